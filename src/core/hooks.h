@@ -1,0 +1,27 @@
+// Process-wide hooks of the library layer. Each has a default in place before any code runs;
+// start-up replaces some of them, and an analysis may swap the allocator for the time of one call.
+#pragma once
+#include <cstddef>
+
+using dm_alloc_fn = void* (*)(size_t bytes);
+using dm_realloc_fn = void* (*)(void* mem, size_t bytes);
+using dm_calloc_fn = void* (*)(size_t count, size_t elem_size);
+using dm_free_fn = void (*)(void* mem);
+using tb_printf_fn = int (*)(const char* fmt, ...);
+using tb_confirm_fn = int (*)(const char* fmt, ...);
+using tb_check_abort_fn = int (*)(void* context);
+using tb_check_abort_now_fn = int (*)();
+using tb_flush_events_fn = void (*)();
+
+extern dm_alloc_fn dm_alloc;
+extern dm_realloc_fn dm_realloc;
+extern dm_calloc_fn dm_calloc;
+extern dm_free_fn dm_free;
+extern tb_printf_fn tb_printf;
+extern tb_confirm_fn tb_confirm;
+extern tb_check_abort_fn tb_check_abort;
+extern tb_check_abort_now_fn tb_check_abort_now;
+extern tb_flush_events_fn tb_flush_events;
+
+// The question hook's default until the desktop installs its dialog: it asks nobody and answers no.
+int tb_confirm_default(const char* fmt, ...);

@@ -1,0 +1,82 @@
+// The four family operations of every record (initialise, allocate for the record's own shape,
+// resize with a keep flag, free), the frame queue, window alignment and typed vectors.
+// Allocation and resize answer an error number; memory goes through the allocation hooks.
+#pragma once
+#include <cstdint>
+
+#include "core/records.h"
+
+#define TS_DECLARE_MAP_FAMILY(fam, rec)                          \
+  void dm_init_##fam(rec* m);                                    \
+  int dm_alloc_##fam(rec* m);                                    \
+  int dm_resize_##fam(rec* m, const windowInfo* w, uint8_t keep); \
+  void dm_free_##fam(rec* m);
+
+#define TS_DECLARE_ARY_FAMILY(fam, rec)                \
+  void dm_init_##fam(rec* a);                          \
+  int dm_alloc_##fam(rec* a);                          \
+  int dm_resize_##fam(rec* a, int32_t count, uint8_t keep); \
+  void dm_free_##fam(rec* a);
+
+TS_DECLARE_MAP_FAMILY(data, datamat)
+TS_DECLARE_MAP_FAMILY(short, shortmat)
+TS_DECLARE_MAP_FAMILY(float, floatmat)
+TS_DECLARE_MAP_FAMILY(double, doublemat)
+TS_DECLARE_MAP_FAMILY(mask, mask)
+TS_DECLARE_ARY_FAMILY(slice, slice)
+TS_DECLARE_ARY_FAMILY(flt_pnt2_ary, flt_pnt2_ary)
+TS_DECLARE_ARY_FAMILY(flt_pnt3_ary, flt_pnt3_ary)
+TS_DECLARE_ARY_FAMILY(dbl_ary, dbl_ary)
+TS_DECLARE_ARY_FAMILY(int_ary, int_ary)
+TS_DECLARE_ARY_FAMILY(short_ary, short_ary)
+TS_DECLARE_ARY_FAMILY(char_ary, char_ary)
+TS_DECLARE_ARY_FAMILY(ary12, ary12)
+TS_DECLARE_ARY_FAMILY(ary8, ary8)
+TS_DECLARE_ARY_FAMILY(ary4, ary4)
+#undef TS_DECLARE_MAP_FAMILY
+#undef TS_DECLARE_ARY_FAMILY
+
+void dm_init_ac(acmat* m);
+int dm_alloc_ac(acmat* m);
+int dm_resize_ac(acmat* m, const windowInfo* w, int16_t frames, uint8_t keep);
+void dm_free_ac(acmat* m);
+
+void dm_init_grid(intgrid* g);
+int dm_alloc_grid(intgrid* g);
+int dm_resize_grid(intgrid* g, int16_t cols, int16_t rows, uint8_t keep);
+void dm_free_grid(intgrid* g);
+
+void dm_init_ptr_ary(ptr_ary* a);
+int dm_alloc_ptr_ary(ptr_ary* a);
+void dm_free_ptr_ary(ptr_ary* a);
+
+// Zero-filled float and double maps for the record's window, through dm_calloc.
+int dm_alloc_float_zero(floatmat* m);
+int dm_alloc_double_zero(doublemat* m);
+
+// Frame queues.
+void dm_init_fbmat(fbmat* f);
+int dm_alloc_fbmat(fbmat* f);
+int dm_resize_fbmat(fbmat* f, const windowInfo* w, int32_t buckets, uint8_t keep);
+void dm_free_fbmat(fbmat* f);
+void dm_clear_fbmat(fbmat* f);
+void pxfbuf_init(pxfbuf* f);
+int pxfbuf_alloc_queue(pxfbuf* f);
+int pxfbuf_resize(pxfbuf* f, const windowInfo* w, int32_t buckets, uint8_t keep);
+void pxfbuf_free(pxfbuf* f);
+
+// Widen the record's window to multiples of 4 and resize to it with keep set.
+int dm_align_data(datamat* m);
+int dm_align_double(doublemat* m);
+int dm_is_aligned4(int32_t v);
+
+// One block holding a table of row pointers followed by the rows; released with one dm_free.
+void* dm_alloc_rows(int32_t rows, int32_t row_len, int32_t elem_size);
+void* dm_alloc_rows_u(uint32_t rows, uint32_t row_len, uint32_t elem_size);
+
+typed_vec* typed_vec_new(int64_t count, uint32_t type);
+typed_vec* typed_vec_new_zero(int64_t count, uint32_t type);
+void typed_vec_free(typed_vec* v);
+typed_mat* typed_mat_new(int32_t cols, int32_t rows, uint32_t type);
+typed_mat* typed_mat_new_zero(int32_t cols, int32_t rows, uint32_t type);
+void typed_mat_free(typed_mat* m);

@@ -1,0 +1,40 @@
+// The algebra of camera-pixel windows. Edges are computed in 32 bits and stored back as int16.
+#pragma once
+#include <cstdint>
+
+#include "core/records.h"
+
+// Relations answered by wn_compare.
+enum : int {
+  WN_DISJOINT = 1,
+  WN_EQUAL = 2,
+  WN_OVERLAP = 3,
+  WN_A_IN_B = 4,
+  WN_B_IN_A = 5,
+};
+
+int wn_compare(const windowInfo* a, const windowInfo* b);
+int wn_intersect(const windowInfo* a, const windowInfo* b, windowInfo* out);
+int wn_intersect_n(const windowInfo* const* wins, int n, windowInfo* out);
+void wn_union(const windowInfo* a, const windowInfo* b, windowInfo* out);
+int wn_union_n(const windowInfo* const* wins, int n, windowInfo* out);
+void wn_center(const windowInfo* w, int16_t* x, int16_t* y);
+void wn_center_d(const windowInfo* w, double* x, double* y);
+// Corner pixels as (x, y) pairs: left-top, right-top, left-bottom, right-bottom.
+void wn_corners(const windowInfo* w, int16_t out[8]);
+// Edges relative to an origin; a negative origin coordinate stands for the window's centre.
+void wn_offsets(const windowInfo* w, int16_t ox, int16_t oy, int16_t* left, int16_t* top,
+                int16_t* right, int16_t* bottom);
+int wn_expand_within(const windowInfo* outer, windowInfo* inner);
+void wn_align4_x(windowInfo* w);
+void wn_align4_y(windowInfo* w);
+void wn_align8_x(windowInfo* w);
+
+// True when a lies inside b (equal included).
+inline bool wn_inside(const windowInfo* a, const windowInfo* b) {
+  int r = wn_compare(a, b);
+  return r == WN_A_IN_B || r == WN_EQUAL;
+}
+inline int32_t wn_area(const windowInfo& w) { return int32_t(w.width) * int32_t(w.height); }
+inline int32_t wn_right(const windowInfo& w) { return int32_t(w.x) + w.width - 1; }
+inline int32_t wn_bottom(const windowInfo& w) { return int32_t(w.y) + w.height - 1; }

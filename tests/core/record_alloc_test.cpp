@@ -1,0 +1,327 @@
+#include "core/record_alloc.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/row_access.h"
+#include "support/counting_alloc.h"
+
+namespace {
+
+windowInfo W(int x, int y, int w, int h) { return {int16_t(x), int16_t(y), int16_t(w), int16_t(h)}; }
+
+bool same(const windowInfo& a, const windowInfo& b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+TEST(RecordAlloc, EveryByteGoesBackThroughTheHooks) {
+  CountingAllocator counter;
+  datamat d;
+  dm_init_data(&d);
+  d.window = W(0, 0, 64, 32);
+  ASSERT_EQ(dm_alloc_data(&d), 0);
+  mask m;
+  dm_init_mask(&m);
+  ASSERT_EQ(dm_resize_mask(&m, &d.window, 0), 0);
+  acmat ac;
+  dm_init_ac(&ac);
+  ASSERT_EQ(dm_resize_ac(&ac, &d.window, 5, 0), 0);
+  slice s;
+  dm_init_slice(&s);
+  ASSERT_EQ(dm_resize_slice(&s, 100, 0), 0);
+  ptr_ary p;
+  dm_init_ptr_ary(&p);
+  p.count = 3;
+  ASSERT_EQ(dm_alloc_ptr_ary(&p), 0);
+  p.items[0] = dm_alloc(10);
+  p.items[2] = dm_alloc(20);
+  fbmat f;
+  dm_init_fbmat(&f);
+  f.separate_blocks = 1;
+  f.window = W(1, 1, 10, 10);
+  f.n_buckets = 4;
+  f.elem_size = 2;
+  f.elem_res = 12;
+  ASSERT_EQ(dm_alloc_fbmat(&f), 0);
+  typed_mat* tm = typed_mat_new(3, 4, 9);
+  ASSERT_NE(tm, nullptr);
+  EXPECT_GT(counter.live_bytes(), 64u * 32 * 4);
+
+  dm_free_data(&d);
+  dm_free_mask(&m);
+  dm_free_ac(&ac);
+  dm_free_slice(&s);
+  dm_free_ptr_ary(&p);  // frees only the two non-null items, then the table
+  dm_free_fbmat(&f);
+  typed_mat_free(tm);
+  EXPECT_EQ(counter.live_bytes(), 0u);
+  EXPECT_EQ(counter.live_blocks(), 0u);
+}
+
+struct ResizeCase {
+  const char* name;
+  windowInfo from;
+  windowInfo to;
+  uint8_t keep;
+  int32_t size_after;
+  bool reallocated;
+};
+
+TEST(RecordAlloc, ResizeRule) {
+  const ResizeCase cases[] = {
+      {"shrink with keep keeps the buffer", W(0, 0, 100, 100), W(0, 0, 50, 50), 1, 10000, false},
+      {"shrink without keep reallocates", W(0, 0, 100, 100), W(0, 0, 50, 50), 0, 2500, true},
+      {"same count keeps the buffer", W(0, 0, 10, 20), W(5, 5, 20, 10), 0, 200, false},
+      {"grow reallocates", W(0, 0, 10, 10), W(0, 0, 11, 10), 1, 110, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CountingAllocator counter;
+    datamat d;
+    dm_init_data(&d);
+    d.window = c.from;
+    ASSERT_EQ(dm_alloc_data(&d), 0);
+    int32_t* before = d.matrix;
+    size_t allocations = counter.allocations();
+    ASSERT_EQ(dm_resize_data(&d, &c.to, c.keep), 0);
+    EXPECT_EQ(d.size, c.size_after);
+    EXPECT_TRUE(same(d.window, c.to));
+    EXPECT_EQ(counter.allocations() - allocations, c.reallocated ? 1u : 0u);
+    if (!c.reallocated) EXPECT_EQ(d.matrix, before);
+    dm_free_data(&d);
+    EXPECT_EQ(counter.live_bytes(), 0u);
+  }
+}
+
+TEST(RecordAlloc, ResizeToEmptyReleasesAndKeepsTheOldWindow) {
+  CountingAllocator counter;
+  datamat d;
+  dm_init_data(&d);
+  d.window = W(3, 4, 10, 10);
+  ASSERT_EQ(dm_alloc_data(&d), 0);
+  windowInfo empty = W(0, 0, 0, 7);
+  ASSERT_EQ(dm_resize_data(&d, &empty, 1), 0);
+  EXPECT_EQ(d.matrix, nullptr);
+  EXPECT_EQ(d.size, 0);
+  EXPECT_TRUE(same(d.window, W(3, 4, 10, 10)));
+  ASSERT_EQ(dm_alloc_data(&d), 0);  // reallocates for the old window
+  EXPECT_EQ(d.size, 100);
+  dm_free_data(&d);
+  EXPECT_TRUE(same(d.window, W(3, 4, 0, 0)));  // free keeps the origin
+  EXPECT_EQ(counter.live_bytes(), 0u);
+}
+
+TEST(RecordAlloc, AllocationRefusesEmptyShapes) {
+  datamat d;
+  dm_init_data(&d);
+  d.window = W(0, 0, 0, 5);
+  EXPECT_EQ(dm_alloc_data(&d), ERR_PARAM_OUT_OF_RANGE);
+  int_ary a;
+  dm_init_int_ary(&a);
+  EXPECT_EQ(dm_alloc_int_ary(&a), ERR_PARAM_OUT_OF_RANGE);
+  ptr_ary p;
+  dm_init_ptr_ary(&p);
+  EXPECT_EQ(dm_alloc_ptr_ary(&p), ERR_PARAM_OUT_OF_RANGE);
+  acmat ac;
+  dm_init_ac(&ac);
+  ac.window = W(0, 0, 4, 4);
+  EXPECT_EQ(dm_alloc_ac(&ac), ERR_PARAM_OUT_OF_RANGE);  // no frames
+}
+
+TEST(RecordAlloc, AllocationFailureClearsWhatEachFamilySays) {
+  CountingAllocator counter;
+  counter.fail_after(0);
+  datamat d;
+  dm_init_data(&d);
+  d.window = W(1, 2, 3, 4);
+  EXPECT_EQ(dm_alloc_data(&d), ERR_NO_MEM);
+  EXPECT_EQ(d.size, 0);
+  EXPECT_TRUE(same(d.window, W(1, 2, 3, 4)));  // shape kept
+
+  mask m;
+  dm_init_mask(&m);
+  m.window = W(1, 2, 3, 4);
+  EXPECT_EQ(dm_alloc_mask(&m), ERR_NO_MEM);
+  EXPECT_TRUE(same(m.window, W(1, 2, 0, 0)));  // shape cleared
+
+  acmat ac;
+  dm_init_ac(&ac);
+  ac.window = W(0, 0, 2, 2);
+  ac.n_frames = 3;
+  EXPECT_EQ(dm_alloc_ac(&ac), ERR_NO_MEM);
+  EXPECT_EQ(ac.n_frames, 0);
+
+  dbl_ary a;
+  dm_init_dbl_ary(&a);
+  a.count = 5;
+  EXPECT_EQ(dm_alloc_dbl_ary(&a), ERR_NO_MEM);
+  EXPECT_EQ(a.capacity, 0);
+}
+
+TEST(RecordAlloc, FailedMaskResizeKeepsThePreviousWindowWithoutBuffer) {
+  CountingAllocator counter;
+  mask m;
+  dm_init_mask(&m);
+  m.window = W(0, 0, 8, 8);
+  ASSERT_EQ(dm_alloc_mask(&m), 0);
+  counter.fail_after(0);
+  windowInfo bigger = W(0, 0, 16, 16);
+  EXPECT_EQ(dm_resize_mask(&m, &bigger, 1), ERR_NO_MEM);
+  EXPECT_EQ(m.matrix, nullptr);
+  EXPECT_EQ(m.size, 0);
+  EXPECT_TRUE(same(m.window, W(0, 0, 8, 8)));
+  EXPECT_EQ(counter.live_bytes(), 0u);
+}
+
+TEST(RecordAlloc, MaskRowsArePaddedAndStoredBottomUp) {
+  mask m;
+  dm_init_mask(&m);
+  m.window = W(10, 20, 5, 3);
+  ASSERT_EQ(dm_alloc_mask(&m), 0);
+  EXPECT_EQ(m.size, 24);
+  EXPECT_EQ(mt_mask_elem(&m, 10, 20) - m.matrix, 16);  // the window origin is in the last stored row
+  EXPECT_EQ(mt_mask_elem(&m, 14, 22) - m.matrix, 4);
+  uint8_t* rows[2];
+  windowInfo sub = W(11, 21, 2, 2);
+  mt_get_mask_rows(&m, &sub, rows);
+  EXPECT_EQ(rows[0] - m.matrix, 8 + 1);
+  EXPECT_EQ(rows[1] - m.matrix, 0 + 1);
+  dm_free_mask(&m);
+}
+
+TEST(RecordAlloc, RowTablesAndElementsIndexTheWindow) {
+  datamat d;
+  dm_init_data(&d);
+  d.window = W(-2, 5, 4, 3);
+  ASSERT_EQ(dm_alloc_data(&d), 0);
+  for (int i = 0; i < 12; ++i) d.matrix[i] = i;
+  int32_t* rows[2];
+  windowInfo sub = W(-1, 6, 2, 2);
+  mt_get_data_rows(&d, &sub, rows);
+  EXPECT_EQ(rows[0][0], 5);
+  EXPECT_EQ(rows[1][1], 10);
+  EXPECT_EQ(*mt_data_elem(&d, 1, 7), 11);
+  dm_free_data(&d);
+
+  acmat ac;
+  dm_init_ac(&ac);
+  windowInfo w = W(0, 0, 3, 2);
+  ASSERT_EQ(dm_resize_ac(&ac, &w, 4, 0), 0);
+  uint16_t* frames[4];
+  pt16 pt{2, 1};
+  mt_get_ac_frames(&ac, &pt, frames);
+  EXPECT_EQ(frames[3] - ac.matrix, 3 * 6 + 5);
+  dm_free_ac(&ac);
+}
+
+TEST(RecordAlloc, AlignWidensToMultiplesOfFour) {
+  datamat d;
+  dm_init_data(&d);
+  d.window = W(5, 6, 10, 3);
+  ASSERT_EQ(dm_alloc_data(&d), 0);
+  ASSERT_EQ(dm_align_data(&d), 0);
+  EXPECT_TRUE(same(d.window, W(4, 4, 12, 8)));
+  EXPECT_EQ(d.size, 96);
+  dm_free_data(&d);
+}
+
+TEST(RecordAlloc, FrameQueueInOneBufferAndSeparately) {
+  CountingAllocator counter;
+  fbmat f;
+  pxfbuf_init(&f);
+  f.window = W(0, 0, 640, 480);
+  f.qsize = 64;
+  f.elem_size = 2;
+  f.elem_res = 12;
+  ASSERT_EQ(pxfbuf_alloc_queue(&f), 0);
+  EXPECT_EQ(f.n_buckets, 64);
+  EXPECT_EQ(f.alloc_size, 64 * 640 * 480 * 2);
+  EXPECT_EQ(counter.allocations(), 2u);  // one buffer and the bucket table
+  EXPECT_EQ(static_cast<uint8_t*>(f.blocks[1]) - static_cast<uint8_t*>(f.blocks[0]), 640 * 480 * 2);
+
+  // Shrinking with keep reuses the buffer; the table follows the new stored size.
+  windowInfo small = W(1, 1, 10, 10);
+  ASSERT_EQ(dm_resize_fbmat(&f, &small, 8, 1), 0);
+  EXPECT_TRUE(same(f.stored, W(0, 0, 12, 12)));
+  EXPECT_EQ(f.blocksize, 200);
+  EXPECT_EQ(f.size, 1600);
+  EXPECT_EQ(f.alloc_size, 64 * 640 * 480 * 2);
+  EXPECT_EQ(static_cast<uint8_t*>(f.blocks[1]) - static_cast<uint8_t*>(f.blocks[0]), 12 * 12 * 2);
+  void* rows[10];
+  mt_get_fb_rows(&f, nullptr, 1, rows);
+  EXPECT_EQ(static_cast<uint8_t*>(rows[0]) - static_cast<uint8_t*>(f.blocks[1]), 12 * 2 + 2);
+  pxfbuf_free(&f);
+  EXPECT_EQ(counter.live_bytes(), 0u);
+  EXPECT_EQ(f.n_buckets, 8);  // the queue description survives for a new allocation
+  EXPECT_EQ(f.alloc_size, 0);
+
+  f.separate_blocks = 1;
+  f.qsize = 3;
+  ASSERT_EQ(pxfbuf_alloc_queue(&f), 0);
+  EXPECT_EQ(f.matrix, f.blocks[0]);
+  dm_clear_fbmat(&f);
+  EXPECT_EQ(static_cast<uint8_t*>(f.blocks[2])[f.alloc_blocksize - 1], 0);
+  dm_free_fbmat(&f);
+  EXPECT_EQ(counter.live_bytes(), 0u);
+
+  EXPECT_EQ(dm_alloc_fbmat(nullptr), ERR_INVALID_PARAM);
+  f.elem_res = 0;
+  EXPECT_EQ(dm_alloc_fbmat(&f), ERR_PARAM_OUT_OF_RANGE);
+}
+
+TEST(RecordAlloc, FrameQueueFailureFreesEverything) {
+  CountingAllocator counter;
+  fbmat f;
+  dm_init_fbmat(&f);
+  f.separate_blocks = 1;
+  f.window = W(0, 0, 8, 8);
+  f.n_buckets = 4;
+  f.elem_size = 1;
+  f.elem_res = 8;
+  counter.fail_after(3);  // the table and two buckets, then a failure
+  EXPECT_EQ(dm_alloc_fbmat(&f), ERR_NO_MEM);
+  EXPECT_EQ(counter.live_bytes(), 0u);
+  EXPECT_EQ(f.blocks, nullptr);
+}
+
+TEST(RecordAlloc, TypedVectorsCarryTheirNoValueCell) {
+  typed_vec* v = typed_vec_new(5, 8);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->elem_size, 4);
+  EXPECT_EQ(v->elem_count, 5);
+  uint32_t bits;
+  std::memcpy(&bits, v->invalid, 4);
+  EXPECT_EQ(bits, 0x7F7FFFFFu);
+  typed_vec_free(v);
+  EXPECT_EQ(typed_vec_new(5, 10), nullptr);
+  EXPECT_EQ(typed_vec_new(0, 1), nullptr);
+
+  typed_vec* d = typed_vec_new_zero(2, 9);
+  EXPECT_EQ(*static_cast<double*>(d->invalid), HUGE_VAL);
+  EXPECT_EQ(static_cast<double*>(d->data)[1], 0.0);
+  typed_vec_free(d);
+
+  typed_mat* m = typed_mat_new_zero(3, 2, 2);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(static_cast<uint8_t*>(m->rows[1]) - static_cast<uint8_t*>(m->data), 6);
+  EXPECT_EQ(*static_cast<int16_t*>(m->invalid), 0x7FFF);
+  typed_mat_free(m);
+  EXPECT_EQ(typed_mat_new(0, 3, 1), nullptr);
+}
+
+TEST(RecordAlloc, RowBlocks) {
+  CountingAllocator counter;
+  auto** rows = static_cast<double**>(dm_alloc_rows(3, 4, sizeof(double)));
+  ASSERT_NE(rows, nullptr);
+  EXPECT_EQ(rows[1] - rows[0], 4);
+  rows[2][3] = 1.5;
+  dm_free(rows);
+  EXPECT_EQ(counter.live_bytes(), 0u);
+  EXPECT_EQ(dm_alloc_rows(0, 4, 8), nullptr);
+  EXPECT_EQ(dm_alloc_rows_u(3, 0, 8), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+#include "core/timer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Reference values from tools/core_reference_values.py (Python's zlib and time).
+TEST(Checksums, BufferAndStreamForms) {
+  std::vector<uint8_t> ramp(768);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = uint8_t(i);
+  struct Case {
+    std::string data;
+    uint32_t buffer, stream;
+  } cases[] = {
+      {"", 0x00000000, 0x00000000},
+      {std::string(1, '\0'), 0x00000000, 0xD202EF8D},
+      {"abc", 0xCA6598D0, 0x352441C2},
+      {"123456789", 0x2DFD2D88, 0xCBF43926},
+      {std::string(ramp.begin(), ramp.end()), 0x45602B3F, 0xB0C0DF2A},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.data.size());
+    EXPECT_EQ(u_crc32_buffer(int32_t(c.data.size()), c.data.data()), c.buffer);
+    std::string path = testing::TempDir() + "crc_case.bin";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(c.data.data(), 1, c.data.size(), f);
+    std::fclose(f);
+    uint32_t crc = 1;
+    EXPECT_TRUE(u_file_crc32(path.c_str(), &crc));
+    EXPECT_EQ(crc, c.stream);
+  }
+  uint32_t crc = 1;
+  EXPECT_FALSE(u_file_crc32("/nonexistent/file", &crc));
+  EXPECT_EQ(crc, 0u);
+}
+
+TEST(TimeStamps, FormatLocalTime) {
+  const char* saved = std::getenv("TZ");
+  std::string old = saved ? saved : "";
+  setenv("TZ", "UTC", 1);
+  tzset();
+  struct {
+    int64_t t;
+    const char* text;
+  } cases[] = {
+      {0, "1970-01-01 00:00:00"},
+      {951782400, "2000-02-29 00:00:00"},
+      {1709647629, "2024-03-05 14:07:09"},
+      {2147483647, "2038-01-19 03:14:07"},
+      {4102444800, "2100-01-01 00:00:00"},
+  };
+  char text[40];
+  for (const auto& c : cases) {
+    u_format_time(c.t, text);
+    EXPECT_STREQ(text, c.text);
+  }
+  if (saved) setenv("TZ", old.c_str(), 1); else unsetenv("TZ");
+  tzset();
+  u_timestamp(text);
+  EXPECT_EQ(std::string(text).size(), 19u);
+}
+
+TEST(Timers, WallClockAndCounter) {
+  int64_t s;
+  int32_t us;
+  int32_t r = u_time_now(&s, &us);
+  EXPECT_EQ(r, us);
+  EXPECT_EQ(us % 1000, 0);
+  EXPECT_NEAR(double(s), double(std::time(nullptr)), 2.0);
+  EXPECT_EQ(u_time_zero(), 0);
+  int64_t t;
+  EXPECT_EQ(u_time(&t), t);
+
+  u_timer_start();
+  EXPECT_GE(u_timer_elapsed(), 0.0);
+  EXPECT_LT(u_timer_elapsed(), 5.0);
+  for (int i = 0; i < 100; ++i) EXPECT_GE(u_timer_lap_usec(), 0);
+
+  int64_t a = u_perf_counter();
+  int64_t b = a + 1234567;  // 1234.567 us at our nanosecond counter
+  EXPECT_EQ(u_perf_usec_between(a, b), 1235);
+  EXPECT_EQ(u_perf_usec_between(b, a), -1235);
+  int64_t u1 = u_timer_usec();
+  int64_t u2 = u_timer_usec();
+  EXPECT_GE(u2, u1);
+}
+
+TEST(Random, FifteenBitSequencePerThread) {
+  u_srand(1);
+  std::vector<int> first;
+  for (int i = 0; i < 5; ++i) first.push_back(u_rand15());
+  // The classic sequence of the platform generator seeded with 1.
+  EXPECT_EQ(first, (std::vector<int>{41, 18467, 6334, 26500, 19169}));
+
+  // Another thread starts from its own seed-1 state and does not disturb ours.
+  std::vector<int> other;
+  std::thread th([&] {
+    for (int i = 0; i < 5; ++i) other.push_back(u_rand15());
+  });
+  th.join();
+  EXPECT_EQ(other, first);
+  EXPECT_EQ(u_rand15(), 15724);
+
+  double lo = 1, hi = 0;
+  for (int i = 0; i < 100000; ++i) {
+    double v = u_rand();
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  EXPECT_GE(lo, 0.0);
+  EXPECT_LT(hi, 1.0);
+  EXPECT_GE(u_rand_int(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+#include "core/window.h"
+
+#include <gtest/gtest.h>
+
+#include "core/errors.h"
+
+namespace {
+
+windowInfo W(int x, int y, int w, int h) { return {int16_t(x), int16_t(y), int16_t(w), int16_t(h)}; }
+
+void expect_window(const windowInfo& got, const windowInfo& want) {
+  EXPECT_EQ(got.x, want.x);
+  EXPECT_EQ(got.y, want.y);
+  EXPECT_EQ(got.width, want.width);
+  EXPECT_EQ(got.height, want.height);
+}
+
+TEST(WindowAlgebra, Compare) {
+  struct Case {
+    windowInfo a, b;
+    int want;
+  } cases[] = {
+      {W(0, 0, 10, 10), W(9, 9, 5, 5), WN_OVERLAP},
+      {W(0, 0, 10, 10), W(10, 0, 5, 5), WN_DISJOINT},
+      {W(0, 0, 10, 10), W(0, 10, 5, 5), WN_DISJOINT},
+      {W(2, 2, 4, 4), W(0, 0, 10, 10), WN_A_IN_B},
+      {W(0, 0, 10, 10), W(2, 2, 4, 4), WN_B_IN_A},
+      {W(3, 4, 5, 6), W(3, 4, 5, 6), WN_EQUAL},
+      {W(0, 0, 10, 10), W(0, 0, 10, 5), WN_B_IN_A},  // sharing three edges
+      {W(-5, -5, 3, 3), W(-3, -3, 3, 3), WN_OVERLAP},  // one shared corner pixel
+  };
+  for (const auto& c : cases) EXPECT_EQ(wn_compare(&c.a, &c.b), c.want);
+}
+
+TEST(WindowAlgebra, IntersectAndUnion) {
+  windowInfo a = W(0, 0, 10, 10), b = W(9, 9, 5, 5), out = W(1, 1, 1, 1);
+  ASSERT_EQ(wn_intersect(&a, &b, &out), 0);
+  expect_window(out, W(9, 9, 1, 1));
+  windowInfo c = W(20, 20, 2, 2);
+  out = W(7, 7, 7, 7);
+  EXPECT_EQ(wn_intersect(&a, &c, &out), ERR_WINDOWS_DISJOINT);
+  expect_window(out, W(7, 7, 7, 7));
+
+  windowInfo p = W(0, 0, 2, 2), q = W(5, 5, 2, 2);
+  wn_union(&p, &q, &out);
+  expect_window(out, W(0, 0, 7, 7));
+
+  // The third window misses the first two's common part: the partial result stays in out.
+  windowInfo w1 = W(0, 0, 10, 10), w2 = W(5, 5, 10, 10), w3 = W(0, 0, 3, 3);
+  const windowInfo* three[] = {&w1, &w2, &w3};
+  EXPECT_EQ(wn_intersect_n(three, 3, &out), ERR_WINDOWS_DISJOINT);
+  expect_window(out, W(5, 5, 5, 5));
+  ASSERT_EQ(wn_union_n(three, 3, &out), 0);
+  expect_window(out, W(0, 0, 15, 15));
+  ASSERT_EQ(wn_union_n(three, 1, &out), 0);
+  expect_window(out, w1);
+}
+
+TEST(WindowAlgebra, CentresCornersAndOffsets) {
+  int16_t x, y;
+  windowInfo a = W(0, 0, 4, 4);
+  wn_center(&a, &x, &y);
+  EXPECT_EQ(x, 1);
+  EXPECT_EQ(y, 1);
+  double dx, dy;
+  wn_center_d(&a, &dx, &dy);
+  EXPECT_EQ(dx, 1.5);
+  EXPECT_EQ(dy, 1.5);
+  windowInfo neg = W(-3, 0, 2, 1);
+  wn_center(&neg, &x, &y);
+  EXPECT_EQ(x, -3);  // -5 shifted right rounds toward minus infinity
+  EXPECT_EQ(y, 0);
+
+  int16_t corners[8];
+  windowInfo b = W(1, 2, 3, 4);
+  wn_corners(&b, corners);
+  const int16_t want[8] = {1, 2, 3, 2, 1, 5, 3, 5};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(corners[i], want[i]);
+
+  int16_t l, t, r, bo;
+  windowInfo c = W(10, 20, 5, 3);
+  wn_offsets(&c, -1, 0, &l, &t, &r, &bo);
+  EXPECT_EQ(l, -2);
+  EXPECT_EQ(t, 20);
+  EXPECT_EQ(r, 2);
+  EXPECT_EQ(bo, 22);
+}
+
+TEST(WindowAlgebra, AlignAndExpand) {
+  windowInfo a = W(5, 0, 10, 1);
+  wn_align4_x(&a);
+  expect_window(a, W(4, 0, 12, 1));
+  windowInfo b = W(5, 0, 10, 1);
+  wn_align8_x(&b);
+  expect_window(b, W(0, 0, 16, 1));
+  windowInfo c = W(0, 5, 1, 10);
+  wn_align4_y(&c);
+  expect_window(c, W(0, 4, 1, 12));
+
+  windowInfo outer = W(0, 0, 10, 10), inner = W(0, 3, 4, 4);
+  ASSERT_EQ(wn_expand_within(&outer, &inner), 0);
+  expect_window(inner, W(0, 2, 5, 6));
+  windowInfo outside = W(8, 8, 5, 5);
+  EXPECT_EQ(wn_expand_within(&outer, &outside), ERR_IMPROPER_WINDOW);
+  expect_window(outside, W(8, 8, 5, 5));
+}
+
+}  // namespace
