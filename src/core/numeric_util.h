@@ -1,0 +1,25 @@
+// Small numeric helpers shared across the program: integer powers, interpolation, point
+// rotation, sums, fills, and medians and sorts of data that may hold no-value entries.
+#pragma once
+#include <cstdint>
+
+#include "core/records.h"
+
+// x to the power n by repeated squaring over the bits of |n|; a negative n gives the reciprocal.
+double u_ipow(double x, int32_t n);
+float u_fabsf(float v);
+double u_sum_squares(const int32_t* values, int32_t n);
+// (b - a) * t + a, and its inverse (v - a) / (b - a).
+double u_lerp(double t, double a, double b);
+double u_inv_lerp(double v, double a, double b);
+void u_fill_floats(float* values, int32_t n, float value);
+// Rotates (x, y) in place about (cx, cy) by angle radians, counter-clockwise for y up.
+void u_rotate_point(double* x, double* y, double cx, double cy, double angle);
+// Ascending order of two floats for qsort: -1, 0 or 1.
+int u_float_cmp(const void* a, const void* b);
+// Sorts values ascending in place, then the median of those below the largest float (mean of the
+// middle two, in double, for an even count); the first element when none is valid, kNoFloat
+// when n is 0 or below.
+void u_median_float(float* values, int32_t n, float* median);
+// Sorts all width x height values of the map ascending in place; no-data values end up last.
+void mt_sort_data(datamat* m);

@@ -1,0 +1,71 @@
+#include "core/numeric_util.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+TEST(Numeric, IntegerPower) {
+  struct {
+    double x;
+    int32_t n;
+    double want;
+  } cases[] = {
+      {3, 5, 243}, {2, -2, 0.25}, {-2, 3, -8}, {7.5, 0, 1}, {0, 0, 1}, {2, 31, 2147483648.0},
+      {2, INT_MIN, 0},  // |INT_MIN| does not fit an int32; the result underflows to 0
+  };
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(u_ipow(c.x, c.n), c.want) << c.x << "^" << c.n;
+}
+
+TEST(Numeric, SmallHelpers) {
+  EXPECT_EQ(u_fabsf(-2.5f), 2.5f);
+  int32_t v[] = {INT32_MAX, -3};
+  EXPECT_DOUBLE_EQ(u_sum_squares(v, 2), double(INT32_MAX) * INT32_MAX + 9);
+  EXPECT_DOUBLE_EQ(u_lerp(0.25, 10, 20), 12.5);
+  EXPECT_DOUBLE_EQ(u_inv_lerp(12.5, 10, 20), 0.25);
+  std::vector<float> f(5, 1.0f);
+  u_fill_floats(f.data(), 4, 7.0f);
+  EXPECT_EQ(f, (std::vector<float>{7, 7, 7, 7, 1}));
+  double x = 3, y = 1;
+  u_rotate_point(&x, &y, 1, 1, M_PI / 2);
+  EXPECT_NEAR(x, 1, 1e-12);
+  EXPECT_NEAR(y, 3, 1e-12);
+  float a = 1, b = 2;
+  EXPECT_EQ(u_float_cmp(&a, &b), -1);
+  EXPECT_EQ(u_float_cmp(&b, &a), 1);
+  EXPECT_EQ(u_float_cmp(&a, &a), 0);
+}
+
+TEST(Numeric, MedianIgnoresNoValueEntries) {
+  struct {
+    std::vector<float> values;
+    float median;
+  } cases[] = {
+      {{3, 1, kNoFloat, 2}, 2},
+      {{4, 1, 3, 2}, 2.5f},
+      {{kNoFloat, 5, kNoFloat, 1}, 3},
+      {{3.0e38f, 3.2e38f}, float((double(3.0e38f) + double(3.2e38f)) / 2)},  // no float overflow
+      {{kNoFloat, kNoFloat}, kNoFloat},
+      {{9}, 9},
+  };
+  for (auto& c : cases) {
+    float m = 0;
+    u_median_float(c.values.data(), int32_t(c.values.size()), &m);
+    EXPECT_EQ(m, c.median);
+  }
+}
+
+TEST(Numeric, SortDataPutsNoDataLast) {
+  int32_t values[6] = {5, kNoData, -2, 7, kNoData, 0};
+  datamat m{};
+  m.window = {0, 0, 3, 2};
+  m.matrix = values;
+  mt_sort_data(&m);
+  EXPECT_EQ(std::vector<int32_t>(values, values + 6),
+            (std::vector<int32_t>{-2, 0, 5, 7, kNoData, kNoData}));
+}
+
+}  // namespace
