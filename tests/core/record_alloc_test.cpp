@@ -90,7 +90,9 @@ TEST(RecordAlloc, ResizeRule) {
     EXPECT_EQ(d.size, c.size_after);
     EXPECT_TRUE(same(d.window, c.to));
     EXPECT_EQ(counter.allocations() - allocations, c.reallocated ? 1u : 0u);
-    if (!c.reallocated) EXPECT_EQ(d.matrix, before);
+    if (!c.reallocated) {
+      EXPECT_EQ(d.matrix, before);
+    }
     dm_free_data(&d);
     EXPECT_EQ(counter.live_bytes(), 0u);
   }
