@@ -78,6 +78,11 @@ int extent(Rows<T> rows, const windowInfo& w, Holds holds, dataExtent* out) {
   return 0;
 }
 
+// By value: std::min's references can leave the compiler a load through a chosen address, which
+// keeps it from vectorising the loop.
+inline int32_t min_of(int32_t a, int32_t b) { return a < b ? a : b; }
+inline int32_t max_of(int32_t a, int32_t b) { return a > b ? a : b; }
+
 // Running smallest, largest and total of the span lengths of rows or columns holding data.
 struct SpanStats {
   int32_t n = 0, lo = 32767, hi = 0;
@@ -111,24 +116,31 @@ int size_stats(Rows<T> rows, const windowInfo& w, Holds holds, sizeInfo* out) {
   int32_t min_v = kNoDataMin;
   for (int32_t r = 0; r < H; ++r) {
     const T* p = rows.row(r);
-    int32_t first = W, last = -1, count = 0, row_min = kNoDataMin;
-    int64_t row_c = 0, row_v = 0, row_vc = 0;
+    // Column sums of one row stay below 2^29, so 32 bits hold them.
+    int32_t first = W, last = -1, count = 0, row_c = 0;
     for (int32_t c = 0; c < W; ++c) {
-      const bool h = holds(p[c]);
-      first = std::min(first, h ? c : W);
-      last = std::max(last, h ? c : -1);
+      const int32_t h = holds(p[c]) ? 1 : 0;
+      // Blends by mask: written as selects, the compiler turns them back into conditional stores.
+      const int32_t m = -h;
+      first = min_of(first, (c & m) | (W & ~m));
+      last = max_of(last, (c & m) | ~m);
       count += h;
-      row_c += h ? c : 0;
-      col_first.p[c] = std::min(col_first.p[c], h ? r : INT32_MAX);
-      col_last.p[c] = h ? r : col_last.p[c];
-      if constexpr (Weighted) {
-        const int64_t v = h ? int64_t(p[c]) : 0;
-        row_min = std::min(row_min, h ? int32_t(p[c]) : kNoDataMin);
+      row_c += c & m;
+      col_first.p[c] = min_of(col_first.p[c], (r & m) | (INT32_MAX & ~m));
+      col_last.p[c] = (r & m) | (col_last.p[c] & ~m);
+    }
+    int32_t row_min = kNoDataMin;
+    int64_t row_v = 0, row_vc = 0;
+    if (!count) continue;
+    if constexpr (Weighted) {
+      for (int32_t c = 0; c < W; ++c) {
+        const bool h = holds(p[c]);
+        const int32_t v = h ? int32_t(p[c]) : 0;
+        row_min = min_of(row_min, h ? v : kNoDataMin);
         row_v += v;
-        row_vc += v * c;
+        row_vc += int64_t(v) * c;
       }
     }
-    if (!count) continue;
     row_spans.add(last - first + 1);
     n += count;
     sum_c += row_c;

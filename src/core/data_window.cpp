@@ -23,9 +23,9 @@ int bounding_window(Rows<T> rows, const windowInfo& w, Holds holds, windowInfo* 
   const int32_t W = w.width, H = w.height;
   auto row_holds = [&](int32_t r) {
     const T* p = rows.row(r);
-    bool any = false;
-    for (int32_t c = 0; c < W; ++c) any |= holds(p[c]);
-    return any;
+    unsigned any = 0;  // an integer reduction: the compiler vectorises it, unlike one over bool
+    for (int32_t c = 0; c < W; ++c) any |= unsigned(holds(p[c]));
+    return any != 0;
   };
   int32_t t = 0;
   while (t < H && !row_holds(t)) ++t;

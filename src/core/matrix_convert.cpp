@@ -1,5 +1,7 @@
 #include "core/matrix_convert.h"
 
+#include <cmath>
+
 #include "core/errors.h"
 #include "core/window.h"
 
@@ -27,20 +29,34 @@ void data_to_real(const int32_t* in, F* out, int64_t n) {
   }
 }
 
-// Round half away from zero without the float error of adding 0.5 (0.49999997f + 0.5f is 1):
-// within the accepted range truncation is exact and so is the fraction left over. Out-of-range
-// values and NaN are replaced by 0 before converting, so no conversion overflows, and every step
-// is a select, so the loop vectorises.
-template <typename F>
-void real_to_data(const F* in, int32_t* out, int64_t n, F lo, F hi) {
+// Round half away from zero. Adding 0.5 with the value's sign and truncating is wrong for the
+// largest value below 0.5 (0.49999999999999994 + 0.5 rounds to 1 in double; 0.49999997f + 0.5f
+// likewise in float); adding the largest value below 0.5 instead is exact for every input in
+// range: a true half still reaches the next integer, because the sum is a tie that rounds to even.
+// Out-of-range values and NaN are never converted. Each step is a select of values computed for
+// all points, so the loops vectorise (this file is built without floating-point trap semantics,
+// which lets the compiler evaluate both sides of a select). The double form selects in double
+// lanes and converts once, the no-data value being exact as a double; as a float it is not, so
+// the float form clears rejected values first and selects in integers.
+constexpr float kHalfDownF = 0.49999997f;           // largest float below 0.5
+constexpr double kHalfDownD = 0.49999999999999994;  // largest double below 0.5
+
+void float_to_data(const float* in, int32_t* out, int64_t n) {
   for (int64_t i = 0; i < n; ++i) {
-    const F v = in[i];
-    const bool ok = v >= lo && v <= hi;
-    const F x = ok ? v : F(0);
-    const int32_t t = int32_t(x);
-    const F frac = x - F(t);
-    const int32_t r = t + (frac >= F(0.5)) - (frac <= F(-0.5));
+    const float v = in[i];
+    const bool ok = (v >= kFloatToDataMin) & (v <= kFloatToDataMax);
+    const float x = ok ? v : 0.0f;
+    const int32_t r = int32_t(x + std::copysign(kHalfDownF, x));
     out[i] = ok ? r : kNoData;
+  }
+}
+
+void double_to_data(const double* in, int32_t* out, int64_t n) {
+  for (int64_t i = 0; i < n; ++i) {
+    const double v = in[i];
+    const bool ok = (v >= kDoubleToDataMin) & (v <= kDoubleToDataMax);
+    const double r = v + std::copysign(kHalfDownD, v);
+    out[i] = int32_t(ok ? r : double(kNoData));
   }
 }
 
@@ -63,13 +79,13 @@ int mt_copy_data_to_double(const datamat* src, doublemat* dst) {
 int mt_copy_float_to_data(const floatmat* src, datamat* dst) {
   int err;
   int64_t n = checked_count(src, dst, &err);
-  if (!err) real_to_data(src->matrix, dst->matrix, n, kFloatToDataMin, kFloatToDataMax);
+  if (!err) float_to_data(src->matrix, dst->matrix, n);
   return err;
 }
 
 int mt_copy_double_to_data(const doublemat* src, datamat* dst) {
   int err;
   int64_t n = checked_count(src, dst, &err);
-  if (!err) real_to_data(src->matrix, dst->matrix, n, kDoubleToDataMin, kDoubleToDataMax);
+  if (!err) double_to_data(src->matrix, dst->matrix, n);
   return err;
 }

@@ -1,12 +1,14 @@
 // New windows and storage for maps, under-sampling, and conversions between integer and real maps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdarg>
 #include <iomanip>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "core/errors.h"
@@ -240,6 +242,42 @@ TEST(MatrixConvert, RealToDataRoundsHalfAwayAndKeepsToItsRange) {
   Map other(W(1, 0, n, 1));
   EXPECT_EQ(mt_copy_float_to_data(&f, &other), ERR_WINDOWS_MISMATCHED);
   EXPECT_EQ(mt_copy_double_to_data(&d, &other), ERR_WINDOWS_MISMATCHED);
+}
+
+// Every value in range rounds as std::round does (nearest, halves away from zero): halves and their
+// neighbours one step either side at every scale, and random values.
+TEST(MatrixConvert, RoundingMatchesRoundHalfAwayAcrossTheRange) {
+  std::vector<double> values;
+  std::mt19937_64 rng(99);
+  for (int e = -3; e <= 26; ++e)
+    for (int k = 0; k < 40; ++k) {
+      double half = std::ldexp(double(rng() % 1024), e - 10) + 0.5;
+      if (std::fabs(half) > 67108863.0) continue;
+      for (double h : {half, -half}) {
+        values.push_back(h);
+        values.push_back(std::nextafter(h, 0.0));
+        values.push_back(std::nextafter(h, 1e9 * h));
+        values.push_back(double(std::nextafter(float(h), 0.0f)));
+        values.push_back(double(std::nextafter(float(h), float(1e9 * h))));
+      }
+    }
+  for (int i = 0; i < 20000; ++i) values.push_back((double(rng() % 2000000001) - 1000000000.0) / double(1 + rng() % 100));
+  values.erase(std::remove_if(values.begin(), values.end(), [](double v) { return std::fabs(v) > 67108863.0; }),
+               values.end());
+  const int n = int(values.size());
+  Floats f(W(0, 0, n, 1));
+  Doubles d(W(0, 0, n, 1));
+  Map from_f(W(0, 0, n, 1)), from_d(W(0, 0, n, 1));
+  for (int i = 0; i < n; ++i) {
+    f.r.matrix[i] = float(values[i]);
+    d.r.matrix[i] = values[i];
+  }
+  ASSERT_EQ(mt_copy_float_to_data(&f, &from_f), 0);
+  ASSERT_EQ(mt_copy_double_to_data(&d, &from_d), 0);
+  for (int i = 0; i < n; ++i) {
+    ASSERT_EQ(from_f.r.matrix[i], int32_t(std::round(f.r.matrix[i]))) << std::setprecision(9) << f.r.matrix[i];
+    ASSERT_EQ(from_d.r.matrix[i], int32_t(std::round(values[i]))) << std::setprecision(17) << values[i];
+  }
 }
 
 TEST(MatrixConvert, DataToRealMarksInvalidValues) {
