@@ -7,7 +7,8 @@
 
 #include "core/records.h"
 
-// Float results beyond 2^26 lose integer precision, so the stored range stops there.
+// The accepted ranges of real values, both ends included; the float range reaches 2^26 itself,
+// the double range stops one below it.
 constexpr float kFloatToDataMin = -67108864.0f;  // -2^26
 constexpr float kFloatToDataMax = 67108864.0f;   // 2^26
 constexpr double kDoubleToDataMin = -67108864.0;  // -2^26
