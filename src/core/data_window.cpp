@@ -17,7 +17,7 @@ struct Rows {
 
 // Scans only as far as each edge needs, so data that reach the window's edges cost a few rows.
 // Left and right edges are searched row by row over rows t..b (contiguous memory) but only in the
-// columns not yet known to be inside the box, which visits the same points as a column scan.
+// columns not yet known to be inside the box: the same edges as a column scan, read in memory order.
 template <typename T, typename Holds>
 int bounding_window(Rows<T> rows, const windowInfo& w, Holds holds, windowInfo* out) {
   const int32_t W = w.width, H = w.height;
