@@ -114,16 +114,13 @@ int mt_subtract(const datamat* a, const datamat* b, datamat* out, int32_t lo, in
     int32_t* po = ro[r];
     // The limit applies to every difference that is stored, so also to values at or above
     // kNoDataMin that are not exactly kNoData.
-    auto bad = [=](int64_t i) {
+    auto compute = [=](int64_t i, int32_t* out) {
       int32_t x = pa[i], y = pb[i];
       bool nd = (x == kNoData) | (y == kNoData);
+      *out = nd ? kNoData : wrap_sub(x, y);
       return int32_t(!nd & diff_out_of_range(x, y, lo, hi));
     };
-    auto apply = [=](int64_t i) {
-      int32_t x = pa[i], y = pb[i];
-      po[i] = ((x == kNoData) | (y == kNoData)) ? kNoData : wrap_sub(x, y);
-    };
-    if (apply_until_bad(w, bad, apply) >= 0) return ERR_SUBTRACT_OVERFLOW;
+    if (store_until_bad(po, w, compute) >= 0) return ERR_SUBTRACT_OVERFLOW;
   }
   return 0;
 }
@@ -153,18 +150,14 @@ int mt_multiply(datamat* m, double factor, int32_t lo, int32_t hi) {
   auto result = [=](int32_t v, bool* fits) {
     return round_checked(double(v) * factor, kInt32LoExcl, kInt32HiExcl, fits);
   };
-  auto bad = [=](int64_t i) {
-    bool fits;
-    int32_t r = result(p[i], &fits);
-    return int32_t(valid(p[i]) & (!fits | (r < lo) | (r > hi)));
-  };
-  auto apply = [=](int64_t i) {
+  auto compute = [=](int64_t i, int32_t* out) {
     bool fits;
     int32_t v = p[i];
     int32_t r = result(v, &fits);
-    p[i] = valid(v) ? r : v;
+    *out = valid(v) ? r : v;
+    return int32_t(valid(v) & (!fits | (r < lo) | (r > hi)));
   };
-  int64_t at = apply_until_bad(n, bad, apply);
+  int64_t at = store_until_bad(p, n, compute);
   if (at < 0) return 0;
   bool fits;
   int32_t r = result(p[at], &fits);

@@ -49,42 +49,38 @@ int mt_float_mult_mat(const floatmat* a, floatmat* b) {
 
 int mt_float_scale(floatmat* m, double factor) {
   float* p = m->matrix;
-  auto bad = [=](int64_t i) {
-    return int32_t(valid(p[i]) & float_result_fails(double(p[i]) * factor));
+  auto compute = [=](int64_t i, float* out) {
+    float v = p[i];
+    double r = double(v) * factor;
+    *out = valid(v) ? float(r) : v;
+    return int32_t(valid(v) & float_result_fails(r));
   };
-  auto apply = [=](int64_t i) {
-    float v = p[i], r = float(double(v) * factor);
-    p[i] = valid(v) ? r : v;
-  };
-  return apply_until_bad(area(m->window), bad, apply) < 0 ? 0 : ERR_FP_OVERFLOW;
+  return store_until_bad(p, area(m->window), compute) < 0 ? 0 : ERR_FP_OVERFLOW;
 }
 
 int mt_float_add(const floatmat* a, floatmat* b) {
   if (!same_window(a->window, b->window)) return ERR_WINDOWS_MISMATCHED;
   const float* pa = a->matrix;
   float* pb = b->matrix;
-  auto bad = [=](int64_t i) {
-    return int32_t(valid(pa[i]) & valid(pb[i]) &
-                   float_result_fails(double(pa[i]) + double(pb[i])));
-  };
-  auto apply = [=](int64_t i) {
+  auto compute = [=](int64_t i, float* out) {
     float x = pa[i], y = pb[i];
-    float s = float(flush_tiny(double(x) + double(y)));
-    pb[i] = (valid(x) & valid(y)) ? s : kNoFloat;
+    double s = double(x) + double(y);
+    bool ok = valid(x) & valid(y);
+    *out = ok ? float(flush_tiny(s)) : kNoFloat;
+    return int32_t(ok & float_result_fails(s));
   };
-  return apply_until_bad(area(a->window), bad, apply) < 0 ? 0 : ERR_FP_OVERFLOW;
+  return store_until_bad(pb, area(a->window), compute) < 0 ? 0 : ERR_FP_OVERFLOW;
 }
 
 int mt_float_square(floatmat* m) {
   float* p = m->matrix;
-  auto bad = [=](int64_t i) {
-    return int32_t(valid(p[i]) & float_result_fails(double(p[i]) * p[i]));
+  auto compute = [=](int64_t i, float* out) {
+    float v = p[i];
+    double r = double(v) * v;
+    *out = valid(v) ? float(r) : v;
+    return int32_t(valid(v) & float_result_fails(r));
   };
-  auto apply = [=](int64_t i) {
-    float v = p[i], r = float(double(v) * v);
-    p[i] = valid(v) ? r : v;
-  };
-  return apply_until_bad(area(m->window), bad, apply) < 0 ? 0 : ERR_FP_OVERFLOW;
+  return store_until_bad(p, area(m->window), compute) < 0 ? 0 : ERR_FP_OVERFLOW;
 }
 
 void mt_float_sqrt(floatmat* m) {
@@ -99,29 +95,25 @@ void mt_float_sqrt(floatmat* m) {
 
 int mt_double_scale(doublemat* m, double factor) {
   double* p = m->matrix;
-  auto bad = [=](int64_t i) {
-    return valid(p[i]) & double_result_fails(p[i] * factor) ? 1.0 : 0.0;
-  };
-  auto apply = [=](int64_t i) {
+  auto compute = [=](int64_t i, double* out) {
     double v = p[i], r = v * factor;
-    p[i] = valid(v) ? r : v;
+    *out = valid(v) ? r : v;
+    return valid(v) & double_result_fails(r) ? 1.0 : 0.0;
   };
-  return apply_until_bad(area(m->window), bad, apply) < 0 ? 0 : ERR_FP_OVERFLOW;
+  return store_until_bad(p, area(m->window), compute) < 0 ? 0 : ERR_FP_OVERFLOW;
 }
 
 int mt_double_mult_mat(const doublemat* a, doublemat* b) {
   if (!same_window(a->window, b->window)) return ERR_WINDOWS_MISMATCHED;
   const double* pa = a->matrix;
   double* pb = b->matrix;
-  auto bad = [=](int64_t i) {
-    return valid(pa[i]) & valid(pb[i]) & double_result_fails(pa[i] * pb[i]) ? 1.0 : 0.0;
+  auto compute = [=](int64_t i, double* out) {
+    double x = pa[i], y = pb[i], prod = x * y;
+    bool ok = valid(x) & valid(y);
+    *out = ok ? flush_tiny(prod) : kNoDouble;
+    return ok & double_result_fails(prod) ? 1.0 : 0.0;
   };
-  auto apply = [=](int64_t i) {
-    double x = pa[i], y = pb[i];
-    double prod = flush_tiny(x * y);
-    pb[i] = (valid(x) & valid(y)) ? prod : kNoDouble;
-  };
-  return apply_until_bad(area(a->window), bad, apply) < 0 ? 0 : ERR_FP_OVERFLOW;
+  return store_until_bad(pb, area(a->window), compute) < 0 ? 0 : ERR_FP_OVERFLOW;
 }
 
 int mt_double_subtract(const doublemat* a, const doublemat* b, doublemat* out) {

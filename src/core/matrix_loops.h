@@ -3,6 +3,7 @@
 // stops cleanly at the first failing point. Internal to the matrix library.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "core/hooks.h"
 #include "core/records.h"
@@ -82,15 +83,38 @@ class RowTables {
   int rows_;
 };
 
-// Runs a row of n points in chunks: `bad(k)` answers 1 when point k fails its limit check and 0
-// otherwise, and `apply(k)` computes and stores point k. Kernels over 32-bit elements answer an
-// int32_t, kernels over doubles a double: a flag of the elements' own width keeps the check loop
-// vectorisable on plain SSE2 (a count of failures in a double stays exact).
-// A chunk is checked as a whole before it is applied, so
-// both loops stay branch-free; only a chunk that holds a failing point is redone point by point.
-// Returns the index of the first failing point (points from it on are left alone), or -1.
+// Loops that stop cleanly at the first point failing a limit check, leaving it and every later
+// point alone. They run in chunks so that the per-point loops stay branch-free: a chunk is
+// computed and checked as a whole, and only a chunk that holds a failing point is redone point
+// by point. Failure flags are 1 or 0 in a type as wide as the elements (int32_t for 32-bit
+// elements, double for doubles), which keeps the flag sum vectorisable on plain SSE2 (a count of
+// failures in a double stays exact). Both answer the index of the first failing point, or -1.
 constexpr int64_t kChunk = 1024;
 
+// One output: `compute(k, &r)` forms point k's new value in r and answers its failure flag. A
+// chunk's values go to a buffer first and are copied to dst once the chunk has passed, so each
+// value is computed once and dst may alias the inputs.
+template <typename T, typename Compute>
+int64_t store_until_bad(T* dst, int64_t n, Compute compute) {
+  alignas(64) T tmp[kChunk];
+  for (int64_t i0 = 0; i0 < n; i0 += kChunk) {
+    const int64_t len = n - i0 < kChunk ? n - i0 : kChunk;
+    decltype(compute(i0, tmp)) any = 0;
+    for (int64_t k = 0; k < len; ++k) any += compute(i0 + k, &tmp[k]);
+    if (any) {
+      for (int64_t k = 0; k < len; ++k) {
+        if (compute(i0 + k, &tmp[k])) return i0 + k;
+        dst[i0 + k] = tmp[k];
+      }
+      continue;
+    }
+    std::memcpy(dst + i0, tmp, size_t(len) * sizeof(T));
+  }
+  return -1;
+}
+
+// Several outputs: `bad(k)` answers point k's failure flag and `apply(k)` computes and stores
+// point k; a chunk is checked as a whole before it is applied.
 template <typename Bad, typename Apply>
 int64_t apply_until_bad(int64_t n, Bad bad, Apply apply) {
   for (int64_t i0 = 0; i0 < n; i0 += kChunk) {
