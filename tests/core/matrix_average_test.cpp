@@ -19,7 +19,8 @@ constexpr double DM = FLT_MAX;
 // column keeps what it had and the second map's last column falls outside the sum.
 TEST(MatrixAverage, IntegerSumOverShiftedMaps) {
   DataMap sum(W(0, 0, 4, 1), std::vector<int32_t>{0, 0, 0, ND});
-  ShortMap count(W(0, 0, 4, 1), std::vector<int16_t>{0, 0, 0, 5});  // a stale count at an invalid sum
+  // The last point starts with a stale count at an invalid sum.
+  ShortMap count(W(0, 0, 4, 1), std::vector<int16_t>{0, 0, 0, 5});
   DataMap m1(W(0, 0, 4, 1), std::vector<int32_t>{10, ND, 30, 7});
   DataMap m2(W(1, 0, 4, 1), std::vector<int32_t>{21, 40, 50, 99});
   DataMap m3(W(0, 0, 4, 1), std::vector<int32_t>{11, 0x7FFFFFF9, 31, ND});

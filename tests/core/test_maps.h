@@ -27,8 +27,6 @@ struct TestMap {
   TestMap(const TestMap&) = delete;
   TestMap& operator=(const TestMap&) = delete;
   Rec* p() { return &rec; }
-  // Element at absolute camera coordinates.
-  T& at(int x, int y) { return buf[size_t(y - rec.window.y) * rec.window.width + (x - rec.window.x)]; }
 };
 using DataMap = TestMap<datamat, int32_t>;
 using FloatMap = TestMap<floatmat, float>;
