@@ -1,0 +1,143 @@
+// Element-wise map arithmetic on a 1024 x 1024 map against a plain memcpy of one map's bytes,
+// the physical limit of a pass over the data.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "core/matrix_arith.h"
+#include "core/matrix_average.h"
+#include "core/matrix_float_arith.h"
+
+namespace {
+
+constexpr int kSide = 1024;
+constexpr int kPoints = kSide * kSide;
+constexpr int32_t kLo26 = -67108864, kHi26 = 67108863;
+
+template <typename Rec, typename T>
+struct Map {
+  std::vector<T> buf;
+  Rec rec{};
+  explicit Map(std::vector<T> v) : buf(std::move(v)) {
+    rec.window = {0, 0, kSide, kSide};
+    rec.size = kPoints;
+    rec.matrix = buf.data();
+  }
+};
+
+// Phase-like values within +-2^25 with about 5% of the points invalid.
+std::vector<int32_t> phase_values(unsigned seed) {
+  std::mt19937 gen(seed);
+  std::uniform_int_distribution<int32_t> v(-(1 << 25), 1 << 25);
+  std::vector<int32_t> out(kPoints);
+  for (auto& x : out) x = gen() % 20 == 0 ? kNoData : v(gen);
+  return out;
+}
+
+template <typename T>
+std::vector<T> real_values(unsigned seed) {
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<T> v(-1000, 1000);
+  std::vector<T> out(kPoints);
+  for (auto& x : out) x = gen() % 20 == 0 ? T(kNoFloat) : v(gen);
+  return out;
+}
+
+void BM_memcpy(benchmark::State& state) {
+  const size_t bytes = size_t(state.range(0));
+  std::vector<char> src(bytes, 1), dst(bytes, 0);
+  for (auto _ : state) {
+    std::memcpy(dst.data(), src.data(), bytes);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+BENCHMARK(BM_memcpy)->Arg(kPoints * 4)->Arg(kPoints * 8)->Unit(benchmark::kMicrosecond);
+
+void BM_mt_add(benchmark::State& state) {
+  Map<datamat, int32_t> a(phase_values(1)), b(phase_values(2)), out{std::vector<int32_t>(kPoints)};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(mt_add(&a.rec, &b.rec, &out.rec));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kPoints * 4);
+}
+BENCHMARK(BM_mt_add)->Unit(benchmark::kMicrosecond);
+
+void BM_mt_add_to(benchmark::State& state) {
+  Map<datamat, int32_t> a(phase_values(1)), b(phase_values(2));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(mt_add_to(&a.rec, &b.rec));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kPoints * 4);
+}
+BENCHMARK(BM_mt_add_to)->Unit(benchmark::kMicrosecond);
+
+void BM_mt_subtract(benchmark::State& state) {
+  Map<datamat, int32_t> a(phase_values(1)), b(phase_values(2)), out{std::vector<int32_t>(kPoints)};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(mt_subtract(&a.rec, &b.rec, &out.rec, kLo26, kHi26));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kPoints * 4);
+}
+BENCHMARK(BM_mt_subtract)->Unit(benchmark::kMicrosecond);
+
+void BM_mt_subtract_in_place(benchmark::State& state) {
+  Map<datamat, int32_t> a(phase_values(1)), b(phase_values(2));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(mt_subtract_in_place(&a.rec, &b.rec, kLo26, kHi26));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kPoints * 4);
+}
+BENCHMARK(BM_mt_subtract_in_place)->Unit(benchmark::kMicrosecond);
+
+void BM_mt_multiply(benchmark::State& state) {
+  Map<datamat, int32_t> m(phase_values(3));
+  for (auto _ : state) {
+    // A factor of -1 keeps the values in range however many passes run.
+    benchmark::DoNotOptimize(mt_multiply(&m.rec, -1.0, kLo26, kHi26));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kPoints * 4);
+}
+BENCHMARK(BM_mt_multiply)->Unit(benchmark::kMicrosecond);
+
+void BM_mt_float_add(benchmark::State& state) {
+  Map<floatmat, float> a(real_values<float>(4)), b(real_values<float>(5));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(mt_float_add(&a.rec, &b.rec));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kPoints * 4);
+}
+BENCHMARK(BM_mt_float_add)->Unit(benchmark::kMicrosecond);
+
+void BM_mt_double_subtract(benchmark::State& state) {
+  Map<doublemat, double> a(real_values<double>(6)), b(real_values<double>(7)),
+      out{std::vector<double>(kPoints)};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(mt_double_subtract(&a.rec, &b.rec, &out.rec));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kPoints * 8);
+}
+BENCHMARK(BM_mt_double_subtract)->Unit(benchmark::kMicrosecond);
+
+void BM_mt_accumulate_double(benchmark::State& state) {
+  Map<doublemat, double> src(real_values<double>(8)), sum{std::vector<double>(kPoints)};
+  Map<shortmat, int16_t> count{std::vector<int16_t>(kPoints)};
+  // The sums grow by at most 1000 a pass and the counts wrap harmlessly: no pass overflows.
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(mt_accumulate_double(&src.rec, &sum.rec, &count.rec));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kPoints * 8);
+}
+BENCHMARK(BM_mt_accumulate_double)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,152 @@
+#include "core/matrix_average.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+
+#include "core/errors.h"
+#include "core/test_maps.h"
+
+namespace {
+
+constexpr int32_t ND = kNoData;
+constexpr float FM = FLT_MAX;
+constexpr double DM = FLT_MAX;
+
+// Three maps into one integer sum; the second is shifted one column to the right, so the first
+// column keeps what it had and the second map's last column falls outside the sum.
+TEST(MatrixAverage, IntegerSumOverShiftedMaps) {
+  DataMap sum(W(0, 0, 4, 1), std::vector<int32_t>{0, 0, 0, ND});
+  // The last point starts with a stale count at an invalid sum.
+  ShortMap count(W(0, 0, 4, 1), std::vector<int16_t>{0, 0, 0, 5});
+  DataMap m1(W(0, 0, 4, 1), std::vector<int32_t>{10, ND, 30, 7});
+  DataMap m2(W(1, 0, 4, 1), std::vector<int32_t>{21, 40, 50, 99});
+  DataMap m3(W(0, 0, 4, 1), std::vector<int32_t>{11, 0x7FFFFFF9, 31, ND});
+  ASSERT_EQ(mt_accumulate_int(m1.p(), sum.p(), count.p()), 0);
+  EXPECT_EQ(sum.buf, (std::vector<int32_t>{10, 0, 30, 7}));
+  EXPECT_EQ(count.buf, (std::vector<int16_t>{1, 0, 1, 1}));
+  ASSERT_EQ(mt_accumulate_int(m2.p(), sum.p(), count.p()), 0);
+  EXPECT_EQ(sum.buf, (std::vector<int32_t>{10, 21, 70, 57}));
+  EXPECT_EQ(count.buf, (std::vector<int16_t>{1, 1, 2, 2}));
+  ASSERT_EQ(mt_accumulate_int(m3.p(), sum.p(), count.p()), 0);
+  EXPECT_EQ(sum.buf, (std::vector<int32_t>{21, 21, 101, 57}));
+  EXPECT_EQ(count.buf, (std::vector<int16_t>{2, 1, 3, 2}));
+  ASSERT_EQ(mt_average_int(sum.p(), count.p(), 2), 0);
+  EXPECT_EQ(sum.buf, (std::vector<int32_t>{11, ND, 34, 29}));
+}
+
+TEST(MatrixAverage, AveragesRoundHalfAwayFromZero) {
+  struct Case {
+    const char* what;
+    float sum;
+    int16_t count, min_count;
+    int32_t want_float;  // mt_average of a float sum
+    int32_t want_int;    // mt_average_int of the same sum as an integer
+  } cases[] = {
+      {"7 / 2", 7, 2, 1, 4, 4},
+      {"-7 / 2", -7, 2, 1, -4, -4},
+      {"-5 / 3", -5, 3, 0, -2, -2},
+      {"count below the minimum", 7, 2, 3, ND, ND},
+      {"count at the minimum", 9, 3, 3, 3, 3},
+      {"no contribution, minimum 0", 5, 0, 0, ND, ND},
+      {"wrapped count", 5, -3, 0, ND, ND},
+      {"most negative", -2147483648.0f, 1, 1, INT32_MIN, INT32_MIN},
+  };
+  for (const auto& c : cases) {
+    windowInfo w = W(0, 0, 1, 1);
+    FloatMap fsum(w, std::vector<float>{c.sum});
+    ShortMap count(w, std::vector<int16_t>{c.count});
+    DataMap out(w, -1), isum(w, std::vector<int32_t>{int32_t(c.sum)});
+    EXPECT_EQ(mt_average(out.p(), fsum.p(), count.p(), c.min_count), 0);
+    EXPECT_EQ(out.buf[0], c.want_float) << c.what;
+    EXPECT_EQ(mt_average_int(isum.p(), count.p(), c.min_count), 0);
+    EXPECT_EQ(isum.buf[0], c.want_int) << c.what;
+  }
+}
+
+// Float sums whose average is no 32-bit value, and invalid sums.
+TEST(MatrixAverage, FloatAverageWithoutAnIntegerValue) {
+  struct Case {
+    float sum;
+    int32_t want;
+  } cases[] = {
+      {FM, ND}, {3e38f, ND}, {2147483648.0f, ND}, {2147483520.0f, 2147483520}, {-2147483904.0f, ND},
+  };
+  for (const auto& c : cases) {
+    FloatMap sum(W(0, 0, 1, 1), std::vector<float>{c.sum});
+    ShortMap count(W(0, 0, 1, 1), std::vector<int16_t>{1});
+    DataMap out(W(0, 0, 1, 1), 0);
+    EXPECT_EQ(mt_average(out.p(), sum.p(), count.p(), 1), 0);
+    EXPECT_EQ(out.buf[0], c.want) << c.sum;
+  }
+  // An invalid integer sum is left as it is.
+  DataMap isum(W(0, 0, 1, 1), std::vector<int32_t>{0x7FFFFFFF});
+  ShortMap count(W(0, 0, 1, 1), std::vector<int16_t>{3});
+  EXPECT_EQ(mt_average_int(isum.p(), count.p(), 1), 0);
+  EXPECT_EQ(isum.buf[0], 0x7FFFFFFF);
+}
+
+// The float sum starts over where the count is 0 (whatever the sum holds) and stops at a sum that
+// would reach FLT_MAX, leaving that point and the rest alone.
+TEST(MatrixAverage, FloatAccumulation) {
+  FloatMap sum(W(0, 0, 5, 1), std::vector<float>{2.5f, 1.0f, FM, 0, 0});
+  ShortMap count(W(0, 0, 5, 1), std::vector<int16_t>{0, 2, 1, 0, 0});
+  DataMap src(W(0, 0, 5, 1), std::vector<int32_t>{4, 3, 6, 7, 8});
+  EXPECT_EQ(mt_accumulate(src.p(), sum.p(), count.p()), ERR_FP_OVERFLOW);
+  EXPECT_EQ(sum.buf, (std::vector<float>{4, 4, FM, 0, 0}));
+  EXPECT_EQ(count.buf, (std::vector<int16_t>{1, 3, 1, 0, 0}));
+
+  DataMap more(W(0, 0, 5, 1), std::vector<int32_t>{ND, 1, 0x7FFFFFF9, 7, 8});
+  count.buf[2] = 0;  // start the blocked point over
+  EXPECT_EQ(mt_accumulate(more.p(), sum.p(), count.p()), 0);
+  EXPECT_EQ(sum.buf, (std::vector<float>{4, 5, FM, 7, 8}));
+  EXPECT_EQ(count.buf, (std::vector<int16_t>{1, 4, 0, 1, 1}));
+}
+
+// The double sum that overflows is stored, but its count is not advanced.
+TEST(MatrixAverage, DoubleAccumulationAndAverage) {
+  const double big = std::ldexp(1.5, 127), step = std::ldexp(1.0, 127);  // 2.55e38, 1.7e38
+  DoubleMap sum(W(0, 0, 3, 1), std::vector<double>{1, big, 1});
+  ShortMap count(W(0, 0, 3, 1), std::vector<int16_t>{1, 1, 1});
+  DoubleMap src(W(0, 0, 3, 1), std::vector<double>{1, step, 1});
+  EXPECT_EQ(mt_accumulate_double(src.p(), sum.p(), count.p()), ERR_FP_OVERFLOW);
+  EXPECT_EQ(sum.buf, (std::vector<double>{2, big + step, 1}));
+  EXPECT_EQ(count.buf, (std::vector<int16_t>{2, 1, 1}));
+
+  DoubleMap s2(W(0, 0, 4, 1), std::vector<double>{6, 6, DM, 5});
+  ShortMap c2(W(0, 0, 4, 1), std::vector<int16_t>{2, 0, 3, 1});
+  for (int16_t min_count : {0, 1}) {
+    DoubleMap out(W(0, 0, 4, 1), -1.0);
+    EXPECT_EQ(mt_average_double(out.p(), s2.p(), c2.p(), min_count), 0);
+    EXPECT_EQ(out.buf, (std::vector<double>{3, DM, DM, 5})) << min_count;
+  }
+  DoubleMap out(W(0, 0, 4, 1), -1.0);
+  EXPECT_EQ(mt_average_double(out.p(), s2.p(), c2.p(), 2), 0);
+  EXPECT_EQ(out.buf, (std::vector<double>{3, DM, DM, DM}));
+}
+
+TEST(MatrixAverage, WindowErrorsChangeNothing) {
+  DataMap isum(W(0, 0, 3, 3), 1), far(W(10, 10, 2, 2), 5), out(W(0, 0, 3, 3), 9);
+  FloatMap fsum(W(0, 0, 3, 3), 1.0f);
+  DoubleMap dsum(W(0, 0, 3, 3), 1.0), dfar(W(10, 10, 2, 2), 5.0), dout(W(0, 0, 3, 3), 9.0);
+  ShortMap count(W(0, 0, 3, 3), int16_t(1)), bad_count(W(0, 0, 3, 2), int16_t(1));
+  EXPECT_EQ(mt_accumulate_int(far.p(), isum.p(), count.p()), ERR_WINDOWS_DISJOINT);
+  EXPECT_EQ(mt_accumulate(far.p(), fsum.p(), count.p()), ERR_WINDOWS_DISJOINT);
+  EXPECT_EQ(mt_accumulate_double(dfar.p(), dsum.p(), count.p()), ERR_WINDOWS_DISJOINT);
+  EXPECT_EQ(mt_accumulate_int(isum.p(), isum.p(), bad_count.p()), ERR_WINDOWS_MISMATCHED);
+  EXPECT_EQ(mt_accumulate(isum.p(), fsum.p(), bad_count.p()), ERR_WINDOWS_MISMATCHED);
+  EXPECT_EQ(mt_accumulate_double(dsum.p(), dsum.p(), bad_count.p()), ERR_WINDOWS_MISMATCHED);
+  EXPECT_EQ(mt_average_int(isum.p(), bad_count.p(), 1), ERR_WINDOWS_MISMATCHED);
+  EXPECT_EQ(mt_average(out.p(), fsum.p(), bad_count.p(), 1), ERR_WINDOWS_MISMATCHED);
+  EXPECT_EQ(mt_average_double(dout.p(), dsum.p(), bad_count.p(), 1), ERR_WINDOWS_MISMATCHED);
+  EXPECT_EQ(isum.buf, std::vector<int32_t>(9, 1));
+  EXPECT_EQ(fsum.buf, std::vector<float>(9, 1.0f));
+  EXPECT_EQ(dsum.buf, std::vector<double>(9, 1.0));
+  EXPECT_EQ(out.buf, std::vector<int32_t>(9, 9));
+  EXPECT_EQ(dout.buf, std::vector<double>(9, 9.0));
+  EXPECT_EQ(count.buf, std::vector<int16_t>(9, 1));
+}
+
+}  // namespace
