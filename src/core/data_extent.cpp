@@ -4,41 +4,16 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/matrix_loops.h"
 #include "core/row_access.h"
 #include "core/window.h"
 
 namespace {
 
-// Rows of the examined window: the first one and the step in elements to the next (negative for
-// masks, whose rows are stored bottom-up).
-template <typename T>
-struct Rows {
-  const T* first;
-  int64_t step;
-  const T* row(int32_t r) const { return first + r * step; }
-};
+using mt_loops::Rows;
+using mt_loops::rows_of;
+using mt_loops::Scratch;
 
-// A temporary table from the allocation hooks, released on every path.
-template <typename T>
-struct Scratch {
-  T* p = nullptr;
-  explicit Scratch(int32_t n) : p(n > 0 ? static_cast<T*>(dm_alloc(size_t(n) * sizeof(T))) : nullptr) {}
-  ~Scratch() {
-    if (p) dm_free(p);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-};
-
-Rows<int32_t> rows_of(const datamat* m, const windowInfo* w) {
-  return {mt_data_elem(m, w->x, w->y), m->window.width};
-}
-Rows<uint8_t> rows_of(const mask* m, const windowInfo* w) {
-  return {mt_mask_elem(m, w->x, w->y), -int64_t(mask_padded_width(m->window))};
-}
-Rows<int16_t> rows_of(const shortmat* m, const windowInfo* w) {
-  return {mt_i16_ptr_at(m, w->x, w->y), m->window.width};
-}
 
 // One pass, rows top to bottom: a per-column flag, a per-row count.
 template <typename T, typename Holds>

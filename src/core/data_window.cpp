@@ -1,19 +1,14 @@
 #include "core/data_window.h"
 
 #include "core/errors.h"
+#include "core/matrix_loops.h"
 #include "core/row_access.h"
 #include "core/window.h"
 
 namespace {
 
-// Rows of the examined window: the first one, and the step in elements to the next (negative for
-// masks, whose rows are stored bottom-up).
-template <typename T>
-struct Rows {
-  const T* first;
-  int64_t step;
-  const T* row(int32_t r) const { return first + r * step; }
-};
+using mt_loops::Rows;
+using mt_loops::rows_of;
 
 // Scans only as far as each edge needs, so data that reach the window's edges cost a few rows.
 // Left and right edges are searched row by row over rows t..b (contiguous memory) but only in the
@@ -64,14 +59,14 @@ int mt_find_data_window(const datamat* m, const windowInfo* w, windowInfo* out) 
   *out = {};
   if (!m || !m->matrix) return ERR_BAD_PARAM;
   if (!(w = examined(m, w))) return ERR_IMPROPER_WINDOW;
-  Rows<int32_t> rows{mt_data_elem(m, w->x, w->y), m->window.width};
+  auto rows = rows_of(m, w);
   return bounding_window(rows, *w, [](int32_t v) { return v < kNoDataMin; }, out);
 }
 
 int mt_find_mask_window(const mask* m, const windowInfo* w, windowInfo* out) {
   if (!out || !m || !m->matrix) return ERR_BAD_PARAM;
   if (!(w = examined(m, w))) return ERR_IMPROPER_WINDOW;
-  Rows<uint8_t> rows{mt_mask_elem(m, w->x, w->y), -int64_t(mask_padded_width(m->window))};
+  auto rows = rows_of(m, w);
   const uint8_t bits = m->bits;
   return bounding_window(rows, *w, [bits](uint8_t v) { return (v & bits) != 0; }, out);
 }
@@ -82,7 +77,7 @@ int mt_find_region_window(const shortmat* m, const windowInfo* w, int id, int ma
   *out = {};
   if (!m || !m->matrix) return ERR_BAD_PARAM;
   if (!(w = examined(m, w))) return ERR_IMPROPER_WINDOW;
-  Rows<int16_t> rows{mt_i16_ptr_at(m, w->x, w->y), m->window.width};
+  auto rows = rows_of(m, w);
   switch (match) {
     case MT_MATCH_EQUAL:
       return bounding_window(rows, *w, [id](int16_t v) { return v == id; }, out);

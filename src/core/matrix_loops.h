@@ -7,6 +7,7 @@
 
 #include "core/hooks.h"
 #include "core/records.h"
+#include "core/row_access.h"
 #include "core/window.h"
 
 namespace mt_loops {
@@ -146,5 +147,36 @@ inline int32_t round_checked(double p, double lo_excl, double hi_excl, bool* fit
 // Bounds for round_checked: the whole 32-bit range.
 constexpr double kInt32LoExcl = -2147483649.0;
 constexpr double kInt32HiExcl = 2147483648.0;
+
+// Rows of the examined window: the first one and the step in elements to the next (negative for
+// masks, whose rows are stored bottom-up).
+template <typename T>
+struct Rows {
+  const T* first;
+  int64_t step;
+  const T* row(int32_t r) const { return first + r * step; }
+};
+
+// A temporary table from the allocation hooks, released on every path.
+template <typename T>
+struct Scratch {
+  T* p = nullptr;
+  explicit Scratch(int32_t n) : p(n > 0 ? static_cast<T*>(dm_alloc(size_t(n) * sizeof(T))) : nullptr) {}
+  ~Scratch() {
+    if (p) dm_free(p);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+};
+
+inline Rows<int32_t> rows_of(const datamat* m, const windowInfo* w) {
+  return {mt_data_elem(m, w->x, w->y), m->window.width};
+}
+inline Rows<uint8_t> rows_of(const mask* m, const windowInfo* w) {
+  return {mt_mask_elem(m, w->x, w->y), -int64_t(mask_padded_width(m->window))};
+}
+inline Rows<int16_t> rows_of(const shortmat* m, const windowInfo* w) {
+  return {mt_i16_ptr_at(m, w->x, w->y), m->window.width};
+}
 
 }  // namespace mt_loops

@@ -6,28 +6,10 @@
 #include <string>
 
 #include "core/hooks.h"
+#include "support/capture_printf.h"
 
 namespace {
 
-std::string g_captured;
-int capture(const char* fmt, ...) {
-  char buf[1024];
-  va_list ap;
-  va_start(ap, fmt);
-  int n = vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
-  g_captured += buf;
-  return n;
-}
-
-struct CapturePrintf {
-  tb_printf_fn saved = tb_printf;
-  CapturePrintf() {
-    g_captured.clear();
-    tb_printf = capture;
-  }
-  ~CapturePrintf() { tb_printf = saved; }
-};
 
 TEST(Errors, Names) {
   struct {
@@ -53,15 +35,17 @@ TEST(Errors, PrintersGoThroughTheHook) {
   CapturePrintf cap;
   tb_print_err(320);
   tb_print_err(0);
-  EXPECT_EQ(g_captured, "ERR_NO_MEM\n");
+  EXPECT_EQ(cap.text(), "ERR_NO_MEM\n");
   EXPECT_EQ(tb_printf_stream(), nullptr);  // a log function is installed
+}
 
-  g_captured.clear();
+TEST(Errors, TimeStampedLines) {
+  CapturePrintf cap;
   tb_printf_ts("hello %d\n", 7);
   // "YYYY-MM-DD HH:MM:SS hello 7\n"
-  ASSERT_EQ(g_captured.size(), 20u + 8u);
-  EXPECT_EQ(g_captured.substr(19), " hello 7\n");
-  EXPECT_EQ(g_captured[4], '-');
+  ASSERT_EQ(cap.text().size(), 20u + 8u);
+  EXPECT_EQ(cap.text().substr(19), " hello 7\n");
+  EXPECT_EQ(cap.text()[4], '-');
 }
 
 TEST(Errors, StandardStreams) {

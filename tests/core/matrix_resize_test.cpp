@@ -1,6 +1,8 @@
 // New windows and storage for maps, under-sampling, and conversions between integer and real maps.
 #include <gtest/gtest.h>
 
+#include "support/capture_printf.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -21,16 +23,6 @@
 namespace {
 using namespace matrix_test;
 
-std::string g_printed;
-int capture(const char* fmt, ...) {
-  char buf[512];
-  va_list ap;
-  va_start(ap, fmt);
-  int n = vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
-  g_printed += buf;
-  return n;
-}
 
 // A map whose values name their pixels inside `data` and are invalid elsewhere.
 void fill_data_in(Map& m, const windowInfo& data) {
@@ -154,13 +146,12 @@ TEST(MatrixUnderSample, CrunchKeepsEvenRowsAndColumnsInPlace) {
   EXPECT_EQ(big.values(), (std::vector<int32_t>{code(0, 0), code(2, 0), code(4, 0), code(0, 2), code(2, 2),
                                                 code(4, 2)}));
 
-  tb_printf_fn saved = tb_printf;
-  tb_printf = capture;
-  g_printed.clear();
   Map odd(W(0, 0, 5, 2));
-  EXPECT_EQ(mt_under_sample_crunch_data(&odd), ERR_INVALID_PARAM);
-  tb_printf = saved;
-  EXPECT_EQ(g_printed, "mt_under_sample_crunch_data: width = 5  or height = 2 not a mult of 2\n");
+  {
+    CapturePrintf cap;
+    EXPECT_EQ(mt_under_sample_crunch_data(&odd), ERR_INVALID_PARAM);
+    EXPECT_EQ(cap.text(), "mt_under_sample_crunch_data: width = 5  or height = 2 not a mult of 2\n");
+  }
   EXPECT_TRUE(WindowIs(odd.r.window, W(0, 0, 5, 2)));
 }
 

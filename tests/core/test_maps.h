@@ -8,6 +8,7 @@
 
 #include "core/hooks.h"
 #include "core/records.h"
+#include "support/capture_printf.h"
 
 inline windowInfo W(int x, int y, int w, int h) {
   return {int16_t(x), int16_t(y), int16_t(w), int16_t(h)};
@@ -33,29 +34,3 @@ using FloatMap = TestMap<floatmat, float>;
 using DoubleMap = TestMap<doublemat, double>;
 using ShortMap = TestMap<shortmat, int16_t>;
 
-// Collects what the library prints through tb_printf while it lives.
-class CapturePrintf {
- public:
-  CapturePrintf() : saved_(tb_printf) {
-    text_().clear();
-    tb_printf = capture;
-  }
-  ~CapturePrintf() { tb_printf = saved_; }
-  const std::string& text() const { return text_(); }
-
- private:
-  tb_printf_fn saved_;
-  static std::string& text_() {
-    static std::string t;
-    return t;
-  }
-  static int capture(const char* fmt, ...) {
-    char line[512];
-    va_list ap;
-    va_start(ap, fmt);
-    int n = std::vsnprintf(line, sizeof line, fmt, ap);
-    va_end(ap);
-    text_() += line;
-    return n;
-  }
-};
