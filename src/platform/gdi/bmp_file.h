@@ -1,0 +1,29 @@
+// BMP files: a bounded, checked reader (files named in application files are untrusted) and the
+// file header of the writer.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/gdi/gdi.h"
+
+namespace gdi {
+
+struct BmpInfo {
+  int32_t width;
+  int32_t height;
+  int32_t bits_per_pixel;  // planes x bits per pixel of the file
+};
+
+// Parses a whole BMP file held in memory into a new 32-bit bitmap. Accepts BITMAPCOREHEADER and
+// BITMAPINFOHEADER (and longer headers) files of 1, 4, 8, 16, 24 or 32 bits per pixel,
+// uncompressed or 16/32-bit with the standard 5-5-5 / 8-8-8 masks, bottom-up or top-down.
+// Answers 0, or ERR_BAD_PARAM for a malformed or unsupported file, ERR_NO_MEM.
+int bmp_decode(const uint8_t* data, size_t size, HBITMAP* out, BmpInfo* info);
+// Reads a file of at most kBmpMaxFileBytes and decodes it.
+int bmp_load_file(const char* path, HBITMAP* out, BmpInfo* info);
+constexpr size_t kBmpMaxFileBytes = size_t(256) << 20;
+
+// The 14-byte file header in front of a packed DIB of the given total size and pixel offset.
+BITMAPFILEHEADER bmp_file_header(uint32_t file_size, uint32_t pixel_offset);
+
+}  // namespace gdi

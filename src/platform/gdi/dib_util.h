@@ -1,0 +1,21 @@
+// Helpers for device-independent bitmaps shared by the bitmap calls and the BMP reader.
+#pragma once
+#include <cstdint>
+
+#include "platform/gdi/gdi.h"
+
+namespace gdi {
+
+// Colour-table entries of a header: the colours-used count when set, else 2^bits up to 8 bits.
+int dib_color_entries(const BITMAPINFOHEADER* h);
+int32_t dib_stride(int32_t width, int32_t bpp);
+// An uncompressed DIB of a supported depth and a size a surface can hold.
+bool dib_supported(const BITMAPINFOHEADER* h);
+// The colour table as 0x00RRGGBB values (palette indexes through the context's palette).
+void dib_table_rgb(const BITMAPINFO* bmi, UINT usage, HDC hdc, uint32_t* out, int n);
+void dib_decode_row(const BYTE* row, int32_t bpp, int32_t n, const uint32_t* table, int ntable, uint32_t* out);
+void dib_encode_row(BYTE* row, int32_t bpp, int32_t n, const uint32_t* values);
+// The whole DIB as a new 32-bit surface; 0 or -1.
+int dib_to_surface(const void* bits, const BITMAPINFO* bmi, UINT usage, HDC hdc, Surface* out);
+
+}  // namespace gdi

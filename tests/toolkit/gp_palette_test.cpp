@@ -1,0 +1,149 @@
+#include "toolkit/platform/gp_palette.h"
+#include <filesystem>
+
+#include "core/hooks.h"
+#include "gp_fakes.h"
+#include "toolkit/platform/gp_draw.h"
+
+namespace {
+using namespace gptest;
+
+TEST_F(GpTest, PaletteStartsWithBlackAndNearWhite) {
+  EXPECT_EQ(definedCount, 2);
+  EXPECT_EQ(gp_numColors(), 5153);
+  EXPECT_EQ(gp_displayDepth(), 24);
+  uint8_t r, g, b;
+  ASSERT_EQ(gp_getRGB(0, &r, &g, &b), 1);
+  EXPECT_EQ(r + g + b, 0);
+  ASSERT_EQ(gp_getRGB(1, &r, &g, &b), 1);
+  EXPECT_EQ(r, 250);
+  EXPECT_EQ(b, 250);
+  EXPECT_EQ(gp_findColorIndex(255, 255, 255), 0);  // no entry holds pure white
+  ASSERT_EQ(gp_getRGB(definedCount + 1, &r, &g, &b), 1);
+  EXPECT_EQ(r & g & b, 255);
+  r = 7;
+  EXPECT_EQ(gp_getRGB(-1, &r, &g, &b), 0);
+  EXPECT_EQ(r, 7);  // untouched
+  EXPECT_EQ(gp_getRGB(definedCount, &r, &g, &b), 1);  // the next entry, still black
+  EXPECT_EQ(r, 0);
+}
+
+TEST_F(GpTest, SetcolorChecksTheIndex) {
+  EXPECT_EQ(gp_setcolor(nullptr, gp_numColors(), 1, 2, 3), -1);
+  EXPECT_EQ(printed(), "invalid color index: 5153\n");
+  EXPECT_EQ(gp_setcolor(nullptr, gp_numColors() - 1, 1, 2, 3), gp_numColors() - 1);
+  EXPECT_EQ(definedCount, gp_numColors());
+  uint16_t r, g, b;
+  EXPECT_EQ(gp_getcolor(nullptr, 5152, &r, &g, &b), 0);
+  EXPECT_EQ(b, 3);
+  EXPECT_EQ(gp_getcolor(nullptr, -1, &r, &g, &b), -1);
+  // The print palette takes white as asked; the display palette keeps entry 1 off white.
+  gp_beginCapture(0, pt_make(4, 4), 1);
+  gp_setPaletteEntry(1, 255, 255, 255);
+  uint8_t pr, pg, pb;
+  gp_getRGB(1, &pr, &pg, &pb);
+  EXPECT_EQ(pr, 255);
+  gp_endCapture();
+  gp_getRGB(1, &pr, &pg, &pb);
+  EXPECT_EQ(pr, 250);
+}
+
+TEST_F(GpTest, NewEntriesRebuildThePlatformPaletteChangedOnesAnimateIt) {
+  gp_setPaletteFlags(0, 10, 1);
+  gp_updatePalette(0);
+  ASSERT_NE(gp_platformPalette(), nullptr);
+  EXPECT_EQ(GetPaletteEntries(gp_platformPalette(), 0, 0, nullptr), 2u);
+  EXPECT_EQ(paletteDirty, 0);
+
+  gp_setPaletteEntry(5, 10, 20, 30);  // beyond definedCount: the palette grows
+  EXPECT_EQ(paletteRebuild & 1, 1);
+  gp_updatePalette(1);
+  EXPECT_EQ(GetPaletteEntries(gp_platformPalette(), 0, 0, nullptr), 6u);
+
+  HPALETTE before = gp_platformPalette();
+  paletteDirty = paletteRebuild = 0;
+  gp_setPaletteEntry(5, 10, 20, 30);  // same colour: nothing changes
+  EXPECT_EQ(paletteDirty, 0);
+  gp_setPaletteEntry(5, 11, 22, 33);  // colour only: animated in place
+  EXPECT_EQ(paletteDirty, 1);
+  EXPECT_EQ(paletteRebuild, 0);
+  gp_updatePalette(1);
+  EXPECT_EQ(gp_platformPalette(), before);
+  PALETTEENTRY e;
+  GetPaletteEntries(gp_platformPalette(), 5, 1, &e);
+  EXPECT_EQ(e.peRed, 11);
+  EXPECT_EQ(e.peBlue, 33);
+  EXPECT_EQ(fiveBitTable[5][2], 11 >> 3);
+  EXPECT_EQ(fiveBitTable[5][0], 33 >> 3);
+}
+
+TEST_F(GpTest, ColourCountFollowsTheScreenDepth) {
+  struct Case {
+    int bpp, depth, colours;
+  } cases[] = {{8, 8, 256}, {16, 8, 256}, {24, 24, 5153}, {32, 24, 5153}};
+  for (const auto& c : cases) {
+    gp_freePaletteState();
+    SetScreenFormat(ScreenFormat{1280, 1024, c.bpp});
+    ASSERT_EQ(gp_initPaletteState(), 0);
+    EXPECT_EQ(gp_displayDepth(), c.depth) << c.bpp;
+    EXPECT_EQ(gp_numColors(), c.colours) << c.bpp;
+    EXPECT_EQ(gp_screenBitsPerPixel(), c.bpp);
+  }
+  // 250 entries in use of 256: six indexes remain.
+  gp_freePaletteState();
+  SetScreenFormat(ScreenFormat{1280, 1024, 8});
+  ASSERT_EQ(gp_initPaletteState(), 0);
+  gp_setPaletteEntry(249, 1, 1, 1);
+  int n = 10;
+  int32_t* a = gp_getcolorindex(&n);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(n, 6);
+  for (int k = 0; k < n; ++k) EXPECT_EQ(a[k], k);
+  dm_free(a);
+  // A 16-bit screen also finds colours by their 5-bit values.
+  gp_freePaletteState();
+  SetScreenFormat(ScreenFormat{1280, 1024, 16});
+  ASSERT_EQ(gp_initPaletteState(), 0);
+  gp_setPaletteEntry(2, 200, 100, 50);
+  EXPECT_EQ(gp_findColorIndex(200 >> 3, 100 >> 3, 50 >> 3), 2);
+}
+
+TEST_F(GpTest, AllocationFindsNearestAndWithin) {
+  EXPECT_EQ(gp_allocColor(0, 0, 0), 0);
+  EXPECT_EQ(gp_allocColor(10, 200, 30), 2);
+  EXPECT_EQ(gp_allocColor(10, 200, 30), 2);
+  EXPECT_EQ(definedCount, 3);
+  EXPECT_EQ(gp_findColorIndex(10, 200, 30), 2);
+  EXPECT_EQ(gp_nearestColorIndex(20, 190, 40), 2);
+  EXPECT_EQ(gp_nearestColorIndex(240, 240, 240), 1);
+  EXPECT_EQ(gp_findColorWithin(nullptr, 12, 2, 198, 2, 30, 0), 2);
+  EXPECT_EQ(gp_findColorWithin(nullptr, 12, 1, 198, 2, 30, 0), -1);
+  gp_setPaletteEntry(gp_numColors() - 2, 9, 9, 9);
+  EXPECT_EQ(gp_allocColor(1, 2, 3), gp_numColors() - 1);  // full: the last index, nothing stored
+  uint8_t r, g, b;
+  gp_getRGB(gp_numColors() - 1, &r, &g, &b);
+  EXPECT_EQ(r, 0);
+}
+
+TEST_F(GpTest, PaletteDumpReadsAsAColourTable) {
+  char dir[] = "/tmp/gp_dumpXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string old = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  gp_dumpDisplayPalette();
+  std::FILE* f = std::fopen("debugpal", "r");
+  ASSERT_NE(f, nullptr);
+  char line[128];
+  std::vector<std::string> lines;
+  while (std::fgets(line, sizeof line, f)) lines.push_back(line);
+  std::fclose(f);
+  std::filesystem::current_path(old);
+  std::filesystem::remove_all(dir);
+  ASSERT_EQ(lines.size(), 260u);
+  EXPECT_EQ(lines[0], "COLORREF Palette[256]= {\n");
+  EXPECT_EQ(lines[2], "/*1  */ RGB(250, 250, 250),\n");
+  EXPECT_EQ(lines[257], "};\n");
+  EXPECT_EQ(lines[258], "//==============================\n");
+}
+
+}  // namespace
