@@ -184,6 +184,51 @@ int u_ansi_to_wide(const char* text, char16_t* out, int size) {
   return n + 1;
 }
 
+int u_wide_to_utf8(const char16_t* wide, char* out, int size) {
+  if (!out || size <= 0) return 0;
+  out[0] = 0;
+  if (!wide) return 0;
+  int n = 0;
+  for (size_t i = 0; wide[i]; ++i) {
+    uint32_t cp = wide[i];
+    if (is_high_surrogate(wide[i]) && is_low_surrogate(wide[i + 1])) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
+      ++i;
+    } else if (is_high_surrogate(wide[i]) || is_low_surrogate(wide[i])) {
+      cp = 0xFFFD;
+    }
+    char bytes[4];
+    int k;
+    if (cp < 0x80) {
+      bytes[0] = char(cp);
+      k = 1;
+    } else if (cp < 0x800) {
+      bytes[0] = char(0xC0 | (cp >> 6));
+      bytes[1] = char(0x80 | (cp & 0x3F));
+      k = 2;
+    } else if (cp < 0x10000) {
+      bytes[0] = char(0xE0 | (cp >> 12));
+      bytes[1] = char(0x80 | ((cp >> 6) & 0x3F));
+      bytes[2] = char(0x80 | (cp & 0x3F));
+      k = 3;
+    } else {
+      bytes[0] = char(0xF0 | (cp >> 18));
+      bytes[1] = char(0x80 | ((cp >> 12) & 0x3F));
+      bytes[2] = char(0x80 | ((cp >> 6) & 0x3F));
+      bytes[3] = char(0x80 | (cp & 0x3F));
+      k = 4;
+    }
+    if (n + k + 1 > size) {
+      out[0] = 0;
+      return 0;
+    }
+    std::memcpy(out + n, bytes, size_t(k));
+    n += k;
+  }
+  out[n] = 0;
+  return n + 1;
+}
+
 int u_wcs_insert_char(char16_t* text, char16_t c) {
   size_t n = u_wcslen(text);
   std::memmove(text + 1, text, (n + 1) * sizeof(char16_t));

@@ -18,6 +18,10 @@ int u_wide_to_ansi(const char16_t* wide, char* out, int size);
 // when the text does not fit size units.
 int u_ansi_to_wide(const char* text, char16_t* out, int size);
 
+// UTF-16 to UTF-8, the encoding of file names here (an unpaired surrogate becomes U+FFFD).
+// Answers the bytes written including the terminating zero, or 0 when the text does not fit.
+int u_wide_to_utf8(const char16_t* wide, char* out, int size);
+
 // Moves the text (with its terminating zero) up by one unit and puts c first; the buffer must
 // have room for one more unit. Answers 0.
 int u_wcs_insert_char(char16_t* text, char16_t c);
