@@ -111,7 +111,7 @@ int u_make_dir_path(const char* path) {
   char root[8];
   if (u_path_root(p.c_str(), root, sizeof root)) {
     if (u_check_volume(p.c_str()) != 0) return ERR_CANT_CREATE_DIR;
-    built = "/";
+    built.push_back('/');
     i = p.find('/') + 1;
   }
   bool creating = false;

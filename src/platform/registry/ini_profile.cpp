@@ -210,7 +210,10 @@ bool ini_write_string(const char* path, const char* section, const char* key, co
     if (!key || !value) return true;  // nothing to delete
     for (std::string_view l : lines) emit(l);
     if (!lines.empty() && !trim(lines.back()).empty()) emit("");
-    emit("[" + std::string(trim(section)) + "]");
+    std::string header_line(1, '[');
+    header_line.append(trim(section));
+    header_line.push_back(']');
+    emit(header_line);
     emit(entry);
     return replace_file(path, result);
   }
