@@ -37,7 +37,9 @@ int largest_2d_row() {
   int k = ram_size() > double(1 << 28) ? 13 : 10;
   return g_limit_2d >= 0 && g_limit_2d < k ? g_limit_2d : k;
 }
-int largest_1d_row() { return g_limit_1d >= 0 && g_limit_1d < kRows1d - 1 ? g_limit_1d : kRows1d - 1; }
+int largest_1d_row() {
+  return g_limit_1d >= 0 && g_limit_1d < kRows1d - 1 ? g_limit_1d : kRows1d - 1;
+}
 
 bool aborted() {
   if (!tb_check_abort(nullptr)) return false;

@@ -84,7 +84,8 @@ void u_file_dialog_build(void* owner, const char* title, const char* file_name, 
   build_filter(filter, &r);
 }
 
-int u_file_dialog(void* owner, const char* title, char* file_name, size_t size, const char* filter) {
+int u_file_dialog(void* owner, const char* title, char* file_name, size_t size,
+                  const char* filter) {
   static u_file_dialog_request request;  // large; dialogs run on the main thread only
   u_file_dialog_build(owner, title, file_name, filter, &request);
   char chosen[kFileDialogPath] = {0};

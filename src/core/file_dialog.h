@@ -30,7 +30,8 @@ extern u_file_dialog_fn u_file_dialog_presenter;
 // filter gives the pair "Text Files (*.TXT)" and "*.TXT". The default extension is up to three
 // characters after the first dot of the first pattern, stopping at ")". On success the chosen
 // path is copied into file_name (at most size - 1 characters) and the answer is 1, else 0.
-int u_file_dialog(void* owner, const char* title, char* file_name, size_t size, const char* filter);
+int u_file_dialog(void* owner, const char* title, char* file_name, size_t size,
+                  const char* filter);
 
 // The request u_file_dialog would show, for callers that present it themselves.
 void u_file_dialog_build(void* owner, const char* title, const char* file_name, const char* filter,

@@ -60,7 +60,8 @@ int u_message_box(uint16_t style, const char* caption, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 // The object run time's non-fatal report: logs the title and the message; answers the context.
 void* u_runtime_error(void* context, const char* format, va_list ap);
-void* u_runtime_errorf(void* context, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void* u_runtime_errorf(void* context, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
 
 extern const char* const kRuntimeFatalTitle;
 extern const char* const kRuntimeErrorTitle;

@@ -159,8 +159,9 @@ void dm_dump_curv_info(FILE* s, const curvInfo* c) {
   const struct {
     const char* name;
     int32_t v;
-  } ints[] = {{"x0", c->x0}, {"y0", c->y0}, {"x1", c->x1}, {"y1", c->y1},         {"x2", c->x2},
-              {"y2", c->y2}, {"xn", c->xn}, {"yn", c->yn}, {"length", c->length}, {"npoints", c->npoints}};
+  } ints[] = {{"x0", c->x0}, {"y0", c->y0}, {"x1", c->x1},         {"y1", c->y1},
+              {"x2", c->x2}, {"y2", c->y2}, {"xn", c->xn},         {"yn", c->yn},
+              {"length", c->length},        {"npoints", c->npoints}};
   for (const auto& f : ints) u_fprintf_flush(s, "%-9s = %10d\n", f.name, f.v);
 }
 
@@ -204,7 +205,8 @@ void dm_dump_flt_pnt2_ary(FILE* s, const flt_pnt2_ary* a) {
 
 int32_t dm_dump_regions(FILE* s, const regionInfo* r, int32_t n) {
   for (int32_t i = 0; r && i < n; ++i)
-    u_fprintf_flush(s, "region=%3d  npoints=%5d  xmin=%3d  ymin=%3d  xmax=%3d  ymax=%3d  dist=%3d\n",
+    u_fprintf_flush(s,
+                    "region=%3d  npoints=%5d  xmin=%3d  ymin=%3d  xmax=%3d  ymax=%3d  dist=%3d\n",
                     r[i].region, r[i].npoints, r[i].xmin, r[i].ymin, r[i].xmax, r[i].ymax,
                     r[i].dist);
   return n;

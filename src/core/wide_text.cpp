@@ -255,7 +255,8 @@ int u_swprintf1(char16_t* out, size_t size, const char16_t* format, u_fmt_arg ar
       continue;
     }
     size_t len = spec_length(format + i);
-    if (!used && conversion_class(format + i) != ConvClass::None) format_conversion(w, format + i, len, arg);
+    if (!used && conversion_class(format + i) != ConvClass::None)
+      format_conversion(w, format + i, len, arg);
     used = true;
     i += len;
   }

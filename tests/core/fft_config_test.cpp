@@ -48,7 +48,8 @@ TEST_F(FftConfig, MadeSavedAndLoadedAgain) {
 TEST_F(FftConfig, ForeignOrMissingFilesAreRefused) {
   CapturePrintf log;
   std::string foreign = dir_ / "foreign.cfg";
-  TempDir::write(foreign, "(fftw-2.1.5 fftw_wisdom #x0 #x0 #x0 #x0\n  (fftw_codelet_n1_4 0 #x1))\n");
+  TempDir::write(foreign,
+                 "(fftw-2.1.5 fftw_wisdom #x0 #x0 #x0 #x0\n  (fftw_codelet_n1_4 0 #x1))\n");
   EXPECT_EQ(tb_load_fft_config(foreign.c_str()), ERR_CANT_READ_FILE);
   EXPECT_NE(log.text().find("Error loading FFT configuration file " + foreign + "\n"),
             std::string::npos);

@@ -20,7 +20,8 @@ TEST(MemoryStatus, FormatsTheSystemsFigures) {
   char text[1024];
   u_memory_status(0, text, sizeof text);
   EXPECT_TRUE(std::regex_match(
-      text, std::regex("\n Total RAM Size {19}[ 0-9]{10,} \n Available RAM Size {15}[ 0-9]{10,} \n\n")))
+      text,
+      std::regex("\n Total RAM Size {19}[ 0-9]{10,} \n Available RAM Size {15}[ 0-9]{10,} \n\n")))
       << text;
   u_memory_status(1, text, sizeof text);
   EXPECT_NE(std::string(text).find(" Percent RAM Load "), std::string::npos);
@@ -62,7 +63,8 @@ TEST(LoadedModules, ListsTheSharedObjectsWithTheirVersions) {
       t, std::regex("^\n[0-9]+ loaded DLLs \\(file name, version, size in bytes, last modified, "
                     "location\\):\n")))
       << t;
-  EXPECT_TRUE(std::regex_search(t, std::regex("\nlibc\\.so\\.6 +6  +[0-9]+  [0-9/]+ [0-9:]+ [AP]M  /")))
+  EXPECT_TRUE(
+      std::regex_search(t, std::regex("\nlibc\\.so\\.6 +6  +[0-9]+  [0-9/]+ [0-9:]+ [AP]M  /")))
       << t;
   EXPECT_EQ(t.substr(t.size() - 2), "\n\n");
 }

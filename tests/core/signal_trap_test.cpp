@@ -40,7 +40,8 @@ TEST(SignalTrap, InterruptsBecomeAnExitRequestForTheMainLoop) {
 
   raise(SIGUSR2);
   EXPECT_EQ(u_exit_requested(), SIGUSR2);
-  EXPECT_EQ(drain(lines[0]), "\n=== interrupt trap " + std::to_string(SIGUSR2) + " (<unknown>)\n\n");
+  EXPECT_EQ(drain(lines[0]),
+            "\n=== interrupt trap " + std::to_string(SIGUSR2) + " (<unknown>)\n\n");
   u_clear_exit_request();
   u_set_signal_trap_fd(-1);
   close(lines[0]);

@@ -41,7 +41,8 @@ TEST(IniProfile, ReadsValuesWithoutRegardToCaseBlanksOrQuotes) {
       {"VisionPro", "UseVCam", "other section"}, {"Sherlock", "Later", "<none>"},
       {"Missing", "UseVCam", "<none>"},     {"Sherlock", "comment", "<none>"},
   };
-  for (const Case& c : cases) EXPECT_EQ(get(f, c.section, c.key), c.want) << c.section << "/" << c.key;
+  for (const Case& c : cases)
+    EXPECT_EQ(get(f, c.section, c.key), c.want) << c.section << "/" << c.key;
 }
 
 TEST(IniProfile, LookupTellsMissingFromTruncated) {
@@ -111,7 +112,8 @@ TEST(IniProfile, ReplacementKeepsTheFileModeAndLeavesNoTemporary) {
   EXPECT_EQ(get(f, "S", "k"), "v");
   int entries = 0;
   DIR* d = opendir(dir.path().c_str());
-  while (dirent* e = readdir(d)) entries += e->d_name[0] != '.' || std::string(e->d_name).size() > 2;
+  while (dirent* e = readdir(d))
+    entries += std::string(e->d_name) != "." && std::string(e->d_name) != "..";
   closedir(d);
   EXPECT_EQ(entries, 1);  // no temporary file left beside it
 }

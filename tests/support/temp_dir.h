@@ -16,9 +16,8 @@ class TempDir {
     if (mkdtemp(tmpl.data())) path_ = tmpl;
   }
   ~TempDir() {
-    if (!path_.empty())
-      nftw(path_.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); },
-           16, FTW_DEPTH | FTW_PHYS);
+    auto remove_one = [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); };
+    if (!path_.empty()) nftw(path_.c_str(), remove_one, 16, FTW_DEPTH | FTW_PHYS);
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
