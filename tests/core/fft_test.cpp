@@ -44,7 +44,7 @@ std::vector<std::complex<double>> reference(const std::vector<float>& re,
   return out;
 }
 
-TEST(Fft, ImpulsesGiveTheSpecifiedSigns) {
+TEST(Fft, ImpulsesFollowTheSignConvention) {
   std::vector<float> re = {0, 1, 0, 0}, im = {0, 0, 0, 0};
   ASSERT_EQ(u_fft(re.data(), im.data(), 4, 1, 0), 0);
   EXPECT_EQ(re, (std::vector<float>{1, 0, -1, 0}));
