@@ -1,0 +1,30 @@
+// In-place complex FFTs of float data through FFTW (double precision inside). Without the
+// inverse flag the result is the sum over j of x[j] exp(+2 pi i j k / n), unscaled; with it the
+// sum of x[j] exp(-2 pi i j k / n) divided by the number of points, so that the pair restores the
+// input; two dimensions transform each axis alike.
+//
+// Plans are made once per size and direction with FFTW's measuring planner (immediate when the
+// FFT configuration's wisdom knows the size) and kept, so repeated transforms of one size never
+// plan again. The wrappers may run on several threads at once.
+#pragma once
+#include <cstdint>
+#include <mutex>
+
+// One dimension: re and im are float arrays of n values. Two dimensions: re and im are floatmat
+// records whose buffers hold n x n values row by row (their windows are not consulted, their
+// sizes must cover n x n). n is below 2^15 in one dimension and below 2^14 in two.
+// 0, ERR_BAD_PARAM (nothing touched) or ERR_NO_MEM.
+int u_fft(void* re, void* im, int32_t n, int32_t dims, int32_t inverse);
+
+// The same without the size limit: length values in one dimension; in two, the width x height
+// values of the floatmat records' windows (height rows of width columns). length >= 1.
+int u_fft_any(void* re, void* im, int32_t length, int32_t dims, int32_t inverse);
+
+// Plans the wrappers have made in this process (a plan is made once per size and direction).
+int64_t u_fft_plans_made();
+// Destroys the kept plans (at exit, or to give their memory back).
+void u_fft_release_plans();
+
+// FFTW's planner and its wisdom are not reentrant: every use of them in the program (planning,
+// destroying plans, importing and exporting wisdom) holds this lock.
+std::mutex& u_fft_planner_lock();

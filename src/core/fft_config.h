@@ -1,0 +1,37 @@
+// The FFT configuration file: FFTW's wisdom (its measured best plans) kept in the configuration
+// directory as "FFTW-3.cfg", loaded at start-up, created when missing by measuring the plans of
+// the power-of-two sizes the program uses, and saved again at shut-down.
+#pragma once
+
+// "FFTW-3.cfg".
+const char* tb_fft_config_name();
+// Where a new configuration is written: configuration directory + "/" + the name, or the bare
+// name without a configuration directory; computed once.
+const char* tb_fft_config_path();
+// The existing configuration: in the configuration directory, else in the current directory;
+// null when there is none. Per-thread text.
+const char* tb_find_fft_config();
+
+// Imports the wisdom of the file (null: the one tb_find_fft_config finds). 0; ERR_CANT_OPEN_FILE
+// when there is none or it cannot be opened; ERR_CANT_READ_FILE when FFTW refuses its contents
+// (another build's wisdom) or the file is implausibly large.
+int tb_load_fft_config(const char* path);
+// Exports the current wisdom to the file (null: the existing one, else tb_fft_config_path()),
+// replacing it through a temporary file. 0 or ERR_CANT_CREATE_FILE.
+int tb_save_fft_config(const char* path);
+
+// Measures the plan table: two-dimensional n x n plans for n = 2^0 .. 2^K (K = 10, or 13 with
+// more than 256 MiB of memory) and one-dimensional plans for n = 2^0 .. 2^14, four per size
+// (real to complex, complex to real, complex forward and backward in place), asking the abort
+// hook after each. 0, or ERR_TIDEBASE_ABORTED with the plans made so far kept.
+int tb_create_fft_config();
+// Destroys the plans of the table.
+void tb_destroy_fft_plans();
+// tb_create_fft_config, then (also after an abort) tb_save_fft_config(path), whose result it
+// answers, then tb_destroy_fft_plans.
+int tb_make_fft_config(const char* path);
+
+// Bounds the table that tb_create_fft_config measures: the largest two- and one-dimensional
+// sizes are 2^max_2d and 2^max_1d (a negative value keeps the full table). Tests and short-lived
+// installations use small bounds, since measuring the full table takes minutes.
+void tb_set_fft_config_limits(int max_2d, int max_1d);

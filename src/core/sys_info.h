@@ -1,0 +1,15 @@
+// The system-information records of the instrument layer: four of them, one per instrument, all
+// in one process-wide array. The library start-up clears them and marks their handles closed;
+// the instrument layer defines and fills everything else, and grows this record as it does.
+#pragma once
+#include <cstdint>
+
+constexpr int kSysInfoCount = 4;
+constexpr int kSysInfoHandles = 5;
+constexpr uint64_t kClosedHandle = ~uint64_t(0);
+
+struct sysInfo {
+  uint64_t handles[kSysInfoHandles];  // device and port handles; kClosedHandle = not open
+};
+
+extern sysInfo sysInfoTable[kSysInfoCount];

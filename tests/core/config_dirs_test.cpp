@@ -1,0 +1,160 @@
+#include "core/config_dirs.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+#include "core/dir_util.h"
+#include "core/errors.h"
+#include "core/system_names.h"
+#include "support/capture_printf.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+constexpr const char* kVars[] = {"TB_INSTALL_DIR", "TB_CONFIG_DIR", "TB_RAMPS_DIR",
+                                 "TB_SYSCHAR_DIR"};
+
+// Runs each test in a fresh temporary directory as current directory, with the four variables
+// unset and the kept directories forgotten.
+class ConfigDirs : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(getcwd(saved_cwd_, sizeof saved_cwd_), nullptr);
+    for (const char* v : kVars) unsetenv(v);
+    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    tb_reset_config_dirs();
+  }
+  void TearDown() override {
+    (void)!chdir(saved_cwd_);
+    for (const char* v : kVars) unsetenv(v);
+    tb_reset_config_dirs();
+  }
+  std::string make(const std::string& rel) {
+    std::string p = dir_ / rel;
+    EXPECT_EQ(u_make_dir_path(p.c_str()), 0) << p;
+    return p;
+  }
+  static std::string str(const char* s) { return s ? s : "(null)"; }
+  TempDir dir_;
+  char saved_cwd_[PATH_MAX];
+};
+
+TEST_F(ConfigDirs, DirectoriesFromTheEnvironmentOrBelowTheInstallation) {
+  std::string inst = make("inst");
+  setenv("TB_INSTALL_DIR", inst.c_str(), 1);
+  EXPECT_EQ(str(tb_get_install_dir()), inst);
+  EXPECT_EQ(str(tb_get_bin_dir()), inst);     // no bin directory
+  EXPECT_EQ(str(tb_get_config_dir()), inst);  // no cfg directory
+  EXPECT_EQ(str(tb_get_ramps_dir()), inst + "/ramps");
+  EXPECT_TRUE(u_dir_status((inst + "/ramps").c_str()));  // created on first use
+  EXPECT_EQ(str(tb_get_syschar_dir()), inst + "/syschar");
+  EXPECT_TRUE(u_dir_status((inst + "/syschar").c_str()));
+
+  make("inst/bin");
+  make("inst/cfg");
+  EXPECT_EQ(str(tb_get_config_dir()), inst);  // kept from the first call
+  tb_reset_config_dirs();
+  EXPECT_EQ(str(tb_get_bin_dir()), inst + "/bin");
+  EXPECT_EQ(str(tb_get_config_dir()), inst + "/cfg");
+
+  tb_reset_config_dirs();
+  std::string cfg = make("elsewhere"), ramps = dir_ / "r/deep";
+  setenv("TB_CONFIG_DIR", cfg.c_str(), 1);
+  setenv("TB_RAMPS_DIR", ramps.c_str(), 1);
+  setenv("TB_SYSCHAR_DIR", "/no/such/place/syschar", 1);
+  EXPECT_EQ(str(tb_get_config_dir()), cfg);
+  EXPECT_EQ(str(tb_get_ramps_dir()), ramps);
+  EXPECT_TRUE(u_dir_status(ramps.c_str()));
+  EXPECT_EQ(str(tb_get_syschar_dir()), "/no/such/place/syschar");  // a failed creation is ignored
+}
+
+TEST_F(ConfigDirs, InstallationFromTheExecutablesPlace) {
+  CapturePrintf log;
+  std::string exe = u_module_path();
+  std::string dir = exe.substr(0, exe.rfind('/'));
+  dir = dir.substr(0, dir.rfind('/'));
+  EXPECT_EQ(str(tb_get_install_dir()), dir);
+  EXPECT_EQ(log.text(), "Install directory: " + dir + "\n");
+}
+
+TEST_F(ConfigDirs, ConfigurationFilesAreLookedForHereFirst) {
+  std::string cfg = make("cfg");
+  setenv("TB_CONFIG_DIR", cfg.c_str(), 1);
+  TempDir::write(cfg + "/only_cfg.txt", "");
+  TempDir::write(cfg + "/both.txt", "");
+  TempDir::write(dir_ / "both.txt", "");
+  const char* path = nullptr;
+  EXPECT_EQ(tb_find_config_file("both.txt", &path), 0);
+  EXPECT_EQ(str(path), "./both.txt");
+  EXPECT_EQ(tb_find_config_file("only_cfg.txt", &path), 0);
+  EXPECT_EQ(str(path), cfg + "/only_cfg.txt");
+  EXPECT_EQ(tb_find_config_file("missing.txt", &path), ERR_CANT_READ_FILE);
+  EXPECT_EQ(path, nullptr);
+  std::string abs = cfg + "/only_cfg.txt";
+  EXPECT_EQ(tb_find_config_file(abs.c_str(), &path), 0);
+  EXPECT_EQ(tb_find_config_file("./only_cfg.txt", &path), ERR_CANT_READ_FILE);  // tried as it is
+  EXPECT_EQ(tb_find_config_file("cfg", &path), ERR_CANT_READ_FILE);  // a directory is no file
+  EXPECT_EQ(tb_find_config_file("", &path), ERR_INVALID_PARAM);
+}
+
+TEST_F(ConfigDirs, InitialisationFileFoundOrCreated) {
+  std::string cfg = make("cfg");
+  setenv("TB_CONFIG_DIR", cfg.c_str(), 1);
+  int found = -1;
+  char path[kIniPathBytes] = "junk";
+  EXPECT_EQ(tb_get_tessaray_ini_file_path(&found, 0, path), 0);
+  EXPECT_EQ(found, 0);
+  EXPECT_STREQ(path, "");
+  TempDir::write(cfg + "/Tessaray.ini", "[Window]\n");
+  EXPECT_EQ(tb_get_tessaray_ini_file_path(&found, 1, path), 0);
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(std::string(path), cfg + "/Tessaray.ini");
+  unlink((cfg + "/Tessaray.ini").c_str());
+  EXPECT_EQ(tb_get_tessaray_ini_file_path(&found, 1, path), 0);
+  EXPECT_EQ(found, 0);
+  EXPECT_STREQ(path, "./Tessaray.ini");
+  EXPECT_EQ(TempDir::read(dir_ / "Tessaray.ini"), "");
+}
+
+TEST_F(ConfigDirs, InitialisationFileThatCannotBeCreated) {
+  ASSERT_EQ(symlink("/no/such/target", (dir_ / "Tessaray.ini").c_str()), 0);
+  CapturePrintf log;
+  int found = -1;
+  char path[kIniPathBytes];
+  EXPECT_EQ(tb_get_tessaray_ini_file_path(&found, 1, path), ERR_CANT_CREATE_FILE);
+  EXPECT_EQ(found, 0);
+  EXPECT_STREQ(path, "");
+  EXPECT_NE(log.text().find("tb_get_tessaray_ini_file_path: Cannot create file ./Tessaray.ini\n"),
+            std::string::npos);
+}
+
+TEST_F(ConfigDirs, ReadsOneTrimmedValue) {
+  TempDir::write(dir_ / "t.ini", "[Analysis]\nMultiThread=  5 \t\nEmpty=\n");
+  std::string f = dir_ / "t.ini";
+  CapturePrintf log;
+  char out[256];
+  EXPECT_TRUE(u_read_ini_value(f.c_str(), "analysis", "multithread", 0, out, sizeof out));
+  EXPECT_STREQ(out, "5");
+  EXPECT_FALSE(u_read_ini_value(f.c_str(), "Analysis", "Empty", 1, out, sizeof out));
+  EXPECT_EQ(log.text(), "");
+  EXPECT_FALSE(u_read_ini_value(f.c_str(), "Analysis", "Missing", 0, out, sizeof out));
+  EXPECT_EQ(log.text(), "Error reading value from INI file: fileName=" + f +
+                            ", sectionName=Analysis, keyName=Missing\n");
+}
+
+TEST_F(ConfigDirs, HostSuffixedNamesAndCurrentDirectory) {
+  char host[kSystemNameBytes];
+  u_get_computer_name(host, sizeof host);
+  EXPECT_EQ(std::string(tb_get_host_suffix_name(1)), std::string(host) + ".1");
+  EXPECT_EQ(std::string(tb_get_host_suffix_name(2)), std::string(host) + ".2");
+  char real[PATH_MAX];
+  ASSERT_NE(realpath(dir_.path().c_str(), real), nullptr);
+  EXPECT_STREQ(u_getcwd(), real);
+}
+
+}  // namespace

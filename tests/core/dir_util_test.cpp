@@ -1,0 +1,103 @@
+#include "core/dir_util.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+
+#include "core/errors.h"
+#include "core/wide_mark.h"
+#include "support/capture_printf.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+bool exists(const std::string& p) {
+  struct stat st;
+  return lstat(p.c_str(), &st) == 0;
+}
+
+TEST(DirUtil, FileAndDirectoryTests) {
+  TempDir dir;
+  TempDir::write(dir / "caf\xC3\xA9.txt", "x");
+  EXPECT_TRUE(u_file_status((dir / "caf\xC3\xA9.txt").c_str()));
+  EXPECT_FALSE(u_file_status(dir.path().c_str()));
+  EXPECT_FALSE(u_file_status((dir / "missing").c_str()));
+  EXPECT_FALSE(u_file_status(nullptr));
+  EXPECT_FALSE(u_file_status(""));
+  std::string narrow = dir / "caf";
+  std::u16string wide(1, kWideMark);
+  for (char c : narrow) wide.push_back(char16_t(static_cast<unsigned char>(c)));
+  wide += u"\u00E9.txt";
+  EXPECT_TRUE(u_file_status(reinterpret_cast<const char*>(wide.c_str())));
+  EXPECT_TRUE(u_dir_status(dir.path().c_str()));
+  EXPECT_FALSE(u_dir_status((dir / "caf\xC3\xA9.txt").c_str()));
+}
+
+TEST(DirUtil, MakesEveryMissingDirectoryOfAPath) {
+  TempDir dir;
+  char saved[PATH_MAX];
+  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  mkdir("first", 0700);
+  EXPECT_EQ(u_make_dir_path("first/second/third"), 0);
+  EXPECT_TRUE(u_dir_status("first/second/third"));
+  EXPECT_EQ(u_make_dir_path("first\\\\back\\slash//x"), 0);
+  EXPECT_TRUE(u_dir_status("first/back/slash/x"));
+  EXPECT_EQ(u_make_dir_path((dir / "abs/dir").c_str()), 0);
+  EXPECT_TRUE(u_dir_status("abs/dir"));
+  EXPECT_EQ(u_make_dir_path("first/second/third"), 0);  // nothing to do
+  TempDir::write("file", "");
+  EXPECT_EQ(u_make_dir_path("file/below"), ERR_CANT_CREATE_DIR);
+  ASSERT_EQ(chdir(saved), 0);
+}
+
+TEST(DirUtil, LongPathsAreRefusedNotCut) {
+  TempDir dir;
+  std::string p = dir / std::string(kMakeDirPathMax, 'd');
+  CapturePrintf log;
+  EXPECT_EQ(u_make_dir_path(p.c_str()), ERR_CANT_CREATE_DIR);
+  EXPECT_FALSE(exists(p.substr(0, kMakeDirPathMax)));
+  EXPECT_NE(log.text().find("u_make_dir_path: path longer than 80 characters"), std::string::npos);
+  EXPECT_EQ(u_remove_dir_contents(std::string(kRemoveDirPathMax + 1, 'x').c_str(), "*.*"),
+            ERR_INVALID_PARAM);
+}
+
+TEST(DirUtil, RemovesMatchingEntriesAndWholeSubdirectoriesButNeverFollowsLinks) {
+  TempDir dir, outside;
+  TempDir::write(outside / "keep.txt", "precious");
+  std::string d = dir / "work";
+  mkdir(d.c_str(), 0700);
+  TempDir::write(d + "/a.txt", "");
+  TempDir::write(d + "/b.dat", "");
+  mkdir((d + "/sub").c_str(), 0700);
+  mkdir((d + "/sub/deeper").c_str(), 0700);
+  TempDir::write(d + "/sub/deeper/c", "");
+  ASSERT_EQ(symlink(outside.path().c_str(), (d + "/link").c_str()), 0);
+
+  EXPECT_EQ(u_remove_dir_contents(d.c_str(), "*.txt"), 0);
+  EXPECT_FALSE(exists(d + "/a.txt"));
+  EXPECT_TRUE(exists(d + "/b.dat"));
+  EXPECT_EQ(u_remove_dir_contents((d + "/").c_str(), "*.*"), 0);
+  EXPECT_FALSE(exists(d + "/b.dat"));
+  EXPECT_FALSE(exists(d + "/sub"));
+  EXPECT_FALSE(exists(d + "/link"));
+  EXPECT_TRUE(exists(d));
+  EXPECT_EQ(TempDir::read(outside / "keep.txt"), "precious");
+  EXPECT_EQ(u_remove_dir_contents((dir / "missing").c_str(), "*.*"), 0);
+}
+
+TEST(DirUtil, RemovalStopsAtAnEntryThatCannotBeDeleted) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the super-user";
+  TempDir dir;
+  std::string d = dir / "locked";
+  mkdir(d.c_str(), 0700);
+  TempDir::write(d + "/f", "");
+  chmod(d.c_str(), 0500);
+  EXPECT_EQ(u_remove_dir_contents(d.c_str(), "*"), ERR_FILE_READ_ONLY);
+  chmod(d.c_str(), 0700);
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+#include "core/fft_config.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+#include "core/config_dirs.h"
+#include "core/errors.h"
+#include "core/hooks.h"
+#include "support/capture_printf.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+class FftConfig : public testing::Test {
+ protected:
+  void SetUp() override {
+    tb_set_fft_config_limits(3, 5);  // measuring the full table takes minutes
+    ASSERT_NE(getcwd(saved_cwd_, sizeof saved_cwd_), nullptr);
+  }
+  void TearDown() override {
+    tb_set_fft_config_limits(-1, -1);
+    tb_check_abort = saved_abort_;
+    (void)!chdir(saved_cwd_);
+  }
+  TempDir dir_;
+  char saved_cwd_[PATH_MAX];
+  tb_check_abort_fn saved_abort_ = tb_check_abort;
+};
+
+TEST_F(FftConfig, MadeSavedAndLoadedAgain) {
+  EXPECT_STREQ(tb_fft_config_name(), "FFTW-3.cfg");
+  std::string path = dir_ / "FFTW-3.cfg";
+  CapturePrintf log;
+  ASSERT_EQ(tb_make_fft_config(path.c_str()), 0);
+  EXPECT_EQ(log.text().rfind("Created FFT configuration (", 0), 0u) << log.text();
+  EXPECT_NE(log.text().find("Saved FFT configuration file " + path + "\n"), std::string::npos);
+  std::string wisdom = TempDir::read(path);
+  EXPECT_EQ(wisdom.rfind("(fftw-3", 0), 0u) << wisdom.substr(0, 40);
+  EXPECT_NE(wisdom.find("fftw_wisdom"), std::string::npos);
+  EXPECT_EQ(tb_load_fft_config(path.c_str()), 0);
+  EXPECT_NE(log.text().find("Loaded FFT configuration file " + path + "\n"), std::string::npos);
+}
+
+TEST_F(FftConfig, ForeignOrMissingFilesAreRefused) {
+  CapturePrintf log;
+  std::string foreign = dir_ / "foreign.cfg";
+  TempDir::write(foreign,
+                 "(fftw-2.1.5 fftw_wisdom #x0 #x0 #x0 #x0\n  (fftw_codelet_n1_4 0 #x1))\n");
+  EXPECT_EQ(tb_load_fft_config(foreign.c_str()), ERR_CANT_READ_FILE);
+  EXPECT_NE(log.text().find("Error loading FFT configuration file " + foreign + "\n"),
+            std::string::npos);
+  std::string missing = dir_ / "missing.cfg";
+  EXPECT_EQ(tb_load_fft_config(missing.c_str()), ERR_CANT_OPEN_FILE);
+  EXPECT_NE(log.text().find("Cannot open FFT configuration file " + missing + "\n"),
+            std::string::npos);
+  std::string nowhere = dir_ / "no/such/dir/FFTW-3.cfg";
+  EXPECT_EQ(tb_save_fft_config(nowhere.c_str()), ERR_CANT_CREATE_FILE);
+  EXPECT_NE(log.text().find("Cannot create FFT configuration file " + nowhere + "\n"),
+            std::string::npos);
+}
+
+TEST_F(FftConfig, FoundInTheConfigurationDirectoryOrHere) {
+  std::string cfg = dir_ / "cfg", here = dir_ / "here";
+  ASSERT_EQ(mkdir(cfg.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(here.c_str(), 0700), 0);
+  ASSERT_EQ(chdir(here.c_str()), 0);
+  setenv("TB_CONFIG_DIR", cfg.c_str(), 1);
+  tb_reset_config_dirs();
+  CapturePrintf log;
+  EXPECT_EQ(tb_find_fft_config(), nullptr);
+  EXPECT_EQ(tb_load_fft_config(nullptr), ERR_CANT_OPEN_FILE);
+  EXPECT_EQ(log.text(), "Cannot find FFT configuration file\n");
+  TempDir::write(here + "/FFTW-3.cfg", "");
+  EXPECT_STREQ(tb_find_fft_config(), "FFTW-3.cfg");
+  TempDir::write(cfg + "/FFTW-3.cfg", "");
+  EXPECT_EQ(std::string(tb_find_fft_config()), cfg + "/FFTW-3.cfg");
+  ASSERT_EQ(tb_save_fft_config(nullptr), 0);  // replaces the one found
+  EXPECT_EQ(TempDir::read(cfg + "/FFTW-3.cfg").rfind("(fftw-3", 0), 0u);
+  unsetenv("TB_CONFIG_DIR");
+  tb_reset_config_dirs();
+}
+
+TEST_F(FftConfig, AnAbortedCreationIsStillSaved) {
+  static int asked;
+  asked = 0;
+  tb_check_abort = [](void*) { return ++asked >= 6 ? 1 : 0; };
+  std::string path = dir_ / "FFTW-3.cfg";
+  CapturePrintf log;
+  EXPECT_EQ(tb_create_fft_config(), ERR_TIDEBASE_ABORTED);
+  EXPECT_EQ(asked, 6);
+  EXPECT_EQ(log.text(), "Creation of FFT configuration aborted\n");
+  tb_destroy_fft_plans();
+  asked = 0;
+  EXPECT_EQ(tb_make_fft_config(path.c_str()), 0);  // the save's result
+  EXPECT_EQ(TempDir::read(path).rfind("(fftw-3", 0), 0u);
+}
+
+}  // namespace

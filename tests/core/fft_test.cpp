@@ -1,0 +1,178 @@
+#include "core/fft.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <thread>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/records.h"
+
+namespace {
+
+// A float map record over a vector, as the two-dimensional wrappers take them.
+struct FloatMap {
+  FloatMap(int rows, int cols) : values(size_t(rows) * cols) {
+    m.size = int32_t(values.size());
+    m.window = {0, 0, int16_t(cols), int16_t(rows)};
+    m.matrix = values.data();
+    m.rows = nullptr;
+  }
+  std::vector<float> values;
+  floatmat m;
+};
+
+// The transform the wrappers promise, computed directly: sign +1 forward, -1 and 1/N inverse.
+std::vector<std::complex<double>> reference(const std::vector<float>& re,
+                                            const std::vector<float>& im, int rows, int cols,
+                                            bool inverse) {
+  std::vector<std::complex<double>> out(re.size());
+  double s = inverse ? -1.0 : 1.0;
+  for (int u = 0; u < rows; ++u)
+    for (int v = 0; v < cols; ++v) {
+      std::complex<double> sum = 0;
+      for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < cols; ++x) {
+          double a = s * 2 * M_PI * (double(u) * y / rows + double(v) * x / cols);
+          sum += std::complex<double>(re[size_t(y) * cols + x], im[size_t(y) * cols + x]) *
+                 std::polar(1.0, a);
+        }
+      out[size_t(u) * cols + v] = inverse ? sum / double(rows * cols) : sum;
+    }
+  return out;
+}
+
+TEST(Fft, ImpulsesFollowTheSignConvention) {
+  std::vector<float> re = {0, 1, 0, 0}, im = {0, 0, 0, 0};
+  ASSERT_EQ(u_fft(re.data(), im.data(), 4, 1, 0), 0);
+  EXPECT_EQ(re, (std::vector<float>{1, 0, -1, 0}));
+  EXPECT_EQ(im, (std::vector<float>{0, 1, 0, -1}));
+  std::vector<float> r0(6, 0.0f), i0(6, 0.0f);
+  r0[0] = 1;
+  ASSERT_EQ(u_fft(r0.data(), i0.data(), 6, 1, 0), 0);
+  for (int k = 0; k < 6; ++k) {
+    EXPECT_EQ(r0[k], 1.0f);
+    EXPECT_EQ(i0[k], 0.0f);
+  }
+}
+
+TEST(Fft, MatchesTheDirectSumInOneAndTwoDimensions) {
+  struct Case {
+    int rows, cols, dims;
+    bool any, inverse;
+  } cases[] = {{1, 12, 1, false, false}, {1, 7, 1, true, true}, {4, 4, 2, false, false},
+               {4, 4, 2, false, true},   {3, 5, 2, true, false}, {6, 2, 2, true, true}};
+  for (const Case& c : cases) {
+    FloatMap re(c.rows, c.cols), im(c.rows, c.cols);
+    for (size_t k = 0; k < re.values.size(); ++k) {
+      re.values[k] = float(std::sin(0.7 * k) + 0.25 * k);
+      im.values[k] = float(std::cos(1.3 * k) - 0.5);
+    }
+    auto want = reference(re.values, im.values, c.rows, c.cols, c.inverse);
+    void* r = c.dims == 1 ? static_cast<void*>(re.values.data()) : &re.m;
+    void* i = c.dims == 1 ? static_cast<void*>(im.values.data()) : &im.m;
+    int e = c.any ? u_fft_any(r, i, c.cols, c.dims, c.inverse)
+                  : u_fft(r, i, c.cols, c.dims, c.inverse);
+    ASSERT_EQ(e, 0);
+    for (size_t k = 0; k < want.size(); ++k) {
+      EXPECT_NEAR(re.values[k], want[k].real(), 1e-4) << c.rows << "x" << c.cols << " " << k;
+      EXPECT_NEAR(im.values[k], want[k].imag(), 1e-4) << c.rows << "x" << c.cols << " " << k;
+    }
+  }
+}
+
+TEST(Fft, ForwardThenInverseRestoresTheData) {
+  FloatMap re(64, 64), im(64, 64);
+  for (size_t k = 0; k < re.values.size(); ++k) {
+    re.values[k] = float((k * 37) % 101) - 50.0f;
+    im.values[k] = float((k * 11) % 17);
+  }
+  FloatMap r0 = re, i0 = im;
+  r0.m.matrix = r0.values.data();
+  i0.m.matrix = i0.values.data();
+  ASSERT_EQ(u_fft(&re.m, &im.m, 64, 2, 0), 0);
+  ASSERT_EQ(u_fft(&re.m, &im.m, 64, 2, 1), 0);
+  for (size_t k = 0; k < re.values.size(); ++k) {
+    EXPECT_NEAR(re.values[k], r0.values[k], 1e-3);
+    EXPECT_NEAR(im.values[k], i0.values[k], 1e-3);
+  }
+}
+
+TEST(Fft, RefusesBadArgumentsWithoutTouchingTheData) {
+  std::vector<float> re(8, 3.0f), im(8, 4.0f);
+  FloatMap small(2, 2);
+  struct Case {
+    void *r, *i;
+    int n, dims;
+  } cases[] = {{nullptr, im.data(), 8, 1},  {re.data(), im.data(), 0, 1},
+               {re.data(), im.data(), 8, 3}, {re.data(), im.data(), 32768, 1},
+               {&small.m, &small.m, 16384, 2}, {&small.m, &small.m, 3, 2}};
+  for (const Case& c : cases) EXPECT_EQ(u_fft(c.r, c.i, c.n, c.dims, 0), ERR_BAD_PARAM) << c.n;
+  EXPECT_EQ(u_fft_any(re.data(), im.data(), 0, 1, 0), ERR_BAD_PARAM);
+  FloatMap empty(0, 0);
+  EXPECT_EQ(u_fft_any(&empty.m, &empty.m, 1, 2, 0), ERR_BAD_PARAM);
+  EXPECT_EQ(re, std::vector<float>(8, 3.0f));
+  EXPECT_EQ(im, std::vector<float>(8, 4.0f));
+}
+
+TEST(Fft, TheLargestOneDimensionalSizeIsAccepted) {
+  std::vector<float> re(32767, 0.0f), im(32767, 0.0f);
+  re[0] = 1;
+  ASSERT_EQ(u_fft(re.data(), im.data(), 32767, 1, 0), 0);
+  EXPECT_FLOAT_EQ(re[32766], 1.0f);
+}
+
+TEST(Fft, RepeatedTransformsOfOneSizeNeverPlanAgain) {
+  std::vector<float> re(100, 1.0f), im(100, 0.0f);
+  int64_t before = u_fft_plans_made();
+  ASSERT_EQ(u_fft(re.data(), im.data(), 100, 1, 0), 0);
+  EXPECT_EQ(u_fft_plans_made(), before + 1);
+  for (int k = 0; k < 5; ++k) ASSERT_EQ(u_fft(re.data(), im.data(), 100, 1, 0), 0);
+  EXPECT_EQ(u_fft_plans_made(), before + 1);
+  ASSERT_EQ(u_fft(re.data(), im.data(), 100, 1, 1), 0);  // the other direction is its own plan
+  EXPECT_EQ(u_fft_plans_made(), before + 2);
+  // Many sizes: the least recently used plans make room, and every result stays right.
+  for (int n = 2; n < 50; ++n) {
+    std::vector<float> r(size_t(n), 0.0f), i(size_t(n), 0.0f);
+    r[1] = 1;
+    ASSERT_EQ(u_fft(r.data(), i.data(), n, 1, 0), 0);
+    EXPECT_NEAR(i[1], std::sin(2 * M_PI / n), 1e-5) << n;
+  }
+  u_fft_release_plans();
+  ASSERT_EQ(u_fft(re.data(), im.data(), 100, 1, 0), 0);
+}
+
+TEST(Fft, ConcurrentTransformsGiveTheSameBitsAsOne) {
+  auto input = [](int n, int seed) {
+    std::vector<float> v(size_t(n) * n);
+    for (size_t k = 0; k < v.size(); ++k) v[k] = float((k * 2654435761u + unsigned(seed)) % 1000);
+    return v;
+  };
+  auto run = [&](int n, int seed, std::vector<float>& re, std::vector<float>& im) {
+    FloatMap r(n, n), i(n, n);
+    r.values = input(n, seed);
+    i.values = input(n, seed + 1);
+    r.m.matrix = r.values.data();
+    i.m.matrix = i.values.data();
+    EXPECT_EQ(u_fft(&r.m, &i.m, n, 2, 0), 0);
+    re = r.values;
+    im = i.values;
+  };
+  const int sizes[] = {32, 48, 32, 64, 48, 32};
+  std::vector<float> want_re[6], want_im[6], got_re[6], got_im[6];
+  for (int t = 0; t < 6; ++t) run(sizes[t], t, want_re[t], want_im[t]);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 6; ++t)
+    threads.emplace_back([&, t] {
+      for (int rep = 0; rep < 5; ++rep) run(sizes[t], t, got_re[t], got_im[t]);
+    });
+  for (auto& th : threads) th.join();
+  for (int t = 0; t < 6; ++t) {
+    EXPECT_EQ(got_re[t], want_re[t]);
+    EXPECT_EQ(got_im[t], want_im[t]);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+#include "core/memory_status.h"
+
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <regex>
+#include <string>
+
+#include "core/loaded_modules.h"
+#include "support/capture_printf.h"
+
+namespace {
+
+TEST(MemoryStatus, FormatsTheSystemsFigures) {
+  u_memory_figures m{};
+  ASSERT_TRUE(u_read_memory_figures(&m));
+  EXPECT_GT(m.total_ram, 0u);
+  EXPECT_LE(m.avail_ram, m.total_ram);
+  char text[1024];
+  u_memory_status(0, text, sizeof text);
+  EXPECT_TRUE(std::regex_match(
+      text,
+      std::regex("\n Total RAM Size {19}[ 0-9]{10,} \n Available RAM Size {15}[ 0-9]{10,} \n\n")))
+      << text;
+  u_memory_status(1, text, sizeof text);
+  EXPECT_NE(std::string(text).find(" Percent RAM Load "), std::string::npos);
+  EXPECT_NE(std::string(text).find(" Available Virtual Size "), std::string::npos);
+}
+
+TEST(MemoryStatus, FilledAllocationAndHeapReport) {
+  auto* p = static_cast<unsigned char*>(u_malloc_filled(5));
+  ASSERT_NE(p, nullptr);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(p[i], 0xFF);
+  free(p);
+
+  FILE* f = tmpfile();
+  u_heap_report(-1, 0, f, "after start-up");
+  rewind(f);
+  char buf[1024] = {0};
+  fread(buf, 1, sizeof buf - 1, f);
+  fclose(f);
+  EXPECT_TRUE(std::regex_match(buf, std::regex("=== HEAP USAGE BEGIN\n[-0-9: ]+\nafter start-up\n"
+                                                "min_size        1000       4096\n"
+                                                "max_size    7FFFFFFF  2147483647\n"
+                                                "HEAPEND\n=== HEAP USAGE END\n")))
+      << buf;
+}
+
+TEST(LoadedModules, ListsTheSharedObjectsWithTheirVersions) {
+  int32_t v[4];
+  EXPECT_EQ(u_module_version_from_name("libfftw3.so.3.6.10", v), 3);
+  EXPECT_EQ(v[0], 3);
+  EXPECT_EQ(v[2], 10);
+  EXPECT_EQ(v[3], -1);
+  EXPECT_EQ(u_module_version_from_name("ld-linux-x86-64.so.2", v), 1);
+  EXPECT_EQ(u_module_version_from_name("plain.so", v), 0);
+
+  CapturePrintf log;
+  ntGetLoadedModules();
+  const std::string& t = log.text();
+  EXPECT_TRUE(std::regex_search(
+      t, std::regex("^\n[0-9]+ loaded DLLs \\(file name, version, size in bytes, last modified, "
+                    "location\\):\n")))
+      << t;
+  EXPECT_TRUE(
+      std::regex_search(t, std::regex("\nlibc\\.so\\.6 +6  +[0-9]+  [0-9/]+ [0-9:]+ [AP]M  /")))
+      << t;
+  EXPECT_EQ(t.substr(t.size() - 2), "\n\n");
+}
+
+}  // namespace

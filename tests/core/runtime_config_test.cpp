@@ -1,0 +1,117 @@
+#include "core/runtime_config.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/lib_init.h"
+#include "core/sys_info.h"
+#include "support/capture_printf.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+tbRuntimeConfig read(const std::string& ini_text, std::string* log_text = nullptr) {
+  TempDir dir;
+  TempDir::write(dir / "Tessaray.ini", ini_text);
+  CapturePrintf log;
+  tbRuntimeConfig c;
+  EXPECT_EQ(tb_read_runtime_config((dir / "Tessaray.ini").c_str(), &c), 0);
+  if (log_text) *log_text = log.text();
+  return c;
+}
+
+void expect_defaults(const tbRuntimeConfig& c) {
+  EXPECT_EQ(c.use_vcam, 0);
+  EXPECT_EQ(c.vcam_width, 640);
+  EXPECT_EQ(c.vcam_height, 480);
+  EXPECT_STREQ(c.vp_hostname, "localhost");
+  EXPECT_STREQ(c.vp_port, "11000");
+  EXPECT_EQ(c.vp_cam_width, 640);
+  EXPECT_EQ(c.vp_cam_height, 480);
+  EXPECT_STREQ(c.vp_camera_name, "VpsSharedMemory");
+  EXPECT_STREQ(c.vp_application_name, "VisionProServer.exe");
+  EXPECT_EQ(c.vp_connect_wait, 5000);
+  EXPECT_EQ(c.vp_command_timeout, 2000);
+  EXPECT_EQ(c.vp_show_window, 0);
+  EXPECT_EQ(c.multi_thread, 0);
+  EXPECT_EQ(c.cross_hair_line_color, 0);
+}
+
+TEST(RuntimeConfig, DefaultsHoldWithoutAFileAndForAnEmptyOne) {
+  CapturePrintf log;
+  tbRuntimeConfig c;
+  std::memset(&c, 0x55, sizeof c);
+  EXPECT_EQ(tb_read_runtime_config(nullptr, &c), 0);
+  expect_defaults(c);  // a just-created file must not leave zero time-outs
+  EXPECT_EQ(log.text(), "");
+  EXPECT_EQ(tb_read_runtime_config("", &c), 0);
+  expect_defaults(c);
+  EXPECT_EQ(tb_read_runtime_config("x", nullptr), 0);
+  std::string text;
+  expect_defaults(read("", &text));
+  EXPECT_EQ(text.rfind("Reading runtime configuration file: ", 0), 0u);
+}
+
+TEST(RuntimeConfig, ReadsFlagsNumbersAndTexts) {
+  tbRuntimeConfig c = read(
+      "[Sherlock]\nUseVCam=yes\nVCamHeight=600\n"
+      "[Analysis]\nMultiThread= Y E S \n"
+      "[PhMultiTstNode]\nTime=YES\nLoadSettingsClearsMasks=no\n"
+      "[LiveDisplay]\nCrossHairLineColor=-12abc\nXAxisPosition=abc\nYAxisPosition=99999999999\n"
+      "[IntensityFieldFlattening]\nFilter=on\nDebug=on\n"
+      "[VisionPro]\nHostname=" + std::string(25, 'h') + "\nPort=\nCameraname=" +
+      std::string(20, 'c') + "\nApplicationName=Server.bin\nConnectWait=250\n"
+      "ShowWindow= minimize \n");
+  EXPECT_EQ(c.use_vcam, 1);
+  EXPECT_EQ(c.vcam_width, 640);
+  EXPECT_EQ(c.vcam_height, 600);
+  EXPECT_EQ(c.multi_thread, 1);
+  EXPECT_EQ(c.node_time, 1);
+  EXPECT_EQ(c.load_settings_clears_masks, 0);
+  EXPECT_EQ(c.cross_hair_line_color, -12);
+  EXPECT_EQ(c.x_axis_position, 0);
+  EXPECT_EQ(c.y_axis_position, 0);  // out of range: the default stays
+  EXPECT_EQ(c.iff_filter, 1);
+  EXPECT_EQ(c.iff_debug, 0);         // other flags want YES
+  EXPECT_STREQ(c.vp_hostname, "localhost");
+  EXPECT_STREQ(c.vp_port, "11000");
+  EXPECT_EQ(std::string(c.vp_camera_name), std::string(20, 'c'));
+  EXPECT_STREQ(c.vp_application_name, "Server.bin");
+  EXPECT_EQ(c.vp_connect_wait, 250);
+  EXPECT_EQ(c.vp_command_timeout, 2000);
+  EXPECT_EQ(c.vp_show_window, 6);
+}
+
+TEST(RuntimeConfig, CameraSizeIsReadOnlyWithTheVirtualCamera) {
+  tbRuntimeConfig c = read("[Sherlock]\nUseVCam=no\nVCamWidth=800\n[IntensityFieldFlattening]\n"
+                           "Filter=YES\n[VisionPro]\nShowWindow=Normal\n");
+  EXPECT_EQ(c.use_vcam, 0);
+  EXPECT_EQ(c.vcam_width, 640);
+  EXPECT_EQ(c.iff_filter, 0);
+  EXPECT_EQ(c.vp_show_window, 0);
+  EXPECT_EQ(read("[VisionPro]\nShowWindow=MAXIMIZE\n").vp_show_window, 3);
+}
+
+TEST(LibInit, RunsOnceClosingHandlesAndCallingTheStepsInOrder) {
+  static std::vector<std::string> calls;
+  tb_lib_init_steps = {
+      [](int flags) { calls.push_back("dev_init_cntrl " + std::to_string(flags)); },
+      [] { calls.push_back("fi_init_tables"); },
+      [] { calls.push_back("fxfft_init_tables"); },
+      [] { calls.push_back("init_unit_factors"); },
+  };
+  sysInfoTable[2].handles[4] = 7;
+  tb_lib_init();
+  EXPECT_EQ(calls, (std::vector<std::string>{"dev_init_cntrl 0", "fi_init_tables",
+                                             "fxfft_init_tables", "init_unit_factors"}));
+  for (const sysInfo& s : sysInfoTable)
+    for (uint64_t h : s.handles) EXPECT_EQ(h, kClosedHandle);
+  tb_lib_init();
+  EXPECT_EQ(calls.size(), 4u);
+  tb_lib_init_steps = {};
+}
+
+}  // namespace

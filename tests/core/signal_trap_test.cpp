@@ -1,0 +1,81 @@
+#include "core/signal_trap.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+
+namespace {
+
+std::string drain(int fd) {
+  std::string s;
+  char buf[256];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0) s.append(buf, size_t(n));
+  return s;
+}
+
+TEST(SignalTrap, InterruptsBecomeAnExitRequestForTheMainLoop) {
+  signal(SIGTERM, SIG_DFL);
+  signal(SIGUSR2, SIG_DFL);
+  int lines[2];
+  ASSERT_EQ(pipe2(lines, O_NONBLOCK), 0);
+  u_set_signal_trap_fd(lines[1]);
+  const int list[] = {SIGTERM, SIGUSR2, 0};
+  ASSERT_EQ(u_install_signal_handlers(list), 0);
+  ASSERT_GE(u_exit_request_fd(), 0);
+  EXPECT_EQ(u_exit_requested(), 0);
+
+  raise(SIGTERM);
+  EXPECT_EQ(u_exit_requested(), SIGTERM);
+  pollfd p{u_exit_request_fd(), POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 0), 1);
+  EXPECT_EQ(drain(lines[0]), "\n=== interrupt trap 15 (SIGTERM - software termination)\n\n");
+  u_clear_exit_request();
+  EXPECT_EQ(u_exit_requested(), 0);
+  EXPECT_EQ(poll(&p, 1, 0), 0);
+
+  raise(SIGUSR2);
+  EXPECT_EQ(u_exit_requested(), SIGUSR2);
+  EXPECT_EQ(drain(lines[0]),
+            "\n=== interrupt trap " + std::to_string(SIGUSR2) + " (<unknown>)\n\n");
+  u_clear_exit_request();
+  u_set_signal_trap_fd(-1);
+  close(lines[0]);
+  close(lines[1]);
+}
+
+void custom(int) {}
+
+TEST(SignalTrap, AHandlerFoundInPlaceIsKept) {
+  signal(SIGUSR1, custom);
+  const int list[] = {SIGUSR1, 0};
+  u_install_signal_handlers(list);
+  struct sigaction now;
+  sigaction(SIGUSR1, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, custom);
+  signal(SIGHUP, SIG_IGN);
+  const int hup[] = {SIGHUP, 0};
+  u_install_signal_handlers(hup);
+  sigaction(SIGHUP, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_IGN);
+}
+
+void fault(int sig) {
+  signal(sig, SIG_DFL);  // the sanitizers' own handlers would otherwise stay in place
+  u_install_signal_handlers(nullptr);
+  raise(sig);
+}
+
+TEST(SignalTrapDeathTest, FaultsWriteTheirLineAndEndTheProcessAtOnce) {
+  EXPECT_EXIT(fault(SIGFPE), testing::KilledBySignal(SIGFPE),
+              "=== interrupt trap 8 \\(SIGFPE - FP exception\\)");
+  EXPECT_EXIT(fault(SIGSEGV), testing::KilledBySignal(SIGSEGV),
+              "=== interrupt trap 11 \\(SIGSEGV - segmentation violation\\)");
+  EXPECT_EXIT(fault(SIGILL), testing::KilledBySignal(SIGILL), "SIGILL - illegal instruction");
+}
+
+}  // namespace
