@@ -1,10 +1,9 @@
 // Byte-order helpers of the file formats: reversing single items, bulk conversion of 16- and
-// 32-bit blocks between host and big-endian order, and little-endian loads and stores.
+// 32-bit blocks between host and big-endian order, and little- and big-endian loads and stores.
 #pragma once
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 namespace byte_order {
 
@@ -18,23 +17,10 @@ inline void reverse(uint8_t* p, int size) {
 
 constexpr bool kHostIsBig = std::endian::native == std::endian::big;
 
-// Big-endian <-> host for blocks of values; dst may equal src. Written as plain loops over
-// contiguous memory so the compiler turns them into vector shuffles.
-inline void be16_copy(uint16_t* dst, const uint16_t* src, size_t n) {
-  if (kHostIsBig) {
-    if (dst != src) std::memmove(dst, src, n * 2);
-    return;
-  }
-  for (size_t i = 0; i < n; ++i) dst[i] = uint16_t((src[i] >> 8) | (src[i] << 8));
-}
-
-inline void be32_copy(uint32_t* dst, const uint32_t* src, size_t n) {
-  if (kHostIsBig) {
-    if (dst != src) std::memmove(dst, src, n * 4);
-    return;
-  }
-  for (size_t i = 0; i < n; ++i) dst[i] = __builtin_bswap32(src[i]);
-}
+// Big-endian <-> host for blocks of values; dst may equal src (no other overlap). They use the
+// widest byte shuffle the processor offers, chosen once at run time.
+void be16_copy(uint16_t* dst, const uint16_t* src, size_t n);
+void be32_copy(uint32_t* dst, const uint32_t* src, size_t n);
 
 inline uint16_t load_le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 inline uint32_t load_le32(const uint8_t* p) {

@@ -10,9 +10,9 @@
 
 namespace {
 
-// Blocks are converted through one work buffer of this size, so the caller's records keep host
-// order and the conversion runs on cache-resident data.
-constexpr size_t kChunkBytes = 65536;
+// Blocks are written through one fixed work buffer, so the caller's records keep host order. It
+// is large enough that the number of write calls does not cost more than the conversion.
+constexpr size_t kChunkBytes = 1 << 20;
 
 template <typename T>
 int write_be(const T* values, int64_t count, FILE* f) {
@@ -37,20 +37,15 @@ int write_be(const T* values, int64_t count, FILE* f) {
   return err;
 }
 
-// Reads count big-endian values straight into the record and turns each chunk to host order
-// while it is still in cache.
+// Reads count big-endian values straight into the record in one call and turns them to host
+// order in place: the record is ours, so no work buffer is needed.
 template <typename T>
 bool read_be(T* values, int64_t count, FILE* f) {
-  const size_t per_chunk = kChunkBytes / sizeof(T);
-  for (int64_t done = 0; done < count;) {
-    size_t n = size_t(count - done) < per_chunk ? size_t(count - done) : per_chunk;
-    if (std::fread(values + done, sizeof(T), n, f) != n) return false;
-    if constexpr (sizeof(T) == 2)
-      byte_order::be16_copy(values + done, values + done, n);
-    else
-      byte_order::be32_copy(values + done, values + done, n);
-    done += int64_t(n);
-  }
+  if (std::fread(values, sizeof(T), size_t(count), f) != size_t(count)) return false;
+  if constexpr (sizeof(T) == 2)
+    byte_order::be16_copy(values, values, size_t(count));
+  else
+    byte_order::be32_copy(values, values, size_t(count));
   return true;
 }
 

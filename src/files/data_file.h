@@ -35,5 +35,5 @@ int df_w_mult_bin_dataset(const char* path, int n_datasets, const uint8_t* save_
 int df_r_mult_bin_dataset(const char* path, int n_datasets, int* n_read, int64_t* offsets,
                           swinfo* sw, dfAttr* attrs, acmat* acs, datamat* dms);
 
-// Writes count 16-bit values big-endian at the current position, through a 64 KiB buffer.
+// Writes count 16-bit values big-endian at the current position, through a fixed work buffer.
 int df_write_shorts_be(const uint16_t* values, int64_t count, FILE* f);

@@ -159,7 +159,9 @@ TEST(DataFile, ReplacingKeepsPermissionsAndRefusesWhatCannotBeWritten) {
 TEST(DataFile, OpensWidePaths) {
   TempDir dir;
   std::string narrow = dir.path("wide\xC3\xA9.dat");  // a non-ASCII name
-  std::u16string wide = u"\uFEFF" + std::u16string(dir.dir().begin(), dir.dir().end()) + u"/wide\u00E9.dat";
+  std::u16string wide(1, u'\uFEFF');
+  wide.append(dir.dir().begin(), dir.dir().end());
+  wide.append(u"/wide\u00E9.dat");
   Map m(W(0, 0, 2, 2));
   fill_pattern(m, 6);
   ASSERT_EQ(df_write_data_file(reinterpret_cast<const char*>(wide.c_str()), nullptr, nullptr, nullptr,
@@ -352,6 +354,34 @@ TEST(DataFile, ReleasesWorkMemoryOnWriteFailures) {
   EXPECT_EQ(df_write_data_file(path.c_str(), nullptr, nullptr, &f.a, nullptr), ERR_NO_MEM);
   EXPECT_FALSE(exists(path));
   EXPECT_EQ(counter.live_bytes(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The seed files of the fuzz corpus are made by an independent script; the valid ones read.
+TEST(DataFile, ReadsTheIndependentlyMadeSeedFiles) {
+  std::string dir = std::string(TS_TEST_DATA) + "/fuzz/fuzz_datafile_reader/";
+  struct Case {
+    const char* name;
+    int err;
+    int16_t cn_width;
+  } cases[] = {{"format1_phase", 0, 4}, {"format2_both", 0, 3}, {"format3_both", 0, 2},
+               {"two_datasets", 0, 2}, {"truncated", ERR_CORRUPT_DATA_FILE, 0}};
+  for (const Case& c : cases) {
+    Map m;
+    Frames f;
+    dfAttr a;
+    EXPECT_EQ(df_read_data_file((dir + c.name).c_str(), nullptr, &a, &f.a, &m.m), c.err) << c.name;
+    EXPECT_EQ(m.m.window.width, c.cn_width) << c.name;
+    if (c.err == 0 && m.count() > 2) {
+      EXPECT_EQ(m.m.matrix[1], -2000);
+      EXPECT_EQ(m.m.matrix[2], kNoData);
+      EXPECT_EQ(a.wavelength_in, 6.328e-7f);
+      EXPECT_EQ(a.coords.x_pos, 1.0f);
+    }
+  }
 }
 
 }  // namespace
