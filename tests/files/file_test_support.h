@@ -173,6 +173,90 @@ inline long first_difference(const std::string& a, const std::string& b) {
   return a.size() == b.size() ? -1 : long(n);
 }
 
+// A header with something in every field the text formats carry.
+inline dfFileHeader sample_header() {
+  dfFileHeader h;
+  std::memset(&h, 0, sizeof h);
+  h.magic_number = kDfMagic1;
+  h.header_format = 1;
+  h.header_size = 834;
+  h.sw = make_sw();
+  h.cn_org_x = 10;
+  h.cn_org_y = 20;
+  h.cn_width = 5;
+  h.cn_height = 5;
+  h.cn_n_bytes = 100;
+  dfAttr& a = h.attr;
+  a.time_stamp = 1310116901;
+  std::strcpy(a.comment, "Flat A side");
+  a.intf_scale_factor = 0.5f;
+  a.wavelength_in = 6.328e-7f;
+  a.num_aperture = 0.125f;
+  a.obliquity_factor = 1.0f;
+  a.magnification = 2.5f;
+  a.lateral_res = 1.234e-5f;
+  a.acq_type = 1;
+  a.intens_avg_cnt = 2;
+  a.ramp_cal = 1;
+  a.sfac_limit = 3;
+  a.ramp_gain = 4;
+  a.part_thickness = 0.001f;
+  a.sw_llc = 1;
+  a.target_range = 0.75f;
+  a.min_mod = 15;
+  a.min_mod_count = 100;
+  a.phase_res = 1;
+  a.min_area = 50;
+  a.discon_action = 2;
+  a.discon_filter = 1.5f;
+  a.connect_order = 3;
+  a.sign = -1;
+  a.camera_width = 640;
+  a.camera_height = 480;
+  a.sys_type = 7;
+  a.sys_board = 8;
+  a.sys_serial = 4464;
+  a.sys_serial2 = 70000;
+  a.inst_id = 9;
+  std::strcpy(a.obj_name, "20x Mirau");
+  std::strcpy(a.part_name, "Window 3");
+  a.codev_type = 1;
+  a.phase_avg_cnt = 5;
+  a.sub_sys_err = 1;
+  std::strcpy(a.sys_err_file_name, "syserr.dat");
+  std::strcpy(a.part_ser_num, "SN-0042");
+  a.refractive_index = 1.5168f;
+  a.rem_tilt_bias = 1;
+  a.rem_fringes_mode = 2;
+  a.max_area = 1000000;
+  a.setup_type = 1;
+  a.pre_connect_filter = 0.25f;
+  a.wavelength_in_2 = 6.5e-7f;
+  a.wavelength_fold = 2;
+  a.wavelength_in_1 = 6.328e-7f;
+  std::strcpy(a.wavelen_select, "1,2");
+  a.fda_res = 1;
+  std::strcpy(a.scan_descr, "20 um bipolar");
+  a.n_fiducials_a = 2;
+  for (int i = 0; i < 4; ++i) a.fiducials_a[i] = 10.5f * float(i + 1);
+  a.pixel_width = 1.25e-5f;
+  a.pixel_height = 1.25e-5f;
+  a.exit_pupil_diam = 0.025f;
+  a.light_level_pct = 42.5f;
+  a.coords_state = 3000000000u;
+  a.coords = {1.0f, -2.5f, 0.125f, 0, 0, 0.001f};
+  a.coherence_mode = 1;
+  a.surface_filter = 2;
+  std::strcpy(a.zoom_descr, "1.5X");
+  return h;
+}
+
+// A stream over a text, for the readers that take an open file.
+inline FILE* text_stream(const std::string& text, std::string& storage) {
+  storage = text;
+  return fmemopen(storage.data(), storage.size(), "r");
+}
+
 inline bool same_bytes(const void* a, const void* b, size_t n) { return std::memcmp(a, b, n) == 0; }
 
 }  // namespace files_test
