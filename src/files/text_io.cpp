@@ -49,6 +49,34 @@ void df_copy_field_text(char* out, const char* field, int capacity) {
   out[n] = 0;
 }
 
+int df_skip_space(FILE* f) {
+  int c;
+  do c = getc_unlocked(f);
+  while (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f');
+  if (c != EOF) std::ungetc(c, f);
+  return c;
+}
+
+bool df_scan_integer(FILE* f, int64_t* value) {
+  df_skip_space(f);
+  int c = getc_unlocked(f);
+  bool negative = false;
+  if (c == '-' || c == '+') {
+    negative = c == '-';
+    c = getc_unlocked(f);
+  }
+  if (c < '0' || c > '9') {
+    if (c != EOF) std::ungetc(c, f);
+    return false;
+  }
+  int64_t v = 0;
+  for (; c >= '0' && c <= '9'; c = getc_unlocked(f))
+    if (v < (int64_t(1) << 40)) v = v * 10 + (c - '0');
+  if (c != EOF) std::ungetc(c, f);
+  *value = negative ? -v : v;
+  return true;
+}
+
 bool TextBlockWriter::number(int64_t v) {
   if (!room(24)) return false;
   at_ = size_t(std::to_chars(buf_ + at_, buf_ + sizeof buf_, v).ptr - buf_);

@@ -32,6 +32,13 @@ int df_strtrim(char* text);
 // text of at most capacity - 1 characters.
 void df_copy_field_text(char* out, const char* field, int capacity);
 
+// Reads a decimal integer as scanf's "%d" does: white space skipped, an optional sign, then
+// digits (saturating far beyond the 64-bit range). False, with the offending character put back,
+// when no digit follows.
+bool df_scan_integer(FILE* f, int64_t* value);
+// Skips white space; answers the next character without taking it (EOF at the end).
+int df_skip_space(FILE* f);
+
 // Formats decimal integers into a buffer that goes out with one fwrite per few thousand values;
 // the data blocks of the text formats hold up to millions of them.
 class TextBlockWriter {
