@@ -67,6 +67,19 @@ void BM_SaveDataSet(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fx.image.size()));
 }
 
+// The same save into a plain open file: the conversion alone, without the temporary file and
+// the rename that protect the previous version.
+void BM_SaveDataSetInPlace(benchmark::State& state) {
+  Fixture& fx = fixture();
+  std::string raw = fx.path + ".raw";
+  for (auto _ : state) {
+    FILE* f = std::fopen(raw.c_str(), "wb");
+    if (df_write_dataset(f, nullptr, &fx.attr, &fx.ac, &fx.dm)) state.SkipWithError("save");
+    std::fclose(f);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fx.image.size()));
+}
+
 void BM_SaveRaw(benchmark::State& state) {
   Fixture& fx = fixture();
   std::string raw = fx.path + ".raw";
@@ -108,6 +121,7 @@ void BM_LoadRaw(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_SaveDataSet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveDataSetInPlace)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveRaw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadDataSet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadRaw)->Unit(benchmark::kMillisecond);
