@@ -7,13 +7,6 @@
 
 namespace {
 
-// A text field of a record as a terminated text, whatever the record holds.
-struct FieldText {
-  char text[128];
-  FieldText(const char* field, int capacity) { df_copy_field_text(text, field, capacity); }
-};
-#define TS_TEXT(field) FieldText(field, int(sizeof(field))).text
-
 void split_serial(dfAttr* a, int32_t serial) {
   if (serial > 65535) {
     a->sys_serial2 = serial;
@@ -44,7 +37,7 @@ void df_write_ascii_header(FILE* f, const swinfo* sw, const dfAttr* a, const acm
   if (ac && !ac->matrix) ac = nullptr;
   if (dm && !dm->matrix) dm = nullptr;
   std::fprintf(f, "%hd %hd %hd %hd \"%-*s\"\n", sw->type, sw->vers.maj, sw->vers.min, sw->vers.bug,
-               29, TS_TEXT(sw->date));
+               29, TS_FIELD_TEXT(sw->date));
   if (ac)
     std::fprintf(f, "%hd %hd %hd %hd %hd %hd\n", ac->window.x, ac->window.y, ac->window.width,
                  ac->window.height, ac->n_frames, int16_t(ac->range));
@@ -55,25 +48,25 @@ void df_write_ascii_header(FILE* f, const swinfo* sw, const dfAttr* a, const acm
                  dm->window.height);
   else
     std::fprintf(f, "0 0 0 0\n");
-  std::fprintf(f, "\"%-*s\"\n", 81, TS_TEXT(a->comment));
-  std::fprintf(f, "\"%-*s\"\n", 39, TS_TEXT(a->part_ser_num));
-  std::fprintf(f, "\"%-*s\"\n", 39, TS_TEXT(a->part_name));
+  std::fprintf(f, "\"%-*s\"\n", 81, TS_FIELD_TEXT(a->comment));
+  std::fprintf(f, "\"%-*s\"\n", 39, TS_FIELD_TEXT(a->part_ser_num));
+  std::fprintf(f, "\"%-*s\"\n", 39, TS_FIELD_TEXT(a->part_name));
   std::fprintf(f, "%d %g %g %g %g %g %g %d\n", a->source, double(a->intf_scale_factor),
                double(a->wavelength_in), double(a->num_aperture), double(a->obliquity_factor),
                double(a->magnification), double(a->lateral_res), a->time_stamp);
   if (a->sys_serial2 != 0)
     std::fprintf(f, "%hd %hd %hd %hd %d %hd \"%-*s\"\n", a->camera_width, a->camera_height,
-                 a->sys_type, a->sys_board, a->sys_serial2, a->inst_id, 11, TS_TEXT(a->obj_name));
+                 a->sys_type, a->sys_board, a->sys_serial2, a->inst_id, 11, TS_FIELD_TEXT(a->obj_name));
   else
     std::fprintf(f, "%hd %hd %hd %hd %hd %hd \"%-*s\"\n", a->camera_width, a->camera_height,
-                 a->sys_type, a->sys_board, a->sys_serial, a->inst_id, 11, TS_TEXT(a->obj_name));
+                 a->sys_type, a->sys_board, a->sys_serial, a->inst_id, 11, TS_FIELD_TEXT(a->obj_name));
   std::fprintf(f, "%hd %hd %hd %hd %hd %hd %g %g %d %d\n", a->acq_type, a->intens_avg_cnt,
                a->ramp_cal, a->ramp_gain, a->sfac_limit, a->sw_llc, double(a->target_range),
                double(a->light_level_pct), a->min_mod, a->min_mod_count);
   std::fprintf(f, "%hd %hd %d %hd %g %hd %hd %hd %hd\n", a->phase_res, a->phase_avg_cnt,
                a->min_area, a->discon_action, double(a->discon_filter), a->connect_order,
                a->rem_tilt_bias, a->sign, a->codev_type);
-  std::fprintf(f, "%hd \"%-*s\"\n", a->sub_sys_err, 27, TS_TEXT(a->sys_err_file_name));
+  std::fprintf(f, "%hd \"%-*s\"\n", a->sub_sys_err, 27, TS_FIELD_TEXT(a->sys_err_file_name));
   std::fprintf(f, "%g %g\n", double(a->refractive_index), double(a->part_thickness));
 }
 

@@ -45,12 +45,6 @@ int look_up(char* word, const Keyword (&table)[N]) {
   return 1;
 }
 
-struct FieldText {
-  char text[128];
-  FieldText(const char* field, int capacity) { df_copy_field_text(text, field, capacity); }
-};
-#define TS_TEXT(field) FieldText(field, int(sizeof(field))).text
-
 const char* software_name(int16_t type) {
   switch (type) {
     case 0: return "Unknown Software ";
@@ -146,8 +140,8 @@ void df_write_cv_comments(FILE* f, const dfAttr* a, const swinfo* sw, int shift,
                double(a->num_aperture), double(a->obliquity_factor), double(a->lateral_res));
   std::fprintf(f, "! TMS %d\n", a->time_stamp);
   std::fprintf(f, "! SWI %hd %hd %hd %hd \"%-*s\"\n", sw->type, sw->vers.maj, sw->vers.min,
-               sw->vers.bug, 29, TS_TEXT(sw->date));
-  std::fprintf(f, "! COM \"%-*s\"\n", 81, TS_TEXT(a->comment));
+               sw->vers.bug, 29, TS_FIELD_TEXT(sw->date));
+  std::fprintf(f, "! COM \"%-*s\"\n", 81, TS_FIELD_TEXT(a->comment));
   std::fprintf(f, "! SRC %hd %hd %hd\n", a->source, w->width, w->height);
   std::fprintf(f, "! MAG %g %g %g %hd\n", double(a->magnification), double(a->part_thickness),
                double(a->refractive_index), a->rem_tilt_bias);
@@ -164,12 +158,12 @@ void df_write_cv_comments(FILE* f, const dfAttr* a, const swinfo* sw, int shift,
     std::fprintf(f, "! SYS %hd %hd %d %hd\n", a->sys_type, a->sys_board, a->sys_serial2, a->inst_id);
   else
     std::fprintf(f, "! SYS %hd %hd %hd %hd\n", a->sys_type, a->sys_board, a->sys_serial, a->inst_id);
-  std::fprintf(f, "! ONM \"%-*s\"\n", 11, TS_TEXT(a->obj_name));
-  std::fprintf(f, "! PNM \"%-*s\"\n", 39, TS_TEXT(a->part_name));
+  std::fprintf(f, "! ONM \"%-*s\"\n", 11, TS_FIELD_TEXT(a->obj_name));
+  std::fprintf(f, "! PNM \"%-*s\"\n", 39, TS_FIELD_TEXT(a->part_name));
   std::fprintf(f, "! PAC %hd\n", a->phase_avg_cnt);
   std::fprintf(f, "! SCF %d %d\n", a->phase_res, shift);
-  std::fprintf(f, "! ERR %hd \"%-*s\"\n", a->sub_sys_err, 27, TS_TEXT(a->sys_err_file_name));
-  std::fprintf(f, "! PSN \"%-*s\"\n", 39, TS_TEXT(a->part_ser_num));
+  std::fprintf(f, "! ERR %hd \"%-*s\"\n", a->sub_sys_err, 27, TS_FIELD_TEXT(a->sys_err_file_name));
+  std::fprintf(f, "! PSN \"%-*s\"\n", 39, TS_FIELD_TEXT(a->part_ser_num));
 }
 
 int df_read_cv_comments(FILE* f, dfAttr* a, swinfo* sw, windowInfo* w, int* shift,

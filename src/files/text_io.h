@@ -39,6 +39,13 @@ bool df_scan_integer(FILE* f, int64_t* value);
 // Skips white space; answers the next character without taking it (EOF at the end).
 int df_skip_space(FILE* f);
 
+// A text field of a record as a terminated text, whatever the record holds, for printing.
+struct DfFieldText {
+  char text[128];
+  DfFieldText(const char* field, int capacity) { df_copy_field_text(text, field, capacity); }
+};
+#define TS_FIELD_TEXT(field) DfFieldText(field, int(sizeof(field))).text
+
 // Formats decimal integers into a buffer that goes out with one fwrite per few thousand values;
 // the data blocks of the text formats hold up to millions of them.
 class TextBlockWriter {
