@@ -5,9 +5,7 @@
 #include "core/errors.h"
 #include "files/text_io.h"
 
-namespace {
-
-void split_serial(dfAttr* a, int32_t serial) {
+void df_split_serial(dfAttr* a, int32_t serial) {
   if (serial > 65535) {
     a->sys_serial2 = serial;
     a->sys_serial = int16_t(uint16_t(serial & 0xFFFF));
@@ -16,8 +14,6 @@ void split_serial(dfAttr* a, int32_t serial) {
     a->sys_serial2 = 0;
   }
 }
-
-}  // namespace
 
 bool df_read_quoted_field(const char* s, int width, char* out) {
   if (s[0] != '"') return false;
@@ -111,7 +107,7 @@ int df_read_ascii_header(FILE* f, swinfo* sw, dfAttr* a, dfAsciiWindows* w, bool
         ok = std::sscanf(buf, "%hd %hd %hd %hd %d %hd %n", &a->camera_width, &a->camera_height,
                          &a->sys_type, &a->sys_board, &serial, &a->inst_id, &at) == 6 &&
              at >= 0 && df_read_quoted_field(buf + at, 11, a->obj_name);
-        split_serial(a, serial);
+        df_split_serial(a, serial);
         break;
       }
       case 10:

@@ -28,6 +28,10 @@ struct dfAsciiWindows {
 int df_read_ascii_header(FILE* f, swinfo* sw, dfAttr* attr, dfAsciiWindows* windows,
                          bool require_ac, bool require_dm, int* line);
 
+// A serial number read as 32 bits: one above 65535 goes to sys_serial2 with its low 16 bits in
+// sys_serial; a smaller one to sys_serial alone, with sys_serial2 0.
+void df_split_serial(dfAttr* attr, int32_t serial);
+
 // Reads a quoted text of exactly width characters from s (which starts at the opening quote)
 // into out, trimmed; false when the line holds fewer characters.
 bool df_read_quoted_field(const char* s, int width, char* out);

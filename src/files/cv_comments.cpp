@@ -103,13 +103,7 @@ bool parse_comment(int code, const char* rest, dfAttr* a, swinfo* sw, windowInfo
       int32_t serial = 0;
       bool ok = std::sscanf(rest, "%hd %hd %d %hd", &a->sys_type, &a->sys_board, &serial,
                             &a->inst_id) == 4;
-      if (serial > 65535) {
-        a->sys_serial2 = serial;
-        a->sys_serial = int16_t(uint16_t(serial & 0xFFFF));
-      } else {
-        a->sys_serial = int16_t(serial);
-        a->sys_serial2 = 0;
-      }
+      df_split_serial(a, serial);
       return ok;
     }
     case ONM: return df_read_quoted_field(rest, 11, a->obj_name);
