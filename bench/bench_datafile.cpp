@@ -1,0 +1,127 @@
+// Saving and loading a 1024 x 1024 data set (one intensity frame and a phase map) through the
+// binary data file, against writing and reading the same bytes raw with stdio.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/record_alloc.h"
+#include "files/data_file.h"
+
+namespace {
+
+constexpr int kSide = 1024;
+
+struct Fixture {
+  acmat ac;
+  datamat dm;
+  dfAttr attr;
+  std::string path;
+  std::vector<char> image;  // the file's bytes, for the raw runs
+  Fixture() {
+    dm_init_ac(&ac);
+    ac.window = {0, 0, kSide, kSide};
+    ac.n_frames = 1;
+    dm_alloc_ac(&ac);
+    dm_init_data(&dm);
+    dm.window = {0, 0, kSide, kSide};
+    dm_alloc_data(&dm);
+    for (int i = 0; i < kSide * kSide; ++i) {
+      ac.matrix[i] = uint16_t(i * 7);
+      dm.matrix[i] = i * 13 - 5000000;
+    }
+    std::memset(&attr, 0, sizeof attr);
+    attr.wavelength_in = 6.328e-7f;
+    char dir[] = "/tmp/bench_datafile_XXXXXX";
+    path = std::string(mkdtemp(dir)) + "/set.dat";
+    df_write_data_file(path.c_str(), nullptr, &attr, &ac, &dm);
+    FILE* f = std::fopen(path.c_str(), "rb");
+    std::fseek(f, 0, SEEK_END);
+    image.resize(size_t(std::ftell(f)));
+    std::rewind(f);
+    if (std::fread(image.data(), 1, image.size(), f) != image.size()) std::abort();
+    std::fclose(f);
+  }
+  ~Fixture() {
+    dm_free_ac(&ac);
+    dm_free_data(&dm);
+    std::remove(path.c_str());
+    std::remove((path + ".raw").c_str());
+    rmdir(path.substr(0, path.rfind('/')).c_str());
+  }
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+void BM_SaveDataSet(benchmark::State& state) {
+  Fixture& fx = fixture();
+  for (auto _ : state)
+    if (df_write_data_file(fx.path.c_str(), nullptr, &fx.attr, &fx.ac, &fx.dm)) state.SkipWithError("save");
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fx.image.size()));
+}
+
+// The same save into a plain open file: the conversion alone, without the temporary file and
+// the rename that protect the previous version.
+void BM_SaveDataSetInPlace(benchmark::State& state) {
+  Fixture& fx = fixture();
+  std::string raw = fx.path + ".raw";
+  for (auto _ : state) {
+    FILE* f = std::fopen(raw.c_str(), "wb");
+    if (df_write_dataset(f, nullptr, &fx.attr, &fx.ac, &fx.dm)) state.SkipWithError("save");
+    std::fclose(f);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fx.image.size()));
+}
+
+void BM_SaveRaw(benchmark::State& state) {
+  Fixture& fx = fixture();
+  std::string raw = fx.path + ".raw";
+  for (auto _ : state) {
+    FILE* f = std::fopen(raw.c_str(), "wb");
+    if (std::fwrite(fx.image.data(), 1, fx.image.size(), f) != fx.image.size()) state.SkipWithError("raw");
+    std::fclose(f);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fx.image.size()));
+}
+
+void BM_LoadDataSet(benchmark::State& state) {
+  Fixture& fx = fixture();
+  for (auto _ : state) {
+    acmat ac;
+    datamat dm;
+    dfAttr attr;
+    if (df_read_data_file(fx.path.c_str(), nullptr, &attr, &ac, &dm)) state.SkipWithError("load");
+    benchmark::DoNotOptimize(dm.matrix[kSide * kSide - 1]);
+    dm_free_ac(&ac);
+    dm_free_data(&dm);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fx.image.size()));
+}
+
+void BM_LoadRaw(benchmark::State& state) {
+  Fixture& fx = fixture();
+  for (auto _ : state) {
+    FILE* f = std::fopen(fx.path.c_str(), "rb");
+    char* buffer = static_cast<char*>(std::malloc(fx.image.size()));
+    if (std::fread(buffer, 1, fx.image.size(), f) != fx.image.size()) state.SkipWithError("raw");
+    benchmark::DoNotOptimize(buffer[fx.image.size() - 1]);
+    std::free(buffer);
+    std::fclose(f);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fx.image.size()));
+}
+
+}  // namespace
+
+BENCHMARK(BM_SaveDataSet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveDataSetInPlace)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveRaw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadDataSet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadRaw)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,226 @@
+#include "files/data_file.h"
+
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/hooks.h"
+#include "core/record_alloc.h"
+#include "files/byte_order.h"
+#include "files/file_access.h"
+
+namespace {
+
+// Blocks are written through one fixed work buffer, so the caller's records keep host order. It
+// is large enough that the number of write calls does not cost more than the conversion.
+constexpr size_t kChunkBytes = 1 << 20;
+
+template <typename T>
+int write_be(const T* values, int64_t count, FILE* f) {
+  if (count <= 0) return 0;
+  T* buffer = static_cast<T*>(dm_alloc(kChunkBytes));
+  if (!buffer) return ERR_NO_MEM;
+  const size_t per_chunk = kChunkBytes / sizeof(T);
+  int err = 0;
+  for (int64_t done = 0; done < count;) {
+    size_t n = size_t(count - done) < per_chunk ? size_t(count - done) : per_chunk;
+    if constexpr (sizeof(T) == 2)
+      byte_order::be16_copy(buffer, values + done, n);
+    else
+      byte_order::be32_copy(buffer, values + done, n);
+    if (std::fwrite(buffer, sizeof(T), n, f) != n) {
+      err = ERR_CANT_WRITE_FILE;
+      break;
+    }
+    done += int64_t(n);
+  }
+  dm_free(buffer);
+  return err;
+}
+
+// Reads count big-endian values straight into the record in one call and turns them to host
+// order in place: the record is ours, so no work buffer is needed.
+template <typename T>
+bool read_be(T* values, int64_t count, FILE* f) {
+  if (std::fread(values, sizeof(T), size_t(count), f) != size_t(count)) return false;
+  if constexpr (sizeof(T) == 2)
+    byte_order::be16_copy(values, values, size_t(count));
+  else
+    byte_order::be32_copy(values, values, size_t(count));
+  return true;
+}
+
+// A block the file says is there must fit in what is left of the file: a damaged header never
+// makes the reader allocate more than the file could fill.
+bool block_fits(FILE* f, int64_t bytes) {
+  int64_t left = df_stream_remaining(f);
+  return left < 0 || bytes <= left;
+}
+
+int read_intensity(FILE* f, const dfFileHeader& h, acmat* ac) {
+  if (h.ac_n_bytes <= 0) return 0;
+  if (!ac) {
+    if (!block_fits(f, h.ac_n_bytes)) return ERR_CORRUPT_DATA_FILE;
+    return std::fseek(f, h.ac_n_bytes, SEEK_CUR) == 0 ? 0 : ERR_CORRUPT_DATA_FILE;
+  }
+  int64_t count = int64_t(ac->n_frames) * ac->window.width * ac->window.height;
+  if (count > 0 && (h.ac_n_bytes != 2 * count || !block_fits(f, h.ac_n_bytes)))
+    return ERR_CORRUPT_DATA_FILE;
+  if (int err = dm_alloc_ac(ac)) return err;
+  return read_be(ac->matrix, count, f) ? 0 : ERR_CORRUPT_DATA_FILE;
+}
+
+int read_phase(FILE* f, const dfFileHeader& h, datamat* dm) {
+  if (h.cn_n_bytes <= 0) return 0;
+  if (!dm) {
+    if (!block_fits(f, h.cn_n_bytes)) return ERR_CORRUPT_DATA_FILE;
+    return std::fseek(f, h.cn_n_bytes, SEEK_CUR) == 0 ? 0 : ERR_CORRUPT_DATA_FILE;
+  }
+  int64_t count = int64_t(dm->window.width) * dm->window.height;
+  if (count > 0 && (h.cn_n_bytes != 4 * count || !block_fits(f, h.cn_n_bytes)))
+    return ERR_CORRUPT_DATA_FILE;
+  if (int err = dm_alloc_data(dm)) return err;
+  return read_be(reinterpret_cast<uint32_t*>(dm->matrix), count, f) ? 0 : ERR_CORRUPT_DATA_FILE;
+}
+
+int read_dataset(FILE* f, swinfo* sw, dfAttr* attr, acmat* ac, datamat* dm) {
+  uint8_t buffer[kDfHeaderSize3];
+  if (std::fread(buffer, 1, 4, f) != 4) return ERR_PREMATURE_EOF;
+  uint32_t magic = byte_order::load_be32(buffer);
+  int32_t size = df_header_size_for_magic(magic);
+  if (size == 0) return ERR_NOT_A_DATA_FILE;
+  if (std::fread(buffer + 4, 1, size_t(size - 4), f) != size_t(size - 4)) return ERR_PREMATURE_EOF;
+  dfFileHeader h;
+  df_decode_header(buffer, magic, &h);
+
+  if (sw) *sw = h.sw;
+  // Widths and heights above 32767 arrive as negative 16-bit values; frame counts likewise.
+  if (ac && h.ac_n_bytes > 0) {
+    if (h.ac_width < 0 || h.ac_height < 0 || h.ac_n_buckets < 0) return ERR_DATASET_DIM_TOO_LARGE;
+    ac->window = {h.ac_org_x, h.ac_org_y, h.ac_width, h.ac_height};
+    ac->n_frames = h.ac_n_buckets;
+    ac->range = uint16_t(h.ac_range);
+  }
+  if (dm && h.cn_n_bytes > 0) {
+    if (h.cn_width < 0 || h.cn_height < 0) return ERR_DATASET_DIM_TOO_LARGE;
+    dm->window = {h.cn_org_x, h.cn_org_y, h.cn_width, h.cn_height};
+  }
+  if (attr) *attr = h.attr;
+  if (int err = read_intensity(f, h, ac)) return err;
+  return read_phase(f, h, dm);
+}
+
+}  // namespace
+
+int df_write_shorts_be(const uint16_t* values, int64_t count, FILE* f) {
+  return write_be(values, count, f);
+}
+
+int df_write_dataset(FILE* f, const swinfo* sw, const dfAttr* attr, const acmat* ac,
+                     const datamat* dm) {
+  if (ac && !ac->matrix) ac = nullptr;
+  if (dm && !dm->matrix) dm = nullptr;
+  if (!ac && !dm) return ERR_INVALID_PARAM;
+  if (std::fseek(f, 0, SEEK_END) != 0) return ERR_CANT_WRITE_FILE;
+
+  dfFileHeader h;
+  df_fill_file_header(&h, sw, attr, ac, dm);
+  uint8_t buffer[kDfHeaderSize3];
+  int32_t size = df_encode_header(&h, buffer);
+  if (std::fwrite(buffer, 1, size_t(size), f) != size_t(size)) return ERR_CANT_WRITE_FILE;
+  if (ac) {
+    int64_t count = int64_t(ac->n_frames) * ac->window.height * ac->window.width;
+    if (int err = df_write_shorts_be(ac->matrix, count, f)) return err;
+  }
+  if (dm) {
+    int64_t count = int64_t(dm->window.width) * dm->window.height;
+    if (int err = write_be(reinterpret_cast<const uint32_t*>(dm->matrix), count, f)) return err;
+  }
+  return 0;
+}
+
+int df_read_dataset(FILE* f, swinfo* sw, dfAttr* attr, acmat* ac, datamat* dm) {
+  if (ac) dm_init_ac(ac);
+  if (dm) dm_init_data(dm);
+  int err = read_dataset(f, sw, attr, ac, dm);
+  if (err) {
+    if (ac) dm_free_ac(ac);
+    if (dm) dm_free_data(dm);
+  }
+  return err;
+}
+
+int df_write_data_file(const char* path, const swinfo* sw, const dfAttr* attr, const acmat* ac,
+                       const datamat* dm) {
+  ReplacingFile out;
+  if (out.open(path) != 0) return ERR_CANT_CREATE_FILE;
+  if (int err = df_write_dataset(out.file(), sw, attr, ac, dm)) return err;
+  return out.commit();
+}
+
+int df_read_data_file(const char* path, swinfo* sw, dfAttr* attr, acmat* ac, datamat* dm) {
+  FILE* f = df_fopen(path, "rb");
+  if (!f) {
+    if (ac) dm_init_ac(ac);
+    if (dm) dm_init_data(dm);
+    return ERR_CANT_OPEN_FILE;
+  }
+  int err = df_read_dataset(f, sw, attr, ac, dm);
+  std::fclose(f);
+  return err;
+}
+
+int df_w_mult_bin_dataset(const char* path, int n_datasets, const uint8_t* save_flags,
+                          int one_sw, const swinfo* sw, const dfAttr* attrs, const acmat* acs,
+                          const datamat* dms) {
+  if (n_datasets < 0) {
+    tb_printf("Error in df_w_mult_bin_dataset\n");
+    tb_printf("Invalid param - n_datasets, %d\n", n_datasets);
+    return ERR_PARAM_OUT_OF_RANGE;
+  }
+  if (save_flags) {
+    bool any = false;
+    for (int i = 0; i < n_datasets; ++i) any = any || save_flags[i] == 1;
+    if (!any) {
+      tb_printf("Error in df_w_mult_bin_dataset\n");
+      tb_printf("Invalid param: saveData\n");
+      return ERR_INVALID_PARAM;
+    }
+  }
+  ReplacingFile out;
+  if (out.open(path) != 0) return ERR_CANT_CREATE_FILE;
+  for (int i = 0; i < n_datasets; ++i) {
+    if (save_flags && save_flags[i] == 0) continue;
+    const swinfo* s = one_sw ? sw : (sw ? &sw[i] : nullptr);
+    int err = df_write_dataset(out.file(), s, attrs ? &attrs[i] : nullptr, acs ? &acs[i] : nullptr,
+                               dms ? &dms[i] : nullptr);
+    if (err) return err;
+  }
+  return out.commit();
+}
+
+int df_r_mult_bin_dataset(const char* path, int n_datasets, int* n_read, int64_t* offsets,
+                          swinfo* sw, dfAttr* attrs, acmat* acs, datamat* dms) {
+  if (n_datasets < 0) {
+    tb_printf("Error in df_r_mult_bin_dataset\n");
+    tb_printf("Invalid param: n_datasets, %d\n", n_datasets);
+    return ERR_PARAM_OUT_OF_RANGE;
+  }
+  if (offsets) std::memset(offsets, 0, sizeof(int64_t) * size_t(n_datasets));
+  FILE* f = df_fopen(path, "rb");
+  if (!f) return ERR_CANT_OPEN_FILE;
+  int count = 0;
+  int err = 0;
+  for (int i = 0; i < n_datasets; ++i) {
+    err = df_read_dataset(f, sw ? &sw[i] : nullptr, attrs ? &attrs[i] : nullptr,
+                          acs ? &acs[i] : nullptr, dms ? &dms[i] : nullptr);
+    if (err) break;
+    ++count;
+    uint8_t probe[4];
+    if (std::fread(probe, 1, 4, f) != 4) break;
+    std::fseek(f, -4, SEEK_CUR);
+    if (offsets) offsets[i] = std::ftell(f);
+  }
+  std::fclose(f);
+  if (n_read) *n_read = count;
+  return err;
+}

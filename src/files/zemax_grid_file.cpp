@@ -1,0 +1,98 @@
+#include "files/zemax_grid_file.h"
+
+#include "core/errors.h"
+#include "files/file_access.h"
+#include "files/map_helpers.h"
+#include "files/text_io.h"
+
+namespace {
+
+constexpr double kStep = 0.01;  // pixels between the samples of a central difference
+
+int32_t counts_per_fringe(int16_t phase_res) {
+  return phase_res == 0 ? 4096 : phase_res == 1 ? 32768 : 131072;
+}
+
+// Sags relative to the centre of the grid, in millimetres.
+struct Surface {
+  const datamat* map;
+  int32_t centre;
+  double height;  // millimetres per count
+  bool at(double x, double y, double* z) const {
+    int32_t v = df_detail::bilinear_at(map, x, y);
+    if (!dm_valid(v)) return false;
+    *z = double(v - int64_t(centre)) * height;
+    return true;
+  }
+};
+
+// Sag and derivatives at pixel position (x, y); false as soon as a sample has no data.
+bool grid_point(const Surface& s, double x, double y, double cx, double cy, double out[4]) {
+  double a, b, c, d;
+  if (!s.at(x, y, &out[0])) return false;
+  if (!s.at(x + kStep, y, &a) || !s.at(x - kStep, y, &b)) return false;
+  out[1] = (a - b) / (2 * kStep * cx);
+  if (!s.at(x, y + kStep, &a) || !s.at(x, y - kStep, &b)) return false;
+  out[2] = (a - b) / (2 * kStep * cy);
+  if (!s.at(x + kStep, y + kStep, &a) || !s.at(x - kStep, y + kStep, &b) ||
+      !s.at(x + kStep, y - kStep, &c) || !s.at(x - kStep, y - kStep, &d))
+    return false;
+  double p = (a - b) / (2 * kStep * cx), q = (c - d) / (2 * kStep * cx);
+  out[3] = (p - q) / (2 * kStep * cy);
+  return true;
+}
+
+}  // namespace
+
+int df_write_zemax_grid_file(const char* path, const dfAttr* attr, const datamat* dm, int ny,
+                             int nx) {
+  if (!dm || !dm->matrix || !attr || nx < 2 || ny < 2) return ERR_INVALID_PARAM;
+  const double cx = double(dm->window.width - 1) / (nx - 1);
+  const double cy = double(dm->window.height - 1) / (ny - 1);
+  const int centre_col = (nx + 1) / 2 - 1, centre_row = (ny + 1) / 2 - 1;
+  int32_t centre = df_detail::bilinear_at(dm, centre_col * cx, centre_row * cy);
+  if (!dm_valid(centre)) return ERR_CORRUPT_DATA_FILE;
+  if (attr->lateral_res == 0) return ERR_LATERAL_RES_UNKNOWN;
+
+  ReplacingFile out;
+  if (out.open(path) != 0) return ERR_CANT_CREATE_FILE;
+  FILE* f = out.file();
+  CNumericLocale c_numbers;
+  std::fprintf(f, "%d %d %.9g %.9g 0\n", nx, ny, attr->lateral_res * cx * 1000,
+               attr->lateral_res * cy * 1000);
+  float product = attr->intf_scale_factor * attr->obliquity_factor;
+  product = product * attr->wavelength_in;
+  Surface s{dm, centre, double(product) / counts_per_fringe(attr->phase_res) * 1000};
+  for (int i = 0; i < ny; ++i)
+    for (int j = 0; j < nx; ++j) {
+      double v[4];
+      bool border = i == 0 || j == 0 || i == ny - 1 || j == nx - 1;
+      if (border || !grid_point(s, j * cx, i * cy, cx, cy, v))
+        std::fprintf(f, "0 0 0 0 1\n");
+      else
+        std::fprintf(f, "%g %g %g %g %d\n", v[0], v[1], v[2], v[3], 0);
+    }
+  return out.commit();
+}
+
+int df_write_normalized_points(const char* path, const datamat* dm) {
+  if (!dm || !dm->matrix) return ERR_INVALID_PARAM;
+  ReplacingFile out;
+  if (out.open(path) != 0) return ERR_CANT_CREATE_FILE;
+  df_detail::PeakValley pv;
+  if (int err = df_detail::peak_valley(dm, &pv)) return err;
+  FILE* f = out.file();
+  CNumericLocale c_numbers;
+  if (std::fprintf(f, "%d\n", pv.npoints) < 0) return ERR_CANT_WRITE_FILE;
+  // A flat map has no range to normalise by: every point is written as 0.
+  double range = double(pv.peak) - pv.valley;
+  for (int r = 0; r < dm->window.height; ++r)
+    for (int c = 0; c < dm->window.width; ++c) {
+      int32_t v = dm->matrix[int64_t(r) * dm->window.width + c];
+      if (!dm_valid(v)) continue;
+      double t = range > 0 ? (double(v) - pv.valley) / range : 0.0;
+      if (std::fprintf(f, "%d %d %g\n", c, r, t) < 0) return ERR_CANT_WRITE_FILE;
+    }
+  std::fprintf(f, "%g\n%g\n", double(pv.valley), range);
+  return out.commit();
+}

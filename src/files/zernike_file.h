@@ -1,0 +1,28 @@
+// Zernike coefficient files for optical design programs: the CODE V Zernike file (".zfr", text,
+// read and written) and the Oslo Zernike file (".zrs", raw little-endian doubles, written only).
+#pragma once
+#include <cstdint>
+
+#include "core/records.h"
+#include "files/data_file_header.h"
+
+// The 37-term Zernike fit: the number of terms, the coefficients, the centre and the squared
+// radius of the fit.
+struct zerngenInfo {
+  int16_t n;
+  double coef[37];
+  int16_t center_x, center_y;
+  int32_t radius2;
+};
+
+// Term counts the files accept: 3, 4, 9, 16, 25, 36 and 37.
+bool df_zernike_terms_accepted(int n);
+
+int df_write_zfr_file(const char* path, const dfAttr* attr, const zerngenInfo* zern,
+                      const swinfo* sw, const windowInfo* window);
+// The SRC comment line sets the window's width and height.
+int df_read_zfr_file(const char* path, dfAttr* attr, zerngenInfo* zern, swinfo* sw,
+                     windowInfo* window);
+// The storage letter (a to f, u to z) chooses where the block of values starts.
+int df_write_zrs_file(const char* path, const dfAttr* attr, const zerngenInfo* zern,
+                      const windowInfo* window, char letter);

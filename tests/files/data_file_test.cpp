@@ -1,0 +1,387 @@
+#include "files/data_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "core/errors.h"
+#include "file_test_support.h"
+#include "support/counting_alloc.h"
+
+using namespace files_test;
+
+namespace {
+
+void fill_pattern(Map& m, int seed) {
+  for (int i = 0; i < m.count(); ++i) m.m.matrix[i] = (i * 7919 + seed) % 200001 - 100000;
+}
+void fill_pattern(Frames& f, int seed) {
+  for (int i = 0; i < f.count(); ++i) f.a.matrix[i] = uint16_t(i * 31 + seed);
+}
+
+bool same_map(const datamat& a, const datamat& b) {
+  return std::memcmp(&a.window, &b.window, sizeof a.window) == 0 &&
+         std::memcmp(a.matrix, b.matrix, sizeof(int32_t) * size_t(a.window.width * a.window.height)) == 0;
+}
+bool same_frames(const acmat& a, const acmat& b) {
+  return std::memcmp(&a.window, &b.window, sizeof a.window) == 0 && a.n_frames == b.n_frames &&
+         a.range == b.range &&
+         std::memcmp(a.matrix, b.matrix, 2 * size_t(a.n_frames * a.window.width * a.window.height)) == 0;
+}
+
+uint32_t be32_at(const std::string& s, size_t at) {
+  return (uint32_t(uint8_t(s[at])) << 24) | (uint32_t(uint8_t(s[at + 1])) << 16) |
+         (uint32_t(uint8_t(s[at + 2])) << 8) | uint8_t(s[at + 3]);
+}
+
+TEST(DataFile, RoundTripsEveryHeaderFormatByteForByte) {
+  TempDir dir;
+  struct Case {
+    const char* what;
+    void (*set)(dfAttr&);
+    uint32_t header;
+  } cases[] = {
+      {"format 1", [](dfAttr&) {}, 834},
+      {"format 2", [](dfAttr& a) { a.phase_res = 2; }, 834},
+      // A format-3 record as the reader hands it out, so that it is written back unchanged.
+      {"format 3", [](dfAttr& a) { a.films_index_of_refraction = 1.5f; a.attr_format = 3; }, 4096},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Frames f(W(2, 3, 17, 9), 3);
+    f.a.range = 4095;
+    fill_pattern(f, 5);
+    Map m(W(5, 6, 13, 11));
+    fill_pattern(m, 9);
+    m.at(4, 4) = kNoData;
+    m.at(5, 4) = 0x7FFFFFFF;
+    dfAttr a = zero_attr();
+    c.set(a);
+    std::strcpy(a.comment, "a comment");
+    a.wavelength_in = 6.328e-7f;
+    a.coords.z_pos = -1.25f;
+    a.sys_serial2 = 70000;
+    swinfo sw = make_sw();
+    std::string path = dir.path("one.dat");
+    ASSERT_EQ(df_write_data_file(path.c_str(), &sw, &a, &f.a, &m.m), 0);
+    std::string bytes = slurp(path);
+    ASSERT_EQ(bytes.size(), c.header + 2u * 3 * 17 * 9 + 4u * 13 * 11);
+    // The blocks are big-endian: first intensity value, then the first phase value.
+    EXPECT_EQ(uint8_t(bytes[c.header]), f.a.matrix[0] >> 8);
+    EXPECT_EQ(be32_at(bytes, c.header + 2 * 3 * 17 * 9), uint32_t(m.m.matrix[0]));
+
+    swinfo sw2;
+    dfAttr a2;
+    Frames f2;
+    Map m2;
+    ASSERT_EQ(df_read_data_file(path.c_str(), &sw2, &a2, &f2.a, &m2.m), 0);
+    EXPECT_TRUE(same_frames(f.a, f2.a));
+    EXPECT_TRUE(same_map(m.m, m2.m));
+    EXPECT_EQ(m2.at(4, 4), kNoData);
+    EXPECT_EQ(m2.at(5, 4), 0x7FFFFFFF);
+    EXPECT_TRUE(same_bytes(&sw, &sw2, sizeof sw));
+    EXPECT_TRUE(same_bytes(&a, &a2, sizeof a));
+
+    // Writing what was read gives the same file.
+    std::string again = dir.path("again.dat");
+    ASSERT_EQ(df_write_data_file(again.c_str(), &sw2, &a2, &f2.a, &m2.m), 0);
+    EXPECT_EQ(first_difference(slurp(again), bytes), -1);
+  }
+}
+
+TEST(DataFile, LargeIntensityBlocksCrossTheConversionBuffer) {
+  TempDir dir;
+  Frames f(W(0, 0, 640, 480), 5);  // 46 full chunks of 32768 values and one of 28672
+  fill_pattern(f, 1);
+  std::string path = dir.path("big.dat");
+  ASSERT_EQ(df_write_data_file(path.c_str(), nullptr, nullptr, &f.a, nullptr), 0);
+  Frames back;
+  ASSERT_EQ(df_read_data_file(path.c_str(), nullptr, nullptr, &back.a, nullptr), 0);
+  EXPECT_TRUE(same_frames(f.a, back.a));
+}
+
+TEST(DataFile, PhaseOnlyDataSetLeavesTheIntensityRecordEmpty) {
+  TempDir dir;
+  Map m(W(0, 0, 4, 4));
+  fill_pattern(m, 2);
+  std::string path = dir.path("phase.dat");
+  ASSERT_EQ(df_write_data_file(path.c_str(), nullptr, nullptr, nullptr, &m.m), 0);
+  std::string bytes = slurp(path);
+  for (int i = 48; i < 64; ++i) EXPECT_EQ(bytes[size_t(i)], 0) << i;  // the seven intensity fields
+  Frames f;
+  Map back;
+  ASSERT_EQ(df_read_data_file(path.c_str(), nullptr, nullptr, &f.a, &back.m), 0);
+  EXPECT_EQ(f.a.matrix, nullptr);
+  EXPECT_EQ(f.a.window.width, 0);
+  EXPECT_TRUE(same_map(m.m, back.m));
+}
+
+TEST(DataFile, RefusesADataSetWithoutDataAndKeepsThePreviousFile) {
+  TempDir dir;
+  std::string path = dir.path("keep.dat");
+  Map m(W(0, 0, 3, 3));
+  fill_pattern(m, 3);
+  ASSERT_EQ(df_write_data_file(path.c_str(), nullptr, nullptr, nullptr, &m.m), 0);
+  std::string before = slurp(path);
+  Map empty;
+  Frames none;
+  EXPECT_EQ(df_write_data_file(path.c_str(), nullptr, nullptr, &none.a, &empty.m), ERR_INVALID_PARAM);
+  EXPECT_EQ(slurp(path), before);
+  EXPECT_EQ(df_write_data_file(dir.path("new.dat").c_str(), nullptr, nullptr, nullptr, nullptr),
+            ERR_INVALID_PARAM);
+  EXPECT_FALSE(exists(dir.path("new.dat")));
+  EXPECT_EQ(dir.entries().size(), 1u);  // no temporary file left behind
+}
+
+TEST(DataFile, ReplacingKeepsPermissionsAndRefusesWhatCannotBeWritten) {
+  TempDir dir;
+  Map m(W(0, 0, 2, 2));
+  fill_pattern(m, 4);
+  std::string path = dir.path("perm.dat");
+  ASSERT_EQ(df_write_data_file(path.c_str(), nullptr, nullptr, nullptr, &m.m), 0);
+  chmod(path.c_str(), 0640);
+  ASSERT_EQ(df_write_data_file(path.c_str(), nullptr, nullptr, nullptr, &m.m), 0);
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+  EXPECT_EQ(df_write_data_file(dir.path("no/such/dir.dat").c_str(), nullptr, nullptr, nullptr, &m.m),
+            ERR_CANT_CREATE_FILE);
+  EXPECT_EQ(df_write_data_file(dir.dir().c_str(), nullptr, nullptr, nullptr, &m.m),
+            ERR_CANT_CREATE_FILE);
+  if (geteuid() != 0) {  // root may write anything
+    chmod(path.c_str(), 0440);
+    EXPECT_EQ(df_write_data_file(path.c_str(), nullptr, nullptr, nullptr, &m.m), ERR_CANT_CREATE_FILE);
+  }
+}
+
+TEST(DataFile, OpensWidePaths) {
+  TempDir dir;
+  std::string narrow = dir.path("wide\xC3\xA9.dat");  // a non-ASCII name
+  std::u16string wide(1, u'\uFEFF');
+  wide.append(dir.dir().begin(), dir.dir().end());
+  wide.append(u"/wide\u00E9.dat");
+  Map m(W(0, 0, 2, 2));
+  fill_pattern(m, 6);
+  ASSERT_EQ(df_write_data_file(reinterpret_cast<const char*>(wide.c_str()), nullptr, nullptr, nullptr,
+                               &m.m),
+            0);
+  Map back;
+  ASSERT_EQ(df_read_data_file(narrow.c_str(), nullptr, nullptr, nullptr, &back.m), 0);
+  EXPECT_TRUE(same_map(m.m, back.m));
+}
+
+// A damaged file ends in its error, the records come back empty, and nothing is allocated
+// beyond what the file could fill.
+TEST(DataFile, RefusesDamagedFiles) {
+  TempDir dir;
+  Frames f(W(0, 0, 8, 8), 2);
+  fill_pattern(f, 7);
+  Map m(W(0, 0, 8, 8));
+  fill_pattern(m, 8);
+  std::string good_path = dir.path("good.dat");
+  ASSERT_EQ(df_write_data_file(good_path.c_str(), nullptr, nullptr, &f.a, &m.m), 0);
+  const std::string good = slurp(good_path);
+  dfAttr ext = zero_attr();
+  ext.enc_zoom = 1;
+  ASSERT_EQ(df_write_data_file(good_path.c_str(), nullptr, &ext, nullptr, &m.m), 0);
+  const std::string good3 = slurp(good_path);
+
+  auto with = [](std::string s, size_t at, std::string bytes) { return s.replace(at, bytes.size(), bytes); };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int err;
+  } cases[] = {
+      {"empty file", "", ERR_PREMATURE_EOF},
+      {"three bytes", good.substr(0, 3), ERR_PREMATURE_EOF},
+      {"wrong magic", with(good, 0, "\x88\x1B\x03\x72"), ERR_NOT_A_DATA_FILE},
+      {"text file", "Quor ASCII Data File - Format 2\n", ERR_NOT_A_DATA_FILE},
+      {"header cut short", good.substr(0, 500), ERR_PREMATURE_EOF},
+      {"format-3 header cut short", good3.substr(0, 4095), ERR_PREMATURE_EOF},
+      {"intensity cut short", good.substr(0, 834 + 100), ERR_CORRUPT_DATA_FILE},
+      {"phase cut short", good.substr(0, good.size() - 1), ERR_CORRUPT_DATA_FILE},
+      {"huge intensity window", with(good, 52, std::string("\x7F\xFF\x7F\xFF", 4)), ERR_CORRUPT_DATA_FILE},
+      {"huge phase window", with(good, 68, std::string("\x7F\xFF\x7F\xFF", 4)), ERR_CORRUPT_DATA_FILE},
+      {"phase byte count beyond the file", with(good, 72, std::string("\x7F\xFF\xFF\xF0", 4)),
+       ERR_CORRUPT_DATA_FILE},
+      {"negative phase width", with(good, 68, std::string("\x80\x00", 2)), ERR_DATASET_DIM_TOO_LARGE},
+      {"negative frame count", with(good, 56, std::string("\xFF\xFF", 2)), ERR_DATASET_DIM_TOO_LARGE},
+      {"empty phase window with data", with(good, 68, std::string("\x00\x00", 2)), ERR_PARAM_OUT_OF_RANGE},
+  };
+  CountingAllocator counter;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string path = dir.path("bad.dat");
+    spit(path, c.bytes);
+    Frames fr;
+    Map mp;
+    EXPECT_EQ(df_read_data_file(path.c_str(), nullptr, nullptr, &fr.a, &mp.m), c.err);
+    EXPECT_EQ(fr.a.matrix, nullptr);
+    EXPECT_EQ(mp.m.matrix, nullptr);
+    EXPECT_EQ(mp.m.window.width, 0);
+    EXPECT_EQ(counter.live_bytes(), 0u);
+  }
+  EXPECT_EQ(df_read_data_file(dir.path("missing.dat").c_str(), nullptr, nullptr, nullptr, nullptr),
+            ERR_CANT_OPEN_FILE);
+}
+
+TEST(DataFile, WritesAndReadsSeveralDataSets) {
+  TempDir dir;
+  Map maps[3] = {Map(W(0, 0, 5, 4)), Map(W(1, 1, 3, 3)), Map(W(2, 2, 6, 2))};
+  Frames frames[3] = {Frames(W(0, 0, 5, 4), 2), Frames(), Frames(W(0, 0, 2, 2), 1)};
+  dfAttr attrs[3] = {zero_attr(), zero_attr(), zero_attr()};
+  attrs[1].enc_zoom = 3;  // the middle one carries a 4096-byte header
+  for (int i = 0; i < 3; ++i) {
+    fill_pattern(maps[i], i);
+    attrs[i].time_stamp = 100 + i;
+  }
+  fill_pattern(frames[0], 3);
+  fill_pattern(frames[2], 4);
+  datamat dms[3] = {maps[0].m, maps[1].m, maps[2].m};
+  acmat acs[3] = {frames[0].a, frames[1].a, frames[2].a};
+  swinfo sw = make_sw();
+  std::string path = dir.path("multi.dat");
+  ASSERT_EQ(df_w_mult_bin_dataset(path.c_str(), 3, nullptr, 1, &sw, attrs, acs, dms), 0);
+
+  int64_t offsets[5];
+  dfAttr back_attrs[5];
+  acmat back_acs[5];
+  datamat back_dms[5];
+  swinfo back_sw[5];
+  int n = -1;
+  ASSERT_EQ(df_r_mult_bin_dataset(path.c_str(), 5, &n, offsets, back_sw, back_attrs, back_acs, back_dms), 0);
+  ASSERT_EQ(n, 3);
+  int64_t size0 = 834 + 2 * 2 * 20 + 4 * 20, size1 = 4096 + 4 * 9;
+  EXPECT_EQ(offsets[0], size0);
+  EXPECT_EQ(offsets[1], size0 + size1);
+  EXPECT_EQ(offsets[2], 0);
+  EXPECT_EQ(offsets[3], 0);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(same_map(dms[i], back_dms[i])) << i;
+    EXPECT_EQ(back_attrs[i].time_stamp, 100 + i);
+    EXPECT_EQ(back_sw[i].vers.bug, 7);
+    dm_free_data(&back_dms[i]);
+  }
+  EXPECT_EQ(back_acs[1].matrix, nullptr);
+  EXPECT_TRUE(same_frames(acs[2], back_acs[2]));
+  for (int i = 0; i < 3; ++i) dm_free_ac(&back_acs[i]);
+
+  // Asking for fewer reads fewer; the offset of the next one is still noted.
+  ASSERT_EQ(df_r_mult_bin_dataset(path.c_str(), 1, &n, offsets, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(offsets[0], size0);
+
+  // A damaged second data set stops the loop with its error; the first still counts.
+  std::string bytes = slurp(path);
+  spit(path, bytes.substr(0, size_t(size0 + 100)));
+  EXPECT_EQ(df_r_mult_bin_dataset(path.c_str(), 5, &n, nullptr, nullptr, nullptr, nullptr, nullptr),
+            ERR_PREMATURE_EOF);
+  EXPECT_EQ(n, 1);
+}
+
+TEST(DataFile, MultiWriterChecksItsParameters) {
+  TempDir dir;
+  Map maps[2] = {Map(W(0, 0, 2, 2)), Map(W(0, 0, 3, 3))};
+  fill_pattern(maps[0], 1);
+  fill_pattern(maps[1], 2);
+  datamat dms[2] = {maps[0].m, maps[1].m};
+  dfAttr attrs[2] = {zero_attr(), zero_attr()};
+  std::string path = dir.path("m.dat");
+  {
+    CapturePrintf cap;
+    EXPECT_EQ(df_w_mult_bin_dataset(path.c_str(), -1, nullptr, 1, nullptr, attrs, nullptr, dms),
+              ERR_PARAM_OUT_OF_RANGE);
+    EXPECT_EQ(cap.text(), "Error in df_w_mult_bin_dataset\nInvalid param - n_datasets, -1\n");
+  }
+  {
+    CapturePrintf cap;
+    const uint8_t flags[2] = {0, 2};
+    EXPECT_EQ(df_w_mult_bin_dataset(path.c_str(), 2, flags, 1, nullptr, attrs, nullptr, dms),
+              ERR_INVALID_PARAM);
+    EXPECT_EQ(cap.text(), "Error in df_w_mult_bin_dataset\nInvalid param: saveData\n");
+    EXPECT_FALSE(exists(path));
+  }
+  const uint8_t flags[2] = {1, 2};
+  ASSERT_EQ(df_w_mult_bin_dataset(path.c_str(), 2, flags, 1, nullptr, attrs, nullptr, dms), 0);
+  int n;
+  EXPECT_EQ(df_r_mult_bin_dataset(path.c_str(), 4, &n, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(n, 2);
+  const uint8_t skip_first[2] = {0, 1};
+  ASSERT_EQ(df_w_mult_bin_dataset(path.c_str(), 2, skip_first, 1, nullptr, attrs, nullptr, dms), 0);
+  EXPECT_EQ(slurp(path).size(), 834u + 36u);
+
+  ASSERT_EQ(df_w_mult_bin_dataset(path.c_str(), 0, nullptr, 1, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(slurp(path).size(), 0u);
+  {
+    CapturePrintf cap;
+    EXPECT_EQ(df_r_mult_bin_dataset(path.c_str(), -2, &n, nullptr, nullptr, nullptr, nullptr, nullptr),
+              ERR_PARAM_OUT_OF_RANGE);
+    EXPECT_EQ(cap.text(), "Error in df_r_mult_bin_dataset\nInvalid param: n_datasets, -2\n");
+  }
+}
+
+TEST(DataFile, AppendsToAnOpenFileInCallOrder) {
+  TempDir dir;
+  std::string path = dir.path("open.dat");
+  FILE* f = std::fopen(path.c_str(), "w+b");
+  Map a(W(0, 0, 2, 1)), b(W(0, 0, 1, 2));
+  a.at(0, 0) = 1;
+  a.at(1, 0) = 2;
+  b.at(0, 0) = 3;
+  b.at(0, 1) = 4;
+  ASSERT_EQ(df_write_dataset(f, nullptr, nullptr, nullptr, &a.m), 0);
+  std::rewind(f);  // the writer seeks to the end itself
+  ASSERT_EQ(df_write_dataset(f, nullptr, nullptr, nullptr, &b.m), 0);
+  std::rewind(f);
+  Map r1, r2, r3;
+  ASSERT_EQ(df_read_dataset(f, nullptr, nullptr, nullptr, &r1.m), 0);
+  ASSERT_EQ(df_read_dataset(f, nullptr, nullptr, nullptr, &r2.m), 0);
+  EXPECT_TRUE(same_map(a.m, r1.m));
+  EXPECT_TRUE(same_map(b.m, r2.m));
+  EXPECT_EQ(df_read_dataset(f, nullptr, nullptr, nullptr, &r3.m), ERR_PREMATURE_EOF);
+  std::fclose(f);
+}
+
+TEST(DataFile, ReleasesWorkMemoryOnWriteFailures) {
+  TempDir dir;
+  Frames f(W(0, 0, 4, 4), 1);
+  fill_pattern(f, 1);
+  CountingAllocator counter;
+  counter.fail_after(0);
+  std::string path = dir.path("nomem.dat");
+  EXPECT_EQ(df_write_data_file(path.c_str(), nullptr, nullptr, &f.a, nullptr), ERR_NO_MEM);
+  EXPECT_FALSE(exists(path));
+  EXPECT_EQ(counter.live_bytes(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The seed files of the fuzz corpus are made by an independent script; the valid ones read.
+TEST(DataFile, ReadsTheIndependentlyMadeSeedFiles) {
+  std::string dir = std::string(TS_TEST_DATA) + "/fuzz/fuzz_datafile_reader/";
+  struct Case {
+    const char* name;
+    int err;
+    int16_t cn_width;
+  } cases[] = {{"format1_phase", 0, 4}, {"format2_both", 0, 3}, {"format3_both", 0, 2},
+               {"two_datasets", 0, 2}, {"truncated", ERR_CORRUPT_DATA_FILE, 0}};
+  for (const Case& c : cases) {
+    Map m;
+    Frames f;
+    dfAttr a;
+    EXPECT_EQ(df_read_data_file((dir + c.name).c_str(), nullptr, &a, &f.a, &m.m), c.err) << c.name;
+    EXPECT_EQ(m.m.window.width, c.cn_width) << c.name;
+    if (c.err == 0 && m.count() > 2) {
+      EXPECT_EQ(m.m.matrix[1], -2000);
+      EXPECT_EQ(m.m.matrix[2], kNoData);
+      EXPECT_EQ(a.wavelength_in, 6.328e-7f);
+      EXPECT_EQ(a.coords.x_pos, 1.0f);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+// The text formats write and read numbers with a decimal point whatever locale the program runs
+// in. A comma-decimal locale is compiled into a scratch directory for the test; where the
+// system cannot build one the test is skipped (the formats then only ever see the "C" locale).
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+
+#include "file_test_support.h"
+#include "files/ascii_file.h"
+#include "files/cvg_file.h"
+#include "files/header_keys.h"
+#include "files/sdf_file.h"
+#include "files/text_io.h"
+#include "files/xyz_file.h"
+
+using namespace files_test;
+
+namespace {
+
+class CommaLocale : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string cmd = "localedef -i de_DE -f UTF-8 '" + dir_.path("de_DE.UTF-8") + "' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "no comma-decimal locale can be built here";
+    setenv("LOCPATH", dir_.dir().c_str(), 1);
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "the built locale does not load";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%g", 1.5);
+    ASSERT_STREQ(probe, "1,5");
+  }
+  void TearDown() override {
+    std::setlocale(LC_ALL, "C");
+    unsetenv("LOCPATH");
+  }
+  TempDir dir_;
+};
+
+TEST_F(CommaLocale, TextFilesStillUseADecimalPoint) {
+  dfFileHeader h = sample_header();
+  h.attr.phase_res = 0;
+  Map m(W(10, 20, 5, 5));
+  for (int i = 0; i < 25; ++i) m.m.matrix[i] = i * 100 - 500;
+  m.m.matrix[7] = kNoData;
+  m.m.matrix[8] = 0x7FFFFFFF;
+  m.m.matrix[24] = 4096;
+  Frames f(W(1, 2, 3, 2), 2);
+  f.a.range = 65535;
+  for (int i = 0; i < 12; ++i) f.a.matrix[i] = uint16_t(i * 5000);
+
+  std::string asc = dir_.path("s.asc"), xyz = dir_.path("s.xyz");
+  ASSERT_EQ(df_write_ascii_file(asc.c_str(), &h.sw, &h.attr, &f.a, &m.m), 0);
+  EXPECT_EQ(slurp(asc), fixture("sample.asc"));
+  ASSERT_EQ(df_write_xyz_file(xyz.c_str(), &h.sw, &h.attr, &f.a, &m.m), 0);
+  EXPECT_EQ(slurp(xyz), fixture("sample.xyz"));
+
+  swinfo sw;
+  dfAttr a;
+  Frames f2;
+  Map m2;
+  ASSERT_EQ(df_read_xyz_file(xyz.c_str(), &sw, &a, &f2.a, &m2.m), 0);
+  EXPECT_EQ(a.wavelength_in, 6.328e-7f);
+  EXPECT_EQ(m2.m.matrix[24], 4096);
+
+  Map grid(W(10, 20, 6, 5));
+  for (int i = 0; i < 30; ++i) grid.m.matrix[i] = i * 3000 - 40000;
+  grid.m.matrix[7] = kNoData;
+  std::string cvg = dir_.path("s.cvg");
+  ASSERT_EQ(df_write_cvg_file(cvg.c_str(), &h.attr, &grid.m, &h.sw), 0);
+  EXPECT_EQ(slurp(cvg), fixture("sample.cvg"));
+
+  dfFileHeader keys = sample_header();
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  df_dump_header_keys(out, &keys);
+  std::fclose(out);
+  EXPECT_EQ(std::string(text, size), fixture("header_keys.txt"));
+  std::free(text);
+
+  Map sdf_map;
+  swinfo sdf_sw;
+  dfAttr sdf_attr;
+  ASSERT_EQ(df_read_sdf_file(fixture_path("sample.sdf").c_str(), &sdf_sw, &sdf_attr, nullptr, &sdf_map.m), 0);
+  EXPECT_EQ(sdf_map.m.matrix[24], 1900);
+  EXPECT_EQ(sdf_attr.lateral_res, 1.234e-5f);
+
+  // The program's own locale is back once a file operation is over.
+  char probe[16];
+  std::snprintf(probe, sizeof probe, "%g", 2.5);
+  EXPECT_STREQ(probe, "2,5");
+}
+
+TEST(CNumericLocaleScope, RestoresTheThreadLocale) {
+  locale_t before = uselocale(locale_t(nullptr));
+  {
+    CNumericLocale c_numbers;
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%g", 0.5);
+    EXPECT_STREQ(probe, "0.5");
+  }
+  EXPECT_EQ(uselocale(locale_t(nullptr)), before);
+}
+
+}  // namespace

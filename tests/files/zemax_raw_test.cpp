@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "core/errors.h"
+#include "file_test_support.h"
+#include "files/data_file.h"
+#include "files/raw_save.h"
+#include "files/zemax_grid_file.h"
+
+using namespace files_test;
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) out.push_back(line);
+  return out;
+}
+
+TEST(ZemaxGridFile, ResamplesAPlane) {
+  TempDir dir;
+  dfFileHeader h = sample_header();
+  h.attr.phase_res = 0;
+  Map m(W(7, 9, 101, 101));
+  for (int y = 0; y < 101; ++y)
+    for (int x = 0; x < 101; ++x) m.at(x, y) = 1000 * x + 2000 * y;
+  m.at(76, 50) = kNoData;  // right-hand neighbour of grid point (3, 2), at pixel (75, 50)
+  m.at(51, 75) = kNoData;  // right-hand neighbour of grid point (2, 3), at pixel (50, 75)
+  std::string path = dir.path("g.zxg");
+  ASSERT_EQ(df_write_zemax_grid_file(path.c_str(), &h.attr, &m.m, 5, 5), 0);
+  auto lines = lines_of(slurp(path));
+  ASSERT_EQ(lines.size(), 26u);
+  char head[128];
+  std::snprintf(head, sizeof head, "5 5 %.9g %.9g 0", h.attr.lateral_res * 25.0 * 1000,
+                h.attr.lateral_res * 25.0 * 1000);
+  EXPECT_EQ(lines[0], head);
+
+  float product = 0.5f * 1.0f;
+  product = product * h.attr.wavelength_in;
+  const double height = double(product) / 4096 * 1000;
+  int flagged = 0;
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 5; ++j) {
+      const std::string& line = lines[size_t(1 + i * 5 + j)];
+      bool border = i == 0 || j == 0 || i == 4 || j == 4;
+      bool hole = (j == 3 && i == 2) || (j == 2 && i == 3);
+      if (border || hole) {
+        EXPECT_EQ(line, "0 0 0 0 1") << i << " " << j;
+        ++flagged;
+        continue;
+      }
+      double z, dx, dy, dxy;
+      int flag;
+      ASSERT_EQ(std::sscanf(line.c_str(), "%lf %lf %lf %lf %d", &z, &dx, &dy, &dxy, &flag), 5);
+      EXPECT_EQ(flag, 0);
+      // Relative to the centre (pixel 50, 50); slopes per 0.02 x 25 pixels of 1000 and 2000 counts.
+      // "%g" keeps six significant digits.
+      auto near = [](double got, double want) { return std::abs(got - want) <= std::abs(want) * 1e-5; };
+      EXPECT_TRUE(near(z, (1000.0 * 25 * (j - 2) + 2000.0 * 25 * (i - 2)) * height)) << line;
+      EXPECT_TRUE(near(dx, 20 * height / 0.5)) << line;
+      EXPECT_TRUE(near(dy, 40 * height / 0.5)) << line;
+      EXPECT_EQ(dxy, 0.0) << line;
+    }
+  EXPECT_EQ(flagged, 18);  // the 16 on the border and the two whose samples reach a hole
+}
+
+TEST(ZemaxGridFile, RefusesWithoutAFile) {
+  TempDir dir;
+  dfFileHeader h = sample_header();
+  Map m(W(0, 0, 11, 11));
+  for (int i = 0; i < m.count(); ++i) m.m.matrix[i] = 5;
+  std::string path = dir.path("g.zxg");
+  Map hole(W(0, 0, 11, 11));
+  for (int i = 0; i < hole.count(); ++i) hole.m.matrix[i] = 5;
+  hole.at(5, 5) = kNoData;
+  EXPECT_EQ(df_write_zemax_grid_file(path.c_str(), &h.attr, &hole.m, 3, 3), ERR_CORRUPT_DATA_FILE);
+  dfAttr no_lateral = h.attr;
+  no_lateral.lateral_res = 0;
+  EXPECT_EQ(df_write_zemax_grid_file(path.c_str(), &no_lateral, &m.m, 3, 3), ERR_LATERAL_RES_UNKNOWN);
+  EXPECT_EQ(df_write_zemax_grid_file(path.c_str(), &h.attr, nullptr, 3, 3), ERR_INVALID_PARAM);
+  EXPECT_EQ(df_write_zemax_grid_file(path.c_str(), &h.attr, &m.m, 1, 3), ERR_INVALID_PARAM);
+  EXPECT_FALSE(exists(path));
+
+  // A flat map: every inner point at zero height and slope.
+  ASSERT_EQ(df_write_zemax_grid_file(path.c_str(), &h.attr, &m.m, 5, 5), 0);
+  auto lines = lines_of(slurp(path));
+  EXPECT_EQ(lines[7], "0 0 0 0 0");
+}
+
+TEST(NormalizedPoints, ScalesValidPointsBetweenValleyAndPeak) {
+  TempDir dir;
+  Map m(W(3, 4, 2, 2));
+  m.at(0, 0) = -100;
+  m.at(1, 0) = 100;
+  m.at(0, 1) = 300;
+  m.at(1, 1) = kNoData;
+  std::string path = dir.path("n.txt");
+  ASSERT_EQ(df_write_normalized_points(path.c_str(), &m.m), 0);
+  EXPECT_EQ(slurp(path), "3\n0 0 0\n1 0 0.5\n0 1 1\n-100\n400\n");
+
+  for (int i = 0; i < 4; ++i) m.m.matrix[i] = i == 3 ? kNoData : 7;  // flat: no range
+  ASSERT_EQ(df_write_normalized_points(path.c_str(), &m.m), 0);
+  EXPECT_EQ(slurp(path), "3\n0 0 0\n1 0 0\n0 1 0\n7\n0\n");
+
+  for (int i = 0; i < 4; ++i) m.m.matrix[i] = kNoData;
+  std::string none = dir.path("none.txt");
+  EXPECT_EQ(df_write_normalized_points(none.c_str(), &m.m), ERR_ALL_BAD_DATA);
+  EXPECT_FALSE(exists(none));
+  EXPECT_EQ(df_write_normalized_points(none.c_str(), nullptr), ERR_INVALID_PARAM);
+}
+
+struct Loaded {
+  dfAttr a;
+  Map m;
+  Frames f;
+  int err;
+  explicit Loaded(const std::string& path) {
+    err = df_read_data_file(path.c_str(), nullptr, &a, &f.a, &m.m);
+  }
+};
+
+TEST(RawSave, SavesMapsWithTheDefaultHeader) {
+  TempDir dir;
+  Map m(W(10, 20, 100, 50));
+  for (int i = 0; i < m.count(); ++i) m.m.matrix[i] = i;
+  std::string path = dir.path("d.dat");
+  ASSERT_EQ(u_save_data(&m.m, path.c_str()), 0);
+  Loaded l(path);
+  ASSERT_EQ(l.err, 0);
+  EXPECT_EQ(l.a.camera_width, 110);
+  EXPECT_EQ(l.a.camera_height, 70);
+  EXPECT_EQ(l.a.intf_scale_factor, 0.5f);
+  EXPECT_EQ(l.a.wavelength_in, 6.328e-7f);
+  EXPECT_EQ(l.a.obliquity_factor, 1.0f);
+  EXPECT_EQ(l.m.m.matrix[4999], 4999);
+
+  CaptureStderr err;
+  EXPECT_EQ(u_save_data(&m.m, nullptr), ERR_INVALID_PARAM);
+  EXPECT_EQ(u_save_data(nullptr, path.c_str()), ERR_ALL_BAD_DATA);
+  EXPECT_EQ(err.take(), "u_save_data: Could not save file (null)\nu_save_data: Could not save file " + path + "\n");
+}
+
+TEST(RawSave, ConvertsOtherRecords) {
+  TempDir dir;
+  std::string path = dir.path("c.dat");
+
+  floatmat fm{};
+  fm.window = W(0, 0, 4, 1);
+  dm_alloc_float(&fm);
+  float fv[4] = {0.0012345f, -0.0025f, kNoFloat, 3e9f};
+  std::memcpy(fm.matrix, fv, sizeof fv);
+  ASSERT_EQ(u_save_float(&fm, path.c_str(), 1000.0f), 0);
+  dm_free_float(&fm);
+  {
+    Loaded l(path);
+    std::vector<int32_t> got(l.m.m.matrix, l.m.m.matrix + 4);
+    EXPECT_EQ(got, (std::vector<int32_t>{1, -3, kNoData, kNoData}));  // out of range: no data
+  }
+
+  doublemat dbl{};
+  dbl.window = W(0, 0, 3, 1);
+  dm_alloc_double(&dbl);
+  double dv[3] = {-1.5, 2.4, kNoDouble};
+  std::memcpy(dbl.matrix, dv, sizeof dv);
+  ASSERT_EQ(u_save_double(&dbl, path.c_str(), 1.0), 0);
+  dm_free_double(&dbl);
+  {
+    Loaded l(path);
+    std::vector<int32_t> got(l.m.m.matrix, l.m.m.matrix + 3);
+    EXPECT_EQ(got, (std::vector<int32_t>{-2, 2, kNoData}));
+  }
+
+  shortmat sm{};
+  sm.window = W(0, 0, 3, 1);
+  dm_alloc_short(&sm);
+  int16_t sv[3] = {-32768, 32767, -32767};
+  std::memcpy(sm.matrix, sv, sizeof sv);
+  ASSERT_EQ(u_save_short(&sm, path.c_str()), 0);
+  {
+    Loaded l(path);
+    std::vector<int32_t> got(l.m.m.matrix, l.m.m.matrix + 3);
+    EXPECT_EQ(got, (std::vector<int32_t>{kNoData, kNoData, -32767}));
+  }
+
+  slice s{};
+  s.count = 4;
+  dm_alloc_slice(&s);
+  for (int i = 0; i < 4; ++i) s.items[i] = {i, 0, i + 1};
+  ASSERT_EQ(u_save_slice(&s, path.c_str()), 0);
+  dm_free_slice(&s);
+  {
+    Loaded l(path);
+    ASSERT_EQ(l.m.count(), 16);
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c) EXPECT_EQ(l.m.at(c, r), c + 1);
+  }
+
+  float values[4] = {1.9f, 2, 3, 4};
+  ASSERT_EQ(u_save_float_array(values, 4, path.c_str()), 0);
+  {
+    Loaded l(path);
+    for (int c = 0; c < 4; ++c) {
+      EXPECT_EQ(l.m.at(c, 0), 1);
+      EXPECT_EQ(l.m.at(c, 3), 4);
+    }
+  }
+
+  Map m(W(5, 5, 3, 1));
+  m.at(0, 0) = 10;
+  m.at(1, 0) = 20;
+  m.at(2, 0) = 30;
+  sm.window = W(5, 5, 3, 1);
+  int16_t region[3] = {1, 3, 2};
+  std::memcpy(sm.matrix, region, sizeof region);
+  struct Case {
+    int mode;
+    std::vector<int32_t> want;
+  } cases[] = {{1, {10, kNoData, kNoData}}, {2, {10, 20, kNoData}}, {3, {10, 20, kNoData}}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(u_save_region(&m.m, &sm, 1, c.mode, path.c_str()), 0);
+    Loaded l(path);
+    std::vector<int32_t> got(l.m.m.matrix, l.m.m.matrix + 3);
+    EXPECT_EQ(got, c.want) << c.mode;
+  }
+  dm_free_short(&sm);
+
+  Frames f(W(0, 0, 2, 2), 3);
+  for (int i = 0; i < 12; ++i) f.a.matrix[i] = uint16_t(i);
+  ASSERT_EQ(u_save_inten(&f.a, path.c_str()), 0);
+  {
+    Loaded l(path);
+    EXPECT_EQ(l.m.m.matrix, nullptr);
+    ASSERT_EQ(l.f.count(), 12);
+    EXPECT_EQ(l.f.a.matrix[11], 11);
+  }
+  CaptureStderr err;
+  EXPECT_EQ(u_save_inten(nullptr, path.c_str()), ERR_BAD_PARAM);
+  EXPECT_EQ(u_save_float(nullptr, path.c_str(), 1), ERR_INVALID_PARAM);
+  EXPECT_EQ(u_save_short(&sm, nullptr), ERR_INVALID_PARAM);
+  EXPECT_EQ(err.take(),
+            "u_save_inten: Could not save file " + path + "\nu_save_float: Could not save file " + path +
+                "\nu_save_short: Could not save file (null)\n");
+}
+
+TEST(RawSave, IncrementsTheLastNumberOfAName) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"scan_09.dat", "scan_10.dat"},
+      {"scan_99.dat", "scan_00.dat"},
+      {"a7b3", "a7b4"},
+      {"name.dat", "name.dat"},
+      {"", ""},
+      {"x12345678901234567899.dat", "x12345678901234567900.dat"},
+      {"x99999999999999999999", "x99999000000000000000"},  // only the last 15 digits count
+  };
+  for (const Case& c : cases) {
+    char text[64];
+    std::strcpy(text, c.in);
+    EXPECT_EQ(u_increment_name_number(text), 0);
+    EXPECT_STREQ(text, c.out) << c.in;
+  }
+}
+
+TEST(DatasetFiles, AppendsAndSplits) {
+  TempDir dir;
+  Map a(W(0, 0, 2, 2)), b(W(0, 0, 3, 1)), c(W(1, 1, 1, 1));
+  for (int i = 0; i < 4; ++i) a.m.matrix[i] = i;
+  for (int i = 0; i < 3; ++i) b.m.matrix[i] = 10 + i;
+  c.m.matrix[0] = 99;
+  datamat two[2] = {a.m, b.m};
+  dfAttr attrs[2];
+  std::memset(attrs, 0, sizeof attrs);
+  std::string multi = dir.path("multi.dat"), single = dir.path("single.dat"), out = dir.path("out.dat");
+  ASSERT_EQ(df_w_mult_bin_dataset(multi.c_str(), 2, nullptr, 1, nullptr, attrs, nullptr, two), 0);
+  ASSERT_EQ(u_save_data(&c.m, single.c_str()), 0);
+  ASSERT_EQ(df_append_dataset_file(multi.c_str(), single.c_str(), out.c_str(), 0), 0);
+
+  std::string base = dir.path("part");
+  ASSERT_EQ(df_split_dataset_file(out.c_str(), base.c_str(), 0), 0);
+  const char* names[3] = {"part_00.dat", "part_01.dat", "part_02.dat"};
+  const int32_t firsts[3] = {0, 10, 99};
+  for (int i = 0; i < 3; ++i) {
+    Loaded l(dir.path(names[i]));
+    ASSERT_EQ(l.err, 0) << names[i];
+    EXPECT_EQ(l.m.m.matrix[0], firsts[i]);
+  }
+  EXPECT_FALSE(exists(dir.path("part_03.dat")));
+
+  // A file that already holds 30 data sets takes no more.
+  datamat thirty[30];
+  dfAttr attrs30[30];
+  std::memset(attrs30, 0, sizeof attrs30);
+  for (int i = 0; i < 30; ++i) thirty[i] = c.m;
+  ASSERT_EQ(df_w_mult_bin_dataset(multi.c_str(), 30, nullptr, 1, nullptr, attrs30, nullptr, thirty), 0);
+  std::string full = dir.path("full.dat");
+  EXPECT_EQ(df_append_dataset_file(multi.c_str(), single.c_str(), full.c_str(), 0), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_FALSE(exists(full));
+  EXPECT_EQ(df_append_dataset_file(dir.path("missing.dat").c_str(), single.c_str(), full.c_str(), 0),
+            ERR_CANT_OPEN_FILE);
+}
+
+}  // namespace
