@@ -298,9 +298,12 @@ void font_instance_free(FontInstance* fi) {
 }
 
 uint32_t font_glyph_index(FontInstance* fi, uint32_t code_point) {
+  if (code_point < 256 && fi->latin_glyph[code_point] >= 0) return uint32_t(fi->latin_glyph[code_point]);
   Engine* e = engine();
   std::lock_guard<std::mutex> g(e->lock);
-  return FT_Get_Char_Index(static_cast<FT_Face>(fi->face), code_point);
+  uint32_t gi = FT_Get_Char_Index(static_cast<FT_Face>(fi->face), code_point);
+  if (code_point < 256) fi->latin_glyph[code_point] = int32_t(gi);
+  return gi;
 }
 
 const GlyphImage* font_glyph(FontInstance* fi, uint32_t glyph) {

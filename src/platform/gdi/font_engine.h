@@ -3,6 +3,7 @@
 // same text always gives the same pixels. Everything here runs under one engine lock; the
 // engine and its open faces live until the process ends.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -42,6 +43,8 @@ struct FontInstance {
   int32_t underline_top = 0, underline_size = 1, strikeout_top = 0, strikeout_size = 1;
   int quarter_turns = 0;  // the escapement in counter-clockwise quarter turns
   std::unordered_map<uint32_t, GlyphImage> glyphs;  // by glyph index
+  int32_t latin_glyph[256];  // glyph indexes of U+0000..U+00FF, -1 until looked up
+  FontInstance() { std::fill_n(latin_glyph, 256, -1); }
 };
 
 // The height a font of height 0 gets: this cell height in pixels.

@@ -116,6 +116,16 @@ class TextMask {
   void set(LONG x, LONG y) {
     if (x >= box_.left && x < box_.right && y >= box_.top && y < box_.bottom) *at(x, y) = kText;
   }
+  // An upright glyph with its top-left pixel at (x, y).
+  void setRows(LONG x, LONG y, const GlyphImage* g) {
+    LONG x0 = std::max(x, box_.left), x1 = std::min<LONG>(x + g->width, box_.right);
+    LONG y0 = std::max(y, box_.top), y1 = std::min<LONG>(y + g->rows, box_.bottom);
+    for (LONG ty = y0; ty < y1; ++ty) {
+      uint8_t* row = at(x0, ty);
+      for (LONG tx = x0; tx < x1; ++tx)
+        if (g->ink(tx - x, ty - y)) row[tx - x0] = kText;
+    }
+  }
   // Runs of each kind, row by row.
   void paint(SpanPainter* text, SpanPainter* back) const {
     for (LONG y = box_.top; y < box_.bottom; ++y) {
@@ -147,6 +157,10 @@ RECT glyph_rect(const Placement& p, LONG pen, const GlyphImage* g) {
 }
 
 void put_glyph(TextMask* m, int q, POINT o, LONG u, LONG v, const GlyphImage* g) {
+  if (q == 0) {
+    m->setRows(o.x + u, o.y + v, g);
+    return;
+  }
   for (int32_t gy = 0; gy < g->rows; ++gy)
     for (int32_t gx = 0; gx < g->width; ++gx) {
       if (!g->ink(gx, gy)) continue;
