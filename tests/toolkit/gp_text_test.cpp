@@ -86,7 +86,7 @@ TEST(GpFontText, FaceSizeAndStyleLetters) {
   // No font: no size, a zero size, a face written otherwise than installed, a face not
   // installed, a face longer than the face-name field.
   for (const char* bad : {"Arial(B)", "Arial()", "Arial(-)", "Arial(0)", "Arial(-0B)", "arial(-12)",
-                          "No Such Face(-12)", "", "Courier New Courier New Courier(-12)"})
+                          "No Such Face(-12)", "", "Courier New Courier New Courier New(-12)"})
     EXPECT_EQ(gp_fontFromText(bad), nullptr) << bad;
   EXPECT_EQ(gp_fontFromText(nullptr), nullptr);
 }

@@ -269,9 +269,11 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom);
 BOOL Polygon(HDC hdc, const POINT* pts, int n);
 
 // Text (text_out.cpp). 8-bit text is code page 1252; wide text is UTF-16 in the machine's byte
-// order. Text is drawn monochrome with the text colour under the binary raster rule, on the
-// background colour when the background mode is opaque, turned by the font's escapement in
-// quarter turns.
+// order. Text is drawn monochrome with the text colour under the binary raster rule (each pixel
+// once: ink in the text colour, the rest of the cell in the background colour when the
+// background mode is opaque), turned by the font's escapement in quarter turns. The extent is
+// the sum of the whole-pixel advances by the cell height, whatever the escapement. On a printer
+// the text goes to the sink as a run; ExtTextOut's rectangle is not used there.
 UINT SetTextAlign(HDC hdc, UINT align);
 UINT GetTextAlign(HDC hdc);
 BOOL TextOutA(HDC hdc, int x, int y, const char* text, int len);

@@ -55,14 +55,17 @@ void lay_out(FontInstance* fi, const Decoded& d, const int* dx, Layout* l) {
   l->cps = d.cps;
   l->glyphs.resize(n);
   l->pen.resize(n);
-  LONG u = 0;
+  // Caller's advances are kept within what any surface could show, so positions never overflow.
+  constexpr int64_t kFar = int64_t(1) << 24;
+  int64_t u = 0;
   for (size_t i = 0; i < n; ++i) {
     uint32_t g = font_glyph_index(fi, d.cps[i]);
     l->glyphs[i] = g;
-    l->pen[i] = u;
-    u += dx ? LONG(dx[d.unit[i]]) : LONG(font_glyph(fi, g)->advance);
+    l->pen[i] = LONG(u);
+    u += dx ? int64_t(dx[d.unit[i]]) : int64_t(font_glyph(fi, g)->advance);
+    u = std::clamp(u, -kFar, kFar);
   }
-  l->width = u;
+  l->width = LONG(u);
 }
 
 // Where the text lies in text space for the context's alignment.
