@@ -96,4 +96,27 @@ void BM_MonoToColourBlit(benchmark::State& state) {
 }
 BENCHMARK(BM_MonoToColourBlit);
 
+// A screenful of 80-column text in the program's default font, opaque or transparent.
+void BM_TextScreen(benchmark::State& state) {
+  Screen s;
+  HFONT font = CreateFontA(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, NONANTIALIASED_QUALITY, 0,
+                           "Courier New");
+  HGDIOBJ of = SelectObject(s.dc, font);
+  SetBkMode(s.dc, int(state.range(0)));
+  char line[81];
+  for (int i = 0; i < 80; ++i) line[i] = char(' ' + (i * 7) % 95);
+  line[80] = 0;
+  TEXTMETRICA tm;
+  GetTextMetricsA(s.dc, &tm);
+  int rows = kH / tm.tmHeight;
+  for (auto _ : state) {
+    for (int r = 0; r < rows; ++r) TextOutA(s.dc, 0, r * tm.tmHeight, line, 80);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * rows * 80);
+  SelectObject(s.dc, of);
+  DeleteObject(font);
+}
+BENCHMARK(BM_TextScreen)->Arg(OPAQUE)->Arg(TRANSPARENT);
+
 }  // namespace

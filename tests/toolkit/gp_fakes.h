@@ -121,13 +121,16 @@ struct RecordingPrinter : PrinterSink {
   }
   int endPage() override { return 1; }
   void selectPalette(const Palette*) override {}
-  bool textOut(int x, int y, const char* t, int len) override {
-    pages.back().push_back(std::to_string(x) + "," + std::to_string(y) + " " + std::string(t, size_t(len)));
+  bool textOut(const PrinterTextRun& run) override {
+    pages.back().push_back(std::to_string(run.x) + "," + std::to_string(run.y) + " " +
+                           std::string(run.utf8, size_t(run.utf8_len)));
     return true;
   }
-  bool textExtent(const char*, int len, SIZE* out) override {
-    *out = SIZE{len * 50, line_height};
-    return true;
+  // A font whose cell is exactly line_height pixels, so that line positions are round numbers.
+  void defaultFont(LOGFONTA* lf) override {
+    *lf = LOGFONTA{};
+    lf->lfHeight = line_height;
+    std::snprintf(lf->lfFaceName, sizeof lf->lfFaceName, "%s", "Courier New");
   }
   int stretchDIB(int x, int y, int w, int h, int, int, int sw, int sh, const void*, const BITMAPINFO*, UINT,
                  DWORD) override {

@@ -12,12 +12,13 @@ void init_state(DcState* st, HBITMAP bitmap) {
   st->bitmap = bitmap;
   st->pen = static_cast<HPEN>(GetStockObject(BLACK_PEN));
   st->brush = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-  st->font = nullptr;
+  st->font = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
   st->palette = static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
   st->rop2 = R2_COPYPEN;
   st->text_color = RGB(0, 0, 0);
   st->bk_color = RGB(255, 255, 255);
   st->bk_mode = OPAQUE;
+  st->text_align = TA_LEFT | TA_TOP;
   st->brush_org = POINT{0, 0};
   st->cur_pos = POINT{0, 0};
   st->map_mode = MM_TEXT;
@@ -70,7 +71,12 @@ int ReleaseDC(HWND, HDC hdc) {
 HDC CreatePrinterDC(PrinterSink* sink) {
   if (!sink) return nullptr;
   HDC dc = new_dc(DcKind::Printer, nullptr);
-  if (dc) dc->printer = sink;
+  if (!dc) return nullptr;
+  dc->printer = sink;
+  LOGFONTA lf{};
+  sink->defaultFont(&lf);
+  dc->own_font = CreateFontIndirectA(&lf);
+  if (dc->own_font) SelectObject(dc, dc->own_font);
   return dc;
 }
 
@@ -83,6 +89,7 @@ BOOL DeleteDC(HDC hdc) {
   }
   if (hdc->saved) dm_free(hdc->saved);
   rl_free(&hdc->clip);
+  if (hdc->own_font) DeleteObject(hdc->own_font);
   delete hdc;
   return TRUE;
 }

@@ -1,4 +1,4 @@
-// Fills, pixels, lines, rectangles, ellipses, polygons and the text entry points.
+// Fills, pixels, lines, rectangles, ellipses and polygons.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -310,21 +310,6 @@ BOOL Polygon(HDC hdc, const POINT* pts, int n) {
   dm_free(q);
   dm_free(xs);
   return TRUE;
-}
-
-BOOL TextOutA(HDC hdc, int x, int y, const char* text, int len) {
-  if (!hdc || !text || len < 0) return FALSE;
-  if (hdc->kind != DcKind::Printer) return FALSE;  // fonts on surfaces come with the font layer
-  LONG dx = x, dy = y;
-  dc_logical_to_device(hdc, &dx, &dy);
-  return hdc->printer->textOut(dx, dy, text, len) ? TRUE : FALSE;
-}
-
-BOOL GetTextExtentPoint32A(HDC hdc, const char* text, int len, SIZE* out) {
-  if (!hdc || !text || !out || len < 0) return FALSE;
-  *out = SIZE{0, 0};
-  if (hdc->kind != DcKind::Printer) return FALSE;
-  return hdc->printer->textExtent(text, len, out) ? TRUE : FALSE;
 }
 
 }  // namespace gdi

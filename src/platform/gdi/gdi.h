@@ -61,11 +61,13 @@ struct Region : GdiObject {
   ~Region() override { rl_free(&rl); }
 };
 
-// A font slot only: text output arrives with the font layer.
+// A logical font and, once it is first used, its realisation by the font engine.
+struct FontInstance;
 struct Font : GdiObject {
-  char face[32] = {};
-  int32_t height = 0;
+  LOGFONTA lf{};
+  FontInstance* instance = nullptr;
   Font() : GdiObject(ObjType::Font) {}
+  ~Font() override;
 };
 
 using HGDIOBJ = GdiObject*;
@@ -87,7 +89,32 @@ class Window {
 };
 using HWND = Window*;
 
-// The far side of a printer device context: a recorder in tests, a page renderer later.
+// One line of text as a printer draws it. The layout is done by the font engine at the
+// printer's resolution, so that what is measured on the printer context is what is printed.
+// Lengths and positions are in device pixels; v runs across the text, positive away from its top.
+struct PrinterTextRun {
+  LONG x, y;  // the reference point as given to the text call
+  const char* utf8;  // the text as UTF-8
+  int32_t utf8_len;
+  int32_t n;  // glyphs, one for each character
+  const uint32_t* glyphs;  // glyph indexes in the face
+  const int32_t* utf8_bytes;  // the UTF-8 bytes each glyph stands for
+  const LONG* pen;  // each glyph's position along the baseline from the origin
+  double origin_x, origin_y;  // where the baseline begins
+  int quarter_turns;  // counter-clockwise: 0 left to right, 1 upward, 2 upside down, 3 downward
+  const char* font_file;  // the face the engine chose
+  int32_t font_index;
+  int32_t em_pixels;
+  bool synthetic_bold, synthetic_italic;
+  LONG width, ascent, descent;  // the text's cell
+  bool underline, strikeout;
+  LONG underline_top, underline_size, strikeout_top, strikeout_size;  // from the baseline, v
+  uint32_t text_rgb;
+  bool opaque;  // fill the cell with bk_rgb first
+  uint32_t bk_rgb;
+};
+
+// The far side of a printer device context: a recorder in tests, a page renderer for output.
 class PrinterSink {
  public:
   virtual ~PrinterSink() = default;
@@ -98,8 +125,9 @@ class PrinterSink {
   virtual int startPage() = 0;
   virtual int endPage() = 0;
   virtual void selectPalette(const Palette* pal) = 0;
-  virtual bool textOut(int x, int y, const char* text, int len) = 0;
-  virtual bool textExtent(const char* text, int len, SIZE* out) = 0;
+  virtual bool textOut(const PrinterTextRun& run) = 0;
+  // The font a new printer context holds: Courier New at 10 points of the device's resolution.
+  virtual void defaultFont(LOGFONTA* out);
   // The DIB's rows scaled nearest-neighbour into the device rectangle.
   virtual int stretchDIB(int x, int y, int w, int h, int sx, int sy, int sw, int sh, const void* bits,
                          const BITMAPINFO* bmi, UINT usage, DWORD rop) = 0;
@@ -117,6 +145,7 @@ struct DcState {
   int rop2;
   COLORREF text_color, bk_color;
   int bk_mode;
+  UINT text_align;
   POINT brush_org;
   POINT cur_pos;
   int map_mode;
@@ -137,6 +166,7 @@ struct DC {
   };
   Saved* saved = nullptr;
   int32_t n_saved = 0;
+  HFONT own_font = nullptr;  // a printer's default font, deleted with the context
 };
 using HDC = DC*;
 
@@ -168,7 +198,22 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom);
 int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode);
 int GetRgnBox(HRGN rgn, RECT* out);
 BOOL PtInRegion(HRGN rgn, int x, int y);
-HFONT CreateFontSlot(const char* face, int height);
+
+// Fonts (font.cpp). A face name the installed faces do not hold is realised by the nearest match,
+// as a font mapper would; EnumFontFamiliesA tells which names are really there. The Windows face
+// names the program asks for are served by their metric-compatible Liberation faces.
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                  DWORD underline, DWORD strike_out, DWORD charset, DWORD out_precision, DWORD clip_precision,
+                  DWORD quality, DWORD pitch_and_family, const char* face);
+HFONT CreateFontIndirectA(const LOGFONTA* lf);
+int GetObjectFont(HFONT font, LOGFONTA* out);
+// One call for each installed face (family is null), or for the one face named, until proc
+// answers 0; answers the last answer of proc (1 when it was never called). The faces are not
+// opened to list them: tm is null.
+using FONTENUMPROCA = int (*)(const LOGFONTA* lf, const TEXTMETRICA* tm, DWORD font_type, intptr_t lparam);
+int EnumFontFamiliesA(HDC hdc, const char* family, FONTENUMPROCA proc, intptr_t lparam);
+BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* out);
+int GetTextFaceA(HDC hdc, int size, char* out);
 
 // Device contexts.
 HDC CreateCompatibleDC(HDC like);
@@ -222,8 +267,23 @@ BOOL LineTo(HDC hdc, int x, int y);
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom);
 BOOL Polygon(HDC hdc, const POINT* pts, int n);
+
+// Text (text_out.cpp). 8-bit text is code page 1252; wide text is UTF-16 in the machine's byte
+// order. Text is drawn monochrome with the text colour under the binary raster rule (each pixel
+// once: ink in the text colour, the rest of the cell in the background colour when the
+// background mode is opaque), turned by the font's escapement in quarter turns. The extent is
+// the sum of the whole-pixel advances by the cell height, whatever the escapement. On a printer
+// the text goes to the sink as a run; ExtTextOut's rectangle is not used there.
+UINT SetTextAlign(HDC hdc, UINT align);
+UINT GetTextAlign(HDC hdc);
 BOOL TextOutA(HDC hdc, int x, int y, const char* text, int len);
+BOOL TextOutW(HDC hdc, int x, int y, const char16_t* text, int len);
+// dx, when given, holds each character's advance in place of the font's.
+BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, const char* text, UINT len, const int* dx);
+BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, const char16_t* text, UINT len,
+                 const int* dx);
 BOOL GetTextExtentPoint32A(HDC hdc, const char* text, int len, SIZE* out);
+BOOL GetTextExtentPoint32W(HDC hdc, const char16_t* text, int len, SIZE* out);
 
 // Block transfers.
 BOOL BitBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, DWORD rop);
@@ -263,5 +323,9 @@ bool dc_logical_to_device(HDC hdc, LONG* x, LONG* y);
 int dc_clip_list(HDC hdc, RectList* out);  // in surface pixels
 uint32_t dc_color_value(HDC hdc, const Surface* s, COLORREF c);
 uint32_t dc_color_rgb(HDC hdc, COLORREF c);
+// The realisation of a font, made on first use (null when no face can be opened), and of the
+// font a context holds.
+FontInstance* font_instance(HFONT font);
+FontInstance* dc_font_instance(HDC hdc);
 
 }  // namespace gdi

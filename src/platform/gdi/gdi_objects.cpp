@@ -1,4 +1,4 @@
-// Drawing objects: bitmaps, brushes, pens, palettes, regions and font slots, and the stock set.
+// Drawing objects: bitmaps, brushes, pens, palettes and regions, and the stock set.
 #include <cstring>
 #include <new>
 
@@ -19,6 +19,7 @@ struct StockSet {
   Pen white_pen, black_pen, null_pen;
   Palette palette;
   Bitmap mono1x1;
+  Font system_font;  // the default face at the default height
   PALETTEENTRY pal_entries[20];
   StockSet() {
     white.color = RGB(255, 255, 255);
@@ -33,7 +34,7 @@ struct StockSet {
         {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0},
         {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
     for (int i = 0; i < 20; ++i) pal_entries[i] = PALETTEENTRY{rgb[i][0], rgb[i][1], rgb[i][2], 0};
-    GdiObject* all[] = {&white, &black, &null_brush, &white_pen, &black_pen, &null_pen, &palette, &mono1x1};
+    GdiObject* all[] = {&white, &black, &null_brush, &white_pen, &black_pen, &null_pen, &palette, &mono1x1, &system_font};
     for (GdiObject* o : all) o->stock = true;
   }
 };
@@ -75,6 +76,8 @@ HGDIOBJ GetStockObject(int which) {
       return &s.null_pen;
     case DEFAULT_PALETTE:
       return &s.palette;
+    case SYSTEM_FONT:
+      return &s.system_font;
     default:
       return nullptr;
   }
@@ -249,15 +252,5 @@ int GetRgnBox(HRGN rgn, RECT* out) {
 }
 
 BOOL PtInRegion(HRGN rgn, int x, int y) { return rgn && rl_contains(&rgn->rl, x, y) ? TRUE : FALSE; }
-
-HFONT CreateFontSlot(const char* face, int height) {
-  Font* f = new (std::nothrow) Font;
-  if (!f) return nullptr;
-  if (face) {
-    std::strncpy(f->face, face, sizeof(f->face) - 1);
-  }
-  f->height = height;
-  return f;
-}
 
 }  // namespace gdi

@@ -187,10 +187,79 @@ enum : int {
   WHITE_PEN = 6,
   BLACK_PEN = 7,
   NULL_PEN = 8,
+  SYSTEM_FONT = 13,
   DEFAULT_PALETTE = 15,
 };
 
 // The printer escape that sets the page's drawing bounds.
 constexpr int SET_BOUNDS = 4109;
+
+// Fonts. A logical font describes what is wanted; the font engine realises it from the installed
+// faces. Heights are in device pixels: negative is the em size, positive the cell height (ascent
+// plus descent), 0 the default height. Escapement is in tenths of a degree counter-clockwise.
+constexpr int LF_FACESIZE = 32;
+struct LOGFONTA {
+  LONG lfHeight;
+  LONG lfWidth;
+  LONG lfEscapement;
+  LONG lfOrientation;
+  LONG lfWeight;
+  BYTE lfItalic;
+  BYTE lfUnderline;
+  BYTE lfStrikeOut;
+  BYTE lfCharSet;
+  BYTE lfOutPrecision;
+  BYTE lfClipPrecision;
+  BYTE lfQuality;
+  BYTE lfPitchAndFamily;
+  char lfFaceName[LF_FACESIZE];
+};
+
+struct TEXTMETRICA {
+  LONG tmHeight;
+  LONG tmAscent;
+  LONG tmDescent;
+  LONG tmInternalLeading;
+  LONG tmExternalLeading;
+  LONG tmAveCharWidth;
+  LONG tmMaxCharWidth;
+  LONG tmWeight;
+  LONG tmOverhang;
+  LONG tmDigitizedAspectX;
+  LONG tmDigitizedAspectY;
+  BYTE tmFirstChar;
+  BYTE tmLastChar;
+  BYTE tmDefaultChar;
+  BYTE tmBreakChar;
+  BYTE tmItalic;
+  BYTE tmUnderlined;
+  BYTE tmStruckOut;
+  BYTE tmPitchAndFamily;
+  BYTE tmCharSet;
+};
+
+enum : int { FW_DONTCARE = 0, FW_NORMAL = 400, FW_BOLD = 700 };
+enum : int { ANSI_CHARSET = 0, DEFAULT_CHARSET = 1 };
+enum : int { OUT_DEFAULT_PRECIS = 0, CLIP_DEFAULT_PRECIS = 0 };
+enum : int { DEFAULT_QUALITY = 0, NONANTIALIASED_QUALITY = 3 };
+enum : int { DEFAULT_PITCH = 0, FIXED_PITCH = 1, VARIABLE_PITCH = 2 };
+enum : int { TMPF_FIXED_PITCH = 0x01, TMPF_VECTOR = 0x02, TMPF_TRUETYPE = 0x04 };
+enum : int { TRUETYPE_FONTTYPE = 4 };
+
+// Text alignment: horizontal (left, right, centre) and vertical (top, bottom, baseline) of the
+// reference point against the text, in the text's own direction.
+enum : UINT {
+  TA_NOUPDATECP = 0,
+  TA_UPDATECP = 1,
+  TA_LEFT = 0,
+  TA_RIGHT = 2,
+  TA_CENTER = 6,
+  TA_TOP = 0,
+  TA_BOTTOM = 8,
+  TA_BASELINE = 24,
+};
+constexpr UINT GDI_ERROR = 0xFFFFFFFF;
+// ExtTextOut options.
+enum : UINT { ETO_OPAQUE = 0x0002, ETO_CLIPPED = 0x0004 };
 
 }  // namespace gdi

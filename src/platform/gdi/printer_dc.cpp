@@ -1,7 +1,17 @@
 // The document calls of printer device contexts; they forward to the context's sink.
+#include <cstring>
+
 #include "platform/gdi/gdi.h"
 
 namespace gdi {
+
+void PrinterSink::defaultFont(LOGFONTA* out) {
+  *out = LOGFONTA{};
+  int dpi = deviceCaps(LOGPIXELSY);
+  out->lfHeight = -((10 * (dpi > 0 ? dpi : 96) + 36) / 72);
+  out->lfWeight = FW_NORMAL;
+  std::strcpy(out->lfFaceName, "Courier New");
+}
 
 int Escape(HDC hdc, int code, int in_size, const void* in, void*) {
   if (!hdc || hdc->kind != DcKind::Printer) return 0;

@@ -225,6 +225,27 @@ int mp_line(mp_pixmap* pm, const GpPoint* from, const GpPoint* to, const GpRect*
   return 0;
 }
 
+int mp_textwrite(mp_pixmap* pm, const GpPoint* point, const char* text, int length, GpFontRecord* font, int fg,
+                 int bg, const GpRect* clip, int rule) {
+  if (!font || !font->font) {
+    gp_error("mp_textwrite: Invalid font (0)");
+    return -1;
+  }
+  if (!pm || !text) return 0;
+  mp_ensureBitmap(pm);
+  GpPoint at = point ? *point : GpPoint{0, 0};
+  bool transparent = uint16_t(bg) == kGpTransparent;
+  COLORREF fore = gp_deviceColor(fg), back = transparent ? RGB(255, 255, 255) : gp_deviceColor(bg);
+  if (gp_isWideText(text)) {
+    GpWideText w(text, length);
+    if (w.units())
+      gp_bitmapTextW(pm->bitmap, w.units(), font->font, fore, back, transparent, at, clip, gp_penRop(rule), length);
+  } else {
+    gp_bitmapText(pm->bitmap, text, font->font, fore, back, transparent, at, clip, gp_penRop(rule), length);
+  }
+  return 0;
+}
+
 int mp_putpixel(mp_pixmap* pm, const GpPoint* pt, int index, int rule) {
   if (!pm || !inside(pm, pt)) return 0;
   mp_ensureBitmap(pm);

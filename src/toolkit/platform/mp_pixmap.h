@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/gdi/gdi.h"
+#include "toolkit/platform/gp_text.h"
 #include "toolkit/platform/gp_types.h"
 
 struct mp_pixmap {
@@ -29,6 +30,10 @@ int mp_copy(mp_pixmap* dst, const GpRect* dst_rect, int rule, mp_pixmap* src, co
 void mp_copyWithin(mp_pixmap* pm, const GpRect* src, const GpPoint* dst, int rule);
 int mp_tile(mp_pixmap* pm, const GpPoint* origin, int, mp_pixmap* tile, const GpRect* rect, int rule);
 int mp_line(mp_pixmap* pm, const GpPoint* from, const GpPoint* to, const GpRect* clip, int index, int rule);
+// Text in a font record's font at a point (top left of the first line; none: (0, 0)), wide when
+// it starts with a byte-order mark; a background of 0xFFFF leaves the background as it is.
+int mp_textwrite(mp_pixmap* pm, const GpPoint* point, const char* text, int length, GpFontRecord* font, int fg,
+                 int bg, const GpRect* clip, int rule);
 int mp_putpixel(mp_pixmap* pm, const GpPoint* pt, int index, int rule);
 int mp_getPixel(mp_pixmap* pm, const GpPoint* pt);
 
