@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/errors.h"
 #include "core/hooks.h"
-#include "core/map_clone.h"
 #include "core/map_statistics.h"
-#include "core/phase_connect.h"
+#include "core/region_list.h"
 #include "core/record_alloc.h"
+#include "core/region_label.h"
 #include "core/row_access.h"
 #include "core/surface_fit.h"
 #include "core/window.h"
@@ -16,23 +17,38 @@
 namespace {
 
 inline bool valid(int32_t v) { return v < kNoDataMin; }
-inline int32_t mean2(int32_t a, int32_t b) { return int32_t((int64_t(a) + b) / 2); }
+// (a + b) / 2 truncated toward zero, without leaving 32 bits: the floor of the half sum, then one
+// up when the sum is odd and negative.
+inline int32_t mean2(int32_t a, int32_t b) {
+  const int32_t h = (a >> 1) + (b >> 1) + (a & b & 1);
+  return h + ((a ^ b) & 1 & -int32_t(h < 0));
+}
 
-// Fills holes between two neighbours at offsets (-step, +step) in rows r0 .. r1 and columns
-// c0 .. c1. A hole cannot have been filled from a neighbour that was itself filled in this pass:
-// that neighbour would have needed the hole as its own valid neighbour.
+// Fills the holes of rows r0 .. r1, columns c0 .. c1, that lie between two valid neighbours at
+// offsets -step and +step. A neighbour filled in the same pass can never serve: it would have
+// needed the hole as its own valid neighbour. So every point depends only on values as they were,
+// and a row can be computed into a buffer (where the compiler vectorises it) and copied back.
 int32_t fill_between(datamat* m, int r0, int r1, int c0, int c1, int64_t step) {
+  constexpr int kChunk = 1024;
   const int64_t W = m->window.width;
   int32_t n = 0;
+  int32_t out[kChunk];
   for (int r = r0; r <= r1; ++r) {
     int32_t* p = m->matrix + r * W;
-    for (int c = c0; c <= c1; ++c) {
-      if (p[c] != kNoData) continue;
-      const int32_t a = p[c - step], b = p[c + step];
-      if (valid(a) && valid(b)) {
-        p[c] = mean2(a, b);
-        ++n;
+    for (int a0 = c0; a0 <= c1; a0 += kChunk) {
+      const int len = std::min(kChunk, c1 - a0 + 1);
+      const int32_t* v = p + a0;
+      const int32_t* before = v - step;
+      const int32_t* after = v + step;
+      int32_t filled = 0;
+      for (int i = 0; i < len; ++i) {
+        const int32_t a = before[i], b = after[i];
+        const bool fill = (v[i] == kNoData) & valid(a) & valid(b);
+        out[i] = fill ? mean2(a, b) : v[i];
+        filled += fill;
       }
+      if (filled) std::memcpy(p + a0, out, size_t(len) * sizeof(int32_t));
+      n += filled;
     }
   }
   return n;
@@ -54,15 +70,10 @@ int32_t fill_cols(datamat* m, bool all_cols) {
 
 // Temporary records released on every path.
 struct Temps {
-  datamat bad;
   shortmat ids;
   regionList list{0, nullptr};
-  Temps() {
-    dm_init_data(&bad);
-    dm_init_short(&ids);
-  }
+  Temps() { dm_init_short(&ids); }
   ~Temps() {
-    dm_free_data(&bad);
     dm_free_short(&ids);
     region_list_empty(&list);
   }
@@ -95,13 +106,18 @@ int fill_data_holes(datamat* m, int32_t limit, bool areal) {
   count += mt_fill_holes_diag(m);
   if (count == all) return 0;
 
+  // The regions of the bad-point map (the invalid points of the map), ordered by size. They are
+  // labelled straight from the map's validity, which gives the regions that the bad-point map's
+  // region search would give without building that map.
   Temps t;
   t.ids.window = w;
-  int err = dm_alloc_short(&t.ids);
-  if (!err) err = dm_alloc_like(m, &t.bad);
-  if (!err) err = mt_bad_point_map(m, &t.bad);
-  if (!err) err = cn_find_regions(&t.bad, 1, 1, &t.list, &t.ids);
-  if (err) return err;
+  if (int err = dm_alloc_short(&t.ids)) return err;
+  for (int64_t i = 0; i < all; ++i) t.ids.matrix[i] = valid(m->matrix[i]) ? kNoRegion : region_label::kMember;
+  connectParms p{};
+  p.min_area_pixels = 1;
+  p.max_area_pixels = 2147483647;
+  p.order_by_size = 1;
+  if (int err = region_label::label(&t.ids, p, &t.list)) return err;
 
   const int x0 = w.x, y0 = w.y, W = w.width, H = w.height;
   for (int32_t k = 0; k < t.list.count; ++k) {

@@ -9,6 +9,7 @@
 #include "core/flood_fill_span.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
+#include "core/region_label.h"
 #include "core/row_access.h"
 #include "core/window.h"
 
@@ -19,8 +20,6 @@ void region_list_empty(regionList* list) {
 }
 
 namespace {
-
-constexpr int32_t kUnvisited = 0x7FFFFFF9;
 
 // Regions in window coordinates while the connection runs.
 class RegionArray {
@@ -50,23 +49,19 @@ class RegionArray {
   int32_t count_ = 0, capacity_ = 0;
 };
 
+// The region map's window, row-major.
 struct Grid {
-  int32_t* out;    // dst's window, row-major
-  int16_t* ids;    // region map's window, row-major
+  int16_t* ids;
   int W, H;
-  int32_t* o(int x, int y) const { return out + int64_t(y) * W + x; }
   int16_t* id(int x, int y) const { return ids + int64_t(y) * W + x; }
 };
 
-// Grows region n from the seed (already written); answers its record.
-int grow(const Grid& g, const datamat* src, const windowInfo& dw, int sx, int sy, int16_t n, regionInfo* r) {
-  const int32_t* first = mt_data_elem(src, dw.x, dw.y);
-  const int64_t stride = src->window.width;
+// Grows region n from the seed (already labelled); answers its record in window coordinates.
+int grow(const Grid& g, int sx, int sy, int16_t n, regionInfo* r) {
   int32_t count = 1;
   int xmin = sx, xmax = sx, ymin = sy, ymax = sy;
-  auto member = [&](int x, int y) { return *g.o(x, y) == kUnvisited; };
+  auto member = [&](int x, int y) { return *g.id(x, y) == region_label::kMember; };
   auto mark = [&](int x, int y) {
-    *g.o(x, y) = first[y * stride + x];
     *g.id(x, y) = n;
     ++count;
     xmin = std::min(xmin, x), xmax = std::max(xmax, x);
@@ -83,28 +78,20 @@ int grow(const Grid& g, const datamat* src, const windowInfo& dw, int sx, int sy
 void delete_region(const Grid& g, regionInfo* r) {
   for (int y = r->ymin; y <= r->ymax; ++y)
     for (int x = r->xmin; x <= r->xmax; ++x)
-      if (*g.id(x, y) == r->region) {
-        *g.o(x, y) = kNoData;
-        *g.id(x, y) = kNoRegion;
-      }
+      if (*g.id(x, y) == r->region) *g.id(x, y) = kNoRegion;
   r->npoints = 0;
 }
 
-int grow_all(const Grid& g, const datamat* src, const windowInfo& dw, const connectParms& p, RegionArray* regions) {
+int grow_all(const Grid& g, const connectParms& p, RegionArray* regions) {
   const int64_t all = int64_t(g.W) * g.H;
-  int64_t pos = 0;
-  while (pos < all) {
-    if (g.out[pos] != kUnvisited) {
-      ++pos;
-      continue;
-    }
+  for (int64_t pos = 0; pos < all; ++pos) {
+    if (g.ids[pos] != region_label::kMember) continue;
     if (regions->count() >= kMaxRegions) return ERR_TOO_MANY_REGIONS;
     const int sx = int(pos % g.W), sy = int(pos / g.W);
     const int16_t n = int16_t(regions->count());
-    *g.o(sx, sy) = mt_data_elem(src, dw.x, dw.y)[int64_t(sy) * src->window.width + sx];
-    *g.id(sx, sy) = n;
+    g.ids[pos] = n;
     regionInfo r;
-    if (int err = grow(g, src, dw, sx, sy, n, &r)) return err;
+    if (int err = grow(g, sx, sy, n, &r)) return err;
     if (r.npoints < p.min_area_pixels || r.npoints > p.max_area_pixels) {
       delete_region(g, &r);
       continue;
@@ -195,7 +182,6 @@ int ac_connect_phase(const datamat* src, datamat* dst, const connectParms* p, re
   if (tb_check_abort_now && tb_check_abort_now()) return ERR_TIDEBASE_ABORTED;
   const int W = dw.width, H = dw.height;
   if (W <= 0 || H <= 0) return 0;
-
   shortmat temp;
   dm_init_short(&temp);
   shortmat* ids = region_map ? region_map : &temp;
@@ -206,25 +192,26 @@ int ac_connect_phase(const datamat* src, datamat* dst, const connectParms* p, re
   } else if (wn_compare(&ids->window, &dw) != WN_EQUAL) {
     err = dm_resize_short(ids, &dw, 1);
   }
-  if (err) {
-    dm_free_short(&temp);
-    return err;
-  }
-  const Grid g{dst->matrix, ids->matrix, W, H};
-  const int32_t* first = mt_data_elem(src, dw.x, dw.y);
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) {
-      *g.o(x, y) = first[int64_t(y) * src->window.width + x] < kNoDataMin ? kUnvisited : kNoData;
-      *g.id(x, y) = kNoRegion;
+  const int32_t* first = err ? nullptr : mt_data_elem(src, dw.x, dw.y);
+  const int64_t stride = src->window.width;
+  if (!err) {
+    for (int y = 0; y < H; ++y) {
+      const int32_t* s = first + y * stride;
+      int16_t* id = ids->matrix + int64_t(y) * W;
+      for (int x = 0; x < W; ++x) id[x] = s[x] < kNoDataMin ? region_label::kMember : kNoRegion;
     }
-  RegionArray regions;
-  err = grow_all(g, src, dw, *p, &regions);
-  if (err) {
-    // Points not reached keep no data rather than the working mark.
-    for (int64_t i = 0; i < int64_t(W) * H; ++i) g.out[i] = g.out[i] == kUnvisited ? kNoData : g.out[i];
-  } else {
-    order_regions(g, dw, *p, regions);
-    err = store_regions(list, regions, dw);
+    err = region_label::label(ids, *p, list);
+    // The labelled points carry their values; every other point is no data.
+    for (int y = 0; y < H; ++y) {
+      const int32_t* s = first + y * stride;
+      const int16_t* id = ids->matrix + int64_t(y) * W;
+      int32_t* d = dst->matrix + int64_t(y) * W;
+      for (int x = 0; x < W; ++x) d[x] = id[x] >= 0 ? s[x] : kNoData;
+    }
+    // Points that an early stop left unlabelled belong to no region.
+    if (err)
+      for (int64_t i = 0; i < int64_t(W) * H; ++i)
+        if (ids->matrix[i] == region_label::kMember) ids->matrix[i] = kNoRegion;
   }
   dm_free_short(&temp);
   return err;
@@ -233,19 +220,50 @@ int ac_connect_phase(const datamat* src, datamat* dst, const connectParms* p, re
 int cn_find_regions(const datamat* m, uint8_t order_by_size, int32_t min_area, regionList* list,
                     shortmat* region_map) {
   if (!m || !m->matrix) return ERR_INVALID_PARAM;
-  datamat temp;
-  dm_init_data(&temp);
-  temp.window = m->window;
-  int err = dm_alloc_data(&temp);
-  if (err) return err;
-  connectParms p{};
-  p.algorithm = 0;
-  p.type = 3;
-  p.phase_res = 1;
-  p.min_area_pixels = min_area;
-  p.max_area_pixels = 2147483647;
-  p.order_by_size = order_by_size;
-  err = ac_connect_phase(m, &temp, &p, list, region_map);
-  dm_free_data(&temp);
+  if (list) region_list_empty(list);
+  // The connection's values are not wanted here: the regions are labelled straight into the map.
+  shortmat temp;
+  dm_init_short(&temp);
+  shortmat* ids = region_map ? region_map : &temp;
+  const windowInfo& w = m->window;
+  int err = 0;
+  if (!ids->matrix) {
+    ids->window = w;
+    err = dm_alloc_short(ids);
+  } else if (wn_compare(&ids->window, &w) != WN_EQUAL) {
+    err = dm_resize_short(ids, &w, 1);
+  }
+  if (!err) {
+    const int64_t n = int64_t(w.width) * w.height;
+    for (int64_t i = 0; i < n; ++i) ids->matrix[i] = m->matrix[i] < kNoDataMin ? region_label::kMember : kNoRegion;
+    connectParms p{};
+    p.algorithm = 0;
+    p.type = 3;
+    p.phase_res = 1;
+    p.min_area_pixels = min_area;
+    p.max_area_pixels = 2147483647;
+    p.order_by_size = order_by_size;
+    err = region_label::label(ids, p, list);
+    if (err)
+      for (int64_t i = 0; i < n; ++i)
+        if (ids->matrix[i] == region_label::kMember) ids->matrix[i] = kNoRegion;
+  }
+  dm_free_short(&temp);
   return err;
 }
+
+namespace region_label {
+
+int label(shortmat* ids, const connectParms& p, regionList* list) {
+  if (list) region_list_empty(list);
+  const windowInfo& w = ids->window;
+  if (w.width <= 0 || w.height <= 0) return 0;
+  const Grid g{ids->matrix, w.width, w.height};
+  RegionArray regions;
+  int err = grow_all(g, p, &regions);
+  if (err) return err;
+  order_regions(g, w, p, regions);
+  return store_regions(list, regions, w);
+}
+
+}  // namespace region_label

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 #include "core/data_window.h"
@@ -28,9 +29,10 @@ std::once_flag tables_once;
 //
 // All sums come from one pass along the rows. Each row yields its own sums of x^k and x^k z over
 // its valid points; the mixed sums follow by weighting those with the row's y^k. Row sums are
-// formed in four interleaved lanes of doubles (lane l takes the columns l, l + 4, ...), which the
-// compiler turns into vector code and which fixes the order of every addition, so the same map
-// always gives bit-identical sums.
+// formed in four interleaved lanes of doubles (lane l takes the columns l, l + 4, ...) in vector
+// code, which also fixes the order of every addition, so the same map always gives bit-identical
+// sums. The sums are doubles throughout, as the normal equations are; they differ from sums taken
+// in another order only by floating rounding.
 
 enum Level { kPistonSums = 0, kPlaneSums = 1, kQuadraticSums = 2 };
 
@@ -38,40 +40,48 @@ struct RowSums {
   double k, x, x2, x3, x4, z, xz, x2z, zz;
 };
 
+// Four lanes of int32 values and of doubles (two SSE registers on the baseline instruction set).
+typedef int32_t Lanes4i __attribute__((vector_size(16)));
+typedef double Lanes4d __attribute__((vector_size(32)));
+
 template <int L>
 RowSums row_sums(const int32_t* p, int cols, double x_first) {
-  constexpr int kLanes = 4;
-  double k[kLanes] = {}, sx[kLanes] = {}, sx2[kLanes] = {}, sx3[kLanes] = {}, sx4[kLanes] = {};
-  double sz[kLanes] = {}, sxz[kLanes] = {}, sx2z[kLanes] = {}, szz[kLanes] = {};
-  double xs[kLanes];
-  for (int l = 0; l < kLanes; ++l) xs[l] = x_first + l;
-  auto add = [&](int l, int32_t v, double x) {
-    const bool ok = v < kNoDataMin;
-    const double w = ok ? 1.0 : 0.0;
-    const double z = double(ok ? v : 0);
-    k[l] += w;
-    sz[l] += z;
-    szz[l] += z * z;
+  Lanes4d k = {}, sx = {}, sx2 = {}, sx3 = {}, sx4 = {}, sz = {}, sxz = {}, sx2z = {}, szz = {};
+  Lanes4d x = {x_first, x_first + 1, x_first + 2, x_first + 3};
+  auto add = [&](Lanes4i v) {
+    const Lanes4i ok = v < kNoDataMin;  // all ones or zero per lane
+    const Lanes4d w = __builtin_convertvector(ok & 1, Lanes4d);
+    const Lanes4d z = __builtin_convertvector(v & ok, Lanes4d);
+    k += w;
+    sz += z;
+    szz += z * z;
     if (L >= kPlaneSums) {
-      const double wx = w * x, zx = z * x;
-      sx[l] += wx;
-      sx2[l] += wx * x;
-      sxz[l] += zx;
+      const Lanes4d wx = w * x, zx = z * x;
+      sx += wx;
+      sx2 += wx * x;
+      sxz += zx;
       if (L >= kQuadraticSums) {
-        const double wx3 = wx * x * x;
-        sx3[l] += wx3;
-        sx4[l] += wx3 * x;
-        sx2z[l] += zx * x;
+        const Lanes4d wx3 = wx * x * x;
+        sx3 += wx3;
+        sx4 += wx3 * x;
+        sx2z += zx * x;
       }
     }
+    x += 4;
   };
   int c = 0;
-  for (; c + kLanes <= cols; c += kLanes) {
-    for (int l = 0; l < kLanes; ++l) add(l, p[c + l], xs[l]);
-    for (int l = 0; l < kLanes; ++l) xs[l] += kLanes;
+  for (; c + 4 <= cols; c += 4) {
+    Lanes4i v;
+    std::memcpy(&v, p + c, sizeof v);
+    add(v);
   }
-  for (int l = 0; c < cols; ++c, ++l) add(l, p[c], xs[l]);
-  auto total = [](const double* a) { return (a[0] + a[1]) + (a[2] + a[3]); };
+  if (c < cols) {
+    // The last columns in the first lanes; the unused lanes hold no data and add nothing.
+    Lanes4i v = {kNoData, kNoData, kNoData, kNoData};
+    for (int l = 0; c + l < cols; ++l) v[l] = p[c + l];
+    add(v);
+  }
+  auto total = [](const Lanes4d& a) { return (a[0] + a[1]) + (a[2] + a[3]); };
   return {total(k), total(sx), total(sx2), total(sx3), total(sx4), total(sz), total(sxz), total(sx2z), total(szz)};
 }
 

@@ -70,29 +70,51 @@ void sub_piston(Rows rows, int left, int top, int right, int bottom, double offs
   }
 }
 
+// Along a row the running value advances by the split x slope, the fraction being brought back by a
+// whole with a carry only when it exceeds one. That sequence has a closed form, which lets every
+// point be computed on its own instead of waiting for the one before it. In units of 2^-30, for a
+// slope fraction fx >= 0 and T = f0 + j fx the fraction sum after j steps: while T <= 1 no carry
+// has happened and the fraction is T; after that it stays in (0, 1], so the carries number
+// floor((T - 1) / 1). A negative fx is the same sequence negated. With j fx = A 2^30 + B held per
+// column (0 <= B < 2^30) and S = f0 + B, everything fits in 32 bits: T > 1 exactly when A >= 2, or
+// A = 1 and S >= 1, or A = 0 and S > 2^30; the carries are then A + floor((S - 1) / 2^30).
 template <typename Rows>
 void sub_plane(Rows rows, int left, int top, int right, int bottom, double offset, double xc, double yc) {
   const int width = right - left + 1, height = bottom - top + 1;
   const Fixed sx = split(xc), sy = split(yc);
-  Fixed start = split(offset + xc * left + yc * top);
-  for (int r = 0; r < height; ++r) {
-    int32_t* p = rows(r);
-    uint32_t ip = start.ip;
-    int32_t f = start.f;
-    for (int c = 0; c < width; ++c) {
-      p[c] = reduce(p[c], ip + uint32_t(half_step(f)));
-      ip += sx.ip;
-      f += sx.f;
-      // Along a row the fraction is brought back only when it exceeds one whole.
-      int32_t carry = int32_t(f > kOne) - int32_t(f < -kOne);
-      f -= carry * kOne;
-      ip += uint32_t(carry);
+  const bool neg = sx.f < 0;
+  const uint32_t sign = neg ? uint32_t(-1) : 1u;
+  const int64_t fx = neg ? -int64_t(sx.f) : sx.f;
+  const uint32_t ipx = sign * sx.ip;
+  int32_t whole[kStrip], part[kStrip];
+  uint32_t ip_col[kStrip];
+  for (int s0 = 0; s0 < width; s0 += kStrip) {
+    const int n = std::min(kStrip, width - s0);
+    for (int k = 0; k < n; ++k) {
+      const int64_t t = int64_t(s0 + k) * fx;
+      whole[k] = int32_t(t >> 30);
+      part[k] = int32_t(t & (kOne - 1));
+      ip_col[k] = uint32_t(s0 + k) * ipx;
     }
-    start.ip += sy.ip;
-    start.f += sy.f;
-    int32_t carry = start.f / kOne;
-    start.ip += uint32_t(carry);
-    start.f -= carry * kOne;
+    Fixed start = split(offset + xc * left + yc * top);
+    for (int r = 0; r < height; ++r) {
+      int32_t* p = rows(r) + s0;
+      const int32_t f0 = neg ? -start.f : start.f;
+      const uint32_t ip0 = sign * start.ip;
+      for (int k = 0; k < n; ++k) {
+        const int32_t a = whole[k], sum = f0 + part[k];
+        const bool carried = (a >= 2) | ((a == 1) & (sum >= 1)) | ((a == 0) & (sum > kOne));
+        const int32_t carries = carried ? a + ((sum - 1) >> 30) : 0;
+        const int32_t f = int32_t(uint32_t(sum) + uint32_t(a - carries) * uint32_t(kOne));
+        const uint32_t by = ip0 + ip_col[k] + uint32_t(carries) + uint32_t(half_step(f));
+        p[k] = reduce(p[k], sign * by);
+      }
+      start.ip += sy.ip;
+      start.f += sy.f;
+      const int32_t carry = start.f / kOne;
+      start.ip += uint32_t(carry);
+      start.f -= carry * kOne;
+    }
   }
 }
 
