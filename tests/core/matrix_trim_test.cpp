@@ -54,6 +54,12 @@ TEST(Trim, ScanTrimmingRemovesOneLayerPerPass) {
       {"staircase", mt_trim_data, 1,
        {"..######", "...#####", "....####", "########", "########", "########"},
        {"........", "....###.", ".....##.", "....###.", ".######.", "........"}},
+      // The hole narrows downward: each row's first valid point lies under the hole and goes, and the
+      // points beside it stay (a point is judged by the validity its neighbours had as the pass
+      // began, not by a running state that loses track where the row above was already trimmed).
+      {"narrowing hole", mt_trim_data, 1,
+       {"########", "#....###", "#...####", "#..#####", "#.######", "########"},
+       {"........", "......#.", ".....##.", "....###.", "...####.", "........"}},
       {"trim2 keeps the border of a full map", mt_trim_data2, 1,
        {"#####", "#####", "#####", "#####"}, {"#####", "#####", "#####", "#####"}},
       {"trim2 trims around a hole", mt_trim_data2, 1,
