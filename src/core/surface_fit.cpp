@@ -426,10 +426,18 @@ int mt_fit_value_at(const surfInfo* fit, int32_t x, int32_t y, int32_t* out) {
   if (!fit || !out) return ERR_BAD_PARAM;
   if (fi_fit_unknowns(fit->type) < 0) return ERR_PARAM_OUT_OF_RANGE;
   const double dx = double(x) - fit->center_x, dy = double(y) - fit->center_y;
+  // Term by term, left to right.
   double v = fit->offset;
-  if (fit->type >= FIT_PLANE) v += fit->x_coef * dx + fit->y_coef * dy;
+  if (fit->type >= FIT_PLANE) {
+    v += fit->x_coef * dx;
+    v += fit->y_coef * dy;
+  }
   if (fit->type == FIT_SPHERE) v += fit->x2y2_coef * (dx * dx + dy * dy);
-  if (fit->type == FIT_CYLINDER) v += fit->xy_coef * dx * dy + fit->x2_coef * dx * dx + fit->y2_coef * dy * dy;
+  if (fit->type == FIT_CYLINDER) {
+    v += fit->xy_coef * dx * dy;
+    v += fit->x2_coef * dx * dx;
+    v += fit->y2_coef * dy * dy;
+  }
   v = std::trunc(v < 0 ? v - 0.5 : v + 0.5);
   // Saturated so that a far-off pixel of a steep fit cannot make the conversion undefined.
   *out = !(v > -2147483648.0) ? INT32_MIN : v >= 2147483647.0 ? INT32_MAX : int32_t(v);
