@@ -10,6 +10,9 @@ constexpr uint64_t kClosedHandle = ~uint64_t(0);
 
 struct sysInfo {
   uint64_t handles[kSysInfoHandles];  // device and port handles; kClosedHandle = not open
+  int8_t grab_skip;                   // frames skipped between grabbed frames (undersample - 1)
+  double camera_rate;                 // frames per second of the camera
+  double zAxisBacklash;               // Z-axis backlash, micrometres; also the scan's margin
 };
 
 extern sysInfo sysInfoTable[kSysInfoCount];

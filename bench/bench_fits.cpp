@@ -1,0 +1,145 @@
+// Surface fits and map processing on a 1024 x 1024 map with a circular aperture and 5 % holes: the
+// plane and sphere fits (compare tools/numpy_fit_bench.py, which fits the same map with numpy), fit
+// and removal, one trimming pass, hole filling, and the four in a row.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "core/hole_fill.h"
+#include "core/matrix_trim.h"
+#include "core/records.h"
+#include "core/surface_fit.h"
+#include "core/surface_remove.h"
+
+namespace {
+
+constexpr int kSide = 1024;
+
+// The test map; tools/numpy_fit_bench.py builds the same one.
+uint32_t mix(int x, int y) {
+  uint32_t u = uint32_t(x) * 0x9E3779B1u + uint32_t(y) * 0x85EBCA77u;
+  u ^= u >> 15;
+  u *= 0x2C1B3C6Du;
+  u ^= u >> 12;
+  return u;
+}
+
+std::vector<int32_t> make_map() {
+  std::vector<int32_t> v(size_t(kSide) * kSide);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      const int dx = x - 511, dy = y - 511;
+      const uint32_t u = mix(x, y);
+      const bool inside = (2 * x - 1023) * (2 * x - 1023) + (2 * y - 1023) * (2 * y - 1023) <= 960 * 960;
+      const int32_t noise = int32_t((u >> 8) % 201) - 100;
+      const int32_t z = 2000 + 3 * dx - 2 * dy + (dx * dx + dy * dy) / 250 + noise;
+      v[size_t(y) * kSide + x] = inside && u % 20 != 0 ? z : kNoData;
+    }
+  return v;
+}
+
+const std::vector<int32_t>& base_map() {
+  static const std::vector<int32_t> m = make_map();
+  return m;
+}
+
+struct Work {
+  std::vector<int32_t> buf = base_map();
+  datamat m{};
+  Work() {
+    m.window = {0, 0, kSide, kSide};
+    m.size = kSide * kSide;
+    m.matrix = buf.data();
+  }
+  void reset() { std::memcpy(buf.data(), base_map().data(), buf.size() * sizeof(int32_t)); }
+};
+
+void BM_PlaneAndSphereFit(benchmark::State& state) {
+  Work w;
+  surfInfo plane, sphere;
+  for (auto _ : state) {
+    fi_fit_poly_surf(&w.m, nullptr, FIT_PLANE, &plane, nullptr);
+    fi_fit_poly_surf(&w.m, nullptr, FIT_SPHERE, &sphere, nullptr);
+    benchmark::DoNotOptimize(sphere.x2y2_coef);
+  }
+}
+BENCHMARK(BM_PlaneAndSphereFit)->Unit(benchmark::kMillisecond);
+
+void BM_AllFits(benchmark::State& state) {
+  Work w;
+  allSurfInfo all;
+  for (auto _ : state) {
+    fi_fit_all_surfs(&w.m, nullptr, &all);
+    benchmark::DoNotOptimize(all.cyl_rms);
+  }
+}
+BENCHMARK(BM_AllFits)->Unit(benchmark::kMillisecond);
+
+// Each step below starts from a fresh copy of the map; the copy (4 MB) is part of the time.
+void BM_Copy(benchmark::State& state) {
+  Work w;
+  for (auto _ : state) {
+    w.reset();
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_Copy)->Unit(benchmark::kMillisecond);
+
+void BM_SphereFitAndRemove(benchmark::State& state) {
+  Work w;
+  for (auto _ : state) {
+    w.reset();
+    u_fit_remove(&w.m, FIT_SPHERE, nullptr);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_SphereFitAndRemove)->Unit(benchmark::kMillisecond);
+
+void BM_RemoveOnly(benchmark::State& state) {
+  Work w;
+  surfInfo fit;
+  fi_fit_poly_surf(&w.m, nullptr, state.range(0), &fit, nullptr);
+  for (auto _ : state) {
+    w.reset();
+    mt_subtract_fit(&w.m, &w.m.window, &fit, INT32_MIN, INT32_MAX);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_RemoveOnly)->Arg(FIT_PLANE)->Arg(FIT_SPHERE)->Arg(FIT_CYLINDER)->Unit(benchmark::kMillisecond);
+
+void BM_TrimOnePass(benchmark::State& state) {
+  Work w;
+  for (auto _ : state) {
+    w.reset();
+    mt_trim_data(&w.m, nullptr, 1);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_TrimOnePass)->Unit(benchmark::kMillisecond);
+
+void BM_FillHoles(benchmark::State& state) {
+  Work w;
+  for (auto _ : state) {
+    w.reset();
+    mt_fill_data_holes(&w.m, -1);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_FillHoles)->Unit(benchmark::kMillisecond);
+
+// The whole sequence: fit and remove the sphere, trim one layer, fill the holes.
+void BM_FitRemoveTrimFill(benchmark::State& state) {
+  Work w;
+  for (auto _ : state) {
+    w.reset();
+    u_fit_remove(&w.m, FIT_SPHERE, nullptr);
+    mt_trim_data(&w.m, nullptr, 1);
+    mt_fill_data_holes(&w.m, -1);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_FitRemoveTrimFill)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,207 @@
+// Hole filling, bad-point maps, and the region search behind them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/hole_fill.h"
+#include "core/phase_connect.h"
+#include "core/record_alloc.h"
+#include "matrix_test_maps.h"
+#include "support/capture_printf.h"
+
+namespace {
+using namespace matrix_test;
+
+TEST(HoleFill, SinglePointFills) {
+  Map m(W(0, 0, 5, 4));
+  m.fill(0);
+  m.at(1, 1) = 5, m.at(2, 1) = kNoData, m.at(3, 1) = 8;
+  m.at(1, 2) = -5, m.at(2, 2) = kNoData, m.at(3, 2) = -8;
+  m.at(2, 0) = kNoData;  // first row: only the all-rows fill reaches it
+  EXPECT_EQ(mt_fill_holes_rows(&m), 2);
+  EXPECT_EQ(m.at(2, 1), 6);
+  EXPECT_EQ(m.at(2, 2), -6);
+  EXPECT_EQ(m.at(2, 0), kNoData);
+  EXPECT_EQ(mt_fill_holes_rows_all(&m), 1);
+  EXPECT_EQ(m.at(2, 0), 0);
+
+  Map c(W(0, 0, 3, 5));
+  c.fill(10);
+  c.at(1, 1) = kNoData;
+  c.at(1, 2) = kNoData;   // two holes one above the other: neither has two valid vertical neighbours
+  c.at(0, 2) = kNoData;   // first column: only the all-columns fill reaches it
+  c.at(2, 3) = 0x7FFFFFF9;  // invalid but not a hole: never filled, and no valid neighbour either
+  c.at(2, 2) = kNoData;
+  EXPECT_EQ(mt_fill_holes_cols(&c), 0);
+  EXPECT_EQ(mt_fill_holes_cols_all(&c), 1);
+  EXPECT_EQ(c.at(0, 2), 10);
+  EXPECT_EQ(c.at(2, 3), 0x7FFFFFF9);
+  EXPECT_EQ(c.at(2, 2), kNoData);
+}
+
+TEST(HoleFill, StraightFillsDoNotChainButTheDiagonalDoes) {
+  // Two holes side by side: neither has two valid neighbours, and neither fill makes one.
+  Map m(W(0, 0, 6, 3));
+  m.fill(kNoData);
+  m.at(1, 1) = 2, m.at(4, 1) = 4;
+  EXPECT_EQ(mt_fill_single_holes(&m), 0);
+
+  // Diagonal pattern: valid upper-right and lower-left, the other corners invalid.
+  Map d(W(0, 0, 4, 4));
+  const int32_t N = kNoData;
+  const int32_t v[16] = {N, N, 8, N,   //
+                         N, N, N, N,   //
+                         4, N, N, N,   //
+                         N, N, N, N};
+  std::copy(v, v + 16, d.r.matrix);
+  // (1, 1) takes (8 + 4) / 2 = 6; then (2, 2)'s upper-left is... (1, 1), now valid, with the
+  // lower-right (3, 3) invalid: no pattern. (1, 2)? Its upper-right (2, 1) is a hole. Only the
+  // chain down the anti-diagonal is possible: (2, 1)'s corners are (1, 0) N, (3, 0) N.
+  EXPECT_EQ(mt_fill_holes_diag(&d), 1);
+  EXPECT_EQ(d.at(1, 1), 6);
+
+  // Chaining: a point filled in one row is a valid corner for the next row.
+  Map e(W(0, 0, 5, 5));
+  const int32_t w[25] = {N, N, N, 10, N,  //
+                         N, N, N, N, N,   //
+                         N, 2, N, N, N,   //
+                         N, N, N, N, N,   //
+                         N, N, N, N, N};
+  std::copy(w, w + 25, e.r.matrix);
+  EXPECT_EQ(mt_fill_holes_diag(&e), 1);
+  EXPECT_EQ(e.at(2, 1), 6);
+
+  // All four corners valid: not filled.
+  Map f(W(0, 0, 3, 3));
+  f.fill(kNoData);
+  f.at(0, 0) = f.at(2, 0) = f.at(0, 2) = f.at(2, 2) = 1;
+  EXPECT_EQ(mt_fill_holes_diag(&f), 0);
+}
+
+TEST(HoleFill, BadPointMaps) {
+  Map m(W(1, 1, 3, 1)), out(W(1, 1, 3, 1)), other(W(0, 0, 3, 1));
+  m.r.matrix[0] = 5, m.r.matrix[1] = kNoData, m.r.matrix[2] = 0x7FFFFFFF;
+  ASSERT_EQ(mt_bad_point_map(&m, &out), 0);
+  EXPECT_EQ(out.values(), (std::vector<int32_t>{kNoData, 1, 1}));
+  ASSERT_EQ(mt_good_bad_segementation(&m, &out, 7, 9), 0);
+  EXPECT_EQ(out.values(), (std::vector<int32_t>{9, 7, 7}));
+  CapturePrintf cap;
+  EXPECT_EQ(mt_bad_point_map(&m, &other), ERR_WINDOWS_MISMATCHED);
+  EXPECT_EQ(cap.text(), "mt_good_bad_segementation: windows not matched\n");
+}
+
+// A tilted plane over 20 x 16 with a circle of holes cut around it so that the invalid outside
+// touches every edge of the window.
+struct PlaneMap {
+  Map m{W(0, 0, 20, 16)};
+  static int32_t z(int x, int y) { return 1000 + 30 * x - 17 * y; }
+  PlaneMap() {
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 20; ++x) m.at(x, y) = z(x, y);
+  }
+  void hole(int x0, int y0, int w, int h) {
+    for (int y = y0; y < y0 + h; ++y)
+      for (int x = x0; x < x0 + w; ++x) m.at(x, y) = kNoData;
+  }
+};
+
+TEST(HoleFill, EnclosedRegionsFromLocalFits) {
+  PlaneMap p;
+  p.hole(5, 5, 3, 3);     // 9 points
+  p.hole(12, 8, 4, 3);    // 12 points
+  p.m.at(9, 0) = kNoData;  // one point in the first row: no single-point pass reaches it
+  p.m.at(3, 12) = 0x7FFFFFFA;
+  ASSERT_EQ(mt_fill_data_holes(&p.m, 10), 0);
+  for (int y = 5; y < 8; ++y)
+    for (int x = 5; x < 8; ++x) EXPECT_NEAR(p.m.at(x, y), PlaneMap::z(x, y), 1) << x << "," << y;
+  EXPECT_EQ(p.m.at(12, 8), kNoData) << "larger than the limit";
+  // The one-point region takes the truncated mean of the valid points of its frame (8 .. 12, 0 .. 4).
+  EXPECT_EQ(p.m.at(9, 0), (25 * PlaneMap::z(10, 2) - PlaneMap::z(9, 0)) / 24);
+  EXPECT_EQ(p.m.at(3, 12), 0x7FFFFFFA);
+
+  ASSERT_EQ(mt_fill_data_holes(&p.m, -1), 0);
+  for (int y = 8; y < 11; ++y)
+    for (int x = 12; x < 16; ++x) EXPECT_NEAR(p.m.at(x, y), PlaneMap::z(x, y), 1) << x << "," << y;
+
+  PlaneMap q;
+  q.hole(5, 5, 3, 3);
+  const auto before = q.m.values();
+  ASSERT_EQ(mt_fill_data_holes(&q.m, 0), 0);
+  EXPECT_EQ(q.m.values(), before) << "limit 0 does nothing at all";
+}
+
+TEST(HoleFill, ApertureAndEdgeRegions) {
+  // Data in a disc that touches no edge: the invalid outside is one region whose box is the
+  // window; it is never filled, while the enclosed hole is.
+  Map m(W(0, 0, 24, 24));
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 24; ++x) m.at(x, y) = std::hypot(x - 11.5, y - 11.5) < 10 ? 500 : kNoData;
+  m.at(11, 11) = m.at(12, 11) = m.at(11, 12) = m.at(12, 12) = kNoData;
+  ASSERT_EQ(mt_fill_data_holes(&m, -1), 0);
+  EXPECT_EQ(m.at(0, 0), kNoData);
+  EXPECT_EQ(m.at(11, 11), 500);
+
+  // The areal variant with -2 leaves a notch that is open to the edge; with -1 it fills it.
+  for (int32_t limit : {-2, -1}) {
+    PlaneMap p;
+    p.hole(6, 6, 2, 2);
+    p.hole(0, 9, 2, 2);  // notch at the left edge
+    ASSERT_EQ(mt_fill_data_holes2(&p.m, limit), 0);
+    EXPECT_NEAR(p.m.at(6, 6), PlaneMap::z(6, 6), 1);
+    if (limit == -2) EXPECT_EQ(p.m.at(0, 9), kNoData);
+    else EXPECT_NEAR(p.m.at(0, 9), PlaneMap::z(0, 9), 1);
+  }
+}
+
+TEST(RegionSearch, LabelsOrdersAndDropsSmallRegions) {
+  // Three areas of 6, 2 and 9 points.
+  Map m(W(10, 20, 8, 5));
+  m.fill(kNoData);
+  for (int x = 10; x < 13; ++x) m.at(x, 20) = m.at(x, 21) = 7;
+  m.at(17, 20) = 3, m.at(17, 21) = 4;
+  for (int y = 22; y < 25; ++y)
+    for (int x = 14; x < 17; ++x) m.at(x, y) = 1;
+  const auto before = m.values();
+  regionList list{0, nullptr};
+  Shorts ids(W(10, 20, 8, 5));
+  ASSERT_EQ(cn_find_regions(&m, 1, 1, &list, &ids), 0);
+  ASSERT_EQ(list.count, 3);
+  EXPECT_EQ(list.items[0].npoints, 9);
+  EXPECT_EQ(list.items[1].npoints, 6);
+  EXPECT_EQ(list.items[2].npoints, 2);
+  // Ids follow the scan order of the seeds; boxes are in camera pixels.
+  EXPECT_EQ(list.items[1].region, 0);
+  EXPECT_EQ(list.items[2].region, 1);
+  EXPECT_EQ(list.items[0].region, 2);
+  EXPECT_EQ(list.items[0].xmin, 14);
+  EXPECT_EQ(list.items[0].ymax, 24);
+  EXPECT_EQ(ids.at(11, 21), 0);
+  EXPECT_EQ(ids.at(17, 21), 1);
+  EXPECT_EQ(ids.at(15, 23), 2);
+  EXPECT_EQ(ids.at(13, 23), kNoRegion);
+  EXPECT_EQ(m.values(), before) << "the searched map is not changed";
+
+  ASSERT_EQ(cn_find_regions(&m, 1, 3, &list, &ids), 0);
+  ASSERT_EQ(list.count, 2) << "a region below the minimum area is dropped";
+  EXPECT_EQ(ids.at(17, 21), kNoRegion);
+  EXPECT_EQ(ids.at(15, 23), 1) << "its id is reused";
+  region_list_empty(&list);
+
+  // The connection itself writes the regions' values and drops those outside the area limits.
+  Map out(W(10, 20, 8, 5));
+  connectParms p{};
+  p.min_area_pixels = 3;
+  p.max_area_pixels = 8;
+  p.order_by_size = 1;
+  ASSERT_EQ(ac_connect_phase(&m, &out, &p, &list, nullptr), 0);
+  ASSERT_EQ(list.count, 1);
+  EXPECT_EQ(list.items[0].npoints, 6);
+  EXPECT_EQ(out.at(11, 20), 7);
+  EXPECT_EQ(out.at(15, 23), kNoData);
+  EXPECT_EQ(out.at(17, 20), kNoData);
+  region_list_empty(&list);
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// Clipping by height, outlier passes and the percentile band.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/matrix_clip.h"
+#include "core/surface_fit.h"
+#include "core/surface_remove.h"
+#include "matrix_test_maps.h"
+
+namespace {
+using namespace matrix_test;
+
+// One row holding 98 .. 102 and an invalid value that is not the exact no-data value.
+std::vector<int32_t> clipped(int (*op)(datamat*, const windowInfo*, int32_t, int32_t), int32_t lo, int32_t hi,
+                             int* err) {
+  Map m(W(0, 0, 6, 1));
+  const int32_t v[6] = {98, 99, 100, 101, 102, 0x7FFFFFFC};
+  for (int i = 0; i < 6; ++i) m.r.matrix[i] = v[i];
+  *err = op(&m, nullptr, lo, hi);
+  return m.values();
+}
+
+TEST(Clip, RangesAndOpenBounds) {
+  constexpr int32_t N = kNoData;
+  struct Case {
+    const char* name;
+    bool inside;
+    int32_t lo, hi;
+    int err;
+    std::vector<int32_t> want;
+  } cases[] = {
+      {"range", false, 99, 101, 0, {N, 99, 100, 101, N, N}},
+      {"range, low open", false, N, 100, 0, {98, 99, 100, N, N, N}},
+      {"range, high open", false, 100, N, 0, {N, N, 100, 101, 102, 0x7FFFFFFC}},
+      {"range, lo = hi", false, 100, 100, ERR_PARAM_OUT_OF_RANGE, {98, 99, 100, 101, 102, 0x7FFFFFFC}},
+      {"range, both open", false, N, N, ERR_PARAM_OUT_OF_RANGE, {98, 99, 100, 101, 102, 0x7FFFFFFC}},
+      {"inside", true, 99, 101, 0, {98, N, N, N, 102, 0x7FFFFFFC}},
+      {"inside, low open", true, N, 100, 0, {N, N, 100, 101, 102, 0x7FFFFFFC}},
+      {"inside, high open", true, 100, N, 0, {98, 99, 100, N, N, N}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int err;
+    auto got = clipped(c.inside ? mt_clip_inside : mt_clip_range, c.lo, c.hi, &err);
+    EXPECT_EQ(err, c.err);
+    EXPECT_EQ(got, c.want);
+  }
+  Map m(W(0, 0, 4, 3));
+  fill_codes(m);
+  windowInfo w = W(1, 1, 2, 2), outside = W(2, 2, 4, 4);
+  EXPECT_EQ(mt_clip_above(&m, nullptr, kNoData), ERR_INVALID_PARAM);
+  EXPECT_EQ(mt_clip_above(nullptr, nullptr, 0), ERR_INVALID_PARAM);
+  EXPECT_EQ(mt_clip_range(nullptr, nullptr, 0, 1), ERR_NO_DATA);
+  EXPECT_EQ(mt_clip_below(&m, &outside, 0), ERR_IMPROPER_WINDOW);
+  ASSERT_EQ(mt_clip_below(&m, &w, 2000), 0);
+  EXPECT_EQ(m.values(), (std::vector<int32_t>{0, 1, 2, 3, 1000, kNoData, kNoData, 1003, 2000, 2001, 2002, 2003}));
+  ASSERT_EQ(mt_clip_above(&m, nullptr, 2001), 0);
+  EXPECT_EQ(m.at(2, 2), kNoData);
+  EXPECT_EQ(m.at(1, 1), kNoData) << "invalid points are rewritten as the no-data value";
+}
+
+// A flat 10 x 10 map with gentle noise and one point raised by 1000.
+Map& flat_with_outlier(Map& m) {
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x) m.at(x, y) = 500 + ((x * 7 + y * 3) % 5) - 2;
+  m.at(6, 3) += 1000;
+  return m;
+}
+
+TEST(Clip, OutlierPasses) {
+  {
+    Map m(W(0, 0, 10, 10));
+    flat_with_outlier(m);
+    const auto before = m.values();
+    ASSERT_EQ(mt_clip_outliers_fit(&m, nullptr, FIT_PLANE, 3.0, 1, 1, 1), 0);
+    for (int y = 0; y < 10; ++y)
+      for (int x = 0; x < 10; ++x)
+        EXPECT_EQ(m.at(x, y), x == 6 && y == 3 ? kNoData : before[size_t(y * 10 + x)]) << x << "," << y;
+  }
+  {
+    Map m(W(0, 0, 10, 10));
+    flat_with_outlier(m);
+    const auto before = m.values();
+    EXPECT_EQ(mt_clip_outliers(&m, nullptr, 3.0, 0, 0, 2), ERR_INVALID_PARAM);
+    EXPECT_EQ(m.values(), before);
+    EXPECT_EQ(mt_clip_outliers(&m, nullptr, 3.0, 1, 1, 0), 0);
+    EXPECT_EQ(m.values(), before);
+    // Only the low side: the raised point stays.
+    ASSERT_EQ(mt_clip_outliers(&m, nullptr, 3.0, 1, 0, 2), 0);
+    EXPECT_EQ(m.at(6, 3), before[36]);
+    ASSERT_EQ(mt_clip_outliers(&m, nullptr, 3.0, 0, 1, 2), 0);
+    EXPECT_EQ(m.at(6, 3), kNoData);
+  }
+  {
+    // Only the window is examined.
+    Map m(W(0, 0, 10, 10));
+    flat_with_outlier(m);
+    windowInfo left = W(0, 0, 5, 10);
+    ASSERT_EQ(mt_clip_outliers_fit(&m, &left, FIT_PISTON, 3.0, 1, 1, 1), 0);
+    EXPECT_NE(m.at(6, 3), kNoData);
+  }
+  {
+    // Spike removal inside the passes.
+    Map m(W(0, 0, 10, 10));
+    flat_with_outlier(m);
+    ASSERT_EQ(mt_clip_outliers_spikes(&m, FIT_PLANE, 1, 3.0, 0.0, 1), 0);
+    EXPECT_EQ(m.at(6, 3), kNoData);
+    EXPECT_EQ(m.at(5, 3), 500 + ((5 * 7 + 3 * 3) % 5) - 2);
+    Map empty(W(0, 0, 4, 4));
+    empty.fill(kNoData);
+    EXPECT_EQ(mt_clip_outliers_spikes(&empty, FIT_PLANE, 1, 3.0, 1.0, 1), ERR_NO_UNIQUE_SOLUTION);
+  }
+}
+
+TEST(Clip, PercentileBand) {
+  // A ramp with steps that the cylinder cannot follow.
+  auto make = [](Map& m) {
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 25; ++x) m.at(x, y) = 1000 + 10 * x + ((x + 25 * y) % 10) * 100;
+  };
+  Map m(W(0, 0, 25, 4));
+  make(m);
+  EXPECT_EQ(mt_percentile_band(&m, 20, 10, 0), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(mt_percentile_band(&m, -1, 10, 0), ERR_PARAM_OUT_OF_RANGE);
+  Map before(W(0, 0, 25, 4)), residual(W(0, 0, 25, 4));
+  make(before);
+  make(residual);
+  ASSERT_EQ(u_fit_remove(&residual, FIT_CYLINDER, nullptr), 0);
+  std::vector<int32_t> sorted = residual.values();
+  std::sort(sorted.begin(), sorted.end());
+  ASSERT_EQ(mt_percentile_band(&m, 10, 90, 0), 0);
+  // The band runs from the 10th to the 90th of the 100 sorted heights.
+  int kept = 0;
+  for (int i = 0; i < 100; ++i) {
+    const bool in_band = residual.r.matrix[i] >= sorted[9] && residual.r.matrix[i] <= sorted[89];
+    EXPECT_EQ(m.r.matrix[i], in_band ? before.r.matrix[i] : kNoData) << i;
+    kept += in_band;
+  }
+  EXPECT_GE(kept, 81);
+  EXPECT_LE(kept, 85);
+
+  Map p(W(0, 0, 25, 4));
+  make(p);
+  p.at(0, 0) = kNoData;
+  ASSERT_EQ(mt_percentile_band(&p, 10, 90, 1), 0);
+  EXPECT_EQ(p.at(0, 0), kNoData);
+  EXPECT_NE(p.at(1, 0), kNoData) << "every point valid before gets the plane's value";
+
+  Map z(W(0, 0, 25, 4));
+  make(z);
+  EXPECT_EQ(mt_percentile_band(&z, 0, 90, 0), ERR_PARAM_OUT_OF_RANGE) << "from the percentile function";
+  EXPECT_NE(z.values(), before.values()) << "the cylinder was removed before";
+}
+
+}  // namespace
