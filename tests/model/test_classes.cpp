@@ -78,6 +78,12 @@ rt::Object* Probe::awakeFrom(rt::AsciiFiler* filer) {
 
 void Probe::fileComplete(rt::AsciiFiler*) { ++completed_; }
 
+rt::Object* Probe::fileOutFor(rt::AsciiFiler* filer) {
+  if (registers_) filer->addPointerTOC(registers_->data(), registers_->desc(), static_cast<int32_t>(registers_->count()));
+  if (wantsCompletion_) filer->sendNotification(this);
+  return Object::fileOutFor(filer);
+}
+
 void destroy_graph(rt::Object* root) {
   for (rt::Object* o : rt::ObjGraph::reachable(root, true)) rt::destroy_now(o);
 }

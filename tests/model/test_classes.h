@@ -72,6 +72,7 @@ class Probe : public rt::Object {
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
   void fileComplete(rt::AsciiFiler* filer) override;
+  rt::Object* fileOutFor(rt::AsciiFiler* filer) override;
 
   // Set by tests.
   Probe* next_ = nullptr;
@@ -99,6 +100,8 @@ class Probe : public rt::Object {
   // Not archived.
   bool sharable_ = true;
   bool wantsCompletion_ = false;
+  // A block this object registers as a pointer record when it is written.
+  rt::Block* registers_ = nullptr;
   uint32_t shareCountAtAwake_ = 0;
   int awakened_ = 0;
   int completed_ = 0;

@@ -310,7 +310,7 @@ struct AsciiFiler::Reader {
       if (!o->archiveResize(static_cast<uint32_t>(count)))
         return f.fail("Element count " + std::to_string(count) + " does not fit " + name);
       ElementView ev = o->archiveElements();
-      if (ev.count != count || !ev.base)
+      if (ev.count != count || (count && !ev.base))
         return f.fail("Element count " + std::to_string(count) + " does not fit " + name);
       auto* base = static_cast<char*>(ev.base);
       for (int64_t i = 0; i < count; ++i)
@@ -440,10 +440,10 @@ Object* AsciiFiler::readBytes(std::string_view bytes) {
   fixups_.clear();
   // Each reference owns a share; classes give back the shares of references that do not own.
   for (Record& r : records_)
-    if (r.kind == Record::kObject)
+    if (r.kind == Record::kObject && r.obj)
       for (uint32_t k = 1; k < r.refs; ++k) r.obj->shared();
   for (Record& r : records_)
-    if (r.kind == Record::kObject) r.obj->awakeFrom(this);
+    if (r.kind == Record::kObject && r.obj) r.obj->awakeFrom(this);
   for (Record& r : records_) r.block.reset();  // blocks no field took
   notifyComplete();
   return records_[1].obj;
