@@ -121,6 +121,8 @@ TEST(ArchiveRead, AGraphReadsBackWithItsReferencesSharesAndWakeUp) {
   destroy_graph(ra);
 }
 
+#define H3 "#AsciiFiler i3 \n"
+
 TEST(ArchiveRead, AcceptedVariantsOfTheFormat) {
   // A file without its header line is version 0 and starts with its records.
   auto* c = read_as<Circle>("0 #Circle i4 d1.25 \n");
@@ -155,6 +157,11 @@ TEST(ArchiveRead, AcceptedVariantsOfTheFormat) {
   EXPECT_EQ(h->any_, nullptr);
   ASSERT_NE(h->label_, nullptr);
   EXPECT_STREQ(h->label_->str(), "");
+  destroy_graph(h);
+  // A later record may be referred to first; a pointer record nothing takes is dropped.
+  h = read_as<Holder>(H3 "0 #Holder @0 @3 @0 \n1 #{ii i1 i2 \n0 #Holder @0 @0 @0 \n");
+  ASSERT_NE(h, nullptr);
+  ASSERT_NE(h->any_, nullptr);
   destroy_graph(h);
   // Arrays of files before version 3 have no elements pointer token.
   h = read_as<Holder>("#AsciiFiler i2 \n0 #Holder @0 @0 @2 \n2 #IdArray i2 @3 @0 \n0 #CharString i1 *1\"x \n");
@@ -201,6 +208,8 @@ TEST(ArchiveRead, DamagedOrHostileFilesAreLoadErrors) {
       {"line ends early", H + "0 #Circle i1 \n", "Inconsistent saved 'Circle': expect 'd' got EOL"},
       {"line goes on", H + "0 #Circle i1 d0 i5 \n", "Inconsistent saved 'Circle': expect EOL got 'i'"},
       {"record nobody refers to", H + "0 #Circle i0 d0 \n0 #Circle i0 d0 \n", "Record not referenced in file"},
+      {"records that refer only to each other", H + "0 #Circle i0 d0 \n0 #Holder @0 @3 @0 \n0 #Holder @0 @2 @0 \n",
+       "Record not referenced in file"},
       {"unsharable object referred to twice", H + "0 #Holder @0 @2 @2 \n0 #IdArray i0 $0 \n",
        "IdArray is not sharable but is referred to 2 times"},
       {"broken invariant", H + "0 #OrdCltn @0 i0 i5 \n", "OrdCltn: collection counters without contents"},

@@ -47,6 +47,7 @@ void AsciiFiler::notifyComplete() {
 void AsciiFiler::reset() {
   records_.clear();
   records_.emplace_back();  // record 0 stands for nil
+  pointers_.clear();
   index_.clear();
   fixups_.clear();
   notify_.clear();
@@ -123,9 +124,10 @@ void* AsciiFiler::addPointerTOC(void* addr, const char* desc, int32_t count) {
   auto it = index_.find(addr);
   if (it != index_.end() && records_[it->second].kind == Record::kPointer) {
     Record& r = records_[it->second];
-    if (r.desc != desc)
+    const std::string& was = pointers_[r.pointer].desc;
+    if (was != desc)
       report(this, "Filer: Pointer record 0x%lx: description changes from '%s' to '%s'",
-             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(addr)), r.desc.c_str(), desc);
+             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(addr)), was.c_str(), desc);
     if (r.count >= count) return addr;
     if (!r.written)
       r.count = count;
@@ -137,7 +139,8 @@ void* AsciiFiler::addPointerTOC(void* addr, const char* desc, int32_t count) {
   Record r;
   r.kind = Record::kPointer;
   r.addr = addr;
-  r.desc = desc;
+  r.pointer = static_cast<uint32_t>(pointers_.size());
+  pointers_.push_back(PointerRecord{desc, nullptr});
   r.count = count;
   auto n = static_cast<uint32_t>(records_.size());
   records_.push_back(std::move(r));
@@ -190,7 +193,8 @@ void AsciiFiler::writeRecords(Object* root) {
 
 AsciiFiler* AsciiFiler::fileObjectOut(Object* o) {
   const Class* c = o->isA();
-  uint32_t count = current_ < records_.size() && records_[current_].obj == o
+  uint32_t count = current_ < records_.size() && records_[current_].kind == Record::kObject &&
+                           records_[current_].obj == o
                        ? static_cast<uint32_t>(records_[current_].count)
                        : o->capacity();
   const Slot* es = c->elementSlot();
@@ -304,12 +308,13 @@ void AsciiFiler::writeValue(const Slot& slot, void* p) {
 
 void AsciiFiler::writePointerRecord(uint32_t n) {
   const Record& r = records_[n];
+  const std::string& d = pointers_[r.pointer].desc;
   std::vector<desc::Item> items;
-  desc::parse(r.desc, items, nullptr);  // checked when it was registered
+  desc::parse(d, items, nullptr);  // checked when it was registered
   size_t size = desc::layout_of(items).size;
   append_int(out_, r.count);
   out_ += " #{";
-  out_ += r.desc;
+  out_ += d;
   out_ += ' ';
   auto visit = [this](char letter, char* p) {
     switch (letter) {

@@ -81,6 +81,7 @@ class AsciiFiler : public Object {
 
  private:
   struct Record;
+  struct PointerRecord;
   struct Fixup;
   struct Reader;
   struct Writer;
@@ -96,6 +97,7 @@ class AsciiFiler : public Object {
   void notifyComplete();
 
   std::vector<Record> records_;
+  std::vector<PointerRecord> pointers_;
   std::unordered_map<const void*, uint32_t> index_;
   std::vector<Fixup> fixups_;
   std::vector<Object*> notify_;

@@ -12,18 +12,24 @@
 
 namespace rt {
 
+// One entry of the record table; kept small, as an archive may hold hundreds of thousands.
 struct AsciiFiler::Record {
   enum Kind : uint8_t { kObject, kClass, kPointer };
   Kind kind = kObject;
+  bool written = false;
+  bool claimed = false;  // reader: the block went to a field
+  int32_t count = 0;
+  uint32_t refs = 0;
+  uint32_t pointer = 0;  // a pointer record's entry in pointers_
   Object* obj = nullptr;
   const Class* cls = nullptr;
   void* addr = nullptr;  // a pointer record's block
-  std::string desc;      // a pointer record's description
-  int32_t count = 0;
-  uint32_t refs = 0;
-  bool written = false;
-  bool claimed = false;          // reader: the block went to a field
-  std::unique_ptr<Block> block;  // reader: a pointer record's block until a field takes it
+};
+
+// What a pointer record has beside its entry.
+struct AsciiFiler::PointerRecord {
+  std::string desc;
+  std::unique_ptr<Block> block;  // reader: the block until a field takes it
 };
 
 struct AsciiFiler::Fixup {

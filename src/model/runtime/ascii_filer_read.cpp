@@ -63,7 +63,12 @@ struct AsciiFiler::Reader {
     if (t.type == TokenType::Char && t.letter == '\n')
       msg += "EOL";
     else
-      msg += "'" + archive::describe_token(t) + "' token=" + std::string(t.text);
+    {
+      msg += '\'';
+      msg += archive::describe_token(t);
+      msg += "' token=";
+      msg += t.text;
+    }
     return f.fail(msg);
   }
 
@@ -277,9 +282,9 @@ struct AsciiFiler::Reader {
     Record r;
     r.kind = Record::kPointer;
     r.addr = block->data();
-    r.desc = descText;
     r.count = static_cast<int32_t>(count);
-    r.block = std::move(block);
+    r.pointer = static_cast<uint32_t>(f.pointers_.size());
+    f.pointers_.push_back(PointerRecord{std::string(descText), std::move(block)});
     f.records_.push_back(std::move(r));
     return endOfLine("block");
   }
@@ -371,7 +376,7 @@ struct AsciiFiler::Reader {
             return wrong((std::string("a ") + want->name()).c_str());
           if (t.getRef(x.slot)) {
             report(r.obj, "Filer: field %s of %s holds an object before reading; its archive constructor must leave it nil",
-                   field, f.records_[x.from].obj ? f.records_[x.from].obj->name() : "?");
+                   field, f.records_[x.from].kind == Record::kObject ? f.records_[x.from].obj->name() : "?");
             return f.fail(std::string("Field ") + field + " was not empty");
           }
           t.setRef(x.slot, r.obj);
@@ -384,7 +389,7 @@ struct AsciiFiler::Reader {
         case FieldKind::Block:
           if (r.kind != Record::kPointer) return wrong("a pointer record");
           if (r.claimed) return f.fail("Pointer record " + std::to_string(x.target) + " is referred to twice");
-          *static_cast<Block*>(x.slot) = std::move(*r.block);
+          *static_cast<Block*>(x.slot) = std::move(*f.pointers_[r.pointer].block);
           r.claimed = true;
           break;
         default:
@@ -395,20 +400,50 @@ struct AsciiFiler::Reader {
     return true;
   }
 
+  // Records reachable from the first through the references read. Every object record must be
+  // (a file written by a filer always is); a pointer record that nothing reachable takes is dropped,
+  // and references from it count for nothing.
+  bool reach(std::vector<uint8_t>& reached) {
+    const auto n = static_cast<uint32_t>(f.records_.size());
+    for (const Fixup& x : f.fixups_)
+      if (x.target >= n) {
+        f.current_ = x.from;
+        return f.fail("Reference to record " + std::to_string(x.target) + " of only " + std::to_string(n - 1));
+      }
+    // Fixups are in record order: each record's references are one run.
+    std::vector<uint32_t> begin(n + 1, 0);
+    for (const Fixup& x : f.fixups_) ++begin[x.from + 1];
+    for (uint32_t r = 0; r < n; ++r) begin[r + 1] += begin[r];
+    reached.assign(n, 0);
+    std::vector<uint32_t> queue{1};
+    reached[1] = 1;
+    for (size_t q = 0; q < queue.size(); ++q)
+      for (uint32_t k = begin[queue[q]]; k < begin[queue[q] + 1]; ++k) {
+        uint32_t t = f.fixups_[k].target;
+        if (!reached[t]) {
+          reached[t] = 1;
+          queue.push_back(t);
+        }
+      }
+    for (uint32_t r = 2; r < n; ++r)
+      if (!reached[r] && f.records_[r].kind == Record::kObject) {
+        f.current_ = r;
+        return f.fail("Record not referenced in file");
+      }
+    return true;
+  }
+
   bool fix() {
     f.mode_ = "fixing";
     if (f.records_[1].kind != Record::kObject) {
       f.current_ = 1;
       return f.fail("The first record is not an object");
     }
+    std::vector<uint8_t> reached;
+    if (!reach(reached)) return false;
     f.records_[1].refs = 1;  // the caller's
     for (const Fixup& x : f.fixups_)
-      if (!resolve(x)) return false;
-    for (uint32_t n = 2; n < f.records_.size(); ++n) {
-      f.current_ = n;
-      if (f.records_[n].kind == Record::kObject && f.records_[n].refs == 0)
-        return f.fail("Record not referenced in file");
-    }
+      if (reached[x.from] && !resolve(x)) return false;
     for (uint32_t n = 1; n < f.records_.size(); ++n) {
       Record& r = f.records_[n];
       if (r.kind != Record::kObject) continue;
@@ -433,6 +468,7 @@ Object* AsciiFiler::readBytes(std::string_view bytes) {
     for (Record& r : records_)
       if (r.kind == Record::kObject && r.obj) destroy_now(r.obj);
     records_.clear();
+    pointers_.clear();
     fixups_.clear();
     notify_.clear();
     return nullptr;
@@ -444,7 +480,7 @@ Object* AsciiFiler::readBytes(std::string_view bytes) {
       for (uint32_t k = 1; k < r.refs; ++k) r.obj->shared();
   for (Record& r : records_)
     if (r.kind == Record::kObject && r.obj) r.obj->awakeFrom(this);
-  for (Record& r : records_) r.block.reset();  // blocks no field took
+  pointers_.clear();  // with the blocks no field took
   notifyComplete();
   return records_[1].obj;
 }
