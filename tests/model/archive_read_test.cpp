@@ -143,6 +143,11 @@ TEST(ArchiveRead, AcceptedVariantsOfTheFormat) {
   c = read_as<Circle>("#AsciiFiler i3 \n0 #Circle i0 d-nan \n");
   EXPECT_TRUE(std::isnan(c->radius()));
   c->free();
+  // A float beyond a float's range reads as an infinity.
+  auto* p = read_as<Probe>(H3 "0 #Probe @0 @0 *0 *0 #0 @0 c0 c0 s0 s0 i0 i0 l0 f-1e300 d0 e0 i0 i0 i0 i0 i0 $0 $0 \n");
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->f_, -HUGE_VALF);
+  p->free();
   // Line ends converted to CR LF on the way still read.
   c = read_as<Circle>("#AsciiFiler i3 \r\n0 #Circle i2 d3 \r\n");
   EXPECT_EQ(c->kind(), 2);

@@ -69,6 +69,9 @@ TEST(Registry, PerformConvertsArgumentsAndAnswers) {
   EXPECT_EQ(c->perform(sel<"area">).dbl(), 3.0 * 3.5 * 3.5);
   EXPECT_EQ(c->perform(sel<"isKindOf:">, Shape::staticClass()).integer(), 1);
   EXPECT_STREQ(c->perform(sel<"name">).str(), "Circle");
+  c->perform(sel<"fill:">, 2);  // an enumeration travels as its number
+  EXPECT_EQ(c->fill(), Circle::Fill::hatched);
+  EXPECT_EQ(c->perform(sel<"fill">).integer(), 2);
   // A text and an operation name in, an object out.
   Value label = c->perform(sel<"label:with:">, "view", sel<"update:because:">);
   auto* text = label.as<rt::CharString>();

@@ -12,7 +12,7 @@ TS_CLASS(Shape, rt::Object, "#SSi", rt::Archivable::yes, TS_FIELDS(kind_), TS_OP
 
 TS_CLASS(Circle, Shape, "#SSid", rt::Archivable::inherit, TS_FIELDS(radius_), TS_OP("radius", radius),
          TS_OP("radius:", radius), TS_FACTORY("radius:", radius), TS_OP("grow:by:", growBy),
-         TS_OP("sameAs:", sameAs));
+         TS_OP("sameAs:", sameAs), TS_OP("fill:", fill), TS_OP("fill", fill));
 
 TS_CLASS(Square, Shape, "#SSii", rt::Archivable::inherit, TS_FIELDS(side_));
 

@@ -36,11 +36,15 @@ class Circle : public Shape {
   static Circle* radius(const rt::Class* cls, double r);
   // "grow:by:" with an integer and a double.
   double growBy(int32_t times, double step);
+  enum class Fill : int8_t { none, solid, hatched };
+  void fill(Fill f) { fill_ = f; }
+  Fill fill() const { return fill_; }
   // "sameAs:" takes only circles.
   bool sameAs(Circle* other) const { return other && other->radius_ == radius_; }
 
  private:
   double radius_ = 0;
+  Fill fill_ = Fill::none;
 };
 
 // Overrides area without an entry of its own: the inherited entry reaches the override.

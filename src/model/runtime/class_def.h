@@ -23,6 +23,7 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <tuple>
 #include <type_traits>
@@ -81,9 +82,19 @@ template <class T>
 double get_real(const void* p) {
   return static_cast<double>(*static_cast<const T*>(p));
 }
+// A double as T; a finite value beyond a float's range becomes an infinity (a plain conversion
+// would be undefined).
+template <class T>
+T narrow_real(double v) {
+  if constexpr (std::is_same_v<T, float>) {
+    if (v > static_cast<double>(std::numeric_limits<float>::max())) return std::numeric_limits<float>::infinity();
+    if (v < -static_cast<double>(std::numeric_limits<float>::max())) return -std::numeric_limits<float>::infinity();
+  }
+  return static_cast<T>(v);
+}
 template <class T>
 void set_real(void* p, double v) {
-  *static_cast<T*>(p) = static_cast<T>(v);
+  *static_cast<T*>(p) = narrow_real<T>(v);
 }
 template <class T>
 Object* get_ref(const void* p) {
@@ -104,13 +115,13 @@ constexpr TypeOps make_type_ops() {
   t.typeName = "a value";
   if constexpr (std::is_same_v<T, bool>) {
     static_assert(dependent_false<T>::value, "a bool field has no archive letter; use an integer");
-  } else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) {
+  } else if constexpr (std::is_enum_v<T>) {
+    // A file may hold any number; not every number is a value of an enumeration.
+    static_assert(dependent_false<T>::value, "an enumeration cannot be a declared field; use an integer");
+  } else if constexpr (std::is_integral_v<T>) {
     t.kind = FieldKind::Int;
     t.size = sizeof(T);
-    if constexpr (std::is_enum_v<T>)
-      t.isSigned = std::is_signed_v<std::underlying_type_t<T>>;
-    else
-      t.isSigned = std::is_signed_v<T>;
+    t.isSigned = std::is_signed_v<T>;
     t.getInt = &get_int<T>;
     t.setInt = &set_int<T>;
     t.typeName = "an integer";
@@ -236,13 +247,20 @@ bool from_value(const Value& v, T& out) {
     if (v.kind() != K::Int) return false;
     out = v.integer() != 0;
     return true;
-  } else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) {
+  } else if constexpr (std::is_enum_v<T>) {
+    using U = std::underlying_type_t<T>;
+    // Only an enumeration with a fixed underlying type takes every number of that type.
+    static_assert(requires { T{U{}}; }, "an enumeration argument needs a fixed underlying type");
+    if (v.kind() != K::Int) return false;
+    out = static_cast<T>(static_cast<U>(v.integer()));
+    return true;
+  } else if constexpr (std::is_integral_v<T>) {
     if (v.kind() != K::Int && v.kind() != K::Pt) return false;
     out = static_cast<T>(v.integer());
     return true;
   } else if constexpr (std::is_floating_point_v<T>) {
     if (v.kind() != K::Dbl && v.kind() != K::Int) return false;
-    out = static_cast<T>(v.dbl());
+    out = narrow_real<T>(v.dbl());
     return true;
   } else if constexpr (std::is_same_v<T, Sel>) {
     if (v.kind() == K::Str) {

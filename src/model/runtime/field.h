@@ -12,7 +12,7 @@ class Object;
 class Class;
 
 enum class FieldKind : uint8_t {
-  Int,       // 8-, 16- or 32-bit integer or enum: c C s S i I l L !
+  Int,       // 8-, 16- or 32-bit integer: c C s S i I l L !
   Float,     // f
   Double,    // d e
   Text,      // rt::Str: *

@@ -14,7 +14,7 @@
 //     rt::Str label_;
 //     rt::CharString* title_ = nullptr;
 //   };
-//   // thing.cpp
+//   // thing.cpp (in the class's namespace)
 //   TS_CLASS(Thing, rt::Object, "#SSi*@", rt::Archivable::yes,
 //            TS_FIELDS(count_, label_, title_),
 //            TS_OP("count", count), TS_OP("count:", count));
@@ -22,9 +22,11 @@
 // Objects live on the heap and end with free(); create them with rt::make<Thing>() (or the class's
 // create()), which also stamps their class for the fastest by-name dispatch. A class releases the
 // objects it owns in terminate() and ends by calling its base's terminate(); plain resources go in
-// the destructor. The default constructor of an archivable class leaves its object references nil
-// (the archive reader fills them); a class that must make owned objects at creation does so in a
-// constructor taking rt::ArchiveInit for the reader and in its default constructor for everyone else.
+// the destructor (texts in rt::Str and blocks in rt::Block free themselves). The archive reader
+// creates an object with the constructor taking rt::ArchiveInit when the class has one, else with
+// the default constructor, and then fills its references: that constructor must leave them nil, so
+// a class whose default constructor makes owned objects also declares the ArchiveInit one.
+// shallowCopy uses the copy constructor; a class whose members cannot be copied deletes it.
 #pragma once
 #include <cstdarg>
 #include <cstdint>

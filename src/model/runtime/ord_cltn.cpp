@@ -19,7 +19,7 @@ TS_CLASS(OrdCltn, Object, "#SS@II", Archivable::yes, TS_FIELDS(contents_, firstI
          TS_OP("elementsPerform:with:", elementsPerform));
 
 namespace {
-constexpr uint32_t kFirstCapacity = 16;
+constexpr uint32_t kFirstCapacity = 4;  // most collections (dependents lists among them) stay small
 }
 
 uint32_t OrdCltn::capacity() const { return contents_ ? contents_->capacity() : 0; }
