@@ -297,6 +297,19 @@ List* List::elementsPerform(Sel op, Value a, Value b, Value c) {
   return performAll(op, v, 3);
 }
 
+Object* List::copy() {
+  auto* c = static_cast<List*>(isA()->create());
+  if (!c) return nullptr;
+  c->duplicatesAllowed_ = duplicatesAllowed_;
+  for (uint32_t i = 0; i < count_; ++i) c->add(slots()[i]);
+  return c;
+}
+
+void List::deepCopied() {
+  // The copy holds copies of the elements, which do not know it yet.
+  for (uint32_t i = 0; i < count_; ++i) slots()[i]->addDependent(this);
+}
+
 void List::updateBecause(Object* sender, Sel aspect) {
   Object::updateBecause(sender, aspect);
   if (aspect == sel<"free"> && contains(sender)) remove(sender);

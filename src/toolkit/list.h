@@ -65,6 +65,9 @@ class List : public rt::Object {
   rt::Object* reordered() { return nullptr; }
   rt::Object* replaced() { return nullptr; }
 
+  // A new list of the same elements (and the same duplicate check).
+  rt::Object* copy() override;
+  void deepCopied() override;
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   void terminate() override;
   rt::Object* awakeFrom(rt::AsciiFiler* filer) override;

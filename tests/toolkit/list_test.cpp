@@ -259,6 +259,22 @@ TEST(List, FreeingTheListReleasesItsStorageNotItsElements) {
   e->free();
 }
 
+TEST(List, CopiesWatchTheirElements) {
+  Fixture f(2);
+  auto* copy = static_cast<List*>(f.list->copy());
+  EXPECT_EQ(copy->size(), 2u);
+  EXPECT_EQ(copy->at(1), f.items[1]);
+  auto* deep = static_cast<List*>(f.list->deepCopy());
+  ASSERT_EQ(deep->size(), 2u);
+  EXPECT_NE(deep->at(0), f.items[0]);
+  deep->at(0)->free();  // a copied element freed leaves the copied list
+  EXPECT_EQ(deep->size(), 1u);
+  deep->freeContents();
+  deep->free();
+  copy->free();
+  EXPECT_EQ(f.items[0]->dependents()->size(), 1u);  // only the original list is left watching
+}
+
 TEST(List, AReadListWatchesItsElementsAgain) {
   auto* list = rt::make<List>();
   for (const char* t : {"a", "b"}) list->add(rt::make<rt::CharString>(t));

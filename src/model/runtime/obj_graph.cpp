@@ -56,6 +56,7 @@ Object* Object::deepCopy() {
       auto it = r ? copies.find(r) : copies.end();
       if (it != copies.end()) t.setRef(slot, it->second);
     });
+  for (Object* o : list) copies[o]->deepCopied();
   return copies[this];
 }
 

@@ -108,6 +108,9 @@ class Object {
   Object* shallowCopy();
   Object* deepCopy();
 
+  // Sent to each copy that deepCopy made, once every reference of the copies points into the copy.
+  virtual void deepCopied() {}
+
   // ---- shares: every owner that keeps an object takes a share; each lets go with free(), and the
   // last free() runs terminate().
   virtual bool sharable() const { return false; }
