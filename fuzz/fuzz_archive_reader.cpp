@@ -1,0 +1,92 @@
+// The archive reader over arbitrary bytes: no crash, no leak, no sanitizer report, and whatever it
+// accepts writes back into a text that reads again.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "core/hooks.h"
+#include "model/runtime/ascii_filer.h"
+#include "model/runtime/block.h"
+#include "model/runtime/class_def.h"
+#include "model/runtime/error_hook.h"
+#include "model/runtime/str.h"
+
+struct fz_pair {
+  int32_t a = 0;
+  int32_t b = 0;
+};
+TS_STRUCT(fz_pair, a, b);
+
+// One field of every kind, so that every token reaches the reader.
+class FuzzProbe : public rt::Object {
+  TS_OBJECT(FuzzProbe)
+ public:
+  bool sharable() const override { return true; }
+  rt::Object* fileOutFor(rt::AsciiFiler* filer) override {
+    if (!block_.empty()) filer->addPointerTOC(block_.data(), block_.desc(), static_cast<int32_t>(block_.count()));
+    return Object::fileOutFor(filer);
+  }
+  FuzzProbe* next_ = nullptr;
+  rt::Object* other_ = nullptr;
+  rt::Str text_;
+  rt::Sel op_;
+  const rt::Class* cls_ = nullptr;
+  const rt::Class* clsRec_ = nullptr;
+  int8_t c_ = 0;
+  uint8_t uc_ = 0;
+  int16_t s_ = 0;
+  uint16_t us_ = 0;
+  int32_t i_ = 0;
+  uint32_t ui_ = 0;
+  int32_t l_ = 0;
+  uint32_t ul_ = 0;
+  int32_t hidden_ = 0;
+  float f_ = 0;
+  double d_ = 0;
+  double e_ = 0;
+  int32_t arr_[2] = {0, 0};
+  fz_pair pair_;
+  rt::Block block_;
+  fz_pair* raw_ = nullptr;
+};
+TS_CLASS(FuzzProbe, rt::Object, "#SS@@**#@cCsSiIlL!fde[2i]{ii}$^{ii}", rt::Archivable::yes,
+         TS_FIELDS(next_, other_, text_, op_, cls_, clsRec_, c_, uc_, s_, us_, i_, ui_, l_, ul_, hidden_, f_, d_, e_,
+                   arr_, pair_, block_, raw_));
+
+namespace {
+
+int quiet_printf(const char*, ...) { return 0; }
+
+// Reading and writing report only programming errors to the hook: any report is a finding.
+void abort_hook(rt::Object*, const char*, va_list) { std::abort(); }
+
+void destroy_all(rt::AsciiFiler* f) {
+  for (rt::Object* o : f->objectsRead()) rt::destroy_now(o);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  tb_printf = &quiet_printf;
+  rt::set_error_hook(&abort_hook);
+  rt::freeze_classes();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  auto* first = rt::make<rt::AsciiFiler>();
+  first->quiet(true);
+  rt::Object* root = first->readBytes(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (root) {
+    std::string again = rt::archive_text(root);
+    auto* second = rt::make<rt::AsciiFiler>();
+    second->quiet(true);
+    if (!second->readBytes(again)) std::abort();  // the writer wrote what the reader refuses
+    destroy_all(second);
+    second->free();
+  }
+  destroy_all(first);
+  first->free();
+  return 0;
+}

@@ -1,0 +1,23 @@
+// Dependents of objects, kept beside the objects in a process-wide table: an object's ordered list
+// of the objects that want to hear of its changes. The operations are those of the root class
+// (addDependent:, removeDependent:, dependents, changed:, update:because:, willChange:); this
+// header has the table-wide questions.
+#pragma once
+#include <cstddef>
+
+namespace rt {
+
+class OrdCltn;
+
+// Number of objects that have a dependents list (the "Dep" allocation counter).
+size_t dependents_count();
+// A new collection of the objects that have a dependents list; the caller frees it.
+OrdCltn* dependents_keys();
+
+namespace detail {
+int notification_depth();
+// Debug builds: destroys the objects held in the freed-object quarantine at once.
+void flush_quarantine();
+}  // namespace detail
+
+}  // namespace rt

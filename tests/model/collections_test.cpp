@@ -1,0 +1,152 @@
+// The run time's collections and texts.
+#include <gtest/gtest.h>
+
+#include "model/runtime/char_string.h"
+#include "model/runtime/class.h"
+#include "model/runtime/id_array.h"
+#include "model/runtime/int_array.h"
+#include "model/runtime/int_ord_cltn.h"
+#include "model/runtime/ord_cltn.h"
+#include "support/rt_errors.h"
+#include "test_classes.h"
+
+using rt::sel;
+using rt::Value;
+
+namespace {
+std::string kinds(rt::OrdCltn* c) {
+  std::string s;
+  for (uint32_t i = 0; i < c->size(); ++i) s += std::to_string(static_cast<Shape*>(c->at(static_cast<int>(i)))->kind());
+  return s;
+}
+Shape* shape(int k) {
+  auto* s = rt::make<Square>();
+  s->kind(k);
+  return s;
+}
+}  // namespace
+
+TEST(OrdCltn, InsertsRemovesAndFindsByIdentity) {
+  auto* c = rt::make<rt::OrdCltn>();
+  Shape* s[6];
+  for (int i = 0; i < 6; ++i) s[i] = shape(i);
+  c->add(s[1])->addLast(s[3])->addFirst(s[0]);
+  c->atInsert(2, s[2]);
+  c->insertAfter(s[4], s[3]);
+  EXPECT_EQ(kinds(c), "01234");
+  EXPECT_EQ(c->atPut(4, s[5]), s[4]);
+  EXPECT_EQ(kinds(c), "01235");
+  EXPECT_EQ(c->offsetOf(s[2]), 2);
+  EXPECT_EQ(c->offsetOf(s[4]), -1);
+  EXPECT_TRUE(c->contains(s[5]));
+  EXPECT_EQ(c->remove(s[1]), s[1]);
+  EXPECT_EQ(c->remove(s[1]), nullptr);
+  EXPECT_EQ(kinds(c), "0235");
+  EXPECT_EQ(c->firstElement(), s[0]);
+  EXPECT_EQ(c->lastElement(), s[5]);
+  auto* d = rt::make<rt::OrdCltn>();
+  d->addContentsOf(c)->addContentsOf(d);  // its own contents, once
+  EXPECT_EQ(kinds(d), "02350235");
+  // By name, with the position and element as values.
+  EXPECT_EQ(c->perform(sel<"size">).integer(), 4);
+  EXPECT_EQ(c->perform(sel<"at:">, 1).obj(), s[2]);
+  c->perform(sel<"elementsPerform:with:">, sel<"kind:">, 9);
+  EXPECT_EQ(kinds(c), "9999");
+  d->free();  // the collection, not its elements
+  c->freeContents();
+  EXPECT_EQ(c->size(), 0u);
+  s[1]->free();
+  s[4]->free();
+  c->free();
+}
+
+TEST(OrdCltn, GrowsKeepingOrderAndCopiesIntoANewCollection) {
+  auto* c = rt::make<rt::OrdCltn>();
+  std::vector<Shape*> all;
+  for (int i = 0; i < 40; ++i) {
+    all.push_back(shape(i % 10));
+    c->add(all.back());
+  }
+  EXPECT_GE(c->capacity(), 40u);
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(c->at(i), all[static_cast<size_t>(i)]);
+  auto* copy = static_cast<rt::OrdCltn*>(c->copy());
+  c->removeFirst();
+  EXPECT_EQ(copy->size(), 40u);
+  EXPECT_EQ(copy->at(0), all[0]);
+  copy->free();
+  c->freeContents();
+  all[0]->free();
+  c->free();
+}
+
+TEST(OrdCltn, BadPositionsAreReported) {
+  RtErrors errors;
+  auto* c = rt::make<rt::OrdCltn>();
+  EXPECT_EQ(c->at(0), nullptr);
+  EXPECT_EQ(errors.last(), "Class : |OrdCltn|\nMethod: |at:|\nindex 0 out of range (size 0)");
+  c->atInsert(2, c);
+  EXPECT_EQ(errors.last(), "Class : |OrdCltn|\nMethod: |at:insert:|\nindex 2 out of range (size 0)");
+  EXPECT_EQ(c->size(), 0u);
+  c->free();
+}
+
+TEST(IntOrdCltn, KeepsIntegersInOrder) {
+  auto* c = rt::make<rt::IntOrdCltn>();
+  for (int32_t v : {5, -7, 9, 11}) c->addInt(v);
+  EXPECT_EQ(c->intAt(1), -7);
+  EXPECT_EQ(c->atReplaceIntWith(1, 8), -7);
+  EXPECT_EQ(c->removeIntAt(0), 5);
+  EXPECT_EQ(c->size(), 3u);
+  EXPECT_EQ(c->intAt(0), 8);
+  EXPECT_EQ(c->perform(sel<"intAt:">, 2).integer(), 11);
+  c->free();
+}
+
+TEST(IdArray, SlotsStartNilAndGrowKeepingTheElements) {
+  Value v = rt::IdArray::staticClass()->perform(sel<"new:">, 3);
+  auto* a = v.as<rt::IdArray>();
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->capacity(), 3u);
+  EXPECT_STREQ(a->describe(), "@");
+  for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(a->elements()[i], nullptr);
+  a->atPut(2, a);
+  a->capacity(8);
+  EXPECT_EQ(a->capacity(), 8u);
+  EXPECT_EQ(a->at(2), a);
+  EXPECT_EQ(a->at(7), nullptr);
+  auto* ints = rt::make<rt::IntArray>(2);
+  EXPECT_STREQ(ints->describe(), "i");
+  ints->intAtPut(1, 42);
+  auto* copy = static_cast<rt::IntArray*>(ints->copy());  // a copy owns its own elements
+  ints->intAtPut(1, 0);
+  EXPECT_EQ(copy->intAt(1), 42);
+  for (rt::Object* o : {static_cast<rt::Object*>(a), static_cast<rt::Object*>(ints), static_cast<rt::Object*>(copy)})
+    o->free();
+}
+
+TEST(CharString, TextOperations) {
+  Value v = rt::CharString::staticClass()->perform(sel<"str:">, "Comment");
+  auto* s = v.as<rt::CharString>();
+  ASSERT_NE(s, nullptr);
+  EXPECT_STREQ(s->str(), "Comment");
+  EXPECT_EQ(s->length(), 7u);
+  s->concatSTR(" line");
+  EXPECT_STREQ(s->perform(sel<"str">).str(), "Comment line");
+  EXPECT_EQ(s->compareSTR("Comment line"), 0);
+  EXPECT_NE(s->compareSTR("comment line"), 0);
+  EXPECT_EQ(s->charAt(0), 'C');
+  EXPECT_EQ(s->charAtPut(0, 'c'), 'C');
+  EXPECT_STREQ(s->str(), "comment line");
+  s->assignSTR("");
+  EXPECT_EQ(s->length(), 0u);
+  EXPECT_TRUE(s->sharable());
+  auto* f = rt::CharString::sprintf("%s_%03d", "P", 7);
+  EXPECT_STREQ(f->str(), "P_007");
+  auto* g = rt::make<rt::CharString>("P_007");
+  EXPECT_TRUE(f->isEqual(g));
+  EXPECT_FALSE(f->isEqual(s));
+  RtErrors errors;
+  EXPECT_EQ(g->charAt(9), 0);
+  EXPECT_EQ(errors.last(), "Class : |CharString|\nMethod: |charAt:|\nindex 9 out of range (length 5)");
+  for (rt::CharString* o : {s, f, g}) o->free();
+}

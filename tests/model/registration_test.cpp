@@ -1,0 +1,15 @@
+// The run time's classes resolve by name in a program that references none of them.
+#include <gtest/gtest.h>
+
+#include "model/runtime/class.h"
+
+TEST(ModelRegistration, EveryClassOfTheFolderResolvesByName) {
+  ASSERT_TRUE(rt::freeze_classes());
+  for (const char* name : {"Object", "DepObject", "SharObject", "Array", "IdArray", "IntArray", "OrdCltn",
+                           "IntOrdCltn", "CharString", "AsciiFiler", "ObjGraph"}) {
+    const rt::Class* c = rt::class_named(name);
+    ASSERT_NE(c, nullptr) << name;
+  }
+  EXPECT_TRUE(rt::class_named("IdArray")->archivable());
+  EXPECT_FALSE(rt::class_named("AsciiFiler")->archivable());
+}

@@ -1,0 +1,200 @@
+// Shares (shared$, free, notOwner$) and dependents (addDependent:, changed:, deferred releases).
+#include <gtest/gtest.h>
+
+#include "model/runtime/class_def.h"
+#include "model/runtime/dep_object.h"
+#include "model/runtime/ord_cltn.h"
+#include "support/rt_errors.h"
+#include "test_classes.h"
+
+using rt::sel;
+
+namespace {
+
+struct Counts {
+  int flushed = (rt::detail::flush_quarantine(), 0);  // earlier frees settle first
+  int terminated = Probe::terminated;
+  int destroyed = Probe::destroyed;
+  int newTerminations() const { return Probe::terminated - terminated; }
+  int newDestructions() const {
+    rt::detail::flush_quarantine();
+    return Probe::destroyed - destroyed;
+  }
+};
+
+Probe* probe(const char* text) {
+  auto* p = rt::make<Probe>();
+  p->text_.assign(text);
+  return p;
+}
+
+}  // namespace
+
+TEST(Shares, TheLastFreeTerminates) {
+  Counts n;
+  Probe* once = probe("once");
+  EXPECT_EQ(once->shareCount(), 1u);
+  EXPECT_EQ(once->free(), nullptr);
+  EXPECT_EQ(n.newTerminations(), 1);
+
+  Probe* twice = probe("twice");
+  size_t sharedBefore = rt::shared_object_count();
+  EXPECT_EQ(twice->shared(), twice);
+  EXPECT_EQ(twice->shareCount(), 2u);
+  twice->shared();
+  EXPECT_EQ(twice->perform(sel<"shareCount$">).integer(), 3);
+  EXPECT_EQ(rt::shared_object_count(), sharedBefore + 1);
+  twice->free();
+  twice->free();
+  EXPECT_EQ(n.newTerminations(), 1);  // two frees only counted down
+  EXPECT_EQ(twice->shareCount(), 1u);
+  EXPECT_EQ(rt::shared_object_count(), sharedBefore);
+  twice->free();
+  EXPECT_EQ(n.newTerminations(), 2);
+  EXPECT_EQ(n.newDestructions(), 2);
+}
+
+TEST(Shares, NotOwnerNeverDestroys) {
+  Counts n;
+  Probe* p = probe("p");
+  p->notOwner();
+  EXPECT_EQ(p->shareCount(), 1u);
+  p->shared();
+  p->perform(sel<"notOwner$">);
+  EXPECT_EQ(p->shareCount(), 1u);
+  EXPECT_EQ(n.newTerminations(), 0);
+  p->free();
+  EXPECT_EQ(n.newTerminations(), 1);
+}
+
+TEST(Shares, AnObjectThatIsNotSharableRefusesAShare) {
+  RtErrors errors;
+  Probe* p = probe("p");
+  p->sharable_ = false;
+  EXPECT_EQ(p->shared(), p);
+  EXPECT_EQ(errors.last(), "Object not sharable");
+  EXPECT_EQ(p->shareCount(), 1u);
+  auto* list = rt::make<rt::OrdCltn>();  // collections are not sharable
+  EXPECT_EQ(list->perform(sel<"sharable$">).integer(), 0);
+  list->free();
+  p->free();
+}
+
+TEST(Dependents, ChangedSendsUpdateBecauseToEachDependentInOrder) {
+  Probe* model = probe("model");
+  Probe* a = probe("a");
+  Probe* b = probe("b");
+  EXPECT_EQ(model->changed(), model);  // no dependents: nothing happens
+  EXPECT_EQ(model->dependents(), nullptr);
+  EXPECT_EQ(model->removeDependent(a), nullptr);
+  size_t tables = rt::dependents_count();
+  model->addDependent(a)->addDependent(b)->addDependent(a);  // a second add is ignored
+  EXPECT_EQ(rt::dependents_count(), tables + 1);
+  ASSERT_NE(model->dependents(), nullptr);
+  EXPECT_EQ(model->dependents()->size(), 2u);
+  Probe::log.clear();
+  model->changed(sel<"increased">);
+  model->perform(sel<"changed">);
+  EXPECT_EQ(Probe::log, (std::vector<std::string>{"a:increased", "b:increased", "a:changed", "b:changed"}));
+  ASSERT_EQ(a->updates_.size(), 2u);
+  EXPECT_EQ(a->updates_[0].first, model);
+  EXPECT_EQ(model->removeDependent(a), a);
+  EXPECT_EQ(model->removeDependent(a), nullptr);  // not a dependent any more
+  Probe::log.clear();
+  model->changed();
+  EXPECT_EQ(Probe::log, (std::vector<std::string>{"b:changed"}));
+  for (Probe* p : {model, a, b}) p->free();
+  EXPECT_EQ(rt::dependents_count(), tables);
+}
+
+TEST(Dependents, FreesDuringANotificationWaitUntilTheOutermostOneEnds) {
+  Counts n;
+  Probe* model = probe("model");
+  Probe* killer = probe("killer");
+  Probe* victim = probe("victim");
+  Probe* witness = probe("witness");
+  Probe* inner = probe("inner");
+  model->addDependent(killer)->addDependent(victim)->addDependent(witness);
+  killer->freeOnUpdate_ = victim;
+  victim->addDependent(inner);
+  Probe::log.clear();
+  model->changed(sel<"replaced">);
+  // The victim announced its end to its own dependents and was not notified afterwards...
+  EXPECT_EQ(Probe::log, (std::vector<std::string>{"killer:replaced", "inner:free", "witness:replaced"}));
+  EXPECT_EQ(n.newTerminations(), 1);
+  // ...but its memory was still there when the walk went on, and was given back at its end.
+  EXPECT_EQ(witness->destroyedAtUpdate_, n.destroyed);
+  EXPECT_EQ(n.newDestructions(), 1);
+  EXPECT_EQ(model->dependents()->size(), 2u);  // it also left the model's list
+  for (Probe* p : {model, killer, witness, inner}) p->free();
+}
+
+TEST(Dependents, NestedNotificationsKeepReleasesDeferred) {
+  Counts n;
+  Probe* outer = probe("outer");
+  Probe* relay = probe("relay");
+  Probe* witness = probe("witness");
+  Probe* middle = probe("middle");
+  Probe* killer = probe("killer");
+  Probe* doomed = probe("doomed");
+  outer->addDependent(relay)->addDependent(witness);
+  relay->relayTo_ = middle;  // relay's update notifies middle's dependents: a nested walk
+  middle->addDependent(killer);
+  killer->freeOnUpdate_ = doomed;
+  Probe::log.clear();
+  outer->changed(sel<"increased">);
+  EXPECT_EQ(Probe::log, (std::vector<std::string>{"relay:increased", "killer:increased", "witness:increased"}));
+  // The nested walk ended before the witness was told; the release still waited for the outer one.
+  EXPECT_EQ(witness->destroyedAtUpdate_, n.destroyed);
+  EXPECT_EQ(n.newTerminations(), 1);
+  EXPECT_EQ(n.newDestructions(), 1);
+  for (Probe* p : {outer, relay, witness, middle, killer}) p->free();
+}
+
+TEST(Dependents, WillChangeStopsAtTheFirstRefusal) {
+  class Refuser : public Probe {
+   public:
+    bool willChangeWhat(rt::Object*, rt::Sel) override {
+      ++asked;
+      return answer;
+    }
+    int asked = 0;
+    bool answer = true;
+  };
+  Probe* model = probe("model");
+  auto* first = new Refuser;
+  auto* second = new Refuser;
+  model->addDependent(first)->addDependent(second);
+  EXPECT_TRUE(model->willChange());
+  first->answer = false;
+  EXPECT_FALSE(model->willChange(sel<"replaced">));
+  EXPECT_EQ(first->asked, 2);
+  EXPECT_EQ(second->asked, 1);  // not asked after the refusal
+  EXPECT_EQ(rt::detail::notification_depth(), 0);
+  for (Probe* p : {model, static_cast<Probe*>(first), static_cast<Probe*>(second)}) p->free();
+}
+
+TEST(Dependents, FreeingAnObjectTellsItsDependents) {
+  Probe* model = probe("model");
+  Probe* view = probe("view");
+  model->addDependent(view);
+  view->addDependent(model);  // each depends on the other
+  Probe::log.clear();
+  model->free();
+  EXPECT_EQ(Probe::log, (std::vector<std::string>{"view:free"}));
+  // The default update:because: took model off view's list.
+  EXPECT_EQ(view->dependents()->size(), 0u);
+  view->free();
+}
+
+TEST(Dependents, AFreedDependentIsNeverReachedAgain) {
+  Probe* model = probe("model");
+  Probe* view = probe("view");
+  model->addDependent(view);
+  view->free();  // without removeDependent:
+  EXPECT_EQ(model->dependents()->size(), 0u);
+  Probe::log.clear();
+  model->changed();
+  EXPECT_TRUE(Probe::log.empty());
+  model->free();
+}

@@ -1,0 +1,13 @@
+// The toolkit's classes resolve by name in a program that references none of them.
+#include <gtest/gtest.h>
+
+#include "model/runtime/class.h"
+
+TEST(ToolkitRegistration, EveryClassOfTheFolderResolvesByName) {
+  ASSERT_TRUE(rt::freeze_classes());
+  for (const char* name : {"List"}) {
+    const rt::Class* c = rt::class_named(name);
+    ASSERT_NE(c, nullptr) << name;
+    EXPECT_TRUE(c->archivable()) << name;
+  }
+}
