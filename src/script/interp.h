@@ -266,6 +266,7 @@ struct bi_state {
   int32_t exact_numbers;  // print number constants so that they read back unchanged
   int32_t console_interrupt_installed;
   int32_t parse_only;     // lines are parsed and stored, nothing is executed (syntax checks)
+  int32_t remark_seen;    // the lexer met a remark: the rest of the line yields no token
   char word[4096];        // lexer work buffers
   char scanned[256];
   char number_text[200];

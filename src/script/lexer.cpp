@@ -113,9 +113,9 @@ int LexWord(bi_yystype* value) {
   if (const bi_keyword* row = FindKeyword(lowered)) {
     if (row->id != OP_NULL) value->row = row;
     if (row->token == TOK_KW_REM) {
-      // The remark runs to the end of the line; cut it here so that no token is read from it.
+      // The remark runs to the end of the line: no token is read from it.
       value->pos = Column(start);
-      SkipLine();
+      s->remark_seen = 1;
     }
     if (TraceLevel() >= 1) fprintf(stderr, "lex returns %s: %d\n", lowered, row->token);
     return row->token;
@@ -165,7 +165,8 @@ int Dispatch(bi_yystype* value) {
       return LexString(c, 0, &value->text);
     case '!':
       value->pos = Column(s->cursor);
-      SkipLine();  // the rest of the line is the remark
+      s->cursor++;
+      s->remark_seen = 1;  // the rest of the line is the remark
       return TOK_REMARK;
     case '+': return Operator(value, kPlus, 1);
     case '-': return Operator(value, kMinus, 1);
@@ -214,10 +215,15 @@ void LexStartLine() {
   s->cursor = s->line;
   s->first_token = 1;
   s->intern_strings = 1;
+  s->remark_seen = 0;
 }
 
 int lex(bi_yystype* value) {
   bi_state* s = BIC;
+  if (s->remark_seen) {
+    SkipLine();
+    return 0;
+  }
   if (s->first_token && s->cursor == s->line && IsTabLine(s->line)) {
     s->first_token = 0;
     return TOK_TABLINE;

@@ -102,6 +102,7 @@ bi_state* SessionBegin(void* owner, int capture, const uint8_t* initial_options)
   s->owner = owner;
   s->line_capacity = 128;
   s->cursor = s->line;
+  s->line_echoed = 1;  // no line has been read that a message could show
   g_session_depth++;
   return s;
 }

@@ -53,11 +53,16 @@ void WriteChannels(const char* text) {
   if (s->logfile_channel.stream) fputs(text, s->logfile_channel.stream);
 }
 
-void EchoLine(const char* format) {
+// Shows the line being read before the first message about it, when the user did not type it;
+// extra adds an empty line after it (plain messages) or not (caret lines).
+void EchoLine(bool extra) {
   bi_state* s = BIC;
   if (s->interactive || s->line_echoed) return;
-  if (s->console_out.stream) fprintf(s->console_out.stream, format, s->line);
-  if (s->logfile_channel.stream) fprintf(s->logfile_channel.stream, format, s->line);
+  // The line may have been cut at its line end already (remarks, error recovery).
+  size_t n = strcspn(s->line, "\n");
+  const char* end = extra ? "\n\n" : "\n";
+  if (s->console_out.stream) fprintf(s->console_out.stream, "%.*s%s", static_cast<int>(n), s->line, end);
+  if (s->logfile_channel.stream) fprintf(s->logfile_channel.stream, "%.*s%s", static_cast<int>(n), s->line, end);
   s->line_echoed = 1;
 }
 
@@ -190,7 +195,7 @@ void ErrorMsg(const char* format, ...) {
   va_start(args, format);
   vsnprintf(message, sizeof message, format, args);
   va_end(args);
-  EchoLine("%s\n");
+  EchoLine(true);
   if (s->console_out.stream) {
     EndLine(&s->console_out);
     fprintf(s->console_out.stream, "Error: %s\n", message);
@@ -211,7 +216,7 @@ void ErrorAt(int32_t column, const char* format, ...) {
   vsnprintf(message, sizeof message, format, args);
   va_end(args);
   s->line_error = 1;
-  EchoLine("%s");
+  EchoLine(false);
   int col = 0;
   if (s->interactive) {
     int width = static_cast<int>(strlen(kPromptText)) + 2;
