@@ -151,7 +151,9 @@ void PrintTree(FILE* stream, const bi_node* node) {
           }
           break;
         case 'o': {
-          bool paren = slot.node && OpPrecedence(slot.node->op) < OpPrecedence(node->op);
+          // A prefix operator needs no parentheses as a later operand ("a^-b", "a*-b").
+          bool prefix = slot.node && (slot.node->op == OP_NEGATE || slot.node->op == OP_NOT);
+          bool paren = slot.node && OpPrecedence(slot.node->op) < OpPrecedence(node->op) && !(prefix && k > 1);
           if (paren) fputc('(', stream);
           PrintTree(stream, slot.node);
           if (paren) fputc(')', stream);

@@ -81,6 +81,7 @@ TEST(Parser, StatementsListAsScriptTextThatParsesToTheSameTree) {
       {"y = -(a+b)", "y = -(a+b)"},
       {"z = not a = b", "z = not a = b"},
       {"z = -a^b + -a*b", "z = -a^b+-a*b"},
+      {"z = a ^ -b * c + a * not b", "z = a^-b*c+a*not b"},
       {"z = a or b and c", "z = a or b and c"},
       {"z = a - b - c - (d - e) DIV 2 mod 3", "z = a-b-c-(d-e) DIV 2 MOD 3"},
       {"z$ = a$ & b$ & \"it\"\"s\" & 'say \"hi\"'", "z$ = a$ & b$ & \"it\"\"s\" & 'say \"hi\"'"},
