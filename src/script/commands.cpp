@@ -122,6 +122,11 @@ void CmdDelete(int32_t first, int32_t last) {
 }
 
 void CmdEdit() {
+  // The editor needs a user at a terminal; a script run for the application has none.
+  if (!BIC->interactive) {
+    ErrorMsg("Command not available.");
+    return;
+  }
   const char* editor = getenv("EDITOR");
   EditProgram(editor && *editor ? editor : "vi");
 }

@@ -141,7 +141,8 @@ void RunLoop() {
   bi_state* s = BIC;
   HostFlushEvents();
   for (;;) {
-    if (HostRemoteCommandExecuting()) HostKeepMainWindowPainted();
+    // While a remote client's command runs, the main window would otherwise not be painted.
+    if (HostRemoteAccessRunning() && HostRemoteCommandExecuting()) HostKeepMainWindowPainted();
     if (s->stop_flag) break;
     if (s->cur_line >= EndIndex()) {
       s->stop_flag = 1;

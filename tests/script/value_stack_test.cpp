@@ -151,4 +151,27 @@ TEST(Symbols, NamesAreCreatedWithTheirKindOnFirstUse) {
   EXPECT_STREQ(text->value.s, "");
 }
 
+TEST(Symbols, FileIdsAreClosedWhenVariablesGoEvenIfAPortFails) {
+  bi_host host{};
+  host.serial_close = [](int32_t*) { return 114; };
+  bi_set_host(&host);
+  {
+    ScriptSession session;
+    bi_symbol* port = NewVariable("com");
+    port->type = T_FILE;
+    port->channel.serial_port = 7;
+    bi_symbol* file = NewVariable("log");
+    file->type = T_FILE;
+    file->channel.stream = std::tmpfile();
+    NewVariable("x")->type = T_REAL_VAR;
+    session.Output();
+    ClearVariables();
+    EXPECT_EQ(session.Output(), "Error:\nError closing serial port: ERR_CANT_CLOSE_SERIAL\n");
+    EXPECT_EQ(FindVariable("com"), nullptr);
+    EXPECT_EQ(FindVariable("log"), nullptr);
+    EXPECT_EQ(FindVariable("x"), nullptr);
+  }
+  bi_set_host(nullptr);
+}
+
 }  // namespace

@@ -138,4 +138,11 @@ TEST(Workspace, CommandLinesAndCommentsSetTheContentFlag) {
   EXPECT_EQ(session.state()->content_flags, 1);
 }
 
+TEST(Workspace, ShellEscapesOfScriptFilesRunAndReportFailures) {
+  ScriptSession session;
+  session.Feed("!exit 0\n!  exit 3  \n");
+  EXPECT_EQ(session.Output(), "\nShell escape '!exit 3' failed\n");
+  EXPECT_EQ(session.state()->content_flags, 1);
+}
+
 }  // namespace
