@@ -1,0 +1,265 @@
+// Interactive commands, executed by the parser as soon as their line is parsed: listing,
+// deleting, loading, saving, running and stepping through the program, breakpoints and help.
+// Renumbering and the syntax help file are not available yet.
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "script/interp.h"
+
+namespace bi {
+namespace {
+
+void OutConsoleAndLog(const char* text) {
+  bi_state* s = BIC;
+  if (s->console_out.stream) {
+    fputs(text, s->console_out.stream);
+    fflush(s->console_out.stream);
+  }
+  if (s->logfile_channel.stream) {
+    fputs(text, s->logfile_channel.stream);
+    fflush(s->logfile_channel.stream);
+  }
+}
+
+void ListOnChannels(int32_t first, int32_t last) {
+  bi_state* s = BIC;
+  if (s->console_out.stream) ListLines(s->console_out.stream, first, last);
+  if (s->logfile_channel.stream) {
+    ListLines(s->logfile_channel.stream, first, last);
+    fflush(s->logfile_channel.stream);
+  }
+}
+
+const char* const kHelpText[] = {
+    "",
+    "help String          Search for detailed help",
+    "edit                 Edit program (with line numbers)",
+    "load [FileName]      Load or reload file of commands and/or program",
+    "save [FileName]      Save or resave program to file",
+    "scratch              Clear program from workspace",
+    "del LineNumRange     Delete program lines",
+    "list [LineNumRange]  List program lines (e.g. list 110-200)",
+    "LineNum Stmt         Insert statement with fixed line number",
+    "Tab Stmt             Insert statement with automatic line numbering",
+    "run                  Run program",
+    "step                 Start program in single-step mode",
+    "break LineNum        Stop execution at LineNum and enter single-step mode",
+    "cont [N]             Execute one or N statements in single-step mode",
+    "! DosCmd             Execute command ('!' must be in first column)",
+    "quit                 Exit interpreter",
+    "",
+    "where   []           indicates an optional parameter",
+    "        String       is text in quotes",
+    "        FileName     is a file name in quotes",
+    "        LineNum      is an integer greater than 0",
+    "        LineNumRange is a LineNum or LineNum1-LineNum2 or '%' for all",
+    "                     (e.g. 110 or 10-120)",
+    "",
+};
+
+void Upper(char* text) {
+  for (; *text; ++text) *text = static_cast<char>(toupper(static_cast<unsigned char>(*text)));
+}
+
+void ListFunctions(const char* wanted, FILE* out) {
+  for (const bi_keyword& row : bi_keywords) {
+    if (row.token != 335) continue;
+    char name[64];
+    snprintf(name, sizeof name, "%s", row.name);
+    Upper(name);
+    if (!strstr(name, wanted)) continue;
+    for (int32_t n = row.sig.min_args; n <= row.sig.max_args; ++n) {
+      if (row.sig.result != T_NULL) {
+        fprintf(out, "%-8.8s = %s", bi_type_name(row.sig.result), row.name);
+      } else {
+        fprintf(out, "           %s", row.name);
+      }
+      if (n > 0) {
+        fprintf(out, "( %s", bi_type_name(row.sig.arg_types[0]));
+        for (int32_t k = 1; k < n && k < 6; ++k) fprintf(out, ", %s", bi_type_name(row.sig.arg_types[k]));
+        fputs(" )", out);
+      }
+      fputc('\n', out);
+    }
+  }
+}
+
+}  // namespace
+
+void CmdBreak(bi_node* target) { SetBreak(target); }
+
+void CmdContinue(int32_t count) {
+  bi_state* s = BIC;
+  if (!s->single_step) {
+    ErrorMsg("Not in single-step mode.");
+    return;
+  }
+  s->content_flags |= 1;
+  for (int32_t k = 0; k < count && s->single_step && !s->stop_flag; ++k) RunLoop();
+}
+
+void CmdDelete(int32_t first, int32_t last) {
+  bi_state* s = BIC;
+  int32_t deleted = 0;
+  for (;;) {
+    int32_t pos = FindLine(first);
+    if (pos == EndIndex() || s->lines[pos].number > last) break;
+    DeleteLine(s->lines[pos].number);
+    deleted++;
+  }
+  if (deleted == 0) {
+    ErrorMsg("No lines in range.");
+    return;
+  }
+  char text[64];
+  if (deleted == 1) {
+    snprintf(text, sizeof text, "\t1 line deleted.\n");
+  } else {
+    snprintf(text, sizeof text, "\t%d lines deleted.\n", deleted);
+  }
+  OutConsoleAndLog(text);
+}
+
+void CmdEdit() {
+  // The editor needs a user at a terminal; a script run for the application has none.
+  if (!BIC->interactive) {
+    ErrorMsg("Command not available.");
+    return;
+  }
+  const char* editor = getenv("EDITOR");
+  EditProgram(editor && *editor ? editor : "vi");
+}
+
+void CmdHelp() {
+  for (const char* line : kHelpText) {
+    char text[128];
+    snprintf(text, sizeof text, "%s\n", line);
+    OutConsoleAndLog(text);
+  }
+}
+
+void CmdHelpSearch(char* text, int gosub) {
+  bi_state* s = BIC;
+  if (s->console_out.stream) fflush(s->console_out.stream);
+  if (s->logfile_channel.stream) fflush(s->logfile_channel.stream);
+  if (text && strchr(text, '*')) {
+    OutConsoleAndLog("Regular expressions are not supported.\n");
+    return;
+  }
+  if (!s->console_out.stream) return;
+  if (gosub) {
+    ListHelpRemarks(text, s->console_out.stream);
+    return;
+  }
+  char wanted[101];
+  snprintf(wanted, sizeof wanted, "%s", text ? text : "");
+  Upper(wanted);
+  ListFunctions(wanted, s->console_out.stream);
+}
+
+void CmdHelpMore() { ErrorMsg("Help file %s not available\n", "TessaScriptSyntax.txt"); }
+
+void CmdList(int has_range, int32_t first, int32_t last) {
+  bi_state* s = BIC;
+  if (has_range) {
+    ListOnChannels(first, last);
+    return;
+  }
+  if (s->program_name[0]) {
+    char text[300];
+    snprintf(text, sizeof text, "%s:\n", s->program_name);
+    OutConsoleAndLog(text);
+  }
+  ListOnChannels(1, kEndLineNumber);
+}
+
+void CmdLoad(char* path, int merge) {
+  bi_state* s = BIC;
+  char name[sizeof s->program_name];
+  if (merge) {
+    if (!s->program_name[0]) {
+      ErrorMsg("No main program.");
+      return;
+    }
+  } else if (!path) {
+    if (!s->program_name[0]) {
+      ErrorMsg("No file name specified.");
+      return;
+    }
+  }
+  snprintf(name, sizeof name, "%s", path ? path : s->program_name);
+  LoadFile(name, merge, s->interactive);
+  PrepareRun(0);
+}
+
+void CmdQuit() { BIC->quit = 1; }
+
+void CmdRenumber(int32_t /*start*/, int32_t /*first*/, int32_t /*last*/) {
+  ErrorMsg("Command not available.");
+}
+
+void CmdRun(int loop, int32_t count) {
+  bi_state* s = BIC;
+  int32_t times = loop ? count : 1;
+  for (int32_t k = 0; k < times; ++k) {
+    if (s->stop_flag) s->single_step = 0;
+    if (s->single_step) {
+      s->single_step = 0;
+      RunLoop();
+    } else if (RunProgram() != 0) {
+      break;
+    }
+  }
+}
+
+void CmdSave(char* path) {
+  bi_state* s = BIC;
+  if (WorkspaceEmpty()) {
+    ErrorMsg("No program to save.");
+    return;
+  }
+  if (path) {
+    if (!s->program_name[0]) snprintf(s->program_name, sizeof s->program_name, "%s", path);
+    SaveFile(path, 1);
+  } else if (s->program_name[0]) {
+    if (s->content_flags) {
+      ErrorMsg("Saving to the default filename '%s'\n\tmay produce unintended results.", s->program_name);
+    } else {
+      char name[sizeof s->program_name];
+      snprintf(name, sizeof name, "%s", s->program_name);
+      SaveFile(name, 1);
+    }
+  } else {
+    ErrorMsg("No file name specified.");
+  }
+}
+
+void CmdScratch() {
+  bi_state* s = BIC;
+  ClearWorkspace();
+  FreeLoadsubFiles();
+  PrepareRun(0);
+  s->program_name[0] = '\0';
+}
+
+void CmdStep() {
+  bi_state* s = BIC;
+  if (WorkspaceEmpty()) {
+    ErrorMsg("Workspace empty.");
+    return;
+  }
+  s->content_flags |= 1;
+  if (PrepareRun(0) != 0) return;
+  ShowNext(&s->lines[0]);
+  s->single_step = 1;
+}
+
+void CmdEmptyLine() {
+  bi_state* s = BIC;
+  if (!s->single_step) return;
+  s->content_flags |= 1;
+  RunLoop();
+}
+
+}  // namespace bi

@@ -1,0 +1,82 @@
+// The script interpreter as the rest of the program sees it: one call runs a script session, and a
+// small host interface lets the application supply what the interpreter needs of the desktop
+// (abort checks, event discarding, the remote-access state, sleeping, processes, serial ports).
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+// A tagged value: the type code (see bi_type_name), the capacity or length of a text, the value
+// itself, and the bounds when it refers to an array.
+union bi_cell {
+  double d;
+  int32_t i;
+  void* p;
+  char* s;
+};
+
+struct bi_value {
+  int32_t type;
+  int32_t length;
+  bi_cell value;
+  int16_t dim1;
+  int16_t dim2;
+};
+
+// Value type codes of the plain values a session hands back.
+enum : int32_t { BI_NULL = 0, BI_REAL = 1, BI_INTEGER = 2, BI_STRING = 4 };
+
+// What the interpreter asks of its host. Every entry may be null; the interpreter then uses its
+// own default (noted beside each entry), so a session runs without any desktop at all.
+struct bi_host {
+  // Discard pending user events and clear the user-abort flag (default: the core's
+  // tb_flush_events, then the interpreter's own abort flag is cleared).
+  void (*flush_events)();
+  // Set the user-abort flag. Called from the console interrupt, so it must be async-signal-safe
+  // (default: sets the interpreter's own flag).
+  void (*request_abort)();
+  // User-abort check for the session's owner: 0 none, 1 abort flag set, 2 remote abort, other
+  // positive counts of abort events (default: 1 when the interpreter's flag is set, else the
+  // core's tb_check_abort).
+  int (*check_abort)(void* owner);
+  // Suspend the calling thread (default: nanosleep).
+  void (*sleep_ms)(int32_t ms);
+  // The remote-access server runs / is executing a client's command (default: neither).
+  int (*remote_access_running)();
+  int (*remote_command_executing)();
+  // Copy of each error message (at most 511 characters) while the remote-access server runs.
+  void (*set_script_error_text)(const char* text);
+  // Keep the main window painted while a remote command runs (default: nothing).
+  void (*keep_main_window_painted)();
+  // Start a command line as a process in a new console and wait for its exit code; show 0 asks
+  // for a minimised console (default: /bin/sh -c).
+  int (*spawn_wait)(const char* command, int show);
+  // The command processor for interactive shell escapes; an empty command asks for an
+  // interactive shell (default: system()).
+  int (*run_shell)(const char* command);
+  // Release a serial port handle, setting it to -1 on success; 0 or a library error number
+  // (default: close() of the descriptor).
+  int (*serial_close)(int32_t* port);
+};
+
+// Install the host (null restores every default). The table is copied.
+void bi_set_host(const bi_host* host);
+
+// The stream that receives the run trace of later sessions, or null for none.
+void bi_set_trace_stream(FILE* stream);
+FILE* bi_get_trace_stream();
+
+// The application the running session works for (null outside a session or from the desktop).
+void* bi_current_application();
+
+// Run one script session. owner becomes the current application; script_path (null or empty for
+// none) is loaded and, for a capturing non-interactive session, run; initial_options (8 bytes or
+// null) preset the option flags 0..7; output_text (512 bytes or null) receives the first captured
+// lines or the reason the capture file could not be made; result (or null) receives the stop
+// value, whose String text the caller then frees with dm_free. Answers 0 for success, 1 when the
+// capture file could not be made, the script could not be loaded, or the captured run failed.
+int32_t bi_run_session(void* owner, const char* script_path, int interactive, int capture,
+                       const uint8_t* initial_options, char* output_text, bi_value* result);
+
+// Name of a value type code ("Invalid" for a code outside the table) and its scalar type.
+const char* bi_type_name(int32_t code);
+int32_t bi_type_base(int32_t code);

@@ -1,0 +1,351 @@
+// The statement executor, error reporting with the script's handlers, and run control.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/timer.h"
+#include "script_fixture.h"
+
+namespace {
+
+using namespace bi;
+
+// Runs a program given as text and answers what it printed.
+std::string RunText(ScriptSession& session, const std::string& program) {
+  session.Feed(program);
+  session.Output();
+  RunProgram();
+  return session.Output();
+}
+
+// A host whose abort check answers from a script of answers and whose sleeps are recorded.
+struct TestHost {
+  static inline std::vector<int> answers;
+  static inline std::vector<int32_t> sleeps;
+  static inline int checks = 0;
+  TestHost() {
+    answers.clear();
+    sleeps.clear();
+    checks = 0;
+    bi_host host{};
+    host.check_abort = [](void*) {
+      int n = checks++;
+      return n < static_cast<int>(answers.size()) ? answers[static_cast<size_t>(n)] : 0;
+    };
+    host.sleep_ms = [](int32_t ms) { sleeps.push_back(ms); };
+    host.flush_events = [] {};
+    bi_set_host(&host);
+  }
+  ~TestHost() { bi_set_host(nullptr); }
+};
+
+TEST(Executor, BlockIfsMatchTheirOwnElseAndEndif) {
+  ScriptSession session;
+  EXPECT_EQ(RunText(session,
+                    "10 if 0 then\n"
+                    "20   if 1 then\n"
+                    "30     print \"inner then\"\n"
+                    "40   else\n"
+                    "50     print \"inner else\"\n"
+                    "60   endif\n"
+                    "70   if 1 then print \"one-line\"\n"
+                    "80 else\n"
+                    "90   print \"outer else\"\n"
+                    "100 endif\n"
+                    "110 if 1 then\n"
+                    "120   print \"then\"\n"
+                    "130 else\n"
+                    "140   print \"skipped\"\n"
+                    "150 endif\n"
+                    "160 if 0.5 then print \"half\" else print \"truncated to false\"\n"),
+            "outer else\nthen\ntruncated to false\n");
+  ScriptSession open;
+  EXPECT_EQ(RunText(open, "10 if 0 then\n20 print 1\n"),
+            "Error executing line 10\n   10\tif 0 then \n'if then' does not have an 'endif'.\n");
+}
+
+TEST(Executor, ForLoops) {
+  ScriptSession session;
+  EXPECT_EQ(RunText(session,
+                    "10 for i = 5 to 1\n20 print \"body\"\n30 next i\n"
+                    "40 for j% = 1 to 2 step 0.6\n50 print j%;\n60 next j%\n70 print\n"
+                    "80 for k = 1 to 0 step -0.5\n90 print k;\n100 next k\n"),
+            "12\n10.50");
+  // Leaving a loop by goto and entering it again 300 times starts it afresh each time.
+  ScriptSession again;
+  EXPECT_EQ(RunText(again, "1 n = 0\n2 for i = 1 to 3\n3 n = n + 1\n4 if n < 300 then 2\n5 next i\n6 print n\n"),
+            "302\n");
+}
+
+TEST(Executor, ForLimits) {
+  ScriptSession session;
+  std::string nested;
+  for (int k = 1; k <= 11; ++k) nested += std::to_string(k) + " for v" + std::to_string(k) + " = 1 to 2\n";
+  for (int k = 11; k >= 1; --k) nested += std::to_string(100 - k) + " next v" + std::to_string(k) + "\n";
+  std::string out = RunText(session, nested);
+  EXPECT_NE(out.find("'for' stack overflow: too many nested 'for' statements."), std::string::npos) << out;
+  ScriptSession other;
+  EXPECT_EQ(RunText(other, "10 for i = 1 to 2\n20 print i\n"),
+            "Error executing line 10\n   10\tfor i = 1 to 2\n'for i' has no corresp 'next i' statement.\n");
+  ScriptSession zero;
+  EXPECT_NE(RunText(zero, "10 for i = 1 to 2 step 0\n20 next i\n").find("'step' in 'for' statement is zero."),
+            std::string::npos);
+}
+
+TEST(Executor, GosubDepthIsBounded) {
+  ScriptSession session;
+  std::string out = RunText(session, "10 n = 0\n20 gosub 100\n30 end\n100 n = n + 1\n110 gosub 100\n");
+  EXPECT_NE(out.find("'gosub' stack overflow: more than 120 gosubs."), std::string::npos) << out;
+  EXPECT_EQ(FindVariable("n")->value.d, 120.0);
+  ScriptSession under;
+  EXPECT_EQ(RunText(under, "10 return\n"),
+            "Error executing line 10\n   10\treturn\n'gosub' stack underflow: too many 'return' statements.\n");
+}
+
+TEST(Executor, OnGotoAndGosub) {
+  ScriptSession session;
+  session.Feed("10 on k goto 100, 200\n20 end\n100 print \"one\"\n110 end\n200 print \"two\"\n");
+  session.Do("k = 2");
+  EXPECT_EQ(session.Do("goto 10"), "two\n");
+  session.Do("k = 0");
+  EXPECT_EQ(session.Do("goto 10"), "Error executing line 10\n   10\ton k goto 100, 200\n'on N go' value < 0, N = 0.\n");
+  session.Do("k = 3");
+  EXPECT_NE(session.Do("goto 10").find("'on N go' value out of range, N = 3."), std::string::npos);
+  ScriptSession calls;
+  EXPECT_EQ(RunText(calls, "10 k = 2\n20 on k gosub a, b\n30 print \"back\"\n40 end\n50 a: print \"a\"\n60 return\n"
+                           "70 b: print \"b\"\n80 return\n"),
+            "b\nback\n");
+  EXPECT_EQ(RunText(calls, "10 goto 999\n"),
+            "Error executing line 10\n   10\tgoto 999\nLine number 999 does not exist.\n");
+}
+
+TEST(Executor, DataReadAndRestore) {
+  ScriptSession session;
+  EXPECT_EQ(RunText(session,
+                    "10 data 3*7, \"t\\tx\"\n20 read a, b, c, d$\n30 print a; b; c; d$\n"
+                    "40 restore\n50 read e, f, g, h$, i\n60 print e; f; g; h$; i\n70 data -2.5\n80 read j\n"),
+            "777t\tx\n777t\tx-2.5\nError executing line 80\n   80\tread j\nNo more data to read.\n");
+  EXPECT_EQ(session.state()->last_error_number, 102);
+  // Running out of data can be caught.
+  ScriptSession caught;
+  EXPECT_EQ(RunText(caught, "10 on error goto 100\n20 read x\n30 end\n100 print errn\n"), "102\n");
+  ScriptSession kinds;
+  EXPECT_EQ(RunText(kinds, "10 data \"x\"\n20 read n\n"),
+            "Error executing line 20\n   20\tread n\nRead String when expecting number.\n");
+  ScriptSession hex;
+  EXPECT_EQ(RunText(hex, "10 data 0x10\n20 read n\n"),
+            "Basic interpreter error executing line 20\n   20\tread n\nBad op <hexint> in data list.\n");
+}
+
+TEST(Executor, Assignments) {
+  ScriptSession session;
+  RunText(session, "10 i% = 2.9\n20 j% = -2.9\n30 dim s$[3]\n40 s$ = \"abcdef\"\n50 t$ = s$ & s$\n");
+  EXPECT_EQ(FindVariable("i%")->value.i, 2);
+  EXPECT_EQ(FindVariable("j%")->value.i, -2);
+  EXPECT_STREQ(FindVariable("s$")->value.s, "abc");
+  EXPECT_STREQ(FindVariable("t$")->value.s, "abcabc");
+  // References to the application's storage: a Char element keeps the low 8 bits.
+  int8_t c = 0;
+  uint16_t u = 0;
+  bi_value ref{T_CHAR_PTR, 0, {}, 0, 0};
+  ref.value.p = &c;
+  bi_value v{T_REAL, 0, {}, 0, 0};
+  v.value.d = 300.7;
+  StoreNumber(ref, v);
+  EXPECT_EQ(c, 44);
+  ref.type = T_USHORT_PTR;
+  ref.value.p = &u;
+  v.value.d = -1;
+  StoreNumber(ref, v);
+  EXPECT_EQ(u, 65535);
+  EXPECT_EQ(RunText(session, "60 lbl: x = 1\n70 lbl = 2\n"),
+            "Error executing line 70\n   70\tlbl = 2\nCannot have LineNum 'lbl' here.\n");
+}
+
+TEST(Executor, StopValues) {
+  ScriptSession session;
+  RunText(session, "10 stop 3\n");
+  EXPECT_EQ(session.state()->stop_value.type, T_REAL);
+  EXPECT_EQ(session.state()->stop_value.value.d, 3.0);
+  RunText(session, "10 x$ = \"done\"\n20 stop x$\n");
+  ASSERT_EQ(session.state()->stop_value.type, T_STRING);
+  EXPECT_STREQ(session.state()->stop_value.value.s, "done");
+  session.Do("stop");
+  EXPECT_STREQ(session.state()->stop_value.value.s, "done");
+}
+
+TEST(Executor, WaitSleepsBySecondsAndChecksForAborts) {
+  TestHost host;
+  ScriptSession session;
+  session.Do("wait 2.5");
+  EXPECT_EQ(TestHost::sleeps, (std::vector<int32_t>{1000, 1000, 500}));
+  TestHost::sleeps.clear();
+  session.Do("wait 0");
+  session.Do("wait -3");
+  EXPECT_TRUE(TestHost::sleeps.empty());
+  TestHost::answers = std::vector<int>(TestHost::checks + 2, 0);
+  TestHost::answers.push_back(1);
+  EXPECT_EQ(session.Do("wait 5"), "Error:\nProcessing aborted.\n");
+  EXPECT_EQ(TestHost::sleeps.size(), 1u);
+}
+
+TEST(Executor, UserAbortsAndTheirErrorNumbers) {
+  TestHost host;
+  ScriptSession session;
+  TestHost::answers = {0, 0, 1};
+  EXPECT_EQ(RunText(session, "10 on error goto 100\n20 x = 1\n30 x = 2\n40 end\n100 print \"caught\"; errn\n"),
+            "caught200\n");
+  TestHost::checks = 0;
+  TestHost::answers = {0, 0, 2};
+  EXPECT_EQ(RunText(session, ""), "Error executing line 30\n   30\tx = 2\nProcessing aborted.\n");
+}
+
+TEST(Executor, OptionsAndRandomNumbers) {
+  ScriptSession session;
+  session.Do("option \"C+D-F2X\"");
+  EXPECT_EQ(Option('C'), 1);
+  EXPECT_EQ(Option('D'), 0);
+  EXPECT_EQ(Option('F'), 2);
+  EXPECT_EQ(Option('X'), 1);
+  session.Do("option \"C-F0X-\"");
+  session.Do("randomize 7");
+  std::string out = session.Do("print rnd; \" \"; rnd");
+  u_srand(7);
+  double first = u_rand15() / 32767.0;
+  double second = u_rand15() / 32767.0;
+  char expected[64];
+  snprintf(expected, sizeof expected, "%g %g\n", first, second);
+  EXPECT_EQ(out, expected);
+}
+
+TEST(Executor, OutputFormatsAreCheckedBeforeUse) {
+  ScriptSession session;
+  session.Do("ofmtr(\"%.3f\")");
+  session.Do("ofmti(\"<%5d>\")");
+  // Number constants are Reals; an integer division gives an Integer.
+  EXPECT_EQ(session.Do("print 2.5; 7; 7 DIV 1"), "2.5007.000<    7>\n");
+  const char* refused[] = {"%s", "%n", "%d %d", "%*d", "%f%%%f", "x", "%.1234f", "%Lf"};
+  for (const char* format : refused) {
+    EXPECT_EQ(session.Do(std::string("ofmtr(\"") + format + "\")"),
+              "Error:\nInvalid argument to function 'ofmtr'.\n")
+        << format;
+  }
+  EXPECT_EQ(session.Do("ofmti(\"%f\")"), "Error:\nInvalid argument to function 'ofmti'.\n");
+  EXPECT_EQ(session.Do("print 2.5"), "2.500\n");
+  session.Do("ofmtr(\"\")");
+  EXPECT_EQ(session.Do("print 2.5, 3 DIV 1"), "2.5           <    3>\n");
+}
+
+TEST(Executor, PrintZonesAndSeparators) {
+  ScriptSession session;
+  EXPECT_EQ(session.Do("print 1; 2"), "12\n");
+  EXPECT_EQ(session.Do("print 1, 2"), "1             2\n");
+  EXPECT_EQ(session.Do("print \"abcdefghijklm\", \"abcdefghijklmn\", \"\", 1"),
+            "abcdefghijklm abcdefghijklmn   1\n");
+  EXPECT_EQ(session.Do("print 1;"), "1");
+  EXPECT_EQ(session.Do("print"), "\n");
+  std::string long_text(70, 'x');
+  EXPECT_EQ(session.Do("print \"" + long_text + "\"; \"yyyyyyyyyyyyy\""), long_text + "\nyyyyyyyyyyyyy\n");
+}
+
+TEST(ErrorReporting, HandlersCatchWhatTheyMay) {
+  ScriptSession session;
+  // A goto handler: nothing is printed and the error can be read back.
+  EXPECT_EQ(RunText(session, "10 on error goto 500\n20 x = 1/0\n30 end\n500 print errn; \" \"; errln; \" \"; errm$\n"),
+            "101 20 Attempt to divide by zero.\n");
+  // A gosub handler returning runs the failed line again; error return skips it.
+  ScriptSession retry;
+  EXPECT_EQ(RunText(retry,
+                    "10 d = 0\n20 on error gosub 500\n30 x = 1/d\n40 print \"x =\"; x\n50 end\n"
+                    "500 print \"fixing\"\n510 d = 4\n520 return\n"),
+            "fixing\nx =0.25\n");
+  ScriptSession skip;
+  EXPECT_EQ(RunText(skip,
+                    "10 on error gosub 500\n20 x = 1/0\n30 print \"after\"\n40 end\n500 print \"handler\"\n510 error return\n"),
+            "handler\nafter\n");
+  // A second error while recovering stops with both messages.
+  ScriptSession twice;
+  EXPECT_EQ(RunText(twice, "10 on error gosub 500\n20 x = 1/0\n30 end\n500 y = 2^0.5^-0 / 0\n"),
+            "Error during error recovery!\nPrevious: Error, line 20: Attempt to divide by zero.\nNew     : "
+            "Error executing line 500\n  500\ty = 2^0.5^-0/0\nAttempt to divide by zero.\n");
+  // Errors numbered 1004 are never caught.
+  ScriptSession fatal;
+  EXPECT_EQ(RunText(fatal, "10 on error goto 500\n20 x = 1 +\n30 end\n500 print \"no\"\n").substr(0, 24),
+            "Error executing line 20\n");
+}
+
+TEST(ErrorReporting, ScriptErrorStatements) {
+  ScriptSession session;
+  EXPECT_EQ(RunText(session, "10 error \"custom failure\"\n20 print \"not reached\"\n"), "custom failure");
+  EXPECT_EQ(session.state()->last_error_number, 118);
+  EXPECT_TRUE(session.state()->ended_by_error);
+  ScriptSession caught;
+  EXPECT_EQ(RunText(caught, "10 on error goto 100\n20 error \"x\"\n30 end\n100 print errn\n"), "118\n");
+}
+
+TEST(ErrorReporting, PromptErrorsLeaveTheLastErrorAlone) {
+  ScriptSession session;
+  RunText(session, "10 x = 1/0\n");
+  EXPECT_EQ(session.Do("y = 1/0"), "Error:\nAttempt to divide by zero.\n");
+  EXPECT_EQ(session.state()->last_error_line, 10);
+  EXPECT_STREQ(session.state()->last_error_text, "Attempt to divide by zero.");
+  EXPECT_STREQ(OpName(80), "");
+}
+
+TEST(RunControl, BreakpointsStepsAndContinue) {
+  ScriptSession session;
+  session.Feed("10 print \"a\"\n20 print \"b\"\n30 end\n40 print \"never\"\n");
+  session.Output();
+  session.Feed("break 20\nrun\n", -1);
+  EXPECT_EQ(session.Output(), "a\nBREAK\nNext statement:\n   20\tprint \"b\"\n");
+  session.Feed("continue\n", -1);
+  EXPECT_EQ(session.Output(), "b\nNext statement:\n   30\tend\n");
+  session.Feed("continue\n", -1);
+  EXPECT_EQ(session.Output(), "STOP\n");
+  session.Feed("continue\n", -1);
+  EXPECT_EQ(session.Output(), "continue\n\nError: Not in single-step mode.\n");
+  session.Feed("break 0\nrun\n", -1);
+  EXPECT_EQ(session.Output(), "a\nb\n");
+  session.Feed("step\n\n\n", -1);
+  EXPECT_EQ(session.Output(), "Next statement:\n   10\tprint \"a\"\na\nNext statement:\n   20\tprint \"b\"\nb\n"
+                              "Next statement:\n   30\tend\n");
+}
+
+TEST(RunControl, StatementsTypedAtThePrompt) {
+  ScriptSession session;
+  session.Feed("10 print \"main\"\n20 end\n100 print \"sub\"; x\n110 return\n");
+  session.Do("x = 5");
+  EXPECT_EQ(session.Do("gosub 100"), "sub5\n");
+  EXPECT_EQ(session.Do("goto 10"), "main\n");
+  EXPECT_EQ(session.Do("for i = 1 to 2"),
+            "for i = 1 to 2\n\nError: That statement can only be executed in a program.\n");
+  EXPECT_EQ(session.Do("print x"), "5\n");
+}
+
+TEST(RunControl, StatementCountAndTrace) {
+  ScriptSession session;
+  session.Feed("10 ! remark\n20 lbl:\n30 x = 1\n40 y = 2\n50 end\n60 z = 3\n");
+  session.Do("option \"C\"");
+  testing::internal::CaptureStderr();
+  RunProgram();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "\n5 statements executed\n");
+  session.Do("option \"C-\"");
+
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* trace = open_memstream(&text, &size);
+  bi_set_trace_stream(trace);
+  session.Feed("30 x = 1/0\n");
+  RunProgram();
+  bi_set_trace_stream(nullptr);
+  fclose(trace);
+  std::string traced(text, size);
+  free(text);
+  EXPECT_NE(traced.find(" Begin TessaScript ===\n00-000001\t! remark\n"), std::string::npos) << traced;
+  EXPECT_NE(traced.find("-000001\tx = 1/0\nERROR WITHOUT RECOVERY\n=== "), std::string::npos) << traced;
+  EXPECT_TRUE(session.state()->ended_by_error);
+}
+
+}  // namespace

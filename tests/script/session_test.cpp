@@ -1,0 +1,194 @@
+// Whole sessions through bi_run_session: status, captured output and stop value, nesting,
+// limits and allocation failures.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "core/hooks.h"
+#include "script/session.h"
+#include "support/counting_alloc.h"
+
+namespace {
+
+std::string Data(const char* name) { return std::string(TS_TEST_DATA) + "/script/" + name; }
+
+struct Outcome {
+  int32_t status;
+  std::string output;
+  bi_value stop;
+};
+
+Outcome RunScript(const std::string& path, void* owner = nullptr) {
+  Outcome r{};
+  char text[512];
+  r.status = bi_run_session(owner, path.c_str(), 0, 1, nullptr, text, &r.stop);
+  r.output = text;
+  return r;
+}
+
+void FreeStop(bi_value& v) {
+  if (v.type == BI_STRING) dm_free(v.value.s);
+  v = bi_value{};
+}
+
+struct HostScope {
+  explicit HostScope(const bi_host& host) { bi_set_host(&host); }
+  ~HostScope() { bi_set_host(nullptr); }
+};
+
+TEST(Session, ControlStatementsRunToTheirStopValue) {
+  Outcome r = RunScript(Data("control.scr"));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output,
+            "sum15\n"
+            "block if taken\n"
+            "small\n"
+            "second\n"
+            "1.5 1.5 1.5 txt\n"
+            "again 1.5\n"
+            "recovered 101 240\n"
+            "handler 101\n"
+            "after error return\n"
+            "done\n");
+  EXPECT_EQ(r.stop.type, BI_REAL);
+  EXPECT_EQ(r.stop.value.d, 30.0);
+}
+
+TEST(Session, CapturedOutputIsTheFirstTenLinesInEightyColumns) {
+  Outcome r = RunScript(Data("twelve.scr"));
+  EXPECT_EQ(r.status, 0);
+  std::string expected;
+  for (int i = 1; i <= 10; ++i) expected += "line" + std::to_string(i) + "\n";
+  EXPECT_EQ(r.output, expected);
+  r = RunScript(Data("wide.scr"));
+  EXPECT_EQ(r.output, "a       b\n" + std::string(80, 'x') + "\n");
+}
+
+TEST(Session, StringStopValuesBelongToTheCaller) {
+  Outcome r = RunScript(Data("stop_string.scr"));
+  ASSERT_EQ(r.stop.type, BI_STRING);
+  EXPECT_STREQ(r.stop.value.s, "text!");
+  FreeStop(r.stop);
+  char text[512];
+  EXPECT_EQ(bi_run_session(nullptr, Data("stop_string.scr").c_str(), 0, 1, nullptr, text, nullptr), 0);
+}
+
+TEST(Session, FailuresGiveStatusOneWithTheReport) {
+  Outcome r = RunScript(Data("parse_error.scr"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output, "20 print x y\n-----------^--- parse error\n");
+  r = RunScript(Data("runtime_error.scr"));
+  EXPECT_EQ(r.status, 1);
+  // Captured lines have their tabs expanded.
+  EXPECT_EQ(r.output, "before\nError executing line 20\n   20   x = 1/0\nAttempt to divide by zero.\n");
+  r = RunScript(Data("missing.scr"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output, "Error: Cannot open file '" + Data("missing.scr") + "'\n");
+  r = RunScript("");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output, "");
+}
+
+TEST(Session, CaptureFileThatCannotBeMade) {
+  const char* old = getenv("TMPDIR");
+  std::string saved = old ? old : "";
+  setenv("TMPDIR", "/nonexistent-dir", 1);
+  Outcome r = RunScript(Data("control.scr"));
+  if (old) {
+    setenv("TMPDIR", saved.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output.rfind("Cannot create temporary file /nonexistent-dir/TQS_", 0), 0u) << r.output;
+}
+
+// A host whose abort check runs a nested session once, as the runscript built-in does.
+struct Nesting {
+  static inline int calls = 0;
+  static inline void* app_seen = nullptr;
+  static inline Outcome inner{};
+  static int CheckAbort(void*) {
+    if (++calls == 2) {
+      app_seen = bi_current_application();
+      inner = RunScript(Data("inner.scr"), &inner);
+    }
+    return 0;
+  }
+};
+
+TEST(Session, NestedSessionsLeaveTheOuterOneAsItWas) {
+  bi_host host{};
+  host.check_abort = Nesting::CheckAbort;
+  HostScope scope(host);
+  int owner = 0;
+  Outcome outer = RunScript(Data("outer.scr"), &owner);
+  EXPECT_EQ(Nesting::app_seen, &owner);
+  EXPECT_EQ(Nesting::inner.status, 0);
+  EXPECT_EQ(Nesting::inner.output, "inner\n");
+  EXPECT_STREQ(Nesting::inner.stop.value.s, "inner done");
+  FreeStop(Nesting::inner.stop);
+  EXPECT_EQ(outer.status, 0);
+  EXPECT_EQ(outer.output, "56\n");
+  EXPECT_EQ(bi_current_application(), nullptr);
+}
+
+// A host that nests sessions without end, as a script that runs itself would.
+struct Recursion {
+  static inline int depth = 0;
+  static inline int deepest = 0;
+  static inline std::string refusal;
+  static inline int total = 0;
+  static int CheckAbort(void*) {
+    if (++total > 200) return 0;  // every statement checks; a few hundred nested runs suffice
+    int here = ++depth;
+    if (here > deepest) deepest = here;
+    Outcome r = RunScript(Data("outer.scr"));
+    if (r.status == 1 && refusal.empty()) refusal = r.output;
+    depth--;
+    return 0;
+  }
+};
+
+TEST(Session, SelfNestingEndsInAnErrorNotAStackOverflow) {
+  bi_host host{};
+  host.check_abort = Recursion::CheckAbort;
+  HostScope scope(host);
+  Outcome r = RunScript(Data("outer.scr"));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(Recursion::refusal, "Script sessions nested too deeply");
+  EXPECT_EQ(Recursion::deepest, 16);  // the outer session and 15 nested ones; the 17th is refused
+}
+
+TEST(Session, RemoteClientsGetTheErrorText) {
+  static std::string copied;
+  bi_host host{};
+  host.remote_access_running = [] { return 1; };
+  host.set_script_error_text = [](const char* text) { copied = text; };
+  HostScope scope(host);
+  RunScript(Data("runtime_error.scr"));
+  EXPECT_EQ(copied, "Attempt to divide by zero.");
+}
+
+TEST(Session, AllocationFailureIsAnErrorNeverAnExit) {
+  size_t needed;
+  {
+    CountingAllocator counting;
+    Outcome r = RunScript(Data("control.scr"));
+    ASSERT_EQ(r.status, 0);
+    needed = counting.allocations();
+  }
+  for (size_t n = 0; n < needed; ++n) {
+    CountingAllocator counting;
+    counting.fail_after(static_cast<long>(n));
+    Outcome r = RunScript(Data("control.scr"));
+    EXPECT_TRUE(r.status == 0 || r.status == 1) << n;
+    if (r.status == 0) {
+      EXPECT_EQ(r.stop.value.d, 30.0) << n;
+    }
+    EXPECT_EQ(counting.live_blocks(), 0u) << "after failing allocation " << n;
+  }
+}
+
+}  // namespace
