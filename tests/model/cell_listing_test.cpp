@@ -259,6 +259,31 @@ TEST(CellArchive, AMissingPathIsLoggedAndStopsTheEngagement) {
   master->deleteConfig();
 }
 
+TEST(CellArchive, ADamagedPathInAFileIsReportedAndNotEngaged) {
+  CellTree t;
+  auto* saved = rt::make<NumVwCfg>();
+  saved->clientPathNameSTR("APP/D_PV");
+  std::string text = rt::archive_text(saved);
+  saved->free();
+  text.replace(text.find("APP/D_PV"), 8, "APP/Q_BA");  // damaged in the file
+  rt::ReadResult r = rt::archive_read_bytes(text);
+  ASSERT_NE(r.root, nullptr) << r.error;
+  auto* item = static_cast<Config*>(r.root);
+  Config* master = Config::createInterfaceFor(StdVwCfg::staticClass(), t.app, nullptr);
+  master->masterConfig(master);
+  master->addFrontConfig(item);
+  item->masterConfig(master);
+  RtErrors errors;
+  CapturePrintf printed;
+  EXPECT_EQ(master->engageClientsAll(), 0);
+  EXPECT_EQ(item->client(), nullptr);
+  EXPECT_EQ(errors.count(), 0u);
+  EXPECT_NE(printed.text().find("unknown key"), std::string::npos);
+  EXPECT_NE(printed.text().find("NumVwCfg cannot find this path:\n\t\tAPP/Q_BA\n"), std::string::npos);
+  master->disengageClientsAll();
+  master->deleteConfig();
+}
+
 TEST(CellArchive, ConfigurationTreeAndGeometry) {
   RtErrors errors;
   auto* back = rt::make<Config>();

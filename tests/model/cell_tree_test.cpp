@@ -77,10 +77,11 @@ TEST(CellTree, AnUnknownKeyIsReportedAndAnswersNil) {
   RtErrors errors;
   CapturePrintf printed;
   EXPECT_EQ(t.app->lookupCell("APP/X_BAD/D_PV"), nullptr);
-  ASSERT_EQ(errors.count(), 1u);
-  EXPECT_NE(errors.last().find("unknown key"), std::string::npos);
-  EXPECT_NE(errors.last().find("Method: |lookupCell:|"), std::string::npos);
-  EXPECT_EQ(printed.text(), "X_BAD/D_PV\n");
+  EXPECT_EQ(t.app->lookupCell("APP/D_PV/"), nullptr);
+  EXPECT_EQ(errors.count(), 0u);  // reported, but not as an error that ends the program
+  EXPECT_EQ(printed.text(),
+            "X_BAD/D_PV\nClass : |App|\nMethod: |lookupCell:|\nunknown key\n"
+            "\nClass : |ResultCell|\nMethod: |lookupCell:|\nunknown key\n");
 }
 
 TEST(CellTree, LookupByLabelPathIsCaseBlindAndIgnoresBlanksColonsAndSlashes) {

@@ -254,9 +254,10 @@ rt::Object* DataCell::lookupCell(const char* path) {
     case 'D': list = children_; break;
     case 'P': list = parameters_; break;
     default:
-      // A damaged path is reported and answers nil.
+      // Paths come from files: a damaged one is reported on the diagnostic printer and answers
+      // nil, so that the caller decides (an error report would end the program).
       tb_printf("%s\n", rest);
-      error(rt::sel<"lookupCell:">, "unknown key");
+      tb_printf("Class : |%s|\nMethod: |lookupCell:|\nunknown key\n", name());
       return nullptr;
   }
   if (!list) return nullptr;
