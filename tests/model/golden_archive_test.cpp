@@ -1,29 +1,13 @@
-// The archive lines the system's files are made of, byte for byte. This program declares
-// stand-ins for the parameter cell and the polygon with their real names and fields; when those
-// classes exist in the object layer, this test links them instead.
+// The archive lines the system's files are made of, byte for byte. The parameter cell is the
+// object layer's own; this program declares a stand-in for the polygon with its real name and
+// fields, and links the real class instead when it exists.
 #include <gtest/gtest.h>
 
+#include "model/cells/param_cell.h"
 #include "model/runtime/ascii_filer.h"
 #include "model/runtime/char_string.h"
 #include "model/runtime/class_def.h"
 #include "model/runtime/ord_cltn.h"
-
-class ParamCell : public rt::Object {
-  TS_OBJECT(ParamCell)
- public:
-  bool sharable() const override { return true; }
-  ParamCell* parent_ = nullptr;
-  rt::OrdCltn* children_ = nullptr;
-  rt::CharString* label_ = nullptr;
-  rt::CharString* ident_ = nullptr;
-  rt::CharString* pathName_ = nullptr;
-  int32_t readOnly_ = 0;
-  int32_t valid_ = 0;
-  int32_t invalidWhenFiled_ = 0;
-  int8_t menuKey_ = 2;
-};
-TS_CLASS(ParamCell, rt::Object, "#SS@@@@@iiic", rt::Archivable::yes,
-         TS_FIELDS(parent_, children_, label_, ident_, pathName_, readOnly_, valid_, invalidWhenFiled_, menuKey_));
 
 class PolyGon : public rt::Object {
   TS_OBJECT(PolyGon)
@@ -42,26 +26,27 @@ const char kParamCellFile[] =
 }
 
 TEST(GoldenArchive, APlainParameterCellWithItsThreeTexts) {
+  auto* app = rt::make<ParamCell>();
+  app->identSTR("APP");
   auto* cell = rt::make<ParamCell>();
-  cell->label_ = rt::make<rt::CharString>("Comment");
-  cell->ident_ = rt::make<rt::CharString>("P_COMMENT");
-  cell->pathName_ = rt::make<rt::CharString>("APP/P_COMMENT");
+  cell->labelSTR("Comment")->identSTR("P_COMMENT");
+  app->addChild(cell);
+  // The archive carries the cell without its tree links.
   EXPECT_EQ(rt::archive_text(cell), kParamCellFile);
+  EXPECT_EQ(cell->parent(), app);
 
   rt::ReadResult r = rt::archive_read_bytes(kParamCellFile);
   ASSERT_NE(r.root, nullptr) << r.error;
   ASSERT_TRUE(r.root->is<ParamCell>());
   auto* back = static_cast<ParamCell*>(r.root);
-  EXPECT_STREQ(back->ident_->str(), "P_COMMENT");
-  EXPECT_STREQ(back->pathName_->str(), "APP/P_COMMENT");
-  EXPECT_EQ(back->menuKey_, 2);
+  EXPECT_STREQ(back->identSTR(), "P_COMMENT");
+  EXPECT_STREQ(back->pathName()->str(), "APP/P_COMMENT");
+  EXPECT_EQ(back->menuKey(), 2);
+  EXPECT_EQ(back->parent(), nullptr);
   EXPECT_EQ(rt::archive_text(back), kParamCellFile);
-  for (ParamCell* c : {cell, back}) {
-    c->label_->free();
-    c->ident_->free();
-    c->pathName_->free();
-    c->free();
-  }
+  back->free();
+  app->freeChildren();
+  app->free();
 }
 
 TEST(GoldenArchive, TheOldPolygonNameReadsAsPolyGon) {

@@ -6,10 +6,13 @@
 TEST(ModelRegistration, EveryClassOfTheFolderResolvesByName) {
   ASSERT_TRUE(rt::freeze_classes());
   for (const char* name : {"Object", "DepObject", "SharObject", "Array", "IdArray", "IntArray", "OrdCltn",
-                           "IntOrdCltn", "CharString", "AsciiFiler", "ObjGraph"}) {
+                           "IntOrdCltn", "CharString", "AsciiFiler", "ObjGraph", "ParamCell", "DataCell", "DataSet",
+                           "Config", "DataTreeDumper", "DatamatExporter"}) {
     const rt::Class* c = rt::class_named(name);
     ASSERT_NE(c, nullptr) << name;
   }
   EXPECT_TRUE(rt::class_named("IdArray")->archivable());
   EXPECT_FALSE(rt::class_named("AsciiFiler")->archivable());
+  EXPECT_TRUE(rt::class_named("DataSet")->isSubclassOf(rt::class_named("DataCell")));
+  EXPECT_TRUE(rt::class_named("Config")->archivable());
 }

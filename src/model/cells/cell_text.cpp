@@ -1,0 +1,63 @@
+#include "model/cells/cell_text.h"
+
+#include <cstring>
+
+#include "model/runtime/char_string.h"
+#include "model/runtime/ord_cltn.h"
+
+namespace cells {
+
+std::string level_prefix(int32_t level) {
+  if (level <= 1) return std::string();
+  return std::string(static_cast<size_t>(level - 1), '\\') + " ";
+}
+
+std::string trimmed(const char* text) {
+  if (!text) return std::string();
+  const char* b = text;
+  while (*b == ' ' || *b == '\t' || *b == '\n') ++b;
+  const char* e = b + strlen(b);
+  while (e > b && (e[-1] == ' ' || e[-1] == '\t' || e[-1] == '\n')) --e;
+  return std::string(b, static_cast<size_t>(e - b));
+}
+
+void add_line(rt::OrdCltn* list, const std::string& text) { list->add(rt::make<rt::CharString>(text.c_str())); }
+
+void free_lines(rt::OrdCltn* list) {
+  if (!list) return;
+  list->freeContents();
+  list->free();
+}
+
+bool custom_number(const char* ident, int32_t* number) {
+  *number = 0;
+  const char* us = ident ? strrchr(ident, '_') : nullptr;
+  if (!us || us[1] < '0' || us[1] > '9') return false;
+  int64_t n = 0;
+  for (const char* p = us + 1; *p >= '0' && *p <= '9'; ++p) {
+    n = n * 10 + (*p - '0');
+    if (n > INT32_MAX) n = INT32_MAX;
+  }
+  *number = static_cast<int32_t>(n);
+  return true;
+}
+
+namespace {
+int exact_match(const char* a, const char* b) { return strcmp(a ? a : "", b ? b : "") == 0; }
+LabelsMatchFn g_match = &exact_match;
+}  // namespace
+
+void set_labels_match(LabelsMatchFn fn) { g_match = fn ? fn : &exact_match; }
+int labels_match(const char* a, const char* b) { return g_match(a, b); }
+
+std::string text_of(rt::Object* o, const char* op) {
+  if (!o) return std::string();
+  rt::Sel s = rt::intern(op);
+  if (!o->respondsTo(s)) return std::string();
+  rt::Value v = o->perform(s);
+  if (v.str()) return v.str();
+  if (auto* t = v.as<rt::CharString>()) return t->str();
+  return std::string();
+}
+
+}  // namespace cells

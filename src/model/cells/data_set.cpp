@@ -1,0 +1,329 @@
+#include "model/cells/data_set.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/map_clone.h"
+#include "core/matrix_resize.h"
+#include "core/record_alloc.h"
+#include "files/ascii_file.h"
+#include "files/cvg_file.h"
+#include "files/data_file.h"
+#include "files/sdf_file.h"
+#include "files/xyz_file.h"
+#include "files/zemax_grid_file.h"
+#include "model/cells/cell_text.h"
+#include "model/cells/param_cell.h"
+#include "model/cells/startup_stand_ins.h"
+#include "model/runtime/class_def.h"
+
+TS_CLASS(DataSet, DataCell, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::yes,
+         TS_FIELDS(lastPath_, dfAttrSel_, acDataSel_, acDataValidSel_),
+         TS_OP("menuCltn:selector:receiver:", menuCltnSelectorReceiver),
+         TS_OP("menuCltnWithSelector:receiver:fromList:", menuCltnWithSelectorReceiverFromList),
+         TS_OP("actuatorMenuCltnWithSelector:receiver:", actuatorMenuCltnWithSelectorReceiver),
+         TS_OP("paramMenuCltnWithSelector:receiver:", paramMenuCltnWithSelectorReceiver),
+         TS_OP("attribMenuCltnWithSelector:receiver:", attribMenuCltnWithSelectorReceiver),
+         TS_OP("dfAttrSelector:", dfAttrSelector), TS_OP("acDataSelector:", acDataSelector),
+         TS_OP("acDataValidSelector:", acDataValidSelector), TS_OP("dfattrPtr", dfattrRecord),
+         TS_OP("acmatPtr", acmatRecord), TS_OP("acDataValid", acDataValid), TS_OP("anyDataToSave", anyDataToSave),
+         TS_OP("saveData", saveData), TS_OP("saveDataTo:", saveDataTo), TS_OP("saveDataTo:as:with:", saveDataToAsWith),
+         TS_OP("loadData", loadData), TS_OP("loadDataFrom:", loadDataFrom),
+         TS_OP("setLastDataFilePath:", setLastDataFilePath), TS_OP("setLastDataFilePathSTR:", setLastDataFilePathSTR),
+         TS_OP("getLastDataFilePath", getLastDataFilePath));
+
+DataSet::DataSet() { menuKey(1); }
+
+// ---- menus
+
+rt::Object* DataSet::menuWithSelectorReceiver(rt::Sel op, rt::Object* receiver) {
+  rt::Object* entry = DataCell::menuWithSelectorReceiver(op, receiver);
+  if (!entry || !children()) return entry;
+  for (uint32_t i = 0; i < children()->size(); ++i) {
+    rt::Object* c = children()->at(static_cast<int>(i));
+    if (!c->isKindOf(staticClass())) continue;
+    if (rt::Object* sub = static_cast<DataSet*>(c)->menuWithSelectorReceiver(op, receiver))
+      entry->perform(rt::sel<"append:">, sub);
+  }
+  return entry;
+}
+
+rt::OrdCltn* DataSet::menuCltnSelectorReceiver(int32_t key, rt::Sel op, rt::Object* receiver) {
+  rt::OrdCltn* out = nullptr;
+  for (uint32_t i = 0; children() && i < children()->size(); ++i) {
+    auto* c = static_cast<DataCell*>(children()->at(static_cast<int>(i)));
+    if (c->isKindOf(staticClass()) || c->menuKey() != key) continue;
+    if (rt::Object* e = c->menuWithSelectorReceiver(op, receiver)) {
+      if (!out) out = rt::make<rt::OrdCltn>();
+      out->add(e);
+    }
+  }
+  return out;
+}
+
+rt::OrdCltn* DataSet::menuCltnWithSelectorReceiverFromList(rt::Sel op, rt::Object* receiver, rt::OrdCltn* list) {
+  rt::OrdCltn* out = nullptr;
+  for (uint32_t i = 0; list && i < list->size(); ++i) {
+    rt::Object* m = list->at(static_cast<int>(i));
+    if (m->respondsTo(rt::sel<"menuKey">) && m->perform(rt::sel<"menuKey">).integer() == 0) continue;
+    if (!m->respondsTo(rt::sel<"menuWithSelector:receiver:">)) continue;
+    if (rt::Object* e = m->perform(rt::sel<"menuWithSelector:receiver:">, op, receiver).obj()) {
+      if (!out) out = rt::make<rt::OrdCltn>();
+      out->add(e);
+    }
+  }
+  return out;
+}
+
+rt::OrdCltn* DataSet::actuatorMenuCltnWithSelectorReceiver(rt::Sel op, rt::Object* receiver) {
+  return menuCltnWithSelectorReceiverFromList(op, receiver, actuators());
+}
+rt::OrdCltn* DataSet::paramMenuCltnWithSelectorReceiver(rt::Sel op, rt::Object* receiver) {
+  return menuCltnWithSelectorReceiverFromList(op, receiver, parameters());
+}
+rt::OrdCltn* DataSet::attribMenuCltnWithSelectorReceiver(rt::Sel op, rt::Object* receiver) {
+  return menuCltnWithSelectorReceiverFromList(op, receiver, attributes());
+}
+
+// ---- records
+
+DataSet* DataSet::dfAttrSelector(rt::Sel s) {
+  dfAttrSel_ = s;
+  return this;
+}
+DataSet* DataSet::acDataSelector(rt::Sel s) {
+  acDataSel_ = s;
+  return this;
+}
+DataSet* DataSet::acDataValidSelector(rt::Sel s) {
+  acDataValidSel_ = s;
+  return this;
+}
+
+namespace {
+rt::Value ask(rt::Object* o, rt::Sel op) {
+  if (!o || !op || !o->respondsTo(op)) return rt::Value();
+  return o->perform(op);
+}
+}  // namespace
+
+dfAttr* DataSet::dfattrPtr() {
+  if (dfAttrSel_) return static_cast<dfAttr*>(ask(dataSource(), dfAttrSel_).ptr());
+  if (masterModel() && masterModel() != this) return static_cast<dfAttr*>(ask(masterModel(), rt::sel<"dfattrPtr">).ptr());
+  return nullptr;
+}
+
+acmat* DataSet::acmatPtr() {
+  if (acDataSel_) return static_cast<acmat*>(ask(dataSource(), acDataSel_).ptr());
+  if (masterModel() && masterModel() != this) return static_cast<acmat*>(ask(masterModel(), rt::sel<"acmatPtr">).ptr());
+  return nullptr;
+}
+
+int32_t DataSet::acDataValid() {
+  if (acDataValidSel_) return static_cast<int32_t>(ask(dataSource(), acDataValidSel_).integer());
+  if (masterModel() && masterModel() != this)
+    return static_cast<int32_t>(ask(masterModel(), rt::sel<"acDataValid">).integer());
+  return 0;
+}
+
+// ---- files
+
+DataSet* DataSet::saveData() {
+  rt::Object* mm = masterModel();
+  if (!anyDataToSave()) {
+    if (mm) mm->perform(rt::sel<"errorNum:">, 794);
+    return this;
+  }
+  rt::Object* fm = ask(mm, rt::sel<"fileManager">).obj();
+  if (!fm) return this;
+  fm->perform(rt::sel<"setup">);
+  fm->perform(rt::sel<"confirmOverwrite:">, 1);
+  fm->perform(rt::sel<"notify:">, 1);
+  fm->perform(rt::sel<"verbose:">, 1);
+  rt::CharString* last = getLastDataFilePath();
+  fm->perform(rt::sel<"save:for:using:dfltName:dirs:">, 2, this, rt::Sel(rt::sel<"saveDataTo:">), last, 1);
+  return this;
+}
+
+rt::CharString* DataSet::saveDataTo(const char* path) { return saveDataToAsWith(path, 2, 0); }
+
+namespace {
+rt::CharString* message(int32_t n) { return rt::make<rt::CharString>(messageText(n)); }
+bool known_code(int32_t code) {
+  switch (code & 0xFF) {
+    case 2: case 15: case 16: case 17: case 18: case 20: return true;
+    default: return false;
+  }
+}
+}  // namespace
+
+rt::CharString* DataSet::saveDataToAsWith(const char* path, int32_t code, int32_t option) {
+  if (!respondsTo(rt::sel<"datamatPtr">)) return message(476);
+  if (!anyDataToSave()) return message(794);
+  if (!path || !*path) return message(614);
+  if (!known_code(code)) return message(1146);
+  acmat* ac = acDataValid() ? acmatPtr() : nullptr;
+  datamat* dm = dataValid() ? static_cast<datamat*>(perform(rt::sel<"datamatPtr">).ptr()) : nullptr;
+  return saveDataToRecordsAsWith(path, dfattrPtr(), ac, dm, 1, code, option, 1);
+}
+
+rt::CharString* DataSet::saveDataToRecords(const char* path, dfAttr* attr, acmat* ac, datamat* dm, int32_t fids) {
+  return saveDataToRecordsAsWith(path, attr, ac, dm, fids, 2, 0, 1);
+}
+
+rt::CharString* DataSet::saveDataToRecordsAsWith(const char* path, dfAttr* attr, acmat* ac, datamat* dm,
+                                                 int32_t fids, int32_t code, int32_t option, int32_t count) {
+  if (!path || !*path || count < 0 || count > 10) return message(614);
+  if (!ac && !dm) return message(794);
+  if (count > 1 && code != 2) return message(249);
+
+  swinfo sw{};
+  sw.type = 1;
+  strncpy(sw.date, __DATE__ " " __TIME__, 29);
+  sw.date[29] = 0;
+  programVersion(&sw.vers.maj, &sw.vers.min, &sw.vers.bug);
+
+  if (attr && fids) {
+    dfAttr work = *attr;
+    rt::Object* mm = masterModel();
+    if (mm && mm->respondsTo(rt::sel<"copyEditorFidsToAttr:">))
+      mm->perform(rt::sel<"copyEditorFidsToAttr:">, rt::Value::record(&work, 0));
+    *attr = work;
+  }
+
+  int err = 0;
+  int32_t chosen = 0;
+  switch (code) {
+    case 18: {
+      const int32_t w = option;
+      if (w == -1) return message(662);
+      if (!dataValid() || !dm) return message(794);
+      if (w % 2 == 0) return message(662);
+      // The grid is written from a copy shrunk to its data; the data set's own map stays as it is.
+      datamat crop;
+      dm_init_data(&crop);
+      err = dm_clone(dm, &crop);
+      if (!err) err = mt_shrink_to_data(&crop);
+      if (err) {
+        dm_free_data(&crop);
+        return rt::make<rt::CharString>(errorNumToMessage(err));
+      }
+      int32_t mw = crop.window.width, mh = crop.window.height;
+      int32_t h = mw > 0 ? w * mh / mw : 0;
+      if (h % 2 == 0) h += 1;
+      if (w + 2 > mw) {
+        dm_free_data(&crop);
+        return message(662);
+      }
+      err = df_write_zemax_grid_file(path, attr, &crop, h + 2, w + 2);
+      dm_free_data(&crop);
+      if (!err) setLastDataFilePathSTR(path);
+      break;
+    }
+    case 2: err = df_w_mult_bin_dataset(path, count, nullptr, 1, &sw, attr, ac, dm); break;
+    case 15: err = df_write_ascii_file(path, &sw, attr, ac, dm); break;
+    case 16: err = df_write_cvg_file(path, attr, dm, &sw); break;
+    case 17: err = df_write_sdf_file(path, &sw, attr, ac, dm); break;
+    case 20: err = df_write_xyz_file(path, &sw, attr, ac, dm); break;
+    default: chosen = 1146; break;
+  }
+  if (code != 18) setLastDataFilePathSTR(path);
+  if (chosen) return message(chosen);
+  if (err) return rt::make<rt::CharString>(errorNumToMessage(err));
+  return nullptr;
+}
+
+DataSet* DataSet::loadData() {
+  rt::Object* fm = ask(masterModel(), rt::sel<"fileManager">).obj();
+  if (!fm) return this;
+  fm->perform(rt::sel<"setup">);
+  fm->perform(rt::sel<"notify:">, 1);
+  fm->perform(rt::sel<"verbose:">, 1);
+  fm->perform(rt::sel<"load:for:using:dfltName:dirs:">, 2, this, rt::Sel(rt::sel<"loadDataFrom:">),
+              static_cast<rt::Object*>(nullptr), 1);
+  return this;
+}
+
+rt::CharString* DataSet::loadDataFrom(const char*) {
+  subclassResponsibility(rt::sel<"loadDataFrom:">);
+  return nullptr;
+}
+
+DataSet* DataSet::setLastDataFilePath(rt::CharString* text) { return text ? setLastDataFilePathSTR(text->str()) : this; }
+
+DataSet* DataSet::setLastDataFilePathSTR(const char* text) {
+  if (!text) return this;
+  if (!lastPath_) lastPath_ = rt::make<rt::CharString>();
+  lastPath_->assignSTR(text);
+  return this;
+}
+
+rt::CharString* DataSet::getLastDataFilePath() { return lastPath_ && lastPath_->length() ? lastPath_ : nullptr; }
+
+DataSet* DataSet::describeContext(rt::CharString* text) {
+  if (!text) return this;
+  text->concatSTR("\n ");
+  text->concatSTR(cells::text_of(masterModel(), "labelSTR").c_str());
+  text->concatSTR(" ");
+  return this;
+}
+
+DataSet* DataSet::addRegressionTestValuesToCltn(rt::OrdCltn* list, int32_t level) {
+  if (!masterModel()) masterModelNilInMethod(rt::sel<"addRegressionTestValuesToCltn:level:">);
+  rt::CharString* head = getCellDescrForRegressionTest(level);
+  rt::CharString* err = nullptr;
+  if (masterModel() != this) {
+    err = updateCellForRegressionTest();
+    if (userAbortFlag == 1) {
+      head->free();
+      if (err) err->free();
+      return this;
+    }
+    cells::add_line(list, "#");
+  }
+  cells::add_line(list, err ? std::string(head->str()) + " (ERROR: " + err->str() + ")" : std::string(head->str()));
+  head->free();
+  if (err) err->free();
+
+  rt::OrdCltn* results = rt::make<rt::OrdCltn>();
+  rt::OrdCltn* attribs = rt::make<rt::OrdCltn>();
+  bool aborted = false;
+  for (uint32_t i = 0; children() && i < children()->size() && !aborted; ++i) {
+    auto* c = static_cast<DataCell*>(children()->at(static_cast<int>(i)));
+    if (c->menuKey() != 3) continue;
+    c->addRegressionTestValuesToCltn(results, level + 2);
+    if (userAbortFlag == 1) aborted = true;
+  }
+  if (!aborted) {
+    for (uint32_t i = 0; attributes() && i < attributes()->size(); ++i) {
+      rt::Object* a = attributes()->at(static_cast<int>(i));
+      if (a->isKindOf(ParamCell::staticClass())) static_cast<ParamCell*>(a)->addSettingsToCltn(attribs, level + 2);
+    }
+    std::string prefix = std::string(static_cast<size_t>(level > 0 ? level : 0), '\\') + " ";
+    if (attribs->size()) {
+      cells::add_line(list, prefix + "Attributes");
+      list->addContentsOf(attribs);
+      attribs->emptyYourself();
+    }
+    if (results->size()) {
+      cells::add_line(list, prefix + "Results");
+      list->addContentsOf(results);
+      results->emptyYourself();
+    }
+  }
+  cells::free_lines(results);
+  cells::free_lines(attribs);
+  for (uint32_t i = 0; !aborted && children() && i < children()->size(); ++i) {
+    auto* c = static_cast<DataCell*>(children()->at(static_cast<int>(i)));
+    if (!c->isKindOf(staticClass())) continue;
+    c->addRegressionTestValuesToCltn(list, 1);
+    if (userAbortFlag == 1) break;
+  }
+  return this;
+}
+
+void DataSet::terminate() {
+  if (lastPath_) lastPath_->free();
+  lastPath_ = nullptr;
+  DataCell::terminate();
+}

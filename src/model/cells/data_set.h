@@ -1,0 +1,61 @@
+// A data cell that stands for one measurement data set: a data-file attribute record, an
+// acquisition matrix and a data map, reached through selectors of its data source or through its
+// master model; the menus that offer its cells; saving to and loading from data files. The
+// application model is a data set, and so are map cells that hold a map of their own.
+#pragma once
+#include <cstdint>
+
+#include "core/records.h"
+#include "files/data_file_header.h"
+#include "model/cells/data_cell.h"
+
+class DataSet : public DataCell {
+  TS_OBJECT(DataSet)
+ public:
+  DataSet();
+  explicit DataSet(rt::ArchiveInit a) : DataCell(a) {}
+  DataSet(const DataSet&) = default;
+
+  // ---- menus
+  rt::Object* menuWithSelectorReceiver(rt::Sel op, rt::Object* receiver) override;
+  rt::OrdCltn* menuCltnSelectorReceiver(int32_t key, rt::Sel op, rt::Object* receiver);
+  rt::OrdCltn* menuCltnWithSelectorReceiverFromList(rt::Sel op, rt::Object* receiver, rt::OrdCltn* list);
+  rt::OrdCltn* actuatorMenuCltnWithSelectorReceiver(rt::Sel op, rt::Object* receiver);
+  rt::OrdCltn* paramMenuCltnWithSelectorReceiver(rt::Sel op, rt::Object* receiver);
+  rt::OrdCltn* attribMenuCltnWithSelectorReceiver(rt::Sel op, rt::Object* receiver);
+
+  // ---- records
+  DataSet* dfAttrSelector(rt::Sel s);
+  DataSet* acDataSelector(rt::Sel s);
+  DataSet* acDataValidSelector(rt::Sel s);
+  virtual dfAttr* dfattrPtr();
+  virtual acmat* acmatPtr();
+  virtual int32_t acDataValid();
+  // The by-name forms of dfattrPtr and acmatPtr answer plain record pointers.
+  void* dfattrRecord() { return dfattrPtr(); }
+  void* acmatRecord() { return acmatPtr(); }
+  virtual int32_t anyDataToSave() { return dataValid(); }
+
+  // ---- files
+  DataSet* saveData();
+  rt::CharString* saveDataTo(const char* path);
+  rt::CharString* saveDataToAsWith(const char* path, int32_t code, int32_t option);
+  rt::CharString* saveDataToRecords(const char* path, dfAttr* attr, acmat* ac, datamat* dm, int32_t fids);
+  rt::CharString* saveDataToRecordsAsWith(const char* path, dfAttr* attr, acmat* ac, datamat* dm, int32_t fids,
+                                          int32_t code, int32_t option, int32_t count);
+  DataSet* loadData();
+  virtual rt::CharString* loadDataFrom(const char* path);
+  DataSet* setLastDataFilePath(rt::CharString* text);
+  DataSet* setLastDataFilePathSTR(const char* text);
+  rt::CharString* getLastDataFilePath();
+
+  DataSet* describeContext(rt::CharString* text) override;
+  DataSet* addRegressionTestValuesToCltn(rt::OrdCltn* list, int32_t level) override;
+  void terminate() override;
+
+ private:
+  rt::CharString* lastPath_ = nullptr;
+  rt::Sel dfAttrSel_;
+  rt::Sel acDataSel_;
+  rt::Sel acDataValidSel_;
+};

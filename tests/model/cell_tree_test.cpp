@@ -1,0 +1,215 @@
+// Data and parameter cells: identity, path names, the two lookups, custom ordering and the tree.
+#include <gtest/gtest.h>
+
+#include "cell_tree_fixture.h"
+#include "support/capture_printf.h"
+#include "support/rt_errors.h"
+
+namespace {
+
+rt::OrdCltn* labels(std::initializer_list<const char*> texts) {
+  auto* l = rt::make<rt::OrdCltn>();
+  for (const char* t : texts) l->add(rt::make<rt::CharString>(t));
+  return l;
+}
+
+void free_labels(rt::OrdCltn* l) {
+  l->freeContents();
+  l->free();
+}
+
+}  // namespace
+
+TEST(CellTree, PathNamesJoinIdentsFromTheRootAndStayAfterAMove) {
+  CellTree t;
+  EXPECT_STREQ(t.app->pathName()->str(), "APP");
+  EXPECT_STREQ(t.pv->pathName()->str(), "APP/D_PV");
+  EXPECT_STREQ(t.detail->pathName()->str(), "APP/D_PV/D_PV_DETAIL");
+  EXPECT_STREQ(t.limit->pathName()->str(), "APP/D_PV/P_LIMIT");
+  EXPECT_STREQ(t.zMin->pathName()->str(), "APP/P_Z/P_Z_MIN");
+  EXPECT_STREQ(t.time->pathName()->str(), "APP/A_MISC/A_TIME");
+  EXPECT_STREQ(t.rms->pathName()->str(), "APP/D_SUB/D_SUB_RMS");
+  t.detail->removeFromParent();
+  t.sub->addChild(t.detail);
+  EXPECT_EQ(t.detail->parent(), t.sub);
+  EXPECT_STREQ(t.detail->pathName()->str(), "APP/D_PV/D_PV_DETAIL");
+  EXPECT_EQ(t.detail->root(), t.app);
+  EXPECT_EQ(t.zMax->root(), t.app);
+}
+
+TEST(CellTree, LookupByIdentPath) {
+  CellTree t;
+  struct Case {
+    const char* path;
+    rt::Object* cell;
+  } cases[] = {
+      {"APP", t.app},
+      {"/APP", t.app},
+      {"APP/D_PV", t.pv},
+      {"/APP/D_PV", t.pv},
+      {"APP/D_PV/D_PV_DETAIL", t.detail},
+      {"APP/D_PV/P_LIMIT", t.limit},
+      {"APP/P_Z/P_Z_MAX", t.zMax},
+      {"APP/B_MEASURE", t.measure},
+      {"APP/A_MISC/A_TIME", t.time},
+      {"APP/D_SUB/D_SUB_RMS", t.rms},
+      {"APP/D_NOPE", nullptr},
+      {"APP/P_Z/P_NOPE", nullptr},
+      {"app/D_PV", nullptr},
+      {"XAPP", nullptr},
+      {nullptr, nullptr},
+  };
+  for (const Case& c : cases) EXPECT_EQ(t.app->lookupCell(c.path), c.cell) << (c.path ? c.path : "(nil)");
+  EXPECT_EQ(t.pv->lookupCell("D_PV/D_PV_DETAIL"), t.detail);
+  EXPECT_EQ(t.zAngles->lookupCell("/P_Z/P_Z_MIN"), t.zMin);
+}
+
+TEST(CellTree, TheEarlierOfTwoEqualIdentsIsFound) {
+  CellTree t;
+  auto* twin = static_cast<ResultCell*>(ResultCell::masterModelNew(ResultCell::staticClass(), t.app));
+  twin->identSTR("D_PV");
+  t.app->addChild(twin);
+  EXPECT_EQ(t.app->lookupCell("APP/D_PV"), t.pv);
+}
+
+TEST(CellTree, AnUnknownKeyIsReportedAndAnswersNil) {
+  CellTree t;
+  RtErrors errors;
+  CapturePrintf printed;
+  EXPECT_EQ(t.app->lookupCell("APP/X_BAD/D_PV"), nullptr);
+  EXPECT_EQ(t.app->lookupCell("APP/D_PV/"), nullptr);
+  EXPECT_EQ(errors.count(), 0u);  // reported, but not as an error that ends the program
+  EXPECT_EQ(printed.text(),
+            "X_BAD/D_PV\nClass : |App|\nMethod: |lookupCell:|\nunknown key\n"
+            "\nClass : |ResultCell|\nMethod: |lookupCell:|\nunknown key\n");
+}
+
+TEST(CellTree, LookupByLabelPathIsCaseBlindAndIgnoresBlanksColonsAndSlashes) {
+  CellTree t;
+  struct Case {
+    std::initializer_list<const char*> path;
+    rt::Object* cell;
+    int32_t fail;
+  } cases[] = {
+      {{"Test App", "Results", "pv value"}, t.pv, 0},
+      {{"TEST APP", "Results", "PV: Value", "Results", "detail"}, t.detail, 0},
+      {{"test/app", "Controls", "z angles", "m:i/n"}, t.zMin, 0},
+      {{"Test App", "Attributes", "Misc", "Time"}, t.time, 0},
+      {{"Test App", "Buttons", "Measure"}, t.measure, 0},
+      {{"Controls", "Comment"}, t.comment, 0},
+      {{"Test App", "Results", "Sub Set", "Results", "RMS"}, t.rms, 0},
+      {{"Test App", "Results", "Detail"}, nullptr, 2},
+      {{"Test App", "Results", "PV Value", "Buttons", "Measure"}, nullptr, 3},
+      {{"Test App", "Gadgets", "Measure"}, nullptr, 1},
+  };
+  for (const Case& c : cases) {
+    rt::OrdCltn* l = labels(c.path);
+    int32_t fail = 0;
+    int32_t max = static_cast<int32_t>(l->size()) - 1;
+    EXPECT_EQ(t.app->lookupCellViaLabelCltn(l, 0, max, &fail), c.cell) << *c.path.begin() << " ... " << max;
+    if (!c.cell) {
+      EXPECT_EQ(fail, c.fail) << max;
+    }
+    free_labels(l);
+  }
+}
+
+TEST(CellTree, CustomResultsGoFirstInNumberOrderAndJoinTheSource) {
+  CellTree t;
+  auto* holder = static_cast<ResultCell*>(ResultCell::masterModelNew(ResultCell::staticClass(), t.app));
+  holder->identSTR("D_HOLDER")->dataSource(t.pv);
+  auto* plain = static_cast<ResultCell*>(ResultCell::masterModelNew(ResultCell::staticClass(), t.app));
+  plain->identSTR("D_PV");
+  holder->addChild(plain);
+  ResultCell* custom[3];
+  for (int n : {3, 1, 2}) {
+    custom[n - 1] = rt::make<ResultCell>();
+    custom[n - 1]->identSTR(("D_CUSTOM_RESULT_" + std::to_string(n)).c_str());
+    holder->addChild(custom[n - 1]);
+  }
+  rt::OrdCltn* kids = holder->children();
+  ASSERT_EQ(kids->size(), 4u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(kids->at(i), custom[i]);
+    EXPECT_EQ(custom[i]->masterModel(), t.app);
+    EXPECT_EQ(custom[i]->parent(), holder);
+  }
+  EXPECT_EQ(kids->at(3), plain);
+  ASSERT_NE(t.pv->customChildren(), nullptr);
+  EXPECT_EQ(t.pv->customChildren()->size(), 3u);
+  t.app->addChild(holder);
+}
+
+TEST(CellTree, CustomControlsGoFirstInNumberOrderAndReachTheDataCell) {
+  CellTree t;
+  ParamCell* custom[3];
+  for (int n : {3, 1, 2}) {
+    custom[n - 1] = rt::make<TextParam>();
+    custom[n - 1]->identSTR(("P_CUSTOM_CONTROL_" + std::to_string(n)).c_str());
+    t.zAngles->addChild(custom[n - 1]);
+  }
+  rt::OrdCltn* kids = t.zAngles->children();
+  ASSERT_EQ(kids->size(), 5u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(kids->at(i), custom[i]);
+  EXPECT_EQ(kids->at(3), t.zMin);
+  ASSERT_NE(t.app->customControls(), nullptr);
+  EXPECT_EQ(t.app->customControls()->size(), 3u);
+}
+
+TEST(CellTree, DuplicatesRemovalAndRecursion) {
+  CellTree t;
+  t.app->addChild(t.pv);
+  EXPECT_EQ(t.app->children()->size(), 4u);
+  t.zAngles->addChild(t.zMin);
+  EXPECT_EQ(t.zAngles->children()->size(), 2u);
+
+  auto* stray = rt::make<ResultCell>();
+  stray->identSTR("D_STRAY");
+  stray->parent(t.pv);
+  EXPECT_EQ(t.app->removeItem(stray), nullptr);
+  EXPECT_EQ(stray->parent(), t.pv);
+  stray->parent(nullptr);
+  stray->free();
+
+  EXPECT_EQ(t.app->removeItem(t.measure), t.measure);
+  EXPECT_EQ(t.measure->parent(), nullptr);
+  t.app->addActuator(t.measure);
+
+  RtErrors errors;
+  CapturePrintf printed;
+  t.pv->addChild(t.pv);
+  t.pv->addChild(t.app);
+  t.zAngles->addChild(t.zAngles);
+  EXPECT_EQ(errors.messages(), (std::vector<std::string>{
+                                   "Class : |ResultCell|\nMethod: |addChild:|\nrecursion: newCell == self",
+                                   "Class : |ResultCell|\nMethod: |addChild:|\nrecursion: newCell == parent",
+                                   "ParamCell recursion"}));
+  EXPECT_EQ(printed.text(), " paramCell recursion: P_Z\n");
+  EXPECT_EQ(t.pv->children()->size(), 1u);
+}
+
+TEST(CellTree, DataSourceFallsBackToTheParent) {
+  CellTree t;
+  EXPECT_EQ(t.detail->dataSource(), t.pv);
+  EXPECT_EQ(t.app->dataSource(), nullptr);
+  t.detail->dataSource(t.rms);
+  EXPECT_EQ(t.detail->dataSource(), t.rms);
+}
+
+TEST(CellTree, AllCellsInPreOrderAndTheContextChain) {
+  CellTree t;
+  auto* all = rt::make<rt::OrdCltn>();
+  t.app->addAllToCltn(all);
+  std::vector<rt::Object*> want = {t.app, t.pv, t.detail, t.plot, t.hidden, t.sub, t.rms};
+  ASSERT_EQ(all->size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(all->at(static_cast<int>(i)), want[i]);
+  all->free();
+
+  auto* text = rt::make<rt::CharString>("Failed:");
+  t.rms->describeContext(text);
+  EXPECT_STREQ(text->str(), "Failed:\n Sub Set \n Test App ");
+  text->assignSTR("");
+  t.zMin->describeContext(text);
+  EXPECT_STREQ(text->str(), "\n Z Angles \n Test App \n Test App ");
+  text->free();
+}

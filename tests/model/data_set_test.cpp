@@ -1,0 +1,183 @@
+// Data sets: their menus and saving through the data-file writers and the file manager.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "cell_tree_fixture.h"
+#include "core/record_alloc.h"
+#include "files/data_file.h"
+#include "support/rt_errors.h"
+#include "support/temp_dir.h"
+#include "toolkit/menu1.h"
+
+namespace {
+
+bool exists(const std::string& p) {
+  struct stat st {};
+  return stat(p.c_str(), &st) == 0;
+}
+
+// A 100 x 50 map of the application, with data only in the given rectangle.
+void fill_map(App* app, int x0, int y0, int w, int h) {
+  datamat& m = app->map();
+  windowInfo win{0, 0, 100, 50};
+  ASSERT_EQ(dm_resize_data(&m, &win, 0), 0);
+  for (int r = 0; r < 50; ++r)
+    for (int c = 0; c < 100; ++c)
+      m.matrix[r * 100 + c] = (c >= x0 && c < x0 + w && r >= y0 && r < y0 + h) ? r * 7 + c : kNoData;
+  app->markDataValid(1);
+  app->dfattrPtr()->lateral_res = 1e-5f;
+}
+
+std::string text(rt::CharString* s) {
+  std::string t = s ? s->str() : "(nil)";
+  if (s) s->free();
+  return t;
+}
+
+}  // namespace
+
+TEST(DataSet, MenusOfferTheCellsByKey) {
+  CellTree t;
+  rt::Sel op = rt::intern("dataSetChosen:");
+  auto* entry = static_cast<Menu1*>(t.app->menuWithSelectorReceiver(op, t.files));
+  ASSERT_NE(entry, nullptr);
+  EXPECT_STREQ(entry->title(), "Test App");
+  EXPECT_EQ(entry->dataObject(), t.app);
+  EXPECT_EQ(entry->receiver(), t.files);
+  EXPECT_EQ(entry->selector(), op);
+  ASSERT_NE(entry->entries(), nullptr);
+  ASSERT_EQ(entry->entries()->size(), 1u);
+  EXPECT_STREQ(static_cast<Menu1*>(entry->entries()->at(0))->title(), "Sub Set");
+  entry->free();
+
+  rt::OrdCltn* results = t.app->menuCltnSelectorReceiver(3, op, t.files);
+  ASSERT_NE(results, nullptr);
+  ASSERT_EQ(results->size(), 1u);
+  EXPECT_EQ(static_cast<Menu1*>(results->at(0))->dataObject(), t.pv);
+  results->freeContents()->free();
+  EXPECT_EQ(t.app->menuCltnSelectorReceiver(7, op, t.files), nullptr);
+
+  t.zAngles->menuKey(0);
+  rt::OrdCltn* params = t.app->paramMenuCltnWithSelectorReceiver(op, t.files);
+  ASSERT_NE(params, nullptr);
+  ASSERT_EQ(params->size(), 1u);
+  EXPECT_STREQ(static_cast<Menu1*>(params->at(0))->title(), "Comment:");
+  params->freeContents()->free();
+  rt::OrdCltn* buttons = t.app->actuatorMenuCltnWithSelectorReceiver(op, t.files);
+  ASSERT_NE(buttons, nullptr);
+  EXPECT_EQ(buttons->size(), 1u);
+  buttons->freeContents()->free();
+  EXPECT_EQ(t.pv->menuKey(), 3);
+  EXPECT_EQ(t.sub->attribMenuCltnWithSelectorReceiver(op, t.files), nullptr);
+}
+
+TEST(DataSet, SavingRefusals) {
+  CellTree t;
+  TempDir dir;
+  EXPECT_EQ(text(t.app->saveDataTo(nullptr)), " There is no data to save. ");
+  fill_map(t.app, 0, 0, 100, 50);
+  EXPECT_EQ(text(t.app->saveDataTo("")), " Internal error ");
+  EXPECT_EQ(text(t.app->saveDataToAsWith((dir / "a.x").c_str(), 99, 0)), " Unsupported data format. ");
+  EXPECT_EQ(t.app->getLastDataFilePath(), nullptr);
+
+  // A data set that has no map of its own cannot save.
+  auto* plain = static_cast<DataSet*>(DataSet::masterModelNew(DataSet::staticClass(), t.app));
+  plain->identSTR("D_PLAIN");
+  t.app->addChild(plain);
+  EXPECT_EQ(text(plain->saveDataTo((dir / "p.dat").c_str())), " Feature is not implemented. ");
+
+  // Several data sets go only into the binary format.
+  datamat maps[2] = {t.app->map(), t.app->map()};
+  dfAttr attrs[2] = {*t.app->dfattrPtr(), *t.app->dfattrPtr()};
+  std::string two = dir / "two.asc";
+  EXPECT_EQ(text(t.app->saveDataToRecordsAsWith(two.c_str(), attrs, nullptr, maps, 0, 15, 0, 2)),
+            " Cannot save multiple data to single file in format other than binary. ");
+  EXPECT_FALSE(exists(two));
+  EXPECT_EQ(t.app->getLastDataFilePath(), nullptr);
+  EXPECT_EQ(text(t.app->saveDataToRecordsAsWith(two.c_str(), attrs, nullptr, nullptr, 0, 2, 0, 1)),
+            " There is no data to save. ");
+  EXPECT_EQ(text(t.app->saveDataToRecordsAsWith(two.c_str(), attrs, nullptr, maps, 0, 2, 0, 11)),
+            " Internal error ");
+
+  t.app->setLastDataFilePathSTR("");
+  EXPECT_EQ(t.app->getLastDataFilePath(), nullptr);
+}
+
+TEST(DataSet, BinarySaveThroughTheFileManagerReadsBack) {
+  CellTree t;
+  TempDir dir;
+  t.app->saveData();
+  EXPECT_EQ(t.app->errorNum(), 794);
+  EXPECT_EQ(t.files->calls(), 0);
+
+  fill_map(t.app, 10, 5, 30, 20);
+  std::string path = dir / "first.dat";
+  t.files->nextPath(path.c_str());
+  t.app->saveData();
+  EXPECT_EQ(t.files->calls(), 1);
+  EXPECT_EQ(t.files->lastType(), 2);
+  EXPECT_EQ(t.files->lastMessage(), "");
+  ASSERT_NE(t.app->getLastDataFilePath(), nullptr);
+  EXPECT_STREQ(t.app->getLastDataFilePath()->str(), path.c_str());
+
+  swinfo sw{};
+  dfAttr attr{};
+  acmat ac;
+  datamat back;
+  dm_init_ac(&ac);
+  dm_init_data(&back);
+  ASSERT_EQ(df_read_data_file(path.c_str(), &sw, &attr, &ac, &back), 0);
+  EXPECT_EQ(sw.type, 1);
+  EXPECT_EQ(ac.matrix, nullptr);  // the acquisition data was not valid
+  ASSERT_NE(back.matrix, nullptr);
+  EXPECT_EQ(back.window.width, 100);
+  EXPECT_EQ(back.matrix[10 * 100 + 20], 10 * 7 + 20);
+  dm_free_ac(&ac);
+  dm_free_data(&back);
+
+  // Loading goes the same way.
+  t.app->markDataValid(0);
+  t.app->loadData();
+  EXPECT_EQ(t.files->lastMessage(), "");
+  EXPECT_EQ(t.app->dataValid(), 1);
+  EXPECT_EQ(t.app->map().matrix[10 * 100 + 20], 10 * 7 + 20);
+}
+
+TEST(DataSet, OtherFormats) {
+  CellTree t;
+  TempDir dir;
+  fill_map(t.app, 0, 0, 100, 50);
+  for (int code : {15, 16, 17, 20}) {
+    std::string p = dir / ("f" + std::to_string(code));
+    EXPECT_EQ(text(t.app->saveDataToAsWith(p.c_str(), code, 0)), "(nil)") << code;
+    EXPECT_TRUE(exists(p)) << code;
+    EXPECT_STREQ(t.app->getLastDataFilePath()->str(), p.c_str());
+  }
+}
+
+TEST(DataSet, AZemaxGridIsWrittenFromACroppedCopy) {
+  CellTree t;
+  TempDir dir;
+  fill_map(t.app, 0, 0, 100, 50);
+  std::string p = dir / "grid.zxg";
+  EXPECT_EQ(text(t.app->saveDataToAsWith(p.c_str(), 18, 5)), "(nil)");
+  std::string file = TempDir::read(p);
+  EXPECT_EQ(file.substr(0, 4), "7 5 ") << file.substr(0, 40);  // columns w + 2, rows 2 * 50 / 100 made odd, + 2
+  EXPECT_STREQ(t.app->getLastDataFilePath()->str(), p.c_str());
+
+  for (int w : {4, -1, 101})
+    EXPECT_EQ(text(t.app->saveDataToAsWith((dir / "bad.zxg").c_str(), 18, w)), " Invalid sag grid width. ") << w;
+  EXPECT_FALSE(exists(dir / "bad.zxg"));
+
+  // Data in a part of the map: the grid comes from the part, the live map keeps its window.
+  fill_map(t.app, 20, 10, 40, 20);
+  EXPECT_EQ(text(t.app->saveDataToAsWith(p.c_str(), 18, 9)), "(nil)");
+  EXPECT_EQ(TempDir::read(p).substr(0, 5), "11 7 ");
+  EXPECT_EQ(t.app->map().window.x, 0);
+  EXPECT_EQ(t.app->map().window.width, 100);
+  EXPECT_EQ(t.app->map().window.height, 50);
+  t.app->markDataValid(0);
+  EXPECT_EQ(text(t.app->saveDataToRecordsAsWith(p.c_str(), t.app->dfattrPtr(), nullptr, &t.app->map(), 0, 18, 5, 1)),
+            " There is no data to save. ");
+}

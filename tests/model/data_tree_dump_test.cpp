@@ -1,0 +1,99 @@
+// The data-tree dumper's tab-separated and XML listings of an application tree.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "cell_tree_fixture.h"
+#include "model/cells/data_tree_dumper.h"
+#include "support/temp_dir.h"
+#include "views/item_configs.h"
+
+namespace {
+
+std::string dump(rt::Object* root, int code) {
+  TempDir dir;
+  std::string p = dir / "tree.txt";
+  FILE* f = fopen(p.c_str(), "w");
+  auto* d = rt::make<DataTreeDumper>();
+  d->formatCode(code);
+  EXPECT_EQ(d->dumpBeginningAt(root, f), nullptr);
+  fclose(f);
+  d->free();
+  return TempDir::read(p);
+}
+
+}  // namespace
+
+TEST(DataTreeDump, TabSeparatedListingOfTheApplication) {
+  CellTree t;
+  t.plot->config_ = FcPlotVwCfg::staticClass();
+  t.detail->readOnly_ = 1;
+  EXPECT_EQ(dump(t.app, 0),
+            "Process Node\tCategory\tComponent\tOperation\tName\n"
+            "\n"
+            "Test App\t\tButton\tInvoke\tMeasure\n"
+            "Test App\t\tText Box\tInput Control\tComment:\n"
+            "Test App\tZ Angles\tText Box\tInput Control\tMin\n"
+            "Test App\tZ Angles\tText Box\tInput Control\tMax\n"
+            "Test App\tMisc\tText Box\tInput Attribute\tTime\n"
+            "Test App\t\tText Box\tInput Control\tLimit\n"
+            "Test App\t\tNumber Box\tOutput Result\tDetail\n"
+            "Test App\t\tNumber Box\tInput Result\tPV: Value\n"
+            "Test App\tPlots\tFilled Plot\tOutput Graphic\tProfile Plot\n"
+            "Sub Set\t\tNumber Box\tInput Result\tRMS\n");
+  EXPECT_EQ(dump(t.app, 2).substr(0, 12), "Test App\t\tBu");
+}
+
+TEST(DataTreeDump, XmlBlocksAreWellFormed) {
+  CellTree t;
+  t.measure->labelSTR("Measure <fast> & \"clean\"");
+  std::string xml = dump(t.app, 1);
+  EXPECT_EQ(xml.substr(0, 10), "<DataCell>");
+  EXPECT_NE(xml.find("<DataCell>\n  <ProcessNode>Test App</ProcessNode>\n  <Category></Category>\n"
+                     "  <Component>Button</Component>\n  <Operation>Invoke</Operation>\n"
+                     "  <Name>Measure &lt;fast&gt; &amp; &quot;clean&quot;</Name>\n</DataCell>\n"),
+            std::string::npos)
+      << xml;
+  EXPECT_EQ(xml.find("<fast>"), std::string::npos);
+}
+
+TEST(DataTreeDump, CellTypes) {
+  CellTree t;
+  auto* d = rt::make<DataTreeDumper>();
+  auto info = [&](rt::Object* cell) {
+    auto* c = rt::make<rt::CharString>();
+    auto* o = rt::make<rt::CharString>();
+    d->getCellTypeInfo(cell, c, o);
+    std::string s = std::string(c->str()) + "|" + o->str();
+    c->free();
+    o->free();
+    return s;
+  };
+  EXPECT_EQ(info(t.pv), "Number Box|Input Result");
+  t.pv->readOnly_ = 1;
+  EXPECT_EQ(info(t.pv), "Number Box|Output Result");
+  t.pv->config_ = StdVwCfg::staticClass();
+  EXPECT_EQ(info(t.pv), "UNKNOWN|Unknown");
+  auto* plain = rt::make<DataCell>();
+  EXPECT_EQ(info(plain), "DataCell|Unknown");
+  plain->free();
+  auto* param = rt::make<ParamCell>();
+  EXPECT_EQ(info(param), "ParamCell|Unknown");
+  param->free();
+  EXPECT_EQ(info(t.measure), "Button|Invoke");
+  t.time->identSTR("X_ODD");
+  EXPECT_EQ(info(t.time), "Text Box|Input Unknown");
+  rt::CharString* h = d->formatColumnHeadingsTextTsv();
+  EXPECT_STREQ(h->str(), "Process Node\tCategory\tComponent\tOperation\tName\n");
+  h->free();
+  d->free();
+}
+
+TEST(DataTreeDump, AResultHoldingADataSetListsOnlyItself) {
+  CellTree t;
+  t.sub->removeFromParent();
+  t.pv->addChild(t.sub);
+  std::string tsv = dump(t.app, 2);
+  EXPECT_EQ(tsv.find("RMS"), std::string::npos);
+  EXPECT_NE(tsv.find("Test App\t\tNumber Box\tInput Result\tPV: Value\n"), std::string::npos);
+}
