@@ -4,9 +4,10 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/native_path.h"
 #include "core/record_alloc.h"
+#include "core/replacing_file.h"
 #include "files/byte_order.h"
-#include "files/file_access.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ bool read_be(T* values, int64_t count, FILE* f) {
 // A block the file says is there must fit in what is left of the file: a damaged header never
 // makes the reader allocate more than the file could fill.
 bool block_fits(FILE* f, int64_t bytes) {
-  int64_t left = df_stream_remaining(f);
+  int64_t left = u_stream_remaining(f);
   return left < 0 || bytes <= left;
 }
 
@@ -158,7 +159,7 @@ int df_write_data_file(const char* path, const swinfo* sw, const dfAttr* attr, c
 }
 
 int df_read_data_file(const char* path, swinfo* sw, dfAttr* attr, acmat* ac, datamat* dm) {
-  FILE* f = df_fopen(path, "rb");
+  FILE* f = u_fopen(path, "rb");
   if (!f) {
     if (ac) dm_init_ac(ac);
     if (dm) dm_init_data(dm);
@@ -206,7 +207,7 @@ int df_r_mult_bin_dataset(const char* path, int n_datasets, int* n_read, int64_t
     return ERR_PARAM_OUT_OF_RANGE;
   }
   if (offsets) std::memset(offsets, 0, sizeof(int64_t) * size_t(n_datasets));
-  FILE* f = df_fopen(path, "rb");
+  FILE* f = u_fopen(path, "rb");
   if (!f) return ERR_CANT_OPEN_FILE;
   int count = 0;
   int err = 0;

@@ -7,9 +7,10 @@
 #include <ctime>
 
 #include "core/errors.h"
+#include "core/native_path.h"
 #include "core/record_alloc.h"
+#include "core/replacing_file.h"
 #include "files/byte_order.h"
-#include "files/file_access.h"
 #include "files/header_keys.h"
 #include "files/text_io.h"
 
@@ -269,7 +270,7 @@ int df_sdf_open(const char* path, sdfHeader* sh, FILE** out, int* text) {
   std::memset(sh, 0, sizeof *sh);
   *out = nullptr;
   *text = 0;
-  FILE* f = df_fopen(path, "rb");
+  FILE* f = u_fopen(path, "rb");
   if (!f) return ERR_CANT_OPEN_FILE;
   if (std::fread(sh->version, 1, 8, f) != 8) {
     std::fclose(f);
@@ -391,7 +392,7 @@ int df_read_sdf(const char* path, dfFileHeader* h, acmat* ac, datamat* dm) {
   // announces before any memory is given to them.
   int64_t count = int64_t(sh.num_points) * sh.num_profiles;
   int64_t min_bytes = text && sh.data_type == 2 ? count : count * type_size(sh.data_type);
-  int64_t left = df_stream_remaining(f);
+  int64_t left = u_stream_remaining(f);
   if (sh.num_points > 32767 || sh.num_profiles > 32767) {
     err = ERR_DATASET_DIM_TOO_LARGE;
   } else if (left >= 0 && min_bytes > left) {

@@ -5,10 +5,11 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/native_path.h"
+#include "core/replacing_file.h"
 #include "files/ascii_header.h"
 #include "files/byte_order.h"
 #include "files/cv_comments.h"
-#include "files/file_access.h"
 #include "files/text_io.h"
 
 namespace {
@@ -122,7 +123,7 @@ int df_write_zfr_file(const char* path, const dfAttr* attr, const zerngenInfo* z
 
 int df_read_zfr_file(const char* path, dfAttr* attr, zerngenInfo* z, swinfo* sw, windowInfo* w) {
   if (!attr || !z || !sw || !w) return ERR_INVALID_PARAM;
-  FILE* f = df_fopen(path, "r");
+  FILE* f = u_fopen(path, "r");
   if (!f) return ERR_CANT_OPEN_FILE;
   CNumericLocale c_numbers;
   int err = read_zfr(f, attr, z, sw, w);
