@@ -1,14 +1,13 @@
 #include "toolkit/platform/gp_image_file.h"
 
-#include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "core/hooks.h"
+#include "core/replacing_file.h"
+#include "core/wide_text.h"
 #include "platform/gdi/bmp_file.h"
 #include "toolkit/platform/gp_bitmap.h"
 
@@ -158,31 +157,19 @@ int gp_writeImageFile(const char* path, const uint8_t* dib) {
   uint64_t file_size = 14 + uint64_t(h->biSize) + table + image;
   if (file_size > 0xFFFFFFFFu || !enough_space(path, file_size)) return 0;
 
-  std::string tmp = std::string(path) + ".tmpXXXXXX";
-  int fd = mkstemp(tmp.data());
-  if (fd < 0) return 0;
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  FILE* f = fdopen(fd, "wb");
-  if (!f) {
-    close(fd);
-    unlink(tmp.c_str());
-    return 0;
-  }
+  // A new file every time: the permissions a plain fopen would give it, whatever the old had.
+  ReplacingFile out;
+  if (out.open(path) != 0 || !out.set_mode(ReplacingFile::new_file_mode())) return 0;
+  FILE* f = out.file();
   int ok;
   if (gp_imageFileFormat == 1) {
     ok = gp_writeTIFF(f, dib);
   } else {
     BITMAPFILEHEADER fh = bmp_file_header(uint32_t(file_size), 14 + h->biSize + table);
-    ok = std::fwrite(&fh, sizeof fh, 1, f) == 1;
     size_t body = size_t(h->biSize) + table + image;
-    ok = std::fwrite(dib, 1, body, f) == body;
+    ok = std::fwrite(&fh, sizeof fh, 1, f) == 1 && std::fwrite(dib, 1, body, f) == body;
   }
-  if (std::fclose(f) != 0) ok = 0;
-  if (ok && std::rename(tmp.c_str(), path) != 0) ok = 0;
-  if (!ok) unlink(tmp.c_str());
-  return ok ? 1 : 0;
+  return ok && out.commit() == 0 ? 1 : 0;
 }
 
 int gp_writeImageFileW(const char16_t* path, const uint8_t* dib) {
@@ -195,21 +182,8 @@ int gp_writeImageFileW(const char16_t* path, const uint8_t* dib) {
       c = 0x10000 + ((c - 0xD800) << 10) + (uint32_t(path[i + 1]) - 0xDC00);
       ++i;
     }
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 63));
-    } else if (c < 0x10000) {
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | ((c >> 6) & 63));
-      out += char(0x80 | (c & 63));
-    } else {
-      out += char(0xF0 | (c >> 18));
-      out += char(0x80 | ((c >> 12) & 63));
-      out += char(0x80 | ((c >> 6) & 63));
-      out += char(0x80 | (c & 63));
-    }
+    char bytes[4];
+    out.append(bytes, size_t(u_utf8_encode(c, bytes)));
   }
   return gp_writeImageFile(out.c_str(), dib);
 }
