@@ -2,12 +2,12 @@
 
 #include <cstring>
 
+#include "core/byte_order.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/native_path.h"
 #include "core/record_alloc.h"
 #include "core/replacing_file.h"
-#include "files/byte_order.h"
 
 namespace {
 
@@ -25,9 +25,9 @@ int write_be(const T* values, int64_t count, FILE* f) {
   for (int64_t done = 0; done < count;) {
     size_t n = size_t(count - done) < per_chunk ? size_t(count - done) : per_chunk;
     if constexpr (sizeof(T) == 2)
-      byte_order::be16_copy(buffer, values + done, n);
+      u_be16_copy(buffer, values + done, n);
     else
-      byte_order::be32_copy(buffer, values + done, n);
+      u_be32_copy(buffer, values + done, n);
     if (std::fwrite(buffer, sizeof(T), n, f) != n) {
       err = ERR_CANT_WRITE_FILE;
       break;
@@ -44,9 +44,9 @@ template <typename T>
 bool read_be(T* values, int64_t count, FILE* f) {
   if (std::fread(values, sizeof(T), size_t(count), f) != size_t(count)) return false;
   if constexpr (sizeof(T) == 2)
-    byte_order::be16_copy(values, values, size_t(count));
+    u_be16_copy(values, values, size_t(count));
   else
-    byte_order::be32_copy(values, values, size_t(count));
+    u_be32_copy(values, values, size_t(count));
   return true;
 }
 
@@ -86,7 +86,7 @@ int read_phase(FILE* f, const dfFileHeader& h, datamat* dm) {
 int read_dataset(FILE* f, swinfo* sw, dfAttr* attr, acmat* ac, datamat* dm) {
   uint8_t buffer[kDfHeaderSize3];
   if (std::fread(buffer, 1, 4, f) != 4) return ERR_PREMATURE_EOF;
-  uint32_t magic = byte_order::load_be32(buffer);
+  uint32_t magic = u_load_be32(buffer);
   int32_t size = df_header_size_for_magic(magic);
   if (size == 0) return ERR_NOT_A_DATA_FILE;
   if (std::fread(buffer + 4, 1, size_t(size - 4), f) != size_t(size - 4)) return ERR_PREMATURE_EOF;

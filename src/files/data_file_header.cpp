@@ -6,8 +6,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/byte_order.h"
 #include "core/records.h"
-#include "files/byte_order.h"
 
 namespace {
 
@@ -320,7 +320,7 @@ void df_swap_header(dfFileHeader* h) {
     if (f.order == dfOrder::NONE || f.order == kHostOrder) continue;
     uint8_t* p = field_mem(h, f);
     int size = elem_size(f.type);
-    for (int i = 0; i < f.count; ++i, p += size) byte_order::reverse(p, size);
+    for (int i = 0; i < f.count; ++i, p += size) u_swap_bytes(p, size);
   }
 }
 

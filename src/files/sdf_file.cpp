@@ -6,11 +6,11 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/byte_order.h"
 #include "core/errors.h"
 #include "core/native_path.h"
 #include "core/record_alloc.h"
 #include "core/replacing_file.h"
-#include "files/byte_order.h"
 #include "files/header_keys.h"
 #include "files/text_io.h"
 
@@ -62,17 +62,17 @@ double item_value(const uint8_t* p, int data_type, bool* no_data) {
   switch (data_type) {
     case 0: *no_data = p[0] == 255; return p[0];
     case 1: {
-      uint16_t v = byte_order::load_le16(p);
+      uint16_t v = u_load_le16(p);
       *no_data = v == 65535;
       return v;
     }
     case 2: {
-      uint32_t v = byte_order::load_le32(p);
+      uint32_t v = u_load_le32(p);
       *no_data = v == kSdfNoValue;
       return v;
     }
     case 3: {
-      uint32_t bits = byte_order::load_le32(p);
+      uint32_t bits = u_load_le32(p);
       float v;
       std::memcpy(&v, &bits, 4);
       *no_data = v == kNoFloat || std::isnan(v);
@@ -80,17 +80,17 @@ double item_value(const uint8_t* p, int data_type, bool* no_data) {
     }
     case 4: *no_data = int8_t(p[0]) == 127; return int8_t(p[0]);
     case 5: {
-      int16_t v = int16_t(byte_order::load_le16(p));
+      int16_t v = int16_t(u_load_le16(p));
       *no_data = v == 32767;
       return v;
     }
     case 6: {
-      int32_t v = int32_t(byte_order::load_le32(p));
+      int32_t v = int32_t(u_load_le32(p));
       *no_data = v == 2147483647;
       return v;
     }
     default: {
-      uint64_t bits = byte_order::load_le64(p);
+      uint64_t bits = u_load_le64(p);
       double v;
       std::memcpy(&v, &bits, 8);
       *no_data = v == 1.7976931348623157e308 || std::isnan(v);
@@ -252,11 +252,11 @@ int df_sdf_read_binary_header(FILE* f, sdfHeader* sh) {
   std::memcpy(sh->manufac_id, b + 8, 10);
   std::memcpy(sh->create_date, b + 18, 12);
   std::memcpy(sh->mod_date, b + 30, 12);
-  sh->num_points = byte_order::load_le16(b + 42);
-  sh->num_profiles = byte_order::load_le16(b + 44);
+  sh->num_points = u_load_le16(b + 42);
+  sh->num_profiles = u_load_le16(b + 44);
   double* scales[4] = {&sh->xscale, &sh->yscale, &sh->zscale, &sh->zresolution};
   for (int i = 0; i < 4; ++i) {
-    uint64_t bits = byte_order::load_le64(b + 46 + 8 * i);
+    uint64_t bits = u_load_le64(b + 46 + 8 * i);
     std::memcpy(scales[i], &bits, 8);
   }
   if (!(sh->zresolution > 0)) sh->zresolution = kDefaultZresolution;

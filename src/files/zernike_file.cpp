@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/byte_order.h"
 #include "core/errors.h"
 #include "core/native_path.h"
 #include "core/replacing_file.h"
 #include "files/ascii_header.h"
-#include "files/byte_order.h"
 #include "files/cv_comments.h"
 #include "files/text_io.h"
 
@@ -174,7 +174,7 @@ int df_write_zrs_file(const char* path, const dfAttr* attr, const zerngenInfo* z
   for (int i = 0; i < kOsloDoubles; ++i) {
     uint64_t bits;
     std::memcpy(&bits, &values[i], 8);
-    byte_order::store_le64(bytes + 8 * i, bits);
+    u_store_le64(bytes + 8 * i, bits);
   }
   FILE* f = out.file();
   bool ok = std::fwrite(title, 1, sizeof title, f) == sizeof title;
