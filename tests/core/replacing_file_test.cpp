@@ -1,11 +1,9 @@
 #include "core/replacing_file.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -17,17 +15,6 @@ namespace {
 
 class Replacing : public testing::Test {
  protected:
-  // Names in the directory, to see that no temporary file was left behind.
-  std::vector<std::string> entries() const {
-    std::vector<std::string> names;
-    DIR* d = opendir(dir.path().c_str());
-    while (dirent* e = readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-        names.push_back(e->d_name);
-    closedir(d);
-    std::sort(names.begin(), names.end());
-    return names;
-  }
   static unsigned mode_of(const std::string& p) {
     struct stat st;
     return stat(p.c_str(), &st) == 0 ? unsigned(st.st_mode & 07777) : ~0u;
@@ -46,12 +33,12 @@ TEST_F(Replacing, CommitReplacesAndKeepsThePermissions) {
   ASSERT_EQ(out.open(target.c_str()), 0);
   put(out, "new contents");
   EXPECT_EQ(TempDir::read(target), "old");  // nothing changes before the commit
-  EXPECT_EQ(entries().size(), 2u);
+  EXPECT_EQ(dir.entries().size(), 2u);
   EXPECT_EQ(out.commit(), 0);
   EXPECT_EQ(out.error(), 0);
   EXPECT_EQ(TempDir::read(target), "new contents");
   EXPECT_EQ(mode_of(target), 0640u);
-  EXPECT_EQ(entries(), std::vector<std::string>{"map.dat"});
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"map.dat"});
 
   // A new file gets what fopen would give it; set_mode overrides, and sync changes nothing seen.
   std::string fresh = dir / "fresh.dat";
@@ -83,7 +70,7 @@ TEST_F(Replacing, WithoutCommitTheOldFileStays) {
   EXPECT_EQ(out.file(), nullptr);
   EXPECT_EQ(out.commit(), ERR_CANT_WRITE_FILE);  // nothing open
   EXPECT_EQ(TempDir::read(target), "keep me");
-  EXPECT_EQ(entries(), std::vector<std::string>{"keep.txt"});
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"keep.txt"});
 }
 
 TEST_F(Replacing, LinksAreWrittenThroughAndWidePathsAccepted) {
@@ -127,7 +114,7 @@ TEST_F(Replacing, PlacesThatCannotTakeTheFileAreRefused) {
     EXPECT_EQ(out.file(), nullptr);
     EXPECT_EQ(out.error(), c.error);
   }
-  EXPECT_EQ(entries(), std::vector<std::string>{"adir"});
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"adir"});
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ class CapturePrintf {
   ~CapturePrintf() { tb_printf = saved_; }
   CapturePrintf(const CapturePrintf&) = delete;
   CapturePrintf& operator=(const CapturePrintf&) = delete;
-  const std::string& text() const { return captured(); }
+  static const std::string& text() { return captured(); }
 
  private:
   static std::string& captured() {
@@ -23,7 +23,7 @@ class CapturePrintf {
     return s;
   }
   static int capture(const char* fmt, ...) {
-    char buf[2048];
+    char buf[4096];
     va_list ap;
     va_start(ap, fmt);
     int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
