@@ -21,9 +21,9 @@ namespace {
 class CommaLocale : public testing::Test {
  protected:
   void SetUp() override {
-    std::string cmd = "localedef -i de_DE -f UTF-8 '" + dir_.path("de_DE.UTF-8") + "' >/dev/null 2>&1";
+    std::string cmd = "localedef -i de_DE -f UTF-8 '" + dir_ / "de_DE.UTF-8" + "' >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "no comma-decimal locale can be built here";
-    setenv("LOCPATH", dir_.dir().c_str(), 1);
+    setenv("LOCPATH", dir_.path().c_str(), 1);
     if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "the built locale does not load";
     char probe[16];
     std::snprintf(probe, sizeof probe, "%g", 1.5);
@@ -48,11 +48,11 @@ TEST_F(CommaLocale, TextFilesStillUseADecimalPoint) {
   f.a.range = 65535;
   for (int i = 0; i < 12; ++i) f.a.matrix[i] = uint16_t(i * 5000);
 
-  std::string asc = dir_.path("s.asc"), xyz = dir_.path("s.xyz");
+  std::string asc = dir_ / "s.asc", xyz = dir_ / "s.xyz";
   ASSERT_EQ(df_write_ascii_file(asc.c_str(), &h.sw, &h.attr, &f.a, &m.m), 0);
-  EXPECT_EQ(slurp(asc), fixture("sample.asc"));
+  EXPECT_EQ(TempDir::read(asc), fixture("sample.asc"));
   ASSERT_EQ(df_write_xyz_file(xyz.c_str(), &h.sw, &h.attr, &f.a, &m.m), 0);
-  EXPECT_EQ(slurp(xyz), fixture("sample.xyz"));
+  EXPECT_EQ(TempDir::read(xyz), fixture("sample.xyz"));
 
   swinfo sw;
   dfAttr a;
@@ -65,9 +65,9 @@ TEST_F(CommaLocale, TextFilesStillUseADecimalPoint) {
   Map grid(W(10, 20, 6, 5));
   for (int i = 0; i < 30; ++i) grid.m.matrix[i] = i * 3000 - 40000;
   grid.m.matrix[7] = kNoData;
-  std::string cvg = dir_.path("s.cvg");
+  std::string cvg = dir_ / "s.cvg";
   ASSERT_EQ(df_write_cvg_file(cvg.c_str(), &h.attr, &grid.m, &h.sw), 0);
-  EXPECT_EQ(slurp(cvg), fixture("sample.cvg"));
+  EXPECT_EQ(TempDir::read(cvg), fixture("sample.cvg"));
 
   dfFileHeader keys = sample_header();
   char* text = nullptr;
