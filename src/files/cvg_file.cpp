@@ -26,15 +26,10 @@ struct GridLine {
 int scan_grid_line(FILE* f, dfAttr* a, datamat* dm, int shift, int32_t counts, int line,
                    GridLine* g) {
   for (;;) {
-    int c;
-    do c = std::getc(f);
-    while (c == ' ' || c == '\t' || c == '\r');
-    if (c == '\n' || c == EOF) return 0;
-    std::ungetc(c, f);
-    char word[100];
-    if (std::fscanf(f, "%99s", word) != 1) return 0;
+    int item = df_cv_next_grid_item(f);
+    if (item < 0) return 0;
     bool read = true;
-    switch (df_cv_grid_keyword(word)) {
+    switch (item) {
       case CV_GRD:
         read = std::fscanf(f, "%hd %hd", &dm->window.width, &dm->window.height) == 2;
         g->grd = true;

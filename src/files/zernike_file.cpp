@@ -27,15 +27,10 @@ int oslo_block(char letter) {
 
 int scan_zernike_line(FILE* f, dfAttr* a, zerngenInfo* z, int line, bool seen[4]) {
   for (;;) {
-    int c;
-    do c = std::getc(f);
-    while (c == ' ' || c == '\t' || c == '\r');
-    if (c == '\n' || c == EOF) return 0;
-    std::ungetc(c, f);
-    char word[100];
-    if (std::fscanf(f, "%99s", word) != 1) return 0;
+    int item = df_cv_next_grid_item(f);
+    if (item < 0) return 0;
     bool read = true;
-    switch (df_cv_grid_keyword(word)) {
+    switch (item) {
       case CV_ZFR:
         read = std::fscanf(f, "%hd", &z->n) == 1;
         if (read && !df_zernike_terms_accepted(z->n)) return ERR_CORRUPT_DATA_FILE;
@@ -43,7 +38,7 @@ int scan_zernike_line(FILE* f, dfAttr* a, zerngenInfo* z, int line, bool seen[4]
         break;
       case CV_SUR:
       case CV_WFR:
-        a->codev_type = df_cv_grid_keyword(word) == CV_SUR;
+        a->codev_type = item == CV_SUR;
         seen[1] = true;
         break;
       case CV_WVL: {
