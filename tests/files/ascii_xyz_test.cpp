@@ -28,15 +28,6 @@ struct Sample {
   }
 };
 
-std::string replace_line(const std::string& text, int line, const std::string& with) {
-  std::istringstream in(text);
-  std::string out, l;
-  for (int n = 1; std::getline(in, l); ++n)
-    if (n != line) out += l + "\n";
-    else if (with != "<drop>") out += with + "\n";
-  return out;
-}
-
 // The header fields both text files carry.
 void expect_carried_fields(const dfAttr& a, const dfAttr& b, bool with_zoom) {
   EXPECT_STREQ(a.comment, b.comment);

@@ -10,41 +10,11 @@
 #include "files/cvg_file.h"
 #include "files/zernike_file.h"
 #include "support/counting_alloc.h"
+#include "support/utc_zone.h"
 
 using namespace files_test;
 
 namespace {
-
-std::string replace_line(const std::string& text, int line, const std::string& with) {
-  std::istringstream in(text);
-  std::string out, l;
-  for (int n = 1; std::getline(in, l); ++n)
-    if (n != line)
-      out += l + "\n";
-    else if (with != "<drop>")
-      out += with + "\n";
-  return out;
-}
-
-// Time stamps print as local time; the tests that show them run in UTC.
-struct Utc {
-  std::string saved;
-  bool had;
-  Utc() {
-    const char* tz = std::getenv("TZ");
-    had = tz != nullptr;
-    if (had) saved = tz;
-    setenv("TZ", "UTC", 1);
-    tzset();
-  }
-  ~Utc() {
-    if (had)
-      setenv("TZ", saved.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-};
 
 // The map of sample.cvg: 6 x 5, from -40000 in steps of 3000, one point without data.
 void fill_sample(Map& m) {
@@ -218,7 +188,7 @@ zerngenInfo sample_zernikes(int n) {
 }
 
 TEST(ZfrFile, WritesAndReadsCoefficients) {
-  Utc utc;
+  UtcZone utc;  // time stamps print as local time
   TempDir dir;
   dfFileHeader h = sample_header();
   h.attr.comment[0] = 0;

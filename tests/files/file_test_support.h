@@ -42,6 +42,28 @@ inline std::vector<uint8_t> hex_fixture(const std::string& name) {
   return out;
 }
 
+// The lines of a text, without their line feeds.
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) out.push_back(line);
+  return out;
+}
+
+// The text with its line number line (from 1) replaced, or dropped when with is "<drop>"; every
+// line ends in a line feed.
+inline std::string replace_line(const std::string& text, int line, const std::string& with) {
+  std::istringstream in(text);
+  std::string out, l;
+  for (int n = 1; std::getline(in, l); ++n)
+    if (n != line)
+      out += l + "\n";
+    else if (with != "<drop>")
+      out += with + "\n";
+  return out;
+}
+
 // Captures what the code writes to the standard error stream.
 class CaptureStderr {
  public:

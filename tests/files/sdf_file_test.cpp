@@ -13,14 +13,6 @@ using namespace files_test;
 
 namespace {
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) out.push_back(line);
-  return out;
-}
-
 // The fixture's map: 5 x 5 at (10, 20), values -500, -400, ... with one point without data.
 void fill_sample(Map& m) {
   for (int i = 0; i < 25; ++i) m.m.matrix[i] = i * 100 - 500;

@@ -13,14 +13,6 @@ using namespace files_test;
 
 namespace {
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) out.push_back(line);
-  return out;
-}
-
 TEST(ZemaxGridFile, ResamplesAPlane) {
   TempDir dir;
   dfFileHeader h = sample_header();
