@@ -93,9 +93,7 @@ int read_ascii(FILE* f, swinfo* sw, dfAttr* attr, acmat* ac, datamat* dm, int* l
 
 int df_write_ascii_file(const char* path, const swinfo* sw, const dfAttr* attr, const acmat* ac,
                         const datamat* dm) {
-  if (ac && !ac->matrix) ac = nullptr;
-  if (dm && !dm->matrix) dm = nullptr;
-  if ((!ac && !dm) || !sw || !attr) return ERR_INVALID_PARAM;
+  if (!df_records_present(&ac, &dm) || !sw || !attr) return ERR_INVALID_PARAM;
   ReplacingFile out;
   if (out.open(path) != 0) return ERR_CANT_CREATE_FILE;
   FILE* f = out.file();

@@ -118,9 +118,7 @@ int df_write_shorts_be(const uint16_t* values, int64_t count, FILE* f) {
 
 int df_write_dataset(FILE* f, const swinfo* sw, const dfAttr* attr, const acmat* ac,
                      const datamat* dm) {
-  if (ac && !ac->matrix) ac = nullptr;
-  if (dm && !dm->matrix) dm = nullptr;
-  if (!ac && !dm) return ERR_INVALID_PARAM;
+  if (!df_records_present(&ac, &dm)) return ERR_INVALID_PARAM;
   if (std::fseek(f, 0, SEEK_END) != 0) return ERR_CANT_WRITE_FILE;
 
   dfFileHeader h;

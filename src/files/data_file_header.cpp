@@ -338,6 +338,12 @@ void df_unpack_header(const uint8_t* buffer, uint32_t magic, dfFileHeader* h) {
   }
 }
 
+bool df_records_present(const acmat** ac, const datamat** dm) {
+  if (*ac && !(*ac)->matrix) *ac = nullptr;
+  if (*dm && !(*dm)->matrix) *dm = nullptr;
+  return *ac || *dm;
+}
+
 void df_fill_file_header(dfFileHeader* h, const swinfo* sw, const dfAttr* attr, const acmat* ac,
                          const datamat* dm) {
   std::memset(h, 0, sizeof *h);

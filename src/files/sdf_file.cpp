@@ -342,9 +342,7 @@ int df_write_sdf(const char* path, const dfFileHeader* h, const acmat*, const da
 
 int df_write_sdf_file(const char* path, const swinfo* sw, const dfAttr* attr, const acmat* ac,
                       const datamat* dm) {
-  if (ac && !ac->matrix) ac = nullptr;
-  if (dm && !dm->matrix) dm = nullptr;
-  if (!ac && !dm) return ERR_INVALID_PARAM;
+  if (!df_records_present(&ac, &dm)) return ERR_INVALID_PARAM;
   dfFileHeader h;
   df_fill_file_header(&h, sw, attr, ac, dm);
   return df_write_sdf(path, &h, ac, dm);
