@@ -12,22 +12,6 @@ using namespace files_test;
 
 namespace {
 
-// The records the fixtures sample.asc and sample.xyz were written from.
-struct Sample {
-  dfFileHeader h = sample_header();
-  Map m{W(10, 20, 5, 5)};
-  Frames f{W(1, 2, 3, 2), 2};
-  Sample() {
-    h.attr.phase_res = 0;
-    for (int i = 0; i < 25; ++i) m.m.matrix[i] = i * 100 - 500;
-    m.m.matrix[7] = kNoData;
-    m.m.matrix[8] = 0x7FFFFFFF;
-    m.m.matrix[24] = 4096;
-    f.a.range = 65535;
-    for (int i = 0; i < 12; ++i) f.a.matrix[i] = uint16_t(i * 5000);
-  }
-};
-
 // The header fields both text files carry.
 void expect_carried_fields(const dfAttr& a, const dfAttr& b, bool with_zoom) {
   EXPECT_STREQ(a.comment, b.comment);
@@ -51,7 +35,7 @@ void expect_carried_fields(const dfAttr& a, const dfAttr& b, bool with_zoom) {
 
 TEST(AsciiFile, WritesTheFixtureAndReadsItBack) {
   TempDir dir;
-  Sample s;
+  TextSample s;
   std::string path = dir / "s.asc";
   ASSERT_EQ(df_write_ascii_file(path.c_str(), &s.h.sw, &s.h.attr, &s.f.a, &s.m.m), 0);
   EXPECT_EQ(TempDir::read(path), fixture("sample.asc"));
@@ -79,7 +63,7 @@ TEST(AsciiFile, WritesTheFixtureAndReadsItBack) {
 
 TEST(AsciiFile, PhaseOnlyFilesAndLineBreaks) {
   TempDir dir;
-  Sample s;
+  TextSample s;
   Map m20(W(0, 0, 4, 5));
   for (int i = 0; i < 20; ++i) m20.m.matrix[i] = i;
   std::string path = dir / "p.asc";
@@ -162,7 +146,7 @@ TEST(AsciiFile, RefusesDamagedFiles) {
 
 TEST(XyzFile, WritesTheFixtureAndReadsItBack) {
   TempDir dir;
-  Sample s;
+  TextSample s;
   std::string path = dir / "s.xyz";
   ASSERT_EQ(df_write_xyz_file(path.c_str(), &s.h.sw, &s.h.attr, &s.f.a, &s.m.m), 0);
   EXPECT_EQ(TempDir::read(path), fixture("sample.xyz"));

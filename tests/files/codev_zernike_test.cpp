@@ -16,12 +16,6 @@ using namespace files_test;
 
 namespace {
 
-// The map of sample.cvg: 6 x 5, from -40000 in steps of 3000, one point without data.
-void fill_sample(Map& m) {
-  for (int i = 0; i < 30; ++i) m.m.matrix[i] = i * 3000 - 40000;
-  m.m.matrix[7] = kNoData;
-}
-
 struct ReadCvg {
   dfAttr a;
   swinfo sw;
@@ -35,7 +29,7 @@ TEST(CvgFile, WritesTheFixtureAndReadsItBack) {
   dfFileHeader h = sample_header();
   h.attr.phase_res = 0;
   Map m(W(10, 20, 6, 5));
-  fill_sample(m);
+  fill_cvg_sample(m);
   std::string path = dir / "s.cvg";
   ASSERT_EQ(df_write_cvg_file(path.c_str(), &h.attr, &m.m, &h.sw), 0);
   EXPECT_EQ(TempDir::read(path), fixture("sample.cvg"));

@@ -208,6 +208,28 @@ inline dfFileHeader sample_header() {
   return h;
 }
 
+// The records the fixtures sample.asc and sample.xyz were written from.
+struct TextSample {
+  dfFileHeader h = sample_header();
+  Map m{W(10, 20, 5, 5)};
+  Frames f{W(1, 2, 3, 2), 2};
+  TextSample() {
+    h.attr.phase_res = 0;
+    for (int i = 0; i < 25; ++i) m.m.matrix[i] = i * 100 - 500;
+    m.m.matrix[7] = kNoData;
+    m.m.matrix[8] = 0x7FFFFFFF;
+    m.m.matrix[24] = 4096;
+    f.a.range = 65535;
+    for (int i = 0; i < 12; ++i) f.a.matrix[i] = uint16_t(i * 5000);
+  }
+};
+
+// The map of sample.cvg: 6 x 5, from -40000 in steps of 3000, one point without data.
+inline void fill_cvg_sample(Map& m) {
+  for (int i = 0; i < 30; ++i) m.m.matrix[i] = i * 3000 - 40000;
+  m.m.matrix[7] = kNoData;
+}
+
 // A stream over a text, for the readers that take an open file.
 inline FILE* text_stream(const std::string& text, std::string& storage) {
   storage = text;

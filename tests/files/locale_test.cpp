@@ -37,21 +37,11 @@ class CommaLocale : public testing::Test {
 };
 
 TEST_F(CommaLocale, TextFilesStillUseADecimalPoint) {
-  dfFileHeader h = sample_header();
-  h.attr.phase_res = 0;
-  Map m(W(10, 20, 5, 5));
-  for (int i = 0; i < 25; ++i) m.m.matrix[i] = i * 100 - 500;
-  m.m.matrix[7] = kNoData;
-  m.m.matrix[8] = 0x7FFFFFFF;
-  m.m.matrix[24] = 4096;
-  Frames f(W(1, 2, 3, 2), 2);
-  f.a.range = 65535;
-  for (int i = 0; i < 12; ++i) f.a.matrix[i] = uint16_t(i * 5000);
-
+  TextSample s;
   std::string asc = dir_ / "s.asc", xyz = dir_ / "s.xyz";
-  ASSERT_EQ(df_write_ascii_file(asc.c_str(), &h.sw, &h.attr, &f.a, &m.m), 0);
+  ASSERT_EQ(df_write_ascii_file(asc.c_str(), &s.h.sw, &s.h.attr, &s.f.a, &s.m.m), 0);
   EXPECT_EQ(TempDir::read(asc), fixture("sample.asc"));
-  ASSERT_EQ(df_write_xyz_file(xyz.c_str(), &h.sw, &h.attr, &f.a, &m.m), 0);
+  ASSERT_EQ(df_write_xyz_file(xyz.c_str(), &s.h.sw, &s.h.attr, &s.f.a, &s.m.m), 0);
   EXPECT_EQ(TempDir::read(xyz), fixture("sample.xyz"));
 
   swinfo sw;
@@ -63,10 +53,9 @@ TEST_F(CommaLocale, TextFilesStillUseADecimalPoint) {
   EXPECT_EQ(m2.m.matrix[24], 4096);
 
   Map grid(W(10, 20, 6, 5));
-  for (int i = 0; i < 30; ++i) grid.m.matrix[i] = i * 3000 - 40000;
-  grid.m.matrix[7] = kNoData;
+  fill_cvg_sample(grid);
   std::string cvg = dir_ / "s.cvg";
-  ASSERT_EQ(df_write_cvg_file(cvg.c_str(), &h.attr, &grid.m, &h.sw), 0);
+  ASSERT_EQ(df_write_cvg_file(cvg.c_str(), &s.h.attr, &grid.m, &s.h.sw), 0);
   EXPECT_EQ(TempDir::read(cvg), fixture("sample.cvg"));
 
   dfFileHeader keys = sample_header();
