@@ -14,6 +14,7 @@
 #include "core/errors.h"
 #include "core/fft.h"
 #include "core/hooks.h"
+#include "core/replacing_file.h"
 #include "core/timer.h"
 
 namespace {
@@ -148,26 +149,16 @@ int tb_load_fft_config(const char* path) {
 
 int tb_save_fft_config(const char* path) {
   if (!path && !(path = tb_find_fft_config())) path = tb_fft_config_path();
-  std::string target = path;
-  size_t slash = target.rfind('/');
-  std::string tmp =
-      (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + ".fftwXXXXXX";
-  int fd = mkstemp(tmp.data());
-  FILE* f = fd >= 0 ? fdopen(fd, "w") : nullptr;
-  bool ok = f != nullptr;
+  ReplacingFile out;
+  bool ok = out.open(path) == 0;
   if (ok) {
     {
       std::lock_guard<std::mutex> lock(u_fft_planner_lock());
-      fftw_export_wisdom_to_file(f);
+      fftw_export_wisdom_to_file(out.file());
     }
-    ok = std::fflush(f) == 0 && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
-    if (std::fclose(f) != 0) ok = false;
-    ok = ok && std::rename(tmp.c_str(), target.c_str()) == 0;
-  } else if (fd >= 0) {
-    close(fd);
+    ok = out.set_mode(0644) && out.commit(true) == 0;
   }
   if (!ok) {
-    if (fd >= 0) unlink(tmp.c_str());
     tb_printf("Cannot create FFT configuration file %s\n", path);
     return ERR_CANT_CREATE_FILE;
   }

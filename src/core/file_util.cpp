@@ -5,39 +5,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/replacing_file.h"
 
 namespace {
 
-// "<directory of path>/<prefix>XXXXXX" for mkstemp; false when it does not fit.
-bool temp_template(const char* path, const char* prefix, char (&out)[PATH_MAX]) {
-  const char* slash = std::strrchr(path, '/');
-  int n = slash ? std::snprintf(out, sizeof out, "%.*s/%sXXXXXX", int(slash - path), path, prefix)
-                : std::snprintf(out, sizeof out, "%sXXXXXX", prefix);
-  return n > 0 && size_t(n) < sizeof out;
-}
-
-bool write_all(int fd, const char* data, size_t n) {
-  while (n > 0) {
-    ssize_t w = write(fd, data, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += w;
-    n -= size_t(w);
-  }
-  return true;
-}
-
 // Copies what remains of in to out; answers 0 or the errno of the failure.
-int copy_fd(int in, int out) {
+int copy_rest(int in, FILE* out) {
   char buf[65536];
   for (;;) {
     ssize_t r = read(in, buf, sizeof buf);
@@ -46,7 +23,7 @@ int copy_fd(int in, int out) {
       return errno;
     }
     if (r == 0) return 0;
-    if (!write_all(out, buf, size_t(r))) return errno;
+    if (std::fwrite(buf, 1, size_t(r), out) != size_t(r)) return errno ? errno : EIO;
   }
 }
 
@@ -60,25 +37,16 @@ int copy_file(const char* source, const char* destination) {
     close(in);
     return e;
   }
-  char tmp[PATH_MAX];
-  if (!temp_template(destination, ".copy", tmp)) {
+  ReplacingFile out;
+  if (out.open(destination) != 0) {
     close(in);
-    return ENAMETOOLONG;
+    return out.error();
   }
-  int out = mkstemp(tmp);
-  if (out < 0) {
-    int e = errno;
-    close(in);
-    return e;
-  }
-  int e = copy_fd(in, out);
+  int e = copy_rest(in, out.file());
   close(in);
-  if (e == 0 && fchmod(out, st.st_mode & 07777) != 0) e = errno;
-  if (e == 0 && fsync(out) != 0) e = errno;
-  if (close(out) != 0 && e == 0) e = errno;
-  if (e == 0 && rename(tmp, destination) != 0) e = errno;
-  if (e != 0) unlink(tmp);
-  return e;
+  if (e == 0 && !out.set_mode(st.st_mode & 07777)) e = out.error();
+  if (e != 0) return e;
+  return out.commit(true) == 0 ? 0 : out.error();
 }
 
 int log_open_failed(FILE* f, const char* path) {
@@ -133,51 +101,36 @@ int u_log_to_file(const char* path, const char* text, int32_t limit, int32_t kee
     trim = st.st_size >= limit && keep > 0 && keep < st.st_size;
   }
 
-  FILE* out = log;
-  const char* out_name = path;
-  char tmp[PATH_MAX];
-  if (trim) {
-    if (std::fseek(log, 0, SEEK_SET) != 0 || !skip_lines(log, long(st.st_size - keep)))
-      return log_open_failed(log, path);
-    if (!temp_template(path, "_log", tmp)) {
-      std::fclose(log);
-      tb_printf("u_log_to_file: cannot obtain temp file name\n");
-      return ERR_CANT_CREATE_FILE;
-    }
-    int fd = mkstemp(tmp);
-    FILE* t = fd >= 0 ? fdopen(fd, "w") : nullptr;
-    if (!t) {
-      if (fd >= 0) {
-        close(fd);
-        unlink(tmp);
-      }
-      std::fclose(log);
-      tb_printf("u_log_to_file: cannot create temp file '%s'\n", tmp);
-      return ERR_CANT_CREATE_FILE;
-    }
-    bool ok = copy_stream(log, t);
-    std::fclose(log);
-    if (ok) fchmod(fileno(t), st.st_mode & 07777);
-    out = t;
-    out_name = tmp;
-    if (!ok) {
-      std::fclose(t);
-      unlink(tmp);
-      tb_printf("u_log_to_file: error writing file '%s'\n", tmp);
-      return ERR_FILE_IO;
-    }
-  }
-
-  bool ok = !text || std::fputs(text, out) >= 0;
-  if (std::fclose(out) != 0) ok = false;
-  if (!ok) {
-    if (trim) unlink(tmp);
-    tb_printf("u_log_to_file: error writing file '%s'\n", out_name);
+  if (!trim) {
+    bool ok = !text || std::fputs(text, log) >= 0;
+    if (std::fclose(log) != 0) ok = false;
+    if (ok) return 0;
+    tb_printf("u_log_to_file: error writing file '%s'\n", path);
     return ERR_FILE_IO;
   }
 
-  if (trim && rename(tmp, path) != 0) {
-    tb_printf("u_log_to_file: cannot copy temp file '%s' to '%s'\n", tmp, path);
+  // The rest of the log from a line start, then the text, replace the log as a whole.
+  if (std::fseek(log, 0, SEEK_SET) != 0 || !skip_lines(log, long(st.st_size - keep)))
+    return log_open_failed(log, path);
+  ReplacingFile out;
+  if (out.open(path) != 0) {
+    std::fclose(log);
+    if (out.error() == ENAMETOOLONG)
+      tb_printf("u_log_to_file: cannot obtain temp file name\n");
+    else
+      tb_printf("u_log_to_file: cannot create temp file '%s'\n", out.temp_path());
+    return ERR_CANT_CREATE_FILE;
+  }
+  bool ok = copy_stream(log, out.file());
+  std::fclose(log);
+  ok = ok && (!text || std::fputs(text, out.file()) >= 0);
+  ok = ok && std::fflush(out.file()) == 0 && !std::ferror(out.file());
+  if (!ok) {
+    tb_printf("u_log_to_file: error writing file '%s'\n", out.temp_path());
+    return ERR_FILE_IO;
+  }
+  if (out.commit() != 0) {
+    tb_printf("u_log_to_file: cannot copy temp file '%s' to '%s'\n", out.temp_path(), path);
     return ERR_CANT_WRITE_FILE;
   }
   return 0;

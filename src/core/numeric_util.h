@@ -1,5 +1,5 @@
-// Small numeric helpers shared across the program: integer powers, interpolation, point
-// rotation, sums, fills, and medians and sorts of data that may hold no-value entries.
+// Small numeric helpers shared across the program: integer powers, floor modulo, interpolation,
+// point rotation, sums, fills, and medians and sorts of data that may hold no-value entries.
 #pragma once
 #include <cstdint>
 
@@ -9,6 +9,11 @@
 double u_ipow(double x, int32_t n);
 float u_fabsf(float v);
 double u_sum_squares(const int32_t* values, int32_t n);
+// a modulo m (m > 0) in [0, m), also for a negative a: the phase of a repeating pattern.
+inline int32_t u_floor_mod(int32_t a, int32_t m) {
+  int32_t r = a % m;
+  return r < 0 ? r + m : r;
+}
 // (b - a) * t + a, and its inverse (v - a) / (b - a).
 double u_lerp(double t, double a, double b);
 double u_inv_lerp(double v, double a, double b);

@@ -5,20 +5,15 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/hooks.h"
 #include "core/wide_mark.h"
+#include "core/wide_text.h"
 
 namespace {
 
 constexpr size_t kMaxDir = 260;
-
-template <typename Ch>
-size_t length(const Ch* s) {
-  size_t n = 0;
-  while (s[n]) ++n;
-  return n;
-}
 
 // Index of the separator, or -1.
 template <typename Ch>
@@ -74,7 +69,7 @@ struct LastResult {
 template <typename Ch>
 size_t name_length_without_suffix(const Ch* name, size_t n, const Ch* suffix) {
   if (!suffix) return n;
-  size_t s = length(suffix);
+  size_t s = std::char_traits<Ch>::length(suffix);
   if (s > n || std::memcmp(name + n - s, suffix, s * sizeof(Ch)) != 0) return n;
   return n - s;
 }
@@ -110,7 +105,7 @@ const char16_t* getdirnameW(const char16_t* path) {
   if (!path) return buffer;
   size_t mark = u_is_wide_mark(path[0]) ? 1 : 0;
   const char16_t* text = path + mark;
-  size_t n = length(text);
+  size_t n = u_wcslen(text);
   long sep = separator(text, n);
   if (sep < 0) {
     char cwd[PATH_MAX + 1];
@@ -153,9 +148,9 @@ char16_t* getbasenameW(const char16_t* path, const char16_t* suffix) {
   thread_local LastResult<char16_t> last;
   last.reset(nullptr);
   if (!path) return nullptr;
-  size_t n = length(path);
+  size_t n = u_wcslen(path);
   const char16_t* name = path + (separator(path, n) + 1);
-  size_t name_len = length(name);
+  size_t name_len = u_wcslen(name);
   // The suffix test looks at the text after any marker on either side.
   size_t name_mark = name_len > 0 && u_is_wide_mark(name[0]) ? 1 : 0;
   if (suffix && u_is_wide_mark(suffix[0])) ++suffix;

@@ -1,6 +1,7 @@
 #include "core/string_util.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/wide_mark.h"
 
@@ -12,15 +13,8 @@ unsigned to_upper(unsigned c) { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : 
 unsigned to_lower(unsigned c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
 
 template <typename Ch>
-size_t length(const Ch* s) {
-  size_t n = 0;
-  while (s[n]) ++n;
-  return n;
-}
-
-template <typename Ch>
 int trim(Ch* s) {
-  size_t n = length(s);
+  size_t n = std::char_traits<Ch>::length(s);
   size_t start = 0;
   while (start < n && is_trim_char(unsigned(s[start]))) ++start;
   size_t end = n;

@@ -184,6 +184,29 @@ int u_ansi_to_wide(const char* text, char16_t* out, int size) {
   return n + 1;
 }
 
+int u_utf8_encode(uint32_t cp, char* out) {
+  if (cp < 0x80) {
+    out[0] = char(cp);
+    return 1;
+  }
+  if (cp < 0x800) {
+    out[0] = char(0xC0 | (cp >> 6));
+    out[1] = char(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp < 0x10000) {
+    out[0] = char(0xE0 | (cp >> 12));
+    out[1] = char(0x80 | ((cp >> 6) & 0x3F));
+    out[2] = char(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  out[0] = char(0xF0 | (cp >> 18));
+  out[1] = char(0x80 | ((cp >> 12) & 0x3F));
+  out[2] = char(0x80 | ((cp >> 6) & 0x3F));
+  out[3] = char(0x80 | (cp & 0x3F));
+  return 4;
+}
+
 int u_wide_to_utf8(const char16_t* wide, char* out, int size) {
   if (!out || size <= 0) return 0;
   out[0] = 0;
@@ -198,26 +221,7 @@ int u_wide_to_utf8(const char16_t* wide, char* out, int size) {
       cp = 0xFFFD;
     }
     char bytes[4];
-    int k;
-    if (cp < 0x80) {
-      bytes[0] = char(cp);
-      k = 1;
-    } else if (cp < 0x800) {
-      bytes[0] = char(0xC0 | (cp >> 6));
-      bytes[1] = char(0x80 | (cp & 0x3F));
-      k = 2;
-    } else if (cp < 0x10000) {
-      bytes[0] = char(0xE0 | (cp >> 12));
-      bytes[1] = char(0x80 | ((cp >> 6) & 0x3F));
-      bytes[2] = char(0x80 | (cp & 0x3F));
-      k = 3;
-    } else {
-      bytes[0] = char(0xF0 | (cp >> 18));
-      bytes[1] = char(0x80 | ((cp >> 12) & 0x3F));
-      bytes[2] = char(0x80 | ((cp >> 6) & 0x3F));
-      bytes[3] = char(0x80 | (cp & 0x3F));
-      k = 4;
-    }
+    int k = u_utf8_encode(cp, bytes);
     if (n + k + 1 > size) {
       out[0] = 0;
       return 0;

@@ -18,6 +18,10 @@ int u_wide_to_ansi(const char16_t* wide, char* out, int size);
 // when the text does not fit size units.
 int u_ansi_to_wide(const char* text, char16_t* out, int size);
 
+// The UTF-8 bytes of one code point (up to U+10FFFF; a surrogate is encoded like any other
+// 16-bit value) into out, which has room for 4; answers how many were written.
+int u_utf8_encode(uint32_t cp, char* out);
+
 // UTF-16 to UTF-8, the encoding of file names here (an unpaired surrogate becomes U+FFFD).
 // Answers the bytes written including the terminating zero, or 0 when the text does not fit.
 int u_wide_to_utf8(const char16_t* wide, char* out, int size);

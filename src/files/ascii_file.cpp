@@ -4,9 +4,10 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/native_path.h"
 #include "core/record_alloc.h"
+#include "core/replacing_file.h"
 #include "files/ascii_header.h"
-#include "files/file_access.h"
 #include "files/text_io.h"
 
 namespace {
@@ -17,7 +18,7 @@ const char kTitle2[] = "Quor ASCII Data File - Format 2\n";
 // A block of values in text needs at least one byte each: a damaged window can never make the
 // reader allocate more than a few times the file's size.
 bool block_fits(FILE* f, int64_t count) {
-  int64_t left = df_stream_remaining(f);
+  int64_t left = u_stream_remaining(f);
   return left < 0 || count <= left;
 }
 
@@ -92,9 +93,7 @@ int read_ascii(FILE* f, swinfo* sw, dfAttr* attr, acmat* ac, datamat* dm, int* l
 
 int df_write_ascii_file(const char* path, const swinfo* sw, const dfAttr* attr, const acmat* ac,
                         const datamat* dm) {
-  if (ac && !ac->matrix) ac = nullptr;
-  if (dm && !dm->matrix) dm = nullptr;
-  if ((!ac && !dm) || !sw || !attr) return ERR_INVALID_PARAM;
+  if (!df_records_present(&ac, &dm) || !sw || !attr) return ERR_INVALID_PARAM;
   ReplacingFile out;
   if (out.open(path) != 0) return ERR_CANT_CREATE_FILE;
   FILE* f = out.file();
@@ -127,7 +126,7 @@ int df_read_ascii_file(const char* path, swinfo* sw, dfAttr* attr, acmat* ac, da
   std::memset(attr, 0, sizeof *attr);
   if (ac) dm_init_ac(ac);
   if (dm) dm_init_data(dm);
-  FILE* f = df_fopen(path, "r");
+  FILE* f = u_fopen(path, "r");
   if (!f) return ERR_CANT_OPEN_FILE;
   CNumericLocale c_numbers;
   int line = 0;

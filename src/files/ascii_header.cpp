@@ -30,8 +30,7 @@ bool df_read_quoted_field(const char* s, int width, char* out) {
 
 void df_write_ascii_header(FILE* f, const swinfo* sw, const dfAttr* a, const acmat* ac,
                            const datamat* dm) {
-  if (ac && !ac->matrix) ac = nullptr;
-  if (dm && !dm->matrix) dm = nullptr;
+  df_records_present(&ac, &dm);
   std::fprintf(f, "%hd %hd %hd %hd \"%-*s\"\n", sw->type, sw->vers.maj, sw->vers.min, sw->vers.bug,
                29, TS_FIELD_TEXT(sw->date));
   if (ac)

@@ -128,6 +128,17 @@ bool parse_comment(int code, const char* rest, dfAttr* a, swinfo* sw, windowInfo
 int df_cv_comment_keyword(char* word) { return look_up(word, kCommentKeywords); }
 int df_cv_grid_keyword(char* word) { return look_up(word, kGridKeywords); }
 
+int df_cv_next_grid_item(FILE* f) {
+  int c;
+  do c = std::getc(f);
+  while (c == ' ' || c == '\t' || c == '\r');
+  if (c == '\n' || c == EOF) return -1;
+  std::ungetc(c, f);
+  char word[100];
+  if (std::fscanf(f, "%99s", word) != 1) return -1;
+  return df_cv_grid_keyword(word);
+}
+
 void df_write_cv_comments(FILE* f, const dfAttr* a, const swinfo* sw, int shift,
                           const windowInfo* w) {
   std::fprintf(f, "! REQ %hd %hd %g %g %g\n", a->camera_width, a->camera_height,

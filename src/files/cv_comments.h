@@ -21,6 +21,11 @@ int df_read_cv_comments(FILE* f, dfAttr* attr, swinfo* sw, windowInfo* window, i
 int df_cv_comment_keyword(char* word);
 int df_cv_grid_keyword(char* word);
 
+// Reads the next item of a grid or Zernike record line and answers its code as
+// df_cv_grid_keyword does, blanks, tabs and carriage returns skipped; -1 at the end of the line
+// (the new-line taken) or of the file.
+int df_cv_next_grid_item(FILE* f);
+
 enum {
   CV_GRD = 2, CV_ZRN = 3, CV_ZFR = 4, CV_SUR = 5, CV_WFR = 6, CV_WVL = 7, CV_SSZ = 8, CV_NDA = 9
 };

@@ -4,10 +4,11 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/native_path.h"
 #include "core/record_alloc.h"
+#include "core/replacing_file.h"
 #include "files/ascii_header.h"
 #include "files/cv_comments.h"
-#include "files/file_access.h"
 #include "files/map_helpers.h"
 #include "files/text_io.h"
 
@@ -25,15 +26,10 @@ struct GridLine {
 int scan_grid_line(FILE* f, dfAttr* a, datamat* dm, int shift, int32_t counts, int line,
                    GridLine* g) {
   for (;;) {
-    int c;
-    do c = std::getc(f);
-    while (c == ' ' || c == '\t' || c == '\r');
-    if (c == '\n' || c == EOF) return 0;
-    std::ungetc(c, f);
-    char word[100];
-    if (std::fscanf(f, "%99s", word) != 1) return 0;
+    int item = df_cv_next_grid_item(f);
+    if (item < 0) return 0;
     bool read = true;
-    switch (df_cv_grid_keyword(word)) {
+    switch (item) {
       case CV_GRD:
         read = std::fscanf(f, "%hd %hd", &dm->window.width, &dm->window.height) == 2;
         g->grd = true;
@@ -92,7 +88,7 @@ int read_cvg(FILE* f, dfAttr* a, datamat* dm, swinfo* sw) {
   if (!g.grd || !g.surface || !g.wvl || !g.ssz) return ERR_CORRUPT_DATA_FILE;
 
   const int64_t n = int64_t(dm->window.width) * dm->window.height;
-  int64_t left = df_stream_remaining(f);
+  int64_t left = u_stream_remaining(f);
   if (n > 0 && left >= 0 && n > left) return ERR_PREMATURE_EOF;  // a value needs a character
   if (int err = dm_alloc_data(dm)) return err;
   for (int64_t i = 0; i < n; ++i) {
@@ -149,7 +145,7 @@ int df_write_cvg_file(const char* path, const dfAttr* attr, const datamat* dm, c
 int df_read_cvg_file(const char* path, dfAttr* attr, datamat* dm, swinfo* sw) {
   if (!attr || !dm || !sw) return ERR_INVALID_PARAM;
   dm_init_data(dm);
-  FILE* f = df_fopen(path, "r");
+  FILE* f = u_fopen(path, "r");
   if (!f) return ERR_CANT_OPEN_FILE;
   std::memset(attr, 0, sizeof *attr);
   std::memset(sw, 0, sizeof *sw);

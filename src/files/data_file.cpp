@@ -2,11 +2,12 @@
 
 #include <cstring>
 
+#include "core/byte_order.h"
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/native_path.h"
 #include "core/record_alloc.h"
-#include "files/byte_order.h"
-#include "files/file_access.h"
+#include "core/replacing_file.h"
 
 namespace {
 
@@ -24,9 +25,9 @@ int write_be(const T* values, int64_t count, FILE* f) {
   for (int64_t done = 0; done < count;) {
     size_t n = size_t(count - done) < per_chunk ? size_t(count - done) : per_chunk;
     if constexpr (sizeof(T) == 2)
-      byte_order::be16_copy(buffer, values + done, n);
+      u_be16_copy(buffer, values + done, n);
     else
-      byte_order::be32_copy(buffer, values + done, n);
+      u_be32_copy(buffer, values + done, n);
     if (std::fwrite(buffer, sizeof(T), n, f) != n) {
       err = ERR_CANT_WRITE_FILE;
       break;
@@ -43,16 +44,16 @@ template <typename T>
 bool read_be(T* values, int64_t count, FILE* f) {
   if (std::fread(values, sizeof(T), size_t(count), f) != size_t(count)) return false;
   if constexpr (sizeof(T) == 2)
-    byte_order::be16_copy(values, values, size_t(count));
+    u_be16_copy(values, values, size_t(count));
   else
-    byte_order::be32_copy(values, values, size_t(count));
+    u_be32_copy(values, values, size_t(count));
   return true;
 }
 
 // A block the file says is there must fit in what is left of the file: a damaged header never
 // makes the reader allocate more than the file could fill.
 bool block_fits(FILE* f, int64_t bytes) {
-  int64_t left = df_stream_remaining(f);
+  int64_t left = u_stream_remaining(f);
   return left < 0 || bytes <= left;
 }
 
@@ -85,7 +86,7 @@ int read_phase(FILE* f, const dfFileHeader& h, datamat* dm) {
 int read_dataset(FILE* f, swinfo* sw, dfAttr* attr, acmat* ac, datamat* dm) {
   uint8_t buffer[kDfHeaderSize3];
   if (std::fread(buffer, 1, 4, f) != 4) return ERR_PREMATURE_EOF;
-  uint32_t magic = byte_order::load_be32(buffer);
+  uint32_t magic = u_load_be32(buffer);
   int32_t size = df_header_size_for_magic(magic);
   if (size == 0) return ERR_NOT_A_DATA_FILE;
   if (std::fread(buffer + 4, 1, size_t(size - 4), f) != size_t(size - 4)) return ERR_PREMATURE_EOF;
@@ -117,9 +118,7 @@ int df_write_shorts_be(const uint16_t* values, int64_t count, FILE* f) {
 
 int df_write_dataset(FILE* f, const swinfo* sw, const dfAttr* attr, const acmat* ac,
                      const datamat* dm) {
-  if (ac && !ac->matrix) ac = nullptr;
-  if (dm && !dm->matrix) dm = nullptr;
-  if (!ac && !dm) return ERR_INVALID_PARAM;
+  if (!df_records_present(&ac, &dm)) return ERR_INVALID_PARAM;
   if (std::fseek(f, 0, SEEK_END) != 0) return ERR_CANT_WRITE_FILE;
 
   dfFileHeader h;
@@ -158,7 +157,7 @@ int df_write_data_file(const char* path, const swinfo* sw, const dfAttr* attr, c
 }
 
 int df_read_data_file(const char* path, swinfo* sw, dfAttr* attr, acmat* ac, datamat* dm) {
-  FILE* f = df_fopen(path, "rb");
+  FILE* f = u_fopen(path, "rb");
   if (!f) {
     if (ac) dm_init_ac(ac);
     if (dm) dm_init_data(dm);
@@ -206,7 +205,7 @@ int df_r_mult_bin_dataset(const char* path, int n_datasets, int* n_read, int64_t
     return ERR_PARAM_OUT_OF_RANGE;
   }
   if (offsets) std::memset(offsets, 0, sizeof(int64_t) * size_t(n_datasets));
-  FILE* f = df_fopen(path, "rb");
+  FILE* f = u_fopen(path, "rb");
   if (!f) return ERR_CANT_OPEN_FILE;
   int count = 0;
   int err = 0;

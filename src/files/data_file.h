@@ -3,7 +3,7 @@
 //
 // Every operation answers 0 or a library error number. Records passed for reading are
 // overwritten, not freed: callers pass empty records, and get them back empty after a failure.
-// Paths follow the narrow-or-wide convention of df_native_path.
+// Paths follow the narrow-or-wide convention of u_native_path.
 #pragma once
 #include <cstdint>
 #include <cstdio>

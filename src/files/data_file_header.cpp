@@ -6,8 +6,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/byte_order.h"
 #include "core/records.h"
-#include "files/byte_order.h"
 
 namespace {
 
@@ -320,7 +320,7 @@ void df_swap_header(dfFileHeader* h) {
     if (f.order == dfOrder::NONE || f.order == kHostOrder) continue;
     uint8_t* p = field_mem(h, f);
     int size = elem_size(f.type);
-    for (int i = 0; i < f.count; ++i, p += size) byte_order::reverse(p, size);
+    for (int i = 0; i < f.count; ++i, p += size) u_swap_bytes(p, size);
   }
 }
 
@@ -336,6 +336,12 @@ void df_unpack_header(const uint8_t* buffer, uint32_t magic, dfFileHeader* h) {
     if (f.file_offset + field_bytes(f) > size) break;
     std::memcpy(field_mem(h, f), buffer + f.file_offset, size_t(field_bytes(f)));
   }
+}
+
+bool df_records_present(const acmat** ac, const datamat** dm) {
+  if (*ac && !(*ac)->matrix) *ac = nullptr;
+  if (*dm && !(*dm)->matrix) *dm = nullptr;
+  return *ac || *dm;
 }
 
 void df_fill_file_header(dfFileHeader* h, const swinfo* sw, const dfAttr* attr, const acmat* ac,

@@ -259,6 +259,10 @@ void df_unpack_header(const uint8_t* buffer, uint32_t magic, dfFileHeader* h);
 struct acmat;
 struct datamat;
 
+// A record with a null element pointer counts as absent: such a pointer is cleared. False when
+// neither record is left.
+bool df_records_present(const acmat** ac, const datamat** dm);
+
 // Builds the file header for writing: zeros, the software record, the intensity and phase
 // windows with their byte counts, the header record and the format chosen from it. Records with
 // a null element pointer count as absent.

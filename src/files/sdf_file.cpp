@@ -6,10 +6,11 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/byte_order.h"
 #include "core/errors.h"
+#include "core/native_path.h"
 #include "core/record_alloc.h"
-#include "files/byte_order.h"
-#include "files/file_access.h"
+#include "core/replacing_file.h"
 #include "files/header_keys.h"
 #include "files/text_io.h"
 
@@ -61,17 +62,17 @@ double item_value(const uint8_t* p, int data_type, bool* no_data) {
   switch (data_type) {
     case 0: *no_data = p[0] == 255; return p[0];
     case 1: {
-      uint16_t v = byte_order::load_le16(p);
+      uint16_t v = u_load_le16(p);
       *no_data = v == 65535;
       return v;
     }
     case 2: {
-      uint32_t v = byte_order::load_le32(p);
+      uint32_t v = u_load_le32(p);
       *no_data = v == kSdfNoValue;
       return v;
     }
     case 3: {
-      uint32_t bits = byte_order::load_le32(p);
+      uint32_t bits = u_load_le32(p);
       float v;
       std::memcpy(&v, &bits, 4);
       *no_data = v == kNoFloat || std::isnan(v);
@@ -79,17 +80,17 @@ double item_value(const uint8_t* p, int data_type, bool* no_data) {
     }
     case 4: *no_data = int8_t(p[0]) == 127; return int8_t(p[0]);
     case 5: {
-      int16_t v = int16_t(byte_order::load_le16(p));
+      int16_t v = int16_t(u_load_le16(p));
       *no_data = v == 32767;
       return v;
     }
     case 6: {
-      int32_t v = int32_t(byte_order::load_le32(p));
+      int32_t v = int32_t(u_load_le32(p));
       *no_data = v == 2147483647;
       return v;
     }
     default: {
-      uint64_t bits = byte_order::load_le64(p);
+      uint64_t bits = u_load_le64(p);
       double v;
       std::memcpy(&v, &bits, 8);
       *no_data = v == 1.7976931348623157e308 || std::isnan(v);
@@ -251,11 +252,11 @@ int df_sdf_read_binary_header(FILE* f, sdfHeader* sh) {
   std::memcpy(sh->manufac_id, b + 8, 10);
   std::memcpy(sh->create_date, b + 18, 12);
   std::memcpy(sh->mod_date, b + 30, 12);
-  sh->num_points = byte_order::load_le16(b + 42);
-  sh->num_profiles = byte_order::load_le16(b + 44);
+  sh->num_points = u_load_le16(b + 42);
+  sh->num_profiles = u_load_le16(b + 44);
   double* scales[4] = {&sh->xscale, &sh->yscale, &sh->zscale, &sh->zresolution};
   for (int i = 0; i < 4; ++i) {
-    uint64_t bits = byte_order::load_le64(b + 46 + 8 * i);
+    uint64_t bits = u_load_le64(b + 46 + 8 * i);
     std::memcpy(scales[i], &bits, 8);
   }
   if (!(sh->zresolution > 0)) sh->zresolution = kDefaultZresolution;
@@ -269,7 +270,7 @@ int df_sdf_open(const char* path, sdfHeader* sh, FILE** out, int* text) {
   std::memset(sh, 0, sizeof *sh);
   *out = nullptr;
   *text = 0;
-  FILE* f = df_fopen(path, "rb");
+  FILE* f = u_fopen(path, "rb");
   if (!f) return ERR_CANT_OPEN_FILE;
   if (std::fread(sh->version, 1, 8, f) != 8) {
     std::fclose(f);
@@ -341,9 +342,7 @@ int df_write_sdf(const char* path, const dfFileHeader* h, const acmat*, const da
 
 int df_write_sdf_file(const char* path, const swinfo* sw, const dfAttr* attr, const acmat* ac,
                       const datamat* dm) {
-  if (ac && !ac->matrix) ac = nullptr;
-  if (dm && !dm->matrix) dm = nullptr;
-  if (!ac && !dm) return ERR_INVALID_PARAM;
+  if (!df_records_present(&ac, &dm)) return ERR_INVALID_PARAM;
   dfFileHeader h;
   df_fill_file_header(&h, sw, attr, ac, dm);
   return df_write_sdf(path, &h, ac, dm);
@@ -391,7 +390,7 @@ int df_read_sdf(const char* path, dfFileHeader* h, acmat* ac, datamat* dm) {
   // announces before any memory is given to them.
   int64_t count = int64_t(sh.num_points) * sh.num_profiles;
   int64_t min_bytes = text && sh.data_type == 2 ? count : count * type_size(sh.data_type);
-  int64_t left = df_stream_remaining(f);
+  int64_t left = u_stream_remaining(f);
   if (sh.num_points > 32767 || sh.num_profiles > 32767) {
     err = ERR_DATASET_DIM_TOO_LARGE;
   } else if (left >= 0 && min_bytes > left) {

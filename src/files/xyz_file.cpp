@@ -6,9 +6,10 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/native_path.h"
 #include "core/record_alloc.h"
+#include "core/replacing_file.h"
 #include "files/ascii_header.h"
-#include "files/file_access.h"
 #include "files/text_io.h"
 
 namespace {
@@ -62,7 +63,7 @@ bool read_point_line(FILE* f, int* x, int* y, char* rest) {
 int read_points(FILE* f, const dfAttr& a, datamat* dm) {
   const int64_t n = int64_t(dm->window.width) * dm->window.height;
   if (n <= 0) return 0;
-  int64_t left = df_stream_remaining(f);
+  int64_t left = u_stream_remaining(f);
   if (left >= 0 && n * kMinPointLine > left) return ERR_CANT_READ_FILE;
   if (int err = dm_alloc_data(dm)) return err;
   for (int64_t i = 0; i < n; ++i) dm->matrix[i] = kNoData;
@@ -111,9 +112,7 @@ Outcome read_xyz(FILE* f, swinfo* sw, dfAttr* attr, acmat* ac, datamat* dm, int*
 
 int df_write_xyz_file(const char* path, const swinfo* sw, const dfAttr* attr, const acmat* ac,
                       const datamat* dm) {
-  if (ac && !ac->matrix) ac = nullptr;
-  if (dm && !dm->matrix) dm = nullptr;
-  if ((!ac && !dm) || !sw || !attr) return ERR_INVALID_PARAM;
+  if (!df_records_present(&ac, &dm) || !sw || !attr) return ERR_INVALID_PARAM;
   ReplacingFile out;
   if (out.open(path) != 0) return ERR_CANT_CREATE_FILE;
   FILE* f = out.file();
@@ -144,7 +143,7 @@ int df_read_xyz_file(const char* path, swinfo* sw, dfAttr* attr, acmat* ac, data
   std::memset(attr, 0, sizeof *attr);
   dm_init_ac(ac);
   dm_init_data(dm);
-  FILE* f = df_fopen(path, "r");
+  FILE* f = u_fopen(path, "r");
   if (!f) return ERR_CANT_OPEN_FILE;
   CNumericLocale c_numbers;
   int line = 0;

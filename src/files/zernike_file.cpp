@@ -4,11 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/byte_order.h"
 #include "core/errors.h"
+#include "core/native_path.h"
+#include "core/replacing_file.h"
 #include "files/ascii_header.h"
-#include "files/byte_order.h"
 #include "files/cv_comments.h"
-#include "files/file_access.h"
 #include "files/text_io.h"
 
 namespace {
@@ -26,15 +27,10 @@ int oslo_block(char letter) {
 
 int scan_zernike_line(FILE* f, dfAttr* a, zerngenInfo* z, int line, bool seen[4]) {
   for (;;) {
-    int c;
-    do c = std::getc(f);
-    while (c == ' ' || c == '\t' || c == '\r');
-    if (c == '\n' || c == EOF) return 0;
-    std::ungetc(c, f);
-    char word[100];
-    if (std::fscanf(f, "%99s", word) != 1) return 0;
+    int item = df_cv_next_grid_item(f);
+    if (item < 0) return 0;
     bool read = true;
-    switch (df_cv_grid_keyword(word)) {
+    switch (item) {
       case CV_ZFR:
         read = std::fscanf(f, "%hd", &z->n) == 1;
         if (read && !df_zernike_terms_accepted(z->n)) return ERR_CORRUPT_DATA_FILE;
@@ -42,7 +38,7 @@ int scan_zernike_line(FILE* f, dfAttr* a, zerngenInfo* z, int line, bool seen[4]
         break;
       case CV_SUR:
       case CV_WFR:
-        a->codev_type = df_cv_grid_keyword(word) == CV_SUR;
+        a->codev_type = item == CV_SUR;
         seen[1] = true;
         break;
       case CV_WVL: {
@@ -122,7 +118,7 @@ int df_write_zfr_file(const char* path, const dfAttr* attr, const zerngenInfo* z
 
 int df_read_zfr_file(const char* path, dfAttr* attr, zerngenInfo* z, swinfo* sw, windowInfo* w) {
   if (!attr || !z || !sw || !w) return ERR_INVALID_PARAM;
-  FILE* f = df_fopen(path, "r");
+  FILE* f = u_fopen(path, "r");
   if (!f) return ERR_CANT_OPEN_FILE;
   CNumericLocale c_numbers;
   int err = read_zfr(f, attr, z, sw, w);
@@ -173,7 +169,7 @@ int df_write_zrs_file(const char* path, const dfAttr* attr, const zerngenInfo* z
   for (int i = 0; i < kOsloDoubles; ++i) {
     uint64_t bits;
     std::memcpy(&bits, &values[i], 8);
-    byte_order::store_le64(bytes + 8 * i, bits);
+    u_store_le64(bytes + 8 * i, bits);
   }
   FILE* f = out.file();
   bool ok = std::fwrite(title, 1, sizeof title, f) == sizeof title;

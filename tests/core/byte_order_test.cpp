@@ -17,6 +17,41 @@ TEST(ByteOrder, ReversesItems) {
   }
 }
 
+// Every length, so the vector body and the scalar tail are both exercised, in place and copying.
+TEST(ByteOrder, BlockConversionMatchesSingleSwaps) {
+  for (size_t n = 0; n < 70; ++n) {
+    std::vector<uint16_t> s16(n), d16(n);
+    std::vector<uint32_t> s32(n), d32(n);
+    for (size_t i = 0; i < n; ++i) {
+      s16[i] = uint16_t(0x0102 + 0x1111 * i);
+      s32[i] = uint32_t(0x01020304u + 0x11111111u * i);
+    }
+    u_be16_copy(d16.data(), s16.data(), n);
+    u_be32_copy(d32.data(), s32.data(), n);
+    for (size_t i = 0; i < n; ++i) {
+      ASSERT_EQ(d16[i], __builtin_bswap16(s16[i])) << n << " " << i;
+      ASSERT_EQ(d32[i], __builtin_bswap32(s32[i])) << n << " " << i;
+    }
+    u_be32_copy(d32.data(), d32.data(), n);
+    EXPECT_EQ(d32, s32);
+  }
+}
+
+TEST(ByteOrder, LoadsAndStoresReadTheBytesInTheirOrder) {
+  const uint8_t b[8] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x88};
+  EXPECT_EQ(u_load_le16(b), 0x0201u);
+  EXPECT_EQ(u_load_le32(b + 4), 0x88070605u);
+  EXPECT_EQ(u_load_le64(b), 0x8807060504030201u);
+  EXPECT_EQ(u_load_be32(b + 4), 0x05060788u);
+  uint8_t out[8] = {};
+  u_store_le64(out, 0x8807060504030201u);
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 8), std::vector<uint8_t>(b, b + 8));
+  u_store_le32(out, 0xA1B2C3D4u);
+  u_store_le16(out + 4, 0x1E0F);
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 8),
+            (std::vector<uint8_t>{0xD4, 0xC3, 0xB2, 0xA1, 0x0F, 0x1E, 0x07, 0x88}));
+}
+
 TEST(ByteOrderDeathTest, OtherSizesEndTheProcess) {
   uint8_t b[3] = {1, 2, 3};
   EXPECT_DEATH(u_swap_bytes(b, 3), "u_swap_bytes: n=3");

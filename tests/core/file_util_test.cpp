@@ -1,73 +1,47 @@
 #include "core/file_util.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/errors.h"
 #include "support/capture_printf.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 class FileUtil : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = testing::TempDir() + "file_util_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-  static void write(const std::string& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-  }
-  static std::string read(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  std::vector<std::string> entries() const {
-    std::vector<std::string> names;
-    DIR* d = opendir(dir_.c_str());
-    while (dirent* e = readdir(d))
-      if (e->d_name[0] != '.' || (e->d_name[1] && e->d_name[1] != '.')) names.push_back(e->d_name);
-    closedir(d);
-    return names;
-  }
-  std::string dir_;
+  TempDir dir_;
 };
 
 TEST_F(FileUtil, CopyReplacesDestinationWithSameBytesAndMode) {
   std::string data(200000, '\0');
   for (size_t i = 0; i < data.size(); ++i) data[i] = char(i * 7);
-  write(path("src"), data);
-  chmod(path("src").c_str(), 0640);
-  write(path("dst"), "old contents that are longer than nothing");
-  EXPECT_EQ(u_copy_file(path("src").c_str(), path("dst").c_str()), 0);
-  EXPECT_EQ(read(path("dst")), data);
+  TempDir::write(dir_ / "src", data);
+  chmod((dir_ / "src").c_str(), 0640);
+  TempDir::write(dir_ / "dst", "old contents that are longer than nothing");
+  EXPECT_EQ(u_copy_file((dir_ / "src").c_str(), (dir_ / "dst").c_str()), 0);
+  EXPECT_EQ(TempDir::read(dir_ / "dst"), data);
   struct stat st;
-  ASSERT_EQ(stat(path("dst").c_str(), &st), 0);
+  ASSERT_EQ(stat((dir_ / "dst").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
-  EXPECT_EQ(entries().size(), 2u);  // no temporary left behind
+  EXPECT_EQ(dir_.entries().size(), 2u);  // no temporary left behind
 }
 
 TEST_F(FileUtil, CopyFailureKeepsDestinationAndReports) {
-  write(path("dst"), "keep me");
+  TempDir::write(dir_ / "dst", "keep me");
   CapturePrintf cap;
-  EXPECT_EQ(u_copy_file(path("missing").c_str(), path("dst").c_str()), ERR_CANT_WRITE_FILE);
+  EXPECT_EQ(u_copy_file((dir_ / "missing").c_str(), (dir_ / "dst").c_str()), ERR_CANT_WRITE_FILE);
   EXPECT_EQ(cap.text(), "u_copy_file failed: win_err = 2\n");
-  EXPECT_EQ(u_copy_file(path("dst").c_str(), path("no/such/dir/x").c_str()), ERR_CANT_WRITE_FILE);
-  EXPECT_EQ(read(path("dst")), "keep me");
-  EXPECT_EQ(entries().size(), 1u);
+  EXPECT_EQ(u_copy_file((dir_ / "dst").c_str(), (dir_ / "no/such/dir/x").c_str()),
+            ERR_CANT_WRITE_FILE);
+  EXPECT_EQ(TempDir::read(dir_ / "dst"), "keep me");
+  EXPECT_EQ(dir_.entries().size(), 1u);
 }
 
 // Numbered lines of 20 bytes each ("line 0001 .........\n").
@@ -97,37 +71,37 @@ TEST_F(FileUtil, LogIsCutToItsTailAtLineStarts) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.lines << " lines, limit " << c.limit << " keep " << c.keep);
     std::string original = numbered_lines(c.lines);
-    write(path("log.txt"), original);
-    chmod(path("log.txt").c_str(), 0604);
-    EXPECT_EQ(u_log_to_file(path("log.txt").c_str(), "new entry\n", c.limit, c.keep), 0);
+    TempDir::write(dir_ / "log.txt", original);
+    chmod((dir_ / "log.txt").c_str(), 0604);
+    EXPECT_EQ(u_log_to_file((dir_ / "log.txt").c_str(), "new entry\n", c.limit, c.keep), 0);
     bool below = int64_t(original.size()) < c.limit;
     std::string want = (c.kept_from < 0 || below ? original : original.substr(size_t(c.kept_from) * 20)) + "new entry\n";
-    EXPECT_EQ(read(path("log.txt")), want);
+    EXPECT_EQ(TempDir::read(dir_ / "log.txt"), want);
     struct stat st;
-    ASSERT_EQ(stat(path("log.txt").c_str(), &st), 0);
+    ASSERT_EQ(stat((dir_ / "log.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0604u);
-    EXPECT_EQ(entries().size(), 1u);
+    EXPECT_EQ(dir_.entries().size(), 1u);
   }
 }
 
 TEST_F(FileUtil, LogWithoutTextOnlyTrimsAndNewLogIsCreated) {
-  write(path("log.txt"), numbered_lines(60));
-  EXPECT_EQ(u_log_to_file(path("log.txt").c_str(), nullptr, 1000, 500), 0);
-  EXPECT_EQ(read(path("log.txt")), numbered_lines(60).substr(700));
-  EXPECT_EQ(u_log_to_file(path("fresh.txt").c_str(), "first\n", 1000, 500), 0);
-  EXPECT_EQ(read(path("fresh.txt")), "first\n");
+  TempDir::write(dir_ / "log.txt", numbered_lines(60));
+  EXPECT_EQ(u_log_to_file((dir_ / "log.txt").c_str(), nullptr, 1000, 500), 0);
+  EXPECT_EQ(TempDir::read(dir_ / "log.txt"), numbered_lines(60).substr(700));
+  EXPECT_EQ(u_log_to_file((dir_ / "fresh.txt").c_str(), "first\n", 1000, 500), 0);
+  EXPECT_EQ(TempDir::read(dir_ / "fresh.txt"), "first\n");
 }
 
 TEST_F(FileUtil, LogThatCannotBeOpenedReports) {
   CapturePrintf cap;
-  std::string bad = path("no/such/dir/log.txt");
+  std::string bad = dir_ / "no/such/dir/log.txt";
   EXPECT_EQ(u_log_to_file(bad.c_str(), "x", 0, 0), ERR_FILE_IO);
   EXPECT_EQ(cap.text(), "u_log_to_file: error accessing file '" + bad + "'\n");
   // A directory in the log's place is neither removed nor written.
-  mkdir(path("adir").c_str(), 0755);
-  EXPECT_EQ(u_log_to_file(path("adir").c_str(), "x", 0, 0), ERR_FILE_IO);
+  mkdir((dir_ / "adir").c_str(), 0755);
+  EXPECT_EQ(u_log_to_file((dir_ / "adir").c_str(), "x", 0, 0), ERR_FILE_IO);
   struct stat st;
-  ASSERT_EQ(stat(path("adir").c_str(), &st), 0);
+  ASSERT_EQ(stat((dir_ / "adir").c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
 

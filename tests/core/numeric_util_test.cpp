@@ -24,6 +24,9 @@ TEST(Numeric, SmallHelpers) {
   EXPECT_EQ(u_fabsf(-2.5f), 2.5f);
   int32_t v[] = {INT32_MAX, -3};
   EXPECT_DOUBLE_EQ(u_sum_squares(v, 2), double(INT32_MAX) * INT32_MAX + 9);
+  EXPECT_EQ(u_floor_mod(7, 5), 2);
+  EXPECT_EQ(u_floor_mod(-7, 5), 3);  // a pattern's phase left of its origin
+  EXPECT_EQ(u_floor_mod(-10, 5), 0);
   EXPECT_DOUBLE_EQ(u_lerp(0.25, 10, 20), 12.5);
   EXPECT_DOUBLE_EQ(u_inv_lerp(12.5, 10, 20), 0.25);
   std::vector<float> f(5, 1.0f);

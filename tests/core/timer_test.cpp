@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/utc_zone.h"
+
 namespace {
 
 // Reference values from tools/core_reference_values.py (Python's zlib and time).
@@ -41,10 +43,7 @@ TEST(Checksums, BufferAndStreamForms) {
 }
 
 TEST(TimeStamps, FormatLocalTime) {
-  const char* saved = std::getenv("TZ");
-  std::string old = saved ? saved : "";
-  setenv("TZ", "UTC", 1);
-  tzset();
+  UtcZone utc;
   struct {
     int64_t t;
     const char* text;
@@ -60,8 +59,6 @@ TEST(TimeStamps, FormatLocalTime) {
     u_format_time(c.t, text);
     EXPECT_STREQ(text, c.text);
   }
-  if (saved) setenv("TZ", old.c_str(), 1); else unsetenv("TZ");
-  tzset();
   u_timestamp(text);
   EXPECT_EQ(std::string(text).size(), 19u);
 }

@@ -12,31 +12,6 @@ using namespace files_test;
 
 namespace {
 
-// The records the fixtures sample.asc and sample.xyz were written from.
-struct Sample {
-  dfFileHeader h = sample_header();
-  Map m{W(10, 20, 5, 5)};
-  Frames f{W(1, 2, 3, 2), 2};
-  Sample() {
-    h.attr.phase_res = 0;
-    for (int i = 0; i < 25; ++i) m.m.matrix[i] = i * 100 - 500;
-    m.m.matrix[7] = kNoData;
-    m.m.matrix[8] = 0x7FFFFFFF;
-    m.m.matrix[24] = 4096;
-    f.a.range = 65535;
-    for (int i = 0; i < 12; ++i) f.a.matrix[i] = uint16_t(i * 5000);
-  }
-};
-
-std::string replace_line(const std::string& text, int line, const std::string& with) {
-  std::istringstream in(text);
-  std::string out, l;
-  for (int n = 1; std::getline(in, l); ++n)
-    if (n != line) out += l + "\n";
-    else if (with != "<drop>") out += with + "\n";
-  return out;
-}
-
 // The header fields both text files carry.
 void expect_carried_fields(const dfAttr& a, const dfAttr& b, bool with_zoom) {
   EXPECT_STREQ(a.comment, b.comment);
@@ -60,10 +35,10 @@ void expect_carried_fields(const dfAttr& a, const dfAttr& b, bool with_zoom) {
 
 TEST(AsciiFile, WritesTheFixtureAndReadsItBack) {
   TempDir dir;
-  Sample s;
-  std::string path = dir.path("s.asc");
+  TextSample s;
+  std::string path = dir / "s.asc";
   ASSERT_EQ(df_write_ascii_file(path.c_str(), &s.h.sw, &s.h.attr, &s.f.a, &s.m.m), 0);
-  EXPECT_EQ(slurp(path), fixture("sample.asc"));
+  EXPECT_EQ(TempDir::read(path), fixture("sample.asc"));
 
   swinfo sw;
   dfAttr a;
@@ -81,19 +56,19 @@ TEST(AsciiFile, WritesTheFixtureAndReadsItBack) {
   ASSERT_EQ(m.count(), 25);
   EXPECT_TRUE(same_bytes(m.m.matrix, s.m.m.matrix, 100));  // no-data values come back as stored
 
-  std::string again = dir.path("again.asc");
+  std::string again = dir / "again.asc";
   ASSERT_EQ(df_write_ascii_file(again.c_str(), &sw, &a, &f.a, &m.m), 0);
-  EXPECT_EQ(slurp(again), fixture("sample.asc"));
+  EXPECT_EQ(TempDir::read(again), fixture("sample.asc"));
 }
 
 TEST(AsciiFile, PhaseOnlyFilesAndLineBreaks) {
   TempDir dir;
-  Sample s;
+  TextSample s;
   Map m20(W(0, 0, 4, 5));
   for (int i = 0; i < 20; ++i) m20.m.matrix[i] = i;
-  std::string path = dir.path("p.asc");
+  std::string path = dir / "p.asc";
   ASSERT_EQ(df_write_ascii_file(path.c_str(), &s.h.sw, &s.h.attr, nullptr, &m20.m), 0);
-  std::string text = slurp(path);
+  std::string text = TempDir::read(path);
   EXPECT_NE(text.find("\n0 0 0 0 0 0\n0 0 4 5\n"), std::string::npos);
   EXPECT_NE(text.find("\"1.5X   \"\n#\n#\n0 1 2 3 4 5 6 7 8 9 \n10 11 12 13 14 15 16 17 18 19 \n#\n"),
             std::string::npos);
@@ -107,16 +82,17 @@ TEST(AsciiFile, PhaseOnlyFilesAndLineBreaks) {
   EXPECT_EQ(m.m.matrix[19], 19);
 
   Map empty;
-  EXPECT_EQ(df_write_ascii_file(dir.path("none.asc").c_str(), &s.h.sw, &s.h.attr, nullptr, &empty.m),
+  EXPECT_EQ(df_write_ascii_file((dir / "none.asc").c_str(), &s.h.sw, &s.h.attr, nullptr, &empty.m),
             ERR_INVALID_PARAM);
-  EXPECT_FALSE(exists(dir.path("none.asc")));
+  EXPECT_FALSE(exists(dir / "none.asc"));
 }
 
 TEST(AsciiFile, ReadsFormatOneAndPassesOverIntensityWithoutARecord) {
   TempDir dir;
   std::string text = fixture("sample.asc");
-  std::string path = dir.path("f1.asc");
-  spit(path, replace_line(replace_line(text, 14, "<drop>"), 1, "Quor ASCII Data File - Format 1"));
+  std::string path = dir / "f1.asc";
+  TempDir::write(path,
+                 replace_line(replace_line(text, 14, "<drop>"), 1, "Quor ASCII Data File - Format 1"));
   swinfo sw;
   dfAttr a;
   Map m;
@@ -149,8 +125,8 @@ TEST(AsciiFile, RefusesDamagedFiles) {
   CountingAllocator counter;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string path = dir.path("bad.asc");
-    spit(path, c.text);
+    std::string path = dir / "bad.asc";
+    TempDir::write(path, c.text);
     swinfo sw;
     dfAttr a;
     Frames f;
@@ -164,16 +140,16 @@ TEST(AsciiFile, RefusesDamagedFiles) {
   }
   swinfo sw;
   dfAttr a;
-  EXPECT_EQ(df_read_ascii_file(dir.path("missing.asc").c_str(), &sw, &a, nullptr, nullptr),
+  EXPECT_EQ(df_read_ascii_file((dir / "missing.asc").c_str(), &sw, &a, nullptr, nullptr),
             ERR_CANT_OPEN_FILE);
 }
 
 TEST(XyzFile, WritesTheFixtureAndReadsItBack) {
   TempDir dir;
-  Sample s;
-  std::string path = dir.path("s.xyz");
+  TextSample s;
+  std::string path = dir / "s.xyz";
   ASSERT_EQ(df_write_xyz_file(path.c_str(), &s.h.sw, &s.h.attr, &s.f.a, &s.m.m), 0);
-  EXPECT_EQ(slurp(path), fixture("sample.xyz"));
+  EXPECT_EQ(TempDir::read(path), fixture("sample.xyz"));
 
   swinfo sw;
   dfAttr a;
@@ -186,9 +162,9 @@ TEST(XyzFile, WritesTheFixtureAndReadsItBack) {
   EXPECT_TRUE(same_bytes(&m.m.window, &s.m.m.window, sizeof m.m.window));
   for (int i = 0; i < 25; ++i) EXPECT_EQ(m.m.matrix[i], i == 7 || i == 8 ? kNoData : s.m.m.matrix[i]) << i;
 
-  std::string again = dir.path("again.xyz");
+  std::string again = dir / "again.xyz";
   ASSERT_EQ(df_write_xyz_file(again.c_str(), &sw, &a, &f.a, &m.m), 0);
-  EXPECT_EQ(replace_line(slurp(again), 3, "1 2 3 2 2 -1"), fixture("sample.xyz"));
+  EXPECT_EQ(replace_line(TempDir::read(again), 3, "1 2 3 2 2 -1"), fixture("sample.xyz"));
 }
 
 TEST(XyzFile, ReadsPointLinesByTheirCoordinates) {
@@ -196,10 +172,10 @@ TEST(XyzFile, ReadsPointLinesByTheirCoordinates) {
   std::string head = fixture("sample.xyz");
   head = head.substr(0, head.find("#\n") + 2);
   head = replace_line(head, 4, "10 20 2 2");
-  std::string path = dir.path("p.xyz");
+  std::string path = dir / "p.xyz";
   // Any order; a point that no line names has no data; outside the window is passed over;
   // "No Data " with a blank is a number, 0.
-  spit(path, head + "11 21 -0.0000001\n10 21 No Data \n99 99 5\n11 20 0.31639999\n#\n");
+  TempDir::write(path, head + "11 21 -0.0000001\n10 21 No Data \n99 99 5\n11 20 0.31639999\n#\n");
   swinfo sw;
   dfAttr a;
   Frames f;
@@ -238,8 +214,8 @@ TEST(XyzFile, RefusesDamagedFiles) {
   CountingAllocator counter;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string path = dir.path("bad.xyz");
-    spit(path, c.text);
+    std::string path = dir / "bad.xyz";
+    TempDir::write(path, c.text);
     swinfo sw;
     dfAttr a;
     Frames f;

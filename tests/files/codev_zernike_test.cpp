@@ -10,47 +10,11 @@
 #include "files/cvg_file.h"
 #include "files/zernike_file.h"
 #include "support/counting_alloc.h"
+#include "support/utc_zone.h"
 
 using namespace files_test;
 
 namespace {
-
-std::string replace_line(const std::string& text, int line, const std::string& with) {
-  std::istringstream in(text);
-  std::string out, l;
-  for (int n = 1; std::getline(in, l); ++n)
-    if (n != line)
-      out += l + "\n";
-    else if (with != "<drop>")
-      out += with + "\n";
-  return out;
-}
-
-// Time stamps print as local time; the tests that show them run in UTC.
-struct Utc {
-  std::string saved;
-  bool had;
-  Utc() {
-    const char* tz = std::getenv("TZ");
-    had = tz != nullptr;
-    if (had) saved = tz;
-    setenv("TZ", "UTC", 1);
-    tzset();
-  }
-  ~Utc() {
-    if (had)
-      setenv("TZ", saved.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-};
-
-// The map of sample.cvg: 6 x 5, from -40000 in steps of 3000, one point without data.
-void fill_sample(Map& m) {
-  for (int i = 0; i < 30; ++i) m.m.matrix[i] = i * 3000 - 40000;
-  m.m.matrix[7] = kNoData;
-}
 
 struct ReadCvg {
   dfAttr a;
@@ -65,10 +29,10 @@ TEST(CvgFile, WritesTheFixtureAndReadsItBack) {
   dfFileHeader h = sample_header();
   h.attr.phase_res = 0;
   Map m(W(10, 20, 6, 5));
-  fill_sample(m);
-  std::string path = dir.path("s.cvg");
+  fill_cvg_sample(m);
+  std::string path = dir / "s.cvg";
   ASSERT_EQ(df_write_cvg_file(path.c_str(), &h.attr, &m.m, &h.sw), 0);
-  EXPECT_EQ(slurp(path), fixture("sample.cvg"));
+  EXPECT_EQ(TempDir::read(path), fixture("sample.cvg"));
 
   ReadCvg r(path);
   ASSERT_EQ(r.err, 0);
@@ -91,7 +55,7 @@ TEST(CvgFile, ShiftsValuesIntoSixteenBits) {
   TempDir dir;
   dfFileHeader h = sample_header();
   h.attr.phase_res = 0;
-  std::string path = dir.path("k.cvg");
+  std::string path = dir / "k.cvg";
   struct Case {
     std::vector<int32_t> values;
     int shift;
@@ -106,7 +70,7 @@ TEST(CvgFile, ShiftsValuesIntoSixteenBits) {
     Map m(W(0, 0, 3, 1));
     for (int i = 0; i < 3; ++i) m.m.matrix[i] = c.values[size_t(i)];
     ASSERT_EQ(df_write_cvg_file(path.c_str(), &h.attr, &m.m, &h.sw), 0);
-    std::string text = slurp(path);
+    std::string text = TempDir::read(path);
     EXPECT_NE(text.find("! SCF 0 " + std::to_string(c.shift) + "\n"), std::string::npos) << c.shift;
     EXPECT_EQ(text.substr(text.size() - c.grid.size() - 1), c.grid + "\n") << text;
     char ssz[64];
@@ -120,22 +84,23 @@ TEST(CvgFile, ShiftsValuesIntoSixteenBits) {
   }
   Map none(W(0, 0, 2, 2));
   for (int i = 0; i < 4; ++i) none.m.matrix[i] = kNoData;
-  EXPECT_EQ(df_write_cvg_file(dir.path("none.cvg").c_str(), &h.attr, &none.m, &h.sw), ERR_ALL_BAD_DATA);
-  EXPECT_FALSE(exists(dir.path("none.cvg")));
+  EXPECT_EQ(df_write_cvg_file((dir / "none.cvg").c_str(), &h.attr, &none.m, &h.sw), ERR_ALL_BAD_DATA);
+  EXPECT_FALSE(exists(dir / "none.cvg"));
 }
 
 TEST(CvgFile, ReadsTheCommentLinesByTheirRules) {
   TempDir dir;
   std::string good = fixture("sample.cvg");
-  std::string path = dir.path("c.cvg");
+  std::string path = dir / "c.cvg";
 
-  spit(path, replace_line(replace_line(good, 8, "! xyz 1 2"), 9, "! iac 7"));  // lower case and unknown
+  TempDir::write(path, replace_line(replace_line(good, 8, "! xyz 1 2"), 9, "! iac 7"));  // lower case and unknown
   ReadCvg r1(path);
   ASSERT_EQ(r1.err, 0);
   EXPECT_EQ(r1.a.intens_avg_cnt, 7);
   EXPECT_EQ(r1.a.acq_type, 0);
 
-  spit(path, replace_line(replace_line(good, 6, "<drop>"), 18, "<drop>"));  // no SRC, no SCF
+  // No SRC, no SCF.
+  TempDir::write(path, replace_line(replace_line(good, 6, "<drop>"), 18, "<drop>"));
   ReadCvg r2(path);
   ASSERT_EQ(r2.err, 0);
   EXPECT_EQ(r2.a.source, 1);
@@ -143,7 +108,7 @@ TEST(CvgFile, ReadsTheCommentLinesByTheirRules) {
   EXPECT_EQ(r2.m.m.matrix[0], -20000);  // no shift
 
   // No comment line: the title becomes the comment.
-  spit(path, replace_line(replace_line(good, 19, "! SCF 0 2"), 5, "<drop>"));
+  TempDir::write(path, replace_line(replace_line(good, 19, "! SCF 0 2"), 5, "<drop>"));
   ReadCvg r3(path);
   ASSERT_EQ(r3.err, 0);
   EXPECT_EQ(r3.m.m.matrix[0], -80000);
@@ -178,8 +143,8 @@ TEST(CvgFile, RefusesDamagedFiles) {
   CountingAllocator counter;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string path = dir.path("bad.cvg");
-    spit(path, c.text);
+    std::string path = dir / "bad.cvg";
+    TempDir::write(path, c.text);
     CaptureStderr err;
     ReadCvg r(path);
     EXPECT_EQ(err.take(), c.message);
@@ -217,16 +182,16 @@ zerngenInfo sample_zernikes(int n) {
 }
 
 TEST(ZfrFile, WritesAndReadsCoefficients) {
-  Utc utc;
+  UtcZone utc;  // time stamps print as local time
   TempDir dir;
   dfFileHeader h = sample_header();
   h.attr.comment[0] = 0;
   h.attr.phase_res = 1;
   windowInfo w = W(3, 4, 60, 50);
   zerngenInfo z = sample_zernikes(9);
-  std::string path = dir.path("z.zfr");
+  std::string path = dir / "z.zfr";
   ASSERT_EQ(df_write_zfr_file(path.c_str(), &h.attr, &z, &h.sw, &w), 0);
-  std::string text = slurp(path);
+  std::string text = TempDir::read(path);
   EXPECT_EQ(text.rfind("! DADODIR\n! REQ 640 480", 0), 0u);
   EXPECT_NE(text.find("! SRC 0 60 50\n! MAG"), std::string::npos);
   EXPECT_NE(text.find("! SCF 1 0\n"), std::string::npos);
@@ -251,16 +216,16 @@ TEST(ZfrFile, WritesAndReadsCoefficients) {
   zerngenInfo z12 = sample_zernikes(16);
   z12.n = 36;
   ASSERT_EQ(df_write_zfr_file(path.c_str(), &h.attr, &z12, &h.sw, &w), 0);
-  text = slurp(path);
+  text = TempDir::read(path);
   EXPECT_EQ(text.substr(text.size() - 3), " \n\n");  // a multiple of six ends with an empty line
 
   // A wide path is read as well, and the file stays as it was.
   std::u16string wide(1, u'\uFEFF');
   wide.append(path.begin(), path.end());
-  std::string before = slurp(path);
+  std::string before = TempDir::read(path);
   EXPECT_EQ(df_read_zfr_file(reinterpret_cast<const char*>(wide.c_str()), &a, &back, &sw, &bw), 0);
   EXPECT_EQ(back.n, 36);
-  EXPECT_EQ(slurp(path), before);
+  EXPECT_EQ(TempDir::read(path), before);
 }
 
 TEST(ZfrFile, RefusesWhatIsNotAZernikeFile) {
@@ -268,8 +233,8 @@ TEST(ZfrFile, RefusesWhatIsNotAZernikeFile) {
   dfFileHeader h = sample_header();
   windowInfo w = W(0, 0, 6, 5);
   zerngenInfo z = sample_zernikes(5);
-  EXPECT_EQ(df_write_zfr_file(dir.path("n5.zfr").c_str(), &h.attr, &z, &h.sw, &w), ERR_INVALID_PARAM);
-  EXPECT_EQ(df_write_zrs_file(dir.path("n5.zrs").c_str(), &h.attr, &z, &w, 'a'), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(df_write_zfr_file((dir / "n5.zfr").c_str(), &h.attr, &z, &h.sw, &w), ERR_INVALID_PARAM);
+  EXPECT_EQ(df_write_zrs_file((dir / "n5.zrs").c_str(), &h.attr, &z, &w, 'a'), ERR_PARAM_OUT_OF_RANGE);
 
   dfAttr a;
   zerngenInfo back;
@@ -279,9 +244,9 @@ TEST(ZfrFile, RefusesWhatIsNotAZernikeFile) {
   EXPECT_EQ(err.take(), "Expected line 1 to be \"! DADODIR\"\n");
 
   z = sample_zernikes(4);
-  std::string path = dir.path("z.zfr");
+  std::string path = dir / "z.zfr";
   ASSERT_EQ(df_write_zfr_file(path.c_str(), &h.attr, &z, &h.sw, &w), 0);
-  std::string good = slurp(path);
+  std::string good = TempDir::read(path);
   struct Case {
     const char* what;
     std::string text;
@@ -294,7 +259,7 @@ TEST(ZfrFile, RefusesWhatIsNotAZernikeFile) {
       {"a coefficient missing", good.substr(0, good.rfind("-0.0625")), ERR_PREMATURE_EOF},
   };
   for (const Case& c : cases) {
-    spit(path, c.text);
+    TempDir::write(path, c.text);
     CaptureStderr quiet;
     EXPECT_EQ(df_read_zfr_file(path.c_str(), &a, &back, &sw, &w), c.err) << c.what;
     quiet.take();
@@ -308,9 +273,9 @@ TEST(ZrsFile, WritesTheBlockOfTheStorageLetter) {
   std::strcpy(h.attr.part_ser_num, "12AB");
   windowInfo w = W(0, 0, 60, 50);
   zerngenInfo z = sample_zernikes(4);
-  std::string path = dir.path("o.zrs");
+  std::string path = dir / "o.zrs";
   ASSERT_EQ(df_write_zrs_file(path.c_str(), &h.attr, &z, &w, 'c'), 0);
-  std::string bytes = slurp(path);
+  std::string bytes = TempDir::read(path);
   ASSERT_EQ(bytes.size(), 9681u);
   EXPECT_EQ(std::string(bytes.c_str()), "c A  1   part");
   EXPECT_GE(bytes.find_first_not_of('\0', 14), 81u);  // zero bytes fill the title field
@@ -327,7 +292,7 @@ TEST(ZrsFile, WritesTheBlockOfTheStorageLetter) {
   std::strcpy(h.attr.part_ser_num, "AB12");
   h.attr.lateral_res = 0;
   ASSERT_EQ(df_write_zrs_file(path.c_str(), &h.attr, &z, &w, 'z'), 0);
-  bytes = slurp(path);
+  bytes = TempDir::read(path);
   std::memcpy(values, bytes.data() + 81, sizeof values);
   EXPECT_EQ(values[1100], 0.0);
   EXPECT_EQ(values[1101], 4.0);

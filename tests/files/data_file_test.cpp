@@ -63,9 +63,9 @@ TEST(DataFile, RoundTripsEveryHeaderFormatByteForByte) {
     a.coords.z_pos = -1.25f;
     a.sys_serial2 = 70000;
     swinfo sw = make_sw();
-    std::string path = dir.path("one.dat");
+    std::string path = dir / "one.dat";
     ASSERT_EQ(df_write_data_file(path.c_str(), &sw, &a, &f.a, &m.m), 0);
-    std::string bytes = slurp(path);
+    std::string bytes = TempDir::read(path);
     ASSERT_EQ(bytes.size(), c.header + 2u * 3 * 17 * 9 + 4u * 13 * 11);
     // The blocks are big-endian: first intensity value, then the first phase value.
     EXPECT_EQ(uint8_t(bytes[c.header]), f.a.matrix[0] >> 8);
@@ -84,9 +84,9 @@ TEST(DataFile, RoundTripsEveryHeaderFormatByteForByte) {
     EXPECT_TRUE(same_bytes(&a, &a2, sizeof a));
 
     // Writing what was read gives the same file.
-    std::string again = dir.path("again.dat");
+    std::string again = dir / "again.dat";
     ASSERT_EQ(df_write_data_file(again.c_str(), &sw2, &a2, &f2.a, &m2.m), 0);
-    EXPECT_EQ(first_difference(slurp(again), bytes), -1);
+    EXPECT_EQ(first_difference(TempDir::read(again), bytes), -1);
   }
 }
 
@@ -94,7 +94,7 @@ TEST(DataFile, LargeIntensityBlocksCrossTheConversionBuffer) {
   TempDir dir;
   Frames f(W(0, 0, 640, 480), 5);  // 46 full chunks of 32768 values and one of 28672
   fill_pattern(f, 1);
-  std::string path = dir.path("big.dat");
+  std::string path = dir / "big.dat";
   ASSERT_EQ(df_write_data_file(path.c_str(), nullptr, nullptr, &f.a, nullptr), 0);
   Frames back;
   ASSERT_EQ(df_read_data_file(path.c_str(), nullptr, nullptr, &back.a, nullptr), 0);
@@ -105,9 +105,9 @@ TEST(DataFile, PhaseOnlyDataSetLeavesTheIntensityRecordEmpty) {
   TempDir dir;
   Map m(W(0, 0, 4, 4));
   fill_pattern(m, 2);
-  std::string path = dir.path("phase.dat");
+  std::string path = dir / "phase.dat";
   ASSERT_EQ(df_write_data_file(path.c_str(), nullptr, nullptr, nullptr, &m.m), 0);
-  std::string bytes = slurp(path);
+  std::string bytes = TempDir::read(path);
   for (int i = 48; i < 64; ++i) EXPECT_EQ(bytes[size_t(i)], 0) << i;  // the seven intensity fields
   Frames f;
   Map back;
@@ -119,18 +119,18 @@ TEST(DataFile, PhaseOnlyDataSetLeavesTheIntensityRecordEmpty) {
 
 TEST(DataFile, RefusesADataSetWithoutDataAndKeepsThePreviousFile) {
   TempDir dir;
-  std::string path = dir.path("keep.dat");
+  std::string path = dir / "keep.dat";
   Map m(W(0, 0, 3, 3));
   fill_pattern(m, 3);
   ASSERT_EQ(df_write_data_file(path.c_str(), nullptr, nullptr, nullptr, &m.m), 0);
-  std::string before = slurp(path);
+  std::string before = TempDir::read(path);
   Map empty;
   Frames none;
   EXPECT_EQ(df_write_data_file(path.c_str(), nullptr, nullptr, &none.a, &empty.m), ERR_INVALID_PARAM);
-  EXPECT_EQ(slurp(path), before);
-  EXPECT_EQ(df_write_data_file(dir.path("new.dat").c_str(), nullptr, nullptr, nullptr, nullptr),
+  EXPECT_EQ(TempDir::read(path), before);
+  EXPECT_EQ(df_write_data_file((dir / "new.dat").c_str(), nullptr, nullptr, nullptr, nullptr),
             ERR_INVALID_PARAM);
-  EXPECT_FALSE(exists(dir.path("new.dat")));
+  EXPECT_FALSE(exists(dir / "new.dat"));
   EXPECT_EQ(dir.entries().size(), 1u);  // no temporary file left behind
 }
 
@@ -138,7 +138,7 @@ TEST(DataFile, ReplacingKeepsPermissionsAndRefusesWhatCannotBeWritten) {
   TempDir dir;
   Map m(W(0, 0, 2, 2));
   fill_pattern(m, 4);
-  std::string path = dir.path("perm.dat");
+  std::string path = dir / "perm.dat";
   ASSERT_EQ(df_write_data_file(path.c_str(), nullptr, nullptr, nullptr, &m.m), 0);
   chmod(path.c_str(), 0640);
   ASSERT_EQ(df_write_data_file(path.c_str(), nullptr, nullptr, nullptr, &m.m), 0);
@@ -146,9 +146,9 @@ TEST(DataFile, ReplacingKeepsPermissionsAndRefusesWhatCannotBeWritten) {
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 
-  EXPECT_EQ(df_write_data_file(dir.path("no/such/dir.dat").c_str(), nullptr, nullptr, nullptr, &m.m),
+  EXPECT_EQ(df_write_data_file((dir / "no/such/dir.dat").c_str(), nullptr, nullptr, nullptr, &m.m),
             ERR_CANT_CREATE_FILE);
-  EXPECT_EQ(df_write_data_file(dir.dir().c_str(), nullptr, nullptr, nullptr, &m.m),
+  EXPECT_EQ(df_write_data_file(dir.path().c_str(), nullptr, nullptr, nullptr, &m.m),
             ERR_CANT_CREATE_FILE);
   if (geteuid() != 0) {  // root may write anything
     chmod(path.c_str(), 0440);
@@ -158,9 +158,9 @@ TEST(DataFile, ReplacingKeepsPermissionsAndRefusesWhatCannotBeWritten) {
 
 TEST(DataFile, OpensWidePaths) {
   TempDir dir;
-  std::string narrow = dir.path("wide\xC3\xA9.dat");  // a non-ASCII name
+  std::string narrow = dir / "wide\xC3\xA9.dat";  // a non-ASCII name
   std::u16string wide(1, u'\uFEFF');
-  wide.append(dir.dir().begin(), dir.dir().end());
+  wide.append(dir.path().begin(), dir.path().end());
   wide.append(u"/wide\u00E9.dat");
   Map m(W(0, 0, 2, 2));
   fill_pattern(m, 6);
@@ -180,13 +180,13 @@ TEST(DataFile, RefusesDamagedFiles) {
   fill_pattern(f, 7);
   Map m(W(0, 0, 8, 8));
   fill_pattern(m, 8);
-  std::string good_path = dir.path("good.dat");
+  std::string good_path = dir / "good.dat";
   ASSERT_EQ(df_write_data_file(good_path.c_str(), nullptr, nullptr, &f.a, &m.m), 0);
-  const std::string good = slurp(good_path);
+  const std::string good = TempDir::read(good_path);
   dfAttr ext = zero_attr();
   ext.enc_zoom = 1;
   ASSERT_EQ(df_write_data_file(good_path.c_str(), nullptr, &ext, nullptr, &m.m), 0);
-  const std::string good3 = slurp(good_path);
+  const std::string good3 = TempDir::read(good_path);
 
   auto with = [](std::string s, size_t at, std::string bytes) { return s.replace(at, bytes.size(), bytes); };
   struct Case {
@@ -213,8 +213,8 @@ TEST(DataFile, RefusesDamagedFiles) {
   CountingAllocator counter;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string path = dir.path("bad.dat");
-    spit(path, c.bytes);
+    std::string path = dir / "bad.dat";
+    TempDir::write(path, c.bytes);
     Frames fr;
     Map mp;
     EXPECT_EQ(df_read_data_file(path.c_str(), nullptr, nullptr, &fr.a, &mp.m), c.err);
@@ -223,7 +223,7 @@ TEST(DataFile, RefusesDamagedFiles) {
     EXPECT_EQ(mp.m.window.width, 0);
     EXPECT_EQ(counter.live_bytes(), 0u);
   }
-  EXPECT_EQ(df_read_data_file(dir.path("missing.dat").c_str(), nullptr, nullptr, nullptr, nullptr),
+  EXPECT_EQ(df_read_data_file((dir / "missing.dat").c_str(), nullptr, nullptr, nullptr, nullptr),
             ERR_CANT_OPEN_FILE);
 }
 
@@ -242,7 +242,7 @@ TEST(DataFile, WritesAndReadsSeveralDataSets) {
   datamat dms[3] = {maps[0].m, maps[1].m, maps[2].m};
   acmat acs[3] = {frames[0].a, frames[1].a, frames[2].a};
   swinfo sw = make_sw();
-  std::string path = dir.path("multi.dat");
+  std::string path = dir / "multi.dat";
   ASSERT_EQ(df_w_mult_bin_dataset(path.c_str(), 3, nullptr, 1, &sw, attrs, acs, dms), 0);
 
   int64_t offsets[5];
@@ -274,8 +274,8 @@ TEST(DataFile, WritesAndReadsSeveralDataSets) {
   EXPECT_EQ(offsets[0], size0);
 
   // A damaged second data set stops the loop with its error; the first still counts.
-  std::string bytes = slurp(path);
-  spit(path, bytes.substr(0, size_t(size0 + 100)));
+  std::string bytes = TempDir::read(path);
+  TempDir::write(path, bytes.substr(0, size_t(size0 + 100)));
   EXPECT_EQ(df_r_mult_bin_dataset(path.c_str(), 5, &n, nullptr, nullptr, nullptr, nullptr, nullptr),
             ERR_PREMATURE_EOF);
   EXPECT_EQ(n, 1);
@@ -288,7 +288,7 @@ TEST(DataFile, MultiWriterChecksItsParameters) {
   fill_pattern(maps[1], 2);
   datamat dms[2] = {maps[0].m, maps[1].m};
   dfAttr attrs[2] = {zero_attr(), zero_attr()};
-  std::string path = dir.path("m.dat");
+  std::string path = dir / "m.dat";
   {
     CapturePrintf cap;
     EXPECT_EQ(df_w_mult_bin_dataset(path.c_str(), -1, nullptr, 1, nullptr, attrs, nullptr, dms),
@@ -310,10 +310,10 @@ TEST(DataFile, MultiWriterChecksItsParameters) {
   EXPECT_EQ(n, 2);
   const uint8_t skip_first[2] = {0, 1};
   ASSERT_EQ(df_w_mult_bin_dataset(path.c_str(), 2, skip_first, 1, nullptr, attrs, nullptr, dms), 0);
-  EXPECT_EQ(slurp(path).size(), 834u + 36u);
+  EXPECT_EQ(TempDir::read(path).size(), 834u + 36u);
 
   ASSERT_EQ(df_w_mult_bin_dataset(path.c_str(), 0, nullptr, 1, nullptr, nullptr, nullptr, nullptr), 0);
-  EXPECT_EQ(slurp(path).size(), 0u);
+  EXPECT_EQ(TempDir::read(path).size(), 0u);
   {
     CapturePrintf cap;
     EXPECT_EQ(df_r_mult_bin_dataset(path.c_str(), -2, &n, nullptr, nullptr, nullptr, nullptr, nullptr),
@@ -324,7 +324,7 @@ TEST(DataFile, MultiWriterChecksItsParameters) {
 
 TEST(DataFile, AppendsToAnOpenFileInCallOrder) {
   TempDir dir;
-  std::string path = dir.path("open.dat");
+  std::string path = dir / "open.dat";
   FILE* f = std::fopen(path.c_str(), "w+b");
   Map a(W(0, 0, 2, 1)), b(W(0, 0, 1, 2));
   a.at(0, 0) = 1;
@@ -350,7 +350,7 @@ TEST(DataFile, ReleasesWorkMemoryOnWriteFailures) {
   fill_pattern(f, 1);
   CountingAllocator counter;
   counter.fail_after(0);
-  std::string path = dir.path("nomem.dat");
+  std::string path = dir / "nomem.dat";
   EXPECT_EQ(df_write_data_file(path.c_str(), nullptr, nullptr, &f.a, nullptr), ERR_NO_MEM);
   EXPECT_FALSE(exists(path));
   EXPECT_EQ(counter.live_bytes(), 0u);

@@ -14,9 +14,9 @@ TEST(ExportXyz, WritesTitledColumnsOfPointsWithData) {
   Map m(W(5, 6, 3, 2));
   for (int i = 0; i < 6; ++i) m.m.matrix[i] = i * 10;
   m.at(1, 0) = kNoData;
-  std::string path = dir.path("m.csv");
+  std::string path = dir / "m.csv";
   ASSERT_EQ(df_export_datamat_xyz(&m.m, 1, 0, 20, 0.5, 2, -0.025, "mm", "mm", "um", path.c_str()), 0);
-  EXPECT_EQ(slurp(path),
+  EXPECT_EQ(TempDir::read(path),
             "                  X (mm),                  Y (mm),                  Z (um)\n"
             "           -0.5000000000,             0.000000000,            0.5000000000\n"
             "            0.5000000000,             0.000000000,            -0.000000000\n"
@@ -26,9 +26,9 @@ TEST(ExportXyz, WritesTitledColumnsOfPointsWithData) {
 
   for (int i = 0; i < 6; ++i) m.m.matrix[i] = kNoData;
   ASSERT_EQ(df_export_map_xyz(&m.m, 0, 0, 0, 1, 1, 1, nullptr, nullptr, nullptr, path.c_str()), 0);
-  EXPECT_EQ(slurp(path), "                       X,                       Y,                       Z\n");
+  EXPECT_EQ(TempDir::read(path), "                       X,                       Y,                       Z\n");
   EXPECT_EQ(df_export_map_xyz(&m.m, 0, 0, 0, 1, 1, 1, nullptr, nullptr, nullptr,
-                              dir.path("no/dir.csv").c_str()),
+                              (dir / "no/dir.csv").c_str()),
             ERR_CANT_CREATE_FILE);
 }
 
@@ -40,10 +40,10 @@ TEST(ExportXyz, WritesProfilesByTheirPixelCoordinates) {
   s.items[0] = {10, 20, 4};
   s.items[1] = {11, 20, kNoData};
   s.items[2] = {12, 21, -1};
-  std::string path = dir.path("s.csv");
+  std::string path = dir / "s.csv";
   ASSERT_EQ(df_export_slice_xyz(&s, 10, 20, 0, 1, 1, 0.25, nullptr, "px", nullptr, path.c_str()), 0);
   dm_free_slice(&s);
-  EXPECT_EQ(slurp(path),
+  EXPECT_EQ(TempDir::read(path),
             "                       X,                  Y (px),                       Z\n"
             "             0.000000000,             0.000000000,             1.000000000\n"
             "             2.000000000,             1.000000000,           -0.2500000000\n");

@@ -1,16 +1,13 @@
-// Helpers of the file-format tests: a scratch directory, whole-file reads and writes, hex
-// fixtures, captured diagnostics and small records.
+// Helpers of the file-format tests: fixtures, captured standard error and small records, with
+// the shared scratch directory and captured diagnostics.
 #pragma once
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,46 +16,10 @@
 #include "core/record_alloc.h"
 #include "core/records.h"
 #include "files/data_file_header.h"
+#include "support/capture_printf.h"
+#include "support/temp_dir.h"
 
 namespace files_test {
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ts_files_XXXXXX").string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back(0);
-    if (!mkdtemp(buf.data())) std::abort();
-    dir_ = buf.data();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-  const std::string& dir() const { return dir_; }
-  // Names in the directory, to see that no temporary file was left behind.
-  std::vector<std::string> entries() const {
-    std::vector<std::string> out;
-    for (auto& e : std::filesystem::directory_iterator(dir_)) out.push_back(e.path().filename());
-    return out;
-  }
-
- private:
-  std::string dir_;
-};
-
-inline std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void spit(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
 
 inline bool exists(const std::string& path) { return std::filesystem::exists(path); }
 
@@ -66,7 +27,7 @@ inline std::string fixture_path(const std::string& name) {
   return std::string(TS_TEST_DATA) + "/files/" + name;
 }
 
-inline std::string fixture(const std::string& name) { return slurp(fixture_path(name)); }
+inline std::string fixture(const std::string& name) { return TempDir::read(fixture_path(name)); }
 
 // A hex fixture: lines of hex digits; lines starting with '#' are comments.
 inline std::vector<uint8_t> hex_fixture(const std::string& name) {
@@ -81,31 +42,27 @@ inline std::vector<uint8_t> hex_fixture(const std::string& name) {
   return out;
 }
 
-// Collects what the library prints through tb_printf while it lives.
-class CapturePrintf {
- public:
-  CapturePrintf() : saved_(tb_printf) {
-    text().clear();
-    tb_printf = &capture;
-  }
-  ~CapturePrintf() { tb_printf = saved_; }
-  static std::string& text() {
-    static std::string t;
-    return t;
-  }
+// The lines of a text, without their line feeds.
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) out.push_back(line);
+  return out;
+}
 
- private:
-  static int capture(const char* fmt, ...) {
-    char buf[2048];
-    va_list ap;
-    va_start(ap, fmt);
-    int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    text() += buf;
-    return n;
-  }
-  tb_printf_fn saved_;
-};
+// The text with its line number line (from 1) replaced, or dropped when with is "<drop>"; every
+// line ends in a line feed.
+inline std::string replace_line(const std::string& text, int line, const std::string& with) {
+  std::istringstream in(text);
+  std::string out, l;
+  for (int n = 1; std::getline(in, l); ++n)
+    if (n != line)
+      out += l + "\n";
+    else if (with != "<drop>")
+      out += with + "\n";
+  return out;
+}
 
 // Captures what the code writes to the standard error stream.
 class CaptureStderr {
@@ -249,6 +206,28 @@ inline dfFileHeader sample_header() {
   a.surface_filter = 2;
   std::strcpy(a.zoom_descr, "1.5X");
   return h;
+}
+
+// The records the fixtures sample.asc and sample.xyz were written from.
+struct TextSample {
+  dfFileHeader h = sample_header();
+  Map m{W(10, 20, 5, 5)};
+  Frames f{W(1, 2, 3, 2), 2};
+  TextSample() {
+    h.attr.phase_res = 0;
+    for (int i = 0; i < 25; ++i) m.m.matrix[i] = i * 100 - 500;
+    m.m.matrix[7] = kNoData;
+    m.m.matrix[8] = 0x7FFFFFFF;
+    m.m.matrix[24] = 4096;
+    f.a.range = 65535;
+    for (int i = 0; i < 12; ++i) f.a.matrix[i] = uint16_t(i * 5000);
+  }
+};
+
+// The map of sample.cvg: 6 x 5, from -40000 in steps of 3000, one point without data.
+inline void fill_cvg_sample(Map& m) {
+  for (int i = 0; i < 30; ++i) m.m.matrix[i] = i * 3000 - 40000;
+  m.m.matrix[7] = kNoData;
 }
 
 // A stream over a text, for the readers that take an open file.

@@ -21,9 +21,9 @@ namespace {
 class CommaLocale : public testing::Test {
  protected:
   void SetUp() override {
-    std::string cmd = "localedef -i de_DE -f UTF-8 '" + dir_.path("de_DE.UTF-8") + "' >/dev/null 2>&1";
+    std::string cmd = "localedef -i de_DE -f UTF-8 '" + dir_ / "de_DE.UTF-8" + "' >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "no comma-decimal locale can be built here";
-    setenv("LOCPATH", dir_.dir().c_str(), 1);
+    setenv("LOCPATH", dir_.path().c_str(), 1);
     if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "the built locale does not load";
     char probe[16];
     std::snprintf(probe, sizeof probe, "%g", 1.5);
@@ -37,22 +37,12 @@ class CommaLocale : public testing::Test {
 };
 
 TEST_F(CommaLocale, TextFilesStillUseADecimalPoint) {
-  dfFileHeader h = sample_header();
-  h.attr.phase_res = 0;
-  Map m(W(10, 20, 5, 5));
-  for (int i = 0; i < 25; ++i) m.m.matrix[i] = i * 100 - 500;
-  m.m.matrix[7] = kNoData;
-  m.m.matrix[8] = 0x7FFFFFFF;
-  m.m.matrix[24] = 4096;
-  Frames f(W(1, 2, 3, 2), 2);
-  f.a.range = 65535;
-  for (int i = 0; i < 12; ++i) f.a.matrix[i] = uint16_t(i * 5000);
-
-  std::string asc = dir_.path("s.asc"), xyz = dir_.path("s.xyz");
-  ASSERT_EQ(df_write_ascii_file(asc.c_str(), &h.sw, &h.attr, &f.a, &m.m), 0);
-  EXPECT_EQ(slurp(asc), fixture("sample.asc"));
-  ASSERT_EQ(df_write_xyz_file(xyz.c_str(), &h.sw, &h.attr, &f.a, &m.m), 0);
-  EXPECT_EQ(slurp(xyz), fixture("sample.xyz"));
+  TextSample s;
+  std::string asc = dir_ / "s.asc", xyz = dir_ / "s.xyz";
+  ASSERT_EQ(df_write_ascii_file(asc.c_str(), &s.h.sw, &s.h.attr, &s.f.a, &s.m.m), 0);
+  EXPECT_EQ(TempDir::read(asc), fixture("sample.asc"));
+  ASSERT_EQ(df_write_xyz_file(xyz.c_str(), &s.h.sw, &s.h.attr, &s.f.a, &s.m.m), 0);
+  EXPECT_EQ(TempDir::read(xyz), fixture("sample.xyz"));
 
   swinfo sw;
   dfAttr a;
@@ -63,11 +53,10 @@ TEST_F(CommaLocale, TextFilesStillUseADecimalPoint) {
   EXPECT_EQ(m2.m.matrix[24], 4096);
 
   Map grid(W(10, 20, 6, 5));
-  for (int i = 0; i < 30; ++i) grid.m.matrix[i] = i * 3000 - 40000;
-  grid.m.matrix[7] = kNoData;
-  std::string cvg = dir_.path("s.cvg");
-  ASSERT_EQ(df_write_cvg_file(cvg.c_str(), &h.attr, &grid.m, &h.sw), 0);
-  EXPECT_EQ(slurp(cvg), fixture("sample.cvg"));
+  fill_cvg_sample(grid);
+  std::string cvg = dir_ / "s.cvg";
+  ASSERT_EQ(df_write_cvg_file(cvg.c_str(), &s.h.attr, &grid.m, &s.h.sw), 0);
+  EXPECT_EQ(TempDir::read(cvg), fixture("sample.cvg"));
 
   dfFileHeader keys = sample_header();
   char* text = nullptr;

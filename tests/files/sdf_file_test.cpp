@@ -13,14 +13,6 @@ using namespace files_test;
 
 namespace {
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) out.push_back(line);
-  return out;
-}
-
 // The fixture's map: 5 x 5 at (10, 20), values -500, -400, ... with one point without data.
 void fill_sample(Map& m) {
   for (int i = 0; i < 25; ++i) m.m.matrix[i] = i * 100 - 500;
@@ -32,9 +24,9 @@ TEST(SdfFile, WritesTheFixture) {
   dfFileHeader h = sample_header();
   Map m(W(10, 20, 5, 5));
   fill_sample(m);
-  std::string path = dir.path("s.sdf");
+  std::string path = dir / "s.sdf";
   ASSERT_EQ(df_write_sdf_file(path.c_str(), &h.sw, &h.attr, nullptr, &m.m), 0);
-  auto got = lines_of(slurp(path));
+  auto got = lines_of(TempDir::read(path));
   auto want = lines_of(fixture("sample.sdf"));
   ASSERT_EQ(got.size(), want.size());
   for (size_t i = 0; i < got.size(); ++i) {
@@ -75,9 +67,9 @@ TEST(SdfFile, RoundTripsFinePhaseResolution) {
   h.attr.phase_res = 2;
   Map m(W(0, 0, 7, 3));
   for (int i = 0; i < m.count(); ++i) m.m.matrix[i] = (i * 7919) % 40000 + 12;  // all positive
-  std::string path = dir.path("fine.sdf");
+  std::string path = dir / "fine.sdf";
   ASSERT_EQ(df_write_sdf_file(path.c_str(), &h.sw, &h.attr, nullptr, &m.m), 0);
-  std::string text = slurp(path);
+  std::string text = TempDir::read(path);
   char zscale[64];
   std::snprintf(zscale, sizeof zscale, "Zscale = %12.10g\n", double(0.5f * 6.328e-7f / 131072.0f));
   EXPECT_NE(text.find(zscale), std::string::npos);
@@ -95,22 +87,22 @@ TEST(SdfFile, WritesTenValuesToALine) {
   for (int n : {20, 25}) {
     Map m(W(0, 0, n, 1));
     for (int i = 0; i < n; ++i) m.m.matrix[i] = i;
-    std::string path = dir.path("l.sdf");
+    std::string path = dir / "l.sdf";
     ASSERT_EQ(df_write_sdf_file(path.c_str(), nullptr, &h.attr, nullptr, &m.m), 0);
-    auto lines = lines_of(slurp(path));
+    auto lines = lines_of(TempDir::read(path));
     EXPECT_EQ(lines[14], "0 1 2 3 4 5 6 7 8 9 ");
     EXPECT_EQ(lines[16], n == 25 ? "20 21 22 23 24 " : "*");
     EXPECT_EQ(lines[n == 25 ? 17 : 16], "*");
   }
-  EXPECT_EQ(df_write_sdf_file(dir.path("none.sdf").c_str(), nullptr, &h.attr, nullptr, nullptr),
+  EXPECT_EQ(df_write_sdf_file((dir / "none.sdf").c_str(), nullptr, &h.attr, nullptr, nullptr),
             ERR_INVALID_PARAM);
-  EXPECT_FALSE(exists(dir.path("none.sdf")));
+  EXPECT_FALSE(exists(dir / "none.sdf"));
 }
 
 TEST(SdfFile, ForeignTextFilesNeedTheTrailer) {
   TempDir dir;
-  std::string path = dir.path("foreign.sdf");
-  spit(path,
+  std::string path = dir / "foreign.sdf";
+  TempDir::write(path,
        "aBCR-1.0\nManufacID = Other ; a comment\nCreateDate = 010120001200\nNumPoints = 3\n"
        "NumProfiles = 1\nXscale = 1e-6\nYscale = 1e-6\nZscale = 1e-9\nZresolution = 1e-9\n"
        "DataType = ulongint\n*\n1 2 3\n*\n");
@@ -143,8 +135,8 @@ TEST(SdfFile, ChecksTheHeaderSection) {
   };
   CountingAllocator counter;
   for (const Case& c : cases) {
-    std::string path = dir.path("h.sdf");
-    spit(path, c.text);
+    std::string path = dir / "h.sdf";
+    TempDir::write(path, c.text);
     Map m;
     dfFileHeader h;
     testing::internal::CaptureStdout();
@@ -154,7 +146,7 @@ TEST(SdfFile, ChecksTheHeaderSection) {
     EXPECT_EQ(counter.live_bytes(), 0u) << c.what;
   }
   dfFileHeader h;
-  EXPECT_EQ(df_read_sdf(dir.path("missing.sdf").c_str(), &h, nullptr, nullptr), ERR_CANT_OPEN_FILE);
+  EXPECT_EQ(df_read_sdf((dir / "missing.sdf").c_str(), &h, nullptr, nullptr), ERR_CANT_OPEN_FILE);
 }
 
 // A binary file of little-endian numbers, as other programs write it.
@@ -176,9 +168,10 @@ std::string binary_sdf(uint16_t points, uint16_t profiles, double scale, double 
 
 TEST(SdfFile, ReadsBinaryFiles) {
   TempDir dir;
-  std::string path = dir.path("b.sdf");
+  std::string path = dir / "b.sdf";
   int16_t values[4] = {100, -50, 32767, 0};  // 32767 marks no data for signed 16-bit
-  spit(path, binary_sdf(2, 2, 1e-4, 0.0, 5, std::string(reinterpret_cast<char*>(values), 8)));
+  TempDir::write(path,
+                 binary_sdf(2, 2, 1e-4, 0.0, 5, std::string(reinterpret_cast<char*>(values), 8)));
   Map m;
   dfFileHeader h;
   ASSERT_EQ(df_read_sdf(path.c_str(), &h, nullptr, &m.m), 0);
@@ -196,11 +189,11 @@ TEST(SdfFile, ReadsBinaryFiles) {
   EXPECT_STREQ(h.sw.date, "Dec 25 22:30:00 1998         ");
 
   // Only the first letter chooses the form; "A" is text, anything else binary.
-  spit(path, binary_sdf(2, 2, 1e-4, 0.0, 5, std::string(6, '\0')));
+  TempDir::write(path, binary_sdf(2, 2, 1e-4, 0.0, 5, std::string(6, '\0')));
   Map short_map;
   EXPECT_EQ(df_read_sdf(path.c_str(), &h, nullptr, &short_map.m), ERR_PREMATURE_EOF);
   EXPECT_EQ(short_map.m.matrix, nullptr);
-  spit(path, "ABCR-1.0\nNumPoints = 1\nNumProfiles = 1\n*\n");
+  TempDir::write(path, "ABCR-1.0\nNumPoints = 1\nNumProfiles = 1\n*\n");
   EXPECT_EQ(df_read_sdf(path.c_str(), &h, nullptr, nullptr), 0);
   EXPECT_EQ(h.cn_width, 1);
 }

@@ -13,14 +13,6 @@ using namespace files_test;
 
 namespace {
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) out.push_back(line);
-  return out;
-}
-
 TEST(ZemaxGridFile, ResamplesAPlane) {
   TempDir dir;
   dfFileHeader h = sample_header();
@@ -30,9 +22,9 @@ TEST(ZemaxGridFile, ResamplesAPlane) {
     for (int x = 0; x < 101; ++x) m.at(x, y) = 1000 * x + 2000 * y;
   m.at(76, 50) = kNoData;  // right-hand neighbour of grid point (3, 2), at pixel (75, 50)
   m.at(51, 75) = kNoData;  // right-hand neighbour of grid point (2, 3), at pixel (50, 75)
-  std::string path = dir.path("g.zxg");
+  std::string path = dir / "g.zxg";
   ASSERT_EQ(df_write_zemax_grid_file(path.c_str(), &h.attr, &m.m, 5, 5), 0);
-  auto lines = lines_of(slurp(path));
+  auto lines = lines_of(TempDir::read(path));
   ASSERT_EQ(lines.size(), 26u);
   char head[128];
   std::snprintf(head, sizeof head, "5 5 %.9g %.9g 0", h.attr.lateral_res * 25.0 * 1000,
@@ -73,7 +65,7 @@ TEST(ZemaxGridFile, RefusesWithoutAFile) {
   dfFileHeader h = sample_header();
   Map m(W(0, 0, 11, 11));
   for (int i = 0; i < m.count(); ++i) m.m.matrix[i] = 5;
-  std::string path = dir.path("g.zxg");
+  std::string path = dir / "g.zxg";
   Map hole(W(0, 0, 11, 11));
   for (int i = 0; i < hole.count(); ++i) hole.m.matrix[i] = 5;
   hole.at(5, 5) = kNoData;
@@ -87,7 +79,7 @@ TEST(ZemaxGridFile, RefusesWithoutAFile) {
 
   // A flat map: every inner point at zero height and slope.
   ASSERT_EQ(df_write_zemax_grid_file(path.c_str(), &h.attr, &m.m, 5, 5), 0);
-  auto lines = lines_of(slurp(path));
+  auto lines = lines_of(TempDir::read(path));
   EXPECT_EQ(lines[7], "0 0 0 0 0");
 }
 
@@ -98,16 +90,16 @@ TEST(NormalizedPoints, ScalesValidPointsBetweenValleyAndPeak) {
   m.at(1, 0) = 100;
   m.at(0, 1) = 300;
   m.at(1, 1) = kNoData;
-  std::string path = dir.path("n.txt");
+  std::string path = dir / "n.txt";
   ASSERT_EQ(df_write_normalized_points(path.c_str(), &m.m), 0);
-  EXPECT_EQ(slurp(path), "3\n0 0 0\n1 0 0.5\n0 1 1\n-100\n400\n");
+  EXPECT_EQ(TempDir::read(path), "3\n0 0 0\n1 0 0.5\n0 1 1\n-100\n400\n");
 
   for (int i = 0; i < 4; ++i) m.m.matrix[i] = i == 3 ? kNoData : 7;  // flat: no range
   ASSERT_EQ(df_write_normalized_points(path.c_str(), &m.m), 0);
-  EXPECT_EQ(slurp(path), "3\n0 0 0\n1 0 0\n0 1 0\n7\n0\n");
+  EXPECT_EQ(TempDir::read(path), "3\n0 0 0\n1 0 0\n0 1 0\n7\n0\n");
 
   for (int i = 0; i < 4; ++i) m.m.matrix[i] = kNoData;
-  std::string none = dir.path("none.txt");
+  std::string none = dir / "none.txt";
   EXPECT_EQ(df_write_normalized_points(none.c_str(), &m.m), ERR_ALL_BAD_DATA);
   EXPECT_FALSE(exists(none));
   EXPECT_EQ(df_write_normalized_points(none.c_str(), nullptr), ERR_INVALID_PARAM);
@@ -127,7 +119,7 @@ TEST(RawSave, SavesMapsWithTheDefaultHeader) {
   TempDir dir;
   Map m(W(10, 20, 100, 50));
   for (int i = 0; i < m.count(); ++i) m.m.matrix[i] = i;
-  std::string path = dir.path("d.dat");
+  std::string path = dir / "d.dat";
   ASSERT_EQ(u_save_data(&m.m, path.c_str()), 0);
   Loaded l(path);
   ASSERT_EQ(l.err, 0);
@@ -146,7 +138,7 @@ TEST(RawSave, SavesMapsWithTheDefaultHeader) {
 
 TEST(RawSave, ConvertsOtherRecords) {
   TempDir dir;
-  std::string path = dir.path("c.dat");
+  std::string path = dir / "c.dat";
 
   floatmat fm{};
   fm.window = W(0, 0, 4, 1);
@@ -276,21 +268,21 @@ TEST(DatasetFiles, AppendsAndSplits) {
   datamat two[2] = {a.m, b.m};
   dfAttr attrs[2];
   std::memset(attrs, 0, sizeof attrs);
-  std::string multi = dir.path("multi.dat"), single = dir.path("single.dat"), out = dir.path("out.dat");
+  std::string multi = dir / "multi.dat", single = dir / "single.dat", out = dir / "out.dat";
   ASSERT_EQ(df_w_mult_bin_dataset(multi.c_str(), 2, nullptr, 1, nullptr, attrs, nullptr, two), 0);
   ASSERT_EQ(u_save_data(&c.m, single.c_str()), 0);
   ASSERT_EQ(df_append_dataset_file(multi.c_str(), single.c_str(), out.c_str(), 0), 0);
 
-  std::string base = dir.path("part");
+  std::string base = dir / "part";
   ASSERT_EQ(df_split_dataset_file(out.c_str(), base.c_str(), 0), 0);
   const char* names[3] = {"part_00.dat", "part_01.dat", "part_02.dat"};
   const int32_t firsts[3] = {0, 10, 99};
   for (int i = 0; i < 3; ++i) {
-    Loaded l(dir.path(names[i]));
+    Loaded l(dir / names[i]);
     ASSERT_EQ(l.err, 0) << names[i];
     EXPECT_EQ(l.m.m.matrix[0], firsts[i]);
   }
-  EXPECT_FALSE(exists(dir.path("part_03.dat")));
+  EXPECT_FALSE(exists(dir / "part_03.dat"));
 
   // A file that already holds 30 data sets takes no more.
   datamat thirty[30];
@@ -298,10 +290,10 @@ TEST(DatasetFiles, AppendsAndSplits) {
   std::memset(attrs30, 0, sizeof attrs30);
   for (int i = 0; i < 30; ++i) thirty[i] = c.m;
   ASSERT_EQ(df_w_mult_bin_dataset(multi.c_str(), 30, nullptr, 1, nullptr, attrs30, nullptr, thirty), 0);
-  std::string full = dir.path("full.dat");
+  std::string full = dir / "full.dat";
   EXPECT_EQ(df_append_dataset_file(multi.c_str(), single.c_str(), full.c_str(), 0), ERR_PARAM_OUT_OF_RANGE);
   EXPECT_FALSE(exists(full));
-  EXPECT_EQ(df_append_dataset_file(dir.path("missing.dat").c_str(), single.c_str(), full.c_str(), 0),
+  EXPECT_EQ(df_append_dataset_file((dir / "missing.dat").c_str(), single.c_str(), full.c_str(), 0),
             ERR_CANT_OPEN_FILE);
 }
 

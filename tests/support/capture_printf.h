@@ -15,7 +15,8 @@ class CapturePrintf {
   ~CapturePrintf() { tb_printf = saved_; }
   CapturePrintf(const CapturePrintf&) = delete;
   CapturePrintf& operator=(const CapturePrintf&) = delete;
-  const std::string& text() const { return captured(); }
+  static const std::string& text() { return captured(); }
+  static void clear() { captured().clear(); }
 
  private:
   static std::string& captured() {
@@ -23,7 +24,7 @@ class CapturePrintf {
     return s;
   }
   static int capture(const char* fmt, ...) {
-    char buf[2048];
+    char buf[4096];
     va_list ap;
     va_start(ap, fmt);
     int n = std::vsnprintf(buf, sizeof buf, fmt, ap);

@@ -10,6 +10,7 @@
 
 #include "core/errors.h"
 #include "gp_fakes.h"
+#include "support/temp_dir.h"
 #include "toolkit/platform/gp_bitmap.h"
 #include "toolkit/platform/gp_draw.h"
 #include "toolkit/platform/gp_image_file.h"
@@ -36,11 +37,6 @@ void to_print() {
 void to_display() {
   g_scheme.push_back("display");
   if (gp_isCapturing()) copy_display(false);
-}
-
-std::string temp_dir() {
-  char d[] = "/tmp/gp_captureXXXXXX";
-  return mkdtemp(d) ? std::string(d) : std::string();
 }
 
 std::string run(const std::string& cmd) {
@@ -121,7 +117,8 @@ TEST_F(GpCaptureTest, NestedCaptureRedirectsEveryWindowInTheFirstCallsColours) {
 }
 
 TEST_F(GpCaptureTest, SavedScreenImagesReadBackWithAnOutsideReader) {
-  std::string dir = temp_dir();
+  TempDir scratch;
+  const std::string& dir = scratch.path();
   ASSERT_FALSE(dir.empty());
   set_colours();
   gp_beginCapture(pt_make(0, 0), pt_make(6, 4), 0);
@@ -158,11 +155,11 @@ TEST_F(GpCaptureTest, SavedScreenImagesReadBackWithAnOutsideReader) {
   dm_free(dib24);
   DeleteObject(copy);
   gp_freeCapture();
-  run("rm -rf " + dir);
 }
 
 TEST_F(GpCaptureTest, TiffLayoutOfPaletteAndRgbImages) {
-  std::string dir = temp_dir();
+  TempDir scratch;
+  const std::string& dir = scratch.path();
   // A 3 x 2 24-bit DIB: top row starts with (1, 2, 3).
   struct {
     BITMAPINFOHEADER h;
@@ -191,7 +188,6 @@ TEST_F(GpCaptureTest, TiffLayoutOfPaletteAndRgbImages) {
   EXPECT_EQ(uint8_t(pb[296 + 512 + 3]), 0x20);
   EXPECT_EQ(pb.substr(1832, 4), std::string("\0\1\1\0", 4));  // top row first
   gp_imageFileFormat = 0;
-  run("rm -rf " + dir);
 }
 
 class GpPrintTest : public GpCaptureTest {
@@ -204,12 +200,12 @@ class GpPrintTest : public GpCaptureTest {
     gp_setPrintHost(&print_host);
   }
   std::string write_text(const std::string& text) {
-    char name[] = "/tmp/gp_printXXXXXX";
-    int fd = mkstemp(name);
-    EXPECT_EQ(write(fd, text.data(), text.size()), ssize_t(text.size()));
-    close(fd);
+    std::string name = scratch / ("text" + std::to_string(++texts));
+    TempDir::write(name, text);
     return name;
   }
+  TempDir scratch;
+  int texts = 0;
 };
 
 TEST_F(GpPrintTest, CapturedImageIsFittedAndCentredOnThePage) {

@@ -4,14 +4,15 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/hooks.h"
 #include "platform/gdi/gdi.h"
+#include "support/capture_printf.h"
 #include "toolkit/platform/gp_capture.h"
 #include "toolkit/platform/gp_host.h"
 #include "toolkit/platform/gp_palette.h"
@@ -149,19 +150,8 @@ struct FakePrintHost : GpPrintHost {
   }
 };
 
-inline std::string& printed() {
-  static std::string s;
-  return s;
-}
-inline int capture_printf(const char* fmt, ...) {
-  char buf[4096];
-  va_list ap;
-  va_start(ap, fmt);
-  int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
-  printed() += buf;
-  return n;
-}
+// What the code printed through tb_printf since the test started.
+inline const std::string& printed() { return CapturePrintf::text(); }
 
 // A platform layer started on a 32-bit screen with one main window at (0, 0) and one child.
 class GpTest : public testing::Test {
@@ -169,7 +159,7 @@ class GpTest : public testing::Test {
   Surface screen;
   FakeWindow main_win, child_win;
   FakeHost host;
-  tb_printf_fn saved_printf = nullptr;
+  std::optional<CapturePrintf> capture;
 
   void SetUp() override { start(32); }
   void start(int bpp) {
@@ -181,9 +171,7 @@ class GpTest : public testing::Test {
     host.main = &main_win;
     gp_setWindowHost(&host);
     ASSERT_EQ(gp_initPaletteState(), 0);
-    saved_printf = tb_printf;
-    printed().clear();
-    tb_printf = capture_printf;
+    capture.emplace();
   }
   void TearDown() override {
     while (gp_isCapturing()) gp_endCapture();
@@ -196,7 +184,7 @@ class GpTest : public testing::Test {
     gp_setPrintHost(nullptr);
     gp_setColorMapHooks(nullptr);
     surface_free(&screen);
-    tb_printf = saved_printf;
+    capture.reset();
     SetScreenFormat(ScreenFormat{});
   }
   uint32_t px(int x, int y) const { return surface_get(&screen, x, y); }

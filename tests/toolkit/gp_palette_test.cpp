@@ -3,6 +3,7 @@
 
 #include "core/hooks.h"
 #include "gp_fakes.h"
+#include "support/temp_dir.h"
 #include "toolkit/platform/gp_draw.h"
 
 namespace {
@@ -126,10 +127,9 @@ TEST_F(GpTest, AllocationFindsNearestAndWithin) {
 }
 
 TEST_F(GpTest, PaletteDumpReadsAsAColourTable) {
-  char dir[] = "/tmp/gp_dumpXXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  TempDir dir;
   std::string old = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
+  std::filesystem::current_path(dir.path());
   gp_dumpDisplayPalette();
   std::FILE* f = std::fopen("debugpal", "r");
   ASSERT_NE(f, nullptr);
@@ -138,7 +138,6 @@ TEST_F(GpTest, PaletteDumpReadsAsAColourTable) {
   while (std::fgets(line, sizeof line, f)) lines.push_back(line);
   std::fclose(f);
   std::filesystem::current_path(old);
-  std::filesystem::remove_all(dir);
   ASSERT_EQ(lines.size(), 260u);
   EXPECT_EQ(lines[0], "COLORREF Palette[256]= {\n");
   EXPECT_EQ(lines[2], "/*1  */ RGB(250, 250, 250),\n");

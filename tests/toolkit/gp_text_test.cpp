@@ -246,7 +246,7 @@ TEST_F(GpTextTest, MissingFontsAreReported) {
   EXPECT_EQ(mp_textwrite(pm, nullptr, "a", 1, nullptr, black, white, nullptr, 3), -1);
   EXPECT_EQ(printed(), "mp_textwrite: Invalid font (0)");
   GpFontRecord empty{nullptr, nullptr, 1};
-  printed().clear();
+  CapturePrintf::clear();
   EXPECT_EQ(mp_textwrite(pm, nullptr, "a", 1, &empty, black, white, nullptr, 3), -1);
   EXPECT_EQ(printed(), "mp_textwrite: Invalid font (0)");
   // The writers and measures do nothing without a platform font.

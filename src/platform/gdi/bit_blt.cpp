@@ -12,11 +12,6 @@
 namespace gdi {
 
 namespace {
-POINT to_surface(HDC hdc, LONG x, LONG y) {
-  dc_logical_to_device(hdc, &x, &y);
-  POINT o = dc_surface_origin(hdc);
-  return POINT{x + o.x, y + o.y};
-}
 
 // Converts source pixel values to destination values.
 struct Converter {
@@ -123,8 +118,8 @@ BOOL StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, in
   if (h < 0) y += h, h = -h;
   if (sw < 0) sx += sw, sw = -sw;
   if (sh < 0) sy += sh, sh = -sh;
-  POINT d0 = to_surface(dst, x, y);
-  POINT s0 = uses_src ? to_surface(src, sx, sy) : POINT{0, 0};
+  POINT d0 = dc_logical_to_surface(dst, x, y);
+  POINT s0 = uses_src ? dc_logical_to_surface(src, sx, sy) : POINT{0, 0};
   bool one_to_one = !uses_src || (w == sw && h == sh && !mirror_x && !mirror_y);
 
   RectList clip;

@@ -4,16 +4,12 @@
 #include <cstring>
 #include <new>
 
+#include "core/byte_order.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "platform/gdi/dib_util.h"
 
 namespace gdi {
-
-namespace {
-uint32_t rd32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
-uint16_t rd16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-}  // namespace
 
 BITMAPFILEHEADER bmp_file_header(uint32_t file_size, uint32_t pixel_offset) {
   BITMAPFILEHEADER f;
@@ -28,27 +24,27 @@ BITMAPFILEHEADER bmp_file_header(uint32_t file_size, uint32_t pixel_offset) {
 int bmp_decode(const uint8_t* data, size_t size, HBITMAP* out, BmpInfo* info) {
   *out = nullptr;
   if (!data || size < 14 + 12 || data[0] != 'B' || data[1] != 'M') return ERR_BAD_PARAM;
-  uint32_t off_bits = rd32(data + 10);
+  uint32_t off_bits = u_load_le32(data + 10);
   const uint8_t* hp = data + 14;
   size_t avail = size - 14;
-  uint32_t hsize = rd32(hp);
+  uint32_t hsize = u_load_le32(hp);
   int32_t width, height;
   int bpp, planes;
   uint32_t compression = BI_RGB, clr_used = 0;
   int entry_size;
   if (hsize == 12) {
-    width = rd16(hp + 4);
-    height = int16_t(rd16(hp + 6));
-    planes = rd16(hp + 8);
-    bpp = rd16(hp + 10);
+    width = u_load_le16(hp + 4);
+    height = int16_t(u_load_le16(hp + 6));
+    planes = u_load_le16(hp + 8);
+    bpp = u_load_le16(hp + 10);
     entry_size = 3;
   } else if (hsize >= 40 && hsize <= 124 && avail >= hsize) {
-    width = int32_t(rd32(hp + 4));
-    height = int32_t(rd32(hp + 8));
-    planes = rd16(hp + 12);
-    bpp = rd16(hp + 14);
-    compression = rd32(hp + 16);
-    clr_used = rd32(hp + 32);
+    width = int32_t(u_load_le32(hp + 4));
+    height = int32_t(u_load_le32(hp + 8));
+    planes = u_load_le16(hp + 12);
+    bpp = u_load_le16(hp + 14);
+    compression = u_load_le32(hp + 16);
+    clr_used = u_load_le32(hp + 32);
     entry_size = 4;
   } else {
     return ERR_BAD_PARAM;
@@ -63,7 +59,7 @@ int bmp_decode(const uint8_t* data, size_t size, HBITMAP* out, BmpInfo* info) {
     if (bpp != 16 && bpp != 32) return ERR_BAD_PARAM;
     size_t mpos = hsize >= 52 ? 14 + 40 : after_header;
     if (mpos + 12 > size) return ERR_BAD_PARAM;
-    uint32_t r = rd32(data + mpos), g = rd32(data + mpos + 4), b = rd32(data + mpos + 8);
+    uint32_t r = u_load_le32(data + mpos), g = u_load_le32(data + mpos + 4), b = u_load_le32(data + mpos + 8);
     bool ok = bpp == 16 ? (r == 0x7C00 && g == 0x03E0 && b == 0x001F) : (r == 0xFF0000 && g == 0xFF00 && b == 0xFF);
     if (!ok) return ERR_BAD_PARAM;
     if (hsize == 40) after_header += 12;

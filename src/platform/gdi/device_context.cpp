@@ -319,6 +319,12 @@ bool dc_logical_to_device(HDC hdc, LONG* x, LONG* y) {
   return true;
 }
 
+POINT dc_logical_to_surface(HDC hdc, LONG x, LONG y) {
+  dc_logical_to_device(hdc, &x, &y);
+  POINT o = dc_surface_origin(hdc);
+  return POINT{x + o.x, y + o.y};
+}
+
 BOOL LPtoDP(HDC hdc, POINT* pts, int n) {
   if (!hdc || !pts) return FALSE;
   for (int i = 0; i < n; ++i) dc_logical_to_device(hdc, &pts[i].x, &pts[i].y);

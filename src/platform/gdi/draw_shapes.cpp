@@ -10,15 +10,8 @@
 namespace gdi {
 
 namespace {
-// Logical point to surface pixel.
-POINT to_surface(HDC hdc, LONG x, LONG y) {
-  dc_logical_to_device(hdc, &x, &y);
-  POINT o = dc_surface_origin(hdc);
-  return POINT{x + o.x, y + o.y};
-}
-
 RECT to_surface_rect(HDC hdc, LONG l, LONG t, LONG r, LONG b) {
-  POINT a = to_surface(hdc, l, t), c = to_surface(hdc, r, b);
+  POINT a = dc_logical_to_surface(hdc, l, t), c = dc_logical_to_surface(hdc, r, b);
   return RECT{std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x), std::max(a.y, c.y)};
 }
 
@@ -151,7 +144,7 @@ BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF c) {
   Surface* s = dc_surface(hdc);
   if (!s) return CLR_INVALID;
-  POINT q = to_surface(hdc, x, y);
+  POINT q = dc_logical_to_surface(hdc, x, y);
   RectList clip;
   COLORREF res = CLR_INVALID;
   if (!dc_clip_list(hdc, &clip) && rl_contains(&clip, q.x, q.y)) {
@@ -168,7 +161,7 @@ BOOL SetPixelV(HDC hdc, int x, int y, COLORREF c) { return SetPixel(hdc, x, y, c
 COLORREF GetPixel(HDC hdc, int x, int y) {
   Surface* s = dc_surface(hdc);
   if (!s) return CLR_INVALID;
-  POINT q = to_surface(hdc, x, y);
+  POINT q = dc_logical_to_surface(hdc, x, y);
   RectList clip;
   COLORREF res = CLR_INVALID;
   if (!dc_clip_list(hdc, &clip) && rl_contains(&clip, q.x, q.y))
@@ -191,7 +184,7 @@ BOOL LineTo(HDC hdc, int x, int y) {
   if (!pen_draws(hdc)) return TRUE;
   SpanPainter p;
   if (!SpanPainter::forPen(&p, hdc, hdc->st.pen->color)) return FALSE;
-  draw_line(p, to_surface(hdc, from.x, from.y), to_surface(hdc, x, y));
+  draw_line(p, dc_logical_to_surface(hdc, from.x, from.y), dc_logical_to_surface(hdc, x, y));
   return TRUE;
 }
 
@@ -277,7 +270,7 @@ BOOL Polygon(HDC hdc, const POINT* pts, int n) {
   }
   LONG ymin = INT32_MAX, ymax = INT32_MIN;
   for (int i = 0; i < n; ++i) {
-    q[i] = to_surface(hdc, pts[i].x, pts[i].y);
+    q[i] = dc_logical_to_surface(hdc, pts[i].x, pts[i].y);
     ymin = std::min(ymin, q[i].y);
     ymax = std::max(ymax, q[i].y);
   }

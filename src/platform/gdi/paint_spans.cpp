@@ -3,15 +3,9 @@
 #include <cstring>
 
 #include "core/hooks.h"
+#include "core/numeric_util.h"
 
 namespace gdi {
-
-namespace {
-int32_t mod(int32_t a, int32_t m) {
-  int32_t r = a % m;
-  return r < 0 ? r + m : r;
-}
-}  // namespace
 
 SpanPainter::~SpanPainter() {
   rl_free(&clip_);
@@ -80,8 +74,8 @@ void SpanPainter::patternValues(int32_t y, int32_t x0, int32_t n, uint32_t* out)
     for (int32_t i = 0; i < n; ++i) out[i] = value_;
     return;
   }
-  const uint32_t* prow = pat_ + size_t(mod(y - phase_y_, ph_)) * size_t(pw_);
-  int32_t px = mod(x0 - phase_x_, pw_);
+  const uint32_t* prow = pat_ + size_t(u_floor_mod(y - phase_y_, ph_)) * size_t(pw_);
+  int32_t px = u_floor_mod(x0 - phase_x_, pw_);
   for (int32_t i = 0; i < n; ++i) {
     out[i] = prow[px];
     if (++px == pw_) px = 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/hooks.h"
+#include "core/numeric_util.h"
 #include "toolkit/platform/gp_capture.h"
 #include "toolkit/platform/gp_draw.h"
 #include "toolkit/platform/gp_host.h"
@@ -12,10 +13,6 @@
 using namespace gdi;
 
 namespace {
-int32_t mod(int32_t a, int32_t m) {
-  int32_t r = a % m;
-  return r < 0 ? r + m : r;
-}
 
 BITMAPINFOHEADER header_for(HBITMAP bm, int bit_count, uint32_t compression) {
   BITMAP b;
@@ -370,10 +367,10 @@ int gp_tileBitmap(HDC dc, HBITMAP tile, const RECT* area, PT origin, DWORD rop) 
   HDC tdc = gp_beginMemoryDC(tile, nullptr);
   if (!tdc) return 0;
   int32_t tw = tile->s.width, th = tile->s.height;
-  int32_t py = mod(area->top - pt_y(origin), th);
+  int32_t py = u_floor_mod(area->top - pt_y(origin), th);
   for (int32_t y = area->top; y < area->bottom;) {
     int32_t rows = th - py < area->bottom - y ? th - py : area->bottom - y;
-    int32_t px = mod(area->left - pt_x(origin), tw);
+    int32_t px = u_floor_mod(area->left - pt_x(origin), tw);
     for (int32_t x = area->left; x < area->right;) {
       int32_t cols = tw - px < area->right - x ? tw - px : area->right - x;
       BitBlt(dc, x, y, cols, rows, tdc, px, py, rop);

@@ -1,14 +1,14 @@
 #include "toolkit/platform/gp_image_file.h"
 
-#include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "core/byte_order.h"
 #include "core/hooks.h"
+#include "core/replacing_file.h"
+#include "core/wide_text.h"
 #include "platform/gdi/bmp_file.h"
 #include "toolkit/platform/gp_bitmap.h"
 
@@ -19,15 +19,6 @@ int gp_imageFileFormat = 0;
 namespace {
 const char kSoftware[] = "Quor's Image Processing Library 1999";
 constexpr uint32_t kPaletteStrip = 1832, kRgbStrip = 290;
-
-void put16(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v) {
-  put16(p, v);
-  put16(p + 2, v >> 16);
-}
 
 struct Entry {
   uint16_t tag, type;
@@ -72,8 +63,8 @@ int gp_writeTIFF(FILE* f, const uint8_t* dib) {
   uint8_t head[kPaletteStrip] = {};
   head[0] = 'I';
   head[1] = 'I';
-  put16(head + 2, 42);
-  put32(head + 4, 8);
+  u_store_le16(head + 2, 42);
+  u_store_le32(head + 4, 8);
   const Entry list[] = {
       {254, 4, 1, 0},
       {256, 4, 1, width},
@@ -95,32 +86,32 @@ int gp_writeTIFF(FILE* f, const uint8_t* dib) {
       {320, 3, 768, 296},
   };
   int n = palette ? 18 : 17;
-  put16(head + 8, uint32_t(n));
+  u_store_le16(head + 8, uint32_t(n));
   uint8_t* e = head + 10;
   for (int i = 0; i < n; ++i, e += 12) {
-    put16(e, list[i].tag);
-    put16(e + 2, list[i].type);
-    put32(e + 4, list[i].count);
-    put32(e + 8, list[i].value);  // a 16-bit value sits in the low half
+    u_store_le16(e, list[i].tag);
+    u_store_le16(e + 2, list[i].type);
+    u_store_le32(e + 4, list[i].count);
+    u_store_le32(e + 8, list[i].value);  // a 16-bit value sits in the low half
   }
-  put32(e, 0);  // no further directory
+  u_store_le32(e, 0);  // no further directory
   if (!palette) {
-    put16(head + 218, 8);
-    put16(head + 220, 8);
-    put16(head + 222, 8);
+    u_store_le16(head + 218, 8);
+    u_store_le16(head + 220, 8);
+    u_store_le16(head + 222, 8);
   }
-  put32(head + xres, uint32_t(screen_dimension(HORZRES)));
-  put32(head + xres + 4, 1);
-  put32(head + yres, uint32_t(screen_dimension(VERTRES)));
-  put32(head + yres + 4, 1);
+  u_store_le32(head + xres, uint32_t(screen_dimension(HORZRES)));
+  u_store_le32(head + xres + 4, 1);
+  u_store_le32(head + yres, uint32_t(screen_dimension(VERTRES)));
+  u_store_le32(head + yres + 4, 1);
   std::memcpy(head + soft, kSoftware, sizeof kSoftware);
   const RGBQUAD* table = reinterpret_cast<const RGBQUAD*>(dib + h->biSize);
   if (palette) {
     for (int i = 0; i < 256; ++i) {
       const RGBQUAD q = i < entries ? table[i] : RGBQUAD{0, 0, 0, 0};
-      put16(head + 296 + 2 * i, uint32_t(q.rgbRed) * 256);
-      put16(head + 296 + 512 + 2 * i, uint32_t(q.rgbGreen) * 256);
-      put16(head + 296 + 1024 + 2 * i, uint32_t(q.rgbBlue) * 256);
+      u_store_le16(head + 296 + 2 * i, uint32_t(q.rgbRed) * 256);
+      u_store_le16(head + 296 + 512 + 2 * i, uint32_t(q.rgbGreen) * 256);
+      u_store_le16(head + 296 + 1024 + 2 * i, uint32_t(q.rgbBlue) * 256);
     }
   }
   if (std::fwrite(head, 1, strip, f) != strip) return 0;
@@ -158,31 +149,19 @@ int gp_writeImageFile(const char* path, const uint8_t* dib) {
   uint64_t file_size = 14 + uint64_t(h->biSize) + table + image;
   if (file_size > 0xFFFFFFFFu || !enough_space(path, file_size)) return 0;
 
-  std::string tmp = std::string(path) + ".tmpXXXXXX";
-  int fd = mkstemp(tmp.data());
-  if (fd < 0) return 0;
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  FILE* f = fdopen(fd, "wb");
-  if (!f) {
-    close(fd);
-    unlink(tmp.c_str());
-    return 0;
-  }
+  // A new file every time: the permissions a plain fopen would give it, whatever the old had.
+  ReplacingFile out;
+  if (out.open(path) != 0 || !out.set_mode(ReplacingFile::new_file_mode())) return 0;
+  FILE* f = out.file();
   int ok;
   if (gp_imageFileFormat == 1) {
     ok = gp_writeTIFF(f, dib);
   } else {
     BITMAPFILEHEADER fh = bmp_file_header(uint32_t(file_size), 14 + h->biSize + table);
-    ok = std::fwrite(&fh, sizeof fh, 1, f) == 1;
     size_t body = size_t(h->biSize) + table + image;
-    ok = std::fwrite(dib, 1, body, f) == body;
+    ok = std::fwrite(&fh, sizeof fh, 1, f) == 1 && std::fwrite(dib, 1, body, f) == body;
   }
-  if (std::fclose(f) != 0) ok = 0;
-  if (ok && std::rename(tmp.c_str(), path) != 0) ok = 0;
-  if (!ok) unlink(tmp.c_str());
-  return ok ? 1 : 0;
+  return ok && out.commit() == 0 ? 1 : 0;
 }
 
 int gp_writeImageFileW(const char16_t* path, const uint8_t* dib) {
@@ -195,21 +174,8 @@ int gp_writeImageFileW(const char16_t* path, const uint8_t* dib) {
       c = 0x10000 + ((c - 0xD800) << 10) + (uint32_t(path[i + 1]) - 0xDC00);
       ++i;
     }
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 63));
-    } else if (c < 0x10000) {
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | ((c >> 6) & 63));
-      out += char(0x80 | (c & 63));
-    } else {
-      out += char(0xF0 | (c >> 18));
-      out += char(0x80 | ((c >> 12) & 63));
-      out += char(0x80 | ((c >> 6) & 63));
-      out += char(0x80 | (c & 63));
-    }
+    char bytes[4];
+    out.append(bytes, size_t(u_utf8_encode(c, bytes)));
   }
   return gp_writeImageFile(out.c_str(), dib);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/hooks.h"
+#include "core/wide_text.h"
 #include "platform/gdi/bmp_file.h"
 #include "toolkit/platform/gp_bitmap.h"
 #include "toolkit/platform/gp_draw.h"
@@ -114,19 +115,9 @@ int gp_loadBMPW(const char16_t* path, HBITMAP* out, int* width, int* height, int
   if (!path) return 0;
   char narrow[4096];
   size_t n = 0;
-  for (size_t i = 0; path[i] && n + 4 < sizeof narrow; ++i) {
-    uint32_t c = path[i];
-    if (c < 0x80) {
-      narrow[n++] = char(c);
-    } else if (c < 0x800) {
-      narrow[n++] = char(0xC0 | (c >> 6));
-      narrow[n++] = char(0x80 | (c & 63));
-    } else {
-      narrow[n++] = char(0xE0 | (c >> 12));
-      narrow[n++] = char(0x80 | ((c >> 6) & 63));
-      narrow[n++] = char(0x80 | (c & 63));
-    }
-  }
+  // Unit by unit: a surrogate pair becomes two 3-byte sequences.
+  for (size_t i = 0; path[i] && n + 4 < sizeof narrow; ++i)
+    n += size_t(u_utf8_encode(path[i], narrow + n));
   narrow[n] = 0;
   return gp_loadBMP(narrow, out, width, height, bpp);
 }
