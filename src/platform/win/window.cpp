@@ -119,10 +119,12 @@ struct Lock {
 
 Cursor g_std_cursors[4] = {{IDC_ARROW}, {IDC_IBEAM}, {IDC_WAIT}, {IDC_CROSS}};
 
+// A handle may name a window that is gone: it is compared, never followed, until found live.
 Wnd* as_wnd(HWND h) {
-  auto& v = st().windows;
-  auto* w = static_cast<Wnd*>(h);
-  return h && std::find(v.begin(), v.end(), w) != v.end() ? w : nullptr;
+  if (!h) return nullptr;
+  for (Wnd* w : st().windows)
+    if (static_cast<gdi::Window*>(w) == h) return w;
+  return nullptr;
 }
 
 uint32_t now_ms() { return present::presenter()->tickCount(); }
