@@ -241,6 +241,9 @@ int gp_shutdown() {
     std::free(g_main);
     g_main = nullptr;
   }
+  if (g_main_class) UnregisterClassA(kMainClass);
+  if (g_child_class) UnregisterClassA(kChildClass);
+  g_main_class = g_child_class = false;
   gp_closeWindowMutexes();
   gp_freePaletteState();
   gp_setWindowHost(nullptr);
