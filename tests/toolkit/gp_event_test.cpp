@@ -20,15 +20,15 @@ TEST_F(GpWindowFixture, PointerInputCarriesPositionButtonsAndModifiers) {
   EXPECT_EQ(pt_x(ev().position), 50);
   EXPECT_EQ(pt_y(ev().position), 60);
   EXPECT_EQ(ev().extent, pt_make(1, 1));
-  screen.advance(40);
   screen.key(VK_LSHIFT, true);
   screen.key(VK_RCONTROL, true);
+  screen.advance(40);
   screen.button(present::kButtonLeft, true);
   read();
   EXPECT_EQ(ev().type, kEvLeftButtonDown) << "shift and control make no event of their own";
   EXPECT_EQ(ev().left_down, 1);
   EXPECT_EQ(ev().modifiers, kModShift | kModRightControl);
-  EXPECT_EQ(ev().elapsed, 40);
+  EXPECT_EQ(ev().elapsed, 40) << "since the last message, the control key";
   ASSERT_NE(ev().message, nullptr);
   EXPECT_EQ(ev().message->message, UINT(WM_LBUTTONDOWN));
   screen.button(present::kButtonRight, true);
@@ -88,7 +88,7 @@ TEST_F(GpWindowFixture, KeysFollowTheKeyTable) {
       read();
       EXPECT_EQ(ev().character, 1) << "the character that follows Control+A";
     }
-    if (c.vk == VK_RETURN || c.vk == VK_ESCAPE) read();  // their characters
+    if (c.vk == VK_RETURN || c.vk == VK_ESCAPE || c.vk == VK_TAB) read();  // their characters
     if (c.shift) screen.key(VK_LSHIFT, false);
     if (c.control) screen.key(VK_LCONTROL, false);
     for (int i = 0; i < (c.shift || c.control ? 1 : 0); ++i) read();  // the release of the modifier
@@ -165,9 +165,7 @@ TEST_F(GpWindowFixture, AClickOnAWindowHoldingTheCaptureIsDispatchedThere) {
   SetCapture(child->handle);
   screen.mouseMove(20, 20);
   screen.button(present::kButtonLeft, true);
-  screen.key('F', true);
-  read();
-  EXPECT_EQ(ev().character, 'f') << "the move and the click made no event";
+  EXPECT_EQ(gp_eventReady(main), 0) << "the move and the click made no event";
   EXPECT_EQ(child_clicks, 1);
   ReleaseCapture();
   screen.button(present::kButtonLeft, false);

@@ -153,7 +153,7 @@ TEST_F(GpWindowFixture, TheBackgroundThreadReadsTheInputTheMainThreadForwards) {
     if (type == kEvKeyboard && key == 'a') ++letters;
   }
   EXPECT_EQ(f5_down, 2);
-  EXPECT_EQ(f5_up, 4) << "F5 and A releases, F5's twice";
+  EXPECT_EQ(f5_up, 3) << "F5's release twice, A's once";
   EXPECT_EQ(letters, 1);
 }
 

@@ -66,7 +66,7 @@ TEST_F(GpWindowFixture, CloseCommandEndsTheBaseLoopWithoutDestroying) {
 }
 
 TEST_F(GpWindowFixture, PaintAndSizeBecomeExposeAndResizeEvents) {
-  int before = gptest::g_exposes;
+  int before = gptest::g_exposes, resizes = gptest::g_resizes;
   RECT part{10, 20, 30, 25};
   InvalidateRect(main->handle, &part, 0);
   drain();
@@ -76,7 +76,7 @@ TEST_F(GpWindowFixture, PaintAndSizeBecomeExposeAndResizeEvents) {
   EXPECT_EQ(pt_x(gp_currentEvent.extent), 22);
   EXPECT_EQ(pt_y(gp_currentEvent.extent), 7);
   MoveWindow(main->handle, 0, 0, 300, 200, 1);
-  EXPECT_EQ(gptest::g_resizes.load(), 1);
+  EXPECT_EQ(gptest::g_resizes.load(), resizes + 1);
 }
 
 TEST_F(GpWindowFixture, TheCursorPropertyIsShownOverTheClientArea) {

@@ -301,12 +301,14 @@ class InputRouter final : public present::InputSink {
 };
 
 InputRouter g_router;
-bool g_connected = false;
+present::Presenter* g_connected = nullptr;
 
+// Input comes from whichever presenter is in use when windows are made.
 void connect_locked() {
-  if (g_connected) return;
-  g_connected = true;
-  present::presenter()->setInputSink(&g_router);
+  present::Presenter* p = present::presenter();
+  if (g_connected == p) return;
+  g_connected = p;
+  p->setInputSink(&g_router);
 }
 
 void resize_buffer(Wnd* w) {
@@ -1281,7 +1283,7 @@ void ResetWindowLayer() {
   s.cursor = nullptr;
   s.clip_on = false;
   std::fill(std::begin(s.keys), std::end(s.keys), uint8_t(0));
-  g_connected = false;
+  g_connected = nullptr;
   connect_locked();
 }
 
