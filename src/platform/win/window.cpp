@@ -905,7 +905,12 @@ BOOL SetWindowPlacement(HWND h, const WINDOWPLACEMENT* p) {
     w->normal = p->rcNormalPosition;
   }
   const RECT& r = p->rcNormalPosition;
-  if (p->showCmd == SW_SHOWMAXIMIZED) return ShowWindow(h, SW_SHOWMAXIMIZED), 1;
+  if (p->showCmd == SW_SHOWMAXIMIZED) {
+    ShowWindow(h, SW_SHOWMAXIMIZED);
+    Lock l;
+    if (Wnd* w = as_wnd(h)) w->normal = r;
+    return 1;
+  }
   place(h, r.left, r.top, r.right - r.left, r.bottom - r.top, true, true, true);
   ShowWindow(h, int(p->showCmd));
   return 1;
