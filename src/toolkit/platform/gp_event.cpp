@@ -3,6 +3,7 @@
 #include "core/timer.h"
 #include "model/dev_event.h"
 #include "platform/present/presenter.h"
+#include "platform/win/sync.h"
 #include "platform/win/window.h"
 #include "toolkit/platform/gp_capture.h"
 #include "toolkit/platform/gp_locks.h"
@@ -449,7 +450,11 @@ int gp_pumpMessages() {
   double start = u_time_sec();
   while (u_time_sec() - start < kPumpSeconds) {
     devInfo rep{};
-    if (dev_data_read(DEV_WINDOW, &rep, 0) != DEV_WINDOW) continue;
+    if (dev_data_read(DEV_WINDOW, &rep, 0) != DEV_WINDOW) {
+      // With no device source to poll a pass ends at once; wait for input instead of spinning.
+      MsgWaitForMultipleObjects(0, nullptr, false, 100, QS_ALLINPUT);
+      continue;
+    }
     MSG m = *static_cast<MSG*>(rep.context);
     TranslateMessage(&m);
     gpEvent local{};
