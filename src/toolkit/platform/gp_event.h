@@ -1,0 +1,102 @@
+// The toolkit's event record and the platform event read: window messages, device reports and
+// remote-control messages become events; the blocking read and the ready test; the interval
+// timer; the pointer grab of drags; and two small message pumps.
+#pragma once
+#include <cstdint>
+
+#include "platform/win/win_types.h"
+#include "toolkit/platform/gp_types.h"
+
+struct windowId;
+
+struct gpEvent {
+  PT position;  // pointer position in the window's logical coordinates
+  PT extent;
+  uint32_t type;  // kEv*; 12 = no event
+  int32_t elapsed;  // milliseconds since the previous event
+  uint8_t left_down;
+  uint8_t middle_down;
+  uint8_t right_down;
+  int32_t wheel_delta;
+  int16_t character;
+  int32_t key_code;
+  uint32_t modifiers;  // kModShift, kModLeftControl, kModRightControl
+  uint32_t operation;  // the operation named for the type (an interned selector number), 0 none
+  win::MSG* message;   // the message the event was made from, or null
+};
+
+enum : uint32_t {
+  kEvRightButtonUp = 1,
+  kEvRightButtonDown = 2,
+  kEvLeftButtonUp = 3,
+  kEvLeftButtonDown = 4,
+  kEvMiddleButtonUp = 5,
+  kEvMiddleButtonDown = 6,
+  kEvCursorMove = 7,
+  kEvEnterWindow = 9,
+  kEvLeaveWindow = 10,
+  kEvNone = 12,
+  kEvKeyboard = 13,
+  kEvTimeout = 15,
+  kEvKeyboardUp = 16,
+  kEvExpose = 17,
+  kEvInterval = 18,
+  kEvMotionValue = 20,
+  kEvMotion21 = 21,
+  kEvPendantKey = 22,
+  kEvAlignView = 23,
+  kEvRemoteRequest = 24,
+  kEvSerial25 = 25,
+  kEvSerial26 = 26,
+  kEvSerial27 = 27,
+  kEvMotion28 = 28,
+  kEvMotion29 = 29,
+  kEvMotion30 = 30,
+  kEvMessage9111 = 31,
+  kEvCan34 = 34,
+  kEvCan35 = 35,
+  kEvCan36 = 36,
+  kEvCan37 = 37,
+  kEvCan38 = 38,
+  kEvResize = 39,
+  kEvMouseWheel = 40,
+  kEvCan41 = 41,
+};
+enum : uint32_t { kModShift = 1, kModLeftControl = 2, kModRightControl = 8 };
+
+// Result codes of a read.
+enum : int { kReadMessage = 1, kReadNoMessage = 2, kReadTimeout = 3, kReadInterval = 4 };
+
+// Window messages other code posts to the main window.
+enum : win::UINT { kMsgRemoteRequest = 0x8123, kMsgRemoteAbort = 0x8124, kMsg9111 = 0x9111 };
+
+// Toolkit key codes.
+enum : int32_t {
+  kKeyPrintScreen = 97,
+  kKeyPageUp = 260,
+  kKeyF1 = 270,
+  kKeyInsert = 268,
+  kKeyDelete = 269,
+};
+
+// The current event, filled by every read.
+extern gpEvent gp_currentEvent;
+
+int gp_eventReady(windowId* w);
+int gp_readEvent(windowId* w, gpEvent* e);
+int32_t gp_setTimer(int32_t seconds);
+void gp_sync(int discard);
+void gp_setMouseParams(int a, int b);
+int gp_grabPointer(windowId* w);
+void gp_ungrabPointer(void* layer);
+void gp_releasePointer();
+void gp_dispatchEventMessage(windowId* w);
+int gp_pumpMessages();
+int gp_translateMessage(const win::MSG* m, gpEvent* e);
+
+// The pointer in a window's logical coordinates, and moving it there.
+PT gp_getPointerPosition(windowId* w);
+void gp_setPointerPosition(windowId* w, PT p);
+
+// Clears the translation state, the pending Escape release, the look-ahead and the timer.
+void gp_resetEventState();

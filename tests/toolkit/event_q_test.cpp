@@ -1,0 +1,150 @@
+// The event queue over the headless platform: put-back, disabled buttons, the operation named for
+// each type, waits that test the current event first, and the timed callback loop.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "model/runtime/class_def.h"
+#include "platform/win/sync.h"
+#include "toolkit/event_q.h"
+#include "toolkit/gp_window_fixture.h"
+
+namespace {
+
+using gptest::GpWindowFixture;
+using namespace win;
+
+std::string op_name() { return rt::Sel(gp_currentEvent.operation).name(); }
+
+class EventQTest : public GpWindowFixture {
+ protected:
+  void SetUp() override {
+    GpWindowFixture::SetUp();
+    EventQ::initialize();
+    EventQ::enableMouseButtons(7);
+  }
+};
+
+TEST_F(EventQTest, SelTableNamesTheOperationOfEachType) {
+  struct Case {
+    uint32_t type;
+    const char* op;
+  } const cases[] = {{1, "rightButtonUp"}, {4, "leftButtonDown"}, {7, "cursorMove"},   {9, "enterWindowEvent"},
+                     {13, "keyboardEvent"}, {15, "timeoutEvent"}, {16, "keyboardUp"}, {17, "exposeEvent"},
+                     {39, "resizeWindowEvent"}, {40, "mouseWheelEvent"}, {0, "unknownEvent"}, {12, "unknownEvent"},
+                     {22, "unknownEvent"}, {41, "unknownEvent"}};
+  for (const Case& c : cases) EXPECT_STREQ(EventQ::selAt(c.type).name(), c.op) << c.type;
+}
+
+TEST_F(EventQTest, APutBackEventIsReadyAndReadAgainWithItsOperationAnew) {
+  screen.key('G', true);
+  EXPECT_EQ(EventQ::readEvent(), kEvKeyboard);
+  EXPECT_EQ(op_name(), "keyboardEvent");
+  screen.key('H', true);
+  gp_currentEvent.operation = 0;
+  EventQ::putEventBack();
+  EXPECT_EQ(EventQ::eventReady(), 1);
+  EXPECT_EQ(EventQ::readEvent(), kEvKeyboard);
+  EXPECT_EQ(gp_currentEvent.character, 'g') << "the same event";
+  EXPECT_EQ(op_name(), "keyboardEvent");
+  EventQ::readEvent();
+  EXPECT_EQ(gp_currentEvent.character, 'h') << "the platform was not touched meanwhile";
+}
+
+TEST_F(EventQTest, EventsOfDisabledButtonsReadAsNoEvent) {
+  EventQ::disableMouseButtons(EventQ::kLeftBit);
+  EXPECT_EQ(EventQ::mouseButtonsEnabled(), 6u);
+  screen.mouseMove(30, 30);
+  EventQ::readEvent();
+  screen.advance(25);
+  screen.button(present::kButtonLeft, true);
+  EXPECT_EQ(EventQ::readEvent(), kEvNone);
+  EXPECT_EQ(op_name(), "unknownEvent");
+  EXPECT_EQ(gp_currentEvent.left_down, 0);
+  EXPECT_EQ(gp_currentEvent.elapsed, 0);
+  screen.button(present::kButtonRight, true);
+  EXPECT_EQ(EventQ::readEvent(), kEvRightButtonDown);
+  EXPECT_EQ(op_name(), "rightButtonDown");
+  EventQ::disableMouseButtons(EventQ::kLeftBit);
+  EXPECT_EQ(EventQ::mouseButtonsEnabled(), 7u) << "disabling a disabled button enables it";
+}
+
+TEST_F(EventQTest, WaitsTestTheCurrentEventFirst) {
+  gp_currentEvent.left_down = 1;
+  EXPECT_EQ(EventQ::waitButton(), 1);
+  EXPECT_EQ(EventQ::waitLeftButton(), 1);
+  gp_currentEvent.left_down = 0;
+  gp_currentEvent.type = kEvTimeout;
+  EXPECT_EQ(EventQ::waitNoButton(), 0) << "the last event was a timeout";
+  gp_currentEvent.type = kEvCursorMove;
+  EXPECT_EQ(EventQ::waitNoButton(), 1);
+  gp_currentEvent.right_down = 1;
+  screen.button(present::kButtonRight, false);
+  EXPECT_EQ(EventQ::waitNoButton(), 1);
+  EXPECT_EQ(gp_currentEvent.type, kEvRightButtonUp);
+  screen.button(present::kButtonLeft, true);
+  EXPECT_EQ(EventQ::anyButtonChanged(), 1);
+  screen.button(present::kButtonLeft, false);
+  EXPECT_EQ(EventQ::leftButtonUp(), 1);
+}
+
+TEST_F(EventQTest, FlushWithNothingPendingMakesOneReadyTest) {
+  auto t0 = std::chrono::steady_clock::now();
+  EventQ::flush();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+  screen.key('J', true);
+  screen.key('K', true);
+  EventQ::flush();
+  EXPECT_EQ(EventQ::eventReady(), 0);
+}
+
+TEST_F(EventQTest, OriginFollowsThePointer) {
+  screen.mouseMove(70, 80);
+  EXPECT_EQ(EventQ::origin(), pt_make(70, 80));
+  EventQ::origin(pt_make(5, 6));
+  POINT p;
+  GetCursorPos(&p);
+  EXPECT_EQ(p.x, 5);
+  EXPECT_EQ(p.y, 6);
+}
+
+class Ticker : public rt::Object {
+  TS_OBJECT(Ticker)
+ public:
+  int32_t ticks = 0;
+  int32_t checks = 0;
+  Ticker* tick() {
+    ++ticks;
+    return this;
+  }
+  int twice() {
+    ++checks;
+    return ticks >= 2 ? 1 : 0;
+  }
+};
+
+TEST_F(EventQTest, TheIntervalLoopCallsBackOnEachIntervalUntilTheCondition) {
+  auto* t = rt::make<Ticker>();
+  HANDLE clock = CreateThread(
+      [](void* a) -> DWORD {
+        auto* s = static_cast<present::HeadlessPresenter*>(a);
+        for (int i = 0; i < 80; ++i) {
+          Sleep(25);
+          s->advance(250);
+        }
+        return 0;
+      },
+      &screen, false, nullptr);
+  EventQ::atIntervalTellToDoUntil(1, t, rt::intern("tick"), rt::intern("twice"));
+  EXPECT_EQ(t->ticks, 2);
+  EXPECT_GE(t->checks, 2);
+  WaitForSingleObject(clock, INFINITE);
+  CloseHandle(clock);
+  t->free();
+}
+
+}  // namespace
+
+TS_CLASS(Ticker, rt::Object, "#SSii", rt::Archivable::no, TS_FIELDS(ticks, checks), TS_OP("tick", tick),
+         TS_OP("twice", twice));

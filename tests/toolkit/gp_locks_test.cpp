@@ -1,0 +1,160 @@
+// The counted GUI locks between the main and the background thread, the background thread with
+// the main thread's pump, and input forwarded to it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <vector>
+
+#include "platform/win/sync.h"
+#include "support/capture_printf.h"
+#include "toolkit/gp_window_fixture.h"
+#include "toolkit/platform/gp_locks.h"
+
+namespace {
+
+using gptest::GpWindowFixture;
+using namespace win;
+using Clock = std::chrono::steady_clock;
+
+TEST(GuiLocks, WithoutABackgroundThreadEveryClaimIsGranted) {
+  EXPECT_EQ(NT_ClaimLaykitLock(200), 1);
+  EXPECT_EQ(NT_GetNumLaykitLocks(), 0);
+  EXPECT_EQ(NT_ReleaseLaykitLock(), 1);
+}
+
+struct Holder {
+  HANDLE holding, release, done;
+};
+
+DWORD hold_one_lock(void* a) {
+  auto* h = static_cast<Holder*>(a);
+  NT_ClaimLaykitLock(0);
+  SetEvent(h->holding);
+  WaitForSingleObject(h->release, INFINITE);
+  NT_ReleaseLaykitLock();
+  SetEvent(h->done);
+  return 0;
+}
+
+TEST(GuiLocks, AClaimWaitsForTheOtherThreadsLocksAtMostItsTimeout) {
+  Holder h{CreateEventA(true, false, nullptr), CreateEventA(true, false, nullptr), CreateEventA(true, false, nullptr)};
+  DWORD id = 0;
+  HANDLE th = CreateThread(hold_one_lock, &h, true, &id);
+  NT_ConfigureLaykitLocking(GetCurrentThreadId(), id);
+  ResumeThread(th);
+  WaitForSingleObject(h.holding, INFINITE);
+  auto t0 = Clock::now();
+  EXPECT_EQ(NT_ClaimLaykitLock(200), 0);
+  auto waited = Clock::now() - t0;
+  EXPECT_GE(waited, std::chrono::milliseconds(190));
+  EXPECT_LT(waited, std::chrono::milliseconds(1500));
+  EXPECT_EQ(NT_GetNumLaykitLocks(), 0) << "a refused claim changes no count";
+  SetEvent(h.release);
+  WaitForSingleObject(h.done, INFINITE);
+  t0 = Clock::now();
+  EXPECT_EQ(NT_ClaimMultipleLaykitLocks(200, 2), 1);
+  EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(150));
+  EXPECT_EQ(NT_GetNumLaykitLocks(), 2);
+  {
+    CapturePrintf cap;
+    int32_t released = -1;
+    EXPECT_EQ(NT_ReleaseMultipleLaykitLocks(3, &released), 0);
+    EXPECT_EQ(released, 2);
+    EXPECT_EQ(cap.text(), "subtractLocks: MAIN thread tried to release 3 locks but only owned 2 locks\n");
+  }
+  EXPECT_EQ(NT_GetNumLaykitLocks(), 0);
+  WaitForSingleObject(th, INFINITE);
+  CloseHandle(th);
+  // A third thread is refused.
+  struct Third {
+    int answer;
+    DWORD id;
+  } third{-1, 0};
+  {
+    CapturePrintf cap;
+    HANDLE t3 = CreateThread(
+        [](void* a) -> DWORD {
+          auto* t = static_cast<Third*>(a);
+          t->id = GetCurrentThreadId();
+          t->answer = NT_ClaimLaykitLock(100);
+          return 0;
+        },
+        &third, false, nullptr);
+    WaitForSingleObject(t3, INFINITE);
+    CloseHandle(t3);
+    EXPECT_EQ(third.answer, 0);
+    EXPECT_EQ(cap.text(), "NT_ClaimMultipleLaykitLocks: unexpected thread ID " + std::to_string(third.id) + "\n");
+  }
+  NT_ConfigureLaykitLocking(0, 0);
+  for (HANDLE e : {h.holding, h.release, h.done}) CloseHandle(e);
+}
+
+TEST_F(GpWindowFixture, ABackgroundThreadThatEndsAtOnceGivesItsExitCodeAndLockingEnds) {
+  EXPECT_EQ(gp_runInBackground([](void*) -> DWORD { return 17; }, nullptr), 17);
+  EXPECT_FALSE(gp_backgroundRunning());
+  NT_ClaimLaykitLock(0);
+  EXPECT_EQ(NT_GetNumLaykitLocks(), 0) << "locking is off";
+}
+
+// The background thread holds the lock while the main window must repaint: the paint is skipped
+// after at most 200 ms, and once the lock is given up the next paint gets through.
+TEST_F(GpWindowFixture, PaintWhileTheBackgroundHoldsTheLockIsSkipped) {
+  struct Ctx {
+    HWND main;
+    int exposes_while_held;
+  } ctx{main->handle, -1};
+  int32_t code = gp_runInBackground(
+      [](void* a) -> DWORD {
+        auto* c = static_cast<Ctx*>(a);
+        NT_ClaimLaykitLock(0);
+        int before = gptest::g_exposes;
+        InvalidateRect(c->main, nullptr, 0);
+        Sleep(600);
+        c->exposes_while_held = gptest::g_exposes - before;
+        NT_ReleaseLaykitLock();
+        InvalidateRect(c->main, nullptr, 0);
+        for (int i = 0; i < 100 && gptest::g_exposes == before; ++i) Sleep(20);
+        return gptest::g_exposes > before ? 3 : 4;
+      },
+      &ctx);
+  EXPECT_EQ(ctx.exposes_while_held, 0);
+  EXPECT_EQ(code, 3);
+}
+
+// Input pressed on the main window reaches the background thread's event reads; while a remote
+// client runs, function keys are forwarded once more as they are.
+TEST_F(GpWindowFixture, TheBackgroundThreadReadsTheInputTheMainThreadForwards) {
+  tra_state.running = 1;
+  screen.press(VK_F5);
+  screen.press('A');
+  struct Seen {
+    std::vector<std::pair<uint32_t, int32_t>> events;
+  } seen;
+  int32_t code = gp_runInBackground(
+      [](void* a) -> DWORD {
+        auto* s = static_cast<Seen*>(a);
+        NT_ClaimLaykitLock(0);
+        auto end = Clock::now() + std::chrono::seconds(3);
+        while (Clock::now() < end && s->events.size() < 6) {
+          if (!gp_eventReady(nullptr)) continue;
+          gpEvent e{};
+          gp_readEvent(nullptr, &e);
+          s->events.push_back({e.type, e.type == kEvKeyboard && e.key_code == 0 ? e.character : e.key_code});
+        }
+        NT_ReleaseLaykitLock();
+        return 0;
+      },
+      &seen);
+  EXPECT_EQ(code, 0);
+  int f5_down = 0, f5_up = 0, letters = 0;
+  for (auto [type, key] : seen.events) {
+    if (type == kEvKeyboard && key == 274) ++f5_down;
+    if (type == kEvKeyboardUp) ++f5_up;
+    if (type == kEvKeyboard && key == 'a') ++letters;
+  }
+  EXPECT_EQ(f5_down, 2);
+  EXPECT_EQ(f5_up, 3) << "F5's release twice, A's once";
+  EXPECT_EQ(letters, 1);
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+// Platform windows: start-up once, the main window and child windows, the window procedures'
+// paint, size, close and destroy handling.
+#include <gtest/gtest.h>
+
+#include "support/capture_printf.h"
+#include "toolkit/platform/gp_window.h"
+#include "toolkit/gp_window_fixture.h"
+
+namespace {
+
+using gptest::GpWindowFixture;
+using namespace win;
+
+TEST_F(GpWindowFixture, TheMainWindowIsMaximisedTitledAndRegisteredAsTwoMessageSources) {
+  RECT r;
+  GetWindowRect(main->handle, &r);
+  EXPECT_EQ(r.right, 800) << "no saved placement: maximised";
+  EXPECT_EQ(r.bottom, 600);
+  char title[32];
+  GetWindowTextA(main->handle, title, sizeof title);
+  EXPECT_STREQ(title, "Tessaray");
+  EXPECT_EQ(main->cursor_off, 1);
+  ASSERT_NE(main->companion, nullptr);
+  EXPECT_TRUE(dev_device_present(intptr_t(main->handle)));
+  EXPECT_TRUE(dev_device_present(0));
+  EXPECT_EQ(gp_windowCount(), 1);
+  EXPECT_GE(gptest::g_exposes.load(), 1) << "the first paint became an expose event";
+}
+
+TEST_F(GpWindowFixture, SecondStartUpsAndMainWindowsAreRefused) {
+  CapturePrintf cap;
+  EXPECT_EQ(gp_initialize(), -1);
+  EXPECT_EQ(gp_create(nullptr, nullptr), nullptr) << "a null parent asks for a second main window";
+  EXPECT_EQ(cap.text(), "gp_initialize called more than oncegp_createMain called more than onece");
+}
+
+TEST_F(GpWindowFixture, ChildWindowsAreClampedToTheScreen) {
+  GpRect r{-10, 5, 900, 50};
+  windowId* c = gp_create(main, &r);
+  ASSERT_NE(c, nullptr);
+  RECT wr;
+  GetWindowRect(c->handle, &wr);
+  EXPECT_EQ(wr.left, 0);
+  EXPECT_EQ(wr.right - wr.left, 801) << "cut so that its right edge is the screen width + 1";
+  EXPECT_EQ(gp_windowCount(), 2);
+  gp_destroy(c);
+  EXPECT_EQ(gp_windowCount(), 1);
+  MSG m;
+  EXPECT_FALSE(PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) << "a child's end posts no quit";
+}
+
+TEST_F(GpWindowFixture, DestroyingTheLastWindowPostsQuitAndStopsItsSources) {
+  HWND h = main->handle;
+  gp_destroy(main);
+  main = nullptr;
+  EXPECT_FALSE(IsWindow(h));
+  EXPECT_FALSE(dev_device_present(intptr_t(h)));
+  MSG m;
+  EXPECT_TRUE(PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+TEST_F(GpWindowFixture, CloseCommandEndsTheBaseLoopWithoutDestroying) {
+  SendMessageA(main->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_EQ(gptest::g_terminates.load(), 1);
+  EXPECT_TRUE(IsWindow(main->handle));
+}
+
+TEST_F(GpWindowFixture, PaintAndSizeBecomeExposeAndResizeEvents) {
+  int before = gptest::g_exposes, resizes = gptest::g_resizes;
+  RECT part{10, 20, 30, 25};
+  InvalidateRect(main->handle, &part, 0);
+  drain();
+  EXPECT_EQ(gptest::g_exposes, before + 1);
+  EXPECT_EQ(pt_x(gp_currentEvent.position), 9);
+  EXPECT_EQ(pt_y(gp_currentEvent.position), 19);
+  EXPECT_EQ(pt_x(gp_currentEvent.extent), 22);
+  EXPECT_EQ(pt_y(gp_currentEvent.extent), 7);
+  MoveWindow(main->handle, 0, 0, 300, 200, 1);
+  EXPECT_EQ(gptest::g_resizes.load(), resizes + 1);
+}
+
+TEST_F(GpWindowFixture, TheCursorPropertyIsShownOverTheClientArea) {
+  Cursor mine{0};
+  SetPropA(main->handle, "cursor", intptr_t(&mine));
+  SendMessageA(main->handle, WM_SETCURSOR, WPARAM(main->handle), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  EXPECT_EQ(GetCursor(), &mine);
+  SetCursor(nullptr);
+  SendMessageA(main->handle, WM_SETCURSOR, WPARAM(main->handle), MAKELPARAM(HTCLIENT, 0));
+  EXPECT_EQ(GetCursor(), nullptr) << "no mouse message: nothing set";
+}
+
+}  // namespace
