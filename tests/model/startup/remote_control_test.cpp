@@ -1,6 +1,7 @@
 // The remote-control interface served by this process's main thread and called from separate
 // client processes over the socket.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,12 +84,14 @@ void recordTitle(const char* t) { lastTitle = t; }
 
 int scriptDelayMs = 0;
 int scriptRuns = 0;
+void (*duringScript)() = nullptr;
 std::string scriptSeen;
 int fakeScript(void*, const char* path, int, int, char* error, int errorSize, int* kind, double* number, char*,
                int) {
   ++scriptRuns;
   scriptSeen = TempDir::read(path);
   std::this_thread::sleep_for(std::chrono::milliseconds(scriptDelayMs));
+  if (duringScript) duringScript();
   trc_notify_script(7);
   if (scriptSeen == "fail") {
     std::snprintf(error, size_t(errorSize), " Syntax error. ");
@@ -177,17 +180,23 @@ TEST_F(RemoteControl, ScriptFileAndNoFrontApplication) {
   EXPECT_NE(c.text.find("status 0x20000005\n"), std::string::npos) << c.text;
 }
 
+Client secondClient;
+
+// While the first script runs, a second client asks: the gate is taken, so it is answered at
+// once without the main thread.
+void askWhileRunning() {
+  secondClient = startClient({"text", "b"});
+  serveUntilDone({&secondClient}, false);
+}
+
 TEST_F(RemoteControl, SecondConcurrentRequestIsBusy) {
-  scriptDelayMs = 600;
   scriptRuns = 0;
-  Client a = startClient({"text", "a"});
-  Client b = startClient({"text", "b"});
-  serveUntilDone({&a, &b});
-  scriptDelayMs = 0;
-  std::string both = a.text + b.text;
-  EXPECT_EQ(scriptRuns, 1) << both;
-  EXPECT_NE(both.find("status 0x20000001\n"), std::string::npos) << both;
-  EXPECT_NE(both.find("status 0x00000000\n"), std::string::npos) << both;
+  duringScript = &askWhileRunning;
+  Client a = run({"text", "a"});
+  duringScript = nullptr;
+  EXPECT_EQ(scriptRuns, 1);
+  EXPECT_EQ(secondClient.text, "status 0x20000001\nerror \nresult \nnumber 0\n");
+  EXPECT_EQ(a.status, 0) << a.text;
 }
 
 TEST_F(RemoteControl, UnservedRequestTimesOutAndTheLateMessageIsIgnored) {
@@ -221,6 +230,42 @@ TEST_F(RemoteControl, AbortModes) {
   c = startClient({"abort", "-1"});
   serveUntilDone({&c}, false);
   EXPECT_EQ(exitStatus, -1);
+}
+
+TEST(RemoteControlTcp, LoopbackEndpointRequiresTheToken) {
+  CapturePrintf log;
+  TempDir dir;
+  char start[4096];
+  ASSERT_NE(getcwd(start, sizeof start), nullptr);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  std::string port = std::to_string(20000 + getpid() % 20000);
+  trc_set_protocol_sequence("ncacn_ip_tcp");
+  trc_set_endpoint(port.c_str());
+  trc_set_tcp_options("", "a-shared-secret-of-32-characters");
+  ASSERT_EQ(setRemoteControlState(kRemoteIdle), 0) << log.text();
+  TempDir::write(dir / "good", "a-shared-secret-of-32-characters\n");
+  TempDir::write(dir / "bad", "a-shared-secret-of-32-characterZ\n");
+  auto call = [&](const char* tokenFile) {
+    std::vector<std::string> args = {TS_REMOTE_BIN, "--tcp", port, "--token-file", dir / tokenFile, "state"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    EXPECT_EQ(posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  };
+  EXPECT_EQ(call("good"), 0);
+  EXPECT_EQ(call("bad"), 2);  // refused before any procedure runs
+  EXPECT_EQ(setRemoteControlState(kRemoteOff), 0);
+  trc_set_tcp_options("", "");
+  ASSERT_EQ(chdir(start), 0);
 }
 
 TEST(RemoteControlOff, ServerRefusesAnUnplainEndpointAndStaysOff) {
