@@ -4,7 +4,8 @@
 
 #include "core/record_alloc.h"
 #include "files/data_file.h"
-#include "model/cells/startup_stand_ins.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
 #include "model/runtime/class_def.h"
 
 TS_CLASS(App, DataSet, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
@@ -74,7 +75,7 @@ rt::CharString* App::loadDataFrom(const char* path) {
   int err = df_read_data_file(path, &sw, &attr_, &ac_, &map_);
   acValid_ = err == 0 && ac_.matrix != nullptr;
   setDataValid(err == 0 && map_.matrix != nullptr);
-  return err ? rt::make<rt::CharString>(errorNumToMessage(err)) : nullptr;
+  return err ? rt::make<rt::CharString>(errorNumToText(err)) : nullptr;
 }
 
 App* App::markDataValid(int32_t v) {

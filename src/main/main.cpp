@@ -1,10 +1,3 @@
-#include <cstdio>
-#include <cstring>
+#include "model/startup/program_entry.h"
 
-// The program's entry; for now it can only tell its version.
-int main(int argc, char** argv) {
-  (void)argc;
-  (void)argv;
-  std::printf("Tessaray Version 1.0.0\n");
-  return 0;
-}
+int main(int argc, char** argv) { return tessarayMain(argc, argv); }

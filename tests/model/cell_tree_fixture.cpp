@@ -1,6 +1,7 @@
 #include "cell_tree_fixture.h"
 
-#include "model/cells/startup_stand_ins.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
 #include "model/runtime/class.h"
 #include "model/runtime/class_def.h"
 

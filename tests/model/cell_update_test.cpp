@@ -6,7 +6,8 @@
 #include "cell_tree_fixture.h"
 #include "core/hooks.h"
 #include "core/timer.h"
-#include "model/cells/startup_stand_ins.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
 #include "support/rt_errors.h"
 
 namespace {

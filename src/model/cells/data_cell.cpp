@@ -7,7 +7,8 @@
 #include "core/hooks.h"
 #include "model/cells/cell_text.h"
 #include "model/cells/param_cell.h"
-#include "model/cells/startup_stand_ins.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
 #include "model/runtime/class.h"
 #include "model/runtime/class_def.h"
 

@@ -11,7 +11,8 @@
 #include "model/cells/data_set.h"
 #include "model/cells/data_tree_dumper.h"
 #include "model/cells/param_cell.h"
-#include "model/cells/startup_stand_ins.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
 
 namespace {
 

@@ -6,7 +6,8 @@
 #include "core/timer.h"
 #include "model/cells/data_cell.h"
 #include "model/cells/param_cell.h"
-#include "model/cells/startup_stand_ins.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
 
 bool DataCell::abortCheckFails() {
   if (!tb_check_abort || !tb_check_abort(masterModel_)) return false;

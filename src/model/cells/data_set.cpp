@@ -14,7 +14,8 @@
 #include "files/zemax_grid_file.h"
 #include "model/cells/cell_text.h"
 #include "model/cells/param_cell.h"
-#include "model/cells/startup_stand_ins.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
 #include "model/runtime/class_def.h"
 
 TS_CLASS(DataSet, DataCell, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::yes,
@@ -181,7 +182,10 @@ rt::CharString* DataSet::saveDataToRecordsAsWith(const char* path, dfAttr* attr,
   sw.type = 1;
   strncpy(sw.date, __DATE__ " " __TIME__, 29);
   sw.date[29] = 0;
-  programVersion(&sw.vers.maj, &sw.vers.min, &sw.vers.bug);
+  if (!programVersion.branch) readProgramVersion();
+  sw.vers.maj = programVersion.major;
+  sw.vers.min = programVersion.minor;
+  sw.vers.bug = programVersion.bug;
 
   if (attr && fids) {
     dfAttr work = *attr;
@@ -206,7 +210,7 @@ rt::CharString* DataSet::saveDataToRecordsAsWith(const char* path, dfAttr* attr,
       if (!err) err = mt_shrink_to_data(&crop);
       if (err) {
         dm_free_data(&crop);
-        return rt::make<rt::CharString>(errorNumToMessage(err));
+        return rt::make<rt::CharString>(errorNumToText(err));
       }
       int32_t mw = crop.window.width, mh = crop.window.height;
       int32_t h = mw > 0 ? w * mh / mw : 0;
@@ -229,7 +233,7 @@ rt::CharString* DataSet::saveDataToRecordsAsWith(const char* path, dfAttr* attr,
   }
   if (code != 18) setLastDataFilePathSTR(path);
   if (chosen) return message(chosen);
-  if (err) return rt::make<rt::CharString>(errorNumToMessage(err));
+  if (err) return rt::make<rt::CharString>(errorNumToText(err));
   return nullptr;
 }
 

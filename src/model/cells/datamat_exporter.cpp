@@ -6,7 +6,8 @@
 #include "core/line_slice.h"
 #include "core/record_alloc.h"
 #include "files/export_xyz.h"
-#include "model/cells/startup_stand_ins.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
 #include "model/runtime/class.h"
 #include "model/runtime/class_def.h"
 
@@ -167,7 +168,7 @@ int32_t DatamatExporter::createSlice(int32_t direction) {
   if (int err = dm_resize_slice(&slice_, n, 0)) {
     // A library error has no message number of its own: its text goes to the application.
     if (masterModel_ && masterModel_->respondsTo(rt::sel<"errorMessageSTR:">))
-      masterModel_->perform(rt::sel<"errorMessageSTR:">, errorNumToMessage(err));
+      masterModel_->perform(rt::sel<"errorMessageSTR:">, errorNumToText(err));
     return -1;
   }
   int first = 0, last = 0;
@@ -187,7 +188,7 @@ rt::CharString* DatamatExporter::saveDatamatToXyzFile(const char* path) {
   // The writer counts columns and rows within the map's window; shifting the centre by the
   // window's origin makes them absolute pixel positions, as a profile's points are.
   int err = df_export_datamat_xyz(m, x0 - m->window.x, y0 - m->window.y, z0, xs, ys, zs, xyA, xyA, zA, path);
-  return err ? rt::make<rt::CharString>(errorNumToMessage(err)) : nullptr;
+  return err ? rt::make<rt::CharString>(errorNumToText(err)) : nullptr;
 }
 
 rt::CharString* DatamatExporter::saveSliceToXyzFile(const char* path) {
@@ -195,7 +196,7 @@ rt::CharString* DatamatExporter::saveSliceToXyzFile(const char* path) {
   const char *xyA, *zA;
   getOffsetsAndScalersForOriginAtCenter(&x0, &y0, &z0, &xs, &ys, &zs, &xyA, &zA);
   int err = df_export_slice_xyz(&slice_, x0, y0, z0, xs, ys, zs, xyA, xyA, zA, path);
-  return err ? rt::make<rt::CharString>(errorNumToMessage(err)) : nullptr;
+  return err ? rt::make<rt::CharString>(errorNumToText(err)) : nullptr;
 }
 
 DatamatExporter* DatamatExporter::saveDataUsingSelector(rt::Sel op) {

@@ -1,0 +1,129 @@
+#include "model/startup/abort_check.h"
+
+#include <cstdio>
+
+#include "core/hooks.h"
+#include "core/memory_status.h"
+#include "model/runtime/dep_object.h"
+#include "model/startup/event_queue.h"
+#include "model/startup/remote_control.h"
+#include "model/startup/startup_services.h"
+
+int32_t userAbortFlag = 0;
+
+namespace {
+
+time_t lastCheck = 0;
+allocationCounts previousCounts = {0, 0, 0, 0};
+
+int noMotion(void*, int*) { return -1; }
+int grantLock(int) { return 1; }
+void releaseLock() {}
+time_t systemClock() { return std::time(nullptr); }
+allocationCounts runtimeCounts() {
+  return {0, 0, 0, static_cast<int32_t>(rt::dependents_count())};
+}
+
+bool isEscapeCarrier(int32_t type) { return type == EV_KEYBOARD || type == EV_KEYPAD || type == EV_POSTED_REQUEST; }
+bool isMotionEvent(int32_t type) { return type == EV_MOTION_1 || type == EV_MOTION_2; }
+bool isButtonPress(int32_t type) { return type == EV_RIGHT_DOWN || type == EV_LEFT_DOWN || type == EV_MIDDLE_DOWN; }
+
+int32_t net(const allocationCounts& c) { return c.created - c.freed - c.rects; }
+
+}  // namespace
+
+int (*motionStateHook)(void* context, int* before) = &noMotion;
+int (*claimGuiLockHook)(int timeout_ms) = &grantLock;
+void (*releaseGuiLockHook)() = &releaseLock;
+time_t (*abortClockHook)() = &systemClock;
+allocationCounts (*allocationCountsHook)() = &runtimeCounts;
+
+void resetAbortClock() { lastCheck = 0; }
+
+int checkAbort(void* context) {
+  if (getRemoteAbort()) return 2;
+  if (userAbortFlag) return 1;
+  time_t now = abortClockHook();
+  if (now <= lastCheck) return 0;
+  lastCheck = now;
+  int count = 0;
+  if (context) {
+    int before = 0;
+    int after = motionStateHook(context, &before);
+    if (after == 2 && before != 2) ++count;
+  }
+  if (claimGuiLockHook(-1)) {
+    while (ev_event_ready() && ev_read_event()) {
+      if (isEscapeCarrier(ev_current.type) && ev_current.value == kKeyEscape) ++count;
+      else if (isMotionEvent(ev_current.type)) ++count;
+    }
+    releaseGuiLockHook();
+  }
+  if (count > 0) userAbortFlag = 1;
+  return count;
+}
+
+int checkUserInterrupt() {
+  bool answer = userAbortFlag != 0;
+  if (getRemoteAbort()) {
+    userAbortFlag = 1;
+    answer = true;
+  }
+  if (!claimGuiLockHook(-1)) return answer;
+  while (ev_event_ready() && ev_read_event()) {
+    if (isButtonPress(ev_current.type)) {
+      answer = true;
+    } else if (isEscapeCarrier(ev_current.type)) {
+      answer = true;
+      if (ev_current.key == kKeyEscape) userAbortFlag = 1;
+    } else if (isMotionEvent(ev_current.type)) {
+      userAbortFlag = 1;
+      answer = true;
+    }
+  }
+  releaseGuiLockHook();
+  return answer;
+}
+
+void flushPendingEvents() {
+  if (!claimGuiLockHook(-1)) return;
+  ev_flush();
+  releaseGuiLockHook();
+}
+
+void flushEventsIfDue() {
+  time_t now = abortClockHook();
+  if (now - lastCheck >= 2) {
+    flushPendingEvents();
+    lastCheck = now;
+  }
+}
+
+int noAbortCheck(void*) { return 0; }
+
+void formatAllocationCounts(char* buffer, size_t size) {
+  allocationCounts c = allocationCountsHook();
+  std::snprintf(buffer, size, "   New: %6d  Rect: %6d  Freed: %6d  Net: %6d  Dep: %6d", c.created, c.rects, c.freed,
+                net(c), c.dependents);
+}
+
+void formatAllocationDelta(char* buffer, size_t size) {
+  allocationCounts p = previousCounts;
+  allocationCounts c = allocationCountsHook();
+  std::snprintf(buffer, size,
+                "               New      Rect     Freed       Net       Dep \n"
+                "Previous: %8d  %8d  %8d  %8d  %8d \n"
+                "Current : %8d  %8d  %8d  %8d  %8d \n"
+                "Delta   : %8d  %8d  %8d  %8d  %8d \n",
+                p.created, p.rects, p.freed, net(p), p.dependents, c.created, c.rects, c.freed, net(c), c.dependents,
+                c.created - p.created, c.rects - p.rects, c.freed - p.freed, net(c) - net(p),
+                c.dependents - p.dependents);
+  previousCounts = c;
+}
+
+void showMemoryUsage(int full) {
+  char text[2048];
+  u_memory_status(full, text, sizeof text);
+  tb_printf("%s", text);
+  dialog_services.confirmError(text);
+}

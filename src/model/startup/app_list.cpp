@@ -1,0 +1,218 @@
+#include "model/startup/app_list.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "core/hooks.h"
+#include "core/string_util.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/startup_services.h"
+
+const char* const kDefaultAppConfigName = "Tessaray.cfg";
+startupAppListT startupAppList;
+
+namespace {
+
+// Longest line looked at; a longer one is a bad line, not several records.
+constexpr size_t kMaxLineChars = 4096;
+
+void clearEntry(startupAppEntry& e) {
+  e.view = nullptr;
+  e.appFile[0] = 0;
+  e.dataFile[0] = 0;
+  e.position = kPositionNotSet;
+  e.open = 0;
+  e.save = 0;
+}
+
+void copyName(char* out, const char* text, size_t length) {
+  if (length > size_t(kAppNameChars)) length = kAppNameChars;
+  std::memcpy(out, text, length);
+  out[length] = 0;
+}
+
+bool isSeparator(char c) { return c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The next field after any run of separators; false at the end.
+bool nextField(const char*& p, const char** start, size_t* length) {
+  while (*p && isSeparator(*p)) ++p;
+  if (!*p) return false;
+  *start = p;
+  while (*p && !isSeparator(*p)) ++p;
+  *length = size_t(p - *start);
+  return true;
+}
+
+// Without a desktop the loaded entries stand for its applications; like the desktop's windows
+// they carry no data file.
+void keepEntries() {
+  for (int32_t i = 0; i < startupAppList.count; ++i) startupAppList.entries[i].dataFile[0] = 0;
+}
+
+}  // namespace
+
+void (*collectAppConfigHook)() = &keepEntries;
+
+void clearAppList() {
+  for (auto& e : startupAppList.entries) clearEntry(e);
+}
+
+void addStartupApp(const char* option, const char* value) {
+  if (startupAppList.count >= kMaxStartupApps || !value) return;
+  const char* p = value;
+  const char* parts[2] = {nullptr, nullptr};
+  size_t lengths[2] = {0, 0};
+  int found = 0;
+  while (found < 2 && *p) {
+    const char* comma = std::strchr(p, ',');
+    size_t n = comma ? size_t(comma - p) : std::strlen(p);
+    if (n > 0) {
+      parts[found] = p;
+      lengths[found] = n;
+      ++found;
+    }
+    if (!comma) break;
+    p = comma + 1;
+  }
+  if (found == 0) return;
+  startupAppEntry& e = startupAppList.entries[startupAppList.count++];
+  clearEntry(e);
+  copyName(e.appFile, parts[0], lengths[0]);
+  if (found > 1) copyName(e.dataFile, parts[1], lengths[1]);
+  e.open = option && option[0] == '+';
+}
+
+bool parseAppConfigLine(const char* line, startupAppEntry* entry) {
+  clearEntry(*entry);
+  const char* p = line;
+  if (*p == '+') {
+    entry->open = 1;
+    ++p;
+  }
+  const char* start;
+  size_t length;
+  if (!nextField(p, &start, &length)) return false;
+  copyName(entry->appFile, start, length);
+  if (nextField(p, &start, &length) && start[0] != '-') copyName(entry->dataFile, start, length);
+  if (nextField(p, &start, &length)) {
+    std::string field(start, length);
+    char* end = nullptr;
+    unsigned long v = std::strtoul(field.c_str(), &end, 0);
+    if (end != field.c_str()) entry->position = uint32_t(v);
+  }
+  return true;
+}
+
+bool readAppConfigFile(const char* path) {
+  std::ifstream in(path ? path : "", std::ios::binary);
+  if (!path || !in) {
+    tb_printf("Cannot read config file %s\n", path ? path : "");
+    return false;
+  }
+  tb_printf("Reading config file %s\n", path);
+  int32_t before = startupAppList.count;
+  int lineNumber = 0;
+  std::string line;
+  while (std::getline(in, line)) {
+    ++lineNumber;
+    bool tooLong = line.size() > kMaxLineChars;
+    std::string text = tooLong ? std::string() : line;
+    strtrim(text.data());
+    text.resize(std::strlen(text.c_str()));
+    if (!tooLong && (text.empty() || text[0] == '#')) continue;
+    if (startupAppList.count >= kMaxStartupApps) {
+      tb_printf("Too many Apps to load\n");
+      return false;
+    }
+    startupAppEntry& e = startupAppList.entries[startupAppList.count];
+    if (tooLong || !parseAppConfigLine(text.c_str(), &e)) {
+      clearEntry(e);
+      tb_printf("Error at line %d in config file\n", lineNumber);
+      return false;
+    }
+    ++startupAppList.count;
+  }
+  if (startupAppList.count == before) tb_printf("No app info found in config file\n");
+  return true;
+}
+
+const char* loadAppConfig(const char* path) {
+  return readAppConfigFile(path) ? nullptr : "load config failed";
+}
+
+void collectAppConfig() {
+  if (collectAppConfigHook) collectAppConfigHook();
+}
+
+bool writeAppConfigFile(const char* path, const char* title) {
+  std::string tmp = std::string(path ? path : "") + ".tmp";
+  FILE* f = path ? std::fopen(tmp.c_str(), "w") : nullptr;
+  if (!f) {
+    tb_printf("Cannot create config file %s\n", path ? path : "");
+    return false;
+  }
+  bool ok = true;
+  if (title) ok = std::fprintf(f, "# %s\n", title) >= 0;
+  for (int32_t i = 0; ok && i < startupAppList.count; ++i) {
+    const startupAppEntry& e = startupAppList.entries[i];
+    if (!e.save) continue;
+    ok = std::fprintf(f, "%s%s,%s,%u\n", e.open ? "+" : "", e.appFile, e.dataFile[0] ? e.dataFile : "-",
+                      e.position) >= 0;
+  }
+  ok = (std::fclose(f) == 0) && ok;
+  if (ok) ok = std::rename(tmp.c_str(), path) == 0;
+  if (!ok) {
+    std::remove(tmp.c_str());
+    tb_printf("Cannot create config file %s\n", path);
+  }
+  return ok;
+}
+
+const char* saveAppConfig(const char* path) {
+  collectAppConfig();
+  for (int32_t i = 0; i < startupAppList.count; ++i) startupAppList.entries[i].save = 1;
+  return writeAppConfigFile(path, "Tessaray default config") ? nullptr : " Cannot write file. ";
+}
+
+void loadStartupApps() {
+  if (userAbortFlag) return;
+  for (int32_t i = 0; i < startupAppList.count; ++i) {
+    if (checkAbort(nullptr)) {
+      dialog_services.confirmError(" Loading of applications aborted. ");
+      return;
+    }
+    startupAppEntry& e = startupAppList.entries[i];
+    tb_printf("Loading App %s\n", e.appFile);
+    ts_app_view* view = desktop_services.mainLoadApp(e.appFile);
+    if (!view) continue;
+    e.view = view;
+    desktop_services.placeIcon(view, e.position != kPositionNotSet ? e.position : desktop_services.newIconPos());
+  }
+}
+
+void openStartupApps() {
+  if (userAbortFlag) return;
+  int opened = 0;
+  for (int32_t i = 0; i < startupAppList.count; ++i) {
+    if (checkAbort(nullptr)) {
+      dialog_services.confirmError(" Opening of applications aborted. ");
+      return;
+    }
+    startupAppEntry& e = startupAppList.entries[i];
+    if (!e.view || !e.open) continue;
+    if (opened >= kMaxOpenApps) {
+      tb_printf("Cannot open more than %d applications\n", kMaxOpenApps);
+      return;
+    }
+    tb_printf("Opening App %s\n", e.appFile);
+    desktop_services.openView(e.view);
+    ++opened;
+    if (e.dataFile[0]) {
+      tb_printf("Loading data file %s\n", e.dataFile);
+      if (desktop_services.loadDataFrom(e.view, e.dataFile)) tb_printf("Cannot load data file %s\n", e.dataFile);
+    }
+  }
+}

@@ -1,0 +1,125 @@
+#include "model/startup/error_text.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/config_dirs.h"
+#include "core/dir_util.h"
+#include "core/errors.h"
+#include "core/hooks.h"
+#include "core/spawn.h"
+
+#ifndef TS_VERSION_MAJOR
+#define TS_VERSION_MAJOR 0
+#define TS_VERSION_MINOR 0
+#define TS_VERSION_BUG 0
+#endif
+#ifndef TS_VERSION_BRANCH
+#define TS_VERSION_BRANCH ""
+#endif
+
+namespace {
+
+struct MessageRow {
+  int number;
+  const char* text;
+};
+const MessageRow kMessages[] = {
+#define TS_MSG(n, text) {n, text},
+#include "model/startup/message_table.inc"
+#undef TS_MSG
+};
+
+struct ErrorMessagePair {
+  int err;
+  int message;
+};
+const ErrorMessagePair kErrorMessages[] = {
+#define TS_ERRMSG(err, message) {err, message},
+#include "model/startup/error_message_table.inc"
+#undef TS_ERRMSG
+};
+
+const char* const kPlotErrorNames[] = {"ERR_BAD_COLOR_SET",     "ERR_BAD_COLOR_TABLE",
+                                       "ERR_BAD_PARAMETER",     "ERR_GOPEN_FAILED",
+                                       "ERR_GRAPHIC_WINDOW_TOO_SMALL", "ERR_TIDEGRAPH_ABORTED",
+                                       "ERR_UNSUPPORTED_VIDEO"};
+
+bool isLibraryError(int err) { return err >= 1 && err <= 462; }
+bool isPlotError(int err) { return err >= 1001 && err <= 1007; }
+
+}  // namespace
+
+char textEditorPath[260] = "";
+programVersionT programVersion = {0, 0, 0, nullptr};
+
+const char* messageText(int number) {
+  if (number > kMessageCount) number = kMessageCount;
+  for (const MessageRow& r : kMessages)
+    if (r.number == number) return r.text;
+  return " ";
+}
+
+int errorNumToMessage(int err) {
+  int message = kMsgInternalError;
+  for (const ErrorMessagePair& p : kErrorMessages)
+    if (p.err == err) {
+      message = p.message;
+      break;
+    }
+  if (message == kMsgInternalError || message == kMsgHardwareProblem) {
+    tb_printf("%s\n", messageText(message));
+    if (isLibraryError(err)) tb_printf("Tidebase: %s\n", tb_err_name(err));
+    else if (isPlotError(err)) tb_printf("Tidegraph: %s\n", kPlotErrorNames[err - 1001]);
+    else tb_printf("Invalid Tidebase or Tidegraph error number: %d\n", err);
+  }
+  return message;
+}
+
+const char* errorNumToText(int err) {
+  thread_local char buffer[1008];
+  int message = errorNumToMessage(err);
+  const char* text = messageText(message);
+  if (message != kMsgInternalError) std::snprintf(buffer, sizeof buffer, "%s", text);
+  else if (isLibraryError(err)) std::snprintf(buffer, sizeof buffer, "%s\n Tidebase: %s ", text, tb_err_name(err));
+  else if (isPlotError(err)) std::snprintf(buffer, sizeof buffer, "%s\n Tidegraph: %s ", text, kPlotErrorNames[err - 1001]);
+  else std::snprintf(buffer, sizeof buffer, "%s\n Invalid Tidebase or Tidegraph error number: %d ", text, err);
+  return buffer;
+}
+
+void initTextEditorPath() {
+  textEditorPath[0] = 0;
+  int found = 0;
+  char ini[kIniPathBytes];
+  if (tb_get_tessaray_ini_file_path(&found, 0, ini) != 0 || !found) return;
+  char value[260];
+  if (!u_read_ini_value(ini, "TextEditor", "Path", 1, value, sizeof value)) return;
+  if (!u_file_status(value)) {
+    tb_printf("Invalid text editor path: %s\n", value);
+    return;
+  }
+  std::snprintf(textEditorPath, sizeof textEditorPath, "%s", value);
+  tb_printf("Text editor path: %s\n", textEditorPath);
+}
+
+void openInTextEditor(const char* path) {
+  if (!path) return;
+  if (textEditorPath[0]) {
+    const char* argv[] = {textEditorPath, path, nullptr};
+    u_spawn(argv, 1, 0);
+    return;
+  }
+  // Without a configured editor the file opens in the desktop's application for its type.
+  const char* argv[] = {"xdg-open", path, nullptr};
+  u_spawn(argv, 1, 0);
+}
+
+bool readProgramVersion() {
+  programVersion.major = TS_VERSION_MAJOR;
+  programVersion.minor = TS_VERSION_MINOR;
+  programVersion.bug = TS_VERSION_BUG;
+  std::free(programVersion.branch);
+  programVersion.branch = strdup(TS_VERSION_BRANCH);
+  return programVersion.branch != nullptr;
+}

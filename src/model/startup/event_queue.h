@@ -1,0 +1,59 @@
+// The program's event record and the queue of posted events that other threads (remote control,
+// the signal traps) use to reach the main thread. The toolkit's event queue reads its window input
+// and device events through the same record; until it exists, this queue is the only source.
+#pragma once
+#include <cstdint>
+
+// Event types the start-up, the abort checks and remote control look at.
+enum : int32_t {
+  EV_RIGHT_DOWN = 2,
+  EV_LEFT_DOWN = 4,
+  EV_MIDDLE_DOWN = 6,
+  EV_KEYBOARD = 13,
+  EV_TIMEOUT = 15,
+  EV_KEYPAD = 22,
+  EV_POSTED_REQUEST = 24,
+  EV_MOTION_1 = 28,
+  EV_MOTION_2 = 30,
+};
+
+// Window messages posted to the main window by other threads.
+constexpr uint32_t kMsgRemoteRequest = 0x8123;  // becomes an event of type 24 with the tag
+constexpr uint32_t kMsgRemoteAbort = 0x8124;    // becomes an Escape key event
+constexpr int32_t kKeyEscape = 27;
+
+struct ts_event {
+  int32_t type;
+  uint16_t key;
+  int32_t value;
+};
+
+// The current event, filled by ev_read_event.
+extern ts_event ev_current;
+
+// Posts a message to the main thread from any thread; the message numbers above become their
+// events, any other number an event of type 24 with the first parameter as its value.
+void ev_post_message(uint32_t message, uint32_t param1, uint32_t param2);
+// Puts an event at the end of the queue (tests and the toolkit's input).
+void ev_put_event(const ts_event& event);
+
+// The source hooks: the toolkit replaces them with its own event queue, which also pumps window
+// messages. The defaults read the posted queue.
+struct ts_event_source {
+  int (*ready)();          // 1 when an event is waiting
+  int (*read)(ts_event*);  // takes the next event; 0 when there was none
+};
+extern ts_event_source ev_source;
+
+int ev_event_ready();
+// Reads the next waiting event into ev_current; 0 when there was none.
+int ev_read_event();
+// Drops every waiting event.
+void ev_flush();
+
+// Waits up to timeout_ms for a posted event or the descriptor to become readable (fd < 0: none).
+// 1 when something arrived, 0 on time-out.
+int ev_wait(int fd, int timeout_ms);
+
+// Forgets every queued event (tests).
+void ev_reset();

@@ -1,0 +1,193 @@
+#include "model/startup/startup_services.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/config_dirs.h"
+#include "core/dir_util.h"
+#include "core/errors.h"
+#include "core/hooks.h"
+#include "core/message_box.h"
+#include "core/signal_trap.h"
+#include "model/startup/app_list.h"
+#include "platform/registry/ini_profile.h"
+#include "model/startup/event_queue.h"
+#include "model/startup/program_main.h"
+#include "model/startup/remote_control.h"
+
+struct ts_app_view {
+  std::string appFile;
+  uint32_t position = kPositionNotSet;
+  bool open = false;
+};
+
+namespace {
+
+// ---- the desktop's stand-in: no windows yet; it keeps the list of loaded applications and runs
+// the main loop.
+
+std::vector<ts_app_view*>& loadedApps() {
+  static std::vector<ts_app_view*> apps;
+  return apps;
+}
+int openCount = 0;
+
+void desktopCreate(const char* title, int hidden) {
+  tb_printf("Desktop: %s%s\n", title, hidden ? " (background mode)" : "");
+}
+uint32_t desktopCenter() { return (320u << 16) | 240u; }
+void desktopDiagnostics() {}
+void desktopLoadConfig() {
+  const char* path = nullptr;
+  if (tb_find_config_file(kDefaultAppConfigName, &path) != 0 || !path) path = kDefaultAppConfigName;
+  std::string keep = path;
+  loadAppConfig(keep.c_str());
+}
+
+ts_app_view* desktopLoadApp(const char* appFile) {
+  // Application files can be read once the application classes exist; until then only files
+  // that are there can be listed.
+  if (!u_file_status(appFile)) {
+    tb_printf("Cannot load application %s\n", appFile);
+    return nullptr;
+  }
+  auto* v = new ts_app_view;
+  v->appFile = appFile;
+  loadedApps().push_back(v);
+  return v;
+}
+uint32_t desktopNewIconPos() { return (uint32_t(16 + 64 * loadedApps().size()) << 16) | 16u; }
+void desktopPlaceIcon(ts_app_view* v, uint32_t position) {
+  if (v) v->position = position;
+}
+void desktopOpen(ts_app_view* v) {
+  if (v && !v->open) {
+    v->open = true;
+    ++openCount;
+  }
+}
+const char* desktopLoadData(ts_app_view*, const char* dataFile) {
+  return u_file_status(dataFile) ? nullptr : " Cannot read file. ";
+}
+void desktopScriptFilename(const char*) {}
+void desktopRunScript() { tb_printf("No script interpreter: the start-up script is not run\n"); }
+void* desktopFrontMost() { return nullptr; }
+int desktopErrorReportMode(void*) { return 1; }
+void desktopSetErrorReportMode(void*, int) {}
+
+// The event loop: serves posted requests and leaves on an exit request, or when there is nothing
+// left to serve (no application open and remote control off).
+void desktopControlStart() {
+  for (;;) {
+    if (int sig = u_exit_requested()) {
+      tb_printf("Exit requested by signal %d\n", sig);
+      exitProgram(256 + sig);
+    }
+    while (ev_read_event()) {
+      if (ev_current.type == EV_POSTED_REQUEST) {
+        serveRemoteControlRequest(ev_current.value);
+      } else if (ev_current.type == EV_KEYBOARD && ev_current.key == kKeyEscape &&
+                 getRemoteControlState() == kRemoteActive) {
+        setRemoteControlState(kRemoteIdle);
+      }
+    }
+    clearRemoteAbort();
+    if (openCount == 0 && getRemoteControlState() == kRemoteOff) return;
+    dev_wait_hook(100);
+  }
+}
+
+// The stand-in's window has a fixed placement: left, top, right, bottom of a 640 x 480 window.
+void desktopSavePlacement() {
+  int found = 0;
+  char ini[kIniPathBytes];
+  if (tb_get_tessaray_ini_file_path(&found, 0, ini) != 0 || !found) return;
+  ini_write_string(ini, "Window", "Placement", "0,1,-1,-1,-1,-1,0,0,640,480");
+}
+void desktopTerminate() {}
+void desktopSetTitle(const char* title) { tb_printf("Title: %s\n", title); }
+void desktopPrintColorScheme(int) {}
+
+// ---- dialogs: boxes through the library's presenter, message boxes as log lines.
+
+void dialogConfirmError(const char* text) { u_message_box(MB_OK | MB_ICONERROR, "Tessaray", "%s", text); }
+void* dialogShowMessage(const char* text, double) {
+  tb_printf("%s\n", text);
+  return nullptr;
+}
+void dialogRemoveMessage(void*) {}
+
+// ---- instrument hardware: none attached.
+
+void instrInit() { tb_printf("No instrument hardware\n"); }
+void instrClear(int) {}
+void instrShutdown(int) {}
+
+int swliAlloc(const char* spec) {
+  int v[4] = {0, 0, 0, 0};
+  char tail = 0;
+  std::string s = spec ? spec : "";
+  for (char& c : s)
+    if (c == ',') c = ' ';
+  if (std::sscanf(s.c_str(), "%d %d %d %d %c", &v[0], &v[1], &v[2], &v[3], &tail) != 4) {
+    tb_printf("Invalid format for SWLI allocation specification: \"%s\"\n", spec ? spec : "");
+    tb_printf("Expected \"NumFrames,FrameWidth,FrameHeight,ElemSize\"\n");
+    return ERR_INVALID_PARAM;
+  }
+  if (v[0] < 1 || v[0] > 10000 || v[1] < 1 || v[1] > 10000 || v[2] < 1 || v[2] > 10000 || v[3] < 1 || v[3] > 4) {
+    tb_printf("Invalid value in SWLI allocation specification: \"%s\"\n", spec);
+    return ERR_PARAM_OUT_OF_RANGE;
+  }
+  tb_printf("SWLI allocation: NumFrames=%d, FrameWidth=%d, FrameHeight=%d, ElemSize=%d ", v[0], v[1], v[2], v[3]);
+  // The scan acquisition that owns the buffer allocates it when it exists.
+  tb_printf("OK\n");
+  return 0;
+}
+
+// ---- the script interpreter: none yet.
+
+int scriptRun(void*, const char*, int, int, char* error, int errorSize, int* kind, double*, char*, int) {
+  if (kind) *kind = 0;
+  if (error && errorSize > 0) std::snprintf(error, size_t(errorSize), "%s", " No script interpreter. ");
+  return 1;
+}
+
+// ---- remote access and vision clients.
+
+void raDeleteTempFiles() {
+  const char* files[] = {"./execErrors.txt", "./scriptOutput.txt", "./singlecommand.scr", "./singletqs.tqx"};
+  for (const char* f : files) unlink(f);
+}
+void raTerminate(char*) {}
+int raStartVision() { return 0; }
+int raShutdownVision() { return 0; }
+
+int defaultDevWait(int timeout_ms) { return ev_wait(u_exit_request_fd(), timeout_ms); }
+
+}  // namespace
+
+ts_desktop_services desktop_services = {
+    &desktopCreate,        &desktopCenter,         &desktopDiagnostics,   &desktopLoadConfig,
+    &desktopLoadApp,       &desktopNewIconPos,     &desktopPlaceIcon,     &desktopOpen,
+    &desktopLoadData,      &desktopScriptFilename, &desktopRunScript,     &desktopFrontMost,
+    &desktopErrorReportMode, &desktopSetErrorReportMode, &desktopControlStart, &desktopSavePlacement,
+    &desktopTerminate,     &desktopSetTitle,       &desktopPrintColorScheme,
+};
+ts_dialog_services dialog_services = {&dialogConfirmError, &dialogShowMessage, &dialogRemoveMessage};
+ts_instrument_services instrument_services = {&instrInit, &instrClear, &instrShutdown, &swliAlloc};
+ts_script_services script_services = {&scriptRun};
+remoteAccessRecordT* remoteAccessRecord = nullptr;
+ts_remote_access_services remote_access_services = {&raDeleteTempFiles, &raTerminate, &raStartVision,
+                                                    &raShutdownVision};
+int (*dev_wait_hook)(int timeout_ms) = &defaultDevWait;
+
+bool remoteAccessServerRunning(const remoteAccessRecordT* r) {
+  return r && (r->running1 || (r->running2 && !r->stopFlag));
+}
+
+int standInOpenApplications() { return openCount; }

@@ -1,0 +1,356 @@
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cctype>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "platform/rpc/trc_protocol.h"
+#include "platform/rpc/trc_wire.h"
+
+namespace {
+
+constexpr int kMaxConnections = 16;
+constexpr auto kStopWait = std::chrono::seconds(2);
+
+bool plainName(const std::string& s) {
+  if (s.empty() || s.size() > 64 || s[0] == '.') return false;
+  for (char c : s)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.')) return false;
+  return true;
+}
+
+// A private directory for the sockets: created 0700 when missing, refused unless it is ours,
+// a real directory and closed to others.
+bool privateDir(const std::string& dir) {
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  struct stat st;
+  if (lstat(dir.c_str(), &st) != 0) return false;
+  return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0;
+}
+
+bool isLocal(const trc_endpoint& w) { return w.protocol == "ncalrpc" || w.protocol.empty(); }
+bool isTcp(const trc_endpoint& w) { return w.protocol == "ncacn_ip_tcp"; }
+
+bool tcpAddress(const trc_endpoint& w, sockaddr_in* sa, std::string* error) {
+  char* end = nullptr;
+  long port = std::strtol(w.endpoint.c_str(), &end, 10);
+  if (w.endpoint.empty() || *end || port < 1 || port > 65535) {
+    *error = "invalid TCP port " + w.endpoint;
+    return false;
+  }
+  std::memset(sa, 0, sizeof *sa);
+  sa->sin_family = AF_INET;
+  sa->sin_port = htons(static_cast<uint16_t>(port));
+  std::string addr = w.address.empty() ? "127.0.0.1" : w.address;
+  if (inet_pton(AF_INET, addr.c_str(), &sa->sin_addr) != 1) {
+    *error = "invalid address " + addr;
+    return false;
+  }
+  return true;
+}
+
+bool unixAddress(const trc_endpoint& w, sockaddr_un* sa, std::string* path, std::string* error) {
+  if (!trc_socket_path(w.endpoint, path)) {
+    *error = "invalid endpoint " + w.endpoint;
+    return false;
+  }
+  std::memset(sa, 0, sizeof *sa);
+  sa->sun_family = AF_UNIX;
+  std::memcpy(sa->sun_path, path->c_str(), path->size() + 1);
+  return true;
+}
+
+bool tokensEqual(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+// ---- server state
+
+struct Server {
+  std::mutex lock;
+  std::condition_variable ended;
+  int listenFd = -1;
+  int wakePipe[2] = {-1, -1};
+  std::string socketPath;
+  std::string token;
+  bool tcp = false;
+  trc_dispatch_fn dispatch = nullptr;
+  std::thread acceptor;
+  std::set<int> connections;
+  int running = 0;  // connection threads alive
+  std::atomic<bool> listening{false};
+};
+
+Server& server() {
+  static Server* s = new Server;  // outlives threads left running at exit
+  return *s;
+}
+
+struct Connection {
+  int fd;
+  std::mutex writeLock;
+};
+
+bool notifyClient(void* connection, int32_t v1, int32_t v2, int32_t code) {
+  auto* c = static_cast<Connection*>(connection);
+  std::string payload;
+  trc_put_i32(payload, v1);
+  trc_put_i32(payload, v2);
+  trc_put_i32(payload, code);
+  std::lock_guard<std::mutex> g(c->writeLock);
+  return trc_write_frame(c->fd, TRC_FRAME_NOTIFY, payload);
+}
+
+void serveConnection(int fd) {
+  Server& s = server();
+  Connection c{fd, {}};
+  bool authorised = !s.tcp;
+  for (;;) {
+    uint32_t type = 0;
+    std::string payload;
+    if (!trc_read_frame(fd, &type, &payload)) break;
+    if (type == TRC_FRAME_HELLO) {
+      authorised = !s.tcp || tokensEqual(payload, s.token);
+      std::string ack;
+      trc_put_u32(ack, authorised ? 1u : 0u);
+      if (!trc_write_frame(fd, TRC_FRAME_HELLO, ack) || !authorised) break;
+      continue;
+    }
+    if (type != TRC_FRAME_REQUEST || !authorised) break;
+    trc_request request;
+    if (!trc_decode_request(payload, &request)) break;
+    trc_reply reply;
+    s.dispatch(request, reply, &notifyClient, &c);
+    std::string out = trc_encode_reply(reply);
+    std::lock_guard<std::mutex> g(c.writeLock);
+    if (!trc_write_frame(fd, TRC_FRAME_REPLY, out)) break;
+  }
+  std::lock_guard<std::mutex> g(s.lock);
+  s.connections.erase(fd);
+  close(fd);
+  --s.running;
+  s.ended.notify_all();
+}
+
+void acceptLoop() {
+  Server& s = server();
+  for (;;) {
+    pollfd p[2] = {{s.listenFd, POLLIN, 0}, {s.wakePipe[0], POLLIN, 0}};
+    if (poll(p, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (p[1].revents) return;
+    if (!(p[0].revents & POLLIN)) continue;
+    int fd = accept4(s.listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    if (s.tcp) {
+      int one = 1;
+      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    }
+    std::lock_guard<std::mutex> g(s.lock);
+    if (int(s.connections.size()) >= kMaxConnections) {
+      close(fd);
+      continue;
+    }
+    s.connections.insert(fd);
+    ++s.running;
+    std::thread(serveConnection, fd).detach();
+  }
+}
+
+}  // namespace
+
+bool trc_socket_path(const std::string& endpoint, std::string* path) {
+  if (!plainName(endpoint)) return false;
+  std::string dir;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && runtime[0] == '/') {
+    if (!privateDir(runtime)) runtime = nullptr;
+  }
+  if (runtime && runtime[0] == '/') {
+    dir = std::string(runtime) + "/tessaray";
+  } else {
+    dir = "/tmp/tessaray-" + std::to_string(getuid());
+  }
+  if (!privateDir(dir)) return false;
+  *path = dir + "/" + endpoint + ".sock";
+  return path->size() < sizeof(sockaddr_un{}.sun_path);
+}
+
+int trc_server_start(const trc_endpoint& where, trc_dispatch_fn dispatch, std::string* error) {
+  Server& s = server();
+  std::string dummy;
+  if (!error) error = &dummy;
+  if (s.listening) return 0;
+  if (!dispatch) {
+    *error = "no dispatcher";
+    return 1;
+  }
+  int fd = -1;
+  std::string path;
+  if (isTcp(where)) {
+    if (where.token.size() < kTrcTokenMinChars) {
+      *error = "a TCP endpoint needs a token of at least 16 characters";
+      return 1;
+    }
+    sockaddr_in sa;
+    if (!tcpAddress(where, &sa, error)) return 1;
+    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int one = 1;
+    if (fd >= 0) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+      *error = std::string("bind: ") + std::strerror(errno);
+      if (fd >= 0) close(fd);
+      return 1;
+    }
+  } else if (isLocal(where)) {
+    sockaddr_un sa;
+    if (!unixAddress(where, &sa, &path, error)) return 1;
+    // A socket left by a server that is gone is replaced; a live one is not taken over.
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0) {
+      if (!S_ISSOCK(st.st_mode)) {
+        *error = path + " exists and is not a socket";
+        return 1;
+      }
+      int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      bool live = probe >= 0 && connect(probe, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+      if (probe >= 0) close(probe);
+      if (live) {
+        *error = path + " is in use by another server";
+        return 1;
+      }
+      unlink(path.c_str());
+    }
+    fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    mode_t old = umask(077);
+    bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+    umask(old);
+    if (!bound || chmod(path.c_str(), 0600) != 0) {
+      *error = std::string("bind: ") + std::strerror(errno);
+      if (fd >= 0) close(fd);
+      return 1;
+    }
+  } else {
+    *error = "unsupported protocol sequence " + where.protocol;
+    return 1;
+  }
+  if (listen(fd, 8) != 0 || pipe2(s.wakePipe, O_CLOEXEC) != 0) {
+    *error = std::string("listen: ") + std::strerror(errno);
+    close(fd);
+    if (!path.empty()) unlink(path.c_str());
+    return 1;
+  }
+  s.listenFd = fd;
+  s.socketPath = path;
+  s.token = where.token;
+  s.tcp = isTcp(where);
+  s.dispatch = dispatch;
+  s.listening = true;
+  s.acceptor = std::thread(acceptLoop);
+  return 0;
+}
+
+int trc_server_stop() {
+  Server& s = server();
+  if (!s.listening) return 0;
+  char byte = 1;
+  if (write(s.wakePipe[1], &byte, 1) < 0) {
+  }
+  if (s.acceptor.joinable()) s.acceptor.join();
+  close(s.listenFd);
+  close(s.wakePipe[0]);
+  close(s.wakePipe[1]);
+  s.listenFd = s.wakePipe[0] = s.wakePipe[1] = -1;
+  if (!s.socketPath.empty()) unlink(s.socketPath.c_str());
+  std::unique_lock<std::mutex> g(s.lock);
+  for (int fd : s.connections) shutdown(fd, SHUT_RDWR);
+  bool done = s.ended.wait_for(g, kStopWait, [&] { return s.running == 0; });
+  s.listening = false;
+  return done ? 0 : 1;
+}
+
+bool trc_server_listening() { return server().listening; }
+
+int trc_client_connect(const trc_endpoint& where, std::string* error) {
+  std::string dummy;
+  if (!error) error = &dummy;
+  int fd = -1;
+  if (isTcp(where)) {
+    sockaddr_in sa;
+    if (!tcpAddress(where, &sa, error)) return -1;
+    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+      *error = std::string("connect: ") + std::strerror(errno);
+      if (fd >= 0) close(fd);
+      return -1;
+    }
+    std::string ack;
+    uint32_t type = 0;
+    if (!trc_write_frame(fd, TRC_FRAME_HELLO, where.token) || !trc_read_frame(fd, &type, &ack) ||
+        type != TRC_FRAME_HELLO || ack.size() != 4 || ack[0] != 1) {
+      *error = "the server refused the token";
+      close(fd);
+      return -1;
+    }
+    return fd;
+  }
+  if (!isLocal(where)) {
+    *error = "unsupported protocol sequence " + where.protocol;
+    return -1;
+  }
+  sockaddr_un sa;
+  std::string path;
+  if (!unixAddress(where, &sa, &path, error)) return -1;
+  fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+    *error = std::string("connect ") + path + ": " + std::strerror(errno);
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int trc_client_call(int fd, const trc_request& request, trc_reply* reply,
+                    void (*on_notify)(void*, int32_t, int32_t, int32_t), void* context) {
+  if (!trc_write_frame(fd, TRC_FRAME_REQUEST, trc_encode_request(request))) return -1;
+  for (;;) {
+    uint32_t type = 0;
+    std::string payload;
+    if (!trc_read_frame(fd, &type, &payload)) return -1;
+    if (type == TRC_FRAME_NOTIFY) {
+      size_t at = 0;
+      int32_t v1 = 0, v2 = 0, code = 0;
+      if (!trc_get_i32(payload, &at, &v1) || !trc_get_i32(payload, &at, &v2) || !trc_get_i32(payload, &at, &code))
+        return -1;
+      if (on_notify) on_notify(context, v1, v2, code);
+      continue;
+    }
+    if (type != TRC_FRAME_REPLY) return -1;
+    return trc_decode_reply(payload, reply) ? 0 : -1;
+  }
+}
+
+void trc_client_close(int fd) {
+  if (fd >= 0) close(fd);
+}

@@ -1,0 +1,192 @@
+// The built program started as a user starts it: a configuration directory, a working
+// directory, its log and its exit status; remote control from a client process.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+struct Outcome {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out;  // standard output and error
+};
+
+class Program : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(system(("mkdir -p " + (dir_ / "cfg") + " " + (dir_ / "work") + " " + (dir_ / "xdg")).c_str()), 0);
+    TempDir::write(dir_ / "cfg/Tessaray.ini", "[FFT]\nMax2DPower=3\nMax1DPower=4\n");
+    TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\n");
+  }
+
+  std::vector<std::string> env() {
+    std::vector<std::string> e;
+    for (char** p = environ; *p; ++p) {
+      std::string s = *p;
+      if (s.rfind("TB_", 0) == 0 || s.rfind("XDG_", 0) == 0 || s.rfind("DISPLAY=", 0) == 0) continue;
+      e.push_back(s);
+    }
+    e.push_back("TB_CONFIG_DIR=" + (dir_ / "cfg"));
+    e.push_back("XDG_CONFIG_HOME=" + (dir_ / "xdg"));
+    e.push_back("XDG_RUNTIME_DIR=" + (dir_ / "xdg"));
+    e.push_back("ASAN_OPTIONS=detect_leaks=0");
+    return e;
+  }
+
+  pid_t start(const std::string& exe, std::vector<std::string> args, int* out) {
+    args.insert(args.begin(), exe);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> e = env();
+    std::vector<char*> envp;
+    for (auto& s : e) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addchdir_np(&fa, (dir_ / "work").c_str());
+    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+    posix_spawn_file_actions_adddup2(&fa, fds[1], 2);
+    posix_spawn_file_actions_addclose(&fa, fds[0]);
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    close(fds[1]);
+    *out = fds[0];
+    return pid;
+  }
+
+  static Outcome finish(pid_t pid, int out) {
+    Outcome r;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(out, buf, sizeof buf)) > 0) r.out.append(buf, size_t(n));
+    close(out);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    return r;
+  }
+
+  Outcome run(const std::string& exe, std::vector<std::string> args) {
+    int out = -1;
+    pid_t pid = start(exe, std::move(args), &out);
+    return finish(pid, out);
+  }
+
+  std::string log() { return TempDir::read(dir_ / "work/TessaLog.txt"); }
+
+  TempDir dir_;
+};
+
+TEST_F(Program, StartsLogsAndExitsInOrder) {
+  Outcome r = run(TS_TESSARAY_BIN, {"-backgroundMode", "-ignore", "+z", "0x3"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  std::string l = log();
+  const char* inOrder[] = {"TessaLog.txt\n",
+                           "Tessaray Version 1.0.0",
+                           "Command line: ",
+                           "Working directory: " ,
+                           "Config directory: " ,
+                           "Found existing Tessaray INI file: ",
+                           "Desktop: Tessaray (background mode)\n",
+                           "Special diagnostics: ON\n",
+                           "Reading config file ",
+                           "No app info found in config file\n",
+                           "loaded DLLs",
+                           "Creating FFT configuration.",
+                           "Saved FFT configuration file "};
+  size_t at = 0;
+  for (const char* s : inOrder) {
+    size_t found = l.find(s, at);
+    ASSERT_NE(found, std::string::npos) << "missing in order: " << s << "\n" << l;
+    at = found;
+  }
+  EXPECT_EQ(l.find("No instrument hardware"), std::string::npos);  // -ignore
+  // The shut-down wrote the window placement and the FFT configuration.
+  EXPECT_NE(TempDir::read(dir_ / "cfg/Tessaray.ini").find("[Window]\nPlacement="), std::string::npos);
+  EXPECT_NE(TempDir::read(dir_ / "cfg/FFTW-3.cfg").find("fftw"), std::string::npos);
+  // The next start finds the configuration instead of measuring it again.
+  r = run(TS_TESSARAY_BIN, {"-backgroundMode"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(log().find("Creating FFT configuration"), std::string::npos);
+}
+
+TEST_F(Program, CreatesItsInitialisationFileWhenMissing) {
+  ASSERT_EQ(unlink((dir_ / "cfg/Tessaray.ini").c_str()), 0);
+  Outcome r = run(TS_TESSARAY_BIN, {"-backgroundMode", "+logfile", dir_ / "other.log"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  std::string l = TempDir::read(dir_ / "other.log");
+  EXPECT_EQ(l.find(dir_ / "other.log" + "\n"), 0u) << l;
+  EXPECT_NE(l.find("Created Tessaray INI file: ./Tessaray.ini\n"), std::string::npos) << l;
+  EXPECT_EQ(access((dir_ / "work/Tessaray.ini").c_str(), F_OK), 0);
+}
+
+TEST_F(Program, HelpAndUnknownOptions) {
+  Outcome r = run(TS_TESSARAY_BIN, {"-help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("Tessaray Command-Line Options"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("-oldSlicePrintFormat\n    Print slice data in the old format.\n"), std::string::npos);
+  r = run(TS_TESSARAY_BIN, {"-bogus", "+app"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.out.find("Unrecognized command line option -bogus\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Unrecognized command line option +app\n"), std::string::npos) << r.out;
+  r = run(TS_TESSARAY_BIN, {"+logfile", dir_ / "no/such/dir/x.log"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.out.find("Cannot create log file " + (dir_ / "no/such/dir/x.log")), std::string::npos) << r.out;
+}
+
+TEST_F(Program, RemoteControlFromAnotherProcessThenOrderlyExitOnSignal) {
+  TempDir::write(dir_ / "cfg/trc_server.ini",
+                 "[TessarayRemoteControlServer]\nEnabled=yes\nAutoStart=YES\nProtocolSequence=ncalrpc\n"
+                 "EndPoint=e2e\n");
+  // A runtime directory open to others is not used for the socket.
+  ASSERT_EQ(chmod((dir_ / "xdg").c_str(), 0700), 0);
+  int out = -1;
+  pid_t pid = start(TS_TESSARAY_BIN, {"-backgroundMode"}, &out);
+  struct Stop {
+    pid_t pid;
+    ~Stop() {
+      if (kill(pid, 0) == 0) kill(pid, SIGKILL);
+    }
+  } stop{pid};
+  std::string sock = dir_ / "xdg/tessaray/e2e.sock";
+  for (int i = 0; i < 200 && access(sock.c_str(), F_OK) != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_EQ(access(sock.c_str(), F_OK), 0) << log();
+  Outcome c = run(TS_REMOTE_BIN, {"--endpoint", "e2e", "active"});
+  EXPECT_EQ(c.out, "status 0x00000000\n");
+  c = run(TS_REMOTE_BIN, {"--endpoint", "e2e", "state"});
+  EXPECT_EQ(c.out, "status 0x00000000\nstate 2\n");
+  c = run(TS_REMOTE_BIN, {"--endpoint", "e2e", "text", "print 1"});
+  EXPECT_EQ(c.status, 1);
+  EXPECT_NE(c.out.find("status 0x20000000\n"), std::string::npos) << c.out;
+  c = run(TS_REMOTE_BIN, {"--endpoint", "e2e", "abort", "0"});
+  EXPECT_EQ(c.status, 0);
+  kill(pid, SIGTERM);
+  Outcome r = finish(pid, out);
+  // The orderly exit ends with status 256 + the signal; the parent sees its low byte.
+  EXPECT_EQ(r.status, SIGTERM) << r.out;
+  std::string l = log();
+  EXPECT_NE(l.find("Remote control: Server started\n"), std::string::npos) << l;
+  EXPECT_NE(l.find("Title: Tessaray - Remote Control - Active\n"), std::string::npos) << l;
+  EXPECT_NE(l.find("Exit requested by signal 15\n"), std::string::npos) << l;
+  EXPECT_NE(l.find("Remote control: Server stopped\n"), std::string::npos) << l;
+  EXPECT_NE(access(sock.c_str(), F_OK), 0);
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "model/startup/abort_check.h"
+#include "model/startup/event_queue.h"
+#include "model/startup/remote_control.h"
+
+namespace {
+
+time_t fakeNow = 1000;
+time_t fakeClock() { return fakeNow; }
+
+class AbortCheck : public testing::Test {
+ protected:
+  void SetUp() override {
+    abortClockHook = &fakeClock;
+    resetAbortClock();
+    ev_reset();
+    userAbortFlag = 0;
+    clearRemoteAbort();
+  }
+  void TearDown() override {
+    abortClockHook = keep_;
+    userAbortFlag = 0;
+    clearRemoteAbort();
+    ev_reset();
+  }
+  static void escape() { ev_put_event({EV_KEYBOARD, 27, 27}); }
+  static void click() { ev_put_event({EV_LEFT_DOWN, 0, 0}); }
+  time_t (*keep_)() = abortClockHook;
+};
+
+TEST_F(AbortCheck, LooksAtEventsOncePerSecond) {
+  fakeNow = 1000;
+  EXPECT_EQ(checkAbort(nullptr), 0);
+  escape();
+  EXPECT_EQ(checkAbort(nullptr), 0);  // same second: not looked at
+  EXPECT_EQ(userAbortFlag, 0);
+  fakeNow = 1001;
+  EXPECT_EQ(checkAbort(nullptr), 1);
+  EXPECT_EQ(userAbortFlag, 1);
+  escape();
+  fakeNow = 1002;
+  EXPECT_EQ(checkAbort(nullptr), 1);  // the flag answers without reading events
+  EXPECT_EQ(ev_event_ready(), 1);
+}
+
+TEST_F(AbortCheck, CountsEveryAbortAndConsumesEverything) {
+  fakeNow = 2000;
+  escape();
+  click();
+  ev_put_event({EV_MOTION_1, 0, 0});
+  ev_put_event({EV_KEYBOARD, 0, 'a'});
+  EXPECT_EQ(checkAbort(nullptr), 2);
+  EXPECT_EQ(ev_event_ready(), 0);
+}
+
+TEST_F(AbortCheck, ClickInterruptsWithoutAborting) {
+  click();
+  EXPECT_TRUE(checkUserInterrupt());
+  EXPECT_EQ(userAbortFlag, 0);
+  fakeNow = 3000;
+  click();
+  EXPECT_EQ(checkAbort(nullptr), 0);
+  escape();
+  EXPECT_TRUE(checkUserInterrupt());
+  EXPECT_EQ(userAbortFlag, 1);
+}
+
+TEST_F(AbortCheck, RemoteAbortWinsWithoutLookingAtEvents) {
+  setRemoteAbort();
+  escape();
+  EXPECT_EQ(checkAbort(nullptr), 2);
+  EXPECT_EQ(ev_event_ready(), 1);
+  EXPECT_TRUE(checkUserInterrupt());
+  EXPECT_EQ(userAbortFlag, 1);
+}
+
+TEST_F(AbortCheck, PostedAbortBecomesEscape) {
+  fakeNow = 4000;
+  ev_post_message(kMsgRemoteAbort, 0, 0);
+  EXPECT_EQ(checkAbort(nullptr), 1);
+}
+
+TEST(AllocationCounters, DeltaOfNothingIsZero) {
+  char a[512], b[512];
+  formatAllocationDelta(a, sizeof a);
+  formatAllocationDelta(b, sizeof b);
+  EXPECT_NE(std::strstr(b, "Delta   :        0         0         0         0         0 \n"), nullptr) << b;
+  formatAllocationCounts(a, sizeof a);
+  EXPECT_EQ(std::strncmp(a, "   New: ", 8), 0);
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "model/startup/abort_check.h"
+#include "model/startup/app_list.h"
+#include "model/startup/startup_services.h"
+#include "support/capture_printf.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+struct LineCase {
+  const char* line;
+  bool ok;
+  const char* app;
+  const char* data;
+  uint32_t position;
+  int open;
+};
+
+TEST(AppList, ParsesRecordLines) {
+  const LineCase cases[] = {
+      {"+flat.app", true, "flat.app", "", kPositionNotSet, 1},
+      {"flat.app,-,6553800", true, "flat.app", "", (100u << 16) + 200u, 0},
+      {"flat.app 5", true, "flat.app", "5", kPositionNotSet, 0},
+      {"a.app,,  run.dat,\t0x10", true, "a.app", "run.dat", 16, 0},
+      {"a.app - 017", true, "a.app", "", 15, 0},
+      {"a.app - x9", true, "a.app", "", kPositionNotSet, 0},
+      {"+", false, "", "", kPositionNotSet, 1},
+  };
+  for (const LineCase& c : cases) {
+    startupAppEntry e;
+    EXPECT_EQ(parseAppConfigLine(c.line, &e), c.ok) << c.line;
+    EXPECT_STREQ(e.appFile, c.app) << c.line;
+    EXPECT_STREQ(e.dataFile, c.data) << c.line;
+    EXPECT_EQ(e.position, c.position) << c.line;
+    EXPECT_EQ(e.open, c.open) << c.line;
+  }
+}
+
+TEST(AppList, OptionsAddEntries) {
+  clearAppList();
+  startupAppList.count = 0;
+  addStartupApp("-app", "one.app,one.dat");
+  addStartupApp("+app", "two.app");
+  addStartupApp("+app", ",");
+  ASSERT_EQ(startupAppList.count, 2);
+  EXPECT_STREQ(startupAppList.entries[0].dataFile, "one.dat");
+  EXPECT_EQ(startupAppList.entries[0].open, 0);
+  EXPECT_EQ(startupAppList.entries[1].open, 1);
+}
+
+class AppListFile : public testing::Test {
+ protected:
+  void SetUp() override {
+    clearAppList();
+    startupAppList.count = 0;
+  }
+  bool read(const std::string& text) {
+    TempDir::write(dir_ / "Tessaray.cfg", text);
+    return readAppConfigFile((dir_ / "Tessaray.cfg").c_str());
+  }
+  TempDir dir_;
+};
+
+TEST_F(AppListFile, TitleOnlyFileHasNoApplications) {
+  CapturePrintf log;
+  EXPECT_TRUE(read("# Tessaray default config\n\n"));
+  EXPECT_EQ(startupAppList.count, 0);
+  EXPECT_NE(log.text().find("No app info found in config file\n"), std::string::npos);
+}
+
+TEST_F(AppListFile, LongLineIsOneRecord) {
+  CapturePrintf log;
+  std::string name(120, 'a');
+  EXPECT_TRUE(read("# t\n+" + name + ".app,-,7\n"));
+  ASSERT_EQ(startupAppList.count, 1);
+  EXPECT_EQ(std::string(startupAppList.entries[0].appFile), name.substr(0, kAppNameChars));
+  EXPECT_EQ(startupAppList.entries[0].position, 7u);
+}
+
+TEST_F(AppListFile, HundredAndFirstRecordIsRefused) {
+  CapturePrintf log;
+  std::string text;
+  for (int i = 0; i < 101; ++i) text += "a" + std::to_string(i) + ".app\n";
+  EXPECT_FALSE(read(text));
+  EXPECT_EQ(startupAppList.count, 100);
+  EXPECT_NE(log.text().find("Too many Apps to load\n"), std::string::npos);
+}
+
+TEST_F(AppListFile, MissingFileIsLogged) {
+  CapturePrintf log;
+  EXPECT_FALSE(readAppConfigFile((dir_ / "none.cfg").c_str()));
+  EXPECT_EQ(log.text(), "Cannot read config file " + (dir_ / "none.cfg") + "\n");
+}
+
+TEST_F(AppListFile, SaveWritesEveryEntryAndReadsBack) {
+  CapturePrintf log;
+  addStartupApp("+app", "one.app,one.dat");
+  addStartupApp("-app", "two.app");
+  startupAppList.entries[1].position = (3u << 16) | 4u;
+  std::string path = dir_ / "out.cfg";
+  EXPECT_EQ(saveAppConfig(path.c_str()), nullptr);
+  EXPECT_EQ(TempDir::read(path), "# Tessaray default config\n+one.app,-,2147450879\ntwo.app,-,196612\n");
+  clearAppList();
+  startupAppList.count = 0;
+  EXPECT_TRUE(readAppConfigFile(path.c_str()));
+  ASSERT_EQ(startupAppList.count, 2);
+  EXPECT_EQ(startupAppList.entries[1].position, (3u << 16) | 4u);
+  EXPECT_STREQ(saveAppConfig((dir_ / "no/such/dir.cfg").c_str()), " Cannot write file. ");
+}
+
+// A desktop that loads every application and counts what it opens.
+struct FakeDesktop {
+  static std::vector<std::string>& opened() {
+    static std::vector<std::string> v;
+    return v;
+  }
+  static ts_app_view* load(const char* f) { return reinterpret_cast<ts_app_view*>(const_cast<char*>(f)); }
+  static void place(ts_app_view*, uint32_t) {}
+  static uint32_t pos() { return 0; }
+  static void open(ts_app_view* v) { opened().push_back(reinterpret_cast<const char*>(v)); }
+  static const char* data(ts_app_view*, const char*) { return "bad"; }
+};
+
+TEST_F(AppListFile, AtMostThreeApplicationsOpen) {
+  CapturePrintf log;
+  ts_desktop_services keep = desktop_services;
+  desktop_services.mainLoadApp = &FakeDesktop::load;
+  desktop_services.placeIcon = &FakeDesktop::place;
+  desktop_services.newIconPos = &FakeDesktop::pos;
+  desktop_services.openView = &FakeDesktop::open;
+  desktop_services.loadDataFrom = &FakeDesktop::data;
+  FakeDesktop::opened().clear();
+  userAbortFlag = 0;
+  EXPECT_TRUE(read("+a.app\n+b.app,b.dat\nc.app\n+d.app\n+e.app\n"));
+  loadStartupApps();
+  openStartupApps();
+  desktop_services = keep;
+  EXPECT_EQ(FakeDesktop::opened().size(), 3u);
+  EXPECT_NE(log.text().find("Loading data file b.dat\nCannot load data file b.dat\n"), std::string::npos);
+  EXPECT_NE(log.text().find("Cannot open more than 3 applications\n"), std::string::npos);
+}
+
+}  // namespace

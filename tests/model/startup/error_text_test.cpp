@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "core/errors.h"
+#include "model/startup/error_text.h"
+#include "support/capture_printf.h"
+
+namespace {
+
+TEST(ErrorText, InternalErrorsLogTheirName) {
+  CapturePrintf log;
+  EXPECT_EQ(errorNumToMessage(ERR_WINDOW_TOO_SMALL), kMsgInternalError);
+  EXPECT_EQ(log.text(), " Internal error \nTidebase: ERR_WINDOW_TOO_SMALL\n");
+  EXPECT_EQ(std::string(errorNumToText(ERR_WINDOW_TOO_SMALL)), " Internal error \n Tidebase: ERR_WINDOW_TOO_SMALL ");
+}
+
+TEST(ErrorText, HardwareProblemIsLoggedButTextIsTheMessageAlone) {
+  CapturePrintf log;
+  EXPECT_EQ(errorNumToMessage(ERR_IO), kMsgHardwareProblem);
+  EXPECT_EQ(log.text(), " Hardware problem. \nTidebase: ERR_IO\n");
+  EXPECT_EQ(std::string(errorNumToText(ERR_IO)), " Hardware problem. ");
+}
+
+TEST(ErrorText, NumbersOutsideBothTables) {
+  CapturePrintf log;
+  EXPECT_EQ(std::string(errorNumToText(0)), " Internal error \n Invalid Tidebase or Tidegraph error number: 0 ");
+  EXPECT_EQ(std::string(errorNumToText(1008)), " Internal error \n Invalid Tidebase or Tidegraph error number: 1008 ");
+  EXPECT_EQ(std::string(errorNumToText(1006)), " Internal error \n Tidegraph: ERR_TIDEGRAPH_ABORTED ");
+}
+
+TEST(ErrorText, OrdinaryMessages) {
+  CapturePrintf log;
+  EXPECT_EQ(std::string(errorNumToText(ERR_NO_MEM)), " Out of memory. ");
+  EXPECT_EQ(std::string(errorNumToText(ERR_TIDEBASE_ABORTED)), " Processing aborted. ");
+  EXPECT_EQ(errorNumToMessage(ERR_CANT_WRITE_FILE), errorNumToMessage(ERR_ASPHERE_CANT_WRITE_JOB_FILE));
+  EXPECT_EQ(log.text(), "");
+}
+
+TEST(ErrorText, TableMapsTwoHundredSeventyThreeErrorsEachOnce) {
+  CapturePrintf log;
+  int mapped = 0;
+  std::set<int> messages;
+  for (int e = 1; e <= 462; ++e) {
+    int m = errorNumToMessage(e);
+    if (m != kMsgInternalError) {
+      ++mapped;
+      messages.insert(m);
+    }
+  }
+  // Seven errors map to the internal-error message itself.
+  EXPECT_EQ(mapped + 7, 273);
+  for (int m : messages) {
+    std::string t = messageText(m);
+    ASSERT_GE(t.size(), 2u);
+    EXPECT_EQ(t.front(), ' ') << m;
+  }
+  EXPECT_STREQ(messageText(100000), messageText(kMessageCount));
+}
+
+TEST(ProgramVersion, ReadsTheBuildsNumbers) {
+  EXPECT_TRUE(readProgramVersion());
+  EXPECT_NE(programVersion.branch, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "model/startup/program_entry.h"
+#include "model/startup/startup_options.h"
+#include "support/capture_printf.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+int parse(std::vector<const char*> words) {
+  resetStartupOptions();
+  words.insert(words.begin(), "/bin/tessaray");
+  return tsGetOpts(int32_t(words.size()), words.data());
+}
+
+TEST(StartupOptions, TableHasTheThirtyTwoOptions) {
+  EXPECT_EQ(optionTable.count, 32);
+  EXPECT_STREQ(optionTable.rows[0].name, "-help");
+  EXPECT_STREQ(optionTable.rows[31].name, "-oldSlicePrintFormat");
+}
+
+TEST(StartupOptions, StoresTheTableSpellingWithItsValue) {
+  CapturePrintf log;
+  EXPECT_EQ(parse({"+APP", "flat.app,run.dat", "-ignore", "+z", "0x11"}), 0);
+  ASSERT_EQ(startupOptionList->count, 3);
+  EXPECT_STREQ(startupOptionList->entries[0].name, "+app");
+  EXPECT_STREQ(startupOptionList->entries[0].value, "flat.app,run.dat");
+  EXPECT_STREQ(startupOptionList->entries[1].name, "-ignore");
+  EXPECT_EQ(startupOptionList->entries[1].value, nullptr);
+  EXPECT_EQ(parseOptionNumber(startupOptionList->entries[2].value), 0x11u);
+  EXPECT_EQ(log.text(), "");
+}
+
+TEST(StartupOptions, BadWordsAreAllReportedAndParsingGoesOn) {
+  CapturePrintf log;
+  EXPECT_EQ(parse({"-bogus", "-z", "+app"}), 2);
+  EXPECT_EQ(log.text(), "Unrecognized command line option -bogus\nUnrecognized command line option +app\n");
+  ASSERT_EQ(startupOptionList->count, 1);
+  EXPECT_STREQ(startupOptionList->entries[0].name, "-z");
+}
+
+TEST(StartupOptions, HelpWithAnErrorPrintsTheErrorThenTheList) {
+  CapturePrintf log;
+  EXPECT_EQ(parse({"-nope", "-help"}), 1);
+  const std::string& t = log.text();
+  EXPECT_EQ(t.find("Unrecognized command line option -nope\n"), 0u);
+  EXPECT_NE(t.find("-help\n    Print options and exit (ignore all other options)\n"), std::string::npos);
+  EXPECT_NE(t.find("+app <appName>[,<datafile>]\n    Load and open application"), std::string::npos);
+}
+
+TEST(StartupOptions, SecondCallAndTooManyOptionsAreRefused) {
+  CapturePrintf log;
+  EXPECT_EQ(parse({}), 0);
+  const char* words[] = {"x"};
+  EXPECT_EQ(tsGetOpts(1, words), 2);
+  EXPECT_EQ(log.text(), "tsGetOpts already called\n");
+  std::vector<const char*> many(101, "-z");
+  EXPECT_EQ(parse(many), 2);
+  EXPECT_NE(log.text().find("Too many command line options\n"), std::string::npos);
+  EXPECT_EQ(startupOptionList->count, 100);
+}
+
+TEST(CommandLine, SplitsAtBlanksAndTabsWithoutQuoting) {
+  int32_t count = 0;
+  char** v = nullptr;
+  ASSERT_EQ(splitCommandLine("  -app\t\"my file.app\"  -z ", &count, &v), 0);
+  ASSERT_EQ(count, 5);
+  EXPECT_STREQ(v[1], "-app");
+  EXPECT_STREQ(v[2], "\"my");
+  EXPECT_STREQ(v[3], "file.app\"");
+  EXPECT_STREQ(v[4], "-z");
+  freeArgs(&count, &v);
+  ASSERT_EQ(splitCommandLine("", &count, &v), 0);
+  EXPECT_EQ(count, 1);
+  freeArgs(&count, &v);
+}
+
+class WorkingDirectory : public testing::Test {
+ protected:
+  void SetUp() override {
+    char buf[4096];
+    ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
+    start_ = buf;
+    const char* x = std::getenv("XDG_CONFIG_HOME");
+    if (x) xdg_ = x;
+    setenv("XDG_CONFIG_HOME", (tmp_ / "config").c_str(), 1);
+  }
+  void TearDown() override {
+    ASSERT_EQ(chdir(start_.c_str()), 0);
+    if (xdg_.empty()) unsetenv("XDG_CONFIG_HOME");
+    else setenv("XDG_CONFIG_HOME", xdg_.c_str(), 1);
+  }
+  void writeRegistry(const std::string& dir) {
+    ASSERT_EQ(system(("mkdir -p " + (tmp_ / "config/tessaray")).c_str()), 0);
+    TempDir::write(tmp_ / "config/tessaray/registry.ini",
+                   "[HKEY_CURRENT_USER\\Software\\Quor Corporation\\Tessaray]\nWorkingDirectory=" + dir + "\n");
+  }
+  TempDir tmp_;
+  std::string start_, xdg_;
+};
+
+TEST_F(WorkingDirectory, RegistryValueComesFirst) {
+  ASSERT_EQ(system(("mkdir -p " + (tmp_ / "work")).c_str()), 0);
+  writeRegistry(tmp_ / "work");
+  const char* wd = setCwd();
+  ASSERT_NE(wd, nullptr);
+  EXPECT_EQ(std::string(wd), tmp_ / "work");
+  EXPECT_TRUE(isDirWritable(wd));
+}
+
+TEST_F(WorkingDirectory, UnusableRegistryValueFallsBackToTheCurrentDirectory) {
+  CapturePrintf log;
+  writeRegistry(tmp_ / "missing");
+  ASSERT_EQ(chdir(tmp_.path().c_str()), 0);
+  const char* wd = setCwd();
+  ASSERT_NE(wd, nullptr);
+  EXPECT_EQ(std::string(wd), tmp_.path());
+  EXPECT_FALSE(isDirWritable((tmp_ / "missing").c_str()));
+}
+
+}  // namespace
