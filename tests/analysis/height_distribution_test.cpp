@@ -120,6 +120,25 @@ TEST(HeightDistribution, WorkedIndexRules) {
   EXPECT_EQ(sm_swht(&none.s, &r), ERR_ALL_BAD_DATA);
 }
 
+TEST(HeightDistribution, LargeWindowsSortTheSameWay) {
+  // 10000 values (sorted by radix) with holes: the same index rules as small windows.
+  Map m(W(0, 0, 125, 100));
+  m.fill(kNoData);
+  for (int i = 0; i < 10000; ++i) m.r.matrix[(i * 7919) % 12500] = 3 * (i + 1) - 15000;
+  for (uint8_t flag : {0, 1}) {
+    int32_t hi, lo;
+    ASSERT_EQ(mt_percentile_heights(&m, nullptr, 1, &hi, 1, &lo, flag), 0);
+    EXPECT_EQ(hi, 3 * 9900 - 15000);
+    EXPECT_EQ(lo, 3 * 100 - 15000);
+    const double pct[] = {0, 50, 100};
+    int32_t h[3];
+    ASSERT_EQ(mt_tp_heights(&m, nullptr, pct, h, 3, flag), 0);
+    EXPECT_EQ(h[0], -14997);
+    EXPECT_EQ(h[1], 3 * 5001 - 15000);  // index ceil(0.5 * 9999) = 5000
+    EXPECT_EQ(h[2], 15000);
+  }
+}
+
 TEST(HeightDistribution, HistogramPercentileRange) {
   Map m(W(0, 0, 100, 100));
   for (int i = 0; i < 10000; ++i) m.r.matrix[i] = (i * 7919) % 10000;

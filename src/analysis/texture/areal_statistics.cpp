@@ -110,19 +110,8 @@ int mt_median(const datamat* m, const windowInfo* w, uint8_t sort_flag, double* 
   *median = 0;
   if (int err = examined_window(m, &w)) return err;
   int32_t n = 0;
-  if (int err = mt_count_valid(m, w, &n)) return err;
-  if (n == 0) return ERR_ALL_BAD_DATA;
-  mt_loops::Scratch<int32_t> v(n);
-  if (!v.p) return ERR_NO_MEM;
-  auto rows = rows_of(m, w);
-  int32_t k = 0;
-  for (int r = 0; r < w->height; ++r) {
-    const int32_t* p = rows.row(r);
-    for (int c = 0; c < w->width; ++c)
-      if (p[c] < kNoDataMin) v.p[k++] = p[c];
-  }
-  if (sort_flag) u_sort_int(v.p, n);
-  else std::qsort(v.p, size_t(n), sizeof(int32_t), u_compare_int);
+  mt_loops::Scratch<int32_t> v(0);
+  if (int err = mt_sorted_valid_values(m, w, sort_flag, &v.p, &n)) return err;
   *median = n % 2 ? double(v.p[n / 2]) : (double(v.p[n / 2 - 1]) + double(v.p[n / 2])) / 2.0;
   return 0;
 }

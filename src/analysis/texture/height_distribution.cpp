@@ -34,17 +34,7 @@ void each_value(const datamat* m, const windowInfo* w, F f) {
 // The sorted valid values of a map window; *n is their count.
 int sorted_map_values(const datamat* m, const windowInfo* w, uint8_t sort_flag, mt_loops::Scratch<int32_t>* out,
                       int32_t* n) {
-  if (int err = mt_count_valid(m, w, n)) return err;
-  if (*n == 0) return ERR_ALL_BAD_DATA;
-  out->p = static_cast<int32_t*>(dm_alloc(sizeof(int32_t) * size_t(*n)));
-  if (!out->p) return ERR_NO_MEM;
-  int32_t k = 0;
-  each_value(m, w, [&](int32_t v) {
-    if (v < kNoDataMin) out->p[k++] = v;
-  });
-  if (sort_flag) u_sort_int(out->p, *n);
-  else std::qsort(out->p, size_t(*n), sizeof(int32_t), u_compare_int);
-  return 0;
+  return mt_sorted_valid_values(m, w, sort_flag, &out->p, n);
 }
 
 int sorted_profile_values(const slice* s, mt_loops::Scratch<int32_t>* out, int32_t* n) {

@@ -28,8 +28,9 @@ struct Binning {
 };
 
 // Adds the units of `n` values of one row. Reciprocal: t = d * (1 / w) as the workers form it,
-// else d / w.
-template <bool Reciprocal, typename Unit>
+// else d / w. Padded: the units have one entry past the last bin, which takes the share of a
+// value past the last bin (dropped) and lets the split be written without a branch.
+template <bool Reciprocal, bool Padded, typename Unit>
 void bin_row(const int32_t* p, int32_t n, const Binning& b, Unit* units) {
   const Unit whole = Unit(b.bins);
   for (int32_t c = 0; c < n; ++c) {
@@ -40,8 +41,14 @@ void bin_row(const int32_t* p, int32_t n, const Binning& b, Unit* units) {
     if (!(t >= 0 && t < double(b.bins))) continue;  // outside [min, max]: callers never pass it
     const int32_t k = int32_t(t);
     const double f = t - k;
-    if (f > b.split) {
-      // The value's unit interval reaches past the bin's top edge: share it.
+    // Past the split threshold the value's unit interval reaches over the bin's top edge and its
+    // weight is shared with the next bin.
+    if constexpr (Padded) {
+      const Unit share = Unit(((k + 1) * b.width - d) * b.bins + 0.5);
+      const Unit part = f > b.split ? share : whole;
+      units[k] += part;
+      units[k + 1] += whole - part;
+    } else if (f > b.split) {
       const Unit part = Unit(((k + 1) * b.width - d) * b.bins + 0.5);
       units[k] += part;
       if (k + 1 < b.bins) units[k + 1] += whole - part;
@@ -61,15 +68,15 @@ void round_units(const Unit* units, int32_t* counts, int32_t bins) {
 // caller's counts.
 void binned(const int32_t* first, int64_t stride, int32_t rows, int32_t width, const Binning& b,
             int32_t* counts) {
-  mt_loops::Scratch<int64_t> units(b.bins);
+  mt_loops::Scratch<int64_t> units(b.bins + 1);
   if (units.p) {
-    std::memset(units.p, 0, sizeof(int64_t) * size_t(b.bins));
-    for (int32_t r = 0; r < rows; ++r) bin_row<false>(first + r * stride, width, b, units.p);
+    std::memset(units.p, 0, sizeof(int64_t) * size_t(b.bins + 1));
+    for (int32_t r = 0; r < rows; ++r) bin_row<false, true>(first + r * stride, width, b, units.p);
     round_units(units.p, counts, b.bins);
     return;
   }
   std::memset(counts, 0, sizeof(int32_t) * size_t(b.bins));
-  for (int32_t r = 0; r < rows; ++r) bin_row<false>(first + r * stride, width, b, counts);
+  for (int32_t r = 0; r < rows; ++r) bin_row<false, false>(first + r * stride, width, b, counts);
   for (int32_t k = 0; k < b.bins; ++k) counts[k] = (counts[k] + b.bins / 2) / b.bins;
 }
 
@@ -96,15 +103,15 @@ void hi_bin_values(const int32_t* const* rows, int32_t* counts, int32_t min, int
                    int32_t width, int32_t rows_n) {
   if (bins <= 0) return;
   const Binning b(min, max, bins);
-  mt_loops::Scratch<int64_t> units(bins);
+  mt_loops::Scratch<int64_t> units(bins + 1);
   if (!units.p) {
     std::memset(counts, 0, sizeof(int32_t) * size_t(bins));
-    for (int32_t r = 0; r < rows_n; ++r) bin_row<false>(rows[r], width, b, counts);
+    for (int32_t r = 0; r < rows_n; ++r) bin_row<false, false>(rows[r], width, b, counts);
     for (int32_t k = 0; k < bins; ++k) counts[k] = (counts[k] + bins / 2) / bins;
     return;
   }
-  std::memset(units.p, 0, sizeof(int64_t) * size_t(bins));
-  for (int32_t r = 0; r < rows_n; ++r) bin_row<false>(rows[r], width, b, units.p);
+  std::memset(units.p, 0, sizeof(int64_t) * size_t(bins + 1));
+  for (int32_t r = 0; r < rows_n; ++r) bin_row<false, true>(rows[r], width, b, units.p);
   round_units(units.p, counts, bins);
 }
 
@@ -131,23 +138,24 @@ void hi_bin_values_threaded(const datamat* m, int32_t* counts, int32_t min, int3
   const Binning b(min, max, bins);
   // The worker table lives in the call, so that calls from several threads do not meet.
   Worker workers[kMaxWorkers];
-  mt_loops::Scratch<int64_t> units(int32_t(int64_t(bins) * n > INT32_MAX ? 0 : bins * n));
+  const int64_t stride = int64_t(bins) + 1;  // each worker's units, padded by one entry
+  mt_loops::Scratch<int64_t> units(int32_t(stride * n > INT32_MAX ? 0 : stride * n));
   if (!units.p) {
     // Without room for the workers' counts the call bins on its own thread.
     binned(m->matrix, m->window.width, rows_n, m->window.width, b, counts);
     return;
   }
-  std::memset(units.p, 0, sizeof(int64_t) * size_t(bins) * size_t(n));
+  std::memset(units.p, 0, sizeof(int64_t) * size_t(stride) * size_t(n));
   const int32_t q = rows_n / n;
   for (int i = 0; i < n; ++i) {
     workers[i].first_row = i * q;
     workers[i].end_row = i == n - 1 ? rows_n : (i + 1) * q;
-    workers[i].units = units.p + int64_t(i) * bins;
+    workers[i].units = units.p + int64_t(i) * stride;
   }
   const int32_t width = m->window.width;
   auto work = [&](const Worker& w) {
     for (int32_t r = w.first_row; r < w.end_row; ++r)
-      bin_row<true>(m->matrix + int64_t(r) * width, width, b, w.units);
+      bin_row<true, true>(m->matrix + int64_t(r) * width, width, b, w.units);
   };
   std::thread threads[kMaxWorkers];
   int started = 0;
