@@ -15,3 +15,11 @@ int dm_clone(const datamat* src, datamat* dst) {
   int err = dm_alloc_like(src, dst);
   return err ? err : mt_copy(src, dst);
 }
+
+int dm_copy_flt_pnt2_ary(const flt_pnt2_ary* src, flt_pnt2_ary* dst) {
+  if (!src || !dst) return ERR_BAD_PARAM;
+  dst->count = src->count;
+  if (int err = dm_alloc_flt_pnt2_ary(dst)) return err;
+  for (int32_t i = 0; i < src->count; ++i) dst->items[i] = src->items[i];
+  return 0;
+}

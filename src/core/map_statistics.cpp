@@ -65,31 +65,47 @@ int mt_mean(const datamat* m, const windowInfo* w, double* mean) {
   return 0;
 }
 
+int mt_sorted_valid_values(const datamat* m, const windowInfo* w, uint8_t sort_flag, int32_t** values,
+                           int32_t* n) {
+  *values = nullptr;
+  if (int err = examined(m, &w)) return err;
+  if (int err = mt_count_valid(m, w, n)) return err;
+  if (*n == 0) return ERR_ALL_BAD_DATA;
+  // The radix sort wants a second array of the same size; below a few thousand values the
+  // comparison sorts are as quick.
+  const bool radix = *n >= 4096;
+  int32_t* v = static_cast<int32_t*>(dm_alloc(sizeof(int32_t) * size_t(*n) * (radix ? 2 : 1)));
+  const bool have_scratch = v != nullptr && radix;
+  if (!v && radix) v = static_cast<int32_t*>(dm_alloc(sizeof(int32_t) * size_t(*n)));
+  if (!v) return ERR_NO_MEM;
+  auto rows = rows_of(m, w);
+  int32_t k = 0;
+  for (int r = 0; r < w->height; ++r) {
+    const int32_t* p = rows.row(r);
+    for (int c = 0; c < w->width; ++c)
+      if (p[c] < kNoDataMin) v[k++] = p[c];
+  }
+  if (have_scratch) u_radix_sort_int(v, *n, v + *n);
+  else if (sort_flag) u_sort_int(v, *n);
+  else std::qsort(v, size_t(*n), sizeof(int32_t), u_compare_int);
+  *values = v;
+  return 0;
+}
+
 int mt_percentile_heights(const datamat* m, const windowInfo* w, double first_pct, int32_t* first,
                           double second_pct, int32_t* second, uint8_t sort_flag) {
   *first = *second = 0;
   if (int err = examined(m, &w)) return err;
   auto inside = [](double p) { return p > 0 && p < 100; };
   if (!inside(first_pct) || !inside(second_pct)) return ERR_PARAM_OUT_OF_RANGE;
-  int32_t n;
-  if (int err = mt_count_valid(m, w, &n)) return err;
-  if (n == 0) return ERR_ALL_BAD_DATA;
-  mt_loops::Scratch<int32_t> values(n);
-  if (!values.p) return ERR_NO_MEM;
-  auto rows = rows_of(m, w);
-  int32_t k = 0;
-  for (int r = 0; r < w->height; ++r) {
-    const int32_t* p = rows.row(r);
-    for (int c = 0; c < w->width; ++c)
-      if (p[c] < kNoDataMin) values.p[k++] = p[c];
-  }
-  if (sort_flag) u_sort_int(values.p, n);
-  else std::qsort(values.p, size_t(n), sizeof(int32_t), u_compare_int);
+  int32_t n, *values;
+  if (int err = mt_sorted_valid_values(m, w, sort_flag, &values, &n)) return err;
   auto at = [&](double pos) {
     int64_t i = int64_t(pos) - 1;
-    return values.p[i < 0 ? 0 : i >= n ? n - 1 : i];
+    return values[i < 0 ? 0 : i >= n ? n - 1 : i];
   };
   *first = at((100 - first_pct) / 100 * n);
   *second = at(second_pct / 100 * n);
+  dm_free(values);
   return 0;
 }

@@ -16,5 +16,11 @@ int mt_mean(const datamat* m, const windowInfo* w, double* mean);
 // else the standard quicksort. Both heights are set to 0 first.
 int mt_percentile_heights(const datamat* m, const windowInfo* w, double first_pct, int32_t* first,
                           double second_pct, int32_t* second, uint8_t sort_flag);
+// The valid values of the window sorted ascending, in a block from dm_alloc that the caller
+// releases with dm_free; n receives their count. Large arrays are sorted by radix when the room
+// for it can be had, else by the sort the flag names (the order is the same). ERR_ALL_BAD_DATA
+// when no value is valid (values then null), ERR_NO_MEM, the window errors.
+int mt_sorted_valid_values(const datamat* m, const windowInfo* w, uint8_t sort_flag, int32_t** values,
+                           int32_t* n);
 // Ascending order of two int32 values for qsort: -1, 0 or 1.
 int u_compare_int(const void* a, const void* b);

@@ -23,3 +23,8 @@ int u_sort_double_desc(double* a, int32_t n);
 // Insertion sort alone, without the ordered-input check: for short or nearly sorted arrays.
 int u_insertion_sort_int(int32_t* a, int32_t n);
 int u_insertion_sort_int_desc(int32_t* a, int32_t n);
+
+// Ascending least-significant-digit radix sort of int32 values through a scratch array of n
+// values: three passes of 11 bits, stable, no comparisons. Gives the same order as u_sort_int
+// (sorted integers have one order) at a fraction of the time on large arrays.
+void u_radix_sort_int(int32_t* a, int32_t n, int32_t* scratch);

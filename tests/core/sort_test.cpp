@@ -191,3 +191,27 @@ TEST(Sort, AdversarialInputStaysNLogN) {
 }
 
 }  // namespace
+
+TEST(RadixSort, SameOrderAsTheComparisonSort) {
+  for (int32_t n : {0, 1, 2, 5000, 70001}) {
+    std::vector<int32_t> a(static_cast<size_t>(n)), scratch(static_cast<size_t>(n));
+    uint32_t x = 12345u + uint32_t(n);
+    for (auto& v : a) {
+      x = x * 1103515245u + 12345u;
+      v = int32_t(x);
+    }
+    if (n > 3) {
+      a[0] = INT32_MIN;
+      a[1] = INT32_MAX;
+      a[2] = 0;
+      a[3] = -1;
+    }
+    std::vector<int32_t> b = a;
+    u_radix_sort_int(a.data(), n, scratch.data());
+    std::sort(b.begin(), b.end());
+    EXPECT_EQ(a, b) << n;
+  }
+  std::vector<int32_t> same(9000, -7), scratch(9000);  // every digit pass skipped
+  u_radix_sort_int(same.data(), 9000, scratch.data());
+  EXPECT_EQ(same, std::vector<int32_t>(9000, -7));
+}

@@ -159,7 +159,10 @@ TEST(StructDump, PointsRegionsAndTables) {
   EXPECT_EQ(dumped([&](FILE* f) { dm_dump_flt_pnt2_ary(f, &a); }),
             "              1.5000                  -2.0000\n"
             "********************                   3.0000\n");
-  regionInfo r[] = {{0, 1200, 5, 6, 50, 60, 7}, {1, 3, 0, 0, 1, 1, 0}};
+  regionInfo r[] = {{.npoints = 1200, .region = 0, .dist = 7, .value = 0, .xmin = 5, .ymin = 6,
+                     .xmax = 50, .ymax = 60},
+                    {.npoints = 3, .region = 1, .dist = 0, .value = 0, .xmin = 0, .ymin = 0,
+                     .xmax = 1, .ymax = 1}};
   std::string regions;
   regions = dumped([&](FILE* f) { EXPECT_EQ(dm_dump_regions(f, r, 2), 2); });
   EXPECT_EQ(regions.substr(0, 76),

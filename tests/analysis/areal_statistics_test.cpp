@@ -1,0 +1,135 @@
+// Peak, valley and the amplitude statistics of map windows.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "analysis/texture/areal_statistics.h"
+#include "core/errors.h"
+#include "core/matrix_test_maps.h"
+
+namespace {
+using namespace matrix_test;
+
+bool all_zero(const peakvalInfo& p) {
+  return p.pv == 0 && p.peak == 0 && p.valley == 0 && p.mean == 0 && p.peak_x == 0 && p.peak_y == 0 &&
+         p.valley_x == 0 && p.valley_y == 0 && p.npoints == 0;
+}
+
+TEST(PeakValley, TiesGoToTheFirstPointInScanOrder) {
+  Map m(W(10, 20, 5, 4));
+  m.fill(0);
+  m.at(14, 21) = 7;  // the same highest value in row 21 (later column) ...
+  m.at(12, 22) = 7;  // ... and row 22
+  m.at(13, 21) = 7;  // ... and an earlier column of row 21: this one wins
+  m.at(11, 23) = -4;
+  m.at(10, 23) = -4;  // equal lowest values in one row: the smaller column
+  m.at(10, 20) = kNoData;
+  m.at(11, 20) = 0x7FFFFFFC;
+  peakvalInfo p;
+  ASSERT_EQ(pv_peakval(&m, nullptr, &p), 0);
+  EXPECT_EQ(p.peak, 7);
+  EXPECT_EQ(p.valley, -4);
+  EXPECT_EQ(p.pv, 11);
+  EXPECT_EQ(p.peak_x, 13);
+  EXPECT_EQ(p.peak_y, 21);
+  EXPECT_EQ(p.valley_x, 10);
+  EXPECT_EQ(p.valley_y, 23);
+  EXPECT_EQ(p.npoints, 18);
+  EXPECT_DOUBLE_EQ(p.mean, (3 * 7 - 8) / 18.0);
+  // Positions are absolute: the peak in the third column of the window's second row.
+  windowInfo w = W(11, 21, 3, 2);
+  ASSERT_EQ(pv_peakval(&m, &w, &p), 0);
+  EXPECT_EQ(p.peak_x, 13);
+  EXPECT_EQ(p.peak_y, 21);
+}
+
+TEST(PeakValley, FailuresLeaveTheRecordAllZero) {
+  Map m(W(0, 0, 4, 3));
+  m.fill(1);
+  peakvalInfo p;
+  windowInfo same = W(0, 0, 4, 3), beyond = W(0, 0, 5, 3), flat = W(1, 1, 2, 0);
+  EXPECT_EQ(pv_peakval(&m, &same, &p), 0);
+  p.pv = 99;
+  EXPECT_EQ(pv_peakval(&m, &beyond, &p), ERR_IMPROPER_WINDOW);
+  EXPECT_TRUE(all_zero(p));
+  EXPECT_EQ(pv_peakval(&m, &flat, &p), ERR_ALL_BAD_DATA);
+  m.at(0, 0) = 2000000000;
+  m.at(3, 2) = -2000000000;
+  EXPECT_EQ(pv_peakval(&m, nullptr, &p), ERR_PEAKVAL_OVERFLOW);
+  EXPECT_TRUE(all_zero(p));
+  m.fill(kNoData);
+  EXPECT_EQ(pv_peakval(&m, nullptr, &p), ERR_ALL_BAD_DATA);
+  EXPECT_TRUE(all_zero(p));
+}
+
+TEST(AmplitudeStatistics, MedianOfOddAndEvenCounts) {
+  struct Case {
+    std::vector<int32_t> values;
+    double median;
+  } cases[] = {{{1, 2, 3, 10}, 2.5}, {{5, 1, 3}, 3}, {{-7}, -7}, {{4, -2, 9, 9, 0, 1}, 2.5}};
+  for (const Case& c : cases) {
+    Map m(W(0, 0, int(c.values.size()) + 1, 1));
+    for (size_t i = 0; i < c.values.size(); ++i) m.r.matrix[i] = c.values[i];
+    m.r.matrix[c.values.size()] = kNoData;
+    for (uint8_t flag : {0, 1}) {
+      double med = -1;
+      ASSERT_EQ(mt_median(&m, nullptr, flag, &med), 0);
+      EXPECT_EQ(med, c.median);
+    }
+  }
+  Map none(W(0, 0, 2, 2));
+  none.fill(kNoData);
+  double med = 5;
+  EXPECT_EQ(mt_median(&none, nullptr, 1, &med), ERR_ALL_BAD_DATA);
+  EXPECT_EQ(med, 0);
+}
+
+TEST(AmplitudeStatistics, MomentsAboutZeroAndAboutTheMean) {
+  Map m(W(0, 0, 3, 2));
+  const int32_t v[] = {2000, -1000, -1000, 3, kNoData, 1};
+  for (int i = 0; i < 6; ++i) m.r.matrix[i] = v[i];
+  const double vals[] = {2000, -1000, -1000, 3, 1};
+  double mean = 0, ra = 0, s2 = 0, s3 = 0, s4 = 0, dev = 0, q = 0;
+  for (double z : vals) mean += z / 5;
+  for (double z : vals) {
+    ra += std::fabs(z) / 5;
+    s2 += z * z;
+    s3 += z * z * z;
+    s4 += z * z * z * z;
+    dev += std::fabs(z - mean) / 5;
+    q += (z - mean) * (z - mean) / 5;
+  }
+  double out;
+  ASSERT_EQ(mt_ra(&m, nullptr, &out), 0);
+  EXPECT_NEAR(out, ra, 1e-9);
+  ASSERT_EQ(mt_ra_mean(&m, nullptr, &out), 0);
+  EXPECT_NEAR(out, dev, 1e-9);
+  ASSERT_EQ(mt_rms(&m, nullptr, &out), 0);
+  const double rms = std::sqrt(s2 / 5);
+  EXPECT_NEAR(out, rms, 1e-9);
+  ASSERT_EQ(mt_rq(&m, nullptr, &out), 0);
+  EXPECT_NEAR(out, std::sqrt(q), 1e-9);
+  double sk, ku;
+  ASSERT_EQ(mt_rsk_rku(&m, nullptr, &sk, &ku), 0);
+  EXPECT_NEAR(sk, s3 / (rms * rms * rms * 5), 1e-12);
+  EXPECT_NEAR(ku, s4 / (rms * rms * rms * rms * 5), 1e-12);
+
+  // Error order: a zero rms is refused before the window is looked at.
+  windowInfo beyond = W(0, 0, 9, 9);
+  EXPECT_EQ(mt_skew_kurt(&m, &beyond, 0, &sk, &ku), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(mt_skew_kurt(&m, &beyond, 1, &sk, &ku), ERR_IMPROPER_WINDOW);
+  EXPECT_EQ(mt_rms(&m, &beyond, &out), ERR_IMPROPER_WINDOW);
+  Map flat(W(0, 0, 2, 2));
+  flat.fill(0);
+  EXPECT_EQ(mt_rsk_rku(&flat, nullptr, &sk, &ku), ERR_CANT_CALCULATE);
+  flat.fill(kNoData);
+  for (auto f : {mt_ra, mt_ra_mean, mt_rms, mt_rq}) {
+    out = 7;
+    EXPECT_EQ(f(&flat, nullptr, &out), ERR_ALL_BAD_DATA);
+    EXPECT_EQ(out, 0);
+  }
+  windowInfo empty = W(0, 0, 0, 2);
+  EXPECT_EQ(mt_rms(&m, &empty, &out), ERR_ALL_BAD_DATA);
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+// Percentile and quantile heights, percents below heights, bands and volumes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/texture/height_distribution.h"
+#include "core/errors.h"
+#include "core/map_statistics.h"
+#include "core/matrix_test_maps.h"
+#include "core/record_alloc.h"
+
+namespace {
+using namespace matrix_test;
+
+struct Profile {
+  slice s;
+  explicit Profile(const std::vector<int32_t>& z) {
+    dm_init_slice(&s);
+    s.count = int32_t(z.size());
+    if (s.count) {
+      EXPECT_EQ(dm_alloc_slice(&s), 0);
+    }
+    for (int32_t i = 0; i < s.count; ++i) s.items[i] = {i, 0, z[size_t(i)]};
+  }
+  ~Profile() { dm_free_slice(&s); }
+};
+
+// A one-row map of the values with a no-data point after every third.
+struct ValuesMap {
+  Map m;
+  explicit ValuesMap(const std::vector<int32_t>& v) : m(W(3, 4, int(v.size() + v.size() / 3), 1)) {
+    int k = 0;
+    for (size_t i = 0; i < v.size(); ++i) {
+      m.r.matrix[k++] = v[i];
+      if (i % 3 == 2) m.r.matrix[k++] = kNoData;
+    }
+  }
+};
+
+TEST(HeightDistribution, QuantilesAndPercentHeightsMatchNumpy) {
+  std::ifstream in(std::string(TS_TEST_DATA) + "/analysis/quantiles.txt");
+  ASSERT_TRUE(in.good());
+  std::string line, kind;
+  std::vector<int32_t> values;
+  int checks = 0;
+  while (std::getline(in, line)) {
+    std::istringstream s(line);
+    s >> kind;
+    if (kind == "values") {
+      int n;
+      s >> n;
+      values.resize(size_t(n));
+      for (auto& v : values) s >> v;
+      continue;
+    }
+    ValuesMap vm(values);
+    Profile p(values);
+    if (kind == "quantile") {
+      double a, b, want, got;
+      s >> a >> b >> want;
+      ASSERT_EQ(mt_quantile_range(&vm.m, nullptr, a, b, &got), 0);
+      EXPECT_NEAR(got, want, 1e-9) << a << " " << b;
+      ASSERT_EQ(sm_quantile_range(&p.s, a, b, &got), 0);
+      EXPECT_NEAR(got, want, 1e-9) << a << " " << b;
+    } else if (kind == "higher") {
+      double pct;
+      int32_t want, got;
+      s >> pct >> want;
+      ASSERT_EQ(mt_tp_heights(&vm.m, nullptr, &pct, &got, 1, 0), 0);
+      EXPECT_EQ(got, want) << pct;
+      ASSERT_EQ(sm_tp_heights(&p.s, &pct, &got, 1), 0);
+      EXPECT_EQ(got, want) << pct;
+    }
+    ++checks;
+  }
+  EXPECT_EQ(checks, 14);
+}
+
+TEST(HeightDistribution, WorkedIndexRules) {
+  // Heights at percents over 1 .. 11: 0, 50, 100 and 5 % give 1, 6, 11 and 2; HUGE_VAL asks nothing.
+  std::vector<int32_t> v11;
+  for (int i = 11; i >= 1; --i) v11.push_back(i);
+  Profile p(v11);
+  const double pct[] = {0, 50, 100, 5, HUGE_VAL};
+  int32_t h[5];
+  ASSERT_EQ(sm_tp_heights(&p.s, pct, h, 5), 0);
+  EXPECT_EQ(std::vector<int32_t>(h, h + 5), (std::vector<int32_t>{1, 6, 11, 2, kNoData}));
+  // Percents below 20, 25, 5 and 35 over 10, 20, 20, 30.
+  Profile q({10, 20, kNoData, 20, 30});
+  const int32_t heights[] = {20, 25, 5, 35, kNoData};
+  double per[5];
+  ASSERT_EQ(sm_tp_percents(&q.s, heights, per, 5), 0);
+  EXPECT_EQ(std::vector<double>(per, per + 5), (std::vector<double>{25, 75, 0, 100, HUGE_VAL}));
+  ValuesMap qm({10, 20, 20, 30});
+  ASSERT_EQ(mt_tp_percents(&qm.m, nullptr, heights, per, 5), 0);
+  EXPECT_EQ(per[1], 75);
+  EXPECT_EQ(mt_tp_percents(&qm.m, nullptr, heights, per, -1), ERR_INVALID_PARAM);
+  // The percentile heights of ten values at 5 %: the second largest and (clamped) the smallest.
+  ValuesMap ten({4, 9, 1, 7, 3, 8, 2, 6, 10, 5});
+  int32_t up, lo;
+  ASSERT_EQ(mt_percentile_heights(&ten.m, nullptr, 5, &up, 5, &lo, 0), 0);
+  EXPECT_EQ(up, 9);
+  EXPECT_EQ(lo, 1);
+  // SwHt of 0, 10, ... 100 is 95 - 10; one value gives 0; reversed fractions are refused.
+  std::vector<int32_t> tens;
+  for (int i = 0; i <= 10; ++i) tens.push_back(10 * i);
+  Profile t(tens);
+  double r = -1;
+  ASSERT_EQ(sm_swht(&t.s, &r), 0);
+  EXPECT_EQ(r, 85);
+  Profile one({kNoData, 42});
+  ASSERT_EQ(sm_swht(&one.s, &r), 0);
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(sm_quantile_range(&t.s, 0.5, 0.4, &r), ERR_BAD_PARAM);
+  Profile none({kNoData});
+  EXPECT_EQ(sm_swht(&none.s, &r), ERR_ALL_BAD_DATA);
+}
+
+TEST(HeightDistribution, LargeWindowsSortTheSameWay) {
+  // 10000 values (sorted by radix) with holes: the same index rules as small windows.
+  Map m(W(0, 0, 125, 100));
+  m.fill(kNoData);
+  for (int i = 0; i < 10000; ++i) m.r.matrix[(i * 7919) % 12500] = 3 * (i + 1) - 15000;
+  for (uint8_t flag : {0, 1}) {
+    int32_t hi, lo;
+    ASSERT_EQ(mt_percentile_heights(&m, nullptr, 1, &hi, 1, &lo, flag), 0);
+    EXPECT_EQ(hi, 3 * 9900 - 15000);
+    EXPECT_EQ(lo, 3 * 100 - 15000);
+    const double pct[] = {0, 50, 100};
+    int32_t h[3];
+    ASSERT_EQ(mt_tp_heights(&m, nullptr, pct, h, 3, flag), 0);
+    EXPECT_EQ(h[0], -14997);
+    EXPECT_EQ(h[1], 3 * 5001 - 15000);  // index ceil(0.5 * 9999) = 5000
+    EXPECT_EQ(h[2], 15000);
+  }
+}
+
+TEST(HeightDistribution, HistogramPercentileRange) {
+  Map m(W(0, 0, 100, 100));
+  for (int i = 0; i < 10000; ++i) m.r.matrix[i] = (i * 7919) % 10000;
+  for (uint8_t flag : {0, 1}) {
+    int32_t up = 0, lo = 0;
+    ASSERT_EQ(mt_hist_percentile_range(&m, 99.5, &up, 0.5, &lo, flag), 0);
+    EXPECT_EQ(up, 9949);
+    EXPECT_EQ(lo, 49);
+  }
+  int32_t up = 5, lo = 6;
+  EXPECT_EQ(mt_hist_percentile_range(&m, 50, &up, 50, &lo, 0), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(up, 5);
+  EXPECT_EQ(lo, 6);
+  m.fill(kNoData);
+  EXPECT_EQ(mt_hist_percentile_range(&m, 99, &up, 1, &lo, 0), ERR_ALL_BAD_DATA);
+}
+
+TEST(HeightDistribution, BandsVolumesAndBandMeans) {
+  ValuesMap vm({3, -1, 0, 10, 11, -11, 5});
+  int32_t above, below, between, total;
+  ASSERT_EQ(mt_count_bands(&vm.m, nullptr, 10, -10, &above, &below, &between, &total), 0);
+  EXPECT_EQ(above, 1);
+  EXPECT_EQ(below, 1);
+  EXPECT_EQ(between, 5);
+  EXPECT_EQ(total, 7);
+  ASSERT_EQ(mt_count_bands(&vm.m, nullptr, 5, 5, &above, &below, &between, &total), 0);
+  EXPECT_EQ(between, 1) << "a value at both levels counts as between";
+  ValuesMap v3({3, -1, 0});
+  double net, up, down;
+  ASSERT_EQ(mt_volume_up_down(&v3.m, nullptr, 0, &net, &up, &down), 0);
+  EXPECT_EQ(up, 3);
+  EXPECT_EQ(down, 1);
+  EXPECT_EQ(net, 2);
+  double vol;
+  ASSERT_EQ(mt_volume_below(&v3.m, nullptr, 1, &vol), 0);
+  EXPECT_EQ(vol, 3);  // 1 - (-1) + 1 - 0
+  EXPECT_EQ(mt_volume_below(&v3.m, nullptr, kNoData, &vol), ERR_INVALID_PARAM);
+  EXPECT_EQ(mt_volume_below(&v3.m, nullptr, -5, &vol), ERR_ALL_BAD_DATA);
+  double mean;
+  ASSERT_EQ(mt_band_mean(&vm.m, nullptr, 0, 10, &mean), 0);
+  EXPECT_DOUBLE_EQ(mean, 18 / 4.0);
+  vm.m.fill(kNoData);
+  ASSERT_EQ(mt_volume_up_down(&vm.m, nullptr, 0, &net, &up, &down), 0);
+  EXPECT_EQ(net + up + down, 0);
+  EXPECT_EQ(mt_count_bands(&vm.m, nullptr, 1, 0, &above, &below, &between, &total), ERR_ALL_BAD_DATA);
+  windowInfo beyond = W(0, 0, 500, 1);
+  EXPECT_EQ(mt_band_mean(&vm.m, &beyond, 0, 1, &mean), ERR_IMPROPER_WINDOW);
+}
+
+}  // namespace

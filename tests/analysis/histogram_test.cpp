@@ -1,0 +1,138 @@
+// Map, array and curve histograms and the normal curve.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <vector>
+
+#include "analysis/texture/histogram.h"
+#include "core/errors.h"
+#include "core/matrix_test_maps.h"
+#include "core/record_alloc.h"
+#include "core/timer.h"
+
+namespace {
+using namespace matrix_test;
+
+TEST(Histogram, BinnedModeSharesUnitIntervalsBetweenBins) {
+  Map m(W(0, 0, 4, 1));
+  // Bounds 0..9 in 4 bins: w = 2.5, split threshold 0.6. The value 2 covers [2, 3), which reaches
+  // half into bin 1; 7 covers [7, 8), whose fraction 0.8 is past the threshold: 0.5 of it stays
+  // in bin 2 and 0.5 goes to bin 3.
+  const int32_t v[] = {0, 2, 7, 9};
+  for (int i = 0; i < 4; ++i) m.r.matrix[i] = v[i];
+  int32_t bins = 4, counts[4] = {9, 9, 9, 9};
+  hi_histo(&m, 0, 9, &bins, counts);
+  // Bin 0: 1 + 0.5 -> 2 (halves round up); bin 1: 0.5 -> 1; bin 2: 0.5 -> 1; bin 3: 0.5 + 1 -> 2.
+  EXPECT_EQ(std::vector<int32_t>(counts, counts + 4), (std::vector<int32_t>{2, 1, 1, 2}));
+  // B = max - min + 1: w = 1, every value lands whole in its own bin.
+  int32_t ten = 10, c10[10];
+  hi_histo(&m, 0, 9, &ten, c10);
+  EXPECT_EQ(std::vector<int32_t>(c10, c10 + 10), (std::vector<int32_t>{1, 0, 1, 0, 0, 0, 0, 1, 0, 1}));
+}
+
+TEST(Histogram, IndexModeCountsValuesAsBins) {
+  Map m(W(0, 0, 3, 2));
+  const int32_t v[] = {2, 0, kNoData, 2, 5, 0x7FFFFFFF};
+  for (int i = 0; i < 6; ++i) m.r.matrix[i] = v[i];
+  int32_t bins = 0, counts[8] = {};
+  hi_histo_mt(&m, 0, 0, &bins, counts);
+  EXPECT_EQ(bins, 6);
+  EXPECT_EQ(std::vector<int32_t>(counts, counts + 6), (std::vector<int32_t>{1, 0, 2, 0, 0, 1}));
+  m.fill(kNoData);
+  int32_t untouched[2] = {4, 4};
+  bins = 0;
+  hi_histo(&m, 0, 0, &bins, untouched);
+  EXPECT_EQ(bins, 1);
+  EXPECT_EQ(untouched[0], 4);
+}
+
+TEST(Histogram, ThreadedCountsEqualSingleThreadedCounts) {
+  // Row counts that do not divide among the workers, bin counts with and without splits.
+  for (int rows : {1, 3, 257}) {
+    Map m(W(5, 7, 301, rows));
+    u_srand(rows);
+    for (int i = 0; i < 301 * rows; ++i) m.r.matrix[i] = (i % 17 == 0) ? kNoData : u_rand_int() % 200001 - 100000;
+    for (int32_t b : {1, 7, 1000, 65536, 200001}) {
+      std::vector<int32_t> one(static_cast<size_t>(b)), many(static_cast<size_t>(b), 77);
+      int32_t b1 = b, b2 = b;
+      hi_histo(&m, -100000, 100000, &b1, one.data());
+      hi_histo_mt(&m, -100000, 100000, &b2, many.data());
+      EXPECT_EQ(one, many) << rows << " rows, " << b << " bins";
+      int64_t total = 0;
+      for (int32_t c : one) total += c;
+      EXPECT_NEAR(double(total), double(301 * rows - (301 * rows + 16) / 17), b / 2.0 + 1);
+    }
+  }
+}
+
+TEST(Histogram, CurveOfAMap) {
+  Map m(W(0, 0, 5, 1));
+  const int32_t v[] = {10, 11, 11, 13, kNoData};
+  for (int i = 0; i < 5; ++i) m.r.matrix[i] = v[i];
+  flt_pnt2_ary c;
+  dm_init_flt_pnt2_ary(&c);
+  int32_t lo, hi, bins = 100;
+  double spacing, first;
+  ASSERT_EQ(hi_histo_curve(&m, &lo, &hi, &spacing, &first, &bins, &c), 0);
+  EXPECT_EQ(bins, 4) << "no more bins than levels";
+  ASSERT_EQ(c.count, 4);
+  EXPECT_EQ(c.items[1].y, 2);
+  EXPECT_EQ(c.items[3].x, 3);
+  EXPECT_DOUBLE_EQ(first + 3 * spacing, 13.0);
+  bins = 0;
+  ASSERT_EQ(hi_histo_curve(&m, &lo, &hi, &spacing, &first, &bins, &c), 0);
+  EXPECT_EQ(bins, 14);
+  EXPECT_EQ(c.count, 14);
+  EXPECT_EQ(c.items[11].y, 2);
+  m.r.matrix[0] = -1;
+  bins = 0;
+  EXPECT_EQ(hi_histo_curve(&m, &lo, &hi, &spacing, &first, &bins, &c), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(c.count, 0);
+  m.fill(kNoData);
+  bins = 5;
+  EXPECT_EQ(hi_histo_curve(&m, &lo, &hi, &spacing, &first, &bins, &c), ERR_ALL_BAD_DATA);
+  dm_free_flt_pnt2_ary(&c);
+}
+
+TEST(Histogram, ArraysWithCentredBins) {
+  const double d[] = {0.0, 0.24, 0.26, 1.0, HUGE_VAL};
+  int32_t counts[3] = {9, 9, 9}, largest = -1;
+  ASSERT_EQ(hi_histo_doubles(d, 5, counts, 3, 0.0, 1.0, &largest), 0);
+  EXPECT_EQ(std::vector<int32_t>(counts, counts + 3), (std::vector<int32_t>{2, 1, 1}));
+  EXPECT_EQ(largest, 2);
+  EXPECT_EQ(hi_histo_doubles(d, 5, counts, 3, 1.0, 1.0, nullptr), ERR_BAD_PARAM);
+  const double missing[] = {HUGE_VAL};
+  EXPECT_EQ(hi_histo_doubles(missing, 1, counts, 3, 0, 1, nullptr), ERR_ALL_BAD_DATA);
+  // Integers divide by max - min + 1: 0..3 over 4 bins puts 3 at floor(3 / 4 * 3 + 0.5) = 2.
+  const int32_t i[] = {0, 1, 2, 3, INT_MAX};
+  int32_t ic[4];
+  ASSERT_EQ(hi_histo_ints(i, 5, ic, 4, 0, 3, nullptr), 0);
+  EXPECT_EQ(std::vector<int32_t>(ic, ic + 4), (std::vector<int32_t>{1, 1, 2, 0}));
+  EXPECT_EQ(hi_histo_ints(i, 5, ic, 4, 3, 3, nullptr), ERR_BAD_PARAM);
+}
+
+TEST(Histogram, GapsAndNormalCurve) {
+  int32_t g[] = {kNoData, 10, kNoData, 20, kNoData, kNoData, 5, kNoData};
+  hi_fill_gaps(g, 8);
+  EXPECT_EQ(std::vector<int32_t>(g, g + 8),
+            (std::vector<int32_t>{kNoData, 10, 15, 20, 15, 10, 5, kNoData}));
+  // All counts in one bin: sigma 0, so only the bin at the mean is drawn, T / (B sqrt(2 pi)).
+  int32_t one[5] = {0, 0, 1000, 0, 0}, curve[5];
+  EXPECT_EQ(hi_normal_curve(one, curve, -1, 5), 0);
+  EXPECT_EQ(std::vector<int32_t>(curve, curve + 5),
+            (std::vector<int32_t>{0, 0, int32_t(1000 / 5 / std::sqrt(2 * M_PI) + 0.5), 0, 0}));
+  // A wide histogram: the curve's area matches the histogram's.
+  std::vector<int32_t> h(101), n(101);
+  for (int k = 0; k < 101; ++k) h[k] = int32_t(1000 * std::exp(-(k - 50) * (k - 50) / 200.0));
+  hi_normal_curve(h.data(), n.data(), -1, 101);
+  double ht = 0, nt = 0;
+  for (int k = 0; k < 101; ++k) {
+    ht += h[k];
+    nt += n[k];
+  }
+  EXPECT_NEAR(nt, ht, ht * 0.01);
+  EXPECT_NEAR(n[50], h[50], 15);
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+// Least-squares lines and parabolas, resampling, four-point interpolation and the small helpers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "analysis/kernels/least_squares.h"
+#include "core/errors.h"
+#include "core/normal_solve.h"
+
+namespace {
+
+TEST(LeastSquares, SolverPivotsAndRefusals) {
+  const double same[4] = {1, 2, 1, 2}, rhs[2] = {1, 1};
+  double x[2] = {7, 7};
+  EXPECT_EQ(fi_solve_normal(2, 2, same, x, rhs), ERR_NO_UNIQUE_SOLUTION);
+  EXPECT_EQ(x[0], 7);
+  EXPECT_EQ(fi_solve_normal(0, 2, same, x, rhs), 0);
+  // The pivot threshold is absolute: a well-conditioned system of tiny numbers is refused.
+  const double tiny[4] = {5e-11, 0, 0, 5e-11};
+  EXPECT_EQ(fi_solve_normal(2, 2, tiny, x, rhs), ERR_NO_UNIQUE_SOLUTION);
+  const double a[9] = {2, 1, 0, -2, 3, 1, 0, 1, 4}, b[3] = {3, 2, 5};
+  double y[3];
+  ASSERT_EQ(fi_solve_normal(3, 3, a, y, b), 0);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(a[3 * i] * y[0] + a[3 * i + 1] * y[1] + a[3 * i + 2] * y[2], b[i], 1e-12);
+}
+
+TEST(LeastSquares, LineFitsSkipInvalidValues) {
+  // 3 + 2 i with invalid points; the fit over 5 .. 9 is removed from every valid point of 0 .. 9.
+  std::vector<int32_t> v(10), res(10, -1);
+  for (int i = 0; i < 10; ++i) v[size_t(i)] = 3 + 2 * i + (i < 5 ? 100 : 0);
+  v[7] = kNoData;
+  v[2] = kNoData;
+  int32_t n;
+  double slope, intercept;
+  ASSERT_EQ(u_fit_line(v.data(), res.data(), 5, 10, &n, &slope, &intercept), 0);
+  EXPECT_EQ(n, 4);
+  EXPECT_NEAR(slope, 2, 1e-12);
+  EXPECT_NEAR(intercept, 3, 1e-12);
+  EXPECT_EQ(res, (std::vector<int32_t>{100, 100, -1, 100, 100, 0, 0, -1, 0, 0}));
+  std::vector<int32_t> single = {kNoData, 5, kNoData};
+  n = 9;
+  EXPECT_EQ(u_fit_line(single.data(), nullptr, 0, 3, &n, nullptr, nullptr), ERR_NOT_ENOUGH_DATA);
+  EXPECT_EQ(n, 0);
+  // Sigma is the spread of the values, not of the residuals.
+  std::vector<int32_t> line(4);
+  double sigma;
+  const int32_t ramp[4] = {0, 2, 4, 6}, flat[4] = {5, 5, 5, 5};
+  ASSERT_EQ(u_fit_line_sigma(ramp, line.data(), 4, &slope, &intercept, &sigma, &n), 0);
+  EXPECT_NEAR(sigma, std::sqrt(5.0), 1e-12);
+  ASSERT_EQ(u_fit_line_sigma(flat, line.data(), 4, &slope, &intercept, &sigma, &n), 0);
+  EXPECT_EQ(sigma, 0);
+  // Residuals reaching the no-data magnitude are marked.
+  const int32_t wild[3] = {0, 0, -2147483000};
+  int32_t r3[3];
+  double rms;
+  ASSERT_EQ(u_remove_line_rms(wild, r3, 0, 1, 3, &n, &rms), 0);
+  EXPECT_EQ(r3[2], -2147483000);
+  const int32_t wilder[3] = {-1000, 0, 2147483000};
+  ASSERT_EQ(u_remove_line_rms(wilder, r3, 0, 1, 3, &n, &rms), 0);
+  EXPECT_EQ(r3[2], 2147482000);
+  const int32_t far[3] = {1, 0, 2147483639};
+  ASSERT_EQ(u_remove_line_rms(far, r3, 0, 1, 3, &n, &rms), 0);
+  EXPECT_EQ(r3[2], kNoData);
+}
+
+TEST(LeastSquares, ParabolaFitAndRemoval) {
+  std::vector<int32_t> v(12), fitted(12, 0), res(12);
+  for (int i = 0; i < 12; ++i) v[size_t(i)] = 7 - 3 * i + 2 * i * i;
+  v[4] = kNoData;
+  double a, b, c;
+  ASSERT_EQ(u_fit_parabola_array(v.data(), fitted.data(), 2, 9, &a, &b, &c), 0);
+  EXPECT_NEAR(a, 2, 1e-9);
+  EXPECT_NEAR(b, -3, 1e-9);
+  EXPECT_NEAR(c, 7, 1e-9);
+  EXPECT_EQ(fitted[9], 7 - 27 + 162);
+  EXPECT_EQ(fitted[4], 0) << "invalid source points are not written";
+  ASSERT_EQ(u_remove_parabola(v.data(), res.data(), 0, 12), 0);
+  EXPECT_EQ(res[11], 0);
+  const int32_t two[3] = {1, 2, kNoData};
+  EXPECT_EQ(u_remove_parabola(two, res.data(), 0, 3), ERR_NOT_ENOUGH_DATA);
+}
+
+TEST(LeastSquares, Resampling) {
+  std::vector<int32_t> src(33), dst(21);
+  for (int i = 0; i < 33; ++i) src[size_t(i)] = 100 * i;
+  u_resample_linear(src.data(), dst.data(), 33, 21);
+  EXPECT_EQ(dst[0], 0);
+  EXPECT_EQ(dst[20], 3200);
+  EXPECT_EQ(dst[1], 160);  // position 1.6
+  // A 3 x 3 grid to 5 x 5: edges and interior interpolate; a 2 x 2 destination is its corners.
+  int32_t g[3][3] = {{0, 10, 20}, {100, 110, 120}, {200, 210, kNoData}};
+  const int32_t* src_rows[3] = {g[0], g[1], g[2]};
+  int32_t out[5][5];
+  int32_t* dst_rows[5] = {out[0], out[1], out[2], out[3], out[4]};
+  EXPECT_EQ(u_resample_2d(3, 3, 5, 5, src_rows, dst_rows), 4 + 3 + 2 + 3 + 2 + 8);
+  EXPECT_EQ(out[0][1], 5);
+  EXPECT_EQ(out[2][2], 110);
+  EXPECT_EQ(out[1][1], 55);
+  EXPECT_EQ(out[3][3], kNoData);
+  EXPECT_EQ(out[4][4], kNoData) << "corners are copied as they are";
+  int32_t small[2][2];
+  int32_t* small_rows[2] = {small[0], small[1]};
+  EXPECT_EQ(u_resample_2d(3, 3, 2, 2, src_rows, small_rows), 4);
+  EXPECT_EQ(small[1][0], 200);
+}
+
+TEST(LeastSquares, FourPointPlaneInterpolation) {
+  // The least-squares plane through four pixels has no dx dy term: it differs from bilinear
+  // interpolation off the grid lines, and returns the pixel itself on the grid.
+  int32_t g[2][4] = {{0, 10, 20, 30}, {40, 50, 60, 100}};
+  const int32_t* rows[2] = {g[0], g[1]};
+  const windowInfo w = {5, 5, 4, 2};
+  struct Case {
+    double x, y;
+    int32_t want;
+  } cases[] = {
+      {1, 1, 50},        // a grid point
+      {2.5, 1.0, 80},    // the mean of the two row neighbours
+      {0.5, 0.5, 25},    // the centre of a square: the mean of its corners
+      {2.25, 0.25, 33},  // 52.5 - 0.25 (110 + 50) / 2 = 32.5: bilinear would give 32.1875
+      {3.5, 0, kNoData}, // ceil(x) = width
+      {-0.1, 0, kNoData},
+  };
+  for (const Case& c : cases) {
+    int32_t v;
+    mt_bilinear_at(rows, c.x, c.y, &w, &v);
+    EXPECT_EQ(v, c.want) << c.x << ", " << c.y;
+  }
+  g[0][1] = kNoData;
+  int32_t v;
+  mt_bilinear_at(rows, 1.0, 0.5, &w, &v);
+  EXPECT_EQ(v, kNoData) << "one missing neighbour on an integral column still counts";
+}
+
+TEST(LeastSquares, PowersSwapsAndUnitTables) {
+  EXPECT_EQ(log2_pow2(0x40000), 18);
+  EXPECT_EQ(log2_pow2(0x80000), -1);
+  EXPECT_EQ(log2_pow2(3), -1);
+  EXPECT_EQ(u_next_pow2(0), 1);
+  EXPECT_EQ(u_next_pow2(1000), 1024);
+  EXPECT_EQ(u_next_pow2(524288), 524288);
+  EXPECT_EQ(u_next_pow2(524289), -1);
+  EXPECT_EQ(u_next_pow2(-3), -1);
+  EXPECT_EQ(u_length_unit_code("MICRON"), 18);
+  EXPECT_EQ(u_length_unit_code("m"), 15);
+  EXPECT_EQ(u_length_unit_code("um"), 17);
+  EXPECT_EQ(u_length_unit_code(""), 11);
+  EXPECT_EQ(u_length_unit_code("parsec"), 0);
+  EXPECT_EQ(u_length_unit_code(nullptr), 0);
+  EXPECT_EQ(u_angle_unit_code("r"), 36);
+  EXPECT_EQ(u_angle_unit_code("m"), 31);
+  char len[8], ang[8];
+  u_unit_abbrevs(18, 0, len, ang);
+  EXPECT_STREQ(len, "um");
+  EXPECT_STREQ(ang, "unknown");
+  int32_t a[2][3] = {{1, 2, 3}, {4, 5, 6}};
+  int32_t* rows[2] = {a[0], a[1]};
+  u_swap_rows(rows, 0, 1, 2);
+  u_swap_cols(rows, 0, 2, 2);
+  EXPECT_EQ(std::vector<int32_t>(&a[0][0], &a[0][0] + 6), (std::vector<int32_t>{3, 5, 4, 6, 2, 1}));
+  EXPECT_EQ(is_scan_type_20_22(21), 1);
+  EXPECT_EQ(is_scan_type_20_22(23), 0);
+}
+
+}  // namespace

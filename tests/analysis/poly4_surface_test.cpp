@@ -1,0 +1,70 @@
+// The fourth-order polynomial surface: fit, removal, generation and the orientation flip.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "analysis/texture/poly4_surface.h"
+#include "core/errors.h"
+#include "core/matrix_test_maps.h"
+
+namespace {
+using namespace matrix_test;
+
+TEST(Poly4Surface, FitsAndRemovesASurfaceOfItsFamily) {
+  Map m(W(4, 6, 41, 33));
+  poly4Info gen{};
+  const double c[kPoly4Terms] = {1000, 30, -20, 1.5, -0.02, 0.0004, 2.0, 0.01, -0.0003, 0.5, 0.01, 0.0002, 0.0001, -0.02, 0.0003};
+  for (int k = 0; k < kPoly4Terms; ++k) gen.coef[k] = c[k];
+  gen.center_x = gen.center_y = -1;
+  ASSERT_EQ(poly4_surface_generate(&m, &gen), 0);
+  EXPECT_EQ(m.at(24, 22), 1000) << "the window centre is the origin";
+  m.at(5, 7) = kNoData;
+  poly4Info fit;
+  ASSERT_EQ(fi_poly4_surface(&m, nullptr, &fit), 0);
+  EXPECT_EQ(fit.center_x, 24);
+  EXPECT_EQ(fit.center_y, 22);
+  EXPECT_EQ(fit.npoints, 41 * 33 - 1);
+  EXPECT_LT(fit.rms, 0.5);
+  for (int k = 0; k < kPoly4Terms; ++k) EXPECT_NEAR(fit.coef[k], c[k], 0.01 + std::abs(c[k]) * 0.01) << k;
+  ASSERT_EQ(poly4_surface_remove(&m, nullptr, &fit), 0);
+  for (int32_t v : m.values()) {
+    if (v != kNoData) {
+      EXPECT_LE(std::abs(v), 1);
+    }
+  }
+  EXPECT_EQ(m.at(5, 7), kNoData);
+}
+
+TEST(Poly4Surface, ConstantsCountsAndFlips) {
+  Map m(W(0, 0, 5, 4));
+  poly4Info gen{};
+  gen.center_x = gen.center_y = -1;
+  gen.coef[0] = 2.5;
+  ASSERT_EQ(poly4_surface_generate(&m, &gen), 0);
+  EXPECT_EQ(m.values(), std::vector<int32_t>(20, 3));
+  gen.coef[0] = -2.5;
+  ASSERT_EQ(poly4_surface_generate(&m, &gen), 0);
+  EXPECT_EQ(m.values(), std::vector<int32_t>(20, -3));
+  for (int i = 14; i < 20; ++i) m.r.matrix[i] = kNoData;
+  poly4Info fit;
+  EXPECT_EQ(fi_poly4_surface(&m, nullptr, &fit), ERR_NOT_ENOUGH_DATA);
+  EXPECT_EQ(fit.npoints, 14);
+  windowInfo beyond = W(0, 0, 6, 4);
+  EXPECT_EQ(fi_poly4_surface(&m, &beyond, &fit), ERR_IMPROPER_WINDOW);
+  EXPECT_EQ(poly4_surface_remove(&m, &beyond, &fit), ERR_IMPROPER_WINDOW);
+  poly4Info f{};
+  for (int k = 0; k < kPoly4Terms; ++k) f.coef[k] = k + 1;
+  f.center_y = 10;
+  poly4Info g = f;
+  poly4_info_flip_y(&g, 99);
+  EXPECT_EQ(g.center_y, 89);
+  EXPECT_EQ(g.coef[2], -3);
+  EXPECT_EQ(g.coef[6], 7) << "even powers of y keep their sign";
+  poly4_info_flip_y(&g, 99);
+  EXPECT_EQ(std::memcmp(&f, &g, sizeof f), 0);
+  g.center_y = -1;
+  poly4_info_flip_y(&g, 99);
+  EXPECT_EQ(g.center_y, -1);
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// Savitzky-Golay filters of curves and maps, and peak location on histogram-like curves.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/curve_peaks.h"
+#include "core/errors.h"
+#include "core/record_alloc.h"
+#include "core/savitzky_golay.h"
+#include "matrix_test_maps.h"
+
+namespace {
+using namespace matrix_test;
+
+struct Curve {
+  flt_pnt2_ary c;
+  explicit Curve(const std::vector<float>& y) {
+    dm_init_flt_pnt2_ary(&c);
+    c.count = int32_t(y.size());
+    if (c.count) {
+      EXPECT_EQ(dm_alloc_flt_pnt2_ary(&c), 0);
+    }
+    for (int32_t i = 0; i < c.count; ++i) c.items[i] = {float(i), y[size_t(i)]};
+  }
+  Curve() { dm_init_flt_pnt2_ary(&c); }
+  ~Curve() { dm_free_flt_pnt2_ary(&c); }
+  std::vector<float> y() const {
+    std::vector<float> v;
+    for (int32_t i = 0; i < c.count; ++i) v.push_back(c.items[i].y);
+    return v;
+  }
+};
+
+TEST(SavitzkyGolay, TablesMatchTheLeastSquaresCoefficients) {
+  // Reference: scipy.signal.savgol_coeffs (tools/savgol_reference.py), window's left end first.
+  std::ifstream in(std::string(TS_TEST_DATA) + "/analysis/savgol_coeffs.txt");
+  ASSERT_TRUE(in.good());
+  std::string line;
+  int rows = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream s(line);
+    int m, kind;
+    s >> m >> kind;
+    int32_t factor = 0;
+    const int16_t* c = sm_savgol_coefs(m, kind, &factor);
+    ASSERT_NE(c, nullptr) << m << " " << kind;
+    for (int i = 0; i < m; ++i) {
+      double want;
+      s >> want;
+      if (m == 3 && kind == 0) continue;  // the 3-point smoothing row is -1, 3, -1 on purpose
+      EXPECT_NEAR(double(c[i]) / factor, want, 1e-12) << m << " points, kind " << kind << ", " << i;
+    }
+    ++rows;
+  }
+  EXPECT_EQ(rows, 27);
+  int32_t f;
+  const int16_t* three = sm_savgol_coefs(3, 0, &f);
+  EXPECT_EQ(std::vector<int16_t>(three, three + 3), (std::vector<int16_t>{-1, 3, -1}));
+  EXPECT_EQ(f, 1);
+}
+
+TEST(SavitzkyGolay, CurveFilterEdgesMissingValuesAndRefusals) {
+  // A cubic's third derivative is exact: y = i^3 gives 6 in the middle five of nine points.
+  std::vector<float> cubic;
+  for (int i = 0; i < 9; ++i) cubic.push_back(float(i * i * i));
+  Curve c(cubic);
+  ASSERT_EQ(sm_savgol_filter(&c.c, 5, 3), 0);
+  EXPECT_EQ(c.y(), (std::vector<float>{kNoFloat, kNoFloat, 6, 6, 6, 6, 6, kNoFloat, kNoFloat}));
+  // A missing value spreads to every output whose window holds it.
+  std::vector<float> line(11, 0);
+  for (int i = 0; i < 11; ++i) line[size_t(i)] = float(2 * i);
+  line[5] = kNoFloat;
+  Curve d(line);
+  ASSERT_EQ(sm_savgol_filter(&d.c, 3, 1), 0);
+  EXPECT_EQ(d.y(), (std::vector<float>{kNoFloat, 2, 2, 2, kNoFloat, kNoFloat, kNoFloat, 2, 2, 2, kNoFloat}));
+  Curve seven(std::vector<float>(7, 1.0f));
+  ASSERT_EQ(sm_savgol_filter(&seven.c, 7, 0), 0);
+  EXPECT_EQ(seven.y(), std::vector<float>(7, kNoFloat));
+  Curve keep(std::vector<float>(20, 1.0f));
+  EXPECT_EQ(sm_savgol_filter(&keep.c, 4, 0), ERR_INVALID_PARAM);
+  EXPECT_EQ(sm_savgol_filter(&keep.c, 17, 0), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(sm_savgol_filter(&keep.c, 3, 3), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(keep.y(), std::vector<float>(20, 1.0f));
+}
+
+TEST(SavitzkyGolay, GradientOfAPlane) {
+  Map src(W(0, 0, 12, 11)), dst(W(0, 0, 12, 11));
+  for (int y = 0; y < 11; ++y)
+    for (int x = 0; x < 12; ++x) src.at(x, y) = 3 * x - 40;
+  for (int m : {3, 5, 9}) {
+    ASSERT_EQ(mt_savgol_gradient(&src, &dst, m, 1), 0);
+    const int c = (m - 1) / 2;
+    for (int y = 0; y < 11; ++y)
+      for (int x = 0; x < 12; ++x) {
+        const bool border = x < c || x >= 12 - c || y < c || y >= 11 - c;
+        EXPECT_EQ(dst.at(x, y), border ? kNoData : 3) << m << " " << x << " " << y;
+      }
+  }
+  // Derivatives round half away from zero: -2.5 becomes -3, 2.5 becomes 3.
+  Map one(W(0, 0, 5, 1)), out(W(0, 0, 5, 1));
+  const int32_t v[] = {5, 0, 0, 0, 5};
+  for (int i = 0; i < 5; ++i) one.r.matrix[i] = v[i];
+  ASSERT_EQ(mt_savgol_rows(&one, &out, 3, 1), 0);
+  EXPECT_EQ(out.values(), (std::vector<int32_t>{kNoData, -3, 0, 3, kNoData}));
+}
+
+TEST(CurvePeaks, SlopeFilterWeights) {
+  Curve src(std::vector<float>{0, 1, 4, 9, 16, 25});
+  Curve dst;
+  ASSERT_EQ(sm_profile_smooth(&src.c, &dst.c, 4), 0);  // an even width acts as 3: -1, 0, 1
+  EXPECT_EQ(dst.y(), (std::vector<float>{0, 4, 8, 12, 16, 0}));
+  Curve bad;
+  EXPECT_EQ(sm_profile_smooth(&src.c, &bad.c, 6), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(bad.c.count, 6) << "the destination stays allocated";
+}
+
+TEST(CurvePeaks, MainPeakAndItsExtent) {
+  // A Gaussian peak centred at 20.3 over 50 bins of levels 100 .. 149.
+  std::vector<float> y;
+  for (int i = 0; i < 50; ++i) y.push_back(float(1000 * std::exp(-(i - 20.3) * (i - 20.3) / 18.0)));
+  Curve c(y), s;
+  ASSERT_EQ(sm_profile_smooth(&c.c, &s.c, 5), 0);
+  int32_t peak, cross;
+  float level, refined;
+  sm_profile_find_peak(&c.c, &s.c, 5, 100, 149, &peak, &cross, &level, &refined);
+  EXPECT_EQ(peak, 20);
+  EXPECT_EQ(level, 120.0f);
+  EXPECT_NEAR(refined, 120.3, 0.05) << "the slope's zero is interpolated between bins";
+  EXPECT_TRUE(cross == 20 || cross == 21);
+  int32_t lo, hi;
+  ASSERT_EQ(sm_peak_extent(&c.c, cross, 2.0, &lo, &hi), 0);
+  EXPECT_NEAR(lo, 14, 1);  // sigma = 3
+  EXPECT_NEAR(hi, 26, 1);
+  Curve zero(std::vector<float>(10, 0.0f));
+  EXPECT_EQ(sm_peak_extent(&zero.c, 4, 2.0, &lo, &hi), ERR_ALL_BAD_DATA);
+}
+
+TEST(CurvePeaks, FlatTopsShortCurvesAndNonPositivePeaks) {
+  // Two equal highest points: the peak level is that of their mean index.
+  Curve two(std::vector<float>{0, 1, 5, 9, 9, 5, 1, 0, 0}), s;
+  ASSERT_EQ(sm_profile_smooth(&two.c, &s.c, 3), 0);
+  int32_t peak, cross;
+  float level, refined;
+  sm_profile_find_peak(&two.c, &s.c, 3, 0, 80, &peak, &cross, &level, &refined);
+  EXPECT_EQ(peak, 3);
+  EXPECT_EQ(level, 30.0f);
+  EXPECT_EQ(std::fmod(refined, 10.0f), 0.0f) << "several highest points: no interpolation";
+  Curve pair(std::vector<float>{3, 3}), ps;
+  sm_profile_find_peak(&pair.c, &ps.c, 3, 5, 9, &peak, &cross, &level, &refined);
+  EXPECT_EQ(peak, 1);
+  EXPECT_EQ(level, 9.0f);
+  Curve neg(std::vector<float>{-1, -3, -1, -2}), ns;
+  ASSERT_EQ(sm_profile_smooth(&neg.c, &ns.c, 3), 0);
+  sm_profile_find_peak(&neg.c, &ns.c, 3, 0, 30, &peak, &cross, &level, &refined);
+  EXPECT_EQ(peak, 1);  // mean index of 0 and 2
+  EXPECT_EQ(level, 0.0f);
+}
+
+TEST(CurvePeaks, SuppressionPrefersTheChosenSide) {
+  // Two rises of the slope: the steeper at 5, a second nearly as steep at 20.
+  std::vector<float> slope(30, 0.0f);
+  slope[5] = 10;
+  slope[20] = 9;
+  for (int side : {0, 1}) {
+    Curve s(slope);
+    ASSERT_EQ(sm_suppress_peak(&s.c, 3, side, 0.5), 0);
+    EXPECT_EQ(s.c.items[5].y, side == 1 ? 0.0f : 10.0f);
+    EXPECT_EQ(s.c.items[20].y, 9.0f);
+  }
+  Curve weak(slope);
+  ASSERT_EQ(sm_suppress_peak(&weak.c, 3, 1, 0.95), 0);
+  EXPECT_EQ(weak.c.items[5].y, 10.0f) << "the second rise is too weak";
+}
+
+}  // namespace
