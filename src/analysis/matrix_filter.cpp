@@ -1,0 +1,266 @@
+#include "analysis/matrix_filter.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "analysis/matrix_filter_work.h"
+#include "core/errors.h"
+#include "core/hooks.h"
+#include "core/matrix_copy.h"
+#include "core/matrix_fill.h"
+#include "core/matrix_loops.h"
+#include "core/record_alloc.h"
+#include "core/row_access.h"
+#include "core/window.h"
+
+namespace mt_filter {
+
+Work::Work(datamat* d, const windowInfo* w) {
+  width_ = w->width;
+  height_ = w->height;
+  dm_init_data(&work_);
+  work_.window = *w;
+  err_ = dm_alloc_data(&work_);
+  if (err_) return;
+  mt_fill(&work_, kNoData);
+  data_rows_ = static_cast<int32_t**>(dm_alloc(sizeof(int32_t*) * 2 * size_t(height_)));
+  if (!data_rows_) {
+    err_ = ERR_NO_MEM;
+    return;
+  }
+  out_rows_ = data_rows_ + height_;
+  mt_get_data_rows(d, w, data_rows_);
+  mt_get_data_rows(&work_, nullptr, out_rows_);
+}
+
+Work::~Work() {
+  if (data_rows_) dm_free(data_rows_);
+  dm_free_data(&work_);
+}
+
+bool Work::aborted() { return tb_check_abort(nullptr) != 0; }
+
+void Work::finish(int kw, int kh, int high_pass, int keep_edges) {
+  mt_filter_combine(data_rows_, out_rows_, width_, height_, kw / 2, kh / 2, high_pass, keep_edges);
+}
+
+}  // namespace mt_filter
+
+using mt_filter::Work;
+
+void mt_filter_trim_edges(int32_t* const* rows, int width, int height, int half_w, int half_h) {
+  if (width <= 0 || height <= 0) return;
+  const int top = half_h < height ? half_h : height;
+  const int left = half_w < width ? half_w : width;
+  for (int r = 0; r < height; ++r) {
+    int32_t* p = rows[r];
+    if (r < top || r >= height - top) {
+      for (int c = 0; c < width; ++c) p[c] = kNoData;
+      continue;
+    }
+    for (int c = 0; c < left; ++c) p[c] = kNoData;
+    for (int c = width - left; c < width; ++c) p[c] = kNoData;
+  }
+}
+
+void mt_filter_combine(int32_t* const* data_rows, int32_t* const* filt_rows, int width, int height, int half_w,
+                       int half_h, int high_pass, int keep_edges) {
+  for (int r = 0; r < height; ++r) {
+    int32_t* d = data_rows[r];
+    const int32_t* f = filt_rows[r];
+    if (high_pass == 1) {
+      for (int c = 0; c < width; ++c) {
+        const int64_t diff = int64_t(d[c]) - f[c];
+        const bool ok = (d[c] < kNoDataMin) & (f[c] < kNoDataMin) & (diff < kNoDataMin) & (diff >= INT32_MIN);
+        d[c] = ok ? int32_t(diff) : kNoData;
+      }
+    } else {
+      for (int c = 0; c < width; ++c) d[c] = (d[c] < kNoDataMin) & (f[c] < kNoDataMin) ? f[c] : kNoData;
+    }
+  }
+  if (keep_edges == 0) mt_filter_trim_edges(data_rows, width, height, half_w, half_h);
+}
+
+int mt_filter_pad(const datamat* src, const windowInfo* w, datamat* padded, int kw, int kh) {
+  dm_init_data(padded);
+  const int pw = int(w->width) + kw - 1, ph = int(w->height) + kh - 1;
+  if (w->width <= 0 || w->height <= 0 || pw > INT16_MAX || ph > INT16_MAX) return ERR_PARAM_OUT_OF_RANGE;
+  padded->window = {0, 0, int16_t(pw), int16_t(ph)};
+  int err = dm_alloc_data(padded);
+  if (err) return err;
+  mt_fill(padded, kNoData);
+  const windowInfo inner = {int16_t(kw / 2), int16_t(kh / 2), w->width, w->height};
+  err = mt_copy_window(src, w, padded, &inner);
+  if (err) dm_free_data(padded);
+  return err;
+}
+
+int mt_filter_unpad(datamat* dst, const windowInfo* dst_w, const datamat* padded, int kw, int kh) {
+  const windowInfo inner = {int16_t(kw / 2), int16_t(kh / 2), dst_w->width, dst_w->height};
+  return mt_copy_window(padded, &inner, dst, dst_w);
+}
+
+int mt_filter_average_core(datamat* d, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges) {
+  Work work(d, w);
+  if (work.err()) return work.err();
+  const int W = work.width(), H = work.height();
+  const int hx = kw / 2, hy = kh / 2, full = kw * kh;
+  int32_t* const* in = work.data();
+  int32_t* const* out = work.out();
+  // Column sums and counts of the valid values over the kernel's rows, moved down one row per row
+  // of positions. 64-bit sums are exact, so the truncated means equal those of the definition.
+  mt_loops::Scratch<int64_t> col_sum(W > 0 ? W : 1);
+  mt_loops::Scratch<int32_t> col_cnt(W > 0 ? W : 1);
+  if (!col_sum.p || !col_cnt.p) return ERR_NO_MEM;
+  if (H >= kh && W >= kw) {
+    for (int c = 0; c < W; ++c) col_sum.p[c] = 0, col_cnt.p[c] = 0;
+    for (int r = 0; r < kh - 1; ++r)
+      for (int c = 0; c < W; ++c) {
+        const int32_t v = in[r][c];
+        const bool ok = v < kNoDataMin;
+        col_sum.p[c] += ok ? v : 0;
+        col_cnt.p[c] += ok;
+      }
+    for (int r = 0; r + kh <= H; ++r) {
+      const int32_t* enter = in[r + kh - 1];
+      for (int c = 0; c < W; ++c) {
+        const int32_t v = enter[c];
+        const bool ok = v < kNoDataMin;
+        col_sum.p[c] += ok ? v : 0;
+        col_cnt.p[c] += ok;
+      }
+      int64_t s = 0;
+      int32_t n = 0;
+      for (int c = 0; c < kw - 1; ++c) s += col_sum.p[c], n += col_cnt.p[c];
+      const int32_t* centre = in[r + hy] + hx;
+      int32_t* dst = out[r + hy] + hx;
+      for (int c = 0; c + kw <= W; ++c) {
+        s += col_sum.p[c + kw - 1];
+        n += col_cnt.p[c + kw - 1];
+        const bool ok = keep_edges ? centre[c] < kNoDataMin : n == full;
+        dst[c] = ok ? int32_t(s / (n > 0 ? n : 1)) : kNoData;
+        s -= col_sum.p[c];
+        n -= col_cnt.p[c];
+      }
+      const int32_t* leave = in[r];
+      for (int c = 0; c < W; ++c) {
+        const int32_t v = leave[c];
+        const bool ok = v < kNoDataMin;
+        col_sum.p[c] -= ok ? v : 0;
+        col_cnt.p[c] -= ok;
+      }
+      if (Work::aborted()) return ERR_TIDEBASE_ABORTED;
+    }
+  }
+  work.finish(kw, kh, high_pass, keep_edges);
+  return 0;
+}
+
+int mt_filter_2sigma_core(datamat* d, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges) {
+  Work work(d, w);
+  if (work.err()) return work.err();
+  const int W = work.width(), H = work.height();
+  const int hx = kw / 2, hy = kh / 2, full = kw * kh;
+  int32_t* const* in = work.data();
+  int32_t* const* out = work.out();
+  mt_loops::Scratch<int64_t> col_sum(W > 0 ? W : 1);
+  mt_loops::Scratch<double> col_sq(W > 0 ? W : 1);
+  mt_loops::Scratch<int32_t> col_cnt(W > 0 ? W : 1);
+  if (!col_sum.p || !col_sq.p || !col_cnt.p) return ERR_NO_MEM;
+  for (int r = 0; r + kh <= H && W >= kw; ++r) {
+    // Column statistics of this row of positions, gathered afresh.
+    for (int c = 0; c < W; ++c) {
+      int64_t s = 0;
+      double q = 0;
+      int32_t n = 0;
+      for (int k = r; k < r + kh; ++k) {
+        const int32_t v = in[k][c];
+        if (v >= kNoDataMin) continue;
+        s += v;
+        q += double(v) * double(v);
+        ++n;
+      }
+      col_sum.p[c] = s, col_sq.p[c] = q, col_cnt.p[c] = n;
+    }
+    for (int c = 0; c + kw <= W; ++c) {
+      int32_t& dst = out[r + hy][c + hx];
+      int64_t s = 0;
+      double q = 0;
+      int32_t n = 0;
+      for (int k = c; k < c + kw; ++k) s += col_sum.p[k], q += col_sq.p[k], n += col_cnt.p[k];
+      const bool ok = keep_edges ? in[r + hy][c + hx] < kNoDataMin : n == full;
+      if (!ok || n == 0) continue;
+      const double mean = double(s) / n;
+      const double var = q / n - (double(s) / n) * (double(s) / n);
+      // Rounding can make the variance of equal values slightly negative: take it as 0.
+      const double sd = var > 0 ? std::sqrt(var) : 0.0;
+      const int64_t hi = int64_t(mean + 2 * sd), lo = int64_t(mean - 2 * sd);
+      int64_t in_sum = 0;
+      int32_t in_n = 0;
+      for (int k = r; k < r + kh; ++k) {
+        const int32_t* row = in[k] + c;
+        for (int j = 0; j < kw; ++j) {
+          const int32_t v = row[j];
+          const bool take = (v < kNoDataMin) & (v >= lo) & (v <= hi);
+          in_sum += take ? v : 0;
+          in_n += take;
+        }
+      }
+      if (in_n > 0) dst = int32_t(in_sum / in_n);
+    }
+    if (Work::aborted()) return ERR_TIDEBASE_ABORTED;
+  }
+  work.finish(kw, kh, high_pass, keep_edges);
+  return 0;
+}
+
+namespace {
+
+using Core = int (*)(datamat*, const windowInfo*, int, int, int, int);
+
+// The shared shape of the entry functions once the sizes are settled.
+int run_filter(Core core, datamat* m, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges) {
+  if (!m || !m->matrix) return ERR_BAD_PARAM;
+  const windowInfo win = w ? *w : m->window;
+  if (win.width <= 0 || win.height <= 0) return ERR_PARAM_OUT_OF_RANGE;
+  if (!wn_inside(&win, &m->window)) return ERR_IMPROPER_WINDOW;
+  if (keep_edges == 0) return core(m, &win, kw, kh, high_pass, keep_edges);
+  datamat padded;
+  int err = mt_filter_pad(m, &win, &padded, kw, kh);
+  if (err) return err;
+  err = core(&padded, &padded.window, kw, kh, high_pass, keep_edges);
+  if (!err) err = mt_filter_unpad(m, &win, &padded, kw, kh);
+  dm_free_data(&padded);
+  return err;
+}
+
+// Size rule of the mean and two-sigma filters: even sizes are raised to the next odd one.
+int odd_size(int* kw, int* kh) {
+  if (*kw > 50 || *kh > 50) return ERR_PARAM_OUT_OF_RANGE;
+  // Sizes below 1 are no kernel at all; refusing them keeps the loops' bounds sound.
+  if (*kw < 0 || *kh < 0) return ERR_INVALID_PARAM;
+  if (*kw % 2 == 0) ++*kw;
+  if (*kh % 2 == 0) ++*kh;
+  if (*kw > 50 || *kh > 50) return ERR_PARAM_OUT_OF_RANGE;
+  return 0;
+}
+
+}  // namespace
+
+int mt_filter_average(datamat* m, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges) {
+  int err = odd_size(&kw, &kh);
+  return err ? err : run_filter(mt_filter_average_core, m, w, kw, kh, high_pass, keep_edges);
+}
+
+int mt_filter_2sigma(datamat* m, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges) {
+  int err = odd_size(&kw, &kh);
+  return err ? err : run_filter(mt_filter_2sigma_core, m, w, kw, kh, high_pass, keep_edges);
+}
+
+int mt_filter_median(datamat* m, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges) {
+  if (kw > 50 || kh > 50) return ERR_PARAM_OUT_OF_RANGE;
+  if (kw == 1 && kh == 1) return 0;
+  if (kw % 2 == 0 || kw < 0) return ERR_INVALID_PARAM;
+  if (kh % 2 == 0 || kh < 0) return ERR_INVALID_PARAM;
+  return run_filter(mt_filter_median_core, m, w, kw, kh, high_pass, keep_edges);
+}
