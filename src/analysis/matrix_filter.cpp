@@ -75,7 +75,7 @@ void mt_filter_combine(int32_t* const* data_rows, int32_t* const* filt_rows, int
         d[c] = ok ? int32_t(diff) : kNoData;
       }
     } else {
-      for (int c = 0; c < width; ++c) d[c] = (d[c] < kNoDataMin) & (f[c] < kNoDataMin) ? f[c] : kNoData;
+      for (int c = 0; c < width; ++c) d[c] = ((d[c] < kNoDataMin) & (f[c] < kNoDataMin)) ? f[c] : kNoData;
     }
   }
   if (keep_edges == 0) mt_filter_trim_edges(data_rows, width, height, half_w, half_h);
@@ -100,55 +100,49 @@ int mt_filter_unpad(datamat* dst, const windowInfo* dst_w, const datamat* padded
   return mt_copy_window(padded, &inner, dst, dst_w);
 }
 
-int mt_filter_average_core(datamat* d, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges) {
+namespace mt_filter {
+
+int average_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges, bool clipped) {
   Work work(d, w);
   if (work.err()) return work.err();
   const int W = work.width(), H = work.height();
-  const int hx = kw / 2, hy = kh / 2, full = kw * kh;
+  const Span sp(W, H, kw, kh, clipped);
+  const int hx = sp.hx, hy = sp.hy, full = kw * kh;
   int32_t* const* in = work.data();
   int32_t* const* out = work.out();
   // Column sums and counts of the valid values over the kernel's rows, moved down one row per row
-  // of positions. 64-bit sums are exact, so the truncated means equal those of the definition.
+  // of centres. 64-bit sums are exact, so the truncated means equal those of the definition.
   mt_loops::Scratch<int64_t> col_sum(W > 0 ? W : 1);
   mt_loops::Scratch<int32_t> col_cnt(W > 0 ? W : 1);
   if (!col_sum.p || !col_cnt.p) return ERR_NO_MEM;
-  if (H >= kh && W >= kw) {
+  if (!sp.empty()) {
+    auto add_row = [&](int r, int sign) {
+      const int32_t* row = in[r];
+      for (int c = 0; c < W; ++c) {
+        const int32_t v = row[c];
+        const bool ok = v < kNoDataMin;
+        col_sum.p[c] += sign * int64_t(ok ? v : 0);
+        col_cnt.p[c] += sign * int32_t(ok);
+      }
+    };
     for (int c = 0; c < W; ++c) col_sum.p[c] = 0, col_cnt.p[c] = 0;
-    for (int r = 0; r < kh - 1; ++r)
-      for (int c = 0; c < W; ++c) {
-        const int32_t v = in[r][c];
-        const bool ok = v < kNoDataMin;
-        col_sum.p[c] += ok ? v : 0;
-        col_cnt.p[c] += ok;
-      }
-    for (int r = 0; r + kh <= H; ++r) {
-      const int32_t* enter = in[r + kh - 1];
-      for (int c = 0; c < W; ++c) {
-        const int32_t v = enter[c];
-        const bool ok = v < kNoDataMin;
-        col_sum.p[c] += ok ? v : 0;
-        col_cnt.p[c] += ok;
-      }
+    for (int r = sp.row_lo - hy; r < sp.row_lo + hy; ++r)
+      if (r >= 0 && r < H) add_row(r, 1);
+    for (int r = sp.row_lo; r < sp.row_hi; ++r) {
+      if (r + hy < H) add_row(r + hy, 1);
       int64_t s = 0;
       int32_t n = 0;
-      for (int c = 0; c < kw - 1; ++c) s += col_sum.p[c], n += col_cnt.p[c];
-      const int32_t* centre = in[r + hy] + hx;
-      int32_t* dst = out[r + hy] + hx;
-      for (int c = 0; c + kw <= W; ++c) {
-        s += col_sum.p[c + kw - 1];
-        n += col_cnt.p[c + kw - 1];
+      for (int c = sp.col_lo - hx; c < sp.col_lo + hx; ++c)
+        if (c >= 0 && c < W) s += col_sum.p[c], n += col_cnt.p[c];
+      const int32_t* centre = in[r];
+      int32_t* dst = out[r];
+      for (int c = sp.col_lo; c < sp.col_hi; ++c) {
+        if (c + hx < W) s += col_sum.p[c + hx], n += col_cnt.p[c + hx];
         const bool ok = keep_edges ? centre[c] < kNoDataMin : n == full;
-        dst[c] = ok ? int32_t(s / (n > 0 ? n : 1)) : kNoData;
-        s -= col_sum.p[c];
-        n -= col_cnt.p[c];
+        if (ok) dst[c] = int32_t(s / (n > 0 ? n : 1));
+        if (c - hx >= 0) s -= col_sum.p[c - hx], n -= col_cnt.p[c - hx];
       }
-      const int32_t* leave = in[r];
-      for (int c = 0; c < W; ++c) {
-        const int32_t v = leave[c];
-        const bool ok = v < kNoDataMin;
-        col_sum.p[c] -= ok ? v : 0;
-        col_cnt.p[c] -= ok;
-      }
+      if (r - hy >= 0) add_row(r - hy, -1);
       if (Work::aborted()) return ERR_TIDEBASE_ABORTED;
     }
   }
@@ -156,24 +150,26 @@ int mt_filter_average_core(datamat* d, const windowInfo* w, int kw, int kh, int 
   return 0;
 }
 
-int mt_filter_2sigma_core(datamat* d, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges) {
+int two_sigma_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges, bool clipped) {
   Work work(d, w);
   if (work.err()) return work.err();
   const int W = work.width(), H = work.height();
-  const int hx = kw / 2, hy = kh / 2, full = kw * kh;
+  const Span sp(W, H, kw, kh, clipped);
+  const int hx = sp.hx, hy = sp.hy, full = kw * kh;
   int32_t* const* in = work.data();
   int32_t* const* out = work.out();
   mt_loops::Scratch<int64_t> col_sum(W > 0 ? W : 1);
   mt_loops::Scratch<double> col_sq(W > 0 ? W : 1);
   mt_loops::Scratch<int32_t> col_cnt(W > 0 ? W : 1);
   if (!col_sum.p || !col_sq.p || !col_cnt.p) return ERR_NO_MEM;
-  for (int r = 0; r + kh <= H && W >= kw; ++r) {
-    // Column statistics of this row of positions, gathered afresh.
+  for (int r = sp.row_lo; r < sp.row_hi && !sp.empty(); ++r) {
+    const int r0 = r - hy > 0 ? r - hy : 0, r1 = r + hy < H ? r + hy : H - 1;
+    // Column statistics of this row of centres, gathered afresh.
     for (int c = 0; c < W; ++c) {
       int64_t s = 0;
       double q = 0;
       int32_t n = 0;
-      for (int k = r; k < r + kh; ++k) {
+      for (int k = r0; k <= r1; ++k) {
         const int32_t v = in[k][c];
         if (v >= kNoDataMin) continue;
         s += v;
@@ -182,13 +178,13 @@ int mt_filter_2sigma_core(datamat* d, const windowInfo* w, int kw, int kh, int h
       }
       col_sum.p[c] = s, col_sq.p[c] = q, col_cnt.p[c] = n;
     }
-    for (int c = 0; c + kw <= W; ++c) {
-      int32_t& dst = out[r + hy][c + hx];
+    for (int c = sp.col_lo; c < sp.col_hi; ++c) {
+      const int c0 = c - hx > 0 ? c - hx : 0, c1 = c + hx < W ? c + hx : W - 1;
       int64_t s = 0;
       double q = 0;
       int32_t n = 0;
-      for (int k = c; k < c + kw; ++k) s += col_sum.p[k], q += col_sq.p[k], n += col_cnt.p[k];
-      const bool ok = keep_edges ? in[r + hy][c + hx] < kNoDataMin : n == full;
+      for (int k = c0; k <= c1; ++k) s += col_sum.p[k], q += col_sq.p[k], n += col_cnt.p[k];
+      const bool ok = keep_edges ? in[r][c] < kNoDataMin : n == full;
       if (!ok || n == 0) continue;
       const double mean = double(s) / n;
       const double var = q / n - (double(s) / n) * (double(s) / n);
@@ -197,16 +193,16 @@ int mt_filter_2sigma_core(datamat* d, const windowInfo* w, int kw, int kh, int h
       const int64_t hi = int64_t(mean + 2 * sd), lo = int64_t(mean - 2 * sd);
       int64_t in_sum = 0;
       int32_t in_n = 0;
-      for (int k = r; k < r + kh; ++k) {
-        const int32_t* row = in[k] + c;
-        for (int j = 0; j < kw; ++j) {
+      for (int k = r0; k <= r1; ++k) {
+        const int32_t* row = in[k];
+        for (int j = c0; j <= c1; ++j) {
           const int32_t v = row[j];
           const bool take = (v < kNoDataMin) & (v >= lo) & (v <= hi);
           in_sum += take ? v : 0;
           in_n += take;
         }
       }
-      if (in_n > 0) dst = int32_t(in_sum / in_n);
+      if (in_n > 0) out[r][c] = int32_t(in_sum / in_n);
     }
     if (Work::aborted()) return ERR_TIDEBASE_ABORTED;
   }
@@ -214,24 +210,33 @@ int mt_filter_2sigma_core(datamat* d, const windowInfo* w, int kw, int kh, int h
   return 0;
 }
 
+}  // namespace mt_filter
+
+int mt_filter_average_core(datamat* d, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges) {
+  return mt_filter::average_filter(d, w, kw, kh, high_pass, keep_edges, false);
+}
+
+int mt_filter_2sigma_core(datamat* d, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges) {
+  return mt_filter::two_sigma_filter(d, w, kw, kh, high_pass, keep_edges, false);
+}
+
+int mt_filter_median_core(datamat* d, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges) {
+  return mt_filter::median_filter(d, w, kw, kh, high_pass, keep_edges, false);
+}
+
 namespace {
 
-using Core = int (*)(datamat*, const windowInfo*, int, int, int, int);
+using Impl = int (*)(datamat*, const windowInfo*, int, int, int, int, bool);
 
-// The shared shape of the entry functions once the sizes are settled.
-int run_filter(Core core, datamat* m, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges) {
+// The shared shape of the entry functions once the sizes are settled. Keeping the edges is the
+// computation on the window padded with no data; the clipped kernels give exactly that result
+// without the padded copy (mt_filter_pad and mt_filter_unpad remain for filters of other kinds).
+int run_filter(Impl impl, datamat* m, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges) {
   if (!m || !m->matrix) return ERR_BAD_PARAM;
   const windowInfo win = w ? *w : m->window;
   if (win.width <= 0 || win.height <= 0) return ERR_PARAM_OUT_OF_RANGE;
   if (!wn_inside(&win, &m->window)) return ERR_IMPROPER_WINDOW;
-  if (keep_edges == 0) return core(m, &win, kw, kh, high_pass, keep_edges);
-  datamat padded;
-  int err = mt_filter_pad(m, &win, &padded, kw, kh);
-  if (err) return err;
-  err = core(&padded, &padded.window, kw, kh, high_pass, keep_edges);
-  if (!err) err = mt_filter_unpad(m, &win, &padded, kw, kh);
-  dm_free_data(&padded);
-  return err;
+  return impl(m, &win, kw, kh, high_pass, keep_edges, keep_edges != 0);
 }
 
 // Size rule of the mean and two-sigma filters: even sizes are raised to the next odd one.
@@ -249,12 +254,12 @@ int odd_size(int* kw, int* kh) {
 
 int mt_filter_average(datamat* m, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges) {
   int err = odd_size(&kw, &kh);
-  return err ? err : run_filter(mt_filter_average_core, m, w, kw, kh, high_pass, keep_edges);
+  return err ? err : run_filter(mt_filter::average_filter, m, w, kw, kh, high_pass, keep_edges);
 }
 
 int mt_filter_2sigma(datamat* m, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges) {
   int err = odd_size(&kw, &kh);
-  return err ? err : run_filter(mt_filter_2sigma_core, m, w, kw, kh, high_pass, keep_edges);
+  return err ? err : run_filter(mt_filter::two_sigma_filter, m, w, kw, kh, high_pass, keep_edges);
 }
 
 int mt_filter_median(datamat* m, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges) {
@@ -262,5 +267,5 @@ int mt_filter_median(datamat* m, const windowInfo* w, int kw, int kh, int high_p
   if (kw == 1 && kh == 1) return 0;
   if (kw % 2 == 0 || kw < 0) return ERR_INVALID_PARAM;
   if (kh % 2 == 0 || kh < 0) return ERR_INVALID_PARAM;
-  return run_filter(mt_filter_median_core, m, w, kw, kh, high_pass, keep_edges);
+  return run_filter(mt_filter::median_filter, m, w, kw, kh, high_pass, keep_edges);
 }

@@ -6,6 +6,7 @@
 // its area. The result is the middle value of the sorted valid values of the kernel, or for an
 // even count the mean of the two middle ones truncated toward zero.
 #include <bit>
+#include <climits>
 #include <cstring>
 
 #include "analysis/matrix_filter.h"
@@ -21,9 +22,12 @@ using mt_loops::Scratch;
 
 constexpr uint32_t kNoRank = 0xFFFFFFFFu;
 
-// Ranks of the valid values of a window: rank[i] for the point i (row-major), kNoRank where the
-// point has no data, and value[r] for each rank, ascending and distinct.
+// Ranks of the valid values of a window: rank[r * stride + c] for the point of row r, column c,
+// kNoRank where the point has no data, and value[k] for each rank k, ascending and distinct. The
+// stride is the width plus 16, so that the rows of a kernel column do not all fall into the same
+// cache set when the width is a power of two.
 struct Ranks {
+  size_t stride = 0;
   uint32_t* rank = nullptr;
   int32_t* value = nullptr;
   uint32_t distinct = 0;
@@ -35,12 +39,45 @@ struct Ranks {
 
 // Least-significant-digit radix sort of (key, point) pairs on 16-bit digits of the key.
 int build_ranks(int32_t* const* rows, int W, int H, Ranks* out) {
-  const size_t n_points = size_t(W) * size_t(H);
-  out->rank = static_cast<uint32_t*>(dm_alloc(n_points * sizeof(uint32_t)));
+  out->stride = size_t(W) + 16;
+  out->rank = static_cast<uint32_t*>(dm_alloc(out->stride * size_t(H) * sizeof(uint32_t)));
   if (!out->rank) return ERR_NO_MEM;
   size_t n = 0;
+  int64_t lo = INT64_MAX, hi = INT64_MIN;
   for (int r = 0; r < H; ++r)
-    for (int c = 0; c < W; ++c) n += rows[r][c] < kNoDataMin;
+    for (int c = 0; c < W; ++c) {
+      const int32_t v = rows[r][c];
+      if (v >= kNoDataMin) continue;
+      ++n;
+      lo = v < lo ? v : lo;
+      hi = v > hi ? v : hi;
+    }
+  // Values spread over a range not much larger than their number (the usual case of a measured
+  // map) are ranked through a table over the range, without sorting.
+  if (n > 0 && hi - lo < int64_t(n) + 65536) {
+    const size_t range = size_t(hi - lo + 1);
+    uint32_t* table = static_cast<uint32_t*>(dm_alloc(range * sizeof(uint32_t)));
+    out->value = static_cast<int32_t*>(dm_alloc((n < range ? n : range) * sizeof(int32_t)));
+    if (!table || !out->value) {
+      if (table) dm_free(table);
+      return ERR_NO_MEM;
+    }
+    std::memset(table, 0, range * sizeof(uint32_t));
+    for (int r = 0; r < H; ++r)
+      for (int c = 0; c < W; ++c)
+        if (rows[r][c] < kNoDataMin) table[rows[r][c] - lo] = 1;
+    uint32_t d = 0;
+    for (size_t i = 0; i < range; ++i)
+      if (table[i]) out->value[d] = int32_t(lo + int64_t(i)), table[i] = d++;
+    for (int r = 0; r < H; ++r) {
+      const int32_t* row = rows[r];
+      uint32_t* rk = out->rank + size_t(r) * out->stride;
+      for (int c = 0; c < W; ++c) rk[c] = row[c] < kNoDataMin ? table[row[c] - lo] : kNoRank;
+    }
+    out->distinct = d;
+    dm_free(table);
+    return 0;
+  }
   out->value = static_cast<int32_t*>(dm_alloc((n > 0 ? n : 1) * sizeof(int32_t)));
   uint64_t* a = static_cast<uint64_t*>(dm_alloc((n > 0 ? n : 1) * sizeof(uint64_t) * 2));
   uint32_t* counts = static_cast<uint32_t*>(dm_alloc(65536 * sizeof(uint32_t)));
@@ -54,10 +91,10 @@ int build_ranks(int32_t* const* rows, int W, int H, Ranks* out) {
   size_t k = 0;
   for (int r = 0; r < H; ++r) {
     const int32_t* row = rows[r];
-    const uint64_t base = uint64_t(r) * uint64_t(W);
     for (int c = 0; c < W; ++c) {
-      out->rank[base + c] = kNoRank;
-      if (row[c] < kNoDataMin) a[k++] = (uint64_t(uint32_t(row[c]) ^ 0x80000000u) << 32) | (base + c);
+      const uint64_t at = uint64_t(r) * out->stride + uint64_t(c);
+      out->rank[at] = kNoRank;
+      if (row[c] < kNoDataMin) a[k++] = (uint64_t(uint32_t(row[c]) ^ 0x80000000u) << 32) | at;
     }
   }
   for (int shift = 32; shift < 64; shift += 16) {
@@ -194,13 +231,16 @@ class RankHistogram {
 
 }  // namespace
 
-int mt_filter_median_core(datamat* d, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges) {
+namespace mt_filter {
+
+int median_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges, bool clipped) {
   Work work(d, w);
   if (work.err()) return work.err();
   const int W = work.width(), H = work.height();
-  const int hx = kw / 2, hy = kh / 2;
+  const Span sp(W, H, kw, kh, clipped);
+  const int hx = sp.hx, hy = sp.hy;
   const uint32_t full = uint32_t(kw) * uint32_t(kh);
-  if (H >= kh && W >= kw) {
+  if (!sp.empty()) {
     Ranks ranks;
     int err = build_ranks(work.data(), W, H, &ranks);
     if (err) return err;
@@ -208,29 +248,34 @@ int mt_filter_median_core(datamat* d, const windowInfo* w, int kw, int kh, int h
     if (!hist.ok()) return ERR_NO_MEM;
     const uint32_t* rank = ranks.rank;
     const int32_t* value = ranks.value;
-    for (int r = 0; r + kh <= H; ++r) {
-      const uint32_t* top = rank + size_t(r) * size_t(W);
-      // The first kernel of the row, gathered afresh.
+    for (int r = sp.row_lo; r < sp.row_hi; ++r) {
+      const int r0 = r - hy > 0 ? r - hy : 0, r1 = r + hy < H ? r + hy : H - 1;
+      const int rows = r1 - r0 + 1;
+      const size_t S = ranks.stride;
+      const uint32_t* top = rank + size_t(r0) * S;
       uint32_t n = 0;
-      for (int k = 0; k < kh; ++k)
-        for (int c = 0; c < kw; ++c) {
-          const uint32_t q = top[size_t(k) * W + c];
-          if (q != kNoRank) hist.add(q), ++n;
-        }
+      auto add_col = [&](int c) {
+        const uint32_t* p = top + c;
+        for (int k = 0; k < rows; ++k, p += S)
+          if (*p != kNoRank) hist.add(*p), ++n;
+      };
+      // The first kernel of the row, gathered afresh; columns [first, last] are in the histogram.
+      int first = sp.col_lo - hx > 0 ? sp.col_lo - hx : 0, last = first - 1;
+      while (last + 1 < sp.col_lo + hx && last + 1 < W) add_col(++last);
       // Median pointer: rank p and the number of kernel values ranked below it.
       uint32_t p = 0, below = 0;
-      const int32_t* centre = work.data()[r + hy] + hx;
-      int32_t* dst = work.out()[r + hy] + hx;
-      for (int c = 0; c + kw <= W; ++c) {
-        if (c > 0) {
-          const uint32_t* leave = top + (c - 1);
-          const uint32_t* enter = top + (c + kw - 1);
-          for (int k = 0; k < kh; ++k) {
-            const uint32_t qo = leave[size_t(k) * W];
-            if (qo != kNoRank) hist.remove(qo), --n, below -= qo < p;
-            const uint32_t qi = enter[size_t(k) * W];
-            if (qi != kNoRank) hist.add(qi), ++n, below += qi < p;
-          }
+      const int32_t* centre = work.data()[r];
+      int32_t* dst = work.out()[r];
+      for (int c = sp.col_lo; c < sp.col_hi; ++c) {
+        if (c + hx < W && c + hx > last) {
+          const uint32_t* q = top + (++last);
+          for (int k = 0; k < rows; ++k, q += S)
+            if (*q != kNoRank) hist.add(*q), ++n, below += *q < p;
+        }
+        while (first < c - hx) {
+          const uint32_t* q = top + first++;
+          for (int k = 0; k < rows; ++k, q += S)
+            if (*q != kNoRank) hist.remove(*q), --n, below -= *q < p;
         }
         const bool ok = keep_edges ? centre[c] < kNoDataMin : n == full;
         if (!ok) continue;
@@ -253,14 +298,16 @@ int mt_filter_median_core(datamat* d, const windowInfo* w, int kw, int kh, int h
         }
       }
       // Empty the histogram for the next row.
-      for (int k = 0; k < kh; ++k)
-        for (int c = W - kw; c < W; ++c) {
-          const uint32_t q = top[size_t(k) * W + c];
-          if (q != kNoRank) hist.remove(q);
-        }
+      for (int c = first; c <= last; ++c) {
+        const uint32_t* q = top + c;
+        for (int k = 0; k < rows; ++k, q += S)
+          if (*q != kNoRank) hist.remove(*q);
+      }
       if (Work::aborted()) return ERR_TIDEBASE_ABORTED;
     }
   }
   work.finish(kw, kh, high_pass, keep_edges);
   return 0;
 }
+
+}  // namespace mt_filter

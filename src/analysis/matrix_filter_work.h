@@ -8,6 +8,28 @@
 
 namespace mt_filter {
 
+// The kernel positions to compute. Inside: only centres whose whole kernel lies in the window
+// (the per-window computations). Clipped: every point of the window, its kernel cut to the window,
+// which gives what the edge-keeping filters compute on the window padded with no data, without
+// building the padded map.
+struct Span {
+  int row_lo, row_hi, col_lo, col_hi;  // centres, half-open ranges
+  int hx, hy;
+  Span(int W, int H, int kw, int kh, bool clipped) : hx(kw / 2), hy(kh / 2) {
+    row_lo = clipped ? 0 : hy;
+    row_hi = clipped ? H : H - hy;
+    col_lo = clipped ? 0 : hx;
+    col_hi = clipped ? W : W - hx;
+    if (H < kh && !clipped) row_hi = row_lo;
+    if (W < kw && !clipped) col_hi = col_lo;
+  }
+  bool empty() const { return row_hi <= row_lo || col_hi <= col_lo; }
+};
+
+int average_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges, bool clipped);
+int median_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges, bool clipped);
+int two_sigma_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges, bool clipped);
+
 class Work {
  public:
   // Allocates the work map for the window (which must lie inside d) and the row tables; err()
