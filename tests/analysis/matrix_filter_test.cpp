@@ -17,6 +17,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/record_alloc.h"
 #include "core/test_maps.h"
 #include "support/counting_alloc.h"
 
@@ -328,6 +329,32 @@ TEST(MovingFilters, BadWindows) {
     EXPECT_EQ(f(m.p(), &outside, 3, 3, 0, 0), ERR_IMPROPER_WINDOW);
     EXPECT_EQ(f(m.p(), &empty, 3, 3, 0, 1), ERR_PARAM_OUT_OF_RANGE);
   }
+}
+
+// Keeping the edges is filtering the window padded with no data: the per-window computation on
+// the padded map, copied back, gives what the entry functions give.
+TEST(MovingFilters, KeptEdgesEqualThePaddedComputation) {
+  struct Pair {
+    Filter entry, core;
+  } pairs[] = {{mt_filter_average, mt_filter_average_core},
+               {mt_filter_median, mt_filter_median_core},
+               {mt_filter_2sigma, mt_filter_2sigma_core}};
+  std::vector<int32_t> v(17 * 13);
+  for (size_t i = 0; i < v.size(); ++i) v[i] = i % 11 == 3 ? kNoData : int32_t((i * 7919) % 503) - 250;
+  const windowInfo w = W(3, 2, 11, 8);
+  for (const Pair& p : pairs)
+    for (int high_pass = 0; high_pass < 2; ++high_pass) {
+      DataMap a(W(1, 1, 17, 13), v), b(W(1, 1, 17, 13), v);
+      ASSERT_EQ(p.entry(a.p(), &w, 5, 3, high_pass, 1), 0);
+      datamat padded;
+      ASSERT_EQ(mt_filter_pad(b.p(), &w, &padded, 5, 3), 0);
+      EXPECT_EQ(padded.window.width, 11 + 4);
+      EXPECT_EQ(padded.window.height, 8 + 2);
+      ASSERT_EQ(p.core(&padded, &padded.window, 5, 3, high_pass, 1), 0);
+      ASSERT_EQ(mt_filter_unpad(b.p(), &w, &padded, 5, 3), 0);
+      dm_free_data(&padded);
+      EXPECT_EQ(a.buf, b.buf);
+    }
 }
 
 int abort_after_rows = 0;
