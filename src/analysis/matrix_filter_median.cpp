@@ -26,22 +26,24 @@ constexpr uint32_t kNoRank = 0xFFFFFFFFu;
 // kNoRank where the point has no data, and value[k] for each rank k, ascending and distinct. The
 // stride is the width plus 16, so that the rows of a kernel column do not all fall into the same
 // cache set when the width is a power of two.
+// When the values span a range not much larger than their number, no rank map is made: a table
+// over the range gives the rank of value v as table[v - lo].
 struct Ranks {
   size_t stride = 0;
   uint32_t* rank = nullptr;
+  uint32_t* table = nullptr;
+  int64_t lo = 0;
   int32_t* value = nullptr;
   uint32_t distinct = 0;
   ~Ranks() {
     if (rank) dm_free(rank);
+    if (table) dm_free(table);
     if (value) dm_free(value);
   }
 };
 
 // Least-significant-digit radix sort of (key, point) pairs on 16-bit digits of the key.
-int build_ranks(int32_t* const* rows, int W, int H, Ranks* out) {
-  out->stride = size_t(W) + 16;
-  out->rank = static_cast<uint32_t*>(dm_alloc(out->stride * size_t(H) * sizeof(uint32_t)));
-  if (!out->rank) return ERR_NO_MEM;
+int build_ranks(int32_t* const* rows, int W, int H, bool want_map, Ranks* out) {
   size_t n = 0;
   int64_t lo = INT64_MAX, hi = INT64_MIN;
   for (int r = 0; r < H; ++r)
@@ -69,15 +71,23 @@ int build_ranks(int32_t* const* rows, int W, int H, Ranks* out) {
     uint32_t d = 0;
     for (size_t i = 0; i < range; ++i)
       if (table[i]) out->value[d] = int32_t(lo + int64_t(i)), table[i] = d++;
+    out->table = table;
+    out->lo = lo;
+    out->distinct = d;
+    if (!want_map) return 0;
+    out->stride = size_t(W) + 16;
+    out->rank = static_cast<uint32_t*>(dm_alloc(out->stride * size_t(H) * sizeof(uint32_t)));
+    if (!out->rank) return ERR_NO_MEM;
     for (int r = 0; r < H; ++r) {
       const int32_t* row = rows[r];
       uint32_t* rk = out->rank + size_t(r) * out->stride;
       for (int c = 0; c < W; ++c) rk[c] = row[c] < kNoDataMin ? table[row[c] - lo] : kNoRank;
     }
-    out->distinct = d;
-    dm_free(table);
     return 0;
   }
+  out->stride = size_t(W) + 16;
+  out->rank = static_cast<uint32_t*>(dm_alloc(out->stride * size_t(H) * sizeof(uint32_t)));
+  if (!out->rank) return ERR_NO_MEM;
   out->value = static_cast<int32_t*>(dm_alloc((n > 0 ? n : 1) * sizeof(int32_t)));
   uint64_t* a = static_cast<uint64_t*>(dm_alloc((n > 0 ? n : 1) * sizeof(uint64_t) * 2));
   uint32_t* counts = static_cast<uint32_t*>(dm_alloc(65536 * sizeof(uint32_t)));
@@ -242,22 +252,26 @@ int median_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pass
   const uint32_t full = uint32_t(kw) * uint32_t(kh);
   if (!sp.empty()) {
     Ranks ranks;
-    int err = build_ranks(work.data(), W, H, &ranks);
+    // A short kernel reads its columns straight from the data; a tall one reads them from a rank
+    // map whose row stride keeps the column's rows out of one another's cache sets.
+    int err = build_ranks(work.data(), W, H, kh > 8, &ranks);
     if (err) return err;
     RankHistogram hist(ranks.distinct);
     if (!hist.ok()) return ERR_NO_MEM;
-    const uint32_t* rank = ranks.rank;
     const int32_t* value = ranks.value;
+    // The kernel's columns are read from the rank map, or straight from the data through the table.
+    auto run = [&](const auto* base, size_t S, auto rank_of) -> int {
     for (int r = sp.row_lo; r < sp.row_hi; ++r) {
       const int r0 = r - hy > 0 ? r - hy : 0, r1 = r + hy < H ? r + hy : H - 1;
       const int rows = r1 - r0 + 1;
-      const size_t S = ranks.stride;
-      const uint32_t* top = rank + size_t(r0) * S;
+      const auto* top = base + size_t(r0) * S;
       uint32_t n = 0;
       auto add_col = [&](int c) {
-        const uint32_t* p = top + c;
-        for (int k = 0; k < rows; ++k, p += S)
-          if (*p != kNoRank) hist.add(*p), ++n;
+        const auto* p = top + c;
+        for (int k = 0; k < rows; ++k, p += S) {
+          const uint32_t q = rank_of(*p);
+          if (q != kNoRank) hist.add(q), ++n;
+        }
       };
       // The first kernel of the row, gathered afresh; columns [first, last] are in the histogram.
       int first = sp.col_lo - hx > 0 ? sp.col_lo - hx : 0, last = first - 1;
@@ -268,14 +282,18 @@ int median_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pass
       int32_t* dst = work.out()[r];
       for (int c = sp.col_lo; c < sp.col_hi; ++c) {
         if (c + hx < W && c + hx > last) {
-          const uint32_t* q = top + (++last);
-          for (int k = 0; k < rows; ++k, q += S)
-            if (*q != kNoRank) hist.add(*q), ++n, below += *q < p;
+          const auto* e = top + (++last);
+          for (int k = 0; k < rows; ++k, e += S) {
+            const uint32_t q = rank_of(*e);
+            if (q != kNoRank) hist.add(q), ++n, below += q < p;
+          }
         }
         while (first < c - hx) {
-          const uint32_t* q = top + first++;
-          for (int k = 0; k < rows; ++k, q += S)
-            if (*q != kNoRank) hist.remove(*q), --n, below -= *q < p;
+          const auto* e = top + first++;
+          for (int k = 0; k < rows; ++k, e += S) {
+            const uint32_t q = rank_of(*e);
+            if (q != kNoRank) hist.remove(q), --n, below -= q < p;
+          }
         }
         const bool ok = keep_edges ? centre[c] < kNoDataMin : n == full;
         if (!ok) continue;
@@ -299,12 +317,25 @@ int median_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pass
       }
       // Empty the histogram for the next row.
       for (int c = first; c <= last; ++c) {
-        const uint32_t* q = top + c;
-        for (int k = 0; k < rows; ++k, q += S)
-          if (*q != kNoRank) hist.remove(*q);
+        const auto* e = top + c;
+        for (int k = 0; k < rows; ++k, e += S) {
+          const uint32_t q = rank_of(*e);
+          if (q != kNoRank) hist.remove(q);
+        }
       }
       if (Work::aborted()) return ERR_TIDEBASE_ABORTED;
     }
+    return 0;
+    };
+    if (!ranks.rank) {
+      const uint32_t* table = ranks.table;
+      const int64_t lo = ranks.lo;
+      err = run(work.data()[0], size_t(d->window.width),
+                [table, lo](int32_t v) { return v < kNoDataMin ? table[v - lo] : kNoRank; });
+    } else {
+      err = run(ranks.rank, ranks.stride, [](uint32_t q) { return q; });
+    }
+    if (err) return err;
   }
   work.finish(kw, kh, high_pass, keep_edges);
   return 0;
