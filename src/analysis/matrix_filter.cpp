@@ -139,7 +139,10 @@ int average_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pas
       for (int c = sp.col_lo; c < sp.col_hi; ++c) {
         if (c + hx < W) s += col_sum.p[c + hx], n += col_cnt.p[c + hx];
         const bool ok = keep_edges ? centre[c] < kNoDataMin : n == full;
-        if (ok) dst[c] = int32_t(s / (n > 0 ? n : 1));
+        // The double quotient truncates exactly as the integer division would: the sum of at most
+        // 2401 values is exact in a double, and a quotient that is not whole lies at least 1/n
+        // from the nearest integer, far beyond the rounding of one division.
+        if (ok) dst[c] = int32_t(double(s) / double(n > 0 ? n : 1));
         if (c - hx >= 0) s -= col_sum.p[c - hx], n -= col_cnt.p[c - hx];
       }
       if (r - hy >= 0) add_row(r - hy, -1);
