@@ -1,13 +1,21 @@
-// Making a second map like a first: storage for the same window, with or without the values.
+// Making a second record like a first: storage for the same window (or count), with or without
+// the values. The destination must hold no buffer: it is overwritten without being released.
+// A clone shares nothing with its source and has no row-pointer table. On failure nothing is
+// allocated and the destination keeps the window (or count) taken from the source, with size
+// (or capacity) 0.
 #pragma once
 
 #include "core/records.h"
 
-// dst takes src's window and fresh storage (dst must not hold storage of its own); the values
-// are not copied. Answers the allocation's error number.
+// dst takes src's window and fresh storage; the values are neither copied nor initialised.
+// ERR_PARAM_OUT_OF_RANGE for an empty window, ERR_NO_MEM.
 int dm_alloc_like(const datamat* src, datamat* dst);
-// dm_alloc_like, then every value of src copied into dst; 0 or the first error.
+// dm_alloc_like, then every value of src (no-data values included) copied into dst.
 int dm_clone(const datamat* src, datamat* dst);
-// dst gets src's count, fresh items (through the record family) and a copy of every point.
-// ERR_PARAM_OUT_OF_RANGE for an empty source, ERR_NO_MEM.
+// The same for 16-bit maps; after an allocation failure dst's width and height are 0 as well.
+int dm_clone_short(const shortmat* src, shortmat* dst);
+// dst gets src's first count pairs, with capacity equal to the count (src's capacity plays no
+// part). ERR_PARAM_OUT_OF_RANGE when the count is 0, ERR_NO_MEM.
+int dm_clone_flt_pnt2_ary(const flt_pnt2_ary* src, flt_pnt2_ary* dst);
+// The same copy under the name the profile code uses.
 int dm_copy_flt_pnt2_ary(const flt_pnt2_ary* src, flt_pnt2_ary* dst);

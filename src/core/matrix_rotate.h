@@ -1,25 +1,49 @@
-// Turning a map about a centre by any angle.
+// Turning a map about a centre.
 //
-// Stand-in: only what the core library needs of the rotation family is here (the tilt height of
-// the surface fits turns a map about its window centre into a window holding the whole turned
-// window). Sampling is the four-neighbour interpolation; the exact quarter-turn paths and the other
-// window and centre choices of the full family are not. Flags other than those below are refused.
+// The turning rule: the destination point (X, Y) receives the source value at
+//   xs = cx + cos a (X - cx) - sin a (Y - cy),  ys = cy + sin a (X - cx) + cos a (Y - cy)
+// (camera pixels, x = column, y = row). Quarter and half turns about a centre on the half-pixel
+// grid move values without changing them; other angles sample the source, by the four-neighbour
+// plane (no data outside the source window or next to a point without data) or by the nearest
+// neighbour. Nothing is printed.
 #pragma once
 #include <cstdint>
 
 #include "core/records.h"
 
-// Flag fields understood here.
+// Flag fields of mt_rotate_by_angle.
 enum : int {
-  MT_ROT_SAME_WINDOW = 0x01,     // window field 0 or 1: the result keeps the map's window
-  MT_ROT_TURNED_AT_ORIGIN = 0x04,  // window field 4: the turned window, moved to origin (0, 0)
-  MT_ROT_WINDOW_CENTRE = 0x10,   // centre field: the centre of the map's window
+  MT_ROT_WINDOW_MASK = 0x07,
+  MT_ROT_SAME_WINDOW = 0x01,       // 0 or 1: the limit window, or the map's own when none is given
+  MT_ROT_TURNED_WINDOW = 0x02,     // the map's window turned about the centre, cut to the limit
+  MT_ROT_TURNED_ABOUT_OWN = 0x03,  // 3, 5, 6, 7: turned about its own centre, narrowed to the limit
+  MT_ROT_TURNED_AT_ORIGIN = 0x04,  // as 3, the result's origin then set to (0, 0)
+  MT_ROT_CENTRE_MASK = 0x18,
+  MT_ROT_DATA_CENTRE = 0x08,    // the centre of the bounding window of the valid data
+  MT_ROT_WINDOW_CENTRE = 0x10,  // the centre of the map's window
+  MT_ROT_ANGLE_MASK = 0x60,
+  MT_ROT_QUARTERS_ONLY = 0x20,  // only multiples of 90 degrees
+  MT_ROT_AS_FOUND = 0x40,       // no half-pixel adjustment of the centre; always interpolate
 };
 
-// Turns the map in place by angle degrees (normalised to (-180, 180]; 0 changes nothing). Without
-// MT_ROT_WINDOW_CENTRE both centre pointers must be given (absolute pixel coordinates); the centre
-// used is written back to those given. Points that no source point covers, or whose four source
-// neighbours are not all valid, are no data. The map is changed only when the whole turn succeeded.
-// ERR_INVALID_PARAM for a missing map or an unsupported flag; ERR_NO_MEM. The limit window must be
-// null.
+// Turns the map in place by angle degrees (normalised to (-180, 180]; a multiple of 360 changes
+// nothing). The centre comes from the flags, or from cx and cy (absolute; both required); the
+// centre used is written to those given. Quarter turns about a centre on the half-pixel grid take
+// the exact path. The map is replaced only when the whole turn has succeeded. ERR_INVALID_PARAM,
+// ERR_ALL_BAD_DATA from the data centre, ERR_WINDOWS_DISJOINT, ERR_PARAM_OUT_OF_RANGE, ERR_NO_MEM.
 int mt_rotate_by_angle(datamat* m, const windowInfo* limit, double* cx, double* cy, double angle, int flags);
+// The same with nearest-neighbour sampling off the exact path.
+int mt_rotate_by_angle_nearest(datamat* m, const windowInfo* limit, double* cx, double* cy, double angle,
+                               int flags);
+
+// Every point of dst's window (dst allocated by the caller) sampled from src by the four-neighbour
+// plane, about the absolute centre (cx, cy), angle in degrees. ERR_INVALID_PARAM without a map.
+int mt_rotate_bilinear(const datamat* src, datamat* dst, double cx, double cy, double angle);
+// Nearest-neighbour sampling: a source position exactly half-way between two pixels takes the
+// lower one; points whose source lies outside src stay no data.
+int mt_rotate(const datamat* src, datamat* dst, double cx, double cy, double angle);
+// Exact quarter and half turns (90, 180 or -90 degrees) about a centre on the half-pixel grid:
+// every source point goes to its turned place in dst when that lies in dst's window; the other
+// points of dst keep their values. ERR_INVALID_PARAM for another angle, a centre off the grid or
+// a missing map; ERR_NO_MEM.
+int mt_rotate_quarter_about(const datamat* src, datamat* dst, double cx, double cy, int angle);

@@ -1,11 +1,20 @@
-// Removing spikes: points that stand too far from the mean of their valid 3 x 3 neighbours.
+// Removing spikes: points that stand too far from the mean of the valid points around them.
 #pragma once
 #include <cstdint>
 
 #include "core/records.h"
 
-// Against an unchanged copy of the map: a valid point with at least 4 valid neighbours (of the 8
-// around it, fewer at the window's border) becomes the no-data value when it differs from their
-// mean (integer division) by more than the threshold. Maps of width or height 2 or less are left
-// alone. ERR_NO_MEM when the copy cannot be allocated.
+// Every valid point is judged against its 3 x 3 block, read from an unchanged copy of the map so
+// that the order of the visits does not matter. The block is centred on the point, except at the
+// window's border where it is moved inward to stay whole (a first-row point is judged against
+// rows 0..2, a corner point against the corner block). With at least 4 valid points in the block
+// other than the point itself, the point becomes the no-data value when it differs from their
+// mean (integer division, truncated toward zero) by more than the threshold. Maps of width or
+// height 2 or less are left alone. ERR_NO_MEM when the copy cannot be allocated (map unchanged).
 int mt_remove_spikes(datamat* m, int32_t threshold);
+
+// Spike removal about the general shape: a cylinder (six-term quadratic) fit of the whole window
+// is taken out, spikes are removed with the threshold factor x the fit's residual rms (truncated
+// to an integer), and the shape is put back on the points that remain. Errors of the fit (map
+// unchanged), of the subtraction and of mt_remove_spikes come back unchanged.
+int mt_remove_spikes_about_fit(datamat* m, double factor);

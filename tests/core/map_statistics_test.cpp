@@ -104,12 +104,12 @@ TEST(SpikeRemoval, JudgesEachPointAgainstItsValidNeighbours) {
   Map m(W(0, 0, 6, 5));
   m.fill(100);
   m.at(2, 2) = 160;  // a spike well inside
-  m.at(0, 0) = 150;  // a corner spike: three neighbours only, so it is not judged
+  m.at(0, 0) = 150;  // a corner spike, judged against the corner block's eight neighbours
   m.at(5, 2) = 141;  // on the edge, five neighbours
   m.at(4, 4) = 120;  // within the threshold
   ASSERT_EQ(mt_remove_spikes(&m, 40), 0);
   EXPECT_EQ(m.at(2, 2), kNoData);
-  EXPECT_EQ(m.at(0, 0), 150);
+  EXPECT_EQ(m.at(0, 0), kNoData);
   EXPECT_EQ(m.at(5, 2), kNoData);
   EXPECT_EQ(m.at(4, 4), 120);
   // Neighbours are judged against the unchanged copy: the spike does not drag them along.

@@ -1,0 +1,274 @@
+#include "analysis/matrix_filter.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "analysis/matrix_filter_work.h"
+#include "core/errors.h"
+#include "core/hooks.h"
+#include "core/matrix_copy.h"
+#include "core/matrix_fill.h"
+#include "core/matrix_loops.h"
+#include "core/record_alloc.h"
+#include "core/row_access.h"
+#include "core/window.h"
+
+namespace mt_filter {
+
+Work::Work(datamat* d, const windowInfo* w) {
+  width_ = w->width;
+  height_ = w->height;
+  dm_init_data(&work_);
+  work_.window = *w;
+  err_ = dm_alloc_data(&work_);
+  if (err_) return;
+  mt_fill(&work_, kNoData);
+  data_rows_ = static_cast<int32_t**>(dm_alloc(sizeof(int32_t*) * 2 * size_t(height_)));
+  if (!data_rows_) {
+    err_ = ERR_NO_MEM;
+    return;
+  }
+  out_rows_ = data_rows_ + height_;
+  mt_get_data_rows(d, w, data_rows_);
+  mt_get_data_rows(&work_, nullptr, out_rows_);
+}
+
+Work::~Work() {
+  if (data_rows_) dm_free(data_rows_);
+  dm_free_data(&work_);
+}
+
+bool Work::aborted() { return tb_check_abort(nullptr) != 0; }
+
+void Work::finish(int kw, int kh, int high_pass, int keep_edges) {
+  mt_filter_combine(data_rows_, out_rows_, width_, height_, kw / 2, kh / 2, high_pass, keep_edges);
+}
+
+}  // namespace mt_filter
+
+using mt_filter::Work;
+
+void mt_filter_trim_edges(int32_t* const* rows, int width, int height, int half_w, int half_h) {
+  if (width <= 0 || height <= 0) return;
+  const int top = half_h < height ? half_h : height;
+  const int left = half_w < width ? half_w : width;
+  for (int r = 0; r < height; ++r) {
+    int32_t* p = rows[r];
+    if (r < top || r >= height - top) {
+      for (int c = 0; c < width; ++c) p[c] = kNoData;
+      continue;
+    }
+    for (int c = 0; c < left; ++c) p[c] = kNoData;
+    for (int c = width - left; c < width; ++c) p[c] = kNoData;
+  }
+}
+
+void mt_filter_combine(int32_t* const* data_rows, int32_t* const* filt_rows, int width, int height, int half_w,
+                       int half_h, int high_pass, int keep_edges) {
+  for (int r = 0; r < height; ++r) {
+    int32_t* d = data_rows[r];
+    const int32_t* f = filt_rows[r];
+    if (high_pass == 1) {
+      for (int c = 0; c < width; ++c) {
+        const int64_t diff = int64_t(d[c]) - f[c];
+        const bool ok = (d[c] < kNoDataMin) & (f[c] < kNoDataMin) & (diff < kNoDataMin) & (diff >= INT32_MIN);
+        d[c] = ok ? int32_t(diff) : kNoData;
+      }
+    } else {
+      for (int c = 0; c < width; ++c) d[c] = ((d[c] < kNoDataMin) & (f[c] < kNoDataMin)) ? f[c] : kNoData;
+    }
+  }
+  if (keep_edges == 0) mt_filter_trim_edges(data_rows, width, height, half_w, half_h);
+}
+
+int mt_filter_pad(const datamat* src, const windowInfo* w, datamat* padded, int kw, int kh) {
+  dm_init_data(padded);
+  const int pw = int(w->width) + kw - 1, ph = int(w->height) + kh - 1;
+  if (w->width <= 0 || w->height <= 0 || pw > INT16_MAX || ph > INT16_MAX) return ERR_PARAM_OUT_OF_RANGE;
+  padded->window = {0, 0, int16_t(pw), int16_t(ph)};
+  int err = dm_alloc_data(padded);
+  if (err) return err;
+  mt_fill(padded, kNoData);
+  const windowInfo inner = {int16_t(kw / 2), int16_t(kh / 2), w->width, w->height};
+  err = mt_copy_window(src, w, padded, &inner);
+  if (err) dm_free_data(padded);
+  return err;
+}
+
+int mt_filter_unpad(datamat* dst, const windowInfo* dst_w, const datamat* padded, int kw, int kh) {
+  const windowInfo inner = {int16_t(kw / 2), int16_t(kh / 2), dst_w->width, dst_w->height};
+  return mt_copy_window(padded, &inner, dst, dst_w);
+}
+
+namespace mt_filter {
+
+int average_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges, bool clipped) {
+  Work work(d, w);
+  if (work.err()) return work.err();
+  const int W = work.width(), H = work.height();
+  const Span sp(W, H, kw, kh, clipped);
+  const int hx = sp.hx, hy = sp.hy, full = kw * kh;
+  int32_t* const* in = work.data();
+  int32_t* const* out = work.out();
+  // Column sums and counts of the valid values over the kernel's rows, moved down one row per row
+  // of centres. 64-bit sums are exact, so the truncated means equal those of the definition.
+  mt_loops::Scratch<int64_t> col_sum(W > 0 ? W : 1);
+  mt_loops::Scratch<int32_t> col_cnt(W > 0 ? W : 1);
+  if (!col_sum.p || !col_cnt.p) return ERR_NO_MEM;
+  if (!sp.empty()) {
+    auto add_row = [&](int r, int sign) {
+      const int32_t* row = in[r];
+      for (int c = 0; c < W; ++c) {
+        const int32_t v = row[c];
+        const bool ok = v < kNoDataMin;
+        col_sum.p[c] += sign * int64_t(ok ? v : 0);
+        col_cnt.p[c] += sign * int32_t(ok);
+      }
+    };
+    for (int c = 0; c < W; ++c) col_sum.p[c] = 0, col_cnt.p[c] = 0;
+    for (int r = sp.row_lo - hy; r < sp.row_lo + hy; ++r)
+      if (r >= 0 && r < H) add_row(r, 1);
+    for (int r = sp.row_lo; r < sp.row_hi; ++r) {
+      if (r + hy < H) add_row(r + hy, 1);
+      int64_t s = 0;
+      int32_t n = 0;
+      for (int c = sp.col_lo - hx; c < sp.col_lo + hx; ++c)
+        if (c >= 0 && c < W) s += col_sum.p[c], n += col_cnt.p[c];
+      const int32_t* centre = in[r];
+      int32_t* dst = out[r];
+      for (int c = sp.col_lo; c < sp.col_hi; ++c) {
+        if (c + hx < W) s += col_sum.p[c + hx], n += col_cnt.p[c + hx];
+        const bool ok = keep_edges ? centre[c] < kNoDataMin : n == full;
+        // The double quotient truncates exactly as the integer division would: the sum of at most
+        // 2401 values is exact in a double, and a quotient that is not whole lies at least 1/n
+        // from the nearest integer, far beyond the rounding of one division.
+        if (ok) dst[c] = int32_t(double(s) / double(n > 0 ? n : 1));
+        if (c - hx >= 0) s -= col_sum.p[c - hx], n -= col_cnt.p[c - hx];
+      }
+      if (r - hy >= 0) add_row(r - hy, -1);
+      if (Work::aborted()) return ERR_TIDEBASE_ABORTED;
+    }
+  }
+  work.finish(kw, kh, high_pass, keep_edges);
+  return 0;
+}
+
+int two_sigma_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges, bool clipped) {
+  Work work(d, w);
+  if (work.err()) return work.err();
+  const int W = work.width(), H = work.height();
+  const Span sp(W, H, kw, kh, clipped);
+  const int hx = sp.hx, hy = sp.hy, full = kw * kh;
+  int32_t* const* in = work.data();
+  int32_t* const* out = work.out();
+  mt_loops::Scratch<int64_t> col_sum(W > 0 ? W : 1);
+  mt_loops::Scratch<double> col_sq(W > 0 ? W : 1);
+  mt_loops::Scratch<int32_t> col_cnt(W > 0 ? W : 1);
+  if (!col_sum.p || !col_sq.p || !col_cnt.p) return ERR_NO_MEM;
+  for (int r = sp.row_lo; r < sp.row_hi && !sp.empty(); ++r) {
+    const int r0 = r - hy > 0 ? r - hy : 0, r1 = r + hy < H ? r + hy : H - 1;
+    // Column statistics of this row of centres, gathered afresh.
+    for (int c = 0; c < W; ++c) {
+      int64_t s = 0;
+      double q = 0;
+      int32_t n = 0;
+      for (int k = r0; k <= r1; ++k) {
+        const int32_t v = in[k][c];
+        if (v >= kNoDataMin) continue;
+        s += v;
+        q += double(v) * double(v);
+        ++n;
+      }
+      col_sum.p[c] = s, col_sq.p[c] = q, col_cnt.p[c] = n;
+    }
+    for (int c = sp.col_lo; c < sp.col_hi; ++c) {
+      const int c0 = c - hx > 0 ? c - hx : 0, c1 = c + hx < W ? c + hx : W - 1;
+      int64_t s = 0;
+      double q = 0;
+      int32_t n = 0;
+      for (int k = c0; k <= c1; ++k) s += col_sum.p[k], q += col_sq.p[k], n += col_cnt.p[k];
+      const bool ok = keep_edges ? in[r][c] < kNoDataMin : n == full;
+      if (!ok || n == 0) continue;
+      const double mean = double(s) / n;
+      const double var = q / n - (double(s) / n) * (double(s) / n);
+      // Rounding can make the variance of equal values slightly negative: take it as 0.
+      const double sd = var > 0 ? std::sqrt(var) : 0.0;
+      const int64_t hi = int64_t(mean + 2 * sd), lo = int64_t(mean - 2 * sd);
+      int64_t in_sum = 0;
+      int32_t in_n = 0;
+      for (int k = r0; k <= r1; ++k) {
+        const int32_t* row = in[k];
+        for (int j = c0; j <= c1; ++j) {
+          const int32_t v = row[j];
+          const bool take = (v < kNoDataMin) & (v >= lo) & (v <= hi);
+          in_sum += take ? v : 0;
+          in_n += take;
+        }
+      }
+      if (in_n > 0) out[r][c] = int32_t(in_sum / in_n);
+    }
+    if (Work::aborted()) return ERR_TIDEBASE_ABORTED;
+  }
+  work.finish(kw, kh, high_pass, keep_edges);
+  return 0;
+}
+
+}  // namespace mt_filter
+
+int mt_filter_average_core(datamat* d, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges) {
+  return mt_filter::average_filter(d, w, kw, kh, high_pass, keep_edges, false);
+}
+
+int mt_filter_2sigma_core(datamat* d, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges) {
+  return mt_filter::two_sigma_filter(d, w, kw, kh, high_pass, keep_edges, false);
+}
+
+int mt_filter_median_core(datamat* d, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges) {
+  return mt_filter::median_filter(d, w, kw, kh, high_pass, keep_edges, false);
+}
+
+namespace {
+
+using Impl = int (*)(datamat*, const windowInfo*, int, int, int, int, bool);
+
+// The shared shape of the entry functions once the sizes are settled. Keeping the edges is the
+// computation on the window padded with no data; the clipped kernels give exactly that result
+// without the padded copy (mt_filter_pad and mt_filter_unpad remain for filters of other kinds).
+int run_filter(Impl impl, datamat* m, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges) {
+  if (!m || !m->matrix) return ERR_BAD_PARAM;
+  const windowInfo win = w ? *w : m->window;
+  if (win.width <= 0 || win.height <= 0) return ERR_PARAM_OUT_OF_RANGE;
+  if (!wn_inside(&win, &m->window)) return ERR_IMPROPER_WINDOW;
+  return impl(m, &win, kw, kh, high_pass, keep_edges, keep_edges != 0);
+}
+
+// Size rule of the mean and two-sigma filters: even sizes are raised to the next odd one.
+int odd_size(int* kw, int* kh) {
+  if (*kw > 50 || *kh > 50) return ERR_PARAM_OUT_OF_RANGE;
+  // Sizes below 1 are no kernel at all; refusing them keeps the loops' bounds sound.
+  if (*kw < 0 || *kh < 0) return ERR_INVALID_PARAM;
+  if (*kw % 2 == 0) ++*kw;
+  if (*kh % 2 == 0) ++*kh;
+  if (*kw > 50 || *kh > 50) return ERR_PARAM_OUT_OF_RANGE;
+  return 0;
+}
+
+}  // namespace
+
+int mt_filter_average(datamat* m, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges) {
+  int err = odd_size(&kw, &kh);
+  return err ? err : run_filter(mt_filter::average_filter, m, w, kw, kh, high_pass, keep_edges);
+}
+
+int mt_filter_2sigma(datamat* m, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges) {
+  int err = odd_size(&kw, &kh);
+  return err ? err : run_filter(mt_filter::two_sigma_filter, m, w, kw, kh, high_pass, keep_edges);
+}
+
+int mt_filter_median(datamat* m, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges) {
+  if (kw > 50 || kh > 50) return ERR_PARAM_OUT_OF_RANGE;
+  if (kw == 1 && kh == 1) return 0;
+  if (kw % 2 == 0 || kw < 0) return ERR_INVALID_PARAM;
+  if (kh % 2 == 0 || kh < 0) return ERR_INVALID_PARAM;
+  return run_filter(mt_filter::median_filter, m, w, kw, kh, high_pass, keep_edges);
+}

@@ -1,0 +1,164 @@
+#include "analysis/matrix_rotate90.h"
+
+#include <cmath>
+
+#include "core/data_window.h"
+#include "core/errors.h"
+#include "core/matrix_loops.h"
+#include "core/record_alloc.h"
+#include "core/row_access.h"
+#include "core/window.h"
+
+namespace {
+
+windowInfo transposed(const windowInfo& w) { return {w.y, w.x, w.height, w.width}; }
+
+bool has_size(const windowInfo& d, const windowInfo& t) { return d.width == t.width && d.height == t.height; }
+
+// One plane: rows of the source window (top first) into rows of the destination (top first).
+template <typename T>
+void turn_plane(T* const* src, int sw, int sh, T* const* dst, int angle) {
+  for (int r = 0; r < sh; ++r)
+    for (int c = 0; c < sw; ++c) {
+      if (angle == 90)
+        dst[sw - 1 - c][r] = src[r][c];
+      else
+        dst[c][sh - 1 - r] = src[r][c];
+    }
+}
+
+int check(const void* src, const windowInfo* w, const void* dst, const windowInfo& own, int angle,
+          windowInfo* win) {
+  if (!src || !dst || src == dst) return ERR_INVALID_PARAM;
+  if (angle != 90 && angle != -90) return ERR_PARAM_OUT_OF_RANGE;
+  *win = w ? *w : own;
+  if (!wn_inside(win, &own) || win->width <= 0 || win->height <= 0) return ERR_INVALID_PARAM;
+  return 0;
+}
+
+}  // namespace
+
+int mt_rotate90(const datamat* src, const windowInfo* w, datamat* dst, int angle) {
+  windowInfo win;
+  int err = check(src, w, dst, src ? src->window : windowInfo{}, angle, &win);
+  if (err) return err;
+  if (!src->matrix) return ERR_INVALID_PARAM;
+  const windowInfo t = transposed(win);
+  if (!dst->matrix || !has_size(dst->window, t)) {
+    err = dm_resize_data(dst, &t, 1);
+    if (err) return err;
+  }
+  mt_loops::RowTables<int32_t> rows(2, win.height > win.width ? win.height : win.width);
+  if (!rows.ok()) return ERR_NO_MEM;
+  mt_get_data_rows(src, &win, rows.table(0));
+  mt_get_data_rows(dst, nullptr, rows.table(1));
+  turn_plane(rows.table(0), win.width, win.height, rows.table(1), angle);
+  return 0;
+}
+
+int mt_rotate90_ac(const acmat* src, const windowInfo* w, acmat* dst, int angle) {
+  windowInfo win;
+  int err = check(src, w, dst, src ? src->window : windowInfo{}, angle, &win);
+  if (err) return err;
+  if (!src->matrix) return ERR_INVALID_PARAM;
+  const windowInfo t = transposed(win);
+  const bool fits = dst->matrix && has_size(dst->window, t) && dst->n_frames <= src->n_frames;
+  if (!fits) {
+    if (!w && dst->matrix) return ERR_INVALID_PARAM;
+    err = dm_resize_ac(dst, &t, src->n_frames, 1);
+    if (err) return err;
+  }
+  mt_loops::RowTables<uint16_t> rows(2, win.height > win.width ? win.height : win.width);
+  if (!rows.ok()) return ERR_NO_MEM;
+  for (int f = 0; f < dst->n_frames; ++f) {
+    mt_get_ac_rows(src, &win, f, rows.table(0));
+    mt_get_ac_rows(dst, nullptr, f, rows.table(1));
+    turn_plane(rows.table(0), win.width, win.height, rows.table(1), angle);
+  }
+  return 0;
+}
+
+int mt_rotate90_mask(const mask* src, const windowInfo* w, mask* dst, int angle) {
+  windowInfo win;
+  int err = check(src, w, dst, src ? src->window : windowInfo{}, angle, &win);
+  if (err) return err;
+  if (!src->matrix) return ERR_INVALID_PARAM;
+  const windowInfo t = transposed(win);
+  if (!dst->matrix || !has_size(dst->window, t)) {
+    if (!w && dst->matrix) return ERR_INVALID_PARAM;
+    const uint8_t bits = dst->bits;
+    err = dst->matrix ? dm_resize_mask(dst, &t, 1) : (dst->window = t, dm_alloc_mask(dst));
+    dst->bits = bits;
+    if (err) return err;
+  }
+  mt_loops::RowTables<uint8_t> rows(2, win.height > win.width ? win.height : win.width);
+  if (!rows.ok()) return ERR_NO_MEM;
+  mt_get_mask_rows(src, &win, rows.table(0));
+  mt_get_mask_rows(dst, nullptr, rows.table(1));
+  turn_plane(rows.table(0), win.width, win.height, rows.table(1), angle);
+  return 0;
+}
+
+namespace {
+
+// The least-squares plane through the four pixels around (x, y), as the turning functions sample.
+int32_t plane_at(int32_t* const* rows, const windowInfo& w, double x, double y) {
+  if (!(x >= 0 && y >= 0)) return kNoData;
+  const double cx = std::ceil(x), cy = std::ceil(y);
+  if (!(cx < w.width && cy < w.height)) return kNoData;
+  const int x0 = int(x), y0 = int(y), x1 = int(cx), y1 = int(cy);
+  const int32_t f00 = rows[y0][x0], f01 = rows[y0][x1], f10 = rows[y1][x0], f11 = rows[y1][x1];
+  if (!dm_valid(f00) || !dm_valid(f01) || !dm_valid(f10) || !dm_valid(f11)) return kNoData;
+  const double dx = x - x0 - 0.5, dy = y - y0 - 0.5;
+  const double a = f00, b = f01, c = f10, d = f11;
+  double v = ((d + c - b - a) * dy + (d + b - c - a) * dx) * 0.5 + (a + b + c + d) / 4;
+  v = std::trunc(v < 0 ? v - 0.5 : v + 0.5);
+  return v >= double(kNoDataMin) || v < -2147483648.0 ? kNoData : int32_t(v);
+}
+
+}  // namespace
+
+int mt_rotate_in_place(datamat* m, double* cxp, double* cyp, double theta) {
+  if (!m || !m->matrix || !cxp || !cyp) return ERR_INVALID_PARAM;
+  if (theta == 0) return 0;
+  const windowInfo& w = m->window;
+  double cx = *cxp, cy = *cyp;
+  if (cx == -2 || cy == -2) {
+    int err = mt_data_center(m, &cx, &cy);
+    if (err) return err;
+    cx -= w.x, cy -= w.y;
+  } else if (cx == -1 || cy == -1) {
+    int16_t ix, iy;
+    wn_center(&w, &ix, &iy);
+    cx = ix - w.x, cy = iy - w.y;
+  }
+  *cxp = cx, *cyp = cy;
+  datamat tmp;
+  dm_init_data(&tmp);
+  tmp.window = w;
+  int err = dm_alloc_data(&tmp);
+  if (err) return err;
+  const int W = w.width, H = w.height;
+  // sin and cos products per column and per row, so that the inner loop only adds.
+  mt_loops::Scratch<double> tab(2 * (W + H));
+  mt_loops::RowTables<int32_t> rows(1, H);
+  if (!tab.p || !rows.ok()) {
+    dm_free_data(&tmp);
+    return ERR_NO_MEM;
+  }
+  const double c = std::cos(theta), s = std::sin(theta);
+  double* ci = tab.p;
+  double* si = ci + W;
+  double* cj = si + W;
+  double* sj = cj + H;
+  for (int i = 0; i < W; ++i) ci[i] = c * (i - cx), si[i] = s * (i - cx);
+  for (int j = 0; j < H; ++j) cj[j] = c * (j - cy), sj[j] = s * (j - cy);
+  mt_get_data_rows(m, nullptr, rows.table(0));
+  for (int j = 0; j < H; ++j) {
+    int32_t* out = tmp.matrix + int64_t(j) * W;
+    for (int i = 0; i < W; ++i) out[i] = plane_at(rows.table(0), w, cx + ci[i] - sj[j], cy + si[i] + cj[j]);
+  }
+  for (int64_t k = 0; k < int64_t(W) * H; ++k) m->matrix[k] = tmp.matrix[k];
+  dm_free_data(&tmp);
+  return 0;
+}

@@ -1,0 +1,392 @@
+// Moving-window mean, median and two-sigma filters: agreement with scipy.ndimage where the edge and
+// no-data rules coincide (tests/data/filters, made by tools/filter_reference.py), a brute-force
+// median over maps full of ties and holes, the size rules, the small worked cases, and failures
+// that must leave the map as it was.
+#include "analysis/matrix_filter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/hooks.h"
+#include "core/record_alloc.h"
+#include "core/test_maps.h"
+#include "support/counting_alloc.h"
+
+namespace {
+
+using Filter = int (*)(datamat*, const windowInfo*, int, int, int, int);
+
+struct RefMap {
+  int w = 0, h = 0;
+  std::vector<int32_t> v;
+};
+struct Ref {
+  std::string map, kind;
+  int kw = 0, kh = 0;
+  std::vector<double> v;  // NaN: no value
+};
+
+struct Reference {
+  std::map<std::string, RefMap> maps;
+  std::vector<Ref> refs;
+};
+
+const Reference& reference() {
+  static const Reference r = [] {
+    Reference out;
+    std::ifstream in(TS_TEST_DATA "/filters/filter_reference.txt");
+    std::string word;
+    while (in >> word) {
+      if (word == "map") {
+        std::string name;
+        RefMap m;
+        in >> name >> m.w >> m.h;
+        m.v.resize(size_t(m.w) * m.h);
+        for (auto& x : m.v) in >> x;
+        out.maps[name] = m;
+      } else {
+        Ref ref;
+        in >> ref.map >> ref.kind >> ref.kw >> ref.kh;
+        const RefMap& m = out.maps.at(ref.map);
+        ref.v.resize(size_t(m.w) * m.h);
+        for (auto& x : ref.v) {
+          std::string t;
+          in >> t;
+          x = t == "nan" ? NAN : std::stod(t);
+        }
+        out.refs.push_back(ref);
+      }
+    }
+    return out;
+  }();
+  return r;
+}
+
+std::vector<int32_t> run(Filter f, const RefMap& m, int kw, int kh, int high_pass, int keep) {
+  DataMap d(W(3, 5, m.w, m.h), m.v);
+  EXPECT_EQ(f(d.p(), nullptr, kw, kh, high_pass, keep), 0);
+  return d.buf;
+}
+
+TEST(FilterReference, DataLoaded) {
+  ASSERT_EQ(reference().maps.size(), 2u);
+  ASSERT_EQ(reference().refs.size(), 24u);
+}
+
+// Trimmed edges: where the whole kernel lies inside the map and holds data, the mean is scipy's
+// uniform_filter truncated toward zero and the median is its median_filter; everywhere else the
+// filters fix no data (scipy reflects the map at its border and has no notion of no data).
+TEST(FilterReference, TrimmedEdgesAgreeWithScipyInside) {
+  for (const Ref& ref : reference().refs) {
+    if (ref.kind != "uniform" && ref.kind != "median") continue;
+    const RefMap& m = reference().maps.at(ref.map);
+    const bool median = ref.kind == "median";
+    const auto got = run(median ? mt_filter_median : mt_filter_average, m, ref.kw, ref.kh, 0, 0);
+    int compared = 0;
+    for (int r = 0; r < m.h; ++r)
+      for (int c = 0; c < m.w; ++c) {
+        SCOPED_TRACE(ref.map + " " + ref.kind + " " + std::to_string(ref.kw) + "x" + std::to_string(ref.kh) +
+                     " at " + std::to_string(c) + "," + std::to_string(r));
+        const int hx = ref.kw / 2, hy = ref.kh / 2;
+        bool whole = r >= hy && r < m.h - hy && c >= hx && c < m.w - hx;
+        for (int i = r - hy; whole && i <= r + hy; ++i)
+          for (int j = c - hx; j <= c + hx; ++j) whole = whole && dm_valid(m.v[size_t(i) * m.w + j]);
+        const int32_t g = got[size_t(r) * m.w + c];
+        if (!whole) {
+          EXPECT_EQ(g, kNoData);
+          continue;
+        }
+        const double e = ref.v[size_t(r) * m.w + c];
+        if (!median && std::fabs(e - std::nearbyint(e)) < 2e-3) {
+          EXPECT_NEAR(g, e, 1.0);  // scipy's running sums leave the side of the integer open
+          continue;
+        }
+        EXPECT_EQ(g, int32_t(std::trunc(e)));
+        ++compared;
+      }
+    if (ref.map == "full") {
+      EXPECT_GT(compared, 400);
+    }
+  }
+}
+
+// Kept edges: every point with data gets the statistic of the points with data of its kernel
+// that lie inside the window; scipy's result (normalised uniform_filter, nanmedian) is truncated
+// toward zero. Points without data stay without, though scipy gives them a value.
+TEST(FilterReference, KeptEdgesAgreeWithScipyOnValidPoints) {
+  for (const Ref& ref : reference().refs) {
+    if (ref.kind != "mean_valid" && ref.kind != "median_valid") continue;
+    const RefMap& m = reference().maps.at(ref.map);
+    const bool median = ref.kind == "median_valid";
+    const auto got = run(median ? mt_filter_median : mt_filter_average, m, ref.kw, ref.kh, 0, 1);
+    for (size_t i = 0; i < got.size(); ++i) {
+      SCOPED_TRACE(ref.map + " " + ref.kind + " " + std::to_string(ref.kw) + "x" + std::to_string(ref.kh) +
+                   " point " + std::to_string(i));
+      if (!dm_valid(m.v[i])) {
+        EXPECT_EQ(got[i], kNoData);
+        continue;
+      }
+      const double e = ref.v[i];
+      if (!median && std::fabs(e - std::nearbyint(e)) < 2e-3) {
+        EXPECT_NEAR(got[i], e, 1.0);
+        continue;
+      }
+      EXPECT_EQ(got[i], int32_t(std::trunc(e)));
+    }
+  }
+}
+
+// The median of the definition, by sorting each kernel.
+std::vector<int32_t> brute_median(const std::vector<int32_t>& v, int w, int h, int kw, int kh, int keep) {
+  std::vector<int32_t> out(v.size(), kNoData);
+  const int hx = kw / 2, hy = kh / 2;
+  for (int r = 0; r < h; ++r)
+    for (int c = 0; c < w; ++c) {
+      if (!dm_valid(v[size_t(r) * w + c])) continue;
+      std::vector<int32_t> k;
+      bool whole = true;
+      for (int i = r - hy; i <= r + hy; ++i)
+        for (int j = c - hx; j <= c + hx; ++j) {
+          if (i < 0 || i >= h || j < 0 || j >= w) {
+            whole = false;
+            continue;
+          }
+          const int32_t x = v[size_t(i) * w + j];
+          if (dm_valid(x)) k.push_back(x);
+          else whole = false;
+        }
+      if (!keep && !whole) continue;
+      std::sort(k.begin(), k.end());
+      const size_t n = k.size();
+      out[size_t(r) * w + c] = n % 2 ? k[n / 2] : int32_t((int64_t(k[n / 2 - 1]) + k[n / 2]) / 2);
+    }
+  return out;
+}
+
+TEST(MedianFilter, EqualsTheSortedDefinitionWithTiesHolesAndExtremes) {
+  std::mt19937 rng(7);
+  struct Case {
+    int w, h, kw, kh, range, holes_pct;
+  } cases[] = {
+      {30, 20, 3, 3, 4, 10},     {30, 20, 5, 5, 1000, 30},  {25, 40, 7, 3, 3, 50},
+      {60, 50, 15, 15, 50, 20},  {12, 70, 1, 9, 9, 25},     {70, 12, 9, 1, 2000000000, 5},
+      {55, 55, 49, 49, 100, 10}, {20, 20, 25, 25, 10, 0},
+  };
+  for (const Case& k : cases)
+    for (int keep = 0; keep < 2; ++keep) {
+      SCOPED_TRACE(std::to_string(k.w) + "x" + std::to_string(k.h) + " kernel " + std::to_string(k.kw) + "x" +
+                   std::to_string(k.kh) + " keep " + std::to_string(keep));
+      std::vector<int32_t> v(size_t(k.w) * k.h);
+      std::uniform_int_distribution<int64_t> val(-int64_t(k.range), k.range);
+      std::uniform_int_distribution<int> pct(0, 99);
+      for (auto& x : v) x = pct(rng) < k.holes_pct ? kNoData : int32_t(val(rng));
+      DataMap d(W(-4, 2, k.w, k.h), v);
+      ASSERT_EQ(mt_filter_median(d.p(), nullptr, k.kw, k.kh, 0, keep), 0);
+      EXPECT_EQ(d.buf, brute_median(v, k.w, k.h, k.kw, k.kh, keep));
+    }
+}
+
+// The size rules of the three entry functions on a 1 x 1 kernel and around the limits.
+TEST(MovingFilters, SizeRules) {
+  struct Case {
+    Filter f;
+    const char* name;
+    int kw, kh, err;
+  } cases[] = {
+      {mt_filter_average, "average", 49, 49, 0},   {mt_filter_average, "average", 50, 3, ERR_PARAM_OUT_OF_RANGE},
+      {mt_filter_average, "average", 3, 51, ERR_PARAM_OUT_OF_RANGE},
+      {mt_filter_2sigma, "2sigma", 50, 1, ERR_PARAM_OUT_OF_RANGE},
+      {mt_filter_2sigma, "2sigma", 1, 51, ERR_PARAM_OUT_OF_RANGE},
+      {mt_filter_median, "median", 49, 49, 0},     {mt_filter_median, "median", 4, 3, ERR_INVALID_PARAM},
+      {mt_filter_median, "median", 3, 4, ERR_INVALID_PARAM},
+      {mt_filter_median, "median", 50, 3, ERR_INVALID_PARAM},
+      {mt_filter_median, "median", 51, 3, ERR_PARAM_OUT_OF_RANGE},
+      {mt_filter_median, "median", 3, 51, ERR_PARAM_OUT_OF_RANGE},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.name) + " " + std::to_string(k.kw) + "x" + std::to_string(k.kh));
+    DataMap d(W(0, 0, 8, 6), 5);
+    d.buf[7] = 11;
+    const auto before = d.buf;
+    EXPECT_EQ(k.f(d.p(), nullptr, k.kw, k.kh, 0, 1), k.err);
+    if (k.err) {
+      EXPECT_EQ(d.buf, before);
+    }
+  }
+  // Even sizes of the mean and two-sigma filters are filtered as the next odd size.
+  for (Filter f : {mt_filter_average, mt_filter_2sigma}) {
+    std::vector<int32_t> v(100);
+    for (int i = 0; i < 100; ++i) v[i] = (i * 37) % 101;
+    DataMap a(W(0, 0, 10, 10), v), b(W(0, 0, 10, 10), v);
+    ASSERT_EQ(f(a.p(), nullptr, 4, 2, 0, 1), 0);
+    ASSERT_EQ(f(b.p(), nullptr, 5, 3, 0, 1), 0);
+    EXPECT_EQ(a.buf, b.buf);
+  }
+}
+
+TEST(MovingFilters, OneByOneKernels) {
+  DataMap m(W(0, 0, 4, 3), std::vector<int32_t>{1, 2, kNoData, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+  const auto before = m.buf;
+  // A 1 x 1 median does nothing at all, even as a high-pass filter.
+  EXPECT_EQ(mt_filter_median(m.p(), nullptr, 1, 1, 1, 0), 0);
+  EXPECT_EQ(m.buf, before);
+  // A 1 x 1 high-pass mean takes each point from itself.
+  EXPECT_EQ(mt_filter_average(m.p(), nullptr, 1, 1, 1, 0), 0);
+  for (size_t i = 0; i < m.buf.size(); ++i) EXPECT_EQ(m.buf[i], i == 2 ? kNoData : 0) << i;
+}
+
+TEST(MovingFilters, EvenCountMedianAndTheWorkedKernels) {
+  // Keep-edges 3 x 3 medians at the centre of a 3 x 3 window, whose kernel is the whole window.
+  const int32_t N = kNoData;
+  DataMap six(W(0, 0, 3, 3), std::vector<int32_t>{9, N, 1, 6, 3, N, 2, 4, N});
+  ASSERT_EQ(mt_filter_median(six.p(), nullptr, 3, 3, 0, 1), 0);
+  EXPECT_EQ(six.buf[4], 3);  // (3 + 4) / 2 truncated
+  DataMap neg(W(0, 0, 3, 3), std::vector<int32_t>{-9, N, -1, -6, -3, N, -2, -4, N});
+  ASSERT_EQ(mt_filter_median(neg.p(), nullptr, 3, 3, 0, 1), 0);
+  EXPECT_EQ(neg.buf[4], -3);  // (-4 + -3) / 2 truncated toward zero
+  DataMap five(W(0, 0, 3, 3), std::vector<int32_t>{9, N, 1, N, 3, N, 2, 4, N});
+  ASSERT_EQ(mt_filter_median(five.p(), nullptr, 3, 3, 0, 1), 0);
+  EXPECT_EQ(five.buf[4], 3);  // third smallest of 1, 2, 3, 4, 9
+
+  // Two-sigma: eight 10s and a 1000 give the range [-502, 742], which leaves the 1000 out.
+  DataMap ts(W(0, 0, 3, 3), 10);
+  ts.buf[4] = 1000;
+  ASSERT_EQ(mt_filter_2sigma(ts.p(), nullptr, 3, 3, 0, 0), 0);
+  EXPECT_EQ(ts.buf[4], 10);
+  EXPECT_EQ(ts.buf[0], kNoData);  // the trimmed ring
+
+  // Trimmed 3 x 3 mean on a 10 x 10 window with one hole.
+  std::vector<int32_t> v(100);
+  for (int i = 0; i < 100; ++i) v[i] = i * 7 % 23 - 11;
+  v[5 * 10 + 5] = N;
+  DataMap avg(W(0, 0, 10, 10), v);
+  ASSERT_EQ(mt_filter_average(avg.p(), nullptr, 3, 3, 0, 0), 0);
+  for (int r = 0; r < 10; ++r)
+    for (int c = 0; c < 10; ++c) {
+      int32_t want = kNoData;
+      if (r > 0 && r < 9 && c > 0 && c < 9 && (std::abs(r - 5) > 1 || std::abs(c - 5) > 1)) {
+        int s = 0;
+        for (int i = -1; i <= 1; ++i)
+          for (int j = -1; j <= 1; ++j) s += v[(r + i) * 10 + c + j];
+        want = s / 9;
+      }
+      EXPECT_EQ(avg.buf[r * 10 + c], want) << c << "," << r;
+    }
+}
+
+TEST(MovingFilters, HighPassOfAConstantIsZero) {
+  for (Filter f : {mt_filter_average, mt_filter_median, mt_filter_2sigma}) {
+    DataMap m(W(0, 0, 9, 7), 1234);
+    m.buf[10] = kNoData;
+    ASSERT_EQ(f(m.p(), nullptr, 3, 5, 1, 1), 0);
+    for (size_t i = 0; i < m.buf.size(); ++i) EXPECT_EQ(m.buf[i], i == 10 ? kNoData : 0);
+  }
+}
+
+// Points outside the filter window are neither read nor written, and a window lower than the
+// kernel comes out as no data when the edges are trimmed.
+TEST(MovingFilters, FilterWindowInsideTheMap) {
+  for (Filter f : {mt_filter_average, mt_filter_median, mt_filter_2sigma}) {
+    DataMap m(W(10, 20, 8, 8), 1000);
+    const windowInfo w = W(12, 22, 4, 3);  // columns 2..5, rows 2..4 of the map
+    for (int r = 2; r <= 4; ++r)
+      for (int c = 2; c <= 5; ++c) m.buf[r * 8 + c] = 10 * r + c;
+    ASSERT_EQ(f(m.p(), &w, 3, 3, 0, 1), 0);
+    for (int r = 0; r < 8; ++r)
+      for (int c = 0; c < 8; ++c) {
+        const bool in = r >= 2 && r <= 4 && c >= 2 && c <= 5;
+        if (!in) {
+          EXPECT_EQ(m.buf[r * 8 + c], 1000);
+        } else {
+          EXPECT_LT(m.buf[r * 8 + c], 100) << "the 1000s around the window must not be read";
+        }
+      }
+    // Corner (2, 2): the mean of its four in-window neighbours 22, 23, 32, 33.
+    if (f == mt_filter_average) {
+      EXPECT_EQ(m.buf[2 * 8 + 2], (22 + 23 + 32 + 33) / 4);
+    }
+
+    const windowInfo low = W(12, 22, 4, 2);
+    ASSERT_EQ(f(m.p(), &low, 3, 3, 0, 0), 0);
+    for (int c = 2; c <= 5; ++c) EXPECT_EQ(m.buf[2 * 8 + c], kNoData);
+    EXPECT_EQ(m.buf[1 * 8 + 2], 1000);
+  }
+}
+
+TEST(MovingFilters, BadWindows) {
+  DataMap m(W(0, 0, 8, 8), 1);
+  const windowInfo outside = W(4, 4, 5, 2), empty = W(1, 1, 0, 3);
+  for (Filter f : {mt_filter_average, mt_filter_median, mt_filter_2sigma}) {
+    EXPECT_EQ(f(m.p(), &outside, 3, 3, 0, 0), ERR_IMPROPER_WINDOW);
+    EXPECT_EQ(f(m.p(), &empty, 3, 3, 0, 1), ERR_PARAM_OUT_OF_RANGE);
+  }
+}
+
+// Keeping the edges is filtering the window padded with no data: the per-window computation on
+// the padded map, copied back, gives what the entry functions give.
+TEST(MovingFilters, KeptEdgesEqualThePaddedComputation) {
+  struct Pair {
+    Filter entry, core;
+  } pairs[] = {{mt_filter_average, mt_filter_average_core},
+               {mt_filter_median, mt_filter_median_core},
+               {mt_filter_2sigma, mt_filter_2sigma_core}};
+  std::vector<int32_t> v(17 * 13);
+  for (size_t i = 0; i < v.size(); ++i) v[i] = i % 11 == 3 ? kNoData : int32_t((i * 7919) % 503) - 250;
+  const windowInfo w = W(3, 2, 11, 8);
+  for (const Pair& p : pairs)
+    for (int high_pass = 0; high_pass < 2; ++high_pass) {
+      DataMap a(W(1, 1, 17, 13), v), b(W(1, 1, 17, 13), v);
+      ASSERT_EQ(p.entry(a.p(), &w, 5, 3, high_pass, 1), 0);
+      datamat padded;
+      ASSERT_EQ(mt_filter_pad(b.p(), &w, &padded, 5, 3), 0);
+      EXPECT_EQ(padded.window.width, 11 + 4);
+      EXPECT_EQ(padded.window.height, 8 + 2);
+      ASSERT_EQ(p.core(&padded, &padded.window, 5, 3, high_pass, 1), 0);
+      ASSERT_EQ(mt_filter_unpad(b.p(), &w, &padded, 5, 3), 0);
+      dm_free_data(&padded);
+      EXPECT_EQ(a.buf, b.buf);
+    }
+}
+
+int abort_after_rows = 0;
+int abort_hook(void*) { return --abort_after_rows < 0; }
+
+// An abort, or memory running out at any allocation, leaves the map exactly as it was and
+// releases everything.
+TEST(MovingFilters, FailuresLeaveTheMapUnchanged) {
+  std::vector<int32_t> v(400);
+  for (int i = 0; i < 400; ++i) v[i] = i % 7 == 0 ? kNoData : (i * 31) % 97;
+  for (Filter f : {mt_filter_average, mt_filter_median, mt_filter_2sigma})
+    for (int keep = 0; keep < 2; ++keep) {
+      const auto saved = tb_check_abort;
+      tb_check_abort = abort_hook;
+      abort_after_rows = 5;
+      DataMap m(W(0, 0, 20, 20), v);
+      EXPECT_EQ(f(m.p(), nullptr, 5, 5, 0, keep), ERR_TIDEBASE_ABORTED);
+      tb_check_abort = saved;
+      EXPECT_EQ(m.buf, v);
+
+      for (long n = 0;; ++n) {
+        CountingAllocator alloc;
+        alloc.fail_after(n);
+        DataMap d(W(0, 0, 20, 20), v);
+        const int err = f(d.p(), nullptr, 5, 5, 0, keep);
+        EXPECT_EQ(alloc.live_blocks(), 0u);
+        if (err == 0) break;
+        EXPECT_EQ(err, ERR_NO_MEM);
+        EXPECT_EQ(d.buf, v);
+        ASSERT_LT(n, 20);
+      }
+    }
+}
+
+}  // namespace
