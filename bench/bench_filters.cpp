@@ -7,35 +7,16 @@
 #include <cstring>
 #include <vector>
 
+#include "aperture_map.h"
+
 #include "analysis/matrix_filter.h"
 #include "core/records.h"
 
 namespace {
 
-constexpr int kSide = 1024;
+using bench::kSide;
 
-// The test map; tools/scipy_filter_bench.py builds the same one.
-uint32_t mix(int x, int y) {
-  uint32_t u = uint32_t(x) * 0x9E3779B1u + uint32_t(y) * 0x85EBCA77u;
-  u ^= u >> 15;
-  u *= 0x2C1B3C6Du;
-  u ^= u >> 12;
-  return u;
-}
-
-std::vector<int32_t> make_map() {
-  std::vector<int32_t> v(size_t(kSide) * kSide);
-  for (int y = 0; y < kSide; ++y)
-    for (int x = 0; x < kSide; ++x) {
-      const int dx = x - 511, dy = y - 511;
-      const uint32_t u = mix(x, y);
-      const bool inside = (2 * x - 1023) * (2 * x - 1023) + (2 * y - 1023) * (2 * y - 1023) <= 960 * 960;
-      const int32_t noise = int32_t((u >> 8) % 201) - 100;
-      const int32_t z = 2000 + 3 * dx - 2 * dy + (dx * dx + dy * dy) / 250 + noise;
-      v[size_t(y) * kSide + x] = inside && u % 20 != 0 ? z : kNoData;
-    }
-  return v;
-}
+std::vector<int32_t> make_map() { return bench::make_aperture_map(); }
 
 const std::vector<int32_t>& base_map() {
   static const std::vector<int32_t> m = make_map();

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "aperture_map.h"
+
 #include "analysis/texture/areal_statistics.h"
 #include "analysis/texture/height_distribution.h"
 #include "analysis/texture/histogram.h"
@@ -16,32 +18,12 @@
 
 namespace {
 
-constexpr int kSide = 1024;
+using bench::kSide;
 constexpr int32_t kBins = 65536;
 
-// The test map; tools/numpy_stats_bench.py builds the same one. Heights span about 220000 units,
-// so the 65536 bins are wider than one unit and values are shared between bins.
-uint32_t mix(int x, int y) {
-  uint32_t u = uint32_t(x) * 0x9E3779B1u + uint32_t(y) * 0x85EBCA77u;
-  u ^= u >> 15;
-  u *= 0x2C1B3C6Du;
-  u ^= u >> 12;
-  return u;
-}
-
-std::vector<int32_t> make_map() {
-  std::vector<int32_t> v(size_t(kSide) * kSide);
-  for (int y = 0; y < kSide; ++y)
-    for (int x = 0; x < kSide; ++x) {
-      const int dx = x - 511, dy = y - 511;
-      const uint32_t u = mix(x, y);
-      const bool inside = (2 * x - 1023) * (2 * x - 1023) + (2 * y - 1023) * (2 * y - 1023) <= 960 * 960;
-      const int32_t noise = int32_t((u >> 8) % 201) - 100;
-      const int32_t z = 37 * (2000 + 3 * dx - 2 * dy + (dx * dx + dy * dy) / 250 + noise);
-      v[size_t(y) * kSide + x] = inside && u % 20 != 0 ? z : kNoData;
-    }
-  return v;
-}
+// Heights span about 220000 units, so the 65536 bins are wider than one unit and values are
+// shared between bins.
+std::vector<int32_t> make_map() { return bench::make_aperture_map(37); }
 
 struct Fixture {
   std::vector<int32_t> buf = make_map();

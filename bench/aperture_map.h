@@ -1,0 +1,37 @@
+// The benchmarks' height map: 1024 x 1024 with a circular aperture, a tilted paraboloid, noise of
+// +-100 units and 5 % scattered holes. The Python comparison scripts in tools/ build the same map,
+// so the figures compare the same work.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "core/records.h"
+
+namespace bench {
+
+constexpr int kSide = 1024;
+
+inline uint32_t mix(int x, int y) {
+  uint32_t u = uint32_t(x) * 0x9E3779B1u + uint32_t(y) * 0x85EBCA77u;
+  u ^= u >> 15;
+  u *= 0x2C1B3C6Du;
+  u ^= u >> 12;
+  return u;
+}
+
+// Heights are multiplied by `scale` (the statistics benchmark spreads them over more units).
+inline std::vector<int32_t> make_aperture_map(int32_t scale = 1) {
+  std::vector<int32_t> v(size_t(kSide) * kSide);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      const int dx = x - 511, dy = y - 511;
+      const uint32_t u = mix(x, y);
+      const bool inside = (2 * x - 1023) * (2 * x - 1023) + (2 * y - 1023) * (2 * y - 1023) <= 960 * 960;
+      const int32_t noise = int32_t((u >> 8) % 201) - 100;
+      const int32_t z = scale * (2000 + 3 * dx - 2 * dy + (dx * dx + dy * dy) / 250 + noise);
+      v[size_t(y) * kSide + x] = inside && u % 20 != 0 ? z : kNoData;
+    }
+  return v;
+}
+
+}  // namespace bench
