@@ -184,6 +184,8 @@ int u_ansi_to_wide(const char* text, char16_t* out, int size) {
   return n + 1;
 }
 
+char16_t u_cp1252_to_unicode(unsigned char c) { return ansi_to_unit(c); }
+
 int u_utf8_encode(uint32_t cp, char* out) {
   if (cp < 0x80) {
     out[0] = char(cp);

@@ -21,6 +21,8 @@ int u_ansi_to_wide(const char* text, char16_t* out, int size);
 // The UTF-8 bytes of one code point (up to U+10FFFF; a surrogate is encoded like any other
 // 16-bit value) into out, which has room for 4; answers how many were written.
 int u_utf8_encode(uint32_t cp, char* out);
+// The character of one code-page 1252 byte.
+char16_t u_cp1252_to_unicode(unsigned char c);
 
 // UTF-16 to UTF-8, the encoding of file names here (an unpaired surrogate becomes U+FFFD).
 // Answers the bytes written including the terminating zero, or 0 when the text does not fit.
