@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/runtime/ascii_filer.h"
 #include "model/runtime/class_def.h"
 #include "support/rt_errors.h"
 #include "toolkit/rect_list.h"
@@ -244,4 +245,16 @@ TEST_F(RectListTest, SingleNodeOperationsReadTheNodeOnly) {
   EXPECT_EQ(text(r), "(0,0)-(20,9) (100,100)-(109,109)");
   q->free();
   RectList::release(r);
+}
+
+TEST_F(RectListTest, ArchivedListReadsBackWithOneOwnerPerNode) {
+  RectList* r = list({{1, 2, 3, 4}, {-5, 0, 5, 9}});
+  std::string archived = rt::archive_text(r);
+  RectList::release(r);
+  rt::ReadResult back = rt::archive_read_bytes(archived);
+  ASSERT_NE(back.root, nullptr) << back.error;
+  auto* head = static_cast<RectList*>(back.root);
+  EXPECT_EQ(text(head), "(1,2)-(3,4) (-5,0)-(5,9)");
+  EXPECT_EQ(head->next()->shareCount(), 1u);  // the link is not an extra owner
+  RectList::release(head);
 }
