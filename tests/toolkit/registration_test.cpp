@@ -11,3 +11,19 @@ TEST(ToolkitRegistration, EveryClassOfTheFolderResolvesByName) {
     EXPECT_TRUE(c->archivable()) << name;
   }
 }
+
+TEST(ToolkitRegistration, TheLayerClassesResolveByName) {
+  ASSERT_TRUE(rt::freeze_classes());
+  for (const char* name : {"Layer", "BorderLayer", "Display", "EchoBox2", "Cursor", "BitMap"})
+    EXPECT_NE(rt::class_named(name), nullptr) << name;
+}
+
+TEST(ToolkitRegistration, TheGeometryClassesResolveByName) {
+  ASSERT_TRUE(rt::freeze_classes());
+  for (const char* name : {"Quad", "PtPair", "RectList", "DispObject", "DispMedium", "LayerMedium", "Timer",
+                           "TransCtlr", "LayerGroup"}) {
+    const rt::Class* c = rt::class_named(name);
+    ASSERT_NE(c, nullptr) << name;
+    EXPECT_TRUE(c->archivable()) << name;
+  }
+}
