@@ -84,6 +84,11 @@ TEST(FindCenter, SmallestRims) {
   EXPECT_NEAR(x, 4, 1e-9);
   EXPECT_NEAR(y, 4, 1e-9);
   EXPECT_NEAR(r, 1, 1e-9);
+  // Three points in an L trace a circle of radius 0.71.
+  Map ell(W(0, 0, 5, 5));
+  paint(ell, [](int x, int y) { return (x == 0 && y <= 1) || (x == 1 && y == 0); });
+  EXPECT_EQ(mt_find_center(&ell, &x, &y, &r, CENTER_INNER_RIM, 1), ERR_CANT_CALC_INNER_RADIUS);
+  EXPECT_EQ(r, 0);
   Map dot(W(0, 0, 5, 5));
   paint(dot, [](int x, int y) { return x == 2 && y == 2; });
   EXPECT_EQ(mt_find_center(&dot, &x, &y, &r, CENTER_INNER_RIM, 1), ERR_CANT_CALCULATE)
