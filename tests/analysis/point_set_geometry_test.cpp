@@ -153,6 +153,28 @@ TEST(MinEnclosingRect, AxisParallelAndDiagonalAreas) {
   }
 }
 
+TEST(MinEnclosingRect, HullListOfEitherTurningSense) {
+  // A tilted square of side 5: it is its own smallest rectangle.
+  const flt_pnt2 pts[4] = {{0, 0}, {3, 4}, {7, 1}, {4, -3}};
+  for (int sense = 0; sense < 2; ++sense) {
+    hullVertex v[4];
+    for (int i = 0; i < 4; ++i) {
+      const flt_pnt2 p = pts[sense ? 3 - i : i];
+      v[i] = {p.x, p.y, &v[(i + 1) % 4], &v[(i + 3) % 4]};
+    }
+    minRectInfo r{};
+    ASSERT_EQ(mt_min_area_rect_of_hull(v, &r), 0);
+    EXPECT_NEAR(r.min_length, 6, 1e-4) << "sense " << sense;
+    EXPECT_NEAR(r.max_length, 6, 1e-4) << "sense " << sense;
+    EXPECT_GE(r.angle, 0);
+    EXPECT_LT(r.angle, M_PI);
+  }
+  minRectInfo r{};
+  EXPECT_EQ(mt_min_area_rect_of_hull(nullptr, &r), ERR_BAD_PARAM);
+  hullVertex open[2] = {{0, 0, &open[1], nullptr}, {1, 1, nullptr, &open[0]}};
+  EXPECT_EQ(mt_min_area_rect_of_hull(open, &r), ERR_BAD_PARAM);
+}
+
 TEST(MinEnclosingRect, RejectsTooLittleData) {
   minRectInfo r{};
   EXPECT_EQ(mt_min_encl_rect(nullptr, &r), ERR_NO_DATA);

@@ -43,6 +43,7 @@ int mt_min_area_rect_of_hull(const hullVertex* list, minRectInfo* out) {
   const hullVertex* most_y = list;
   const hullVertex* v = list;
   do {
+    if (!v->next) return ERR_BAD_PARAM;
     area2 += double(v->x) * v->next->y - double(v->next->x) * v->y;
     if (v->x < least_x->x) least_x = v;
     if (v->x > most_x->x) most_x = v;
@@ -51,6 +52,7 @@ int mt_min_area_rect_of_hull(const hullVertex* list, minRectInfo* out) {
     ++n;
     v = v->next;
   } while (v != list && n < 1 << 24);
+  if (v != list) return ERR_BAD_PARAM;  // not a closed list
   const double sense = area2 < 0 ? -1.0 : 1.0;
   // Each support points along the list's direction at its vertex: for the usual hull order (negative
   // area with rows downward) the left support points down, the bottom one right, and so on.
