@@ -1,0 +1,274 @@
+// Outlines, circles, convex hulls and minimum rectangles of the valid area of a map.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "analysis/kernels/boundary_trace.h"
+#include "analysis/kernels/convex_hull.h"
+#include "analysis/kernels/point_circles.h"
+#include "analysis/wavelength_tuning/min_encl_rect.h"
+#include "analysis/wavelength_tuning/simplex_nl_solve.h"
+#include "core/errors.h"
+#include "core/matrix_test_maps.h"
+#include "core/record_alloc.h"
+#include "instrument/circle_fit.h"
+
+namespace {
+using namespace matrix_test;
+using Points = std::vector<std::pair<int, int>>;
+
+struct Slice {
+  slice s;
+  Slice() { dm_init_slice(&s); }
+  ~Slice() { dm_free_slice(&s); }
+  Points points() const {
+    Points p;
+    for (int32_t i = 0; i < s.count; ++i) p.emplace_back(s.items[i].x, s.items[i].y);
+    return p;
+  }
+};
+
+// A map with no data except where the predicate of the absolute position holds (value 7).
+template <typename F>
+void paint(Map& m, F inside) {
+  const windowInfo& w = m.r.window;
+  for (int y = w.y; y < w.y + w.height; ++y)
+    for (int x = w.x; x < w.x + w.width; ++x) m.at(x, y) = inside(x, y) ? 7 : kNoData;
+}
+
+// A ring about (cx, cy): inner <= distance <= outer.
+auto ring(double cx, double cy, double inner, double outer) {
+  return [=](int x, int y) {
+    const double d = std::hypot(x - cx, y - cy);
+    return d >= inner && d <= outer;
+  };
+}
+
+TEST(BoundaryTrace, FollowsTheOutlineFromTheFirstPointLeftOfTheStart) {
+  Map m(W(10, 20, 8, 5));
+  paint(m, [](int x, int y) { return x >= 11 && x <= 13 && y >= 21 && y <= 23; });
+  Slice t;
+  ASSERT_EQ(mt_trace_boundary(&m, &t.s, 16, 22, 1), 0);
+  EXPECT_EQ(t.points(), (Points{{13, 22}, {13, 21}, {12, 21}, {11, 21}, {11, 22}, {11, 23}, {12, 23}, {13, 23}}));
+  EXPECT_EQ(t.s.items[0].z, 7);
+}
+
+TEST(BoundaryTrace, DeadEndsStepBackAndOnlyAllStepsRecordsRevisits) {
+  Map m(W(0, 0, 5, 3));
+  paint(m, [](int x, int y) { return y == 1 && x <= 2; });
+  Slice all, once;
+  ASSERT_EQ(mt_trace_boundary(&m, &all.s, 4, 1, 1), 0);
+  EXPECT_EQ(all.points(), (Points{{2, 1}, {1, 1}, {0, 1}, {1, 1}}));
+  ASSERT_EQ(mt_trace_boundary(&m, &once.s, 4, 1, 0), 0);
+  EXPECT_EQ(once.points(), (Points{{2, 1}, {1, 1}, {0, 1}}));
+}
+
+TEST(BoundaryTrace, IsolatedPointAndMissedStart) {
+  Map m(W(0, 0, 6, 4));
+  paint(m, [](int x, int y) { return x == 2 && y == 2; });
+  Slice t;
+  ASSERT_EQ(mt_trace_boundary(&m, &t.s, 5, 2, 0), 0);
+  EXPECT_EQ(t.points(), (Points{{2, 2}}));
+  EXPECT_EQ(mt_trace_boundary(&m, &t.s, 5, 1, 1), ERR_CANT_CALCULATE) << "nothing left of the start";
+  EXPECT_EQ(t.s.count, 0);
+  EXPECT_EQ(mt_trace_boundary(&m, &t.s, 2, 9, 1), ERR_CANT_CALCULATE) << "start row outside the window";
+}
+
+std::vector<flt_pnt2> hull_of(std::vector<flt_pnt2> pts) {
+  std::vector<flt_pnt2> out(pts.size() + 1);
+  int32_t n = mt_convex_hull(pts.data(), int32_t(pts.size()), out.data());
+  out.resize(n < 0 ? 0 : n);
+  return out;
+}
+
+TEST(ConvexHull, CountsDistinctVerticesAndDegenerateSets) {
+  EXPECT_EQ(hull_of({{0, 0}, {0, 2}, {1, 1}, {2, 0}, {2, 2}}).size(), 4u) << "the centre is not a vertex";
+  EXPECT_EQ(hull_of({{0, 0}, {1, 1}, {2, 2}}).size(), 2u) << "collinear";
+  EXPECT_EQ(hull_of({{3, 0}, {3, 1}, {3, 5}}).size(), 2u) << "one vertical line";
+  EXPECT_EQ(hull_of({{3, 4}}).size(), 1u);
+  EXPECT_EQ(hull_of({}).size(), 0u);
+  flt_pnt2 p{0, 0};
+  EXPECT_EQ(mt_convex_hull(&p, 1, nullptr), -1);
+  EXPECT_EQ(mt_convex_hull(&p, -1, &p), -1);
+  // The closing repeat follows the last vertex.
+  std::vector<flt_pnt2> pts{{0, 0}, {0, 2}, {1, 1}, {2, 0}, {2, 2}}, out(6);
+  ASSERT_EQ(mt_convex_hull(pts.data(), 5, out.data()), 4);
+  EXPECT_EQ(out[4].x, out[0].x);
+  EXPECT_EQ(out[4].y, out[0].y);
+}
+
+TEST(ConvexHull, ReverseTailKeepsTheFirstElement) {
+  std::vector<flt_pnt2> v{{0, 0}, {1, 0}, {2, 0}, {3, 0}};
+  u_reverse_tail(v.data(), 4);
+  EXPECT_EQ(v[0].x, 0);
+  EXPECT_EQ(v[1].x, 3);
+  EXPECT_EQ(v[3].x, 1);
+  u_reverse_tail(nullptr, 4);
+  EXPECT_DOUBLE_EQ(pt_distance({0, 0}, {3, 4}), 5.0);
+}
+
+TEST(ConvexHull, BoundaryPointsAreSortedEdgePoints) {
+  Map m(W(5, 5, 4, 4));
+  paint(m, [](int x, int y) { return x >= 5 && x <= 7 && y >= 6 && y <= 8; });
+  std::vector<flt_pnt2> out(16);
+  ASSERT_EQ(mt_boundary_points(&m, out.data()), 8) << "all but the centre of the 3 x 3 block";
+  EXPECT_EQ(out[0].x, 0);
+  EXPECT_EQ(out[0].y, 1);
+  EXPECT_EQ(out[3].x, 1);
+  EXPECT_EQ(out[3].y, 1) << "window coordinates, column by column";
+}
+
+TEST(MinEnclosingRect, AxisParallelAndDiagonalAreas) {
+  struct Case {
+    const char* name;
+    bool (*inside)(int, int);
+    double min_len, max_len, angle;
+  };
+  const Case cases[] = {
+      {"10 x 4 block", [](int x, int y) { return x >= 2 && x < 12 && y >= 3 && y < 7; }, 4, 10, 0},
+      {"4 x 10 block", [](int x, int y) { return x >= 2 && x < 6 && y >= 1 && y < 11; }, 4, 10, M_PI / 2},
+      // A staircase two pixels thick down to the right: long side along (1, 1) in rows-down terms.
+      {"diagonal band", [](int x, int y) { return x <= 9 && (y == x + 1 || y == x + 2); }, 1 + std::sqrt(0.5),
+       1 + 9.5 * std::sqrt(2.0), 3 * M_PI / 4},
+  };
+  for (const Case& c : cases) {
+    Map m(W(0, 0, 14, 14));
+    paint(m, c.inside);
+    minRectInfo r{};
+    ASSERT_EQ(mt_min_encl_rect(&m, &r), 0) << c.name;
+    EXPECT_NEAR(r.min_length, c.min_len, 1e-4) << c.name;
+    EXPECT_NEAR(r.max_length, c.max_len, 1e-4) << c.name;
+    EXPECT_NEAR(r.angle, c.angle, 1e-4) << c.name;
+  }
+  Map block(W(0, 0, 14, 14));
+  paint(block, cases[0].inside);
+  minRectInfo r{};
+  ASSERT_EQ(mt_min_encl_rect(&block, &r), 0);
+  const float want[4][2] = {{2, 3}, {11, 3}, {11, 6}, {2, 6}};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_NEAR(r.corners[k].x, want[k][0], 1e-4) << "corner " << k;
+    EXPECT_NEAR(r.corners[k].y, want[k][1], 1e-4) << "corner " << k;
+  }
+}
+
+TEST(MinEnclosingRect, HullListOfEitherTurningSense) {
+  // A tilted square of side 5: it is its own smallest rectangle.
+  const flt_pnt2 pts[4] = {{0, 0}, {3, 4}, {7, 1}, {4, -3}};
+  for (int sense = 0; sense < 2; ++sense) {
+    hullVertex v[4];
+    for (int i = 0; i < 4; ++i) {
+      const flt_pnt2 p = pts[sense ? 3 - i : i];
+      v[i] = {p.x, p.y, &v[(i + 1) % 4], &v[(i + 3) % 4]};
+    }
+    minRectInfo r{};
+    ASSERT_EQ(mt_min_area_rect_of_hull(v, &r), 0);
+    EXPECT_NEAR(r.min_length, 6, 1e-4) << "sense " << sense;
+    EXPECT_NEAR(r.max_length, 6, 1e-4) << "sense " << sense;
+    EXPECT_GE(r.angle, 0);
+    EXPECT_LT(r.angle, M_PI);
+  }
+  minRectInfo r{};
+  EXPECT_EQ(mt_min_area_rect_of_hull(nullptr, &r), ERR_BAD_PARAM);
+  hullVertex open[2] = {{0, 0, &open[1], nullptr}, {1, 1, nullptr, &open[0]}};
+  EXPECT_EQ(mt_min_area_rect_of_hull(open, &r), ERR_BAD_PARAM);
+}
+
+TEST(MinEnclosingRect, RejectsTooLittleData) {
+  minRectInfo r{};
+  EXPECT_EQ(mt_min_encl_rect(nullptr, &r), ERR_NO_DATA);
+  Map tiny(W(0, 0, 3, 1));
+  tiny.fill(1);
+  EXPECT_EQ(mt_min_encl_rect(&tiny, &r), ERR_NOT_ENOUGH_DATA);
+  Map sparse(W(0, 0, 5, 5));
+  paint(sparse, [](int x, int y) { return x == y && x < 3; });
+  EXPECT_EQ(mt_min_encl_rect(&sparse, &r), ERR_PARAM_OUT_OF_RANGE);
+  Map line(W(0, 0, 5, 8));
+  paint(line, [](int x, int) { return x == 2; });
+  EXPECT_EQ(mt_min_encl_rect(&line, &r), ERR_TOO_FEW_HULL_POINTS);
+}
+
+TEST(PointCircles, EnclosingCircleOfABlockStartsAtTheExtentCentre) {
+  Map m(W(0, 0, 30, 30));
+  paint(m, [](int x, int y) { return x >= 10 && x <= 20 && y >= 10 && y <= 20; });
+  double cx = -1, cy = -1, r = 0;
+  ASSERT_EQ(mt_min_enclosing_circle(&m, nullptr, &cx, &cy, &r), 0);
+  EXPECT_NEAR(cx, 15, 1e-3);
+  EXPECT_NEAR(cy, 15, 1e-3);
+  EXPECT_NEAR(r, 5 * std::sqrt(2.0), 1e-3);
+}
+
+TEST(PointCircles, RingRimsFromInsideTheHole) {
+  Map m(W(0, 0, 64, 64));
+  paint(m, ring(32, 31, 8, 20));
+  double cx = 30, cy = 30, r = 0;
+  ASSERT_EQ(mt_fit_boundary_circle(&m, nullptr, &cx, &cy, &r), 0);
+  EXPECT_NEAR(cx, 32, 0.2);
+  EXPECT_NEAR(cy, 31, 0.2);
+  EXPECT_GT(r, 8.0);
+  EXPECT_LT(r, 9.0);
+  // The simplex search is local: the guess must lie near the hole's middle.
+  cx = 31, cy = 31;
+  ASSERT_EQ(mt_max_inscribed_circle(&m, nullptr, &cx, &cy, &r), 0);
+  EXPECT_NEAR(cx, 32, 1e-3);
+  EXPECT_NEAR(cy, 31, 1e-3);
+  EXPECT_NEAR(r, 8, 1e-3) << "the nearest rim points lie exactly 8 from the ring's centre";
+}
+
+TEST(PointCircles, ErrorsLeaveRadiusMinusOne) {
+  Map m(W(0, 0, 10, 10));
+  paint(m, [](int x, int) { return x >= 5; });
+  double cx = 1, cy = 1, r = 0;
+  windowInfo empty_part = W(0, 0, 4, 4), outside = W(8, 8, 4, 4);
+  EXPECT_EQ(mt_min_enclosing_circle(&m, &empty_part, &cx, &cy, &r), ERR_ALL_BAD_DATA);
+  EXPECT_EQ(r, -1.0);
+  EXPECT_EQ(mt_fit_boundary_circle(&m, &outside, &cx, &cy, &r), ERR_IMPROPER_WINDOW);
+  EXPECT_EQ(r, -1.0);
+  // The trace meets only a straight edge: no circle through collinear points.
+  cx = 8, cy = 4;
+  EXPECT_EQ(mt_max_inscribed_circle(&m, nullptr, &cx, &cy, &r), 0);
+  cx = 2, cy = 4;
+  EXPECT_EQ(mt_fit_boundary_circle(&m, nullptr, &cx, &cy, &r), ERR_CANT_CALCULATE);
+  EXPECT_EQ(r, -1.0);
+}
+
+TEST(CircleFit, ThreePointsAndTooFew) {
+  Slice s;
+  s.s.count = 4;
+  ASSERT_EQ(dm_alloc_slice(&s.s), 0);
+  s.s.items[0] = {105, 200, 0};
+  s.s.items[1] = {100, 205, 0};
+  s.s.items[2] = {95, 200, 0};
+  s.s.items[3] = {0, 0, kNoData};
+  double cx = 0, cy = 0, r = 0;
+  ASSERT_EQ(u_fit_circle_slice(&s.s, &cx, &cy, &r), 0);
+  EXPECT_NEAR(cx, 100, 1e-9);
+  EXPECT_NEAR(cy, 200, 1e-9);
+  EXPECT_NEAR(r, 5, 1e-9);
+  s.s.count = 2;
+  EXPECT_EQ(u_fit_circle_slice(&s.s, &cx, &cy, &r), ERR_CANT_CALCULATE);
+}
+
+// A bowl whose minimum sits at (3, -2).
+struct Bowl : SimplexNLSolve {
+  Bowl() : SimplexNLSolve(2, 1000) {}
+  double objective(const double* x) override { return 1 + (x[0] - 3) * (x[0] - 3) + 2 * (x[1] + 2) * (x[1] + 2); }
+};
+
+TEST(SimplexSolve, FindsTheMinimumAndReportsTheIterationLimit) {
+  Bowl b;
+  const double start[3][2] = {{0, 0}, {1, 0}, {0, 1}};
+  for (int i = 0; i < 3; ++i) std::copy(start[i], start[i] + 2, b.vertices[i]);
+  EXPECT_EQ(b.solve(), 0);
+  EXPECT_NEAR(b.vertices[0][0], 3, 1e-3);
+  EXPECT_NEAR(b.vertices[0][1], -2, 1e-3);
+  EXPECT_NEAR(b.values[0], 1, 1e-8);
+  Bowl tight;
+  tight.max_iterations = 5;
+  for (int i = 0; i < 3; ++i) std::copy(start[i], start[i] + 2, tight.vertices[i]);
+  EXPECT_EQ(tight.solve(), 1);
+  for (int i = 1; i < 3; ++i) EXPECT_LE(tight.values[0], tight.values[i]) << "vertex 0 is the best";
+}
+
+}  // namespace
