@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/present/presenter.h"
+#include "platform/win/cursor_shape.h"
 #include "platform/win/queue_internal.h"
 #include "platform/win/sync.h"
 
@@ -104,6 +105,9 @@ struct State {
   RECT clip{0, 0, 0, 0};
   POINT pointer{0, 0};
   uint8_t keys[256] = {};
+  // The keys and buttons as of the input messages taken from the queues so far: what a thread
+  // translating a message must see, however far the device itself has moved on.
+  uint8_t taken_keys[256] = {};
 };
 State& st() {
   static State* s = new State;
@@ -215,8 +219,7 @@ WPARAM mouse_bits() {
   return b;
 }
 
-void set_key(int vk, bool down) {
-  uint8_t* k = st().keys;
+void set_key(int vk, bool down, uint8_t* k = st().keys) {
   k[vk & 255] = down;
   // The generic shift and control keys follow their left and right ones.
   if (vk == VK_LSHIFT || vk == VK_RSHIFT) k[VK_SHIFT] = k[VK_LSHIFT] || k[VK_RSHIFT];
@@ -230,6 +233,31 @@ int message_vk(int vk) {
   if (vk == VK_LSHIFT || vk == VK_RSHIFT) return VK_SHIFT;
   if (vk == VK_LCONTROL || vk == VK_RCONTROL) return VK_CONTROL;
   return vk;
+}
+
+void resize_buffer(Wnd* w);
+
+// The display's window manager closed, moved or sized a top-level window. The window's own
+// thread learns of it through its queue: the system close command, or a size message.
+void display_window_event_locked(const present::InputEvent& e) {
+  Wnd* w = nullptr;
+  for (Wnd* x : st().windows)
+    if (!x->parent && static_cast<const void*>(static_cast<HWND>(x)) == e.window) w = x;
+  if (!w) return;
+  MSG m{w, WM_SYSCOMMAND, SC_CLOSE, 0, now_ms(), st().pointer};
+  if (e.kind == present::InputKind::Placed) {
+    RECT r{e.x, e.y, e.x + std::max(e.width, 1), e.y + std::max(e.height, 1)};
+    bool resized = r.right - r.left != w->width() || r.bottom - r.top != w->height();
+    w->rect = r;
+    if (!w->zoomed && !w->iconic) w->normal = r;
+    if (!resized) return;
+    resize_buffer(w);
+    invalidate_locked(w, nullptr, true);
+    m.message = WM_SIZE;
+    m.wParam = SIZE_RESTORED;
+    m.lParam = MAKELPARAM(w->width(), w->height());
+  }
+  post_locked(w->thread, m, false);
 }
 
 class InputRouter final : public present::InputSink {
@@ -277,6 +305,10 @@ class InputRouter final : public present::InputSink {
         m.lParam = MAKELPARAM(e.x, e.y);
         m.pt = s.pointer;
         break;
+      case present::InputKind::Close:
+      case present::InputKind::Placed:
+        display_window_event_locked(e);
+        return;
       case present::InputKind::Key:
         set_key(e.vk, e.down);
         target = s.focus ? s.focus : s.active;
@@ -284,6 +316,8 @@ class InputRouter final : public present::InputSink {
         m.message = e.down ? WM_KEYDOWN : WM_KEYUP;
         m.wParam = WPARAM(message_vk(e.vk));
         m.lParam = e.down ? 1 : LPARAM(int32_t(0xC0000001u));
+        // The extended-key bit tells the right-hand shift and control keys from the left ones.
+        if (e.vk == VK_RSHIFT || e.vk == VK_RCONTROL) m.lParam |= LPARAM(1) << 24;
         m.pt = s.pointer;
         break;
     }
@@ -328,6 +362,22 @@ void resize_buffer(Wnd* w) {
       std::memcpy(gdi::surface_row32(&w->buffer, y), gdi::surface_row32(&old, y), size_t(cw) * 4);
     gdi::surface_free(&old);
   }
+}
+
+// Tells the presenter where a top-level window lies and whether it shows (outside the lock).
+void sync_top_level(HWND h) {
+  RECT r;
+  bool shown;
+  {
+    Lock l;
+    Wnd* w = as_wnd(h);
+    if (!w || w->parent) return;
+    r = w->rect;
+    shown = w->visible && !w->iconic;
+  }
+  present::Presenter* p = present::presenter();
+  p->topLevelPlace(h, r);
+  p->topLevelShow(h, shown);
 }
 
 void forget_window_locked(Wnd* w) {
@@ -407,9 +457,16 @@ HCURSOR LoadCursorA(const void*, int id) {
   return nullptr;
 }
 HCURSOR SetCursor(HCURSOR c) {
-  Lock l;
-  HCURSOR old = st().cursor;
-  st().cursor = c;
+  HCURSOR old;
+  {
+    Lock l;
+    old = st().cursor;
+    st().cursor = c;
+  }
+  if (c != old) {
+    present::CursorShape shape;
+    present::presenter()->setCursorShape(detail::cursor_shape(c, &shape) ? &shape : nullptr);
+  }
   return old;
 }
 HCURSOR GetCursor() {
@@ -493,6 +550,7 @@ HWND CreateWindowExA(DWORD ex_style, const char* class_name, const char* text, D
     if (w->parent) w->parent->children.push_back(w);
     else st().tops.insert(st().tops.begin(), w);
   }
+  if (!w->parent) present::presenter()->topLevelCreate(w, w->rect, w->text.c_str());
   SendMessageA(w, WM_CREATE, 0, 0);
   if (style & WS_VISIBLE) ShowWindow(w, SW_SHOW);
   return w;
@@ -500,6 +558,7 @@ HWND CreateWindowExA(DWORD ex_style, const char* class_name, const char* text, D
 
 BOOL DestroyWindow(HWND h) {
   std::vector<Wnd*> kids;
+  bool top = false;
   {
     Lock l;
     Wnd* w = as_wnd(h);
@@ -509,9 +568,11 @@ BOOL DestroyWindow(HWND h) {
     }
     w->visible = false;
     kids = w->children;
+    top = !w->parent;
   }
   SendMessageA(h, WM_DESTROY, 0, 0);
   for (Wnd* c : kids) DestroyWindow(c);
+  if (top) present::presenter()->topLevelDestroy(h);
   Lock l;
   Wnd* w = as_wnd(h);
   if (!w) return 1;
@@ -735,6 +796,7 @@ BOOL place(HWND h, int x, int y, int width, int height, bool move, bool size, bo
     }
   }
   if (resized) SendMessageA(h, WM_SIZE, SIZE_RESTORED, MAKELPARAM(nw, nh));
+  sync_top_level(h);
   return 1;
 }
 }  // namespace
@@ -825,6 +887,7 @@ BOOL ShowWindow(HWND h, int how) {
       v.insert(v.begin(), w);
     }
   }
+  sync_top_level(h);
   if (size_msg) SendMessageA(h, WM_SIZE, size_kind, MAKELPARAM(nw, nh));
   if (activate) SendMessageA(h, WM_ACTIVATE, WA_ACTIVE, 0);
   return was ? 1 : 0;
@@ -849,10 +912,15 @@ BOOL IsZoomed(HWND h) {
 }
 
 BOOL SetWindowTextA(HWND h, const char* text) {
-  Lock l;
-  Wnd* w = as_wnd(h);
-  if (!w) return 0;
-  w->text = text ? text : "";
+  bool top;
+  {
+    Lock l;
+    Wnd* w = as_wnd(h);
+    if (!w) return 0;
+    w->text = text ? text : "";
+    top = !w->parent;
+  }
+  if (top) present::presenter()->topLevelTitle(h, text ? text : "");
   return 1;
 }
 
@@ -958,15 +1026,24 @@ HWND SetActiveWindow(HWND h) {
 }
 
 HWND SetCapture(HWND h) {
-  Lock l;
-  HWND old = st().capture;
-  st().capture = as_wnd(h);
+  HWND old, top = nullptr;
+  {
+    Lock l;
+    old = st().capture;
+    Wnd* w = as_wnd(h);
+    st().capture = w;
+    if (w) top = w->top();
+  }
+  present::presenter()->capturePointer(top);
   return old;
 }
 
 BOOL ReleaseCapture() {
-  Lock l;
-  st().capture = nullptr;
+  {
+    Lock l;
+    st().capture = nullptr;
+  }
+  present::presenter()->capturePointer(nullptr);
   return 1;
 }
 
@@ -976,9 +1053,12 @@ HWND GetCapture() {
 }
 
 BOOL ClipCursor(const RECT* r) {
-  Lock l;
-  st().clip_on = r != nullptr;
-  if (r) st().clip = *r;
+  {
+    Lock l;
+    st().clip_on = r != nullptr;
+    if (r) st().clip = *r;
+  }
+  present::presenter()->confinePointer(r);
   return 1;
 }
 
@@ -998,17 +1078,23 @@ BOOL GetCursorPos(POINT* out) {
 }
 
 BOOL SetCursorPos(int x, int y) {
-  Lock l;
-  st().pointer = POINT{x, y};
+  {
+    Lock l;
+    st().pointer = POINT{x, y};
+  }
+  present::presenter()->warpPointer(x, y);
   return 1;
 }
 
 int16_t GetKeyState(int vk) {
   Lock l;
-  return st().keys[vk & 255] ? int16_t(0x8000) : int16_t(0);
+  return st().taken_keys[vk & 255] ? int16_t(0x8000) : int16_t(0);
 }
 
-int16_t GetAsyncKeyState(int vk) { return GetKeyState(vk); }
+int16_t GetAsyncKeyState(int vk) {
+  Lock l;
+  return st().keys[vk & 255] ? int16_t(0x8000) : int16_t(0);
+}
 
 DWORD GetTickCount() { return now_ms(); }
 
@@ -1089,6 +1175,7 @@ void PresentWindow(HWND h, const RECT* client_rect) {
   Surface* buf;
   RECT dirty;
   POINT at;
+  HWND top;
   {
     Lock l;
     Wnd* w = as_wnd(h);
@@ -1101,8 +1188,9 @@ void PresentWindow(HWND h, const RECT* client_rect) {
                         : c;
     buf = &t->buffer;
     at = POINT{t->rect.left, t->rect.top};
+    top = t;
   }
-  if (!r_empty(dirty)) present::presenter()->present(*buf, at.x, at.y, dirty);
+  if (!r_empty(dirty)) present::presenter()->presentTopLevel(top, *buf, at.x, at.y, dirty);
 }
 
 // ---- timers
@@ -1167,6 +1255,30 @@ void PostQuitMessage(int code) {
 namespace {
 bool is_mouse(UINT m) { return m >= WM_MOUSEMOVE && m <= WM_MBUTTONDBLCLK; }
 
+void note_taken_locked(const MSG& m) {
+  uint8_t* k = st().taken_keys;
+  switch (m.message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP: {
+      int vk = int(m.wParam & 0xFF);
+      bool right = (uint32_t(m.lParam) >> 24) & 1;
+      if (vk == VK_SHIFT) vk = right ? VK_RSHIFT : VK_LSHIFT;
+      if (vk == VK_CONTROL) vk = right ? VK_RCONTROL : VK_LCONTROL;
+      set_key(vk, m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN, k);
+      break;
+    }
+    case WM_LBUTTONDOWN: k[VK_LBUTTON] = 1; break;
+    case WM_LBUTTONUP: k[VK_LBUTTON] = 0; break;
+    case WM_RBUTTONDOWN: k[VK_RBUTTON] = 1; break;
+    case WM_RBUTTONUP: k[VK_RBUTTON] = 0; break;
+    case WM_MBUTTONDOWN: k[VK_MBUTTON] = 1; break;
+    case WM_MBUTTONUP: k[VK_MBUTTON] = 0; break;
+    default: break;
+  }
+}
+
 bool peek_locked(MSG* out, HWND filter, UINT min, UINT max, UINT remove) {
   DWORD me = GetCurrentThreadId();
   Queue& q = queue_of(me);
@@ -1178,7 +1290,10 @@ bool peek_locked(MSG* out, HWND filter, UINT min, UINT max, UINT remove) {
   for (auto it = q.msgs.begin(); it != q.msgs.end(); ++it) {
     if (!window_ok(it->hwnd) || !in_range(it->message)) continue;
     *out = *it;
-    if (remove & PM_REMOVE) q.msgs.erase(it);
+    if (remove & PM_REMOVE) {
+      note_taken_locked(*it);
+      q.msgs.erase(it);
+    }
     return true;
   }
   if (q.quit && (!filter || filter == kThreadMessagesOnly) && in_range(WM_QUIT)) {
@@ -1288,6 +1403,7 @@ void ResetWindowLayer() {
   s.cursor = nullptr;
   s.clip_on = false;
   std::fill(std::begin(s.keys), std::end(s.keys), uint8_t(0));
+  std::fill(std::begin(s.taken_keys), std::end(s.taken_keys), uint8_t(0));
   g_connected = nullptr;
   connect_locked();
 }

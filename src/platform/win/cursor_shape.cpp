@@ -1,0 +1,63 @@
+#include "platform/win/cursor_shape.h"
+
+#include <vector>
+
+#include "platform/win/sync.h"
+
+namespace win {
+
+namespace {
+struct MadeCursor : Cursor {
+  int hot_x, hot_y, width, height, stride;
+  std::vector<uint8_t> and_plane, xor_plane;
+};
+}  // namespace
+
+HCURSOR CreateCursor(const void*, int hot_x, int hot_y, int width, int height, const void* and_plane,
+                     const void* xor_plane) {
+  if (width <= 0 || height <= 0 || width > 256 || height > 256 || !and_plane || !xor_plane) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto* c = new MadeCursor;
+  c->id = 0;
+  c->hot_x = hot_x;
+  c->hot_y = hot_y;
+  c->width = width;
+  c->height = height;
+  c->stride = (width + 15) / 16 * 2;
+  size_t n = size_t(c->stride) * size_t(height);
+  c->and_plane.assign(static_cast<const uint8_t*>(and_plane), static_cast<const uint8_t*>(and_plane) + n);
+  c->xor_plane.assign(static_cast<const uint8_t*>(xor_plane), static_cast<const uint8_t*>(xor_plane) + n);
+  return c;
+}
+
+BOOL DestroyCursor(HCURSOR c) {
+  if (!c) return 0;
+  if (c->id != 0) return 1;
+  if (GetCursor() == c) SetCursor(nullptr);
+  delete static_cast<MadeCursor*>(c);
+  return 1;
+}
+
+namespace detail {
+bool cursor_shape(HCURSOR c, present::CursorShape* out) {
+  if (!c) return false;
+  *out = present::CursorShape{};
+  if (c->id != 0) {
+    out->standard = c->id;
+    return true;
+  }
+  const auto* m = static_cast<const MadeCursor*>(c);
+  out->width = m->width;
+  out->height = m->height;
+  out->hot_x = m->hot_x;
+  out->hot_y = m->hot_y;
+  out->stride = m->stride;
+  out->and_plane = m->and_plane.data();
+  out->xor_plane = m->xor_plane.data();
+  return true;
+}
+}  // namespace detail
+
+}  // namespace win
