@@ -307,6 +307,41 @@ TEST_F(X11Test, WindowManagerCloseBecomesTheSystemCloseCommand) {
   XCloseDisplay(d);
 }
 
+TEST_F(X11Test, PlacementsByTheDisplayReachTheWindowAndOursAreNotEchoed) {
+  HWND w = CreateWindowExA(0, "X11Test", "x11 test", WS_VISIBLE, 50, 60, 120, 90, nullptr);
+  Window xid = presenter_->nativeWindow(w);
+  Display* d = XOpenDisplay(display_.c_str());
+  ASSERT_NE(d, nullptr);
+  auto x_place = [d, xid](int* x, int* y) {
+    Window child;
+    XTranslateCoordinates(d, xid, DefaultRootWindow(d), 0, 0, x, y, &child);
+  };
+  // As a window manager would move and size it.
+  XMoveResizeWindow(d, xid, 300, 200, 150, 100);
+  XSync(d, False);
+  EXPECT_TRUE(pump_until([&] { return seen(WM_SIZE, SIZE_RESTORED, MAKELPARAM(150, 100)); }));
+  RECT r;
+  GetWindowRect(w, &r);
+  EXPECT_EQ(r.left, 300);
+  EXPECT_EQ(r.top, 200);
+  EXPECT_EQ(r.right, 450);
+  EXPECT_EQ(r.bottom, 300);
+  // Our own moves reach the server and do not come back as the display's.
+  MoveWindow(w, 10, 20, 150, 100, 1);
+  MoveWindow(w, 30, 40, 150, 100, 1);
+  int x = 0, y = 0;
+  EXPECT_TRUE(pump_until([&] {
+    x_place(&x, &y);
+    return x == 30 && y == 40;
+  }));
+  auto settle = Clock::now() + std::chrono::milliseconds(300);
+  pump_until([&] { return Clock::now() > settle; });
+  GetWindowRect(w, &r);
+  EXPECT_EQ(r.left, 30);
+  EXPECT_EQ(r.top, 40);
+  XCloseDisplay(d);
+}
+
 TEST_F(X11Test, PointerIsCapturedConfinedAndMoved) {
   HWND w = CreateWindowExA(0, "X11Test", "x11 test", WS_VISIBLE, 200, 150, 100, 80, nullptr);
   Display* d = XOpenDisplay(display_.c_str());

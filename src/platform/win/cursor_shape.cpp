@@ -1,5 +1,7 @@
 #include "platform/win/cursor_shape.h"
 
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include "platform/win/sync.h"
@@ -11,6 +13,13 @@ struct MadeCursor : Cursor {
   int hot_x, hot_y, width, height, stride;
   std::vector<uint8_t> and_plane, xor_plane;
 };
+
+// Cursors made here; a cursor record from elsewhere is only ever compared, never read as one.
+std::mutex g_mu;
+std::set<const Cursor*>& made() {
+  static auto* s = new std::set<const Cursor*>;
+  return *s;
+}
 }  // namespace
 
 HCURSOR CreateCursor(const void*, int hot_x, int hot_y, int width, int height, const void* and_plane,
@@ -29,12 +38,18 @@ HCURSOR CreateCursor(const void*, int hot_x, int hot_y, int width, int height, c
   size_t n = size_t(c->stride) * size_t(height);
   c->and_plane.assign(static_cast<const uint8_t*>(and_plane), static_cast<const uint8_t*>(and_plane) + n);
   c->xor_plane.assign(static_cast<const uint8_t*>(xor_plane), static_cast<const uint8_t*>(xor_plane) + n);
+  std::lock_guard<std::mutex> l(g_mu);
+  made().insert(c);
   return c;
 }
 
 BOOL DestroyCursor(HCURSOR c) {
   if (!c) return 0;
   if (c->id != 0) return 1;
+  {
+    std::lock_guard<std::mutex> l(g_mu);
+    if (!made().erase(c)) return 0;
+  }
   if (GetCursor() == c) SetCursor(nullptr);
   delete static_cast<MadeCursor*>(c);
   return 1;
@@ -48,6 +63,8 @@ bool cursor_shape(HCURSOR c, present::CursorShape* out) {
     out->standard = c->id;
     return true;
   }
+  std::lock_guard<std::mutex> l(g_mu);
+  if (!made().count(c)) return false;
   const auto* m = static_cast<const MadeCursor*>(c);
   out->width = m->width;
   out->height = m->height;

@@ -39,6 +39,9 @@ class Wnd final : public gdi::Window {
   RECT update{0, 0, 0, 0};
   std::map<std::string, intptr_t> props;
   std::map<int, intptr_t> longs;
+  // A placement made by the display's window manager, applied by the window's own thread.
+  bool place_pending = false;
+  RECT placed_to{0, 0, 0, 0};
 
   ~Wnd() override { gdi::surface_free(&buffer); }
   Wnd* top() {
@@ -244,20 +247,33 @@ void display_window_event_locked(const present::InputEvent& e) {
   for (Wnd* x : st().windows)
     if (!x->parent && static_cast<const void*>(static_cast<HWND>(x)) == e.window) w = x;
   if (!w) return;
-  MSG m{w, WM_SYSCOMMAND, SC_CLOSE, 0, now_ms(), st().pointer};
   if (e.kind == present::InputKind::Placed) {
-    RECT r{e.x, e.y, e.x + std::max(e.width, 1), e.y + std::max(e.height, 1)};
+    // The buffer may be in use by the owner's painting: the owner resizes it when it next looks
+    // at its queue.
+    w->placed_to = RECT{e.x, e.y, e.x + std::max(e.width, 1), e.y + std::max(e.height, 1)};
+    w->place_pending = true;
+    queue_of(w->thread).wake = true;
+    detail::kernel_notify();
+    return;
+  }
+  post_locked(w->thread, MSG{w, WM_SYSCOMMAND, SC_CLOSE, 0, now_ms(), st().pointer}, false);
+}
+
+// Under the lock, on the calling thread: placements of its windows made by the display.
+void apply_display_placements_locked(DWORD thread) {
+  for (Wnd* w : st().windows) {
+    if (w->thread != thread || !w->place_pending) continue;
+    w->place_pending = false;
+    RECT r = w->placed_to;
     bool resized = r.right - r.left != w->width() || r.bottom - r.top != w->height();
     w->rect = r;
     if (!w->zoomed && !w->iconic) w->normal = r;
-    if (!resized) return;
+    if (!resized) continue;
     resize_buffer(w);
     invalidate_locked(w, nullptr, true);
-    m.message = WM_SIZE;
-    m.wParam = SIZE_RESTORED;
-    m.lParam = MAKELPARAM(w->width(), w->height());
+    post_locked(thread, MSG{w, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w->width(), w->height()), now_ms(), st().pointer},
+                false);
   }
-  post_locked(w->thread, m, false);
 }
 
 class InputRouter final : public present::InputSink {
@@ -1281,6 +1297,7 @@ void note_taken_locked(const MSG& m) {
 
 bool peek_locked(MSG* out, HWND filter, UINT min, UINT max, UINT remove) {
   DWORD me = GetCurrentThreadId();
+  apply_display_placements_locked(me);
   Queue& q = queue_of(me);
   q.wake = false;
   auto in_range = [min, max](UINT m) { return (min == 0 && max == 0) || (m >= min && m <= max); };
