@@ -1,3 +1,17 @@
+#include "core/string_util.h"
 #include "model/startup/program_entry.h"
+#include "platform/present/x11_presenter.h"
+#include "toolkit/platform/gp_print_host.h"
 
-int main(int argc, char** argv) { return tessarayMain(argc, argv); }
+int main(int argc, char** argv) {
+  // The display back end: the X display named by $DISPLAY, unless the program runs in the
+  // background; otherwise windows live in memory only.
+  bool background = false;
+  for (int i = 1; i < argc; ++i)
+    if (strxcmp(argv[i], "-backgroundMode") == 0) background = true;
+  present::install_display_presenter(background);
+  // Printing renders through cairo and goes to the system spooler; tests install their own hosts.
+  static GpCairoPrintHost print_host{PrintSettings{}};
+  gp_setPrintHost(&print_host);
+  return tessarayMain(argc, argv);
+}

@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/present/presenter.h"
 #include "platform/win/sync.h"
 
 namespace win {
@@ -23,6 +24,26 @@ Clipboard& board() {
 void drop_all(Clipboard& c) {
   for (auto& [format, obj] : c.data) gdi::DeleteObject(obj);
   c.data.clear();
+}
+
+// The bitmap as 32-bit pixels for the presenter, so that other programs on the display can paste it.
+void offer_to_display(gdi::HBITMAP bm) {
+  gdi::BITMAP info{};
+  if (!gdi::GetObjectBitmap(bm, &info) || info.bmWidth <= 0 || info.bmHeight <= 0) return;
+  gdi::Surface s;
+  if (gdi::surface_init(&s, info.bmWidth, info.bmHeight, 32) != 0) return;
+  gdi::BITMAPINFO256 bi{};
+  bi.bmiHeader.biSize = sizeof(gdi::BITMAPINFOHEADER);
+  bi.bmiHeader.biWidth = info.bmWidth;
+  bi.bmiHeader.biHeight = -info.bmHeight;  // top-down, as the surface's rows are
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = gdi::BI_RGB;
+  HDC dc = gdi::CreateCompatibleDC(nullptr);
+  int rows = dc ? gdi::GetDIBits(dc, bm, 0, UINT(info.bmHeight), s.bits, gdi::as_info(&bi), gdi::DIB_RGB_COLORS) : 0;
+  if (dc) gdi::DeleteDC(dc);
+  if (rows == info.bmHeight) present::presenter()->setClipboardBitmap(s);
+  gdi::surface_free(&s);
 }
 
 bool opened_by_caller(const Clipboard& c) { return c.open && c.thread == GetCurrentThreadId(); }
@@ -58,11 +79,15 @@ BOOL EmptyClipboard() {
 
 gdi::HGDIOBJ SetClipboardData(UINT format, gdi::HGDIOBJ data) {
   Clipboard& c = board();
-  std::lock_guard<std::mutex> l(c.mu);
-  if (!opened_by_caller(c) || !data) return nullptr;
-  gdi::HGDIOBJ& slot = c.data[format];
-  if (slot && slot != data) gdi::DeleteObject(slot);
-  slot = data;
+  {
+    std::lock_guard<std::mutex> l(c.mu);
+    if (!opened_by_caller(c) || !data) return nullptr;
+    gdi::HGDIOBJ& slot = c.data[format];
+    if (slot && slot != data) gdi::DeleteObject(slot);
+    slot = data;
+  }
+  // The caller still has the clipboard open, so the bitmap stays alive while it is read.
+  if (format == CF_BITMAP) offer_to_display(static_cast<gdi::HBITMAP>(data));
   return data;
 }
 

@@ -1,16 +1,20 @@
-// Cursors made from AND and XOR bit planes, and the pointer's display counter.
+// Cursors made from AND and XOR bit planes, the pointer's display counter, and the shape the
+// presenter is given for any cursor handle.
 #pragma once
 #include <cstdint>
 
+#include "platform/present/presenter.h"
 #include "platform/win/window.h"
 
 namespace win {
 
 // Planes of 1 bit per pixel, the first pixel of a byte in its highest bit, rows of
-// ((width + 15) / 16) * 2 bytes. Where AND is 1 and XOR is 0 the screen shows through.
+// ((width + 15) / 16) * 2 bytes. Where AND is 1 and XOR is 0 the screen shows through. Null when
+// the size is not positive or larger than 256, or a plane is missing.
 HCURSOR CreateCursor(const void* instance, int hot_x, int hot_y, int width, int height, const void* and_plane,
                      const void* xor_plane);
-// Only made cursors are destroyed; the standard ones answer 0.
+// Only made cursors are destroyed; the standard ones answer 0. A made cursor in use is taken
+// off the screen first.
 BOOL DestroyCursor(HCURSOR c);
 
 struct CursorImage {
@@ -25,5 +29,11 @@ bool GetCursorImage(HCURSOR c, CursorImage* out);
 int ShowCursor(BOOL show);
 // The counter as it stands, without changing it.
 int CursorDisplayCount();
+
+namespace detail {
+// The shape of a cursor for the presenter (the planes stay owned by the cursor); false for null
+// or a handle that is neither standard nor made here.
+bool cursor_shape(HCURSOR c, present::CursorShape* out);
+}  // namespace detail
 
 }  // namespace win

@@ -8,6 +8,7 @@
 #include <vector>
 #include <algorithm>
 
+#include "platform/present/presenter.h"
 #include "platform/win/queue_internal.h"
 
 namespace win {
@@ -102,6 +103,8 @@ DWORD wait_impl(DWORD n, const HANDLE* hs, bool wait_all, DWORD timeout_ms, bool
       t_last_error = ERROR_INVALID_HANDLE;
       return WAIT_FAILED;
     }
+  // What was drawn reaches the display before the thread may block for a while.
+  if (timeout_ms != 0) present::presenter()->flush();
   DWORD me = GetCurrentThreadId();
   Kernel& k = kernel();
   std::unique_lock<std::mutex> lock(k.mu);

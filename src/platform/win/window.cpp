@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/present/presenter.h"
+#include "platform/win/cursor.h"
 #include "platform/win/queue_internal.h"
 #include "platform/win/sync.h"
 
@@ -41,6 +42,9 @@ class Wnd final : public gdi::Window {
   // The window's region in client coordinates: where it is drawn and where it takes the pointer.
   bool has_region = false;
   gdi::RectList region;
+  // A placement made by the display's window manager, applied by the window's own thread.
+  bool place_pending = false;
+  RECT placed_to{0, 0, 0, 0};
 
   ~Wnd() override {
     gdi::surface_free(&buffer);
@@ -112,6 +116,9 @@ struct State {
   RECT clip{0, 0, 0, 0};
   POINT pointer{0, 0};
   uint8_t keys[256] = {};
+  // The keys and buttons as of the input messages taken from the queues so far: what a thread
+  // translating a message must see, however far the device itself has moved on.
+  uint8_t taken_keys[256] = {};
 };
 State& st() {
   static State* s = new State;
@@ -225,8 +232,7 @@ WPARAM mouse_bits() {
   return b;
 }
 
-void set_key(int vk, bool down) {
-  uint8_t* k = st().keys;
+void set_key(int vk, bool down, uint8_t* k = st().keys) {
   k[vk & 255] = down;
   // The generic shift and control keys follow their left and right ones.
   if (vk == VK_LSHIFT || vk == VK_RSHIFT) k[VK_SHIFT] = k[VK_LSHIFT] || k[VK_RSHIFT];
@@ -240,6 +246,44 @@ int message_vk(int vk) {
   if (vk == VK_LSHIFT || vk == VK_RSHIFT) return VK_SHIFT;
   if (vk == VK_LCONTROL || vk == VK_RCONTROL) return VK_CONTROL;
   return vk;
+}
+
+void resize_buffer(Wnd* w);
+
+// The display's window manager closed, moved or sized a top-level window. The window's own
+// thread learns of it through its queue: the system close command, or a size message.
+void display_window_event_locked(const present::InputEvent& e) {
+  Wnd* w = nullptr;
+  for (Wnd* x : st().windows)
+    if (!x->parent && static_cast<const void*>(static_cast<HWND>(x)) == e.window) w = x;
+  if (!w) return;
+  if (e.kind == present::InputKind::Placed) {
+    // The buffer may be in use by the owner's painting: the owner resizes it when it next looks
+    // at its queue.
+    w->placed_to = RECT{e.x, e.y, e.x + std::max(e.width, 1), e.y + std::max(e.height, 1)};
+    w->place_pending = true;
+    queue_of(w->thread).wake = true;
+    detail::kernel_notify();
+    return;
+  }
+  post_locked(w->thread, MSG{w, WM_SYSCOMMAND, SC_CLOSE, 0, now_ms(), st().pointer}, false);
+}
+
+// Under the lock, on the calling thread: placements of its windows made by the display.
+void apply_display_placements_locked(DWORD thread) {
+  for (Wnd* w : st().windows) {
+    if (w->thread != thread || !w->place_pending) continue;
+    w->place_pending = false;
+    RECT r = w->placed_to;
+    bool resized = r.right - r.left != w->width() || r.bottom - r.top != w->height();
+    w->rect = r;
+    if (!w->zoomed && !w->iconic) w->normal = r;
+    if (!resized) continue;
+    resize_buffer(w);
+    invalidate_locked(w, nullptr, true);
+    post_locked(thread, MSG{w, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w->width(), w->height()), now_ms(), st().pointer},
+                false);
+  }
 }
 
 class InputRouter final : public present::InputSink {
@@ -287,6 +331,10 @@ class InputRouter final : public present::InputSink {
         m.lParam = MAKELPARAM(e.x, e.y);
         m.pt = s.pointer;
         break;
+      case present::InputKind::Close:
+      case present::InputKind::Placed:
+        display_window_event_locked(e);
+        return;
       case present::InputKind::Key:
         set_key(e.vk, e.down);
         target = s.focus ? s.focus : s.active;
@@ -294,6 +342,8 @@ class InputRouter final : public present::InputSink {
         m.message = e.down ? WM_KEYDOWN : WM_KEYUP;
         m.wParam = WPARAM(message_vk(e.vk));
         m.lParam = e.down ? 1 : LPARAM(int32_t(0xC0000001u));
+        // The extended-key bit tells the right-hand shift and control keys from the left ones.
+        if (e.vk == VK_RSHIFT || e.vk == VK_RCONTROL) m.lParam |= LPARAM(1) << 24;
         m.pt = s.pointer;
         break;
     }
@@ -338,6 +388,22 @@ void resize_buffer(Wnd* w) {
       std::memcpy(gdi::surface_row32(&w->buffer, y), gdi::surface_row32(&old, y), size_t(cw) * 4);
     gdi::surface_free(&old);
   }
+}
+
+// Tells the presenter where a top-level window lies and whether it shows (outside the lock).
+void sync_top_level(HWND h) {
+  RECT r;
+  bool shown;
+  {
+    Lock l;
+    Wnd* w = as_wnd(h);
+    if (!w || w->parent) return;
+    r = w->rect;
+    shown = w->visible && !w->iconic;
+  }
+  present::Presenter* p = present::presenter();
+  p->topLevelPlace(h, r);
+  p->topLevelShow(h, shown);
 }
 
 void forget_window_locked(Wnd* w) {
@@ -417,9 +483,16 @@ HCURSOR LoadCursorA(const void*, int id) {
   return nullptr;
 }
 HCURSOR SetCursor(HCURSOR c) {
-  Lock l;
-  HCURSOR old = st().cursor;
-  st().cursor = c;
+  HCURSOR old;
+  {
+    Lock l;
+    old = st().cursor;
+    st().cursor = c;
+  }
+  if (c != old) {
+    present::CursorShape shape;
+    present::presenter()->setCursorShape(detail::cursor_shape(c, &shape) ? &shape : nullptr);
+  }
   return old;
 }
 HCURSOR GetCursor() {
@@ -503,6 +576,7 @@ HWND CreateWindowExA(DWORD ex_style, const char* class_name, const char* text, D
     if (w->parent) w->parent->children.push_back(w);
     else st().tops.insert(st().tops.begin(), w);
   }
+  if (!w->parent) present::presenter()->topLevelCreate(w, w->rect, w->text.c_str());
   SendMessageA(w, WM_CREATE, 0, 0);
   if (style & WS_VISIBLE) ShowWindow(w, SW_SHOW);
   return w;
@@ -510,6 +584,7 @@ HWND CreateWindowExA(DWORD ex_style, const char* class_name, const char* text, D
 
 BOOL DestroyWindow(HWND h) {
   std::vector<Wnd*> kids;
+  bool top = false;
   {
     Lock l;
     Wnd* w = as_wnd(h);
@@ -519,9 +594,11 @@ BOOL DestroyWindow(HWND h) {
     }
     w->visible = false;
     kids = w->children;
+    top = !w->parent;
   }
   SendMessageA(h, WM_DESTROY, 0, 0);
   for (Wnd* c : kids) DestroyWindow(c);
+  if (top) present::presenter()->topLevelDestroy(h);
   Lock l;
   Wnd* w = as_wnd(h);
   if (!w) return 1;
@@ -745,6 +822,7 @@ BOOL place(HWND h, int x, int y, int width, int height, bool move, bool size, bo
     }
   }
   if (resized) SendMessageA(h, WM_SIZE, SIZE_RESTORED, MAKELPARAM(nw, nh));
+  sync_top_level(h);
   return 1;
 }
 }  // namespace
@@ -836,6 +914,7 @@ BOOL ShowWindow(HWND h, int how) {
       v.insert(v.begin(), w);
     }
   }
+  sync_top_level(h);
   if (size_msg) SendMessageA(h, WM_SIZE, size_kind, MAKELPARAM(nw, nh));
   if (activate) SendMessageA(h, WM_ACTIVATE, WA_ACTIVE, 0);
   return was ? 1 : 0;
@@ -860,10 +939,15 @@ BOOL IsZoomed(HWND h) {
 }
 
 BOOL SetWindowTextA(HWND h, const char* text) {
-  Lock l;
-  Wnd* w = as_wnd(h);
-  if (!w) return 0;
-  w->text = text ? text : "";
+  bool top;
+  {
+    Lock l;
+    Wnd* w = as_wnd(h);
+    if (!w) return 0;
+    w->text = text ? text : "";
+    top = !w->parent;
+  }
+  if (top) present::presenter()->topLevelTitle(h, text ? text : "");
   return 1;
 }
 
@@ -972,15 +1056,24 @@ HWND SetActiveWindow(HWND h) {
 }
 
 HWND SetCapture(HWND h) {
-  Lock l;
-  HWND old = st().capture;
-  st().capture = as_wnd(h);
+  HWND old, top = nullptr;
+  {
+    Lock l;
+    old = st().capture;
+    Wnd* w = as_wnd(h);
+    st().capture = w;
+    if (w) top = w->top();
+  }
+  present::presenter()->capturePointer(top);
   return old;
 }
 
 BOOL ReleaseCapture() {
-  Lock l;
-  st().capture = nullptr;
+  {
+    Lock l;
+    st().capture = nullptr;
+  }
+  present::presenter()->capturePointer(nullptr);
   return 1;
 }
 
@@ -990,9 +1083,12 @@ HWND GetCapture() {
 }
 
 BOOL ClipCursor(const RECT* r) {
-  Lock l;
-  st().clip_on = r != nullptr;
-  if (r) st().clip = *r;
+  {
+    Lock l;
+    st().clip_on = r != nullptr;
+    if (r) st().clip = *r;
+  }
+  present::presenter()->confinePointer(r);
   return 1;
 }
 
@@ -1012,17 +1108,23 @@ BOOL GetCursorPos(POINT* out) {
 }
 
 BOOL SetCursorPos(int x, int y) {
-  Lock l;
-  st().pointer = POINT{x, y};
+  {
+    Lock l;
+    st().pointer = POINT{x, y};
+  }
+  present::presenter()->warpPointer(x, y);
   return 1;
 }
 
 int16_t GetKeyState(int vk) {
   Lock l;
-  return st().keys[vk & 255] ? int16_t(0x8000) : int16_t(0);
+  return st().taken_keys[vk & 255] ? int16_t(0x8000) : int16_t(0);
 }
 
-int16_t GetAsyncKeyState(int vk) { return GetKeyState(vk); }
+int16_t GetAsyncKeyState(int vk) {
+  Lock l;
+  return st().keys[vk & 255] ? int16_t(0x8000) : int16_t(0);
+}
 
 DWORD GetTickCount() { return now_ms(); }
 
@@ -1157,6 +1259,7 @@ void PresentWindow(HWND h, const RECT* client_rect) {
   Surface* buf;
   RECT dirty;
   POINT at;
+  HWND top;
   {
     Lock l;
     Wnd* w = as_wnd(h);
@@ -1169,8 +1272,9 @@ void PresentWindow(HWND h, const RECT* client_rect) {
                         : c;
     buf = &t->buffer;
     at = POINT{t->rect.left, t->rect.top};
+    top = t;
   }
-  if (!r_empty(dirty)) present::presenter()->present(*buf, at.x, at.y, dirty);
+  if (!r_empty(dirty)) present::presenter()->presentTopLevel(top, *buf, at.x, at.y, dirty);
 }
 
 // ---- timers
@@ -1235,8 +1339,33 @@ void PostQuitMessage(int code) {
 namespace {
 bool is_mouse(UINT m) { return m >= WM_MOUSEMOVE && m <= WM_MBUTTONDBLCLK; }
 
+void note_taken_locked(const MSG& m) {
+  uint8_t* k = st().taken_keys;
+  switch (m.message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP: {
+      int vk = int(m.wParam & 0xFF);
+      bool right = (uint32_t(m.lParam) >> 24) & 1;
+      if (vk == VK_SHIFT) vk = right ? VK_RSHIFT : VK_LSHIFT;
+      if (vk == VK_CONTROL) vk = right ? VK_RCONTROL : VK_LCONTROL;
+      set_key(vk, m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN, k);
+      break;
+    }
+    case WM_LBUTTONDOWN: k[VK_LBUTTON] = 1; break;
+    case WM_LBUTTONUP: k[VK_LBUTTON] = 0; break;
+    case WM_RBUTTONDOWN: k[VK_RBUTTON] = 1; break;
+    case WM_RBUTTONUP: k[VK_RBUTTON] = 0; break;
+    case WM_MBUTTONDOWN: k[VK_MBUTTON] = 1; break;
+    case WM_MBUTTONUP: k[VK_MBUTTON] = 0; break;
+    default: break;
+  }
+}
+
 bool peek_locked(MSG* out, HWND filter, UINT min, UINT max, UINT remove) {
   DWORD me = GetCurrentThreadId();
+  apply_display_placements_locked(me);
   Queue& q = queue_of(me);
   q.wake = false;
   auto in_range = [min, max](UINT m) { return (min == 0 && max == 0) || (m >= min && m <= max); };
@@ -1246,7 +1375,10 @@ bool peek_locked(MSG* out, HWND filter, UINT min, UINT max, UINT remove) {
   for (auto it = q.msgs.begin(); it != q.msgs.end(); ++it) {
     if (!window_ok(it->hwnd) || !in_range(it->message)) continue;
     *out = *it;
-    if (remove & PM_REMOVE) q.msgs.erase(it);
+    if (remove & PM_REMOVE) {
+      note_taken_locked(*it);
+      q.msgs.erase(it);
+    }
     return true;
   }
   if (q.quit && (!filter || filter == kThreadMessagesOnly) && in_range(WM_QUIT)) {
@@ -1356,6 +1488,7 @@ void ResetWindowLayer() {
   s.cursor = nullptr;
   s.clip_on = false;
   std::fill(std::begin(s.keys), std::end(s.keys), uint8_t(0));
+  std::fill(std::begin(s.taken_keys), std::end(s.taken_keys), uint8_t(0));
   g_connected = nullptr;
   connect_locked();
 }

@@ -103,7 +103,8 @@ BOOL ClipCursor(const RECT* r);  // null frees the pointer
 BOOL GetClipCursor(RECT* out);
 BOOL GetCursorPos(POINT* out);
 BOOL SetCursorPos(int x, int y);
-// The key's state as of the input delivered so far: bit 0x8000 while it is down.
+// Bit 0x8000 while the key is down: as of the input messages taken from the queues so far
+// (GetKeyState), or as of all input delivered (GetAsyncKeyState).
 int16_t GetKeyState(int vk);
 int16_t GetAsyncKeyState(int vk);
 DWORD GetTickCount();

@@ -418,7 +418,8 @@ int32_t gp_setTimer(int32_t seconds) {
   return previous;
 }
 
-void gp_sync(int) {}
+// A sync point: what was drawn reaches the display now.
+void gp_sync(int) { present::presenter()->flush(); }
 void gp_setMouseParams(int, int) {}
 
 int gp_grabPointer(windowId* w) {
