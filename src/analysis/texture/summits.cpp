@@ -61,29 +61,37 @@ int mt_find_summits(const datamat* m, float spacing, int32_t threshold, int32_t 
   if (threshold < 1) return ERR_PARAM_OUT_OF_RANGE;
   const int W = m->window.width, H = m->window.height;
   if (H < 3 || W < 3 || !m->matrix) return 0;
+  auto* hits = static_cast<uint8_t*>(dm_alloc(size_t(W) + 8));
+  if (!hits) return ERR_NO_MEM;
   const float s2 = spacing * spacing;
-  const int64_t thr = threshold;
+  // h - n > threshold is n < h - threshold; the difference saturates at INT32_MIN (where no
+  // value lies below it), so the test stays in 32 bits.
+  const int32_t lowest = INT32_MIN + threshold;
   int32_t n = 0;
-  for (int r = 1; r < H - 1; ++r) {
+  int err = 0;
+  for (int r = 1; r < H - 1 && !err; ++r) {
     const int32_t* up = m->matrix + int64_t(r - 1) * W;
     const int32_t* cur = up + W;
     const int32_t* dn = cur + W;
+    // First the flags of the whole row, branch-free, then the rare hits.
     for (int c = 1; c < W - 1; ++c) {
       const int32_t h = cur[c], l = cur[c - 1], rt = cur[c + 1], u = up[c], d = dn[c];
-      // All tests at once: a summit is rare, so the loop carries a single, well-predicted branch.
-      const bool hit = (h < kNoDataMin) & (h >= min_height) & (l < kNoDataMin) & (rt < kNoDataMin) &
-                       (u < kNoDataMin) & (d < kNoDataMin) & (int64_t(h) - l > thr) &
-                       (int64_t(h) - rt > thr) & (int64_t(h) - u > thr) & (int64_t(h) - d > thr);
-      if (!hit) continue;
+      const int32_t lim = h >= lowest ? h - threshold : INT32_MIN;
+      hits[c] = uint8_t((h < kNoDataMin) & (h >= min_height) & (l < lim) & (rt < lim) & (u < lim) & (d < lim));
+    }
+    for (int c = 1; c < W - 1; ++c) {
+      if (!hits[c]) continue;
       if (n >= capacity) {
-        *count = capacity < 0 ? 0 : capacity;
-        return ERR_TOO_MANY_SUMMITS;
+        n = capacity < 0 ? 0 : capacity;
+        err = ERR_TOO_MANY_SUMMITS;
+        break;
       }
-      out[n++] = make_summit(c, r, h, l, rt, u, d, s2);
+      out[n++] = make_summit(c, r, cur[c], cur[c - 1], cur[c + 1], up[c], dn[c], s2);
     }
   }
+  dm_free(hits);
   *count = n;
-  return 0;
+  return err;
 }
 
 void summit_list_free(summitList* list) {

@@ -26,8 +26,8 @@ struct summitList {
 // Finds the summits of the map's window, scanning rows 1 .. H-2 and columns 1 .. W-2: a valid
 // point at least min_height whose four neighbours are valid and lie more than `threshold` below
 // it. Up to `capacity` records go into out. ERR_PARAM_OUT_OF_RANGE for a threshold below 1;
-// ERR_TOO_MANY_SUMMITS (count = capacity) when a further summit is found. A window fewer than
-// three rows or columns across has none.
+// ERR_TOO_MANY_SUMMITS (count = capacity) when a further summit is found, ERR_NO_MEM for the row
+// flags. A window fewer than three rows or columns across has none.
 int mt_find_summits(const datamat* m, float spacing, int32_t threshold, int32_t min_height, int32_t capacity,
                     summitInfo* out, int32_t* count);
 
