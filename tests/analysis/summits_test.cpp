@@ -67,6 +67,24 @@ TEST(Summits, NeighbourSumTruncatesTowardZeroAndEdgesAreSkipped) {
   EXPECT_EQ(s[0].x, 1);
   EXPECT_EQ(s[0].mean_height, 5 - (-10 / 4)) << "-10 / 4 truncates to -2";
   EXPECT_FLOAT_EQ(s[0].rad_curv, -2.0f / (-4 - 10 - 2 - 3 - 10 - 1));
+
+  // Differences beyond the 32-bit range are compared as they are.
+  Map big(W(0, 0, 3, 3));
+  big.fill(-2000000000);
+  big.at(1, 1) = 2000000000;
+  ASSERT_EQ(mt_find_summits(&big, 1.0f, INT32_MAX, INT32_MIN, 4, s, &n), 0);
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(s[0].mean_height, kNoDataMin - 1) << "kept a value";
+  big.fill(0);
+  big.at(1, 1) = 10;
+  ASSERT_EQ(mt_find_summits(&big, 1.0f, INT32_MAX, INT32_MIN, 4, s, &n), 0);
+  EXPECT_EQ(n, 0);
+  big.fill(INT32_MIN);
+  big.at(1, 1) = INT32_MIN + 5;
+  ASSERT_EQ(mt_find_summits(&big, 1.0f, 4, INT32_MIN, 4, s, &n), 0);
+  EXPECT_EQ(n, 1);
+  ASSERT_EQ(mt_find_summits(&big, 1.0f, 5, INT32_MIN, 4, s, &n), 0);
+  EXPECT_EQ(n, 0);
 }
 
 TEST(Summits, CapacityKeepFractionSortingAndMapping) {
