@@ -65,6 +65,9 @@ TEST(PeakValleyRegions, RecordsOfPeaksAndValleys) {
   EXPECT_EQ(peaks.l.avg_slope, 2);
   EXPECT_EQ(peaks.l.avg_rad_curv, HUGE_VAL);
   EXPECT_EQ(work.at(22, 32), 9) << "the work map keeps the regions";
+  Found shaped;
+  ASSERT_EQ(pv_find_peaks(&src, 4, kNoData, kNoData, 1, 0, 10, &work, &shaped.l, 1), 0);
+  EXPECT_EQ(shaped.l.count, 2u) << "the shape measures match the regions one to one";
   EXPECT_EQ(work.at(20, 30), kNoData);
 
   Found valleys;
