@@ -1,0 +1,188 @@
+// Summits of height maps, the statistics of value arrays, and the sort orders of feature lists.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <vector>
+
+#include "analysis/texture/array_stats.h"
+#include "analysis/texture/summits.h"
+#include "core/errors.h"
+#include "core/matrix_test_maps.h"
+#include "support/counting_alloc.h"
+
+namespace {
+using namespace matrix_test;
+
+// A map at (x, y) whose rows are given top to bottom.
+void set_rows(Map& m, const std::vector<std::vector<int32_t>>& rows) {
+  for (size_t r = 0; r < rows.size(); ++r)
+    for (size_t c = 0; c < rows[r].size(); ++c) m.r.matrix[r * size_t(m.r.window.width) + c] = rows[r][c];
+}
+
+struct List {
+  summitList l{};
+  ~List() { summit_list_free(&l); }
+};
+
+TEST(Summits, OneSummitAndItsProperties) {
+  Map m(W(4, 7, 3, 3));
+  set_rows(m, {{0, 0, 0}, {0, 10, 0}, {0, 0, 0}});
+  summitInfo s[2];
+  int32_t n = -1;
+  ASSERT_EQ(mt_find_summits(&m, 2.0f, 9, 0, 2, s, &n), 0);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(s[0].x, 1);  // within the window
+  EXPECT_EQ(s[0].y, 1);
+  EXPECT_EQ(s[0].height, 10);
+  EXPECT_EQ(s[0].mean_height, 10);
+  EXPECT_EQ(s[0].slope, 57);  // round(sqrt(3200))
+  EXPECT_FLOAT_EQ(s[0].rad_curv, 4.0f / 20);
+
+  List list;
+  ASSERT_EQ(mt_summits(&m, 2.0f, 9, 0, 10, 1.0f, &list.l), 0);
+  ASSERT_EQ(list.l.count, 1);
+  EXPECT_EQ(list.l.npoints, 9);
+  EXPECT_EQ(list.l.avg_height, 10);
+  EXPECT_EQ(list.l.avg_slope, 57);
+  EXPECT_FLOAT_EQ(float(list.l.avg_rad_curv), 0.2f);
+
+  // The centre must stand above each neighbour by more than the threshold.
+  EXPECT_EQ(mt_summits(&m, 2.0f, 10, 0, 10, 1.0f, &list.l), ERR_ALL_BAD_DATA);
+  EXPECT_EQ(list.l.count, 0);
+  EXPECT_EQ(mt_summits(&m, 2.0f, 9, 11, 10, 1.0f, &list.l), ERR_ALL_BAD_DATA) << "below the minimum height";
+  m.at(4, 8) = kNoData;
+  EXPECT_EQ(mt_summits(&m, 2.0f, 9, 0, 10, 1.0f, &list.l), ERR_ALL_BAD_DATA) << "a missing neighbour";
+  EXPECT_EQ(mt_find_summits(&m, 1.0f, 0, 0, 2, s, &n), ERR_PARAM_OUT_OF_RANGE);
+}
+
+TEST(Summits, NeighbourSumTruncatesTowardZeroAndEdgesAreSkipped) {
+  Map m(W(0, 0, 4, 3));
+  // The edge points 50 and 60 are higher than everything but lie on the window's border.
+  set_rows(m, {{50, -3, 0, 0}, {-4, 5, -2, 60}, {0, -1, 0, 0}});
+  summitInfo s[4];
+  int32_t n = 0;
+  ASSERT_EQ(mt_find_summits(&m, 1.0f, 1, INT32_MIN, 4, s, &n), 0);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(s[0].x, 1);
+  EXPECT_EQ(s[0].mean_height, 5 - (-10 / 4)) << "-10 / 4 truncates to -2";
+  EXPECT_FLOAT_EQ(s[0].rad_curv, -2.0f / (-4 - 10 - 2 - 3 - 10 - 1));
+
+  // Differences beyond the 32-bit range are compared as they are.
+  Map big(W(0, 0, 3, 3));
+  big.fill(-2000000000);
+  big.at(1, 1) = 2000000000;
+  ASSERT_EQ(mt_find_summits(&big, 1.0f, INT32_MAX, INT32_MIN, 4, s, &n), 0);
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(s[0].mean_height, kNoDataMin - 1) << "kept a value";
+  big.fill(0);
+  big.at(1, 1) = 10;
+  ASSERT_EQ(mt_find_summits(&big, 1.0f, INT32_MAX, INT32_MIN, 4, s, &n), 0);
+  EXPECT_EQ(n, 0);
+  big.fill(INT32_MIN);
+  big.at(1, 1) = INT32_MIN + 5;
+  ASSERT_EQ(mt_find_summits(&big, 1.0f, 4, INT32_MIN, 4, s, &n), 0);
+  EXPECT_EQ(n, 1);
+  ASSERT_EQ(mt_find_summits(&big, 1.0f, 5, INT32_MIN, 4, s, &n), 0);
+  EXPECT_EQ(n, 0);
+}
+
+TEST(Summits, CapacityKeepFractionSortingAndMapping) {
+  // Five summits of heights 50, 10, 40, 20, 30 on a 11 x 3 map.
+  Map m(W(0, 0, 11, 3));
+  m.fill(0);
+  const int32_t heights[5] = {50, 10, 40, 20, 30};
+  for (int k = 0; k < 5; ++k) m.at(1 + 2 * k, 1) = heights[k];
+  summitInfo s[2];
+  int32_t n = 0;
+  EXPECT_EQ(mt_find_summits(&m, 1.0f, 1, 0, 2, s, &n), ERR_TOO_MANY_SUMMITS);
+  EXPECT_EQ(n, 2);
+  List list;
+  EXPECT_EQ(mt_summits(&m, 1.0f, 1, 0, 3, 1.0f, &list.l), ERR_TOO_MANY_SUMMITS);
+
+  ASSERT_EQ(mt_summits(&m, 1.0f, 1, 0, 10, 0.5f, &list.l), 0);
+  ASSERT_EQ(list.l.count, 2) << "trunc(5 * 0.5) of the lowest";
+  EXPECT_EQ(list.l.items[0].height, 10);
+  EXPECT_EQ(list.l.items[1].height, 20);
+  EXPECT_EQ(list.l.avg_height, 15);
+  ASSERT_EQ(mt_summits(&m, 1.0f, 1, 0, 10, 0.0f, &list.l), 0);
+  EXPECT_EQ(list.l.count, 0);
+  ASSERT_EQ(mt_summits(&m, 1.0f, 1, 0, 10, 0.1f, &list.l), 0);
+  EXPECT_EQ(list.l.count, 0) << "a keep count of 0";
+
+  ASSERT_EQ(mt_summits(&m, 1.0f, 1, 0, 10, 1.0f, &list.l), 0);
+  pv_sort_summits(&list.l, 0, 1);
+  std::vector<int32_t> order;
+  for (int i = 0; i < list.l.count; ++i) order.push_back(list.l.items[i].height);
+  EXPECT_EQ(order, (std::vector<int32_t>{50, 40, 30, 20, 10}));
+  pv_sort_summits(&list.l, 4, 0);
+  EXPECT_EQ(list.l.items[0].x, 1);
+  EXPECT_EQ(list.l.items[4].x, 9);
+  list.l.items[2].rad_curv = FLT_MAX;  // no value: first in ascending order
+  pv_sort_summits(&list.l, 3, 0);
+  EXPECT_EQ(list.l.items[0].rad_curv, FLT_MAX);
+  pv_sort_summits(&list.l, 4, 0);
+  pv_sort_summits(&list.l, 6, 1);
+  EXPECT_EQ(list.l.items[0].x, 1) << "an unknown key leaves the order";
+
+  Map out(W(0, 0, 11, 3));
+  out.fill(7);
+  ASSERT_EQ(mt_from_summits(&out, &list.l, 2), 0);
+  int valid = 0;
+  for (int32_t v : out.values()) valid += v != kNoData;
+  EXPECT_EQ(valid, 5);
+  EXPECT_EQ(out.at(3, 1), list.l.items[1].slope);
+  ASSERT_EQ(mt_from_summits(&out, &list.l, 9), 0);
+  for (int32_t v : out.values()) EXPECT_EQ(v, kNoData);
+}
+
+TEST(Summits, NoLeakOnAllocationFailure) {
+  Map m(W(0, 0, 5, 3));
+  m.fill(0);
+  m.at(1, 1) = 9;
+  m.at(3, 1) = 8;
+  for (long fail = 0; fail < 2; ++fail) {
+    CountingAllocator alloc;
+    alloc.fail_after(fail);
+    summitList l{};
+    EXPECT_EQ(mt_summits(&m, 1.0f, 1, 0, 10, 1.0f, &l), ERR_NO_MEM);
+    EXPECT_EQ(alloc.live_bytes(), 0u);
+  }
+}
+
+TEST(ArrayStats, IntAndDoubleArrays) {
+  const int32_t v[3] = {2, kNoData, 4};
+  intStatsInfo s{};
+  s.count = 3;
+  ASSERT_EQ(u_int_stats_cv(v, &s), 0);
+  EXPECT_EQ(s.nvalid, 2);
+  EXPECT_EQ(s.mean, 3);
+  EXPECT_EQ(s.variance, 1);
+  EXPECT_EQ(s.std_dev, 1);
+  EXPECT_DOUBLE_EQ(s.cv, 1.0 / 3);
+  const int32_t zero_mean[2] = {-1, 1};
+  s.count = 2;
+  ASSERT_EQ(u_int_stats_cv(zero_mean, &s), 0);
+  EXPECT_EQ(s.cv, 0);
+  const int32_t none[2] = {kNoData, kNoData};
+  EXPECT_EQ(u_int_stats_sd(none, &s), ERR_ALL_BAD_DATA);
+  EXPECT_EQ(s.nvalid, 0);
+
+  double items[3] = {1, HUGE_VAL, 3};
+  dbl_ary a{3, 3, items};
+  double lo, hi, mean, sd;
+  EXPECT_EQ(dbl_ary_stats(&a, &lo, &hi, &mean, &sd), 2);
+  EXPECT_EQ(lo, 1);
+  EXPECT_EQ(hi, 3);
+  EXPECT_EQ(mean, 2);
+  EXPECT_EQ(sd, 1);
+  items[0] = items[2] = HUGE_VAL;
+  EXPECT_EQ(dbl_ary_stats(&a, &lo, &hi, &mean, &sd), 0);
+  EXPECT_EQ(lo, HUGE_VAL);
+  EXPECT_EQ(sd, HUGE_VAL);
+  dbl_ary empty{0, 0, nullptr};
+  EXPECT_EQ(dbl_ary_stats(&empty, &lo, &hi, &mean, &sd), 0);
+  EXPECT_EQ(mean, HUGE_VAL);
+}
+
+}  // namespace
