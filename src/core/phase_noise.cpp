@@ -85,13 +85,21 @@ bool cn_next_noise_threshold(float* t, float* discon_filter) {
 namespace {
 
 inline bool jump(int32_t a, int32_t b, int64_t half) {
-  if (a >= kNoDataMin || b >= kNoDataMin) return false;
+  // Branch-free: holes are scattered, so a branch per point would mispredict.
   const int64_t d = int64_t(a) - b;
-  return d > half || d < -half;
+  return (a < kNoDataMin) & (b < kNoDataMin) & (uint64_t(d + half) > uint64_t(2 * half));
 }
 
-// Calls on_pair(index of the first point, index of the second) for every discontinuity, vertical
-// pairs first, then horizontal ones, in scan order; on_pair answers false to stop the scan.
+// Whether any pair (a[c], b[c]) of the n is a discontinuity; a cheap pass over a whole row lets
+// the scan look at single points only in the rare rows that hold one.
+inline bool any_jump(const int32_t* a, const int32_t* b, int32_t n, int64_t half) {
+  bool any = false;
+  for (int32_t c = 0; c < n; ++c) any |= jump(a[c], b[c], half);
+  return any;
+}
+
+// Calls on_pair(index of the first point) for every discontinuity, vertical pairs first, then
+// horizontal ones, in scan order; on_pair answers false to stop the scan.
 template <typename OnPair>
 void scan_discontinuities(const datamat* out, int32_t F, OnPair on_pair) {
   const int32_t W = out->window.width, H = out->window.height;
@@ -99,11 +107,13 @@ void scan_discontinuities(const datamat* out, int32_t F, OnPair on_pair) {
   const int32_t* m = out->matrix;
   for (int32_t r = 0; r + 1 < H; ++r) {
     const int32_t *a = m + int64_t(r) * W, *b = a + W;
+    if (!any_jump(a, b, W, half)) continue;
     for (int32_t c = 0; c < W; ++c)
       if (jump(a[c], b[c], half) && !on_pair(int64_t(r) * W + c)) return;
   }
   for (int32_t r = 0; r < H; ++r) {
     const int32_t* a = m + int64_t(r) * W;
+    if (W < 2 || !any_jump(a, a + 1, W - 1, half)) continue;
     for (int32_t c = 0; c + 1 < W; ++c)
       if (jump(a[c], a[c + 1], half) && !on_pair(int64_t(r) * W + c)) return;
   }
