@@ -1,13 +1,12 @@
 #include "core/phase_connect.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <vector>
 
+#include "core/data_extent.h"
 #include "core/errors.h"
-#include "core/flood_fill_span.h"
 #include "core/hooks.h"
+#include "core/matrix_arith.h"
+#include "core/phase_connect_kernels.h"
 #include "core/record_alloc.h"
 #include "core/region_label.h"
 #include "core/row_access.h"
@@ -21,155 +20,46 @@ void region_list_empty(regionList* list) {
 
 namespace {
 
-// Regions in window coordinates while the connection runs.
-class RegionArray {
- public:
-  ~RegionArray() {
-    if (items_) dm_free(items_);
+// The caller's region map, or the temporary, made to cover the window.
+int prepare_region_map(shortmat* given, shortmat* temp, const windowInfo& w, shortmat** out) {
+  shortmat* ids = given ? given : temp;
+  *out = ids;
+  if (!ids->matrix) {
+    ids->window = w;
+    return dm_alloc_short(ids);
   }
-  bool add(const regionInfo& r) {
-    if (count_ == capacity_) {
-      int32_t cap = capacity_ ? capacity_ * 2 : 64;
-      void* p = dm_realloc(items_, size_t(cap) * sizeof(regionInfo));
-      if (!p) return false;
-      items_ = static_cast<regionInfo*>(p);
-      capacity_ = cap;
-    }
-    items_[count_++] = r;
-    return true;
-  }
-  void drop_last() { --count_; }
-  regionInfo* begin() { return items_; }
-  regionInfo* end() { return items_ + count_; }
-  int32_t count() const { return count_; }
-  regionInfo& operator[](int32_t i) { return items_[i]; }
-
- private:
-  regionInfo* items_ = nullptr;
-  int32_t count_ = 0, capacity_ = 0;
-};
-
-// The region map's window, row-major.
-struct Grid {
-  int16_t* ids;
-  int W, H;
-  int16_t* id(int x, int y) const { return ids + int64_t(y) * W + x; }
-};
-
-// Grows region n from the seed (already labelled); answers its record in window coordinates.
-int grow(const Grid& g, int sx, int sy, int16_t n, regionInfo* r) {
-  int32_t count = 1;
-  int xmin = sx, xmax = sx, ymin = sy, ymax = sy;
-  auto member = [&](int x, int y) { return *g.id(x, y) == region_label::kMember; };
-  auto mark = [&](int x, int y) {
-    *g.id(x, y) = n;
-    ++count;
-    xmin = std::min(xmin, x), xmax = std::max(xmax, x);
-    ymin = std::min(ymin, y), ymax = std::max(ymax, y);
-  };
-  int err = flood::fill(sx, sy, 0, 0, g.W - 1, g.H - 1, member, mark);
-  *r = {};
-  r->npoints = count;
-  r->region = n;
-  r->xmin = int16_t(xmin), r->xmax = int16_t(xmax), r->ymin = int16_t(ymin), r->ymax = int16_t(ymax);
-  return err;
-}
-
-void delete_region(const Grid& g, regionInfo* r) {
-  for (int y = r->ymin; y <= r->ymax; ++y)
-    for (int x = r->xmin; x <= r->xmax; ++x)
-      if (*g.id(x, y) == r->region) *g.id(x, y) = kNoRegion;
-  r->npoints = 0;
-}
-
-int grow_all(const Grid& g, const connectParms& p, RegionArray* regions) {
-  const int64_t all = int64_t(g.W) * g.H;
-  for (int64_t pos = 0; pos < all; ++pos) {
-    if (g.ids[pos] != region_label::kMember) continue;
-    if (regions->count() >= kMaxRegions) return ERR_TOO_MANY_REGIONS;
-    const int sx = int(pos % g.W), sy = int(pos / g.W);
-    const int16_t n = int16_t(regions->count());
-    g.ids[pos] = n;
-    regionInfo r;
-    if (int err = grow(g, sx, sy, n, &r)) return err;
-    if (r.npoints < p.min_area_pixels || r.npoints > p.max_area_pixels) {
-      delete_region(g, &r);
-      continue;
-    }
-    if (!regions->add(r)) return ERR_NO_MEM;
-    if (r.npoints == all) break;
-  }
+  if (wn_compare(&ids->window, &w) != WN_EQUAL) return dm_resize_short(ids, &w, 0);
   return 0;
 }
 
-// Box centres and distances from the reference region, then the records from `first` on sorted by
-// distance.
-void sort_by_distance(RegionArray& a, int32_t ref, int32_t first, int32_t count) {
-  auto centre = [](const regionInfo& r, int* x, int* y) {
-    *x = r.xmin + (r.xmax - r.xmin) / 2;
-    *y = r.ymin + (r.ymax - r.ymin) / 2;
-  };
-  int rx, ry;
-  centre(a[ref], &rx, &ry);
-  a[ref].dist = 0;
-  for (int32_t i = first; i < first + count; ++i) {
-    int x, y;
-    centre(a[i], &x, &y);
-    const double dx = int16_t(x - rx), dy = int16_t(y - ry);
-    a[i].dist = uint16_t(std::sqrt(dx * dx + dy * dy));
+// The working records of one connection.
+struct Work {
+  shortmat temp_ids;
+  regionInfo* regions = nullptr;
+  Work() { dm_init_short(&temp_ids); }
+  ~Work() {
+    dm_free_short(&temp_ids);
+    if (regions) dm_free(regions);
   }
-  std::stable_sort(a.begin() + first, a.begin() + first + count,
-                   [](const regionInfo& l, const regionInfo& r) { return l.dist < r.dist; });
+  int alloc_regions() {
+    regions = static_cast<regionInfo*>(dm_alloc(sizeof(regionInfo) * kRegionArraySize));
+    return regions ? 0 : ERR_NO_MEM;
+  }
+};
+
+cnGrid grid_of(const datamat* data, datamat* out, shortmat* ids) {
+  const windowInfo& w = out->window;
+  return {mt_data_elem(data, w.x, w.y), data->window.width, out->matrix, ids->matrix, w.width, w.height};
 }
 
-void order_regions(const Grid& g, const windowInfo& dw, const connectParms& p, RegionArray& a) {
-  const int32_t n = a.count();
-  if (n <= 1) return;
-  auto by_size = [](const regionInfo& l, const regionInfo& r) { return l.npoints > r.npoints; };
-  int32_t k = 0;
-  if (p.ref_mask && p.ref_mask->matrix) {
-    // Regions with a point on a set pixel of the reference mask come first.
-    const mask* mk = p.ref_mask;
-    windowInfo o;
-    std::vector<uint8_t> touches;
-    if (!wn_intersect(&mk->window, &dw, &o)) {
-      touches.assign(size_t(n), 0);
-      for (int y = o.y; y < o.y + o.height; ++y)
-        for (int x = o.x; x < o.x + o.width; ++x) {
-          const int16_t id = *g.id(x - dw.x, y - dw.y);
-          if (id >= 0 && (*mt_mask_elem(mk, int16_t(x), int16_t(y)) & mk->bits)) touches[size_t(id)] = 1;
-        }
-      auto mid = std::stable_partition(a.begin(), a.end(), [&](const regionInfo& r) { return touches[size_t(r.region)] != 0; });
-      k = int32_t(mid - a.begin());
-    }
-    if (k > 1) {
-      std::stable_sort(a.begin(), a.begin() + k, by_size);
-      if (p.order_by_size == 0 && k > 2) sort_by_distance(a, 0, 1, k - 1);
-    }
-  }
-  if (p.order_by_size == 1) {
-    std::stable_sort(a.begin() + k, a.end(), by_size);
-  } else if (k == 0) {
-    std::stable_sort(a.begin(), a.end(), by_size);
-    sort_by_distance(a, 0, 1, n - 1);
-  } else {
-    sort_by_distance(a, 0, k, n - k);
-  }
+// Points that a failed growth left unreached hold no data.
+void clear_unvisited(datamat* out) {
+  const int64_t n = int64_t(out->window.width) * out->window.height;
+  for (int64_t i = 0; i < n; ++i)
+    if (out->matrix[i] == kUnvisited) out->matrix[i] = kNoData;
 }
 
-int store_regions(regionList* list, RegionArray& a, const windowInfo& dw) {
-  if (!list || a.count() <= 0) return 0;
-  for (regionInfo& r : a) {
-    r.xmin = int16_t(r.xmin + dw.x), r.xmax = int16_t(r.xmax + dw.x);
-    r.ymin = int16_t(r.ymin + dw.y), r.ymax = int16_t(r.ymax + dw.y);
-  }
-  void* block = dm_alloc(size_t(a.count()) * sizeof(regionInfo));
-  if (!block) return ERR_NO_MEM;
-  std::memcpy(block, a.begin(), size_t(a.count()) * sizeof(regionInfo));
-  list->items = static_cast<regionInfo*>(block);
-  list->count = a.count();
-  return 0;
-}
+bool aborted() { return tb_check_abort(nullptr) != 0; }
 
 }  // namespace
 
@@ -177,79 +67,150 @@ int ac_connect_phase(const datamat* src, datamat* dst, const connectParms* p, re
                      shortmat* region_map) {
   if (!src || !dst || !p || !src->matrix || !dst->matrix) return ERR_INVALID_PARAM;
   if (list) region_list_empty(list);
-  const windowInfo dw = dst->window;
-  if (!wn_inside(&dw, &src->window)) return ERR_IMPROPER_WINDOW;
-  if (tb_check_abort_now && tb_check_abort_now()) return ERR_TIDEBASE_ABORTED;
-  const int W = dw.width, H = dw.height;
-  if (W <= 0 || H <= 0) return 0;
-  shortmat temp;
-  dm_init_short(&temp);
-  shortmat* ids = region_map ? region_map : &temp;
-  int err = 0;
-  if (!ids->matrix) {
-    ids->window = dw;
-    err = dm_alloc_short(ids);
-  } else if (wn_compare(&ids->window, &dw) != WN_EQUAL) {
-    err = dm_resize_short(ids, &dw, 1);
+  const windowInfo w = dst->window;
+  if (!wn_inside(&w, &src->window)) return ERR_IMPROPER_WINDOW;
+  if (aborted()) return ERR_TIDEBASE_ABORTED;
+  if (w.width <= 0 || w.height <= 0) return 0;
+  Work k;
+  shortmat* ids;
+  if (int err = prepare_region_map(region_map, &k.temp_ids, w, &ids)) return err;
+  if (int err = k.alloc_regions()) return err;
+  const cnGrid g = grid_of(src, dst, ids);
+  int32_t n = 0;
+  int err = cn_flood_regions(g, cn_counts_per_fringe(p->phase_res), false, k.regions, &n, p->min_area_pixels,
+                             p->max_area_pixels);
+  if (err) {
+    clear_unvisited(dst);
+    return err;
   }
-  const int32_t* first = err ? nullptr : mt_data_elem(src, dw.x, dw.y);
-  const int64_t stride = src->window.width;
-  if (!err) {
-    for (int y = 0; y < H; ++y) {
-      const int32_t* s = first + y * stride;
-      int16_t* id = ids->matrix + int64_t(y) * W;
-      for (int x = 0; x < W; ++x) id[x] = s[x] < kNoDataMin ? region_label::kMember : kNoRegion;
-    }
-    err = region_label::label(ids, *p, list);
-    // The labelled points carry their values; every other point is no data.
-    for (int y = 0; y < H; ++y) {
-      const int32_t* s = first + y * stride;
-      const int16_t* id = ids->matrix + int64_t(y) * W;
-      int32_t* d = dst->matrix + int64_t(y) * W;
-      for (int x = 0; x < W; ++x) d[x] = id[x] >= 0 ? s[x] : kNoData;
-    }
-    // Points that an early stop left unlabelled belong to no region.
-    if (err)
-      for (int64_t i = 0; i < int64_t(W) * H; ++i)
-        if (ids->matrix[i] == region_label::kMember) ids->matrix[i] = kNoRegion;
-  }
-  dm_free_short(&temp);
-  return err;
+  cn_order_regions(ids, n, k.regions, p);
+  return cn_store_regions(list, n, k.regions, w.x, w.y);
 }
 
 int cn_find_regions(const datamat* m, uint8_t order_by_size, int32_t min_area, regionList* list,
                     shortmat* region_map) {
   if (!m || !m->matrix) return ERR_INVALID_PARAM;
   if (list) region_list_empty(list);
-  // The connection's values are not wanted here: the regions are labelled straight into the map.
-  shortmat temp;
-  dm_init_short(&temp);
-  shortmat* ids = region_map ? region_map : &temp;
-  const windowInfo& w = m->window;
-  int err = 0;
-  if (!ids->matrix) {
-    ids->window = w;
-    err = dm_alloc_short(ids);
-  } else if (wn_compare(&ids->window, &w) != WN_EQUAL) {
-    err = dm_resize_short(ids, &w, 1);
-  }
-  if (!err) {
-    const int64_t n = int64_t(w.width) * w.height;
-    for (int64_t i = 0; i < n; ++i) ids->matrix[i] = m->matrix[i] < kNoDataMin ? region_label::kMember : kNoRegion;
-    connectParms p{};
-    p.algorithm = 0;
-    p.type = 3;
-    p.phase_res = 1;
-    p.min_area_pixels = min_area;
-    p.max_area_pixels = 2147483647;
-    p.order_by_size = order_by_size;
-    err = region_label::label(ids, p, list);
-    if (err)
-      for (int64_t i = 0; i < n; ++i)
-        if (ids->matrix[i] == region_label::kMember) ids->matrix[i] = kNoRegion;
-  }
-  dm_free_short(&temp);
+  datamat temp;
+  dm_init_data(&temp);
+  temp.window = m->window;
+  if (int err = dm_alloc_data(&temp)) return err;
+  connectParms p{};
+  p.algorithm = 0;
+  p.type = 3;
+  p.phase_res = 1;
+  p.min_area_pixels = min_area;
+  p.max_area_pixels = 2147483647;
+  p.pre_filter = 0;
+  p.discon_action = 2;
+  p.discon_filter = 0;
+  p.noise_thresh = 0;
+  p.error_correct = 0;
+  p.order_by_size = order_by_size;
+  p.ref_mask = nullptr;
+  int err = ac_connect_phase(m, &temp, &p, list, region_map);
+  dm_free_data(&temp);
   return err;
+}
+
+int cn_find_regions_min7(const datamat* m, uint8_t order_by_size, regionList* list, shortmat* region_map) {
+  return cn_find_regions(m, order_by_size, 7, list, region_map);
+}
+
+namespace {
+
+int fconn(datamat* data, datamat* out, connectParms* p, regionList* list, shortmat* region_map, float* t) {
+  if (!data || !out || !p || !data->matrix || !out->matrix) return ERR_INVALID_PARAM;
+  const windowInfo w = out->window;
+  if (!wn_inside(&w, &data->window)) return ERR_IMPROPER_WINDOW;
+  if (!(p->discon_filter >= 0.0f && p->discon_filter <= 100.0f)) return ERR_PARAM_OUT_OF_RANGE;
+  const int32_t F = cn_counts_per_fringe(p->phase_res);
+  Work k;
+  shortmat* ids;
+  if (int err = prepare_region_map(region_map, &k.temp_ids, w, &ids)) return err;
+  if (p->pre_filter > 0)
+    if (int err = cn_remove_noise(data, out, p->pre_filter, p->phase_res)) return err;
+  if (int err = k.alloc_regions()) return err;
+  const cnGrid g = grid_of(data, out, ids);
+  int32_t n = 0;
+  int r = 0;
+  for (;;) {
+    if (aborted()) return ERR_TIDEBASE_ABORTED;
+    n = 0;
+    if (p->discon_action == 1 && *t >= p->discon_filter)
+      if (int err = cn_remove_noise(data, out, *t, p->phase_res)) return err;
+    if (aborted()) return ERR_TIDEBASE_ABORTED;
+    if (int err = cn_flood_regions(g, F, true, k.regions, &n, p->min_area_pixels, p->max_area_pixels)) {
+      clear_unvisited(out);
+      return err;
+    }
+    r = p->discon_action == 2 ? 0 : cn_check_discontinuities(out, ids, k.regions, p->discon_action, p->phase_res, &n);
+    if (r != ERR_EXITED_WITH_DISCONTINUITY) break;
+    if (p->discon_action == 1 && cn_next_noise_threshold(t, &p->discon_filter)) continue;
+    // Every threshold tried: the regions are given as they are, not connected to each other.
+    cn_store_regions(list, n, k.regions, w.x, w.y);
+    return r;
+  }
+  if (n > 1) {
+    cn_order_regions(ids, n, k.regions, p);
+    if (p->type != 3) r = cn_connect_regions(out, ids, n, k.regions, p);
+  }
+  // A list that cannot be allocated stays empty; the connected map is still good.
+  cn_store_regions(list, n, k.regions, w.x, w.y);
+  return r;
+}
+
+}  // namespace
+
+int cn_fconn(datamat* data, datamat* out, connectParms* p, regionList* list, shortmat* region_map) {
+  if (list) region_list_empty(list);
+  float t = -1;
+  const int err = fconn(data, out, p, list, region_map, &t);
+  if (p) p->discon_filter = t >= 0 ? t : 0;
+  if (err) tb_printf("cn_fconn: %s\n", tb_err_name(err));
+  return err;
+}
+
+int cn_fconn_keep_center(datamat* data, datamat* out, uint8_t phase_res) {
+  if (!data || !out || !data->matrix || !out->matrix) return ERR_INVALID_PARAM;
+  if (!wn_inside(&out->window, &data->window)) return ERR_IMPROPER_WINDOW;
+  sizeInfo before, after;
+  if (int err = mt_size_info(data, nullptr, &before)) return err;
+  connectParms p{};
+  p.algorithm = 0;
+  p.type = 0;
+  p.phase_res = phase_res;
+  p.min_area_pixels = 1;
+  p.max_area_pixels = 10000000;
+  p.pre_filter = 0;
+  p.discon_action = 1;
+  p.discon_filter = 60.0f;
+  p.noise_thresh = 0;
+  p.order_by_size = 1;
+  p.ref_mask = nullptr;
+  if (int err = cn_fconn(data, out, &p, nullptr, nullptr)) return err;
+  if (int err = mt_size_info(out, nullptr, &after)) return err;
+  const windowInfo& ow = out->window;
+  // The value at a camera position, or no data outside the map.
+  auto at = [](const datamat* m, int64_t x, int64_t y) {
+    const windowInfo& mw = m->window;
+    if (x < mw.x || y < mw.y || x >= mw.x + mw.width || y >= mw.y + mw.height) return kNoData;
+    return m->matrix[(y - mw.y) * mw.width + (x - mw.x)];
+  };
+  const int64_t cx = int64_t(before.centroid_x), cy = int64_t(before.centroid_y);
+  const int64_t ocx = int64_t(after.centroid_x), ocy = int64_t(after.centroid_y);
+  const int32_t a = at(data, cx, cy), b = at(out, ocx, ocy);
+  if (a < kNoDataMin && b < kNoDataMin) return a != b ? mt_add_const(out, a - b) : 0;
+  // The nearest point to the output's centroid where both maps have a value.
+  int64_t best = -1, bx = 0, by = 0;
+  for (int64_t y = ow.y; y < ow.y + ow.height; ++y)
+    for (int64_t x = ow.x; x < ow.x + ow.width; ++x) {
+      if (at(out, x, y) >= kNoDataMin || at(data, x, y) >= kNoDataMin) continue;
+      const int64_t d2 = (x - ocx) * (x - ocx) + (y - ocy) * (y - ocy);
+      if (best < 0 || d2 < best) best = d2, bx = x, by = y;
+    }
+  if (best < 0) return ERR_FPD_CONNECT_NEAREST_CNTR_NOT_FOUND;
+  return mt_add_const(out, at(data, bx, by) - at(out, bx, by));
 }
 
 namespace region_label {
@@ -258,12 +219,20 @@ int label(shortmat* ids, const connectParms& p, regionList* list) {
   if (list) region_list_empty(list);
   const windowInfo& w = ids->window;
   if (w.width <= 0 || w.height <= 0) return 0;
-  const Grid g{ids->matrix, w.width, w.height};
-  RegionArray regions;
-  int err = grow_all(g, p, &regions);
-  if (err) return err;
-  order_regions(g, w, p, regions);
-  return store_regions(list, regions, w);
+  datamat member, work;
+  dm_init_data(&member);
+  dm_init_data(&work);
+  member.window = work.window = w;
+  int err = dm_alloc_data(&member);
+  if (!err) err = dm_alloc_data(&work);
+  if (!err) {
+    const int64_t all = int64_t(w.width) * w.height;
+    for (int64_t i = 0; i < all; ++i) member.matrix[i] = ids->matrix[i] == kMember ? 0 : kNoData;
+    err = ac_connect_phase(&member, &work, &p, list, ids);
+  }
+  dm_free_data(&member);
+  dm_free_data(&work);
+  return err;
 }
 
 }  // namespace region_label

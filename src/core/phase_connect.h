@@ -1,28 +1,41 @@
-// Finding the connected regions of the valid points of a map.
-//
-// Stand-in: ac_connect_phase here labels the regions and copies their values unchanged; it does not
-// unwrap phase, filter noise or bring regions to a common fringe order. It lives in the core library
-// because the core's hole filling and region re-connection call it; the phase connection of the
-// acquisition subsystem takes its place.
+// Phase connection: turning a wrapped phase map (one fringe = a fixed number of counts) into a
+// connected one, region by region, and the labelling of the connected regions of valid points
+// that the region finders use. Region ids are 16-bit, so one connection tells at most 32,768
+// regions apart; a map with more gives ERR_TOO_MANY_REGIONS. A region's growth holds at most
+// 50,000 pending points (ERR_REGION_STACK_OVERFLOW beyond).
 #pragma once
 #include <cstdint>
 
 #include "core/records.h"
 #include "core/region_list.h"
 
-// Most regions one connection keeps. Region ids are 16-bit, so the limit is that of the region map.
-constexpr int32_t kMaxRegions = 32768;
+// Connects the wrapped phase of data under out's window (inside or equal to data's, else
+// ERR_IMPROPER_WINDOW) into out: regions are grown from seeds in scan order, each point brought
+// within half a fringe of the neighbour it was reached from; regions outside the area limits are
+// dropped. Noise filtering (pre_filter once, and rising thresholds when discon_action is 1 and
+// discontinuities remain) cleans data in place. discon_action 0 deletes discontinuous regions
+// (ERR_DELETED_DISCONTINUOUS_REGIONS), 1 retries and ends with ERR_EXITED_WITH_DISCONTINUITY when
+// every threshold leaves one, 2 ignores them. Regions are ordered and, unless type is 3, brought
+// to the first region's fringe order. The list (when given; emptied first) receives the regions
+// in camera pixels, the region map (when given, else a temporary) their ids. discon_filter is
+// written back: the last retry threshold, or 0. Errors: ERR_PARAM_OUT_OF_RANGE (discon_filter
+// outside 0..100), ERR_BAD_PARAM (pre_filter above 100), ERR_TIDEBASE_ABORTED, the region limits,
+// ERR_NO_UNIQUE_SOLUTION, ERR_NO_MEM.
+int cn_fconn(datamat* data, datamat* out, connectParms* parms, regionList* list, shortmat* region_map);
+// cn_fconn with retries from 60 % on, every region connected, then the whole output moved so that
+// its value at its centroid equals the data's at the data's centroid (or, where either lacks a
+// value there, at the nearest point where both have one; ERR_FPD_CONNECT_NEAREST_CNTR_NOT_FOUND
+// when there is none).
+int cn_fconn_keep_center(datamat* data, datamat* out, uint8_t phase_res);
 
-// Grows 4-connected regions from the valid points of src under dst's window (which must lie inside
-// src's, else ERR_IMPROPER_WINDOW), seeded in scan order and numbered from 0 in the region map; each
-// region's values are written into dst, every other point of dst is no data. A region with fewer
-// points than min_area_pixels or more than max_area_pixels is dropped again and its id reused.
-// Growth stops once one region covers the whole window. The kept regions are ordered (those touching
-// the reference mask first; by size, largest first, when order_by_size is 1, else by distance from
-// the first) and stored in the list (when given; emptied first) with boxes in camera pixels. The
-// region map may be null (a temporary is used); one without storage, or of another window, is given
-// dst's window. ERR_TIDEBASE_ABORTED when the abort hook reports an abort, ERR_TOO_MANY_REGIONS past
-// kMaxRegions regions, ERR_NO_MEM.
+// Labels the 4-connected regions of valid points of src under dst's window (inside or equal to
+// src's, else ERR_IMPROPER_WINDOW), seeded in scan order and numbered from 0, and copies their
+// values into dst unchanged; other points of dst are no data. Regions outside [min_area_pixels,
+// max_area_pixels] are dropped and their ids reused; growth stops once one region covers the
+// window. The kept regions are ordered (reference mask, size, distance as the parameters ask) and
+// stored in the list (when given; emptied first) in camera pixels. The region map may be null (a
+// temporary is used); one without storage, or of another window, is given dst's window.
+// ERR_TIDEBASE_ABORTED, ERR_TOO_MANY_REGIONS, ERR_REGION_STACK_OVERFLOW, ERR_NO_MEM.
 int ac_connect_phase(const datamat* src, datamat* dst, const connectParms* parms, regionList* list,
                      shortmat* region_map);
 // The connected regions of the valid points of the map (which is not changed), of at least min_area
@@ -30,3 +43,4 @@ int ac_connect_phase(const datamat* src, datamat* dst, const connectParms* parms
 // 1, else largest first and the rest by distance from it.
 int cn_find_regions(const datamat* m, uint8_t order_by_size, int32_t min_area, regionList* list,
                     shortmat* region_map);
+int cn_find_regions_min7(const datamat* m, uint8_t order_by_size, regionList* list, shortmat* region_map);

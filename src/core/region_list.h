@@ -35,6 +35,7 @@ struct connectParms {
   int32_t discon_action;
   float discon_filter;
   float noise_thresh;
-  int32_t order_by_size;
+  int32_t error_correct;  // read by the application after the connection
+  uint8_t order_by_size;
   const mask* ref_mask;
 };

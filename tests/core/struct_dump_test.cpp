@@ -100,7 +100,7 @@ TEST(StructDump, FrameQueueAndConnectionParameters) {
   dm_free_fbmat(&f);
 
   mask ref{};
-  connectParms p{2, 1, 1, 10, 500000, 1.0f, 3, 0.5f, 0.25f, 1, &ref};
+  connectParms p{2, 1, 1, 10, 500000, 1.0f, 3, 0.5f, 0.25f, 0, 1, &ref};
   EXPECT_EQ(dumped([&](FILE* s) { dm_dump_connect_parms(s, &p); }),
             "algorithm       = 2\ntype            = 1\nphase_res       = HI (1)\n"
             "min_area_pixels = 10\nmax_area_pixels = 500000\n"

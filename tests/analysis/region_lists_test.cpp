@@ -1,0 +1,155 @@
+// Region lists from id maps, copies, equal-value labelling, sized-region picking, region extraction
+// and the corner-cube order.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "analysis/region_lists.h"
+#include "core/errors.h"
+#include "core/matrix_test_maps.h"
+
+namespace {
+using namespace matrix_test;
+
+TEST(RegionLists, FromIdMapsAndCopies) {
+  Map m(W(10, 20, 5, 3));
+  m.fill(5);
+  m.at(10, 20) = m.at(11, 20) = 2;
+  m.at(14, 22) = kNoData;
+  regionList list{0, nullptr};
+  EXPECT_EQ(region_map_to_list(&m, &list, 0), ERR_INVALID_REGION_ID);
+  EXPECT_EQ(list.count, 0);
+  m.at(13, 21) = -4;
+  ASSERT_EQ(region_map_to_list(&m, &list, 1), 0);
+  EXPECT_EQ(m.at(13, 21), kNoData) << "a value that is no id is invalidated";
+  ASSERT_EQ(list.count, 2);
+  EXPECT_EQ(list.items[0].region, 2);
+  EXPECT_EQ(list.items[0].npoints, 2);
+  EXPECT_EQ(list.items[1].region, 5);
+  EXPECT_EQ(list.items[1].npoints, 11);
+  EXPECT_EQ(list.items[1].xmin, 10);
+  EXPECT_EQ(list.items[1].xmax, 14);
+  EXPECT_EQ(list.items[1].ymin, 20);
+  EXPECT_EQ(list.items[1].ymax, 22);
+
+  regionList copy{0, nullptr};
+  ASSERT_EQ(region_list_copy(&list, &copy), 0);
+  ASSERT_EQ(copy.count, 2);
+  EXPECT_NE(copy.items, list.items);
+  EXPECT_EQ(copy.items[1].npoints, 11);
+  EXPECT_EQ(region_list_copy(nullptr, &copy), ERR_INVALID_PARAM);
+  regionList broken{3, nullptr};
+  EXPECT_EQ(region_list_copy(&broken, &copy), ERR_INVALID_PARAM);
+
+  m.fill(kNoData);
+  EXPECT_EQ(region_map_to_list(&m, &list, 1), ERR_NO_VALID_REGION_IDS);
+  EXPECT_EQ(list.count, 0);
+  region_list_empty(&copy);
+}
+
+TEST(RegionLists, EqualValueLabelling) {
+  // Touching plateaus of 3 and 4, a separate plateau of 3, and a single point of 3.
+  Map m(W(0, 0, 8, 4));
+  m.fill(kNoData);
+  for (int y = 0; y < 2; ++y) {
+    m.at(0, y) = m.at(1, y) = 3;
+    m.at(2, y) = m.at(3, y) = 4;
+    m.at(6, y) = m.at(7, y) = 3;
+  }
+  m.at(0, 3) = 3;
+  Shorts ids(W(0, 0, 8, 4));
+  regionList list{0, nullptr};
+  ASSERT_EQ(mt_label_equal_regions(&m, nullptr, 1, &ids, &list), 0);
+  ASSERT_EQ(list.count, 4);
+  const int values[4] = {3, 4, 3, 3};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(list.items[i].value, values[i]) << i;
+  EXPECT_EQ(ids.at(3, 1), 1);
+  EXPECT_EQ(ids.at(7, 0), 2);
+  EXPECT_EQ(ids.at(0, 3), 3);
+  EXPECT_EQ(ids.at(5, 0), kNoRegion);
+
+  // A minimum area drops the single point, and a window limits the scan (boxes stay in camera
+  // pixels).
+  const windowInfo right = W(2, 0, 6, 4);
+  ASSERT_EQ(mt_label_equal_regions(&m, &right, 2, &ids, &list), 0);
+  ASSERT_EQ(list.count, 2);
+  EXPECT_EQ(list.items[0].xmin, 2);
+  EXPECT_EQ(list.items[1].xmin, 6);
+  EXPECT_EQ(ids.at(6, 0), 1);
+  const windowInfo outside = W(4, 0, 6, 4);
+  EXPECT_EQ(mt_label_equal_regions(&m, &outside, 1, &ids, &list), ERR_IMPROPER_WINDOW);
+  EXPECT_EQ(mt_label_equal_regions(&m, nullptr, 1, &ids, nullptr), ERR_INVALID_PARAM);
+  region_list_empty(&list);
+}
+
+TEST(RegionLists, SizedAndClippedRegions) {
+  // A 6 x 4 block (24 points), a 3 x 3 block (9 points) and a 1 x 5 bar.
+  Map m(W(100, 50, 20, 10));
+  m.fill(kNoData);
+  for (int y = 51; y < 55; ++y)
+    for (int x = 101; x < 107; ++x) m.at(x, y) = 10;
+  for (int y = 52; y < 55; ++y)
+    for (int x = 110; x < 113; ++x) m.at(x, y) = 20;
+  for (int y = 50; y < 55; ++y) m.at(118, y) = 30;
+  windowInfo box;
+  double cx, cy;
+  ASSERT_EQ(fid_find_sized_region(&m, nullptr, 0, 0, 0, 0, &box, &cx, &cy), 0);
+  EXPECT_TRUE(WindowIs(box, W(101, 51, 6, 4)));
+  EXPECT_DOUBLE_EQ(cx, 103.5);
+  EXPECT_DOUBLE_EQ(cy, 52.5);
+  struct Case {
+    int32_t max_w, max_h, min_a, max_a;
+    int err;
+    windowInfo want;
+  } cases[] = {{4, 0, 0, 0, 0, W(110, 52, 3, 3)},  {0, 0, 0, 8, 0, W(118, 50, 1, 5)},
+               {0, 3, 0, 0, 0, W(110, 52, 3, 3)},  {2, 2, 0, 0, ERR_NOT_ENOUGH_DATA, W(0, 0, 0, 0)},
+               {0, 0, 10, 5, ERR_PARAM_OUT_OF_RANGE, W(0, 0, 0, 0)}, {-1, 0, 0, 0, ERR_PARAM_OUT_OF_RANGE, W(0, 0, 0, 0)}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(fid_find_sized_region(&m, nullptr, c.max_w, c.max_h, c.min_a, c.max_a, &box, &cx, &cy), c.err);
+    EXPECT_TRUE(WindowIs(box, c.want));
+  }
+  // A window inside the map searches only its part.
+  const windowInfo part = W(108, 50, 12, 10);
+  ASSERT_EQ(fid_find_sized_region(&m, &part, 0, 0, 0, 0, &box, &cx, &cy), 0);
+  EXPECT_TRUE(WindowIs(box, W(110, 52, 3, 3)));
+  const windowInfo over = W(90, 50, 12, 10);
+  EXPECT_EQ(fid_find_sized_region(&m, &over, 0, 0, 0, 0, &box, &cx, &cy), ERR_IMPROPER_WINDOW);
+
+  // On a tilted plane with one raised patch, removing the plane and keeping the high band leaves
+  // the patch.
+  Map t(W(0, 0, 30, 20));
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 30; ++x) t.at(x, y) = 40 * x - 25 * y + (x >= 5 && x < 9 && y >= 12 && y < 15 ? 5000 : 0);
+  ASSERT_EQ(fid_find_clipped_region(&t, nullptr, 1, 2000, kNoData, 0, 0, 0, 0, &box, &cx, &cy), 0);
+  EXPECT_TRUE(WindowIs(box, W(5, 12, 4, 3)));
+}
+
+TEST(RegionLists, ExtractAndCornerCubeOrder) {
+  Map m(W(0, 0, 4, 2));
+  Shorts ids(W(0, 0, 4, 2));
+  for (int i = 0; i < 8; ++i) m.r.matrix[i] = i, ids.r.matrix[i] = int16_t(i % 2);
+  Map out(W(1, 0, 3, 2));
+  ASSERT_EQ(mt_extract_region(&m, &ids, 1, &out), 0);
+  EXPECT_EQ(out.values(), (std::vector<int32_t>{1, kNoData, 3, 5, kNoData, 7}));
+  Map big(W(0, 0, 5, 2));
+  EXPECT_EQ(mt_extract_region(&m, &ids, 1, &big), ERR_IMPROPER_WINDOW);
+
+  // Six facets by box centre: the right three top to bottom, then the left three bottom to top.
+  auto rec = [](int id, int x, int y) {
+    regionInfo r{};
+    r.region = id;
+    r.xmin = int16_t(x - 1), r.xmax = int16_t(x + 1), r.ymin = int16_t(y - 1), r.ymax = int16_t(y + 1);
+    return r;
+  };
+  regionInfo items[6] = {rec(0, 10, 5), rec(1, 40, 30), rec(2, 12, 30), rec(3, 42, 5), rec(4, 41, 50),
+                         rec(5, 11, 50)};
+  regionList list{6, items};
+  ASSERT_EQ(mt_sort_corner_cube_regions(&list), 0);
+  const int want[6] = {3, 1, 4, 5, 2, 0};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(items[i].region, want[i]) << i;
+  list.count = 4;
+  EXPECT_EQ(mt_sort_corner_cube_regions(&list), ERR_INVALID_PARAM);
+  EXPECT_EQ(items[0].region, 3) << "order unchanged";
+}
+
+}  // namespace
