@@ -11,3 +11,9 @@ TEST(ToolkitRegistration, EveryClassOfTheFolderResolvesByName) {
     EXPECT_TRUE(c->archivable()) << name;
   }
 }
+
+TEST(ToolkitRegistration, TheLayerClassesResolveByName) {
+  ASSERT_TRUE(rt::freeze_classes());
+  for (const char* name : {"Layer", "BorderLayer", "Display", "EchoBox2", "Cursor", "BitMap"})
+    EXPECT_NE(rt::class_named(name), nullptr) << name;
+}

@@ -1,0 +1,240 @@
+// Clip lists, drawing, repair, showing and erasing, moving and restacking, checked on the clip
+// lists and on the pixels of the headless screen buffer.
+#include "toolkit/layer_fixture.h"
+#include "toolkit/platform/gp_window.h"
+
+namespace layertest {
+namespace {
+
+using Rects = std::vector<std::vector<int>>;
+
+class LayerDisplay : public LayerFixture {};
+
+TEST_F(LayerDisplay, OverlappingOpaqueSiblingsShareTheOverlapByStackingOrder) {
+  Probe* a = probe(root, 10, 10, 100, 100, kRed);
+  Probe* b = probe(root, 60, 60, 100, 100, kGreen);
+  EXPECT_EQ(rects(a->clipList()), (Rects{{10, 10, 109, 59}, {10, 60, 59, 109}}));
+  EXPECT_EQ(rects(b->clipList()), (Rects{{60, 60, 159, 159}}));
+  EXPECT_EQ(at(20, 20), kRed);
+  EXPECT_EQ(at(70, 70), kGreen);
+  EXPECT_EQ(at(200, 200), kBaseColor);
+  int b_paints = b->paints;
+  a->painted = 0;
+  a->toFront();
+  EXPECT_EQ(rects(a->clipList()), (Rects{{10, 10, 109, 109}}));
+  EXPECT_EQ(area(b->clipList()), 100L * 100 - 50L * 50);
+  EXPECT_EQ(at(70, 70), kRed);
+  EXPECT_EQ(at(109, 109), kRed);
+  EXPECT_EQ(at(110, 110), kGreen);
+  EXPECT_EQ(a->painted, 50L * 50) << "only the formerly hidden part is drawn";
+  EXPECT_EQ(b->paints, b_paints);
+  a->paints = 0;
+  a->toFront();
+  root->toFront();
+  EXPECT_EQ(a->paints, 0) << "the frontmost layer and a root do nothing";
+}
+
+TEST_F(LayerDisplay, APlainLayerIsTransparentButItsOpaqueFrontLayersCut) {
+  Probe* a = probe(root, 10, 10, 100, 100, kRed);
+  Layer* t = plain(root, 50, 50, 100, 100);
+  Probe* c = probe(t, 60, 60, 10, 10, kBlue);
+  t->show();
+  EXPECT_EQ(area(a->clipList()), 100L * 100 - 10 * 10);
+  EXPECT_EQ(rects(c->clipList()), (Rects{{60, 60, 69, 69}}));
+  EXPECT_EQ(at(55, 55), kRed) << "nothing of the plain layer is painted";
+  EXPECT_EQ(at(65, 65), kBlue);
+}
+
+TEST_F(LayerDisplay, ClipListsAreRecomputedOnlyWhereTheInvalidAreaTouches) {
+  Probe* a = probe(root, 10, 10, 50, 50, kRed);
+  Probe* b = probe(root, 200, 10, 50, 50, kGreen);
+  a->clipList();
+  RectList* kept = b->storedClipList();
+  a->moveBy(pt_make(5, 0));
+  EXPECT_EQ(b->clipList(), kept) << "an opaque layer away from the change keeps its list";
+  EXPECT_EQ(rects(a->clipList()), (Rects{{15, 10, 64, 59}}));
+  EXPECT_EQ(Layer::pendingInvalidArea(), nullptr);
+}
+
+TEST_F(LayerDisplay, RepaintOfAHiddenLayerDrawsNothing) {
+  Probe* a = probe(root, 10, 10, 20, 20, kRed);
+  probe(root, 0, 0, 100, 100, kGreen);
+  a->paints = 0;
+  a->repaint();
+  EXPECT_EQ(a->clipList(), nullptr);
+  EXPECT_EQ(a->paints, 0);
+}
+
+TEST_F(LayerDisplay, EraseRepaintsWhatItUncoveredFromTheLayersBehind) {
+  Probe* left = probe(root, 10, 10, 50, 50, kRed);
+  Probe* right = probe(root, 70, 10, 50, 50, kGreen);
+  Probe* top = probe(root, 30, 20, 70, 20, kBlue);
+  EXPECT_EQ(at(40, 30), kBlue);
+  root->notes.clear();
+  top->erase();
+  EXPECT_EQ(top->visible(), 0);
+  EXPECT_EQ(at(40, 30), kRed);
+  EXPECT_EQ(at(65, 30), kBaseColor);
+  EXPECT_EQ(at(80, 30), kGreen);
+  EXPECT_EQ(root->codes(), (std::vector<int>{11, 12, 15}));
+  EXPECT_EQ(area(left->clipList()), 50L * 50);
+  EXPECT_EQ(area(right->clipList()), 50L * 50);
+  top->show();
+  EXPECT_EQ(at(40, 30), kBlue);
+}
+
+TEST_F(LayerDisplay, ShowAndHideTakeTheWholeSubtree) {
+  Probe* a = probe(root, 10, 10, 100, 100, kRed, false);
+  Probe* b = probe(a, 20, 20, 10, 10, kGreen, false);
+  root->notes.clear();
+  a->show();
+  EXPECT_EQ(b->visible(), 1);
+  EXPECT_EQ(at(25, 25), kGreen);
+  EXPECT_EQ(root->codes(), (std::vector<int>{5, 6, 15}));
+  b->setVisible(0);
+  a->setVisible(0);
+  a->setVisible(1);
+  EXPECT_EQ(b->visible(), 1) << "showing a layer shows front layers hidden on their own";
+}
+
+TEST_F(LayerDisplay, ScreenBoundsStopAtEveryBackLayerAndTheDisplay) {
+  Probe* a = probe(root, 10, 10, 100, 100, kRed);
+  Probe* b = probe(a, 90, 20, 50, 10, kGreen);
+  RectList* s = b->screenBounds();
+  EXPECT_EQ(rects(s), (Rects{{90, 20, 109, 29}}));
+  RectList::release(s);
+  Probe* c = probe(a, 200, 20, 50, 10, kGreen);
+  EXPECT_EQ(c->screenBounds(), nullptr);
+  Probe* d = probe(root, 380, 290, 50, 50, kGreen);
+  s = d->screenBounds();
+  EXPECT_EQ(rects(s), (Rects{{380, 290, 399, 299}}));
+  RectList::release(s);
+}
+
+TEST_F(LayerDisplay, DisplayWithinOutsideTheLayerDrawsNothingAndKeepsTheClipList) {
+  Probe* a = probe(root, 10, 10, 50, 50, kRed);
+  RectList* kept = a->clipList();
+  a->paints = 0;
+  RectList* away = RectList::node(pt_make(200, 200), pt_make(10, 10));
+  a->displayWithin(away);
+  RectList::release(away);
+  EXPECT_EQ(a->paints, 0);
+  EXPECT_EQ(a->storedClipList(), kept);
+}
+
+TEST_F(LayerDisplay, ExposeRedrawsTheExposedRectangleFromTheBase) {
+  probe(root, 10, 10, 50, 50, kRed);
+  smear(kBlue);
+  gp_currentEvent.position = pt_make(20, 20);
+  gp_currentEvent.extent = pt_make(100, 10);
+  EXPECT_EQ(root->exposeEvent(), 1);
+  EXPECT_EQ(at(20, 20), kRed);
+  EXPECT_EQ(at(100, 29), kBaseColor);
+  EXPECT_EQ(at(20, 30), kBlue) << "outside the exposed rectangle";
+}
+
+// ---- moving and restacking
+
+TEST_F(LayerDisplay, MoveToTheSameOriginDoesNothing) {
+  Probe* a = probe(root, 10, 10, 50, 50, kRed);
+  root->notes.clear();
+  a->paints = 0;
+  a->moveTo(pt_make(10, 10));
+  Layer::setMoveByCopying();
+  a->moveTo(pt_make(10, 10));
+  EXPECT_TRUE(root->notes.empty());
+  EXPECT_EQ(a->paints, 0);
+}
+
+TEST_F(LayerDisplay, AForcedMoveInPlaceRedrawsWithTheFrontCodes) {
+  Probe* a = probe(root, 10, 10, 50, 50, kRed);
+  smear(kBlue);
+  root->notes.clear();
+  a->moveByRedrawing(pt_make(10, 10), 1);
+  EXPECT_EQ(root->codes(), (std::vector<int>{7, 8, 15}));
+  EXPECT_EQ(at(10, 10), kRed);
+  EXPECT_EQ(at(100, 100), kBlue);
+}
+
+TEST_F(LayerDisplay, MovingAnInvisibleLayerDrawsNothingButAnnounces) {
+  Probe* a = probe(root, 10, 10, 50, 50, kRed, false);
+  Probe* b = probe(a, 20, 20, 5, 5, kGreen, false);
+  root->notes.clear();
+  a->moveTo(pt_make(100, 100));
+  EXPECT_EQ(root->codes(), (std::vector<int>{1, 2, 15}));
+  EXPECT_EQ(b->origin(), pt_make(110, 110));
+  EXPECT_EQ(a->paints + b->paints, 0);
+  EXPECT_EQ(at(105, 105), kBaseColor);
+}
+
+TEST_F(LayerDisplay, MovingByRedrawingRepairsTheOldPlaceAndTheLayersUnderIt) {
+  Probe* under = probe(root, 0, 0, 40, 40, kGreen);
+  Probe* a = probe(root, 20, 20, 50, 50, kRed);
+  Probe* inner = probe(a, 30, 30, 10, 10, kBlue);
+  a->moveTo(pt_make(100, 50));
+  EXPECT_EQ(at(25, 25), kGreen) << "the layer under it shows again";
+  EXPECT_EQ(at(50, 30), kBaseColor);
+  EXPECT_EQ(at(100, 50), kRed);
+  EXPECT_EQ(at(115, 65), kBlue) << "front layers move along";
+  EXPECT_EQ(rects(under->clipList()), (Rects{{0, 0, 39, 39}}));
+  EXPECT_EQ(inner->origin(), pt_make(110, 60));
+}
+
+TEST_F(LayerDisplay, MovingByCopyingCopiesTheVisibleImageAndRepairsTheUncoveredStrip) {
+  Layer::setMoveByCopying();
+  Probe* a = probe(root, 20, 20, 50, 50, kRed);
+  // A marker drawn straight on the screen proves that pixels are copied, not redrawn.
+  gp_windowPixel(gp_mainHwnd(), 30, 30, kBlue);
+  a->paints = 0;
+  root->notes.clear();
+  a->moveTo(pt_make(21, 20));
+  EXPECT_EQ(at(31, 30), kBlue);
+  EXPECT_EQ(at(30, 30), kRed);
+  EXPECT_EQ(at(20, 40), kBaseColor) << "the uncovered column";
+  EXPECT_EQ(at(70, 40), kRed);
+  EXPECT_EQ(a->paints, 0);
+  EXPECT_TRUE(root->notes.empty());
+}
+
+TEST_F(LayerDisplay, MovingByCopyingRedrawsHiddenPartsAndTransparentLayers) {
+  Layer::setMoveByCopying();
+  Probe* a = probe(root, 40, 20, 50, 50, kRed);
+  probe(root, 60, 20, 30, 50, kGreen);
+  gp_windowPixel(gp_mainHwnd(), 45, 30, kBlue);
+  a->painted = 0;
+  a->moveTo(pt_make(10, 20));
+  EXPECT_EQ(at(15, 30), kBlue) << "the visible part is copied";
+  EXPECT_EQ(a->painted, 30L * 50) << "the part that was behind the cover is redrawn";
+  EXPECT_EQ(at(45, 30), kRed);
+  EXPECT_EQ(at(65, 30), kGreen);
+
+  Layer* t = plain(root, 200, 100, 40, 40);
+  Probe* dot = probe(t, 210, 110, 5, 5, kBlue, false);
+  t->show();
+  dot->paints = 0;
+  t->moveTo(pt_make(220, 100));
+  EXPECT_EQ(dot->paints, 1) << "a transparent layer is redrawn, not copied";
+  EXPECT_EQ(at(232, 112), kBlue);
+  EXPECT_EQ(at(212, 112), kBaseColor);
+}
+
+TEST_F(LayerDisplay, ToBackRedrawsTheLayersNowInFront) {
+  Probe* a = probe(root, 10, 10, 50, 50, kRed);
+  Probe* b = probe(root, 30, 30, 50, 50, kGreen);
+  EXPECT_EQ(at(40, 40), kGreen);
+  root->notes.clear();
+  b->toBack();
+  EXPECT_EQ(at(40, 40), kRed);
+  EXPECT_EQ(at(70, 70), kGreen);
+  EXPECT_EQ(root->codes(), (std::vector<int>{9, 10, 15}));
+  EXPECT_EQ(root->firstFrontLayer(), b);
+  a->paints = 0;
+  b->toBack();
+  EXPECT_EQ(a->paints, 1) << "already backmost: its siblings are still redrawn within it";
+  EXPECT_EQ(b->backLayeroffset(), 0);
+  b->moveToBackLayerOffset(1);
+  EXPECT_EQ(root->lastFrontLayer(), b);
+}
+
+}  // namespace
+}  // namespace layertest

@@ -1,0 +1,91 @@
+// Timers on an injected clock: elapsed time, the busy wait, and the polling wait that stops for
+// pending input.
+#include <gtest/gtest.h>
+
+#include "model/runtime/class.h"
+#include "model/runtime/class_def.h"
+#include "toolkit/timer.h"
+
+using rt::sel;
+
+namespace {
+
+double g_now = 100.0;
+int g_sleeps = 0;
+int g_readyAfterPolls = -1;  // the poll at which input arrives; -1 never
+int g_polls = 0;
+
+double fake_clock() {
+  g_now += 0.001;  // every reading takes a millisecond
+  return g_now;
+}
+void fake_sleep(int32_t ms) {
+  ++g_sleeps;
+  g_now += ms / 1000.0;
+}
+int fake_ready() { return g_readyAfterPolls >= 0 && g_polls++ >= g_readyAfterPolls ? 1 : 0; }
+
+class TimerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_now = 100.0;
+    g_sleeps = g_polls = 0;
+    g_readyAfterPolls = -1;
+    TimerHooks h{&fake_clock, &fake_sleep, &fake_ready};
+    timer_set_hooks(&h);
+  }
+  void TearDown() override { timer_set_hooks(nullptr); }
+};
+
+}  // namespace
+
+TEST_F(TimerTest, ElapsedTimeStartsNearZeroAndBusyWaitsReturn) {
+  Timer* t = Timer::create(Timer::staticClass());
+  float e = t->elapsedTime();
+  EXPECT_GE(e, 0.0f);
+  EXPECT_LT(e, 0.01f);
+  double before = g_now;
+  t->wait(0);
+  t->waitUntil(0);
+  EXPECT_LT(g_now - before, 0.01);
+  t->wait(0.5f);
+  EXPECT_GE(t->elapsedTime(), 0.5f);
+  EXPECT_EQ(g_sleeps, 0);  // the busy wait never sleeps
+  EXPECT_TRUE(t->sharable());
+  t->free();
+}
+
+TEST_F(TimerTest, WaitNoEventsStopsForPendingInput) {
+  Timer* t = Timer::create(Timer::staticClass());
+  g_readyAfterPolls = 0;
+  EXPECT_EQ(t->waitNoEvents(5.0f), 0);
+  EXPECT_EQ(g_sleeps, 0);  // input already pending: no sleep at all
+
+  g_polls = 0;
+  g_readyAfterPolls = 3;
+  EXPECT_EQ(t->waitNoEvents(5.0f), 0);
+  EXPECT_EQ(g_sleeps, 3);
+
+  g_sleeps = 0;
+  g_readyAfterPolls = -1;
+  EXPECT_EQ(t->waitNoEvents(0.1f), 1);
+  EXPECT_EQ(g_sleeps, 2);  // 50 ms sleeps until more than 0.1 s has passed
+  EXPECT_GT(t->elapsedTime(), 0.1f);
+  t->free();
+}
+
+TEST_F(TimerTest, ClassWaitsUseATemporaryTimer) {
+  ASSERT_TRUE(rt::freeze_classes());
+  const rt::Class* cls = Timer::staticClass();
+  rt::Value r = cls->perform(sel<"wait:">, 0.2f);
+  EXPECT_EQ(r.cls(), cls);  // answers the class, not a timer
+  g_readyAfterPolls = -1;
+  EXPECT_EQ(cls->perform(sel<"waitNoEvents:">, 0.06f).integer(), 1);
+  g_polls = 0;
+  g_readyAfterPolls = 0;
+  EXPECT_EQ(Timer::classWaitNoEvents(cls, 1.0f), 0);
+  rt::Object* t = cls->perform(sel<"new">).obj();
+  ASSERT_NE(t, nullptr);
+  EXPECT_LT(t->perform(sel<"elapsedTime">).dbl(), 0.01);
+  t->free();
+}
