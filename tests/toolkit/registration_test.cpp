@@ -17,3 +17,9 @@ TEST(ToolkitRegistration, TheLayerClassesResolveByName) {
   for (const char* name : {"Layer", "BorderLayer", "Display", "EchoBox2", "Cursor", "BitMap"})
     EXPECT_NE(rt::class_named(name), nullptr) << name;
 }
+
+TEST(ToolkitRegistration, TheDialogAndRubberLineClassesResolveByName) {
+  ASSERT_TRUE(rt::freeze_classes());
+  for (const char* name : {"EditBox", "StringEdit", "FNameEdit", "Font", "RubberLine", "RubberLine2"})
+    EXPECT_NE(rt::class_named(name), nullptr) << name;
+}
