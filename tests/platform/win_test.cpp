@@ -299,8 +299,9 @@ TEST(WinSync, MessageWaitWakesForNewInputOnlyOnce) {
       [](void* a) -> DWORD {
         Sleep(30);
         auto* p = static_cast<std::pair<DWORD, std::atomic<bool>*>*>(a);
-        PostThreadMessageA(p->first, WM_USER + 1, 0, 0);
+        // Noted before posting: the wait may return the moment the message arrives.
         *p->second = true;
+        PostThreadMessageA(p->first, WM_USER + 1, 0, 0);
         return 0;
       },
       &arg, false, nullptr);

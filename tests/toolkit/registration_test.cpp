@@ -27,3 +27,9 @@ TEST(ToolkitRegistration, TheGeometryClassesResolveByName) {
     EXPECT_TRUE(c->archivable()) << name;
   }
 }
+
+TEST(ToolkitRegistration, TheDialogAndRubberLineClassesResolveByName) {
+  ASSERT_TRUE(rt::freeze_classes());
+  for (const char* name : {"EditBox", "StringEdit", "FNameEdit", "Font", "RubberLine", "RubberLine2"})
+    EXPECT_NE(rt::class_named(name), nullptr) << name;
+}

@@ -82,7 +82,10 @@ struct ts_remote_access_services {
   // The vision clients.
   int (*startVisionServer)();
   int (*shutdownVisionClient)();
+  // Sends a status report (kStatusFdaStart, ...) to the remote-access client.
+  int (*sendStatusReport)(int message, int* out);
 };
+constexpr int kStatusFdaStart = 2;
 extern ts_remote_access_services remote_access_services;
 
 // The wait of the main loop for window input or device events, at most timeout_ms; the device
