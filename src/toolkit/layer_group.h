@@ -19,7 +19,7 @@ class LayerGroup : public BorderLayer {
 
   // "new": the inherited creation, then border width 0.
   static LayerGroup* create(const rt::Class* cls);
-  LayerGroup* initialize();
+  LayerGroup* initialize() override;
 
   int32_t autoSizing() const { return autoSizing_; }
   LayerGroup* autoSizing(int32_t flag);
