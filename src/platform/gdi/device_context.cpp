@@ -404,6 +404,28 @@ int GetClipBox(HDC hdc, RECT* out) {
   return res;
 }
 
+BOOL FillRgn(HDC hdc, HRGN rgn, HBRUSH br) {
+  if (!hdc || !rgn || !br) return FALSE;
+  if (rgn->rl.n == 0) return TRUE;
+  int level = SaveDC(hdc);
+  if (level <= 0) return FALSE;
+  // Device coordinates throughout: the plain mapping, the clip cut to the region.
+  SetMapMode(hdc, MM_TEXT);
+  SetWindowOrgEx(hdc, 0, 0, nullptr);
+  SetViewportOrgEx(hdc, 0, 0, nullptr);
+  int err = 0;
+  if (hdc->st.has_clip) {
+    err = rl_combine(&hdc->clip, &hdc->clip, &rgn->rl, RGN_AND);
+  } else {
+    err = rl_copy(&hdc->clip, &rgn->rl);
+    hdc->st.has_clip = true;
+  }
+  RECT box = rl_bounds(&rgn->rl);
+  BOOL ok = !err && FillRect(hdc, &box, br) != 0;
+  RestoreDC(hdc, level);
+  return ok;
+}
+
 Surface* dc_surface(HDC hdc) {
   if (!hdc) return nullptr;
   if (hdc->kind == DcKind::Memory) return hdc->st.bitmap ? &hdc->st.bitmap->s : nullptr;
@@ -431,6 +453,20 @@ int dc_clip_list(HDC hdc, RectList* out) {
     ox = c.left;
     oy = c.top;
     base = rect_intersect(c, surf);
+    // A window with a region: drawing reaches only the rectangles of its visible part.
+    RectList vis;
+    if (int err = hdc->window->visibleOnSurface(&vis)) return err;
+    int err = rl_intersect_rect(&vis, base);
+    if (!err && hdc->st.has_clip) {
+      err = rl_copy(out, &hdc->clip);
+      if (!err) err = rl_offset(out, ox, oy);
+      if (!err) err = rl_combine(out, out, &vis, RGN_AND);
+    } else if (!err) {
+      err = rl_copy(out, &vis);
+    }
+    rl_free(&vis);
+    if (err) rl_clear(out);
+    return err;
   }
   if (!hdc->st.has_clip) return rl_push(out, base);
   if (int err = rl_copy(out, &hdc->clip)) return err;

@@ -86,6 +86,9 @@ class Window {
   virtual Surface* windowSurface() = 0;
   // The client area in surface pixels.
   virtual RECT clientOnSurface() = 0;
+  // The part of the surface drawing on the window may reach: its client area, less what the
+  // window's region (when it has one) leaves out.
+  virtual int visibleOnSurface(RectList* out) { return rl_set_rect(out, clientOnSurface()); }
 };
 using HWND = Window*;
 
@@ -255,6 +258,8 @@ int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
 int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom);
 int SelectClipRgn(HDC hdc, HRGN rgn);  // null removes the clip
 int GetClipBox(HDC hdc, RECT* out);
+// Fills the region (device coordinates) with the brush, within the context's clip.
+BOOL FillRgn(HDC hdc, HRGN rgn, HBRUSH br);
 
 // Drawing.
 int FillRect(HDC hdc, const RECT* r, HBRUSH br);

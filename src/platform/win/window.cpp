@@ -38,8 +38,15 @@ class Wnd final : public gdi::Window {
   RECT update{0, 0, 0, 0};
   std::map<std::string, intptr_t> props;
   std::map<int, intptr_t> longs;
+  // The window's region in client coordinates: where it is drawn and where it takes the pointer.
+  bool has_region = false;
+  gdi::RectList region;
 
-  ~Wnd() override { gdi::surface_free(&buffer); }
+  ~Wnd() override {
+    gdi::surface_free(&buffer);
+    gdi::rl_free(&region);
+  }
+  bool regionHas(int cx, int cy) const { return !has_region || gdi::rl_contains(&region, cx, cy); }
   Wnd* top() {
     Wnd* w = this;
     while (w->parent) w = w->parent;
@@ -72,6 +79,7 @@ class Wnd final : public gdi::Window {
     if (r.bottom < r.top) r.bottom = r.top;
     return r;
   }
+  int visibleOnSurface(gdi::RectList* out) override;
 };
 
 struct Timer {
@@ -175,13 +183,15 @@ Wnd* window_at(int x, int y) {
     if (x < t->rect.left || y < t->rect.top || x >= t->rect.right || y >= t->rect.bottom) continue;
     Wnd* w = t;
     int cx = x - t->rect.left, cy = y - t->rect.top;
+    if (!t->regionHas(cx, cy)) continue;
     for (bool found = true; found;) {
       found = false;
       // Later children lie above earlier ones.
       for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
         Wnd* c = *it;
         if (!c->visible) continue;
-        if (cx >= c->rect.left && cy >= c->rect.top && cx < c->rect.right && cy < c->rect.bottom) {
+        if (cx >= c->rect.left && cy >= c->rect.top && cx < c->rect.right && cy < c->rect.bottom &&
+            c->regionHas(cx - c->rect.left, cy - c->rect.top)) {
           cx -= c->rect.left;
           cy -= c->rect.top;
           w = c;
@@ -757,6 +767,7 @@ BOOL SetWindowPos(HWND h, HWND after, int x, int y, int width, int height, UINT 
       else v.push_back(w);
     }
     if (flags & SWP_SHOWWINDOW) w->visible = true;
+    if (flags & SWP_HIDEWINDOW) w->visible = false;
   }
   return place(h, x, y, width, height, !(flags & SWP_NOMOVE), !(flags & SWP_NOSIZE), !(flags & SWP_NOREDRAW));
 }
@@ -925,6 +936,9 @@ int GetSystemMetrics(int index) {
     case SM_CYSCREEN:
     case SM_CYVIRTUALSCREEN:
       return p->screenHeight();
+    case SM_CXCURSOR:
+    case SM_CYCURSOR:
+      return kCursorSide;
     default:
       return 0;
   }
@@ -1011,6 +1025,60 @@ int16_t GetKeyState(int vk) {
 int16_t GetAsyncKeyState(int vk) { return GetKeyState(vk); }
 
 DWORD GetTickCount() { return now_ms(); }
+
+// ---- regions
+
+// Read without the lock, as the client rectangle is: a window's region changes only on the
+// thread that draws on it.
+int Wnd::visibleOnSurface(gdi::RectList* out) {
+  RECT c = clientOnSurface();
+  if (!has_region) return gdi::rl_set_rect(out, c);
+  POINT o = offset();
+  if (int err = gdi::rl_copy(out, &region)) return err;
+  gdi::rl_offset(out, o.x, o.y);
+  return gdi::rl_intersect_rect(out, c);
+}
+
+int SetWindowRgn(HWND h, gdi::HRGN rgn, BOOL redraw) {
+  {
+    Lock l;
+    Wnd* w = as_wnd(h);
+    if (!w) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return 0;
+    }
+    if (rgn) {
+      gdi::RectList copy;
+      if (gdi::rl_copy(&copy, &rgn->rl)) return 0;
+      gdi::rl_free(&w->region);
+      w->region = copy;
+      w->has_region = true;
+    } else {
+      gdi::rl_free(&w->region);
+      w->has_region = false;
+    }
+    if (redraw) {
+      invalidate_locked(w, nullptr, true);
+      if (w->parent) invalidate_locked(w->parent, nullptr, true);
+    }
+  }
+  // Accepted: the region is the window's now.
+  if (rgn) gdi::DeleteObject(rgn);
+  return 1;
+}
+
+int GetWindowRgn(HWND h, gdi::HRGN out) {
+  Lock l;
+  Wnd* w = as_wnd(h);
+  if (!w || !out || !w->has_region) return gdi::ERROR;
+  if (gdi::rl_copy(&out->rl, &w->region)) return gdi::ERROR;
+  return out->rl.n == 0 ? gdi::NULLREGION : out->rl.n == 1 ? gdi::SIMPLEREGION : gdi::COMPLEXREGION;
+}
+
+HWND WindowFromPoint(POINT p) {
+  Lock l;
+  return window_at(p.x, p.y);
+}
 
 // ---- painting
 

@@ -80,6 +80,16 @@ BOOL SetWindowPlacement(HWND w, const WINDOWPLACEMENT* p);
 
 enum : int { SM_CXSCREEN = 0, SM_CYSCREEN = 1, SM_CXVIRTUALSCREEN = 78, SM_CYVIRTUALSCREEN = 79 };
 int GetSystemMetrics(int index);
+enum : int { SM_CXCURSOR = 13, SM_CYCURSOR = 14 };
+constexpr int kCursorSide = 32;  // the side of a system cursor
+
+// Window regions (client coordinates). A region set is the window's afterwards (the handle is
+// deleted); one not accepted stays with the caller. Null removes the region. GetWindowRgn copies
+// the window's region into out and answers its kind, or ERROR when the window has none.
+int SetWindowRgn(HWND w, gdi::HRGN rgn, BOOL redraw);
+int GetWindowRgn(HWND w, gdi::HRGN out);
+// The deepest visible window that takes the pointer at a screen point, or null.
+HWND WindowFromPoint(POINT p);
 
 // Focus, activation and capture.
 HWND SetFocus(HWND w);

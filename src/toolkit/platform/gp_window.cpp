@@ -201,6 +201,7 @@ WinHost g_host;
 
 }  // namespace
 
+int gp_isInitialized() { return g_initialised ? 1 : 0; }
 windowId* gp_mainWindow() { return g_main; }
 HWND gp_mainHwnd() { return g_main ? g_main->handle : nullptr; }
 HWND gp_currentWindow() { return g_current; }

@@ -43,6 +43,7 @@ win::LRESULT OcWndProc(win::HWND w, win::UINT msg, win::WPARAM wp, win::LPARAM l
 win::LRESULT gp_childWndProc(win::HWND w, win::UINT msg, win::WPARAM wp, win::LPARAM lp);
 
 // State the other platform files read.
+int gp_isInitialized();
 windowId* gp_mainWindow();
 win::HWND gp_mainHwnd();
 win::HWND gp_currentWindow();
