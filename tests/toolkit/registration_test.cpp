@@ -14,6 +14,6 @@ TEST(ToolkitRegistration, EveryClassOfTheFolderResolvesByName) {
 
 TEST(ToolkitRegistration, TheLayerClassesResolveByName) {
   ASSERT_TRUE(rt::freeze_classes());
-  for (const char* name : {"Layer", "BorderLayer", "Display", "EchoBox2", "Cursor", "BitMap"})
+  for (const char* name : {"Layer", "BorderLayer", "Display", "EchoBox2", "Cursor", "BitMap", "MSWinLayer", "MSBorderLayer"})
     EXPECT_NE(rt::class_named(name), nullptr) << name;
 }
