@@ -43,7 +43,7 @@ class Layer : public LayerMedium {
   static Layer* newAttachedTo(const rt::Class* cls, Layer* back);
   static Layer* newAttachedToAt(const rt::Class* cls, Layer* back, PT offset);
   static Layer* newFromUser(const rt::Class* cls);
-  Layer* initialize();
+  Layer* initialize() override;
   void terminate() override;
   Layer* deleteLayer();  // "delete"
   Layer* freeFrontLayers();
