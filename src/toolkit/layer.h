@@ -127,7 +127,7 @@ class Layer : public LayerMedium {
 
   // ---- visibility
   int visible() const { return visible_; }
-  Layer* setVisible(int flag);
+  virtual Layer* setVisible(int flag);
   int setVisibleFlag(int flag);
   Layer* show();
   Layer* erase();
@@ -137,11 +137,11 @@ class Layer : public LayerMedium {
   virtual Layer* paintBackground() { return this; }
   virtual Layer* displayLayer() { return this; }
   Layer* display();
-  Layer* displayRect(RectList* area);
-  Layer* displayWithin(RectList* area);
+  virtual Layer* displayRect(RectList* area);
+  virtual Layer* displayWithin(RectList* area);
   Layer* displayLayersInFrontOf(Layer* front, RectList* area);
   Layer* repaint();
-  Layer* repaint(RectList* area);
+  virtual Layer* repaint(RectList* area);
   RectList* repairFrontLayers(Layer* other, RectList* area);
   Layer* displayMenu();
   Layer* saveBackground();
@@ -154,7 +154,7 @@ class Layer : public LayerMedium {
   static const rt::Class* interactiveMove(int flag);
   static int movesByCopying();
   Layer* moveTo(PT p);
-  Layer* moveByRedrawing(PT p, int force);
+  virtual Layer* moveByRedrawing(PT p, int force);
   Layer* moveByCopying(PT p);
   Layer* moveToFront();
   Layer* moveToBack();
@@ -218,6 +218,11 @@ class Layer : public LayerMedium {
   // Repairs an area by drawing it from the nearest layer, from this one backwards, that covers it.
   void repairFromCovering(RectList* area);
   void announce(int32_t code);
+  // Stores the visible flag alone, for subclasses that invalidate in their own way.
+  void storeVisible(int flag) { visible_ = flag; }
+  // Drawing ignores stored clip lists: no recomputation until resumed with the answer.
+  static int suspendClipRecompute();
+  static void resumeClipRecompute(int previous);
 
  private:
   Layer* backLayer_ = nullptr;

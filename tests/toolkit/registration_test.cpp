@@ -14,7 +14,7 @@ TEST(ToolkitRegistration, EveryClassOfTheFolderResolvesByName) {
 
 TEST(ToolkitRegistration, TheLayerClassesResolveByName) {
   ASSERT_TRUE(rt::freeze_classes());
-  for (const char* name : {"Layer", "BorderLayer", "Display", "EchoBox2", "Cursor", "BitMap"})
+  for (const char* name : {"Layer", "BorderLayer", "Display", "EchoBox2", "Cursor", "BitMap", "MSWinLayer", "MSBorderLayer"})
     EXPECT_NE(rt::class_named(name), nullptr) << name;
 }
 

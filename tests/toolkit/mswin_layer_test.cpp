@@ -1,0 +1,129 @@
+// Layers backed by child windows: the window follows the layer's place, and its region follows
+// the layer's clip list through the tree's notifications, so toolkit layers in front stay visible.
+#include "toolkit/layer_fixture.h"
+#include "toolkit/mswin_layer.h"
+#include "toolkit/platform/gp_region.h"
+
+namespace layertest {
+namespace {
+
+class MSWinLayers : public LayerFixture {
+ protected:
+  void TearDown() override {
+    for (MSWinLayer* w : windows) w->free();
+    LayerFixture::TearDown();
+  }
+  MSWinLayer* child(Layer* back, int x, int y, int w, int h) {
+    MSWinLayer* l = MSWinLayer::newFrom(MSWinLayer::staticClass(), nullptr);
+    windows.push_back(l);
+    l->originExtent(pt_make(x, y), pt_make(w, h));
+    back->addFrontLayer(l);
+    l->show();
+    return l;
+  }
+  // Whether the child window's region holds a point given in main-window coordinates.
+  bool inRegion(MSWinLayer* l, int x, int y) {
+    gdi::HRGN r = gp_createRectRegion(0, 0, 0, 0);
+    bool has = win::GetWindowRgn(l->MsWinHandle(), r) != gdi::ERROR;
+    bool in = has && gdi::PtInRegion(r, x - l->left(), y - l->top());
+    gp_deleteObject(r);
+    return in;
+  }
+  std::vector<MSWinLayer*> windows;
+};
+
+TEST_F(MSWinLayers, TheWindowFollowsTheInsideRectangle) {
+  MSWinLayer* l = child(root, 50, 40, 100, 80);
+  EXPECT_NE(l->MsWinHandle(), nullptr);
+  l->moveBy(pt_make(5, 0));
+  EXPECT_EQ(l->UpdateWindowPosition(), 0);
+  MSWinLayer* m = MSWinLayer::newFrom(MSWinLayer::staticClass(), nullptr);
+  windows.push_back(m);
+  m->originExtent(pt_make(10, 10), pt_make(20, 20));
+  EXPECT_EQ(m->UpdateWindowPosition(), 0) << "setting the origin and extent already placed it";
+  GpRect r{};
+  gp_windowRect(m->MsWinHandle(), &r);
+  EXPECT_EQ(r.width, 20);
+  EXPECT_EQ(r.height, 20);
+
+  Layer* plainOne = MSWinLayer::newAttachedTo(MSWinLayer::staticClass(), root);
+  made.push_back(plainOne);
+  auto* attached = static_cast<MSWinLayer*>(plainOne);
+  EXPECT_EQ(attached->MsWinHandle(), nullptr) << "only newFrom: makes a window";
+  EXPECT_EQ(attached->MsWinDC(), nullptr);
+  EXPECT_EQ(attached->UpdateWindowPosition(), 0);
+}
+
+TEST_F(MSWinLayers, TheRegionIsTheClipListAndGrowsBackWhenALayerInFrontGoes) {
+  MSWinLayer* l = child(root, 50, 50, 100, 100);
+  EXPECT_EQ(l->firstClipPending(), 0);
+  EXPECT_TRUE(inRegion(l, 120, 120));
+  Probe* menu = probe(root, 100, 100, 100, 100, kRed);
+  EXPECT_FALSE(inRegion(l, 120, 120)) << "the layer in front stays visible";
+  EXPECT_TRUE(inRegion(l, 60, 60));
+  EXPECT_EQ(at(120, 120), kRed);
+  menu->erase();
+  EXPECT_TRUE(inRegion(l, 120, 120));
+  EXPECT_EQ(l->windowShown(), 1);
+}
+
+TEST_F(MSWinLayers, AWindowWhollyCoveredIsHidden) {
+  MSWinLayer* l = child(root, 50, 50, 40, 40);
+  Probe* cover = probe(root, 0, 0, 200, 200, kRed, false);
+  cover->show();
+  cover->toFront();
+  EXPECT_EQ(l->isCovered(), 1);
+  EXPECT_EQ(l->covered(), 1);
+  EXPECT_EQ(l->windowShown(), 0);
+}
+
+TEST_F(MSWinLayers, AWindowOutsideItsBackLayerStaysHidden) {
+  Probe* back = probe(root, 0, 0, 50, 50, kRed);
+  MSWinLayer* l = MSWinLayer::newFrom(MSWinLayer::staticClass(), nullptr);
+  windows.push_back(l);
+  l->originExtent(pt_make(100, 100), pt_make(20, 20));
+  back->addFrontLayer(l);
+  l->setMSWinVisible(1);
+  EXPECT_EQ(l->covered(), 1);
+  EXPECT_EQ(l->windowShown(), 0);
+  GpRect r{};
+  EXPECT_EQ(l->getMinBackLayerSize(&r), 1);
+  MSWinLayer* rootOne = MSWinLayer::newFrom(MSWinLayer::staticClass(), nullptr);
+  windows.push_back(rootOne);
+  rootOne->originExtent(pt_make(3, 4), pt_make(5, 6));
+  EXPECT_EQ(rootOne->getMinBackLayerSize(&r), 0);
+  EXPECT_EQ(r.x, 3);
+  EXPECT_EQ(r.width, 5);
+}
+
+TEST_F(MSWinLayers, DrawingDisablesCountAndNeverGoBelowZero) {
+  MSWinLayer* l = MSWinLayer::newFrom(MSWinLayer::staticClass(), nullptr);
+  windows.push_back(l);
+  int32_t total = MSWinLayer::drawingDisabledTotal();
+  EXPECT_EQ(l->drawingEnabled(), 0) << "drawing waits for the first region";
+  l->restoreDrawing();
+  l->restoreDrawing();
+  EXPECT_EQ(l->drawingEnabled(), 1);
+  l->disableDrawing();
+  EXPECT_EQ(MSWinLayer::drawingDisabledTotal(), std::max(total - 2, 0) + 1);
+  EXPECT_EQ(l->restoreDrawing(), 1);
+}
+
+TEST_F(MSWinLayers, MessagesReachTheClientOnlyWhenEnabled) {
+  MSWinLayer* l = child(root, 50, 50, 40, 40);
+  MsWinMessage m{l->MsWinHandle(), 0x0201, 0, 0};
+  EXPECT_EQ(mswin_dispatch(&m), -1) << "no client";
+  MSWinLayer* host = MSWinLayer::newFrom(MSWinLayer::staticClass(), l);
+  windows.push_back(host);
+  MsWinMessage n{host->MsWinHandle(), 0x0201, 0, 0};
+  EXPECT_EQ(mswin_dispatch(&n), -1) << "a layer as client handles nothing itself";
+  l->enableMessages(0);
+  EXPECT_EQ(mswin_dispatch(&n), 0);
+  gp_currentEvent.position = pt_make(200, 200);
+  gp_currentEvent.type = kEvLeftButtonUp;
+  gp_currentEvent.operation = 0;
+  EXPECT_EQ(l->processEvent(), 0) << "outside the layer";
+}
+
+}  // namespace
+}  // namespace layertest
