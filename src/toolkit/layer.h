@@ -52,7 +52,9 @@ class Layer : public LayerMedium {
   Layer* backLayer(Layer* layer);
 
   // ---- tree
-  Layer* addFrontLayer(Layer* l);
+  // Virtual so that containers that lay out their front layers (groups) see every addition,
+  // however it is made (attachTo:, at an offset, by name).
+  virtual Layer* addFrontLayer(Layer* l);
   Layer* addFrontLayer(Layer* l, PT offset);
   Layer* attachTo(Layer* back);
   Layer* attachTo(Layer* back, PT offset);

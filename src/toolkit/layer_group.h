@@ -2,8 +2,8 @@
 // leaves more room between them, and that can grow to fit the layers added to it. Icon holders
 // derive from it.
 //
-// The resize on adding happens for additions made through the group (its addFrontLayer or the
-// by-name "addFrontLayer:"); every change of the group's extent lays the layers out again.
+// The resize on adding happens for every addition, however it is made; every change of the
+// group's extent lays the layers out again.
 #pragma once
 #include <cstdint>
 
@@ -28,7 +28,8 @@ class LayerGroup : public BorderLayer {
 
   // nil does nothing; otherwise the layer is added and, with auto-sizing on and at most
   // layersPerRow layers, the group grows to fit them.
-  LayerGroup* addFrontLayer(Layer* l);
+  using BorderLayer::addFrontLayer;
+  LayerGroup* addFrontLayer(Layer* l) override;
   Quad* extent(PT e) override;
   LayerGroup* format();
   // The new layer takes the old one's place on screen and becomes the frontmost front layer; both

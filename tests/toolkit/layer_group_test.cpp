@@ -70,6 +70,15 @@ TEST_F(LayerGroupTest, AutoSizingGrowsToFitAndLaysOutARow) {
   EXPECT_EQ(g->height(), 60);
 }
 
+TEST_F(LayerGroupTest, AutoSizingSeesLayersAttachedFromTheirSide) {
+  LayerGroup* g = group(100, 50, 50, 10);
+  g->autoSizing(1);
+  loose(30, 20)->attachTo(g);
+  loose(30, 20)->attachTo(g, pt_make(5, 5));
+  EXPECT_EQ(g->width(), 120);
+  EXPECT_EQ(g->height(), 60);
+}
+
 TEST_F(LayerGroupTest, LayersPerRowLimitsTheResize) {
   LayerGroup* g = group(0, 0, 50, 10);
   g->autoSizing(1)->layersPerRow(2);
