@@ -13,6 +13,7 @@
 #include "core/matrix_copy.h"
 #include "core/record_alloc.h"
 #include "core/row_access.h"
+#include "core/slice_owner.h"
 #include "core/sort.h"
 #include "core/window.h"
 
@@ -23,18 +24,6 @@ const windowInfo* window_of(const datamat* m, const windowInfo* w) {
   if (!w) return &m->window;
   return wn_inside(w, &m->window) ? w : nullptr;
 }
-
-struct SliceOwner {
-  slice s;
-  SliceOwner() { dm_init_slice(&s); }
-  ~SliceOwner() { dm_free_slice(&s); }
-  SliceOwner(const SliceOwner&) = delete;
-  SliceOwner& operator=(const SliceOwner&) = delete;
-  int alloc(int32_t n) {
-    s.count = n;
-    return dm_alloc_slice(&s);
-  }
-};
 
 // Ten-point heights of the window's rows (by_rows) or columns, one work profile for all lines.
 int rz_lines(const datamat* m, const windowInfo* w, flt_pnt2_ary* lines, double* out, bool by_rows) {

@@ -10,23 +10,12 @@
 #include "core/record_alloc.h"
 #include "core/result_records.h"
 #include "core/row_access.h"
+#include "core/slice_owner.h"
 
 namespace {
 
 // Fewest points a line of a step may rest on.
 constexpr int32_t kMinLinePoints = 12;
-
-struct SliceOwner {
-  slice s;
-  SliceOwner() { dm_init_slice(&s); }
-  ~SliceOwner() { dm_free_slice(&s); }
-  SliceOwner(const SliceOwner&) = delete;
-  SliceOwner& operator=(const SliceOwner&) = delete;
-  int alloc(int32_t n) {
-    s.count = n;
-    return dm_alloc_slice(&s);
-  }
-};
 
 bool has_data(const slice* s, int32_t i) { return s->items[i].z < kNoDataMin; }
 
