@@ -1,4 +1,5 @@
 #include "core/string_util.h"
+#include "main/display_desktop.h"
 #include "model/startup/program_entry.h"
 #include "platform/present/x11_presenter.h"
 #include "toolkit/platform/gp_print_host.h"
@@ -9,7 +10,8 @@ int main(int argc, char** argv) {
   bool background = false;
   for (int i = 1; i < argc; ++i)
     if (strxcmp(argv[i], "-backgroundMode") == 0) background = true;
-  present::install_display_presenter(background);
+  // On a display, the desktop shows the main window.
+  if (present::install_display_presenter(background)) install_display_desktop();
   // Printing renders through cairo and goes to the system spooler; tests install their own hosts.
   static GpCairoPrintHost print_host{PrintSettings{}};
   gp_setPrintHost(&print_host);

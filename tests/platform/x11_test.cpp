@@ -2,19 +2,12 @@
 // input sent through the server arrives as the window messages it should, the pointer can be
 // captured, confined and moved, and the clipboard serves our bitmap. Every wait is for a
 // condition, with a generous limit, so that a loaded machine only makes the tests slower.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,6 +16,7 @@
 #include "platform/win/sync.h"
 #include "platform/win/window.h"
 #include "support/temp_dir.h"
+#include "support/xvfb.h"
 
 // Last: X defines short names that the headers above use.
 #include <X11/Xatom.h>
@@ -32,73 +26,11 @@
 namespace {
 
 using namespace win;
-using Clock = std::chrono::steady_clock;
-constexpr auto kPatience = std::chrono::seconds(30);
-
-std::string find_program(const char* name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  size_t at = 0;
-  while (at <= dirs.size()) {
-    size_t end = dirs.find(':', at);
-    if (end == std::string::npos) end = dirs.size();
-    std::string f = dirs.substr(at, end - at) + "/" + name;
-    if (access(f.c_str(), X_OK) == 0) return f;
-    at = end + 1;
-  }
-  return "";
-}
-
-// Runs a program on the test display and waits for it; its exit status (-1 when it could not run).
-int run_on(const std::string& display, const std::vector<std::string>& args) {
-  pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    setenv("DISPLAY", display.c_str(), 1);
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// A ZPixmap window dump: the header's 25 big-endian words, the name, the colours, the pixels.
-struct Xwd {
-  int32_t width = 0, height = 0;
-  std::vector<uint32_t> pixels;  // 0x00RRGGBB
-};
-bool read_xwd(const std::string& file, Xwd* out) {
-  std::ifstream in(file, std::ios::binary);
-  std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (b.size() < 100) return false;
-  auto word = [&b](size_t i) {
-    return uint32_t(b[i * 4]) << 24 | uint32_t(b[i * 4 + 1]) << 16 | uint32_t(b[i * 4 + 2]) << 8 | b[i * 4 + 3];
-  };
-  uint32_t header = word(0), format = word(2), width = word(4), height = word(5), order = word(7), bpp = word(11),
-           line = word(12), red = word(14), green = word(15), blue = word(16), ncolors = word(19);
-  if (format != 2 || bpp != 32 || red != 0xFF0000 || green != 0xFF00 || blue != 0xFF || width > 4096 || height > 4096)
-    return false;
-  size_t at = size_t(header) + size_t(ncolors) * 12;
-  if (line < width * 4 || b.size() < at + size_t(line) * height) return false;
-  out->width = int32_t(width);
-  out->height = int32_t(height);
-  out->pixels.resize(size_t(width) * height);
-  for (uint32_t y = 0; y < height; ++y)
-    for (uint32_t x = 0; x < width; ++x) {
-      const uint8_t* p = &b[at + size_t(y) * line + size_t(x) * 4];
-      uint32_t v = order == 0 ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24
-                              : uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 24;
-      out->pixels[size_t(y) * width + x] = v & 0xFFFFFF;
-    }
-  return true;
-}
+using xvfb::Clock;
+using xvfb::kPatience;
+using xvfb::read_xwd;
+using xvfb::run_on;
+using xvfb::Xwd;
 
 std::vector<MSG> g_seen;
 
@@ -130,36 +62,9 @@ LRESULT test_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
 class X11Test : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::string xvfb = find_program("Xvfb");
-    if (xvfb.empty()) return;
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    server_ = fork();
-    if (server_ == 0) {
-      close(fds[0]);
-      int null = open("/dev/null", O_RDWR);
-      dup2(null, 1);
-      dup2(null, 2);
-      std::string fd = std::to_string(fds[1]);
-      execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-            "-noreset", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    // The server writes its display number once it accepts connections.
-    std::string number;
-    auto until = Clock::now() + kPatience;
-    pollfd p{fds[0], POLLIN, 0};
-    while (Clock::now() < until && number.find('\n') == std::string::npos) {
-      if (poll(&p, 1, 200) <= 0) continue;
-      char buf[16];
-      ssize_t n = read(fds[0], buf, sizeof buf);
-      if (n <= 0) break;
-      number.append(buf, size_t(n));
-    }
-    close(fds[0]);
-    if (number.find('\n') == std::string::npos) return;
-    display_ = ":" + number.substr(0, number.find('\n'));
+    server_ = new xvfb::Server;
+    if (!server_->start()) return;
+    display_ = server_->display();
     presenter_ = present::X11Presenter::open(display_.c_str());
   }
   static void TearDownTestSuite() {
@@ -167,14 +72,11 @@ class X11Test : public ::testing::Test {
     present::set_presenter(nullptr);
     delete presenter_;
     presenter_ = nullptr;
-    if (server_ > 0) {
-      kill(server_, SIGTERM);
-      waitpid(server_, nullptr, 0);
-    }
-    server_ = -1;
+    delete server_;
+    server_ = nullptr;
   }
   void SetUp() override {
-    if (find_program("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
+    if (!xvfb::Server::available()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
     ASSERT_NE(presenter_, nullptr) << "the private X server did not start";
     present::set_presenter(presenter_);
     ResetWindowLayer();
@@ -216,7 +118,7 @@ class X11Test : public ::testing::Test {
     return run_on(display_, all);
   }
 
-  static inline pid_t server_ = -1;
+  static inline xvfb::Server* server_ = nullptr;
   static inline std::string display_;
   static inline present::X11Presenter* presenter_ = nullptr;
 };

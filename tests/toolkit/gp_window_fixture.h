@@ -19,7 +19,7 @@ inline std::atomic<int> g_exposes{0}, g_resizes{0}, g_terminates{0};
 class GpWindowFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    present::set_presenter(&screen);
+    present::set_presenter(presenter());
     g_exposes = g_resizes = g_terminates = 0;
     GpBaseLayerHooks base{[] {
                             if (gp_currentEvent.type == kEvExpose) ++g_exposes;
@@ -50,6 +50,9 @@ class GpWindowFixture : public ::testing::Test {
   }
   int read() { return gp_readEvent(main, &gp_currentEvent); }
   const gpEvent& ev() { return gp_currentEvent; }
+
+  // The screen the windows show on; a headless one unless a test chooses another.
+  virtual present::Presenter* presenter() { return &screen; }
 
   present::HeadlessPresenter screen{800, 600};
   windowId* main = nullptr;

@@ -419,7 +419,12 @@ int32_t gp_setTimer(int32_t seconds) {
 }
 
 // A sync point: what was drawn reaches the display now.
-void gp_sync(int) { present::presenter()->flush(); }
+// Layers draw through window contexts outside paint cycles, into the window's buffer only; the
+// display is given the main window's picture here.
+void gp_sync(int) {
+  if (HWND w = gp_mainHwnd()) PresentWindow(w, nullptr);
+  present::presenter()->flush();
+}
 void gp_setMouseParams(int, int) {}
 
 int gp_grabPointer(windowId* w) {

@@ -1,0 +1,170 @@
+// A private X server for tests (Xvfb on a display number it picks itself, no TCP), programs run
+// on it, and its window dumps read back as pixels. Every wait has a generous limit so that a
+// loaded machine only makes a test slower.
+#pragma once
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace xvfb {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kPatience = std::chrono::seconds(30);
+
+// The full path of a program on $PATH, or empty.
+inline std::string find_program(const char* name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  size_t at = 0;
+  while (at <= dirs.size()) {
+    size_t end = dirs.find(':', at);
+    if (end == std::string::npos) end = dirs.size();
+    std::string f = dirs.substr(at, end - at) + "/" + name;
+    if (access(f.c_str(), X_OK) == 0) return f;
+    at = end + 1;
+  }
+  return "";
+}
+
+// Runs a program on the display and waits for it; its exit status (-1 when it could not run).
+// With output set, its standard output is collected there.
+inline int run_on(const std::string& display, const std::vector<std::string>& args, std::string* output = nullptr) {
+  int fds[2] = {-1, -1};
+  if (output && pipe(fds) != 0) return -1;
+  pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    setenv("DISPLAY", display.c_str(), 1);
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(output ? fds[1] : null, 1);
+    if (output) close(fds[0]);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  if (output) {
+    close(fds[1]);
+    output->clear();
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) output->append(buf, size_t(n));
+    close(fds[0]);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The server process; stopped when the object goes.
+class Server {
+ public:
+  Server() = default;
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+  ~Server() { stop(); }
+
+  static bool available() { return !find_program("Xvfb").empty(); }
+
+  // Starts the server with one screen of the given size; false when it did not come up.
+  bool start(const char* screen = "1280x1024x24") {
+    std::string xvfb = find_program("Xvfb");
+    if (xvfb.empty()) return false;
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 1);
+      dup2(null, 2);
+      std::string fd = std::to_string(fds[1]);
+      execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp", "-noreset",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    // The server writes its display number once it accepts connections.
+    std::string number;
+    auto until = Clock::now() + kPatience;
+    pollfd p{fds[0], POLLIN, 0};
+    while (Clock::now() < until && number.find('\n') == std::string::npos) {
+      if (poll(&p, 1, 200) <= 0) continue;
+      char buf[16];
+      ssize_t n = read(fds[0], buf, sizeof buf);
+      if (n <= 0) break;
+      number.append(buf, size_t(n));
+    }
+    close(fds[0]);
+    if (number.find('\n') == std::string::npos) return false;
+    display_ = ":" + number.substr(0, number.find('\n'));
+    return true;
+  }
+  void stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+    display_.clear();
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// A ZPixmap window dump: the header's 25 big-endian words, the name, the colours, the pixels.
+struct Xwd {
+  int32_t width = 0, height = 0;
+  std::vector<uint32_t> pixels;  // 0x00RRGGBB
+  uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+inline bool read_xwd(const std::string& file, Xwd* out) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (b.size() < 100) return false;
+  auto word = [&b](size_t i) {
+    return uint32_t(b[i * 4]) << 24 | uint32_t(b[i * 4 + 1]) << 16 | uint32_t(b[i * 4 + 2]) << 8 | b[i * 4 + 3];
+  };
+  uint32_t header = word(0), format = word(2), width = word(4), height = word(5), order = word(7), bpp = word(11),
+           line = word(12), red = word(14), green = word(15), blue = word(16), ncolors = word(19);
+  if (format != 2 || bpp != 32 || red != 0xFF0000 || green != 0xFF00 || blue != 0xFF || width > 4096 || height > 4096)
+    return false;
+  size_t at = size_t(header) + size_t(ncolors) * 12;
+  if (line < width * 4 || b.size() < at + size_t(line) * height) return false;
+  out->width = int32_t(width);
+  out->height = int32_t(height);
+  out->pixels.resize(size_t(width) * height);
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint8_t* p = &b[at + size_t(y) * line + size_t(x) * 4];
+      uint32_t v = order == 0 ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24
+                              : uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 24;
+      out->pixels[size_t(y) * width + x] = v & 0xFFFFFF;
+    }
+  return true;
+}
+
+// Dumps a window (its X id) into file and reads it back.
+inline bool screenshot(const std::string& display, unsigned long id, const std::string& file, Xwd* out) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%lx", id);
+  return run_on(display, {"xwd", "-silent", "-id", text, "-out", file}) == 0 && read_xwd(file, out);
+}
+
+}  // namespace xvfb
