@@ -466,6 +466,8 @@ int dc_clip_list(HDC hdc, RectList* out) {
     }
     rl_free(&vis);
     if (err) rl_clear(out);
+    // Every drawing primitive asks for its clip here, so the window learns what may have changed.
+    else if (out->n) hdc->window->drawnOnSurface(rl_bounds(out));
     return err;
   }
   if (!hdc->st.has_clip) return rl_push(out, base);

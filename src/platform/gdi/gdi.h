@@ -89,6 +89,8 @@ class Window {
   // The part of the surface drawing on the window may reach: its client area, less what the
   // window's region (when it has one) leaves out.
   virtual int visibleOnSurface(RectList* out) { return rl_set_rect(out, clientOnSurface()); }
+  // Drawing through a context of the window may change this part of the surface.
+  virtual void drawnOnSurface(const RECT&) {}
 };
 using HWND = Window*;
 

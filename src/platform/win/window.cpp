@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ namespace win {
 namespace {
 
 using gdi::Surface;
+
+// Guards what each top-level window's buffer had drawn into it since it was last presented:
+// drawing marks it without the kernel lock, from whichever thread draws.
+std::mutex g_drawn_mu;
 
 struct WndClass {
   WNDCLASSA wc;
@@ -45,6 +50,9 @@ class Wnd final : public gdi::Window {
   // A placement made by the display's window manager, applied by the window's own thread.
   bool place_pending = false;
   RECT placed_to{0, 0, 0, 0};
+  // Top-level windows: the part of the buffer changed since it was last presented as a whole.
+  bool has_drawn = false;
+  RECT drawn{0, 0, 0, 0};
 
   ~Wnd() override {
     gdi::surface_free(&buffer);
@@ -84,6 +92,7 @@ class Wnd final : public gdi::Window {
     return r;
   }
   int visibleOnSurface(gdi::RectList* out) override;
+  void drawnOnSurface(const RECT& r) override;
 };
 
 struct Timer {
@@ -148,6 +157,14 @@ bool r_empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 RECT r_union(const RECT& a, const RECT& b) {
   return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
 }
+void Wnd::drawnOnSurface(const RECT& r) {
+  if (r_empty(r)) return;
+  Wnd* t = top();
+  std::lock_guard<std::mutex> l(g_drawn_mu);
+  t->drawn = t->has_drawn ? r_union(t->drawn, r) : r;
+  t->has_drawn = true;
+}
+
 RECT r_intersect(const RECT& a, const RECT& b) {
   RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
   if (r_empty(r)) r = RECT{0, 0, 0, 0};
@@ -388,6 +405,7 @@ void resize_buffer(Wnd* w) {
       std::memcpy(gdi::surface_row32(&w->buffer, y), gdi::surface_row32(&old, y), size_t(cw) * 4);
     gdi::surface_free(&old);
   }
+  w->drawnOnSurface(RECT{0, 0, wd, ht});
 }
 
 // Tells the presenter where a top-level window lies and whether it shows (outside the lock).
@@ -1267,9 +1285,16 @@ void PresentWindow(HWND h, const RECT* client_rect) {
     Wnd* t = w->top();
     POINT o = w->offset();
     RECT c = w->clientOnSurface();
-    dirty = client_rect ? r_intersect(RECT{client_rect->left + o.x, client_rect->top + o.y,
-                                              client_rect->right + o.x, client_rect->bottom + o.y}, c)
-                        : c;
+    if (client_rect) {
+      dirty = r_intersect(RECT{client_rect->left + o.x, client_rect->top + o.y, client_rect->right + o.x,
+                               client_rect->bottom + o.y},
+                          c);
+    } else {
+      // Only what was drawn since the last such call: nothing when the picture is unchanged.
+      std::lock_guard<std::mutex> dl(g_drawn_mu);
+      dirty = t->has_drawn ? r_intersect(t->drawn, c) : RECT{0, 0, 0, 0};
+      if (w == t) t->has_drawn = false;  // a child's call leaves the rest of the picture due
+    }
     buf = &t->buffer;
     at = POINT{t->rect.left, t->rect.top};
     top = t;

@@ -121,7 +121,8 @@ struct PAINTSTRUCT {
 };
 HDC BeginPaint(HWND w, PAINTSTRUCT* ps);
 BOOL EndPaint(HWND w, const PAINTSTRUCT* ps);
-// Pushes what was drawn into a top-level window's buffer (or the whole buffer) to the presenter.
+// Pushes the client rectangle of a window's top-level buffer to the presenter; null: whatever was
+// drawn there since the last such call.
 void PresentWindow(HWND w, const RECT* client_rect);
 
 // Timers.

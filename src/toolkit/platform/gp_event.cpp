@@ -420,7 +420,7 @@ int32_t gp_setTimer(int32_t seconds) {
 
 // A sync point: what was drawn reaches the display now.
 // Layers draw through window contexts outside paint cycles, into the window's buffer only; the
-// display is given the main window's picture here.
+// display is given what changed in the main window's picture here.
 void gp_sync(int) {
   if (HWND w = gp_mainHwnd()) PresentWindow(w, nullptr);
   present::presenter()->flush();
