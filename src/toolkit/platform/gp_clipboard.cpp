@@ -4,6 +4,7 @@
 
 #include "platform/win/clipboard.h"
 #include "toolkit/platform/gp_palette.h"
+#include "toolkit/platform/gp_region.h"
 #include "toolkit/platform/gp_window.h"
 
 using namespace gdi;
@@ -15,17 +16,7 @@ int gp_copyToClipboard(int x, int y, int width, int height) {
   width = std::min<int>(width, c.right);
   height = std::min<int>(height, c.bottom);
   if (width <= 0 || height <= 0) return 0;
-  HDC wdc = GetDC(w);
-  if (!wdc) return 0;
-  HBITMAP bm = CreateCompatibleBitmap(wdc, width, height);
-  HDC mdc = bm ? CreateCompatibleDC(wdc) : nullptr;
-  if (mdc) {
-    HGDIOBJ old = SelectObject(mdc, bm);
-    BitBlt(mdc, 0, 0, width, height, wdc, x, y, SRCCOPY);
-    SelectObject(mdc, old);
-    DeleteDC(mdc);
-  }
-  ReleaseDC(w, wdc);
+  HBITMAP bm = gp_copyWindowRect(w, x, y, width, height);
   if (!bm) return 0;
   if (!win::OpenClipboard(w)) {
     DeleteObject(bm);

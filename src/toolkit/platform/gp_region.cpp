@@ -87,20 +87,25 @@ void gp_fillWindowBackground(HWND w, int red, int green, int blue) {
   ReleaseDC(w, dc);
 }
 
-HBITMAP gp_copyWindowImage(HWND w, int print_colors) {
-  RECT c;
-  if (!window_exists(w) || !win::GetClientRect(w, &c)) return nullptr;
+HBITMAP gp_copyWindowRect(HWND w, int x, int y, int width, int height) {
   HDC wdc = GetDC(w);
   if (!wdc) return nullptr;
-  HBITMAP bm = CreateCompatibleBitmap(wdc, c.right, c.bottom);
+  HBITMAP bm = CreateCompatibleBitmap(wdc, width, height);
   HDC mdc = bm ? CreateCompatibleDC(wdc) : nullptr;
   if (mdc) {
     HGDIOBJ old = SelectObject(mdc, bm);
-    BitBlt(mdc, 0, 0, c.right, c.bottom, wdc, 0, 0, SRCCOPY);
+    BitBlt(mdc, 0, 0, width, height, wdc, x, y, SRCCOPY);
     SelectObject(mdc, old);
     DeleteDC(mdc);
   }
   ReleaseDC(w, wdc);
+  return bm;
+}
+
+HBITMAP gp_copyWindowImage(HWND w, int print_colors) {
+  RECT c;
+  if (!window_exists(w) || !win::GetClientRect(w, &c)) return nullptr;
+  HBITMAP bm = gp_copyWindowRect(w, 0, 0, c.right, c.bottom);
   if (!bm) return nullptr;
   if (print_colors) {
     gp_swapColors(nullptr, bm, 0, gp_screenBitsPerPixel() == 16 ? 255 : 1);

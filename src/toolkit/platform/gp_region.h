@@ -28,6 +28,9 @@ void gp_fillWindowBackground(gdi::HWND w, int red, int green, int blue);
 // The client area copied into a new bitmap the caller owns; with print colours black and white
 // are exchanged and the frame colour (index 14) takes its print colour. None without a window.
 gdi::HBITMAP gp_copyWindowImage(gdi::HWND w, int print_colors);
+// The window's client rectangle from (x, y), width by height, copied into a new bitmap of the
+// display's format the caller owns; none when it could not be made.
+gdi::HBITMAP gp_copyWindowRect(gdi::HWND w, int x, int y, int width, int height);
 // The source context's image from (0, 0) to (x, y) of the destination, the size of the
 // destination's window extent, plain copy. Nonzero on success.
 int gp_blitToDC(gdi::HDC dst, gdi::HDC src, int x, int y);
