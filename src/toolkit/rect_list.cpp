@@ -122,13 +122,12 @@ Bounds RectList::bounds() const {
 
 void RectList::setBounds(const Bounds& b) { setRaw(pt_make(b.l, b.t), pt_make(b.r - b.l + 1, b.b - b.t + 1)); }
 
-namespace {
 // Bounds of a rectangle that may be a node (its fields) or any other Quad (its readers).
-Bounds bounds_of(Quad* q) {
+Bounds RectList::boundsOf(Quad* q) {
+  if (q->is<RectList>()) return static_cast<RectList*>(q)->bounds();
   PT o = q->origin(), c = q->corner();
   return {pt_x(o), pt_y(o), pt_x(c), pt_y(c)};
 }
-}  // namespace
 
 // ---- list structure
 
@@ -201,7 +200,7 @@ RectList* RectList::subtract(int16_t cl, int16_t ct, int16_t cr, int16_t cb) {
 
 RectList* RectList::subtract(Quad* q) {
   if (!q) return this;
-  Bounds c = q->is<RectList>() ? static_cast<RectList*>(q)->bounds() : bounds_of(q);
+  Bounds c = boundsOf(q);
   return subtract(static_cast<int16_t>(c.l), static_cast<int16_t>(c.t), static_cast<int16_t>(c.r),
                   static_cast<int16_t>(c.b));
 }
@@ -214,7 +213,7 @@ RectList* RectList::subtractList(RectList* cuts) {
 
 RectList* RectList::subtractAreaOutside(Quad* r) {
   if (!r) return this;
-  Bounds clip = r->is<RectList>() ? static_cast<RectList*>(r)->bounds() : bounds_of(r);
+  Bounds clip = boundsOf(r);
   RectList* prev = nullptr;
   RectList* node = this;
   while (node) {
@@ -262,7 +261,7 @@ RectList* RectList::intersectList(Quad* a) {
       for (RectList* n = this; n; n = n->next_)
         if (quad_geom::intersect(an->bounds(), n->bounds(), &common)) collect(common);
   } else {
-    Bounds ab = bounds_of(a);
+    Bounds ab = boundsOf(a);
     for (RectList* n = this; n; n = n->next_)
       if (quad_geom::intersect(n->bounds(), ab, &common)) collect(common);
   }
@@ -311,7 +310,7 @@ RectList* RectList::combineList() {
 
 int RectList::containsRect(Quad* q) {
   if (!q) return 0;
-  Bounds s = bounds(), o = q->is<RectList>() ? static_cast<RectList*>(q)->bounds() : bounds_of(q);
+  Bounds s = bounds(), o = boundsOf(q);
   return o.l >= s.l && o.t >= s.t && o.r <= s.r && o.b <= s.b ? 1 : 0;
 }
 
@@ -323,26 +322,20 @@ int RectList::containsPt(PT p) {
 int RectList::intersects(Quad* q) {
   if (!q) return 0;
   Bounds common;
-  return quad_geom::intersect(bounds(), q->is<RectList>() ? static_cast<RectList*>(q)->bounds() : bounds_of(q),
-                              &common)
-             ? 1
-             : 0;
+  return quad_geom::intersect(bounds(), boundsOf(q), &common) ? 1 : 0;
 }
 
 Quad* RectList::intersect(Quad* q) {
   if (!q) return nullptr;
   Bounds common;
-  if (!quad_geom::intersect(bounds(), q->is<RectList>() ? static_cast<RectList*>(q)->bounds() : bounds_of(q),
-                            &common))
-    return nullptr;
+  if (!quad_geom::intersect(bounds(), boundsOf(q), &common)) return nullptr;
   return take(common);
 }
 
 int RectList::combineWith(Quad* q) {
   if (!q) return 0;
   Bounds u;
-  if (!quad_geom::combine(bounds(), q->is<RectList>() ? static_cast<RectList*>(q)->bounds() : bounds_of(q), &u))
-    return 0;
+  if (!quad_geom::combine(bounds(), boundsOf(q), &u)) return 0;
   setBounds(u);
   return 1;
 }

@@ -89,6 +89,7 @@ class RectList : public Quad {
 
  private:
   quad_geom::Bounds bounds() const;
+  static quad_geom::Bounds boundsOf(Quad* q);
   void setBounds(const quad_geom::Bounds& b);
   static RectList* take(const quad_geom::Bounds& b);
   void pool();
