@@ -3,6 +3,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/byte_order.h"
+
 namespace {
 
 std::mutex& sentLock() {
@@ -15,8 +17,7 @@ std::vector<fgGraphicsCommand>& sent() {
 }
 
 void putField(fgGraphicsCommand& cmd, int offset, int32_t value) {
-  uint32_t u = static_cast<uint32_t>(value);
-  for (int i = 0; i < 4; ++i) cmd.bytes[offset + i] = static_cast<uint8_t>(u >> (8 * i));
+  u_store_le32(cmd.bytes + offset, static_cast<uint32_t>(value));
 }
 
 }  // namespace
@@ -37,9 +38,7 @@ fgGraphicsCommand fg_make_draw_command(int32_t kind, int32_t x1, int32_t y1, int
 }
 
 int32_t fg_command_field(const fgGraphicsCommand& cmd, int offset) {
-  uint32_t u = 0;
-  for (int i = 0; i < 4; ++i) u |= uint32_t(cmd.bytes[offset + i]) << (8 * i);
-  return static_cast<int32_t>(u);
+  return static_cast<int32_t>(u_load_le32(cmd.bytes + offset));
 }
 
 void fg_overlay_area(const liveDisplay* camera, fgOverlayArea* area, int16_t* scale) {

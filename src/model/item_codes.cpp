@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/message_box.h"
+#include "core/printf_format.h"
 #include "core/string_util.h"
 #include "model/runtime/char_string.h"
 #include "model/runtime/object.h"
@@ -32,37 +33,11 @@ namespace {
 
 constexpr const char* kFunc = "expandItemCodes";
 constexpr const char* kTooLong = " Result of expansion of '@' codes is too long. ";
-constexpr int kMaxFieldDigits = 3;  // width and precision stay below 1000
 
 const itemCode* findCode(const char* at) {
   for (const auto& row : itemCodeTable)
     if (std::strncmp(at, row.code, std::strlen(row.code)) == 0) return &row;
   return nullptr;
-}
-
-// The one conversion of a number format: where it starts and its letter; false when the text
-// is not a format of exactly one integer conversion.
-bool checkNumberFormat(const char* f, char* conv) {
-  int conversions = 0;
-  for (const char* p = f; *p; ++p) {
-    if (*p != '%') continue;
-    ++p;
-    if (*p == '%') continue;
-    while (*p && std::strchr("-+ #0", *p)) ++p;
-    int digits = 0;
-    while (*p >= '0' && *p <= '9') ++p, ++digits;
-    if (digits > kMaxFieldDigits) return false;
-    if (*p == '.') {
-      ++p;
-      digits = 0;
-      while (*p >= '0' && *p <= '9') ++p, ++digits;
-      if (digits > kMaxFieldDigits) return false;
-    }
-    if (!*p || !std::strchr("diuxXo", *p)) return false;
-    *conv = *p;
-    ++conversions;
-  }
-  return conversions == 1;
 }
 
 long long truncateToInt(double v) {
@@ -88,7 +63,7 @@ rt::CharString* message(const char* fmt, const char* a, const char* b = nullptr)
 bool formatItemNumber(const char* format, long long value, char* out, size_t size) {
   char conv = 0;
   int n;
-  if (!checkNumberFormat(format, &conv)) {
+  if (!u_check_single_conversion(format, "", "diuxXo", &conv)) {
     n = std::snprintf(out, size, "%s", format);
   } else if (conv == 'd' || conv == 'i') {
 #pragma GCC diagnostic push

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/printf_format.h"
 #include "script/interp.h"
 
 namespace bi {
@@ -80,31 +81,8 @@ void CopyInto(char* buffer, int32_t n, const char* text) {
 }  // namespace
 
 bool CheckOutputFormat(const char* format, int32_t type) {
-  int conversions = 0;
-  for (const char* p = format; *p; ++p) {
-    if (*p != '%') continue;
-    if (*++p == '%') continue;
-    while (*p && strchr("-+ #0", *p)) ++p;
-    for (int digits = 0; isdigit(static_cast<unsigned char>(*p)); ++p) {
-      if (++digits > 3) return false;
-    }
-    if (*p == '.') {
-      ++p;
-      for (int digits = 0; isdigit(static_cast<unsigned char>(*p)); ++p) {
-        if (++digits > 3) return false;
-      }
-    }
-    if (type == T_INTEGER) {
-      if (*p == 'h') ++p;
-      if (*p == 'h') ++p;
-      if (!*p || !strchr("diouxXc", *p)) return false;
-    } else {
-      if (*p == 'l') ++p;
-      if (!*p || !strchr("eEfFgGaA", *p)) return false;
-    }
-    conversions++;
-  }
-  return conversions == 1;
+  if (type == T_INTEGER) return u_check_single_conversion(format, "hh", "diouxXc", nullptr);
+  return u_check_single_conversion(format, "l", "eEfFgGaA", nullptr);
 }
 
 void PutText(bi_channel* ch, const char* text) {
