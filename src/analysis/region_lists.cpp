@@ -146,7 +146,7 @@ int mt_label_equal_regions(const datamat* m, const windowInfo* w, int32_t min_ar
       id_at(x, y) = int16_t(n);
       const int32_t v = rec.value;
       const int16_t id = int16_t(n);
-      flood::fill(
+      err = flood::fill(
           x, y, 0, 0, W - 1, H - 1, [&](int px, int py) { return flag(px, py) && value(px, py) == v; },
           [&](int px, int py) {
             flag(px, py) = 0;
@@ -155,6 +155,7 @@ int mt_label_equal_regions(const datamat* m, const windowInfo* w, int32_t min_ar
             ymin = std::min(ymin, py), ymax = std::max(ymax, py);
             ++count;
           });
+      if (err) break;
       rec.npoints = count;
       rec.xmin = int16_t(xmin), rec.xmax = int16_t(xmax), rec.ymin = int16_t(ymin), rec.ymax = int16_t(ymax);
       if (count < min_area) {

@@ -56,10 +56,9 @@ int mt_find_center(const datamat* m, double* x, double* y, double* radius, int32
   if (!m || !x || !y || !radius) return ERR_INVALID_PARAM;
   *radius = 0;
   if ((method == CENTER_INNER_RIM || method == CENTER_OUTER_EDGE) && largest != 1) return ERR_INVALID_PARAM;
+  // The region map is made by the region search, and only when the largest region is wanted.
   TempRegions regions;
-  regions.map.window = m->window;
-  int err = dm_alloc_short(&regions.map);
-  if (err) return err;
+  int err = 0;
   TempMap part;
   const datamat* d = m;
   if (largest == 1) {

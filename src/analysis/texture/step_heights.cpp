@@ -132,7 +132,8 @@ struct Table {
   Table& operator=(const Table&) = delete;
 };
 
-int step_height(const slice* profile, int exclusion, int* step) {
+// `work` has room for every point of the profile; its contents are overwritten.
+int step_height(const slice* profile, int exclusion, slice* work, int* step) {
   int32_t i1 = -1, i2 = -1;
   for (int32_t i = 0; i < profile->count; ++i)
     if (has_data(profile, i)) {
@@ -142,9 +143,8 @@ int step_height(const slice* profile, int exclusion, int* step) {
   if (i1 < 0) i1 = i2 = 0;
   if (i1 == i2) return ERR_NOT_ENOUGH_DATA;
   const int32_t m = i2 - i1 + 1;
-  SliceOwner work;
-  if (int err = work.alloc(m)) return err;
-  slice_pt* p = work.s.items;
+  work->count = m;
+  slice_pt* p = work->items;
   for (int32_t i = 0; i < m; ++i) p[i] = profile->items[i1 + i];
   if (m <= 2) return ERR_NOT_ENOUGH_DATA;
 
@@ -152,7 +152,7 @@ int step_height(const slice* profile, int exclusion, int* step) {
   int64_t best = -1;
   int32_t d = -1;
   for (int32_t k = 2; k < m; ++k) {
-    if (!has_data(&work.s, k - 2) || !has_data(&work.s, k - 1) || !has_data(&work.s, k)) continue;
+    if (!has_data(work, k - 2) || !has_data(work, k - 1) || !has_data(work, k)) continue;
     const int64_t a = p[k - 2].z, b = p[k - 1].z, c = p[k].z;
     int64_t g = std::llabs(a - b);
     if (std::llabs(b - c) < g) g = std::llabs(b - c);
@@ -168,11 +168,11 @@ int step_height(const slice* profile, int exclusion, int* step) {
   for (int32_t i = ex0; i <= ex1; ++i) p[i].z = kNoData;
 
   curvInfo left{}, right{};
-  work.s.count = d + 1;
-  sm_fit_poly(1, &work.s, &left);
-  work.s.count = m;
+  work->count = d + 1;
+  sm_fit_poly(1, work, &left);
+  work->count = m;
   for (int32_t i = 0; i <= d; ++i) p[i].z = kNoData;
-  sm_fit_poly(1, &work.s, &right);
+  sm_fit_poly(1, work, &right);
   if (left.npoints < kMinLinePoints || right.npoints < kMinLinePoints) return ERR_NOT_ENOUGH_DATA;
   const double l = std::trunc(left.offset + left.x_coef * d), r = std::trunc(right.offset + right.x_coef * d);
   const double s = std::fabs(r - l);
@@ -237,7 +237,12 @@ int st_steps_2d(const datamat* ref, const datamat* test, char direction, double 
   return 0;
 }
 
-int sm_step_height(const slice* profile, int exclusion, int* step) { return step_height(profile, exclusion, step); }
+int sm_step_height(const slice* profile, int exclusion, int* step) {
+  if (profile->count <= 0) return ERR_NOT_ENOUGH_DATA;
+  SliceOwner work;
+  if (int err = work.alloc(profile->count)) return err;
+  return step_height(profile, exclusion, &work.s, step);
+}
 
 int st_steps_rows(const datamat* m, int exclusion, double* mean, double* max, double* min, double* std_dev,
                   int* count) {
@@ -245,8 +250,10 @@ int st_steps_rows(const datamat* m, int exclusion, double* mean, double* max, do
   *count = 0;
   const int32_t W = m->window.width, H = m->window.height;
   if (W <= 0 || H <= 0) return ERR_NO_STEP_DATA;
-  SliceOwner work;
+  // The row profile and the fits' copy of it, allocated once for all rows.
+  SliceOwner work, scratch;
   if (int err = work.alloc(W)) return err;
+  if (int err = scratch.alloc(W)) return err;
   Table<int32_t> steps(H);
   if (!steps.p) return ERR_NO_MEM;
   int largest = 0, smallest = 0;
@@ -256,7 +263,7 @@ int st_steps_rows(const datamat* m, int exclusion, double* mean, double* max, do
     const int32_t* row = m->matrix + int64_t(y) * W;
     for (int32_t x = 0; x < W; ++x) work.s.items[x] = {x, y, row[x]};
     int s = 0;
-    if (step_height(&work.s, exclusion, &s) != 0) continue;
+    if (step_height(&work.s, exclusion, &scratch.s, &s) != 0) continue;
     steps.p[y] = s;
     if (!any || s > largest) largest = s;
     if (!any || s < smallest) smallest = s;
