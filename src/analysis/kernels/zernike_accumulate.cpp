@@ -235,7 +235,9 @@ class Accumulator {
 int zernike_accumulate(int cx, int cy, int step) {
   if (step < 1) step = 1;
   zernike_work.sum_sq = 0;
-  const int L = std::max<int>(zernike_work.width, zernike_work.height);
+  // Rings beyond the farthest window edge from the centre hold no point of the window; they add
+  // nothing, so the walk stops there rather than at max(width, height).
+  const int L = std::max({cx, zernike_work.width - 1 - cx, cy, zernike_work.height - 1 - cy});
   Accumulator acc(cx, cy);
   if (tb_check_abort(nullptr)) return ERR_TIDEBASE_ABORTED;
   for (int i = 1; i <= L; ++i) acc.group(i, 0, 4);
