@@ -7,6 +7,7 @@
 #include "analysis/feature_region.h"
 #include "analysis/texture/cone_fit.h"
 #include "core/errors.h"
+#include "core/hooks.h"
 #include "core/matrix_test_maps.h"
 
 namespace {
@@ -83,6 +84,12 @@ TEST(ConeFit, PointLimitReplaceAndHoles) {
   EXPECT_EQ(fi_cone(&m, nullptr, kPixel, kScale, cone, 1), ERR_CANT_CALCULATE) << "999 do not";
   const windowInfo outside = W(30, 20, 20, 20);
   EXPECT_EQ(fi_cone(&m, &outside, kPixel, kScale, cone, 1), ERR_IMPROPER_WINDOW);
+  const tb_check_abort_fn saved = tb_check_abort;
+  tb_check_abort = [](void*) { return 1; };
+  Map full(W(0, 0, 40, 25));
+  make_cone(full, 20, 12, 1.0, 0, 0, 0.3);
+  EXPECT_EQ(fi_cone(&full, nullptr, kPixel, kScale, cone, 1), ERR_TIDEBASE_ABORTED);
+  tb_check_abort = saved;
   // Without the subtract flag every valid point becomes the cone's own height.
   const float exact[6] = {20, 12, 1.0f, 0, 0, 0.3f};
   double ms = -1;

@@ -149,4 +149,25 @@ TEST(SphereFit, FootprintLowerHalfAndLimits) {
   EXPECT_EQ(fi_sphere_fixed_radius(&m, nullptr, 5e-7f, fit, 1e-5, 1e-9), ERR_PARAM_OUT_OF_RANGE);
 }
 
+int always_abort(void*) { return 1; }
+
+TEST(SphereFit, AbortWritesNeitherSphereNorRadius) {
+  Map m(W(0, 0, 40, 40));
+  m.fill(0);
+  const float s[3] = {20, 20, -4.9e6f};
+  ASSERT_EQ(gen_sphere_surface(&m, nullptr, 5e-3f, s, 1e-5, 1e-9), 0);
+  const tb_printf_fn saved_print = tb_printf;
+  const tb_check_abort_fn saved_abort = tb_check_abort;
+  g_log.clear();
+  tb_printf = capture;
+  tb_check_abort = always_abort;
+  float r = 5e-3f, fit[3] = {-1, -1, -1};
+  EXPECT_EQ(fi_conic(&m, nullptr, &r, fit, 1e-5, 1e-9), ERR_TIDEBASE_ABORTED);
+  tb_check_abort = saved_abort;
+  tb_printf = saved_print;
+  EXPECT_EQ(r, 5e-3f);
+  EXPECT_EQ(fit[0], -1);
+  EXPECT_NE(g_log.find("TIMING_END"), std::string::npos) << "the closing line follows an abort";
+}
+
 }  // namespace

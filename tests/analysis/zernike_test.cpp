@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "analysis/surf_info_helpers.h"
 #include "analysis/texture/zernike_fit.h"
 #include "analysis/texture/zernike_surface.h"
 #include "analysis/texture/zernike_terms.h"
 #include "core/errors.h"
+#include "core/hooks.h"
 #include "core/matrix_test_maps.h"
 
 namespace {
@@ -335,6 +337,50 @@ TEST(ZernikeSurface, DefaultsAndRoundingOfTheTwoEvaluators) {
   rec.radius2 = 100;
   ASSERT_EQ(zernike_surface(&m, &rec, 0), 0);
   for (int32_t v : m.values()) ASSERT_EQ(v, kNoData);
+}
+
+}  // namespace
+
+namespace {
+
+int always_abort(void*) { return 1; }
+
+TEST(ZernikeFit, AbortLeavesTheRecordsAlone) {
+  matrix_test::Map m(matrix_test::W(0, 0, 31, 31));
+  fill_test_map(m, -1);
+  zernikeInfo info{};
+  info.nterms = 77;
+  const tb_check_abort_fn saved = tb_check_abort;
+  tb_check_abort = always_abort;
+  EXPECT_EQ(zernike_fit(&m, nullptr, -1, -1, 1, 16, &info, nullptr, nullptr), ERR_TIDEBASE_ABORTED);
+  tb_check_abort = saved;
+  EXPECT_EQ(info.nterms, 77);
+}
+
+TEST(SurfaceFitFlips, YTermsAndCentre) {
+  surfInfo f{};
+  f.y_coef = 2;
+  f.xy_coef = -3;
+  f.x_coef = 5;
+  f.center_y = 10;
+  surf_info_flip_y(&f, 40);
+  EXPECT_EQ(f.y_coef, -2);
+  EXPECT_EQ(f.xy_coef, 3);
+  EXPECT_EQ(f.x_coef, 5);
+  EXPECT_EQ(f.center_y, 30);
+  surf_info_flip_y(&f, 40);
+  EXPECT_EQ(f.center_y, 10);
+  allSurfInfo a{};
+  a.pln_y_coef = 1;
+  a.sph_y_coef = 2;
+  a.cyl_y_coef = 3;
+  a.cyl_xy_coef = 4;
+  a.cyl_x2_coef = 5;
+  a.center_y = -1;
+  all_surf_info_flip_y(&a, 40);
+  EXPECT_EQ(a.pln_y_coef + a.sph_y_coef + a.cyl_y_coef + a.cyl_xy_coef, -10);
+  EXPECT_EQ(a.cyl_x2_coef, 5);
+  EXPECT_EQ(a.center_y, -1);
 }
 
 }  // namespace

@@ -17,6 +17,36 @@ void zernike_clear_normal(double* matrix) {
   std::fill(matrix, matrix + kZernikeMaxTerms * kZernikeMaxTerms, 0.0);
 }
 
+void zernike_add_block(zernikeTermBlock* b, int terms, double* a, int lda, double* rhs, double* sum_sq) {
+  for (int p = b->n; p < kZernikeBlock; ++p) {
+    std::fill(b->z[p], b->z[p] + terms, 0.0);
+    b->v[p] = 0;
+  }
+  const double* z0 = b->z[0];
+  const double* z1 = b->z[1];
+  const double* z2 = b->z[2];
+  const double* z3 = b->z[3];
+  const double* z4 = b->z[4];
+  const double* z5 = b->z[5];
+  const double* z6 = b->z[6];
+  const double* z7 = b->z[7];
+  for (int i = 0; i < terms; ++i) {
+    const double c0 = z0[i], c1 = z1[i], c2 = z2[i], c3 = z3[i], c4 = z4[i], c5 = z5[i], c6 = z6[i], c7 = z7[i];
+    double* row = a + i * lda;
+    for (int k = 0; k <= i; ++k)
+      row[k] += ((c0 * z0[k] + c1 * z1[k]) + (c2 * z2[k] + c3 * z3[k])) +
+                ((c4 * z4[k] + c5 * z5[k]) + (c6 * z6[k] + c7 * z7[k]));
+  }
+  const double* v = b->v;
+  if (rhs)
+    for (int k = 0; k < terms; ++k)
+      rhs[k] += ((v[0] * z0[k] + v[1] * z1[k]) + (v[2] * z2[k] + v[3] * z3[k])) +
+                ((v[4] * z4[k] + v[5] * z5[k]) + (v[6] * z6[k] + v[7] * z7[k]));
+  if (sum_sq)
+    for (int p = 0; p < kZernikeBlock; ++p) *sum_sq += v[p] * v[p];
+  b->n = 0;
+}
+
 namespace {
 
 // A role of a group: its offset as (xb * b + xc * c, yb * b + yc * c), its angle as e * t + q * 90
@@ -212,22 +242,27 @@ class Accumulator {
         pc[m] = c * kC[rq] - s * kS[rq];
         ps[m] = s * kC[rq] + c * kS[rq];
       }
-      double z[kZernikeMaxTerms];
+      double* z = block_.z[block_.n];
       for (int k = 0; k < n_; ++k) {
         const int m = zernike_term_m[k];
         z[k] = R_[k] * (zernike_term_kind[k] == ZK_SIN ? ps[m] : pc[m]);
       }
-      for (int i = 0; i < n_; ++i) {
-        double* row = zernike_work.normal[i];
-        const double zi = z[i];
-        for (int k = 0; k <= i; ++k) row[k] += zi * z[k];
-      }
+      if (++block_.n == kZernikeBlock) flush();
     }
   }
+
+ public:
+  // Adds the points of incomplete groups still held.
+  void flush() {
+    if (block_.n) zernike_add_block(&block_, n_, zernike_work.normal[0], kZernikeMaxTerms, nullptr, nullptr);
+  }
+
+ private:
 
   int cx_, cy_, n_;
   double cm_[5], sm_[5], cv_[11] = {};
   double R_[kZernikeMaxTerms];
+  zernikeTermBlock block_;
 };
 
 }  // namespace
@@ -248,6 +283,7 @@ int zernike_accumulate(int cx, int cy, int step) {
     if (tb_check_abort(nullptr)) return ERR_TIDEBASE_ABORTED;
     for (int c = 1; c <= b - 1; c += step) acc.group(b, c, 8);
   }
+  acc.flush();
   zernike_work.sum_sq = acc.sum_sq;
   return 0;
 }

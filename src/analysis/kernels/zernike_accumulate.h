@@ -26,6 +26,18 @@ struct zernikeWorkArea {
 };
 extern zernikeWorkArea zernike_work;
 
+// Term vectors of up to eight points, added to the normal equations in one sweep so that the
+// matrix is loaded and stored once per block rather than once per point.
+constexpr int kZernikeBlock = 8;
+struct zernikeTermBlock {
+  alignas(64) double z[kZernikeBlock][40];  // term vectors (z[p][0] = 1 for a point)
+  double v[kZernikeBlock];                   // the points' values
+  int n = 0;                                 // points held
+};
+// Adds the block's points to the lower triangle of the first `terms` rows of a (rows lda apart)
+// and, when given, v Z to rhs and v^2 to *sum_sq; empties the block.
+void zernike_add_block(zernikeTermBlock* b, int terms, double* a, int lda, double* rhs, double* sum_sq);
+
 // Points the 37 row pointers at the caller's 37 x 37 matrix (37 doubles apart) and zeroes it and
 // the right-hand side.
 void zernike_clear_normal(double* matrix);

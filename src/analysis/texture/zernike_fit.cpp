@@ -102,13 +102,8 @@ int prepare(const datamat* m, const windowInfo*& w, int center_x, int center_y, 
 }
 
 // ---------------------------------------------------------------------------------------------
-// Point-by-point accumulation of the 37-term path. Points are gathered in blocks of eight term
-// vectors, and each block is added to the lower triangle in one sweep, so the matrix is loaded
-// and stored once per block instead of once per point. Rows are split into fixed bands whose sums
+// Point-by-point accumulation of the 37-term path, in blocks of eight points. Rows are split into fixed bands whose sums
 // are added in band order, so the result does not depend on how the bands are scheduled.
-
-constexpr int kBlock = 8;
-constexpr int kStride = 40;  // term vector length, padded
 
 struct DirectSums {
   double a[N * N];
@@ -116,42 +111,8 @@ struct DirectSums {
   double s;
 };
 
-struct TermBlock {
-  alignas(64) double z[kBlock][kStride];
-  double v[kBlock];
-  int n = 0;
-};
-
-void flush_block(TermBlock& b, DirectSums& s) {
-  for (int p = b.n; p < kBlock; ++p) {
-    std::fill(b.z[p], b.z[p] + kStride, 0.0);
-    b.v[p] = 0;
-  }
-  const double* z0 = b.z[0];
-  const double* z1 = b.z[1];
-  const double* z2 = b.z[2];
-  const double* z3 = b.z[3];
-  const double* z4 = b.z[4];
-  const double* z5 = b.z[5];
-  const double* z6 = b.z[6];
-  const double* z7 = b.z[7];
-  for (int i = 0; i < N; ++i) {
-    const double c0 = z0[i], c1 = z1[i], c2 = z2[i], c3 = z3[i], c4 = z4[i], c5 = z5[i], c6 = z6[i], c7 = z7[i];
-    double* row = s.a + i * N;
-    for (int k = 0; k <= i; ++k)
-      row[k] += ((c0 * z0[k] + c1 * z1[k]) + (c2 * z2[k] + c3 * z3[k])) +
-                ((c4 * z4[k] + c5 * z5[k]) + (c6 * z6[k] + c7 * z7[k]));
-  }
-  const double* v = b.v;
-  for (int k = 0; k < N; ++k)
-    s.w[k] += ((v[0] * z0[k] + v[1] * z1[k]) + (v[2] * z2[k] + v[3] * z3[k])) +
-              ((v[4] * z4[k] + v[5] * z5[k]) + (v[6] * z6[k] + v[7] * z7[k]));
-  for (int p = 0; p < kBlock; ++p) s.s += v[p] * v[p];
-  b.n = 0;
-}
-
 void accumulate_band(const int32_t* const* rows, int width, int y0, int y1, int cx, int cy, DirectSums& s) {
-  TermBlock b;
+  zernikeTermBlock b;
   for (int y = y0; y < y1; ++y) {
     zernikePolarCursor c = zernike_cursor_at_row(y);
     const int32_t* row = rows[y];
@@ -162,10 +123,10 @@ void accumulate_band(const int32_t* const* rows, int width, int y0, int y1, int 
       z[0] = 1.0;
       zernike_terms_37(&c, z);
       b.v[b.n] = double(v);
-      if (++b.n == kBlock) flush_block(b, s);
+      if (++b.n == kZernikeBlock) zernike_add_block(&b, N, s.a, N, s.w, &s.s);
     }
   }
-  if (b.n) flush_block(b, s);
+  if (b.n) zernike_add_block(&b, N, s.a, N, s.w, &s.s);
 }
 
 constexpr int kBandRows = 64;

@@ -53,50 +53,38 @@ void zernike_radial_factors(int32_t r2, int32_t R2, double out[15]) {
 }
 
 void zernike_radial_parts(double t, double rho, int n, double* R) {
-  // Every part is a polynomial in t = rho^2 times rho^m; evaluated in full whatever n is, then
-  // only the first n are stored, so the values never depend on the term count.
+  // Every part is a polynomial in t = rho^2 times rho^m, the cosine and sine terms of one order
+  // sharing theirs; evaluated in full whatever n is, so the values never depend on the term count.
   const double t2 = t * t, t3 = t2 * t, t4 = t3 * t, t5 = t4 * t, t6 = t5 * t;
   const double r1 = rho, r2 = t, r3 = t * rho, r4 = t2, r5 = t2 * rho;
-  const double v[kZernikeMaxTerms] = {
+  const double part[22] = {
       1,
-      r1,
       r1,
       2 * t - 1,
       r2,
-      r2,
-      r1 * (3 * t - 2),
       r1 * (3 * t - 2),
       6 * t2 - 6 * t + 1,
       r3,
-      r3,
       r2 * (4 * t - 3),
-      r2 * (4 * t - 3),
-      r1 * (10 * t2 - 12 * t + 3),
       r1 * (10 * t2 - 12 * t + 3),
       20 * t3 - 30 * t2 + 12 * t - 1,
       r4,
-      r4,
-      r3 * (5 * t - 4),
       r3 * (5 * t - 4),
       r2 * (15 * t2 - 20 * t + 6),
-      r2 * (15 * t2 - 20 * t + 6),
-      r1 * (35 * t3 - 60 * t2 + 30 * t - 4),
       r1 * (35 * t3 - 60 * t2 + 30 * t - 4),
       70 * t4 - 140 * t3 + 90 * t2 - 20 * t + 1,
       r5,
-      r5,
-      r4 * (6 * t - 5),
       r4 * (6 * t - 5),
       r3 * (21 * t2 - 30 * t + 10),
-      r3 * (21 * t2 - 30 * t + 10),
       r2 * (56 * t3 - 105 * t2 + 60 * t - 10),
-      r2 * (56 * t3 - 105 * t2 + 60 * t - 10),
-      r1 * (126 * t4 - 280 * t3 + 210 * t2 - 60 * t + 5),
       r1 * (126 * t4 - 280 * t3 + 210 * t2 - 60 * t + 5),
       252 * t5 - 630 * t4 + 560 * t3 - 210 * t2 + 30 * t - 1,
       924 * t6 - 2772 * t5 + 3150 * t4 - 1680 * t3 + 420 * t2 - 42 * t + 1,
   };
-  for (int k = 0; k < n && k < kZernikeMaxTerms; ++k) R[k] = v[k];
+  static constexpr int8_t kPart[kZernikeMaxTerms] = {0,  1,  1,  2,  3,  3,  4,  4,  5,  6,  6,  7,  7,
+                                                     8,  8,  9,  10, 10, 11, 11, 12, 12, 13, 13, 14, 15,
+                                                     15, 16, 16, 17, 17, 18, 18, 19, 19, 20, 21};
+  for (int k = 0; k < n && k < kZernikeMaxTerms; ++k) R[k] = part[kPart[k]];
 }
 
 void zernike_angles(double c1, double s1, double cm[5], double sm[5]) {
