@@ -384,3 +384,30 @@ TEST(SurfaceFitFlips, YTermsAndCentre) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ZernikeSurface, ValuesTheMapCannotHoldBecomeNoData) {
+  matrix_test::Map m(matrix_test::W(0, 0, 21, 21));
+  zerngenInfo rec{};
+  rec.center_x = rec.center_y = -1;
+  rec.radius2 = 100;
+  rec.coef[0] = 1e300;
+  for (int n : {9, 37}) {
+    rec.nterms = int16_t(n);
+    ASSERT_EQ(zernike_surface(&m, &rec, 0), 0);
+    for (int32_t v : m.values()) ASSERT_EQ(v, kNoData) << n;
+    m.fill(5);
+    ASSERT_EQ(zernike_surface(&m, &rec, 1), 0);
+    EXPECT_EQ(m.at(10, 10), kNoData) << n;
+    EXPECT_EQ(m.at(0, 0), 5) << "outside the circle nothing changes";
+  }
+  rec.coef[0] = 3;
+  rec.radius2 = 0;
+  rec.nterms = 37;
+  m.fill(5);
+  ASSERT_EQ(zernike_surface(&m, &rec, 1), 0);
+  EXPECT_EQ(m.at(10, 10), 5) << "no circle, nothing removed";
+}
+
+}  // namespace

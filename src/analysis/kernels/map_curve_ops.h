@@ -15,6 +15,20 @@ void mt_add_uniform_noise(datamat* m, int32_t seed, double amplitude);
 // every valid value; then every valid value is lowered by the middle of the drawn range.
 void mt_add_gauss_noise(datamat* m, int32_t seed, double amplitude);
 
+// Stores a surface value q (already a whole number) at p: generation (subtract 0) writes it,
+// removal subtracts it from a valid value and leaves invalid ones. A value or a difference the
+// map cannot hold (below -2^31, at or above the no-data value, or not a number) writes no data,
+// so that a wild coefficient never wraps into a plausible height.
+inline void mt_store_surface_value(int32_t* p, double q, int subtract) {
+  const auto fits = [](double v) { return v > -2147483649.0 && v < double(kNoDataMin); };
+  if (!subtract) {
+    *p = fits(q) ? int32_t(q) : kNoData;
+  } else if (dm_valid(*p)) {
+    const double d = double(*p) - q;
+    *p = fits(q) && fits(d) ? int32_t(d) : kNoData;
+  }
+}
+
 // Area under the first n points of a curve (x ascending) between ratios a <= b, by trapezoids
 // with the heights at a and b interpolated. ERR_PARAM_OUT_OF_RANGE when a lies before the first
 // point, b after the last, or a > b; a = b gives 0.

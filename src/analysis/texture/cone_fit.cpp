@@ -4,6 +4,7 @@
 
 #include "analysis/feature_region.h"
 #include "analysis/kernels/lm_minimize.h"
+#include "analysis/kernels/map_curve_ops.h"
 #include "analysis/kernels/point_circles.h"
 #include "analysis/texture/areal_statistics.h"
 #include "analysis/texture/profile_extraction.h"
@@ -220,15 +221,12 @@ int cone_remove(datamat* m, const windowInfo* w, const float cone[6], double pix
     for (int c = 0; c < w->width; ++c) {
       if (!dm_valid(row[c])) continue;
       const double a = (w->x + c) * pixel - cone[0], b = (w->y + r) * pixel - cone[1];
-      const int32_t v = int32_t((cone_height(a, b, A, B, s) + cone[2]) / scale + 0.5);
+      const double v = std::trunc((cone_height(a, b, A, B, s) + cone[2]) / scale + 0.5);
       const int32_t old = row[c];
-      if (subtract) {
-        row[c] = old - v;
-        sum += double(row[c]) * row[c];
-      } else {
-        row[c] = v;
-        sum += double(old - v) * (old - v);
-      }
+      mt_store_surface_value(&row[c], v, subtract);
+      if (!dm_valid(row[c])) continue;  // a value the map cannot hold
+      const double diff = subtract ? double(row[c]) : double(old) - row[c];
+      sum += diff * diff;
       ++n;
     }
   }

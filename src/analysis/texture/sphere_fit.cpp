@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "analysis/kernels/lm_minimize.h"
+#include "analysis/kernels/map_curve_ops.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/row_access.h"
@@ -190,7 +191,7 @@ int gen_sphere_surface(datamat* m, const windowInfo* w, float radius, const floa
         continue;
       }
       const double z = (R > 0 ? h + std::sqrt(q) : h - std::sqrt(q)) / scale;
-      row[c] = int32_t(z >= 0 ? z + 0.5 : z - 0.5);
+      mt_store_surface_value(&row[c], std::trunc(z >= 0 ? z + 0.5 : z - 0.5), 0);
     }
   }
   return 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/kernels/map_curve_ops.h"
 #include "analysis/kernels/zernike_accumulate.h"
 #include "analysis/texture/zernike_terms.h"
 #include "core/errors.h"
@@ -19,14 +20,9 @@ constexpr int N = kZernikeMaxTerms;
 constexpr int8_t kReduced[36] = {-1, -1, -1, 0, -1, -1, 5, 5, 1, -1, -1, 6, 6, 7, 7, 2, -1, -1,
                                  8, 8, 9, 9, 10, 10, 3, -1, -1, 11, 11, 12, 12, 13, 13, 14, 14, 4};
 
-inline int32_t round_half_away(double v) { return int32_t(v >= 0 ? v + 0.5 : v - 0.5); }
-
+// The fast evaluator rounds half away from zero.
 inline void put(int32_t* p, double v, int subtract) {
-  const int32_t iv = round_half_away(v);
-  if (!subtract)
-    *p = iv;
-  else if (dm_valid(*p))
-    *p -= iv;
+  mt_store_surface_value(p, std::trunc(v >= 0 ? v + 0.5 : v - 0.5), subtract);
 }
 
 // The fast evaluator over one map window, n <= 36 terms.
@@ -202,6 +198,7 @@ int zernike_surface_37(datamat* m, const zerngenInfo* gen, int subtract) {
     cy = gen->center_y - w.y;
   }
   const double R = std::sqrt(R2);
+  if (!(R > 0)) return 0;  // no circle: nothing is defined
   if (int err = zernike_polar_table(w.height, w.width, cx, cy)) return err;
   zernike_polar_cursor.inv_R = 1.0 / R;
   int j = zernike_order_index(n);
@@ -218,10 +215,7 @@ int zernike_surface_37(datamat* m, const zerngenInfo* gen, int subtract) {
       eval(&c, z);
       double v = 0;
       for (int k = 0; k < n; ++k) v += gen->coef[k] * z[k];
-      if (subtract)
-        row[x] -= int32_t(v);
-      else
-        row[x] = int32_t(v);
+      mt_store_surface_value(&row[x], std::trunc(v), subtract);
     }
   }
   return 0;
