@@ -90,6 +90,16 @@ void read_reference(std::vector<FitCase>& fits, std::vector<GenCase>& gens) {
   }
 }
 
+// The reference file, read once.
+const std::pair<std::vector<FitCase>, std::vector<GenCase>>& reference() {
+  static const auto ref = [] {
+    std::pair<std::vector<FitCase>, std::vector<GenCase>> r;
+    read_reference(r.first, r.second);
+    return r;
+  }();
+  return ref;
+}
+
 TEST(ZernikeTerms, OrderTablesAndSpecialPoints) {
   const int n[] = {2, 3, 8, 9, 35, 36, 37, 38}, idx[] = {-1, 0, 1, 2, 4, 5, 6, -2};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(zernike_order_index(n[i]), idx[i]) << n[i];
@@ -124,9 +134,7 @@ TEST(ZernikeTerms, OrderTablesAndSpecialPoints) {
 }
 
 TEST(ZernikeFit, MatchesNumpyLeastSquaresPerOrder) {
-  std::vector<FitCase> fits;
-  std::vector<GenCase> gens;
-  read_reference(fits, gens);
+  const auto& [fits, gens] = reference();
   ASSERT_EQ(fits.size(), 3u);
   for (const FitCase& fc : fits) {
     SCOPED_TRACE(fc.name);
@@ -245,9 +253,7 @@ TEST(ZernikeFit, FlipMatchesTheFitOfTheMirroredMap) {
 }
 
 TEST(ZernikeSurface, EvaluatorsMatchNumpyValues) {
-  std::vector<FitCase> fits;
-  std::vector<GenCase> gens;
-  read_reference(fits, gens);
+  const auto& [fits, gens] = reference();
   ASSERT_EQ(gens.size(), 2u);
   for (const GenCase& g : gens) {
     const int n = int(g.coef.size());
@@ -274,9 +280,7 @@ TEST(ZernikeSurface, EvaluatorsMatchNumpyValues) {
 }
 
 TEST(ZernikeSurface, GenerateRemoveAndRecover) {
-  std::vector<FitCase> fits;
-  std::vector<GenCase> gens;
-  read_reference(fits, gens);
+  const auto& gens = reference().second;
   for (const GenCase& g : gens) {
     const int n = int(g.coef.size());
     SCOPED_TRACE(n);
