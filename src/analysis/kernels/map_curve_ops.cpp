@@ -6,7 +6,7 @@
 
 #include "analysis/kernels/material_curve.h"
 #include "core/errors.h"
-#include "core/timer.h"
+#include "core/system/timer.h"
 
 namespace {
 template <typename F>

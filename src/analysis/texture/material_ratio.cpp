@@ -7,7 +7,7 @@
 #include "analysis/texture/histogram.h"
 #include "core/errors.h"
 #include "core/hooks.h"
-#include "core/matrix_arith.h"
+#include "core/map/matrix_arith.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/row_access.h"
-#include "core/timer.h"
+#include "core/system/timer.h"
 #include "core/window.h"
 
 namespace {

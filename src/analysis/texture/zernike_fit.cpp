@@ -7,10 +7,10 @@
 #include "analysis/kernels/zernike_accumulate.h"
 #include "core/errors.h"
 #include "core/hooks.h"
-#include "core/normal_solve.h"
+#include "core/fit/normal_solve.h"
 #include "core/row_access.h"
 #include "core/window.h"
-#include "instrument/max_radius.h"
+#include "analysis/kernels/max_radius.h"
 
 namespace {
 

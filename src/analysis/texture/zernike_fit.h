@@ -16,7 +16,7 @@
 #include "analysis/texture/zernike_terms.h"
 #include "core/records.h"
 #include "core/result_records.h"
-#include "core/surface_fit.h"
+#include "core/fit/surface_fit.h"
 
 struct zernikeInfo {
   int16_t nterms;                                 // requested term count

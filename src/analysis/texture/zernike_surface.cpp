@@ -8,7 +8,7 @@
 #include "analysis/texture/zernike_terms.h"
 #include "core/errors.h"
 #include "core/hooks.h"
-#include "core/matrix_fill.h"
+#include "core/map/matrix_fill.h"
 #include "core/row_access.h"
 
 namespace {
