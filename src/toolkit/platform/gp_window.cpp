@@ -9,7 +9,7 @@
 #include "core/fs/config_dirs.h"
 #include "core/hooks.h"
 #include "instrument/dev_event.h"
-#include "platform/registry/ini_profile.h"
+#include "core/system/ini_profile.h"
 #include "platform/win/sync.h"
 #include "toolkit/platform/gp_draw.h"
 #include "toolkit/platform/gp_event.h"
