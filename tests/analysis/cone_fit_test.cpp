@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "analysis/feature_region.h"
+#include "analysis/kernels/feature_region.h"
 #include "analysis/texture/cone_fit.h"
 #include "core/errors.h"
 #include "core/hooks.h"

@@ -14,7 +14,7 @@
 #include "analysis/surf_info_helpers.h"
 #include "analysis/texture/zernike_fit.h"
 #include "analysis/texture/zernike_surface.h"
-#include "analysis/texture/zernike_terms.h"
+#include "analysis/kernels/zernike_terms.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/matrix_test_maps.h"

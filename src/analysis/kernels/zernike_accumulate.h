@@ -4,13 +4,13 @@
 // closed form; a group with missing points is added point by point from the same base values.
 // The result equals a plain accumulation over the sampled valid points other than the centre:
 // A = sum Z Z^T (lower triangle), w = sum z Z, S = sum z^2, Z the term vector of
-// analysis/texture/zernike_terms.h.
+// analysis/kernels/zernike_terms.h.
 //
 // The state is process-wide (zernike_work): one accumulation at a time.
 #pragma once
 #include <cstdint>
 
-#include "analysis/texture/zernike_terms.h"
+#include "analysis/kernels/zernike_terms.h"
 
 constexpr int kZernikeMaxRows = 32768;
 

@@ -13,7 +13,7 @@
 #pragma once
 #include <cstdint>
 
-#include "analysis/texture/zernike_terms.h"
+#include "analysis/kernels/zernike_terms.h"
 #include "core/records.h"
 #include "core/result_records.h"
 #include "core/fit/surface_fit.h"

@@ -5,7 +5,7 @@
 
 #include "analysis/kernels/map_curve_ops.h"
 #include "analysis/kernels/zernike_accumulate.h"
-#include "analysis/texture/zernike_terms.h"
+#include "analysis/kernels/zernike_terms.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/map/matrix_fill.h"

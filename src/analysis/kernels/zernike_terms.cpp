@@ -1,4 +1,4 @@
-#include "analysis/texture/zernike_terms.h"
+#include "analysis/kernels/zernike_terms.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "analysis/feature_region.h"
+#include "analysis/kernels/feature_region.h"
 
 #include <algorithm>
 #include <vector>
