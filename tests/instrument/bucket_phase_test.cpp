@@ -188,6 +188,29 @@ TEST(BucketPhase, OneInvalidBucketInvalidatesThePixelEverywhere) {
   }
 }
 
+// The phase is the library arc tangent's, truncated, at every pixel of random frames (the kernel
+// takes a faster path wherever that cannot change the truncated value).
+TEST(BucketPhase, PhaseIsTheTruncatedLibraryArcTangentEverywhere) {
+  const windowInfo w = W(0, 0, 1024, 32);
+  const int64_t px = 1024 * 32;
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> d(0, 65534);
+  std::vector<uint16_t> s(size_t(5 * px));
+  for (auto& v : s) v = uint16_t(d(rng));
+  AcFrames f(w, 5, 65535, s);
+  for (int code : {0, 1, 2}) {
+    DataMap phase(w, 0);
+    ASSERT_EQ(ac_phase_fb16(f.p(), phase.p(), nullptr, 1, code), 0);
+    const double k = (code == 1 ? 32768.0 : code == 2 ? 131072.0 : 4096.0) / (2 * M_PI);
+    for (int64_t i = 0; i < px; ++i) {
+      auto I = [&](int b) { return int32_t(s[size_t(b * px + i)]); };
+      const int32_t y = 2 * I(2) - I(0) - I(4), x = 2 * (I(1) - I(3));
+      if (std::abs(x) + std::abs(y) < 2) continue;
+      ASSERT_EQ(phase.buf[size_t(i)], int32_t(k * std::atan2(double(y), double(x)) + 0.5)) << i << " code " << code;
+    }
+  }
+}
+
 // The maps do not depend on how many threads share the rows.
 TEST(BucketPhase, ResultsIdenticalForAnyThreadCount) {
   const windowInfo w = W(0, 0, 1024, 48);

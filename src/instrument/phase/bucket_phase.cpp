@@ -30,6 +30,10 @@ double gain_of(Alg a) {
 // and the modulation (vectorised) are taken from them.
 constexpr int32_t kChunk = 256;
 
+// Vector widths are chosen when the program starts: the same operations in the same order, so
+// the same values, on every machine.
+#define TS_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+
 struct Chunk {
   int32_t x[kChunk], y[kChunk], x2[kChunk], y2[kChunk];
   uint8_t ok[kChunk];
@@ -47,7 +51,7 @@ inline int32_t abs32(int32_t v) { return v < 0 ? -v : v; }
 
 // The combinations of one chunk. b[k] points at the chunk's first sample of bucket k.
 template <typename S, Alg A>
-void combine(const S* const* b, int32_t n, const Params& p, Chunk& c) {
+TS_VECTOR_CLONES void combine(const S* const* b, int32_t n, const Params& p, Chunk& c) {
   constexpr int N = A == Alg::k7 ? 7 : A == Alg::k11 ? 11 : A == Alg::k13 ? 13 : 5;
   const S* __restrict q[N];
   for (int k = 0; k < N; ++k) q[k] = b[k];
@@ -99,10 +103,55 @@ inline int32_t phase_of(int32_t x, int32_t y, double k) {
   return int32_t(k * std::atan2(double(y), double(x)) + 0.5);
 }
 
+// The phase of a chunk, equal to phase_of at every pixel. The library's atan2 costs several times
+// the rest of the kernel and has no vector form, so the arc tangent is first evaluated by a
+// series that vectorises (error below 1e-13 radians, far below what can move a truncation), and
+// phase_of itself is called only where the value lies within 1e-6 counts of an integer, where the
+// two could truncate differently. The map is the same as with phase_of everywhere.
+constexpr double kNearInteger = 1e-6;
+
+TS_VECTOR_CLONES
+void phases_of(const int32_t* __restrict xs, const int32_t* __restrict ys, const uint8_t* __restrict ok, int32_t n,
+               double k, int32_t* __restrict out) {
+  // Taylor coefficients of atan(u) / u in u^2, to u^30: the first term left out is below
+  // 0.4143^33 / 33 < 1e-14. Evaluated by powers of u^2 (Estrin) rather than one long chain.
+  static constexpr double c[16] = {1.0,        -1.0 / 3,  1.0 / 5,  -1.0 / 7,  1.0 / 9,  -1.0 / 11,
+                                   1.0 / 13,   -1.0 / 15, 1.0 / 17, -1.0 / 19, 1.0 / 21, -1.0 / 23,
+                                   1.0 / 25,   -1.0 / 27, 1.0 / 29, -1.0 / 31};
+  double v[kChunk];
+  for (int32_t i = 0; i < n; ++i) {
+    const double x = xs[i], y = ys[i];
+    const double ax = std::fabs(x), ay = std::fabs(y);
+    const double hi = std::max(ax, ay), lo = std::min(ax, ay);
+    // atan(lo / hi) on [0, 1], reduced to |u| <= tan(pi / 8) by atan(t) = pi/4 + atan((t-1)/(t+1)).
+    const bool reduce = lo > 0.41421356237309503 * hi;
+    const double u = (reduce ? lo - hi : lo) / std::max(reduce ? lo + hi : hi, 1.0);
+    const double s1 = u * u, s2 = s1 * s1, s4 = s2 * s2, s8 = s4 * s4;
+    const double q0 = c[0] + c[1] * s1, q1 = c[2] + c[3] * s1, q2 = c[4] + c[5] * s1, q3 = c[6] + c[7] * s1;
+    const double q4 = c[8] + c[9] * s1, q5 = c[10] + c[11] * s1, q6 = c[12] + c[13] * s1, q7 = c[14] + c[15] * s1;
+    const double r0 = q0 + q1 * s2, r1 = q2 + q3 * s2, r2 = q4 + q5 * s2, r3 = q6 + q7 * s2;
+    const double p = (r0 + r1 * s4) + (r2 + r3 * s4) * s8;
+    double a = u * p;
+    a = reduce ? a + M_PI / 4 : a;
+    a = ay > ax ? M_PI / 2 - a : a;
+    a = x < 0 ? M_PI - a : a;
+    a = y < 0 ? -a : a;
+    v[i] = k * a + 0.5;
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    const double w = v[i];
+    const int32_t t = int32_t(w);
+    const double frac = std::fabs(w - double(t));
+    const bool near = frac < kNearInteger || frac > 1.0 - kNearInteger;
+    out[i] = !ok[i] ? kNoData : near ? phase_of(xs[i], ys[i], k) : t;
+  }
+}
+
 // The modulation's integer part, held below the no-data value: a record whose range is smaller
 // than its samples (or 0) would otherwise leave the 32-bit range.
 constexpr double kModCeiling = double(kNoData - 1);
 
+TS_VECTOR_CLONES
 void mod_of(const int32_t* __restrict xs, const int32_t* __restrict ys, int32_t n, double norm,
             double* __restrict out) {
   for (int32_t i = 0; i < n; ++i) {
@@ -112,11 +161,11 @@ void mod_of(const int32_t* __restrict xs, const int32_t* __restrict ys, int32_t 
 }
 
 template <typename S, Alg A>
-void chunk_out(const S* const* b, int32_t n, const Params& p, int32_t* __restrict ph, int32_t* __restrict mo) {
-  Chunk c;
+void chunk_out(const S* const* b, int32_t n, const Params& p, Chunk& c, int32_t* __restrict ph,
+               int32_t* __restrict mo) {
   combine<S, A>(b, n, p, c);
   if constexpr (A != Alg::k11) {
-    for (int32_t i = 0; i < n; ++i) ph[i] = c.ok[i] ? phase_of(c.x[i], c.y[i], p.phase_k) : kNoData;
+    phases_of(c.x, c.y, c.ok, n, p.phase_k, ph);
     if (mo) {
       double m[kChunk];
       mod_of(c.x, c.y, n, p.norm, m);
@@ -124,12 +173,15 @@ void chunk_out(const S* const* b, int32_t n, const Params& p, int32_t* __restric
     }
   } else {
     const int32_t R = p.R;
+    int32_t first[kChunk], second[kChunk];
+    phases_of(c.x, c.y, c.ok, n, p.phase_k, first);
+    phases_of(c.x2, c.y2, c.ok, n, p.phase_k, second);
     for (int32_t i = 0; i < n; ++i) {
       if (!c.ok[i]) {
         ph[i] = kNoData;
         continue;
       }
-      const int32_t X = phase_of(c.x[i], c.y[i], p.phase_k), X2 = phase_of(c.x2[i], c.y2[i], p.phase_k);
+      const int32_t X = first[i], X2 = second[i];
       // Half the forward difference from the first estimate to the second, taken in 0 .. R - 1.
       int32_t Y = X2 - X;
       if (Y < 0) Y += R;
@@ -166,11 +218,12 @@ struct RowJob {
     constexpr int N = A == Alg::k7 ? 7 : A == Alg::k11 ? 11 : A == Alg::k13 ? 13 : 5;
     const int32_t W = planes->width;
     const S* b[N];
+    Chunk c{};  // one per band: zeroed once, then refilled by every chunk
     for (int64_t r = first; r < end; ++r)
       for (int32_t i0 = 0; i0 < W; i0 += kChunk) {
         const int64_t at = r * W + i0;
         for (int k = 0; k < N; ++k) b[k] = planes->bucket[k] + at;
-        chunk_out<S, A>(b, std::min(kChunk, W - i0), *p, phase + at, mod ? mod + at : nullptr);
+        chunk_out<S, A>(b, std::min(kChunk, W - i0), *p, c, phase + at, mod ? mod + at : nullptr);
       }
   }
 };
