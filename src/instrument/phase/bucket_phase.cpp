@@ -61,6 +61,9 @@ TS_VECTOR_CLONES void combine(const S* const* b, int32_t n, const Params& p, Chu
   int32_t* __restrict ys2 = c.y2;
   uint8_t* __restrict ok = c.ok;
   const int32_t limit = p.limit, thr = p.thr;
+  // The samples are only read and the chunk only written: nothing carries from one pixel to the
+  // next, which the compiler cannot see through the table of bucket pointers.
+#pragma GCC ivdep
   for (int32_t i = 0; i < n; ++i) {
     int32_t I[N];
     int32_t top = 0;
@@ -138,13 +141,18 @@ void phases_of(const int32_t* __restrict xs, const int32_t* __restrict ys, const
     a = y < 0 ? -a : a;
     v[i] = k * a + 0.5;
   }
+  uint8_t near[kChunk];
+  int32_t any = 0;
   for (int32_t i = 0; i < n; ++i) {
     const double w = v[i];
     const int32_t t = int32_t(w);
     const double frac = std::fabs(w - double(t));
-    const bool near = frac < kNearInteger || frac > 1.0 - kNearInteger;
-    out[i] = !ok[i] ? kNoData : near ? phase_of(xs[i], ys[i], k) : t;
+    near[i] = ok[i] & (frac < kNearInteger || frac > 1.0 - kNearInteger);
+    any |= near[i];
+    out[i] = ok[i] ? t : kNoData;
   }
+  for (int32_t i = 0; any && i < n; ++i)
+    if (near[i]) out[i] = phase_of(xs[i], ys[i], k);
 }
 
 // The modulation's integer part, held below the no-data value: a record whose range is smaller
