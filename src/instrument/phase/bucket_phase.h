@@ -5,8 +5,9 @@
 // R / (2 pi) atan2(y, x) + 0.5 (R counts per fringe: 4096, 32768 or 131072 for the resolution
 // codes 0, 1, 2, any other code 0) and the modulation the integer part of
 // sqrt(x^2 + y^2) x 65535 / D + 0.5, D being the full scale times the algorithm's gain, so that
-// 65535 means fringes swinging over the whole camera range. atan2 and sqrt are the exact library
-// functions: the maps are bit-identical to those formulas.
+// 65535 means fringes swinging over the whole camera range. The maps are bit-identical to those
+// formulas with the C library's atan2 and the exact square root (the arc tangent is evaluated
+// faster wherever that provably cannot change the truncated value).
 //
 // A pixel is invalid (kNoData in phase and modulation) when a sample of any bucket is saturated,
 // or when |x| + |y| is below the minimum modulation times the gain. The offsets of the phase
