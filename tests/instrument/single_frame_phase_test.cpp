@@ -54,6 +54,23 @@ TEST(SingleFramePhase, CarrierFringesRampFromZeroToOneFringe) {
   }
 }
 
+// A fringe missing from one row makes an interval twice the median: with tolerance 1.5 it is
+// invalidated, pixels at both crossings included, while the same columns of other rows keep values.
+TEST(SingleFramePhase, IntervalsOfUnusualLengthAreInvalidated) {
+  const int kW = 320, H = 4;
+  std::vector<uint16_t> s = fringes(kW, H, 20, 3.3);
+  // Row 2 stays bright from the maximum at 193.3 to that at 213.3: the minimum at 203.3 is gone.
+  for (int x = 193; x <= 213; ++x) s[size_t(2 * kW + x)] = 3500;
+  AcFrames f(W(0, 0, kW, H), 1, 4095, s);
+  DataMap phase(W(0, 0, kW, H), 0);
+  ASSERT_EQ(ac_single_frame_phase(f.p(), phase.p(), 0.2, 1.5, 1.0, 0, 0, nullptr), 0);
+  for (int x = 184; x <= 223; ++x) {
+    EXPECT_EQ(phase.buf[size_t(2 * kW + x)], ND) << x;
+    EXPECT_NE(phase.buf[size_t(1 * kW + x)], ND) << x;
+  }
+  EXPECT_NE(phase.buf[size_t(2 * kW + 150)], ND);
+}
+
 // Fringes along the rows, turned a quarter turn and back: the same phases along y as along x.
 TEST(SingleFramePhase, TurnedFramesForFringesAlongTheRows) {
   const int kW = 8, H = 400;
