@@ -31,8 +31,19 @@ double gain_of(Alg a) {
 constexpr int32_t kChunk = 256;
 
 // Vector widths are chosen when the program starts: the same operations in the same order, so
-// the same values, on every machine.
+// the same values, on every machine. TS_IVDEP: the samples are only read and the chunk only
+// written, so nothing carries from one pixel to the next, which the compiler cannot see through
+// the table of bucket pointers.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define TS_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#else
+#define TS_VECTOR_CLONES
+#endif
+#if defined(__clang__)
+#define TS_IVDEP _Pragma("clang loop vectorize(assume_safety)")
+#else
+#define TS_IVDEP _Pragma("GCC ivdep")
+#endif
 
 struct Chunk {
   int32_t x[kChunk], y[kChunk], x2[kChunk], y2[kChunk];
@@ -61,9 +72,7 @@ TS_VECTOR_CLONES void combine(const S* const* b, int32_t n, const Params& p, Chu
   int32_t* __restrict ys2 = c.y2;
   uint8_t* __restrict ok = c.ok;
   const int32_t limit = p.limit, thr = p.thr;
-  // The samples are only read and the chunk only written: nothing carries from one pixel to the
-  // next, which the compiler cannot see through the table of bucket pointers.
-#pragma GCC ivdep
+  TS_IVDEP
   for (int32_t i = 0; i < n; ++i) {
     int32_t I[N];
     int32_t top = 0;
