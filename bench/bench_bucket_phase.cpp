@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/parallel_bands.h"
+#include "core/system/parallel_bands.h"
 #include "core/record_alloc.h"
 #include "core/records.h"
 #include "instrument/phase/bucket_phase.h"

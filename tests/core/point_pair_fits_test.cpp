@@ -1,4 +1,4 @@
-#include "core/point_pair_fits.h"
+#include "core/fit/point_pair_fits.h"
 
 #include <gtest/gtest.h>
 

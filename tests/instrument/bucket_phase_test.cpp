@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/errors.h"
-#include "core/parallel_bands.h"
+#include "core/system/parallel_bands.h"
 #include "core/test_maps.h"
 #include "instrument/frame_sets.h"
 #include "instrument/phase/phase_step.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "core/errors.h"
-#include "core/fft.h"
+#include "core/numeric/fft.h"
 #include "core/hooks.h"
 
 void fxfft_prescale(int32_t* re, int32_t* im, int32_t count) {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/acquisition_math.h"
+#include "core/map/acquisition_math.h"
 #include "core/errors.h"
-#include "core/parallel_bands.h"
+#include "core/system/parallel_bands.h"
 
 namespace {
 

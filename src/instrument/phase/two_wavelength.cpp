@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "core/errors.h"
-#include "core/phase_connect.h"
+#include "core/phase/phase_connect.h"
 #include "core/record_alloc.h"
 #include "core/row_access.h"
-#include "core/surface_fit.h"
-#include "core/surface_remove.h"
+#include "core/fit/surface_fit.h"
+#include "core/fit/surface_remove.h"
 #include "core/window.h"
 
 namespace {
