@@ -1,6 +1,12 @@
 #include "results/units/unit_functions.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
 #include <mutex>
 #include <numbers>
 
@@ -138,4 +144,38 @@ double dmi_counts_to_length_254(double count, double index_of_air, int32_t slot,
 }
 double dmi_counts_to_length_256(double count, double index_of_air, int32_t slot, int32_t code) {
   return dmi_counts(count, index_of_air, slot, code, 256.0);
+}
+
+int unit_value_text(double value, int32_t places, char* buf, int32_t size) {
+  if (!buf || size <= 0) return 0;
+  if (is_no_value(value) || std::isnan(value) || value <= -DBL_MAX) return std::snprintf(buf, size, "?");
+  if (places < 0) {
+    double step = std::pow(10.0, -places);
+    return std::snprintf(buf, size, "%.0f", std::round(value / step) * step);
+  }
+  return std::snprintf(buf, size, "%.*f", std::min<int32_t>(places, 15), value);
+}
+
+bool unit_value_parse(const char* text, double* value) {
+  if (!text || !value) return false;
+  std::string_view t(text);
+  while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.remove_prefix(1);
+  while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.remove_suffix(1);
+  auto equals_blind = [&](std::string_view w) {
+    if (t.size() != w.size()) return false;
+    for (size_t i = 0; i < w.size(); ++i)
+      if (std::toupper(static_cast<unsigned char>(t[i])) != w[i]) return false;
+    return true;
+  };
+  if (equals_blind("?") || equals_blind("UNKNOWN")) {
+    *value = kNoValue;
+    return true;
+  }
+  if (t.empty()) return false;
+  std::string s(t);
+  char* end = nullptr;
+  double v = std::strtod(s.c_str(), &end);
+  if (end != s.c_str() + s.size() || std::isnan(v)) return false;
+  *value = is_no_value(v) ? kNoValue : v;
+  return true;
 }

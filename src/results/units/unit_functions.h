@@ -42,3 +42,11 @@ double height_to_phase_counts(int32_t resolution_index, double value, double sca
 // 256) in the length unit. Slot 24 is 632.991528 nm, slot 25 632.991501 nm.
 double dmi_counts_to_length_254(double count, double index_of_air, int32_t slot, int32_t code);
 double dmi_counts_to_length_256(double count, double index_of_air, int32_t slot, int32_t code);
+
+// A value as the program shows it: fixed-point with `places` decimals (none when places < 0, after
+// rounding to tens, hundreds, ...), and "?" for no value, so neither "inf" nor the largest double
+// ever reaches a display. Answers the length written (as snprintf).
+int unit_value_text(double value, int32_t places, char* buf, int32_t size);
+// The inverse: "?" and "UNKNOWN" (any case, blanks around ignored) are no value; otherwise a
+// number that must fill the text. False for a text that is neither.
+bool unit_value_parse(const char* text, double* value);
