@@ -108,7 +108,7 @@ TEST(DatamatExporter, MapInPixelsAroundTheCentre) {
   std::string heading;
   std::vector<Row> pts = rows(TempDir::read(p), &heading);
   // No converter for the heights: they stay in their own unit.
-  EXPECT_EQ(heading, "                 X (pix),                 Y (pix),               Z (quors)");
+  EXPECT_EQ(heading, "                 X (pix),                 Y (pix),                   Z (q)");
   ASSERT_EQ(pts.size(), 25u);
   const Row& centre = pts[2 * 5 + 2];
   EXPECT_EQ(centre.x, 0.0);
@@ -126,7 +126,7 @@ TEST(DatamatExporter, ACroppedMapKeepsAbsolutePositionsAndUnitsConvert) {
   EXPECT_EQ(e.ex->saveDatamatToXyzFile(p.c_str()), nullptr);
   std::string heading;
   std::vector<Row> pts = rows(TempDir::read(p), &heading);
-  EXPECT_EQ(heading, "                  X (mm),                  Y (mm),               Z (quors)");
+  EXPECT_EQ(heading, "                  X (mm),                  Y (mm),                   Z (q)");
   ASSERT_EQ(pts.size(), 9u);
   // The first point is absolute pixel (2, 1): on the centre column, one row above the centre.
   EXPECT_EQ(pts[0].x, 0.0);
