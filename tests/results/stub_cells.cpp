@@ -45,3 +45,13 @@ void StubApp::terminate() {
   linear_ = nullptr;
   rt::Object::terminate();
 }
+
+TS_CLASS(StubModel, rt::Object, "#SSiii", rt::Archivable::yes, TS_FIELDS(lastError_, valid_, requests_),
+         TS_OP("errorNum:", errorNum), TS_OP("sourceValid", sourceValid), TS_OP("requestIt", requestIt),
+         TS_OP("valuesArray", valuesArray));
+
+void* StubModel::valuesArray() {
+  view_ = {static_cast<int32_t>(values_.size()), static_cast<int32_t>(values_.size()),
+           values_.empty() ? nullptr : values_.data()};
+  return &view_;
+}

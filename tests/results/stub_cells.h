@@ -2,6 +2,9 @@
 // phase context, an application with default units and master unit-system cells.
 #pragma once
 #include <cstdint>
+#include <vector>
+
+#include "core/records.h"
 
 #include "model/runtime/object.h"
 
@@ -51,4 +54,21 @@ class StubApp : public rt::Object {
   rt::Object* masterLinearUnitSystemPC() const { return linear_; }
   void terminate() override;
   StubSelection* linear_ = nullptr;
+};
+
+// A master model and data source: it remembers the message numbers it is handed, answers
+// "sourceValid" as told, counts "requestIt" and answers "valuesArray" with its values.
+class StubModel : public rt::Object {
+  TS_OBJECT(StubModel)
+ public:
+  bool sharable() const override { return true; }
+  void errorNum(int32_t n) { lastError_ = n; }
+  int32_t sourceValid() const { return valid_; }
+  void requestIt() { ++requests_; }
+  void* valuesArray();
+  int32_t lastError_ = 0;
+  int32_t valid_ = 1;
+  int32_t requests_ = 0;
+  std::vector<double> values_;
+  dbl_ary view_{};
 };
