@@ -48,7 +48,9 @@ void StubApp::terminate() {
 
 TS_CLASS(StubModel, rt::Object, "#SSiii", rt::Archivable::yes, TS_FIELDS(lastError_, valid_, requests_),
          TS_OP("errorNum:", errorNum), TS_OP("sourceValid", sourceValid), TS_OP("requestIt", requestIt),
-         TS_OP("valuesArray", valuesArray));
+         TS_OP("valuesArray", valuesArray), TS_OP("datamatPtr", datamatPtr), TS_OP("peakvalInfoPtr", peakvalInfoPtr),
+         TS_OP("peakvalCltn", peakvalCltn), TS_OP("resultsCltn", resultsCltn), TS_OP("measurementId", measurementId),
+         TS_OP("limitsStatusMgr", limitsStatusMgr), TS_OP("textValue", textValue));
 
 void* StubModel::valuesArray() {
   view_ = {static_cast<int32_t>(values_.size()), static_cast<int32_t>(values_.size()),

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/records.h"
+#include "core/result_records.h"
 
 #include "model/runtime/object.h"
 
@@ -66,6 +67,19 @@ class StubModel : public rt::Object {
   int32_t sourceValid() const { return valid_; }
   void requestIt() { ++requests_; }
   void* valuesArray();
+  void* datamatPtr() { return map_; }
+  void* peakvalInfoPtr() { return pv_; }
+  void* peakvalCltn() { return pvs_; }
+  rt::Object* resultsCltn() const { return results_; }
+  int32_t measurementId() const { return 7; }
+  rt::Object* limitsStatusMgr() const { return status_; }
+  const char* textValue() const { return text_; }
+  datamat* map_ = nullptr;
+  peakvalInfo* pv_ = nullptr;
+  void* pvs_ = nullptr;
+  rt::Object* results_ = nullptr;
+  rt::Object* status_ = nullptr;
+  const char* text_ = nullptr;
   int32_t lastError_ = 0;
   int32_t valid_ = 1;
   int32_t requests_ = 0;
