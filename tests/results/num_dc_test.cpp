@@ -159,12 +159,15 @@ TEST(NumDC, ANewValueNotifiesOnceAndUnitsConvertBothWays) {
   r->limitsMgr()->hiLimitInUnits(2.5, 19);  // limits in other units, judged at once
   EXPECT_DOUBLE_EQ(r->limitsMgr()->hiLimit(), 0.0025);
   EXPECT_DOUBLE_EQ(r->limitsMgr()->hiLimitInUnits(17), 2500);
+  EXPECT_EQ(r->limitsMgr()->hiAllowanceInUnits(19), kNoValue);
+  r->limitsMgr()->loAllowance(-0.0005);  // an offset: half a millimetre below whatever nominal
+  EXPECT_DOUBLE_EQ(r->limitsMgr()->loAllowanceInUnits(19), -0.5);
   r->number(0.003);
   EXPECT_EQ(r->limitsState(), 2);
   r->limitsMgr()->hiLimit(kNoValue);
   EXPECT_EQ(r->limitsState(), 0);
   ln->changed();  // a converter change reaches the result's dependents
-  EXPECT_EQ(log->count("changed"), 7);
+  EXPECT_EQ(log->count("changed"), 8);
   r->removeDependent(log);
   log->free();
   r->free();

@@ -79,16 +79,13 @@ double LimitsMgr::hiLimitInUnits(int32_t units) { return convertTo(hiLimit(), un
 double LimitsMgr::loLimitInUnits(int32_t units) { return convertTo(loLimit(), units); }
 double LimitsMgr::nominalValueInUnits(int32_t units) { return convertTo(nominalValue(), units); }
 // Allowances are offsets: converted as a difference from the nominal value.
-double LimitsMgr::hiAllowanceInUnits(int32_t units) {
-  if (!hiAllowanceValid_) return kUnset;
+double LimitsMgr::allowanceInUnits(double allowance, int32_t valid, int32_t units) {
+  if (!valid) return kUnset;
   double base = nominalValid_ ? nominal_ : 0.0;
-  return convertTo(base + hiAllowance_, units) - convertTo(base, units);
+  return convertTo(base + allowance, units) - convertTo(base, units);
 }
-double LimitsMgr::loAllowanceInUnits(int32_t units) {
-  if (!loAllowanceValid_) return kUnset;
-  double base = nominalValid_ ? nominal_ : 0.0;
-  return convertTo(base + loAllowance_, units) - convertTo(base, units);
-}
+double LimitsMgr::hiAllowanceInUnits(int32_t units) { return allowanceInUnits(hiAllowance_, hiAllowanceValid_, units); }
+double LimitsMgr::loAllowanceInUnits(int32_t units) { return allowanceInUnits(loAllowance_, loAllowanceValid_, units); }
 
 limits_values LimitsMgr::values() const {
   return {hiLimit_,          loLimit_,          nominal_,          hiAllowance_,          loAllowance_,

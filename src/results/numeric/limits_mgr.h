@@ -70,6 +70,7 @@ class LimitsMgr : public rt::Object {
   LimitsMgr* setFlag(int32_t& flag, int32_t on);
   double convertTo(double v, int32_t units);
   double convertFrom(double v, int32_t units);
+  double allowanceInUnits(double allowance, int32_t valid, int32_t units);
 
   double hiLimit_ = 0, loLimit_ = 0, nominal_ = 0, hiAllowance_ = 0, loAllowance_ = 0;
   int32_t hiLimitValid_ = 0, loLimitValid_ = 0, nominalValid_ = 0, hiAllowanceValid_ = 0, loAllowanceValid_ = 0;
