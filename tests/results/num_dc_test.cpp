@@ -364,3 +364,36 @@ TEST(LimitsMgr, TheTextFormSetsAllFiveOrNothing) {
   EXPECT_EQ(l->loAllowance(), -0.5);
   l->free();
 }
+
+TEST(NumDC, ALabelPathReachesTheResultOrOneOfItsManagers) {
+  Model m;
+  NumDC* r = m.result();
+  r->labelSTR("PV");
+  auto* labels = rt::make<rt::OrdCltn>();
+  auto path = [&](std::initializer_list<const char*> words) {
+    while (!labels->isEmpty()) {
+      rt::Object* o = labels->firstElement();
+      labels->remove(o);
+      o->free();
+    }
+    for (const char* w : words) labels->add(rt::make<rt::CharString>(w));
+  };
+  int32_t fail = -1;
+  path({"PV"});
+  EXPECT_EQ(r->lookupCellViaLabelCltn(labels, 0, 0, &fail), r);
+  path({"PV", "Limits"});
+  EXPECT_EQ(r->lookupCellViaLabelCltn(labels, 0, 1, &fail), r->limitsMgr());
+  path({"PV", "Adjustment"});  // no mapping manager: none, and the failure index rises
+  EXPECT_EQ(r->lookupCellViaLabelCltn(labels, 0, 1, &fail), nullptr);
+  EXPECT_EQ(fail, 1);
+  NumDC* plain = m.result(1);
+  plain->labelSTR("PV");
+  fail = -1;
+  path({"PV", "Limits"});
+  EXPECT_EQ(plain->lookupCellViaLabelCltn(labels, 0, 1, &fail), nullptr);
+  EXPECT_EQ(fail, 1);
+  path({});
+  labels->free();
+  r->free();
+  plain->free();
+}

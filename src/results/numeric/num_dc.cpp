@@ -6,7 +6,10 @@
 #include <string>
 #include <cstring>
 
+#include "model/cells/cell_text.h"
+#include "model/runtime/char_string.h"
 #include "model/runtime/class.h"
+#include "model/runtime/ord_cltn.h"
 #include "model/runtime/class_def.h"
 #include "model/runtime/error_hook.h"
 #include "model/startup/abort_check.h"
@@ -418,6 +421,29 @@ DataCell* NumDC::createHistogramDC() {
   histogram_->perform(rt::sel<"xUnits:xUnitsConverter:">, standardUnits_, unitsConverter_);
   addChild(histogram_);
   return histogram_;
+}
+
+rt::Object* NumDC::lookupCellViaLabelCltn(rt::OrdCltn* labels, int32_t cur, int32_t max, int32_t* fail) {
+  auto label_at = [&](int32_t i) -> const char* {
+    if (!labels || i < 0 || i >= static_cast<int32_t>(labels->size())) return nullptr;
+    rt::Object* o = labels->at(i);
+    return o->is<rt::CharString>() ? static_cast<rt::CharString*>(o)->str() : nullptr;
+  };
+  const char* own = label_at(cur);
+  rt::Object* found = nullptr;
+  if (own && cells::labels_match(own, labelSTR())) {
+    if (cur == max) return this;
+    if (cur + 1 == max) {
+      const char* word = label_at(max);
+      if (word && std::strcmp(word, "Limits") == 0) found = limitsMgr_;
+      else if (word && std::strcmp(word, "Q-DAS") == 0) found = qDasRsltDataMgr_;
+      else if (word && std::strcmp(word, "Adjustment") == 0) found = mappingMgr_;
+      if (found) return found;
+      ++cur;
+    }
+  }
+  if (fail && cur > *fail) *fail = cur;
+  return nullptr;
 }
 
 // ---- lifetime

@@ -93,6 +93,9 @@ class NumDC : public DataCell {
   DataCell* createControlChartDC();
   DataCell* createHistogramDC();
 
+  // The cell for its own label; one label more names a manager: "Limits", "Q-DAS" or "Adjustment".
+  rt::Object* lookupCellViaLabelCltn(rt::OrdCltn* labels, int32_t cur, int32_t max, int32_t* fail) override;
+
   rt::Object* copy() override;
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
