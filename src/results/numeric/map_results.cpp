@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "core/matrix_arith.h"
-#include "core/matrix_loops.h"
+#include "core/map/matrix_arith.h"
+#include "core/map/matrix_loops.h"
 #include "model/runtime/class.h"
 #include "model/runtime/class_def.h"
 #include "results/units/no_value.h"

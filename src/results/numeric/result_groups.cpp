@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "core/data_extent.h"
-#include "core/matrix_loops.h"
+#include "core/map/data_extent.h"
+#include "core/map/matrix_loops.h"
 #include "model/runtime/class.h"
 #include "model/runtime/class_def.h"
 #include "model/runtime/ord_cltn.h"
