@@ -112,7 +112,7 @@ TEST(ScanDiscriminators, SparseAndFocusSampling) {
   s16.run([](int b, const uint32_t* c, const uint32_t* e, Scan<uint16_t>& k) {
     discr_sparse16(k.P, k.R, b, c, e, k.peak.data(), k.ring.data(), k.rise.data());
   }, value, 12);
-  f.run([row](int b, const uint32_t* c, const uint32_t* e, Scan<uint8_t>& k) {
+  f.run([](int b, const uint32_t* c, const uint32_t* e, Scan<uint8_t>& k) {
     discr_focus8(k.P, k.R, b, c, e, k.peak.data(), k.ring.data(), k.rise.data(), row);
   }, value, 12);
   for (int x = 0; x < P; ++x) {
