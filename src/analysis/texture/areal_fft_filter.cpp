@@ -126,13 +126,23 @@ int mt_fft_mask_spectrum(const floatmat* re_in, const floatmat* im_in, double* l
   auto* q = static_cast<double*>(dm_alloc((size_t(side) * side + 2 * size_t(side)) * sizeof(double)));
   if (!q) return ERR_NO_MEM;
   quadrant_mask(q, h, n, *low, *high, keep, edge, width);
+  // The quadrant as floats, in place: index k and N - k share a weight.
+  auto* qf = reinterpret_cast<float*>(q);
+  for (size_t k = 0; k < size_t(side) * side; ++k) qf[k] = float(q[k]);
   for (int v = 0; v < n; ++v) {
-    const double* qrow = q + size_t(v <= h ? v : n - v) * side;
+    const float* qrow = qf + size_t(v <= h ? v : n - v) * side;
     const size_t at = size_t(v) * n;
-    for (int u = 0; u < n; ++u) {
-      const float t = float(qrow[u <= h ? u : n - u]);
-      re_out->matrix[at + u] = t * re_in->matrix[at + u];
-      im_out->matrix[at + u] = t * im_in->matrix[at + u];
+    const float* ri = re_in->matrix + at;
+    const float* ii = im_in->matrix + at;
+    float* ro = re_out->matrix + at;
+    float* io = im_out->matrix + at;
+    for (int u = 0; u <= h && u < n; ++u) {
+      ro[u] = qrow[u] * ri[u];
+      io[u] = qrow[u] * ii[u];
+    }
+    for (int u = h + 1; u < n; ++u) {
+      ro[u] = qrow[n - u] * ri[u];
+      io[u] = qrow[n - u] * ii[u];
     }
   }
   dm_free(q);

@@ -27,7 +27,9 @@ struct HookArray {
 bool has_data(int32_t v) { return v < kNoDataMin; }
 
 // Running sums keep each window step O(1) for the mean; exact integer sums give the same mean as
-// summing the window afresh.
+// summing the window afresh. The quotient is taken in double: a sum below 2^53 over a count c lies
+// at least 1/c from the next integer unless it is one, far beyond the division's rounding, so the
+// truncation is exact.
 void average_pass(const int32_t* in, int32_t* out, int n, int k) {
   const int h = (k - 1) / 2;
   int64_t sum = 0;
@@ -35,7 +37,7 @@ void average_pass(const int32_t* in, int32_t* out, int n, int k) {
   for (int i = 0; i < k; ++i)
     if (has_data(in[i])) sum += in[i], ++c;
   for (int j = 0;; ++j) {
-    out[j + h] = c ? int32_t(sum / c) : kNoData;
+    out[j + h] = c ? int32_t(double(sum) / c) : kNoData;
     if (j + k >= n) break;
     if (has_data(in[j])) sum -= in[j], --c;
     if (has_data(in[j + k])) sum += in[j + k], ++c;
@@ -89,7 +91,7 @@ void two_sigma_pass(const int32_t* in, int32_t* out, int n, int k) {
       int nk = 0;
       for (int i = j; i < j + k; ++i)
         if (has_data(in[i]) && in[i] >= lo && in[i] <= hi) kept += in[i], ++nk;
-      out[j + h] = nk ? int32_t(kept / nk) : kNoData;
+      out[j + h] = nk ? int32_t(double(kept) / nk) : kNoData;
     }
     if (j + k >= n) break;
     if (has_data(in[j])) add(in[j], -1);
