@@ -119,3 +119,203 @@ void fxfft_prescale(int32_t* re, int32_t* im, int n) {
     im[i] = int32_t(im[i] / x);
   }
 }
+
+// ---- two dimensions ----
+
+namespace {
+
+void shift_all(int32_t* v, size_t count, int k) {
+  for (size_t i = 0; i < count; ++i) v[i] >>= k;
+}
+
+// Transforms one line of length n held in the work buffers; in reduced mode the 64 stored values
+// are zero-padded to 1024 and bins 0 .. 31 and 992 .. 1023 come back.
+template <typename Get, typename Put>
+void line_pass(int n, int m, bool reduced, int f, int16_t* counters, int slot, int32_t* wr, int32_t* wi,
+               Get get, Put put) {
+  const int len = reduced ? n : m;
+  for (int k = 0; k < m; ++k) get(k, wr[k], wi[k]);
+  for (int k = m; k < len; ++k) wr[k] = wi[k] = 0;
+  fxfft_transform(wr, wi, len, f, counters, slot);
+  if (!reduced) {
+    for (int k = 0; k < m; ++k) put(k, wr[k], wi[k]);
+    return;
+  }
+  for (int k = 0; k < 32; ++k) put(k, wr[k], wi[k]);
+  for (int k = 0; k < 32; ++k) put(32 + k, wr[n - 32 + k], wi[n - 32 + k]);
+}
+
+}  // namespace
+
+int fxfft_guard_stages(datamat* re, datamat* im, int m) {
+  const size_t count = size_t(m) * m;
+  int64_t hi = INT32_MIN, lo = INT32_MAX;
+  for (const datamat* d : {re, im})
+    for (size_t i = 0; i < count; ++i) {
+      hi = std::max<int64_t>(hi, d->matrix[i]);
+      lo = std::min<int64_t>(lo, d->matrix[i]);
+    }
+  const int64_t peak = std::max(hi, -lo);
+  if (peak > kFxLimit) {
+    int k = 0;
+    while ((peak >> k) > kFxLimit) ++k;
+    shift_all(re->matrix, count, k);
+    shift_all(im->matrix, count, k);
+    fxfft_shift_total += k;
+    return 1;
+  }
+  static const int32_t kLimits[8] = {11501, 6201, 3121, 1599, 790, 400, 201, 101};
+  for (int s = 0; s < 8; ++s)
+    if (peak >= kLimits[s]) return s + 1;
+  return 9;
+}
+
+int fxfft_transform_2d(datamat* re, datamat* im, int n, int direction, int first_row, int last_row,
+                       int /*window_size*/, bool reduced) {
+  const int m = reduced ? 64 : n;
+  int32_t* const r = re->matrix;
+  int32_t* const i = im->matrix;
+  fxfft_shift_total = 0;
+  fxfft_twiddles(direction, n);
+  int16_t counters[kFxMaxLength] = {};
+  int32_t wr[kFxMaxLength], wi[kFxMaxLength];
+
+  int f = fxfft_guard_stages(re, im, m);
+  for (int row = first_row; row <= last_row; ++row) {
+    int32_t* pr = r + size_t(row) * m;
+    int32_t* pi = i + size_t(row) * m;
+    if (!reduced) {
+      fxfft_transform(pr, pi, n, f, counters, row);
+      continue;
+    }
+    line_pass(n, m, true, f, counters, row, wr, wi, [&](int k, int32_t& a, int32_t& b) { a = pr[k], b = pi[k]; },
+              [&](int k, int32_t a, int32_t b) { pr[k] = a, pi[k] = b; });
+  }
+  int top = 0;
+  for (int row = first_row; row <= last_row; ++row) top = std::max<int>(top, counters[row]);
+  for (int row = first_row; row <= last_row; ++row)
+    if (counters[row] < top) {
+      shift_all(r + size_t(row) * m, m, top - counters[row]);
+      shift_all(i + size_t(row) * m, m, top - counters[row]);
+    }
+  fxfft_shift_total += top;
+
+  std::fill(counters, counters + m, int16_t(0));
+  f = fxfft_guard_stages(re, im, m);
+  for (int col = 0; col < m; ++col)
+    line_pass(n, m, reduced, f, counters, col, wr, wi,
+              [&](int k, int32_t& a, int32_t& b) { a = r[size_t(k) * m + col], b = i[size_t(k) * m + col]; },
+              [&](int k, int32_t a, int32_t b) { r[size_t(k) * m + col] = a, i[size_t(k) * m + col] = b; });
+  top = 0;
+  for (int col = 0; col < m; ++col) top = std::max<int>(top, counters[col]);
+  for (int col = 0; col < m; ++col)
+    if (counters[col] < top) {
+      const int k = top - counters[col];
+      for (int row = 0; row < m; ++row) {
+        r[size_t(row) * m + col] >>= k;
+        i[size_t(row) * m + col] >>= k;
+      }
+    }
+  fxfft_shift_total += top;
+  return 0;
+}
+
+uint32_t fxfft_power(datamat* re, datamat* im) {
+  const size_t count = size_t(re->window.height) * re->window.height;
+  uint32_t top = 0;
+  for (size_t k = 0; k < count; ++k) {
+    const int64_t a = re->matrix[k], b = im->matrix[k];
+    const uint32_t p = uint32_t(uint64_t(a * a + b * b));
+    re->matrix[k] = int32_t(p);
+    top = std::max(top, p);
+  }
+  return top;
+}
+
+void fxfft_swap_quadrants(datamat* re, datamat* im) {
+  const int n = re->window.width;
+  if (n < 2) return;
+  for (datamat* d : {re, im}) {
+    int32_t* v = d->matrix;
+    const int h = n / 2;
+    for (int row = 0; row < n; ++row) std::swap_ranges(v + size_t(row) * n, v + size_t(row) * n + h, v + size_t(row) * n + h);
+    for (int row = 0; row < h; ++row)
+      std::swap_ranges(v + size_t(row) * n, v + size_t(row + 1) * n, v + size_t(row + h) * n);
+  }
+}
+
+int fxfft_load_rows(int32_t* const* phase, int32_t* const* imag, double scale, int n, int phase_res) {
+  if (!fxfft_tables_ready) fxfft_init_tables();
+  const int c = phase_res == 2 ? 17 : phase_res == 1 ? 15 : 12;
+  int16_t num = 0, den = 1;
+  u_to_fraction(scale, &num, &den);
+  for (int row = 0; row < n; ++row)
+    for (int col = 0; col < n; ++col) {
+      const int32_t g = phase[row][col];
+      if (g >= kNoDataMin) {
+        phase[row][col] = imag[row][col] = 0;
+        continue;
+      }
+      int64_t v = int64_t(g) * num + (g > 0 ? den / 2 : -(den / 2));
+      v /= den;
+      const int index = int((v >> (c - 11)) & (kFxMaxLength - 1));
+      phase[row][col] = fxfft_cos_table[index];
+      imag[row][col] = fxfft_sin_table[index];
+    }
+  return 0;
+}
+
+int fxfft_window_table(int type, int n) {
+  if (type == 1 || type > 7) return 1;
+  if (type == 0 || type == 2 || type == 5) return 0;
+  const double big = n - 1;
+  for (int i = 0; i < n && i < kFxMaxLength; ++i) {
+    const double t = 2 * M_PI * i / big;
+    double v = 0;
+    if (type == 3) v = (1 - std::cos(t)) * 16384;
+    if (type == 4) v = 17695 - 15073 * std::cos(t);
+    if (type == 6) v = 13868.4 - 16303.7 * std::cos(t) + 2595.9 * std::cos(2 * t);
+    if (type == 7) v = 11755.6 - 16000.3 * std::cos(t) + 4629.5 * std::cos(2 * t) - 382.7 * std::cos(3 * t);
+    fxfft_window_values[i] = int32_t(v + 0.5);
+  }
+  return 0;
+}
+
+void fxfft_apply_window(int32_t* values, int n, int type) {
+  if (fxfft_window_table(type, n)) return;
+  for (int i = 0; i < n && i < kFxMaxLength; ++i)
+    values[i] = int32_t((int64_t(fxfft_window_values[i]) * values[i] + 16384) >> 15);
+}
+
+void u_to_fraction(double x, int16_t* numerator, int16_t* denominator) {
+  const int sign = x < 0 ? -1 : 1;
+  x = std::fabs(x);
+  int64_t a[51];
+  a[0] = int64_t(x);
+  double r = x - double(a[0]);
+  int i = 0;
+  int64_t product = 1;
+  do {
+    ++i;
+    if (r < 1.0 / 65534) r = 1.0 / 65534;
+    const double y = 1.0 / r;
+    a[i] = int64_t(y);
+    r = y - double(a[i]);
+    product *= a[i];
+  } while (product <= 32767 && i < 50);
+  int d = i;
+  int64_t hd = 0, hd1 = 0;
+  do {
+    --d;
+    int64_t h0 = 1, h1 = a[d];  // [a_d] alone
+    for (int j = 2; j <= d + 1; ++j) {
+      const int64_t h2 = a[d - j + 1] * h1 + h0;
+      h0 = h1;
+      h1 = h2;
+    }
+    hd1 = h1;  // h_(d+1), the numerator
+    hd = h0;   // h_d, the denominator
+  } while ((hd1 > 32767 || hd > 32767) && d > 0);
+  *numerator = int16_t(sign * hd1);
+  *denominator = int16_t(hd);
+}
