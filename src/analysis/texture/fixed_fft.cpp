@@ -57,12 +57,16 @@ void fxfft_bitrev_table(int n) {
 
 namespace {
 
-// Halves every value once when one of them lies outside +-23100; true when it did.
+// Halves every value once when one of them lies outside +-23100; true when it did. The test runs
+// over the whole array without an early exit, which vectorises; the outcome is the same.
+__attribute__((target_clones("avx2", "default")))
 bool guard_stage(int32_t* re, int32_t* im, int n) {
-  bool over = false;
-  for (int i = 0; i < n && !over; ++i)
-    over = re[i] > kFxLimit || re[i] < -kFxLimit || im[i] > kFxLimit || im[i] < -kFxLimit;
-  if (!over) return false;
+  int32_t hi = 0, lo = 0;
+  for (int i = 0; i < n; ++i) {
+    hi = std::max(hi, std::max(re[i], im[i]));
+    lo = std::min(lo, std::min(re[i], im[i]));
+  }
+  if (hi <= kFxLimit && lo >= -kFxLimit) return false;
   for (int i = 0; i < n; ++i) {
     re[i] >>= 1;
     im[i] >>= 1;
@@ -72,25 +76,39 @@ bool guard_stage(int32_t* re, int32_t* im, int n) {
 
 }  // namespace
 
+// Built also for AVX2 (chosen at load time where the processor has it): the butterflies are
+// 32-bit multiplies, which the baseline instruction set lacks in vector form.
+__attribute__((target_clones("avx2", "default")))
 void fxfft_transform(int32_t* re, int32_t* im, int n, int free_stages, int16_t* counters, int slot) {
   const int stages = std::max(log2_pow2(n), 0);
   int span = n, stride = 1;
+  // The stage's twiddles gathered into one contiguous run, so that the butterflies of a block
+  // walk their data and twiddles side by side.
+  int32_t tw_sin[kFxMaxLength / 2], tw_sum[kFxMaxLength / 2], tw_diff[kFxMaxLength / 2];
   for (int s = 1; s <= stages; ++s) {
     if (s > free_stages && guard_stage(re, im, n) && counters) ++counters[slot];
     const int half = span / 2;
     for (int j = 0; j < half; ++j) {
-      const int t = j * stride;
-      const int64_t sn = fxfft_tw_sin[t], sum = fxfft_tw_sum[t], diff = fxfft_tw_diff[t];
-      for (int i = j; i < n; i += span) {
-        const int p = i + half;
-        const int32_t a = re[i], b = re[p], c = im[i], d = im[p];
-        re[i] = a + b;
-        im[i] = c + d;
-        const int64_t dr = int64_t(a) - b, di = int64_t(c) - d;
-        // (dr + i di)(C - i S) with one shared product; 2^14 rounds the Q15 products.
-        const int64_t u = -sn * (dr - di) + 16384;
-        re[p] = int32_t((dr * sum + u) >> 15);
-        im[p] = int32_t((di * diff + u) >> 15);
+      tw_sin[j] = fxfft_tw_sin[j * stride];
+      tw_sum[j] = fxfft_tw_sum[j * stride];
+      tw_diff[j] = fxfft_tw_diff[j * stride];
+    }
+    for (int base = 0; base < n; base += span) {
+      int32_t* r0 = re + base;
+      int32_t* i0 = im + base;
+      int32_t* r1 = r0 + half;
+      int32_t* i1 = i0 + half;
+      for (int j = 0; j < half; ++j) {
+        const int32_t a = r0[j], b = r1[j], c = i0[j], d = i1[j];
+        r0[j] = a + b;
+        i0[j] = c + d;
+        // (dr + i di)(C - i S) with one shared product; 2^14 rounds the Q15 products. The shared
+        // term may pass 32 bits, the two sums never do: arithmetic modulo 2^32 gives them exactly
+        // and keeps the loop in 32-bit lanes.
+        const uint32_t dr = uint32_t(a) - uint32_t(b), di = uint32_t(c) - uint32_t(d);
+        const uint32_t u = uint32_t(-tw_sin[j]) * (dr - di) + 16384u;
+        r1[j] = int32_t(dr * uint32_t(tw_sum[j]) + u) >> 15;
+        i1[j] = int32_t(di * uint32_t(tw_diff[j]) + u) >> 15;
       }
     }
     span = half;
@@ -130,6 +148,15 @@ void shift_all(int32_t* v, size_t count, int k) {
 
 // Transforms one line of length n held in the work buffers; in reduced mode the 64 stored values
 // are zero-padded to 1024 and bins 0 .. 31 and 992 .. 1023 come back.
+// In-place transpose of an m x m matrix, in tiles that stay in cache.
+void transpose_square(int32_t* a, int m) {
+  constexpr int kTile = 32;
+  for (int i0 = 0; i0 < m; i0 += kTile)
+    for (int j0 = i0; j0 < m; j0 += kTile)
+      for (int i = i0; i < std::min(i0 + kTile, m); ++i)
+        for (int j = std::max(j0, i + 1); j < std::min(j0 + kTile, m); ++j) std::swap(a[size_t(i) * m + j], a[size_t(j) * m + i]);
+}
+
 template <typename Get, typename Put>
 void line_pass(int n, int m, bool reduced, int f, int16_t* counters, int slot, int32_t* wr, int32_t* wi,
                Get get, Put put) {
@@ -202,20 +229,31 @@ int fxfft_transform_2d(datamat* re, datamat* im, int n, int direction, int first
 
   std::fill(counters, counters + m, int16_t(0));
   f = fxfft_guard_stages(re, im, m);
-  for (int col = 0; col < m; ++col)
-    line_pass(n, m, reduced, f, counters, col, wr, wi,
-              [&](int k, int32_t& a, int32_t& b) { a = r[size_t(k) * m + col], b = i[size_t(k) * m + col]; },
-              [&](int k, int32_t a, int32_t b) { r[size_t(k) * m + col] = a, i[size_t(k) * m + col] = b; });
+  if (reduced) {
+    for (int col = 0; col < m; ++col)
+      line_pass(n, m, true, f, counters, col, wr, wi,
+                [&](int k, int32_t& a, int32_t& b) { a = r[size_t(k) * m + col], b = i[size_t(k) * m + col]; },
+                [&](int k, int32_t a, int32_t b) { r[size_t(k) * m + col] = a, i[size_t(k) * m + col] = b; });
+  } else {
+    // Columns become rows for the pass and rows columns again after it: the same transforms of
+    // the same values, without walking memory a row length apart.
+    transpose_square(r, m);
+    transpose_square(i, m);
+    for (int col = 0; col < m; ++col) fxfft_transform(r + size_t(col) * m, i + size_t(col) * m, n, f, counters, col);
+    transpose_square(r, m);
+    transpose_square(i, m);
+  }
   top = 0;
   for (int col = 0; col < m; ++col) top = std::max<int>(top, counters[col]);
-  for (int col = 0; col < m; ++col)
-    if (counters[col] < top) {
+  for (int row = 0; row < m; ++row) {
+    int32_t* pr = r + size_t(row) * m;
+    int32_t* pi = i + size_t(row) * m;
+    for (int col = 0; col < m; ++col) {
       const int k = top - counters[col];
-      for (int row = 0; row < m; ++row) {
-        r[size_t(row) * m + col] >>= k;
-        i[size_t(row) * m + col] >>= k;
-      }
+      pr[col] >>= k;
+      pi[col] >>= k;
     }
+  }
   fxfft_shift_total += top;
   return 0;
 }
