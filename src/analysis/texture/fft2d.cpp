@@ -117,8 +117,14 @@ int mt_fft2d(datamat* m, floatmat* re, floatmat* im, int kind, int shape, int si
       }
     }
   }
-  if (int err = u_fft(re, im, n, 2, direction != FFT_FORWARD)) return err;
-  if (direction != FFT_INVERSE_WRITE) return 0;
+  // The map is real, and the write-back needs only the real part of the inverse: both take the
+  // half-spectrum transforms, at about half the cost of the complex ones.
+  if (direction == FFT_FORWARD) {
+    if (int err = u_fft_real_forward_2d(re->matrix, re, im, n, n)) return err;
+    return 0;
+  }
+  if (direction != FFT_INVERSE_WRITE) return u_fft(re, im, n, 2, 1);
+  if (int err = u_fft_real_inverse_2d(re, im, re->matrix, n, n)) return err;
   for (int y = 0; y < H; ++y) {
     int32_t* row = m->matrix + size_t(y) * W;
     if (y >= n) {

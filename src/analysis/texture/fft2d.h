@@ -24,7 +24,9 @@ constexpr int kMaxFft2dSize = 8192;
 // them empty and frees them afterwards, also after a failure); the map's values (0 where invalid,
 // times the window weight when kind != 0) fill the top-left corner. Inverse: re and im hold the
 // spectrum; direction 1 writes the real part, truncated toward zero, into the valid points of the
-// top-left min(H, N) x min(W, N) corner and invalidates every point beyond row or column N.
+// top-left min(H, N) x min(W, N) corner and invalidates every point beyond row or column N (re then
+// holds that real part and im is left as it was); other directions leave the complex inverse in
+// re and im.
 // size < 1 picks mt_fft_size of the map. ERR_MATRIX_TOO_LARGE_FOR_FFT above 8192, the weight errors,
 // ERR_NO_MEM, the transform's ERR_BAD_PARAM. The map is never changed by a failing call.
 int mt_fft2d(datamat* m, floatmat* re, floatmat* im, int kind, int shape, int size, uint8_t direction);
