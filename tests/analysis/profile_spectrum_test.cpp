@@ -16,7 +16,7 @@
 #include "analysis/texture/uneven_spectrum.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
-#include "core/slice_owner.h"
+#include "core/profile/slice_owner.h"
 #include "core/test_maps.h"
 #include "support/capture_printf.h"
 

@@ -13,7 +13,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
-#include "core/slice_owner.h"
+#include "core/profile/slice_owner.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include "analysis/texture/profile_filters.h"
 #include "analysis/texture/spatial_carrier.h"
 #include "core/errors.h"
-#include "core/fft.h"
-#include "core/map_statistics.h"
-#include "core/matrix_rotate.h"
+#include "core/numeric/fft.h"
+#include "core/map/map_statistics.h"
+#include "core/map/matrix_rotate.h"
 #include "core/record_alloc.h"
-#include "core/savitzky_golay.h"
+#include "core/fit/savitzky_golay.h"
 #include "core/result_records.h"
-#include "instrument/circle_fit.h"
+#include "analysis/kernels/circle_fit.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include "analysis/texture/fft2d.h"
 #include "core/errors.h"
 #include "core/hooks.h"
-#include "core/matrix_copy.h"
+#include "core/map/matrix_copy.h"
 #include "core/record_alloc.h"
-#include "core/surface_fit.h"
-#include "core/surface_remove.h"
+#include "core/fit/surface_fit.h"
+#include "core/fit/surface_remove.h"
 
 namespace {
 

@@ -7,15 +7,15 @@
 #include "analysis/kernels/spline_filter.h"
 #include "analysis/kernels/spline_line.h"
 #include "core/errors.h"
-#include "core/hole_fill.h"
+#include "core/region/hole_fill.h"
 #include "core/hooks.h"
-#include "core/matrix_convert.h"
-#include "core/matrix_copy.h"
-#include "core/matrix_float_arith.h"
+#include "core/map/matrix_convert.h"
+#include "core/map/matrix_copy.h"
+#include "core/map/matrix_float_arith.h"
 #include "core/record_alloc.h"
 #include "core/row_access.h"
-#include "core/surface_fit.h"
-#include "core/surface_remove.h"
+#include "core/fit/surface_fit.h"
+#include "core/fit/surface_remove.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/errors.h"
-#include "core/fft.h"
+#include "core/numeric/fft.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
 

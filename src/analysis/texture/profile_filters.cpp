@@ -9,7 +9,7 @@
 #include "analysis/texture/profile_spectrum.h"
 #include "core/errors.h"
 #include "core/hooks.h"
-#include "core/profile_range.h"
+#include "core/profile/profile_range.h"
 #include "core/record_alloc.h"
 #include "core/result_records.h"
 

@@ -7,9 +7,9 @@
 #include "analysis/kernels/least_squares.h"
 #include "analysis/texture/fixed_fft.h"
 #include "core/errors.h"
-#include "core/fft.h"
+#include "core/numeric/fft.h"
 #include "core/hooks.h"
-#include "core/profile_range.h"
+#include "core/profile/profile_range.h"
 #include "core/record_alloc.h"
 
 namespace {

@@ -8,9 +8,9 @@
 
 #include "analysis/texture/fft2d.h"
 #include "core/errors.h"
-#include "core/fft.h"
-#include "core/map_statistics.h"
-#include "core/numeric_util.h"
+#include "core/numeric/fft.h"
+#include "core/map/map_statistics.h"
+#include "core/numeric/numeric_util.h"
 #include "core/record_alloc.h"
 #include "core/window.h"
 

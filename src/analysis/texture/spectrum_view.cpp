@@ -7,7 +7,7 @@
 
 #include "analysis/texture/profile_extraction.h"
 #include "core/errors.h"
-#include "core/matrix_copy.h"
+#include "core/map/matrix_copy.h"
 #include "core/record_alloc.h"
 
 namespace {
