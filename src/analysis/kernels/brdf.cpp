@@ -5,22 +5,11 @@
 #include <cstdio>
 
 #include "analysis/texture/fft2d.h"
+#include "analysis/work_records.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
 
 namespace {
-
-struct Spectrum {
-  floatmat re, im;
-  Spectrum() {
-    dm_init_float(&re);
-    dm_init_float(&im);
-  }
-  ~Spectrum() {
-    dm_free_float(&re);
-    dm_free_float(&im);
-  }
-};
 
 // The two bins around a signed position and the weight of the second, in transform order.
 void bins(double f, int n, int* a, int* b, double* w) {
@@ -63,14 +52,14 @@ int br_brdf(const datamat* m, double measure_wavelength, int phase_res, double s
   int n = 0;
   mt_fft_size(m->window.height, m->window.width, &n);
   if (std::min(m->window.width, m->window.height) < n) n /= 2;
-  Spectrum s;
-  if (int err = mt_fft2d(const_cast<datamat*>(m), &s.re, &s.im, FFT_WIN_HANNING, FFT_SHAPE_RECTANGLE, n, FFT_FORWARD))
+  FloatOwner sre, sim;
+  if (int err = mt_fft2d(const_cast<datamat*>(m), &sre.m, &sim.m, FFT_WIN_HANNING, FFT_SHAPE_RECTANGLE, n, FFT_FORWARD))
     return err;
   const int counts = phase_res == 0 ? 4096 : phase_res == 1 ? 32768 : 131072;
   const double h = measure_wavelength * 1e6 * scale / counts;
   const double hd2 = (h * delta) * (h * delta);
-  float* p = s.re.matrix;
-  for (size_t k = 0; k < size_t(n) * n; ++k) p[k] = float((double(p[k]) * p[k] + double(s.im.matrix[k]) * s.im.matrix[k]) * hd2);
+  float* p = sre.m.matrix;
+  for (size_t k = 0; k < size_t(n) * n; ++k) p[k] = float((double(p[k]) * p[k] + double(sim.m.matrix[k]) * sim.m.matrix[k]) * hd2);
 
   const double g = n * delta / lambda;
   const double q = (index * index - 1) * cp / (std::sqrt(index * index - si * si) + ci);

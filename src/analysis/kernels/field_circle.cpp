@@ -10,6 +10,7 @@
 #include "analysis/texture/profile_filters.h"
 #include "analysis/texture/spatial_carrier.h"
 #include "core/errors.h"
+#include "core/profile/slice_owner.h"
 #include "core/numeric/fft.h"
 #include "core/map/map_statistics.h"
 #include "core/map/matrix_rotate.h"
@@ -19,12 +20,6 @@
 #include "analysis/kernels/circle_fit.h"
 
 namespace {
-
-struct SliceHolder {
-  slice s;
-  SliceHolder() { dm_init_slice(&s); }
-  ~SliceHolder() { dm_free_slice(&s); }
-};
 
 int sign_of(int32_t a, int32_t b) {  // direction from a to b; 0 when equal or either is missing
   if (a >= kNoDataMin || b >= kNoDataMin || a == b) return 0;
@@ -71,7 +66,7 @@ int efi_find_field_circle(const datamat* m, double first, double last, double st
   // The angles come from repeated addition; the list is sized by counting them the same way.
   std::vector<double> angles;
   for (double a = first; a <= last; a += step) angles.push_back(a);
-  SliceHolder points, work;
+  SliceOwner points, work;
   points.s.count = int32_t(angles.size() * 4);
   if (int err = dm_alloc_slice(&points.s)) return err;
   int found = 0;
@@ -105,7 +100,7 @@ int efi_find_field_circle(const datamat* m, double first, double last, double st
   const int v = int(std::max_element(counts.begin(), counts.end()) - counts.begin());
   const double w = (hi - lo) / bins, edge = lo + v * w;
   const double keep_lo = v == 0 ? edge : edge - w, keep_hi = v == bins - 1 ? edge + w : edge + 2 * w;
-  SliceHolder kept;
+  SliceOwner kept;
   kept.s.count = found;
   if (dm_alloc_slice(&kept.s)) return 0;
   int n = 0;
@@ -182,7 +177,7 @@ int efi_fringe_count(const datamat* m, double angle, int32_t* count, double* per
   if (int err = dm_alloc_data(&work)) return err;
   const double cx = m->window.x + (W - 1) / 2.0, cy = m->window.y + (H - 1) / 2.0;
   int err = mt_rotate(m, &work, cx, cy, angle * 57.2957795131);
-  SliceHolder profile;
+  SliceOwner profile;
   if (!err) {
     profile.s.count = n;
     err = dm_alloc_slice(&profile.s);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "analysis/kernels/spline_line.h"
+#include "analysis/work_records.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 
@@ -13,24 +14,6 @@ namespace {
 
 // Half away from zero, as every integer result of the profile filters is rounded.
 int32_t round_half_away(double v) { return int32_t(v < 0 ? v - 0.5 : v + 0.5); }
-
-// Scratch doubles through the allocation hooks, released on every way out.
-struct Scratch {
-  double* p = nullptr;
-  Scratch() = default;
-  explicit Scratch(size_t n) : p(static_cast<double*>(dm_alloc(n * sizeof(double)))) {}
-  ~Scratch() { dm_free(p); }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-};
-
-struct Ints {
-  int32_t* p = nullptr;
-  explicit Ints(size_t n) : p(static_cast<int32_t*>(dm_alloc(n * sizeof(int32_t)))) {}
-  ~Ints() { dm_free(p); }
-  Ints(const Ints&) = delete;
-  Ints& operator=(const Ints&) = delete;
-};
 
 bool cutoff_refused(double dx, double lc) { return dx / 1000.0 > lc / 3.0 || lc <= DBL_EPSILON; }
 
@@ -182,7 +165,7 @@ double u_median_doubles(double* v, int n) {
 }
 
 double u_robust_scale(const double* a, const double* b, int n, double k) {
-  Scratch s(size_t(std::max(n, 1)));
+  WorkArray<double> s(size_t(std::max(n, 1)));
   if (!s.p) return -1.0;
   return robust_scale_into(a, b, n, k, s.p);
 }
@@ -191,7 +174,7 @@ bool sm_spline_filter(const double* z, double* out, double dx, int n, double lc,
                       const double* w) {
   if (cutoff_refused(dx, lc)) return false;
   if (n <= 0) return true;
-  Scratch work(4 * size_t(n));
+  WorkArray<double> work(4 * size_t(n));
   if (!work.p) return false;
   spline_line(z, out, n, spline_coefficients(dx, lc, beta), w, work.p);
   return true;
@@ -201,7 +184,7 @@ bool sm_robust_spline_filter(const double* z, double* out, double dx, int n, dou
                              double k) {
   if (cutoff_refused(dx, lc)) return false;
   if (n <= 0) return true;
-  Scratch work(6 * size_t(n));
+  WorkArray<double> work(6 * size_t(n));
   if (!work.p) return false;
   double* weights = work.p + 4 * size_t(n);
   double* scratch = weights + n;
@@ -224,7 +207,7 @@ bool sm_robust_spline_filter(const double* z, double* out, double dx, int n, dou
 bool sm_spline_filter_runs(const double* z, double* out, double dx, int n, double lc, double beta,
                            const double* w) {
   if (n <= 0 || cutoff_refused(dx, lc)) return true;
-  Scratch work(4 * size_t(n));
+  WorkArray<double> work(4 * size_t(n));
   if (!work.p) return true;
   spline_runs(z, out, n, spline_coefficients(dx, lc, beta), w, work.p);
   return true;
@@ -262,8 +245,8 @@ namespace {
 
 // Copies the valid span into doubles with its gaps bridged. The span's bounds come back through
 // first and last; the gap-free integer copy is not needed afterwards.
-int load_span(const slice* s, Scratch& span, int32_t* first, int32_t* last) {
-  Ints copy(size_t(std::max(s->count, 1)));
+int load_span(const slice* s, WorkArray<double>& span, int32_t* first, int32_t* last) {
+  WorkArray<int32_t> copy(size_t(std::max(s->count, 1)));
   if (!copy.p) return ERR_NO_MEM;
   if (int err = sm_valid_values(s, copy.p, first, last)) return err;
   u_fill_gaps_linear(copy.p, *first, *last);
@@ -298,11 +281,11 @@ void store_span(slice* s, const double* v, int32_t first, int32_t last, bool kee
 
 int sm_filter_spline(slice* s, double dx, double lc, double beta, int mode, int type) {
   if (lc > dx * 0.001 * s->count) return ERR_CANT_CALCULATE;
-  Scratch span;
+  WorkArray<double> span;
   int32_t first = 0, last = 0;
   if (int err = load_span(s, span, &first, &last)) return err;
   const int32_t m = last - first + 1;
-  Scratch smooth{size_t(m)};
+  WorkArray<double> smooth{size_t(m)};
   if (!smooth.p) return ERR_NO_MEM;
   if (tb_check_abort(nullptr)) return ERR_TIDEBASE_ABORTED;
   if (!filter_line(span.p, smooth.p, m, dx, lc, beta, type)) return ERR_CANT_CALCULATE;
@@ -315,7 +298,7 @@ int u_spline_pass(double* p, int32_t first, int32_t last, double dx, double lc, 
                   int type) {
   if (tb_check_abort(nullptr)) return ERR_TIDEBASE_ABORTED;
   const int32_t m = last - first + 1;
-  Scratch smooth(size_t(std::max(m, 1)));
+  WorkArray<double> smooth(size_t(std::max(m, 1)));
   if (!smooth.p) return ERR_NO_MEM;
   if (!filter_line(p + first, smooth.p, m, dx, lc, beta, type)) return ERR_CANT_CALCULATE;
   for (int32_t i = 0; i < m; ++i) p[first + i] = mode == 1 ? p[first + i] - smooth.p[i] : smooth.p[i];
@@ -325,7 +308,7 @@ int u_spline_pass(double* p, int32_t first, int32_t last, double dx, double lc, 
 int sm_filter_spline_band(slice* s, double dx, double lc, double ls, double beta, int pass, int type) {
   if (tb_check_abort(nullptr)) return ERR_TIDEBASE_ABORTED;
   if (lc < ls) return ERR_CANT_CALCULATE;
-  Scratch span;
+  WorkArray<double> span;
   int32_t first = 0, last = 0;
   if (int err = load_span(s, span, &first, &last)) return err;
   const int32_t m = last - first + 1;

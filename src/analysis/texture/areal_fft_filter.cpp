@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "analysis/texture/fft2d.h"
+#include "analysis/work_records.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/map/matrix_copy.h"
@@ -21,18 +22,6 @@ void clear(char* message) {
 bool same(const windowInfo& a, const windowInfo& b) {
   return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
-
-struct FloatPair {
-  floatmat re, im;
-  FloatPair() {
-    dm_init_float(&re);
-    dm_init_float(&im);
-  }
-  ~FloatPair() {
-    dm_free_float(&re);
-    dm_free_float(&im);
-  }
-};
 
 // The mask over the radial bins of one quadrant, rows and columns 0 .. N/2 (the signed frequency
 // of index k is k below N/2 and k - N above, so index k shares the weight of N - k).
@@ -158,14 +147,14 @@ int mt_fft_filter_spectrum(const datamat* m, const floatmat* re, const floatmat*
       !same(m->window, out->window) || width % 2 == 0 ||
       (!fft_cutoff_present(*low) && !fft_cutoff_present(*high)))
     return ERR_BAD_PARAM;
-  FloatPair masked;
-  masked.re.window = masked.im.window = re->window;
-  if (int err = dm_alloc_float(&masked.re)) return err;
-  if (int err = dm_alloc_float(&masked.im)) return err;
-  if (int err = mt_fft_mask_spectrum(re, im, low, high, keep, edge, width, &masked.re, &masked.im, message))
+  FloatOwner masked_re, masked_im;
+  masked_re.m.window = masked_im.m.window = re->window;
+  if (int err = dm_alloc_float(&masked_re.m)) return err;
+  if (int err = dm_alloc_float(&masked_im.m)) return err;
+  if (int err = mt_fft_mask_spectrum(re, im, low, high, keep, edge, width, &masked_re.m, &masked_im.m, message))
     return err;
   if (m != out) mt_copy(m, out);
-  return mt_fft2d(out, &masked.re, &masked.im, FFT_WIN_NONE, FFT_SHAPE_RECTANGLE, re->window.width,
+  return mt_fft2d(out, &masked_re.m, &masked_im.m, FFT_WIN_NONE, FFT_SHAPE_RECTANGLE, re->window.width,
                   FFT_INVERSE_WRITE);
 }
 
@@ -182,9 +171,9 @@ int mt_filter_fft(datamat* m, double* low, double* high, uint8_t keep, int edge,
   surfInfo restore = fit;
   mt_negate_fit(&restore);
   if (int err = mt_subtract_fit(m, &m->window, &fit, 0, 0)) return err;
-  FloatPair spectrum;
-  if (int err = mt_fft2d(m, &spectrum.re, &spectrum.im, kind, shape, 0, FFT_FORWARD)) return err;
-  if (int err = mt_fft_filter_spectrum(m, &spectrum.re, &spectrum.im, low, high, keep, edge,
+  FloatOwner spectrum_re, spectrum_im;
+  if (int err = mt_fft2d(m, &spectrum_re.m, &spectrum_im.m, kind, shape, 0, FFT_FORWARD)) return err;
+  if (int err = mt_fft_filter_spectrum(m, &spectrum_re.m, &spectrum_im.m, low, high, keep, edge,
                                        kFftTransitionWidth, m, message))
     return err;
   const bool has_lo = fft_cutoff_present(*low);

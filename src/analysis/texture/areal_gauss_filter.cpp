@@ -6,6 +6,7 @@
 
 #include "analysis/kernels/spline_filter.h"
 #include "analysis/kernels/spline_line.h"
+#include "analysis/work_records.h"
 #include "core/errors.h"
 #include "core/region/hole_fill.h"
 #include "core/hooks.h"
@@ -19,26 +20,6 @@
 
 namespace {
 
-template <typename T>
-struct HookArray {
-  T* p = nullptr;
-  explicit HookArray(size_t n) : p(static_cast<T*>(dm_alloc(std::max<size_t>(n, 1) * sizeof(T)))) {}
-  ~HookArray() { dm_free(p); }
-  HookArray(const HookArray&) = delete;
-  HookArray& operator=(const HookArray&) = delete;
-};
-
-struct DataOwner {
-  datamat m;
-  DataOwner() { dm_init_data(&m); }
-  ~DataOwner() { dm_free_data(&m); }
-};
-struct DoubleOwner {
-  doublemat m;
-  DoubleOwner() { dm_init_double(&m); }
-  ~DoubleOwner() { dm_free_double(&m); }
-};
-
 bool refused(double d, double l) { return d * 0.001 > l / 3.0 || l <= DBL_EPSILON; }
 
 }  // namespace
@@ -48,7 +29,7 @@ bool mt_spline_filter_2d(double* const* in, double* const* out, int rows, int co
   if (refused(dx, lx) || refused(dy, ly)) return false;
   const int len = std::max(rows, cols);
   // Line, result line and weights, then the band matrix of the solver.
-  HookArray<double> work(7 * size_t(len));
+  WorkArray<double> work(7 * size_t(len));
   if (!work.p) return false;
   double* line = work.p;
   double* result = line + len;
@@ -75,7 +56,7 @@ bool mt_spline_filter_2d(double* const* in, double* const* out, int rows, int co
 }
 
 double mt_robust_scale_2d(double* const* in, double* const* out, int rows, int cols, double coef) {
-  HookArray<double> scratch(size_t(cols) + rows);
+  WorkArray<double> scratch(size_t(cols) + rows);
   if (!scratch.p) return -1.0;
   double* medians = scratch.p + cols;
   for (int y = 0; y < rows; ++y) {
@@ -126,7 +107,7 @@ int mt_filter_gauss(datamat* m, double pixel_um, double l1_mm, double l2_mm, dou
   if (int err = dm_alloc_data(&work.m)) return err;
   if (int err = dm_alloc_double(&in.m)) return err;
   if (int err = dm_alloc_double(&out.m)) return err;
-  HookArray<double*> rows(2 * size_t(H));
+  WorkArray<double*> rows(2 * size_t(H));
   if (!rows.p) return ERR_NO_MEM;
   double** rin = rows.p;
   double** rout = rows.p + H;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "analysis/work_records.h"
 #include "core/errors.h"
 #include "core/numeric/fft.h"
 #include "core/hooks.h"
@@ -18,14 +19,6 @@ int next_pow2(int n) {
 }
 
 // A float map owned for one call.
-struct FloatOwner {
-  floatmat m;
-  FloatOwner() { dm_init_float(&m); }
-  ~FloatOwner() { dm_free_float(&m); }
-  FloatOwner(const FloatOwner&) = delete;
-  FloatOwner& operator=(const FloatOwner&) = delete;
-};
-
 int rect_weights(float* w, int width, int height, int kind) {
   if (kind == FFT_WIN_UNIFORM) {
     std::fill(w, w + size_t(width) * height, 1.0f);

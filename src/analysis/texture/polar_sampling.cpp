@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "analysis/work_records.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
@@ -25,12 +26,6 @@ struct Rows {
   ~Rows() { dm_free(p); }
   Rows(const Rows&) = delete;
   Rows& operator=(const Rows&) = delete;
-};
-
-struct DataOwner {
-  datamat m;
-  DataOwner() { dm_init_data(&m); }
-  ~DataOwner() { dm_free_data(&m); }
 };
 
 int half_diagonal(const datamat* m) {

@@ -7,6 +7,7 @@
 #include "analysis/texture/areal_fft_filter.h"
 #include "analysis/texture/profile_fit.h"
 #include "analysis/texture/profile_spectrum.h"
+#include "analysis/work_records.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/profile/profile_range.h"
@@ -14,15 +15,6 @@
 #include "core/result_records.h"
 
 namespace {
-
-template <typename T>
-struct HookArray {
-  T* p = nullptr;
-  explicit HookArray(size_t n) : p(static_cast<T*>(dm_alloc(std::max<size_t>(n, 1) * sizeof(T)))) {}
-  ~HookArray() { dm_free(p); }
-  HookArray(const HookArray&) = delete;
-  HookArray& operator=(const HookArray&) = delete;
-};
 
 bool has_data(int32_t v) { return v < kNoDataMin; }
 
@@ -102,7 +94,7 @@ void two_sigma_pass(const int32_t* in, int32_t* out, int n, int k) {
 int filter_profile(slice* s, int k, int mode, int type) {
   if (!s) return ERR_BAD_PARAM;
   const int n = s->count;
-  HookArray<int32_t> v{size_t(n)};
+  WorkArray<int32_t> v{size_t(n)};
   if (!v.p) return ERR_NO_MEM;
   for (int i = 0; i < n; ++i) v.p[i] = s->items[i].z;
   if (int err = sm_window_filter_core(v.p, n, k, type)) return err;
@@ -128,7 +120,7 @@ int cmp_int_ascending(const void* a, const void* b) {
 int sm_window_filter_core(int32_t* values, int n, int k, int type) {
   if (!values || k < 3 || k % 2 == 0) return ERR_BAD_PARAM;
   if (n < 2 * k) return ERR_NOT_ENOUGH_DATA;
-  HookArray<int32_t> copy{size_t(n) + (type == WINDOW_MEDIAN ? k : 0)};
+  WorkArray<int32_t> copy{size_t(n) + (type == WINDOW_MEDIAN ? k : 0)};
   if (!copy.p) return ERR_NO_MEM;
   std::copy(values, values + n, copy.p);
   if (type == WINDOW_AVERAGE)
@@ -178,7 +170,7 @@ int sm_fft_filter_spectrum(const slice* source, int window, const float* re, con
   if (!source || !re || !im || !low || !high || !destination || width % 2 == 0) return ERR_BAD_PARAM;
   if (!fft_cutoff_present(*low) && !fft_cutoff_present(*high)) return ERR_BAD_PARAM;
   if (n < 1 || n > kMaxProfileFft) return ERR_ARRAY_TOO_LARGE_FOR_FFT;
-  HookArray<float> weighted(2 * size_t(n));
+  WorkArray<float> weighted(2 * size_t(n));
   if (!weighted.p) return ERR_NO_MEM;
   float* wre = weighted.p;
   float* wim = weighted.p + n;
@@ -205,7 +197,7 @@ int sm_filter_fft(slice* s, double* low, double* high, char pass, int window, ch
   curvInfo fit{};
   sm_fit_poly(2, s, &fit);
   sm_remove_fit(s, &fit);
-  HookArray<float> spectrum(2 * size_t(n));
+  WorkArray<float> spectrum(2 * size_t(n));
   if (!spectrum.p) return ERR_NO_MEM;
   float* re = spectrum.p;
   float* im = spectrum.p + n;

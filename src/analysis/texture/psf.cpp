@@ -7,6 +7,7 @@
 
 #include "analysis/kernels/least_squares.h"
 #include "analysis/texture/fixed_fft.h"
+#include "analysis/work_records.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
@@ -14,21 +15,6 @@
 #include "core/window.h"
 
 namespace {
-
-struct DataOwner {
-  datamat m;
-  DataOwner() { dm_init_data(&m); }
-  ~DataOwner() { dm_free_data(&m); }
-};
-
-template <typename T>
-struct HookArray {
-  T* p = nullptr;
-  explicit HookArray(size_t n) : p(static_cast<T*>(dm_alloc(std::max<size_t>(n, 1) * sizeof(T)))) {}
-  ~HookArray() { dm_free(p); }
-  HookArray(const HookArray&) = delete;
-  HookArray& operator=(const HookArray&) = delete;
-};
 
 }  // namespace
 
@@ -89,8 +75,8 @@ int ps_energy(const datamat* psf, float* energy, psfInfo* info, int m, int16_t* 
       const uint32_t v = uint32_t(copy.m.matrix[size_t(r) * m + j]);
       if (v >= top) top = v, peak_row = r, peak_col = j;
     }
-  HookArray<int32_t*> tables(2 * size_t(m));
-  HookArray<int32_t> bins(kEnergyBins);
+  WorkArray<int32_t*> tables(2 * size_t(m));
+  WorkArray<int32_t> bins(kEnergyBins);
   if (!tables.p || !bins.p) return ERR_NO_MEM;
   int32_t** rows = tables.p;
   int32_t** work_rows = tables.p + m;
@@ -124,8 +110,8 @@ int ps_psf(const datamat* src, const windowInfo* pupil, datamat* psf, psfInfo* i
   if (int err = dm_alloc_data(&imag.m)) return err;
   std::fill(psf->matrix, psf->matrix + size_t(m) * m, 0);
   std::fill(imag.m.matrix, imag.m.matrix + size_t(m) * m, 0);
-  HookArray<const int32_t*> src_rows(pupil->height);
-  HookArray<int32_t*> tables(2 * size_t(m));
+  WorkArray<const int32_t*> src_rows(pupil->height);
+  WorkArray<int32_t*> tables(2 * size_t(m));
   if (!src_rows.p || !tables.p) return ERR_NO_MEM;
   for (int r = 0; r < pupil->height; ++r)
     src_rows.p[r] = src->matrix + size_t(pupil->y - src->window.y + r) * src->window.width + (pupil->x - src->window.x);

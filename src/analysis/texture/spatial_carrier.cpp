@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/texture/fft2d.h"
+#include "analysis/work_records.h"
 #include "core/errors.h"
 #include "core/numeric/fft.h"
 #include "core/map/map_statistics.h"
@@ -15,17 +16,6 @@
 #include "core/window.h"
 
 namespace {
-
-struct FloatOwner {
-  floatmat m;
-  FloatOwner() { dm_init_float(&m); }
-  ~FloatOwner() { dm_free_float(&m); }
-};
-struct DataOwner {
-  datamat m;
-  DataOwner() { dm_init_data(&m); }
-  ~DataOwner() { dm_free_data(&m); }
-};
 
 // The stored normalisation reference, kept between calls until released.
 floatmat g_ref_re{}, g_ref_im{};

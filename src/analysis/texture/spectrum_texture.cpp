@@ -10,6 +10,7 @@
 #include "analysis/texture/fft2d.h"
 #include "analysis/texture/polar_sampling.h"
 #include "core/map/data_window.h"
+#include "analysis/work_records.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/map/matrix_copy.h"
@@ -23,22 +24,6 @@
 #include "core/window.h"
 
 namespace {
-
-struct DataOwner {
-  datamat m;
-  DataOwner() { dm_init_data(&m); }
-  ~DataOwner() { dm_free_data(&m); }
-};
-struct FloatOwner {
-  floatmat m;
-  FloatOwner() { dm_init_float(&m); }
-  ~FloatOwner() { dm_free_float(&m); }
-};
-struct CurveOwner {
-  flt_pnt2_ary a;
-  CurveOwner() { dm_init_flt_pnt2_ary(&a); }
-  ~CurveOwner() { dm_free_flt_pnt2_ary(&a); }
-};
 
 size_t area(const windowInfo& w) { return size_t(w.width) * w.height; }
 

@@ -6,16 +6,12 @@
 #include <vector>
 
 #include "analysis/texture/profile_extraction.h"
+#include "analysis/work_records.h"
 #include "core/errors.h"
 #include "core/map/matrix_copy.h"
 #include "core/record_alloc.h"
 
 namespace {
-struct DataOwner {
-  datamat m;
-  DataOwner() { dm_init_data(&m); }
-  ~DataOwner() { dm_free_data(&m); }
-};
 }  // namespace
 
 int mt_crop_center_percent(datamat* m, double percent) {
