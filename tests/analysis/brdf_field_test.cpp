@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/kernels/brdf.h"
-#include "analysis/kernels/field_circle.h"
+#include "analysis/texture/brdf.h"
+#include "analysis/texture/field_circle.h"
 #include "analysis/texture/spectrum_view.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"

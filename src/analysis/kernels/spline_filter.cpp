@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "analysis/kernels/spline_line.h"
-#include "analysis/work_records.h"
+#include "analysis/kernels/work_records.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 

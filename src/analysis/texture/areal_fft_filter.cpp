@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "analysis/texture/fft2d.h"
-#include "analysis/work_records.h"
+#include "analysis/kernels/work_records.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/map/matrix_copy.h"

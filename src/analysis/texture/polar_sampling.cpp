@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "analysis/work_records.h"
+#include "analysis/kernels/work_records.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"

@@ -7,7 +7,7 @@
 #include "analysis/texture/areal_fft_filter.h"
 #include "analysis/texture/profile_fit.h"
 #include "analysis/texture/profile_spectrum.h"
-#include "analysis/work_records.h"
+#include "analysis/kernels/work_records.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/profile/profile_range.h"

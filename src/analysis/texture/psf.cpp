@@ -7,7 +7,7 @@
 
 #include "analysis/kernels/least_squares.h"
 #include "analysis/texture/fixed_fft.h"
-#include "analysis/work_records.h"
+#include "analysis/kernels/work_records.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "analysis/texture/fft2d.h"
-#include "analysis/work_records.h"
+#include "analysis/kernels/work_records.h"
 #include "core/errors.h"
 #include "core/numeric/fft.h"
 #include "core/map/map_statistics.h"

@@ -10,7 +10,7 @@
 #include "analysis/texture/fft2d.h"
 #include "analysis/texture/polar_sampling.h"
 #include "core/map/data_window.h"
-#include "analysis/work_records.h"
+#include "analysis/kernels/work_records.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/map/matrix_copy.h"

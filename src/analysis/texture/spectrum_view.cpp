@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "analysis/texture/profile_extraction.h"
-#include "analysis/work_records.h"
+#include "analysis/kernels/work_records.h"
 #include "core/errors.h"
 #include "core/map/matrix_copy.h"
 #include "core/record_alloc.h"

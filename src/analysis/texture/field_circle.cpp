@@ -1,4 +1,4 @@
-#include "analysis/kernels/field_circle.h"
+#include "analysis/texture/field_circle.h"
 
 #include <algorithm>
 #include <cmath>

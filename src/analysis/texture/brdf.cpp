@@ -1,11 +1,11 @@
-#include "analysis/kernels/brdf.h"
+#include "analysis/texture/brdf.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "analysis/texture/fft2d.h"
-#include "analysis/work_records.h"
+#include "analysis/kernels/work_records.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
 
