@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "analysis/texture/fixed_fft.h"
+#include "analysis/kernels/fixed_fft.h"
 #include "analysis/texture/psf.h"
 #include "core/records.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "analysis/spectral_fixture.h"
-#include "analysis/texture/fixed_fft.h"
+#include "analysis/kernels/fixed_fft.h"
 #include "analysis/texture/psf.h"
 #include "core/errors.h"
 #include "core/test_maps.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "analysis/kernels/least_squares.h"
-#include "analysis/texture/fixed_fft.h"
+#include "analysis/kernels/fixed_fft.h"
 #include "core/errors.h"
 #include "core/numeric/fft.h"
 #include "core/hooks.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "analysis/kernels/least_squares.h"
-#include "analysis/texture/fixed_fft.h"
+#include "analysis/kernels/fixed_fft.h"
 #include "analysis/kernels/work_records.h"
 #include "core/errors.h"
 #include "core/hooks.h"

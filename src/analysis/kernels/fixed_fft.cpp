@@ -1,4 +1,4 @@
-#include "analysis/texture/fixed_fft.h"
+#include "analysis/kernels/fixed_fft.h"
 
 #include <algorithm>
 #include <cmath>
