@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "analysis/kernels/fixed_point_fft.h"
+#include "analysis/kernels/fixed_fft.h"
 #include "analysis/kernels/least_squares.h"
 #include "analysis/matrix_rotate90.h"
 #include "core/errors.h"
@@ -42,8 +42,9 @@ int fringe_period(const uint16_t* row, int32_t W, double* period) {
   u_resample_linear(in.data(), re.data(), W, kSpectrum);
   fxfft_apply_window(re.data(), kSpectrum, 3);
   fxfft_prescale(re.data(), im.data(), kSpectrum);
-  int32_t shifts = 0;
-  if (int err = fxfft_transform(re.data(), im.data(), kSpectrum, &shifts)) return err;
+  fxfft_bitrev_table(kSpectrum);
+  fxfft_twiddles(1, kSpectrum);
+  fxfft_transform(re.data(), im.data(), kSpectrum, 1, nullptr, 0);
   std::vector<int64_t> mag(kSpectrum);
   for (int32_t k = 0; k < kSpectrum; ++k)
     mag[size_t(k)] = int64_t(std::sqrt(double(re[size_t(k)]) * re[size_t(k)] + double(im[size_t(k)]) * im[size_t(k)]) + 0.5);
