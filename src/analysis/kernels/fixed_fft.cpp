@@ -55,11 +55,20 @@ void fxfft_bitrev_table(int n) {
   }
 }
 
+// Wider vectors where the processor has them, chosen once at start-up with the same values. Only
+// with GCC: clang 14 names the dispatcher of an external function apart from the function, so
+// callers in other files would not link.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define TS_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define TS_AVX2_CLONES
+#endif
+
 namespace {
 
 // Halves every value once when one of them lies outside +-23100; true when it did. The test runs
 // over the whole array without an early exit, which vectorises; the outcome is the same.
-__attribute__((target_clones("avx2", "default")))
+TS_AVX2_CLONES
 bool guard_stage(int32_t* re, int32_t* im, int n) {
   int32_t hi = 0, lo = 0;
   for (int i = 0; i < n; ++i) {
@@ -78,7 +87,7 @@ bool guard_stage(int32_t* re, int32_t* im, int n) {
 
 // Built also for AVX2 (chosen at load time where the processor has it): the butterflies are
 // 32-bit multiplies, which the baseline instruction set lacks in vector form.
-__attribute__((target_clones("avx2", "default")))
+TS_AVX2_CLONES
 void fxfft_transform(int32_t* re, int32_t* im, int n, int free_stages, int16_t* counters, int slot) {
   const int stages = std::max(log2_pow2(n), 0);
   int span = n, stride = 1;
