@@ -41,19 +41,6 @@ void Upper(char* text) {
   for (; *text; ++text) *text = static_cast<char>(toupper(static_cast<unsigned char>(*text)));
 }
 
-// Writes to console_out and, when it is open, the logfile channel (flushed).
-void OutConsoleAndLog(const char* text) {
-  bi_state* s = BIC;
-  if (s->console_out.stream) {
-    fputs(text, s->console_out.stream);
-    fflush(s->console_out.stream);
-  }
-  if (s->logfile_channel.stream) {
-    fputs(text, s->logfile_channel.stream);
-    fflush(s->logfile_channel.stream);
-  }
-}
-
 void PrintLineTable() {
   bi_state* s = BIC;
   FILE* out = s->console_out.stream;
