@@ -136,8 +136,8 @@ int fill_data_holes(datamat* m, int32_t limit, bool areal) {
     surfInfo fit;
     if (r.npoints >= 2 && fi_fit_poly_surf(m, &fit_w, FIT_CYLINDER, &fit, nullptr) == 0) {
       fill_region(m, t.ids, r, [&](int x, int y) {
-        int32_t v;
-        mt_fit_value_at(&fit, x, y, &v);
+        int32_t v = kNoData;
+        (void)mt_fit_value_at(&fit, x, y, &v);  // a value the fit cannot give stays missing
         return v;
       });
       continue;
