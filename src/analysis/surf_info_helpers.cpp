@@ -124,3 +124,17 @@ void fi_rotate_all_surf_info(allSurfInfo* all, double angle) {
   rotate_quadratic(&all->cyl_x2_coef, &all->cyl_y2_coef, &all->cyl_xy_coef, c, s, std::sin(2 * angle),
                    std::cos(2 * angle));
 }
+
+void surf_info_flip_y(surfInfo* fit, int a) {
+  fit->y_coef = -fit->y_coef;
+  fit->xy_coef = -fit->xy_coef;
+  if (fit->center_y != -1) fit->center_y = int16_t(a - fit->center_y);
+}
+
+void all_surf_info_flip_y(allSurfInfo* all, int a) {
+  all->pln_y_coef = -all->pln_y_coef;
+  all->sph_y_coef = -all->sph_y_coef;
+  all->cyl_y_coef = -all->cyl_y_coef;
+  all->cyl_xy_coef = -all->cyl_xy_coef;
+  if (all->center_y != -1) all->center_y = int16_t(a - all->center_y);
+}

@@ -22,3 +22,8 @@ int fi_cyl_axis_angle(const surfInfo* fit, double* angle);
 int fi_rotate_surf_info(surfInfo* fit, double angle);
 // fi_rotate_surf_info for the plane, sphere and cylinder fits of a combined record.
 void fi_rotate_all_surf_info(allSurfInfo* all, double angle);
+// The fit in y-mirrored (world) orientation: y_coef and xy_coef negated, center_y becomes
+// a - center_y unless it is -1 (the window centre). Its own inverse.
+void surf_info_flip_y(surfInfo* fit, int a);
+// The same for the y terms of the plane, sphere and cylinder fits of a combined record.
+void all_surf_info_flip_y(allSurfInfo* all, int a);

@@ -32,8 +32,8 @@ int scan_zernike_line(FILE* f, dfAttr* a, zerngenInfo* z, int line, bool seen[4]
     bool read = true;
     switch (item) {
       case CV_ZFR:
-        read = std::fscanf(f, "%hd", &z->n) == 1;
-        if (read && !df_zernike_terms_accepted(z->n)) return ERR_CORRUPT_DATA_FILE;
+        read = std::fscanf(f, "%hd", &z->nterms) == 1;
+        if (read && !df_zernike_terms_accepted(z->nterms)) return ERR_CORRUPT_DATA_FILE;
         seen[0] = true;
         break;
       case CV_SUR:
@@ -83,7 +83,7 @@ int read_zfr(FILE* f, dfAttr* a, zerngenInfo* z, swinfo* sw, windowInfo* w) {
   if (int err = scan_zernike_line(f, a, z, line, seen)) return err;
   a->phase_res = 0;  // the scale was just set for 4096 counts per fringe
   if (!seen[0] || !seen[1] || !seen[2] || !seen[3]) return ERR_CORRUPT_DATA_FILE;
-  for (int i = 0; i < z->n; ++i)
+  for (int i = 0; i < z->nterms; ++i)
     if (std::fscanf(f, "%lf", &z->coef[i]) != 1) return ERR_PREMATURE_EOF;
   return 0;
 }
@@ -99,16 +99,16 @@ int df_write_zfr_file(const char* path, const dfAttr* attr, const zerngenInfo* z
   if (!attr || !z || !sw || !w) return ERR_INVALID_PARAM;
   ReplacingFile out;
   if (out.open(path) != 0) return ERR_CANT_CREATE_FILE;
-  if (!df_zernike_terms_accepted(z->n)) return ERR_INVALID_PARAM;
+  if (!df_zernike_terms_accepted(z->nterms)) return ERR_INVALID_PARAM;
   FILE* f = out.file();
   CNumericLocale c_numbers;
   std::fprintf(f, "%s\n", kFirstLine);
   df_write_cv_comments(f, attr, sw, 0, w);
   df_write_cv_title(f, attr, sw);
   float scale = float(df_counts_per_fringe(attr->phase_res)) / attr->intf_scale_factor;
-  std::fprintf(f, "ZFR %hd %s WVL %g SSZ %f\n", z->n, attr->codev_type ? "SUR" : "WFR",
+  std::fprintf(f, "ZFR %hd %s WVL %g SSZ %f\n", z->nterms, attr->codev_type ? "SUR" : "WFR",
                double(attr->wavelength_in * 1000000.0f), double(scale));
-  for (int i = 0; i < z->n; ++i) {
+  for (int i = 0; i < z->nterms; ++i) {
     if (std::fprintf(f, "%12.4f ", z->coef[i]) < 0) return ERR_CANT_WRITE_FILE;
     if (i % 6 == 5 && std::fputs("\n", f) < 0) return ERR_CANT_WRITE_FILE;
   }
@@ -139,7 +139,7 @@ int df_write_zrs_file(const char* path, const dfAttr* attr, const zerngenInfo* z
   std::snprintf(title, sizeof title, "%c %.78s", letter, comment);
   for (char* p = title + 2; *p; ++p)
     if (*p == '#' || *p == '$') *p = ' ';
-  if (!df_zernike_terms_accepted(z->n)) return ERR_PARAM_OUT_OF_RANGE;
+  if (!df_zernike_terms_accepted(z->nterms)) return ERR_PARAM_OUT_OF_RANGE;
 
   double values[kOsloDoubles] = {};
   int at = block;
@@ -151,7 +151,7 @@ int df_write_zrs_file(const char* path, const dfAttr* attr, const zerngenInfo* z
     number = std::strtod(serial, nullptr);
   }
   values[at++] = std::isinf(number) && number > 0 ? 0.0 : number;  // strtod gives 0 for no digits
-  values[at++] = z->n;
+  values[at++] = z->nterms;
   values[at++] = attr->intf_scale_factor;
   values[at++] = double(attr->wavelength_in) * 1000000.0;
   values[at++] = z->center_x;
@@ -163,7 +163,7 @@ int df_write_zrs_file(const char* path, const dfAttr* attr, const zerngenInfo* z
     values[at++] = double(attr->lateral_res * float(w->height)) / 2;
     values[at++] = 1000;
   }
-  for (int i = 0; i < z->n; ++i) values[at++] = z->coef[i];
+  for (int i = 0; i < z->nterms; ++i) values[at++] = z->coef[i];
 
   uint8_t bytes[kOsloDoubles * 8];
   for (int i = 0; i < kOsloDoubles; ++i) {

@@ -4,16 +4,8 @@
 #include <cstdint>
 
 #include "core/records.h"
+#include "core/result_records.h"
 #include "files/data_file_header.h"
-
-// The 37-term Zernike fit: the number of terms, the coefficients, the centre and the squared
-// radius of the fit.
-struct zerngenInfo {
-  int16_t n;
-  double coef[37];
-  int16_t center_x, center_y;
-  int32_t radius2;
-};
 
 // Term counts the files accept: 3, 4, 9, 16, 25, 36 and 37.
 bool df_zernike_terms_accepted(int n);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/errors.h"
@@ -81,6 +82,32 @@ TEST(Fft, MatchesTheDirectSumInOneAndTwoDimensions) {
       EXPECT_NEAR(im.values[k], want[k].imag(), 1e-4) << c.rows << "x" << c.cols << " " << k;
     }
   }
+}
+
+TEST(Fft, RealDataTransformsMatchTheDirectSum) {
+  // Odd and even sizes: the mirrored half and the Nyquist column both come into play.
+  for (auto [rows, cols] : {std::pair{4, 6}, std::pair{5, 3}, std::pair{8, 8}}) {
+    FloatMap in(rows, cols), zero(rows, cols), re(rows, cols), im(rows, cols);
+    for (size_t k = 0; k < in.values.size(); ++k) in.values[k] = float(std::sin(0.9 * k) * 10 + 0.3 * k);
+    const auto want = reference(in.values, zero.values, rows, cols, false);
+    ASSERT_EQ(u_fft_real_forward_2d(in.values.data(), &re.m, &im.m, rows, cols), 0);
+    for (size_t k = 0; k < want.size(); ++k) {
+      EXPECT_NEAR(re.values[k], want[k].real(), 1e-4) << rows << "x" << cols << " " << k;
+      EXPECT_NEAR(im.values[k], want[k].imag(), 1e-4) << rows << "x" << cols << " " << k;
+    }
+    // The real part of the inverse of any spectrum, Hermitian or not.
+    for (size_t k = 0; k < re.values.size(); ++k) {
+      re.values[k] = float(std::cos(0.4 * k) + 0.1 * k);
+      im.values[k] = float(std::sin(1.7 * k));
+    }
+    const auto back = reference(re.values, im.values, rows, cols, true);
+    std::vector<float> out(re.values.size());
+    ASSERT_EQ(u_fft_real_inverse_2d(&re.m, &im.m, out.data(), rows, cols), 0);
+    for (size_t k = 0; k < back.size(); ++k) EXPECT_NEAR(out[k], back[k].real(), 1e-5) << rows << "x" << cols << " " << k;
+  }
+  FloatMap a(2, 2), b(2, 2);
+  EXPECT_EQ(u_fft_real_forward_2d(nullptr, &a.m, &b.m, 2, 2), ERR_BAD_PARAM);
+  EXPECT_EQ(u_fft_real_inverse_2d(&a.m, &b.m, a.values.data(), 3, 3), ERR_BAD_PARAM);  // 9 > 4 values
 }
 
 TEST(Fft, ForwardThenInverseRestoresTheData) {

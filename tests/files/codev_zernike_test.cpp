@@ -172,7 +172,7 @@ TEST(CvComments, LooksUpKeywords) {
 zerngenInfo sample_zernikes(int n) {
   zerngenInfo z;
   std::memset(&z, 0, sizeof z);
-  z.n = int16_t(n);
+  z.nterms = int16_t(n);
   for (int i = 0; i < n; ++i) z.coef[i] = (i - 4) * 0.0625;
   z.coef[0] = -0.25;
   z.center_x = 50;
@@ -206,7 +206,7 @@ TEST(ZfrFile, WritesAndReadsCoefficients) {
   swinfo sw;
   windowInfo bw = W(0, 0, 0, 0);
   ASSERT_EQ(df_read_zfr_file(path.c_str(), &a, &back, &sw, &bw), 0);
-  EXPECT_EQ(back.n, 9);
+  EXPECT_EQ(back.nterms, 9);
   for (int i = 0; i < 9; ++i) EXPECT_EQ(back.coef[i], z.coef[i]);
   EXPECT_EQ(a.phase_res, 0);
   EXPECT_EQ(a.intf_scale_factor, 0.0625f);  // the same height per count as 0.5 at 32768
@@ -214,7 +214,7 @@ TEST(ZfrFile, WritesAndReadsCoefficients) {
   EXPECT_STREQ(a.comment, "Quor Tessaray Fri Jul  8 09:21:41 2011");
 
   zerngenInfo z12 = sample_zernikes(16);
-  z12.n = 36;
+  z12.nterms = 36;
   ASSERT_EQ(df_write_zfr_file(path.c_str(), &h.attr, &z12, &h.sw, &w), 0);
   text = TempDir::read(path);
   EXPECT_EQ(text.substr(text.size() - 3), " \n\n");  // a multiple of six ends with an empty line
@@ -224,7 +224,7 @@ TEST(ZfrFile, WritesAndReadsCoefficients) {
   wide.append(path.begin(), path.end());
   std::string before = TempDir::read(path);
   EXPECT_EQ(df_read_zfr_file(reinterpret_cast<const char*>(wide.c_str()), &a, &back, &sw, &bw), 0);
-  EXPECT_EQ(back.n, 36);
+  EXPECT_EQ(back.nterms, 36);
   EXPECT_EQ(TempDir::read(path), before);
 }
 

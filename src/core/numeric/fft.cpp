@@ -11,8 +11,10 @@
 
 namespace {
 
+// kind: 0 complex to complex, 1 real to half spectrum (in place, padded rows), 2 half spectrum to
+// real (in place).
 struct PlanKey {
-  int rank, n0, n1, sign;
+  int rank, n0, n1, sign, kind = 0;
   bool operator==(const PlanKey&) const = default;
 };
 
@@ -96,9 +98,14 @@ KeptPlan* acquire(const PlanKey& key, fftw_complex* buf) {
       all.erase(all.begin() + std::ptrdiff_t(oldest));
     }
   }
-  fftw_plan plan = key.rank == 1
-                       ? fftw_plan_dft_1d(key.n0, buf, buf, key.sign, FFTW_MEASURE)
-                       : fftw_plan_dft_2d(key.n0, key.n1, buf, buf, key.sign, FFTW_MEASURE);
+  fftw_plan plan = nullptr;
+  if (key.kind == 1)
+    plan = fftw_plan_dft_r2c_2d(key.n0, key.n1, reinterpret_cast<double*>(buf), buf, FFTW_MEASURE);
+  else if (key.kind == 2)
+    plan = fftw_plan_dft_c2r_2d(key.n0, key.n1, buf, reinterpret_cast<double*>(buf), FFTW_MEASURE);
+  else
+    plan = key.rank == 1 ? fftw_plan_dft_1d(key.n0, buf, buf, key.sign, FFTW_MEASURE)
+                         : fftw_plan_dft_2d(key.n0, key.n1, buf, buf, key.sign, FFTW_MEASURE);
   if (!plan) return nullptr;
   ++g_made;
   all.push_back(std::make_unique<KeptPlan>(KeptPlan{key, plan, 1, ++g_clock}));
@@ -187,6 +194,76 @@ int u_fft_any(void* re, void* im, int32_t length, int32_t dims, int32_t inverse)
   if (rows < 1 || cols < 1) return ERR_BAD_PARAM;
   if (!covers(r, int64_t(rows) * cols) || !covers(i, int64_t(rows) * cols)) return ERR_BAD_PARAM;
   return transform(r->matrix, i->matrix, 2, rows, cols, inverse != 0);
+}
+
+int u_fft_real_forward_2d(const float* in, floatmat* re, floatmat* im, int32_t rows, int32_t cols) {
+  if (!in || !re || !im || rows < 1 || cols < 1) return ERR_BAD_PARAM;
+  const int64_t count = int64_t(rows) * cols;
+  if (!covers(re, count) || !covers(im, count)) return ERR_BAD_PARAM;
+  const int half = cols / 2 + 1;
+  Buffer buf(size_t(rows) * half);
+  fftw_complex* c = buf.data();
+  if (!c) return ERR_NO_MEM;
+  KeptPlan* plan = acquire(PlanKey{2, rows, cols, FFTW_FORWARD, 1}, c);
+  if (!plan) return ERR_NO_MEM;
+  double* r = reinterpret_cast<double*>(c);
+  const size_t stride = 2 * size_t(half);  // padded real rows of the in-place layout
+  for (int y = 0; y < rows; ++y)
+    for (int x = 0; x < cols; ++x) r[y * stride + x] = in[size_t(y) * cols + x];
+  fftw_execute_dft_r2c(plan->plan, r, c);
+  release(plan);
+  // FFTW's sign is the opposite of ours: our spectrum is the conjugate of its. The columns beyond
+  // the half come from the mirrored bin, X(-v, -u) = conj(X(v, u)).
+  for (int y = 0; y < rows; ++y) {
+    const fftw_complex* row = c + size_t(y) * half;
+    const fftw_complex* mirror = c + size_t((rows - y) % rows) * half;
+    float* pr = re->matrix + size_t(y) * cols;
+    float* pi = im->matrix + size_t(y) * cols;
+    for (int x = 0; x < half && x < cols; ++x) {
+      pr[x] = float(row[x][0]);
+      pi[x] = float(-row[x][1]);
+    }
+    for (int x = half; x < cols; ++x) {
+      pr[x] = float(mirror[cols - x][0]);
+      pi[x] = float(mirror[cols - x][1]);
+    }
+  }
+  return 0;
+}
+
+int u_fft_real_inverse_2d(const floatmat* re, const floatmat* im, float* out, int32_t rows, int32_t cols) {
+  if (!re || !im || !out || rows < 1 || cols < 1) return ERR_BAD_PARAM;
+  const int64_t count = int64_t(rows) * cols;
+  if (!covers(re, count) || !covers(im, count)) return ERR_BAD_PARAM;
+  const int half = cols / 2 + 1;
+  Buffer buf(size_t(rows) * half);
+  fftw_complex* c = buf.data();
+  if (!c) return ERR_NO_MEM;
+  KeptPlan* plan = acquire(PlanKey{2, rows, cols, FFTW_BACKWARD, 2}, c);
+  if (!plan) return ERR_NO_MEM;
+  // The real part of the inverse is the inverse of the spectrum's Hermitian part, which is what
+  // the half-spectrum transform takes; in FFTW's sign that part is the conjugate's.
+  for (int y = 0; y < rows; ++y) {
+    const int my = (rows - y) % rows;
+    const float* r0 = re->matrix + size_t(y) * cols;
+    const float* i0 = im->matrix + size_t(y) * cols;
+    const float* r1 = re->matrix + size_t(my) * cols;
+    const float* i1 = im->matrix + size_t(my) * cols;
+    fftw_complex* row = c + size_t(y) * half;
+    for (int x = 0; x < half && x < cols; ++x) {
+      const int mx = (cols - x) % cols;
+      row[x][0] = 0.5 * (double(r0[x]) + r1[mx]);
+      row[x][1] = 0.5 * (-double(i0[x]) + i1[mx]);
+    }
+  }
+  double* r = reinterpret_cast<double*>(c);
+  fftw_execute_dft_c2r(plan->plan, c, r);
+  release(plan);
+  const size_t stride = 2 * size_t(half);
+  const double scale = 1.0 / double(count);
+  for (int y = 0; y < rows; ++y)
+    for (int x = 0; x < cols; ++x) out[size_t(y) * cols + x] = float(r[y * stride + x] * scale);
+  return 0;
 }
 
 int64_t u_fft_plans_made() {

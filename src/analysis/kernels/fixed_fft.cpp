@@ -1,0 +1,359 @@
+#include "analysis/kernels/fixed_fft.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+
+#include "analysis/kernels/least_squares.h"
+
+int32_t fxfft_sin_table[kFxMaxLength + 1];
+int32_t fxfft_cos_table[kFxMaxLength + 1];
+bool fxfft_tables_ready = false;
+thread_local int32_t fxfft_window_values[kFxMaxLength];
+thread_local int32_t fxfft_tw_cos[kFxMaxLength + 1];
+thread_local int32_t fxfft_tw_sin[kFxMaxLength + 1];
+thread_local int32_t fxfft_tw_sum[kFxMaxLength + 1];
+thread_local int32_t fxfft_tw_diff[kFxMaxLength + 1];
+thread_local int16_t fxfft_bitrev_index[kFxMaxLength];
+thread_local int32_t fxfft_shift_total = 0;
+
+namespace {
+std::once_flag g_tables_once;
+}
+
+void fxfft_init_tables() {
+  std::call_once(g_tables_once, [] {
+    for (int i = 0; i <= kFxMaxLength; ++i) {
+      const double a = 2.0 * M_PI * i / kFxMaxLength;
+      fxfft_sin_table[i] = int32_t(std::sin(a) * kFxOne);
+      fxfft_cos_table[i] = int32_t(std::cos(a) * kFxOne);
+    }
+    fxfft_tables_ready = true;
+  });
+}
+
+void fxfft_twiddles(int direction, int n) {
+  if (!fxfft_tables_ready) fxfft_init_tables();
+  const int stride = kFxMaxLength / n;
+  for (int k = 0; k * stride <= kFxMaxLength; ++k) {
+    const int32_t c = fxfft_cos_table[k * stride];
+    const int32_t s = direction == 1 ? fxfft_sin_table[k * stride] : -fxfft_sin_table[k * stride];
+    fxfft_tw_cos[k] = c;
+    fxfft_tw_sin[k] = s;
+    fxfft_tw_sum[k] = c + s;
+    fxfft_tw_diff[k] = c - s;
+  }
+}
+
+void fxfft_bitrev_table(int n) {
+  const int bits = std::max(log2_pow2(n), 0);
+  for (int i = 0; i < n; ++i) {
+    int r = 0;
+    for (int b = 0; b < bits; ++b) r |= ((i >> b) & 1) << (bits - 1 - b);
+    fxfft_bitrev_index[i] = int16_t(r);
+  }
+}
+
+namespace {
+
+// Halves every value once when one of them lies outside +-23100; true when it did. The test runs
+// over the whole array without an early exit, which vectorises; the outcome is the same.
+__attribute__((target_clones("avx2", "default")))
+bool guard_stage(int32_t* re, int32_t* im, int n) {
+  int32_t hi = 0, lo = 0;
+  for (int i = 0; i < n; ++i) {
+    hi = std::max(hi, std::max(re[i], im[i]));
+    lo = std::min(lo, std::min(re[i], im[i]));
+  }
+  if (hi <= kFxLimit && lo >= -kFxLimit) return false;
+  for (int i = 0; i < n; ++i) {
+    re[i] >>= 1;
+    im[i] >>= 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Built also for AVX2 (chosen at load time where the processor has it): the butterflies are
+// 32-bit multiplies, which the baseline instruction set lacks in vector form.
+__attribute__((target_clones("avx2", "default")))
+void fxfft_transform(int32_t* re, int32_t* im, int n, int free_stages, int16_t* counters, int slot) {
+  const int stages = std::max(log2_pow2(n), 0);
+  int span = n, stride = 1;
+  // The stage's twiddles gathered into one contiguous run, so that the butterflies of a block
+  // walk their data and twiddles side by side.
+  int32_t tw_sin[kFxMaxLength / 2], tw_sum[kFxMaxLength / 2], tw_diff[kFxMaxLength / 2];
+  for (int s = 1; s <= stages; ++s) {
+    if (s > free_stages && guard_stage(re, im, n) && counters) ++counters[slot];
+    const int half = span / 2;
+    for (int j = 0; j < half; ++j) {
+      tw_sin[j] = fxfft_tw_sin[j * stride];
+      tw_sum[j] = fxfft_tw_sum[j * stride];
+      tw_diff[j] = fxfft_tw_diff[j * stride];
+    }
+    for (int base = 0; base < n; base += span) {
+      int32_t* r0 = re + base;
+      int32_t* i0 = im + base;
+      int32_t* r1 = r0 + half;
+      int32_t* i1 = i0 + half;
+      for (int j = 0; j < half; ++j) {
+        const int32_t a = r0[j], b = r1[j], c = i0[j], d = i1[j];
+        r0[j] = a + b;
+        i0[j] = c + d;
+        // (dr + i di)(C - i S) with one shared product; 2^14 rounds the Q15 products. The shared
+        // term may pass 32 bits, the two sums never do: arithmetic modulo 2^32 gives them exactly
+        // and keeps the loop in 32-bit lanes.
+        const uint32_t dr = uint32_t(a) - uint32_t(b), di = uint32_t(c) - uint32_t(d);
+        const uint32_t u = uint32_t(-tw_sin[j]) * (dr - di) + 16384u;
+        r1[j] = int32_t(dr * uint32_t(tw_sum[j]) + u) >> 15;
+        i1[j] = int32_t(di * uint32_t(tw_diff[j]) + u) >> 15;
+      }
+    }
+    span = half;
+    stride *= 2;
+  }
+  for (int i = 1; i < n; ++i) {
+    const int r = fxfft_bitrev_index[i];
+    if (i < r) {
+      std::swap(re[i], re[r]);
+      std::swap(im[i], im[r]);
+    }
+  }
+}
+
+void fxfft_prescale(int32_t* re, int32_t* im, int n) {
+  int64_t hi = 0, lo = 0;
+  for (int i = 0; i < n; ++i) {
+    hi = std::max<int64_t>({hi, re[i], im[i]});
+    lo = std::min<int64_t>({lo, re[i], im[i]});
+  }
+  const int64_t peak = std::max(hi, -lo);
+  const double x = double(peak) / kFxLimit;
+  if (x == 0) return;
+  for (int i = 0; i < n; ++i) {
+    re[i] = int32_t(re[i] / x);
+    im[i] = int32_t(im[i] / x);
+  }
+}
+
+// ---- two dimensions ----
+
+namespace {
+
+void shift_all(int32_t* v, size_t count, int k) {
+  for (size_t i = 0; i < count; ++i) v[i] >>= k;
+}
+
+// Transforms one line of length n held in the work buffers; in reduced mode the 64 stored values
+// are zero-padded to 1024 and bins 0 .. 31 and 992 .. 1023 come back.
+// In-place transpose of an m x m matrix, in tiles that stay in cache.
+void transpose_square(int32_t* a, int m) {
+  constexpr int kTile = 32;
+  for (int i0 = 0; i0 < m; i0 += kTile)
+    for (int j0 = i0; j0 < m; j0 += kTile)
+      for (int i = i0; i < std::min(i0 + kTile, m); ++i)
+        for (int j = std::max(j0, i + 1); j < std::min(j0 + kTile, m); ++j) std::swap(a[size_t(i) * m + j], a[size_t(j) * m + i]);
+}
+
+template <typename Get, typename Put>
+void line_pass(int n, int m, bool reduced, int f, int16_t* counters, int slot, int32_t* wr, int32_t* wi,
+               Get get, Put put) {
+  const int len = reduced ? n : m;
+  for (int k = 0; k < m; ++k) get(k, wr[k], wi[k]);
+  for (int k = m; k < len; ++k) wr[k] = wi[k] = 0;
+  fxfft_transform(wr, wi, len, f, counters, slot);
+  if (!reduced) {
+    for (int k = 0; k < m; ++k) put(k, wr[k], wi[k]);
+    return;
+  }
+  for (int k = 0; k < 32; ++k) put(k, wr[k], wi[k]);
+  for (int k = 0; k < 32; ++k) put(32 + k, wr[n - 32 + k], wi[n - 32 + k]);
+}
+
+}  // namespace
+
+int fxfft_guard_stages(datamat* re, datamat* im, int m) {
+  const size_t count = size_t(m) * m;
+  int64_t hi = INT32_MIN, lo = INT32_MAX;
+  for (const datamat* d : {re, im})
+    for (size_t i = 0; i < count; ++i) {
+      hi = std::max<int64_t>(hi, d->matrix[i]);
+      lo = std::min<int64_t>(lo, d->matrix[i]);
+    }
+  const int64_t peak = std::max(hi, -lo);
+  if (peak > kFxLimit) {
+    int k = 0;
+    while ((peak >> k) > kFxLimit) ++k;
+    shift_all(re->matrix, count, k);
+    shift_all(im->matrix, count, k);
+    fxfft_shift_total += k;
+    return 1;
+  }
+  static const int32_t kLimits[8] = {11501, 6201, 3121, 1599, 790, 400, 201, 101};
+  for (int s = 0; s < 8; ++s)
+    if (peak >= kLimits[s]) return s + 1;
+  return 9;
+}
+
+int fxfft_transform_2d(datamat* re, datamat* im, int n, int direction, int first_row, int last_row,
+                       int /*window_size*/, bool reduced) {
+  const int m = reduced ? 64 : n;
+  int32_t* const r = re->matrix;
+  int32_t* const i = im->matrix;
+  fxfft_shift_total = 0;
+  fxfft_twiddles(direction, n);
+  int16_t counters[kFxMaxLength] = {};
+  int32_t wr[kFxMaxLength], wi[kFxMaxLength];
+
+  int f = fxfft_guard_stages(re, im, m);
+  for (int row = first_row; row <= last_row; ++row) {
+    int32_t* pr = r + size_t(row) * m;
+    int32_t* pi = i + size_t(row) * m;
+    if (!reduced) {
+      fxfft_transform(pr, pi, n, f, counters, row);
+      continue;
+    }
+    line_pass(n, m, true, f, counters, row, wr, wi, [&](int k, int32_t& a, int32_t& b) { a = pr[k], b = pi[k]; },
+              [&](int k, int32_t a, int32_t b) { pr[k] = a, pi[k] = b; });
+  }
+  int top = 0;
+  for (int row = first_row; row <= last_row; ++row) top = std::max<int>(top, counters[row]);
+  for (int row = first_row; row <= last_row; ++row)
+    if (counters[row] < top) {
+      shift_all(r + size_t(row) * m, m, top - counters[row]);
+      shift_all(i + size_t(row) * m, m, top - counters[row]);
+    }
+  fxfft_shift_total += top;
+
+  std::fill(counters, counters + m, int16_t(0));
+  f = fxfft_guard_stages(re, im, m);
+  if (reduced) {
+    for (int col = 0; col < m; ++col)
+      line_pass(n, m, true, f, counters, col, wr, wi,
+                [&](int k, int32_t& a, int32_t& b) { a = r[size_t(k) * m + col], b = i[size_t(k) * m + col]; },
+                [&](int k, int32_t a, int32_t b) { r[size_t(k) * m + col] = a, i[size_t(k) * m + col] = b; });
+  } else {
+    // Columns become rows for the pass and rows columns again after it: the same transforms of
+    // the same values, without walking memory a row length apart.
+    transpose_square(r, m);
+    transpose_square(i, m);
+    for (int col = 0; col < m; ++col) fxfft_transform(r + size_t(col) * m, i + size_t(col) * m, n, f, counters, col);
+    transpose_square(r, m);
+    transpose_square(i, m);
+  }
+  top = 0;
+  for (int col = 0; col < m; ++col) top = std::max<int>(top, counters[col]);
+  for (int row = 0; row < m; ++row) {
+    int32_t* pr = r + size_t(row) * m;
+    int32_t* pi = i + size_t(row) * m;
+    for (int col = 0; col < m; ++col) {
+      const int k = top - counters[col];
+      pr[col] >>= k;
+      pi[col] >>= k;
+    }
+  }
+  fxfft_shift_total += top;
+  return 0;
+}
+
+uint32_t fxfft_power(datamat* re, datamat* im) {
+  const size_t count = size_t(re->window.height) * re->window.height;
+  uint32_t top = 0;
+  for (size_t k = 0; k < count; ++k) {
+    const int64_t a = re->matrix[k], b = im->matrix[k];
+    const uint32_t p = uint32_t(uint64_t(a * a + b * b));
+    re->matrix[k] = int32_t(p);
+    top = std::max(top, p);
+  }
+  return top;
+}
+
+void fxfft_swap_quadrants(datamat* re, datamat* im) {
+  const int n = re->window.width;
+  if (n < 2) return;
+  for (datamat* d : {re, im}) {
+    int32_t* v = d->matrix;
+    const int h = n / 2;
+    for (int row = 0; row < n; ++row) std::swap_ranges(v + size_t(row) * n, v + size_t(row) * n + h, v + size_t(row) * n + h);
+    for (int row = 0; row < h; ++row)
+      std::swap_ranges(v + size_t(row) * n, v + size_t(row + 1) * n, v + size_t(row + h) * n);
+  }
+}
+
+int fxfft_load_rows(int32_t* const* phase, int32_t* const* imag, double scale, int n, int phase_res) {
+  if (!fxfft_tables_ready) fxfft_init_tables();
+  const int c = phase_res == 2 ? 17 : phase_res == 1 ? 15 : 12;
+  int16_t num = 0, den = 1;
+  u_to_fraction(scale, &num, &den);
+  for (int row = 0; row < n; ++row)
+    for (int col = 0; col < n; ++col) {
+      const int32_t g = phase[row][col];
+      if (g >= kNoDataMin) {
+        phase[row][col] = imag[row][col] = 0;
+        continue;
+      }
+      int64_t v = int64_t(g) * num + (g > 0 ? den / 2 : -(den / 2));
+      v /= den;
+      const int index = int((v >> (c - 11)) & (kFxMaxLength - 1));
+      phase[row][col] = fxfft_cos_table[index];
+      imag[row][col] = fxfft_sin_table[index];
+    }
+  return 0;
+}
+
+int fxfft_window_table(int type, int n) {
+  if (type == 1 || type > 7) return 1;
+  if (type == 0 || type == 2 || type == 5) return 0;
+  const double big = n - 1;
+  for (int i = 0; i < n && i < kFxMaxLength; ++i) {
+    const double t = 2 * M_PI * i / big;
+    double v = 0;
+    if (type == 3) v = (1 - std::cos(t)) * 16384;
+    if (type == 4) v = 17695 - 15073 * std::cos(t);
+    if (type == 6) v = 13868.4 - 16303.7 * std::cos(t) + 2595.9 * std::cos(2 * t);
+    if (type == 7) v = 11755.6 - 16000.3 * std::cos(t) + 4629.5 * std::cos(2 * t) - 382.7 * std::cos(3 * t);
+    fxfft_window_values[i] = int32_t(v + 0.5);
+  }
+  return 0;
+}
+
+void fxfft_apply_window(int32_t* values, int n, int type) {
+  if (fxfft_window_table(type, n)) return;
+  for (int i = 0; i < n && i < kFxMaxLength; ++i)
+    values[i] = int32_t((int64_t(fxfft_window_values[i]) * values[i] + 16384) >> 15);
+}
+
+void u_to_fraction(double x, int16_t* numerator, int16_t* denominator) {
+  const int sign = x < 0 ? -1 : 1;
+  x = std::fabs(x);
+  int64_t a[51];
+  a[0] = int64_t(x);
+  double r = x - double(a[0]);
+  int i = 0;
+  int64_t product = 1;
+  do {
+    ++i;
+    if (r < 1.0 / 65534) r = 1.0 / 65534;
+    const double y = 1.0 / r;
+    a[i] = int64_t(y);
+    r = y - double(a[i]);
+    product *= a[i];
+  } while (product <= 32767 && i < 50);
+  int d = i;
+  int64_t hd = 0, hd1 = 0;
+  do {
+    --d;
+    int64_t h0 = 1, h1 = a[d];  // [a_d] alone
+    for (int j = 2; j <= d + 1; ++j) {
+      const int64_t h2 = a[d - j + 1] * h1 + h0;
+      h0 = h1;
+      h1 = h2;
+    }
+    hd1 = h1;  // h_(d+1), the numerator
+    hd = h0;   // h_d, the denominator
+  } while ((hd1 > 32767 || hd > 32767) && d > 0);
+  *numerator = int16_t(sign * hd1);
+  *denominator = int16_t(hd);
+}

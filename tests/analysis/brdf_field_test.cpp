@@ -1,0 +1,162 @@
+// The BRDF from a surface spectrum (the grating equation, its argument checks and ranges), the
+// spectrum view crops and ring search, and the field circle and fringe orientation of intensity
+// frames.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "analysis/texture/brdf.h"
+#include "analysis/texture/field_circle.h"
+#include "analysis/texture/spectrum_view.h"
+#include "core/errors.h"
+#include "core/record_alloc.h"
+#include "core/test_maps.h"
+
+namespace {
+
+struct Curve {
+  flt_pnt2_ary a;
+  explicit Curve(int n) {
+    dm_init_flt_pnt2_ary(&a);
+    a.count = n;
+    dm_alloc_flt_pnt2_ary(&a);
+  }
+  ~Curve() { dm_free_flt_pnt2_ary(&a); }
+};
+
+std::vector<int32_t> grating(int n, double period) {
+  std::vector<int32_t> v(size_t(n) * n);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) v[size_t(y) * n + x] = int32_t(std::lround(300 * std::cos(2 * M_PI * x / period)));
+  return v;
+}
+
+TEST(Brdf, GratingScattersAtTheGratingEquation) {
+  const int n = 128;
+  const double period = 16, lambda = 0.6328e-6, pixel = 1e-6, incidence = 10;
+  DataMap m(W(0, 0, n, n), grating(n, period));
+  Curve out(400);
+  ASSERT_EQ(br_brdf(m.p(), 0.6328e-6, 1, 1.0, pixel, lambda, 1.5, incidence, 0, &out.a), 0);
+  const double si = std::sin(incidence * M_PI / 180), w = 0.6328 / 2;
+  EXPECT_NEAR(out.a.items[0].x, std::asin(si - w) * 180 / M_PI, 1e-3);
+  EXPECT_NEAR(out.a.items[399].x, std::asin(si + w) * 180 / M_PI, 1e-3);
+  // First orders: sin(theta_s) = sin(theta_i) +- lambda / period.
+  for (double order : {-1.0, 1.0}) {
+    const double expect = std::asin(si + order * 0.6328 / period) * 180 / M_PI;
+    int best = 0;
+    for (int i = 0; i < 400; ++i)
+      if (std::fabs(out.a.items[i].x - expect) < 2 && (std::fabs(out.a.items[best].x - expect) >= 2 || out.a.items[i].y > out.a.items[best].y))
+        best = i;
+    EXPECT_NEAR(out.a.items[best].x, expect, 0.3) << order;
+    EXPECT_GT(out.a.items[best].y, 100 * out.a.items[0].y);
+  }
+}
+
+TEST(Brdf, ArgumentChecksAndSmallMaps) {
+  DataMap m(W(0, 0, 64, 64), grating(64, 8));
+  Curve out(50);
+  struct Case {
+    double lambda, pixel, index, incidence, azimuth;
+    int err;
+  } cases[] = {{0.6e-6, 1e-6, 1.5, 90, 0, ERR_PARAM_OUT_OF_RANGE}, {0.6e-6, 1e-6, 1.5, 89.9, 0, 0},
+               {0.6e-6, 0, 1.5, 10, 0, ERR_LATERAL_RES_UNKNOWN},   {0, 1e-6, 1.5, 10, 0, ERR_PARAM_OUT_OF_RANGE},
+               {0.6e-6, 1e-6, 0.9, 10, 0, ERR_PARAM_OUT_OF_RANGE}, {0.6e-6, 1e-6, 1.5, 10, 181, ERR_PARAM_OUT_OF_RANGE},
+               {0.6e-6, 1e-6, 1.5, -1, 0, ERR_PARAM_OUT_OF_RANGE}};
+  for (const Case& c : cases)
+    EXPECT_EQ(br_brdf(m.p(), 0.6e-6, 1, 1.0, c.pixel, c.lambda, c.index, c.incidence, c.azimuth, &out.a), c.err)
+        << c.incidence;
+  DataMap tiny(W(0, 0, 16, 16), grating(16, 4));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(br_brdf(tiny.p(), 0.6e-6, 1, 1.0, 1e-6, 0.6e-6, 1.5, 10, 0, &out.a), ERR_CANT_CALCULATE);
+  EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("br_brdf: fxymax=", 0), 0u);
+}
+
+TEST(SpectrumView, CentralCrop) {
+  std::vector<int32_t> v(256 * 256);
+  for (size_t k = 0; k < v.size(); ++k) v[k] = int32_t(k);
+  DataMap m(W(7, 9, 256, 256), v);
+  datamat owned;
+  dm_init_data(&owned);
+  owned.window = m.rec.window;
+  ASSERT_EQ(dm_alloc_data(&owned), 0);
+  std::copy(v.begin(), v.end(), owned.matrix);
+  ASSERT_EQ(mt_crop_center_percent(&owned, 50), 0);
+  EXPECT_EQ(owned.window.x, 0);
+  EXPECT_EQ(owned.window.width, 128);
+  EXPECT_EQ(owned.matrix[0], 64 * 256 + 64);
+  EXPECT_EQ(owned.matrix[127 * 128 + 127], 191 * 256 + 191);
+  EXPECT_EQ(mt_crop_center_percent(&owned, 101), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(mt_crop_center_percent(nullptr, 50), ERR_NO_DATA);
+  dm_free_data(&owned);
+
+  datamat odd;
+  dm_init_data(&odd);
+  odd.window = W(0, 0, 9, 8);
+  ASSERT_EQ(dm_alloc_data(&odd), 0);
+  std::fill(odd.matrix, odd.matrix + 72, 1);
+  ASSERT_EQ(mt_crop_center_percent(&odd, 50), 0);  // 4 of 9 leaves an odd margin: 3
+  EXPECT_EQ(odd.window.width, 3);
+  EXPECT_EQ(odd.window.height, 4);
+  dm_free_data(&odd);
+}
+
+TEST(SpectrumView, StrongestRingPointFromRadiusNine) {
+  DataMap m(W(0, 0, 64, 64), 10);
+  m.buf[size_t(32 + 5) * 64 + 32] = 5000;   // radius 5: too close
+  m.buf[size_t(32 + 12) * 64 + 32 + 5] = 900;  // radius 13
+  m.buf[size_t(10) * 64 + 32] = 9000;       // first half of the rows: not considered
+  int16_t x = 0, y = 0;
+  ASSERT_EQ(mt_strongest_ring_point(m.p(), &x, &y), 0);
+  EXPECT_NEAR(x, 37, 1);
+  EXPECT_NEAR(y, 44, 1);
+  EXPECT_EQ(mt_strongest_ring_point(m.p(), nullptr, &y), ERR_INVALID_PARAM);
+}
+
+TEST(FieldCircle, BrightDiskAndArguments) {
+  const int n = 128;
+  std::vector<int32_t> v(size_t(n) * n);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const double d = std::hypot(x - 64.0, y - 60.0);
+      v[size_t(y) * n + x] = d < 40 ? 3000 : 100;  // the edge is found at its outer foot
+    }
+  DataMap m(W(0, 0, n, n), v);
+  double cx = 0, cy = 0, r = 0;
+  ASSERT_EQ(efi_find_field_circle(m.p(), 0, 0.8726646259971648, 0.017453292519943295, 7.0, &cx, &cy, &r), 0);
+  EXPECT_NEAR(cx, 64, 2.5);
+  EXPECT_NEAR(cy, 60, 2.5);
+  EXPECT_NEAR(r, 40, 3);
+  EXPECT_EQ(efi_find_field_circle(m.p(), 0.9, 0.8, 0.01, 7.0, &cx, &cy, &r), ERR_BAD_PARAM);
+  EXPECT_EQ(efi_find_field_circle(m.p(), 0.1, 0.8, 0, 7.0, &cx, &cy, &r), ERR_BAD_PARAM);
+  EXPECT_EQ(cx, HUGE_VAL);
+
+  DataMap flat(W(0, 0, 40, 40), 500);
+  slice work;
+  dm_init_slice(&work);
+  double px = 0, py = 0;
+  ASSERT_EQ(efi_line_edge_point(flat.p(), 20, 20, 39, 20, &work, 3.0, &px, &py, 0.25f), 0);
+  EXPECT_EQ(px, HUGE_VAL);
+  dm_free_slice(&work);
+}
+
+TEST(FringeOrientation, VerticalFringesInABrightField) {
+  const int n = 128;
+  std::vector<int32_t> v(size_t(n) * n, 0);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x)
+      if (std::hypot(x - 64.0, y - 64.0) < 50) v[size_t(y) * n + x] = int32_t(2000 + 1500 * std::cos(2 * M_PI * x / 10.0));
+  DataMap m(W(0, 0, n, n), v);
+  double angle = 1;
+  int32_t count = 0;
+  double per_pixel = 0;
+  ASSERT_EQ(efi_fringe_angle_count(m.p(), &angle, &count, &per_pixel), 0);
+  EXPECT_NEAR(angle, 0, 0.1);
+  EXPECT_NEAR(count, 10, 2);
+  EXPECT_NEAR(per_pixel, 0.1, 0.04);
+  DataMap dark(W(0, 0, 16, 16), 5);
+  EXPECT_EQ(efi_fringe_angle(dark.p(), &angle), ERR_ALL_BAD_DATA);
+}
+
+}  // namespace

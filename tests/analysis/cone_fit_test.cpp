@@ -1,0 +1,123 @@
+// Cone fits on generated cones: apex, tilt and slope recovered, removal leaving near zero, and the
+// point-count limit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "analysis/kernels/feature_region.h"
+#include "analysis/texture/cone_fit.h"
+#include "core/errors.h"
+#include "core/hooks.h"
+#include "core/matrix_test_maps.h"
+
+namespace {
+using namespace matrix_test;
+
+constexpr double kPixel = 1.0, kScale = 0.001;
+
+// Heights in counts of a cone with apex (ax, ay) pixels and height z0, tilts tx, ty and slope angle
+// alpha, from the cone equation itself: the points at angle alpha from the tilted axis.
+void make_cone(Map& m, double ax, double ay, double z0, double tx, double ty, double alpha) {
+  const windowInfo w = m.r.window;
+  const double A = -std::tan(tx), B = -std::tan(ty), s = std::tan(alpha);
+  for (int y = w.y; y < w.y + w.height; ++y)
+    for (int x = w.x; x < w.x + w.width; ++x) {
+      const double a = x * kPixel - ax * kPixel, b = y * kPixel - ay * kPixel;
+      // Closed form for the untilted cone checks cone_height: z0 + s rho.
+      const double h = cone_height(a, b, A, B, s);
+      m.at(x, y) = int32_t(std::lround((z0 + h) / kScale));
+    }
+}
+
+TEST(ConeFit, HeightOfAnUntiltedConeIsSlopeTimesRadius) {
+  for (double s : {0.4, -0.7})
+    for (auto [a, b] : {std::pair{3.0, 4.0}, std::pair{-6.0, 0.5}})
+      EXPECT_NEAR(cone_height(a, b, 0, 0, s), s * std::hypot(a, b), 1e-12);
+  // Tilted: the point lies at the slope angle from the axis (A, B, 1).
+  const double A = -std::tan(0.05), B = -std::tan(-0.03), s = std::tan(0.4);
+  const double a = 7, b = -3, z = cone_height(a, b, A, B, s);
+  const double n = std::sqrt(A * A + B * B + 1), t = (A * a + B * b + z) / n;
+  const double rho = std::sqrt(a * a + b * b + z * z - t * t);
+  EXPECT_NEAR(t, s * rho, 1e-9);
+}
+
+struct ConeCase {
+  const char* name;
+  double ax, ay, tx, ty, alpha;
+  bool fixed, hole;
+};
+
+TEST(ConeFit, RecoversGeneratedCones) {
+  const ConeCase cases[] = {
+      {"untilted, fixed angle", 47.3, 41.6, 0, 0, 0.3, true, false},
+      {"tilted, angle fitted", 45.0, 44.0, 0.02, -0.015, 0.35, false, false},
+      {"apex in a hole, angle fitted", 44.6, 40.2, 0.01, 0.01, 0.25, false, true},
+  };
+  for (const ConeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Map m(W(5, 3, 84, 80));
+    make_cone(m, c.ax, c.ay, 5.0, c.tx, c.ty, c.alpha);
+    if (c.hole)
+      for (int y = 3; y < 83; ++y)
+        for (int x = 5; x < 89; ++x)
+          if (std::hypot(x - c.ax, y - c.ay) < 5) m.at(x, y) = kNoData;
+    float cone[6] = {0, 0, 0, 0, 0, c.fixed ? float(c.alpha) : INFINITY};
+    ASSERT_EQ(fi_cone(&m, nullptr, kPixel, kScale, cone, c.fixed), 0);
+    EXPECT_NEAR(cone[0], c.ax, 0.3);
+    EXPECT_NEAR(cone[1], c.ay, 0.3);
+    EXPECT_NEAR(cone[2], 5.0, 0.1);
+    EXPECT_NEAR(cone[3], c.tx, 0.003);
+    EXPECT_NEAR(cone[4], c.ty, 0.003);
+    EXPECT_NEAR(cone[5], c.alpha, 0.003);
+    double ms = -1;
+    ASSERT_EQ(cone_remove(&m, nullptr, cone, kPixel, kScale, 1, &ms), 0);
+    EXPECT_LT(ms, 400.0) << "residual under 20 counts rms of heights up to 30000";
+  }
+}
+
+TEST(ConeFit, PointLimitReplaceAndHoles) {
+  Map m(W(0, 0, 40, 25));
+  make_cone(m, 20, 12, 1.0, 0, 0, 0.3);
+  float cone[6] = {0, 0, 0, 0, 0, 0.3f};
+  EXPECT_EQ(fi_cone(&m, nullptr, kPixel, kScale, cone, 1), 0) << "1000 points fit";
+  m.at(0, 0) = kNoData;
+  EXPECT_EQ(fi_cone(&m, nullptr, kPixel, kScale, cone, 1), ERR_CANT_CALCULATE) << "999 do not";
+  const windowInfo outside = W(30, 20, 20, 20);
+  EXPECT_EQ(fi_cone(&m, &outside, kPixel, kScale, cone, 1), ERR_IMPROPER_WINDOW);
+  const tb_check_abort_fn saved = tb_check_abort;
+  tb_check_abort = [](void*) { return 1; };
+  Map full(W(0, 0, 40, 25));
+  make_cone(full, 20, 12, 1.0, 0, 0, 0.3);
+  EXPECT_EQ(fi_cone(&full, nullptr, kPixel, kScale, cone, 1), ERR_TIDEBASE_ABORTED);
+  tb_check_abort = saved;
+  // Without the subtract flag every valid point becomes the cone's own height.
+  const float exact[6] = {20, 12, 1.0f, 0, 0, 0.3f};
+  double ms = -1;
+  Map copy(W(0, 0, 40, 25));
+  make_cone(copy, 20, 12, 1.0, 0, 0, 0.3);
+  copy.at(0, 0) = kNoData;
+  ASSERT_EQ(cone_remove(&copy, nullptr, exact, kPixel, kScale, 0, &ms), 0);
+  EXPECT_LT(ms, 1.0);
+  EXPECT_EQ(copy.at(0, 0), kNoData);
+  EXPECT_EQ(copy.at(20, 12), 1000);
+
+  // Holes: the largest enclosed one, not the gap open to the edge.
+  Map h(W(10, 10, 30, 30));
+  h.fill(1);
+  for (int y = 15; y < 20; ++y)
+    for (int x = 15; x < 18; ++x) h.at(x, y) = kNoData;  // 15 points
+  for (int y = 25; y < 27; ++y)
+    for (int x = 25; x < 30; ++x) h.at(x, y) = kNoData;  // 10 points
+  for (int y = 10; y < 20; ++y) h.at(39, y) = kNoData;   // touches the edge
+  windowInfo box;
+  double cx, cy;
+  ASSERT_EQ(fid_find_region(&h, nullptr, 0, 1, 0, 0, 10, 0x7FFFFFFF, &box, &cx, &cy), 0);
+  EXPECT_TRUE(WindowIs(box, W(15, 15, 3, 5)));
+  EXPECT_DOUBLE_EQ(cx, 16);
+  EXPECT_DOUBLE_EQ(cy, 17);
+  ASSERT_EQ(fid_find_region(&h, nullptr, 0, 2, 0, 0, 10, 0x7FFFFFFF, &box, &cx, &cy), 0);
+  EXPECT_TRUE(WindowIs(box, W(25, 25, 5, 2)));
+  EXPECT_EQ(fid_find_region(&h, nullptr, 0, 1, 0, 0, 16, 0, &box, &cx, &cy), ERR_NOT_ENOUGH_DATA);
+}
+
+}  // namespace

@@ -1,0 +1,312 @@
+// The fixed-point FFT against the exact DFT scaled by its halvings (one and two dimensions, the
+// reduced 64 -> 1024 mode), its guards, tables, windows and fractions; the point spread function of
+// circular pupils against optics: Strehl ratio, the Airy pattern's first zero and encircled energy,
+// and the transfer function against the diffraction-limited MTF.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/spectral_fixture.h"
+#include "analysis/kernels/fixed_fft.h"
+#include "analysis/texture/psf.h"
+#include "core/errors.h"
+#include "core/test_maps.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using cd = std::complex<double>;
+
+// sum x exp(sign 2 pi i j k / n)
+std::vector<cd> dft(const std::vector<cd>& x, int sign) {
+  const int n = int(x.size());
+  std::vector<cd> out(n);
+  for (int k = 0; k < n; ++k)
+    for (int j = 0; j < n; ++j) out[k] += x[j] * std::polar(1.0, sign * 2 * M_PI * double(j) * k / n);
+  return out;
+}
+
+TEST(FixedFft, OneDimensionIsTheExactDftScaledByItsHalvings) {
+  std::mt19937 rng(1);
+  for (int n : {2, 16, 64, 512}) {
+    for (int direction : {0, 1}) {
+      std::uniform_int_distribution<int> u(-20000, 20000);
+      std::vector<int32_t> re(n), im(n);
+      std::vector<cd> x(n);
+      for (int j = 0; j < n; ++j) re[j] = u(rng), im[j] = u(rng), x[j] = cd(re[j], im[j]);
+      fxfft_bitrev_table(n);
+      fxfft_twiddles(direction, n);
+      int16_t counter[1] = {0};
+      fxfft_transform(re.data(), im.data(), n, 1, counter, 0);
+      const auto ref = dft(x, direction == 0 ? 1 : -1);
+      const double scale = std::ldexp(1.0, -counter[0]);
+      double worst = 0;
+      for (int k = 0; k < n; ++k) worst = std::max(worst, std::abs(cd(re[k], im[k]) - ref[k] * scale));
+      EXPECT_LT(worst, 3.0 * std::log2(n) + 4) << n << " " << direction;  // rounding per stage
+    }
+  }
+}
+
+TEST(FixedFft, GuardHalvesOnlyAbove23100) {
+  fxfft_bitrev_table(4);
+  fxfft_twiddles(0, 4);
+  for (int32_t v : {23100, 23101, -23101}) {
+    std::vector<int32_t> re = {v, 0, 0, 0}, im(4, 0);
+    int16_t counter[1] = {0};
+    fxfft_transform(re.data(), im.data(), 4, 0, counter, 0);
+    EXPECT_EQ(counter[0], v == 23100 ? 0 : 1) << v;
+  }
+  std::vector<int32_t> re(8, 1000), im(8, 0);
+  fxfft_bitrev_table(8);
+  fxfft_twiddles(0, 8);
+  int16_t counter[1] = {0};
+  fxfft_transform(re.data(), im.data(), 8, 1, counter, 0);
+  EXPECT_EQ(re[0], 8000 >> counter[0]);
+  for (int k = 1; k < 8; ++k) {
+    EXPECT_EQ(re[k], 0);
+    EXPECT_EQ(im[k], 0);
+  }
+  std::vector<int32_t> one = {5}, zero = {0};
+  fxfft_bitrev_table(1);
+  fxfft_transform(one.data(), zero.data(), 1, 1, nullptr, 0);
+  EXPECT_EQ(one[0], 5);
+}
+
+TEST(FixedFft, GuardStagesTable) {
+  struct Case {
+    int32_t peak;
+    int stages, shift;
+  } cases[] = {{0, 9, 0}, {100, 9, 0}, {101, 8, 0}, {3120, 4, 0}, {11501, 1, 0},
+               {23100, 1, 0}, {46201, 1, 1}, {46202, 1, 2}, {-60000, 1, 2}};
+  for (const Case& c : cases) {
+    DataMap re(W(0, 0, 4, 4), 0), im(W(0, 0, 4, 4), 0);
+    im.buf[5] = c.peak;
+    fxfft_shift_total = 0;
+    EXPECT_EQ(fxfft_guard_stages(re.p(), im.p(), 4), c.stages) << c.peak;
+    EXPECT_EQ(fxfft_shift_total, c.shift) << c.peak;
+  }
+}
+
+TEST(FixedFft, TwoDimensionsAndReducedMode) {
+  std::mt19937 rng(2);
+  std::uniform_int_distribution<int> u(-30000, 30000);
+  const int n = 32;
+  DataMap re(W(0, 0, n, n), 0), im(W(0, 0, n, n), 0);
+  std::vector<cd> x(size_t(n) * n);
+  for (int r = 0; r < 20; ++r)
+    for (int c = 0; c < n; ++c) re.buf[size_t(r) * n + c] = u(rng), x[size_t(r) * n + c] = re.buf[size_t(r) * n + c];
+  fxfft_bitrev_table(n);
+  ASSERT_EQ(fxfft_transform_2d(re.p(), im.p(), n, 0, 0, 19, n, false), 0);
+  // The exact transform, rows then columns.
+  std::vector<cd> ref(x.size());
+  for (int r = 0; r < n; ++r) {
+    std::vector<cd> row(x.begin() + r * n, x.begin() + (r + 1) * n);
+    auto t = dft(row, 1);
+    std::copy(t.begin(), t.end(), ref.begin() + r * n);
+  }
+  for (int c = 0; c < n; ++c) {
+    std::vector<cd> col(n);
+    for (int r = 0; r < n; ++r) col[r] = ref[size_t(r) * n + c];
+    auto t = dft(col, 1);
+    for (int r = 0; r < n; ++r) ref[size_t(r) * n + c] = t[r];
+  }
+  const double scale = std::ldexp(1.0, -fxfft_shift_total);
+  double worst = 0, top = 0;
+  for (size_t k = 0; k < ref.size(); ++k) {
+    worst = std::max(worst, std::abs(cd(re.buf[k], im.buf[k]) - ref[k] * scale));
+    top = std::max(top, std::abs(ref[k] * scale));
+  }
+  EXPECT_LT(worst, 30.0);
+  EXPECT_GT(top, 10000.0);
+
+  // Reduced: a 64 x 64 corner, padded to 1024, keeps bins 0 .. 31 and -32 .. -1 of each axis.
+  const int m = 64, big = 1024;
+  DataMap rr(W(0, 0, m, m), 0), ri(W(0, 0, m, m), 0);
+  std::vector<cd> small(size_t(m) * m);
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 8; ++c) rr.buf[size_t(r) * m + c] = u(rng), small[size_t(r) * m + c] = rr.buf[size_t(r) * m + c];
+  fxfft_bitrev_table(big);
+  ASSERT_EQ(fxfft_transform_2d(rr.p(), ri.p(), big, 0, 0, 7, m, true), 0);
+  const double s2 = std::ldexp(1.0, -fxfft_shift_total);
+  double worst2 = 0;
+  for (int kr = 0; kr < m; ++kr)
+    for (int kc = 0; kc < m; ++kc) {
+      const int fr = kr < 32 ? kr : kr - 64, fc = kc < 32 ? kc : kc - 64;
+      cd v;
+      for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c)
+          v += small[size_t(r) * m + c] * std::polar(1.0, 2 * M_PI * (double(fr) * r + double(fc) * c) / big);
+      worst2 = std::max(worst2, std::abs(cd(rr.buf[size_t(kr) * m + kc], ri.buf[size_t(kr) * m + kc]) - v * s2));
+    }
+  EXPECT_LT(worst2, 30.0);
+}
+
+TEST(FixedFft, PhaseLoadingFractionsAndWindows) {
+  struct Frac {
+    double x;
+    int num, den;
+  } fracs[] = {{1.0 / 3, 1, 3}, {0, 0, 1}, {0.5, 1, 2}, {1, 1, 1}, {-0.75, -3, 4}, {M_PI, 355, 113}, {2.5, 5, 2}};
+  for (const Frac& f : fracs) {
+    int16_t num = 0, den = 0;
+    u_to_fraction(f.x, &num, &den);
+    EXPECT_EQ(num, f.num) << f.x;
+    EXPECT_EQ(den, f.den) << f.x;
+  }
+  // One fringe of type 1 is 2^15 counts: it lands on the entry of 0; a negative count wraps.
+  std::vector<int32_t> ph = {0, 32768, -8192, 8192, kNoData, 3 * 4096, 0, 0, 0}, im(9, 7);
+  int32_t* pr[3] = {&ph[0], &ph[3], &ph[6]};
+  int32_t* ir[3] = {&im[0], &im[3], &im[6]};
+  ASSERT_EQ(fxfft_load_rows(pr, ir, 1.0, 3, 1), 0);
+  EXPECT_EQ(ph[0], 32768);
+  EXPECT_EQ(ph[1], 32768);
+  EXPECT_EQ(im[1], 0);
+  EXPECT_EQ(im[2], -32768);  // -1/4 fringe: sin(-90 deg)
+  EXPECT_EQ(im[3], 32768);   // +1/4 fringe
+  EXPECT_EQ(ph[4], 0);
+  EXPECT_EQ(im[4], 0);
+  EXPECT_EQ(ph[5], fxfft_cos_table[768]);  // 3/8 fringe
+
+  struct Win {
+    int type;
+    const char* ref;
+  } wins[] = {{3, "win_hann_33"}, {4, "win_hamming_33"}, {6, "win_bh3_33"}, {7, "win_bh4_33"}};
+  for (const Win& w : wins) {
+    ASSERT_EQ(fxfft_window_table(w.type, 33), 0);
+    const auto& ref = spectral_ref(w.ref);
+    for (int i = 0; i < 33; ++i) EXPECT_NEAR(fxfft_window_values[i] / 32768.0, ref[i], 3e-5) << w.ref << " " << i;
+  }
+  EXPECT_EQ(fxfft_window_table(1, 33), 1);
+  EXPECT_EQ(fxfft_window_table(8, 33), 1);
+  std::vector<int32_t> v(33, 1000);
+  fxfft_apply_window(v.data(), 33, 3);
+  EXPECT_EQ(v[0], 0);
+  EXPECT_EQ(v[16], 1000);
+}
+
+// A source map holding a flat (or aberrated) circular pupil of diameter 32 in a 32 x 32 window.
+struct Pupil {
+  DataMap map{W(0, 0, 40, 40), kNoData};
+  windowInfo window = W(4, 4, 32, 32);
+  int points = 0;
+  template <typename F>
+  explicit Pupil(F phase) {
+    for (int r = 0; r < 32; ++r)
+      for (int c = 0; c < 32; ++c) {
+        const double x = (c - 15.5) / 16, y = (r - 15.5) / 16;
+        if (x * x + y * y > 1) continue;
+        map.buf[size_t(r + 4) * 40 + c + 4] = phase(x, y);
+        ++points;
+      }
+  }
+};
+
+TEST(Psf, FlatPupilGivesStrehlOneAndTheAiryPattern) {
+  Pupil pupil([](double, double) { return 0; });
+  DataMap psf(W(0, 0, 256, 256), 0);
+  psfInfo info{};
+  ASSERT_EQ(ps_psf(pupil.map.p(), &pupil.window, psf.p(), &info, 0.6328e-6, 1.0, 0.1, false, 1), 0);
+  EXPECT_NEAR(info.strehl, 1.0, 0.005);
+  EXPECT_EQ(info.fft_size, 256);
+  EXPECT_EQ(info.energy_count, int(128 * 16 * std::sqrt(2.0)) + 17);
+  EXPECT_NEAR(info.energy[info.energy_count - 1], 1.0, 1e-6);
+  EXPECT_NEAR(info.extent, 0.6328 * 32 / 0.2, 1e-9);
+  // The first dark ring lies at 1.22 lambda F# = 1.22 x 256 / 32 pixels of this map; within it
+  // falls 83.8 % of the energy (1 - J0^2 - J1^2 at 3.8317).
+  const double zero = 1.22 * 256 / 32;
+  int first_min = 129;
+  while (psf.buf[size_t(128) * 256 + first_min + 1] < psf.buf[size_t(128) * 256 + first_min]) ++first_min;
+  EXPECT_NEAR(first_min - 128, zero, 0.6);
+  EXPECT_NEAR(info.energy[int(16 * zero + 0.5) + 16], 0.838, 0.02);
+}
+
+TEST(Psf, StrehlOfAberratedPupilsIsTheCoherentSum) {
+  // Phase counts of type 1 (2^15 per wave): defocus and astigmatism of a few tenths of a wave.
+  struct Case {
+    double defocus, astig;
+  } cases[] = {{0.1, 0}, {0.25, 0}, {0, 0.2}, {0.15, 0.15}};
+  for (const Case& c : cases) {
+    auto waves = [&](double x, double y) { return c.defocus * (2 * (x * x + y * y) - 1) + c.astig * (x * x - y * y); };
+    Pupil pupil([&](double x, double y) { return int32_t(std::lround(waves(x, y) * 32768)); });
+    // The coherent sum over the pupil grid the function samples (the resampling drops the rim).
+    DataMap grid(W(0, 0, 32, 32), kNoData);
+    std::vector<const int32_t*> src(32);
+    std::vector<int32_t*> dst(32);
+    for (int r = 0; r < 32; ++r) src[r] = &pupil.map.buf[size_t(r + 4) * 40 + 4], dst[r] = &grid.buf[size_t(r) * 32];
+    u_resample_grid(32, 32, 32, src.data(), dst.data());
+    std::complex<double> sum;
+    int points = 0;
+    for (int32_t g : grid.buf)
+      if (g < kNoDataMin) sum += std::polar(1.0, 2 * M_PI * g / 32768.0), ++points;
+    ASSERT_GT(points, 600);
+    const double expect = std::norm(sum) / (double(points) * points);
+    DataMap psf(W(0, 0, 64, 64), 0);
+    psfInfo info{};
+    ASSERT_EQ(ps_psf(pupil.map.p(), &pupil.window, psf.p(), &info, 0.6328e-6, 1.0, 0.1, false, 1), 0);
+    // The peak of the sampled pattern sits on the zero frequency for these symmetric aberrations.
+    EXPECT_NEAR(info.strehl, expect, 0.01) << c.defocus << " " << c.astig;
+  }
+}
+
+TEST(Psf, TransferFunctionIsTheDiffractionLimitedMtf) {
+  Pupil pupil([](double, double) { return 0; });
+  const int n = 128;
+  DataMap psf(W(0, 0, n, n), 0);
+  psfInfo info{};
+  ASSERT_EQ(ps_psf(pupil.map.p(), &pupil.window, psf.p(), &info, 0.6328e-6, 1.0, 0.1, false, 1), 0);
+  // The transform of the PSF power is the pupil's autocorrelation: the incoherent transfer function.
+  DataMap otf_re(W(0, 0, n, n), 0), otf_im(W(0, 0, n, n), 0);
+  for (size_t k = 0; k < psf.buf.size(); ++k) otf_re.buf[k] = int32_t(uint32_t(psf.buf[k]) >> 8);
+  fxfft_bitrev_table(n);
+  ASSERT_EQ(fxfft_transform_2d(otf_re.p(), otf_im.p(), n, 1, 0, n - 1, n, false), 0);
+  const double dc = std::hypot(otf_re.buf[0], otf_im.buf[0]);
+  // Cut-off at the pupil's diameter, 32 samples of the 128-point field.
+  for (int s = 2; s < 32; s += 3) {
+    const double v = s / 32.0;
+    const double mtf = 2 / M_PI * (std::acos(v) - v * std::sqrt(1 - v * v));
+    EXPECT_NEAR(std::hypot(otf_re.buf[s], otf_im.buf[s]) / dc, mtf, 0.03) << s;
+  }
+  EXPECT_LT(std::hypot(otf_re.buf[40], otf_im.buf[40]) / dc, 0.01);
+}
+
+TEST(Psf, HighResolutionAndRefusals) {
+  Pupil pupil([](double, double) { return 0; });
+  DataMap hi(W(0, 0, 64, 64), 0);
+  psfInfo info{};
+  ASSERT_EQ(ps_psf(pupil.map.p(), &pupil.window, hi.p(), &info, 0.6328e-6, 1.0, 0.0, true, 1), 0);
+  EXPECT_EQ(info.fft_size, 1024);
+  EXPECT_NEAR(info.strehl, 1.0, 0.01);
+  EXPECT_LT(info.energy[info.energy_count - 1], 1.0);
+  EXPECT_GT(info.energy[info.energy_count - 1], 0.8);
+  EXPECT_DOUBLE_EQ(info.extent, 32 * 64.0 / 1024);  // NA 0: g / 2
+
+  DataMap odd(W(0, 0, 100, 100), 0);
+  EXPECT_EQ(ps_psf(pupil.map.p(), &pupil.window, odd.p(), &info, 0.6e-6, 1.0, 0.1, false, 1), ERR_BAD_PARAM);
+  DataMap empty(W(0, 0, 40, 40), kNoData), psf(W(0, 0, 64, 64), 0);
+  info.strehl = -5;
+  EXPECT_EQ(ps_psf(empty.p(), &pupil.window, psf.p(), &info, 0.6e-6, 1.0, 0.1, false, 1), ERR_NOT_ENOUGH_DATA);
+  EXPECT_EQ(info.strehl, -5);
+  ASSERT_EQ(ps_psf(pupil.map.p(), &pupil.window, psf.p(), &info, 0.6e-6, 1.0, 1e-11, false, 1), 0);
+  EXPECT_EQ(info.extent, 0);
+}
+
+TEST(Psf, TextExport) {
+  TempDir dir;
+  const std::string path = dir.path() + "/psf.txt";
+  DataMap m(W(0, 0, 3, 2), std::vector<int32_t>{1, 2, 3, 4, 5, 6});
+  ASSERT_EQ(ps_save_psf(path.c_str(), m.p(), 0.5), 0);
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "0.50000,1.00000,1.50000\n2.00000,2.50000,3.00000\n");
+  EXPECT_EQ(ps_save_psf(path.c_str(), nullptr, 1), ERR_INVALID_PARAM);
+  EXPECT_EQ(ps_save_psf((dir.path() + "/no/such/dir/x").c_str(), m.p(), 1), ERR_CANT_OPEN_FILE);
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// The single-precision Levenberg-Marquardt minimiser and the sphere fits built on it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "analysis/kernels/lm_minimize.h"
+#include "analysis/texture/sphere_fit.h"
+#include "core/errors.h"
+#include "core/hooks.h"
+#include "core/matrix_test_maps.h"
+
+namespace {
+using namespace matrix_test;
+
+// y = a exp(b t) sampled exactly: the minimum is the generating pair with zero residual.
+void exp_residual(int m, int, const float* x, float* f, int*) {
+  for (int i = 0; i < m; ++i) {
+    const float t = 0.1f * i;
+    f[i] = x[0] * std::exp(x[1] * t) - 2.5f * std::exp(-1.3f * t);
+  }
+}
+
+// A linear model with residuals that do not vanish: its minimum is the normal-equation solution.
+const double kT[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+const double kY[8] = {1.1, 2.9, 5.2, 6.8, 9.1, 11.2, 12.7, 15.3};
+void line_residual(int m, int, const float* x, float* f, int*) {
+  for (int i = 0; i < m; ++i) f[i] = float(x[0] + x[1] * kT[i] - kY[i]);
+}
+
+int g_calls = 0;
+void stopping_residual(int m, int, const float*, float* f, int* flag) {
+  ++g_calls;
+  for (int i = 0; i < m; ++i) f[i] = 1;
+  *flag = -1;
+}
+
+TEST(LmMinimize, FindsMinimaOfZeroAndNonzeroResidualProblems) {
+  float x[2] = {1.0f, -0.5f};
+  int nfev = 0;
+  const int info = lmdif1_f(exp_residual, 30, 2, x, 1e-5f, &nfev);
+  EXPECT_GE(info, 1);
+  EXPECT_LE(info, 4);
+  EXPECT_NEAR(x[0], 2.5f, 1e-4f);
+  EXPECT_NEAR(x[1], -1.3f, 1e-4f);
+  EXPECT_GT(nfev, 2);
+  EXPECT_LE(nfev, 600);
+
+  double st = 0, stt = 0, sy = 0, sty = 0;
+  for (int i = 0; i < 8; ++i) {
+    st += kT[i];
+    stt += kT[i] * kT[i];
+    sy += kY[i];
+    sty += kT[i] * kY[i];
+  }
+  const double slope = (8 * sty - st * sy) / (8 * stt - st * st), offset = (sy - slope * st) / 8;
+  float p[2] = {0, 0};
+  lmdif1_f(line_residual, 8, 2, p, 1e-6f, nullptr);
+  EXPECT_NEAR(p[0], offset, 1e-4);
+  EXPECT_NEAR(p[1], slope, 1e-5);
+}
+
+TEST(LmMinimize, ImproperInputAndStopFlag) {
+  float x[3] = {1, 2, 3};
+  EXPECT_EQ(lmdif1_f(line_residual, 1, 2, x, 1e-6f, nullptr), 0) << "m < n";
+  EXPECT_EQ(lmdif1_f(line_residual, 8, 0, x, 1e-6f, nullptr), 0);
+  EXPECT_EQ(lmdif1_f(line_residual, 8, 2, x, -1.0f, nullptr), 0);
+  EXPECT_EQ(x[0], 1);
+  EXPECT_EQ(x[1], 2);
+  g_calls = 0;
+  EXPECT_EQ(lmdif1_f(stopping_residual, 8, 2, x, 1e-6f, nullptr), -1);
+  EXPECT_EQ(g_calls, 1);
+  EXPECT_EQ(x[0], 1);
+  EXPECT_EQ(x[1], 2);
+}
+
+int quiet(const char*, ...) { return 0; }
+std::string g_log;
+int capture(const char* fmt, ...) {
+  g_log += fmt;
+  return 0;
+}
+
+struct SphereCase {
+  const char* name;
+  int side;
+  float radius;        // metres; negative: lower half
+  float cx, cy, cz;    // camera pixels and counts
+};
+
+TEST(SphereFit, RecoversGeneratedSpheres) {
+  const tb_printf_fn saved = tb_printf;
+  tb_printf = quiet;
+  const double pixel = 1e-5, scale = 1e-9;
+  const SphereCase cases[] = {
+      {"centred", 90, 5e-3f, 45.0f, 45.0f, -4.9e6f},
+      {"off centre with holes", 110, 8e-3f, 40.5f, 71.0f, -7.9e6f},
+  };
+  for (const SphereCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Map m(W(0, 0, c.side, c.side));
+    m.fill(0);
+    const float sphere[3] = {c.cx, c.cy, c.cz};
+    ASSERT_EQ(gen_sphere_surface(&m, nullptr, c.radius, sphere, pixel, scale), 0);
+    // The top of the sphere is one radius above its centre.
+    EXPECT_NEAR(m.at(int(c.cx), int(c.cy)), c.cz + c.radius / scale, 10000 * 1.0);
+    for (int y = 0; y < c.side; y += 7)
+      for (int x = 0; x < c.side; x += 5) m.at(x, y) = kNoData;
+    // Variable radius from a start 10 % off, then the fixed radius.
+    float r = c.radius * 1.1f, fit[3];
+    ASSERT_EQ(fi_conic(&m, nullptr, &r, fit, pixel, scale), 0);
+    EXPECT_NEAR(fit[0], c.cx, 1.0);
+    EXPECT_NEAR(fit[1], c.cy, 1.0);
+    EXPECT_NEAR(r, c.radius, 0.01 * c.radius);
+    float fixed[3];
+    ASSERT_EQ(fi_sphere_fixed_radius(&m, nullptr, c.radius, fixed, pixel, scale), 0);
+    EXPECT_NEAR(fixed[0], c.cx, 1.0);
+    EXPECT_NEAR(fixed[1], c.cy, 1.0);
+    EXPECT_NEAR(fixed[2], c.cz, 0.002 * std::fabs(c.cz));
+  }
+  tb_printf = saved;
+}
+
+TEST(SphereFit, FootprintLowerHalfAndLimits) {
+  Map m(W(0, 0, 21, 21));
+  m.fill(5);
+  const float s[3] = {10, 10, 100};
+  // Radius 8 pixels of 1 unit: corners lie beyond the footprint.
+  ASSERT_EQ(gen_sphere_surface(&m, nullptr, 8.0f, s, 1.0, 1.0), 0);
+  EXPECT_EQ(m.at(0, 0), kNoData);
+  EXPECT_EQ(m.at(10, 10), 108);
+  EXPECT_EQ(m.at(10, 2), 100) << "the rim lies at the centre height";
+  EXPECT_EQ(m.at(13, 14), int32_t(std::lround(100 + std::sqrt(64.0 - 9 - 16))));
+  m.fill(5);
+  ASSERT_EQ(gen_sphere_surface(&m, nullptr, -8.0f, s, 1.0, 1.0), 0);
+  EXPECT_EQ(m.at(10, 10), 92) << "a negative radius gives the lower half";
+  EXPECT_EQ(gen_sphere_surface(&m, nullptr, 1e-6f, s, 1.0, 1.0), ERR_PARAM_OUT_OF_RANGE);
+  const windowInfo outside = W(15, 15, 10, 10);
+  EXPECT_EQ(gen_sphere_surface(&m, &outside, 8.0f, s, 1.0, 1.0), ERR_IMPROPER_WINDOW);
+
+  const tb_printf_fn saved = tb_printf;
+  g_log.clear();
+  tb_printf = capture;
+  float r = 1e-6f, fit[3] = {-1, -1, -1};
+  EXPECT_EQ(fi_conic(&m, nullptr, &r, fit, 1e-5, 1e-9), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(g_log, "TIMING_START(%d)\n") << "only the opening line before the checks fail";
+  EXPECT_EQ(fit[0], -1);
+  tb_printf = saved;
+  EXPECT_EQ(fi_sphere_fixed_radius(&m, nullptr, 5e-7f, fit, 1e-5, 1e-9), ERR_PARAM_OUT_OF_RANGE);
+}
+
+int always_abort(void*) { return 1; }
+
+TEST(SphereFit, AbortWritesNeitherSphereNorRadius) {
+  Map m(W(0, 0, 40, 40));
+  m.fill(0);
+  const float s[3] = {20, 20, -4.9e6f};
+  ASSERT_EQ(gen_sphere_surface(&m, nullptr, 5e-3f, s, 1e-5, 1e-9), 0);
+  const tb_printf_fn saved_print = tb_printf;
+  const tb_check_abort_fn saved_abort = tb_check_abort;
+  g_log.clear();
+  tb_printf = capture;
+  tb_check_abort = always_abort;
+  float r = 5e-3f, fit[3] = {-1, -1, -1};
+  EXPECT_EQ(fi_conic(&m, nullptr, &r, fit, 1e-5, 1e-9), ERR_TIDEBASE_ABORTED);
+  tb_check_abort = saved_abort;
+  tb_printf = saved_print;
+  EXPECT_EQ(r, 5e-3f);
+  EXPECT_EQ(fit[0], -1);
+  EXPECT_NE(g_log.find("TIMING_END"), std::string::npos) << "the closing line follows an abort";
+}
+
+}  // namespace

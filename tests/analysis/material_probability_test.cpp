@@ -1,0 +1,104 @@
+// The error function, finite runs and the material probability curve of a two-process surface.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <vector>
+
+#include "analysis/kernels/error_function.h"
+#include "analysis/kernels/material_probability.h"
+#include "core/errors.h"
+#include "core/record_alloc.h"
+
+namespace {
+
+TEST(ErrorFunction, AgreesWithTheLibraryErfAndRuns) {
+  gammaParms p;
+  u_gamma_params_init(&p);
+  EXPECT_EQ(p.itmax, 100);
+  EXPECT_EQ(u_erf(&p, 0), 0);
+  EXPECT_NEAR(u_erf(&p, 1), 0.8427008, 3e-7);
+  // Both sides of the series / continued-fraction switch at x^2 = 1.5, and odd symmetry.
+  for (double x : {0.05, 0.3, 0.9, 1.2, 1.22, 1.23, 1.6, 2.2, 3.1}) {
+    EXPECT_NEAR(u_erf(&p, x), std::erf(x), 3e-7) << x;
+    EXPECT_EQ(u_erf(&p, -x), -u_erf(&p, x)) << x;
+  }
+  EXPECT_NEAR(u_gamma_ln(4.5), std::lgamma(4.5), 1e-10);
+
+  const double run[7] = {FLT_MAX, 1, 2, 3, 4, 5, FLT_MAX};
+  int32_t start = 0, last = -1;
+  EXPECT_EQ(u_finite_run(run, 7, &start, &last), 0);
+  EXPECT_EQ(start, 1);
+  EXPECT_EQ(last, 5);
+  const double short_run[7] = {FLT_MAX, 1, 2, 3, 4, FLT_MAX, 6};
+  start = 0;
+  EXPECT_EQ(u_finite_run(short_run, 7, &start, &last), ERR_NOT_ENOUGH_DATA);
+  EXPECT_EQ(last, 4);
+  int32_t first;
+  EXPECT_EQ(u_finite_span(short_run, 7, &first, &last), 0);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(last, 6);
+  const double one[3] = {FLT_MAX, 2, FLT_MAX};
+  EXPECT_EQ(u_finite_span(one, 3, &first, &last), ERR_NOT_ENOUGH_DATA);
+}
+
+// A two-process surface on the probability scale: a plateau of slope -100 per sigma and a valley
+// of slope -400, joined smoothly at sigma 1 (their straight continuations cross there).
+double two_process_height(double s) {
+  const double w = 0.12, knee = 1.0;
+  return -100 * s - 300 * w * std::log1p(std::exp((s - knee) / w));
+}
+
+struct Input {
+  flt_pnt2_ary c{};
+  Input() {
+    dm_init_flt_pnt2_ary(&c);
+    c.count = 15001;
+    EXPECT_EQ(dm_alloc_flt_pnt2_ary(&c), 0);
+    for (int i = 0; i < c.count; ++i) {
+      const double s = -3.75 + 0.0005 * i;
+      c.items[i] = {float(50 * std::erfc(-s / std::sqrt(2.0))), float(two_process_height(s))};
+    }
+  }
+  ~Input() { dm_free_flt_pnt2_ary(&c); }
+};
+
+TEST(MaterialProbability, TwoProcessSurface) {
+  Input in;
+  probInfo out{};
+  ASSERT_EQ(calc_prob_info(&in.c, &out, -3.5, 3.5), 0);
+  EXPECT_NEAR(out.rpq, 100, 2);
+  EXPECT_NEAR(out.rvq, 400, 8);
+  EXPECT_NEAR(out.rmq, 0.5 * std::erfc(-1.0 / std::sqrt(2.0)), 0.01);
+  EXPECT_LT(out.std_upl, out.std_lpl);
+  EXPECT_LT(out.std_lpl, out.std_lvl);
+  EXPECT_LT(out.std_upl, out.std_uvl);
+  EXPECT_LT(out.std_uvl, out.std_lvl);
+  EXPECT_NEAR(out.hgt_upl, two_process_height(out.std_upl) - two_process_height(0), 1.0);
+  ASSERT_EQ(out.curve.count, 7000);
+  EXPECT_FLOAT_EQ(out.curve.items[0].x, -3.5f);
+  EXPECT_NEAR(out.curve.items[6999].x, 3.499f, 1e-6);
+  EXPECT_NEAR(out.curve.items[4500].y, two_process_height(1.0), 0.5);
+  // Equal limits mean the whole range.
+  probInfo again{};
+  ASSERT_EQ(calc_prob_info(&in.c, &again, 0.7, 0.7), 0);
+  EXPECT_EQ(again.rpq, out.rpq);
+  dm_free_flt_pnt2_ary(&out.curve);
+  dm_free_flt_pnt2_ary(&again.curve);
+}
+
+TEST(MaterialProbability, FailuresKeepTheCurve) {
+  // A straight line on the probability scale has no knee: the analysis fails, the curve stays.
+  Input in;
+  for (int i = 0; i < in.c.count; ++i) in.c.items[i].y = float(-100 * (-3.75 + 0.0005 * i));
+  probInfo out{};
+  EXPECT_EQ(calc_prob_info(&in.c, &out, -3.5, 3.5), ERR_CANT_CALCULATE);
+  EXPECT_EQ(out.rpq, HUGE_VAL);
+  EXPECT_EQ(out.hgt_lvl, HUGE_VAL);
+  EXPECT_EQ(out.curve.count, 7000);
+  EXPECT_NEAR(out.curve.items[3500].y, 0, 0.1);
+  EXPECT_EQ(calc_prob_info(nullptr, &out, -3.5, 3.5), ERR_INVALID_PARAM);
+  dm_free_flt_pnt2_ary(&out.curve);
+}
+
+}  // namespace

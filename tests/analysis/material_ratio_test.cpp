@@ -1,0 +1,176 @@
+// The material ratio curve and its core parameters, on a surface whose curve is known in closed
+// form, and the small map and spline operations beside it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "analysis/kernels/map_curve_ops.h"
+#include "analysis/texture/material_ratio.h"
+#include "core/errors.h"
+#include "core/matrix_test_maps.h"
+#include "core/record_alloc.h"
+
+namespace {
+using namespace matrix_test;
+
+// Heights by material ratio x (percent): a steep top (10000 down to 6000 over 0..10 %), a gentle
+// core (30 per percent down to 3900 at 80 %) and a steep bottom (down to 0 at 100 %).
+double two_slope_height(double x) {
+  if (x <= 10) return 10000 - 400 * x;
+  if (x <= 80) return 6000 - 30 * (x - 10);
+  return 3900 - 195 * (x - 80);
+}
+// Core line 6300 - 30 x: Rk 3000; Mr1 where the top meets 6300, Mr2 where the bottom meets 3300;
+// the peak and valley triangles give Rpk = 10000 - 6300 and Rvk = 3300 - 0.
+constexpr double kMr1 = 9.25, kMr2 = 80 + 600.0 / 195;
+constexpr double kArea = 80000 + 346500 + 39000;
+
+struct Curve {
+  afcInfo a{};
+  Curve() {
+    dm_init_flt_pnt2_ary(&a.curve);
+    a.curve.count = 2000;
+    EXPECT_EQ(dm_alloc_flt_pnt2_ary(&a.curve), 0);
+    a.npoints = 2000;
+  }
+  ~Curve() { dm_free_flt_pnt2_ary(&a.curve); }
+};
+
+void expect_two_slope(const afcInfo& a, double tol) {
+  EXPECT_NEAR(a.rk, 3000, 3000 * tol);
+  EXPECT_NEAR(a.mr1, kMr1, 0.1);
+  EXPECT_NEAR(a.mr2, kMr2, 0.1);
+  EXPECT_NEAR(a.rpk, 3700, 3700 * tol);
+  EXPECT_NEAR(a.rvk, 3300, 3300 * tol);
+  EXPECT_NEAR(a.rpk_threshold, 6300, 6300 * tol);
+  EXPECT_NEAR(a.rvk_threshold, 3300, 3300 * tol);
+  EXPECT_EQ(a.rk_midpoint, (a.rpk_threshold + a.rvk_threshold) / 2);
+  EXPECT_NEAR(a.a1, 100 * kMr1 * 3700 / 2 / kArea, 0.05);
+  EXPECT_NEAR(a.a2, 100 * (100 - kMr2) * 3300 / 2 / kArea, 0.05);
+}
+
+TEST(MaterialRatio, TwoSlopeSurfaceAsMapAndProfile) {
+  constexpr int kW = 400, kH = 250, kN = kW * kH;
+  Map m(W(3, 2, kW, kH));
+  slice s;
+  dm_init_slice(&s);
+  s.count = kN;
+  ASSERT_EQ(dm_alloc_slice(&s), 0);
+  std::vector<int32_t> values(kN);
+  for (int i = 0; i < kN; ++i) values[i] = int32_t(std::lround(two_slope_height(100.0 * (i + 0.5) / kN)));
+  for (int i = 0; i < kN; ++i) {
+    const int j = int((i * 7919LL) % kN);  // scattered, so nothing depends on the order
+    m.r.matrix[i] = values[j];
+    s.items[i] = {i, 0, values[j]};
+  }
+  Curve map_curve, slice_curve;
+  ASSERT_EQ(calc_afc_info(&m, 10000, 0, &map_curve.a), 0);
+  EXPECT_EQ(map_curve.a.npoints, 2000);
+  EXPECT_EQ(map_curve.a.curve.items[0].x, 0);
+  EXPECT_EQ(map_curve.a.curve.items[0].y, 0);
+  EXPECT_NEAR(map_curve.a.curve.items[1999].x, 100, 1e-3);
+  EXPECT_NEAR(map_curve.a.curve.items[1999].y, -10001, 1e-3);
+  expect_two_slope(map_curve.a, 0.01);
+  // Volumes above and below the core limits, summed directly.
+  double above = 0, below = 0;
+  for (int32_t v : values) {
+    if (v > map_curve.a.rpk_threshold) above += v - map_curve.a.rpk_threshold;
+    if (v <= map_curve.a.rvk_threshold) below += map_curve.a.rvk_threshold - v;
+  }
+  EXPECT_DOUBLE_EQ(map_curve.a.peak_volume, above);
+  EXPECT_DOUBLE_EQ(map_curve.a.valley_volume, below);
+
+  ASSERT_EQ(calc_afc_info_slice(&s, 10000, 0, &slice_curve.a), 0);
+  expect_two_slope(slice_curve.a, 0.01);
+  EXPECT_EQ(slice_curve.a.peak_volume, HUGE_VAL) << "volumes are for maps only";
+  dm_free_slice(&s);
+}
+
+TEST(MaterialRatio, FlatCurvesNarrowRangesAndFewLevels) {
+  // Evenly spread values: a straight curve, Mr1 0, no parameters but success.
+  Map even(W(0, 0, 100, 50));
+  for (int i = 0; i < 5000; ++i) even.r.matrix[i] = i / 10;
+  Curve c;
+  ASSERT_EQ(calc_afc_info_auto(&even, &c.a), 0);
+  EXPECT_EQ(c.a.npoints, 501) << "500 levels: 500 bins";
+  EXPECT_EQ(c.a.rk, HUGE_VAL);
+  EXPECT_EQ(c.a.mr1, HUGE_VAL);
+  // Two levels only: not enough, and the record is emptied.
+  Map two(W(0, 0, 10, 10));
+  for (int i = 0; i < 100; ++i) two.r.matrix[i] = i % 2;
+  Curve d;
+  EXPECT_EQ(calc_afc_info_auto(&two, &d.a), ERR_NOT_ENOUGH_DATA);
+  EXPECT_EQ(d.a.npoints, 0);
+  EXPECT_EQ(d.a.rvk, HUGE_VAL);
+}
+
+TEST(MaterialRatio, AreaUnderACurve) {
+  const flt_pnt2 pts[4] = {{0, 10}, {20, 6}, {60, 2}, {100, 0}};
+  flt_pnt2_ary c{4, 4, const_cast<flt_pnt2*>(pts)};
+  double area = -1;
+  ASSERT_EQ(afc_area_between_f(&c, 4, 0, 100, &area), 0);
+  EXPECT_DOUBLE_EQ(area, 160 + 160 + 40);
+  ASSERT_EQ(afc_area_between_f(&c, 4, 10, 80, &area), 0);
+  EXPECT_DOUBLE_EQ(area, (8 + 6) / 2.0 * 10 + 160 + (2 + 1) / 2.0 * 20);
+  ASSERT_EQ(afc_area_between_f(&c, 4, 30, 30, &area), 0);
+  EXPECT_EQ(area, 0);
+  EXPECT_EQ(afc_area_between_f(&c, 4, -1, 50, &area), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(afc_area_between_f(&c, 4, 50, 101, &area), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(afc_area_between_f(&c, 4, 60, 50, &area), ERR_PARAM_OUT_OF_RANGE);
+}
+
+TEST(MapCurveOps, RootsAbsoluteValuesNoiseAndSplines) {
+  Map m(W(0, 0, 3, 2));
+  const int32_t in[6] = {-4, 2, 3, 10, kNoData, 0};
+  for (int i = 0; i < 6; ++i) m.r.matrix[i] = in[i];
+  mt_sqrt(&m);
+  const int32_t roots[6] = {0, 1, 2, 3, kNoData, 0};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(m.r.matrix[i], roots[i]) << i;
+  for (int i = 0; i < 6; ++i) m.r.matrix[i] = in[i];
+  mt_abs(&m);
+  EXPECT_EQ(m.r.matrix[0], 4);
+  EXPECT_EQ(m.r.matrix[4], kNoData);
+  for (int i = 0; i < 6; ++i) m.r.matrix[i] = in[i];
+  mt_add_uniform_noise(&m, 7, 0);
+  mt_add_gauss_noise(&m, 7, 0);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(m.r.matrix[i], in[i]) << "amplitude 0 leaves the map";
+  Map big(W(0, 0, 100, 100));
+  big.fill(1000);
+  mt_add_uniform_noise(&big, 3, 100);
+  int lo = 1 << 30, hi = -lo;
+  for (int32_t v : big.values()) {
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  EXPECT_GE(lo, 950);
+  EXPECT_LE(hi, 1050);
+  EXPECT_GT(hi - lo, 90);
+
+  // Natural spline: two points give a straight line; on sin it interpolates closely, and the
+  // value at a knot is the knot's.
+  const double x2[2] = {0, 2}, y2v[2] = {1, 5};
+  double d2[2], v;
+  ASSERT_EQ(u_spline_natural(x2, y2v, 2, d2), 0);
+  EXPECT_EQ(d2[0], 0);
+  EXPECT_EQ(d2[1], 0);
+  ASSERT_EQ(u_spline_eval(x2, y2v, d2, 2, 0.5, &v), 0);
+  EXPECT_DOUBLE_EQ(v, 2);
+  ASSERT_EQ(u_spline_eval(x2, y2v, d2, 2, 3, &v), 0);
+  EXPECT_DOUBLE_EQ(v, 7) << "extrapolates with the end interval";
+  std::vector<double> xs(21), ys(21), dd(21);
+  for (int i = 0; i <= 20; ++i) {
+    xs[i] = i * 0.3;
+    ys[i] = std::sin(xs[i]);
+  }
+  ASSERT_EQ(u_spline_natural(xs.data(), ys.data(), 21, dd.data()), 0);
+  ASSERT_EQ(u_spline_eval(xs.data(), ys.data(), dd.data(), 21, 2.05, &v), 0);
+  EXPECT_NEAR(v, std::sin(2.05), 1e-3);
+  ASSERT_EQ(u_spline_eval(xs.data(), ys.data(), dd.data(), 21, 0.9, &v), 0);
+  EXPECT_NEAR(v, ys[3], 1e-15);
+  EXPECT_EQ(u_spline_natural(xs.data(), ys.data(), 1, dd.data()), ERR_NOT_ENOUGH_DATA);
+  const double same[3] = {1, 1, 1};
+  EXPECT_EQ(u_spline_eval(same, ys.data(), dd.data(), 3, 1, &v), 1);
+}
+
+}  // namespace

@@ -1,0 +1,229 @@
+// Polar sampling of maps and the spectrum and texture kernels: the interpolation's worked cases,
+// polar images of radial surfaces, the texture direction of synthetic gratings, the autocorrelation
+// lobe of an elliptical bump against its closed form, Radon boxes, the directional filter, and the
+// spectral energy of a quadratic profile.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "analysis/texture/fft2d.h"
+#include "analysis/texture/polar_sampling.h"
+#include "analysis/texture/spectrum_texture.h"
+#include "core/errors.h"
+#include "core/record_alloc.h"
+#include "core/test_maps.h"
+
+namespace {
+
+struct Spectrum {
+  floatmat re, im;
+  Spectrum() {
+    dm_init_float(&re);
+    dm_init_float(&im);
+  }
+  ~Spectrum() {
+    dm_free_float(&re);
+    dm_free_float(&im);
+  }
+};
+
+struct Owned {
+  datamat m;
+  Owned() { dm_init_data(&m); }
+  ~Owned() { dm_free_data(&m); }
+};
+
+TEST(PlaneInterp, WorkedCases) {
+  // A: 10, B: 20, C: 40, D: 60 (not coplanar: 10 + 60 != 20 + 40).
+  std::vector<int32_t> v = {10, 20, 40, 60};
+  const int32_t* rows[2] = {&v[0], &v[2]};
+  const windowInfo w = W(0, 0, 2, 2);
+  int32_t out = 0;
+  mt_plane_interp_at(rows, 0, 0, &w, &out);
+  EXPECT_EQ(out, 10);  // on a pixel all four neighbours are that pixel
+  mt_plane_interp_at(rows, 0.5, 0.5, &w, &out);
+  EXPECT_EQ(out, 33);  // 32.5
+  mt_plane_interp_at(rows, 0.999, 0.999, &w, &out);
+  EXPECT_EQ(out, 57);  // 57.45; bilinear interpolation would give 59.9
+  mt_plane_interp_at(rows, -0.1, 0.5, &w, &out);
+  EXPECT_EQ(out, kNoData);
+  std::vector<int32_t> three = {10, kNoData, 40, 60};
+  const int32_t* r3[2] = {&three[0], &three[2]};
+  mt_plane_interp_at(r3, 0.2, 0.6, &w, &out);  // fy >= fx: inside A, C, D
+  EXPECT_EQ(out, int32_t(10 + 30 * 0.6 + 20 * 0.2 + 0.5));
+  mt_plane_interp_at(r3, 0.6, 0.2, &w, &out);  // outside that triangle
+  EXPECT_EQ(out, kNoData);
+  std::vector<int32_t> row3 = {1, 2, 3};
+  const int32_t* r1[1] = {&row3[0]};
+  const windowInfo w1 = W(0, 0, 3, 1);
+  mt_plane_interp_at(r1, 2, 0, &w1, &out);  // x = width - 1 lies inside
+  EXPECT_EQ(out, 3);
+}
+
+TEST(PolarSampling, RadialSurfaceAndBack) {
+  const int n = 81, c = 40;
+  DataMap cone(W(100, 50, n, n), 0);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) cone.buf[size_t(y) * n + x] = int32_t(std::lround(100 * std::hypot(x - c, y - c)));
+  DataMap polar(W(0, 0, 72, 30), 0);
+  ASSERT_EQ(mt_polar_resample(cone.p(), polar.p(), 100 + c, 50 + c), 0);
+  for (int r = 1; r < 30; r += 4)
+    for (int j = 0; j < 72; j += 7) EXPECT_NEAR(polar.buf[size_t(r) * 72 + j], 100 * r, 40) << r << " " << j;
+  DataMap back(W(120, 70, 41, 41), 0);
+  ASSERT_EQ(mt_polar_to_cartesian(polar.p(), back.p(), 140, 90), 0);
+  EXPECT_EQ(back.buf[size_t(20) * 41 + 20], polar.buf[0] < kNoDataMin ? back.buf[size_t(20) * 41 + 20] : kNoData);
+  for (int y = 2; y < 39; y += 6)
+    for (int x = 2; x < 39; x += 6)
+      EXPECT_NEAR(back.buf[size_t(y) * 41 + x], 100 * std::hypot(x - 20, y - 20), 60) << x << "," << y;
+
+  slice s;
+  dm_init_slice(&s);
+  s.count = 11;
+  ASSERT_EQ(dm_alloc_slice(&s), 0);
+  int first = 0, last = 0;
+  mt_line_samples(cone.p(), 90, 90, 190, 90, &s, &first, &last);
+  EXPECT_EQ(first, 1);  // x = 100
+  EXPECT_EQ(last, 9);   // x = 180
+  EXPECT_EQ(s.items[0].z, kNoData);
+  EXPECT_NEAR(s.items[5].z, 0, 60);  // the cone's tip
+  dm_free_slice(&s);
+}
+
+// Cosine grating of wavelength l pixels whose wave vector points at `deg` degrees.
+std::vector<int32_t> grating(int n, double deg, double l) {
+  std::vector<int32_t> v(size_t(n) * n);
+  const double a = deg * M_PI / 180;
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x)
+      v[size_t(y) * n + x] = int32_t(std::lround(1000 * std::cos(2 * M_PI * (x * std::cos(a) + y * std::sin(a)) / l)));
+  return v;
+}
+
+TEST(TextureAngles, GratingDirectionAndWavelength) {
+  const int n = 128;
+  for (double deg : {0.0, 30.0, 75.0, 120.0}) {
+    DataMap m(W(0, 0, n, n), grating(n, deg, 8));
+    Spectrum s;
+    ASSERT_EQ(mt_fft2d_forward(m.p(), FFT_WIN_HANNING, FFT_SHAPE_RECTANGLE, &s.re, &s.im), 0);
+    Owned p;
+    float scale = 0;
+    ASSERT_EQ(mt_fft_power_map(&s.re, &s.im, &p.m, &scale), 0);
+    angleProfile lp{}, mp{};
+    double angles[4] = {}, ranges[4] = {};
+    int found = 0;
+    float largest = 0;
+    ASSERT_EQ(mt_texture_angles(&p.m, 1.0f, 2, 0, angles, 2, &found, &largest, 1, 0.5, &lp, &mp, ranges), 0);
+    ASSERT_GE(found, 1);
+    EXPECT_NEAR(angles[0], deg, 2.0) << deg;
+    EXPECT_EQ(lp.curve.count, 181);
+    EXPECT_GT(largest, 50000.0f);  // the sampled peak of a map whose largest value is 100000
+    EXPECT_LE(largest, 100000.0f);
+    float radius = 0, power = 0;
+    ASSERT_EQ(mt_texture_wavelength(&p.m, angles[0], 2, n / 2, &radius, &power), 0);
+    EXPECT_NEAR(radius, n / 8.0, 1.5) << deg;  // 16 cycles across the map
+    dm_free_flt_pnt2_ary(&lp.curve);
+    dm_free_flt_pnt2_ary(&mp.curve);
+  }
+}
+
+TEST(TextureAngles, PeaksOfEqualHeightComeInIndexOrder) {
+  const float y[7] = {0, 5, 0, 0, 5, 0, 0}, x[7] = {0, 1, 2, 3, 4, 5, 6};
+  float h[2], pos[2], widths[2];
+  int found = 0;
+  EXPECT_EQ(u_find_peaks(y, x, 7, h, pos, 2, &found, 0.001), 0);
+  EXPECT_EQ(pos[0], 1);
+  EXPECT_EQ(pos[1], 4);
+  EXPECT_EQ(u_find_peaks(y, x, 7, h, pos, 2 + 1 > 2 ? 2 : 3, &found, 0.001), 0);
+  float h3[3], p3[3];
+  EXPECT_EQ(u_find_peaks(y, x, 7, h3, p3, 3, &found, 0.001), ERR_CANT_CALCULATE);
+  EXPECT_EQ(found, 2);
+  ASSERT_EQ(u_peak_widths(y, x, 7, h, pos, 2, 0.5, widths), 0);
+  EXPECT_EQ(widths[0], 2);  // 0 .. 2
+}
+
+TEST(Autocorrelation, EllipticalBumpLobe) {
+  const int n = 64;
+  const double a = 6, b = 12;  // 1/e half-widths along x and y
+  std::vector<int32_t> v(size_t(n) * n);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x)
+      v[size_t(y) * n + x] = int32_t(std::lround(20000 * std::exp(-std::pow((x - 32) / a, 2) - std::pow((y - 32) / b, 2))));
+  DataMap m(W(0, 0, n, n), v);
+  Spectrum s;
+  ASSERT_EQ(mt_fft2d_forward(m.p(), 0, 0, &s.re, &s.im), 0);
+  Owned acf;
+  ASSERT_EQ(mt_autocorr_map(&s.re, &s.im, &acf.m, 1000), 0);
+  EXPECT_NEAR(acf.m.matrix[32 * n + 32], 1000, 1);
+  // The autocorrelation is exp(-x^2 / (2 a^2) - y^2 / (2 b^2)): 20 % at a sqrt(2 ln 5) along x.
+  double aspect = 0, length = 0;
+  ASSERT_EQ(mt_autocorr_aspect(&acf.m, 1000, n, 0.2, &aspect, &length), 0);
+  EXPECT_NEAR(length, a * std::sqrt(2 * std::log(5.0)), 1.5);
+  EXPECT_NEAR(aspect, a / b, 0.08);
+
+  DataMap flat(W(0, 0, 8, 8), 600);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(mt_autocorr_aspect(flat.p(), 1000, 8, 0.2, &aspect, &length), ERR_CANT_CALCULATE);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "no data at 0.200000 in aurocorrelation \n");
+}
+
+TEST(Radon, BoxesAndColumnMeans) {
+  DataMap m(W(10, 20, 30, 12), 0);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 30; ++x) m.buf[size_t(y) * 30 + x] = 100 * x;
+  slice s;
+  dm_init_slice(&s);
+  ASSERT_EQ(mt_radon_projection(&s, m.p(), 0.05, true), 0);
+  ASSERT_EQ(s.count, 31);
+  for (int j = 0; j < 30; ++j) EXPECT_EQ(s.items[j].z, 100 * j);
+  EXPECT_EQ(s.items[30].z, kNoData);
+  ASSERT_EQ(mt_radon_projection(&s, m.p(), 90, true), 0);
+  EXPECT_EQ(s.count, 13);  // the height plus one
+  EXPECT_EQ(mt_radon_projection(&s, m.p(), 90.5, true), ERR_ANGLE_IS_OUT_OF_RANGE);
+  dm_free_slice(&s);
+}
+
+TEST(DirectionalFilter, KeepsOneOfTwoGratings) {
+  const int n = 64;
+  auto g0 = grating(n, 0, 8), g90 = grating(n, 90, 8);
+  std::vector<int32_t> both(g0.size());
+  for (size_t k = 0; k < both.size(); ++k) both[k] = g0[k] + g90[k];
+  DataMap m(W(0, 0, n, n), both);
+  Spectrum s;
+  ASSERT_EQ(mt_fft2d_forward(m.p(), 0, 0, &s.re, &s.im), 0);
+  Owned out;
+  ASSERT_EQ(mt_directional_filter(&out.m, &s.re, &s.im, 90, 20, 0, -1, 1.0f), 0);
+  double err = 0;
+  for (size_t k = 0; k < both.size(); ++k) err = std::max(err, std::fabs(double(out.m.matrix[k]) - g90[k]));
+  EXPECT_LT(err, 60);
+  EXPECT_EQ(mt_directional_filter(&out.m, &s.re, &s.im, 181, 20, 0, -1, 1.0f), ERR_ANGLE_IS_OUT_OF_RANGE);
+}
+
+TEST(SpectralEnergy, QuadraticProfileHasNoExcessAndLogMapOfZeros) {
+  flt_pnt2_ary prof, bg;
+  dm_init_flt_pnt2_ary(&prof);
+  dm_init_flt_pnt2_ary(&bg);
+  prof.count = bg.count = 181;
+  ASSERT_EQ(dm_alloc_flt_pnt2_ary(&prof), 0);
+  ASSERT_EQ(dm_alloc_flt_pnt2_ary(&bg), 0);
+  for (int i = 0; i < 181; ++i) prof.items[i] = {float(i), float(5000 + 20 * i + 0.5 * i * i)};
+  ASSERT_EQ(fi_quadratic_rel(&prof, &bg), 0);
+  double k1 = 0, k2 = 0, ks = 0;
+  ASSERT_EQ(u_excess_energy(&prof, &bg, &k1, &k2, &ks), 0);
+  double total = 0;
+  for (int i = 0; i < 180; ++i) total += prof.items[i].y;
+  EXPECT_NEAR(k1, total / 120000, 1e-6 * k1);
+  EXPECT_NEAR(k2, 0, 1e-5);
+  EXPECT_NEAR(ks, k1, 1e-5);
+  dm_free_flt_pnt2_ary(&prof);
+  dm_free_flt_pnt2_ary(&bg);
+
+  FloatMap re(W(0, 0, 8, 8), 0.0f), im(W(0, 0, 8, 8), 0.0f);
+  Owned log;
+  int offset = -1;
+  ASSERT_EQ(mt_fft_log_power(re.p(), im.p(), &log.m, &offset), 0);
+  EXPECT_EQ(offset, 0);
+  for (int k = 0; k < 64; ++k) EXPECT_EQ(log.m.matrix[k], 0);
+}
+
+}  // namespace

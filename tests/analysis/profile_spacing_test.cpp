@@ -1,0 +1,90 @@
+// Profile spacing (Sm, S), length ratio, radius and sag on profiles whose answers are known.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "analysis/texture/profile_spacing.h"
+#include "core/errors.h"
+#include "core/record_alloc.h"
+
+namespace {
+
+struct Profile {
+  slice s{};
+  explicit Profile(const std::vector<int32_t>& z) {
+    dm_init_slice(&s);
+    s.count = int32_t(z.size());
+    EXPECT_EQ(dm_alloc_slice(&s), 0);
+    for (size_t i = 0; i < z.size(); ++i) s.items[i] = {int32_t(i), 3, z[i]};
+  }
+  ~Profile() { dm_free_slice(&s); }
+};
+
+constexpr int32_t X = kNoData;
+
+TEST(ProfileSpacing, MeanSpacingOfElements) {
+  struct Case {
+    const char* name;
+    std::vector<int32_t> z;
+    int err;
+    double sm;
+  } cases[] = {
+      {"square wave about its mean", {0, 10, 0, 10, 0, 10, 0, 10, 0, 10}, 0, 2.0},
+      {"one upward crossing", {0, 0, 10, 10, 10}, ERR_NOT_ENOUGH_DATA, HUGE_VAL},
+      // Elements 0..10 apart by 4, then a gap of two missing values: the spacing across it is
+      // not counted (upward crossings at 0.5, 4.5, 14.5 and 18.5).
+      {"gap breaks the chain", {0, 10, 10, 10, 0, 10, 10, X, X, 10, 10, 10, 10, 0, 10, 10, 10, 0, 10, 10}, 0, 4.0},
+      {"two points", {0, 10}, ERR_NOT_ENOUGH_DATA, HUGE_VAL},
+  };
+  for (const Case& c : cases) {
+    Profile p(c.z);
+    double sm = 0;
+    EXPECT_EQ(sm_mean_spacing(&p.s, &sm), c.err) << c.name;
+    EXPECT_DOUBLE_EQ(sm, c.sm) << c.name;
+  }
+}
+
+TEST(ProfileSpacing, PeakSpacingThresholdAndGaps) {
+  // pv 1000: a peak rising 9 above the valley before it does not count, one rising 10 does.
+  // Counted peaks at 5, 7 and 11 (not 3 or 9; the walk starts with a valley search): spacings 2, 4.
+  Profile p({0, 1000, 0, 9, 0, 10, 0, 1000, 0, 9, 0, 30, 0});
+  double s = 0;
+  ASSERT_EQ(sm_peak_spacing(&p.s, &s), 0);
+  EXPECT_DOUBLE_EQ(s, 3.0);
+  // Three missing values break the chain: spacings 2 (3 to 5) and 2 (13 to 15), not 8 across.
+  Profile gap({0, 1000, 0, 100, 0, 100, 0, X, X, X, 0, 200, 0, 150, 0, 150, 0});
+  ASSERT_EQ(sm_peak_spacing(&gap.s, &s), 0);
+  EXPECT_DOUBLE_EQ(s, 2.0);
+  Profile flat({5, 5, 5, 5});
+  EXPECT_EQ(sm_peak_spacing(&flat.s, &s), ERR_NOT_ENOUGH_DATA);
+  EXPECT_EQ(s, HUGE_VAL);
+}
+
+TEST(ProfileSpacing, LengthRadiusAndSag) {
+  Profile p({0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0});
+  double proj = -1, dev = -1, ratio = -1;
+  ASSERT_EQ(sm_profile_length(&p.s, 1.0, 1.0, &proj, &dev, &ratio), 0);
+  EXPECT_DOUBLE_EQ(proj, 10);
+  EXPECT_NEAR(dev, 10 * std::sqrt(2.0), 1e-12);
+  EXPECT_NEAR(ratio, std::sqrt(2.0), 1e-12);
+  Profile holes({X, 3, X, 4});
+  ratio = -1;
+  EXPECT_EQ(sm_profile_length(&holes.s, 1.0, 1.0, &proj, &dev, &ratio), ERR_NOT_ENOUGH_DATA);
+  EXPECT_EQ(ratio, -1);
+  EXPECT_EQ(sm_profile_length(nullptr, 1.0, 1.0, &proj, &dev, &ratio), ERR_INVALID_PARAM);
+
+  curvInfo fit{};
+  fit.x2_coef = -0.5;
+  fit.length = 10;
+  double r = 0, sag = 0;
+  sm_fit_radius(&fit, 2.0, &r);
+  sm_fit_sag(&fit, &sag);
+  EXPECT_DOUBLE_EQ(r, 4);
+  EXPECT_DOUBLE_EQ(sag, 12.5);
+  fit.x2_coef = 0;
+  sm_fit_radius(&fit, 2.0, &r);
+  EXPECT_EQ(r, 0);
+}
+
+}  // namespace

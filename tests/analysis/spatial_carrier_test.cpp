@@ -1,0 +1,132 @@
+// Single-frame carrier-fringe phase: the wrapped phase of a synthetic fringe frame with a known
+// surface phase, the carrier search and its edge rules, notches and sigma defaults, and the
+// normalised fringes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+#include "analysis/texture/spatial_carrier.h"
+#include "core/errors.h"
+#include "core/record_alloc.h"
+#include "core/test_maps.h"
+
+namespace {
+
+constexpr int kN = 128;
+constexpr double kFx = 14.3 / kN, kFy = 9.6 / kN;  // carrier, cycles per pixel
+
+double surface(int x, int y) {  // phase in radians: a bump and a tilt across the frame
+  return 2.2 * std::exp(-(std::pow(x - 60.0, 2) + std::pow(y - 70.0, 2)) / 600.0) + 0.01 * x;
+}
+
+std::vector<int32_t> frame() {
+  std::vector<int32_t> v(size_t(kN) * kN);
+  for (int y = 0; y < kN; ++y)
+    for (int x = 0; x < kN; ++x)
+      v[size_t(y) * kN + x] = int32_t(std::lround(2000 + 1200 * std::cos(2 * M_PI * (kFx * x + kFy * y) + surface(x, y))));
+  return v;
+}
+
+// Circular spread of out - sign * (carrier + surface) about its mean, over the central region,
+// in radians; the smaller of the two signs.
+double spread(const std::vector<int32_t>& out, int counts) {
+  double best = 1e9;
+  for (int sign : {1, -1}) {
+    std::complex<double> sum;
+    std::vector<double> d;
+    for (int y = 24; y < kN - 24; ++y)
+      for (int x = 24; x < kN - 24; ++x) {
+        const int32_t v = out[size_t(y) * kN + x];
+        if (v >= kNoDataMin) return 1e9;
+        const double a = 2 * M_PI * v / counts - sign * (2 * M_PI * (kFx * x + kFy * y) + surface(x, y));
+        d.push_back(a);
+        sum += std::polar(1.0, a);
+      }
+    const double mean = std::arg(sum);
+    double worst = 0;
+    for (double a : d) worst = std::max(worst, std::fabs(std::remainder(a - mean, 2 * M_PI)));
+    best = std::min(best, worst);
+  }
+  return best;
+}
+
+TEST(SpatialCarrier, RecoversTheFramePhase) {
+  for (int mode : {0, 1}) {
+    DataMap in(W(5, 7, kN, kN), frame()), phase(W(5, 7, kN, kN), 0);
+    efiParams p{1, 5.0, 0, 0, 0};
+    ASSERT_EQ(efi_process(in.p(), phase.p(), &p, mode, 12, 1), 0) << mode;
+    EXPECT_LT(spread(phase.buf, 32768), 0.12) << mode;
+    const double radius = std::hypot(14.3, 9.6);
+    EXPECT_NEAR(p.carrier_sigma, radius, 0.5);  // defaults written back
+    EXPECT_NEAR(p.dc_sigma, radius / 3, 0.2);
+    EXPECT_NEAR(p.harmonic_sigma, radius / 6, 0.1);
+  }
+  efi_process(nullptr, nullptr, nullptr, 1, 12, 0);
+}
+
+TEST(SpatialCarrier, CarrierSearchNeedsTwoRowsFromTheAxis) {
+  for (int ky : {1, 2}) {
+    FloatMap re(W(0, 0, 64, 64), 0.0f), im(W(0, 0, 64, 64), 0.0f);
+    re.buf[size_t(ky) * 64 + 20] = 1000;
+    double x = 0, y = 0;
+    EXPECT_EQ(efi_find_carrier(re.p(), im.p(), 0, &x, &y), ky == 1 ? ERR_EFI_BAD_DATA_FROM_SETUP : 0) << ky;
+    if (ky == 2) {
+      EXPECT_DOUBLE_EQ(x, 20);
+    }
+  }
+  FloatMap re(W(0, 0, 64, 64), 0.0f), im(W(0, 0, 64, 64), 0.0f);
+  double x = 0, y = 0;
+  EXPECT_EQ(efi_find_carrier(re.p(), im.p(), 10, &x, &y), ERR_EFI_BAD_DATA_FROM_SETUP);
+}
+
+TEST(SpatialCarrier, NotchAndThreshold) {
+  datamat notch;
+  dm_init_data(&notch);
+  const windowInfo spectrum = W(0, 0, 64, 64);
+  ASSERT_EQ(efi_notch(&notch, 2.0, kMaskLevel, &spectrum, 0, 0), 0);
+  EXPECT_EQ(notch.window.x, -6);
+  EXPECT_EQ(notch.window.width, 13);
+  EXPECT_EQ(notch.matrix[6 * 13 + 6], 0);  // the notch's centre
+  EXPECT_EQ(notch.matrix[6 * 13 + 8], int32_t((1 - std::exp(-4.0 / 8)) * kMaskLevel));
+  DataMap mask(spectrum, kMaskLevel);
+  efi_mask_multiply_wrapped(&notch, mask.p(), kMaskLevel);
+  EXPECT_EQ(mask.buf[0], 0);
+  EXPECT_LT(mask.buf[63], kMaskLevel);             // wrapped to the right edge
+  EXPECT_LT(mask.buf[size_t(63) * 64 + 63], kMaskLevel);  // and to the far corner
+  EXPECT_EQ(mask.buf[32 * 64 + 32], kMaskLevel);
+  dm_free_data(&notch);
+
+  // A point whose modulation equals the threshold gets no phase.
+  FloatMap re(W(0, 0, 4, 4), 0.0f), im(W(0, 0, 4, 4), 0.0f);
+  DataMap out(W(0, 0, 4, 4), 0);
+  re.buf[0] = 16;  // the inverse transform spreads 1 to every point: modulation 1 everywhere
+  efiParams p{0, 100.0, 1, 1, 1};
+  ASSERT_EQ(efi_spectrum_phase(out.p(), re.p(), im.p(), 0, 0, true, &p), 0);
+  for (int32_t v : out.buf) EXPECT_EQ(v, kNoData);
+  p.mod_threshold = 99.9;
+  DataMap out2(W(0, 0, 4, 4), 0);
+  re.buf.assign(16, 0.0f);
+  im.buf.assign(16, 0.0f);
+  re.buf[0] = 16;
+  ASSERT_EQ(efi_spectrum_phase(out2.p(), re.p(), im.p(), 0, 0, true, &p), 0);
+  for (int32_t v : out2.buf) EXPECT_EQ(v, 1024);  // atan2(1, 0) = a quarter fringe of 4096
+}
+
+TEST(SpatialCarrier, NormalisedFringesStayWithinOne) {
+  std::vector<int32_t> v = frame();
+  v[500] = 5000;  // saturated for 12 bits, with valid neighbours
+  DataMap in(W(0, 0, kN, kN), v);
+  floatmat out;
+  dm_init_float(&out);
+  ASSERT_EQ(efi_normalise_fringes(in.p(), &out, 1, 12, 1), 0);
+  float lo = 2, hi = -2;
+  for (size_t k = 0; k < size_t(kN) * kN; ++k) lo = std::min(lo, out.matrix[k]), hi = std::max(hi, out.matrix[k]);
+  EXPECT_GE(lo, -1.0f);
+  EXPECT_LE(hi, 1.0f);
+  EXPECT_GT(hi, 0.4f);
+  dm_free_float(&out);
+}
+
+}  // namespace
