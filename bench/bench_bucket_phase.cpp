@@ -31,7 +31,7 @@ struct Frames {
     fb.elem_res = bits;
     fb.window = {0, 0, kSide, kSide};
     fb.n_buckets = int16_t(buckets);
-    dm_alloc_fbmat(&fb);
+    (void)dm_alloc_fbmat(&fb);
     const int32_t top = (1 << bits) - 1;
     const double step = buckets < 11 ? 0.25 : 0.125;  // of a fringe
     uint32_t h = 12345;

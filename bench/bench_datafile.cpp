@@ -26,10 +26,10 @@ struct Fixture {
     dm_init_ac(&ac);
     ac.window = {0, 0, kSide, kSide};
     ac.n_frames = 1;
-    dm_alloc_ac(&ac);
+    (void)dm_alloc_ac(&ac);
     dm_init_data(&dm);
     dm.window = {0, 0, kSide, kSide};
-    dm_alloc_data(&dm);
+    (void)dm_alloc_data(&dm);
     for (int i = 0; i < kSide * kSide; ++i) {
       ac.matrix[i] = uint16_t(i * 7);
       dm.matrix[i] = i * 13 - 5000000;

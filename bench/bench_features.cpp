@@ -52,7 +52,7 @@ void BM_FindPeakRegions(benchmark::State& state) {
   datamat work;
   dm_init_data(&work);
   work.window = map().m.window;
-  dm_alloc_data(&work);
+  (void)dm_alloc_data(&work);
   pvRegionList list{};
   for (auto _ : state) {
     benchmark::DoNotOptimize(pv_find_peaks(&map().m, 8000, kNoData, kNoData, 1, 0, 1 << 20, &work, &list, 0));

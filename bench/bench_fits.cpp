@@ -41,8 +41,8 @@ void BM_PlaneAndSphereFit(benchmark::State& state) {
   Work w;
   surfInfo plane, sphere;
   for (auto _ : state) {
-    fi_fit_poly_surf(&w.m, nullptr, FIT_PLANE, &plane, nullptr);
-    fi_fit_poly_surf(&w.m, nullptr, FIT_SPHERE, &sphere, nullptr);
+    (void)fi_fit_poly_surf(&w.m, nullptr, FIT_PLANE, &plane, nullptr);
+    (void)fi_fit_poly_surf(&w.m, nullptr, FIT_SPHERE, &sphere, nullptr);
     benchmark::DoNotOptimize(sphere.x2y2_coef);
   }
 }
@@ -52,7 +52,7 @@ void BM_AllFits(benchmark::State& state) {
   Work w;
   allSurfInfo all;
   for (auto _ : state) {
-    fi_fit_all_surfs(&w.m, nullptr, &all);
+    (void)fi_fit_all_surfs(&w.m, nullptr, &all);
     benchmark::DoNotOptimize(all.cyl_rms);
   }
 }
@@ -72,7 +72,7 @@ void BM_SphereFitAndRemove(benchmark::State& state) {
   Work w;
   for (auto _ : state) {
     w.reset();
-    u_fit_remove(&w.m, FIT_SPHERE, nullptr);
+    (void)u_fit_remove(&w.m, FIT_SPHERE, nullptr);
     benchmark::ClobberMemory();
   }
 }
@@ -81,10 +81,10 @@ BENCHMARK(BM_SphereFitAndRemove)->Unit(benchmark::kMillisecond);
 void BM_RemoveOnly(benchmark::State& state) {
   Work w;
   surfInfo fit;
-  fi_fit_poly_surf(&w.m, nullptr, state.range(0), &fit, nullptr);
+  (void)fi_fit_poly_surf(&w.m, nullptr, state.range(0), &fit, nullptr);
   for (auto _ : state) {
     w.reset();
-    mt_subtract_fit(&w.m, &w.m.window, &fit, INT32_MIN, INT32_MAX);
+    (void)mt_subtract_fit(&w.m, &w.m.window, &fit, INT32_MIN, INT32_MAX);
     benchmark::ClobberMemory();
   }
 }
@@ -94,7 +94,7 @@ void BM_TrimOnePass(benchmark::State& state) {
   Work w;
   for (auto _ : state) {
     w.reset();
-    mt_trim_data(&w.m, nullptr, 1);
+    (void)mt_trim_data(&w.m, nullptr, 1);
     benchmark::ClobberMemory();
   }
 }
@@ -104,7 +104,7 @@ void BM_FillHoles(benchmark::State& state) {
   Work w;
   for (auto _ : state) {
     w.reset();
-    mt_fill_data_holes(&w.m, -1);
+    (void)mt_fill_data_holes(&w.m, -1);
     benchmark::ClobberMemory();
   }
 }
@@ -115,9 +115,9 @@ void BM_FitRemoveTrimFill(benchmark::State& state) {
   Work w;
   for (auto _ : state) {
     w.reset();
-    u_fit_remove(&w.m, FIT_SPHERE, nullptr);
-    mt_trim_data(&w.m, nullptr, 1);
-    mt_fill_data_holes(&w.m, -1);
+    (void)u_fit_remove(&w.m, FIT_SPHERE, nullptr);
+    (void)mt_trim_data(&w.m, nullptr, 1);
+    (void)mt_fill_data_holes(&w.m, -1);
     benchmark::ClobberMemory();
   }
 }

@@ -77,7 +77,7 @@ void BM_Copy(benchmark::State& state) {
   Map a, b;
   fill_map(&a.r);
   for (auto _ : state) {
-    mt_copy(&a.r, &b.r);
+    (void)mt_copy(&a.r, &b.r);
     benchmark::ClobberMemory();
   }
   set_bytes(state, 4);
@@ -89,7 +89,7 @@ void BM_CopyValid(benchmark::State& state) {
   fill_map(&a.r);
   mt_fill(&b.r, 0);
   for (auto _ : state) {
-    mt_copy_valid(&a.r, &b.r);
+    (void)mt_copy_valid(&a.r, &b.r);
     benchmark::ClobberMemory();
   }
   set_bytes(state, 4);
@@ -101,7 +101,7 @@ void BM_Extract(benchmark::State& state) {
   Map a, part(windowInfo{12, 12, 1000, 1000});
   fill_map(&a.r);
   for (auto _ : state) {
-    mt_extract(&a.r, &part.r);
+    (void)mt_extract(&a.r, &part.r);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * 1000 * 1000 * 4);
@@ -113,7 +113,7 @@ void BM_DataToFloat(benchmark::State& state) {
   Floats f;
   fill_map(&a.r);
   for (auto _ : state) {
-    mt_copy_data_to_float(&a.r, &f.r);
+    (void)mt_copy_data_to_float(&a.r, &f.r);
     benchmark::ClobberMemory();
   }
   set_bytes(state, 4);
@@ -124,10 +124,10 @@ void BM_FloatToData(benchmark::State& state) {
   Map a, b;
   Floats f;
   fill_map(&a.r);
-  mt_copy_data_to_float(&a.r, &f.r);
+  (void)mt_copy_data_to_float(&a.r, &f.r);
   for (int64_t i = 0; i < kPoints; i += 3) f.r.matrix[i] *= 0.37f;  // fractions to round
   for (auto _ : state) {
-    mt_copy_float_to_data(&f.r, &b.r);
+    (void)mt_copy_float_to_data(&f.r, &b.r);
     benchmark::ClobberMemory();
   }
   set_bytes(state, 4);
@@ -139,7 +139,7 @@ void BM_DataToDouble(benchmark::State& state) {
   Doubles d;
   fill_map(&a.r);
   for (auto _ : state) {
-    mt_copy_data_to_double(&a.r, &d.r);
+    (void)mt_copy_data_to_double(&a.r, &d.r);
     benchmark::ClobberMemory();
   }
   set_bytes(state, 4);
@@ -150,10 +150,10 @@ void BM_DoubleToData(benchmark::State& state) {
   Map a, b;
   Doubles d;
   fill_map(&a.r);
-  mt_copy_data_to_double(&a.r, &d.r);
+  (void)mt_copy_data_to_double(&a.r, &d.r);
   for (int64_t i = 0; i < kPoints; i += 3) d.r.matrix[i] *= 0.37;
   for (auto _ : state) {
-    mt_copy_double_to_data(&d.r, &b.r);
+    (void)mt_copy_double_to_data(&d.r, &b.r);
     benchmark::ClobberMemory();
   }
   set_bytes(state, 4);

@@ -74,7 +74,7 @@ BENCHMARK(BM_QuantileRange)->Unit(benchmark::kMillisecond);
 
 void BM_Histogram65536(benchmark::State& state) {
   int32_t lo, hi;
-  mt_min_max(&map().m, &lo, &hi);
+  (void)mt_min_max(&map().m, &lo, &hi);
   std::vector<int32_t> counts(kBins);
   for (auto _ : state) {
     int32_t bins = kBins;

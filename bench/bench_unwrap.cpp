@@ -51,7 +51,7 @@ struct Maps {
     o.matrix = out.data();
     dm_init_short(&ids);
     ids.window = d.window;
-    dm_alloc_short(&ids);
+    (void)dm_alloc_short(&ids);
   }
   ~Maps() { dm_free_short(&ids); }
 };

@@ -244,12 +244,12 @@ int run_filter(Impl impl, datamat* m, const windowInfo* w, int kw, int kh, int h
 
 // Size rule of the mean and two-sigma filters: even sizes are raised to the next odd one.
 int odd_size(int* kw, int* kh) {
-  if (*kw > 50 || *kh > 50) return ERR_PARAM_OUT_OF_RANGE;
+  if (*kw > kMaxFilterKernel || *kh > kMaxFilterKernel) return ERR_PARAM_OUT_OF_RANGE;
   // Sizes below 1 are no kernel at all; refusing them keeps the loops' bounds sound.
   if (*kw < 0 || *kh < 0) return ERR_INVALID_PARAM;
   if (*kw % 2 == 0) ++*kw;
   if (*kh % 2 == 0) ++*kh;
-  if (*kw > 50 || *kh > 50) return ERR_PARAM_OUT_OF_RANGE;
+  if (*kw > kMaxFilterKernel || *kh > kMaxFilterKernel) return ERR_PARAM_OUT_OF_RANGE;
   return 0;
 }
 
@@ -266,7 +266,7 @@ int mt_filter_2sigma(datamat* m, const windowInfo* w, int kw, int kh, int high_p
 }
 
 int mt_filter_median(datamat* m, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges) {
-  if (kw > 50 || kh > 50) return ERR_PARAM_OUT_OF_RANGE;
+  if (kw > kMaxFilterKernel || kh > kMaxFilterKernel) return ERR_PARAM_OUT_OF_RANGE;
   if (kw == 1 && kh == 1) return 0;
   if (kw % 2 == 0 || kw < 0) return ERR_INVALID_PARAM;
   if (kh % 2 == 0 || kh < 0) return ERR_INVALID_PARAM;

@@ -14,6 +14,9 @@
 
 #include "core/records.h"
 
+// The largest kernel width or height the filters take; larger ones are ERR_PARAM_OUT_OF_RANGE.
+constexpr int kMaxFilterKernel = 50;
+
 // Entry functions. The window may be null for the map's own; a given one must lie inside the map
 // (ERR_IMPROPER_WINDOW). Sizes above 50: ERR_PARAM_OUT_OF_RANGE. The mean and two-sigma filters
 // raise an even size to the next odd one (50 becomes 51: ERR_PARAM_OUT_OF_RANGE); the median

@@ -188,7 +188,10 @@ int fid_find_sized_region(const datamat* m, const windowInfo* w, int32_t max_wid
     if (rel == WN_A_IN_B) {
       part.window = *w;
       if (int err = dm_alloc_data(&part)) return err;
-      mt_extract(m, &part);
+      if (int err = mt_extract(m, &part)) {
+        dm_free_data(&part);
+        return err;
+      }
       searched = &part;
     } else if (rel != WN_EQUAL) {
       return ERR_IMPROPER_WINDOW;

@@ -6,16 +6,16 @@
 
 #include "core/records.h"
 
-#define TS_DECLARE_MAP_FAMILY(fam, rec)                          \
-  void dm_init_##fam(rec* m);                                    \
-  int dm_alloc_##fam(rec* m);                                    \
-  int dm_resize_##fam(rec* m, const windowInfo* w, uint8_t keep); \
+#define TS_DECLARE_MAP_FAMILY(fam, rec)                                         \
+  void dm_init_##fam(rec* m);                                                   \
+  [[nodiscard]] int dm_alloc_##fam(rec* m);                                     \
+  [[nodiscard]] int dm_resize_##fam(rec* m, const windowInfo* w, uint8_t keep); \
   void dm_free_##fam(rec* m);
 
-#define TS_DECLARE_ARY_FAMILY(fam, rec)                \
-  void dm_init_##fam(rec* a);                          \
-  int dm_alloc_##fam(rec* a);                          \
-  int dm_resize_##fam(rec* a, int32_t count, uint8_t keep); \
+#define TS_DECLARE_ARY_FAMILY(fam, rec)                                         \
+  void dm_init_##fam(rec* a);                                                   \
+  [[nodiscard]] int dm_alloc_##fam(rec* a);                                     \
+  [[nodiscard]] int dm_resize_##fam(rec* a, int32_t count, uint8_t keep);       \
   void dm_free_##fam(rec* a);
 
 TS_DECLARE_MAP_FAMILY(data, datamat)
@@ -37,37 +37,37 @@ TS_DECLARE_ARY_FAMILY(ary4, ary4)
 #undef TS_DECLARE_ARY_FAMILY
 
 void dm_init_ac(acmat* m);
-int dm_alloc_ac(acmat* m);
-int dm_resize_ac(acmat* m, const windowInfo* w, int16_t frames, uint8_t keep);
+[[nodiscard]] int dm_alloc_ac(acmat* m);
+[[nodiscard]] int dm_resize_ac(acmat* m, const windowInfo* w, int16_t frames, uint8_t keep);
 void dm_free_ac(acmat* m);
 
 void dm_init_grid(intgrid* g);
-int dm_alloc_grid(intgrid* g);
-int dm_resize_grid(intgrid* g, int16_t cols, int16_t rows, uint8_t keep);
+[[nodiscard]] int dm_alloc_grid(intgrid* g);
+[[nodiscard]] int dm_resize_grid(intgrid* g, int16_t cols, int16_t rows, uint8_t keep);
 void dm_free_grid(intgrid* g);
 
 void dm_init_ptr_ary(ptr_ary* a);
-int dm_alloc_ptr_ary(ptr_ary* a);
+[[nodiscard]] int dm_alloc_ptr_ary(ptr_ary* a);
 void dm_free_ptr_ary(ptr_ary* a);
 
 // Zero-filled float and double maps for the record's window, through dm_calloc.
-int dm_alloc_float_zero(floatmat* m);
-int dm_alloc_double_zero(doublemat* m);
+[[nodiscard]] int dm_alloc_float_zero(floatmat* m);
+[[nodiscard]] int dm_alloc_double_zero(doublemat* m);
 
 // Frame queues.
 void dm_init_fbmat(fbmat* f);
-int dm_alloc_fbmat(fbmat* f);
-int dm_resize_fbmat(fbmat* f, const windowInfo* w, int32_t buckets, uint8_t keep);
+[[nodiscard]] int dm_alloc_fbmat(fbmat* f);
+[[nodiscard]] int dm_resize_fbmat(fbmat* f, const windowInfo* w, int32_t buckets, uint8_t keep);
 void dm_free_fbmat(fbmat* f);
 void dm_clear_fbmat(fbmat* f);
 void pxfbuf_init(pxfbuf* f);
-int pxfbuf_alloc_queue(pxfbuf* f);
-int pxfbuf_resize(pxfbuf* f, const windowInfo* w, int32_t buckets, uint8_t keep);
+[[nodiscard]] int pxfbuf_alloc_queue(pxfbuf* f);
+[[nodiscard]] int pxfbuf_resize(pxfbuf* f, const windowInfo* w, int32_t buckets, uint8_t keep);
 void pxfbuf_free(pxfbuf* f);
 
 // Widen the record's window to multiples of 4 and resize to it with keep set.
-int dm_align_data(datamat* m);
-int dm_align_double(doublemat* m);
+[[nodiscard]] int dm_align_data(datamat* m);
+[[nodiscard]] int dm_align_double(doublemat* m);
 int dm_is_aligned4(int32_t v);
 
 // One block holding a table of row pointers followed by the rows; released with one dm_free.

@@ -80,6 +80,18 @@ void CopyInto(char* buffer, int32_t n, const char* text) {
 
 }  // namespace
 
+void OutConsoleAndLog(const char* text) {
+  bi_state* s = BIC;
+  if (s->console_out.stream) {
+    fputs(text, s->console_out.stream);
+    fflush(s->console_out.stream);
+  }
+  if (s->logfile_channel.stream) {
+    fputs(text, s->logfile_channel.stream);
+    fflush(s->logfile_channel.stream);
+  }
+}
+
 bool CheckOutputFormat(const char* format, int32_t type) {
   if (type == T_INTEGER) return u_check_single_conversion(format, "hh", "diouxXc", nullptr);
   return u_check_single_conversion(format, "l", "eEfFgGaA", nullptr);

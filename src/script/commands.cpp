@@ -10,18 +10,6 @@
 namespace bi {
 namespace {
 
-void OutConsoleAndLog(const char* text) {
-  bi_state* s = BIC;
-  if (s->console_out.stream) {
-    fputs(text, s->console_out.stream);
-    fflush(s->console_out.stream);
-  }
-  if (s->logfile_channel.stream) {
-    fputs(text, s->logfile_channel.stream);
-    fflush(s->logfile_channel.stream);
-  }
-}
-
 void ListOnChannels(int32_t first, int32_t last) {
   bi_state* s = BIC;
   if (s->console_out.stream) ListLines(s->console_out.stream, first, last);

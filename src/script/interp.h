@@ -418,6 +418,8 @@ void FreeTree(bi_node* node);
 void PrintTree(FILE* stream, const bi_node* node);
 void PrintQuoted(FILE* stream, const char* text);
 void ErrorMsg(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Writes the text to the console and to the log file, where each is open, and flushes both.
+void OutConsoleAndLog(const char* text);
 void ErrorAt(int32_t column, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int32_t OpPrecedence(int32_t op);
 

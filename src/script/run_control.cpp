@@ -19,18 +19,6 @@ void ResetColumns() {
   s->printer_channel.column = s->logfile_channel.column = 0;
 }
 
-void OutConsoleAndLog(const char* text) {
-  bi_state* s = BIC;
-  if (s->console_out.stream) {
-    fputs(text, s->console_out.stream);
-    fflush(s->console_out.stream);
-  }
-  if (s->logfile_channel.stream) {
-    fputs(text, s->logfile_channel.stream);
-    fflush(s->logfile_channel.stream);
-  }
-}
-
 void Trace(const char* text) {
   if (FILE* t = TraceStream()) fputs(text, t);
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/fs/replacing_file.h"
 #include "core/hooks.h"
 #include "script/interp.h"
 
@@ -38,19 +39,6 @@ void Trim(char* text) {
 
 void Upper(char* text) {
   for (; *text; ++text) *text = static_cast<char>(toupper(static_cast<unsigned char>(*text)));
-}
-
-// Writes to console_out and, when it is open, the logfile channel (flushed).
-void OutConsoleAndLog(const char* text) {
-  bi_state* s = BIC;
-  if (s->console_out.stream) {
-    fputs(text, s->console_out.stream);
-    fflush(s->console_out.stream);
-  }
-  if (s->logfile_channel.stream) {
-    fputs(text, s->logfile_channel.stream);
-    fflush(s->logfile_channel.stream);
-  }
 }
 
 void PrintLineTable() {
@@ -493,22 +481,9 @@ int SaveFile(const char* path, int verbose) {
     ErrorMsg("Workspace empty.");
     return 1;
   }
-  // The listing goes to a temporary file beside the target, which replaces the target only
-  // when it is complete.
-  char temp[4200];
-  snprintf(temp, sizeof temp, "%s.tmpXXXXXX", path);
-  int fd = mkstemp(temp);
-  if (fd >= 0) {
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-  }
-  FILE* f = fd >= 0 ? fdopen(fd, "w") : nullptr;
-  if (!f) {
-    if (fd >= 0) {
-      close(fd);
-      unlink(temp);
-    }
+  // The listing replaces the target only when it is complete.
+  ReplacingFile out;
+  if (out.open(path) != 0) {
     ErrorMsg("Cannot create file '%s'", path);
     return 1;
   }
@@ -518,16 +493,12 @@ int SaveFile(const char* path, int verbose) {
     OutConsoleAndLog(text);
   }
   s->exact_numbers = 1;
-  int status = ListLines(f, 1, kEndLineNumber);
+  int status = ListLines(out.file(), 1, kEndLineNumber);
   s->exact_numbers = 0;
-  if (fclose(f) != 0) status = 1;
-  if (status == 0 && rename(temp, path) != 0) {
+  if (status != 0) return status;  // the old file stays
+  if (out.commit() != 0) {
     ErrorMsg("Cannot create file '%s'", path);
-    status = 1;
-  }
-  if (status != 0) {
-    unlink(temp);
-    return status;
+    return 1;
   }
   ResetLineOrigins();
   if (verbose) {

@@ -1,10 +1,13 @@
 #include "core/fs/replacing_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -115,6 +118,80 @@ TEST_F(Replacing, PlacesThatCannotTakeTheFileAreRefused) {
     EXPECT_EQ(out.error(), c.error);
   }
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"adir"});
+}
+
+// What happens to each kind of old file when it is saved over: a link stays a link to the new
+// contents, protections stay (a 0600 file is not loosened; a file nobody may write is refused, even
+// for a process that could override it), and a write that fails on a full disk leaves the old file
+// whole. Modes, link targets and contents are read back with the system's own calls.
+TEST_F(Replacing, EachKindOfOldFileIsReplacedSafelyOrRefused) {
+  auto old_file = [](const TempDir& d, const char* name, unsigned mode) {
+    TempDir::write(d / name, "old");
+    chmod((d / name).c_str(), mode);
+    return d / name;
+  };
+  struct Case {
+    const char* what;
+    std::function<std::string(const TempDir&)> prepare;  // answers the path saved to
+    bool full_disk;
+    int open_result, commit_result, error;
+    const char* file;  // the file whose contents and mode are checked afterwards
+    const char* contents;
+    unsigned mode;
+    size_t entries;  // what the directory holds afterwards: no temporary file is left
+  };
+  const Case cases[] = {
+      {"a symbolic link is written through",
+       [&](const TempDir& d) {
+         old_file(d, "target.txt", 0640);
+         EXPECT_EQ(symlink("target.txt", (d / "link.txt").c_str()), 0);
+         return d / "link.txt";
+       },
+       false, 0, 0, 0, "target.txt", "new contents", 0640, 2},
+      {"a read-only file is refused", [&](const TempDir& d) { return old_file(d, "locked.txt", 0444); },
+       false, ERR_CANT_CREATE_FILE, -1, EACCES, "locked.txt", "old", 0444, 1},
+      {"a 0600 file keeps its mode", [&](const TempDir& d) { return old_file(d, "private.txt", 0600); },
+       false, 0, 0, 0, "private.txt", "new contents", 0600, 1},
+      {"a full disk leaves the old file whole", [&](const TempDir& d) { return old_file(d, "full.txt", 0644); },
+       true, 0, ERR_CANT_WRITE_FILE, EFBIG, "full.txt", "old", 0644, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir d;
+    std::string path = c.prepare(d);
+    ReplacingFile out;
+    ASSERT_EQ(out.open(path.c_str()), c.open_result);
+    if (c.open_result == 0) {
+      std::string text = c.full_disk ? std::string(64 * 1024, 'x') : "new contents";
+      struct rlimit saved;
+      ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+      void (*saved_handler)(int) = SIG_DFL;
+      if (c.full_disk) {
+        // No file may grow past 1 KiB: the writes fail with EFBIG, as on a full disk.
+        saved_handler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = 1024;
+        setrlimit(RLIMIT_FSIZE, &small);
+      }
+      std::fwrite(text.data(), 1, text.size(), out.file());
+      int committed = out.commit();
+      if (c.full_disk) {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, saved_handler);
+      }
+      EXPECT_EQ(committed, c.commit_result);
+    }
+    EXPECT_EQ(out.error(), c.error);
+    EXPECT_EQ(TempDir::read(d / c.file), c.contents);
+    EXPECT_EQ(mode_of(d / c.file), c.mode);
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      char target[64] = {};
+      ASSERT_GT(readlink(path.c_str(), target, sizeof target - 1), 0);
+      EXPECT_STREQ(target, c.file);
+    }
+    EXPECT_EQ(d.entries().size(), c.entries);
+  }
 }
 
 }  // namespace

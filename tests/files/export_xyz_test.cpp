@@ -36,7 +36,7 @@ TEST(ExportXyz, WritesProfilesByTheirPixelCoordinates) {
   TempDir dir;
   slice s{};
   s.count = 3;
-  dm_alloc_slice(&s);
+  ASSERT_EQ(dm_alloc_slice(&s), 0);
   s.items[0] = {10, 20, 4};
   s.items[1] = {11, 20, kNoData};
   s.items[2] = {12, 21, -1};

@@ -142,7 +142,7 @@ TEST(RawSave, ConvertsOtherRecords) {
 
   floatmat fm{};
   fm.window = W(0, 0, 4, 1);
-  dm_alloc_float(&fm);
+  ASSERT_EQ(dm_alloc_float(&fm), 0);
   float fv[4] = {0.0012345f, -0.0025f, kNoFloat, 3e9f};
   std::memcpy(fm.matrix, fv, sizeof fv);
   ASSERT_EQ(u_save_float(&fm, path.c_str(), 1000.0f), 0);
@@ -155,7 +155,7 @@ TEST(RawSave, ConvertsOtherRecords) {
 
   doublemat dbl{};
   dbl.window = W(0, 0, 3, 1);
-  dm_alloc_double(&dbl);
+  ASSERT_EQ(dm_alloc_double(&dbl), 0);
   double dv[3] = {-1.5, 2.4, kNoDouble};
   std::memcpy(dbl.matrix, dv, sizeof dv);
   ASSERT_EQ(u_save_double(&dbl, path.c_str(), 1.0), 0);
@@ -168,7 +168,7 @@ TEST(RawSave, ConvertsOtherRecords) {
 
   shortmat sm{};
   sm.window = W(0, 0, 3, 1);
-  dm_alloc_short(&sm);
+  ASSERT_EQ(dm_alloc_short(&sm), 0);
   int16_t sv[3] = {-32768, 32767, -32767};
   std::memcpy(sm.matrix, sv, sizeof sv);
   ASSERT_EQ(u_save_short(&sm, path.c_str()), 0);
@@ -180,7 +180,7 @@ TEST(RawSave, ConvertsOtherRecords) {
 
   slice s{};
   s.count = 4;
-  dm_alloc_slice(&s);
+  ASSERT_EQ(dm_alloc_slice(&s), 0);
   for (int i = 0; i < 4; ++i) s.items[i] = {i, 0, i + 1};
   ASSERT_EQ(u_save_slice(&s, path.c_str()), 0);
   dm_free_slice(&s);

@@ -34,7 +34,7 @@ struct FrameBuffer {
     rec.elem_res = elem_res;
     rec.window = w;
     rec.n_buckets = int16_t(buckets);
-    dm_alloc_fbmat(&rec);
+    EXPECT_EQ(dm_alloc_fbmat(&rec), 0);
   }
   ~FrameBuffer() { dm_free_fbmat(&rec); }
   FrameBuffer(const FrameBuffer&) = delete;

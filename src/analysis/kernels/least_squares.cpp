@@ -15,7 +15,7 @@ int64_t round_half_away(double v) { return int64_t(v < 0 ? v - 0.5 : v + 0.5); }
 // A rounded fitted value, or no-data when it reaches the no-data magnitude.
 int32_t limited(double v) {
   const double q = v < 0 ? v - 0.5 : v + 0.5;
-  if (!(q < 2147483640.0 && q > -2147483640.0)) return kNoData;
+  if (!(q < double(kNoData) && q > -double(kNoData))) return kNoData;
   return int32_t(q);
 }
 

@@ -44,7 +44,7 @@ void set_rect(mask* mk, int x, int y, int width, int height, uint8_t value) {
   const windowInfo r = {int16_t(x), int16_t(y), int16_t(width), int16_t(height)};
   windowInfo part;
   if (wn_intersect(&r, &mk->window, &part)) return;
-  mt_set_mask_window(mk, &part, value);
+  (void)mt_set_mask_window(mk, &part, value);  // part lies inside the mask by construction
 }
 
 }  // namespace

@@ -73,8 +73,7 @@ int rz_points(const datamat* m, const windowInfo* win, datamat* work, int32_t** 
   const int32_t t = int32_t(mean);
   mt_get_data_rows(work, nullptr, rows);
   const int H = work->window.height, W = work->window.width;
-  double sums[2] = {0, 0};
-  int32_t third[2] = {0, 0};
+  int32_t found[2][5] = {};  // peaks, then valleys
   for (int side = 0; side < 2; ++side) {
     const bool peaks = side == 0;
     // One private copy serves both passes: it is restored once, between them.
@@ -86,13 +85,12 @@ int rz_points(const datamat* m, const windowInfo* win, datamat* work, int32_t** 
       peakvalInfo pv;
       if (pv_peakval(work, nullptr, &pv) != 0) return ERR_NOT_ENOUGH_DATA;
       const int32_t v = peaks ? pv.peak : pv.valley;
-      sums[side] += v;
-      if (k == 2) third[side] = v;
+      found[side][k] = v;
       const int col = peaks ? pv.peak_x : pv.valley_x, row = peaks ? pv.peak_y : pv.valley_y;
       if (int err = u_flood_fill_invalid(rows, H, W, col, row)) return err;
     }
   }
-  *out = n == 5 ? (sums[0] - sums[1]) / 5 : double(third[0]) - third[1];
+  *out = rz_of_extremes(found[0], found[1], n);
   return 0;
 }
 

@@ -162,7 +162,7 @@ int mt_hist_percentile_range(const datamat* m, double upper, int32_t* upper_leve
   mt_loops::Scratch<int32_t> counts(kColourBins);
   if (!counts.p) return ERR_NO_MEM;
   int32_t n;
-  mt_count_valid(m, nullptr, &n);
+  if (int err = mt_count_valid(m, nullptr, &n)) return err;
   const int64_t t_up = int64_t((1 - upper / 100) * n), t_lo = int64_t(n * lower / 100);
   int32_t bins = kColourBins;
   if (hist_flag) hi_histo_mt(m, lo, hi, &bins, counts.p);

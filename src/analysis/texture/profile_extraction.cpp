@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/map/matrix_loops.h"
+#include "core/profile/line_slice.h"
 #include "core/record_alloc.h"
 #include "core/row_access.h"
 
@@ -77,32 +78,8 @@ void mt_fb_line_slice(const fbmat* f, int bucket, int x1, int y1, int x2, int y2
     return;
   }
   if (w.height > 0) mt_get_fb_rows(f, nullptr, bucket, rows.p);
-  const int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
-  const int sx = x2 >= x1 ? 1 : -1, sy = y2 >= y1 ? 1 : -1;
-  const bool x_major = dx >= dy;
-  const int major = x_major ? dx : dy, minor = x_major ? dy : dx;
-  int count = major + 1;
-  if (count > out->capacity) count = out->capacity < 0 ? 0 : out->capacity;
-  out->count = count;
-  int x = x1, y = y1, err = 2 * minor - major;
-  for (int i = 0; i < count; ++i) {
-    const int col = x - w.x, row = y - w.y;
-    slice_pt& p = out->items[i];
-    p = {x, y, kNoData};
-    if (col >= 0 && col < w.width && row >= 0 && row < w.height) {
-      p.z = static_cast<const uint8_t*>(rows.p[row])[col];
-      if (*first < 0) *first = i;
-      *last = i;
-    }
-    if (err >= 0) {
-      x += sx;
-      y += sy;
-      err += 2 * minor - 2 * major;
-    } else {
-      (x_major ? x : y) += x_major ? sx : sy;
-      err += 2 * minor;
-    }
-  }
+  slice_along_line(w, x1, y1, x2, y2, out, first, last,
+                   [&rows](int row, int col) { return int32_t(static_cast<const uint8_t*>(rows.p[row])[col]); });
 }
 
 int32_t mt_interp_at(double x, double y, const int32_t* const* rows) {

@@ -299,17 +299,18 @@ int sm_rz_points(const slice* s, double* out, int32_t n) {
       remove_run(work.p, count, at);
     }
   }
-  if (n == 5) {
-    double sp = 0, sv = 0;
-    for (int k = 0; k < 5; ++k) {
-      sp += peaks[k];
-      sv += valleys[k];
-    }
-    *out = (sp - sv) / 5;
-  } else {
-    *out = double(peaks[2]) - double(valleys[2]);
-  }
+  *out = rz_of_extremes(peaks, valleys, n);
   return 0;
+}
+
+double rz_of_extremes(const int32_t* peaks, const int32_t* valleys, int32_t n) {
+  if (n != 5) return double(peaks[2]) - double(valleys[2]);
+  double sp = 0, sv = 0;
+  for (int k = 0; k < 5; ++k) {
+    sp += peaks[k];
+    sv += valleys[k];
+  }
+  return (sp - sv) / 5;
 }
 
 int sm_rzi(const slice* s, double* out) { return sm_rz_points(s, out, 5); }

@@ -49,6 +49,9 @@ int sm_cross_section_area(const slice* s, int32_t level, crossSectionInfo* area)
 // peaks above and valleys below the mean. ERR_INVALID_PARAM for another n, ERR_NOT_ENOUGH_DATA
 // without enough separate peaks or valleys, ERR_NO_MEM.
 int sm_rz_points(const slice* s, double* out, int32_t n);
+// The Rz figure from the n (5 or 3) highest peaks and lowest valleys, each in the order found:
+// the mean of the five peak-to-valley heights, or the third peak less the third valley.
+double rz_of_extremes(const int32_t* peaks, const int32_t* valleys, int32_t n);
 int sm_rzi(const slice* s, double* out);
 int sm_r3zi(const slice* s, double* out);
 // Mean peak-to-valley of five consecutive segments (the last takes the remainder).

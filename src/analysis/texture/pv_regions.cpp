@@ -193,7 +193,7 @@ int pv_find_regions(const datamat* src, int32_t threshold, int32_t upper, int32_
   int err = find_regions(src, threshold, upper, lower, min_area, max_area, capacity, work, list, shapes, peaks != 0,
                          &negated);
   // The work map is shown by the caller, so its values go back to their own sign on every path.
-  if (negated) mt_negate(work);
+  if (negated) (void)mt_negate(work);  // cannot fail on the map that was negated before
   if (err) list->count = 0;
   return err;
 }

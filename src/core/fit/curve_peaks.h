@@ -12,7 +12,7 @@
 // window of 2c + 1 = width points (an even width acts as width - 1), unnormalised: the slope,
 // positive on a rising flank. ERR_PARAM_OUT_OF_RANGE for a width outside 1..n - 1 or too wide
 // for the curve (the destination stays allocated with zero y). Allocation errors.
-int sm_profile_smooth(const flt_pnt2_ary* src, flt_pnt2_ary* dst, int32_t width);
+[[nodiscard]] int sm_profile_smooth(const flt_pnt2_ary* src, flt_pnt2_ary* dst, int32_t width);
 // Index of the zero crossing of a slope curve (at least 3 points) next to its steepest rise.
 void sm_slope_zero_crossing(const flt_pnt2_ary* slope, int32_t* index);
 // The main peak of a curve whose first and last points stand for the levels start and end: its
@@ -24,8 +24,8 @@ void sm_profile_find_peak(const flt_pnt2_ary* curve, const flt_pnt2_ary* slope, 
 // When a second rise of the slope curve is above factor times the steepest one and lies on the
 // preferred side (flag 1: higher indexes, 0: lower), the steepest rise is zeroed over +-(width +
 // 1) / 2 points so that the search takes the other. Allocation errors.
-int sm_suppress_peak(flt_pnt2_ary* slope, int32_t width, int32_t side, double factor);
+[[nodiscard]] int sm_suppress_peak(flt_pnt2_ary* slope, int32_t width, int32_t side, double factor);
 // Grows a window about centre until its half-width exceeds factor times the weighted standard
 // deviation inside it; the window's ends, kept within the curve. ERR_ALL_BAD_DATA when the curve
 // is not positive at the centre.
-int sm_peak_extent(const flt_pnt2_ary* curve, int32_t centre, double factor, int32_t* low, int32_t* high);
+[[nodiscard]] int sm_peak_extent(const flt_pnt2_ary* curve, int32_t centre, double factor, int32_t* low, int32_t* high);

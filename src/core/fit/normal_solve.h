@@ -8,4 +8,4 @@ constexpr int kNormalMax = 37;
 // with partial pivoting on a private copy; a and b are only read. On equal magnitudes the upper
 // row stays pivot. Answers 0, or ERR_NO_UNIQUE_SOLUTION as soon as a pivot's magnitude is below
 // 1e-10, x then being left unwritten. n = 0 writes nothing and answers 0.
-int fi_solve_normal(int n, int lda, const double* a, double* x, const double* b);
+[[nodiscard]] int fi_solve_normal(int n, int lda, const double* a, double* x, const double* b);

@@ -70,13 +70,13 @@ int fi_fit_unknowns(int type);
 // ERR_IMPROPER_WINDOW for a window not inside the map, ERR_NO_UNIQUE_SOLUTION for a singular
 // system (no valid point, or points that cannot determine the model), ERR_INVALID_PARAM for a type
 // outside 0..3. After a failure the record holds its cleared values (and the centre once known).
-int fi_fit_poly_surf(const datamat* m, const windowInfo* w, int type, surfInfo* fit, double* rms);
+[[nodiscard]] int fi_fit_poly_surf(const datamat* m, const windowInfo* w, int type, surfInfo* fit, double* rms);
 // The cylinder, plane, piston and sphere fits of one window from one pass over the data. The first
 // failing solve ends the call; the fits already made stay in the record.
-int fi_fit_all_surfs(const datamat* m, const windowInfo* w, allSurfInfo* fits);
+[[nodiscard]] int fi_fit_all_surfs(const datamat* m, const windowInfo* w, allSurfInfo* fits);
 // One fit to the valid points of two maps over equal windows (each inside its map), centred on the
 // first window.
-int fi_fit_poly_surf_pair(const datamat* m1, const windowInfo* w1, const datamat* m2,
+[[nodiscard]] int fi_fit_poly_surf_pair(const datamat* m1, const windowInfo* w1, const datamat* m2,
                           const windowInfo* w2, int type, surfInfo* fit, double* rms);
 
 // The moment sums of one window for one model: normal matrix (rows of kNormalMax doubles),
@@ -90,11 +90,11 @@ void fi_accumulate_moments(int type, int rows, int cols, int32_t stride, const i
 double fi_tilt_angles(const surfInfo* plane, double pixel_size, tiltInfo* tilt);
 // Height change of the tilt across the data: |tan(tilt_mag) * w * pixel_size| with w the width of
 // the valid data after turning the map by -tilt_ang. ERR_BAD_PARAM without map or tilt.
-int fi_tilt_z_mag(const datamat* m, const tiltInfo* tilt, double pixel_size, double* z);
+[[nodiscard]] int fi_tilt_z_mag(const datamat* m, const tiltInfo* tilt, double pixel_size, double* z);
 
 // Writes the fitted surface into every point of the map's own window, rounded as surface removal
 // rounds. ERR_INVALID_PARAM for a type outside 0..3 (the map is then all 0).
-int mt_generate_fit_surface(datamat* m, const surfInfo* fit);
+[[nodiscard]] int mt_generate_fit_surface(datamat* m, const surfInfo* fit);
 // The fit's value at camera column x and row y, rounded half away from zero (saturated to the
 // 32-bit range). ERR_PARAM_OUT_OF_RANGE for a type outside 0..3.
-int mt_fit_value_at(const surfInfo* fit, int32_t x, int32_t y, int32_t* out);
+[[nodiscard]] int mt_fit_value_at(const surfInfo* fit, int32_t x, int32_t y, int32_t* out);

@@ -55,8 +55,13 @@ int ReplacingFile::open(const char* path) {
   }
   bool exists = stat(target_, &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) return fail(EISDIR, ERR_CANT_CREATE_FILE);
+  // A file nobody may write is one the user protected: refused even where the process could
+  // override its permissions, since the rename would otherwise replace it silently.
+  if (exists && (st.st_mode & 0222) == 0) return fail(EACCES, ERR_CANT_CREATE_FILE);
   if (exists && access(target_, W_OK) != 0) return fail(errno, ERR_CANT_CREATE_FILE);
   mode_t mode = exists ? (st.st_mode & 07777) : new_file_mode();
+  uid_ = exists ? long(st.st_uid) : -1;
+  gid_ = exists ? long(st.st_gid) : -1;
 
   const char* slash = std::strrchr(target_, '/');
   int dir_len = slash ? int(slash - target_) + 1 : 0;
@@ -68,7 +73,13 @@ int ReplacingFile::open(const char* path) {
   }
   int fd = mkstemp(temp_);
   if (fd < 0) return fail(errno, ERR_CANT_CREATE_FILE);
-  fchmod(fd, mode);
+  // The owner first: changing it may clear set-id bits, which the mode then puts back. Neither is
+  // possible everywhere (another user's file, a file system without owners); the file is then
+  // written with the process's own.
+  if (uid_ >= 0 && fchown(fd, uid_t(uid_), gid_t(gid_)) != 0) {
+    (void)!fchown(fd, uid_t(-1), gid_t(gid_));
+  }
+  (void)fchmod(fd, mode);
   file_ = fdopen(fd, "wb");
   if (!file_) {
     int e = errno;
@@ -95,10 +106,31 @@ int ReplacingFile::commit(bool sync) {
     e = errno;
   if (std::fclose(file_) != 0 && e == 0) e = errno;
   file_ = nullptr;
-  if (e == 0 && std::rename(temp_, target_) == 0) return 0;
+  if (e == 0 && std::rename(temp_, target_) == 0) {
+    if (sync) sync_directory();
+    return 0;
+  }
   if (e == 0) e = errno;
   unlink(temp_);
   return fail(e, ERR_CANT_WRITE_FILE);
+}
+
+// The rename itself reaches the disk only with the directory; a failure here loses nothing that
+// was not already safe, so it is not reported.
+void ReplacingFile::sync_directory() const {
+  const char* slash = std::strrchr(target_, '/');
+  char dir[kNativePathMax];
+  if (!slash) {
+    std::strcpy(dir, ".");
+  } else if (slash == target_) {
+    std::strcpy(dir, "/");
+  } else {
+    std::snprintf(dir, sizeof dir, "%.*s", int(slash - target_), target_);
+  }
+  int fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)fsync(fd);
+  close(fd);
 }
 
 void ReplacingFile::abandon() {

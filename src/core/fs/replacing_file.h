@@ -5,11 +5,14 @@
 
 #include "core/fs/native_path.h"
 
-// A new version of a file is written to a temporary file next to it and renamed over the old one
-// on commit, so a failed save leaves the previous file untouched. Without commit the temporary
-// file is removed. The path follows the narrow-or-wide convention of u_native_path; a symbolic
-// link is written through, and the new file keeps the old one's permissions (a new file gets
-// what a plain fopen would give it).
+// The one way the program replaces a whole file. A new version is written to a temporary file
+// next to the old one, flushed to the disk and renamed over it on commit, so a failed save (a full
+// disk, a write error, a crash) leaves the previous file untouched. Without commit the temporary
+// file is removed. The path follows the narrow-or-wide convention of u_native_path. A symbolic
+// link is written through (its target is replaced, the link stays); the new file keeps the old
+// one's permissions and, where the process may give them, its owner and group (a new file gets
+// what a plain fopen would give it). A file without write permission is refused, not replaced.
+// The process umask is only ever read, never changed: changing it would race with other threads.
 class ReplacingFile {
  public:
   ReplacingFile() = default;
@@ -17,14 +20,16 @@ class ReplacingFile {
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-  // 0, or ERR_CANT_CREATE_FILE when the file could not be created (or would not be writable).
-  int open(const char* path);
+  // 0, or ERR_CANT_CREATE_FILE when the file could not be created or is not writable (a file
+  // without any write permission is refused even where the process could override it).
+  [[nodiscard]] int open(const char* path);
   FILE* file() const { return file_; }
   // Gives the new file these permission bits in place of the kept ones; false when refused.
   bool set_mode(unsigned mode);
-  // Flushes (with sync, to the disk as well), closes and renames; 0 or ERR_CANT_WRITE_FILE (the
-  // old file then stays).
-  int commit(bool sync = false);
+  // Flushes the new file to the disk (unless sync is false, for files nothing relies on after a
+  // crash), closes it and renames it into place; 0 or ERR_CANT_WRITE_FILE (the old file then
+  // stays).
+  [[nodiscard]] int commit(bool sync = true);
   void abandon();
 
   // The system error number of the last failure of open or commit (0 when there was none).
@@ -37,9 +42,12 @@ class ReplacingFile {
 
  private:
   int fail(int error, int result);
+  void sync_directory() const;
 
   FILE* file_ = nullptr;
   int error_ = 0;
   char target_[kNativePathMax] = {};
+  // The old file's owner and group, given to the new one where the process may (-1: none).
+  long uid_ = -1, gid_ = -1;
   char temp_[kNativePathMax + 16] = {};
 };

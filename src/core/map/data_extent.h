@@ -29,10 +29,10 @@ struct sizeInfo {
 
 // The window is required (null is ERR_BAD_PARAM) and must lie inside the record's. out is zeroed
 // first; ERR_ALL_BAD_DATA when nothing in the window holds data.
-int mt_data_extent(const datamat* m, const windowInfo* w, dataExtent* out);
-int mt_mask_extent(const mask* m, const windowInfo* w, dataExtent* out);
+[[nodiscard]] int mt_data_extent(const datamat* m, const windowInfo* w, dataExtent* out);
+[[nodiscard]] int mt_mask_extent(const mask* m, const windowInfo* w, dataExtent* out);
 
 // A null window is the record's own. out is zeroed first; ERR_ALL_BAD_DATA when no row holds data.
-int mt_size_info(const datamat* m, const windowInfo* w, sizeInfo* out);
-int mt_mask_size_info(const mask* m, const windowInfo* w, sizeInfo* out);
-int mt_region_size_info(const shortmat* m, const windowInfo* w, int id, sizeInfo* out);
+[[nodiscard]] int mt_size_info(const datamat* m, const windowInfo* w, sizeInfo* out);
+[[nodiscard]] int mt_mask_size_info(const mask* m, const windowInfo* w, sizeInfo* out);
+[[nodiscard]] int mt_region_size_info(const shortmat* m, const windowInfo* w, int id, sizeInfo* out);

@@ -10,7 +10,7 @@
 // lies outside lo .. hi. range (when given) is set to 0 first and receives hi - lo. With 8 or fewer
 // countable pixels only row 0 changes. ERR_INVALID_PARAM for a null record, one without storage or
 // pixels other than 16-bit ones (or elem_res outside 1 .. 16); ERR_NO_MEM.
-int mt_invert_fb(fbmat* fb, uint16_t* range);
+[[nodiscard]] int mt_invert_fb(fbmat* fb, uint16_t* range);
 // mt_invert_fb over the frames of an acquisition (16-bit, excluded value 0xFFFF); the range goes to
 // the record's range field.
-int mt_invert_ac(acmat* m);
+[[nodiscard]] int mt_invert_ac(acmat* m);

@@ -9,13 +9,13 @@
 
 // dst takes src's window and fresh storage; the values are neither copied nor initialised.
 // ERR_PARAM_OUT_OF_RANGE for an empty window, ERR_NO_MEM.
-int dm_alloc_like(const datamat* src, datamat* dst);
+[[nodiscard]] int dm_alloc_like(const datamat* src, datamat* dst);
 // dm_alloc_like, then every value of src (no-data values included) copied into dst.
-int dm_clone(const datamat* src, datamat* dst);
+[[nodiscard]] int dm_clone(const datamat* src, datamat* dst);
 // The same for 16-bit maps; after an allocation failure dst's width and height are 0 as well.
-int dm_clone_short(const shortmat* src, shortmat* dst);
+[[nodiscard]] int dm_clone_short(const shortmat* src, shortmat* dst);
 // dst gets src's first count pairs, with capacity equal to the count (src's capacity plays no
 // part). ERR_PARAM_OUT_OF_RANGE when the count is 0, ERR_NO_MEM.
-int dm_clone_flt_pnt2_ary(const flt_pnt2_ary* src, flt_pnt2_ary* dst);
+[[nodiscard]] int dm_clone_flt_pnt2_ary(const flt_pnt2_ary* src, flt_pnt2_ary* dst);
 // The same copy under the name the profile code uses.
-int dm_copy_flt_pnt2_ary(const flt_pnt2_ary* src, flt_pnt2_ary* dst);
+[[nodiscard]] int dm_copy_flt_pnt2_ary(const flt_pnt2_ary* src, flt_pnt2_ary* dst);

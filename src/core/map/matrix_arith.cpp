@@ -18,7 +18,6 @@ namespace {
 inline int32_t wrap_add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 inline int32_t wrap_sub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
 inline int32_t wrap_neg(int32_t a) { return int32_t(0u - uint32_t(a)); }
-inline bool valid(int32_t v) { return v < kNoDataMin; }
 
 // a - b does not fit in 32 bits exactly when the operands differ in sign and the wrapped
 // difference differs in sign from a.
@@ -62,7 +61,7 @@ int mt_add_to(const datamat* a, datamat* b) {
   int32_t* pb = b->matrix;
   for (int64_t i = 0; i < n; ++i) {
     int32_t x = pa[i], y = pb[i];
-    pb[i] = (valid(x) & valid(y)) ? wrap_add(x, y) : kNoData;
+    pb[i] = (dm_valid(x) & dm_valid(y)) ? wrap_add(x, y) : kNoData;
   }
   return 0;
 }
@@ -75,7 +74,7 @@ int mt_add_into(const datamat* src, datamat* dst) {
     int32_t* pd = dst->matrix + o.b_first + int64_t(r) * dst->window.width;
     for (int32_t i = 0; i < o.cols; ++i) {
       int32_t x = ps[i], y = pd[i];
-      pd[i] = (valid(x) & valid(y)) ? wrap_add(x, y) : kNoData;
+      pd[i] = (dm_valid(x) & dm_valid(y)) ? wrap_add(x, y) : kNoData;
     }
   }
   fill_outside(dst->matrix, dst->window, o, kNoData);
@@ -90,8 +89,8 @@ int mt_add_merge(const datamat* src, datamat* dst) {
     int32_t* pd = dst->matrix + o.b_first + int64_t(r) * dst->window.width;
     for (int32_t i = 0; i < o.cols; ++i) {
       int32_t x = ps[i], y = pd[i];
-      int32_t merged = valid(y) ? wrap_add(x, y) : x;
-      pd[i] = valid(x) ? merged : y;
+      int32_t merged = dm_valid(y) ? wrap_add(x, y) : x;
+      pd[i] = dm_valid(x) ? merged : y;
     }
   }
   return 0;
@@ -134,7 +133,7 @@ int mt_subtract_in_place(datamat* a, const datamat* b, int32_t lo, int32_t hi) {
     const int32_t* pb = b->matrix + o.b_first + int64_t(r) * b->window.width;
     for (int32_t i = 0; i < o.cols; ++i) {
       int32_t x = pa[i], y = pb[i];
-      bool ok = valid(x) & valid(y);
+      bool ok = dm_valid(x) & dm_valid(y);
       any |= int(ok & diff_out_of_range(x, y, lo, hi));
       pa[i] = ok ? wrap_sub(x, y) : kNoData;
     }
@@ -154,8 +153,8 @@ int mt_multiply(datamat* m, double factor, int32_t lo, int32_t hi) {
     bool fits;
     int32_t v = p[i];
     int32_t r = result(v, &fits);
-    *out = valid(v) ? r : v;
-    return int32_t(valid(v) & (!fits | (r < lo) | (r > hi)));
+    *out = dm_valid(v) ? r : v;
+    return int32_t(dm_valid(v) & (!fits | (r < lo) | (r > hi)));
   };
   int64_t at = store_until_bad(p, n, compute);
   if (at < 0) return 0;
@@ -182,7 +181,7 @@ int mt_divide(datamat* m, int32_t divisor) {
     double num = double(v) + (v < 0 ? -half : half);
     int32_t q = int32_t(num / dd);
     q = negate ? wrap_neg(q) : q;
-    p[i] = valid(v) ? q : kNoData;
+    p[i] = dm_valid(v) ? q : kNoData;
   }
   return 0;
 }
@@ -190,14 +189,14 @@ int mt_divide(datamat* m, int32_t divisor) {
 int mt_negate(datamat* m) {
   const int64_t n = area(m->window);
   int32_t* p = m->matrix;
-  for (int64_t i = 0; i < n; ++i) p[i] = valid(p[i]) ? wrap_neg(p[i]) : p[i];
+  for (int64_t i = 0; i < n; ++i) p[i] = dm_valid(p[i]) ? wrap_neg(p[i]) : p[i];
   return 0;
 }
 
 int mt_add_const(datamat* m, int32_t value) {
   const int64_t n = area(m->window);
   int32_t* p = m->matrix;
-  for (int64_t i = 0; i < n; ++i) p[i] = valid(p[i]) ? wrap_add(p[i], value) : p[i];
+  for (int64_t i = 0; i < n; ++i) p[i] = dm_valid(p[i]) ? wrap_add(p[i], value) : p[i];
   return 0;
 }
 
@@ -212,14 +211,14 @@ int mt_add_const_masked(datamat* m, const windowInfo* window, const mask* msk, i
     int16_t y = int16_t(w.y + r);
     int32_t* p = mt_data_elem(m, w.x, y);
     if (!msk) {
-      for (int32_t i = 0; i < w.width; ++i) p[i] = valid(p[i]) ? wrap_add(p[i], value) : p[i];
+      for (int32_t i = 0; i < w.width; ++i) p[i] = dm_valid(p[i]) ? wrap_add(p[i], value) : p[i];
       continue;
     }
     const uint8_t* mk = mt_mask_elem(msk, w.x, y);
     const uint8_t bits = msk->bits;
     for (int32_t i = 0; i < w.width; ++i) {
       bool inside = (mk[i] & bits) != 0;
-      p[i] = (valid(p[i]) & inside) ? wrap_add(p[i], value) : p[i];
+      p[i] = (dm_valid(p[i]) & inside) ? wrap_add(p[i], value) : p[i];
     }
   }
   return 0;
@@ -234,11 +233,11 @@ int mt_min_max(const datamat* m, int32_t* min, int32_t* max) {
     // there is one; the maximum needs invalid values replaced by INT32_MIN, done with a mask
     // because that form vectorises where a select feeding the maximum does not.
     int32_t v = p[i];
-    int32_t invalid = int32_t(valid(v)) - 1;
+    int32_t invalid = int32_t(dm_valid(v)) - 1;
     lo = std::min(lo, v);
     hi = std::max(hi, (v & ~invalid) | (INT32_MIN & invalid));
   }
-  if (!valid(lo)) {
+  if (!dm_valid(lo)) {
     *min = INT32_MAX;
     *max = INT32_MIN;
     return ERR_ALL_BAD_DATA;

@@ -15,39 +15,39 @@
 
 // out = a + b; out is kNoData where a or b is exactly kNoData. Equal windows.
 // ERR_NO_MEM when the temporary row tables cannot be allocated.
-int mt_add(const datamat* a, const datamat* b, datamat* out);
+[[nodiscard]] int mt_add(const datamat* a, const datamat* b, datamat* out);
 // b = a + b where both are valid, kNoData where either is invalid. Equal windows.
-int mt_add_to(const datamat* a, datamat* b);
+[[nodiscard]] int mt_add_to(const datamat* a, datamat* b);
 // Over the overlap: dst = dst + src where both are valid, kNoData where either is invalid;
 // every point of dst outside the overlap becomes kNoData.
-int mt_add_into(const datamat* src, datamat* dst);
+[[nodiscard]] int mt_add_into(const datamat* src, datamat* dst);
 // Over the overlap, where src is valid: dst += src (dst valid) or dst = src (dst invalid). The
 // rest of dst is unchanged.
-int mt_add_merge(const datamat* src, datamat* dst);
+[[nodiscard]] int mt_add_merge(const datamat* src, datamat* dst);
 // out = a - b with the exact no-data test. The first difference outside [lo, hi] stops the
 // operation with ERR_SUBTRACT_OVERFLOW; that point and every later one of out stay unwritten.
-int mt_subtract(const datamat* a, const datamat* b, datamat* out, int32_t lo, int32_t hi);
+[[nodiscard]] int mt_subtract(const datamat* a, const datamat* b, datamat* out, int32_t lo, int32_t hi);
 // Over the overlap: a = a - b where both are valid, kNoData where either is invalid; points of a
 // outside the overlap become kNoData. Differences outside [lo, hi] are stored all the same, and
 // ERR_SUBTRACT_OVERFLOW is returned once every point is done.
-int mt_subtract_in_place(datamat* a, const datamat* b, int32_t lo, int32_t hi);
+[[nodiscard]] int mt_subtract_in_place(datamat* a, const datamat* b, int32_t lo, int32_t hi);
 // Each valid value becomes round(value * factor). The first result outside [lo, hi] stops the
 // operation with ERR_MULTIPLY_OVERFLOW and a diagnostic line; it and later points keep their
 // old values.
-int mt_multiply(datamat* m, double factor, int32_t lo, int32_t hi);
+[[nodiscard]] int mt_multiply(datamat* m, double factor, int32_t lo, int32_t hi);
 // Each valid value becomes the quotient rounded half away from zero; invalid values are
 // rewritten as exactly kNoData. A zero divisor changes nothing and answers
 // ERR_PARAM_OUT_OF_RANGE.
-int mt_divide(datamat* m, int32_t divisor);
-int mt_negate(datamat* m);
-int mt_add_const(datamat* m, int32_t value);
+[[nodiscard]] int mt_divide(datamat* m, int32_t divisor);
+[[nodiscard]] int mt_negate(datamat* m);
+[[nodiscard]] int mt_add_const(datamat* m, int32_t value);
 // Adds value to each valid point of the window whose mask pixel is inside (every valid point
 // when msk is null). The window must lie inside m's window and the mask's window, else
 // ERR_IMPROPER_WINDOW; a null window means m's own.
-int mt_add_const_masked(datamat* m, const windowInfo* window, const mask* msk, int32_t value);
+[[nodiscard]] int mt_add_const_masked(datamat* m, const windowInfo* window, const mask* msk, int32_t value);
 // Smallest and largest valid value; ERR_ALL_BAD_DATA (with INT32_MAX and INT32_MIN stored) when
 // no value is valid.
-int mt_min_max(const datamat* m, int32_t* min, int32_t* max);
+[[nodiscard]] int mt_min_max(const datamat* m, int32_t* min, int32_t* max);
 // Wrapping sum of every stored value of the window, valid or not: a quick checksum for dumps.
 uint32_t mt_sum_values(const datamat* m);
 // CRC (u_crc32_buffer) of the window's values as stored; 0 for a null record, a record without

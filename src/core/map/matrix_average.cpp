@@ -9,9 +9,6 @@ using namespace mt_loops;
 
 namespace {
 
-inline bool valid(int32_t v) { return v < kNoDataMin; }
-inline bool valid(float v) { return v < kNoFloat; }
-inline bool valid(double v) { return v < kNoDouble; }
 
 // Counts wrap like the 16-bit values they are.
 inline int16_t bump(int16_t c) { return int16_t(c + 1); }
@@ -37,11 +34,11 @@ int mt_accumulate_int(const datamat* src, datamat* sum, shortmat* count) {
     for (int32_t i = 0; i < o.cols; ++i) {
       int32_t v = ps[i], s = pm[i];
       int16_t c = pc[i];
-      bool has = valid(s);
+      bool has = dm_valid(s);
       int32_t ns = has ? int32_t(uint32_t(s) + uint32_t(v)) : v;
       int16_t nc = has ? bump(c) : int16_t(1);
-      pm[i] = valid(v) ? ns : s;
-      pc[i] = valid(v) ? nc : c;
+      pm[i] = dm_valid(v) ? ns : s;
+      pc[i] = dm_valid(v) ? nc : c;
     }
   }
   return 0;
@@ -62,7 +59,7 @@ int mt_average_int(datamat* sum, const shortmat* count, int16_t min_count) {
     bool fits;
     int32_t avg = round_checked(q, kInt32LoExcl, kInt32HiExcl, &fits);
     int32_t out = enough ? avg : kNoData;
-    ps[i] = valid(s) ? out : s;
+    ps[i] = dm_valid(s) ? out : s;
   }
   return 0;
 }
@@ -80,13 +77,13 @@ int mt_accumulate(const datamat* src, floatmat* sum, shortmat* count) {
       return pc[i] != 0 ? s : v;
     };
     auto bad = [=](int64_t i) {
-      return int32_t(valid(ps[i]) & !(std::fabs(new_sum(i)) < kNoFloat));
+      return int32_t(dm_valid(ps[i]) & !(std::fabs(new_sum(i)) < kNoFloat));
     };
     auto apply = [=](int64_t i) {
       int16_t c = pc[i];
       float ns = new_sum(i);
       int16_t nc = c != 0 ? bump(c) : int16_t(1);
-      bool take = valid(ps[i]);
+      bool take = dm_valid(ps[i]);
       pm[i] = take ? ns : pm[i];
       pc[i] = take ? nc : c;
     };
@@ -105,7 +102,7 @@ int mt_average(datamat* out, const floatmat* sum, const shortmat* count, int16_t
   for (int64_t i = 0; i < n; ++i) {
     float s = ps[i];
     int16_t c = pc[i];
-    bool ok = valid(s) & (c > 0) & (c >= min_count);
+    bool ok = dm_valid(s) & (c > 0) & (c >= min_count);
     double q = double(s) / double(ok ? c : int16_t(1));
     // A float sum can average to far beyond 32 bits; such a point has no integer value.
     bool fits;
@@ -128,13 +125,13 @@ int mt_accumulate_double(const doublemat* src, doublemat* sum, shortmat* count) 
     };
     auto bad = [=](int64_t i) {
       double s = new_sum(i);
-      return valid(ps[i]) & ((s <= -kNoDouble) | (s >= kNoDouble)) ? 1.0 : 0.0;
+      return dm_valid(ps[i]) & ((s <= -kNoDouble) | (s >= kNoDouble)) ? 1.0 : 0.0;
     };
     auto apply = [=](int64_t i) {
       int16_t c = pc[i];
       double ns = new_sum(i);
       int16_t nc = c != 0 ? bump(c) : int16_t(1);
-      bool take = valid(ps[i]);
+      bool take = dm_valid(ps[i]);
       pm[i] = take ? ns : pm[i];
       pc[i] = take ? nc : c;
     };
@@ -159,7 +156,7 @@ int mt_average_double(doublemat* out, const doublemat* sum, const shortmat* coun
   for (int64_t i = 0; i < n; ++i) {
     double s = ps[i];
     int16_t c = pc[i];
-    bool ok = valid(s) & (c >= least);
+    bool ok = dm_valid(s) & (c >= least);
     double q = s / double(ok ? c : int16_t(1));
     po[i] = ok ? q : kNoDouble;
   }

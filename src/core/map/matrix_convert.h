@@ -15,7 +15,7 @@ constexpr double kDoubleToDataMin = -67108864.0;  // -2^26
 constexpr double kDoubleToDataMax = 67108863.0;   // 2^26 - 1
 
 // Valid values converted, invalid ones written as the largest float.
-int mt_copy_data_to_float(const datamat* src, floatmat* dst);
-int mt_copy_data_to_double(const datamat* src, doublemat* dst);
-int mt_copy_float_to_data(const floatmat* src, datamat* dst);
-int mt_copy_double_to_data(const doublemat* src, datamat* dst);
+[[nodiscard]] int mt_copy_data_to_float(const datamat* src, floatmat* dst);
+[[nodiscard]] int mt_copy_data_to_double(const datamat* src, doublemat* dst);
+[[nodiscard]] int mt_copy_float_to_data(const floatmat* src, datamat* dst);
+[[nodiscard]] int mt_copy_double_to_data(const doublemat* src, datamat* dst);

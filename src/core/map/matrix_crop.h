@@ -9,12 +9,12 @@
 #include "core/records.h"
 
 // Points outside the window become the no-data value.
-int mt_crop_data(datamat* m, const windowInfo* w);
+[[nodiscard]] int mt_crop_data(datamat* m, const windowInfo* w);
 // In frames 0 .. frames-1, pixels outside the window become 0xFFFF.
-int mt_crop_ac(acmat* m, const windowInfo* w, int frames);
+[[nodiscard]] int mt_crop_ac(acmat* m, const windowInfo* w, int frames);
 // In buckets 0 .. buckets-1, pixels of the stored window outside the given one become
 // 2^elem_res - 1 (ERR_BAD_PARAM when elem_res is below 1). Byte buckets go to the 8-bit form,
 // wider ones to the 16-bit form.
-int mt_crop_fbmat(fbmat* m, const windowInfo* w, int buckets);
-int mt_crop_fbmat8(fbmat* m, const windowInfo* w, int buckets);
-int mt_crop_fbmat16(fbmat* m, const windowInfo* w, int buckets);
+[[nodiscard]] int mt_crop_fbmat(fbmat* m, const windowInfo* w, int buckets);
+[[nodiscard]] int mt_crop_fbmat8(fbmat* m, const windowInfo* w, int buckets);
+[[nodiscard]] int mt_crop_fbmat16(fbmat* m, const windowInfo* w, int buckets);

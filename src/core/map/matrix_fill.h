@@ -11,8 +11,8 @@ void mt_fill_float(floatmat* m, float value);
 void mt_fill_double(doublemat* m, double value);
 
 // Every point of the window (null: the record's own), which must lie inside the record's window.
-int mt_fill_window(datamat* m, const windowInfo* w, int32_t value);
+[[nodiscard]] int mt_fill_window(datamat* m, const windowInfo* w, int32_t value);
 // Every point of the intersection of a and b, which must lie inside the record's window.
-int mt_fill_intersection(datamat* m, const windowInfo* a, const windowInfo* b, int32_t value);
+[[nodiscard]] int mt_fill_intersection(datamat* m, const windowInfo* a, const windowInfo* b, int32_t value);
 // As mt_fill_window; a null record, a record without storage or a null window is ERR_BAD_PARAM.
-int mt_fill_short_window(shortmat* m, const windowInfo* w, int16_t value);
+[[nodiscard]] int mt_fill_short_window(shortmat* m, const windowInfo* w, int16_t value);

@@ -10,8 +10,6 @@ using namespace mt_loops;
 
 namespace {
 
-inline bool valid(float v) { return v < kNoFloat; }
-inline bool valid(double v) { return v < kNoDouble; }
 
 // The largest double that still rounds to a float below FLT_MAX: the midpoint between FLT_MAX
 // and the float under it (the tie goes to that even neighbour).
@@ -52,8 +50,8 @@ int mt_float_scale(floatmat* m, double factor) {
   auto compute = [=](int64_t i, float* out) {
     float v = p[i];
     double r = double(v) * factor;
-    *out = valid(v) ? float(r) : v;
-    return int32_t(valid(v) & float_result_fails(r));
+    *out = dm_valid(v) ? float(r) : v;
+    return int32_t(dm_valid(v) & float_result_fails(r));
   };
   return store_until_bad(p, area(m->window), compute) < 0 ? 0 : ERR_FP_OVERFLOW;
 }
@@ -65,7 +63,7 @@ int mt_float_add(const floatmat* a, floatmat* b) {
   auto compute = [=](int64_t i, float* out) {
     float x = pa[i], y = pb[i];
     double s = double(x) + double(y);
-    bool ok = valid(x) & valid(y);
+    bool ok = dm_valid(x) & dm_valid(y);
     *out = ok ? float(flush_tiny(s)) : kNoFloat;
     return int32_t(ok & float_result_fails(s));
   };
@@ -77,8 +75,8 @@ int mt_float_square(floatmat* m) {
   auto compute = [=](int64_t i, float* out) {
     float v = p[i];
     double r = double(v) * v;
-    *out = valid(v) ? float(r) : v;
-    return int32_t(valid(v) & float_result_fails(r));
+    *out = dm_valid(v) ? float(r) : v;
+    return int32_t(dm_valid(v) & float_result_fails(r));
   };
   return store_until_bad(p, area(m->window), compute) < 0 ? 0 : ERR_FP_OVERFLOW;
 }
@@ -89,7 +87,7 @@ void mt_float_sqrt(floatmat* m) {
   for (int64_t i = 0; i < n; ++i) {
     float v = p[i];
     float r = std::sqrt(v > 0.0f ? v : 0.0f);
-    p[i] = valid(v) ? r : v;
+    p[i] = dm_valid(v) ? r : v;
   }
 }
 
@@ -97,8 +95,8 @@ int mt_double_scale(doublemat* m, double factor) {
   double* p = m->matrix;
   auto compute = [=](int64_t i, double* out) {
     double v = p[i], r = v * factor;
-    *out = valid(v) ? r : v;
-    return (valid(v) & double_result_fails(r)) ? 1.0 : 0.0;
+    *out = dm_valid(v) ? r : v;
+    return (dm_valid(v) & double_result_fails(r)) ? 1.0 : 0.0;
   };
   return store_until_bad(p, area(m->window), compute) < 0 ? 0 : ERR_FP_OVERFLOW;
 }
@@ -109,7 +107,7 @@ int mt_double_mult_mat(const doublemat* a, doublemat* b) {
   double* pb = b->matrix;
   auto compute = [=](int64_t i, double* out) {
     double x = pa[i], y = pb[i], prod = x * y;
-    bool ok = valid(x) & valid(y);
+    bool ok = dm_valid(x) & dm_valid(y);
     *out = ok ? flush_tiny(prod) : kNoDouble;
     return (ok & double_result_fails(prod)) ? 1.0 : 0.0;
   };
@@ -133,7 +131,7 @@ int mt_double_subtract(const doublemat* a, const doublemat* b, doublemat* out) {
     double* po = ro[r];
     for (int i = 0; i < w; ++i) {
       double x = pa[i], y = pb[i], d = x - y;
-      bool ok = valid(x) & valid(y) & (d > -kNoDouble) & (d < kNoDouble);
+      bool ok = dm_valid(x) & dm_valid(y) & (d > -kNoDouble) & (d < kNoDouble);
       po[i] = ok ? d : kNoDouble;
     }
   }
@@ -159,7 +157,7 @@ int mt_subtract_double_mat(const doublemat* d, datamat* m) {
       int32_t v = pm[i];
       int32_t t = trunc_to_int32(dv);
       int32_t diff = int32_t(uint32_t(v) - uint32_t(t));
-      bool bad = !valid(dv) | special(t) | (v >= kNoDataMin) | special(diff);
+      bool bad = !dm_valid(dv) | special(t) | (v >= kNoDataMin) | special(diff);
       pm[i] = bad ? kNoData : diff;
     }
   }

@@ -17,25 +17,25 @@
 constexpr double kFlushBelow = 1.1754943508222875e-38;
 
 // b = a * b for every element, in float; no validity test.
-int mt_float_mult_mat(const floatmat* a, floatmat* b);
+[[nodiscard]] int mt_float_mult_mat(const floatmat* a, floatmat* b);
 // Each valid value becomes v * factor (computed in double, stored as float).
-int mt_float_scale(floatmat* m, double factor);
+[[nodiscard]] int mt_float_scale(floatmat* m, double factor);
 // b = a + b where both are valid (summed in double, flushed to zero when tiny), FLT_MAX where
 // either is invalid.
-int mt_float_add(const floatmat* a, floatmat* b);
+[[nodiscard]] int mt_float_add(const floatmat* a, floatmat* b);
 // Each valid value becomes v * v.
-int mt_float_square(floatmat* m);
+[[nodiscard]] int mt_float_square(floatmat* m);
 // Each valid value becomes sqrt(v) when v > 0, else 0.
 void mt_float_sqrt(floatmat* m);
 // Each valid value becomes v * factor.
-int mt_double_scale(doublemat* m, double factor);
+[[nodiscard]] int mt_double_scale(doublemat* m, double factor);
 // b = a * b where both are valid (flushed to zero when tiny), FLT_MAX where either is invalid.
-int mt_double_mult_mat(const doublemat* a, doublemat* b);
+[[nodiscard]] int mt_double_mult_mat(const doublemat* a, doublemat* b);
 // out = a - b where both are valid and the difference stays strictly within +-FLT_MAX, else
 // FLT_MAX. ERR_NO_MEM when the temporary row tables cannot be allocated.
-int mt_double_subtract(const doublemat* a, const doublemat* b, doublemat* out);
+[[nodiscard]] int mt_double_subtract(const doublemat* a, const doublemat* b, doublemat* out);
 // m = m - trunc(d), d truncated toward zero to 32 bits. m becomes kNoData where d is not below
 // FLT_MAX, trunc(d) is special (0x7FFFFFF8 .. 0x80000008, which includes the no-data range and
 // the pattern of a conversion that does not fit), m is invalid, or the difference is special.
 // ERR_NO_MEM when the temporary row tables cannot be allocated.
-int mt_subtract_double_mat(const doublemat* d, datamat* m);
+[[nodiscard]] int mt_subtract_double_mat(const doublemat* d, datamat* m);

@@ -8,23 +8,23 @@
 #include "core/records.h"
 
 // To the bounding window of the valid values; ERR_ALL_BAD_DATA when there is none.
-int mt_shrink_to_data(datamat* m);
+[[nodiscard]] int mt_shrink_to_data(datamat* m);
 // Every map to the common window of all; ERR_WINDOWS_DISJOINT when they have no common point.
 // A failure part way leaves the maps before it cropped and the rest untouched.
-int mt_crop_to_common(datamat* const* maps, int count);
+[[nodiscard]] int mt_crop_to_common(datamat* const* maps, int count);
 // Every map to the smallest window holding all, no data where a map had none. A union wider or
 // taller than a window can be is ERR_IMPROPER_WINDOW.
-int mt_extend_to_union(datamat* const* maps, int count);
+[[nodiscard]] int mt_extend_to_union(datamat* const* maps, int count);
 
 // In place: keeps the points at even rows and columns of the window, packed to the front of the
 // storage, and halves width and height; the origin stays. An odd width or height is
 // ERR_INVALID_PARAM.
-int mt_under_sample_crunch_data(datamat* m);
+[[nodiscard]] int mt_under_sample_crunch_data(datamat* m);
 // out = (x, y, width / step, height / step); ERR_PARAM_OUT_OF_RANGE when the new width or height is
 // below 2 (out is written all the same) or the step is below 1 (out then has an empty size).
-int wn_under_sample(const windowInfo* w, windowInfo* out, int step);
+[[nodiscard]] int wn_under_sample(const windowInfo* w, windowInfo* out, int step);
 // dst receives the window (src.x, src.y, src.width / step, src.height / step) and new storage with
 // dst(i, j) = src(i * step, j * step). dst must not own storage: its fields are overwritten. A new
 // width or height below 2 is ERR_IMPROPER_WINDOW and a step below 1 ERR_PARAM_OUT_OF_RANGE, both
 // before dst is touched.
-int mt_under_sample_data(const datamat* src, datamat* dst, int step);
+[[nodiscard]] int mt_under_sample_data(const datamat* src, datamat* dst, int step);

@@ -31,19 +31,19 @@ enum : int {
 // centre used is written to those given. Quarter turns about a centre on the half-pixel grid take
 // the exact path. The map is replaced only when the whole turn has succeeded. ERR_INVALID_PARAM,
 // ERR_ALL_BAD_DATA from the data centre, ERR_WINDOWS_DISJOINT, ERR_PARAM_OUT_OF_RANGE, ERR_NO_MEM.
-int mt_rotate_by_angle(datamat* m, const windowInfo* limit, double* cx, double* cy, double angle, int flags);
+[[nodiscard]] int mt_rotate_by_angle(datamat* m, const windowInfo* limit, double* cx, double* cy, double angle, int flags);
 // The same with nearest-neighbour sampling off the exact path.
-int mt_rotate_by_angle_nearest(datamat* m, const windowInfo* limit, double* cx, double* cy, double angle,
+[[nodiscard]] int mt_rotate_by_angle_nearest(datamat* m, const windowInfo* limit, double* cx, double* cy, double angle,
                                int flags);
 
 // Every point of dst's window (dst allocated by the caller) sampled from src by the four-neighbour
 // plane, about the absolute centre (cx, cy), angle in degrees. ERR_INVALID_PARAM without a map.
-int mt_rotate_bilinear(const datamat* src, datamat* dst, double cx, double cy, double angle);
+[[nodiscard]] int mt_rotate_bilinear(const datamat* src, datamat* dst, double cx, double cy, double angle);
 // Nearest-neighbour sampling: a source position exactly half-way between two pixels takes the
 // lower one; points whose source lies outside src stay no data.
-int mt_rotate(const datamat* src, datamat* dst, double cx, double cy, double angle);
+[[nodiscard]] int mt_rotate(const datamat* src, datamat* dst, double cx, double cy, double angle);
 // Exact quarter and half turns (90, 180 or -90 degrees) about a centre on the half-pixel grid:
 // every source point goes to its turned place in dst when that lies in dst's window; the other
 // points of dst keep their values. ERR_INVALID_PARAM for another angle, a centre off the grid or
 // a missing map; ERR_NO_MEM.
-int mt_rotate_quarter_about(const datamat* src, datamat* dst, double cx, double cy, int angle);
+[[nodiscard]] int mt_rotate_quarter_about(const datamat* src, datamat* dst, double cx, double cy, int angle);

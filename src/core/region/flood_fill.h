@@ -16,5 +16,5 @@ using u_flood_mark_fn = void (*)(void* data_rows, uint8_t** flag_rows, int x, in
 // seed that still answers "member" gives ERR_INVALID_PARAM. Every point that joins is marked before
 // the fill goes on, so a marked point must no longer answer "member". ERR_NO_MEM when the work list
 // cannot grow.
-int u_flood_fill(int seed_x, int seed_y, void* data_rows, uint8_t** flag_rows, void* ctx1, void* ctx2,
+[[nodiscard]] int u_flood_fill(int seed_x, int seed_y, void* data_rows, uint8_t** flag_rows, void* ctx1, void* ctx2,
                  u_flood_member_fn member, u_flood_mark_fn mark, const windowInfo* bounds);

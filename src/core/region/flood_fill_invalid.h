@@ -6,4 +6,4 @@
 // `width` values, reached through the row table). ERR_PARAM_OUT_OF_RANGE when the seed lies
 // outside or holds no value; ERR_NO_MEM when the fill's work list cannot grow (it grows as needed,
 // so no area is too large to fill).
-int u_flood_fill_invalid(int32_t** rows, int height, int width, int col, int row);
+[[nodiscard]] int u_flood_fill_invalid(int32_t** rows, int height, int width, int col, int row);

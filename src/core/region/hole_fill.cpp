@@ -16,7 +16,6 @@
 
 namespace {
 
-inline bool valid(int32_t v) { return v < kNoDataMin; }
 // (a + b) / 2 truncated toward zero, without leaving 32 bits: the floor of the half sum, then one
 // up when the sum is odd and negative.
 inline int32_t mean2(int32_t a, int32_t b) {
@@ -43,7 +42,7 @@ int32_t fill_between(datamat* m, int r0, int r1, int c0, int c1, int64_t step) {
       int32_t filled = 0;
       for (int i = 0; i < len; ++i) {
         const int32_t a = before[i], b = after[i];
-        const bool fill = (v[i] == kNoData) & valid(a) & valid(b);
+        const bool fill = (v[i] == kNoData) & dm_valid(a) & dm_valid(b);
         out[i] = fill ? mean2(a, b) : v[i];
         filled += fill;
       }
@@ -112,7 +111,7 @@ int fill_data_holes(datamat* m, int32_t limit, bool areal) {
   Temps t;
   t.ids.window = w;
   if (int err = dm_alloc_short(&t.ids)) return err;
-  for (int64_t i = 0; i < all; ++i) t.ids.matrix[i] = valid(m->matrix[i]) ? kNoRegion : region_label::kMember;
+  for (int64_t i = 0; i < all; ++i) t.ids.matrix[i] = dm_valid(m->matrix[i]) ? kNoRegion : region_label::kMember;
   connectParms p{};
   p.min_area_pixels = 1;
   p.max_area_pixels = 2147483647;
@@ -137,8 +136,8 @@ int fill_data_holes(datamat* m, int32_t limit, bool areal) {
     surfInfo fit;
     if (r.npoints >= 2 && fi_fit_poly_surf(m, &fit_w, FIT_CYLINDER, &fit, nullptr) == 0) {
       fill_region(m, t.ids, r, [&](int x, int y) {
-        int32_t v;
-        mt_fit_value_at(&fit, x, y, &v);
+        int32_t v = kNoData;
+        (void)mt_fit_value_at(&fit, x, y, &v);  // a value the fit cannot give stays missing
         return v;
       });
       continue;
@@ -161,7 +160,7 @@ int mt_good_bad_segementation(const datamat* m, datamat* out, int32_t bad, int32
     return ERR_WINDOWS_MISMATCHED;
   }
   const int64_t n = int64_t(m->window.width) * m->window.height;
-  for (int64_t i = 0; i < n; ++i) out->matrix[i] = valid(m->matrix[i]) ? good : bad;
+  for (int64_t i = 0; i < n; ++i) out->matrix[i] = dm_valid(m->matrix[i]) ? good : bad;
   return 0;
 }
 
@@ -185,10 +184,10 @@ int32_t mt_fill_holes_diag(datamat* m) {
     for (int c = 1; c < W - 1; ++c) {
       if (p[c] != kNoData) continue;
       const int32_t ul = up[c - 1], ur = up[c + 1], ll = down[c - 1], lr = down[c + 1];
-      if (valid(ur) && valid(ll) && !valid(ul) && !valid(lr)) {
+      if (dm_valid(ur) && dm_valid(ll) && !dm_valid(ul) && !dm_valid(lr)) {
         p[c] = mean2(ur, ll);
         ++n;
-      } else if (valid(ul) && valid(lr) && !valid(ur) && !valid(ll)) {
+      } else if (dm_valid(ul) && dm_valid(lr) && !dm_valid(ur) && !dm_valid(ll)) {
         p[c] = mean2(ul, lr);
         ++n;
       }

@@ -9,9 +9,9 @@
 
 // out = good where m is valid, bad where not. Windows must be equal, else the line
 // "mt_good_bad_segementation: windows not matched\n" and ERR_WINDOWS_MISMATCHED.
-int mt_good_bad_segementation(const datamat* m, datamat* out, int32_t bad, int32_t good);
+[[nodiscard]] int mt_good_bad_segementation(const datamat* m, datamat* out, int32_t bad, int32_t good);
 // The invalid points of m become the valid points (1) of out; the others are no data.
-int mt_bad_point_map(const datamat* m, datamat* out);
+[[nodiscard]] int mt_bad_point_map(const datamat* m, datamat* out);
 
 // Single-point fills; each answers the number of points filled. The straight fills cannot chain
 // (a filled point never serves as a neighbour in the same pass); the diagonal one can.
@@ -33,7 +33,7 @@ int32_t mt_fill_single_holes(datamat* m);
 // nothing at all) from a cylinder fit of the data around it (the mean of that data for a single
 // point or when the fit fails). A region whose box is the whole window is never filled. Answers
 // the allocation's or the region search's error; single regions that cannot be filled stay holes.
-int mt_fill_data_holes(datamat* m, int32_t limit);
+[[nodiscard]] int mt_fill_data_holes(datamat* m, int32_t limit);
 // The variant of the areal filter: single holes over every row and column, a one-pixel frame for
 // the fits, and limit -2 for "any size, but not regions that touch the window's edge".
-int mt_fill_data_holes2(datamat* m, int32_t limit);
+[[nodiscard]] int mt_fill_data_holes2(datamat* m, int32_t limit);

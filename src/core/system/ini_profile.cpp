@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/fs/replacing_file.h"
+
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -100,42 +102,12 @@ bool valid_names(const char* section, const char* key, const char* value) {
   return true;
 }
 
-bool write_all(int fd, const std::string& s) {
-  const char* p = s.data();
-  size_t n = s.size();
-  while (n > 0) {
-    ssize_t w = write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += w;
-    n -= size_t(w);
-  }
-  return true;
-}
-
 // Replaces the file's contents through a temporary file beside it.
 bool replace_file(const char* path, const std::string& text) {
-  std::string tmpl = path;
-  size_t slash = tmpl.rfind('/');
-  tmpl = (slash == std::string::npos ? std::string() : tmpl.substr(0, slash + 1)) + ".iniXXXXXX";
-  int fd = mkstemp(tmpl.data());
-  if (fd < 0) return false;
-  struct stat st;
-  mode_t mode;
-  if (stat(path, &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  bool ok = write_all(fd, text) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-  if (close(fd) != 0) ok = false;
-  if (ok && rename(tmpl.c_str(), path) != 0) ok = false;
-  if (!ok) unlink(tmpl.c_str());
-  return ok;
+  ReplacingFile out;
+  if (out.open(path) != 0) return false;
+  if (std::fwrite(text.data(), 1, text.size(), out.file()) != text.size()) return false;
+  return out.commit() == 0;
 }
 
 }  // namespace

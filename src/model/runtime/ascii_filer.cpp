@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/fs/replacing_file.h"
 #include "core/hooks.h"
 #include "model/runtime/archive_numbers.h"
 #include "model/runtime/ascii_filer_internal.h"
@@ -351,31 +352,10 @@ bool AsciiFiler::storeOn(Object* root, const char* path) {
   if (!path || !*path) return false;
   name_ = path;
   std::string text = archiveText(root);
-  std::string temp = std::string(path) + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
-  struct stat st;
-  mode_t mode;
-  if (stat(path, &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  fchmod(fd, mode);
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) break;
-    done += static_cast<size_t>(w);
-  }
-  bool ok = done == text.size() && fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = std::rename(temp.c_str(), path) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  ReplacingFile out;
+  if (out.open(path) != 0) return false;
+  if (std::fwrite(text.data(), 1, text.size(), out.file()) != text.size()) return false;
+  return out.commit() == 0;
 }
 
 // ---- bridges

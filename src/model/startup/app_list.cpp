@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "core/fs/replacing_file.h"
 #include "core/hooks.h"
 #include "core/text/string_util.h"
 #include "model/startup/abort_check.h"
@@ -148,8 +149,8 @@ void collectAppConfig() {
 }
 
 bool writeAppConfigFile(const char* path, const char* title) {
-  std::string tmp = std::string(path ? path : "") + ".tmp";
-  FILE* f = path ? std::fopen(tmp.c_str(), "w") : nullptr;
+  ReplacingFile out;
+  FILE* f = path && out.open(path) == 0 ? out.file() : nullptr;
   if (!f) {
     tb_printf("Cannot create config file %s\n", path ? path : "");
     return false;
@@ -162,12 +163,8 @@ bool writeAppConfigFile(const char* path, const char* title) {
     ok = std::fprintf(f, "%s%s,%s,%u\n", e.open ? "+" : "", e.appFile, e.dataFile[0] ? e.dataFile : "-",
                       e.position) >= 0;
   }
-  ok = (std::fclose(f) == 0) && ok;
-  if (ok) ok = std::rename(tmp.c_str(), path) == 0;
-  if (!ok) {
-    std::remove(tmp.c_str());
-    tb_printf("Cannot create config file %s\n", path);
-  }
+  if (ok) ok = out.commit() == 0;
+  if (!ok) tb_printf("Cannot create config file %s\n", path);
   return ok;
 }
 
