@@ -25,6 +25,17 @@ Font* Font::ofPixels(int32_t pixels) {
   return nullptr;
 }
 
+Font* Font::defaultFont() {
+  static Font* font = nullptr;
+  if (!font) {
+    GpFontRecord* rec = _mpi_loadfont("Courier New(-16)");
+    if (!rec) return nullptr;
+    font = rt::make<Font>();
+    font->rec_ = rec;
+  }
+  return font;
+}
+
 int32_t Font::widthOf(const char* text) const { return rec_ && text ? gp_textwidth(rec_, text, -1) : 0; }
 
 int32_t Font::height() const { return gp_fontHeight(rec_); }

@@ -15,6 +15,9 @@ class Font : public rt::Object {
   // The table's font of that pixel height (12 or 24), shared and never released; nil for any
   // other size or when no face can be loaded.
   static Font* ofPixels(int32_t pixels);
+  // The font text is written in when none is named: "Courier New(-16)", shared and never
+  // released; nil when no face can be loaded.
+  static Font* defaultFont();
 
   int32_t widthOf(const char* text) const;
   int32_t height() const;
