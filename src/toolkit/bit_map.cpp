@@ -1,5 +1,6 @@
 #include "toolkit/bit_map.h"
 
+#include "core/hooks.h"
 #include "model/runtime/class_def.h"
 #include "toolkit/disp_medium.h"
 #include "toolkit/platform/gp_bitmap.h"
@@ -61,9 +62,25 @@ BitMap* BitMap::imageDataDepth(const uint8_t* rows, int32_t depth) {
 
 uint8_t* BitMap::asImageArray(int32_t depth) { return image_ ? mp_getImage(image_, depth, nullptr, nullptr) : nullptr; }
 
+// Built pixel by pixel from the 1-bit rows (16 x 16 for the standard patterns), so that each
+// value lands on exactly its index whatever the platform's monochrome blit conventions.
 BitMap* BitMap::convertMonoToAnd(int32_t zero, int32_t one) {
-  if (!image_) return this;
-  mp_convertMono(image_, zero, one);
+  if (!image_ || depth_ != 1) return this;
+  uint8_t* rows = asImageArray(1);
+  if (!rows) return this;
+  const int w = pt_x(extent_), h = pt_y(extent_), stride = (w + 15) / 16 * 2;
+  mp_pixmap* colour = mp_create(extent_);
+  GpRect all{0, 0, int16_t(w), int16_t(h)};
+  mp_fill(colour, &all, 3, zero);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (rows[size_t(y) * size_t(stride) + size_t(x / 8)] >> (x % 8) & 1) {
+        GpPoint p{int16_t(x), int16_t(y)};
+        mp_putpixel(colour, &p, one, 3);
+      }
+  dm_free(rows);
+  mp_destroy(image_);
+  image_ = colour;
   depth_ = gp_displayDepth();
   altered_ = 1;
   return this;

@@ -11,6 +11,7 @@
 #include "toolkit/graphics/pattern.h"
 #include "toolkit/layer_medium.h"
 #include "toolkit/platform/gp_api.h"
+#include "toolkit/platform/gp_capture.h"
 #include "toolkit/platform/gp_draw.h"
 #include "toolkit/platform/gp_window.h"
 #include "toolkit/platform/mp_pixmap.h"
@@ -97,7 +98,11 @@ int32_t Display::blackPixelValue() { return 0; }
 void Display::terminate() {
   if (colorMap_) colorMap_->free();
   colorMap_ = nullptr;
-  if (ownsWindow_ && window_) gp_destroy(window_);
+  if (ownsWindow_ && window_) {
+    // The cached drawing context of the window holds the platform palette; let both go.
+    gp_releaseWindowDC(window_->handle, nullptr);
+    gp_destroy(window_);
+  }
   window_ = nullptr;
   DispMedium::terminate();
 }

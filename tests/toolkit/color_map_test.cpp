@@ -322,6 +322,10 @@ TEST_F(ColorMapTest, FindsColoursWithinTolerances) {
   EXPECT_EQ(m->findColorIndex(int32_t(m->capacity())), -1);
   EXPECT_EQ(m->findColorIndex(int32_t(m->capacity()) - 1), int32_t(m->capacity()) - 1);
   other->free();
+  // The plot kernel's white on a true-colour screen: no entry is pure white (index 1 shows as
+  // 250 grey), and the lookup answers the white index, not black.
+  ColorMap* many = make(24);
+  EXPECT_EQ(gp_findColorIndex(255, 255, 255), many->whiteIndex());
 }
 
 TEST_F(ColorMapTest, BasicColoursAndTheDump) {
