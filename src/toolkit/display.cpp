@@ -59,6 +59,7 @@ Display* current_display() {
 void Display::initializeClass() {
   if (g_class_ready && gp_isInitialized()) return;
   if (!gp_isInitialized() && gp_initialize() != 0) rt::report(nullptr, "Display: |+%s|: gp_initialize failed", "initialize");
+  if (!g_class_ready) ColorMap::applyStartupOptions();
   g_class_ready = true;
 }
 

@@ -12,6 +12,7 @@
 #include "gp_fakes.h"
 #include "model/runtime/ascii_filer.h"
 #include "model/runtime/class_def.h"
+#include "model/startup/startup_options.h"
 #include "support/rt_errors.h"
 #include "support/temp_dir.h"
 #include "toolkit/graphics/solid_color.h"
@@ -297,6 +298,21 @@ TEST_F(ColorMapTest, PrintColoursSuitPaper) {
   EXPECT_EQ(m->whiteIndex(), 255);
   EXPECT_EQ(value(m->whiteIndex()), white);
   EXPECT_FLOAT_EQ(m->redValueAt(m->redIndex()), 0.9f);
+}
+
+TEST_F(ColorMapTest, GreyImageOptionsSetThePrintScheme) {
+  for (const char* option : {"-printgrey", "-imagegrey"}) {
+    resetStartupOptions();
+    const char* argv[] = {"tessaray", option};
+    ASSERT_EQ(tsGetOpts(2, argv), 0);
+    ColorMap::printColorScheme(kSchemeReal);
+    ColorMap::applyStartupOptions();
+    EXPECT_EQ(ColorMap::printColorScheme(), kSchemeGrey) << option;
+  }
+  resetStartupOptions();
+  ColorMap::printColorScheme(kSchemeReal);
+  ColorMap::applyStartupOptions();
+  EXPECT_EQ(ColorMap::printColorScheme(), kSchemeReal);
 }
 
 TEST_F(ColorMapTest, ACaptureSwitchesToThePrintSchemeAndBack) {

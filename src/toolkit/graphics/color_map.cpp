@@ -4,6 +4,7 @@
 #include <string>
 
 #include "model/runtime/class_def.h"
+#include "model/startup/startup_options.h"
 #include "toolkit/graphics/color_entry_fields.h"
 #include "toolkit/display.h"
 #include "toolkit/graphics/solid_color.h"
@@ -72,6 +73,10 @@ void ColorMap::displayColorScheme(int32_t n) { g_display_scheme = uint8_t(n); }
 int32_t ColorMap::displayColorScheme() { return g_display_scheme; }
 void ColorMap::printColorScheme(int32_t n) { g_print_scheme = uint8_t(n); }
 int32_t ColorMap::printColorScheme() { return g_print_scheme; }
+void ColorMap::applyStartupOptions() {
+  if (findStartupOption("-printgrey") || findStartupOption("-imagegrey")) g_print_scheme = kSchemeGrey;
+}
+
 void ColorMap::colorMapName(const char* name) { g_map_name = name ? name : ""; }
 const char* ColorMap::colorMapName() { return g_map_name.c_str(); }
 ColorMap* ColorMap::current() { return g_current; }

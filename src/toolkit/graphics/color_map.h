@@ -63,6 +63,8 @@ class ColorMap : public ColorArray {
   static int32_t displayColorScheme();
   static void printColorScheme(int32_t n);
   static int32_t printColorScheme();
+  // "-printgrey" and "-imagegrey" make printed and saved images grey.
+  static void applyStartupOptions();
   static void colorMapName(const char* name);
   static const char* colorMapName();
   // The map of a display: gp_numColors entries, the display scheme's colours and colour sets.
