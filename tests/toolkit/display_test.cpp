@@ -282,7 +282,7 @@ TEST(DispMedium, FillWithTilesColumnByColumn) {
   for (rt::Object* o : std::initializer_list<rt::Object*>{q, r, bare, c, d, tile, medium}) o->free();
 }
 
-TEST(DispMedium, DefaultsOfTextAndEllipses) {
+TEST_F(DisplayTest, MediumDefaultsOfTextAndEllipses) {
   auto* medium = rt::make<RecordingMedium>();
   medium->originExtent(0, pt_make(100, 100));
   medium->textWrite("abc");
