@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "model/dev_event.h"
+#include "instrument/dev_event.h"
 #include "platform/present/x11_presenter.h"
 #include "platform/win/window.h"
 #include "support/temp_dir.h"
@@ -19,8 +19,8 @@
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/layer_medium.h"
 #include "toolkit/platform/gp_event.h"
+#include "toolkit/platform/gp_layer_hooks.h"
 #include "toolkit/platform/gp_palette.h"
-#include "toolkit/platform/gp_stand_ins.h"
 #include "toolkit/platform/gp_window.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/dev_event.h"
+#include "instrument/dev_event.h"
 #include "model/runtime/class_def.h"
 #include "platform/present/headless_presenter.h"
 #include "platform/win/window.h"
@@ -22,8 +22,8 @@
 #include "toolkit/platform/gp_api.h"
 #include "toolkit/platform/gp_draw.h"
 #include "toolkit/platform/gp_event.h"
+#include "toolkit/platform/gp_layer_hooks.h"
 #include "toolkit/platform/gp_palette.h"
-#include "toolkit/platform/gp_stand_ins.h"
 #include "toolkit/platform/gp_window.h"
 #include "toolkit/platform/mp_pixmap.h"
 #include "toolkit/rect_list.h"
