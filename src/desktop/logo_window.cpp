@@ -6,8 +6,10 @@
 
 #include "model/runtime/class_def.h"
 #include "model/startup/error_text.h"
-#include "toolkit/color_scheme.h"
 #include "toolkit/font.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/graphics/solid_color.h"
+#include "toolkit/platform/gp_palette.h"
 
 TS_CLASS(LogoWindow, BorderLayer, "#SSiii@@i@@@@iisii", rt::Archivable::no, TS_FIELDS(),
          TS_OP("initialize", initialize), TS_OP("displayLayer", displayLayer));
@@ -15,6 +17,12 @@ TS_CLASS(LogoWindow, BorderLayer, "#SSiii@@i@@@@iisii", rt::Archivable::no, TS_F
 namespace {
 
 char versionText[64];
+
+// The colour scheme's heading, text and window colours; black on white before the colour map
+// has made its shared colours.
+int16_t heading_color() { return int16_t(stdYellow ? stdYellow->colorIndex() : gp_blackIndex()); }
+int16_t text_color() { return int16_t(stdText ? stdText->colorIndex() : gp_blackIndex()); }
+int16_t window_color() { return int16_t(stdBackground3D ? stdBackground3D->colorIndex() : gp_whiteIndex()); }
 
 // The maker's contact block, lines 4 to 12.
 const char* const kContact[] = {
@@ -53,7 +61,7 @@ LogoWindow* LogoWindow::initialize() {
     logoLine& l = lines_[i];
     l.text = texts[i];
     l.font = heading ? large : small;
-    l.color = heading ? currentColorScheme.heading : currentColorScheme.text;
+    l.color = heading ? heading_color() : text_color();
     l.x = kMargin;
     l.y = static_cast<int16_t>(y);
     l.width = static_cast<int16_t>(l.font ? l.font->widthOf(l.text) : 0);
@@ -64,8 +72,8 @@ LogoWindow* LogoWindow::initialize() {
 
   extent(pt_make(widest + 2 * kMargin, lines_[kLines - 1].y + 40));
   borderWidth(4);
-  insideColorIndex(currentColorScheme.window);
-  windowColor_ = currentColorScheme.window;
+  insideColorIndex(window_color());
+  windowColor_ = window_color();
   return this;
 }
 

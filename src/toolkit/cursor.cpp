@@ -63,3 +63,6 @@ Cursor* Cursor::beCursor() {
   state().current = this;
   return this;
 }
+
+// The built-in cursors here are the platform's own pointer shapes; there are no images to colour.
+void Cursor::addColorToCursors() {}

@@ -22,6 +22,8 @@ class Cursor : public rt::Object {
   static const rt::Class* cursorOff();
   static const rt::Class* cursorOn();
   static Cursor* current();
+  // Once the screen display exists: the built-in cursors' images in the display's colours.
+  static void addColorToCursors();
   static int32_t hiddenCount();
   static uint32_t depth();
   // Makes this the current pointer image without stacking.

@@ -1,6 +1,7 @@
 // A displayable object: a rectangle that can draw itself into a rectangle of a display medium.
-// Only what the layer geometry needs so far: the highlight flag, the display rule and the drawing
-// entry that concrete classes (colours, patterns, bitmaps) supply.
+// Concrete classes (colours, patterns, text, cursors, media) supply the one drawing primitive;
+// the convenience forms fill in the object's own origin, extent and rule and draw on the current
+// medium (the screen, or the image a pop-up renders into) through that medium's clip list.
 #pragma once
 #include <cstdint>
 
@@ -26,6 +27,16 @@ class DispObject : public Quad {
   // Draws the receiver into the rectangle (at, size) of a medium, limited by the clip list. Every
   // concrete display object supplies it.
   virtual DispObject* displayAtSizeRuleClipByOn(PT at, PT size, int32_t rule, Quad* clip, DispMedium* on);
+
+  // On the current medium with its clip list unless one is given; nil without a current medium.
+  DispObject* display();
+  DispObject* displayAt(PT at);
+  DispObject* displayAtRule(PT at, int32_t rule);
+  DispObject* displayAtSize(PT at, PT size);
+  DispObject* displayAtClipBy(PT at, Quad* clip);
+  DispObject* displayAtSizeRule(PT at, PT size, int32_t rule);
+  DispObject* displayAtSizeClipBy(PT at, PT size, Quad* clip);
+  DispObject* displayAtRuleClipBy(PT at, int32_t rule, Quad* clip);
 
  private:
   int32_t highlighted_ = 0;

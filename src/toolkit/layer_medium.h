@@ -103,7 +103,7 @@ class LayerMedium : public DispMedium {
                                                                   Quad* clip) override;
   // A layer cannot be drawn onto another medium: a fatal object error.
   LayerMedium* displayAtSizeRuleClipByOnOffsetBy(PT at, PT size, int32_t rule, Quad* clip, DispMedium* on,
-                                                 PT offset);
+                                                 PT offset) override;
 
   // ---- borders, painted on the current medium inside the outside rectangle
   // color paints the four bands (displayAt:size:rule:clipBy:on:); nothing for a width of 0 or less.

@@ -4,13 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
 #include "model/runtime/class_def.h"
 #include "model/startup/error_text.h"
-#include "toolkit/color_scheme.h"
 #include "toolkit/font.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/graphics/solid_color.h"
 #include "toolkit/gp_window_fixture.h"
 
 // Records what the logo writes instead of drawing it.
@@ -45,13 +47,22 @@ class Logo : public gptest::GpWindowFixture {
     programVersion.minor = 2;
     programVersion.bug = 7;
     programVersion.branch = branch;
-    currentColorScheme = {11, 12, 13};
+    // The scheme's heading, text and window colours, as the colour map's shared colours hold them.
+    shared = {stdYellow, stdText, stdBackground3D};
+    stdYellow = SolidColor::withColorIndex(11);
+    stdText = SolidColor::withColorIndex(12);
+    stdBackground3D = SolidColor::withColorIndex(13);
   }
   void TearDown() override {
+    for (SolidColor* c : {stdYellow, stdText, stdBackground3D}) c->free();
+    stdYellow = shared[0];
+    stdText = shared[1];
+    stdBackground3D = shared[2];
     programVersion = saved;
     GpWindowFixture::TearDown();
   }
   programVersionT saved{};
+  std::array<SolidColor*, 3> shared{};
   char branch[3] = "rc";
 };
 

@@ -19,7 +19,9 @@ TEST_F(GpTest, PaletteStartsWithBlackAndNearWhite) {
   ASSERT_EQ(gp_getRGB(1, &r, &g, &b), 1);
   EXPECT_EQ(r, 250);
   EXPECT_EQ(b, 250);
-  EXPECT_EQ(gp_findColorIndex(255, 255, 255), 0);  // no entry holds pure white
+  // No entry holds pure white: the nearest one, the 250 grey, stands for it (never black).
+  EXPECT_EQ(gp_findColorIndex(255, 255, 255), 1);
+  EXPECT_EQ(gp_findColorIndex(20, 10, 0), 0);
   ASSERT_EQ(gp_getRGB(definedCount + 1, &r, &g, &b), 1);
   EXPECT_EQ(r & g & b, 255);
   r = 7;

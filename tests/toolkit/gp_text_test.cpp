@@ -91,6 +91,18 @@ TEST(GpFontText, FaceSizeAndStyleLetters) {
   EXPECT_EQ(gp_fontFromText(nullptr), nullptr);
 }
 
+// More uses than a byte can count: the record lives until the last one is given back.
+TEST_F(GpTest, FontRecordCountsBeyondAByte) {
+  GpFontRecord* a = _mpi_loadfont("Courier New(-20)");
+  ASSERT_NE(a, nullptr);
+  for (int i = 1; i < 300; ++i) ASSERT_EQ(_mpi_loadfont("Courier New(-20)"), a);
+  EXPECT_EQ(a->count, 300);
+  for (int i = 1; i < 300; ++i) gp_releaseFont(a);
+  EXPECT_EQ(a->count, 1);
+  EXPECT_STREQ(a->name, "Courier New(-20)");  // still the live record
+  gp_releaseFont(a);
+}
+
 TEST_F(GpTest, FontRecordsAreSharedByName) {
   GpFontRecord* a = _mpi_loadfont("Courier New(-16)");
   ASSERT_NE(a, nullptr);

@@ -33,3 +33,13 @@ TEST(ToolkitRegistration, TheDialogAndRubberLineClassesResolveByName) {
   for (const char* name : {"EditBox", "StringEdit", "FNameEdit", "Font", "RubberLine", "RubberLine2"})
     EXPECT_NE(rt::class_named(name), nullptr) << name;
 }
+
+TEST(ToolkitRegistration, TheColourClassesResolveByName) {
+  ASSERT_TRUE(rt::freeze_classes());
+  for (const char* name : {"ColorArray", "ColorMap", "SolidColor"}) {
+    const rt::Class* c = rt::class_named(name);
+    ASSERT_NE(c, nullptr) << name;
+    EXPECT_TRUE(c->archivable()) << name;
+  }
+  EXPECT_NE(rt::class_named("Pattern"), nullptr);
+}

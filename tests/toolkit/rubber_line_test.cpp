@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "toolkit/platform/gp_api.h"
+
 #include <string>
 #include <vector>
 
@@ -97,7 +99,9 @@ TEST_F(RubberLines, ExclusiveOrDrawingPutsThePixelsBack) {
   line->erase();
   EXPECT_EQ(changedPixels(), 0);
   EXPECT_EQ(gp_windowDrawingDepth(), 0);
-  EXPECT_EQ(display->lockDepth(), 0);
+  // Every drawing bracket was closed: the next one is the outermost.
+  EXPECT_EQ(gp_lockDisplay(display->windowId()), 1);
+  gp_unlockDisplay(display->windowId());
 
   // Clipped to the display: a line that leaves the window still erases cleanly.
   line->originEndPt(pt_make(-50, 30), pt_make(900, 30));

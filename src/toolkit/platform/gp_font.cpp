@@ -170,5 +170,5 @@ void gp_releaseFont(GpFontRecord* rec) {
     _mpi_freefont(rec);
     return;
   }
-  rec->count = int8_t(uint8_t(rec->count) - 1);
+  --rec->count;
 }

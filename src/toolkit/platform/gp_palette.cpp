@@ -46,6 +46,22 @@ int rgb_lookup(const paletteEntry* t, int index, uint8_t* r, uint8_t* g, uint8_t
   return 1;
 }
 
+// The first of the defined entries nearest to (r, g, b) in squared distance; 0 without a table.
+int nearest_entry(const paletteEntry* t, int r, int g, int b) {
+  if (!t) return 0;
+  int best = 0;
+  int64_t best_d = -1;
+  for (int i = 0; i < definedCount; ++i) {
+    int dr = t[i].red - r, dg = t[i].green - g, db = t[i].blue - b;
+    int64_t d = int64_t(dr) * dr + int64_t(dg) * dg + int64_t(db) * db;
+    if (best_d < 0 || d < best_d) {
+      best_d = d;
+      best = i;
+    }
+  }
+  return best;
+}
+
 HPALETTE make_palette(const paletteEntry* table, int count, bool keep_flags) {
   if (!table || count <= 0) return nullptr;
   count = uint16_t(count);
@@ -188,6 +204,9 @@ int gp_getcolor(windowId*, int index, uint16_t* r, uint16_t* g, uint16_t* b) {
   return 0;
 }
 
+// No exact entry answers the nearest one rather than black: the plot kernel asks for pure white
+// (255, 255, 255) as its text and line colour, and no entry holds it while the screen shows
+// index 1 as 250 grey; black there would draw every plot's text and axes black on black.
 int gp_findColorIndex(int r, int g, int b) {
   const paletteEntry* t = gp_currentPalette();
   if (!t) return 0;
@@ -198,23 +217,10 @@ int gp_findColorIndex(int r, int g, int b) {
     for (int j = 0; j < definedCount && j < 256; ++j)
       if (fiveBitTable[j][2] == r && fiveBitTable[j][1] == g && fiveBitTable[j][0] == b) return j;
   }
-  return 0;
+  return nearest_entry(t, r, g, b);
 }
 
-int gp_nearestColorIndex(int r, int g, int b) {
-  if (!g_display) return 0;
-  int best = 0;
-  int64_t best_d = -1;
-  for (int i = 0; i < definedCount; ++i) {
-    int dr = g_display[i].red - r, dg = g_display[i].green - g, db = g_display[i].blue - b;
-    int64_t d = int64_t(dr) * dr + int64_t(dg) * dg + int64_t(db) * db;
-    if (best_d < 0 || d < best_d) {
-      best_d = d;
-      best = i;
-    }
-  }
-  return best;
-}
+int gp_nearestColorIndex(int r, int g, int b) { return nearest_entry(g_display, r, g, b); }
 
 int gp_findColorWithin(windowId*, int r, int dr, int g, int dg, int b, int db) {
   if (!g_display) return -1;

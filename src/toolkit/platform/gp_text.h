@@ -20,7 +20,7 @@
 struct GpFontRecord {
   char* name;
   gdi::HFONT font;
-  int8_t count;
+  int32_t count;  // uses of the record; a small count would wrap and free a live font
 };
 
 enum : int { GP_FONT_ITALIC = 1, GP_FONT_UNDERLINE = 2, GP_FONT_STRIKEOUT = 4, GP_FONT_BOLD = 8 };

@@ -23,7 +23,7 @@ GpFontRecord* _mpi_loadfont(const char* name) {
       continue;
     }
     if (std::strcmp(r->name, name) == 0) {
-      r->count = int8_t(uint8_t(r->count) + 1);
+      ++r->count;
       return r;
     }
   }

@@ -1,0 +1,300 @@
+// The screen display on a headless screen: the main window it opens with its colour map, its
+// geometry and change notices, and its primitives drawn once per clip rectangle; the defaults of
+// the display protocol (tiling of fills, text and ellipse defaults); solid colours and patterns.
+#include "toolkit/display.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "instrument/dev_event.h"
+#include "model/runtime/class_def.h"
+#include "platform/present/headless_presenter.h"
+#include "platform/win/window.h"
+#include "support/rt_errors.h"
+#include "toolkit/bit_map.h"
+#include "toolkit/font.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/graphics/pattern.h"
+#include "toolkit/graphics/solid_color.h"
+#include "toolkit/layer_medium.h"
+#include "toolkit/platform/gp_api.h"
+#include "toolkit/platform/gp_draw.h"
+#include "toolkit/platform/gp_event.h"
+#include "toolkit/platform/gp_layer_hooks.h"
+#include "toolkit/platform/gp_palette.h"
+#include "toolkit/platform/gp_window.h"
+#include "toolkit/platform/mp_pixmap.h"
+#include "toolkit/rect_list.h"
+
+namespace {
+
+std::string pt(PT p) { return "(" + std::to_string(pt_x(p)) + "," + std::to_string(pt_y(p)) + ")"; }
+
+// Records what reaches the primitives.
+class RecordingMedium : public DispMedium {
+  TS_OBJECT(RecordingMedium)
+ public:
+  DispMedium* textWriteLengthAtFontForegroundBackgroundRuleClipBy(const char* text, int16_t length, PT at,
+                                                                  rt::Object* font, int32_t fg, int32_t bg,
+                                                                  int32_t rule, Quad* clip) override {
+    calls.push_back(std::string("text ") + text + " " + std::to_string(length) + " " + pt(at) +
+                    (font == Font::defaultFont() ? " default" : " other") + " " + std::to_string(fg) + "/" +
+                    std::to_string(bg) + " r" + std::to_string(rule) + (clip == this ? "" : " clip?"));
+    return this;
+  }
+  DispMedium* drawEllipsePoint2BorderEdgeClrIdxInsideClrIdxRuleClipBy(PT p1, PT p2, int32_t border, int32_t edge,
+                                                                      int32_t inside, int32_t rule, Quad*) override {
+    calls.push_back("ellipse " + pt(p1) + pt(p2) + " b" + std::to_string(border) + " " + std::to_string(edge) + "/" +
+                    std::to_string(inside) + " r" + std::to_string(rule));
+    return this;
+  }
+  DispMedium* fillColorIndexAtSizeRuleClipBy(int16_t color, PT at, PT size, int32_t rule, Quad*) override {
+    calls.push_back("fill " + std::to_string(color) + " " + pt(at) + pt(size) + " r" + std::to_string(rule));
+    return this;
+  }
+  DispMedium* fillPatternOfSizeAtSizeRuleClipBy(void*, PT tile, PT at, PT size, int32_t, Quad*) override {
+    calls.push_back("pattern " + pt(tile) + pt(at) + pt(size));
+    return this;
+  }
+  std::vector<std::string> calls;
+};
+TS_CLASS(RecordingMedium, DispMedium, "#SSiii", rt::Archivable::no, TS_FIELDS());
+
+// A display object of a given natural size that records the tiles it is asked to draw.
+class Tile : public DispObject {
+  TS_OBJECT(Tile)
+ public:
+  DispObject* displayAtSizeRuleClipByOn(PT at, PT size, int32_t, Quad*, DispMedium*) override {
+    tiles.push_back(pt(at) + pt(size));
+    return this;
+  }
+  std::vector<std::string> tiles;
+};
+TS_CLASS(Tile, DispObject, "#SSiii", rt::Archivable::no, TS_FIELDS());
+
+class Listener : public rt::Object {
+  TS_OBJECT(Listener)
+ public:
+  void updateBecause(rt::Object*, rt::Sel) override { ++heard; }
+  int heard = 0;
+};
+TS_CLASS(Listener, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
+
+// The display made as the program makes it: platform layer, main window and colour map.
+class DisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    present::set_presenter(&screen);
+    display = Display::create();
+    ASSERT_NE(display->windowId(), nullptr);
+    currentMedium = display;
+  }
+  void TearDown() override {
+    currentMedium = nullptr;
+    display->free();
+    gp_shutdown();
+    gp_setBaseLayerHooks(nullptr);
+    dev_init_cntrl(1);
+    tra_state = traState{};
+    win::ResetWindowLayer();
+    present::set_presenter(nullptr);
+  }
+  int at(int x, int y) { return gp_windowGetPixel(gp_mainHwnd(), x, y); }
+  // Counts the pixels showing a colour index's colour in the top-left 320 x 320 pixels, where the
+  // tests draw.
+  int count(int index) {
+    const gdi::COLORREF want = gp_deviceColor(index) & 0xFFFFFF;
+    gdi::HDC dc = gdi::GetDC(gp_mainHwnd());
+    int n = 0;
+    for (int y = 0; y < 320; ++y)
+      for (int x = 0; x < 320; ++x) n += (gdi::GetPixel(dc, x, y) & 0xFFFFFF) == want;
+    gdi::ReleaseDC(gp_mainHwnd(), dc);
+    return n;
+  }
+  present::HeadlessPresenter screen{800, 700};
+  Display* display = nullptr;
+};
+
+TEST_F(DisplayTest, NewOpensTheMainWindowWithItsColourMap) {
+  // With no stored placement the main window opens maximised; the extent is its client size.
+  win::RECT c;
+  ASSERT_TRUE(win::GetClientRect(gp_mainHwnd(), &c));
+  EXPECT_EQ(display->extent(), pt_make(c.right, c.bottom));
+  EXPECT_EQ(display->origin(), 0);
+  ASSERT_NE(display->colorMap(), nullptr);
+  EXPECT_EQ(ColorMap::current(), display->colorMap());
+  EXPECT_EQ(display->colorMap()->capacity(), uint32_t(gp_numColors()));
+  EXPECT_EQ(display->colorMap()->window(), display);
+  EXPECT_EQ(display->displayArea(), display->displayArea());
+  EXPECT_EQ(Display::blackPixelValue(), 0);
+}
+
+TEST_F(DisplayTest, GeometryChangesAreAnnouncedOnce) {
+  auto* l = rt::make<Listener>();
+  display->addDependent(l);
+  EXPECT_EQ(display->windowChanged(), 0);
+  display->extent(display->extent());
+  EXPECT_EQ(l->heard, 0);
+  display->extent(pt_make(500, 400));
+  EXPECT_EQ(l->heard, 1);
+  EXPECT_EQ(display->extent(), pt_make(500, 400));
+  EXPECT_EQ(display->windowChanged(), 0);
+  RectList* s = display->screenBounds();
+  EXPECT_EQ(s->origin(), 0);
+  EXPECT_EQ(s->extent(), pt_make(500, 400));
+  s->free();
+  display->removeDependent(l);
+  l->free();
+}
+
+TEST_F(DisplayTest, PrimitivesDrawOncePerClipRectangle) {
+  ColorMap* m = display->colorMap();
+  display->fillColorIndex(int16_t(m->blackIndex()));
+  // Two clip rectangles; the fill meets only the first.
+  RectList* clip = RectList::node(pt_make(10, 10), pt_make(20, 20));
+  clip->append(RectList::node(pt_make(300, 300), pt_make(10, 10)));
+  display->fillColorIndexAtSizeRuleClipBy(int16_t(m->redIndex()), pt_make(0, 0), pt_make(100, 100), 3, clip);
+  EXPECT_EQ(count(m->redIndex()), 20 * 20);
+  EXPECT_EQ(at(10, 10), m->redIndex());
+  EXPECT_EQ(at(30, 30), m->blackIndex());
+  // A rule outside 0..15 copies like rule 3; a nil list draws nothing.
+  display->fillColorIndexAtSizeRuleClipBy(int16_t(m->greenIndex()), pt_make(300, 300), pt_make(5, 5), 99, clip);
+  EXPECT_EQ(count(m->greenIndex()), 25);
+  display->fillColorIndexAtSizeRuleClipBy(int16_t(m->blueIndex()), 0, pt_make(600, 600), 3, nullptr);
+  EXPECT_EQ(count(m->blueIndex()), 0);
+  // Exclusive or: drawn twice, nothing changed.
+  display->fillColorIndexAtSizeRuleClipBy(int16_t(m->blueIndex()), pt_make(5, 5), pt_make(40, 40), 6, clip);
+  display->fillColorIndexAtSizeRuleClipBy(int16_t(m->blueIndex()), pt_make(5, 5), pt_make(40, 40), 6, clip);
+  EXPECT_EQ(count(m->redIndex()), 20 * 20);
+  clip->freeAll();
+}
+
+TEST_F(DisplayTest, CirclesFollowTheMidpointSteps) {
+  ColorMap* m = display->colorMap();
+  display->fillColorIndex(int16_t(m->blackIndex()));
+  display->drawCircleRadiusColorIndex(pt_make(50, 50), 0, m->redIndex());
+  EXPECT_EQ(count(m->redIndex()), 1);
+  EXPECT_EQ(at(50, 50), m->redIndex());
+  // Radius 3: the steps plot (0,3) (1,3) (2,2) and their reflections: 16 distinct pixels.
+  display->drawCircleRadiusColorIndex(pt_make(100, 100), 3, m->greenIndex());
+  const int offsets[][2] = {{0, 3}, {1, 3}, {2, 2}};
+  int hits = 0;
+  for (auto& o : offsets)
+    for (int sx : {-1, 1})
+      for (int sy : {-1, 1}) {
+        hits += at(100 + sx * o[0], 100 + sy * o[1]) == m->greenIndex();
+        hits += at(100 + sx * o[1], 100 + sy * o[0]) == m->greenIndex();
+      }
+  EXPECT_EQ(hits, 24);  // each offset is visited from both signs of a zero coordinate
+  EXPECT_EQ(count(m->greenIndex()), 16);
+  // Only what lies inside the clip rectangle is plotted.
+  Quad* right = rt::make<Quad>();
+  right->originExtent(pt_make(200, 0), pt_make(100, 600));
+  display->drawCircleRadiusColorIndexRuleClipBy(pt_make(200, 100), 3, m->blueIndex(), 3, right);
+  EXPECT_EQ(count(m->blueIndex()), 9);  // x = 200 .. 203: 2 + 2 + 2 + 3 pixels
+  right->free();
+}
+
+TEST_F(DisplayTest, ImagesCopyThroughClipsAndMasksDrawNothing) {
+  ColorMap* m = display->colorMap();
+  display->fillColorIndex(int16_t(m->blackIndex()));
+  display->fillColorIndexAtSizeRuleClipBy(int16_t(m->redIndex()), pt_make(10, 10), pt_make(8, 8), 3, display);
+  mp_pixmap* pm = mp_create(pt_make(8, 8));
+  display->readImageAtSizeInto(pt_make(10, 10), pt_make(8, 8), pm);
+  int mask = 1;
+  display->drawImageAtSizeFromAtRuleClipByMask(pt_make(100, 100), pt_make(8, 8), pm, 0, 3, display, &mask);
+  EXPECT_EQ(count(m->redIndex()), 64);
+  Quad* clip = rt::make<Quad>();
+  clip->originExtent(pt_make(104, 100), pt_make(10, 10));
+  display->drawImageAtSizeFromAtRuleClipByMask(pt_make(100, 100), pt_make(8, 8), pm, 0, 3, clip, nullptr);
+  EXPECT_EQ(count(m->redIndex()), 64 + 32);
+  EXPECT_EQ(at(104, 100), m->redIndex());
+  EXPECT_EQ(at(103, 100), m->blackIndex());
+  // The display shown on a medium: its pixels from the offset on.
+  display->displayAtSizeRuleClipByOnOffsetBy(pt_make(200, 200), pt_make(8, 8), 3, display, display, pt_make(10, 10));
+  EXPECT_EQ(at(207, 207), m->redIndex());
+  clip->free();
+  mp_destroy(pm);
+}
+
+TEST_F(DisplayTest, PatternsTileAlignedAtThePoint) {
+  ColorMap* m = display->colorMap();
+  display->fillColorIndex(int16_t(m->redIndex()));
+  Pattern* grey = Pattern::standard(Pattern::kGrey);
+  ASSERT_NE(grey, nullptr);
+  display->fillWithAtSize(grey, pt_make(33, 21), pt_make(40, 20));
+  // Ink (1) black, paper (0) white; rows 0x5555 and 0xAAAA, the first pixel in the lowest bit.
+  int wrong = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const unsigned row = y % 2 ? 0xAAAA : 0x5555;
+      const int want = (row >> (x % 16)) & 1 ? m->blackIndex() : m->whiteIndex();
+      wrong += at(33 + x, 21 + y) != want;
+    }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(at(32, 21), m->redIndex());
+  EXPECT_EQ(at(73, 21), m->redIndex());
+}
+
+TEST(DispMedium, FillWithTilesColumnByColumn) {
+  auto* medium = rt::make<RecordingMedium>();
+  medium->originExtent(0, pt_make(100, 100));
+  auto* tile = rt::make<Tile>();
+  tile->extent(pt_make(16, 16));
+  EXPECT_EQ(medium->fillWithAtSize(tile, pt_make(0, 0), pt_make(40, 20)), medium);
+  EXPECT_EQ(tile->tiles, (std::vector<std::string>{"(0,0)(16,16)", "(0,16)(16,4)", "(16,0)(16,16)", "(16,16)(16,4)",
+                                                  "(32,0)(8,16)", "(32,16)(8,4)"}));
+  tile->extent(0);
+  tile->tiles.clear();
+  EXPECT_EQ(medium->fillWith(tile), nullptr);
+  EXPECT_EQ(medium->fillWith(nullptr), nullptr);
+  EXPECT_TRUE(tile->tiles.empty());
+  // Objects without a natural size get the whole area at once.
+  SolidColor* c = SolidColor::withColorIndex(5);
+  c->inverseColorIndex(9);
+  medium->fillWith(c);
+  c->highlight();
+  EXPECT_EQ(c->rule(), 3);  // a colour display highlights by colour, not by rule
+  medium->fillWith(c);
+  Pattern* p = Pattern::withImage(pt_make(16, 16), nullptr, 1);
+  EXPECT_EQ(p->extent(), kPtUnset);
+  EXPECT_EQ(p->tileSize(), pt_make(16, 16));
+  medium->fillWithAtSize(p, pt_make(3, 4), pt_make(40, 20));
+  Pattern* bare = rt::make<Pattern>();
+  medium->fillWith(bare);  // no image: nothing
+  EXPECT_EQ(medium->calls, (std::vector<std::string>{"fill 5 (0,0)(100,100) r3", "fill 9 (0,0)(100,100) r3",
+                                                    "pattern (16,16)(3,4)(40,20)"}));
+  // The same colours but another inverse are not the same colour; a pattern is the same as its
+  // copy (sharing the image) but not as one made separately.
+  SolidColor* d = SolidColor::withColorIndex(5);
+  EXPECT_EQ(c->sameColor(d), 0);
+  d->inverseColorIndex(9);
+  EXPECT_EQ(c->sameColor(d), 1);
+  EXPECT_EQ(c->sameColor(p), 0);
+  auto* q = static_cast<Pattern*>(p->copy());
+  Pattern* r = Pattern::withImage(pt_make(16, 16), nullptr, 1);
+  EXPECT_EQ(p->sameColor(q), 1);
+  EXPECT_EQ(p->sameColor(r), 0);
+  p->free();  // the copy keeps the shared image
+  EXPECT_NE(q->bitMap()->image(), nullptr);
+  for (rt::Object* o : std::initializer_list<rt::Object*>{q, r, bare, c, d, tile, medium}) o->free();
+}
+
+TEST_F(DisplayTest, MediumDefaultsOfTextAndEllipses) {
+  auto* medium = rt::make<RecordingMedium>();
+  medium->originExtent(0, pt_make(100, 100));
+  medium->textWrite("abc");
+  medium->drawEllipseRadiusEdgeColorIndexInsideColorIndex(pt_make(100, 50), 10, 4, 5);
+  const std::string colours = std::to_string(default_text_index()) + "/" + std::to_string(default_background_index());
+  EXPECT_EQ(medium->calls, (std::vector<std::string>{"text abc 3 (0,0) default " + colours + " r3",
+                                                    "ellipse (90,40)(110,60) b1 4/5 r3"}));
+  // A primitive the medium does not supply is a programming error.
+  RtErrors errors;
+  medium->drawLineFromTo(0, pt_make(5, 5));
+  EXPECT_EQ(errors.count(), 1u);
+  medium->free();
+}
+
+}  // namespace
