@@ -13,6 +13,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "instrument/serial_port.h"
 #include "script/interp.h"
 
 extern char** environ;
@@ -47,12 +48,7 @@ int DefaultRunShell(const char* command) {
   return system(command);
 }
 
-int DefaultSerialClose(int32_t* port) {
-  if (*port < 0) return ERR_SERIAL_NOT_OPEN;
-  if (close(*port) != 0) return ERR_CANT_CLOSE_SERIAL;
-  *port = -1;
-  return 0;
-}
+int DefaultSerialClose(int32_t* port) { return sio_close(port); }
 
 }  // namespace
 

@@ -92,6 +92,7 @@ struct bi_channel {
   int32_t serial_port;  // -1 none
   int32_t abort_on_escape;
   int32_t column;
+  int32_t after_cr;  // a serial line just ended in a carriage return: a line feed next is its end
 };
 
 struct bi_symbol {
@@ -267,6 +268,8 @@ struct bi_state {
   int32_t console_interrupt_installed;
   int32_t parse_only;     // lines are parsed and stored, nothing is executed (syntax checks)
   int32_t remark_seen;    // the lexer met a remark: the rest of the line yields no token
+  int32_t restricted;     // no command execution, writes only inside data_dirs
+  char data_dirs[1024];   // directories a restricted session may write in, ':' separated
   char word[4096];        // lexer work buffers
   char scanned[256];
   char number_text[200];
@@ -296,6 +299,12 @@ void Free(void* p);
 // deeply or memory is short; the caller points BIC at the state.
 bi_state* SessionBegin(void* owner, int capture, const uint8_t* initial_options);
 void SessionEnd(bi_state* s);
+
+// The restrictions of a session (remote clients): taken when the session begins, from the
+// restricted-session call or the session that starts it.
+void TakeSessionPolicy(bi_state* s, const bi_state* outer);
+bool CommandsAllowed();
+bool WriteAllowed(const char* path);
 
 // Host services with their defaults.
 void HostFlushEvents();
@@ -459,6 +468,10 @@ void EmptyInputLine();
 int CheckFileName(const char* name, char* message, size_t size);
 bool CheckOutputFormat(const char* format, int32_t type);
 void ChannelStmt(const bi_node* node);
+// The next input item of a channel for a target of the type (`input`, `enter`, MAT INPUT).
+bi_value InputItem(bi_channel* ch, int32_t type);
+// The open channel of a file ID; missing_error is the number when no such symbol exists.
+bi_channel* FileIdChannel(const char* name, int32_t missing_error);
 
 // Arrays and MAT statements.
 void DimStmt(const bi_node* list);

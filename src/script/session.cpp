@@ -42,7 +42,7 @@ void MaskConsoleInterrupt(int how) {
   pthread_sigmask(how, &set, nullptr);
 }
 
-bi_channel Channel(FILE* stream) { return bi_channel{stream, -1, 0, 0}; }
+bi_channel Channel(FILE* stream) { return bi_channel{stream, -1, 0, 0, 0}; }
 
 // The first lines of the captured output, each expanded into at most 80 columns.
 void CapturedText(FILE* f, char* out) {
@@ -103,6 +103,7 @@ bi_state* SessionBegin(void* owner, int capture, const uint8_t* initial_options)
   s->line_capacity = 128;
   s->cursor = s->line;
   s->line_echoed = 1;  // no line has been read that a message could show
+  TakeSessionPolicy(s, BIC);
   g_session_depth++;
   return s;
 }

@@ -54,7 +54,7 @@ struct bi_host {
   // interactive shell (default: system()).
   int (*run_shell)(const char* command);
   // Release a serial port handle, setting it to -1 on success; 0 or a library error number
-  // (default: close() of the descriptor).
+  // (default: sio_close).
   int (*serial_close)(int32_t* port);
 };
 
@@ -76,6 +76,13 @@ void* bi_current_application();
 // capture file could not be made, the script could not be loaded, or the captured run failed.
 int32_t bi_run_session(void* owner, const char* script_path, int interactive, int capture,
                        const uint8_t* initial_options, char* output_text, bi_value* result);
+
+// A session for a remote client: as bi_run_session for a capturing, non-interactive run, but
+// restricted: it runs no operating-system command (`execute`, "!" lines, the editor) and opens
+// files for writing only inside data_dirs (':' separated; null or empty: nowhere). Sessions it
+// starts are restricted alike.
+int32_t bi_run_restricted_session(void* owner, const char* script_path, const char* data_dirs,
+                                  char* output_text, bi_value* result);
 
 // Name of a value type code ("Invalid" for a code outside the table) and its scalar type.
 const char* bi_type_name(int32_t code);
