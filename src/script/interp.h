@@ -315,9 +315,12 @@ int HostRemoteAccessRunning();
 int HostRemoteCommandExecuting();
 void HostSetScriptErrorText(const char* text);
 void HostKeepMainWindowPainted();
+// Split a command line into words and run it without a shell (an argument vector); answers the
+// exit status, or -1 when the line does not split (empty, unclosed quote, too long).
 int HostSpawnWait(const char* command, int show);
 int HostRunShell(const char* command);
 int HostSerialClose(int32_t* port);
+int HostAppCall(const char* operation, int argc, bi_app_arg* args, char* message);
 FILE* TraceStream();
 
 // ---------------------------------------------------------------------------------------------
