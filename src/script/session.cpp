@@ -220,3 +220,36 @@ int32_t bi_run_session(void* owner, const char* script_path, int interactive, in
   g_current_app = previous_app;
   return status;
 }
+
+int32_t bi_run_file(void* owner, const char* script_path, FILE* in, FILE* out, bi_value* result) {
+  using namespace bi;
+  if (result) *result = bi_value{};
+  bi_state* previous = BIC;
+  void* previous_app = g_current_app;
+  bi_state* s = SessionBegin(owner, 0, nullptr);
+  if (!s) return 1;
+  BIC = s;
+  g_current_app = owner;
+  s->console_in = Channel(in);
+  s->console_out = Channel(out);
+  int32_t status = 1;
+  try {
+    if (AllocFastTab() == 0) {
+      PrepareRun(0);
+      if (LoadFile(script_path, 0, 0)) status = RunProgram() != 0 || s->ended_by_error ? 1 : 0;
+    }
+  } catch (const bi_stmt_exit&) {
+    status = 1;
+  }
+  EndLine(&s->console_out);
+  if (out) fflush(out);
+  if (result) {
+    *result = s->stop_value;
+    s->stop_value = bi_value{};
+  }
+  SessionEnd(s);
+  Free(s);
+  BIC = previous;
+  g_current_app = previous_app;
+  return status;
+}
