@@ -36,8 +36,8 @@ int DefaultSerialClose(int32_t* port) { return sio_close(port); }
 
 }  // namespace
 
-thread_local bi_state* BIC = nullptr;
-thread_local void* g_current_app = nullptr;
+constinit thread_local bi_state* BIC = nullptr;
+constinit thread_local void* g_current_app = nullptr;
 
 void* Alloc(size_t bytes) { return dm_alloc(bytes ? bytes : 1); }
 

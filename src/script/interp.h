@@ -124,6 +124,10 @@ struct alignas(8) bi_node {
   uint8_t nchild;
   int32_t op;
   int32_t vtype;
+  // The symbol a name node was last found as, valid while no symbol has been removed since
+  // (see SymbolGeneration): a loop then finds its variables without searching the table.
+  mutable uint32_t cached_generation;
+  mutable bi_symbol* cached_symbol;
 };
 inline bi_slot* Slots(bi_node* n) { return reinterpret_cast<bi_slot*>(n + 1); }
 inline const bi_slot* Slots(const bi_node* n) { return reinterpret_cast<const bi_slot*>(n + 1); }
@@ -276,9 +280,9 @@ struct bi_state {
 };
 
 // The state of the running session; null outside a session.
-extern thread_local bi_state* BIC;
+extern constinit thread_local bi_state* BIC;
 // The application the running session works for.
-extern thread_local void* g_current_app;
+extern constinit thread_local void* g_current_app;
 
 // Raised by ReportError and caught by the statement executor: 1 stop, 2 recover.
 struct bi_stmt_exit {
@@ -330,6 +334,8 @@ void RestoreConsoleInterrupt();
 int32_t HashName(const char* text);
 bi_symbol* NewVariable(const char* name);
 bi_symbol* FindVariable(const char* name);
+// FindVariable for the name of a name node, remembered in the node.
+bi_symbol* FindNodeVariable(const bi_node* name_node);
 bi_symbol* ImplicitVariable(const bi_node* name_node);
 void FreeVariable(bi_symbol* sym);
 void FreeVariables();
