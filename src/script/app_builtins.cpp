@@ -25,7 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/config_dirs.h"
+#include "core/fs/config_dirs.h"
 #include "script/interp.h"
 
 namespace bi {

@@ -4,7 +4,7 @@
 // named stage-pattern values the script interface shares.
 #include <cstring>
 
-#include "core/string_util.h"
+#include "core/text/string_util.h"
 #include "script/interp.h"
 
 namespace bi {

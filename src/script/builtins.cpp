@@ -7,8 +7,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "core/string_util.h"
-#include "core/timer.h"
+#include "core/system/timer.h"
 #include "script/interp.h"
 
 namespace bi {

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "core/errors.h"
-#include "core/printf_format.h"
+#include "core/text/printf_format.h"
 #include "instrument/serial_port.h"
 #include "script/interp.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/config_dirs.h"
+#include "core/fs/config_dirs.h"
 
 #include "script/interp.h"
 

@@ -11,7 +11,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
-#include "core/spawn.h"
+#include "core/system/spawn.h"
 #include "instrument/serial_port.h"
 #include "script/interp.h"
 

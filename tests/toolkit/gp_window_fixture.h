@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "model/dev_event.h"
+#include "instrument/dev_event.h"
 #include "platform/present/headless_presenter.h"
 #include "platform/win/window.h"
 #include "toolkit/platform/gp_event.h"

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/config_dirs.h"
+#include "core/fs/config_dirs.h"
 #include "core/hooks.h"
-#include "model/dev_event.h"
+#include "instrument/dev_event.h"
 #include "platform/registry/ini_profile.h"
 #include "platform/win/sync.h"
 #include "toolkit/platform/gp_draw.h"
