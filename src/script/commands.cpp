@@ -333,6 +333,11 @@ void CmdSave(char* path) {
     ErrorMsg("No program to save.");
     return;
   }
+  const char* target = path ? path : s->program_name;
+  if (*target && !WriteAllowed(target)) {
+    ErrorMsg("Writing to '%s' is not allowed in this session.", target);
+    return;
+  }
   if (path) {
     if (!s->program_name[0]) snprintf(s->program_name, sizeof s->program_name, "%s", path);
     SaveFile(path, 1);

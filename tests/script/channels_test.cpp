@@ -139,6 +139,9 @@ TEST(RestrictedSession, RunsNoProgramAndWritesOnlyInItsDirectories) {
   EXPECT_EQ(run("10 logfile is \"" + (dir / "log.txt") + "\"\n", &out), 1);
   EXPECT_NE(out.find("is not allowed in this session."), std::string::npos) << out;
   EXPECT_EQ(run("10 assign @f to \"" + (dir / "data/../x.txt") + "\" \"a\"\n", &out), 1);
+  run("10 print 1\nsave \"" + (dir / "saved.scr") + "\"\n", &out);
+  EXPECT_NE(out.find("is not allowed in this session."), std::string::npos) << out;
+  EXPECT_EQ(access((dir / "saved.scr").c_str(), F_OK), -1);
   EXPECT_EQ(access((dir / "x.txt").c_str(), F_OK), -1);
   // Reading is allowed anywhere, writing inside the data directory.
   EXPECT_EQ(run("10 assign @f to \"" + (dir / "r.scr") + "\"\n20 assign @g to \"" + (dir / "data/y.txt") +

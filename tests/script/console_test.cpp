@@ -77,6 +77,7 @@ class Console {
 
 TEST(Console, ProgrammingSessionAtATerminal) {
   TempDir dir;
+  TempDir::write(dir / "sub.scr", "10 print \"sub\"\n");
   TempDir::write(dir / "TessaScriptSyntax.txt", "PRINT expr, ...   print values\nSIN(x)            sine of x\n");
   Console c(dir.path());
   EXPECT_EQ(c.Until(), "Welcome to TessaScript\nType 'help' if you need it.\nTessaScript> ");
@@ -104,6 +105,11 @@ TEST(Console, ProgrammingSessionAtATerminal) {
   EXPECT_EQ(c.Type("del %"), "del %\n\t3 lines deleted.\nTessaScript> ");
   EXPECT_EQ(c.Type("load \"p.scr\""), "load \"p.scr\"\n\t'p.scr', 3 lines loaded.\nTessaScript> ");
   EXPECT_EQ(c.Type("list 110"), "list 110\n  110\tinput a\nTessaScript> ");
+  // A subroutine file goes after the program, numbered from the next thousand.
+  EXPECT_EQ(c.Type("loadsub \"sub.scr\""), "loadsub \"sub.scr\"\n\t'sub.scr', 4 lines loaded.\nTessaScript> ");
+  EXPECT_EQ(c.Type("list 1000-2000"), "list 1000-2000\n 1010\tprint \"sub\"\nTessaScript> ");
+  EXPECT_EQ(c.Type("save"),
+            "save\nError: Saving to the default filename 'p.scr'\n\tmay produce unintended results.\nTessaScript> ");
   c.Type("quit");
   EXPECT_EQ(c.Exit(), 0);
   EXPECT_EQ(TempDir::read(dir / "p.scr"), "  100\tprint \"hi\"\n  110\tinput a\n  120\tprint a*2\n");
