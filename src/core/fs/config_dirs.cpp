@@ -13,9 +13,9 @@
 #include "core/errors.h"
 #include "core/fs/dir_util.h"
 #include "core/hooks.h"
+#include "core/system/ini_profile.h"
 #include "core/system/system_names.h"
 #include "core/text/string_util.h"
-#include "platform/registry/ini_profile.h"
 
 const char* const kTessarayIniName = "Tessaray.ini";
 

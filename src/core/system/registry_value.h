@@ -2,7 +2,7 @@
 #pragma once
 #include <cstddef>
 
-#include "platform/registry/registry.h"
+#include "core/system/registry.h"
 
 // 0 when the key exists and has the string value and it fits the buffer (copied), else 1.
 int u_read_registry(reg_root root, const char* sub_key, const char* name, char* buffer,

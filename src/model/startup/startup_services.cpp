@@ -12,6 +12,7 @@
 #include "core/fs/config_dirs.h"
 #include "core/fs/dir_util.h"
 #include "core/hooks.h"
+#include "core/system/ini_profile.h"
 #include "core/system/message_box.h"
 #include "core/system/signal_trap.h"
 #include "model/startup/app_list.h"
@@ -19,7 +20,6 @@
 #include "model/startup/program_main.h"
 #include "model/startup/remote_control.h"
 #include "model/startup/remote_control_config.h"
-#include "platform/registry/ini_profile.h"
 #include "script/session.h"
 
 struct ts_app_view {

@@ -6,9 +6,9 @@
 #include "platform/win/sync.h"
 #include "platform/win/window.h"
 #include "toolkit/platform/gp_capture.h"
+#include "toolkit/platform/gp_layer_hooks.h"
 #include "toolkit/platform/gp_locks.h"
 #include "toolkit/platform/gp_palette.h"
-#include "toolkit/platform/gp_stand_ins.h"
 #include "toolkit/platform/gp_window.h"
 
 gpEvent gp_currentEvent{0, 0, kEvNone, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr};

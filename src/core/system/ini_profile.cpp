@@ -1,4 +1,4 @@
-#include "platform/registry/ini_profile.h"
+#include "core/system/ini_profile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

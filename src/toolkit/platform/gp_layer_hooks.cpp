@@ -1,4 +1,4 @@
-#include "toolkit/platform/gp_stand_ins.h"
+#include "toolkit/platform/gp_layer_hooks.h"
 
 traState tra_state{};
 

@@ -1,4 +1,4 @@
-#include "platform/registry/registry.h"
+#include "core/system/registry.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

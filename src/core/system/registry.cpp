@@ -1,4 +1,4 @@
-#include "platform/registry/registry.h"
+#include "core/system/registry.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/registry/ini_profile.h"
+#include "core/system/ini_profile.h"
 
 namespace {
 
