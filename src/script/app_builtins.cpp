@@ -18,14 +18,14 @@
 //   kind    the quantity kind of an axis position (an output that scales the result)
 //   msg     the message buffer at this place (otherwise it is passed last)
 // Alternatives for different argument counts are separated by "/" and start with "count:".
-#include <sys/sysinfo.h>
-
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "core/errors.h"
 #include "core/fs/config_dirs.h"
+#include "core/system/vm_report.h"
 #include "script/interp.h"
 
 namespace bi {
@@ -578,38 +578,6 @@ void SetText(bi_value* result, const char* text) {
   result->value.s = t;
 }
 
-int32_t FreeMemory(bool largest) {
-  struct sysinfo info {};
-  if (sysinfo(&info) != 0) return 0;
-  double bytes = static_cast<double>(info.freeram) * info.mem_unit;
-  if (!largest) bytes += static_cast<double>(info.freeswap) * info.mem_unit;
-  return bytes >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(bytes);
-}
-
-// Writes the memory lines of the process status to a file.
-int VmUsageReport(int32_t, int32_t, const char* path, char* message) {
-  if (!WriteAllowed(path)) {
-    snprintf(message, kMessageSize, " Writing to '%s' is not allowed in this session. ", path);
-    return 1;
-  }
-  FILE* in = fopen("/proc/self/status", "r");
-  FILE* out = fopen(path, "w");
-  if (!in || !out) {
-    if (in) fclose(in);
-    if (out) fclose(out);
-    snprintf(message, kMessageSize, " Cannot write file '%s'. ", path);
-    return 1;
-  }
-  char line[256];
-  while (fgets(line, sizeof line, in)) {
-    if (strncmp(line, "Vm", 2) == 0) fputs(line, out);
-  }
-  fclose(in);
-  int bad = fclose(out) != 0;
-  if (bad) snprintf(message, kMessageSize, " Cannot write file '%s'. ", path);
-  return bad;
-}
-
 bool LocalBuiltin(const char* name, bi_value* result, bi_value* a) {
   bi_state* s = BIC;
   if (strcmp(name, "english") == 0) {
@@ -625,12 +593,14 @@ bool LocalBuiltin(const char* name, bi_value* result, bi_value* a) {
   } else if (strcmp(name, "getwrkdir$") == 0) {
     SetText(result, u_getcwd());
   } else if (strcmp(name, "get_vm_max_free") == 0 || strcmp(name, "get_vm_tot_free") == 0) {
-    result->value.i = FreeMemory(name[7] == 'm');
+    int32_t largest = 0, total = 0;
+    u_vm_free(&largest, &total);
+    result->value.i = name[7] == 'm' ? largest : total;
   } else if (strcmp(name, "dump_vm_usage") == 0) {
-    char message[kMessageSize] = "";
-    if (VmUsageReport(a[0].value.i, a[1].value.i, a[2].value.s ? a[2].value.s : "", message) != 0) {
-      ReportError(E_APP, "%s", message);
-    }
+    const char* path = a[2].value.s && *a[2].value.s ? a[2].value.s : nullptr;
+    if (path && !WriteAllowed(path)) ReportError(E_APP, " Writing to '%s' is not allowed in this session. ", path);
+    int err = u_vm_report(a[0].value.i, a[1].value.i, path);
+    if (err) ReportError(E_APP, " The memory report failed: %s ", tb_err_name(err));
   } else if (strcmp(name, "readsdo$") == 0) {
     if (!g_current_app) ReportError(E_APP, "%s", "Function only usable within a Tessaray application");
     // The length first, then the text into a buffer of that length.

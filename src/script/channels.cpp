@@ -10,7 +10,7 @@
 
 #include "core/errors.h"
 #include "core/text/printf_format.h"
-#include "instrument/serial_port.h"
+#include "core/system/serial_port.h"
 #include "script/interp.h"
 
 namespace bi {

@@ -12,7 +12,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/system/spawn.h"
-#include "instrument/serial_port.h"
+#include "core/system/serial_port.h"
 #include "script/interp.h"
 
 namespace bi {

@@ -17,7 +17,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
-#include "instrument/serial_port.h"
+#include "core/system/serial_port.h"
 #include "script/session.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "instrument/serial_port.h"
+#include "core/system/serial_port.h"
 #include "script/session.h"
 #include "support/temp_dir.h"
 
@@ -61,7 +61,8 @@ class Device {
     std::string got;
     pollfd p{master_, POLLIN, 0};
     char buf[256];
-    while (poll(&p, 1, 50) > 0) {
+    // The first bytes may take a moment on a loaded machine; the rest follow at once.
+    while (poll(&p, 1, got.empty() ? 2000 : 50) > 0) {
       ssize_t n = read(master_, buf, sizeof buf);
       if (n <= 0) break;
       got.append(buf, size_t(n));

@@ -19,8 +19,6 @@
 #include "model/startup/event_queue.h"
 #include "model/startup/program_main.h"
 #include "model/startup/remote_control.h"
-#include "model/startup/remote_control_config.h"
-#include "script/session.h"
 
 struct ts_app_view {
   std::string appFile;
@@ -151,24 +149,13 @@ int swliAlloc(const char* spec) {
   return 0;
 }
 
-// ---- the script interpreter: a client's script runs restricted unless the remote-control
-// configuration gives scripts full access.
+// ---- the script interpreter: the program binds it at start-up (main/script_binding.cpp); this
+// stand-in serves where it is not linked.
 
-int scriptRun(void* app, const char* path, int interactive, int capture, char* error, int errorSize, int* kind,
-              double* number, char* result, int resultSize) {
-  char output[512] = "";
-  bi_value stop{};
-  int32_t status = remoteScriptUnrestricted
-                       ? bi_run_session(app, path, interactive, capture, nullptr, output, &stop)
-                       : bi_run_restricted_session(app, path, remoteScriptDataDirs.c_str(), output, &stop);
-  if (error && errorSize > 0) std::snprintf(error, size_t(errorSize), "%s", output);
-  if (kind) *kind = stop.type == BI_REAL ? 1 : stop.type == BI_STRING ? 4 : 0;
-  if (stop.type == BI_REAL && number) *number = stop.value.d;
-  if (stop.type == BI_STRING) {
-    if (result && resultSize > 0) std::snprintf(result, size_t(resultSize), "%s", stop.value.s ? stop.value.s : "");
-    dm_free(stop.value.s);
-  }
-  return status == 0 ? 0 : 1;
+int scriptRun(void*, const char*, int, int, char* error, int errorSize, int* kind, double*, char*, int) {
+  if (kind) *kind = 0;
+  if (error && errorSize > 0) std::snprintf(error, size_t(errorSize), "%s", " No script interpreter. ");
+  return 1;
 }
 
 // ---- remote access and vision clients.

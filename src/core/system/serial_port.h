@@ -23,6 +23,6 @@ int sio_send_data(int32_t port, const void* bytes, size_t count, size_t* written
 // 0 when all count bytes arrived within the time-outs, else 1 (with what did arrive).
 int sio_read_data(int32_t port, void* buffer, size_t count, size_t* got);
 
-// Drops DTR, discards both queues and closes; the handle becomes -1. 0, ERR_CANT_CLOSE_SERIAL,
+// Drops DTR, discards unread input and closes; the handle becomes -1. 0, ERR_CANT_CLOSE_SERIAL,
 // or ERR_SERIAL_NOT_OPEN when it is already -1.
 int sio_close(int32_t* port);

@@ -1,4 +1,4 @@
-#include "instrument/serial_port.h"
+#include "core/system/serial_port.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -189,7 +189,8 @@ int sio_close(int32_t* port) {
   if (*port < 0) return ERR_SERIAL_NOT_OPEN;
   int dtr = TIOCM_DTR;
   ioctl(*port, TIOCMBIC, &dtr);
-  tcflush(*port, TCIOFLUSH);
+  // What was sent has drained already (each send waits for it); only unread input is dropped.
+  tcflush(*port, TCIFLUSH);
   if (close(*port) != 0) return ERR_CANT_CLOSE_SERIAL;
   *port = -1;
   return 0;
