@@ -54,10 +54,10 @@ int main(int argc, char** argv) {
     if (a == "-i") {
       interactive = true;
     } else if (a == "--com" && i + 1 < argc) {
-      std::string spec = argv[++i];
-      size_t eq = spec.find('=');
+      std::string mapping = argv[++i];
+      size_t eq = mapping.find('=');
       if (eq == std::string::npos) return Usage();
-      sio_set_device(std::atoi(spec.substr(0, eq).c_str()), spec.substr(eq + 1).c_str());
+      sio_set_device(std::atoi(mapping.substr(0, eq).c_str()), mapping.substr(eq + 1).c_str());
     } else if (a == "--restricted" && i + 1 < argc) {
       restricted = argv[++i];
     } else if (!a.empty() && a[0] == '-') {
