@@ -29,7 +29,7 @@ std::string ListingOf(const uint8_t* data, size_t size, bool by_line, bool* loss
     bi::BIC = nullptr;
     return {};
   }
-  s->console_out = bi::bi_channel{sink, -1, 0, 0};
+  s->console_out = bi::bi_channel{sink, -1, 0, 0, 0};
   s->parse_only = 1;
   std::string listing;
   if (bi::AllocFastTab() == 0 && bi::PrepareRun(0) == 0 && size > 0) {

@@ -1,5 +1,6 @@
 #include "core/text/string_util.h"
 #include "main/display_desktop.h"
+#include "main/script_binding.h"
 #include "model/startup/program_entry.h"
 #include "platform/present/x11_presenter.h"
 #include "toolkit/platform/gp_print_host.h"
@@ -15,5 +16,7 @@ int main(int argc, char** argv) {
   // Printing renders through cairo and goes to the system spooler; tests install their own hosts.
   static GpCairoPrintHost print_host{PrintSettings{}};
   gp_setPrintHost(&print_host);
+  // Scripts that remote clients send run in the interpreter.
+  install_script_interpreter();
   return tessarayMain(argc, argv);
 }

@@ -1,9 +1,15 @@
 // Interactive commands, executed by the parser as soon as their line is parsed: listing,
-// deleting, loading, saving, running and stepping through the program, breakpoints and help.
-// Renumbering and the syntax help file are not available yet.
+// deleting, loading, saving, renumbering, running and stepping through the program,
+// breakpoints and help.
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/fs/config_dirs.h"
 
 #include "script/interp.h"
 
@@ -45,6 +51,65 @@ const char* const kHelpText[] = {
     "                     (e.g. 110 or 10-120)",
     "",
 };
+
+constexpr const char* kSyntaxFileName = "TessaScriptSyntax.txt";
+constexpr int kSyntaxLineMax = 160;
+
+// The syntax help file: in the current directory, else beside the program.
+std::string SyntaxFile(bool* found) {
+  *found = access(kSyntaxFileName, R_OK) == 0;
+  if (*found) return kSyntaxFileName;
+  std::string installed = std::string(tb_get_bin_dir()) + "/" + kSyntaxFileName;
+  *found = access(installed.c_str(), R_OK) == 0;
+  return installed;
+}
+
+// One pair of the renumbering map.
+struct Renumbered {
+  int32_t old_number;
+  int32_t new_number;
+};
+
+// The new number of a line reference; numbers outside the renumbered lines, and numbers of no
+// line among them, stay as they are.
+int32_t MapLineNumber(const std::vector<Renumbered>& map, int32_t n) {
+  size_t lo = 0, hi = map.size();
+  while (lo < hi) {
+    size_t mid = (lo + hi) / 2;
+    if (map[mid].old_number < n) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo < map.size() && map[lo].old_number == n ? map[lo].new_number : n;
+}
+
+void RenumberTarget(const std::vector<Renumbered>& map, bi_node* ref) {
+  if (ref && ref->op == OP_DECINT) Slots(ref)[0].i = MapLineNumber(map, Slots(ref)[0].i);
+}
+
+void RenumberRefs(const std::vector<Renumbered>& map, bi_node* stmt) {
+  if (!stmt) return;
+  switch (stmt->op) {
+    case OP_GOTO:
+    case OP_GOSUB:
+      RenumberTarget(map, Child(stmt, 0));
+      return;
+    case OP_IF:
+      RenumberRefs(map, Child(stmt, 1));
+      RenumberRefs(map, Child(stmt, 2));
+      return;
+    case OP_ON:
+      for (bi_node* item = Child(stmt, 2); item; item = Child(item, 1)) RenumberTarget(map, Child(item, 0));
+      return;
+    case OP_ON_ERROR:
+      RenumberRefs(map, Child(stmt, 0));
+      return;
+    default:
+      return;
+  }
+}
 
 void Upper(char* text) {
   for (; *text; ++text) *text = static_cast<char>(toupper(static_cast<unsigned char>(*text)));
@@ -110,6 +175,10 @@ void CmdDelete(int32_t first, int32_t last) {
 }
 
 void CmdEdit() {
+  if (!CommandsAllowed()) {
+    ErrorMsg("Command execution is not allowed in this session.");
+    return;
+  }
   // The editor needs a user at a terminal; a script run for the application has none.
   if (!BIC->interactive) {
     ErrorMsg("Command not available.");
@@ -143,10 +212,36 @@ void CmdHelpSearch(char* text, int gosub) {
   char wanted[101];
   snprintf(wanted, sizeof wanted, "%s", text ? text : "");
   Upper(wanted);
+  bool found = false;
+  std::string path = SyntaxFile(&found);
+  if (FILE* f = found ? fopen(path.c_str(), "r") : nullptr) {
+    char line[kSyntaxLineMax + 2];
+    while (fgets(line, sizeof line, f)) {
+      char upper[kSyntaxLineMax + 2];
+      snprintf(upper, sizeof upper, "%s", line);
+      Upper(upper);
+      if (strstr(upper, wanted)) OutConsoleAndLog(line);
+    }
+    fclose(f);
+  }
   ListFunctions(wanted, s->console_out.stream);
 }
 
-void CmdHelpMore() { ErrorMsg("Help file %s not available\n", "TessaScriptSyntax.txt"); }
+void CmdHelpMore() {
+  bool found = false;
+  std::string path = SyntaxFile(&found);
+  if (!found) {
+    printf("Help file %s not available\n", path.c_str());
+    fflush(stdout);
+    return;
+  }
+  if (!CommandsAllowed()) {
+    ErrorMsg("Command execution is not allowed in this session.");
+    return;
+  }
+  std::string command = "more \"" + path + "\"";
+  HostRunShell(command.c_str());
+}
 
 void CmdList(int has_range, int32_t first, int32_t last) {
   bi_state* s = BIC;
@@ -183,8 +278,27 @@ void CmdLoad(char* path, int merge) {
 
 void CmdQuit() { BIC->quit = 1; }
 
-void CmdRenumber(int32_t /*start*/, int32_t /*first*/, int32_t /*last*/) {
-  ErrorMsg("Command not available.");
+void CmdRenumber(int32_t start, int32_t first, int32_t last) {
+  bi_state* s = BIC;
+  if (WorkspaceEmpty()) {
+    ErrorMsg("Workspace empty.");
+    return;
+  }
+  int32_t a = FindLine(first);
+  int32_t b = last >= kEndLineNumber - 1 ? EndIndex() : FindLine(last + 1);
+  int64_t beyond = static_cast<int64_t>(start) + 10 * static_cast<int64_t>(EndIndex());
+  bool overlap = (a > 0 && s->lines[a - 1].number >= start) ||
+                 (b != EndIndex() && !(beyond < s->lines[b].number)) ||
+                 static_cast<int64_t>(start) + 10 * static_cast<int64_t>(b - a) >= kEndLineNumber;
+  if (overlap) {
+    ErrorMsg("Cannot overlap lines in renumber.");
+    return;
+  }
+  std::vector<Renumbered> map;
+  for (int32_t i = a; i < b; ++i) map.push_back({s->lines[i].number, start + 10 * (i - a)});
+  for (int32_t i = 0; i < EndIndex(); ++i) RenumberRefs(map, s->lines[i].stmt);
+  for (int32_t i = a; i < b; ++i) s->lines[i].number = map[static_cast<size_t>(i - a)].new_number;
+  ProgramChanged();
 }
 
 void CmdRun(int loop, int32_t count) {
@@ -205,6 +319,11 @@ void CmdSave(char* path) {
   bi_state* s = BIC;
   if (WorkspaceEmpty()) {
     ErrorMsg("No program to save.");
+    return;
+  }
+  const char* target = path ? path : s->program_name;
+  if (*target && !WriteAllowed(target)) {
+    ErrorMsg("Writing to '%s' is not allowed in this session.", target);
     return;
   }
   if (path) {

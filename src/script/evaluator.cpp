@@ -57,7 +57,7 @@ bool IsPtrKind(int32_t type) {
 }
 
 bi_symbol* Lookup(const bi_node* name_node, bool strict) {
-  bi_symbol* sym = FindVariable(Slots(name_node)[0].text);
+  bi_symbol* sym = FindNodeVariable(name_node);
   if (sym) return sym;
   if (strict && Option('U')) ReportError(E_FATAL, "Value of '%s' is undefined.", Name(name_node));
   return ImplicitVariable(name_node);
@@ -394,7 +394,7 @@ void VarRef(const bi_node* node) {
   }
   const bi_node* name_node = Child(node, 0);
   const char* name = name_node ? Name(name_node) : "";
-  bi_symbol* sym = name_node ? FindVariable(Slots(name_node)[0].text) : nullptr;
+  bi_symbol* sym = name_node ? FindNodeVariable(name_node) : nullptr;
   if (!sym) ReportError(E_FATAL, "Array '%s' not dimensioned.", name);
   int32_t nsubs = node->nchild - 1;
   int32_t subs[3] = {1, 1, 1};

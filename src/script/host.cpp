@@ -2,8 +2,6 @@
 // allocation helpers every part of the interpreter uses.
 #include <errno.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -13,9 +11,9 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/system/spawn.h"
+#include "core/system/serial_port.h"
 #include "script/interp.h"
-
-extern char** environ;
 
 namespace bi {
 namespace {
@@ -25,39 +23,21 @@ std::atomic<FILE*> g_trace{nullptr};
 // The user-abort flag of a host that has none of its own; set from the console interrupt.
 volatile sig_atomic_t g_abort_flag = 0;
 
-int DefaultSpawnWait(const char* command, int /*show*/) {
-  pid_t pid;
-  char sh[] = "/bin/sh", dash_c[] = "-c";
-  char* argv[] = {sh, dash_c, const_cast<char*>(command), nullptr};
-  int rc = posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ);
-  if (rc != 0) return rc;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return errno;
-  }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+int DefaultSpawnWait(const char* const* argv, int show) { return u_spawn_wait(argv, show); }
+
+int DefaultRunShell(const char* const* argv) {
+  if (argv[0]) return u_spawn_wait(argv, 1);
+  const char* shell = getenv("SHELL");
+  const char* args[] = {shell && *shell ? shell : "/bin/sh", nullptr};
+  return u_spawn_wait(args, 1);
 }
 
-int DefaultRunShell(const char* command) {
-  if (!command || !*command) {
-    const char* shell = getenv("SHELL");
-    command = shell && *shell ? shell : "/bin/sh";
-  }
-  return system(command);
-}
-
-int DefaultSerialClose(int32_t* port) {
-  if (*port < 0) return ERR_SERIAL_NOT_OPEN;
-  if (close(*port) != 0) return ERR_CANT_CLOSE_SERIAL;
-  *port = -1;
-  return 0;
-}
+int DefaultSerialClose(int32_t* port) { return sio_close(port); }
 
 }  // namespace
 
-thread_local bi_state* BIC = nullptr;
-thread_local void* g_current_app = nullptr;
+constinit thread_local bi_state* BIC = nullptr;
+constinit thread_local void* g_current_app = nullptr;
 
 void* Alloc(size_t bytes) { return dm_alloc(bytes ? bytes : 1); }
 
@@ -132,15 +112,32 @@ void HostKeepMainWindowPainted() {
 }
 
 int HostSpawnWait(const char* command, int show) {
-  return g_host.spawn_wait ? g_host.spawn_wait(command, show) : DefaultSpawnWait(command, show);
+  u_command_words words;
+  if (!u_split_command_line(command, &words)) return -1;
+  const char* const* argv = words.argv;
+  return g_host.spawn_wait ? g_host.spawn_wait(argv, show) : DefaultSpawnWait(argv, show);
 }
 
 int HostRunShell(const char* command) {
-  return g_host.run_shell ? g_host.run_shell(command) : DefaultRunShell(command);
+  u_command_words words;
+  const char* none[] = {nullptr};
+  const char* const* argv = none;
+  if (command && *command) {
+    if (!u_split_command_line(command, &words)) return -1;
+    argv = words.argv;
+  }
+  return g_host.run_shell ? g_host.run_shell(argv) : DefaultRunShell(argv);
 }
 
 int HostSerialClose(int32_t* port) {
   return g_host.serial_close ? g_host.serial_close(port) : DefaultSerialClose(port);
+}
+
+int HostAppCall(const char* operation, int argc, bi_app_arg* args, char* message) {
+  message[0] = '\0';
+  if (g_host.app_call) return g_host.app_call(operation, argc, args, message);
+  CopyCut(message, kOutputTextSize, " No application interface. ");
+  return 1;
 }
 
 FILE* TraceStream() { return g_trace.load(); }

@@ -92,6 +92,7 @@ struct bi_channel {
   int32_t serial_port;  // -1 none
   int32_t abort_on_escape;
   int32_t column;
+  int32_t after_cr;  // a serial line just ended in a carriage return: a line feed next is its end
 };
 
 struct bi_symbol {
@@ -123,6 +124,10 @@ struct alignas(8) bi_node {
   uint8_t nchild;
   int32_t op;
   int32_t vtype;
+  // The symbol a name node was last found as, valid while no symbol has been removed since
+  // (see SymbolGeneration): a loop then finds its variables without searching the table.
+  mutable uint32_t cached_generation;
+  mutable bi_symbol* cached_symbol;
 };
 inline bi_slot* Slots(bi_node* n) { return reinterpret_cast<bi_slot*>(n + 1); }
 inline const bi_slot* Slots(const bi_node* n) { return reinterpret_cast<const bi_slot*>(n + 1); }
@@ -267,15 +272,17 @@ struct bi_state {
   int32_t console_interrupt_installed;
   int32_t parse_only;     // lines are parsed and stored, nothing is executed (syntax checks)
   int32_t remark_seen;    // the lexer met a remark: the rest of the line yields no token
+  int32_t restricted;     // no command execution, writes only inside data_dirs
+  char data_dirs[1024];   // directories a restricted session may write in, ':' separated
   char word[4096];        // lexer work buffers
   char scanned[256];
   char number_text[200];
 };
 
 // The state of the running session; null outside a session.
-extern thread_local bi_state* BIC;
+extern constinit thread_local bi_state* BIC;
 // The application the running session works for.
-extern thread_local void* g_current_app;
+extern constinit thread_local void* g_current_app;
 
 // Raised by ReportError and caught by the statement executor: 1 stop, 2 recover.
 struct bi_stmt_exit {
@@ -297,6 +304,12 @@ void Free(void* p);
 bi_state* SessionBegin(void* owner, int capture, const uint8_t* initial_options);
 void SessionEnd(bi_state* s);
 
+// The restrictions of a session (remote clients): taken when the session begins, from the
+// restricted-session call or the session that starts it.
+void TakeSessionPolicy(bi_state* s, const bi_state* outer);
+bool CommandsAllowed();
+bool WriteAllowed(const char* path);
+
 // Host services with their defaults.
 void HostFlushEvents();
 void HostRequestAbort();
@@ -306,9 +319,12 @@ int HostRemoteAccessRunning();
 int HostRemoteCommandExecuting();
 void HostSetScriptErrorText(const char* text);
 void HostKeepMainWindowPainted();
+// Split a command line into words and run it without a shell (an argument vector); answers the
+// exit status, or -1 when the line does not split (empty, unclosed quote, too long).
 int HostSpawnWait(const char* command, int show);
 int HostRunShell(const char* command);
 int HostSerialClose(int32_t* port);
+int HostAppCall(const char* operation, int argc, bi_app_arg* args, char* message);
 FILE* TraceStream();
 
 // ---------------------------------------------------------------------------------------------
@@ -318,6 +334,8 @@ void RestoreConsoleInterrupt();
 int32_t HashName(const char* text);
 bi_symbol* NewVariable(const char* name);
 bi_symbol* FindVariable(const char* name);
+// FindVariable for the name of a name node, remembered in the node.
+bi_symbol* FindNodeVariable(const bi_node* name_node);
 bi_symbol* ImplicitVariable(const bi_node* name_node);
 void FreeVariable(bi_symbol* sym);
 void FreeVariables();
@@ -461,6 +479,10 @@ void EmptyInputLine();
 int CheckFileName(const char* name, char* message, size_t size);
 bool CheckOutputFormat(const char* format, int32_t type);
 void ChannelStmt(const bi_node* node);
+// The next input item of a channel for a target of the type (`input`, `enter`, MAT INPUT).
+bi_value InputItem(bi_channel* ch, int32_t type);
+// The open channel of a file ID; missing_error is the number when no such symbol exists.
+bi_channel* FileIdChannel(const char* name, int32_t missing_error);
 
 // Arrays and MAT statements.
 void DimStmt(const bi_node* list);

@@ -42,7 +42,7 @@ void MaskConsoleInterrupt(int how) {
   pthread_sigmask(how, &set, nullptr);
 }
 
-bi_channel Channel(FILE* stream) { return bi_channel{stream, -1, 0, 0}; }
+bi_channel Channel(FILE* stream) { return bi_channel{stream, -1, 0, 0, 0}; }
 
 // The first lines of the captured output, each expanded into at most 80 columns.
 void CapturedText(FILE* f, char* out) {
@@ -103,6 +103,7 @@ bi_state* SessionBegin(void* owner, int capture, const uint8_t* initial_options)
   s->line_capacity = 128;
   s->cursor = s->line;
   s->line_echoed = 1;  // no line has been read that a message could show
+  TakeSessionPolicy(s, BIC);
   g_session_depth++;
   return s;
 }
@@ -214,6 +215,39 @@ int32_t bi_run_session(void* owner, const char* script_path, int interactive, in
     fclose(s->capture_file);
     unlink(capture_name);
   }
+  Free(s);
+  BIC = previous;
+  g_current_app = previous_app;
+  return status;
+}
+
+int32_t bi_run_file(void* owner, const char* script_path, FILE* in, FILE* out, bi_value* result) {
+  using namespace bi;
+  if (result) *result = bi_value{};
+  bi_state* previous = BIC;
+  void* previous_app = g_current_app;
+  bi_state* s = SessionBegin(owner, 0, nullptr);
+  if (!s) return 1;
+  BIC = s;
+  g_current_app = owner;
+  s->console_in = Channel(in);
+  s->console_out = Channel(out);
+  int32_t status = 1;
+  try {
+    if (AllocFastTab() == 0) {
+      PrepareRun(0);
+      if (LoadFile(script_path, 0, 0)) status = RunProgram() != 0 || s->ended_by_error ? 1 : 0;
+    }
+  } catch (const bi_stmt_exit&) {
+    status = 1;
+  }
+  EndLine(&s->console_out);
+  if (out) fflush(out);
+  if (result) {
+    *result = s->stop_value;
+    s->stop_value = bi_value{};
+  }
+  SessionEnd(s);
   Free(s);
   BIC = previous;
   g_current_app = previous_app;

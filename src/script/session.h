@@ -25,6 +25,19 @@ struct bi_value {
 // Value type codes of the plain values a session hands back.
 enum : int32_t { BI_NULL = 0, BI_REAL = 1, BI_INTEGER = 2, BI_STRING = 4 };
 
+// One argument of a call of the application (the script interface): kind 'a' the application
+// (p, null when none), 'i' an Integer (i), 'r' a Real (d), 'f' a single-precision number (d),
+// 's' a text (s), 'n' none; outputs the operation writes: 'I' int32_t* (p), 'R' double* (p),
+// 'F' float* (p), 'T' a text buffer (p) of i bytes, 'N' an int32_t* the operation reads and
+// writes (p), 'P' an array of i elements (p) whose element type the operation knows.
+struct bi_app_arg {
+  char kind;
+  int32_t i;
+  double d;
+  const char* s;
+  void* p;
+};
+
 // What the interpreter asks of its host. Every entry may be null; the interpreter then uses its
 // own default (noted beside each entry), so a session runs without any desktop at all.
 struct bi_host {
@@ -47,15 +60,20 @@ struct bi_host {
   void (*set_script_error_text)(const char* text);
   // Keep the main window painted while a remote command runs (default: nothing).
   void (*keep_main_window_painted)();
-  // Start a command line as a process in a new console and wait for its exit code; show 0 asks
-  // for a minimised console (default: /bin/sh -c).
-  int (*spawn_wait)(const char* command, int show);
-  // The command processor for interactive shell escapes; an empty command asks for an
-  // interactive shell (default: system()).
-  int (*run_shell)(const char* command);
+  // Start a program from its argument vector (never a shell command line) and wait for its
+  // exit code, or the errno of a failed start; show 0 asks for a minimised console (default:
+  // u_spawn_wait).
+  int (*spawn_wait)(const char* const* argv, int show);
+  // Run a program for the user at the console and wait for it (interactive "!" lines and the
+  // editor); a null argv[0] asks for an interactive shell (default: u_spawn_wait, $SHELL).
+  int (*run_shell)(const char* const* argv);
   // Release a serial port handle, setting it to -1 on success; 0 or a library error number
-  // (default: close() of the descriptor).
+  // (default: sio_close).
   int (*serial_close)(int32_t* port);
+  // Calls one operation of the script interface by its name ("tqs_acquire", ...) with its
+  // arguments in order and a message buffer of 512 bytes for the text of a failure; answers its
+  // status, 0 for success (default: status 1, " No application interface. ").
+  int (*app_call)(const char* operation, int argc, bi_app_arg* args, char* message);
 };
 
 // Install the host (null restores every default). The table is copied.
@@ -76,6 +94,36 @@ void* bi_current_application();
 // capture file could not be made, the script could not be loaded, or the captured run failed.
 int32_t bi_run_session(void* owner, const char* script_path, int interactive, int capture,
                        const uint8_t* initial_options, char* output_text, bi_value* result);
+
+// Runs a script file without a console: its output goes to out, `input` reads from in (either
+// may be null). Answers 0 when it loaded and ran without an error, else 1; the stop value as
+// bi_run_session hands it back.
+int32_t bi_run_file(void* owner, const char* script_path, FILE* in, FILE* out, bi_value* result);
+
+// A session for a remote client: as bi_run_session for a capturing, non-interactive run, but
+// restricted: it runs no operating-system command (`execute`, "!" lines, the editor) and opens
+// files for writing only inside data_dirs (':' separated; null or empty: nowhere). Sessions it
+// starts are restricted alike.
+int32_t bi_run_restricted_session(void* owner, const char* script_path, const char* data_dirs,
+                                  char* output_text, bi_value* result);
+
+// A named value of the stage pattern that scripts read and set: the kind of script variable it
+// needs (9 Real, 11 1-D Real array, 4 String), the kind handed to the application (10 number,
+// 4 text), its set and get operations (set none: it cannot be set), how the pattern holds it
+// (2 integer, 99 single precision, 4 text, 11 array of reals) and its quantity (0 none,
+// 1 length, 2 angle).
+struct bi_pattern_attr {
+  const char* name;
+  int32_t var_type;
+  int32_t val_kind;
+  const char* set_selector;
+  int32_t pat_kind;
+  const char* get_selector;
+  int32_t quantity;
+};
+
+// The row whose name equals the text, ignoring case and blanks (":" counts as a blank).
+const bi_pattern_attr* bi_find_pattern_attr(const char* name);
 
 // Name of a value type code ("Invalid" for a code outside the table) and its scalar type.
 const char* bi_type_name(int32_t code);

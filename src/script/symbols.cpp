@@ -60,6 +60,20 @@ bi_symbol* FindVariable(const char* name) {
   return nullptr;
 }
 
+// Counts removals of symbols; a node's remembered symbol is valid only in the generation it
+// was found in. It starts above 0, the generation of a node never searched.
+thread_local uint32_t g_symbol_generation = 1;
+
+bi_symbol* FindNodeVariable(const bi_node* name_node) {
+  if (name_node->cached_generation == g_symbol_generation) return name_node->cached_symbol;
+  bi_symbol* sym = FindVariable(Slots(name_node)[0].text);
+  if (sym) {
+    name_node->cached_symbol = sym;
+    name_node->cached_generation = g_symbol_generation;
+  }
+  return sym;
+}
+
 bi_symbol* ImplicitVariable(const bi_node* name_node) {
   const char* name = Slots(name_node)[0].text;
   if (!name) ReportError(E_INTERNAL, "Cannot do '%s' yet.", OpName(name_node->op));
@@ -91,6 +105,7 @@ bi_symbol* ImplicitVariable(const bi_node* name_node) {
 
 void FreeVariable(bi_symbol* sym) {
   int err = 0;
+  if (++g_symbol_generation == 0) g_symbol_generation = 1;
   if (sym->type == T_FILE) {
     bi_channel* ch = &sym->channel;
     if (ch->stream) {

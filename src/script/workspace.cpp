@@ -113,6 +113,10 @@ void ShellEscape() {
   char command[kLineBufSize];
   snprintf(command, sizeof command, "%s", s->line + 1);
   Trim(command);
+  if (!CommandsAllowed()) {
+    ErrorMsg("Command execution is not allowed in this session.");
+    return;
+  }
   if (s->interactive) {
     HostRunShell(command);
     return;

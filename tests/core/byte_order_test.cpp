@@ -52,9 +52,15 @@ TEST(ByteOrder, LoadsAndStoresReadTheBytesInTheirOrder) {
             (std::vector<uint8_t>{0xD4, 0xC3, 0xB2, 0xA1, 0x0F, 0x1E, 0x07, 0x88}));
 }
 
-TEST(ByteOrderDeathTest, OtherSizesEndTheProcess) {
+// Another size is a fault of the caller: a debug build stops there, a release leaves the bytes.
+TEST(ByteOrderDeathTest, OtherSizesStopADebugBuild) {
   uint8_t b[3] = {1, 2, 3};
+#ifndef NDEBUG
   EXPECT_DEATH(u_swap_bytes(b, 3), "u_swap_bytes: n=3");
+#else
+  u_swap_bytes(b, 3);
+  EXPECT_EQ(std::vector<uint8_t>(b, b + 3), (std::vector<uint8_t>{1, 2, 3}));
+#endif
 }
 
 }  // namespace

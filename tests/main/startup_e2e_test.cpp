@@ -153,7 +153,8 @@ TEST_F(Program, HelpAndUnknownOptions) {
 TEST_F(Program, RemoteControlFromAnotherProcessThenOrderlyExitOnSignal) {
   TempDir::write(dir_ / "cfg/trc_server.ini",
                  "[TessarayRemoteControlServer]\nEnabled=yes\nAutoStart=YES\nProtocolSequence=ncalrpc\n"
-                 "EndPoint=e2e\n");
+                 "EndPoint=e2e\nScriptDataDirs=" + (dir_ / "data") + "\n");
+  ASSERT_EQ(system(("mkdir -p " + (dir_ / "data")).c_str()), 0);
   // A runtime directory open to others is not used for the socket.
   ASSERT_EQ(chmod((dir_ / "xdg").c_str(), 0700), 0);
   int out = -1;
@@ -172,9 +173,26 @@ TEST_F(Program, RemoteControlFromAnotherProcessThenOrderlyExitOnSignal) {
   EXPECT_EQ(c.out, "status 0x00000000\n");
   c = run(TS_REMOTE_BIN, {"--endpoint", "e2e", "state"});
   EXPECT_EQ(c.out, "status 0x00000000\nstate 2\n");
-  c = run(TS_REMOTE_BIN, {"--endpoint", "e2e", "text", "print 1"});
+  // A script sent by the client runs in the program; its output and stop value come back.
+  c = run(TS_REMOTE_BIN, {"--endpoint", "e2e", "text", "10 print 6*7\n20 stop \"done\"\n"});
+  EXPECT_EQ(c.status, 0) << c.out;
+  EXPECT_EQ(c.out, "status 0x00000000\nerror 42\n\nresult done\nnumber 0\n");
+  c = run(TS_REMOTE_BIN, {"--endpoint", "e2e", "text", "10 stop 2.5\n"});
+  EXPECT_NE(c.out.find("number 2.5\n"), std::string::npos) << c.out;
+  // A failing script answers the script failure with its report; a client's script runs no
+  // program and writes no file outside the data directories.
+  c = run(TS_REMOTE_BIN, {"--endpoint", "e2e", "text", "10 x = execute(\"touch ran\")\n"});
   EXPECT_EQ(c.status, 1);
   EXPECT_NE(c.out.find("status 0x20000000\n"), std::string::npos) << c.out;
+  EXPECT_NE(c.out.find("Command execution is not allowed in this session."), std::string::npos) << c.out;
+  c = run(TS_REMOTE_BIN, {"--endpoint", "e2e", "text", "10 assign @f to \"" + (dir_ / "out.txt") + "\" \"w\"\n"});
+  EXPECT_EQ(c.status, 1);
+  EXPECT_NE(c.out.find("is not allowed in this session."), std::string::npos) << c.out;
+  c = run(TS_REMOTE_BIN, {"--endpoint", "e2e", "text",
+                          "10 assign @f to \"" + (dir_ / "data/out.txt") + "\" \"w\"\n20 output @f; \"kept\"\n"});
+  EXPECT_EQ(c.status, 0) << c.out;
+  EXPECT_EQ(access((dir_ / "work/ran").c_str(), F_OK), -1);
+  EXPECT_EQ(access((dir_ / "out.txt").c_str(), F_OK), -1);
   c = run(TS_REMOTE_BIN, {"--endpoint", "e2e", "abort", "0"});
   EXPECT_EQ(c.status, 0);
   kill(pid, SIGTERM);
@@ -187,6 +205,7 @@ TEST_F(Program, RemoteControlFromAnotherProcessThenOrderlyExitOnSignal) {
   EXPECT_NE(l.find("Exit requested by signal 15\n"), std::string::npos) << l;
   EXPECT_NE(l.find("Remote control: Server stopped\n"), std::string::npos) << l;
   EXPECT_NE(access(sock.c_str(), F_OK), 0);
+  EXPECT_EQ(TempDir::read(dir_ / "data/out.txt"), "kept\n");
 }
 
 }  // namespace

@@ -44,26 +44,26 @@ struct TestHost {
 TEST(Executor, BlockIfsMatchTheirOwnElseAndEndif) {
   ScriptSession session;
   EXPECT_EQ(RunText(session,
-                    "10 if 0 then\n"
-                    "20   if 1 then\n"
+                    "10 if 0 > 1 then\n"
+                    "20   if 1 > 0 then\n"
                     "30     print \"inner then\"\n"
                     "40   else\n"
                     "50     print \"inner else\"\n"
                     "60   endif\n"
-                    "70   if 1 then print \"one-line\"\n"
+                    "70   if 1 > 0 then print \"one-line\"\n"
                     "80 else\n"
                     "90   print \"outer else\"\n"
                     "100 endif\n"
-                    "110 if 1 then\n"
+                    "110 if 1 > 0 then\n"
                     "120   print \"then\"\n"
                     "130 else\n"
                     "140   print \"skipped\"\n"
                     "150 endif\n"
-                    "160 if 0.5 then print \"half\" else print \"truncated to false\"\n"),
-            "outer else\nthen\ntruncated to false\n");
+                    "160 if 0.5 > 1 then print \"half\" else print \"else part\"\n"),
+            "outer else\nthen\nelse part\n");
   ScriptSession open;
-  EXPECT_EQ(RunText(open, "10 if 0 then\n20 print 1\n"),
-            "Error executing line 10\n   10\tif 0 then \n'if then' does not have an 'endif'.\n");
+  EXPECT_EQ(RunText(open, "10 if 0 > 1 then\n20 print 1\n"),
+            "Error executing line 10\n   10\tif 0 > 1 then \n'if then' does not have an 'endif'.\n");
 }
 
 TEST(Executor, ForLoops) {

@@ -14,8 +14,8 @@ class ScriptSession {
     state_ = bi::SessionBegin(nullptr, 1, nullptr);
     bi::BIC = state_;
     out_ = std::tmpfile();
-    state_->console_out = bi::bi_channel{out_, -1, 0, 0};
-    state_->console_in = bi::bi_channel{nullptr, -1, 0, 0};
+    state_->console_out = bi::bi_channel{out_, -1, 0, 0, 0};
+    state_->console_in = bi::bi_channel{nullptr, -1, 0, 0, 0};
     state_->interactive = interactive;
     bi::AllocFastTab();
     bi::PrepareRun(0);

@@ -140,8 +140,10 @@ TEST(Workspace, CommandLinesAndCommentsSetTheContentFlag) {
 
 TEST(Workspace, ShellEscapesOfScriptFilesRunAndReportFailures) {
   ScriptSession session;
-  session.Feed("!exit 0\n!  exit 3  \n");
-  EXPECT_EQ(session.Output(), "\nShell escape '!exit 3' failed\n");
+  // The line runs as a program with its arguments, not through a shell: "true;false" names no
+  // program, so it fails instead of running two commands.
+  session.Feed("!true\n!  false  \n!true;false\n");
+  EXPECT_EQ(session.Output(), "\nShell escape '!false' failed\n\nShell escape '!true;false' failed\n");
   EXPECT_EQ(session.state()->content_flags, 1);
 }
 

@@ -1,6 +1,7 @@
 #include "core/text/byte_order.h"
 
 #include <algorithm>
+#include <cassert>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -110,8 +111,11 @@ void u_be32_copy(uint32_t* dst, const uint32_t* src, size_t n) {
 
 void u_swap_bytes(void* item, int size) {
   if (size != 2 && size != 4 && size != 8) {
+    // A wrong size is a fault of the calling code: it stops a debug build and leaves the item
+    // alone in a release.
     tb_printf("u_swap_bytes: n=%d\n", size);
-    std::abort();
+    assert(!"u_swap_bytes: the size must be 2, 4 or 8");
+    return;
   }
   auto* b = static_cast<unsigned char*>(item);
   std::reverse(b, b + size);

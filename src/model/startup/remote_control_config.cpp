@@ -9,6 +9,8 @@
 
 bool remoteControlEnabled = false;
 bool remoteControlAutoStart = false;
+bool remoteScriptUnrestricted = false;
+std::string remoteScriptDataDirs;
 
 namespace {
 constexpr const char* kSection = "TessarayRemoteControlServer";
@@ -20,6 +22,8 @@ bool readValue(const char* path, const char* key, char* out, bool quiet) {
 
 void readRemoteControlIni(const char* fileName) {
   remoteControlEnabled = remoteControlAutoStart = false;
+  remoteScriptUnrestricted = false;
+  remoteScriptDataDirs.clear();
   if (!fileName || !fileName[0]) fileName = "trc_server.ini";
   const char* found = nullptr;
   if (tb_find_config_file(fileName, &found) != 0 || !found) return;
@@ -45,6 +49,9 @@ void readRemoteControlIni(const char* fileName) {
         readValue(path, "Token", token, true);
         trc_set_tcp_options(address, token);
         remoteControlEnabled = true;
+        if (readValue(path, "ScriptAccess", value, true)) remoteScriptUnrestricted = strxcmp(value, "full") == 0;
+        if (readValue(path, "ScriptDataDirs", value, true)) remoteScriptDataDirs = value;
+        tb_printf("Remote control: Scripts %s\n", remoteScriptUnrestricted ? "unrestricted" : "restricted");
       }
     }
   }

@@ -149,7 +149,8 @@ int swliAlloc(const char* spec) {
   return 0;
 }
 
-// ---- the script interpreter: none yet.
+// ---- the script interpreter: the program binds it at start-up (main/script_binding.cpp); this
+// stand-in serves where it is not linked.
 
 int scriptRun(void*, const char*, int, int, char* error, int errorSize, int* kind, double*, char*, int) {
   if (kind) *kind = 0;

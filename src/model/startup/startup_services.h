@@ -57,9 +57,11 @@ struct ts_instrument_services {
 };
 extern ts_instrument_services instrument_services;
 
-// The script interpreter's one-shot run of a script file. 0 when it ran without error; then
+// The script interpreter's one-shot run of a script file for a remote-control client (restricted
+// unless the configuration gives scripts full access). 0 when it ran without error; then
 // *kind is 1 (a number in *number) or 4 (a text in result, at most result_size - 1 characters)
-// or 0 (no result). On failure the error text goes into error (error_size bytes).
+// or 0 (no result). The first lines of the script's output, with its error report when it
+// failed, go into error (error_size bytes).
 struct ts_script_services {
   int (*runSession)(void* app, const char* scriptPath, int interactive, int capture, char* error,
                     int errorSize, int* kind, double* number, char* result, int resultSize);

@@ -1,0 +1,34 @@
+#include "main/script_binding.h"
+
+#include <cstdio>
+
+#include "core/hooks.h"
+#include "model/startup/remote_control_config.h"
+#include "model/startup/startup_services.h"
+#include "script/session.h"
+
+namespace {
+
+// A client's script runs restricted unless the remote-control configuration gives scripts full
+// access. The first lines of its output (with the error report of a failed run) answer the
+// client; a `stop` value comes back as a number or a text.
+int runClientScript(void* app, const char* path, int interactive, int capture, char* error, int errorSize, int* kind,
+                    double* number, char* result, int resultSize) {
+  char output[512] = "";
+  bi_value stop{};
+  int32_t status = remoteScriptUnrestricted
+                       ? bi_run_session(app, path, interactive, capture, nullptr, output, &stop)
+                       : bi_run_restricted_session(app, path, remoteScriptDataDirs.c_str(), output, &stop);
+  if (error && errorSize > 0) std::snprintf(error, size_t(errorSize), "%s", output);
+  if (kind) *kind = stop.type == BI_REAL ? 1 : stop.type == BI_STRING ? 4 : 0;
+  if (stop.type == BI_REAL && number) *number = stop.value.d;
+  if (stop.type == BI_STRING) {
+    if (result && resultSize > 0) std::snprintf(result, size_t(resultSize), "%s", stop.value.s ? stop.value.s : "");
+    dm_free(stop.value.s);
+  }
+  return status == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+void install_script_interpreter() { script_services.runSession = &runClientScript; }

@@ -1,0 +1,118 @@
+// An interactive session of the command-line runner at a terminal (a pseudo terminal): typing
+// program lines, listing, renumbering, stepping, input, breakpoints, help, saving and loading.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+class Console {
+ public:
+  explicit Console(const std::string& dir) {
+    pid_ = forkpty(&fd_, nullptr, nullptr, nullptr);
+    if (pid_ == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(127);
+      setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+      execl(TS_SCRIPT_BIN, "tessaray-script", "-i", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~Console() {
+    if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (fd_ >= 0) close(fd_);
+  }
+  // Types a line and answers what the terminal shows until the session waits again (the
+  // prompt, or "? " of an input), line ends as the program wrote them ("\r\n" made "\n").
+  std::string Type(const std::string& line) {
+    if (write(fd_, (line + "\n").data(), line.size() + 1) < 0) return {};
+    return Until();
+  }
+  std::string Until() {
+    std::string got;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) {
+        if (Waiting(got)) break;
+        continue;
+      }
+      char buf[1024];
+      ssize_t n = read(fd_, buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, size_t(n));
+    }
+    std::string clean;
+    for (char c : got)
+      if (c != '\r') clean += c;
+    return clean;
+  }
+  int Exit() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  static bool Waiting(const std::string& got) {
+    auto ends = [&](const std::string& tail) {
+      return got.size() >= tail.size() && got.compare(got.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    return ends("TessaScript> ") || ends("? ");
+  }
+  int fd_ = -1;
+  pid_t pid_ = -1;
+};
+
+TEST(Console, ProgrammingSessionAtATerminal) {
+  TempDir dir;
+  TempDir::write(dir / "sub.scr", "10 print \"sub\"\n");
+  TempDir::write(dir / "TessaScriptSyntax.txt", "PRINT expr, ...   print values\nSIN(x)            sine of x\n");
+  Console c(dir.path());
+  EXPECT_EQ(c.Until(), "Welcome to TessaScript\nType 'help' if you need it.\nTessaScript> ");
+  c.Type("10 print \"hi\"");
+  c.Type("20 input a");
+  c.Type("30 print a*2");
+  EXPECT_EQ(c.Type("renum 100"), "renum 100\nTessaScript> ");
+  EXPECT_EQ(c.Type("list"), "list\n  100\tprint \"hi\"\n  110\tinput a\n  120\tprint a*2\nTessaScript> ");
+  EXPECT_EQ(c.Type("step"), "step\nNext statement:\n  100\tprint \"hi\"\nTessaScript> ");
+  EXPECT_EQ(c.Type(""), "\nhi\nNext statement:\n  110\tinput a\nTessaScript> ");
+  EXPECT_EQ(c.Type("continue"), "continue\n? ");
+  EXPECT_EQ(c.Type("21"), "21\nNext statement:\n  120\tprint a*2\nTessaScript> ");
+  EXPECT_EQ(c.Type("continue"), "continue\n42\nSTOP\nTessaScript> ");
+  EXPECT_EQ(c.Type("continue"), "continue\nError: Not in single-step mode.\nTessaScript> ");
+  std::string help = c.Type("help \"sin\"");
+  EXPECT_NE(help.find("SIN(x)            sine of x\n"), std::string::npos) << help;
+  EXPECT_NE(help.find("Real     = sin( Real )\n"), std::string::npos) << help;
+  EXPECT_NE(help.find("Real     = sinh( Real )\n"), std::string::npos) << help;
+  EXPECT_EQ(help.find("PRINT"), std::string::npos) << help;
+  EXPECT_NE(c.Type("help").find("break LineNum        Stop execution at LineNum and enter single-step mode\n"),
+            std::string::npos);
+  EXPECT_EQ(c.Type("break 110"), "break 110\nTessaScript> ");
+  EXPECT_EQ(c.Type("run"), "run\nhi\nBREAK\nNext statement:\n  110\tinput a\nTessaScript> ");
+  EXPECT_EQ(c.Type("save \"p.scr\""), "save \"p.scr\"\n\t'p.scr', 3 lines\nTessaScript> ");
+  EXPECT_EQ(c.Type("del %"), "del %\n\t3 lines deleted.\nTessaScript> ");
+  EXPECT_EQ(c.Type("load \"p.scr\""), "load \"p.scr\"\n\t'p.scr', 3 lines loaded.\nTessaScript> ");
+  EXPECT_EQ(c.Type("list 110"), "list 110\n  110\tinput a\nTessaScript> ");
+  // A subroutine file goes after the program, numbered from the next thousand.
+  EXPECT_EQ(c.Type("loadsub \"sub.scr\""), "loadsub \"sub.scr\"\n\t'sub.scr', 4 lines loaded.\nTessaScript> ");
+  EXPECT_EQ(c.Type("list 1000-2000"), "list 1000-2000\n 1010\tprint \"sub\"\nTessaScript> ");
+  EXPECT_EQ(c.Type("save"),
+            "save\nError: Saving to the default filename 'p.scr'\n\tmay produce unintended results.\nTessaScript> ");
+  c.Type("quit");
+  EXPECT_EQ(c.Exit(), 0);
+  EXPECT_EQ(TempDir::read(dir / "p.scr"), "  100\tprint \"hi\"\n  110\tinput a\n  120\tprint a*2\n");
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+// The command-line runner run headless: its output, and its exit status from the script.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out;
+};
+
+Outcome RunRunner(const std::string& args) {
+  std::string command = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(TS_SCRIPT_BIN) + "' " + args + " 2>&1";
+  FILE* p = popen(command.c_str(), "r");
+  Outcome r{-1, {}};
+  char buf[1024];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+TEST(Runner, ExitsWithTheScriptsStatus) {
+  TempDir dir;
+  TempDir::write(dir / "ok.scr", "10 input n\n20 print n * 2\n");
+  TempDir::write(dir / "in.txt", "21\n");
+  Outcome r = RunRunner("'" + (dir / "ok.scr") + "' < /dev/null");
+  EXPECT_EQ(r.status, 1);  // no input: the run ends in an error
+  EXPECT_NE(r.out.find("Ran out of input."), std::string::npos) << r.out;
+  r = RunRunner("'" + (dir / "ok.scr") + "' < '" + (dir / "in.txt") + "'");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "42\n");
+  TempDir::write(dir / "stop.scr", "10 print \"x\";\n20 stop 7\n");
+  r = RunRunner("'" + (dir / "stop.scr") + "'");
+  EXPECT_EQ(r.status, 7);
+  EXPECT_EQ(r.out, "x\n");
+  TempDir::write(dir / "bad.scr", "10 x = \"a\" - 1\n");
+  EXPECT_EQ(RunRunner("'" + (dir / "bad.scr") + "'").status, 1);
+  EXPECT_EQ(RunRunner("'" + (dir / "none.scr") + "'").status, 1);
+  EXPECT_EQ(RunRunner("--bogus").status, 2);
+}
+
+}  // namespace
