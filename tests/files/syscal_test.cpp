@@ -255,7 +255,9 @@ TEST(SysCalRead, EntriesAsText) {
     SCOPED_TRACE(c.name);
     CapturePrintf cap;
     Record r;
-    if (*c.setup) ASSERT_EQ(r.read(c.setup), 0) << cap.text();
+    if (*c.setup) {
+      ASSERT_EQ(r.read(c.setup), 0) << cap.text();
+    }
     CapturePrintf::clear();
     EXPECT_EQ(r.read(c.entry), c.result);
     if (*c.message) {
