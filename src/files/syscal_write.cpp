@@ -175,7 +175,7 @@ int write_lines(Out& o, const sysInfo* si) {
       o.put("%-*s  %2.2X  %2.2X  %2.2X  %2.2X  %2.2X  %2.2X\n", W, "MacAddress", m[0], m[1], m[2],
             m[3], m[4], m[5]);
     }
-  } else if (tv(si->instrComm).c_str()) {
+  } else if (si->instrComm) {
     o.put("%-*s  %s\n", W, "InstrComm", tv(si->instrComm).c_str());
   }
   int ct = si->cameraType;
@@ -241,7 +241,8 @@ int write_lines(Out& o, const sysInfo* si) {
   }
   o.put("\n");
   if (si->llcInstrType && si->llcInstrPort)
-    o.put("%-*s  %s  %s\n", W, "LLC Instr", si_llc_instr_name(si->llcInstrType), tv(si->llcInstrPort).c_str());
+    o.put("%-*s  %s  %s\n", W, "LLC Instr", si_llc_instr_name(si->llcInstrType),
+          tv(si->llcInstrPort).c_str());
   const sysLlcSet* l = si->llc;
   int level = llc_range_level(si);
   if (level) {

@@ -180,6 +180,22 @@ TEST(SysCalWrite, LayoutOfLines) {
   EXPECT_EQ(text.substr(text.size() - 31), "SleepTimeout            1:00:00");
 }
 
+// A record that names no communication port and no optional texts still writes.
+TEST(SysCalWrite, FreshRecord) {
+  CapturePrintf cap;
+  TempDir dir;
+  Record r;
+  r.si.system_type = 4;
+  ASSERT_EQ(syscal_write_record(&r.si, (dir / "f.cal").c_str()), 0) << cap.text();
+  EXPECT_EQ(TempDir::read(dir / "f.cal"),
+            "# Quor System Calibration File\n"
+            "RQI                     00  00  0  \n"
+            "Version                 None  0  None\n"
+            "Camera Type             Unknown\n"
+            "Light HeNe              0.632800\n"
+            "LLC Target              150\n");
+}
+
 TEST(SysCalWrite, FailureLeavesOldFile) {
   CapturePrintf cap;
   TempDir dir;
