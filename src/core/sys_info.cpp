@@ -153,3 +153,5 @@ bool si_pid_half_is_default(const sysPidHalf& h) {
   return h.p1 == d.p1 && h.p2 == d.p2 && h.p3 == d.p3 && h.p4 == d.p4 && h.p5 == d.p5 &&
          h.p6 == d.p6 && h.r[0] == 0 && h.r[1] == 0 && h.r[2] == 0 && h.r[3] == 0;
 }
+
+int (*si_read_calibration)(sysInfo* si, const char* path) = nullptr;

@@ -235,6 +235,37 @@ struct sysInfo {
   sysEncZoom* encZoom;    // owned
   sysRadiusScale encodedRadiusScale;
   sysRadiusScale intfRadiusScale;
+
+  // Acquisition device and cameras, filled by the acquisition device manager.
+  int8_t valid;
+  int8_t acqInitialized;
+  int8_t instOn;
+  int32_t acqDeviceCount;
+  uint32_t acqDeviceIds[3];
+  uint32_t acqDevice;
+  uint32_t inputDeviceIds[3][3];
+  int32_t cameraCount;
+  uint32_t primaryCamera, secondaryCamera;
+  uint32_t modeIds[8];         // [slot] primary modes, [7] the secondary camera's mode
+  double modeRates[6];
+  int16_t modeSizes[6][2];
+  int32_t modeParams[18];      // [slot] integration ms, [6 + slot] bytes, [12 + slot] bits
+  int32_t primaryModeCount, secondaryModeCount;
+  int8_t lastModeSlot, liveModeSlot, acqModeSlot;
+  int32_t grabDataBuffers;
+  uint32_t displayType;
+  int16_t displayWidth, displayHeight;
+  int32_t openInputDevice, openInputMode;
+  int8_t acqRunning;
+  int8_t liveSubsample, acqSubsample;
+  int16_t liveWidth, liveHeight, acqWidth, acqHeight;
+  int32_t shutterSel;
+  int16_t displayOffsetX, displayOffsetY, aoiOriginX, aoiOriginY;
+  int32_t uzRateCode;
+  int8_t primaryCameraActive;
+  double pixelSize, pixelClock, integrationPeriod;
+  int32_t horzPeriod, vertPeriod;
+  int8_t interlaced;
 };
 
 extern sysInfo sysInfoTable[kSysInfoCount];
@@ -273,3 +304,7 @@ bool si_pid_half_is_default(const sysPidHalf& h);
 // Owned texts: copy (null or allocation failure gives none) and release.
 char* si_strdup(const char* text);
 void si_free_text(char** text);
+
+// Reads the system calibration file into a record (the file layer installs it at start-up; the
+// acquisition start-up calls it). Null: no calibration is read.
+extern int (*si_read_calibration)(sysInfo* si, const char* path);
