@@ -60,6 +60,10 @@ struct Library {
   // faults: the grab frame number that fails, or -1
   int64_t lost_frame = -1, timeout_frame = -1, never_frame = -1;
   bool init_fails = false;
+  bool mega = false;        // a 1024 x 1024 mode first (benchmarks)
+  bool cache = false;       // render once and copy afterwards (measures the copy path alone)
+  std::vector<uint16_t> cached;
+  int cached_w = 0, cached_h = 0;
   std::vector<std::vector<uint8_t>> graphics;
 };
 
@@ -74,6 +78,9 @@ void reset_cameras(Library& l) {
                        {{"Full 640x480 12-bit", 0x301, 640, 480, 30.0, 12},
                         {"Half 320x240 8-bit", 0x302, 320, 240, 60.0, 8}},
                        7.4e-6});
+  if (l.mega)
+    l.cameras[0].modes.insert(l.cameras[0].modes.begin(),
+                              Mode{"Mega 1024x1024 12-bit", 0x300, 1024, 1024, 100.0, 12});
   if (l.secondary)
     l.cameras.push_back({"SimCam Align", 0x202, {{"Align 320x240", 0x3A1, 320, 240, 30.0, 8}}, 9.9e-6});
 }
@@ -216,7 +223,20 @@ SIM_EXPORT int ReadDevice(void* request) {
     return fail(l, kErrInvalidParameter);
   }
   // The window is in delivered pixels; rows are the window's width apart in the destination.
-  if (m->bits > 8) {
+  if (m->bits > 8 && l.cache) {
+    if (l.cached_w != m->width || l.cached_h != m->height) {
+      l.cached.resize(size_t(m->width) * m->height);
+      l.world.render(0, m->width, m->height, 0, 0, m->width, m->height, l.cached.data(), m->width);
+      l.cached_w = m->width, l.cached_h = m->height;
+    }
+    if (x < 0 || y < 0 || x + w > m->width || y + h > m->height) return fail(l, kErrInvalidParameter);
+    auto* out = static_cast<uint16_t*>(dest);
+    if (x == 0 && w == m->width)
+      std::memcpy(out, l.cached.data() + size_t(y) * w, size_t(w) * h * 2);
+    else
+      for (int r = 0; r < h; ++r)
+        std::memcpy(out + size_t(r) * w, l.cached.data() + size_t(y + r) * m->width + x, size_t(w) * 2);
+  } else if (m->bits > 8) {
     l.world.render(frame, m->width, m->height, x, y, w, h, static_cast<uint16_t*>(dest), w);
   } else {
     std::vector<uint16_t> row(size_t(w) * h);
@@ -369,7 +389,8 @@ SIM_EXPORT SimClock* SimAcqClock() { return &lib().clock; }
 
 // Knobs: "secondary" (0/1, takes effect at the next initialisation), "init_fails" (0/1),
 // "lost_frame", "timeout_frame", "never_frame" (a grab frame number, -1 = none), "last_error"
-// (the code GetLastAcqError answers next), "reset".
+// (the code GetLastAcqError answers next), "mega" (a 1024 x 1024 mode in slot 0, at the next
+// initialisation), "cache" (frames rendered once, then copied), "reset".
 SIM_EXPORT int SimAcqControl(const char* knob, double value) {
   Library& l = lib();
   std::lock_guard<std::mutex> g(l.lock);
@@ -380,9 +401,11 @@ SIM_EXPORT int SimAcqControl(const char* knob, double value) {
   else if (k == "timeout_frame") l.timeout_frame = int64_t(value);
   else if (k == "never_frame") l.never_frame = int64_t(value);
   else if (k == "last_error") l.last_error = int(value);
+  else if (k == "mega") l.mega = value != 0;
+  else if (k == "cache") l.cache = value != 0, l.cached_w = l.cached_h = 0;
   else if (k == "reset") {
     l.world = SimWorld{};
-    l.secondary = l.init_fails = false;
+    l.secondary = l.init_fails = l.mega = l.cache = false;
     l.lost_frame = l.timeout_frame = l.never_frame = -1;
     l.graphics.clear();
   } else return 0;
