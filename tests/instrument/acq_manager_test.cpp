@@ -11,6 +11,7 @@
 
 #include "acq_test_support.h"
 #include "core/errors.h"
+#include "instrument/frame_grabber_overlay.h"
 #include "support/capture_printf.h"
 
 namespace {
@@ -192,6 +193,12 @@ TEST(FrameGrabber, OverlayCommandsAreRecorded) {
   std::memcpy(&mode, bytes + 48, 4);
   EXPECT_EQ(cmd, 10);
   EXPECT_EQ(mode, 4);
+  // the overlay's commands reach the attached device
+  fg_clear_overlay(nullptr);
+  ASSERT_TRUE(s.sim.graphics_get(s.sim.graphics_count() - 1, bytes));
+  std::memcpy(&cmd, bytes, 4);
+  EXPECT_EQ(cmd, FG_CMD_CLEAR);
+  fg_take_commands();
   ASSERT_EQ(fg_set_live(s.si, 1), 0);
   ASSERT_EQ(fg_set_live(s.si, 0), 0);  // stopping live video sends display mode 2
   ASSERT_TRUE(s.sim.graphics_get(s.sim.graphics_count() - 1, bytes));
