@@ -22,6 +22,7 @@ struct Manager {
   int32_t onboard = 0;
   int lock_fd = -1;
   std::string name = kAcqLibraryName;
+  std::string lock_path;  // empty: the user's runtime directory
 };
 Manager g_mgr;
 
@@ -281,11 +282,18 @@ void pl_set_display_mode(int32_t mode) {
 
 // The lock is an advisory lock on a file of the user's runtime directory, created 0600; another
 // process holding it makes the wait end after wait_ms.
+std::string acq_lock_path() {
+  if (!g_mgr.lock_path.empty()) return g_mgr.lock_path;
+  const char* dir = std::getenv("XDG_RUNTIME_DIR");
+  return std::string(dir && *dir ? dir : "/tmp") + "/QUORTSCAL." + std::to_string(getuid()) +
+         ".lock";
+}
+
+void acq_set_lock_path(const char* path) { g_mgr.lock_path = path ? path : ""; }
+
 int acq_take_system_lock(int wait_ms) {
   if (g_mgr.lock_fd >= 0) return 0;
-  const char* dir = std::getenv("XDG_RUNTIME_DIR");
-  std::string path = std::string(dir && *dir ? dir : "/tmp") + "/QUORTSCAL." +
-                     std::to_string(getuid()) + ".lock";
+  std::string path = acq_lock_path();
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
     tb_printf("acq_mgrinit: Cannot create system resource\n");

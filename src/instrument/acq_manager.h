@@ -3,6 +3,7 @@
 // graphics commands. The library is found through the configuration, never linked in.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "core/sys_info.h"
 
@@ -89,4 +90,7 @@ void pl_set_display_mode(int32_t mode);
 // The system-wide lock that reserves the acquisition system for one process: 0, or
 // ERR_ACQ_INIT_DEV when another process holds it for longer than wait_ms.
 int acq_take_system_lock(int wait_ms);
+// The lock's file (null: "QUORTSCAL.<uid>.lock" in the user's runtime directory).
+void acq_set_lock_path(const char* path);
+std::string acq_lock_path();
 void acq_release_system_lock();

@@ -111,9 +111,7 @@ TEST(AcqManager, SecondProcessWaitsThenFails) {
   ASSERT_EQ(s.result, 0);
   // another holder of the lock, as a second process would be
   acq_release_system_lock();
-  const char* dir = std::getenv("XDG_RUNTIME_DIR");
-  std::string path = std::string(dir && *dir ? dir : "/tmp") + "/QUORTSCAL." +
-                     std::to_string(getuid()) + ".lock";
+  std::string path = acq_lock_path();
   int other = open(path.c_str(), O_RDWR);
   ASSERT_GE(other, 0);
   ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);

@@ -4,7 +4,10 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <string>
 
 #include "core/record_alloc.h"
 #include "core/records.h"
@@ -40,6 +43,9 @@ struct Started {
   sysInfo* si = &sysInfoTable[0];
   int result = -1;
   explicit Started(bool secondary = false) {
+    // a lock of this test process's own: test processes run side by side
+    static const std::string lock = testing::TempDir() + "acq_lock." + std::to_string(getpid());
+    acq_set_lock_path(lock.c_str());
     acq_set_library(TS_SIM_DUVUD);
     if (sim.control) sim.control("secondary", secondary ? 1 : 0);
     std::memset(si, 0, sizeof *si);
@@ -48,7 +54,9 @@ struct Started {
   }
   ~Started() {
     acq_mgrclose(si);
+    unlink(acq_lock_path().c_str());
     acq_set_library(nullptr);
+    acq_set_lock_path(nullptr);
   }
 };
 
