@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "core/fft.h"
+#include "core/numeric/fft.h"
 #include "core/record_alloc.h"
 
 namespace {

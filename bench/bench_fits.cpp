@@ -9,11 +9,11 @@
 
 #include "aperture_map.h"
 
-#include "core/hole_fill.h"
-#include "core/matrix_trim.h"
+#include "core/fit/surface_fit.h"
+#include "core/fit/surface_remove.h"
+#include "core/map/matrix_trim.h"
 #include "core/records.h"
-#include "core/surface_fit.h"
-#include "core/surface_remove.h"
+#include "core/region/hole_fill.h"
 
 namespace {
 

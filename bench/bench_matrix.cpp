@@ -6,9 +6,9 @@
 #include <random>
 #include <vector>
 
-#include "core/matrix_arith.h"
-#include "core/matrix_average.h"
-#include "core/matrix_float_arith.h"
+#include "core/map/matrix_arith.h"
+#include "core/map/matrix_average.h"
+#include "core/map/matrix_float_arith.h"
 
 namespace {
 

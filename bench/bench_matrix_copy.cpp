@@ -5,9 +5,9 @@
 #include <random>
 #include <vector>
 
-#include "core/matrix_convert.h"
-#include "core/matrix_copy.h"
-#include "core/matrix_fill.h"
+#include "core/map/matrix_convert.h"
+#include "core/map/matrix_copy.h"
+#include "core/map/matrix_fill.h"
 #include "core/record_alloc.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "analysis/texture/areal_statistics.h"
 #include "analysis/texture/height_distribution.h"
 #include "analysis/texture/histogram.h"
-#include "core/map_statistics.h"
-#include "core/matrix_arith.h"
+#include "core/map/map_statistics.h"
+#include "core/map/matrix_arith.h"
 #include "core/records.h"
 
 namespace {

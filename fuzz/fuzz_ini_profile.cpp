@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/registry/ini_profile.h"
+#include "core/system/ini_profile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = [] {

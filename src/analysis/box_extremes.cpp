@@ -1,7 +1,7 @@
 #include "analysis/box_extremes.h"
 
 #include "core/errors.h"
-#include "core/matrix_loops.h"
+#include "core/map/matrix_loops.h"
 #include "core/window.h"
 
 int mt_box_extremes(const datamat* m, const windowInfo* w, int bw, int bh, int min_count, windowInfo* highest,

@@ -1,8 +1,8 @@
 #include "analysis/joint_histogram.h"
 
 #include "core/errors.h"
-#include "core/matrix_fill.h"
-#include "core/matrix_loops.h"
+#include "core/map/matrix_fill.h"
+#include "core/map/matrix_loops.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "analysis/matrix_filter_work.h"
 #include "core/errors.h"
 #include "core/hooks.h"
-#include "core/matrix_loops.h"
+#include "core/map/matrix_loops.h"
 
 namespace {
 

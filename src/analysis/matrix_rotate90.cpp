@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "core/data_window.h"
 #include "core/errors.h"
-#include "core/matrix_loops.h"
+#include "core/map/data_window.h"
+#include "core/map/matrix_loops.h"
 #include "core/record_alloc.h"
 #include "core/row_access.h"
 #include "core/window.h"

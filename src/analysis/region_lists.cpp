@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/data_extent.h"
 #include "core/errors.h"
-#include "core/flood_fill_span.h"
+#include "core/fit/surface_remove.h"
 #include "core/hooks.h"
-#include "core/matrix_clip.h"
-#include "core/matrix_copy.h"
-#include "core/matrix_fill.h"
-#include "core/phase_connect.h"
-#include "core/phase_connect_kernels.h"
+#include "core/map/data_extent.h"
+#include "core/map/matrix_clip.h"
+#include "core/map/matrix_copy.h"
+#include "core/map/matrix_fill.h"
+#include "core/phase/phase_connect.h"
+#include "core/phase/phase_connect_kernels.h"
 #include "core/record_alloc.h"
+#include "core/region/flood_fill_span.h"
 #include "core/row_access.h"
-#include "core/surface_remove.h"
 #include "core/window.h"
 
 namespace {

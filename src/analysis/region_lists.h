@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/phase/region_list.h"
 #include "core/records.h"
-#include "core/region_list.h"
 
 // One record per id (0 .. 32767) present in the id map, in ascending id order, with its point
 // count and box (camera pixels). A value that is no id is invalidated when `invalidate` is set,

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "core/data_extent.h"
-#include "core/data_window.h"
 #include "core/errors.h"
-#include "core/map_statistics.h"
-#include "core/matrix_fill.h"
-#include "core/matrix_loops.h"
-#include "core/region_ops.h"
+#include "core/map/data_extent.h"
+#include "core/map/data_window.h"
+#include "core/map/map_statistics.h"
+#include "core/map/matrix_fill.h"
+#include "core/map/matrix_loops.h"
+#include "core/region/region_ops.h"
 #include "core/window.h"
 
 int mt_remove_linear_dependence(datamat* a, const datamat* b) {

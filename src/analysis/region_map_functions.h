@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/fit/surface_fit.h"
 #include "core/records.h"
-#include "core/surface_fit.h"
 
 // Least-squares line a = s b + c over the points valid in both; then a -= round(s b + c) at those
 // points (half away from zero; a result outside the range of valid values becomes no data).

@@ -3,7 +3,7 @@
 // turned axes. Angles are radians.
 #pragma once
 
-#include "core/surface_fit.h"
+#include "core/fit/surface_fit.h"
 
 // Fills each given record (piston, plane, sphere, cylinder; any may be null) from the combined
 // record: its own terms, the others 0, the shared centre and point count.

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/hooks.h"
-#include "core/timer.h"
+#include "core/system/timer.h"
 
 namespace {
 const char* const kErrNames[ERR_COUNT] = {

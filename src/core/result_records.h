@@ -4,9 +4,9 @@
 #pragma once
 #include <cstdint>
 
+#include "core/fit/surface_fit.h"
+#include "core/phase/region_list.h"
 #include "core/records.h"
-#include "core/region_list.h"
-#include "core/surface_fit.h"
 
 // Peak, valley and their spread over the valid points of a map or profile.
 // Positions are absolute camera pixels for maps and the points' own x and y for profiles.

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/fs/native_path.h"
+#include "core/fs/replacing_file.h"
 #include "core/hooks.h"
-#include "core/native_path.h"
 #include "core/record_alloc.h"
-#include "core/replacing_file.h"
 #include "files/ascii_header.h"
 #include "files/text_io.h"
 

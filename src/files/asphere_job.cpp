@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/errors.h"
-#include "core/timer.h"
+#include "core/system/timer.h"
 #include "files/ini_file.h"
 #include "files/text_io.h"
 

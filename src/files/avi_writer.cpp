@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/byte_order.h"
+#include "core/text/byte_order.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 

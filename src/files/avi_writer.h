@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/replacing_file.h"
+#include "core/fs/replacing_file.h"
 
 // One frame: device-independent bits, rows bottom-up, each row padded to 4 bytes; 16, 24 or 32
 // bits per pixel (lower depths need a colour table that the stream format has no room for).

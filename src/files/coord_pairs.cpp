@@ -8,7 +8,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
-#include "core/replacing_file.h"
+#include "core/fs/replacing_file.h"
 #include "files/text_io.h"
 
 namespace {

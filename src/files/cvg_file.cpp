@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "core/errors.h"
-#include "core/native_path.h"
+#include "core/fs/native_path.h"
+#include "core/fs/replacing_file.h"
 #include "core/record_alloc.h"
-#include "core/replacing_file.h"
 #include "files/ascii_header.h"
 #include "files/cv_comments.h"
 #include "files/map_helpers.h"

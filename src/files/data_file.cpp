@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "core/byte_order.h"
 #include "core/errors.h"
+#include "core/fs/native_path.h"
+#include "core/fs/replacing_file.h"
 #include "core/hooks.h"
-#include "core/native_path.h"
 #include "core/record_alloc.h"
-#include "core/replacing_file.h"
+#include "core/text/byte_order.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "core/byte_order.h"
 #include "core/records.h"
+#include "core/text/byte_order.h"
 
 namespace {
 

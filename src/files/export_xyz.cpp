@@ -1,7 +1,7 @@
 #include "files/export_xyz.h"
 
 #include "core/errors.h"
-#include "core/replacing_file.h"
+#include "core/fs/replacing_file.h"
 #include "files/text_io.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "analysis/phase_change.h"
 #include "core/errors.h"
 #include "core/hooks.h"
-#include "core/replacing_file.h"
+#include "core/fs/replacing_file.h"
 #include "files/text_io.h"
 
 namespace {

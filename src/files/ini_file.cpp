@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/replacing_file.h"
+#include "core/fs/replacing_file.h"
 
 namespace {
 constexpr const char* kBlanks = " \t\n\r";

@@ -7,8 +7,8 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
-#include "core/replacing_file.h"
-#include "core/string_util.h"
+#include "core/fs/replacing_file.h"
+#include "core/text/string_util.h"
 #include "files/text_io.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <memory>
 
-#include "core/byte_order.h"
+#include "core/text/byte_order.h"
 #include "core/errors.h"
 #include "core/hooks.h"
-#include "core/replacing_file.h"
+#include "core/fs/replacing_file.h"
 
 static_assert(std::endian::native == std::endian::little,
               "the ramp header's upper part is stored in the host order of a little-endian host");

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <ctime>
 
-#include "core/byte_order.h"
 #include "core/errors.h"
-#include "core/native_path.h"
+#include "core/fs/native_path.h"
+#include "core/fs/replacing_file.h"
 #include "core/record_alloc.h"
-#include "core/replacing_file.h"
+#include "core/text/byte_order.h"
 #include "files/header_keys.h"
 #include "files/text_io.h"
 

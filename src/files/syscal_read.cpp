@@ -14,7 +14,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "core/config_dirs.h"
+#include "core/fs/config_dirs.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "files/syscal.h"

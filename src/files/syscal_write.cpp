@@ -11,10 +11,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "core/config_dirs.h"
+#include "core/fs/config_dirs.h"
 #include "core/errors.h"
 #include "core/hooks.h"
-#include "core/replacing_file.h"
+#include "core/fs/replacing_file.h"
 #include "files/syscal.h"
 #include "files/syscal_lex.h"
 #include "files/text_io.h"

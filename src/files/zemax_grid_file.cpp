@@ -1,7 +1,7 @@
 #include "files/zemax_grid_file.h"
 
 #include "core/errors.h"
-#include "core/replacing_file.h"
+#include "core/fs/replacing_file.h"
 #include "files/map_helpers.h"
 #include "files/text_io.h"
 

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/byte_order.h"
 #include "core/errors.h"
-#include "core/native_path.h"
-#include "core/replacing_file.h"
+#include "core/fs/native_path.h"
+#include "core/fs/replacing_file.h"
+#include "core/text/byte_order.h"
 #include "files/ascii_header.h"
 #include "files/cv_comments.h"
 #include "files/text_io.h"

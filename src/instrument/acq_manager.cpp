@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/config_dirs.h"
+#include "core/fs/config_dirs.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 

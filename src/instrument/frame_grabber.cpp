@@ -3,7 +3,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/config_dirs.h"
+#include "core/fs/config_dirs.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "instrument/acq_manager.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/byte_order.h"
+#include "core/text/byte_order.h"
 #include "instrument/acq_manager.h"
 
 namespace {

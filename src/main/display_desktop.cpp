@@ -2,7 +2,7 @@
 
 #include "core/hooks.h"
 #include "model/startup/startup_services.h"
-#include "toolkit/platform/gp_stand_ins.h"
+#include "toolkit/platform/gp_layer_hooks.h"
 #include "toolkit/platform/gp_window.h"
 
 namespace {

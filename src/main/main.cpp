@@ -1,4 +1,4 @@
-#include "core/string_util.h"
+#include "core/text/string_util.h"
 #include "main/display_desktop.h"
 #include "model/startup/program_entry.h"
 #include "platform/present/x11_presenter.h"

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <string>
 
-#include "core/message_box.h"
-#include "core/path_util.h"
-#include "core/volume_path.h"
-#include "core/wide_mark.h"
-#include "core/wide_text.h"
+#include "core/fs/path_util.h"
+#include "core/fs/volume_path.h"
+#include "core/system/message_box.h"
+#include "core/text/wide_mark.h"
+#include "core/text/wide_text.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/message_box.h"
-#include "core/printf_format.h"
-#include "core/string_util.h"
+#include "core/system/message_box.h"
+#include "core/text/printf_format.h"
+#include "core/text/string_util.h"
 #include "model/runtime/char_string.h"
 #include "model/runtime/object.h"
 

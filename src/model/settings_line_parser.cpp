@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/string_util.h"
+#include "core/text/string_util.h"
 #include "model/runtime/char_string.h"
 #include "model/runtime/ord_cltn.h"
 

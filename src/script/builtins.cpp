@@ -3,7 +3,7 @@
 // to the application built-ins and, unknown there too, is reported as missing.
 #include <cstring>
 
-#include "core/timer.h"
+#include "core/system/timer.h"
 #include "script/interp.h"
 
 namespace bi {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/printf_format.h"
+#include "core/text/printf_format.h"
 #include "script/interp.h"
 
 namespace bi {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/timer.h"
+#include "core/system/timer.h"
 #include "script/interp.h"
 
 namespace bi {

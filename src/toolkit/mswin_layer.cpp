@@ -12,8 +12,8 @@
 #include "toolkit/platform/gp_capture.h"
 #include "toolkit/platform/gp_draw.h"
 #include "toolkit/platform/gp_event.h"
+#include "toolkit/platform/gp_layer_hooks.h"
 #include "toolkit/platform/gp_region.h"
-#include "toolkit/platform/gp_stand_ins.h"
 #include "toolkit/platform/gp_window.h"
 #include "toolkit/platform/mp_pixmap.h"
 

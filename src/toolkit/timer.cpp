@@ -1,6 +1,6 @@
 #include "toolkit/timer.h"
 
-#include "core/timer.h"
+#include "core/system/timer.h"
 #include "model/runtime/class_def.h"
 #include "platform/win/sync.h"
 #include "toolkit/event_q.h"

@@ -8,8 +8,8 @@
 #include "analysis/texture/enclosed_fill.h"
 #include "core/errors.h"
 #include "core/matrix_test_maps.h"
+#include "core/phase/region_list.h"
 #include "core/record_alloc.h"
-#include "core/region_list.h"
 #include "core/row_access.h"
 
 namespace {

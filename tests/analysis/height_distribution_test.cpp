@@ -9,7 +9,7 @@
 
 #include "analysis/texture/height_distribution.h"
 #include "core/errors.h"
-#include "core/map_statistics.h"
+#include "core/map/map_statistics.h"
 #include "core/matrix_test_maps.h"
 #include "core/record_alloc.h"
 

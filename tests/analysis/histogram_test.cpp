@@ -9,7 +9,7 @@
 #include "core/errors.h"
 #include "core/matrix_test_maps.h"
 #include "core/record_alloc.h"
-#include "core/timer.h"
+#include "core/system/timer.h"
 
 namespace {
 using namespace matrix_test;

@@ -7,7 +7,7 @@
 
 #include "analysis/kernels/least_squares.h"
 #include "core/errors.h"
-#include "core/normal_solve.h"
+#include "core/fit/normal_solve.h"
 
 namespace {
 

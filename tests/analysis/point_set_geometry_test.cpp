@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "analysis/kernels/boundary_trace.h"
+#include "analysis/kernels/circle_fit.h"
 #include "analysis/kernels/convex_hull.h"
 #include "analysis/kernels/point_circles.h"
+#include "analysis/kernels/simplex_nl_solve.h"
 #include "analysis/wavelength_tuning/min_encl_rect.h"
-#include "analysis/wavelength_tuning/simplex_nl_solve.h"
 #include "core/errors.h"
 #include "core/matrix_test_maps.h"
 #include "core/record_alloc.h"
-#include "instrument/circle_fit.h"
 
 namespace {
 using namespace matrix_test;

@@ -1,4 +1,4 @@
-#include "core/config_dirs.h"
+#include "core/fs/config_dirs.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/dir_util.h"
 #include "core/errors.h"
-#include "core/system_names.h"
+#include "core/fs/dir_util.h"
+#include "core/system/system_names.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "core/console_prompt.h"
+#include "core/system/console_prompt.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
-#include "core/vm_report.h"
+#include "core/system/vm_report.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 

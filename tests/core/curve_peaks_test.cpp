@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/curve_peaks.h"
 #include "core/errors.h"
+#include "core/fit/curve_peaks.h"
+#include "core/fit/savitzky_golay.h"
 #include "core/record_alloc.h"
-#include "core/savitzky_golay.h"
 #include "matrix_test_maps.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <functional>
 #include <random>
 
-#include "core/data_extent.h"
-#include "core/data_window.h"
 #include "core/errors.h"
-#include "core/profile_range.h"
-#include "core/window_means.h"
+#include "core/map/data_extent.h"
+#include "core/map/data_window.h"
+#include "core/profile/profile_range.h"
+#include "core/profile/window_means.h"
 #include "matrix_test_maps.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "core/dir_list.h"
+#include "core/fs/dir_list.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "core/dir_util.h"
+#include "core/fs/dir_util.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/errors.h"
-#include "core/wide_mark.h"
+#include "core/text/wide_mark.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "core/fft_config.h"
+#include "core/numeric/fft_config.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/config_dirs.h"
 #include "core/errors.h"
+#include "core/fs/config_dirs.h"
 #include "core/hooks.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "core/fft.h"
+#include "core/numeric/fft.h"
 
 #include <gtest/gtest.h>
 

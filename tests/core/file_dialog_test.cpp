@@ -1,4 +1,4 @@
-#include "core/file_dialog.h"
+#include "core/system/file_dialog.h"
 
 #include <gtest/gtest.h>
 

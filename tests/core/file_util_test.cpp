@@ -1,4 +1,4 @@
-#include "core/file_util.h"
+#include "core/fs/file_util.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

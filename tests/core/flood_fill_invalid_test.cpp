@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "core/flood_fill_invalid.h"
 #include "core/records.h"
+#include "core/region/flood_fill_invalid.h"
 
 namespace {
 

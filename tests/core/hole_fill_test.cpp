@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "core/hole_fill.h"
-#include "core/phase_connect.h"
+#include "core/phase/phase_connect.h"
 #include "core/record_alloc.h"
+#include "core/region/hole_fill.h"
 #include "matrix_test_maps.h"
 #include "support/capture_printf.h"
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <vector>
 
-#include "core/acquisition_math.h"
 #include "core/errors.h"
-#include "core/intensity_invert.h"
+#include "core/map/acquisition_math.h"
+#include "core/map/intensity_invert.h"
 #include "core/record_alloc.h"
 #include "core/row_access.h"
 #include "matrix_test_maps.h"

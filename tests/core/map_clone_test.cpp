@@ -1,6 +1,6 @@
 // Clones of maps, 16-bit maps and point arrays: independent storage, exact values, and what an
 // empty source or a failed allocation leaves behind.
-#include "core/map_clone.h"
+#include "core/map/map_clone.h"
 
 #include <gtest/gtest.h>
 

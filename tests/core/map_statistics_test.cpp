@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "core/line_slice.h"
-#include "core/map_clone.h"
-#include "core/map_statistics.h"
+#include "core/map/map_clone.h"
+#include "core/map/map_statistics.h"
+#include "core/map/spike_removal.h"
+#include "core/profile/line_slice.h"
 #include "core/record_alloc.h"
-#include "core/spike_removal.h"
 #include "matrix_test_maps.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "core/mask_apply.h"
 #include "core/record_alloc.h"
+#include "core/region/mask_apply.h"
 #include "core/row_access.h"
 #include "matrix_test_maps.h"
 

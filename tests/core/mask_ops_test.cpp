@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "core/mask_ops.h"
+#include "core/region/mask_ops.h"
 #include "matrix_test_maps.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "core/matrix_arith.h"
+#include "core/map/matrix_arith.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 
 #include "core/errors.h"
 #include "core/row_access.h"
+#include "core/system/timer.h"
 #include "core/test_maps.h"
-#include "core/timer.h"
 #include "support/counting_alloc.h"
 
 namespace {

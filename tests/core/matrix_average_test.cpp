@@ -1,4 +1,4 @@
-#include "core/matrix_average.h"
+#include "core/map/matrix_average.h"
 
 #include <gtest/gtest.h>
 

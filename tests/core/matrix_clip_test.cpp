@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "core/matrix_clip.h"
-#include "core/surface_fit.h"
-#include "core/surface_remove.h"
+#include "core/fit/surface_fit.h"
+#include "core/fit/surface_remove.h"
+#include "core/map/matrix_clip.h"
 #include "matrix_test_maps.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "core/errors.h"
-#include "core/matrix_copy.h"
-#include "core/matrix_crop.h"
-#include "core/matrix_fill.h"
+#include "core/map/matrix_copy.h"
+#include "core/map/matrix_crop.h"
+#include "core/map/matrix_fill.h"
 #include "matrix_test_maps.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "core/matrix_float_arith.h"
+#include "core/map/matrix_float_arith.h"
 
 #include <gtest/gtest.h>
 

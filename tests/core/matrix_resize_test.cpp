@@ -15,8 +15,8 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
-#include "core/matrix_convert.h"
-#include "core/matrix_resize.h"
+#include "core/map/matrix_convert.h"
+#include "core/map/matrix_resize.h"
 #include "matrix_test_maps.h"
 #include "support/counting_alloc.h"
 

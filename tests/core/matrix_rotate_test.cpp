@@ -1,6 +1,6 @@
 // Map rotations: angles that change nothing, angle normalisation, the exact quarter-turn path, the
 // window modes, sampling, and a map that changes only when the whole turn succeeded.
-#include "core/matrix_rotate.h"
+#include "core/map/matrix_rotate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/memory_status.h"
+#include "core/system/memory_status.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <regex>
 #include <string>
 
-#include "core/loaded_modules.h"
+#include "core/system/loaded_modules.h"
 #include "support/capture_printf.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "core/message_box.h"
+#include "core/system/message_box.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/wide_mark.h"
-#include "core/wide_text.h"
+#include "core/text/wide_mark.h"
+#include "core/text/wide_text.h"
 #include "support/capture_printf.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "core/errors.h"
-#include "core/mode_plane.h"
+#include "core/fit/mode_plane.h"
+#include "core/fit/surface_fit.h"
 #include "core/record_alloc.h"
-#include "core/surface_fit.h"
-#include "core/timer.h"
+#include "core/system/timer.h"
 #include "matrix_test_maps.h"
 
 namespace {

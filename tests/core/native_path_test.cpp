@@ -1,4 +1,4 @@
-#include "core/native_path.h"
+#include "core/fs/native_path.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

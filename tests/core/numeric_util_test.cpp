@@ -1,4 +1,4 @@
-#include "core/numeric_util.h"
+#include "core/numeric/numeric_util.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/option_match.h"
+#include "core/text/option_match.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/registry_value.h"
-#include "core/system_names.h"
-#include "core/volume_path.h"
+#include "core/fs/volume_path.h"
+#include "core/system/registry_value.h"
+#include "core/system/system_names.h"
 #include "support/temp_dir.h"
 
 namespace {

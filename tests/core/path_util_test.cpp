@@ -1,4 +1,4 @@
-#include "core/path_util.h"
+#include "core/fs/path_util.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "core/wide_mark.h"
+#include "core/text/wide_mark.h"
 #include "support/capture_printf.h"
 
 namespace {

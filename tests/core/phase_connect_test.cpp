@@ -13,8 +13,8 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
-#include "core/phase_connect.h"
-#include "core/phase_connect_kernels.h"
+#include "core/phase/phase_connect.h"
+#include "core/phase/phase_connect_kernels.h"
 #include "core/record_alloc.h"
 #include "matrix_test_maps.h"
 #include "support/capture_printf.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "core/phase_connect.h"
-#include "core/region_ops.h"
+#include "core/phase/phase_connect.h"
+#include "core/region/region_ops.h"
 #include "matrix_test_maps.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "core/replacing_file.h"
+#include "core/fs/replacing_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "core/signal_trap.h"
+#include "core/system/signal_trap.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "core/sort.h"
+#include "core/numeric/sort.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "core/hybrid_sort.h"
+#include "core/numeric/hybrid_sort.h"
 
 namespace {
 

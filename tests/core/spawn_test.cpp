@@ -1,4 +1,4 @@
-#include "core/spawn.h"
+#include "core/system/spawn.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Spike removal: the 3 x 3 block moved inward at the border, judgement against an unchanged copy,
 // the neighbour count rule, and the fit-relative variant.
-#include "core/spike_removal.h"
+#include "core/map/spike_removal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/string_token.h"
+#include "core/text/string_token.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/string_util.h"
+#include "core/text/string_util.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/struct_dump.h"
+#include "core/text/struct_dump.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/byte_dump.h"
 #include "core/record_alloc.h"
-#include "core/timer.h"
+#include "core/system/timer.h"
+#include "core/text/byte_dump.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "core/normal_solve.h"
-#include "core/surface_fit.h"
-#include "core/surface_remove.h"
+#include "core/fit/normal_solve.h"
+#include "core/fit/surface_fit.h"
+#include "core/fit/surface_remove.h"
 #include "matrix_test_maps.h"
 #include "support/capture_printf.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "core/surface_fit.h"
-#include "core/surface_remove.h"
+#include "core/fit/surface_fit.h"
+#include "core/fit/surface_remove.h"
 #include "matrix_test_maps.h"
 
 namespace {

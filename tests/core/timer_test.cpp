@@ -1,4 +1,4 @@
-#include "core/timer.h"
+#include "core/system/timer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The configuration-line parsers: values, limits and the two-line messages.
-#include "core/token_parse.h"
+#include "core/text/token_parse.h"
 
 #include <gtest/gtest.h>
 

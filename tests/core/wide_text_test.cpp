@@ -1,4 +1,4 @@
-#include "core/wide_text.h"
+#include "core/text/wide_text.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/wide_mark.h"
+#include "core/text/wide_mark.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "cell_tree_fixture.h"
 #include "core/hooks.h"
-#include "core/timer.h"
+#include "core/system/timer.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "support/rt_errors.h"

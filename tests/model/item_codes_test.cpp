@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/message_box.h"
+#include "core/system/message_box.h"
 #include "model/runtime/char_string.h"
 #include "model/runtime/class_def.h"
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "core/wide_mark.h"
-#include "model/acquisition_status.h"
-#include "model/attached_layer.h"
+#include "core/text/wide_mark.h"
+#include "instrument/light_level.h"
 #include "model/file_name_text.h"
-#include "model/light_level.h"
 #include "model/runtime/class_def.h"
+#include "model/startup/acquisition_progress.h"
 #include "model/startup/startup_services.h"
+#include "toolkit/attached_layer.h"
 
 // Records the operations a window utility sends to a layer.
 class ProbeLayer : public rt::Object {

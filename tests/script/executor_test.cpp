@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/timer.h"
+#include "core/system/timer.h"
 #include "script_fixture.h"
 
 namespace {

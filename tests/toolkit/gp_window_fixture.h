@@ -5,11 +5,11 @@
 
 #include <atomic>
 
-#include "model/dev_event.h"
+#include "instrument/dev_event.h"
 #include "platform/present/headless_presenter.h"
 #include "platform/win/window.h"
 #include "toolkit/platform/gp_event.h"
-#include "toolkit/platform/gp_stand_ins.h"
+#include "toolkit/platform/gp_layer_hooks.h"
 #include "toolkit/platform/gp_window.h"
 
 namespace gptest {

@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "analysis/kernels/boundary_trace.h"
-#include "analysis/wavelength_tuning/simplex_nl_solve.h"
-#include "core/data_window.h"
+#include "analysis/kernels/circle_fit.h"
+#include "analysis/kernels/simplex_nl_solve.h"
 #include "core/errors.h"
+#include "core/map/data_window.h"
 #include "core/record_alloc.h"
 #include "core/window.h"
-#include "instrument/circle_fit.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "core/errors.h"
-#include "core/mask_ops.h"
-#include "core/matrix_rotate.h"
+#include "core/map/matrix_rotate.h"
 #include "core/record_alloc.h"
+#include "core/region/mask_ops.h"
 #include "core/row_access.h"
 #include "core/window.h"
 

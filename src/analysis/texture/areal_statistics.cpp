@@ -6,9 +6,9 @@
 
 #include "analysis/texture/map_window.h"
 #include "core/errors.h"
-#include "core/map_statistics.h"
-#include "core/matrix_loops.h"
-#include "core/sort.h"
+#include "core/map/map_statistics.h"
+#include "core/map/matrix_loops.h"
+#include "core/numeric/sort.h"
 
 using analysis::examined_window;
 using analysis::window_empty;

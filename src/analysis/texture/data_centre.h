@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/data_extent.h"
+#include "core/map/data_extent.h"
 #include "core/records.h"
 
 // Methods of mt_find_center.

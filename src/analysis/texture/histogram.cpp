@@ -8,11 +8,11 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
-#include "core/matrix_arith.h"
-#include "core/matrix_loops.h"
-#include "core/processor_count.h"
+#include "core/map/matrix_arith.h"
+#include "core/map/matrix_loops.h"
 #include "core/record_alloc.h"
 #include "core/row_access.h"
+#include "core/system/processor_count.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include "analysis/texture/map_window.h"
 #include "core/errors.h"
-#include "core/matrix_fill.h"
-#include "core/matrix_loops.h"
-#include "core/normal_solve.h"
+#include "core/fit/normal_solve.h"
+#include "core/map/matrix_fill.h"
+#include "core/map/matrix_loops.h"
 #include "core/window.h"
 
 namespace {

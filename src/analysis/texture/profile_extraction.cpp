@@ -7,7 +7,7 @@
 #include "analysis/texture/profile_statistics.h"
 #include "core/errors.h"
 #include "core/hooks.h"
-#include "core/matrix_loops.h"
+#include "core/map/matrix_loops.h"
 #include "core/record_alloc.h"
 #include "core/row_access.h"
 

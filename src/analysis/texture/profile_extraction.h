@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/line_slice.h"
+#include "core/profile/line_slice.h"
 #include "core/records.h"
 
 struct int_pnt2 {

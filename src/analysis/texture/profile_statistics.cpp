@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/errors.h"
-#include "core/matrix_loops.h"
+#include "core/map/matrix_loops.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/line_slice.h"
+#include "core/profile/line_slice.h"
 #include "core/records.h"
 #include "core/result_records.h"
 

@@ -7,7 +7,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/row_access.h"
-#include "core/timer.h"
+#include "core/system/timer.h"
 #include "core/window.h"
 
 int pv_region_boundary(int32_t width, int32_t height, int16_t* const* rows, int16_t id, pt16s* out,

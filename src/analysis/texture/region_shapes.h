@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/phase/region_list.h"
 #include "core/records.h"
-#include "core/region_list.h"
 
 struct pvRegionList;
 

@@ -7,10 +7,10 @@
 #include "analysis/texture/profile_fit.h"
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/profile/slice_owner.h"
 #include "core/record_alloc.h"
 #include "core/result_records.h"
 #include "core/row_access.h"
-#include "core/slice_owner.h"
 
 namespace {
 

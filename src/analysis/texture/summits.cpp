@@ -7,8 +7,8 @@
 #include "analysis/texture/feature_sort.h"
 #include "core/errors.h"
 #include "core/hooks.h"
-#include "core/map_statistics.h"
-#include "core/matrix_fill.h"
+#include "core/map/map_statistics.h"
+#include "core/map/matrix_fill.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/hooks.h"
-#include "core/timer.h"
+#include "core/system/timer.h"
 #include "model/cells/cell_text.h"
 #include "model/cells/data_cell.h"
 #include "model/cells/data_set.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/hooks.h"
-#include "core/timer.h"
+#include "core/system/timer.h"
 #include "model/cells/data_cell.h"
 #include "model/cells/param_cell.h"
 #include "model/startup/abort_check.h"

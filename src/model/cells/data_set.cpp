@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/map_clone.h"
-#include "core/matrix_resize.h"
+#include "core/map/map_clone.h"
+#include "core/map/matrix_resize.h"
 #include "core/record_alloc.h"
 #include "files/ascii_file.h"
 #include "files/cvg_file.h"
@@ -14,9 +14,9 @@
 #include "files/zemax_grid_file.h"
 #include "model/cells/cell_text.h"
 #include "model/cells/param_cell.h"
+#include "model/runtime/class_def.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
-#include "model/runtime/class_def.h"
 
 TS_CLASS(DataSet, DataCell, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::yes,
          TS_FIELDS(lastPath_, dfAttrSel_, acDataSel_, acDataValidSel_),

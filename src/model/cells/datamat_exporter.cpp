@@ -3,13 +3,13 @@
 #include <cmath>
 #include <string>
 
-#include "core/line_slice.h"
+#include "core/profile/line_slice.h"
 #include "core/record_alloc.h"
 #include "files/export_xyz.h"
-#include "model/startup/abort_check.h"
-#include "model/startup/error_text.h"
 #include "model/runtime/class.h"
 #include "model/runtime/class_def.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
 
 TS_STRUCT(slice, capacity, count, items);
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "core/hooks.h"
-#include "core/memory_status.h"
+#include "core/system/memory_status.h"
 #include "model/runtime/dep_object.h"
 #include "model/startup/event_queue.h"
 #include "model/startup/remote_control.h"

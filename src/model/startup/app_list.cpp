@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/hooks.h"
-#include "core/string_util.h"
+#include "core/text/string_util.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_services.h"
 

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/config_dirs.h"
-#include "core/dir_util.h"
 #include "core/errors.h"
+#include "core/fs/config_dirs.h"
+#include "core/fs/dir_util.h"
 #include "core/hooks.h"
-#include "core/spawn.h"
+#include "core/system/spawn.h"
 
 #ifndef TS_VERSION_MAJOR
 #define TS_VERSION_MAJOR 0

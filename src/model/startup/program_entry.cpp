@@ -11,13 +11,13 @@
 #include <cstring>
 #include <string>
 
-#include "core/config_dirs.h"
 #include "core/errors.h"
+#include "core/fs/config_dirs.h"
 #include "core/hooks.h"
-#include "core/message_box.h"
-#include "core/registry_value.h"
-#include "core/signal_trap.h"
-#include "core/system_names.h"
+#include "core/system/message_box.h"
+#include "core/system/registry_value.h"
+#include "core/system/signal_trap.h"
+#include "core/system/system_names.h"
 #include "model/runtime/class.h"
 #include "model/startup/program_main.h"
 #include "model/startup/startup_options.h"

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "core/config_dirs.h"
+#include "core/fs/config_dirs.h"
 #include "core/hooks.h"
-#include "core/string_util.h"
+#include "core/text/string_util.h"
 #include "model/startup/remote_control.h"
 
 bool remoteControlEnabled = false;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/hooks.h"
-#include "core/string_util.h"
+#include "core/text/string_util.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/option_match.h"
+#include "core/text/option_match.h"
 
 constexpr int kMaxStartupOptions = 100;
 

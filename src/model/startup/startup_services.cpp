@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "core/config_dirs.h"
-#include "core/dir_util.h"
 #include "core/errors.h"
+#include "core/fs/config_dirs.h"
+#include "core/fs/dir_util.h"
 #include "core/hooks.h"
-#include "core/message_box.h"
-#include "core/signal_trap.h"
+#include "core/system/ini_profile.h"
+#include "core/system/message_box.h"
+#include "core/system/signal_trap.h"
 #include "model/startup/app_list.h"
-#include "platform/registry/ini_profile.h"
 #include "model/startup/event_queue.h"
 #include "model/startup/program_main.h"
 #include "model/startup/remote_control.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
-#include "core/byte_order.h"
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/text/byte_order.h"
 #include "platform/gdi/dib_util.h"
 
 namespace gdi {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/hooks.h"
-#include "core/numeric_util.h"
+#include "core/numeric/numeric_util.h"
 
 namespace gdi {
 

@@ -1,6 +1,6 @@
 #include "platform/gdi/text_decode.h"
 
-#include "core/wide_text.h"
+#include "core/text/wide_text.h"
 
 namespace gdi {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/hooks.h"
-#include "core/numeric_util.h"
+#include "core/numeric/numeric_util.h"
 #include "toolkit/platform/gp_capture.h"
 #include "toolkit/platform/gp_draw.h"
 #include "toolkit/platform/gp_host.h"

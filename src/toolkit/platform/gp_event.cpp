@@ -1,14 +1,14 @@
 #include "toolkit/platform/gp_event.h"
 
-#include "core/timer.h"
-#include "model/dev_event.h"
+#include "core/system/timer.h"
+#include "instrument/dev_event.h"
 #include "platform/present/presenter.h"
 #include "platform/win/sync.h"
 #include "platform/win/window.h"
 #include "toolkit/platform/gp_capture.h"
+#include "toolkit/platform/gp_layer_hooks.h"
 #include "toolkit/platform/gp_locks.h"
 #include "toolkit/platform/gp_palette.h"
-#include "toolkit/platform/gp_stand_ins.h"
 #include "toolkit/platform/gp_window.h"
 
 gpEvent gp_currentEvent{0, 0, kEvNone, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr};

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "core/byte_order.h"
+#include "core/fs/replacing_file.h"
 #include "core/hooks.h"
-#include "core/replacing_file.h"
-#include "core/wide_text.h"
+#include "core/text/byte_order.h"
+#include "core/text/wide_text.h"
 #include "platform/gdi/bmp_file.h"
 #include "toolkit/platform/gp_bitmap.h"
 

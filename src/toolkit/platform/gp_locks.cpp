@@ -7,7 +7,7 @@
 #include "platform/win/sync.h"
 #include "platform/win/window.h"
 #include "toolkit/platform/gp_event.h"
-#include "toolkit/platform/gp_stand_ins.h"
+#include "toolkit/platform/gp_layer_hooks.h"
 #include "toolkit/platform/gp_window.h"
 
 namespace {

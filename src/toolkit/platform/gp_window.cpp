@@ -6,17 +6,17 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/config_dirs.h"
+#include "core/fs/config_dirs.h"
 #include "core/hooks.h"
-#include "model/dev_event.h"
-#include "platform/registry/ini_profile.h"
+#include "core/system/ini_profile.h"
+#include "instrument/dev_event.h"
 #include "platform/win/sync.h"
 #include "toolkit/platform/gp_draw.h"
 #include "toolkit/platform/gp_event.h"
 #include "toolkit/platform/gp_host.h"
+#include "toolkit/platform/gp_layer_hooks.h"
 #include "toolkit/platform/gp_locks.h"
 #include "toolkit/platform/gp_palette.h"
-#include "toolkit/platform/gp_stand_ins.h"
 
 extern char** environ;
 

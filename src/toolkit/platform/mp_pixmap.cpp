@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/hooks.h"
-#include "core/wide_text.h"
+#include "core/text/wide_text.h"
 #include "platform/gdi/bmp_file.h"
 #include "toolkit/platform/gp_bitmap.h"
 #include "toolkit/platform/gp_draw.h"

@@ -1,0 +1,109 @@
+#include "core/fs/replacing_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/errors.h"
+
+unsigned ReplacingFile::new_file_mode() {
+  // 0666 less the process's umask, read without changing it (changing it would race with other
+  // threads).
+  static const mode_t mode = [] {
+    mode_t mask = 022;
+    if (FILE* s = std::fopen("/proc/self/status", "r")) {
+      char line[256];
+      while (std::fgets(line, sizeof line, s))
+        if (std::strncmp(line, "Umask:", 6) == 0) {
+          mask = mode_t(std::strtoul(line + 6, nullptr, 8));
+          break;
+        }
+      std::fclose(s);
+    }
+    return mode_t(0666 & ~mask);
+  }();
+  return mode;
+}
+
+int ReplacingFile::fail(int error, int result) {
+  error_ = error ? error : EIO;
+  return result;
+}
+
+int ReplacingFile::open(const char* path) {
+  abandon();
+  error_ = 0;
+  temp_[0] = 0;
+  char native[kNativePathMax];
+  if (!u_native_path(path, native, sizeof native) || !native[0])
+    return fail(path && *path ? ENAMETOOLONG : ENOENT, ERR_CANT_CREATE_FILE);
+
+  // Writing through a symbolic link replaces the file it names, as a plain open would.
+  struct stat st;
+  if (lstat(native, &st) == 0 && S_ISLNK(st.st_mode)) {
+    char resolved[PATH_MAX];
+    if (!realpath(native, resolved)) return fail(errno, ERR_CANT_CREATE_FILE);
+    if (std::strlen(resolved) >= sizeof target_) return fail(ENAMETOOLONG, ERR_CANT_CREATE_FILE);
+    std::strcpy(target_, resolved);
+  } else {
+    std::strcpy(target_, native);
+  }
+  bool exists = stat(target_, &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) return fail(EISDIR, ERR_CANT_CREATE_FILE);
+  if (exists && access(target_, W_OK) != 0) return fail(errno, ERR_CANT_CREATE_FILE);
+  mode_t mode = exists ? (st.st_mode & 07777) : new_file_mode();
+
+  const char* slash = std::strrchr(target_, '/');
+  int dir_len = slash ? int(slash - target_) + 1 : 0;
+  int n = std::snprintf(temp_, sizeof temp_, "%.*s.%s.XXXXXX", dir_len, target_,
+                        target_ + dir_len);
+  if (n < 0 || size_t(n) >= sizeof temp_) {
+    temp_[0] = 0;
+    return fail(ENAMETOOLONG, ERR_CANT_CREATE_FILE);
+  }
+  int fd = mkstemp(temp_);
+  if (fd < 0) return fail(errno, ERR_CANT_CREATE_FILE);
+  fchmod(fd, mode);
+  file_ = fdopen(fd, "wb");
+  if (!file_) {
+    int e = errno;
+    close(fd);
+    unlink(temp_);
+    return fail(e, ERR_CANT_CREATE_FILE);
+  }
+  return 0;
+}
+
+bool ReplacingFile::set_mode(unsigned mode) {
+  if (!file_) return false;
+  if (fchmod(fileno(file_), mode_t(mode)) == 0) return true;
+  error_ = errno;
+  return false;
+}
+
+int ReplacingFile::commit(bool sync) {
+  if (!file_) return fail(EBADF, ERR_CANT_WRITE_FILE);
+  int e = 0;
+  if (std::fflush(file_) != 0 || std::ferror(file_))
+    e = errno ? errno : EIO;
+  else if (sync && fsync(fileno(file_)) != 0)
+    e = errno;
+  if (std::fclose(file_) != 0 && e == 0) e = errno;
+  file_ = nullptr;
+  if (e == 0 && std::rename(temp_, target_) == 0) return 0;
+  if (e == 0) e = errno;
+  unlink(temp_);
+  return fail(e, ERR_CANT_WRITE_FILE);
+}
+
+void ReplacingFile::abandon() {
+  if (!file_) return;
+  std::fclose(file_);
+  file_ = nullptr;
+  unlink(temp_);
+}

@@ -1,0 +1,227 @@
+#include "core/map/matrix_rotate.h"
+
+#include <cmath>
+
+#include "core/errors.h"
+#include "core/map/data_window.h"
+#include "core/map/matrix_fill.h"
+#include "core/record_alloc.h"
+#include "core/window.h"
+
+namespace {
+
+constexpr double kDegPerRad = 57.2957795131;
+
+// A coordinate within rounding of a whole pixel is taken as that pixel, so that the sampling of
+// quarter angles outside the exact path reads single pixels rather than their neighbours.
+double snap(double v) {
+  const double r = std::nearbyint(v);
+  return std::fabs(v - r) < 1e-9 ? r : v;
+}
+
+// The least-squares plane through the four pixels around (x, y) (window-relative), rounded half
+// away from zero; no data outside the window or next to a point without data.
+int32_t plane_at(const datamat* s, double x, double y) {
+  const windowInfo& w = s->window;
+  if (!(x >= 0 && y >= 0)) return kNoData;
+  const double cx = std::ceil(x), cy = std::ceil(y);
+  if (!(cx < w.width && cy < w.height)) return kNoData;
+  const int x0 = int(x), y0 = int(y), x1 = int(cx), y1 = int(cy);
+  const int32_t* row0 = s->matrix + int64_t(y0) * w.width;
+  const int32_t* row1 = s->matrix + int64_t(y1) * w.width;
+  const int32_t f00 = row0[x0], f01 = row0[x1], f10 = row1[x0], f11 = row1[x1];
+  if (!dm_valid(f00) || !dm_valid(f01) || !dm_valid(f10) || !dm_valid(f11)) return kNoData;
+  const double dx = x - x0 - 0.5, dy = y - y0 - 0.5;
+  const double a = double(f00), b = double(f01), c = double(f10), d = double(f11);
+  double v = ((d + c - b - a) * dy + (d + b - c - a) * dx) * 0.5 + (a + b + c + d) / 4;
+  v = std::trunc(v < 0 ? v - 0.5 : v + 0.5);
+  return v >= double(kNoDataMin) || v < -2147483648.0 ? kNoData : int32_t(v);
+}
+
+double round_away(double v) { return std::trunc(v < 0 ? v - 0.5 : v + 0.5); }
+
+// The bounding window of the window's corner pixels moved where the turning rule puts them.
+windowInfo turned_bounds(const windowInfo& w, double cx, double cy, double theta) {
+  const double c = std::cos(theta), s = std::sin(theta);
+  const double xs[2] = {double(w.x), double(w.x) + w.width - 1};
+  const double ys[2] = {double(w.y), double(w.y) + w.height - 1};
+  double lo_x = HUGE_VAL, hi_x = -HUGE_VAL, lo_y = HUGE_VAL, hi_y = -HUGE_VAL;
+  for (double x : xs)
+    for (double y : ys) {
+      const double X = round_away(cx + c * (x - cx) + s * (y - cy));
+      const double Y = round_away(cy - s * (x - cx) + c * (y - cy));
+      lo_x = std::fmin(lo_x, X), hi_x = std::fmax(hi_x, X);
+      lo_y = std::fmin(lo_y, Y), hi_y = std::fmax(hi_y, Y);
+    }
+  auto clamp16 = [](double v) { return int16_t(v < -32768 ? -32768 : (v > 32767 ? 32767 : v)); };
+  return {clamp16(lo_x), clamp16(lo_y), clamp16(hi_x - lo_x + 1), clamp16(hi_y - lo_y + 1)};
+}
+
+bool on_half_grid(double v) { return std::fmod(v * 2, 1.0) == 0; }
+
+using Sampler = int (*)(const datamat*, datamat*, double, double, double);
+
+int rotate_by_angle(datamat* m, const windowInfo* limit, double* cxp, double* cyp, double angle, int flags,
+                    Sampler sample) {
+  if (!m || !m->matrix) return ERR_INVALID_PARAM;
+  double a = std::fmod(angle, 360.0);
+  if (a == 0 || a != a) return a == 0 ? 0 : ERR_INVALID_PARAM;
+  if (a <= -180) a += 360;
+  if (a > 180) a -= 360;
+  int rule = flags & MT_ROT_ANGLE_MASK;
+  if (rule == MT_ROT_QUARTERS_ONLY) {
+    if (std::fmod(a, 90.0) != 0) return ERR_INVALID_PARAM;
+    rule = 0;
+  }
+  const int window_mode = flags & MT_ROT_WINDOW_MASK;
+  const bool own_centre = window_mode >= 3;
+  double cx = 0, cy = 0;
+  const int centre_mode = own_centre ? MT_ROT_WINDOW_CENTRE : flags & MT_ROT_CENTRE_MASK;
+  if (centre_mode == MT_ROT_DATA_CENTRE || centre_mode == MT_ROT_WINDOW_CENTRE) {
+    if (centre_mode == MT_ROT_DATA_CENTRE) {
+      int err = mt_data_center(m, &cx, &cy);
+      if (err) return err;
+    } else {
+      wn_center_d(&m->window, &cx, &cy);
+    }
+    // Both coordinates whole or both halves, so that a quarter turn maps pixels onto pixels.
+    if (rule != MT_ROT_AS_FOUND && std::fmod(cx, 1.0) != std::fmod(cy, 1.0))
+      cx += std::fmod(cx, 1.0) == 0 ? -0.5 : 0.5;
+  } else {
+    if (!cxp || !cyp) return ERR_INVALID_PARAM;
+    cx = *cxp;
+    cy = *cyp;
+  }
+  const double theta = a / kDegPerRad;
+
+  windowInfo win;
+  if (window_mode <= 1) {
+    win = limit ? *limit : m->window;
+  } else if (window_mode == 2) {
+    const windowInfo turned = turned_bounds(m->window, cx, cy, theta);
+    if (wn_intersect(&turned, limit ? limit : &m->window, &win) != 0) return ERR_WINDOWS_DISJOINT;
+  } else {
+    win = turned_bounds(m->window, cx, cy, theta);
+    if (limit) {
+      if (win.width > limit->width) {
+        win.x = int16_t(win.x + (win.width - limit->width) / 2);
+        win.width = limit->width;
+      }
+      if (win.height > limit->height) {
+        win.y = int16_t(win.y + (win.height - limit->height) / 2);
+        win.height = limit->height;
+      }
+    }
+  }
+
+  datamat out;
+  dm_init_data(&out);
+  out.window = win;
+  int err = dm_alloc_data(&out);
+  if (err) return err;
+  mt_fill(&out, kNoData);
+  if (rule != MT_ROT_AS_FOUND && std::fmod(a, 90.0) == 0 && on_half_grid(cx) && on_half_grid(cy))
+    err = mt_rotate_quarter_about(m, &out, cx, cy, int(a));
+  else
+    err = sample(m, &out, cx, cy, a);
+  if (err) {
+    dm_free_data(&out);
+    return err;
+  }
+  if (window_mode == MT_ROT_TURNED_AT_ORIGIN) out.window.x = out.window.y = 0;
+  dm_free_data(m);
+  *m = out;
+  if (cxp) *cxp = cx;
+  if (cyp) *cyp = cy;
+  return 0;
+}
+
+}  // namespace
+
+int mt_rotate_quarter_about(const datamat* src, datamat* dst, double cx, double cy, int angle) {
+  if (!src || !dst || !src->matrix || !dst->matrix) return ERR_INVALID_PARAM;
+  if (!on_half_grid(cx) || !on_half_grid(cy)) return ERR_INVALID_PARAM;
+  if (angle != 90 && angle != 180 && angle != -90) return ERR_INVALID_PARAM;
+  const windowInfo& s = src->window;
+  const windowInfo& d = dst->window;
+  // Where the first source point goes, relative to dst's origin, and the steps of its column
+  // index i and row index j.
+  double X, Y;
+  int xi, xj, yi, yj;
+  if (angle == 90) {
+    X = cx - cy + s.y, Y = cx + cy - s.x;
+    xi = 0, xj = 1, yi = -1, yj = 0;
+  } else if (angle == 180) {
+    X = 2 * cx - s.x, Y = 2 * cy - s.y;
+    xi = -1, xj = 0, yi = 0, yj = -1;
+  } else {
+    X = cx + cy - s.y, Y = cy - cx + s.x;
+    xi = 0, xj = -1, yi = 1, yj = 0;
+  }
+  const int64_t bx = int64_t(X - d.x), by = int64_t(Y - d.y);
+  for (int j = 0; j < s.height; ++j) {
+    const int32_t* row = src->matrix + int64_t(j) * s.width;
+    for (int i = 0; i < s.width; ++i) {
+      const int64_t col = bx + int64_t(xi) * i + int64_t(xj) * j;
+      const int64_t r = by + int64_t(yi) * i + int64_t(yj) * j;
+      if (col < 0 || col >= d.width || r < 0 || r >= d.height) continue;
+      dst->matrix[r * d.width + col] = row[i];
+    }
+  }
+  return 0;
+}
+
+int mt_rotate_bilinear(const datamat* src, datamat* dst, double cx, double cy, double angle) {
+  if (!src || !dst || !src->matrix || !dst->matrix) return ERR_INVALID_PARAM;
+  const double theta = std::fmod(angle, 360.0) / kDegPerRad;
+  const double c = std::cos(theta), s = std::sin(theta);
+  const windowInfo& ow = dst->window;
+  for (int r = 0; r < ow.height; ++r) {
+    int32_t* p = dst->matrix + int64_t(r) * ow.width;
+    const double Y = ow.y + r - cy;
+    for (int i = 0; i < ow.width; ++i) {
+      const double X = ow.x + i - cx;
+      const double xs = snap(cx + c * X - s * Y) - src->window.x;
+      const double ys = snap(cy + s * X + c * Y) - src->window.y;
+      p[i] = plane_at(src, xs, ys);
+    }
+  }
+  return 0;
+}
+
+int mt_rotate(const datamat* src, datamat* dst, double cx, double cy, double angle) {
+  if (!src || !dst || !src->matrix || !dst->matrix) return ERR_INVALID_PARAM;
+  mt_fill(dst, kNoData);
+  const double theta = std::fmod(angle, 360.0) / kDegPerRad;
+  const double c = std::cos(theta), s = std::sin(theta);
+  const windowInfo& sw = src->window;
+  const windowInfo& ow = dst->window;
+  // The upper limits are single-precision values.
+  const double u_max = double(float(sw.width - 0.5)), v_max = double(float(sw.height - 0.5));
+  for (int r = 0; r < ow.height; ++r) {
+    int32_t* p = dst->matrix + int64_t(r) * ow.width;
+    const double Y = ow.y + r - cy;
+    for (int i = 0; i < ow.width; ++i) {
+      const double X = ow.x + i - cx;
+      const double u = cx + c * X - s * Y - sw.x;
+      const double v = cy + s * X + c * Y - sw.y;
+      if (!(u > -0.5 && u < u_max && v > -0.5 && v < v_max)) continue;
+      const double fu = std::floor(u), fv = std::floor(v);
+      int col = int(fu) + (u - fu > 0.5), row = int(fv) + (v - fv > 0.5);
+      // Just below the upper limit the rounding could step past the last pixel.
+      col = col < sw.width ? col : sw.width - 1;
+      row = row < sw.height ? row : sw.height - 1;
+      p[i] = src->matrix[int64_t(row) * sw.width + col];
+    }
+  }
+  return 0;
+}
+
+int mt_rotate_by_angle(datamat* m, const windowInfo* limit, double* cx, double* cy, double angle, int flags) {
+  return rotate_by_angle(m, limit, cx, cy, angle, flags, mt_rotate_bilinear);
+}
+
+int mt_rotate_by_angle_nearest(datamat* m, const windowInfo* limit, double* cx, double* cy, double angle,
+                               int flags) {
+  return rotate_by_angle(m, limit, cx, cy, angle, flags, mt_rotate);
+}

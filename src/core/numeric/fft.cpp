@@ -1,0 +1,205 @@
+#include "core/numeric/fft.h"
+
+#include <fftw3.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/records.h"
+
+namespace {
+
+struct PlanKey {
+  int rank, n0, n1, sign;
+  bool operator==(const PlanKey&) const = default;
+};
+
+struct KeptPlan {
+  PlanKey key;
+  fftw_plan plan;
+  int users;          // callers executing it; guarded by the planner lock
+  uint64_t last_use;  // for dropping the least recently used
+};
+
+constexpr size_t kMaxPlans = 32;
+// Buffers up to this many complex values stay with their thread between calls.
+constexpr size_t kScratchValues = size_t(1) << 20;
+
+// Entries are owned through pointers, so dropping one never moves another that is in use. The
+// table lives as long as the process (plans may still run while static objects are destroyed).
+std::vector<std::unique_ptr<KeptPlan>>& plans() {
+  static auto* p = new std::vector<std::unique_ptr<KeptPlan>>;
+  return *p;
+}
+uint64_t g_clock = 0;
+int64_t g_made = 0;
+
+// A buffer of count complex values: the thread's scratch when small enough, else its own.
+class Buffer {
+ public:
+  explicit Buffer(size_t count) {
+    if (count <= kScratchValues) {
+      Scratch& s = scratch();
+      if (s.capacity < count) {
+        fftw_free(s.data);
+        s.data = fftw_alloc_complex(count);
+        s.capacity = s.data ? count : 0;
+      }
+      data_ = s.data;
+    } else {
+      data_ = fftw_alloc_complex(count);
+      owned_ = true;
+    }
+  }
+  ~Buffer() {
+    if (owned_) fftw_free(data_);
+  }
+  Buffer(const Buffer&) = delete;
+  Buffer& operator=(const Buffer&) = delete;
+  fftw_complex* data() const { return data_; }
+
+ private:
+  struct Scratch {
+    fftw_complex* data = nullptr;
+    size_t capacity = 0;
+    ~Scratch() { fftw_free(data); }
+  };
+  static Scratch& scratch() {
+    thread_local Scratch s;
+    return s;
+  }
+  fftw_complex* data_ = nullptr;
+  bool owned_ = false;
+};
+
+// Finds or makes the plan for the key (planning on buf, whose contents it overwrites) and marks
+// it in use; null when FFTW cannot plan.
+KeptPlan* acquire(const PlanKey& key, fftw_complex* buf) {
+  std::lock_guard<std::mutex> lock(u_fft_planner_lock());
+  auto& all = plans();
+  for (auto& p : all)
+    if (p->key == key) {
+      ++p->users;
+      p->last_use = ++g_clock;
+      return p.get();
+    }
+  if (all.size() >= kMaxPlans) {  // drop the least recently used plan that is not running
+    size_t oldest = all.size();
+    for (size_t i = 0; i < all.size(); ++i)
+      if (all[i]->users == 0 &&
+          (oldest == all.size() || all[i]->last_use < all[oldest]->last_use))
+        oldest = i;
+    if (oldest < all.size()) {
+      fftw_destroy_plan(all[oldest]->plan);
+      all.erase(all.begin() + std::ptrdiff_t(oldest));
+    }
+  }
+  fftw_plan plan = key.rank == 1
+                       ? fftw_plan_dft_1d(key.n0, buf, buf, key.sign, FFTW_MEASURE)
+                       : fftw_plan_dft_2d(key.n0, key.n1, buf, buf, key.sign, FFTW_MEASURE);
+  if (!plan) return nullptr;
+  ++g_made;
+  all.push_back(std::make_unique<KeptPlan>(KeptPlan{key, plan, 1, ++g_clock}));
+  return all.back().get();
+}
+
+void release(KeptPlan* p) {
+  std::lock_guard<std::mutex> lock(u_fft_planner_lock());
+  --p->users;
+}
+
+// The transform of count values laid out as rows x cols (rows = 1 in one dimension).
+int transform(float* re, float* im, int rank, int rows, int cols, bool inverse) {
+  const size_t count = size_t(rows) * size_t(cols);
+  Buffer buf(count);
+  fftw_complex* c = buf.data();
+  if (!c) return ERR_NO_MEM;
+  PlanKey key{rank, rank == 1 ? cols : rows, rank == 1 ? 0 : cols,
+              inverse ? FFTW_BACKWARD : FFTW_FORWARD};
+  KeptPlan* plan = acquire(key, c);  // before the data are written: measuring overwrites c
+  if (!plan) return ERR_NO_MEM;
+  for (size_t k = 0; k < count; ++k) {
+    c[k][0] = re[k];
+    c[k][1] = -double(im[k]);
+  }
+  fftw_execute_dft(plan->plan, c, c);
+  release(plan);
+  if (inverse) {
+    const double scale = 1.0 / double(count);
+    for (size_t k = 0; k < count; ++k) {
+      re[k] = float(c[k][0] * scale);
+      im[k] = float(-c[k][1] * scale);
+    }
+  } else {
+    for (size_t k = 0; k < count; ++k) {
+      re[k] = float(c[k][0]);
+      im[k] = float(-c[k][1]);
+    }
+  }
+  return 0;
+}
+
+// How often n can be halved before it drops to 1 or below: floor(log2(n)).
+int halvings(int32_t n) {
+  int h = 0;
+  while (n > 1) {
+    n >>= 1;
+    ++h;
+  }
+  return h;
+}
+
+bool covers(const floatmat* m, int64_t count) {
+  return m && m->matrix && int64_t(m->size) >= count;
+}
+
+}  // namespace
+
+std::mutex& u_fft_planner_lock() {
+  static std::mutex m;
+  return m;
+}
+
+int u_fft(void* re, void* im, int32_t n, int32_t dims, int32_t inverse) {
+  if (!re || !im || n < 1 || (dims != 1 && dims != 2)) return ERR_BAD_PARAM;
+  if (halvings(n) > (dims == 1 ? 14 : 13)) return ERR_BAD_PARAM;
+  if (dims == 1)
+    return transform(static_cast<float*>(re), static_cast<float*>(im), 1, 1, n, inverse != 0);
+  auto* r = static_cast<floatmat*>(re);
+  auto* i = static_cast<floatmat*>(im);
+  if (!covers(r, int64_t(n) * n) || !covers(i, int64_t(n) * n)) return ERR_BAD_PARAM;
+  return transform(r->matrix, i->matrix, 2, n, n, inverse != 0);
+}
+
+int u_fft_any(void* re, void* im, int32_t length, int32_t dims, int32_t inverse) {
+  if (!re || !im || (dims != 1 && dims != 2)) return ERR_BAD_PARAM;
+  if (dims == 1) {
+    if (length < 1) return ERR_BAD_PARAM;
+    return transform(static_cast<float*>(re), static_cast<float*>(im), 1, 1, length,
+                     inverse != 0);
+  }
+  auto* r = static_cast<floatmat*>(re);
+  auto* i = static_cast<floatmat*>(im);
+  if (!r->matrix || !i->matrix) return ERR_BAD_PARAM;
+  int rows = r->window.height, cols = r->window.width;
+  if (rows < 1 || cols < 1) return ERR_BAD_PARAM;
+  if (!covers(r, int64_t(rows) * cols) || !covers(i, int64_t(rows) * cols)) return ERR_BAD_PARAM;
+  return transform(r->matrix, i->matrix, 2, rows, cols, inverse != 0);
+}
+
+int64_t u_fft_plans_made() {
+  std::lock_guard<std::mutex> lock(u_fft_planner_lock());
+  return g_made;
+}
+
+void u_fft_release_plans() {
+  std::lock_guard<std::mutex> lock(u_fft_planner_lock());
+  auto& all = plans();
+  for (size_t i = all.size(); i-- > 0;)
+    if (all[i]->users == 0) {
+      fftw_destroy_plan(all[i]->plan);
+      all.erase(all.begin() + std::ptrdiff_t(i));
+    }
+}

@@ -1,0 +1,119 @@
+#include "core/system/signal_trap.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+
+namespace {
+
+struct SignalName {
+  int number;
+  const char* name;
+};
+constexpr SignalName kNames[] = {
+    {SIGABRT, "SIGABRT - terminate the calling program"},
+    {SIGINT, "SIGINT - keyboard interrupt"},
+    {SIGILL, "SIGILL - illegal instruction"},
+    {SIGFPE, "SIGFPE - FP exception"},
+    {SIGSEGV, "SIGSEGV - segmentation violation"},
+    {SIGTERM, "SIGTERM - software termination"},
+};
+constexpr int kDefaultList[] = {SIGABRT, SIGINT, SIGILL, SIGFPE, SIGSEGV, SIGTERM, 0};
+
+std::atomic<int> g_trap_fd{STDERR_FILENO};
+std::atomic<int> g_pending{0};
+int g_pipe[2] = {-1, -1};
+
+bool is_fault(int sig) {
+  return sig == SIGSEGV || sig == SIGABRT || sig == SIGILL || sig == SIGFPE || sig == SIGBUS;
+}
+
+// Appends text or a decimal number to a fixed buffer without any library call that may allocate.
+struct Line {
+  char buf[128];
+  size_t n = 0;
+  void add(const char* s) {
+    while (*s && n < sizeof buf) buf[n++] = *s++;
+  }
+  void add(int v) {
+    char digits[12];
+    int k = 0;
+    unsigned u = v < 0 ? 0u - unsigned(v) : unsigned(v);
+    do {
+      digits[k++] = char('0' + u % 10);
+      u /= 10;
+    } while (u && k < 11);
+    if (v < 0 && n < sizeof buf) buf[n++] = '-';
+    while (k > 0 && n < sizeof buf) buf[n++] = digits[--k];
+  }
+};
+
+void trap(int sig) {
+  int saved_errno = errno;
+  Line line;
+  line.add("\n=== interrupt trap ");
+  line.add(sig);
+  line.add(" (");
+  line.add(u_signal_name(sig));
+  line.add(")\n\n");
+  (void)!write(g_trap_fd.load(std::memory_order_relaxed), line.buf, line.n);
+  if (is_fault(sig)) {
+    // The default action ends the process: at once for a raised signal, and for a fault as soon
+    // as the faulting instruction runs again.
+    signal(sig, SIG_DFL);
+    raise(sig);
+    errno = saved_errno;
+    return;
+  }
+  g_pending.store(sig);
+  if (g_pipe[1] >= 0) (void)!write(g_pipe[1], "x", 1);
+  errno = saved_errno;
+}
+
+bool make_pipe() {
+  if (g_pipe[0] >= 0) return true;
+  return pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) == 0;
+}
+
+}  // namespace
+
+const char* u_signal_name(int signal_number) {
+  for (const SignalName& s : kNames)
+    if (s.number == signal_number) return s.name;
+  return "<unknown>";
+}
+
+int u_install_signal_handlers(const int* signals) {
+  if (!make_pipe()) return -1;
+  if (!signals) signals = kDefaultList;
+  for (; *signals; ++signals) {
+    struct sigaction current;
+    if (sigaction(*signals, nullptr, &current) != 0) continue;
+    bool has_handler = (current.sa_flags & SA_SIGINFO) ? current.sa_sigaction != nullptr
+                                                       : current.sa_handler != SIG_DFL;
+    if (has_handler) continue;
+    struct sigaction sa {};
+    sa.sa_handler = trap;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(*signals, &sa, nullptr);
+  }
+  return 0;
+}
+
+void u_set_signal_trap_fd(int fd) { g_trap_fd.store(fd >= 0 ? fd : STDERR_FILENO); }
+
+int u_exit_request_fd() { return g_pipe[0]; }
+
+int u_exit_requested() { return g_pending.load(); }
+
+void u_clear_exit_request() {
+  g_pending.store(0);
+  if (g_pipe[0] < 0) return;
+  char buf[64];
+  while (read(g_pipe[0], buf, sizeof buf) > 0) {
+  }
+}

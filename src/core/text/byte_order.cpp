@@ -1,0 +1,118 @@
+#include "core/text/byte_order.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/hooks.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TS_X86_SHUFFLES 1
+#endif
+
+namespace {
+
+constexpr bool kHostIsBig = std::endian::native == std::endian::big;
+
+void swap16_scalar(uint16_t* dst, const uint16_t* src, size_t n) {
+  for (size_t i = 0; i < n; ++i) dst[i] = uint16_t((src[i] >> 8) | (src[i] << 8));
+}
+void swap32_scalar(uint32_t* dst, const uint32_t* src, size_t n) {
+  for (size_t i = 0; i < n; ++i) dst[i] = __builtin_bswap32(src[i]);
+}
+
+#if TS_X86_SHUFFLES
+// The scalar loop over the bytes a vector loop left.
+template <int kSize>
+void swap_tail(uint8_t* d, const uint8_t* s, size_t bytes) {
+  if (kSize == 2)
+    swap16_scalar(reinterpret_cast<uint16_t*>(d), reinterpret_cast<const uint16_t*>(s), bytes / 2);
+  else
+    swap32_scalar(reinterpret_cast<uint32_t*>(d), reinterpret_cast<const uint32_t*>(s), bytes / 4);
+}
+
+// One byte shuffle per 32 bytes; the tail goes through the scalar loop.
+template <int kSize>
+__attribute__((target("avx2"))) void swap_avx2(void* dst, const void* src, size_t n) {
+  const __m256i order =
+      kSize == 2 ? _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,  //
+                                    1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14)
+                 : _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12,  //
+                                    3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+  auto* d = static_cast<uint8_t*>(dst);
+  auto* s = static_cast<const uint8_t*>(src);
+  size_t bytes = n * kSize, i = 0;
+  for (; i + 64 <= bytes; i += 64) {
+    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 32));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_shuffle_epi8(a, order));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 32), _mm256_shuffle_epi8(b, order));
+  }
+  swap_tail<kSize>(d + i, s + i, bytes - i);
+}
+
+// Plain SSE2 has no byte shuffle: swap the bytes of each 16-bit half with shifts, then the halves.
+template <int kSize>
+void swap_sse2(void* dst, const void* src, size_t n) {
+  auto* d = static_cast<uint8_t*>(dst);
+  auto* s = static_cast<const uint8_t*>(src);
+  size_t bytes = n * kSize, i = 0;
+  for (; i + 16 <= bytes; i += 16) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    x = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
+    if (kSize == 4) x = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xB1), 0xB1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), x);
+  }
+  swap_tail<kSize>(d + i, s + i, bytes - i);
+}
+
+using SwapFn = void (*)(void*, const void*, size_t);
+struct Swappers {
+  SwapFn s16, s32;
+};
+const Swappers& swappers() {
+  static const Swappers chosen = [] {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return Swappers{swap_avx2<2>, swap_avx2<4>};
+    return Swappers{swap_sse2<2>, swap_sse2<4>};
+  }();
+  return chosen;
+}
+#endif
+
+}  // namespace
+
+void u_be16_copy(uint16_t* dst, const uint16_t* src, size_t n) {
+  if (kHostIsBig) {
+    if (dst != src) std::memmove(dst, src, n * 2);
+    return;
+  }
+#if TS_X86_SHUFFLES
+  swappers().s16(dst, src, n);
+#else
+  swap16_scalar(dst, src, n);
+#endif
+}
+
+void u_be32_copy(uint32_t* dst, const uint32_t* src, size_t n) {
+  if (kHostIsBig) {
+    if (dst != src) std::memmove(dst, src, n * 4);
+    return;
+  }
+#if TS_X86_SHUFFLES
+  swappers().s32(dst, src, n);
+#else
+  swap32_scalar(dst, src, n);
+#endif
+}
+
+void u_swap_bytes(void* item, int size) {
+  if (size != 2 && size != 4 && size != 8) {
+    tb_printf("u_swap_bytes: n=%d\n", size);
+    std::abort();
+  }
+  auto* b = static_cast<unsigned char*>(item);
+  std::reverse(b, b + size);
+}
