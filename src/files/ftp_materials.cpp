@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "analysis/phase_change.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/fs/replacing_file.h"
@@ -30,6 +29,12 @@ const char* const kSample =
     "00.000000  00.000000  # 606\n";
 
 std::string g_description;
+
+}  // namespace
+
+double (*ftp_pcor_normal)(double n, double k) = nullptr;
+
+namespace {
 
 double* value_slot(ftpMaterial& m, int i) {
   return i == 0 ? &m.n : i == 1 ? &m.k : i == 2 ? &m.pcor : &m.disper[i - 3];
@@ -250,7 +255,7 @@ int ftp_write_materials_file(const char* path, ftpMaterial* table) {
   for (ftpMaterial* m = table; !table_end(*m); ++m) {
     if (m->index >= 0) {
       bool nk = m->n != DBL_MAX && m->k != DBL_MAX;
-      m->pcor = nk ? pcor_normal(m->n, m->k) : DBL_MAX;
+      if (ftp_pcor_normal) m->pcor = nk ? ftp_pcor_normal(m->n, m->k) : DBL_MAX;
       std::string quoted = std::string("\"") + m->name + "\"";
       std::fprintf(f, "%-*.*s", 22, 22, quoted.c_str());
       for (int i = 0; i < 7; ++i) {

@@ -11,7 +11,11 @@ constexpr int kFtpLineMax = 200;
 
 // On success the table *table held is released and replaced; on failure it stays as it was.
 int ftp_read_materials_file(const char* path, ftpMaterial** table);
-// Writes the table (the PCOR of each material with N and K is recomputed and stored back).
+// The phase change on reflection at normal incidence, from the analysis layer (installed at
+// start-up, which sits above both); null leaves PCOR as the table holds it.
+extern double (*ftp_pcor_normal)(double n, double k);
+// Writes the table (with ftp_pcor_normal installed, the PCOR of each material with N and K is
+// recomputed and stored back).
 int ftp_write_materials_file(const char* path, ftpMaterial* table);
 // The line-format description, built once; ERR_NO_MEM when it cannot be kept.
 int ftp_materials_format_text();

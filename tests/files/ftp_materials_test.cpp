@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "analysis/phase_change.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "files/ftp_materials.h"
@@ -95,6 +96,7 @@ TEST(FtpMaterials, Errors) {
 }
 
 TEST(FtpMaterials, WriteAndReadBack) {
+  ftp_pcor_normal = pcor_normal;  // as start-up installs it
   TempDir dir;
   TempDir::write(dir / "m.txt", kHead + kSample + "\"NoN\" * 2 1 0 0 0 0\n# c1\n# c2\n");
   Table tab;
@@ -119,6 +121,7 @@ TEST(FtpMaterials, WriteAndReadBack) {
   ASSERT_EQ(ftp_read_materials_file((dir / "out.txt").c_str(), &back.t), 0) << cap.text();
   EXPECT_EQ(back.count(), 4);
   EXPECT_NEAR(back.t[0].pcor, pcor, 5e-7);
+  ftp_pcor_normal = nullptr;
 }
 
 TEST(FtpMaterials, MagnificationCheck) {
