@@ -9,11 +9,11 @@
 #include "core/record_alloc.h"
 #include "model/cells/datamat_exporter.h"
 #include "model/runtime/class_def.h"
-#include "results/units.h"
+#include "results/units/un_cvtr.h"
 #include "support/temp_dir.h"
 
 // Converts pixels to millimetres at half a millimetre per pixel, and nothing else.
-class HalfMmConverter : public UnitConverter {
+class HalfMmConverter : public UnCvtr {
   TS_OBJECT(HalfMmConverter)
  public:
   double convertFromTo(double v, int32_t from, int32_t to) override {
@@ -21,7 +21,7 @@ class HalfMmConverter : public UnitConverter {
   }
 };
 
-TS_CLASS(HalfMmConverter, UnitConverter, "#SS", rt::Archivable::no, TS_FIELDS());
+TS_CLASS(HalfMmConverter, UnCvtr, "#SS", rt::Archivable::no, TS_FIELDS());
 
 namespace {
 
@@ -50,7 +50,7 @@ struct Export {
   Export() {
     t.app->worldCoordExtent((5u << 16) | 5u);  // centre (2, 2)
     conv = rt::make<HalfMmConverter>();
-    base = rt::make<UnitConverter>();
+    base = rt::make<UnCvtr>();
     ex = rt::make<DatamatExporter>();
     ex->masterModel(t.app)
         ->dataSource(t.app)
@@ -81,7 +81,7 @@ struct Export {
   CellTree t;
   TempDir dir;
   HalfMmConverter* conv;
-  UnitConverter* base;
+  UnCvtr* base;
   DatamatExporter* ex;
 };
 
@@ -108,7 +108,7 @@ TEST(DatamatExporter, MapInPixelsAroundTheCentre) {
   std::string heading;
   std::vector<Row> pts = rows(TempDir::read(p), &heading);
   // No converter for the heights: they stay in their own unit.
-  EXPECT_EQ(heading, "                 X (pix),                 Y (pix),               Z (quors)");
+  EXPECT_EQ(heading, "                 X (pix),                 Y (pix),                   Z (q)");
   ASSERT_EQ(pts.size(), 25u);
   const Row& centre = pts[2 * 5 + 2];
   EXPECT_EQ(centre.x, 0.0);
@@ -126,7 +126,7 @@ TEST(DatamatExporter, ACroppedMapKeepsAbsolutePositionsAndUnitsConvert) {
   EXPECT_EQ(e.ex->saveDatamatToXyzFile(p.c_str()), nullptr);
   std::string heading;
   std::vector<Row> pts = rows(TempDir::read(p), &heading);
-  EXPECT_EQ(heading, "                  X (mm),                  Y (mm),               Z (quors)");
+  EXPECT_EQ(heading, "                  X (mm),                  Y (mm),                   Z (q)");
   ASSERT_EQ(pts.size(), 9u);
   // The first point is absolute pixel (2, 1): on the centre column, one row above the centre.
   EXPECT_EQ(pts[0].x, 0.0);

@@ -65,7 +65,12 @@ bool aborted() { return tb_check_abort(nullptr) != 0; }
 
 int ac_connect_phase(const datamat* src, datamat* dst, const connectParms* p, regionList* list,
                      shortmat* region_map) {
-  if (!src || !dst || !p || !src->matrix || !dst->matrix) return ERR_INVALID_PARAM;
+  return cn_label_regions(src, dst, p, list, region_map, 0);
+}
+
+int cn_label_regions(const datamat* src, datamat* dst, const connectParms* p, regionList* list, shortmat* region_map,
+                     int16_t first_id) {
+  if (!src || !dst || !p || !src->matrix || !dst->matrix || first_id < 0) return ERR_INVALID_PARAM;
   if (list) region_list_empty(list);
   const windowInfo w = dst->window;
   if (!wn_inside(&w, &src->window)) return ERR_IMPROPER_WINDOW;
@@ -78,7 +83,7 @@ int ac_connect_phase(const datamat* src, datamat* dst, const connectParms* p, re
   const cnGrid g = grid_of(src, dst, ids);
   int32_t n = 0;
   int err = cn_flood_regions(g, cn_counts_per_fringe(p->phase_res), false, k.regions, &n, p->min_area_pixels,
-                             p->max_area_pixels);
+                             p->max_area_pixels, first_id);
   if (err) {
     clear_unvisited(dst);
     return err;
@@ -140,7 +145,7 @@ int fconn(datamat* data, datamat* out, connectParms* p, regionList* list, shortm
     if (p->discon_action == 1 && *t >= p->discon_filter)
       if (int err = cn_remove_noise(data, out, *t, p->phase_res)) return err;
     if (aborted()) return ERR_TIDEBASE_ABORTED;
-    if (int err = cn_flood_regions(g, F, true, k.regions, &n, p->min_area_pixels, p->max_area_pixels)) {
+    if (int err = cn_flood_regions(g, F, true, k.regions, &n, p->min_area_pixels, p->max_area_pixels, 0)) {
       clear_unvisited(out);
       return err;
     }

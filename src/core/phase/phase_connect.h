@@ -38,6 +38,11 @@ int cn_fconn_keep_center(datamat* data, datamat* out, uint8_t phase_res);
 // ERR_TIDEBASE_ABORTED, ERR_TOO_MANY_REGIONS, ERR_REGION_STACK_OVERFLOW, ERR_NO_MEM.
 int ac_connect_phase(const datamat* src, datamat* dst, const connectParms* parms, regionList* list,
                      shortmat* region_map);
+// The same with the region ids counted from first_id (0 .. 32767; ERR_INVALID_PARAM otherwise),
+// so that several labellings can share one region map. The ids stay 16-bit: ERR_TOO_MANY_REGIONS
+// once one would pass 32767.
+int cn_label_regions(const datamat* src, datamat* dst, const connectParms* parms, regionList* list,
+                     shortmat* region_map, int16_t first_id);
 // The connected regions of the valid points of the map (which is not changed), of at least min_area
 // points, into the list and (when given) the region map; ordered largest first with order_by_size
 // 1, else largest first and the rest by distance from it.

@@ -49,11 +49,12 @@ int cn_next_seed(const int32_t* work, int32_t rows, int32_t cols, int32_t* row, 
 // coordinates). stack holds kPointStackSize entries. ERR_REGION_STACK_OVERFLOW.
 int cn_flood_fill_region(const cnGrid& g, int32_t seed_row, int32_t seed_col, regionInfo* rec, int32_t F,
                          bool unwrap, cnPoint* stack);
-// Seeds and grows all regions into regions[0 .. *count - 1], dropping those whose point count lies
-// outside [min_area, max_area] (their ids reused); stops when one region covers the window.
-// ERR_TOO_MANY_REGIONS, ERR_REGION_STACK_OVERFLOW, ERR_NO_MEM.
+// Seeds and grows all regions into regions[0 .. *count - 1], numbered from first_id (0 or more),
+// dropping those whose point count lies outside [min_area, max_area] (their ids reused); stops
+// when one region covers the window. ERR_TOO_MANY_REGIONS (also when an id would pass 32767),
+// ERR_REGION_STACK_OVERFLOW, ERR_NO_MEM.
 int cn_flood_regions(const cnGrid& g, int32_t F, bool unwrap, regionInfo* regions, int32_t* count,
-                     int32_t min_area, int32_t max_area);
+                     int32_t min_area, int32_t max_area, int16_t first_id);
 // The points of the record's id within its box become kNoData in the work map and kNoRegion in
 // the region map; npoints becomes 0.
 void cn_delete_region(const cnGrid& g, regionInfo* rec);

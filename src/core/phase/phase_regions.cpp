@@ -131,7 +131,7 @@ void cn_delete_region(const cnGrid& g, regionInfo* rec) {
 }
 
 int cn_flood_regions(const cnGrid& g, int32_t F, bool unwrap, regionInfo* regions, int32_t* count,
-                     int32_t min_area, int32_t max_area) {
+                     int32_t min_area, int32_t max_area, int16_t first_id) {
   *count = 0;
   cn_init_work(g);
   if (g.W <= 0 || g.H <= 0) return 0;
@@ -142,17 +142,17 @@ int cn_flood_regions(const cnGrid& g, int32_t F, bool unwrap, regionInfo* region
   int err = 0;
   while (cn_next_seed(g.work, g.H, g.W, &row, &col)) {
     // Ids are 16-bit: a region beyond the last representable id cannot be labelled.
-    if (n >= kMaxRegionId || n >= kRegionArraySize - 1) {
+    if (n + first_id >= kMaxRegionId || n >= kRegionArraySize - 1) {
       err = ERR_TOO_MANY_REGIONS;
       break;
     }
     ++n;
     const int64_t at = int64_t(row) * g.W + col;
     g.work[at] = g.data[row * g.data_stride + col];
-    g.ids[at] = int16_t(n);
+    g.ids[at] = int16_t(first_id + n);
     regionInfo& rec = regions[n];
     rec = {};
-    rec.region = n;
+    rec.region = first_id + n;
     if ((err = cn_flood_fill_region(g, row, col, &rec, F, unwrap, stack))) break;
     if (rec.npoints < min_area || rec.npoints > max_area) {
       cn_delete_region(g, &rec);

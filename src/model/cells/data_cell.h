@@ -65,7 +65,7 @@ class DataCell : public rt::Object {
   DataCell* root();
   rt::CharString* pathName();
   rt::Object* lookupCell(const char* path);
-  rt::Object* lookupCellViaLabelCltn(rt::OrdCltn* labels, int32_t cur, int32_t max, int32_t* fail);
+  virtual rt::Object* lookupCellViaLabelCltn(rt::OrdCltn* labels, int32_t cur, int32_t max, int32_t* fail);
   DataCell* addAllToCltn(rt::OrdCltn* list);
   virtual DataCell* describeContext(rt::CharString* text);
   virtual rt::Object* menuWithSelectorReceiver(rt::Sel op, rt::Object* receiver);

@@ -1,5 +1,6 @@
 #include "model/cells/datamat_exporter.h"
 
+#include <cfloat>
 #include <cmath>
 #include <string>
 
@@ -106,7 +107,7 @@ double unit_scale(rt::Object* converter, int32_t in, int32_t out, int32_t* used)
   *used = in;
   if (in == out || !converter || !converter->respondsTo(rt::sel<"convert:from:to:">)) return 1.0;
   double s = converter->perform(rt::sel<"convert:from:to:">, 1.0, in, out).dbl();
-  if (s == HUGE_VAL) return 1.0;
+  if (s >= DBL_MAX) return 1.0;  // no value: the converter cannot
   *used = out;
   return s;
 }

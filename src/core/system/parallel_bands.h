@@ -1,0 +1,28 @@
+// The process's shared worker threads for kernels that split their work into independent bands
+// (rows of a map, pixels of a frame). The workers are started once, on first use, and kept; a
+// call never creates a thread. Bands are cut the same way whatever the number of threads, and
+// each band is computed by one thread alone, so a kernel whose bands do not share output gives
+// bit-identical results for any thread count.
+#pragma once
+#include <cstdint>
+
+using u_band_fn = void (*)(void* ctx, int32_t first, int32_t end);
+
+// Calls body(ctx, first, end) over consecutive bands covering [0, n), each of at least min_band
+// items (except the last), on the shared workers and the calling thread; returns when all are
+// done. A call made while the workers serve another call (another thread, or a band of this one)
+// runs its bands on the calling thread.
+void u_parallel_bands(int32_t n, int32_t min_band, u_band_fn body, void* ctx);
+
+template <typename F>
+void u_parallel_bands(int32_t n, int32_t min_band, F& body) {
+  u_parallel_bands(
+      n, min_band, [](void* c, int32_t first, int32_t end) { (*static_cast<F*>(c))(first, end); }, &body);
+}
+
+// Threads that take part in a call, the caller included: the number of processors unless set.
+// Setting 1 runs everything on the caller; values above the processors are honoured (tests use
+// them to show that results do not depend on the count); 0 restores the default. Not to be
+// changed while a call runs.
+void u_set_parallel_threads(int32_t n);
+int32_t u_parallel_threads();

@@ -1,0 +1,92 @@
+// Ready-made numeric results of a map cell: each reads its parent's map (the data operation,
+// "datamatPtr" at creation) and computes one figure over the valid values of the map's window, in
+// the map's own height units (phase counts) or pixels. Per-profile results read the array their
+// data operation answers.
+#pragma once
+#include "core/records.h"
+#include "results/numeric/num1_dc.h"
+#include "results/numeric/num_dc.h"
+
+// The map the data operation of a cell answers, or null.
+const datamat* result_map(DataCell* cell);
+
+// "rms", "D_RMS": root mean square about zero, or about the mean with removePiston: 1.
+class RmsDC : public NumDC {
+  TS_OBJECT(RmsDC)
+ public:
+  static RmsDC* masterModelNew(const rt::Class* cls, rt::Object* model);
+  RmsDC* removePiston(int32_t on);
+  int32_t removePiston() const { return removePiston_; }
+  int32_t calc() override;
+
+ protected:
+  int32_t removePiston_ = 0;
+};
+
+// "Ra", "D_RA": the mean absolute value (about the mean with removePiston: 1).
+class RaDC : public RmsDC {
+  TS_OBJECT(RaDC)
+ public:
+  static RaDC* masterModelNew(const rt::Class* cls, rt::Object* model);
+  int32_t calc() override;
+};
+
+// "AvgHgt", "D_AVG_HT": the mean of the valid values.
+class AvgHtDC : public NumDC {
+  TS_OBJECT(AvgHtDC)
+ public:
+  static AvgHtDC* masterModelNew(const rt::Class* cls, rt::Object* model);
+  int32_t calc() override;
+};
+
+// "Points", "D_NP": the number of valid values.
+class NpDC : public NumDC {
+  TS_OBJECT(NpDC)
+ public:
+  static NpDC* masterModelNew(const rt::Class* cls, rt::Object* model);
+  int32_t calc() override;
+};
+
+// "Checksum", "D_CHECKSUM": the CRC of the map's values as stored, a plain number.
+class ChecksumDC : public NumDC {
+  TS_OBJECT(ChecksumDC)
+ public:
+  static ChecksumDC* masterModelNew(const rt::Class* cls, rt::Object* model);
+  int32_t calc() override;
+};
+
+// "Diam", "D_DIAM": the larger of the width and height of the window holding valid values, in
+// pixels (internal unit 101).
+class DiamDC : public NumDC {
+  TS_OBJECT(DiamDC)
+ public:
+  static DiamDC* masterModelNew(const rt::Class* cls, rt::Object* model);
+  static DiamDC* masterModelLateralUnitsConverter(const rt::Class* cls, rt::Object* model, rt::Object* converter);
+  int32_t calc() override;
+};
+
+// A result in phase counts with the application's height converter and no mapping manager, read
+// through its data address or data operation.
+class IsoNumDC : public NumDC {
+  TS_OBJECT(IsoNumDC)
+ public:
+  static IsoNumDC* masterModelNew(const rt::Class* cls, rt::Object* model);
+};
+
+// Per-profile rms, points and average height: the arrays "rmsArray", "npArray" and "avgHtArray" of
+// the profile cell.
+class Rms1DC : public Num1DC {
+  TS_OBJECT(Rms1DC)
+ public:
+  static Rms1DC* masterModelNew(const rt::Class* cls, rt::Object* model);
+};
+class Np1DC : public Num1DC {
+  TS_OBJECT(Np1DC)
+ public:
+  static Np1DC* masterModelNew(const rt::Class* cls, rt::Object* model);
+};
+class AvgHt1DC : public Num1DC {
+  TS_OBJECT(AvgHt1DC)
+ public:
+  static AvgHt1DC* masterModelNew(const rt::Class* cls, rt::Object* model);
+};

@@ -1,0 +1,32 @@
+// The process cell "D_PROCESS": stores the current value of every result of the application into
+// its measurement memory, takes the last store back and clears the memory; keeps the auto-store
+// choice (0 "Off", 1 "On", 2 "On Load") and the memory window size (0: no limit).
+#pragma once
+#include "model/cells/data_cell.h"
+
+class ProcessDC : public DataCell {
+  TS_OBJECT(ProcessDC)
+ public:
+  ProcessDC() = default;
+  explicit ProcessDC(rt::ArchiveInit a) : DataCell(a) {}
+  static ProcessDC* masterModelNew(const rt::Class* cls, rt::Object* app);
+  int32_t autoStore() const { return autoStore_; }
+  ProcessDC* autoStore(int32_t key);
+  int32_t windowSize() const { return windowSize_; }
+  // "windowSize:": every result of the application keeps at most n values.
+  ProcessDC* windowSize(int32_t n);
+  // "accumulate": each result stores its value with the measurement id and the overall
+  // out-of-limits flag; then "accumulate" to the dependents.
+  ProcessDC* accumulate();
+  ProcessDC* restoreLast();
+  ProcessDC* clearMemory();
+  DataCell* process() override;
+  const rt::Class* configClass() override;
+
+ private:
+  // Performs op on every result of the application's "resultsCltn" that answers it.
+  template <class... A>
+  void toResults(rt::Sel op, const A&... args);
+  int32_t autoStore_ = 0;
+  int32_t windowSize_ = 0;
+};

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "instrument/acquisition/acquisition_context.h"
+#include "instrument/acquisition/centroid_window.h"
+
+namespace {
+
+TEST(AcquisitionContext, SamplingStepAndWhatIsHeld) {
+  struct Case {
+    int32_t step, width, height, want;
+  } cases[] = {{0, 80, 50, 1}, {0, 1000, 1000, 15}, {7, 1000, 1000, 7}, {-3, 640, 480, 8}, {0, 10, 10, 1}};
+  for (const Case& c : cases)
+    EXPECT_EQ(ac_sampling_step(c.step, windowInfo{0, 0, int16_t(c.width), int16_t(c.height)}), c.want)
+        << c.step << " " << c.width << "x" << c.height;
+  fbmat fb{};
+  acmat frames{};
+  acContext ctx;
+  ac_init_context(&ctx, nullptr, &fb, &frames, 0, nullptr, 77, 0, windowInfo{0, 0, 1000, 1000}, nullptr);
+  EXPECT_EQ(ctx.frames, nullptr) << "nothing averaged: no frames record";
+  EXPECT_EQ(ctx.fb, &fb);
+  EXPECT_EQ(ctx.sample_step, 15);
+  EXPECT_EQ(ctx.light_level, 77u);
+  EXPECT_EQ(ctx.grab_count, 0);
+  EXPECT_EQ(ctx.awm_enable, 0);
+  ac_init_context(&ctx, nullptr, &fb, &frames, 4, nullptr, 77, 3, windowInfo{0, 0, 10, 10}, nullptr);
+  EXPECT_EQ(ctx.frames, &frames);
+}
+
+// History of 16 frames: frame f at f mod 16, each sample 10 + f unless set.
+std::vector<uint8_t> history(int n = 16) {
+  std::vector<uint8_t> h(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) h[size_t(i)] = uint8_t(10 + i);
+  return h;
+}
+
+TEST(CentroidWindow, CutsTheWindowAroundThePeak) {
+  centroidWindowParms p{16, 6, 6, 100};
+  std::vector<uint8_t> h = history(), w(16);
+  int16_t inten = 0;
+  ASSERT_FALSE(ac_centroid_window(h.data(), w.data(), &inten, 20, &p));
+  // Window index j holds frame 20 - 6 + j, i.e. history index (14 + j) mod 16.
+  for (int j = 0; j < 16; ++j) EXPECT_EQ(w[size_t(j)], h[size_t((14 + j) % 16)]) << j;
+  EXPECT_EQ(w[6], h[4]);
+  EXPECT_EQ(inten, (w[6] + w[7] + w[8] + w[9]) / 4);
+}
+
+TEST(CentroidWindow, RejectionsAndTheGapBeforeTheScan) {
+  std::vector<uint8_t> w(16);
+  int16_t inten = 0;
+  {
+    centroidWindowParms p{16, 6, 6, 100};
+    std::vector<uint8_t> h = history();
+    h[9] = 200, h[10] = 201, h[11] = 202, h[12] = 203;
+    EXPECT_TRUE(ac_centroid_window(h.data(), w.data(), &inten, 3, &p)) << "peak too close to the start";
+    EXPECT_EQ(inten, (200 + 201 + 202 + 203) / 4) << "the brightest four samples";
+    EXPECT_TRUE(ac_centroid_window(h.data(), w.data(), nullptr, 95, &p)) << "too close to the end";
+    h[1] = 255;  // far from the peak, still a rejection
+    EXPECT_TRUE(ac_centroid_window(h.data(), w.data(), &inten, 20, &p));
+  }
+  // Window frames 1 .. 16, of which 1 .. 4 were never taken.
+  std::vector<uint8_t> h = history();
+  for (int f = 1; f <= 4; ++f) h[size_t(f)] = 0;
+  centroidWindowParms p{16, 8, 8, 100};
+  ASSERT_FALSE(ac_centroid_window(h.data(), w.data(), &inten, 9, &p));
+  int sum = 0;
+  for (int f = 5; f <= 16; ++f) sum += h[size_t(f % 16)];
+  for (int j = 0; j < 4; ++j) EXPECT_EQ(w[size_t(j)], sum / 12) << j;
+  for (int j = 4; j < 16; ++j) EXPECT_EQ(w[size_t(j)], h[size_t((j + 1) % 16)]) << j;
+  p.M = 13;
+  EXPECT_TRUE(ac_centroid_window(h.data(), w.data(), &inten, 9, &p)) << "12 samples after the gap are too few";
+}
+
+}  // namespace

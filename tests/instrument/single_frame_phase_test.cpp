@@ -1,0 +1,139 @@
+#include "instrument/phase/single_frame_phase.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/errors.h"
+#include "core/test_maps.h"
+#include "instrument/frame_sets.h"
+
+namespace {
+
+constexpr int32_t ND = kNoData;
+
+// Straight fringes of the given period along x (or along y), darkest at x0 + k period.
+std::vector<uint16_t> fringes(int W, int H, double period, double x0, bool along_y = false) {
+  std::vector<uint16_t> s(size_t(W) * H);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const double t = along_y ? y : x;
+      s[size_t(y) * W + x] = uint16_t(std::lround(2000 - 1500 * std::cos(2 * M_PI * (t - x0) / period)));
+    }
+  return s;
+}
+
+// The phase of a carrier frame rises from 0 at each intensity minimum to one fringe at the next:
+// every accepted pixel matches the known fringe fraction.
+TEST(SingleFramePhase, CarrierFringesRampFromZeroToOneFringe) {
+  const int kW = 640, H = 6;
+  const double period = 20, x0 = 3.3;
+  for (int code : {0, 2}) {
+    SCOPED_TRACE(code);
+    const double R = code ? 131072 : 4096;
+    AcFrames f(W(0, 0, kW, H), 1, 4095, fringes(kW, H, period, x0));
+    DataMap phase(W(0, 0, kW, H), 0);
+    int crossings = -1;
+    ASSERT_EQ(ac_single_frame_phase(f.p(), phase.p(), 0.2, 1.5, 1.0, 0, code, &crossings), 0);
+    EXPECT_GT(crossings, 25 * H);
+    int valid = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const int32_t v = phase.buf[size_t(y) * kW + x];
+        if (v == ND) continue;
+        ++valid;
+        ASSERT_GE(v, 0);
+        ASSERT_LE(v, R);
+        const double want = R * ((x - x0) / period - std::floor((x - x0) / period));
+        ASSERT_LE(std::fabs(std::remainder(v - want, R)), R * 0.01) << x << "," << y;
+      }
+    EXPECT_GT(valid, H * (kW - 80)) << "all but the filter's margins and the partial end fringes";
+    // Crossings were drawn at the minima with the highlight value, 60 % up from the darkest.
+    const int hl = 500 + 3000 * 60 / 100;
+    EXPECT_NEAR(f.buf[size_t(std::lround(x0 + 5 * period))], hl, 3);
+  }
+}
+
+// A fringe missing from one row makes an interval twice the median: with tolerance 1.5 it is
+// invalidated, pixels at both crossings included, while the same columns of other rows keep values.
+TEST(SingleFramePhase, IntervalsOfUnusualLengthAreInvalidated) {
+  const int kW = 320, H = 4;
+  std::vector<uint16_t> s = fringes(kW, H, 20, 3.3);
+  // Row 2 stays bright from the maximum at 193.3 to that at 213.3: the minimum at 203.3 is gone.
+  for (int x = 193; x <= 213; ++x) s[size_t(2 * kW + x)] = 3500;
+  AcFrames f(W(0, 0, kW, H), 1, 4095, s);
+  DataMap phase(W(0, 0, kW, H), 0);
+  ASSERT_EQ(ac_single_frame_phase(f.p(), phase.p(), 0.2, 1.5, 1.0, 0, 0, nullptr), 0);
+  for (int x = 184; x <= 223; ++x) {
+    EXPECT_EQ(phase.buf[size_t(2 * kW + x)], ND) << x;
+    EXPECT_NE(phase.buf[size_t(1 * kW + x)], ND) << x;
+  }
+  EXPECT_NE(phase.buf[size_t(2 * kW + 150)], ND);
+}
+
+// Fringes along the rows, turned a quarter turn and back: the same phases along y as along x.
+TEST(SingleFramePhase, TurnedFramesForFringesAlongTheRows) {
+  const int kW = 8, H = 400;
+  AcFrames f(W(5, 7, kW, H), 1, 4095, fringes(kW, H, 16, 2.0, true));
+  DataMap phase(W(5, 7, kW, H), 0);
+  ASSERT_EQ(ac_single_frame_phase(f.p(), phase.p(), 0.2, 1.5, 1.0, 1, 1, nullptr), 0);
+  EXPECT_EQ(phase.rec.window.x, 5);
+  EXPECT_EQ(phase.rec.window.height, H);
+  int valid = 0;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const int32_t v = phase.buf[size_t(y) * kW + x];
+      if (v == ND) continue;
+      ++valid;
+      // The turned frame's rows run along y: the phase rises with y.
+      const double want = 32768 * ((y - 2.0) / 16 - std::floor((y - 2.0) / 16));
+      ASSERT_LE(std::fabs(std::remainder(v - want, 32768)), 32768 * 0.02) << x << "," << y;
+    }
+  EXPECT_GT(valid, kW * (H - 60));
+}
+
+TEST(SingleFramePhase, Failures) {
+  struct Case {
+    const char* what;
+    int W, H, frames, rotate, code;
+    int want;
+  } cases[] = {
+      {"too wide", 1025, 4, 1, 0, 0, ERR_DATASET_DIM_TOO_LARGE},
+      {"too wide, turned", 1025, 4, 1, 1, 0, ERR_DATASET_DIM_TOO_LARGE},
+      {"too high to turn", 1000, 1100, 1, 1, 0, ERR_MATRIX_TOO_LARGE_FOR_FFT},
+      {"two frames", 64, 4, 2, 0, 0, ERR_BAD_PARAM},
+      {"resolution code 3", 64, 4, 1, 0, 3, ERR_BAD_PARAM},
+  };
+  for (const Case& c : cases) {
+    AcFrames f(W(0, 0, c.W, c.H), c.frames, 4095, {});
+    DataMap phase(W(0, 0, c.W, c.H), 0);
+    EXPECT_EQ(ac_single_frame_phase(f.p(), phase.p(), 0.2, 1.5, 1.0, c.rotate, c.code, nullptr), c.want) << c.what;
+  }
+  {
+    AcFrames f(W(0, 0, 64, 4), 1, 4095, fringes(64, 4, 8, 0));
+    DataMap other(W(0, 0, 64, 5), 0);
+    EXPECT_EQ(ac_single_frame_phase(f.p(), other.p(), 0.2, 1.5, 1.0, 0, 0, nullptr), ERR_IMPROPER_WINDOW);
+  }
+  {
+    // Two fringes across the row: no spectral peak from bin 5 on.
+    AcFrames f(W(0, 0, 256, 4), 1, 4095, fringes(256, 4, 128, 0));
+    DataMap phase(W(0, 0, 256, 4), 0);
+    EXPECT_EQ(ac_single_frame_phase(f.p(), phase.p(), 0.2, 1.5, 1.0, 0, 0, nullptr), ERR_CV_TOO_FEW_FRINGES);
+  }
+  {
+    // A period of 3 pixels.
+    AcFrames f(W(0, 0, 600, 4), 1, 4095, fringes(600, 4, 3.0, 0));
+    DataMap phase(W(0, 0, 600, 4), 0);
+    EXPECT_EQ(ac_single_frame_phase(f.p(), phase.p(), 0.2, 1.5, 1.0, 0, 0, nullptr), ERR_CV_FRINGES_TOO_CLOSE);
+  }
+  {
+    // Fringes on a pedestal: too little contrast; and a frame without a valid sample.
+    std::vector<uint16_t> s = fringes(320, 4, 16, 0);
+    for (auto& v : s) v = uint16_t(v / 8 + 3000);
+    AcFrames f(W(0, 0, 320, 4), 1, 4095, s);
+    DataMap phase(W(0, 0, 320, 4), 0);
+    EXPECT_EQ(ac_single_frame_phase(f.p(), phase.p(), 0.2, 1.5, 1.0, 0, 0, nullptr), ERR_CV_BAD_CONTRAST);
+  }
+}
+
+}  // namespace
