@@ -6,6 +6,7 @@
 
 #include "acq_test_support.h"
 #include "core/errors.h"
+#include "instrument/phase/bucket_phase.h"
 #include "support/capture_printf.h"
 
 namespace {
@@ -49,6 +50,43 @@ TEST(GrabPhaseE2E, TiltedSphereThroughTheGrabPath) {
   // 12-bit quantisation of a 1000-count modulation: a few milliradians at most
   EXPECT_LT(worst, 0.01);
   EXPECT_LT(std::sqrt(sum2 / n), 0.003);
+}
+
+}  // namespace
+
+namespace {
+
+// The same grab through the program's own 5-bucket algorithm on the frame buffer: against frames
+// A + B cos(phi + k 90 degrees) it answers -phi; the simulator's frames are
+// A + B cos(phi_s - k 90 degrees), so it answers phi_s, in 4096 counts per fringe.
+TEST(GrabPhaseE2E, FiveBucketAlgorithmGivesTheSurfacePhase) {
+  CapturePrintf cap;
+  Started s;
+  ASSERT_EQ(s.result, 0) << cap.text();
+  s.si->acqModeSlot = 0;
+  SimWorld& w = *s.sim.world();
+  w.radius = 0.8;
+  w.tilt_x = 3e-5;
+  w.tilt_y = -2e-5;
+  w.phase0 = 0;
+  w.step = kPi / 2;
+  FrameBuffer fb(windowInfo{100, 80, 128, 96}, 5);
+  ASSERT_EQ(fg_grab_buckets(s.si, &fb.fb, 5, 1), 0) << cap.text();
+  const windowInfo& st = fb.fb.stored;
+  datamat phase;
+  dm_init_data(&phase);
+  phase.window = st;
+  ASSERT_EQ(dm_alloc_data(&phase), 0);
+  ASSERT_EQ(ac_phase_fb(&fb.fb, &phase, nullptr, 1, 0), 0);
+  double worst = 0;
+  for (int r = 0; r < st.height; ++r)
+    for (int c = 0; c < st.width; ++c) {
+      double got = phase.matrix[r * st.width + c] * 2 * kPi / 4096;
+      double want = w.surface_phase(st.x + c, st.y + r, 640, 480);
+      worst = std::max(worst, std::fabs(wrap(got - want)));
+    }
+  dm_free_data(&phase);
+  EXPECT_LT(worst, 0.01);
 }
 
 }  // namespace
