@@ -1,6 +1,13 @@
 // The system-information records of the instrument layer: four of them, one per instrument, all
-// in one process-wide array. The library start-up clears them and marks their handles closed;
-// the instrument layer defines and fills everything else, and grows this record as it does.
+// in one process-wide array. The library start-up clears them and marks their handles closed.
+// The record is plain data (cleared with memset, never copied by value): owned texts and
+// sub-records are pointers released by syscal_reset and the sub-record free functions below.
+//
+// Names: the fields that the acquisition layer reads carry its names (sysSerial, boardVersion,
+// nomMags, calBadPixels, ...); the calibration-only fields are named for their calibration file
+// keyword. board_type, system_type, grab_skip and camera_rate predate this record's growth and
+// keep their names; the acquisition code's boardType, systemType, grabSkip and cameraRate are
+// these same fields.
 #pragma once
 #include <cstdint>
 
@@ -9,10 +16,113 @@ constexpr int kSysInfoHandles = 5;
 constexpr uint64_t kClosedHandle = ~uint64_t(0);
 constexpr int kSysInfoCameras = 4;
 
+constexpr int kSysMags = 15;            // magnification slots
+constexpr int kSysWavelengths = 4;      // wavelength table entries
+constexpr int kSysCameraFiles = 6;      // camera configuration file names
+constexpr int kSysBadPixels = 40;       // bad pixels listed in the calibration file
+constexpr int kSysAxes = 8;             // per-axis entries, in the order of kSysAxisLetters
+constexpr int kSysCameraCustom = 10;    // custom camera settings
+constexpr int kFtpRowValues = 10;       // values of one dispersion or average-K0 row
+constexpr const char* kSysAxisLetters = "ABPRTXYZ";
+constexpr const char* kRampConfigDefault = "rampcfg.txt";
+constexpr const char* kFtpMaterialsDefault = "FtpMaterials.txt";
+constexpr const char* kFtpLogDefault = "FtpLog.txt";
+
+// Indices into sysInfo::cameraCustom.
+enum { kCamInterlaceFlag = 0, kCamFieldCtrl = 9 };
+
 // The light-level control of one camera.
 struct sysCamera {
   int32_t llc_mode;     // 0 manual, else automatic
   int16_t light_level;
+};
+
+// One set of light-level control values (the instrument has two).
+struct sysLlcSet {
+  uint16_t rangeLow, rangeHigh;
+  int16_t target;        // first set: the light-level target; second set: unused
+  uint8_t config;
+  int32_t freq;
+  uint16_t curLimitA, fwdVoltageA, curLimitB, fwdVoltageB;
+  float alignModePct;
+};
+
+struct sysWavelength {
+  double wavelength, bandwidth;  // metres
+};
+
+struct sysPifoc {
+  int32_t id;
+  int32_t type;   // 0-2
+  double beta;
+  double scale;
+};
+
+struct sysPidHalf {
+  int32_t p1, p2, p3, p4;
+  int8_t p5;
+  int32_t p6;
+  float r[4];
+};
+struct sysPid {
+  sysPidHalf fast, slow;
+};
+
+struct sysSdcCal {
+  double a, b;
+  float f[6];  // F1-F6; the largest float = unset
+};
+
+struct sysRadiusScale {
+  uint8_t present, enabled;
+  double factor1, factor2;
+  int32_t count;
+  double factor3;
+};
+
+struct sysEncZoom {
+  int32_t config;
+  int32_t progLimLow, progLimHigh;
+  int32_t wandLimLow, wandLimHigh;
+  int32_t backlash;
+  double stdMags[kSysMags];
+  int32_t stdMagCount;
+  char* calFile;  // owned
+};
+
+struct sysGpibDev {
+  int32_t board, primary, secondary;
+  int32_t dev[2];  // device descriptors, -1 = none
+};
+
+struct canInfo {
+  int32_t first;
+  uint8_t mac[6];
+};
+
+struct ftpMaterial {
+  int16_t index;                 // material number; -1 for a comment entry
+  char name[21];
+  double n, k, pcor, disper[4];  // the largest double = no value
+  char comment[101];
+};
+
+struct ftpInfo {
+  char materialsFile[261];
+  char logFile[261];
+  int32_t logLimit1, logLimit2;
+  double dmiScale, imageRot;
+  int32_t zeroGagePeriod, tempPeriod;  // seconds
+  double tempThreshold;
+  double sys[4];
+  double zeroPtPos[2];
+  double disper[kSysMags][kFtpRowValues];
+  double avgK0[kSysMags][kFtpRowValues];
+  float dmiCenter[kSysMags][2];
+  float tiltCenter[kSysMags][2];
+  ftpMaterial* materials;  // owned; ends at the first entry with empty name and comment
+  double mags[4];
+  int32_t disperIndex[kSysMags];  // -1 = none
 };
 
 struct sysInfo {
@@ -22,9 +132,179 @@ struct sysInfo {
   double zAxisBacklash;               // Z-axis backlash, micrometres; also the scan's margin
   int32_t current_camera;             // index into cameras
   sysCamera cameras[kSysInfoCameras];
-  int32_t board_type;                 // the instrument board
-  int32_t system_type;
+  int32_t board_type;                 // the instrument board, 0-9
+  int32_t system_type;                // 0-35 (36: special)
   int32_t auto_llc;                   // the instrument can control the light level itself
+
+  // Identity and calibration file.
+  int32_t calFileFd;      // descriptor held open on the calibration file, > 0 when open
+  int8_t sysIndex;        // 0-3
+  int8_t calFileNum;      // the system digit of the default calibration file name
+  char* calFilePath;      // owned: the file last read
+  char* instrName;        // owned
+  int32_t frameGrabberType;  // 0-12
+  uint8_t boardVersion;   // frame-grabber version number
+  int8_t unitNumber;      // 0-7
+  int16_t systemCode;     // first x 100 + second value of the system type line
+  int32_t sysSerial;
+  uint8_t rFlag;
+  int32_t cameraType;     // 0-32
+  int32_t lightType;      // 0-5
+  sysWavelength wavelengths[kSysWavelengths];
+  int32_t magZoomIds[kSysMags];
+  double nomMags[kSysMags];
+  double sysMags[kSysMags];
+  int32_t magCount;
+  double scanCal[2];
+
+  // Light-level control.
+  sysLlcSet llc[2];
+  int32_t llcOptions;
+  int32_t pztPower;       // -1 = none
+  sysPifoc* pifoc;        // owned, kept over resets
+  int32_t pifocPolarity;
+  char* rampConfigFile;   // owned; null = kRampConfigDefault
+  char* instrComm;        // owned
+  int16_t cameraDark;
+  int16_t adcClock;
+
+  // Camera.
+  char* cameraFiles[kSysCameraFiles];  // owned
+  int32_t splitDir;       // 0 none, 1 X, 2 Y
+  int32_t splitFirst, splitSecond;
+  int16_t cameraTrans[kSysMags][2];
+  uint8_t cameraAlign;    // 0 default, 1 centre, 2 top-left
+  int32_t cameraPll;
+  int16_t calBadPixels[kSysBadPixels][2];  // x < 0 ends the list
+  uint8_t badPixelFileFlag;
+  char* badPixelFileName;  // owned
+  void* badPixelInfo;      // owned by the bad-pixel code (dm_alloc)
+  int32_t badPixelCount;
+  int32_t cameraOptions;
+  uint8_t cameraCustom[kSysCameraCustom];
+
+  // Stage, motion and peripherals.
+  char* motionConfig;     // owned
+  char* motionDevice;     // owned
+  float zAxisCal;
+  uint8_t zEncoder, zCanClosedLoop;
+  double xAxisBacklash, yAxisBacklash;
+  int32_t posInstrType;   // 0-12
+  char* posInstrNames[2];  // owned
+  uint8_t posDataBits;
+  double posAirIndex;
+  uint8_t posParam3, posParam4, posParam5, posParam6;
+  int32_t posParam7;
+  double posParam8, posParam9;
+  int32_t tempSensorType;
+  char* tempSensorPort;   // owned
+  int32_t llcInstrType;   // 0-3
+  char* llcInstrPort;     // owned
+  int32_t turret, turret2;
+  int32_t zoom;           // 0 none, 2 motorized
+  uint8_t invertData;
+  ftpInfo* ftp;           // owned
+  uint8_t touchScreen;
+  sysSdcCal sdcCal[kSysMags];
+  float radCrvFocCal, radCrvPwrCal;
+  uint8_t noIntensAvg;
+  uint8_t usePzt, useLaps, useWand, useZoom;
+  uint8_t ringSpot;
+  uint8_t useDualBrushMotor, useFocusNdw;
+  canInfo* can;           // owned
+  char* pendantMenuFile;  // owned
+  void* pendantMenu;      // owned by the motion layer (dm_alloc)
+  char* axisCompFiles[kSysAxes];  // owned
+  sysPid* pid[kSysAxes];  // owned
+
+  // Wave monitor and wavelength tuning.
+  char* wmComm;           // owned, kept over resets
+  float wmSysGain;
+  int32_t wmCalStatus;
+  double wmMonOpd;
+  double wmTuneRange[2];  // [0] first, [1] second (Hz)
+  double wmTuneRate[2];
+  int32_t wmMaxBuckets;
+  int32_t wmMaxMemory;    // bytes
+  uint8_t ftpsiInvertData;
+  int32_t absWaveMeterMode;
+  char* absWaveMeterPort;  // owned
+  sysGpibDev* gpibDev;    // owned, kept over resets
+  uint16_t sleepTimeout;  // seconds
+  float diffDiskRate, diffDiskFraction;
+  sysEncZoom* encZoom;    // owned
+  sysRadiusScale encodedRadiusScale;
+  sysRadiusScale intfRadiusScale;
+
+  // Acquisition device and cameras, filled by the acquisition device manager.
+  int8_t valid;
+  int8_t acqInitialized;
+  int8_t instOn;
+  int32_t acqDeviceCount;
+  uint32_t acqDeviceIds[3];
+  uint32_t acqDevice;
+  uint32_t inputDeviceIds[3][3];
+  int32_t cameraCount;
+  uint32_t primaryCamera, secondaryCamera;
+  uint32_t modeIds[8];         // [slot] primary modes, [7] the secondary camera's mode
+  double modeRates[6];
+  int16_t modeSizes[6][2];
+  int32_t modeParams[18];      // [slot] integration ms, [6 + slot] bytes, [12 + slot] bits
+  int32_t primaryModeCount, secondaryModeCount;
+  int8_t lastModeSlot, liveModeSlot, acqModeSlot;
+  int32_t grabDataBuffers;
+  uint32_t displayType;
+  int16_t displayWidth, displayHeight;
+  int32_t openInputDevice, openInputMode;
+  int8_t acqRunning;
+  int8_t liveSubsample, acqSubsample;
+  int16_t liveWidth, liveHeight, acqWidth, acqHeight;
+  int32_t shutterSel;
+  int16_t displayOffsetX, displayOffsetY, aoiOriginX, aoiOriginY;
+  int32_t uzRateCode;
+  int8_t primaryCameraActive;
+  double pixelSize, pixelClock, integrationPeriod;
+  int32_t horzPeriod, vertPeriod;
+  int8_t interlaced;
 };
 
 extern sysInfo sysInfoTable[kSysInfoCount];
+
+// Names of the value tables that the calibration file and the messages use. Each answers row 0
+// for a number outside its table.
+const char* si_system_type_name(int type);     // 0-35
+const char* si_board_type_name(int type);      // 0-9
+const char* si_frame_grabber_name(int type);   // 0-12
+const char* si_camera_type_name(int type);     // 0-32
+const char* si_light_type_name(int type);      // 0-5
+const char* si_camera_align_name(int align);   // 0-2
+const char* si_llc_instr_name(int type);       // 0-3
+const char* si_pos_instr_name(int type);       // 0-12
+const char* si_temp_sensor_name(int type);     // 0-1
+
+// The ramp configuration file name in use.
+const char* si_ramp_config_name(const sysInfo* si);
+bool si_has_dual_brush_motor(const sysInfo* si);
+
+// Sub-records: each create answers 0 when the record exists or a new one was made with its
+// defaults, else ERR_NO_MEM; each free releases it with what it owns and sets it to none.
+int ftp_create_info(sysInfo* si);
+void ftp_free_info(sysInfo* si);
+int can_create_info(sysInfo* si);
+void can_free_info(sysInfo* si);
+int gpib_create_dev(sysInfo* si);
+void gpib_free_dev(sysInfo* si);
+int rqi_enc_zoom_create(sysInfo* si);
+void rqi_enc_zoom_free(sysInfo* si);
+int si_pifoc_create(sysInfo* si);
+// A PID record with the unset pattern in both halves.
+int si_pid_create(sysInfo* si, int axis);
+bool si_pid_half_is_default(const sysPidHalf& h);
+
+// Owned texts: copy (null or allocation failure gives none) and release.
+char* si_strdup(const char* text);
+void si_free_text(char** text);
+
+// Reads the system calibration file into a record (the file layer installs it at start-up; the
+// acquisition start-up calls it). Null: no calibration is read.
+extern int (*si_read_calibration)(sysInfo* si, const char* path);

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "core/text/byte_order.h"
+#include "instrument/acq_manager.h"
 
 namespace {
 
@@ -51,8 +52,17 @@ void fg_overlay_area(const liveDisplay* camera, fgOverlayArea* area, int16_t* sc
 }
 
 int fg_graphics_command(const fgGraphicsCommand* cmd) {
-  std::lock_guard<std::mutex> hold(sentLock());
-  sent().push_back(*cmd);
+  {
+    std::lock_guard<std::mutex> hold(sentLock());
+    sent().push_back(*cmd);
+  }
+  // With the acquisition library attached the command also goes to the device.
+  if (acq_library()) {
+    acqGraphicsCommand copy;
+    static_assert(sizeof copy.bytes == sizeof cmd->bytes);
+    std::memcpy(copy.bytes, cmd->bytes, sizeof copy.bytes);
+    pl_graphics_command(&copy);
+  }
   return 0;
 }
 

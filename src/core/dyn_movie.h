@@ -1,0 +1,35 @@
+// The dynamic movie record: the settings of a stroboscopic sweep and the data file of each step.
+// The dynamic-measurement analyses and the movie file both use it.
+#pragma once
+#include <cstdint>
+
+struct dynMovieEntry {
+  char* fileName;  // owned
+  float frequency;
+  uint16_t phase;
+};
+
+struct dynMovie {
+  int32_t sweepType;  // 1 frequency, 2 phase, 3 both, 0 other
+  float freqStart, freqEnd, freqIncrement;
+  int32_t freqCount;
+  uint16_t phaseStart, phaseEnd, phaseIncrement;  // degrees
+  int16_t phaseCount;
+  float driverAmplitude, driverOffset;
+  int32_t driverShape;  // 1 sine, 2 triangle, 3 square, 20 custom, 0 other
+  int32_t driverCustomNumber;
+  uint32_t desiredCount;  // capacity of entries
+  uint32_t actualCount;   // entries held
+  dynMovieEntry* entries;
+  char* dataDir;          // owned
+  void* refHeader;        // owned copy of the reference data set's header
+  void* refMap;           // owned reference map
+  int32_t refIndex;       // -2 = unset
+};
+
+void dyn_init_movie(dynMovie* m);
+void dyn_free_movie(dynMovie* m);
+// desiredCount zeroed entries; ERR_BAD_PARAM for none or a count of 0, ERR_NO_MEM.
+int dyn_alloc_movie_entries(dynMovie* m);
+// ERR_DYN_NO_ENTRY_BUFFER, ERR_DYN_ENTRY_BUFFER_FULL, ERR_NO_MEM or 0.
+int dyn_append_movie_entry(dynMovie* m, const char* file_name, float frequency, uint16_t phase);

@@ -1,0 +1,157 @@
+#include "core/sys_info.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/hooks.h"
+
+namespace {
+
+// The model names of the system types; the calibration file names a system by its model.
+const char* const kSystemTypeNames[36] = {
+    "Unknown",   "Orvane",     "VexorA",    "VexorB",     "RQI",       "Vexor5",
+    "Vexor6",    "Vexor7",     "Orvane8",   "Other9",     "Vexor10",   "VexorCan11",
+    "Vexor12",   "VexorCan13", "Tarn",      "HLF",        "FTP",       "Peralux",
+    "Other18",   "KVL",        "Vexor20",   "RWX",        "Lumivex22", "RqiCan",
+    "Orvane24",  "OrvaneCan",  "OtherCan26", "RqiMs",     "Lumivex28", "Lumivex29",
+    "KvlCan",    "Lumivex31",  "RqiMsCan",  "HlfCan",     "Lumivex34", "Lumivex35"};
+const char* const kBoardTypeNames[10] = {"None", "VKTR", "Board2", "RQI", "Board4",
+                                         "Tarn", "HLF",  "FTP",    "CAN", "NOTNEEDED"};
+const char* const kFrameGrabberNames[13] = {"None",    "RPC",       "Matrox", "Vodida", "Genesis",
+                                            "Corona",  "Bandit",    "FireWire", "CameraLink",
+                                            "FlashBus", "GigE",     "X64LVDS", "PC2Vision"};
+const char* const kCameraTypeNames[33] = {
+    "Unknown",   "XC77CE",    "P62505",     "CID2220",    "VIDICON", "EEV1715A", "TM6705",
+    "XC7500",    "XC7500S",   "SMD4M15",    "INFRACAMA",  "CID2250", "CUSTOM",   "TM6710",
+    "SIM200",    "BASLER",    "SU320",      "DGFLY640",   "DGFLY1024", "IMPERXVGA",
+    "ADIMEC1000", "A311F",    "A312F",      "TM6740",     "DGFLY6200", "SCA640", "ADIMEC4050",
+    "ADIMEC4150", "PIA640",   "E2V7899",    "PIA1000",    "SCA640G", "A504K"};
+const char* const kLightTypeNames[6] = {"Unknown", "HeNe", "Diode", "White", "Special", "LED"};
+const char* const kAlignNames[3] = {"Default", "Center", "TopLeft"};
+const char* const kLlcInstrNames[4] = {"None", "DD100MC", "DD100MC_B", "TARN"};
+const char* const kPosInstrNames[13] = {"None",      "Pelta",  "QDX",    "Heid",     "QEDMI",
+                                        "MicroLYNX", "ZEncoder", "USDED2", "QDX501", "METRONICS",
+                                        "TSXQDX501", "Renishaw_StepNet", "StepNet"};
+const char* const kTempSensorNames[2] = {"None", "Euro2216e"};
+
+template <size_t N>
+const char* row(const char* const (&table)[N], int i) {
+  return (i >= 0 && size_t(i) < N) ? table[i] : table[0];
+}
+
+template <typename T>
+int create(T** p) {
+  if (*p) return 0;
+  void* mem = dm_alloc(sizeof(T));
+  if (!mem) return ERR_NO_MEM;
+  std::memset(mem, 0, sizeof(T));
+  *p = static_cast<T*>(mem);
+  return 0;
+}
+
+template <typename T>
+void release(T** p) {
+  if (*p) dm_free(*p);
+  *p = nullptr;
+}
+
+const sysPidHalf kPidDefault = {700, 0, 15050, 0, 0, 0, {0, 0, 0, 0}};
+
+}  // namespace
+
+const char* si_system_type_name(int type) { return row(kSystemTypeNames, type); }
+const char* si_board_type_name(int type) { return row(kBoardTypeNames, type); }
+const char* si_frame_grabber_name(int type) { return row(kFrameGrabberNames, type); }
+const char* si_camera_type_name(int type) { return row(kCameraTypeNames, type); }
+const char* si_light_type_name(int type) { return row(kLightTypeNames, type); }
+const char* si_camera_align_name(int align) { return row(kAlignNames, align); }
+const char* si_llc_instr_name(int type) { return row(kLlcInstrNames, type); }
+const char* si_pos_instr_name(int type) { return row(kPosInstrNames, type); }
+const char* si_temp_sensor_name(int type) { return row(kTempSensorNames, type); }
+
+const char* si_ramp_config_name(const sysInfo* si) {
+  return si->rampConfigFile ? si->rampConfigFile : kRampConfigDefault;
+}
+
+bool si_has_dual_brush_motor(const sysInfo* si) {
+  if (!si || si->board_type != 8) return false;
+  switch (si->system_type) {
+    case 11: case 13: return true;
+    case 22: case 28: case 29: case 31: case 34: case 35: return si->useDualBrushMotor != 0;
+    default: return false;
+  }
+}
+
+char* si_strdup(const char* text) {
+  if (!text) return nullptr;
+  size_t n = std::strlen(text) + 1;
+  char* copy = static_cast<char*>(dm_alloc(n));
+  if (copy) std::memcpy(copy, text, n);
+  return copy;
+}
+
+void si_free_text(char** text) { release(text); }
+
+int ftp_create_info(sysInfo* si) {
+  if (si->ftp) return 0;
+  if (int err = create(&si->ftp)) return err;
+  ftpInfo* f = si->ftp;
+  std::strcpy(f->materialsFile, kFtpMaterialsDefault);
+  std::strcpy(f->logFile, kFtpLogDefault);
+  f->logLimit1 = 1000000;
+  f->logLimit2 = 500000;
+  f->dmiScale = 2.0;
+  f->imageRot = 0;
+  f->zeroGagePeriod = f->tempPeriod = 1800;
+  f->tempThreshold = 1.0;
+  for (double& v : f->sys) v = INFINITY;
+  f->zeroPtPos[0] = f->zeroPtPos[1] = INFINITY;
+  for (int i = 0; i < kSysMags; ++i)
+    for (int j = 0; j < kFtpRowValues; ++j) f->disper[i][j] = f->avgK0[i][j] = INFINITY;
+  f->mags[0] = 0.8, f->mags[1] = 1.0, f->mags[2] = 1.7, f->mags[3] = 4.0;
+  for (int32_t& d : f->disperIndex) d = -1;
+  return 0;
+}
+
+void ftp_free_info(sysInfo* si) {
+  if (!si->ftp) return;
+  release(&si->ftp->materials);
+  release(&si->ftp);
+}
+
+int can_create_info(sysInfo* si) { return create(&si->can); }
+void can_free_info(sysInfo* si) { release(&si->can); }
+
+int gpib_create_dev(sysInfo* si) {
+  if (si->gpibDev) return 0;
+  if (int err = create(&si->gpibDev)) return err;
+  si->gpibDev->dev[0] = si->gpibDev->dev[1] = -1;
+  return 0;
+}
+void gpib_free_dev(sysInfo* si) { release(&si->gpibDev); }
+
+int rqi_enc_zoom_create(sysInfo* si) { return create(&si->encZoom); }
+void rqi_enc_zoom_free(sysInfo* si) {
+  if (!si->encZoom) return;
+  release(&si->encZoom->calFile);
+  release(&si->encZoom);
+}
+
+int si_pifoc_create(sysInfo* si) { return create(&si->pifoc); }
+
+int si_pid_create(sysInfo* si, int axis) {
+  if (si->pid[axis]) return 0;
+  if (int err = create(&si->pid[axis])) return err;
+  si->pid[axis]->fast = si->pid[axis]->slow = kPidDefault;
+  return 0;
+}
+
+bool si_pid_half_is_default(const sysPidHalf& h) {
+  const sysPidHalf& d = kPidDefault;
+  return h.p1 == d.p1 && h.p2 == d.p2 && h.p3 == d.p3 && h.p4 == d.p4 && h.p5 == d.p5 &&
+         h.p6 == d.p6 && h.r[0] == 0 && h.r[1] == 0 && h.r[2] == 0 && h.r[3] == 0;
+}
+
+int (*si_read_calibration)(sysInfo* si, const char* path) = nullptr;

@@ -1,0 +1,43 @@
+// An INI-style text file kept as an ordered list of entries (section lines and key lines, each
+// with the comment lines before it), so that a file read and saved again keeps its comments and
+// its commented-out lines.
+#pragma once
+#include <string>
+#include <vector>
+
+struct IniEntry {
+  std::string commentLines;  // the comment lines before the line, each ending in a line feed
+  char commentChar = ' ';    // '#' or ';' when the line itself is commented out
+  std::string section;       // a section entry's name, or the section a key belongs to
+  std::string key;           // empty for a section entry
+  std::string value;
+};
+
+class CIniFile {
+ public:
+  CIniFile() = default;
+  virtual ~CIniFile() = default;
+
+  // False (entries unchanged) when the file cannot be opened.
+  bool load(const char* path);
+  // Replaces the file through a temporary file; false when it cannot be written.
+  bool save(const char* path) const;
+
+  std::string getValue(const std::string& key, const std::string& section) const;
+  std::vector<IniEntry> findEntry(const std::string& key, const std::string& section) const;
+  void setValue(const std::string& key, const std::string& value, const std::string& section);
+  bool sectionExists(const std::string& section) const;
+  bool entryExists(const std::string& key, const std::string& section) const;
+  bool setEntryComment(const std::string& comment, const std::string& key,
+                       const std::string& section);
+  void appendSection(const std::string& section);
+
+  // Removes characters of set from the start (mode 0 or 1) and the end (mode 0 or 2).
+  static std::string trim(const std::string& text, const char* set, int mode);
+
+  const std::vector<IniEntry>& entries() const { return entries_; }
+
+ private:
+  const IniEntry* find(const std::string& key, const std::string& section) const;
+  std::vector<IniEntry> entries_;
+};

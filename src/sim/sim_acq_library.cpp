@@ -1,0 +1,421 @@
+// The simulated acquisition device library: the 31 entry points of the acquisition library the
+// program binds by name, serving one acquisition device with a primary camera (up to six modes)
+// and an optional secondary camera (one mode). Frames are rendered from the world model on
+// demand at their virtual time. Besides the 31 entry points it exports "SimAcq*" functions that
+// only the tests call: the world, the fault knobs and the recorded graphics commands.
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sim/sim_world.h"
+
+#define SIM_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+// Library error codes (the program maps them).
+enum : int {
+  kErrDeviceOpen = 1, kErrDeviceClosed = 6, kErrInvalidMode = 10, kErrInvalidDevice = 11,
+  kErrInvalidParameter = 12, kErrMissingParameter = 13, kErrTimedOut = 16, kErrOverflow = 17,
+  kErrMissedFrame = 21
+};
+
+struct Mode {
+  const char* name;
+  uint32_t id;
+  int width, height;
+  double rate;
+  int bits;
+};
+
+struct Camera {
+  const char* name;
+  uint32_t id;
+  std::vector<Mode> modes;
+  double pixel_size;
+};
+
+constexpr uint32_t kDeviceId = 0x100;
+constexpr int kGrabBuffers = 8;
+
+struct Library {
+  std::mutex lock;
+  bool initialised = false;
+  int last_error = 0;
+  SimWorld world;
+  SimClock clock;
+  std::vector<Camera> cameras;
+  bool secondary = false;
+  size_t cam_cursor = 0, mode_cursor = 0, dev_cursor = 0;
+  uint32_t current_device = 0, current_input = 0, current_mode = 0;
+  bool open = false;
+  // acquisition
+  int command = 0;     // 1 grab, 2 continuous
+  int grab_count = 0;
+  int64_t live_frame = 0;
+  double trigger_mode = 1, data_skip = 1, shutter = 1, chab_gain = 1, x_scale = 1, y_scale = 1;
+  std::string cfg_path;
+  // faults: the grab frame number that fails, or -1
+  int64_t lost_frame = -1, timeout_frame = -1, never_frame = -1;
+  bool init_fails = false;
+  bool mega = false;        // a 1024 x 1024 mode first (benchmarks)
+  bool cache = false;       // render once and copy afterwards (measures the copy path alone)
+  std::vector<uint16_t> cached;
+  int cached_w = 0, cached_h = 0;
+  std::vector<std::vector<uint8_t>> graphics;
+};
+
+Library& lib() {
+  static Library l;
+  return l;
+}
+
+void reset_cameras(Library& l) {
+  l.cameras.clear();
+  l.cameras.push_back({"SimCam Primary", 0x201,
+                       {{"Full 640x480 12-bit", 0x301, 640, 480, 30.0, 12},
+                        {"Half 320x240 8-bit", 0x302, 320, 240, 60.0, 8}},
+                       7.4e-6});
+  if (l.mega)
+    l.cameras[0].modes.insert(l.cameras[0].modes.begin(),
+                              Mode{"Mega 1024x1024 12-bit", 0x300, 1024, 1024, 100.0, 12});
+  if (l.secondary)
+    l.cameras.push_back({"SimCam Align", 0x202, {{"Align 320x240", 0x3A1, 320, 240, 30.0, 8}}, 9.9e-6});
+}
+
+int fail(Library& l, int code) {
+  l.last_error = code;
+  return 0;
+}
+
+Camera* camera_of(Library& l, uint32_t id) {
+  for (Camera& c : l.cameras)
+    if (c.id == id) return &c;
+  return nullptr;
+}
+
+const Mode* mode_of(Library& l, uint32_t id) {
+  for (Camera& c : l.cameras)
+    for (const Mode& m : c.modes)
+      if (m.id == id) return &m;
+  return nullptr;
+}
+
+uint32_t load32(const uint8_t* p) { uint32_t v; std::memcpy(&v, p, 4); return v; }
+
+}  // namespace
+
+// ---- device manager ----
+
+SIM_EXPORT int InitDeviceMgr(const char*) {
+  Library& l = lib();
+  std::lock_guard<std::mutex> g(l.lock);
+  if (l.init_fails) return 0;
+  reset_cameras(l);
+  l.initialised = true;
+  l.last_error = 0;
+  return 1;
+}
+
+SIM_EXPORT void FreeDeviceResources() {
+  Library& l = lib();
+  std::lock_guard<std::mutex> g(l.lock);
+  l.initialised = false;
+  l.open = false;
+  l.command = 0;
+}
+
+SIM_EXPORT int GetNumAcqDevices() { return lib().initialised ? 1 : 0; }
+
+SIM_EXPORT const char* GetFirstAcqDeviceName() {
+  lib().dev_cursor = 1;
+  return lib().initialised ? "SimAcq 0" : nullptr;
+}
+SIM_EXPORT const char* GetNextAcqDeviceName() { return nullptr; }
+SIM_EXPORT uint32_t GetAcqDeviceId(const char* name) {
+  return name && std::strcmp(name, "SimAcq 0") == 0 ? kDeviceId : 0;
+}
+SIM_EXPORT int SetCurrentAcqDevice(uint32_t id) {
+  Library& l = lib();
+  if (id != kDeviceId) return fail(l, kErrInvalidDevice);
+  l.current_device = id;
+  return 1;
+}
+
+SIM_EXPORT int OpenDevice() {
+  Library& l = lib();
+  std::lock_guard<std::mutex> g(l.lock);
+  if (!l.current_device || !camera_of(l, l.current_input) || !mode_of(l, l.current_mode)) {
+    l.last_error = kErrInvalidMode;
+    return 1;
+  }
+  l.open = true;
+  return 0;
+}
+
+SIM_EXPORT int CloseDevice() {
+  Library& l = lib();
+  std::lock_guard<std::mutex> g(l.lock);
+  l.open = false;
+  l.command = 0;
+  return 0;
+}
+
+SIM_EXPORT int AcquireStart(void* request) {
+  Library& l = lib();
+  std::lock_guard<std::mutex> g(l.lock);
+  if (!l.open) return fail(l, kErrDeviceClosed);
+  auto* r = static_cast<const uint8_t*>(request);
+  int cmd = int(load32(r));
+  if (cmd == 1) {
+    l.command = 1;
+    l.grab_count = int(load32(r + 8));
+    l.clock.advance(l.grab_count * l.data_skip / mode_of(l, l.current_mode)->rate);
+    return 1;
+  }
+  if (cmd == 2) {
+    l.command = 2;
+    return 1;
+  }
+  return fail(l, kErrInvalidParameter);  // no on-board processing here
+}
+
+SIM_EXPORT int AcquireStop() {
+  Library& l = lib();
+  std::lock_guard<std::mutex> g(l.lock);
+  l.command = 0;
+  return 1;
+}
+
+SIM_EXPORT int ReadDevice(void* request) {
+  Library& l = lib();
+  std::lock_guard<std::mutex> g(l.lock);
+  if (!l.open) return fail(l, kErrDeviceClosed);
+  auto* r = static_cast<const uint8_t*>(request);
+  int cmd = int(load32(r));
+  int frame_no = int(load32(r + 8));
+  int x = int(load32(r + 16)), y = int(load32(r + 20));
+  int w = int(load32(r + 24)), h = int(load32(r + 28));
+  void* dest;
+  std::memcpy(&dest, r + 64, sizeof dest);
+  const Mode* m = mode_of(l, l.current_mode);
+  if (!dest || w <= 0 || h <= 0 || load32(r + 56) != 1) return fail(l, kErrInvalidParameter);
+  int64_t frame;
+  if (cmd == 2) {
+    if (l.command == 0) return fail(l, kErrTimedOut);
+    frame = l.command == 2 ? l.live_frame++ : l.grab_count - 1;
+    if (l.command == 2) l.clock.advance(1 / m->rate);
+  } else if (cmd == 3) {
+    if (l.command != 1 || frame_no < 0) return fail(l, kErrTimedOut);
+    if (frame_no == l.never_frame || frame_no == l.timeout_frame || frame_no >= l.grab_count) {
+      if (frame_no == l.timeout_frame) l.timeout_frame = -1;  // a time-out happens once
+      return fail(l, kErrTimedOut);
+    }
+    if (frame_no == l.lost_frame) {
+      l.lost_frame = -1;
+      return fail(l, kErrMissedFrame);
+    }
+    if (l.grab_count - frame_no > kGrabBuffers) return fail(l, kErrOverflow);
+    frame = frame_no;
+  } else {
+    return fail(l, kErrInvalidParameter);
+  }
+  // The window is in delivered pixels; rows are the window's width apart in the destination.
+  if (m->bits > 8 && l.cache) {
+    if (l.cached_w != m->width || l.cached_h != m->height) {
+      l.cached.resize(size_t(m->width) * m->height);
+      l.world.render(0, m->width, m->height, 0, 0, m->width, m->height, l.cached.data(), m->width);
+      l.cached_w = m->width, l.cached_h = m->height;
+    }
+    if (x < 0 || y < 0 || x + w > m->width || y + h > m->height) return fail(l, kErrInvalidParameter);
+    auto* out = static_cast<uint16_t*>(dest);
+    if (x == 0 && w == m->width)
+      std::memcpy(out, l.cached.data() + size_t(y) * w, size_t(w) * h * 2);
+    else
+      for (int r = 0; r < h; ++r)
+        std::memcpy(out + size_t(r) * w, l.cached.data() + size_t(y + r) * m->width + x, size_t(w) * 2);
+  } else if (m->bits > 8) {
+    l.world.render(frame, m->width, m->height, x, y, w, h, static_cast<uint16_t*>(dest), w);
+  } else {
+    std::vector<uint16_t> row(size_t(w) * h);
+    SimWorld eight = l.world;
+    eight.bits = 8;
+    eight.render(frame, m->width, m->height, x, y, w, h, row.data(), w);
+    auto* out = static_cast<uint8_t*>(dest);
+    for (size_t i = 0; i < row.size(); ++i) out[i] = uint8_t(row[i]);
+  }
+  return 1;
+}
+
+// ---- named parameters ----
+
+SIM_EXPORT int AcqDeviceQuery(const char* name, double* value) {
+  Library& l = lib();
+  const std::string n = name ? name : "";
+  if (n == "GRAB DATA BUFFERS") return *value = kGrabBuffers, 1;
+  if (n == "DISPLAY TYPE") return *value = 0, 1;
+  if (n == "MAX DISPLAY WIDTH" || n == "MAX DISPLAY HEIGHT") return *value = 0, 1;
+  if (n == "ONBOARD PROC") return *value = 0, 1;
+  if (n == "TRIGGER MODE") return *value = l.trigger_mode, 1;
+  if (n == "DATA SKIP") return *value = l.data_skip, 1;
+  return fail(l, kErrMissingParameter);
+}
+
+SIM_EXPORT int AcqDeviceSet(const char* name, void* value) {
+  Library& l = lib();
+  std::lock_guard<std::mutex> g(l.lock);
+  const std::string n = name ? name : "";
+  if (!value) return fail(l, kErrInvalidParameter);
+  double v = 0;
+  if (n != "CFG FILE PATH" && n != "GRAPHICS COMMAND") std::memcpy(&v, value, sizeof v);
+  if (n == "CFG FILE PATH") l.cfg_path = static_cast<const char*>(value);
+  else if (n == "GRAPHICS COMMAND") {
+    auto* p = static_cast<const uint8_t*>(value);
+    l.graphics.emplace_back(p, p + 80);
+  } else if (n == "DATA SKIP") l.data_skip = v;
+  else if (n == "TRIGGER MODE") l.trigger_mode = v;
+  else if (n == "X DATA SCALE") l.x_scale = v;
+  else if (n == "Y DATA SCALE") l.y_scale = v;
+  else if (n == "MAN SHUTTER") l.shutter = v, l.world.exposure = v;
+  else if (n == "CHAB_GAIN") l.chab_gain = v, l.world.gain = v;
+  else if (n == "INTEGRATION PERIOD" || n == "AOI ORIGIN X" || n == "AOI ORIGIN Y") {
+  } else return fail(l, kErrInvalidParameter);
+  return 1;
+}
+
+// ---- input devices ----
+
+SIM_EXPORT int GetNumInputDevices() { return int(lib().cameras.size()); }
+SIM_EXPORT const char* GetFirstInputDeviceName() {
+  Library& l = lib();
+  l.cam_cursor = 0;
+  return l.cameras.empty() ? nullptr : l.cameras[l.cam_cursor++].name;
+}
+SIM_EXPORT const char* GetNextInputDeviceName() {
+  Library& l = lib();
+  return l.cam_cursor < l.cameras.size() ? l.cameras[l.cam_cursor++].name : nullptr;
+}
+SIM_EXPORT uint32_t GetInputDeviceId(const char* name) {
+  for (const Camera& c : lib().cameras)
+    if (name && std::strcmp(c.name, name) == 0) return c.id;
+  return 0;
+}
+SIM_EXPORT int SetCurrentInputDevice(uint32_t id) {
+  Library& l = lib();
+  if (!camera_of(l, id)) return fail(l, kErrInvalidDevice);
+  l.current_input = id;
+  return 1;
+}
+SIM_EXPORT uint32_t GetCurrentInputDevice() { return lib().current_input; }
+SIM_EXPORT int AcqInputDeviceQuery(const char* name, double* value) {
+  Library& l = lib();
+  Camera* c = camera_of(l, l.current_input);
+  if (!c) return fail(l, kErrInvalidDevice);
+  const std::string n = name ? name : "";
+  if (n == "PIXEL SIZE") return *value = c->pixel_size, 1;
+  if (n == "INVERTXY") return *value = 0, 1;
+  return fail(l, kErrMissingParameter);
+}
+SIM_EXPORT int AcqInputDeviceSet(const char*, void*) { return fail(lib(), kErrInvalidParameter); }
+
+// ---- input modes ----
+
+SIM_EXPORT int GetNumInputModes() {
+  Camera* c = camera_of(lib(), lib().current_input);
+  return c ? int(c->modes.size()) : 0;
+}
+SIM_EXPORT const char* GetFirstInputModeName() {
+  Library& l = lib();
+  Camera* c = camera_of(l, l.current_input);
+  l.mode_cursor = 0;
+  return c && !c->modes.empty() ? c->modes[l.mode_cursor++].name : nullptr;
+}
+#ifndef SIM_DROP_ENTRY
+SIM_EXPORT const char* GetNextInputModeName() {
+  Library& l = lib();
+  Camera* c = camera_of(l, l.current_input);
+  return c && l.mode_cursor < c->modes.size() ? c->modes[l.mode_cursor++].name : nullptr;
+}
+#endif
+SIM_EXPORT uint32_t GetInputModeId(const char* name) {
+  Library& l = lib();
+  Camera* c = camera_of(l, l.current_input);
+  if (c)
+    for (const Mode& m : c->modes)
+      if (name && std::strcmp(m.name, name) == 0) return m.id;
+  return 0;
+}
+SIM_EXPORT int SetCurrentInputMode(uint32_t id) {
+  Library& l = lib();
+  Camera* c = camera_of(l, l.current_input);
+  if (!c) return fail(l, kErrInvalidMode);
+  for (const Mode& m : c->modes)
+    if (m.id == id) return l.current_mode = id, 1;
+  return fail(l, kErrInvalidMode);
+}
+SIM_EXPORT uint32_t GetCurrentInputMode() { return lib().current_mode; }
+SIM_EXPORT int AcqInputModeQuery(const char* name, double* value) {
+  Library& l = lib();
+  const Mode* m = mode_of(l, l.current_mode);
+  if (!m) return fail(l, kErrInvalidMode);
+  const std::string n = name ? name : "";
+  if (n == "DATA RATE") return *value = m->rate, 1;
+  if (n == "MAX USER WIDTH") return *value = m->width, 1;
+  if (n == "MAX USER HEIGHT") return *value = m->height, 1;
+  if (n == "X DATA SCALE" || n == "Y DATA SCALE") return *value = 1, 1;
+  if (n == "DATA RESOLUTION") return *value = m->bits, 1;
+  if (n == "MAN SHUTTER") return *value = l.shutter, 1;
+  if (n == "HORZ. PERIOD") return *value = 800, 1;
+  if (n == "VERT. PERIOD") return *value = 525, 1;
+  if (n == "PIXEL CLOCK") return *value = 800.0 * 525 * m->rate, 1;
+  if (n == "DATA INTERLACE") return *value = 0, 1;
+  return fail(l, kErrMissingParameter);  // "MEAS INTEGRATION PERIOD" is not answered
+}
+SIM_EXPORT int AcqInputModeSet(const char*, void*) { return fail(lib(), kErrInvalidParameter); }
+
+SIM_EXPORT int GetLastAcqError() {
+  Library& l = lib();
+  int e = l.last_error;
+  l.last_error = 0;
+  return e;
+}
+
+// ---- the tests' controls ----
+
+SIM_EXPORT SimWorld* SimAcqWorld() { return &lib().world; }
+SIM_EXPORT SimClock* SimAcqClock() { return &lib().clock; }
+
+// Knobs: "secondary" (0/1, takes effect at the next initialisation), "init_fails" (0/1),
+// "lost_frame", "timeout_frame", "never_frame" (a grab frame number, -1 = none), "last_error"
+// (the code GetLastAcqError answers next), "mega" (a 1024 x 1024 mode in slot 0, at the next
+// initialisation), "cache" (frames rendered once, then copied), "reset".
+SIM_EXPORT int SimAcqControl(const char* knob, double value) {
+  Library& l = lib();
+  std::lock_guard<std::mutex> g(l.lock);
+  const std::string k = knob ? knob : "";
+  if (k == "secondary") l.secondary = value != 0;
+  else if (k == "init_fails") l.init_fails = value != 0;
+  else if (k == "lost_frame") l.lost_frame = int64_t(value);
+  else if (k == "timeout_frame") l.timeout_frame = int64_t(value);
+  else if (k == "never_frame") l.never_frame = int64_t(value);
+  else if (k == "last_error") l.last_error = int(value);
+  else if (k == "mega") l.mega = value != 0;
+  else if (k == "cache") l.cache = value != 0, l.cached_w = l.cached_h = 0;
+  else if (k == "reset") {
+    l.world = SimWorld{};
+    l.secondary = l.init_fails = l.mega = l.cache = false;
+    l.lost_frame = l.timeout_frame = l.never_frame = -1;
+    l.graphics.clear();
+  } else return 0;
+  return 1;
+}
+
+SIM_EXPORT int SimAcqGraphicsCount() { return int(lib().graphics.size()); }
+SIM_EXPORT int SimAcqGraphicsGet(int index, uint8_t out[80]) {
+  Library& l = lib();
+  if (index < 0 || size_t(index) >= l.graphics.size()) return 0;
+  std::memcpy(out, l.graphics[size_t(index)].data(), 80);
+  return 1;
+}

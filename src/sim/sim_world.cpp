@@ -1,0 +1,58 @@
+#include "sim/sim_world.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A small counter-based generator: the noise of a pixel depends only on seed, frame and pixel.
+uint64_t mix(uint64_t z) {
+  z += 0x9E3779B97F4A7C15ull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+double gaussian(uint64_t key) {
+  double u1 = (double(mix(key) >> 11) + 0.5) / 9007199254740992.0;
+  double u2 = (double(mix(key ^ 0xA5A5A5A5ull) >> 11) + 0.5) / 9007199254740992.0;
+  return std::sqrt(-2 * std::log(u1)) * std::cos(2 * kPi * u2);
+}
+
+}  // namespace
+
+double SimWorld::surface_phase(int x, int y, int width, int height) const {
+  double px = (x - (width - 1) / 2.0) * pitch;
+  double py = (y - (height - 1) / 2.0) * pitch;
+  double h = piston + tilt_x * px + tilt_y * py;
+  if (radius != 0) h += (px * px + py * py) / (2 * radius);
+  return 4 * kPi * h / wavelength;
+}
+
+void SimWorld::render(int64_t frame, int width, int height, int wx, int wy, int ww, int wh,
+                      uint16_t* dest, int stride) const {
+  const double full = double((1u << bits) - 1);
+  const double scale = gain * light * exposure * reflectivity;
+  const double delta = reference_phase(frame);
+  for (int r = 0; r < wh; ++r) {
+    uint16_t* row = dest + int64_t(r) * stride;
+    int y = wy + r;
+    for (int c = 0; c < ww; ++c) {
+      int x = wx + c;
+      double v = pedestal;
+      if (x >= 0 && y >= 0 && x < width && y < height) {
+        v += scale * (a + b * visibility * std::cos(surface_phase(x, y, width, height) - delta));
+        if (noise > 0)
+          v += noise * gaussian(seed ^ (uint64_t(frame) << 40) ^ (uint64_t(y) << 20) ^ uint64_t(x));
+      }
+      row[c] = uint16_t(std::clamp(std::floor(v + 0.5), 0.0, full));
+    }
+  }
+  for (const SimBadPixel& p : bad_pixels) {
+    int c = p.x - wx, r = p.y - wy;
+    if (c >= 0 && r >= 0 && c < ww && r < wh)
+      dest[int64_t(r) * stride + c] = uint16_t(p.stuck_high ? full : std::min(full, pedestal));
+  }
+}

@@ -1,0 +1,186 @@
+// The INI file class and the asphere job file. The job file is checked by an outside INI reader
+// (Python's configparser): sections in order, keys and values as written.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/errors.h"
+#include "files/asphere_job.h"
+#include "files/ini_file.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+TEST(IniFile, LoadSaveKeepsCommentsAndOrder) {
+  TempDir dir;
+  TempDir::write(dir / "a.ini",
+                 "top = 1\n# about S\n[S]\n  key  =  value  \n\n;old=2\n#[Hidden]\nh=3\n"
+                 "# trailing comment\n");
+  CIniFile ini;
+  ASSERT_TRUE(ini.load((dir / "a.ini").c_str()));
+  EXPECT_EQ(ini.getValue("top", ""), "1");  // before the first section: the empty section
+  EXPECT_EQ(ini.getValue("key", "S"), "value");
+  EXPECT_EQ(ini.getValue("Key", "S"), "");
+  EXPECT_EQ(ini.getValue("old", "S"), "2");  // commented-out keys are found
+  EXPECT_EQ(ini.getValue("h", "Hidden"), "3");
+  ASSERT_TRUE(ini.save((dir / "b.ini").c_str()));
+  EXPECT_EQ(TempDir::read(dir / "b.ini"),
+            "top=1\n# about S\n[S]\nkey=value\n;old=2\n#[Hidden]\nh=3\n");
+  EXPECT_FALSE(ini.load((dir / "none.ini").c_str()));
+  EXPECT_EQ(ini.getValue("key", "S"), "value");  // unchanged
+}
+
+TEST(IniFile, SetValueOrder) {
+  CIniFile ini;
+  ini.setValue("x", "1", "New");  // a new section goes at the end with its key
+  ini.setValue("A", "1", "New");
+  ini.setValue("B", "2", "New");
+  ini.setValue("C", "3", "New");
+  ini.setValue("A", "9", "New");
+  std::string keys;
+  for (const IniEntry& e : ini.entries()) keys += e.key.empty() ? "[" + e.section + "]" : e.key + "=" + e.value + " ";
+  EXPECT_EQ(keys, "[New]C=3 B=2 A=9 x=1 ");
+  EXPECT_TRUE(ini.setEntryComment("# c", "B", "New"));
+  EXPECT_EQ(ini.findEntry("B", "New")[0].commentLines, "# c\n");
+  EXPECT_FALSE(ini.setEntryComment("# c", "Z", "New"));
+}
+
+void sample_job(aspJob* job) {
+  std::memset(job, 0, sizeof *job);
+  asp_set_defaults(job, true, true);
+  std::strcpy(job->title, "Lens 7 \"front\"");
+  std::strcpy(job->partNum, "PN-42");
+  job->tsRadius = 152.4;
+  job->partDiam = 50.8;
+  job->clearApertureDiam = 48.25;
+  job->equation.R0 = -123.456789012345678;
+  job->equation.constant = -0.75;
+  job->equation.highestOrder = 6;
+  job->equation.C[4] = 1.25e-7;
+  job->equation.C[6] = -3.5e-11;
+  job->H[0] = 1, job->H[1] = 2.5, job->H[2] = 4;
+  job->multiRegion.regions[2].K = -1.5;
+  job->kinoform.D[4] = 7e-5;
+  job->magnPolynomialOrder = 3;
+}
+
+TEST(AsphereJob, SaveLoadAndOutsideReader) {
+  TempDir dir;
+  std::string path = dir / "job.asj";
+  aspJob job, back;
+  sample_job(&job);
+  ASSERT_EQ(asp_save_job_file(&job, path.c_str()), 0);
+  std::memset(&back, 0, sizeof back);
+  char message[512];
+  ASSERT_EQ(asp_load_job_file(&back, path.c_str(), message), 0) << message;
+  EXPECT_STREQ(back.title, job.title);
+  EXPECT_EQ(back.equation.R0, job.equation.R0);  // "%.18g" keeps every bit
+  EXPECT_EQ(back.equation.C[6], job.equation.C[6]);
+  EXPECT_EQ(back.zLoadPosition, HUGE_VAL);       // unset written as "" and read back unset
+  EXPECT_EQ(back.H[3], HUGE_VAL);
+  EXPECT_EQ(back.multiRegion.regions[2].K, -1.5);
+  EXPECT_EQ(back.kinoform.D[4], 7e-5);
+  EXPECT_EQ(back.imageDiam, 980);
+  EXPECT_STREQ(back.settings, "");
+
+  if (std::system("/usr/bin/python3 -c 'import configparser' 2>/dev/null") != 0)
+    GTEST_SKIP() << "/usr/bin/python3 with configparser is not available";
+  std::string script =
+      "import configparser,sys\n"
+      "c=configparser.ConfigParser(interpolation=None)\n"
+      "c.optionxform=str\n"
+      "c.read(sys.argv[1])\n"
+      "exp=['General','Equation','Miscellaneous','Sag Table','Advanced','Alignment',"
+      "'Multi-Region','Kinoform','TimeStamp']\n"
+      "assert c.sections()==exp, c.sections()\n"
+      "g=c['General']\n"
+      "assert list(g)[:4]==['title','comment','partNum','shape'], list(g)\n"
+      "assert g['title']=='Lens 7 \"front\"', g['title']\n"
+      "assert g['comment']=='\"\"'\n"
+      "assert float(c['Equation']['R0'])==-123.456789012345678\n"
+      "assert float(c['Equation']['C6'])==-3.5e-11\n"
+      "assert c['General']['zLoadPosition']=='\"\"'\n"
+      "assert c['Multi-Region']['K(3)']=='-1.5'\n"
+      "assert c['Kinoform']['focusRegion']=='-1'\n"
+      "assert len(c['Advanced'])==35 and len(c['Alignment'])==13, (len(c['Advanced']))\n"
+      "assert len(c['Equation'])==23 and len(c['Kinoform'])==10\n"
+      "print('ok')\n";
+  TempDir::write(dir / "check.py", script);
+  FILE* p = popen(("/usr/bin/python3 " + (dir / "check.py") + " " + path + " 2>&1").c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char out[4096] = "";
+  size_t n = std::fread(out, 1, sizeof out - 1, p);
+  out[n] = 0;
+  pclose(p);
+  EXPECT_STREQ(out, "ok\n");
+  // the comment line stands before its key
+  std::string text = TempDir::read(path);
+  EXPECT_NE(text.find("[General]\n# Part Title\ntitle=Lens 7"), std::string::npos);
+}
+
+TEST(AsphereJob, LoadRules) {
+  TempDir dir;
+  std::string path = dir / "job.asj";
+  aspJob job;
+  sample_job(&job);
+  ASSERT_EQ(asp_save_job_file(&job, path.c_str()), 0);
+  std::string text = TempDir::read(path);
+  auto without = [&](const std::string& line) {
+    std::string t = text;
+    size_t at = t.find(line);
+    if (at != std::string::npos) t.erase(at, line.size());
+    return t;
+  };
+  char message[512];
+  aspJob back;
+  // a required key missing: the error and the message naming it
+  TempDir::write(path, without("tsRadius=152.400000000000006\n"));
+  std::memset(&back, 0, sizeof back);
+  EXPECT_EQ(asp_load_job_file(&back, path.c_str(), message), ERR_ASPHERE_READING_JOB_FILE_VALUE);
+  EXPECT_STREQ(message, "asp_ini_get_str_val failed: section=General token=tsRadius");
+  EXPECT_EQ(back.partDiam, 50.8);  // read before the failing key
+  // older keys and the clamp
+  std::string old = without("optimizations=0\n");
+  old.insert(old.find("[Sag Table]"), "r0_optimization=2\n");
+  old.replace(old.find("magnPolynomialOrder=3"), 21, "magnPolynomialOrder=7");
+  TempDir::write(path, old);
+  ASSERT_EQ(asp_load_job_file(&back, path.c_str(), message), 0) << message;
+  EXPECT_EQ(back.optimizations, 1);
+  EXPECT_EQ(back.optimizationMode, 1);
+  EXPECT_EQ(back.magnPolynomialOrder, 4);
+  // optional sections missing: their missing values
+  std::string cut = text.substr(0, text.find("[Advanced]")) + text.substr(text.find("[TimeStamp]"));
+  TempDir::write(path, cut);
+  std::memset(&back, 0, sizeof back);
+  ASSERT_EQ(asp_load_job_file(&back, path.c_str(), message), 0) << message;
+  EXPECT_EQ(back.reconSurfaceSizeX, 999);
+  EXPECT_EQ(back.alignType, 2);
+  EXPECT_EQ(back.multiRegion.joinRegions, 1);
+  EXPECT_EQ(asp_load_job_file(&back, (dir / "none").c_str(), message), ERR_CANT_READ_FILE);
+  EXPECT_EQ(asp_save_job_file(&job, ""), ERR_ASPHERE_INVALID_JOB_FILE);
+}
+
+TEST(AsphereJob, Sag) {
+  aspEquation eq{};
+  eq.R0 = 100;
+  eq.highestOrder = 2;
+  double sag;
+  for (double h : {0.0, 5.0, 30.0, 99.0}) {
+    ASSERT_EQ(asp_calc_sag(&eq, h, &sag), 0);
+    EXPECT_NEAR(sag, 100 - std::sqrt(100.0 * 100 - h * h), 1e-12 * 100);
+  }
+  EXPECT_EQ(asp_calc_sag(&eq, 101, &sag), 1);
+  EXPECT_EQ(sag, HUGE_VAL);
+  eq.highestOrder = 4;
+  eq.C[4] = 2e-6;
+  eq.C[3] = 1e-5;
+  ASSERT_EQ(asp_calc_sag(&eq, 3, &sag), 0);
+  EXPECT_NEAR(sag, 100 - std::sqrt(1e4 - 9) + 1e-5 * 27 + 2e-6 * 81, 1e-12);
+  eq.R0 = 0;
+  EXPECT_EQ(asp_calc_sag(&eq, 1, &sag), 1);
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+// Ramp data files: bytes laid out by hand in the documented order (big-endian header part,
+// host-order tail, big-endian points) against the reader, the writer and the dump.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/hooks.h"
+#include "files/ramp_file.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+void put_be32(std::string& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = char(v >> (24 - 8 * i));
+}
+void put_le32(std::string& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = char(v >> (8 * i));
+}
+uint32_t bits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+
+// A ramp file of n points 0x1234 + k, with the header fields the tests look at.
+std::string ramp_bytes(int n, int points_present) {
+  std::string b(328, '\0');
+  b.replace(0, 4, "RAMQ");
+  put_be32(b, 16, uint32_t(n));
+  put_be32(b, 36, bits(2.5f));           // sampleClkFreq
+  put_be32(b, 84, 'P');                  // polar
+  put_be32(b, 160, bits(1.25f));         // scanCal
+  put_le32(b, 168, bits(0.75f));         // fringesPerFrame: host order
+  put_le32(b, 176, 3);                   // wavelenSelect
+  for (int k = 0; k < points_present; ++k) {
+    uint16_t v = uint16_t(0x1234 + k);
+    b += char(v >> 8);
+    b += char(v & 0xFF);
+  }
+  return b;
+}
+
+TEST(RampFile, ReadsDocumentedByteOrder) {
+  TempDir dir;
+  std::string path = dir / "r.ramp";
+  TempDir::write(path, ramp_bytes(5, 5));
+  rr_ramp_hdr_t h;
+  uint16_t* pts = nullptr;
+  ASSERT_EQ(rr_read_ramp_file(path.c_str(), &h, &pts), 0);
+  EXPECT_EQ(h.magicNumber, 1380011345);
+  EXPECT_EQ(h.nPoints, 5);
+  EXPECT_FLOAT_EQ(h.sampleClkFreq, 2.5f);
+  EXPECT_EQ(h.polar, 'P');
+  EXPECT_FLOAT_EQ(h.scanCal, 1.25f);
+  EXPECT_FLOAT_EQ(h.fringesPerFrame, 0.75f);
+  EXPECT_EQ(h.wavelenSelect, 3);
+  ASSERT_NE(pts, nullptr);
+  EXPECT_EQ(pts[0], 0x1234);
+  EXPECT_EQ(pts[4], 0x1238);
+  dm_free(pts);
+}
+
+TEST(RampFile, ReadErrors) {
+  TempDir dir;
+  std::string reversed = ramp_bytes(0, 0);
+  reversed.replace(0, 4, "QMAR");
+  std::string huge = ramp_bytes(0, 0);
+  put_be32(huge, 16, 0x7FFFFFFF);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int result;
+  } cases[] = {
+      {"short header", ramp_bytes(0, 0).substr(0, 100), ERR_PREMATURE_EOF},
+      {"reversed magic", reversed, ERR_NOT_A_RAMP_FILE},
+      {"missing point", ramp_bytes(5, 4), ERR_CORRUPT_RAMP_FILE},
+      {"count beyond the file", huge, ERR_CORRUPT_RAMP_FILE},
+      {"empty", "", ERR_PREMATURE_EOF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = dir / "r.ramp";
+    TempDir::write(path, c.bytes);
+    rr_ramp_hdr_t h;
+    uint16_t* pts = static_cast<uint16_t*>(dm_alloc(8));  // an earlier buffer is released
+    EXPECT_EQ(rr_read_ramp_file(path.c_str(), &h, &pts), c.result);
+    EXPECT_EQ(pts, nullptr);
+  }
+  rr_ramp_hdr_t h;
+  uint16_t* pts = static_cast<uint16_t*>(dm_alloc(8));
+  EXPECT_EQ(rr_read_ramp_file((dir / "none").c_str(), &h, &pts), ERR_CANT_OPEN_FILE);
+  EXPECT_EQ(pts, nullptr);
+}
+
+TEST(RampFile, WriterGivesTheSameBytes) {
+  TempDir dir;
+  std::string in = dir / "in.ramp", out = dir / "out.ramp";
+  TempDir::write(in, ramp_bytes(12, 12));
+  rr_ramp_hdr_t h;
+  uint16_t* pts = nullptr;
+  ASSERT_EQ(rr_read_ramp_file(in.c_str(), &h, &pts), 0);
+  h.magicNumber = 0;  // the writer always writes the magic
+  ASSERT_EQ(rr_write_ramp_file(out.c_str(), &h, pts), 0);
+  EXPECT_EQ(TempDir::read(out), ramp_bytes(12, 12));
+  // nothing to write: refused, no file left
+  EXPECT_EQ(rr_write_ramp_file((dir / "x.ramp").c_str(), &h, nullptr), ERR_INVALID_PARAM);
+  EXPECT_FALSE(std::filesystem::exists(dir / "x.ramp"));
+  // header only
+  h.nPoints = 0;
+  ASSERT_EQ(rr_write_ramp_file(out.c_str(), &h, pts), 0);
+  EXPECT_EQ(TempDir::read(out).size(), 328u);
+  dm_free(pts);
+}
+
+TEST(RampFile, Dump) {
+  TempDir dir;
+  std::string in = dir / "in.ramp";
+  TempDir::write(in, ramp_bytes(12, 12));
+  rr_ramp_hdr_t h;
+  uint16_t* pts = nullptr;
+  ASSERT_EQ(rr_read_ramp_file(in.c_str(), &h, &pts), 0);
+  char* buf = nullptr;
+  size_t len = 0;
+  FILE* f = open_memstream(&buf, &len);
+  rr_dump_ramp_hdr(f, &h, pts, 0);
+  std::fclose(f);
+  std::string text(buf, len);
+  free(buf);
+  dm_free(pts);
+  EXPECT_EQ(text.rfind("#   1-  4  magicNumber        = 1380011345\n", 0), 0u);
+  EXPECT_NE(text.find("#  85- 88  polar              = P\n"), std::string::npos);
+  EXPECT_NE(text.find("#  69- 72  rampTriple[0]      = 0\n"), std::string::npos);
+  EXPECT_NE(text.find("# 169-172  fringesPerFrame    = 0.75\n"), std::string::npos);
+  EXPECT_NE(text.find("# 197-328  spare             \n# sizeof rr_ramp_hdr_t = 328\n"), std::string::npos);
+  // 12 points: the first alone, then ten, then the last
+  std::string tail = text.substr(text.find("= 328\n") + 6);
+  EXPECT_EQ(tail,
+            "4660  \n4661  4662  4663  4664  4665  4666  4667  4668  4669  4670  \n4671  \n");
+}
+
+}  // namespace

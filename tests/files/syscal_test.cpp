@@ -1,0 +1,363 @@
+// The system calibration file: a fixture per board family read into the record, the writer's
+// round trip, the messages with their limit, and the writer keeping the old file on failure.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "core/errors.h"
+#include "core/hooks.h"
+#include "files/syscal.h"
+#include "support/capture_printf.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+std::string fixture(const char* name) {
+  return std::string(TS_TEST_DATA) + "/files/syscal/" + name;
+}
+
+// A record of the test's own, released at the end.
+struct Record {
+  sysInfo si{};
+  Record() { syscal_reset(&si); }
+  ~Record() {
+    syscal_reset(&si);
+    si_free_text(&si.calFilePath);
+    if (si.pifoc) dm_free(si.pifoc);
+    gpib_free_dev(&si);
+    si_free_text(&si.wmComm);
+  }
+  int read(const std::string& name) { return syscal_read_record(&si, name.c_str()); }
+};
+
+std::string str(const char* s) { return s ? s : "(none)"; }
+
+TEST(SysCalRead, ProfilerOnLinkBoard) {
+  CapturePrintf cap;
+  Record r;
+  ASSERT_EQ(r.read(fixture("profiler_vktr.cal")), 0) << cap.text();
+  const sysInfo& s = r.si;
+  EXPECT_EQ(str(s.instrName), "Bench Profiler 2");
+  EXPECT_EQ(s.unitNumber, 3);
+  EXPECT_EQ(s.system_type, 7);
+  EXPECT_EQ(s.systemCode, 712);
+  EXPECT_EQ(s.sysSerial, 104233);
+  EXPECT_EQ(s.frameGrabberType, 7);
+  EXPECT_EQ(s.boardVersion, 3);
+  EXPECT_EQ(s.board_type, 1);
+  EXPECT_EQ(s.cameraType, 12);
+  const uint8_t custom[10] = {1, 0, 1, 0, 2, 1, 0, 0, 1, 1};  // flag, byte 2, 3-9, fieldCtrl
+  EXPECT_EQ(0, std::memcmp(s.cameraCustom, custom, 10));
+  EXPECT_NE(cap.text().find("Setting interlaceFlag to 1\n"), std::string::npos);
+  EXPECT_EQ(s.calBadPixels[2][0], 700);
+  EXPECT_EQ(s.calBadPixels[2][1], 484);
+  EXPECT_EQ(s.calBadPixels[3][0], -1);
+  EXPECT_EQ(s.lightType, 3);
+  EXPECT_DOUBLE_EQ(s.wavelengths[0].wavelength, 0.55e-6);
+  EXPECT_DOUBLE_EQ(s.wavelengths[1].wavelength, 0.6328e-6);
+  EXPECT_DOUBLE_EQ(s.wavelengths[1].bandwidth, 0.01e-6);
+  EXPECT_EQ(s.llc[0].rangeHigh, 3000);
+  EXPECT_EQ(s.llc[1].rangeLow, 5);
+  EXPECT_EQ(s.llc[0].curLimitB, 450);
+  ASSERT_NE(s.pifoc, nullptr);
+  EXPECT_EQ(s.pifoc->id, 4711);
+  EXPECT_DOUBLE_EQ(s.pifoc->scale, 0.93);
+  EXPECT_EQ(s.pifocPolarity, -1);
+  EXPECT_EQ(s.magCount, 4);
+  EXPECT_DOUBLE_EQ(s.sysMags[3], 50.1);
+  EXPECT_EQ(s.splitDir, 2);
+  EXPECT_EQ(s.cameraTrans[3][0], -7);
+  EXPECT_EQ(s.turret2, 6);
+  EXPECT_EQ(s.useWand, 0);
+  EXPECT_DOUBLE_EQ(s.zAxisBacklash, 2.5);
+  EXPECT_FLOAT_EQ(s.sdcCal[2].f[2], 0.1f);  // the first value is F3
+  EXPECT_FLOAT_EQ(s.sdcCal[2].f[0], 0.5f);
+  EXPECT_DOUBLE_EQ(s.sdcCal[2].a, 8);
+  EXPECT_EQ(str(s.posInstrNames[1]), "COM5");
+  ASSERT_NE(s.pid[5], nullptr);  // X
+  EXPECT_EQ(s.pid[5]->fast.p6, 5);
+  EXPECT_EQ(s.pid[5]->slow.p1, 700);  // the slow half keeps the unset pattern
+  EXPECT_EQ(s.sleepTimeout, 5400);
+}
+
+TEST(SysCalRead, CanInterferometer) {
+  CapturePrintf cap;
+  Record r;
+  ASSERT_EQ(r.read(fixture("interferometer_can.cal")), 0) << cap.text();
+  const sysInfo& s = r.si;
+  EXPECT_EQ(s.system_type, 23);
+  EXPECT_EQ(s.rFlag, 1);
+  EXPECT_EQ(s.board_type, 8);
+  ASSERT_NE(s.can, nullptr);
+  const uint8_t mac[6] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0xFF};
+  EXPECT_EQ(0, std::memcmp(s.can->mac, mac, 6));
+  EXPECT_EQ(s.cameraType, 30);
+  EXPECT_EQ(s.cameraAlign, 1);
+  EXPECT_DOUBLE_EQ(s.wavelengths[0].wavelength, 6.328e-7);
+  EXPECT_EQ(s.llc[0].target, 180);
+  EXPECT_EQ(s.llc[0].config, 3);
+  EXPECT_EQ(s.llc[1].config, 5);
+  EXPECT_EQ(s.ringSpot, 1);
+  ASSERT_NE(s.gpibDev, nullptr);
+  EXPECT_EQ(s.gpibDev->secondary, 97);
+  EXPECT_EQ(s.encodedRadiusScale.count, 4);
+  EXPECT_DOUBLE_EQ(s.wmTuneRange[0], 10.5e9);
+  ASSERT_NE(s.encZoom, nullptr);
+  EXPECT_EQ(s.encZoom->stdMagCount, 3);
+  // board 8 derives both ranges when the file gives none
+  EXPECT_EQ(s.llc[0].rangeHigh, 65535);
+  EXPECT_EQ(s.llc[1].rangeHigh, 65535);
+}
+
+TEST(SysCalRead, Gauge) {
+  CapturePrintf cap;
+  Record r;
+  ASSERT_EQ(r.read(fixture("gauge_ftp.cal")), 0) << cap.text();
+  const sysInfo& s = r.si;
+  EXPECT_EQ(str(s.instrComm), "COM 1");
+  EXPECT_DOUBLE_EQ(s.wavelengths[0].wavelength, 0.68e-6);
+  EXPECT_EQ(s.wavelengths[1].wavelength, 0);
+  ASSERT_NE(s.ftp, nullptr);
+  EXPECT_STREQ(s.ftp->materialsFile, "Mats.txt");
+  EXPECT_DOUBLE_EQ(s.ftp->sys[2], -0.5);
+  EXPECT_DOUBLE_EQ(s.ftp->disper[1][1], -0.25);
+  EXPECT_TRUE(std::isinf(s.ftp->disper[1][3]));  // places not given keep their default
+  EXPECT_EQ(s.ftp->zeroGagePeriod, 93784);
+  EXPECT_EQ(s.ftp->tempPeriod, 1800);
+  EXPECT_DOUBLE_EQ(s.ftp->tempThreshold, 2.5);
+  EXPECT_EQ(s.ftp->logLimit1, 2000);
+  // the gauge board's default range
+  EXPECT_EQ(s.llc[0].rangeHigh, 3685);
+}
+
+// Write, read back, write again: the fields survive and the second file equals the first.
+TEST(SysCalWrite, RoundTripEachFamily) {
+  for (const char* name : {"profiler_vktr.cal", "interferometer_can.cal", "gauge_ftp.cal"}) {
+    SCOPED_TRACE(name);
+    CapturePrintf cap;
+    TempDir dir;
+    Record a, b;
+    ASSERT_EQ(a.read(fixture(name)), 0);
+    ASSERT_EQ(syscal_write_record(&a.si, (dir / "one.cal").c_str()), 0) << cap.text();
+    ASSERT_EQ(b.read(dir / "one.cal"), 0) << cap.text() << TempDir::read(dir / "one.cal");
+    ASSERT_EQ(syscal_write_record(&b.si, (dir / "two.cal").c_str()), 0);
+    EXPECT_EQ(TempDir::read(dir / "one.cal"), TempDir::read(dir / "two.cal"));
+    EXPECT_EQ(a.si.system_type, b.si.system_type);
+    EXPECT_EQ(a.si.sysSerial, b.si.sysSerial);
+    EXPECT_EQ(0, std::memcmp(a.si.calBadPixels, b.si.calBadPixels, sizeof a.si.calBadPixels));
+    EXPECT_EQ(0, std::memcmp(a.si.wavelengths, b.si.wavelengths, sizeof a.si.wavelengths));
+    EXPECT_EQ(0, std::memcmp(a.si.sysMags, b.si.sysMags, sizeof a.si.sysMags));
+    EXPECT_EQ(0, std::memcmp(a.si.llc, b.si.llc, sizeof a.si.llc));
+    EXPECT_EQ(0, std::memcmp(a.si.cameraCustom, b.si.cameraCustom, 10));
+    EXPECT_EQ(a.si.sleepTimeout, b.si.sleepTimeout);
+  }
+}
+
+TEST(SysCalWrite, LayoutOfLines) {
+  CapturePrintf cap;
+  TempDir dir;
+  Record r;
+  ASSERT_EQ(r.read(fixture("profiler_vktr.cal")), 0);
+  for (int i = 3; i < 13; ++i) r.si.calBadPixels[i][0] = int16_t(i), r.si.calBadPixels[i][1] = 1;
+  r.si.sleepTimeout = 3600;
+  ASSERT_EQ(syscal_write_record(&r.si, (dir / "c.cal").c_str()), 0);
+  std::string text = TempDir::read(dir / "c.cal");
+  SCOPED_TRACE(text);
+  EXPECT_EQ(text.rfind("# Quor System Calibration File\n", 0), 0u);
+  EXPECT_NE(text.find("Unit                    3\n"), std::string::npos);
+  EXPECT_NE(text.find("Light White             0.550000 [0.632800,0.010000] 0.632800 0.632800\n"), std::string::npos);
+  // 13 bad pixels: lines of 6, 6 and 1
+  size_t at = text.find("Camera BPixels          [12,40] [300,2] [700,484] [3,1] [4,1] [5,1]\n");
+  EXPECT_NE(at, std::string::npos);
+  EXPECT_NE(text.find("Camera BPixels          [12,1]\n"), std::string::npos);
+  EXPECT_NE(text.find("Camera SplitY           512  3\n"), std::string::npos);
+  EXPECT_NE(text.find("PidVals_X Fast          1  2  3  4  1  5  0.1  0.2  0.3  0.4\n"),
+            std::string::npos);
+  // the sleep timeout ends the file without a line end
+  EXPECT_EQ(text.substr(text.size() - 31), "SleepTimeout            1:00:00");
+}
+
+// A record that names no communication port and no optional texts still writes.
+TEST(SysCalWrite, FreshRecord) {
+  CapturePrintf cap;
+  TempDir dir;
+  Record r;
+  r.si.system_type = 4;
+  ASSERT_EQ(syscal_write_record(&r.si, (dir / "f.cal").c_str()), 0) << cap.text();
+  EXPECT_EQ(TempDir::read(dir / "f.cal"),
+            "# Quor System Calibration File\n"
+            "RQI                     00  00  0  \n"
+            "Version                 None  0  None\n"
+            "Camera Type             Unknown\n"
+            "Light HeNe              0.632800\n"
+            "LLC Target              150\n");
+}
+
+TEST(SysCalWrite, FailureLeavesOldFile) {
+  CapturePrintf cap;
+  TempDir dir;
+  std::string target = dir / "keep.cal";
+  TempDir::write(target, "old contents\n");
+  Record r;
+  ASSERT_EQ(r.read(fixture("profiler_vktr.cal")), 0);
+  r.si.system_type = 9;
+  EXPECT_EQ(syscal_write_record(&r.si, target.c_str()), ERR_SB_CAL_INFO_INCOMPLETE);
+  EXPECT_NE(cap.text().find("System type undefined."), std::string::npos);
+  EXPECT_EQ(TempDir::read(target), "old contents\n");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"keep.cal"});
+  // a directory that does not exist: an error, nothing created
+  EXPECT_NE(syscal_write_record(&r.si, (dir / "no/such.cal").c_str()), 0);
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"keep.cal"});
+}
+
+// One entry through the "+" form: the result and the messages it prints.
+struct EntryCase {
+  const char* name;
+  const char* setup;  // an entry applied first, or ""
+  const char* entry;
+  int result;
+  const char* message;  // a text the messages hold, or "" for none at all
+};
+
+const EntryCase kEntryCases[] = {
+    {"unit", "", "+Unit 3", 0, ""},
+    {"unit case-blind, rest ignored", "", "+UNIT 3 4 # note", 0, ""},
+    {"unit range", "", "+Unit 9", ERR_SB_CALFILE_VALUE_RANGE, "9 out of range [0,7]"},
+    {"unknown word", "", "+Frobnicate 1", ERR_SB_CALFILE_SYNTAX,
+     "Unrecognized token \"Frobnicate\""},
+    {"keyword out of place", "", "+bpix 1", ERR_SB_CALFILE_SYNTAX, "Unexpected token."},
+    {"table-only word", "", "+af_gain", ERR_SB_CALFILE_SYNTAX, "Unexpected token."},
+    {"custom before version", "", "+Camera Type custom", ERR_SB_CALFILE_SYNTAX,
+     "Unexpected token."},
+    {"version word missing", "", "+Version", ERR_SB_CALFILE_SYNTAX, "Unexpected end-of-file."},
+    {"lower-case r", "", "+Rqi 4 1 1234 r", ERR_SB_CALFILE_SYNTAX, "Unrecognized string."},
+    {"white light needs a value", "", "+Light white", ERR_SB_CALFILE_SYNTAX,
+     "At least one wavelength value required."},
+    {"hene without a value", "", "+Light hene", 0, ""},
+    {"beta too small", "", "+Pifoc 1234 0.93 0.001", ERR_SB_CALFILE_VALUE_RANGE,
+     "Beta = 0.001 is non-zero and is not in range [0.005,0.1]"},
+    {"beta zero", "", "+Pifoc 1234 0.93 0", 0, ""},
+    {"mag mismatch", "+NomMag 1 2.5", "+SysMag 1 2 3", ERR_SB_CALFILE_INCONSISTENT,
+     "mismatched"},
+    {"trans before mags", "", "+Camera Trans 0 1 1", 0, "must appear\nbefore a Camera Trans"},
+    {"disper before mags", "", "+FTPDisper 0 1 2", 0, "before an FTPDisper or FTPAvg_K0"},
+    {"disper too short", "+NomMag 1", "+FTPDisper 0 1.0", ERR_SB_CALFILE_SYNTAX,
+     "Not enough FTPDisper or FTPAvg_K0 values."},
+    {"period too long", "", "+FTPZeroGagePer 100:1", ERR_SB_CALFILE_VALUE_RANGE,
+     "Value out-of-range."},
+    {"sleep too long", "", "+SleepTimeout 5:47:45", ERR_SB_CALFILE_VALUE_RANGE,
+     "Value out-of-range."},
+    {"sleep comma", "", "+SleepTimeout 4,30", ERR_SB_CALFILE_SYNTAX, "Syntax error."},
+    {"pid word", "", "+PidVals_X medium 1 2 3 4 1 5 0.1 0.2 0.3 0.4", ERR_SB_CALFILE_SYNTAX,
+     "Unrecognized string."},
+    {"gpib secondary", "", "+DynWaveGen 0 5 50", ERR_SB_CALFILE_VALUE_RANGE,
+     "50 out of range [96,126] and 0"},
+    {"real open end", "", "+DiffDiskFraction 0", ERR_SB_CALFILE_VALUE_RANGE,
+     "0 out of range (0,2]"},
+    {"mac not hex", "", "+MacAddress 00 11 22 zz 44 55", ERR_SB_CALFILE_SYNTAX, "Syntax error."},
+    {"too many bad pixels", "",
+     "+Camera Bad [1,1] [2,1] [3,1] [4,1] [5,1] [6,1] [7,1] [8,1] [9,1] [10,1] [11,1] [12,1] "
+     "[13,1] [14,1] [15,1] [16,1] [17,1] [18,1] [19,1] [20,1] [21,1] [22,1] [23,1] [24,1] [25,1] "
+     "[26,1] [27,1] [28,1] [29,1] [30,1] [31,1] [32,1] [33,1] [34,1] [35,1] [36,1] [37,1] [38,1] "
+     "[39,1] [40,1] [41,1]",
+     ERR_SB_CALFILE_VALUE_RANGE, "Too many camera bad pixels."},
+};
+
+TEST(SysCalRead, EntriesAsText) {
+  for (const EntryCase& c : kEntryCases) {
+    SCOPED_TRACE(c.name);
+    CapturePrintf cap;
+    Record r;
+    if (*c.setup) {
+      ASSERT_EQ(r.read(c.setup), 0) << cap.text();
+    }
+    CapturePrintf::clear();
+    EXPECT_EQ(r.read(c.entry), c.result);
+    if (*c.message) {
+      EXPECT_NE(cap.text().find(c.message), std::string::npos) << cap.text();
+    } else {
+      EXPECT_EQ(cap.text(), "");
+    }
+  }
+}
+
+TEST(SysCalRead, EntryValues) {
+  CapturePrintf cap;
+  Record r;
+  ASSERT_EQ(r.read("+FTPZeroGagePer 0:12"), 0);
+  EXPECT_EQ(r.si.ftp->zeroGagePeriod, 43200);
+  ASSERT_EQ(r.read("+Light led 0.53 [0.63,0.02]"), 0);
+  EXPECT_DOUBLE_EQ(r.si.wavelengths[1].bandwidth, 0.02e-6);
+  ASSERT_EQ(r.read("+SleepTimeout 4"), 0);
+  EXPECT_EQ(r.si.sleepTimeout, 14400);
+  ASSERT_EQ(r.read("+PosInstr qdx COM3 COM4"), 0);
+  ASSERT_EQ(r.read("+PosInstr qdx COM3"), 0);
+  EXPECT_EQ(r.si.posInstrNames[1], nullptr);
+  ASSERT_EQ(r.read("+Camera Bad [1,2] [3,4]"), 0);
+  ASSERT_EQ(r.read("+Camera BPixels [5,6]"), 0);
+  EXPECT_EQ(r.si.calBadPixels[2][1], 6);  // pixels accumulate over entries
+  ASSERT_EQ(r.read("+DEFAULTS"), 0);
+  EXPECT_EQ(r.si.calBadPixels[0][0], -1);
+  EXPECT_EQ(r.si.ftp, nullptr);
+}
+
+TEST(SysCalRead, FileLevelRules) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    const char* text;
+    int result;
+    const char* message;
+  } cases[] = {
+      {"comments only", "# nothing\n\n   # more\n", ERR_SB_CALFILE_INCOMPLETE,
+       "Missing system type info."},
+      {"number on the next line", "Rqi 4 1\n1234\nVersion none 0 none\n", 0, ""},
+      {"stop at unknown word", "Unit 1\nBogus 2\nUnit 9\n", ERR_SB_CALFILE_SYNTAX,
+       "Unrecognized token \"Bogus\""},
+      {"entry errors go on", "Unit 9\nRqi 4 1 1234\nVersion none 0 none\n",
+       ERR_SB_CALFILE_INVALID, "Error in line 1."},
+      {"ten messages stop", "Unit 9\nUnit 9\nUnit 9\nUnit 9\nUnit 9\nUnit 8\nBogus\n",
+       ERR_SB_CALFILE_VALUE_RANGE, "Error in line 5."},
+      {"quote open at end", "InstrName \"abc", ERR_EOF, ""},
+      {"version word missing", "Version\n", ERR_SB_CALFILE_SYNTAX, "Unexpected end-of-line."},
+      {"last line without line end", "Rqi 4 1 1234\nVersion none 0 none\nCamera Bad [1,2]", 0,
+       ""},
+      {"bad pixels twice",
+       "Rqi 4 1 1234\nVersion none 0 none\nCamera Bad [1,2]\nCamera Bpix 1 bp.dat\n",
+       ERR_SB_CALFILE_INVALID, "specified twice"},
+      {"pifoc missing", "Vexor5 5 1 1234\nVersion none 0 none\n", ERR_SB_CALFILE_INCOMPLETE,
+       "Missing PIFOC info."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CapturePrintf cap;
+    std::string path = dir / "t.cal";
+    TempDir::write(path, c.text);
+    Record r;
+    EXPECT_EQ(r.read(path), c.result) << cap.text();
+    if (*c.message) {
+      EXPECT_NE(cap.text().find(c.message), std::string::npos) << cap.text();
+    }
+    if (std::string(c.name) == "ten messages stop") {
+      EXPECT_EQ(cap.text().find("Error in line 6."), std::string::npos);
+    }
+  }
+  CapturePrintf cap;
+  Record r;
+  EXPECT_EQ(r.read("/dev/null"), ERR_CANT_READ_FILE);
+}
+
+TEST(SysCalRead, ResetTwiceIsHarmless) {
+  Record r;
+  ASSERT_EQ(r.read("+Ramp Config myramps.txt"), 0);
+  EXPECT_STREQ(si_ramp_config_name(&r.si), "myramps.txt");
+  syscal_reset(&r.si);
+  syscal_reset(&r.si);
+  EXPECT_STREQ(si_ramp_config_name(&r.si), "rampcfg.txt");
+  EXPECT_EQ(r.si.sdcCal[0].f[0], FLT_MAX);
+}
+
+}  // namespace

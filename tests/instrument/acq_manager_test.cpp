@@ -1,0 +1,207 @@
+// The acquisition device manager and the frame-grabber layer against the simulated library:
+// binding failures, enumeration, error mapping, the system lock, windows and strides, faults.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "acq_test_support.h"
+#include "core/errors.h"
+#include "instrument/frame_grabber_overlay.h"
+#include "support/capture_printf.h"
+
+namespace {
+
+TEST(AcqManager, BindingFailures) {
+  struct Case {
+    const char* name;
+    const char* library;
+    bool init_fails;
+    int result;
+    const char* message;
+  } cases[] = {
+      {"missing library", "libNoSuchDuVud.so", false, ERR_ACQ_MISSING_DLL, "DuVud.dll missing"},
+      {"missing entry point", TS_SIM_DUVUD_BROKEN, false, ERR_ACQ_INVALID_DLL,
+       "DuVud.dll invalid or corrupted"},
+      {"initialisation refused", TS_SIM_DUVUD, true, ERR_ACQ_INIT_DEV,
+       "verify that DuVud.ini is correct"},
+  };
+  SimControls sim;
+  ASSERT_NE(sim.control, nullptr) << dlerror();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CapturePrintf cap;
+    sim.control("init_fails", c.init_fails);
+    acq_set_library(c.library);
+    EXPECT_EQ(acq_mgropen(kAcqIniName), c.result);
+    EXPECT_NE(cap.text().find(c.message), std::string::npos) << cap.text();
+    EXPECT_EQ(acq_library(), nullptr);  // unloaded
+  }
+  sim.control("init_fails", 0);
+  acq_set_library(nullptr);
+}
+
+TEST(AcqManager, EnumerationIntoTheSystemRecord) {
+  struct Case {
+    bool secondary;
+    int cameras, secondary_modes;
+  } cases[] = {{false, 1, 0}, {true, 2, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.secondary);
+    CapturePrintf cap;
+    Started s(c.secondary);
+    ASSERT_EQ(s.result, 0) << cap.text();
+    const sysInfo& si = *s.si;
+    EXPECT_EQ(si.acqDeviceCount, 1);
+    EXPECT_EQ(si.cameraCount, c.cameras);
+    EXPECT_EQ(si.secondaryModeCount, c.secondary_modes);
+    EXPECT_EQ(si.secondaryCamera != 0, c.secondary);
+    EXPECT_EQ(si.primaryModeCount, 2);
+    EXPECT_EQ(si.lastModeSlot, 1);
+    // slot 0: 640 x 480 at 30/s, 12 bits; slot 1: 320 x 240 at 60/s, 8 bits
+    EXPECT_EQ(si.modeSizes[0][0], 640);
+    EXPECT_EQ(si.modeSizes[1][1], 240);
+    EXPECT_EQ(si.modeParams[12 + 0], 12);
+    EXPECT_EQ(si.modeParams[6 + 0], 2);
+    EXPECT_EQ(si.modeParams[6 + 1], 1);
+    EXPECT_EQ(si.modeParams[0], 33);  // 1000 / 30 when the period is not answered
+    EXPECT_EQ(si.modeParams[1], 16);
+    EXPECT_EQ(si.grabDataBuffers, 8);
+    // camera type 20 uses slot 1 for both live video and acquisition
+    EXPECT_EQ(si.liveModeSlot, 1);
+    EXPECT_EQ(si.acqModeSlot, 1);
+    EXPECT_EQ(si.acqInitialized, 1);
+    EXPECT_NE(cap.text().find("Num primary camera modes   = 2\n"), std::string::npos);
+  }
+}
+
+TEST(AcqManager, ErrorMapping) {
+  Started s;
+  ASSERT_EQ(s.result, 0);
+  struct Case {
+    int code;
+    int error;
+    const char* text;
+  } cases[] = {
+      {0, 0, ""},
+      {1, ERR_ACQ_DEVICE_OPEN, "Acq Error: Device Open\n"},
+      {10, ERR_ACQ_INVALID_MODE, "Acq Error: Invalid Device Mode Specified\n"},
+      {16, ERR_ACQ_TIMEOUT, "Acq Error: Timed Out Waiting for Frames\n"},
+      {17, ERR_LOST_FRAME, "Acq Error: Frame Buffer Overflow\n"},
+      {18, ERR_FRAME_DATA_CORRUPT, "Acq Error: Data Corrupt\n"},
+      {23, ERR_ACQ_CFGFILE_INVALID, "Acq Error: Configuration File Invalid\n"},
+      {24, ERR_CANT_OPEN_FILE, "Acq Error: Cannot Find File\n"},
+      {26, ERR_ACQ_CMD, "Acq Error: Attempt to use unsupported functionality\n"},
+      {99, ERR_UNKNOWN, "Acq Error: Unknown\n"},
+  };
+  for (const Case& c : cases) {
+    CapturePrintf cap;
+    s.sim.control("last_error", c.code);
+    EXPECT_EQ(acq_get_last_error(), c.error) << c.code;
+    EXPECT_EQ(cap.text(), c.text);
+  }
+}
+
+TEST(AcqManager, SecondProcessWaitsThenFails) {
+  Started s;
+  ASSERT_EQ(s.result, 0);
+  // another holder of the lock, as a second process would be
+  acq_release_system_lock();
+  std::string path = acq_lock_path();
+  int other = open(path.c_str(), O_RDWR);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  CapturePrintf cap;
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(acq_take_system_lock(kAcqLockWaitMs), ERR_ACQ_INIT_DEV);
+  double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_GE(waited, 0.5);
+  EXPECT_LT(waited, 2.0);
+  EXPECT_NE(cap.text().find("Acquisition system in use by another process"), std::string::npos);
+  close(other);
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(FrameGrabber, CopiesTheWindowWithItsStride) {
+  Started s;
+  ASSERT_EQ(s.result, 0);
+  // 12-bit frames need the 12-bit mode in both slots
+  s.si->acqModeSlot = 0;
+  SimWorld world = *s.sim.world();
+  FrameBuffer fb(windowInfo{10, 20, 30, 7}, 3);  // stored width widens to a multiple of 4
+  ASSERT_EQ(fb.fb.stored.width % 4, 0);
+  ASSERT_EQ(fg_grab_buckets(s.si, &fb.fb, 3, 1), 0);
+  const windowInfo& st = fb.fb.stored;
+  std::vector<uint16_t> expect(size_t(st.width) * st.height);
+  for (int k = 0; k < 3; ++k) {
+    world.render(k, 640, 480, st.x, st.y, st.width, st.height, expect.data(), st.width);
+    EXPECT_EQ(0, std::memcmp(fb.frame(k), expect.data(), expect.size() * 2)) << k;
+  }
+}
+
+TEST(FrameGrabber, FaultsEndInTheirErrorWithLiveVideoRestored) {
+  struct Case {
+    const char* knob;
+    int frame;
+    int result;
+  } cases[] = {
+      {"lost_frame", 2, ERR_LOST_FRAME},
+      {"timeout_frame", 1, ERR_ACQ_TIMEOUT},
+      {"never_frame", 0, ERR_ACQ_TIMEOUT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.knob);
+    CapturePrintf cap;
+    Started s;
+    ASSERT_EQ(s.result, 0);
+    ASSERT_EQ(fg_set_live(s.si, 1), 0);
+    s.sim.control(c.knob, c.frame);
+    FrameBuffer fb(windowInfo{0, 0, 64, 48}, 5);
+    EXPECT_EQ(fg_grab_buckets(s.si, &fb.fb, 5, 1), c.result);
+    EXPECT_EQ(s.si->acqRunning, 1);
+    FrameBuffer one(windowInfo{0, 0, 16, 16}, 1);
+    EXPECT_EQ(pl_copy_fb(s.si, &one.fb), 0);  // live frames flow again
+  }
+  Started s;
+  FrameBuffer fb(windowInfo{0, 0, 8, 8}, 1);
+  CapturePrintf cap;
+  EXPECT_EQ(pl_copy_frame(s.si, &fb.fb, -2, 1), ERR_PARAM_OUT_OF_RANGE);
+  FrameBuffer two(windowInfo{0, 0, 8, 8}, 2);
+  EXPECT_EQ(pl_copy_fb(s.si, &two.fb), ERR_PARAM_OUT_OF_RANGE);
+  s.si->openInputMode = 0;
+  EXPECT_EQ(pl_grab_frames(s.si, 1, 0), ERR_ACQ_DEVICE_CLOSE);
+}
+
+TEST(FrameGrabber, OverlayCommandsAreRecorded) {
+  Started s;
+  ASSERT_EQ(s.result, 0);
+  int before = s.sim.graphics_count();
+  pl_set_display_mode(4);
+  ASSERT_EQ(s.sim.graphics_count(), before + 1);
+  uint8_t bytes[80];
+  ASSERT_TRUE(s.sim.graphics_get(before, bytes));
+  int32_t cmd, mode;
+  std::memcpy(&cmd, bytes, 4);
+  std::memcpy(&mode, bytes + 48, 4);
+  EXPECT_EQ(cmd, 10);
+  EXPECT_EQ(mode, 4);
+  // the overlay's commands reach the attached device
+  fg_clear_overlay(nullptr);
+  ASSERT_TRUE(s.sim.graphics_get(s.sim.graphics_count() - 1, bytes));
+  std::memcpy(&cmd, bytes, 4);
+  EXPECT_EQ(cmd, FG_CMD_CLEAR);
+  fg_take_commands();
+  ASSERT_EQ(fg_set_live(s.si, 1), 0);
+  ASSERT_EQ(fg_set_live(s.si, 0), 0);  // stopping live video sends display mode 2
+  ASSERT_TRUE(s.sim.graphics_get(s.sim.graphics_count() - 1, bytes));
+  std::memcpy(&mode, bytes + 48, 4);
+  EXPECT_EQ(mode, 2);
+}
+
+}  // namespace

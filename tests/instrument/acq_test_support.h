@@ -1,0 +1,74 @@
+// The simulated acquisition library as the tests drive it: its controls, found by name in the
+// library the program itself loaded.
+#pragma once
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/record_alloc.h"
+#include "core/records.h"
+#include "core/sys_info.h"
+#include "instrument/acq_manager.h"
+#include "instrument/frame_grabber.h"
+#include "sim/sim_world.h"
+
+struct SimControls {
+  void* handle = nullptr;
+  SimWorld* (*world)() = nullptr;
+  int (*control)(const char*, double) = nullptr;
+  int (*graphics_count)() = nullptr;
+  int (*graphics_get)(int, uint8_t*) = nullptr;
+
+  SimControls() {
+    handle = dlopen(TS_SIM_DUVUD, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return;
+    world = reinterpret_cast<SimWorld* (*)()>(dlsym(handle, "SimAcqWorld"));
+    control = reinterpret_cast<int (*)(const char*, double)>(dlsym(handle, "SimAcqControl"));
+    graphics_count = reinterpret_cast<int (*)()>(dlsym(handle, "SimAcqGraphicsCount"));
+    graphics_get = reinterpret_cast<int (*)(int, uint8_t*)>(dlsym(handle, "SimAcqGraphicsGet"));
+    control("reset", 0);
+  }
+  ~SimControls() {
+    if (handle) dlclose(handle);
+  }
+};
+
+// A started acquisition system on record 0, released at the end.
+struct Started {
+  SimControls sim;
+  sysInfo* si = &sysInfoTable[0];
+  int result = -1;
+  explicit Started(bool secondary = false) {
+    // a lock of this test process's own: test processes run side by side
+    static const std::string lock = testing::TempDir() + "acq_lock." + std::to_string(getpid());
+    acq_set_lock_path(lock.c_str());
+    acq_set_library(TS_SIM_DUVUD);
+    if (sim.control) sim.control("secondary", secondary ? 1 : 0);
+    std::memset(si, 0, sizeof *si);
+    si->cameraType = 20;
+    result = acq_mgrinit(1, nullptr);
+  }
+  ~Started() {
+    acq_mgrclose(si);
+    unlink(acq_lock_path().c_str());
+    acq_set_library(nullptr);
+    acq_set_lock_path(nullptr);
+  }
+};
+
+// A 16-bit frame buffer of `buckets` frames over window w.
+struct FrameBuffer {
+  fbmat fb;
+  FrameBuffer(windowInfo w, int buckets) {
+    dm_init_fbmat(&fb);
+    fb.elem_size = 2;
+    fb.elem_res = 12;
+    if (dm_resize_fbmat(&fb, &w, buckets, 0)) std::abort();
+  }
+  ~FrameBuffer() { dm_free_fbmat(&fb); }
+  const uint16_t* frame(int k) const { return static_cast<const uint16_t*>(fb.blocks[k]); }
+};
