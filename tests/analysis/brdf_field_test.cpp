@@ -21,7 +21,7 @@ struct Curve {
   explicit Curve(int n) {
     dm_init_flt_pnt2_ary(&a);
     a.count = n;
-    dm_alloc_flt_pnt2_ary(&a);
+    EXPECT_EQ(dm_alloc_flt_pnt2_ary(&a), 0);
   }
   ~Curve() { dm_free_flt_pnt2_ary(&a); }
 };

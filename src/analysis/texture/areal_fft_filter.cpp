@@ -153,7 +153,8 @@ int mt_fft_filter_spectrum(const datamat* m, const floatmat* re, const floatmat*
   if (int err = dm_alloc_float(&masked_im.m)) return err;
   if (int err = mt_fft_mask_spectrum(re, im, low, high, keep, edge, width, &masked_re.m, &masked_im.m, message))
     return err;
-  if (m != out) mt_copy(m, out);
+  if (m != out)
+    if (int err = mt_copy(m, out)) return err;
   return mt_fft2d(out, &masked_re.m, &masked_im.m, FFT_WIN_NONE, FFT_SHAPE_RECTANGLE, re->window.width,
                   FFT_INVERSE_WRITE);
 }
@@ -177,6 +178,6 @@ int mt_filter_fft(datamat* m, double* low, double* high, uint8_t keep, int edge,
                                        kFftTransitionWidth, m, message))
     return err;
   const bool has_lo = fft_cutoff_present(*low);
-  if ((!has_lo && keep == 1) || (has_lo && keep == 0)) mt_subtract_fit(m, &m->window, &restore, 0, 0);
+  if ((!has_lo && keep == 1) || (has_lo && keep == 0)) return mt_subtract_fit(m, &m->window, &restore, 0, 0);
   return 0;
 }

@@ -120,9 +120,9 @@ int mt_filter_gauss(datamat* m, double pixel_um, double l1_mm, double l2_mm, dou
   mt_negate_fit(&restore);
   if (int err = mt_subtract_fit(m, &m->window, &fit, 0, 0)) return err;
 
-  mt_copy(m, &work.m);
-  mt_fill_data_holes2(&work.m, max_hole);  // an unfilled copy filters as well, with more gaps
-  mt_copy_data_to_double(&work.m, &in.m);
+  if (int err = mt_copy(m, &work.m)) return err;
+  (void)mt_fill_data_holes2(&work.m, max_hole);  // an unfilled copy filters as well, with more gaps
+  if (int err = mt_copy_data_to_double(&work.m, &in.m)) return err;
 
   auto pass = [&](double l, int mode) {
     return mt_spline_filter_2d_robust(rin, rout, H, W, pixel_um, pixel_um, l, l, mode, beta, beaton);
@@ -132,20 +132,20 @@ int mt_filter_gauss(datamat* m, double pixel_um, double l1_mm, double l2_mm, dou
     if (type == GAUSS_HIGH_PASS && mt_double_subtract(&in.m, &out.m, &out.m)) return ERR_NO_MEM;
   } else {
     if (!pass(l1_mm, GAUSS_PLAIN)) return ERR_NO_MEM;
-    mt_copy_double(&out.m, &in.m);
+    if (int err = mt_copy_double(&out.m, &in.m)) return err;
     if (!pass(l2_mm, robust)) return ERR_NO_MEM;
     if (mt_double_subtract(&in.m, &out.m, &out.m)) return ERR_NO_MEM;
   }
   if (type == GAUSS_BAND_REJECT) {
     if (mt_subtract_double_mat(&out.m, &work.m)) return ERR_NO_MEM;
   } else {
-    mt_copy_double_to_data(&out.m, &work.m);
+    if (int err = mt_copy_double_to_data(&out.m, &work.m)) return err;
   }
   // Points that were filled for the filtering, or lie in runs too short to filter, are no data.
   const size_t count = size_t(W) * H;
   for (size_t k = 0; k < count; ++k)
     if (m->matrix[k] >= kNoDataMin) work.m.matrix[k] = kNoData;
-  mt_copy(&work.m, m);
-  if (type == GAUSS_LOW_PASS || type == GAUSS_BAND_REJECT) mt_subtract_fit(m, &m->window, &restore, 0, 0);
+  if (int err = mt_copy(&work.m, m)) return err;
+  if (type == GAUSS_LOW_PASS || type == GAUSS_BAND_REJECT) return mt_subtract_fit(m, &m->window, &restore, 0, 0);
   return 0;
 }
