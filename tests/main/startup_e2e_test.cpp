@@ -126,6 +126,30 @@ TEST_F(Program, StartsLogsAndExitsInOrder) {
   EXPECT_EQ(log().find("Creating FFT configuration"), std::string::npos);
 }
 
+TEST_F(Program, BundledConfigurationStartsWithTheSimulatedCamera) {
+  ASSERT_EQ(system(("cp " TS_BUNDLED_CFG "/* " + (dir_ / "cfg/")).c_str()), 0);
+  // small FFT plans: the test is about the camera
+  std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");
+  ini.replace(ini.find("Max2DPower=6"), 12, "Max2DPower=3");
+  ini.replace(ini.find("Max1DPower=8"), 12, "Max1DPower=4");
+  TempDir::write(dir_ / "cfg/Tessaray.ini", ini);
+  Outcome r = run(TS_TESSARAY_BIN, {"-backgroundMode"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  std::string l = log();
+  const char* inOrder[] = {"Reading system calibration file: \"" , "SimInstrument.cal\"\n",
+                           "Num acquisition devices    = 1\n", "Num cameras                = 1\n",
+                           "Num primary camera modes   = 2\n", "Primary camera type        = EEV1715A\n",
+                           " Initializing camera. \n"};
+  size_t at = 0;
+  for (const char* s : inOrder) {
+    size_t found = l.find(s, at);
+    ASSERT_NE(found, std::string::npos) << "missing in order: " << s << "\n" << l;
+    at = found;
+  }
+  EXPECT_EQ(l.find("Error initializing"), std::string::npos) << l;
+  EXPECT_EQ(l.find("No instrument hardware"), std::string::npos) << l;
+}
+
 TEST_F(Program, CreatesItsInitialisationFileWhenMissing) {
   ASSERT_EQ(unlink((dir_ / "cfg/Tessaray.ini").c_str()), 0);
   Outcome r = run(TS_TESSARAY_BIN, {"-backgroundMode", "+logfile", dir_ / "other.log"});
