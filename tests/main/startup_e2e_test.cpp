@@ -23,6 +23,17 @@ struct Outcome {
   std::string out;  // standard output and error
 };
 
+// The texts stand in the log in this order.
+testing::AssertionResult inOrder(const std::string& log, std::initializer_list<const char*> texts) {
+  size_t at = 0;
+  for (const char* t : texts) {
+    size_t found = log.find(t, at);
+    if (found == std::string::npos) return testing::AssertionFailure() << "missing in order: " << t << "\n" << log;
+    at = found;
+  }
+  return testing::AssertionSuccess();
+}
+
 class Program : public testing::Test {
  protected:
   void SetUp() override {
@@ -101,7 +112,7 @@ TEST_F(Program, StartsLogsAndExitsInOrder) {
   Outcome r = run(TS_TESSARAY_BIN, {"-backgroundMode", "-ignore", "+z", "0x3"});
   EXPECT_EQ(r.status, 0) << r.out;
   std::string l = log();
-  const char* inOrder[] = {"TessaLog.txt\n",
+  EXPECT_TRUE(inOrder(l, {"TessaLog.txt\n",
                            "Tessaray Version 1.0.0",
                            "Command line: ",
                            "Working directory: " ,
@@ -113,13 +124,7 @@ TEST_F(Program, StartsLogsAndExitsInOrder) {
                            "No app info found in config file\n",
                            "loaded DLLs",
                            "Creating FFT configuration.",
-                           "Saved FFT configuration file "};
-  size_t at = 0;
-  for (const char* s : inOrder) {
-    size_t found = l.find(s, at);
-    ASSERT_NE(found, std::string::npos) << "missing in order: " << s << "\n" << l;
-    at = found;
-  }
+                           "Saved FFT configuration file "}));
   EXPECT_EQ(l.find("No instrument hardware"), std::string::npos);  // -ignore
   // The shut-down wrote the FFT configuration into the user's configuration directory, and no
   // window placement: in background mode there is no window.
@@ -142,16 +147,10 @@ TEST_F(Program, BundledConfigurationStartsWithTheSimulatedCamera) {
   Outcome r = run(TS_TESSARAY_BIN, {"-backgroundMode"});
   EXPECT_EQ(r.status, 0) << r.out;
   std::string l = log();
-  const char* inOrder[] = {"Reading system calibration file: \"" , "SimInstrument.cal\"\n",
+  EXPECT_TRUE(inOrder(l, {"Reading system calibration file: \"" , "SimInstrument.cal\"\n",
                            "Num acquisition devices    = 1\n", "Num cameras                = 1\n",
                            "Num primary camera modes   = 2\n", "Primary camera type        = EEV1715A\n",
-                           " Initializing camera. \n"};
-  size_t at = 0;
-  for (const char* s : inOrder) {
-    size_t found = l.find(s, at);
-    ASSERT_NE(found, std::string::npos) << "missing in order: " << s << "\n" << l;
-    at = found;
-  }
+                           " Initializing camera. \n"}));
   EXPECT_EQ(l.find("Error initializing"), std::string::npos) << l;
   EXPECT_EQ(l.find("No instrument hardware"), std::string::npos) << l;
 }

@@ -9,18 +9,6 @@
 
 namespace {
 
-std::string home_dir() {
-  const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') return home;
-  passwd pw;
-  passwd* found = nullptr;
-  char buf[4096];
-  if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir &&
-      found->pw_dir[0] == '/')
-    return found->pw_dir;
-  return {};
-}
-
 std::string base_of(UserDir which) {
   const char* var = nullptr;
   const char* fallback = nullptr;
@@ -33,7 +21,7 @@ std::string base_of(UserDir which) {
   const char* v = std::getenv(var);
   if (v && v[0] == '/') return v;  // relative values are invalid and ignored
   if (!fallback) return {};
-  std::string home = home_dir();
+  std::string home = u_home_dir();
   return home.empty() ? std::string() : home + fallback;
 }
 
@@ -54,6 +42,18 @@ bool make_path(const std::string& dir) {
 }
 
 }  // namespace
+
+std::string u_home_dir() {
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return home;
+  passwd pw;
+  passwd* found = nullptr;
+  char buf[4096];
+  if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir &&
+      found->pw_dir[0] == '/')
+    return found->pw_dir;
+  return {};
+}
 
 bool u_user_dir(UserDir which, std::string* path, bool create) {
   std::string base = base_of(which);

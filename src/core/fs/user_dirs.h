@@ -11,6 +11,10 @@ enum class UserDir {
   Runtime,  // $XDG_RUNTIME_DIR only, and only when it is the user's own and closed to others
 };
 
+// The user's home directory: $HOME when absolute, else the password database's; empty when
+// neither is known.
+std::string u_home_dir();
+
 // The directory into *path; with create set it is made (mode 0700, parents as needed) when
 // missing. False when no such directory is known, it cannot be made, or it is not a directory
 // owned by the user that others cannot write into (the runtime base must be closed to others).
