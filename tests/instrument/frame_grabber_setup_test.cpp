@@ -73,7 +73,9 @@ TEST(FrameGrabberSetup, ModeSwitchesAndTheAlignViewCamera) {
     SCOPED_TRACE(st.name);
     int64_t calls = s.sim.changing_calls();
     EXPECT_EQ(st.op(si), st.result) << cap.text();
-    if (st.result == ERR_INVALID_PARAM) EXPECT_EQ(s.sim.changing_calls(), calls);  // device untouched
+    if (st.result == ERR_INVALID_PARAM) {
+      EXPECT_EQ(s.sim.changing_calls(), calls);  // device untouched
+    }
     EXPECT_EQ(uint32_t(si->openInputDevice), st.input);
     EXPECT_EQ(uint32_t(si->openInputMode), st.mode);
     EXPECT_EQ(si->acqRunning, st.running);
