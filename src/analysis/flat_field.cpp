@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "analysis/kernels/work_records.h"
 #include "analysis/matrix_filter.h"
 #include "analysis/texture/areal_statistics.h"
 #include "analysis/texture/intensity_image.h"
@@ -37,37 +38,20 @@ class Stopwatch {
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
-// Owners of the working records, released on every path.
-struct WorkDouble {
-  doublemat m{};
-  int err;
-  explicit WorkDouble(const windowInfo& w) {
-    m.window = w;
-    err = dm_alloc_double(&m);
-  }
-  ~WorkDouble() { dm_free_double(&m); }
-};
-
-struct WorkData {
-  datamat m{};
-  int err;
-  explicit WorkData(const windowInfo& w) {
-    m.window = w;
-    err = dm_alloc_data(&m);
-  }
-  ~WorkData() { dm_free_data(&m); }
-};
-
-struct WorkAc {
-  acmat m{};
-  int err;
-  WorkAc(const windowInfo& w, int16_t frames) {
-    m.window = w;
-    m.n_frames = frames;
-    err = dm_alloc_ac(&m);
-  }
-  ~WorkAc() { dm_free_ac(&m); }
-};
+// Allocates a work record on a window (and frame count); the owner releases it.
+int alloc_on(DoubleOwner* o, const windowInfo& w) {
+  o->m.window = w;
+  return dm_alloc_double(&o->m);
+}
+int alloc_on(DataOwner* o, const windowInfo& w) {
+  o->m.window = w;
+  return dm_alloc_data(&o->m);
+}
+int alloc_on(AcOwner* o, const windowInfo& w, int16_t frames) {
+  o->m.window = w;
+  o->m.n_frames = frames;
+  return dm_alloc_ac(&o->m);
+}
 
 // The debug copy goes to the log directory; the data-file writer replaces the file through a
 // temporary one, so a reader never sees it half written. A failure here does not fail the
@@ -82,9 +66,10 @@ void save_debug_ratio(const datamat* m) {
 // The reference's frame 0 with the pedestal removed, normalised so its brightest pixel is 1,
 // smoothed when asked; left in `norm`, with the integer map used along the way in `data`.
 int normalised_reference(const acmat* reference, const acmat* pedestal, doublemat* norm, datamat* data) {
-  WorkAc work(reference->window, reference->n_frames);
-  if (work.err) return work.err;
-  int err = mt_copy_ac_frames(reference, &work.m);
+  AcOwner work;
+  int err = alloc_on(&work, reference->window, reference->n_frames);
+  if (err) return err;
+  err = mt_copy_ac_frames(reference, &work.m);
   if (!err) err = mt_ac_subtract(&work.m, pedestal, 0, 0xFFFF);
   if (!err) err = mt_copy_ac_frame_to_data(&work.m, 0, 0, data);
   peakvalInfo pv{};
@@ -140,8 +125,8 @@ int mt_ac_subtract(acmat* frames, const acmat* pedestal, uint16_t low, uint16_t 
 int mt_ac_flat(acmat* frames, const doublemat* multiplier) {
   if (wn_compare(&frames->window, &multiplier->window) != WN_EQUAL) return ERR_WINDOWS_MISMATCHED;
   Stopwatch clock;
-  WorkDouble work(frames->window);
-  if (work.err) return ERR_NO_MEM;
+  DoubleOwner work;
+  if (alloc_on(&work, frames->window)) return ERR_NO_MEM;
   int err = mt_copy_ac_to_double(frames, &work.m);
   clock.line("mt_ac_flat mt_copy_ac_to_double time= %d ms\n");
   if (!err) err = mt_double_mult_mat(multiplier, &work.m);
@@ -159,11 +144,12 @@ int mt_ac_calc_flat_scalar(const acmat* reference, const acmat* pedestal, double
     return ERR_WINDOWS_MISMATCHED;
   if (reference->range != pedestal->range) return ERR_AC_RANGE_MISMATCHED;
   Stopwatch clock;
-  WorkDouble norm(reference->window);
-  if (norm.err) return norm.err;
-  WorkData data(reference->window);
-  if (data.err) return data.err;
-  int err = normalised_reference(reference, pedestal, &norm.m, &data.m);
+  DoubleOwner norm;
+  DataOwner data;
+  int err = alloc_on(&norm, reference->window);
+  if (!err) err = alloc_on(&data, reference->window);
+  if (err) return err;
+  err = normalised_reference(reference, pedestal, &norm.m, &data.m);
   if (err) return err;
   if (runtimeConfig.iff_debug) save_debug_ratio(&data.m);
   int64_t n = wn_area(reference->window);
@@ -182,10 +168,11 @@ int mt_ac_flatten(acmat* frames, const acmat* pedestal, const acmat* reference) 
     return ERR_WINDOWS_MISMATCHED;
   if (frames->range != pedestal->range || frames->range != reference->range) return ERR_AC_RANGE_MISMATCHED;
   Stopwatch clock;
-  WorkDouble mult(frames->window);
-  if (mult.err) return mult.err;
+  DoubleOwner mult;
+  int err = alloc_on(&mult, frames->window);
+  if (err) return err;
   std::fill(mult.m.matrix, mult.m.matrix + wn_area(frames->window), kNoDouble);
-  int err = mt_ac_subtract(frames, pedestal, 0, 0xFFFF);
+  err = mt_ac_subtract(frames, pedestal, 0, 0xFFFF);
   if (!err) err = mt_ac_calc_flat_scalar(reference, pedestal, &mult.m);
   if (!err) err = mt_ac_flat(frames, &mult.m);
   clock.line("mt_ac_flatten time= %d ms\n");

@@ -32,10 +32,11 @@ const T* bucket_plane(const fbmat* f, int b) {
   return static_cast<const T*>(f->matrix) + int64_t(b) * f->stored.width * f->stored.height;
 }
 
+// The image over n pixels from the planes of the tested frames: a pixel is valid when every
+// tested value lies below the level (each value on its own: with 16-bit cameras, valid values can
+// OR together to 0xFFFF). Answers 1 when any pixel was written as 0xFFFF.
 template <typename T>
-uint8_t fb_mean(const fbmat* f, const FramePlan& p, uint32_t level, uint16_t* out, int64_t n) {
-  const T* planes[11];
-  for (int b = 0; b < p.tested; ++b) planes[b] = bucket_plane<T>(f, b);
+uint8_t mean_of_planes(const T* const* planes, const FramePlan& p, uint32_t level, uint16_t* out, int64_t n) {
   uint8_t flag = 0;
   for (int64_t i = 0; i < n; ++i) {
     bool ok = true;
@@ -51,6 +52,13 @@ uint8_t fb_mean(const fbmat* f, const FramePlan& p, uint32_t level, uint16_t* ou
   return flag;
 }
 
+template <typename T>
+uint8_t fb_mean(const fbmat* f, const FramePlan& p, uint32_t level, uint16_t* out, int64_t n) {
+  const T* planes[11];
+  for (int b = 0; b < p.tested; ++b) planes[b] = bucket_plane<T>(f, b);
+  return mean_of_planes(planes, p, level, out, n);
+}
+
 }  // namespace
 
 int mt_ac_intensity(const acmat* src, acmat* dst, uint8_t* saturated) {
@@ -61,20 +69,7 @@ int mt_ac_intensity(const acmat* src, acmat* dst, uint8_t* saturated) {
   int64_t n = int64_t(src->window.width) * src->window.height;
   const uint16_t* planes[11];
   for (int f = 0; f < p.tested; ++f) planes[f] = src->matrix + f * n;
-  uint8_t flag = 0;
-  for (int64_t i = 0; i < n; ++i) {
-    // Each value is tested on its own: with 16-bit cameras, valid values can OR together to 0xFFFF.
-    bool ok = true;
-    uint32_t sum = 0;
-    for (int f = 0; f < p.tested; ++f) {
-      uint32_t v = planes[f][i];
-      ok &= v != kAcNoValue;
-      if (f < p.averaged) sum += v;
-    }
-    dst->matrix[i] = ok ? uint16_t(sum >> p.shift) : kAcNoValue;
-    flag |= !ok;
-  }
-  *saturated = flag;
+  *saturated = mean_of_planes(planes, p, kAcNoValue, dst->matrix, n);
   return 0;
 }
 
