@@ -547,3 +547,115 @@ TEST(EdgeProbe, StrongestFringeFrequency) {
   EXPECT_EQ(index, -1);
   EXPECT_EQ(cpp, 0);
 }
+
+// ---- rail edge kernels -----------------------------------------------------------------------
+
+#include "analysis/kernels/rail_edges.h"
+
+TEST(RailEdges, ColumnGapsAndColumnMinima) {
+  Map m({0, 0, 3, 30}, kNoData);
+  // column 0: 5, gap of 3, 9; column 1: gap of 11 rows; column 2: gap of 12 rows
+  m.at(0, 0) = 5, m.at(4, 0) = 9;
+  m.at(0, 1) = 1, m.at(12, 1) = 2;
+  m.at(0, 2) = 1, m.at(13, 2) = 2;
+  ASSERT_EQ(mt_fill_col_gaps(&m.m, nullptr, 10), 0);
+  EXPECT_EQ(m.at(1, 0), 5);
+  EXPECT_EQ(m.at(2, 0), 5);
+  EXPECT_EQ(m.at(3, 0), 9);
+  for (int r = 1; r < 12; ++r) EXPECT_EQ(m.at(r, 1), r <= 6 ? 1 : 2) << r;
+  for (int r = 1; r < 13; ++r) EXPECT_EQ(m.at(r, 2), kNoData) << r;
+  windowInfo outside{1, 0, 3, 30};
+  EXPECT_EQ(mt_fill_col_gaps(&m.m, &outside, 10), ERR_IMPROPER_WINDOW);
+
+  Map c({0, 0, 2, 6});
+  c.fill([](int r, int col) { return col == 0 ? 3 : (r == 2 || r == 4 ? -7 : 1); });
+  int32_t rows[2];
+  mt_col_min_rows(&c.m, rows, 0.0, 1);
+  EXPECT_EQ(rows[0], kNoData);
+  EXPECT_EQ(rows[1], 2);  // a later row wins only when strictly smaller
+  int32_t edge[2];
+  EXPECT_EQ(rw_trim_beyond_edge(&c.m, 0.0, edge, -1), ERR_RW_INVALID_TAPER_LOC);
+}
+
+TEST(RailEdges, EdgeLineOfATiltedBottomEdge) {
+  Map m({2, 3, 40, 30}, kNoData);
+  for (int c = 0; c < 40; ++c)
+    for (int r = 0; r <= 20 + c / 4; ++r) m.at(r, c) = 100;
+  std::vector<int32_t> edge(40);
+  double slope;
+  ASSERT_EQ(rw_find_edge_line(&m.m, edge.data(), 0.3, 2, 1, &slope), 0);
+  EXPECT_NEAR(slope, 0.25, 0.02);
+  for (int c = 0; c < 40; ++c) EXPECT_NEAR(edge[size_t(c)], 20 + c / 4, 1) << c;
+
+  // a band three rows wide along a line, every column
+  Map b({0, 0, 5, 8}, 1);
+  const int32_t line[5] = {2, 3, 3, 4, 4};
+  std::vector<int32_t> limits(8, -1);
+  rw_invalidate_band(&b.m, nullptr, 1, limits.data(), line, 3);
+  for (int c = 0; c < 5; ++c)
+    for (int r = 0; r < 8; ++r) EXPECT_EQ(b.at(r, c), std::abs(r - line[c]) <= 1 ? kNoData : 1) << r << "," << c;
+
+  Map s({0, 0, 3, 4});
+  s.fill([](int r, int c) { return c == 2 && r == 0 ? kNoData : 10 * r + c; });
+  const int32_t none[3] = {0, 0, 0};
+  flt_pnt2_ary prof{};
+  ASSERT_EQ(mt_shifted_row_means(&s.m, none, 1.0, &prof), 0);
+  EXPECT_EQ(prof.items[0].y, FLT_MAX);  // two of the three values: below the fraction
+  EXPECT_FLOAT_EQ(prof.items[1].y, 11);
+  dm_free_flt_pnt2_ary(&prof);
+}
+
+// ---- edge blend ------------------------------------------------------------------------------
+
+#include "analysis/edge_blend.h"
+
+namespace {
+// A parabolic roll-off -5 (20 - d)^2 over the 20 pixels next to the edge (d pixels from it), a
+// flat land beyond, and a tilt of 10 counts per line along the edge.
+int32_t blend_height(int d, int along) { return (d < 20 ? -5 * (20 - d) * (20 - d) : 0) + 10 * along; }
+}  // namespace
+
+TEST(EdgeBlend, ParabolicRollOffMeasuredInEveryOrientation) {
+  int32_t step, start;
+  u_sample_spacing(100, 5, &step, &start);
+  EXPECT_EQ(step, 20);
+  EXPECT_EQ(start, 9);
+
+  struct Case {
+    const char* name;
+    int w, h;
+    int (*dist)(int r, int c);
+    int (*along)(int r, int c);
+    uint8_t as_stored, unmirrored;
+  } cases[] = {
+      {"edge at the left", 60, 40, [](int, int c) { return c; }, [](int r, int) { return r; }, 1, 1},
+      {"edge at the right", 60, 40, [](int, int c) { return 59 - c; }, [](int r, int) { return r; }, 1, 0},
+      {"edge at the top", 40, 60, [](int r, int) { return r; }, [](int, int c) { return c; }, 0, 1},
+  };
+  for (const Case& k : cases) {
+    Map m({3, 2, int16_t(k.w), int16_t(k.h)});
+    m.fill([&](int r, int c) { return blend_height(k.dist(r, c), k.along(r, c)); });
+    edgeBlendInfo info;
+    ASSERT_EQ(mt_edge_blend(&m.m, 100, BLEND_FIT_NONE, 0, 2.0, 1, &info), 0) << k.name;
+    EXPECT_EQ(info.as_stored, k.as_stored) << k.name;
+    EXPECT_EQ(info.unmirrored, k.unmirrored) << k.name;
+    EXPECT_EQ(info.blends_measured, 40) << k.name;
+    EXPECT_EQ(info.blends_used, 40) << k.name;
+    EXPECT_DOUBLE_EQ(info.max_blend_depth, 2000) << k.name;
+    EXPECT_DOUBLE_EQ(info.avg_blend_depth, 2000) << k.name;
+    EXPECT_DOUBLE_EQ(info.sdev_blend_depth, 0) << k.name;
+    // the first level above -100 lies 16 pixels in; the roll-off's curvature is -5
+    EXPECT_DOUBLE_EQ(info.avg_blend_length, 16) << k.name;
+    EXPECT_NEAR(info.avg_blend_radius, 2.0 * 2.0 / (2 * 5), 1e-9) << k.name;
+    // the map keeps its orientation, levelled, with the blend border shown as no data
+    for (int r = 0; r < k.h; ++r)
+      for (int c = 0; c < k.w; ++c) {
+        int d = k.dist(r, c);
+        ASSERT_EQ(m.at(r, c), d == 16 ? kNoData : blend_height(d, 0)) << k.name << " " << r << "," << c;
+      }
+  }
+  Map flat({0, 0, 30, 30}, 7);
+  edgeBlendInfo info;
+  EXPECT_EQ(mt_edge_blend(&flat.m, 100, BLEND_FIT_NONE, 0, 1.0, 0, &info), ERR_NO_BLEND_DATA);
+  EXPECT_EQ(flat.at(5, 5), 7);
+}
