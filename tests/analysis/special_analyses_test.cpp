@@ -659,3 +659,47 @@ TEST(EdgeBlend, ParabolicRollOffMeasuredInEveryOrientation) {
   EXPECT_EQ(mt_edge_blend(&flat.m, 100, BLEND_FIT_NONE, 0, 1.0, 0, &info), ERR_NO_BLEND_DATA);
   EXPECT_EQ(flat.at(5, 5), 7);
 }
+
+// ---- Z angles --------------------------------------------------------------------------------
+
+#include "analysis/texture/z_angle.h"
+
+TEST(ZAngle, MvaAnglesAcrossTwoGapsOfAnUprightPart) {
+  // three upright stripes: 0 at columns 0..7, 500 at 12..17, 0 at 22..29; gaps of 4 columns
+  Map m({0, 0, 30, 60});
+  m.fill([](int, int c) { return c <= 7 || c >= 22 ? 0 : c >= 12 && c <= 17 ? 500 : kNoData; });
+  double a1, a2;
+  ASSERT_EQ(mt_mva_z_angles(&m.m, &a1, &a2, 1.0, 1.0), 0);
+  EXPECT_NEAR(a1, std::atan2(500.0, 5.0), 1e-9);
+  EXPECT_NEAR(a2, std::atan2(500.0, 5.0), 1e-9);
+  edge_point* list = nullptr;
+  ASSERT_EQ(mt_edge_walk(&m.m, M_PI, &list), 0);
+  int n = 0;
+  for (edge_point* p = list; p; p = p->next, ++n) EXPECT_EQ(p->x, 7.0f);
+  EXPECT_EQ(n, 58);  // rows 1 .. 58 along the first stripe's right edge
+  mt_free_edge_points(&list);
+
+  // a part lying along x: the walk is not made and both results have no value
+  Map wide({0, 0, 60, 30});
+  wide.fill([](int r, int) { return r <= 7 || r >= 22 ? 0 : r >= 12 && r <= 17 ? 500 : kNoData; });
+  ASSERT_EQ(mt_mva_z_angles(&wide.m, &a1, &a2, 1.0, 1.0), 0);
+  EXPECT_EQ(a1, kNoAngle);
+  EXPECT_EQ(a2, kNoAngle);
+  edge_point dummy{};
+  edge_point* not_empty = &dummy;
+  EXPECT_EQ(mt_edge_walk(&m.m, 1.0, &not_empty), ERR_INVALID_PARAM);
+}
+
+TEST(ZAngle, SpacerAngleAcrossTheRingAroundAFeature) {
+  Map m({0, 0, 61, 61});
+  m.fill([](int r, int c) {
+    double d = std::hypot(c - 30, r - 30);
+    return d <= 8 ? 1000 : d < 18 ? kNoData : 0;
+  });
+  double angle = -1;
+  ASSERT_EQ(mt_spacer_z_angle(&m.m, 1.0, 1.0, &angle), 0);
+  // every ray crosses about ten pixels of gap from 1000 down to 0
+  EXPECT_NEAR(angle, std::atan2(1000.0, 10.0), 0.003);
+  Map flat({0, 0, 30, 30}, 5);
+  EXPECT_NE(mt_spacer_z_angle(&flat.m, 1.0, 1.0, &angle), 0);
+}
