@@ -24,6 +24,7 @@
 #include "files/data_file.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
+#include "test_maps.h"
 
 namespace {
 
@@ -37,17 +38,6 @@ struct Ac {
   }
   ~Ac() { dm_free_ac(&m); }
   uint16_t& at(int f, int r, int c) { return m.matrix[(int64_t(f) * m.window.height + r) * m.window.width + c]; }
-};
-
-struct Map {
-  datamat m{};
-  explicit Map(windowInfo w, int32_t fill = 0) {
-    m.window = w;
-    EXPECT_EQ(dm_alloc_data(&m), 0);
-    std::fill(m.matrix, m.matrix + int64_t(w.width) * w.height, fill);
-  }
-  ~Map() { dm_free_data(&m); }
-  int32_t& at(int r, int c) { return m.matrix[int64_t(r) * m.window.width + c]; }
 };
 
 struct Dbl {

@@ -14,25 +14,9 @@
 #include "analysis/texture/surface_area_volume.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
+#include "test_maps.h"
 
 namespace {
-
-struct Map {
-  datamat m{};
-  explicit Map(windowInfo w, int32_t fill = 0) {
-    m.window = w;
-    EXPECT_EQ(dm_alloc_data(&m), 0);
-    std::fill(m.matrix, m.matrix + int64_t(w.width) * w.height, fill);
-  }
-  Map() = default;
-  ~Map() { dm_free_data(&m); }
-  int32_t& at(int r, int c) { return m.matrix[int64_t(r) * m.window.width + c]; }
-  template <typename F>
-  void fill(F f) {
-    for (int r = 0; r < m.window.height; ++r)
-      for (int c = 0; c < m.window.width; ++c) at(r, c) = f(r, c);
-  }
-};
 
 int32_t round_away(double v) { return int32_t(v < 0 ? v - 0.5 : v + 0.5); }
 

@@ -196,27 +196,45 @@ void rw_invalidate_band(datamat* m, const windowInfo* window, int mode, const in
   }
 }
 
+namespace {
+
+// Means along lines of a map with each crossing line shifted: point i of the profile gathers the
+// valid values at (i + shift[j], j) of every crossing line j (rows for the row means, columns for
+// the column means, through `value_at`). A point is kept when its count is positive and at least
+// round(largest count x fraction). Answers the largest count.
+template <typename ValueAt>
+int32_t shifted_means(int32_t points, int32_t lines, const int32_t* shifts, double fraction, bool mean,
+                      ValueAt value_at, flt_pnt2_ary* profile) {
+  std::vector<int32_t> n(static_cast<size_t>(points), 0);
+  std::vector<double> sum(static_cast<size_t>(points), 0.0);
+  for (int32_t i = 0; i < points; ++i)
+    for (int32_t j = 0; j < lines; ++j) {
+      const int32_t k = i + shifts[j];
+      if (k < 0 || k >= points) continue;
+      const int32_t v = value_at(k, j);
+      if (dm_valid(v)) ++n[size_t(i)], sum[size_t(i)] += v;
+    }
+  const int32_t most = *std::max_element(n.begin(), n.end());
+  const int32_t need = round_half_away(most * fraction);
+  for (int32_t i = 0; i < points; ++i) {
+    const int32_t k = n[size_t(i)];
+    const bool kept = k > 0 && k >= need;
+    profile->items[i] = {float(i), kept ? float(mean ? sum[size_t(i)] / k : sum[size_t(i)]) : FLT_MAX};
+  }
+  return most;
+}
+
+}  // namespace
+
 int mt_shifted_row_means(const datamat* m, const int32_t* shifts, double fraction, flt_pnt2_ary* profile) {
   const int32_t H = m->window.height, W = m->window.width;
   if (H <= 0) return ERR_ALL_BAD_DATA;
   int err = dm_resize_flt_pnt2_ary(profile, H, 0);
   if (err) return err;
   const Cells c = cells(m);
-  std::vector<int32_t> n(size_t(H), 0);
-  std::vector<double> sum(size_t(H), 0.0);
-  for (int32_t i = 0; i < H; ++i)
-    for (int32_t j = 0; j < W; ++j) {
-      const int32_t r = i + shifts[j];
-      if (r >= 0 && r < H && dm_valid(c.at(r, j))) ++n[size_t(i)], sum[size_t(i)] += c.at(r, j);
-    }
-  const int32_t most = *std::max_element(n.begin(), n.end());
-  if (most <= 0) return ERR_ALL_BAD_DATA;
-  const int32_t need = round_half_away(most * fraction);
-  for (int32_t i = 0; i < H; ++i) {
-    const int32_t k = n[size_t(i)];
-    profile->items[i] = {float(i), k > 0 && k >= need ? float(sum[size_t(i)] / k) : FLT_MAX};
-  }
-  return 0;
+  const int32_t most = shifted_means(H, W, shifts, fraction, true, [&](int32_t r, int32_t j) { return c.at(r, j); },
+                                     profile);
+  return most > 0 ? 0 : ERR_ALL_BAD_DATA;
 }
 
 int mt_shifted_col_means(const datamat* m, const int32_t* shifts, double fraction, flt_pnt2_ary* profile,
@@ -226,20 +244,7 @@ int mt_shifted_col_means(const datamat* m, const int32_t* shifts, double fractio
   int err = dm_resize_flt_pnt2_ary(profile, W, 0);
   if (err) return err;
   const Cells c = cells(m);
-  std::vector<int32_t> n(size_t(W), 0);
-  std::vector<double> sum(size_t(W), 0.0);
-  for (int32_t i = 0; i < W; ++i)
-    for (int32_t j = 0; j < H; ++j) {
-      const int32_t col = i + shifts[j];
-      if (col >= 0 && col < W && dm_valid(c.at(j, col))) ++n[size_t(i)], sum[size_t(i)] += c.at(j, col);
-    }
-  const int32_t most = *std::max_element(n.begin(), n.end());
-  const int32_t need = round_half_away(most * fraction);
-  for (int32_t i = 0; i < W; ++i) {
-    const int32_t k = n[size_t(i)];
-    const bool kept = k > 0 && k >= need;
-    profile->items[i] = {float(i), kept ? float(mean ? sum[size_t(i)] / k : sum[size_t(i)]) : FLT_MAX};
-  }
+  shifted_means(W, H, shifts, fraction, mean == 1, [&](int32_t col, int32_t j) { return c.at(j, col); }, profile);
   return 0;
 }
 
