@@ -687,3 +687,47 @@ TEST(ZAngle, SpacerAngleAcrossTheRingAroundAFeature) {
   Map flat({0, 0, 30, 30}, 5);
   EXPECT_NE(mt_spacer_z_angle(&flat.m, 1.0, 1.0, &angle), 0);
 }
+
+TEST(RailEdges, TaperLineAtTheStrongestDownwardCurvature) {
+  // each column bends down over rows t..t+8 (t = 15 + c / 5) and runs on straight below
+  Map m({0, 0, 40, 60});
+  auto taper = [](int c) { return 15 + c / 5; };
+  m.fill([&](int r, int c) {
+    const int d = r - taper(c);
+    return d <= 0 ? 0 : d <= 8 ? -10 * d * d : -640 - 160 * (d - 8);
+  });
+  std::vector<int32_t> line(40);
+  double slope;
+  ASSERT_EQ(rw_find_taper_line(&m.m, nullptr, 0.0, &slope, line.data(), 1, 3, 9), 0);
+  EXPECT_NEAR(slope, 0.2, 0.05);
+  for (int c = 0; c < 40; ++c) {
+    EXPECT_NEAR(line[size_t(c)], taper(c) + 4, 1.5) << c;
+    for (int r = line[size_t(c)] - 1; r <= line[size_t(c)] + 1; ++r) EXPECT_EQ(m.at(r, c), kNoData) << r << "," << c;
+  }
+}
+
+TEST(EdgeProbe, FrameStoreGridProfiles) {
+  fbmat f{};
+  f.window = {0, 0, 16, 8};
+  f.n_buckets = 1;
+  f.elem_size = 1;
+  f.elem_res = 8;
+  ASSERT_EQ(dm_alloc_fbmat(&f), 0);
+  auto* px = static_cast<uint8_t*>(f.matrix);
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 16; ++c) px[r * f.stored.width + c] = uint8_t(10 * r + c);
+  px[4 * f.stored.width + 3] = 255;
+  std::vector<slice> prof(3);
+  for (auto& p : prof) dm_init_slice(&p);
+  ASSERT_EQ(mt_fb_grid_slices(&f, nullptr, 3, 0, prof.data()), 0);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(prof[size_t(i)].count, 17);
+    EXPECT_EQ(prof[size_t(i)].items[5].z, 10 * 2 * (i + 1) + 5) << i;  // rows 2, 4, 6
+  }
+  EXPECT_EQ(prof[1].items[3].z, kNoData);   // saturated
+  EXPECT_EQ(prof[0].items[16].z, kNoData);  // one past the window
+  windowInfo outside{1, 0, 16, 8};
+  EXPECT_EQ(mt_fb_grid_slices(&f, &outside, 3, 0, prof.data()), ERR_IMPROPER_WINDOW);
+  for (auto& p : prof) dm_free_slice(&p);
+  dm_free_fbmat(&f);
+}

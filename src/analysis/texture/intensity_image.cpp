@@ -34,20 +34,28 @@ const T* bucket_plane(const fbmat* f, int b) {
 
 // The image over n pixels from the planes of the tested frames: a pixel is valid when every
 // tested value lies below the level (each value on its own: with 16-bit cameras, valid values can
-// OR together to 0xFFFF). Answers 1 when any pixel was written as 0xFFFF.
+// OR together to 0xFFFF). Answers 1 when any pixel was written as 0xFFFF. The planes are swept one
+// after another over blocks of pixels, so that each sweep is a plain vectorisable loop.
 template <typename T>
 uint8_t mean_of_planes(const T* const* planes, const FramePlan& p, uint32_t level, uint16_t* out, int64_t n) {
+  constexpr int64_t kBlock = 2048;
+  uint32_t sum[kBlock];
+  uint8_t bad[kBlock];
   uint8_t flag = 0;
-  for (int64_t i = 0; i < n; ++i) {
-    bool ok = true;
-    uint32_t sum = 0;
+  for (int64_t i0 = 0; i0 < n; i0 += kBlock) {
+    const int64_t len = std::min(kBlock, n - i0);
+    std::fill(sum, sum + len, 0u);
+    std::fill(bad, bad + len, uint8_t(0));
     for (int b = 0; b < p.tested; ++b) {
-      uint32_t v = planes[b][i];
-      ok &= v < level;
-      if (b < p.averaged) sum += v;
+      const T* v = planes[b] + i0;
+      if (b < p.averaged)
+        for (int64_t i = 0; i < len; ++i) sum[i] += v[i];
+      for (int64_t i = 0; i < len; ++i) bad[i] |= uint8_t(v[i] >= level);
     }
-    out[i] = ok ? uint16_t(sum >> p.shift) : kAcNoValue;
-    flag |= !ok;
+    for (int64_t i = 0; i < len; ++i) {
+      out[i0 + i] = bad[i] ? kAcNoValue : uint16_t(sum[i] >> p.shift);
+      flag |= bad[i];
+    }
   }
   return flag;
 }
