@@ -646,7 +646,7 @@ TEST(EdgeBlend, ParabolicRollOffMeasuredInEveryOrientation) {
 
 // ---- Z angles --------------------------------------------------------------------------------
 
-#include "analysis/texture/z_angle.h"
+#include "analysis/z_angle.h"
 
 TEST(ZAngle, MvaAnglesAcrossTwoGapsOfAnUprightPart) {
   // three upright stripes: 0 at columns 0..7, 500 at 12..17, 0 at 22..29; gaps of 4 columns

@@ -1,4 +1,4 @@
-#include "analysis/texture/z_angle.h"
+#include "analysis/z_angle.h"
 
 #include <algorithm>
 #include <cmath>
