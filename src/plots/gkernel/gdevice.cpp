@@ -237,16 +237,14 @@ void gdev_resize_surface(int device, int width, int height, int depth) {
   if (!d) return;
   gsurface* old = d->surface;
   gdi::HWND window = old ? old->window : nullptr;
-  gdi::HDC printer = old ? old->printer_dc : nullptr;
   int16_t view[4] = {};
   if (old) std::memcpy(view, &old->view_x, sizeof view);
   gsurf_free(old);
   gcurrent_target = nullptr;
   d->surface = gsurf_create(width, height, depth);
   if (d->surface) {
-    // A window device keeps its window, printer and viewport across a new surface.
+    // A window device keeps its window and viewport across a new surface.
     d->surface->window = window;
-    d->surface->printer_dc = printer;
     std::memcpy(&d->surface->view_x, view, sizeof view);
   }
   load_palette(d);
@@ -260,13 +258,14 @@ void gdev_set_window(int device, gdi::HWND window) {
   d->window_device = window ? 1 : 0;
 }
 
-void gdev_set_printer(int device, gdi::HDC printer) {
+// The printer's context takes images, not figures: a printed plot is drawn into a memory
+// device at the page's resolution and its pixel rows go onto the page as one image.
+int gdev_print_surface(int device, gdi::HDC printer, int x, int y, int width, int height) {
   gdevice* d = gdev_get(device);
-  if (!d || !d->surface) return;
-  gsurf_release_dc(d->surface);
-  d->surface->printer_dc = printer;
-  d->window_device = printer || d->surface->window ? 1 : 0;
-  recompute(d);
+  if (!d || !d->surface || !d->surface->dib || !printer) return 0;
+  gsurface* s = d->surface;
+  return gdi::StretchDIBits(printer, x, y, width, height, 0, 0, s->width, s->height, s->bits,
+                            reinterpret_cast<const gdi::BITMAPINFO*>(s->dib), gdi::DIB_RGB_COLORS, gdi::SRCCOPY) > 0;
 }
 
 void gescape(int device, int op, const int32_t* input, void* output) {

@@ -82,9 +82,9 @@ struct gescape_out {
 };
 void gdev_resize_surface(int device, int width, int height, int depth);
 void gdev_set_window(int device, gdi::HWND window);
-// Draws the device's window primitives on a printer context instead of a window's (the device
-// stays a window device; the caller keeps the context and deletes it after gclose).
-void gdev_set_printer(int device, gdi::HDC printer);
+// Puts the device's picture on a printer page (between StartPage and EndPage) in the rectangle
+// given in the printer's pixels; answers 1 when the printer took it.
+int gdev_print_surface(int device, gdi::HDC printer, int x, int y, int width, int height);
 void gdev_error(int* error, const int* device);
 void flush_buffer(int device);
 void make_picture_current(int device);

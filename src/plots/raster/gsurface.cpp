@@ -217,7 +217,6 @@ void gsurf_free_zbuffer(gsurface* s) {
 
 HDC gsurf_get_dc(gsurface* s) {
   if (!s) return nullptr;
-  if (s->printer_dc) return s->printer_dc;
   if (s->hdc) return s->hdc;
   if (!s->window) return nullptr;
   s->hdc = gp_beginWindowDC(s->window);

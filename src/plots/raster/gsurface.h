@@ -47,9 +47,6 @@ struct gsurface {
   gglyphs glyphs;
   int32_t bytes_per_pixel;
   int32_t row_pixels;
-  // A printer context attached by gdev_set_printer: drawn on like a window's, never handed
-  // back to the window cache (its owner deletes it).
-  gdi::HDC printer_dc;
 };
 
 // The surface the raster writers draw into and its inclusive clip rectangle x1, y1, x2, y2 in

@@ -1,6 +1,7 @@
 #include "plots/raster/gwindow.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
