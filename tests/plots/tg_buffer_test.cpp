@@ -1,13 +1,19 @@
 // Plot buffers, colour-index tables, painting maps into buffers and the library's error texts.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "core/errors.h"
 #include "platform/gdi/gdi.h"
 #include "plots/gkernel/gdevice.h"
 #include "plots/tidegraph/tg_buffer.h"
+#include "files/data_file.h"
+#include "plots/tidegraph/tg_render_file.h"
 #include "support/capture_printf.h"
+#include "support/temp_dir.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/platform/gp_palette.h"
 
@@ -152,6 +158,54 @@ TEST(PlotErrors, TextsAndReports) {
   CapturePrintf::clear();
   tg_print_error(2000);
   EXPECT_EQ(out.text(), "Tidegraph: Invalid error number 2000\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The rows PIL reads from a BMP, as "x y r g b" lines for the asked points.
+std::string pil_pixels(const std::string& bmp, const std::string& points) {
+  const std::string cmd = "/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]).convert('RGB'); "
+                          "print(im.size[0], im.size[1]); "
+                          "[print(*im.getpixel((int(a), int(b)))) for a, b in (p.split(',') for p in sys.argv[2:])]\" '" +
+                          bmp + "' " + points + " 2>&1";
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, p)) out += buf;
+  pclose(p);
+  return out;
+}
+
+TEST_F(PlotLibrary, DataFileRendersAsAColourPlotThatPilReads) {
+  if (std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") != 0) GTEST_SKIP() << "PIL is not installed";
+  constexpr int kW = 40, kH = 30;
+  std::vector<int32_t> values(size_t(kW * kH));
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) values[size_t(y * kW + x)] = 1000 * x;  // grows to the right
+  values[size_t(5 * kW + 7)] = kTgNone;
+  datamat m{kW * kH, windowInfo{0, 0, kW, kH}, values.data(), nullptr};
+  TempDir tmp;
+  ASSERT_EQ(df_write_data_file((tmp / "map.dat").c_str(), nullptr, nullptr, nullptr, &m), 0);
+  colors_.no_data_color = map_->colorIndexAt(0);
+  const int set = 0;
+  ASSERT_EQ(tg_render_data_file((tmp / "map.dat").c_str(), (tmp / "map.bmp").c_str(), set, &colors_), 0);
+  // Map row 0 is the picture's top row.
+  const std::string got = pil_pixels(tmp / "map.bmp", "0,0 39,29 7,5 20,10");
+  auto rgb = [](int index) {
+    uint8_t r = 0, g = 0, b = 0;
+    gp_getRGB(index, &r, &g, &b);
+    return std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b) + "\n";
+  };
+  const int start = ColorMap::colorSetStart(set), size = ColorMap::colorSetSize(set);
+  auto colour_of = [&](int v) {
+    const int entry = int(int64_t(v) * 256 / (39000 + 1));
+    return rgb(map_->colorIndexAt(start + int(float(entry) * (float(size) / 256))));
+  };
+  const std::string want = "40 30\n" + colour_of(0) + colour_of(39000) + rgb(colors_.no_data_color) + colour_of(20000);
+  EXPECT_EQ(got, want);
 }
 
 }  // namespace
