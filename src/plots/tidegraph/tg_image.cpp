@@ -14,49 +14,65 @@ namespace {
 struct Target {
   tg_smd_buffer* b;
   int stride, bpp;
-  void put(int x, int row_from_top, int32_t color) const {
-    if (x < 0 || x >= b->width || row_from_top < 0 || row_from_top >= b->height) return;
-    uint8_t* p = b->data + size_t(b->height - 1 - row_from_top) * size_t(stride) + size_t(x) * size_t(bpp);
-    if (bpp == 1) {
-      *p = uint8_t(color);
-      return;
-    }
-    uint8_t r = 255, g = 255, bl = 255;
-    (void)gp_getRGB(color, &r, &g, &bl);
-    p[0] = bl;
-    p[1] = g;
-    p[2] = r;
-  }
 };
 
-int32_t entry_of(const tg_color_table* t, int64_t v, int64_t lo, int64_t hi) {
+// Pixel bytes of every colour the painter can write, worked out once per call: the table's entries
+// and the no-data colour (index count).
+struct Pens {
+  std::vector<uint8_t> bytes;  // bpp bytes per pen
+  int bpp;
+  Pens(const tg_color_table* t, int32_t no_data, int bpp_) : bytes(size_t(t->count + 1) * size_t(bpp_)), bpp(bpp_) {
+    for (int e = 0; e <= t->count; ++e) {
+      const int32_t color = e < t->count ? t->entries[e] : no_data;
+      uint8_t* p = &bytes[size_t(e) * size_t(bpp)];
+      if (bpp == 1) {
+        *p = uint8_t(color);
+        continue;
+      }
+      uint8_t r = 255, g = 255, bl = 255;
+      (void)gp_getRGB(color, &r, &g, &bl);
+      p[0] = bl, p[1] = g, p[2] = r;
+    }
+  }
+  const uint8_t* of(int e) const { return &bytes[size_t(e) * size_t(bpp)]; }
+};
+
+int entry_index(const tg_color_table* t, int64_t v, int64_t lo, int64_t hi) {
   if (v < lo) v = lo;
   if (v > hi) v = hi;
   int64_t e = (v - lo) * t->count / (hi - lo + 1);
-  if (e < 0) e = 0;
-  if (e >= t->count) e = t->count - 1;
-  return t->entries[e];
+  return int(e < 0 ? 0 : e >= t->count ? t->count - 1 : e);
 }
 
-// Paints width x height values given by value(x, y) -> (has data, value) with zoom or step.
 template <class Value>
 void paint(int width, int height, const windowInfo* w, int zoom, const tg_colors* c, const tg_color_table* t,
            tg_smd_buffer* b, int x_off, int y_off, uint8_t origin, int64_t lo, int64_t hi, Value value) {
   if (!b || !b->data || !t || !t->entries || t->count <= 0 || !c || hi < lo) return;
   const Target out{b, tg_smd_row_bytes(b), tg_smd_pixel_bytes(b)};
   if (out.bpp == 0) return;
+  const Pens pens(t, c->no_data_color, out.bpp);
   const int step = zoom <= -2 ? -zoom : 1, block = zoom >= 2 ? zoom : 1;
   if (origin != 1) {
     x_off += zoom >= 2 ? w->x * block : w->x / step;
     y_off += zoom >= 2 ? w->y * block : w->y / step;
   }
-  for (int y = 0, oy = 0; y < height; y += step, ++oy)
-    for (int x = 0, ox = 0; x < width; x += step, ++ox) {
-      int64_t v;
-      const int32_t color = value(x, y, &v) ? entry_of(t, v, lo, hi) : c->no_data_color;
-      for (int by = 0; by < block; ++by)
-        for (int bx = 0; bx < block; ++bx) out.put(x_off + ox * block + bx, y_off + oy * block + by, color);
+  for (int y = 0, oy = 0; y < height; y += step, ++oy) {
+    for (int by = 0; by < block; ++by) {
+      const int row = y_off + oy * block + by;
+      if (row < 0 || row >= b->height) continue;
+      uint8_t* line = b->data + size_t(b->height - 1 - row) * size_t(out.stride);
+      for (int x = 0, ox = 0; x < width; x += step, ++ox) {
+        int64_t v;
+        const uint8_t* pen = pens.of(value(x, y, &v) ? entry_index(t, v, lo, hi) : t->count);
+        for (int bx = 0; bx < block; ++bx) {
+          const int col = x_off + ox * block + bx;
+          if (col < 0 || col >= b->width) continue;
+          uint8_t* p = line + size_t(col) * size_t(out.bpp);
+          for (int k = 0; k < out.bpp; ++k) p[k] = pen[k];
+        }
+      }
     }
+  }
 }
 
 bool window_inside(const datamat* m, const windowInfo* w) {
