@@ -2,6 +2,7 @@
 
 #include "core/hooks.h"
 #include "model/startup/startup_services.h"
+#include "plots/gkernel/gplatform_hooks.h"
 #include "toolkit/platform/gp_layer_hooks.h"
 #include "toolkit/platform/gp_window.h"
 
@@ -32,6 +33,7 @@ void displayCreate(const char* title, int hidden) {
     return;
   }
   gp_setBaseLayerHooks(&kBase);
+  gdev_install_platform_hooks();
   gp_setMainWindowTitle(title);
   win::UpdateWindow(gp_mainHwnd());
 }
