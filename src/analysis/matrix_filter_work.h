@@ -58,4 +58,9 @@ class Work {
   int32_t** out_rows_ = nullptr;
 };
 
+// The small kernels the median computes with comparator networks, and that computation: the
+// work map's rows of the span's centres filled (the write-back left to the caller).
+bool small_median_kernel(int kw, int kh);
+int small_median(Work& work, const Span& sp, int kw, int kh, bool keep);
+
 }  // namespace mt_filter

@@ -58,6 +58,67 @@ void bin_row(const int32_t* p, int32_t n, const Binning& b, Unit* units) {
   }
 }
 
+// The padded rule of bin_row in two passes over chunks of a row: first each value's bin and the
+// part of its weight that stays there, four values at a time in vector registers (the same
+// operations in the same order, so the same numbers: d is formed as double(v) - double(min),
+// which is exact like the 64-bit difference), then the additions. Points without data and values
+// outside the bins go to a spare entry two past the last bin, which the units must have
+// (bins + 3 entries).
+constexpr int32_t kBinChunk = 256;
+constexpr int kBinLanes = 4;
+using Ints = int32_t __attribute__((vector_size(kBinLanes * 4)));
+using Longs = int64_t __attribute__((vector_size(kBinLanes * 8)));
+using Doubles = double __attribute__((vector_size(kBinLanes * 8)));
+
+template <bool Reciprocal>
+void bin_row_chunked(const int32_t* p, int32_t n, const Binning& b, int64_t* units) {
+  const int32_t spare = b.bins + 1;
+  const int64_t whole = b.bins;
+  alignas(64) int32_t bin[kBinChunk];
+  alignas(64) int32_t part[kBinChunk];
+  const double lo = b.min, top = b.bins;
+  for (int32_t c0 = 0; c0 < n; c0 += kBinChunk) {
+    const int32_t m = n - c0 < kBinChunk ? n - c0 : kBinChunk;
+    const int32_t* q = p + c0;
+    int32_t i = 0;
+    for (; i + kBinLanes <= m; i += kBinLanes) {
+      Ints v;
+      std::memcpy(&v, q + i, sizeof v);
+      const Doubles d = __builtin_convertvector(v, Doubles) - lo;
+      const Doubles t = Reciprocal ? d * b.inverse : d / b.width;
+      const Ints ok = (v < kNoDataMin) & __builtin_convertvector((t >= 0) & (t < top), Ints);
+      const Longs ok_l = __builtin_convertvector(ok, Longs);
+      const Ints k = __builtin_convertvector(ok_l ? t : 0.0, Ints);
+      const Doubles kd = __builtin_convertvector(k, Doubles);
+      const Longs shared_l = ok_l & (t - kd > b.split);
+      // The share is below one bin's weight where it is taken; elsewhere it is dropped before
+      // its conversion (it may not fit).
+      const Doubles g = ((kd + 1.0) * b.width - d) * top + 0.5;
+      const Ints share = __builtin_convertvector(shared_l ? g : 0.0, Ints);
+      const Ints shared = __builtin_convertvector(shared_l, Ints);
+      const Ints bins_out = ok ? k : spare;
+      const Ints part_out = shared ? share : int32_t(whole);
+      std::memcpy(bin + i, &bins_out, sizeof bins_out);
+      std::memcpy(part + i, &part_out, sizeof part_out);
+    }
+    for (; i < m; ++i) {
+      const int32_t v = q[i];
+      const double d = double(v) - lo;
+      const double t = Reciprocal ? d * b.inverse : d / b.width;
+      const bool ok = (v < kNoDataMin) & (t >= 0) & (t < top);
+      const int32_t k = int32_t(ok ? t : 0.0);
+      const bool shared = ok & (t - k > b.split);
+      const double g = ((k + 1) * b.width - d) * top + 0.5;
+      bin[i] = ok ? k : spare;
+      part[i] = shared ? int32_t(g) : int32_t(whole);
+    }
+    for (i = 0; i < m; ++i) {
+      units[bin[i]] += part[i];
+      units[bin[i] + 1] += whole - part[i];
+    }
+  }
+}
+
 template <typename Unit>
 void round_units(const Unit* units, int32_t* counts, int32_t bins) {
   for (int32_t k = 0; k < bins; ++k) counts[k] = int32_t((units[k] + bins / 2) / bins);
@@ -68,10 +129,10 @@ void round_units(const Unit* units, int32_t* counts, int32_t bins) {
 // caller's counts.
 void binned(const int32_t* first, int64_t stride, int32_t rows, int32_t width, const Binning& b,
             int32_t* counts) {
-  mt_loops::Scratch<int64_t> units(b.bins + 1);
+  mt_loops::Scratch<int64_t> units(b.bins + 3);
   if (units.p) {
-    std::memset(units.p, 0, sizeof(int64_t) * size_t(b.bins + 1));
-    for (int32_t r = 0; r < rows; ++r) bin_row<false, true>(first + r * stride, width, b, units.p);
+    std::memset(units.p, 0, sizeof(int64_t) * size_t(b.bins + 3));
+    for (int32_t r = 0; r < rows; ++r) bin_row_chunked<false>(first + r * stride, width, b, units.p);
     round_units(units.p, counts, b.bins);
     return;
   }
@@ -103,15 +164,15 @@ void hi_bin_values(const int32_t* const* rows, int32_t* counts, int32_t min, int
                    int32_t width, int32_t rows_n) {
   if (bins <= 0) return;
   const Binning b(min, max, bins);
-  mt_loops::Scratch<int64_t> units(bins + 1);
+  mt_loops::Scratch<int64_t> units(bins + 3);
   if (!units.p) {
     std::memset(counts, 0, sizeof(int32_t) * size_t(bins));
     for (int32_t r = 0; r < rows_n; ++r) bin_row<false, false>(rows[r], width, b, counts);
     for (int32_t k = 0; k < bins; ++k) counts[k] = (counts[k] + bins / 2) / bins;
     return;
   }
-  std::memset(units.p, 0, sizeof(int64_t) * size_t(bins + 1));
-  for (int32_t r = 0; r < rows_n; ++r) bin_row<false, true>(rows[r], width, b, units.p);
+  std::memset(units.p, 0, sizeof(int64_t) * size_t(bins + 3));
+  for (int32_t r = 0; r < rows_n; ++r) bin_row_chunked<false>(rows[r], width, b, units.p);
   round_units(units.p, counts, bins);
 }
 
@@ -138,7 +199,7 @@ void hi_bin_values_threaded(const datamat* m, int32_t* counts, int32_t min, int3
   const Binning b(min, max, bins);
   // The worker table lives in the call, so that calls from several threads do not meet.
   Worker workers[kMaxWorkers];
-  const int64_t stride = int64_t(bins) + 1;  // each worker's units, padded by one entry
+  const int64_t stride = int64_t(bins) + 3;  // each worker's units, with the chunked kernel's spares
   mt_loops::Scratch<int64_t> units(int32_t(stride * n > INT32_MAX ? 0 : stride * n));
   if (!units.p) {
     // Without room for the workers' counts the call bins on its own thread.
@@ -155,7 +216,7 @@ void hi_bin_values_threaded(const datamat* m, int32_t* counts, int32_t min, int3
   const int32_t width = m->window.width;
   auto work = [&](const Worker& w) {
     for (int32_t r = w.first_row; r < w.end_row; ++r)
-      bin_row<true, true>(m->matrix + int64_t(r) * width, width, b, w.units);
+      bin_row_chunked<true>(m->matrix + int64_t(r) * width, width, b, w.units);
   };
   std::thread threads[kMaxWorkers];
   int started = 0;
