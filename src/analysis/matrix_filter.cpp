@@ -1,5 +1,6 @@
 #include "analysis/matrix_filter.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -19,24 +20,27 @@ namespace mt_filter {
 Work::Work(datamat* d, const windowInfo* w) {
   width_ = w->width;
   height_ = w->height;
-  dm_init_data(&work_);
-  work_.window = *w;
-  err_ = dm_alloc_data(&work_);
-  if (err_) return;
-  mt_fill(&work_, kNoData);
+  if (width_ <= 0 || height_ <= 0) {
+    err_ = ERR_PARAM_OUT_OF_RANGE;
+    return;
+  }
+  // The map of filtered values is the thread's kept scratch: filters run again and again on maps
+  // of one size, and fresh memory would cost a page fault per page on every call.
+  const size_t points = size_t(width_) * size_t(height_);
+  mt_loops::KeptScratch<int32_t, 0> work(points);
   data_rows_ = static_cast<int32_t**>(dm_alloc(sizeof(int32_t*) * 2 * size_t(height_)));
-  if (!data_rows_) {
+  if (!work.p || !data_rows_) {
     err_ = ERR_NO_MEM;
     return;
   }
+  std::fill(work.p, work.p + points, kNoData);
   out_rows_ = data_rows_ + height_;
   mt_get_data_rows(d, w, data_rows_);
-  mt_get_data_rows(&work_, nullptr, out_rows_);
+  for (int r = 0; r < height_; ++r) out_rows_[r] = work.p + size_t(r) * size_t(width_);
 }
 
 Work::~Work() {
   if (data_rows_) dm_free(data_rows_);
-  dm_free_data(&work_);
 }
 
 bool Work::aborted() { return tb_check_abort(nullptr) != 0; }

@@ -32,8 +32,9 @@ int two_sigma_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_p
 
 class Work {
  public:
-  // Allocates the work map for the window (which must lie inside d) and the row tables; err()
-  // answers ERR_PARAM_OUT_OF_RANGE for an empty window or ERR_NO_MEM.
+  // Takes the work map for the window (which must lie inside d; the thread's kept scratch, so
+  // one Work at a time per thread) and allocates the row tables; err() answers
+  // ERR_PARAM_OUT_OF_RANGE for an empty window or ERR_NO_MEM.
   Work(datamat* d, const windowInfo* w);
   ~Work();
   Work(const Work&) = delete;
@@ -53,7 +54,6 @@ class Work {
  private:
   int err_ = 0;
   int width_ = 0, height_ = 0;
-  datamat work_{};
   int32_t** data_rows_ = nullptr;
   int32_t** out_rows_ = nullptr;
 };

@@ -70,53 +70,101 @@ using Ints = int32_t __attribute__((vector_size(kBinLanes * 4)));
 using Longs = int64_t __attribute__((vector_size(kBinLanes * 8)));
 using Doubles = double __attribute__((vector_size(kBinLanes * 8)));
 
+// The bins and kept parts of m <= kBinChunk values q.
+template <bool Reciprocal>
+void bin_chunk(const int32_t* q, int32_t m, const Binning& b, int32_t* bin, int32_t* part) {
+  const int32_t spare = b.bins + 1;
+  const double lo = b.min, top = b.bins;
+  int32_t i = 0;
+  for (; i + kBinLanes <= m; i += kBinLanes) {
+    // Every test is a comparison of doubles (double(v) is exact, so v < kNoDataMin reads the
+    // same), whose masks select doubles directly; only the two results become integers.
+    Ints v;
+    std::memcpy(&v, q + i, sizeof v);
+    const Doubles x = __builtin_convertvector(v, Doubles);
+    const Doubles d = x - lo;
+    const Doubles t = Reciprocal ? d * b.inverse : d / b.width;
+    const Longs ok = (x < double(kNoDataMin)) & (t >= 0) & (t < top);
+    const Ints k = __builtin_convertvector(ok ? t : double(spare), Ints);
+    const Doubles kd = __builtin_convertvector(k, Doubles);
+    const Longs shared = ok & (t - kd > b.split);
+    // The share is below one bin's weight where it is taken; elsewhere it is dropped before
+    // its conversion (it may not fit).
+    const Doubles g = ((kd + 1.0) * b.width - d) * top + 0.5;
+    const Ints kept = __builtin_convertvector(shared ? g : top, Ints);
+    std::memcpy(bin + i, &k, sizeof k);
+    std::memcpy(part + i, &kept, sizeof kept);
+  }
+  for (; i < m; ++i) {
+    const int32_t v = q[i];
+    const double d = double(v) - lo;
+    const double t = Reciprocal ? d * b.inverse : d / b.width;
+    const bool ok = (v < kNoDataMin) & (t >= 0) & (t < top);
+    const int32_t k = int32_t(ok ? t : 0.0);
+    const bool shared = ok & (t - k > b.split);
+    const double g = ((k + 1) * b.width - d) * top + 0.5;
+    bin[i] = ok ? k : spare;
+    part[i] = shared ? int32_t(g) : b.bins;
+  }
+}
+
 template <bool Reciprocal>
 void bin_row_chunked(const int32_t* p, int32_t n, const Binning& b, int64_t* units) {
-  const int32_t spare = b.bins + 1;
   const int64_t whole = b.bins;
   alignas(64) int32_t bin[kBinChunk];
   alignas(64) int32_t part[kBinChunk];
-  const double lo = b.min, top = b.bins;
   for (int32_t c0 = 0; c0 < n; c0 += kBinChunk) {
     const int32_t m = n - c0 < kBinChunk ? n - c0 : kBinChunk;
-    const int32_t* q = p + c0;
-    int32_t i = 0;
-    for (; i + kBinLanes <= m; i += kBinLanes) {
-      Ints v;
-      std::memcpy(&v, q + i, sizeof v);
-      const Doubles d = __builtin_convertvector(v, Doubles) - lo;
-      const Doubles t = Reciprocal ? d * b.inverse : d / b.width;
-      const Ints ok = (v < kNoDataMin) & __builtin_convertvector((t >= 0) & (t < top), Ints);
-      const Longs ok_l = __builtin_convertvector(ok, Longs);
-      const Ints k = __builtin_convertvector(ok_l ? t : 0.0, Ints);
-      const Doubles kd = __builtin_convertvector(k, Doubles);
-      const Longs shared_l = ok_l & (t - kd > b.split);
-      // The share is below one bin's weight where it is taken; elsewhere it is dropped before
-      // its conversion (it may not fit).
-      const Doubles g = ((kd + 1.0) * b.width - d) * top + 0.5;
-      const Ints share = __builtin_convertvector(shared_l ? g : 0.0, Ints);
-      const Ints shared = __builtin_convertvector(shared_l, Ints);
-      const Ints bins_out = ok ? k : spare;
-      const Ints part_out = shared ? share : int32_t(whole);
-      std::memcpy(bin + i, &bins_out, sizeof bins_out);
-      std::memcpy(part + i, &part_out, sizeof part_out);
-    }
-    for (; i < m; ++i) {
-      const int32_t v = q[i];
-      const double d = double(v) - lo;
-      const double t = Reciprocal ? d * b.inverse : d / b.width;
-      const bool ok = (v < kNoDataMin) & (t >= 0) & (t < top);
-      const int32_t k = int32_t(ok ? t : 0.0);
-      const bool shared = ok & (t - k > b.split);
-      const double g = ((k + 1) * b.width - d) * top + 0.5;
-      bin[i] = ok ? k : spare;
-      part[i] = shared ? int32_t(g) : int32_t(whole);
-    }
-    for (i = 0; i < m; ++i) {
+    bin_chunk<Reciprocal>(p + c0, m, b, bin, part);
+    for (int32_t i = 0; i < m; ++i) {
       units[bin[i]] += part[i];
       units[bin[i] + 1] += whole - part[i];
     }
   }
+}
+
+// Values spread over a range not much wider than their number (a measured map) are tallied per
+// value first, one increment each, and the rule is then applied once per value of the range,
+// weighted by its tally: the same units, since they are sums of integers. Values outside
+// [min, max] (which callers do not pass) take the rule one by one. False when the range is too
+// wide or the tally cannot be had; nothing is added then.
+constexpr int64_t kMaxTally = int64_t(1) << 22;
+
+bool tallied(const int32_t* first, int64_t stride, int32_t rows, int32_t width, const Binning& b, int32_t max,
+             int64_t* units) {
+  const int64_t range = int64_t(max) - b.min + 1;
+  if (range < 1 || range > kMaxTally || range > 2 * int64_t(rows) * width + 65536) return false;
+  mt_loops::KeptScratch<uint32_t, 0> tally(size_t(range + 1));  // the last entry: points without data
+  if (!tally.p) return false;
+  std::memset(tally.p, 0, sizeof(uint32_t) * size_t(range + 1));
+  for (int32_t r = 0; r < rows; ++r) {
+    const int32_t* p = first + r * stride;
+    for (int32_t c = 0; c < width; ++c) {
+      const int32_t v = p[c];
+      const int64_t d = int64_t(v) - b.min;
+      const bool valid = v < kNoDataMin, inside = uint64_t(d) < uint64_t(range);
+      if (valid & !inside) {
+        bin_row<false, true>(p + c, 1, b, units);
+        continue;
+      }
+      ++tally.p[valid ? d : range];
+    }
+  }
+  const int64_t whole = b.bins;
+  alignas(64) int32_t value[kBinChunk];
+  alignas(64) int32_t bin[kBinChunk];
+  alignas(64) int32_t part[kBinChunk];
+  for (int64_t d0 = 0; d0 < range; d0 += kBinChunk) {
+    const int32_t m = int32_t(range - d0 < kBinChunk ? range - d0 : kBinChunk);
+    for (int32_t i = 0; i < m; ++i) value[i] = int32_t(b.min + d0 + i);
+    bin_chunk<false>(value, m, b, bin, part);
+    for (int32_t i = 0; i < m; ++i) {
+      const int64_t n = tally.p[d0 + i];
+      units[bin[i]] += n * part[i];
+      units[bin[i] + 1] += n * (whole - part[i]);
+    }
+  }
+  return true;
 }
 
 template <typename Unit>
@@ -127,12 +175,13 @@ void round_units(const Unit* units, int32_t* counts, int32_t bins) {
 // Binned mode over rows given by a first row and a stride. The units are counted in 64 bits (a
 // bin's count times B overflows 32 bits on large maps) when the scratch can be had, else in the
 // caller's counts.
-void binned(const int32_t* first, int64_t stride, int32_t rows, int32_t width, const Binning& b,
+void binned(const int32_t* first, int64_t stride, int32_t rows, int32_t width, const Binning& b, int32_t max,
             int32_t* counts) {
-  mt_loops::Scratch<int64_t> units(b.bins + 3);
+  mt_loops::KeptScratch<int64_t, 0> units(size_t(b.bins) + 3);
   if (units.p) {
     std::memset(units.p, 0, sizeof(int64_t) * size_t(b.bins + 3));
-    for (int32_t r = 0; r < rows; ++r) bin_row_chunked<false>(first + r * stride, width, b, units.p);
+    if (!tallied(first, stride, rows, width, b, max, units.p))
+      for (int32_t r = 0; r < rows; ++r) bin_row_chunked<false>(first + r * stride, width, b, units.p);
     round_units(units.p, counts, b.bins);
     return;
   }
@@ -183,7 +232,7 @@ void hi_histo(const datamat* m, int32_t min, int32_t max, int32_t* bins, int32_t
     return;
   }
   if (*bins < 0) return;
-  binned(m->matrix, m->window.width, m->window.height, m->window.width, Binning(min, max, *bins), counts);
+  binned(m->matrix, m->window.width, m->window.height, m->window.width, Binning(min, max, *bins), max, counts);
 }
 
 void hi_bin_values_threaded(const datamat* m, int32_t* counts, int32_t min, int32_t max, int32_t bins,
@@ -193,17 +242,17 @@ void hi_bin_values_threaded(const datamat* m, int32_t* counts, int32_t min, int3
   int n = u_num_processors();
   n = n > kMaxWorkers ? kMaxWorkers : n;
   if (n <= 1 || rows_n < 2) {
-    binned(m->matrix, m->window.width, rows_n, m->window.width, Binning(min, max, bins), counts);
+    binned(m->matrix, m->window.width, rows_n, m->window.width, Binning(min, max, bins), max, counts);
     return;
   }
   const Binning b(min, max, bins);
   // The worker table lives in the call, so that calls from several threads do not meet.
   Worker workers[kMaxWorkers];
   const int64_t stride = int64_t(bins) + 3;  // each worker's units, with the chunked kernel's spares
-  mt_loops::Scratch<int64_t> units(int32_t(stride * n > INT32_MAX ? 0 : stride * n));
+  mt_loops::KeptScratch<int64_t, 1> units(stride * n > INT32_MAX ? 0 : size_t(stride * n));
   if (!units.p) {
     // Without room for the workers' counts the call bins on its own thread.
-    binned(m->matrix, m->window.width, rows_n, m->window.width, b, counts);
+    binned(m->matrix, m->window.width, rows_n, m->window.width, b, max, counts);
     return;
   }
   std::memset(units.p, 0, sizeof(int64_t) * size_t(stride) * size_t(n));
