@@ -17,7 +17,7 @@
 
 namespace mt_filter {
 
-Work::Work(datamat* d, const windowInfo* w) {
+Work::Work(datamat* d, const windowInfo* w, bool fill) {
   width_ = w->width;
   height_ = w->height;
   if (width_ <= 0 || height_ <= 0) {
@@ -33,7 +33,7 @@ Work::Work(datamat* d, const windowInfo* w) {
     err_ = ERR_NO_MEM;
     return;
   }
-  std::fill(work.p, work.p + points, kNoData);
+  if (fill) std::fill(work.p, work.p + points, kNoData);
   out_rows_ = data_rows_ + height_;
   mt_get_data_rows(d, w, data_rows_);
   for (int r = 0; r < height_; ++r) out_rows_[r] = work.p + size_t(r) * size_t(width_);
@@ -169,7 +169,7 @@ void whole_kernel_means(const int64_t* __restrict s0, const int32_t* __restrict 
 }
 
 int average_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges, bool clipped) {
-  Work work(d, w);
+  Work work(d, w, false);  // every centre of the span is written
   if (work.err()) return work.err();
   const int W = work.width(), H = work.height();
   const Span sp(W, H, kw, kh, clipped);

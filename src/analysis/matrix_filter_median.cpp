@@ -245,7 +245,8 @@ class RankHistogram {
 namespace mt_filter {
 
 int median_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges, bool clipped) {
-  Work work(d, w);
+  // The small kernels' computation writes every centre of the span.
+  Work work(d, w, !small_median_kernel(kw, kh));
   if (work.err()) return work.err();
   const int W = work.width(), H = work.height();
   const Span sp(W, H, kw, kh, clipped);

@@ -35,7 +35,9 @@ class Work {
   // Takes the work map for the window (which must lie inside d; the thread's kept scratch, so
   // one Work at a time per thread) and allocates the row tables; err() answers
   // ERR_PARAM_OUT_OF_RANGE for an empty window or ERR_NO_MEM.
-  Work(datamat* d, const windowInfo* w);
+  // fill: the work map starts as no data; a computation that writes every centre of its span
+  // passes false (in trimmed rows the values left are never read: the trim overwrites them).
+  Work(datamat* d, const windowInfo* w, bool fill = true);
   ~Work();
   Work(const Work&) = delete;
   Work& operator=(const Work&) = delete;
