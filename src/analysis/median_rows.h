@@ -30,6 +30,7 @@ int best_level();
 // The level the filter uses: the best unless lowered by set_level (tests compare the levels).
 // Answers the level in force before; a level above the best is taken as the best.
 int set_level(int level);
+int level();
 RowFn rows_at_level();
 
 }  // namespace mt_median

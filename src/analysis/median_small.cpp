@@ -39,6 +39,8 @@ int set_level(int level) {
   return chosen().exchange(level < 0 ? 0 : level > best ? best : level);
 }
 
+int level() { return chosen().load(std::memory_order_relaxed); }
+
 RowFn rows_at_level() {
   switch (chosen().load(std::memory_order_relaxed)) {
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -77,7 +79,11 @@ int32_t point_median(int32_t* const* in, int W, int H, int r, int c, int kw, int
 
 }  // namespace
 
-bool small_median_kernel(int kw, int kh) { return kw == kh && (kw == 3 || kw == 5 || kw == 7); }
+// Without AVX2 the 4-lane networks of the larger kernels (no 32-bit minimum in SSE2, registers
+// spilled) lose to the rank histogram; 3 x 3 still gains.
+bool small_median_kernel(int kw, int kh) {
+  return kw == kh && (kw == 3 || ((kw == 5 || kw == 7) && mt_median::level() > 0));
+}
 
 int small_median(Work& work, const Span& sp, int kw, int kh, bool keep) {
   const int W = work.width(), H = work.height(), hx = sp.hx, hy = sp.hy;
