@@ -32,7 +32,10 @@ TEST(CvgFile, WritesTheFixtureAndReadsItBack) {
   fill_cvg_sample(m);
   std::string path = dir / "s.cvg";
   ASSERT_EQ(df_write_cvg_file(path.c_str(), &h.attr, &m.m, &h.sw), 0);
-  EXPECT_EQ(TempDir::read(path), fixture("sample.cvg"));
+  // Grid files go out with CR LF line ends; the fixture holds the same lines with LF.
+  std::string crlf;
+  for (char c : fixture("sample.cvg")) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_EQ(TempDir::read(path), crlf);
 
   ReadCvg r(path);
   ASSERT_EQ(r.err, 0);

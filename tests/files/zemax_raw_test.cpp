@@ -13,19 +13,26 @@ using namespace files_test;
 
 namespace {
 
-TEST(ZemaxGridFile, ResamplesAPlane) {
+TEST(ZemaxGridFile, ResamplesASurfaceWithSlopesPerLensUnit) {
   TempDir dir;
   dfFileHeader h = sample_header();
   h.attr.phase_res = 0;
   Map m(W(7, 9, 101, 101));
+  // A plane with a twist; map values between pixels are bilinear, which this surface is exactly.
   for (int y = 0; y < 101; ++y)
-    for (int x = 0; x < 101; ++x) m.at(x, y) = 1000 * x + 2000 * y;
+    for (int x = 0; x < 101; ++x) m.at(x, y) = 1000 * x + 2000 * y + 3 * x * y;
   m.at(76, 50) = kNoData;  // right-hand neighbour of grid point (3, 2), at pixel (75, 50)
   m.at(51, 75) = kNoData;  // right-hand neighbour of grid point (2, 3), at pixel (50, 75)
   std::string path = dir / "g.zxg";
   ASSERT_EQ(df_write_zemax_grid_file(path.c_str(), &h.attr, &m.m, 5, 5), 0);
-  auto lines = lines_of(TempDir::read(path));
+  const std::string text = TempDir::read(path);
+  auto lines = lines_of(text);
   ASSERT_EQ(lines.size(), 26u);
+  for (std::string& line : lines) {
+    ASSERT_TRUE(!line.empty() && line.back() == '\r') << "CR LF line ends";
+    line.pop_back();
+  }
+  EXPECT_EQ(text.find("\r\r"), std::string::npos);
   char head[128];
   std::snprintf(head, sizeof head, "5 5 %.9g %.9g 0", h.attr.lateral_res * 25.0 * 1000,
                 h.attr.lateral_res * 25.0 * 1000);
@@ -33,7 +40,8 @@ TEST(ZemaxGridFile, ResamplesAPlane) {
 
   float product = 0.5f * 1.0f;
   product = product * h.attr.wavelength_in;
-  const double height = double(product) / 4096 * 1000;
+  const double height = double(product) / 4096 * 1000;  // millimetres per count
+  const double pixel = double(h.attr.lateral_res) * 1000;  // millimetres per pixel
   int flagged = 0;
   for (int i = 0; i < 5; ++i)
     for (int j = 0; j < 5; ++j) {
@@ -49,13 +57,14 @@ TEST(ZemaxGridFile, ResamplesAPlane) {
       int flag;
       ASSERT_EQ(std::sscanf(line.c_str(), "%lf %lf %lf %lf %d", &z, &dx, &dy, &dxy, &flag), 5);
       EXPECT_EQ(flag, 0);
-      // Relative to the centre (pixel 50, 50); slopes per 0.02 x 25 pixels of 1000 and 2000 counts.
-      // "%g" keeps six significant digits.
+      // Relative to the centre (pixel 50, 50); the partial derivatives of the surface in counts
+      // per pixel, turned into millimetres per millimetre. "%g" keeps six significant digits.
+      const double x = 25.0 * j, y = 25.0 * i;
       auto near = [](double got, double want) { return std::abs(got - want) <= std::abs(want) * 1e-5; };
-      EXPECT_TRUE(near(z, (1000.0 * 25 * (j - 2) + 2000.0 * 25 * (i - 2)) * height)) << line;
-      EXPECT_TRUE(near(dx, 20 * height / 0.5)) << line;
-      EXPECT_TRUE(near(dy, 40 * height / 0.5)) << line;
-      EXPECT_EQ(dxy, 0.0) << line;
+      EXPECT_TRUE(near(z, (1000 * (x - 50) + 2000 * (y - 50) + 3 * (x * y - 2500)) * height)) << line;
+      EXPECT_TRUE(near(dx, (1000 + 3 * y) * height / pixel)) << line;
+      EXPECT_TRUE(near(dy, (2000 + 3 * x) * height / pixel)) << line;
+      EXPECT_TRUE(near(dxy, 3 * height / (pixel * pixel))) << line;
     }
   EXPECT_EQ(flagged, 18);  // the 16 on the border and the two whose samples reach a hole
 }
@@ -80,7 +89,7 @@ TEST(ZemaxGridFile, RefusesWithoutAFile) {
   // A flat map: every inner point at zero height and slope.
   ASSERT_EQ(df_write_zemax_grid_file(path.c_str(), &h.attr, &m.m, 5, 5), 0);
   auto lines = lines_of(TempDir::read(path));
-  EXPECT_EQ(lines[7], "0 0 0 0 0");
+  EXPECT_EQ(lines[7], "0 0 0 0 0\r");
 }
 
 TEST(NormalizedPoints, ScalesValidPointsBetweenValleyAndPeak) {

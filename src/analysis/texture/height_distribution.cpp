@@ -235,14 +235,23 @@ int sm_tp_percents(const slice* s, const int32_t* heights, double* percents, int
 int mt_band_mean(const datamat* m, const windowInfo* w, int32_t lower, int32_t upper, double* mean) {
   *mean = 0;
   if (int err = examined_window(m, &w)) return err;
+  // One branch-free pass in integers: a row's sum of the values inside the band is exact in 64
+  // bits (and vectorises), then the rows are added up in double.
+  auto rows = rows_of(m, w);
   double sum = 0;
   int64_t n = 0;
-  each_value(m, w, [&](int32_t v) {
-    if (v >= lower && v <= upper) {
-      sum += v;
-      ++n;
+  for (int r = 0; r < w->height; ++r) {
+    const int32_t* p = rows.row(r);
+    int64_t row_sum = 0, row_n = 0;
+    for (int c = 0; c < w->width; ++c) {
+      const int32_t v = p[c];
+      const bool in = (v >= lower) & (v <= upper);
+      row_sum += in ? v : 0;
+      row_n += in;
     }
-  });
+    sum += double(row_sum);
+    n += row_n;
+  }
   if (!n) return ERR_ALL_BAD_DATA;
   *mean = sum / double(n);
   return 0;

@@ -105,23 +105,35 @@ double u_rand() { return u_rand15() / 32768.0; }
 int32_t u_rand_int() { return int32_t(u_rand15() * 2147483647.0 / 32767.0); }
 
 namespace {
-struct CrcTable {
-  uint32_t v[256];
-  CrcTable() {
+// Reflected CRC-32 (polynomial 0xEDB88320), eight bytes per step ("slicing by 8"): table k gives
+// the contribution of a byte followed by k zero bytes, so eight lookups that do not depend on
+// each other replace eight dependent ones. The result is that of the byte-at-a-time rule.
+struct CrcTables {
+  uint32_t v[8][256];
+  CrcTables() {
     for (uint32_t i = 0; i < 256; ++i) {
       uint32_t c = i;
       for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-      v[i] = c;
+      v[0][i] = c;
     }
+    for (uint32_t i = 0; i < 256; ++i)
+      for (int k = 1; k < 8; ++k) v[k][i] = (v[k - 1][i] >> 8) ^ v[0][v[k - 1][i] & 0xFF];
   }
 };
-const CrcTable& crc_table() {
-  static const CrcTable table;
-  return table;
+const CrcTables& crc_tables() {
+  static const CrcTables tables;
+  return tables;
 }
 uint32_t crc_update(uint32_t crc, const uint8_t* p, size_t n) {
-  const uint32_t* t = crc_table().v;
-  for (size_t i = 0; i < n; ++i) crc = (crc >> 8) ^ t[(crc ^ p[i]) & 0xFF];
+  const auto& t = crc_tables().v;
+  for (; n >= 8; p += 8, n -= 8) {
+    // Little-endian loads of the two words, independent of the host's byte order.
+    const uint32_t lo = crc ^ (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+    const uint32_t hi = uint32_t(p[4]) | uint32_t(p[5]) << 8 | uint32_t(p[6]) << 16 | uint32_t(p[7]) << 24;
+    crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
+          t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
+  }
+  for (; n > 0; ++p, --n) crc = (crc >> 8) ^ t[0][(crc ^ *p) & 0xFF];
   return crc;
 }
 }  // namespace
