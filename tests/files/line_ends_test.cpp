@@ -22,15 +22,6 @@ std::string with_lf(const std::string& text) {
   return out;
 }
 
-std::string with_crlf(const std::string& lf) {
-  std::string out;
-  for (char c : lf) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
 struct Read {
   int err = -1;
   Map m;

@@ -272,10 +272,10 @@ int solve_and_store(int type, const Moments& mo, double ref, surfInfo* fit, doub
   double s[6];
   int err = fi_solve_normal(n, kNormalMax, sys.M, s, sys.b);
   if (err) return err;
+  fit->rms = residual_rms(sys, s, n);
   s[0] += ref;
   store_solution(type, s, fit);
   fit->npoints = int32_t(mo.n);
-  fit->rms = residual_rms(sys, s, n);
   if (rms) *rms = fit->rms;
   return 0;
 }
