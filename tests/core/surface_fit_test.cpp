@@ -303,12 +303,14 @@ TEST(SurfaceFit, LargeOffsetsKeepTheRms) {
 }
 
 TEST(SurfaceFit, CylinderThroughTwoRowsIsRefused) {
-  // On two rows y^2 is a combination of 1 and y: the cylinder is undetermined, the plane is not.
-  Map m(W(0, 0, 400, 9));
+  // On two rows y^2 is a combination of 1 and y (here y = -499 and 500: y^2 = y + 249500): the
+  // cylinder is undetermined, the plane and the sphere are not. The sums are large enough that
+  // rounding leaves the dependent column far above any fixed pivot limit.
+  Map m(W(0, 0, 100, 1000));
   m.fill(kNoData);
-  for (int x = 0; x < 400; ++x) {
-    m.at(x, 2) = 1000 * x + 12345 + (x * 7919) % 13;
-    m.at(x, 6) = 1000 * x - 54321 + (x * 104729) % 17;
+  for (int x = 0; x < 100; ++x) {
+    m.at(x, 0) = 1000 * x + 12345 + (x * 7919) % 13;
+    m.at(x, 999) = 1000 * x - 54321 + (x * 104729) % 17;
   }
   surfInfo fit;
   EXPECT_EQ(fi_fit_poly_surf(&m, nullptr, FIT_CYLINDER, &fit, nullptr), ERR_NO_UNIQUE_SOLUTION);
