@@ -436,6 +436,29 @@ TEST(RegionFinder, HostileMapsEndWithTheirErrors) {
   region_list_empty(&list);
 }
 
+TEST(PhaseConnect, RegionsSeveralFringesOffAreBroughtBack) {
+  // A 40 x 12 plane cut into three regions by two invalid columns, the middle one raised by three
+  // whole fringes: the connection brings every region to the first one's fringe order.
+  const int32_t F = 4096;
+  Map data(W(0, 0, 40, 12)), truth(W(0, 0, 40, 12)), out(W(0, 0, 40, 12));
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 40; ++x) {
+      truth.at(x, y) = int32_t(F * (0.05 * x + 0.03 * y));
+      const bool gap = x == 13 || x == 26;
+      data.at(x, y) = gap ? kNoData : truth.at(x, y) + (x > 13 && x < 26 ? 3 * F : 0);
+      if (gap) truth.at(x, y) = kNoData;
+    }
+  Shorts ids(W(0, 0, 40, 12));
+  regionList list{0, nullptr};
+  connectParms p = parms(0, 0);
+  ASSERT_EQ(cn_fconn(&data, &out, &p, &list, &ids), 0);
+  ASSERT_EQ(list.count, 3);
+  const auto k = fringe_orders(out, truth, ids, F);
+  ASSERT_EQ(k.size(), 3u);
+  for (auto [id, order] : k) EXPECT_EQ(order, k.begin()->second) << "region " << id;
+  region_list_empty(&list);
+}
+
 TEST(PhaseConnect, ScatteredInvalidPointsOnALargeMapConnect) {
   // 7 % of the points of a 1024 x 1024 tilted surface are invalid: one region, whole fringes.
   const int32_t F = 4096;
