@@ -7,24 +7,15 @@ Run: env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE /usr/bin/python3 tools/numpy_b
 """
 import os
 import sys
-import time
 import zlib
 
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from aperture_map import NO_DATA, make_aperture_map  # noqa: E402
+from numpy_stats_bench import best_of  # noqa: E402
 
 FILE_BYTES = 64 << 20
-
-
-def best_of(f, repeat=7):
-    best = float("inf")
-    for _ in range(repeat):
-        t = time.perf_counter()
-        f()
-        best = min(best, time.perf_counter() - t)
-    return best * 1e3
 
 
 def xorshift_bytes(n):
