@@ -38,25 +38,15 @@ int write_be(const T* values, int64_t count, FILE* f) {
   return err;
 }
 
-// Reads count big-endian values straight into the record and turns them to host order in place:
-// the record is ours, so no work buffer is needed. The block is read in pieces small enough to
-// stay in the cache, each turned right after its read, so the turn costs no second trip to
-// memory and the load takes little more than reading the bytes.
-constexpr size_t kReadPieceBytes = 1 << 17;
-
+// Reads count big-endian values straight into the record in one call and turns them to host
+// order in place: the record is ours, so no work buffer is needed.
 template <typename T>
 bool read_be(T* values, int64_t count, FILE* f) {
-  const size_t per_piece = kReadPieceBytes / sizeof(T);
-  for (int64_t done = 0; done < count;) {
-    const size_t n = size_t(count - done) < per_piece ? size_t(count - done) : per_piece;
-    T* piece = values + done;
-    if (std::fread(piece, sizeof(T), n, f) != n) return false;
-    if constexpr (sizeof(T) == 2)
-      u_be16_copy(piece, piece, n);
-    else
-      u_be32_copy(piece, piece, n);
-    done += int64_t(n);
-  }
+  if (std::fread(values, sizeof(T), size_t(count), f) != size_t(count)) return false;
+  if constexpr (sizeof(T) == 2)
+    u_be16_copy(values, values, size_t(count));
+  else
+    u_be32_copy(values, values, size_t(count));
   return true;
 }
 
