@@ -35,7 +35,8 @@ set(may_results ${above_toolkit})
 set(may_views ${above_toolkit} results)
 set(may_desktop ${above_toolkit} results views)
 set(may_app ${above_toolkit} results views desktop)
-set(may_main ${above_toolkit} results views desktop app)
+# main wires the library start-up steps of the layers, the fixed-point FFT tables among them.
+set(may_main ${above_toolkit} results views desktop app analysis/kernels)
 
 function(library_of path out)
   string(REGEX MATCH "^[^/]+/[^/]+" two "${path}")

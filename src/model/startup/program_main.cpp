@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/fs/config_dirs.h"
 #include "core/hooks.h"
+#include "core/lib_init.h"
 #include "core/numeric/fft_config.h"
 #include "core/system/loaded_modules.h"
 #include "core/system/message_box.h"
@@ -24,7 +25,6 @@
 #include "model/startup/abort_check.h"
 #include "model/startup/app_list.h"
 #include "model/startup/error_text.h"
-#include "model/startup/library_startup.h"
 #include "model/startup/program_entry.h"
 #include "model/startup/remote_control.h"
 #include "model/startup/remote_control_config.h"
@@ -194,7 +194,7 @@ void programMain(int32_t count, char** vector) {
     remoteAccessRecord->mode = 2;
   }
   // 4-6: the library, the toolkit, the version and the banner.
-  startLibrary();
+  tb_lib_init();
   if (toolkitInitHook) toolkitInitHook();
   std::memset(&swinfo, 0, sizeof swinfo);
   if (readProgramVersion()) {

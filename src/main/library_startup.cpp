@@ -1,4 +1,4 @@
-#include "model/startup/library_startup.h"
+#include "main/library_startup.h"
 
 #include "analysis/kernels/fixed_fft.h"
 #include "core/fit/surface_fit.h"
@@ -14,11 +14,6 @@ void startDeviceEvents(int flags) { (void)dev_init_cntrl(flags); }
 
 }  // namespace
 
-void installLibraryStartupSteps() {
+void install_library_startup_steps() {
   tb_lib_init_steps = {&startDeviceEvents, &fi_init_tables, &fxfft_init_tables, &init_unit_factors};
-}
-
-void startLibrary() {
-  installLibraryStartupSteps();
-  tb_lib_init();
 }
