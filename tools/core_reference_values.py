@@ -10,7 +10,8 @@ import zlib
 def buffer_crc(data: bytes) -> int:
     return zlib.crc32(data, 0xFFFFFFFF) ^ 0xFFFFFFFF
 
-for data in (b"", b"\x00", b"abc", b"123456789", bytes(range(256)) * 3):
+mixed = bytes(((i * 131 + 7) * (i >> 3)) & 0xFF for i in range(1031))
+for data in (b"", b"\x00", b"abc", b"123456789", bytes(range(256)) * 3, mixed):
     print(f"buffer {data[:12]!r} len={len(data)}: 0x{buffer_crc(data):08X}  stream: 0x{zlib.crc32(data):08X}")
 
 os.environ["TZ"] = "UTC"

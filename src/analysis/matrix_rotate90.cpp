@@ -78,6 +78,43 @@ int mt_rotate90_ac(const acmat* src, const windowInfo* w, acmat* dst, int angle)
   return 0;
 }
 
+int mt_rotate90_fb(const fbmat* src, const windowInfo* w, fbmat* dst, int angle) {
+  windowInfo win;
+  int err = check(src, w, dst, src ? src->window : windowInfo{}, angle, &win);
+  if (err) return err;
+  if (!src->blocks) return ERR_INVALID_PARAM;
+  const windowInfo t = transposed(win);
+  const bool fits = dst->blocks && has_size(dst->window, t) && dst->n_buckets <= src->n_buckets &&
+                    dst->elem_size == src->elem_size;
+  if (!fits) {
+    if (!w && dst->blocks) return ERR_INVALID_PARAM;
+    // A destination made or remade here takes the source's element size and resolution.
+    dst->elem_size = src->elem_size;
+    dst->elem_res = src->elem_res;
+    if (dst->blocks) {
+      err = dm_resize_fbmat(dst, &t, src->n_buckets, 1);
+    } else {
+      dst->window = t;
+      dst->n_buckets = src->n_buckets;
+      err = dm_alloc_fbmat(dst);
+    }
+    if (err) return err;
+  }
+  mt_loops::RowTables<void> rows(2, win.height > win.width ? win.height : win.width);
+  if (!rows.ok()) return ERR_NO_MEM;
+  for (int b = 0; b < dst->n_buckets; ++b) {
+    mt_get_fb_rows(src, &win, b, rows.table(0));
+    mt_get_fb_rows(dst, nullptr, b, rows.table(1));
+    if (src->elem_size < 2)
+      turn_plane(reinterpret_cast<uint8_t* const*>(rows.table(0)), win.width, win.height,
+                 reinterpret_cast<uint8_t* const*>(rows.table(1)), angle);
+    else
+      turn_plane(reinterpret_cast<uint16_t* const*>(rows.table(0)), win.width, win.height,
+                 reinterpret_cast<uint16_t* const*>(rows.table(1)), angle);
+  }
+  return 0;
+}
+
 int mt_rotate90_mask(const mask* src, const windowInfo* w, mask* dst, int angle) {
   windowInfo win;
   int err = check(src, w, dst, src ? src->window : windowInfo{}, angle, &win);

@@ -15,6 +15,11 @@ int mt_rotate90(const datamat* src, const windowInfo* w, datamat* dst, int angle
 // frames is resized to the transposed window and src's frame count; without one, a dst without a
 // buffer is allocated so, and one with a buffer must fit (else ERR_INVALID_PARAM, dst unchanged).
 int mt_rotate90_ac(const acmat* src, const windowInfo* w, acmat* dst, int angle);
+// Every bucket of dst (no more buckets than src), 8-bit values when src's element size is below
+// 2, else 16-bit. Destination rules as mt_rotate90_ac with buckets for frames; a dst used as it is
+// must also have src's element size, and one allocated or resized here takes src's element size
+// and resolution.
+int mt_rotate90_fb(const fbmat* src, const windowInfo* w, fbmat* dst, int angle);
 // Masks in their logical row order (top row first). Destination rules as mt_rotate90_ac; the
 // destination's bits value is left as it is and the bytes are copied unchanged.
 int mt_rotate90_mask(const mask* src, const windowInfo* w, mask* dst, int angle);

@@ -3,7 +3,8 @@
 
 // The start-up steps that belong to other parts of the program, called in this order when set:
 // the device-event multiplexer's set-up (with 0), the surface-fit tables, the fixed-point FFT
-// tables and the unit factor table. Each part installs its own step before the start-up runs.
+// tables and the unit factor table. They live in higher layers, so the program installs them
+// (main/library_startup) before the start-up runs.
 struct tb_lib_init_hooks {
   void (*dev_init_cntrl)(int flags);
   void (*fi_init_tables)();

@@ -33,10 +33,13 @@ bool read_values(FILE* f, T* out, int64_t count) {
   return true;
 }
 
-// Reads "#" and what follows on its line, at most two characters.
+// Reads "#" and the line end after it, LF or CR LF alike (no more than those characters).
 void read_hash_line(FILE* f) {
-  char buf[3];
-  if (!std::fgets(buf, sizeof buf, f)) return;
+  int c = std::getc(f);
+  if (c == EOF) return;
+  if (c == '#') c = std::getc(f);
+  if (c == '\r') c = std::getc(f);
+  if (c != '\n' && c != EOF) std::ungetc(c, f);
 }
 
 int read_ascii(FILE* f, swinfo* sw, dfAttr* attr, acmat* ac, datamat* dm, int* line) {

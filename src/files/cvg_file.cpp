@@ -112,7 +112,10 @@ int df_write_cvg_file(const char* path, const dfAttr* attr, const datamat* dm, c
   if (!attr || !dm || !dm->matrix || !sw) return ERR_INVALID_PARAM;
   ReplacingFile out;
   if (out.open(path) != 0) return ERR_CANT_CREATE_FILE;
-  FILE* f = out.file();
+  // Written with CR LF line ends, as the programs that read grid files expect.
+  CrLfStream crlf(out.file());
+  FILE* f = crlf.file();
+  if (!f) return ERR_CANT_WRITE_FILE;
   CNumericLocale c_numbers;
   float scale = float(df_counts_per_fringe(attr->phase_res)) / attr->intf_scale_factor;
   int32_t lo, hi;
@@ -138,7 +141,7 @@ int df_write_cvg_file(const char* path, const dfAttr* attr, const datamat* dm, c
     if (!w.number_right(dm_valid(v) ? (v >> shift) : kGridNoData, 7)) return ERR_CANT_WRITE_FILE;
     if (i % 10 == 9 && !w.newline()) return ERR_CANT_WRITE_FILE;
   }
-  if (!w.newline() || !w.flush()) return ERR_CANT_WRITE_FILE;
+  if (!w.newline() || !w.flush() || !crlf.finish()) return ERR_CANT_WRITE_FILE;
   return out.commit();
 }
 

@@ -312,6 +312,8 @@ void df_sdf_counts_from_text(const sdfHeader* sh, const dfFileHeader* h, int32_t
 }
 
 int df_sdf_read_binary_points(FILE* f, const sdfHeader* sh, const dfFileHeader* h, datamat* dm) {
+  // Rounded to the nearest count, halves upward, below zero as above it (truncating toward zero
+  // would move every negative height up by one count).
   double height = double(h->attr.intf_scale_factor * h->attr.obliquity_factor) *
                   h->attr.wavelength_in / df_counts_per_fringe(h->attr.phase_res);
   int size = type_size(sh->data_type);
@@ -324,7 +326,7 @@ int df_sdf_read_binary_points(FILE* f, const sdfHeader* sh, const dfFileHeader* 
     for (int64_t i = 0; i < count; ++i) {
       bool no_data;
       double v = item_value(buffer + i * size, sh->data_type, &no_data);
-      dm->matrix[done + i] = no_data ? kNoData : to_count(std::trunc(v * sh->zscale / height + 0.5));
+      dm->matrix[done + i] = no_data ? kNoData : to_count(std::floor(v * sh->zscale / height + 0.5));
     }
     done += count;
   }
@@ -371,7 +373,8 @@ int df_read_sdf(const char* path, dfFileHeader* h, acmat* ac, datamat* dm) {
     err = ERR_BAD_PARAM;
   } else {
     a.wavelength_in = float(8192.0 * sh.zresolution);
-    a.pixel_width = a.pixel_height = float(sh.xscale / sh.num_points);
+    // Xscale is the spacing of the points, which is what a pixel width is.
+    a.pixel_width = a.pixel_height = float(sh.xscale);
     a.lateral_res = float(sh.xscale);
     a.camera_width = a.camera_height = 0;
     h->cn_width = int16_t(sh.num_points);

@@ -77,6 +77,41 @@ bool df_scan_integer(FILE* f, int64_t* value) {
   return true;
 }
 
+CrLfStream::CrLfStream(FILE* target) : target_(target) {
+  cookie_io_functions_t io{};
+  io.write = &CrLfStream::write;
+  stream_ = fopencookie(this, "w", io);
+}
+
+CrLfStream::~CrLfStream() { finish(); }
+
+bool CrLfStream::finish() {
+  if (stream_) {
+    if (std::fclose(stream_) != 0) failed_ = true;
+    stream_ = nullptr;
+  }
+  return !failed_;
+}
+
+ssize_t CrLfStream::write(void* cookie, const char* data, size_t size) {
+  auto* self = static_cast<CrLfStream*>(cookie);
+  size_t start = 0;
+  for (size_t i = 0; i < size; ++i) {
+    if (data[i] != '\n') continue;
+    if (std::fwrite(data + start, 1, i - start, self->target_) != i - start ||
+        std::fwrite("\r\n", 1, 2, self->target_) != 2) {
+      self->failed_ = true;
+      return -1;
+    }
+    start = i + 1;
+  }
+  if (std::fwrite(data + start, 1, size - start, self->target_) != size - start) {
+    self->failed_ = true;
+    return -1;
+  }
+  return ssize_t(size);
+}
+
 bool TextBlockWriter::number(int64_t v) {
   if (!room(24)) return false;
   at_ = size_t(std::to_chars(buf_ + at_, buf_ + sizeof buf_, v).ptr - buf_);

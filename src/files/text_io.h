@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include <locale.h>
+#include <sys/types.h>
 
 // While it lives, the calling thread formats and parses numbers in the "C" locale, whatever
 // locale the process runs in. Every text reader and writer opens one first.
@@ -64,6 +65,26 @@ class TextBlockWriter {
   FILE* f_;
   size_t at_ = 0;
   char buf_[16384];
+};
+
+// A stream that passes what is written to it on to target with every LF written as CR LF, for
+// the formats whose readers elsewhere expect the line ends of text-mode files. Write through
+// file(); finish() flushes and answers false when any write to the target failed.
+class CrLfStream {
+ public:
+  explicit CrLfStream(FILE* target);
+  ~CrLfStream();
+  CrLfStream(const CrLfStream&) = delete;
+  CrLfStream& operator=(const CrLfStream&) = delete;
+  // Null when the stream could not be made.
+  FILE* file() const { return stream_; }
+  bool finish();
+
+ private:
+  static ssize_t write(void* cookie, const char* data, size_t size);
+  FILE* target_;
+  FILE* stream_ = nullptr;
+  bool failed_ = false;
 };
 
 // Writes count values, each followed by a blank, ten to a line, with a line feed after the last,

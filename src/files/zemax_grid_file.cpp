@@ -26,19 +26,23 @@ struct Surface {
   }
 };
 
-// Sag and derivatives at pixel position (x, y); false as soon as a sample has no data.
-bool grid_point(const Surface& s, double x, double y, double cx, double cy, double out[4]) {
+// Sag and derivatives at pixel position (x, y); false as soon as a sample has no data. The
+// format's slopes are per lens unit (millimetres of sag per millimetre across, the cross
+// derivative per millimetre squared), so the differences over 0.01 pixel are divided by that
+// distance in millimetres, pixel_mm being the size of a pixel.
+bool grid_point(const Surface& s, double x, double y, double pixel_mm, double out[4]) {
+  const double span = 2 * kStep * pixel_mm;
   double a, b, c, d;
   if (!s.at(x, y, &out[0])) return false;
   if (!s.at(x + kStep, y, &a) || !s.at(x - kStep, y, &b)) return false;
-  out[1] = (a - b) / (2 * kStep * cx);
+  out[1] = (a - b) / span;
   if (!s.at(x, y + kStep, &a) || !s.at(x, y - kStep, &b)) return false;
-  out[2] = (a - b) / (2 * kStep * cy);
+  out[2] = (a - b) / span;
   if (!s.at(x + kStep, y + kStep, &a) || !s.at(x - kStep, y + kStep, &b) ||
       !s.at(x + kStep, y - kStep, &c) || !s.at(x - kStep, y - kStep, &d))
     return false;
-  double p = (a - b) / (2 * kStep * cx), q = (c - d) / (2 * kStep * cx);
-  out[3] = (p - q) / (2 * kStep * cy);
+  double p = (a - b) / span, q = (c - d) / span;
+  out[3] = (p - q) / span;
   return true;
 }
 
@@ -56,22 +60,27 @@ int df_write_zemax_grid_file(const char* path, const dfAttr* attr, const datamat
 
   ReplacingFile out;
   if (out.open(path) != 0) return ERR_CANT_CREATE_FILE;
-  FILE* f = out.file();
+  // Written with CR LF line ends, as the programs that read grid sag files expect.
+  CrLfStream crlf(out.file());
+  FILE* f = crlf.file();
+  if (!f) return ERR_CANT_WRITE_FILE;
   CNumericLocale c_numbers;
   std::fprintf(f, "%d %d %.9g %.9g 0\n", nx, ny, attr->lateral_res * cx * 1000,
                attr->lateral_res * cy * 1000);
   float product = attr->intf_scale_factor * attr->obliquity_factor;
   product = product * attr->wavelength_in;
   Surface s{dm, centre, double(product) / counts_per_fringe(attr->phase_res) * 1000};
+  const double pixel_mm = double(attr->lateral_res) * 1000;
   for (int i = 0; i < ny; ++i)
     for (int j = 0; j < nx; ++j) {
       double v[4];
       bool border = i == 0 || j == 0 || i == ny - 1 || j == nx - 1;
-      if (border || !grid_point(s, j * cx, i * cy, cx, cy, v))
+      if (border || !grid_point(s, j * cx, i * cy, pixel_mm, v))
         std::fprintf(f, "0 0 0 0 1\n");
       else
         std::fprintf(f, "%g %g %g %g %d\n", v[0], v[1], v[2], v[3], 0);
     }
+  if (!crlf.finish()) return ERR_CANT_WRITE_FILE;
   return out.commit();
 }
 

@@ -1,6 +1,7 @@
 #include "core/text/string_util.h"
 #include "main/display_desktop.h"
 #include "main/instrument_binding.h"
+#include "main/library_startup.h"
 #include "main/script_binding.h"
 #include "model/startup/program_entry.h"
 #include "platform/present/x11_presenter.h"
@@ -21,5 +22,7 @@ int main(int argc, char** argv) {
   install_script_interpreter();
   // The instrument: the acquisition system of the configuration's calibration file.
   install_instrument_binding();
+  // The library's start-up builds the tables of the layers above it.
+  install_library_startup_steps();
   return tessarayMain(argc, argv);
 }

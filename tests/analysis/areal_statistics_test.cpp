@@ -60,6 +60,11 @@ TEST(PeakValley, FailuresLeaveTheRecordAllZero) {
   m.fill(kNoData);
   EXPECT_EQ(pv_peakval(&m, nullptr, &p), ERR_ALL_BAD_DATA);
   EXPECT_TRUE(all_zero(p));
+  // Every valid value the most negative integer: no peak is found, whatever the count.
+  m.fill(INT32_MIN);
+  m.at(0, 0) = kNoData;
+  EXPECT_EQ(pv_peakval(&m, nullptr, &p), ERR_ALL_BAD_DATA);
+  EXPECT_TRUE(all_zero(p));
 }
 
 TEST(AmplitudeStatistics, MedianOfOddAndEvenCounts) {

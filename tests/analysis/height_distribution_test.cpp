@@ -188,4 +188,20 @@ TEST(HeightDistribution, BandsVolumesAndBandMeans) {
   EXPECT_EQ(mt_band_mean(&vm.m, &beyond, 0, 1, &mean), ERR_IMPROPER_WINDOW);
 }
 
+TEST(HeightDistribution, BandMeanOfLargeValuesIsExact) {
+  // Rows of 37 (not a multiple of the four lanes) with values near the 32-bit limits and no-data
+  // points: the mean is the exact integer sum over the count.
+  std::vector<int32_t> v(37 * 23);
+  for (size_t i = 0; i < v.size(); ++i)
+    v[i] = i % 11 == 0 ? kNoData : int32_t(2000000000 - int64_t(i * 7919 % 4000000) * 1000);
+  ValuesMap vm(v);
+  const int32_t lo = -1500000000, hi = 1900000000;
+  int64_t sum = 0, n = 0;
+  for (int32_t x : v)
+    if (x >= lo && x <= hi) sum += x, ++n;
+  double mean;
+  ASSERT_EQ(mt_band_mean(&vm.m, nullptr, lo, hi, &mean), 0);
+  EXPECT_EQ(mean, double(sum) / double(n));
+}
+
 }  // namespace

@@ -99,6 +99,16 @@ TEST(PhaseChange, ObliqueIncidence) {
   EXPECT_LT(std::fabs(s), 90);
   EXPECT_LT(std::fabs(p), 90);
   EXPECT_FALSE(std::isnan(pcor_oblique(1.5, 0, 10, nullptr, nullptr)));
+  // Values from the Fresnel coefficients in complex arithmetic (tools/oblique_phase_reference.py).
+  struct Case {
+    double angle, s, p, mean;
+  } cases[] = {{30, 11.132157729388, 14.852700536717, 12.992429133053},
+               {60, 6.420785814812, 25.532877708770, 15.976831761791}};
+  for (const Case& c : cases) {
+    EXPECT_NEAR(pcor_oblique(n, k, c.angle, &s, &p), c.mean, 1e-9) << c.angle;
+    EXPECT_NEAR(s, c.s, 1e-9) << c.angle;
+    EXPECT_NEAR(p, c.p, 1e-9) << c.angle;
+  }
 }
 
 TEST(SurfInfoHelpers, SplitAndPeak) {

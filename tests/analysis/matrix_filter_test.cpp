@@ -340,6 +340,12 @@ TEST(MovingFilters, EvenCountMedianAndTheWorkedKernels) {
   ASSERT_EQ(mt_filter_2sigma(ts.p(), nullptr, 3, 3, 0, 0), 0);
   EXPECT_EQ(ts.buf[4], 10);
   EXPECT_EQ(ts.buf[0], kNoData);  // the trimmed ring
+  // The deviation is the population one: for these nine values (mean 15.56) it is 16.41, and the
+  // range [-17, 48] leaves the 50 out, giving 90 / 8 = 11; the sample deviation (17.40) would
+  // take the 50 in and give 15.
+  DataMap pop(W(0, 0, 3, 3), std::vector<int32_t>{20, 0, 0, 0, 30, 20, 50, 20, 0});
+  ASSERT_EQ(mt_filter_2sigma(pop.p(), nullptr, 3, 3, 0, 0), 0);
+  EXPECT_EQ(pop.buf[4], 11);
 
   // Trimmed 3 x 3 mean on a 10 x 10 window with one hole.
   std::vector<int32_t> v(100);

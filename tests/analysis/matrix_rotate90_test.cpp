@@ -89,6 +89,62 @@ TEST(Rotate90, MasksAndFrameSets) {
   dm_free_ac(&b);
 }
 
+TEST(Rotate90, FrameBufferQueuesOfBothElementSizes) {
+  for (int size : {1, 2}) {
+    SCOPED_TRACE(size);
+    fbmat src, dst;
+    dm_init_fbmat(&src);
+    dm_init_fbmat(&dst);
+    src.window = W(2, 1, 5, 3);
+    src.n_buckets = 2;
+    src.elem_size = size;
+    src.elem_res = size == 1 ? 8 : 12;
+    ASSERT_EQ(dm_alloc_fbmat(&src), 0);
+    auto value = [](int b, int c, int r) { return 100 * b + 10 * r + c; };
+    void* rows[3];
+    for (int b = 0; b < 2; ++b) {
+      mt_get_fb_rows(&src, nullptr, b, rows);
+      for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 5; ++c)
+          size == 1 ? static_cast<uint8_t*>(rows[r])[c] = uint8_t(value(b, c, r))
+                    : static_cast<uint16_t*>(rows[r])[c] = uint16_t(value(b, c, r) * 16);
+    }
+    // +90: column c, row r of the window goes to column r, row width - 1 - c.
+    ASSERT_EQ(mt_rotate90_fb(&src, nullptr, &dst, 90), 0);
+    EXPECT_EQ(dst.window.width, 3);
+    EXPECT_EQ(dst.window.height, 5);
+    EXPECT_EQ(dst.window.x, 1);
+    EXPECT_EQ(dst.window.y, 2);
+    EXPECT_EQ(dst.n_buckets, 2);
+    EXPECT_EQ(dst.elem_size, size);
+    EXPECT_EQ(dst.elem_res, src.elem_res);
+    void* out[5];
+    for (int b = 0; b < 2; ++b) {
+      mt_get_fb_rows(&dst, nullptr, b, out);
+      for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 5; ++c) {
+          int got = size == 1 ? static_cast<uint8_t*>(out[4 - c])[r] : static_cast<uint16_t*>(out[4 - c])[r] / 16;
+          EXPECT_EQ(got, value(b, c, r)) << b << " " << c << " " << r;
+        }
+    }
+    // Without a window, a destination with a buffer of another element size is refused unchanged.
+    fbmat other;
+    dm_init_fbmat(&other);
+    other.window = W(0, 0, 3, 5);
+    other.n_buckets = 1;
+    other.elem_size = 3 - size;
+    other.elem_res = 8;
+    ASSERT_EQ(dm_alloc_fbmat(&other), 0);
+    EXPECT_EQ(mt_rotate90_fb(&src, nullptr, &other, -90), ERR_INVALID_PARAM);
+    EXPECT_EQ(other.elem_size, 3 - size);
+    EXPECT_EQ(mt_rotate90_fb(&src, nullptr, &src, 90), ERR_INVALID_PARAM);
+    EXPECT_EQ(mt_rotate90_fb(&src, nullptr, &dst, 180), ERR_PARAM_OUT_OF_RANGE);
+    dm_free_fbmat(&other);
+    dm_free_fbmat(&src);
+    dm_free_fbmat(&dst);
+  }
+}
+
 TEST(RotateInPlace, KeepsTheWindowAndTurnsAPlane) {
   DataMap m(W(3, 3, 15, 15), 0);
   for (int y = 0; y < 15; ++y)

@@ -250,6 +250,22 @@ TEST(CircleFit, ThreePointsAndTooFew) {
   EXPECT_EQ(u_fit_circle_slice(&s.s, &cx, &cy, &r), ERR_CANT_CALCULATE);
 }
 
+TEST(CircleFit, ElevenRoughPointsAgreeWithNumpy) {
+  // Points within a pixel or two of a circle of 50 about (320, 240); the reference is numpy's
+  // least squares of x^2 + y^2 + D x + E y + F = 0 over the same points.
+  const int32_t pts[11][2] = {{368, 243}, {362, 266}, {345, 285}, {320, 289}, {295, 285}, {279, 266},
+                              {270, 243}, {273, 217}, {292, 200}, {315, 189}, {339, 196}};
+  Slice s;
+  s.s.count = 11;
+  ASSERT_EQ(dm_alloc_slice(&s.s), 0);
+  for (int i = 0; i < 11; ++i) s.s.items[i] = {pts[i][0], pts[i][1], 7};
+  double cx = 0, cy = 0, r = 0;
+  ASSERT_EQ(u_fit_circle_slice(&s.s, &cx, &cy, &r), 0);
+  EXPECT_NEAR(cx, 319.1896069136, 1e-8);
+  EXPECT_NEAR(cy, 240.2788401997, 1e-8);
+  EXPECT_NEAR(r, 49.7729765112, 1e-8);
+}
+
 // A bowl whose minimum sits at (3, -2).
 struct Bowl : SimplexNLSolve {
   Bowl() : SimplexNLSolve(2, 1000) {}

@@ -98,6 +98,14 @@ TEST(ProfileExtraction, CirclesAndTheirCentre) {
   EXPECT_EQ(valid, int(2 * M_PI * 12));
   ASSERT_EQ(mt_find_circle_center(&cone, 90, 30, &cx, &cy, &pv, &valid), ERR_NOT_ENOUGH_DATA);
   EXPECT_EQ(cx, HUGE_VAL);
+  // An apex that only the fourth refinement round (steps of 1/16 pixel) reaches.
+  Map fine(W(0, 0, 61, 41));
+  for (int y = 0; y < 41; ++y)
+    for (int x = 0; x < 61; ++x)
+      fine.at(x, y) = int32_t(std::lround(1000 * std::hypot(x - 30.3125, y - 20.4375)));
+  ASSERT_EQ(mt_find_circle_center(&fine, 90, 12, &cx, &cy, &pv, &valid), 0);
+  EXPECT_NEAR(cx, 30.3125, 0.03);
+  EXPECT_NEAR(cy, 20.4375, 0.03);
 }
 
 TEST(ProfileExtraction, ConversionsAndJoins) {

@@ -155,3 +155,48 @@ TEST(ProfileFit, PistonLineAndParabola) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProfileStatistics, AboutZeroTotalHeightAndSegments) {
+  // About zero rather than about the mean (2.75 here): the mean |z| and the root mean square.
+  Profile p({1, kNoData, 2, 3, 5});
+  double out = 0;
+  ASSERT_EQ(sm_ra_zero(&p.s, &out), 0);
+  EXPECT_DOUBLE_EQ(out, (1 + 2 + 3 + 5) / 4.0);
+  ASSERT_EQ(sm_rms(&p.s, &out), 0);
+  EXPECT_DOUBLE_EQ(out, std::sqrt((1 + 4 + 9 + 25) / 4.0));
+  Profile one({4});
+  EXPECT_EQ(sm_rms(&one.s, &out), ERR_NOT_ENOUGH_DATA);
+  peakvalInfo rt;
+  ASSERT_EQ(sm_rt(&p.s, &rt), 0);
+  EXPECT_EQ(rt.pv, 4);
+  EXPECT_EQ(rt.peak_x, 104);
+
+  // Two segments of six: peaks 5 and 4, valleys -3 and -6, peak-to-valleys 8 and 10.
+  Profile seg({0, 5, -3, 2, 1, -1, 4, -6, 2, 3, 0, 1});
+  double peak, valley, pv, pv2, max_pv, r3z, max_pv2;
+  ASSERT_EQ(pv_iso_segments_1d(&seg.s, 2, &peak, &valley, &pv, &pv2, &max_pv, &r3z, &max_pv2), 0);
+  EXPECT_EQ(peak, 4.5);
+  EXPECT_EQ(valley, 4.5);  // a depth
+  EXPECT_EQ(pv, 9);
+  EXPECT_EQ(pv2, 9);
+  EXPECT_EQ(max_pv, 10);
+  EXPECT_EQ(max_pv2, 10);
+  EXPECT_EQ(pv_iso_segments_1d(&p.s, 2, &peak, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+            ERR_NOT_ENOUGH_DATA);
+
+  // Band counts of a float profile: above 2, below -1, between them (inclusive).
+  flt_pnt2 pts[6] = {{0, 3.5f}, {1, 2.0f}, {2, -1.0f}, {3, -1.5f}, {4, 0.0f}, {5, 1e30f}};
+  flt_pnt2_ary fp{};
+  fp.count = 6;
+  fp.items = pts;
+  int32_t above, below, between, total;
+  ASSERT_EQ(sm_profile_count_bands(&fp, 0.0f, 2, -1, &above, &below, &between, &total), 0);
+  EXPECT_EQ(above, 1);
+  EXPECT_EQ(below, 1);
+  EXPECT_EQ(between, 3);
+  EXPECT_EQ(total, 5);  // 1e30 has no value
+}
+
+}  // namespace

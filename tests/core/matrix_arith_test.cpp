@@ -8,6 +8,8 @@
 #include <random>
 
 #include "core/errors.h"
+#include "core/map/matrix_copy.h"
+#include "core/map/matrix_float_arith.h"
 #include "core/row_access.h"
 #include "core/system/timer.h"
 #include "core/test_maps.h"
@@ -132,6 +134,58 @@ TEST(MatrixArith, WindowErrorsChangeNothing) {
   EXPECT_EQ(mt_add_to(a.p(), shifted.p()), ERR_WINDOWS_MISMATCHED);
   EXPECT_EQ(out.buf, sevens);
   EXPECT_EQ(shifted.buf, twos);
+}
+
+TEST(MatrixArith, RecordsThatAreNullOrWithoutStorageAreRefused) {
+  // Each operation once with a null record and once with a record that has a window but no
+  // storage, in every record position; the good records around them stay unchanged.
+  DataMap a(W(0, 0, 2, 2), 3), b(W(0, 0, 2, 2), 4);
+  FloatMap f(W(0, 0, 2, 2), 1.5f), g(W(0, 0, 2, 2), 2.5f);
+  DoubleMap d(W(0, 0, 2, 2), 0.5), e(W(0, 0, 2, 2), 0.25);
+  datamat bare{};
+  bare.window = W(0, 0, 2, 2);
+  floatmat bare_f{};
+  bare_f.window = bare.window;
+  doublemat bare_d{};
+  bare_d.window = bare.window;
+  int32_t lo = 0, hi = 0;
+  struct Case {
+    const char* name;
+    std::function<int(datamat*, floatmat*, doublemat*)> call;  // the record under test
+  } cases[] = {
+      {"mt_add_to source", [&](datamat* x, floatmat*, doublemat*) { return mt_add_to(x, b.p()); }},
+      {"mt_add_to target", [&](datamat* x, floatmat*, doublemat*) { return mt_add_to(a.p(), x); }},
+      {"mt_negate", [&](datamat* x, floatmat*, doublemat*) { return mt_negate(x); }},
+      {"mt_min_max", [&](datamat* x, floatmat*, doublemat*) { return mt_min_max(x, &lo, &hi); }},
+      {"mt_float_scale", [&](datamat*, floatmat* x, doublemat*) { return mt_float_scale(x, 2.0); }},
+      {"mt_add", [&](datamat* x, floatmat*, doublemat*) { return mt_add(a.p(), x, b.p()); }},
+      {"mt_add_into", [&](datamat* x, floatmat*, doublemat*) { return mt_add_into(x, b.p()); }},
+      {"mt_add_merge", [&](datamat* x, floatmat*, doublemat*) { return mt_add_merge(a.p(), x); }},
+      {"mt_subtract", [&](datamat* x, floatmat*, doublemat*) { return mt_subtract(a.p(), b.p(), x, 0, 9); }},
+      {"mt_subtract_in_place", [&](datamat* x, floatmat*, doublemat*) { return mt_subtract_in_place(x, a.p(), 0, 9); }},
+      {"mt_multiply", [&](datamat* x, floatmat*, doublemat*) { return mt_multiply(x, 2.0, -9, 9); }},
+      {"mt_divide", [&](datamat* x, floatmat*, doublemat*) { return mt_divide(x, 2); }},
+      {"mt_add_const", [&](datamat* x, floatmat*, doublemat*) { return mt_add_const(x, 1); }},
+      {"mt_add_const_masked", [&](datamat* x, floatmat*, doublemat*) { return mt_add_const_masked(x, nullptr, nullptr, 1); }},
+      {"mt_float_add", [&](datamat*, floatmat* x, doublemat*) { return mt_float_add(x, g.p()); }},
+      {"mt_float_mult_mat", [&](datamat*, floatmat* x, doublemat*) { return mt_float_mult_mat(f.p(), x); }},
+      {"mt_float_square", [&](datamat*, floatmat* x, doublemat*) { return mt_float_square(x); }},
+      {"mt_double_scale", [&](datamat*, floatmat*, doublemat* x) { return mt_double_scale(x, 2.0); }},
+      {"mt_double_mult_mat", [&](datamat*, floatmat*, doublemat* x) { return mt_double_mult_mat(x, e.p()); }},
+      {"mt_double_subtract", [&](datamat*, floatmat*, doublemat* x) { return mt_double_subtract(d.p(), e.p(), x); }},
+      {"mt_subtract_double_mat", [&](datamat* x, floatmat*, doublemat*) { return mt_subtract_double_mat(d.p(), x); }},
+      {"mt_copy", [&](datamat* x, floatmat*, doublemat*) { return mt_copy(x, b.p()); }},
+      {"mt_insert", [&](datamat* x, floatmat*, doublemat*) { return mt_insert(x, b.p()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.call(nullptr, nullptr, nullptr), ERR_BAD_PARAM);
+    EXPECT_EQ(c.call(&bare, &bare_f, &bare_d), ERR_BAD_PARAM);
+    EXPECT_EQ(a.buf, std::vector<int32_t>(4, 3));
+    EXPECT_EQ(b.buf, std::vector<int32_t>(4, 4));
+    EXPECT_EQ(f.buf, std::vector<float>(4, 1.5f));
+    EXPECT_EQ(e.buf, std::vector<double>(4, 0.25));
+  }
 }
 
 // mt_subtract stops at the first difference outside the limits and writes nothing from there on;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "core/errors.h"
@@ -115,6 +116,32 @@ TEST(Clip, OutlierPasses) {
   }
 }
 
+TEST(Clip, FirstOutlierPassUsesTheRobustPlane) {
+  // A tilted plane in fine units with noise and a step of 30000 over its right part: the robust
+  // plane keeps the tilt and the step stands out of it; the least-squares plane tilts towards the
+  // step and clips other points. The first pass of mt_clip_outliers is the robust plane's.
+  auto noise = [](int x, int y) {
+    uint32_t u = uint32_t(x) * 0x9E3779B1u + uint32_t(y) * 0x85EBCA77u;
+    u ^= u >> 15;
+    u *= 0x2C1B3C6Du;
+    u ^= u >> 12;
+    return int32_t(u % 401) - 200;
+  };
+  auto make = [&](Map& m) {
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 96; ++x) m.at(x, y) = 500 + 374 * x - 126 * y + noise(x, y) + (x >= 70 ? 30000 : 0);
+  };
+  Map a(W(0, 0, 96, 64)), robust(W(0, 0, 96, 64)), least(W(0, 0, 96, 64));
+  make(a);
+  make(robust);
+  make(least);
+  ASSERT_EQ(mt_clip_outliers(&a, nullptr, 1.5, 1, 1, 1), 0);
+  ASSERT_EQ(mt_clip_outliers_fit(&robust, nullptr, FIT_MODE_PLANE, 1.5, 1, 1, 1), 0);
+  ASSERT_EQ(mt_clip_outliers_fit(&least, nullptr, FIT_PLANE, 1.5, 1, 1, 1), 0);
+  ASSERT_NE(robust.values(), least.values()) << "the map tells the two planes apart";
+  EXPECT_EQ(a.values(), robust.values());
+}
+
 TEST(Clip, PercentileBand) {
   // A ramp with steps that the cylinder cannot follow.
   auto make = [](Map& m) {
@@ -147,7 +174,18 @@ TEST(Clip, PercentileBand) {
   p.at(0, 0) = kNoData;
   ASSERT_EQ(mt_percentile_band(&p, 10, 90, 1), 0);
   EXPECT_EQ(p.at(0, 0), kNoData);
-  EXPECT_NE(p.at(1, 0), kNoData) << "every point valid before gets the plane's value";
+  // Every point valid before gets the plane's value: the map is flat to within rounding in its
+  // second differences, where the stepped heights differ by hundreds.
+  for (int y = 0; y < 4; ++y)
+    for (int x = 1; x < 25; ++x) {
+      ASSERT_NE(p.at(x, y), kNoData) << x << "," << y;
+      if (x >= 2 && !(x == 2 && y == 0)) {
+        EXPECT_LE(std::abs(p.at(x, y) - 2 * p.at(x - 1, y) + p.at(x - 2, y)), 1) << x << "," << y;
+      }
+      if (y >= 2) {
+        EXPECT_LE(std::abs(p.at(x, y) - 2 * p.at(x, y - 1) + p.at(x, y - 2)), 1) << x << "," << y;
+      }
+    }
 
   Map z(W(0, 0, 25, 4));
   make(z);

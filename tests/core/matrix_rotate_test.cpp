@@ -191,4 +191,53 @@ TEST(RotateByAngle, RefusalsLeaveTheMapUnchanged) {
   EXPECT_EQ(mt_rotate_quarter_about(&o.m, &d.m, 1, 3, 45), ERR_INVALID_PARAM);
 }
 
+TEST(Rotate180About, HalfTurnsAsTwoMirrorings) {
+  // A half turn about (x, y) takes column c, row r to 2x - c, 2y - r.
+  auto v = [](int c, int r) { return 100 * c + r; };
+  auto filled = [&](Owned& o) {
+    const windowInfo& w = o.m.window;
+    for (int r = w.y; r < w.y + w.height; ++r)
+      for (int c = w.x; c < w.x + w.width; ++c) o.m.matrix[(r - w.y) * w.width + (c - w.x)] = v(c, r);
+  };
+  Owned m(Win(5, 3, 4, 3));
+  filled(m);
+  ASSERT_EQ(mt_rotate180_about(&m.m, 10.5, 6.0, 100, 100), 0);
+  EXPECT_TRUE(same(m.m.window, Win(13, 7, 4, 3)));
+  for (int r = 7; r < 10; ++r)
+    for (int c = 13; c < 17; ++c) EXPECT_EQ(m.at(c, r), v(21 - c, 12 - r)) << c << "," << r;
+
+  // About the window's own middle (-1), and about the middle of the valid data (-2).
+  Owned own(Win(5, 3, 4, 3));
+  filled(own);
+  ASSERT_EQ(mt_rotate180_about(&own.m, -1.0, 0.0, 100, 100), 0);
+  EXPECT_TRUE(same(own.m.window, Win(5, 3, 4, 3)));
+  for (int r = 3; r < 6; ++r)
+    for (int c = 5; c < 9; ++c) EXPECT_EQ(own.at(c, r), v(13 - c, 8 - r));
+  Owned data(Win(0, 0, 5, 4));
+  filled(data);
+  for (int c = 0; c < 5; ++c) data.m.matrix[c] = kNoData;  // row 0 empty: the data are rows 1-3
+  for (int r = 0; r < 4; ++r) data.m.matrix[r * 5 + 4] = kNoData;  // and columns 0-3
+  ASSERT_EQ(mt_rotate180_about(&data.m, 0.0, -2.0, 100, 100), 0);
+  for (int r = 1; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(data.at(c, r), v(3 - c, 4 - r));
+
+  // Limits: a mirrored window wholly outside is refused with the map unchanged; one that crosses
+  // a limit stays inside it with its values shifted, the vacated columns without data.
+  Owned far(Win(5, 3, 4, 3));
+  filled(far);
+  const std::vector<int32_t> before = far.values();
+  EXPECT_EQ(mt_rotate180_about(&far.m, 10.5, 6.0, 13, 100), ERR_BAD_PARAM);
+  EXPECT_EQ(far.values(), before);
+  EXPECT_TRUE(same(far.m.window, Win(5, 3, 4, 3)));
+  ASSERT_EQ(mt_rotate180_about(&far.m, 10.5, 6.0, 15, 100), 0);
+  EXPECT_TRUE(same(far.m.window, Win(11, 7, 4, 3)));
+  for (int r = 7; r < 10; ++r) {
+    EXPECT_EQ(far.at(11, r), kNoData);
+    EXPECT_EQ(far.at(12, r), kNoData);
+    EXPECT_EQ(far.at(13, r), v(21 - 13, 12 - r));  // in their mirrored places; 15 and 16 fall off
+    EXPECT_EQ(far.at(14, r), v(21 - 14, 12 - r));
+  }
+  EXPECT_EQ(mt_rotate180_about(nullptr, 0, 0, 10, 10), ERR_INVALID_PARAM);
+}
+
 }  // namespace

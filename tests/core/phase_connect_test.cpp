@@ -420,14 +420,60 @@ TEST(RegionFinder, HostileMapsEndWithTheirErrors) {
   EXPECT_EQ(cn_find_regions_min7(&m, 1, &list, &ids), 0);
   EXPECT_EQ(list.count, 0);
 
-  // A comb: full rows joined by teeth in every other column. One region, but every long run
-  // leaves a pending point per tooth, more than the point stack holds.
+  // A comb: full rows joined by teeth in every other column. One region whose long runs leave a
+  // pending point per tooth: the point stack holds them all.
   for (int y = 0; y < S; ++y)
     for (int x = 0; x < S; ++x) m.at(x, y) = y % 2 == 0 || x % 2 == 0 ? 7 : kNoData;
-  EXPECT_EQ(cn_find_regions(&m, 1, 1, &list, &ids), ERR_REGION_STACK_OVERFLOW);
-  EXPECT_EQ(cn_fconn(&m, &out, &p, &list, &ids), ERR_REGION_STACK_OVERFLOW);
-  EXPECT_EQ(list.count, 0);
-  for (int32_t v : out.values()) ASSERT_TRUE(v == 7 || v == kNoData) << "no work marks are left";
+  const int32_t comb_points = S / 2 * S + S / 2 * S / 2;
+  ASSERT_EQ(cn_find_regions(&m, 1, 1, &list, &ids), 0);
+  ASSERT_EQ(list.count, 1);
+  EXPECT_EQ(list.items[0].npoints, comb_points);
+  ASSERT_EQ(cn_fconn(&m, &out, &p, &list, &ids), 0);
+  ASSERT_EQ(list.count, 1);
+  EXPECT_EQ(list.items[0].npoints, comb_points);
+  for (int y = 0; y < S; ++y)
+    for (int x = 0; x < S; ++x) ASSERT_EQ(out.at(x, y), m.at(x, y)) << x << "," << y;
+  region_list_empty(&list);
+}
+
+TEST(PhaseConnect, RegionsSeveralFringesOffAreBroughtBack) {
+  // A 40 x 12 plane cut into three regions by two invalid columns, the middle one raised by three
+  // whole fringes: the connection brings every region to the first one's fringe order.
+  const int32_t F = 4096;
+  Map data(W(0, 0, 40, 12)), truth(W(0, 0, 40, 12)), out(W(0, 0, 40, 12));
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 40; ++x) {
+      truth.at(x, y) = int32_t(F * (0.05 * x + 0.03 * y));
+      const bool gap = x == 13 || x == 26;
+      data.at(x, y) = gap ? kNoData : truth.at(x, y) + (x > 13 && x < 26 ? 3 * F : 0);
+      if (gap) truth.at(x, y) = kNoData;
+    }
+  Shorts ids(W(0, 0, 40, 12));
+  regionList list{0, nullptr};
+  connectParms p = parms(0, 0);
+  ASSERT_EQ(cn_fconn(&data, &out, &p, &list, &ids), 0);
+  ASSERT_EQ(list.count, 3);
+  const auto k = fringe_orders(out, truth, ids, F);
+  ASSERT_EQ(k.size(), 3u);
+  for (auto [id, order] : k) EXPECT_EQ(order, k.begin()->second) << "region " << id;
+  region_list_empty(&list);
+}
+
+TEST(PhaseConnect, ScatteredInvalidPointsOnALargeMapConnect) {
+  // 7 % of the points of a 1024 x 1024 tilted surface are invalid: one region, whole fringes.
+  const int32_t F = 4096;
+  Wrapped s(W(0, 0, 1024, 1024), F);
+  s.build([&](int x, int y) { return 0.01 * F * x + 0.02 * F * y; }, 0.0);
+  s.holes(7);
+  Map out(W(0, 0, 1024, 1024));
+  Shorts ids(W(0, 0, 1024, 1024));
+  regionList list{0, nullptr};
+  connectParms p = parms(0, 0);
+  ASSERT_EQ(cn_fconn(&s.data, &out, &p, &list, &ids), 0);
+  const auto k = fringe_orders(out, s.truth, ids, F);
+  ASSERT_EQ(int(k.size()), list.count);
+  EXPECT_GT(list.items[0].npoints, 1024 * 1024 * 90 / 100);
+  region_list_empty(&list);
 }
 
 TEST(PhaseConnect, KeepCenterMatchesTheDataAtTheCentroid) {

@@ -276,6 +276,50 @@ TEST(SurfaceFit, RefusalsLeaveAClearedRecord) {
   EXPECT_EQ(all.center_x, 2);
 }
 
+TEST(SurfaceFit, LargeOffsetsKeepTheRms) {
+  // 16,000,000 plus a checkerboard of 0 and 1: the checkerboard is orthogonal to 1, x, y and
+  // x^2 + y^2 on an even square, so the fits are flat at 16,000,000.5 and leave an rms of 0.5.
+  Map m(W(0, 0, 64, 64));
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) m.at(x, y) = 16000000 + (x + y) % 2;
+  for (int type : {FIT_PISTON, FIT_PLANE, FIT_SPHERE}) {
+    SCOPED_TRACE(type);
+    surfInfo fit;
+    double rms = 0;
+    ASSERT_EQ(fi_fit_poly_surf(&m, nullptr, type, &fit, &rms), 0);
+    EXPECT_NEAR(rms, 0.5, 1e-9);
+    EXPECT_NEAR(fit.offset, 16000000.5, 1e-6);
+  }
+  allSurfInfo all{};
+  ASSERT_EQ(fi_fit_all_surfs(&m, nullptr, &all), 0);
+  EXPECT_NEAR(all.pln_rms, 0.5, 1e-9);
+  EXPECT_NEAR(all.sph_rms, 0.5, 1e-9);
+  EXPECT_NEAR(all.pst_offset, 16000000.5, 1e-6);
+  surfInfo pair;
+  double rms = 0;
+  ASSERT_EQ(fi_fit_poly_surf_pair(&m, nullptr, &m, nullptr, FIT_PLANE, &pair, &rms), 0);
+  EXPECT_NEAR(rms, 0.5, 1e-9);
+  EXPECT_NEAR(pair.offset, 16000000.5, 1e-6);
+}
+
+TEST(SurfaceFit, CylinderThroughTwoRowsIsRefused) {
+  // On two rows y^2 is a combination of 1 and y (here y = -499 and 500: y^2 = y + 249500): the
+  // cylinder is undetermined, the plane and the sphere are not. The sums are large enough that
+  // rounding leaves the dependent column far above any fixed pivot limit.
+  Map m(W(0, 0, 100, 1000));
+  m.fill(kNoData);
+  for (int x = 0; x < 100; ++x) {
+    m.at(x, 0) = 1000 * x + 12345 + (x * 7919) % 13;
+    m.at(x, 999) = 1000 * x - 54321 + (x * 104729) % 17;
+  }
+  surfInfo fit;
+  EXPECT_EQ(fi_fit_poly_surf(&m, nullptr, FIT_CYLINDER, &fit, nullptr), ERR_NO_UNIQUE_SOLUTION);
+  EXPECT_EQ(fi_fit_poly_surf(&m, nullptr, FIT_SPHERE, &fit, nullptr), 0);
+  EXPECT_EQ(fi_fit_poly_surf(&m, nullptr, FIT_PLANE, &fit, nullptr), 0);
+  allSurfInfo all{};
+  EXPECT_EQ(fi_fit_all_surfs(&m, nullptr, &all), ERR_NO_UNIQUE_SOLUTION);
+}
+
 TEST(SurfaceFit, AccumulatedMomentsAreTheNormalEquations) {
   // 3 x 3 window, x and y in -1 .. 1, z = 10 * (x + 2) + (y + 5).
   Map m(W(0, 0, 3, 3));

@@ -16,6 +16,9 @@ namespace {
 TEST(Checksums, BufferAndStreamForms) {
   std::vector<uint8_t> ramp(768);
   for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = uint8_t(i);
+  // Two file blocks and a tail of 7 bytes: every step size of the table walk.
+  std::string mixed(1031, '\0');
+  for (size_t i = 0; i < mixed.size(); ++i) mixed[i] = char(((i * 131 + 7) * (i >> 3)) & 0xFF);
   struct Case {
     std::string data;
     uint32_t buffer, stream;
@@ -25,6 +28,7 @@ TEST(Checksums, BufferAndStreamForms) {
       {"abc", 0xCA6598D0, 0x352441C2},
       {"123456789", 0x2DFD2D88, 0xCBF43926},
       {std::string(ramp.begin(), ramp.end()), 0x45602B3F, 0xB0C0DF2A},
+      {mixed, 0x40DCD273, 0xFC433AFD},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.data.size());

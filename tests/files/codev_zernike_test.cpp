@@ -32,7 +32,8 @@ TEST(CvgFile, WritesTheFixtureAndReadsItBack) {
   fill_cvg_sample(m);
   std::string path = dir / "s.cvg";
   ASSERT_EQ(df_write_cvg_file(path.c_str(), &h.attr, &m.m, &h.sw), 0);
-  EXPECT_EQ(TempDir::read(path), fixture("sample.cvg"));
+  // Grid files go out with CR LF line ends; the fixture holds the same lines with LF.
+  EXPECT_EQ(TempDir::read(path), with_crlf(fixture("sample.cvg")));
 
   ReadCvg r(path);
   ASSERT_EQ(r.err, 0);
@@ -71,8 +72,8 @@ TEST(CvgFile, ShiftsValuesIntoSixteenBits) {
     for (int i = 0; i < 3; ++i) m.m.matrix[i] = c.values[size_t(i)];
     ASSERT_EQ(df_write_cvg_file(path.c_str(), &h.attr, &m.m, &h.sw), 0);
     std::string text = TempDir::read(path);
-    EXPECT_NE(text.find("! SCF 0 " + std::to_string(c.shift) + "\n"), std::string::npos) << c.shift;
-    EXPECT_EQ(text.substr(text.size() - c.grid.size() - 1), c.grid + "\n") << text;
+    EXPECT_NE(text.find("! SCF 0 " + std::to_string(c.shift) + "\r\n"), std::string::npos) << c.shift;
+    EXPECT_EQ(text.substr(text.size() - c.grid.size() - 2), c.grid + "\r\n") << text;
     char ssz[64];
     std::snprintf(ssz, sizeof ssz, "SSZ %f ", 8192.0 / (1 << c.shift));
     EXPECT_NE(text.find(ssz), std::string::npos);

@@ -64,6 +64,16 @@ inline std::string replace_line(const std::string& text, int line, const std::st
   return out;
 }
 
+// The text with every LF written as CR LF (the grid formats' line ends).
+inline std::string with_crlf(const std::string& lf) {
+  std::string out;
+  for (char c : lf) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
 // Captures what the code writes to the standard error stream.
 class CaptureStderr {
  public:

@@ -56,7 +56,7 @@ TEST_F(CommaLocale, TextFilesStillUseADecimalPoint) {
   fill_cvg_sample(grid);
   std::string cvg = dir_ / "s.cvg";
   ASSERT_EQ(df_write_cvg_file(cvg.c_str(), &s.h.attr, &grid.m, &s.h.sw), 0);
-  EXPECT_EQ(TempDir::read(cvg), fixture("sample.cvg"));
+  EXPECT_EQ(TempDir::read(cvg), with_crlf(fixture("sample.cvg")));
 
   dfFileHeader keys = sample_header();
   char* text = nullptr;

@@ -151,7 +151,7 @@ TEST(SdfFile, ChecksTheHeaderSection) {
 
 // A binary file of little-endian numbers, as other programs write it.
 std::string binary_sdf(uint16_t points, uint16_t profiles, double scale, double zres,
-                       uint8_t type, const std::string& data) {
+                       uint8_t type, const std::string& data, double zscale = 1e-9) {
   std::string b(81, '\0');
   std::memcpy(&b[0], "bBCR-1.0", 8);
   std::memcpy(&b[8], "maker", 5);
@@ -160,7 +160,7 @@ std::string binary_sdf(uint16_t points, uint16_t profiles, double scale, double 
   b[43] = char(points >> 8);
   b[44] = char(profiles & 0xFF);
   b[45] = char(profiles >> 8);
-  double scales[4] = {scale, scale, 1e-9, zres};
+  double scales[4] = {scale, scale, zscale, zres};
   for (int i = 0; i < 4; ++i) std::memcpy(&b[46 + 8 * size_t(i)], &scales[i], 8);  // host is LE
   b[79] = char(type);
   return b + data;
@@ -178,12 +178,13 @@ TEST(SdfFile, ReadsBinaryFiles) {
   // A Zresolution of 0 stands for a 632.8 nm wavelength.
   EXPECT_NEAR(h.attr.wavelength_in, 632.8e-9f, 1e-15);
   EXPECT_EQ(h.attr.lateral_res, 1e-4f);
-  EXPECT_EQ(h.attr.pixel_width, float(1e-4 / 2));
+  EXPECT_EQ(h.attr.pixel_width, 1e-4f);  // Xscale is the spacing of the points
+  EXPECT_EQ(h.attr.pixel_height, 1e-4f);
   EXPECT_EQ(h.cn_width, 2);
   ASSERT_EQ(m.count(), 4);
   double height = double(0.5f * 1.0f) * h.attr.wavelength_in / 4096;
   EXPECT_EQ(m.m.matrix[0], int32_t(std::trunc(100 * 1e-9 / height + 0.5)));
-  EXPECT_EQ(m.m.matrix[1], int32_t(std::trunc(-50 * 1e-9 / height + 0.5)));
+  EXPECT_EQ(m.m.matrix[1], int32_t(std::floor(-50 * 1e-9 / height + 0.5)));
   EXPECT_EQ(m.m.matrix[2], kNoData);
   EXPECT_EQ(m.m.matrix[3], 0);
   EXPECT_STREQ(h.sw.date, "Dec 25 22:30:00 1998         ");
@@ -196,6 +197,45 @@ TEST(SdfFile, ReadsBinaryFiles) {
   TempDir::write(path, "ABCR-1.0\nNumPoints = 1\nNumProfiles = 1\n*\n");
   EXPECT_EQ(df_read_sdf(path.c_str(), &h, nullptr, nullptr), 0);
   EXPECT_EQ(h.cn_width, 1);
+}
+
+template <typename T>
+std::string bytes_of(std::initializer_list<T> values) {
+  std::string out;
+  for (T v : values) out.append(reinterpret_cast<const char*>(&v), sizeof v);
+  return out;
+}
+
+TEST(SdfFile, ReadsEveryBinaryDataTypeToTheNearestCount) {
+  // Zresolution 2^-30 gives a wavelength of 2^-17 and a count of 2^-30: with that Zscale a value
+  // is its own count, and a fraction rounds to the nearest one, halves upward.
+  const double q = std::ldexp(1.0, -30);
+  struct Case {
+    const char* type_name;
+    uint8_t type;
+    std::string data;
+    int32_t want[4];
+  } cases[] = {
+      {"UCHAR", 0, bytes_of<uint8_t>({0, 1, 254, 255}), {0, 1, 254, kNoData}},
+      {"UINTEGER", 1, bytes_of<uint16_t>({0, 7, 65534, 65535}), {0, 7, 65534, kNoData}},
+      {"ULONGINT", 2, bytes_of<uint32_t>({3, 2000000000u, 3000000000u, 4294967295u}), {3, 2000000000, kNoData, kNoData}},
+      {"FLOAT", 3, bytes_of<float>({-2.7f, -2.3f, 2.5f, -0.25f}), {-3, -2, 3, 0}},
+      {"CHAR", 4, bytes_of<int8_t>({-1, -128, 126, 127}), {-1, -128, 126, kNoData}},
+      {"INTEGER", 5, bytes_of<int16_t>({-1, -32768, -300, 32767}), {-1, -32768, -300, kNoData}},
+      {"LONGINT", 6, bytes_of<int32_t>({-1, -2147483647, -40000, 2147483647}), {-1, -2147483647, -40000, kNoData}},
+      {"DOUBLE", 7, bytes_of<double>({-1e6 - 0.6, -0.4, -7.0, 1.7976931348623157e308}), {-1000001, 0, -7, kNoData}},
+  };
+  TempDir dir;
+  std::string path = dir / "types.sdf";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type_name);
+    TempDir::write(path, binary_sdf(2, 2, 1e-6, q, c.type, c.data, q));
+    Map m;
+    dfFileHeader h;
+    ASSERT_EQ(df_read_sdf(path.c_str(), &h, nullptr, &m.m), 0);
+    ASSERT_EQ(m.count(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(m.m.matrix[i], c.want[i]) << i;
+  }
 }
 
 TEST(SdfDates, TurnsDateTextsIntoDigitsAndBack) {

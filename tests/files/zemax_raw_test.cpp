@@ -13,7 +13,18 @@ using namespace files_test;
 
 namespace {
 
-TEST(ZemaxGridFile, ResamplesAPlane) {
+// The lines of a grid file, each checked for its CR LF end and returned without it.
+std::vector<std::string> crlf_lines(const std::string& text) {
+  auto lines = lines_of(text);
+  for (std::string& line : lines) {
+    EXPECT_TRUE(!line.empty() && line.back() == '\r') << "CR LF line ends";
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+  }
+  EXPECT_EQ(text.find("\r\r"), std::string::npos);
+  return lines;
+}
+
+TEST(ZemaxGridFile, ResamplesAPlaneWithSlopesPerLensUnit) {
   TempDir dir;
   dfFileHeader h = sample_header();
   h.attr.phase_res = 0;
@@ -24,7 +35,7 @@ TEST(ZemaxGridFile, ResamplesAPlane) {
   m.at(51, 75) = kNoData;  // right-hand neighbour of grid point (2, 3), at pixel (50, 75)
   std::string path = dir / "g.zxg";
   ASSERT_EQ(df_write_zemax_grid_file(path.c_str(), &h.attr, &m.m, 5, 5), 0);
-  auto lines = lines_of(TempDir::read(path));
+  auto lines = crlf_lines(TempDir::read(path));
   ASSERT_EQ(lines.size(), 26u);
   char head[128];
   std::snprintf(head, sizeof head, "5 5 %.9g %.9g 0", h.attr.lateral_res * 25.0 * 1000,
@@ -33,7 +44,8 @@ TEST(ZemaxGridFile, ResamplesAPlane) {
 
   float product = 0.5f * 1.0f;
   product = product * h.attr.wavelength_in;
-  const double height = double(product) / 4096 * 1000;
+  const double height = double(product) / 4096 * 1000;     // millimetres per count
+  const double pixel = double(h.attr.lateral_res) * 1000;  // millimetres per pixel
   int flagged = 0;
   for (int i = 0; i < 5; ++i)
     for (int j = 0; j < 5; ++j) {
@@ -49,15 +61,51 @@ TEST(ZemaxGridFile, ResamplesAPlane) {
       int flag;
       ASSERT_EQ(std::sscanf(line.c_str(), "%lf %lf %lf %lf %d", &z, &dx, &dy, &dxy, &flag), 5);
       EXPECT_EQ(flag, 0);
-      // Relative to the centre (pixel 50, 50); slopes per 0.02 x 25 pixels of 1000 and 2000 counts.
-      // "%g" keeps six significant digits.
+      // Relative to the centre (pixel 50, 50); slopes of 1000 and 2000 counts per pixel, in
+      // millimetres per millimetre. "%g" keeps six significant digits.
       auto near = [](double got, double want) { return std::abs(got - want) <= std::abs(want) * 1e-5; };
       EXPECT_TRUE(near(z, (1000.0 * 25 * (j - 2) + 2000.0 * 25 * (i - 2)) * height)) << line;
-      EXPECT_TRUE(near(dx, 20 * height / 0.5)) << line;
-      EXPECT_TRUE(near(dy, 40 * height / 0.5)) << line;
+      EXPECT_TRUE(near(dx, 1000 * height / pixel)) << line;
+      EXPECT_TRUE(near(dy, 2000 * height / pixel)) << line;
       EXPECT_EQ(dxy, 0.0) << line;
     }
   EXPECT_EQ(flagged, 18);  // the 16 on the border and the two whose samples reach a hole
+}
+
+TEST(ZemaxGridFile, SlopesScaleWithThePixelSize) {
+  // The same twisted map written for pixels of one size and of twice that size: the slopes halve
+  // and the cross derivative (per millimetre squared) quarters; the sags stay.
+  TempDir dir;
+  dfFileHeader h = sample_header();
+  Map m(W(0, 0, 41, 41));
+  for (int y = 0; y < 41; ++y)
+    for (int x = 0; x < 41; ++x) m.at(x, y) = 1000 * x + 2000 * y + 250000 * x * y;
+  std::vector<std::string> lines[2];
+  for (int k = 0; k < 2; ++k) {
+    dfAttr a = h.attr;
+    a.lateral_res = float(2e-6 * (k + 1));
+    std::string path = dir / ("s" + std::to_string(k) + ".zxg");
+    ASSERT_EQ(df_write_zemax_grid_file(path.c_str(), &a, &m.m, 5, 5), 0);
+    lines[k] = crlf_lines(TempDir::read(path));
+    ASSERT_EQ(lines[k].size(), 26u);
+  }
+  int twisted = 0;
+  for (size_t n = 1; n < 26; ++n) {
+    double v[2][4];
+    int flag[2];
+    for (int k = 0; k < 2; ++k)
+      ASSERT_EQ(std::sscanf(lines[k][n].c_str(), "%lf %lf %lf %lf %d", &v[k][0], &v[k][1], &v[k][2], &v[k][3],
+                            &flag[k]), 5);
+    ASSERT_EQ(flag[0], flag[1]);
+    if (flag[0]) continue;
+    auto near = [](double got, double want) { return std::abs(got - want) <= std::abs(want) * 2e-5; };
+    EXPECT_EQ(v[0][0], v[1][0]) << n;
+    EXPECT_TRUE(near(v[0][1], 2 * v[1][1])) << lines[0][n] << " / " << lines[1][n];
+    EXPECT_TRUE(near(v[0][2], 2 * v[1][2])) << lines[0][n] << " / " << lines[1][n];
+    EXPECT_TRUE(near(v[0][3], 4 * v[1][3])) << lines[0][n] << " / " << lines[1][n];
+    twisted += v[0][3] != 0;
+  }
+  EXPECT_GT(twisted, 0);
 }
 
 TEST(ZemaxGridFile, RefusesWithoutAFile) {
@@ -80,7 +128,7 @@ TEST(ZemaxGridFile, RefusesWithoutAFile) {
   // A flat map: every inner point at zero height and slope.
   ASSERT_EQ(df_write_zemax_grid_file(path.c_str(), &h.attr, &m.m, 5, 5), 0);
   auto lines = lines_of(TempDir::read(path));
-  EXPECT_EQ(lines[7], "0 0 0 0 0");
+  EXPECT_EQ(lines[7], "0 0 0 0 0\r");
 }
 
 TEST(NormalizedPoints, ScalesValidPointsBetweenValleyAndPeak) {

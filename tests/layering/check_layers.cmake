@@ -36,7 +36,8 @@ set(may_plots ${above_toolkit})
 set(may_views ${above_toolkit} results plots)
 set(may_desktop ${above_toolkit} results views plots)
 set(may_app ${above_toolkit} results views desktop plots)
-set(may_main ${above_toolkit} results views desktop app plots)
+# main wires the library start-up steps of the layers, the fixed-point FFT tables among them.
+set(may_main ${above_toolkit} results views desktop app plots analysis/kernels)
 
 function(library_of path out)
   string(REGEX MATCH "^[^/]+/[^/]+" two "${path}")

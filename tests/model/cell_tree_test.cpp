@@ -110,8 +110,22 @@ TEST(CellTree, LookupByLabelPathIsCaseBlindAndIgnoresBlanksColonsAndSlashes) {
     if (!c.cell) {
       EXPECT_EQ(fail, c.fail) << max;
     }
+    // The same by name, as settings files and scripts call it.
+    int32_t by_name_fail = 0;
+    rt::Value found = t.app->perform(rt::sel<"lookupCellViaLabelCltn:curIndex:maxIndex:failIndex:">, l, 0, max,
+                                     rt::Value::record(&by_name_fail, 0));
+    EXPECT_EQ(found.obj(), c.cell) << *c.path.begin() << " ... " << max;
+    EXPECT_EQ(by_name_fail, fail);
     free_labels(l);
   }
+}
+
+TEST(CellTree, ParameterCellsAnswerTheLabelLookUpByName) {
+  CellTree t;
+  rt::OrdCltn* l = labels({"Comment"});
+  EXPECT_EQ(t.comment->perform(rt::sel<"lookupCellViaLabelCltn:curIndex:maxIndex:failIndex:">, l, 0, 0, nullptr).obj(),
+            t.comment);
+  free_labels(l);
 }
 
 TEST(CellTree, CustomResultsGoFirstInNumberOrderAndJoinTheSource) {

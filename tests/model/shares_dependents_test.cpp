@@ -198,3 +198,53 @@ TEST(Dependents, AFreedDependentIsNeverReachedAgain) {
   EXPECT_TRUE(Probe::log.empty());
   model->free();
 }
+
+TEST(Dependents, EachDependentAndItsPerformForms) {
+  // The dependents are collections, so each form's effect shows in their contents.
+  Probe* model = probe("model");
+  Probe* x = probe("x");
+  Probe* y = probe("y");
+  Probe* z = probe("z");
+  auto* a = rt::make<rt::OrdCltn>();
+  auto* b = rt::make<rt::OrdCltn>();
+  auto* none = model->perform(sel<"eachDependent">).obj();
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(static_cast<rt::OrdCltn*>(none)->size(), 0u);
+  none->free();
+  EXPECT_EQ(model->perform(sel<"eachDependentPerform:">, sel<"emptyYourself">).obj(), model);
+  model->addDependent(a)->addDependent(b);
+
+  auto* each = static_cast<rt::OrdCltn*>(model->perform(sel<"eachDependent">).obj());
+  ASSERT_EQ(each->size(), 2u);
+  EXPECT_EQ(each->at(0), a);
+  EXPECT_EQ(each->at(1), b);
+  EXPECT_NE(each, model->dependents()) << "a collection of its own";
+  each->free();
+
+  EXPECT_EQ(model->perform(sel<"eachDependentPerform:with:">, sel<"add:">, x).obj(), model);
+  model->perform(sel<"eachDependentPerform:with:with:">, "at:insert:", 0, y);  // by name as text
+  model->perform(sel<"eachDependentPerform:with:with:with:">, sel<"perform:with:with:">, sel<"at:put:">, 1, z);
+  for (rt::OrdCltn* c : {a, b}) {
+    ASSERT_EQ(c->size(), 2u);
+    EXPECT_EQ(c->at(0), y);
+    EXPECT_EQ(c->at(1), z);
+  }
+  model->perform(sel<"eachDependentPerform:">, sel<"emptyYourself">);
+  EXPECT_TRUE(a->isEmpty() && b->isEmpty());
+
+  RtErrors errors;
+  model->perform(sel<"eachDependentPerform:">, "noSuchOperation");
+  EXPECT_NE(errors.last().find("noSuchOperation"), std::string::npos);
+
+  // The class's two parallel collections: each key's list sits at the key's position.
+  const rt::Class* cls = model->isA();
+  auto* keys = static_cast<rt::OrdCltn*>(cls->perform(sel<"keyCollection">).obj());
+  auto* values = static_cast<rt::OrdCltn*>(cls->perform(sel<"valueCollection">).obj());
+  ASSERT_EQ(keys->size(), values->size());
+  const int at = keys->offsetOf(model);
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(values->at(at), model->dependents());
+  keys->free();
+  values->free();
+  for (rt::Object* o : std::initializer_list<rt::Object*>{model, a, b, x, y, z}) o->free();
+}

@@ -92,7 +92,10 @@ int pv_peakval(const datamat* m, const windowInfo* w, peakvalInfo* pv) {
       }
     }
   }
-  if (n == 0) return ERR_ALL_BAD_DATA;
+  // A peak is found only by beating the most negative integer: when every valid value is that
+  // integer none was found, and the answer is the one for no valid value rather than a peak
+  // placed at the window's first point, which may hold no data.
+  if (n == 0 || peak == INT32_MIN) return ERR_ALL_BAD_DATA;
   if (double(peak) - double(valley) > 2147483647.0) return ERR_PEAKVAL_OVERFLOW;
   pv->pv = peak - valley;
   pv->peak = peak;

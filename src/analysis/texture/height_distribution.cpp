@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 
 #include "analysis/texture/histogram.h"
@@ -235,14 +236,37 @@ int sm_tp_percents(const slice* s, const int32_t* heights, double* percents, int
 int mt_band_mean(const datamat* m, const windowInfo* w, int32_t lower, int32_t upper, double* mean) {
   *mean = 0;
   if (int err = examined_window(m, &w)) return err;
+  // One branch-free pass, four values at a time: the values inside the band are masked in,
+  // turned to doubles and summed per lane. Every partial sum is an integer below 2^53, so the sums
+  // are exact and the order of the additions cannot change the result.
+  typedef int32_t Lanes4i __attribute__((vector_size(16)));
+  typedef double Lanes4d __attribute__((vector_size(32)));
+  auto rows = rows_of(m, w);
   double sum = 0;
   int64_t n = 0;
-  each_value(m, w, [&](int32_t v) {
-    if (v >= lower && v <= upper) {
-      sum += v;
-      ++n;
+  for (int r = 0; r < w->height; ++r) {
+    const int32_t* p = rows.row(r);
+    Lanes4d row_sum = {};
+    Lanes4i row_n = {};
+    auto add = [&](Lanes4i v) {
+      const Lanes4i in = (v >= lower) & (v <= upper);  // all ones or zero per lane
+      row_sum += __builtin_convertvector(v & in, Lanes4d);
+      row_n -= in;
+    };
+    int c = 0;
+    for (; c + 4 <= w->width; c += 4) {
+      Lanes4i v;
+      std::memcpy(&v, p + c, sizeof v);
+      add(v);
     }
-  });
+    for (; c < w->width; ++c) {
+      const bool in = (p[c] >= lower) & (p[c] <= upper);
+      row_sum[0] += in ? double(p[c]) : 0.0;
+      row_n[0] += in;
+    }
+    sum += (row_sum[0] + row_sum[1]) + (row_sum[2] + row_sum[3]);
+    n += int64_t(row_n[0]) + row_n[1] + row_n[2] + row_n[3];
+  }
   if (!n) return ERR_ALL_BAD_DATA;
   *mean = sum / double(n);
   return 0;

@@ -45,13 +45,13 @@ typedef int32_t Lanes4i __attribute__((vector_size(16)));
 typedef double Lanes4d __attribute__((vector_size(32)));
 
 template <int L>
-RowSums row_sums(const int32_t* p, int cols, double x_first) {
+RowSums row_sums(const int32_t* p, int cols, double x_first, double ref) {
   Lanes4d k = {}, sx = {}, sx2 = {}, sx3 = {}, sx4 = {}, sz = {}, sxz = {}, sx2z = {}, szz = {};
   Lanes4d x = {x_first, x_first + 1, x_first + 2, x_first + 3};
   auto add = [&](Lanes4i v) {
     const Lanes4i ok = v < kNoDataMin;  // all ones or zero per lane
     const Lanes4d w = __builtin_convertvector(ok & 1, Lanes4d);
-    const Lanes4d z = __builtin_convertvector(v & ok, Lanes4d);
+    const Lanes4d z = __builtin_convertvector(v & ok, Lanes4d) - w * ref;
     k += w;
     sz += z;
     szz += z * z;
@@ -96,12 +96,12 @@ struct Moments {
 };
 
 template <int L, typename RowAt>
-void accumulate(int rows, int cols, RowAt row_at, Moments* mo) {
+void accumulate(int rows, int cols, RowAt row_at, double ref, Moments* mo) {
   *mo = {};
   const double x_first = -double((cols - 1) / 2);
   const int y_first = -((rows - 1) / 2);
   for (int r = 0; r < rows; ++r) {
-    const RowSums s = row_sums<L>(row_at(r), cols, x_first);
+    const RowSums s = row_sums<L>(row_at(r), cols, x_first, ref);
     const double y = y_first + r, y2 = y * y;
     mo->n += s.k;
     mo->z += s.z;
@@ -137,12 +137,26 @@ int level_of(int type) {
 }
 
 template <typename RowAt>
-void accumulate_type(int type, int rows, int cols, RowAt row_at, Moments* mo) {
+void accumulate_type(int type, int rows, int cols, RowAt row_at, double ref, Moments* mo) {
   switch (level_of(type)) {
-    case kPistonSums: accumulate<kPistonSums>(rows, cols, row_at, mo); break;
-    case kPlaneSums: accumulate<kPlaneSums>(rows, cols, row_at, mo); break;
-    default: accumulate<kQuadraticSums>(rows, cols, row_at, mo); break;
+    case kPistonSums: accumulate<kPistonSums>(rows, cols, row_at, ref, mo); break;
+    case kPlaneSums: accumulate<kPlaneSums>(rows, cols, row_at, ref, mo); break;
+    default: accumulate<kQuadraticSums>(rows, cols, row_at, ref, mo); break;
   }
+}
+
+// The heights enter the sums less a reference value, the window's first valid value, and the
+// offsets found get it back: a surface far from zero (16,000,000 counts with a variation of one)
+// would otherwise lose its variation in the sums of squares. Exact in doubles, since a count
+// less another is an integer of at most 33 bits.
+template <typename RowAt>
+double reference_value(int rows, int cols, RowAt row_at) {
+  for (int r = 0; r < rows; ++r) {
+    const int32_t* p = row_at(r);
+    for (int c = 0; c < cols; ++c)
+      if (p[c] < kNoDataMin) return double(p[c]);
+  }
+  return 0.0;
 }
 
 // The normal equations of a model in its equation order; M has rows of kNormalMax doubles.
@@ -232,12 +246,17 @@ int fit_window(const datamat* m, const windowInfo* w, const windowInfo** out) {
   return 0;
 }
 
-void window_moments(const datamat* m, const windowInfo* w, int type, Moments* mo) {
+double window_reference(const datamat* m, const windowInfo* w) {
+  if (w->width <= 0 || w->height <= 0) return 0.0;
+  return reference_value(w->height, w->width, window_rows(m, w));
+}
+
+void window_moments(const datamat* m, const windowInfo* w, int type, double ref, Moments* mo) {
   if (w->width <= 0 || w->height <= 0) {
     *mo = {};
     return;
   }
-  accumulate_type(type, w->height, w->width, window_rows(m, w), mo);
+  accumulate_type(type, w->height, w->width, window_rows(m, w), ref, mo);
 }
 
 void add_moments(Moments* a, const Moments& b) {
@@ -246,16 +265,17 @@ void add_moments(Moments* a, const Moments& b) {
   for (size_t i = 0; i < sizeof(Moments) / sizeof(double); ++i) pa[i] += pb[i];
 }
 
-int solve_and_store(int type, const Moments& mo, surfInfo* fit, double* rms) {
+int solve_and_store(int type, const Moments& mo, double ref, surfInfo* fit, double* rms) {
   const int n = fi_fit_unknowns(type);
   System sys;
   system_of(type, mo, &sys);
   double s[6];
   int err = fi_solve_normal(n, kNormalMax, sys.M, s, sys.b);
   if (err) return err;
+  fit->rms = residual_rms(sys, s, n);
+  s[0] += ref;
   store_solution(type, s, fit);
   fit->npoints = int32_t(mo.n);
-  fit->rms = residual_rms(sys, s, n);
   if (rms) *rms = fit->rms;
   return 0;
 }
@@ -288,7 +308,7 @@ void fi_accumulate_moments(int type, int rows, int cols, int32_t stride, const i
   const int n = fi_fit_unknowns(type);
   if (n < 0 || stride < cols) return;
   Moments mo{};
-  if (rows > 0 && cols > 0) accumulate_type(type, rows, cols, [row_ptrs](int r) { return row_ptrs[r]; }, &mo);
+  if (rows > 0 && cols > 0) accumulate_type(type, rows, cols, [row_ptrs](int r) { return row_ptrs[r]; }, 0.0, &mo);
   System sys;
   system_of(type, mo, &sys);
   for (int i = 0; i < n; ++i) {
@@ -306,9 +326,10 @@ int fi_fit_poly_surf(const datamat* m, const windowInfo* w, int type, surfInfo* 
   if (err) return err;
   wn_center(w, &fit->center_x, &fit->center_y);
   fi_init_tables();
+  const double ref = window_reference(m, w);
   Moments mo;
-  window_moments(m, w, type, &mo);
-  return solve_and_store(type, mo, fit, rms);
+  window_moments(m, w, type, ref, &mo);
+  return solve_and_store(type, mo, ref, fit, rms);
 }
 
 int fi_fit_all_surfs(const datamat* m, const windowInfo* w, allSurfInfo* f) {
@@ -323,14 +344,15 @@ int fi_fit_all_surfs(const datamat* m, const windowInfo* w, allSurfInfo* f) {
   if (err) return err;
   wn_center(w, &f->center_x, &f->center_y);
   fi_init_tables();
+  const double ref = window_reference(m, w);
   Moments mo;
-  window_moments(m, w, FIT_CYLINDER, &mo);
+  window_moments(m, w, FIT_CYLINDER, ref, &mo);
   System sys;
   cylinder_system(mo, &sys);
   double s[6];
 
   if ((err = fi_solve_normal(6, kNormalMax, sys.M, s, sys.b))) return err;
-  f->cyl_offset = s[0];
+  f->cyl_offset = s[0] + ref;
   f->cyl_y_coef = s[1];
   f->cyl_x_coef = s[2];
   f->cyl_xy_coef = s[3];
@@ -339,17 +361,17 @@ int fi_fit_all_surfs(const datamat* m, const windowInfo* w, allSurfInfo* f) {
   f->cyl_rms = residual_rms(sys, s, 6);
 
   if ((err = fi_solve_normal(3, kNormalMax, sys.M, s, sys.b))) return err;
-  f->pln_offset = s[0];
+  f->pln_offset = s[0] + ref;
   f->pln_y_coef = s[1];
   f->pln_x_coef = s[2];
   f->pln_rms = residual_rms(sys, s, 3);
 
   if ((err = fi_solve_normal(1, kNormalMax, sys.M, s, sys.b))) return err;
-  f->pst_offset = s[0];
+  f->pst_offset = s[0] + ref;
 
   sphere_from_cylinder(&sys);
   if ((err = fi_solve_normal(4, kNormalMax, sys.M, s, sys.b))) return err;
-  f->sph_offset = s[0];
+  f->sph_offset = s[0] + ref;
   f->sph_y_coef = s[1];
   f->sph_x_coef = s[2];
   f->sph_x2y2_coef = s[3];
@@ -370,11 +392,13 @@ int fi_fit_poly_surf_pair(const datamat* m1, const windowInfo* w1, const datamat
   if (wn_compare(w1, w2) != WN_EQUAL) return ERR_IMPROPER_WINDOW;
   wn_center(w1, &fit->center_x, &fit->center_y);
   fi_init_tables();
+  double ref = window_reference(m1, w1);
+  if (ref == 0.0) ref = window_reference(m2, w2);  // (the first window may have no valid value)
   Moments a, b;
-  window_moments(m1, w1, type, &a);
-  window_moments(m2, w2, type, &b);
+  window_moments(m1, w1, type, ref, &a);
+  window_moments(m2, w2, type, ref, &b);
   add_moments(&a, b);
-  return solve_and_store(type, a, fit, rms);
+  return solve_and_store(type, a, ref, fit, rms);
 }
 
 double fi_tilt_angles(const surfInfo* plane, double p, tiltInfo* t) {

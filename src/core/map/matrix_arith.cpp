@@ -32,6 +32,7 @@ inline bool diff_out_of_range(int32_t a, int32_t b, int32_t lo, int32_t hi) {
 }  // namespace
 
 int mt_add(const datamat* a, const datamat* b, datamat* out) {
+  if (!has_storage(a) || !has_storage(b) || !has_storage(out)) return ERR_BAD_PARAM;
   if (!same_window(a->window, b->window) || !same_window(a->window, out->window))
     return ERR_WINDOWS_MISMATCHED;
   if (area(a->window) == 0) return 0;
@@ -55,6 +56,7 @@ int mt_add(const datamat* a, const datamat* b, datamat* out) {
 }
 
 int mt_add_to(const datamat* a, datamat* b) {
+  if (!has_storage(a) || !has_storage(b)) return ERR_BAD_PARAM;
   if (!same_window(a->window, b->window)) return ERR_WINDOWS_MISMATCHED;
   const int64_t n = area(a->window);
   const int32_t* pa = a->matrix;
@@ -67,6 +69,7 @@ int mt_add_to(const datamat* a, datamat* b) {
 }
 
 int mt_add_into(const datamat* src, datamat* dst) {
+  if (!has_storage(src) || !has_storage(dst)) return ERR_BAD_PARAM;
   Overlap o;
   if (!overlap_of(src->window, dst->window, &o)) return ERR_WINDOWS_DISJOINT;
   for (int32_t r = 0; r < o.rows; ++r) {
@@ -82,6 +85,7 @@ int mt_add_into(const datamat* src, datamat* dst) {
 }
 
 int mt_add_merge(const datamat* src, datamat* dst) {
+  if (!has_storage(src) || !has_storage(dst)) return ERR_BAD_PARAM;
   Overlap o;
   if (!overlap_of(src->window, dst->window, &o)) return ERR_WINDOWS_DISJOINT;
   for (int32_t r = 0; r < o.rows; ++r) {
@@ -97,6 +101,7 @@ int mt_add_merge(const datamat* src, datamat* dst) {
 }
 
 int mt_subtract(const datamat* a, const datamat* b, datamat* out, int32_t lo, int32_t hi) {
+  if (!has_storage(a) || !has_storage(b) || !has_storage(out)) return ERR_BAD_PARAM;
   if (!same_window(a->window, b->window) || !same_window(a->window, out->window))
     return ERR_WINDOWS_MISMATCHED;
   if (area(a->window) == 0) return 0;
@@ -125,6 +130,7 @@ int mt_subtract(const datamat* a, const datamat* b, datamat* out, int32_t lo, in
 }
 
 int mt_subtract_in_place(datamat* a, const datamat* b, int32_t lo, int32_t hi) {
+  if (!has_storage(a) || !has_storage(b)) return ERR_BAD_PARAM;
   Overlap o;
   if (!overlap_of(a->window, b->window, &o)) return ERR_WINDOWS_DISJOINT;
   int any = 0;
@@ -143,6 +149,7 @@ int mt_subtract_in_place(datamat* a, const datamat* b, int32_t lo, int32_t hi) {
 }
 
 int mt_multiply(datamat* m, double factor, int32_t lo, int32_t hi) {
+  if (!has_storage(m)) return ERR_BAD_PARAM;
   const int64_t n = area(m->window);
   int32_t* p = m->matrix;
   // Results that do not fit in 32 bits are out of any [lo, hi] and are reported as such.
@@ -166,6 +173,7 @@ int mt_multiply(datamat* m, double factor, int32_t lo, int32_t hi) {
 }
 
 int mt_divide(datamat* m, int32_t divisor) {
+  if (!has_storage(m)) return ERR_BAD_PARAM;
   if (divisor == 0) return ERR_PARAM_OUT_OF_RANGE;
   const int64_t n = area(m->window);
   int32_t* p = m->matrix;
@@ -187,6 +195,7 @@ int mt_divide(datamat* m, int32_t divisor) {
 }
 
 int mt_negate(datamat* m) {
+  if (!has_storage(m)) return ERR_BAD_PARAM;
   const int64_t n = area(m->window);
   int32_t* p = m->matrix;
   for (int64_t i = 0; i < n; ++i) p[i] = dm_valid(p[i]) ? wrap_neg(p[i]) : p[i];
@@ -194,6 +203,7 @@ int mt_negate(datamat* m) {
 }
 
 int mt_add_const(datamat* m, int32_t value) {
+  if (!has_storage(m)) return ERR_BAD_PARAM;
   const int64_t n = area(m->window);
   int32_t* p = m->matrix;
   for (int64_t i = 0; i < n; ++i) p[i] = dm_valid(p[i]) ? wrap_add(p[i], value) : p[i];
@@ -201,6 +211,7 @@ int mt_add_const(datamat* m, int32_t value) {
 }
 
 int mt_add_const_masked(datamat* m, const windowInfo* window, const mask* msk, int32_t value) {
+  if (!has_storage(m) || (msk && !msk->matrix)) return ERR_BAD_PARAM;
   const windowInfo& w = window ? *window : m->window;
   auto holds = [&](const windowInfo& outer) {
     int rel = wn_compare(&outer, &w);
@@ -225,6 +236,7 @@ int mt_add_const_masked(datamat* m, const windowInfo* window, const mask* msk, i
 }
 
 int mt_min_max(const datamat* m, int32_t* min, int32_t* max) {
+  if (!has_storage(m) || !min || !max) return ERR_BAD_PARAM;
   const int64_t n = area(m->window);
   const int32_t* p = m->matrix;
   int32_t lo = INT32_MAX, hi = INT32_MIN;

@@ -7,7 +7,9 @@
 // (ERR_WINDOWS_MISMATCHED) or work on the overlap (ERR_WINDOWS_DISJOINT). Window checks come
 // before any point changes. Rounding is half away from zero. Sums and differences of valid values
 // wrap in 32 bits unless the operation checks limits. The first record argument is read, the
-// last one written. All operations are re-entrant.
+// last one written. A null record, or one without storage, answers ERR_BAD_PARAM before anything
+// else (a null mask too for mt_add_const_masked is fine: it means no mask). All operations are
+// re-entrant.
 #pragma once
 #include <cstdint>
 

@@ -4,14 +4,12 @@
 
 #include "core/errors.h"
 #include "core/map/matrix_fill.h"
+#include "core/map/matrix_loops.h"
 #include "core/window.h"
 
-namespace {
+using mt_loops::has_storage;
 
-template <typename Rec>
-bool has_storage(const Rec* m) {
-  return m && m->matrix;
-}
+namespace {
 
 template <typename Rec>
 int copy_whole(const Rec* src, Rec* dst) {

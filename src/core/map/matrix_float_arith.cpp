@@ -37,6 +37,7 @@ inline int32_t trunc_to_int32(double v) {
 }  // namespace
 
 int mt_float_mult_mat(const floatmat* a, floatmat* b) {
+  if (!has_storage(a) || !has_storage(b)) return ERR_BAD_PARAM;
   if (!same_window(a->window, b->window)) return ERR_WINDOWS_MISMATCHED;
   const int64_t n = area(a->window);
   const float* pa = a->matrix;
@@ -46,6 +47,7 @@ int mt_float_mult_mat(const floatmat* a, floatmat* b) {
 }
 
 int mt_float_scale(floatmat* m, double factor) {
+  if (!has_storage(m)) return ERR_BAD_PARAM;
   float* p = m->matrix;
   auto compute = [=](int64_t i, float* out) {
     float v = p[i];
@@ -57,6 +59,7 @@ int mt_float_scale(floatmat* m, double factor) {
 }
 
 int mt_float_add(const floatmat* a, floatmat* b) {
+  if (!has_storage(a) || !has_storage(b)) return ERR_BAD_PARAM;
   if (!same_window(a->window, b->window)) return ERR_WINDOWS_MISMATCHED;
   const float* pa = a->matrix;
   float* pb = b->matrix;
@@ -71,6 +74,7 @@ int mt_float_add(const floatmat* a, floatmat* b) {
 }
 
 int mt_float_square(floatmat* m) {
+  if (!has_storage(m)) return ERR_BAD_PARAM;
   float* p = m->matrix;
   auto compute = [=](int64_t i, float* out) {
     float v = p[i];
@@ -92,6 +96,7 @@ void mt_float_sqrt(floatmat* m) {
 }
 
 int mt_double_scale(doublemat* m, double factor) {
+  if (!has_storage(m)) return ERR_BAD_PARAM;
   double* p = m->matrix;
   auto compute = [=](int64_t i, double* out) {
     double v = p[i], r = v * factor;
@@ -102,6 +107,7 @@ int mt_double_scale(doublemat* m, double factor) {
 }
 
 int mt_double_mult_mat(const doublemat* a, doublemat* b) {
+  if (!has_storage(a) || !has_storage(b)) return ERR_BAD_PARAM;
   if (!same_window(a->window, b->window)) return ERR_WINDOWS_MISMATCHED;
   const double* pa = a->matrix;
   double* pb = b->matrix;
@@ -115,6 +121,7 @@ int mt_double_mult_mat(const doublemat* a, doublemat* b) {
 }
 
 int mt_double_subtract(const doublemat* a, const doublemat* b, doublemat* out) {
+  if (!has_storage(a) || !has_storage(b) || !has_storage(out)) return ERR_BAD_PARAM;
   if (!same_window(a->window, b->window) || !same_window(a->window, out->window))
     return ERR_WINDOWS_MISMATCHED;
   if (area(a->window) == 0) return 0;
@@ -139,6 +146,7 @@ int mt_double_subtract(const doublemat* a, const doublemat* b, doublemat* out) {
 }
 
 int mt_subtract_double_mat(const doublemat* d, datamat* m) {
+  if (!has_storage(d) || !has_storage(m)) return ERR_BAD_PARAM;
   if (!same_window(d->window, m->window)) return ERR_WINDOWS_MISMATCHED;
   if (area(d->window) == 0) return 0;
   const int h = d->window.height, w = d->window.width;

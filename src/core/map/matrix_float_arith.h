@@ -7,7 +7,8 @@
 // round to FLT_MAX or beyond as a float, so that no result is silently turned into the no-value
 // marker). A failing point stops the operation with ERR_FP_OVERFLOW; the points before it keep
 // their new values, it and the later ones their old ones. Equal windows are required where two
-// or three maps meet (ERR_WINDOWS_MISMATCHED).
+// or three maps meet (ERR_WINDOWS_MISMATCHED). A null record, or one without storage, answers
+// ERR_BAD_PARAM before anything else.
 #pragma once
 #include <cstdint>
 

@@ -13,6 +13,13 @@
 
 namespace mt_loops {
 
+// A record that can be read or written: not null and with storage. The matrix operations answer
+// ERR_BAD_PARAM for any other.
+template <typename Rec>
+inline bool has_storage(const Rec* m) {
+  return m && m->matrix;
+}
+
 // Equal windows; two identical empty windows count as equal (there is simply nothing to do).
 inline bool same_window(const windowInfo& a, const windowInfo& b) {
   return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;

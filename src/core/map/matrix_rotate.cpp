@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/map/data_window.h"
+#include "core/map/matrix_flip.h"
 #include "core/map/matrix_fill.h"
 #include "core/record_alloc.h"
 #include "core/window.h"
@@ -224,4 +225,20 @@ int mt_rotate_by_angle(datamat* m, const windowInfo* limit, double* cx, double* 
 int mt_rotate_by_angle_nearest(datamat* m, const windowInfo* limit, double* cx, double* cy, double angle,
                                int flags) {
   return rotate_by_angle(m, limit, cx, cy, angle, flags, mt_rotate);
+}
+
+int mt_rotate180_about(datamat* m, double x, double y, int32_t x_limit, int32_t y_limit) {
+  if (!m || !m->matrix) return ERR_INVALID_PARAM;
+  const int32_t kx = int32_t(std::trunc(x)), ky = int32_t(std::trunc(y));
+  if (kx == -1 || ky == -1) {
+    mt_flip_x(m);
+    mt_flip_y(m);
+    return 0;
+  }
+  if (kx == -2 || ky == -2) {
+    if (int err = mt_flip_x_data(m)) return err;
+    return mt_flip_y_data(m);
+  }
+  if (int err = mt_flip_x_at(m, x, x_limit)) return err;
+  return mt_flip_y_at(m, y, y_limit);
 }

@@ -47,3 +47,11 @@ enum : int {
 // points of dst keep their values. ERR_INVALID_PARAM for another angle, a centre off the grid or
 // a missing map; ERR_NO_MEM.
 [[nodiscard]] int mt_rotate_quarter_about(const datamat* src, datamat* dst, double cx, double cy, int angle);
+// A half turn of the map in place as two mirrorings: x or y truncating to -1 turns it within its
+// window, -2 within the bounding window of its valid data (ERR_ALL_BAD_DATA when there is none);
+// otherwise it is mirrored about column x and then about row y (absolute), its window moving to
+// the mirrored place within 0 .. x_limit - 1 and 0 .. y_limit - 1 (mt_flip_x_at, mt_flip_y_at).
+// ERR_INVALID_PARAM without a map; ERR_BAD_PARAM when a mirrored window would lie wholly outside
+// its limits; the x mirror is checked before anything changes, the y mirror only after the x
+// mirror is done.
+[[nodiscard]] int mt_rotate180_about(datamat* m, double x, double y, int32_t x_limit, int32_t y_limit);

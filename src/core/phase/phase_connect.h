@@ -1,8 +1,8 @@
 // Phase connection: turning a wrapped phase map (one fringe = a fixed number of counts) into a
 // connected one, region by region, and the labelling of the connected regions of valid points
 // that the region finders use. Region ids are 16-bit, so one connection tells at most 32,768
-// regions apart; a map with more gives ERR_TOO_MANY_REGIONS. A region's growth holds at most
-// 50,000 pending points (ERR_REGION_STACK_OVERFLOW beyond).
+// regions apart; a map with more gives ERR_TOO_MANY_REGIONS. A region's growth keeps its pending
+// points on a stack sized to the window, so no pattern of invalid points overflows it.
 #pragma once
 #include <cstdint>
 
@@ -35,7 +35,7 @@ int cn_fconn_keep_center(datamat* data, datamat* out, uint8_t phase_res);
 // window. The kept regions are ordered (reference mask, size, distance as the parameters ask) and
 // stored in the list (when given; emptied first) in camera pixels. The region map may be null (a
 // temporary is used); one without storage, or of another window, is given dst's window.
-// ERR_TIDEBASE_ABORTED, ERR_TOO_MANY_REGIONS, ERR_REGION_STACK_OVERFLOW, ERR_NO_MEM.
+// ERR_TIDEBASE_ABORTED, ERR_TOO_MANY_REGIONS, ERR_NO_MEM.
 int ac_connect_phase(const datamat* src, datamat* dst, const connectParms* parms, regionList* list,
                      shortmat* region_map);
 // The same with the region ids counted from first_id (0 .. 32767; ERR_INVALID_PARAM otherwise),

@@ -11,10 +11,9 @@
 // Work marks of the output map while a connection runs: kNoData is invalid (no data, or removed),
 // kUnvisited a valid point not yet reached; anything else is a connected value.
 constexpr int32_t kUnvisited = 0x7FFFFFF9;
-// Records of the region array of one connection, and entries of the point stack of one region's
-// growth. Region ids live in a 16-bit map, so at most kMaxRegionId + 1 regions can be told apart.
+// Records of the region array of one connection. Region ids live in a 16-bit map, so at most
+// kMaxRegionId + 1 regions can be told apart.
 constexpr int32_t kRegionArraySize = 50000;
-constexpr int32_t kPointStackSize = 50000;
 constexpr int32_t kMaxRegionId = 32767;
 
 // Counts per fringe of a phase resolution: 0 LO 4096, 1 HI 32768, 2 SUPER 131072; others 4096.
@@ -46,13 +45,14 @@ int cn_next_seed(const int32_t* work, int32_t rows, int32_t cols, int32_t* row, 
 // 4-connected, with scan-line runs and a stack of one point per run of the neighbouring rows.
 // With unwrap each point is unwrapped against the neighbour it was reached from (F counts per
 // fringe); without, the data value is copied. rec receives the point count and box (window
-// coordinates). stack holds kPointStackSize entries. ERR_REGION_STACK_OVERFLOW.
+// coordinates). stack holds capacity entries; one per point of the grid is always enough.
+// ERR_REGION_STACK_OVERFLOW when it is not.
 int cn_flood_fill_region(const cnGrid& g, int32_t seed_row, int32_t seed_col, regionInfo* rec, int32_t F,
-                         bool unwrap, cnPoint* stack);
+                         bool unwrap, cnPoint* stack, int64_t capacity);
 // Seeds and grows all regions into regions[0 .. *count - 1], numbered from first_id (0 or more),
 // dropping those whose point count lies outside [min_area, max_area] (their ids reused); stops
-// when one region covers the window. ERR_TOO_MANY_REGIONS (also when an id would pass 32767),
-// ERR_REGION_STACK_OVERFLOW, ERR_NO_MEM.
+// when one region covers the window. The point stack (one entry per point of the window) is
+// allocated once per call. ERR_TOO_MANY_REGIONS (also when an id would pass 32767), ERR_NO_MEM.
 int cn_flood_regions(const cnGrid& g, int32_t F, bool unwrap, regionInfo* regions, int32_t* count,
                      int32_t min_area, int32_t max_area, int16_t first_id);
 // The points of the record's id within its box become kNoData in the work map and kNoRegion in

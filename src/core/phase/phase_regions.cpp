@@ -47,7 +47,8 @@ inline int32_t unwrap_to(int32_t v, int32_t c, uint32_t half, uint32_t neg_f) {
 }
 
 template <bool kUnwrap>
-int grow(const cnGrid& g, int32_t seed_row, int32_t seed_col, regionInfo* rec, int32_t F, cnPoint* stack) {
+int grow(const cnGrid& g, int32_t seed_row, int32_t seed_col, regionInfo* rec, int32_t F, cnPoint* stack,
+         int64_t capacity) {
   const uint32_t half = uint32_t(F / 2), neg_f = uint32_t(-F);
   const int16_t id = int16_t(rec->region);
   const int32_t W = g.W, H = g.H;
@@ -57,7 +58,7 @@ int grow(const cnGrid& g, int32_t seed_row, int32_t seed_col, regionInfo* rec, i
   };
   int32_t count = 1;
   int32_t rmin = 32767, rmax = -32768, cmin = 32767, cmax = -32768;
-  int32_t top = 0;
+  int64_t top = 0;
   stack[top++] = {int16_t(seed_row), int16_t(seed_col)};
   while (top > 0) {
     const cnPoint p = stack[--top];
@@ -92,7 +93,7 @@ int grow(const cnGrid& g, int32_t seed_row, int32_t seed_col, regionInfo* rec, i
           ++x;
           continue;
         }
-        if (top >= kPointStackSize) return ERR_REGION_STACK_OVERFLOW;
+        if (top >= capacity) return ERR_REGION_STACK_OVERFLOW;
         on[x] = value(dn[x], o[x]);
         mn[x] = id;
         ++count;
@@ -111,9 +112,9 @@ int grow(const cnGrid& g, int32_t seed_row, int32_t seed_col, regionInfo* rec, i
 }  // namespace
 
 int cn_flood_fill_region(const cnGrid& g, int32_t seed_row, int32_t seed_col, regionInfo* rec, int32_t F,
-                         bool unwrap, cnPoint* stack) {
-  return unwrap ? grow<true>(g, seed_row, seed_col, rec, F, stack)
-                : grow<false>(g, seed_row, seed_col, rec, F, stack);
+                         bool unwrap, cnPoint* stack, int64_t capacity) {
+  return unwrap ? grow<true>(g, seed_row, seed_col, rec, F, stack, capacity)
+                : grow<false>(g, seed_row, seed_col, rec, F, stack, capacity);
 }
 
 void cn_delete_region(const cnGrid& g, regionInfo* rec) {
@@ -135,9 +136,11 @@ int cn_flood_regions(const cnGrid& g, int32_t F, bool unwrap, regionInfo* region
   *count = 0;
   cn_init_work(g);
   if (g.W <= 0 || g.H <= 0) return 0;
-  auto* stack = static_cast<cnPoint*>(dm_alloc(sizeof(cnPoint) * kPointStackSize));
-  if (!stack) return ERR_NO_MEM;
+  // Every push marks a new point of the window, so a stack of one entry per point never
+  // overflows, whatever the pattern of invalid points.
   const int64_t all = int64_t(g.W) * g.H;
+  auto* stack = static_cast<cnPoint*>(dm_alloc(sizeof(cnPoint) * size_t(all)));
+  if (!stack) return ERR_NO_MEM;
   int32_t n = -1, row = 0, col = 0;
   int err = 0;
   while (cn_next_seed(g.work, g.H, g.W, &row, &col)) {
@@ -153,7 +156,7 @@ int cn_flood_regions(const cnGrid& g, int32_t F, bool unwrap, regionInfo* region
     regionInfo& rec = regions[n];
     rec = {};
     rec.region = first_id + n;
-    if ((err = cn_flood_fill_region(g, row, col, &rec, F, unwrap, stack))) break;
+    if ((err = cn_flood_fill_region(g, row, col, &rec, F, unwrap, stack, all))) break;
     if (rec.npoints < min_area || rec.npoints > max_area) {
       cn_delete_region(g, &rec);
       --n;

@@ -105,23 +105,39 @@ double u_rand() { return u_rand15() / 32768.0; }
 int32_t u_rand_int() { return int32_t(u_rand15() * 2147483647.0 / 32767.0); }
 
 namespace {
-struct CrcTable {
-  uint32_t v[256];
-  CrcTable() {
+// Reflected CRC-32 (polynomial 0xEDB88320), sixteen bytes per step ("slicing by 16"): table k
+// gives the contribution of a byte followed by k zero bytes, so sixteen lookups that do not depend
+// on each other replace sixteen dependent ones. The result is that of the byte-at-a-time rule.
+struct CrcTables {
+  uint32_t v[16][256];
+  CrcTables() {
     for (uint32_t i = 0; i < 256; ++i) {
       uint32_t c = i;
       for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-      v[i] = c;
+      v[0][i] = c;
     }
+    for (uint32_t i = 0; i < 256; ++i)
+      for (int k = 1; k < 16; ++k) v[k][i] = (v[k - 1][i] >> 8) ^ v[0][v[k - 1][i] & 0xFF];
   }
 };
-const CrcTable& crc_table() {
-  static const CrcTable table;
-  return table;
+const CrcTables& crc_tables() {
+  static const CrcTables tables;
+  return tables;
+}
+// Little-endian load, independent of the host's byte order.
+inline uint32_t le32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 uint32_t crc_update(uint32_t crc, const uint8_t* p, size_t n) {
-  const uint32_t* t = crc_table().v;
-  for (size_t i = 0; i < n; ++i) crc = (crc >> 8) ^ t[(crc ^ p[i]) & 0xFF];
+  const auto& t = crc_tables().v;
+  for (; n >= 16; p += 16, n -= 16) {
+    const uint32_t a = crc ^ le32(p), b = le32(p + 4), c = le32(p + 8), d = le32(p + 12);
+    crc = t[15][a & 0xFF] ^ t[14][(a >> 8) & 0xFF] ^ t[13][(a >> 16) & 0xFF] ^ t[12][a >> 24] ^
+          t[11][b & 0xFF] ^ t[10][(b >> 8) & 0xFF] ^ t[9][(b >> 16) & 0xFF] ^ t[8][b >> 24] ^
+          t[7][c & 0xFF] ^ t[6][(c >> 8) & 0xFF] ^ t[5][(c >> 16) & 0xFF] ^ t[4][c >> 24] ^
+          t[3][d & 0xFF] ^ t[2][(d >> 8) & 0xFF] ^ t[1][(d >> 16) & 0xFF] ^ t[0][d >> 24];
+  }
+  for (; n > 0; ++p, --n) crc = (crc >> 8) ^ t[0][(crc ^ *p) & 0xFF];
   return crc;
 }
 }  // namespace

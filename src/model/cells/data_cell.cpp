@@ -6,6 +6,7 @@
 
 #include "core/hooks.h"
 #include "model/cells/cell_text.h"
+#include "model/cells/label_lookup.h"
 #include "model/cells/param_cell.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
@@ -30,7 +31,7 @@ TS_CLASS(DataCell, rt::Object, "#SS@@@@**$*@@@@@c@@iiciidddii@@", rt::Archivable
          TS_OP("addChild:", addChild), TS_OP("addChild:after:", addChildAfter),
          TS_OP("addCustomChild:", addCustomChild), TS_OP("removeItem:", removeItem),
          TS_OP("removeFromParent", removeFromParent), TS_OP("root", root), TS_OP("pathName", pathName),
-         TS_OP("lookupCell:", lookupCell), TS_OP("addAllToCltn:", addAllToCltn),
+         TS_OP("lookupCell:", lookupCell), TS_LABEL_LOOKUP_OP(DataCell), TS_OP("addAllToCltn:", addAllToCltn),
          TS_OP("describeContext:", describeContext),
          TS_OP("menuWithSelector:receiver:", menuWithSelectorReceiver), TS_OP("configClass", configClass),
          TS_OP("masterModelNilInMethod:", masterModelNilInMethod), TS_OP("process", process),

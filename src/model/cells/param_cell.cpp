@@ -6,6 +6,7 @@
 #include "core/hooks.h"
 #include "model/cells/cell_text.h"
 #include "model/cells/data_tree_dumper.h"
+#include "model/cells/label_lookup.h"
 #include "model/runtime/class.h"
 #include "model/runtime/class_def.h"
 
@@ -14,6 +15,7 @@ TS_CLASS(ParamCell, rt::Object, "#SS@@@@@iiic", rt::Archivable::yes,
          TS_OP("identSTR:", identSTR), TS_OP("identSTR", identSTR), TS_OP("labelSTR:", labelSTR),
          TS_OP("labelSTR", labelSTR), TS_OP("parent", parent), TS_OP("parent:", parent), TS_OP("children", children),
          TS_OP("root", root), TS_OP("pathName", pathName), TS_OP("lookupCell:", lookupCell),
+         TS_LABEL_LOOKUP_OP(ParamCell),
          TS_OP("addChild:", addChild), TS_OP("addChild:after:", addChildAfter), TS_OP("removeItem:", removeItem),
          TS_OP("removeFromParent", removeFromParent), TS_OP("addAllToCltn:", addAllToCltn),
          TS_OP("describeContext:", describeContext), TS_OP("configClass", configClass), TS_OP("config", config),

@@ -107,6 +107,21 @@ Object* Object::removeDependent(Object* dependent) {
 
 OrdCltn* Object::dependents() const { return list_of(this); }
 
+OrdCltn* Object::eachDependent() const {
+  auto* all = make<OrdCltn>();
+  if (OrdCltn* list = list_of(this)) all->addContentsOf(list);
+  return all;
+}
+
+Object* Object::eachDependentPerform(Sel op, const Value* args, unsigned count) {
+  OrdCltn* list = list_of(this);
+  if (!list) return this;
+  Snapshot walk(list);
+  for (Object* d : walk)
+    if (!d->isReleased()) d->performv(op, args, count);
+  return this;
+}
+
 Object* Object::changed() { return changed(sel<"changed">); }
 
 Object* Object::changed(Sel aspect) {
@@ -143,6 +158,12 @@ OrdCltn* dependents_keys() {
   auto* keys = make<OrdCltn>();
   for (auto& [key, list] : table().lists) keys->add(const_cast<Object*>(key));
   return keys;
+}
+
+OrdCltn* dependents_values() {
+  auto* values = make<OrdCltn>();
+  for (auto& [key, list] : table().lists) values->add(list);
+  return values;
 }
 
 namespace detail {

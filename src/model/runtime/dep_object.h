@@ -13,6 +13,9 @@ class OrdCltn;
 size_t dependents_count();
 // A new collection of the objects that have a dependents list; the caller frees it.
 OrdCltn* dependents_keys();
+// A new collection of their lists, in the same order as dependents_keys answers while the table
+// does not change; the caller frees the collection, not the lists.
+OrdCltn* dependents_values();
 
 namespace detail {
 int notification_depth();

@@ -29,6 +29,7 @@ bool class_is_subclass(const Class* cls, const Class* other) { return cls->isSub
 bool class_instances_respond(const Class* cls, Sel op) { return cls->instancesRespondTo(op); }
 Object* class_read_from(const char* path) { return archive_read(path).root; }
 OrdCltn* class_key_collection() { return dependents_keys(); }
+OrdCltn* class_value_collection() { return dependents_values(); }
 
 
 // By-name entries of the root that are not plain members.
@@ -43,6 +44,18 @@ Value op_perform(Object* self, Sel op, const Value* args) {
     return Value();
   }
   return self->performv(target, args + 1, extra);
+}
+
+// "eachDependentPerform:" and its forms with one to three arguments: the operation, by selector
+// or by name, then its arguments.
+Value op_each_dependent_perform(Object* self, Sel op, const Value* args) {
+  Sel target = args[0].kind() == Value::Kind::Str ? find_sel(args[0].str()) : args[0].sel();
+  if (!target || !is_operation(target)) {
+    const char* given = args[0].kind() == Value::Kind::Str ? args[0].str() : target.name();
+    self->error(op, "Method |%s| given invalid selector |%s|", op.name(), given && *given ? given : "(null)");
+    return Value();
+  }
+  return Value(self->eachDependentPerform(target, args + 1, op.arity() - 1));
 }
 
 Value op_error(Object* self, Sel, const Value* args) {
@@ -71,7 +84,11 @@ TS_CLASS(Object, void, "#SS", Archivable::no, TS_FIELDS(),
          TS_OP("addDependent:", addDependent), TS_OP("removeDependent:", removeDependent),
          TS_OP("dependents", dependents), TS_OP("changed", changed), TS_OP("changed:", changed),
          TS_OP("update:because:", updateBecause), TS_OP("willChange", willChange), TS_OP("willChange:", willChange),
-         TS_OP("willChange:what:", willChangeWhat),
+         TS_OP("willChange:what:", willChangeWhat), TS_OP("eachDependent", eachDependent),
+         ::rt::OpDef{"eachDependentPerform:", 1, &op_each_dependent_perform, nullptr},
+         ::rt::OpDef{"eachDependentPerform:with:", 2, &op_each_dependent_perform, nullptr},
+         ::rt::OpDef{"eachDependentPerform:with:with:", 3, &op_each_dependent_perform, nullptr},
+         ::rt::OpDef{"eachDependentPerform:with:with:with:", 4, &op_each_dependent_perform, nullptr},
          // archive
          TS_OP("fileOutFor:", fileOutFor), TS_OP("awakeFrom:", awakeFrom), TS_OP("awake", awake),
          TS_OP("fileComplete:", fileComplete), TS_OP("capacity", capacity), TS_OP("describe", describe),
@@ -81,7 +98,8 @@ TS_CLASS(Object, void, "#SS", Archivable::no, TS_FIELDS(),
          ::rt::class_op<"self", &class_self>(), ::rt::class_op<"fakeInitialize", &class_self>(),
          ::rt::class_op<"superclass", &class_super>(), ::rt::class_op<"isSubclassOf:", &class_is_subclass>(),
          ::rt::class_op<"instancesRespondTo:", &class_instances_respond>(),
-         ::rt::class_op<"readFrom:", &class_read_from>(), ::rt::class_op<"keyCollection", &class_key_collection>());
+         ::rt::class_op<"readFrom:", &class_read_from>(), ::rt::class_op<"keyCollection", &class_key_collection>(),
+         ::rt::class_op<"valueCollection", &class_value_collection>());
 
 const Class* Object::classInfo() const { return staticClass(); }
 

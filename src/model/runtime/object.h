@@ -125,6 +125,12 @@ class Object {
   Object* addDependent(Object* dependent);
   Object* removeDependent(Object* dependent);
   OrdCltn* dependents() const;
+  // A new collection holding the dependents as they are now (empty when there are none), to be
+  // walked while the list itself may change; the caller frees it.
+  OrdCltn* eachDependent() const;
+  // Every dependent performs op by name with the count arguments (0 to 3), in order, over the
+  // dependents as they were when the call began; a dependent released meanwhile is passed over.
+  Object* eachDependentPerform(Sel op, const Value* args, unsigned count);
   Object* changed();
   Object* changed(Sel aspect);
   virtual void updateBecause(Object* sender, Sel aspect);

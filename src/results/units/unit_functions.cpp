@@ -10,7 +10,6 @@
 #include <mutex>
 #include <numbers>
 
-#include "core/lib_init.h"
 
 namespace {
 
@@ -50,10 +49,6 @@ void fill() {
   for (int i = 0; i < 4; ++i) g_factor[1001 + i] = ratio[i];
   g_factor[303] = 1.0;
 }
-
-struct InstallStep {
-  InstallStep() { tb_lib_init_steps.init_unit_factors = &init_unit_factors; }
-} g_install;
 
 bool in(int32_t code, int32_t lo, int32_t hi) { return code >= lo && code <= hi; }
 

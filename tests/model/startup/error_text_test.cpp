@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
 #include <set>
 #include <string>
 
@@ -36,6 +38,34 @@ TEST(ErrorText, OrdinaryMessages) {
   EXPECT_EQ(std::string(errorNumToText(ERR_TIDEBASE_ABORTED)), " Processing aborted. ");
   EXPECT_EQ(errorNumToMessage(ERR_CANT_WRITE_FILE), errorNumToMessage(ERR_ASPHERE_CANT_WRITE_JOB_FILE));
   EXPECT_EQ(log.text(), "");
+}
+
+TEST(ErrorText, EveryListedErrorShowsItsOwnMessage) {
+  // tests/data/errors/error_messages.txt: each error name with the text it must be shown as.
+  std::map<std::string, int> number;
+  for (int e = 1; e <= 462; ++e) number[tb_err_name(e)] = e;
+  std::ifstream in(std::string(TS_TEST_DATA) + "/errors/error_messages.txt");
+  std::string line;
+  int checked = 0;
+  CapturePrintf log;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t tab = line.find('\t');
+    ASSERT_NE(tab, std::string::npos) << line;
+    const std::string name = line.substr(0, tab);
+    std::string want;
+    for (size_t i = tab + 1; i < line.size(); ++i)
+      if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == 'n') {
+        want += '\n';
+        ++i;
+      } else {
+        want += line[i];
+      }
+    ASSERT_TRUE(number.count(name)) << name;
+    EXPECT_EQ(std::string(messageText(errorNumToMessage(number[name]))), want) << name;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 273);
 }
 
 TEST(ErrorText, TableMapsTwoHundredSeventyThreeErrorsEachOnce) {
