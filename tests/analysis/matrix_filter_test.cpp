@@ -20,6 +20,7 @@
 #include "core/record_alloc.h"
 #include "core/test_maps.h"
 #include "support/counting_alloc.h"
+#include "test_data.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ struct Reference {
 const Reference& reference() {
   static const Reference r = [] {
     Reference out;
-    std::ifstream in(TS_TEST_DATA "/filters/filter_reference.txt");
+    std::ifstream in(std::string(TS_TEST_DATA) + "/filters/filter_reference.txt");
     std::string word;
     while (in >> word) {
       if (word == "map") {
