@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     double sag;
     asp_calc_sag(&job.equation, 1.0, &sag);
     std::string out = std::string(path) + ".asj";
-    asp_save_job_file(&job, out.c_str());
+    (void)asp_save_job_file(&job, out.c_str());
     std::remove(out.c_str());
   }
   return 0;

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dyn_init_movie(&m);
   if (dyn_read_movie_file(&m, path) == 0) {
     std::string out = std::string(path) + ".mov";
-    dyn_write_movie_file(&m, out.c_str());
+    (void)dyn_write_movie_file(&m, out.c_str());
     std::remove(out.c_str());
   }
   dyn_free_movie(&m);

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     volatile uint16_t last = points[h.nPoints - 1];
     (void)last;
     std::string out = std::string(path) + ".ramp";
-    rr_write_ramp_file(out.c_str(), &h, points);
+    (void)rr_write_ramp_file(out.c_str(), &h, points);
     std::remove(out.c_str());
     if (FILE* f = std::fopen("/dev/null", "w")) {
       rr_dump_ramp_hdr(f, &h, points, 0);

@@ -29,12 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static sysInfo si;
   syscal_reset(&si);
   std::string file_path = std::string(path[0] == '/' ? "" : "./") + path;
-  syscal_read_record(&si, file_path.c_str());
+  (void)syscal_read_record(&si, file_path.c_str());
   std::string entry = "+" + std::string(reinterpret_cast<const char*>(data),
                                         strnlen(reinterpret_cast<const char*>(data), size));
-  syscal_read_record(&si, entry.c_str());
+  (void)syscal_read_record(&si, entry.c_str());
   std::string out = file_path + ".cal";
-  syscal_write_record(&si, out.c_str());
+  (void)syscal_write_record(&si, out.c_str());
   std::remove(out.c_str());
   release(&si);
   return 0;

@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 3: {
       zerngenInfo z;
       windowInfo w = {0, 0, 0, 0};
-      df_read_zfr_file(path, &attr, &z, &sw, &w);
+      (void)df_read_zfr_file(path, &attr, &z, &sw, &w);
       break;
     }
     default: {
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!f) break;
       dfFileHeader h;
       int32_t offset;
-      df_parse_header_keys(f, &h, &offset);
+      (void)df_parse_header_keys(f, &h, &offset);
       std::fclose(f);
       break;
     }

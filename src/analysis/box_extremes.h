@@ -10,5 +10,5 @@
 // boxes with at least min_count (and at least 1) points with data. Outputs (map coordinates and
 // the box size) may be null and are untouched on failure. ERR_IMPROPER_WINDOW: the window is not
 // inside the map or the box does not fit in it; ERR_NOT_ENOUGH_DATA: no box qualifies.
-int mt_box_extremes(const datamat* m, const windowInfo* w, int bw, int bh, int min_count, windowInfo* highest,
+[[nodiscard]] int mt_box_extremes(const datamat* m, const windowInfo* w, int bw, int bh, int min_count, windowInfo* highest,
                     windowInfo* lowest);

@@ -10,5 +10,5 @@
 // spread bilinearly (in 1/64 steps) over the four cells around its scaled position; cells no point
 // reaches stay no data. A map with a peak-to-valley of 0 puts every point in its first row or
 // column; points outside a map's peak-valley range are skipped. ERR_WINDOWS_DISJOINT.
-int mt_joint_histogram(const datamat* a, const peakvalInfo* pa, const datamat* b, const peakvalInfo* pb,
+[[nodiscard]] int mt_joint_histogram(const datamat* a, const peakvalInfo* pa, const datamat* b, const peakvalInfo* pb,
                        datamat* c);

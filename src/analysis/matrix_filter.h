@@ -24,7 +24,7 @@ constexpr int kMaxFilterKernel = 50;
 // ERR_INVALID_PARAM. Empty window: ERR_PARAM_OUT_OF_RANGE. ERR_NO_MEM; ERR_TIDEBASE_ABORTED.
 // high_pass == 1 selects the high-pass result; keep_edges == 0 trims the edges.
 int mt_filter_average(datamat* m, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges);
-int mt_filter_median(datamat* m, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges);
+[[nodiscard]] int mt_filter_median(datamat* m, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges);
 int mt_filter_2sigma(datamat* m, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges);
 
 // The per-window computations: the window of the data filtered in place with odd sizes already
@@ -36,7 +36,7 @@ int mt_filter_2sigma_core(datamat* d, const windowInfo* w, int kw, int kh, int h
 // The window of src copied into a fresh map `padded` of origin (0, 0) and size (w + kw - 1) x
 // (h + kh - 1), at column kw/2 and row kh/2, everything else no data. padded is initialised here
 // (any buffer it held is not released); on failure it is released and the error answered.
-int mt_filter_pad(const datamat* src, const windowInfo* w, datamat* padded, int kw, int kh);
+[[nodiscard]] int mt_filter_pad(const datamat* src, const windowInfo* w, datamat* padded, int kw, int kh);
 // The block of dst_w's size at (kw/2, kh/2) of the padded map copied back into dst's window.
 int mt_filter_unpad(datamat* dst, const windowInfo* dst_w, const datamat* padded, int kw, int kh);
 // Writes the result into the data rows: no data where the data point or the filtered value has

@@ -10,12 +10,12 @@
 // points (half away from zero; a result outside the range of valid values becomes no data).
 // ERR_WINDOWS_DISJOINT; ERR_NOT_ENOUGH_DATA when b is constant over them (or there are none),
 // with a unchanged.
-int mt_remove_linear_dependence(datamat* a, const datamat* b);
+[[nodiscard]] int mt_remove_linear_dependence(datamat* a, const datamat* b);
 // Copies the data of S where the region map matches one of the ids (match 1 equal, 2 all bits,
 // 3 any bit) into O (all no data first), then over the bounding window W of O's data: the mean,
 // the average width (horizontal) or height of the data, the means of three bands of int(H / 3)
 // rows (horizontal) or int(W / 3) columns from W's start, and a plane fit over the third band.
 // Outputs may be null; only the requested ones are computed. The first failing step ends the call.
-int mt_region_band_stats(const datamat* s, datamat* o, const shortmat* regions, const int16_t* ids, int n_ids,
+[[nodiscard]] int mt_region_band_stats(const datamat* s, datamat* o, const shortmat* regions, const int16_t* ids, int n_ids,
                          int match, int horizontal, double* mean, double* band1, double* band2, double* band3,
                          double* extent, surfInfo* plane);

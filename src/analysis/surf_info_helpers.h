@@ -13,13 +13,13 @@ void all_surf_info_split(const allSurfInfo* all, surfInfo* piston, surfInfo* pla
 // offsets from it, not made whole) and the fitted height there. Outputs are set to 0 first.
 // ERR_COEF_OUT_OF_RANGE when the surface has no highest point (a sphere opening upward; a cylinder
 // with x2_coef > 0 or a saddle); ERR_INVALID_PARAM for other types.
-int fi_peakval(const surfInfo* fit, double* x, double* y, double* z);
+[[nodiscard]] int fi_peakval(const surfInfo* fit, double* x, double* y, double* z);
 // The angle of the principal axes of a cylinder fit's quadratic terms, in (-pi/4, pi/4], pi/4 when
 // x2_coef equals y2_coef. ERR_INVALID_PARAM for other types (angle 0).
-int fi_cyl_axis_angle(const surfInfo* fit, double* angle);
+[[nodiscard]] int fi_cyl_axis_angle(const surfInfo* fit, double* angle);
 // The same surface in axes turned by the angle (new x axis along (cos a, sin a) of the old ones).
 // ERR_INVALID_PARAM for a piston or unknown type, the record unchanged.
-int fi_rotate_surf_info(surfInfo* fit, double angle);
+[[nodiscard]] int fi_rotate_surf_info(surfInfo* fit, double angle);
 // fi_rotate_surf_info for the plane, sphere and cylinder fits of a combined record.
 void fi_rotate_all_surf_info(allSurfInfo* all, double angle);
 // The fit in y-mirrored (world) orientation: y_coef and xy_coef negated, center_y becomes

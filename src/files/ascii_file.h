@@ -6,7 +6,7 @@
 
 // The software and header records must be given; an acmat or datamat whose element pointer is
 // null counts as absent, and one of them must be present (else ERR_INVALID_PARAM, no file).
-int df_write_ascii_file(const char* path, const swinfo* sw, const dfAttr* attr, const acmat* ac,
+[[nodiscard]] int df_write_ascii_file(const char* path, const swinfo* sw, const dfAttr* attr, const acmat* ac,
                         const datamat* dm);
 // Fills the records given and allocates the matrices for the windows the file states.
-int df_read_ascii_file(const char* path, swinfo* sw, dfAttr* attr, acmat* ac, datamat* dm);
+[[nodiscard]] int df_read_ascii_file(const char* path, swinfo* sw, dfAttr* attr, acmat* ac, datamat* dm);

@@ -411,8 +411,9 @@ int asp_load_job_file(aspJob* job, const char* path, char* message) {
   if (!ini.load(path)) return ERR_CANT_READ_FILE;
   for (int s : {kGeneral, kEquation, kMisc})
     if (int e = asp_read_job_section(&ini, s, job, message)) return e;
+  // The later sections are optional: one that is missing or unreadable keeps its defaults.
   for (int s : {kSag, kAdvanced, kAlignment, kMultiRegion, kKinoform})
-    asp_read_job_section(&ini, s, job, message);
+    (void)asp_read_job_section(&ini, s, job, message);
   return 0;
 }
 

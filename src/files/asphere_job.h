@@ -81,24 +81,24 @@ struct aspJob {
 };
 
 // message: at least 512 characters; it holds the message of the key that failed.
-int asp_save_job_file(const aspJob* job, const char* path);
-int asp_load_job_file(aspJob* job, const char* path, char* message);
+[[nodiscard]] int asp_save_job_file(const aspJob* job, const char* path);
+[[nodiscard]] int asp_load_job_file(aspJob* job, const char* path, char* message);
 void asp_set_defaults(aspJob* job, bool equation, bool basic);
 // 0 and the sag at height h, or 1 (sag unset) when the equation has none there.
 int asp_calc_sag(const aspEquation* eq, double h, double* sag);
 
-int asp_write_job_section(CIniFile* ini, int section, const aspJob* job);
-int asp_read_job_section(const CIniFile* ini, int section, aspJob* job, char* message);
+[[nodiscard]] int asp_write_job_section(CIniFile* ini, int section, const aspJob* job);
+[[nodiscard]] int asp_read_job_section(const CIniFile* ini, int section, aspJob* job, char* message);
 
-int asp_ini_set_str_val(CIniFile* ini, int key, const char* section, const char* text,
+[[nodiscard]] int asp_ini_set_str_val(CIniFile* ini, int key, const char* section, const char* text,
                         bool with_comment);
 int asp_ini_set_dbl_val(CIniFile* ini, int key, const char* section, double value,
                         bool with_comment);
 int asp_ini_set_int_val(CIniFile* ini, int key, const char* section, int32_t value,
                         bool with_comment);
-int asp_ini_get_str_val(const CIniFile* ini, int key, const char* section, char* out,
+[[nodiscard]] int asp_ini_get_str_val(const CIniFile* ini, int key, const char* section, char* out,
                         char* message);
-int asp_ini_get_dbl_val(const CIniFile* ini, int key, const char* section, double* out,
+[[nodiscard]] int asp_ini_get_dbl_val(const CIniFile* ini, int key, const char* section, double* out,
                         char* message);
-int asp_ini_get_int_val(const CIniFile* ini, int key, const char* section, int32_t* out,
+[[nodiscard]] int asp_ini_get_int_val(const CIniFile* ini, int key, const char* section, int32_t* out,
                         char* message);

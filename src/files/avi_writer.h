@@ -45,8 +45,8 @@ class CAviFile {
   uint32_t indexCapacity_ = 0;
 };
 
-int dyn_avi_start_create(CAviFile** writer, const char* path, uint32_t frames_per_second);
-int dyn_avi_add_bitmap(CAviFile* writer, const AviBitmap* bitmap);
-int dyn_avi_end_create(CAviFile* writer);
+[[nodiscard]] int dyn_avi_start_create(CAviFile** writer, const char* path, uint32_t frames_per_second);
+[[nodiscard]] int dyn_avi_add_bitmap(CAviFile* writer, const AviBitmap* bitmap);
+[[nodiscard]] int dyn_avi_end_create(CAviFile* writer);
 // The system's description of an error number, through tb_printf.
 void dyn_avi_print_error(int error);

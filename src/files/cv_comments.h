@@ -12,7 +12,7 @@ void df_write_cv_comments(FILE* f, const dfAttr* attr, const swinfo* sw, int shi
                           const windowInfo* window);
 // Reads comment lines from the current position up to the first line that does not begin with
 // "!". The SRC line sets the window's width and height; *line_count counts the lines read.
-int df_read_cv_comments(FILE* f, dfAttr* attr, swinfo* sw, windowInfo* window, int* shift,
+[[nodiscard]] int df_read_cv_comments(FILE* f, dfAttr* attr, swinfo* sw, windowInfo* window, int* shift,
                         int* line_count);
 
 // Codes of the comment keywords (ACQ 2 ... SCF 21) and of the grid and Zernike items (GRD 2 ...
@@ -35,4 +35,4 @@ enum {
 void df_write_cv_title(FILE* f, const dfAttr* attr, const swinfo* sw);
 // Reads the title line (at most 99 characters); when the comment is empty the trimmed title
 // becomes the comment. ERR_CORRUPT_DATA_FILE at the end of the file.
-int df_read_cv_title(FILE* f, dfAttr* attr);
+[[nodiscard]] int df_read_cv_title(FILE* f, dfAttr* attr);

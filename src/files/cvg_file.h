@@ -5,6 +5,6 @@
 #include "files/data_file_header.h"
 
 // All records must be given.
-int df_write_cvg_file(const char* path, const dfAttr* attr, const datamat* dm, const swinfo* sw);
+[[nodiscard]] int df_write_cvg_file(const char* path, const dfAttr* attr, const datamat* dm, const swinfo* sw);
 // The map comes back with origin (0, 0) and the width and height of the grid line.
-int df_read_cvg_file(const char* path, dfAttr* attr, datamat* dm, swinfo* sw);
+[[nodiscard]] int df_read_cvg_file(const char* path, dfAttr* attr, datamat* dm, swinfo* sw);

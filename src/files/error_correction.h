@@ -24,10 +24,10 @@ using ecToolFn = int32_t (*)(acmat* frames, datamat* out, dfAttr* attr, ecCorrec
 
 // 0 when the entry point is at hand or was looked for before; ERR_TSX_NO_DLL when the library
 // (tried again next time) or its entry point (not looked for again) is missing.
-int ec_init();
+[[nodiscard]] int ec_init();
 // 0, ERR_TOO_FEW_FRINGES for a plug-in result of 10, ERR_CANT_CALCULATE for any other result,
 // or ERR_TSX_NO_DLL when there is no plug-in to call.
-int ec_run_tool(acmat* frames, datamat* out, dfAttr* attr, ecCorrectionBlock* block,
+[[nodiscard]] int ec_run_tool(acmat* frames, datamat* out, dfAttr* attr, ecCorrectionBlock* block,
                 double fraction, int32_t code);
 // Names another library (a path, or a name for the library search) and forgets what was loaded;
 // null restores the default name.

@@ -10,16 +10,16 @@ constexpr int kFtpCommentMax = 100;
 constexpr int kFtpLineMax = 200;
 
 // On success the table *table held is released and replaced; on failure it stays as it was.
-int ftp_read_materials_file(const char* path, ftpMaterial** table);
+[[nodiscard]] int ftp_read_materials_file(const char* path, ftpMaterial** table);
 // The phase change on reflection at normal incidence, from the analysis layer (installed at
 // start-up, which sits above both); null leaves PCOR as the table holds it.
 extern double (*ftp_pcor_normal)(double n, double k);
 // Writes the table (with ftp_pcor_normal installed, the PCOR of each material with N and K is
 // recomputed and stored back).
-int ftp_write_materials_file(const char* path, ftpMaterial* table);
+[[nodiscard]] int ftp_write_materials_file(const char* path, ftpMaterial* table);
 // The line-format description, built once; ERR_NO_MEM when it cannot be kept.
 int ftp_materials_format_text();
 const char* ftp_materials_description();
 int ftp_init_magnifications(double mags[4]);
 // The dispersion column of every magnification of the system's zoom positions.
-int ftp_check_magnifications(const sysInfo* si, ftpInfo* ftp);
+[[nodiscard]] int ftp_check_magnifications(const sysInfo* si, ftpInfo* ftp);

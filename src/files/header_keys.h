@@ -13,7 +13,7 @@ void df_dump_header_keys(FILE* f, const dfFileHeader* h);
 // Answers the number of the eight required fields that were not found (0 = all there), or
 // ERR_PREMATURE_EOF when a line could not be read. *data_offset is 0 unless a "Data Offset" line
 // gives it.
-int df_parse_header_keys(FILE* f, dfFileHeader* h, int32_t* data_offset);
+[[nodiscard]] int df_parse_header_keys(FILE* f, dfFileHeader* h, int32_t* data_offset);
 
 // 0 when the line begins with the key and the key is followed by white space or "="; *value then
 // points past the white space and "=" characters after the key. Otherwise 1, *value untouched.

@@ -9,12 +9,12 @@
 namespace df_detail {
 
 // Smallest and largest valid value of the whole map; ERR_ALL_BAD_DATA when there is none.
-int min_max(const datamat* m, int32_t* min, int32_t* max);
+[[nodiscard]] int min_max(const datamat* m, int32_t* min, int32_t* max);
 
 struct PeakValley {
   int32_t peak, valley, npoints;
 };
-int peak_valley(const datamat* m, PeakValley* out);
+[[nodiscard]] int peak_valley(const datamat* m, PeakValley* out);
 
 // The value at the fractional position (x, y) from the window's origin, interpolated between the
 // four pixels around it and rounded half away from zero; kNoData outside the window or when any

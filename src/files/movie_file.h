@@ -7,7 +7,7 @@
 
 constexpr uint32_t kMovieMaxEntries = 1u << 20;  // larger counts in a file are refused
 
-int dyn_write_movie_file(const dynMovie* movie, const char* path);
-int dyn_read_movie_file(dynMovie* movie, const char* path);
+[[nodiscard]] int dyn_write_movie_file(const dynMovie* movie, const char* path);
+[[nodiscard]] int dyn_read_movie_file(dynMovie* movie, const char* path);
 // 0 empty, 2 comment, a table word's code, else 1.
 int dyn_movie_keyword_code(const char* text);

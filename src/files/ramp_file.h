@@ -61,10 +61,10 @@ static_assert(sizeof(rr_ramp_hdr_t) == kRampHeaderBytes);
 
 // Reads the header, and the points into *points (dm_alloc; the caller frees) when points is not
 // null. A buffer *points already holds is released first. 0 or an error number.
-int rr_read_ramp_file(const char* path, rr_ramp_hdr_t* hdr, uint16_t** points);
+[[nodiscard]] int rr_read_ramp_file(const char* path, rr_ramp_hdr_t* hdr, uint16_t** points);
 // Converts the header between file and host order (its big-endian part).
 int rr_swap_ramp_hdr(rr_ramp_hdr_t* hdr);
 // The header, and the points when given, as readable text.
 void rr_dump_ramp_hdr(FILE* f, const rr_ramp_hdr_t* hdr, const uint16_t* points, int one_per_line);
 // Writes a ramp file; the old file stays unless everything was written. 0 or an error number.
-int rr_write_ramp_file(const char* path, const rr_ramp_hdr_t* hdr, const uint16_t* points);
+[[nodiscard]] int rr_write_ramp_file(const char* path, const rr_ramp_hdr_t* hdr, const uint16_t* points);

@@ -24,23 +24,23 @@ struct sdfHeader {
 
 constexpr int kSdfBinaryHeaderBytes = 81;
 
-int df_write_sdf_file(const char* path, const swinfo* sw, const dfAttr* attr, const acmat* ac,
+[[nodiscard]] int df_write_sdf_file(const char* path, const swinfo* sw, const dfAttr* attr, const acmat* ac,
                       const datamat* dm);
-int df_write_sdf(const char* path, const dfFileHeader* h, const acmat* ac, const datamat* dm);
+[[nodiscard]] int df_write_sdf(const char* path, const dfFileHeader* h, const acmat* ac, const datamat* dm);
 
-int df_read_sdf_file(const char* path, swinfo* sw, dfAttr* attr, acmat* ac, datamat* dm);
-int df_read_sdf(const char* path, dfFileHeader* h, acmat* ac, datamat* dm);
+[[nodiscard]] int df_read_sdf_file(const char* path, swinfo* sw, dfAttr* attr, acmat* ac, datamat* dm);
+[[nodiscard]] int df_read_sdf(const char* path, dfFileHeader* h, acmat* ac, datamat* dm);
 
 // Opens the file and reads its header section; *text tells which form it is. On success the
 // file is left at the first point.
-int df_sdf_open(const char* path, sdfHeader* sh, FILE** out, int* text);
-int df_sdf_read_text_header(FILE* f, sdfHeader* sh);
-int df_sdf_read_binary_header(FILE* f, sdfHeader* sh);
+[[nodiscard]] int df_sdf_open(const char* path, sdfHeader* sh, FILE** out, int* text);
+[[nodiscard]] int df_sdf_read_text_header(FILE* f, sdfHeader* sh);
+[[nodiscard]] int df_sdf_read_binary_header(FILE* f, sdfHeader* sh);
 // Cuts the line at ";", trims it, splits it at the first "=" and trims and capitalises both
 // sides, in place. False for a line without "=".
 bool df_sdf_split_line(char* line, char** key, char** value);
 int df_sdf_read_text_points(FILE* f, const sdfHeader* sh, datamat* dm);
-int df_sdf_read_binary_points(FILE* f, const sdfHeader* sh, const dfFileHeader* h, datamat* dm);
+[[nodiscard]] int df_sdf_read_binary_points(FILE* f, const sdfHeader* sh, const dfFileHeader* h, datamat* dm);
 void df_sdf_counts_from_text(const sdfHeader* sh, const dfFileHeader* h, int32_t data_offset,
                              datamat* dm);
 

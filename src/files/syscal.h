@@ -14,14 +14,14 @@ void syscal_reset(sysInfo* si);
 // Reads record index (0-3) from the named file (null or empty: the default name, the computer
 // name followed by "." and the record's system digit); "+DEFAULTS" resets the record; "+" and
 // one entry applies that entry alone. 0 or an error number.
-int syscal_read_file(int index, const char* name);
+[[nodiscard]] int syscal_read_file(int index, const char* name);
 // The same on a record of the caller's (tests, tools).
-int syscal_read_record(sysInfo* si, const char* name);
+[[nodiscard]] int syscal_read_record(sysInfo* si, const char* name);
 
 // Writes record index back as a calibration file (null or empty name: the default target in the
 // configuration directory). The old file stays unless everything was written.
-int syscal_write_file(int index, const char* name);
-int syscal_write_record(const sysInfo* si, const char* name);
+[[nodiscard]] int syscal_write_file(int index, const char* name);
+[[nodiscard]] int syscal_write_record(const sysInfo* si, const char* name);
 
 // One message of the current reading or writing, with the heading before the first one.
 void syscal_read_msg(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

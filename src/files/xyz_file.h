@@ -5,8 +5,8 @@
 #include "files/data_file_header.h"
 
 // The software and header records must be given; the intensity record adds only its window line.
-int df_write_xyz_file(const char* path, const swinfo* sw, const dfAttr* attr, const acmat* ac,
+[[nodiscard]] int df_write_xyz_file(const char* path, const swinfo* sw, const dfAttr* attr, const acmat* ac,
                       const datamat* dm);
 // All four records must be given; the intensity record comes back empty, the phase record holds
 // the map of the window the file states.
-int df_read_xyz_file(const char* path, swinfo* sw, dfAttr* attr, acmat* ac, datamat* dm);
+[[nodiscard]] int df_read_xyz_file(const char* path, swinfo* sw, dfAttr* attr, acmat* ac, datamat* dm);

@@ -5,6 +5,6 @@
 #include "files/data_file_header.h"
 
 // Note the order: rows before columns. Both must be at least 2.
-int df_write_zemax_grid_file(const char* path, const dfAttr* attr, const datamat* dm, int ny,
+[[nodiscard]] int df_write_zemax_grid_file(const char* path, const dfAttr* attr, const datamat* dm, int ny,
                              int nx);
-int df_write_normalized_points(const char* path, const datamat* dm);
+[[nodiscard]] int df_write_normalized_points(const char* path, const datamat* dm);

@@ -10,11 +10,11 @@
 // Term counts the files accept: 3, 4, 9, 16, 25, 36 and 37.
 bool df_zernike_terms_accepted(int n);
 
-int df_write_zfr_file(const char* path, const dfAttr* attr, const zerngenInfo* zern,
+[[nodiscard]] int df_write_zfr_file(const char* path, const dfAttr* attr, const zerngenInfo* zern,
                       const swinfo* sw, const windowInfo* window);
 // The SRC comment line sets the window's width and height.
-int df_read_zfr_file(const char* path, dfAttr* attr, zerngenInfo* zern, swinfo* sw,
+[[nodiscard]] int df_read_zfr_file(const char* path, dfAttr* attr, zerngenInfo* zern, swinfo* sw,
                      windowInfo* window);
 // The storage letter (a to f, u to z) chooses where the block of values starts.
-int df_write_zrs_file(const char* path, const dfAttr* attr, const zerngenInfo* zern,
+[[nodiscard]] int df_write_zrs_file(const char* path, const dfAttr* attr, const zerngenInfo* zern,
                       const windowInfo* window, char letter);

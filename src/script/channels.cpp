@@ -159,7 +159,7 @@ void AssignChannel(const bi_node* node) {
     if (err) ReportError(E_SERIAL, "Cannot open '%s' for serial I/O: %s", name, tb_err_name(err));
     err = sio_configure(port, mode && *mode ? mode : nullptr);
     if (err) {
-      sio_close(&port);
+      (void)sio_close(&port);
       ReportError(E_SERIAL, "Cannot init '%s' for serial I/O: %s", name, tb_err_name(err));
     }
     ch->serial_port = port;
@@ -437,7 +437,7 @@ void CloseChannel(bi_channel* ch) {
     fclose(ch->stream);
   }
   ch->stream = nullptr;
-  if (ch->serial_port != -1) sio_close(&ch->serial_port);
+  if (ch->serial_port != -1) (void)sio_close(&ch->serial_port);
   ch->serial_port = -1;
   ch->column = 0;
 }

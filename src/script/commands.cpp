@@ -328,14 +328,14 @@ void CmdSave(char* path) {
   }
   if (path) {
     if (!s->program_name[0]) snprintf(s->program_name, sizeof s->program_name, "%s", path);
-    SaveFile(path, 1);
+    (void)SaveFile(path, 1);  // reports its own failure
   } else if (s->program_name[0]) {
     if (s->content_flags) {
       ErrorMsg("Saving to the default filename '%s'\n\tmay produce unintended results.", s->program_name);
     } else {
       char name[sizeof s->program_name];
       snprintf(name, sizeof name, "%s", s->program_name);
-      SaveFile(name, 1);
+      (void)SaveFile(name, 1);
     }
   } else {
     ErrorMsg("No file name specified.");

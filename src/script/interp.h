@@ -388,7 +388,7 @@ int ReadEvalLoop(FILE* stream, int32_t file_number, int prompt);
 int LoadFile(const char* path, int merge, int verbose);
 int AddLoadsubFile(const char* path);
 void FreeLoadsubFiles();
-int SaveFile(const char* path, int verbose);
+[[nodiscard]] int SaveFile(const char* path, int verbose);
 void EditProgram(const char* editor);
 int DefineLabels(int keep);
 void ListHelpRemarks(const char* text, FILE* stream);

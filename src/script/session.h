@@ -92,19 +92,19 @@ void* bi_current_application();
 // lines or the reason the capture file could not be made; result (or null) receives the stop
 // value, whose String text the caller then frees with dm_free. Answers 0 for success, 1 when the
 // capture file could not be made, the script could not be loaded, or the captured run failed.
-int32_t bi_run_session(void* owner, const char* script_path, int interactive, int capture,
+[[nodiscard]] int32_t bi_run_session(void* owner, const char* script_path, int interactive, int capture,
                        const uint8_t* initial_options, char* output_text, bi_value* result);
 
 // Runs a script file without a console: its output goes to out, `input` reads from in (either
 // may be null). Answers 0 when it loaded and ran without an error, else 1; the stop value as
 // bi_run_session hands it back.
-int32_t bi_run_file(void* owner, const char* script_path, FILE* in, FILE* out, bi_value* result);
+[[nodiscard]] int32_t bi_run_file(void* owner, const char* script_path, FILE* in, FILE* out, bi_value* result);
 
 // A session for a remote client: as bi_run_session for a capturing, non-interactive run, but
 // restricted: it runs no operating-system command (`execute`, "!" lines, the editor) and opens
 // files for writing only inside data_dirs (':' separated; null or empty: nowhere). Sessions it
 // starts are restricted alike.
-int32_t bi_run_restricted_session(void* owner, const char* script_path, const char* data_dirs,
+[[nodiscard]] int32_t bi_run_restricted_session(void* owner, const char* script_path, const char* data_dirs,
                                   char* output_text, bi_value* result);
 
 // A named value of the stage pattern that scripts read and set: the kind of script variable it

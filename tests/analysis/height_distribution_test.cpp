@@ -12,6 +12,7 @@
 #include "core/map/map_statistics.h"
 #include "core/matrix_test_maps.h"
 #include "core/record_alloc.h"
+#include "test_data.h"
 
 namespace {
 using namespace matrix_test;

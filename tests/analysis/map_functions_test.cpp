@@ -204,7 +204,7 @@ TEST(SurfInfoHelpers, AxisAngleAndTurnedAxes) {
   all.cyl_x_coef = orig.x_coef, all.cyl_y_coef = orig.y_coef, all.sph_x2y2_coef = 3;
   fi_rotate_all_surf_info(&all, t);
   surfInfo again = orig;
-  fi_rotate_surf_info(&again, t);
+  ASSERT_EQ(fi_rotate_surf_info(&again, t), 0);
   EXPECT_DOUBLE_EQ(all.cyl_x2_coef, again.x2_coef);
   EXPECT_DOUBLE_EQ(all.cyl_xy_coef, again.xy_coef);
   EXPECT_DOUBLE_EQ(all.cyl_x_coef, again.x_coef);

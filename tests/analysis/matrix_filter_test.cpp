@@ -22,6 +22,7 @@
 #include "core/record_alloc.h"
 #include "core/test_maps.h"
 #include "support/counting_alloc.h"
+#include "test_data.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ struct Reference {
 const Reference& reference() {
   static const Reference r = [] {
     Reference out;
-    std::ifstream in(TS_TEST_DATA "/filters/filter_reference.txt");
+    std::ifstream in(std::string(TS_TEST_DATA) + "/filters/filter_reference.txt");
     std::string word;
     while (in >> word) {
       if (word == "map") {

@@ -63,7 +63,8 @@ TEST(SpatialCarrier, RecoversTheFramePhase) {
     EXPECT_NEAR(p.dc_sigma, radius / 3, 0.2);
     EXPECT_NEAR(p.harmonic_sigma, radius / 6, 0.1);
   }
-  efi_process(nullptr, nullptr, nullptr, 1, 12, 0);
+  // Null records release the cached reference and answer the parameter error.
+  EXPECT_EQ(efi_process(nullptr, nullptr, nullptr, 1, 12, 0), ERR_INVALID_PARAM);
 }
 
 TEST(SpatialCarrier, CarrierSearchNeedsTwoRowsFromTheAxis) {

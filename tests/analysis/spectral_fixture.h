@@ -7,11 +7,12 @@
 #include <map>
 #include <string>
 #include <vector>
+#include "test_data.h"
 
 inline const std::vector<double>& spectral_ref(const std::string& name) {
   static const std::map<std::string, std::vector<double>> all = [] {
     std::map<std::string, std::vector<double>> out;
-    std::ifstream in(TS_TEST_DATA "/filters/spectral_reference.txt");
+    std::ifstream in(std::string(TS_TEST_DATA) + "/filters/spectral_reference.txt");
     std::string key;
     size_t n = 0;
     while (in >> key >> n) {

@@ -18,6 +18,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/matrix_test_maps.h"
+#include "test_data.h"
 
 namespace {
 using namespace matrix_test;

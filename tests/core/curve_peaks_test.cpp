@@ -12,6 +12,7 @@
 #include "core/fit/savitzky_golay.h"
 #include "core/record_alloc.h"
 #include "matrix_test_maps.h"
+#include "test_data.h"
 
 namespace {
 using namespace matrix_test;

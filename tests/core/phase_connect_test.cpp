@@ -18,6 +18,7 @@
 #include "core/record_alloc.h"
 #include "matrix_test_maps.h"
 #include "support/capture_printf.h"
+#include "test_data.h"
 
 namespace {
 using namespace matrix_test;

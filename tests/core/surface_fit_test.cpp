@@ -16,6 +16,7 @@
 #include "core/fit/surface_remove.h"
 #include "matrix_test_maps.h"
 #include "support/capture_printf.h"
+#include "test_data.h"
 
 namespace {
 using namespace matrix_test;
@@ -48,7 +49,7 @@ struct Reference {
 const Reference& reference() {
   static Reference ref = [] {
     Reference r;
-    std::ifstream in(TS_TEST_DATA "/fits/fit_reference.txt");
+    std::ifstream in(std::string(TS_TEST_DATA) + "/fits/fit_reference.txt");
     EXPECT_TRUE(in.good()) << "missing fit reference data";
     std::string line;
     auto read_fit = [](std::istringstream& s, RefFit& f) {

@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "file_test_support.h"
 #include "support/counting_alloc.h"
+#include "test_data.h"
 
 using namespace files_test;
 

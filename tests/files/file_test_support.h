@@ -18,6 +18,7 @@
 #include "files/data_file_header.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
+#include "test_data.h"
 
 namespace files_test {
 

@@ -12,6 +12,7 @@
 #include "files/syscal.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
+#include "test_data.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "core/test_maps.h"
 #include "instrument/frame_sets.h"
 #include "instrument/phase/phase_step.h"
+#include "test_data.h"
 
 namespace {
 

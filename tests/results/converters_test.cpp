@@ -19,6 +19,7 @@
 #include "results/units/un_cvtr.h"
 #include "results/units/unit_functions.h"
 #include "results/units/units.h"
+#include "test_data.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ struct Row {
 };
 
 std::vector<Row> reference() {
-  std::ifstream in(TS_TEST_DATA "/units/conversions.txt");
+  std::ifstream in(std::string(TS_TEST_DATA) + "/units/conversions.txt");
   std::vector<Row> rows;
   std::string line;
   while (std::getline(in, line)) {

@@ -20,6 +20,7 @@
 #include "results/numeric/num_dc.h"
 #include "results/stub_cells.h"
 #include "results/units/un_cvtr.h"
+#include "test_data.h"
 
 // A result whose computation fails with a message number.
 class FailingNumDC : public NumDC {
@@ -175,7 +176,7 @@ TEST(NumDC, ANewValueNotifiesOnceAndUnitsConvertBothWays) {
 }
 
 TEST(NumDC, MemoryStatisticsAgreeWithNumpy) {
-  std::ifstream in(TS_TEST_DATA "/results/stats.txt");
+  std::ifstream in(std::string(TS_TEST_DATA) + "/results/stats.txt");
   std::string line;
   int cases = 0;
   while (std::getline(in, line)) {

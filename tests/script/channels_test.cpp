@@ -17,6 +17,7 @@
 #include "core/system/serial_port.h"
 #include "script/session.h"
 #include "support/temp_dir.h"
+#include "test_data.h"
 
 namespace {
 

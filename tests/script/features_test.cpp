@@ -8,6 +8,7 @@
 
 #include "script/session.h"
 #include "support/temp_dir.h"
+#include "test_data.h"
 
 namespace {
 

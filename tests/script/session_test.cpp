@@ -8,6 +8,7 @@
 #include "core/hooks.h"
 #include "script/session.h"
 #include "support/counting_alloc.h"
+#include "test_data.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "script_fixture.h"
+#include "test_data.h"
 
 namespace {
 

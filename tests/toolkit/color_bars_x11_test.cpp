@@ -22,6 +22,7 @@
 #include "toolkit/platform/gp_layer_hooks.h"
 #include "toolkit/platform/gp_palette.h"
 #include "toolkit/platform/gp_window.h"
+#include "test_data.h"
 
 namespace {
 

@@ -10,4 +10,4 @@
 // (x, y, value): every step with all_steps set, else each point once. The slice is sized to
 // 10 (width + height) points. ERR_CANT_CALCULATE when the walk leaves the window (the slice is
 // then empty) or the trace fills the slice (the points so far are kept); ERR_NO_MEM.
-int mt_trace_boundary(const datamat* m, slice* out, int32_t start_x, int32_t start_y, int32_t all_steps);
+[[nodiscard]] int mt_trace_boundary(const datamat* m, slice* out, int32_t start_x, int32_t start_y, int32_t all_steps);

@@ -7,4 +7,4 @@
 // centre (-D / 2, -E / 2), radius sqrt(cx^2 + cy^2 - F). ERR_CANT_CALCULATE when the normal
 // equations are singular (fewer than three points, or all on one line) or the radius is not real;
 // the outputs are then left unchanged.
-int u_fit_circle_slice(const slice* s, double* cx, double* cy, double* radius);
+[[nodiscard]] int u_fit_circle_slice(const slice* s, double* cx, double* cy, double* radius);

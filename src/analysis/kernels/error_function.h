@@ -21,7 +21,7 @@ double u_erf(const gammaParms* p, double x);
 // From *start up to end - 1: the first finite value becomes the start (unchanged when none), and
 // *last the index before the next missing value (end - 1 when none). ERR_NOT_ENOUGH_DATA when the
 // run holds fewer than 5 values.
-int u_finite_run(const double* values, int32_t end, int32_t* start, int32_t* last);
+[[nodiscard]] int u_finite_run(const double* values, int32_t end, int32_t* start, int32_t* last);
 // The lowest and highest indices of finite values (0 when none). ERR_NOT_ENOUGH_DATA when they
 // coincide.
-int u_finite_span(const double* values, int32_t n, int32_t* first, int32_t* last);
+[[nodiscard]] int u_finite_span(const double* values, int32_t n, int32_t* first, int32_t* last);

@@ -10,7 +10,7 @@
 // (camera pixels) of region number `number` (1 = the largest). ERR_INVALID_PARAM for a map
 // without data, ERR_PARAM_OUT_OF_RANGE for negative limits or another mode, ERR_IMPROPER_WINDOW,
 // ERR_NOT_ENOUGH_DATA when there is no such region, ERR_NO_MEM.
-int fid_find_region(const datamat* m, const windowInfo* w, int mode, int number, int max_width, int max_height,
+[[nodiscard]] int fid_find_region(const datamat* m, const windowInfo* w, int mode, int number, int max_width, int max_height,
                     int min_area, int max_area, windowInfo* out, double* x, double* y);
 
 // The automatic level of fid_find_feature_by_level.

@@ -36,7 +36,7 @@ int afc_area_between_f(const flt_pnt2_ary* curve, int32_t n, double a, double b,
 
 // Second derivatives of the natural cubic spline through n points (2 .. 32768, x increasing), both
 // end values 0. ERR_NOT_ENOUGH_DATA below 2 points.
-int u_spline_natural(const double* x, const double* y, int32_t n, double* y2);
+[[nodiscard]] int u_spline_natural(const double* x, const double* y, int32_t n, double* y2);
 // The spline's value at xv (outside the table: the end interval's cubic). 1 when the bracketing
 // abscissae are equal, else 0.
 int u_spline_eval(const double* x, const double* y, const double* y2, int32_t n, double xv, double* yv);

@@ -20,7 +20,7 @@ struct probInfo {
 // regions is searched between the sigma limits lo and hi (clamped to -3.5 .. 3.5; equal limits
 // mean the whole range). ERR_INVALID_PARAM for a missing argument; ERR_CANT_CALCULATE when the
 // analysis fails (every double HUGE_VAL, the curve still filled); ERR_NO_MEM for the curve.
-int calc_prob_info(const flt_pnt2_ary* in, probInfo* out, double lo, double hi);
+[[nodiscard]] int calc_prob_info(const flt_pnt2_ary* in, probInfo* out, double lo, double hi);
 // Phi(sigma) through the library's error function.
 double prob_normal_cdf(double sigma);
 // Gaussian elimination with partial pivoting of n <= 8 equations held in rows of 9 (the last

@@ -21,4 +21,4 @@ struct minRectInfo {
 // the least angle that lays one of them onto its next edge, until they have turned past a quarter
 // turn; the smallest of the rectangles they form is kept. Either turning sense of the list works.
 // ERR_BAD_PARAM for a null list or output, or a list that does not close.
-int mt_min_area_rect_of_hull(const hullVertex* list, minRectInfo* out);
+[[nodiscard]] int mt_min_area_rect_of_hull(const hullVertex* list, minRectInfo* out);

@@ -12,14 +12,14 @@
 // The outline is traced (every step) from (floor cx, floor cy) leftward, and the least-squares
 // circle of the traced points sets centre and radius. ERR_ALL_BAD_DATA when the window holds no
 // valid value; the errors of the trace and the fit.
-int mt_fit_boundary_circle(const datamat* m, const windowInfo* w, double* cx, double* cy, double* radius);
+[[nodiscard]] int mt_fit_boundary_circle(const datamat* m, const windowInfo* w, double* cx, double* cy, double* radius);
 // The same trace (usually from inside a hole, so that it follows the hole's rim), then the largest
 // circle that keeps clear of every traced point, searched from the centre guess.
-int mt_max_inscribed_circle(const datamat* m, const windowInfo* w, double* cx, double* cy, double* radius);
+[[nodiscard]] int mt_max_inscribed_circle(const datamat* m, const windowInfo* w, double* cx, double* cy, double* radius);
 // The largest circle about a local optimum near (cx, cy) whose nearest valued point is farthest.
 int mt_inscribed_circle_of_points(const slice* s, double* cx, double* cy, double* radius);
 // Every valid point of the window; a centre guess with a negative coordinate becomes the centre of
 // the data's bounding window (integer halves).
-int mt_min_enclosing_circle(const datamat* m, const windowInfo* w, double* cx, double* cy, double* radius);
+[[nodiscard]] int mt_min_enclosing_circle(const datamat* m, const windowInfo* w, double* cx, double* cy, double* radius);
 // The circle about the centre whose farthest valued point is nearest.
 int mt_enclosing_circle_of_points(const slice* s, double* cx, double* cy, double* radius);

@@ -51,7 +51,7 @@ double u_robust_scale(const double* a, const double* b, int n, double k);
 
 // dst[0 .. last] = the profile's values; first and last = the first and last points with data
 // (0 when there are none). ERR_NOT_ENOUGH_DATA when first == last.
-int sm_valid_values(const slice* s, int32_t* dst, int32_t* first, int32_t* last);
+[[nodiscard]] int sm_valid_values(const slice* s, int32_t* dst, int32_t* first, int32_t* last);
 // Bridges every run of no-data values inside first .. last by a line between its neighbours with
 // an integer slope truncated toward zero.
 void u_fill_gaps_linear(int32_t* values, int32_t first, int32_t last);
@@ -61,10 +61,10 @@ void u_fill_gaps_linear(int32_t* values, int32_t first, int32_t last);
 // are bridged for the filtering and stay no data. ERR_CANT_CALCULATE for a cut-off longer than the
 // profile or refused by the filter, or an unknown type; ERR_NOT_ENOUGH_DATA, ERR_NO_MEM,
 // ERR_TIDEBASE_ABORTED. On failure the profile is unchanged.
-int sm_filter_spline(slice* s, double dx, double lc, double beta, int mode, int type);
+[[nodiscard]] int sm_filter_spline(slice* s, double dx, double lc, double beta, int mode, int type);
 // Filters p[first .. last] in place: mode 1 subtracts the smooth line, others replace p by it.
-int u_spline_pass(double* p, int32_t first, int32_t last, double dx, double lc, double beta,
+[[nodiscard]] int u_spline_pass(double* p, int32_t first, int32_t last, double dx, double lc, double beta,
                   int mode, int type);
 // Band between the short cut-off ls and the long cut-off lc: pass 1 keeps it, others remove it.
 // ERR_CANT_CALCULATE when lc < ls; otherwise as sm_filter_spline.
-int sm_filter_spline_band(slice* s, double dx, double lc, double ls, double beta, int pass, int type);
+[[nodiscard]] int sm_filter_spline_band(slice* s, double dx, double lc, double ls, double beta, int pass, int type);

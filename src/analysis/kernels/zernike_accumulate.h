@@ -46,4 +46,4 @@ void zernike_clear_normal(double* matrix);
 // and the general groups of every step-th ring b and every step-th c in it (a step below 1 counts
 // as 1). Sets S; A and w must have been cleared. ERR_TIDEBASE_ABORTED when the abort hook fires
 // (polled before each pass and each ring of general groups); the sums are then incomplete.
-int zernike_accumulate(int cx, int cy, int step);
+[[nodiscard]] int zernike_accumulate(int cx, int cy, int step);

@@ -52,7 +52,7 @@ extern zernikePolarCursor zernike_polar_cursor;
 
 // Makes the table cover a window of the size with the centre (window-relative) and points the
 // global cursor at row 0, column 0. ERR_NO_MEM (the cache is then emptied, to be rebuilt).
-int zernike_polar_table(int height, int width, int cx, int cy);
+[[nodiscard]] int zernike_polar_table(int height, int width, int cx, int cy);
 // A copy of the global cursor moved to window row `row`, column 0.
 zernikePolarCursor zernike_cursor_at_row(int row);
 // Table entry of the cursor's point.

@@ -18,7 +18,7 @@ enum : int { GAUSS_PLAIN = 1, GAUSS_ROBUST = 2 };
 // l1 >= 5 max(W, H) p / 1000 or l1 < 3 p / 1000, and for the band types when l1 >= l2 or l2 is
 // that long. ERR_INVALID_PARAM for an unknown type, ERR_NO_MEM; failures after the fit removal
 // leave the fit removed. `unused` is accepted for the callers' sake.
-int mt_filter_gauss(datamat* m, double pixel_um, double l1_mm, double l2_mm, double beta,
+[[nodiscard]] int mt_filter_gauss(datamat* m, double pixel_um, double l1_mm, double l2_mm, double beta,
                     double beaton, int type, int robust, int unused, int max_hole);
 // One plain pass and, unless mode is GAUSS_PLAIN, up to 25 biweight-reweighted passes until the
 // scale changes by at most 0.1 %. False when the first pass fails.
@@ -34,4 +34,4 @@ bool mt_spline_filter_2d(double* const* in, double* const* out, int rows, int co
 // both have no value); -1 without memory.
 double mt_robust_scale_2d(double* const* in, double* const* out, int rows, int cols, double coef);
 // The smaller of the map's width and height; ERR_BAD_PARAM for a null pointer.
-int mt_min_side(const datamat* m, int* side);
+[[nodiscard]] int mt_min_side(const datamat* m, int* side);

@@ -17,10 +17,10 @@ struct intStatsInfo {
 // ERR_ALL_BAD_DATA when there is none), the population variance about it, its square root, and
 // the coefficient of variation std_dev / |mean| (0 for a mean of 0). A failure of an earlier step
 // is answered as it is.
-int u_int_stats_mean(const int32_t* values, intStatsInfo* s);
-int u_int_stats_var(const int32_t* values, intStatsInfo* s);
-int u_int_stats_sd(const int32_t* values, intStatsInfo* s);
-int u_int_stats_cv(const int32_t* values, intStatsInfo* s);
+[[nodiscard]] int u_int_stats_mean(const int32_t* values, intStatsInfo* s);
+[[nodiscard]] int u_int_stats_var(const int32_t* values, intStatsInfo* s);
+[[nodiscard]] int u_int_stats_sd(const int32_t* values, intStatsInfo* s);
+[[nodiscard]] int u_int_stats_cv(const int32_t* values, intStatsInfo* s);
 
 // Smallest, largest, mean and population standard deviation of the entries other than HUGE_VAL.
 // Answers the number of entries used; with none, every output is HUGE_VAL.

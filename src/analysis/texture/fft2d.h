@@ -29,17 +29,17 @@ constexpr int kMaxFft2dSize = 8192;
 // re and im.
 // size < 1 picks mt_fft_size of the map. ERR_MATRIX_TOO_LARGE_FOR_FFT above 8192, the weight errors,
 // ERR_NO_MEM, the transform's ERR_BAD_PARAM. The map is never changed by a failing call.
-int mt_fft2d(datamat* m, floatmat* re, floatmat* im, int kind, int shape, int size, uint8_t direction);
+[[nodiscard]] int mt_fft2d(datamat* m, floatmat* re, floatmat* im, int kind, int shape, int size, uint8_t direction);
 // Fills the weight matrix's own window (sized as the extent) with the window's weights.
 // ERR_BAD_PARAM for shape > 2 or kind > 7, ERR_WINDOW_TOO_SMALL for an extent of 2 or fewer columns
 // or rows, ERR_NOT_IMPLEMENTED for shape 2. Kinds 0, 1, 5, 6, 7 leave the weights alone.
-int mt_fft_window_weights(floatmat* weights, const windowInfo* extent, int shape, int kind);
+[[nodiscard]] int mt_fft_window_weights(floatmat* weights, const windowInfo* extent, int shape, int kind);
 // The larger of the next powers of two of a and b (1 for 0 and 1).
 void mt_fft_size(int a, int b, int* n);
 // mt_fft_size of the map's height and width; ERR_BAD_PARAM for a null pointer.
-int mt_fft_size_of(const datamat* m, int* n);
+[[nodiscard]] int mt_fft_size_of(const datamat* m, int* n);
 // mt_fft2d forward at the automatic size; ERR_BAD_PARAM for a null record.
-int mt_fft2d_forward(datamat* m, int kind, int shape, floatmat* re, floatmat* im);
+[[nodiscard]] int mt_fft2d_forward(datamat* m, int kind, int shape, floatmat* re, floatmat* im);
 // Exchanges column x with x + W/2 for x < W/2, then row y with y + H/2: the zero frequency of an
 // even-sized spectrum moves to (W/2, H/2); odd sizes keep their last column and row in place.
 void mt_swap_quadrants(datamat* m);

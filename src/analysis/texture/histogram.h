@@ -30,14 +30,14 @@ void hi_bin_values_threaded(const datamat* m, int32_t* counts, int32_t min, int3
 // min(B, max - min + 1) bins (written back), or in index mode for B = 0 (a negative minimum is
 // ERR_PARAM_OUT_OF_RANGE). spacing and first level (either may be null) turn a bin back into a
 // height: first + x * spacing. ERR_ALL_BAD_DATA, ERR_NO_MEM; the curve is empty after an error.
-int hi_histo_curve(const datamat* m, int32_t* min, int32_t* max, double* spacing, double* first,
+[[nodiscard]] int hi_histo_curve(const datamat* m, int32_t* min, int32_t* max, double* spacing, double* first,
                    int32_t* bins, flt_pnt2_ary* curve);
 // Centred-bin histograms of arrays (first bin centred on min, last on max); HUGE_VAL (doubles) and
 // INT_MAX (ints) are missing. ERR_ALL_BAD_DATA without a value, ERR_BAD_PARAM for an empty range
 // (the counts are then untouched). Values outside [min, max] are not counted.
-int hi_histo_doubles(const double* values, int32_t n, int32_t* counts, int32_t bins, double min, double max,
+[[nodiscard]] int hi_histo_doubles(const double* values, int32_t n, int32_t* counts, int32_t bins, double min, double max,
                      int32_t* largest);
-int hi_histo_ints(const int32_t* values, int32_t n, int32_t* counts, int32_t bins, int32_t min, int32_t max,
+[[nodiscard]] int hi_histo_ints(const int32_t* values, int32_t n, int32_t* counts, int32_t bins, int32_t min, int32_t max,
                   int32_t* largest);
 // A normal curve of the histogram's mean (a negative mean: computed) and standard deviation and
 // the same area; gaps (>= the no-data value) of the counts are filled first. Always 0.
@@ -46,4 +46,4 @@ int hi_normal_curve(int32_t* counts, int32_t* curve, double mean, int32_t bins);
 void hi_fill_gaps(int32_t* values, int32_t n);
 // Sum of |a - b| / (a + b) over the neighbour pairs of every row (flag set) or column of the
 // first frame; one curve point per line. ERR_NO_MEM.
-int mt_ac_line_contrast(const acmat* frames, int by_rows, flt_pnt2_ary* curve);
+[[nodiscard]] int mt_ac_line_contrast(const acmat* frames, int by_rows, flt_pnt2_ary* curve);

@@ -25,7 +25,7 @@ struct afcInfo {
 int calc_afc_info(const datamat* m, int32_t max, int32_t min, afcInfo* info);
 int calc_afc_info_slice(const slice* s, int32_t max, int32_t min, afcInfo* info);
 // With the map's own extremes (ERR_ALL_BAD_DATA without a valid value).
-int calc_afc_info_auto(const datamat* m, afcInfo* info);
+[[nodiscard]] int calc_afc_info_auto(const datamat* m, afcInfo* info);
 
 int afc_area_between(const dbl_pnt2* curve, int32_t n, double a, double b, double* area);
 int afc_ratio_at_level(const dbl_pnt2* curve, int32_t n, double level, double* ratio);

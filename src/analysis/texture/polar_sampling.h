@@ -16,21 +16,21 @@ void mt_plane_interp_at(const int32_t* const* rows, double x, double y, const wi
 void mt_circle_samples(const datamat* m, double cx, double cy, double radius, slice* s);
 // Row r of dst = the circle of radius r around (cx, cy), dst width samples. ERR_CANT_CALCULATE
 // when the source's row table cannot be allocated.
-int mt_polar_resample(datamat* src, datamat* dst, double cx, double cy);
+[[nodiscard]] int mt_polar_resample(datamat* src, datamat* dst, double cx, double cy);
 // Angular profiles over radii first .. end - 1 (end < 1 or beyond half the diagonal R: R) of the
 // polar image (2 count - 2 columns) around the map centre: the largest value per direction and
 // the mean of value x radius; `largest` receives the overall largest (>= 0). Profiles are resized
 // to count points with x = i step.
-int mt_polar_max_mean(const datamat* m, float step, flt_pnt2_ary* largest, flt_pnt2_ary* means, int count,
+[[nodiscard]] int mt_polar_max_mean(const datamat* m, float step, flt_pnt2_ary* largest, flt_pnt2_ary* means, int count,
                       int first, int end, float* overall);
 // The largest value x scale and the sum of value x radius x scale per direction.
-int mt_polar_max_sum(const datamat* m, float step, flt_pnt2_ary* largest, flt_pnt2_ary* sums, int count,
+[[nodiscard]] int mt_polar_max_sum(const datamat* m, float step, flt_pnt2_ary* largest, flt_pnt2_ary* sums, int count,
                      int first, int end, float scale);
 // The shortest and longest radius of the data around (size/2, size/2) over the directions of
 // half a turn.
-int mt_polar_extent(const datamat* m, int size, float step, int* shortest, int* longest);
+[[nodiscard]] int mt_polar_extent(const datamat* m, int size, float step, int* shortest, int* longest);
 // n = the slice's count samples from (x0, y0) to (x1, y1); first and last are the indices of the
 // first and last samples inside the window (-1 when none).
 void mt_line_samples(const datamat* m, double x0, double y0, double x1, double y1, slice* s, int* first, int* last);
 // The polar image back onto dst's pixels around (cx, cy). ERR_NO_MEM.
-int mt_polar_to_cartesian(const datamat* polar, datamat* dst, double cx, double cy);
+[[nodiscard]] int mt_polar_to_cartesian(const datamat* polar, datamat* dst, double cx, double cy);

@@ -22,11 +22,11 @@ struct poly4Info {
 // ERR_IMPROPER_WINDOW, ERR_NOT_ENOUGH_DATA below 15 points (the record then holds zero
 // coefficients, the origin and the count), ERR_NO_UNIQUE_SOLUTION. With exactly 15 points the rms
 // is 0.
-int fi_poly4_surface(const datamat* m, const windowInfo* w, poly4Info* fit);
+[[nodiscard]] int fi_poly4_surface(const datamat* m, const windowInfo* w, poly4Info* fit);
 // Subtracts the surface, rounded half away from zero, from the valid points of the window.
-int poly4_surface_remove(datamat* m, const windowInfo* w, const poly4Info* fit);
+[[nodiscard]] int poly4_surface_remove(datamat* m, const windowInfo* w, const poly4Info* fit);
 // Writes the surface into every point of the map's own window.
-int poly4_surface_generate(datamat* m, const poly4Info* fit);
+[[nodiscard]] int poly4_surface_generate(datamat* m, const poly4Info* fit);
 // Turns the record between matrix and world orientation: negates the odd powers of y and moves
 // center_y to a - center_y unless it is -1. Twice with the same a restores the record.
 void poly4_info_flip_y(poly4Info* fit, int32_t a);

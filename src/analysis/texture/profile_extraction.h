@@ -33,7 +33,7 @@ void mt_wide_circle_slice(const datamat* m, double cx, double cy, double radius,
 // The centre (absolute) whose circle of the radius has the smallest peak-to-valley among circles
 // with more than `percent` % valid points: a 7 x 7 search about the window centre refined in four
 // rounds. ERR_NOT_ENOUGH_DATA (cx, cy HUGE_VAL) when no circle qualifies; ERR_NO_MEM.
-int mt_find_circle_center(const datamat* m, int percent, double radius, double* cx, double* cy, int* pv,
+[[nodiscard]] int mt_find_circle_center(const datamat* m, int percent, double radius, double* cx, double* cy, int* pv,
                           int* valid);
 // Arc-length abscissa: point i gets x = (int)(i 2 pi r / n + 0.5), y = 0.
 void sm_set_arc_positions(uint32_t radius, slice* s);
@@ -48,6 +48,6 @@ void sm_convert_linear_x_slice(const slice* s, flt_pnt2_ary* out, int offset);
 void sm_convert_linear_y_slice(const slice* s, flt_pnt2_ary* out, int offset);
 // Appends the source to the destination, dropping the source's first point when it repeats the
 // destination's last. ERR_INVALID_PARAM, ERR_NO_MEM.
-int sm_append(const slice* src, slice* dst);
+[[nodiscard]] int sm_append(const slice* src, slice* dst);
 // Point j - 1 holds the rounded mean of the circle of radius j about (cx, cy) sampled at n points.
 void sm_radial_mean_profile(const datamat* m, int cx, int cy, slice* out, int n);

@@ -17,17 +17,17 @@ int sm_filter_2sigma(slice* s, int k, int mode);
 // (k - 1) / 2 points become no data. Average: mean of the window's values with data, truncated
 // toward zero. Median: the element c / 2 of the c sorted values with data (a point keeps its value
 // when c <= 1). Two-sigma: mean of the values within two standard deviations of the window's mean.
-int sm_window_filter_core(int32_t* values, int n, int k, int type);
+[[nodiscard]] int sm_window_filter_core(int32_t* values, int n, int k, int type);
 // qsort order of int32 values.
 int cmp_int_ascending(const void* a, const void* b);
 
 // FFT filter of the valid span: the cut-offs (cycles per point, HUGE_VAL = absent) are checked and
 // rounded to bins as the areal filter's; pass 1 keeps the band, 0 rejects it. A parabola is
 // removed first and added back when the lowest frequencies pass.
-int sm_filter_fft(slice* s, double* low, double* high, char pass, int window, char* message);
+[[nodiscard]] int sm_filter_fft(slice* s, double* low, double* high, char pass, int window, char* message);
 // Weights a forward spectrum of n bins and transforms it back into destination (a copy of source).
-int sm_fft_filter_spectrum(const slice* source, int window, const float* re, const float* im, double* low,
+[[nodiscard]] int sm_fft_filter_spectrum(const slice* source, int window, const float* re, const float* im, double* low,
                            double* high, int n, char pass, int width, slice* destination, char* message);
 // out = w x in with the raised-sine transmission w, the same for a bin and its negative.
-int sm_fft_weights(const float* re, const float* im, double* low, double* high, int n, char pass, int width,
+[[nodiscard]] int sm_fft_weights(const float* re, const float* im, double* low, double* high, int n, char pass, int width,
                    float* re_out, float* im_out, char* message);

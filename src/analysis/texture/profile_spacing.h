@@ -9,15 +9,15 @@
 // Sm: mean distance between successive upward crossings of the mean line; a pair of two missing
 // values breaks the chain. HUGE_VAL and ERR_NOT_ENOUGH_DATA for two points or fewer or no spacing;
 // the errors of sm_mean.
-int sm_mean_spacing(const slice* s, double* out);
+[[nodiscard]] int sm_mean_spacing(const slice* s, double* out);
 // S: mean distance between successive local peaks rising at least pv / 100 above the valley
 // before them; three missing values in a row break the chain. Errors as sm_mean_spacing, and
 // those of pv_peakval_1d.
-int sm_peak_spacing(const slice* s, double* out);
+[[nodiscard]] int sm_peak_spacing(const slice* s, double* out);
 // Projected and developed lengths over the neighbour pairs with both values, the point step being
 // the first-to-last distance times the lateral scale over (n - 1); ratio = developed / projected.
 // ERR_INVALID_PARAM without a profile; ERR_NOT_ENOUGH_DATA for no valid pair (ratio untouched).
-int sm_profile_length(const slice* s, double lateral_scale, double height_scale, double* projected,
+[[nodiscard]] int sm_profile_length(const slice* s, double lateral_scale, double height_scale, double* projected,
                       double* developed, double* ratio);
 // spacing^2 / (2 a) with a = -x2_coef (0 for a flat fit): positive for a profile bending down.
 void sm_fit_radius(const curvInfo* fit, double spacing, double* out);

@@ -33,22 +33,22 @@ constexpr int kMaxProfileFft = 16384;
 void fft_window_floats(float* values, int type, int n);
 // The valid span and the smallest power of two at least as long. ERR_BAD_PARAM, ERR_ALL_BAD_DATA,
 // ERR_NOT_ENOUGH_DATA for a span below 8.
-int sm_fft_size(const slice* s, int32_t* span, int32_t* n);
+[[nodiscard]] int sm_fft_size(const slice* s, int32_t* span, int32_t* n);
 // inverse 0: the valid span (no data as 0), zero-padded to n and windowed, is transformed forward
 // into re and im. inverse 1: re and im (windowed first) are transformed back and each point of
 // the span that has data gets the real part truncated toward zero. ERR_NOT_ENOUGH_DATA,
 // ERR_ARRAY_TOO_LARGE_FOR_FFT above 16384, ERR_BAD_PARAM when the span is longer than n.
-int sm_fft_profile(slice* s, float* re, float* im, int window, int n, char inverse);
+[[nodiscard]] int sm_fft_profile(slice* s, float* re, float* im, int window, int n, char inverse);
 // The power spectrum; the curve is resized to N/2 - 1 entries.
-int calc_spectrum_info(const slice* s, spectrumInfo* info, int window);
+[[nodiscard]] int calc_spectrum_info(const slice* s, spectrumInfo* info, int window);
 // Adds one profile's spectrum, scaled to a density, into a running sum.
 void sm_psd_accumulate(const spectrumInfo* info, int length, double height_factor, double pixel_size,
                        flt_pnt2_ary* sum);
 // The power spectral density averaged over all rows (x) or all columns (y) of the map. The result
 // is the last row's (column's) transform status; ERR_INVALID_PARAM without values or output.
-int mt_avg_x_psd(const datamat* m, double pixel_size, double height_factor, flt_pnt2_ary* out);
-int mt_avg_y_psd(const datamat* m, double pixel_size, double height_factor, flt_pnt2_ary* out);
+[[nodiscard]] int mt_avg_x_psd(const datamat* m, double pixel_size, double height_factor, flt_pnt2_ary* out);
+[[nodiscard]] int mt_avg_y_psd(const datamat* m, double pixel_size, double height_factor, flt_pnt2_ary* out);
 // Autocovariance of the detrended valid span through the fixed-point FFT, zero-padded beyond twice
 // its length. ERR_NOT_ENOUGH_DATA (8 points at least), ERR_ARRAY_TOO_LARGE_FOR_FFT (span of 1024
 // or more), ERR_ALL_BAD_DATA, ERR_CANT_CALCULATE for a straight line.
-int calc_autocov_info(const slice* s, autocovInfo* info);
+[[nodiscard]] int calc_autocov_info(const slice* s, autocovInfo* info);

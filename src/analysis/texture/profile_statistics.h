@@ -25,38 +25,38 @@ struct crossSectionInfo {
   int32_t above, below, net, total;
 };
 
-int sm_mean(const slice* s, double* mean);
-int sm_ra(const slice* s, double* out);
-int sm_ra_zero(const slice* s, double* out);
-int sm_rq(const slice* s, double* out);
-int sm_rms(const slice* s, double* out);
-int sm_rsk(const slice* s, double* out);
-int sm_rsk_zero(const slice* s, double* out);
-int sm_rku(const slice* s, double* out);
-int sm_rku_zero(const slice* s, double* out);
+[[nodiscard]] int sm_mean(const slice* s, double* mean);
+[[nodiscard]] int sm_ra(const slice* s, double* out);
+[[nodiscard]] int sm_ra_zero(const slice* s, double* out);
+[[nodiscard]] int sm_rq(const slice* s, double* out);
+[[nodiscard]] int sm_rms(const slice* s, double* out);
+[[nodiscard]] int sm_rsk(const slice* s, double* out);
+[[nodiscard]] int sm_rsk_zero(const slice* s, double* out);
+[[nodiscard]] int sm_rku(const slice* s, double* out);
+[[nodiscard]] int sm_rku_zero(const slice* s, double* out);
 // Peak, valley (first point on ties), positions (the points' x and y), mean and count; the record
 // is all zero after ERR_ALL_BAD_DATA or ERR_PEAKVAL_OVERFLOW.
-int pv_peakval_1d(const slice* s, peakvalInfo* pv);
+[[nodiscard]] int pv_peakval_1d(const slice* s, peakvalInfo* pv);
 int sm_rt(const slice* s, peakvalInfo* pv);
 // Points whose y is below the cutoff.
-int sm_profile_peakval(const flt_pnt2_ary* p, float cutoff, dpeakvalInfo* pv);
-int sm_count_bands(const slice* s, int32_t upper, int32_t lower, int32_t* above, int32_t* below,
+[[nodiscard]] int sm_profile_peakval(const flt_pnt2_ary* p, float cutoff, dpeakvalInfo* pv);
+[[nodiscard]] int sm_count_bands(const slice* s, int32_t upper, int32_t lower, int32_t* above, int32_t* below,
                    int32_t* between, int32_t* total);
-int sm_profile_count_bands(const flt_pnt2_ary* p, float cutoff, int32_t upper, int32_t lower, int32_t* above,
+[[nodiscard]] int sm_profile_count_bands(const flt_pnt2_ary* p, float cutoff, int32_t upper, int32_t lower, int32_t* above,
                            int32_t* below, int32_t* between, int32_t* total);
-int sm_cross_section_area(const slice* s, int32_t level, crossSectionInfo* area);
+[[nodiscard]] int sm_cross_section_area(const slice* s, int32_t level, crossSectionInfo* area);
 // Rz from n = 5 (mean of five peak-to-valley pairs) or n = 3 (third peak - third valley) separate
 // peaks above and valleys below the mean. ERR_INVALID_PARAM for another n, ERR_NOT_ENOUGH_DATA
 // without enough separate peaks or valleys, ERR_NO_MEM.
-int sm_rz_points(const slice* s, double* out, int32_t n);
+[[nodiscard]] int sm_rz_points(const slice* s, double* out, int32_t n);
 // The Rz figure from the n (5 or 3) highest peaks and lowest valleys, each in the order found:
 // the mean of the five peak-to-valley heights, or the third peak less the third valley.
 double rz_of_extremes(const int32_t* peaks, const int32_t* valleys, int32_t n);
 int sm_rzi(const slice* s, double* out);
 int sm_r3zi(const slice* s, double* out);
 // Mean peak-to-valley of five consecutive segments (the last takes the remainder).
-int sm_rzd(const slice* s, double* out);
+[[nodiscard]] int sm_rzd(const slice* s, double* out);
 // Per-segment parameters over k segments (the first n mod k one point longer): mean peak, mean
 // valley depth, mean pv (twice), largest pv, mean R3z, largest pv (again); any output may be null.
-int pv_iso_segments_1d(const slice* s, int32_t k, double* mean_peak, double* mean_valley, double* mean_pv,
+[[nodiscard]] int pv_iso_segments_1d(const slice* s, int32_t k, double* mean_peak, double* mean_valley, double* mean_pv,
                        double* mean_pv2, double* max_pv, double* mean_r3z, double* max_pv2);

@@ -23,17 +23,17 @@ struct psfInfo {
 // where the transform is 1024 long and only its central 64 x 64 part is kept) of the phase map's
 // pupil window. wavelength in metres; phase_scale multiplies the phase counts. info is written only
 // on success. ERR_BAD_PARAM, ERR_NOT_ENOUGH_DATA (no pupil point), ERR_TIDEBASE_ABORTED, ERR_NO_MEM.
-int ps_psf(const datamat* src, const windowInfo* pupil, datamat* psf, psfInfo* info, double wavelength,
+[[nodiscard]] int ps_psf(const datamat* src, const windowInfo* pupil, datamat* psf, psfInfo* info, double wavelength,
            double phase_scale, double numeric_aperture, bool high_res, int phase_res);
 // Encircled energy of the power map (side m) about its peak, one entry per 1/16 pixel of radius.
-int ps_energy(const datamat* psf, float* energy, psfInfo* info, int m, int16_t* count);
+[[nodiscard]] int ps_energy(const datamat* psf, float* energy, psfInfo* info, int m, int16_t* count);
 // Rotates rows and columns circularly so that the peak lands on (c, c).
 void ps_center_peak(int c, int peak_row, int peak_col, int side, int32_t** rows, int32_t** work_rows);
 // Running sums of the radial bins, gaps filled linearly; total_energy is the last non-empty sum.
 void ps_cumulate(const int32_t* bins, float* energy, psfInfo* info, int count);
 // Writes every value times factor as "%0.5f", comma-separated, one line per row (replacing the
 // file whole). ERR_INVALID_PARAM without a map, ERR_CANT_OPEN_FILE.
-int ps_save_psf(const char* path, const datamat* m, double factor);
+[[nodiscard]] int ps_save_psf(const char* path, const datamat* m, double factor);
 // Resamples an h x w pupil into the top-left corner of a g x g grid (the longer side becomes g).
 void u_resample_grid(int h, int w, int g, const int32_t* const* src, int32_t* const* dst);
 int32_t u_count_valid_rows(const int32_t* const* rows, int n_rows, int n_cols);

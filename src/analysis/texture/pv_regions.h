@@ -20,7 +20,7 @@ void pv_region_list_free(pvRegionList* list);
 // is left, ERR_TOO_MANY_PEAKS_OR_VALLEYS, ERR_INTERNAL_TB, ERR_NO_MEM and the errors of the
 // record, copy, connection and shape functions. After a failure the list keeps its old items with
 // count 0.
-int pv_find_regions(const datamat* src, int32_t threshold, int32_t upper, int32_t lower, int32_t min_area,
+[[nodiscard]] int pv_find_regions(const datamat* src, int32_t threshold, int32_t upper, int32_t lower, int32_t min_area,
                     int32_t max_area, int32_t capacity, datamat* work, pvRegionList* list, uint8_t shapes,
                     uint8_t peaks);
 int pv_find_peaks(const datamat* src, int32_t threshold, int32_t upper, int32_t lower, int32_t min_area,
@@ -38,12 +38,12 @@ inline int64_t pv_grow_stack_size(int64_t points) { return 3 * points + 2; }
 // packed positions (pv_grow_stack_size of the window's points suffices). For valleys (peaks 0)
 // the data are negated and the record gets the values back in their own sign. ERR_BAD_PARAM for
 // a seed outside, without a value or not marked in the mask, and for a stack too small.
-int pv_grow_region(int32_t* const* rows, uint8_t* const* mask_rows, int height, int width, int col, int row,
+[[nodiscard]] int pv_grow_region(int32_t* const* rows, uint8_t* const* mask_rows, int height, int width, int col, int row,
                    pvRegionInfo* out, int32_t* stack, int64_t stack_size, uint8_t peaks);
 
 // Mask byte 1 where the map's value is not kNoData, else 0, over the map's window, which must lie
 // inside the mask's (ERR_IMPROPER_WINDOW).
-int mt_valid_to_mask(const datamat* m, mask* msk);
+[[nodiscard]] int mt_valid_to_mask(const datamat* m, mask* msk);
 
 // Sorts ascending by height (key 0), mean (1), area (2), slope (4), rad_curv (5), x (6), y (7),
 // min_ext (8), max_ext (9) or aspect (10), entries without a value first; direction 1 reverses

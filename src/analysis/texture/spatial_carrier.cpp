@@ -372,7 +372,7 @@ int efi_normalise_fringes(const datamat* intensity, floatmat* out, int, int bits
   double t = 0.2;
   if (mask_flag == 0) {
     int mode = -1;
-    efi_reference(intensity, nullptr, nullptr, &mode);
+    (void)efi_reference(intensity, nullptr, nullptr, &mode);  // a mode query: the answer is in mode
     if (mode != 1) {
       mode = 1;
       if (int err = efi_reference(intensity, nullptr, nullptr, &mode)) return err;
@@ -410,7 +410,7 @@ int efi_normalise_fringes(const datamat* intensity, floatmat* out, int, int bits
 int efi_process(const datamat* intensity, datamat* phase, efiParams* p, int mode, int bits, int mask_flag) {
   if (!intensity || !phase || !p) {
     int release = 0;
-    efi_reference(nullptr, nullptr, nullptr, &release);
+    (void)efi_reference(nullptr, nullptr, nullptr, &release);  // releasing cannot fail
     return ERR_INVALID_PARAM;
   }
   FloatOwner re, im;

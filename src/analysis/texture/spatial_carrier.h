@@ -20,33 +20,33 @@ constexpr int32_t kMaskLevel = 100000;
 
 // mode <= 0: the raw intensity; > 0: fringes normalised to [-1, 1] first. Without maps (null
 // intensity) the stored normalisation reference is released and ERR_INVALID_PARAM returned.
-int efi_process(const datamat* intensity, datamat* phase, efiParams* p, int mode, int bits, int mask_flag);
-int efi_normalise_fringes(const datamat* intensity, floatmat* out, int float_out, int bits, int mask_flag);
+[[nodiscard]] int efi_process(const datamat* intensity, datamat* phase, efiParams* p, int mode, int bits, int mask_flag);
+[[nodiscard]] int efi_normalise_fringes(const datamat* intensity, floatmat* out, int float_out, int bits, int mask_flag);
 // Forward: the map (no value as 0), weighted when kind != 0, transformed into re and im (given
 // the map's window at the origin). Inverse: re and im transformed back; points of the map that
 // hold a value get the phase where the modulation passes the threshold, no data elsewhere.
-int efi_spectrum_phase(datamat* m, floatmat* re, floatmat* im, int kind, int shape, bool inverse, efiParams* p);
+[[nodiscard]] int efi_spectrum_phase(datamat* m, floatmat* re, floatmat* im, int kind, int shape, bool inverse, efiParams* p);
 // The same for a float map in which 2^31 and above stands for no value.
-int efi_spectrum_phase_float(const floatmat* m, floatmat* re, floatmat* im, int kind, int shape, efiParams* p);
+[[nodiscard]] int efi_spectrum_phase_float(const floatmat* m, floatmat* re, floatmat* im, int kind, int shape, efiParams* p);
 // The carrier: centroid of the strongest power outside the low-frequency block, in the half
 // spectrum of non-negative ky. ERR_EFI_BAD_DATA_FROM_SETUP without a usable peak.
-int efi_find_carrier(const floatmat* re, const floatmat* im, int radius, double* x, double* y);
-int efi_half_power(const floatmat* re, const floatmat* im, floatmat* out);
+[[nodiscard]] int efi_find_carrier(const floatmat* re, const floatmat* im, int radius, double* x, double* y);
+[[nodiscard]] int efi_half_power(const floatmat* re, const floatmat* im, floatmat* out);
 void efi_peak_excluding_dc(floatmat* f, int radius, int* col, int* row, float* largest);
-int efi_centroid(const floatmat* f, int col, int row, int side, double* x, double* y);
-int efi_demodulate(datamat* phase, floatmat* re, floatmat* im, double x, double y, efiParams* p);
+[[nodiscard]] int efi_centroid(const floatmat* f, int col, int row, int side, double* x, double* y);
+[[nodiscard]] int efi_demodulate(datamat* phase, floatmat* re, floatmat* im, double x, double y, efiParams* p);
 void efi_half_plane(datamat* mask, double x, double y, int32_t level);
 void efi_gauss_window(datamat* mask, double x, double y, double sigma);
 // A notch map of side 2 half + 1 about (cx, cy): (1 - exp(-d^2 / (2 sigma^2))) level.
-int efi_notch(datamat* notch, double sigma, int32_t level, const windowInfo* spectrum, double cx, double cy);
+[[nodiscard]] int efi_notch(datamat* notch, double sigma, int32_t level, const windowInfo* spectrum, double cx, double cy);
 void efi_mask_multiply(const datamat* notch, datamat* mask, int32_t level);
 void efi_mask_multiply_wrapped(datamat* notch, datamat* mask, int32_t level);
-int efi_apply_mask(floatmat* f, const datamat* mask, int32_t level);
+[[nodiscard]] int efi_apply_mask(floatmat* f, const datamat* mask, int32_t level);
 void efi_modulation(const floatmat* re, const floatmat* im, floatmat* out, float* largest);
 void efi_gauss_lowpass(floatmat* re, floatmat* im, double sigma);
 void efi_gauss_carrier(floatmat* re, floatmat* im, double x, double y, double sigma);
 // mode < 0: becomes 1 when the stored pair exists; 0: releases it; 1: creates it (zero-filled,
 // the map's window) when missing; > 1: hands out the pointers.
-int efi_reference(const datamat* m, floatmat** re, floatmat** im, int* mode);
+[[nodiscard]] int efi_reference(const datamat* m, floatmat** re, floatmat** im, int* mode);
 void efi_swap_quadrants(datamat* m);
 int af_reset_params();

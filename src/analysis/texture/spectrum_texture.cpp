@@ -207,7 +207,8 @@ int mt_texture_angles(const datamat* p, float step, int first, int end, double* 
   const flt_pnt2_ary& chosen = choice == 1 ? mean_profile->curve : largest_profile->curve;
   std::vector<float> y(n), x(n), heights(std::max(most, 1)), positions(std::max(most, 1)), widths(std::max(most, 1));
   for (int i = 0; i < n; ++i) x[i] = chosen.items[i].x, y[i] = chosen.items[i].y;
-  u_find_peaks(y.data(), x.data(), n, heights.data(), positions.data(), most, found, 0.001);
+  // Fewer peaks than asked for is not an error here: found says how many there are.
+  (void)u_find_peaks(y.data(), x.data(), n, heights.data(), positions.data(), most, found, 0.001);
   u_peak_widths(y.data(), x.data(), n, heights.data(), positions.data(), *found, fraction, widths.data());
   for (int i = 0; i < *found; ++i) angles[i] = positions[i], ranges[i] = widths[i];
   return 0;

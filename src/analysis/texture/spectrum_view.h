@@ -7,7 +7,7 @@
 
 // Keeps the central percent of each side (margins made even), moving the origin to (0, 0).
 // ERR_NO_DATA without a map, ERR_PARAM_OUT_OF_RANGE outside 0 .. 100, allocation errors.
-int mt_crop_center_percent(datamat* m, double percent);
+[[nodiscard]] int mt_crop_center_percent(datamat* m, double percent);
 // The position (window-relative) of the strongest ring point in the second half of the rows.
 // ERR_INVALID_PARAM for a missing argument.
-int mt_strongest_ring_point(const datamat* m, int16_t* x, int16_t* y);
+[[nodiscard]] int mt_strongest_ring_point(const datamat* m, int16_t* x, int16_t* y);

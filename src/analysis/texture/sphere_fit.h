@@ -14,14 +14,14 @@
 // the window and radius checks, the closing timing line. ERR_IMPROPER_WINDOW, ERR_PARAM_OUT_OF_RANGE
 // when the pixel size exceeds |radius|, ERR_ALL_BAD_DATA for a window without valid points,
 // ERR_NO_MEM, ERR_TIDEBASE_ABORTED (sphere and radius then not written).
-int fi_conic(const datamat* m, const windowInfo* w, float* radius, float sphere[3], double pixel, double scale);
+[[nodiscard]] int fi_conic(const datamat* m, const windowInfo* w, float* radius, float sphere[3], double pixel, double scale);
 // Centre only, for a fixed radius (|radius| below 1e-6: ERR_PARAM_OUT_OF_RANGE).
-int fi_sphere_fixed_radius(const datamat* m, const windowInfo* w, float radius, float sphere[3], double pixel,
+[[nodiscard]] int fi_sphere_fixed_radius(const datamat* m, const windowInfo* w, float radius, float sphere[3], double pixel,
                            double scale);
 // Every valid point of the window becomes the sphere's height there, (h + sqrt(q)) / scale for a
 // positive radius and (h - sqrt(q)) / scale for a negative one (h = cz scale, q = R^2 - u^2 - v^2),
 // rounded half away from zero; points beyond the footprint (q < 0) become no data.
 // ERR_IMPROPER_WINDOW, ERR_PARAM_OUT_OF_RANGE for |radius| <= 1e-6.
-int gen_sphere_surface(datamat* m, const windowInfo* w, float radius, const float sphere[3], double pixel,
+[[nodiscard]] int gen_sphere_surface(datamat* m, const windowInfo* w, float radius, const float sphere[3], double pixel,
                        double scale);
 int gen_sphere(datamat* m, const windowInfo* w, float radius, const float sphere[3], double pixel, double scale);

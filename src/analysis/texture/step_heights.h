@@ -34,19 +34,19 @@ struct stepMapInfo {
 // ERR_BAD_PARAM. `step_size` is the lateral distance between neighbouring points in height units.
 // ERR_ALL_BAD_DATA when a profile has no data, ERR_NOT_ENOUGH_DATA when a line would rest on
 // fewer than 12 points, ERR_NO_MEM.
-int st_steps_1d(const slice* ref, const slice* test, double step_size, stepInfo* out);
+[[nodiscard]] int st_steps_1d(const slice* ref, const slice* test, double step_size, stepInfo* out);
 
 // st_steps_1d over every row (direction 0) or column of two maps of the same size (else
 // ERR_IMPROPER_WINDOW), with the statistics of the steps and angles. A profile that cannot be
 // measured leaves no entry; any other error of a profile ends the call.
-int st_steps_2d(const datamat* ref, const datamat* test, char direction, double step_size, stepMapInfo* out);
+[[nodiscard]] int st_steps_2d(const datamat* ref, const datamat* test, char direction, double step_size, stepMapInfo* out);
 
 // The step one profile holds: located at the steepest triple of points, then lines fitted on
 // either side with `exclusion` points around the step left out. ERR_NOT_ENOUGH_DATA when the
 // step or a line (at least 12 points) cannot be found, ERR_NO_MEM.
-int sm_step_height(const slice* profile, int exclusion, int* step);
+[[nodiscard]] int sm_step_height(const slice* profile, int exclusion, int* step);
 
 // sm_step_height over every row of the map: mean, largest, smallest and population standard
 // deviation of the steps found, and their number. ERR_NO_STEP_DATA when no row has one.
-int st_steps_rows(const datamat* m, int exclusion, double* mean, double* max, double* min, double* std_dev,
+[[nodiscard]] int st_steps_rows(const datamat* m, int exclusion, double* mean, double* max, double* min, double* std_dev,
                   int* count);

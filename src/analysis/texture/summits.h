@@ -28,14 +28,14 @@ struct summitList {
 // it. Up to `capacity` records go into out. ERR_PARAM_OUT_OF_RANGE for a threshold below 1;
 // ERR_TOO_MANY_SUMMITS (count = capacity) when a further summit is found, ERR_NO_MEM for the row
 // flags. A window fewer than three rows or columns across has none.
-int mt_find_summits(const datamat* m, float spacing, int32_t threshold, int32_t min_height, int32_t capacity,
+[[nodiscard]] int mt_find_summits(const datamat* m, float spacing, int32_t threshold, int32_t min_height, int32_t capacity,
                     summitInfo* out, int32_t* count);
 
 // Releases the list's items, then finds up to `capacity` summits, keeps the lowest
 // trunc(count * keep) of them (in ascending height) and forms the means over those. A keep
 // fraction of 0 leaves the list empty and answers 0; no summit at all is ERR_ALL_BAD_DATA.
 // ERR_NO_MEM, ERR_PARAM_OUT_OF_RANGE for a negative capacity, and the errors of mt_find_summits.
-int mt_summits(const datamat* m, float spacing, int32_t threshold, int32_t min_height, int32_t capacity,
+[[nodiscard]] int mt_summits(const datamat* m, float spacing, int32_t threshold, int32_t min_height, int32_t capacity,
                float keep, summitList* list);
 
 // Releases the list's items and leaves it empty.

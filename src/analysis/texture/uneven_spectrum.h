@@ -19,7 +19,7 @@ void nonuniform_dft_point(const double* v, const double* t, const double* w, int
                           double* im);
 // Amplitudes at count frequencies from f_start (f_end excluded); peak = the largest; with
 // normalise set they are divided by it. Answers 0 (ERR_NO_MEM without scratch memory).
-int nonuniform_spectrum(const double* v, const double* t, int n, double f_start, double f_end, int count,
+[[nodiscard]] int nonuniform_spectrum(const double* v, const double* t, int n, double f_start, double f_end, int count,
                         int window_type, char normalise, double* amplitude, double* peak);
 // out(i) = i (b - a) / n + a, b excluded; answers n.
 int linspace(int n, double a, double b, double* out);
@@ -28,13 +28,13 @@ int linspace_zero(int n, double x, double* out);
 int nonuniform_remove_mean(double* v, int n, const double* t, double* mean);
 // v(i) = (v(i) - offset) factor(i); ERR_PARAM_OUT_OF_RANGE (with a diagnostic line) when the
 // scaler holds fewer than n factors.
-int mt_pt_scale(double* v, int n, const dbl_ary* scaler, double offset);
+[[nodiscard]] int mt_pt_scale(double* v, int n, const dbl_ary* scaler, double offset);
 
 // A packed position holds x in the low and y in the high 16 bits. ERR_PARAM_OUT_OF_RANGE for a
 // position outside the window.
-int wn_pixel_index(const windowInfo* w, int32_t packed, int32_t* index);
+[[nodiscard]] int wn_pixel_index(const windowInfo* w, int32_t packed, int32_t* index);
 // Against the frame buffer's stored (4-aligned) window.
 int mt_fb_buffer_index(const fbmat* f, int32_t packed, int32_t* index);
 // Against the frame buffer's window, converted into the storage's index.
-int mt_fb_pixel_index(const fbmat* f, int32_t packed, int32_t* index);
-int mt_fb_window_index(const fbmat* f, int32_t i, int32_t* index);
+[[nodiscard]] int mt_fb_pixel_index(const fbmat* f, int32_t packed, int32_t* index);
+[[nodiscard]] int mt_fb_window_index(const fbmat* f, int32_t i, int32_t* index);

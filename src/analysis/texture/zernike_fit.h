@@ -41,16 +41,16 @@ struct seidelInfo {
 // of every sample-th ring (below 1: 1). Any record may be null. ERR_IMPROPER_WINDOW, ERR_BAD_PARAM
 // for another term count, ERR_NO_MEM, ERR_TIDEBASE_ABORTED, ERR_NO_UNIQUE_SOLUTION; on failure
 // the records are unchanged.
-int zernike_fit(const datamat* m, const windowInfo* w, int center_x, int center_y, int sample, int nterms,
+[[nodiscard]] int zernike_fit(const datamat* m, const windowInfo* w, int center_x, int center_y, int sample, int nterms,
                 zernikeInfo* info, zerngenInfo* gen, seidelInfo* seidel);
 // The same for 37 terms (the only count above 36 accepted), accumulated point by point over every
 // valid point; sample is recorded only.
-int zernike_fit_37(const datamat* m, const windowInfo* w, int center_x, int center_y, int sample, int nterms,
+[[nodiscard]] int zernike_fit_37(const datamat* m, const windowInfo* w, int center_x, int center_y, int sample, int nterms,
                    zernikeInfo* info, zerngenInfo* gen, seidelInfo* seidel);
 // Accumulation and solves of the 37-term path about the window-relative centre with the given
 // radius2: every order up to nterms into coef and rms (the rest 0), the point count in npoints.
 // ERR_NO_MEM (polar table), ERR_NO_UNIQUE_SOLUTION when fewer points than terms or singular.
-int zernike_fit_direct(const datamat* m, const windowInfo* w, double coef[kZernikeOrders][kZernikeMaxTerms],
+[[nodiscard]] int zernike_fit_direct(const datamat* m, const windowInfo* w, double coef[kZernikeOrders][kZernikeMaxTerms],
                        double rms[kZernikeOrders], int cx, int cy, double radius2, int nterms, int32_t* npoints);
 // Solves the equations accumulated in zernike_work once per order up to its term count.
 int zernike_solve_orders(double coef[kZernikeOrders][kZernikeMaxTerms], double rms[kZernikeOrders]);

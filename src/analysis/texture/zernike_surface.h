@@ -21,7 +21,7 @@
 // ring, ends the evaluation early (the map then partly done).
 int zernike_surface(datamat* m, const zerngenInfo* gen, int subtract);
 // ERR_NO_MEM when the polar table cannot grow (the map may already be filled in generation).
-int zernike_surface_37(datamat* m, const zerngenInfo* gen, int subtract);
+[[nodiscard]] int zernike_surface_37(datamat* m, const zerngenInfo* gen, int subtract);
 
 // The largest (cx - x)^2 + (cy - y)^2 over the window's points (x, y) that does not exceed R2; 0
 // when none does.

@@ -8,4 +8,4 @@
 // coordinates. ERR_NO_DATA for an absent map, ERR_NOT_ENOUGH_DATA for a window of fewer than four
 // points, ERR_PARAM_OUT_OF_RANGE for fewer than four valid points, ERR_TOO_FEW_HULL_POINTS when the
 // hull has three vertices or fewer, ERR_NO_MEM.
-int mt_min_encl_rect(const datamat* m, minRectInfo* out);
+[[nodiscard]] int mt_min_encl_rect(const datamat* m, minRectInfo* out);

@@ -61,7 +61,7 @@ std::string created_dir(const char* env_name, const char* sub) {
     if (!base) return {};
     dir = std::string(base) + "/" + sub;
   }
-  if (!u_dir_status(dir.c_str())) u_make_dir_path(dir.c_str());  // a failure is not fatal here
+  if (!u_dir_status(dir.c_str())) (void)u_make_dir_path(dir.c_str());  // a failure is not fatal here
   return dir;
 }
 

@@ -37,13 +37,13 @@ const char* tb_get_host_suffix_name(int digit);
 // set to a text kept until the next call; ERR_CANT_READ_FILE when no regular file is found,
 // ERR_CANT_OPEN_FILE when the configuration directory is unknown, ERR_NO_MEM, or
 // ERR_INVALID_PARAM for a null or empty name.
-int tb_find_config_file(const char* name, const char** path);
+[[nodiscard]] int tb_find_config_file(const char* name, const char** path);
 
 // Finds "Tessaray.ini": found is 1 and path (kIniPathBytes) holds it; else found is 0 and, with
 // create set, an empty "./Tessaray.ini" is created in the current directory and its path given.
 // 0 also when not found and not created; ERR_CANT_CREATE_FILE when the creation fails and
 // ERR_PARAM_OUT_OF_RANGE when the found path does not fit (path emptied in both cases).
-int tb_get_tessaray_ini_file_path(int* found, int create, char* path);
+[[nodiscard]] int tb_get_tessaray_ini_file_path(int* found, int create, char* path);
 
 // Reads one value of an initialisation file, without surrounding blanks, tabs and line ends, into
 // out (size bytes; a longer value is cut). False for a missing or empty value, with

@@ -16,19 +16,19 @@ struct floatmat;
 // records whose buffers hold n x n values row by row (their windows are not consulted, their
 // sizes must cover n x n). n is below 2^15 in one dimension and below 2^14 in two.
 // 0, ERR_BAD_PARAM (nothing touched) or ERR_NO_MEM.
-int u_fft(void* re, void* im, int32_t n, int32_t dims, int32_t inverse);
+[[nodiscard]] int u_fft(void* re, void* im, int32_t n, int32_t dims, int32_t inverse);
 
 // The same without the size limit: length values in one dimension; in two, the width x height
 // values of the floatmat records' windows (height rows of width columns). length >= 1.
-int u_fft_any(void* re, void* im, int32_t length, int32_t dims, int32_t inverse);
+[[nodiscard]] int u_fft_any(void* re, void* im, int32_t length, int32_t dims, int32_t inverse);
 
 // Two dimensions of real data, rows x cols: the same spectrum as u_fft's forward transform of the
 // data with a zero imaginary part (re and im receive rows x cols values; in may be re's buffer),
 // at about half the cost.
-int u_fft_real_forward_2d(const float* in, floatmat* re, floatmat* im, int32_t rows, int32_t cols);
+[[nodiscard]] int u_fft_real_forward_2d(const float* in, floatmat* re, floatmat* im, int32_t rows, int32_t cols);
 // The real part of u_fft's inverse of the spectrum (divided by the number of points) into out
 // (rows x cols; may be re's buffer, re and im then being left as they are otherwise).
-int u_fft_real_inverse_2d(const floatmat* re, const floatmat* im, float* out, int32_t rows, int32_t cols);
+[[nodiscard]] int u_fft_real_inverse_2d(const floatmat* re, const floatmat* im, float* out, int32_t rows, int32_t cols);
 
 // Plans the wrappers have made in this process (a plan is made once per size and direction).
 int64_t u_fft_plans_made();

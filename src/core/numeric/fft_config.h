@@ -15,21 +15,21 @@ const char* tb_find_fft_config();
 // Imports the wisdom of the file (null: the one tb_find_fft_config finds). 0; ERR_CANT_OPEN_FILE
 // when there is none or it cannot be opened; ERR_CANT_READ_FILE when FFTW refuses its contents
 // (another build's wisdom) or the file is implausibly large.
-int tb_load_fft_config(const char* path);
+[[nodiscard]] int tb_load_fft_config(const char* path);
 // Exports the current wisdom to the file (null: tb_fft_config_path()),
 // replacing it through a temporary file. 0 or ERR_CANT_CREATE_FILE.
-int tb_save_fft_config(const char* path);
+[[nodiscard]] int tb_save_fft_config(const char* path);
 
 // Measures the plan table: two-dimensional n x n plans for n = 2^0 .. 2^K (K = 10, or 13 with
 // more than 256 MiB of memory) and one-dimensional plans for n = 2^0 .. 2^14, four per size
 // (real to complex, complex to real, complex forward and backward in place), asking the abort
 // hook after each. 0, or ERR_TIDEBASE_ABORTED with the plans made so far kept.
-int tb_create_fft_config();
+[[nodiscard]] int tb_create_fft_config();
 // Destroys the plans of the table.
 void tb_destroy_fft_plans();
 // tb_create_fft_config, then (also after an abort) tb_save_fft_config(path), whose result it
 // answers, then tb_destroy_fft_plans.
-int tb_make_fft_config(const char* path);
+[[nodiscard]] int tb_make_fft_config(const char* path);
 
 // Bounds the table that tb_create_fft_config measures: the largest two- and one-dimensional
 // sizes are 2^max_2d and 2^max_1d (a negative value keeps the full table). Tests and short-lived

@@ -153,7 +153,7 @@ int fconn(datamat* data, datamat* out, connectParms* p, regionList* list, shortm
     if (r != ERR_EXITED_WITH_DISCONTINUITY) break;
     if (p->discon_action == 1 && cn_next_noise_threshold(t, &p->discon_filter)) continue;
     // Every threshold tried: the regions are given as they are, not connected to each other.
-    cn_store_regions(list, n, k.regions, w.x, w.y);
+    (void)cn_store_regions(list, n, k.regions, w.x, w.y);  // an unallocated list stays empty
     return r;
   }
   if (n > 1) {
@@ -161,7 +161,7 @@ int fconn(datamat* data, datamat* out, connectParms* p, regionList* list, shortm
     if (p->type != 3) r = cn_connect_regions(out, ids, n, k.regions, p);
   }
   // A list that cannot be allocated stays empty; the connected map is still good.
-  cn_store_regions(list, n, k.regions, w.x, w.y);
+  (void)cn_store_regions(list, n, k.regions, w.x, w.y);
   return r;
 }
 

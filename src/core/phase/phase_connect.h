@@ -21,12 +21,12 @@
 // written back: the last retry threshold, or 0. Errors: ERR_PARAM_OUT_OF_RANGE (discon_filter
 // outside 0..100), ERR_BAD_PARAM (pre_filter above 100), ERR_TIDEBASE_ABORTED, the region limits,
 // ERR_NO_UNIQUE_SOLUTION, ERR_NO_MEM.
-int cn_fconn(datamat* data, datamat* out, connectParms* parms, regionList* list, shortmat* region_map);
+[[nodiscard]] int cn_fconn(datamat* data, datamat* out, connectParms* parms, regionList* list, shortmat* region_map);
 // cn_fconn with retries from 60 % on, every region connected, then the whole output moved so that
 // its value at its centroid equals the data's at the data's centroid (or, where either lacks a
 // value there, at the nearest point where both have one; ERR_FPD_CONNECT_NEAREST_CNTR_NOT_FOUND
 // when there is none).
-int cn_fconn_keep_center(datamat* data, datamat* out, uint8_t phase_res);
+[[nodiscard]] int cn_fconn_keep_center(datamat* data, datamat* out, uint8_t phase_res);
 
 // Labels the 4-connected regions of valid points of src under dst's window (inside or equal to
 // src's, else ERR_IMPROPER_WINDOW), seeded in scan order and numbered from 0, and copies their
@@ -41,11 +41,11 @@ int ac_connect_phase(const datamat* src, datamat* dst, const connectParms* parms
 // The same with the region ids counted from first_id (0 .. 32767; ERR_INVALID_PARAM otherwise),
 // so that several labellings can share one region map. The ids stay 16-bit: ERR_TOO_MANY_REGIONS
 // once one would pass 32767.
-int cn_label_regions(const datamat* src, datamat* dst, const connectParms* parms, regionList* list,
+[[nodiscard]] int cn_label_regions(const datamat* src, datamat* dst, const connectParms* parms, regionList* list,
                      shortmat* region_map, int16_t first_id);
 // The connected regions of the valid points of the map (which is not changed), of at least min_area
 // points, into the list and (when given) the region map; ordered largest first with order_by_size
 // 1, else largest first and the rest by distance from it.
-int cn_find_regions(const datamat* m, uint8_t order_by_size, int32_t min_area, regionList* list,
+[[nodiscard]] int cn_find_regions(const datamat* m, uint8_t order_by_size, int32_t min_area, regionList* list,
                     shortmat* region_map);
 int cn_find_regions_min7(const datamat* m, uint8_t order_by_size, regionList* list, shortmat* region_map);

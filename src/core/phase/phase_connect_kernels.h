@@ -53,7 +53,7 @@ int cn_flood_fill_region(const cnGrid& g, int32_t seed_row, int32_t seed_col, re
 // dropping those whose point count lies outside [min_area, max_area] (their ids reused); stops
 // when one region covers the window. The point stack (one entry per point of the window) is
 // allocated once per call. ERR_TOO_MANY_REGIONS (also when an id would pass 32767), ERR_NO_MEM.
-int cn_flood_regions(const cnGrid& g, int32_t F, bool unwrap, regionInfo* regions, int32_t* count,
+[[nodiscard]] int cn_flood_regions(const cnGrid& g, int32_t F, bool unwrap, regionInfo* regions, int32_t* count,
                      int32_t min_area, int32_t max_area, int16_t first_id);
 // The points of the record's id within its box become kNoData in the work map and kNoRegion in
 // the region map; npoints becomes 0.
@@ -62,14 +62,14 @@ void cn_delete_region(const cnGrid& g, regionInfo* rec);
 // Noise filter: out receives the data under its window without the points (and their two
 // neighbours along the test's direction) whose wrapped second difference exceeds the threshold
 // of noise percent p; the data is then cleaned the same way. ERR_BAD_PARAM for p outside 0..100.
-int cn_remove_noise(datamat* data, datamat* out, float p, int phase_res);
+[[nodiscard]] int cn_remove_noise(datamat* data, datamat* out, float p, int phase_res);
 // Next retry threshold: true when a further retry is to be made.
 bool cn_next_noise_threshold(float* t, float* discon_filter);
 // 0 or ERR_EXITED_WITH_DISCONTINUITY at the first pair of 4-neighbours differing by more than F/2.
-int cn_find_discontinuity(const datamat* out, int32_t F);
+[[nodiscard]] int cn_find_discontinuity(const datamat* out, int32_t F);
 // Deletes every region that holds a discontinuity (the region of the upper or left point of each
 // pair) from the maps and the array. 0 or ERR_DELETED_DISCONTINUOUS_REGIONS.
-int cn_delete_discontinuous_regions(datamat* out, shortmat* ids, regionInfo* regions, int32_t F,
+[[nodiscard]] int cn_delete_discontinuous_regions(datamat* out, shortmat* ids, regionInfo* regions, int32_t F,
                                     int32_t* count);
 // discon_action 0 deletes, 1 and 2 look for a discontinuity, others answer 0.
 int cn_check_discontinuities(datamat* out, shortmat* ids, regionInfo* regions, int32_t discon_action,
@@ -81,10 +81,10 @@ void cn_order_regions(const shortmat* ids, int32_t n, regionInfo* regions, const
 void cn_sort_by_distance(regionInfo* regions, int32_t ref, int32_t first, int32_t count);
 // Shifts the boxes by the origin and copies the n records into the list (when given).
 // ERR_NO_MEM, the list left as it was.
-int cn_store_regions(regionList* list, int32_t n, regionInfo* regions, int16_t x0, int16_t y0);
+[[nodiscard]] int cn_store_regions(regionList* list, int32_t n, regionInfo* regions, int16_t x0, int16_t y0);
 // Brings regions 2 .. n to the fringe order of the first by a quadratic surface fitted across
 // them. ERR_NO_UNIQUE_SOLUTION, ERR_TIDEBASE_ABORTED, ERR_NO_MEM.
-int cn_connect_regions(datamat* out, shortmat* ids, int32_t n, regionInfo* regions, const connectParms* p);
+[[nodiscard]] int cn_connect_regions(datamat* out, shortmat* ids, int32_t n, regionInfo* regions, const connectParms* p);
 // Marks in the core map the points of region id whose gradient lies in the main mode band of the
 // region's gradients; count receives their number. ERR_ALL_BAD_DATA when the id is absent.
-int cn_region_core_map(const datamat* out, const shortmat* ids, int16_t id, shortmat* core, int32_t* count);
+[[nodiscard]] int cn_region_core_map(const datamat* out, const shortmat* ids, int16_t id, shortmat* core, int32_t* count);

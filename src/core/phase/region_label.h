@@ -16,6 +16,6 @@ constexpr int16_t kMember = -32767;
 // kNoRegion and its id reused; growth stops when one region covers the whole window. The kept
 // regions are ordered as `p` asks (reference mask, by size or by distance) and stored in the list
 // (when given) with boxes in camera pixels. ERR_TOO_MANY_REGIONS, ERR_NO_MEM.
-int label(shortmat* ids, const connectParms& p, regionList* list);
+[[nodiscard]] int label(shortmat* ids, const connectParms& p, regionList* list);
 
 }  // namespace region_label

@@ -28,4 +28,4 @@ int u_spawn_wait(const char* const* argv, int show_mode);
 // Starts argv[0] with only the standard input, output and error open; with wait set waits and
 // answers the exit status as u_spawn_wait does, else answers 0 at once and the child is reaped in
 // the background when it ends. A failed start answers its errno.
-int u_spawn(const char* const* argv, int show_mode, int wait);
+[[nodiscard]] int u_spawn(const char* const* argv, int show_mode, int wait);

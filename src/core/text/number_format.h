@@ -9,5 +9,5 @@ constexpr int kNumberFormatBytes = 20;
 // the given decimals (fewer when the values need the room), signed when a value is negative, or
 // the signed exponent form when the values do not fit. The format is emptied first. 0, or
 // ERR_PARAM_OUT_OF_RANGE when width is below 9 or below field_width.
-int u_number_format(const double* values, int32_t count, int32_t width, int32_t field_width,
+[[nodiscard]] int u_number_format(const double* values, int32_t count, int32_t width, int32_t field_width,
                     int32_t decimals, char* format);

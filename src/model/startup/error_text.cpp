@@ -107,12 +107,12 @@ void openInTextEditor(const char* path) {
   if (!path) return;
   if (textEditorPath[0]) {
     const char* argv[] = {textEditorPath, path, nullptr};
-    u_spawn(argv, 1, 0);
+    if (int err = u_spawn(argv, 1, 0)) tb_printf("Cannot start the text editor %s: %d\n", textEditorPath, err);
     return;
   }
   // Without a configured editor the file opens in the desktop's application for its type.
   const char* argv[] = {"xdg-open", path, nullptr};
-  u_spawn(argv, 1, 0);
+  if (int err = u_spawn(argv, 1, 0)) tb_printf("Cannot start xdg-open for %s: %d\n", path, err);
 }
 
 bool readProgramVersion() {

@@ -274,7 +274,7 @@ void exitProgram(int status) {
   releaseRemoteAccess();
   // The remote-control server's threads end before the process does.
   if (getRemoteControlState() != kRemoteOff) setRemoteControlState(kRemoteOff);
-  tb_save_fft_config(nullptr);
+  if (tb_save_fft_config(nullptr) != 0) tb_printf("Cannot save the FFT configuration.\n");
   tb_printf("%s", std::ctime(&now));
   std::fflush(stdout);
   std::fflush(stderr);

@@ -18,9 +18,9 @@ struct BmpInfo {
 // BITMAPINFOHEADER (and longer headers) files of 1, 4, 8, 16, 24 or 32 bits per pixel,
 // uncompressed or 16/32-bit with the standard 5-5-5 / 8-8-8 masks, bottom-up or top-down.
 // Answers 0, or ERR_BAD_PARAM for a malformed or unsupported file, ERR_NO_MEM.
-int bmp_decode(const uint8_t* data, size_t size, HBITMAP* out, BmpInfo* info);
+[[nodiscard]] int bmp_decode(const uint8_t* data, size_t size, HBITMAP* out, BmpInfo* info);
 // Reads a file of at most kBmpMaxFileBytes and decodes it.
-int bmp_load_file(const char* path, HBITMAP* out, BmpInfo* info);
+[[nodiscard]] int bmp_load_file(const char* path, HBITMAP* out, BmpInfo* info);
 constexpr size_t kBmpMaxFileBytes = size_t(256) << 20;
 
 // The 14-byte file header in front of a packed DIB of the given total size and pixel offset.

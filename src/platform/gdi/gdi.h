@@ -329,7 +329,7 @@ Surface* dc_surface(HDC hdc);
 bool dc_logical_to_device(HDC hdc, LONG* x, LONG* y);
 // A logical point of the context as a pixel of its surface.
 POINT dc_logical_to_surface(HDC hdc, LONG x, LONG y);
-int dc_clip_list(HDC hdc, RectList* out);  // in surface pixels
+[[nodiscard]] int dc_clip_list(HDC hdc, RectList* out);  // in surface pixels
 uint32_t dc_color_value(HDC hdc, const Surface* s, COLORREF c);
 uint32_t dc_color_rgb(HDC hdc, COLORREF c);
 // The realisation of a font, made on first use (null when no face can be opened), and of the

@@ -48,7 +48,7 @@ StockSet& stock() {
     s.palette.entries = static_cast<PALETTEENTRY*>(dm_alloc(sizeof(s.pal_entries)));
     if (s.palette.entries) std::memcpy(s.palette.entries, s.pal_entries, sizeof(s.pal_entries));
     else s.palette.count = 0;
-    surface_init(&s.mono1x1.s, 1, 1, 1);
+    (void)surface_init(&s.mono1x1.s, 1, 1, 1);  // left empty (drawing is clipped away) on failure
   }
   return s;
 }

@@ -26,13 +26,13 @@ inline RECT rect_offset(const RECT& a, LONG dx, LONG dy) {
 
 void rl_free(RectList* l);
 void rl_clear(RectList* l);
-int rl_push(RectList* l, const RECT& r);          // appends a non-empty rectangle as it is
+[[nodiscard]] int rl_push(RectList* l, const RECT& r);          // appends a non-empty rectangle as it is
 int rl_set_rect(RectList* l, const RECT& r);      // one rectangle (or none when empty)
-int rl_copy(RectList* out, const RectList* in);
+[[nodiscard]] int rl_copy(RectList* out, const RectList* in);
 int rl_intersect_rect(RectList* l, const RECT& r);  // in place
 int rl_offset(RectList* l, LONG dx, LONG dy);
 // out := a op b for RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF; out may be a or b.
-int rl_combine(RectList* out, const RectList* a, const RectList* b, int op);
+[[nodiscard]] int rl_combine(RectList* out, const RectList* a, const RectList* b, int op);
 RECT rl_bounds(const RectList* l);
 bool rl_contains(const RectList* l, LONG x, LONG y);
 

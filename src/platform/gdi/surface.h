@@ -27,7 +27,7 @@ constexpr int32_t kMaxSurfaceSide = 32767;
 
 // Allocates zeroed pixels (through the allocation hooks). A 1-bit surface gets the table black,
 // white. Answers 0 or an error number; the surface is left empty on failure.
-int surface_init(Surface* s, int32_t width, int32_t height, int32_t bpp);
+[[nodiscard]] int surface_init(Surface* s, int32_t width, int32_t height, int32_t bpp);
 void surface_free(Surface* s);
 
 inline uint32_t* surface_row32(const Surface* s, int32_t y) {

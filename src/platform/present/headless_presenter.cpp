@@ -17,7 +17,8 @@ Presenter* presenter() { return g_presenter ? g_presenter : default_presenter();
 void set_presenter(Presenter* p) { g_presenter = p; }
 
 HeadlessPresenter::HeadlessPresenter(int32_t width, int32_t height) : width_(width), height_(height) {
-  gdi::surface_init(&screen_, width, height, 32);
+  // Without memory the screen stays empty and presenting draws nothing.
+  (void)gdi::surface_init(&screen_, width, height, 32);
 }
 
 HeadlessPresenter::~HeadlessPresenter() { gdi::surface_free(&screen_); }

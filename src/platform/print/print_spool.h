@@ -5,4 +5,4 @@
 // its argument vector as given, no shell between, standard input and output on /dev/null, and
 // waits for it. An empty or null queue means the default printer, an empty or null title none.
 // Answers 0, or ERR_CANT_WRITE_FILE when the program cannot be started or reports a failure.
-int print_spool(const char* program, const char* queue, const char* title, const char* file);
+[[nodiscard]] int print_spool(const char* program, const char* queue, const char* title, const char* file);
