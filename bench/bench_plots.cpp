@@ -1,18 +1,21 @@
 // Plot library at view size: the benchmark map (1024 x 1024) as a filled colour plot with axes and
-// a colour bar into a 24-bit memory device, the whole picture redrawn per iteration. The peer is
-// bench/matplotlib_filled_plot_bench.py (imshow with a colour bar, Agg, rendered to a buffer).
+// a colour bar into a 24-bit memory device, the whole picture redrawn per iteration; and the map
+// thinned to 256 x 256 as a 3-D mesh edged by height with its box, on a 1024 x 1024 device. The
+// peer is bench/matplotlib_filled_plot_bench.py (imshow with a colour bar; plot_surface; Agg).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <vector>
 
 #include "aperture_map.h"
+#include "core/record_alloc.h"
 #include "platform/gdi/gdi.h"
 #include "plots/gkernel/gdevice.h"
 #include "plots/gkernel/gpick.h"
 #include "plots/gkernel/gprimitives.h"
 #include "plots/tidegraph/tg_buffer.h"
 #include "plots/tidegraph/tg_plot2d.h"
+#include "plots/tidegraph/tg_plot3d.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/platform/gp_palette.h"
 
@@ -110,5 +113,39 @@ void BM_FilledPlot1024(benchmark::State& state) {
   gp_freePaletteState();
 }
 BENCHMARK(BM_FilledPlot1024)->Unit(benchmark::kMillisecond);
+
+void BM_Mesh256(benchmark::State& state) {
+  std::vector<int32_t> values = bench::make_aperture_map();
+  datamat full{bench::kSide * bench::kSide, windowInfo{0, 0, bench::kSide, bench::kSide}, values.data(), nullptr};
+  datamat m{};
+  if (tg_sample_data(&full, &m, 4) != 0) return state.SkipWithError("sample");
+  int32_t lo = 0, hi = 0;
+  bool any = false;
+  for (int k = 0; k < 256 * 256; ++k)
+    if (m.matrix[k] < kNoData) lo = any && lo < m.matrix[k] ? lo : m.matrix[k], hi = any && hi > m.matrix[k] ? hi : m.matrix[k], any = true;
+  const int dev = gopen("/dev/null", 0, "SMDpixel", 4, 8);
+  const int32_t size[2] = {bench::kSide, bench::kSide};
+  gescape_out out{1, nullptr, 0};
+  gescape(dev, SMD_DEFINE_XY, size, &out);
+  tg_colors c{};
+  c.plot_background = 0, c.axis_color = 15, c.grid_color = 7, c.box_color = 8, c.data_color = 10, c.fill_color = 0;
+  std::vector<int32_t> entries(64);
+  for (int k = 0; k < 64; ++k) entries[size_t(k)] = 16 + k;
+  tg_color_table t{hi, lo, kTgNone, kTgNone, 64, 0, entries.data()};
+  gdi::SetScreenFormat(gdi::ScreenFormat{1280, 1024, 24});
+  if (gp_initPaletteState() != 0) return state.SkipWithError("palette");
+  ColorMap* cmap = ColorMap::createFor(nullptr);
+  if (tg_init_plot_3d(dev, 256, 0, &c, &t) != 0) return state.SkipWithError("set-up");
+  cmap->free();
+  gp_freePaletteState();
+  t = tg_color_table{hi, lo, kTgNone, kTgNone, 64, 0, entries.data()};
+  for (auto _ : state) {
+    if (tg_do_plot_3d(dev, &m, 60, 0, 30, hi, lo, 0.3f, 1, 1, &c, &t) != 0) return state.SkipWithError("plot");
+    benchmark::ClobberMemory();
+  }
+  gclose(dev);
+  dm_free_data(&m);
+}
+BENCHMARK(BM_Mesh256)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,7 +3,9 @@
 filled colour plot with matplotlib: imshow (nearest, holes masked) with a colour bar, a title and
 labelled axes, on the Agg backend, rendered to an RGBA buffer of the same size as the C++ device
 (1555 x 1369). Times a redraw of the figure (canvas.draw + buffer_rgba) and, separately, the whole
-figure built and drawn; then runs the C++ benchmark (when built) so that both figures come from one
+figure built and drawn; and the map thinned to 256 x 256 (every fourth value) as plot_surface
+(one facet per quadrilateral, facets coloured by height, edges drawn) on a 1024 x 1024 canvas, the
+peer of the 3-D mesh benchmark. Then runs the C++ benchmark (when built) so that both figures come from one
 run, and prints their ratio.
 
 Run: /usr/bin/python3 bench/matplotlib_filled_plot_bench.py [path to bench_plots]
@@ -69,17 +71,31 @@ def main():
         plt.close(f)
     full = best_ms(whole)
     print(f"matplotlib redraw: best {redraw:.1f} ms; figure built and drawn: best {full:.1f} ms")
+    zs = make_aperture_map()[::4, ::4][::-1].astype(np.float64)
+    zs[zs >= NO_DATA] = np.nan
+    mfig = plt.figure(figsize=(10.24, 10.24), dpi=100)
+    ax3 = mfig.add_subplot(1, 1, 1, projection='3d')
+    yy, xx = np.mgrid[0:256, 0:256]
+    ax3.plot_surface(xx, yy, zs, rstride=1, cstride=1, cmap='jet', edgecolor='k', linewidth=0.2)
+    ax3.view_init(elev=30, azim=30)
+    render(mfig)
+    mesh = best_ms(lambda: render(mfig), runs=3)
+    print(f"matplotlib plot_surface 256 x 256 redraw: best {mesh:.1f} ms")
     exe = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, '..', 'build', 'release', 'bench', 'bench_plots')
     if not os.path.exists(exe):
         print(f"{exe} not built; run scripts/build release")
         return
-    out = subprocess.run([exe, '--benchmark_filter=BM_FilledPlot1024', '--benchmark_format=json',
+    out = subprocess.run([exe, '--benchmark_filter=BM_FilledPlot1024|BM_Mesh256', '--benchmark_format=json',
                           '--benchmark_repetitions=5', '--benchmark_report_aggregates_only=true'],
                          capture_output=True, text=True, check=True).stdout
     runs = json.loads(out)['benchmarks']
-    ours = min(b['real_time'] for b in runs if b.get('aggregate_name') in ('mean', 'median'))
-    print(f"C++ filled plot: {ours:.1f} ms; matplotlib redraw / C++ = {redraw / ours:.1f}, "
-          f"built and drawn / C++ = {full / ours:.1f}")
+    def ours(name):
+        return min(b['real_time'] for b in runs
+                   if b['run_name'] == name and b.get('aggregate_name') in ('mean', 'median'))
+    plot, m3 = ours('BM_FilledPlot1024'), ours('BM_Mesh256')
+    print(f"C++ filled plot: {plot:.1f} ms; matplotlib redraw / C++ = {redraw / plot:.1f}, "
+          f"built and drawn / C++ = {full / plot:.1f}")
+    print(f"C++ 3-D mesh 256 x 256: {m3:.1f} ms; matplotlib plot_surface redraw / C++ = {mesh / m3:.1f}")
 
 
 if __name__ == '__main__':
