@@ -1,7 +1,12 @@
 // The archive reader over arbitrary bytes: no crash, no leak, no sanitizer report, and whatever it
-// accepts writes back into a text that reads again.
+// accepts writes back into a text that reads again and deep-copies. The real archivable classes
+// (cells, configurations, layers, lists) are linked in beside the probe below, and the corpus
+// holds archives of them written by our own writer.
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -10,6 +15,7 @@
 #include "model/runtime/block.h"
 #include "model/runtime/class_def.h"
 #include "model/runtime/error_hook.h"
+#include "model/runtime/obj_graph.h"
 #include "model/runtime/str.h"
 
 struct fz_pair {
@@ -65,6 +71,22 @@ void destroy_all(rt::AsciiFiler* f) {
   for (rt::Object* o : f->objectsRead()) rt::destroy_now(o);
 }
 
+// A class that cannot be copied is refused by deepCopy through the error hook; nothing else may be.
+void copy_hook(rt::Object*, const char* fmt, va_list args) {
+  char text[512];
+  std::vsnprintf(text, sizeof text, fmt, args);
+  if (!std::strstr(text, "Method: |deepCopy|") || !std::strstr(text, "cannot be copied")) std::abort();
+}
+
+void deep_copy(rt::Object* root) {
+  rt::ErrorHook keep = rt::set_error_hook(&copy_hook);
+  rt::Object* copy = root->deepCopy();
+  rt::set_error_hook(keep);
+  if (!copy) return;
+  for (rt::Object* o : rt::ObjGraph::reachable(copy, true))
+    if (o) rt::destroy_now(o);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -85,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!second->readBytes(again)) std::abort();  // the writer wrote what the reader refuses
     destroy_all(second);
     second->free();
+    deep_copy(root);
   }
   destroy_all(first);
   first->free();

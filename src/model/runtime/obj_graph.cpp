@@ -1,5 +1,6 @@
 #include "model/runtime/obj_graph.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -50,12 +51,26 @@ Object* Object::deepCopy() {
     }
     copies.emplace(o, c);
   }
+  // The copies' references into the copy, per copy: the root also has the caller's.
+  std::unordered_map<Object*, uint32_t> inside;
+  inside[copies[this]] = 1;
   for (Object* o : list)
     detail::visit_refs(copies[o], [&](void* slot, const TypeOps& t) {
       Object* r = t.getRef(slot);
       auto it = r ? copies.find(r) : copies.end();
-      if (it != copies.end()) t.setRef(slot, it->second);
+      if (it == copies.end()) return;
+      t.setRef(slot, it->second);
+      ++inside[it->second];
     });
+  // A copy is shared as often as its original, as far as the owners are inside the copy: a text
+  // two cells of the graph share gets two shares, so that each copy can let go of it once. Owners
+  // outside the graph do not follow, and references that own nothing (a parent) are bounded by
+  // the original's count.
+  for (Object* o : list) {
+    Object* c = copies[o];
+    uint32_t shares = std::min(o->shareCount(), std::max<uint32_t>(inside[c], 1));
+    for (uint32_t k = 1; k < shares && c->sharable(); ++k) c->shared();
+  }
   for (Object* o : list) copies[o]->deepCopied();
   return copies[this];
 }
