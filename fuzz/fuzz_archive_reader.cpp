@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "core/hooks.h"
 #include "model/runtime/ascii_filer.h"
@@ -67,8 +68,13 @@ int quiet_printf(const char*, ...) { return 0; }
 // Reading and writing report only programming errors to the hook: any report is a finding.
 void abort_hook(rt::Object*, const char*, va_list) { std::abort(); }
 
+// Destroys what the read created and what writing it back added (a cell makes its path name text
+// when it is written), without the classes' release: the graph may hold anything.
 void destroy_all(rt::AsciiFiler* f) {
-  for (rt::Object* o : f->objectsRead()) rt::destroy_now(o);
+  std::unordered_set<rt::Object*> all;
+  for (rt::Object* o : f->objectsRead())
+    for (rt::Object* r : rt::ObjGraph::reachable(o, true)) all.insert(r);
+  for (rt::Object* o : all) rt::destroy_now(o);
 }
 
 // A class that cannot be copied is refused by deepCopy through the error hook; nothing else may be.

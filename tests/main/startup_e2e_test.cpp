@@ -18,6 +18,14 @@ extern char** environ;
 
 namespace {
 
+// Ends a started program still running when a test leaves early.
+struct KillIfRunning {
+  pid_t pid;
+  ~KillIfRunning() {
+    if (kill(pid, 0) == 0) kill(pid, SIGKILL);
+  }
+};
+
 struct Outcome {
   int status = -1;  // exit status, or 128 + signal
   std::string out;  // standard output and error
@@ -159,12 +167,7 @@ TEST_F(Program, RemoteControlFromAnotherProcessThenOrderlyExitOnSignal) {
   ASSERT_EQ(chmod((dir_ / "xdg").c_str(), 0700), 0);
   int out = -1;
   pid_t pid = start(TS_TESSARAY_BIN, {"-backgroundMode"}, &out);
-  struct Stop {
-    pid_t pid;
-    ~Stop() {
-      if (kill(pid, 0) == 0) kill(pid, SIGKILL);
-    }
-  } stop{pid};
+  KillIfRunning stop{pid};
   std::string sock = dir_ / "xdg/tessaray/e2e.sock";
   for (int i = 0; i < 200 && access(sock.c_str(), F_OK) != 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -217,12 +220,7 @@ TEST_F(Program, TerminationDuringFftMeasurementExitsAtOnce) {
   TempDir::write(dir_ / "cfg/Tessaray.ini", "[FFT]\nMax2DPower=12\nMax1DPower=20\n");
   int out = -1;
   pid_t pid = start(TS_TESSARAY_BIN, {"-backgroundMode"}, &out);
-  struct Stop {
-    pid_t pid;
-    ~Stop() {
-      if (kill(pid, 0) == 0) kill(pid, SIGKILL);
-    }
-  } stop{pid};
+  KillIfRunning stop{pid};
   for (int i = 0; i < 200 && log().find("Creating FFT configuration") == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_NE(log().find("Creating FFT configuration"), std::string::npos) << log();
