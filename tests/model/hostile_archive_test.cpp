@@ -42,6 +42,13 @@ class HostileArchive : public testing::Test {
 
 const std::string H = "#AsciiFiler i3 \n";
 
+// Lets go of a graph as the program does: a tree's owner frees its front members first.
+void release(rt::Object* o) {
+  if (o->is<Layer>()) static_cast<Layer*>(o)->freeFrontLayers();
+  if (o->is<Config>()) static_cast<Config*>(o)->freeFrontConfigs();
+  o->free();
+}
+
 // A data cell record with the given parent record and label/ident records.
 std::string dataCell(const char* parent, const char* label = "0", const char* ident = "0") {
   return std::string("0 #DataCell @0 @0 @") + parent + " @0 *0 *0 $0 *0 @0 @0 @0 @0 @" + label + " c0 @" + ident +
@@ -100,11 +107,11 @@ TEST_F(HostileArchive, RealClassesRoundTripDeepCopyAndFree) {
   auto* config = rt::make<Config>();
   config->addFrontConfig(rt::make<Config>());
   texts.push_back(rt::archive_text(config));
-  config->freeFrontConfigs();
-  config->free();
+  release(config);
   auto* layer = rt::make<Layer>();
   layer->addFrontLayer(rt::make<Layer>());
   texts.push_back(rt::archive_text(layer));
+  release(layer);
   texts.push_back(H + dataCell("0", "2", "2") + kText);  // label and ident one shared text
   for (const std::string& text : texts) {
     rt::ReadResult r = rt::archive_read_bytes(text, "good");
@@ -114,13 +121,12 @@ TEST_F(HostileArchive, RealClassesRoundTripDeepCopyAndFree) {
     ASSERT_NE(r2.root, nullptr) << again << r2.error;
     rt::Object* copy = r.root->deepCopy();
     ASSERT_NE(copy, nullptr) << text;
-    copy->free();
-    r2.root->free();
-    r.root->free();
+    release(copy);
+    release(r2.root);
+    release(r.root);
     EXPECT_EQ(reports(), std::vector<std::string>{}) << text;
     reports().clear();
   }
-  layer->free();
 }
 
 }  // namespace
