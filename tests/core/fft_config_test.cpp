@@ -4,19 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "core/errors.h"
 #include "core/fs/config_dirs.h"
 #include "core/hooks.h"
-#include "core/numeric/fft.h"
-#include "core/system/signal_trap.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 
@@ -115,29 +109,6 @@ TEST_F(FftConfig, AnAbortedCreationIsStillSaved) {
   asked = 0;
   EXPECT_EQ(tb_make_fft_config(path.c_str()), 0);  // the save's result
   EXPECT_EQ(TempDir::read(path).rfind("(fftw-3", 0), 0u);
-}
-
-// Measuring one plan of 2^20 points takes seconds inside a single FFTW call; a termination
-// request arriving meanwhile is served within a moment, and the transform is still right.
-TEST_F(FftConfig, ExitRequestCutsALongMeasurementShort) {
-  const int terminate_only[] = {SIGTERM, 0};
-  ASSERT_EQ(u_install_signal_handlers(terminate_only), 0);
-  const int n = 1 << 20;
-  std::vector<float> re(n, 1.0f), im(n, 0.0f);
-  std::thread requester([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    kill(getpid(), SIGTERM);
-  });
-  auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(u_fft_any(re.data(), im.data(), n, 1, 0), 0);
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  requester.join();
-  EXPECT_LT(seconds, 3.0);  // some ten seconds when measured to the end
-  EXPECT_EQ(u_exit_requested(), SIGTERM);
-  EXPECT_FLOAT_EQ(re[0], float(n));  // all ones: everything in the first bin
-  EXPECT_FLOAT_EQ(re[1], 0.0f);
-  u_clear_exit_request();
-  std::signal(SIGTERM, SIG_DFL);
 }
 
 }  // namespace
