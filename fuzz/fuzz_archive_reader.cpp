@@ -1,15 +1,22 @@
 // The archive reader over arbitrary bytes: no crash, no leak, no sanitizer report, and whatever it
-// accepts writes back into a text that reads again.
+// accepts writes back into a text that reads again and deep-copies. The real archivable classes
+// (cells, configurations, layers, lists) are linked in beside the probe below, and the corpus
+// holds archives of them written by our own writer.
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "core/hooks.h"
 #include "model/runtime/ascii_filer.h"
 #include "model/runtime/block.h"
 #include "model/runtime/class_def.h"
 #include "model/runtime/error_hook.h"
+#include "model/runtime/obj_graph.h"
 #include "model/runtime/str.h"
 
 struct fz_pair {
@@ -61,8 +68,29 @@ int quiet_printf(const char*, ...) { return 0; }
 // Reading and writing report only programming errors to the hook: any report is a finding.
 void abort_hook(rt::Object*, const char*, va_list) { std::abort(); }
 
+// Destroys what the read created and what writing it back added (a cell makes its path name text
+// when it is written), without the classes' release: the graph may hold anything.
 void destroy_all(rt::AsciiFiler* f) {
-  for (rt::Object* o : f->objectsRead()) rt::destroy_now(o);
+  std::unordered_set<rt::Object*> all;
+  for (rt::Object* o : f->objectsRead())
+    for (rt::Object* r : rt::ObjGraph::reachable(o, true)) all.insert(r);
+  for (rt::Object* o : all) rt::destroy_now(o);
+}
+
+// A class that cannot be copied is refused by deepCopy through the error hook; nothing else may be.
+void copy_hook(rt::Object*, const char* fmt, va_list args) {
+  char text[512];
+  std::vsnprintf(text, sizeof text, fmt, args);
+  if (!std::strstr(text, "Method: |deepCopy|") || !std::strstr(text, "cannot be copied")) std::abort();
+}
+
+void deep_copy(rt::Object* root) {
+  rt::ErrorHook keep = rt::set_error_hook(&copy_hook);
+  rt::Object* copy = root->deepCopy();
+  rt::set_error_hook(keep);
+  if (!copy) return;
+  for (rt::Object* o : rt::ObjGraph::reachable(copy, true))
+    if (o) rt::destroy_now(o);
 }
 
 }  // namespace
@@ -85,6 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!second->readBytes(again)) std::abort();  // the writer wrote what the reader refuses
     destroy_all(second);
     second->free();
+    deep_copy(root);
   }
   destroy_all(first);
   first->free();

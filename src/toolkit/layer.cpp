@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "model/runtime/archive_checks.h"
 #include "model/runtime/class_def.h"
 #include "model/runtime/error_hook.h"
 #include "model/runtime/ord_cltn.h"
@@ -172,6 +173,14 @@ Layer* Layer::freeFrontLayers() {
     l->free();
   }
   return this;
+}
+
+const char* Layer::checkArchived() {
+  if (const char* why = rt::archived_chain_error(this, [](Object* o) -> Object* {
+        return o->isKindOf(staticClass()) ? static_cast<Layer*>(o)->backLayer_ : nullptr;
+      }))
+    return why;
+  return rt::archived_members_error(frontLayers_, staticClass());
 }
 
 Object* Layer::awakeFrom(rt::AsciiFiler* filer) {

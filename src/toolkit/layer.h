@@ -48,6 +48,7 @@ class Layer : public LayerMedium {
   Layer* deleteLayer();  // "delete"
   Layer* freeFrontLayers();
   rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
+  const char* checkArchived() override;
   Layer* sharedWhenAttached(int flag);
   Layer* backLayer(Layer* layer);
 

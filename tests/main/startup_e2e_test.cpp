@@ -18,6 +18,14 @@ extern char** environ;
 
 namespace {
 
+// Ends a started program still running when a test leaves early.
+struct KillIfRunning {
+  pid_t pid;
+  ~KillIfRunning() {
+    if (kill(pid, 0) == 0) kill(pid, SIGKILL);
+  }
+};
+
 struct Outcome {
   int status = -1;  // exit status, or 128 + signal
   std::string out;  // standard output and error
@@ -242,31 +250,26 @@ TEST_F(Program, RemoteControlFromAnotherProcessThenOrderlyExitOnSignal) {
   ASSERT_EQ(chmod((dir_ / "xdg").c_str(), 0700), 0);
   int out = -1;
   pid_t pid = start(TS_TESSARAY_BIN, {"-backgroundMode"}, &out);
-  struct Stop {
-    pid_t pid;
-    ~Stop() {
-      if (kill(pid, 0) == 0) kill(pid, SIGKILL);
-    }
-  } stop{pid};
+  KillIfRunning stop{pid};
   std::string sock = dir_ / "xdg/tessaray/e2e.sock";
   for (int i = 0; i < 200 && access(sock.c_str(), F_OK) != 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_EQ(access(sock.c_str(), F_OK), 0) << log();
   Outcome c = run(TS_REMOTE_BIN, {"--endpoint", "e2e", "active"});
-  EXPECT_EQ(c.out, "status 0x00000000\n");
+  EXPECT_EQ(c.out, "status 0x00000000 (done)\n");
   c = run(TS_REMOTE_BIN, {"--endpoint", "e2e", "state"});
-  EXPECT_EQ(c.out, "status 0x00000000\nstate 2\n");
+  EXPECT_EQ(c.out, "status 0x00000000 (done)\nstate 2\n");
   // A script sent by the client runs in the program; its output and stop value come back.
   c = run(TS_REMOTE_BIN, {"--endpoint", "e2e", "text", "10 print 6*7\n20 stop \"done\"\n"});
   EXPECT_EQ(c.status, 0) << c.out;
-  EXPECT_EQ(c.out, "status 0x00000000\nerror 42\n\nresult done\nnumber 0\n");
+  EXPECT_EQ(c.out, "status 0x00000000 (done)\nerror 42\n\nresult done\nnumber 0\n");
   c = run(TS_REMOTE_BIN, {"--endpoint", "e2e", "text", "10 stop 2.5\n"});
   EXPECT_NE(c.out.find("number 2.5\n"), std::string::npos) << c.out;
   // A failing script answers the script failure with its report; a client's script runs no
   // program and writes no file outside the data directories.
   c = run(TS_REMOTE_BIN, {"--endpoint", "e2e", "text", "10 x = execute(\"touch ran\")\n"});
   EXPECT_EQ(c.status, 1);
-  EXPECT_NE(c.out.find("status 0x20000000\n"), std::string::npos) << c.out;
+  EXPECT_NE(c.out.find("status 0x20000000 (the script failed)\n"), std::string::npos) << c.out;
   EXPECT_NE(c.out.find("Command execution is not allowed in this session."), std::string::npos) << c.out;
   c = run(TS_REMOTE_BIN, {"--endpoint", "e2e", "text", "10 assign @f to \"" + (dir_ / "out.txt") + "\" \"w\"\n"});
   EXPECT_EQ(c.status, 1);
@@ -289,6 +292,31 @@ TEST_F(Program, RemoteControlFromAnotherProcessThenOrderlyExitOnSignal) {
   EXPECT_NE(l.find("Remote control: Server stopped\n"), std::string::npos) << l;
   EXPECT_NE(access(sock.c_str(), F_OK), 0);
   EXPECT_EQ(TempDir::read(dir_ / "data/out.txt"), "kept\n");
+  // The scripts sent as text left no file in the working or the private directory.
+  EXPECT_EQ(system(("test -z \"$(ls -A " + (dir_ / "work") + " | grep TRC)\"").c_str()), 0);
+  EXPECT_EQ(system(("test -z \"$(ls -A " + (dir_ / "xdg/tessaray") + " | grep TRC)\"").c_str()), 0);
+}
+
+// Creating the FFT configuration measures plans for seconds to minutes; a termination request
+// meanwhile ends the program through its orderly exit within a moment.
+TEST_F(Program, TerminationDuringFftMeasurementExitsAtOnce) {
+  TempDir::write(dir_ / "cfg/Tessaray.ini", "[FFT]\nMax2DPower=12\nMax1DPower=20\n");
+  int out = -1;
+  pid_t pid = start(TS_TESSARAY_BIN, {"-backgroundMode"}, &out);
+  KillIfRunning stop{pid};
+  for (int i = 0; i < 200 && log().find("Creating FFT configuration") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_NE(log().find("Creating FFT configuration"), std::string::npos) << log();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // well into the larger sizes
+  auto asked = std::chrono::steady_clock::now();
+  kill(pid, SIGTERM);
+  Outcome r = finish(pid, out);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+  EXPECT_LT(seconds, 2.5);
+  EXPECT_EQ(r.status, SIGTERM) << r.out;
+  std::string l = log();
+  EXPECT_NE(l.find("Creation of FFT configuration aborted\n"), std::string::npos) << l;
+  EXPECT_NE(l.find("Exit requested by signal 15\n"), std::string::npos) << l;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors.h"
 #include "platform/gdi/bmp_file.h"
 
 using namespace gdi;
@@ -353,6 +354,30 @@ TEST(GdiBmp, RejectsMalformedFiles) {
   HBITMAP bm = nullptr;
   ASSERT_EQ(bmp_decode(good.data(), good.size(), &bm, nullptr), 0);
   DeleteObject(bm);
+}
+
+// A 1-bit file of 32767 x 32767 pixels is 128 MiB on disk but 4 GiB decoded: refused before any
+// allocation. The file is built whole in memory, since the reader checks the rows are there.
+TEST(GdiBmp, DecodedSizeIsBoundedBeforeAllocating) {
+  struct Case {
+    int side;
+    size_t limit;
+    int expected;
+  } cases[] = {
+      {32767, 0, ERR_NO_MEM},           // the default 256 MiB
+      {64, 64 * 64 * 4 - 1, ERR_NO_MEM},  // one byte short of the limit
+      {64, 64 * 64 * 4, 0},               // exactly at the limit
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> f = make_bmp(c.side, c.side, 1, 2);
+    bmp_set_decode_limit(c.limit);
+    HBITMAP bm = nullptr;
+    EXPECT_EQ(bmp_decode(f.data(), f.size(), &bm, nullptr), c.expected) << c.side << " " << c.limit;
+    EXPECT_EQ(bm != nullptr, c.expected == 0);
+    if (bm) DeleteObject(bm);
+  }
+  bmp_set_decode_limit(0);
+  EXPECT_EQ(bmp_decode_limit(), kBmpDefaultDecodeLimit);
 }
 
 }  // namespace

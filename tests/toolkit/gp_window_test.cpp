@@ -2,7 +2,9 @@
 // paint, size, close and destroy handling.
 #include <gtest/gtest.h>
 
+#include "platform/present/headless_presenter.h"
 #include "support/capture_printf.h"
+#include "toolkit/platform/gp_event.h"
 #include "toolkit/platform/gp_window.h"
 #include "toolkit/gp_window_fixture.h"
 
@@ -87,6 +89,34 @@ TEST_F(GpWindowFixture, TheCursorPropertyIsShownOverTheClientArea) {
   SetCursor(nullptr);
   SendMessageA(main->handle, WM_SETCURSOR, WPARAM(main->handle), MAKELPARAM(HTCLIENT, 0));
   EXPECT_EQ(GetCursor(), nullptr) << "no mouse message: nothing set";
+}
+
+
+// A second session after shut-down, in the same process and without any reset between: the
+// window layer starts again and reads its own input as the first time, nothing of the first
+// session's (a key still held, input never read) reaching it.
+TEST(GpSession, ASecondSessionAfterShutDownStartsFresh) {
+  for (int session = 0; session < 2; ++session) {
+    present::HeadlessPresenter screen(800, 600);
+    present::set_presenter(&screen);
+    ASSERT_EQ(gp_initialize(), 0) << session;
+    GpRect r{0, 0, 400, 300};
+    windowId* w = gp_createMain(&r);
+    ASSERT_NE(w, nullptr) << session;
+    screen.mouseMove(30 + session, 40);
+    gp_currentEvent = gpEvent{};
+    int code = 0;
+    for (int i = 0; i < 10 && gp_currentEvent.type != kEvCursorMove; ++i) code = gp_readEvent(w, &gp_currentEvent);
+    EXPECT_EQ(code, kReadMessage) << session;
+    EXPECT_EQ(gp_currentEvent.type, kEvCursorMove) << session;
+    EXPECT_EQ(pt_x(gp_currentEvent.position), 30 + session) << session;
+    EXPECT_EQ(gp_currentEvent.modifiers, 0) << session;
+    // Left for the shut-down: a key held down and input never read.
+    screen.key(VK_LSHIFT, true);
+    screen.mouseMove(99, 99);
+    EXPECT_EQ(gp_shutdown(), 0);
+    present::set_presenter(nullptr);
+  }
 }
 
 }  // namespace

@@ -2,12 +2,17 @@
 
 #include <fftw3.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "core/errors.h"
 #include "core/records.h"
+#include "core/system/signal_trap.h"
 
 namespace {
 
@@ -99,6 +104,7 @@ KeptPlan* acquire(const PlanKey& key, fftw_complex* buf) {
     }
   }
   fftw_plan plan = nullptr;
+  FftPlanningWatch watch;
   if (key.kind == 1)
     plan = fftw_plan_dft_r2c_2d(key.n0, key.n1, reinterpret_cast<double*>(buf), buf, FFTW_MEASURE);
   else if (key.kind == 2)
@@ -313,3 +319,46 @@ void u_fft_release_plans() {
       all.erase(all.begin() + std::ptrdiff_t(i));
     }
 }
+
+// The watch polls for the exit request from a thread of its own: the planning thread is inside
+// FFTW for the whole measurement. FFTW reads its time limit while it measures, so setting it to
+// zero from the watch thread ends the search at its next check; that write is the one access to
+// the planner not under the planner lock (the measuring thread holds it), and it is a single
+// value the planner only reads.
+struct FftPlanningWatch::State {
+  std::mutex lock;
+  std::condition_variable wake;
+  bool done = false;
+  std::atomic<bool> cancelled{false};
+  std::thread thread;
+};
+
+FftPlanningWatch::FftPlanningWatch() {
+  if (u_exit_request_fd() < 0) return;  // no traps, no exit requests
+  state_ = std::make_unique<State>();
+  State* s = state_.get();
+  s->thread = std::thread([s] {
+    std::unique_lock<std::mutex> g(s->lock);
+    while (!s->done) {
+      if (u_exit_requested()) {
+        s->cancelled = true;
+        fftw_set_timelimit(0.0);
+        return;
+      }
+      s->wake.wait_for(g, std::chrono::milliseconds(20));
+    }
+  });
+}
+
+FftPlanningWatch::~FftPlanningWatch() {
+  if (!state_) return;
+  {
+    std::lock_guard<std::mutex> g(state_->lock);
+    state_->done = true;
+  }
+  state_->wake.notify_all();
+  state_->thread.join();
+  if (state_->cancelled) fftw_set_timelimit(FFTW_NO_TIMELIMIT);
+}
+
+bool FftPlanningWatch::cancelled() const { return state_ && state_->cancelled; }

@@ -8,6 +8,7 @@
 // plan again. The wrappers may run on several threads at once.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 struct floatmat;
@@ -38,3 +39,22 @@ void u_fft_release_plans();
 // FFTW's planner and its wisdom are not reentrant: every use of them in the program (planning,
 // destroying plans, importing and exporting wisdom) holds this lock.
 std::mutex& u_fft_planner_lock();
+
+// Held (with the planner lock) around every call of FFTW's measuring planner. Measuring a large
+// size takes from seconds to minutes inside one FFTW call; when an exit request of the signal
+// traps arrives meanwhile, the watch tells FFTW's planner to stop measuring, so the call returns
+// at once with the best plan found so far and the program reaches its orderly exit within a
+// moment. Costs nothing when the traps are not installed.
+class FftPlanningWatch {
+ public:
+  FftPlanningWatch();
+  ~FftPlanningWatch();
+  FftPlanningWatch(const FftPlanningWatch&) = delete;
+  FftPlanningWatch& operator=(const FftPlanningWatch&) = delete;
+  // True when an exit request cut the measurement short.
+  bool cancelled() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};

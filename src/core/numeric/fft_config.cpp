@@ -16,6 +16,7 @@
 #include "core/fs/replacing_file.h"
 #include "core/hooks.h"
 #include "core/numeric/fft.h"
+#include "core/system/signal_trap.h"
 #include "core/system/timer.h"
 
 namespace {
@@ -43,8 +44,8 @@ int largest_1d_row() {
   return g_limit_1d >= 0 && g_limit_1d < kRows1d - 1 ? g_limit_1d : kRows1d - 1;
 }
 
-bool aborted() {
-  if (!tb_check_abort(nullptr)) return false;
+bool aborted(bool cut) {
+  if (!cut && !u_exit_requested() && !tb_check_abort(nullptr)) return false;
   tb_printf("Creation of FFT configuration aborted\n");
   return true;
 }
@@ -53,8 +54,10 @@ bool aborted() {
 // false when the abort hook asked to stop.
 bool plan_row(fftw_plan (&row)[kPlansPerRow], int rank, int n, double* real, fftw_complex* cpx) {
   for (int k = 0; k < kPlansPerRow; ++k) {
+    bool cut;
     {
       std::lock_guard<std::mutex> lock(u_fft_planner_lock());
+      FftPlanningWatch watch;
       if (rank == 2) {
         switch (k) {
           case 0: row[k] = fftw_plan_dft_r2c_2d(n, n, real, cpx, FFTW_MEASURE); break;
@@ -70,8 +73,9 @@ bool plan_row(fftw_plan (&row)[kPlansPerRow], int rank, int n, double* real, fft
           case 3: row[k] = fftw_plan_dft_1d(n, cpx, cpx, FFTW_BACKWARD, FFTW_MEASURE); break;
         }
       }
+      cut = watch.cancelled();
     }
-    if (aborted()) return false;
+    if (aborted(cut)) return false;
   }
   return true;
 }

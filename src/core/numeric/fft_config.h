@@ -23,7 +23,8 @@ const char* tb_find_fft_config();
 // Measures the plan table: two-dimensional n x n plans for n = 2^0 .. 2^K (K = 10, or 13 with
 // more than 256 MiB of memory) and one-dimensional plans for n = 2^0 .. 2^14, four per size
 // (real to complex, complex to real, complex forward and backward in place), asking the abort
-// hook after each. 0, or ERR_TIDEBASE_ABORTED with the plans made so far kept.
+// hook after each. An exit request of the signal traps ends it too, also in the middle of a
+// plan's measurement. 0, or ERR_TIDEBASE_ABORTED with the plans made so far kept.
 [[nodiscard]] int tb_create_fft_config();
 // Destroys the plans of the table.
 void tb_destroy_fft_plans();

@@ -5,6 +5,7 @@
 
 #include "core/hooks.h"
 #include "model/cells/cell_text.h"
+#include "model/runtime/archive_checks.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "model/runtime/class.h"
@@ -307,6 +308,14 @@ rt::Object* Config::fileOutFor(rt::AsciiFiler* filer) {
   client_ = cl;
   clientPathName_ = path;
   return answer;
+}
+
+const char* Config::checkArchived() {
+  if (const char* why = rt::archived_chain_error(this, [](rt::Object* o) -> rt::Object* {
+        return o->isKindOf(staticClass()) ? static_cast<Config*>(o)->backConfig_ : nullptr;
+      }))
+    return why;
+  return rt::archived_members_error(frontConfigs_, staticClass());
 }
 
 rt::Object* Config::awakeFrom(rt::AsciiFiler* filer) {

@@ -73,6 +73,7 @@ class Config : public rt::Object {
   bool sharable() const override { return true; }
   rt::Object* fileOutFor(rt::AsciiFiler* filer) override;
   rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
+  const char* checkArchived() override;
   rt::Object* copy() override;
   Config* deleteConfig();
   Config* freeFrontConfigs();

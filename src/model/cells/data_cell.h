@@ -133,6 +133,7 @@ class DataCell : public rt::Object {
   bool sharable() const override { return true; }
   rt::Object* copy() override;
   rt::Object* fileOutFor(rt::AsciiFiler* filer) override;
+  const char* checkArchived() override;
   DataCell* disconnectFromTree();
   DataCell* freeChildren();
   DataCell* freeActuators();

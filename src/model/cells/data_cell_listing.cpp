@@ -13,6 +13,7 @@
 #include "model/cells/param_cell.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
+#include "model/runtime/archive_checks.h"
 
 namespace {
 
@@ -314,6 +315,14 @@ rt::Object* DataCell::fileOutFor(rt::AsciiFiler* filer) {
   dataValid_ = valid;
   timeStamp_ = stamp;
   return answer;
+}
+
+const char* DataCell::checkArchived() {
+  if (const char* why = rt::archived_chain_error(this, [](rt::Object* o) -> rt::Object* {
+        return o->isKindOf(staticClass()) ? static_cast<DataCell*>(o)->parent_ : nullptr;
+      }))
+    return why;
+  return rt::archived_members_error(children_, staticClass());
 }
 
 DataCell* DataCell::disconnectFromTree() {

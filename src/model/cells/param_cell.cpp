@@ -5,8 +5,10 @@
 
 #include "core/hooks.h"
 #include "model/cells/cell_text.h"
+#include "model/cells/data_cell.h"
 #include "model/cells/data_tree_dumper.h"
 #include "model/cells/label_lookup.h"
+#include "model/runtime/archive_checks.h"
 #include "model/runtime/class.h"
 #include "model/runtime/class_def.h"
 
@@ -339,6 +341,17 @@ rt::Object* ParamCell::fileOutFor(rt::AsciiFiler* filer) {
   parent_ = p;
   children_ = c;
   return answer;
+}
+
+// A parameter cell's parent is a parameter cell or a data cell: the chain goes through both.
+const char* ParamCell::checkArchived() {
+  if (const char* why = rt::archived_chain_error(this, [](rt::Object* o) -> rt::Object* {
+        if (o->isKindOf(staticClass())) return static_cast<ParamCell*>(o)->parent_;
+        if (o->isKindOf(DataCell::staticClass())) return static_cast<DataCell*>(o)->parent();
+        return nullptr;
+      }))
+    return why;
+  return rt::archived_members_error(children_, staticClass());
 }
 
 rt::Object* ParamCell::awakeFrom(rt::AsciiFiler* filer) {

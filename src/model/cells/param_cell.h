@@ -75,6 +75,7 @@ class ParamCell : public rt::Object {
   bool sharable() const override { return true; }
   rt::Object* fileOutFor(rt::AsciiFiler* filer) override;
   rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
+  const char* checkArchived() override;
   rt::Object* copy() override;
   ParamCell* disconnectFromTree();
   ParamCell* freeChildren();

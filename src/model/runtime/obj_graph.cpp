@@ -1,5 +1,6 @@
 #include "model/runtime/obj_graph.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -50,12 +51,33 @@ Object* Object::deepCopy() {
     }
     copies.emplace(o, c);
   }
-  for (Object* o : list)
-    detail::visit_refs(copies[o], [&](void* slot, const TypeOps& t) {
+  // The copies' references into the copy, per copy (the root also has the caller's), and which
+  // copies hold references of their own.
+  std::unordered_map<Object*, uint32_t> inside;
+  std::unordered_set<Object*> holders;
+  inside[copies[this]] = 1;
+  for (Object* o : list) {
+    Object* from = copies[o];
+    detail::visit_refs(from, [&](void* slot, const TypeOps& t) {
       Object* r = t.getRef(slot);
       auto it = r ? copies.find(r) : copies.end();
-      if (it != copies.end()) t.setRef(slot, it->second);
+      if (it == copies.end()) return;
+      t.setRef(slot, it->second);
+      holders.insert(from);
+      if (it->second != from) ++inside[it->second];  // a reference to itself owns nothing
     });
+  }
+  // A copy that holds no references (a text) is shared as often as its original, as far as its
+  // owners are inside the copy: a text two fields of a cell share gets two shares, so that each
+  // field can let go of it once. Owners outside the graph do not follow. An object that holds
+  // references keeps one share: links to it may own nothing (a parent, a back layer), which only
+  // its class knows.
+  for (Object* o : list) {
+    Object* c = copies[o];
+    if (holders.count(c)) continue;
+    uint32_t shares = std::min(o->shareCount(), std::max<uint32_t>(inside[c], 1));
+    for (uint32_t k = 1; k < shares && c->sharable(); ++k) c->shared();
+  }
   for (Object* o : list) copies[o]->deepCopied();
   return copies[this];
 }

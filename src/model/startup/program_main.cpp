@@ -150,6 +150,11 @@ void loadFftConfiguration() {
   int err = tb_make_fft_config(nullptr);
   userAbortFlag = 0;
   dialog_services.removeMessage(box);
+  // A termination asked for while measuring is served now, not after the rest of the start-up.
+  if (int sig = u_exit_requested()) {
+    tb_printf("Exit requested by signal %d\n", sig);
+    exitProgram(256 + sig);
+  }
   if (err != 0 && err != ERR_TIDEBASE_ABORTED) {
     char text[1200];
     std::snprintf(text, sizeof text, " Create FFT configuration failed: %s. ", messageText(errorNumToMessage(err)));

@@ -89,7 +89,10 @@ std::string protocolSequence;
 std::string endpointText;
 std::string tcpAddress;
 std::string tcpToken;
-char tempScriptPath[260] = "";
+// The script file of the text request being run; empty otherwise. Guarded by its own lock, since
+// an abort that ends the process at once removes it from a server thread.
+std::mutex tempScriptLock;
+std::string tempScriptPath;
 
 // The pending request, under the critical section.
 struct Pending {
@@ -102,7 +105,7 @@ struct Pending {
   int32_t value2 = 0;
   int32_t notifyCode = 0;
   char errorText[kTrcTextChars] = "";
-  char scriptPath[260] = "";
+  std::string scriptPath;
   char resultText[kTrcTextChars] = "";
   double number = 0;
   // The client of the request being served, for notifications.
@@ -122,6 +125,23 @@ uint32_t nextTag() {
 }
 
 void immediateExit(int status) { _exit(status); }
+
+// A new empty script file, private to this user, for one text request: "" when none can be made.
+std::string makeTempScript() {
+  std::string dir;
+  if (!trc_private_dir(&dir)) return std::string();
+  std::string path = dir + "/TRCXXXXXX";
+  int fd = mkstemp(path.data());
+  if (fd < 0) return std::string();
+  close(fd);
+  return path;
+}
+
+void removeTempScript() {
+  std::lock_guard<std::mutex> g(tempScriptLock);
+  if (!tempScriptPath.empty()) unlink(tempScriptPath.c_str());
+  tempScriptPath.clear();
+}
 void defaultTitle(const char* title) { desktop_services.setTitle(title); }
 
 void signalAny() {
@@ -141,26 +161,22 @@ void showTitle(int32_t s) {
   trcSetTitleHook(title);
 }
 
+// A script sent as text is written to a file of its own in the user's private directory (never the
+// working directory, which may be shared or not writable), made for the request and removed after
+// it: nothing is left behind however the server or the program ends.
 int trcStart() {
-  if (trc_rpc_start_server(protocolSequence.c_str(), endpointText.c_str())) return 1;
-  char path[] = "./TRCXXXXXX";
-  int fd = mkstemp(path);
-  if (fd < 0) {
+  std::string dir;
+  if (!trc_private_dir(&dir)) {
     tb_printf("Remote control: GetTempFileName failed\n");
-    trc_rpc_stop_server();
     return 1;
   }
-  close(fd);
-  char cwd[200];
-  if (!getcwd(cwd, sizeof cwd)) cwd[0] = 0;
-  std::snprintf(tempScriptPath, sizeof tempScriptPath, "%s/%s", cwd, path + 2);
-  tb_printf("Remote control: Temp script filename = %s\n", tempScriptPath);
+  if (trc_rpc_start_server(protocolSequence.c_str(), endpointText.c_str())) return 1;
+  tb_printf("Remote control: Temp script filename = %s/TRCXXXXXX\n", dir.c_str());
   return 0;
 }
 
 int trcStop() {
-  if (tempScriptPath[0]) unlink(tempScriptPath);
-  tempScriptPath[0] = 0;
+  removeTempScript();
   return trc_rpc_stop_server();
 }
 
@@ -259,26 +275,34 @@ uint32_t runScriptText(const trc_request& req, trc_reply& reply, trc_notify_fn n
   uint32_t r = trcHandshake(kRequestTimeLimitSec);
   if (r) return r;
   bool written = false;
-  if (tempScriptPath[0]) {
-    std::snprintf(pending.scriptPath, sizeof pending.scriptPath, "%s", tempScriptPath);
-    FILE* f = std::fopen(pending.scriptPath, "wb");
+  std::string path = makeTempScript();
+  if (!path.empty()) {
+    {
+      std::lock_guard<std::mutex> g(tempScriptLock);
+      tempScriptPath = path;
+    }
+    pending.scriptPath = path;
+    FILE* f = std::fopen(path.c_str(), "wb");
     if (f) {
       written = std::fwrite(req.text.data(), 1, req.text.size(), f) == req.text.size();
       written = (std::fclose(f) == 0) && written;
     }
   }
   if (!written) {
+    removeTempScript();
     handover->section.unlock();
     handover->gate.set();
     return TRC_TEMP_FILE_FAILED;
   }
-  return trcRunScriptRequest(req, reply, notify, connection);
+  uint32_t status = trcRunScriptRequest(req, reply, notify, connection);
+  removeTempScript();
+  return status;
 }
 
 uint32_t runScriptFile(const trc_request& req, trc_reply& reply, trc_notify_fn notify, void* connection) {
   uint32_t r = trcHandshake(kRequestTimeLimitSec);
   if (r) return r;
-  std::snprintf(pending.scriptPath, sizeof pending.scriptPath, "%.*s", 259, req.text.c_str());
+  pending.scriptPath = req.text;
   return trcRunScriptRequest(req, reply, notify, connection);
 }
 
@@ -309,7 +333,7 @@ uint32_t trcRunScript() {
   int kind = 0;
   double number = 0;
   char result[kTrcTextChars] = "";
-  int r = script_services.runSession(app, pending.scriptPath, 0, 1, pending.errorText, int(sizeof pending.errorText),
+  int r = script_services.runSession(app, pending.scriptPath.c_str(), 0, 1, pending.errorText, int(sizeof pending.errorText),
                                      &kind, &number, result, int(sizeof result));
   uint32_t status = TRC_SCRIPT_FAILED;
   if (r == 0) {
@@ -442,7 +466,10 @@ int trc_rpc_stop_server() {
 
 int trc_rpc_is_listening() { return trc_server_listening() ? 1 : 0; }
 
-const char* trc_temp_script_path() { return tempScriptPath; }
+std::string trc_temp_script_path() {
+  std::lock_guard<std::mutex> g(tempScriptLock);
+  return tempScriptPath;
+}
 
 void trc_dispatch(const trc_request& request, trc_reply& reply, trc_notify_fn notify, void* connection) {
   trc_init_sync();
@@ -456,6 +483,7 @@ void trc_dispatch(const trc_request& request, trc_reply& reply, trc_notify_fn no
     case TRC_PROC_RUN_SCRIPT_FILE: reply.status = runScriptFile(request, reply, notify, connection); break;
     case TRC_PROC_ABORT:
       if (request.mode < 0) {
+        removeTempScript();  // the process ends at once: nothing else would remove it
         trcImmediateExitHook(-1);
       } else if (request.mode == 0) {
         ev_post_message(kMsgRemoteAbort, 0, 0);

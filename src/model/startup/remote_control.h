@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/rpc/trc_protocol.h"
 
@@ -37,8 +38,8 @@ int trc_rpc_start_server(const char* protocol, const char* endpoint);
 int trc_rpc_stop_server();
 int trc_rpc_is_listening();
 
-// The temporary script file of the running server (empty when stopped).
-const char* trc_temp_script_path();
+// The temporary file holding the script of the text request being run (empty otherwise).
+std::string trc_temp_script_path();
 
 // Serves one call of the interface on a server thread (the dispatcher handed to the server).
 void trc_dispatch(const trc_request& request, trc_reply& reply, trc_notify_fn notify, void* connection);

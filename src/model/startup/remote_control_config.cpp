@@ -1,6 +1,8 @@
 #include "model/startup/remote_control_config.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "core/fs/config_dirs.h"
 #include "core/hooks.h"
@@ -15,8 +17,12 @@ std::string remoteScriptDataDirs;
 namespace {
 constexpr const char* kSection = "TessarayRemoteControlServer";
 
-bool readValue(const char* path, const char* key, char* out, bool quiet) {
-  return u_read_ini_value(path, kSection, key, quiet ? 1 : 0, out, 256);
+// Longest shared token taken; a longer one is refused rather than cut, since a cut token would
+// silently refuse every client that holds the real one.
+constexpr size_t kMaxTokenChars = 4094;
+
+bool readValue(const char* path, const char* key, char* out, bool quiet, size_t size = 256) {
+  return u_read_ini_value(path, kSection, key, quiet ? 1 : 0, out, size);
 }
 }  // namespace
 
@@ -27,8 +33,8 @@ void readRemoteControlIni(const char* fileName) {
   if (!fileName || !fileName[0]) fileName = "trc_server.ini";
   const char* found = nullptr;
   if (tb_find_config_file(fileName, &found) != 0 || !found) return;
-  char path[260];
-  std::snprintf(path, sizeof path, "%s", found);
+  std::string kept = found;
+  const char* path = kept.c_str();
   tb_printf("Remote control: Reading configuration file %s\n", path);
   char value[256];
   if (readValue(path, "Enabled", value, false) && strxcmp(value, "YES") == 0) {
@@ -44,11 +50,19 @@ void readRemoteControlIni(const char* fileName) {
       } else {
         trc_set_endpoint(value);
         tb_printf("Remote control: %s = %s\n", "EndPoint", value);
-        char address[256] = "", token[256] = "";
+        char address[256] = "";
+        std::string token(kMaxTokenChars + 2, '\0');
         readValue(path, "Address", address, true);
-        readValue(path, "Token", token, true);
-        trc_set_tcp_options(address, token);
-        remoteControlEnabled = true;
+        readValue(path, "Token", token.data(), true, token.size());
+        token.resize(std::strlen(token.c_str()));
+        if (token.size() > kMaxTokenChars) {
+          tb_printf("Remote control: Token is longer than %zu characters: remote control is not enabled\n",
+                    kMaxTokenChars);
+          trc_set_tcp_options(address, "");
+        } else {
+          trc_set_tcp_options(address, token.c_str());
+          remoteControlEnabled = true;
+        }
         if (readValue(path, "ScriptAccess", value, true)) remoteScriptUnrestricted = strxcmp(value, "full") == 0;
         if (readValue(path, "ScriptDataDirs", value, true)) remoteScriptDataDirs = value;
         tb_printf("Remote control: Scripts %s\n", remoteScriptUnrestricted ? "unrestricted" : "restricted");

@@ -1,5 +1,6 @@
 #include "platform/gdi/bmp_file.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -20,6 +21,13 @@ BITMAPFILEHEADER bmp_file_header(uint32_t file_size, uint32_t pixel_offset) {
   f.bfOffBits = pixel_offset;
   return f;
 }
+
+namespace {
+std::atomic<size_t> decodeLimit{kBmpDefaultDecodeLimit};
+}  // namespace
+
+void bmp_set_decode_limit(size_t bytes) { decodeLimit = bytes ? bytes : kBmpDefaultDecodeLimit; }
+size_t bmp_decode_limit() { return decodeLimit; }
 
 int bmp_decode(const uint8_t* data, size_t size, HBITMAP* out, BmpInfo* info) {
   *out = nullptr;
@@ -75,6 +83,13 @@ int bmp_decode(const uint8_t* data, size_t size, HBITMAP* out, BmpInfo* info) {
   int32_t rows = height < 0 ? -height : height;
   size_t stride = size_t(dib_stride(width, bpp));
   if (off_bits < after_header || off_bits > size || size - off_bits < stride * size_t(rows)) return ERR_BAD_PARAM;
+
+  uint64_t decoded = uint64_t(width) * uint64_t(rows) * 4;
+  if (decoded > bmp_decode_limit()) {
+    tb_printf("bmp_decode: a %d x %d image needs %llu MiB, more than the limit of %llu MiB\n", width, rows,
+              static_cast<unsigned long long>(decoded >> 20), static_cast<unsigned long long>(bmp_decode_limit() >> 20));
+    return ERR_NO_MEM;
+  }
 
   uint32_t table[256] = {};
   const uint8_t* tp = data + after_header;

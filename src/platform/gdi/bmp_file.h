@@ -19,9 +19,16 @@ struct BmpInfo {
 // uncompressed or 16/32-bit with the standard 5-5-5 / 8-8-8 masks, bottom-up or top-down.
 // Answers 0, or ERR_BAD_PARAM for a malformed or unsupported file, ERR_NO_MEM.
 [[nodiscard]] int bmp_decode(const uint8_t* data, size_t size, HBITMAP* out, BmpInfo* info);
+// Answers ERR_NO_MEM without allocating when the decoded 32-bit surface (width x height x 4 bytes)
+// would exceed the decode limit: a small 1-bit file can otherwise ask for gigabytes.
 // Reads a file of at most kBmpMaxFileBytes and decodes it.
 [[nodiscard]] int bmp_load_file(const char* path, HBITMAP* out, BmpInfo* info);
 constexpr size_t kBmpMaxFileBytes = size_t(256) << 20;
+
+// Largest decoded surface in bytes; 256 MiB unless set. Setting 0 restores the default.
+constexpr size_t kBmpDefaultDecodeLimit = size_t(256) << 20;
+void bmp_set_decode_limit(size_t bytes);
+size_t bmp_decode_limit();
 
 // The 14-byte file header in front of a packed DIB of the given total size and pixel offset.
 BITMAPFILEHEADER bmp_file_header(uint32_t file_size, uint32_t pixel_offset);

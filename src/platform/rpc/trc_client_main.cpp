@@ -3,8 +3,9 @@
 //   tessaray-remote [--endpoint NAME | --tcp PORT [--address A] --token-file F] [--app] [--mask N]
 //                   noop | active | idle | state | text SCRIPT | file PATH | abort MODE
 //
-// Prints the status (and the state, texts and number where the procedure has them); exits 0 when
-// the status is 0, 1 for another status, 2 when the program cannot be reached.
+// Prints the status with its meaning (and the state, texts and number where the procedure has
+// them); exits 0 when the status is 0, 1 for another status, 2 when the program cannot be reached
+// or has no connection free ("busy").
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,27 @@ namespace {
 void onNotify(void*, int32_t v1, int32_t v2, int32_t code) {
   std::printf("notify %d %d %d\n", v1, v2, code);
   std::fflush(stdout);
+}
+
+struct StatusMeaning {
+  uint32_t status;
+  const char* meaning;
+};
+constexpr StatusMeaning kMeanings[] = {
+    {TRC_OK, "done"},
+    {TRC_SCRIPT_FAILED, "the script failed"},
+    {TRC_BUSY, "busy: another request is being served"},
+    {TRC_NOT_TAKEN, "the program did not take the request in time"},
+    {TRC_ACTIVE_FAILED, "remote control could not become active"},
+    {TRC_IDLE_FAILED, "remote control could not become idle"},
+    {TRC_NO_APPLICATION, "no application is open"},
+    {TRC_TEMP_FILE_FAILED, "the script could not be written to a temporary file"},
+};
+
+const char* meaningOf(uint32_t status) {
+  for (const StatusMeaning& m : kMeanings)
+    if (m.status == status) return m.meaning;
+  return "unknown status";
 }
 
 int usage() {
@@ -73,6 +95,10 @@ int main(int argc, char** argv) {
 
   std::string error;
   int fd = trc_client_connect(where, &error);
+  if (fd == kTrcBusy) {
+    std::fprintf(stderr, "tessaray-remote: %s\n", error.c_str());
+    return 2;
+  }
   if (fd < 0) {
     std::fprintf(stderr, "tessaray-remote: %s\n", error.c_str());
     return 2;
@@ -80,13 +106,17 @@ int main(int argc, char** argv) {
   trc_reply reply;
   int r = trc_client_call(fd, req, &reply, &onNotify, nullptr);
   trc_client_close(fd);
+  if (r == kTrcBusy) {
+    std::fprintf(stderr, "tessaray-remote: %s\n", kTrcBusyText);
+    return 2;
+  }
   if (r != 0) {
     // Abort mode below 0 ends the program at once, so no reply comes back.
     if (req.proc == TRC_PROC_ABORT && req.mode < 0) return 0;
     std::fprintf(stderr, "tessaray-remote: the connection failed\n");
     return 2;
   }
-  std::printf("status 0x%08X\n", reply.status);
+  std::printf("status 0x%08X (%s)\n", reply.status, meaningOf(reply.status));
   if (req.proc == TRC_PROC_GET_STATE) std::printf("state %d\n", reply.state);
   if (req.proc == TRC_PROC_RUN_SCRIPT_TEXT || req.proc == TRC_PROC_RUN_SCRIPT_FILE) {
     std::printf("error %s\n", reply.error.c_str());

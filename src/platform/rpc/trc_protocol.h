@@ -67,6 +67,9 @@ struct trc_endpoint {
 // /tmp/tessaray-<uid>/<endpoint>.sock. False for an endpoint name that is not plain (letters,
 // digits, "_", "-", "."; at most 64) or a path that does not fit.
 bool trc_socket_path(const std::string& endpoint, std::string* path);
+// That directory ($XDG_RUNTIME_DIR/tessaray, else /tmp/tessaray-<uid>): created 0700 when missing,
+// refused unless it is the user's own and closed to others. False when it cannot be had.
+bool trc_private_dir(std::string* dir);
 
 // ---- server
 
@@ -82,13 +85,20 @@ int trc_server_start(const trc_endpoint& where, trc_dispatch_fn dispatch, std::s
 // thread did not end in time (it is left, not killed).
 int trc_server_stop();
 bool trc_server_listening();
+// How long a connection may take to send its first frame, and any frame from its first byte to
+// its last, before it is closed (milliseconds; 0 restores the defaults of a few seconds).
+void trc_server_set_deadlines(int hello_ms, int frame_ms);
 
 // ---- client
 
-// A connected socket, or -1 with the reason in *error.
+// Answered by the client calls when the server had no connection slot free.
+constexpr int kTrcBusy = -2;
+constexpr const char* kTrcBusyText = "busy: the program serves as many connections as it can; try again later";
+
+// A connected socket, or -1 with the reason in *error (kTrcBusy: the server is busy).
 int trc_client_connect(const trc_endpoint& where, std::string* error);
 // Sends the request and reads the reply, handing notifications to on_notify (may be null).
-// 0, or -1 when the connection failed.
+// 0, -1 when the connection failed, or kTrcBusy when the server had no slot for it.
 int trc_client_call(int fd, const trc_request& request, trc_reply* reply,
                     void (*on_notify)(void* context, int32_t value1, int32_t value2, int32_t code),
                     void* context);

@@ -15,8 +15,8 @@
 #include <cstdlib>
 #include <cctype>
 #include <cstring>
+#include <map>
 #include <mutex>
-#include <set>
 #include <thread>
 #include <vector>
 
@@ -26,7 +26,12 @@
 namespace {
 
 constexpr int kMaxConnections = 16;
+// Connections being closed to make room still hold a thread for a moment; beyond this many in all,
+// newcomers are refused.
+constexpr int kMaxTearingDown = kMaxConnections;
 constexpr auto kStopWait = std::chrono::seconds(2);
+constexpr int kDefaultHelloMs = 5000;
+constexpr int kDefaultFrameMs = 5000;
 
 bool plainName(const std::string& s) {
   if (s.empty() || s.size() > 64 || s[0] == '.') return false;
@@ -83,6 +88,9 @@ bool tokensEqual(const std::string& a, const std::string& b) {
   return diff == 0;
 }
 
+// A client waits this long for the answer to its hello, and for the rest of a frame begun.
+constexpr int kClientReplyMs = 10000;
+
 // ---- server state
 
 struct Server {
@@ -95,8 +103,19 @@ struct Server {
   bool tcp = false;
   trc_dispatch_fn dispatch = nullptr;
   std::thread acceptor;
-  std::set<int> connections;
+  // A connection is proven once it has sent a whole valid first frame (the right token over TCP, a
+  // request over the private Unix socket). Unproven connections give way to newcomers when every
+  // slot is taken, oldest first, so idle or half-sent connections cannot lock clients out.
+  struct Slot {
+    uint64_t order = 0;
+    bool proven = false;
+    bool evicted = false;
+  };
+  std::map<int, Slot> connections;
+  uint64_t accepted = 0;
   int running = 0;  // connection threads alive
+  int helloMs = kDefaultHelloMs;
+  int frameMs = kDefaultFrameMs;
   std::atomic<bool> listening{false};
 };
 
@@ -120,24 +139,38 @@ bool notifyClient(void* connection, int32_t v1, int32_t v2, int32_t code) {
   return trc_write_frame(c->fd, TRC_FRAME_NOTIFY, payload);
 }
 
+void markProven(int fd) {
+  Server& s = server();
+  std::lock_guard<std::mutex> g(s.lock);
+  auto it = s.connections.find(fd);
+  if (it != s.connections.end()) it->second.proven = true;
+}
+
 void serveConnection(int fd) {
   Server& s = server();
   Connection c{fd, {}};
   bool authorised = !s.tcp;
+  bool proven = false;
   for (;;) {
     uint32_t type = 0;
     std::string payload;
-    if (!trc_read_frame(fd, &type, &payload)) break;
+    // The first frame must come soon after connecting, and every frame, once begun, must be
+    // whole within the frame deadline; between requests a proven client may stay quiet.
+    if (!trc_read_frame(fd, &type, &payload, proven ? -1 : s.helloMs, s.frameMs)) break;
     if (type == TRC_FRAME_HELLO) {
       authorised = !s.tcp || tokensEqual(payload, s.token);
       std::string ack;
       trc_put_u32(ack, authorised ? 1u : 0u);
       if (!trc_write_frame(fd, TRC_FRAME_HELLO, ack) || !authorised) break;
+      if (!proven) markProven(fd);
+      proven = true;
       continue;
     }
     if (type != TRC_FRAME_REQUEST || !authorised) break;
     trc_request request;
     if (!trc_decode_request(payload, &request)) break;
+    if (!proven) markProven(fd);
+    proven = true;
     trc_reply reply;
     s.dispatch(request, reply, &notifyClient, &c);
     std::string out = trc_encode_reply(reply);
@@ -149,6 +182,41 @@ void serveConnection(int fd) {
   close(fd);
   --s.running;
   s.ended.notify_all();
+}
+
+// With s.lock held: true when a newcomer may be served, after closing the oldest unproven
+// connection if every slot is taken.
+bool makeRoom(Server& s) {
+  int live = 0;
+  int victim = -1;
+  uint64_t oldest = UINT64_MAX;
+  for (auto& [fd, slot] : s.connections) {
+    if (slot.evicted) continue;
+    ++live;
+    if (!slot.proven && slot.order < oldest) {
+      oldest = slot.order;
+      victim = fd;
+    }
+  }
+  if (int(s.connections.size()) >= kMaxConnections + kMaxTearingDown) return false;
+  if (live < kMaxConnections) return true;
+  if (victim < 0) return false;
+  // Its thread sees the connection end, closes it and frees the entry.
+  s.connections[victim].evicted = true;
+  shutdown(victim, SHUT_RDWR);
+  return true;
+}
+
+// Tells a newcomer there is no slot for it, so that its client reports "busy" rather than a
+// failed connection. What it already sent is read first: closing a socket with unread data would
+// reset the connection and lose the frame.
+void refuseBusy(int fd) {
+  char sink[512];
+  while (recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0) {
+  }
+  (void)!trc_write_frame(fd, TRC_FRAME_BUSY, std::string());
+  shutdown(fd, SHUT_WR);
+  close(fd);
 }
 
 void acceptLoop() {
@@ -168,11 +236,11 @@ void acceptLoop() {
       setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     }
     std::lock_guard<std::mutex> g(s.lock);
-    if (int(s.connections.size()) >= kMaxConnections) {
-      close(fd);
+    if (!makeRoom(s)) {
+      refuseBusy(fd);
       continue;
     }
-    s.connections.insert(fd);
+    s.connections[fd] = Server::Slot{++s.accepted, false, false};
     ++s.running;
     std::thread(serveConnection, fd).detach();
   }
@@ -180,19 +248,23 @@ void acceptLoop() {
 
 }  // namespace
 
-bool trc_socket_path(const std::string& endpoint, std::string* path) {
-  if (!plainName(endpoint)) return false;
-  std::string dir;
+bool trc_private_dir(std::string* dir) {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime && runtime[0] == '/') {
     if (!privateDir(runtime)) runtime = nullptr;
   }
   if (runtime && runtime[0] == '/') {
-    dir = std::string(runtime) + "/tessaray";
+    *dir = std::string(runtime) + "/tessaray";
   } else {
-    dir = "/tmp/tessaray-" + std::to_string(getuid());
+    *dir = "/tmp/tessaray-" + std::to_string(getuid());
   }
-  if (!privateDir(dir)) return false;
+  return privateDir(*dir);
+}
+
+bool trc_socket_path(const std::string& endpoint, std::string* path) {
+  if (!plainName(endpoint)) return false;
+  std::string dir;
+  if (!trc_private_dir(&dir)) return false;
   *path = dir + "/" + endpoint + ".sock";
   return path->size() < sizeof(sockaddr_un{}.sun_path);
 }
@@ -284,13 +356,19 @@ int trc_server_stop() {
   s.listenFd = s.wakePipe[0] = s.wakePipe[1] = -1;
   if (!s.socketPath.empty()) unlink(s.socketPath.c_str());
   std::unique_lock<std::mutex> g(s.lock);
-  for (int fd : s.connections) shutdown(fd, SHUT_RDWR);
+  for (auto& entry : s.connections) shutdown(entry.first, SHUT_RDWR);
   bool done = s.ended.wait_for(g, kStopWait, [&] { return s.running == 0; });
   s.listening = false;
   return done ? 0 : 1;
 }
 
 bool trc_server_listening() { return server().listening; }
+
+void trc_server_set_deadlines(int hello_ms, int frame_ms) {
+  Server& s = server();
+  s.helloMs = hello_ms > 0 ? hello_ms : kDefaultHelloMs;
+  s.frameMs = frame_ms > 0 ? frame_ms : kDefaultFrameMs;
+}
 
 int trc_client_connect(const trc_endpoint& where, std::string* error) {
   std::string dummy;
@@ -307,9 +385,15 @@ int trc_client_connect(const trc_endpoint& where, std::string* error) {
     }
     std::string ack;
     uint32_t type = 0;
-    if (!trc_write_frame(fd, TRC_FRAME_HELLO, where.token) || !trc_read_frame(fd, &type, &ack) ||
-        type != TRC_FRAME_HELLO || ack.size() != 4 || ack[0] != 1) {
-      *error = "the server refused the token";
+    bool sent = trc_write_frame(fd, TRC_FRAME_HELLO, where.token);
+    bool got = trc_read_frame(fd, &type, &ack, kClientReplyMs, kClientReplyMs);
+    if (got && type == TRC_FRAME_BUSY) {
+      *error = kTrcBusyText;
+      close(fd);
+      return kTrcBusy;
+    }
+    if (!sent || !got || type != TRC_FRAME_HELLO || ack.size() != 4 || ack[0] != 1) {
+      *error = got ? "the server refused the token" : "the server did not answer";
       close(fd);
       return -1;
     }
@@ -333,11 +417,17 @@ int trc_client_connect(const trc_endpoint& where, std::string* error) {
 
 int trc_client_call(int fd, const trc_request& request, trc_reply* reply,
                     void (*on_notify)(void*, int32_t, int32_t, int32_t), void* context) {
-  if (!trc_write_frame(fd, TRC_FRAME_REQUEST, trc_encode_request(request))) return -1;
+  if (!trc_write_frame(fd, TRC_FRAME_REQUEST, trc_encode_request(request))) {
+    // A server without a free slot has said so and closed: its frame is still there to read.
+    uint32_t type = 0;
+    std::string payload;
+    return trc_read_frame(fd, &type, &payload, 0, kClientReplyMs) && type == TRC_FRAME_BUSY ? kTrcBusy : -1;
+  }
   for (;;) {
     uint32_t type = 0;
     std::string payload;
     if (!trc_read_frame(fd, &type, &payload)) return -1;
+    if (type == TRC_FRAME_BUSY) return kTrcBusy;
     if (type == TRC_FRAME_NOTIFY) {
       size_t at = 0;
       int32_t v1 = 0, v2 = 0, code = 0;

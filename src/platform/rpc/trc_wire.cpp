@@ -1,10 +1,14 @@
 #include "platform/rpc/trc_wire.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -21,8 +25,25 @@ bool writeAll(int fd, const char* p, size_t n) {
   return true;
 }
 
-bool readAll(int fd, char* p, size_t n) {
+using Clock = std::chrono::steady_clock;
+
+// Waits until fd is readable or the deadline passes (none when the deadline is unset).
+bool readable(int fd, const std::optional<Clock::time_point>& deadline) {
+  if (!deadline) return true;
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+    left = std::clamp<long long>(left, 0, 1 << 30);
+    pollfd p{fd, POLLIN, 0};
+    int r = poll(&p, 1, int(left));
+    if (r > 0) return true;
+    if (r == 0 && left == 0) return false;
+    if (r < 0 && errno != EINTR) return false;
+  }
+}
+
+bool readAll(int fd, char* p, size_t n, const std::optional<Clock::time_point>& deadline = std::nullopt) {
   while (n > 0) {
+    if (!readable(fd, deadline)) return false;
     ssize_t r = recv(fd, p, n, 0);
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) return false;
@@ -120,13 +141,18 @@ bool trc_write_frame(int fd, uint32_t type, const std::string& payload) {
   return writeAll(fd, frame.data(), frame.size());
 }
 
-bool trc_read_frame(int fd, uint32_t* type, std::string* payload) {
+bool trc_read_frame(int fd, uint32_t* type, std::string* payload, int first_ms, int frame_ms) {
   unsigned char head[12];
-  if (!readAll(fd, reinterpret_cast<char*>(head), sizeof head)) return false;
+  std::optional<Clock::time_point> deadline;
+  if (first_ms >= 0) deadline = Clock::now() + std::chrono::milliseconds(first_ms);
+  if (!readAll(fd, reinterpret_cast<char*>(head), 1, deadline)) return false;
+  deadline.reset();
+  if (frame_ms >= 0) deadline = Clock::now() + std::chrono::milliseconds(frame_ms);
+  if (!readAll(fd, reinterpret_cast<char*>(head) + 1, sizeof head - 1, deadline)) return false;
   if (std::memcmp(head, kMagic, 4) != 0) return false;
   *type = le32(head + 4);
   uint32_t n = le32(head + 8);
   if (n > kTrcMaxFrameBytes) return false;
   payload->resize(n);
-  return n == 0 || readAll(fd, payload->data(), n);
+  return n == 0 || readAll(fd, payload->data(), n, deadline);
 }

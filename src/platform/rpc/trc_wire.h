@@ -12,6 +12,8 @@ enum : uint32_t {
   TRC_FRAME_REQUEST = 2,
   TRC_FRAME_REPLY = 3,
   TRC_FRAME_NOTIFY = 4,
+  // Sent by a server that has no connection slot left, just before it closes the connection.
+  TRC_FRAME_BUSY = 5,
 };
 constexpr size_t kTrcMaxFrameBytes = kTrcMaxScriptBytes + 4096;
 
@@ -28,6 +30,7 @@ std::string trc_encode_reply(const trc_reply& r);
 bool trc_decode_reply(const std::string& in, trc_reply* r);
 
 // Whole frames over a blocking socket; false on a closed connection, a short transfer, a bad
-// magic or an oversized frame.
+// magic or an oversized frame. A reader may bound its wait: first_ms for the frame's first byte
+// and frame_ms from there to its last (-1: no bound); a deadline passed is a failed read too.
 bool trc_write_frame(int fd, uint32_t type, const std::string& payload);
-bool trc_read_frame(int fd, uint32_t* type, std::string* payload);
+bool trc_read_frame(int fd, uint32_t* type, std::string* payload, int first_ms = -1, int frame_ms = -1);

@@ -728,6 +728,12 @@ void ConnectInput() {
   connect_locked();
 }
 
+void DisconnectInput() {
+  Lock l;
+  if (g_connected && g_connected == present::presenter()) g_connected->setInputSink(nullptr);
+  g_connected = nullptr;
+}
+
 void ResetWindowLayer() {
   std::vector<Wnd*> tops;
   {

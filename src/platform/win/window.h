@@ -147,7 +147,11 @@ int MessageBoxA(HWND owner, const char* text, const char* title, UINT flags);
 
 // Connects the presenter's input to the windows (done on first window creation).
 void ConnectInput();
-// Ends every window, timer, capture and queue: for tests that start from nothing.
+// Ends every window, timer, capture and queue: for a new session (and tests) that start from
+// nothing.
 void ResetWindowLayer();
+// Takes the windows' input back from the presenter, so that the next ConnectInput connects the
+// presenter current then, even a new one at the address of the old.
+void DisconnectInput();
 
 }  // namespace win

@@ -249,6 +249,10 @@ int gp_shutdown() {
   gp_closeWindowMutexes();
   gp_freePaletteState();
   gp_setWindowHost(nullptr);
+  // What the window layer still holds of this session (queues with input not read, key and
+  // capture states, timers) would reach a later session: start that one from nothing.
+  win::ResetWindowLayer();
+  win::DisconnectInput();
   g_initialised = false;
   g_main_created = false;
   g_current = g_last_main = nullptr;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -94,6 +97,27 @@ TEST_F(AppListFile, MissingFileIsLogged) {
   CapturePrintf log;
   EXPECT_FALSE(readAppConfigFile((dir_ / "none.cfg").c_str()));
   EXPECT_EQ(log.text(), "Cannot read config file " + (dir_ / "none.cfg") + "\n");
+}
+
+// Things named by mistake are refused at once with the reason: a device that never ends, a pipe
+// nobody writes to (which would block the start for ever), a huge file of one line.
+TEST_F(AppListFile, NonFilesAndHugeFilesAreRefusedAtOnce) {
+  std::string fifo = dir_ / "pipe.cfg";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string huge = dir_ / "huge.cfg";
+  TempDir::write(huge, std::string((2u << 20), 'x'));
+  struct Case {
+    std::string path;
+    const char* reason;
+  } cases[] = {{"/dev/zero", "not a regular file"}, {fifo, "not a regular file"}, {huge, "larger than 1 MiB"}};
+  for (const Case& c : cases) {
+    CapturePrintf log;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(readAppConfigFile(c.path.c_str())) << c.path;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.path;
+    EXPECT_EQ(log.text(), "Cannot read config file " + c.path + "\nConfig file " + c.path + " refused: " + c.reason + "\n");
+    EXPECT_EQ(startupAppList.count, 0);
+  }
 }
 
 TEST_F(AppListFile, SaveWritesEveryEntryAndReadsBack) {

@@ -1,8 +1,13 @@
 // The remote-control interface served by this process's main thread and called from separate
 // client processes over the socket.
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,13 +20,25 @@
 #include "model/startup/abort_check.h"
 #include "model/startup/event_queue.h"
 #include "model/startup/remote_control.h"
+#include "model/startup/remote_control_config.h"
 #include "model/startup/startup_services.h"
+#include "platform/rpc/trc_wire.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
 
 namespace {
+
+std::vector<std::string> filesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_type != DT_DIR) names.push_back(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
 
 struct Client {
   pid_t pid = -1;
@@ -42,6 +59,7 @@ Client startClient(std::vector<std::string> args) {
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+  posix_spawn_file_actions_adddup2(&fa, fds[1], 2);
   posix_spawn_file_actions_addclose(&fa, fds[0]);
   Client c;
   EXPECT_EQ(posix_spawn(&c.pid, argv[0], &fa, nullptr, argv.data(), environ), 0);
@@ -86,10 +104,12 @@ int scriptDelayMs = 0;
 int scriptRuns = 0;
 void (*duringScript)() = nullptr;
 std::string scriptSeen;
+std::string scriptPathSeen;
 int fakeScript(void*, const char* path, int, int, char* error, int errorSize, int* kind, double* number, char*,
                int) {
   ++scriptRuns;
   scriptSeen = TempDir::read(path);
+  scriptPathSeen = path;
   std::this_thread::sleep_for(std::chrono::milliseconds(scriptDelayMs));
   if (duringScript) duringScript();
   trc_notify_script(7);
@@ -139,17 +159,16 @@ class RemoteControl : public testing::Test {
 
 TEST_F(RemoteControl, StatesAndTitles) {
   EXPECT_EQ(lastTitle, "Tessaray - Remote Control - Idle");
-  EXPECT_NE(std::string(trc_temp_script_path()).find("/TRC"), std::string::npos);
   Client c = run({"active"});
   EXPECT_EQ(c.status, 0) << c.text;
   EXPECT_EQ(getRemoteControlState(), kRemoteActive);
   EXPECT_EQ(lastTitle, "Tessaray - Remote Control - Active");
   lastTitle.clear();
   c = run({"active"});
-  EXPECT_EQ(c.text, "status 0x00000000\n");
+  EXPECT_EQ(c.text, "status 0x00000000 (done)\n");
   EXPECT_EQ(lastTitle, "");  // already active: nothing changes
   c = run({"state"});
-  EXPECT_EQ(c.text, "status 0x00000000\nstate 2\n");
+  EXPECT_EQ(c.text, "status 0x00000000 (done)\nstate 2\n");
   c = run({"idle"});
   EXPECT_EQ(lastTitle, "Tessaray - Remote Control - Idle");
   c = run({"noop"});
@@ -167,7 +186,7 @@ TEST_F(RemoteControl, ScriptTextRunsOnTheMainThreadAndGoesActive) {
   EXPECT_EQ(confirmWithUser, 1);
   c = run({"text", "fail"});
   EXPECT_EQ(c.status, 1);
-  EXPECT_NE(c.text.find("status 0x20000000\nerror  Syntax error. \n"), std::string::npos) << c.text;
+  EXPECT_NE(c.text.find("status 0x20000000 (the script failed)\nerror  Syntax error. \n"), std::string::npos) << c.text;
   EXPECT_EQ(c.text.find("notify"), std::string::npos);  // mask 0: no notification
 }
 
@@ -177,7 +196,7 @@ TEST_F(RemoteControl, ScriptFileAndNoFrontApplication) {
   EXPECT_EQ(c.status, 0) << c.text;
   EXPECT_EQ(scriptSeen, "from file");
   c = run({"--app", "file", dir_ / "s.scr"});
-  EXPECT_NE(c.text.find("status 0x20000005\n"), std::string::npos) << c.text;
+  EXPECT_NE(c.text.find("status 0x20000005 (no application is open)\n"), std::string::npos) << c.text;
 }
 
 Client secondClient;
@@ -195,14 +214,14 @@ TEST_F(RemoteControl, SecondConcurrentRequestIsBusy) {
   Client a = run({"text", "a"});
   duringScript = nullptr;
   EXPECT_EQ(scriptRuns, 1);
-  EXPECT_EQ(secondClient.text, "status 0x20000001\nerror \nresult \nnumber 0\n");
+  EXPECT_EQ(secondClient.text, "status 0x20000001 (busy: another request is being served)\nerror \nresult \nnumber 0\n");
   EXPECT_EQ(a.status, 0) << a.text;
 }
 
 TEST_F(RemoteControl, UnservedRequestTimesOutAndTheLateMessageIsIgnored) {
   Client c = startClient({"active"});
   serveUntilDone({&c}, false);
-  EXPECT_EQ(c.text, "status 0x20000002\n");
+  EXPECT_EQ(c.text, "status 0x20000002 (the program did not take the request in time)\n");
   EXPECT_EQ(getRemoteControlState(), kRemoteIdle);
   int served = 0;
   while (ev_read_event())
@@ -213,7 +232,7 @@ TEST_F(RemoteControl, UnservedRequestTimesOutAndTheLateMessageIsIgnored) {
   EXPECT_GE(served, 1);
   EXPECT_EQ(getRemoteControlState(), kRemoteIdle);
   c = run({"active"});  // the gate is open again
-  EXPECT_EQ(c.text, "status 0x00000000\n");
+  EXPECT_EQ(c.text, "status 0x00000000 (done)\n");
 }
 
 TEST_F(RemoteControl, AbortModes) {
@@ -230,6 +249,80 @@ TEST_F(RemoteControl, AbortModes) {
   c = startClient({"abort", "-1"});
   serveUntilDone({&c}, false);
   EXPECT_EQ(exitStatus, -1);
+  EXPECT_EQ(filesIn(dir_.path()), std::vector<std::string>{});  // no script file left behind
+}
+
+// A script sent as text goes through a file of its own in the private directory, whatever the
+// working directory (here one of more than 200 characters), and the file is gone afterwards.
+TEST_F(RemoteControl, ScriptTextFileIsPrivateAndRemoved) {
+  std::string deep = dir_.path();
+  while (deep.size() < 240) {
+    deep += "/a-directory-name-of-some-length";
+    ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+  }
+  ASSERT_EQ(chdir(deep.c_str()), 0);
+  std::string privateDir;
+  ASSERT_TRUE(trc_private_dir(&privateDir));
+  Client c = run({"text", "x = 2"});
+  EXPECT_EQ(c.status, 0) << c.text;
+  EXPECT_EQ(scriptSeen, "x = 2");
+  EXPECT_EQ(scriptPathSeen.rfind(privateDir + "/TRC", 0), 0u) << scriptPathSeen;
+  EXPECT_NE(access(scriptPathSeen.c_str(), F_OK), 0);
+  EXPECT_EQ(trc_temp_script_path(), "");
+  EXPECT_EQ(filesIn(deep), std::vector<std::string>{});
+}
+
+int connectLocal() {
+  std::string path;
+  EXPECT_TRUE(trc_socket_path(endpointName(), &path));
+  sockaddr_un sa{};
+  sa.sun_family = AF_UNIX;
+  std::memcpy(sa.sun_path, path.c_str(), path.size() + 1);
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+  return fd;
+}
+
+// Milliseconds until the server closes the connection (a read answers 0 or fails), up to limit.
+int msUntilClosed(int fd, int limit) {
+  auto start = std::chrono::steady_clock::now();
+  pollfd p{fd, POLLIN, 0};
+  char b;
+  while (poll(&p, 1, limit) > 0 && recv(fd, &b, 1, 0) > 0) {
+  }
+  return int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+}
+
+// Connections that send part of a frame and wait neither hold their slot past the deadline nor
+// keep a client out meanwhile; when every slot holds a proven client, a newcomer is told "busy".
+TEST_F(RemoteControl, IdleConnectionsCannotLockClientsOut) {
+  trc_server_set_deadlines(400, 400);
+  std::vector<int> idle;
+  for (int i = 0; i < 16; ++i) {
+    idle.push_back(connectLocal());
+    ASSERT_EQ(send(idle.back(), "TRC1", 4, MSG_NOSIGNAL), 4);
+  }
+  Client c = run({"state"});
+  EXPECT_EQ(c.text, "status 0x00000000 (done)\nstate 1\n");
+  int waited = msUntilClosed(idle.back(), 5000);
+  EXPECT_LT(waited, 2000);
+  for (int fd : idle) close(fd);
+
+  std::vector<int> proven;
+  for (int i = 0; i < 16; ++i) {
+    proven.push_back(connectLocal());
+    trc_request noop;
+    ASSERT_TRUE(trc_write_frame(proven.back(), TRC_FRAME_REQUEST, trc_encode_request(noop)));
+    uint32_t type = 0;
+    std::string reply;
+    ASSERT_TRUE(trc_read_frame(proven.back(), &type, &reply));
+  }
+  c = run({"state"});
+  EXPECT_EQ(c.status, 2);
+  EXPECT_EQ(c.text, std::string("tessaray-remote: ") + kTrcBusyText + "\n");
+  EXPECT_GT(msUntilClosed(proven.front(), 600), 500);  // a proven client may stay quiet
+  for (int fd : proven) close(fd);
+  trc_server_set_deadlines(0, 0);
 }
 
 TEST(RemoteControlTcp, LoopbackEndpointRequiresTheToken) {
@@ -266,6 +359,43 @@ TEST(RemoteControlTcp, LoopbackEndpointRequiresTheToken) {
   EXPECT_EQ(setRemoteControlState(kRemoteOff), 0);
   trc_set_tcp_options("", "");
   ASSERT_EQ(chdir(start), 0);
+}
+
+// A configured token is taken whole, however long: a cut token would refuse every real client.
+// One too long to take is refused at start-up with the reason, and remote control stays off.
+TEST(RemoteControlTcp, LongTokensAreTakenWholeOrRefusedClearly) {
+  CapturePrintf log;
+  TempDir dir;
+  std::string port = std::to_string(20000 + (getpid() + 7) % 20000);
+  struct Case {
+    size_t length;
+    bool enabled;
+  } cases[] = {{300, true}, {5000, false}};
+  for (const Case& k : cases) {
+    std::string token(k.length, 't');
+    TempDir::write(dir / "trc_server.ini", "[TessarayRemoteControlServer]\nEnabled=YES\nProtocolSequence=ncacn_ip_tcp\n"
+                                           "EndPoint=" + port + "\nToken=" + token + "\n");
+    TempDir::write(dir / "token", token + "\n");
+    readRemoteControlIni((dir / "trc_server.ini").c_str());
+    EXPECT_EQ(remoteControlEnabled, k.enabled) << k.length;
+    if (!k.enabled) {
+      EXPECT_NE(log.text().find("Remote control: Token is longer than 4094 characters"), std::string::npos);
+      continue;
+    }
+    ASSERT_EQ(setRemoteControlState(kRemoteIdle), 0) << log.text();
+    std::vector<std::string> args = {TS_REMOTE_BIN, "--tcp", port, "--token-file", dir / "token", "noop"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    EXPECT_EQ(WIFEXITED(st) ? WEXITSTATUS(st) : -1, 0) << k.length;
+    EXPECT_EQ(setRemoteControlState(kRemoteOff), 0);
+  }
+  trc_set_tcp_options("", "");
+  remoteControlEnabled = false;
 }
 
 TEST(RemoteControlOff, ServerRefusesAnUnplainEndpointAndStaysOff) {
