@@ -1,0 +1,21 @@
+// A data source for map cells: it answers the request, valid, map and mask operations from what
+// the test gives it, and counts the requests.
+#pragma once
+#include <cstdint>
+
+#include "core/records.h"
+#include "model/runtime/object.h"
+
+class StubSource : public rt::Object {
+  TS_OBJECT(StubSource)
+ public:
+  bool sharable() const override { return true; }
+  void requestData() { ++requests_; }
+  int32_t dataValid() const { return valid_; }
+  void* datamatPtr() { return map_; }
+  void* maskPtr() { return mask_; }
+  datamat* map_ = nullptr;
+  mask* mask_ = nullptr;
+  int32_t valid_ = 1;
+  int32_t requests_ = 0;
+};
