@@ -4,3 +4,4 @@
 
 TS_CLASS(StubSource, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("requestData", requestData),
          TS_OP("dataValid", dataValid), TS_OP("datamatPtr", datamatPtr), TS_OP("maskPtr", maskPtr));
+TS_CLASS(StubModel, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("lateralRes", lateralRes));

@@ -19,3 +19,12 @@ class StubSource : public rt::Object {
   int32_t valid_ = 1;
   int32_t requests_ = 0;
 };
+
+// An application as the managers see it: its pixel size in metres.
+class StubModel : public rt::Object {
+  TS_OBJECT(StubModel)
+ public:
+  bool sharable() const override { return true; }
+  double lateralRes() const { return lateralRes_; }
+  double lateralRes_ = 0;
+};

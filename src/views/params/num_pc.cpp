@@ -3,15 +3,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "model/runtime/class.h"
 #include "model/runtime/class_def.h"
 
-TS_CLASS(NumPC, ParamCell, "#SS@@@@@iiicdddiii@", rt::Archivable::yes,
-         TS_FIELDS(value_, min_, max_, width_, prec_, units_, converter_),
+TS_CLASS(NumPC, ParamCell, "#SS@@@@@iiicdddiii@i", rt::Archivable::yes,
+         TS_FIELDS(value_, min_, max_, width_, prec_, units_, converter_, hugeAllowed_),
          TS_FACTORY("internalUnits:unitsConverter:", internalUnitsUnitsConverterNew), TS_OP("number", number),
          TS_OP("number:", number), TS_OP("minNumber:", minNumber), TS_OP("maxNumber:", maxNumber),
-         TS_OP("defaultWidth:", defaultWidth), TS_OP("defaultPrec:", defaultPrec));
+         TS_OP("defaultWidth:", defaultWidth), TS_OP("defaultPrec:", defaultPrec), TS_OP("hugeAllowed:", hugeAllowed));
 
 NumPC* NumPC::internalUnitsUnitsConverterNew(const rt::Class* cls, int32_t units, rt::Object* converter) {
   auto* c = static_cast<NumPC*>((cls ? cls : staticClass())->create());
@@ -43,6 +44,10 @@ NumPC* NumPC::maxNumber(double v) {
   }
   return this;
 }
+NumPC* NumPC::hugeAllowed(int32_t flag) {
+  hugeAllowed_ = flag;
+  return this;
+}
 NumPC* NumPC::defaultWidth(int32_t w) {
   width_ = w;
   return this;
@@ -63,6 +68,7 @@ rt::CharString* NumPC::valueDescr(const char* text) {
   const char* t = text ? text : "";
   while (*t == ' ') ++t;
   if (!std::strcmp(t, "?") || !strncasecmp(t, "UNKNOWN", 7)) {
+    if (!hugeAllowed_) return rt::CharString::sprintf(" A number is required. ");
     number(kNoValue);
     return nullptr;
   }

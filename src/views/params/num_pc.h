@@ -28,6 +28,9 @@ class NumPC : public ParamCell {
   int32_t defaultWidth() const { return width_; }
   int32_t defaultPrec() const { return prec_; }
   int32_t internalUnits() const { return units_; }
+  // Whether "?" (no value) may be entered.
+  NumPC* hugeAllowed(int32_t flag);
+  int32_t hugeAllowed() const { return hugeAllowed_; }
 
   rt::CharString* valueDescr() override;
   rt::CharString* valueDescr(const char* text) override;
@@ -41,4 +44,5 @@ class NumPC : public ParamCell {
   int32_t prec_ = 2;
   int32_t units_ = 0;
   rt::Object* converter_ = nullptr;
+  int32_t hugeAllowed_ = 0;
 };
