@@ -28,3 +28,15 @@ class StubModel : public rt::Object {
   double lateralRes() const { return lateralRes_; }
   double lateralRes_ = 0;
 };
+
+// A height converter of 1 nm per phase count (102) into metres (15).
+class StubHeightConverter : public rt::Object {
+  TS_OBJECT(StubHeightConverter)
+ public:
+  bool sharable() const override { return true; }
+  double convertFromTo(double v, int32_t from, int32_t to) const {
+    if (from == 102 && to == 15) return v * 1e-9;
+    if (from == 15 && to == 102) return v / 1e-9;
+    return v;
+  }
+};
