@@ -1,15 +1,13 @@
 #include "cells/mapping_mgr.h"
 
-#include <cctype>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
+#include "cells/value_pair_text.h"
 #include "model/runtime/class.h"
 #include "model/runtime/class_def.h"
 #include "results/units/no_value.h"
 #include "results/units/un_cvtr.h"
-#include "results/units/units.h"
 
 TS_CLASS(MappingMgr, rt::Object, "#SS@iii", rt::Archivable::yes, TS_FIELDS(converter_, unit_, active_, adjustable_),
          TS_FACTORY("internalUnits:unitsConverter:", internalUnitsUnitsConverterNew),
@@ -32,9 +30,6 @@ TS_CLASS(ScalarNormalMgr, MappingMgr, "#SS@iiidddd", rt::Archivable::yes,
 
 namespace {
 bool none(double v) { return v == kNoValue; }
-constexpr int32_t kPixels = 101;
-constexpr int32_t kSquarePixels = 107;
-constexpr int32_t kFirstArea = 41, kLastArea = 52;
 }  // namespace
 
 // ---- MappingMgr
@@ -162,80 +157,18 @@ ScalarLinMapMgr* ScalarLinMapMgr::copyContentsFrom(MappingMgr* other) {
 }
 
 rt::CharString* ScalarLinMapMgr::valueDescr() {
-  auto text = [](double v) {
-    if (none(v)) return std::string("*");
-    char b[40];
-    std::snprintf(b, sizeof b, "%g", v);
-    return std::string(b);
-  };
-  if (unit_ == 0) return rt::CharString::sprintf("[%s,%s]", text(scale_).c_str(), text(offset_).c_str());
-  return rt::CharString::sprintf("[%s,%s] %s", text(scale_).c_str(), text(offset_).c_str(), Units::abbrevSTR(unit_));
+  return rt::CharString::sprintf("%s", format_value_pair(scale_, offset_, unit_).c_str());
 }
-
-namespace {
-
-// "*" (none) or a number at p; false when neither.
-bool parse_value(const char*& p, double* out) {
-  if (*p == '*') {
-    ++p;
-    *out = kNoValue;
-    return true;
-  }
-  char* end = nullptr;
-  double v = std::strtod(p, &end);
-  if (end == p || !std::isfinite(v)) return false;
-  *out = v;
-  p = end;
-  return true;
-}
-
-void skip_blanks(const char*& p) {
-  while (*p == ' ' || *p == '\t') ++p;
-}
-
-}  // namespace
 
 rt::CharString* ScalarLinMapMgr::valueDescr(const char* text) {
-  const std::string copy = text ? text : "";
-  const char* p = copy.c_str();
-  auto syntax = [] { return rt::CharString::sprintf(" Syntax error. "); };
-  skip_blanks(p);
-  const bool bracket = *p == '[';
-  if (bracket) ++p;
-  skip_blanks(p);
-  double scale = 0, offset = 0;
-  if (!parse_value(p, &scale)) return syntax();
-  skip_blanks(p);
-  if (*p == ',') ++p;
-  skip_blanks(p);
-  if (!*p || !parse_value(p, &offset)) return syntax();
-  skip_blanks(p);
-  if (*p == ']')
-    ++p;
-  else if (bracket)
-    return syntax();
-  skip_blanks(p);
-  std::string unitText = p;
-  while (!unitText.empty() && (unitText.back() == ' ' || unitText.back() == '\t')) unitText.pop_back();
-  int32_t unit = 0;
-  if (unitText.empty()) {
-    if (converter_)
-      return rt::CharString::sprintf(" Missing unit specification; internal unit is %s. ", Units::nameSTR(unit_));
-  } else {
-    unit = Units::lookupUnitAbbrev(unitText.c_str());
-    if (unit < 0) unit = Units::lookupUnitName(unitText.c_str());
-    if (unit < 0) return rt::CharString::sprintf(" Unknown unit specification '%s'. ", unitText.c_str());
-    if (!converter_) return rt::CharString::sprintf(" Unexpected unit specification '%s'. ", unitText.c_str());
-    if (unit == kPixels && unit_ >= kFirstArea && unit_ <= kLastArea) unit = kSquarePixels;
-    if (!converter_->canConvertFromTo(unit, unit_))
-      return rt::CharString::sprintf(" Incompatible unit specification '%s'; internal unit is %s. ",
-                                     unitText.c_str(), Units::nameSTR(unit_));
-  }
-  dblScale(scale);
-  if (unit == 0)
-    dblOffset(offset);
+  ValuePairText v;
+  const std::string message = parse_value_pair(text, false, unit_, converter_, &v);
+  if (!message.empty()) return rt::CharString::sprintf("%s", message.c_str());
+  dblScale(v.first);
+  if (v.unit == 0)
+    dblOffset(v.second);
   else
-    dblOffsetInUnits(offset, unit);
+    dblOffsetInUnits(v.second, v.unit);
   return nullptr;
 }
 
