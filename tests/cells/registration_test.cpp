@@ -9,7 +9,7 @@ TEST(CellsRegistration, EveryClassResolvesByName) {
   for (const char* name : {"MatDC", "PhMatDC", "SelPC", "SurfSelPC", "NumPC", "BoolPC", "ActPC", "FcPlotDC",
                            "ObPlotDC", "D3PlotDC", "D3SModelPlotDC", "SdPlotDC", "HistPlotDC", "TiltDC", "RadDC",
                            "ZernikeDC", "SeidelDC", "RskuDC", "SwHtDC", "SlcDC", "FilterMgr", "ClipMgr", "MappingMgr",
-                           "ScalarLinMapMgr", "ScalarNormalMgr", "QDasRsltDataMgr", "MnuPC"})
+                           "ScalarLinMapMgr", "ScalarNormalMgr", "QDasRsltDataMgr", "MnuPC", "RegionMapInfo"})
     ASSERT_NE(rt::class_named(name), nullptr) << name;
   EXPECT_TRUE(rt::class_named("PhMatDC")->isSubclassOf(rt::class_named("MatDC")));
   EXPECT_TRUE(rt::class_named("MatDC")->isSubclassOf(rt::class_named("DataSet")));
