@@ -55,12 +55,7 @@ const Entries kRefs = {{1, "Zero"},       {0, "Peak"},       {2, "Valley"},     
                        {4, "AvgHgt"},     {5, "Rpk Thresh"}, {6, "Rvk Thresh"},  {7, "Rk MidPoint"}};
 const Entries kLocations = {{0, "Pre Remove"}, {1, "Post Remove"}};
 
-SelPC* selection(const char* ident, const char* label, Entries e) {
-  auto* c = rt::make<SelPC>();
-  c->identSTR(ident)->labelSTR(label);
-  for (const auto& [k, l] : e) c->addKeyLabelSTR(k, l);
-  return c;
-}
+SelPC* selection(const char* ident, const char* label, Entries e) { return SelPC::withEntries(ident, label, e); }
 
 int32_t key_of(const SelPC* c) { return c ? c->selectionKey() : 0; }
 double value_of(const NumPC* c) { return c && c->dataValid() ? c->number() : kNoValue; }

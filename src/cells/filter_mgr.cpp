@@ -46,12 +46,7 @@ bool none(double v) { return v == kNoValue || !std::isfinite(v); }
 int32_t key_of(const SelPC* c) { return c ? c->selectionKey() : 0; }
 double value_of(const NumPC* c) { return c ? c->number() : kNoValue; }
 
-SelPC* selection(const char* ident, const char* label, Entries e) {
-  auto* c = rt::make<SelPC>();
-  c->identSTR(ident)->labelSTR(label);
-  for (const auto& [k, l] : e) c->addKeyLabelSTR(k, l);
-  return c;
-}
+SelPC* selection(const char* ident, const char* label, Entries e) { return SelPC::withEntries(ident, label, e); }
 
 NumPC* number(const char* ident, const char* label, int32_t units, rt::Object* converter) {
   NumPC* c = NumPC::internalUnitsUnitsConverterNew(nullptr, units, converter);
@@ -125,12 +120,7 @@ FilterMgr* FilterMgr::createParams() {
     add(windowShape_);
   }
   size_ = selection("P_FILTER_SIZE", "Filter Window Size:", {});
-  char text[8];
-  for (int k = 3; k <= 49; k += 2) {
-    std::snprintf(text, sizeof text, "%d", k);
-    size_->addKeyLabelSTR(k, text);
-  }
-  size_->selectionKey(3);
+  size_->addNumberedKeys(3, 49, 2)->selectionKey(3);
   add(size_);
   if (fft) {
     struct Cut {
@@ -241,29 +231,36 @@ FilterMgr* FilterMgr::addAttribs() {
   if (client_ && addAttribSel_) client_->perform(addAttribSel_, attribMenu_);
   return this;
 }
+namespace {
+void share_each(rt::OrdCltn* list) {
+  for (uint32_t i = 0; i < list->size(); ++i) list->at(static_cast<int>(i))->shared();
+}
+// Gives up the manager's share of each cell someone else shares too; the rest is left to its tree.
+void free_shared(rt::OrdCltn* list) {
+  for (uint32_t i = 0; i < list->size(); ++i) {
+    rt::Object* c = list->at(static_cast<int>(i));
+    if (c->shareCount() > 1) c->free();
+  }
+}
+}  // namespace
+
 FilterMgr* FilterMgr::shareParams() {
-  for (uint32_t i = 0; i < params_->size(); ++i) params_->at(static_cast<int>(i))->shared();
+  share_each(params_);
   return this;
 }
 FilterMgr* FilterMgr::shareAttribs() {
-  for (uint32_t i = 0; i < attribs_->size(); ++i) attribs_->at(static_cast<int>(i))->shared();
+  share_each(attribs_);
   return this;
 }
 FilterMgr* FilterMgr::addParamsShared() { return shareParams()->addParams(); }
 FilterMgr* FilterMgr::addAttribsShared() { return shareAttribs()->addAttribs(); }
 
 FilterMgr* FilterMgr::freeParams() {
-  for (uint32_t i = 0; i < params_->size(); ++i) {
-    rt::Object* c = params_->at(static_cast<int>(i));
-    if (c->shareCount() > 1) c->free();
-  }
+  free_shared(params_);
   return this;
 }
 FilterMgr* FilterMgr::freeAttribs() {
-  for (uint32_t i = 0; i < attribs_->size(); ++i) {
-    rt::Object* c = attribs_->at(static_cast<int>(i));
-    if (c->shareCount() > 1) c->free();
-  }
+  free_shared(attribs_);
   return this;
 }
 

@@ -45,22 +45,13 @@ rt::Object* model_converter(rt::Object* model, rt::Sel op) {
   return model && model->respondsTo(op) ? model->perform(op).obj() : nullptr;
 }
 
-SelPC* new_selection(const char* ident, const char* label, std::initializer_list<std::pair<int32_t, const char*>> e) {
-  auto* c = rt::make<SelPC>();
-  c->identSTR(ident)->labelSTR(label);
-  for (const auto& [k, l] : e) c->addKeyLabelSTR(k, l);
-  return c;
+SelPC* new_selection(const char* ident, const char* label, SelPC::Entries e) {
+  return SelPC::withEntries(ident, label, e);
 }
 
 // The odd window sizes 3 ... 49, each labelled with its number.
 SelPC* new_size_selection(const char* ident, const char* label) {
-  auto* c = new_selection(ident, label, {});
-  char text[8];
-  for (int k = 3; k <= 49; k += 2) {
-    std::snprintf(text, sizeof text, "%d", k);
-    c->addKeyLabelSTR(k, text);
-  }
-  return c;
+  return SelPC::withEntries(ident, label, {})->addNumberedKeys(3, 49, 2);
 }
 
 NumPC* new_number(const char* ident, const char* label) {

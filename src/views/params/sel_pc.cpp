@@ -1,6 +1,7 @@
 #include "views/params/sel_pc.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "model/runtime/class.h"
@@ -12,6 +13,22 @@ TS_CLASS(SelPC, ParamCell, TS_PARAMCELL_DESC "iii", rt::Archivable::yes, TS_FIEL
          TS_OP("selectionKey:", selectionKey), TS_OP("dropDownMenu:", dropDownMenu), TS_OP("maxLen:", maxLen),
          TS_OP("removeKey:", removeKey));
 TS_CLASS(SurfSelPC, SelPC, TS_PARAMCELL_DESC "iii", rt::Archivable::yes, TS_FIELDS(), TS_FACTORY("new", newCell));
+
+SelPC* SelPC::withEntries(const char* ident, const char* label, Entries entries) {
+  auto* c = rt::make<SelPC>();
+  c->identSTR(ident)->labelSTR(label);
+  for (const auto& [k, l] : entries) c->addKeyLabelSTR(k, l);
+  return c;
+}
+
+SelPC* SelPC::addNumberedKeys(int32_t first, int32_t last, int32_t step) {
+  char text[16];
+  for (int32_t k = first; k <= last; k += step) {
+    std::snprintf(text, sizeof text, "%d", k);
+    addKeyLabelSTR(k, text);
+  }
+  return this;
+}
 
 bool SelPC::hasKey(int32_t key) const {
   for (const auto& e : entries_)

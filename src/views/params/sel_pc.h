@@ -3,6 +3,7 @@
 // and edit it come with the item layer.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,8 +17,14 @@ class SelPC : public ParamCell {
   explicit SelPC(rt::ArchiveInit a) : ParamCell(a) {}
   SelPC(const SelPC&) = default;
 
+  using Entries = std::initializer_list<std::pair<int32_t, const char*>>;
+  // A new cell with its ident, label and entries, nothing selected.
+  static SelPC* withEntries(const char* ident, const char* label, Entries entries);
+
   // Appends an entry; a key already present is ignored. Keeps the longest label as display width.
   SelPC* addKeyLabelSTR(int32_t key, const char* label);
+  // Keys first, first + step, ... last, each labelled with its number.
+  SelPC* addNumberedKeys(int32_t first, int32_t last, int32_t step);
   // Removes the entry of the key; a selection of that key falls back to the first entry.
   SelPC* removeKey(int32_t key);
   // Selects the entry of the key and tells the dependents "changed"; a key the cell lacks is ignored.
