@@ -94,6 +94,7 @@ void BM_Pipeline(benchmark::State& state) {
     benchmark::DoNotOptimize(rms->number());
   }
   state.SetItemsProcessed(state.iterations() * int64_t(kSide) * kSide);
+  c->freeChildren();
   c->free();
   source->free();
   app->free();

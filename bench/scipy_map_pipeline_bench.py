@@ -96,9 +96,12 @@ def pipeline(base, times):
 
 
 def main():
-    out = subprocess.run([BINARY, "--benchmark_format=json", "--benchmark_min_time=0.5"], check=True,
+    out = subprocess.run([BINARY, "--benchmark_format=json", "--benchmark_min_time=0.5",
+                          "--benchmark_repetitions=3", "--benchmark_report_aggregates_only=true"], check=True,
                          capture_output=True, text=True).stdout
-    ours = {b["name"]: b["real_time"] for b in json.loads(out)["benchmarks"]}
+    # Medians of three repetitions: the machine is shared.
+    ours = {b["run_name"]: b["real_time"] for b in json.loads(out)["benchmarks"]
+            if b.get("aggregate_name") == "median"}
     base = make_aperture_map()
     runs = 5
     best = None

@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
   PhMatDC* cell = PhMatDC::masterModelOptionsResultsPlots(nullptr, app, words[0], words[1], words[2]);
   if (!cell) return 1;
   cell_tree_dump(cell, stdout);
+  cell->freeChildren();
   cell->free();
   app->free();
   return 0;

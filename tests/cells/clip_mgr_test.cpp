@@ -55,6 +55,7 @@ struct Clip : ::testing::Test {
   Clip() { clip->addParamsShared()->addAttribsShared()->addResultsShared(); }
   ~Clip() override {
     clip->free();
+    client->freeChildren();
     client->free();
     converter->free();
     model->free();

@@ -52,6 +52,7 @@ TEST_F(PhMatTree, CellTreesOfTheCreationWords) {
     PhMatDC* cell = made(c.options, c.results, c.plots);
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell_tree_dump(cell), golden(c.file)) << c.file;
+    cell->freeChildren();
     cell->free();
   }
 }
@@ -67,6 +68,7 @@ TEST_F(PhMatTree, ClassMasterModelAndRegistration) {
   ASSERT_NE(app->dependents(), nullptr);
   EXPECT_TRUE(app->dependents()->contains(cell));
   EXPECT_EQ(cell->peakvalDC()->menuKey(), 3);
+  cell->freeChildren();
   cell->free();
   // Freed, the cell no longer listens to the application.
   EXPECT_TRUE(!app->dependents() || !app->dependents()->contains(cell));
@@ -80,5 +82,6 @@ TEST_F(PhMatTree, SurfaceSelectionWithoutSphere) {
   for (int i = 0; i < sel->size(); ++i) labels += std::string(sel->labelAt(i)) + ",";
   EXPECT_EQ(labels, "None,Piston,Plane,Cylinder,");
   EXPECT_EQ(sel->selectionKey(), 1);
+  cell->freeChildren();
   cell->free();
 }

@@ -190,6 +190,7 @@ TEST_F(Pipeline, SyntheticMapsAgreeWithTheReference) {
     EXPECT_EQ(param<SelPC>(c, "A_REM_SURF_TYPE")->selectionKey(), int32_t(ref.number("step remove")));
     EXPECT_EQ(param<NumPC>(c, "A_TRIM_CNT")->number(), ref.has("step trim") ? ref.number("step trim") : 0);
     EXPECT_EQ(param<BoolPC>(c, "A_SPIKES")->state(), ref.has("step spikes") ? 1 : 0);
+    c->freeChildren();
     c->free();
   }
 }
@@ -206,6 +207,7 @@ TEST_F(Pipeline, SourceNotReadyLeavesEverythingAndReportsNothing) {
   EXPECT_EQ(app->errorNum(), 0);
   EXPECT_EQ(userAbortFlag, 0);
   EXPECT_EQ(c->datamatPtr()->window.width, 4);
+  c->freeChildren();
   c->free();
 }
 
@@ -234,6 +236,7 @@ TEST_F(Pipeline, AFailingStepChangesNothing) {
   EXPECT_EQ(c->peakvalInfoPtr()->pv, pv.pv);
   EXPECT_EQ(param<NumPC>(c, "A_TRIM_CNT")->number(), 0);
   EXPECT_EQ(param<SelPC>(c, "A_FILTER")->selectionKey(), 0);
+  c->freeChildren();
   c->free();
 }
 
@@ -269,6 +272,7 @@ TEST_F(Pipeline, MasksSelectTheDataAndShrinkTheWindow) {
   EXPECT_EQ(c->dataValid(), 0);
   EXPECT_EQ(app->errorNum(), 364);
   EXPECT_STREQ(app->errorMessageSTR(), " Empty default mask. ");
+  c->freeChildren();
   c->free();
   dm_free_mask(&mk);
 }
@@ -291,6 +295,7 @@ TEST_F(Pipeline, NoneAndPistonRemoval) {
   EXPECT_EQ(values(c->datamatPtr()), (std::vector<int32_t>{-7, -5, -3, -1, 1, 3, 5, 8}));
   EXPECT_EQ(removed->selectionKey(), 0);
   EXPECT_STREQ(removed->selectionLabel(), "Piston");
+  c->freeChildren();
   c->free();
 }
 
@@ -310,6 +315,7 @@ TEST_F(Pipeline, ParameterChangesMarkTheCellForAnotherRun) {
   EXPECT_EQ(param<NumPC>(c, "A_TRIM_CNT")->number(), 1);
   EXPECT_EQ(c->peakvalInfoPtr()->npoints, 16);
   EXPECT_EQ(source->requests_, 2);
+  c->freeChildren();
   c->free();
 }
 
@@ -325,5 +331,33 @@ TEST_F(Pipeline, InPlaceWorksOnTheSourceMap) {
   EXPECT_EQ(c->datamatPtr(), &in.m);
   EXPECT_EQ(in.m.matrix[0], kNoData);
   EXPECT_EQ(in.m.matrix[12], 3);
+  c->freeChildren();
+  c->free();
+}
+
+// The Zernike fit runs only for a result that needs it and a chosen number of terms.
+TEST_F(Pipeline, ZernikeFitWhenWantedAndChosen) {
+  std::vector<int32_t> v(20 * 20);
+  for (int i = 0; i < 400; ++i) v[size_t(i)] = (i % 20 - 10) * (i % 20 - 10) + (i / 20 - 10) * (i / 20 - 10);
+  Map in(0, 0, 20, 20, v);
+  source->map_ = &in.m;
+  PhMatDC* c = made(0, kZernike);
+  auto* terms = param<SelPC>(c, "P_ZERN_TERMS");
+  auto* termsAttr = param<SelPC>(c, "A_ZERN_TERMS");
+  c->process();
+  EXPECT_EQ(c->zernikeInfoPtr()->nterms, 0);
+  terms->selectionKey(4);
+  c->process();
+  EXPECT_EQ(c->zernikeInfoPtr()->nterms, 0);  // no result needs it
+  EXPECT_EQ(termsAttr->dataValid(), 0);
+  c->zernikeDC()->dataNeeded(1);
+  c->process();
+  EXPECT_EQ(c->zernikeInfoPtr()->nterms, 4);
+  EXPECT_EQ(termsAttr->selectionKey(), 4);
+  terms->selectionKey(0);
+  c->process();
+  EXPECT_EQ(c->zernikeInfoPtr()->nterms, 0);
+  EXPECT_EQ(termsAttr->selectionKey(), 4);  // kept from the last fit
+  c->freeChildren();
   c->free();
 }
