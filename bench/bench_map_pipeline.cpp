@@ -37,7 +37,9 @@ namespace {
 
 using bench::kSide;
 
-// The map as a record and a mask of the circle of radius 900 about the centre.
+// The map as a record and a mask of the circle of radius 450 about the centre: inside the
+// aperture, so the mask step really masks and shrinks (a mask holding every data point would be
+// skipped by the cell and leave it a larger window than the direct calls).
 struct Inputs {
   std::vector<int32_t> values = bench::make_aperture_map();
   datamat map{};
@@ -50,7 +52,7 @@ struct Inputs {
     mk.bits = 1;
     if (dm_alloc_mask(&mk)) std::abort();
     mt_fill_mask(&mk, 0);
-    if (mt_set_mask_ring(&mk, nullptr, 511.5, 511.5, 0, 900, 1)) std::abort();
+    if (mt_set_mask_ring(&mk, nullptr, 511.5, 511.5, 0, 450, 1)) std::abort();
   }
 };
 Inputs& inputs() {
@@ -87,6 +89,8 @@ void BM_Pipeline(benchmark::State& state) {
   static_cast<SelPC*>(c->lookupCell("D_PH_MAT/P_FILTER_TYPE"))->selectionKey(1);
   static_cast<SelPC*>(c->lookupCell("D_PH_MAT/P_FILTER_SIZE"))->selectionKey(5);
   auto* rms = static_cast<NumDC*>(c->lookupCell("D_PH_MAT/D_RMS"));
+  // One run first, so that the buffers the cell keeps exist before the timing.
+  c->process();
   for (auto _ : state) {
     c->process();
     rms->process();
@@ -147,6 +151,7 @@ constexpr int kSteps = 8;
 
 void BM_KernelChain(benchmark::State& state) {
   Chain chain;
+  for (int n = 0; n < kSteps; ++n) (void)chain.step(n);
   for (auto _ : state)
     for (int n = 0; n < kSteps; ++n)
       if (chain.step(n)) state.SkipWithError("step failed");

@@ -2,7 +2,7 @@
 """numpy/scipy doing the phase map pipeline of bench/bench_map_pipeline.cpp on the same 1024 x 1024
 aperture map, timed in the same run as that program, with the ratios.
 
-  mask      validity and a circle of radius 900, then the bounding window of what is left
+  mask      validity and a circle of radius 450, then the bounding window of what is left
   trim      one pass: scipy.ndimage.binary_erosion with the 4-neighbour cross
   plane     least squares over the valid points (numpy.linalg.lstsq, 3 unknowns)
   remove    the fitted plane rounded and subtracted at the valid points
@@ -43,7 +43,7 @@ def pipeline(base, times):
     def mask():
         z = base.astype(np.int64)
         y, x = np.mgrid[0:n, 0:n]
-        valid = (base != NO_DATA) & ((x - 511.5) ** 2 + (y - 511.5) ** 2 < 900.0 ** 2)
+        valid = (base != NO_DATA) & ((x - 511.5) ** 2 + (y - 511.5) ** 2 < 450.0 ** 2)
         rows, cols = np.nonzero(valid.any(1))[0], np.nonzero(valid.any(0))[0]
         sl = (slice(rows[0], rows[-1] + 1), slice(cols[0], cols[-1] + 1))
         return z[sl].copy(), valid[sl].copy()
@@ -96,12 +96,13 @@ def pipeline(base, times):
 
 
 def main():
-    out = subprocess.run([BINARY, "--benchmark_format=json", "--benchmark_min_time=0.5",
-                          "--benchmark_repetitions=3", "--benchmark_report_aggregates_only=true"], check=True,
-                         capture_output=True, text=True).stdout
-    # Medians of three repetitions: the machine is shared.
-    ours = {b["run_name"]: b["real_time"] for b in json.loads(out)["benchmarks"]
-            if b.get("aggregate_name") == "median"}
+    # The best of three whole runs, as for numpy below: on a shared machine the load comes and goes.
+    ours = {}
+    for _ in range(3):
+        out = subprocess.run([BINARY, "--benchmark_format=json", "--benchmark_min_time=0.5"], check=True,
+                             capture_output=True, text=True).stdout
+        for b in json.loads(out)["benchmarks"]:
+            ours[b["name"]] = min(ours.get(b["name"], float("inf")), b["real_time"])
     base = make_aperture_map()
     runs = 5
     best = None

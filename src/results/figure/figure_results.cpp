@@ -15,21 +15,15 @@ T* named(const rt::Class* cls, rt::Object* model, const char* label, const char*
 }
 }  // namespace
 
-#define TS_FIGURE_RESULT_DEF(Name, label, ident)                                                       \
-  TS_CLASS(Name, NumDC, TS_NUMDC_DESC, rt::Archivable::yes, TS_FIELDS(),                               \
-           TS_FACTORY("masterModel:", masterModelNew));                                                \
-  Name* Name::masterModelNew(const rt::Class* cls, rt::Object* model) {                                \
-    return named<Name>(cls, model, label, ident);                                                      \
-  }
-TS_FIGURE_RESULT_DEF(RadDC, "Radius", "D_RADIUS")
-TS_FIGURE_RESULT_DEF(PwrDC, "Power", "D_POWER")
-TS_FIGURE_RESULT_DEF(PwrxDC, "Power X", "D_POWER_X")
-TS_FIGURE_RESULT_DEF(PwryDC, "Power Y", "D_POWER_Y")
-TS_FIGURE_RESULT_DEF(AstMagDC, "Astig", "D_AST_MAG")
-TS_FIGURE_RESULT_DEF(AstAngDC, "Astig Angle", "D_AST_ANG")
-TS_FIGURE_RESULT_DEF(SagDC, "Sag", "D_SAG")
-TS_FIGURE_RESULT_DEF(SagxDC, "Sag X", "D_SAG_X")
-TS_FIGURE_RESULT_DEF(SagyDC, "Sag Y", "D_SAG_Y")
+TS_NAMED_RESULT_DEF(RadDC, "Radius", "D_RADIUS")
+TS_NAMED_RESULT_DEF(PwrDC, "Power", "D_POWER")
+TS_NAMED_RESULT_DEF(PwrxDC, "Power X", "D_POWER_X")
+TS_NAMED_RESULT_DEF(PwryDC, "Power Y", "D_POWER_Y")
+TS_NAMED_RESULT_DEF(AstMagDC, "Astig", "D_AST_MAG")
+TS_NAMED_RESULT_DEF(AstAngDC, "Astig Angle", "D_AST_ANG")
+TS_NAMED_RESULT_DEF(SagDC, "Sag", "D_SAG")
+TS_NAMED_RESULT_DEF(SagxDC, "Sag X", "D_SAG_X")
+TS_NAMED_RESULT_DEF(SagyDC, "Sag Y", "D_SAG_Y")
 
 TS_CLASS(TiltDC, NumDC, TS_NUMDC_DESC "i@", rt::Archivable::yes, TS_FIELDS(lateralUnits_, lateralConverter_),
          TS_FACTORY("masterModel:", masterModelNew),

@@ -3,27 +3,17 @@
 // by the map cell's creation. They read their figures from the map cell's fit records once the
 // figure results themselves are built; until then they hold no value.
 #pragma once
-#include "results/numeric/num_dc.h"
+#include "results/numeric/named_result.h"
 
-#define TS_FIGURE_RESULT(Name)                                                                   \
-  class Name : public NumDC {                                                                    \
-    TS_OBJECT(Name)                                                                              \
-   public:                                                                                       \
-    Name() = default;                                                                            \
-    explicit Name(rt::ArchiveInit a) : NumDC(a) {}                                               \
-    static Name* masterModelNew(const rt::Class* cls, rt::Object* model);                        \
-    int32_t calc() override { return 0; }                                                        \
-  };
-TS_FIGURE_RESULT(RadDC)
-TS_FIGURE_RESULT(PwrDC)
-TS_FIGURE_RESULT(PwrxDC)
-TS_FIGURE_RESULT(PwryDC)
-TS_FIGURE_RESULT(AstMagDC)
-TS_FIGURE_RESULT(AstAngDC)
-TS_FIGURE_RESULT(SagDC)
-TS_FIGURE_RESULT(SagxDC)
-TS_FIGURE_RESULT(SagyDC)
-#undef TS_FIGURE_RESULT
+TS_NAMED_RESULT(RadDC)
+TS_NAMED_RESULT(PwrDC)
+TS_NAMED_RESULT(PwrxDC)
+TS_NAMED_RESULT(PwryDC)
+TS_NAMED_RESULT(AstMagDC)
+TS_NAMED_RESULT(AstAngDC)
+TS_NAMED_RESULT(SagDC)
+TS_NAMED_RESULT(SagxDC)
+TS_NAMED_RESULT(SagyDC)
 
 // "masterModel:lateralUnits:lateralUnitsConverter:heightUnits:heightUnitsConverter:".
 class TiltDC : public NumDC {
