@@ -1,6 +1,7 @@
 // Moving-window mean and median filters on a 1024 x 1024 map with a circular aperture and 5 %
-// holes, 5 x 5 and 49 x 49 kernels, edges trimmed and kept. tools/scipy_filter_bench.py times
-// scipy.ndimage's uniform_filter and median_filter on the same map.
+// holes, 3 x 3 to 49 x 49 kernels, edges trimmed and kept. tools/scipy_filter_bench.py times
+// scipy.ndimage's uniform_filter and median_filter on the same map, and
+// bench/opencv_hot_kernels_bench.py OpenCV's blur and medianBlur.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -48,4 +49,4 @@ void BM_FilterMedian(benchmark::State& state) { run(state, mt_filter_median); }
 }  // namespace
 
 BENCHMARK(BM_FilterAverage)->ArgsProduct({{5, 49}, {0, 1}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FilterMedian)->ArgsProduct({{5, 49}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterMedian)->ArgsProduct({{3, 5, 7, 49}, {0, 1}})->Unit(benchmark::kMillisecond);

@@ -1,5 +1,7 @@
 #include "analysis/matrix_filter.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -15,27 +17,30 @@
 
 namespace mt_filter {
 
-Work::Work(datamat* d, const windowInfo* w) {
+Work::Work(datamat* d, const windowInfo* w, bool fill) {
   width_ = w->width;
   height_ = w->height;
-  dm_init_data(&work_);
-  work_.window = *w;
-  err_ = dm_alloc_data(&work_);
-  if (err_) return;
-  mt_fill(&work_, kNoData);
+  if (width_ <= 0 || height_ <= 0) {
+    err_ = ERR_PARAM_OUT_OF_RANGE;
+    return;
+  }
+  // The map of filtered values is the thread's kept scratch: filters run again and again on maps
+  // of one size, and fresh memory would cost a page fault per page on every call.
+  const size_t points = size_t(width_) * size_t(height_);
+  mt_loops::KeptScratch<int32_t, 0> work(points);
   data_rows_ = static_cast<int32_t**>(dm_alloc(sizeof(int32_t*) * 2 * size_t(height_)));
-  if (!data_rows_) {
+  if (!work.p || !data_rows_) {
     err_ = ERR_NO_MEM;
     return;
   }
+  if (fill) std::fill(work.p, work.p + points, kNoData);
   out_rows_ = data_rows_ + height_;
   mt_get_data_rows(d, w, data_rows_);
-  mt_get_data_rows(&work_, nullptr, out_rows_);
+  for (int r = 0; r < height_; ++r) out_rows_[r] = work.p + size_t(r) * size_t(width_);
 }
 
 Work::~Work() {
   if (data_rows_) dm_free(data_rows_);
-  dm_free_data(&work_);
 }
 
 bool Work::aborted() { return tb_check_abort(nullptr) != 0; }
@@ -102,8 +107,69 @@ int mt_filter_unpad(datamat* dst, const windowInfo* dst_w, const datamat* padded
 
 namespace mt_filter {
 
+// An integer sum of at most 49 x 49 values of 32 bits (below 2^51 in size) as a double, exactly:
+// placed in the mantissa of 2^52 + 2^51 and that offset taken away again. Unlike the conversion
+// instruction of 64-bit integers, which plain SSE2 lacks, this vectorises.
+inline double exact_double(int64_t s) {
+  constexpr int64_t kOffsetBits = 0x4338000000000000;
+  constexpr double kOffset = 6755399441055744.0;  // 2^52 + 2^51
+  return std::bit_cast<double>(s + kOffsetBits) - kOffset;
+}
+
+// Column sums and counts of valid values: the row `in` added and the row `out` taken away (either
+// may be null), without branches so that the loop vectorises.
+void move_columns(const int32_t* __restrict in, const int32_t* __restrict out, int64_t* __restrict sum,
+                  int32_t* __restrict cnt, int W) {
+  if (in && out) {
+    for (int c = 0; c < W; ++c) {
+      const int32_t a = in[c], b = out[c];
+      const int32_t ka = -int32_t(a < kNoDataMin), kb = -int32_t(b < kNoDataMin);
+      sum[c] += int64_t(a & ka) - int64_t(b & kb);
+      cnt[c] += kb - ka;
+    }
+  } else if (in) {
+    for (int c = 0; c < W; ++c) {
+      const int32_t a = in[c], ka = -int32_t(a < kNoDataMin);
+      sum[c] += int64_t(a & ka);
+      cnt[c] -= ka;
+    }
+  } else if (out) {
+    for (int c = 0; c < W; ++c) {
+      const int32_t b = out[c], kb = -int32_t(b < kNoDataMin);
+      sum[c] -= int64_t(b & kb);
+      cnt[c] += kb;
+    }
+  }
+}
+
+// q where ok, else no data, as a bit mask: a branch would keep the division from vectorising.
+inline int32_t pick(bool ok, int32_t q) {
+  const int32_t m = -int32_t(ok);
+  return (q & m) | (kNoData & ~m);
+}
+
+// The means of kernels lying wholly inside the window, from the running totals at their left
+// (s0, n0) and right (s1, n1) sides: separate arrays for the compiler's sake, a loop per edge rule.
+void whole_kernel_means(const int64_t* __restrict s0, const int32_t* __restrict n0, const int64_t* __restrict s1,
+                        const int32_t* __restrict n1, const int32_t* __restrict centre, int32_t* __restrict dst,
+                        int count, int full, bool keep_edges) {
+  if (keep_edges) {
+    for (int i = 0; i < count; ++i) {
+      const int32_t n = n1[i] - n0[i];
+      const int32_t q = int32_t(exact_double(s1[i] - s0[i]) / double(n > 0 ? n : 1));
+      dst[i] = pick(centre[i] < kNoDataMin, q);
+    }
+  } else {
+    for (int i = 0; i < count; ++i) {
+      const int32_t n = n1[i] - n0[i];
+      const int32_t q = int32_t(exact_double(s1[i] - s0[i]) / double(n > 0 ? n : 1));
+      dst[i] = pick(n == full, q);
+    }
+  }
+}
+
 int average_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges, bool clipped) {
-  Work work(d, w);
+  Work work(d, w, false);  // every centre of the span is written
   if (work.err()) return work.err();
   const int W = work.width(), H = work.height();
   const Span sp(W, H, kw, kh, clipped);
@@ -111,41 +177,47 @@ int average_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pas
   int32_t* const* in = work.data();
   int32_t* const* out = work.out();
   // Column sums and counts of the valid values over the kernel's rows, moved down one row per row
-  // of centres. 64-bit sums are exact, so the truncated means equal those of the definition.
-  mt_loops::Scratch<int64_t> col_sum(W > 0 ? W : 1);
-  mt_loops::Scratch<int32_t> col_cnt(W > 0 ? W : 1);
-  if (!col_sum.p || !col_cnt.p) return ERR_NO_MEM;
+  // of centres; along a row, their running totals, so that a kernel's sum is the difference of
+  // two totals. 64-bit sums are exact, so the truncated means equal those of the definition.
+  mt_loops::Scratch<int64_t> col_sum(W > 0 ? W : 1), run_sum(W + 1);
+  mt_loops::Scratch<int32_t> col_cnt(W > 0 ? W : 1), run_cnt(W + 1);
+  if (!col_sum.p || !col_cnt.p || !run_sum.p || !run_cnt.p) return ERR_NO_MEM;
   if (!sp.empty()) {
-    auto add_row = [&](int r, int sign) {
-      const int32_t* row = in[r];
-      for (int c = 0; c < W; ++c) {
-        const int32_t v = row[c];
-        const bool ok = v < kNoDataMin;
-        col_sum.p[c] += sign * int64_t(ok ? v : 0);
-        col_cnt.p[c] += sign * int32_t(ok);
-      }
-    };
     for (int c = 0; c < W; ++c) col_sum.p[c] = 0, col_cnt.p[c] = 0;
     for (int r = sp.row_lo - hy; r < sp.row_lo + hy; ++r)
-      if (r >= 0 && r < H) add_row(r, 1);
+      if (r >= 0 && r < H) move_columns(in[r], nullptr, col_sum.p, col_cnt.p, W);
+    const int64_t* S = run_sum.p;
+    const int32_t* N = run_cnt.p;
     for (int r = sp.row_lo; r < sp.row_hi; ++r) {
-      if (r + hy < H) add_row(r + hy, 1);
-      int64_t s = 0;
-      int32_t n = 0;
-      for (int c = sp.col_lo - hx; c < sp.col_lo + hx; ++c)
-        if (c >= 0 && c < W) s += col_sum.p[c], n += col_cnt.p[c];
+      // The kernel's rows move down one: the row below comes in, the one above goes out.
+      const bool leaves = r > sp.row_lo && r - hy - 1 >= 0;
+      move_columns(r + hy < H ? in[r + hy] : nullptr, leaves ? in[r - hy - 1] : nullptr, col_sum.p, col_cnt.p, W);
+      run_sum.p[0] = 0, run_cnt.p[0] = 0;
+      for (int c = 0; c < W; ++c) run_sum.p[c + 1] = S[c] + col_sum.p[c], run_cnt.p[c + 1] = N[c] + col_cnt.p[c];
       const int32_t* centre = in[r];
       int32_t* dst = out[r];
-      for (int c = sp.col_lo; c < sp.col_hi; ++c) {
-        if (c + hx < W) s += col_sum.p[c + hx], n += col_cnt.p[c + hx];
+      // The double quotient truncates exactly as the integer division would: the sum of at most
+      // 2401 values is exact in a double, and a quotient that is not whole lies at least 1/n
+      // from the nearest integer, far beyond the rounding of one division. A kernel without
+      // valid values has the sum 0.
+      auto mean_at = [&](int c, int a, int b) {
+        const int64_t s = S[b] - S[a];
+        const int32_t n = N[b] - N[a];
         const bool ok = keep_edges ? centre[c] < kNoDataMin : n == full;
-        // The double quotient truncates exactly as the integer division would: the sum of at most
-        // 2401 values is exact in a double, and a quotient that is not whole lies at least 1/n
-        // from the nearest integer, far beyond the rounding of one division.
-        if (ok) dst[c] = int32_t(double(s) / double(n > 0 ? n : 1));
-        if (c - hx >= 0) s -= col_sum.p[c - hx], n -= col_cnt.p[c - hx];
+        const int32_t q = int32_t(exact_double(s) / double(n > 0 ? n : 1));
+        dst[c] = ok ? q : kNoData;
+      };
+      // Kernels cut by the window's sides one at a time, the whole ones in a loop that vectorises.
+      const int inner_lo = sp.col_lo > hx ? sp.col_lo : hx;
+      const int inner_hi = sp.col_hi < W - hx ? sp.col_hi : W - hx;
+      int c = sp.col_lo;
+      for (; c < sp.col_hi && c < inner_lo; ++c) mean_at(c, c - hx > 0 ? c - hx : 0, c + hx + 1 < W ? c + hx + 1 : W);
+      if (c < inner_hi) {
+        whole_kernel_means(S + c - hx, N + c - hx, S + c + hx + 1, N + c + hx + 1, centre + c, dst + c, inner_hi - c,
+                           full, keep_edges != 0);
+        c = inner_hi;
       }
-      if (r - hy >= 0) add_row(r - hy, -1);
+      for (; c < sp.col_hi; ++c) mean_at(c, c - hx > 0 ? c - hx : 0, c + hx + 1 < W ? c + hx + 1 : W);
       if (Work::aborted()) return ERR_TIDEBASE_ABORTED;
     }
   }

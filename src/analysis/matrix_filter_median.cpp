@@ -4,7 +4,8 @@
 // (a rank and the count of values below it) moves by at most kh values, each move found through
 // the bit index in a few word operations: the cost per point grows with the kernel's height, not
 // its area. The result is the middle value of the sorted valid values of the kernel, or for an
-// even count the mean of the two middle ones truncated toward zero.
+// even count the mean of the two middle ones truncated toward zero. Kernels of 3 x 3, 5 x 5 and
+// 7 x 7 go through comparator networks instead (median_small.cpp), which give the same values.
 #include <bit>
 #include <climits>
 #include <cstring>
@@ -244,13 +245,16 @@ class RankHistogram {
 namespace mt_filter {
 
 int median_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges, bool clipped) {
-  Work work(d, w);
+  // The small kernels' computation writes every centre of the span.
+  Work work(d, w, !small_median_kernel(kw, kh));
   if (work.err()) return work.err();
   const int W = work.width(), H = work.height();
   const Span sp(W, H, kw, kh, clipped);
   const int hx = sp.hx, hy = sp.hy;
   const uint32_t full = uint32_t(kw) * uint32_t(kh);
-  if (!sp.empty()) {
+  if (!sp.empty() && small_median_kernel(kw, kh)) {
+    if (int err = small_median(work, sp, kw, kh, keep_edges != 0)) return err;
+  } else if (!sp.empty()) {
     Ranks ranks;
     // A short kernel reads its columns straight from the data; a tall one reads them from a rank
     // map whose row stride keeps the column's rows out of one another's cache sets.

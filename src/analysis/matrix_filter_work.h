@@ -32,9 +32,12 @@ int two_sigma_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_p
 
 class Work {
  public:
-  // Allocates the work map for the window (which must lie inside d) and the row tables; err()
-  // answers ERR_PARAM_OUT_OF_RANGE for an empty window or ERR_NO_MEM.
-  Work(datamat* d, const windowInfo* w);
+  // Takes the work map for the window (which must lie inside d; the thread's kept scratch, so
+  // one Work at a time per thread) and allocates the row tables; err() answers
+  // ERR_PARAM_OUT_OF_RANGE for an empty window or ERR_NO_MEM.
+  // fill: the work map starts as no data; a computation that writes every centre of its span
+  // passes false (in trimmed rows the values left are never read: the trim overwrites them).
+  Work(datamat* d, const windowInfo* w, bool fill = true);
   ~Work();
   Work(const Work&) = delete;
   Work& operator=(const Work&) = delete;
@@ -53,9 +56,13 @@ class Work {
  private:
   int err_ = 0;
   int width_ = 0, height_ = 0;
-  datamat work_{};
   int32_t** data_rows_ = nullptr;
   int32_t** out_rows_ = nullptr;
 };
+
+// The small kernels the median computes with comparator networks, and that computation: the
+// work map's rows of the span's centres filled (the write-back left to the caller).
+bool small_median_kernel(int kw, int kh);
+int small_median(Work& work, const Span& sp, int kw, int kh, bool keep);
 
 }  // namespace mt_filter

@@ -1,6 +1,7 @@
 #include "core/window.h"
 
 #include "core/errors.h"
+#include "core/hooks.h"
 
 namespace {
 struct Edges {
@@ -109,3 +110,44 @@ int wn_expand_within(const windowInfo* outer, windowInfo* inner) {
 void wn_align4_x(windowInfo* w) { align_axis(w->x, w->width, 4); }
 void wn_align4_y(windowInfo* w) { align_axis(w->y, w->height, 4); }
 void wn_align8_x(windowInfo* w) { align_axis(w->x, w->width, 8); }
+
+namespace {
+
+// The whole ratio of b to a along one axis, or 0.
+int whole_ratio(int a, int b) {
+  if (a <= 0 || b <= 0) return 0;
+  if (b >= a) return b % a == 0 ? b / a : 0;
+  return a % b == 0 ? -(a / b) : 0;
+}
+
+int32_t scale_edge(int32_t v, int ratio) { return ratio > 0 ? v * ratio : v / -ratio; }
+
+}  // namespace
+
+int wn_map_window2(const windowInfo* from, const windowInfo* window, const windowInfo* to,
+                   windowInfo* out, int32_t* factor) {
+  if (!from || !to) return ERR_INVALID_PARAM;
+  int rx = whole_ratio(from->width, to->width);
+  int ry = whole_ratio(from->height, to->height);
+  if (rx == 0 || rx != ry) {
+    tb_printf("wn_map_window: cannot map windows\n");
+    return ERR_IMPROPER_WINDOW;
+  }
+  if (factor) *factor = rx == -1 ? 1 : rx;
+  if (window && out) {
+    windowInfo w = *window;
+    out->x = int16_t(to->x + scale_edge(int32_t(w.x) - from->x, rx));
+    out->y = int16_t(to->y + scale_edge(int32_t(w.y) - from->y, ry));
+    out->width = int16_t(scale_edge(w.width, rx));
+    out->height = int16_t(scale_edge(w.height, ry));
+  }
+  return 0;
+}
+
+int wn_map_window(const windowInfo* from, const windowInfo* window, const windowInfo* to,
+                  windowInfo* out, int32_t* factor) {
+  int32_t f = 1;
+  int e = wn_map_window2(from, window, to, out, &f);
+  if (factor) *factor = f < 0 ? -f : f;
+  return e;
+}

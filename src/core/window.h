@@ -38,3 +38,14 @@ inline bool wn_inside(const windowInfo* a, const windowInfo* b) {
 inline int32_t wn_area(const windowInfo& w) { return int32_t(w.width) * int32_t(w.height); }
 inline int32_t wn_right(const windowInfo& w) { return int32_t(w.x) + w.width - 1; }
 inline int32_t wn_bottom(const windowInfo& w) { return int32_t(w.y) + w.height - 1; }
+
+// Maps a window between two frames whose sizes are whole multiples of each other (a frame that
+// is k times larger in both directions): the window's place and size in `from` become the same
+// place and size in `to`. *factor is the size ratio k (to / from, or from / to when `to` is the
+// smaller); wn_map_window2 gives it negative when the window shrinks. ERR_IMPROPER_WINDOW (with
+// "wn_map_window: cannot map windows") when the sizes are not whole multiples, ERR_INVALID_PARAM
+// without frames. A null window only computes the factor.
+int wn_map_window(const windowInfo* from, const windowInfo* window, const windowInfo* to,
+                  windowInfo* out, int32_t* factor);
+int wn_map_window2(const windowInfo* from, const windowInfo* window, const windowInfo* to,
+                   windowInfo* out, int32_t* factor);

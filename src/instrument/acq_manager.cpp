@@ -12,6 +12,7 @@
 #include "core/fs/config_dirs.h"
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "instrument/live_display.h"
 
 namespace {
 
@@ -88,6 +89,7 @@ const ErrorRow kErrors[27] = {
 };
 
 void unbind() {
+  ld_release();
   if (g_mgr.handle) {
     if (g_mgr.bound && g_mgr.lib.FreeDeviceResources) g_mgr.lib.FreeDeviceResources();
     dlclose(g_mgr.handle);
@@ -137,6 +139,11 @@ int acq_mgropen(const char* ini_name) {
     return ERR_ACQ_INIT_DEV;
   }
   g_mgr.bound = true;
+  // The grabber's live-display module is optional: without it the program runs as before.
+  if (ts_ld_init()) {
+    ld_release();
+    tb_printf("Tessaray control of live display settings is not enabled.\n");
+  }
   return 0;
 }
 

@@ -1,6 +1,7 @@
 // The frame-grabber layer over the acquisition device library: start-up of the acquisition
-// system, opening the device in the live or the acquisition mode, live video, grabbing and
-// copying frames into frame buffers.
+// system, which input device and mode are current and open, subsampling, frame skip and trigger,
+// live video, the align/view camera switch, grabbing and copying frames into frame buffers, and
+// the camera's shutter and gain. All operations answer 0 or an error number.
 #pragma once
 #include <cstdint>
 
@@ -9,13 +10,50 @@
 
 constexpr int kAcqLockWaitMs = 500;
 
+// The acquisition window settings: mode slot, grab skip, subsampling and the delivered window.
+struct acqWindowSettings {
+  int32_t modeSlot;
+  int32_t grabSkip;
+  int32_t subsample;
+  windowInfo window;
+};
+
+// ---- device and mode set-up ----
+
 // Start-up of record 0: calibration (through si_read_calibration), the system lock, binding,
 // enumeration, the mode slots, the device opened in the acquisition and then the live mode.
 int acq_mgrinit(int cal_file_num, const char* cal_path);
-// Makes the mode of slot current on the primary camera and opens the device in it.
-int pl_device_setup(sysInfo* si, uint32_t mode_id);
-// Starts (1) or stops (0) live video.
+// Makes input_device and mode current on the library (reopening when either changed) and, with
+// open set, opens the device in them.
+int pl_device_setup(sysInfo* si, uint32_t input_device, uint32_t mode, int open);
+int pl_device_open(sysInfo* si);
+// Subsampling, frame skip and area of interest of the live (1) or acquisition (0) mode.
+int pl_mode_setup(sysInfo* si, int live);
+// Reads the current mode's geometry (and, for the acquisition mode, its timing) into si.
+int pl_update_sysinfo(sysInfo* si, int live);
+int pl_set_trig(sysInfo* si, double mode);
+// The dispatch's trigger: 1 selects the externally triggered mode 2, anything else free run (1).
+int fg_set_trig(sysInfo* si, int trigger);
+int pl_interlaced(sysInfo* si);
+int pl_input_inverted(sysInfo* si);
+bool pl_display_portrait(const sysInfo* si);
+int pl_set_camera_mode(sysInfo* si, int live);
+// Starts (1) live video, or stops it (0) and leaves the device open in the acquisition mode.
+int pl_set_live(sysInfo* si, int on);
 int fg_set_live(sysInfo* si, int on);
+int pl_reset_mode(sysInfo* si);
+// 1 align (the secondary camera when it has a mode), 0 view (the primary camera).
+int pl_set_av_camera_mode(sysInfo* si, int position);
+int pl_set_acq_window(sysInfo* si, acqWindowSettings* current, acqWindowSettings* requested,
+                      int32_t* mapped, uint8_t* changed);
+bool pl_modes_match(const sysInfo* si);
+// Camera control over the instrument board (UZ link) or the CAN bridge, by board type.
+int pl_board_setup(sysInfo* si, int live);
+int pl_uz_setup(sysInfo* si, int live, int force);
+int pl_can_setup(sysInfo* si);
+
+// ---- grabbing, copies and camera controls ----
+
 // Starts grabbing count frames in the acquisition mode.
 int pl_grab_frames(sysInfo* si, int count, int flag);
 // Copies grabbed frame `frame` (-1: the newest) into dest's stored window.
@@ -26,3 +64,7 @@ void pl_stop(sysInfo* si);
 // Grabs count frames into buckets 0 to count - 1 of dest (stopping live video for the time of
 // the grab and restoring it on every path); 0 or the first error.
 int fg_grab_buckets(sysInfo* si, fbmat* dest, int count, int timeout_s);
+// Shutter and gain act only while the instrument is on (the shutter only on the primary camera).
+int pl_set_shutter(sysInfo* si, double value);
+int pl_get_shutter(sysInfo* si, double* value);
+int pl_set_gain(sysInfo* si, int gain);

@@ -2,6 +2,7 @@
 
 #include "core/hooks.h"
 #include "model/startup/startup_services.h"
+#include "plots/gkernel/gplatform_hooks.h"
 #include "toolkit/platform/gp_layer_hooks.h"
 #include "toolkit/platform/gp_window.h"
 
@@ -32,6 +33,7 @@ void displayCreate(const char* title, int hidden) {
     return;
   }
   gp_setBaseLayerHooks(&kBase);
+  gdev_install_platform_hooks();
   gp_setMainWindowTitle(title);
   win::UpdateWindow(gp_mainHwnd());
 }
@@ -63,6 +65,12 @@ void displayTerminate() {
   }
 }
 
+// The main window's real placement, kept for the next start (which restores it when the window
+// is created); in background mode there is no window and nothing is written.
+void displaySavePlacement() {
+  if (gp_mainHwnd()) (void)gp_saveWindowPlacement();
+}
+
 void displaySetTitle(const char* title) {
   g_standIn.setTitle(title);
   if (gp_mainHwnd()) gp_setMainWindowTitle(title);
@@ -78,5 +86,6 @@ void install_display_desktop() {
   desktop_services.controlStart = &displayControlStart;
   desktop_services.terminate = &displayTerminate;
   desktop_services.setTitle = &displaySetTitle;
+  desktop_services.savePlacement = &displaySavePlacement;
   dev_wait_hook = &displayWait;
 }

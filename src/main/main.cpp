@@ -1,5 +1,6 @@
 #include "core/text/string_util.h"
 #include "main/display_desktop.h"
+#include "main/instrument_binding.h"
 #include "main/script_binding.h"
 #include "model/startup/program_entry.h"
 #include "platform/present/x11_presenter.h"
@@ -18,5 +19,7 @@ int main(int argc, char** argv) {
   gp_setPrintHost(&print_host);
   // Scripts that remote clients send run in the interpreter.
   install_script_interpreter();
+  // The instrument: the acquisition system of the configuration's calibration file.
+  install_instrument_binding();
   return tessarayMain(argc, argv);
 }

@@ -56,7 +56,12 @@ struct Library {
   int grab_count = 0;
   int64_t live_frame = 0;
   double trigger_mode = 1, data_skip = 1, shutter = 1, chab_gain = 1, x_scale = 1, y_scale = 1;
+  double aoi_x = 0, aoi_y = 0, integration = 0;
   std::string cfg_path;
+  // The video display the device drives ("DISPLAY TYPE" 0: none).
+  int display_type = 0, display_w = 0, display_h = 0;
+  // Calls that change the device's state, counted for the tests.
+  int64_t changing_calls = 0;
   // faults: the grab frame number that fails, or -1
   int64_t lost_frame = -1, timeout_frame = -1, never_frame = -1;
   bool init_fails = false;
@@ -105,6 +110,25 @@ const Mode* mode_of(Library& l, uint32_t id) {
 
 uint32_t load32(const uint8_t* p) { uint32_t v; std::memcpy(&v, p, 4); return v; }
 
+// A subsampled frame: each delivered pixel is the rounded mean of its sx x sy camera pixels, as a
+// binning camera delivers it.
+void render_subsampled(const Library& l, const Mode& m, int64_t frame, int x, int y, int w, int h,
+                       int sx, int sy, void* dest) {
+  SimWorld world = l.world;
+  world.bits = m.bits;
+  std::vector<uint16_t> full(size_t(w) * sx * h * sy);
+  world.render(frame, m.width, m.height, x * sx, y * sy, w * sx, h * sy, full.data(), w * sx);
+  for (int r = 0; r < h; ++r)
+    for (int c = 0; c < w; ++c) {
+      uint32_t sum = 0;
+      for (int j = 0; j < sy; ++j)
+        for (int i = 0; i < sx; ++i) sum += full[size_t(r * sy + j) * (w * sx) + c * sx + i];
+      uint32_t mean = (sum + uint32_t(sx * sy) / 2) / uint32_t(sx * sy);
+      if (m.bits > 8) static_cast<uint16_t*>(dest)[size_t(r) * w + c] = uint16_t(mean);
+      else static_cast<uint8_t*>(dest)[size_t(r) * w + c] = uint8_t(mean);
+    }
+}
+
 }  // namespace
 
 // ---- device manager ----
@@ -139,6 +163,7 @@ SIM_EXPORT uint32_t GetAcqDeviceId(const char* name) {
 }
 SIM_EXPORT int SetCurrentAcqDevice(uint32_t id) {
   Library& l = lib();
+  ++l.changing_calls;
   if (id != kDeviceId) return fail(l, kErrInvalidDevice);
   l.current_device = id;
   return 1;
@@ -147,6 +172,7 @@ SIM_EXPORT int SetCurrentAcqDevice(uint32_t id) {
 SIM_EXPORT int OpenDevice() {
   Library& l = lib();
   std::lock_guard<std::mutex> g(l.lock);
+  ++l.changing_calls;
   if (!l.current_device || !camera_of(l, l.current_input) || !mode_of(l, l.current_mode)) {
     l.last_error = kErrInvalidMode;
     return 1;
@@ -158,6 +184,7 @@ SIM_EXPORT int OpenDevice() {
 SIM_EXPORT int CloseDevice() {
   Library& l = lib();
   std::lock_guard<std::mutex> g(l.lock);
+  ++l.changing_calls;
   l.open = false;
   l.command = 0;
   return 0;
@@ -166,6 +193,7 @@ SIM_EXPORT int CloseDevice() {
 SIM_EXPORT int AcquireStart(void* request) {
   Library& l = lib();
   std::lock_guard<std::mutex> g(l.lock);
+  ++l.changing_calls;
   if (!l.open) return fail(l, kErrDeviceClosed);
   auto* r = static_cast<const uint8_t*>(request);
   int cmd = int(load32(r));
@@ -185,6 +213,7 @@ SIM_EXPORT int AcquireStart(void* request) {
 SIM_EXPORT int AcquireStop() {
   Library& l = lib();
   std::lock_guard<std::mutex> g(l.lock);
+  ++l.changing_calls;
   l.command = 0;
   return 1;
 }
@@ -223,13 +252,17 @@ SIM_EXPORT int ReadDevice(void* request) {
     return fail(l, kErrInvalidParameter);
   }
   // The window is in delivered pixels; rows are the window's width apart in the destination.
-  if (m->bits > 8 && l.cache) {
+  const int sx = int(l.x_scale), sy = int(l.y_scale);
+  if (x < 0 || y < 0 || x + w > m->width / sx || y + h > m->height / sy)
+    return fail(l, kErrInvalidParameter);
+  if (sx > 1 || sy > 1) {
+    render_subsampled(l, *m, frame, x, y, w, h, sx, sy, dest);
+  } else if (m->bits > 8 && l.cache) {
     if (l.cached_w != m->width || l.cached_h != m->height) {
       l.cached.resize(size_t(m->width) * m->height);
       l.world.render(0, m->width, m->height, 0, 0, m->width, m->height, l.cached.data(), m->width);
       l.cached_w = m->width, l.cached_h = m->height;
     }
-    if (x < 0 || y < 0 || x + w > m->width || y + h > m->height) return fail(l, kErrInvalidParameter);
     auto* out = static_cast<uint16_t*>(dest);
     if (x == 0 && w == m->width)
       std::memcpy(out, l.cached.data() + size_t(y) * w, size_t(w) * h * 2);
@@ -255,8 +288,14 @@ SIM_EXPORT int AcqDeviceQuery(const char* name, double* value) {
   Library& l = lib();
   const std::string n = name ? name : "";
   if (n == "GRAB DATA BUFFERS") return *value = kGrabBuffers, 1;
-  if (n == "DISPLAY TYPE") return *value = 0, 1;
-  if (n == "MAX DISPLAY WIDTH" || n == "MAX DISPLAY HEIGHT") return *value = 0, 1;
+  if (n == "DISPLAY TYPE") return *value = l.display_type, 1;
+  if (n == "MAX DISPLAY WIDTH") return *value = l.display_w, 1;
+  if (n == "MAX DISPLAY HEIGHT") return *value = l.display_h, 1;
+  if (n == "X DATA SCALE") return *value = l.x_scale, 1;
+  if (n == "Y DATA SCALE") return *value = l.y_scale, 1;
+  if (n == "AOI ORIGIN X") return *value = l.aoi_x, 1;
+  if (n == "AOI ORIGIN Y") return *value = l.aoi_y, 1;
+  if (n == "INTEGRATION PERIOD") return *value = l.integration, 1;
   if (n == "ONBOARD PROC") return *value = 0, 1;
   if (n == "TRIGGER MODE") return *value = l.trigger_mode, 1;
   if (n == "DATA SKIP") return *value = l.data_skip, 1;
@@ -266,6 +305,7 @@ SIM_EXPORT int AcqDeviceQuery(const char* name, double* value) {
 SIM_EXPORT int AcqDeviceSet(const char* name, void* value) {
   Library& l = lib();
   std::lock_guard<std::mutex> g(l.lock);
+  ++l.changing_calls;
   const std::string n = name ? name : "";
   if (!value) return fail(l, kErrInvalidParameter);
   double v = 0;
@@ -276,12 +316,17 @@ SIM_EXPORT int AcqDeviceSet(const char* name, void* value) {
     l.graphics.emplace_back(p, p + 80);
   } else if (n == "DATA SKIP") l.data_skip = v;
   else if (n == "TRIGGER MODE") l.trigger_mode = v;
-  else if (n == "X DATA SCALE") l.x_scale = v;
-  else if (n == "Y DATA SCALE") l.y_scale = v;
+  else if (n == "X DATA SCALE" || n == "Y DATA SCALE") {
+    // Whole subsampling factors only, as the boards offer.
+    if (v < 1 || v > 16 || v != double(int(v))) return fail(l, kErrInvalidParameter);
+    (n[0] == 'X' ? l.x_scale : l.y_scale) = v;
+  }
   else if (n == "MAN SHUTTER") l.shutter = v, l.world.exposure = v;
   else if (n == "CHAB_GAIN") l.chab_gain = v, l.world.gain = v;
-  else if (n == "INTEGRATION PERIOD" || n == "AOI ORIGIN X" || n == "AOI ORIGIN Y") {
-  } else return fail(l, kErrInvalidParameter);
+  else if (n == "INTEGRATION PERIOD") l.integration = v;
+  else if (n == "AOI ORIGIN X") l.aoi_x = v;
+  else if (n == "AOI ORIGIN Y") l.aoi_y = v;
+  else return fail(l, kErrInvalidParameter);
   return 1;
 }
 
@@ -304,6 +349,7 @@ SIM_EXPORT uint32_t GetInputDeviceId(const char* name) {
 }
 SIM_EXPORT int SetCurrentInputDevice(uint32_t id) {
   Library& l = lib();
+  ++l.changing_calls;
   if (!camera_of(l, id)) return fail(l, kErrInvalidDevice);
   l.current_input = id;
   return 1;
@@ -349,6 +395,7 @@ SIM_EXPORT uint32_t GetInputModeId(const char* name) {
 }
 SIM_EXPORT int SetCurrentInputMode(uint32_t id) {
   Library& l = lib();
+  ++l.changing_calls;
   Camera* c = camera_of(l, l.current_input);
   if (!c) return fail(l, kErrInvalidMode);
   for (const Mode& m : c->modes)
@@ -370,6 +417,7 @@ SIM_EXPORT int AcqInputModeQuery(const char* name, double* value) {
   if (n == "HORZ. PERIOD") return *value = 800, 1;
   if (n == "VERT. PERIOD") return *value = 525, 1;
   if (n == "PIXEL CLOCK") return *value = 800.0 * 525 * m->rate, 1;
+  if (n == "READOUT CLOCKS") return *value = 800.0 * 525, 1;
   if (n == "DATA INTERLACE") return *value = 0, 1;
   return fail(l, kErrMissingParameter);  // "MEAS INTEGRATION PERIOD" is not answered
 }
@@ -403,13 +451,26 @@ SIM_EXPORT int SimAcqControl(const char* knob, double value) {
   else if (k == "last_error") l.last_error = int(value);
   else if (k == "mega") l.mega = value != 0;
   else if (k == "cache") l.cache = value != 0, l.cached_w = l.cached_h = 0;
+  else if (k == "display_type") l.display_type = int(value);
+  else if (k == "display_width") l.display_w = int(value);
+  else if (k == "display_height") l.display_h = int(value);
   else if (k == "reset") {
     l.world = SimWorld{};
     l.secondary = l.init_fails = l.mega = l.cache = false;
+    l.display_type = l.display_w = l.display_h = 0;
+    l.x_scale = l.y_scale = 1;
     l.lost_frame = l.timeout_frame = l.never_frame = -1;
     l.graphics.clear();
   } else return 0;
   return 1;
+}
+
+SIM_EXPORT int64_t SimAcqChangingCalls() { return lib().changing_calls; }
+// The device's current settings by name ("X DATA SCALE", "DATA SKIP", "TRIGGER MODE", ...).
+SIM_EXPORT double SimAcqSetting(const char* name) {
+  double v = -1;
+  AcqDeviceQuery(name, &v);
+  return v;
 }
 
 SIM_EXPORT int SimAcqGraphicsCount() { return int(lib().graphics.size()); }

@@ -1,6 +1,7 @@
 // Map, array and curve histograms and the normal curve.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -63,6 +64,53 @@ TEST(Histogram, ThreadedCountsEqualSingleThreadedCounts) {
       for (int32_t c : one) total += c;
       EXPECT_NEAR(double(total), double(301 * rows - (301 * rows + 16) / 17), b / 2.0 + 1);
     }
+  }
+}
+
+// The binned rule in exact integers: with R = max - min + 1 and everything scaled by B, the value
+// v covers [dB, dB + B) (d = v - min) and bin k covers [kR, (k + 1) R). Its units go to the bin
+// holding dB and, past that bin's top edge, to the next one; counts are the units / B rounded
+// half up. The vector and threaded kernels must give exactly these counts on maps with holes of
+// every no-data code, values on the bounds, and row lengths around the vector and chunk sizes.
+std::vector<int32_t> exact_counts(const std::vector<int32_t>& v, int32_t lo, int32_t hi, int32_t bins) {
+  const int64_t R = int64_t(hi) - lo + 1, B = bins;
+  std::vector<int64_t> units(size_t(bins) + 1, 0);
+  for (int32_t x : v) {
+    if (x >= kNoDataMin) continue;
+    const int64_t at = (int64_t(x) - lo) * B, k = at / R;
+    const int64_t stay = std::min<int64_t>((k + 1) * R - at, B);
+    units[size_t(k)] += stay;
+    units[size_t(k) + 1] += B - stay;
+  }
+  std::vector<int32_t> counts(static_cast<size_t>(bins));
+  for (int32_t k = 0; k < bins; ++k) counts[size_t(k)] = int32_t((units[size_t(k)] + B / 2) / B);
+  return counts;
+}
+
+TEST(Histogram, BinnedCountsEqualTheExactRule) {
+  struct Case {
+    int width, rows;
+    int32_t lo, hi, bins;
+  } cases[] = {{301, 7, -100000, 100000, 65536}, {3, 5, 0, 9, 4},           {257, 9, -7, 1000000, 1000},
+               {1024, 3, INT32_MIN + 1, kNoDataMin - 1, 65536}, {19, 19, 5, 5, 1}, {517, 4, -3000, 2999, 6000}};
+  u_srand(46);
+  for (const Case& c : cases) {
+    Map m(W(0, 0, c.width, c.rows));
+    std::vector<int32_t> v(size_t(c.width) * c.rows);
+    const int64_t span = int64_t(c.hi) - c.lo + 1;
+    for (size_t i = 0; i < v.size(); ++i) {
+      const uint32_t r = uint32_t(u_rand_int()) * 2654435761u + uint32_t(i) * 40503u;
+      v[i] = i % 13 == 5 ? int32_t(kNoDataMin + int32_t(r % 8)) : i % 29 == 0 ? c.lo : i % 31 == 0 ? c.hi
+             : int32_t(c.lo + int64_t(r % uint64_t(span)));
+      m.r.matrix[i] = v[i];
+    }
+    const auto want = exact_counts(v, c.lo, c.hi, c.bins);
+    std::vector<int32_t> one(size_t(c.bins), 9), many(size_t(c.bins), 9);
+    int32_t b1 = c.bins, b2 = c.bins;
+    hi_histo(&m, c.lo, c.hi, &b1, one.data());
+    hi_histo_mt(&m, c.lo, c.hi, &b2, many.data());
+    EXPECT_EQ(one, want) << c.width << "x" << c.rows << " " << c.bins << " bins";
+    EXPECT_EQ(many, want) << c.width << "x" << c.rows << " " << c.bins << " bins";
   }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/median_rows.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
@@ -193,6 +195,81 @@ TEST(MedianFilter, EqualsTheSortedDefinitionWithTiesHolesAndExtremes) {
       ASSERT_EQ(mt_filter_median(d.p(), nullptr, k.kw, k.kh, 0, keep), 0);
       EXPECT_EQ(d.buf, brute_median(v, k.w, k.h, k.kw, k.kh, keep));
     }
+}
+
+// The mean of the definition: the sum of the kernel's valid values divided by their count,
+// truncated toward zero; with edges trimmed, only where the whole kernel has data.
+std::vector<int32_t> brute_mean(const std::vector<int32_t>& v, int w, int h, int kw, int kh, int keep) {
+  std::vector<int32_t> out(v.size(), kNoData);
+  for (int r = 0; r < h; ++r)
+    for (int c = 0; c < w; ++c) {
+      if (!dm_valid(v[size_t(r) * w + c])) continue;
+      int64_t sum = 0, n = 0;
+      for (int i = r - kh / 2; i <= r + kh / 2; ++i)
+        for (int j = c - kw / 2; j <= c + kw / 2; ++j)
+          if (i >= 0 && i < h && j >= 0 && j < w && dm_valid(v[size_t(i) * w + j])) sum += v[size_t(i) * w + j], ++n;
+      if (keep || n == int64_t(kw) * kh) out[size_t(r) * w + c] = int32_t(sum / n);
+    }
+  return out;
+}
+
+// The vector paths (the 3 x 3, 5 x 5 and 7 x 7 medians at every instruction-set level this
+// processor runs, and the mean) against the definitions: widths around the vector lengths,
+// windows narrower or lower than the kernel, holes of every no-data code, ties, and the extreme
+// valid values (whose sums and half-sums leave 32 bits).
+TEST(MovingFilters, VectorPathsEqualTheDefinitionsAtEveryLevel) {
+  std::mt19937 rng(46);
+  struct Case {
+    int w, h, kw, kh, holes_pct;
+    int64_t lo, hi;
+  } cases[] = {
+      {37, 23, 3, 3, 10, -5, 5},       {16, 9, 5, 5, 30, -1000, 1000},      {53, 31, 7, 7, 5, INT32_MIN, kNoDataMin - 1},
+      {4, 20, 5, 5, 10, 0, 100},       {40, 3, 7, 7, 0, -3, 3},             {65, 17, 5, 5, 60, INT32_MIN, kNoDataMin - 1},
+      {33, 12, 3, 3, 0, 2147483000, kNoDataMin - 1}, {21, 19, 7, 7, 95, -50, 50}, {70, 60, 49, 49, 5, INT32_MIN, kNoDataMin - 1},
+  };
+  const int best = mt_median::best_level();
+  for (int level = 0; level <= best; ++level) {
+    const int before = mt_median::set_level(level);
+    for (const Case& k : cases)
+      for (int keep = 0; keep < 2; ++keep) {
+        SCOPED_TRACE("level " + std::to_string(level) + " " + std::to_string(k.w) + "x" + std::to_string(k.h) +
+                     " kernel " + std::to_string(k.kw) + "x" + std::to_string(k.kh) + " keep " + std::to_string(keep));
+        std::vector<int32_t> v(size_t(k.w) * k.h);
+        std::uniform_int_distribution<int64_t> val(k.lo, k.hi);
+        std::uniform_int_distribution<int32_t> hole(kNoDataMin, INT32_MAX);
+        std::uniform_int_distribution<int> pct(0, 99);
+        for (auto& x : v) x = pct(rng) < k.holes_pct ? hole(rng) : int32_t(val(rng));
+        if (k.kw <= 7) {  // the large kernels have no vector path and their own test above
+          DataMap med(W(-4, 2, k.w, k.h), v);
+          ASSERT_EQ(mt_filter_median(med.p(), nullptr, k.kw, k.kh, 0, keep), 0);
+          EXPECT_EQ(med.buf, brute_median(v, k.w, k.h, k.kw, k.kh, keep));
+        }
+        if (level > 0) continue;
+        DataMap avg(W(-4, 2, k.w, k.h), v);
+        ASSERT_EQ(mt_filter_average(avg.p(), nullptr, k.kw, k.kh, 0, keep), 0);
+        EXPECT_EQ(avg.buf, brute_mean(v, k.w, k.h, k.kw, k.kh, keep));
+      }
+    // A filter window inside a larger map: rows of the map's stride, the rest left alone.
+    for (int kernel : {3, 5, 7})
+      for (int keep = 0; keep < 2; ++keep) {
+        const int mw = 61, mh = 29;
+        std::vector<int32_t> v(size_t(mw) * mh);
+        for (auto& x : v) x = rng() % 9 == 0 ? kNoData : int32_t(rng() % 2001) - 1000;
+        const windowInfo win = W(7, 4, 45, 20);  // map columns 5 .. 49, rows 2 .. 21
+        DataMap m(W(2, 2, mw, mh), v);
+        ASSERT_EQ(mt_filter_median(m.p(), &win, kernel, kernel, 0, keep), 0);
+        std::vector<int32_t> sub;
+        for (int r = 2; r < 22; ++r) sub.insert(sub.end(), v.begin() + r * mw + 5, v.begin() + r * mw + 50);
+        const auto want = brute_median(sub, 45, 20, kernel, kernel, keep);
+        for (int r = 0; r < mh; ++r)
+          for (int c = 0; c < mw; ++c) {
+            const bool inside = r >= 2 && r < 22 && c >= 5 && c < 50;
+            ASSERT_EQ(m.buf[size_t(r) * mw + c], inside ? want[size_t(r - 2) * 45 + c - 5] : v[size_t(r) * mw + c])
+                << "kernel " << kernel << " keep " << keep << " at " << c << "," << r;
+          }
+      }
+    mt_median::set_level(before);
+  }
 }
 
 // The size rules of the three entry functions on a 1 x 1 kernel and around the limits.

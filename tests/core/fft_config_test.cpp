@@ -1,6 +1,7 @@
 #include "core/numeric/fft_config.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -63,11 +64,14 @@ TEST_F(FftConfig, ForeignOrMissingFilesAreRefused) {
             std::string::npos);
 }
 
-TEST_F(FftConfig, FoundInTheConfigurationDirectoryOrHere) {
-  std::string cfg = dir_ / "cfg", here = dir_ / "here";
+TEST_F(FftConfig, FoundInTheUsersOrTheConfigurationDirectoryOrHereAndSavedForTheUser) {
+  std::string cfg = dir_ / "cfg", here = dir_ / "here", xdg = dir_ / "xdg";
   ASSERT_EQ(mkdir(cfg.c_str(), 0700), 0);
   ASSERT_EQ(mkdir(here.c_str(), 0700), 0);
   ASSERT_EQ(chdir(here.c_str()), 0);
+  const char* old_xdg = std::getenv("XDG_CONFIG_HOME");
+  std::string keep = old_xdg ? old_xdg : "";
+  setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
   setenv("TB_CONFIG_DIR", cfg.c_str(), 1);
   tb_reset_config_dirs();
   CapturePrintf log;
@@ -78,9 +82,17 @@ TEST_F(FftConfig, FoundInTheConfigurationDirectoryOrHere) {
   EXPECT_STREQ(tb_find_fft_config(), "FFTW-3.cfg");
   TempDir::write(cfg + "/FFTW-3.cfg", "");
   EXPECT_EQ(std::string(tb_find_fft_config()), cfg + "/FFTW-3.cfg");
-  ASSERT_EQ(tb_save_fft_config(nullptr), 0);  // replaces the one found
-  EXPECT_EQ(TempDir::read(cfg + "/FFTW-3.cfg").rfind("(fftw-3", 0), 0u);
+  // A new one goes to the user's directory (made private), never over the bundled one.
+  ASSERT_EQ(tb_save_fft_config(nullptr), 0);
+  EXPECT_EQ(TempDir::read(xdg + "/tessaray/FFTW-3.cfg").rfind("(fftw-3", 0), 0u);
+  EXPECT_EQ(TempDir::read(cfg + "/FFTW-3.cfg"), "");
+  struct stat st;
+  ASSERT_EQ(stat((xdg + "/tessaray").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(std::string(tb_find_fft_config()), xdg + "/tessaray/FFTW-3.cfg");
   unsetenv("TB_CONFIG_DIR");
+  if (old_xdg) setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
+  else unsetenv("XDG_CONFIG_HOME");
   tb_reset_config_dirs();
 }
 

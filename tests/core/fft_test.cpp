@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -110,6 +112,36 @@ TEST(Fft, RealDataTransformsMatchTheDirectSum) {
   EXPECT_EQ(u_fft_real_inverse_2d(&a.m, &b.m, a.values.data(), 3, 3), ERR_BAD_PARAM);  // 9 > 4 values
 }
 
+// Forward transforms whose imaginary parts are all +0 go through the half spectrum; they must
+// give the spectrum of the general path (taken here with -0 imaginary parts, the same numbers)
+// to the float rounding of the double results, in one and two dimensions, odd and even sizes.
+TEST(Fft, RealInputGivesTheGeneralPathsSpectrum) {
+  struct Case {
+    int rows, cols, dims;
+    bool any;
+  } cases[] = {{1, 12, 1, false}, {1, 7, 1, true}, {4, 6, 2, true}, {5, 3, 2, true}, {8, 8, 2, false}, {9, 9, 2, false}};
+  for (const Case& c : cases) {
+    FloatMap re(c.rows, c.cols), im(c.rows, c.cols), gre(c.rows, c.cols), gim(c.rows, c.cols);
+    for (size_t k = 0; k < re.values.size(); ++k) re.values[k] = gre.values[k] = float(std::sin(0.9 * k) * 10 + 0.3 * k);
+    std::fill(gim.values.begin(), gim.values.end(), -0.0f);
+    const auto want = reference(re.values, im.values, c.rows, c.cols, false);
+    auto run = [&](FloatMap& r, FloatMap& i) {
+      void* a = c.dims == 1 ? static_cast<void*>(r.values.data()) : &r.m;
+      void* b = c.dims == 1 ? static_cast<void*>(i.values.data()) : &i.m;
+      return c.any ? u_fft_any(a, b, c.cols, c.dims, 0) : u_fft(a, b, c.cols, c.dims, 0);
+    };
+    ASSERT_EQ(run(re, im), 0);
+    ASSERT_EQ(run(gre, gim), 0);
+    for (size_t k = 0; k < want.size(); ++k) {
+      SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.cols) + " bin " + std::to_string(k));
+      EXPECT_NEAR(re.values[k], want[k].real(), 1e-4);
+      EXPECT_NEAR(im.values[k], want[k].imag(), 1e-4);
+      EXPECT_NEAR(re.values[k], gre.values[k], 4e-6 * (1 + std::abs(gre.values[k])));
+      EXPECT_NEAR(im.values[k], gim.values[k], 4e-6 * (1 + std::abs(gim.values[k])));
+    }
+  }
+}
+
 TEST(Fft, ForwardThenInverseRestoresTheData) {
   FloatMap re(64, 64), im(64, 64);
   for (size_t k = 0; k < re.values.size(); ++k) {
@@ -152,14 +184,25 @@ TEST(Fft, TheLargestOneDimensionalSizeIsAccepted) {
 }
 
 TEST(Fft, RepeatedTransformsOfOneSizeNeverPlanAgain) {
-  std::vector<float> re(100, 1.0f), im(100, 0.0f);
+  std::vector<float> re(100, 1.0f), im(100, 0.5f);
   int64_t before = u_fft_plans_made();
   ASSERT_EQ(u_fft(re.data(), im.data(), 100, 1, 0), 0);
   EXPECT_EQ(u_fft_plans_made(), before + 1);
-  for (int k = 0; k < 5; ++k) ASSERT_EQ(u_fft(re.data(), im.data(), 100, 1, 0), 0);
+  for (int k = 0; k < 5; ++k) {
+    std::fill(re.begin(), re.end(), 1.0f);
+    std::fill(im.begin(), im.end(), 0.5f);
+    ASSERT_EQ(u_fft(re.data(), im.data(), 100, 1, 0), 0);
+  }
   EXPECT_EQ(u_fft_plans_made(), before + 1);
   ASSERT_EQ(u_fft(re.data(), im.data(), 100, 1, 1), 0);  // the other direction is its own plan
   EXPECT_EQ(u_fft_plans_made(), before + 2);
+  // Real data (every imaginary part +0) take a plan of their own, made once as well.
+  for (int k = 0; k < 3; ++k) {
+    std::fill(re.begin(), re.end(), 1.0f);
+    std::fill(im.begin(), im.end(), 0.0f);
+    ASSERT_EQ(u_fft(re.data(), im.data(), 100, 1, 0), 0);
+  }
+  EXPECT_EQ(u_fft_plans_made(), before + 3);
   // Many sizes: the least recently used plans make room, and every result stays right.
   for (int n = 2; n < 50; ++n) {
     std::vector<float> r(size_t(n), 0.0f), i(size_t(n), 0.0f);

@@ -22,6 +22,8 @@ struct SimControls {
   int (*control)(const char*, double) = nullptr;
   int (*graphics_count)() = nullptr;
   int (*graphics_get)(int, uint8_t*) = nullptr;
+  int64_t (*changing_calls)() = nullptr;
+  double (*setting)(const char*) = nullptr;
 
   SimControls() {
     handle = dlopen(TS_SIM_DUVUD, RTLD_NOW | RTLD_LOCAL);
@@ -30,6 +32,8 @@ struct SimControls {
     control = reinterpret_cast<int (*)(const char*, double)>(dlsym(handle, "SimAcqControl"));
     graphics_count = reinterpret_cast<int (*)()>(dlsym(handle, "SimAcqGraphicsCount"));
     graphics_get = reinterpret_cast<int (*)(int, uint8_t*)>(dlsym(handle, "SimAcqGraphicsGet"));
+    changing_calls = reinterpret_cast<int64_t (*)()>(dlsym(handle, "SimAcqChangingCalls"));
+    setting = reinterpret_cast<double (*)(const char*)>(dlsym(handle, "SimAcqSetting"));
     control("reset", 0);
   }
   ~SimControls() {
@@ -42,14 +46,15 @@ struct Started {
   SimControls sim;
   sysInfo* si = &sysInfoTable[0];
   int result = -1;
-  explicit Started(bool secondary = false) {
+  explicit Started(bool secondary = false, int camera_type = 20, int system_type = 6) {
     // a lock of this test process's own: test processes run side by side
     static const std::string lock = testing::TempDir() + "acq_lock." + std::to_string(getpid());
     acq_set_lock_path(lock.c_str());
     acq_set_library(TS_SIM_DUVUD);
     if (sim.control) sim.control("secondary", secondary ? 1 : 0);
     std::memset(si, 0, sizeof *si);
-    si->cameraType = 20;
+    si->cameraType = camera_type;
+    si->system_type = system_type;
     result = acq_mgrinit(1, nullptr);
   }
   ~Started() {

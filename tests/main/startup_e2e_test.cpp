@@ -23,6 +23,17 @@ struct Outcome {
   std::string out;  // standard output and error
 };
 
+// The texts stand in the log in this order.
+testing::AssertionResult inOrder(const std::string& log, std::initializer_list<const char*> texts) {
+  size_t at = 0;
+  for (const char* t : texts) {
+    size_t found = log.find(t, at);
+    if (found == std::string::npos) return testing::AssertionFailure() << "missing in order: " << t << "\n" << log;
+    at = found;
+  }
+  return testing::AssertionSuccess();
+}
+
 class Program : public testing::Test {
  protected:
   void SetUp() override {
@@ -32,13 +43,15 @@ class Program : public testing::Test {
   }
 
   std::vector<std::string> env() {
-    std::vector<std::string> e;
+    std::vector<std::string> e = extra_env_;
     for (char** p = environ; *p; ++p) {
       std::string s = *p;
       if (s.rfind("TB_", 0) == 0 || s.rfind("XDG_", 0) == 0 || s.rfind("DISPLAY=", 0) == 0) continue;
       e.push_back(s);
     }
     e.push_back("TB_CONFIG_DIR=" + (dir_ / "cfg"));
+    if (work_dir_) e.push_back("TB_WORK_DIR=" + (dir_ / "work"));
+    e.push_back("XDG_DATA_HOME=" + (dir_ / "data"));
     e.push_back("XDG_CONFIG_HOME=" + (dir_ / "xdg"));
     e.push_back("XDG_RUNTIME_DIR=" + (dir_ / "xdg"));
     e.push_back("ASAN_OPTIONS=detect_leaks=0");
@@ -91,13 +104,15 @@ class Program : public testing::Test {
   std::string log() { return TempDir::read(dir_ / "work/TessaLog.txt"); }
 
   TempDir dir_;
+  bool work_dir_ = true;  // the working directory is configured (TB_WORK_DIR)
+  std::vector<std::string> extra_env_;
 };
 
 TEST_F(Program, StartsLogsAndExitsInOrder) {
   Outcome r = run(TS_TESSARAY_BIN, {"-backgroundMode", "-ignore", "+z", "0x3"});
   EXPECT_EQ(r.status, 0) << r.out;
   std::string l = log();
-  const char* inOrder[] = {"TessaLog.txt\n",
+  EXPECT_TRUE(inOrder(l, {"TessaLog.txt\n",
                            "Tessaray Version 1.0.0",
                            "Command line: ",
                            "Working directory: " ,
@@ -109,21 +124,35 @@ TEST_F(Program, StartsLogsAndExitsInOrder) {
                            "No app info found in config file\n",
                            "loaded DLLs",
                            "Creating FFT configuration.",
-                           "Saved FFT configuration file "};
-  size_t at = 0;
-  for (const char* s : inOrder) {
-    size_t found = l.find(s, at);
-    ASSERT_NE(found, std::string::npos) << "missing in order: " << s << "\n" << l;
-    at = found;
-  }
+                           "Saved FFT configuration file "}));
   EXPECT_EQ(l.find("No instrument hardware"), std::string::npos);  // -ignore
-  // The shut-down wrote the window placement and the FFT configuration.
-  EXPECT_NE(TempDir::read(dir_ / "cfg/Tessaray.ini").find("[Window]\nPlacement="), std::string::npos);
-  EXPECT_NE(TempDir::read(dir_ / "cfg/FFTW-3.cfg").find("fftw"), std::string::npos);
+  // The shut-down wrote the FFT configuration into the user's configuration directory, and no
+  // window placement: in background mode there is no window.
+  EXPECT_EQ(TempDir::read(dir_ / "cfg/Tessaray.ini").find("[Window]"), std::string::npos);
+  EXPECT_NE(TempDir::read(dir_ / "xdg/tessaray/FFTW-3.cfg").find("fftw"), std::string::npos);
+  EXPECT_EQ(access((dir_ / "cfg/FFTW-3.cfg").c_str(), F_OK), -1);
   // The next start finds the configuration instead of measuring it again.
   r = run(TS_TESSARAY_BIN, {"-backgroundMode"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(log().find("Creating FFT configuration"), std::string::npos);
+}
+
+TEST_F(Program, BundledConfigurationStartsWithTheSimulatedCamera) {
+  ASSERT_EQ(system(("cp " TS_BUNDLED_CFG "/* " + (dir_ / "cfg/")).c_str()), 0);
+  // small FFT plans: the test is about the camera
+  std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");
+  ini.replace(ini.find("Max2DPower=6"), 12, "Max2DPower=3");
+  ini.replace(ini.find("Max1DPower=8"), 12, "Max1DPower=4");
+  TempDir::write(dir_ / "cfg/Tessaray.ini", ini);
+  Outcome r = run(TS_TESSARAY_BIN, {"-backgroundMode"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  std::string l = log();
+  EXPECT_TRUE(inOrder(l, {"Reading system calibration file: \"" , "SimInstrument.cal\"\n",
+                           "Num acquisition devices    = 1\n", "Num cameras                = 1\n",
+                           "Num primary camera modes   = 2\n", "Primary camera type        = EEV1715A\n",
+                           " Initializing camera. \n"}));
+  EXPECT_EQ(l.find("Error initializing"), std::string::npos) << l;
+  EXPECT_EQ(l.find("No instrument hardware"), std::string::npos) << l;
 }
 
 TEST_F(Program, CreatesItsInitialisationFileWhenMissing) {
@@ -136,12 +165,66 @@ TEST_F(Program, CreatesItsInitialisationFileWhenMissing) {
   EXPECT_EQ(access((dir_ / "work/Tessaray.ini").c_str(), F_OK), 0);
 }
 
+TEST_F(Program, WorksInTheUsersDataDirectoryUnlessConfigured) {
+  work_dir_ = false;
+  TempDir::write(dir_ / "work/TessaLog.txt", "the user's own file\n");
+  Outcome r = run(TS_TESSARAY_BIN, {"-backgroundMode"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(TempDir::read(dir_ / "work/TessaLog.txt"), "the user's own file\n");
+  std::string l = TempDir::read(dir_ / "data/tessaray/TessaLog.txt");
+  EXPECT_NE(l.find("Working directory: " + (dir_ / "data/tessaray") + "\n"), std::string::npos) << l;
+  struct stat st;
+  ASSERT_EQ(stat((dir_ / "data/tessaray").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(Program, LogOfALongWorkingDirectoryGoesToThePrivateRuntimeDirectory) {
+  std::string work = dir_ / "w";
+  while (work.size() < 250) work += "/" + std::string(std::min<size_t>(40, 250 - work.size() - 1), 'd');
+  ASSERT_EQ(work.size(), 250u);
+  ASSERT_EQ(system(("mkdir -p " + work + " " + (dir_ / "xdg/tessaray")).c_str()), 0);
+  ASSERT_EQ(chmod((dir_ / "xdg").c_str(), 0700), 0);
+  ASSERT_EQ(chmod((dir_ / "xdg/tessaray").c_str(), 0700), 0);
+  // a link planted where the log goes is not followed
+  TempDir::write(dir_ / "victim", "keep\n");
+  ASSERT_EQ(symlink((dir_ / "victim").c_str(), (dir_ / "xdg/tessaray/TessaLog.txt").c_str()), 0);
+  extra_env_ = {"TB_WORK_DIR=" + work};
+  work_dir_ = false;
+  Outcome r = run(TS_TESSARAY_BIN, {"-backgroundMode"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(TempDir::read(dir_ / "victim"), "keep\n");
+  std::string l = TempDir::read(dir_ / "xdg/tessaray/TessaLog.txt");
+  EXPECT_NE(l.find("Working directory: " + work + "\n"), std::string::npos) << l << r.out;
+  struct stat st;
+  ASSERT_EQ(lstat((dir_ / "xdg/tessaray/TessaLog.txt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // Ten characters more and the path cannot serve as the working directory at all.
+  std::string longer = work + "/" + std::string(10, 'e');
+  ASSERT_EQ(mkdir(longer.c_str(), 0700), 0);
+  ASSERT_EQ(symlink(longer.c_str(), (dir_ / "short").c_str()), 0);
+  extra_env_ = {"TB_WORK_DIR=" + (dir_ / "short")};
+  r = run(TS_TESSARAY_BIN, {"-backgroundMode"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("The working directory path is too long (261 characters, at most 259)"), std::string::npos)
+      << r.out;
+}
+
 TEST_F(Program, HelpAndUnknownOptions) {
-  Outcome r = run(TS_TESSARAY_BIN, {"-help"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("Tessaray Command-Line Options"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("-oldSlicePrintFormat\n    Print slice data in the old format.\n"), std::string::npos);
-  r = run(TS_TESSARAY_BIN, {"-bogus", "+app"});
+  for (const char* word : {"-help", "--help", "-h"}) {
+    SCOPED_TRACE(word);
+    // Help goes to standard output alone.
+    std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 " TS_TESSARAY_BIN " ") + word + " 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    EXPECT_EQ(pclose(p), 0);
+    EXPECT_EQ(out.rfind("Tessaray Command-Line Options:\n-help\n", 0), 0u) << out;
+    EXPECT_NE(out.find("-oldSlicePrintFormat\n    Print slice data in the old format.\n"), std::string::npos);
+  }
+  Outcome r = run(TS_TESSARAY_BIN, {"-bogus", "+app"});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.out.find("Unrecognized command line option -bogus\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Unrecognized command line option +app\n"), std::string::npos) << r.out;

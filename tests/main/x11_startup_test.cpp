@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,8 @@ class ProgramOnDisplay : public testing::Test {
     }
     env.push_back("DISPLAY=" + server_.display());
     env.push_back("TB_CONFIG_DIR=" + (dir_ / "cfg"));
+    env.push_back("TB_WORK_DIR=" + (dir_ / "work"));
+    env.push_back("XDG_DATA_HOME=" + (dir_ / "data"));
     env.push_back("XDG_CONFIG_HOME=" + (dir_ / "xdg"));
     env.push_back("XDG_RUNTIME_DIR=" + (dir_ / "xdg"));
     env.push_back("ASAN_OPTIONS=detect_leaks=0");
@@ -95,6 +99,28 @@ class ProgramOnDisplay : public testing::Test {
       usleep(50000);
     }
     return true;
+  }
+  // The program's main window once it is viewable (None when it does not appear in time).
+  Window viewableMain() {
+    std::vector<Window> windows;
+    bool up = wait_for([&] {
+      windows = named("Tessaray");
+      if (windows.size() != 1) return false;
+      XWindowAttributes a;
+      return XGetWindowAttributes(x_, windows[0], &a) && a.map_state == IsViewable;
+    });
+    return up ? windows[0] : None;
+  }
+  // The window manager's close request.
+  void closeWindow(Window w) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = XInternAtom(x_, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = long(XInternAtom(x_, "WM_DELETE_WINDOW", False));
+    XSendEvent(x_, w, False, 0, &ev);
+    XSync(x_, False);
   }
   // The program's exit status (128 + signal when killed), or -1 when it did not end in time.
   int wait_exit() {
@@ -152,11 +178,77 @@ TEST_F(ProgramOnDisplay, MainWindowAppearsShowsItsDrawingAndClosesTheProgram) {
   EXPECT_NE(TempDir::read(dir_ / "cfg/Tessaray.ini").find("[Window]\nPlacement="), std::string::npos);
 }
 
+TEST_F(ProgramOnDisplay, PlacementIsKeptAtExitAndRestoredAtStart) {
+  start({});
+  Window w = viewableMain();
+  ASSERT_NE(w, None) << TempDir::read(dir_ / "out.txt");
+  XMoveResizeWindow(x_, w, 40, 30, 800, 600);
+  XSync(x_, False);
+  ASSERT_TRUE(wait_for([&] {
+    XWindowAttributes a;
+    return XGetWindowAttributes(x_, w, &a) && a.width == 800 && a.height == 600;
+  }));
+  usleep(300000);  // the program sees the new size
+  closeWindow(w);
+  ASSERT_EQ(wait_exit(), 0) << TempDir::read(dir_ / "out.txt");
+  std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");
+  size_t at = ini.find("[Window]\nPlacement=");
+  ASSERT_NE(at, std::string::npos) << ini;
+  long v[11] = {};
+  ASSERT_EQ(std::sscanf(ini.c_str() + at + 19, "%ld,%ld,%ld,%ld,%ld,%ld,%ld,%ld,%ld,%ld,%ld", &v[0], &v[1], &v[2],
+                        &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10]),
+            11)
+      << ini;
+  EXPECT_EQ(v[9] - v[7], 800) << ini;  // right - left of the normal position
+  EXPECT_EQ(v[10] - v[8], 600) << ini;
+  // The next start opens the window as it was left.
+  start({});
+  w = viewableMain();
+  ASSERT_NE(w, None);
+  XWindowAttributes a;
+  ASSERT_TRUE(XGetWindowAttributes(x_, w, &a));
+  EXPECT_EQ(a.width, 800);
+  EXPECT_EQ(a.height, 600);
+  closeWindow(w);
+  ASSERT_EQ(wait_exit(), 0);
+}
+
+TEST_F(ProgramOnDisplay, ReadOnlyOrLinkedInitialisationFileIsRespected) {
+  // Read-only: left as it is, and the failed write is logged.
+  std::string ini = dir_ / "cfg/Tessaray.ini";
+  std::string before = TempDir::read(ini);
+  ASSERT_EQ(chmod(ini.c_str(), 0444), 0);
+  start({});
+  Window w = viewableMain();
+  ASSERT_NE(w, None);
+  closeWindow(w);
+  ASSERT_EQ(wait_exit(), 0);
+  EXPECT_EQ(TempDir::read(ini), before);
+  struct stat st;
+  ASSERT_EQ(stat(ini.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+  EXPECT_NE(TempDir::read(dir_ / "work/TessaLog.txt").find("cannot write the window placement to " + ini),
+            std::string::npos);
+  // A link: the file it names gets the placement, the link stays a link.
+  ASSERT_EQ(rename(ini.c_str(), (dir_ / "shared.ini").c_str()), 0);
+  ASSERT_EQ(chmod((dir_ / "shared.ini").c_str(), 0644), 0);
+  ASSERT_EQ(symlink((dir_ / "shared.ini").c_str(), ini.c_str()), 0);
+  start({});
+  w = viewableMain();
+  ASSERT_NE(w, None);
+  closeWindow(w);
+  ASSERT_EQ(wait_exit(), 0);
+  ASSERT_EQ(lstat(ini.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_NE(TempDir::read(dir_ / "shared.ini").find("[Window]\nPlacement="), std::string::npos);
+}
+
 TEST_F(ProgramOnDisplay, BackgroundModeOpensNoWindow) {
   start({"-backgroundMode"});
   EXPECT_EQ(wait_exit(), 0) << TempDir::read(dir_ / "out.txt");
   EXPECT_TRUE(named("Tessaray").empty());
   EXPECT_NE(TempDir::read(dir_ / "work/TessaLog.txt").find("Desktop: Tessaray (background mode)\n"), std::string::npos);
+  EXPECT_EQ(TempDir::read(dir_ / "cfg/Tessaray.ini").find("[Window]"), std::string::npos);  // no window, no placement
 }
 
 }  // namespace

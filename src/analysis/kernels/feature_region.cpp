@@ -1,6 +1,7 @@
 #include "analysis/kernels/feature_region.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "core/errors.h"
@@ -67,4 +68,69 @@ int fid_find_region(const datamat* m, const windowInfo* w, int mode, int number,
   *x = w->x + h.sx / h.area;
   *y = w->y + h.sy / h.area;
   return 0;
+}
+
+int fid_find_feature_by_level(const datamat* m, const windowInfo* w, int keep_sign, int32_t level, double factor,
+                              int max_width, int max_height, int min_area, int max_area, windowInfo* out,
+                              double* area, double* volume) {
+  if (!m || !m->matrix || !w) return ERR_INVALID_PARAM;
+  if (max_width < 0 || max_height < 0 || min_area < 0 || max_area < 0) return ERR_PARAM_OUT_OF_RANGE;
+  if (!wn_inside(w, &m->window)) return ERR_IMPROPER_WINDOW;
+  const int W = w->width, H = w->height;
+  auto value = [&](int c, int r) -> int64_t {
+    const int64_t v = m->matrix[size_t(w->y - m->window.y + r) * m->window.width + (w->x - m->window.x + c)];
+    return keep_sign ? v : -v;
+  };
+  auto valid = [&](int c, int r) {
+    return dm_valid(m->matrix[size_t(w->y - m->window.y + r) * m->window.width + (w->x - m->window.x + c)]);
+  };
+  double lv = level;
+  if (level == kAutoLevel) {
+    double s = 0, s2 = 0;
+    int64_t n = 0;
+    for (int r = 0; r < H; ++r)
+      for (int c = 0; c < W; ++c)
+        if (valid(c, r)) s += double(value(c, r)), s2 += double(value(c, r)) * double(value(c, r)), ++n;
+    if (!n) return ERR_NOT_ENOUGH_DATA;
+    const double mean = s / double(n), rms = std::sqrt(std::max(0.0, s2 / double(n) - mean * mean));
+    const double t = mean + factor * rms;
+    lv = t < 0 ? std::trunc(t - 0.5) : std::trunc(t + 0.5);
+  }
+  std::vector<uint8_t> seen(size_t(W) * H, 0);
+  std::vector<int> stack;
+  bool found = false;
+  double best_volume = -1;
+  for (int r0 = 0; r0 < H; ++r0)
+    for (int c0 = 0; c0 < W; ++c0) {
+      if (seen[size_t(r0) * W + c0] || !valid(c0, r0) || double(value(c0, r0)) <= lv) continue;
+      int64_t n = 0;
+      double vol = 0;
+      int x0 = c0, x1 = c0, y0 = r0, y1 = r0;
+      stack.assign(1, r0 * W + c0);
+      seen[size_t(r0) * W + c0] = 1;
+      while (!stack.empty()) {
+        const int p = stack.back();
+        stack.pop_back();
+        const int c = p % W, r = p / W;
+        ++n, vol += double(value(c, r)) - lv;
+        x0 = std::min(x0, c), x1 = std::max(x1, c), y0 = std::min(y0, r), y1 = std::max(y1, r);
+        const int nb[4][2] = {{c - 1, r}, {c + 1, r}, {c, r - 1}, {c, r + 1}};
+        for (const auto& q : nb) {
+          if (q[0] < 0 || q[1] < 0 || q[0] >= W || q[1] >= H) continue;
+          const size_t k = size_t(q[1]) * W + q[0];
+          if (seen[k] || !valid(q[0], q[1]) || double(value(q[0], q[1])) <= lv) continue;
+          seen[k] = 1;
+          stack.push_back(q[1] * W + q[0]);
+        }
+      }
+      const bool fits = n >= min_area && (max_area == 0 || n <= max_area) &&
+                        (max_width == 0 || x1 - x0 + 1 <= max_width) && (max_height == 0 || y1 - y0 + 1 <= max_height);
+      if (!fits || vol <= best_volume) continue;
+      found = true;
+      best_volume = vol;
+      *out = {int16_t(w->x + x0), int16_t(w->y + y0), int16_t(x1 - x0 + 1), int16_t(y1 - y0 + 1)};
+      *area = double(n);
+      *volume = vol;
+    }
+  return found ? 0 : ERR_NOT_ENOUGH_DATA;
 }

@@ -31,4 +31,6 @@ TS_WORK_RECORD(DataOwner, datamat, m, data)
 TS_WORK_RECORD(FloatOwner, floatmat, m, float)
 TS_WORK_RECORD(DoubleOwner, doublemat, m, double)
 TS_WORK_RECORD(CurveOwner, flt_pnt2_ary, a, flt_pnt2_ary)
+TS_WORK_RECORD(AcOwner, acmat, m, ac)
+TS_WORK_RECORD(SliceOwner, slice, a, slice)
 #undef TS_WORK_RECORD

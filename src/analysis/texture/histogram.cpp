@@ -58,6 +58,115 @@ void bin_row(const int32_t* p, int32_t n, const Binning& b, Unit* units) {
   }
 }
 
+// The padded rule of bin_row in two passes over chunks of a row: first each value's bin and the
+// part of its weight that stays there, four values at a time in vector registers (the same
+// operations in the same order, so the same numbers: d is formed as double(v) - double(min),
+// which is exact like the 64-bit difference), then the additions. Points without data and values
+// outside the bins go to a spare entry two past the last bin, which the units must have
+// (bins + 3 entries).
+constexpr int32_t kBinChunk = 256;
+constexpr int kBinLanes = 4;
+using Ints = int32_t __attribute__((vector_size(kBinLanes * 4)));
+using Longs = int64_t __attribute__((vector_size(kBinLanes * 8)));
+using Doubles = double __attribute__((vector_size(kBinLanes * 8)));
+
+// The bins and kept parts of m <= kBinChunk values q.
+template <bool Reciprocal>
+void bin_chunk(const int32_t* q, int32_t m, const Binning& b, int32_t* bin, int32_t* part) {
+  const int32_t spare = b.bins + 1;
+  const double lo = b.min, top = b.bins;
+  int32_t i = 0;
+  for (; i + kBinLanes <= m; i += kBinLanes) {
+    // Every test is a comparison of doubles (double(v) is exact, so v < kNoDataMin reads the
+    // same), whose masks select doubles directly; only the two results become integers.
+    Ints v;
+    std::memcpy(&v, q + i, sizeof v);
+    const Doubles x = __builtin_convertvector(v, Doubles);
+    const Doubles d = x - lo;
+    const Doubles t = Reciprocal ? d * b.inverse : d / b.width;
+    const Longs ok = (x < double(kNoDataMin)) & (t >= 0) & (t < top);
+    const Ints k = __builtin_convertvector(ok ? t : double(spare), Ints);
+    const Doubles kd = __builtin_convertvector(k, Doubles);
+    const Longs shared = ok & (t - kd > b.split);
+    // The share is below one bin's weight where it is taken; elsewhere it is dropped before
+    // its conversion (it may not fit).
+    const Doubles g = ((kd + 1.0) * b.width - d) * top + 0.5;
+    const Ints kept = __builtin_convertvector(shared ? g : top, Ints);
+    std::memcpy(bin + i, &k, sizeof k);
+    std::memcpy(part + i, &kept, sizeof kept);
+  }
+  for (; i < m; ++i) {
+    const int32_t v = q[i];
+    const double d = double(v) - lo;
+    const double t = Reciprocal ? d * b.inverse : d / b.width;
+    const bool ok = (v < kNoDataMin) & (t >= 0) & (t < top);
+    const int32_t k = int32_t(ok ? t : 0.0);
+    const bool shared = ok & (t - k > b.split);
+    const double g = ((k + 1) * b.width - d) * top + 0.5;
+    bin[i] = ok ? k : spare;
+    part[i] = shared ? int32_t(g) : b.bins;
+  }
+}
+
+template <bool Reciprocal>
+void bin_row_chunked(const int32_t* p, int32_t n, const Binning& b, int64_t* units) {
+  const int64_t whole = b.bins;
+  alignas(64) int32_t bin[kBinChunk];
+  alignas(64) int32_t part[kBinChunk];
+  for (int32_t c0 = 0; c0 < n; c0 += kBinChunk) {
+    const int32_t m = n - c0 < kBinChunk ? n - c0 : kBinChunk;
+    bin_chunk<Reciprocal>(p + c0, m, b, bin, part);
+    for (int32_t i = 0; i < m; ++i) {
+      units[bin[i]] += part[i];
+      units[bin[i] + 1] += whole - part[i];
+    }
+  }
+}
+
+// Values spread over a range not much wider than their number (a measured map) are tallied per
+// value first, one increment each, and the rule is then applied once per value of the range,
+// weighted by its tally: the same units, since they are sums of integers. Values outside
+// [min, max] (which callers do not pass) take the rule one by one. False when the range is too
+// wide or the tally cannot be had; nothing is added then.
+constexpr int64_t kMaxTally = int64_t(1) << 22;
+
+bool tallied(const int32_t* first, int64_t stride, int32_t rows, int32_t width, const Binning& b, int32_t max,
+             int64_t* units) {
+  const int64_t range = int64_t(max) - b.min + 1;
+  if (range < 1 || range > kMaxTally || range > 2 * int64_t(rows) * width + 65536) return false;
+  mt_loops::KeptScratch<uint32_t, 0> tally(size_t(range + 1));  // the last entry: points without data
+  if (!tally.p) return false;
+  std::memset(tally.p, 0, sizeof(uint32_t) * size_t(range + 1));
+  for (int32_t r = 0; r < rows; ++r) {
+    const int32_t* p = first + r * stride;
+    for (int32_t c = 0; c < width; ++c) {
+      const int32_t v = p[c];
+      const int64_t d = int64_t(v) - b.min;
+      const bool valid = v < kNoDataMin, inside = uint64_t(d) < uint64_t(range);
+      if (valid & !inside) {
+        bin_row<false, true>(p + c, 1, b, units);
+        continue;
+      }
+      ++tally.p[valid ? d : range];
+    }
+  }
+  const int64_t whole = b.bins;
+  alignas(64) int32_t value[kBinChunk];
+  alignas(64) int32_t bin[kBinChunk];
+  alignas(64) int32_t part[kBinChunk];
+  for (int64_t d0 = 0; d0 < range; d0 += kBinChunk) {
+    const int32_t m = int32_t(range - d0 < kBinChunk ? range - d0 : kBinChunk);
+    for (int32_t i = 0; i < m; ++i) value[i] = int32_t(b.min + d0 + i);
+    bin_chunk<false>(value, m, b, bin, part);
+    for (int32_t i = 0; i < m; ++i) {
+      const int64_t n = tally.p[d0 + i];
+      units[bin[i]] += n * part[i];
+      units[bin[i] + 1] += n * (whole - part[i]);
+    }
+  }
+  return true;
+}
+
 template <typename Unit>
 void round_units(const Unit* units, int32_t* counts, int32_t bins) {
   for (int32_t k = 0; k < bins; ++k) counts[k] = int32_t((units[k] + bins / 2) / bins);
@@ -66,12 +175,13 @@ void round_units(const Unit* units, int32_t* counts, int32_t bins) {
 // Binned mode over rows given by a first row and a stride. The units are counted in 64 bits (a
 // bin's count times B overflows 32 bits on large maps) when the scratch can be had, else in the
 // caller's counts.
-void binned(const int32_t* first, int64_t stride, int32_t rows, int32_t width, const Binning& b,
+void binned(const int32_t* first, int64_t stride, int32_t rows, int32_t width, const Binning& b, int32_t max,
             int32_t* counts) {
-  mt_loops::Scratch<int64_t> units(b.bins + 1);
+  mt_loops::KeptScratch<int64_t, 0> units(size_t(b.bins) + 3);
   if (units.p) {
-    std::memset(units.p, 0, sizeof(int64_t) * size_t(b.bins + 1));
-    for (int32_t r = 0; r < rows; ++r) bin_row<false, true>(first + r * stride, width, b, units.p);
+    std::memset(units.p, 0, sizeof(int64_t) * size_t(b.bins + 3));
+    if (!tallied(first, stride, rows, width, b, max, units.p))
+      for (int32_t r = 0; r < rows; ++r) bin_row_chunked<false>(first + r * stride, width, b, units.p);
     round_units(units.p, counts, b.bins);
     return;
   }
@@ -103,15 +213,15 @@ void hi_bin_values(const int32_t* const* rows, int32_t* counts, int32_t min, int
                    int32_t width, int32_t rows_n) {
   if (bins <= 0) return;
   const Binning b(min, max, bins);
-  mt_loops::Scratch<int64_t> units(bins + 1);
+  mt_loops::Scratch<int64_t> units(bins + 3);
   if (!units.p) {
     std::memset(counts, 0, sizeof(int32_t) * size_t(bins));
     for (int32_t r = 0; r < rows_n; ++r) bin_row<false, false>(rows[r], width, b, counts);
     for (int32_t k = 0; k < bins; ++k) counts[k] = (counts[k] + bins / 2) / bins;
     return;
   }
-  std::memset(units.p, 0, sizeof(int64_t) * size_t(bins + 1));
-  for (int32_t r = 0; r < rows_n; ++r) bin_row<false, true>(rows[r], width, b, units.p);
+  std::memset(units.p, 0, sizeof(int64_t) * size_t(bins + 3));
+  for (int32_t r = 0; r < rows_n; ++r) bin_row_chunked<false>(rows[r], width, b, units.p);
   round_units(units.p, counts, bins);
 }
 
@@ -122,7 +232,7 @@ void hi_histo(const datamat* m, int32_t min, int32_t max, int32_t* bins, int32_t
     return;
   }
   if (*bins < 0) return;
-  binned(m->matrix, m->window.width, m->window.height, m->window.width, Binning(min, max, *bins), counts);
+  binned(m->matrix, m->window.width, m->window.height, m->window.width, Binning(min, max, *bins), max, counts);
 }
 
 void hi_bin_values_threaded(const datamat* m, int32_t* counts, int32_t min, int32_t max, int32_t bins,
@@ -132,17 +242,17 @@ void hi_bin_values_threaded(const datamat* m, int32_t* counts, int32_t min, int3
   int n = u_num_processors();
   n = n > kMaxWorkers ? kMaxWorkers : n;
   if (n <= 1 || rows_n < 2) {
-    binned(m->matrix, m->window.width, rows_n, m->window.width, Binning(min, max, bins), counts);
+    binned(m->matrix, m->window.width, rows_n, m->window.width, Binning(min, max, bins), max, counts);
     return;
   }
   const Binning b(min, max, bins);
   // The worker table lives in the call, so that calls from several threads do not meet.
   Worker workers[kMaxWorkers];
-  const int64_t stride = int64_t(bins) + 1;  // each worker's units, padded by one entry
-  mt_loops::Scratch<int64_t> units(int32_t(stride * n > INT32_MAX ? 0 : stride * n));
+  const int64_t stride = int64_t(bins) + 3;  // each worker's units, with the chunked kernel's spares
+  mt_loops::KeptScratch<int64_t, 1> units(stride * n > INT32_MAX ? 0 : size_t(stride * n));
   if (!units.p) {
     // Without room for the workers' counts the call bins on its own thread.
-    binned(m->matrix, m->window.width, rows_n, m->window.width, b, counts);
+    binned(m->matrix, m->window.width, rows_n, m->window.width, b, max, counts);
     return;
   }
   std::memset(units.p, 0, sizeof(int64_t) * size_t(stride) * size_t(n));
@@ -155,7 +265,7 @@ void hi_bin_values_threaded(const datamat* m, int32_t* counts, int32_t min, int3
   const int32_t width = m->window.width;
   auto work = [&](const Worker& w) {
     for (int32_t r = w.first_row; r < w.end_row; ++r)
-      bin_row<true, true>(m->matrix + int64_t(r) * width, width, b, w.units);
+      bin_row_chunked<true>(m->matrix + int64_t(r) * width, width, b, w.units);
   };
   std::thread threads[kMaxWorkers];
   int started = 0;

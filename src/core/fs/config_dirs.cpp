@@ -28,7 +28,7 @@ struct Dir {
 };
 
 std::recursive_mutex g_lock;
-Dir g_install, g_bin, g_config, g_ramps, g_syschar;
+Dir g_install, g_bin, g_config, g_ramps, g_syschar, g_log;
 char* g_found = nullptr;  // the last tb_find_config_file result
 
 const char* env(const char* name) {
@@ -125,9 +125,13 @@ const char* tb_get_syschar_dir() {
   return cached(g_syschar, [] { return created_dir("TB_SYSCHAR_DIR", "syschar"); });
 }
 
+const char* tb_get_log_dir() {
+  return cached(g_log, [] { return created_dir("TB_LOG_DIR", "log"); });
+}
+
 void tb_reset_config_dirs() {
   std::lock_guard<std::recursive_mutex> lock(g_lock);
-  for (Dir* d : {&g_install, &g_bin, &g_config, &g_ramps, &g_syschar}) *d = Dir{};
+  for (Dir* d : {&g_install, &g_bin, &g_config, &g_ramps, &g_syschar, &g_log}) *d = Dir{};
 }
 
 const char* u_getcwd() {

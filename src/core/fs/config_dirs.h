@@ -19,6 +19,9 @@ const char* tb_get_bin_dir();
 const char* tb_get_config_dir();
 const char* tb_get_ramps_dir();
 const char* tb_get_syschar_dir();
+// Diagnostic files asked for by the debug settings: TB_LOG_DIR, else configuration + "/log",
+// created when missing.
+const char* tb_get_log_dir();
 // Forgets the kept directories, so that the next calls compute them again from the environment.
 void tb_reset_config_dirs();
 

@@ -3,6 +3,7 @@
 // stops cleanly at the first failing point. Internal to the matrix library.
 #pragma once
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/hooks.h"
@@ -167,6 +168,39 @@ struct Scratch {
   }
   Scratch(const Scratch&) = delete;
   Scratch& operator=(const Scratch&) = delete;
+};
+
+// Scratch memory kept by the calling thread between calls, for kernels run again and again on
+// maps of one size: fresh large blocks come from the system as untouched pages, and the first
+// write to each costs a page fault, which on a 1024 x 1024 map costs more than the kernel's
+// arithmetic. Each (type, tag) pair is one buffer per thread, so a kernel uses one tag per
+// buffer it holds at once and never calls another kernel holding the same pair. The memory
+// grows to the largest size asked and stays until the thread ends. p is null for no elements or
+// when the memory cannot be had; contents are undefined.
+template <typename T, int Tag>
+struct KeptScratch {
+  T* p = nullptr;
+  explicit KeptScratch(size_t n) {
+    if (n == 0) return;
+    Block& b = block();
+    if (b.capacity < n) {
+      std::free(b.data);
+      b.data = static_cast<T*>(std::malloc(n * sizeof(T)));
+      b.capacity = b.data ? n : 0;
+    }
+    p = b.data;
+  }
+
+ private:
+  struct Block {
+    T* data = nullptr;
+    size_t capacity = 0;
+    ~Block() { std::free(data); }
+  };
+  static Block& block() {
+    thread_local Block b;
+    return b;
+  }
 };
 
 inline Rows<int32_t> rows_of(const datamat* m, const windowInfo* w) {

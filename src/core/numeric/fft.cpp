@@ -117,9 +117,36 @@ void release(KeptPlan* p) {
   --p->users;
 }
 
+int real_forward(const float* in, float* re, float* im, int rows, int cols);
+
+// True when every imaginary value is +0: such data are real, and their forward transform is
+// taken with FFTW's real-to-complex plans at about half the cost. The scan ends at the first
+// other value; it reads the words' bits, so that -0 (which the complex path carries on as +0 in
+// FFTW's sign) keeps the general path.
+bool all_plus_zero(const float* im, size_t count) {
+  constexpr size_t kBlock = 256;
+  size_t k = 0;
+  for (; k + kBlock <= count; k += kBlock) {
+    uint32_t any = 0;
+    for (size_t j = 0; j < kBlock; ++j) {
+      uint32_t bits;
+      std::memcpy(&bits, im + k + j, sizeof bits);
+      any |= bits;
+    }
+    if (any) return false;
+  }
+  for (; k < count; ++k) {
+    uint32_t bits;
+    std::memcpy(&bits, im + k, sizeof bits);
+    if (bits) return false;
+  }
+  return true;
+}
+
 // The transform of count values laid out as rows x cols (rows = 1 in one dimension).
 int transform(float* re, float* im, int rank, int rows, int cols, bool inverse) {
   const size_t count = size_t(rows) * size_t(cols);
+  if (!inverse && count > 1 && all_plus_zero(im, count)) return real_forward(re, re, im, rows, cols);
   Buffer buf(count);
   fftw_complex* c = buf.data();
   if (!c) return ERR_NO_MEM;
@@ -143,6 +170,40 @@ int transform(float* re, float* im, int rank, int rows, int cols, bool inverse) 
     for (size_t k = 0; k < count; ++k) {
       re[k] = float(c[k][0]);
       im[k] = float(-c[k][1]);
+    }
+  }
+  return 0;
+}
+
+// The forward transform of real data (rows = 1 in one dimension) through FFTW's half spectrum;
+// in may be re.
+int real_forward(const float* in, float* re, float* im, int rows, int cols) {
+  const int half = cols / 2 + 1;
+  Buffer buf(size_t(rows) * half);
+  fftw_complex* c = buf.data();
+  if (!c) return ERR_NO_MEM;
+  KeptPlan* plan = acquire(PlanKey{2, rows, cols, FFTW_FORWARD, 1}, c);
+  if (!plan) return ERR_NO_MEM;
+  double* r = reinterpret_cast<double*>(c);
+  const size_t stride = 2 * size_t(half);  // padded real rows of the in-place layout
+  for (int y = 0; y < rows; ++y)
+    for (int x = 0; x < cols; ++x) r[y * stride + x] = in[size_t(y) * cols + x];
+  fftw_execute_dft_r2c(plan->plan, r, c);
+  release(plan);
+  // FFTW's sign is the opposite of ours: our spectrum is the conjugate of its. The columns beyond
+  // the half come from the mirrored bin, X(-v, -u) = conj(X(v, u)).
+  for (int y = 0; y < rows; ++y) {
+    const fftw_complex* row = c + size_t(y) * half;
+    const fftw_complex* mirror = c + size_t((rows - y) % rows) * half;
+    float* pr = re + size_t(y) * cols;
+    float* pi = im + size_t(y) * cols;
+    for (int x = 0; x < half && x < cols; ++x) {
+      pr[x] = float(row[x][0]);
+      pi[x] = float(-row[x][1]);
+    }
+    for (int x = half; x < cols; ++x) {
+      pr[x] = float(mirror[cols - x][0]);
+      pi[x] = float(mirror[cols - x][1]);
     }
   }
   return 0;
@@ -200,35 +261,7 @@ int u_fft_real_forward_2d(const float* in, floatmat* re, floatmat* im, int32_t r
   if (!in || !re || !im || rows < 1 || cols < 1) return ERR_BAD_PARAM;
   const int64_t count = int64_t(rows) * cols;
   if (!covers(re, count) || !covers(im, count)) return ERR_BAD_PARAM;
-  const int half = cols / 2 + 1;
-  Buffer buf(size_t(rows) * half);
-  fftw_complex* c = buf.data();
-  if (!c) return ERR_NO_MEM;
-  KeptPlan* plan = acquire(PlanKey{2, rows, cols, FFTW_FORWARD, 1}, c);
-  if (!plan) return ERR_NO_MEM;
-  double* r = reinterpret_cast<double*>(c);
-  const size_t stride = 2 * size_t(half);  // padded real rows of the in-place layout
-  for (int y = 0; y < rows; ++y)
-    for (int x = 0; x < cols; ++x) r[y * stride + x] = in[size_t(y) * cols + x];
-  fftw_execute_dft_r2c(plan->plan, r, c);
-  release(plan);
-  // FFTW's sign is the opposite of ours: our spectrum is the conjugate of its. The columns beyond
-  // the half come from the mirrored bin, X(-v, -u) = conj(X(v, u)).
-  for (int y = 0; y < rows; ++y) {
-    const fftw_complex* row = c + size_t(y) * half;
-    const fftw_complex* mirror = c + size_t((rows - y) % rows) * half;
-    float* pr = re->matrix + size_t(y) * cols;
-    float* pi = im->matrix + size_t(y) * cols;
-    for (int x = 0; x < half && x < cols; ++x) {
-      pr[x] = float(row[x][0]);
-      pi[x] = float(-row[x][1]);
-    }
-    for (int x = half; x < cols; ++x) {
-      pr[x] = float(mirror[cols - x][0]);
-      pi[x] = float(mirror[cols - x][1]);
-    }
-  }
-  return 0;
+  return real_forward(in, re->matrix, im->matrix, rows, cols);
 }
 
 int u_fft_real_inverse_2d(const floatmat* re, const floatmat* im, float* out, int32_t rows, int32_t cols) {

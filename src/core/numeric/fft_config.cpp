@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "core/fs/config_dirs.h"
 #include "core/fs/dir_util.h"
+#include "core/fs/user_dirs.h"
 #include "core/fs/replacing_file.h"
 #include "core/hooks.h"
 #include "core/numeric/fft.h"
@@ -108,12 +109,22 @@ const char* tb_fft_config_name() {
 }
 
 const char* tb_fft_config_path() {
-  static const std::string path = in_config_dir(tb_fft_config_name());
+  // The plans measured are this machine's and this user's: they go to the user's configuration
+  // directory, not into an installation or a build tree that the program happens to run from.
+  thread_local std::string path;
+  std::string dir;
+  path = u_user_dir(UserDir::Config, &dir, true) ? dir + "/" + tb_fft_config_name()
+                                                 : in_config_dir(tb_fft_config_name());
   return path.c_str();
 }
 
 const char* tb_find_fft_config() {
   thread_local std::string found;
+  std::string dir;
+  if (u_user_dir(UserDir::Config, &dir, false)) {
+    found = dir + "/" + tb_fft_config_name();
+    if (u_file_status(found.c_str())) return found.c_str();
+  }
   if (tb_get_config_dir()) {
     found = in_config_dir(tb_fft_config_name());
     if (u_file_status(found.c_str())) return found.c_str();
@@ -148,7 +159,7 @@ int tb_load_fft_config(const char* path) {
 }
 
 int tb_save_fft_config(const char* path) {
-  if (!path && !(path = tb_find_fft_config())) path = tb_fft_config_path();
+  if (!path) path = tb_fft_config_path();
   ReplacingFile out;
   bool ok = out.open(path) == 0;
   if (ok) {

@@ -5,18 +5,18 @@
 
 // "FFTW-3.cfg".
 const char* tb_fft_config_name();
-// Where a new configuration is written: configuration directory + "/" + the name, or the bare
-// name without a configuration directory; computed once.
+// Where the configuration is written: the user's configuration directory for the program
+// ($XDG_CONFIG_HOME/tessaray, created), else the configuration directory. Per-thread text.
 const char* tb_fft_config_path();
-// The existing configuration: in the configuration directory, else in the current directory;
-// null when there is none. Per-thread text.
+// The existing configuration: in the user's configuration directory, else in the configuration
+// directory, else in the current directory; null when there is none. Per-thread text.
 const char* tb_find_fft_config();
 
 // Imports the wisdom of the file (null: the one tb_find_fft_config finds). 0; ERR_CANT_OPEN_FILE
 // when there is none or it cannot be opened; ERR_CANT_READ_FILE when FFTW refuses its contents
 // (another build's wisdom) or the file is implausibly large.
 int tb_load_fft_config(const char* path);
-// Exports the current wisdom to the file (null: the existing one, else tb_fft_config_path()),
+// Exports the current wisdom to the file (null: tb_fft_config_path()),
 // replacing it through a temporary file. 0 or ERR_CANT_CREATE_FILE.
 int tb_save_fft_config(const char* path);
 

@@ -1,12 +1,12 @@
 #include "core/system/registry.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "core/fs/user_dirs.h"
 #include "core/system/ini_profile.h"
 
 namespace {
@@ -21,18 +21,6 @@ const char* root_name(reg_root root) {
   return nullptr;
 }
 
-std::string home_dir() {
-  const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') return home;
-  passwd pw;
-  passwd* found = nullptr;
-  char buf[4096];
-  if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir &&
-      found->pw_dir[0] == '/')
-    return found->pw_dir;
-  return {};
-}
-
 }  // namespace
 
 bool reg_file_path(char* out, size_t size) {
@@ -43,7 +31,7 @@ bool reg_file_path(char* out, size_t size) {
   if (xdg && xdg[0] == '/') {
     dir = xdg;
   } else {
-    std::string home = home_dir();
+    std::string home = u_home_dir();
     if (home.empty()) return false;
     dir = home + "/.config";
   }

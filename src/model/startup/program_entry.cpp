@@ -1,6 +1,8 @@
 #include "model/startup/program_entry.h"
 
+#include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 
 #include "core/errors.h"
 #include "core/fs/config_dirs.h"
+#include "core/fs/user_dirs.h"
 #include "core/hooks.h"
 #include "core/system/message_box.h"
 #include "core/system/registry_value.h"
@@ -33,6 +36,7 @@ constexpr const char* kRegKey2 = "Software\\Quor\\Tessaray";
 constexpr const char* kRegValue = "WorkingDirectory";
 constexpr const char* kDiagnostic = "Tessaray Diagnostic";
 constexpr const char* kMessage = "Tessaray Message";
+constexpr const char* kWorkDirVariable = "TB_WORK_DIR";
 
 std::string& collector() {
   static std::string text;
@@ -74,6 +78,38 @@ bool tryDirectory(const char* dir) {
 const char* currentDir() {
   if (!getcwd(cwdBuffer, sizeof cwdBuffer)) return nullptr;
   return cwdBuffer;
+}
+
+// The working directory just set, or null with a message that says why it cannot be used: the
+// program keeps paths below it in buffers of kPathBytes.
+const char* checkedCurrentDir() {
+  if (const char* cwd = currentDir()) return cwd;
+  char longer[PATH_MAX + 1];
+  char text[PATH_MAX + 256];
+  if (getcwd(longer, sizeof longer))
+    std::snprintf(text, sizeof text,
+                  "The working directory path is too long (%zu characters, at most %zu):\n  %s\n",
+                  std::strlen(longer), kPathBytes - 1, longer);
+  else
+    std::snprintf(text, sizeof text, "Cannot read the working directory: %s\n", std::strerror(errno));
+  showBox(MB_OK | MB_ICONERROR, kDiagnostic, text);
+  return nullptr;
+}
+
+// Where the log goes when the working directory cannot hold it: the user's private runtime
+// directory, else the state directory; never a directory that other users can write into.
+bool privateLogDir(std::string* dir) {
+  return u_user_dir(UserDir::Runtime, dir, true) || u_user_dir(UserDir::State, dir, true);
+}
+
+// A new file of the user's own: whatever stood at the name (an old log, a link planted there) is
+// removed, and the file is created only if nothing appeared in between and it is no link.
+bool createFresh(const char* path) {
+  unlink(path);
+  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
 }
 
 // Creates or empties the file; true when it could be opened for writing.
@@ -152,12 +188,6 @@ bool isDirWritable(const char* directory) {
 
 const char* setCwd() {
   char buf[2 * kPathBytes];
-  const char* cwd = currentDir();
-  if (!cwd) {
-    showBox(MB_OK | MB_ICONERROR, kDiagnostic, "setCwd: getcwd failed\n");
-    return nullptr;
-  }
-  std::string start = cwd;
   bool found1 = u_read_registry(REG_HKEY_CURRENT_USER, kRegKey1, kRegValue, buf, kPathBytes) == 0;
   const char* key = kRegKey1;
   if (!found1 && u_read_registry(REG_HKEY_CURRENT_USER, kRegKey2, kRegValue, buf, kPathBytes) == 0) {
@@ -165,23 +195,28 @@ const char* setCwd() {
     key = kRegKey2;
   }
   if (found1) {
-    if (tryDirectory(buf)) return currentDir();
+    if (tryDirectory(buf)) return checkedCurrentDir();
     char text[1024];
     std::snprintf(text, sizeof text,
                   "\t\t\t\tCannot set working directory\n  %s\n\t\t\t\tspecified by registry entry\n\t\t\t\t%s\\%s",
                   buf, key, kRegValue);
     showBox(MB_OK, kDiagnostic, text);
   }
-  if (tryDirectory(start.c_str())) return currentDir();
-  const char* fallbacks[] = {std::getenv("HOME"), startupTempDir};
-  for (const char* dir : fallbacks) {
-    if (!tryDirectory(dir)) continue;
-    char text[kPathBytes + 64];
-    std::snprintf(text, sizeof text, "Working directory set to\n  %s", dir);
+  // The environment's choice (scripts and tests set it), else the user's data directory for the
+  // program: never the directory the program happens to be started from, whose files (a log, an
+  // initialisation file, scratch files that get deleted) may be the user's own.
+  if (const char* env = std::getenv(kWorkDirVariable); env && env[0]) {
+    if (tryDirectory(env)) return checkedCurrentDir();
+    char text[kPathBytes + 128];
+    std::snprintf(text, sizeof text, "Cannot set working directory\n  %.*s\nspecified by %s", int(kPathBytes), env,
+                  kWorkDirVariable);
     showBox(MB_OK, kDiagnostic, text);
-    return currentDir();
   }
-  showBox(MB_OK | MB_ICONERROR, kDiagnostic, "setCwd failed\n");
+  std::string data;
+  if (u_user_dir(UserDir::Data, &data, true) && chdir(data.c_str()) == 0) return checkedCurrentDir();
+  showBox(MB_OK | MB_ICONERROR, kDiagnostic,
+          "Cannot set working directory: no data directory for the program\n"
+          "(set XDG_DATA_HOME or HOME, or the registry's WorkingDirectory)\n");
   return nullptr;
 }
 
@@ -242,10 +277,12 @@ int init(int32_t count, const char* const* vector, bool* help) {
     return -1;
   }
   if (opts == 1) {
+    // Help that was asked for is the program's answer, not an error: standard output.
     if (help) *help = true;
     std::string text = collector();
     collector().clear();
-    showBox(MB_OK | MB_ICONINFORMATION, "Tessaray Command-Line Options", text.c_str());
+    std::fprintf(stdout, "Tessaray Command-Line Options:\n%s", text.c_str());
+    std::fflush(stdout);
     return -1;
   }
 
@@ -282,9 +319,10 @@ int init(int32_t count, const char* const* vector, bool* help) {
     char path[2 * kPathBytes];
     std::snprintf(path, sizeof path, "%s/%s", dir.c_str(), kLogName);
     bool ok = dir.size() + 1 + std::strlen(kLogName) < kPathBytes && canCreate(path);
-    if (!ok) {
-      std::snprintf(path, sizeof path, "%s/%s", startupTempDir, kLogName);
-      ok = canCreate(path);
+    std::string fallback;
+    if (!ok && privateLogDir(&fallback)) {
+      std::snprintf(path, sizeof path, "%s/%s", fallback.c_str(), kLogName);
+      ok = std::strlen(path) < kPathBytes && createFresh(path);
     }
     if (ok) {
       std::memcpy(logFilePath, path, std::min(std::strlen(path) + 1, sizeof logFilePath));
@@ -294,7 +332,7 @@ int init(int32_t count, const char* const* vector, bool* help) {
     } else {
       char text[3 * kPathBytes];
       std::snprintf(text, sizeof text, "Cannot create log file %s\nin directory %s\nor directory %s", kLogName,
-                    dir.c_str(), startupTempDir);
+                    dir.c_str(), fallback.empty() ? "(no private directory)" : fallback.c_str());
       showBox(MB_OK, kMessage, text);
       answer = -1;
     }

@@ -81,7 +81,13 @@ int tsGetOpts(int32_t count, const char* const* vector) {
     int32_t at = index;
     const char* name = nullptr;
     const char* arg = nullptr;
-    tb_match_option(count, vector, &optionTable, &index, &name, &arg);
+    // The spellings of a help request that users bring from other programs.
+    if (std::strcmp(vector[at], "--help") == 0 || std::strcmp(vector[at], "-h") == 0) {
+      name = "-help";
+      ++index;
+    } else {
+      tb_match_option(count, vector, &optionTable, &index, &name, &arg);
+    }
     if (!name) {
       tb_printf("Unrecognized command line option %s\n", vector[at]);
       answer = 2;

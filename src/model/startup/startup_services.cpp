@@ -102,13 +102,9 @@ void desktopControlStart() {
   }
 }
 
-// The stand-in's window has a fixed placement: left, top, right, bottom of a 640 x 480 window.
-void desktopSavePlacement() {
-  int found = 0;
-  char ini[kIniPathBytes];
-  if (tb_get_tessaray_ini_file_path(&found, 0, ini) != 0 || !found) return;
-  ini_write_string(ini, "Window", "Placement", "0,1,-1,-1,-1,-1,0,0,640,480");
-}
+// The stand-in has no window, so there is no placement to keep (the display's desktop keeps the
+// main window's).
+void desktopSavePlacement() {}
 void desktopTerminate() {}
 void desktopSetTitle(const char* title) { tb_printf("Title: %s\n", title); }
 void desktopPrintColorScheme(int) {}

@@ -169,6 +169,9 @@ void apply_display_placements_locked(DWORD thread) {
     RECT r = w->placed_to;
     bool resized = r.right - r.left != w->width() || r.bottom - r.top != w->height();
     w->rect = r;
+    // A maximized window that the display gives another size (the user dragged its edge) is a
+    // normal window of that size from then on, as on any desktop: its placement says so.
+    if (w->zoomed && resized) w->zoomed = false;
     if (!w->zoomed && !w->iconic) w->normal = r;
     if (!resized) continue;
     resize_buffer(w);

@@ -43,6 +43,8 @@ int gp_getRGB(int index, uint8_t* r, uint8_t* g, uint8_t* b);
 int gp_getDisplayRGB(int index, uint8_t* r, uint8_t* g, uint8_t* b);
 int gp_getcolor(windowId* w, int index, uint16_t* r, uint16_t* g, uint16_t* b);
 int gp_findColorIndex(int r, int g, int b);
+// The built-in table of 256 colours, red, green, blue each.
+const uint8_t (*gp_defaultColors())[3];
 int gp_nearestColorIndex(int r, int g, int b);
 int gp_findColorWithin(windowId* w, int r, int dr, int g, int dg, int b, int db);
 // A new array (freed by the caller with dm_free) of n := min(n, colours - definedCount)

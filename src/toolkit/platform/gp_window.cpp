@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/errors.h"
 #include "core/fs/config_dirs.h"
 #include "core/hooks.h"
 #include "core/system/ini_profile.h"
@@ -344,7 +345,12 @@ int gp_saveWindowPlacement() {
                 long(p.showCmd), int(p.ptMaxPosition.x), int(p.ptMaxPosition.y), int(p.ptMinPosition.x),
                 int(p.ptMinPosition.y), int(p.rcNormalPosition.left), int(p.rcNormalPosition.top),
                 int(p.rcNormalPosition.right), int(p.rcNormalPosition.bottom));
-  ini_write_string(path, "Window", "Placement", text);
+  // A placement that cannot be written (a read-only file, a full disk) is only lost, but the user
+  // should be able to find out why the window does not come back where it was.
+  if (!ini_write_string(path, "Window", "Placement", text)) {
+    tb_printf("gp_saveWindowPlacement: cannot write the window placement to %s\n", path);
+    return ERR_CANT_CREATE_FILE;
+  }
   return 0;
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -86,14 +87,20 @@ class WorkingDirectory : public testing::Test {
     char buf[4096];
     ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
     start_ = buf;
-    const char* x = std::getenv("XDG_CONFIG_HOME");
-    if (x) xdg_ = x;
+    for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "TB_WORK_DIR"}) {
+      const char* x = std::getenv(v);
+      saved_.push_back({v, x ? x : ""});
+      unsetenv(v);
+    }
     setenv("XDG_CONFIG_HOME", (tmp_ / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (tmp_ / "data").c_str(), 1);
   }
   void TearDown() override {
     ASSERT_EQ(chdir(start_.c_str()), 0);
-    if (xdg_.empty()) unsetenv("XDG_CONFIG_HOME");
-    else setenv("XDG_CONFIG_HOME", xdg_.c_str(), 1);
+    for (auto& [name, value] : saved_) {
+      if (value.empty()) unsetenv(name.c_str());
+      else setenv(name.c_str(), value.c_str(), 1);
+    }
   }
   void writeRegistry(const std::string& dir) {
     ASSERT_EQ(system(("mkdir -p " + (tmp_ / "config/tessaray")).c_str()), 0);
@@ -101,7 +108,8 @@ class WorkingDirectory : public testing::Test {
                    "[HKEY_CURRENT_USER\\Software\\Quor Corporation\\Tessaray]\nWorkingDirectory=" + dir + "\n");
   }
   TempDir tmp_;
-  std::string start_, xdg_;
+  std::string start_;
+  std::vector<std::pair<std::string, std::string>> saved_;
 };
 
 TEST_F(WorkingDirectory, RegistryValueComesFirst) {
@@ -113,14 +121,38 @@ TEST_F(WorkingDirectory, RegistryValueComesFirst) {
   EXPECT_TRUE(isDirWritable(wd));
 }
 
-TEST_F(WorkingDirectory, UnusableRegistryValueFallsBackToTheCurrentDirectory) {
-  CapturePrintf log;
+TEST_F(WorkingDirectory, OtherwiseTheUsersDataDirectoryNeverTheCurrentOne) {
   writeRegistry(tmp_ / "missing");
   ASSERT_EQ(chdir(tmp_.path().c_str()), 0);
+  testing::internal::CaptureStderr();  // boxes at start-up go to the terminal
   const char* wd = setCwd();
+  std::string said = testing::internal::GetCapturedStderr();
   ASSERT_NE(wd, nullptr);
-  EXPECT_EQ(std::string(wd), tmp_.path());
-  EXPECT_FALSE(isDirWritable((tmp_ / "missing").c_str()));
+  EXPECT_EQ(std::string(wd), tmp_ / "data/tessaray");
+  struct stat st;
+  ASSERT_EQ(stat(wd, &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_NE(said.find("Cannot set working directory"), std::string::npos) << said;
+  // The environment's working directory comes before the data directory.
+  ASSERT_EQ(system(("mkdir -p " + (tmp_ / "env")).c_str()), 0);
+  setenv("TB_WORK_DIR", (tmp_ / "env").c_str(), 1);
+  wd = setCwd();
+  ASSERT_NE(wd, nullptr);
+  EXPECT_EQ(std::string(wd), tmp_ / "env");
+}
+
+TEST_F(WorkingDirectory, TooLongAPathIsSaidSo) {
+  std::string dir = tmp_.path();
+  while (dir.size() < 270) dir += "/" + std::string(40, 'd');
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  // A registry value that long is refused as a value; reach the directory through a short link.
+  ASSERT_EQ(symlink(dir.c_str(), (tmp_ / "short").c_str()), 0);
+  setenv("TB_WORK_DIR", (tmp_ / "short").c_str(), 1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(setCwd(), nullptr);
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("The working directory path is too long ("), std::string::npos) << said;
 }
 
 }  // namespace

@@ -1,0 +1,86 @@
+#!/usr/bin/python3
+"""The benchmark map of bench/bench_plots.cpp (1024 x 1024, circular aperture, 5 % holes) as a
+filled colour plot with matplotlib: imshow (nearest, holes masked) with a colour bar, a title and
+labelled axes, on the Agg backend, rendered to an RGBA buffer of the same size as the C++ device
+(1555 x 1369). Times a redraw of the figure (canvas.draw + buffer_rgba) and, separately, the whole
+figure built and drawn; then runs the C++ benchmark (when built) so that both figures come from one
+run, and prints their ratio.
+
+Run: /usr/bin/python3 bench/matplotlib_filled_plot_bench.py [path to bench_plots]
+"""
+import json
+import os
+import subprocess
+import sys
+import time
+
+import numpy as np
+
+try:
+    import matplotlib
+except ImportError:  # Debian's package; installed here only, never in CI
+    subprocess.run(['sudo', 'apt-get', 'install', '-y', 'python3-matplotlib'], check=True)
+    import matplotlib
+matplotlib.use('Agg')
+import matplotlib.pyplot as plt  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, '..', 'tools'))
+from aperture_map import NO_DATA, make_aperture_map  # noqa: E402
+
+WIDTH, HEIGHT, DPI = 1555, 1369, 100
+
+
+def build(z):
+    fig = plt.figure(figsize=(WIDTH / DPI, HEIGHT / DPI), dpi=DPI)
+    ax = fig.add_subplot(1, 1, 1)
+    im = ax.imshow(z, cmap='jet', interpolation='nearest', origin='upper')
+    fig.colorbar(im, ax=ax)
+    ax.set_title('Height map')
+    ax.set_ylabel('y')
+    return fig
+
+
+def render(fig):
+    fig.canvas.draw()
+    return np.asarray(fig.canvas.buffer_rgba())
+
+
+def best_ms(fn, runs=5):
+    times = []
+    for _ in range(runs):
+        t0 = time.perf_counter()
+        fn()
+        times.append(time.perf_counter() - t0)
+    return min(times) * 1e3
+
+
+def main():
+    z = make_aperture_map()
+    z = np.ma.masked_equal(z, NO_DATA)
+    fig = build(z)
+    buf = render(fig)
+    print(f"matplotlib {matplotlib.__version__}, buffer {buf.shape[1]} x {buf.shape[0]}")
+    redraw = best_ms(lambda: render(fig))
+
+    def whole():
+        f = build(z)
+        render(f)
+        plt.close(f)
+    full = best_ms(whole)
+    print(f"matplotlib redraw: best {redraw:.1f} ms; figure built and drawn: best {full:.1f} ms")
+    exe = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, '..', 'build', 'release', 'bench', 'bench_plots')
+    if not os.path.exists(exe):
+        print(f"{exe} not built; run scripts/build release")
+        return
+    out = subprocess.run([exe, '--benchmark_filter=BM_FilledPlot1024', '--benchmark_format=json',
+                          '--benchmark_repetitions=5', '--benchmark_report_aggregates_only=true'],
+                         capture_output=True, text=True, check=True).stdout
+    runs = json.loads(out)['benchmarks']
+    ours = min(b['real_time'] for b in runs if b.get('aggregate_name') in ('mean', 'median'))
+    print(f"C++ filled plot: {ours:.1f} ms; matplotlib redraw / C++ = {redraw / ours:.1f}, "
+          f"built and drawn / C++ = {full / ours:.1f}")
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,115 @@
+#!/usr/bin/python3
+"""Our hot map kernels beside the library a Linux user would reach for, on one core, measured in
+one run: the median (3 x 3, 5 x 5, 7 x 7) and the 49 x 49 box mean against OpenCV's medianBlur and
+blur on the same map as float32, the 65536-bin histogram against numpy.histogram, and the FFT of
+1024 x 1024 real data against FFTW's real-to-complex transform (bench_fft times both).
+
+OpenCV comes from Debian's python3-opencv, a dependency of this script only (the build and the
+tests do not need it): the script installs it with apt-get when it is missing. OpenCV's medianBlur
+takes float32 data for 3 x 3 and 5 x 5 kernels only; the 7 x 7 row compares with
+scipy.ndimage.median_filter instead. The peers know nothing of no data: they filter the raw
+values, markers included, which is less work than skipping them, never more.
+
+Both sides run pinned to one core (--core, default the last one) with OpenCV limited to one
+thread; each side is timed in several rounds taken in turn, and the best of each is kept, which
+is what survives a machine shared with other work. Both sides are timed in CPU time of the
+thread (Google Benchmark's cpu_time; time.thread_time), not wall time.
+
+Run from the repository root after scripts/build release:
+  env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE /usr/bin/python3 bench/opencv_hot_kernels_bench.py
+"""
+import argparse
+import importlib
+import json
+import os
+import subprocess
+import sys
+import time
+
+import numpy as np
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from aperture_map import NO_DATA, make_aperture_map  # noqa: E402
+
+BENCH = os.path.join("build", "release", "bench")
+
+
+def opencv():
+    try:
+        return importlib.import_module("cv2")
+    except ImportError:
+        subprocess.run(["apt-get", "install", "-y", "-q", "python3-opencv"], check=True,
+                       env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
+        return importlib.import_module("cv2")
+
+
+def best(f, runs):
+    t_best = float("inf")
+    for _ in range(runs):
+        t0 = time.thread_time()
+        f()
+        t_best = min(t_best, time.thread_time() - t0)
+    return t_best * 1e3
+
+
+def ours(program, pattern, core):
+    out = subprocess.run(["taskset", "-c", str(core), os.path.join(BENCH, program), "--benchmark_format=json",
+                          "--benchmark_filter=" + pattern, "--benchmark_repetitions=5"],
+                         check=True, capture_output=True, text=True).stdout
+    times = {}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("run_type") == "iteration":
+            # CPU time: the part of the wall time the program was given the core.
+            times[b["run_name"]] = min(times.get(b["run_name"], float("inf")), b["cpu_time"])
+    return times
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--core", type=int, default=os.cpu_count() - 1)
+    parser.add_argument("--rounds", type=int, default=3)
+    args = parser.parse_args()
+    os.sched_setaffinity(0, {args.core})
+    cv2 = opencv()
+    cv2.setNumThreads(1)
+    from scipy import ndimage
+
+    z = make_aperture_map()
+    f = z.astype(np.float32)
+    h = make_aperture_map(37)
+    v = h[h < NO_DATA]
+    lo, hi = int(v.min()), int(v.max())
+    r = np.random.default_rng(11).standard_normal((1024, 1024))
+
+    peers = {
+        "BM_FilterMedian/3/1": ("cv2.medianBlur 3 float32", lambda: cv2.medianBlur(f, 3), 20),
+        "BM_FilterMedian/5/1": ("cv2.medianBlur 5 float32", lambda: cv2.medianBlur(f, 5), 20),
+        "BM_FilterMedian/7/1": ("scipy median_filter 7", lambda: ndimage.median_filter(z, 7), 3),
+        "BM_FilterAverage/49/1": ("cv2.blur 49 float32", lambda: cv2.blur(f, (49, 49)), 20),
+        "BM_Histogram65536/0/real_time": ("numpy.histogram 65536",
+                                          lambda: np.histogram(h[h < NO_DATA], 65536, (lo, hi + 1)), 10),
+        "BM_WrapperRealData": ("numpy.fft.rfft2", lambda: np.fft.rfft2(r), 10),
+    }
+    mine, theirs = {}, {}
+    for _ in range(args.rounds):
+        got = {}
+        got.update(ours("bench_filters", "BM_Filter(Median/[357]|Average/49)/1", args.core))
+        got.update(ours("bench_stats", "BM_Histogram65536/0", args.core))
+        got.update(ours("bench_fft", "BM_(WrapperRealData|DirectRealToComplex)", args.core))
+        for k, t in got.items():
+            mine[k] = min(mine.get(k, float("inf")), t)
+        for k, (_, fn, runs) in peers.items():
+            theirs[k] = min(theirs.get(k, float("inf")), best(fn, runs))
+    theirs["BM_WrapperRealData/fftw"] = mine.get("BM_DirectRealToComplex", float("nan"))
+
+    print(f"core {args.core}, best of {args.rounds} rounds; ratio = peer / ours (above 1: ours is faster)")
+    print(f"{'ours':32s} {'ms':>8s}   {'peer':28s} {'ms':>8s}  ratio")
+    rows = [(k, k, peers[k][0]) for k in peers]
+    rows.append(("BM_WrapperRealData", "BM_WrapperRealData/fftw", "FFTW r2c (bench_fft)"))
+    for name, key, label in rows:
+        t, ref = mine.get(name, float("nan")), theirs[key]
+        print(f"{name:32s} {t:8.2f}   {label:28s} {ref:8.2f}  {ref / t:5.2f}")
+
+
+if __name__ == "__main__":
+    main()

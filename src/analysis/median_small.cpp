@@ -1,0 +1,107 @@
+// The median of 3 x 3, 5 x 5 and 7 x 7 kernels: whole vectors of centres through a comparator
+// network where the kernel lies inside the window, one point at a time by sorting elsewhere.
+#include <atomic>
+
+#include "analysis/matrix_filter.h"
+#include "analysis/matrix_filter_work.h"
+#include "analysis/median_rows.h"
+#include "core/errors.h"
+
+namespace mt_median {
+
+namespace {
+
+int detect() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl"))
+    return 2;
+  if (__builtin_cpu_supports("avx2")) return 1;
+#endif
+  return 0;
+}
+
+std::atomic<int>& chosen() {
+  static std::atomic<int> level{best_level()};
+  return level;
+}
+
+}  // namespace
+
+int best_level() {
+  static const int best = detect();
+  return best;
+}
+
+int set_level(int level) {
+  const int best = best_level();
+  return chosen().exchange(level < 0 ? 0 : level > best ? best : level);
+}
+
+int level() { return chosen().load(std::memory_order_relaxed); }
+
+RowFn rows_at_level() {
+  switch (chosen().load(std::memory_order_relaxed)) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    case 2: return median_rows_avx512;
+    case 1: return median_rows_avx2;
+#endif
+    default: return median_rows_base;
+  }
+}
+
+}  // namespace mt_median
+
+namespace mt_filter {
+
+namespace {
+
+// The median of one point's kernel cut to the window, by insertion sort of its valid values
+// (at most 49); no data where the rule gives none.
+int32_t point_median(int32_t* const* in, int W, int H, int r, int c, int kw, int kh, bool keep) {
+  if (keep && in[r][c] >= kNoDataMin) return kNoData;
+  int32_t v[49];
+  int n = 0;
+  const int hx = kw / 2, hy = kh / 2;
+  for (int y = r - hy; y <= r + hy; ++y)
+    for (int x = c - hx; x <= c + hx; ++x) {
+      if (y < 0 || y >= H || x < 0 || x >= W) continue;
+      const int32_t e = in[y][x];
+      if (e >= kNoDataMin) continue;
+      int k = n++;
+      for (; k > 0 && v[k - 1] > e; --k) v[k] = v[k - 1];
+      v[k] = e;
+    }
+  if (n == 0 || (!keep && n != kw * kh)) return kNoData;
+  return n % 2 ? v[n / 2] : int32_t((int64_t(v[n / 2 - 1]) + v[n / 2]) / 2);
+}
+
+}  // namespace
+
+// Without AVX2 the 4-lane networks of the larger kernels (no 32-bit minimum in SSE2, registers
+// spilled) lose to the rank histogram; 3 x 3 still gains.
+bool small_median_kernel(int kw, int kh) {
+  return kw == kh && (kw == 3 || ((kw == 5 || kw == 7) && mt_median::level() > 0));
+}
+
+int small_median(Work& work, const Span& sp, int kw, int kh, bool keep) {
+  const int W = work.width(), H = work.height(), hx = sp.hx, hy = sp.hy;
+  int32_t* const* in = work.data();
+  const mt_median::RowFn vector_rows = mt_median::rows_at_level();
+  for (int r = sp.row_lo; r < sp.row_hi; ++r) {
+    int32_t* out = work.out()[r];
+    int c = sp.col_lo;
+    if (r >= hy && r + hy < H && W > 2 * hx) {
+      for (; c < hx; ++c) out[c] = point_median(in, W, H, r, c, kw, kh, keep);
+      const int done = vector_rows(mt_median::RowJob{in, out, r, hx, W - hx}, kw, kh, keep);
+      if (done < 0) return ERR_BAD_PARAM;
+      c = done;
+    }
+    for (; c < sp.col_hi; ++c) out[c] = point_median(in, W, H, r, c, kw, kh, keep);
+    if (Work::aborted()) return ERR_TIDEBASE_ABORTED;
+  }
+  return 0;
+}
+
+}  // namespace mt_filter

@@ -1,0 +1,14 @@
+// Maps of local height differences between neighbouring points: slope magnitude, x and y slopes
+// (4 x the central-difference slope per pixel) and the largest central or forward difference at
+// each point. All take maps of equal windows (else ERR_IMPROPER_WINDOW, output untouched); an
+// output point is invalid where a value it needs is invalid, on the borders the kernel does not
+// reach, or where the result leaves the kernel's range.
+#pragma once
+
+#include "core/records.h"
+
+[[nodiscard]] int mt_slope_map(const datamat* in, datamat* out);
+[[nodiscard]] int mt_slope_x_map(const datamat* in, datamat* out);
+[[nodiscard]] int mt_slope_y_map(const datamat* in, datamat* out);
+[[nodiscard]] int mt_max_central_difference_map(const datamat* in, datamat* out);
+[[nodiscard]] int mt_max_forward_difference_map(const datamat* in, datamat* out);

@@ -1,0 +1,510 @@
+// The set-up side of the frame-grabber layer: start-up of the acquisition system, the input
+// device and mode that are current and open, subsampling, frame skip and trigger, live video,
+// the align/view camera switch and the acquisition window. Library refusals are logged with the
+// operation's name and mapped to the library's last error.
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "core/errors.h"
+#include "core/fs/config_dirs.h"
+#include "core/hooks.h"
+#include "core/window.h"
+#include "instrument/acq_manager.h"
+#include "instrument/camera_control.h"
+#include "instrument/frame_grabber.h"
+
+namespace {
+
+// A refusal: the message, then the library's own error, or ERR_INVALID_PARAM when it has none.
+int mapped(const char* op, const char* what) {
+  tb_printf("%s: %s\n", op, what);
+  int e = acq_get_last_error();
+  return e ? e : ERR_INVALID_PARAM;
+}
+
+template <typename... Args>
+int mappedf(const char* fmt, Args... args) {
+  tb_printf(fmt, args...);
+  int e = acq_get_last_error();
+  return e ? e : ERR_INVALID_PARAM;
+}
+
+bool query_mode(const char* name, double* v) { return acq_library()->AcqInputModeQuery(name, v) != 0; }
+bool set_device(const char* name, double v) { return acq_library()->AcqDeviceSet(name, &v) != 0; }
+double mode_or(const char* name, double dflt) {
+  double v = 0;
+  return query_mode(name, &v) ? v : dflt;
+}
+
+void choose_slots(sysInfo* si) {
+  int live = 0, acq = 0;
+  if (si->primaryModeCount > 1) {
+    switch (si->cameraType) {
+      case 1: case 6: case 8: case 9: case 13: case 19: case 20: case 23: case 29: case 11:
+        live = acq = 1;
+        break;
+      case 2: case 3:
+        live = 1, acq = 0;
+        break;
+      case 12:
+        live = acq = (si->system_type == 24 || si->system_type == 25) ? 0 : 1;
+        break;
+      default:
+        break;
+    }
+  }
+  si->liveModeSlot = int8_t(live);
+  si->acqModeSlot = int8_t(acq);
+}
+
+// The board set-up of live video and of its end: the UZ link on the RQI board (live video only
+// with the primary camera) and on VKTR boards from version 4, the CAN bridge on CAN boards.
+int board_setup_for(sysInfo* si, int live, bool uz) {
+  if (uz) return pl_uz_setup(si, live, 0);
+  if (si->board_type == 8) return pl_can_setup(si);
+  return 0;
+}
+bool vktr_uz(const sysInfo* si) { return si->board_type == 1 && si->boardVersion >= 4; }
+
+int open_if_closed(sysInfo* si) {
+  if (si->openInputMode) return 0;
+  if (pl_device_open(si)) {
+    int e = acq_get_last_error();
+    return e ? e : ERR_ACQ_DEVICE_CLOSE;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int pl_set_trig(sysInfo*, double mode) {
+  if (!acq_library()) return ERR_ACQ_DEVICE_CLOSE;
+  if (!set_device("TRIGGER MODE", mode)) return mappedf("%s: error setting trigger mode = %g\n", "pl_set_trig", mode);
+  return 0;
+}
+
+int fg_set_trig(sysInfo* si, int trigger) { return pl_set_trig(si, trigger == 1 ? 2 : 1); }
+
+int pl_interlaced(sysInfo*) {
+  double v = 0;
+  if (!acq_library() || !query_mode("DATA INTERLACE", &v)) {
+    tb_printf("pl_interlaced: error querying interlaced, default to non-interlaced\n");
+    return 0;
+  }
+  return v > 0;
+}
+
+int pl_input_inverted(sysInfo*) {
+  double v = 0;
+  return acq_library() && acq_library()->AcqInputDeviceQuery("INVERTXY", &v) && v > 0;
+}
+
+bool pl_display_portrait(const sysInfo* si) {
+  return (si->displayType & 2) && si->displayWidth < si->displayHeight;
+}
+
+bool pl_modes_match(const sysInfo* si) {
+  return si->liveWidth == si->acqWidth && si->liveHeight == si->acqHeight &&
+         si->liveSubsample == si->acqSubsample;
+}
+
+int pl_device_open(sysInfo* si) {
+  const char* op = "pl_device_open";
+  const AcqLibrary* L = acq_library();
+  if (!L) return ERR_ACQ_DEVICE_CLOSE;
+  uint32_t input = L->GetCurrentInputDevice(), mode = L->GetCurrentInputMode();
+  if (!input || !mode) {
+    tb_printf("%s: Error opening device\n", op);
+    return ERR_ACQ_DEVICE_CLOSE;
+  }
+  if (int r = L->OpenDevice()) {
+    tb_printf("%s: Could not open the device in the selected mode\n", op);
+    si->openInputDevice = si->openInputMode = 0;
+    return r;
+  }
+  (void)pl_set_trig(si, 1);
+  si->openInputMode = int32_t(mode);
+  si->openInputDevice = int32_t(input);
+  return 0;
+}
+
+namespace {
+
+int device_setup_steps(sysInfo* si, uint32_t input, uint32_t mode, int open) {
+  const char* op = "pl_device_setup";
+  const AcqLibrary* L = acq_library();
+  if (!L) {
+    tb_printf("%s: DLL handle invalid\n", op);
+    return ERR_ACQ_DEVICE_CLOSE;
+  }
+  if (input != uint32_t(si->openInputDevice)) {
+    L->AcquireStop();
+    L->CloseDevice();
+    si->openInputMode = si->openInputDevice = 0;
+    si->acqRunning = 0;
+    uint32_t device = 0;
+    for (int d = 0; d < 3 && !device; ++d)
+      for (int i = 0; i < 3; ++i)
+        if (si->inputDeviceIds[d][i] == input) {
+          device = si->acqDeviceIds[d];
+          break;
+        }
+    if (!device || (device != si->acqDevice && !L->SetCurrentAcqDevice(device)))
+      return mapped(op, "could not set the selected acquisition device");
+    si->acqDevice = device;
+    if (!L->SetCurrentInputDevice(input)) return mapped(op, "could not set the selected input device");
+    if (!L->SetCurrentInputMode(mode)) return mapped(op, "could not set the selected input mode");
+    if (open && pl_device_open(si)) {
+      int e = acq_get_last_error();
+      return e ? e : ERR_INVALID_PARAM;
+    }
+  } else if (mode != uint32_t(si->openInputMode)) {
+    L->AcquireStop();
+    int closed = L->CloseDevice();
+    si->acqRunning = 0;
+    if (closed) return mapped(op, "could not close the device");
+    si->openInputMode = si->openInputDevice = 0;
+    if (!L->SetCurrentInputMode(mode)) return mapped(op, "error setting selected input mode");
+    if (open && pl_device_open(si)) {
+      int e = acq_get_last_error();
+      return e ? e : ERR_INVALID_PARAM;
+    }
+  }
+  // The diffuser disk and the align illumination belong to instruments whose CAN nodes are not
+  // attached here; nothing more to do for the others.
+  return 0;
+}
+
+}  // namespace
+
+int pl_device_setup(sysInfo* si, uint32_t input, uint32_t mode, int open) {
+  int e = device_setup_steps(si, input, mode, open);
+  if (e) tb_printf("pl_device_setup: %s\n", tb_err_name(e));
+  return e;
+}
+
+int pl_mode_setup(sysInfo* si, int live) {
+  const char* op = "pl_mode_setup";
+  if (!acq_library()) return ERR_ACQ_DEVICE_CLOSE;
+  int sub = live ? si->liveSubsample : si->acqSubsample;
+  if (sub < 1) sub = 1;
+  double xs = mode_or("X DATA SCALE", 1) * sub, ys = mode_or("Y DATA SCALE", 1) * sub;
+  if (!set_device("X DATA SCALE", xs) || !set_device("Y DATA SCALE", ys))
+    return mappedf("%s: error setting subsampling = (%g,%g)\n", op, xs, ys);
+  int skip = live ? 1 : si->grab_skip + 1;
+  if (!set_device("DATA SKIP", skip)) return mappedf("%s: error setting frame skip = %d\n", op, skip);
+  if (si->cameraType == 9) {
+    if (!set_device("AOI ORIGIN X", si->aoiOriginX))
+      return mappedf("%s: error setting AOI origin X = %d\n", op, int(si->aoiOriginX));
+    if (!set_device("AOI ORIGIN Y", si->aoiOriginY))
+      return mappedf("%s: error setting AOI origin Y = %d\n", op, int(si->aoiOriginY));
+  }
+  return 0;
+}
+
+int pl_update_sysinfo(sysInfo* si, int live) {
+  const AcqLibrary* L = acq_library();
+  if (!L) return ERR_ACQ_DEVICE_CLOSE;
+  double xs = mode_or("X DATA SCALE", 1), ys = mode_or("Y DATA SCALE", 1);
+  if (xs <= 0) xs = 1;
+  if (ys <= 0) ys = 1;
+  int16_t w = int16_t(mode_or("MAX USER WIDTH", 0) / xs), h = int16_t(mode_or("MAX USER HEIGHT", 0) / ys);
+  if (live) si->liveWidth = w, si->liveHeight = h;
+  else si->acqWidth = w, si->acqHeight = h;
+  if (!live) {
+    double v = 0;
+    if (query_mode("HORZ. PERIOD", &v)) si->horzPeriod = int32_t(v);
+    if (query_mode("VERT. PERIOD", &v)) si->vertPeriod = int32_t(2 * v);
+    if (query_mode("PIXEL CLOCK", &v)) si->pixelClock = v * 1e-6;
+    if (L->AcqInputDeviceQuery("PIXEL SIZE", &v)) si->pixelSize = v;
+    int slot = si->acqModeSlot;
+    if (si->cameraType == 9) {
+      si->camera_rate = si->modeRates[slot];
+    } else {
+      double old = si->camera_rate;
+      si->camera_rate = mode_or("DATA RATE", 0);
+      si->interlaced = int8_t(pl_interlaced(si));
+      if (si->camera_rate != old && si->board_type == 8 && si->instOn && pl_board_link.can_sync_gen) {
+        int e = pl_board_link.can_sync_gen(si, si->camera_rate);
+        if (e && e != ERR_CAN_NOT_CONNECTED) {
+          tb_printf("%s: error writing sync gen rate: %s\n", "pl_update_sysinfo", tb_err_name(e));
+          return e;
+        }
+      }
+    }
+    si->integrationPeriod = si->modeParams[slot];
+  }
+  if (si->displayType & 2) {
+    int sub = live ? si->liveSubsample : si->acqSubsample;
+    if (sub < 1) sub = 1;
+    si->displayOffsetX = int16_t((si->displayWidth - w / sub) / 2);
+    si->displayOffsetY = int16_t((si->displayHeight - h / sub) / 2);
+  }
+  return 0;
+}
+
+int acq_mgrinit(int cal_file_num, const char* cal_path) {
+  sysInfo* si = &sysInfoTable[0];
+  si->sysIndex = 0;
+  si->acqInitialized = 0;
+  si->calFileNum = int8_t(cal_file_num);
+  if (si_read_calibration)
+    if (int e = si_read_calibration(si, cal_path)) return e;
+  if (int e = acq_take_system_lock(kAcqLockWaitMs)) return e;
+  if (acq_mgropen(kAcqIniName)) return ERR_ACQ_INIT_DEV;
+  auto fail = [&](int e) {
+    acq_mgrclose(si);
+    return e;
+  };
+  si->openInputDevice = si->openInputMode = 0;
+  si->acqRunning = 0;
+  si->grab_skip = 0;
+  si->acqSubsample = si->liveSubsample = 1;
+  si->shutterSel = 0;
+  si->displayOffsetX = si->displayOffsetY = si->aoiOriginX = si->aoiOriginY = 0;
+  si->liveWidth = si->liveHeight = 0;
+  si->uzRateCode = -1;
+  pl_last_board_code = -1;
+  if (int e = acq_getdevices(si)) return fail(e);
+  if (int e = acq_getinputdev(si)) return fail(e);
+  if (int e = acq_getinputmodes(si)) return fail(e);
+  tb_printf("Num acquisition devices    = %d\n", si->acqDeviceCount);
+  tb_printf("Num cameras                = %d\n", si->cameraCount);
+  tb_printf("Num primary camera modes   = %d\n", si->primaryModeCount);
+  tb_printf("Num secondary camera modes = %d\n", si->secondaryModeCount);
+  tb_printf("Primary camera type        = %s\n", si_camera_type_name(si->cameraType));
+  choose_slots(si);
+  const AcqLibrary* L = acq_library();
+  if (!L->SetCurrentAcqDevice(si->acqDevice))
+    return tb_printf("acq_mgrinit: Cannot select the current acquisition device\n"), fail(ERR_ACQ_INVALID_DEVICE);
+  if (const char* cfg = tb_get_config_dir()) L->AcqDeviceSet("CFG FILE PATH", const_cast<char*>(cfg));
+  if (!L->SetCurrentInputDevice(si->primaryCamera))
+    return tb_printf("acq_mgrinit: Cannot set selected input device\n"), fail(ERR_ACQ_INVALID_DEVICE);
+  si->valid = 1;
+  si->primaryCameraActive = 1;
+  if (int e = pl_device_setup(si, si->primaryCamera, si->modeIds[si->acqModeSlot], 1)) return fail(e);
+  if (int e = pl_update_sysinfo(si, 0)) return fail(e);
+  if (int e = pl_device_setup(si, si->primaryCamera, si->modeIds[si->liveModeSlot], 1)) return fail(e);
+  double v = 0;
+  si->displayType = L->AcqDeviceQuery("DISPLAY TYPE", &v) ? uint32_t(v) : 0;
+  si->displayWidth = si->displayHeight = 0;
+  if (si->displayType & 2) {
+    double dw = 0, dh = 0;
+    if (L->AcqDeviceQuery("MAX DISPLAY WIDTH", &dw) && L->AcqDeviceQuery("MAX DISPLAY HEIGHT", &dh))
+      si->displayWidth = int16_t(dw), si->displayHeight = int16_t(dh);
+  }
+  if (int e = pl_update_sysinfo(si, 1)) return fail(e);
+  si->acqInitialized = 1;
+  return 0;
+}
+
+int pl_set_camera_mode(sysInfo* si, int live) {
+  const AcqLibrary* L = acq_library();
+  // Stopped acquisition is recorded as stopped even when the mode stays the same.
+  if (si->acqRunning && L) L->AcquireStop(), si->acqRunning = 0;
+  si->primaryCameraActive = 1;
+  uint32_t mode = si->modeIds[live ? si->liveModeSlot : si->acqModeSlot];
+  if (int e = pl_device_setup(si, si->primaryCamera, mode, 1)) return e;
+  if (int e = pl_mode_setup(si, live)) return e;
+  (void)pl_update_sysinfo(si, live);
+  return 0;
+}
+
+namespace {
+
+int live_on(sysInfo* si) {
+  const AcqLibrary* L = acq_library();
+  if (!L) return ERR_ACQ_DEVICE_CLOSE;
+  if (si->acqRunning) {
+    L->AcquireStop();
+    si->acqRunning = 0;
+  }
+  int e = si->primaryCameraActive
+              ? pl_device_setup(si, si->primaryCamera, si->modeIds[si->liveModeSlot], 0)
+              : pl_device_setup(si, si->secondaryCamera, si->modeIds[7], 0);
+  if (e) return e;
+  if ((e = pl_update_sysinfo(si, 1))) return e;
+  bool uz = (si->board_type == 3 && si->primaryCameraActive) || vktr_uz(si);
+  if ((e = board_setup_for(si, 1, uz))) return e;
+  if (si->openInputMode) (void)pl_set_trig(si, 1);
+  else if ((e = open_if_closed(si))) return e;
+  (void)pl_mode_setup(si, 1);
+  if (si->board_type == 6) {
+    double clocks = mode_or("READOUT CLOCKS", 0), clock = 0;
+    if (query_mode("PIXEL CLOCK", &clock) && clock != 0) {
+      double t = clocks / clock;
+      if (t > 0.032) t = (t + 0.032) / 2;
+      if (!pl_board_link.set_exposure || !pl_board_link.camera_enable) return ERR_WRONG_INSTR_BOARD;
+      if ((e = pl_board_link.set_exposure(si, pl_integration_code(t)))) return e;
+      if ((e = pl_board_link.camera_enable(si, 1))) return e;
+      double ms = t * 1000 > 32 ? 32 : t * 1000;
+      (void)set_device("INTEGRATION PERIOD", ms);
+    }
+  }
+  acqStartRequest start{};
+  start.command = 2;
+  L->AcquireStart(&start);
+  si->acqRunning = 1;
+  return 0;
+}
+
+int live_off(sysInfo* si) {
+  const AcqLibrary* L = acq_library();
+  if (!L) return ERR_ACQ_DEVICE_CLOSE;
+  L->AcquireStop();
+  si->acqRunning = 0;
+  if (int e = pl_device_setup(si, si->primaryCamera, si->modeIds[si->acqModeSlot], 0)) return e;
+  if (int e = pl_update_sysinfo(si, 0)) return e;
+  bool uz = si->board_type == 3 || si->board_type == 6 || vktr_uz(si);
+  if (int e = board_setup_for(si, 0, uz)) return e;
+  if (int e = open_if_closed(si)) return e;
+  if (int e = pl_mode_setup(si, 0)) return e;
+  pl_set_display_mode(2);
+  return 0;
+}
+
+}  // namespace
+
+int pl_set_live(sysInfo* si, int on) { return on ? live_on(si) : live_off(si); }
+int fg_set_live(sysInfo* si, int on) { return pl_set_live(si, on); }
+
+int pl_reset_mode(sysInfo* si) {
+  if (si->acqRunning) return ERR_INVALID_PARAM;
+  if (int e = pl_device_setup(si, si->primaryCamera, si->modeIds[si->acqModeSlot], 0)) return e;
+  if (int e = pl_mode_setup(si, 0)) return e;
+  if (int e = board_setup_for(si, 0, si->board_type == 3 || vktr_uz(si))) return e;
+  if (int e = open_if_closed(si)) return e;
+  return pl_mode_setup(si, 0);
+}
+
+int pl_set_av_camera_mode(sysInfo* si, int position) {
+  uint32_t input = si->primaryCamera, mode = si->modeIds[si->primaryModeCount > 0 ? si->primaryModeCount - 1 : 0];
+  if (position == 1) {
+    if (si->secondaryModeCount > 0) {
+      si->primaryCameraActive = 0;
+      input = si->secondaryCamera;
+      mode = si->modeIds[7];
+    }
+  } else if (position == 0) {
+    si->primaryCameraActive = 1;
+  } else {
+    return ERR_PARAM_OUT_OF_RANGE;
+  }
+  if (int e = pl_device_setup(si, input, mode, 1)) return e;
+  if (int e = pl_set_live(si, 1)) return e;
+  return pl_update_sysinfo(si, 1);
+}
+
+int pl_set_acq_window(sysInfo* si, acqWindowSettings* current, acqWindowSettings* requested,
+                      int32_t* mapped_out, uint8_t* changed) {
+  if (changed) *changed = 0;
+  if (mapped_out) *mapped_out = 0;
+  int sub = si->acqSubsample < 1 ? 1 : si->acqSubsample;
+  windowInfo old_full{0, 0, int16_t(si->acqWidth / sub), int16_t(si->acqHeight / sub)};
+  if (current) *current = {si->acqModeSlot, si->grab_skip, si->acqSubsample, old_full};
+  if (!requested) return 0;
+  if (requested->modeSlot != si->acqModeSlot || requested->grabSkip != si->grab_skip ||
+      requested->subsample != si->acqSubsample) {
+    si->acqModeSlot = int8_t(requested->modeSlot);
+    si->grab_skip = int8_t(requested->grabSkip);
+    si->acqSubsample = int8_t(requested->subsample);
+    if (int e = pl_set_live(si, 0)) return e;
+    if (int e = pl_mode_setup(si, 0)) return e;
+    if (changed) *changed = 1;
+    if (mapped_out && current) {
+      sub = si->acqSubsample < 1 ? 1 : si->acqSubsample;
+      windowInfo new_full{0, 0, int16_t(si->acqWidth / sub), int16_t(si->acqHeight / sub)};
+      if (int e = wn_map_window(&old_full, nullptr, &new_full, nullptr, mapped_out)) return e;
+    }
+  }
+  sub = si->acqSubsample < 1 ? 1 : si->acqSubsample;
+  requested->window = {0, 0, int16_t(si->acqWidth / sub), int16_t(si->acqHeight / sub)};
+  return 0;
+}
+
+int pl_board_setup(sysInfo* si, int live) {
+  if (si->board_type == 8) return pl_can_setup(si);
+  if (si->board_type == 1 || si->board_type == 3 || si->board_type == 6 || si->board_type == 7)
+    return pl_uz_setup(si, live, 0);
+  return 0;
+}
+
+int pl_can_setup(sysInfo* si) {
+  if (si->board_type != 8) return ERR_WRONG_INSTR_BOARD;
+  double rate = 0;
+  if (!acq_library() || !query_mode("DATA RATE", &rate)) return ERR_ACQ_INVALID_MODE;
+  int e = 0;
+  if (si->cameraType == 6 || si->cameraType == 8) {
+    int32_t code = 0;
+    e = pl_camera_code(si->cameraType, PL_CODE_CAN, si->board_type, rate, si->shutterSel, &code);
+    if (!e) e = pl_board_link.can_digital_out ? pl_board_link.can_digital_out(si, code) : ERR_WRONG_INSTR_BOARD;
+  } else if (si->cameraType == 13) {
+    (void)set_device("MAN SHUTTER", si->shutterSel);
+  }
+  if (e) tb_printf("pl_can_setup: %s\n", tb_err_name(e));
+  return e;
+}
+
+namespace {
+
+int write_code(sysInfo* si, int32_t code) {
+  if (!pl_board_link.write_register) return ERR_WRONG_INSTR_BOARD;
+  if (int e = pl_board_link.write_register(si, kPlCodeRegister, 0xF0)) return e;
+  return pl_board_link.write_register(si, kPlCodeRegister + 1, (code << 4) & 0xFF);
+}
+
+int send_rate_selection(sysInfo* si, int selection) {
+  if (selection == si->uzRateCode) return 0;
+  if (!pl_board_link.set_camera_rate) return ERR_WRONG_INSTR_BOARD;
+  int e = pl_board_link.set_camera_rate(si, selection);
+  if (!e) si->uzRateCode = selection;
+  return e;
+}
+
+int uz_setup_steps(sysInfo* si, int live, int force, double rate) {
+  switch (si->cameraType) {
+    case 6: {
+      int32_t code = 0;
+      int e = pl_camera_code(6, PL_CODE_BOARD, si->board_type, rate, si->shutterSel, &code);
+      if (code != pl_last_board_code || force) {
+        pl_last_board_code = code;
+        if (!e) e = write_code(si, code);
+      }
+      return e;
+    }
+    case 13:
+      (void)set_device("MAN SHUTTER", si->shutterSel);
+      return 0;
+    case 8: {
+      if (si->board_type == 3) return send_rate_selection(si, rate > 29.97 ? 0 : 1);
+      int32_t code = 0;
+      if (int e = pl_camera_code(8, PL_CODE_BOARD, si->board_type, rate, si->shutterSel, &code)) return e;
+      return write_code(si, code);
+    }
+    case 9:
+      if (live && si->board_type == 6)
+        return pl_board_link.camera_enable ? pl_board_link.camera_enable(si, 0) : ERR_WRONG_INSTR_BOARD;
+      return 0;
+    case 1: {
+      int e = send_rate_selection(si, rate > 25 ? 0 : 1);
+      // The board needs a moment after a rate change before the camera follows.
+      if (!e && si->board_type == 1) std::this_thread::sleep_for(std::chrono::milliseconds(240));
+      return e;
+    }
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+int pl_uz_setup(sysInfo* si, int live, int force) {
+  int bt = si->board_type;
+  if (bt != 1 && bt != 3 && bt != 6 && bt != 7) return ERR_WRONG_INSTR_BOARD;
+  double rate = 0;
+  if (!acq_library() || !query_mode("DATA RATE", &rate)) return ERR_ACQ_INVALID_MODE;
+  int e = uz_setup_steps(si, live, force, rate);
+  if (e) tb_printf("pl_uz_setup: %s\n", tb_err_name(e));
+  return e;
+}

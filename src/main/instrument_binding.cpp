@@ -1,0 +1,102 @@
+#include "main/instrument_binding.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/fs/config_dirs.h"
+#include "core/hooks.h"
+#include "core/sys_info.h"
+#include "files/syscal.h"
+#include "instrument/acq_manager.h"
+#include "instrument/frame_grabber.h"
+#include "instrument/video_overlay.h"
+#include "model/startup/error_text.h"
+#include "model/startup/startup_services.h"
+
+namespace {
+
+// The initialisation file's section naming the instrument's files: "CalibrationFile" (used when
+// the computer has no calibration file of its own) and "AcquisitionLibrary".
+constexpr const char* kSection = "Instrument";
+
+int readCalibration(sysInfo* si, const char* path) { return syscal_read_record(si, path); }
+
+std::string iniValue(const char* key) {
+  int found = 0;
+  char ini[kIniPathBytes];
+  char value[1024];
+  if (tb_get_tessaray_ini_file_path(&found, 0, ini) != 0 || !found) return "";
+  if (!u_read_ini_value(ini, kSection, key, 1, value, sizeof value)) return "";
+  return value;
+}
+
+// The system calibration file of system 1: the computer's own, else the one the configuration
+// names. Empty when neither exists.
+std::string calibrationFile() {
+  const char* found = nullptr;
+  if (tb_find_config_file(tb_get_host_suffix_name(1), &found) == 0 && found) return found;
+  std::string named = iniValue("CalibrationFile");
+  if (!named.empty() && tb_find_config_file(named.c_str(), &found) == 0 && found) return found;
+  return "";
+}
+
+// A library name without a directory is looked for beside the program first, where a build or
+// an installation puts the libraries it brings, then by the system's search.
+std::string acquisitionLibrary() {
+  std::string name = iniValue("AcquisitionLibrary");
+  if (name.empty()) name = kAcqLibraryName;
+  if (name.find('/') != std::string::npos) return name;
+  if (const char* bin = tb_get_bin_dir()) {
+    std::string beside = std::string(bin) + "/" + name;
+    struct stat st;
+    if (stat(beside.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return beside;
+  }
+  return name;
+}
+
+bool g_initialised = false;
+
+void initHardware() {
+  if (g_initialised) return;
+  g_initialised = true;
+  std::string cal = calibrationFile();
+  if (cal.empty()) {
+    tb_printf("No instrument hardware\n");
+    return;
+  }
+  acq_set_library(acquisitionLibrary().c_str());
+  void* box = dialog_services.showMessage(" Initializing frame grabber. ", 0);
+  int e = acq_mgrinit(1, cal.c_str());
+  dialog_services.removeMessage(box);
+  sysInfo* si = &sysInfoTable[0];
+  if (e) {
+    tb_printf("Error initializing frame grabber: %s\n", errorNumToText(e));
+    syscal_reset(si);
+    return;
+  }
+  box = dialog_services.showMessage(" Initializing camera. ", 0);
+  e = fg_set_live(si, 1);
+  dialog_services.removeMessage(box);
+  if (e) tb_printf("Error initializing camera: %s\n", errorNumToText(e));
+}
+
+void clearVideoMonitors(int) {
+  if (acq_library()) (void)pl_clear_overlay(&sysInfoTable[0]);
+}
+
+void shutdownInstruments(int) {
+  if (!acq_library()) return;
+  pl_stop(&sysInfoTable[0]);
+  acq_mgrclose(&sysInfoTable[0]);
+}
+
+}  // namespace
+
+void install_instrument_binding() {
+  si_read_calibration = &readCalibration;
+  instrument_services.initAllInterfHardware = &initHardware;
+  instrument_services.clearAllVideoMonitors = &clearVideoMonitors;
+  instrument_services.shutdownAllInstruments = &shutdownInstruments;
+}

@@ -1,0 +1,468 @@
+// Acquisition-side kernels: intensity images, pedestal and flat-field correction, moving frames
+// and maps inside the camera field, generated waves, logarithmic axes, fiducial registration and
+// the checks of loaded data-file headers.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "analysis/flat_field.h"
+#include "analysis/kernels/fiducial_registration.h"
+#include "analysis/kernels/log_axis.h"
+#include "analysis/kernels/wave_surfaces.h"
+#include "analysis/texture/data_attr_check.h"
+#include "analysis/texture/intensity_image.h"
+#include "analysis/texture/move_window.h"
+#include "core/errors.h"
+#include "core/fs/config_dirs.h"
+#include "core/record_alloc.h"
+#include "core/system/runtime_config.h"
+#include "files/data_file.h"
+#include "support/capture_printf.h"
+#include "support/temp_dir.h"
+#include "test_maps.h"
+
+namespace {
+
+struct Ac {
+  acmat m{};
+  Ac(windowInfo w, int frames, uint16_t fill = 0) {
+    m.window = w;
+    m.n_frames = int16_t(frames);
+    EXPECT_EQ(dm_alloc_ac(&m), 0);
+    std::fill(m.matrix, m.matrix + int64_t(frames) * w.width * w.height, fill);
+  }
+  ~Ac() { dm_free_ac(&m); }
+  uint16_t& at(int f, int r, int c) { return m.matrix[(int64_t(f) * m.window.height + r) * m.window.width + c]; }
+};
+
+struct Dbl {
+  doublemat m{};
+  explicit Dbl(windowInfo w, double fill = 0) {
+    m.window = w;
+    EXPECT_EQ(dm_alloc_double(&m), 0);
+    std::fill(m.matrix, m.matrix + int64_t(w.width) * w.height, fill);
+  }
+  ~Dbl() { dm_free_double(&m); }
+};
+
+}  // namespace
+
+// ---- intensity images ------------------------------------------------------------------------
+
+TEST(IntensityImage, MeanOfTheFirstFramesWithSaturationOverTheTestedFrames) {
+  struct Case {
+    int frames, averaged;
+  } cases[] = {{5, 4}, {9, 4}, {10, 8}, {11, 8}, {13, 8}};
+  std::mt19937 rng(5);
+  for (const Case& c : cases) {
+    windowInfo w{2, 3, 7, 5};
+    Ac src(w, c.frames), dst(w, 1);
+    // values up to 65534: bits that OR together to 0xFFFF are no saturation
+    for (int64_t i = 0; i < int64_t(c.frames) * 35; ++i) src.m.matrix[i] = uint16_t(rng() % 65535);
+    // pixel 0: 0xFFFF in the last tested frame; pixel 1: 0xFFFF in the first untested frame
+    int tested = std::min(c.frames, c.averaged == 4 ? 5 : 11);
+    src.at(tested - 1, 0, 0) = 0xFFFF;
+    if (c.frames > tested) src.at(tested, 0, 1) = 0xFFFF;
+    uint8_t sat = 9;
+    ASSERT_EQ(mt_ac_intensity(&src.m, &dst.m, &sat), 0) << c.frames;
+    EXPECT_EQ(sat, 1);
+    for (int p = 0; p < 35; ++p) {
+      uint32_t sum = 0;
+      for (int f = 0; f < c.averaged; ++f) sum += src.m.matrix[int64_t(f) * 35 + p];
+      uint16_t want = p == 0 ? 0xFFFF : uint16_t(sum / c.averaged);
+      ASSERT_EQ(dst.m.matrix[p], want) << c.frames << " frames, pixel " << p;
+    }
+  }
+  Ac three({0, 0, 2, 2}, 3), out({0, 0, 2, 2}, 1);
+  uint8_t sat;
+  EXPECT_EQ(mt_ac_intensity(&three.m, &out.m, &sat), ERR_PARAM_OUT_OF_RANGE);
+  Ac other({1, 0, 2, 2}, 1);
+  EXPECT_EQ(mt_ac_intensity(&out.m, &other.m, &sat), ERR_WINDOWS_MISMATCHED);
+}
+
+TEST(IntensityImage, FrameStoreBucketsAndSingleFrameCopies) {
+  fbmat f{};
+  f.window = {3, 1, 5, 2};  // stored window 0..7 x 0..3
+  f.n_buckets = 5;
+  f.elem_size = 1;
+  f.elem_res = 8;
+  ASSERT_EQ(dm_alloc_fbmat(&f), 0);
+  auto* px = static_cast<uint8_t*>(f.matrix);
+  int64_t plane = int64_t(f.stored.width) * f.stored.height;
+  for (int b = 0; b < 5; ++b)
+    for (int64_t i = 0; i < plane; ++i) px[b * plane + i] = uint8_t(10 * b + i % 7);
+  px[4 * plane + 1 * 8 + 4] = 255;  // bucket 4, row 1, column 4: window pixel (0, 1)
+  f.elem_res = 0;
+  Ac wrong(f.window, 1), dst(f.stored, 1);
+  uint8_t sat;
+  EXPECT_EQ(mt_fb_intensity(&f, &wrong.m, &sat), ERR_WINDOWS_MISMATCHED);
+  ASSERT_EQ(mt_fb_intensity(&f, &dst.m, &sat), 0);
+  EXPECT_EQ(f.elem_res, 8);
+  EXPECT_EQ(sat, 1);
+  EXPECT_EQ(dst.m.matrix[8 + 4], 0xFFFF);
+  EXPECT_EQ(dst.m.matrix[8 + 5], (0 + 10 + 20 + 30 + 4 * ((8 + 5) % 7)) >> 2);
+
+  Map keep(f.window), drop(f.window, 7);
+  ASSERT_EQ(mt_copy_fb_frame_to_data(&f, 4, 1, &keep.m), 0);
+  EXPECT_EQ(keep.at(0, 1), 255);
+  EXPECT_EQ(keep.at(0, 0), 40 + (8 + 3) % 7);
+  ASSERT_EQ(mt_copy_fb_frame_to_data(&f, 4, 0, &drop.m), 0);
+  EXPECT_EQ(drop.at(0, 1), kNoData);
+  EXPECT_EQ(mt_copy_fb_frame_to_data(&f, 5, 0, &drop.m), ERR_BAD_PARAM);
+  dm_free_fbmat(&f);
+
+  Ac ac({0, 0, 3, 1}, 2);
+  ac.at(1, 0, 2) = 0xFFFF;
+  ac.at(1, 0, 0) = 65534;
+  Map m({0, 0, 3, 1}, 5);
+  EXPECT_EQ(mt_copy_ac_frame_to_data(&ac.m, 2, 0, &m.m), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(m.at(0, 0), 5);
+  ASSERT_EQ(mt_copy_ac_frame_to_data(&ac.m, 1, 1, &m.m), 0);
+  EXPECT_EQ(m.at(0, 0), 65534);
+  EXPECT_EQ(m.at(0, 2), kNoData);
+}
+
+// ---- pedestal and flat field -----------------------------------------------------------------
+
+TEST(FlatField, PedestalSubtractionOverTheOverlapClampsBelowZero) {
+  Ac frames({0, 0, 4, 3}, 1, 500), ped({2, 1, 4, 3}, 1, 12);
+  frames.at(0, 1, 2) = 10;   // below its pedestal of 12
+  frames.at(0, 2, 3) = 0xFFFF;
+  ped.at(0, 1, 0) = 0xFFFF;  // under frame pixel (row 2, column 2)
+  EXPECT_EQ(mt_ac_subtract(&frames.m, &ped.m, 0, 0xFFFF), 0);
+  const uint16_t want[3][4] = {{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}, {0xFFFF, 0xFFFF, 0, 488}, {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(frames.at(0, r, c), want[r][c]) << r << "," << c;
+
+  Ac f2({0, 0, 2, 1}, 1, 500), p2({0, 0, 2, 1}, 1, 100);
+  f2.at(0, 0, 0) = 70000 - 65536 + 100;  // 4564 - 100 = 4464, above the high limit below
+  EXPECT_EQ(mt_ac_subtract(&f2.m, &p2.m, 0, 1000), ERR_SUBTRACT_OVERFLOW);
+  EXPECT_EQ(f2.at(0, 0, 0), 4464);  // written all the same, and the pass completed
+  EXPECT_EQ(f2.at(0, 0, 1), 400);
+  Ac far({10, 10, 2, 2}, 1);
+  EXPECT_EQ(mt_ac_subtract(&f2.m, &far.m, 0, 0xFFFF), ERR_WINDOWS_DISJOINT);
+}
+
+TEST(FlatField, MultiplierFromAUniformReferenceAndItsInvalidPixels) {
+  runtimeConfig.iff_filter = runtimeConfig.iff_debug = runtimeConfig.iff_time = 0;
+  windowInfo w{0, 0, 3, 2};
+  Ac ref(w, 1, 1000), ped(w, 1, 100);
+  ref.at(0, 0, 1) = 550;     // 450 above the pedestal: half the brightest
+  ref.at(0, 1, 2) = 0xFFFF;  // no reference
+  ref.at(0, 1, 0) = 100;     // equal to the pedestal: nothing to scale by
+  Dbl mult(w);
+  ASSERT_EQ(mt_ac_calc_flat_scalar(&ref.m, &ped.m, &mult.m), 0);
+  EXPECT_DOUBLE_EQ(mult.m.matrix[0], 1.0);
+  EXPECT_DOUBLE_EQ(mult.m.matrix[1], 2.0);
+  EXPECT_EQ(mult.m.matrix[5], kNoDouble);
+  EXPECT_EQ(mult.m.matrix[3], kNoDouble);
+
+  Ac frames(w, 1, 300);
+  frames.at(0, 0, 1) = 40000;  // 80000 after the flat field: beyond the range
+  ASSERT_EQ(mt_ac_flat(&frames.m, &mult.m), 0);
+  EXPECT_EQ(frames.at(0, 0, 0), 300);
+  EXPECT_EQ(frames.at(0, 0, 1), 0xFFFF);
+  EXPECT_EQ(frames.at(0, 1, 2), 0xFFFF);  // stays invalid rather than becoming 0
+  EXPECT_EQ(frames.at(0, 1, 0), 0xFFFF);
+
+  Dbl other({1, 0, 3, 2}, 1.0);
+  Ac keep(w, 1, 7);
+  EXPECT_EQ(mt_ac_flat(&keep.m, &other.m), ERR_WINDOWS_MISMATCHED);
+  EXPECT_EQ(keep.at(0, 0, 0), 7);
+  ped.m.range = 3;
+  EXPECT_EQ(mt_ac_calc_flat_scalar(&ref.m, &ped.m, &mult.m), ERR_AC_RANGE_MISMATCHED);
+}
+
+TEST(FlatField, FlattenRunsTheThreeStepsAndTheDebugCopyOnlyWhenAsked) {
+  TempDir dir;
+  setenv("TB_LOG_DIR", dir.path().c_str(), 1);
+  tb_reset_config_dirs();
+  windowInfo w{0, 0, 4, 4};
+  Ac ref(w, 1, 900), ped(w, 1, 100), frames(w, 1, 500);
+  ref.at(0, 2, 2) = 500;  // 400 above the pedestal: this pixel is scaled by 2
+  runtimeConfig.iff_debug = 0;
+  ASSERT_EQ(mt_ac_flatten(&frames.m, &ped.m, &ref.m), 0);
+  EXPECT_EQ(frames.at(0, 0, 0), 400);
+  EXPECT_EQ(frames.at(0, 2, 2), 800);
+  EXPECT_TRUE(dir.entries().empty());
+
+  runtimeConfig.iff_debug = 1;
+  Dbl mult(w);
+  ASSERT_EQ(mt_ac_calc_flat_scalar(&ref.m, &ped.m, &mult.m), 0);
+  runtimeConfig.iff_debug = 0;
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"ratio_matrix.dat"});
+  dfAttr a{};
+  datamat saved{};
+  ASSERT_EQ(df_read_data_file((dir / "ratio_matrix.dat").c_str(), nullptr, &a, nullptr, &saved), 0);
+  EXPECT_EQ(saved.matrix[0], 800);
+  EXPECT_EQ(saved.matrix[2 * 4 + 2], 400);
+  dm_free_data(&saved);
+  unsetenv("TB_LOG_DIR");
+  tb_reset_config_dirs();
+}
+
+// ---- moving frames and maps in the field -----------------------------------------------------
+
+// Independent of the kernels: a value at frame column p ends at p + d when that lies in the final
+// window; every other position of the final window has no value.
+TEST(MoveWindow, ValuesLandOnTheirRequestedFramePositions) {
+  struct Case {
+    const char* name;
+    int16_t x, y, w, h;
+    int dx, dy, fw, fh;
+    int16_t want_x, want_y;
+  } cases[] = {
+      {"still", 5, 5, 6, 4, 0, 0, 40, 30, 5, 5},
+      {"inside", 5, 5, 6, 4, 3, -2, 40, 30, 8, 3},
+      {"past the left edge", 0, 0, 10, 4, -3, 0, 40, 30, 0, 0},
+      {"past the right edge", 28, 2, 10, 4, 5, 0, 40, 30, 30, 2},
+      {"past bottom and left", 1, 24, 10, 4, -4, 3, 40, 30, 0, 26},
+  };
+  for (const Case& c : cases) {
+    windowInfo w0{c.x, c.y, c.w, c.h};
+    Map m(w0);
+    Ac a(w0, 1);
+    for (int r = 0; r < c.h; ++r)
+      for (int col = 0; col < c.w; ++col) {
+        m.at(r, col) = 1000 * r + col;
+        a.at(0, r, col) = uint16_t(1000 * r + col);
+      }
+    ASSERT_EQ(mt_move_window(&m.m, c.dx, c.dy, c.fw, c.fh), 0) << c.name;
+    ASSERT_EQ(mt_ac_shift(&a.m, c.dx, c.dy, c.fw, c.fh), 0) << c.name;
+    EXPECT_EQ(m.m.window.x, c.want_x) << c.name;
+    EXPECT_EQ(m.m.window.y, c.want_y) << c.name;
+    EXPECT_EQ(a.m.window.x, c.want_x) << c.name;
+    for (int r = 0; r < c.h; ++r)
+      for (int col = 0; col < c.w; ++col) {
+        int src_c = c.want_x + col - c.dx - c.x, src_r = c.want_y + r - c.dy - c.y;
+        bool has = src_c >= 0 && src_c < c.w && src_r >= 0 && src_r < c.h;
+        ASSERT_EQ(m.at(r, col), has ? 1000 * src_r + src_c : kNoData) << c.name << " " << r << "," << col;
+        ASSERT_EQ(a.at(0, r, col), has ? 1000 * src_r + src_c : 0xFFFF) << c.name;
+      }
+  }
+  Map m({0, 0, 10, 10}, 3);
+  EXPECT_EQ(mt_move_window(&m.m, 640, 0, 640, 480), ERR_BAD_PARAM);
+  EXPECT_EQ(mt_move_window(&m.m, -10, 0, 640, 480), ERR_BAD_PARAM);
+  EXPECT_EQ(m.m.window.x, 0);
+  EXPECT_EQ(m.at(0, 0), 3);
+}
+
+// ---- generated waves -------------------------------------------------------------------------
+
+TEST(GeneratedWaves, ShapesProfilesAndLimits) {
+  const struct {
+    double (*fn)(double);
+    double t, want;
+  } shapes[] = {{u_wave_square, -0.25, -1}, {u_wave_square, 0.75, -1}, {u_wave_square, 0.25, 1},
+                {u_wave_triangle, 0.25, 1}, {u_wave_triangle, 0.5, 0},   {u_wave_triangle, -0.125, -0.5},
+                {u_wave_sine_abs, -M_PI / 2, 1}, {u_wave_sine_half, -1.0, -1}};
+  for (const auto& s : shapes) EXPECT_DOUBLE_EQ(s.fn(s.t), s.want) << s.t;
+
+  const double none[1] = {0};
+  Map a({0, 0, 16, 2}), b({0, 0, 16, 2});
+  double p = 8, zero = 0, two = 2, ten = 10, amp = 100;
+  ASSERT_EQ(mt_generate_waves(&a.m, [](double t) { return std::sin(t); }, 2 * M_PI, &p, &zero, &amp, 1, none, none,
+                              none, 0, -(1 << 26), (1 << 26) - 1),
+            0);
+  const int32_t want[8] = {0, 71, 100, 71, 0, -71, -100, -71};
+  for (int c = 0; c < 16; ++c) EXPECT_EQ(a.at(1, c), want[c % 8]) << c;
+  auto sine = [](double t) { return std::sin(t); };
+  ASSERT_EQ(mt_generate_waves(&a.m, sine, 2 * M_PI, &p, &two, &amp, 1, none, none, none, 0, -(1 << 26), 1 << 26), 0);
+  ASSERT_EQ(mt_generate_waves(&b.m, sine, 2 * M_PI, &p, &ten, &amp, 1, none, none, none, 0, -(1 << 26), 1 << 26), 0);
+  EXPECT_EQ(a.at(0, 0), 100);
+  EXPECT_EQ(std::vector<int32_t>(a.m.matrix, a.m.matrix + 32), std::vector<int32_t>(b.m.matrix, b.m.matrix + 32));
+
+  Map y({0, 0, 1, 6});
+  double py = 4, ay = 5;
+  ASSERT_EQ(mt_generate_waves(&y.m, u_wave_square, 1, none, none, none, 0, &py, &zero, &ay, 1, -100, 100), 0);
+  const int32_t col[6] = {5, 5, -5, -5, 5, 5};  // bottom two rows +A, the next two -A
+  for (int r = 0; r < 6; ++r) EXPECT_EQ(y.at(r, 0), col[r]) << r;
+
+  double big = 1 << 26, neg = -1;
+  Map keep({0, 0, 2, 2}, 9);
+  EXPECT_EQ(mt_generate_waves(&keep.m, sine, 2 * M_PI, &p, &zero, &big, 1, none, none, none, 0, -(1 << 26),
+                              (1 << 26) - 1),
+            ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(mt_generate_waves(&keep.m, sine, 2 * M_PI, &neg, &zero, &amp, 1, none, none, none, 0, -1000, 1000),
+            ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(keep.at(1, 1), 9);
+  // a wave of period 0 neither contributes nor counts towards the total
+  EXPECT_EQ(mt_generate_waves(&keep.m, sine, 2 * M_PI, &zero, &zero, &big, 1, none, none, none, 0, -1, 1), 0);
+  EXPECT_EQ(keep.at(1, 1), 0);
+}
+
+// ---- logarithmic axes ------------------------------------------------------------------------
+
+TEST(LogAxis, LogarithmsInversesAndRejectedValues) {
+  CapturePrintf log;
+  EXPECT_DOUBLE_EQ(log_10(1000), 3);
+  EXPECT_NEAR(log_2(8), 3, 1e-10);
+  EXPECT_NEAR(exp_2(3), 8, 1e-9);
+  EXPECT_DOUBLE_EQ(log_e(std::exp(2.0)), 2);
+  EXPECT_EQ(log.text(), "");
+  EXPECT_EQ(log_10(0), HUGE_VAL);
+  EXPECT_EQ(log_2(-5), HUGE_VAL);
+  EXPECT_EQ(log.text(), "log_10: 0 < min of 2.22045e-16\nlog_2: -5 < min of 2.22045e-16\n");
+  EXPECT_EQ(exp_10(-20), HUGE_VAL);
+  EXPECT_DOUBLE_EQ(exp_10(-15), 1e-15);
+  EXPECT_EQ(exp_e(-1000), HUGE_VAL);
+}
+
+// ---- fiducial registration -------------------------------------------------------------------
+
+TEST(FiducialRegistration, APureShiftIsRecoveredAndTheMapShifted) {
+  const double cx[2] = {10, 30}, cy[2] = {5, 25};
+  const double lx[2] = {13, 33}, ly[2] = {3, 23};
+  fidXform f{};
+  f.n_pairs = 2;
+  Map loaded({0, 0, 20, 16}), out({2, 3, 12, 9}, 77);
+  for (int r = 0; r < 16; ++r)
+    for (int c = 0; c < 20; ++c) loaded.at(r, c) = 100 * r + c;
+  ASSERT_EQ(mt_register_by_fiducials(cx, cy, lx, ly, 1, &f, &loaded.m, &out.m), 0);
+  EXPECT_NEAR(f.sim_s, 0, 1e-12);
+  EXPECT_NEAR(f.sim_c, 1, 1e-12);
+  EXPECT_NEAR(f.shift_x, 3, 1e-10);
+  EXPECT_NEAR(f.shift_y, -2, 1e-10);
+  EXPECT_NEAR(f.rms_resid, 0, 1e-10);
+  for (int r = 0; r < 9; ++r)
+    for (int c = 0; c < 12; ++c) {
+      int lxp = 2 + c + 3, lyp = 3 + r - 2;
+      int32_t want = lyp >= 0 && lxp < 20 ? 100 * lyp + lxp : kNoData;
+      ASSERT_EQ(out.at(r, c), want) << r << "," << c;
+    }
+}
+
+TEST(FiducialRegistration, RotationScaleAndAffineFitsAndTheirRefusals) {
+  // loaded = current rotated by 10 degrees, scaled by 1.02, shifted by (4, -1), plus noise: the
+  // least-squares similarity recovers s = 1.02 sin 10, c = 1.02 cos 10 to the noise level
+  const double ang = 10 * M_PI / 180, k = 1.02;
+  double cx[6], cy[6], lx[6], ly[6];
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> pos(0, 500), noise(-1e-3, 1e-3);
+  for (int i = 0; i < 6; ++i) {
+    cx[i] = pos(rng);
+    cy[i] = pos(rng);
+    lx[i] = k * (std::cos(ang) * cx[i] - std::sin(ang) * cy[i]) + 4 + noise(rng);
+    ly[i] = k * (std::sin(ang) * cx[i] + std::cos(ang) * cy[i]) - 1 + noise(rng);
+  }
+  fidXform f{};
+  f.n_pairs = 6;
+  ASSERT_EQ(fi_fit_fiducials(cx, cy, lx, ly, 1, &f), 0);
+  EXPECT_NEAR(f.sim_s, k * std::sin(ang), 1e-5);
+  EXPECT_NEAR(f.sim_c, k * std::cos(ang), 1e-5);
+  EXPECT_LT(f.max_resid, 3e-3);
+  ASSERT_EQ(fi_fit_fiducials(cx, cy, lx, ly, 0, &f), 0);
+  EXPECT_NEAR(f.aff_ay, -k * std::sin(ang), 1e-5);
+  EXPECT_NEAR(f.aff_by, k * std::cos(ang), 1e-5);
+  EXPECT_NEAR(f.shift_x, 4, 1e-3);
+
+  f.n_pairs = 2;
+  EXPECT_EQ(fi_fit_fiducials(cx, cy, lx, ly, 0, &f), ERR_PARAM_OUT_OF_RANGE);
+  const double col_x[3] = {0, 1, 2}, col_y[3] = {0, 2, 4};
+  f.n_pairs = 3;
+  EXPECT_EQ(fi_fit_fiducials(col_x, col_y, col_y, col_x, 0, &f), ERR_INVALID_FIDUCIALS);
+  std::vector<double> many(29, 1.0);
+  f.n_pairs = 29;
+  Map a({0, 0, 2, 2}), b({0, 0, 2, 2}, 5);
+  EXPECT_EQ(mt_register_by_fiducials(many.data(), many.data(), many.data(), many.data(), 1, &f, &a.m, &b.m),
+            ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(b.at(0, 0), 5);
+}
+
+TEST(FiducialRegistration, CoincidentFiducialsCopyTheOverlapWithoutAFit) {
+  const double x[2] = {1, 5}, y[2] = {2, 6};
+  fidXform f{};
+  f.n_pairs = 2;
+  Map loaded({0, 0, 4, 4}, 8), out({2, 2, 4, 4}, 1);
+  ASSERT_EQ(mt_register_by_fiducials(x, y, x, y, 1, &f, &loaded.m, &out.m), 0);
+  EXPECT_EQ(f.sim_c, 0);
+  EXPECT_EQ(out.at(0, 0), 8);
+  EXPECT_EQ(out.at(1, 1), 8);
+  EXPECT_EQ(out.at(2, 2), kNoData);
+}
+
+// ---- loaded data-file checks -----------------------------------------------------------------
+
+TEST(DataAttrCheck, RulesInOrderWithTheirReasons) {
+  auto good = [] {
+    dfAttr a{};
+    a.camera_width = 640;
+    a.camera_height = 480;
+    a.pixel_width = a.pixel_height = 1.0f;
+    a.intf_scale_factor = a.wavelength_in = a.obliquity_factor = 1.0f;
+    return a;
+  };
+  Map phase({0, 0, 640, 2});
+  struct Case {
+    const char* name;
+    void (*edit)(dfAttr*);
+    uint8_t strict;
+    bool with_phase;
+    int err;
+    const char* reason;
+  } cases[] = {
+      {"good", [](dfAttr*) {}, 1, true, 0, ""},
+      {"camera 0 strict", [](dfAttr* a) { a->camera_width = 0; }, 1, true, ERR_IMPROPER_WINDOW,
+       "Camera width or height less than or equal to zero."},
+      {"camera 0 lenient", [](dfAttr* a) { a->camera_width = 0; }, 0, true, 0, ""},
+      {"lateral negative", [](dfAttr* a) { a->lateral_res = -1; }, 1, true, ERR_INVALID_PARAM,
+       "Lateral resolution is less than zero."},
+      {"unequal pixels", [](dfAttr* a) { a->pixel_height = 1.0001f; }, 1, true, ERR_INVALID_PARAM,
+       "Unequal camera pixel width and height."},
+      {"wavelength 0 with phase", [](dfAttr* a) { a->wavelength_in = 0; }, 1, true, ERR_PARAM_OUT_OF_RANGE,
+       "Wavelength-in less than or equal to zero."},
+      {"wavelength 0 without phase", [](dfAttr* a) { a->wavelength_in = 0; }, 1, false, 0, ""},
+      {"camera narrower than data", [](dfAttr* a) { a->camera_width = 639; }, 1, true, ERR_IMPROPER_WINDOW,
+       "Camera width or height inconsistent with data."},
+  };
+  for (const Case& c : cases) {
+    dfAttr a = good();
+    c.edit(&a);
+    char reason[128] = "stale";
+    EXPECT_EQ(check_data_attrs(&a, nullptr, c.with_phase ? &phase.m : nullptr, c.strict, reason), c.err) << c.name;
+    EXPECT_STREQ(reason, c.reason) << c.name;
+  }
+  dfAttr three[3] = {good(), good(), good()};
+  three[1].lateral_res = -2;
+  three[2].pixel_width = 3;
+  char reason[128];
+  EXPECT_EQ(check_data_attrs_multi(three, nullptr, nullptr, 1, 3, nullptr, reason), ERR_INVALID_PARAM);
+  EXPECT_STREQ(reason, "Lateral resolution is less than zero.");
+}
+
+TEST(DataAttrCheck, RegionMapsLoadWithTheirNumberRange) {
+  TempDir dir;
+  auto write = [&](std::vector<int32_t> values) {
+    Map m({2, 1, int16_t(values.size()), 1});
+    for (size_t i = 0; i < values.size(); ++i) m.at(0, int(i)) = values[i];
+    dfAttr a{};
+    a.camera_width = 8;
+    a.camera_height = 4;
+    std::string p = dir / "regions.dat";
+    EXPECT_EQ(df_write_data_file(p.c_str(), nullptr, &a, nullptr, &m.m), 0);
+    return p;
+  };
+  shortmat rm{};
+  int16_t lo, hi, n;
+  std::string p = write({0, 1, kNoData, 3, 1});
+  ASSERT_EQ(df_load_region_map(p.c_str(), &rm, &lo, &hi, &n), 0);
+  EXPECT_EQ(lo, 0);
+  EXPECT_EQ(hi, 3);
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(rm.window.width, 8);
+  EXPECT_EQ(rm.matrix[1 * 8 + 2], 0);
+  EXPECT_EQ(rm.matrix[1 * 8 + 5], 3);
+  EXPECT_EQ(rm.matrix[1 * 8 + 4], int16_t(0x8000));
+  EXPECT_EQ(rm.matrix[0], int16_t(0x8000));
+  for (int32_t bad : {40000, -1}) {
+    p = write({0, bad});
+    EXPECT_EQ(df_load_region_map(p.c_str(), &rm, &lo, &hi, &n), ERR_INVALID_REGION_ID) << bad;
+    EXPECT_EQ(rm.matrix, nullptr);
+  }
+  EXPECT_EQ(df_load_region_map(p.c_str(), nullptr, &lo, &hi, &n), ERR_INVALID_PARAM);
+}

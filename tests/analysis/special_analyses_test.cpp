@@ -1,0 +1,733 @@
+// The special analyses: slope and difference maps, disk rotational derivatives, template
+// matching, roundness harmonic removal and quad test, surface-area ratio and volume curve.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <random>
+#include <vector>
+
+#include "analysis/kernels/template_match.h"
+#include "analysis/texture/rotational_derivative.h"
+#include "analysis/texture/roundness.h"
+#include "analysis/texture/slope_maps.h"
+#include "analysis/texture/surface_area_volume.h"
+#include "core/errors.h"
+#include "core/record_alloc.h"
+#include "test_maps.h"
+
+namespace {
+
+int32_t round_away(double v) { return int32_t(v < 0 ? v - 0.5 : v + 0.5); }
+
+}  // namespace
+
+// ---- slope and difference maps ---------------------------------------------------------------
+
+TEST(SlopeMaps, PlaneInvalidPointsRangeAndWindows) {
+  windowInfo w{3, 4, 6, 5};
+  Map plane(w), out(w);
+  plane.fill([](int, int c) { return c; });
+  using Fn = int (*)(const datamat*, datamat*);
+  const struct {
+    Fn fn;
+    int32_t interior;
+  } plane_cases[] = {{mt_slope_x_map, 4}, {mt_slope_y_map, 0}, {mt_slope_map, 4},
+                     {mt_max_central_difference_map, 4}, {mt_max_forward_difference_map, 4}};
+  for (const auto& c : plane_cases) {
+    ASSERT_EQ(c.fn(&plane.m, &out.m), 0);
+    EXPECT_EQ(out.at(2, 2), c.interior);
+  }
+  // borders: x map first and last column, y map first and last row, magnitude all four
+  ASSERT_EQ(mt_slope_x_map(&plane.m, &out.m), 0);
+  EXPECT_EQ(out.at(0, 0), kNoData);
+  EXPECT_EQ(out.at(0, 1), 4);
+  ASSERT_EQ(mt_max_central_difference_map(&plane.m, &out.m), 0);
+  EXPECT_EQ(out.at(0, 1), 4);        // first row: horizontal term only
+  EXPECT_EQ(out.at(1, 0), 0);        // first column: vertical term only
+  EXPECT_EQ(out.at(4, 5), kNoData);  // corner
+
+  // an invalid point takes out its neighbours along each kernel's direction
+  Map holed(w);
+  holed.fill([](int r, int c) { return r * 3 + c * c; });
+  holed.at(2, 2) = kNoData;
+  ASSERT_EQ(mt_slope_x_map(&holed.m, &out.m), 0);
+  EXPECT_EQ(out.at(2, 1), kNoData);
+  EXPECT_EQ(out.at(2, 3), kNoData);
+  EXPECT_EQ(out.at(1, 2), 2 * (9 - 1));
+  ASSERT_EQ(mt_slope_map(&holed.m, &out.m), 0);
+  for (auto [r, c] : {std::pair{1, 2}, {3, 2}, {2, 1}, {2, 3}}) EXPECT_EQ(out.at(r, c), kNoData);
+  // at (3, 3): dx = 13 - 25, dy = 15 - 21
+  EXPECT_EQ(out.at(3, 3), int32_t(2 * std::sqrt(12.0 * 12 + 6 * 6) + 0.5));
+  ASSERT_EQ(mt_max_forward_difference_map(&holed.m, &out.m), 0);
+  EXPECT_EQ(out.at(2, 1), 4 * std::abs((2 * 3 + 1) - (3 * 3 + 1)));  // right neighbour invalid: vertical term
+
+  Map steep({0, 0, 3, 1});
+  steep.at(0, 2) = 33554432;
+  ASSERT_EQ(mt_slope_x_map(&steep.m, &out.m), ERR_IMPROPER_WINDOW);
+  Map o3({0, 0, 3, 1}, 5);
+  ASSERT_EQ(mt_slope_x_map(&steep.m, &o3.m), 0);
+  EXPECT_EQ(o3.at(0, 1), kNoData);
+  Map moved({4, 4, 6, 5}, 9);
+  EXPECT_EQ(mt_slope_map(&plane.m, &moved.m), ERR_IMPROPER_WINDOW);
+  EXPECT_EQ(moved.at(2, 2), 9);
+}
+
+// ---- rotational derivative maps --------------------------------------------------------------
+
+TEST(RotationalDerivative, PlaneAndConeAboutTheCentre) {
+  windowInfo w{10, 20, 21, 17};
+  Map plane(w), cone(w), out(w);
+  const int k = 50;
+  plane.fill([&](int, int c) { return k * c; });
+  const double s = 40;
+  int16_t cx = 10, cy = 8;
+  cone.fill([&](int r, int c) { return round_away(s * std::hypot(c - cx, r - cy)); });
+  double scale;
+  ASSERT_EQ(mt_rotational_derivative(&plane.m, &out.m, 2.0, &scale, &cx, &cy, ROT_RADIAL_SLOPE), 0);
+  EXPECT_EQ(scale, 1.0);
+  for (int r = 1; r < 16; ++r)
+    for (int c = 1; c < 20; ++c) {
+      double X = c - cx, Y = r - cy, rho = std::hypot(X, Y);
+      if (rho == 0) continue;
+      // the quotient is rounded with half of rho truncated, so within one count of 4 k X / rho
+      ASSERT_NEAR(out.at(r, c), 4 * k * X / rho, 1.0) << r << "," << c;
+    }
+  EXPECT_EQ(out.at(cy, cx), kNoData);
+  ASSERT_EQ(mt_rotational_derivative(&plane.m, &out.m, 2.0, &scale, &cx, &cy, ROT_CIRCUMFERENTIAL_SLOPE), 0);
+  EXPECT_NEAR(out.at(3, 15), 4 * k * (3 - cy) / std::hypot(5, 3 - cy), 1.0);
+
+  // the cone: no circumferential slope, a radial slope of 4 s away from the tip
+  ASSERT_EQ(mt_rotational_derivative(&cone.m, &out.m, 2.0, &scale, &cx, &cy, ROT_CIRCUMFERENTIAL_SLOPE), 0);
+  for (int r = 1; r < 16; ++r)
+    for (int c = 1; c < 20; ++c)
+      if (std::hypot(c - cx, r - cy) >= 3) ASSERT_LE(std::abs(out.at(r, c)), 3) << r << "," << c;
+  ASSERT_EQ(mt_rotational_derivative(&cone.m, &out.m, 2.0, &scale, &cx, &cy, ROT_RADIAL_SLOPE), 0);
+  for (int r = 1; r < 16; ++r)
+    for (int c = 1; c < 20; ++c)
+      if (std::hypot(c - cx, r - cy) >= 3) ASSERT_NEAR(out.at(r, c), 4 * s, 4 * s * 0.06) << r << "," << c;
+  for (int c = 0; c < 21; ++c) EXPECT_EQ(out.at(0, c), kNoData);
+
+  ASSERT_EQ(mt_rotational_derivative(&cone.m, &out.m, 2.0, &scale, &cx, &cy, ROT_VELOCITY), 0);
+  EXPECT_DOUBLE_EQ(scale, M_PI * 2);
+  ASSERT_EQ(mt_rotational_derivative(&cone.m, &out.m, 2.0, &scale, &cx, &cy, ROT_ACCELERATION), 0);
+  EXPECT_DOUBLE_EQ(scale, 16 * M_PI * M_PI);
+  EXPECT_EQ(out.at(15, 5), kNoData);  // second-to-last row
+  EXPECT_EQ(out.at(5, 19), kNoData);  // second-to-last column
+
+  Map narrow({10, 0, 4, 3}), narrow_out({10, 0, 4, 3});
+  int16_t mx = -1, my = -1;
+  ASSERT_EQ(mt_rotational_derivative(&narrow.m, &narrow_out.m, 1, &scale, &mx, &my, ROT_RADIAL_SLOPE), 0);
+  EXPECT_EQ(mx, 1);  // (10 + 13) >> 1 = 11, one column into the window
+  EXPECT_EQ(my, 1);
+  Map shifted({11, 20, 21, 17});
+  EXPECT_EQ(mt_rotational_derivative(&plane.m, &shifted.m, 1, &scale, &cx, &cy, ROT_RADIAL_SLOPE),
+            ERR_IMPROPER_WINDOW);
+}
+
+// ---- template matching -----------------------------------------------------------------------
+
+namespace {
+
+// A smooth random surface: sums of a few random waves, so that under-sampled copies still match.
+void smooth_surface(Map* m, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0, 1);
+  double a[6], fx[6], fy[6], ph[6];
+  for (int i = 0; i < 6; ++i) a[i] = 500 + 500 * u(rng), fx[i] = 0.3 * u(rng), fy[i] = 0.3 * u(rng), ph[i] = 6 * u(rng);
+  m->fill([&](int r, int c) {
+    double v = 0;
+    for (int i = 0; i < 6; ++i) v += a[i] * std::sin(fx[i] * c + fy[i] * r + ph[i]);
+    return round_away(v);
+  });
+}
+
+void cut(Map* image, int x0, int y0, Map* t) {
+  for (int r = 0; r < t->m.window.height; ++r)
+    for (int c = 0; c < t->m.window.width; ++c) t->at(r, c) = image->at(y0 + r, x0 + c);
+}
+
+}  // namespace
+
+TEST(TemplateMatch, ACutOutTemplateScoresOneAtItsCentre) {
+  Map image({5, 7, 48, 40}), t({0, 0, 12, 10});
+  smooth_surface(&image, 11);
+  cut(&image, 20, 12, &t);  // on the grid of every pyramid level
+  for (uint8_t exact : {1, 0}) {
+    double score, x, y, angle;
+    ASSERT_EQ(mt_match_template(&image.m, nullptr, &t.m, 0, 0, 0, 1, 1, exact, &score, &x, &y, &angle), 0);
+    EXPECT_NEAR(score, 1.0, 1e-12) << int(exact);
+    EXPECT_EQ(x, 5 + 20 + 6);  // camera column of the cut-out centre
+    EXPECT_EQ(y, 7 + 12 + 5);
+    EXPECT_EQ(angle, 0);
+  }
+  // the pyramid finds the same place from a coarse start
+  double score, x, y, angle;
+  ASSERT_EQ(mt_match_template(&image.m, nullptr, &t.m, 0, 0, 0.5, 4, 1, 1, &score, &x, &y, &angle), 0);
+  EXPECT_NEAR(score, 1.0, 1e-12);
+  EXPECT_EQ(x, 31);
+  EXPECT_EQ(y, 24);
+  // a window around the place gives it too, in camera coordinates
+  windowInfo around{20, 15, 30, 30};
+  ASSERT_EQ(mt_match_template(&image.m, &around, &t.m, 0, 0, 0, 1, 1, 0, &score, &x, &y, &angle), 0);
+  EXPECT_EQ(x, 31);
+  EXPECT_EQ(y, 24);
+}
+
+TEST(TemplateMatch, ParameterAndWindowRefusalsAndAngleSearch) {
+  Map image({0, 0, 40, 40}), t({0, 0, 10, 10});
+  smooth_surface(&image, 4);
+  cut(&image, 12, 9, &t);
+  double score, x, y, angle;
+  EXPECT_EQ(mt_match_template(&image.m, nullptr, &t.m, 0, 0, 0, 17, 1, 1, &score, &x, &y, &angle),
+            ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(mt_match_template(&image.m, nullptr, &t.m, 0, 0, 0, 2, 4, 1, &score, &x, &y, &angle),
+            ERR_PARAM_OUT_OF_RANGE);
+  windowInfo narrow{0, 0, 9, 40};
+  EXPECT_EQ(mt_match_angle_search(&image.m, &t.m, &narrow, 0, 1, 5, 1, &score, &x, &y, &angle), ERR_IMPROPER_WINDOW);
+  // the hill climb from a few degrees off comes back to the unturned template
+  ASSERT_EQ(mt_match_angle_search(&image.m, &t.m, nullptr, 3, 1, 10, 1, &score, &x, &y, &angle), 0);
+  EXPECT_EQ(angle, 0);
+  EXPECT_NEAR(score, 1.0, 1e-12);
+  EXPECT_EQ(x, 17);
+  EXPECT_EQ(y, 14);
+}
+
+TEST(TemplateMatch, ExtractRegionsKeepsTheChosenIds) {
+  Map data({0, 0, 4, 3}), ids({1, 0, 4, 3}), out;
+  data.fill([](int r, int c) { return 10 * r + c; });
+  ids.fill([](int r, int c) { return (r + c) % 6; });
+  const int32_t keep[2] = {2, 5};
+  ASSERT_EQ(mt_extract_regions(&data.m, &ids.m, keep, 2, &out.m), 0);
+  ASSERT_EQ(out.m.window.x, 1);
+  ASSERT_EQ(out.m.window.width, 3);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) {
+      int id = (r + c) % 6;
+      EXPECT_EQ(out.at(r, c), id == 2 || id == 5 ? 10 * r + c + 1 : kNoData) << r << "," << c;
+    }
+  EXPECT_EQ(mt_extract_regions(&data.m, &ids.m, keep, 0, &out.m), ERR_INVALID_PARAM);
+}
+
+// ---- roundness -------------------------------------------------------------------------------
+
+namespace {
+std::vector<slice_pt> profile(std::vector<int32_t> z) {
+  std::vector<slice_pt> p;
+  for (size_t i = 0; i < z.size(); ++i) p.push_back({int32_t(i), 2 * int32_t(i), z[i]});
+  return p;
+}
+}  // namespace
+
+TEST(Roundness, GapsBridgedRoundTheCircle) {
+  auto p = profile({kNoData, kNoData, 10, kNoData, kNoData, 40, kNoData, kNoData});
+  slice s{8, 8, p.data()};
+  ASSERT_EQ(sm_fill_gaps_closed(&s), 0);
+  const int32_t want[8] = {22, 16, 10, 20, 30, 40, 34, 28};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(p[size_t(i)].z, want[i]) << i;
+  auto none = profile({kNoData, kNoData});
+  slice e{2, 2, none.data()};
+  EXPECT_EQ(sm_remove_first_harmonic(&e), ERR_NO_DATA);
+  EXPECT_EQ(none[0].z, kNoData);
+}
+
+TEST(Roundness, DftBinsAndFirstHarmonicRemoval) {
+  // the bins against a direct complex sum (phase +2 pi j k / n for sign -1, unscaled)
+  std::vector<double> re = {3, -1, 4, 1, -5, 9, 2}, im = {0.5, 0, -2, 1, 0, 0, 3};
+  std::vector<std::complex<double>> x(7);
+  for (int j = 0; j < 7; ++j) x[size_t(j)] = {re[size_t(j)], im[size_t(j)]};
+  ASSERT_EQ(u_dft_bins(-1, 7, 3, re.data(), im.data()), 1);
+  for (int k = 0; k < 3; ++k) {
+    std::complex<double> want = 0;
+    for (int j = 0; j < 7; ++j) want += x[size_t(j)] * std::polar(1.0, 2 * 3.141592654 * j * k / 7);
+    EXPECT_NEAR(re[size_t(k)], want.real(), 1e-9) << k;
+    EXPECT_NEAR(im[size_t(k)], want.imag(), 1e-9) << k;
+  }
+  EXPECT_EQ(re[3], 1);  // entries past m untouched
+
+  std::vector<int32_t> z(64);
+  for (int k = 0; k < 64; ++k) z[size_t(k)] = round_away(500 + 1000 * std::cos(2 * M_PI * k / 64 - 0.7));
+  z[5] = kNoData;
+  auto p = profile(z);
+  slice s{64, 64, p.data()};
+  ASSERT_EQ(sm_remove_first_harmonic(&s), 0);
+  for (int k = 0; k < 64; ++k) {
+    if (k == 5) {
+      EXPECT_EQ(p[5].z, kNoData);
+      continue;
+    }
+    EXPECT_NEAR(p[size_t(k)].z, 500, 3) << k;  // the offset (bin 0) stays
+  }
+}
+
+TEST(Roundness, QuadTestWindowsAndTies) {
+  auto flat = profile(std::vector<int32_t>(8, 7));
+  slice s{8, 8, flat.data()};
+  peakvalInfo pv;
+  double pa, va;
+  EXPECT_EQ(sm_quad_test(&s, &pv, &pa, &va), ERR_NOT_ENOUGH_DATA);
+  // 10 points: windows of 3; the largest swing lies between points 8 and 9 (wrapping to 0)
+  auto p = profile({5, 0, 0, 0, 0, 0, 1, 0, -20, 30});
+  slice q{10, 10, p.data()};
+  ASSERT_EQ(sm_quad_test(&q, &pv, &pa, &va), 0);
+  EXPECT_EQ(pv.pv, 50);
+  EXPECT_EQ(pv.peak, 30);
+  EXPECT_EQ(pv.valley, -20);
+  EXPECT_EQ(pv.npoints, 3);
+  EXPECT_DOUBLE_EQ(pv.mean, (0 - 20 + 30) / 3.0);  // the first window reaching 50: points 7, 8, 9
+  EXPECT_EQ(pv.peak_x, 9);
+  EXPECT_EQ(pv.valley_y, 16);
+  EXPECT_DOUBLE_EQ(pa, 324);
+  EXPECT_DOUBLE_EQ(va, 288);
+}
+
+// ---- surface area ratio and volume curve -----------------------------------------------------
+
+TEST(SurfaceAreaVolume, AreaRatioOfFlatAndTiltedMaps) {
+  Map flat({0, 0, 5, 4}, 100), tilt({0, 0, 5, 4});
+  tilt.fill([](int, int c) { return c; });
+  double ratio;
+  ASSERT_EQ(mt_surface_area_ratio(&flat.m, nullptr, 0.5, &ratio), 0);
+  EXPECT_DOUBLE_EQ(ratio, 1.0);
+  ASSERT_EQ(mt_surface_area_ratio(&tilt.m, nullptr, 1.0, &ratio), 0);
+  EXPECT_NEAR(ratio, std::sqrt(2.0), 1e-12);
+  EXPECT_EQ(mt_surface_area_ratio(&flat.m, nullptr, 0, &ratio), ERR_LATERAL_RES_UNKNOWN);
+  EXPECT_EQ(ratio, HUGE_VAL);
+  Map one_row({0, 0, 5, 1});
+  EXPECT_EQ(mt_surface_area_ratio(&one_row.m, nullptr, 1, &ratio), ERR_NOT_ENOUGH_DATA);
+  Map sparse({0, 0, 2, 2}, kNoData);
+  sparse.at(0, 0) = 0;
+  sparse.at(1, 1) = 0;
+  EXPECT_EQ(mt_surface_area_ratio(&sparse.m, nullptr, 1, &ratio), ERR_NOT_ENOUGH_DATA);
+}
+
+TEST(SurfaceAreaVolume, VolumeCurveOfThreeLevels) {
+  Map m({0, 0, 3, 1});
+  m.fill([](int, int c) { return 10 * c; });  // 0, 10, 20 with capacity 3: one value per bin
+  std::vector<flt_pnt2> pts(2000);
+  rVolumeInfo info{{3, 0, pts.data()}, 0};
+  ASSERT_EQ(calc_r_volume_info(&m.m, 0, 1, &info), 0);
+  ASSERT_EQ(info.curve.count, 3);
+  // from the top: s = 0 + 2, 1 + 2, 2 + 2; x accumulates 0, 2, 5 of 5; levels 0, -10, -20
+  const float want_x[3] = {0, 40, 100}, want_y[3] = {0, -10, -20};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FLOAT_EQ(pts[size_t(i)].x, want_x[i]) << i;
+    EXPECT_FLOAT_EQ(pts[size_t(i)].y, want_y[i]) << i;
+  }
+  EXPECT_DOUBLE_EQ(info.total, 50);
+  ASSERT_EQ(calc_r_volume_info(&m.m, 1, 0, &info), 0);
+  EXPECT_FLOAT_EQ(pts[0].x, 10);  // (s2 - s1) x step
+  EXPECT_FLOAT_EQ(pts[2].x, 0);
+  EXPECT_FLOAT_EQ(pts[0].y, 0);
+
+  Map wide({0, 0, 301, 1});
+  wide.fill([](int, int c) { return c; });
+  rVolumeInfo big{{2000, 0, pts.data()}, 0};
+  ASSERT_EQ(calc_r_volume_info(&wide.m, 0, 0, &big), 0);
+  EXPECT_EQ(big.curve.count, 301);
+  Map two({0, 0, 2, 1});
+  two.fill([](int, int c) { return c; });
+  EXPECT_EQ(calc_r_volume_info(&two.m, 0, 0, &big), ERR_CANT_CALCULATE);
+}
+
+// ---- slider profiles: ski jump, core and glass recession -------------------------------------
+
+#include "analysis/texture/slider_profiles.h"
+
+namespace {
+
+struct Profile {
+  std::vector<slice_pt> pts;
+  slice s{};
+  explicit Profile(int n = 0) : pts(size_t(n)) { s = {n, 0, pts.data()}; }
+  ~Profile() {
+    if (s.items != pts.data()) dm_free_slice(&s);
+  }
+};
+
+// Two rails of columns 4..15 and 24..35 starting at row 5 of a 40 x 60 map; no data elsewhere.
+void two_rails(Map* m, int first_row) {
+  m->fill([&](int r, int c) {
+    bool rail = (c >= 4 && c <= 15) || (c >= 24 && c <= 35);
+    return rail && r >= first_row ? 0 : kNoData;
+  });
+}
+
+}  // namespace
+
+TEST(SliderProfiles, BresenhamVisitsUpToTheEndPoint) {
+  Map m({0, 0, 12, 12});
+  m.fill([](int r, int c) { return 100 * r + c; });
+  Profile p(20);
+  mt_bresenham_slice(0, 0, 10, 3, &m.m, &p.s);
+  ASSERT_EQ(p.s.count, 10);
+  EXPECT_EQ(p.pts[9].x, 9);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(p.pts[size_t(i)].x, i);
+    EXPECT_NEAR(p.pts[size_t(i)].y, 0.3 * i, 0.5 + 1e-9) << i;  // within half a row of the line
+    EXPECT_EQ(p.pts[size_t(i)].z, 100 * p.pts[size_t(i)].y + i);
+  }
+  mt_bresenham_slice(0, 0, 3, 10, &m.m, &p.s);
+  ASSERT_EQ(p.s.count, 10);
+  EXPECT_EQ(p.pts[9].y, 9);
+  // a steep line leaving the map reads no data there rather than memory past it
+  mt_bresenham_slice(11, 0, 15, 11, &m.m, &p.s);
+  EXPECT_EQ(p.pts[p.s.count - 1].z, kNoData);
+}
+
+TEST(SliderProfiles, KeepRotatedBoxWithoutSlopeKeepsTheCentredBox) {
+  Map m({0, 0, 20, 10}, 1);
+  mt_keep_rotated_box(&m.m, 2, 7, 3, 8, 0.0);  // half widths 2 and 2 about (4, 5)
+  for (int r = 0; r < 10; ++r)
+    for (int c = 0; c < 20; ++c) {
+      bool kept = c >= 10 || (c >= 2 && c <= 6 && r >= 3 && r <= 7);
+      ASSERT_EQ(m.at(r, c), kept ? 1 : kNoData) << r << "," << c;
+    }
+}
+
+TEST(SliderProfiles, SkiJumpIsTheHighestPointNearTheProfileStart) {
+  Map m({0, 0, 40, 60});
+  two_rails(&m, 5);
+  for (int c = 4; c <= 35; ++c)
+    if (m.at(9, c) != kNoData) m.at(9, c) = 300;  // a rise two rows into the profiles
+  skiJumpParms p{0, 0.0f, 2, 20, 10, 5, 0, 0.0};
+  Profile p1, p2;
+  skiJumpResult res{};
+  ASSERT_EQ(mt_ski_jump(&m.m, &p, &p1.s, &p2.s, &res), 0);
+  EXPECT_EQ(res.end_offset_error, 0);
+  EXPECT_EQ(res.ski_jump1, 300);
+  EXPECT_EQ(res.ski_jump2, 300);
+  // angle 0: straight down the trimmed rail columns from row 7 to the last row
+  ASSERT_EQ(p1.s.count, 55 - 2);
+  // positions on the map shrunk to its data (columns 4.., rows 5..), one column trimmed each side
+  EXPECT_EQ(p1.s.items[0].x, 1);
+  EXPECT_EQ(p2.s.items[0].x, 10);
+  EXPECT_EQ(p1.s.items[0].y, 2);
+  p.a2 = p.a1;
+  EXPECT_EQ(mt_ski_jump(&m.m, &p, &p1.s, &p2.s, &res), SLIDER_BAD_CONTROL);
+  Map one_rail({0, 0, 40, 20});
+  one_rail.fill([](int, int c) { return c < 15 ? 0 : kNoData; });
+  p.a2 = 10;
+  EXPECT_EQ(mt_ski_jump(&one_rail.m, &p, &p1.s, &p2.s, &res), SLIDER_NO_RAILS);
+}
+
+TEST(SliderProfiles, CoreAndGlassRecessionAcrossBothRails) {
+  Map m({0, 0, 40, 20});
+  m.fill([](int r, int c) {
+    bool rail = (c >= 2 && c <= 17) || (c >= 22 && c <= 37);
+    return rail && r >= 3 ? 0 : kNoData;
+  });
+  for (int r = 3; r < 20; ++r) {
+    m.at(r, 10) = -300;  // glass
+    m.at(r, 6) = 50;     // core: a sharp peak
+  }
+  coreGlassParms p{0, 0.0f, 2, 4, 2, 0.0};
+  Profile prof;
+  coreGlassResult res{};
+  ASSERT_EQ(mt_core_glass_recession(&m.m, &prof.s, &p, &res), 0);
+  EXPECT_EQ(prof.s.count, 40);
+  EXPECT_EQ(prof.s.items[0].y, 5);
+  EXPECT_EQ(res.end_offset_error, 0);
+  EXPECT_EQ(res.glass_recession, -300);
+  EXPECT_EQ(res.glass_index, 10);
+  EXPECT_EQ(res.glass_location, 8);
+  EXPECT_EQ(res.core_recession, 50);
+  EXPECT_EQ(res.core_index, 6);
+  EXPECT_EQ(res.core_location, 4);
+
+  coreGlassParms bad = p;
+  bad.core_tolerance = 4;
+  EXPECT_EQ(sm_core_recession(&prof.s, &bad, &res), SLIDER_BAD_CORE_TOLERANCE);
+  bad.core_nominal = -1;
+  EXPECT_EQ(sm_core_recession(&prof.s, &bad, &res), SLIDER_BAD_CORE_LOCATION);
+  // a reference zone of five points cannot level the profile
+  Map narrow({0, 0, 40, 20});
+  narrow.fill([](int r, int c) {
+    bool rail = (c >= 2 && c <= 17) || (c >= 22 && c <= 27);
+    return rail && r >= 3 ? 0 : kNoData;
+  });
+  EXPECT_EQ(mt_core_glass_recession(&narrow.m, &prof.s, &p, &res), SLIDER_NO_RAILS);
+}
+
+// ---- edge probe, spur pruning, fringe frequency ----------------------------------------------
+
+#include <cfloat>
+
+#include "analysis/texture/edge_probe.h"
+#include "support/capture_printf.h"
+
+TEST(EdgeProbe, ProbesAcrossAHorizontalBandAndTheirRefusals) {
+  Map m({5, 3, 40, 30}, kNoData);
+  for (int r = 10; r < 22; ++r)
+    for (int c = 0; c < 40; ++c) m.at(r, c) = 1;
+  double slope;
+  int lx, ly, rx, ry;
+  ASSERT_EQ(imFindEdgeOfData(&m.m, PROBE_COUNT_UNEQUAL, kNoData, 5, 3 + 15, 0, 10, 1, 10, 1, 3, &slope, &lx, &ly, &rx,
+                             &ry),
+            0);
+  // march along +x; the left probe looks toward smaller rows, the right toward larger ones
+  EXPECT_EQ(lx, 5);
+  EXPECT_EQ(ly, 3 + 12);
+  EXPECT_EQ(rx, 5);
+  EXPECT_EQ(ry, 3 + 18);
+  EXPECT_EQ(slope, FLT_MAX);
+  double angle = 1;
+  ASSERT_EQ(rw_probe_edge_angle(&m.m, 8, 6, 50, &angle), 0);
+  EXPECT_EQ(angle, 0);
+
+  const struct {
+    int x, y;
+    double angle;
+    int count;
+    const char* line;
+  } bad[] = {{5, 18, 361, 3, "Bad probe angle 361.000000 in imFindEdgeOfData.\n"},
+             {5, 18, 0, 0, "Bad number of pixels specified in imFindEdgeOfData.\n"},
+             {4, 18, 0, 3, "Bad starting point (4,18) in imFindEdgeOfData.\n"}};
+  for (const auto& b : bad) {
+    CapturePrintf log;
+    EXPECT_EQ(imFindEdgeOfData(&m.m, 0, kNoData, b.x, b.y, b.angle, 10, 1, 10, 1, b.count, &slope, &lx, &ly, &rx, &ry),
+              ERR_BAD_PARAM);
+    EXPECT_EQ(log.text(), b.line);
+  }
+  CapturePrintf log;
+  EXPECT_EQ(imFindEdgeOfData(&m.m, 0, kNoData, 5, 18, 0, 10, 1, 10, 1, 1000, &slope, &lx, &ly, &rx, &ry),
+            ERR_CANT_CALCULATE);
+  EXPECT_EQ(log.text(), "Couldn't find proper feature in imFindEdgeOfData.\n");
+}
+
+TEST(EdgeProbe, SpurPruningFollowsTheFillOrder) {
+  shortmat r{};
+  r.window = {0, 0, 8, 6};
+  ASSERT_EQ(dm_alloc_short(&r), 0);
+  std::fill(r.matrix, r.matrix + 48, int16_t(0));
+  auto at = [&](int y, int x) -> int16_t& { return r.matrix[y * 8 + x]; };
+  at(2, 2) = at(2, 3) = 260;  // two side by side
+  at(4, 6) = 260;             // isolated
+  ASSERT_EQ(mt_region_prune_spurs(&r, nullptr, 260), 0);
+  EXPECT_EQ(at(2, 2), kSpurRegion);
+  EXPECT_EQ(at(2, 3), 260);
+  EXPECT_EQ(at(4, 6), 260);
+  windowInfo outside{4, 0, 8, 6};
+  EXPECT_EQ(mt_region_prune_spurs(&r, &outside, 260), ERR_IMPROPER_WINDOW);
+  dm_free_short(&r);
+}
+
+TEST(EdgeProbe, StrongestFringeFrequency) {
+  std::vector<slice_pt> fringe(64), flat(16), shortp(6);
+  for (int i = 0; i < 64; ++i) fringe[size_t(i)] = {i, 0, round_away(1000 * std::cos(2 * M_PI * 8 * i / 64))};
+  for (int i = 0; i < 16; ++i) flat[size_t(i)] = {i, 0, 0};
+  for (int i = 0; i < 6; ++i) shortp[size_t(i)] = {i, 0, i};
+  slice profiles[3] = {{6, 6, shortp.data()}, {16, 16, flat.data()}, {64, 64, fringe.data()}};
+  double cycles, power;
+  ASSERT_EQ(sm_spectrum_peak(&profiles[1], 0, 1.0, &cycles, &power, nullptr), 0);
+  EXPECT_EQ(cycles, 0);
+  EXPECT_EQ(power, 0);
+  double cpp;
+  int index;
+  ASSERT_EQ(sm_strongest_fringe_slice(profiles, 3, 0.05, 1.0, &cpp, &index), 0);
+  EXPECT_EQ(index, 2);
+  EXPECT_DOUBLE_EQ(cpp, 8.0 / 64);
+  ASSERT_EQ(sm_strongest_fringe_slice(profiles, 1, 0.05, 1.0, &cpp, &index), 0);
+  EXPECT_EQ(index, -1);
+  EXPECT_EQ(cpp, 0);
+}
+
+// ---- rail edge kernels -----------------------------------------------------------------------
+
+#include "analysis/kernels/rail_edges.h"
+
+TEST(RailEdges, ColumnGapsAndColumnMinima) {
+  Map m({0, 0, 3, 30}, kNoData);
+  // column 0: 5, gap of 3, 9; column 1: gap of 11 rows; column 2: gap of 12 rows
+  m.at(0, 0) = 5, m.at(4, 0) = 9;
+  m.at(0, 1) = 1, m.at(12, 1) = 2;
+  m.at(0, 2) = 1, m.at(13, 2) = 2;
+  ASSERT_EQ(mt_fill_col_gaps(&m.m, nullptr, 10), 0);
+  EXPECT_EQ(m.at(1, 0), 5);
+  EXPECT_EQ(m.at(2, 0), 5);
+  EXPECT_EQ(m.at(3, 0), 9);
+  for (int r = 1; r < 12; ++r) EXPECT_EQ(m.at(r, 1), r <= 6 ? 1 : 2) << r;
+  for (int r = 1; r < 13; ++r) EXPECT_EQ(m.at(r, 2), kNoData) << r;
+  windowInfo outside{1, 0, 3, 30};
+  EXPECT_EQ(mt_fill_col_gaps(&m.m, &outside, 10), ERR_IMPROPER_WINDOW);
+
+  Map c({0, 0, 2, 6});
+  c.fill([](int r, int col) { return col == 0 ? 3 : (r == 2 || r == 4 ? -7 : 1); });
+  int32_t rows[2];
+  mt_col_min_rows(&c.m, rows, 0.0, 1);
+  EXPECT_EQ(rows[0], kNoData);
+  EXPECT_EQ(rows[1], 2);  // a later row wins only when strictly smaller
+  int32_t edge[2];
+  EXPECT_EQ(rw_trim_beyond_edge(&c.m, 0.0, edge, -1), ERR_RW_INVALID_TAPER_LOC);
+}
+
+TEST(RailEdges, EdgeLineOfATiltedBottomEdge) {
+  Map m({2, 3, 40, 30}, kNoData);
+  for (int c = 0; c < 40; ++c)
+    for (int r = 0; r <= 20 + c / 4; ++r) m.at(r, c) = 100;
+  std::vector<int32_t> edge(40);
+  double slope;
+  ASSERT_EQ(rw_find_edge_line(&m.m, edge.data(), 0.3, 2, 1, &slope), 0);
+  EXPECT_NEAR(slope, 0.25, 0.02);
+  for (int c = 0; c < 40; ++c) EXPECT_NEAR(edge[size_t(c)], 20 + c / 4, 1) << c;
+
+  // a band three rows wide along a line, every column
+  Map b({0, 0, 5, 8}, 1);
+  const int32_t line[5] = {2, 3, 3, 4, 4};
+  std::vector<int32_t> limits(8, -1);
+  rw_invalidate_band(&b.m, nullptr, 1, limits.data(), line, 3);
+  for (int c = 0; c < 5; ++c)
+    for (int r = 0; r < 8; ++r) EXPECT_EQ(b.at(r, c), std::abs(r - line[c]) <= 1 ? kNoData : 1) << r << "," << c;
+
+  Map s({0, 0, 3, 4});
+  s.fill([](int r, int c) { return c == 2 && r == 0 ? kNoData : 10 * r + c; });
+  const int32_t none[3] = {0, 0, 0};
+  flt_pnt2_ary prof{};
+  ASSERT_EQ(mt_shifted_row_means(&s.m, none, 1.0, &prof), 0);
+  EXPECT_EQ(prof.items[0].y, FLT_MAX);  // two of the three values: below the fraction
+  EXPECT_FLOAT_EQ(prof.items[1].y, 11);
+  dm_free_flt_pnt2_ary(&prof);
+}
+
+// ---- edge blend ------------------------------------------------------------------------------
+
+#include "analysis/edge_blend.h"
+
+namespace {
+// A parabolic roll-off -5 (20 - d)^2 over the 20 pixels next to the edge (d pixels from it), a
+// flat land beyond, and a tilt of 10 counts per line along the edge.
+int32_t blend_height(int d, int along) { return (d < 20 ? -5 * (20 - d) * (20 - d) : 0) + 10 * along; }
+}  // namespace
+
+TEST(EdgeBlend, ParabolicRollOffMeasuredInEveryOrientation) {
+  int32_t step, start;
+  u_sample_spacing(100, 5, &step, &start);
+  EXPECT_EQ(step, 20);
+  EXPECT_EQ(start, 9);
+
+  struct Case {
+    const char* name;
+    int w, h;
+    int (*dist)(int r, int c);
+    int (*along)(int r, int c);
+    uint8_t as_stored, unmirrored;
+  } cases[] = {
+      {"edge at the left", 60, 40, [](int, int c) { return c; }, [](int r, int) { return r; }, 1, 1},
+      {"edge at the right", 60, 40, [](int, int c) { return 59 - c; }, [](int r, int) { return r; }, 1, 0},
+      {"edge at the top", 40, 60, [](int r, int) { return r; }, [](int, int c) { return c; }, 0, 1},
+  };
+  for (const Case& k : cases) {
+    Map m({3, 2, int16_t(k.w), int16_t(k.h)});
+    m.fill([&](int r, int c) { return blend_height(k.dist(r, c), k.along(r, c)); });
+    edgeBlendInfo info;
+    ASSERT_EQ(mt_edge_blend(&m.m, 100, BLEND_FIT_NONE, 0, 2.0, 1, &info), 0) << k.name;
+    EXPECT_EQ(info.as_stored, k.as_stored) << k.name;
+    EXPECT_EQ(info.unmirrored, k.unmirrored) << k.name;
+    EXPECT_EQ(info.blends_measured, 40) << k.name;
+    EXPECT_EQ(info.blends_used, 40) << k.name;
+    EXPECT_DOUBLE_EQ(info.max_blend_depth, 2000) << k.name;
+    EXPECT_DOUBLE_EQ(info.avg_blend_depth, 2000) << k.name;
+    EXPECT_DOUBLE_EQ(info.sdev_blend_depth, 0) << k.name;
+    // the first level above -100 lies 16 pixels in; the roll-off's curvature is -5
+    EXPECT_DOUBLE_EQ(info.avg_blend_length, 16) << k.name;
+    EXPECT_NEAR(info.avg_blend_radius, 2.0 * 2.0 / (2 * 5), 1e-9) << k.name;
+    // the map keeps its orientation, levelled, with the blend border shown as no data
+    for (int r = 0; r < k.h; ++r)
+      for (int c = 0; c < k.w; ++c) {
+        int d = k.dist(r, c);
+        ASSERT_EQ(m.at(r, c), d == 16 ? kNoData : blend_height(d, 0)) << k.name << " " << r << "," << c;
+      }
+  }
+  Map flat({0, 0, 30, 30}, 7);
+  edgeBlendInfo info;
+  EXPECT_EQ(mt_edge_blend(&flat.m, 100, BLEND_FIT_NONE, 0, 1.0, 0, &info), ERR_NO_BLEND_DATA);
+  EXPECT_EQ(flat.at(5, 5), 7);
+}
+
+// ---- Z angles --------------------------------------------------------------------------------
+
+#include "analysis/z_angle.h"
+
+TEST(ZAngle, MvaAnglesAcrossTwoGapsOfAnUprightPart) {
+  // three upright stripes: 0 at columns 0..7, 500 at 12..17, 0 at 22..29; gaps of 4 columns
+  Map m({0, 0, 30, 60});
+  m.fill([](int, int c) { return c <= 7 || c >= 22 ? 0 : c >= 12 && c <= 17 ? 500 : kNoData; });
+  double a1, a2;
+  ASSERT_EQ(mt_mva_z_angles(&m.m, &a1, &a2, 1.0, 1.0), 0);
+  EXPECT_NEAR(a1, std::atan2(500.0, 5.0), 1e-9);
+  EXPECT_NEAR(a2, std::atan2(500.0, 5.0), 1e-9);
+  edge_point* list = nullptr;
+  ASSERT_EQ(mt_edge_walk(&m.m, M_PI, &list), 0);
+  int n = 0;
+  for (edge_point* p = list; p; p = p->next, ++n) EXPECT_EQ(p->x, 7.0f);
+  EXPECT_EQ(n, 58);  // rows 1 .. 58 along the first stripe's right edge
+  mt_free_edge_points(&list);
+
+  // a part lying along x: the walk is not made and both results have no value
+  Map wide({0, 0, 60, 30});
+  wide.fill([](int r, int) { return r <= 7 || r >= 22 ? 0 : r >= 12 && r <= 17 ? 500 : kNoData; });
+  ASSERT_EQ(mt_mva_z_angles(&wide.m, &a1, &a2, 1.0, 1.0), 0);
+  EXPECT_EQ(a1, kNoAngle);
+  EXPECT_EQ(a2, kNoAngle);
+  edge_point dummy{};
+  edge_point* not_empty = &dummy;
+  EXPECT_EQ(mt_edge_walk(&m.m, 1.0, &not_empty), ERR_INVALID_PARAM);
+}
+
+TEST(ZAngle, SpacerAngleAcrossTheRingAroundAFeature) {
+  Map m({0, 0, 61, 61});
+  m.fill([](int r, int c) {
+    double d = std::hypot(c - 30, r - 30);
+    return d <= 8 ? 1000 : d < 18 ? kNoData : 0;
+  });
+  double angle = -1;
+  ASSERT_EQ(mt_spacer_z_angle(&m.m, 1.0, 1.0, &angle), 0);
+  // every ray crosses about ten pixels of gap from 1000 down to 0
+  EXPECT_NEAR(angle, std::atan2(1000.0, 10.0), 0.003);
+  Map flat({0, 0, 30, 30}, 5);
+  EXPECT_NE(mt_spacer_z_angle(&flat.m, 1.0, 1.0, &angle), 0);
+}
+
+TEST(RailEdges, TaperLineAtTheStrongestDownwardCurvature) {
+  // each column bends down over rows t..t+8 (t = 15 + c / 5) and runs on straight below
+  Map m({0, 0, 40, 60});
+  auto taper = [](int c) { return 15 + c / 5; };
+  m.fill([&](int r, int c) {
+    const int d = r - taper(c);
+    return d <= 0 ? 0 : d <= 8 ? -10 * d * d : -640 - 160 * (d - 8);
+  });
+  std::vector<int32_t> line(40);
+  double slope;
+  ASSERT_EQ(rw_find_taper_line(&m.m, nullptr, 0.0, &slope, line.data(), 1, 3, 9), 0);
+  EXPECT_NEAR(slope, 0.2, 0.05);
+  for (int c = 0; c < 40; ++c) {
+    EXPECT_NEAR(line[size_t(c)], taper(c) + 4, 1.5) << c;
+    for (int r = line[size_t(c)] - 1; r <= line[size_t(c)] + 1; ++r) EXPECT_EQ(m.at(r, c), kNoData) << r << "," << c;
+  }
+}
+
+TEST(EdgeProbe, FrameStoreGridProfiles) {
+  fbmat f{};
+  f.window = {0, 0, 16, 8};
+  f.n_buckets = 1;
+  f.elem_size = 1;
+  f.elem_res = 8;
+  ASSERT_EQ(dm_alloc_fbmat(&f), 0);
+  auto* px = static_cast<uint8_t*>(f.matrix);
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 16; ++c) px[r * f.stored.width + c] = uint8_t(10 * r + c);
+  px[4 * f.stored.width + 3] = 255;
+  std::vector<slice> prof(3);
+  for (auto& p : prof) dm_init_slice(&p);
+  ASSERT_EQ(mt_fb_grid_slices(&f, nullptr, 3, 0, prof.data()), 0);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(prof[size_t(i)].count, 17);
+    EXPECT_EQ(prof[size_t(i)].items[5].z, 10 * 2 * (i + 1) + 5) << i;  // rows 2, 4, 6
+  }
+  EXPECT_EQ(prof[1].items[3].z, kNoData);   // saturated
+  EXPECT_EQ(prof[0].items[16].z, kNoData);  // one past the window
+  windowInfo outside{1, 0, 16, 8};
+  EXPECT_EQ(mt_fb_grid_slices(&f, &outside, 3, 0, prof.data()), ERR_IMPROPER_WINDOW);
+  for (auto& p : prof) dm_free_slice(&p);
+  dm_free_fbmat(&f);
+}

@@ -1,0 +1,334 @@
+// The set-up side of the frame-grabber layer against the simulated library: mode slots, mode
+// switches, subsampling, the align/view switch, the acquisition window, camera control codes,
+// trigger, shutter and gain, the live-display module and the overlay cursors.
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "acq_test_support.h"
+#include "core/errors.h"
+#include "core/fs/config_dirs.h"
+#include "core/text/byte_order.h"
+#include "instrument/camera_control.h"
+#include "instrument/live_display.h"
+#include "instrument/video_overlay.h"
+#include "support/capture_printf.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+constexpr uint32_t kFull = 0x301, kHalf = 0x302, kAlign = 0x3A1;  // the simulated modes
+constexpr uint32_t kPrimary = 0x201, kSecondary = 0x202;
+
+TEST(FrameGrabberSetup, ModeSlotsFollowTheCameraType) {
+  struct Case {
+    int camera, system;
+    int live_slot, acq_slot;
+    int16_t live_w, acq_w;
+  } cases[] = {
+      {20, 6, 1, 1, 320, 320}, {2, 6, 1, 0, 320, 640}, {12, 24, 0, 0, 640, 640},
+      {12, 6, 1, 1, 320, 320}, {5, 6, 0, 0, 640, 640},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "camera " << c.camera << " system " << c.system);
+    CapturePrintf cap;
+    Started s(false, c.camera, c.system);
+    ASSERT_EQ(s.result, 0) << cap.text();
+    EXPECT_EQ(s.si->liveModeSlot, c.live_slot);
+    EXPECT_EQ(s.si->acqModeSlot, c.acq_slot);
+    EXPECT_EQ(s.si->liveWidth, c.live_w);
+    EXPECT_EQ(s.si->acqWidth, c.acq_w);
+    EXPECT_EQ(pl_modes_match(s.si), c.live_w == c.acq_w);
+    // start-up leaves the device open in the live mode, free running
+    EXPECT_EQ(uint32_t(s.si->openInputMode), s.si->modeIds[c.live_slot]);
+    EXPECT_EQ(s.sim.setting("TRIGGER MODE"), 1);
+  }
+}
+
+TEST(FrameGrabberSetup, ModeSwitchesAndTheAlignViewCamera) {
+  CapturePrintf cap;
+  Started s(true, 2);  // live 320 x 240, acquisition 640 x 480, an align camera
+  ASSERT_EQ(s.result, 0) << cap.text();
+  sysInfo* si = s.si;
+  struct Step {
+    const char* name;
+    int (*op)(sysInfo*);
+    int result;
+    uint32_t input, mode;
+    int running, primary_active;
+  } steps[] = {
+      {"acquisition mode", [](sysInfo* x) { return pl_set_camera_mode(x, 0); }, 0, kPrimary, kFull, 0, 1},
+      {"live video", [](sysInfo* x) { return pl_set_live(x, 1); }, 0, kPrimary, kHalf, 1, 1},
+      {"reset refused while live", &pl_reset_mode, ERR_INVALID_PARAM, kPrimary, kHalf, 1, 1},
+      {"live video off", [](sysInfo* x) { return pl_set_live(x, 0); }, 0, kPrimary, kFull, 0, 1},
+      {"reset", &pl_reset_mode, 0, kPrimary, kFull, 0, 1},
+      {"align camera", [](sysInfo* x) { return pl_set_av_camera_mode(x, 1); }, 0, kSecondary, kAlign, 1, 0},
+      {"no such position", [](sysInfo* x) { return pl_set_av_camera_mode(x, 2); }, ERR_PARAM_OUT_OF_RANGE,
+       kSecondary, kAlign, 1, 0},
+      {"view camera: the last primary mode", [](sysInfo* x) { return pl_set_av_camera_mode(x, 0); }, 0,
+       kPrimary, kHalf, 1, 1},
+      {"live mode", [](sysInfo* x) { return pl_set_camera_mode(x, 1); }, 0, kPrimary, kHalf, 0, 1},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.name);
+    int64_t calls = s.sim.changing_calls();
+    EXPECT_EQ(st.op(si), st.result) << cap.text();
+    if (st.result == ERR_INVALID_PARAM) {
+      EXPECT_EQ(s.sim.changing_calls(), calls);  // device untouched
+    }
+    EXPECT_EQ(uint32_t(si->openInputDevice), st.input);
+    EXPECT_EQ(uint32_t(si->openInputMode), st.mode);
+    EXPECT_EQ(si->acqRunning, st.running);
+    EXPECT_EQ(si->primaryCameraActive, st.primary_active);
+  }
+  // The same input device and mode again: no call reaches the library.
+  int64_t calls = s.sim.changing_calls();
+  EXPECT_EQ(pl_device_setup(si, kPrimary, kHalf, 1), 0);
+  EXPECT_EQ(s.sim.changing_calls(), calls);
+}
+
+TEST(FrameGrabberSetup, AcquisitionWindowSubsamplesAndSkips) {
+  CapturePrintf cap;
+  Started s(false, 2);
+  ASSERT_EQ(s.result, 0);
+  sysInfo* si = s.si;
+  acqWindowSettings current{}, request{0, 1, 2, {5, 5, 5, 5}};
+  int32_t factor = 0;
+  uint8_t changed = 0;
+  ASSERT_EQ(pl_set_acq_window(si, &current, &request, &factor, &changed), 0) << cap.text();
+  EXPECT_EQ(changed, 1);
+  EXPECT_EQ(factor, 2);
+  EXPECT_EQ(current.window.width, 640);  // the settings before the change
+  EXPECT_EQ(request.window.width, 320);
+  EXPECT_EQ(request.window.height, 240);
+  EXPECT_EQ(s.sim.setting("X DATA SCALE"), 2);
+  EXPECT_EQ(s.sim.setting("Y DATA SCALE"), 2);
+  EXPECT_EQ(s.sim.setting("DATA SKIP"), 2);
+  // A subsampled frame is the mean of each 2 x 2 block of the camera's pixels.
+  FrameBuffer fb(windowInfo{8, 4, 16, 8}, 1);
+  ASSERT_EQ(fg_grab_buckets(si, &fb.fb, 1, 1), 0) << cap.text();
+  std::vector<uint16_t> full(32 * 16);
+  s.sim.world()->render(0, 640, 480, 16, 8, 32, 16, full.data(), 32);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x) {
+      int sum = full[(2 * y) * 32 + 2 * x] + full[(2 * y) * 32 + 2 * x + 1] + full[(2 * y + 1) * 32 + 2 * x] +
+                full[(2 * y + 1) * 32 + 2 * x + 1];
+      ASSERT_EQ(fb.frame(0)[y * 16 + x], (sum + 2) / 4) << x << "," << y;
+    }
+  // Asking for the settings in force changes nothing but still gives the request its window.
+  acqWindowSettings same{0, 1, 2, {1, 1, 1, 1}};
+  int64_t calls = s.sim.changing_calls();
+  ASSERT_EQ(pl_set_acq_window(si, nullptr, &same, nullptr, &changed), 0);
+  EXPECT_EQ(changed, 0);
+  EXPECT_EQ(s.sim.changing_calls(), calls);
+  EXPECT_EQ(same.window.x, 0);
+  EXPECT_EQ(same.window.width, 320);
+}
+
+TEST(FrameGrabberSetup, CameraControlCodes) {
+  struct Case {
+    int camera;
+    plCodePath path;
+    int board;
+    double rate;
+    int32_t shutter;
+    int result;
+    int32_t code;
+  } cases[] = {
+      {6, PL_CODE_CAN, 8, 120, 5, 0, 9},        {6, PL_CODE_BOARD, 1, 120, 5, 0, 6},
+      {6, PL_CODE_CAN, 8, 221.0, 8, 0, 6},      {6, PL_CODE_BOARD, 1, 60.5, 0, 0, 3},
+      {8, PL_CODE_CAN, 8, 29.97, 4, 0, 5},      {8, PL_CODE_BOARD, 1, 59.82, 1, 0, 4},
+      {6, PL_CODE_CAN, 8, 130, -8, 0, 254},     // an arithmetic shift of a negative selection
+      {6, PL_CODE_CAN, 8, 90, 0, ERR_ACQ_INVALID_MODE, -1},
+      {8, PL_CODE_BOARD, 3, 29.97, 0, ERR_ACQ_INVALID_MODE, -1},  // the RQI board: a rate selection
+      {13, PL_CODE_CAN, 8, 30, 0, ERR_ACQ_INVALID_MODE, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "camera " << c.camera << " rate " << c.rate);
+    int32_t code = -1;
+    EXPECT_EQ(pl_camera_code(c.camera, c.path, c.board, c.rate, c.shutter, &code), c.result);
+    EXPECT_EQ(code, c.code);
+  }
+  // 1 ms: exponent 1, mantissa 1e-3 / (2 x 1.043e-5) - 32 = 15.94 -> 16; code 1 x 32 + 16.
+  EXPECT_EQ(pl_integration_code(1e-3), 48);
+}
+
+// The board link as the tests see it: every call recorded.
+std::vector<std::pair<int, int>> g_writes;
+std::vector<int> g_rates;
+
+TEST(FrameGrabberSetup, BoardCameraControlIsSentOnlyWhenItChanges) {
+  plBoardLink keep = pl_board_link;
+  pl_board_link.write_register = [](sysInfo*, int reg, int v) { return g_writes.push_back({reg, v}), 0; };
+  pl_board_link.set_camera_rate = [](sysInfo*, int sel) { return g_rates.push_back(sel), 0; };
+  CapturePrintf cap;
+  {
+    Started s(false, 6);  // both slots 1: the 60 frames per second mode
+    ASSERT_EQ(s.result, 0);
+    s.si->board_type = 1;
+    s.si->shutterSel = 2;
+    g_writes.clear();
+    EXPECT_EQ(pl_uz_setup(s.si, 1, 0), 0);
+    EXPECT_EQ(g_writes, (std::vector<std::pair<int, int>>{{0x107E, 0xF0}, {0x107F, (2 + 3) << 4}}));
+    EXPECT_EQ(pl_uz_setup(s.si, 1, 0), 0);
+    EXPECT_EQ(g_writes.size(), 2u);  // the same code is not sent again
+    EXPECT_EQ(pl_uz_setup(s.si, 1, 1), 0);
+    EXPECT_EQ(g_writes.size(), 4u);  // unless forced
+    s.si->board_type = 9;
+    EXPECT_EQ(pl_uz_setup(s.si, 1, 0), ERR_WRONG_INSTR_BOARD);
+  }
+  {
+    Started s(false, 8);
+    ASSERT_EQ(s.result, 0);
+    s.si->board_type = 3;
+    ASSERT_EQ(pl_set_camera_mode(s.si, 0), 0);
+    ASSERT_EQ(s.si->camera_rate, 60);
+    g_rates.clear();
+    EXPECT_EQ(pl_board_setup(s.si, 0), 0);
+    EXPECT_EQ(pl_board_setup(s.si, 0), 0);
+    EXPECT_EQ(g_rates, std::vector<int>{0});  // above 29.97: selection 0, sent once
+    EXPECT_EQ(s.si->uzRateCode, 0);
+  }
+  pl_board_link = keep;
+}
+
+TEST(FrameGrabberSetup, TriggerShutterAndGain) {
+  CapturePrintf cap;
+  Started s(true);
+  ASSERT_EQ(s.result, 0);
+  sysInfo* si = s.si;
+  EXPECT_EQ(fg_set_trig(si, 1), 0);
+  EXPECT_EQ(s.sim.setting("TRIGGER MODE"), 2);
+  EXPECT_EQ(fg_set_trig(si, 0), 0);
+  EXPECT_EQ(s.sim.setting("TRIGGER MODE"), 1);
+  SimWorld* world = s.sim.world();
+  double shutter = -1;
+  // With the instrument off nothing reaches the camera.
+  EXPECT_EQ(pl_set_shutter(si, 0.5), 0);
+  EXPECT_EQ(pl_set_gain(si, 3), 0);
+  EXPECT_EQ(world->exposure, 1.0);
+  EXPECT_EQ(world->gain, 1.0);
+  EXPECT_EQ(pl_get_shutter(si, &shutter), 0);
+  EXPECT_EQ(shutter, 0);
+  si->instOn = 1;
+  EXPECT_EQ(pl_set_shutter(si, 0.5), 0);
+  EXPECT_EQ(pl_set_gain(si, 3), 0);
+  EXPECT_EQ(world->exposure, 0.5);
+  EXPECT_EQ(world->gain, 3.0);
+  EXPECT_EQ(pl_get_shutter(si, &shutter), 0);
+  EXPECT_EQ(shutter, 0.5);
+  // The align camera has no shutter control.
+  ASSERT_EQ(pl_set_av_camera_mode(si, 1), 0);
+  EXPECT_EQ(pl_set_shutter(si, 0.25), 0);
+  EXPECT_EQ(world->exposure, 0.5);
+}
+
+TEST(FrameGrabberSetup, DisplayOffsetsAndOverlayCursors) {
+  CapturePrintf cap;
+  Started s(false, 2);  // acquisition 640 x 480
+  s.sim.control("display_type", 2);
+  s.sim.control("display_width", 1024);
+  s.sim.control("display_height", 768);
+  acq_mgrclose(s.si);
+  ASSERT_EQ(acq_mgrinit(1, nullptr), 0) << cap.text();
+  sysInfo* si = s.si;
+  ASSERT_EQ(pl_set_camera_mode(si, 0), 0);
+  EXPECT_EQ(si->displayOffsetX, 192);
+  EXPECT_EQ(si->displayOffsetY, 144);
+  EXPECT_FALSE(pl_display_portrait(si));
+  auto last = [&] {
+    uint8_t b[80];
+    EXPECT_TRUE(s.sim.graphics_get(s.sim.graphics_count() - 1, b));
+    std::vector<int32_t> w(13);
+    for (int i = 0; i < 13; ++i) w[size_t(i)] = int32_t(u_load_le32(b + 4 * i));
+    return w;
+  };
+  struct Case {
+    const char* name;
+    uint32_t display_type;
+    windowInfo cursor;
+    int type;
+    std::vector<int32_t> words;
+  } cases[] = {
+      {"window moved onto the display", 2, {10, 20, 100, 50}, kCursorWindow,
+       {4, 202, 164, 301, 213, 0, 0, 0, 1, 2, 255, 1, 0}},
+      {"display type 8 keeps image coordinates", 8, {10, 20, 100, 50}, kCursorWindow,
+       {4, 10, 20, 109, 69, 0, 0, 0, 1, 2, 255, 1, 0}},
+      {"cross of width 31: half size 15", 8, {10, 20, 31, 31}, kCursorCross,
+       {5, 0, 0, 0, 0, 15, 25, 35, 1, 2, 255, 1, 0}},
+      {"an edge overlap is drawn as given", 8, {630, 470, 20, 20}, kCursorWindow,
+       {4, 630, 470, 649, 489, 0, 0, 0, 1, 2, 255, 1, 0}},
+      {"clear: the display's whole size", 2, {0, 0, 1, 1}, kCursorClear,
+       {9, 0, 0, 1024, 768, 0, 0, 0, 1, 2, 0, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    si->displayType = c.display_type;
+    ASSERT_EQ(fg_draw_overlay_cursor(si, &c.cursor, c.type, 255), 0);
+    EXPECT_EQ(last(), c.words);
+  }
+  int n = s.sim.graphics_count();
+  windowInfo right{700, 10, 20, 20};
+  EXPECT_EQ(fg_draw_overlay_cursor(si, &right, kCursorWindow, 255), ERR_INVALID_PARAM);
+  EXPECT_NE(cap.text().find("Cursor entirely outside of window"), std::string::npos);
+  EXPECT_EQ(fg_draw_overlay_cursor(si, &right, 7, 255), ERR_INVALID_PARAM);
+  EXPECT_EQ(s.sim.graphics_count(), n);
+  EXPECT_EQ(fg_show_overlay_image(si, nullptr, 0, 0), ERR_NOT_IMPLEMENTED);
+  // While live video runs in a mode of half the size the cursor is mapped onto the live image.
+  si->displayType = 8;
+  ASSERT_EQ(pl_set_live(si, 1), 0);
+  windowInfo cursor{10, 10, 20, 20};
+  ASSERT_EQ(fg_draw_overlay_cursor(si, &cursor, kCursorWindow, 255), 0);
+  EXPECT_EQ(last(), (std::vector<int32_t>{4, 5, 5, 14, 14, 0, 0, 0, 1, 2, 255, 1, 0}));
+}
+
+TEST(LiveDisplay, ModuleNamedByTheInitialisationFile) {
+  TempDir cfg;
+  const char* old = std::getenv("TB_CONFIG_DIR");
+  std::string keep = old ? old : "";
+  setenv("TB_CONFIG_DIR", cfg.path().c_str(), 1);
+  tb_reset_config_dirs();
+  void* ld = dlopen(TS_SIM_LIVE_DISPLAY, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(ld, nullptr);
+  auto received = reinterpret_cast<double (*)(const char*)>(dlsym(ld, "SimLdReceived"));
+  struct Case {
+    const char* name;
+    std::string ini;
+    bool bound;
+  } cases[] = {
+      {"no module key: the default name, absent here", "[ACQDEVICE1]\n", false},
+      {"a module without RunLDCommand", std::string("[ACQDEVICE1]\nMODULE=") + TS_SIM_LIVE_DISPLAY_BROKEN + "\n", false},
+      {"the simulated module", std::string("[ACQDEVICE1]\nMODULE=") + TS_SIM_LIVE_DISPLAY + "\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir::write(cfg / "DuVud.ini", c.ini);
+    CapturePrintf cap;
+    Started s;
+    ASSERT_EQ(s.result, 0) << cap.text();  // the acquisition library stays bound either way
+    EXPECT_EQ(ld_bound(), c.bound);
+    EXPECT_EQ(cap.text().find("live display settings is not enabled") == std::string::npos, c.bound) << cap.text();
+    double calls = received("calls");
+    ld_set_n_fringes(12);
+    ld_set_quor_scale(0.5, 632.8, 3);
+    ld_set_phase_res(2);
+    ld_set_min_area(0.25);
+    ld_run_command(4000);
+    EXPECT_EQ(received("calls"), c.bound ? calls + 5 : calls);
+    if (c.bound) {
+      EXPECT_EQ(received("fringes"), 12);
+      EXPECT_NEAR(received("scale"), 316.4, 1e-9);
+      EXPECT_EQ(received("selection"), 3);
+      EXPECT_EQ(received("phase_res"), 2);
+      EXPECT_EQ(received("min_area"), 0.25);
+      EXPECT_EQ(received("command"), 4000);
+    }
+  }
+  EXPECT_FALSE(ld_bound());  // released with the acquisition library
+  dlclose(ld);
+  if (old) setenv("TB_CONFIG_DIR", keep.c_str(), 1);
+  else unsetenv("TB_CONFIG_DIR");
+  tb_reset_config_dirs();
+}
+
+}  // namespace

@@ -1,0 +1,323 @@
+// The graphics kernel's devices, coordinates, attributes, surfaces and pick mode.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/system/message_box.h"
+#include "plots/gkernel/gdevice.h"
+#include "plots/gkernel/gpick.h"
+#include "plots/gkernel/gprimitives.h"
+
+namespace {
+
+std::vector<std::string> g_boxes;
+int record_box(uint16_t, const char* caption, const char* text) {
+  g_boxes.push_back(std::string(caption) + ": " + text);
+  return 1;
+}
+
+// A memory device of w x h pixels whose VDC are its pixels (VDC x maps to column x).
+int memory_device(int w, int h, int depth = 8) {
+  const int dev = gopen("/dev/null", 0, "SMDpixel", 4, depth);
+  const int32_t size[2] = {w, h};
+  gescape_out out{1, nullptr, 0};
+  gescape(dev, SMD_DEFINE_XY, size, &out);
+  vdc_extent(dev, 0, 0, 0, float(w), float(h), 1);
+  return dev;
+}
+
+class Kernel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_boxes.clear();
+    u_box_presenter = record_box;
+  }
+  void TearDown() override {
+    for (int d = 0; d < kDeviceCount; ++d) gclose(d);
+    u_box_presenter = u_headless_box;
+  }
+};
+
+TEST_F(Kernel, SlotsAreTakenLowestFirstAndFreedByClose) {
+  for (int k = 0; k < kDeviceCount; ++k) ASSERT_EQ(gopen("/dev/null", 0, "SMDpixel", 0, 8), k);
+  EXPECT_EQ(gopen("/dev/null", 0, "SMDpixel", 0, 8), -1);
+  EXPECT_EQ(gclose(5), 0);  // never had a surface
+  EXPECT_EQ(gopen("/dev/null", 0, "SMDpixel", 0, 8), 5);
+  // Numbers outside the table or of a free slot do nothing.
+  gclose(7);
+  line_color_index(7, 3);
+  line_color_index(128, 3);
+  line_color_index(-1, 3);
+  EXPECT_EQ(gdev_surface(128), nullptr);
+  EXPECT_EQ(inquire_color_table_size(-1), 0);
+}
+
+TEST_F(Kernel, EscapeMakesTheSurfaceOrWarnsOfAnUnknownCode) {
+  const int dev = gopen("/dev/null", 0, "SMDpixel", 0, 8);
+  const int32_t size[2] = {7, 3};
+  gescape_out out{-5, nullptr, -5};
+  gescape(dev, 903, size, &out);
+  EXPECT_EQ(out.status, -5);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0], "WARNING: gescape unknown func: 903");
+  gescape(dev, SMD_DEFINE_XY, size, &out);
+  EXPECT_EQ(out.status, 0);
+  EXPECT_EQ(out.depth, 8);
+  ASSERT_NE(gdev_surface(dev), nullptr);
+  EXPECT_EQ(out.bits, gdev_surface(dev)->bits);
+  EXPECT_EQ(gdev_surface(dev)->row_bytes, 8);
+  // Sizes from data are refused before any allocation: the device is left without a surface.
+  const int32_t huge[2] = {1 << 30, 1 << 30};
+  gescape_out none{-5, nullptr, -5};
+  gescape(dev, SMD_DEFINE_XY, huge, &none);
+  EXPECT_EQ(none.status, -5);
+  EXPECT_EQ(gdev_surface(dev), nullptr);
+  gescape(77, SMD_DEFINE_XY, size, &none);
+  EXPECT_EQ(none.status, 1);
+}
+
+TEST_F(Kernel, PixelCoordinatesRoundAQuarterUpTowardZero) {
+  const struct {
+    float in;
+    int out;
+  } cases[] = {{2.74f, 2}, {2.75f, 3}, {-0.3f, 0}, {-1.3f, -1}, {1e9f, 32767}, {-1e9f, -32768}};
+  for (const auto& c : cases) EXPECT_EQ(gdev_round(c.in), c.out) << c.in;
+}
+
+TEST_F(Kernel, MappingFollowsExtentSurfaceAndModelMatrix) {
+  const int dev = gopen("/dev/null", 0, "SMDpixel", 4, 8);
+  intvdc_extent(dev, 0, 0, 639, 479);
+  ASSERT_NE(gdev_surface(dev), nullptr);
+  EXPECT_EQ(gdev_surface(dev)->width, 640);
+  EXPECT_EQ(gdev_surface(dev)->height, 480);
+  float x, y, z;
+  transform_point(dev, 6, 639, 0, 0, &x, &y, &z);
+  EXPECT_EQ(gdev_round(x), 640);  // one past the last column, clipped away when drawn
+  vdc_extent(dev, 0, 0, 0, 1, 1, 0);  // equal z bounds still give a finite z scale
+  transform_point(dev, 6, 0, 1, 1, &x, &y, &z);
+  EXPECT_EQ(y, 480.0f);  // y grows upward from the bottom row
+  EXPECT_FLOAT_EQ(z, 100 + 4 * 640);
+  // w within 0.0001 of 1 counts as 1; otherwise x and y (never z) are divided.
+  float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1.00005f};
+  concat_matrix(dev, m, 0);
+  transform_point(dev, 0, 3, 5, 7, &x, &y, &z);
+  EXPECT_EQ(x, 3.0f);
+  m[15] = 0.5f;
+  concat_matrix(dev, m, 0);
+  transform_point(dev, 0, 3, 5, 7, &x, &y, &z);
+  EXPECT_EQ(x, 6.0f);
+  EXPECT_EQ(y, 10.0f);
+  EXPECT_EQ(z, 7.0f);
+  // A new extent discards the model matrix.
+  vdc_extent(dev, 0, 0, 0, 1, 1, 0);
+  transform_point(dev, 0, 3, 5, 7, &x, &y, &z);
+  EXPECT_EQ(x, 3.0f);
+  // The matrix stack holds 18; a push beyond that does nothing at all.
+  const float twice[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1};
+  for (int k = 0; k < kMatrixStackDepth; ++k) push_concat_matrix(dev, twice, 0, 1);
+  transform_point(dev, 0, 1, 0, 0, &x, nullptr, nullptr);
+  EXPECT_EQ(x, float(1 << kMatrixStackDepth));
+  push_concat_matrix(dev, twice, 0, 1);
+  transform_point(dev, 0, 1, 0, 0, &x, nullptr, nullptr);
+  EXPECT_EQ(x, float(1 << kMatrixStackDepth));
+  pop_matrix_all(dev);
+  transform_point(dev, 0, 1, 0, 0, &x, nullptr, nullptr);
+  EXPECT_EQ(x, 1.0f);
+}
+
+TEST_F(Kernel, AttributeCodesMapAsTheCallersExpect) {
+  const int dev = memory_device(4, 4);
+  line_type(dev, 1);
+  EXPECT_EQ(gdev_get(dev)->line_pattern, 0x07FF07FFu);
+  line_type(dev, 2);
+  EXPECT_EQ(gdev_get(dev)->line_pattern, 0x33333333u);
+  gdev_get(dev)->pattern_phase = 5;
+  line_type(dev, 9);
+  EXPECT_EQ(gdev_get(dev)->line_pattern, 0x33333333u);
+  EXPECT_EQ(gdev_get(dev)->pattern_phase, 32);
+  const struct {
+    int mode, op;
+  } modes[] = {{6, 2}, {0, 2}, {2, 0}, {4, 3}, {5, 5}, {7, 1}, {1, 3}, {8, 0}};
+  for (const auto& m : modes) {
+    drawing_mode(dev, m.mode);
+    EXPECT_EQ(gdev_get(dev)->raster_op, m.op) << m.mode;
+  }
+  EXPECT_EQ(gdev_get(dev)->clear_mode, 0);
+  gsurface* s = gdev_surface(dev);
+  ASSERT_EQ(gsurf_alloc_zbuffer(s), 1);
+  clear_control(dev, 0x101);
+  EXPECT_EQ(gdev_get(dev)->clear_mode, 0x101);
+  EXPECT_EQ(s->zbuffer, nullptr);
+  clear_control(dev, 0x17);
+  EXPECT_EQ(gdev_get(dev)->clear_mode, 0x101);
+}
+
+TEST_F(Kernel, SurfaceRowsColoursAndZBuffer) {
+  gsurface* s24 = gsurf_create(3, 2, 24);
+  gsurface* s8 = gsurf_create(5, 2, 8);
+  ASSERT_TRUE(s24 && s8);
+  EXPECT_EQ(s24->row_bytes, 12);
+  EXPECT_EQ(s8->row_bytes, 8);
+  gsurface* odd = gsurf_create(2, 2, 16);
+  ASSERT_NE(odd, nullptr);
+  EXPECT_TRUE(odd->bytes_per_pixel == 1 || odd->bytes_per_pixel == 3);
+  auto* h = reinterpret_cast<gdi::BITMAPINFOHEADER*>(s8->dib);
+  EXPECT_EQ(h->biHeight, 2);  // positive: rows bottom-up
+  h->biClrUsed = 4;
+  gsurf_set_color(s8, 256, 1, 2, 3);
+  EXPECT_EQ(h->biClrUsed, 4u);
+  gsurf_set_color(s8, 10, 1, 2, 3);
+  EXPECT_EQ(h->biClrUsed, 11u);
+  EXPECT_EQ(gsurf_fill_rgb(s8, 9, 9, 9), 16);  // no such colour: index 0
+  EXPECT_EQ(s8->bits[0], 0);
+  gsurf_fill_rgb(s8, 1, 2, 3);
+  EXPECT_EQ(s8->bits[7], 10);
+  ASSERT_EQ(gsurf_alloc_zbuffer(s8), 1);
+  s8->zbuffer[3] = 5;
+  gsurf_fill_rect(s8, 4, 1, 1, 0, 2, 255, 0);  // corners in either order
+  EXPECT_EQ(s8->bits[0], 10);
+  EXPECT_EQ(s8->bits[1], 2);
+  EXPECT_EQ(s8->bits[8 + 4], 2);
+  EXPECT_EQ(s8->zbuffer[3], 5);
+  gsurf_fill_rect(s8, -9, 0, -1, 1, 7, 255, 0);
+  EXPECT_EQ(s8->bits[0], 10);
+  gsurf_clear(s8, 0, 0, 0, 0, 0x0F);
+  EXPECT_EQ(s8->bits[1], 0);
+  EXPECT_EQ(s8->zbuffer[3], 32639);
+  gsurf_free(s24);
+  gsurf_free(s8);
+  gsurf_free(odd);
+}
+
+TEST_F(Kernel, FontSizeFollowsTheShorterSide) {
+  const int dev = memory_device(400, 300);
+  vdc_extent(dev, 0, 0, 0, 1, 1, 0);
+  const struct {
+    float height;
+    int pixels;
+  } cases[] = {{0.05f, 15}, {0.001f, 2}, {1.0f, 44}};
+  for (const auto& c : cases) {
+    character_height(dev, c.height);
+    text2d(dev, 0.5f, 0.5f, "");
+    EXPECT_EQ(gdev_get(dev)->font_pixels, c.pixels) << c.height;
+  }
+}
+
+// The columns and rows of the pixels that differ from the background.
+struct Ink {
+  int left = 1 << 30, right = -1, bottom = 1 << 30, top = -1;
+};
+Ink ink_of(const gsurface* s) {
+  Ink k;
+  for (int r = 0; r < s->height; ++r)
+    for (int x = 0; x < s->width; ++x)
+      if (s->bits[r * s->row_bytes + x]) {
+        k.left = std::min(k.left, x);
+        k.right = std::max(k.right, x);
+        k.bottom = std::min(k.bottom, r);
+        k.top = std::max(k.top, r);
+      }
+  return k;
+}
+
+TEST_F(Kernel, TextIsAlignedByFractionsOfItsExtent) {
+  const int dev = memory_device(200, 100);
+  character_height(dev, 20);
+  text_color_index(dev, 9);
+  text_alignment(dev, 6, 2, 0, 0);  // centred both ways
+  text2d(dev, 100, 50, "HH");
+  const Ink c = ink_of(gdev_surface(dev));
+  ASSERT_GE(c.right, 0) << "no text drawn";
+  EXPECT_NEAR((c.left + c.right) / 2.0, 100, 3);
+  EXPECT_EQ(gdev_surface(dev)->bits[c.bottom * gdev_surface(dev)->row_bytes + c.left] == 9 ||
+                gdev_surface(dev)->bits[c.top * gdev_surface(dev)->row_bytes + c.right] == 9,
+            true);
+  std::memset(gdev_surface(dev)->bits, 0, size_t(gdev_surface(dev)->row_bytes) * 100);
+  text_alignment(dev, 0, 8, 0, 0);  // bottom left corner at the point
+  text2d(dev, 20, 30, "HH");
+  const Ink b = ink_of(gdev_surface(dev));
+  EXPECT_GE(b.left, 20);
+  EXPECT_LE(b.left, 24);
+  EXPECT_GE(b.bottom, 30);
+  std::memset(gdev_surface(dev)->bits, 0, size_t(gdev_surface(dev)->row_bytes) * 100);
+  text2d(dev, -200, 30, "HH");  // wholly cut off on the left
+  EXPECT_LT(ink_of(gdev_surface(dev)).right, 0);
+  // A string drawn beyond the top or right edge writes nothing outside the surface (ASan).
+  text2d(dev, 195, 98, "HHHH");
+}
+
+TEST_F(Kernel, PickModeReportsHitsWithoutDrawing) {
+  const int dev = memory_device(40, 40);
+  pick_mode(dev, 1);
+  pick_aperture(dev, 10, 10, 14, 14);
+  int32_t hits = -1;
+  move2d(dev, 0, 12);
+  draw2d(dev, 39, 12);
+  inquire_pick_hits(dev, &hits);
+  EXPECT_EQ(hits, 1);
+  EXPECT_EQ(gdev_get(dev)->dc_x, 39);  // the current point moves
+  EXPECT_EQ(ink_of(gdev_surface(dev)).right, -1);
+  move2d(dev, 0, 30);
+  draw2d(dev, 39, 30);
+  inquire_pick_hits(dev, &hits);
+  EXPECT_EQ(hits, 0);
+  interior_style(dev, 1, 1);
+  rectangle(dev, 2, 2, 30, 30);  // contains the aperture: edged, so no hit
+  inquire_pick_hits(dev, &hits);
+  EXPECT_EQ(hits, 0);
+  interior_style(dev, 1, 0);
+  rectangle(dev, 2, 2, 30, 30);
+  inquire_pick_hits(dev, &hits);
+  EXPECT_EQ(hits, 1);
+  // Polygons are picked by their edges: one round the aperture is no hit, one through it is.
+  const float around[6] = {0, 0, 30, 12, 0, 30}, through[6] = {0, 0, 30, 30, 0, 30};
+  polygon2d(dev, around, 3, 0);
+  inquire_pick_hits(dev, &hits);
+  EXPECT_EQ(hits, 0);
+  polygon2d(dev, through, 3, 0);
+  inquire_pick_hits(dev, &hits);
+  EXPECT_EQ(hits, 1);
+  ellipse(dev, 3, 3, 12, 12);  // the aperture inside a filled, unedged circle
+  inquire_pick_hits(dev, &hits);
+  EXPECT_EQ(hits, 1);
+  // With pick mode off the flag is cleared but not reported.
+  move2d(dev, 0, 12);
+  draw2d(dev, 39, 12);
+  pick_mode(dev, 0);
+  hits = -1;
+  inquire_pick_hits(dev, &hits);
+  EXPECT_EQ(hits, -1);
+  EXPECT_EQ(gdev_get(dev)->pick_hits, 0);
+}
+
+TEST(PickTests, SegmentsRectanglesAndEllipses) {
+  const grect16 a{10, 10, 20, 20};
+  const struct {
+    int x0, y0, x1, y1, hit;
+  } segments[] = {
+      {15, 15, 40, 40, 1},  // one end inside
+      {0, 0, 30, 5, 0},     // both before y1
+      {15, 30, 15, 0, 1},   // vertical, region 2 to region 7
+      {0, 15, 30, 15, 1},   // horizontal through the middle
+      {0, 30, 30, 0, 1},    // diagonal through the centre
+      {0, 30, 8, 22, 0},    // stays above and to the left
+      {25, 30, 30, 0, 0},   // passes on the right
+      {0, 25, 25, 0, 1},    // cuts the corner at (10, 15)..(15, 10)
+  };
+  for (const auto& s : segments)
+    EXPECT_EQ(gpick_segment(a, gd_pack(s.x0, s.y0), gd_pack(s.x1, s.y1)), s.hit)
+        << s.x0 << "," << s.y0 << " " << s.x1 << "," << s.y1;
+  EXPECT_EQ(gpick_rect({0, 0, 40, 40}, a), 2);   // aperture inside
+  EXPECT_EQ(gpick_rect({12, 15, 18, 30}, a), 1);  // aperture past both sides and the bottom
+  EXPECT_EQ(gpick_rect({15, 0, 40, 40}, a), 2);   // covers only the left side
+  EXPECT_EQ(gpick_rect({30, 30, 40, 40}, a), 0);
+  EXPECT_EQ(gpick_ellipse({0, 0, 30, 30}, {13, 13, 17, 17}), 2);
+  EXPECT_EQ(gpick_ellipse({0, 0, 30, 30}, {0, 0, 2, 2}), 0);  // in the box's corner, outside the ellipse
+  EXPECT_EQ(gpick_ellipse({0, 0, 30, 30}, {25, 13, 35, 17}), 1);
+  // Boxes whose products pass 32 bits are still tested correctly.
+  EXPECT_EQ(gpick_ellipse({0, 0, 30000, 30000}, {14990, 14990, 15010, 15010}), 2);
+}
+
+}  // namespace
