@@ -9,7 +9,7 @@
 #include "model/runtime/class_def.h"
 
 TS_CLASS(App, DataSet, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
-         TS_OP("errorNum:", errorNum), TS_OP("errorNum", errorNum), TS_OP("errorMessageSTR:", errorMessageSTR),
+         TS_OP("errorNum:", errorNum), TS_OP("errorNum", errorNum), TS_OP("tberrNum:", tberrNum), TS_OP("errorMessageSTR:", errorMessageSTR),
          TS_OP("errorMessageSTR", errorMessageSTR), TS_OP("getErrorMessageAsSingleLine", getErrorMessageAsSingleLine),
          TS_OP("errorReportMode", errorReportMode), TS_OP("errorReportMode:", errorReportMode),
          TS_OP("datamatPtr", datamatPtr), TS_OP("worldCoordExtent", worldCoordExtent),
@@ -27,6 +27,15 @@ App* App::errorNum(int32_t n) {
   if (n > 0) {
     ++errorCount_;
     errorMessageSTR(messageText(n));
+  }
+  return this;
+}
+
+App* App::tberrNum(int32_t err) {
+  errorNum_ = errorNumToMessage(err);
+  if (errorNum_) {
+    ++errorCount_;
+    errorMessageSTR(errorNumToText(err));
   }
   return this;
 }

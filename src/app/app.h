@@ -18,6 +18,8 @@ class App : public DataSet {
   // ---- messages
   App* errorNum(int32_t n);
   int32_t errorNum() const { return errorNum_; }
+  // A library error number: the message number behind it and, when there is one, its text.
+  App* tberrNum(int32_t err);
   App* errorMessageSTR(const char* text);
   const char* errorMessageSTR() const { return message_.c_str(); }
   rt::CharString* getErrorMessageAsSingleLine();

@@ -115,6 +115,9 @@ NumDC* NumDC::internalUnitsUnitsConverter(int32_t units, rt::Object* converter) 
   watchConverter(converter);
   standardUnits_ = Units::standardUnits(units);
   if (limitsMgr_) limitsMgr_->internalUnitsUnitsConverter(units, converter);
+  // The export's standard value and resolution are kept in the export unit.
+  if (qDasRsltDataMgr_ && qDasRsltDataMgr_->respondsTo(rt::sel<"internalUnits:unitsConverter:">))
+    qDasRsltDataMgr_->perform(rt::sel<"internalUnits:unitsConverter:">, standardUnits_, converter);
   if (chart_) chart_->perform(rt::sel<"yUnits:yUnitsConverter:">, standardUnits_, converter);
   if (histogram_) histogram_->perform(rt::sel<"xUnits:xUnitsConverter:">, standardUnits_, converter);
   return this;

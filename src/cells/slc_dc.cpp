@@ -1,0 +1,333 @@
+#include "cells/slc_dc.h"
+
+#include <cmath>
+
+#include "analysis/texture/profile_extraction.h"
+#include "analysis/texture/profile_statistics.h"
+#include "core/profile/line_slice.h"
+#include "core/profile/slice_owner.h"
+#include "core/record_alloc.h"
+#include "model/runtime/class.h"
+#include "model/runtime/class_def.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
+#include "toolkit/pt_pair.h"
+
+#define TS_DATASET_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@@***"
+TS_CLASS(SlcDC, DataSet, TS_DATASET_DESC "@dd*cddii", rt::Archivable::yes,
+         TS_FIELDS(defs_, overallPeak_, overallValley_, matPvSel_, mode_, width_, length1_, linear_, gauss_),
+         TS_FACTORY("masterModel:", masterModelNew), TS_OP("sliceDefs:mode:update:", sliceDefsModeUpdate),
+         TS_OP("sliceDefs", sliceDefs), TS_OP("radiusArray", radiusRecord), TS_OP("lengthArray", lengthRecord),
+         TS_OP("sizeArray", sizeRecord), TS_OP("sliceMode", sliceMode), TS_OP("sliceWidth", sliceWidth),
+         TS_OP("sliceLength", sliceLength), TS_OP("linear", linear), TS_OP("gauss", gauss),
+         TS_OP("overallPeak", overallPeak), TS_OP("overallValley", overallValley),
+         TS_OP("matPvDCSelector:", matPvDCSelector), TS_OP("matPvDC", matPvDC), TS_OP("processCltn", processCltn));
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+bool plain_width(double w) { return !std::isfinite(w) || w == 0 || w <= 1; }
+
+PtPair* segment(rt::Object* o) { return o && o->isKindOf(PtPair::staticClass()) ? static_cast<PtPair*>(o) : nullptr; }
+
+// Samples one straight segment into s (sized by the caller).
+void sample_line(const datamat* m, const PtPair* d, double width, slice* s) {
+  int first = -1, last = -1;
+  if (plain_width(width))
+    mt_line_slice(m, d->x1(), d->y1(), d->x2(), d->y2(), s, &first, &last);
+  else
+    mt_wide_line_slice(m, d->x1(), d->y1(), d->x2(), d->y2(), width, s, &first, &last);
+}
+
+// First and last indices of valid points; false when none.
+bool valid_range(const slice* s, int* first, int* last) {
+  *first = *last = -1;
+  for (int i = 0; i < s->count; ++i)
+    if (s->items[i].z < kNoDataMin) {
+      if (*first < 0) *first = i;
+      *last = i;
+    }
+  return *first >= 0;
+}
+
+void resize_or_die(rt::Object* self, dbl_ary* a, int32_t n) {
+  if (dm_resize_dbl_ary(a, n, 1)) self->error(" Out of memory. ");
+  a->count = n;
+}
+
+}  // namespace
+
+SlcDC* SlcDC::masterModelNew(const rt::Class* cls, rt::Object* model) {
+  DataCell* c = DataCell::masterModelNew(cls ? cls : staticClass(), model);
+  if (!c) return nullptr;
+  auto* s = static_cast<SlcDC*>(c);
+  s->defs_ = rt::make<rt::OrdCltn>();
+  s->dataSelector(rt::sel<"datamatPtr">);
+  s->matPvSel_ = rt::sel<"peakvalDC">;
+  s->gauss_ = 0;
+  return s;
+}
+
+void SlcDC::freeDefs() {
+  if (!defs_) return;
+  defs_->freeContents();
+}
+
+void SlcDC::freeProfiles(std::vector<slice*>& list) {
+  for (slice* s : list) {
+    dm_free_slice(s);
+    delete s;
+  }
+  list.clear();
+}
+
+SlcDC* SlcDC::sliceDefsModeUpdate(rt::OrdCltn* defs, int32_t mode, int32_t update) {
+  const int32_t n = defs ? static_cast<int16_t>(defs->size()) : 0;
+  freeDefs();
+  if (defs_) defs_->free();
+  defs_ = defs ? static_cast<rt::OrdCltn*>(defs->deepCopy()) : rt::make<rt::OrdCltn>();
+  mode_ = static_cast<int8_t>(mode);
+  linear_ = slice_modes::type_of(mode) == slice_modes::kLine;
+  while (static_cast<int32_t>(slices_.size()) < n) {
+    auto* s = new slice;
+    dm_init_slice(s);
+    slices_.push_back(s);
+    pvs_.push_back(new peakvalInfo{});
+  }
+  while (static_cast<int32_t>(slices_.size()) > n) {
+    dm_free_slice(slices_.back());
+    delete slices_.back();
+    slices_.pop_back();
+    delete pvs_.back();
+    pvs_.pop_back();
+  }
+  for (dbl_ary* a : {&radius_, &length_, &size_}) resize_or_die(this, a, n);
+  if (update == 1) {
+    if (n > 0) {
+      checkDataNeededAll();
+      updateAll();
+      if (userAbortFlag) resetAll();
+    } else if (dataValid()) {
+      resetAll();
+    }
+  }
+  return this;
+}
+
+SlcDC* SlcDC::sliceDefsModeWidthLengthUpdate(rt::OrdCltn* defs, int32_t mode, double width, double length,
+                                             int32_t update) {
+  width_ = width;
+  length1_ = length;
+  return sliceDefsModeUpdate(defs, mode, update);
+}
+
+SlcDC* SlcDC::matPvDCSelector(rt::Sel s) {
+  matPvSel_ = s;
+  return this;
+}
+rt::Object* SlcDC::matPvDC() {
+  rt::Object* source = dataSource();
+  return source && matPvSel_ && source->respondsTo(matPvSel_) ? source->perform(matPvSel_).obj() : nullptr;
+}
+
+SlcDC* SlcDC::setCoordOffset(const double* xy) {
+  hasOffset_ = xy != nullptr;
+  if (xy) {
+    offset_[0] = xy[0];
+    offset_[1] = xy[1];
+  }
+  return this;
+}
+
+const datamat* SlcDC::sourceMap() {
+  rt::Object* source = dataSource();
+  if (!source) return nullptr;
+  if (dataRequestSelector() && source->respondsTo(dataRequestSelector())) source->perform(dataRequestSelector());
+  if (dataValidSelector() && source->respondsTo(dataValidSelector()) && !source->perform(dataValidSelector()).integer())
+    return nullptr;
+  if (!defs_ || defs_->size() == 0) return nullptr;
+  if (!dataSelector() || !source->respondsTo(dataSelector())) return nullptr;
+  return static_cast<const datamat*>(source->perform(dataSelector()).ptr());
+}
+
+bool SlcDC::profilePeakValley(int32_t i) {
+  peakvalInfo* pv = pvs_[static_cast<size_t>(i)];
+  if (pv_peakval_1d(slices_[static_cast<size_t>(i)], pv)) return false;
+  if (pv->peak > overallPeak_) overallPeak_ = pv->peak;
+  if (pv->valley < overallValley_) overallValley_ = pv->valley;
+  return true;
+}
+
+DataCell* SlcDC::process() {
+  setDataValid(0);
+  rt::Object* first = nullptr;
+  {
+    rt::Object* source = dataSource();
+    if (!source) return this;
+  }
+  if (defs_ && defs_->size() > 0) first = defs_->at(0);
+  if (first && first->isKindOf(rt::OrdCltn::staticClass())) return processCltn();
+  const datamat* m = sourceMap();
+  if (!m) return this;
+  overallPeak_ = -HUGE_VAL;
+  overallValley_ = HUGE_VAL;
+  const int32_t n = sliceCount();
+  for (int32_t i = 0; i < n; ++i) {
+    PtPair* d = segment(defs_->at(i));
+    slice* s = slices_[static_cast<size_t>(i)];
+    if (!d) continue;
+    if (linear_) {
+      const int32_t points = d->pixelLength();
+      if (dm_resize_slice(s, points, 0)) error(" Out of memory. ");
+      sample_line(m, d, width_, s);
+      radius_.items[i] = HUGE_VAL;
+      length_.items[i] = d->lineLength();
+      if (!profilePeakValley(i)) {
+        size_.items[i] = HUGE_VAL;
+        continue;
+      }
+      int f = 0, l = 0;
+      (void)valid_range(s, &f, &l);
+      size_.items[i] = std::hypot(std::abs(s->items[f].x - s->items[l].x), std::abs(s->items[f].y - s->items[l].y)) + 1;
+      continue;
+    }
+    const double R = (!std::isfinite(length1_) || length1_ <= 5) ? d->lineLength() : length1_;
+    radius_.items[i] = R;
+    length_.items[i] = 2 * kPi * R;
+    const int32_t points = static_cast<int32_t>(std::floor(2 * kPi * R + 0.5));
+    if (dm_resize_slice(s, points, 0)) error(" Out of memory. ");
+    if (mode_ == slice_modes::kCircMinPv) {
+      double cx = HUGE_VAL, cy = HUGE_VAL;
+      int pv = 0, valid = 0;
+      (void)mt_find_circle_center(m, 1, R, &cx, &cy, &pv, &valid);  // no centre: the window's
+      mt_circle_slice(m, cx, cy, R, s);
+    } else {
+      const double cx = mode_ == slice_modes::kCircCtr ? HUGE_VAL : d->x1();
+      const double cy = mode_ == slice_modes::kCircCtr ? HUGE_VAL : d->y1();
+      if (plain_width(width_))
+        mt_circle_slice(m, cx, cy, R, s);
+      else
+        mt_wide_circle_slice(m, cx, cy, R, width_, s);
+    }
+    sm_set_arc_positions(static_cast<uint32_t>(R), s);
+    size_.items[i] = HUGE_VAL;
+    (void)profilePeakValley(i);
+  }
+  if (overallPeak_ != -HUGE_VAL) {
+    setDataValid(1);
+    dataNeeded(0);
+  }
+  return this;
+}
+
+SlcDC* SlcDC::processCltn() {
+  setDataValid(0);
+  const datamat* m = sourceMap();
+  if (!m) return this;
+  overallPeak_ = -HUGE_VAL;
+  overallValley_ = HUGE_VAL;
+  SliceOwner part;
+  for (int32_t i = 0; i < sliceCount(); ++i) {
+    auto* poly = defs_->at(i);
+    if (!poly || !poly->isKindOf(rt::OrdCltn::staticClass())) continue;
+    auto* segs = static_cast<rt::OrdCltn*>(poly);
+    slice* s = slices_[static_cast<size_t>(i)];
+    s->count = 0;
+    // Index of the last point each segment contributed.
+    std::vector<int32_t> ends;
+    double total = 1;
+    for (uint32_t k = 0; k < segs->size(); ++k) {
+      PtPair* d = segment(segs->at(static_cast<int>(k)));
+      if (!d) continue;
+      if (int err = dm_resize_slice(&part.s, d->pixelLength(), 0)) {
+        error("%s", errorNumToText(err));
+        return this;
+      }
+      sample_line(m, d, width_, &part.s);
+      if (int err = sm_append(&part.s, s)) {
+        error("%s", errorNumToText(err));
+        return this;
+      }
+      ends.push_back(s->count - 1);
+      total += d->lineLength() - 1;
+    }
+    length_.items[i] = total;
+    if (!profilePeakValley(i)) {
+      size_.items[i] = HUGE_VAL;
+      continue;
+    }
+    int p = 0, q = 0;
+    (void)valid_range(s, &p, &q);
+    // The segment holding a point: the first one whose points reach it (a joint belongs to both).
+    auto first_holding = [&](int idx) {
+      for (size_t k = 0; k < ends.size(); ++k)
+        if (idx <= ends[k]) return k;
+      return ends.size() - 1;
+    };
+    auto last_holding = [&](int idx) {
+      for (size_t k = ends.size(); k-- > 0;) {
+        const int start = k == 0 ? 0 : ends[k - 1];
+        if (idx >= start) return k;
+      }
+      return size_t(0);
+    };
+    const size_t a = first_holding(p), b = last_holding(q);
+    const slice_pt& P = s->items[p];
+    const slice_pt& Q = s->items[q];
+    if (a >= b) {
+      size_.items[i] = std::hypot(Q.x - P.x, Q.y - P.y) + 1;
+    } else {
+      PtPair* sa = segment(segs->at(static_cast<int>(a)));
+      PtPair* sb = segment(segs->at(static_cast<int>(b)));
+      double sz = std::hypot(sa->x2() - P.x, sa->y2() - P.y);
+      for (size_t k = a + 1; k < b; ++k) sz += segment(segs->at(static_cast<int>(k)))->lineLength() - 1;
+      sz += std::hypot(Q.x - sb->x1(), Q.y - sb->y1()) + 1;
+      size_.items[i] = sz;
+    }
+  }
+  if (overallPeak_ != -HUGE_VAL) {
+    setDataValid(1);
+    dataNeeded(0);
+  }
+  return this;
+}
+
+DataCell* SlcDC::clear() {
+  DataSet::clear();
+  release();
+  return this;
+}
+
+void SlcDC::release() {
+  freeDefs();
+  freeProfiles(slices_);
+  for (peakvalInfo* p : pvs_) delete p;
+  pvs_.clear();
+  freeProfiles(originals_);
+  for (dbl_ary* a : {&radius_, &length_, &size_}) dm_free_dbl_ary(a);
+}
+
+SlcDC* SlcDC::printOn(FILE* f) {
+  std::fprintf(f, "%s\n", name());
+  return printContentsOn(f);
+}
+
+SlcDC* SlcDC::printContentsOn(FILE* f) {
+  for (int32_t i = 0; i < sliceCount(); ++i) {
+    std::fprintf(f, "slice %d\n", i);
+    const slice* s = slices_[static_cast<size_t>(i)];
+    for (int k = 0; k < s->count; ++k) {
+      std::fprintf(f, "(%4d, %4d, %10d)", s->items[k].x, s->items[k].y, s->items[k].z);
+      if (k % 5 == 0) std::fprintf(f, "\n");
+    }
+  }
+  return this;
+}
+
+void SlcDC::terminate() {
+  release();
+  if (defs_) defs_->free();
+  defs_ = nullptr;
+  DataSet::terminate();
+}

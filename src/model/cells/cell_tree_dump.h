@@ -1,0 +1,18 @@
+// A plain listing of a cell tree for reviews and golden tests: one tab-separated line per cell,
+// depth first in creation order (a data cell, then its buttons, parameters, attributes and
+// children, each with its own tree), with the columns
+//   path     idents from the root joined with "/"
+//   class    the cell's class
+//   label    its label
+//   key      its menu key
+//   flags    B, P, A or D for the list that holds it (the root: D), then r read-only,
+//            n data invalid when filed in, l the holder listens to the cell (is its dependent)
+//   default  the value as text when the cell holds one, else "-"
+#pragma once
+#include <cstdio>
+#include <string>
+
+#include "model/runtime/object.h"
+
+std::string cell_tree_dump(rt::Object* root);
+void cell_tree_dump(rt::Object* root, FILE* out);

@@ -1,0 +1,40 @@
+// The boolean parameter cell, as far as the map cells need it yet: a state, not valid until one
+// is set.
+#pragma once
+#include <cstdint>
+
+#include "model/cells/param_cell.h"
+
+class BoolPC : public ParamCell {
+  TS_OBJECT(BoolPC)
+ public:
+  BoolPC() = default;
+  explicit BoolPC(rt::ArchiveInit a) : ParamCell(a) {}
+  // Sets the state; the same state while valid does nothing; otherwise valid and "changed".
+  BoolPC* state(int32_t s);
+  int32_t state() const { return state_; }
+  rt::CharString* valueDescr() override;
+  rt::CharString* valueDescr(const char* text) override;
+  ParamCell* copyContentsFrom(ParamCell* other) override;
+
+ private:
+  int32_t state_ = 0;
+};
+
+// A button cell: the client performs the action operation when the button is pressed.
+class ActPC : public ParamCell {
+  TS_OBJECT(ActPC)
+ public:
+  ActPC() = default;
+  explicit ActPC(rt::ArchiveInit a) : ParamCell(a) {}
+  ActPC* client(rt::Object* c);
+  rt::Object* client() const { return client_; }
+  ActPC* actionSelector(rt::Sel s);
+  rt::Sel actionSelector() const { return action_; }
+  // Performs the action on the client; nil without either.
+  rt::Object* press();
+
+ private:
+  rt::Object* client_ = nullptr;
+  rt::Sel action_;
+};

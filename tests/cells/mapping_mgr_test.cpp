@@ -1,0 +1,129 @@
+// The linear mapping and the normalisation of numeric results: activity, mapping with and
+// without units, the "[scale,offset] unit" grammar as a table, and the guards.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cells/mapping_mgr.h"
+#include "model/runtime/class.h"
+#include "results/units/lateral_cvtrs.h"
+#include "results/units/no_value.h"
+#include "results/units/un_cvtr.h"
+#include "results/units/units.h"
+#include "support/rt_errors.h"
+#include "views/params/num_pc.h"
+
+namespace {
+
+struct Mapping : ::testing::Test {
+  static void SetUpTestSuite() { ASSERT_TRUE(rt::freeze_classes()); }
+  LnUnCvtr* length = rt::make<LnUnCvtr>();
+  ~Mapping() override { length->free(); }
+  static int32_t unit(const char* abbrev) { return Units::lookupUnitAbbrev(abbrev); }
+  ScalarLinMapMgr* linear(int32_t u = 0, rt::Object* c = nullptr) {
+    return static_cast<ScalarLinMapMgr*>(
+        MappingMgr::internalUnitsUnitsConverterNew(ScalarLinMapMgr::staticClass(), u, c));
+  }
+};
+
+std::string text(rt::CharString* s) {
+  std::string t = s ? s->str() : "(nil)";
+  if (s) s->free();
+  return t;
+}
+
+}  // namespace
+
+TEST_F(Mapping, LinearMappingIsActiveOnlyWhenItChangesValues) {
+  ScalarLinMapMgr* m = linear();
+  EXPECT_EQ(m->isActive(), 0);
+  m->dblScale(1)->dblOffset(0);
+  EXPECT_EQ(m->isActive(), 0);
+  m->dblScale(2);
+  EXPECT_EQ(m->isActive(), 1);
+  EXPECT_EQ(m->dblMap(3), 6);
+  EXPECT_EQ(m->dblMap(kNoValue), kNoValue);
+  EXPECT_EQ(text(m->valueDescr()), "[2,0]");
+  m->free();
+}
+
+TEST_F(Mapping, GrammarTable) {
+  const int32_t nm = unit("nm"), um = unit("um");
+  struct Row {
+    const char* what;
+    bool units;
+    const char* input;
+    const char* answer;  // "(nil)" on success
+    double scale, offset;
+  } const rows[] = {
+      {"no units, scale only", false, "[2,*]", "(nil)", 2, kNoValue},
+      {"no units, blanks and no brackets", false, "  3 , -1.5 ", "(nil)", 3, -1.5},
+      {"missing unit", true, "[2,*]", " Missing unit specification; internal unit is Nanometers. ", kNoValue,
+       kNoValue},
+      {"offset in micrometres", true, "[*, 5] um", "(nil)", kNoValue, 5000},
+      {"unknown unit", true, "[1,1] furlongs", " Unknown unit specification 'furlongs'. ", kNoValue, kNoValue},
+      {"unit without converter", false, "[1,1] nm", " Unexpected unit specification 'nm'. ", kNoValue, kNoValue},
+      {"incompatible unit", true, "[1,1] pix",
+       " Incompatible unit specification 'pix'; internal unit is Nanometers. ", kNoValue, kNoValue},
+      {"no closing bracket", false, "[1.5,2", " Syntax error. ", kNoValue, kNoValue},
+      {"scale alone", false, "1.5", " Syntax error. ", kNoValue, kNoValue},
+      {"not a number", false, "[x,1]", " Syntax error. ", kNoValue, kNoValue},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ScalarLinMapMgr* m = r.units ? linear(nm, length) : linear();
+    EXPECT_EQ(text(m->valueDescr(r.input)), r.answer);
+    EXPECT_EQ(m->dblScale(), r.scale);
+    EXPECT_DOUBLE_EQ(m->dblOffset(), r.offset);
+    m->free();
+  }
+  // The offset read back in micrometres, and mapped into them.
+  ScalarLinMapMgr* m = linear(nm, length);
+  ASSERT_EQ(text(m->valueDescr("[*, 5] um")), "(nil)");
+  EXPECT_DOUBLE_EQ(m->dblOffsetInUnits(um), 5);
+  EXPECT_DOUBLE_EQ(m->dblMapInputUnits(1, um), 6);
+  EXPECT_EQ(text(m->valueDescr()), "[*,5000] nm");
+  m->free();
+}
+
+TEST_F(Mapping, PixelsMeanSquarePixelsForAnArea) {
+  auto* res = rt::make<NumPC>();
+  res->number(2e-6);
+  auto* area = static_cast<UnCvtr*>(rt::class_named("AreaUnCvtr")->perform(rt::sel<"lateralResCell:">, res).obj());
+  ASSERT_NE(area, nullptr);
+  const int32_t mm2 = 41;
+  ASSERT_TRUE(area->isValidUnit(mm2));
+  ScalarLinMapMgr* m = linear(mm2, area);
+  EXPECT_EQ(text(m->valueDescr("[1,0] pix")), "(nil)");
+  m->free();
+  area->free();
+  res->free();
+}
+
+TEST_F(Mapping, NormalisationAndItsEmptyInterval) {
+  auto* n = static_cast<ScalarNormalMgr*>(rt::make<ScalarNormalMgr>());
+  n->dblSrcMin(0)->dblSrcMax(10)->dblDstMin(0);
+  EXPECT_EQ(n->isActive(), 0);
+  n->dblDstMax(100);
+  ASSERT_EQ(n->isActive(), 1);
+  EXPECT_DOUBLE_EQ(n->dblNormalize(2.5), 25);
+  EXPECT_EQ(n->dblNormalize(kNoValue), kNoValue);
+  // Equal source bounds give no value rather than a division by zero.
+  n->dblSrcMax(0);
+  EXPECT_EQ(n->dblNormalize(2.5), kNoValue);
+  n->free();
+}
+
+TEST_F(Mapping, GuardsAreProgrammingErrors) {
+  RtErrors errors;
+  ScalarLinMapMgr* m = linear();
+  (void)m->dblMap(1);
+  EXPECT_NE(errors.last().find("mapping not active"), std::string::npos);
+  m->isAdjustable(0);
+  m->dblScale(3);
+  EXPECT_NE(errors.last().find("mapping not adjustable"), std::string::npos);
+  EXPECT_EQ(m->dblScale(), kNoValue);
+  m->internalUnitsUnitsConverter(0, length);
+  EXPECT_NE(errors.last().find("aUnit == NO_UNITS && aUnitsConverter != nil"), std::string::npos);
+  m->free();
+}

@@ -1,0 +1,363 @@
+// The phase map cell's pipeline on synthetic maps (sphere + tilt + ripple, with holes and spikes)
+// against tools/phase_map_pipeline_reference.py, and its failure paths: a source that is not
+// ready, a step that fails part-way, masks, surface "None" and piston, parameter changes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "cells/ph_mat_dc.h"
+#include "cells/stub_source.h"
+#include "core/record_alloc.h"
+#include "core/region/mask_ops.h"
+#include "model/runtime/class.h"
+#include "model/runtime/ord_cltn.h"
+#include "model/startup/abort_check.h"
+#include "results/numeric/num_dc.h"
+#include "views/params/bool_pc.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
+
+namespace {
+
+using namespace ph_options;
+using namespace ph_results;
+
+// The reference file: "key value..." lines, then the input and the expected rows.
+struct Reference {
+  std::map<std::string, std::string> lines;  // first word -> rest (fits by "fit <name>")
+  int ox = 0, oy = 0, w = 0, h = 0;
+  std::vector<int32_t> input, expected;
+
+  explicit Reference(const std::string& name) {
+    std::ifstream in(std::string(TS_TEST_DATA) + "/cells/pipeline_" + name + ".txt");
+    std::string line;
+    std::vector<int32_t>* rows = nullptr;
+    while (std::getline(in, line)) {
+      if (line == "input") {
+        rows = &input;
+        continue;
+      }
+      if (line == "expected") {
+        rows = &expected;
+        continue;
+      }
+      std::istringstream s(line);
+      if (rows) {
+        std::string v;
+        while (s >> v) rows->push_back(v == "X" ? kNoData : std::stoi(v));
+        continue;
+      }
+      std::string key, rest;
+      s >> key;
+      if (key == "fit" || key == "step") {
+        std::string sub;
+        s >> sub;
+        key += " " + sub;
+      }
+      std::getline(s, rest);
+      lines[key] = rest;
+    }
+    std::istringstream(lines["window"]) >> ox >> oy >> w >> h;
+  }
+  bool has(const std::string& key) const { return lines.count(key) != 0; }
+  double number(const std::string& key) const { return std::stod(lines.at(key)); }
+  // "a=1 b=2" of a line as numbers.
+  std::map<std::string, double> fields(const std::string& key) const {
+    std::map<std::string, double> out;
+    std::istringstream s(lines.at(key));
+    std::string kv;
+    while (s >> kv) {
+      auto eq = kv.find('=');
+      out[kv.substr(0, eq)] = std::stod(kv.substr(eq + 1));
+    }
+    return out;
+  }
+};
+
+struct Map {
+  datamat m;
+  Map() { dm_init_data(&m); }
+  Map(int16_t x, int16_t y, int16_t w, int16_t h, const std::vector<int32_t>& v) {
+    dm_init_data(&m);
+    m.window = {x, y, w, h};
+    if (dm_alloc_data(&m)) std::abort();
+    for (size_t i = 0; i < v.size(); ++i) m.matrix[i] = v[i];
+  }
+  ~Map() { dm_free_data(&m); }
+};
+
+std::vector<int32_t> values(const datamat* m) {
+  return std::vector<int32_t>(m->matrix, m->matrix + m->window.width * m->window.height);
+}
+
+struct Pipeline : ::testing::Test {
+  static void SetUpTestSuite() { ASSERT_TRUE(rt::freeze_classes()); }
+  App* app = rt::make<App>();
+  StubSource* source = rt::make<StubSource>();
+  Pipeline() {
+    app->worldCoordExtent((64u << 16) | 64u);
+    userAbortFlag = 0;
+  }
+  ~Pipeline() override {
+    source->free();
+    app->free();
+    userAbortFlag = 0;
+  }
+  PhMatDC* made(uint32_t options, uint32_t results) {
+    PhMatDC* c = PhMatDC::masterModelOptionsResultsPlots(nullptr, app, options, results, 0);
+    c->dataSource(source);
+    return c;
+  }
+  template <class T>
+  static T* param(PhMatDC* c, const char* ident) {
+    auto* p = static_cast<T*>(c->lookupCell((std::string("D_PH_MAT/") + ident).c_str()));
+    EXPECT_NE(p, nullptr) << ident;
+    return p;
+  }
+};
+
+constexpr uint32_t kAllSteps = kTrim | kRemoveSurface | kSpikes | kFilter;
+constexpr uint32_t kFitResults = 0x1F | kTilt | kRadius;
+
+void expect_fit(const surfInfo& got, const std::map<std::string, double>& want, const char* what) {
+  auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b)); };
+  EXPECT_TRUE(near(got.offset, want.at("offset"))) << what << " offset " << got.offset;
+  EXPECT_TRUE(near(got.x_coef, want.at("x_coef"))) << what << " x " << got.x_coef;
+  EXPECT_TRUE(near(got.y_coef, want.at("y_coef"))) << what << " y " << got.y_coef;
+  if (want.count("x2y2_coef")) EXPECT_TRUE(near(got.x2y2_coef, want.at("x2y2_coef"))) << what;
+  EXPECT_EQ(got.center_x, want.at("center_x")) << what;
+  EXPECT_EQ(got.center_y, want.at("center_y")) << what;
+}
+
+}  // namespace
+
+TEST_F(Pipeline, SyntheticMapsAgreeWithTheReference) {
+  for (const char* name : {"tilted", "curved", "piston"}) {
+    SCOPED_TRACE(name);
+    Reference ref(name);
+    ASSERT_EQ(ref.input.size(), size_t(ref.w * ref.h));
+    Map in(int16_t(ref.ox), int16_t(ref.oy), int16_t(ref.w), int16_t(ref.h), ref.input);
+    source->map_ = &in.m;
+    PhMatDC* c = made(kAllSteps, kFitResults);
+    if (ref.has("step trim")) param<NumPC>(c, "P_TRIM_CNT")->number(ref.number("step trim"));
+    param<SelPC>(c, "P_REM_SURF_TYPE")->selectionKey(int32_t(ref.number("step remove")));
+    if (ref.has("step spikes")) {
+      param<BoolPC>(c, "P_SPIKES")->state(1);
+      param<NumPC>(c, "P_SPIKE_VAL")->number(ref.number("step spikes"));
+    }
+    if (ref.has("step median")) {
+      param<SelPC>(c, "P_FILTER")->selectionKey(ref.has("step high_pass") ? 2 : 1);
+      param<SelPC>(c, "P_FILTER_TYPE")->selectionKey(1);
+      param<SelPC>(c, "P_FILTER_SIZE")->selectionKey(int32_t(ref.number("step median")));
+    }
+    c->requestData();
+    ASSERT_EQ(c->dataValid(), 1) << app->errorMessageSTR();
+    const datamat* out = c->datamatPtr();
+    EXPECT_EQ(out, c->ownMap());
+    EXPECT_EQ(out->window.x, ref.ox);
+    EXPECT_EQ(out->window.width, ref.w);
+    EXPECT_EQ(values(out), ref.expected);
+
+    expect_fit(*c->plnSurfInfoPtr(), ref.fields("fit plane"), "plane");
+    expect_fit(*c->sphSurfInfoPtr(), ref.fields("fit sphere"), "sphere");
+    auto pv = ref.fields("pv");
+    const peakvalInfo& got = *c->peakvalInfoPtr();
+    EXPECT_EQ(got.pv, pv["pv"]);
+    EXPECT_EQ(got.peak, pv["peak"]);
+    EXPECT_EQ(got.valley, pv["valley"]);
+    EXPECT_EQ(got.npoints, pv["npoints"]);
+    EXPECT_EQ(got.peak_x, pv["peak_x"]);
+    EXPECT_EQ(got.peak_y, pv["peak_y"]);
+    EXPECT_EQ(got.valley_x, pv["valley_x"]);
+    EXPECT_EQ(got.valley_y, pv["valley_y"]);
+    EXPECT_NEAR(got.mean, pv["mean"], 1e-9);
+    EXPECT_NEAR(c->radius(), ref.number("radius"), 1e-12);
+    EXPECT_EQ(c->sizeX(), ref.w);
+    EXPECT_EQ(c->sizeY(), ref.h);
+
+    auto* rms = static_cast<NumDC*>(c->lookupCell("D_PH_MAT/D_RMS"));
+    ASSERT_NE(rms, nullptr);
+    rms->requestData();
+    EXPECT_NEAR(rms->number(), ref.number("rms"), 1e-9 * ref.number("rms"));
+
+    // The settings used are recorded.
+    EXPECT_EQ(param<SelPC>(c, "A_REM_SURF_TYPE")->selectionKey(), int32_t(ref.number("step remove")));
+    EXPECT_EQ(param<NumPC>(c, "A_TRIM_CNT")->number(), ref.has("step trim") ? ref.number("step trim") : 0);
+    EXPECT_EQ(param<BoolPC>(c, "A_SPIKES")->state(), ref.has("step spikes") ? 1 : 0);
+    c->freeChildren();
+    c->free();
+  }
+}
+
+TEST_F(Pipeline, SourceNotReadyLeavesEverythingAndReportsNothing) {
+  Map in(0, 0, 4, 4, std::vector<int32_t>(16, 5));
+  source->map_ = &in.m;
+  PhMatDC* c = made(kTrim, 0);
+  c->process();
+  ASSERT_EQ(c->dataValid(), 1);
+  source->valid_ = 0;
+  c->process();
+  EXPECT_EQ(c->dataValid(), 0);
+  EXPECT_EQ(app->errorNum(), 0);
+  EXPECT_EQ(userAbortFlag, 0);
+  EXPECT_EQ(c->datamatPtr()->window.width, 4);
+  c->freeChildren();
+  c->free();
+}
+
+// A step that fails part-way (here the filter, after trim and removal ran) leaves the map, its
+// records and the recorded settings as the last good run left them, and the application hears it.
+TEST_F(Pipeline, AFailingStepChangesNothing) {
+  std::vector<int32_t> v(12 * 10);
+  for (int i = 0; i < 120; ++i) v[size_t(i)] = (i % 12) * 3 + (i / 12) * 5;
+  Map in(0, 0, 12, 10, v);
+  source->map_ = &in.m;
+  PhMatDC* c = made(kAllSteps, kFitResults);
+  c->process();
+  ASSERT_EQ(c->dataValid(), 1);
+  const std::vector<int32_t> good = values(c->datamatPtr());
+  const peakvalInfo pv = *c->peakvalInfoPtr();
+
+  param<NumPC>(c, "P_TRIM_CNT")->number(1);
+  param<SelPC>(c, "P_FILTER")->selectionKey(1);
+  param<SelPC>(c, "P_FILTER_TYPE")->selectionKey(1);
+  param<SelPC>(c, "P_FILTER_SIZE")->selectionKey(49);  // larger than the trimmed map: the filter fails
+  c->process();
+  EXPECT_EQ(c->dataValid(), 0);
+  EXPECT_NE(app->errorNum(), 0);
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_EQ(values(c->datamatPtr()), good);
+  EXPECT_EQ(c->peakvalInfoPtr()->pv, pv.pv);
+  EXPECT_EQ(param<NumPC>(c, "A_TRIM_CNT")->number(), 0);
+  EXPECT_EQ(param<SelPC>(c, "A_FILTER")->selectionKey(), 0);
+  c->freeChildren();
+  c->free();
+}
+
+TEST_F(Pipeline, MasksSelectTheDataAndShrinkTheWindow) {
+  Map in(2, 3, 10, 8, std::vector<int32_t>(80, 40));
+  source->map_ = &in.m;
+  mask mk{};
+  mk.window = {2, 3, 10, 8};
+  mk.bits = 1;
+  ASSERT_EQ(dm_alloc_mask(&mk), 0);
+  source->mask_ = &mk;
+  PhMatDC* c = made(kMask, 0);
+  c->maskSelector(rt::sel<"maskPtr">);
+
+  mt_fill_mask(&mk, 1);
+  c->process();
+  EXPECT_EQ(c->datamatPtr()->window.width, 10);
+  EXPECT_EQ(c->sizeY(), 8);
+
+  mt_fill_mask(&mk, 0);
+  windowInfo part{4, 5, 3, 2};
+  ASSERT_EQ(mt_set_mask_window(&mk, &part, 1), 0);
+  c->process();
+  ASSERT_EQ(c->dataValid(), 1);
+  EXPECT_EQ(c->datamatPtr()->window.x, 4);
+  EXPECT_EQ(c->datamatPtr()->window.y, 5);
+  EXPECT_EQ(c->sizeX(), 3);
+  EXPECT_EQ(c->sizeY(), 2);
+  EXPECT_EQ(c->peakvalInfoPtr()->npoints, 6);
+
+  mt_fill_mask(&mk, 0);
+  c->process();
+  EXPECT_EQ(c->dataValid(), 0);
+  EXPECT_EQ(app->errorNum(), 364);
+  EXPECT_STREQ(app->errorMessageSTR(), " Empty default mask. ");
+  c->freeChildren();
+  c->free();
+  dm_free_mask(&mk);
+}
+
+// "None" removes nothing and records no removal; "Piston" takes out the mean.
+TEST_F(Pipeline, NoneAndPistonRemoval) {
+  Map in(0, 0, 4, 2, {10, 12, 14, 16, 18, 20, 22, 25});
+  source->map_ = &in.m;
+  PhMatDC* c = made(kRemoveSurface, 0);
+  auto* removed = param<SelPC>(c, "A_REM_SURF_TYPE");
+  param<SelPC>(c, "P_REM_SURF_TYPE")->selectionKey(-1);
+  c->process();
+  EXPECT_EQ(values(c->datamatPtr()), (std::vector<int32_t>{10, 12, 14, 16, 18, 20, 22, 25}));
+  EXPECT_EQ(removed->dataValid(), 0);
+  EXPECT_EQ(removed->selectionKey(), -1);
+
+  param<SelPC>(c, "P_REM_SURF_TYPE")->selectionKey(0);
+  c->process();
+  // Mean 17.125: every value less 17 (the fraction below one half).
+  EXPECT_EQ(values(c->datamatPtr()), (std::vector<int32_t>{-7, -5, -3, -1, 1, 3, 5, 8}));
+  EXPECT_EQ(removed->selectionKey(), 0);
+  EXPECT_STREQ(removed->selectionLabel(), "Piston");
+  c->freeChildren();
+  c->free();
+}
+
+TEST_F(Pipeline, ParameterChangesMarkTheCellForAnotherRun) {
+  Map in(0, 0, 6, 6, std::vector<int32_t>(36, 9));
+  source->map_ = &in.m;
+  PhMatDC* c = made(kTrim | kFilter, 0);
+  c->requestData();
+  ASSERT_EQ(c->dataValid(), 1);
+  EXPECT_EQ(c->sizeX(), 6);
+  // Filter off: the filter settings are recorded all the same.
+  EXPECT_EQ(param<BoolPC>(c, "A_FILTER_TRIM")->state(), 1);
+  EXPECT_EQ(param<SelPC>(c, "A_FILTER_SIZE")->selectionKey(), 3);
+  param<NumPC>(c, "P_TRIM_CNT")->number(1.7);
+  EXPECT_EQ(c->dataNeeded(), 1);
+  c->requestData();
+  EXPECT_EQ(param<NumPC>(c, "A_TRIM_CNT")->number(), 1);
+  EXPECT_EQ(c->peakvalInfoPtr()->npoints, 16);
+  EXPECT_EQ(source->requests_, 2);
+  c->freeChildren();
+  c->free();
+}
+
+// With the copy flag off the source's own map is processed.
+TEST_F(Pipeline, InPlaceWorksOnTheSourceMap) {
+  Map in(0, 0, 5, 5, std::vector<int32_t>(25, 3));
+  source->map_ = &in.m;
+  PhMatDC* c = made(kTrim, 0);
+  c->copyMat(0);
+  param<NumPC>(c, "P_TRIM_CNT")->number(1);
+  c->process();
+  ASSERT_EQ(c->dataValid(), 1);
+  EXPECT_EQ(c->datamatPtr(), &in.m);
+  EXPECT_EQ(in.m.matrix[0], kNoData);
+  EXPECT_EQ(in.m.matrix[12], 3);
+  c->freeChildren();
+  c->free();
+}
+
+// The Zernike fit runs only for a result that needs it and a chosen number of terms.
+TEST_F(Pipeline, ZernikeFitWhenWantedAndChosen) {
+  std::vector<int32_t> v(20 * 20);
+  for (int i = 0; i < 400; ++i) v[size_t(i)] = (i % 20 - 10) * (i % 20 - 10) + (i / 20 - 10) * (i / 20 - 10);
+  Map in(0, 0, 20, 20, v);
+  source->map_ = &in.m;
+  PhMatDC* c = made(0, kZernike);
+  auto* terms = param<SelPC>(c, "P_ZERN_TERMS");
+  auto* termsAttr = param<SelPC>(c, "A_ZERN_TERMS");
+  c->process();
+  EXPECT_EQ(c->zernikeInfoPtr()->nterms, 0);
+  terms->selectionKey(4);
+  c->process();
+  EXPECT_EQ(c->zernikeInfoPtr()->nterms, 0);  // no result needs it
+  EXPECT_EQ(termsAttr->dataValid(), 0);
+  c->zernikeDC()->dataNeeded(1);
+  c->process();
+  EXPECT_EQ(c->zernikeInfoPtr()->nterms, 4);
+  EXPECT_EQ(termsAttr->selectionKey(), 4);
+  terms->selectionKey(0);
+  c->process();
+  EXPECT_EQ(c->zernikeInfoPtr()->nterms, 0);
+  EXPECT_EQ(termsAttr->selectionKey(), 4);  // kept from the last fit
+  c->freeChildren();
+  c->free();
+}

@@ -1,0 +1,17 @@
+// The folder's classes, and the cells they build on, resolve by name in a program that references
+// none of them.
+#include <gtest/gtest.h>
+
+#include "model/runtime/class.h"
+
+TEST(CellsRegistration, EveryClassResolvesByName) {
+  ASSERT_TRUE(rt::freeze_classes());
+  for (const char* name : {"MatDC", "PhMatDC", "SelPC", "SurfSelPC", "NumPC", "BoolPC", "ActPC", "FcPlotDC",
+                           "ObPlotDC", "D3PlotDC", "D3SModelPlotDC", "SdPlotDC", "HistPlotDC", "TiltDC", "RadDC",
+                           "ZernikeDC", "SeidelDC", "RskuDC", "SwHtDC", "SlcDC", "FilterMgr", "ClipMgr", "MappingMgr",
+                           "ScalarLinMapMgr", "ScalarNormalMgr", "QDasRsltDataMgr", "MnuPC", "RegionMapInfo"})
+    ASSERT_NE(rt::class_named(name), nullptr) << name;
+  EXPECT_TRUE(rt::class_named("PhMatDC")->isSubclassOf(rt::class_named("MatDC")));
+  EXPECT_TRUE(rt::class_named("MatDC")->isSubclassOf(rt::class_named("DataSet")));
+  EXPECT_TRUE(rt::class_named("SurfSelPC")->isSubclassOf(rt::class_named("SelPC")));
+}
