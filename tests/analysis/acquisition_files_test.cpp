@@ -15,6 +15,7 @@
 #include "core/row_access.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
+#include "test_data.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "model/runtime/class.h"
 #include "model/runtime/ord_cltn.h"
 #include "views/params/sel_pc.h"
+#include "test_data.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "test_data.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 
 #include "plots/gkernel/gdevice.h"
 #include "plots/gkernel/gprimitives.h"
+#include "test_data.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "model/startup/error_text.h"
 #include "support/capture_printf.h"
+#include "test_data.h"
 
 namespace {
 
