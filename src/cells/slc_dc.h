@@ -82,6 +82,16 @@ class SlcDC : public DataSet {
   const datamat* sourceMap();
   // Peak/valley of profile i; false when it has no valid point. Updates the overall extremes.
   bool profilePeakValley(int32_t i);
+  // Samples one straight segment into s, sized by the caller: plain or wide by the slice width.
+  virtual void sampleSegment(const datamat* m, const PtPair* d, slice* s);
+  // Samples the polyline of definition i into its profile (a joint once) and records its length;
+  // 0 or the library error of sizing or appending.
+  int samplePolyline(const datamat* m, int32_t i);
+  // The path length between the first and last valid points of polyline profile i.
+  double polylineSize(int32_t i) const;
+  static PtPair* segmentAt(rt::OrdCltn* list, int32_t k);
+  // First and last indices of valid points; false when none.
+  static bool validRange(const slice* s, int* first, int* last);
   void freeDefs();
   // Frees the definitions' contents, the profiles, their records and the arrays.
   void release();
@@ -91,6 +101,8 @@ class SlcDC : public DataSet {
   std::vector<slice*> slices_;
   std::vector<peakvalInfo*> pvs_;
   std::vector<slice*> originals_;
+  // Per polyline profile: the index of the last point each segment contributed.
+  std::vector<std::vector<int32_t>> polyEnds_;
   double overallPeak_ = 0, overallValley_ = 0;
   dbl_ary radius_{}, length_{}, size_{};
   rt::Sel matPvSel_;
