@@ -91,6 +91,13 @@ class PhSlcCore : public SlcDC {
  protected:
   // The film-thickness variant: fewer cells, no removal, no polylines.
   virtual bool film() const { return false; }
+  // The text of a message number filterData answers.
+  static std::string filterMessage(int32_t n);
+  // The line through the values at i1 and i2 (its point count: the valid points in [i1, i2));
+  // false when it cannot be made.
+  static bool twoPointLine(const slice* s, int32_t i1, int32_t i2, curvInfo* fit);
+  // " Unable to remove <removal> from profile. ..." texts.
+  static std::string removalMessage(const char* format, int32_t rem);
   // Message text of the last failure; fails the processing (invalid, message, user abort).
   DataCell* fail(const std::string& text);
   double lateralRes() const;

@@ -81,6 +81,12 @@ bool two_point_line(const slice* s, int32_t i1, int32_t i2, curvInfo* fit) {
 
 // ---------------------------------------------------------------- helpers
 
+std::string PhSlcCore::filterMessage(int32_t n) { return filter_message(n); }
+bool PhSlcCore::twoPointLine(const slice* s, int32_t i1, int32_t i2, curvInfo* fit) {
+  return two_point_line(s, i1, i2, fit);
+}
+std::string PhSlcCore::removalMessage(const char* format, int32_t rem) { return with_name(format, rem); }
+
 double PhSlcCore::lateralRes() const {
   rt::Object* m = masterModel();
   return m && m->respondsTo(rt::sel<"lateralRes">) ? m->perform(rt::sel<"lateralRes">).dbl() : HUGE_VAL;
