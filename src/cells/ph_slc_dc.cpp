@@ -326,6 +326,7 @@ PhSlcCore* PhSlcCore::createResults() {
   addChild(probDC_);
   iso_ = static_cast<Pv1IsoDC*>(PvDC::masterModelLateralUnitsLateralUnitsConverterHeightUnitsHeightUnitsConverter(
       Pv1IsoDC::staticClass(), model, kLateralUnits, lateralCvt_, kHeightUnits, heightCvt_));
+  iso_->labelSTR("ISO Peak/Valley")->identSTR("D_PV_ISO");
   addChild(iso_);
   return this;
 }

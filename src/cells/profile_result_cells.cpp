@@ -29,7 +29,6 @@ TS_PROFILE_RESULT_DEF(S1DC, "S", "D_S")
 TS_PROFILE_RESULT_DEF(Rad1DC, "Radius of Curvature", "D_RAD")
 TS_PROFILE_RESULT_DEF(AutocovLenDC, "Correlation Length", "D_AUTOCOV_LEN")
 TS_PROFILE_RESULT_DEF(StepHt1DC, "Step Height", "D_STEP_HT")
-TS_PROFILE_RESULT_DEF(RzDDC, "RzDIN", "D_RZD")
 #undef TS_PROFILE_RESULT_DEF
 
 NumDC* new_result(const rt::Class* cls, rt::Object* model, int32_t units, rt::Object* converter) {

@@ -34,7 +34,6 @@ TS_PROFILE_RESULT(S1DC)
 TS_PROFILE_RESULT(Rad1DC)
 TS_PROFILE_RESULT(AutocovLenDC)
 TS_PROFILE_RESULT(StepHt1DC)
-TS_PROFILE_RESULT(RzDDC)
 #undef TS_PROFILE_RESULT
 
 // A result of class cls in the units, or without units (units 0, no converter).
