@@ -346,3 +346,31 @@ TEST_F(ProfileCells, RoundnessProfiles) {
   EXPECT_FALSE(run(c, {segment(100, 100, 119, 100)}, 1));
   EXPECT_EQ(message(), " Unable to fit Line to profile. \n No data at Ref Pts. ");
 }
+
+TEST_F(ProfileCells, NormalisedAndPolylineProfiles) {
+  TestMap map(200, 200, [](int x, int y) { return 10 * x + y; });
+  source->map_ = &map.m;
+  PhSlcDC* c = phase();
+  // A line starting 5 pixels left of the map: normalised, it starts at its first valid point and
+  // its last 5 points hold no data at their own positions.
+  flag(c, "P_NORMAL")->state(1);
+  ASSERT_TRUE(run(c, {segment(-5, 3, 10, 3)}, 1)) << message();
+  const slice* s = c->sliceAt(0);
+  ASSERT_EQ(s->count, 16);
+  for (int k = 0; k <= 10; ++k) {
+    EXPECT_EQ(s->items[k].x, k);
+    EXPECT_EQ(s->items[k].z, 10 * k + 3);
+  }
+  for (int k = 11; k < 16; ++k) EXPECT_EQ(s->items[k].z, kNoData);
+  EXPECT_EQ(flag(c, "A_NORMAL")->state(), 1);
+  // A polyline: the joint once, the path length as size, the lengths summed.
+  flag(c, "P_NORMAL")->state(0);
+  auto* poly = rt::make<rt::OrdCltn>();
+  poly->add(segment(0, 0, 10, 0));
+  poly->add(segment(10, 0, 10, 5));
+  ASSERT_TRUE(run(c, {poly}, 12)) << message();
+  EXPECT_EQ(c->sliceAt(0)->count, 16);
+  EXPECT_DOUBLE_EQ(c->lengthArray()->items[0], 16);
+  EXPECT_DOUBLE_EQ(c->sizeArray()->items[0], 16);
+  EXPECT_TRUE(std::isinf(c->radiusArray()->items[0]));
+}
