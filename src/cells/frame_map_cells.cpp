@@ -1,5 +1,6 @@
 #include "cells/frame_map_cells.h"
 
+#include "cells/cell_makers.h"
 #include "analysis/image_contrast.h"
 #include "analysis/texture/areal_statistics.h"
 #include "analysis/texture/intensity_image.h"
@@ -73,10 +74,7 @@ ImageContrMatDC* ImageContrMatDC::masterModelNew(const rt::Class* cls, rt::Objec
 const rt::Class* ImageContrMatDC::configClass() { return rt::class_named("DataVwCfg"); }
 
 uint32_t ImageContrMatDC::worldCoordExtent() const {
-  rt::Object* m = masterModel();
-  return m && m->respondsTo(rt::sel<"cameraCoordExtent">)
-             ? static_cast<uint32_t>(m->perform(rt::sel<"cameraCoordExtent">).integer())
-             : 0;
+  return camera_extent(masterModel());
 }
 
 void ImageContrMatDC::updateBecause(rt::Object* sender, rt::Sel aspect) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "analysis/texture/profile_spectrum.h"
+#include "cells/cell_makers.h"
 #include "cells/profile_result_cells.h"
 #include "core/record_alloc.h"
 #include "model/runtime/class.h"
@@ -40,18 +41,8 @@ namespace {
 
 using namespace ph_slc;
 
-rt::Object* model_converter(rt::Object* model, rt::Sel op) {
-  return model && model->respondsTo(op) ? model->perform(op).obj() : nullptr;
-}
-
 NumPC* new_number(const char* ident, const char* label, int32_t units, rt::Object* converter) {
   NumPC* c = NumPC::internalUnitsUnitsConverterNew(nullptr, units, converter);
-  c->identSTR(ident)->labelSTR(label);
-  return c;
-}
-
-BoolPC* new_bool(const char* ident, const char* label) {
-  auto* c = rt::make<BoolPC>();
   c->identSTR(ident)->labelSTR(label);
   return c;
 }

@@ -106,6 +106,10 @@ class PhSlcCore : public SlcDC {
   // Builds the profiles by mode (step 5); empty text on success.
   std::string buildProfiles(const datamat* m);
   void sampleSegment(const datamat* m, const PtPair* d, slice* s) override;
+  // Samples definition i as a circle into profile i (radius: the slice length above 5 pixels,
+  // else the definition's length) and records its radius and length; the least peak-to-valley
+  // centre in "Circ MinPV" mode when searchCentre is set. Empty text, or the failure's.
+  std::string sampleCircle(const datamat* m, int32_t i, const PtPair* d, bool searchCentre);
   std::string removeFit(int32_t rem, bool allProfiles, bool twoPoint, bool useRef, double ref1, double ref2);
   void maskToTestPoints(double t1, double t2);
   // Peak/valley of every profile and their sizes; false when none has a valid point.

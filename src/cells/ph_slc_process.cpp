@@ -62,6 +62,12 @@ std::string filter_message(int32_t n) {
 
 bool valid(int32_t z) { return z < kNoDataMin; }
 
+// The distance from the first to the last point, plus one.
+double end_to_end(const slice* s) {
+  if (s->count < 1) return 0;
+  return std::hypot(s->items[0].x - s->items[s->count - 1].x, s->items[0].y - s->items[s->count - 1].y) + 1;
+}
+
 // The two-point line through the values at i1 and i2 (its point count the valid points in
 // [i1, i2)); false when it cannot be made.
 bool two_point_line(const slice* s, int32_t i1, int32_t i2, curvInfo* fit) {
@@ -126,6 +132,34 @@ void PhSlcCore::sampleSegment(const datamat* m, const PtPair* d, slice* s) {
 
 // ---------------------------------------------------------------- building the profiles
 
+std::string PhSlcCore::sampleCircle(const datamat* m, int32_t i, const PtPair* d, bool searchCentre) {
+  slice* s = slices_[static_cast<size_t>(i)];
+  const double R = std::isfinite(length1_) && length1_ > 5 ? length1_ : d->lineLength();
+  const auto r = static_cast<int32_t>(R);
+  if (dm_resize_slice(s, static_cast<int32_t>(2 * kPi * R), 0)) return " Out of memory. ";
+  if (searchCentre && mode_ == slice_modes::kCircMinPv) {
+    double cx = HUGE_VAL, cy = HUGE_VAL;
+    int pv = 0, count = 0;
+    (void)mt_find_circle_center(m, 1, R, &cx, &cy, &pv, &count);
+    mt_circle_slice(m, cx, cy, R, s);
+  } else {
+    // The map window's centre in "Circ Ctr" mode, else the definition's first point.
+    const double cx = mode_ == slice_modes::kCircCtr ? HUGE_VAL : d->x1();
+    const double cy = mode_ == slice_modes::kCircCtr ? HUGE_VAL : d->y1();
+    if (plain_width(width_)) {
+      mt_circle_slice(m, cx, cy, r, s);
+    } else {
+      mt_wide_circle_slice(m, cx, cy, R, width_, s);
+      wide_ = true;
+    }
+  }
+  interpolated_ = 1;
+  sm_set_arc_positions(static_cast<uint32_t>(r), s);
+  radius_.items[i] = R;
+  length_.items[i] = end_to_end(s);
+  return {};
+}
+
 std::string PhSlcCore::buildProfiles(const datamat* m) {
   const int32_t n = sliceCount();
   const auto* first = defs_->at(0);
@@ -172,37 +206,15 @@ std::string PhSlcCore::buildProfiles(const datamat* m) {
       radius_.items[i] = length_.items[i] = HUGE_VAL;
       continue;
     }
-    double R = HUGE_VAL;
-    if (linear_) {
-      if (dm_resize_slice(s, d->pixelLength(), 0)) return " Out of memory. ";
-      sampleSegment(m, d, s);
-    } else {
-      R = (!std::isfinite(length1_) || length1_ <= 5) ? d->lineLength() : length1_;
-      const auto r = static_cast<int32_t>(R);
-      if (dm_resize_slice(s, static_cast<int32_t>(2 * kPi * R), 0)) return " Out of memory. ";
-      if (mode_ == slice_modes::kCircMinPv) {
-        double cx = HUGE_VAL, cy = HUGE_VAL;
-        int pv = 0, count = 0;
-        (void)mt_find_circle_center(m, 1, R, &cx, &cy, &pv, &count);
-        mt_circle_slice(m, cx, cy, R, s);
-      } else {
-        const double cx = mode_ == slice_modes::kCircCtr ? HUGE_VAL : d->x1();
-        const double cy = mode_ == slice_modes::kCircCtr ? HUGE_VAL : d->y1();
-        if (plain_width(width_)) {
-          mt_circle_slice(m, cx, cy, r, s);
-        } else {
-          mt_wide_circle_slice(m, cx, cy, R, width_, s);
-          wide_ = true;
-        }
-      }
-      interpolated_ = 1;
-      sm_set_arc_positions(static_cast<uint32_t>(r), s);
+    if (!linear_) {
+      const std::string text = sampleCircle(m, i, d, true);
+      if (!text.empty()) return text;
+      continue;
     }
-    radius_.items[i] = R;
-    length_.items[i] = s->count > 0 ? std::hypot(s->items[0].x - s->items[s->count - 1].x,
-                                                 s->items[0].y - s->items[s->count - 1].y) +
-                                          1
-                                    : 0;
+    if (dm_resize_slice(s, d->pixelLength(), 0)) return " Out of memory. ";
+    sampleSegment(m, d, s);
+    radius_.items[i] = HUGE_VAL;
+    length_.items[i] = end_to_end(s);
   }
   return {};
 }

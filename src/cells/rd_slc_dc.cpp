@@ -5,6 +5,7 @@
 #include "analysis/texture/profile_extraction.h"
 #include "analysis/texture/profile_fit.h"
 #include "analysis/texture/roundness.h"
+#include "cells/cell_makers.h"
 #include "cells/profile_result_cells.h"
 #include "core/record_alloc.h"
 #include "model/runtime/class.h"
@@ -24,17 +25,8 @@ TS_CLASS(RdSlcDC, PhSlcDC, TS_SLCDC_DESC, rt::Archivable::yes, TS_FIELDS(),
 
 namespace {
 using namespace ph_slc;
-constexpr double kPi = 3.14159265358979323846;
 constexpr int32_t kRadians = 36;
 
-BoolPC* new_bool(const char* ident, const char* label) {
-  auto* c = rt::make<BoolPC>();
-  c->identSTR(ident)->labelSTR(label);
-  return c;
-}
-rt::Object* model_converter(rt::Object* model, rt::Sel op) {
-  return model && model->respondsTo(op) ? model->perform(op).obj() : nullptr;
-}
 }  // namespace
 
 RdSlcDC* RdSlcDC::masterModelConverters(const rt::Class* cls, rt::Object* model, rt::Object* lateral,
@@ -124,24 +116,8 @@ DataCell* RdSlcDC::process() {
       radius_.items[i] = length_.items[i] = HUGE_VAL;
       continue;
     }
-    const double cx = mode_ == slice_modes::kCircCtr ? HUGE_VAL : d->x1();
-    const double cy = mode_ == slice_modes::kCircCtr ? HUGE_VAL : d->y1();
-    const double R = std::isfinite(length1_) && length1_ > 5 ? length1_ : d->lineLength();
-    const auto r = static_cast<int32_t>(R);
-    if (dm_resize_slice(s, static_cast<int32_t>(2 * kPi * R), 1)) return fail(" Out of memory. ");
-    if (!std::isfinite(width_) || width_ <= 1) {
-      mt_circle_slice(m, cx, cy, r, s);
-    } else {
-      mt_wide_circle_slice(m, cx, cy, R, width_, s);
-      wide_ = true;
-    }
-    interpolated_ = 1;
-    sm_set_arc_positions(static_cast<uint32_t>(r), s);
-    radius_.items[i] = R;
-    length_.items[i] = s->count > 0 ? std::hypot(s->items[0].x - s->items[s->count - 1].x,
-                                                 s->items[0].y - s->items[s->count - 1].y) +
-                                          1
-                                    : 0;
+    const std::string text = sampleCircle(m, i, d, false);
+    if (!text.empty()) return fail(text);
   }
   if (rem != kNone) {
     curvInfo fit{};

@@ -1,5 +1,6 @@
 #include "cells/slp_mat_dc.h"
 
+#include "cells/cell_makers.h"
 #include "analysis/texture/areal_statistics.h"
 #include "analysis/texture/slope_maps.h"
 #include "cells/profile_result_cells.h"
@@ -80,10 +81,7 @@ SlpMatDC* SlpMatDC::masterModelConverters(const rt::Class* cls, rt::Object* mode
 const rt::Class* SlpMatDC::configClass() { return rt::class_named("DataVwCfg"); }
 
 uint32_t SlpMatDC::worldCoordExtent() const {
-  rt::Object* m = masterModel();
-  return m && m->respondsTo(rt::sel<"cameraCoordExtent">)
-             ? static_cast<uint32_t>(m->perform(rt::sel<"cameraCoordExtent">).integer())
-             : 0;
+  return camera_extent(masterModel());
 }
 
 void SlpMatDC::updateBecause(rt::Object* sender, rt::Sel aspect) {
