@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -206,6 +208,53 @@ TEST_F(PlotLibrary, DataFileRendersAsAColourPlotThatPilReads) {
   };
   const std::string want = "40 30\n" + colour_of(0) + colour_of(39000) + rgb(colors_.no_data_color) + colour_of(20000);
   EXPECT_EQ(got, want);
+}
+
+// The command-line tool beside the tests: build/<flavour>/tools/render_map.
+std::string render_map_tool() {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return "render_map";
+  std::string path(self, size_t(n));
+  for (int up = 0; up < 3; ++up) path = path.substr(0, path.rfind('/'));
+  return path + "/tools/render_map";
+}
+
+int run_status(const std::string& cmd) {
+  const int status = std::system((cmd + " >/dev/null 2>&1").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(PlotLibrary, RenderMapToolWritesAPictureAndExitsWithItsErrors) {
+  if (std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") != 0) GTEST_SKIP() << "PIL is not installed";
+  const std::string tool = render_map_tool();
+  constexpr int kW = 24, kH = 16;
+  std::vector<int32_t> values(size_t(kW * kH));
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) values[size_t(y * kW + x)] = -500 + 40 * y;  // grows downward
+  values[size_t(3 * kW + 20)] = kTgNone;
+  datamat m{kW * kH, windowInfo{0, 0, kW, kH}, values.data(), nullptr};
+  TempDir tmp;
+  ASSERT_EQ(df_write_data_file((tmp / "map.dat").c_str(), nullptr, nullptr, nullptr, &m), 0);
+  const int set = 2;
+  ASSERT_EQ(run_status(tool + " '" + (tmp / "map.dat") + "' '" + (tmp / "map.bmp") + "' 2"), 0);
+  auto rgb = [](int index) {
+    uint8_t r = 0, g = 0, b = 0;
+    gp_getRGB(index, &r, &g, &b);
+    return std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b) + "\n";
+  };
+  const int start = ColorMap::colorSetStart(set), size = ColorMap::colorSetSize(set);
+  auto colour_of = [&](int v) {
+    const int entry = int(int64_t(v + 500) * 256 / (600 + 1));
+    return rgb(map_->colorIndexAt(start + int(float(entry) * (float(size) / 256))));
+  };
+  EXPECT_EQ(pil_pixels(tmp / "map.bmp", "0,0 23,15 20,3 5,9"),
+            "24 16\n" + colour_of(-500) + colour_of(100) + rgb(map_->colorIndexAt(0)) + colour_of(-140));
+  // A missing file or an unreadable one: 1; a wrong command line: 2.
+  EXPECT_EQ(run_status(tool + " '" + (tmp / "none.dat") + "' '" + (tmp / "x.bmp") + "'"), 1);
+  EXPECT_EQ(run_status(tool + " '" + (tmp / "map.bmp") + "' '" + (tmp / "x.bmp") + "'"), 1);
+  EXPECT_EQ(run_status(tool + " '" + (tmp / "map.dat") + "' '" + (tmp / "x.bmp") + "' 99"), 2);
+  EXPECT_EQ(run_status(tool), 2);
 }
 
 }  // namespace
