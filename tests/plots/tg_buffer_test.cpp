@@ -148,6 +148,58 @@ TEST_F(PlotLibrary, MapsArePaintedTopDownWithZoomAndSubsampling) {
   EXPECT_EQ(at(0, 0), 0);
 }
 
+TEST_F(PlotLibrary, PaintingClipsAtTheBufferEdgesAndScalesExactly) {
+  // Placements partly outside the buffer, against a pixel-by-pixel model; tables over wide ranges
+  // (entries by exact integer division, both below and above 2^52 for range x count).
+  const int dev = gopen("/dev/null", 0, "SMDpixel", 0, 8);
+  tg_smd_buffer b{23, 17, nullptr, 0, 0};
+  ASSERT_EQ(tg_smd_alloc(dev, &b), 0);
+  const int W = 9, H = 7;
+  struct Range {
+    int32_t lo, hi;
+    int count;
+  } ranges[] = {{-2000000000, 2000000000, 251}, {-2147483000, 2147483000, 1100000}, {-50, 50, 7}};
+  for (const Range& r : ranges) {
+    std::vector<int32_t> values(size_t(W * H));
+    uint32_t seed = 12345;
+    for (auto& v : values) {
+      seed = seed * 1664525u + 1013904223u;
+      v = int32_t(int64_t(r.lo) + int64_t(seed % uint32_t(int64_t(r.hi) - r.lo + 1)));
+    }
+    // Values right at and just below an entry's first value, and beyond both ends.
+    const int64_t den = int64_t(r.hi) - r.lo + 1;
+    const int64_t at = r.lo + (den * 3 + r.count - 1) / r.count;
+    values[0] = int32_t(at), values[1] = int32_t(at - 1), values[2] = r.hi, values[3] = r.lo;
+    values[4] = kTgNone;
+    datamat m{W * H, windowInfo{0, 0, W, H}, values.data(), nullptr};
+    std::vector<int32_t> entries(size_t(r.count));
+    for (int e = 0; e < r.count; ++e) entries[size_t(e)] = 1 + e % 200;
+    tg_color_table t{r.hi, r.lo, kTgNone, kTgNone, r.count, 0, entries.data()};
+    for (int zoom : {1, 3, -2})
+      for (auto [xo, yo] : {std::pair{-4, -2}, {18, 13}, {2, 1}}) {
+        tg_smd_fill_bytes(&b, 0);
+        tg_map_to_buffer(&m, &m.window, zoom, &colors_, &t, &b, xo, yo, 1);
+        std::vector<int> want(size_t(23 * 17), 0);
+        const int step = zoom < 0 ? -zoom : 1, block = zoom > 1 ? zoom : 1;
+        for (int y = 0; y < H; y += step)
+          for (int x = 0; x < W; x += step) {
+            const int64_t v = values[size_t(y * W + x)];
+            const int colour = v == kTgNone ? 77 : entries[size_t((v - r.lo) * r.count / den)];
+            for (int by = 0; by < block; ++by)
+              for (int bx = 0; bx < block; ++bx) {
+                const int col = xo + x / step * block + bx, row = yo + y / step * block + by;
+                if (col >= 0 && col < 23 && row >= 0 && row < 17) want[size_t(row * 23 + col)] = colour;
+              }
+          }
+        const int stride = tg_smd_row_bytes(&b);
+        for (int row = 0; row < 17; ++row)
+          for (int col = 0; col < 23; ++col)
+            ASSERT_EQ(b.data[(16 - row) * stride + col], want[size_t(row * 23 + col)])
+                << "count " << r.count << " zoom " << zoom << " at " << xo << "," << yo << " pixel " << col << "," << row;
+      }
+  }
+}
+
 TEST(PlotErrors, TextsAndReports) {
   EXPECT_STREQ(tg_error_text(0), "No Error");
   EXPECT_STREQ(tg_error_text(1005), "ERR_GRAPHIC_WINDOW_TOO_SMALL");
