@@ -233,6 +233,13 @@ std::string pil_pixels(const std::string& bmp, const std::string& points) {
   return out;
 }
 
+// A palette colour as the "r g b" line pil_pixels prints.
+std::string rgb(int index) {
+  uint8_t r = 0, g = 0, b = 0;
+  gp_getRGB(index, &r, &g, &b);
+  return std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b) + "\n";
+}
+
 TEST_F(PlotLibrary, DataFileRendersAsAColourPlotThatPilReads) {
   if (std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") != 0) GTEST_SKIP() << "PIL is not installed";
   constexpr int kW = 40, kH = 30;
@@ -248,11 +255,6 @@ TEST_F(PlotLibrary, DataFileRendersAsAColourPlotThatPilReads) {
   ASSERT_EQ(tg_render_data_file((tmp / "map.dat").c_str(), (tmp / "map.bmp").c_str(), set, &colors_), 0);
   // Map row 0 is the picture's top row.
   const std::string got = pil_pixels(tmp / "map.bmp", "0,0 39,29 7,5 20,10");
-  auto rgb = [](int index) {
-    uint8_t r = 0, g = 0, b = 0;
-    gp_getRGB(index, &r, &g, &b);
-    return std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b) + "\n";
-  };
   const int start = ColorMap::colorSetStart(set), size = ColorMap::colorSetSize(set);
   auto colour_of = [&](int v) {
     const int entry = int(int64_t(v) * 256 / (39000 + 1));
@@ -290,11 +292,6 @@ TEST_F(PlotLibrary, RenderMapToolWritesAPictureAndExitsWithItsErrors) {
   ASSERT_EQ(df_write_data_file((tmp / "map.dat").c_str(), nullptr, nullptr, nullptr, &m), 0);
   const int set = 2;
   ASSERT_EQ(run_status(tool + " '" + (tmp / "map.dat") + "' '" + (tmp / "map.bmp") + "' 2"), 0);
-  auto rgb = [](int index) {
-    uint8_t r = 0, g = 0, b = 0;
-    gp_getRGB(index, &r, &g, &b);
-    return std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b) + "\n";
-  };
   const int start = ColorMap::colorSetStart(set), size = ColorMap::colorSetSize(set);
   auto colour_of = [&](int v) {
     const int entry = int(int64_t(v + 500) * 256 / (600 + 1));
