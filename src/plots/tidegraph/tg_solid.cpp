@@ -1,5 +1,6 @@
 #include "plots/tidegraph/tg_solid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -239,29 +240,33 @@ int plot_oblique(const datamat* map, tg_smd_buffer* b, const tg_color_table* tab
   for (int l = 0; l < kTgSlopeLevels; ++l) pen_of(shade[size_t(l)], bpp, &pens[size_t(l) * size_t(bpp)]);
   uint8_t bg[3] = {0, 0, 0};
   pen_of(background, bpp, bg);
-  // Front rows first: a pixel already painted by a nearer row stays.
-  for (int x = 0; x < W; ++x) {
-    const int col = x + h_off;
-    if (col < 0 || col >= b->width) continue;
-    bool prev = false;
-    int prev_y = 0;
-    for (int r = R - 1; r >= 0; --r) {
-      const int32_t h = w.height(r)[x];
-      if (!has_data(h)) {
-        prev = false;
+  // Front rows first: a pixel already painted by a nearer row stays. Each column is filled on its
+  // own; walking the rows across all columns keeps the working maps in row order.
+  std::vector<int> prev_y(size_t(W), 0);
+  std::vector<uint8_t> prev(size_t(W), 0);
+  for (int r = R - 1; r >= 0; --r) {
+    const int32_t *h = w.height(r), *lv = w.level(r);
+    for (int x = 0; x < W; ++x) {
+      if (!has_data(h[x])) {
+        prev[size_t(x)] = 0;
         continue;
       }
-      const int y = screen_row(R, h, r) + v_off;
-      if (prev) {
-        const uint8_t* pen = &pens[size_t(w.level(r)[x]) * size_t(bpp)];
-        const int y0 = y < prev_y ? y : prev_y, y1 = y < prev_y ? prev_y : y;
-        for (int row = y0 < 0 ? 0 : y0; row <= y1 && row < b->height; ++row) {
-          uint8_t* p = b->data + int64_t(row) * stride + int64_t(col) * bpp;
-          if (std::memcmp(p, bg, size_t(bpp)) == 0) std::memcpy(p, pen, size_t(bpp));
+      const int y = screen_row(R, h[x], r) + v_off, col = x + h_off;
+      if (prev[size_t(x)] && col >= 0 && col < b->width) {
+        const uint8_t* pen = &pens[size_t(lv[x]) * size_t(bpp)];
+        const int py = prev_y[size_t(x)];
+        const int y0 = std::max(std::min(y, py), 0), y1 = std::min(std::max(y, py), b->height - 1);
+        uint8_t* p = y0 <= y1 ? b->data + int64_t(y0) * stride + int64_t(col) * bpp : nullptr;
+        if (p && bpp == 1) {
+          for (int row = y0; row <= y1; ++row, p += stride)
+            if (*p == bg[0]) *p = pen[0];
+        } else if (p) {
+          for (int row = y0; row <= y1; ++row, p += stride)
+            if (p[0] == bg[0] && p[1] == bg[1] && p[2] == bg[2]) p[0] = pen[0], p[1] = pen[1], p[2] = pen[2];
         }
       }
-      prev = true;
-      prev_y = y;
+      prev[size_t(x)] = 1;
+      prev_y[size_t(x)] = y;
     }
   }
   return 0;
