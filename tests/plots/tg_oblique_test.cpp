@@ -168,10 +168,17 @@ TEST_F(ObliquePlot, DrawnIntoAMemoryDevice) {
     return tg_do_plot_oblique(dev, &m, 0, 1000, 0, 30, 0, 30, 0, 1, "%.1f", "%.1f", "%.3f", long_units.c_str(), "mm",
                               "um", &t1, &t2, &colors_, type, 0, uint8_t(axes));
   };
+  // The device's extent: margins s/8, s/3, s/6 with axes, s/12 all round without (s = 30 here).
+  auto extent = [&] {
+    const gdevice* d = gdev_get(dev);
+    return std::vector<float>{d->vdc_min[0], d->vdc_min[1], d->vdc_max[0], d->vdc_max[1]};
+  };
   ASSERT_EQ(plot(2, 2), 0);
+  EXPECT_EQ(extent(), (std::vector<float>{-3.75f, -5, 50, 15 + 10 + 2.5f}));
   std::set<int> seen = colours();
   for (int want : {2, 4, 100, 107}) EXPECT_TRUE(seen.count(want)) << want;  // box, hidden edges, bar, floor
   ASSERT_EQ(plot(0, 0), 0);
+  EXPECT_EQ(extent(), (std::vector<float>{-2.5f, -2.5f, 42.5f, 7.5f + 15 + 2.5f}));
   seen = colours();
   EXPECT_FALSE(seen.count(2));  // no box
   EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](int c) { return c >= 120 && c < 128; }));  // undersides
