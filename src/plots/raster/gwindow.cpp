@@ -186,7 +186,7 @@ struct CachedAtlas {
   std::unique_ptr<uint8_t, decltype(&std::free)> bits{nullptr, &std::free};
 };
 
-constexpr size_t kCachedAtlases = 16;
+constexpr size_t kCachedAtlases = 8;
 std::mutex g_atlas_mutex;
 std::deque<CachedAtlas> g_atlases;
 
