@@ -31,6 +31,10 @@ TS_CLASS(PhSlcCore, SlcDC, TS_SLCDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_OP("areaBelowArray", areaBelowRecord), TS_OP("areaNetArray", areaNetRecord),
          TS_OP("areaTotalArray", areaTotalRecord));
 TS_CLASS(PhSlcDC, PhSlcCore, TS_SLCDC_DESC, rt::Archivable::yes, TS_FIELDS(),
+         TS_OP("requestAfcInfo", requestAfcInfo), TS_OP("requestProbInfo", requestProbInfo),
+         TS_OP("calcAfcInfo", calcAfcInfo), TS_OP("calcProbInfo", calcProbInfo), TS_OP("afcInfoValid", afcInfoValid),
+         TS_OP("probInfoValid", probInfoValid), TS_OP("probInfoInvalidate", probInfoInvalidate),
+         TS_OP("afcInfoPtr", afcInfoRecord), TS_OP("probInfoPtr", probInfoRecord),
          ::rt::class_op<"masterModel:lateralUnitsConverter:lateralSpatFreqUnitsConverter:heightUnitsConverter:",
                         &PhSlcDC::masterModelConverters>());
 TS_CLASS(PhSlcFThDC, PhSlcCore, TS_SLCDC_DESC, rt::Archivable::yes, TS_FIELDS(),
@@ -390,6 +394,8 @@ DataCell* PhSlcCore::reset(int32_t flags) {
 
 DataCell* PhSlcCore::clear() {
   SlcDC::clear();
+  dm_free_flt_pnt2_ary(&afc_.curve);
+  dm_free_flt_pnt2_ary(&prob_.curve);
   return this;
 }
 
@@ -402,6 +408,8 @@ void PhSlcCore::freeRecords() {
   }
   spectrum_.clear();
   for (dbl_ary& a : area_) dm_free_dbl_ary(&a);
+  dm_free_flt_pnt2_ary(&afc_.curve);
+  dm_free_flt_pnt2_ary(&prob_.curve);
 }
 
 void PhSlcCore::terminate() {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/kernels/material_probability.h"
+#include "analysis/texture/material_ratio.h"
 #include "cells/slc_dc.h"
 #include "core/records.h"
 #include "core/result_records.h"
@@ -67,6 +69,18 @@ class PhSlcCore : public SlcDC {
   PhSlcCore* calcArea();
   PhSlcCore* calcAutocovInfo();
   PhSlcCore* calcSpectrumInfo();
+  // Material ratio of the first profile and the height-probability record made from it.
+  PhSlcCore* requestAfcInfo();
+  PhSlcCore* requestProbInfo();
+  PhSlcCore* calcAfcInfo();
+  PhSlcCore* calcProbInfo();
+  int32_t afcInfoValid() const { return afcValid_; }
+  int32_t probInfoValid() const { return probValid_; }
+  PhSlcCore* probInfoInvalidate();
+  afcInfo* afcInfoPtr() { return &afc_; }
+  probInfo* probInfoPtr() { return &prob_; }
+  void* afcInfoRecord() { return &afc_; }
+  void* probInfoRecord() { return &prob_; }
   int32_t curvInfoValid() const { return curvValid_; }
   int32_t areaValid() const { return areaValid_; }
   int32_t autocovInfoValid() const { return autocovValid_; }
@@ -127,7 +141,9 @@ class PhSlcCore : public SlcDC {
   std::vector<spectrumInfo*> spectrum_;
   int32_t spectrumValid_ = 0;
   int32_t afcValid_ = 0;
+  afcInfo afc_{};
   int32_t probValid_ = 0;
+  probInfo prob_{};
   rt::Object* lateralCvt_ = nullptr;
   rt::Object* linearCvt_ = nullptr;
   rt::Object* freqCvt_ = nullptr;

@@ -655,3 +655,68 @@ PhSlcCore* PhSlcCore::calcSpectrumInfo() {
   }
   return this;
 }
+
+PhSlcCore* PhSlcCore::requestAfcInfo() { return afcValid_ ? this : calcAfcInfo(); }
+PhSlcCore* PhSlcCore::requestProbInfo() { return probValid_ ? this : calcProbInfo(); }
+PhSlcCore* PhSlcCore::probInfoInvalidate() {
+  probValid_ = 0;
+  return this;
+}
+
+PhSlcCore* PhSlcCore::calcAfcInfo() {
+  afcValid_ = 0;
+  requestData();
+  if (!dataValid() || slices_.empty()) return this;
+  constexpr int32_t kCurvePoints = 2000;
+  if (dm_resize_flt_pnt2_ary(&afc_.curve, kCurvePoints, 0)) error(" Out of memory. ");
+  afc_.npoints = kCurvePoints;
+  const peakvalInfo* pv = pvs_[0];
+  afc_.ref_level = pv->mean;
+  afc_.peak_level = pv->peak;
+  const int err = calc_afc_info_slice(slices_[0], pv->peak, pv->valley, &afc_);
+  SelPC* reference = tp_ ? tp_->TpReferencePC() : nullptr;
+  afc_.ref_mode = reference ? reference->selectionKey() : 0;
+  if (err == ERR_CANT_CALCULATE || err == ERR_NOT_ENOUGH_DATA) return this;
+  if (err) {
+    if (masterModel()) masterModel()->perform(rt::sel<"tberrNum:">, err);
+    userAbortFlag = 1;
+    return this;
+  }
+  // Heights about the mean instead of the peak.
+  if (afc_.ref_mode == 3)
+    for (int32_t k = 0; k < afc_.npoints; ++k) afc_.curve.items[k].y += static_cast<float>(pv->peak - pv->mean);
+  afcValid_ = 1;
+  return this;
+}
+
+PhSlcCore* PhSlcCore::calcProbInfo() {
+  probValid_ = 0;
+  if (!dataValid()) return this;
+  float lo = -3.5f, hi = 3.5f;
+  if (probPlot_ && probPlot_->dataValid() && probPlot_->respondsTo(rt::sel<"GetInspXVal:point2:">))
+    probPlot_->perform(rt::sel<"GetInspXVal:point2:">, rt::Value::record(&lo, 0), rt::Value::record(&hi, 0));
+  requestAfcInfo();
+  // Without a material-ratio curve there is nothing to read the probabilities from.
+  if (!afcValid_) return this;
+  flt_pnt2_ary curve = afc_.curve;
+  curve.count = afc_.npoints;
+  if (int err = calc_prob_info(&curve, &prob_, lo, hi)) {
+    if (masterModel()) masterModel()->perform(rt::sel<"tberrNum:">, err);
+    userAbortFlag = 1;
+    return this;
+  }
+  probValid_ = 1;
+  if (probPlot_ && probDC_ && probDC_->dataStale()) {
+    probPlot_->dataStale(1);
+    struct {
+      rt::Sel op;
+      double v;
+    } const lines[] = {{rt::sel<"offset1:">, prob_.offset1},
+                       {rt::sel<"slope1:">, prob_.slope1},
+                       {rt::sel<"offset2:">, prob_.offset2},
+                       {rt::sel<"slope2:">, prob_.slope2}};
+    for (const auto& l : lines)
+      if (probPlot_->respondsTo(l.op)) probPlot_->perform(l.op, l.v);
+  }
+  return this;
+}

@@ -3,6 +3,7 @@
 #include "model/runtime/class.h"
 #include "model/runtime/class_def.h"
 #include "views/params/mnu_pc.h"
+#include "views/params/sel_pc.h"
 
 #define TS_DATACELL_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@"
 #define TS_NUM1DC_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@di@iciiiii@@@@iiii"
@@ -43,7 +44,8 @@ Num1DC* new_profile_array_result(rt::Object* model, const char* label, const cha
 }
 
 TS_CLASS(TpDC, MnuDC, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS(),
-         TS_OP("getParamCellTree", getParamCellTree), TS_OP("getAttribCellTree", getAttribCellTree));
+         TS_OP("getParamCellTree", getParamCellTree), TS_OP("getAttribCellTree", getAttribCellTree),
+         TS_OP("TpReferencePC", TpReferencePC));
 TS_CLASS(Tp1DC, TpDC, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS());
 
 TpDC* TpDC::masterModelUnits(const rt::Class* cls, rt::Object* model, int32_t units, rt::Object* converter,
@@ -53,6 +55,9 @@ TpDC* TpDC::masterModelUnits(const rt::Class* cls, rt::Object* model, int32_t un
   c->labelSTR(menuLabel && *menuLabel ? menuLabel : "Bearing Ratio")->identSTR("D_TP")->menuKey(3);
   c->params_ = rt::make<MnuPC>();
   c->params_->identSTR("P_TP")->labelSTR("Bearing Ratio");
+  c->reference_ = SelPC::withEntries("P_TP_REF", "Reference:", {{1, "Zero"}, {0, "Peak"}, {2, "Valley"}, {3, "Mean"}});
+  c->reference_->selectionKey(0);
+  c->params_->addChild(c->reference_);
   c->attribs_ = rt::make<MnuPC>();
   c->attribs_->identSTR("A_TP")->labelSTR("Bearing Ratio");
   (void)units;

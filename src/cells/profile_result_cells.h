@@ -11,6 +11,7 @@
 #include "results/numeric/result_groups.h"
 
 class MnuPC;
+class SelPC;
 
 // A per-profile result; "masterModel:internalUnits:unitsConverter:" gives it its units.
 #define TS_PROFILE_RESULT(Name)                                                                    \
@@ -52,9 +53,12 @@ class TpDC : public MnuDC {
                                 const char* menuLabel);
   MnuPC* getParamCellTree() const { return params_; }
   MnuPC* getAttribCellTree() const { return attribs_; }
+  // The reference level of the heights: keys 1 "Zero", 0 "Peak", 2 "Valley", 3 "Mean".
+  SelPC* TpReferencePC() const { return reference_; }
   void terminate() override;
 
  protected:
+  SelPC* reference_ = nullptr;
   MnuPC* params_ = nullptr;
   MnuPC* attribs_ = nullptr;
 };

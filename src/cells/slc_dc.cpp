@@ -21,7 +21,7 @@ TS_CLASS(SlcDC, DataSet, TS_DATASET_DESC "@dd*cddii", rt::Archivable::yes,
          TS_OP("sizeArray", sizeRecord), TS_OP("sliceMode", sliceMode), TS_OP("sliceWidth", sliceWidth),
          TS_OP("sliceLength", sliceLength), TS_OP("linear", linear), TS_OP("gauss", gauss),
          TS_OP("overallPeak", overallPeak), TS_OP("overallValley", overallValley),
-         TS_OP("matPvDCSelector:", matPvDCSelector), TS_OP("matPvDC", matPvDC), TS_OP("processCltn", processCltn));
+         TS_OP("matPvDCSelector:", matPvDCSelector), TS_OP("peakvalCltn", peakvalArray), TS_OP("matPvDC", matPvDC), TS_OP("processCltn", processCltn));
 
 namespace {
 
@@ -126,6 +126,14 @@ SlcDC* SlcDC::sliceDefsModeWidthLengthUpdate(rt::OrdCltn* defs, int32_t mode, do
   width_ = width;
   length1_ = length;
   return sliceDefsModeUpdate(defs, mode, update);
+}
+
+void* SlcDC::peakvalArray() {
+  pvCopy_.clear();
+  for (const peakvalInfo* p : pvs_) pvCopy_.push_back(*p);
+  pvArray_.capacity = pvArray_.count = static_cast<int32_t>(pvCopy_.size());
+  pvArray_.items = pvCopy_.data();
+  return &pvArray_;
 }
 
 SlcDC* SlcDC::matPvDCSelector(rt::Sel s) {

@@ -76,6 +76,9 @@ class SlcDC : public DataSet {
   void* radiusRecord() { return &radius_; }
   void* lengthRecord() { return &length_; }
   void* sizeRecord() { return &size_; }
+  // The peak/valley records as one counted array (a copy made at the call), as the profile
+  // peak/valley results read them.
+  void* peakvalArray();
 
  protected:
   // The source's map after a request, or null when it is not valid.
@@ -100,6 +103,8 @@ class SlcDC : public DataSet {
   rt::OrdCltn* defs_ = nullptr;
   std::vector<slice*> slices_;
   std::vector<peakvalInfo*> pvs_;
+  std::vector<peakvalInfo> pvCopy_;
+  counted_array<peakvalInfo> pvArray_{};
   std::vector<slice*> originals_;
   // Per polyline profile: the index of the last point each segment contributed.
   std::vector<std::vector<int32_t>> polyEnds_;

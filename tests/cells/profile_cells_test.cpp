@@ -11,6 +11,7 @@
 #include "cells/profile_support.h"
 #include "cells/rd_slc_dc.h"
 #include "cells/stub_source.h"
+#include "results/numeric/result_groups.h"
 #include "model/cells/cell_tree_dump.h"
 #include "model/runtime/class.h"
 #include "model/startup/abort_check.h"
@@ -373,4 +374,60 @@ TEST_F(ProfileCells, NormalisedAndPolylineProfiles) {
   EXPECT_DOUBLE_EQ(c->lengthArray()->items[0], 16);
   EXPECT_DOUBLE_EQ(c->sizeArray()->items[0], 16);
   EXPECT_TRUE(std::isinf(c->radiusArray()->items[0]));
+}
+
+TEST_F(ProfileCells, PeakValleyResultsMaterialRatioAndProbability) {
+  // Row 3: a ramp of 0 .. 1000 over 201 points.
+  auto quantile = [](int k, int n) {
+    double p = (k + 0.5) / n, lo = -8, hi = 8;
+    for (int it = 0; it < 80; ++it) {
+      const double mid = (lo + hi) / 2;
+      (0.5 * std::erfc(-mid / std::sqrt(2.0)) < p ? lo : hi) = mid;
+    }
+    return (lo + hi) / 2;
+  };
+  TestMap map(201, 10, [&](int x, int y) { return 5 * x + y; });
+  source->map_ = &map.m;
+  PhSlcDC* c = phase();
+  ASSERT_TRUE(run(c, {segment(0, 3, 200, 3), segment(10, 5, 30, 5)}, 1)) << message();
+  // The profile peak/valley results read the cell's records.
+  auto* pv = static_cast<Pv1DC*>(c->children()->at(0));
+  pv->process();
+  ASSERT_EQ(pv->dataValid(), 1);
+  auto* pvs = static_cast<Num1DC*>(pv->pvNumDC());
+  EXPECT_DOUBLE_EQ(pvs->valueAt(0), 1000);
+  EXPECT_DOUBLE_EQ(pvs->valueAt(1), 100);
+  // The ramp's material-ratio curve falls linearly from the top: half way down at 50 %.
+  c->requestAfcInfo();
+  ASSERT_EQ(c->afcInfoValid(), 1);
+  const afcInfo* afc = c->afcInfoPtr();
+  ASSERT_GT(afc->npoints, 10);
+  auto height_at = [&](double ratio) {
+    int best = 0;
+    for (int k = 0; k < afc->npoints; ++k)
+      if (std::abs(afc->curve.items[k].x - ratio) < std::abs(afc->curve.items[best].x - ratio)) best = k;
+    return afc->curve.items[best].y;
+  };
+  EXPECT_NEAR(height_at(50), -500, 15);
+  EXPECT_NEAR(height_at(25), -250, 15);
+  // Heights about the mean: the middle of the ramp is level 0.
+  auto* tpMenu = static_cast<ParamCell*>(c->cell("P_BEAR_RATIO")->children()->at(0));
+  auto* reference = static_cast<SelPC*>(tpMenu->children()->at(0));
+  ASSERT_NE(reference, nullptr);
+  reference->selectionKey(3);
+  c->calcAfcInfo();
+  EXPECT_NEAR(height_at(50), 0, 15);
+  // A two-process surface: at the normal quantiles (scrambled), a plateau of 100 counts per sigma
+  // and a valley of 400 per sigma joined at sigma 1. Its probability lines have those slopes.
+  constexpr int kPoints = 4001;
+  TestMap strata(kPoints, 3, [&](int x, int) {
+    const double q = quantile(int((int64_t(x) * 1667) % kPoints), kPoints);
+    return int(std::lround(-100 * q - 36 * std::log1p(std::exp((q - 1) / 0.12))));
+  });
+  source->map_ = &strata.m;
+  ASSERT_TRUE(run(c, {segment(0, 1, kPoints - 1, 1)}, 1)) << message();
+  c->requestProbInfo();
+  ASSERT_EQ(c->probInfoValid(), 1) << app->errorMessageSTR();
+  EXPECT_NEAR(c->probInfoPtr()->rpq, 100, 10);
+  EXPECT_NEAR(c->probInfoPtr()->rvq, 400, 40);
 }
