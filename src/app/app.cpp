@@ -658,7 +658,9 @@ rt::OrdCltn* App::masterParameterCltn() {
   return copies;
 }
 
+// The application owns its cell tree.
 void App::terminate() {
+  freeChildren();
   for (int i = 0; i < kSlots; ++i) {
     dm_free_data(&cn_[i]);
     dm_free_ac(&ac_[i]);
