@@ -113,8 +113,9 @@ rt::CharString* App::loadSettingsFrom(const char* path) {
     auto* param = static_cast<ParamCell*>(cell);
     if (param->dataInvalidWhenFiledIn()) continue;
     if (rt::CharString* m = param->valueDescr(value->str())) {
-      failures += param->labelSTR();
-      failures += ": ";
+      std::string label = cells::trimmed(param->labelSTR());
+      if (!label.empty() && label.back() == ':') label.pop_back();
+      failures += label + ": ";
       failures += cells::trimmed(m->str());
       failures += "\n";
       m->free();

@@ -34,6 +34,7 @@ class TextPC : public ParamCell {
   ParamCell* copyContentsFrom(ParamCell* other) override;
   using ParamCell::valueDescr;
   rt::Str value_;
+  int32_t interactiveWhenSet_ = -1;
 };
 
 // A part serial number or a data-file number: mode 2 takes the value from the user before a
