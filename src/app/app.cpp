@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/app_host.h"
+#include "app/app_vw_cfg.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
 #include "core/system/timer.h"
@@ -51,7 +52,14 @@ TS_CLASS(App, DataSet, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no
          TS_OP("resetVideoMonitor", resetVideoMonitor), TS_OP("resultsToVideoMonitor", resultsToVideoMonitor),
          TS_OP("markersToVideoMonitor", markersToVideoMonitor), TS_OP("videoMonitorMarkers", videoMonitorMarkers),
          TS_OP("saveSettingsTo:", saveSettingsTo), TS_OP("loadSettingsFrom:", loadSettingsFrom),
-         TS_OP("masterParameterCltn", masterParameterCltn));
+         TS_OP("masterParameterCltn", masterParameterCltn), TS_OP("requestData", requestData),
+         TS_OP("openMaskEditor", openMaskEditor), TS_OP("closeMaskEditor", closeMaskEditor),
+         TS_OP("openCalibrator", openCalibrator), TS_OP("closeCalibrator", closeCalibrator),
+         TS_OP("openSCPatternEditor", openSCPatternEditor), TS_OP("closeSCPatternEditor", closeSCPatternEditor),
+         TS_OP("processMotionCtrlEvent:", processMotionCtrlEvent),
+         TS_OP("processInstrumentEvent:", processInstrumentEvent),
+         TS_OP("processLiveDispEvent:", processLiveDispEvent),
+         TS_OP("processRemoteCtrlEvent:", processRemoteCtrlEvent));
 
 namespace {
 
@@ -338,6 +346,35 @@ rt::CharString* App::loadDataFrom(const char* path) {
 
 App* App::markDataValid(int32_t v) {
   setDataValid(v);
+  return this;
+}
+
+const rt::Class* App::configClass() { return AppVwCfg::staticClass(); }
+
+// ---- notices
+
+App* App::openMaskEditor() {
+  changed(rt::sel<"openMaskEditor">);
+  return this;
+}
+App* App::closeMaskEditor() {
+  changed(rt::sel<"closeMaskEditor">);
+  return this;
+}
+App* App::openCalibrator() {
+  changed(rt::sel<"openCalibrator">);
+  return this;
+}
+App* App::closeCalibrator() {
+  changed(rt::sel<"closeCalibrator">);
+  return this;
+}
+App* App::openSCPatternEditor() {
+  changed(rt::sel<"openSCPatternEditor">);
+  return this;
+}
+App* App::closeSCPatternEditor() {
+  changed(rt::sel<"closeSCPatternEditor">);
   return this;
 }
 

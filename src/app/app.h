@@ -106,6 +106,24 @@ class App : public DataSet {
   App* fileManager(rt::Object* fm);
   rt::CharString* loadDataFrom(const char* path) override;
   App* markDataValid(int32_t v);
+  // The application's data become valid by measuring or loading, never on request.
+  App* requestData() { return this; }
+  // AppVwCfg.
+  const rt::Class* configClass() override;
+
+  // ---- notices to the application's window: each is announced as a change of that aspect.
+  App* openMaskEditor();
+  App* closeMaskEditor();
+  App* openCalibrator();
+  App* closeCalibrator();
+  App* openSCPatternEditor();
+  App* closeSCPatternEditor();
+
+  // ---- device events: 0, none is for the base application.
+  virtual int32_t processMotionCtrlEvent(void*) { return 0; }
+  virtual int32_t processInstrumentEvent(void*) { return 0; }
+  virtual int32_t processLiveDispEvent(void*) { return 0; }
+  virtual int32_t processRemoteCtrlEvent(void*) { return 0; }
 
   // ---- change handling: 0 while the application sets several of its own cells.
   int32_t cellUpdatesEnabled() const { return cellUpdatesEnabled_; }

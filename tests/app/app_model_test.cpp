@@ -359,3 +359,20 @@ TEST(AppChanges, ReactionsAreGatedBySwitchValidityAndAspect) {
   s.app->removeDependent(l);
   l->free();
 }
+
+TEST(AppNotices, RequestsChangeNothingAndNoticesReachTheWindow) {
+  AppScope s;
+  s.app->perform(rt::sel<"requestData">);
+  EXPECT_EQ(s.app->plainAttr->dataValid(), 1) << "a request does not recompute the application";
+  EXPECT_EQ(s.app->configClass(), rt::class_named("AppVwCfg"));
+  auto* l = rt::make<Listener>();
+  s.app->addDependent(l);
+  const std::vector<std::string> notices{"openMaskEditor",      "closeMaskEditor",     "openCalibrator",
+                                         "closeCalibrator",     "openSCPatternEditor", "closeSCPatternEditor"};
+  for (const std::string& n : notices) s.app->perform(rt::intern(n));
+  EXPECT_EQ(l->heard, notices);
+  int32_t event[4] = {22, 0, 0, 0};
+  EXPECT_EQ(s.app->perform(rt::sel<"processInstrumentEvent:">, rt::Value::record(event, 0)).integer(), 0);
+  s.app->removeDependent(l);
+  l->free();
+}
