@@ -284,7 +284,10 @@ TEST(AppFile, AFailedSaveLeavesTheOldFileIntact) {
   char got = 0;
   ASSERT_EQ(read(ready[0], &got, 1), 1);
   close(ready[0]);
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  // Strike while a temporary file stands beside the old one: the save is under way.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (dir.entries().size() < 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
   kill(child, SIGKILL);
   ASSERT_EQ(waitpid(child, &status, 0), child);
   const std::string now = TempDir::read(path);
