@@ -52,7 +52,9 @@ TS_CLASS(App, DataSet, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no
          TS_OP("resetVideoMonitor", resetVideoMonitor), TS_OP("resultsToVideoMonitor", resultsToVideoMonitor),
          TS_OP("markersToVideoMonitor", markersToVideoMonitor), TS_OP("videoMonitorMarkers", videoMonitorMarkers),
          TS_OP("saveSettingsTo:", saveSettingsTo), TS_OP("loadSettingsFrom:", loadSettingsFrom),
-         TS_OP("masterParameterCltn", masterParameterCltn), TS_OP("requestData", requestData),
+         TS_OP("masterParameterCltn", masterParameterCltn), TS_OP("saveSettings", saveSettings),
+         TS_OP("loadSettings", loadSettings), TS_OP("getLastSettingsFilePath", getLastSettingsFilePath),
+         TS_OP("setLastSettingsFilePathSTR:", setLastSettingsFilePathSTR), TS_OP("requestData", requestData),
          TS_OP("openMaskEditor", openMaskEditor), TS_OP("closeMaskEditor", closeMaskEditor),
          TS_OP("openCalibrator", openCalibrator), TS_OP("closeCalibrator", closeCalibrator),
          TS_OP("openSCPatternEditor", openSCPatternEditor), TS_OP("closeSCPatternEditor", closeSCPatternEditor),
@@ -703,6 +705,8 @@ void App::terminate() {
     dm_free_ac(&ac_[i]);
   }
   message_->free();
+  if (lastSettingsPath_) lastSettingsPath_->free();
+  lastSettingsPath_ = nullptr;
   contextAttributes_->free();
   staticAttributes_->free();
   videoMonitorMarkers_->free();

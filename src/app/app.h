@@ -172,7 +172,16 @@ class App : public DataSet {
   // ---- settings files: nil on success, else a message text the caller frees.
   rt::CharString* saveSettingsTo(const char* path);
   rt::CharString* loadSettingsFrom(const char* path);
-  const char* lastSettingsPath() const { return lastSettingsPath_.c_str(); }
+  const char* lastSettingsPath() const { return lastSettingsPath_ ? lastSettingsPath_->str() : ""; }
+  // The application's own text (nil until a settings file was saved or loaded).
+  rt::CharString* getLastSettingsFilePath() const { return lastSettingsPath_; }
+  // Stores the path and shows it, relative to the working directory, in "A_SETTINGS_FILE".
+  App* setLastSettingsFilePathSTR(const char* path);
+  // The "Save Settings" and "Load Settings" buttons: a settings file (type 9) chosen through
+  // the file manager; a failure is reported as the application's error.
+  static constexpr int32_t kSettingsFileType = 9;
+  App* saveSettings();
+  App* loadSettings();
 
   // ---- the preserved parameters: copies of every parameter cell of the data cells, custom
   // parameters left out (a new collection the caller frees with its members).
@@ -182,7 +191,7 @@ class App : public DataSet {
 
  private:
   void report(const char* text);
-  void warnNotIncremented(const std::string& warning);
+  App* settingsThroughFileManager(bool save);
 
   int32_t errorNum_ = 0;
   int32_t errorCount_ = 0;
@@ -204,5 +213,5 @@ class App : public DataSet {
   rt::OrdCltn* contextAttributes_ = nullptr;
   rt::OrdCltn* staticAttributes_ = nullptr;
   rt::OrdCltn* videoMonitorMarkers_ = nullptr;
-  std::string lastSettingsPath_;
+  rt::CharString* lastSettingsPath_ = nullptr;
 };

@@ -2,11 +2,13 @@
 // each, written and applied back by label.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
 #include "app/app_host.h"
+#include "app/file_manager.h"
 #include "core/errors.h"
 #include "core/fs/replacing_file.h"
 #include "model/cells/cell_text.h"
@@ -64,7 +66,7 @@ rt::CharString* App::saveSettingsTo(const char* path) {
   if (out.open(path) != 0 || std::fwrite(text.data(), 1, text.size(), out.file()) != text.size() ||
       out.commit() != 0)
     return cant_write(path);
-  lastSettingsPath_ = path;
+  setLastSettingsFilePathSTR(path);
   return nullptr;
 }
 
@@ -124,7 +126,36 @@ rt::CharString* App::loadSettingsFrom(const char* path) {
   std::fclose(f);
   cells::free_lines(labels);
   value->free();
-  lastSettingsPath_ = path;
+  setLastSettingsFilePathSTR(path);
   if (failures.empty()) return nullptr;
   return rt::make<rt::CharString>((" Settings not applied: \n" + failures).c_str());
+}
+
+App* App::setLastSettingsFilePathSTR(const char* path) {
+  if (!path) return this;
+  if (!lastSettingsPath_) lastSettingsPath_ = rt::make<rt::CharString>("");
+  lastSettingsPath_->assignSTR(path);
+  std::error_code ec;
+  std::filesystem::path p(path);
+  std::filesystem::path cwd = std::filesystem::current_path(ec);
+  std::string shown = !ec && p.is_absolute() ? p.lexically_proximate(cwd).string() : p.string();
+  if (rt::Object* cell = lookupCell("APP/A_SETTINGS_FILE"); cell && cell->isKindOf(ParamCell::staticClass()))
+    if (rt::CharString* m = static_cast<ParamCell*>(cell)->valueDescr(shown.c_str())) m->free();
+  return this;
+}
+
+App* App::saveSettings() { return settingsThroughFileManager(true); }
+App* App::loadSettings() { return settingsThroughFileManager(false); }
+
+App* App::settingsThroughFileManager(bool save) {
+  if (!fileManager_) return this;
+  rt::Sel op = save ? rt::Sel(rt::sel<"saveSettingsTo:">) : rt::Sel(rt::sel<"loadSettingsFrom:">);
+  rt::Sel run = save ? rt::Sel(rt::sel<"save:for:using:dfltName:dirs:">) : rt::Sel(rt::sel<"load:for:using:dfltName:dirs:">);
+  fileManager_->perform(run, kSettingsFileType, static_cast<rt::Object*>(this), op,
+                        static_cast<rt::Object*>(lastSettingsPath_), 0);
+  if (fileManager_->isKindOf(FileManager::staticClass())) {
+    const std::string& message = static_cast<FileManager*>(fileManager_)->lastMessage();
+    if (!message.empty()) errorNum(-1)->errorMessageSTR(message.c_str());
+  }
+  return this;
 }

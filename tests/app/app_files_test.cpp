@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
 #include "app/app_vw_cfg.h"
+#include "app/file_manager.h"
 #include "model/runtime/ascii_filer.h"
 #include "app_fixture.h"
 #include "support/temp_dir.h"
@@ -144,6 +146,29 @@ TEST(SettingsFile, FailuresAreListedAndTheRestApplied) {
   TempDir::write(path, "# Some Other File\nControls\n\\ Gain = 3\n");
   EXPECT_EQ(take(s.app->loadSettingsFrom(path.c_str())), " Not a settings file: \"" + path + "\" ");
   EXPECT_EQ(s.app->gain->number(), 1.5);
+}
+
+TEST(SettingsFile, ButtonsGoThroughTheFileManagerAndReportFailures) {
+  TempDir dir;
+  const std::string path = dir / "button.set";
+  AppScope s;
+  auto* files = rt::make<FileManager>();
+  s.app->fileManager(files);
+  files->nextPath(path.c_str());
+  s.app->perform(rt::sel<"saveSettings">);
+  EXPECT_EQ(files->lastType(), 9);
+  EXPECT_EQ(TempDir::read(path).rfind("# Tessaray Settings File Version 1.0\n", 0), 0u);
+  const std::string shown = s.app->settingsAttr->value_.text();
+  EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::current_path() / shown, path)) << shown;
+
+  const std::string missing = dir / "missing.set";
+  files->nextPath(missing.c_str());
+  s.app->errorReportMode(0)->perform(rt::sel<"loadSettings">);
+  EXPECT_EQ(s.app->errorNum(), -1);
+  EXPECT_EQ(std::string(s.app->errorMessageSTR()), " Not a settings file: \"" + missing + "\" ");
+  EXPECT_STREQ(s.app->getLastSettingsFilePath()->str(), path.c_str()) << "a file that was not read is not remembered";
+  s.app->fileManager(nullptr);
+  files->free();
 }
 
 TEST(AppFile, RoundTripRestoresValuesAndLayout) {

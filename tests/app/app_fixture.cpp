@@ -79,7 +79,8 @@ TestApp::TestApp() {
   contextAttr = text("A_CONTEXT", "Context");
   staticAttr = text("A_STATIC", "Static");
   plainAttr = text("A_PLAIN", "Plain");
-  for (TextPC* a : {dirAttr, fileAttr, contextAttr, staticAttr, plainAttr}) {
+  settingsAttr = text("A_SETTINGS_FILE", "Settings File:");
+  for (TextPC* a : {dirAttr, fileAttr, contextAttr, staticAttr, plainAttr, settingsAttr}) {
     a->valueDescr("set");
     addAttrib(a);
   }
