@@ -663,7 +663,7 @@ App* App::autoSaveData() {
 int32_t App::videoMonitorMasks() {
   ParamCell* masks = find_ident(this, "P_SHOW_MASKS");
   if (!masks) return 0;
-  if (masks->respondsTo(rt::sel<"boolean">)) return static_cast<int32_t>(masks->perform(rt::sel<"boolean">).integer());
+  if (masks->respondsTo(rt::sel<"state">)) return static_cast<int32_t>(masks->perform(rt::sel<"state">).integer());
   if (masks->respondsTo(rt::sel<"selectionKey">))
     return static_cast<int32_t>(masks->perform(rt::sel<"selectionKey">).integer());
   return 0;

@@ -14,6 +14,7 @@
 #include "results/units/no_value.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
+#include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
@@ -373,6 +374,25 @@ TEST(AppNotices, RequestsChangeNothingAndNoticesReachTheWindow) {
   EXPECT_EQ(l->heard, notices);
   int32_t event[4] = {22, 0, 0, 0};
   EXPECT_EQ(s.app->perform(rt::sel<"processInstrumentEvent:">, rt::Value::record(event, 0)).integer(), 0);
+  s.app->removeDependent(l);
+  l->free();
+}
+
+TEST(AppVideoMonitor, MasksSwitchAndContextGateTheNotices) {
+  AppScope s;
+  EXPECT_EQ(s.app->videoMonitorMasks(), 0) << "no switch, no masks";
+  auto* masks = rt::make<BoolPC>();
+  masks->identSTR("P_SHOW_MASKS");
+  masks->labelSTR("Show Masks:");
+  masks->state(1);
+  s.app->addParam(masks);
+  EXPECT_EQ(s.app->videoMonitorMasks(), 1);
+  auto* l = rt::make<Listener>();
+  s.app->addDependent(l);
+  s.app->resultsToVideoMonitor();
+  s.app->vmContext_ = 1;
+  s.app->resultsToVideoMonitor();
+  EXPECT_EQ(l->heard, std::vector<std::string>{"resultsToVideoMonitor"}) << "only in video-monitor context";
   s.app->removeDependent(l);
   l->free();
 }
