@@ -45,7 +45,7 @@ TS_CLASS(App, DataSet, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no
          TS_OP("resetAttributes", resetAttributes), TS_OP("resetContextAttributes", resetContextAttributes),
          TS_OP("addStaticAttributesToCltn:", addStaticAttributesToCltn), TS_OP("execReset", execReset),
          TS_OP("userReset", userReset), TS_OP("execResetData", execResetData), TS_OP("userResetData", userResetData),
-         TS_OP("resetAutoMasking:", resetAutoMasking), TS_OP("execMeasure", execMeasure), TS_OP("measure", measure),
+         TS_OP("resetAutoMasking:", resetAutoMasking), TS_OP("resetEnvParams", resetEnvParams), TS_OP("execMeasure", execMeasure), TS_OP("measure", measure),
          TS_OP("userMeasure", userMeasure), TS_OP("execAnalyze", execAnalyze), TS_OP("analyze", analyze),
          TS_OP("userAnalyze", userAnalyze), TS_OP("doReports", doReports), TS_OP("autoSaveData", autoSaveData),
          TS_OP("videoMonitorContext", videoMonitorContext), TS_OP("videoMonitorMasks", videoMonitorMasks),
@@ -512,6 +512,13 @@ App* App::userResetData() {
   app_host().pushBusy();
   execResetData();
   app_host().popBusy();
+  return this;
+}
+
+App* App::resetEnvParams() {
+  ParamCell* env = find_ident(this, "P_ENVIRONMENTAL");
+  rt::OrdCltn* cells = env ? env->children() : nullptr;
+  for (uint32_t i = 0; cells && i < cells->size(); ++i) cells->at(static_cast<int>(i))->perform(rt::sel<"resetAll">);
   return this;
 }
 

@@ -142,6 +142,8 @@ class App : public DataSet {
   App* userReset();
   App* execResetData();
   App* userResetData();
+  // "Reset Env": the cells of the environmental menu ("P_ENVIRONMENTAL") lose their values.
+  App* resetEnvParams();
   int32_t illumValid() const { return illumValid_; }
   App* resetAutoMasking(int32_t) { return this; }
 

@@ -80,7 +80,8 @@ TestApp::TestApp() {
   staticAttr = text("A_STATIC", "Static");
   plainAttr = text("A_PLAIN", "Plain");
   settingsAttr = text("A_SETTINGS_FILE", "Settings File:");
-  for (TextPC* a : {dirAttr, fileAttr, contextAttr, staticAttr, plainAttr, settingsAttr}) {
+  statusAttr = text("A_STATUS", "Status:");
+  for (TextPC* a : {dirAttr, fileAttr, contextAttr, staticAttr, plainAttr, settingsAttr, statusAttr}) {
     a->valueDescr("set");
     addAttrib(a);
   }

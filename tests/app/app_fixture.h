@@ -7,7 +7,8 @@
 //                                        (text) and "Auto Save Data Sag Width:" (number)
 //   P_AUTO_SAVE_DATA_TYPE "Auto Save Data Type:"  selection (2 "Data", 18 "Sag")
 //   P_SERIAL "Part Ser Num:", P_FILE_NUM "File Number:"   counters
-//   A_AUTO_SAVE_DATA_DIR, A_AUTO_SAVE_DATA_FILE, A_CONTEXT, A_STATIC, A_PLAIN, A_SETTINGS_FILE
+//   A_AUTO_SAVE_DATA_DIR, A_AUTO_SAVE_DATA_FILE, A_CONTEXT, A_STATIC, A_PLAIN, A_SETTINGS_FILE,
+//                                        A_STATUS
 //                                        text attributes
 //   D_PV "PV" (result, menu key 3) with P_LIMIT "Limit:" (number)
 //   D_SUB "Sub Set" (data set) with P_X "X:" (number)
@@ -100,6 +101,7 @@ class TestApp : public App {
   TextPC* staticAttr;
   TextPC* plainAttr;
   TextPC* settingsAttr;
+  TextPC* statusAttr;
   DataCell* pv;
   NumPC* limit;
   DataSet* sub;

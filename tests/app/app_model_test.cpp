@@ -94,6 +94,9 @@ TEST(AppErrors, NumbersTextsAndSingleLine) {
   EXPECT_NE(s.app->errorNum(), 0);
   EXPECT_STREQ(s.app->errorMessageSTR(), errorNumToText(ERR_CANT_WRITE_FILE));
 
+  s.app->statusNum(794);
+  EXPECT_STREQ(s.app->statusAttr->value_.text(), " There is no data to save. ") << "a status goes to its attribute";
+
   rt::CharString* own = s.app->errorMessage();
   s.app->errorMessageSTR("later");
   EXPECT_EQ(s.app->errorMessage(), own) << "the application's own message object";
@@ -162,6 +165,20 @@ TEST(AppReset, ResetAttributesSkipsBothExclusionLists) {
   EXPECT_EQ(s.app->staticAttr->dataValid(), 1);
   s.app->resetContextAttributes();
   EXPECT_EQ(s.app->contextAttr->dataValid(), 0);
+}
+
+TEST(AppReset, ResetEnvClearsTheEnvironmentalMenuOnly) {
+  AppScope s;
+  auto* env = rt::make<TextPC>();
+  env->identSTR("P_ENVIRONMENTAL");
+  auto* temperature = rt::make<NumPC>();
+  temperature->identSTR("P_TEMPERATURE");
+  temperature->number(20);
+  env->addChild(temperature);
+  s.app->addParam(env);
+  s.app->perform(rt::sel<"resetEnvParams">);
+  EXPECT_EQ(temperature->dataValid(), 0);
+  EXPECT_EQ(s.app->gain->dataValid(), 1);
 }
 
 TEST(AppReset, UserCommandsShowTheirTextsAndAnnounceNewData) {
