@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "app/app_lock.h"
 #include "core/errors.h"
+#include "core/hooks.h"
 #include "model/cells/cell_text.h"
 #include "model/cells/param_cell.h"
 #include "model/runtime/ascii_filer.h"
@@ -17,7 +18,8 @@ TS_CLASS(AppVwCfg, StdVwCfg, "#SS@@@@@LLii*Li@*i*", rt::Archivable::yes,
          TS_OP("appFilenameSTR", appFilenameSTR), TS_OP("appFilenameSTR:", appFilenameSTR),
          TS_OP("closePosition", closePosition), TS_OP("closePosition:", closePosition),
          TS_OP("appIdNum", appIdNum), TS_OP("appIdNum:", appIdNum), TS_OP("parameters", parameters),
-         TS_OP("preserveParameters", preserveParameters), TS_OP("isLocked", isLocked));
+         TS_OP("preserveParameters", preserveParameters), TS_OP("isLocked", isLocked),
+         TS_OP("dumpParameters", dumpParameters));
 
 namespace {
 
@@ -77,6 +79,20 @@ int32_t AppVwCfg::engageClients() {
     live->copyContentsFrom(stored);
   }
   return 1;
+}
+
+AppVwCfg* AppVwCfg::dumpParameters() {
+  auto* app = client() && client()->isKindOf(App::staticClass()) ? static_cast<App*>(client()) : nullptr;
+  if (!app) return this;
+  rt::OrdCltn* copies = app->masterParameterCltn();
+  for (uint32_t i = 0; i < copies->size(); ++i) {
+    auto* p = static_cast<ParamCell*>(copies->at(static_cast<int>(i)));
+    rt::CharString* v = p->valueDescr();
+    tb_printf("%s = %s\n", p->pathName()->str(), v ? v->str() : "");
+    if (v) v->free();
+  }
+  free_parameters(copies);
+  return this;
 }
 
 bool AppVwCfg::lockWithPassword(char* buffer, size_t size) {

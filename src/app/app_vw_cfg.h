@@ -32,6 +32,8 @@ class AppVwCfg : public StdVwCfg {
   // Copies every stored value into the live cell at the same path, where the classes agree and
   // neither cell refuses values filed in.
   int32_t engageClients() override;
+  // Logs one line per parameter cell of the application: its path and its value.
+  AppVwCfg* dumpParameters();
 
   // ---- the lock: the password lives only as a salted hash; the edit buffers handed in are wiped.
   int32_t isLocked() const { return locked_; }

@@ -16,6 +16,7 @@
 #include "app/file_manager.h"
 #include "model/runtime/ascii_filer.h"
 #include "app_fixture.h"
+#include "support/capture_printf.h"
 #include "support/temp_dir.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
@@ -204,6 +205,11 @@ TEST(AppFile, RoundTripRestoresValuesAndLayout) {
   EXPECT_EQ(window->client(), a->pv) << "the window finds its cell in the new application";
   EXPECT_EQ(window->origin(), (10u << 16) | 20u);
   EXPECT_EQ(window->extent(), (300u << 16) | 200u);
+
+  CapturePrintf log;
+  l.cfg->dumpParameters();
+  EXPECT_NE(log.text().find("APP/P_GAIN = 2.50\n"), std::string::npos) << log.text();
+  EXPECT_NE(log.text().find("APP/D_SUB/P_X = 8.00\n"), std::string::npos) << log.text();
 }
 
 TEST(AppFile, DamagedFilesAnswerTheLoadError) {
