@@ -104,6 +104,12 @@ bool AppVwCfg::lockWithPassword(char* buffer, size_t size) {
   return true;
 }
 
+bool AppVwCfg::relock() {
+  if (lockHash_.isNull() || !*lockHash_.text()) return false;
+  locked_ = 1;
+  return true;
+}
+
 bool AppVwCfg::unlockWithPassword(char* buffer, size_t size) {
   std::string replacement;
   LockCheck c = lock_check_password(buffer, lockHash_.text(), &replacement);

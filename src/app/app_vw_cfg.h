@@ -39,6 +39,8 @@ class AppVwCfg : public StdVwCfg {
   int32_t isLocked() const { return locked_; }
   // Locks with a new password; false when no hash could be made.
   bool lockWithPassword(char* buffer, size_t size);
+  // Locks again with the stored password; false when none was ever set.
+  bool relock();
   // Unlocks when the password is right; an old-form hash is replaced by a modern one.
   bool unlockWithPassword(char* buffer, size_t size);
   const char* lockHash() const { return lockHash_.text(); }

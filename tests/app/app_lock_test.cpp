@@ -72,6 +72,7 @@ TEST(AppLock, LockAndUnlockWipeTheBufferAndUpgradeOldHashes) {
   {
     AppScope s;
     auto* cfg = rt::make<AppVwCfg>();
+    EXPECT_FALSE(cfg->relock()) << "no password, no lock";
     cfg->lockHash(kDes);
     EXPECT_EQ(cfg->isLocked(), 1);
 
@@ -89,6 +90,10 @@ TEST(AppLock, LockAndUnlockWipeTheBufferAndUpgradeOldHashes) {
     const std::string upgraded = cfg->lockHash();
     EXPECT_FALSE(lock_hash_is_legacy(upgraded)) << upgraded;
     EXPECT_EQ(lock_check_password(kPassword, upgraded, nullptr), LockCheck::kRight);
+    EXPECT_TRUE(cfg->relock());
+    EXPECT_EQ(cfg->isLocked(), 1);
+    std::snprintf(buffer, sizeof buffer, "%s", kPassword);
+    EXPECT_TRUE(cfg->unlockWithPassword(buffer, sizeof buffer));
 
     std::snprintf(buffer, sizeof buffer, "%s", kPassword);
     EXPECT_TRUE(cfg->lockWithPassword(buffer, sizeof buffer));
