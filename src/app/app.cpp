@@ -137,11 +137,13 @@ constexpr Reaction kReactions[] = {
     {"P_VECTOR_MOTION", {"setVectorMotion"}},
 };
 
-// Characters a saved file's directory or name may not hold become '_'.
+// Characters a saved file's directory or name may not hold become '_'; a directory written with
+// backslashes (".\\" is the usual default) is read with slashes.
 std::string clean_name(std::string s, bool fileName) {
   constexpr size_t kMax = 80;
   if (s.size() > kMax) s.resize(kMax);
   for (char& c : s) {
+    if (!fileName && c == '\\') c = '/';
     unsigned char u = static_cast<unsigned char>(c);
     bool bad = u < 32 || std::strchr("<>\"|?*", c) != nullptr || (fileName && std::strchr("/\\:", c) != nullptr);
     if (bad) c = '_';
@@ -612,7 +614,7 @@ App* App::autoSaveData() {
   if (dirAttr) dirAttr->reset();
   if (fileAttr) fileAttr->reset();
 
-  std::string reason, dir, file;
+  std::string dir, file;
   auto fail = [&](const std::string& why) {
     errorNum(-1);
     errorMessageSTR((" Auto save data failed. \n" + why).c_str());

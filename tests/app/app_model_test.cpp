@@ -289,7 +289,7 @@ TEST(AppAutoSave, EveryReasonFailsTheSameWay) {
        " Auto Save Data Sag Width must be an odd number."},
       {"sag wider than data", [](TestApp* a) { a->saveType->selectionKey(18); a->sagWidth->number(9); },
        " Auto Save Data Sag Width must be less than width of data."},
-      {"saved", [](TestApp*) {}, ""},
+      {"saved", [&](TestApp* a) { a->saveDir->valueDescr((dir.path() + "\\out").c_str()); }, ""},
   };
   for (const Case& c : cases) {
     AppScope s;
