@@ -10,6 +10,7 @@
 #include "app/app_host.h"
 #include "app/file_manager.h"
 #include "core/errors.h"
+#include "core/fs/native_path.h"
 #include "core/fs/replacing_file.h"
 #include "model/cells/cell_text.h"
 #include "model/cells/param_cell.h"
@@ -71,7 +72,7 @@ rt::CharString* App::saveSettingsTo(const char* path) {
 }
 
 rt::CharString* App::loadSettingsFrom(const char* path) {
-  FILE* f = path ? std::fopen(path, "r") : nullptr;
+  FILE* f = path ? u_fopen(path, "r") : nullptr;
   if (!f) return rt::CharString::sprintf(" Not a settings file: \"%s\" ", path ? path : "");
   NonInteractive quiet;
   std::string line;
