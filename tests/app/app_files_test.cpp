@@ -258,6 +258,43 @@ TEST(AppFile, DamagedFilesAnswerTheLoadError) {
             " Unable to load application file \n \"" + missing + "\" ");
 }
 
+TEST(AppFile, MutatedFilesLoadOrAnswerTheLoadErrorNeverCrash) {
+  TempDir dir;
+  const std::string good = dir / "good.app";
+  std::string bytes;
+  {
+    AppScope s;
+    Layout layout(s.app);
+    ASSERT_EQ(take(saveAppTo(s.app, layout.cfg, good.c_str())), "");
+    bytes = TempDir::read(good);
+  }
+  const std::string path = dir / "mutated.app";
+  const std::string loadError = " Unable to load application file \n \"" + path + "\" ";
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  int loaded = 0;
+  for (int i = 0; i < 150; ++i) {
+    std::string b = bytes;
+    size_t at = next() % b.size();
+    switch (i % 3) {
+      case 0: b[at] = static_cast<char>(next() >> 24); break;        // one byte changed
+      case 1: b.erase(at, 1 + next() % 16); break;                   // a few bytes lost
+      default: b.insert(at, std::string(1 + next() % 4, '9')); break;  // digits added
+    }
+    TempDir::write(path, b);
+    Loaded l;
+    std::string answer = take(loadAppFrom(path.c_str(), &l.app, &l.cfg));
+    if (answer.empty()) {
+      ++loaded;
+      EXPECT_NE(l.app, nullptr);
+    } else {
+      EXPECT_EQ(answer, loadError) << i;
+      EXPECT_EQ(l.app, nullptr) << i;
+    }
+  }
+  EXPECT_LT(loaded, 150) << "some mutations must be caught";
+}
+
 namespace {
 
 // Saves the fixture application with a comment of the given size; the file's bytes.
