@@ -149,6 +149,29 @@ TEST(SettingsFile, FailuresAreListedAndTheRestApplied) {
   EXPECT_EQ(s.app->gain->number(), 1.5);
 }
 
+TEST(SettingsFile, MutatedFilesNeverCrashTheLoader) {
+  TempDir dir;
+  const std::string path = dir / "m.set";
+  uint32_t seed = 777;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  const std::string good = kExpectedSettings;
+  for (int i = 0; i < 100; ++i) {
+    std::string b = good;
+    size_t at = next() % b.size();
+    if (i % 2)
+      b[at] = "\\=#\n \0x"[next() % 7];
+    else
+      b.insert(at, std::string(1 + next() % 80, static_cast<char>('A' + next() % 26)));
+    TempDir::write(path, b);
+    AppScope s;
+    std::string answer = take(s.app->loadSettingsFrom(path.c_str()));
+    EXPECT_TRUE(answer.empty() || answer.rfind(" Settings not applied: \n", 0) == 0 ||
+                answer.rfind(" Not a settings file: ", 0) == 0)
+        << i << ": " << answer;
+    EXPECT_EQ(interactiveFlag, 1);
+  }
+}
+
 TEST(SettingsFile, ButtonsGoThroughTheFileManagerAndReportFailures) {
   TempDir dir;
   const std::string path = dir / "button.set";
