@@ -3,8 +3,6 @@
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_services.h"
 
-int32_t interactiveFlag = 1;
-
 namespace {
 
 class DefaultHost : public AppHost {

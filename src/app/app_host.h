@@ -1,15 +1,13 @@
 // What the application model asks of the desktop it lives on: its window's message area, the
 // error boxes, a box shown for a time, the busy cursor and the flush of pending input. The desktop
 // installs its own host when it starts; until then the default host shows boxes through the
-// start-up's dialog services and only while the program is interactive.
+// start-up's dialog services and only while the program is interactive (interactiveFlag).
 #pragma once
 #include <cstdint>
 
-class App;
+#include "model/startup/startup_services.h"  // interactiveFlag
 
-// 1 while boxes and questions may appear; cleared while a settings file is applied, a script or
-// a remote command runs (questions then take their non-interactive default).
-extern int32_t interactiveFlag;
+class App;
 
 class AppHost {
  public:

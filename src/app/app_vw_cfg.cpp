@@ -30,6 +30,12 @@ void free_parameters(rt::OrdCltn*& list) {
   list = nullptr;
 }
 
+// A layout that is not used goes with its tree of window configurations.
+void free_layout(rt::Object* root) {
+  if (root->isKindOf(Config::staticClass())) static_cast<Config*>(root)->freeFrontConfigs();
+  root->free();
+}
+
 rt::CharString* load_error(const char* path) {
   return rt::CharString::sprintf(" Unable to load application file \n \"%s\" ", path ? path : "");
 }
@@ -156,14 +162,14 @@ rt::CharString* loadAppFrom(const char* path, App** app, AppVwCfg** cfg) {
   rt::ReadResult r = rt::archive_read(path);
   if (!r.root) return load_error(path);
   if (!r.root->isKindOf(AppVwCfg::staticClass())) {
-    r.root->free();
+    free_layout(r.root);
     return load_error(path);
   }
   auto* c = static_cast<AppVwCfg*>(r.root);
   const rt::Class* cls = rt::class_named(c->appClassNameSTR());
   rt::Object* made = cls && cls->isSubclassOf(App::staticClass()) && cls->creatable() ? cls->create() : nullptr;
   if (!made) {
-    c->free();
+    free_layout(c);
     return load_error(path);
   }
   auto* a = static_cast<App*>(made);

@@ -261,7 +261,10 @@ TEST(AppFile, DamagedFilesAnswerTheLoadError) {
       {"empty", ""},
       {"cut in half", bytes.substr(0, bytes.size() / 2)},
       {"not an archive", "hello\n"},
-      {"unknown application class", replaced("TestApp", "NoSuchApp")},
+      // Same-length names, so that only the class check can refuse them.
+      {"unknown application class", replaced("TestApp", "NoneApp")},
+      {"a class that is no application", replaced("TestApp", "OrdCltn")},
+      {"a broken class name field", replaced("TestApp", "NoSuchApp")},
       {"unknown cell class from another installation", replaced("TextPC", "TextPQ")},
       {"root is not an application layout", notApp},
   };
