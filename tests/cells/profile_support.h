@@ -29,7 +29,7 @@ class TestApp : public App {
   double lateralRes() const { return res_; }
   rt::Object* converter() const { return converter_; }
   rt::Object* hardware() const { return hardware_; }
-  TestApp* resetVideoMonitor() {
+  App* resetVideoMonitor() override {
     ++monitorResets_;
     return this;
   }
