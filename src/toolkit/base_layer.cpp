@@ -203,7 +203,7 @@ Layer* BaseLayer::controlStart() {
     }
     if (confirmQuit()) break;
   }
-  if (Cursor* c = Cursor::builtin(Cursor::kArrow)) c->beCursor();
+  if (Cursor* c = Cursor::selectCursor()) c->beCursor();
   Cursor::cursorOff();
   return this;
 }
@@ -273,7 +273,7 @@ Menu1* BaseLayer::defaultMenu() {
   return menu;
 }
 
-Cursor* BaseLayer::defaultCursor() { return Cursor::builtin(Cursor::kArrow); }
+Cursor* BaseLayer::defaultCursor() { return Cursor::boxCursor(); }
 
 BaseLayer* BaseLayer::cursor(Cursor* c) {
   cursor_ = c;

@@ -250,7 +250,7 @@ EchoBox* EchoBox::moveFromUser() {
 }
 
 EchoBox* EchoBox::sizeFromUser() {
-  Cursor::push(Cursor::builtin(Cursor::kSize));
+  Cursor::push(Cursor::sizeCursor());
   bool grabbed = gp_grabPointer(windowId_) == 1;
   show();
   if (extentReadoutOn_) showExtentReadout();
@@ -271,11 +271,11 @@ EchoBox* EchoBox::sizeFromUser() {
 }
 
 EchoBox* EchoBox::fromUser() {
-  Cursor::push(Cursor::builtin(Cursor::kInteraction));
+  Cursor::push(Cursor::originCursor());
   Quad::origin(EventQ::origin());
   gp_currentEvent.position = origin();
   moveFromUser();
-  if (Cursor* c = Cursor::builtin(Cursor::kSize)) c->beCursor();
+  if (Cursor* c = Cursor::sizeCursor()) c->beCursor();
   EventQ::origin(corner());
   sizeFromUser();
   Cursor::pop();

@@ -140,7 +140,7 @@ bool EchoBox2::readStep(PT* q) {
 
 EchoBox* EchoBox2::sizeFromUser() {
   if (aspectOn_ && refusedInCentreMode()) return nullptr;
-  Cursor::push(Cursor::builtin(Cursor::kSize));
+  Cursor::push(Cursor::sizeCursor());
   bool grabbed = gp_grabPointer(window()) == 1;
   show();
   if (extentReadoutOn()) showExtentReadout();
@@ -246,7 +246,7 @@ EchoBox* EchoBox2::moveFromUser() {
 }
 
 EchoBox2* EchoBox2::heightFromUser() {
-  Cursor::push(Cursor::builtin(Cursor::kSize));
+  Cursor::push(Cursor::sizeCursor());
   bool grabbed = gp_grabPointer(window()) == 1;
   show();
   if (extentReadoutOn()) showExtentReadout();
