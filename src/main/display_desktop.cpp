@@ -8,8 +8,6 @@
 #include "core/system/signal_trap.h"
 #include "model/runtime/class_def.h"
 #include "model/startup/event_queue.h"
-#include "model/startup/program_main.h"
-#include "model/startup/remote_control.h"
 #include "model/startup/startup_services.h"
 #include "plots/gkernel/gplatform_hooks.h"
 #include "toolkit/base_layer.h"
@@ -35,13 +33,6 @@ ts_desktop_services g_standIn;
 int (*g_standInWait)(int) = nullptr;
 BaseLyr* g_root = nullptr;
 ColorMap* g_colorMap = nullptr;
-
-void serveExitRequest() {
-  if (int sig = u_exit_requested()) {
-    tb_printf("Exit requested by signal %d\n", sig);
-    exitProgram(256 + sig);
-  }
-}
 
 // An exit request arrives through the signal traps' pipe; the main loop sleeps in the window
 // event read, so a watcher wakes it once the pipe becomes readable.
@@ -115,18 +106,7 @@ void displaySetTitle(const char* title) {
 
 }  // namespace
 
-void BaseLyr::betweenEvents() {
-  serveExitRequest();
-  while (ev_read_event()) {
-    if (ev_current.type == EV_POSTED_REQUEST) {
-      serveRemoteControlRequest(ev_current.value);
-    } else if (ev_current.type == EV_KEYBOARD && ev_current.key == kKeyEscape &&
-               getRemoteControlState() == kRemoteActive) {
-      setRemoteControlState(kRemoteIdle);
-    }
-  }
-  clearRemoteAbort();
-}
+void BaseLyr::betweenEvents() { serveMainThreadRequests(); }
 
 void install_display_desktop() {
   if (g_standInWait) return;
