@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/hooks.h"
 #include "model/runtime/class_def.h"
 #include "model/runtime/error_hook.h"
 #include "toolkit/cursor.h"
@@ -343,8 +344,10 @@ rt::Object* BaseLayer::awakeFrom(rt::AsciiFiler* filer) {
 
 // ---- what the root cannot do
 
+// The system menu offers "close": choosing it must not end the program, so the refusal is a
+// logged line, not the run time's error.
 BaseLayer* BaseLayer::cannot(const char* operation) {
-  rt::report(this, "BaseLayer: cannot %s", operation);
+  tb_printf("BaseLayer: cannot %s\n", operation);
   return this;
 }
 BaseLayer* BaseLayer::open() { return cannot("open"); }
