@@ -20,6 +20,7 @@
 #include "toolkit/echo_box2.h"
 #include "toolkit/event_q.h"
 #include "toolkit/gp_window_fixture.h"
+#include "toolkit/screen_fixture.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/layer_medium.h"
 #include "toolkit/platform/gp_api.h"
@@ -51,17 +52,7 @@ class RubberBand : public gptest::GpWindowFixture {
     ASSERT_NE(x11_, nullptr) << "the private X server did not start";
     gptest::GpWindowFixture::SetUp();
     started_ = true;
-    EventQ::initialize();
-    EventQ::enableMouseButtons(7);
-    display = Display::overWindow(main);
-    colors = ColorMap::createFor(display);
-    colors->putColorMap();
-    currentMedium = display;
-    for (int i = 0; i < 64; ++i) {
-      GpRect r{int16_t(i * 10), 0, 10, 480};
-      gp_fillRect(main, &r, 2 + i % 5, 3);
-    }
-    gp_sync(0);
+    screen_.open(main, 640, 480);
   }
   void TearDown() override {
     if (!started_) return;
@@ -69,10 +60,7 @@ class RubberBand : public gptest::GpWindowFixture {
       kill(helper_, SIGKILL);
       waitpid(helper_, nullptr, 0);
     }
-    currentMedium = nullptr;
-    colors->free();
-    display->free();
-    gp_releaseWindowDC(gp_mainHwnd(), nullptr);
+    screen_.close();
     gptest::GpWindowFixture::TearDown();
   }
   unsigned long xid() { return x11_->nativeWindow(gp_mainHwnd()); }
@@ -120,8 +108,7 @@ class RubberBand : public gptest::GpWindowFixture {
   static inline xvfb::Server* server_ = nullptr;
   static inline present::X11Presenter* x11_ = nullptr;
   bool started_ = false;
-  Display* display = nullptr;
-  ColorMap* colors = nullptr;
+  gptest::ToolkitScreen screen_;
   pid_t helper_ = -1;
   TempDir tmp_;
 };
