@@ -346,9 +346,9 @@ TEST_F(ProgramOnDisplay, ControlCAsksAndANoKeepsTheProgramRunning) {
   EXPECT_EQ(wait_exit(), 0) << TempDir::read(dir_ / "out.txt");
 }
 
-// Closing the window reaches the quit question whatever the program is doing: with remote
-// control enabled (its title then tells the state) and with an application open.
-TEST_F(ProgramOnDisplay, ClosingTheWindowEndsTheProgramInEveryState) {
+// Closing the window and Control+C reach the quit question whatever the program is doing: with
+// remote control enabled (its title then tells the state) and with an application open.
+TEST_F(ProgramOnDisplay, ClosingOrControlCEndsTheProgramInEveryState) {
   struct State {
     const char* name;
     std::string remoteControl;  // the remote-control configuration, none when empty
@@ -369,21 +369,26 @@ TEST_F(ProgramOnDisplay, ClosingTheWindowEndsTheProgramInEveryState) {
       {"an application opened", "", {"+app", app}, "Tessaray", "Opening App " + app + "\n"},
   };
   for (const State& st : states) {
-    SCOPED_TRACE(st.name);
-    std::string cfg = dir_ / "cfg/trc_server.ini";
-    if (st.remoteControl.empty())
-      unlink(cfg.c_str());
-    else
-      TempDir::write(cfg, st.remoteControl);
-    start(st.args);
-    Window w = viewableMain(st.title);
-    ASSERT_NE(w, None) << TempDir::read(dir_ / "work/TessaLog.txt");
-    closeWindow(w);
-    answerQuit(true);
-    EXPECT_EQ(wait_exit(), 0) << TempDir::read(dir_ / "out.txt");
-    std::string log = TempDir::read(dir_ / "work/TessaLog.txt");
-    EXPECT_NE(log.find(st.logged), std::string::npos) << log;
-    EXPECT_TRUE(wait_for([&] { return mainWindow() == None; }));
+    for (bool key : {false, true}) {
+      SCOPED_TRACE(std::string(st.name) + (key ? ", Control+C" : ", closed"));
+      std::string cfg = dir_ / "cfg/trc_server.ini";
+      if (st.remoteControl.empty())
+        unlink(cfg.c_str());
+      else
+        TempDir::write(cfg, st.remoteControl);
+      start(st.args);
+      Window w = viewableMain(st.title);
+      ASSERT_NE(w, None) << TempDir::read(dir_ / "work/TessaLog.txt");
+      if (key)
+        controlC(w);
+      else
+        closeWindow(w);
+      answerQuit(true);
+      EXPECT_EQ(wait_exit(), 0) << TempDir::read(dir_ / "out.txt");
+      std::string log = TempDir::read(dir_ / "work/TessaLog.txt");
+      EXPECT_NE(log.find(st.logged), std::string::npos) << log;
+      EXPECT_TRUE(wait_for([&] { return mainWindow() == None; }));
+    }
   }
 }
 
