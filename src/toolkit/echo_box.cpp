@@ -231,6 +231,12 @@ void EchoBox::endDrag(bool grabbed) {
   }
 }
 
+void EchoBox::spanOriginAndCorner() {
+  PT o = origin(), c = corner();
+  Quad::origin(echo_min(o, c));
+  Quad::extent(pt_addScalar(pt_sub(echo_max(o, c), echo_min(o, c)), 1));
+}
+
 // The drags follow the events' positions: the pointer may have moved on since an event was made.
 EchoBox* EchoBox::moveFromUser() {
   bool grabbed = gp_grabPointer(windowId_) == 1;
@@ -262,9 +268,7 @@ EchoBox* EchoBox::sizeFromUser() {
     if (changed) break;
   }
   erase();
-  PT o = origin(), c = corner();
-  Quad::origin(echo_min(o, c));
-  Quad::extent(pt_addScalar(pt_sub(echo_max(o, c), echo_min(o, c)), 1));
+  spanOriginAndCorner();
   endDrag(grabbed);
   Cursor::pop();
   return this;

@@ -272,9 +272,7 @@ EchoBox2* EchoBox2::heightFromUser() {
       Quad::extent(pt_make(pt_x(extent()), pt_y(extent()) > 0 ? m : -m));
       Quad::origin(pt_make(pt_x(origin()), cy - pt_y(extent()) / 2));
     }
-    PT o = origin(), c = corner();
-    Quad::origin(echo_min(o, c));
-    Quad::extent(pt_addScalar(pt_sub(echo_max(o, c), echo_min(o, c)), 1));
+    spanOriginAndCorner();
   }
   endDrag(grabbed);
   Cursor::pop();
