@@ -17,36 +17,66 @@
 
 namespace mt_filter {
 
-Work::Work(datamat* d, const windowInfo* w, bool fill) {
+namespace {
+
+// One row of mt_filter_combine: d the data as it was, f the filtered values, into dst.
+inline void combine_row(int32_t* dst, const int32_t* d, const int32_t* f, int n, int high_pass) {
+  if (high_pass == 1) {
+    for (int c = 0; c < n; ++c) {
+      const int64_t diff = int64_t(d[c]) - f[c];
+      const bool ok = (d[c] < kNoDataMin) & (f[c] < kNoDataMin) & (diff < kNoDataMin) & (diff >= INT32_MIN);
+      dst[c] = ok ? int32_t(diff) : kNoData;
+    }
+  } else {
+    for (int c = 0; c < n; ++c) dst[c] = ((d[c] < kNoDataMin) & (f[c] < kNoDataMin)) ? f[c] : kNoData;
+  }
+}
+
+}  // namespace
+
+Work::Work(datamat* d, const windowInfo* w) {
   width_ = w->width;
   height_ = w->height;
   if (width_ <= 0 || height_ <= 0) {
     err_ = ERR_PARAM_OUT_OF_RANGE;
     return;
   }
-  // The map of filtered values is the thread's kept scratch: filters run again and again on maps
-  // of one size, and fresh memory would cost a page fault per page on every call.
-  const size_t points = size_t(width_) * size_t(height_);
-  mt_loops::KeptScratch<int32_t, 0> work(points);
-  data_rows_ = static_cast<int32_t**>(dm_alloc(sizeof(int32_t*) * 2 * size_t(height_)));
-  if (!work.p || !data_rows_) {
+  // The copies are the thread's kept scratch: filters run again and again on maps of one size,
+  // and fresh memory would cost a page fault per page on every call.
+  mt_loops::KeptScratch<int32_t, 0> copies(size_t(width_) * size_t(height_));
+  // The row tables and the row buffer in one block.
+  data_rows_ = static_cast<int32_t**>(dm_alloc(sizeof(int32_t*) * 2 * size_t(height_) + sizeof(int32_t) * size_t(width_)));
+  if (!copies.p || !data_rows_) {
     err_ = ERR_NO_MEM;
     return;
   }
-  if (fill) std::fill(work.p, work.p + points, kNoData);
-  out_rows_ = data_rows_ + height_;
+  copies_ = copies.p;
+  in_rows_ = data_rows_ + height_;
+  row_ = reinterpret_cast<int32_t*>(in_rows_ + height_);
   mt_get_data_rows(d, w, data_rows_);
-  for (int r = 0; r < height_; ++r) out_rows_[r] = work.p + size_t(r) * size_t(width_);
+  for (int r = 0; r < height_; ++r) in_rows_[r] = data_rows_[r];
 }
 
 Work::~Work() {
+  if (!done_)
+    for (int r = saved_lo_; r < saved_hi_; ++r) std::memcpy(data_rows_[r], in_rows_[r], sizeof(int32_t) * size_t(width_));
   if (data_rows_) dm_free(data_rows_);
+}
+
+void Work::write(int r, int c_lo, int c_hi, int high_pass) {
+  int32_t* copy = copies_ + size_t(r) * size_t(width_);
+  std::memcpy(copy, data_rows_[r], sizeof(int32_t) * size_t(width_));
+  in_rows_[r] = copy;
+  if (saved_hi_ == saved_lo_) saved_lo_ = r;
+  saved_hi_ = r + 1;
+  if (c_hi > c_lo) combine_row(data_rows_[r] + c_lo, copy + c_lo, row_ + c_lo, c_hi - c_lo, high_pass);
 }
 
 bool Work::aborted() { return tb_check_abort(nullptr) != 0; }
 
-void Work::finish(int kw, int kh, int high_pass, int keep_edges) {
-  mt_filter_combine(data_rows_, out_rows_, width_, height_, kw / 2, kh / 2, high_pass, keep_edges);
+void Work::finish(int kw, int kh, int keep_edges) {
+  done_ = true;
+  if (keep_edges == 0) mt_filter_trim_edges(data_rows_, width_, height_, kw / 2, kh / 2);
 }
 
 }  // namespace mt_filter
@@ -70,19 +100,7 @@ void mt_filter_trim_edges(int32_t* const* rows, int width, int height, int half_
 
 void mt_filter_combine(int32_t* const* data_rows, int32_t* const* filt_rows, int width, int height, int half_w,
                        int half_h, int high_pass, int keep_edges) {
-  for (int r = 0; r < height; ++r) {
-    int32_t* d = data_rows[r];
-    const int32_t* f = filt_rows[r];
-    if (high_pass == 1) {
-      for (int c = 0; c < width; ++c) {
-        const int64_t diff = int64_t(d[c]) - f[c];
-        const bool ok = (d[c] < kNoDataMin) & (f[c] < kNoDataMin) & (diff < kNoDataMin) & (diff >= INT32_MIN);
-        d[c] = ok ? int32_t(diff) : kNoData;
-      }
-    } else {
-      for (int c = 0; c < width; ++c) d[c] = ((d[c] < kNoDataMin) & (f[c] < kNoDataMin)) ? f[c] : kNoData;
-    }
-  }
+  for (int r = 0; r < height; ++r) mt_filter::combine_row(data_rows[r], data_rows[r], filt_rows[r], width, high_pass);
   if (keep_edges == 0) mt_filter_trim_edges(data_rows, width, height, half_w, half_h);
 }
 
@@ -169,13 +187,12 @@ void whole_kernel_means(const int64_t* __restrict s0, const int32_t* __restrict 
 }
 
 int average_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges, bool clipped) {
-  Work work(d, w, false);  // every centre of the span is written
+  Work work(d, w);
   if (work.err()) return work.err();
   const int W = work.width(), H = work.height();
   const Span sp(W, H, kw, kh, clipped);
   const int hx = sp.hx, hy = sp.hy, full = kw * kh;
   int32_t* const* in = work.data();
-  int32_t* const* out = work.out();
   // Column sums and counts of the valid values over the kernel's rows, moved down one row per row
   // of centres; along a row, their running totals, so that a kernel's sum is the difference of
   // two totals. 64-bit sums are exact, so the truncated means equal those of the definition.
@@ -192,10 +209,16 @@ int average_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pas
       // The kernel's rows move down one: the row below comes in, the one above goes out.
       const bool leaves = r > sp.row_lo && r - hy - 1 >= 0;
       move_columns(r + hy < H ? in[r + hy] : nullptr, leaves ? in[r - hy - 1] : nullptr, col_sum.p, col_cnt.p, W);
+      // Totals kept in registers: through memory, each step would wait for the store before it.
+      int64_t total = 0;
+      int32_t total_n = 0;
       run_sum.p[0] = 0, run_cnt.p[0] = 0;
-      for (int c = 0; c < W; ++c) run_sum.p[c + 1] = S[c] + col_sum.p[c], run_cnt.p[c + 1] = N[c] + col_cnt.p[c];
+      for (int c = 0; c < W; ++c) {
+        total += col_sum.p[c], total_n += col_cnt.p[c];
+        run_sum.p[c + 1] = total, run_cnt.p[c + 1] = total_n;
+      }
       const int32_t* centre = in[r];
-      int32_t* dst = out[r];
+      int32_t* dst = work.row();
       // The double quotient truncates exactly as the integer division would: the sum of at most
       // 2401 values is exact in a double, and a quotient that is not whole lies at least 1/n
       // from the nearest integer, far beyond the rounding of one division. A kernel without
@@ -218,10 +241,11 @@ int average_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pas
         c = inner_hi;
       }
       for (; c < sp.col_hi; ++c) mean_at(c, c - hx > 0 ? c - hx : 0, c + hx + 1 < W ? c + hx + 1 : W);
+      work.write(r, sp.col_lo, sp.col_hi, high_pass);
       if (Work::aborted()) return ERR_TIDEBASE_ABORTED;
     }
   }
-  work.finish(kw, kh, high_pass, keep_edges);
+  work.finish(kw, kh, keep_edges);
   return 0;
 }
 
@@ -232,7 +256,6 @@ int two_sigma_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_p
   const Span sp(W, H, kw, kh, clipped);
   const int hx = sp.hx, hy = sp.hy, full = kw * kh;
   int32_t* const* in = work.data();
-  int32_t* const* out = work.out();
   mt_loops::Scratch<int64_t> col_sum(W > 0 ? W : 1);
   mt_loops::Scratch<double> col_sq(W > 0 ? W : 1);
   mt_loops::Scratch<int32_t> col_cnt(W > 0 ? W : 1);
@@ -253,7 +276,9 @@ int two_sigma_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_p
       }
       col_sum.p[c] = s, col_sq.p[c] = q, col_cnt.p[c] = n;
     }
+    int32_t* out = work.row();
     for (int c = sp.col_lo; c < sp.col_hi; ++c) {
+      out[c] = kNoData;
       const int c0 = c - hx > 0 ? c - hx : 0, c1 = c + hx < W ? c + hx : W - 1;
       int64_t s = 0;
       double q = 0;
@@ -277,11 +302,12 @@ int two_sigma_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_p
           in_n += take;
         }
       }
-      if (in_n > 0) out[r][c] = int32_t(in_sum / in_n);
+      if (in_n > 0) out[c] = int32_t(in_sum / in_n);
     }
+    work.write(r, sp.col_lo, sp.col_hi, high_pass);
     if (Work::aborted()) return ERR_TIDEBASE_ABORTED;
   }
-  work.finish(kw, kh, high_pass, keep_edges);
+  work.finish(kw, kh, keep_edges);
   return 0;
 }
 
