@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "analysis/matrix_filter_work.h"
+#include "analysis/median_rows.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/map/matrix_copy.h"
@@ -34,7 +35,7 @@ inline void combine_row(int32_t* dst, const int32_t* d, const int32_t* f, int n,
 
 }  // namespace
 
-Work::Work(datamat* d, const windowInfo* w) {
+Work::Work(datamat* d, const windowInfo* w, int high_pass) : high_pass_(high_pass) {
   width_ = w->width;
   height_ = w->height;
   if (width_ <= 0 || height_ <= 0) {
@@ -63,13 +64,18 @@ Work::~Work() {
   if (data_rows_) dm_free(data_rows_);
 }
 
-void Work::write(int r, int c_lo, int c_hi, int high_pass) {
+int32_t* Work::begin_row(int r) {
   int32_t* copy = copies_ + size_t(r) * size_t(width_);
   std::memcpy(copy, data_rows_[r], sizeof(int32_t) * size_t(width_));
   in_rows_[r] = copy;
   if (saved_hi_ == saved_lo_) saved_lo_ = r;
   saved_hi_ = r + 1;
-  if (c_hi > c_lo) combine_row(data_rows_[r] + c_lo, copy + c_lo, row_ + c_lo, c_hi - c_lo, high_pass);
+  return high_pass_ == 1 ? row_ : data_rows_[r];
+}
+
+void Work::end_row(int r, int c_lo, int c_hi) {
+  if (high_pass_ == 1 && c_hi > c_lo)
+    combine_row(data_rows_[r] + c_lo, in_rows_[r] + c_lo, row_ + c_lo, c_hi - c_lo, high_pass_);
 }
 
 bool Work::aborted() { return tb_check_abort(nullptr) != 0; }
@@ -125,69 +131,8 @@ int mt_filter_unpad(datamat* dst, const windowInfo* dst_w, const datamat* padded
 
 namespace mt_filter {
 
-// An integer sum of at most 49 x 49 values of 32 bits (below 2^51 in size) as a double, exactly:
-// placed in the mantissa of 2^52 + 2^51 and that offset taken away again. Unlike the conversion
-// instruction of 64-bit integers, which plain SSE2 lacks, this vectorises.
-inline double exact_double(int64_t s) {
-  constexpr int64_t kOffsetBits = 0x4338000000000000;
-  constexpr double kOffset = 6755399441055744.0;  // 2^52 + 2^51
-  return std::bit_cast<double>(s + kOffsetBits) - kOffset;
-}
-
-// Column sums and counts of valid values: the row `in` added and the row `out` taken away (either
-// may be null), without branches so that the loop vectorises.
-void move_columns(const int32_t* __restrict in, const int32_t* __restrict out, int64_t* __restrict sum,
-                  int32_t* __restrict cnt, int W) {
-  if (in && out) {
-    for (int c = 0; c < W; ++c) {
-      const int32_t a = in[c], b = out[c];
-      const int32_t ka = -int32_t(a < kNoDataMin), kb = -int32_t(b < kNoDataMin);
-      sum[c] += int64_t(a & ka) - int64_t(b & kb);
-      cnt[c] += kb - ka;
-    }
-  } else if (in) {
-    for (int c = 0; c < W; ++c) {
-      const int32_t a = in[c], ka = -int32_t(a < kNoDataMin);
-      sum[c] += int64_t(a & ka);
-      cnt[c] -= ka;
-    }
-  } else if (out) {
-    for (int c = 0; c < W; ++c) {
-      const int32_t b = out[c], kb = -int32_t(b < kNoDataMin);
-      sum[c] -= int64_t(b & kb);
-      cnt[c] += kb;
-    }
-  }
-}
-
-// q where ok, else no data, as a bit mask: a branch would keep the division from vectorising.
-inline int32_t pick(bool ok, int32_t q) {
-  const int32_t m = -int32_t(ok);
-  return (q & m) | (kNoData & ~m);
-}
-
-// The means of kernels lying wholly inside the window, from the running totals at their left
-// (s0, n0) and right (s1, n1) sides: separate arrays for the compiler's sake, a loop per edge rule.
-void whole_kernel_means(const int64_t* __restrict s0, const int32_t* __restrict n0, const int64_t* __restrict s1,
-                        const int32_t* __restrict n1, const int32_t* __restrict centre, int32_t* __restrict dst,
-                        int count, int full, bool keep_edges) {
-  if (keep_edges) {
-    for (int i = 0; i < count; ++i) {
-      const int32_t n = n1[i] - n0[i];
-      const int32_t q = int32_t(exact_double(s1[i] - s0[i]) / double(n > 0 ? n : 1));
-      dst[i] = pick(centre[i] < kNoDataMin, q);
-    }
-  } else {
-    for (int i = 0; i < count; ++i) {
-      const int32_t n = n1[i] - n0[i];
-      const int32_t q = int32_t(exact_double(s1[i] - s0[i]) / double(n > 0 ? n : 1));
-      dst[i] = pick(n == full, q);
-    }
-  }
-}
-
 int average_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges, bool clipped) {
-  Work work(d, w);
+  Work work(d, w, high_pass);
   if (work.err()) return work.err();
   const int W = work.width(), H = work.height();
   const Span sp(W, H, kw, kh, clipped);
@@ -199,26 +144,21 @@ int average_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pas
   mt_loops::Scratch<int64_t> col_sum(W > 0 ? W : 1), run_sum(W + 1);
   mt_loops::Scratch<int32_t> col_cnt(W > 0 ? W : 1), run_cnt(W + 1);
   if (!col_sum.p || !col_cnt.p || !run_sum.p || !run_cnt.p) return ERR_NO_MEM;
+  const mt_median::MeanSteps& steps = mt_median::mean_steps_at_level();
   if (!sp.empty()) {
     for (int c = 0; c < W; ++c) col_sum.p[c] = 0, col_cnt.p[c] = 0;
     for (int r = sp.row_lo - hy; r < sp.row_lo + hy; ++r)
-      if (r >= 0 && r < H) move_columns(in[r], nullptr, col_sum.p, col_cnt.p, W);
+      if (r >= 0 && r < H) steps.move_columns(in[r], nullptr, col_sum.p, col_cnt.p, W);
     const int64_t* S = run_sum.p;
     const int32_t* N = run_cnt.p;
     for (int r = sp.row_lo; r < sp.row_hi; ++r) {
       // The kernel's rows move down one: the row below comes in, the one above goes out.
       const bool leaves = r > sp.row_lo && r - hy - 1 >= 0;
-      move_columns(r + hy < H ? in[r + hy] : nullptr, leaves ? in[r - hy - 1] : nullptr, col_sum.p, col_cnt.p, W);
-      // Totals kept in registers: through memory, each step would wait for the store before it.
-      int64_t total = 0;
-      int32_t total_n = 0;
-      run_sum.p[0] = 0, run_cnt.p[0] = 0;
-      for (int c = 0; c < W; ++c) {
-        total += col_sum.p[c], total_n += col_cnt.p[c];
-        run_sum.p[c + 1] = total, run_cnt.p[c + 1] = total_n;
-      }
+      steps.move_columns(r + hy < H ? in[r + hy] : nullptr, leaves ? in[r - hy - 1] : nullptr, col_sum.p, col_cnt.p,
+                         W);
+      steps.prefix(col_sum.p, col_cnt.p, run_sum.p, run_cnt.p, W);
+      int32_t* dst = work.begin_row(r);
       const int32_t* centre = in[r];
-      int32_t* dst = work.row();
       // The double quotient truncates exactly as the integer division would: the sum of at most
       // 2401 values is exact in a double, and a quotient that is not whole lies at least 1/n
       // from the nearest integer, far beyond the rounding of one division. A kernel without
@@ -227,7 +167,7 @@ int average_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pas
         const int64_t s = S[b] - S[a];
         const int32_t n = N[b] - N[a];
         const bool ok = keep_edges ? centre[c] < kNoDataMin : n == full;
-        const int32_t q = int32_t(exact_double(s) / double(n > 0 ? n : 1));
+        const int32_t q = int32_t(double(s) / double(n > 0 ? n : 1));
         dst[c] = ok ? q : kNoData;
       };
       // Kernels cut by the window's sides one at a time, the whole ones in a loop that vectorises.
@@ -236,12 +176,12 @@ int average_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pas
       int c = sp.col_lo;
       for (; c < sp.col_hi && c < inner_lo; ++c) mean_at(c, c - hx > 0 ? c - hx : 0, c + hx + 1 < W ? c + hx + 1 : W);
       if (c < inner_hi) {
-        whole_kernel_means(S + c - hx, N + c - hx, S + c + hx + 1, N + c + hx + 1, centre + c, dst + c, inner_hi - c,
-                           full, keep_edges != 0);
+        steps.means(S + c - hx, N + c - hx, S + c + hx + 1, N + c + hx + 1, centre + c, dst + c, inner_hi - c, full,
+                    keep_edges != 0);
         c = inner_hi;
       }
       for (; c < sp.col_hi; ++c) mean_at(c, c - hx > 0 ? c - hx : 0, c + hx + 1 < W ? c + hx + 1 : W);
-      work.write(r, sp.col_lo, sp.col_hi, high_pass);
+      work.end_row(r, sp.col_lo, sp.col_hi);
       if (Work::aborted()) return ERR_TIDEBASE_ABORTED;
     }
   }
@@ -250,7 +190,7 @@ int average_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pas
 }
 
 int two_sigma_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges, bool clipped) {
-  Work work(d, w);
+  Work work(d, w, high_pass);
   if (work.err()) return work.err();
   const int W = work.width(), H = work.height();
   const Span sp(W, H, kw, kh, clipped);
@@ -276,7 +216,7 @@ int two_sigma_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_p
       }
       col_sum.p[c] = s, col_sq.p[c] = q, col_cnt.p[c] = n;
     }
-    int32_t* out = work.row();
+    int32_t* out = work.begin_row(r);
     for (int c = sp.col_lo; c < sp.col_hi; ++c) {
       out[c] = kNoData;
       const int c0 = c - hx > 0 ? c - hx : 0, c1 = c + hx < W ? c + hx : W - 1;
@@ -304,7 +244,7 @@ int two_sigma_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_p
       }
       if (in_n > 0) out[c] = int32_t(in_sum / in_n);
     }
-    work.write(r, sp.col_lo, sp.col_hi, high_pass);
+    work.end_row(r, sp.col_lo, sp.col_hi);
     if (Work::aborted()) return ERR_TIDEBASE_ABORTED;
   }
   work.finish(kw, kh, keep_edges);

@@ -245,14 +245,14 @@ class RankHistogram {
 namespace mt_filter {
 
 int median_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges, bool clipped) {
-  Work work(d, w);
+  Work work(d, w, high_pass);
   if (work.err()) return work.err();
   const int W = work.width(), H = work.height();
   const Span sp(W, H, kw, kh, clipped);
   const int hx = sp.hx, hy = sp.hy;
   const uint32_t full = uint32_t(kw) * uint32_t(kh);
   if (!sp.empty() && small_median_kernel(kw, kh)) {
-    if (int err = small_median(work, sp, kw, kh, keep_edges != 0, high_pass)) return err;
+    if (int err = small_median(work, sp, kw, kh, keep_edges != 0)) return err;
   } else if (!sp.empty()) {
     Ranks ranks;
     // A short kernel reads its columns straight from the data; a tall one reads them from a rank
@@ -279,8 +279,8 @@ int median_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pass
       while (last + 1 < sp.col_lo + hx && last + 1 < W) add_col(++last);
       // Median pointer: rank p and the number of kernel values ranked below it.
       uint32_t p = 0, below = 0;
+      int32_t* dst = work.begin_row(r);
       const int32_t* centre = work.data()[r];
-      int32_t* dst = work.row();
       for (int c = sp.col_lo; c < sp.col_hi; ++c) {
         if (c + hx < W && c + hx > last) {
           ++last;
@@ -323,7 +323,7 @@ int median_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pass
           if (q != kNoRank) hist.remove(q);
         }
       }
-      work.write(r, sp.col_lo, sp.col_hi, high_pass);
+      work.end_row(r, sp.col_lo, sp.col_hi);
       if (Work::aborted()) return ERR_TIDEBASE_ABORTED;
     }
     return 0;

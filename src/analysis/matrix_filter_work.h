@@ -39,7 +39,8 @@ class Work {
  public:
   // Takes the copies' memory (the thread's kept scratch, so one Work at a time per thread) and
   // the row tables; err() answers ERR_PARAM_OUT_OF_RANGE for an empty window or ERR_NO_MEM.
-  Work(datamat* d, const windowInfo* w);
+  // high_pass == 1: the data get the data value minus the filtered value.
+  Work(datamat* d, const windowInfo* w, int high_pass);
   // Puts the written rows back unless finish() was called.
   ~Work();
   Work(const Work&) = delete;
@@ -50,12 +51,14 @@ class Work {
   int height() const { return height_; }
   // Rows of the window as they were before any was written, top row first.
   int32_t* const* data() const { return in_rows_; }
-  // A buffer of one row for the filtered values of a row of centres; contents undefined.
-  int32_t* row() const { return row_; }
-  // Writes columns c_lo .. c_hi - 1 of row r: no data where the data point or the filtered value
-  // (row()) has none, else the filtered value or, with high_pass == 1, the data value minus it
-  // (no data when the difference leaves the range of valid values). Rows come in order.
-  void write(int r, int c_lo, int c_hi, int high_pass);
+  // Copies row r and answers where the filtered values of its centres go: no data where the rule
+  // gives none, else the filtered value. That is what the data get with high_pass == 0, so then
+  // the data row itself; otherwise a row buffer that end_row() takes from. Rows come in order.
+  int32_t* begin_row(int r);
+  // Completes row r: with high_pass == 1, columns c_lo .. c_hi - 1 get no data where the data
+  // point or the filtered value has none, else the data value minus the filtered value (no data
+  // when the difference leaves the range of valid values).
+  void end_row(int r, int c_lo, int c_hi);
   // Asks the abort hook; true when the computation must stop.
   static bool aborted();
   // Trims the edges when keep_edges == 0; the rows written stay.
@@ -64,6 +67,7 @@ class Work {
  private:
   int err_ = 0;
   int width_ = 0, height_ = 0;
+  int high_pass_ = 0;
   int saved_lo_ = 0, saved_hi_ = 0;  // the rows written (and copied) so far
   bool done_ = false;
   int32_t* copies_ = nullptr;
@@ -75,6 +79,6 @@ class Work {
 // The small kernels the median computes with comparator networks, and that computation: every
 // centre of the span written.
 bool small_median_kernel(int kw, int kh);
-int small_median(Work& work, const Span& sp, int kw, int kh, bool keep, int high_pass);
+int small_median(Work& work, const Span& sp, int kw, int kh, bool keep);
 
 }  // namespace mt_filter

@@ -51,6 +51,16 @@ RowFn rows_at_level() {
   }
 }
 
+const MeanSteps& mean_steps_at_level() {
+  switch (chosen().load(std::memory_order_relaxed)) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    case 2: return mean_steps_avx512;
+    case 1: return mean_steps_avx2;
+#endif
+    default: return mean_steps_base;
+  }
+}
+
 }  // namespace mt_median
 
 namespace mt_filter {
@@ -85,12 +95,12 @@ bool small_median_kernel(int kw, int kh) {
   return kw == kh && (kw == 3 || ((kw == 5 || kw == 7) && mt_median::level() > 0));
 }
 
-int small_median(Work& work, const Span& sp, int kw, int kh, bool keep, int high_pass) {
+int small_median(Work& work, const Span& sp, int kw, int kh, bool keep) {
   const int W = work.width(), H = work.height(), hx = sp.hx, hy = sp.hy;
   int32_t* const* in = work.data();
   const mt_median::RowFn vector_rows = mt_median::rows_at_level();
   for (int r = sp.row_lo; r < sp.row_hi; ++r) {
-    int32_t* out = work.row();
+    int32_t* out = work.begin_row(r);
     int c = sp.col_lo;
     if (r >= hy && r + hy < H && W > 2 * hx) {
       for (; c < hx; ++c) out[c] = point_median(in, W, H, r, c, kw, kh, keep);
@@ -99,7 +109,7 @@ int small_median(Work& work, const Span& sp, int kw, int kh, bool keep, int high
       c = done;
     }
     for (; c < sp.col_hi; ++c) out[c] = point_median(in, W, H, r, c, kw, kh, keep);
-    work.write(r, sp.col_lo, sp.col_hi, high_pass);
+    work.end_row(r, sp.col_lo, sp.col_hi);
     if (Work::aborted()) return ERR_TIDEBASE_ABORTED;
   }
   return 0;

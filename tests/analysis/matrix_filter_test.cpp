@@ -214,8 +214,8 @@ std::vector<int32_t> brute_mean(const std::vector<int32_t>& v, int w, int h, int
   return out;
 }
 
-// The vector paths (the 3 x 3, 5 x 5 and 7 x 7 medians at every instruction-set level this
-// processor runs, and the mean) against the definitions: widths around the vector lengths,
+// The vector paths (the 3 x 3, 5 x 5 and 7 x 7 medians and the mean, at every instruction-set
+// level this processor runs) against the definitions: widths around the vector lengths,
 // windows narrower or lower than the kernel, holes of every no-data code, ties, and the extreme
 // valid values (whose sums and half-sums leave 32 bits).
 TEST(MovingFilters, VectorPathsEqualTheDefinitionsAtEveryLevel) {
@@ -245,7 +245,6 @@ TEST(MovingFilters, VectorPathsEqualTheDefinitionsAtEveryLevel) {
           ASSERT_EQ(mt_filter_median(med.p(), nullptr, k.kw, k.kh, 0, keep), 0);
           EXPECT_EQ(med.buf, brute_median(v, k.w, k.h, k.kw, k.kh, keep));
         }
-        if (level > 0) continue;
         DataMap avg(W(-4, 2, k.w, k.h), v);
         ASSERT_EQ(mt_filter_average(avg.p(), nullptr, k.kw, k.kh, 0, keep), 0);
         EXPECT_EQ(avg.buf, brute_mean(v, k.w, k.h, k.kw, k.kh, keep));
