@@ -217,7 +217,7 @@ std::vector<int32_t> brute_mean(const std::vector<int32_t>& v, int w, int h, int
 // The vector paths (the 3 x 3, 5 x 5 and 7 x 7 medians and the mean, at every instruction-set
 // level this processor runs) against the definitions: widths around the vector lengths,
 // windows narrower or lower than the kernel, holes of every no-data code, ties, and the extreme
-// valid values (whose sums and half-sums leave 32 bits).
+// valid values (whose sums and half-sums leave 32 bits), low-pass and high-pass.
 TEST(MovingFilters, VectorPathsEqualTheDefinitionsAtEveryLevel) {
   std::mt19937 rng(46);
   struct Case {
@@ -240,14 +240,25 @@ TEST(MovingFilters, VectorPathsEqualTheDefinitionsAtEveryLevel) {
         std::uniform_int_distribution<int32_t> hole(kNoDataMin, INT32_MAX);
         std::uniform_int_distribution<int> pct(0, 99);
         for (auto& x : v) x = pct(rng) < k.holes_pct ? hole(rng) : int32_t(val(rng));
+        // Every other case high-pass: the data value minus the filtered one, where both have
+        // data and the difference is a valid value.
+        const int high = int(&k - cases) % 2;
+        auto expect = [&](std::vector<int32_t> f) {
+          if (high)
+            for (size_t i = 0; i < f.size(); ++i) {
+              const int64_t diff = int64_t(v[i]) - f[i];
+              f[i] = dm_valid(v[i]) && dm_valid(f[i]) && diff >= INT32_MIN && diff < kNoDataMin ? int32_t(diff) : kNoData;
+            }
+          return f;
+        };
         if (k.kw <= 7) {  // the large kernels have no vector path and their own test above
           DataMap med(W(-4, 2, k.w, k.h), v);
-          ASSERT_EQ(mt_filter_median(med.p(), nullptr, k.kw, k.kh, 0, keep), 0);
-          EXPECT_EQ(med.buf, brute_median(v, k.w, k.h, k.kw, k.kh, keep));
+          ASSERT_EQ(mt_filter_median(med.p(), nullptr, k.kw, k.kh, high, keep), 0);
+          EXPECT_EQ(med.buf, expect(brute_median(v, k.w, k.h, k.kw, k.kh, keep)));
         }
         DataMap avg(W(-4, 2, k.w, k.h), v);
-        ASSERT_EQ(mt_filter_average(avg.p(), nullptr, k.kw, k.kh, 0, keep), 0);
-        EXPECT_EQ(avg.buf, brute_mean(v, k.w, k.h, k.kw, k.kh, keep));
+        ASSERT_EQ(mt_filter_average(avg.p(), nullptr, k.kw, k.kh, high, keep), 0);
+        EXPECT_EQ(avg.buf, expect(brute_mean(v, k.w, k.h, k.kw, k.kh, keep)));
       }
     // A filter window inside a larger map: rows of the map's stride, the rest left alone.
     for (int kernel : {3, 5, 7})
