@@ -227,6 +227,8 @@ TEST(MovingFilters, VectorPathsEqualTheDefinitionsAtEveryLevel) {
       {37, 23, 3, 3, 10, -5, 5},       {16, 9, 5, 5, 30, -1000, 1000},      {53, 31, 7, 7, 5, INT32_MIN, kNoDataMin - 1},
       {4, 20, 5, 5, 10, 0, 100},       {40, 3, 7, 7, 0, -3, 3},             {65, 17, 5, 5, 60, INT32_MIN, kNoDataMin - 1},
       {33, 12, 3, 3, 0, 2147483000, kNoDataMin - 1}, {21, 19, 7, 7, 95, -50, 50}, {70, 60, 49, 49, 5, INT32_MIN, kNoDataMin - 1},
+      // Rows longer than the median's chunks of columns.
+      {531, 5, 3, 3, 10, -5, 5},       {300, 9, 7, 7, 5, -100, 100},       {290, 6, 5, 5, 20, INT32_MIN, kNoDataMin - 1},
   };
   const int best = mt_median::best_level();
   for (int level = 0; level <= best; ++level) {
