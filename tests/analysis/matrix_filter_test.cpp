@@ -285,6 +285,41 @@ TEST(MovingFilters, VectorPathsEqualTheDefinitionsAtEveryLevel) {
   }
 }
 
+// Means of sums near the extremes whose quotients are whole or just short of whole, at every
+// kernel count from 1 to 2401: where a quotient computed through a reciprocal would truncate to
+// the wrong side.
+TEST(MovingFilters, MeanTruncatesAtTheExtremes) {
+  constexpr int w = 120, h = 49, x0 = 60;
+  const int best = mt_median::best_level();
+  for (int level = 0; level <= best; ++level) {
+    const int before = mt_median::set_level(level);
+    for (int32_t base : {kNoDataMin - 1, INT32_MIN, INT32_MIN + 1, 2147480000, -7})
+      for (int32_t nudge : {0, 1, -1}) {
+        SCOPED_TRACE("level " + std::to_string(level) + " base " + std::to_string(base) + " nudge " +
+                     std::to_string(nudge));
+        // One point of row 24 moved by one (where that stays valid): the kernels holding it sum
+        // to a multiple of their count plus or minus one, the others to a multiple.
+        std::vector<int32_t> v(size_t(w) * h, base);
+        const int64_t moved = int64_t(base) + nudge;
+        if (moved >= INT32_MIN && moved < kNoDataMin) v[24 * w + x0] = int32_t(moved);
+        for (int keep = 0; keep < 2; ++keep) {
+          std::vector<int32_t> want(v.size(), kNoData);
+          for (int r = 0; r < h; ++r)
+            for (int c = 0; c < w; ++c) {
+              const int64_t n = int64_t(std::min(r + 24, h - 1) - std::max(r - 24, 0) + 1) *
+                                (std::min(c + 24, w - 1) - std::max(c - 24, 0) + 1);
+              const int64_t sum = n * base + (std::abs(c - x0) <= 24 ? v[24 * w + x0] - base : 0);
+              if (keep || n == 2401) want[size_t(r) * w + c] = int32_t(sum / n);
+            }
+          DataMap m(W(0, 0, w, h), v);
+          ASSERT_EQ(mt_filter_average(m.p(), nullptr, 49, 49, 0, keep), 0);
+          EXPECT_EQ(m.buf, want);
+        }
+      }
+    mt_median::set_level(before);
+  }
+}
+
 // The size rules of the three entry functions on a 1 x 1 kernel and around the limits.
 TEST(MovingFilters, SizeRules) {
   struct Case {
