@@ -138,25 +138,23 @@ int average_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pas
   const Span sp(W, H, kw, kh, clipped);
   const int hx = sp.hx, hy = sp.hy, full = kw * kh;
   int32_t* const* in = work.data();
-  // Column sums and counts of the valid values over the kernel's rows, moved down one row per row
-  // of centres; along a row, their running totals, so that a kernel's sum is the difference of
-  // two totals. 64-bit sums are exact, so the truncated means equal those of the definition.
-  mt_loops::Scratch<int64_t> col_sum(W > 0 ? W : 1), run_sum(W + 1);
-  mt_loops::Scratch<int32_t> col_cnt(W > 0 ? W : 1), run_cnt(W + 1);
-  if (!col_sum.p || !col_cnt.p || !run_sum.p || !run_cnt.p) return ERR_NO_MEM;
+  // Column totals of the valid values (sum and count, packed) over the kernel's rows, moved down
+  // one row per row of centres; along a row, their running totals, so that a kernel's total is
+  // the difference of two. The sums are exact, so the truncated means equal those of the
+  // definition.
+  mt_loops::Scratch<uint64_t> col(W > 0 ? W : 1), run(W + 1);
+  if (!col.p || !run.p) return ERR_NO_MEM;
   const mt_median::MeanSteps& steps = mt_median::mean_steps_at_level();
   if (!sp.empty()) {
-    for (int c = 0; c < W; ++c) col_sum.p[c] = 0, col_cnt.p[c] = 0;
+    for (int c = 0; c < W; ++c) col.p[c] = 0;
     for (int r = sp.row_lo - hy; r < sp.row_lo + hy; ++r)
-      if (r >= 0 && r < H) steps.move_columns(in[r], nullptr, col_sum.p, col_cnt.p, W);
-    const int64_t* S = run_sum.p;
-    const int32_t* N = run_cnt.p;
+      if (r >= 0 && r < H) steps.move_columns(in[r], nullptr, col.p, W);
+    const uint64_t* T = run.p;
     for (int r = sp.row_lo; r < sp.row_hi; ++r) {
       // The kernel's rows move down one: the row below comes in, the one above goes out.
       const bool leaves = r > sp.row_lo && r - hy - 1 >= 0;
-      steps.move_columns(r + hy < H ? in[r + hy] : nullptr, leaves ? in[r - hy - 1] : nullptr, col_sum.p, col_cnt.p,
-                         W);
-      steps.prefix(col_sum.p, col_cnt.p, run_sum.p, run_cnt.p, W);
+      steps.move_columns(r + hy < H ? in[r + hy] : nullptr, leaves ? in[r - hy - 1] : nullptr, col.p, W);
+      steps.prefix(col.p, run.p, W);
       int32_t* dst = work.begin_row(r);
       const int32_t* centre = in[r];
       // The double quotient truncates exactly as the integer division would: the sum of at most
@@ -164,10 +162,10 @@ int average_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pas
       // from the nearest integer, far beyond the rounding of one division. A kernel without
       // valid values has the sum 0.
       auto mean_at = [&](int c, int a, int b) {
-        const int64_t s = S[b] - S[a];
-        const int32_t n = N[b] - N[a];
+        const uint64_t t = T[b] - T[a];
+        const int64_t n = mt_median::count_of(t);
         const bool ok = keep_edges ? centre[c] < kNoDataMin : n == full;
-        const int32_t q = int32_t(double(s) / double(n > 0 ? n : 1));
+        const int32_t q = int32_t(double(mt_median::sum_of(t)) / double(n > 0 ? n : 1));
         dst[c] = ok ? q : kNoData;
       };
       // Kernels cut by the window's sides one at a time, the whole ones in a loop that vectorises.
@@ -176,8 +174,7 @@ int average_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pas
       int c = sp.col_lo;
       for (; c < sp.col_hi && c < inner_lo; ++c) mean_at(c, c - hx > 0 ? c - hx : 0, c + hx + 1 < W ? c + hx + 1 : W);
       if (c < inner_hi) {
-        steps.means(S + c - hx, N + c - hx, S + c + hx + 1, N + c + hx + 1, centre + c, dst + c, inner_hi - c, full,
-                    keep_edges != 0);
+        steps.means(T + c - hx, T + c + hx + 1, centre + c, dst + c, inner_hi - c, full, keep_edges != 0);
         c = inner_hi;
       }
       for (; c < sp.col_hi; ++c) mean_at(c, c - hx > 0 ? c - hx : 0, c + hx + 1 < W ? c + hx + 1 : W);

@@ -23,17 +23,24 @@ int median_rows_base(const RowJob& job, int kw, int kh, bool keep);
 int median_rows_avx2(const RowJob& job, int kw, int kh, bool keep);
 int median_rows_avx512(const RowJob& job, int kw, int kh, bool keep);
 
-// The box mean's steps over a row. move_columns: column sums and counts of the valid values, the
-// row `in` added and the row `out` taken away (either may be null). prefix: run_sum[c + 1] and
-// run_cnt[c + 1] the totals of columns 0 .. c, run_sum[0] = run_cnt[0] = 0. means: the mean of
-// each of `count` kernels from the totals at its left (s0, n0) and right (s1, n1) sides,
-// truncated toward zero, where the centre has data (keep) or the whole kernel of `full` points
-// has (otherwise); no data elsewhere.
+// The box mean's totals: each valid value counted as the value plus 2^48, in 64-bit modular
+// arithmetic, so that one running total carries both the sum and the count of the valid values.
+// A kernel's total (at most 2401 values below 2^31 in size, so a sum below 2^43) splits again
+// exactly.
+constexpr uint64_t kCountUnit = uint64_t(1) << 48;
+inline int64_t count_of(uint64_t total) { return int64_t((total + kCountUnit / 2) >> 48); }
+inline int64_t sum_of(uint64_t total) { return int64_t(total - (uint64_t(count_of(total)) << 48)); }
+
+// The box mean's steps over a row. move_columns: the column totals, the row `in` added and the
+// row `out` taken away (either may be null). prefix: run[c + 1] the total of columns 0 .. c,
+// run[0] = 0. means: the mean of each of `count` kernels from the totals at its left (t0) and
+// right (t1) sides, truncated toward zero, where the centre has data (keep) or the whole kernel
+// of `full` points has (otherwise); no data elsewhere.
 struct MeanSteps {
-  void (*move_columns)(const int32_t* in, const int32_t* out, int64_t* sum, int32_t* cnt, int W);
-  void (*prefix)(const int64_t* col_sum, const int32_t* col_cnt, int64_t* run_sum, int32_t* run_cnt, int W);
-  void (*means)(const int64_t* s0, const int32_t* n0, const int64_t* s1, const int32_t* n1, const int32_t* centre,
-                int32_t* dst, int count, int full, bool keep);
+  void (*move_columns)(const int32_t* in, const int32_t* out, uint64_t* col, int W);
+  void (*prefix)(const uint64_t* col, uint64_t* run, int W);
+  void (*means)(const uint64_t* t0, const uint64_t* t1, const int32_t* centre, int32_t* dst, int count, int full,
+                bool keep);
 };
 extern const MeanSteps mean_steps_base, mean_steps_avx2, mean_steps_avx512;
 
