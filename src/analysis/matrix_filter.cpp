@@ -157,27 +157,30 @@ int average_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pas
       steps.prefix(col.p, run.p, W);
       int32_t* dst = work.begin_row(r);
       const int32_t* centre = in[r];
-      // The double quotient truncates exactly as the integer division would: the sum of at most
-      // 2401 values is exact in a double, and a quotient that is not whole lies at least 1/n
-      // from the nearest integer, far beyond the rounding of one division. A kernel without
-      // valid values has the sum 0.
-      auto mean_at = [&](int c, int a, int b) {
-        const uint64_t t = T[b] - T[a];
-        const int64_t n = mt_median::count_of(t);
-        const bool ok = keep_edges ? centre[c] < kNoDataMin : n == full;
-        const int32_t q = int32_t(double(mt_median::sum_of(t)) / double(n > 0 ? n : 1));
-        dst[c] = ok ? q : kNoData;
+      // Kernels cut by the window's sides (at most kernel-half of them at each side, or the
+      // whole of a window narrower than the kernel) through the same steps, their totals at the
+      // cut sides gathered first; the whole ones straight from the running totals.
+      auto cut_means = [&](int from, int to) {
+        uint64_t left[2 * kMaxFilterKernel], right[2 * kMaxFilterKernel];
+        for (int c = from; c < to; ++c) {
+          left[c - from] = T[c - hx > 0 ? c - hx : 0];
+          right[c - from] = T[c + hx + 1 < W ? c + hx + 1 : W];
+        }
+        steps.means(left, right, centre + from, dst + from, to - from, full, keep_edges != 0);
       };
-      // Kernels cut by the window's sides one at a time, the whole ones in a loop that vectorises.
       const int inner_lo = sp.col_lo > hx ? sp.col_lo : hx;
       const int inner_hi = sp.col_hi < W - hx ? sp.col_hi : W - hx;
       int c = sp.col_lo;
-      for (; c < sp.col_hi && c < inner_lo; ++c) mean_at(c, c - hx > 0 ? c - hx : 0, c + hx + 1 < W ? c + hx + 1 : W);
+      if (c < inner_lo) {
+        const int to = inner_lo < sp.col_hi ? inner_lo : sp.col_hi;
+        cut_means(c, to);
+        c = to;
+      }
       if (c < inner_hi) {
         steps.means(T + c - hx, T + c + hx + 1, centre + c, dst + c, inner_hi - c, full, keep_edges != 0);
         c = inner_hi;
       }
-      for (; c < sp.col_hi; ++c) mean_at(c, c - hx > 0 ? c - hx : 0, c + hx + 1 < W ? c + hx + 1 : W);
+      if (c < sp.col_hi) cut_means(c, sp.col_hi);
       work.end_row(r, sp.col_lo, sp.col_hi);
       if (Work::aborted()) return ERR_TIDEBASE_ABORTED;
     }
