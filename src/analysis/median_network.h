@@ -134,13 +134,8 @@ constexpr ColumnMerge make_column_merge(int kw, int kh, int first, int last) {
   return out;
 }
 
-// Full: the middle place of all n; otherwise places 0 .. n / 2.
-template <int N, bool Full>
-struct MedianNetwork {
-  static constexpr Network value = Full ? make_network(N, N / 2, N / 2) : make_network(N, 0, N / 2);
-};
-
-// The same over sorted columns, and the sort of one column.
+// Full: the middle place of all kw * kh; otherwise places 0 .. kw * kh / 2; and the sort of one
+// column.
 template <int KW, int KH, bool Full>
 struct MergeNetwork {
   static constexpr ColumnMerge all =
