@@ -30,7 +30,7 @@ TS_CLASS(BaseLyr, BaseLayer, TS_BORDER_LAYER_DESC "i@@", rt::Archivable::no, TS_
 namespace {
 
 ts_desktop_services g_standIn;
-int (*g_standInWait)(int) = nullptr;
+bool g_installed = false;
 BaseLyr* g_root = nullptr;
 ColorMap* g_colorMap = nullptr;
 
@@ -63,13 +63,6 @@ void displayCreate(const char* title, int hidden) {
   gdev_install_platform_hooks();
   gp_setMainWindowTitle(title);
   win::UpdateWindow(gp_mainHwnd());
-}
-
-// Window input is read from the thread's queue; the stand-in's wait only sees posted events and
-// exit requests.
-int displayWait(int timeout_ms) {
-  if (!gp_mainHwnd()) return g_standInWait(timeout_ms);
-  return g_standInWait(timeout_ms < 20 ? timeout_ms : 20);
 }
 
 // With a window the root layer's loop runs until the user confirms the quit question; without
@@ -109,13 +102,12 @@ void displaySetTitle(const char* title) {
 void BaseLyr::betweenEvents() { serveMainThreadRequests(); }
 
 void install_display_desktop() {
-  if (g_standInWait) return;
+  if (g_installed) return;
+  g_installed = true;
   g_standIn = desktop_services;
-  g_standInWait = dev_wait_hook;
   desktop_services.create = &displayCreate;
   desktop_services.controlStart = &displayControlStart;
   desktop_services.terminate = &displayTerminate;
   desktop_services.setTitle = &displaySetTitle;
   desktop_services.savePlacement = &displaySavePlacement;
-  dev_wait_hook = &displayWait;
 }
