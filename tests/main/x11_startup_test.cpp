@@ -328,10 +328,17 @@ TEST_F(ProgramOnDisplay, BackgroundModeOpensNoWindow) {
 }
 
 TEST_F(ProgramOnDisplay, ControlCAsksAndANoKeepsTheProgramRunning) {
+  // The pointer rests where it was before the window opened: the key tells the program where it is,
+  // and the question opens centred on it.
+  ASSERT_EQ(xdotool({"mousemove", "600", "400"}), 0);
   start({});
   Window w = viewableMain();
   ASSERT_NE(w, None) << TempDir::read(dir_ / "out.txt");
-  controlC(w);
+  ASSERT_EQ(xdotool({"key", "--window", std::to_string(w), "ctrl+c"}), 0);
+  int q[4];
+  ASSERT_TRUE(wait_for([&] { return question(q); })) << TempDir::read(dir_ / "out.txt");
+  EXPECT_NEAR((q[0] + q[2]) / 2, 600, 4);
+  EXPECT_NEAR((q[1] + q[3]) / 2, 400, 4);
   answerQuit(false);
   // The question goes, the desktop shows again where it was, and the program goes on.
   int b[4];
