@@ -194,7 +194,9 @@ Menu* Menu::freeChildren() {
 int32_t Menu::performActionOnWithWith(rt::Object* target, rt::Object* item, rt::Object* argument) {
   if (!selector_) return 1;
   rt::Object* to = target ? target : receiver_;
-  if (to) to->perform(selector_, item, argument);
+  // An operation that declares fewer arguments gets only those.
+  const rt::Value args[] = {rt::Value(item), rt::Value(argument), rt::Value()};
+  if (to) to->performv(selector_, args, selector_.arity() < 2 ? selector_.arity() : 2);
   return 1;
 }
 

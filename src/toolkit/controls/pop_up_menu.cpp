@@ -293,7 +293,8 @@ MenuItem* SRItem::removeSubMenu() {
 }
 
 void SRItem::terminate() {
-  if (subArea_) subArea_->free();
+  // Freeing a menu's rows frees their front layers first; the sub-area may be gone already.
+  if (subArea_ && hasFrontLayer(subArea_)) subArea_->free();
   subArea_ = nullptr;
   MenuItem::terminate();
 }
