@@ -144,7 +144,7 @@ class MenuLayers : public layertest::LayerFixture {
   void SetUp() override {
     LayerFixture::SetUp();
     // A background of stripes, so that a restored screen is told from a repainted one.
-    for (int x = 0; x < 400; x += 10) gp_fillWindowRect(gp_mainHwnd(), int16_t(x), 0, 5, 300, 3, layertest::kRed);
+    for (int x = 0; x < 800; x += 10) gp_fillWindowRect(gp_mainHwnd(), int16_t(x), 0, 5, 600, 3, layertest::kRed);
   }
   void TearDown() override {
     for (rt::Object* o : owned) o->free();
@@ -262,7 +262,8 @@ TEST_F(MenuLayers, PopUpIsKeptOnTheDisplayAndRestoresTheScreenBeforeActing) {
   RectList::release(box);
   p->outsideOrigin(origin);
   const int x0 = std::max(0, p->outsideLeft() - 4), y0 = std::max(0, p->outsideTop() - 4);
-  const int w = std::min(400 - x0, p->outsideWidth() + 8), h = std::min(300 - y0, p->outsideHeight() + 8);
+  const int w = std::min(area->right() + 1 - x0, p->outsideWidth() + 8);
+  const int h = std::min(area->bottom() + 1 - y0, p->outsideHeight() + 8);
   const std::vector<int> before = pixels(x0, y0, w, h);
   r->probe = [&] { return long(pixels(x0, y0, w, h) == before); };
 

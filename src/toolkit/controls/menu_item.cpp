@@ -7,7 +7,7 @@
 #include "toolkit/disp_medium.h"
 #include "toolkit/event_q.h"
 
-TS_CLASS(MenuItem, BorderLayer, "#SSiii@@i@@@@iisiiii@@@i", rt::Archivable::yes,
+TS_CLASS(MenuItem, BorderLayer, TS_BORDER_LAYER_DESC "ii@@@i", rt::Archivable::yes,
          TS_FIELDS(selected_, fromSubMenu_, selectedItem_, subMenu_, menu_, displayPoint_),
          TS_FACTORY("createInterfaceFor:button:", createInterfaceForButton), TS_OP("defaultFormat", defaultFormat),
          TS_OP("defaultSubMenu", defaultSubMenu), TS_OP("menu:", menu), TS_OP("menu", menu),
@@ -17,8 +17,8 @@ TS_CLASS(MenuItem, BorderLayer, "#SSiii@@i@@@@iisiiii@@@i", rt::Archivable::yes,
          TS_OP("slopTime", slopTime), TS_OP("performActionOn:with:", performActionOnWith),
          TS_OP("returnSelectedItem", returnSelectedItem), TS_OP("addSubMenu", addSubMenu),
          TS_OP("removeSubMenu", removeSubMenu));
-TS_CLASS(TitleItem, MenuItem, "#SSiii@@i@@@@iisiiii@@@i", rt::Archivable::yes, TS_FIELDS());
-TS_CLASS(MenuTitleItem, MenuItem, "#SSiii@@i@@@@iisiiii@@@i", rt::Archivable::yes, TS_FIELDS());
+TS_CLASS(TitleItem, MenuItem, TS_BORDER_LAYER_DESC "ii@@@i", rt::Archivable::yes, TS_FIELDS());
+TS_CLASS(MenuTitleItem, MenuItem, TS_BORDER_LAYER_DESC "ii@@@i", rt::Archivable::yes, TS_FIELDS());
 
 namespace {
 DispObject* image_of(Menu* m) {
@@ -43,7 +43,7 @@ MenuItem* MenuItem::createInterfaceForButton(const rt::Class* cls, Menu* entry, 
   return r;
 }
 
-Layer* MenuItem::initialize() {
+MenuItem* MenuItem::initialize() {
   BorderLayer::initialize();
   selected_ = fromSubMenu_ = 0;
   subMenu_ = nullptr;
@@ -226,7 +226,7 @@ void MenuItem::terminate() {
 
 // ---- TitleItem
 
-Layer* TitleItem::initialize() {
+TitleItem* TitleItem::initialize() {
   MenuItem::initialize();
   borderWidth(0);
   highlight();

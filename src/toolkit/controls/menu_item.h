@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "toolkit/border_layer.h"
+#include "toolkit/controls/menu_layer.h"
 
 class Menu;
 class PersisMenu;
@@ -19,7 +19,7 @@ class MenuItem : public BorderLayer {
 
   static MenuItem* createInterfaceForButton(const rt::Class* cls, Menu* entry, int32_t button);
 
-  Layer* initialize() override;
+  MenuItem* initialize() override;
   virtual MenuItem* defaultFormat();
   virtual PopUpMenu* defaultSubMenu();
   MenuItem* menu(Menu* entry);
@@ -80,7 +80,7 @@ class TitleItem : public MenuItem {
   TS_OBJECT(TitleItem)
  public:
   TitleItem() = default;
-  Layer* initialize() override;
+  TitleItem* initialize() override;
   MenuItem* defaultFormat() override;
   MenuItem* performActivation() override { return this; }
   MenuItem* invert() override { return this; }

@@ -14,7 +14,7 @@
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/platform/gp_palette.h"
 
-TS_CLASS(PersisMenu, BorderLayer, "#SSiii@@i@@@@iisii@si@@", rt::Archivable::yes,
+TS_CLASS(PersisMenu, BorderLayer, TS_BORDER_LAYER_DESC "@si@@", rt::Archivable::yes,
          TS_FIELDS(receiver_, button_, titled_, menu_, entries_), TS_FACTORY("createInterfaceFor:", createInterfaceFor),
          TS_FACTORY("createInterfaceFor:button:", createInterfaceForButton),
          TS_FACTORY("createInterfaceFor:button:titled:", createInterfaceForButtonTitled), TS_OP("menu:", menu),
@@ -22,7 +22,7 @@ TS_CLASS(PersisMenu, BorderLayer, "#SSiii@@i@@@@iisii@si@@", rt::Archivable::yes
          TS_OP("button:", button), TS_OP("defaultFormat", defaultFormat), TS_OP("adjust", adjust),
          TS_OP("activate", activate), TS_OP("performActionOn:with:", performActionOnWith),
          TS_OP("returnSelectedItem", returnSelectedItem), TS_OP("testActivateDone", testActivateDone));
-TS_CLASS(UntitMenu, PersisMenu, "#SSiii@@i@@@@iisii@si@@", rt::Archivable::yes, TS_FIELDS());
+TS_CLASS(UntitMenu, PersisMenu, TS_BORDER_LAYER_DESC "@si@@", rt::Archivable::yes, TS_FIELDS());
 
 int32_t menu_inside_index() { return default_background_index(); }
 int32_t menu_border_index() { return stdForeground ? stdForeground->colorIndex() : gp_blackIndex(); }
@@ -50,7 +50,7 @@ PersisMenu* PersisMenu::createInterfaceFor(const rt::Class* cls, Menu* model) {
   return createInterfaceForButton(cls, model, 1);
 }
 
-Layer* PersisMenu::initialize() {
+PersisMenu* PersisMenu::initialize() {
   BorderLayer::initialize();
   titled_ = 1;
   receiver_ = nullptr;
@@ -60,7 +60,7 @@ Layer* PersisMenu::initialize() {
   return this;
 }
 
-Layer* UntitMenu::initialize() {
+UntitMenu* UntitMenu::initialize() {
   PersisMenu::initialize();
   setTitled(0);
   return this;

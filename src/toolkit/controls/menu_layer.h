@@ -8,6 +8,11 @@
 
 #include "toolkit/border_layer.h"
 
+// Until the bordered layer names its own archive description.
+#ifndef TS_BORDER_LAYER_DESC
+#define TS_BORDER_LAYER_DESC "#SSiii@@i@@@@iisii"
+#endif
+
 namespace rt {
 class OrdCltn;
 }
@@ -26,7 +31,7 @@ class PersisMenu : public BorderLayer {
   static PersisMenu* createInterfaceForButtonTitled(const rt::Class* cls, Menu* model, int32_t button,
                                                     int32_t titled);
 
-  Layer* initialize() override;
+  PersisMenu* initialize() override;
   PersisMenu* menu(Menu* model);
   Menu* menu() const { return menu_; }
   rt::Object* receiver() const { return receiver_; }
@@ -83,7 +88,7 @@ class UntitMenu : public PersisMenu {
   TS_OBJECT(UntitMenu)
  public:
   UntitMenu() = default;
-  Layer* initialize() override;
+  UntitMenu* initialize() override;
 };
 
 // The colour indexes menus draw with: the colour map's background (inside), foreground (border,

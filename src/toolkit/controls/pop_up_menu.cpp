@@ -12,15 +12,15 @@
 #include "toolkit/resources/bit_map.h"
 #include "toolkit/trans_ctlr.h"
 
-TS_CLASS(PopUpMenu, PersisMenu, "#SSiii@@i@@@@iisii@si@@@@", rt::Archivable::yes, TS_FIELDS(menuImage_, savedUnder_),
+TS_CLASS(PopUpMenu, PersisMenu, TS_BORDER_LAYER_DESC "@si@@@@", rt::Archivable::yes, TS_FIELDS(menuImage_, savedUnder_),
          TS_FACTORY("useBuffering", useBuffering), TS_OP("activateAt:", activateAt),
          TS_OP("activateAt:actionArg:", activateAtActionArg), TS_OP("openAt:object:", openAtObject),
          TS_OP("openAt:", openAt), TS_OP("close", close), TS_OP("formatAdHocSubMenu", formatAdHocSubMenu),
          TS_OP("makeImage", makeImage));
-TS_CLASS(DropDownMenu, PopUpMenu, "#SSiii@@i@@@@iisii@si@@@@", rt::Archivable::yes, TS_FIELDS());
-TS_CLASS(SRMenu, PopUpMenu, "#SSiii@@i@@@@iisii@si@@@@", rt::Archivable::yes, TS_FIELDS(),
+TS_CLASS(DropDownMenu, PopUpMenu, TS_BORDER_LAYER_DESC "@si@@@@", rt::Archivable::yes, TS_FIELDS());
+TS_CLASS(SRMenu, PopUpMenu, TS_BORDER_LAYER_DESC "@si@@@@", rt::Archivable::yes, TS_FIELDS(),
          TS_OP("openUp", openUp));
-TS_CLASS(SRItem, MenuItem, "#SSiii@@i@@@@iisiiii@@@i@i", rt::Archivable::yes, TS_FIELDS(subArea_, arrowPoint_),
+TS_CLASS(SRItem, MenuItem, TS_BORDER_LAYER_DESC "ii@@@i@i", rt::Archivable::yes, TS_FIELDS(subArea_, arrowPoint_),
          TS_OP("subMenuRect", subMenuRect), TS_OP("calculateSubArea", calculateSubArea),
          TS_OP("updateArrowPoint", updateArrowPoint), TS_OP("consumeSlop:", consumeSlop));
 
@@ -37,6 +37,26 @@ BitMap* g_arrow = nullptr;
 Quad* popup_display_area() {
   if (Display* d = current_display()) return d->displayArea();
   return baseLayer;
+}
+
+void layer_pop_up_at(Layer* layer, PT p) {
+  layer->outsideOrigin(p);
+  if (Quad* area = popup_display_area()) {
+    RectList* box = layer->displayBox();
+    if (box->translateWithin(area) != 0) layer->outsideOrigin(box->origin());
+    RectList::release(box);
+  }
+  Cursor::cursorOff();
+  layer->saveBackground();
+  Cursor::cursorOn();
+  layer->show();
+}
+
+void layer_close_up(Layer* layer) {
+  layer->menuVisible(0);
+  Cursor::cursorOff();
+  layer->restoreBackground();
+  Cursor::cursorOn();
 }
 
 // ---- PopUpMenu
@@ -143,7 +163,7 @@ MenuItem* DropDownMenu::defaultTitleItemFor(Menu* entry) {
 
 // ---- SRMenu
 
-Layer* SRMenu::initialize() {
+SRMenu* SRMenu::initialize() {
   PopUpMenu::initialize();
   setTitled(0);
   return this;
@@ -169,7 +189,7 @@ BitMap* SRItem::arrow() {
   return g_arrow;
 }
 
-Layer* SRItem::initialize() {
+SRItem* SRItem::initialize() {
   MenuItem::initialize();
   borderWidth(0);
   arrow();

@@ -54,7 +54,7 @@ class SRMenu : public PopUpMenu {
   TS_OBJECT(SRMenu)
  public:
   SRMenu() = default;
-  Layer* initialize() override;
+  SRMenu* initialize() override;
   // A sub-menu stops tracking as soon as the pointer leaves it.
   int testActivateDone() override;
   SRMenu* openUp();
@@ -70,7 +70,7 @@ class SRItem : public MenuItem {
   static BitMap* arrow();
   static const uint8_t* arrowBits();
 
-  Layer* initialize() override;
+  SRItem* initialize() override;
   Layer* subMenuRect() const { return subArea_; }
   PT arrowPoint() const { return arrowPoint_; }
   MenuItem* defaultFormat() override;
@@ -96,3 +96,7 @@ class SRItem : public MenuItem {
 
 // The area pop-ups are kept inside: the display's, else the base layer's.
 Quad* popup_display_area();
+// A layer popped up over the screen at a point (moved inside the display area): the screen under
+// it saved, then shown; and closed again by putting the saved pixels back, nothing repainted.
+void layer_pop_up_at(Layer* layer, PT p);
+void layer_close_up(Layer* layer);
