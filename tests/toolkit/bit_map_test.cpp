@@ -2,9 +2,11 @@
 // include file, shared pixmaps, drawing through clip lists and masks, and the object archive
 // round trip with colour remapping.
 #include "toolkit/resources/bit_map.h"
+#include "toolkit/resources/bit_map_layer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -272,6 +274,53 @@ TEST_F(BitMapTest, ArchiveRoundTripSharesAndRemapsColours) {
   EXPECT_EQ(failed.root, nullptr);
   EXPECT_NE(failed.error.find("record does not fit"), std::string::npos) << failed.error;
   c->free();
+}
+
+TEST_F(BitMapTest, LayerShowsAFileCentredOrNamesTheFileItCannotLoad) {
+  BitMapLayer* empty = BitMapLayer::create(BitMapLayer::staticClass());
+  EXPECT_STREQ(empty->BMPFileSTR(), "");
+  EXPECT_EQ(empty->extent(), PT(0));
+  empty->free();
+
+  const std::string path = bmp_dir() + "depth24.bmp";
+  BitMapLayer* l = BitMapLayer::fromBMPFile(BitMapLayer::staticClass(), path.c_str());
+  EXPECT_EQ(l->extent(), pt_make(7, 5));
+  EXPECT_STREQ(l->BMPFileSTR(), path.c_str());
+  l->attachTo(root);
+  l->outsideOrigin(pt_make(20, 30));
+  l->show();
+  BitMap* same = BitMap::fromBMPFile(path.c_str());
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 7; ++x) EXPECT_EQ(at(20 + x, 30 + y), same->valueAt(pt_make(x, y))) << x << "," << y;
+  // Larger: the picture stays centred.
+  l->extent(pt_make(17, 15));
+  EXPECT_EQ(l->bitmap()->origin(), pt_make(5, 5));
+  same->free();
+
+  const std::string missing = bmp_dir() + "no-such.bmp";
+  l->assignBMPFileSTR(missing.c_str());
+  EXPECT_STREQ(l->BMPFileSTR(), missing.c_str());
+  Font* f = Font::defaultFont();
+  const int w = std::max(f->widthOf("Unable to load bitmap file: "), f->widthOf(missing.c_str())) + 10;
+  EXPECT_EQ(l->extent(), pt_make(w, 2 * f->height() + 15));
+  l->free();
+}
+
+TEST_F(BitMapTest, PoppedUpLayerPutsTheScreenBack) {
+  BitMapLayer* l = BitMapLayer::fromBMPFile(BitMapLayer::staticClass(), (bmp_dir() + "depth8.bmp").c_str());
+  l->attachTo(root);
+  gp_fillWindowRect(gp_mainHwnd(), 100, 100, 4, 4, 3, layertest::kGreen);
+  std::vector<int> before;
+  for (int y = 95; y < 115; ++y)
+    for (int x = 95; x < 115; ++x) before.push_back(at(x, y));
+  l->openAt(pt_make(98, 98));
+  EXPECT_EQ(l->visible(), 1);
+  l->closeUp();
+  std::vector<int> after;
+  for (int y = 95; y < 115; ++y)
+    for (int x = 95; x < 115; ++x) after.push_back(at(x, y));
+  EXPECT_EQ(after, before);
+  l->free();
 }
 
 }  // namespace
