@@ -314,6 +314,11 @@ rt::Object* BitMap::copy() {
   return c;
 }
 
+void BitMap::deepCopied() {
+  shareImage();
+  shareMask();
+}
+
 BitMap* BitMap::copyWithImage() {
   BitMap* c = create();
   c->Quad::origin(origin());

@@ -77,6 +77,8 @@ class BitMap : public DispMedium {
 
   // ---- copies and shares
   rt::Object* copy() override;
+  // A deep copy holds the same pixmaps: one more holder of each.
+  void deepCopied() override;
   BitMap* copyWithImage();
   BitMap* shareImage();
   BitMap* shareMask();
