@@ -118,6 +118,7 @@ class StringLayer2 : public StringLayer {
   static StringLayer2* create(const rt::Class* cls);
   static StringLayer2* createMaxValueSize(const rt::Class* cls, int32_t n);
   static StringLayer2* str(const rt::Class* cls, const char* text);
+  using StringLayer::str;
   int16_t maxValueSize() const { return maxValueSize_; }
   StringLayer2* maxValueSize(int32_t n);
   PT defaultExtent() const override;
