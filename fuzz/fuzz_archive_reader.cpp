@@ -69,6 +69,18 @@ int quiet_printf(const char*, ...) { return 0; }
 // Reading and writing report only programming errors to the hook: any report is a finding.
 void abort_hook(rt::Object*, const char*, va_list) { std::abort(); }
 
+// Every bitmap read draws itself into a small bitmap, so its pixmaps are used as they came.
+void draw_bitmaps(rt::AsciiFiler* f) {
+  BitMap* canvas = nullptr;
+  for (rt::Object* o : f->objectsRead()) {
+    if (!o->is<BitMap>()) continue;
+    if (!canvas) canvas = BitMap::withImage(pt_make(16, 16), nullptr, 0);
+    auto* b = static_cast<BitMap*>(o);
+    b->displayAtSizeRuleClipByOnOffsetBy(0, b->extent(), 3, canvas, canvas, 0);
+  }
+  if (canvas) canvas->free();
+}
+
 // Bitmaps hold pixmaps outside the object graph: they are given back first.
 void release_pixmaps(rt::Object* o) {
   if (o && o->is<BitMap>()) static_cast<BitMap*>(o)->image(nullptr)->mask(nullptr);
@@ -115,6 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   first->quiet(true);
   rt::Object* root = first->readBytes(std::string_view(reinterpret_cast<const char*>(data), size));
   if (root) {
+    draw_bitmaps(first);
     std::string again = rt::archive_text(root);
     auto* second = rt::make<rt::AsciiFiler>();
     second->quiet(true);

@@ -42,6 +42,12 @@ const char16_t* wide_body(const char* text) {
   return u_text_is_wide(text) ? reinterpret_cast<const char16_t*>(text) + 1 : nullptr;
 }
 
+// printf-style into the layer's buffer: longer output is cut at 511 characters.
+void format_into(char (&buffer)[StringLayer::kFormatBuffer], const char* fmt, va_list ap) {
+  if (fmt) std::vsnprintf(buffer, sizeof buffer, fmt, ap);
+  else buffer[0] = 0;
+}
+
 SolidColor* inside_color_of(BorderLayer* l) {
   return SolidColor::withColorIndex(uint16_t(l->insideColorIndex()));
 }
@@ -90,8 +96,7 @@ StringLayer* StringLayer::sprintfNew(const rt::Class* cls, const char* fmt, ...)
   char text[kFormatBuffer];
   va_list ap;
   va_start(ap, fmt);
-  if (fmt) std::vsnprintf(text, sizeof text, fmt, ap);
-  else text[0] = 0;
+  format_into(text, fmt, ap);
   va_end(ap);
   return str(cls, text);
 }
@@ -126,8 +131,7 @@ StringLayer* StringLayer::sprintf(const char* fmt, ...) {
   char buffer[kFormatBuffer];
   va_list ap;
   va_start(ap, fmt);
-  if (fmt) std::vsnprintf(buffer, sizeof buffer, fmt, ap);
-  else buffer[0] = 0;
+  format_into(buffer, fmt, ap);
   va_end(ap);
   return assignSTR(buffer);
 }
