@@ -364,6 +364,43 @@ TEST_F(MenuLayers, FastMovesTowardsTheSubMenuKeepItOpen) {
   }
 }
 
+TEST_F(MenuLayers, PersistentMenuActsOnceAfterTheReleaseWithItsBackLayer) {
+  DepMenu* m = model();
+  auto* r = own(rt::make<Recorder>());
+  PersisMenu* menu = own(PersisMenu::createInterfaceFor(PersisMenu::staticClass(), m));
+  menu->receiver(r);
+  menu->attachTo(root);
+  menu->outsideOrigin(pt_make(20, 20));
+  menu->show();
+  Layer* gamma = menu->frontLayerAtIndex(3);
+  // Gamma struck through cannot be chosen.
+  auto* gammaEntry = static_cast<Menu*>(m->children()->at(2));
+  gammaEntry->selectable(0);
+  for (int pass = 0; pass < 2; ++pass) {
+    screen.mouseMove(gamma->centerX(), gamma->centerY());
+    screen.button(present::kButtonRight, true);  // not the menu's button
+    screen.button(present::kButtonRight, false);
+    screen.button(present::kButtonLeft, true);
+    while (EventQ::readEvent() != kEvRightButtonDown) {
+    }
+    EXPECT_EQ(menu->rightButtonDown(), 0) << "a menu of button 1 leaves right presses alone";
+    while (EventQ::readEvent() != kEvLeftButtonDown) {
+    }
+    move(middleOf(menu->frontLayerAtIndex(1)));
+    move(pt_make(gamma->centerX(), gamma->centerY()));
+    screen.button(present::kButtonLeft, false);
+    EXPECT_EQ(menu->leftButtonDown(), 1);
+    if (pass == 0) {
+      EXPECT_TRUE(r->items.empty()) << "an unselectable entry is not chosen";
+      gammaEntry->selectable(1);
+    }
+  }
+  ASSERT_EQ(r->items.size(), 1u);
+  EXPECT_EQ(r->items[0], gamma);
+  EXPECT_EQ(r->arguments[0], root) << "the menu's back layer";
+  EXPECT_EQ(menu->returnSelectedItem(), nullptr) << "performed: nothing stays chosen";
+}
+
 TEST_F(MenuLayers, ShownMenusFollowTheirModel) {
   DepMenu* m = model();
   PersisMenu* menu = own(PersisMenu::createInterfaceFor(PersisMenu::staticClass(), m));
