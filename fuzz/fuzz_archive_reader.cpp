@@ -77,6 +77,7 @@ void draw_bitmaps(rt::AsciiFiler* f) {
     if (!canvas) canvas = BitMap::withImage(pt_make(16, 16), nullptr, 0);
     auto* b = static_cast<BitMap*>(o);
     b->displayAtSizeRuleClipByOnOffsetBy(0, b->extent(), 3, canvas, canvas, 0);
+    b->valueAtPut(pt_make(1, 1), 0);
   }
   if (canvas) canvas->free();
 }

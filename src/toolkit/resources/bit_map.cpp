@@ -61,6 +61,8 @@ void clear_tables(bool freeRecords) {
   g_archive = ArchiveTables{};
 }
 
+constexpr int64_t kMaxArchivedPixels = int64_t(1) << 24;
+
 bool legal_depth(int32_t d) { return d == 1 || d == 2 || d == 4 || d == 8 || d == 16; }
 
 // Rectangle a cut to rectangle b (the clip rule of the primitives: touching is not disjoint, and
@@ -178,7 +180,8 @@ BitMap* BitMap::altered(int32_t a) {
 
 int BitMap::validImage() {
   if (image_) return 1;
-  if (extent() == 0) return 0;
+  // No area, no image (an archive may carry any extent).
+  if (width() <= 0 || height() <= 0) return 0;
   image_ = mp_create(extent());
   pixelDepth_ = gp_displayDepth();
   altered_ = 1;
@@ -568,6 +571,10 @@ const char* BitMap::checkArchived() {
   if (const char* e = DispMedium::checkArchived()) return e;
   if (pixelDepth_ != 0 && !legal_depth(pixelDepth_) && pixelDepth_ != 24 && pixelDepth_ != 32)
     return "BitMap: illegal pixel depth";
+  // A bitmap makes its pixmap at its extent when first drawn: an archive may not ask for more than
+  // a large picture holds.
+  if (width() < 0 || height() < 0 || int64_t(width()) * height() > kMaxArchivedPixels)
+    return "BitMap: extent out of range";
   if (!imageRecord_ && !maskRecord_) return nullptr;
   if (width() <= 0 || height() <= 0) return "BitMap: an image record on an empty extent";
   if (imageRecord_ && !imageRecord_->fits(width(), height())) return "BitMap: image record does not fit the extent";
