@@ -8,11 +8,11 @@
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/timer.h"
 
-TS_CLASS(Button, StringLayer, TS_BORDER_LAYER_DESC "@c@@@@" "@****iiiiiii@@iiif@@@@i", rt::Archivable::yes,
+TS_CLASS(Button, StringLayer, TS_BORDER_LAYER_DESC "@c@@@@" "@****iiiiiii@@iiif@@@@", rt::Archivable::yes,
          TS_FIELDS(client_, leftAction_, middleAction_, rightAction_, controlAction_, group_, latchButton_,
                    toggleButton_, radioButton_, latched_, toggled_, waitWhileMouseButtonDown_, str1_, str2_,
                    mouseButtonPushed_, activated_, usesDelay_, pressDelay_, pressTimer_, activeColor_,
-                   normalInsideColor_, highlightColor_, near_),
+                   normalInsideColor_, highlightColor_),
          TS_FACTORY("new", create), TS_FACTORY("str:", str), TS_OP("client", client), TS_OP("client:", client),
          TS_OP("action", action), TS_OP("action:", action), TS_OP("leftButtonAction:", leftButtonAction),
          TS_OP("middleButtonAction:", middleButtonAction), TS_OP("rightButtonAction:", rightButtonAction),
@@ -31,7 +31,7 @@ TS_CLASS(Button, StringLayer, TS_BORDER_LAYER_DESC "@c@@@@" "@****iiiiiii@@iiif@
          TS_OP("switchLatchState", switchLatchState), TS_OP("toggle", toggle), TS_OP("useDelay:", useDelay),
          TS_OP("delay:", delay), TS_OP("ignore", ignore), TS_OP("userPushed:", userPushed),
          TS_OP("mouseButtonDown", mouseButtonDown));
-TS_CLASS(DialogButton, Button, TS_BORDER_LAYER_DESC "@c@@@@" "@****iiiiiii@@iiif@@@@i", rt::Archivable::yes,
+TS_CLASS(DialogButton, Button, TS_BORDER_LAYER_DESC "@c@@@@" "@****iiiiiii@@iiif@@@@", rt::Archivable::yes,
          TS_FIELDS());
 
 namespace {
@@ -71,7 +71,7 @@ Button* Button::initialize() {
   highlightColor_ = stdBlue;
   borderWidth(2);
   if (normalInsideColor_) insideColor(normalInsideColor_);
-  near_ = 1;
+  appearsNear(1);
   DispObject::unHighlight();
   return this;
 }
@@ -206,12 +206,13 @@ Button* Button::unhighlight() {
 
 // ---- the look
 
-int Button::near() const { return near_; }
+int Button::near() const { return appearsNear(); }
 
-void Button::look(int n) { near_ = n; }
+void Button::look(int n) { appearsNear(n); }
 
+// Only the border changes: the inside and the text stay as they are.
 void Button::redrawBorder() {
-  if (visible()) repaint();
+  if (visible()) drawShadow();
 }
 
 int32_t Button::pushedIn() const { return near() ? 0 : 1; }

@@ -114,7 +114,6 @@ class Button : public StringLayer {
   SolidColor* activeColor_ = nullptr;
   SolidColor* normalInsideColor_ = nullptr;
   SolidColor* highlightColor_ = nullptr;
-  int32_t near_ = 1;  // the raised look until the bordered layer keeps it
 };
 
 class DialogButton : public Button {

@@ -8,11 +8,6 @@
 
 #include "toolkit/border_layer.h"
 
-// Until the bordered layer names its own archive description.
-#ifndef TS_BORDER_LAYER_DESC
-#define TS_BORDER_LAYER_DESC "#SSiii@@i@@@@iisii"
-#endif
-
 namespace rt {
 class OrdCltn;
 }

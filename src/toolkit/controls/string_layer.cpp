@@ -48,7 +48,10 @@ void format_into(char (&buffer)[StringLayer::kFormatBuffer], const char* fmt, va
   else buffer[0] = 0;
 }
 
+// The layer's inside colour as a solid colour (a new one the caller frees).
 SolidColor* inside_color_of(BorderLayer* l) {
+  rt::Object* c = l->insideColor();
+  if (c && c->is<SolidColor>()) return static_cast<SolidColor*>(c->copy());
   return SolidColor::withColorIndex(uint16_t(l->insideColorIndex()));
 }
 
@@ -224,7 +227,7 @@ StringLayer* StringLayer::color(SolidColor* c) {
 
 StringLayer* StringLayer::insideColor(SolidColor* c) {
   if (!c) return this;
-  insideColorIndex(c->colorIndex());
+  BorderLayer::insideColor(c);
   if (dispText_) dispText_->backgroundColor(c);
   return this;
 }
