@@ -20,6 +20,7 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 #include "toolkit/font.h"
+#include "toolkit/graphics/color_map.h"
 #include "toolkit/layer_fixture.h"
 #include "toolkit/platform/gp_palette.h"
 #include "toolkit/platform/mp_pixmap.h"
@@ -321,6 +322,45 @@ TEST_F(BitMapTest, PoppedUpLayerPutsTheScreenBack) {
     for (int x = 95; x < 115; ++x) after.push_back(at(x, y));
   EXPECT_EQ(after, before);
   l->free();
+}
+
+// The program's colour map, made before anything is drawn on the window (as at start-up).
+class BitMapUnderColourMap : public gptest::GpWindowFixture {
+ protected:
+  void SetUp() override {
+    GpWindowFixture::SetUp();
+    display = Display::overWindow(main);
+    currentMedium = display;
+    colors = ColorMap::createFor(display);
+  }
+  void TearDown() override {
+    colors->free();
+    currentMedium = nullptr;
+    display->free();
+    gp_releaseWindowDC(gp_mainHwnd(), nullptr);
+    GpWindowFixture::TearDown();
+  }
+  Display* display = nullptr;
+  ColorMap* colors = nullptr;
+};
+
+// With the program's colour map, an archived image comes back in the colours it was drawn in.
+TEST_F(BitMapUnderColourMap, ArchiveRoundTripKeepsTheColours) {
+  const int red = colors->redIndex(), blue = colors->blueIndex();
+  BitMap* a = BitMap::withImage(pt_make(5, 2), nullptr, 0);
+  a->fillColorIndexAtSizeRuleClipBy(int16_t(red), 0, a->extent(), 3, a);
+  a->valueAtPut(pt_make(4, 1), blue);
+  const uint32_t redRgb = rgb_at(a, 0, 0), blueRgb = rgb_at(a, 4, 1);
+  ASSERT_NE(redRgb, blueRgb);
+  const std::string text = rt::archive_text(a);
+  rt::ReadResult r = rt::archive_read_bytes(text);
+  ASSERT_NE(r.root, nullptr) << r.error;
+  auto* back = static_cast<BitMap*>(r.root);
+  EXPECT_EQ(rgb_at(back, 0, 0), redRgb);
+  EXPECT_EQ(rgb_at(back, 4, 1), blueRgb);
+  EXPECT_EQ(rgb_at(back, 3, 1), redRgb);
+  back->free();
+  a->free();
 }
 
 }  // namespace
