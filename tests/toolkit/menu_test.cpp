@@ -364,6 +364,36 @@ TEST_F(MenuLayers, FastMovesTowardsTheSubMenuKeepItOpen) {
   }
 }
 
+TEST_F(MenuLayers, ASubMenuPushedLeftByTheEdgeClosesWhenThePointerPassesLeftOfIt) {
+  DepMenu* m = model();
+  auto* r = own(rt::make<Recorder>());
+  PopUpMenu* p = own(popup(m));
+  p->receiver(r);
+  Quad* area = popup_display_area();
+  const PT at = pt_make(area->right() + 1 - p->outsideWidth(), 60);
+  p->outsideOrigin(at);
+  auto* beta = static_cast<SRItem*>(p->frontLayerAtIndex(2));
+  Layer* gamma = p->frontLayerAtIndex(3);
+  PopUpMenu* sub = beta->subMenu();
+  sub->outsideOrigin(pt_make(beta->adjacentRight(), beta->adjacentTop() - 2));
+  RectList* box = sub->displayBox();
+  ASSERT_LT(pt_x(box->translateWithin(area)), 0) << "the sub-menu must move left";
+  sub->outsideOrigin(box->origin());
+  RectList::release(box);
+  const PT overGamma = pt_make(sub->frontLayerAtIndex(1)->centerX(), gamma->centerY());
+  ASSERT_TRUE(sub->frontLayerAtIndex(1)->outsideContainsPt(overGamma));
+  ASSERT_TRUE(gamma->outsideContainsPt(overGamma));
+
+  pressRightAt(at);
+  move(pt_make(beta->outsideRight() - 2, beta->centerY()));
+  move(pt_make(p->outsideLeft() - 20, beta->centerY()));  // left of the sub-menu, outside every menu
+  move(overGamma);
+  screen.button(present::kButtonRight, false);
+  p->openAtObject(at, nullptr);
+  ASSERT_EQ(r->items.size(), 1u);
+  EXPECT_EQ(r->items[0], gamma) << "the sub-menu had closed; the release chose the parent's row";
+}
+
 TEST_F(MenuLayers, PersistentMenuActsOnceAfterTheReleaseWithItsBackLayer) {
   DepMenu* m = model();
   auto* r = own(rt::make<Recorder>());
