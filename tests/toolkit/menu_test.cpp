@@ -38,8 +38,8 @@ class Recorder : public rt::Object {
   rt::OrdCltn* fresh() {
     ++asked;
     auto* c = rt::make<rt::OrdCltn>();
-    c->add(Menu::str(Menu::staticClass(), "one"));
-    c->add(Menu::str(Menu::staticClass(), "two"));
+    c->add(Menu::strSelector(Menu::staticClass(), "one", rt::sel<"chose:with:">));
+    c->add(Menu::strSelector(Menu::staticClass(), "two", rt::sel<"chose:with:">));
     return c;
   }
   std::vector<std::string> heard;
@@ -392,6 +392,35 @@ TEST_F(MenuLayers, ASubMenuPushedLeftByTheEdgeClosesWhenThePointerPassesLeftOfIt
   p->openAtObject(at, nullptr);
   ASSERT_EQ(r->items.size(), 1u);
   EXPECT_EQ(r->items[0], gamma) << "the sub-menu had closed; the release chose the parent's row";
+}
+
+TEST_F(MenuLayers, AnAdHocSubMenuAsksForItsEntriesAtEachOpening) {
+  auto* source = own(rt::make<Recorder>());
+  auto* r = own(rt::make<Recorder>());
+  Menu* root = own(Menu::str(Menu::staticClass(), "Main"));
+  auto* units = static_cast<AdHocMenu*>(Menu::str(AdHocMenu::staticClass(), "Units"));
+  units->childObject(source)->childSelector(rt::sel<"fresh">);
+  root->append(units);
+  PopUpMenu* p = own(popup(root));
+  p->receiver(r);
+  const PT at = pt_make(40, 40);
+  p->outsideOrigin(at);
+  auto* row = static_cast<SRItem*>(p->frontLayerAtIndex(1));
+  ASSERT_NE(row->subMenu(), nullptr) << "an ad-hoc entry always has a sub-menu";
+  const int askedBefore = source->asked;
+  for (int opening = 1; opening <= 2; ++opening) {
+    pressRightAt(at);
+    move(pt_make(row->outsideRight() - 2, row->centerY()));
+    move(pt_make(row->adjacentRight() + 10, row->centerY() + 1));
+    screen.button(present::kButtonRight, false);
+    p->openAtObject(at, nullptr);
+    EXPECT_EQ(source->asked, askedBefore + opening);
+    PopUpMenu* sub = row->subMenu();
+    ASSERT_EQ(sub->frontLayerCount(), 2u);
+    EXPECT_STREQ(static_cast<MenuItem*>(sub->frontLayerAtIndex(1))->menu()->str(), "two");
+  }
+  ASSERT_EQ(r->items.size(), 2u) << "a choice in the fetched entries";
+  EXPECT_STREQ(static_cast<MenuItem*>(r->items[1])->menu()->str(), "one");
 }
 
 TEST_F(MenuLayers, PersistentMenuActsOnceAfterTheReleaseWithItsBackLayer) {

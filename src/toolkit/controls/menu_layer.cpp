@@ -247,8 +247,9 @@ void PersisMenu::updateBecause(rt::Object* sender, rt::Sel aspect) {
   BorderLayer::updateBecause(sender, aspect);
   if (!menu_ || sender != menu_) return;
   if (aspect == rt::sel<"free">) {
-    menu_ = nullptr;
     for (uint32_t i = 0; i < frontLayerCount(); ++i) row(i)->menu(nullptr);
+    freeAdHocEntries();  // the entries an ad-hoc model made belong to this layer
+    menu_ = nullptr;
     entries_ = nullptr;
     freeFrontLayers();
     layerExtent(pt_make(1, 1));
