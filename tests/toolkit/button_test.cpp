@@ -187,6 +187,13 @@ TEST_F(ButtonTest, LatchesTogglesAndActivates) {
   t->toggle();
   EXPECT_STREQ(t->str(), "On");
 
+  // Every factory goes through str:, so both state texts are set.
+  auto* f = static_cast<Button*>(StringLayer::strFont(Button::staticClass(), "Both", Font::standard(2)));
+  owned.push_back(f);
+  f->toggleButton(1);
+  f->toggle();
+  EXPECT_STREQ(f->str(), "Both");
+
   Button* l = button("Up", pt_make(50, 120));
   l->latchButton(1);
   l->str2("Down");

@@ -44,12 +44,7 @@ Button* Button::create(const rt::Class* cls) {
 }
 
 Button* Button::str(const rt::Class* cls, const char* text) {
-  auto* b = static_cast<Button*>(StringLayer::str(cls ? cls : staticClass(), text));
-  if (b) {
-    b->str1_->assignSTR(text ? text : "");
-    b->str2_->assignSTR(text ? text : "");
-  }
-  return b;
+  return static_cast<Button*>(StringLayer::str(cls ? cls : staticClass(), text));
 }
 
 Button* Button::initialize() {

@@ -24,6 +24,8 @@ class Button : public StringLayer {
   using StringLayer::str;
 
   Button* initialize() override;
+  // Both state texts and the shown text.
+  StringLayer* initialText(const char* text) override { return strs(text); }
   rt::Object* client() const { return client_; }
   Button* client(rt::Object* c);
   rt::Sel action() const;

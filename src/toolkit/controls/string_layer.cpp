@@ -71,7 +71,7 @@ StringLayer* StringLayer::create(const rt::Class* cls) {
 StringLayer* StringLayer::str(const rt::Class* cls, const char* text) {
   StringLayer* l = create(cls);
   if (!l) return nullptr;
-  l->assignSTR(text);
+  l->initialText(text);
   l->extent(l->defaultExtent());
   return l;
 }

@@ -37,6 +37,8 @@ class StringLayer : public BorderLayer {
   static StringLayer* sprintfNew(const rt::Class* cls, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
   StringLayer* initialize() override;
+  // The text the "str:" factories give a new layer (every factory goes through "str:").
+  virtual StringLayer* initialText(const char* text) { return assignSTR(text); }
 
   // ---- text and values
   const char* str() const;
