@@ -148,9 +148,9 @@ TEST_F(EchoBoxes, ReadOutsSitInsideBelowAboveOrNowhere) {
     ASSERT_EQ(b->readoutShown(), 1);
     EchoBox::Rect r = b->readoutRect();
     EXPECT_EQ(r.height, th);
-    if (c.where == 0) EXPECT_TRUE(r.y > c.y && r.y + r.height < c.y + c.h);
-    if (c.where == 1) EXPECT_EQ(r.y, c.y + c.h + 10);
-    if (c.where == 2) EXPECT_EQ(r.y + r.height - 1, c.y - 10);
+    if (c.where == 0) { EXPECT_TRUE(r.y > c.y && r.y + r.height < c.y + c.h); }
+    if (c.where == 1) { EXPECT_EQ(r.y, c.y + c.h + 10); }
+    if (c.where == 2) { EXPECT_EQ(r.y + r.height - 1, c.y - 10); }
     b->extent(pt_make(310, c.h));  // a change redraws the read-out
     b->erase();
     EXPECT_TRUE(shot() == before);
