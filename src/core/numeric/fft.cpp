@@ -211,7 +211,19 @@ int real_forward(const float* in, float* re, float* im, int rows, int cols, cons
     double* dst = r + y * stride;
     if (check_im) {
       const float* ci = check_im + size_t(y) * cols;
-      for (int x = 0; x < cols; ++x) {
+      int x = 0;
+#if defined(__SSE2__)
+      // The rows of the padded layout start on 16-byte boundaries.
+      __m128i bits4 = _mm_setzero_si128();
+      for (; x + 4 <= cols; x += 4) {
+        const __m128 f = _mm_loadu_ps(src + x);
+        bits4 = _mm_or_si128(bits4, _mm_loadu_si128(reinterpret_cast<const __m128i*>(ci + x)));
+        _mm_store_pd(dst + x, _mm_cvtps_pd(f));
+        _mm_store_pd(dst + x + 2, _mm_cvtps_pd(_mm_movehl_ps(f, f)));
+      }
+      any |= uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi32(bits4, _mm_setzero_si128())) != 0xFFFF);
+#endif
+      for (; x < cols; ++x) {
         uint32_t bits;
         std::memcpy(&bits, ci + x, sizeof bits);
         any |= bits;
