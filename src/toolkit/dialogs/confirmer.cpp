@@ -1,0 +1,226 @@
+#include "toolkit/dialogs/confirmer.h"
+
+#include <algorithm>
+
+#include "model/runtime/class_def.h"
+#include "model/runtime/ord_cltn.h"
+#include "toolkit/cursor.h"
+#include "toolkit/dialogs/modal_wait.h"
+#include "toolkit/dialogs/msg_box.h"
+#include "toolkit/event_q.h"
+#include "toolkit/font.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/graphics/solid_color.h"
+#include "toolkit/platform/gp_event.h"
+#include "toolkit/pt_arith.h"
+
+TS_CLASS(Confirmer, BoxText, "#SSiii@@i@@@@iisii@ii@@", rt::Archivable::no, TS_FIELDS(yes_, no_),
+         TS_FACTORY("str:", str), TS_FACTORY("askSTR:", askSTR), TS_OP("yes", yes), TS_OP("no", no),
+         TS_OP("yesSTR:", yesSTR), TS_OP("noSTR:", noSTR), TS_OP("format", format),
+         TS_OP("defaultFormat", defaultFormat), TS_OP("ask", ask), TS_OP("askAt:", askAt),
+         TS_OP("forceAnswerAt:", forceAnswerAt));
+
+void styleAsQuestion(BoxText* t) {
+  t->font(Font::standard(4));
+  t->textColorIndex(stdIndexOr(stdBlack, 0));
+  t->insideColorIndex(stdIndexOr(stdYellow, 3));
+  t->borderColorIndex(stdIndexOr(stdBlack, 0));
+  t->borderWidth(4);
+}
+
+void paintQuestionBackground(BoxText* t) {
+  if (t->borderWidth() < 3) {
+    t->BorderLayer::paintBackground();
+    return;
+  }
+  // A band of the inside colour between two lines of the border colour, then the inside.
+  SolidColor* band = SolidColor::withColorIndex(uint16_t(t->insideColorIndex()));
+  SolidColor* line = SolidColor::withColorIndex(uint16_t(t->borderColorIndex()));
+  t->drawDoubleBorderColorLineColor(t->borderWidth(), band, line);
+  t->fillColorIndexAtSizeRuleClipBy(int16_t(t->insideColorIndex()), 0, t->extent(), 3, t->clipList());
+  band->free();
+  line->free();
+}
+
+// ---- creation
+
+Confirmer* Confirmer::str(const char* text) {
+  Confirmer* c = rt::make<Confirmer>();
+  c->initialize();
+  c->text_ = text ? text : "";
+  styleAsQuestion(c);
+  c->yes(c->defaultYesObject());
+  c->no(c->defaultNoObject());
+  c->extent(c->defaultExtent());
+  return c;
+}
+
+int Confirmer::askSTR(const char* text) {
+  Confirmer* c = str(text);
+  const int answer = c->ask();
+  c->free();
+  return answer;
+}
+
+BoxText* Confirmer::answerField(const char* label) {
+  BoxText* f = BoxText::strFontColor(label, Font::standard(4), stdIndexOr(stdWhite, 15));
+  f->insideColorIndex(stdIndexOr(stdBlack, 0));
+  f->borderColorIndex(stdIndexOr(stdYellow, 3));
+  f->borderWidth(4);
+  f->extent(pt_add(f->defaultExtent(), pt_make(10, 10)));
+  return f;
+}
+
+BoxText* Confirmer::defaultYesObject() { return answerField(defaultYesStr()); }
+BoxText* Confirmer::defaultNoObject() { return answerField(defaultNoStr()); }
+const char* Confirmer::yesStr() const { return yes_ ? yes_->str() : ""; }
+const char* Confirmer::noStr() const { return no_ ? no_->str() : ""; }
+
+Confirmer* Confirmer::yes(BoxText* field) {
+  if (yes_) {
+    removeFrontLayer(yes_);
+    yes_->free();
+  }
+  yes_ = field;
+  if (field) addFrontLayer(field);
+  return this;
+}
+
+Confirmer* Confirmer::no(BoxText* field) {
+  if (no_) {
+    removeFrontLayer(no_);
+    no_->free();
+  }
+  no_ = field;
+  if (field) addFrontLayer(field);
+  return this;
+}
+
+Confirmer* Confirmer::yesSTR(const char* text) {
+  if (yes_) yes_->assignSTR(text)->extent(pt_add(yes_->defaultExtent(), pt_make(10, 10)));
+  return this;
+}
+
+Confirmer* Confirmer::noSTR(const char* text) {
+  if (no_) no_->assignSTR(text)->extent(pt_add(no_->defaultExtent(), pt_make(10, 10)));
+  return this;
+}
+
+PT Confirmer::defaultExtent() const {
+  const PT t = textExtent();
+  const int fields = (yes_ ? yes_->outsideWidth() : 0) + (no_ ? no_->outsideWidth() : 0) + 10;
+  const int w = (pt_x(t) > fields ? pt_x(t) : fields) + 20;
+  const int fh = std::max(yes_ ? yes_->outsideHeight() : 0, no_ ? no_->outsideHeight() : 0);
+  return pt_make(w, pt_y(t) + fh + 30);
+}
+
+Quad* Confirmer::extent(PT e) {
+  BoxText::extent(e);
+  format();
+  return this;
+}
+
+Confirmer* Confirmer::format() {
+  if (yes_) yes_->outsideCenter(pointAt(0.25f, 0.75f));
+  if (no_) no_->outsideCenter(pointAt(0.75f, 0.75f));
+  return this;
+}
+
+Confirmer* Confirmer::defaultFormat() {
+  for (BoxText* f : {yes_, no_})
+    if (f) f->extent(pt_add(f->defaultExtent(), pt_make(10, 10)));
+  extent(defaultExtent());
+  return this;
+}
+
+// ---- asking
+
+PT Confirmer::readClick() {
+  modalWaitButton();
+  modalWaitNoButton();
+  return gp_currentEvent.position;
+}
+
+int Confirmer::ask() {
+  outsideCenter(EventQ::origin());
+  return forceAnswerAt(outsideOrigin());
+}
+
+int Confirmer::askAt(PT p) {
+  if (modalBackground()) {
+    MsgBox::logText("Question", BoxText::str());
+    return 0;
+  }
+  Cursor::push(Cursor::builtin(Cursor::kInteraction));
+  if (baseLayer) attachTo(baseLayer);
+  openAt(p);
+  const PT at = readClick();
+  const int answer = yes_ && yes_->outsideContainsPt(at) ? 1 : 0;
+  Cursor::pop();
+  closeUp();
+  if (backLayer()) backLayer()->removeFrontLayer(this);
+  return answer;
+}
+
+int Confirmer::forceAnswerAt(PT p) {
+  if (modalBackground()) {
+    MsgBox::logText("Question", BoxText::str());
+    return 0;
+  }
+  Cursor::push(Cursor::builtin(Cursor::kInteraction));
+  if (baseLayer) attachTo(baseLayer);
+  openAt(p);
+  int answer = -1;
+  while (answer < 0) {
+    const PT at = readClick();
+    if (yes_ && yes_->outsideContainsPt(at))
+      answer = 1;
+    else if (no_ && no_->outsideContainsPt(at))
+      answer = 0;
+  }
+  Cursor::pop();
+  closeUp();
+  if (backLayer()) backLayer()->removeFrontLayer(this);
+  return answer;
+}
+
+// ---- drawing
+
+Layer* Confirmer::paintBackground() {
+  paintQuestionBackground(this);
+  return this;
+}
+
+Layer* Confirmer::displayLayer() {
+  // The text centred at a quarter of the height, above the fields.
+  if (!font_ || text_.empty()) return this;
+  const PT te = textExtent();
+  const PT c = asRelative(pointAt(0.5f, 0.25f));
+  const int x = pt_x(c) - pt_x(te) / 2, h = font_->height();
+  int y = pt_y(c) - pt_y(te) / 2;
+  size_t start = 0;
+  for (;;) {
+    size_t nl = text_.find('\n', start);
+    std::string line = text_.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    if (!line.empty())
+      textWriteLengthAtFontForegroundBackgroundRuleClipBy(line.c_str(), int16_t(std::min<size_t>(line.size(), 32767)),
+                                                          pt_make(x, y), font_, textColor_, insideColorIndex(), 3,
+                                                          clipList());
+    if (nl == std::string::npos) break;
+    y += h;
+    start = nl + 1;
+  }
+  return this;
+}
+
+void Confirmer::terminate() {
+  if (frontLayers()) {
+    for (BoxText** f : {&yes_, &no_})
+      if (*f) {
+        removeFrontLayer(*f);
+        (*f)->free();
+        *f = nullptr;
+      }
+  }
+  BoxText::terminate();
+}
