@@ -15,6 +15,8 @@
 #include "toolkit/dialogs/modal_wait.h"
 #include "toolkit/dialogs/msg_box.h"
 #include "toolkit/dialogs/prompter.h"
+#include "toolkit/dialogs/system_box.h"
+#include "core/system/message_box.h"
 #include "toolkit/layer_fixture.h"
 #include "toolkit/layer_group.h"
 #include "toolkit/platform/gp_window.h"
@@ -288,6 +290,33 @@ TEST_F(DialogTest, PrompterWaitsForAKeyOrATimeAndRestoresTheScreen) {
   b->showFor(0);
   EXPECT_EQ(pixels(), before);
   b->deleteLayer();
+}
+
+TEST_F(DialogTest, SystemMessageBoxesAreDialogsOfTheProgram) {
+  u_box_presenter_fn saved = u_box_presenter;
+  dialogs_install_box_presenter();
+  struct Case {
+    uint16_t style;
+    int vk, answer;
+  } cases[] = {{MB_OK, win::VK_RETURN, IDOK},          {MB_OKCANCEL, win::VK_RETURN, IDOK},
+               {MB_OKCANCEL, win::VK_ESCAPE, IDCANCEL}, {MB_YESNO | MB_ICONWARNING, win::VK_RETURN, IDYES},
+               {MB_YESNO, win::VK_ESCAPE, IDNO},        {MB_RETRYCANCEL | MB_ICONERROR, win::VK_RETURN, IDRETRY}};
+  const std::vector<uint32_t> before = pixels();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    key(c.vk);
+    CapturePrintf log;
+    EXPECT_EQ(u_message_box(c.style, "WARNING", "%s", "100%s done"), c.answer);
+    EXPECT_EQ(log.text(), "") << "shown, not logged";
+    EXPECT_EQ(pixels(), before);
+  }
+  {
+    // Three buttons are more than a dialog has: the previous presenter answers (and logs).
+    CapturePrintf log;
+    u_message_box(MB_YESNOCANCEL, "Save", "%s", "Save changes?");
+    EXPECT_NE(log.text().find("Save: Save changes?"), std::string::npos);
+  }
+  u_box_presenter = saved;
 }
 
 }  // namespace
