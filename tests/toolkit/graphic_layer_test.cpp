@@ -5,6 +5,9 @@
 
 #include "plots/gkernel/gplatform_hooks.h"
 #include "support/rt_errors.h"
+#include "toolkit/d3_plot_echo.h"
+#include "toolkit/dialogs/modal_wait.h"
+#include "toolkit/dialogs/msg_box.h"
 #include "toolkit/graphic_layer.h"
 #include "model/runtime/class_def.h"
 #include "toolkit/layer_fixture.h"
@@ -85,6 +88,15 @@ class GraphicClient : public GraphicLayer {
 };
 TS_CLASS(GraphicClient, GraphicLayer, "#SSiii@@i@@@@iisii@***iiiiii@iiiiiiiiiiiiiii", rt::Archivable::no,
          TS_FIELDS(redraws, presses), TS_OP("press", press));
+
+// Records the aspects it hears of.
+class AspectLog : public rt::Object {
+  TS_OBJECT(AspectLog)
+ public:
+  std::vector<std::string> heard;
+  void updateBecause(rt::Object*, rt::Sel aspect) override { heard.push_back(aspect ? aspect.name() : "-"); }
+};
+TS_CLASS(AspectLog, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
 
 namespace {
 
@@ -210,6 +222,43 @@ TEST_F(GraphicLayerTest, TheMemoryImageReachesTheUncoveredPartOfTheScreen) {
   over->erase();
   EXPECT_EQ(l->clipped(), 0);
   EXPECT_EQ(at(60, 60), kBlue) << "the layer shows its memory image again where it was covered";
+}
+
+TEST_F(GraphicLayerTest, AnEchoDragTurnsTheBoxAndWrapsItsAngles) {
+  useRecorder();
+  D3PlotEcho* e = D3PlotEcho::withExtent(nullptr, pt_make(60, 60));
+  ASSERT_NE(e, nullptr);
+  made.push_back(e);
+  e->origin(pt_make(20, 20));
+  root->addFrontLayer(e);
+  AspectLog* log = rt::make<AspectLog>();
+  e->addDependent(log);
+  e->xRotation(350);
+  e->zRotation(10);
+  static PT centre;
+  centre = desktopCenter();
+  static present::HeadlessPresenter* s;
+  s = &screen;
+  // The press that starts the drag, as the main loop reads it; then 20 pixels down and 5 left
+  // from where the drag puts the pointer, and the release.
+  screen.mouseMove(40, 40);
+  screen.button(present::kButtonLeft, true);
+  while (EventQ::readEvent() != kEvLeftButtonDown) {
+  }
+  modalInputSource = [] {
+    s->mouseMove(pt_x(centre) - 5, pt_y(centre) + 20);
+    s->button(present::kButtonLeft, false);
+    modalInputSource = nullptr;
+  };
+  EXPECT_EQ(e->leftButtonDown(), 1);
+  modalInputSource = nullptr;
+  EXPECT_FLOAT_EQ(e->xRotation(), 6.0f) << "350 + 20 x 0.8 = 366, less 360";
+  EXPECT_FLOAT_EQ(e->zRotation(), 6.0f);
+  ASSERT_GE(log->heard.size(), 3u);
+  EXPECT_EQ(log->heard.front(), "leftButtonDown");
+  EXPECT_EQ(log->heard.back(), "leftButtonUp");
+  e->removeDependent(log);
+  log->free();
 }
 
 }  // namespace
