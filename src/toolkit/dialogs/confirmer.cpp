@@ -76,33 +76,39 @@ BoxText* Confirmer::defaultNoObject() { return answerField(defaultNoStr()); }
 const char* Confirmer::yesStr() const { return yes_ ? yes_->str() : ""; }
 const char* Confirmer::noStr() const { return no_ ? no_->str() : ""; }
 
-Confirmer* Confirmer::yes(BoxText* field) {
-  if (yes_) {
-    removeFrontLayer(yes_);
-    yes_->free();
+void Confirmer::replaceField(BoxText*& slot, BoxText* field) {
+  if (slot) {
+    removeFrontLayer(slot);
+    slot->free();
   }
-  yes_ = field;
+  slot = field;
   if (field) addFrontLayer(field);
+}
+
+Confirmer* Confirmer::yes(BoxText* field) {
+  replaceField(yes_, field);
   return this;
 }
 
 Confirmer* Confirmer::no(BoxText* field) {
-  if (no_) {
-    removeFrontLayer(no_);
-    no_->free();
-  }
-  no_ = field;
-  if (field) addFrontLayer(field);
+  replaceField(no_, field);
   return this;
 }
 
+namespace {
+// A field sized to its text plus 10 pixels each way.
+void relabel(BoxText* field, const char* text) {
+  if (field) field->assignSTR(text)->extent(pt_add(field->defaultExtent(), pt_make(10, 10)));
+}
+}  // namespace
+
 Confirmer* Confirmer::yesSTR(const char* text) {
-  if (yes_) yes_->assignSTR(text)->extent(pt_add(yes_->defaultExtent(), pt_make(10, 10)));
+  relabel(yes_, text);
   return this;
 }
 
 Confirmer* Confirmer::noSTR(const char* text) {
-  if (no_) no_->assignSTR(text)->extent(pt_add(no_->defaultExtent(), pt_make(10, 10)));
+  relabel(no_, text);
   return this;
 }
 
@@ -128,7 +134,7 @@ Confirmer* Confirmer::format() {
 
 Confirmer* Confirmer::defaultFormat() {
   for (BoxText* f : {yes_, no_})
-    if (f) f->extent(pt_add(f->defaultExtent(), pt_make(10, 10)));
+    if (f) relabel(f, f->str());
   extent(defaultExtent());
   return this;
 }

@@ -50,6 +50,7 @@ class Confirmer : public BoxText {
 
  private:
   BoxText* answerField(const char* label);
+  void replaceField(BoxText*& slot, BoxText* field);
   // Waits for a press and its release; the release's position.
   PT readClick();
 
