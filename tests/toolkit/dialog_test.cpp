@@ -219,6 +219,10 @@ TEST_F(DialogTest, AMessageIsShownAndLoggedAsItIsNeverAsAFormat) {
   CapturePrintf log;
   Dialog::confirmErrorSTR(nullptr, text);
   EXPECT_NE(log.text().find(std::string("Error Message: ") + text), std::string::npos) << log.text();
+  // A formatted form formats once: what the arguments bring in stays as it is.
+  log.clear();
+  Dialog::confirmWarningSprintf(nullptr, "%s of %d", "50%d @%s", 7);
+  EXPECT_NE(log.text().find("Warning Message: 50%d @%s of 7"), std::string::npos) << log.text();
 }
 
 TEST_F(DialogTest, InTheBackgroundNothingWaitsAndTheDefaultsAnswer) {

@@ -84,14 +84,23 @@ const rt::Class* Dialog::confirmHelpSTR(const rt::Class* cls, const char* text) 
   return confirmWith(cls, &MsgBox::newHelpMessageSTR, text);
 }
 
-const rt::Class* Dialog::confirmSprintf(const rt::Class* cls, const char* format, ...) {
-  char text[kFormatBytes];
-  va_list ap;
-  va_start(ap, format);
-  vformatText(text, sizeof text, format, ap);
-  va_end(ap);
-  return confirmSTR(cls, text);
-}
+#define TS_DIALOG_SPRINTF(Result, Name, Form)                           \
+  Result Dialog::Name(const rt::Class* cls, const char* format, ...) { \
+    char text[kFormatBytes];                                           \
+    va_list ap;                                                        \
+    va_start(ap, format);                                              \
+    vformatText(text, sizeof text, format, ap);                        \
+    va_end(ap);                                                        \
+    return Form(cls, text);                                            \
+  }
+TS_DIALOG_SPRINTF(const rt::Class*, confirmSprintf, confirmSTR)
+TS_DIALOG_SPRINTF(const rt::Class*, confirmErrorSprintf, confirmErrorSTR)
+TS_DIALOG_SPRINTF(const rt::Class*, confirmWarningSprintf, confirmWarningSTR)
+TS_DIALOG_SPRINTF(const rt::Class*, confirmHelpSprintf, confirmHelpSTR)
+TS_DIALOG_SPRINTF(int, decideSprintf, decideSTR)
+TS_DIALOG_SPRINTF(int, decideErrorSprintf, decideErrorSTR)
+TS_DIALOG_SPRINTF(int, decideWarningSprintf, decideWarningSTR)
+#undef TS_DIALOG_SPRINTF
 
 namespace {
 const rt::Class* confirmWith(const rt::Class* cls, MsgBox* (*kind)(const rt::Class*, const char*), const char* text) {
@@ -132,15 +141,6 @@ int Dialog::decideSTRyesSTRnoSTR(const rt::Class* cls, const char* text, const c
 }
 int Dialog::decideErrorSTRyesSTRnoSTR(const rt::Class* cls, const char* text, const char* yes, const char* no) {
   return decide(ofKind(cls, &MsgBox::newErrorMessageSTR, text), yes, no);
-}
-
-int Dialog::decideSprintf(const rt::Class* cls, const char* format, ...) {
-  char text[kFormatBytes];
-  va_list ap;
-  va_start(ap, format);
-  vformatText(text, sizeof text, format, ap);
-  va_end(ap);
-  return decideSTR(cls, text);
 }
 
 int Dialog::enableDisableFeatureSTR(const rt::Class* cls, const char* text) {

@@ -28,7 +28,14 @@ class Dialog : public MsgBox {
   static const rt::Class* confirmErrorSTR(const rt::Class* cls, const char* text);
   static const rt::Class* confirmWarningSTR(const rt::Class* cls, const char* text);
   static const rt::Class* confirmHelpSTR(const rt::Class* cls, const char* text);
+  // The Sprintf forms format into 4,095 bytes; the result is shown as it is.
   static const rt::Class* confirmSprintf(const rt::Class* cls, const char* format, ...)
+      __attribute__((format(printf, 2, 3)));
+  static const rt::Class* confirmErrorSprintf(const rt::Class* cls, const char* format, ...)
+      __attribute__((format(printf, 2, 3)));
+  static const rt::Class* confirmWarningSprintf(const rt::Class* cls, const char* format, ...)
+      __attribute__((format(printf, 2, 3)));
+  static const rt::Class* confirmHelpSprintf(const rt::Class* cls, const char* format, ...)
       __attribute__((format(printf, 2, 3)));
   static int decideSTR(const rt::Class* cls, const char* text);
   static int decideErrorSTR(const rt::Class* cls, const char* text);
@@ -36,6 +43,9 @@ class Dialog : public MsgBox {
   static int decideSTRyesSTRnoSTR(const rt::Class* cls, const char* text, const char* yes, const char* no);
   static int decideErrorSTRyesSTRnoSTR(const rt::Class* cls, const char* text, const char* yes, const char* no);
   static int decideSprintf(const rt::Class* cls, const char* format, ...) __attribute__((format(printf, 2, 3)));
+  static int decideErrorSprintf(const rt::Class* cls, const char* format, ...) __attribute__((format(printf, 2, 3)));
+  static int decideWarningSprintf(const rt::Class* cls, const char* format, ...)
+      __attribute__((format(printf, 2, 3)));
   static int enableDisableFeatureSTR(const rt::Class* cls, const char* text);
   static int32_t wasEscaped();
 
