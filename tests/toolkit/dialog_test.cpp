@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "model/runtime/class_def.h"
 #include "support/capture_printf.h"
 #include "toolkit/dialogs/box_text.h"
 #include "toolkit/dialogs/confirmer.h"
@@ -20,6 +21,15 @@
 #include "toolkit/layer_fixture.h"
 #include "toolkit/layer_group.h"
 #include "toolkit/platform/gp_window.h"
+
+// Counts the times it is asked to accept.
+class Acceptor : public rt::Object {
+  TS_OBJECT(Acceptor)
+ public:
+  int32_t accepted = 0;
+  int32_t accept() { return ++accepted; }
+};
+TS_CLASS(Acceptor, rt::Object, "#SSi", rt::Archivable::no, TS_FIELDS(accepted), TS_OP("accept", accept));
 
 namespace layertest {
 namespace {
@@ -294,6 +304,32 @@ TEST_F(DialogTest, PrompterWaitsForAKeyOrATimeAndRestoresTheScreen) {
   b->showFor(0);
   EXPECT_EQ(pixels(), before);
   b->deleteLayer();
+}
+
+TEST_F(DialogTest, AModelessDialogHasItsClientPerformTheButtonsActions) {
+  Acceptor* a = rt::make<Acceptor>();
+  Dialog* d = static_cast<Dialog*>(MsgBox::newMessageSTR(Dialog::staticClass(), "Stage moved"));
+  d->client(a);
+  d->yesSelector(rt::sel<"accept">);
+  gp_currentEvent.type = kEvKeyboard;
+  gp_currentEvent.key_code = 13;
+  d->mustDo(1);
+  EXPECT_EQ(d->keyboardEvent(), 0) << "not shown: no keys taken";
+  d->show();
+  EXPECT_EQ(d->keyboardEvent(), 1);
+  EXPECT_EQ(a->accepted, 1);
+  d->mustDo(0);
+  EXPECT_EQ(d->keyboardEvent(), 0);
+  // A click on the button through the layer tree, as the main loop hands it on.
+  const PT yes = d->yesButton()->center();
+  screen.mouseMove(pt_x(yes), pt_y(yes));
+  screen.click(present::kButtonLeft);
+  while (EventQ::readEvent() != kEvLeftButtonDown) {
+  }
+  EXPECT_EQ(root->processEvent(), 1);
+  EXPECT_EQ(a->accepted, 2);
+  d->deleteLayer();
+  a->free();
 }
 
 TEST_F(DialogTest, SystemMessageBoxesAreDialogsOfTheProgram) {

@@ -53,3 +53,9 @@ DialogKey* DialogKey::mouseButtonDown() {
   popOut();
   return inside ? this : nullptr;
 }
+
+int DialogKey::leftButtonDown() {
+  if (mouseButtonDown() && client_ && client_->respondsTo(rt::sel<"userPushed:">))
+    client_->perform(rt::sel<"userPushed:">, static_cast<rt::Object*>(this));
+  return 1;
+}

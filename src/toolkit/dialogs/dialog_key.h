@@ -26,6 +26,8 @@ class DialogKey : public BoxText {
   // pointer is on the button; answers itself when released on it, else nil. Each event is judged
   // at its own position.
   DialogKey* mouseButtonDown();
+  // A click outside a modal loop: when released on the button, its client hears userPushed:.
+  int leftButtonDown() override;
 
  private:
   rt::Sel action_{};
