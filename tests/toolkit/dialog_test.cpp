@@ -233,6 +233,15 @@ TEST_F(DialogTest, AMessageIsShownAndLoggedAsItIsNeverAsAFormat) {
   log.clear();
   Dialog::confirmWarningSprintf(nullptr, "%s of %d", "50%d @%s", 7);
   EXPECT_NE(log.text().find("Warning Message: 50%d @%s of 7"), std::string::npos) << log.text();
+  // Marked wide text is shown through the code page, also as a formatted argument.
+  const char16_t wide[] = {0xFFFE, u'G', u'r', 0xF6, 0xDF, u'e', u' ', 0x2713, u'%', 0};
+  const char* asNarrow = reinterpret_cast<const char*>(wide);
+  b = MsgBox::newMessageSTR(nullptr, asNarrow);
+  EXPECT_STREQ(b->textLayer()->str(), "Gr\xF6\xDF" "e ?%");
+  b->deleteLayer();
+  log.clear();
+  Dialog::confirmSprintf(nullptr, "[%s]", asNarrow);
+  EXPECT_NE(log.text().find("Message: [Gr\xF6\xDF" "e ?%]"), std::string::npos) << log.text();
 }
 
 TEST_F(DialogTest, InTheBackgroundNothingWaitsAndTheDefaultsAnswer) {

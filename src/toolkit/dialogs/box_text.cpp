@@ -1,8 +1,11 @@
 #include "toolkit/dialogs/box_text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
+#include "core/text/wide_mark.h"
+#include "core/text/wide_text.h"
 #include "model/runtime/class_def.h"
 #include "toolkit/font.h"
 #include "toolkit/pt_arith.h"
@@ -34,11 +37,31 @@ std::vector<std::string> linesOf(const std::string& t) {
 
 }  // namespace
 
+std::string BoxText::shownText(const char* text) {
+  if (!text) return {};
+  if (!u_text_is_wide(text)) return text;
+  // A marked wide text is shown through the code page ("?" for what it lacks).
+  char16_t mark;
+  std::memcpy(&mark, text, sizeof mark);
+  std::vector<char16_t> wide;
+  for (const char* p = text + 2; wide.size() + 1 < kWideFormatUnits; p += 2) {
+    char16_t u;
+    std::memcpy(&u, p, sizeof u);
+    if (mark == kWideMarkAlt) u = char16_t(u >> 8 | u << 8);
+    if (!u) break;
+    wide.push_back(u);
+  }
+  wide.push_back(0);
+  char narrow[2 * kWideFormatUnits];
+  if (u_wide_to_ansi(wide.data(), narrow, int(sizeof narrow)) == 0) return {};
+  return narrow;
+}
+
 BoxText* BoxText::strFontColor(const char* text, Font* font, int32_t color) {
   BoxText* b = rt::make<BoxText>();
   b->initialize();
   b->borderWidth(0);
-  b->text_ = text ? text : "";
+  b->text_ = shownText(text);
   b->font_ = font ? font : Font::defaultFont();
   b->textColor_ = color;
   b->extent(b->defaultExtent());
@@ -48,7 +71,7 @@ BoxText* BoxText::strFontColor(const char* text, Font* font, int32_t color) {
 BoxText* BoxText::strFont(const char* text, Font* font) { return strFontColor(text, font, 0); }
 
 BoxText* BoxText::assignSTR(const char* text) {
-  text_ = text ? text : "";
+  text_ = shownText(text);
   if (visible()) repaint();
   return this;
 }

@@ -21,6 +21,8 @@ class BoxText : public BorderLayer {
   static BoxText* strFont(const char* text, Font* font);
 
   const char* str() const { return text_.c_str(); }
+  // The text as shown: narrow text as it is, marked wide text in the code page.
+  static std::string shownText(const char* text);
   // Keeps the size; repaints when shown.
   BoxText* assignSTR(const char* text);
   Font* font() const { return font_; }

@@ -47,7 +47,7 @@ void paintQuestionBackground(BoxText* t) {
 Confirmer* Confirmer::str(const char* text) {
   Confirmer* c = rt::make<Confirmer>();
   c->initialize();
-  c->text_ = text ? text : "";
+  c->text_ = shownText(text);
   styleAsQuestion(c);
   c->yes(c->defaultYesObject());
   c->no(c->defaultNoObject());

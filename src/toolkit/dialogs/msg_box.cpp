@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "core/hooks.h"
+#include "core/text/wide_mark.h"
+#include "core/text/wide_text.h"
 #include "model/runtime/class_def.h"
 #include "model/runtime/ord_cltn.h"
 #include "model/startup/startup_services.h"
@@ -49,7 +52,27 @@ PT desktopCenter() {
 void vformatText(char* out, size_t size, const char* format, va_list ap) {
   if (!out || size == 0) return;
   out[0] = '\0';
-  if (format) std::vsnprintf(out, size, format, ap);
+  if (!format) return;
+  if (u_text_is_wide(format)) {
+    // A wide format is shown as its text: it is not formatted.
+    std::string shown = BoxText::shownText(format);
+    std::snprintf(out, size, "%s", shown.c_str());
+    return;
+  }
+  int count = 0, wide = 0;
+  va_list look;
+  va_copy(look, ap);
+  u_fmt_has_wide_arg(look, format, &count, &wide);
+  va_end(look);
+  if (!wide) {
+    std::vsnprintf(out, size, format, ap);
+    return;
+  }
+  // A wide text argument: the whole text is formatted wide, then shown through the code page.
+  char16_t text[kWideFormatUnits];
+  u_wide_sprintf(ap, count, format, text, kWideFormatUnits);
+  std::string shown = BoxText::shownText(reinterpret_cast<const char*>(text));
+  std::snprintf(out, size, "%s", shown.c_str());
 }
 
 void MsgBox::logText(const char* title, const char* text) {

@@ -25,7 +25,7 @@ constexpr int kPromptChars = 512;
 Prompter* Prompter::plain(const char* text) {
   Prompter* p = rt::make<Prompter>();
   p->initialize();
-  p->text_ = text ? text : "";
+  p->text_ = shownText(text);
   p->font_ = Font::defaultFont();
   p->extent(p->defaultExtent());
   return p;

@@ -1,7 +1,6 @@
 #include "toolkit/dialogs/system_box.h"
 
 #include "core/system/message_box.h"
-#include "core/text/wide_mark.h"
 #include "platform/win/sync.h"
 #include "toolkit/dialogs/dialog.h"
 #include "toolkit/dialogs/dialog_key.h"
@@ -26,7 +25,7 @@ int dialogs_box(uint16_t style, const char* caption, const char* text) {
   u_box_presenter_fn fallback = g_previous ? g_previous : u_headless_box;
   const int kind = style & 0xF;
   const bool usable = baseLayer && !modalBackground() && !g_showing && win::GetCurrentThreadId() == gp_mainThreadId() &&
-                      kind != MB_ABORTRETRYIGNORE && kind != MB_YESNOCANCEL && !u_text_is_wide(text);
+                      kind != MB_ABORTRETRYIGNORE && kind != MB_YESNOCANCEL;
   if (!usable) return fallback(style, caption, text);
 
   Buttons b{"OK", nullptr, IDOK, IDOK, IDOK};
