@@ -1,9 +1,10 @@
 // The band mean of the benchmarks' 1024 x 1024 height map (the middle half of its height range)
 // and the checksum of a 64 MiB file, read in the library's 512-byte blocks, and of the same bytes
-// in memory. tools/numpy_band_crc_bench.py times numpy's band mean on the same map and zlib's
-// CRC-32 on the same bytes.
+// in memory, each beside zlib's CRC-32 of the same bytes. tools/numpy_band_crc_bench.py times
+// numpy's band mean on the same map.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -90,5 +91,27 @@ void BM_BufferCrc(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFileBytes));
 }
 BENCHMARK(BM_BufferCrc)->Unit(benchmark::kMillisecond);
+
+void BM_ZlibBufferCrc(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(crc32(0, file().bytes.data(), uInt(kFileBytes)));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFileBytes));
+}
+BENCHMARK(BM_ZlibBufferCrc)->Unit(benchmark::kMillisecond);
+
+// The file peer: the whole file read at once into a buffer held across runs (a fresh 64 MiB
+// buffer's first touch would cost more than the checksum), then zlib's CRC-32 over it.
+void BM_ZlibFileCrc(benchmark::State& state) {
+  std::vector<uint8_t> held(kFileBytes);
+  uLong crc = 0;
+  for (auto _ : state) {
+    FILE* f = std::fopen(file().path.c_str(), "rb");
+    if (!f || std::fread(held.data(), 1, held.size(), f) != held.size()) state.SkipWithError("read");
+    if (f) std::fclose(f);
+    crc = crc32(0, held.data(), uInt(held.size()));
+  }
+  state.counters["crc"] = double(crc);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFileBytes));
+}
+BENCHMARK(BM_ZlibFileCrc)->Unit(benchmark::kMillisecond);
 
 }  // namespace

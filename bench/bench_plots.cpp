@@ -2,6 +2,7 @@
 // a colour bar into a 24-bit memory device, the whole picture redrawn per iteration; and the map
 // thinned to 256 x 256 as a 3-D mesh edged by height with its box, on a 1024 x 1024 device. The
 // peer is bench/matplotlib_filled_plot_bench.py (imshow with a colour bar; plot_surface; Agg).
+// Also the same map as a shaded relief, flat and oblique, into 24-bit buffers (no peer).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "plots/tidegraph/tg_buffer.h"
 #include "plots/tidegraph/tg_plot2d.h"
 #include "plots/tidegraph/tg_plot3d.h"
+#include "plots/tidegraph/tg_solid.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/platform/gp_palette.h"
 
@@ -147,5 +149,31 @@ void BM_Mesh256(benchmark::State& state) {
   dm_free_data(&m);
 }
 BENCHMARK(BM_Mesh256)->Unit(benchmark::kMillisecond);
+
+// A shaded relief of the benchmark map into a 24-bit buffer: flat (0) or oblique (1).
+void BM_Solid1024(benchmark::State& state) {
+  const bool oblique = state.range(0) != 0;
+  std::vector<int32_t> values = bench::make_aperture_map();
+  datamat m{bench::kSide * bench::kSide, windowInfo{0, 0, bench::kSide, bench::kSide}, values.data(), nullptr};
+  gdi::SetScreenFormat(gdi::ScreenFormat{1280, 1024, 24});
+  if (gp_initPaletteState() != 0) return state.SkipWithError("palette");
+  std::vector<int32_t> entries(64);
+  for (int k = 0; k < 64; ++k) entries[size_t(k)] = 16 + k;
+  const tg_color_table t{1, 0, kTgNone, kTgNone, 64, 0, entries.data()};
+  const int dev = gopen("/dev/null", 0, "SMDpixel", 0, 24);
+  tg_smd_buffer b{int16_t(oblique ? 1400 : bench::kSide), int16_t(oblique ? 700 : bench::kSide), nullptr, 0, 0};
+  if (dev < 0 || tg_smd_alloc(dev, &b) != 0) return state.SkipWithError("device");
+  for (auto _ : state) {
+    tg_smd_fill_color(&b, 0);
+    if (oblique)
+      tg_plot_solid_oblique(&m, &b, &t, 0);
+    else
+      tg_plot_solid(&m, &b, 1, 0, 0, 1, &t, 0);
+    benchmark::DoNotOptimize(b.data[0]);
+  }
+  gclose(dev);
+  gp_freePaletteState();
+}
+BENCHMARK(BM_Solid1024)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -20,9 +20,8 @@ import numpy as np
 
 try:
     import matplotlib
-except ImportError:  # Debian's package; installed here only, never in CI
-    subprocess.run(['sudo', 'apt-get', 'install', '-y', 'python3-matplotlib'], check=True)
-    import matplotlib
+except ImportError:
+    sys.exit('matplotlib is missing: scripts/setup installs python3-matplotlib')
 matplotlib.use('Agg')
 import matplotlib.pyplot as plt  # noqa: E402
 

@@ -1,6 +1,7 @@
-// The model of one application, as far as the cell model needs it yet: a data set that owns its
-// cell tree, its data-file attribute record, acquisition matrix and map, receives the cells'
-// error numbers and messages, and offers the file manager.
+// The model of one application: a data set that owns its cell tree and the records of its ten
+// data slots (slot 0 is its current data), reports its errors by its report mode, resets,
+// measures, saves its data automatically, reacts to changes of its own cells, and saves and
+// applies settings files. What it needs from the desktop goes through the application host.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -9,9 +10,23 @@
 #include "files/data_file_header.h"
 #include "model/cells/data_set.h"
 
+class ParamCell;
+
 class App : public DataSet {
   TS_OBJECT(App)
  public:
+  static constexpr int kSlots = 10;
+  // The longest message of getErrorMessageAsSingleLine.
+  static constexpr size_t kSingleLineMax = 511;
+  // Report-mode bits: a modal box, a log line, a box shown for a second without waiting.
+  static constexpr int32_t kReportConfirm = 1, kReportLog = 2, kReportTimed = 4;
+  // reset: flag values: keep the attributes; keep the video monitor.
+  static constexpr int32_t kResetKeepAttributes = 2, kResetKeepVideoMonitor = 4;
+  // Auto-save data type that writes a sag profile of an odd width.
+  static constexpr int32_t kAutoSaveSagType = 18;
+  // The diagnostic option that makes the analysis command report its time.
+  static constexpr uint32_t kDiagAnalysisTime = 0x10000000;
+
   App();
   App(const App&) = delete;
 
@@ -20,42 +35,185 @@ class App : public DataSet {
   int32_t errorNum() const { return errorNum_; }
   // A library error number: the message number behind it and, when there is one, its text.
   App* tberrNum(int32_t err);
+  App* mberrNum(int32_t err) { return tberrNum(err); }
   App* errorMessageSTR(const char* text);
-  const char* errorMessageSTR() const { return message_.c_str(); }
+  const char* errorMessageSTR() const;
+  App* errorMessage(rt::CharString* text);
+  // The application's own message object: callers neither show nor free it.
+  rt::CharString* errorMessage() const { return message_; }
   rt::CharString* getErrorMessageAsSingleLine();
   int32_t errorReportMode() const { return errorReportMode_; }
   App* errorReportMode(int32_t mode);
+  App* statusMessageSTR(const char* text);
+  App* statusNum(int32_t n);
   // Number of errorNum: calls with a number above 0.
   int32_t errorCount() const { return errorCount_; }
 
-  // ---- records
+  // ---- records and slots
   dfAttr* dfattrPtr() override { return &attr_; }
-  acmat* acmatPtr() override { return &ac_; }
-  int32_t acDataValid() override { return acValid_; }
+  acmat* acmatPtr() override { return &ac_[0]; }
+  int32_t acDataValid() override { return acValid_[0]; }
   App* acDataValid(int32_t v);
-  void* datamatPtr() { return &map_; }
-  datamat& map() { return map_; }
+  void* datamatPtr() { return &cn_[0]; }
+  void* cnmatPtr() { return &cn_[0]; }
+  datamat& map() { return cn_[0]; }
+  datamat* cnmatPtr(int32_t slot);
+  acmat* acmatPtr(int32_t slot);
+  int32_t cnMatValid(int32_t slot);
+  int32_t acMatValid(int32_t slot);
+  App* setCnMatValidIndex(int32_t flag, int32_t slot);
+  App* setAcMatValidIndex(int32_t flag, int32_t slot);
+  // Copy the ten flags into an array of ten int32.
+  App* getCnMatValidArray(void* out);
+  App* getAcMatValidArray(void* out);
+  // The by-name forms of the slot records answer plain record pointers.
+  void* cnmatRecord(int32_t slot) { return cnmatPtr(slot); }
+  void* acmatRecord(int32_t slot) { return acmatPtr(slot); }
+  int32_t getNumValidCnMats();
+  int32_t getNumValidAcMats();
+
+  // The valid flags of the diagnostic, scan-focus and film maps.
+  enum Map { kModMap, kStdDevMap, kRampCalMap, kRampSlopeMap, kPeakFrameMap, kScanFocusHeight, kScanFocusInten,
+             kFilmThickness, kFilmBottomSurf, kMapCount };
+  int32_t mapValid(Map m) const { return mapValid_[m]; }
+  App* mapValid(Map m, int32_t v);
+  int32_t modDataValid() const { return mapValid_[kModMap]; }
+  int32_t stdDevDataValid() const { return mapValid_[kStdDevMap]; }
+  int32_t rampCalDataValid() const { return mapValid_[kRampCalMap]; }
+  int32_t rampSlopeDataValid() const { return mapValid_[kRampSlopeMap]; }
+  int32_t peakFrameDataValid() const { return mapValid_[kPeakFrameMap]; }
+  int32_t scanFocusHeightMatValid() const { return mapValid_[kScanFocusHeight]; }
+  int32_t scanFocusIntenMatValid() const { return mapValid_[kScanFocusInten]; }
+  int32_t filmThicknessDataValid() const { return mapValid_[kFilmThickness]; }
+  int32_t filmBottomSurfDataValid() const { return mapValid_[kFilmBottomSurf]; }
+  int32_t anyHeightOrIntensityDataValid();
+  int32_t anyDataValid();
+  int32_t anyDataToSave() override { return anyHeightOrIntensityDataValid(); }
+  double fringeContrastRef() const { return fringeContrastRef_; }
+  double fringeContrastTest() const { return fringeContrastTest_; }
+  App* fringeContrasts(double ref, double test);
+
   // Packed camera extent: width in the high 16 bits, height in the low.
   uint32_t worldCoordExtent() const { return worldExtent_; }
   App* worldCoordExtent(uint32_t e);
+  uint32_t cameraCoordExtent() const;
+  uint32_t cameraCoordCenter() const;
+  int32_t cameraContext() const { return cameraContext_; }
+  App* cameraContext(int32_t c);
   App* copyEditorFidsToAttr(void* attr);
 
   rt::Object* fileManager() const { return fileManager_; }
   App* fileManager(rt::Object* fm);
   rt::CharString* loadDataFrom(const char* path) override;
-
   App* markDataValid(int32_t v);
+  // The application's data become valid by measuring or loading, never on request.
+  App* requestData() { return this; }
+  // AppVwCfg.
+  const rt::Class* configClass() override;
+
+  // ---- notices to the application's window: each is announced as a change of that aspect.
+  App* openMaskEditor();
+  App* closeMaskEditor();
+  App* openCalibrator();
+  App* closeCalibrator();
+  App* openSCPatternEditor();
+  App* closeSCPatternEditor();
+
+  // ---- device events: 0, none is for the base application.
+  virtual int32_t processMotionCtrlEvent(void*) { return 0; }
+  virtual int32_t processInstrumentEvent(void*) { return 0; }
+  virtual int32_t processLiveDispEvent(void*) { return 0; }
+  virtual int32_t processRemoteCtrlEvent(void*) { return 0; }
+
+  // ---- change handling: 0 while the application sets several of its own cells.
+  int32_t cellUpdatesEnabled() const { return cellUpdatesEnabled_; }
+  App* cellUpdatesEnabled(int32_t flag);
+  void updateBecause(rt::Object* sender, rt::Sel aspect) override;
+
+  // ---- reset family
+  DataCell* reset(int32_t flags) override;
+  App* resetAttributes();
+  App* resetContextAttributes();
+  // The attribute cells resetAttributes skips (not owned by these lists).
+  rt::OrdCltn* contextAttributes() const { return contextAttributes_; }
+  rt::OrdCltn* staticAttributes() const { return staticAttributes_; }
+  App* addStaticAttributesToCltn(rt::Object* cell);
+  rt::Object* execReset();
+  App* userReset();
+  App* execResetData();
+  App* userResetData();
+  // "Reset Env": the cells of the environmental menu ("P_ENVIRONMENTAL") lose their values.
+  App* resetEnvParams();
+  int32_t illumValid() const { return illumValid_; }
+  App* resetAutoMasking(int32_t) { return this; }
+
+  // ---- measure, analyse, reports
+  App* execMeasure();
+  virtual App* measure() { return this; }
+  App* userMeasure();
+  App* execAnalyze();
+  virtual App* analyze() { return this; }
+  App* userAnalyze();
+  App* doReports();
+
+  // ---- automatic save: nil on success; otherwise the error number is -1, the abort flag set
+  // and the error message names the reason.
+  App* autoSaveData();
+  // The control's value as it is to be used (scripts evaluate it); false with a message when it
+  // cannot be evaluated.
+  virtual bool evaluateControlValue(ParamCell* cell, std::string* value, std::string* message);
+
+  // ---- video monitor (the instrument's applications provide the context)
+  virtual int32_t videoMonitorContext() { return 0; }
+  int32_t videoMonitorMasks();
+  virtual App* resetVideoMonitor() { return this; }
+  App* resultsToVideoMonitor();
+  App* markersToVideoMonitor();
+  rt::OrdCltn* videoMonitorMarkers() const { return videoMonitorMarkers_; }
+
+  // ---- settings files: nil on success, else a message text the caller frees.
+  rt::CharString* saveSettingsTo(const char* path);
+  rt::CharString* loadSettingsFrom(const char* path);
+  const char* lastSettingsPath() const { return lastSettingsPath_ ? lastSettingsPath_->str() : ""; }
+  // The application's own text (nil until a settings file was saved or loaded).
+  rt::CharString* getLastSettingsFilePath() const { return lastSettingsPath_; }
+  // Stores the path and shows it, relative to the working directory, in "A_SETTINGS_FILE".
+  App* setLastSettingsFilePathSTR(const char* path);
+  // The "Save Settings" and "Load Settings" buttons: a settings file (type 9) chosen through
+  // the file manager; a failure is reported as the application's error.
+  static constexpr int32_t kSettingsFileType = 9;
+  App* saveSettings();
+  App* loadSettings();
+
+  // ---- the preserved parameters: copies of every parameter cell of the data cells, custom
+  // parameters left out (a new collection the caller frees with its members).
+  rt::OrdCltn* masterParameterCltn();
+
   void terminate() override;
 
  private:
+  void report(const char* text);
+  App* settingsThroughFileManager(bool save);
+
   int32_t errorNum_ = 0;
   int32_t errorCount_ = 0;
-  int32_t errorReportMode_ = 0;
-  std::string message_;
+  int32_t errorReportMode_ = kReportConfirm;
+  rt::CharString* message_ = nullptr;
   dfAttr attr_{};
-  acmat ac_{};
-  datamat map_{};
-  int32_t acValid_ = 0;
+  acmat ac_[kSlots]{};
+  datamat cn_[kSlots]{};
+  int32_t acValid_[kSlots]{};
+  int32_t cnValid_[kSlots]{};  // slots 1..9; slot 0 is the cell's own valid flag
+  int32_t mapValid_[kMapCount]{};
+  double fringeContrastRef_;
+  double fringeContrastTest_;
   uint32_t worldExtent_ = 0;
+  int32_t cameraContext_ = 0;
+  int32_t cellUpdatesEnabled_ = 1;
+  int32_t illumValid_ = 0;
   rt::Object* fileManager_ = nullptr;
+  rt::OrdCltn* contextAttributes_ = nullptr;
+  rt::OrdCltn* staticAttributes_ = nullptr;
+  rt::OrdCltn* videoMonitorMarkers_ = nullptr;
+  rt::CharString* lastSettingsPath_ = nullptr;
 };

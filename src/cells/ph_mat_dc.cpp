@@ -1,6 +1,8 @@
 // The phase map cell: its creation from the three words and the cells they produce.
 #include "cells/ph_mat_dc.h"
 
+#include "cells/cell_makers.h"
+
 #include "core/record_alloc.h"
 #include "model/runtime/class.h"
 #include "model/runtime/class_def.h"
@@ -40,11 +42,6 @@ constexpr int32_t kLateralUnits = 101;  // pixels
 constexpr int32_t kHeightUnits = 102;   // the instrument's phase counts
 constexpr int32_t kAngleUnits = 36;     // radians
 
-// A converter the application offers, or nil when it has none.
-rt::Object* model_converter(rt::Object* model, rt::Sel op) {
-  return model && model->respondsTo(op) ? model->perform(op).obj() : nullptr;
-}
-
 SelPC* new_selection(const char* ident, const char* label, SelPC::Entries e) {
   return SelPC::withEntries(ident, label, e);
 }
@@ -56,12 +53,6 @@ SelPC* new_size_selection(const char* ident, const char* label) {
 
 NumPC* new_number(const char* ident, const char* label) {
   auto* c = rt::make<NumPC>();
-  c->identSTR(ident)->labelSTR(label);
-  return c;
-}
-
-BoolPC* new_bool(const char* ident, const char* label) {
-  auto* c = rt::make<BoolPC>();
   c->identSTR(ident)->labelSTR(label);
   return c;
 }

@@ -21,7 +21,7 @@ TS_CLASS(SlcDC, DataSet, TS_DATASET_DESC "@dd*cddii", rt::Archivable::yes,
          TS_OP("sizeArray", sizeRecord), TS_OP("sliceMode", sliceMode), TS_OP("sliceWidth", sliceWidth),
          TS_OP("sliceLength", sliceLength), TS_OP("linear", linear), TS_OP("gauss", gauss),
          TS_OP("overallPeak", overallPeak), TS_OP("overallValley", overallValley),
-         TS_OP("matPvDCSelector:", matPvDCSelector), TS_OP("matPvDC", matPvDC), TS_OP("processCltn", processCltn));
+         TS_OP("matPvDCSelector:", matPvDCSelector), TS_OP("peakvalCltn", peakvalArray), TS_OP("matPvDC", matPvDC), TS_OP("processCltn", processCltn));
 
 namespace {
 
@@ -71,6 +71,11 @@ SlcDC* SlcDC::masterModelNew(const rt::Class* cls, rt::Object* model) {
 
 void SlcDC::freeDefs() {
   if (!defs_) return;
+  // A polyline's segments go with it.
+  for (uint32_t i = 0; i < defs_->size(); ++i) {
+    rt::Object* d = defs_->at(static_cast<int>(i));
+    if (d && d->isKindOf(rt::OrdCltn::staticClass())) static_cast<rt::OrdCltn*>(d)->freeContents();
+  }
   defs_->freeContents();
 }
 
@@ -102,6 +107,7 @@ SlcDC* SlcDC::sliceDefsModeUpdate(rt::OrdCltn* defs, int32_t mode, int32_t updat
     delete pvs_.back();
     pvs_.pop_back();
   }
+  polyEnds_.resize(static_cast<size_t>(n));
   for (dbl_ary* a : {&radius_, &length_, &size_}) resize_or_die(this, a, n);
   if (update == 1) {
     if (n > 0) {
@@ -120,6 +126,14 @@ SlcDC* SlcDC::sliceDefsModeWidthLengthUpdate(rt::OrdCltn* defs, int32_t mode, do
   width_ = width;
   length1_ = length;
   return sliceDefsModeUpdate(defs, mode, update);
+}
+
+void* SlcDC::peakvalArray() {
+  pvCopy_.clear();
+  for (const peakvalInfo* p : pvs_) pvCopy_.push_back(*p);
+  pvArray_.capacity = pvArray_.count = static_cast<int32_t>(pvCopy_.size());
+  pvArray_.items = pvCopy_.data();
+  return &pvArray_;
 }
 
 SlcDC* SlcDC::matPvDCSelector(rt::Sel s) {
@@ -180,7 +194,7 @@ DataCell* SlcDC::process() {
     if (linear_) {
       const int32_t points = d->pixelLength();
       if (dm_resize_slice(s, points, 0)) error(" Out of memory. ");
-      sample_line(m, d, width_, s);
+      sampleSegment(m, d, s);
       radius_.items[i] = HUGE_VAL;
       length_.items[i] = d->lineLength();
       if (!profilePeakValley(i)) {
@@ -227,70 +241,78 @@ SlcDC* SlcDC::processCltn() {
   if (!m) return this;
   overallPeak_ = -HUGE_VAL;
   overallValley_ = HUGE_VAL;
-  SliceOwner part;
   for (int32_t i = 0; i < sliceCount(); ++i) {
-    auto* poly = defs_->at(i);
-    if (!poly || !poly->isKindOf(rt::OrdCltn::staticClass())) continue;
-    auto* segs = static_cast<rt::OrdCltn*>(poly);
-    slice* s = slices_[static_cast<size_t>(i)];
-    s->count = 0;
-    // Index of the last point each segment contributed.
-    std::vector<int32_t> ends;
-    double total = 1;
-    for (uint32_t k = 0; k < segs->size(); ++k) {
-      PtPair* d = segment(segs->at(static_cast<int>(k)));
-      if (!d) continue;
-      if (int err = dm_resize_slice(&part.s, d->pixelLength(), 0)) {
-        error("%s", errorNumToText(err));
-        return this;
-      }
-      sample_line(m, d, width_, &part.s);
-      if (int err = sm_append(&part.s, s)) {
-        error("%s", errorNumToText(err));
-        return this;
-      }
-      ends.push_back(s->count - 1);
-      total += d->lineLength() - 1;
+    if (int err = samplePolyline(m, i)) {
+      error("%s", errorNumToText(err));
+      return this;
     }
-    length_.items[i] = total;
-    if (!profilePeakValley(i)) {
-      size_.items[i] = HUGE_VAL;
-      continue;
-    }
-    int p = 0, q = 0;
-    (void)valid_range(s, &p, &q);
-    // The segment holding a point: the first one whose points reach it (a joint belongs to both).
-    auto first_holding = [&](int idx) {
-      for (size_t k = 0; k < ends.size(); ++k)
-        if (idx <= ends[k]) return k;
-      return ends.size() - 1;
-    };
-    auto last_holding = [&](int idx) {
-      for (size_t k = ends.size(); k-- > 0;) {
-        const int start = k == 0 ? 0 : ends[k - 1];
-        if (idx >= start) return k;
-      }
-      return size_t(0);
-    };
-    const size_t a = first_holding(p), b = last_holding(q);
-    const slice_pt& P = s->items[p];
-    const slice_pt& Q = s->items[q];
-    if (a >= b) {
-      size_.items[i] = std::hypot(Q.x - P.x, Q.y - P.y) + 1;
-    } else {
-      PtPair* sa = segment(segs->at(static_cast<int>(a)));
-      PtPair* sb = segment(segs->at(static_cast<int>(b)));
-      double sz = std::hypot(sa->x2() - P.x, sa->y2() - P.y);
-      for (size_t k = a + 1; k < b; ++k) sz += segment(segs->at(static_cast<int>(k)))->lineLength() - 1;
-      sz += std::hypot(Q.x - sb->x1(), Q.y - sb->y1()) + 1;
-      size_.items[i] = sz;
-    }
+    size_.items[i] = profilePeakValley(i) ? polylineSize(i) : HUGE_VAL;
   }
   if (overallPeak_ != -HUGE_VAL) {
     setDataValid(1);
     dataNeeded(0);
   }
   return this;
+}
+
+void SlcDC::sampleSegment(const datamat* m, const PtPair* d, slice* s) { sample_line(m, d, width_, s); }
+
+bool SlcDC::validRange(const slice* s, int* first, int* last) { return valid_range(s, first, last); }
+
+PtPair* SlcDC::segmentAt(rt::OrdCltn* list, int32_t k) { return segment(list->at(k)); }
+
+int SlcDC::samplePolyline(const datamat* m, int32_t i) {
+  if (polyEnds_.size() < slices_.size()) polyEnds_.resize(slices_.size());
+  std::vector<int32_t>& ends = polyEnds_[static_cast<size_t>(i)];
+  ends.clear();
+  slice* s = slices_[static_cast<size_t>(i)];
+  s->count = 0;
+  auto* poly = defs_->at(i);
+  if (!poly || !poly->isKindOf(rt::OrdCltn::staticClass())) return 0;
+  auto* segs = static_cast<rt::OrdCltn*>(poly);
+  SliceOwner part;
+  double total = 1;
+  for (uint32_t k = 0; k < segs->size(); ++k) {
+    PtPair* d = segment(segs->at(static_cast<int>(k)));
+    if (!d) continue;
+    if (int err = dm_resize_slice(&part.s, d->pixelLength(), 0)) return err;
+    sampleSegment(m, d, &part.s);
+    if (int err = sm_append(&part.s, s)) return err;
+    ends.push_back(s->count - 1);
+    total += d->lineLength() - 1;
+  }
+  length_.items[i] = total;
+  return 0;
+}
+
+double SlcDC::polylineSize(int32_t i) const {
+  const slice* s = slices_[static_cast<size_t>(i)];
+  const std::vector<int32_t>& ends = polyEnds_[static_cast<size_t>(i)];
+  int p = 0, q = 0;
+  if (ends.empty() || !valid_range(s, &p, &q)) return HUGE_VAL;
+  auto* segs = static_cast<rt::OrdCltn*>(defs_->at(i));
+  // The segment holding a point: the first one whose points reach it (a joint belongs to both).
+  auto first_holding = [&](int idx) {
+    for (size_t k = 0; k < ends.size(); ++k)
+      if (idx <= ends[k]) return k;
+    return ends.size() - 1;
+  };
+  auto last_holding = [&](int idx) {
+    for (size_t k = ends.size(); k-- > 0;) {
+      const int start = k == 0 ? 0 : ends[k - 1];
+      if (idx >= start) return k;
+    }
+    return size_t(0);
+  };
+  const size_t a = first_holding(p), b = last_holding(q);
+  const slice_pt& P = s->items[p];
+  const slice_pt& Q = s->items[q];
+  if (a >= b) return std::hypot(Q.x - P.x, Q.y - P.y) + 1;
+  PtPair* sa = segment(segs->at(static_cast<int>(a)));
+  PtPair* sb = segment(segs->at(static_cast<int>(b)));
+  double sz = std::hypot(sa->x2() - P.x, sa->y2() - P.y);
+  for (size_t k = a + 1; k < b; ++k) sz += segment(segs->at(static_cast<int>(k)))->lineLength() - 1;
+  return sz + std::hypot(Q.x - sb->x1(), Q.y - sb->y1()) + 1;
 }
 
 DataCell* SlcDC::clear() {
@@ -305,6 +327,7 @@ void SlcDC::release() {
   for (peakvalInfo* p : pvs_) delete p;
   pvs_.clear();
   freeProfiles(originals_);
+  polyEnds_.clear();
   for (dbl_ary* a : {&radius_, &length_, &size_}) dm_free_dbl_ary(a);
 }
 

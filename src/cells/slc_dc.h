@@ -76,12 +76,25 @@ class SlcDC : public DataSet {
   void* radiusRecord() { return &radius_; }
   void* lengthRecord() { return &length_; }
   void* sizeRecord() { return &size_; }
+  // The peak/valley records as one counted array (a copy made at the call), as the profile
+  // peak/valley results read them.
+  void* peakvalArray();
 
  protected:
   // The source's map after a request, or null when it is not valid.
   const datamat* sourceMap();
   // Peak/valley of profile i; false when it has no valid point. Updates the overall extremes.
   bool profilePeakValley(int32_t i);
+  // Samples one straight segment into s, sized by the caller: plain or wide by the slice width.
+  virtual void sampleSegment(const datamat* m, const PtPair* d, slice* s);
+  // Samples the polyline of definition i into its profile (a joint once) and records its length;
+  // 0 or the library error of sizing or appending.
+  int samplePolyline(const datamat* m, int32_t i);
+  // The path length between the first and last valid points of polyline profile i.
+  double polylineSize(int32_t i) const;
+  static PtPair* segmentAt(rt::OrdCltn* list, int32_t k);
+  // First and last indices of valid points; false when none.
+  static bool validRange(const slice* s, int* first, int* last);
   void freeDefs();
   // Frees the definitions' contents, the profiles, their records and the arrays.
   void release();
@@ -90,7 +103,11 @@ class SlcDC : public DataSet {
   rt::OrdCltn* defs_ = nullptr;
   std::vector<slice*> slices_;
   std::vector<peakvalInfo*> pvs_;
+  std::vector<peakvalInfo> pvCopy_;
+  counted_array<peakvalInfo> pvArray_{};
   std::vector<slice*> originals_;
+  // Per polyline profile: the index of the last point each segment contributed.
+  std::vector<std::vector<int32_t>> polyEnds_;
   double overallPeak_ = 0, overallValley_ = 0;
   dbl_ary radius_{}, length_{}, size_{};
   rt::Sel matPvSel_;

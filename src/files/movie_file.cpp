@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -214,9 +215,18 @@ int dyn_read_movie_file(dynMovie* m, const char* path) {
     }
     if (!seen[code]) seen[code] = true, ++seen_count;
   }
-  m->freqCount = m->freqIncrement == 0
-                     ? 1
-                     : int32_t((m->freqEnd - m->freqStart) / m->freqIncrement + 1.0f);
+  if (m->freqIncrement == 0) {
+    m->freqCount = 1;
+  } else {
+    // The count is derived from three numbers of the file: a sweep whose step count does not
+    // fit the record (or is not a number) is a damaged file, not a conversion out of range.
+    const double count = (double(m->freqEnd) - m->freqStart) / m->freqIncrement + 1.0;
+    if (!(count >= INT32_MIN && count <= INT32_MAX)) {
+      tb_printf("dyn_read_movie_file: Frequency sweep has no valid step count\n");
+      return ERR_CORRUPT_DATA_FILE;
+    }
+    m->freqCount = int32_t(count);
+  }
   m->phaseCount = m->phaseIncrement == 0
                       ? 1
                       : int16_t((int(m->phaseEnd) - int(m->phaseStart)) / m->phaseIncrement + 1);

@@ -183,4 +183,41 @@ TEST(Histogram, GapsAndNormalCurve) {
   EXPECT_NEAR(n[50], h[50], 15);
 }
 
+// Sum of |a - b| / (a + b) over the neighbour pairs of each row or column of the first frame,
+// worked by hand; pairs with a saturated value (0xFFFF) or a zero sum add nothing, and the second
+// frame is not looked at.
+TEST(Histogram, LineContrastOfTheFirstFrameByRowsAndColumns) {
+  acmat frames{};
+  frames.window = W(0, 0, 4, 3);
+  frames.n_frames = 2;
+  ASSERT_EQ(dm_alloc_ac(&frames), 0);
+  const uint16_t first[12] = {10, 30, 0xFFFF, 20,  // 20/40; the two saturated pairs skipped
+                              0,  0,  5,      15,  // 0 + 0 skipped; 5/5; 10/20
+                              100, 50, 50,    60};  // 50/150; 0; 10/110
+  for (int k = 0; k < 12; ++k) {
+    frames.matrix[k] = first[k];
+    frames.matrix[12 + k] = uint16_t(k % 2 ? 1000 : 1);
+  }
+  struct {
+    int by_rows;
+    std::vector<double> sums;
+  } cases[] = {
+      {1, {0.5, 1.5, 1.0 / 3 + 1.0 / 11}},
+      // columns: 10/10 + 100/100; 30/30 + 50/50; (saturated) + 45/55; 5/35 + 45/75
+      {0, {2.0, 2.0, 9.0 / 11, 1.0 / 7 + 0.6}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.by_rows);
+    flt_pnt2_ary curve{};
+    ASSERT_EQ(mt_ac_line_contrast(&frames, c.by_rows, &curve), 0);
+    ASSERT_EQ(size_t(curve.count), c.sums.size());
+    for (int i = 0; i < curve.count; ++i) {
+      EXPECT_EQ(curve.items[i].x, float(i));
+      EXPECT_NEAR(curve.items[i].y, c.sums[size_t(i)], 1e-6) << "line " << i;
+    }
+    dm_free_flt_pnt2_ary(&curve);
+  }
+  dm_free_ac(&frames);
+}
+
 }  // namespace

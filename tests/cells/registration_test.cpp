@@ -9,9 +9,13 @@ TEST(CellsRegistration, EveryClassResolvesByName) {
   for (const char* name : {"MatDC", "PhMatDC", "SelPC", "SurfSelPC", "NumPC", "BoolPC", "ActPC", "FcPlotDC",
                            "ObPlotDC", "D3PlotDC", "D3SModelPlotDC", "SdPlotDC", "HistPlotDC", "TiltDC", "RadDC",
                            "ZernikeDC", "SeidelDC", "RskuDC", "SwHtDC", "SlcDC", "FilterMgr", "ClipMgr", "MappingMgr",
-                           "ScalarLinMapMgr", "ScalarNormalMgr", "QDasRsltDataMgr", "MnuPC", "RegionMapInfo"})
+                           "ScalarLinMapMgr", "ScalarNormalMgr", "QDasRsltDataMgr", "MnuPC", "RegionMapInfo",
+                           "PhSlcDC", "PhSlcFThDC", "RdSlcDC", "SlpMatDC", "SlpSlcDC", "StepHtSlcDC",
+                           "ImageContrMatDC", "FrMatDC", "InterfHw", "SlcPlotDC", "PolarPlotDC", "Tp1DC"})
     ASSERT_NE(rt::class_named(name), nullptr) << name;
   EXPECT_TRUE(rt::class_named("PhMatDC")->isSubclassOf(rt::class_named("MatDC")));
   EXPECT_TRUE(rt::class_named("MatDC")->isSubclassOf(rt::class_named("DataSet")));
   EXPECT_TRUE(rt::class_named("SurfSelPC")->isSubclassOf(rt::class_named("SelPC")));
+  EXPECT_TRUE(rt::class_named("RdSlcDC")->isSubclassOf(rt::class_named("PhSlcDC")));
+  EXPECT_FALSE(rt::class_named("PhSlcFThDC")->isSubclassOf(rt::class_named("PhSlcDC")));
 }

@@ -52,6 +52,9 @@ struct Profiles : ::testing::Test {
     auto* list = rt::make<rt::OrdCltn>();
     for (rt::Object* d : defs) list->add(d);
     cell->sliceDefsModeWidthLengthUpdate(list, mode, width, length, 0);
+    for (uint32_t i = 0; i < list->size(); ++i)
+      if (list->at(static_cast<int>(i))->isKindOf(rt::OrdCltn::staticClass()))
+        static_cast<rt::OrdCltn*>(list->at(static_cast<int>(i)))->freeContents();
     list->freeContents();
     list->free();
     cell->process();

@@ -4,13 +4,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/fs/config_dirs.h"
 #include "core/hooks.h"
+#include "core/numeric/fft.h"
+#include "core/system/signal_trap.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 
@@ -109,6 +118,43 @@ TEST_F(FftConfig, AnAbortedCreationIsStillSaved) {
   asked = 0;
   EXPECT_EQ(tb_make_fft_config(path.c_str()), 0);  // the save's result
   EXPECT_EQ(TempDir::read(path).rfind("(fftw-3", 0), 0u);
+}
+
+// In a process whose planner holds no plan yet (a death test's own, started afresh), the first
+// plan of n points is measured; a termination request 300 ms in must end it within a moment
+// (about 0.1 s alone, up to one candidate's measurement on a loaded machine) with the transform
+// still right. Exits 0, or 1 saying what went wrong.
+[[noreturn]] void cutAFreshPlan(bool real_data, int n) {
+  const int terminate_only[] = {SIGTERM, 0};
+  if (u_install_signal_handlers(terminate_only)) {
+    std::fprintf(stderr, "no signal traps\n");
+    std::_Exit(1);
+  }
+  std::vector<float> re(size_t(n), 1.0f), im(size_t(n), real_data ? 0.0f : 1.0f);
+  using Clock = std::chrono::steady_clock;
+  std::atomic<int64_t> asked{0};
+  std::thread requester([&asked] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    asked = Clock::now().time_since_epoch().count();
+    kill(getpid(), SIGTERM);
+  });
+  int e = u_fft_any(re.data(), im.data(), n, 1, 0);
+  Clock::time_point done = Clock::now();
+  requester.join();
+  double late = std::chrono::duration<double>(done - Clock::time_point(Clock::duration(asked.load()))).count();
+  // Constant input: everything in the first bin.
+  const float tiny = 1e-6f * float(n);
+  bool right = e == 0 && re[0] == float(n) && im[0] == (real_data ? 0.0f : float(n)) &&
+               std::fabs(re[1]) < tiny && std::fabs(im[1]) < tiny && std::fabs(re[n / 2]) < tiny;
+  std::fprintf(stderr, "%s %d: returned %.2f s after the request, error %d, spectrum %s, exit request %d\n",
+               real_data ? "real" : "complex", n, late, e, right ? "right" : "wrong", u_exit_requested());
+  std::_Exit(late < 8.0 && right && u_exit_requested() == SIGTERM ? 0 : 1);
+}
+
+TEST_F(FftConfig, ExitRequestCutsAFreshMeasurementShort) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child starts with no plans at all
+  EXPECT_EXIT(cutAFreshPlan(true, 1 << 20), testing::ExitedWithCode(0), "real 1048576: ");
+  EXPECT_EXIT(cutAFreshPlan(false, 1 << 19), testing::ExitedWithCode(0), "complex 524288: ");
 }
 
 }  // namespace

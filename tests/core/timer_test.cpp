@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -44,6 +45,42 @@ TEST(Checksums, BufferAndStreamForms) {
   uint32_t crc = 1;
   EXPECT_FALSE(u_file_crc32("/nonexistent/file", &crc));
   EXPECT_EQ(crc, 0u);
+}
+
+// The reflected CRC-32 one bit at a time, straight from the polynomial: the reference for the
+// folded and table forms at every length and start alignment their steps meet.
+uint32_t crcBitByBit(uint32_t crc, const uint8_t* p, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    crc ^= p[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  return crc;
+}
+
+TEST(Checksums, EveryLengthAndAlignmentAgreesWithTheBitRule) {
+  std::vector<uint8_t> bytes(size_t(1) << 20 | 300);
+  uint32_t s = 2463534242u;
+  for (auto& b : bytes) {
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    b = uint8_t(s >> 11);
+  }
+  for (size_t align = 0; align < 4; ++align)
+    for (size_t n = 0; n <= 600; ++n)
+      ASSERT_EQ(u_crc32_buffer(int32_t(n), bytes.data() + align), crcBitByBit(0, bytes.data() + align, n))
+          << n << " bytes at offset " << align;
+  // Files around the folding's and the blocks' bounds, and past the stream buffer.
+  std::string path = testing::TempDir() + "crc_sizes.bin";
+  for (size_t n : {size_t(63), size_t(64), size_t(511), size_t(512 + 80), bytes.size()}) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, n, f), n);
+    std::fclose(f);
+    uint32_t crc = 0;
+    EXPECT_TRUE(u_file_crc32(path.c_str(), &crc));
+    EXPECT_EQ(crc, ~crcBitByBit(~0u, bytes.data(), n)) << n << " bytes";
+  }
+  std::remove(path.c_str());
 }
 
 TEST(TimeStamps, FormatLocalTime) {

@@ -15,7 +15,7 @@ using namespace files_test;
 namespace {
 
 void fill_pattern(Map& m, int seed) {
-  for (int i = 0; i < m.count(); ++i) m.m.matrix[i] = (i * 7919 + seed) % 200001 - 100000;
+  for (int i = 0; i < m.count(); ++i) m.m.matrix[i] = int32_t((int64_t(i) * 7919 + seed) % 200001 - 100000);
 }
 void fill_pattern(Frames& f, int seed) {
   for (int i = 0; i < f.count(); ++i) f.a.matrix[i] = uint16_t(i * 31 + seed);
@@ -91,15 +91,19 @@ TEST(DataFile, RoundTripsEveryHeaderFormatByteForByte) {
   }
 }
 
-TEST(DataFile, LargeIntensityBlocksCrossTheConversionBuffer) {
+TEST(DataFile, LargeBlocksCrossTheConversionBufferAndTheReadPieces) {
   TempDir dir;
   Frames f(W(0, 0, 640, 480), 5);  // 46 full chunks of 32768 values and one of 28672
   fill_pattern(f, 1);
+  Map m(W(0, 0, 640, 480));  // read in two pieces of 131072 values and one of 45056
+  fill_pattern(m, 3);
   std::string path = dir / "big.dat";
-  ASSERT_EQ(df_write_data_file(path.c_str(), nullptr, nullptr, &f.a, nullptr), 0);
+  ASSERT_EQ(df_write_data_file(path.c_str(), nullptr, nullptr, &f.a, &m.m), 0);
   Frames back;
-  ASSERT_EQ(df_read_data_file(path.c_str(), nullptr, nullptr, &back.a, nullptr), 0);
+  Map phase;
+  ASSERT_EQ(df_read_data_file(path.c_str(), nullptr, nullptr, &back.a, &phase.m), 0);
   EXPECT_TRUE(same_frames(f.a, back.a));
+  EXPECT_TRUE(same_map(m.m, phase.m));
 }
 
 TEST(DataFile, PhaseOnlyDataSetLeavesTheIntensityRecordEmpty) {

@@ -96,6 +96,10 @@ TEST(MovieFile, ReadErrors) {
        ERR_CORRUPT_DATA_FILE},
       {"missing entry", with("dir/step 2.dat, 125.000000, 45\n", ""), ERR_PREMATURE_EOF},
       {"truncated", std::string(kText).substr(0, 200), ERR_PREMATURE_EOF},
+      {"sweep step count beyond any record",
+       with("Increment:\t25.000000", "Increment:\t0.000000001"), ERR_CORRUPT_DATA_FILE},
+      {"sweep step count not a number", with("End:\t200.000000", "End:\tinf"),
+       ERR_CORRUPT_DATA_FILE},
   };
   TempDir dir;
   for (const Case& c : cases) {

@@ -3,7 +3,8 @@
 #   cmake -DSRC=<tree>/src -P check_layers.cmake
 # A library is a top folder of src/, except where a subfolder is a library of its own (platform's
 # folders, the run time, the toolkit's platform code, the phase computations of the instrument
-# layer, which also use analysis kernels) or a topic whose direction matters (analysis/kernels is
+# layer, which also use analysis kernels, and the instrument hardware object, an object of the run
+# time) or a topic whose direction matters (analysis/kernels is
 # below analysis/wavelength_tuning and analysis/texture).
 
 cmake_minimum_required(VERSION 3.25)
@@ -24,12 +25,13 @@ set(may_analysis/wavelength_tuning core files analysis/kernels)
 set(may_analysis core files analysis/kernels analysis/texture analysis/wavelength_tuning)
 set(may_instrument core ${lower_platform})
 set(may_instrument/phase core analysis analysis/kernels)
+set(may_instrument/hardware core ${lower_platform} instrument model/runtime)
 set(may_sim core)
 set(may_model/runtime core)
 set(may_model core ${lower_platform} files instrument instrument/phase analysis model/runtime)
 set(may_toolkit/platform core ${lower_platform} instrument)
-set(above_toolkit core ${lower_platform} files instrument instrument/phase analysis script model/runtime model
-    toolkit/platform toolkit)
+set(above_toolkit core ${lower_platform} files instrument instrument/phase instrument/hardware analysis script
+    model/runtime model toolkit/platform toolkit)
 set(may_toolkit ${above_toolkit})
 set(may_results ${above_toolkit})
 set(may_plots ${above_toolkit})
@@ -44,7 +46,7 @@ function(library_of path out)
   string(REGEX MATCH "^[^/]+/[^/]+" two "${path}")
   string(REGEX MATCH "^[^/]+" one "${path}")
   if(two MATCHES "^platform/" OR two STREQUAL "model/runtime" OR two STREQUAL "toolkit/platform"
-     OR two STREQUAL "instrument/phase" OR two MATCHES "^analysis/(kernels|texture|wavelength_tuning)$")
+     OR two STREQUAL "instrument/phase" OR two STREQUAL "instrument/hardware" OR two MATCHES "^analysis/(kernels|texture|wavelength_tuning)$")
     if(path MATCHES "^${two}/")
       set(${out} "${two}" PARENT_SCOPE)
       return()

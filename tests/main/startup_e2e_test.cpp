@@ -57,7 +57,7 @@ class Program : public testing::Test {
       if (s.rfind("TB_", 0) == 0 || s.rfind("XDG_", 0) == 0 || s.rfind("DISPLAY=", 0) == 0) continue;
       e.push_back(s);
     }
-    e.push_back("TB_CONFIG_DIR=" + (dir_ / "cfg"));
+    if (config_dir_) e.push_back("TB_CONFIG_DIR=" + (dir_ / "cfg"));
     if (work_dir_) e.push_back("TB_WORK_DIR=" + (dir_ / "work"));
     e.push_back("XDG_DATA_HOME=" + (dir_ / "data"));
     e.push_back("XDG_CONFIG_HOME=" + (dir_ / "xdg"));
@@ -112,7 +112,8 @@ class Program : public testing::Test {
   std::string log() { return TempDir::read(dir_ / "work/TessaLog.txt"); }
 
   TempDir dir_;
-  bool work_dir_ = true;  // the working directory is configured (TB_WORK_DIR)
+  bool work_dir_ = true;    // the working directory is configured (TB_WORK_DIR)
+  bool config_dir_ = true;  // so is the configuration directory (TB_CONFIG_DIR)
   std::vector<std::string> extra_env_;
 };
 
@@ -161,6 +162,23 @@ TEST_F(Program, BundledConfigurationStartsWithTheSimulatedCamera) {
                            " Initializing camera. \n"}));
   EXPECT_EQ(l.find("Error initializing"), std::string::npos) << l;
   EXPECT_EQ(l.find("No instrument hardware"), std::string::npos) << l;
+}
+
+// Started by name from the user's PATH, through the link scripts/run puts in ~/.local/bin, with
+// nothing configured: the program finds the bundled configuration the build keeps beside it.
+TEST_F(Program, StartedThroughTheUsersLinkFindsTheBundledConfiguration) {
+  std::string bin = dir_ / "home/.local/bin";
+  ASSERT_EQ(system(("mkdir -p " + bin).c_str()), 0);
+  ASSERT_EQ(symlink(TS_TESSARAY_BIN, (bin + "/tessaray").c_str()), 0);
+  config_dir_ = work_dir_ = false;
+  Outcome r = run(bin + "/tessaray", {"-backgroundMode"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  std::string l = TempDir::read(dir_ / "data/tessaray/TessaLog.txt");
+  std::string cfg = TS_BUILD_DIR "/cfg";
+  EXPECT_TRUE(inOrder(l, {("Config directory: " + cfg + "\n").c_str(),
+                          ("Reading system calibration file: \"" + cfg + "/SimInstrument.cal\"\n").c_str(),
+                          " Initializing camera. \n"}));
+  EXPECT_EQ(l.find("Error initializing"), std::string::npos) << l;
 }
 
 TEST_F(Program, CreatesItsInitialisationFileWhenMissing) {

@@ -186,6 +186,19 @@ TEST_F(Kernel, SurfaceRowsColoursAndZBuffer) {
   gsurf_clear(s8, 0, 0, 0, 0, 0x0F);
   EXPECT_EQ(s8->bits[1], 0);
   EXPECT_EQ(s8->zbuffer[3], 32639);
+  // 24-bit fills: blue, green, red in every pixel of the rows, the row padding untouched.
+  std::memset(s24->bits, 0xEE, 24);
+  gsurf_fill_rgb(s24, 1, 2, 3);
+  EXPECT_EQ(std::vector<uint8_t>(s24->bits, s24->bits + 24),
+            (std::vector<uint8_t>{3, 2, 1, 3, 2, 1, 3, 2, 1, 0xEE, 0xEE, 0xEE, 3, 2, 1, 3, 2, 1, 3, 2, 1, 0xEE, 0xEE, 0xEE}));
+  gsurf_fill_rgb(s24, 7, 7, 7);
+  EXPECT_EQ(std::vector<uint8_t>(s24->bits, s24->bits + 9), std::vector<uint8_t>(9, 7));
+  uint8_t c[3];
+  gsurf_color_bytes(s24, 5, c);
+  gsurf_fill_rect(s24, 2, 1, 1, 1, 5, 255, 0);  // the top row's last two pixels
+  EXPECT_EQ(std::vector<uint8_t>(s24->bits + 12, s24->bits + 24),
+            (std::vector<uint8_t>{7, 7, 7, c[0], c[1], c[2], c[0], c[1], c[2], 0xEE, 0xEE, 0xEE}));
+  EXPECT_EQ(std::vector<uint8_t>(s24->bits, s24->bits + 9), std::vector<uint8_t>(9, 7));
   gsurf_free(s24);
   gsurf_free(s8);
   gsurf_free(odd);
@@ -246,6 +259,29 @@ TEST_F(Kernel, TextIsAlignedByFractionsOfItsExtent) {
   EXPECT_LT(ink_of(gdev_surface(dev)).right, 0);
   // A string drawn beyond the top or right edge writes nothing outside the surface (ASan).
   text2d(dev, 195, 98, "HHHH");
+}
+
+TEST_F(Kernel, FontsUsedAgainDrawAsWhenFirstBuilt) {
+  // Glyph atlases are kept per font between uses: switching sizes and turning the text must
+  // still give each font its own glyphs.
+  const int dev = memory_device(200, 100);
+  text_color_index(dev, 9);
+  text_alignment(dev, 0, 8, 0, 0);
+  gsurface* s = gdev_surface(dev);
+  auto draw = [&](float height, bool turned) {
+    std::memset(s->bits, 0, size_t(s->row_bytes) * 100);
+    character_height(dev, height);
+    text_orientation2d(dev, turned ? -1 : 0, turned ? 0 : 1, 0);
+    text2d(dev, 40, 20, "HHHH");
+    return std::vector<uint8_t>(s->bits, s->bits + size_t(s->row_bytes) * 100);
+  };
+  const std::vector<uint8_t> big = draw(23, false), small = draw(11, false), turned = draw(23, true);
+  const Ink k = ink_of(s);
+  EXPECT_GT(k.top - k.bottom, k.right - k.left);  // running upward
+  EXPECT_NE(big, small);
+  EXPECT_EQ(draw(23, false), big);
+  EXPECT_EQ(draw(11, false), small);
+  EXPECT_EQ(draw(23, true), turned);
 }
 
 TEST_F(Kernel, PickModeReportsHitsWithoutDrawing) {

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -146,6 +148,58 @@ TEST_F(PlotLibrary, MapsArePaintedTopDownWithZoomAndSubsampling) {
   EXPECT_EQ(at(0, 0), 0);
 }
 
+TEST_F(PlotLibrary, PaintingClipsAtTheBufferEdgesAndScalesExactly) {
+  // Placements partly outside the buffer, against a pixel-by-pixel model; tables over wide ranges
+  // (entries by exact integer division, both below and above 2^52 for range x count).
+  const int dev = gopen("/dev/null", 0, "SMDpixel", 0, 8);
+  tg_smd_buffer b{23, 17, nullptr, 0, 0};
+  ASSERT_EQ(tg_smd_alloc(dev, &b), 0);
+  const int W = 9, H = 7;
+  struct Range {
+    int32_t lo, hi;
+    int count;
+  } ranges[] = {{-2000000000, 2000000000, 251}, {-2147483000, 2147483000, 1100000}, {-50, 50, 7}};
+  for (const Range& r : ranges) {
+    std::vector<int32_t> values(size_t(W * H));
+    uint32_t seed = 12345;
+    for (auto& v : values) {
+      seed = seed * 1664525u + 1013904223u;
+      v = int32_t(int64_t(r.lo) + int64_t(seed % uint32_t(int64_t(r.hi) - r.lo + 1)));
+    }
+    // Values right at and just below an entry's first value, and beyond both ends.
+    const int64_t den = int64_t(r.hi) - r.lo + 1;
+    const int64_t at = r.lo + (den * 3 + r.count - 1) / r.count;
+    values[0] = int32_t(at), values[1] = int32_t(at - 1), values[2] = r.hi, values[3] = r.lo;
+    values[4] = kTgNone;
+    datamat m{W * H, windowInfo{0, 0, W, H}, values.data(), nullptr};
+    std::vector<int32_t> entries(size_t(r.count));
+    for (int e = 0; e < r.count; ++e) entries[size_t(e)] = 1 + e % 200;
+    tg_color_table t{r.hi, r.lo, kTgNone, kTgNone, r.count, 0, entries.data()};
+    for (int zoom : {1, 3, -2})
+      for (auto [xo, yo] : {std::pair{-4, -2}, {18, 13}, {2, 1}}) {
+        tg_smd_fill_bytes(&b, 0);
+        tg_map_to_buffer(&m, &m.window, zoom, &colors_, &t, &b, xo, yo, 1);
+        std::vector<int> want(size_t(23 * 17), 0);
+        const int step = zoom < 0 ? -zoom : 1, block = zoom > 1 ? zoom : 1;
+        for (int y = 0; y < H; y += step)
+          for (int x = 0; x < W; x += step) {
+            const int64_t v = values[size_t(y * W + x)];
+            const int colour = v == kTgNone ? 77 : entries[size_t((v - r.lo) * r.count / den)];
+            for (int by = 0; by < block; ++by)
+              for (int bx = 0; bx < block; ++bx) {
+                const int col = xo + x / step * block + bx, row = yo + y / step * block + by;
+                if (col >= 0 && col < 23 && row >= 0 && row < 17) want[size_t(row * 23 + col)] = colour;
+              }
+          }
+        const int stride = tg_smd_row_bytes(&b);
+        for (int row = 0; row < 17; ++row)
+          for (int col = 0; col < 23; ++col)
+            ASSERT_EQ(b.data[(16 - row) * stride + col], want[size_t(row * 23 + col)])
+                << "count " << r.count << " zoom " << zoom << " at " << xo << "," << yo << " pixel " << col << "," << row;
+      }
+  }
+}
+
 TEST(PlotErrors, TextsAndReports) {
   EXPECT_STREQ(tg_error_text(0), "No Error");
   EXPECT_STREQ(tg_error_text(1005), "ERR_GRAPHIC_WINDOW_TOO_SMALL");
@@ -179,6 +233,13 @@ std::string pil_pixels(const std::string& bmp, const std::string& points) {
   return out;
 }
 
+// A palette colour as the "r g b" line pil_pixels prints.
+std::string rgb(int index) {
+  uint8_t r = 0, g = 0, b = 0;
+  gp_getRGB(index, &r, &g, &b);
+  return std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b) + "\n";
+}
+
 TEST_F(PlotLibrary, DataFileRendersAsAColourPlotThatPilReads) {
   if (std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") != 0) GTEST_SKIP() << "PIL is not installed";
   constexpr int kW = 40, kH = 30;
@@ -194,11 +255,6 @@ TEST_F(PlotLibrary, DataFileRendersAsAColourPlotThatPilReads) {
   ASSERT_EQ(tg_render_data_file((tmp / "map.dat").c_str(), (tmp / "map.bmp").c_str(), set, &colors_), 0);
   // Map row 0 is the picture's top row.
   const std::string got = pil_pixels(tmp / "map.bmp", "0,0 39,29 7,5 20,10");
-  auto rgb = [](int index) {
-    uint8_t r = 0, g = 0, b = 0;
-    gp_getRGB(index, &r, &g, &b);
-    return std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b) + "\n";
-  };
   const int start = ColorMap::colorSetStart(set), size = ColorMap::colorSetSize(set);
   auto colour_of = [&](int v) {
     const int entry = int(int64_t(v) * 256 / (39000 + 1));
@@ -206,6 +262,48 @@ TEST_F(PlotLibrary, DataFileRendersAsAColourPlotThatPilReads) {
   };
   const std::string want = "40 30\n" + colour_of(0) + colour_of(39000) + rgb(colors_.no_data_color) + colour_of(20000);
   EXPECT_EQ(got, want);
+}
+
+// The command-line tool beside the tests: build/<flavour>/tools/render_map.
+std::string render_map_tool() {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return "render_map";
+  std::string path(self, size_t(n));
+  for (int up = 0; up < 3; ++up) path = path.substr(0, path.rfind('/'));
+  return path + "/tools/render_map";
+}
+
+int run_status(const std::string& cmd) {
+  const int status = std::system((cmd + " >/dev/null 2>&1").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(PlotLibrary, RenderMapToolWritesAPictureAndExitsWithItsErrors) {
+  if (std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") != 0) GTEST_SKIP() << "PIL is not installed";
+  const std::string tool = render_map_tool();
+  constexpr int kW = 24, kH = 16;
+  std::vector<int32_t> values(size_t(kW * kH));
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) values[size_t(y * kW + x)] = -500 + 40 * y;  // grows downward
+  values[size_t(3 * kW + 20)] = kTgNone;
+  datamat m{kW * kH, windowInfo{0, 0, kW, kH}, values.data(), nullptr};
+  TempDir tmp;
+  ASSERT_EQ(df_write_data_file((tmp / "map.dat").c_str(), nullptr, nullptr, nullptr, &m), 0);
+  const int set = 2;
+  ASSERT_EQ(run_status(tool + " '" + (tmp / "map.dat") + "' '" + (tmp / "map.bmp") + "' 2"), 0);
+  const int start = ColorMap::colorSetStart(set), size = ColorMap::colorSetSize(set);
+  auto colour_of = [&](int v) {
+    const int entry = int(int64_t(v + 500) * 256 / (600 + 1));
+    return rgb(map_->colorIndexAt(start + int(float(entry) * (float(size) / 256))));
+  };
+  EXPECT_EQ(pil_pixels(tmp / "map.bmp", "0,0 23,15 20,3 5,9"),
+            "24 16\n" + colour_of(-500) + colour_of(100) + rgb(map_->colorIndexAt(0)) + colour_of(-140));
+  // A missing file or an unreadable one: 1; a wrong command line: 2.
+  EXPECT_EQ(run_status(tool + " '" + (tmp / "none.dat") + "' '" + (tmp / "x.bmp") + "'"), 1);
+  EXPECT_EQ(run_status(tool + " '" + (tmp / "map.bmp") + "' '" + (tmp / "x.bmp") + "'"), 1);
+  EXPECT_EQ(run_status(tool + " '" + (tmp / "map.dat") + "' '" + (tmp / "x.bmp") + "' 99"), 2);
+  EXPECT_EQ(run_status(tool), 2);
 }
 
 }  // namespace

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <vector>
 #include <string>
 
 #include "core/errors.h"
 #include "plots/gkernel/gdevice.h"
 #include "plots/gkernel/gprimitives.h"
 #include "plots/tidegraph/tg_plot2d.h"
+#include "test_data.h"
 
 namespace {
 
@@ -130,6 +133,42 @@ TEST_F(Plot2d, AxesTicksAndPlotAreaLandWhereTheWindowPutsThem) {
   EXPECT_EQ(pixel(dev, col(3), row(1)), colors_.data_color);
   EXPECT_NE(pixel(dev, col(7), row(2.5)), colors_.data_color);
   EXPECT_NE(pixel(dev, col(7), row(1)), colors_.data_color);
+}
+
+TEST_F(Plot2d, PictureMatchesTheIndependentModel) {
+  // tools/plot2d_golden.py works the picture out from the plot's rules (text left out: pixels in
+  // the text colour are not compared).
+  std::ifstream f(std::string(TS_TEST_DATA) + "/plots/plot2d.txt");
+  std::string word;
+  int W = 0, H = 0, ticks = 0;
+  double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+  f >> word >> W >> H >> xmin >> ymin >> xmax >> ymax >> ticks >> word;
+  ASSERT_EQ(word, "trace");
+  std::vector<flt_pnt2> pts(5);
+  for (flt_pnt2& p : pts) f >> p.x >> p.y;
+  std::vector<int> want;
+  for (std::string b; f >> b;) want.push_back(std::stoi(b, nullptr, 16));
+  ASSERT_EQ(want.size(), size_t(W * H));
+  const int dev = open(W, H);
+  ASSERT_EQ(tg_init_plot_2d(dev, double(H) / W, xmin, ymin, xmax, ymax, 2, 0, 0, ticks, "%g", "%g", "Title", nullptr,
+                            "y", &colors_, 1, nullptr, nullptr),
+            0);
+  flt_pnt2_ary curve{5, 5, pts.data()};
+  ASSERT_EQ(tg_do_plot_2d_trace(dev, &curve, &colors_, 0), 0);
+  int compared = 0, differ = 0;
+  std::string where;
+  for (int row = 0; row < H; ++row)
+    for (int col = 0; col < W; ++col) {
+      const int got = pixel(dev, col, row);
+      if (got == colors_.text_color) continue;
+      ++compared;
+      if (got != want[size_t(row * W + col)]) {
+        ++differ;
+        where += " (" + std::to_string(col) + "," + std::to_string(row) + ")";
+      }
+    }
+  EXPECT_GT(compared, W * H * 9 / 10);
+  EXPECT_EQ(differ, 0) << where;
 }
 
 TEST_F(Plot2d, TraceVerticesMoveAcrossGaps) {

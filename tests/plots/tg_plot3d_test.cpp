@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <string>
 #include <set>
 #include <utility>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "plots/gkernel/gdevice.h"
 #include "plots/gkernel/gprimitives.h"
 #include "plots/tidegraph/tg_plot3d.h"
+#include "test_data.h"
 
 namespace {
 
@@ -113,6 +116,65 @@ TEST_F(Plot3d, BadArgumentsAbortAndDrawing) {
   datamat h{16, windowInfo{0, 0, 4, 4}, holes.data(), nullptr};
   ASSERT_EQ(tg_do_plot_3d(dev, &h, 60, 0, 30, 100, 0, 0.5f, 0, 0, &c, &t), 0);
   for (int k = 0; k < 64 * 64; ++k) ASSERT_EQ(px[k], 1) << k;
+}
+
+TEST_F(Plot3d, MeshPictureMatchesTheIndependentModel) {
+  // tools/mesh_golden.py works the picture out from the plot's rules. A pixel may differ where an
+  // edge slips by one pixel (both pictures then hold the other's colour next to it); a few such
+  // slips come from the order of the float sums in the matrix products.
+  std::ifstream f(std::string(TS_TEST_DATA) + "/plots/mesh.txt");
+  std::string word;
+  int C = 0, R = 0, side = 0, lo = 0, hi = 0;
+  float rx = 0, ry = 0, rz = 0, mag = 0;
+  f >> word >> C >> R >> side >> rx >> ry >> rz >> lo >> hi >> mag;
+  ASSERT_EQ(word, "mesh");
+  std::vector<int32_t> v;
+  for (int k = 0; k < C * R; ++k) {
+    f >> word;
+    v.push_back(word == "N" ? 0x7FFFFFF8 : std::stoi(word));
+  }
+  std::vector<int32_t> entries(8);
+  f >> word;
+  for (int32_t& e : entries) f >> e;
+  std::vector<int> want;
+  for (std::string b; f >> b;) want.push_back(std::stoi(b, nullptr, 16));
+  ASSERT_EQ(want.size(), size_t(side * side));
+
+  const int dev = open3d(side);
+  tg_colors c{};
+  c.plot_background = 1, c.fill_color = 2, c.data_color = 3;
+  std::vector<int32_t> scratch(8);
+  tg_color_table t{hi, lo, 0x7FFFFFF8, 0x7FFFFFF8, 8, 0, scratch.data()};
+  ASSERT_EQ(tg_init_plot_3d(dev, std::max(C, R), 0, &c, &t), 0);
+  t.entries = entries.data();
+  datamat m{C * R, windowInfo{0, 0, int16_t(C), int16_t(R)}, v.data(), nullptr};
+  ASSERT_EQ(tg_do_plot_3d(dev, &m, rx, ry, rz, hi, lo, mag, 1, 0, &c, &t), 0);
+  const uint8_t* px = gdev_pixels(dev);
+  const int stride = (side + 3) & ~3;
+  auto got = [&](int x, int y) { return int(px[y * stride + x]); };
+  auto near = [&](auto at, int x, int y, int colour) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (x + dx >= 0 && x + dx < side && y + dy >= 0 && y + dy < side && at(x + dx, y + dy) == colour) return true;
+    return false;
+  };
+  auto golden = [&](int x, int y) { return want[size_t(y * side + x)]; };
+  int slips = 0, wrong = 0, drawn = 0;
+  std::string where;
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      drawn += golden(x, y) != 1;
+      if (got(x, y) == golden(x, y)) continue;
+      if (near(got, x, y, golden(x, y)) && near(golden, x, y, got(x, y))) {
+        ++slips;
+      } else {
+        ++wrong;
+        where += " (" + std::to_string(x) + "," + std::to_string(y) + ")";
+      }
+    }
+  EXPECT_GT(drawn, side * side / 4);
+  EXPECT_EQ(wrong, 0) << where;
+  EXPECT_LE(slips, 6);
 }
 
 }  // namespace

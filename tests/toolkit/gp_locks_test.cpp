@@ -22,35 +22,54 @@ TEST(GuiLocks, WithoutABackgroundThreadEveryClaimIsGranted) {
   EXPECT_EQ(NT_ReleaseLaykitLock(), 1);
 }
 
-struct Holder {
-  HANDLE holding, release, done;
+// Another thread that claims one GUI lock and holds it until released; locking runs between it
+// and this thread meanwhile.
+class LockHolder {
+ public:
+  LockHolder() {
+    DWORD id = 0;
+    thread_ = CreateThread(&hold, this, true, &id);
+    NT_ConfigureLaykitLocking(GetCurrentThreadId(), id);
+    ResumeThread(thread_);
+    WaitForSingleObject(holding_, INFINITE);
+  }
+  ~LockHolder() {
+    release();
+    WaitForSingleObject(thread_, INFINITE);
+    CloseHandle(thread_);
+    NT_ConfigureLaykitLocking(0, 0);
+    for (HANDLE e : {holding_, release_, done_}) CloseHandle(e);
+  }
+  // Gives the lock up and waits until it is free.
+  void release() {
+    SetEvent(release_);
+    WaitForSingleObject(done_, INFINITE);
+  }
+
+ private:
+  static DWORD hold(void* a) {
+    auto* h = static_cast<LockHolder*>(a);
+    NT_ClaimLaykitLock(0);
+    SetEvent(h->holding_);
+    WaitForSingleObject(h->release_, INFINITE);
+    NT_ReleaseLaykitLock();
+    SetEvent(h->done_);
+    return 0;
+  }
+  HANDLE holding_ = CreateEventA(true, false, nullptr), release_ = CreateEventA(true, false, nullptr),
+         done_ = CreateEventA(true, false, nullptr);
+  HANDLE thread_ = nullptr;
 };
 
-DWORD hold_one_lock(void* a) {
-  auto* h = static_cast<Holder*>(a);
-  NT_ClaimLaykitLock(0);
-  SetEvent(h->holding);
-  WaitForSingleObject(h->release, INFINITE);
-  NT_ReleaseLaykitLock();
-  SetEvent(h->done);
-  return 0;
-}
-
 TEST(GuiLocks, AClaimWaitsForTheOtherThreadsLocksAtMostItsTimeout) {
-  Holder h{CreateEventA(true, false, nullptr), CreateEventA(true, false, nullptr), CreateEventA(true, false, nullptr)};
-  DWORD id = 0;
-  HANDLE th = CreateThread(hold_one_lock, &h, true, &id);
-  NT_ConfigureLaykitLocking(GetCurrentThreadId(), id);
-  ResumeThread(th);
-  WaitForSingleObject(h.holding, INFINITE);
+  LockHolder holder;
   auto t0 = Clock::now();
   EXPECT_EQ(NT_ClaimLaykitLock(200), 0);
   auto waited = Clock::now() - t0;
   EXPECT_GE(waited, std::chrono::milliseconds(190));
   EXPECT_LT(waited, std::chrono::milliseconds(1500));
   EXPECT_EQ(NT_GetNumLaykitLocks(), 0) << "a refused claim changes no count";
-  SetEvent(h.release);
-  WaitForSingleObject(h.done, INFINITE);
+  holder.release();
   t0 = Clock::now();
   EXPECT_EQ(NT_ClaimMultipleLaykitLocks(200, 2), 1);
   EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(150));
@@ -63,8 +82,6 @@ TEST(GuiLocks, AClaimWaitsForTheOtherThreadsLocksAtMostItsTimeout) {
     EXPECT_EQ(cap.text(), "subtractLocks: MAIN thread tried to release 3 locks but only owned 2 locks\n");
   }
   EXPECT_EQ(NT_GetNumLaykitLocks(), 0);
-  WaitForSingleObject(th, INFINITE);
-  CloseHandle(th);
   // A third thread is refused.
   struct Third {
     int answer;
@@ -85,8 +102,6 @@ TEST(GuiLocks, AClaimWaitsForTheOtherThreadsLocksAtMostItsTimeout) {
     EXPECT_EQ(third.answer, 0);
     EXPECT_EQ(cap.text(), "NT_ClaimMultipleLaykitLocks: unexpected thread ID " + std::to_string(third.id) + "\n");
   }
-  NT_ConfigureLaykitLocking(0, 0);
-  for (HANDLE e : {h.holding, h.release, h.done}) CloseHandle(e);
 }
 
 TEST_F(GpWindowFixture, ABackgroundThreadThatEndsAtOnceGivesItsExitCodeAndLockingEnds) {
@@ -119,6 +134,26 @@ TEST_F(GpWindowFixture, PaintWhileTheBackgroundHoldsTheLockIsSkipped) {
       &ctx);
   EXPECT_EQ(ctx.exposes_while_held, 0);
   EXPECT_EQ(code, 3);
+}
+
+// The main window's paint waits 200 ms for the lock another thread holds, then gives up without
+// drawing; once the lock is free the paint gets through.
+TEST_F(GpWindowFixture, APaintWaitsTwoHundredMillisecondsForTheLock) {
+  {
+    LockHolder holder;
+    int before = gptest::g_exposes;
+    InvalidateRect(main->handle, nullptr, 0);
+    auto t0 = Clock::now();
+    UpdateWindow(main->handle);
+    auto waited = Clock::now() - t0;
+    EXPECT_GE(waited, std::chrono::milliseconds(190));
+    EXPECT_LT(waited, std::chrono::milliseconds(700));
+    EXPECT_EQ(gptest::g_exposes, before);
+    holder.release();
+    InvalidateRect(main->handle, nullptr, 0);
+    UpdateWindow(main->handle);
+    EXPECT_GT(gptest::g_exposes, before);
+  }
 }
 
 // Input pressed on the main window reaches the background thread's event reads; while a remote

@@ -138,6 +138,39 @@ TEST_F(GpRegionTest, WindowSnapshotInDisplayAndPrintColours) {
   }
 }
 
+// A window snapshot taken inside a print capture, as a window layer prints itself: black and
+// white exchange by the print palette's entries 0 and 1 (paper is white), the frame colour
+// (entry 14) becomes its print colour, and other colours stay.
+TEST_F(GpRegionTest, WindowSnapshotInAPrintCaptureTakesThePapersColours) {
+  constexpr int kFrame = 14;
+  ASSERT_EQ(gp_setPaletteEntry(kFrame, 0, 128, 128), 1);  // on the display
+  const int fills[4] = {kBlack, kWhite, kFrame, red};
+  for (int q = 0; q < 4; ++q) {
+    GpRect band{int16_t(25 * q), 0, 25, kChildH};
+    gp_fillRect(child, &band, fills[q], 3);
+  }
+  uint8_t black[3], white[3];
+  gp_getDisplayRGB(kBlack, &black[0], &black[1], &black[2]);
+  gp_getDisplayRGB(kWhite, &white[0], &white[1], &white[2]);
+  ASSERT_EQ(gp_beginPrintCapture(pt_make(0, 0), pt_make(8, 8)), 1);
+  gp_setPaletteEntry(kBlack, black[0], black[1], black[2]);  // the print palette's own entries
+  gp_setPaletteEntry(kWhite, white[0], white[1], white[2]);
+  gp_setPaletteEntry(kFrame, 200, 100, 50);
+  gp_setPaletteEntry(255, 9, 9, 9);
+  HBITMAP bm = gp_copyWindowImage(child->handle, gp_usingPrintColors());
+  gp_endCapture();
+  gp_freeCapture();
+  ASSERT_NE(bm, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bm);
+  const COLORREF want[4] = {RGB(white[0], white[1], white[2]), RGB(black[0], black[1], black[2]), RGB(200, 100, 50),
+                            RGB(255, 0, 0)};
+  for (int q = 0; q < 4; ++q) EXPECT_EQ(GetPixel(dc, 25 * q + 12, 10), want[q]) << "band " << q;
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(bm);
+}
+
 TEST_F(GpRegionTest, QuietShowAndHide) {
   win::ValidateRect(main->handle, nullptr);
   EXPECT_EQ(gp_showWindowQuietly(child->handle, 0), 0);

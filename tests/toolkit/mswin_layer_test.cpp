@@ -67,6 +67,62 @@ TEST_F(MSWinLayers, TheRegionIsTheClipListAndGrowsBackWhenALayerInFrontGoes) {
   EXPECT_EQ(l->windowShown(), 1);
 }
 
+// A layer in front moved by the program, sized by the user and sent to the back: each time the
+// window's region leaves out exactly what the layer covers then.
+TEST_F(MSWinLayers, TheRegionFollowsALayerInFrontThatMovesIsSizedOrGoesBack) {
+  MSWinLayer* l = child(root, 50, 50, 100, 100);
+  Probe* menu = probe(root, 200, 200, 30, 30, kRed);
+  EXPECT_TRUE(inRegion(l, 120, 120));
+  menu->moveTo(pt_make(110, 110));
+  EXPECT_FALSE(inRegion(l, 120, 120)) << "moved over the window";
+  EXPECT_TRUE(inRegion(l, 105, 105));
+  menu->moveTo(pt_make(10, 10));
+  EXPECT_TRUE(inRegion(l, 120, 120)) << "moved off again";
+  EXPECT_TRUE(inRegion(l, 55, 55));
+  // The user drags the corner (39, 39) down to (120, 120): the layer now spans 10..120.
+  screen.mouseMove(39, 39);
+  screen.button(present::kButtonLeft, true);
+  screen.advance(20);
+  screen.mouseMove(120, 120);
+  screen.button(present::kButtonLeft, false);
+  menu->sizeFromUser();
+  ASSERT_EQ(menu->extent(), pt_make(111, 111));
+  EXPECT_FALSE(inRegion(l, 55, 55)) << "sized over the window";
+  EXPECT_FALSE(inRegion(l, 115, 115));
+  EXPECT_TRUE(inRegion(l, 125, 125));
+  menu->toBack();
+  EXPECT_TRUE(inRegion(l, 55, 55)) << "gone behind the window";
+  EXPECT_TRUE(inRegion(l, 115, 115));
+}
+
+// The window's own back layer sent behind another layer: what that one covers leaves the region.
+TEST_F(MSWinLayers, TheRegionFollowsItsBackLayerSentBehindAnother) {
+  Probe* other = probe(root, 0, 0, 80, 80, kBlue);
+  Probe* panel = probe(root, 40, 40, 200, 200, kGreen);
+  MSWinLayer* l = child(panel, 50, 50, 100, 100);
+  EXPECT_TRUE(inRegion(l, 60, 60));
+  panel->toBack();
+  EXPECT_FALSE(inRegion(l, 60, 60));
+  EXPECT_TRUE(inRegion(l, 90, 90));
+  EXPECT_EQ(at(60, 60), kBlue);
+  other->toBack();
+  EXPECT_TRUE(inRegion(l, 60, 60));
+}
+
+// A layer moved over the whole window hides it; moved away again, the window shows once more.
+TEST_F(MSWinLayers, AWindowCoveredByAMoveIsHiddenAndShownWhenUncovered) {
+  MSWinLayer* l = child(root, 50, 50, 40, 40);
+  Probe* cover = probe(root, 200, 150, 100, 100, kRed);
+  EXPECT_EQ(l->windowShown(), 1);
+  cover->moveTo(pt_make(20, 20));
+  EXPECT_EQ(l->covered(), 1);
+  EXPECT_EQ(l->windowShown(), 0);
+  cover->moveTo(pt_make(250, 150));
+  EXPECT_EQ(l->covered(), 0);
+  EXPECT_EQ(l->windowShown(), 1);
+  EXPECT_TRUE(inRegion(l, 60, 60));
+}
+
 TEST_F(MSWinLayers, AWindowWhollyCoveredIsHidden) {
   MSWinLayer* l = child(root, 50, 50, 40, 40);
   Probe* cover = probe(root, 0, 0, 200, 200, kRed, false);

@@ -325,6 +325,13 @@ void u_fft_release_plans() {
 // zero from the watch thread ends the search at its next check; that write is the one access to
 // the planner not under the planner lock (the measuring thread holds it), and it is a single
 // value the planner only reads.
+// A limit must already be set when the planning call starts: only then does FFTW plan by rising
+// patience, making the quick estimated plan before it measures, so that a cut returns that plan
+// at once. Cut without one, a first measurement of a size falls back to an unpruned search that
+// takes longer than the measurement itself (tens of seconds for 2^20 points). While the watch is
+// held the limit is therefore one that never runs out, or zero when an exit is already pending.
+constexpr double kNeverEndingLimit = 1e9;  // seconds
+
 struct FftPlanningWatch::State {
   std::mutex lock;
   std::condition_variable wake;
@@ -337,6 +344,7 @@ FftPlanningWatch::FftPlanningWatch() {
   if (u_exit_request_fd() < 0) return;  // no traps, no exit requests
   state_ = std::make_unique<State>();
   State* s = state_.get();
+  fftw_set_timelimit(u_exit_requested() ? 0.0 : kNeverEndingLimit);
   s->thread = std::thread([s] {
     std::unique_lock<std::mutex> g(s->lock);
     while (!s->done) {
@@ -358,7 +366,7 @@ FftPlanningWatch::~FftPlanningWatch() {
   }
   state_->wake.notify_all();
   state_->thread.join();
-  if (state_->cancelled) fftw_set_timelimit(FFTW_NO_TIMELIMIT);
+  fftw_set_timelimit(FFTW_NO_TIMELIMIT);
 }
 
 bool FftPlanningWatch::cancelled() const { return state_ && state_->cancelled; }

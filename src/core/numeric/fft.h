@@ -43,8 +43,9 @@ std::mutex& u_fft_planner_lock();
 // Held (with the planner lock) around every call of FFTW's measuring planner. Measuring a large
 // size takes from seconds to minutes inside one FFTW call; when an exit request of the signal
 // traps arrives meanwhile, the watch tells FFTW's planner to stop measuring, so the call returns
-// at once with the best plan found so far and the program reaches its orderly exit within a
-// moment. Costs nothing when the traps are not installed.
+// at once with the best plan found so far (at least the estimated one, made first while the
+// watch is held) and the program reaches its orderly exit within a moment. Costs nothing when
+// the traps are not installed; with them, one quick estimate per new size.
 class FftPlanningWatch {
  public:
   FftPlanningWatch();

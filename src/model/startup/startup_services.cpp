@@ -176,6 +176,7 @@ ts_desktop_services desktop_services = {
     &desktopTerminate,     &desktopSetTitle,       &desktopPrintColorScheme,
 };
 ts_dialog_services dialog_services = {&dialogConfirmError, &dialogShowMessage, &dialogRemoveMessage};
+int32_t interactiveFlag = 1;
 ts_instrument_services instrument_services = {&instrInit, &instrClear, &instrShutdown, &swliAlloc};
 ts_script_services script_services = {&scriptRun};
 remoteAccessRecordT* remoteAccessRecord = nullptr;

@@ -48,6 +48,10 @@ struct ts_dialog_services {
 };
 extern ts_dialog_services dialog_services;
 
+// 1 while boxes and questions may appear; cleared while a settings file is applied, a script or
+// a remote command runs (questions then take their non-interactive default).
+extern int32_t interactiveFlag;
+
 struct ts_instrument_services {
   void (*initAllInterfHardware)();
   void (*clearAllVideoMonitors)(int status);

@@ -101,6 +101,24 @@ void gsurf_color_bytes(const gsurface* s, int32_t index, uint8_t out[3]) {
   out[2] = r;
 }
 
+namespace {
+
+// Columns x1..x2 of rows y1..y2 of a 24-bit surface in one colour: the first row pixel by pixel,
+// the others copied from it.
+void fill_span3(gsurface* s, int x1, int x2, int y1, int y2, const uint8_t c[3]) {
+  if (y1 > y2 || x1 > x2) return;
+  uint8_t* first = gsurf_pixel(s, x1, y1);
+  const size_t bytes = size_t(x2 - x1 + 1) * 3;
+  if (c[0] == c[1] && c[1] == c[2]) {
+    for (int r = y1; r <= y2; ++r) std::memset(gsurf_pixel(s, x1, r), c[0], bytes);
+    return;
+  }
+  for (size_t k = 0; k < bytes; k += 3) std::memcpy(first + k, c, 3);
+  for (int r = y1 + 1; r <= y2; ++r) std::memcpy(gsurf_pixel(s, x1, r), first, bytes);
+}
+
+}  // namespace
+
 int gsurf_fill_rgb(gsurface* s, uint8_t red, uint8_t green, uint8_t blue) {
   if (!s || s->width < 0 || s->height < 0 || !s->dib) return 0;
   if (s->bytes_per_pixel == 1) {
@@ -115,14 +133,8 @@ int gsurf_fill_rgb(gsurface* s, uint8_t red, uint8_t green, uint8_t blue) {
     std::memset(s->bits, index, n);
     return int(n);
   }
-  for (int r = 0; r < s->height; ++r) {
-    uint8_t* p = gsurf_pixel(s, 0, r);
-    for (int x = 0; x < s->width; ++x, p += 3) {
-      p[0] = blue;
-      p[1] = green;
-      p[2] = red;
-    }
-  }
+  const uint8_t c[3] = {blue, green, red};
+  if (s->width > 0) fill_span3(s, 0, s->width - 1, 0, s->height - 1, c);
   return 0;
 }
 
@@ -174,6 +186,10 @@ void gsurf_fill_rect(gsurface* s, int x1, int y1, int x2, int y2, int32_t index,
   gsurf_color_bytes(s, index, c);
   const int bpp = s->bytes_per_pixel;
   const uint8_t keep = uint8_t(~mask);
+  if (bpp == 3 && mask == 255) {
+    fill_span3(s, x1, x2, y1, y2, c);
+    return;
+  }
   for (int r = y1; r <= y2; ++r) {
     uint8_t* p = gsurf_pixel(s, x1, r);
     if (bpp == 1 && mask == 255) {

@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "core/system/message_box.h"
@@ -164,6 +168,46 @@ HFONT gfont_create(const char* face, int height, int italic, int bold, int under
   return CreateFontIndirectA(&lf);
 }
 
+namespace {
+
+// Atlases already built, by font. Building one draws all 256 characters through the GDI layer,
+// while a plot switches between a few fonts (title, turned labels, numbers) on every redraw.
+struct AtlasKey {
+  std::string face;
+  int values[6];
+  bool operator==(const AtlasKey& o) const {
+    return face == o.face && std::equal(values, values + 6, o.values);
+  }
+};
+
+struct CachedAtlas {
+  AtlasKey key;
+  gglyphs glyphs;  // its bits owned by `bits`
+  std::unique_ptr<uint8_t, decltype(&std::free)> bits{nullptr, &std::free};
+};
+
+constexpr size_t kCachedAtlases = 8;
+std::mutex g_atlas_mutex;
+std::deque<CachedAtlas> g_atlases;
+
+size_t atlas_bytes(const gglyphs& g) { return size_t(g.atlas_width / 8) * size_t(g.atlas_height); }
+
+// A copy of an atlas with bits of its own (the surface frees them); false when memory is short.
+bool copy_atlas(const gglyphs& from, gglyphs* to) {
+  *to = from;
+  to->bits = nullptr;
+  to->alloc = nullptr;
+  if (!from.bits) return true;
+  auto* bits = static_cast<uint8_t*>(std::malloc(atlas_bytes(from)));
+  if (!bits) return false;
+  std::memcpy(bits, from.bits, atlas_bytes(from));
+  to->bits = bits;
+  to->alloc = bits;
+  return true;
+}
+
+}  // namespace
+
 void gsurf_set_font(gsurface* s, const char* face, int height, int italic, int bold, int underline, int strike_out,
                     int escapement) {
   if (!s) return;
@@ -174,7 +218,19 @@ void gsurf_set_font(gsurface* s, const char* face, int height, int italic, int b
   std::free(s->glyphs.alloc);
   s->glyphs = gglyphs{};
   const int orientation = escapement > 450 ? 1 : escapement <= -450 ? 2 : 0;
+  const AtlasKey key{face ? face : "", {height, italic, bold, underline, strike_out, escapement}};
+  std::lock_guard<std::mutex> lock(g_atlas_mutex);
+  for (const CachedAtlas& c : g_atlases)
+    if (c.key == key && copy_atlas(c.glyphs, &s->glyphs)) return;
   gglyphs_build(&s->glyphs, font, orientation);
+  if (!s->glyphs.bits) return;
+  CachedAtlas entry;
+  entry.key = key;
+  if (!copy_atlas(s->glyphs, &entry.glyphs)) return;
+  entry.bits.reset(entry.glyphs.bits);
+  entry.glyphs.alloc = nullptr;
+  if (g_atlases.size() == kCachedAtlases) g_atlases.pop_front();
+  g_atlases.push_back(std::move(entry));
 }
 
 // The characters are drawn once, black on white, into a screen-compatible bitmap; it is read

@@ -1,6 +1,7 @@
 // Painting maps and 8-bit images into plot buffers through a colour-index table. The painters
 // clip to the buffer (a window placed partly outside it is painted where it lands inside), and a
 // window outside the map is refused, so no caller mistake reaches memory outside either.
+#include <cstring>
 #include <vector>
 
 #include "core/errors.h"
@@ -37,11 +38,47 @@ struct Pens {
   const uint8_t* of(int e) const { return &bytes[size_t(e) * size_t(bpp)]; }
 };
 
-int entry_index(const tg_color_table* t, int64_t v, int64_t lo, int64_t hi) {
-  if (v < lo) v = lo;
-  if (v > hi) v = hi;
-  int64_t e = (v - lo) * t->count / (hi - lo + 1);
-  return int(e < 0 ? 0 : e >= t->count ? t->count - 1 : e);
+// Entry of a value: (v - lo) * count / (hi - lo + 1) after the clamp, exact. While the products
+// stay below 2^52 the quotient comes from a multiplication by the reciprocal and one correction
+// step, which is several times cheaper than a 64-bit division per pixel.
+struct Scale {
+  int64_t lo, hi, den;
+  int count;
+  double inv;
+  bool fast;
+  Scale(const tg_color_table* t, int64_t lo_, int64_t hi_)
+      : lo(lo_), hi(hi_), den(hi_ - lo_ + 1), count(t->count), inv(1.0 / double(den)),
+        fast(double(den) * double(t->count) < 4503599627370496.0) {}
+  int entry(int64_t v) const {
+    if (v < lo) v = lo;
+    if (v > hi) v = hi;
+    const int64_t num = (v - lo) * count;
+    int64_t e;
+    if (fast) {
+      e = int64_t(double(num) * inv);
+      if (e * den > num)
+        --e;
+      else if ((e + 1) * den <= num)
+        ++e;
+    } else {
+      e = num / den;
+    }
+    return int(e < 0 ? 0 : e >= count ? count - 1 : e);
+  }
+};
+
+// One output row: the pens of the visible image columns written block times each.
+template <int Bpp>
+void write_row(uint8_t* line, const uint8_t* const* pens, int n, int first_col, int block, int width) {
+  if (block == 1) {
+    uint8_t* p = line + size_t(first_col) * Bpp;
+    for (int k = 0; k < n; ++k, p += Bpp) std::memcpy(p, pens[k], Bpp);
+    return;
+  }
+  int col = first_col;
+  for (int k = 0; k < n; ++k)
+    for (int bx = 0; bx < block; ++bx, ++col)
+      if (col >= 0 && col < width) std::memcpy(line + size_t(col) * Bpp, pens[k], Bpp);
 }
 
 template <class Value>
@@ -51,26 +88,35 @@ void paint(int width, int height, const windowInfo* w, int zoom, const tg_colors
   const Target out{b, tg_smd_row_bytes(b), tg_smd_pixel_bytes(b)};
   if (out.bpp == 0) return;
   const Pens pens(t, c->no_data_color, out.bpp);
+  const Scale scale(t, lo, hi);
   const int step = zoom <= -2 ? -zoom : 1, block = zoom >= 2 ? zoom : 1;
   if (origin != 1) {
     x_off += zoom >= 2 ? w->x * block : w->x / step;
     y_off += zoom >= 2 ? w->y * block : w->y / step;
   }
+  // Image columns (output index ox, image column ox * step) whose block lands inside the buffer.
+  const int n_out = (width + step - 1) / step;
+  int ox0 = 0, ox1 = n_out;
+  while (ox0 < ox1 && x_off + (ox0 + 1) * block <= 0) ++ox0;
+  while (ox1 > ox0 && x_off + (ox1 - 1) * block >= b->width) --ox1;
+  if (ox0 >= ox1) return;
+  // With a block of 1 every listed column is inside, so rows are written without checks.
+  std::vector<const uint8_t*> row_pens(size_t(ox1 - ox0));
   for (int y = 0, oy = 0; y < height; y += step, ++oy) {
+    const int row0 = y_off + oy * block;
+    if (row0 + block <= 0 || row0 >= b->height) continue;
+    for (int ox = ox0; ox < ox1; ++ox) {
+      int64_t v;
+      row_pens[size_t(ox - ox0)] = pens.of(value(ox * step, y, &v) ? scale.entry(v) : t->count);
+    }
     for (int by = 0; by < block; ++by) {
-      const int row = y_off + oy * block + by;
+      const int row = row0 + by;
       if (row < 0 || row >= b->height) continue;
       uint8_t* line = b->data + size_t(b->height - 1 - row) * size_t(out.stride);
-      for (int x = 0, ox = 0; x < width; x += step, ++ox) {
-        int64_t v;
-        const uint8_t* pen = pens.of(value(x, y, &v) ? entry_index(t, v, lo, hi) : t->count);
-        for (int bx = 0; bx < block; ++bx) {
-          const int col = x_off + ox * block + bx;
-          if (col < 0 || col >= b->width) continue;
-          uint8_t* p = line + size_t(col) * size_t(out.bpp);
-          for (int k = 0; k < out.bpp; ++k) p[k] = pen[k];
-        }
-      }
+      if (out.bpp == 3)
+        write_row<3>(line, row_pens.data(), ox1 - ox0, x_off + ox0 * block, block, b->width);
+      else
+        write_row<1>(line, row_pens.data(), ox1 - ox0, x_off + ox0 * block, block, b->width);
     }
   }
 }

@@ -190,6 +190,28 @@ TEST_F(RemoteControl, ScriptTextRunsOnTheMainThreadAndGoesActive) {
   EXPECT_EQ(c.text.find("notify"), std::string::npos);  // mask 0: no notification
 }
 
+// The four acquisition events (bits 0x1, 0x2, 0x4, 0x8) and the script's own (0x10) reach the
+// client only where its mask asks for them.
+TEST_F(RemoteControl, AcquisitionNotificationsFollowTheClientsMask) {
+  duringScript = [] {
+    for (int code = 1; code <= 4; ++code) trc_notify_acquisition(code);
+  };
+  struct {
+    const char* mask;
+    const char* codes;  // the notified codes, in order
+  } cases[] = {{"0", ""}, {"0x5", "1 3 "}, {"0xA", "2 4 "}, {"0x1F", "1 2 3 4 7 "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mask);
+    Client r = run({"--mask", c.mask, "text", "x = 1"});
+    EXPECT_EQ(r.status, 0) << r.text;
+    std::string codes;
+    for (size_t at = r.text.find("notify 0 0 "); at != std::string::npos; at = r.text.find("notify 0 0 ", at + 1))
+      codes += r.text.substr(at + 11, r.text.find('\n', at) - at - 11) + " ";
+    EXPECT_EQ(codes, c.codes) << r.text;
+  }
+  duringScript = nullptr;
+}
+
 TEST_F(RemoteControl, ScriptFileAndNoFrontApplication) {
   TempDir::write(dir_ / "s.scr", "from file");
   Client c = run({"file", dir_ / "s.scr"});

@@ -1,0 +1,28 @@
+// What the application model asks of the desktop it lives on: its window's message area, the
+// error boxes, a box shown for a time, the busy cursor and the flush of pending input. The desktop
+// installs its own host when it starts; until then the default host shows boxes through the
+// start-up's dialog services and only while the program is interactive (interactiveFlag).
+#pragma once
+#include <cstdint>
+
+#include "model/startup/startup_services.h"  // interactiveFlag
+
+class App;
+
+class AppHost {
+ public:
+  virtual ~AppHost() = default;
+  // The application window's message area ("" clears it).
+  virtual void messageArea(App* app, const char* text) = 0;
+  // A modal error box.
+  virtual void confirmError(const char* text) = 0;
+  // A box shown for the given time without waiting for the user.
+  virtual void showFor(const char* text, double seconds) = 0;
+  virtual void pushBusy() = 0;
+  virtual void popBusy() = 0;
+  virtual void flushEvents() = 0;
+};
+
+AppHost& app_host();
+// Installs the desktop's host (null: the default again); answers the previous one.
+AppHost* set_app_host(AppHost* host);

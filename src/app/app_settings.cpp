@@ -1,0 +1,162 @@
+// Settings files: the label paths and values of the application's controls and results, one line
+// each, written and applied back by label.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/app_host.h"
+#include "app/file_manager.h"
+#include "core/errors.h"
+#include "core/fs/native_path.h"
+#include "core/fs/replacing_file.h"
+#include "model/cells/cell_text.h"
+#include "model/cells/param_cell.h"
+#include "model/settings_line_parser.h"
+#include "model/startup/error_text.h"
+
+namespace {
+
+constexpr const char* kSettingsHeader = "# Tessaray Settings File Version 1.0";
+
+// The cells written at level 1 after the application's own block: its direct children other than
+// the results, which the application's block already lists, and the cells kept out of menus.
+std::vector<DataCell*> top_level_cells(App* app) {
+  std::vector<DataCell*> out;
+  rt::OrdCltn* kids = app->children();
+  for (uint32_t i = 0; kids && i < kids->size(); ++i) {
+    auto* c = static_cast<DataCell*>(kids->at(static_cast<int>(i)));
+    if (c->menuKey() != 0 && c->menuKey() != 3) out.push_back(c);
+  }
+  return out;
+}
+
+rt::CharString* cant_write(const char* path) {
+  return rt::CharString::sprintf(" %s \n \"%s\" ", cells::trimmed(errorNumToText(ERR_CANT_WRITE_FILE)).c_str(), path);
+}
+
+// Restores the interactive flag however the load ends.
+struct NonInteractive {
+  int32_t saved = interactiveFlag;
+  NonInteractive() { interactiveFlag = 0; }
+  ~NonInteractive() { interactiveFlag = saved; }
+};
+
+}  // namespace
+
+rt::CharString* App::saveSettingsTo(const char* path) {
+  if (!path || !*path) return cant_write("");
+  auto* lines = rt::make<rt::OrdCltn>();
+  cells::add_line(lines, kSettingsHeader);
+  addSettingsToCltn(lines, 0);
+  cells::add_line(lines, "#");
+  for (DataCell* c : top_level_cells(this)) {
+    c->addSettingsToCltn(lines, 1);
+    cells::add_line(lines, "#");
+  }
+  std::string text;
+  for (uint32_t i = 0; i < lines->size(); ++i) {
+    text += static_cast<rt::CharString*>(lines->at(static_cast<int>(i)))->str();
+    text += '\n';
+  }
+  cells::free_lines(lines);
+
+  ReplacingFile out;
+  if (out.open(path) != 0 || std::fwrite(text.data(), 1, text.size(), out.file()) != text.size() ||
+      out.commit() != 0)
+    return cant_write(path);
+  setLastSettingsFilePathSTR(path);
+  return nullptr;
+}
+
+rt::CharString* App::loadSettingsFrom(const char* path) {
+  FILE* f = path ? u_fopen(path, "r") : nullptr;
+  if (!f) return rt::CharString::sprintf(" Not a settings file: \"%s\" ", path ? path : "");
+  NonInteractive quiet;
+  std::string line;
+  auto read_line = [&]() -> bool {
+    line.clear();
+    int c;
+    while ((c = std::fgetc(f)) != EOF && c != '\n')
+      if (line.size() < 4096) line += static_cast<char>(c);
+    if (c == EOF && line.empty()) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+  };
+  if (!read_line() || line != kSettingsHeader) {
+    std::fclose(f);
+    return rt::CharString::sprintf(" Not a settings file: \"%s\" ", path);
+  }
+
+  std::vector<DataCell*> tops = top_level_cells(this);
+  auto* labels = rt::make<rt::OrdCltn>();
+  auto* value = rt::make<rt::CharString>("");
+  std::string failures;
+  char why[128];
+  int lineNo = 1;
+  while (read_line()) {
+    ++lineNo;
+    int levels = 0;
+    if (!parseSettingsLine(line.c_str(), &levels, labels, value, why, sizeof why)) {
+      failures += "Line " + std::to_string(lineNo) + ":" + why + "\n";
+      continue;
+    }
+    if (levels == 0 || line.find('=') == std::string::npos) continue;  // a comment or a label line
+    int32_t fail = 0;
+    rt::Object* cell = lookupCellViaLabelCltn(labels, 0, levels - 1, &fail);
+    for (size_t i = 0; !cell && i < tops.size(); ++i) cell = tops[i]->lookupCellViaLabelCltn(labels, 0, levels - 1, &fail);
+    if (!cell || !cell->isKindOf(ParamCell::staticClass())) {
+      if (fail >= levels) fail = levels - 1;
+      failures += static_cast<rt::CharString*>(labels->at(fail))->str();
+      failures += "\n";
+      continue;
+    }
+    auto* param = static_cast<ParamCell*>(cell);
+    if (param->dataInvalidWhenFiledIn()) continue;
+    if (rt::CharString* m = param->valueDescr(value->str())) {
+      std::string label = cells::trimmed(param->labelSTR());
+      if (!label.empty() && label.back() == ':') label.pop_back();
+      failures += label + ": ";
+      failures += cells::trimmed(m->str());
+      failures += "\n";
+      m->free();
+    }
+  }
+  std::fclose(f);
+  cells::free_lines(labels);
+  value->free();
+  setLastSettingsFilePathSTR(path);
+  if (failures.empty()) return nullptr;
+  return rt::make<rt::CharString>((" Settings not applied: \n" + failures).c_str());
+}
+
+App* App::setLastSettingsFilePathSTR(const char* path) {
+  if (!path) return this;
+  if (!lastSettingsPath_) lastSettingsPath_ = rt::make<rt::CharString>("");
+  lastSettingsPath_->assignSTR(path);
+  std::error_code ec;
+  std::filesystem::path p(path);
+  std::filesystem::path cwd = std::filesystem::current_path(ec);
+  std::string shown = !ec && p.is_absolute() ? p.lexically_proximate(cwd).string() : p.string();
+  if (rt::Object* cell = lookupCell("APP/A_SETTINGS_FILE"); cell && cell->isKindOf(ParamCell::staticClass()))
+    if (rt::CharString* m = static_cast<ParamCell*>(cell)->valueDescr(shown.c_str())) m->free();
+  return this;
+}
+
+App* App::saveSettings() { return settingsThroughFileManager(true); }
+App* App::loadSettings() { return settingsThroughFileManager(false); }
+
+App* App::settingsThroughFileManager(bool save) {
+  if (!fileManager_) return this;
+  rt::Sel op = save ? rt::Sel(rt::sel<"saveSettingsTo:">) : rt::Sel(rt::sel<"loadSettingsFrom:">);
+  rt::Sel run = save ? rt::Sel(rt::sel<"save:for:using:dfltName:dirs:">) : rt::Sel(rt::sel<"load:for:using:dfltName:dirs:">);
+  fileManager_->perform(run, kSettingsFileType, static_cast<rt::Object*>(this), op,
+                        static_cast<rt::Object*>(lastSettingsPath_), 0);
+  if (fileManager_->isKindOf(FileManager::staticClass())) {
+    const std::string& message = static_cast<FileManager*>(fileManager_)->lastMessage();
+    if (!message.empty()) errorNum(-1)->errorMessageSTR(message.c_str());
+  }
+  return this;
+}

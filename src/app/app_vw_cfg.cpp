@@ -1,0 +1,182 @@
+#include "app/app_vw_cfg.h"
+
+#include <cstring>
+
+#include "app/app.h"
+#include "app/app_lock.h"
+#include "core/errors.h"
+#include "core/hooks.h"
+#include "model/cells/cell_text.h"
+#include "model/cells/param_cell.h"
+#include "model/runtime/ascii_filer.h"
+#include "model/runtime/class.h"
+#include "model/runtime/class_def.h"
+#include "model/startup/error_text.h"
+
+TS_CLASS(AppVwCfg, StdVwCfg, "#SS@@@@@LLii*Li@*i*", rt::Archivable::yes,
+         TS_FIELDS(appFilename_, closePosition_, appIdNum_, parameters_, appClassName_, locked_, lockHash_),
+         TS_OP("appFilenameSTR", appFilenameSTR), TS_OP("appFilenameSTR:", appFilenameSTR),
+         TS_OP("closePosition", closePosition), TS_OP("closePosition:", closePosition),
+         TS_OP("appIdNum", appIdNum), TS_OP("appIdNum:", appIdNum), TS_OP("parameters", parameters),
+         TS_OP("preserveParameters", preserveParameters), TS_OP("isLocked", isLocked),
+         TS_OP("dumpParameters", dumpParameters));
+
+namespace {
+
+void free_parameters(rt::OrdCltn*& list) {
+  if (!list) return;
+  list->freeContents();
+  list->free();
+  list = nullptr;
+}
+
+// A layout that is not used goes with its tree of window configurations.
+void free_layout(rt::Object* root) {
+  if (root->isKindOf(Config::staticClass())) static_cast<Config*>(root)->freeFrontConfigs();
+  root->free();
+}
+
+rt::CharString* load_error(const char* path) {
+  return rt::CharString::sprintf(" Unable to load application file \n \"%s\" ", path ? path : "");
+}
+
+}  // namespace
+
+AppVwCfg* AppVwCfg::appFilenameSTR(const char* path) {
+  appFilename_.assign(path);
+  return this;
+}
+
+AppVwCfg* AppVwCfg::closePosition(uint32_t pt) {
+  closePosition_ = pt;
+  return this;
+}
+
+AppVwCfg* AppVwCfg::appIdNum(int32_t n) {
+  appIdNum_ = n;
+  return this;
+}
+
+AppVwCfg* AppVwCfg::lockHash(const char* stored) {
+  lockHash_.assign(stored);
+  locked_ = stored && *stored;
+  return this;
+}
+
+AppVwCfg* AppVwCfg::preserveParameters() {
+  auto* app = client() && client()->isKindOf(App::staticClass()) ? static_cast<App*>(client()) : nullptr;
+  if (!app) return this;
+  free_parameters(parameters_);
+  parameters_ = app->masterParameterCltn();
+  appClassName_.assign(app->name());
+  return this;
+}
+
+int32_t AppVwCfg::engageClients() {
+  rt::Object* app = client();
+  for (uint32_t i = 0; app && parameters_ && i < parameters_->size(); ++i) {
+    rt::Object* o = parameters_->at(static_cast<int>(i));
+    if (!o->isKindOf(ParamCell::staticClass())) continue;
+    auto* stored = static_cast<ParamCell*>(o);
+    rt::Object* found = app->perform(rt::sel<"lookupCell:">, stored->pathName()->str()).obj();
+    if (!found || found->isA() != stored->isA()) continue;
+    auto* live = static_cast<ParamCell*>(found);
+    if (live->dataInvalidWhenFiledIn() || stored->dataInvalidWhenFiledIn()) continue;
+    live->copyContentsFrom(stored);
+  }
+  return 1;
+}
+
+AppVwCfg* AppVwCfg::dumpParameters() {
+  auto* app = client() && client()->isKindOf(App::staticClass()) ? static_cast<App*>(client()) : nullptr;
+  if (!app) return this;
+  rt::OrdCltn* copies = app->masterParameterCltn();
+  for (uint32_t i = 0; i < copies->size(); ++i) {
+    auto* p = static_cast<ParamCell*>(copies->at(static_cast<int>(i)));
+    rt::CharString* v = p->valueDescr();
+    tb_printf("%s = %s\n", p->pathName()->str(), v ? v->str() : "");
+    if (v) v->free();
+  }
+  free_parameters(copies);
+  return this;
+}
+
+bool AppVwCfg::lockWithPassword(char* buffer, size_t size) {
+  std::string hash = lock_hash_password(buffer);
+  lock_wipe(buffer, size);
+  if (hash.empty()) return false;
+  lockHash(hash.c_str());
+  lock_wipe(&hash);
+  return true;
+}
+
+bool AppVwCfg::relock() {
+  if (lockHash_.isNull() || !*lockHash_.text()) return false;
+  locked_ = 1;
+  return true;
+}
+
+bool AppVwCfg::unlockWithPassword(char* buffer, size_t size) {
+  std::string replacement;
+  LockCheck c = lock_check_password(buffer, lockHash_.text(), &replacement);
+  lock_wipe(buffer, size);
+  if (c == LockCheck::kWrong) return false;
+  if (c == LockCheck::kRightRehash) lockHash_.assign(replacement.c_str());
+  lock_wipe(&replacement);
+  locked_ = 0;
+  return true;
+}
+
+// The application itself is rebuilt from its class when the file is loaded, so the archive
+// names the class and leaves the model out.
+rt::Object* AppVwCfg::fileOutFor(rt::AsciiFiler* filer) {
+  rt::Object* app = client();
+  if (app) appClassName_.assign(app->name());
+  client(nullptr);
+  rt::Object* answer = StdVwCfg::fileOutFor(filer);
+  client(app);
+  return answer;
+}
+
+void AppVwCfg::terminate() {
+  free_parameters(parameters_);
+  StdVwCfg::terminate();
+}
+
+rt::CharString* saveAppTo(App* app, AppVwCfg* cfg, const char* path) {
+  if (!app || !cfg || !path || !*path)
+    return rt::CharString::sprintf(" %s ", cells::trimmed(errorNumToText(ERR_CANT_WRITE_FILE)).c_str());
+  // The copies are taken before the writer numbers the graph: replacing them while it writes
+  // would leave it holding freed objects.
+  cfg->client(app);
+  cfg->preserveParameters();
+  cfg->appFilenameSTR(path);
+  if (!rt::archive_store(cfg, path))
+    return rt::CharString::sprintf(" %s \n \"%s\" ", cells::trimmed(errorNumToText(ERR_CANT_WRITE_FILE)).c_str(), path);
+  return nullptr;
+}
+
+rt::CharString* loadAppFrom(const char* path, App** app, AppVwCfg** cfg) {
+  *app = nullptr;
+  *cfg = nullptr;
+  rt::ReadResult r = rt::archive_read(path);
+  if (!r.root) return load_error(path);
+  if (!r.root->isKindOf(AppVwCfg::staticClass())) {
+    free_layout(r.root);
+    return load_error(path);
+  }
+  auto* c = static_cast<AppVwCfg*>(r.root);
+  const rt::Class* cls = rt::class_named(c->appClassNameSTR());
+  rt::Object* made = cls && cls->isSubclassOf(App::staticClass()) && cls->creatable() ? cls->create() : nullptr;
+  if (!made) {
+    free_layout(c);
+    return load_error(path);
+  }
+  auto* a = static_cast<App*>(made);
+  c->client(a);
+  c->appFilenameSTR(path);
+  c->engageClientsAll();
+  *app = a;
+  *cfg = c;
+  return nullptr;
+}

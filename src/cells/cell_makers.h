@@ -1,0 +1,24 @@
+// Small makers the map and profile cells share while building their cell trees.
+#pragma once
+#include <cstdint>
+
+#include "model/runtime/object.h"
+#include "views/params/bool_pc.h"
+
+// A converter the application offers, or nil when it has none.
+inline rt::Object* model_converter(rt::Object* model, rt::Sel op) {
+  return model && model->respondsTo(op) ? model->perform(op).obj() : nullptr;
+}
+
+// The application's packed camera extent (width high, height low 16 bits); 0 without one.
+inline uint32_t camera_extent(rt::Object* model) {
+  return model && model->respondsTo(rt::sel<"cameraCoordExtent">)
+             ? static_cast<uint32_t>(model->perform(rt::sel<"cameraCoordExtent">).integer())
+             : 0;
+}
+
+inline BoolPC* new_bool(const char* ident, const char* label) {
+  auto* c = rt::make<BoolPC>();
+  c->identSTR(ident)->labelSTR(label);
+  return c;
+}

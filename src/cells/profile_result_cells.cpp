@@ -1,0 +1,164 @@
+#include "cells/profile_result_cells.h"
+
+#include "model/runtime/class.h"
+#include "model/runtime/class_def.h"
+#include "views/params/mnu_pc.h"
+#include "views/params/sel_pc.h"
+
+#define TS_DATACELL_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@"
+#define TS_NUM1DC_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@di@iciiiii@@@@iiii"
+#define TS_PLOTDC_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@i@i@"
+
+#define TS_PROFILE_RESULT_DEF(Name, label, ident)                                                        \
+  TS_CLASS(Name, Num1DC, TS_NUM1DC_DESC, rt::Archivable::yes, TS_FIELDS(),                               \
+           TS_FACTORY("masterModel:", masterModelNew));                                                  \
+  Name* Name::masterModelNew(const rt::Class* cls, rt::Object* model) {                                  \
+    Num1DC* c = Num1DC::masterModelNew(cls ? cls : staticClass(), model);                                \
+    if (c) c->labelSTR(label)->identSTR(ident)->menuKey(3);                                              \
+    return static_cast<Name*>(c);                                                                        \
+  }
+TS_PROFILE_RESULT_DEF(Ra1DC, "Ra", "D_RA")
+TS_PROFILE_RESULT_DEF(Rsk1DC, "Rsk", "D_RSK")
+TS_PROFILE_RESULT_DEF(Rku1DC, "Rku", "D_RKU")
+TS_PROFILE_RESULT_DEF(RzD1DC, "RzDIN", "D_RZD")
+TS_PROFILE_RESULT_DEF(RzI1DC, "RzISO", "D_RZI")
+TS_PROFILE_RESULT_DEF(R3zI1DC, "R3zISO", "D_R3ZI")
+TS_PROFILE_RESULT_DEF(SwHt1DC, "Swell Height", "D_SWHT")
+TS_PROFILE_RESULT_DEF(Sag1DC, "Sag", "D_SAG")
+TS_PROFILE_RESULT_DEF(Sm1DC, "Sm", "D_SM")
+TS_PROFILE_RESULT_DEF(S1DC, "S", "D_S")
+TS_PROFILE_RESULT_DEF(Rad1DC, "Radius of Curvature", "D_RAD")
+TS_PROFILE_RESULT_DEF(AutocovLenDC, "Correlation Length", "D_AUTOCOV_LEN")
+TS_PROFILE_RESULT_DEF(StepHt1DC, "Step Height", "D_STEP_HT")
+#undef TS_PROFILE_RESULT_DEF
+
+NumDC* new_result(const rt::Class* cls, rt::Object* model, int32_t units, rt::Object* converter) {
+  return NumDC::masterModelInternalUnitsUnitsConverter(cls, model, units, converter);
+}
+
+Num1DC* new_profile_array_result(rt::Object* model, const char* label, const char* ident, rt::Sel array,
+                                 int32_t units, rt::Object* converter) {
+  auto* c = static_cast<Num1DC*>(new_result(Num1DC::staticClass(), model, units, converter));
+  if (c) c->labelSTR(label)->identSTR(ident)->menuKey(3)->dataSelector(array);
+  return c;
+}
+
+TS_CLASS(TpDC, MnuDC, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS(),
+         TS_OP("getParamCellTree", getParamCellTree), TS_OP("getAttribCellTree", getAttribCellTree),
+         TS_OP("TpReferencePC", TpReferencePC));
+TS_CLASS(Tp1DC, TpDC, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS());
+
+TpDC* TpDC::masterModelUnits(const rt::Class* cls, rt::Object* model, int32_t units, rt::Object* converter,
+                             const char* menuLabel) {
+  auto* c = static_cast<TpDC*>(DataCell::masterModelNew(cls ? cls : staticClass(), model));
+  if (!c) return nullptr;
+  c->labelSTR(menuLabel && *menuLabel ? menuLabel : "Bearing Ratio")->identSTR("D_TP")->menuKey(3);
+  c->params_ = rt::make<MnuPC>();
+  c->params_->identSTR("P_TP")->labelSTR("Bearing Ratio");
+  c->reference_ = SelPC::withEntries("P_TP_REF", "Reference:", {{1, "Zero"}, {0, "Peak"}, {2, "Valley"}, {3, "Mean"}});
+  c->reference_->selectionKey(0);
+  c->params_->addChild(c->reference_);
+  c->attribs_ = rt::make<MnuPC>();
+  c->attribs_->identSTR("A_TP")->labelSTR("Bearing Ratio");
+  (void)units;
+  (void)converter;
+  return c;
+}
+
+void TpDC::terminate() {
+  // The menus belong to the owner's trees once added there; those not added are freed here.
+  for (MnuPC** m : {&params_, &attribs_})
+    if (*m && !(*m)->parent()) (*m)->free();
+  params_ = attribs_ = nullptr;
+  MnuDC::terminate();
+}
+
+TS_CLASS(BearRatioDC, MnuDC, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS());
+BearRatioDC* BearRatioDC::masterModelUnits(const rt::Class* cls, rt::Object* model, int32_t, rt::Object*,
+                                           rt::Object*) {
+  auto* c = DataCell::masterModelNew(cls ? cls : staticClass(), model);
+  if (c) c->labelSTR("Bearing Ratio")->identSTR("D_BEAR_RATIO")->menuKey(3);
+  return static_cast<BearRatioDC*>(c);
+}
+
+TS_CLASS(ProfLenDC, MnuDC, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS());
+ProfLenDC* ProfLenDC::masterModelUnits(const rt::Class* cls, rt::Object* model, int32_t, rt::Object*, int32_t,
+                                       rt::Object*, rt::Object* interpolateAttr) {
+  auto* c = static_cast<ProfLenDC*>(DataCell::masterModelNew(cls ? cls : staticClass(), model));
+  if (!c) return nullptr;
+  c->labelSTR("Profile Length")->identSTR("D_PROF_LEN")->menuKey(3);
+  c->interpolate_ = interpolateAttr;
+  return c;
+}
+
+TS_CLASS(MatProbDC, MnuDC, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS());
+MatProbDC* MatProbDC::masterModelUnits(const rt::Class* cls, rt::Object* model, int32_t, rt::Object*) {
+  auto* c = DataCell::masterModelNew(cls ? cls : staticClass(), model);
+  if (c) c->labelSTR("Probability")->identSTR("D_MAT_PROB")->menuKey(3);
+  return static_cast<MatProbDC*>(c);
+}
+
+TS_CLASS(Pv1IsoDC, Pv1DC, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS());
+Pv1IsoDC* Pv1IsoDC::calcPtISO(const void*, int32_t count) {
+  isoProfiles_ = count;
+  return this;
+}
+
+TS_CLASS(ProfilePlotDC, PlotDC, TS_PLOTDC_DESC, rt::Archivable::yes, TS_FIELDS(),
+         TS_OP("canLevel:", canLevel), TS_OP("canLevel", canLevel), TS_OP("objectUpdate:", objectUpdate),
+         TS_OP("objectUpdate", objectUpdate));
+
+namespace {
+struct PlotName {
+  const rt::Class* (*cls)();
+  const char* label;
+  const char* ident;
+};
+}  // namespace
+
+ProfilePlotDC* ProfilePlotDC::made(const rt::Class* cls, rt::Object* model, int32_t x, rt::Object* xc, int32_t y,
+                                   rt::Object* yc) {
+  static const PlotName names[] = {
+      {&SlcPlotDC::staticClass, "Profile Plot", "D_SLC_PLOT"},
+      {&AutocovPlotDC::staticClass, "Autocovariance Plot", "D_AUTOCOV_PLOT"},
+      {&AmpSpectPlot1DC::staticClass, "Amplitude Spectrum", "D_AMP_SPECT_PLOT"},
+      {&PwrSpDenPlot1DC::staticClass, "Power Spectral Density", "D_PSD_PLOT"},
+      {&PwrSpectPlot1DC::staticClass, "Power Spectrum", "D_PWR_SPECT_PLOT"},
+      {&HistPlot1DC::staticClass, "Histogram", "D_HIST_PLOT"},
+      {&BearRatPlotDC::staticClass, "Bearing Ratio Plot", "D_BEAR_RAT_PLOT"},
+      {&MatProbPlotDC::staticClass, "Probability Plot", "D_MAT_PROB_PLOT"},
+      {&PolarPlotDC::staticClass, "Polar Plot", "D_POLAR_PLOT"},
+  };
+  const char* label = "Plot";
+  const char* ident = "D_PLOT";
+  for (const PlotName& n : names)
+    if (cls == n.cls()) label = n.label, ident = n.ident;
+  auto* c = static_cast<ProfilePlotDC*>(PlotDC::made(cls, model, label, ident));
+  if (!c) return nullptr;
+  c->xyUnits_ = x;
+  c->xyConverter_ = xc;
+  c->zUnits_ = y;
+  c->zConverter_ = yc;
+  return c;
+}
+
+ProfilePlotDC* ProfilePlotDC::canLevel(int32_t on) {
+  canLevel_ = on ? 1 : 0;
+  return this;
+}
+ProfilePlotDC* ProfilePlotDC::objectUpdate(rt::Object* o) {
+  object_ = o;
+  return this;
+}
+
+#define TS_PROFILE_PLOT_DEF(Name) TS_CLASS(Name, ProfilePlotDC, TS_PLOTDC_DESC, rt::Archivable::yes, TS_FIELDS());
+TS_PROFILE_PLOT_DEF(SlcPlotDC)
+TS_PROFILE_PLOT_DEF(AutocovPlotDC)
+TS_PROFILE_PLOT_DEF(AmpSpectPlot1DC)
+TS_PROFILE_PLOT_DEF(PwrSpDenPlot1DC)
+TS_PROFILE_PLOT_DEF(PwrSpectPlot1DC)
+TS_PROFILE_PLOT_DEF(HistPlot1DC)
+TS_PROFILE_PLOT_DEF(BearRatPlotDC)
+TS_PROFILE_PLOT_DEF(MatProbPlotDC)
+TS_PROFILE_PLOT_DEF(PolarPlotDC)
+#undef TS_PROFILE_PLOT_DEF

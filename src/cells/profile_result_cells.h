@@ -1,0 +1,155 @@
+// The result, group and plot cells the profile cells carry as children, as far as the profile
+// cells need them yet: each with its class, label, ident, menu key and units, so that the profile
+// cells' trees are complete. Their values and drawings come with the result and plot layers; until
+// then the per-profile results read nothing and the plots draw nothing.
+#pragma once
+#include <cstdint>
+
+#include "model/cells/data_cell.h"
+#include "plots/plot_data_cells.h"
+#include "results/numeric/num1_dc.h"
+#include "results/numeric/result_groups.h"
+
+class MnuPC;
+class SelPC;
+
+// A per-profile result; "masterModel:internalUnits:unitsConverter:" gives it its units.
+#define TS_PROFILE_RESULT(Name)                                                                    \
+  class Name : public Num1DC {                                                                     \
+    TS_OBJECT(Name)                                                                                \
+   public:                                                                                         \
+    Name() = default;                                                                              \
+    explicit Name(rt::ArchiveInit a) : Num1DC(a) {}                                                \
+    static Name* masterModelNew(const rt::Class* cls, rt::Object* model);                          \
+  };
+TS_PROFILE_RESULT(Ra1DC)
+TS_PROFILE_RESULT(Rsk1DC)
+TS_PROFILE_RESULT(Rku1DC)
+TS_PROFILE_RESULT(RzD1DC)
+TS_PROFILE_RESULT(RzI1DC)
+TS_PROFILE_RESULT(R3zI1DC)
+TS_PROFILE_RESULT(SwHt1DC)
+TS_PROFILE_RESULT(Sag1DC)
+TS_PROFILE_RESULT(Sm1DC)
+TS_PROFILE_RESULT(S1DC)
+TS_PROFILE_RESULT(Rad1DC)
+TS_PROFILE_RESULT(AutocovLenDC)
+TS_PROFILE_RESULT(StepHt1DC)
+#undef TS_PROFILE_RESULT
+
+// A result of class cls in the units, or without units (units 0, no converter).
+NumDC* new_result(const rt::Class* cls, rt::Object* model, int32_t units, rt::Object* converter);
+// A profile result reading one array of its source (menu key 3).
+Num1DC* new_profile_array_result(rt::Object* model, const char* label, const char* ident, rt::Sel array,
+                                 int32_t units, rt::Object* converter);
+
+// The material-ratio group: its parameter and attribute cells are shown in the owner's menus.
+class TpDC : public MnuDC {
+  TS_OBJECT(TpDC)
+ public:
+  TpDC() = default;
+  explicit TpDC(rt::ArchiveInit a) : MnuDC(a) {}
+  static TpDC* masterModelUnits(const rt::Class* cls, rt::Object* model, int32_t units, rt::Object* converter,
+                                const char* menuLabel);
+  MnuPC* getParamCellTree() const { return params_; }
+  MnuPC* getAttribCellTree() const { return attribs_; }
+  // The reference level of the heights: keys 1 "Zero", 0 "Peak", 2 "Valley", 3 "Mean".
+  SelPC* TpReferencePC() const { return reference_; }
+  void terminate() override;
+
+ protected:
+  SelPC* reference_ = nullptr;
+  MnuPC* params_ = nullptr;
+  MnuPC* attribs_ = nullptr;
+};
+class Tp1DC : public TpDC {
+  TS_OBJECT(Tp1DC)
+ public:
+  Tp1DC() = default;
+  explicit Tp1DC(rt::ArchiveInit a) : TpDC(a) {}
+};
+
+// "masterModel:heightUnits:heightUnitsConverter:areaUnitsConverter:".
+class BearRatioDC : public MnuDC {
+  TS_OBJECT(BearRatioDC)
+ public:
+  BearRatioDC() = default;
+  explicit BearRatioDC(rt::ArchiveInit a) : MnuDC(a) {}
+  static BearRatioDC* masterModelUnits(const rt::Class* cls, rt::Object* model, int32_t units, rt::Object* height,
+                                       rt::Object* area);
+};
+
+// The profile length over the surface, with the interpolation attribute it reports with.
+class ProfLenDC : public MnuDC {
+  TS_OBJECT(ProfLenDC)
+ public:
+  ProfLenDC() = default;
+  explicit ProfLenDC(rt::ArchiveInit a) : MnuDC(a) {}
+  static ProfLenDC* masterModelUnits(const rt::Class* cls, rt::Object* model, int32_t heightUnits,
+                                     rt::Object* height, int32_t linearUnits, rt::Object* linear,
+                                     rt::Object* interpolateAttr);
+  rt::Object* interpolateAC() const { return interpolate_; }
+
+ private:
+  rt::Object* interpolate_ = nullptr;
+};
+
+// The probability results (the probability plot's companion).
+class MatProbDC : public MnuDC {
+  TS_OBJECT(MatProbDC)
+ public:
+  MatProbDC() = default;
+  explicit MatProbDC(rt::ArchiveInit a) : MnuDC(a) {}
+  static MatProbDC* masterModelUnits(const rt::Class* cls, rt::Object* model, int32_t units, rt::Object* converter);
+};
+
+// The per-profile ISO results: computed from the profiles handed over after removal, before
+// filtering.
+class Pv1IsoDC : public Pv1DC {
+  TS_OBJECT(Pv1IsoDC)
+ public:
+  Pv1IsoDC() = default;
+  explicit Pv1IsoDC(rt::ArchiveInit a) : Pv1DC(a) {}
+  // Keeps the count of profiles it was given; the values come with the ISO results.
+  Pv1IsoDC* calcPtISO(const void* profiles, int32_t count);
+  int32_t isoProfiles() const { return isoProfiles_; }
+
+ private:
+  int32_t isoProfiles_ = 0;
+};
+
+// Profile plots: "masterModel:xUnits:xUnitsConverter:yUnits:yUnitsConverter:" and its one-axis
+// forms (x or y only).
+class ProfilePlotDC : public PlotDC {
+  TS_OBJECT(ProfilePlotDC)
+ public:
+  ProfilePlotDC() = default;
+  explicit ProfilePlotDC(rt::ArchiveInit a) : PlotDC(a) {}
+  static ProfilePlotDC* made(const rt::Class* cls, rt::Object* model, int32_t x, rt::Object* xc, int32_t y,
+                             rt::Object* yc);
+  ProfilePlotDC* canLevel(int32_t on);
+  int32_t canLevel() const { return canLevel_; }
+  ProfilePlotDC* objectUpdate(rt::Object* o);
+  rt::Object* objectUpdate() const { return object_; }
+
+ private:
+  int32_t canLevel_ = 0;
+  rt::Object* object_ = nullptr;
+};
+#define TS_PROFILE_PLOT(Name)                        \
+  class Name : public ProfilePlotDC {                \
+    TS_OBJECT(Name)                                  \
+   public:                                           \
+    Name() = default;                                \
+    explicit Name(rt::ArchiveInit a) : ProfilePlotDC(a) {} \
+  };
+TS_PROFILE_PLOT(SlcPlotDC)
+TS_PROFILE_PLOT(AutocovPlotDC)
+TS_PROFILE_PLOT(AmpSpectPlot1DC)
+TS_PROFILE_PLOT(PwrSpDenPlot1DC)
+TS_PROFILE_PLOT(PwrSpectPlot1DC)
+TS_PROFILE_PLOT(HistPlot1DC)
+TS_PROFILE_PLOT(BearRatPlotDC)
+TS_PROFILE_PLOT(MatProbPlotDC)
+TS_PROFILE_PLOT(PolarPlotDC)
+#undef TS_PROFILE_PLOT

@@ -1,0 +1,43 @@
+#include "instrument/hardware/interf_hw.h"
+
+#include "model/runtime/class.h"
+#include "model/runtime/class_def.h"
+
+TS_CLASS(InstrHw, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_FACTORY("maxLabelLen", maxLabelLen),
+         TS_OP("activeApp", activeApp), TS_OP("clientApps", clientApps), TS_OP("newClientApp:", newClientApp),
+         TS_OP("removeClientApp:", removeClientApp));
+TS_CLASS(InterfHw, InstrHw, "#SS", rt::Archivable::no, TS_FIELDS(), TS_FACTORY("sysInfoPtr:", withSysInfo),
+         TS_OP("sysInfoPtr", sysInfoRecord));
+
+rt::OrdCltn* InstrHw::clientApps() {
+  if (!clients_) clients_ = rt::make<rt::OrdCltn>();
+  return clients_;
+}
+
+InstrHw* InstrHw::newClientApp(rt::Object* app) {
+  activeApp_ = app;
+  rt::OrdCltn* list = clientApps();
+  for (uint32_t i = 0; i < list->size(); ++i)
+    if (list->at(static_cast<int>(i)) == app) return this;
+  list->add(app);
+  return this;
+}
+
+InstrHw* InstrHw::removeClientApp(rt::Object* app) {
+  if (activeApp_ == app) activeApp_ = nullptr;
+  if (clients_) clients_->remove(app);
+  return this;
+}
+
+void InstrHw::terminate() {
+  if (clients_) clients_->free();
+  clients_ = nullptr;
+  rt::Object::terminate();
+}
+
+InterfHw* InterfHw::withSysInfo(const rt::Class* cls, void* si) {
+  const rt::Class* k = cls ? cls : staticClass();
+  auto* hw = static_cast<InterfHw*>(k->perform(rt::sel<"new">).obj());
+  if (hw) hw->si_ = static_cast<sysInfo*>(si);
+  return hw;
+}

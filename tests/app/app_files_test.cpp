@@ -1,0 +1,389 @@
+// Settings files and application files: what they hold, that they apply back, that a damaged
+// file is refused with the load error, and that a save that fails midway (a full disk, a killed
+// process) leaves the previous file exactly as it was.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "app/app_vw_cfg.h"
+#include "app/file_manager.h"
+#include "model/runtime/ascii_filer.h"
+#include "app_fixture.h"
+#include "support/capture_printf.h"
+#include "support/temp_dir.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
+
+namespace {
+
+std::string take(rt::CharString* m) {
+  std::string s = m ? m->str() : "";
+  if (m) m->free();
+  return s;
+}
+
+// The application's window configuration with one window on its result.
+struct Layout {
+  explicit Layout(App* app) : cfg(rt::make<AppVwCfg>()) {
+    cfg->client(app);
+    auto* window = rt::make<StdVwCfg>();
+    window->clientPathNameSTR("APP/D_PV");
+    window->masterConfig(cfg);
+    window->origin((10u << 16) | 20u)->extent((300u << 16) | 200u);
+    cfg->addFrontConfig(window);
+    cfg->closePosition((5u << 16) | 6u)->appIdNum(3);
+  }
+  ~Layout() {
+    cfg->freeFrontConfigs();
+    cfg->free();
+  }
+  Layout(const Layout&) = delete;
+  Layout& operator=(const Layout&) = delete;
+  AppVwCfg* cfg;
+};
+
+struct Loaded {
+  ~Loaded() {
+    if (cfg) {
+      cfg->freeFrontConfigs();
+      cfg->free();
+    }
+    if (app) app->free();
+  }
+  App* app = nullptr;
+  AppVwCfg* cfg = nullptr;
+};
+
+}  // namespace
+
+// The lines follow the listing rules: a backslash per level below the block's first, labels
+// without their colon, "Controls" and "Results" above the cells they hold, "#" after a block.
+const char* const kExpectedSettings =
+    "# Tessaray Settings File Version 1.0\n"
+    "Controls\n"
+    "\\ Comment = hello world\n"
+    "\\ Gain = 2.25\n"
+    "\\ Mode = Slow\n"
+    "\\ Auto Sequence\n"
+    "\\\\ Auto Save Data Dir\n"
+    "\\\\ Auto Save Data File\n"
+    "\\\\ Auto Save Data Sag Width = 3.00\n"
+    "\\ Auto Save Data Type = Data\n"
+    "\\ Part Ser Num\n"
+    "\\ File Number\n"
+    "Results\n"
+    "\\ PV\n"
+    "\\\\ Controls\n"
+    "\\\\\\ Limit = 0.50\n"
+    "#\n"
+    "Sub Set\n"
+    "\\ Controls\n"
+    "\\\\ X = -3.00\n"
+    "#\n";
+
+TEST(SettingsFile, WrittenByLabelPathAndAppliedBack) {
+  TempDir dir;
+  const std::string path = dir / "a.set";
+  {
+    AppScope s;
+    TestApp* a = s.app;
+    a->comment->valueDescr("hello world");
+    a->gain->number(2.25);
+    a->mode->selectionKey(2);
+    a->limit->number(0.5);
+    a->x->number(-3);
+    ASSERT_EQ(take(a->saveSettingsTo(path.c_str())), "");
+    EXPECT_STREQ(a->lastSettingsPath(), path.c_str());
+    EXPECT_EQ(TempDir::read(path), kExpectedSettings);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"a.set"}) << "no temporary file is left behind";
+  }
+  AppScope s;
+  TestApp* a = s.app;
+  ASSERT_EQ(take(a->loadSettingsFrom(path.c_str())), "");
+  EXPECT_STREQ(a->comment->value_.text(), "hello world");
+  EXPECT_EQ(a->gain->number(), 2.25);
+  EXPECT_EQ(a->mode->selectionKey(), 2);
+  EXPECT_EQ(a->limit->number(), 0.5);
+  EXPECT_EQ(a->x->number(), -3);
+  EXPECT_EQ(a->comment->interactiveWhenSet_, 0) << "no box may appear while a settings file is applied";
+  EXPECT_EQ(interactiveFlag, 1);
+  EXPECT_STREQ(a->lastSettingsPath(), path.c_str());
+}
+
+TEST(SettingsFile, FailuresAreListedAndTheRestApplied) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string answer;
+    double gain;
+  } cases[] = {
+      {"unknown label", "# Tessaray Settings File Version 1.0\nControls\n\\ Colour = red\n\\ Gain = 3\n#\n",
+       " Settings not applied: \nColour\n", 3},
+      {"refused value", "# Tessaray Settings File Version 1.0\nControls\n\\ Gain = abc\n",
+       " Settings not applied: \nGain: Invalid number \"abc\".\n", 1.5},
+      {"unknown cell in a block", "# Tessaray Settings File Version 1.0\nSub Set\n\\ Controls\n\\\\ Y = 1\n",
+       " Settings not applied: \nY\n", 1.5},
+      {"filed-in values refused", "# Tessaray Settings File Version 1.0\nControls\n\\ Secret = 99\n", "", 1.5},
+      {"labels compared loosely", "# Tessaray Settings File Version 1.0\nControls\n\\ g a/i:N = 3\n", "", 3},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir / "b.set";
+    TempDir::write(path, c.text);
+    AppScope s;
+    EXPECT_EQ(take(s.app->loadSettingsFrom(path.c_str())), c.answer) << c.name;
+    EXPECT_EQ(s.app->gain->number(), c.gain) << c.name;
+    EXPECT_EQ(s.app->secret->number(), 7) << c.name;
+  }
+  AppScope s;
+  const std::string path = dir / "c.set";
+  TempDir::write(path, "# Some Other File\nControls\n\\ Gain = 3\n");
+  EXPECT_EQ(take(s.app->loadSettingsFrom(path.c_str())), " Not a settings file: \"" + path + "\" ");
+  EXPECT_EQ(s.app->gain->number(), 1.5);
+}
+
+TEST(SettingsFile, MutatedFilesNeverCrashTheLoader) {
+  TempDir dir;
+  const std::string path = dir / "m.set";
+  uint32_t seed = 777;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  const std::string good = kExpectedSettings;
+  for (int i = 0; i < 100; ++i) {
+    std::string b = good;
+    size_t at = next() % b.size();
+    if (i % 2)
+      b[at] = "\\=#\n \0x"[next() % 7];
+    else
+      b.insert(at, std::string(1 + next() % 80, static_cast<char>('A' + next() % 26)));
+    TempDir::write(path, b);
+    AppScope s;
+    std::string answer = take(s.app->loadSettingsFrom(path.c_str()));
+    EXPECT_TRUE(answer.empty() || answer.rfind(" Settings not applied: \n", 0) == 0 ||
+                answer.rfind(" Not a settings file: ", 0) == 0)
+        << i << ": " << answer;
+    EXPECT_EQ(interactiveFlag, 1);
+  }
+}
+
+TEST(SettingsFile, ButtonsGoThroughTheFileManagerAndReportFailures) {
+  TempDir dir;
+  const std::string path = dir / "button.set";
+  AppScope s;
+  auto* files = rt::make<FileManager>();
+  s.app->fileManager(files);
+  files->nextPath(path.c_str());
+  s.app->perform(rt::sel<"saveSettings">);
+  EXPECT_EQ(files->lastType(), 9);
+  EXPECT_EQ(TempDir::read(path).rfind("# Tessaray Settings File Version 1.0\n", 0), 0u);
+  const std::string shown = s.app->settingsAttr->value_.text();
+  EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::current_path() / shown, path)) << shown;
+
+  const std::string missing = dir / "missing.set";
+  files->nextPath(missing.c_str());
+  s.app->errorReportMode(0)->perform(rt::sel<"loadSettings">);
+  EXPECT_EQ(s.app->errorNum(), -1);
+  EXPECT_EQ(std::string(s.app->errorMessageSTR()), " Not a settings file: \"" + missing + "\" ");
+  EXPECT_STREQ(s.app->getLastSettingsFilePath()->str(), path.c_str()) << "a file that was not read is not remembered";
+  s.app->fileManager(nullptr);
+  files->free();
+}
+
+TEST(AppFile, RoundTripRestoresValuesAndLayout) {
+  TempDir dir;
+  const std::string path = dir / "my.app";
+  {
+    AppScope s;
+    TestApp* a = s.app;
+    a->comment->valueDescr("saved");
+    a->gain->number(2.5);
+    a->x->number(8);
+    a->secret->number(9);
+    Layout layout(a);
+    ASSERT_EQ(take(saveAppTo(a, layout.cfg, path.c_str())), "");
+    ASSERT_EQ(take(saveAppTo(a, layout.cfg, path.c_str())), "") << "a second save replaces the first";
+    EXPECT_EQ(layout.cfg->client(), a) << "the layout keeps its application";
+  }
+  Loaded l;
+  ASSERT_EQ(take(loadAppFrom(path.c_str(), &l.app, &l.cfg)), "");
+  ASSERT_NE(l.app, nullptr);
+  auto* a = static_cast<TestApp*>(l.app);
+  EXPECT_STREQ(a->name(), "TestApp");
+  EXPECT_STREQ(a->comment->value_.text(), "saved");
+  EXPECT_EQ(a->gain->number(), 2.5);
+  EXPECT_EQ(a->x->number(), 8);
+  EXPECT_EQ(a->secret->number(), 7) << "a cell that refuses filed-in values keeps its own";
+  EXPECT_EQ(l.cfg->client(), l.app);
+  EXPECT_STREQ(l.cfg->appFilenameSTR(), path.c_str());
+  EXPECT_EQ(l.cfg->closePosition(), (5u << 16) | 6u);
+  EXPECT_EQ(l.cfg->appIdNum(), 3);
+  ASSERT_EQ(l.cfg->frontConfigs()->size(), 1u);
+  auto* window = static_cast<Config*>(l.cfg->frontConfigs()->at(0));
+  EXPECT_EQ(window->client(), a->pv) << "the window finds its cell in the new application";
+  EXPECT_EQ(window->origin(), (10u << 16) | 20u);
+  EXPECT_EQ(window->extent(), (300u << 16) | 200u);
+
+  CapturePrintf log;
+  l.cfg->dumpParameters();
+  EXPECT_NE(log.text().find("APP/P_GAIN = 2.50\n"), std::string::npos) << log.text();
+  EXPECT_NE(log.text().find("APP/D_SUB/P_X = 8.00\n"), std::string::npos) << log.text();
+}
+
+TEST(AppFile, DamagedFilesAnswerTheLoadError) {
+  TempDir dir;
+  const std::string good = dir / "good.app";
+  std::string bytes;
+  {
+    AppScope s;
+    Layout layout(s.app);
+    ASSERT_EQ(take(saveAppTo(s.app, layout.cfg, good.c_str())), "");
+    bytes = TempDir::read(good);
+  }
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string b = bytes;
+    size_t at = b.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? b : b.replace(at, from.size(), to);
+  };
+  auto* lone = rt::make<StdVwCfg>();
+  const std::string notApp = rt::archive_text(lone);
+  lone->free();
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"cut in half", bytes.substr(0, bytes.size() / 2)},
+      {"not an archive", "hello\n"},
+      // Same-length names, so that only the class check can refuse them.
+      {"unknown application class", replaced("TestApp", "NoneApp")},
+      {"a class that is no application", replaced("TestApp", "OrdCltn")},
+      {"a broken class name field", replaced("TestApp", "NoSuchApp")},
+      {"unknown cell class from another installation", replaced("TextPC", "TextPQ")},
+      {"root is not an application layout", notApp},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir / "bad.app";
+    TempDir::write(path, c.bytes);
+    Loaded l;
+    EXPECT_EQ(take(loadAppFrom(path.c_str(), &l.app, &l.cfg)),
+              " Unable to load application file \n \"" + path + "\" ")
+        << c.name;
+    EXPECT_EQ(l.app, nullptr) << c.name;
+    EXPECT_EQ(l.cfg, nullptr) << c.name;
+  }
+  Loaded l;
+  const std::string missing = dir / "missing.app";
+  EXPECT_EQ(take(loadAppFrom(missing.c_str(), &l.app, &l.cfg)),
+            " Unable to load application file \n \"" + missing + "\" ");
+}
+
+TEST(AppFile, MutatedFilesLoadOrAnswerTheLoadErrorNeverCrash) {
+  TempDir dir;
+  const std::string good = dir / "good.app";
+  std::string bytes;
+  {
+    AppScope s;
+    Layout layout(s.app);
+    ASSERT_EQ(take(saveAppTo(s.app, layout.cfg, good.c_str())), "");
+    bytes = TempDir::read(good);
+  }
+  const std::string path = dir / "mutated.app";
+  const std::string loadError = " Unable to load application file \n \"" + path + "\" ";
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  int loaded = 0;
+  for (int i = 0; i < 150; ++i) {
+    std::string b = bytes;
+    size_t at = next() % b.size();
+    switch (i % 3) {
+      case 0: b[at] = static_cast<char>(next() >> 24); break;        // one byte changed
+      case 1: b.erase(at, 1 + next() % 16); break;                   // a few bytes lost
+      default: b.insert(at, std::string(1 + next() % 4, '9')); break;  // digits added
+    }
+    TempDir::write(path, b);
+    Loaded l;
+    std::string answer = take(loadAppFrom(path.c_str(), &l.app, &l.cfg));
+    if (answer.empty()) {
+      ++loaded;
+      EXPECT_NE(l.app, nullptr);
+    } else {
+      EXPECT_EQ(answer, loadError) << i;
+      EXPECT_EQ(l.app, nullptr) << i;
+    }
+  }
+  EXPECT_LT(loaded, 150) << "some mutations must be caught";
+}
+
+namespace {
+
+// Saves the fixture application with a comment of the given size; the file's bytes.
+std::string save_with_comment(const std::string& path, size_t size) {
+  AppScope s;
+  s.app->comment->valueDescr(std::string(size, 'c').c_str());
+  Layout layout(s.app);
+  EXPECT_EQ(take(saveAppTo(s.app, layout.cfg, path.c_str())), "");
+  return TempDir::read(path);
+}
+
+}  // namespace
+
+TEST(AppFile, AFailedSaveLeavesTheOldFileIntact) {
+  TempDir dir;
+  const std::string path = dir / "keep.app";
+  const std::string newBytes = save_with_comment(path, 1 << 20);
+  const std::string oldBytes = save_with_comment(path, 10);
+  ASSERT_LT(oldBytes.size(), 64u * 1024);
+
+  // The disk fills up midway: writes past 64 KB fail.
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{64 * 1024, 64 * 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    AppScope s;
+    s.app->comment->valueDescr(std::string(1 << 20, 'c').c_str());
+    Layout layout(s.app);
+    std::string answer = take(saveAppTo(s.app, layout.cfg, path.c_str()));
+    _exit(answer.find(path) != std::string::npos ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the failure reaches the user, naming the file";
+  EXPECT_EQ(TempDir::read(path), oldBytes);
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"keep.app"}) << "the partial file is removed";
+
+  // The process is killed while it writes: the file is the old one or the whole new one.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ready[0]);
+    AppScope s;
+    s.app->comment->valueDescr(std::string(1 << 20, 'c').c_str());
+    Layout layout(s.app);
+    char one = 1;
+    (void)!write(ready[1], &one, 1);
+    for (;;) take(saveAppTo(s.app, layout.cfg, path.c_str()));
+  }
+  close(ready[1]);
+  char got = 0;
+  ASSERT_EQ(read(ready[0], &got, 1), 1);
+  close(ready[0]);
+  // Strike while a temporary file stands beside the old one: the save is under way.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (dir.entries().size() < 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  kill(child, SIGKILL);
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  const std::string now = TempDir::read(path);
+  EXPECT_TRUE(now == oldBytes || now == newBytes) << "a file of " << now.size() << " bytes";
+}

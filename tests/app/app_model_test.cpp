@@ -1,0 +1,415 @@
+// The application model's own operations: error reporting by mode, the data slots, the reset
+// family, measuring, automatic saving and the reactions to its cells.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+
+#include "app_fixture.h"
+#include "core/errors.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
+#include "model/startup/startup_options.h"
+#include "results/units/no_value.h"
+#include "support/capture_printf.h"
+#include "support/temp_dir.h"
+#include "views/params/bool_pc.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
+
+namespace {
+
+// A dependent that hears the application's notices and can raise the abort flag on one.
+class Listener : public rt::Object {
+  TS_OBJECT(Listener)
+ public:
+  void updateBecause(rt::Object*, rt::Sel aspect) override {
+    heard.push_back(aspect.name());
+    if (abortOn && std::strcmp(aspect.name(), abortOn) == 0) userAbortFlag = 1;
+  }
+  std::vector<std::string> heard;
+  const char* abortOn = nullptr;
+  bool heardOf(const char* aspect) const { return std::find(heard.begin(), heard.end(), aspect) != heard.end(); }
+};
+
+}  // namespace
+
+#include "model/runtime/class_def.h"
+TS_CLASS(Listener, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
+
+TEST(AppErrors, ReportModeDecidesWhereAMessageGoes) {
+  struct Case {
+    int32_t mode;
+    bool log, confirm, timed;
+  } cases[] = {
+      {0, false, false, false}, {1, false, true, false}, {2, true, false, false},
+      {4, false, false, true},  {5, false, true, false}, {7, true, true, false},
+  };
+  for (const Case& c : cases) {
+    AppScope s;
+    RecordingHost host;
+    CapturePrintf log;
+    s.app->errorReportMode(c.mode)->errorNum(794);
+    const std::string text = " There is no data to save. ";
+    EXPECT_EQ(s.app->errorNum(), 794);
+    EXPECT_STREQ(s.app->errorMessageSTR(), text.c_str()) << "the message is kept whatever the mode";
+    EXPECT_TRUE(host.has("area:" + text)) << c.mode;
+    EXPECT_EQ(log.text().find("Error:" + text + "\n") != std::string::npos, c.log) << c.mode;
+    EXPECT_EQ(host.has("confirm:" + text), c.confirm) << c.mode;
+    EXPECT_EQ(host.has("show:" + text + "@1.0"), c.timed) << c.mode;
+  }
+}
+
+TEST(AppErrors, NumbersTextsAndSingleLine) {
+  AppScope s;
+  RecordingHost host;
+  EXPECT_EQ(s.app->errorReportMode(), 1) << "a new application confirms its errors";
+  s.app->errorNum(99999);
+  EXPECT_STREQ(s.app->errorMessageSTR(), messageText(kMessageCount)) << "beyond the table: its last entry";
+
+  s.app->errorMessageSTR("x")->errorNum(-1);
+  EXPECT_EQ(s.app->errorNum(), -1);
+  EXPECT_STREQ(s.app->errorMessageSTR(), "x") << "-1 announces a text set directly";
+
+  host.calls.clear();
+  s.app->errorMessageSTR("");
+  EXPECT_STREQ(s.app->errorMessageSTR(), "");
+  EXPECT_EQ(host.calls, std::vector<std::string>{"area:"}) << "an empty text clears and reports nothing";
+
+  s.app->errorReportMode(0)->errorMessageSTR(" a\nb \t");
+  rt::CharString* line = s.app->getErrorMessageAsSingleLine();
+  EXPECT_STREQ(line->str(), "a b");
+  line->free();
+  s.app->errorMessageSTR(std::string(600, 'z').c_str());
+  line = s.app->getErrorMessageAsSingleLine();
+  EXPECT_EQ(line->length(), 511u);
+  line->free();
+
+  s.app->errorMessageSTR("kept")->tberrNum(0);
+  EXPECT_EQ(s.app->errorNum(), 0);
+  EXPECT_STREQ(s.app->errorMessageSTR(), "kept") << "a library call that succeeded reports nothing";
+  s.app->tberrNum(ERR_CANT_WRITE_FILE);
+  EXPECT_EQ(s.app->errorNum(), errorNumToMessage(ERR_CANT_WRITE_FILE));
+  EXPECT_NE(s.app->errorNum(), 0);
+  EXPECT_STREQ(s.app->errorMessageSTR(), errorNumToText(ERR_CANT_WRITE_FILE));
+
+  s.app->statusNum(794);
+  EXPECT_STREQ(s.app->statusAttr->value_.text(), " There is no data to save. ") << "a status goes to its attribute";
+
+  rt::CharString* own = s.app->errorMessage();
+  s.app->errorMessageSTR("later");
+  EXPECT_EQ(s.app->errorMessage(), own) << "the application's own message object";
+}
+
+TEST(AppSlots, SlotZeroIsTheApplicationsOwnData) {
+  AppScope s;
+  App* a = s.app;
+  a->markDataValid(1);
+  EXPECT_EQ(a->cnMatValid(0), 1);
+  a->setCnMatValidIndex(0, 0);
+  EXPECT_EQ(a->dataValid(), 0);
+  a->setCnMatValidIndex(1, 0);
+  EXPECT_EQ(a->dataValid(), 1);
+  for (int32_t bad : {10, -1}) {
+    a->setCnMatValidIndex(1, bad)->setAcMatValidIndex(1, bad);
+    EXPECT_EQ(a->cnMatValid(bad), 0);
+    EXPECT_EQ(a->acMatValid(bad), 0);
+    EXPECT_EQ(a->cnmatPtr(bad), nullptr);
+  }
+  a->setCnMatValidIndex(1, 3)->setCnMatValidIndex(1, 9);
+  EXPECT_EQ(a->getNumValidCnMats(), 3);
+  int32_t flags[10] = {};
+  a->perform(rt::sel<"getCnMatValidArray:">, rt::Value::record(flags, 0));
+  EXPECT_EQ(std::vector<int32_t>(flags, flags + 10), (std::vector<int32_t>{1, 0, 0, 1, 0, 0, 0, 0, 0, 1}));
+  a->setAcMatValidIndex(1, 0);
+  EXPECT_EQ(a->acDataValid(), 1);
+  EXPECT_EQ(a->getNumValidAcMats(), 1);
+  EXPECT_EQ(a->cameraCoordExtent(), (320u << 16) | 240u);
+  EXPECT_EQ(a->cameraCoordCenter(), (159u << 16) | 119u);
+}
+
+TEST(AppReset, FlagsDecideWhatIsKept) {
+  struct Case {
+    int32_t flags, vmContext;
+    bool attributesReset, snapCleared, videoMonitorReset;
+  } cases[] = {
+      {0, 0, true, true, false},  {2, 0, false, false, false}, {0, 1, true, true, true},
+      {4, 1, true, false, false}, {14, 1, false, false, false},
+  };
+  for (const Case& c : cases) {
+    AppScope s;
+    TestApp* a = s.app;
+    a->vmContext_ = c.vmContext;
+    a->markDataValid(1)->setCnMatValidIndex(1, 5)->setAcMatValidIndex(1, 2)->mapValid(App::kModMap, 1);
+    a->mapValid(App::kFilmThickness, 1)->fringeContrasts(0.5, 0.25);
+    a->reset(c.flags);
+    EXPECT_EQ(a->getNumValidCnMats() + a->getNumValidAcMats(), 0) << c.flags;
+    EXPECT_EQ(a->anyDataValid(), 0) << c.flags;
+    EXPECT_EQ(a->fringeContrastRef(), kNoValue);
+    EXPECT_EQ(a->plainAttr->dataValid() == 0, c.attributesReset) << c.flags;
+    EXPECT_EQ(a->contextAttr->dataValid() == 0, c.attributesReset) << c.flags;
+    EXPECT_EQ(a->staticAttr->dataValid(), 1) << "static attributes are never reset";
+    auto sent = [&](const char* op) { return std::find(a->sent.begin(), a->sent.end(), op) != a->sent.end(); };
+    EXPECT_EQ(sent("snapClearAll"), c.snapCleared) << c.flags;
+    EXPECT_EQ(sent("resetVideoMonitor"), c.videoMonitorReset) << c.flags;
+  }
+}
+
+TEST(AppReset, ResetAttributesSkipsBothExclusionLists) {
+  AppScope s;
+  s.app->resetAttributes();
+  EXPECT_EQ(s.app->plainAttr->dataValid(), 0);
+  EXPECT_EQ(s.app->dirAttr->dataValid(), 0);
+  EXPECT_EQ(s.app->contextAttr->dataValid(), 1);
+  EXPECT_EQ(s.app->staticAttr->dataValid(), 1);
+  s.app->resetContextAttributes();
+  EXPECT_EQ(s.app->contextAttr->dataValid(), 0);
+}
+
+TEST(AppReset, ResetEnvClearsTheEnvironmentalMenuOnly) {
+  AppScope s;
+  auto* env = rt::make<TextPC>();
+  env->identSTR("P_ENVIRONMENTAL");
+  auto* temperature = rt::make<NumPC>();
+  temperature->identSTR("P_TEMPERATURE");
+  temperature->number(20);
+  env->addChild(temperature);
+  s.app->addParam(env);
+  s.app->perform(rt::sel<"resetEnvParams">);
+  EXPECT_EQ(temperature->dataValid(), 0);
+  EXPECT_EQ(s.app->gain->dataValid(), 1);
+}
+
+TEST(AppReset, UserCommandsShowTheirTextsAndAnnounceNewData) {
+  AppScope s;
+  RecordingHost host;
+  auto* l = rt::make<Listener>();
+  s.app->addDependent(l);
+  s.app->markDataValid(1);
+  s.app->userReset();
+  EXPECT_TRUE(host.has("show: Resetting application. @0.0"));
+  EXPECT_TRUE(l->heardOf("newData"));
+  EXPECT_EQ(s.app->dataValid(), 0);
+  s.app->markDataValid(1);
+  s.app->comment->readOnly(0);
+  s.app->userResetData();
+  EXPECT_TRUE(host.has("show: Resetting data. @0.0"));
+  EXPECT_EQ(s.app->dataValid(), 0);
+  s.app->removeDependent(l);
+  l->free();
+}
+
+TEST(AppMeasure, AbortPathsAndCounters) {
+  struct Case {
+    const char* name;
+    int32_t abortInMeasure;
+    const char* abortOn;
+    bool reports, incremented;
+    const char* warning;
+  } cases[] = {
+      {"good", 0, nullptr, true, true, nullptr},
+      {"abort in measure", 1, nullptr, false, false, nullptr},
+      {"abort in reports", 0, "doReports", true, false, "confirm: Part Ser Num not incremented. \n"},
+  };
+  for (const Case& c : cases) {
+    AppScope s;
+    RecordingHost host;
+    TestApp* a = s.app;
+    a->abortInMeasure_ = c.abortInMeasure;
+    a->fileNum->mode_ = 2;
+    a->serial->mode_ = 1;
+    auto* l = rt::make<Listener>();
+    l->abortOn = c.abortOn;
+    a->addDependent(l);
+    a->contextAttr->valueDescr("x");
+    a->execMeasure();
+    EXPECT_EQ(a->fileNum->fromUser_, 1) << c.name << ": mode 2 takes the user's value first";
+    EXPECT_EQ(a->contextAttr->dataValid(), 0) << c.name << ": the context is reset before measuring";
+    EXPECT_EQ(l->heardOf("doReports"), c.reports) << c.name;
+    EXPECT_EQ(a->serial->value_, c.incremented ? 1 : 0) << c.name;
+    EXPECT_EQ(a->fileNum->value_, 0) << c.name << ": mode 2 is not advanced";
+    EXPECT_EQ(host.has(c.warning ? c.warning : "none"), c.warning != nullptr) << c.name;
+    a->removeDependent(l);
+    l->free();
+  }
+  {
+    AppScope s;
+    RecordingHost host;
+    s.app->fileNum->mode_ = 1;
+    auto* l = rt::make<Listener>();
+    l->abortOn = "doReports";
+    s.app->addDependent(l);
+    s.app->execMeasure();
+    EXPECT_TRUE(host.has("confirm: Part Ser Num not incremented. \n Auto Save Data File not incremented. \n"));
+    s.app->removeDependent(l);
+    l->free();
+  }
+}
+
+TEST(AppMeasure, UserCommandsShowDoneOnlyWithoutAbort) {
+  for (int32_t abort : {0, 1}) {
+    AppScope s;
+    RecordingHost host;
+    s.app->abortInMeasure_ = abort;
+    s.app->userMeasure();
+    EXPECT_EQ(host.calls.front(), "push");
+    EXPECT_EQ(host.has("show: Measure done. @0.5"), abort == 0);
+    EXPECT_TRUE(host.has("flush"));
+  }
+  AppScope s;
+  RecordingHost host;
+  s.app->userAnalyze();
+  EXPECT_TRUE(host.has("show: Analyze done. @0.5"));
+  uint32_t saved = startupSettings.diagnosticOptions;
+  startupSettings.diagnosticOptions |= App::kDiagAnalysisTime;
+  host.calls.clear();
+  s.app->userAnalyze();
+  startupSettings.diagnosticOptions = saved;
+  ASSERT_EQ(host.calls.size(), 4u);
+  EXPECT_EQ(host.calls[3].rfind("confirm: Analysis time: ", 0), 0u) << host.calls[3];
+}
+
+TEST(AppAutoSave, EveryReasonFailsTheSameWay) {
+  TempDir dir;
+  TempDir::write(dir / "plain", "x");
+  struct Case {
+    const char* name;
+    std::function<void(TestApp*)> setup;
+    std::string reason;  // empty: saved
+  } cases[] = {
+      {"no data", [](TestApp* a) { a->markDataValid(0); }, " There is no data to save. "},
+      {"dir not evaluated", [](TestApp* a) { a->saveDir->reset(); },
+       " Error evaluating the Auto Save Data Dir control value. \n The control has no value. "},
+      {"file not evaluated", [](TestApp* a) { a->saveFile->reset(); },
+       " Error evaluating the Auto Save Data File control value. \n The control has no value. "},
+      {"dir not made", [&](TestApp* a) { a->saveDir->valueDescr((dir / "plain/sub").c_str()); },
+       " Unable to create auto save data directory \n \"" + (dir / "plain/sub") + "\" "},
+      {"even sag width", [](TestApp* a) { a->saveType->selectionKey(18); a->sagWidth->number(4); },
+       " Auto Save Data Sag Width must be an odd number."},
+      {"sag wider than data", [](TestApp* a) { a->saveType->selectionKey(18); a->sagWidth->number(9); },
+       " Auto Save Data Sag Width must be less than width of data."},
+      {"saved", [&](TestApp* a) { a->saveDir->valueDescr((dir.path() + "\\out").c_str()); }, ""},
+  };
+  for (const Case& c : cases) {
+    AppScope s;
+    RecordingHost host;
+    TestApp* a = s.app;
+    a->setDataSize(7);
+    a->saveDir->valueDescr((dir / "out").c_str());
+    a->saveFile->valueDescr("run 1?.dat");
+    c.setup(a);
+    a->errorReportMode(0)->autoSaveData();
+    if (c.reason.empty()) {
+      EXPECT_EQ(userAbortFlag, 0) << a->errorMessageSTR();
+      struct stat st {};
+      EXPECT_EQ(stat((dir / "out/run 1_.dat").c_str(), &st), 0) << "a character a file name cannot hold becomes _";
+      EXPECT_STREQ(a->dirAttr->value_.text(), (dir / "out").c_str());
+      EXPECT_STREQ(a->fileAttr->value_.text(), "run 1_.dat");
+      EXPECT_TRUE(host.has("show: Saving data file \"run 1_.dat\" to directory \n \"" + (dir / "out") + "\" @0.0"));
+    } else {
+      EXPECT_EQ(a->errorNum(), -1) << c.name;
+      EXPECT_EQ(userAbortFlag, 1) << c.name;
+      EXPECT_EQ(std::string(a->errorMessageSTR()), " Auto save data failed. \n" + c.reason) << c.name;
+      EXPECT_EQ(a->dirAttr->dataValid(), 0) << c.name << ": the attributes were reset first";
+    }
+  }
+}
+
+TEST(AppAutoSave, SagWidthEqualToTheDataWidthPassesTheCheck) {
+  TempDir dir;
+  AppScope s;
+  s.app->setDataSize(7);
+  s.app->saveDir->valueDescr(dir.path().c_str());
+  s.app->saveFile->valueDescr("sag.zxg");
+  s.app->saveType->selectionKey(18);
+  s.app->sagWidth->number(7);
+  s.app->errorReportMode(0)->autoSaveData();
+  EXPECT_EQ(std::string(s.app->errorMessageSTR()).find("must be less than"), std::string::npos);
+}
+
+TEST(AppChanges, ReactionsAreGatedBySwitchValidityAndAspect) {
+  struct Case {
+    const char* name;
+    const char* ident;
+    bool valid;
+    int32_t enabled, cameraContext;
+    const char* aspect;
+    std::vector<std::string> sent;
+    const char* hostCall;
+  } cases[] = {
+      {"shutter", "P_SHUTTER_SPEED", true, 1, 0, "changed",
+       {"setShutterSpeed", "saveShutterSpeed", "checkSubNyquistSettings"}, "show: Too slow. @2.0"},
+      {"switched off", "P_SHUTTER_SPEED", true, 0, 0, "changed", {}, nullptr},
+      {"invalid sender", "P_SHUTTER_SPEED", false, 1, 0, "changed", {}, nullptr},
+      {"other aspect", "P_SHUTTER_SPEED", true, 1, 0, "value", {}, nullptr},
+      {"focus lock while invalid", "P_FOCUS_LOCK", false, 1, 0, "changed", {"setFocusLock"}, nullptr},
+      {"scan type: only what the application has", "P_SCAN_TYPE", true, 1, 0, "changed",
+       {"checkSubNyquistSettings"}, nullptr},
+      {"camera size with user cells", "P_CAMERA_SIZE_X", true, 1, 0, "changed",
+       {"setUserCameraParams", "snapClearAll"},
+       "show: Changing camera size. @0.0"},
+      {"camera size with the instrument's", "P_CAMERA_SIZE_Y", true, 1, 2, "changed", {}, nullptr},
+  };
+  for (const Case& c : cases) {
+    AppScope s;
+    RecordingHost host;
+    auto* cell = rt::make<NumPC>();
+    cell->identSTR(c.ident);
+    if (c.valid) cell->number(1);
+    s.app->cellUpdatesEnabled(c.enabled)->cameraContext(c.cameraContext);
+    s.app->updateBecause(cell, rt::intern(c.aspect));
+    EXPECT_EQ(s.app->sent, c.sent) << c.name;
+    if (c.hostCall) EXPECT_TRUE(host.has(c.hostCall)) << c.name;
+    cell->free();
+  }
+  AppScope s;
+  auto* l = rt::make<Listener>();
+  s.app->addDependent(l);
+  for (const char* ident : {"P_STEP_TRIM", "P_PHASE_CORRECTION"}) {
+    auto* cell = rt::make<NumPC>();
+    cell->identSTR(ident);
+    cell->number(1);
+    s.app->updateBecause(cell, rt::sel<"changed">);
+    cell->free();
+  }
+  EXPECT_EQ(l->heard, (std::vector<std::string>{"stepTrim", "testRegionOffset", "refRegionOffset"}));
+  s.app->removeDependent(l);
+  l->free();
+}
+
+TEST(AppNotices, RequestsChangeNothingAndNoticesReachTheWindow) {
+  AppScope s;
+  s.app->perform(rt::sel<"requestData">);
+  EXPECT_EQ(s.app->plainAttr->dataValid(), 1) << "a request does not recompute the application";
+  EXPECT_EQ(s.app->configClass(), rt::class_named("AppVwCfg"));
+  auto* l = rt::make<Listener>();
+  s.app->addDependent(l);
+  const std::vector<std::string> notices{"openMaskEditor",      "closeMaskEditor",     "openCalibrator",
+                                         "closeCalibrator",     "openSCPatternEditor", "closeSCPatternEditor"};
+  for (const std::string& n : notices) s.app->perform(rt::intern(n));
+  EXPECT_EQ(l->heard, notices);
+  int32_t event[4] = {22, 0, 0, 0};
+  EXPECT_EQ(s.app->perform(rt::sel<"processInstrumentEvent:">, rt::Value::record(event, 0)).integer(), 0);
+  s.app->removeDependent(l);
+  l->free();
+}
+
+TEST(AppVideoMonitor, MasksSwitchAndContextGateTheNotices) {
+  AppScope s;
+  EXPECT_EQ(s.app->videoMonitorMasks(), 0) << "no switch, no masks";
+  auto* masks = rt::make<BoolPC>();
+  masks->identSTR("P_SHOW_MASKS");
+  masks->labelSTR("Show Masks:");
+  masks->state(1);
+  s.app->addParam(masks);
+  EXPECT_EQ(s.app->videoMonitorMasks(), 1);
+  auto* l = rt::make<Listener>();
+  s.app->addDependent(l);
+  s.app->resultsToVideoMonitor();
+  s.app->vmContext_ = 1;
+  s.app->resultsToVideoMonitor();
+  EXPECT_EQ(l->heard, std::vector<std::string>{"resultsToVideoMonitor"}) << "only in video-monitor context";
+  s.app->removeDependent(l);
+  l->free();
+}

@@ -1,0 +1,433 @@
+// The phase, film-thickness and roundness profile cells: their cell trees, the reciprocal cutoff
+// parameters, processing by slice mode, removal, filters and the cutoffs they record, test
+// points, and the messages of failed processing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "cells/ph_slc_dc.h"
+#include "cells/profile_support.h"
+#include "cells/rd_slc_dc.h"
+#include "cells/stub_source.h"
+#include "results/numeric/result_groups.h"
+#include "model/cells/cell_tree_dump.h"
+#include "model/runtime/class.h"
+#include "model/startup/abort_check.h"
+#include "results/units/no_value.h"
+#include "views/params/bool_pc.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
+
+namespace {
+
+NumPC* num(PhSlcCore* c, const char* ident) { return static_cast<NumPC*>(c->cell(ident)); }
+SelPC* sel(PhSlcCore* c, const char* ident) { return static_cast<SelPC*>(c->cell(ident)); }
+BoolPC* flag(PhSlcCore* c, const char* ident) { return static_cast<BoolPC*>(c->cell(ident)); }
+
+struct ProfileCells : ::testing::Test {
+  static void SetUpTestSuite() { ASSERT_TRUE(rt::freeze_classes()); }
+  TestApp* app = rt::make<TestApp>();
+  TestConverter* cvt = rt::make<TestConverter>();
+  StubSource* source = rt::make<StubSource>();
+  std::vector<DataCell*> cells;
+  ProfileCells() {
+    app->converter_ = cvt;
+    userAbortFlag = 0;
+  }
+  ~ProfileCells() override {
+    for (DataCell* c : cells) {
+      c->freeChildren();
+      c->free();
+    }
+    source->free();
+    cvt->free();
+    app->free();
+    userAbortFlag = 0;
+  }
+  void resolution(double res) { app->res_ = cvt->res_ = res; }
+  template <class T>
+  T* keep(T* c) {
+    c->dataSource(source);
+    cells.push_back(c);
+    return c;
+  }
+  PhSlcDC* phase() { return keep(PhSlcDC::masterModelConverters(nullptr, app, cvt, nullptr, cvt)); }
+  PhSlcFThDC* film() { return keep(PhSlcFThDC::masterModelConverters(nullptr, app, cvt, nullptr, cvt)); }
+  RdSlcDC* roundness() { return keep(RdSlcDC::masterModelConverters(nullptr, app, cvt, nullptr, cvt)); }
+  // Sets the definitions and processes; true when the data became valid.
+  bool run(SlcDC* c, std::initializer_list<rt::Object*> defs, int mode, double width = 0, double length = 0) {
+    rt::OrdCltn* list = definitions(defs);
+    c->sliceDefsModeWidthLengthUpdate(list, mode, width, length, 0);
+    free_definitions(list);
+    app->errorMessageSTR("");
+    c->process();
+    return c->dataValid() == 1;
+  }
+  std::string message() const { return app->errorMessageSTR(); }
+};
+
+}  // namespace
+
+TEST_F(ProfileCells, CellTreesAsListed) {
+  // The golden listings: tools/cell_tree_dump <class> with an application and no converters.
+  auto* bare = rt::make<App>();
+  struct {
+    const char* file;
+    DataCell* cell;
+  } const trees[] = {
+      {"tree_PhSlcDC.tsv", PhSlcDC::masterModelConverters(nullptr, bare, nullptr, nullptr, nullptr)},
+      {"tree_PhSlcFThDC.tsv", PhSlcFThDC::masterModelConverters(nullptr, bare, nullptr, nullptr, nullptr)},
+      {"tree_RdSlcDC.tsv", RdSlcDC::masterModelConverters(nullptr, bare, nullptr, nullptr, nullptr)},
+  };
+  for (const auto& t : trees) {
+    EXPECT_EQ(cell_tree_dump(t.cell), golden_file(t.file)) << t.file;
+    t.cell->freeChildren();
+    t.cell->free();
+  }
+  bare->free();
+}
+
+TEST_F(ProfileCells, FreshCellAndReciprocalCutoffs) {
+  PhSlcDC* c = phase();
+  EXPECT_EQ(sel(c, "P_REM")->selectionLabel(), std::string("None"));
+  EXPECT_EQ(sel(c, "P_FILTER")->selectionLabel(), std::string("Off"));
+  EXPECT_EQ(sel(c, "P_FIT")->selectionLabel(), std::string("All Profiles"));
+  EXPECT_DOUBLE_EQ(num(c, "P_SPLINE_TENSION")->number(), 0.625242);
+  SelPC* sizes = sel(c, "P_FILTER_SIZE");
+  ASSERT_EQ(sizes->size(), 24);
+  EXPECT_EQ(sizes->keyAt(0), 3);
+  EXPECT_EQ(sizes->keyAt(23), 49);
+  NumPC* lowFreq = num(c, "P_CUTOFF_FREQ");
+  NumPC* lowWave = num(c, "P_CUTOFF_WAVE");
+  lowFreq->number(2000);
+  EXPECT_DOUBLE_EQ(lowWave->number(), 0.0005);
+  lowFreq->number(0);
+  EXPECT_TRUE(is_no_value(lowFreq->number()));
+  EXPECT_TRUE(is_no_value(lowWave->number()));
+  NumPC* highFreq = num(c, "P_HI_CUTOFF_FREQ");
+  NumPC* highWave = num(c, "P_HI_CUTOFF_WAVE");
+  highWave->number(4e-5);
+  EXPECT_DOUBLE_EQ(highFreq->number(), 25000);
+  highWave->number(kNoValue);
+  EXPECT_TRUE(is_no_value(highFreq->number()));
+  // A changed parameter makes the cell want new data.
+  c->dataNeeded(0);
+  flag(c, "P_NORMAL")->state(1);
+  EXPECT_EQ(c->dataNeeded(), 1);
+}
+
+TEST_F(ProfileCells, RemovalOfPistonAndLine) {
+  // Rows rise 10 counts a column; row y adds y.
+  TestMap map(200, 200, [](int x, int y) { return 10 * x + y; });
+  source->map_ = &map.m;
+  PhSlcDC* c = phase();
+  // "First Profile" piston: the first profile's mean comes off every profile.
+  sel(c, "P_REM")->selectionKey(ph_slc::kPiston);
+  sel(c, "P_FIT")->selectionKey(0);
+  ASSERT_TRUE(run(c, {segment(0, 5, 20, 5), segment(0, 7, 20, 7)}, 1)) << message();
+  for (int k = 0; k <= 20; ++k) {
+    EXPECT_EQ(c->sliceAt(0)->items[k].z, 10 * k + 5 - 105);
+    EXPECT_EQ(c->sliceAt(1)->items[k].z, 10 * k + 7 - 105);
+  }
+  EXPECT_EQ(sel(c, "A_REM")->selectionKey(), ph_slc::kPiston);
+  // "All Profiles" line: a profile off the map stays as it is, the others are levelled.
+  sel(c, "P_REM")->selectionKey(ph_slc::kLine);
+  sel(c, "P_FIT")->selectionKey(1);
+  ASSERT_TRUE(run(c, {segment(0, 5, 20, 5), segment(300, 300, 310, 300), segment(3, 9, 40, 9)}, 1)) << message();
+  for (int k = 0; k <= 20; ++k) EXPECT_EQ(c->sliceAt(0)->items[k].z, 0);
+  for (int k = 0; k <= 10; ++k) EXPECT_EQ(c->sliceAt(1)->items[k].z, kNoData);
+  for (int k = 0; k <= 37; ++k) EXPECT_EQ(c->sliceAt(2)->items[k].z, 0);
+  EXPECT_TRUE(std::isinf(c->sizeArray()->items[1]));
+}
+
+TEST_F(ProfileCells, ReferenceAndTestPoints) {
+  // 101 points over 10 mm: reference points at 2 and 8 mm fit points 20 .. 81.
+  resolution(0.01 / 101);
+  TestMap map(120, 20, [](int x, int) { return 10 * x + (x < 20 || x > 81 ? 5000 : 0); });
+  source->map_ = &map.m;
+  PhSlcDC* c = phase();
+  sel(c, "P_REM")->selectionKey(ph_slc::kLine);
+  flag(c, "P_USE_REF")->state(1);
+  num(c, "P_REF_PT1")->number(2);
+  num(c, "P_REF_PT2")->number(8);
+  ASSERT_TRUE(run(c, {segment(0, 3, 100, 3)}, 1)) << message();
+  const slice* s = c->sliceAt(0);
+  ASSERT_EQ(s->count, 101);
+  for (int k = 0; k < 101; ++k) EXPECT_EQ(s->items[k].z, k < 20 || k > 81 ? 5000 : 0) << k;
+  EXPECT_DOUBLE_EQ(num(c, "A_REF_PT1")->number(), 2);
+  // Test points at 1 and 3 mm keep points 10 .. 30 (length 101 px = 10 mm, 101 points).
+  flag(c, "P_USE_TST")->state(1);
+  num(c, "P_TST_PT1")->number(1);
+  num(c, "P_TST_PT2")->number(3);
+  ASSERT_TRUE(run(c, {segment(0, 3, 100, 3)}, 1)) << message();
+  int first = -1, last = -1;
+  for (int k = 0; k < 101; ++k)
+    if (c->sliceAt(0)->items[k].z < kNoDataMin) {
+      if (first < 0) first = k;
+      last = k;
+    }
+  EXPECT_EQ(first, 10);
+  EXPECT_EQ(last, 30);
+  // Misordered points and the two-point line without reference points are refused with text.
+  num(c, "P_TST_PT2")->number(0.5);
+  EXPECT_FALSE(run(c, {segment(0, 3, 100, 3)}, 1));
+  EXPECT_EQ(message(), " Tst Pt 1 must be less than Tst Pt 2. ");
+  EXPECT_EQ(userAbortFlag, 1);
+  flag(c, "P_USE_TST")->state(0);
+  flag(c, "P_USE_REF")->state(0);
+  sel(c, "P_LINE_FIT_TYPE")->selectionKey(1);
+  EXPECT_FALSE(run(c, {segment(0, 3, 100, 3)}, 1));
+  EXPECT_EQ(message(), " Two point line fit requires Ref Pts. ");
+}
+
+TEST_F(ProfileCells, FiltersAndTheirRecordedCutoffs) {
+  const double res = 1e-6;
+  resolution(res);
+  TestMap map(260, 20, [](int x, int y) { return int(1000 * std::sin(x / 3.0)) + 50 * (x % 7) + y; });
+  source->map_ = &map.m;
+  PhSlcDC* c = phase();
+  auto filter = [&](int kind, int type) {
+    sel(c, "P_FILTER")->selectionKey(kind);
+    sel(c, "P_FILTER_TYPE")->selectionKey(type);
+  };
+  auto value = [&](const char* ident) { return num(c, ident)->number(); };
+  // Band pass with a moving-window filter is refused.
+  filter(3, 1);
+  EXPECT_FALSE(run(c, {segment(0, 2, 199, 2)}, 1));
+  EXPECT_EQ(message(), " Select FFT Filter Type when using this Filter control setting. ");
+  // Average, window 9, high pass: the window as the low cutoff wavelength.
+  filter(2, 0);
+  sel(c, "P_FILTER_SIZE")->selectionKey(9);
+  ASSERT_TRUE(run(c, {segment(0, 2, 199, 2)}, 1)) << message();
+  EXPECT_DOUBLE_EQ(value("A_CUTOFF_WAVE"), 9 * res);
+  EXPECT_DOUBLE_EQ(value("A_CUTOFF_FREQ"), 1 / (9 * res));
+  EXPECT_EQ(c->gauss(), 0);
+  // FFT Auto band pass on 200 points: 10 and 30 cycles per profile, moved to the transform's bins.
+  filter(3, 3);
+  ASSERT_TRUE(run(c, {segment(0, 2, 199, 2)}, 1)) << message();
+  EXPECT_NEAR(value("A_CUTOFF_FREQ") * res, 0.05, 1.0 / 256);
+  EXPECT_NEAR(value("A_HI_CUTOFF_FREQ") * res, 0.15, 1.0 / 256);
+  EXPECT_DOUBLE_EQ(value("A_CUTOFF_WAVE"), 1 / value("A_CUTOFF_FREQ"));
+  EXPECT_EQ(c->gauss(), 2);
+  ASSERT_EQ(c->originalSliceCltn().size(), 1u);
+  for (int k = 0; k < 200; ++k) ASSERT_EQ(c->originalSliceCltn()[0]->items[k].z, map.m.matrix[2 * 260 + k]);
+  // FFT Fixed low pass takes the high wavelength; without one it is refused.
+  filter(1, 4);
+  num(c, "P_HI_CUTOFF_WAVE")->number(20e-6);
+  ASSERT_TRUE(run(c, {segment(0, 2, 199, 2)}, 1)) << message();
+  EXPECT_NEAR(value("A_HI_CUTOFF_FREQ") * res, 0.05, 1.0 / 256);
+  num(c, "P_HI_CUTOFF_WAVE")->number(kNoValue);
+  EXPECT_FALSE(run(c, {segment(0, 2, 199, 2)}, 1));
+  EXPECT_EQ(message(), " Invalid filter wavelength. ");
+  // Gauss Spline Auto records the wavelengths of 10 and 30 cycles per profile.
+  filter(3, 7);
+  ASSERT_TRUE(run(c, {segment(0, 2, 199, 2)}, 1)) << message();
+  EXPECT_DOUBLE_EQ(value("A_CUTOFF_WAVE"), 200 * res / 10);
+  EXPECT_DOUBLE_EQ(value("A_HI_CUTOFF_WAVE"), 200 * res / 30);
+  // Without a pixel size the cutoff filters cannot run.
+  resolution(0);
+  EXPECT_FALSE(run(c, {segment(0, 2, 199, 2)}, 1));
+  EXPECT_EQ(message(), " Lateral calibration required. ");
+}
+
+TEST_F(ProfileCells, AverageRadiusCirclesAndEmptyProfiles) {
+  // On a plane the mean round a centred circle is the plane's value at the centre.
+  TestMap map(200, 200, [](int x, int y) { return 3 * x + 5 * y + 1000; });
+  source->map_ = &map.m;
+  PhSlcDC* c = phase();
+  // lineLength hypot(49, 8) + 1 = 50.65: 50 points, point k - 1 at radius k.
+  ASSERT_TRUE(run(c, {segment(100, 100, 149, 108)}, 6)) << message();
+  const slice* s = c->sliceAt(0);
+  ASSERT_EQ(s->count, 50);
+  for (int k = 1; k <= 50; ++k) {
+    EXPECT_EQ(s->items[k - 1].x, k);
+    EXPECT_NEAR(s->items[k - 1].z, 3 * 100 + 5 * 100 + 1000, 1) << k;
+  }
+  EXPECT_EQ(flag(c, "A_LINEAR_INTERPOLATE_SLICE")->state(), 1);
+  // A circle of slice length 20 has trunc(2 pi 20) = 125 points here.
+  ASSERT_TRUE(run(c, {segment(100, 100, 110, 100)}, 4, 0, 20)) << message();
+  EXPECT_EQ(c->sliceAt(0)->count, 125);
+  EXPECT_DOUBLE_EQ(c->radiusArray()->items[0], 20);
+  // A second average-radius definition stays empty; filtering it stops with "no data".
+  sel(c, "P_FILTER")->selectionKey(1);
+  EXPECT_FALSE(run(c, {segment(100, 100, 149, 108), segment(50, 50, 60, 50)}, 9));
+  EXPECT_EQ(c->sliceAt(1)->count, 0);
+  EXPECT_EQ(message(), " No valid data points. ");
+}
+
+TEST_F(ProfileCells, OnDemandCurvatureAndArea) {
+  resolution(1e-6);
+  // A parabola along each row: z = (x - 20)^2.
+  TestMap map(60, 10, [](int x, int) { return (x - 20) * (x - 20); });
+  source->map_ = &map.m;
+  PhSlcDC* c = phase();
+  ASSERT_TRUE(run(c, {segment(0, 1, 40, 1), segment(0, 2, 1, 2)}, 1)) << message();
+  c->requestCurvInfo();
+  ASSERT_EQ(c->curvInfoValid(), 1);
+  EXPECT_NEAR(c->curvInfoCltn()[0]->x2_coef, 1, 1e-9);
+  EXPECT_EQ(c->curvInfoCltn()[1]->npoints, 0);
+  c->requestArea();
+  ASSERT_EQ(c->areaValid(), 1);
+  // Above level 0: the sum of the values (points as unit steps), times nm x pixel size.
+  double sum = 0;
+  for (int x = 0; x <= 40; ++x) sum += (x - 20) * (x - 20);
+  EXPECT_NEAR(c->areaArray(0)->items[0], sum * 1e-9 * 1e-6, sum * 1e-15 * 0.05);
+}
+
+TEST_F(ProfileCells, FilmCellDifferences) {
+  const double res = 1e-6;
+  resolution(res);
+  TestMap map(260, 20, [](int x, int y) { return int(800 * std::cos(x / 5.0)) + y; });
+  source->map_ = &map.m;
+  PhSlcFThDC* c = film();
+  EXPECT_FALSE(c->isKindOf(PhSlcDC::staticClass()));
+  EXPECT_EQ(sel(c, "P_FILTER")->size(), 4);
+  EXPECT_EQ(sel(c, "P_FILTER_TYPE")->size(), 5);
+  EXPECT_EQ(c->cell("P_REM"), nullptr);
+  // Average low pass, window 7: the window as the high cutoff wavelength.
+  sel(c, "P_FILTER")->selectionKey(1);
+  sel(c, "P_FILTER_SIZE")->selectionKey(7);
+  ASSERT_TRUE(run(c, {segment(0, 2, 199, 2)}, 1)) << app->errorMessageSTR();
+  EXPECT_DOUBLE_EQ(num(c, "A_HI_CUTOFF_WAVE")->number(), 7 * res);
+  // FFT Fixed band pass: the low cutoff alone.
+  sel(c, "P_FILTER")->selectionKey(3);
+  sel(c, "P_FILTER_TYPE")->selectionKey(4);
+  num(c, "P_CUTOFF_WAVE")->number(40e-6);
+  num(c, "P_HI_CUTOFF_WAVE")->number(10e-6);
+  ASSERT_TRUE(run(c, {segment(0, 2, 199, 2)}, 1)) << app->errorMessageSTR();
+  EXPECT_NEAR(num(c, "A_CUTOFF_FREQ")->number() * res, 0.025, 1.0 / 256);
+  // FFT low pass gets the high cutoff (it had none and failed before).
+  sel(c, "P_FILTER")->selectionKey(1);
+  ASSERT_TRUE(run(c, {segment(0, 2, 199, 2)}, 1)) << app->errorMessageSTR();
+  EXPECT_NEAR(num(c, "A_HI_CUTOFF_FREQ")->number() * res, 0.1, 1.0 / 256);
+  sel(c, "P_FILTER_TYPE")->selectionKey(3);
+  ASSERT_TRUE(run(c, {segment(0, 2, 199, 2)}, 1)) << app->errorMessageSTR();
+  EXPECT_NEAR(num(c, "A_HI_CUTOFF_FREQ")->number() * res, 30.0 / 200, 1.0 / 256);
+  // Polylines are not processed: invalid, without a message.
+  const int32_t errors = app->errorCount();
+  auto* poly = rt::make<rt::OrdCltn>();
+  poly->add(segment(0, 0, 10, 0));
+  poly->add(segment(10, 0, 10, 5));
+  EXPECT_FALSE(run(c, {poly}, 12));
+  EXPECT_EQ(app->errorCount(), errors);
+}
+
+TEST_F(ProfileCells, RoundnessProfiles) {
+  TestMap map(200, 200, [](int x, int y) { return 7 * x - 4 * y + 300; });
+  source->map_ = &map.m;
+  RdSlcDC* c = roundness();
+  // lineLength 10: 62 points whose positions run 0 .. 62, length 63.
+  ASSERT_TRUE(run(c, {segment(100, 100, 109, 100)}, 1)) << message();
+  const slice* s = c->sliceAt(0);
+  ASSERT_EQ(s->count, 62);
+  EXPECT_EQ(s->items[0].x, 0);
+  EXPECT_EQ(s->items[61].x, 62);
+  EXPECT_DOUBLE_EQ(c->lengthArray()->items[0], 63);
+  // Circle removal levelled after: first and last values equal.
+  sel(c, "P_REM")->selectionKey(ph_slc::kCircle);
+  flag(c, "P_LEVEL_AFTER")->state(1);
+  ASSERT_TRUE(run(c, {segment(100, 100, 109, 100), segment(80, 90, 100, 90)}, 1)) << message();
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(c->sliceAt(i)->items[0].z, c->sliceAt(i)->items[c->sliceAt(i)->count - 1].z);
+  EXPECT_EQ(flag(c, "A_LEVEL_AFTER")->state(), 1);
+  // Once-per-revolution removal takes the plane's sinusoid off the circle.
+  flag(c, "P_LEVEL_AFTER")->state(0);
+  sel(c, "P_REM")->selectionKey(ph_slc::kPiston);
+  flag(c, "P_REMOVE_1UPR")->state(1);
+  ASSERT_TRUE(run(c, {segment(100, 100, 130, 100)}, 1)) << message();
+  for (int k = 0; k < c->sliceAt(0)->count; ++k) EXPECT_NEAR(c->sliceAt(0)->items[k].z, 0, 2) << k;
+  flag(c, "P_REMOVE_1UPR")->state(0);
+  // A two-point line needs its end values.
+  sel(c, "P_REM")->selectionKey(ph_slc::kLine);
+  sel(c, "P_LINE_FIT_TYPE")->selectionKey(1);
+  sel(c, "P_FIT")->selectionKey(0);
+  TestMap holes(200, 200, [](int, int) { return kNoData; });
+  source->map_ = &holes.m;
+  EXPECT_FALSE(run(c, {segment(100, 100, 119, 100)}, 1));
+  EXPECT_EQ(message(), " Unable to fit Line to profile. \n No data at Ref Pts. ");
+}
+
+TEST_F(ProfileCells, NormalisedAndPolylineProfiles) {
+  TestMap map(200, 200, [](int x, int y) { return 10 * x + y; });
+  source->map_ = &map.m;
+  PhSlcDC* c = phase();
+  // A line starting 5 pixels left of the map: normalised, it starts at its first valid point and
+  // its last 5 points hold no data at their own positions.
+  flag(c, "P_NORMAL")->state(1);
+  ASSERT_TRUE(run(c, {segment(-5, 3, 10, 3)}, 1)) << message();
+  const slice* s = c->sliceAt(0);
+  ASSERT_EQ(s->count, 16);
+  for (int k = 0; k <= 10; ++k) {
+    EXPECT_EQ(s->items[k].x, k);
+    EXPECT_EQ(s->items[k].z, 10 * k + 3);
+  }
+  for (int k = 11; k < 16; ++k) EXPECT_EQ(s->items[k].z, kNoData);
+  EXPECT_EQ(flag(c, "A_NORMAL")->state(), 1);
+  // A polyline: the joint once, the path length as size, the lengths summed.
+  flag(c, "P_NORMAL")->state(0);
+  auto* poly = rt::make<rt::OrdCltn>();
+  poly->add(segment(0, 0, 10, 0));
+  poly->add(segment(10, 0, 10, 5));
+  ASSERT_TRUE(run(c, {poly}, 12)) << message();
+  EXPECT_EQ(c->sliceAt(0)->count, 16);
+  EXPECT_DOUBLE_EQ(c->lengthArray()->items[0], 16);
+  EXPECT_DOUBLE_EQ(c->sizeArray()->items[0], 16);
+  EXPECT_TRUE(std::isinf(c->radiusArray()->items[0]));
+}
+
+TEST_F(ProfileCells, PeakValleyResultsMaterialRatioAndProbability) {
+  // Row 3: a ramp of 0 .. 1000 over 201 points.
+  auto quantile = [](int k, int n) {
+    double p = (k + 0.5) / n, lo = -8, hi = 8;
+    for (int it = 0; it < 80; ++it) {
+      const double mid = (lo + hi) / 2;
+      (0.5 * std::erfc(-mid / std::sqrt(2.0)) < p ? lo : hi) = mid;
+    }
+    return (lo + hi) / 2;
+  };
+  TestMap map(201, 10, [&](int x, int y) { return 5 * x + y; });
+  source->map_ = &map.m;
+  PhSlcDC* c = phase();
+  ASSERT_TRUE(run(c, {segment(0, 3, 200, 3), segment(10, 5, 30, 5)}, 1)) << message();
+  // The profile peak/valley results read the cell's records.
+  auto* pv = static_cast<Pv1DC*>(c->children()->at(0));
+  pv->process();
+  ASSERT_EQ(pv->dataValid(), 1);
+  auto* pvs = static_cast<Num1DC*>(pv->pvNumDC());
+  EXPECT_DOUBLE_EQ(pvs->valueAt(0), 1000);
+  EXPECT_DOUBLE_EQ(pvs->valueAt(1), 100);
+  // The ramp's material-ratio curve falls linearly from the top: half way down at 50 %.
+  c->requestAfcInfo();
+  ASSERT_EQ(c->afcInfoValid(), 1);
+  const afcInfo* afc = c->afcInfoPtr();
+  ASSERT_GT(afc->npoints, 10);
+  auto height_at = [&](double ratio) {
+    int best = 0;
+    for (int k = 0; k < afc->npoints; ++k)
+      if (std::abs(afc->curve.items[k].x - ratio) < std::abs(afc->curve.items[best].x - ratio)) best = k;
+    return afc->curve.items[best].y;
+  };
+  EXPECT_NEAR(height_at(50), -500, 15);
+  EXPECT_NEAR(height_at(25), -250, 15);
+  // Heights about the mean: the middle of the ramp is level 0.
+  auto* tpMenu = static_cast<ParamCell*>(c->cell("P_BEAR_RATIO")->children()->at(0));
+  auto* reference = static_cast<SelPC*>(tpMenu->children()->at(0));
+  ASSERT_NE(reference, nullptr);
+  reference->selectionKey(3);
+  c->calcAfcInfo();
+  EXPECT_NEAR(height_at(50), 0, 15);
+  // A two-process surface: at the normal quantiles (scrambled), a plateau of 100 counts per sigma
+  // and a valley of 400 per sigma joined at sigma 1. Its probability lines have those slopes.
+  constexpr int kPoints = 4001;
+  TestMap strata(kPoints, 3, [&](int x, int) {
+    const double q = quantile(int((int64_t(x) * 1667) % kPoints), kPoints);
+    return int(std::lround(-100 * q - 36 * std::log1p(std::exp((q - 1) / 0.12))));
+  });
+  source->map_ = &strata.m;
+  ASSERT_TRUE(run(c, {segment(0, 1, kPoints - 1, 1)}, 1)) << message();
+  c->requestProbInfo();
+  ASSERT_EQ(c->probInfoValid(), 1) << app->errorMessageSTR();
+  EXPECT_NEAR(c->probInfoPtr()->rpq, 100, 10);
+  EXPECT_NEAR(c->probInfoPtr()->rvq, 400, 40);
+}
