@@ -11,7 +11,7 @@
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/platform/gp_palette.h"
 
-TS_CLASS(LogoWindow, BorderLayer, "#SSiii@@i@@@@iisii", rt::Archivable::no, TS_FIELDS(),
+TS_CLASS(LogoWindow, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
          TS_OP("initialize", initialize), TS_OP("displayLayer", displayLayer));
 
 namespace {

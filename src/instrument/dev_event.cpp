@@ -117,6 +117,13 @@ int devPeekWindowMessages() {
   return -1;
 }
 
+// Whether any enabled source of the mask has something the polling thread must ask.
+bool any_pollable(int32_t mask) {
+  for (const devInfo& d : gl_DevInfo)
+    if (d.state == 1 && d.enabled == 1 && (d.type & mask) && d.poll) return true;
+  return false;
+}
+
 }  // namespace
 
 void dev_set_source_hooks(const devSourceHooks* hooks) { g_hooks = hooks ? *hooks : devSourceHooks{}; }
@@ -261,7 +268,11 @@ int32_t dev_data_read(int32_t type_mask, devInfo* out, int wait) {
     int taken = windows ? devPeekWindowMessages() : -1;
     bool input = taken >= 0;
     bool failed = false;
-    if (!input) {
+    if (!input && wait && windows && !any_pollable(type_mask)) {
+      // Only window messages can come: sleep until one is posted, with no polling pass.
+      failed = win::MsgWaitForMultipleObjects(0, nullptr, false, win::INFINITE, win::QS_ALLINPUT) == win::WAIT_FAILED;
+      taken = devPeekWindowMessages();
+    } else if (!input) {
       win::ResetEvent(g_done1);
       win::ResetEvent(g_done2);
       win::ResetEvent(g_stop);

@@ -1,68 +1,105 @@
 #include "main/display_desktop.h"
 
+#include <poll.h>
+
+#include <thread>
+
 #include "core/hooks.h"
+#include "core/system/signal_trap.h"
+#include "model/runtime/class_def.h"
+#include "model/startup/event_queue.h"
+#include "model/startup/program_main.h"
+#include "model/startup/remote_control.h"
 #include "model/startup/startup_services.h"
 #include "plots/gkernel/gplatform_hooks.h"
-#include "toolkit/platform/gp_layer_hooks.h"
+#include "toolkit/base_layer.h"
+#include "toolkit/display.h"
+#include "toolkit/graphics/color_map.h"
 #include "toolkit/platform/gp_window.h"
+
+// The root layer of the main window until the desktop itself exists: between events it serves
+// what other threads asked of the main thread (remote-control requests, a remote abort) and an
+// exit request from a signal, and it asks the program's quit question.
+class BaseLyr : public BaseLayer {
+  TS_OBJECT(BaseLyr)
+ public:
+  const char* quitQuestion() const override { return " Quit exits this program. \n Do you want to quit ? "; }
+  void betweenEvents() override;
+};
+
+TS_CLASS(BaseLyr, BaseLayer, TS_BORDER_LAYER_DESC "i@@", rt::Archivable::no, TS_FIELDS());
 
 namespace {
 
 ts_desktop_services g_standIn;
 int (*g_standInWait)(int) = nullptr;
-bool g_closeRequested = false;
+BaseLyr* g_root = nullptr;
+ColorMap* g_colorMap = nullptr;
 
-void dispatchWindowMessages() {
-  win::MSG m;
-  while (win::PeekMessageA(&m, nullptr, 0, 0, win::PM_REMOVE)) {
-    win::TranslateMessage(&m);
-    win::DispatchMessageA(&m);
+void serveExitRequest() {
+  if (int sig = u_exit_requested()) {
+    tb_printf("Exit requested by signal %d\n", sig);
+    exitProgram(256 + sig);
   }
 }
 
-// The window's close command (window manager or system menu) ends the event loop.
-void noDispatch() {}
-void requestClose() { g_closeRequested = true; }
-const GpBaseLayerHooks kBase{&noDispatch, &requestClose};
+// An exit request arrives through the signal traps' pipe; the main loop sleeps in the window
+// event read, so a watcher wakes it once the pipe becomes readable.
+void startExitWatcher() {
+  int fd = u_exit_request_fd();
+  if (fd < 0) return;
+  std::thread([fd] {
+    pollfd p{fd, POLLIN, 0};
+    while (poll(&p, 1, -1) < 0) {
+    }
+    BaseLayer::wakeEventRead();
+  }).detach();
+}
 
 void displayCreate(const char* title, int hidden) {
   g_standIn.create(title, hidden);
   if (hidden) return;
-  if (gp_initialize() != 0 || !gp_createMain(nullptr)) {
+  if (!gp_isInitialized()) Init201();
+  if (!gp_isInitialized() || !gp_createMain(nullptr)) {
     tb_printf("displayCreate: the main window could not be opened\n");
     return;
   }
-  gp_setBaseLayerHooks(&kBase);
+  Display* display = Display::overWindow(gp_mainWindow());
+  g_colorMap = ColorMap::createFor(display);
+  g_colorMap->putColorMap();
+  g_root = static_cast<BaseLyr*>(BaseLayer::onDisplay(BaseLyr::staticClass(), display));
+  ev_post_wake_hook = &BaseLayer::wakeEventRead;
   gdev_install_platform_hooks();
   gp_setMainWindowTitle(title);
   win::UpdateWindow(gp_mainHwnd());
 }
 
 // Window input is read from the thread's queue; the stand-in's wait only sees posted events and
-// exit requests, so it is kept short while a window is open.
+// exit requests.
 int displayWait(int timeout_ms) {
-  dispatchWindowMessages();
   if (!gp_mainHwnd()) return g_standInWait(timeout_ms);
   return g_standInWait(timeout_ms < 20 ? timeout_ms : 20);
 }
 
-// The stand-in's loop returns once nothing is open; the main window keeps the program running
-// until it is closed.
+// With a window the root layer's loop runs until the user confirms the quit question; without
+// one the stand-in's loop serves remote control.
 void displayControlStart() {
-  for (;;) {
+  if (!g_root) {
     g_standIn.controlStart();
-    dispatchWindowMessages();
-    if (g_closeRequested || !gp_mainHwnd()) return;
-    dev_wait_hook(100);
+    return;
   }
+  startExitWatcher();
+  g_root->controlStart();
 }
 
 void displayTerminate() {
   g_standIn.terminate();
-  if (gp_isInitialized()) {
-    gp_setBaseLayerHooks(nullptr);
-    gp_shutdown();
-  }
+  ev_post_wake_hook = nullptr;
+  if (g_root) g_root->free();
+  g_root = nullptr;
+  if (g_colorMap) g_colorMap->free();
+  g_colorMap = nullptr;
+  if (gp_isInitialized()) gp_shutdown();
 }
 
 // The main window's real placement, kept for the next start (which restores it when the window
@@ -77,6 +114,19 @@ void displaySetTitle(const char* title) {
 }
 
 }  // namespace
+
+void BaseLyr::betweenEvents() {
+  serveExitRequest();
+  while (ev_read_event()) {
+    if (ev_current.type == EV_POSTED_REQUEST) {
+      serveRemoteControlRequest(ev_current.value);
+    } else if (ev_current.type == EV_KEYBOARD && ev_current.key == kKeyEscape &&
+               getRemoteControlState() == kRemoteActive) {
+      setRemoteControlState(kRemoteIdle);
+    }
+  }
+  clearRemoteAbort();
+}
 
 void install_display_desktop() {
   if (g_standInWait) return;

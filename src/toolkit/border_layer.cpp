@@ -1,13 +1,65 @@
 #include "toolkit/border_layer.h"
 
 #include "model/runtime/class_def.h"
+#include "toolkit/disp_object.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/graphics/solid_color.h"
 #include "toolkit/layer_regions.h"
 
 namespace lr = layer_regions;
 
-TS_CLASS(BorderLayer, Layer, "#SSiii@@i@@@@iisii", rt::Archivable::yes,
-         TS_FIELDS(borderWidth_, borderColorIndex_, insideColorIndex_), TS_OP("borderWidth", borderWidth),
-         TS_OP("borderWidth:", borderWidth), TS_OP("covers:", covers), TS_OP("coversList:", coversList));
+TS_CLASS(BorderLayer, Layer, TS_BORDER_LAYER_DESC, rt::Archivable::yes,
+         TS_FIELDS(borderWidth_, borderColor_, insideColor_, selectionColor_, looks3D_, appearsNear_, selected_),
+         TS_OP("initialize", initialize), TS_OP("borderWidth", borderWidth), TS_OP("borderWidth:", borderWidth),
+         TS_OP("insideColor", insideColor), TS_OP("insideColor:", insideColor), TS_OP("borderColor", borderColor),
+         TS_OP("borderColor:", borderColor), TS_OP("selectionColor", selectionColor),
+         TS_OP("selectionColor:", selectionColor), TS_OP("looks3D", looks3D), TS_OP("looks3D:", looks3D),
+         TS_OP("appearsNear", appearsNear), TS_OP("appearsNear:", appearsNear), TS_OP("selected", selected),
+         TS_OP("selected:", selected), TS_OP("outsideContainsPt:", outsideContainsPt), TS_OP("covers:", covers),
+         TS_OP("coversList:", coversList), TS_OP("highlight", highlight), TS_OP("unHighlight", unHighlight),
+         TS_OP("paintBackground", paintBackground), TS_OP("drawShadow", drawShadow));
+
+namespace {
+// A shared colour, or a solid colour of the fallback index while no colour map made the shared ones.
+DispObject* shared_or(SolidColor* shared, uint16_t fallback, SolidColor** made) {
+  if (shared) return shared;
+  *made = SolidColor::withColorIndex(fallback);
+  return *made;
+}
+int32_t index_of(rt::Object* c) {
+  return c && c->respondsTo(rt::sel<"colorIndex">) ? static_cast<int32_t>(c->perform(rt::sel<"colorIndex">).integer())
+                                                   : 0;
+}
+}  // namespace
+
+BorderLayer::BorderLayer() { setInitialValues(); }
+
+BorderLayer* BorderLayer::initialize() {
+  Layer::initialize();
+  setInitialValues();
+  return this;
+}
+
+void BorderLayer::setInitialValues() {
+  borderWidth_ = 1;
+  looks3D_ = 1;
+  appearsNear_ = 1;
+  selected_ = 0;
+  SolidColor* made[3] = {};
+  insideColor(shared_or(stdBackground3D, 7, &made[0]));
+  borderColor(shared_or(stdForeground, 0, &made[1]));
+  selectionColor(shared_or(stdYellow, 11, &made[2]));
+  for (SolidColor* m : made)
+    if (m) m->free();
+}
+
+void BorderLayer::terminate() {
+  for (DispObject** slot : {&insideColor_, &borderColor_, &selectionColor_}) {
+    if (*slot) (*slot)->free();
+    *slot = nullptr;
+  }
+  Layer::terminate();
+}
 
 BorderLayer* BorderLayer::borderWidth(int16_t w) {
   borderWidth_ = w;
@@ -15,13 +67,59 @@ BorderLayer* BorderLayer::borderWidth(int16_t w) {
   return this;
 }
 
-BorderLayer* BorderLayer::borderColorIndex(int32_t index) {
-  borderColorIndex_ = index;
+void BorderLayer::keepCopy(DispObject*& slot, DispObject* c) {
+  if (slot && c && slot->respondsTo(rt::sel<"sameColor:">) && slot->perform(rt::sel<"sameColor:">, c).integer())
+    return;
+  if (slot) slot->free();
+  slot = c ? static_cast<DispObject*>(c->copy()) : nullptr;
+}
+
+rt::Object* BorderLayer::insideColor() { return insideColor_; }
+
+BorderLayer* BorderLayer::insideColor(DispObject* c) {
+  keepCopy(insideColor_, c);
   return this;
 }
 
+BorderLayer* BorderLayer::borderColor(DispObject* c) {
+  keepCopy(borderColor_, c);
+  return this;
+}
+
+BorderLayer* BorderLayer::selectionColor(DispObject* c) {
+  keepCopy(selectionColor_, c);
+  return this;
+}
+
+int32_t BorderLayer::insideColorIndex() const { return index_of(insideColor_); }
+int32_t BorderLayer::borderColorIndex() const { return index_of(borderColor_); }
+
 BorderLayer* BorderLayer::insideColorIndex(int32_t index) {
-  insideColorIndex_ = index;
+  SolidColor* c = SolidColor::withColorIndex(static_cast<uint16_t>(index));
+  insideColor(c);
+  c->free();
+  return this;
+}
+
+BorderLayer* BorderLayer::borderColorIndex(int32_t index) {
+  SolidColor* c = SolidColor::withColorIndex(static_cast<uint16_t>(index));
+  borderColor(c);
+  c->free();
+  return this;
+}
+
+BorderLayer* BorderLayer::looks3D(int flag) {
+  looks3D_ = flag;
+  return this;
+}
+
+BorderLayer* BorderLayer::appearsNear(int flag) {
+  appearsNear_ = flag;
+  return this;
+}
+
+BorderLayer* BorderLayer::selected(int flag) {
+  selected_ = flag;
   return this;
 }
 
@@ -39,6 +137,8 @@ LayerMedium* BorderLayer::outsideExtent(PT e) {
   return this;
 }
 
+int BorderLayer::outsideContainsPt(PT p) { return visible() ? LayerMedium::outsideContainsPt(p) : 0; }
+
 int BorderLayer::covers(Quad* r) {
   if (!r) return 0;
   RectList* box = displayBox();
@@ -55,11 +155,45 @@ int BorderLayer::coversList(RectList* list) {
   return all;
 }
 
+BorderLayer* BorderLayer::highlight() {
+  DispObject::highlight();
+  if (insideColor_) insideColor_->highlight();
+  return this;
+}
+
+BorderLayer* BorderLayer::unHighlight() {
+  DispObject::unHighlight();
+  if (insideColor_) insideColor_->unHighlight();
+  return this;
+}
+
 Layer* BorderLayer::paintBackground() {
-  RectList* clip = clipList();
-  if (borderWidth_ > 0)
-    fillColorIndexAtSizeRuleClipBy(static_cast<uint16_t>(borderColorIndex_), pt_make(-borderWidth_, -borderWidth_),
-                                   outsideExtent(), 3, clip);
-  fillColorIndexAtSizeRuleClipBy(static_cast<uint16_t>(insideColorIndex_), 0, extent(), 3, clip);
+  if (borderWidth_ > 0) {
+    if (looks3D_)
+      drawShadow();
+    else if (borderWidth_ <= 2)
+      drawBorderColor(borderWidth_, borderColor_);
+    else
+      drawDoubleBorderColorLineColor(borderWidth_, insideColor_, borderColor_);
+  }
+  if (selected_) drawBorderColor(1, selectionColor_);
+  if (insideColor_) fillWith(insideColor_);
+  return this;
+}
+
+BorderLayer* BorderLayer::drawShadow() {
+  int32_t dark = stdShadow3D ? stdShadow3D->colorIndex() : 0;
+  int32_t light = stdHilite3D ? stdHilite3D->colorIndex() : 0;
+  int32_t lowerRight = appearsNear_ ? dark : light, upperLeft = appearsNear_ ? light : dark;
+  int32_t w = width(), h = height();
+  Quad* clip = clipList();
+  for (int32_t i = 1; i <= borderWidth_; ++i) {
+    PT bl = pt_make(-i, h + i - 1), br = pt_make(w + i - 1, h + i - 1), tr = pt_make(w + i - 1, -i),
+       tl = pt_make(-i, -i);
+    drawLineFromToColorIndexLineTypeRuleClipBy(bl, br, lowerRight, 1, rule(), clip);
+    drawLineFromToColorIndexLineTypeRuleClipBy(br, tr, lowerRight, 1, rule(), clip);
+    drawLineFromToColorIndexLineTypeRuleClipBy(tr, tl, upperLeft, 1, rule(), clip);
+    drawLineFromToColorIndexLineTypeRuleClipBy(tl, bl, upperLeft, 1, rule(), clip);
+  }
   return this;
 }

@@ -9,12 +9,12 @@
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/platform/gp_event.h"
 
-TS_CLASS(D3PlotEcho, GraphicLayer, "#SSiii@@i@@@@iisii@***iiiiii@iiiiiiiiiiiii[12i]fff", rt::Archivable::no,
+TS_CLASS(D3PlotEcho, GraphicLayer, TS_BORDER_LAYER_DESC "@***iiiiii@iiiiiiiiiiiii[12i]fff", rt::Archivable::no,
          TS_FIELDS(echoColors_, xRotation_, yRotation_, zRotation_), TS_FACTORY("extent:", withExtent),
          TS_OP("render:", render), TS_OP("draw", draw), TS_OP("xRotation", xRotation),
          TS_OP("yRotation", yRotation), TS_OP("zRotation", zRotation), TS_OP("xRotation:", xRotation),
          TS_OP("yRotation:", yRotation), TS_OP("zRotation:", zRotation));
-TS_CLASS(D3SModelPlotEcho, D3PlotEcho, "#SSiii@@i@@@@iisii@***iiiiii@iiiiiiiiiiiii[12i]fff", rt::Archivable::no,
+TS_CLASS(D3SModelPlotEcho, D3PlotEcho, TS_BORDER_LAYER_DESC "@***iiiiii@iiiiiiiiiiiii[12i]fff", rt::Archivable::no,
          TS_FIELDS());
 
 namespace {

@@ -13,7 +13,7 @@
 #include "toolkit/platform/mp_pixmap.h"
 #include "toolkit/rect_list.h"
 
-TS_CLASS(GraphicLayer, BorderLayer, "#SSiii@@i@@@@iisii@***iiiiii@iiiiiiiiiiiii", rt::Archivable::no,
+TS_CLASS(GraphicLayer, BorderLayer, TS_BORDER_LAYER_DESC "@***iiiiii@iiiiiiiiiiiii", rt::Archivable::no,
          TS_FIELDS(client_, controlSelector_, controlSelector2_, redrawSelector_, screenDevice_, memoryDevice_,
                    printDevice_, pixelDepth_, dirty_, awake_, cursor_, xform_, perimeterColor_, lineColor_,
                    fillColor_, textColor_, backgroundColor_, drawingMode_, mappingMode_, clipIndicator_,

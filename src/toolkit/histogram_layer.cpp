@@ -6,7 +6,7 @@
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
 
-TS_CLASS(HistogramLayer, BorderLayer, "#SSiii@@i@@@@iisiiI@", rt::Archivable::no, TS_FIELDS(numBins_, barColor_),
+TS_CLASS(HistogramLayer, BorderLayer, TS_BORDER_LAYER_DESC "I@", rt::Archivable::no, TS_FIELDS(numBins_, barColor_),
          TS_FACTORY("new", create), TS_OP("barColor:", barColor));
 
 HistogramLayer* HistogramLayer::create() {

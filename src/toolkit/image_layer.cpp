@@ -12,7 +12,7 @@
 
 namespace lr = layer_regions;
 
-TS_CLASS(ImageLayer, BorderLayer, "#SSiii@@i@@@@iisii@sssssssi@", rt::Archivable::yes,
+TS_CLASS(ImageLayer, BorderLayer, TS_BORDER_LAYER_DESC "@sssssssi@", rt::Archivable::yes,
          TS_FIELDS(bitMap_, xPixelSize_, yPixelSize_, xOffset_, yOffset_, imageWidth_, imageHeight_,
                    pixelBorderWidth_, fillColor_, bigImage_),
          TS_FACTORY("createInterfaceFor:", createInterfaceFor), TS_OP("bitMap:", bitMap), TS_OP("bitMap", bitMap),
@@ -48,7 +48,7 @@ ImageLayer* ImageLayer::createInterfaceFor(BitMap* bitmap) {
   return l;
 }
 
-Layer* ImageLayer::initialize() {
+BorderLayer* ImageLayer::initialize() {
   BorderLayer::initialize();
   borderWidth(0);
   pixelBorderWidth_ = 0;

@@ -20,7 +20,7 @@ class ImageLayer : public BorderLayer {
   // "createInterfaceFor:": a layer holding the bitmap, sized to the bitmap.
   static ImageLayer* createInterfaceFor(BitMap* bitmap);
 
-  Layer* initialize() override;
+  BorderLayer* initialize() override;
   // The layer owns the bitmap from here on (an earlier one is freed).
   ImageLayer* bitMap(BitMap* b);
   BitMap* bitMap() const { return bitMap_; }

@@ -4,7 +4,7 @@
 
 #include "model/runtime/class_def.h"
 
-TS_CLASS(LayerGroup, BorderLayer, "#SSiii@@i@@@@iisiiis", rt::Archivable::yes, TS_FIELDS(autoSizing_, layersPerRow_),
+TS_CLASS(LayerGroup, BorderLayer, TS_BORDER_LAYER_DESC "is", rt::Archivable::yes, TS_FIELDS(autoSizing_, layersPerRow_),
          TS_OP("initialize", initialize), TS_OP("autoSizing", autoSizing), TS_OP("autoSizing:", autoSizing),
          TS_OP("layersPerRow", layersPerRow), TS_OP("layersPerRow:", layersPerRow),
          TS_OP("addFrontLayer:", addFrontLayer), TS_OP("extent:", extent), TS_OP("format", format),

@@ -34,7 +34,7 @@ class RecordingLogo : public LogoWindow {
   }
   std::vector<Write> writes;
 };
-TS_CLASS(RecordingLogo, LogoWindow, "#SSiii@@i@@@@iisii", rt::Archivable::no, TS_FIELDS());
+TS_CLASS(RecordingLogo, LogoWindow, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS());
 
 namespace {
 

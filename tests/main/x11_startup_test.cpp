@@ -1,6 +1,7 @@
 // The built program on a real X server (a private Xvfb): its main window appears with the
-// program's title, shows what the program drew, and closing it from the window manager ends the
-// program normally.
+// program's title and shows the desktop; closing it from the window manager or Control+C asks the
+// quit question, which real clicks answer, in every state the program can be in; idle, the
+// program does not wake up.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,7 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,17 +29,29 @@ extern char** environ;
 namespace {
 
 using xvfb::Clock;
+using std::chrono::milliseconds;
 using xvfb::kPatience;
 
 class ProgramOnDisplay : public testing::Test {
  protected:
+  static void SetUpTestSuite() {
+    shared_ = new xvfb::Server;
+    if (xvfb::Server::available() && !shared_->start("1024x768x24")) {
+      delete shared_;
+      shared_ = nullptr;
+    }
+  }
+  static void TearDownTestSuite() {
+    delete shared_;
+    shared_ = nullptr;
+  }
   void SetUp() override {
     if (!xvfb::Server::available()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
-    ASSERT_TRUE(server_.start("1024x768x24")) << "the private X server did not start";
+    ASSERT_NE(shared_, nullptr) << "the private X server did not start";
     ASSERT_EQ(system(("mkdir -p " + (dir_ / "cfg") + " " + (dir_ / "work") + " " + (dir_ / "xdg")).c_str()), 0);
     TempDir::write(dir_ / "cfg/Tessaray.ini", "[FFT]\nMax2DPower=3\nMax1DPower=4\n");
     TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\n");
-    x_ = XOpenDisplay(server_.display().c_str());
+    x_ = XOpenDisplay(shared_->display().c_str());
     ASSERT_NE(x_, nullptr);
   }
   void TearDown() override {
@@ -42,7 +59,11 @@ class ProgramOnDisplay : public testing::Test {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
-    if (x_) XCloseDisplay(x_);
+    if (x_) {
+      // The next test starts on an empty screen.
+      wait_for([&] { return mainWindow() == None; });
+      XCloseDisplay(x_);
+    }
   }
 
   void start(std::vector<std::string> args) {
@@ -56,7 +77,7 @@ class ProgramOnDisplay : public testing::Test {
       if (s.rfind("TB_", 0) == 0 || s.rfind("XDG_", 0) == 0 || s.rfind("DISPLAY=", 0) == 0) continue;
       env.push_back(s);
     }
-    env.push_back("DISPLAY=" + server_.display());
+    env.push_back("DISPLAY=" + shared_->display());
     env.push_back("TB_CONFIG_DIR=" + (dir_ / "cfg"));
     env.push_back("TB_WORK_DIR=" + (dir_ / "work"));
     env.push_back("XDG_DATA_HOME=" + (dir_ / "data"));
@@ -75,8 +96,8 @@ class ProgramOnDisplay : public testing::Test {
     posix_spawn_file_actions_destroy(&fa);
   }
 
-  // The top-level windows named name (mapped or not).
-  std::vector<Window> named(const char* name) {
+  // The top-level windows named name (mapped or not); with prefix, those whose name starts so.
+  std::vector<Window> named(const char* name, bool prefix = false) {
     std::vector<Window> found;
     Window root, parent, *children = nullptr;
     unsigned n = 0;
@@ -84,7 +105,8 @@ class ProgramOnDisplay : public testing::Test {
     for (unsigned i = 0; i < n; ++i) {
       char* title = nullptr;
       if (XFetchName(x_, children[i], &title) && title) {
-        if (std::string(title) == name) found.push_back(children[i]);
+        std::string t = title;
+        if (prefix ? t.rfind(name, 0) == 0 : t == name) found.push_back(children[i]);
         XFree(title);
       }
     }
@@ -100,11 +122,17 @@ class ProgramOnDisplay : public testing::Test {
     }
     return true;
   }
+  // The program's main window (its title tells the remote-control state after the name), None
+  // when there is none.
+  Window mainWindow() {
+    std::vector<Window> w = named("Tessaray", true);
+    return w.size() == 1 ? w[0] : None;
+  }
   // The program's main window once it is viewable (None when it does not appear in time).
-  Window viewableMain() {
+  Window viewableMain(const char* title = "Tessaray") {
     std::vector<Window> windows;
     bool up = wait_for([&] {
-      windows = named("Tessaray");
+      windows = named(title);
       if (windows.size() != 1) return false;
       XWindowAttributes a;
       return XGetWindowAttributes(x_, windows[0], &a) && a.map_state == IsViewable;
@@ -131,13 +159,56 @@ class ProgramOnDisplay : public testing::Test {
     return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
   }
 
-  xvfb::Server server_;
+  int xdotool(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    return xvfb::run_on(shared_->display(), args);
+  }
+  // The screen as 0x00RRGGBB pixels (empty when it cannot be dumped).
+  std::vector<uint32_t> screen() {
+    xvfb::Xwd shot;
+    if (!xvfb::screenshot(shared_->display(), DefaultRootWindow(x_), dir_ / "screen.xwd", &shot) ||
+        shot.width != 1024 || shot.height != 768)
+      return {};
+    return shot.pixels;
+  }
+  // The confirmer's yellow area on the screen: x0, y0, x1, y1 (inclusive); false when none shows.
+  bool question(int box[4]) {
+    std::vector<uint32_t> p = screen();
+    int x0 = 1024, y0 = 768, x1 = -1, y1 = -1;
+    for (int y = 0; y < 768 && !p.empty(); ++y)
+      for (int x = 0; x < 1024; ++x)
+        if (p[size_t(y) * 1024 + x] == kYellow) {
+          x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        }
+    box[0] = x0, box[1] = y0, box[2] = x1, box[3] = y1;
+    return x1 - x0 > 100 && y1 - y0 > 40;
+  }
+  // Waits for the quit question and clicks Yes (left quarter) or No (right quarter) of its lower
+  // half, where the answers sit.
+  void answerQuit(bool yes) {
+    int b[4];
+    ASSERT_TRUE(wait_for([&] { return question(b); })) << "no quit question\n" << TempDir::read(dir_ / "out.txt");
+    int x = b[0] + (b[2] - b[0]) * (yes ? 1 : 3) / 4, y = b[1] + (b[3] - b[1]) * 3 / 4;
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}), 0);
+  }
+  void controlC(Window w) {
+    ASSERT_EQ(xdotool({"mousemove", "400", "300"}), 0);
+    ASSERT_EQ(xdotool({"key", "--window", std::to_string(w), "ctrl+c"}), 0);
+  }
+
+  // The desktop colour (0.1, 0.2, 0.2) and the confirmer's yellow (0.95, 0.95, 0) in 8-bit
+  // components trunc(c x 255 + 0.5).
+  static constexpr uint32_t kDesktop = 26 << 16 | 51 << 8 | 51;
+  static constexpr uint32_t kYellow = 242 << 16 | 242 << 8;
+  static xvfb::Server* shared_;
   TempDir dir_;
   Display* x_ = nullptr;
   pid_t pid_ = -1;
 };
 
-TEST_F(ProgramOnDisplay, MainWindowAppearsShowsItsDrawingAndClosesTheProgram) {
+xvfb::Server* ProgramOnDisplay::shared_ = nullptr;
+
+TEST_F(ProgramOnDisplay, MainWindowShowsTheDesktopAndClosesAfterTheQuitQuestion) {
   start({});
   std::vector<Window> windows;
   ASSERT_TRUE(wait_for([&] {
@@ -151,17 +222,17 @@ TEST_F(ProgramOnDisplay, MainWindowAppearsShowsItsDrawingAndClosesTheProgram) {
   ASSERT_TRUE(XGetWindowAttributes(x_, windows[0], &a));
   EXPECT_EQ(a.width, 1024);
   EXPECT_EQ(a.height, 768);
-  // The window shows the main window's white background all over (the bare server shows its
-  // root pattern, and an undrawn window black).
+  // The window shows the desktop colour all over (the bare server shows its root pattern, and an
+  // undrawn window black).
   xvfb::Xwd shot;
   std::string file = dir_ / "shot.xwd";
-  bool white = wait_for([&] {
-    if (!xvfb::screenshot(server_.display(), windows[0], file, &shot)) return false;
+  bool shown = wait_for([&] {
+    if (!xvfb::screenshot(shared_->display(), windows[0], file, &shot)) return false;
     for (uint32_t p : shot.pixels)
-      if (p != 0xFFFFFF) return false;
+      if (p != kDesktop) return false;
     return shot.width == 1024 && shot.height == 768;
   });
-  EXPECT_TRUE(white) << "the screenshot is not the white background";
+  EXPECT_TRUE(shown) << "the screenshot is not the desktop colour";
 
   // The window manager's close request ends the program normally.
   XEvent ev{};
@@ -172,6 +243,7 @@ TEST_F(ProgramOnDisplay, MainWindowAppearsShowsItsDrawingAndClosesTheProgram) {
   ev.xclient.data.l[0] = long(XInternAtom(x_, "WM_DELETE_WINDOW", False));
   XSendEvent(x_, windows[0], False, 0, &ev);
   XSync(x_, False);
+  answerQuit(true);
   EXPECT_EQ(wait_exit(), 0) << TempDir::read(dir_ / "out.txt");
   EXPECT_TRUE(wait_for([&] { return named("Tessaray").empty(); }));
   // The shut-down ran as usual: the placement was stored.
@@ -190,6 +262,7 @@ TEST_F(ProgramOnDisplay, PlacementIsKeptAtExitAndRestoredAtStart) {
   }));
   usleep(300000);  // the program sees the new size
   closeWindow(w);
+  answerQuit(true);
   ASSERT_EQ(wait_exit(), 0) << TempDir::read(dir_ / "out.txt");
   std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");
   size_t at = ini.find("[Window]\nPlacement=");
@@ -210,6 +283,7 @@ TEST_F(ProgramOnDisplay, PlacementIsKeptAtExitAndRestoredAtStart) {
   EXPECT_EQ(a.width, 800);
   EXPECT_EQ(a.height, 600);
   closeWindow(w);
+  answerQuit(true);
   ASSERT_EQ(wait_exit(), 0);
 }
 
@@ -222,6 +296,7 @@ TEST_F(ProgramOnDisplay, ReadOnlyOrLinkedInitialisationFileIsRespected) {
   Window w = viewableMain();
   ASSERT_NE(w, None);
   closeWindow(w);
+  answerQuit(true);
   ASSERT_EQ(wait_exit(), 0);
   EXPECT_EQ(TempDir::read(ini), before);
   struct stat st;
@@ -237,6 +312,7 @@ TEST_F(ProgramOnDisplay, ReadOnlyOrLinkedInitialisationFileIsRespected) {
   w = viewableMain();
   ASSERT_NE(w, None);
   closeWindow(w);
+  answerQuit(true);
   ASSERT_EQ(wait_exit(), 0);
   ASSERT_EQ(lstat(ini.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -249,6 +325,104 @@ TEST_F(ProgramOnDisplay, BackgroundModeOpensNoWindow) {
   EXPECT_TRUE(named("Tessaray").empty());
   EXPECT_NE(TempDir::read(dir_ / "work/TessaLog.txt").find("Desktop: Tessaray (background mode)\n"), std::string::npos);
   EXPECT_EQ(TempDir::read(dir_ / "cfg/Tessaray.ini").find("[Window]"), std::string::npos);  // no window, no placement
+}
+
+TEST_F(ProgramOnDisplay, ControlCAsksAndANoKeepsTheProgramRunning) {
+  start({});
+  Window w = viewableMain();
+  ASSERT_NE(w, None) << TempDir::read(dir_ / "out.txt");
+  controlC(w);
+  answerQuit(false);
+  // The question goes, the desktop shows again where it was, and the program goes on.
+  int b[4];
+  ASSERT_TRUE(wait_for([&] { return !question(b); }));
+  std::vector<uint32_t> p = screen();
+  ASSERT_FALSE(p.empty());
+  EXPECT_EQ(p[300 * 1024 + 400], kDesktop);
+  usleep(300000);
+  EXPECT_EQ(waitpid(pid_, nullptr, WNOHANG), 0) << "the program ended after No";
+  controlC(w);
+  answerQuit(true);
+  EXPECT_EQ(wait_exit(), 0) << TempDir::read(dir_ / "out.txt");
+}
+
+// Closing the window reaches the quit question whatever the program is doing: with remote
+// control enabled (its title then tells the state) and with an application open.
+TEST_F(ProgramOnDisplay, ClosingTheWindowEndsTheProgramInEveryState) {
+  struct State {
+    const char* name;
+    std::string remoteControl;  // the remote-control configuration, none when empty
+    std::vector<std::string> args;
+    const char* title;
+    std::string logged;  // a line of the log that belongs to the state
+  };
+  std::string app = dir_ / "work/demo.app";
+  TempDir::write(app, "application\n");
+  ASSERT_EQ(chmod((dir_ / "xdg").c_str(), 0700), 0);  // the socket's private directory
+  const State states[] = {
+      {"plain", "", {}, "Tessaray", "Desktop: Tessaray\n"},
+      {"remote control enabled",
+       "[TessarayRemoteControlServer]\nEnabled=yes\nAutoStart=YES\nProtocolSequence=ncalrpc\nEndPoint=x11close\n",
+       {},
+       "Tessaray - Remote Control - Idle",
+       "Remote control: Server stopped\n"},
+      {"an application opened", "", {"+app", app}, "Tessaray", "Opening App " + app + "\n"},
+  };
+  for (const State& st : states) {
+    SCOPED_TRACE(st.name);
+    std::string cfg = dir_ / "cfg/trc_server.ini";
+    if (st.remoteControl.empty())
+      unlink(cfg.c_str());
+    else
+      TempDir::write(cfg, st.remoteControl);
+    start(st.args);
+    Window w = viewableMain(st.title);
+    ASSERT_NE(w, None) << TempDir::read(dir_ / "work/TessaLog.txt");
+    closeWindow(w);
+    answerQuit(true);
+    EXPECT_EQ(wait_exit(), 0) << TempDir::read(dir_ / "out.txt");
+    std::string log = TempDir::read(dir_ / "work/TessaLog.txt");
+    EXPECT_NE(log.find(st.logged), std::string::npos) << log;
+    EXPECT_TRUE(wait_for([&] { return mainWindow() == None; }));
+  }
+}
+
+// Idle with only its window open, the program sleeps: its threads together take almost no
+// processor time and are hardly ever woken.
+TEST_F(ProgramOnDisplay, IdleProgramStaysAsleep) {
+  start({});
+  ASSERT_NE(viewableMain(), None) << TempDir::read(dir_ / "out.txt");
+  auto usage = [&](long* switches) {
+    *switches = 0;
+    std::string task = "/proc/" + std::to_string(pid_) + "/task";
+    std::string listing;
+    xvfb::run_on(shared_->display(), {"ls", task}, &listing);
+    for (size_t at = 0, nl; (nl = listing.find('\n', at)) != std::string::npos; at = nl + 1) {
+      std::string status = TempDir::read(task + "/" + listing.substr(at, nl - at) + "/status");
+      for (const char* key : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"}) {
+        size_t k = status.find(std::string("\n") + key);
+        if (k != std::string::npos) *switches += std::atol(status.c_str() + k + 1 + std::strlen(key));
+      }
+    }
+    std::string stat = TempDir::read("/proc/" + std::to_string(pid_) + "/stat");
+    long utime = 0, stime = 0;
+    size_t close = stat.rfind(')');
+    std::sscanf(stat.c_str() + close + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld", &utime, &stime);
+    return utime + stime;
+  };
+  usleep(1500000);  // the start-up's last drawing and messages settle
+  long switches0 = 0, switches1 = 0;
+  long ticks0 = usage(&switches0);
+  auto t0 = Clock::now();
+  usleep(2000000);
+  long ticks1 = usage(&switches1);
+  double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  double share = double(ticks1 - ticks0) / double(sysconf(_SC_CLK_TCK)) / seconds;
+  EXPECT_LT(share, 0.02) << "processor share while idle";
+  EXPECT_LT(switches1 - switches0, 20) << "wake-ups while idle";
+  closeWindow(mainWindow());
+  answerQuit(true);
+  EXPECT_EQ(wait_exit(), 0);
 }
 
 }  // namespace

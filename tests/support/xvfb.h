@@ -143,18 +143,23 @@ inline bool read_xwd(const std::string& file, Xwd* out) {
   };
   uint32_t header = word(0), format = word(2), width = word(4), height = word(5), order = word(7), bpp = word(11),
            line = word(12), red = word(14), green = word(15), blue = word(16), ncolors = word(19);
-  if (format != 2 || bpp != 32 || red != 0xFF0000 || green != 0xFF00 || blue != 0xFF || width > 4096 || height > 4096)
+  // Pixels of 32 bits, or of 24 packed bits (as some servers dump their root window).
+  if (format != 2 || (bpp != 32 && bpp != 24) || red != 0xFF0000 || green != 0xFF00 || blue != 0xFF ||
+      width > 4096 || height > 4096)
     return false;
+  const uint32_t bytes = bpp / 8;
   size_t at = size_t(header) + size_t(ncolors) * 12;
-  if (line < width * 4 || b.size() < at + size_t(line) * height) return false;
+  if (line < width * bytes || b.size() < at + size_t(line) * height) return false;
   out->width = int32_t(width);
   out->height = int32_t(height);
   out->pixels.resize(size_t(width) * height);
   for (uint32_t y = 0; y < height; ++y)
     for (uint32_t x = 0; x < width; ++x) {
-      const uint8_t* p = &b[at + size_t(y) * line + size_t(x) * 4];
-      uint32_t v = order == 0 ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24
-                              : uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 24;
+      const uint8_t* p = &b[at + size_t(y) * line + size_t(x) * bytes];
+      uint32_t v = bytes == 3 ? (order == 0 ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16
+                                            : uint32_t(p[2]) | uint32_t(p[1]) << 8 | uint32_t(p[0]) << 16)
+                   : order == 0 ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24
+                                : uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 24;
       out->pixels[size_t(y) * width + x] = v & 0xFFFFFF;
     }
   return true;

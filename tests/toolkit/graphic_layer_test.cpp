@@ -86,7 +86,7 @@ class GraphicClient : public GraphicLayer {
   }
   int32_t press() { return ++presses; }
 };
-TS_CLASS(GraphicClient, GraphicLayer, "#SSiii@@i@@@@iisii@***iiiiii@iiiiiiiiiiiiiii", rt::Archivable::no,
+TS_CLASS(GraphicClient, GraphicLayer, TS_BORDER_LAYER_DESC "@***iiiiii@iiiiiiiiiiiiiii", rt::Archivable::no,
          TS_FIELDS(redraws, presses), TS_OP("press", press));
 
 // Records the aspects it hears of.

@@ -1,5 +1,7 @@
 // Event routing to the frontmost visible layer under the pointer, controllers, drag and drop, and
 // the user's moves and sizes, with input injected into the headless screen.
+#include <type_traits>
+
 #include "toolkit/layer_fixture.h"
 #include "toolkit/cursor.h"
 
@@ -62,6 +64,7 @@ class LayerEvents : public LayerFixture {
   T* make(Layer* back, int x, int y, int w, int h) {
     T* l = rt::make<T>();
     made.push_back(l);
+    if constexpr (std::is_base_of_v<BorderLayer, T>) l->borderWidth(0);
     l->originExtent(pt_make(x, y), pt_make(w, h));
     back->addFrontLayer(l);
     l->show();

@@ -63,6 +63,7 @@ class LayerFixture : public gptest::GpWindowFixture {
     display = Display::overWindow(main);
     currentMedium = display;
     root = rt::make<Root>();
+    root->borderWidth(0);
     root->originExtent(0, pt_make(400, 300));
     root->insideColorIndex(kBaseColor);
     baseLayer = root;
@@ -83,6 +84,7 @@ class LayerFixture : public gptest::GpWindowFixture {
   Probe* probe(Layer* back, int x, int y, int w, int h, int color, bool visible = true) {
     Probe* p = rt::make<Probe>();
     made.push_back(p);
+    p->borderWidth(0);
     p->originExtent(pt_make(x, y), pt_make(w, h));
     p->insideColorIndex(color);
     back->addFrontLayer(p);

@@ -16,7 +16,7 @@ namespace {
 using namespace layertest;
 
 constexpr int kYellow = 6;
-constexpr int kBorderWidth = 3;
+constexpr int kBorderWidth = 2;  // a plain band (wider plain borders are double-lined)
 constexpr int kWidth = 400, kHeight = 300;  // the base layer
 
 class LayerScreenshot : public LayerFixture {
@@ -55,6 +55,7 @@ class LayerScreenshot : public LayerFixture {
   }
   Probe* bordered(int x, int y, int w, int h, int color) {
     Probe* p = probe(root, x, y, w, h, color, false);
+    p->looks3D(0);
     p->borderWidth(kBorderWidth);
     p->borderColorIndex(kYellow);
     p->show();

@@ -29,7 +29,7 @@ class WindowCfg : public StdVwCfg {
  public:
   const rt::Class* viewClass() override { return CfgLayer::staticClass(); }
 };
-TS_CLASS(CfgLayer, BorderLayer, "#SSiii@@i@@@@iisii", rt::Archivable::no, TS_FIELDS(), TS_OP("config", config),
+TS_CLASS(CfgLayer, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(), TS_OP("config", config),
          TS_OP("close", close));
 TS_CLASS(ButtonCfg, ActVwCfg, "#SS@@@@@LLii", rt::Archivable::no, TS_FIELDS());
 TS_CLASS(WindowCfg, StdVwCfg, "#SS@@@@@LLii", rt::Archivable::no, TS_FIELDS());

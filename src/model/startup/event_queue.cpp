@@ -41,6 +41,7 @@ int posted_read(ts_event* out) {
 }  // namespace
 
 ts_event_source ev_source = {&posted_ready, &posted_read};
+void (*ev_post_wake_hook)() = nullptr;
 
 void ev_put_event(const ts_event& event) {
   {
@@ -48,6 +49,7 @@ void ev_put_event(const ts_event& event) {
     queue().push_back(event);
   }
   queue_signal().notify_all();
+  if (auto wake = ev_post_wake_hook) wake();
 }
 
 void ev_post_message(uint32_t message, uint32_t param1, uint32_t) {

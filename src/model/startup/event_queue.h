@@ -36,6 +36,9 @@ extern ts_event ev_current;
 void ev_post_message(uint32_t message, uint32_t param1, uint32_t param2);
 // Puts an event at the end of the queue (tests and the toolkit's input).
 void ev_put_event(const ts_event& event);
+// Called (on the posting thread) after an event was queued, so that a main loop that waits for
+// window input also looks at the queue; null while nobody waits elsewhere.
+extern void (*ev_post_wake_hook)();
 
 // The source hooks: the toolkit replaces them with its own event queue, which also pumps window
 // messages. The defaults read the posted queue.

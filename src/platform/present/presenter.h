@@ -47,6 +47,8 @@ class InputSink {
   virtual void input(const InputEvent& e) = 0;
   // The clock moved on: timers may have become due.
   virtual void timeAdvanced() = 0;
+  // Milliseconds until the next timer falls due (0 when one is due), -1 when none is set.
+  virtual int32_t msUntilDue() { return 16; }
 };
 
 class Presenter {
@@ -78,6 +80,8 @@ class Presenter {
   }
   // Pushes what was presented to the display now: called before a thread blocks in a wait.
   virtual void flush() {}
+  // The next timer's deadline changed: a presenter that sleeps until then looks again.
+  virtual void wake() {}
 
   // The pointer: its shape (null: the standard arrow), capture by one top-level window (null
   // releases it), confinement to a screen rectangle (null frees it), and moving it.

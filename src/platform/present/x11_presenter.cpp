@@ -6,7 +6,9 @@
 #include <X11/cursorfont.h>
 #include <X11/extensions/XShm.h>
 #include <X11/keysym.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 // X names a constant of its size queries like our cursor record.
@@ -129,6 +131,28 @@ struct X11Presenter::Impl {
 
   std::thread thread;
   std::atomic<bool> stop{false};
+  // Written to wake the input thread, which otherwise sleeps until the server sends something.
+  int wake_pipe[2] = {-1, -1};
+
+  // Our lock, and on release a wake-up of the input thread when it has new work: events that a
+  // reply brought into Xlib's queue (the connection then stays quiet), or a picture to push.
+  struct Guard {
+    Impl& d;
+    std::lock_guard<std::mutex> l;
+    explicit Guard(Impl& impl) : d(impl), l(impl.mu) {}
+    ~Guard() {
+      if (d.dpy && (XQLength(d.dpy) > 0 || d.any_damage())) d.wake();
+    }
+  };
+  bool any_damage() const {
+    for (const auto& [k, w] : wins)
+      if (w.damaged && w.shown) return true;
+    return false;
+  }
+  void wake() {
+    char c = 1;
+    if (wake_pipe[1] >= 0) (void)!write(wake_pipe[1], &c, 1);
+  }
 
   ~Impl();
   bool init(const char* name);
@@ -157,7 +181,10 @@ struct X11Presenter::Impl {
 
 X11Presenter::Impl::~Impl() {
   stop = true;
+  wake();
   if (thread.joinable()) thread.join();
+  for (int& fd : wake_pipe)
+    if (fd >= 0) close(fd);
   if (!dpy) return;
   for (auto& [k, w] : wins) {
     free_image(w);
@@ -461,10 +488,18 @@ void X11Presenter::Impl::answer_selection(const XSelectionRequestEvent& rq) {
 }
 
 void X11Presenter::Impl::run() {
-  pollfd p{ConnectionNumber(dpy), POLLIN, 0};
+  pollfd p[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
   std::vector<InputEvent> events;
+  int timeout = 0;
   while (!stop) {
-    poll(&p, 1, kFlushMs);
+    // Idle, the thread sleeps until the server sends something, a picture waits to be pushed
+    // or a timer falls due: no wake-ups while nothing happens.
+    poll(p, wake_pipe[0] >= 0 ? 2 : 1, timeout);
+    if (p[1].revents & POLLIN) {
+      char buf[64];
+      while (read(wake_pipe[0], buf, sizeof buf) > 0) {
+      }
+    }
     InputSink* s;
     {
       std::lock_guard<std::mutex> l(mu);
@@ -483,6 +518,13 @@ void X11Presenter::Impl::run() {
       s->timeAdvanced();
     }
     events.clear();
+    int due = s ? s->msUntilDue() : -1;
+    {
+      std::lock_guard<std::mutex> l(mu);
+      timeout = XQLength(dpy) > 0 ? 0 : any_damage() ? kFlushMs : -1;
+    }
+    if (due >= 0 && (timeout < 0 || due < timeout)) timeout = due;
+    if (wake_pipe[0] < 0 && (timeout < 0 || timeout > kFlushMs)) timeout = kFlushMs;
   }
 }
 
@@ -499,6 +541,7 @@ X11Presenter* X11Presenter::open(const char* display_name) {
   auto impl = std::make_unique<Impl>();
   if (!impl->init(display_name)) return nullptr;
   Impl* d = impl.get();
+  if (pipe2(d->wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) d->wake_pipe[0] = d->wake_pipe[1] = -1;
   auto* p = new X11Presenter(std::move(impl));
   d->thread = std::thread([d] { d->run(); });
   return p;
@@ -520,7 +563,7 @@ void X11Presenter::present(const gdi::Surface& buffer, int32_t x, int32_t y, con
   // Without a window key: the shown window at that place and of that size.
   TopLevel key = nullptr;
   {
-    std::lock_guard<std::mutex> l(d_->mu);
+    Impl::Guard l(*d_);
     for (auto& [k, w] : d_->wins)
       if (w.shown && w.rect.left == x && w.rect.top == y && w.rect.right - w.rect.left == buffer.width &&
           w.rect.bottom - w.rect.top == buffer.height)
@@ -542,12 +585,12 @@ int X11Presenter::messageBox(const char* text, const char* title, unsigned flags
 }
 
 void X11Presenter::setInputSink(InputSink* sink) {
-  std::lock_guard<std::mutex> l(d_->mu);
+  Impl::Guard l(*d_);
   d_->sink = sink;
 }
 
 void X11Presenter::topLevelCreate(TopLevel key, const gdi::RECT& r, const char* title) {
-  std::lock_guard<std::mutex> l(d_->mu);
+  Impl::Guard l(*d_);
   Impl& d = *d_;
   if (d.find(key)) return;
   XWin w;
@@ -579,7 +622,7 @@ void X11Presenter::topLevelCreate(TopLevel key, const gdi::RECT& r, const char* 
 }
 
 void X11Presenter::topLevelShow(TopLevel key, bool shown) {
-  std::lock_guard<std::mutex> l(d_->mu);
+  Impl::Guard l(*d_);
   XWin* w = d_->find(key);
   if (!w || w->shown == shown) return;
   w->shown = shown;
@@ -596,7 +639,7 @@ void X11Presenter::topLevelShow(TopLevel key, bool shown) {
 }
 
 void X11Presenter::topLevelPlace(TopLevel key, const gdi::RECT& r) {
-  std::lock_guard<std::mutex> l(d_->mu);
+  Impl::Guard l(*d_);
   XWin* w = d_->find(key);
   if (!w) return;
   RECT n{r.left, r.top, r.left + clamp_extent(r.right - r.left), r.top + clamp_extent(r.bottom - r.top)};
@@ -609,7 +652,7 @@ void X11Presenter::topLevelPlace(TopLevel key, const gdi::RECT& r) {
 }
 
 void X11Presenter::topLevelTitle(TopLevel key, const char* title) {
-  std::lock_guard<std::mutex> l(d_->mu);
+  Impl::Guard l(*d_);
   XWin* w = d_->find(key);
   if (!w) return;
   XStoreName(d_->dpy, w->xid, title ? title : "");
@@ -617,7 +660,7 @@ void X11Presenter::topLevelTitle(TopLevel key, const char* title) {
 }
 
 void X11Presenter::topLevelDestroy(TopLevel key) {
-  std::lock_guard<std::mutex> l(d_->mu);
+  Impl::Guard l(*d_);
   XWin* w = d_->find(key);
   if (!w) return;
   d_->free_image(*w);
@@ -632,7 +675,7 @@ void X11Presenter::topLevelDestroy(TopLevel key) {
 
 void X11Presenter::presentTopLevel(TopLevel key, const gdi::Surface& b, int32_t, int32_t, const gdi::RECT& dirty) {
   if (!b.bits || b.bpp != 32) return;
-  std::lock_guard<std::mutex> l(d_->mu);
+  Impl::Guard l(*d_);
   XWin* w = d_->find(key);
   if (!w) return;
   if (!w->image || w->image->width != b.width || w->image->height != b.height) {
@@ -650,13 +693,15 @@ void X11Presenter::presentTopLevel(TopLevel key, const gdi::Surface& b, int32_t,
   w->damaged = true;
 }
 
+void X11Presenter::wake() { d_->wake(); }
+
 void X11Presenter::flush() {
-  std::lock_guard<std::mutex> l(d_->mu);
+  Impl::Guard l(*d_);
   d_->flush_locked();
 }
 
 void X11Presenter::setCursorShape(const CursorShape* shape) {
-  std::lock_guard<std::mutex> l(d_->mu);
+  Impl::Guard l(*d_);
   Impl& d = *d_;
   Cursor c = 0;
   bool made = false;
@@ -703,21 +748,21 @@ void X11Presenter::setCursorShape(const CursorShape* shape) {
 }
 
 void X11Presenter::capturePointer(TopLevel w) {
-  std::lock_guard<std::mutex> l(d_->mu);
+  Impl::Guard l(*d_);
   if (d_->grab == w) return;
   d_->grab = w;
   d_->regrab_locked();
 }
 
 void X11Presenter::confinePointer(const gdi::RECT* r) {
-  std::lock_guard<std::mutex> l(d_->mu);
+  Impl::Guard l(*d_);
   d_->confined = r != nullptr && !r_empty(*r);
   if (d_->confined) d_->confine = *r;
   d_->regrab_locked();
 }
 
 void X11Presenter::warpPointer(int32_t x, int32_t y) {
-  std::lock_guard<std::mutex> l(d_->mu);
+  Impl::Guard l(*d_);
   XWarpPointer(d_->dpy, None, d_->root, 0, 0, 0, 0, x, y);
   XFlush(d_->dpy);
 }
@@ -740,25 +785,25 @@ void X11Presenter::setClipboardBitmap(const gdi::Surface& b) {
   for (int32_t y = 0; y < b.height; ++y)
     std::memcpy(f.data() + offset + size_t(b.height - 1 - y) * size_t(b.width) * 4, gdi::surface_row32(&b, y),
                 size_t(b.width) * 4);
-  std::lock_guard<std::mutex> l(d_->mu);
+  Impl::Guard l(*d_);
   d_->clip_bmp = std::move(f);
   XSetSelectionOwner(d_->dpy, d_->clipboard, d_->selection_win, CurrentTime);
   XFlush(d_->dpy);
 }
 
 unsigned long X11Presenter::nativeWindow(TopLevel key) {
-  std::lock_guard<std::mutex> l(d_->mu);
+  Impl::Guard l(*d_);
   XWin* w = d_->find(key);
   return w ? w->xid : 0;
 }
 
 bool X11Presenter::usesSharedMemory() {
-  std::lock_guard<std::mutex> l(d_->mu);
+  Impl::Guard l(*d_);
   return d_->shm_ok;
 }
 
 std::string X11Presenter::clipboardBmp() {
-  std::lock_guard<std::mutex> l(d_->mu);
+  Impl::Guard l(*d_);
   return std::string(d_->clip_bmp.begin(), d_->clip_bmp.end());
 }
 

@@ -34,6 +34,7 @@ class X11Presenter final : public Presenter {
   void topLevelDestroy(TopLevel w) override;
   void presentTopLevel(TopLevel w, const gdi::Surface& buffer, int32_t x, int32_t y, const gdi::RECT& dirty) override;
   void flush() override;
+  void wake() override;
 
   void setCursorShape(const CursorShape* shape) override;
   void capturePointer(TopLevel w) override;

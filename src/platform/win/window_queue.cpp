@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/present/presenter.h"
 #include "platform/win/queue_internal.h"
 #include "platform/win/window_state.h"
 
@@ -23,9 +24,11 @@ uintptr_t SetTimer(HWND h, uintptr_t id, UINT ms) {
     if (t.w == w && t.id == id) {
       t.ms = ms;
       t.due = due;
+      present::presenter()->wake();
       return id ? id : 1;
     }
   st().timers.push_back(Timer{w, id, ms, due, w->thread});
+  present::presenter()->wake();
   return id ? id : 1;
 }
 

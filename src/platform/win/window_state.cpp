@@ -253,6 +253,16 @@ class InputRouter final : public present::InputSink {
       if (int32_t(t - tm.due) >= 0) queue_of(tm.thread).wake = true;
     detail::kernel_notify();
   }
+  int32_t msUntilDue() override {
+    Lock l;
+    uint32_t t = now_ms();
+    int32_t soonest = -1;
+    for (const Timer& tm : st().timers) {
+      int32_t left = std::max<int32_t>(int32_t(tm.due - t), 0);
+      if (soonest < 0 || left < soonest) soonest = left;
+    }
+    return soonest;
+  }
 };
 
 InputRouter g_router;

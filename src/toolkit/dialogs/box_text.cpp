@@ -10,7 +10,7 @@
 #include "toolkit/font.h"
 #include "toolkit/pt_arith.h"
 
-TS_CLASS(BoxText, BorderLayer, "#SSiii@@i@@@@iisii@ii", rt::Archivable::no, TS_FIELDS(font_, textColor_, pressed_),
+TS_CLASS(BoxText, BorderLayer, TS_BORDER_LAYER_DESC "@ii", rt::Archivable::no, TS_FIELDS(font_, textColor_, pressed_),
          TS_OP("assignSTR:", assignSTR), TS_OP("pushIn", pushIn), TS_OP("popOut", popOut),
          TS_OP("closeUp", closeUp));
 

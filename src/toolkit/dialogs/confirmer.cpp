@@ -14,7 +14,7 @@
 #include "toolkit/platform/gp_event.h"
 #include "toolkit/pt_arith.h"
 
-TS_CLASS(Confirmer, BoxText, "#SSiii@@i@@@@iisii@ii@@", rt::Archivable::no, TS_FIELDS(yes_, no_),
+TS_CLASS(Confirmer, BoxText, TS_BORDER_LAYER_DESC "@ii@@", rt::Archivable::no, TS_FIELDS(yes_, no_),
          TS_FACTORY("str:", str), TS_FACTORY("askSTR:", askSTR), TS_OP("yes", yes), TS_OP("no", no),
          TS_OP("yesSTR:", yesSTR), TS_OP("noSTR:", noSTR), TS_OP("format", format),
          TS_OP("defaultFormat", defaultFormat), TS_OP("ask", ask), TS_OP("askAt:", askAt),

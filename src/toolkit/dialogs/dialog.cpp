@@ -15,7 +15,7 @@
 #include "toolkit/platform/gp_event.h"
 #include "toolkit/pt_arith.h"
 
-TS_CLASS(Dialog, MsgBox, "#SSiii@@i@@@@iisii@@@s@@@@ii", rt::Archivable::no,
+TS_CLASS(Dialog, MsgBox, TS_BORDER_LAYER_DESC "@@@s@@@@ii", rt::Archivable::no,
          TS_FIELDS(client_, yesButton_, noButton_, buttonGroup_, singleButton_, mustDo_), TS_FACTORY("new", create),
          TS_FACTORY("confirmSTR:", confirmSTR), TS_FACTORY("confirmErrorSTR:", confirmErrorSTR),
          TS_FACTORY("confirmWarningSTR:", confirmWarningSTR), TS_FACTORY("confirmHelpSTR:", confirmHelpSTR),

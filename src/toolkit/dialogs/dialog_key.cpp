@@ -7,7 +7,7 @@
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/platform/gp_event.h"
 
-TS_CLASS(DialogKey, BoxText, "#SSiii@@i@@@@iisii@ii*@i", rt::Archivable::no, TS_FIELDS(action_, client_, useDelay_),
+TS_CLASS(DialogKey, BoxText, TS_BORDER_LAYER_DESC "@ii*@i", rt::Archivable::no, TS_FIELDS(action_, client_, useDelay_),
          TS_OP("useDelay:", useDelay));
 
 DialogKey* DialogKey::labelClient(const char* label, rt::Object* client) {

@@ -1,6 +1,7 @@
 #include "toolkit/dialogs/modal_wait.h"
 
 #include "model/startup/startup_options.h"
+#include "toolkit/base_layer.h"
 #include "toolkit/event_q.h"
 #include "toolkit/platform/gp_event.h"
 #include "toolkit/platform/gp_window.h"
@@ -14,7 +15,10 @@ uint32_t modalRead() {
   if (modalInputSource && !EventQ::eventReady()) modalInputSource();
   EventQ::sync();
   uint32_t type = EventQ::readEvent();
-  if (modalServeBetweenEvents) modalServeBetweenEvents();
+  if (modalServeBetweenEvents)
+    modalServeBetweenEvents();
+  else if (BaseLayer* root = BaseLayer::current())
+    root->betweenEvents();
   return type;
 }
 

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-// The root's work after each event a modal wait reads; null: nothing. The base layer installs it.
+// What is done after each event a modal wait reads; null: the root's between-events work.
 using ModalServeFn = void (*)();
 extern ModalServeFn modalServeBetweenEvents;
 

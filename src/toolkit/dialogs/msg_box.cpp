@@ -21,7 +21,7 @@
 #include "toolkit/pt_arith.h"
 #include "toolkit/timer.h"
 
-TS_CLASS(MsgBox, BorderLayer, "#SSiii@@i@@@@iisii@@@s", rt::Archivable::no,
+TS_CLASS(MsgBox, BorderLayer, TS_BORDER_LAYER_DESC "@@@s", rt::Archivable::no,
          TS_FIELDS(titleLayer_, applicationLayer_, textLayer_, partBorderWidth_), TS_FACTORY("new", create),
          TS_FACTORY("title:", newTitleSTR), TS_FACTORY("titleSTR:", newTitleSTR),
          TS_FACTORY("messageSTR:", newMessageSTR), TS_FACTORY("warningMessageSTR:", newWarningMessageSTR),

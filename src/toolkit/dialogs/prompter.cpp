@@ -14,7 +14,7 @@
 #include "toolkit/pt_arith.h"
 #include "toolkit/timer.h"
 
-TS_CLASS(Prompter, BoxText, "#SSiii@@i@@@@iisii@ii", rt::Archivable::no, TS_FIELDS(), TS_FACTORY("showStr:", showStr),
+TS_CLASS(Prompter, BoxText, TS_BORDER_LAYER_DESC "@ii", rt::Archivable::no, TS_FIELDS(), TS_FACTORY("showStr:", showStr),
          TS_FACTORY("promptSTR:", promptSTR), TS_FACTORY("waitFor:promptSTR:", waitForPromptSTR),
          TS_OP("prompt", prompt), TS_OP("waitForUser", waitForUser), TS_OP("waitFor:", waitFor));
 

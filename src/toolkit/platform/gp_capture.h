@@ -30,6 +30,9 @@ void gp_endSecondMemoryDC(gdi::HDC dc);
 gdi::HDC gp_beginWindowDC(gdi::HWND w);
 void gp_endWindowDC(gdi::HWND w, gdi::HDC dc);
 void gp_releaseWindowDC(gdi::HWND w, gdi::HDC dc);
+// A paint is ending: the cache lets go of the paint's own context (drawing during the paint
+// cached it), which the end of the paint frees.
+void gp_dropPaintDC(gdi::HWND w, gdi::HDC dc);
 
 // Point arithmetic: each component wraps to 16 bits.
 PT pt_add(PT a, PT b);

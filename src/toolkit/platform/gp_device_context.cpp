@@ -175,6 +175,12 @@ void gp_endWindowDC(HWND w, HDC dc) {
   close_abandoned(dc);
 }
 
+void gp_dropPaintDC(HWND w, HDC dc) {
+  if (!dc || g_win.dc != dc || g_win.window != w) return;
+  if (g_win.old_palette) SelectPalette(dc, g_win.old_palette, FALSE);
+  g_win = WindowCache{};
+}
+
 void gp_releaseWindowDC(HWND w, HDC dc) {
   if (gp_isCapturing()) return;
   if (!dc && w == g_win.window) dc = g_win.dc;

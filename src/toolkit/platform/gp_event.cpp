@@ -234,6 +234,11 @@ int message_event(MSG m, gpEvent* e) {
     e->character = int16_t(uint32_t(m.lParam) & 0xFFFF);
     return kReadNoMessage;
   }
+  if (m.message == kMsgWakeRead) {
+    fill_without_message(e);
+    e->type = kEvNone;
+    return kReadNoMessage;
+  }
   if (m.message == kMsgRemoteAbort) {
     fill_without_message(e);
     return escape_event(e);
@@ -451,6 +456,8 @@ void gp_dispatchEventMessage(windowId* w) {
   if (w && gp_currentEvent.message && gp_currentEvent.message->hwnd == w->handle)
     DispatchMessageA(gp_currentEvent.message);
 }
+
+void gp_wakeEventRead() { gp_postMainMessage(kMsgWakeRead, 0, 0); }
 
 int gp_pumpMessages() {
   double start = u_time_sec();

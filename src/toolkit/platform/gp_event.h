@@ -69,6 +69,8 @@ enum : int { kReadMessage = 1, kReadNoMessage = 2, kReadTimeout = 3, kReadInterv
 
 // Window messages other code posts to the main window.
 enum : win::UINT { kMsgRemoteRequest = 0x8123, kMsgRemoteAbort = 0x8124, kMsg9111 = 0x9111 };
+// Our own: wakes a waiting read, which answers an event of no type (12).
+enum : win::UINT { kMsgWakeRead = 0x8125 };
 
 // Toolkit key codes.
 enum : int32_t {
@@ -92,6 +94,9 @@ void gp_ungrabPointer(void* layer);
 void gp_releasePointer();
 void gp_dispatchEventMessage(windowId* w);
 int gp_pumpMessages();
+// Makes the main window's waiting event read return (any thread): the reader then looks at what
+// was requested meanwhile (a close, posted requests, an exit request).
+void gp_wakeEventRead();
 int gp_translateMessage(const win::MSG* m, gpEvent* e);
 
 // The pointer in a window's logical coordinates, and moving it there.

@@ -12,6 +12,7 @@
 #include "core/system/ini_profile.h"
 #include "instrument/dev_event.h"
 #include "platform/win/sync.h"
+#include "toolkit/platform/gp_capture.h"
 #include "toolkit/platform/gp_draw.h"
 #include "toolkit/platform/gp_event.h"
 #include "toolkit/platform/gp_host.h"
@@ -465,6 +466,7 @@ LRESULT OcWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
         gp_currentEvent.position = pt_make(u.left - 1, u.top - 1);
         gp_currentEvent.extent = pt_make(u.right - u.left + 2, u.bottom - u.top + 2);
         gp_baseLayerHooks().dispatch_event();
+        gp_dropPaintDC(w, ps.hdc);
         EndPaint(w, &ps);
         g_paint_window = nullptr;
         g_paint_dc = nullptr;

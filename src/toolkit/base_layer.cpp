@@ -1,0 +1,360 @@
+#include "toolkit/base_layer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "model/runtime/class_def.h"
+#include "model/runtime/error_hook.h"
+#include "toolkit/cursor.h"
+#include "toolkit/dialogs/confirmer.h"
+#include "toolkit/display.h"
+#include "toolkit/event_q.h"
+#include "toolkit/font.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/graphics/solid_color.h"
+#include "toolkit/menu1.h"
+#include "toolkit/platform/gp_api.h"
+#include "toolkit/platform/gp_event.h"
+#include "toolkit/platform/gp_layer_hooks.h"
+#include "toolkit/platform/gp_window.h"
+
+namespace {
+
+BaseLayer* g_base = nullptr;
+Menu1* g_menu = nullptr;
+
+constexpr BaseLayer::MenuItem kSystemMenu[] = {
+    {"redisplay", "display", true},   {"to front", "toFront", true},      {"to back", "toBack", true},
+    {"move", "moveFromUser", false},  {"resize", "sizeFromUser", false}, {"close", "close", true},
+    {"quit", "controlTerminate", true},
+};
+constexpr int kSystemMenuCount = int(sizeof kSystemMenu / sizeof kSystemMenu[0]);
+
+// The window procedure hands paints and sizes to the base layer; its close command ends the loop
+// and wakes the read that waits for the next event.
+void hookDispatch() {
+  if (g_base) g_base->dispatchEvent();
+}
+void hookTerminate() {
+  if (!g_base) return;
+  g_base->controlTerminate();
+  gp_wakeEventRead();
+}
+const GpBaseLayerHooks kHooks{&hookDispatch, &hookTerminate};
+
+int32_t index_or(SolidColor* c, int32_t fallback) { return c ? c->colorIndex() : fallback; }
+
+}  // namespace
+
+// The system menu opened at the pointer by a right click: the items one per row; releasing the
+// right button over a selectable item performs it on the base layer.
+class SystemMenuPopUp : public BorderLayer {
+  TS_OBJECT(SystemMenuPopUp)
+ public:
+  SystemMenuPopUp() {
+    font_ = Font::defaultFont();
+    looks3D(0);
+    borderWidth(1);
+    insideColorIndex(index_or(stdBackground, 7));
+    borderColorIndex(index_or(stdForeground, 0));
+    int32_t w = 0;
+    for (const auto& item : kSystemMenu) w = std::max(w, font_ ? font_->widthOf(item.label) : 0);
+    extent(pt_make(w + 2 * kPad, rowHeight() * kSystemMenuCount));
+  }
+  int32_t rowHeight() const { return (font_ ? font_->height() : 12) + 4; }
+  // The item under the point, or -1.
+  int itemAt(PT p) const {
+    int32_t x = pt_x(p) - left(), y = pt_y(p) - top();
+    if (x < 0 || x >= width() || y < 0 || y >= height()) return -1;
+    return int(y / rowHeight());
+  }
+  Layer* paintBackground() override {
+    BorderLayer::paintBackground();
+    for (int i = 0; i < kSystemMenuCount; ++i) {
+      const auto& item = kSystemMenu[i];
+      int32_t fg = item.selectable ? index_or(stdText, 0) : index_or(stdDarkGrey, 8);
+      textWriteLengthAtFontForegroundBackgroundRuleClipBy(item.label, int16_t(std::strlen(item.label)),
+                                                          pt_make(kPad, i * rowHeight() + 2), font_, fg,
+                                                          index_or(stdBackground, 7), rule(), clipList());
+    }
+    return this;
+  }
+
+ private:
+  static constexpr int32_t kPad = 8;
+  Font* font_ = nullptr;
+};
+
+TS_CLASS(SystemMenuPopUp, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS());
+
+TS_CLASS(BaseLayer, BorderLayer, TS_BORDER_LAYER_DESC "i@@", rt::Archivable::no,
+         TS_FIELDS(keepControl_, windowIcon_, cursor_), TS_FACTORY("new", create),
+         TS_FACTORY("origin:extent:", originExtent), TS_FACTORY("defaultOrigin", defaultWindowOrigin),
+         TS_FACTORY("defaultExtent", defaultWindowExtent), TS_OP("initialize", initialize),
+         TS_OP("controlStart", controlStart), TS_OP("dispatchEvent", dispatchEvent),
+         TS_OP("controlTerminate", controlTerminate), TS_OP("keepControl", keepControl),
+         TS_OP("keyboardEvent", keyboardEvent), TS_OP("leftButtonDown", leftButtonDown),
+         TS_OP("rightButtonDown", rightButtonDown), TS_OP("cursorMove", cursorMove),
+         TS_OP("baseLayerMenu", baseLayerMenu), TS_OP("defaultMenu", defaultMenu),
+         TS_OP("defaultCursor", defaultCursor), TS_OP("cursor", cursor), TS_OP("cursor:", cursor),
+         TS_OP("titleSTR:", titleSTR), TS_OP("menuTitleSTR:", menuTitleSTR), TS_OP("displayCenter", displayCenter),
+         TS_OP("borderWidth:", borderWidth), TS_OP("origin:", origin), TS_OP("extent:", extent),
+         TS_OP("moveFromUser", moveFromUser), TS_OP("sizeFromUser", sizeFromUser),
+         TS_OP("windowChanged", windowChanged), TS_OP("update:because:", updateBecause), TS_OP("open", open),
+         TS_OP("close", close), TS_OP("toFront", toFront), TS_OP("toBack", toBack),
+         TS_OP("moveToFront", moveToFront), TS_OP("moveToBack", moveToBack));
+
+BaseLayer* BaseLayer::current() { return g_base; }
+
+void BaseLayer::wakeEventRead() { gp_wakeEventRead(); }
+
+PT BaseLayer::defaultWindowOrigin() { return 0; }
+
+PT BaseLayer::defaultWindowExtent() {
+  Display::initializeClass();
+  return gp_defaultExtent();
+}
+
+BaseLayer* BaseLayer::create(const rt::Class* cls) { return originExtent(cls, defaultWindowOrigin(), defaultWindowExtent()); }
+
+BaseLayer* BaseLayer::originExtent(const rt::Class* cls, PT o, PT e) {
+  if (g_base || gp_mainWindow()) {
+    rt::report(nullptr, "Only one window available at a time");
+    return nullptr;
+  }
+  return onDisplay(cls, Display::originExtent(o, e));
+}
+
+BaseLayer* BaseLayer::onDisplay(const rt::Class* cls, Display* display) {
+  if (g_base) {
+    rt::report(nullptr, "Only one window available at a time");
+    return nullptr;
+  }
+  if (!cls || !cls->isSubclassOf(staticClass())) cls = staticClass();
+  auto* b = static_cast<BaseLayer*>(cls->create());
+  b->display_ = display;
+  currentMedium = display;
+  b->initialize();
+  return b;
+}
+
+const BaseLayer::MenuItem* BaseLayer::systemMenuItems(int* count) {
+  if (count) *count = kSystemMenuCount;
+  return kSystemMenu;
+}
+
+BaseLayer* BaseLayer::initialize() {
+  BorderLayer::initialize();
+  if (stdDesktop) insideColor(stdDesktop);
+  if (display_) display_->addDependent(this);
+  borderWidth(0);
+  PT e = display_ ? display_->extent() : pt_make(0, 0);
+  Layer::origin(pt_make(borderWidth(), borderWidth()));
+  extent(pt_subScalar(e, 2 * borderWidth()));
+  cursor_ = defaultCursor();
+  g_base = this;
+  baseLayer = this;
+  gp_setBaseLayerHooks(&kHooks);
+  if (!g_menu) g_menu = defaultMenu();
+  return this;
+}
+
+void BaseLayer::terminate() {
+  if (display_) display_->removeDependent(this);
+  if (windowIcon_) windowIcon_->free();
+  windowIcon_ = nullptr;
+  if (g_menu) g_menu->free();
+  g_menu = nullptr;
+  if (g_base == this) {
+    g_base = nullptr;
+    gp_setBaseLayerHooks(nullptr);
+  }
+  if (baseLayer == this) baseLayer = nullptr;
+  Display* d = display_;
+  display_ = nullptr;
+  BorderLayer::terminate();
+  if (d) {
+    if (currentMedium == d) currentMedium = nullptr;
+    d->free();
+  }
+}
+
+// ---- the main loop
+
+void BaseLayer::route() {
+  if (processEvent()) return;
+  rt::Sel op(gp_currentEvent.operation);
+  if (op && respondsTo(op)) perform(op);
+}
+
+Layer* BaseLayer::controlStart() {
+  setVisible(1);
+  display();
+  if (cursor_) cursor_->beCursor();
+  Cursor::cursorOn();
+  for (;;) {
+    keepControl_ = 1;
+    while (keepControl_) {
+      // What the last event drew reaches the screen before the wait.
+      EventQ::sync();
+      EventQ::readEvent();
+      route();
+      betweenEvents();
+    }
+    if (confirmQuit()) break;
+  }
+  if (Cursor* c = Cursor::builtin(Cursor::kArrow)) c->beCursor();
+  Cursor::cursorOff();
+  return this;
+}
+
+int BaseLayer::confirmQuit() {
+  // Without a window nobody could answer: a quit there is final.
+  if (gp_backgroundModeFlag) return 1;
+  return Confirmer::askSTR(quitQuestion());
+}
+
+Layer* BaseLayer::controlTerminate() {
+  keepControl_ = 0;
+  return this;
+}
+
+BaseLayer* BaseLayer::dispatchEvent() {
+  rt::Sel op = EventQ::selAt(gp_currentEvent.type);
+  if (!op.id()) return this;
+  gp_currentEvent.operation = op.id();
+  route();
+  return this;
+}
+
+// ---- events
+
+int BaseLayer::keyboardEvent() {
+  if (gp_currentEvent.character == 3) keepControl_ = 0;
+  return 1;
+}
+
+int BaseLayer::rightButtonDown() {
+  auto* popup = rt::make<SystemMenuPopUp>();
+  // Where the button went down: the pointer may have moved on since.
+  PT p = gp_currentEvent.position;
+  PT e = popup->outsideExtent(), end = pt_add(origin(), extent());
+  popup->outsideOrigin(pt_make(std::max<int32_t>(pt_x(origin()), std::min<int32_t>(pt_x(p), pt_x(end) - pt_x(e))),
+                               std::max<int32_t>(pt_y(origin()), std::min<int32_t>(pt_y(p), pt_y(end) - pt_y(e)))));
+  addFrontLayer(popup);
+  popup->show();
+  gp_sync(0);
+  while (EventQ::readEvent() != kEvRightButtonUp) {
+    if (gp_currentEvent.type == kEvLeftButtonDown || gp_currentEvent.type == kEvKeyboard) break;
+    betweenEvents();
+  }
+  int chosen = gp_currentEvent.type == kEvRightButtonUp ? popup->itemAt(gp_currentEvent.position) : -1;
+  popup->erase();
+  removeFrontLayer(popup);
+  popup->free();
+  gp_sync(0);
+  if (chosen >= 0 && kSystemMenu[chosen].selectable) perform(rt::intern(kSystemMenu[chosen].operation));
+  return 1;
+}
+
+int BaseLayer::cursorMove() {
+  if (cursor_) cursor_->beCursor();
+  return 1;
+}
+
+// ---- menu, cursor, title
+
+Menu1* BaseLayer::baseLayerMenu() { return g_menu; }
+
+Menu1* BaseLayer::defaultMenu() {
+  Menu1* menu = Menu1::str("System Menu");
+  for (const auto& item : kSystemMenu)
+    menu->append(Menu1::str(item.label)->selectorReceiver(rt::intern(item.operation), this));
+  return menu;
+}
+
+Cursor* BaseLayer::defaultCursor() { return Cursor::builtin(Cursor::kArrow); }
+
+BaseLayer* BaseLayer::cursor(Cursor* c) {
+  cursor_ = c;
+  return this;
+}
+
+BaseLayer* BaseLayer::titleSTR(const char* text) {
+  if (display_ && display_->windowId()) gp_setTitle(display_->windowId(), text);
+  return this;
+}
+
+BaseLayer* BaseLayer::menuTitleSTR(const char*) { return this; }
+
+PT BaseLayer::displayCenter() { return display_ ? display_->displayCenter() : center(); }
+
+// ---- geometry
+
+BaseLayer* BaseLayer::borderWidth(int16_t b) {
+  PT outside = outsideExtent();
+  BorderLayer::borderWidth(b);
+  Layer::origin(pt_make(b, b));
+  Layer::extent(pt_subScalar(outside, 2 * b));
+  return this;
+}
+
+Quad* BaseLayer::origin(PT p) {
+  if (display_) display_->origin(pt_add(display_->displayOrigin(), p));
+  return Layer::origin(pt_make(borderWidth(), borderWidth()));
+}
+
+Quad* BaseLayer::extent(PT e) {
+  if (!display_) return Layer::extent(e);
+  display_->extent(pt_addScalar(e, 2 * borderWidth()));
+  return Layer::extent(pt_subScalar(display_->extent(), 2 * borderWidth()));
+}
+
+Layer* BaseLayer::moveFromUser() {
+  if (display_) display_->moveFromUser();
+  return this;
+}
+
+Layer* BaseLayer::sizeFromUser() {
+  if (display_) display_->sizeFromUser();
+  return this;
+}
+
+int BaseLayer::windowChanged() {
+  Layer::origin(pt_make(borderWidth(), borderWidth()));
+  if (display_) Layer::extent(pt_subScalar(display_->extent(), 2 * borderWidth()));
+  display();
+  return 1;
+}
+
+void BaseLayer::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  if (sender && sender == display_) {
+    windowChanged();
+    return;
+  }
+  BorderLayer::updateBecause(sender, aspect);
+}
+
+rt::Object* BaseLayer::awakeFrom(rt::AsciiFiler* filer) {
+  BorderLayer::awakeFrom(filer);
+  if (display_) display_->addDependent(this);
+  return this;
+}
+
+// ---- what the root cannot do
+
+BaseLayer* BaseLayer::cannot(const char* operation) {
+  rt::report(this, "BaseLayer: cannot %s", operation);
+  return this;
+}
+BaseLayer* BaseLayer::open() { return cannot("open"); }
+BaseLayer* BaseLayer::close() { return cannot("close"); }
+BaseLayer* BaseLayer::toFront() { return cannot("toFront"); }
+BaseLayer* BaseLayer::toBack() { return cannot("toBack"); }
+BaseLayer* BaseLayer::moveToFront() { return cannot("moveToFront"); }
+BaseLayer* BaseLayer::moveToBack() { return cannot("moveToBack"); }
+
+void Init201() {
+  Display::initializeClass();
+  Font::initFonts();
+}

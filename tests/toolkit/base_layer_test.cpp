@@ -1,0 +1,196 @@
+// The root layer's main loop on a headless main window: Control+C, the window's close command and
+// the system menu's "quit" each lead to the quit question, a "no" resumes the loop, and the
+// question itself (a confirmer) is answered by clicks injected into the screen.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "model/runtime/class_def.h"
+#include "support/rt_errors.h"
+#include "toolkit/base_layer.h"
+#include "toolkit/dialogs/confirmer.h"
+#include "toolkit/display.h"
+#include "toolkit/event_q.h"
+#include "toolkit/font.h"
+#include "toolkit/gp_window_fixture.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/graphics/solid_color.h"
+#include "toolkit/platform/gp_capture.h"
+#include "toolkit/platform/gp_api.h"
+#include "toolkit/platform/gp_draw.h"
+
+namespace {
+
+// Answers the quit question from a script and counts what the loop handed it.
+class ScriptedBase : public BaseLayer {
+  TS_OBJECT(ScriptedBase)
+ public:
+  std::vector<int> answers;
+  int asked = 0, between = 0, moves = 0, redisplays = 0;
+  int confirmQuit() override { return asked < int(answers.size()) ? answers[size_t(asked++)] : 1; }
+  void betweenEvents() override { ++between; }
+  Layer* moveFromUser() override {
+    ++moves;
+    return this;
+  }
+};
+
+}  // namespace
+
+TS_CLASS(ScriptedBase, BaseLayer, TS_BORDER_LAYER_DESC "i@@", rt::Archivable::no, TS_FIELDS());
+
+namespace {
+
+class BaseLayerLoop : public gptest::GpWindowFixture {
+ protected:
+  void SetUp() override {
+    gptest::GpWindowFixture::SetUp();
+    EventQ::initialize();
+    EventQ::enableMouseButtons(7);
+    display = Display::overWindow(main);
+    colors = ColorMap::createFor(display);
+    colors->putColorMap();
+    root = static_cast<ScriptedBase*>(BaseLayer::onDisplay(ScriptedBase::staticClass(), display));
+    ASSERT_NE(root, nullptr);
+  }
+  void TearDown() override {
+    if (root) root->free();
+    colors->free();
+    gp_releaseWindowDC(gp_mainHwnd(), nullptr);
+    gptest::GpWindowFixture::TearDown();
+  }
+
+ public:
+  void controlC() {
+    screen.key(win::VK_CONTROL, true);
+    screen.press('C');
+    screen.key(win::VK_CONTROL, false);
+  }
+  // Releases the right button over a row of the system menu opened at (x, y).
+  void systemMenuRow(int row, int x = 50, int y = 50) {
+    screen.mouseMove(x, y);
+    screen.button(present::kButtonRight, true);
+    int rowHeight = Font::defaultFont()->height() + 4;
+    screen.mouseMove(x + 10, y + 1 + row * rowHeight + rowHeight / 2);
+    screen.button(present::kButtonRight, false);
+  }
+
+ protected:
+  // The colour shown at a point, 0x00BBGGRR.
+  uint32_t pixel(int x, int y) {
+    gdi::HDC dc = gdi::GetDC(gp_mainHwnd());
+    uint32_t c = gdi::GetPixel(dc, x, y) & 0xFFFFFF;
+    gdi::ReleaseDC(gp_mainHwnd(), dc);
+    return c;
+  }
+  PT clientSize() {
+    GpRect r{0, 0, 0, 0};
+    gp_windowSize(main, &r, nullptr);
+    return pt_make(r.width, r.height);
+  }
+  // The desktop colour (0.1, 0.2, 0.2) in 8-bit components trunc(c x 255 + 0.5).
+  static constexpr uint32_t kDesktop = 26 | 51 << 8 | 51 << 16;
+
+  Display* display = nullptr;
+  ColorMap* colors = nullptr;
+  ScriptedBase* root = nullptr;
+};
+
+TEST_F(BaseLayerLoop, EachWayToQuitAsksAndANoResumesTheLoop) {
+  struct Case {
+    const char* name;
+    std::function<void(BaseLayerLoop*)> quit;
+  };
+  const Case cases[] = {
+      {"Control+C", [](BaseLayerLoop* t) { t->controlC(); }},
+      {"close command",
+       [](BaseLayerLoop*) { win::PostMessageA(gp_mainHwnd(), win::WM_SYSCOMMAND, win::SC_CLOSE, 0); }},
+      {"system menu quit", [](BaseLayerLoop* t) { t->systemMenuRow(6); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    root->answers = {0, 1};
+    root->asked = 0;
+    root->between = 0;
+    c.quit(this);
+    screen.mouseMove(200, 150);  // an event the resumed loop reads
+    c.quit(this);
+    root->controlStart();
+    EXPECT_EQ(root->asked, 2);
+    EXPECT_GT(root->between, 2);
+    EXPECT_EQ(root->keepControl(), 0);
+  }
+}
+
+TEST_F(BaseLayerLoop, TheRootFillsTheWindowInTheDesktopColourAndFollowsItsSize) {
+  controlC();
+  root->controlStart();
+  PT size = clientSize();
+  EXPECT_EQ(root->extent(), size);
+  EXPECT_EQ(pixel(0, 0), kDesktop);
+  EXPECT_EQ(pixel(pt_x(size) - 1, pt_y(size) - 1), kDesktop);
+  // A resize the loop reads: the root takes the new size and draws, also through the paint's
+  // own context, which the end of the paint frees (nothing may use it afterwards).
+  win::SetWindowPos(gp_mainHwnd(), nullptr, 0, 0, 320, 240, win::SWP_NOMOVE | win::SWP_NOZORDER);
+  controlC();
+  root->controlStart();
+  EXPECT_EQ(root->extent(), clientSize());
+  EXPECT_LT(pt_x(root->extent()), pt_x(size));
+}
+
+TEST_F(BaseLayerLoop, SystemMenuItemsThatCannotBeChosenDoNothing) {
+  systemMenuRow(3);  // "move"
+  controlC();
+  root->controlStart();
+  EXPECT_EQ(root->moves, 0);
+  int n = 0;
+  const BaseLayer::MenuItem* items = BaseLayer::systemMenuItems(&n);
+  ASSERT_EQ(n, 7);
+  EXPECT_STREQ(items[3].label, "move");
+  EXPECT_FALSE(items[3].selectable);
+  EXPECT_FALSE(items[4].selectable);
+  EXPECT_STREQ(items[6].operation, "controlTerminate");
+}
+
+TEST_F(BaseLayerLoop, TheRootRefusesASecondWindowAndWhatMakesNoSenseForIt) {
+  RtErrors errors;
+  EXPECT_EQ(BaseLayer::onDisplay(BaseLayer::staticClass(), nullptr), nullptr);
+  EXPECT_EQ(errors.last(), "Only one window available at a time");
+  EXPECT_EQ(BaseLayer::current(), root);
+  root->perform(rt::sel<"open">);
+  EXPECT_EQ(errors.last(), "BaseLayer: cannot open");
+  root->perform(rt::sel<"toFront">);
+  EXPECT_EQ(errors.last(), "BaseLayer: cannot toFront");
+}
+
+// The question on the screen: opened at the point, answered by a click on one of its fields;
+// clicks elsewhere are ignored, and the screen under it comes back.
+TEST_F(BaseLayerLoop, ConfirmerWaitsForAClickOnYesOrNoAndRestoresTheScreen) {
+  root->setVisible(1);
+  root->display();
+  for (int want : {1, 0}) {
+    SCOPED_TRACE(want);
+    const PT at = pt_make(60, 40);
+    Confirmer* c = Confirmer::str(" Quit exits this program. \n Do you want to quit ? ");
+    c->outsideOrigin(at);
+    BoxText* field = want ? c->yes() : c->no();
+    EXPECT_GT(c->no()->outsideLeft(), c->yes()->outsideRight());
+    screen.mouseMove(pt_x(at) + 2, pt_y(at) + 2);  // on the frame: not an answer
+    screen.click(present::kButtonLeft);
+    screen.mouseMove(pt_x(field->center()), pt_y(field->center()));
+    screen.click(present::kButtonLeft);
+    EXPECT_EQ(c->forceAnswerAt(at), want);
+    c->free();
+    for (int y = 0; y < 300; y += 3)
+      for (int x = 0; x < 400; x += 3) ASSERT_EQ(pixel(x, y), kDesktop) << x << "," << y;
+  }
+  // One click decides when asked at a point: elsewhere counts as no.
+  Confirmer* c = Confirmer::str("Do you really want to quit?");
+  screen.mouseMove(390, 290);
+  screen.click(present::kButtonLeft);
+  EXPECT_EQ(c->askAt(pt_make(10, 10)), 0);
+  c->free();
+}
+
+}  // namespace

@@ -1,0 +1,264 @@
+// Rubber-band boxes on a headless main window: the outline's lines, its clipping, the screen left
+// exactly as it was after erasing (exclusive or), the read-outs' places, the glide, and the
+// constrained drags driven by injected pointer and key input.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "support/rt_errors.h"
+#include "toolkit/layer_medium.h"
+#include "toolkit/disp_text.h"
+#include "toolkit/display.h"
+#include "toolkit/echo_box2.h"
+#include "toolkit/event_q.h"
+#include "toolkit/font.h"
+#include "toolkit/gp_window_fixture.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/platform/gp_api.h"
+#include "toolkit/platform/gp_capture.h"
+
+namespace {
+
+class EchoBoxes : public gptest::GpWindowFixture {
+ protected:
+  void SetUp() override {
+    gptest::GpWindowFixture::SetUp();
+    EventQ::initialize();
+    EventQ::enableMouseButtons(7);
+    display = Display::overWindow(main);
+    colors = ColorMap::createFor(display);
+    colors->putColorMap();
+    currentMedium = display;
+    // A background with detail, so that a pixel left behind shows.
+    for (int i = 0; i < 40; ++i) {
+      GpRect r{int16_t(i * 10), 0, 10, 300};
+      gp_fillRect(main, &r, 2 + i % 5, 3);
+    }
+  }
+  void TearDown() override {
+    for (EchoBox* b : boxes) b->free();
+    currentMedium = nullptr;
+    colors->free();
+    display->free();
+    gp_releaseWindowDC(gp_mainHwnd(), nullptr);
+    gptest::GpWindowFixture::TearDown();
+  }
+  template <class T = EchoBox>
+  T* box(int x, int y, int w, int h) {
+    T* b = rt::make<T>();
+    boxes.push_back(b);
+    b->Quad::origin(pt_make(x, y));
+    b->Quad::extent(pt_make(w, h));
+    return b;
+  }
+  std::vector<uint32_t> shot() {
+    std::vector<uint32_t> p;
+    gdi::HDC dc = gdi::GetDC(gp_mainHwnd());
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 400; ++x) p.push_back(gdi::GetPixel(dc, x, y));
+    gdi::ReleaseDC(gp_mainHwnd(), dc);
+    return p;
+  }
+  // A press at the start point, read, as a drag begins.
+  void pressAt(int x, int y) {
+    screen.mouseMove(x, y);
+    screen.button(present::kButtonLeft, true);
+    EventQ::waitButton();
+  }
+  void moveTo(int x, int y) {
+    screen.advance(10);
+    screen.mouseMove(x, y);
+  }
+  void release() { screen.button(present::kButtonLeft, false); }
+
+  Display* display = nullptr;
+  ColorMap* colors = nullptr;
+  std::vector<EchoBox*> boxes;
+};
+
+using Line = std::vector<int>;
+std::vector<Line> lines(EchoBox* b) {
+  std::vector<Line> l;
+  for (int i = 0; i < 8; ++i) l.push_back({b->boxLines()[i][0], b->boxLines()[i][1], b->boxLines()[i][2], b->boxLines()[i][3]});
+  return l;
+}
+
+TEST_F(EchoBoxes, TheOutlineIsTwoPixelsThickAndErasingRestoresTheScreen) {
+  const std::vector<uint32_t> before = shot();
+  EchoBox* b = box(10, 10, 20, 8);
+  b->show();
+  EXPECT_EQ(lines(b), (std::vector<Line>{{10, 10, 29, 10}, {10, 11, 29, 11}, {29, 12, 29, 15}, {28, 12, 28, 15},
+                                          {10, 17, 29, 17}, {10, 16, 29, 16}, {10, 12, 10, 15}, {11, 12, 11, 15}}));
+  // Every pixel of the frame changed, nothing inside or outside it.
+  std::vector<uint32_t> shown = shot();
+  int changed = 0;
+  for (size_t i = 0; i < shown.size(); ++i) changed += shown[i] != before[i];
+  EXPECT_EQ(changed, 20 * 8 - 16 * 4);
+  EXPECT_NE(shown[10 * 400 + 10], before[10 * 400 + 10]);
+  EXPECT_EQ(shown[13 * 400 + 15], before[13 * 400 + 15]);
+  // Shown again, moved, sized: one outline at a time, and erased the screen is as before.
+  b->show();
+  b->origin(pt_make(50, 40));
+  b->origin(pt_make(50, 40));
+  b->extent(pt_make(-30, 25));
+  b->erase();
+  EXPECT_EQ(b->boxShown(), 0);
+  EXPECT_TRUE(shot() == before);
+  // Dragged to the left of its origin the box extends to the left.
+  EchoBox* n = box(100, 20, -5, 5);
+  n->show();
+  EXPECT_EQ(lines(n)[0], (Line{100, 20, 96, 20}));
+  n->erase();
+  EXPECT_TRUE(shot() == before);
+}
+
+TEST_F(EchoBoxes, TheOutlineIsClippedToTheDisplayArea) {
+  const EchoBox::Rect area = box(0, 0, 1, 1)->displayArea();
+  auto px = [](int x, int y) {
+    gdi::HDC dc = gdi::GetDC(gp_mainHwnd());
+    uint32_t c = gdi::GetPixel(dc, x, y);
+    gdi::ReleaseDC(gp_mainHwnd(), dc);
+    return c;
+  };
+  const uint32_t corner = px(area.width - 10, 5), edge = px(area.width - 1, 5);
+  EchoBox* partly = box(area.width - 10, 5, 30, 10);
+  partly->show();
+  EXPECT_NE(px(area.width - 10, 5), corner);
+  EXPECT_NE(px(area.width - 1, 5), edge);
+  partly->erase();
+  EXPECT_EQ(px(area.width - 10, 5), corner);
+  EXPECT_EQ(px(area.width - 1, 5), edge);
+  const std::vector<uint32_t> before = shot();
+  EchoBox* outside = box(area.width + 50, 5, 30, 10);
+  outside->show();
+  EXPECT_TRUE(shot() == before);
+  outside->erase();
+}
+
+TEST_F(EchoBoxes, ReadOutsSitInsideBelowAboveOrNowhere) {
+  const std::vector<uint32_t> before = shot();
+  DispText* probe = DispText::create();
+  probe->assignSTR("   0 x    0");
+  const int th = pt_y(probe->extent());
+  probe->free();
+  struct Case {
+    const char* name;
+    int y, h;
+    int where;  // 0 inside, 1 below, 2 above, 3 none
+  };
+  const EchoBox::Rect area = box(0, 0, 1, 1)->displayArea();
+  const Case cases[] = {
+      {"large box", 40, 200, 0},
+      {"room below", 40, 30, 1},
+      {"only room above", area.height - 31, 30, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EchoBox* b = box(20, c.y, 300, c.h);
+    b->enableExtentReadout(1);
+    b->show();
+    b->showExtentReadout();
+    ASSERT_EQ(b->readoutShown(), 1);
+    EchoBox::Rect r = b->readoutRect();
+    EXPECT_EQ(r.height, th);
+    if (c.where == 0) EXPECT_TRUE(r.y > c.y && r.y + r.height < c.y + c.h);
+    if (c.where == 1) EXPECT_EQ(r.y, c.y + c.h + 10);
+    if (c.where == 2) EXPECT_EQ(r.y + r.height - 1, c.y - 10);
+    b->extent(pt_make(310, c.h));  // a change redraws the read-out
+    b->erase();
+    EXPECT_TRUE(shot() == before);
+  }
+}
+
+TEST_F(EchoBoxes, AGlideTakesAStepPerFourPixelsAndEndsErased) {
+  const std::vector<uint32_t> before = shot();
+  EchoBox* b = box(10, 10, 20, 20);
+  b->smoothMoveToSize(pt_make(12, 13), pt_make(21, 20));
+  EXPECT_EQ(b->origin(), pt_make(10, 10)) << "changes below 4 pixels: nothing";
+  b->smoothMoveToSize(pt_make(210, 110), pt_make(100, 60));
+  EXPECT_EQ(b->boxShown(), 0);
+  EXPECT_GT(pt_x(b->origin()), 10);
+  EXPECT_LE(pt_x(b->origin()), 210);
+  EXPECT_TRUE(shot() == before);
+}
+
+TEST_F(EchoBoxes, ConstrainedSizeDrags) {
+  const std::vector<uint32_t> before = shot();
+  {
+    SCOPED_TRACE("aspect ratio 2: ten pixels down moves the corner twenty right");
+    EchoBox2* b = EchoBox2::aspectRatio(2.0f);
+    boxes.push_back(b);
+    b->Quad::origin(pt_make(50, 50));
+    b->Quad::extent(pt_make(40, 20));
+    pressAt(89, 69);
+    moveTo(89, 79);
+    release();
+    b->sizeFromUser();
+    EXPECT_EQ(b->corner(), pt_make(109, 79));
+  }
+  {
+    SCOPED_TRACE("one axis: a diagonal step moves y only");
+    EchoBox2* b = box<EchoBox2>(50, 50, 40, 20);
+    b->setOneAxisConstraint();
+    pressAt(89, 69);
+    moveTo(94, 74);
+    release();
+    b->sizeFromUser();
+    EXPECT_EQ(b->corner(), pt_make(89, 74));
+  }
+  {
+    SCOPED_TRACE("bounds hold the corner; arrow keys nudge it");
+    EchoBox2* b = box<EchoBox2>(50, 50, 40, 20);
+    b->boundsOriginExtent(pt_make(40, 40), pt_make(100, 60));
+    pressAt(89, 69);
+    moveTo(300, 200);
+    moveTo(120, 80);
+    screen.press(win::VK_LEFT);
+    screen.press(win::VK_UP);
+    release();
+    b->sizeFromUser();
+    EXPECT_EQ(b->corner(), pt_make(119, 79));
+  }
+  {
+    SCOPED_TRACE("ends as 1 x 1: the minimum extent");
+    EchoBox2* b = box<EchoBox2>(50, 50, 40, 20);
+    pressAt(89, 69);
+    moveTo(50, 50);
+    release();
+    b->sizeFromUser();
+    EXPECT_EQ(b->extent(), pt_make(3, 3));
+  }
+  {
+    SCOPED_TRACE("back where it started: unchanged");
+    EchoBox2* b = box<EchoBox2>(50, 50, 40, 20);
+    pressAt(89, 69);
+    moveTo(60, 60);
+    moveTo(89, 69);
+    release();
+    b->sizeFromUser();
+    EXPECT_EQ(b->extent(), pt_make(40, 20));
+  }
+  EXPECT_TRUE(shot() == before);
+}
+
+TEST_F(EchoBoxes, ConstrainedMovesKeepAllEdgesInTheBounds) {
+  const std::vector<uint32_t> before = shot();
+  EchoBox2* b = box<EchoBox2>(50, 50, 40, 20);
+  b->boundsOriginExtent(pt_make(40, 40), pt_make(100, 60));
+  pressAt(60, 60);
+  moveTo(10, 10);
+  moveTo(300, 70);
+  release();
+  b->moveFromUser();
+  EXPECT_EQ(b->corner(), pt_make(139, 79));
+  EXPECT_EQ(b->origin(), pt_make(100, 60));
+  EXPECT_TRUE(shot() == before);
+  // Centre mode of the bounds is refused, not a crash.
+  b->constrainCenter();
+  EXPECT_EQ(b->moveFromUser(), nullptr);
+  RtErrors errors;
+  EXPECT_EQ(EchoBox2::aspectRatio(0.0f), nullptr);
+  EXPECT_EQ(errors.last(), "aspect ratio must be positive");
+}
+
+}  // namespace
