@@ -108,6 +108,7 @@ const GraphicKernel& graphic_kernel() { return g_kernel; }
 GraphicLayer* GraphicLayer::xformPixeldepth(const rt::Class* cls, int32_t mode, int32_t depth) {
   auto* l = static_cast<GraphicLayer*>(cls ? cls->create() : rt::make<GraphicLayer>());
   l->initialize();
+  l->appearsNear(0);
   l->client_ = l;
   l->xform_ = mode;
   l->pixelDepth_ = depth;

@@ -1,5 +1,6 @@
 // Graphic layers: what reaches the kernel's devices (recorded by a stand-in kernel) across sleep
 // and awake, the redraw protocol, and with the real kernel the memory image copied to the screen.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,11 @@ REC1(clip_indicator)
 void rec_interior(int d, int f, int e) { log("interior_style " + std::to_string(d) + " " + std::to_string(f) + std::to_string(e)); }
 void rec_intvdc(int d, int, int, int, int) { log("intvdc_extent " + std::to_string(d)); }
 void rec_vdc(int d, float, float, float, float, float, float) { log("vdc_extent " + std::to_string(d)); }
+void rec_view(int d, int, float x1, float y1, float, float x2, float y2) {
+  char t[96];
+  std::snprintf(t, sizeof t, "view_port %d %.4f %.4f %.4f %.4f", d, x1, y1, x2, y2);
+  log(t);
+}
 
 const GpKernelHooks kRecWindow{rec_gopen, rec_gclose_void, rec_resize, rec_window};
 GraphicKernel recordingKernel() {
@@ -69,6 +75,7 @@ GraphicKernel recordingKernel() {
   k.interior_style = rec_interior;
   k.intvdc_extent = rec_intvdc;
   k.vdc_extent = rec_vdc;
+  k.view_port = rec_view;
   return k;
 }
 
@@ -160,7 +167,8 @@ TEST_F(GraphicLayerTest, AttributesSetWhileAwakeComeBackAfterSleepInTheirOrder) 
   std::vector<std::string> after = callsFrom(before);
   std::vector<std::string> attrs;
   for (const std::string& c : after)
-    if (c.rfind("gopen", 0) != 0 && c.rfind("clip_indicator", 0) != 0) attrs.push_back(c);
+    if (c.rfind("gopen", 0) != 0 && c.rfind("clip_indicator", 0) != 0 && c.rfind("view_port", 0) != 0)
+      attrs.push_back(c);
   // Perimeter before fill, then the interior style, then the floating extent alone; the line
   // colour asked for while asleep was never taken.
   EXPECT_EQ(attrs, (std::vector<std::string>{"perimeter_color_index 3 7", "perimeter_color_index 4 7",
@@ -168,6 +176,28 @@ TEST_F(GraphicLayerTest, AttributesSetWhileAwakeComeBackAfterSleepInTheirOrder) 
                                              "fill_color_index 4 5", "fill_color_index 5 5", "interior_style 3 10",
                                              "interior_style 4 10", "interior_style 5 10", "vdc_extent 3",
                                              "vdc_extent 4", "vdc_extent 5"}));
+}
+
+TEST_F(GraphicLayerTest, TheViewportIsTheLayersShareOfTheWindowAndFollowsIt) {
+  useRecorder();
+  GraphicClient* l = layer(0, 0, 40, 30);
+  ASSERT_NE(l, nullptr);
+  const int w = pt_x(display->extent()), h = pt_y(display->extent());
+  auto expect = [&](int x, int y) {
+    // Fractions of the window, y upward: left, bottom, right, top.
+    char t[96];
+    std::snprintf(t, sizeof t, "view_port 0 %.4f %.4f %.4f %.4f", double(x) / (w - 1), 1 - double(y + 29) / (h - 1),
+                  double(x + 39) / (w - 1), 1 - double(y) / (h - 1));
+    return std::string(t);
+  };
+  l->origin(pt_make(100, 50));
+  EXPECT_EQ(g_calls.back(), expect(100, 50));
+  const size_t before = g_calls.size();
+  l->origin(pt_make(w - 20, 50));  // sticks out of the window: the viewport stays
+  EXPECT_EQ(g_calls.size(), before);
+  l->Quad::origin(pt_make(10, 20));  // placed without telling the kernel
+  root->changed(rt::sel<"windowChanged">);
+  EXPECT_EQ(g_calls.back(), expect(10, 20)) << "the root's window change moves the viewport";
 }
 
 TEST_F(GraphicLayerTest, TheClientRedrawsOnlyWhenTheImageIsOutOfDate) {

@@ -26,20 +26,8 @@ void styleAsQuestion(BoxText* t) {
   t->insideColorIndex(stdIndexOr(stdYellow, 3));
   t->borderColorIndex(stdIndexOr(stdBlack, 0));
   t->borderWidth(4);
-}
-
-void paintQuestionBackground(BoxText* t) {
-  if (t->borderWidth() < 3) {
-    t->BorderLayer::paintBackground();
-    return;
-  }
-  // A band of the inside colour between two lines of the border colour, then the inside.
-  SolidColor* band = SolidColor::withColorIndex(uint16_t(t->insideColorIndex()));
-  SolidColor* line = SolidColor::withColorIndex(uint16_t(t->borderColorIndex()));
-  t->drawDoubleBorderColorLineColor(t->borderWidth(), band, line);
-  t->fillColorIndexAtSizeRuleClipBy(int16_t(t->insideColorIndex()), 0, t->extent(), 3, t->clipList());
-  band->free();
-  line->free();
+  // Flat: a border of 3 or more is a band of the inside colour between lines of the border colour.
+  t->looks3D(0);
 }
 
 // ---- creation
@@ -67,6 +55,7 @@ BoxText* Confirmer::answerField(const char* label) {
   f->insideColorIndex(stdIndexOr(stdBlack, 0));
   f->borderColorIndex(stdIndexOr(stdYellow, 3));
   f->borderWidth(4);
+  f->looks3D(0);
   f->extent(pt_add(f->defaultExtent(), pt_make(10, 10)));
   return f;
 }
@@ -191,11 +180,6 @@ int Confirmer::forceAnswerAt(PT p) {
 }
 
 // ---- drawing
-
-Layer* Confirmer::paintBackground() {
-  paintQuestionBackground(this);
-  return this;
-}
 
 Layer* Confirmer::displayLayer() {
   // The text centred at a quarter of the height, above the fields.

@@ -44,7 +44,6 @@ class Confirmer : public BoxText {
   // Opens it at the point and waits until Yes or No is clicked (clicks elsewhere are ignored).
   int forceAnswerAt(PT p);
 
-  Layer* paintBackground() override;
   Layer* displayLayer() override;
   void terminate() override;
 
@@ -58,8 +57,6 @@ class Confirmer : public BoxText {
   BoxText* no_ = nullptr;
 };
 
-// The styled look of confirmers and prompters: font slot 4, black text on yellow, a black border
-// of 4 (double-lined from 3 on).
+// The styled look of confirmers and prompters: font slot 4, black text on yellow, a flat black
+// border of 4.
 void styleAsQuestion(BoxText* t);
-// Their border and fill.
-void paintQuestionBackground(BoxText* t);

@@ -108,6 +108,7 @@ MsgBox* MsgBox::ofKind(const rt::Class* cls, const char* title, int32_t titleIns
   box->textLayer_ = text;
   text->insideColorIndex(stdIndexOr(stdBlack, 0));
   text->borderWidth(box->partBorderWidth_);
+  text->appearsNear(0);
   box->add(text, kTextAt);
   box->format();
   return box->centreOnDesktop();
@@ -117,6 +118,7 @@ BoxText* MsgBox::messageTextLayer(const char* text) {
   BoxText* t = BoxText::strFontColor(text, Font::standard(0), stdIndexOr(stdWhite, 15));
   t->insideColorIndex(stdIndexOr(stdBlack, 0));
   t->borderWidth(partBorderWidth_);
+  t->appearsNear(0);
   return t;
 }
 
@@ -337,7 +339,7 @@ int MsgBox::cursorMove() {
 
 Layer* MsgBox::paintBackground() {
   BorderLayer::paintBackground();
-  if (!titleLayer_) return this;
+  if (!titleLayer_ || !looks3D()) return this;
   const int w = width();
   const int y = pt_y(asRelative(pt_make(0, titleLayer_->adjacentBottom())));
   drawLineFromToColorIndex(pt_make(0, y), pt_make(w - 1, y), stdIndexOr(stdShadow3D, 8));

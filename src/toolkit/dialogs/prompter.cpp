@@ -119,8 +119,3 @@ Prompter* Prompter::waitFor(int32_t milliseconds) {
   t->free();
   return close();
 }
-
-Layer* Prompter::paintBackground() {
-  paintQuestionBackground(this);
-  return this;
-}

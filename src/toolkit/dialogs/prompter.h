@@ -28,7 +28,6 @@ class Prompter : public BoxText {
   Prompter* prompt();
   Prompter* waitForUser();
   Prompter* waitFor(int32_t milliseconds);
-  Layer* paintBackground() override;
 
  private:
   static Prompter* plain(const char* text);
