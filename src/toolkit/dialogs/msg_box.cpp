@@ -11,6 +11,7 @@
 #include "model/runtime/class_def.h"
 #include "model/runtime/ord_cltn.h"
 #include "model/startup/startup_services.h"
+#include "toolkit/base_layer.h"
 #include "toolkit/cursor.h"
 #include "toolkit/dialogs/box_text.h"
 #include "toolkit/display.h"
@@ -45,6 +46,7 @@ int32_t stdIndexOr(SolidColor* color, int32_t fallback) { return color ? color->
 
 PT desktopCenter() {
   if (desktop_services.displayCenter) return PT(desktop_services.displayCenter());
+  if (BaseLayer* root = BaseLayer::current()) return root->displayCenter();
   if (Display* d = current_display()) return d->displayCenter();
   return baseLayer ? baseLayer->center() : 0;
 }

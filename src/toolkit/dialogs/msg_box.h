@@ -111,5 +111,5 @@ class MsgBox : public BorderLayer {
 int32_t stdIndexOr(SolidColor* color, int32_t fallback);
 // Formats into out (size bytes, cut and terminated); no format gives an empty text.
 void vformatText(char* out, size_t size, const char* format, va_list ap) __attribute__((format(printf, 3, 0)));
-// The desktop's centre: the display's, else the root layer's.
+// The desktop's centre: the desktop's, the root's or the display's, whichever exists first.
 PT desktopCenter();
