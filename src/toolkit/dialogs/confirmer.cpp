@@ -141,23 +141,10 @@ int Confirmer::ask() {
   return forceAnswerAt(outsideOrigin());
 }
 
-int Confirmer::askAt(PT p) {
-  if (modalBackground()) {
-    MsgBox::logText("Question", BoxText::str());
-    return 0;
-  }
-  Cursor::push(Cursor::builtin(Cursor::kInteraction));
-  if (baseLayer) attachTo(baseLayer);
-  openAt(p);
-  const PT at = readClick();
-  const int answer = yes_ && yes_->outsideContainsPt(at) ? 1 : 0;
-  Cursor::pop();
-  closeUp();
-  if (backLayer()) backLayer()->removeFrontLayer(this);
-  return answer;
-}
-
-int Confirmer::forceAnswerAt(PT p) {
+// Opens the question at the point and reads clicks until judge answers 0 or 1 for the release
+// point; nobody to ask in the background: logged and answered No.
+template <class Judge>
+int Confirmer::openAndAsk(PT p, Judge judge) {
   if (modalBackground()) {
     MsgBox::logText("Question", BoxText::str());
     return 0;
@@ -166,17 +153,23 @@ int Confirmer::forceAnswerAt(PT p) {
   if (baseLayer) attachTo(baseLayer);
   openAt(p);
   int answer = -1;
-  while (answer < 0) {
-    const PT at = readClick();
-    if (yes_ && yes_->outsideContainsPt(at))
-      answer = 1;
-    else if (no_ && no_->outsideContainsPt(at))
-      answer = 0;
-  }
+  while (answer < 0) answer = judge(readClick());
   Cursor::pop();
   closeUp();
   if (backLayer()) backLayer()->removeFrontLayer(this);
   return answer;
+}
+
+int Confirmer::askAt(PT p) {
+  return openAndAsk(p, [this](PT at) { return yes_ && yes_->outsideContainsPt(at) ? 1 : 0; });
+}
+
+int Confirmer::forceAnswerAt(PT p) {
+  return openAndAsk(p, [this](PT at) {
+    if (yes_ && yes_->outsideContainsPt(at)) return 1;
+    if (no_ && no_->outsideContainsPt(at)) return 0;
+    return -1;  // elsewhere: ignored
+  });
 }
 
 // ---- drawing

@@ -52,6 +52,8 @@ class Confirmer : public BoxText {
   void replaceField(BoxText*& slot, BoxText* field);
   // Waits for a press and its release; the release's position.
   PT readClick();
+  template <class Judge>
+  int openAndAsk(PT p, Judge judge);
 
   BoxText* yes_ = nullptr;
   BoxText* no_ = nullptr;
