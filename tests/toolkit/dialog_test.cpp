@@ -1,6 +1,7 @@
 // Message boxes, dialogs, confirmers and prompters driven by scripted input: each modal wait that
 // finds no event asks the script for the next input (a key, a click), so every answer path runs
 // headless. The screen under each window is compared pixel by pixel after it closes.
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -217,6 +218,28 @@ TEST_F(DialogTest, MessageBoxLayoutHasEqualMarginsAndStacksItsParts) {
     EXPECT_EQ(body->outsideBottom(), b->bottom());
     EXPECT_EQ(b->height(), b->titleLayer()->outsideHeight() + body->outsideHeight() + 2);
     b->deleteLayer();
+  }
+}
+
+TEST_F(DialogTest, DialogLayoutStacksTitleBodyAndButtons) {
+  for (bool two : {false, true}) {
+    SCOPED_TRACE(two);
+    Dialog* d = static_cast<Dialog*>(MsgBox::newMessageSTR(Dialog::staticClass(), "Lamp warming up"));
+    if (two) d->addNoButton();
+    d->format();
+    Layer* title = d->titleLayer();
+    Layer* body = d->applicationLayer();
+    Layer* keys = d->buttonGroup();
+    EXPECT_STREQ(d->yesButton()->str(), two ? "YES" : "OK");
+    EXPECT_EQ(d->noButton() != nullptr, two);
+    EXPECT_EQ(d->yesButton()->extent(), pt_make(86, 30));
+    EXPECT_EQ(d->width(), std::max({title->outsideWidth(), body->outsideWidth(), keys->outsideWidth()}));
+    EXPECT_EQ(d->height(), title->outsideHeight() + body->outsideHeight() + keys->outsideHeight() + 2);
+    EXPECT_EQ(title->outsideOrigin(), d->origin());
+    EXPECT_EQ(body->outsideTop(), title->adjacentBottom() + 2);
+    EXPECT_EQ(keys->outsideTop(), d->bottom() - keys->outsideHeight() + 2);
+    EXPECT_EQ(keys->outsideWidth(), d->width());
+    d->deleteLayer();
   }
 }
 
