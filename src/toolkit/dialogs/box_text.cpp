@@ -119,6 +119,7 @@ BoxText* BoxText::closeUp() {
 BoxText* BoxText::pushIn() {
   if (!pressed_) {
     pressed_ = 1;
+    appearsNear(0);
     if (visible()) repaint();
   }
   return this;
@@ -127,6 +128,7 @@ BoxText* BoxText::pushIn() {
 BoxText* BoxText::popOut() {
   if (pressed_) {
     pressed_ = 0;
+    appearsNear(1);
     if (visible()) repaint();
   }
   return this;

@@ -37,7 +37,7 @@ class BoxText : public BorderLayer {
   BoxText* openAt(PT at);
   // Hides the layer and puts the saved screen back.
   BoxText* closeUp();
-  // The pressed and released looks: text and inside colours exchanged.
+  // The pressed and released looks: sunken, text and inside colours exchanged; raised again.
   BoxText* pushIn();
   BoxText* popOut();
   int pressed() const { return pressed_; }
