@@ -38,7 +38,7 @@ struct Fixture {
     attr.wavelength_in = 6.328e-7f;
     char dir[] = "/tmp/bench_datafile_XXXXXX";
     path = std::string(mkdtemp(dir)) + "/set.dat";
-    df_write_data_file(path.c_str(), nullptr, &attr, &ac, &dm);
+    if (df_write_data_file(path.c_str(), nullptr, &attr, &ac, &dm) != 0) std::abort();
     FILE* f = std::fopen(path.c_str(), "rb");
     std::fseek(f, 0, SEEK_END);
     image.resize(size_t(std::ftell(f)));

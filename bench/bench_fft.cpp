@@ -39,7 +39,11 @@ void BM_WrapperRealData(benchmark::State& state) {
   const std::vector<float> input = surface();
   Floats re, im;
   std::fill(im.m.matrix, im.m.matrix + kPoints, 0.0f);
-  u_fft(&re.m, &im.m, kSide, 2, 0);  // the plan is made once, before timing
+  // The plan is made once, before timing.
+  if (u_fft(&re.m, &im.m, kSide, 2, 0) != 0) {
+    state.SkipWithError("u_fft failed");
+    return;
+  }
   for (auto _ : state) {
     state.PauseTiming();
     std::copy(input.begin(), input.end(), re.m.matrix);

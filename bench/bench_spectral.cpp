@@ -1,6 +1,7 @@
 // Spline, FFT and moving-window filters, the two-dimensional FFT and the averaged power spectrum
 // on the 1024 x 1024 aperture map, and the profile filters on profiles of 10^6 points.
 // bench/scipy_spectral_bench.py times scipy's counterparts and this program in one run.
+#include <cstdlib>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -58,7 +59,8 @@ struct Map {
 void BM_GaussSplineLowPass(benchmark::State& state) {
   Map map;
   const int robust = int(state.range(0));
-  mt_filter_gauss(&map.m, 1.0, 0.08, 0, 0, kRobustSplineK, GAUSS_LOW_PASS, robust, 1, 100);
+  if (mt_filter_gauss(&map.m, 1.0, 0.08, 0, 0, kRobustSplineK, GAUSS_LOW_PASS, robust, 1, 100) != 0)
+    std::abort();
   for (auto _ : state) {
     state.PauseTiming();
     map.reset();
@@ -85,7 +87,7 @@ BENCHMARK(BM_SplineFilter2d)->Unit(benchmark::kMillisecond);
 void warm_fft_filter() {
   Map map;
   double lo = HUGE_VAL, hi = 40.0 / kSide;
-  mt_filter_fft(&map.m, &lo, &hi, 1, FFT_EDGE_GAUSS, 0, 0, nullptr);
+  if (mt_filter_fft(&map.m, &lo, &hi, 1, FFT_EDGE_GAUSS, 0, 0, nullptr) != 0) std::abort();
 }
 
 void BM_FftFilterLowPass(benchmark::State& state) {
@@ -122,8 +124,8 @@ void BM_AvgXPsd(benchmark::State& state) {
     if (v >= kNoDataMin) v = 0;
   flt_pnt2_ary out;
   dm_init_flt_pnt2_ary(&out);
-  mt_avg_x_psd(&map.m, 1.0, 1.0, &out);
-  for (auto _ : state) mt_avg_x_psd(&map.m, 1.0, 1.0, &out);
+  if (mt_avg_x_psd(&map.m, 1.0, 1.0, &out) != 0) std::abort();
+  for (auto _ : state) if (mt_avg_x_psd(&map.m, 1.0, 1.0, &out) != 0) std::abort();
   dm_free_flt_pnt2_ary(&out);
 }
 BENCHMARK(BM_AvgXPsd)->Unit(benchmark::kMillisecond);
@@ -133,7 +135,7 @@ struct Profile {
   Profile() {
     dm_init_slice(&s);
     s.count = kProfile;
-    dm_alloc_slice(&s);
+    if (dm_alloc_slice(&s) != 0) std::abort();
     reset();
   }
   ~Profile() { dm_free_slice(&s); }

@@ -2,6 +2,7 @@
 // accumulated point by point, and the 36-term fit through the symmetric point groups, plus
 // generation of a 36-term surface. bench/numpy_zernike_bench.py times numpy's lstsq on the same
 // design matrix and runs this program, so both figures come from one run.
+#include <cstdlib>
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -31,7 +32,7 @@ void BM_ZernikeFit37(benchmark::State& state) {
   Work w;
   zernikeInfo info;
   for (auto _ : state) {
-    zernike_fit(&w.m, nullptr, -1, -1, 1, 37, &info, nullptr, nullptr);
+    if (zernike_fit(&w.m, nullptr, -1, -1, 1, 37, &info, nullptr, nullptr) != 0) std::abort();
     benchmark::DoNotOptimize(info.coef[6][36]);
   }
   state.counters["c3"] = info.coef[6][3];
@@ -42,7 +43,7 @@ void BM_ZernikeFit36Groups(benchmark::State& state) {
   Work w;
   zernikeInfo info;
   for (auto _ : state) {
-    zernike_fit(&w.m, nullptr, -1, -1, 1, 36, &info, nullptr, nullptr);
+    if (zernike_fit(&w.m, nullptr, -1, -1, 1, 36, &info, nullptr, nullptr) != 0) std::abort();
     benchmark::DoNotOptimize(info.coef[5][35]);
   }
 }
@@ -52,7 +53,7 @@ void BM_ZernikeSurface36(benchmark::State& state) {
   Work w;
   zernikeInfo info;
   zerngenInfo gen;
-  zernike_fit(&w.m, nullptr, -1, -1, 1, 36, &info, &gen, nullptr);
+  if (zernike_fit(&w.m, nullptr, -1, -1, 1, 36, &info, &gen, nullptr) != 0) std::abort();
   for (auto _ : state) {
     zernike_surface(&w.m, &gen, 0);
     benchmark::DoNotOptimize(w.buf[kSide * 512 + 512]);

@@ -18,6 +18,7 @@
 #include "model/runtime/error_hook.h"
 #include "model/runtime/obj_graph.h"
 #include "model/runtime/str.h"
+#include "toolkit/resources/bit_map.h"
 
 struct fz_pair {
   int32_t a = 0;
@@ -68,12 +69,31 @@ int quiet_printf(const char*, ...) { return 0; }
 // Reading and writing report only programming errors to the hook: any report is a finding.
 void abort_hook(rt::Object*, const char*, va_list) { std::abort(); }
 
+// Every bitmap read draws itself into a small bitmap, so its pixmaps are used as they came.
+void draw_bitmaps(rt::AsciiFiler* f) {
+  BitMap* canvas = nullptr;
+  for (rt::Object* o : f->objectsRead()) {
+    if (!o->is<BitMap>()) continue;
+    if (!canvas) canvas = BitMap::withImage(pt_make(16, 16), nullptr, 0);
+    auto* b = static_cast<BitMap*>(o);
+    b->displayAtSizeRuleClipByOnOffsetBy(0, b->extent(), 3, canvas, canvas, 0);
+    b->valueAtPut(pt_make(1, 1), 0);
+  }
+  if (canvas) canvas->free();
+}
+
+// Bitmaps hold pixmaps outside the object graph: they are given back first.
+void release_pixmaps(rt::Object* o) {
+  if (o && o->is<BitMap>()) static_cast<BitMap*>(o)->image(nullptr)->mask(nullptr);
+}
+
 // Destroys what the read created and what writing it back added (a cell makes its path name text
 // when it is written), without the classes' release: the graph may hold anything.
 void destroy_all(rt::AsciiFiler* f) {
   std::unordered_set<rt::Object*> all;
   for (rt::Object* o : f->objectsRead())
     for (rt::Object* r : rt::ObjGraph::reachable(o, true)) all.insert(r);
+  for (rt::Object* o : all) release_pixmaps(o);
   for (rt::Object* o : all) rt::destroy_now(o);
 }
 
@@ -89,6 +109,7 @@ void deep_copy(rt::Object* root) {
   rt::Object* copy = root->deepCopy();
   rt::set_error_hook(keep);
   if (!copy) return;
+  for (rt::Object* o : rt::ObjGraph::reachable(copy, true)) release_pixmaps(o);
   for (rt::Object* o : rt::ObjGraph::reachable(copy, true))
     if (o) rt::destroy_now(o);
 }
@@ -107,6 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   first->quiet(true);
   rt::Object* root = first->readBytes(std::string_view(reinterpret_cast<const char*>(data), size));
   if (root) {
+    draw_bitmaps(first);
     std::string again = rt::archive_text(root);
     auto* second = rt::make<rt::AsciiFiler>();
     second->quiet(true);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "analysis/matrix_filter_work.h"
+#include "analysis/median_rows.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/map/matrix_copy.h"
@@ -17,36 +18,71 @@
 
 namespace mt_filter {
 
-Work::Work(datamat* d, const windowInfo* w, bool fill) {
+namespace {
+
+// One row of mt_filter_combine: d the data as it was, f the filtered values, into dst.
+inline void combine_row(int32_t* dst, const int32_t* d, const int32_t* f, int n, int high_pass) {
+  if (high_pass == 1) {
+    for (int c = 0; c < n; ++c) {
+      const int64_t diff = int64_t(d[c]) - f[c];
+      const bool ok = (d[c] < kNoDataMin) & (f[c] < kNoDataMin) & (diff < kNoDataMin) & (diff >= INT32_MIN);
+      dst[c] = ok ? int32_t(diff) : kNoData;
+    }
+  } else {
+    for (int c = 0; c < n; ++c) dst[c] = ((d[c] < kNoDataMin) & (f[c] < kNoDataMin)) ? f[c] : kNoData;
+  }
+}
+
+}  // namespace
+
+Work::Work(datamat* d, const windowInfo* w, int high_pass) : high_pass_(high_pass) {
   width_ = w->width;
   height_ = w->height;
   if (width_ <= 0 || height_ <= 0) {
     err_ = ERR_PARAM_OUT_OF_RANGE;
     return;
   }
-  // The map of filtered values is the thread's kept scratch: filters run again and again on maps
-  // of one size, and fresh memory would cost a page fault per page on every call.
-  const size_t points = size_t(width_) * size_t(height_);
-  mt_loops::KeptScratch<int32_t, 0> work(points);
-  data_rows_ = static_cast<int32_t**>(dm_alloc(sizeof(int32_t*) * 2 * size_t(height_)));
-  if (!work.p || !data_rows_) {
+  // The copies are the thread's kept scratch: filters run again and again on maps of one size,
+  // and fresh memory would cost a page fault per page on every call.
+  mt_loops::KeptScratch<int32_t, 0> copies(size_t(width_) * size_t(height_));
+  // The row tables and the row buffer in one block.
+  data_rows_ = static_cast<int32_t**>(dm_alloc(sizeof(int32_t*) * 2 * size_t(height_) + sizeof(int32_t) * size_t(width_)));
+  if (!copies.p || !data_rows_) {
     err_ = ERR_NO_MEM;
     return;
   }
-  if (fill) std::fill(work.p, work.p + points, kNoData);
-  out_rows_ = data_rows_ + height_;
+  copies_ = copies.p;
+  in_rows_ = data_rows_ + height_;
+  row_ = reinterpret_cast<int32_t*>(in_rows_ + height_);
   mt_get_data_rows(d, w, data_rows_);
-  for (int r = 0; r < height_; ++r) out_rows_[r] = work.p + size_t(r) * size_t(width_);
+  for (int r = 0; r < height_; ++r) in_rows_[r] = data_rows_[r];
 }
 
 Work::~Work() {
+  if (!done_)
+    for (int r = saved_lo_; r < saved_hi_; ++r) std::memcpy(data_rows_[r], in_rows_[r], sizeof(int32_t) * size_t(width_));
   if (data_rows_) dm_free(data_rows_);
+}
+
+int32_t* Work::begin_row(int r) {
+  int32_t* copy = copies_ + size_t(r) * size_t(width_);
+  std::memcpy(copy, data_rows_[r], sizeof(int32_t) * size_t(width_));
+  in_rows_[r] = copy;
+  if (saved_hi_ == saved_lo_) saved_lo_ = r;
+  saved_hi_ = r + 1;
+  return high_pass_ == 1 ? row_ : data_rows_[r];
+}
+
+void Work::end_row(int r, int c_lo, int c_hi) {
+  if (high_pass_ == 1 && c_hi > c_lo)
+    combine_row(data_rows_[r] + c_lo, in_rows_[r] + c_lo, row_ + c_lo, c_hi - c_lo, high_pass_);
 }
 
 bool Work::aborted() { return tb_check_abort(nullptr) != 0; }
 
-void Work::finish(int kw, int kh, int high_pass, int keep_edges) {
-  mt_filter_combine(data_rows_, out_rows_, width_, height_, kw / 2, kh / 2, high_pass, keep_edges);
+void Work::finish(int kw, int kh, int keep_edges) {
+  done_ = true;
+  if (keep_edges == 0) mt_filter_trim_edges(data_rows_, width_, height_, kw / 2, kh / 2);
 }
 
 }  // namespace mt_filter
@@ -70,19 +106,7 @@ void mt_filter_trim_edges(int32_t* const* rows, int width, int height, int half_
 
 void mt_filter_combine(int32_t* const* data_rows, int32_t* const* filt_rows, int width, int height, int half_w,
                        int half_h, int high_pass, int keep_edges) {
-  for (int r = 0; r < height; ++r) {
-    int32_t* d = data_rows[r];
-    const int32_t* f = filt_rows[r];
-    if (high_pass == 1) {
-      for (int c = 0; c < width; ++c) {
-        const int64_t diff = int64_t(d[c]) - f[c];
-        const bool ok = (d[c] < kNoDataMin) & (f[c] < kNoDataMin) & (diff < kNoDataMin) & (diff >= INT32_MIN);
-        d[c] = ok ? int32_t(diff) : kNoData;
-      }
-    } else {
-      for (int c = 0; c < width; ++c) d[c] = ((d[c] < kNoDataMin) & (f[c] < kNoDataMin)) ? f[c] : kNoData;
-    }
-  }
+  for (int r = 0; r < height; ++r) mt_filter::combine_row(data_rows[r], data_rows[r], filt_rows[r], width, high_pass);
   if (keep_edges == 0) mt_filter_trim_edges(data_rows, width, height, half_w, half_h);
 }
 
@@ -107,132 +131,71 @@ int mt_filter_unpad(datamat* dst, const windowInfo* dst_w, const datamat* padded
 
 namespace mt_filter {
 
-// An integer sum of at most 49 x 49 values of 32 bits (below 2^51 in size) as a double, exactly:
-// placed in the mantissa of 2^52 + 2^51 and that offset taken away again. Unlike the conversion
-// instruction of 64-bit integers, which plain SSE2 lacks, this vectorises.
-inline double exact_double(int64_t s) {
-  constexpr int64_t kOffsetBits = 0x4338000000000000;
-  constexpr double kOffset = 6755399441055744.0;  // 2^52 + 2^51
-  return std::bit_cast<double>(s + kOffsetBits) - kOffset;
-}
-
-// Column sums and counts of valid values: the row `in` added and the row `out` taken away (either
-// may be null), without branches so that the loop vectorises.
-void move_columns(const int32_t* __restrict in, const int32_t* __restrict out, int64_t* __restrict sum,
-                  int32_t* __restrict cnt, int W) {
-  if (in && out) {
-    for (int c = 0; c < W; ++c) {
-      const int32_t a = in[c], b = out[c];
-      const int32_t ka = -int32_t(a < kNoDataMin), kb = -int32_t(b < kNoDataMin);
-      sum[c] += int64_t(a & ka) - int64_t(b & kb);
-      cnt[c] += kb - ka;
-    }
-  } else if (in) {
-    for (int c = 0; c < W; ++c) {
-      const int32_t a = in[c], ka = -int32_t(a < kNoDataMin);
-      sum[c] += int64_t(a & ka);
-      cnt[c] -= ka;
-    }
-  } else if (out) {
-    for (int c = 0; c < W; ++c) {
-      const int32_t b = out[c], kb = -int32_t(b < kNoDataMin);
-      sum[c] -= int64_t(b & kb);
-      cnt[c] += kb;
-    }
-  }
-}
-
-// q where ok, else no data, as a bit mask: a branch would keep the division from vectorising.
-inline int32_t pick(bool ok, int32_t q) {
-  const int32_t m = -int32_t(ok);
-  return (q & m) | (kNoData & ~m);
-}
-
-// The means of kernels lying wholly inside the window, from the running totals at their left
-// (s0, n0) and right (s1, n1) sides: separate arrays for the compiler's sake, a loop per edge rule.
-void whole_kernel_means(const int64_t* __restrict s0, const int32_t* __restrict n0, const int64_t* __restrict s1,
-                        const int32_t* __restrict n1, const int32_t* __restrict centre, int32_t* __restrict dst,
-                        int count, int full, bool keep_edges) {
-  if (keep_edges) {
-    for (int i = 0; i < count; ++i) {
-      const int32_t n = n1[i] - n0[i];
-      const int32_t q = int32_t(exact_double(s1[i] - s0[i]) / double(n > 0 ? n : 1));
-      dst[i] = pick(centre[i] < kNoDataMin, q);
-    }
-  } else {
-    for (int i = 0; i < count; ++i) {
-      const int32_t n = n1[i] - n0[i];
-      const int32_t q = int32_t(exact_double(s1[i] - s0[i]) / double(n > 0 ? n : 1));
-      dst[i] = pick(n == full, q);
-    }
-  }
-}
-
 int average_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges, bool clipped) {
-  Work work(d, w, false);  // every centre of the span is written
+  Work work(d, w, high_pass);
   if (work.err()) return work.err();
   const int W = work.width(), H = work.height();
   const Span sp(W, H, kw, kh, clipped);
   const int hx = sp.hx, hy = sp.hy, full = kw * kh;
   int32_t* const* in = work.data();
-  int32_t* const* out = work.out();
-  // Column sums and counts of the valid values over the kernel's rows, moved down one row per row
-  // of centres; along a row, their running totals, so that a kernel's sum is the difference of
-  // two totals. 64-bit sums are exact, so the truncated means equal those of the definition.
-  mt_loops::Scratch<int64_t> col_sum(W > 0 ? W : 1), run_sum(W + 1);
-  mt_loops::Scratch<int32_t> col_cnt(W > 0 ? W : 1), run_cnt(W + 1);
-  if (!col_sum.p || !col_cnt.p || !run_sum.p || !run_cnt.p) return ERR_NO_MEM;
+  // Column totals of the valid values (sum and count, packed) over the kernel's rows, moved down
+  // one row per row of centres; along a row, their running totals, so that a kernel's total is
+  // the difference of two. The sums are exact, so the truncated means equal those of the
+  // definition.
+  mt_loops::Scratch<uint64_t> col(W > 0 ? W : 1), run(W + 1);
+  if (!col.p || !run.p) return ERR_NO_MEM;
+  const mt_median::MeanSteps& steps = mt_median::mean_steps_at_level();
   if (!sp.empty()) {
-    for (int c = 0; c < W; ++c) col_sum.p[c] = 0, col_cnt.p[c] = 0;
+    for (int c = 0; c < W; ++c) col.p[c] = 0;
     for (int r = sp.row_lo - hy; r < sp.row_lo + hy; ++r)
-      if (r >= 0 && r < H) move_columns(in[r], nullptr, col_sum.p, col_cnt.p, W);
-    const int64_t* S = run_sum.p;
-    const int32_t* N = run_cnt.p;
+      if (r >= 0 && r < H) steps.move_columns(in[r], nullptr, col.p, W);
+    const uint64_t* T = run.p;
     for (int r = sp.row_lo; r < sp.row_hi; ++r) {
       // The kernel's rows move down one: the row below comes in, the one above goes out.
       const bool leaves = r > sp.row_lo && r - hy - 1 >= 0;
-      move_columns(r + hy < H ? in[r + hy] : nullptr, leaves ? in[r - hy - 1] : nullptr, col_sum.p, col_cnt.p, W);
-      run_sum.p[0] = 0, run_cnt.p[0] = 0;
-      for (int c = 0; c < W; ++c) run_sum.p[c + 1] = S[c] + col_sum.p[c], run_cnt.p[c + 1] = N[c] + col_cnt.p[c];
+      steps.move_columns(r + hy < H ? in[r + hy] : nullptr, leaves ? in[r - hy - 1] : nullptr, col.p, W);
+      steps.prefix(col.p, run.p, W);
+      int32_t* dst = work.begin_row(r);
       const int32_t* centre = in[r];
-      int32_t* dst = out[r];
-      // The double quotient truncates exactly as the integer division would: the sum of at most
-      // 2401 values is exact in a double, and a quotient that is not whole lies at least 1/n
-      // from the nearest integer, far beyond the rounding of one division. A kernel without
-      // valid values has the sum 0.
-      auto mean_at = [&](int c, int a, int b) {
-        const int64_t s = S[b] - S[a];
-        const int32_t n = N[b] - N[a];
-        const bool ok = keep_edges ? centre[c] < kNoDataMin : n == full;
-        const int32_t q = int32_t(exact_double(s) / double(n > 0 ? n : 1));
-        dst[c] = ok ? q : kNoData;
+      // Kernels cut by the window's sides (at most kernel-half of them at each side, or the
+      // whole of a window narrower than the kernel) through the same steps, their totals at the
+      // cut sides gathered first; the whole ones straight from the running totals.
+      auto cut_means = [&](int from, int to) {
+        uint64_t left[2 * kMaxFilterKernel], right[2 * kMaxFilterKernel];
+        for (int c = from; c < to; ++c) {
+          left[c - from] = T[c - hx > 0 ? c - hx : 0];
+          right[c - from] = T[c + hx + 1 < W ? c + hx + 1 : W];
+        }
+        steps.means(left, right, centre + from, dst + from, to - from, full, keep_edges != 0);
       };
-      // Kernels cut by the window's sides one at a time, the whole ones in a loop that vectorises.
       const int inner_lo = sp.col_lo > hx ? sp.col_lo : hx;
       const int inner_hi = sp.col_hi < W - hx ? sp.col_hi : W - hx;
       int c = sp.col_lo;
-      for (; c < sp.col_hi && c < inner_lo; ++c) mean_at(c, c - hx > 0 ? c - hx : 0, c + hx + 1 < W ? c + hx + 1 : W);
+      if (c < inner_lo) {
+        const int to = inner_lo < sp.col_hi ? inner_lo : sp.col_hi;
+        cut_means(c, to);
+        c = to;
+      }
       if (c < inner_hi) {
-        whole_kernel_means(S + c - hx, N + c - hx, S + c + hx + 1, N + c + hx + 1, centre + c, dst + c, inner_hi - c,
-                           full, keep_edges != 0);
+        steps.means(T + c - hx, T + c + hx + 1, centre + c, dst + c, inner_hi - c, full, keep_edges != 0);
         c = inner_hi;
       }
-      for (; c < sp.col_hi; ++c) mean_at(c, c - hx > 0 ? c - hx : 0, c + hx + 1 < W ? c + hx + 1 : W);
+      if (c < sp.col_hi) cut_means(c, sp.col_hi);
+      work.end_row(r, sp.col_lo, sp.col_hi);
       if (Work::aborted()) return ERR_TIDEBASE_ABORTED;
     }
   }
-  work.finish(kw, kh, high_pass, keep_edges);
+  work.finish(kw, kh, keep_edges);
   return 0;
 }
 
 int two_sigma_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges, bool clipped) {
-  Work work(d, w);
+  Work work(d, w, high_pass);
   if (work.err()) return work.err();
   const int W = work.width(), H = work.height();
   const Span sp(W, H, kw, kh, clipped);
   const int hx = sp.hx, hy = sp.hy, full = kw * kh;
   int32_t* const* in = work.data();
-  int32_t* const* out = work.out();
   mt_loops::Scratch<int64_t> col_sum(W > 0 ? W : 1);
   mt_loops::Scratch<double> col_sq(W > 0 ? W : 1);
   mt_loops::Scratch<int32_t> col_cnt(W > 0 ? W : 1);
@@ -253,7 +216,9 @@ int two_sigma_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_p
       }
       col_sum.p[c] = s, col_sq.p[c] = q, col_cnt.p[c] = n;
     }
+    int32_t* out = work.begin_row(r);
     for (int c = sp.col_lo; c < sp.col_hi; ++c) {
+      out[c] = kNoData;
       const int c0 = c - hx > 0 ? c - hx : 0, c1 = c + hx < W ? c + hx : W - 1;
       int64_t s = 0;
       double q = 0;
@@ -277,11 +242,12 @@ int two_sigma_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_p
           in_n += take;
         }
       }
-      if (in_n > 0) out[r][c] = int32_t(in_sum / in_n);
+      if (in_n > 0) out[c] = int32_t(in_sum / in_n);
     }
+    work.end_row(r, sp.col_lo, sp.col_hi);
     if (Work::aborted()) return ERR_TIDEBASE_ABORTED;
   }
-  work.finish(kw, kh, high_pass, keep_edges);
+  work.finish(kw, kh, keep_edges);
   return 0;
 }
 

@@ -245,8 +245,7 @@ class RankHistogram {
 namespace mt_filter {
 
 int median_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges, bool clipped) {
-  // The small kernels' computation writes every centre of the span.
-  Work work(d, w, !small_median_kernel(kw, kh));
+  Work work(d, w, high_pass);
   if (work.err()) return work.err();
   const int W = work.width(), H = work.height();
   const Span sp(W, H, kw, kh, clipped);
@@ -264,16 +263,14 @@ int median_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pass
     if (!hist.ok()) return ERR_NO_MEM;
     const int32_t* value = ranks.value;
     // The kernel's columns are read from the rank map, or straight from the data through the table.
-    auto run = [&](const auto* base, size_t S, auto rank_of) -> int {
+    auto run = [&](auto rank_at) -> int {
     for (int r = sp.row_lo; r < sp.row_hi; ++r) {
       const int r0 = r - hy > 0 ? r - hy : 0, r1 = r + hy < H ? r + hy : H - 1;
       const int rows = r1 - r0 + 1;
-      const auto* top = base + size_t(r0) * S;
       uint32_t n = 0;
       auto add_col = [&](int c) {
-        const auto* p = top + c;
-        for (int k = 0; k < rows; ++k, p += S) {
-          const uint32_t q = rank_of(*p);
+        for (int k = 0; k < rows; ++k) {
+          const uint32_t q = rank_at(r0 + k, c);
           if (q != kNoRank) hist.add(q), ++n;
         }
       };
@@ -282,24 +279,24 @@ int median_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pass
       while (last + 1 < sp.col_lo + hx && last + 1 < W) add_col(++last);
       // Median pointer: rank p and the number of kernel values ranked below it.
       uint32_t p = 0, below = 0;
+      int32_t* dst = work.begin_row(r);
       const int32_t* centre = work.data()[r];
-      int32_t* dst = work.out()[r];
       for (int c = sp.col_lo; c < sp.col_hi; ++c) {
         if (c + hx < W && c + hx > last) {
-          const auto* e = top + (++last);
-          for (int k = 0; k < rows; ++k, e += S) {
-            const uint32_t q = rank_of(*e);
+          ++last;
+          for (int k = 0; k < rows; ++k) {
+            const uint32_t q = rank_at(r0 + k, last);
             if (q != kNoRank) hist.add(q), ++n, below += q < p;
           }
         }
-        while (first < c - hx) {
-          const auto* e = top + first++;
-          for (int k = 0; k < rows; ++k, e += S) {
-            const uint32_t q = rank_of(*e);
+        for (; first < c - hx; ++first) {
+          for (int k = 0; k < rows; ++k) {
+            const uint32_t q = rank_at(r0 + k, first);
             if (q != kNoRank) hist.remove(q), --n, below -= q < p;
           }
         }
         const bool ok = keep_edges ? centre[c] < kNoDataMin : n == full;
+        dst[c] = kNoData;
         if (!ok) continue;
         // The value at sorted index t = (n - 1) / 2; for an even count also the one after it.
         const uint32_t t = (n - 1) / 2;
@@ -321,12 +318,12 @@ int median_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pass
       }
       // Empty the histogram for the next row.
       for (int c = first; c <= last; ++c) {
-        const auto* e = top + c;
-        for (int k = 0; k < rows; ++k, e += S) {
-          const uint32_t q = rank_of(*e);
+        for (int k = 0; k < rows; ++k) {
+          const uint32_t q = rank_at(r0 + k, c);
           if (q != kNoRank) hist.remove(q);
         }
       }
+      work.end_row(r, sp.col_lo, sp.col_hi);
       if (Work::aborted()) return ERR_TIDEBASE_ABORTED;
     }
     return 0;
@@ -334,14 +331,19 @@ int median_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pass
     if (!ranks.rank) {
       const uint32_t* table = ranks.table;
       const int64_t lo = ranks.lo;
-      err = run(work.data()[0], size_t(d->window.width),
-                [table, lo](int32_t v) { return v < kNoDataMin ? table[v - lo] : kNoRank; });
+      int32_t* const* in = work.data();
+      err = run([in, table, lo](int y, int c) {
+        const int32_t v = in[y][c];
+        return v < kNoDataMin ? table[v - lo] : kNoRank;
+      });
     } else {
-      err = run(ranks.rank, ranks.stride, [](uint32_t q) { return q; });
+      const uint32_t* rank = ranks.rank;
+      const size_t S = ranks.stride;
+      err = run([rank, S](int y, int c) { return rank[size_t(y) * S + size_t(c)]; });
     }
     if (err) return err;
   }
-  work.finish(kw, kh, high_pass, keep_edges);
+  work.finish(kw, kh, keep_edges);
   return 0;
 }
 

@@ -1,5 +1,5 @@
-// What the per-window filter computations share: the work map of filtered values (all no data at
-// first), row pointers into the data window and the work map, and the final write-back.
+// What the per-window filter computations share: the rows of the data window as they were, the
+// write of each filtered row into the data, and the way back on failure.
 // Internal to the filters.
 #pragma once
 #include <cstdint>
@@ -30,14 +30,18 @@ struct Span {
 [[nodiscard]] int median_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges, bool clipped);
 [[nodiscard]] int two_sigma_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges, bool clipped);
 
+// The filters write each row of centres straight into the data, in order, after keeping a copy
+// of the row as it was: later rows read their kernels from the copies, and a failure (an abort,
+// memory running out) puts every written row back, so that the map is left as it was. Nothing
+// is copied back in the usual case, and no map-sized buffer of filtered values is written and
+// read again.
 class Work {
  public:
-  // Takes the work map for the window (which must lie inside d; the thread's kept scratch, so
-  // one Work at a time per thread) and allocates the row tables; err() answers
-  // ERR_PARAM_OUT_OF_RANGE for an empty window or ERR_NO_MEM.
-  // fill: the work map starts as no data; a computation that writes every centre of its span
-  // passes false (in trimmed rows the values left are never read: the trim overwrites them).
-  Work(datamat* d, const windowInfo* w, bool fill = true);
+  // Takes the copies' memory (the thread's kept scratch, so one Work at a time per thread) and
+  // the row tables; err() answers ERR_PARAM_OUT_OF_RANGE for an empty window or ERR_NO_MEM.
+  // high_pass == 1: the data get the data value minus the filtered value.
+  Work(datamat* d, const windowInfo* w, int high_pass);
+  // Puts the written rows back unless finish() was called.
   ~Work();
   Work(const Work&) = delete;
   Work& operator=(const Work&) = delete;
@@ -45,23 +49,35 @@ class Work {
   int err() const { return err_; }
   int width() const { return width_; }
   int height() const { return height_; }
-  // Rows of the data window and of the work map, top row first.
-  int32_t* const* data() const { return data_rows_; }
-  int32_t* const* out() const { return out_rows_; }
+  // Rows of the window as they were before any was written, top row first.
+  int32_t* const* data() const { return in_rows_; }
+  // Copies row r and answers where the filtered values of its centres go: no data where the rule
+  // gives none, else the filtered value. That is what the data get with high_pass == 0, so then
+  // the data row itself; otherwise a row buffer that end_row() takes from. Rows come in order.
+  int32_t* begin_row(int r);
+  // Completes row r: with high_pass == 1, columns c_lo .. c_hi - 1 get no data where the data
+  // point or the filtered value has none, else the data value minus the filtered value (no data
+  // when the difference leaves the range of valid values).
+  void end_row(int r, int c_lo, int c_hi);
   // Asks the abort hook; true when the computation must stop.
   static bool aborted();
-  // mt_filter_combine over the window.
-  void finish(int kw, int kh, int high_pass, int keep_edges);
+  // Trims the edges when keep_edges == 0; the rows written stay.
+  void finish(int kw, int kh, int keep_edges);
 
  private:
   int err_ = 0;
   int width_ = 0, height_ = 0;
+  int high_pass_ = 0;
+  int saved_lo_ = 0, saved_hi_ = 0;  // the rows written (and copied) so far
+  bool done_ = false;
+  int32_t* copies_ = nullptr;
+  int32_t* row_ = nullptr;
   int32_t** data_rows_ = nullptr;
-  int32_t** out_rows_ = nullptr;
+  int32_t** in_rows_ = nullptr;
 };
 
-// The small kernels the median computes with comparator networks, and that computation: the
-// work map's rows of the span's centres filled (the write-back left to the caller).
+// The small kernels the median computes with comparator networks, and that computation: every
+// centre of the span written.
 bool small_median_kernel(int kw, int kh);
 int small_median(Work& work, const Span& sp, int kw, int kh, bool keep);
 

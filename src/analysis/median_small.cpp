@@ -51,6 +51,16 @@ RowFn rows_at_level() {
   }
 }
 
+const MeanSteps& mean_steps_at_level() {
+  switch (chosen().load(std::memory_order_relaxed)) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    case 2: return mean_steps_avx512;
+    case 1: return mean_steps_avx2;
+#endif
+    default: return mean_steps_base;
+  }
+}
+
 }  // namespace mt_median
 
 namespace mt_filter {
@@ -90,7 +100,7 @@ int small_median(Work& work, const Span& sp, int kw, int kh, bool keep) {
   int32_t* const* in = work.data();
   const mt_median::RowFn vector_rows = mt_median::rows_at_level();
   for (int r = sp.row_lo; r < sp.row_hi; ++r) {
-    int32_t* out = work.out()[r];
+    int32_t* out = work.begin_row(r);
     int c = sp.col_lo;
     if (r >= hy && r + hy < H && W > 2 * hx) {
       for (; c < hx; ++c) out[c] = point_median(in, W, H, r, c, kw, kh, keep);
@@ -99,6 +109,7 @@ int small_median(Work& work, const Span& sp, int kw, int kh, bool keep) {
       c = done;
     }
     for (; c < sp.col_hi; ++c) out[c] = point_median(in, W, H, r, c, kw, kh, keep);
+    work.end_row(r, sp.col_lo, sp.col_hi);
     if (Work::aborted()) return ERR_TIDEBASE_ABORTED;
   }
   return 0;

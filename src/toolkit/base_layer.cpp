@@ -12,7 +12,8 @@
 #include "toolkit/font.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
-#include "toolkit/menu1.h"
+#include "toolkit/controls/menu.h"
+#include "toolkit/controls/pop_up_menu.h"
 #include "toolkit/platform/gp_api.h"
 #include "toolkit/platform/gp_event.h"
 #include "toolkit/platform/gp_layer_hooks.h"
@@ -22,6 +23,7 @@ namespace {
 
 BaseLayer* g_base = nullptr;
 Menu1* g_menu = nullptr;
+PopUpMenu* g_popup = nullptr;
 
 constexpr BaseLayer::MenuItem kSystemMenu[] = {
     {"redisplay", "display", true},   {"to front", "toFront", true},      {"to back", "toBack", true},
@@ -42,50 +44,8 @@ void hookTerminate() {
 }
 const GpBaseLayerHooks kHooks{&hookDispatch, &hookTerminate};
 
-int32_t index_or(SolidColor* c, int32_t fallback) { return c ? c->colorIndex() : fallback; }
-
 }  // namespace
 
-// The system menu opened at the pointer by a right click: the items one per row; releasing the
-// right button over a selectable item performs it on the base layer.
-class SystemMenuPopUp : public BorderLayer {
-  TS_OBJECT(SystemMenuPopUp)
- public:
-  SystemMenuPopUp() {
-    font_ = Font::defaultFont();
-    looks3D(0);
-    borderWidth(1);
-    insideColorIndex(index_or(stdBackground, 7));
-    borderColorIndex(index_or(stdForeground, 0));
-    int32_t w = 0;
-    for (const auto& item : kSystemMenu) w = std::max(w, font_ ? font_->widthOf(item.label) : 0);
-    extent(pt_make(w + 2 * kPad, rowHeight() * kSystemMenuCount));
-  }
-  int32_t rowHeight() const { return (font_ ? font_->height() : 12) + 4; }
-  // The item under the point, or -1.
-  int itemAt(PT p) const {
-    int32_t x = pt_x(p) - left(), y = pt_y(p) - top();
-    if (x < 0 || x >= width() || y < 0 || y >= height()) return -1;
-    return int(y / rowHeight());
-  }
-  Layer* paintBackground() override {
-    BorderLayer::paintBackground();
-    for (int i = 0; i < kSystemMenuCount; ++i) {
-      const auto& item = kSystemMenu[i];
-      int32_t fg = item.selectable ? index_or(stdText, 0) : index_or(stdDarkGrey, 8);
-      textWriteLengthAtFontForegroundBackgroundRuleClipBy(item.label, int16_t(std::strlen(item.label)),
-                                                          pt_make(kPad, i * rowHeight() + 2), font_, fg,
-                                                          index_or(stdBackground, 7), rule(), clipList());
-    }
-    return this;
-  }
-
- private:
-  static constexpr int32_t kPad = 8;
-  Font* font_ = nullptr;
-};
-
-TS_CLASS(SystemMenuPopUp, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS());
 
 TS_CLASS(BaseLayer, BorderLayer, TS_BORDER_LAYER_DESC "i@@", rt::Archivable::no,
          TS_FIELDS(keepControl_, windowIcon_, cursor_), TS_FACTORY("new", create),
@@ -163,6 +123,8 @@ void BaseLayer::terminate() {
   if (display_) display_->removeDependent(this);
   if (windowIcon_) windowIcon_->free();
   windowIcon_ = nullptr;
+  if (g_popup) g_popup->free();
+  g_popup = nullptr;
   if (g_menu) g_menu->free();
   g_menu = nullptr;
   if (g_base == this) {
@@ -234,27 +196,18 @@ int BaseLayer::keyboardEvent() {
   return 1;
 }
 
+// The system menu pops up where the button went down (the pointer may have moved on since) and
+// the entry under the released right button performs its operation on the base layer.
 int BaseLayer::rightButtonDown() {
-  auto* popup = rt::make<SystemMenuPopUp>();
-  // Where the button went down: the pointer may have moved on since.
-  PT p = gp_currentEvent.position;
-  PT e = popup->outsideExtent(), end = pt_add(origin(), extent());
-  popup->outsideOrigin(pt_make(std::max<int32_t>(pt_x(origin()), std::min<int32_t>(pt_x(p), pt_x(end) - pt_x(e))),
-                               std::max<int32_t>(pt_y(origin()), std::min<int32_t>(pt_y(p), pt_y(end) - pt_y(e)))));
-  addFrontLayer(popup);
-  popup->show();
-  gp_sync(0);
-  while (EventQ::readEvent() != kEvRightButtonUp) {
-    if (gp_currentEvent.type == kEvLeftButtonDown || gp_currentEvent.type == kEvKeyboard) break;
-    betweenEvents();
-  }
-  int chosen = gp_currentEvent.type == kEvRightButtonUp ? popup->itemAt(gp_currentEvent.position) : -1;
-  popup->erase();
-  removeFrontLayer(popup);
-  popup->free();
-  gp_sync(0);
-  if (chosen >= 0 && kSystemMenu[chosen].selectable) perform(rt::intern(kSystemMenu[chosen].operation));
+  if (PopUpMenu* m = systemMenu()) m->openAtObject(gp_currentEvent.position, this);
   return 1;
+}
+
+PopUpMenu* BaseLayer::systemMenu() {
+  if (!g_menu) g_menu = defaultMenu();
+  if (!g_popup)
+    g_popup = static_cast<PopUpMenu*>(PersisMenu::createInterfaceForButton(PopUpMenu::staticClass(), g_menu, 2));
+  return g_popup;
 }
 
 int BaseLayer::cursorMove() {
@@ -267,9 +220,12 @@ int BaseLayer::cursorMove() {
 Menu1* BaseLayer::baseLayerMenu() { return g_menu; }
 
 Menu1* BaseLayer::defaultMenu() {
-  Menu1* menu = Menu1::str("System Menu");
-  for (const auto& item : kSystemMenu)
-    menu->append(Menu1::str(item.label)->selectorReceiver(rt::intern(item.operation), this));
+  auto* menu = static_cast<Menu1*>(Menu::str(Menu1::staticClass(), "System Menu"));
+  for (const auto& item : kSystemMenu) {
+    Menu* entry = Menu::strSelectorReceiver(Menu1::staticClass(), item.label, rt::intern(item.operation), this);
+    entry->selectable(item.selectable ? 1 : 0);
+    menu->append(entry);
+  }
   return menu;
 }
 

@@ -10,6 +10,7 @@
 class Cursor;
 class Display;
 class Menu1;
+class PopUpMenu;
 
 class BaseLayer : public BorderLayer {
   TS_OBJECT(BaseLayer)
@@ -66,6 +67,8 @@ class BaseLayer : public BorderLayer {
   // ---- menu, cursor, title
   Menu1* baseLayerMenu();
   Menu1* defaultMenu();
+  // The pop-up that shows the system menu (made at the first use, kept for the base layer's life).
+  PopUpMenu* systemMenu();
   Cursor* defaultCursor();
   Cursor* cursor() const { return cursor_; }
   BaseLayer* cursor(Cursor* c);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "model/runtime/class_def.h"
-#include "toolkit/bit_map.h"
+#include "toolkit/resources/bit_map.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/layer_regions.h"

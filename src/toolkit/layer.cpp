@@ -9,7 +9,7 @@
 #include "model/runtime/class_def.h"
 #include "model/runtime/error_hook.h"
 #include "model/runtime/ord_cltn.h"
-#include "toolkit/bit_map.h"
+#include "toolkit/resources/bit_map.h"
 #include "toolkit/echo_box2.h"
 #include "toolkit/layer_regions.h"
 

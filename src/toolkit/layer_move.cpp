@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "model/runtime/ord_cltn.h"
-#include "toolkit/bit_map.h"
+#include "toolkit/resources/bit_map.h"
 #include "toolkit/cursor.h"
 #include "toolkit/display.h"
 #include "toolkit/echo_box2.h"

@@ -214,10 +214,10 @@ std::vector<int32_t> brute_mean(const std::vector<int32_t>& v, int w, int h, int
   return out;
 }
 
-// The vector paths (the 3 x 3, 5 x 5 and 7 x 7 medians at every instruction-set level this
-// processor runs, and the mean) against the definitions: widths around the vector lengths,
+// The vector paths (the 3 x 3, 5 x 5 and 7 x 7 medians and the mean, at every instruction-set
+// level this processor runs) against the definitions: widths around the vector lengths,
 // windows narrower or lower than the kernel, holes of every no-data code, ties, and the extreme
-// valid values (whose sums and half-sums leave 32 bits).
+// valid values (whose sums and half-sums leave 32 bits), low-pass and high-pass.
 TEST(MovingFilters, VectorPathsEqualTheDefinitionsAtEveryLevel) {
   std::mt19937 rng(46);
   struct Case {
@@ -227,6 +227,8 @@ TEST(MovingFilters, VectorPathsEqualTheDefinitionsAtEveryLevel) {
       {37, 23, 3, 3, 10, -5, 5},       {16, 9, 5, 5, 30, -1000, 1000},      {53, 31, 7, 7, 5, INT32_MIN, kNoDataMin - 1},
       {4, 20, 5, 5, 10, 0, 100},       {40, 3, 7, 7, 0, -3, 3},             {65, 17, 5, 5, 60, INT32_MIN, kNoDataMin - 1},
       {33, 12, 3, 3, 0, 2147483000, kNoDataMin - 1}, {21, 19, 7, 7, 95, -50, 50}, {70, 60, 49, 49, 5, INT32_MIN, kNoDataMin - 1},
+      // Rows longer than the median's chunks of columns.
+      {531, 5, 3, 3, 10, -5, 5},       {300, 9, 7, 7, 5, -100, 100},       {290, 6, 5, 5, 20, INT32_MIN, kNoDataMin - 1},
   };
   const int best = mt_median::best_level();
   for (int level = 0; level <= best; ++level) {
@@ -240,15 +242,25 @@ TEST(MovingFilters, VectorPathsEqualTheDefinitionsAtEveryLevel) {
         std::uniform_int_distribution<int32_t> hole(kNoDataMin, INT32_MAX);
         std::uniform_int_distribution<int> pct(0, 99);
         for (auto& x : v) x = pct(rng) < k.holes_pct ? hole(rng) : int32_t(val(rng));
+        // Every other case high-pass: the data value minus the filtered one, where both have
+        // data and the difference is a valid value.
+        const int high = int(&k - cases) % 2;
+        auto expect = [&](std::vector<int32_t> f) {
+          if (high)
+            for (size_t i = 0; i < f.size(); ++i) {
+              const int64_t diff = int64_t(v[i]) - f[i];
+              f[i] = dm_valid(v[i]) && dm_valid(f[i]) && diff >= INT32_MIN && diff < kNoDataMin ? int32_t(diff) : kNoData;
+            }
+          return f;
+        };
         if (k.kw <= 7) {  // the large kernels have no vector path and their own test above
           DataMap med(W(-4, 2, k.w, k.h), v);
-          ASSERT_EQ(mt_filter_median(med.p(), nullptr, k.kw, k.kh, 0, keep), 0);
-          EXPECT_EQ(med.buf, brute_median(v, k.w, k.h, k.kw, k.kh, keep));
+          ASSERT_EQ(mt_filter_median(med.p(), nullptr, k.kw, k.kh, high, keep), 0);
+          EXPECT_EQ(med.buf, expect(brute_median(v, k.w, k.h, k.kw, k.kh, keep)));
         }
-        if (level > 0) continue;
         DataMap avg(W(-4, 2, k.w, k.h), v);
-        ASSERT_EQ(mt_filter_average(avg.p(), nullptr, k.kw, k.kh, 0, keep), 0);
-        EXPECT_EQ(avg.buf, brute_mean(v, k.w, k.h, k.kw, k.kh, keep));
+        ASSERT_EQ(mt_filter_average(avg.p(), nullptr, k.kw, k.kh, high, keep), 0);
+        EXPECT_EQ(avg.buf, expect(brute_mean(v, k.w, k.h, k.kw, k.kh, keep)));
       }
     // A filter window inside a larger map: rows of the map's stride, the rest left alone.
     for (int kernel : {3, 5, 7})
@@ -268,6 +280,41 @@ TEST(MovingFilters, VectorPathsEqualTheDefinitionsAtEveryLevel) {
             ASSERT_EQ(m.buf[size_t(r) * mw + c], inside ? want[size_t(r - 2) * 45 + c - 5] : v[size_t(r) * mw + c])
                 << "kernel " << kernel << " keep " << keep << " at " << c << "," << r;
           }
+      }
+    mt_median::set_level(before);
+  }
+}
+
+// Means of sums near the extremes whose quotients are whole or just short of whole, at every
+// kernel count from 1 to 2401: where a quotient computed through a reciprocal would truncate to
+// the wrong side.
+TEST(MovingFilters, MeanTruncatesAtTheExtremes) {
+  constexpr int w = 120, h = 49, x0 = 60;
+  const int best = mt_median::best_level();
+  for (int level = 0; level <= best; ++level) {
+    const int before = mt_median::set_level(level);
+    for (int32_t base : {kNoDataMin - 1, INT32_MIN, INT32_MIN + 1, 2147480000, -7})
+      for (int32_t nudge : {0, 1, -1}) {
+        SCOPED_TRACE("level " + std::to_string(level) + " base " + std::to_string(base) + " nudge " +
+                     std::to_string(nudge));
+        // One point of row 24 moved by one (where that stays valid): the kernels holding it sum
+        // to a multiple of their count plus or minus one, the others to a multiple.
+        std::vector<int32_t> v(size_t(w) * h, base);
+        const int64_t moved = int64_t(base) + nudge;
+        if (moved >= INT32_MIN && moved < kNoDataMin) v[24 * w + x0] = int32_t(moved);
+        for (int keep = 0; keep < 2; ++keep) {
+          std::vector<int32_t> want(v.size(), kNoData);
+          for (int r = 0; r < h; ++r)
+            for (int c = 0; c < w; ++c) {
+              const int64_t n = int64_t(std::min(r + 24, h - 1) - std::max(r - 24, 0) + 1) *
+                                (std::min(c + 24, w - 1) - std::max(c - 24, 0) + 1);
+              const int64_t sum = n * base + (std::abs(c - x0) <= 24 ? v[24 * w + x0] - base : 0);
+              if (keep || n == 2401) want[size_t(r) * w + c] = int32_t(sum / n);
+            }
+          DataMap m(W(0, 0, w, h), v);
+          ASSERT_EQ(mt_filter_average(m.p(), nullptr, 49, 49, 0, keep), 0);
+          EXPECT_EQ(m.buf, want);
+        }
       }
     mt_median::set_level(before);
   }

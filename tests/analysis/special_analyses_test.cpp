@@ -101,11 +101,15 @@ TEST(RotationalDerivative, PlaneAndConeAboutTheCentre) {
   ASSERT_EQ(mt_rotational_derivative(&cone.m, &out.m, 2.0, &scale, &cx, &cy, ROT_CIRCUMFERENTIAL_SLOPE), 0);
   for (int r = 1; r < 16; ++r)
     for (int c = 1; c < 20; ++c)
-      if (std::hypot(c - cx, r - cy) >= 3) ASSERT_LE(std::abs(out.at(r, c)), 3) << r << "," << c;
+      if (std::hypot(c - cx, r - cy) >= 3) {
+        ASSERT_LE(std::abs(out.at(r, c)), 3) << r << "," << c;
+      }
   ASSERT_EQ(mt_rotational_derivative(&cone.m, &out.m, 2.0, &scale, &cx, &cy, ROT_RADIAL_SLOPE), 0);
   for (int r = 1; r < 16; ++r)
     for (int c = 1; c < 20; ++c)
-      if (std::hypot(c - cx, r - cy) >= 3) ASSERT_NEAR(out.at(r, c), 4 * s, 4 * s * 0.06) << r << "," << c;
+      if (std::hypot(c - cx, r - cy) >= 3) {
+        ASSERT_NEAR(out.at(r, c), 4 * s, 4 * s * 0.06) << r << "," << c;
+      }
   for (int c = 0; c < 21; ++c) EXPECT_EQ(out.at(0, c), kNoData);
 
   ASSERT_EQ(mt_rotational_derivative(&cone.m, &out.m, 2.0, &scale, &cx, &cy, ROT_VELOCITY), 0);

@@ -48,7 +48,7 @@ TEST(AppLock, ChecksAgainstReferenceHashes) {
   for (const Case& c : cases) {
     std::string replacement;
     EXPECT_EQ(lock_check_password(c.password, c.stored, &replacement), c.want) << c.stored << " " << c.password;
-    if (c.want != LockCheck::kRightRehash) EXPECT_TRUE(replacement.empty());
+    if (c.want != LockCheck::kRightRehash) { EXPECT_TRUE(replacement.empty()); }
   }
 }
 

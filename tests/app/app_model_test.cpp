@@ -360,7 +360,7 @@ TEST(AppChanges, ReactionsAreGatedBySwitchValidityAndAspect) {
     s.app->cellUpdatesEnabled(c.enabled)->cameraContext(c.cameraContext);
     s.app->updateBecause(cell, rt::intern(c.aspect));
     EXPECT_EQ(s.app->sent, c.sent) << c.name;
-    if (c.hostCall) EXPECT_TRUE(host.has(c.hostCall)) << c.name;
+    if (c.hostCall) { EXPECT_TRUE(host.has(c.hostCall)) << c.name; }
     cell->free();
   }
   AppScope s;

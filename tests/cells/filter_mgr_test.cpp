@@ -139,7 +139,7 @@ TEST_F(Filter, CutoffArithmetic) {
     EXPECT_TRUE(same(s.highCut, r.highCut)) << s.highCut;
     EXPECT_TRUE(same(s.lowCutoffWave, r.lowWaveOut)) << s.lowCutoffWave;
     EXPECT_TRUE(same(s.highCutoffWave, r.highWaveOut)) << s.highCutoffWave;
-    if (r.lowWaveOut != kNoValue) EXPECT_TRUE(same(s.lowCutoffFreq, 1 / r.lowWaveOut));
+    if (r.lowWaveOut != kNoValue) { EXPECT_TRUE(same(s.lowCutoffFreq, 1 / r.lowWaveOut)); }
     EXPECT_TRUE(same(s.splineCutoff1, r.spline1)) << s.splineCutoff1;
     EXPECT_TRUE(same(s.splineCutoff2, r.spline2)) << s.splineCutoff2;
   }

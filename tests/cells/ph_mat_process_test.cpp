@@ -131,7 +131,7 @@ void expect_fit(const surfInfo& got, const std::map<std::string, double>& want, 
   EXPECT_TRUE(near(got.offset, want.at("offset"))) << what << " offset " << got.offset;
   EXPECT_TRUE(near(got.x_coef, want.at("x_coef"))) << what << " x " << got.x_coef;
   EXPECT_TRUE(near(got.y_coef, want.at("y_coef"))) << what << " y " << got.y_coef;
-  if (want.count("x2y2_coef")) EXPECT_TRUE(near(got.x2y2_coef, want.at("x2y2_coef"))) << what;
+  if (want.count("x2y2_coef")) { EXPECT_TRUE(near(got.x2y2_coef, want.at("x2y2_coef"))) << what; }
   EXPECT_EQ(got.center_x, want.at("center_x")) << what;
   EXPECT_EQ(got.center_y, want.at("center_y")) << what;
 }

@@ -65,8 +65,8 @@ TEST_F(QDas, GrammarTable) {
     EXPECT_EQ(text(m->valueDescr(r.input)), r.answer);
     EXPECT_EQ(m->standardValueValid(), r.standardValid);
     EXPECT_EQ(m->resolutionValid(), r.resolutionValid);
-    if (r.standardValid) EXPECT_DOUBLE_EQ(m->standardValue(), r.standard);
-    if (r.resolutionValid) EXPECT_DOUBLE_EQ(m->resolution(), r.resolution);
+    if (r.standardValid) { EXPECT_DOUBLE_EQ(m->standardValue(), r.standard); }
+    if (r.resolutionValid) { EXPECT_DOUBLE_EQ(m->resolution(), r.resolution); }
     m->free();
   }
   QDasRsltDataMgr* m = QDasRsltDataMgr::internalUnitsUnitsConverterNew(nullptr, nm, length);

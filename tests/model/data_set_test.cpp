@@ -8,7 +8,7 @@
 #include "files/data_file.h"
 #include "support/rt_errors.h"
 #include "support/temp_dir.h"
-#include "toolkit/menu1.h"
+#include "toolkit/controls/menu.h"
 
 namespace {
 
@@ -42,13 +42,13 @@ TEST(DataSet, MenusOfferTheCellsByKey) {
   rt::Sel op = rt::intern("dataSetChosen:");
   auto* entry = static_cast<Menu1*>(t.app->menuWithSelectorReceiver(op, t.files));
   ASSERT_NE(entry, nullptr);
-  EXPECT_STREQ(entry->title(), "Test App");
+  EXPECT_STREQ(entry->str(), "Test App");
   EXPECT_EQ(entry->dataObject(), t.app);
   EXPECT_EQ(entry->receiver(), t.files);
   EXPECT_EQ(entry->selector(), op);
-  ASSERT_NE(entry->entries(), nullptr);
-  ASSERT_EQ(entry->entries()->size(), 1u);
-  EXPECT_STREQ(static_cast<Menu1*>(entry->entries()->at(0))->title(), "Sub Set");
+  ASSERT_NE(entry->children(), nullptr);
+  ASSERT_EQ(entry->children()->size(), 1u);
+  EXPECT_STREQ(static_cast<Menu1*>(entry->children()->at(0))->str(), "Sub Set");
   entry->free();
 
   rt::OrdCltn* results = t.app->menuCltnSelectorReceiver(3, op, t.files);
@@ -62,7 +62,7 @@ TEST(DataSet, MenusOfferTheCellsByKey) {
   rt::OrdCltn* params = t.app->paramMenuCltnWithSelectorReceiver(op, t.files);
   ASSERT_NE(params, nullptr);
   ASSERT_EQ(params->size(), 1u);
-  EXPECT_STREQ(static_cast<Menu1*>(params->at(0))->title(), "Comment:");
+  EXPECT_STREQ(static_cast<Menu1*>(params->at(0))->str(), "Comment:");
   params->freeContents()->free();
   rt::OrdCltn* buttons = t.app->actuatorMenuCltnWithSelectorReceiver(op, t.files);
   ASSERT_NE(buttons, nullptr);

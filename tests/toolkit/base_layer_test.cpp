@@ -9,6 +9,7 @@
 #include "model/runtime/class_def.h"
 #include "support/rt_errors.h"
 #include "toolkit/base_layer.h"
+#include "toolkit/controls/pop_up_menu.h"
 #include "toolkit/dialogs/confirmer.h"
 #include "toolkit/display.h"
 #include "toolkit/event_q.h"
@@ -71,8 +72,11 @@ class BaseLayerLoop : public gptest::GpWindowFixture {
   void systemMenuRow(int row, int x = 50, int y = 50) {
     screen.mouseMove(x, y);
     screen.button(present::kButtonRight, true);
-    int rowHeight = Font::defaultFont()->height() + 4;
-    screen.mouseMove(x + 10, y + 1 + row * rowHeight + rowHeight / 2);
+    // Where the row will be: the pop-up opens at the press, its title row first.
+    PopUpMenu* menu = root->systemMenu();
+    menu->outsideOrigin(pt_make(x, y));
+    Layer* r = menu->frontLayerAtIndex(uint32_t(row) + 1);
+    screen.mouseMove(r->centerX(), r->centerY());
     screen.button(present::kButtonRight, false);
   }
 

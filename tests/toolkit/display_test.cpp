@@ -13,7 +13,7 @@
 #include "platform/present/headless_presenter.h"
 #include "platform/win/window.h"
 #include "support/rt_errors.h"
-#include "toolkit/bit_map.h"
+#include "toolkit/resources/bit_map.h"
 #include "toolkit/font.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/pattern.h"

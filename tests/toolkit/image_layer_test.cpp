@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "toolkit/bit_map.h"
+#include "toolkit/resources/bit_map.h"
 #include "toolkit/histogram_layer.h"
 #include "toolkit/image_layer.h"
 #include "toolkit/graphics/solid_color.h"

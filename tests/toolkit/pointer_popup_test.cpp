@@ -1,6 +1,6 @@
 // The pointer popup: placed beside the pointer, ended by any other event (which is delivered
 // afterwards) or by moving away.
-#include "toolkit/pointer_popup.h"
+#include "toolkit/controls/pointer_popup.h"
 
 #include <gtest/gtest.h>
 

@@ -50,3 +50,14 @@ TEST(ToolkitRegistration, TheMessageAndGraphicClassesResolveByName) {
                            "HistogramLayer", "GraphicLayer", "D3PlotEcho", "D3SModelPlotEcho"})
     EXPECT_NE(rt::class_named(name), nullptr) << name;
 }
+
+TEST(ToolkitRegistration, TheControlAndResourceClassesResolveByName) {
+  ASSERT_TRUE(rt::freeze_classes());
+  for (const char* name : {"Menu", "Menu1", "DepMenu", "AdHocMenu", "PersisMenu", "UntitMenu", "MenuItem", "TitleItem",
+                           "MenuTitleItem", "PopUpMenu", "DropDownMenu", "SRMenu", "SRItem", "StringLayer",
+                           "StringLayer2", "Button", "DialogButton", "BitMapLayer", "ImageRecord", "ShortArray"}) {
+    const rt::Class* c = rt::class_named(name);
+    ASSERT_NE(c, nullptr) << name;
+    EXPECT_TRUE(c->archivable()) << name;
+  }
+}

@@ -24,6 +24,45 @@ BITMAPFILEHEADER bmp_file_header(uint32_t file_size, uint32_t pixel_offset) {
 
 namespace {
 std::atomic<size_t> decodeLimit{kBmpDefaultDecodeLimit};
+
+// Decodes a run-length coded stream (4 or 8 bits per pixel, rows from the bottom) into the
+// surface. Every run, delta and literal must stay inside the image and inside the stream; pixels
+// the stream skips keep the first palette colour. Answers 0 or ERR_BAD_PARAM.
+int decode_rle(const uint8_t* p, const uint8_t* end, int bpp, int32_t width, int32_t rows, const uint32_t* table,
+               int ntable, Surface* s) {
+  auto colour = [&](unsigned index) { return int(index) < ntable ? table[index] : table[0]; };
+  int32_t x = 0, y = 0;
+  auto put = [&](unsigned index) { surface_row32(s, rows - 1 - y)[x++] = colour(index); };
+  while (end - p >= 2) {
+    const unsigned n = p[0], c = p[1];
+    p += 2;
+    if (n > 0) {
+      if (y >= rows || int64_t(x) + n > width) return ERR_BAD_PARAM;
+      for (unsigned k = 0; k < n; ++k) put(bpp == 8 ? c : (k % 2 ? c & 0x0F : c >> 4));
+      continue;
+    }
+    if (c == 0) {  // end of line
+      x = 0;
+      ++y;
+    } else if (c == 1) {  // end of bitmap
+      return 0;
+    } else if (c == 2) {  // delta
+      if (end - p < 2) return ERR_BAD_PARAM;
+      x += p[0];
+      y += p[1];
+      p += 2;
+      if (x > width || y > rows) return ERR_BAD_PARAM;
+    } else {  // a literal run of c pixels, padded to a whole word
+      const size_t bytes = bpp == 8 ? c : (c + 1) / 2;
+      const size_t padded = (bytes + 1) & ~size_t(1);
+      if (size_t(end - p) < padded || y >= rows || int64_t(x) + c > width) return ERR_BAD_PARAM;
+      for (unsigned k = 0; k < c; ++k) put(bpp == 8 ? p[k] : (k % 2 ? p[k / 2] & 0x0F : p[k / 2] >> 4));
+      p += padded;
+    }
+  }
+  return 0;  // a stream without its end mark keeps what it decoded
+}
+
 }  // namespace
 
 void bmp_set_decode_limit(size_t bytes) { decodeLimit = bytes ? bytes : kBmpDefaultDecodeLimit; }
@@ -71,9 +110,13 @@ int bmp_decode(const uint8_t* data, size_t size, HBITMAP* out, BmpInfo* info) {
     bool ok = bpp == 16 ? (r == 0x7C00 && g == 0x03E0 && b == 0x001F) : (r == 0xFF0000 && g == 0xFF00 && b == 0xFF);
     if (!ok) return ERR_BAD_PARAM;
     if (hsize == 40) after_header += 12;
+  } else if (compression == BI_RLE8 || compression == BI_RLE4) {
+    // Run-length files are bottom-up with the depth their coding names.
+    if (bpp != (compression == BI_RLE8 ? 8 : 4) || height < 0 || hsize == 12) return ERR_BAD_PARAM;
   } else if (compression != BI_RGB) {
     return ERR_BAD_PARAM;
   }
+  const bool rle = compression == BI_RLE8 || compression == BI_RLE4;
   int ntable = 0;
   if (bpp <= 8) {
     ntable = clr_used ? int(clr_used) : 1 << bpp;
@@ -82,7 +125,11 @@ int bmp_decode(const uint8_t* data, size_t size, HBITMAP* out, BmpInfo* info) {
   if (after_header + size_t(ntable) * size_t(entry_size) > size) return ERR_BAD_PARAM;
   int32_t rows = height < 0 ? -height : height;
   size_t stride = size_t(dib_stride(width, bpp));
-  if (off_bits < after_header || off_bits > size || size - off_bits < stride * size_t(rows)) return ERR_BAD_PARAM;
+  if (off_bits < after_header || off_bits > size) return ERR_BAD_PARAM;
+  if (!rle && size - off_bits < stride * size_t(rows)) return ERR_BAD_PARAM;
+  // A few bytes of runs can describe a huge picture; real pictures stay far below this ratio.
+  if (rle && uint64_t(width) * uint64_t(rows) > uint64_t(size - off_bits) * kBmpRleMaxPixelsPerByte)
+    return ERR_BAD_PARAM;
 
   uint64_t decoded = uint64_t(width) * uint64_t(rows) * 4;
   if (decoded > bmp_decode_limit()) {
@@ -102,10 +149,21 @@ int bmp_decode(const uint8_t* data, size_t size, HBITMAP* out, BmpInfo* info) {
     delete bm;
     return err;
   }
-  for (int32_t k = 0; k < rows; ++k) {
-    const uint8_t* src = data + off_bits + size_t(k) * stride;
-    int32_t y = height < 0 ? k : rows - 1 - k;
-    dib_decode_row(src, bpp, width, table, ntable, surface_row32(&bm->s, y));
+  if (rle) {
+    for (int32_t y = 0; y < rows; ++y) {
+      uint32_t* row = surface_row32(&bm->s, y);
+      for (int32_t x = 0; x < width; ++x) row[x] = table[0];
+    }
+    if (int err = decode_rle(data + off_bits, data + size, bpp, width, rows, table, ntable, &bm->s)) {
+      DeleteObject(bm);
+      return err;
+    }
+  } else {
+    for (int32_t k = 0; k < rows; ++k) {
+      const uint8_t* src = data + off_bits + size_t(k) * stride;
+      int32_t y = height < 0 ? k : rows - 1 - k;
+      dib_decode_row(src, bpp, width, table, ntable, surface_row32(&bm->s, y));
+    }
   }
   *out = bm;
   if (info) *info = BmpInfo{width, rows, planes * bpp};

@@ -2,7 +2,7 @@
 
 #include "core/hooks.h"
 #include "model/runtime/class_def.h"
-#include "toolkit/bit_map.h"
+#include "toolkit/resources/bit_map.h"
 #include "toolkit/disp_medium.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"

@@ -1,4 +1,4 @@
-#include "toolkit/pointer_popup.h"
+#include "toolkit/controls/pointer_popup.h"
 
 #include "toolkit/cursor.h"
 #include "toolkit/event_q.h"

@@ -1,0 +1,152 @@
+// A pop-up menu on a real X server (a private Xvfb) driven by real input (xdotool): a right press
+// opens it, the pointer cascades into a sub-menu and the release chooses a row two levels deep;
+// the window then shows exactly what it showed before.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "model/runtime/class_def.h"
+#include "platform/present/x11_presenter.h"
+#include "support/temp_dir.h"
+#include "support/xvfb.h"
+#include "toolkit/controls/menu.h"
+#include "toolkit/controls/pop_up_menu.h"
+#include "toolkit/layer_fixture.h"
+
+namespace {
+
+using namespace layertest;
+
+class Chooser : public rt::Object {
+  TS_OBJECT(Chooser)
+ public:
+  Chooser* choseWith(rt::Object* item, rt::Object*) {
+    chosen.push_back(item);
+    return this;
+  }
+  std::vector<rt::Object*> chosen;
+};
+TS_CLASS(Chooser, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("chose:with:", choseWith));
+
+class MenuOnX : public LayerFixture {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new xvfb::Server;
+    if (server_->start("640x480x24")) x11_ = present::X11Presenter::open(server_->display().c_str());
+  }
+  static void TearDownTestSuite() {
+    delete x11_;
+    x11_ = nullptr;
+    delete server_;
+    server_ = nullptr;
+  }
+  present::Presenter* presenter() override { return x11_; }
+  void SetUp() override {
+    if (!xvfb::Server::available() || xvfb::find_program("xdotool").empty())
+      GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/setup installs them)";
+    ASSERT_NE(x11_, nullptr) << "the private X server did not start";
+    LayerFixture::SetUp();
+    started_ = true;
+  }
+  void TearDown() override {
+    if (started_) LayerFixture::TearDown();
+  }
+  // xdotool with the arguments, left running.
+  pid_t spawn(const std::vector<std::string>& args) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      setenv("DISPLAY", server_->display().c_str(), 1);
+      std::vector<char*> argv;
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execvp(argv[0], argv.data());
+      _exit(127);
+    }
+    return pid;
+  }
+  // The window's pixels as our buffer holds them.
+  std::vector<uint32_t> buffer(int w, int h) {
+    std::vector<uint32_t> v;
+    gdi::HDC dc = gdi::GetDC(gp_mainHwnd());
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) v.push_back(gdi::GetPixel(dc, x, y));
+    gdi::ReleaseDC(gp_mainHwnd(), dc);
+    return v;
+  }
+  bool started_ = false;
+  static inline xvfb::Server* server_ = nullptr;
+  static inline present::X11Presenter* x11_ = nullptr;
+};
+
+TEST_F(MenuOnX, RightPressCascadesAndTheReleaseChooses) {
+  for (int x = 0; x < 400; x += 8) gp_fillWindowRect(gp_mainHwnd(), int16_t(x), 0, 4, 300, 3, kRed);
+  auto* chooser = rt::make<Chooser>();
+  const rt::Sel chose = rt::sel<"chose:with:">;
+  Menu* root = Menu::str(DepMenu::staticClass(), "Main");
+  root->append(Menu::strSelector(Menu::staticClass(), "Alpha", chose));
+  Menu* beta = root->append(Menu::strSelector(Menu::staticClass(), "Beta", chose));
+  beta->append(Menu::strSelector(Menu::staticClass(), "Deep 1", chose));
+  beta->append(Menu::strSelector(Menu::staticClass(), "Deep 2", chose));
+  auto* p = static_cast<PopUpMenu*>(PersisMenu::createInterfaceForButton(PopUpMenu::staticClass(), root, 2));
+  p->receiver(chooser);
+
+  const PT at = pt_make(60, 60);
+  p->outsideOrigin(at);
+  auto* betaRow = static_cast<SRItem*>(p->frontLayerAtIndex(2));
+  PopUpMenu* sub = betaRow->subMenu();
+  sub->outsideOrigin(pt_make(betaRow->adjacentRight(), betaRow->adjacentTop() - 2));
+  Layer* deep1 = sub->frontLayerAtIndex(0);
+  Layer* deep2 = sub->frontLayerAtIndex(1);
+  const std::vector<uint32_t> before = buffer(400, 300);
+
+  const std::string win = std::to_string(x11_->nativeWindow(gp_mainHwnd()));
+  auto move = [&](int x, int y) {
+    return std::vector<std::string>{"mousemove", "--window", win, std::to_string(x), std::to_string(y), "sleep", "0.3"};
+  };
+  std::vector<std::string> script{"xdotool"};
+  auto add = [&](std::vector<std::string> part) { script.insert(script.end(), part.begin(), part.end()); };
+  add(move(pt_x(at), pt_y(at)));
+  add({"mousedown", "3", "sleep", "0.3"});
+  add(move(betaRow->outsideLeft() + 4, betaRow->centerY()));
+  add(move(betaRow->outsideRight() - 2, betaRow->centerY()));
+  add(move(deep1->centerX(), deep1->centerY()));
+  add(move(deep2->centerX(), deep2->centerY()));
+  add({"mouseup", "3"});
+  const pid_t pid = spawn(script);
+  ASSERT_GT(pid, 0);
+
+  // The press arrives as it would in the program; then the pop-up runs its own loop.
+  auto until = xvfb::Clock::now() + xvfb::kPatience;
+  bool pressed = false;
+  while (!pressed && xvfb::Clock::now() < until) {
+    if (!EventQ::eventReady()) {
+      usleep(10000);
+      continue;
+    }
+    pressed = EventQ::readEvent() == kEvRightButtonDown;
+  }
+  ASSERT_TRUE(pressed) << "xdotool's press never arrived";
+  p->openAtObject(gp_currentEvent.position, nullptr);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(status, 0);
+
+  ASSERT_EQ(chooser->chosen.size(), 1u);
+  EXPECT_EQ(chooser->chosen[0], deep2);
+  EXPECT_EQ(buffer(400, 300), before) << "both menus put back what they covered";
+  // And the X server shows it.
+  gp_sync(0);
+  TempDir tmp;
+  xvfb::Xwd shot;
+  ASSERT_TRUE(xvfb::screenshot(server_->display(), x11_->nativeWindow(gp_mainHwnd()), tmp / "shot.xwd", &shot));
+  EXPECT_EQ(shot.at(pt_x(at) + 5, pt_y(at) + 5), shot.at(pt_x(at) + 5 + 8, pt_y(at) + 5)) << "the stripes again";
+  p->free();
+  root->free();
+  chooser->free();
+}
+
+}  // namespace
