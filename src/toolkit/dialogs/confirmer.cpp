@@ -3,14 +3,12 @@
 #include <algorithm>
 
 #include "model/runtime/class_def.h"
-#include "model/runtime/ord_cltn.h"
 #include "toolkit/cursor.h"
 #include "toolkit/dialogs/modal_wait.h"
 #include "toolkit/dialogs/msg_box.h"
 #include "toolkit/event_q.h"
 #include "toolkit/font.h"
 #include "toolkit/graphics/color_map.h"
-#include "toolkit/graphics/solid_color.h"
 #include "toolkit/platform/gp_event.h"
 #include "toolkit/pt_arith.h"
 

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "model/runtime/class_def.h"
-#include "model/runtime/ord_cltn.h"
 #include "toolkit/cursor.h"
 #include "toolkit/dialogs/box_text.h"
 #include "toolkit/dialogs/dialog_key.h"

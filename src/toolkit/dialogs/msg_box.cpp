@@ -9,7 +9,6 @@
 #include "core/text/wide_mark.h"
 #include "core/text/wide_text.h"
 #include "model/runtime/class_def.h"
-#include "model/runtime/ord_cltn.h"
 #include "model/startup/startup_services.h"
 #include "toolkit/base_layer.h"
 #include "toolkit/cursor.h"
