@@ -147,7 +147,7 @@ int Confirmer::openAndAsk(PT p, Judge judge) {
     MsgBox::logText("Question", BoxText::str());
     return 0;
   }
-  Cursor::push(Cursor::builtin(Cursor::kInteraction));
+  Cursor::push(Cursor::plusCursor());
   if (baseLayer) attachTo(baseLayer);
   openAt(p);
   int answer = -1;

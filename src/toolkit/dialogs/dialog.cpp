@@ -310,7 +310,7 @@ DialogKey* Dialog::forceResponse() {
     return yesButton_;
   }
   modalWaitNoKeyOrButton();
-  Cursor::push(Cursor::builtin(Cursor::kBusy));
+  Cursor::push(Cursor::builtin(Cursor::kGlasses));
   const int looping = loopingOn();
   if (looping && initLoopEvent()) {
     cleanupLoopEvent();

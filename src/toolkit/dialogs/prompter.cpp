@@ -99,7 +99,7 @@ Prompter* Prompter::waitForUser() {
     return this;
   }
   open();
-  Cursor::push(Cursor::builtin(Cursor::kNoTarget));
+  Cursor::push(Cursor::blankCursor());
   modalWaitKeyOrButton();
   modalWaitNoKeyOrButton();
   Cursor::pop();
