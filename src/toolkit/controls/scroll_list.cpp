@@ -243,12 +243,16 @@ ScrollList* ScrollList::remove(DropItem* item) {
 
 ScrollList* ScrollList::removeAll() {
   deselect();
-  while (appLayer_->frontLayerCount()) {
-    Layer* l = appLayer_->frontLayerAtIndex(0);
+  // One erase of the whole area rather than one per item: each erase recomputes the clip lists
+  // of every item still there.
+  const int wasVisible = appLayer_->visible();
+  if (wasVisible) appLayer_->erase();
+  while (uint32_t n = appLayer_->frontLayerCount()) {
+    Layer* l = appLayer_->frontLayerAtIndex(n - 1);
     l->removeDependent(this);
-    l->erase();
     appLayer_->removeFrontLayer(l);
   }
+  if (wasVisible) appLayer_->show();
   return this;
 }
 
