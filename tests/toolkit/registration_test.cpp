@@ -14,7 +14,8 @@ TEST(ToolkitRegistration, EveryClassOfTheFolderResolvesByName) {
 
 TEST(ToolkitRegistration, TheLayerClassesResolveByName) {
   ASSERT_TRUE(rt::freeze_classes());
-  for (const char* name : {"Layer", "BorderLayer", "Display", "EchoBox2", "Cursor", "BitMap", "MSWinLayer", "MSBorderLayer"})
+  for (const char* name : {"Layer", "BorderLayer", "OpaqueLayer", "BaseLayer", "Confirmer", "Display", "EchoBox",
+                           "EchoBox2", "Cursor", "BitMap", "MSWinLayer", "MSBorderLayer"})
     EXPECT_NE(rt::class_named(name), nullptr) << name;
 }
 
@@ -42,6 +43,13 @@ TEST(ToolkitRegistration, TheColourClassesResolveByName) {
     EXPECT_TRUE(c->archivable()) << name;
   }
   EXPECT_NE(rt::class_named("Pattern"), nullptr);
+}
+
+TEST(ToolkitRegistration, TheMessageAndGraphicClassesResolveByName) {
+  ASSERT_TRUE(rt::freeze_classes());
+  for (const char* name : {"MsgBox", "Dialog", "Confirmer", "Prompter", "BoxText", "DialogKey", "ImageLayer",
+                           "HistogramLayer", "GraphicLayer", "D3PlotEcho", "D3SModelPlotEcho"})
+    EXPECT_NE(rt::class_named(name), nullptr) << name;
 }
 
 TEST(ToolkitRegistration, TheControlAndResourceClassesResolveByName) {
