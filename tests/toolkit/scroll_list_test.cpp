@@ -4,6 +4,9 @@
 // replacing the old one.
 #include "toolkit/controls/scroll_list.h"
 
+#include "toolkit/controls/scroll_bar.h"
+#include "toolkit/controls/scroller.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -172,6 +175,29 @@ TEST_F(ScrollListTest, NewModelReplacesTheOldOne) {
   EXPECT_FALSE(deps->contains(l));
   deps->free();
   EXPECT_EQ(l->itemArea()->frontLayerCount(), 3u);
+}
+
+TEST_F(ScrollListTest, TheBarScrollsTheItems) {
+  ScrollList* l = list(10);
+  rt::OrdCltn* m = model(10);
+  l->setList(m);
+  auto* bar = static_cast<ScrollBar*>(l->scroller()->widget());
+  // 200 pixels of items (and the area's first row) in a 100-pixel area.
+  EXPECT_LT(bar->getBarLength(), 0.55f);
+  EXPECT_GT(bar->getBarLength(), 0.45f);
+  const int before = item(m, 0)->outsideTop();
+  // A click at the trough's bottom brings the bar, and the items, to the end.
+  const PT at = pt_make(bar->trough()->left() + 5, bar->trough()->bottom() - 1);
+  screen.mouseMove(pt_x(at), pt_y(at));
+  screen.button(present::kButtonLeft, true);
+  while (EventQ::readEvent() != kEvLeftButtonDown) {
+  }
+  screen.button(present::kButtonLeft, false);
+  bar->leftButtonDown();
+  EventQ::flush();
+  EXPECT_FLOAT_EQ(bar->getBarEdgePosition(), 1 - bar->getBarLength());
+  EXPECT_LT(item(m, 0)->outsideTop(), before - 90);
+  EXPECT_GE(item(m, 9)->outsideBottom(), l->itemArea()->bottom() - 2);
 }
 
 }  // namespace

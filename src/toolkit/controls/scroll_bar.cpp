@@ -9,7 +9,7 @@
 #include "toolkit/resources/bit_map.h"
 #include "toolkit/timer.h"
 
-TS_CLASS(ScrollBar, BorderLayer, TS_BORDER_LAYER_DESC "@@@@@@sssffffi", rt::Archivable::yes,
+TS_CLASS(ScrollBar, OpaqueLayer, TS_BORDER_LAYER_DESC "@@ii" "@@@@@@sssffffi", rt::Archivable::yes,
          TS_FIELDS(trough_, buttonPanel_, bar_, moreButton_, lessButton_, timer_, type_, barPixelLength_,
                    barPixelPosition_, barLength_, barEdgePosition_, scrollUnit_, delay_, reserved_),
          TS_FACTORY("new", create), TS_FACTORY("newType:", newType), TS_FACTORY("newVertical", newVertical),
@@ -58,7 +58,7 @@ ScrollBar* ScrollBar::newType(const rt::Class* cls, int32_t type) {
 }
 
 ScrollBar* ScrollBar::initialize() {
-  BorderLayer::initialize();
+  OpaqueLayer::initialize();
   appearsNear(1);
   borderWidth(0);
   type_ = 0;
@@ -153,7 +153,7 @@ ScrollBar* ScrollBar::setDelay(float seconds) {
 
 Quad* ScrollBar::extent(PT e) {
   const int16_t d = int16_t(getMinDimension());
-  BorderLayer::extent(vertical() ? pt_make(d, pt_y(e)) : pt_make(pt_x(e), d));
+  OpaqueLayer::extent(vertical() ? pt_make(d, pt_y(e)) : pt_make(pt_x(e), d));
   format();
   return this;
 }
@@ -280,5 +280,5 @@ int ScrollBar::buttonDown() {
 void ScrollBar::terminate() {
   if (timer_) timer_->free();
   timer_ = nullptr;
-  BorderLayer::terminate();
+  OpaqueLayer::terminate();
 }

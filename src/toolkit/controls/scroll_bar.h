@@ -7,18 +7,18 @@
 #pragma once
 #include <cstdint>
 
-#include "toolkit/border_layer.h"
+#include "toolkit/opaque_layer.h"
 
 class Fixture2;
 class Timer;
 
-class ScrollBar : public BorderLayer {
+class ScrollBar : public OpaqueLayer {
   TS_OBJECT(ScrollBar)
  public:
   static constexpr int32_t kMinBarPixels = 9;
 
   ScrollBar() = default;
-  explicit ScrollBar(rt::ArchiveInit a) : BorderLayer(a) {}
+  explicit ScrollBar(rt::ArchiveInit a) : OpaqueLayer(a) {}
   static ScrollBar* create(const rt::Class* cls);
   static ScrollBar* newType(const rt::Class* cls, int32_t type);
   static ScrollBar* newVertical(const rt::Class* cls) { return newType(cls, 0); }

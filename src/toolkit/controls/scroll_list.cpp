@@ -6,13 +6,13 @@
 #include "toolkit/controls/scroll_bar.h"
 #include "toolkit/controls/scroller.h"
 #include "toolkit/controls/string_layer.h"
-#include "toolkit/dialogs/confirmer.h"
+#include "toolkit/dialogs/dialog.h"
 #include "toolkit/event_q.h"
 #include "toolkit/rubber_line.h"
 #include "toolkit/timer.h"
 
 // The item area: tells its list when the drag machinery takes an item out of it.
-class ScrollListArea : public BorderLayer {
+class ScrollListArea : public OpaqueLayer {
   TS_OBJECT(ScrollListArea)
  public:
   ScrollList* list = nullptr;
@@ -22,11 +22,11 @@ class ScrollListArea : public BorderLayer {
   }
 };
 
-TS_CLASS(DropItem, BorderLayer, TS_BORDER_LAYER_DESC "@", rt::Archivable::yes, TS_FIELDS(title_),
+TS_CLASS(DropItem, OpaqueLayer, TS_BORDER_LAYER_DESC "@@ii" "@", rt::Archivable::yes, TS_FIELDS(title_),
          TS_FACTORY("new", create), TS_OP("getTitleSTR", getTitleSTR), TS_OP("setTitleSTR:", setTitleSTR),
          TS_OP("askDelete", askDelete));
-TS_CLASS(ScrollListArea, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS());
-TS_CLASS(ScrollList, BorderLayer, TS_BORDER_LAYER_DESC "@@@@@@@@iii", rt::Archivable::yes,
+TS_CLASS(ScrollListArea, OpaqueLayer, TS_BORDER_LAYER_DESC "@@ii", rt::Archivable::no, TS_FIELDS());
+TS_CLASS(ScrollList, OpaqueLayer, TS_BORDER_LAYER_DESC "@@ii" "@@@@@@@@iii", rt::Archivable::yes,
          TS_FIELDS(titleBar_, appLayer_, vScroller_, hScroller_, dropLine_, timer_, theList_, selection_, acceptY_,
                    vScrollerShown_, hScrollerShown_),
          TS_FACTORY("new", create), TS_OP("getTitleSTR", getTitleSTR), TS_OP("setTitleSTR:", setTitleSTR),
@@ -40,7 +40,7 @@ TS_CLASS(ScrollList, BorderLayer, TS_BORDER_LAYER_DESC "@@@@@@@@iii", rt::Archiv
 
 namespace {
 ScrollList::Decide g_decide = nullptr;
-int decide(const char* text) { return g_decide ? g_decide(text) : Confirmer::askSTR(text); }
+int decide(const char* text) { return g_decide ? g_decide(text) : Dialog::decideSTR(Dialog::staticClass(), text); }
 }  // namespace
 
 void ScrollList::setDecide(Decide d) { g_decide = d; }
@@ -57,7 +57,7 @@ DropItem* DropItem::create(const rt::Class* cls) {
 }
 
 DropItem* DropItem::initialize() {
-  BorderLayer::initialize();
+  OpaqueLayer::initialize();
   borderWidth(1);
   return createComponents();
 }
@@ -80,7 +80,7 @@ DropItem* DropItem::askDelete() {
 
 int DropItem::leftButtonDown() {
   changed(rt::sel<"leftButtonDown">);
-  BorderLayer::leftButtonDown();
+  OpaqueLayer::leftButtonDown();
   return 1;
 }
 
@@ -93,7 +93,7 @@ int DropItem::rightButtonDown() {
 void DropItem::terminate() {
   if (title_) title_->free();
   title_ = nullptr;
-  BorderLayer::terminate();
+  OpaqueLayer::terminate();
 }
 
 // ---- ScrollList
@@ -108,7 +108,7 @@ ScrollList* ScrollList::create(const rt::Class* cls) {
 }
 
 ScrollList* ScrollList::initialize() {
-  BorderLayer::initialize();
+  OpaqueLayer::initialize();
   BorderLayer::borderWidth(2);
   appearsNear(1);
   theList_ = nullptr;
@@ -145,7 +145,7 @@ ScrollList* ScrollList::setTitleSTR(const char* text) {
 }
 
 Quad* ScrollList::extent(PT e) {
-  BorderLayer::extent(e);
+  OpaqueLayer::extent(e);
   updateAll();
   return this;
 }
@@ -374,7 +374,7 @@ int ScrollList::keyboardEvent() {
 }
 
 void ScrollList::updateBecause(rt::Object* sender, rt::Sel aspect) {
-  BorderLayer::updateBecause(sender, aspect);
+  OpaqueLayer::updateBecause(sender, aspect);
   if (!sender) return;
   if (sender == theList_) {
     if (aspect == rt::sel<"free">) {
@@ -535,5 +535,5 @@ void ScrollList::terminate() {
   timer_ = nullptr;
   if (vScroller_) vScroller_->free();
   vScroller_ = nullptr;
-  BorderLayer::terminate();
+  OpaqueLayer::terminate();
 }

@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "toolkit/border_layer.h"
+#include "toolkit/opaque_layer.h"
 
 namespace rt {
 class OrdCltn;
@@ -18,11 +18,11 @@ class StringLayer;
 class Timer;
 
 // The base of the items: a titled layer that starts a drag when pressed and tells its list.
-class DropItem : public BorderLayer {
+class DropItem : public OpaqueLayer {
   TS_OBJECT(DropItem)
  public:
   DropItem() = default;
-  explicit DropItem(rt::ArchiveInit a) : BorderLayer(a) {}
+  explicit DropItem(rt::ArchiveInit a) : OpaqueLayer(a) {}
   static DropItem* create(const rt::Class* cls);
   DropItem* initialize() override;
   virtual DropItem* createComponents();
@@ -42,7 +42,7 @@ class DropItem : public BorderLayer {
   rt::Object* title_ = nullptr;
 };
 
-class ScrollList : public BorderLayer {
+class ScrollList : public OpaqueLayer {
   TS_OBJECT(ScrollList)
  public:
   static constexpr int32_t kNoLine = 2147483647;
@@ -51,7 +51,7 @@ class ScrollList : public BorderLayer {
   static void setDecide(Decide decide);
 
   ScrollList() = default;
-  explicit ScrollList(rt::ArchiveInit a) : BorderLayer(a) {}
+  explicit ScrollList(rt::ArchiveInit a) : OpaqueLayer(a) {}
   static ScrollList* create(const rt::Class* cls);
   // The largest number of items; unlimited here (subclasses may answer less).
   virtual uint32_t maxSize() const { return 0xFFFFFFFFu; }
