@@ -12,7 +12,7 @@
 #include "toolkit/controls/scroll_bar3.h"
 #include "toolkit/layer_fixture.h"
 #include "toolkit/quad.h"
-#include "toolkit/timer.h"
+#include "toolkit/fake_clock.h"
 
 namespace {
 
@@ -35,33 +35,15 @@ class Owner : public rt::Object {
 };
 TS_CLASS(Owner, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("scrolled:", scrolled));
 
-double g_now = 0, g_release_at = -1;
-present::HeadlessPresenter* g_screen = nullptr;
-int g_release_button = present::kButtonLeft;
-int g_release_key = 0;
-// Every look at the clock is a millisecond later; the held button or key lets go at a set time.
-double fake_clock() {
-  g_now += 0.001;
-  if (g_release_at >= 0 && g_now >= g_release_at) {
-    g_release_at = -1;
-    if (g_release_key) g_screen->key(g_release_key, false);
-    else g_screen->button(g_release_button, false);
-  }
-  return g_now;
-}
-
 class ScrollBarTest : public layertest::LayerFixture {
  protected:
   void SetUp() override {
     LayerFixture::SetUp();
-    g_screen = &screen;
-    static const TimerHooks hooks{fake_clock, nullptr, nullptr};
-    timer_set_hooks(&hooks);
+    fakeclock::install(&screen);
     owner = rt::make<Owner>();
   }
   void TearDown() override {
-    static const TimerHooks none{nullptr, nullptr, nullptr};
-    timer_set_hooks(&none);
+    fakeclock::uninstall();
     for (auto it = owned.rbegin(); it != owned.rend(); ++it) (*it)->free();
     owner->free();
     LayerFixture::TearDown();
@@ -98,11 +80,7 @@ class ScrollBarTest : public layertest::LayerFixture {
     }
   }
   // Holds the button from now for the given seconds of the fake clock.
-  void holdFor(double seconds, int which = present::kButtonLeft) {
-    g_release_button = which;
-    g_release_key = 0;
-    g_release_at = g_now + seconds;
-  }
+  void holdFor(double seconds, int which = present::kButtonLeft) { fakeclock::releaseAfter(seconds, which); }
   Owner* owner = nullptr;
   std::vector<rt::Object*> owned;
 };
@@ -240,8 +218,7 @@ TEST_F(ScrollBarTest, ArrowAndPageBarFollowsTheClientsStart) {
   screen.key(win::VK_LEFT, true);
   while (EventQ::readEvent() != kEvKeyboard) {
   }
-  g_release_key = win::VK_LEFT;
-  g_release_at = g_now + 0.3;
+  fakeclock::releaseAfter(0.3, present::kButtonLeft, win::VK_LEFT);
   EXPECT_EQ(s->keyboardEvent(), 1);
   EXPECT_EQ(owner->deltas.size(), 4u);
   EXPECT_EQ(owner->deltas.front(), pt_make(-5, 0));

@@ -12,7 +12,7 @@
 #include "toolkit/controls/scroll_bar.h"
 #include "toolkit/controls/scroller.h"
 #include "toolkit/layer_fixture.h"
-#include "toolkit/timer.h"
+#include "toolkit/fake_clock.h"
 
 namespace {
 
@@ -27,29 +27,15 @@ class Watcher : public rt::Object {
 };
 TS_CLASS(Watcher, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
 
-double g_now = 0, g_release_at = -1;
-present::HeadlessPresenter* g_screen = nullptr;
-double fake_clock() {
-  g_now += 0.001;
-  if (g_release_at >= 0 && g_now >= g_release_at) {
-    g_release_at = -1;
-    g_screen->button(present::kButtonLeft, false);
-  }
-  return g_now;
-}
-
 class ScrollerTest : public layertest::LayerFixture {
  protected:
   void SetUp() override {
     LayerFixture::SetUp();
-    g_screen = &screen;
-    static const TimerHooks hooks{fake_clock, nullptr, nullptr};
-    timer_set_hooks(&hooks);
+    fakeclock::install(&screen);
     watcher = rt::make<Watcher>();
   }
   void TearDown() override {
-    static const TimerHooks none{nullptr, nullptr, nullptr};
-    timer_set_hooks(&none);
+    fakeclock::uninstall();
     for (auto it = owned.rbegin(); it != owned.rend(); ++it) (*it)->free();
     watcher->free();
     LayerFixture::TearDown();
@@ -160,7 +146,7 @@ TEST_F(ScrollerTest, UserActionsAreBracketedAndReported) {
   s->setBarEdgePosition(0);
   s->update(0);
   pressAt(s->moreButton()->center());
-  g_release_at = g_now + 0.6;
+  fakeclock::releaseAfter(0.6);
   s->moreButton()->leftButtonDown();
   EXPECT_FLOAT_EQ(s->getBarEdgePosition(), 0.3f);
   EXPECT_EQ(watcher->aspects.front(), "startScroll");

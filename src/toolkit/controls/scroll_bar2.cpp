@@ -43,11 +43,7 @@ PT negated(PT p) { return pt_make(-pt_x(p), -pt_y(p)); }
 }  // namespace
 
 const rt::Class* ScrollBar2::createImages() {
-  const int32_t black = stdBlack ? stdBlack->colorIndex() : 0, white = stdWhite ? stdWhite->colorIndex() : 1;
-  for (int i = 0; i < 5; ++i) {
-    if (g_images[i]) g_images[i]->free();
-    g_images[i] = scroll_image(ScrollImage(i), black, white);
-  }
+  scroll_images_make(g_images);
   return staticClass();
 }
 
@@ -62,24 +58,22 @@ ScrollBar2* ScrollBar2::create(const rt::Class* cls) {
   return s;
 }
 
-ScrollBar2* ScrollBar2::verticalInterfaceFor(const rt::Class* cls, Layer* client) {
-  ScrollBar2* s = create(cls);
-  if (!s) return nullptr;
-  s->client_ = client;
-  if (client) client->addDependent(s);
-  s->orientation_ = 0;
-  s->reversed_ = 0;
-  return s->initializeBar();
+namespace {
+ScrollBar2* interface_for(const rt::Class* cls, Layer* client, int32_t orientation) {
+  ScrollBar2* s = ScrollBar2::create(cls);
+  return s ? s->bindTo(client, orientation) : nullptr;
 }
+}  // namespace
 
-ScrollBar2* ScrollBar2::horizontalInterfaceFor(const rt::Class* cls, Layer* client) {
-  ScrollBar2* s = create(cls);
-  if (!s) return nullptr;
-  s->client_ = client;
-  if (client) client->addDependent(s);
-  s->orientation_ = 1;
-  s->reversed_ = 0;
-  return s->initializeBar();
+ScrollBar2* ScrollBar2::verticalInterfaceFor(const rt::Class* cls, Layer* client) { return interface_for(cls, client, 0); }
+ScrollBar2* ScrollBar2::horizontalInterfaceFor(const rt::Class* cls, Layer* client) { return interface_for(cls, client, 1); }
+
+ScrollBar2* ScrollBar2::bindTo(Layer* client, int32_t orientation) {
+  client_ = client;
+  if (client) client->addDependent(this);
+  orientation_ = decltype(orientation_)(orientation);
+  reversed_ = 0;
+  return initializeBar();
 }
 
 ScrollBar2* ScrollBar2::initialize() {

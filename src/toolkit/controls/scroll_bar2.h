@@ -74,6 +74,9 @@ class ScrollBar2 : public BorderLayer {
   Fixture2* increaseArrowButton() const { return increaseArrowButton_; }
   Fixture2* decreaseArrowButton() const { return decreaseArrowButton_; }
 
+  // Binds a new scroll bar to its client along an axis and builds its parts.
+  ScrollBar2* bindTo(Layer* client, int32_t orientation);
+
  private:
   bool horizontal() const { return orientation_ != 0; }
   int16_t axis(PT p) const { return horizontal() ? pt_x(p) : pt_y(p); }

@@ -74,6 +74,9 @@ class ScrollBar3 : public BorderLayer {
   Fixture2* moreArrowButton() const { return moreArrowButton_; }
   Fixture2* lessArrowButton() const { return lessArrowButton_; }
 
+  // Binds a new scroll bar to its client along an axis and builds its parts.
+  ScrollBar3* bindTo(Layer* client, int32_t orientation);
+
  private:
   bool horizontal() const { return orientation_ != 0; }
   int32_t axis(PT p) const { return horizontal() ? pt_x(p) : pt_y(p); }

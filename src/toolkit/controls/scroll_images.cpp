@@ -1,5 +1,7 @@
 #include "toolkit/controls/scroll_images.h"
 
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/graphics/solid_color.h"
 #include "toolkit/resources/bit_map.h"
 
 namespace {
@@ -22,4 +24,12 @@ BitMap* scroll_image(ScrollImage which, int32_t zero, int32_t one) {
   BitMap* b = BitMap::withImage(pt_make(side, side), rows, 1);
   if (b) b->convertMonoToAnd(zero, one);
   return b;
+}
+
+void scroll_images_make(BitMap* (&images)[5]) {
+  const int32_t black = stdBlack ? stdBlack->colorIndex() : 0, white = stdWhite ? stdWhite->colorIndex() : 1;
+  for (int i = 0; i < 5; ++i) {
+    if (images[i]) images[i]->free();
+    images[i] = scroll_image(ScrollImage(i), black, white);
+  }
 }
