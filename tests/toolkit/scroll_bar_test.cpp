@@ -235,4 +235,38 @@ TEST_F(ScrollBarTest, ArrowAndPageBarFollowsTheClientsStart) {
   EXPECT_EQ(owner->deltas, (std::vector<PT>{pt_make(-10, 0)}));
 }
 
+TEST_F(ScrollBarTest, CooperatingLayerHandsScrollsToOwnerAndCompanions) {
+  CoopLayer* c = client(pt_make(100, 100), pt_make(0, 0), pt_make(100, 400));
+  Owner* across = rt::make<Owner>();
+  Owner* down = rt::make<Owner>();
+  CoopLayer* h = CoopLayer::newFrom(CoopLayer::staticClass(), across);
+  CoopLayer* v = CoopLayer::newFrom(CoopLayer::staticClass(), down);
+  owned.push_back(h);
+  owned.push_back(v);
+  owned.push_back(across);
+  owned.push_back(down);
+  h->scrollContentsSelector(rt::sel<"scrolled:">);
+  v->scrollContentsSelector(rt::sel<"scrolled:">);
+  c->horizontalScrollClient(h);
+  c->verticalScrollClient(v);
+  for (PT d : {pt_make(0, 7), pt_make(7, 0), pt_make(7, 7)}) c->scrollContents(d);
+  EXPECT_EQ(owner->deltas, (std::vector<PT>{pt_make(0, 7), pt_make(7, 0), pt_make(7, 7)}));
+  EXPECT_EQ(down->deltas, (std::vector<PT>{pt_make(0, 7)}));
+  EXPECT_EQ(across->deltas, (std::vector<PT>{pt_make(7, 0)}));
+
+  // The same bounds again: no notification; new bounds: the bars follow.
+  ScrollBar2* s = ScrollBar2::verticalInterfaceFor(ScrollBar2::staticClass(), c);
+  s->noPageMarkers();
+  place(s, pt_make(200, 20), pt_make(16, 231));
+  ASSERT_EQ(s->barPixelLength(), 50);
+  Quad* same = rt::make<Quad>();
+  same->originExtent(pt_make(0, 0), pt_make(100, 400));
+  c->maxContentsArea(same);
+  EXPECT_EQ(s->barPixelLength(), 50);
+  Quad* taller = rt::make<Quad>();
+  taller->originExtent(pt_make(0, 0), pt_make(100, 800));
+  c->maxContentsArea(taller);
+  EXPECT_EQ(s->barPixelLength(), 25);
+}
+
 }  // namespace
