@@ -4,6 +4,7 @@
 // replacing the old one.
 #include "toolkit/controls/scroll_list.h"
 
+#include "toolkit/controls/menu.h"
 #include "toolkit/controls/scroll_bar.h"
 #include "toolkit/controls/scroller.h"
 
@@ -198,6 +199,26 @@ TEST_F(ScrollListTest, TheBarScrollsTheItems) {
   EXPECT_FLOAT_EQ(bar->getBarEdgePosition(), 1 - bar->getBarLength());
   EXPECT_LT(item(m, 0)->outsideTop(), before - 90);
   EXPECT_GE(item(m, 9)->outsideBottom(), l->itemArea()->bottom() - 2);
+}
+
+TEST_F(ScrollListTest, ContextMenuEntriesFollowSelectionAndModel) {
+  ScrollList* l = list(10);
+  auto selectable = [&](ScrollList* list) {
+    Menu* m = list->defaultMenu();
+    std::string s = std::string(m->str()) + ":";
+    for (uint32_t i = 0; i < m->size(); ++i) {
+      auto* e = static_cast<Menu*>(m->children()->at(int(i)));
+      s += std::string(" ") + e->str() + (e->selectable() ? "+" : "-");
+    }
+    m->free();
+    return s;
+  };
+  EXPECT_EQ(selectable(l), "List: Activate- Deactivate- Delete- Delete All-");
+  rt::OrdCltn* m = model(2);
+  l->setList(m);
+  EXPECT_EQ(selectable(l), "List: Activate- Deactivate- Delete- Delete All+");
+  item(m, 0)->changed(rt::sel<"leftButtonDown">);
+  EXPECT_EQ(selectable(l), "List: Activate+ Deactivate+ Delete+ Delete All+");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "model/runtime/char_string.h"
 #include "model/runtime/class_def.h"
 #include "model/runtime/ord_cltn.h"
+#include "toolkit/controls/menu.h"
+#include "toolkit/controls/pop_up_menu.h"
 #include "toolkit/controls/scroll_bar.h"
 #include "toolkit/controls/scroller.h"
 #include "toolkit/controls/string_layer.h"
@@ -36,7 +38,8 @@ TS_CLASS(ScrollList, OpaqueLayer, TS_BORDER_LAYER_DESC "@@ii" "@@@@@@@@iii", rt:
          TS_OP("layoutFromStart", layoutFromStart), TS_OP("layoutFromEnd", layoutFromEnd),
          TS_OP("layoutFrom:yPos:", layoutFromYPos), TS_OP("select:", select), TS_OP("deselect", deselect),
          TS_OP("selectionActivate", selectionActivate), TS_OP("selectionDeactivate", selectionDeactivate),
-         TS_OP("selectionDelete", selectionDelete), TS_OP("deleteAll", deleteAll));
+         TS_OP("selectionDelete", selectionDelete), TS_OP("deleteAll", deleteAll),
+         TS_OP("displayMenuForButton:", displayMenuForButton));
 
 namespace {
 ScrollList::Decide g_decide = nullptr;
@@ -362,6 +365,37 @@ ScrollList* ScrollList::deleteAll() {
   if (theList_ && !theList_->isEmpty() && decide(" Are you sure you want to delete \n all the entries in the list ? "))
     freeContents();
   return this;
+}
+
+Menu* ScrollList::defaultMenu() {
+  Menu* menu = Menu::str(Menu::staticClass(), getTitleSTR());
+  const int32_t selected = selection_ ? 1 : 0, filled = theList_ && !theList_->isEmpty() ? 1 : 0;
+  const struct {
+    const char* text;
+    rt::Sel op;
+    int32_t on;
+  } entries[] = {{"Activate", rt::sel<"selectionActivate">, selected},
+                 {"Deactivate", rt::sel<"selectionDeactivate">, selected},
+                 {"Delete", rt::sel<"selectionDelete">, selected},
+                 {"Delete All", rt::sel<"deleteAll">, filled}};
+  for (const auto& e : entries)
+    menu->append(Menu::strSelectorReceiver(Menu::staticClass(), e.text, e.op, this)->selectable(e.on));
+  return menu;
+}
+
+ScrollList* ScrollList::displayMenuForButton(int32_t button) {
+  Menu* menu = defaultMenu();
+  if (!menu) return this;
+  PersisMenu* popUp = PopUpMenu::createInterfaceForButton(PopUpMenu::staticClass(), menu, button);
+  if (popUp && popUp->is<PopUpMenu>()) static_cast<PopUpMenu*>(popUp)->openAtObject(EventQ::origin(), this);
+  if (popUp) popUp->free();
+  menu->free();
+  return this;
+}
+
+int ScrollList::rightButtonDown() {
+  displayMenuForButton(2);
+  return 1;
 }
 
 int ScrollList::keyboardEvent() {

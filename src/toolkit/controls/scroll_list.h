@@ -13,6 +13,7 @@ namespace rt {
 class OrdCltn;
 }
 class LayerScroller;
+class Menu;
 class RubberLine;
 class StringLayer;
 class Timer;
@@ -90,6 +91,11 @@ class ScrollList : public OpaqueLayer {
   ScrollList* selectionDeactivate();
   ScrollList* selectionDelete();
   ScrollList* deleteAll();
+  // The context menu (the caller frees it): the selection's actions and "Delete All", each
+  // selectable only when it has something to act on.
+  virtual Menu* defaultMenu();
+  ScrollList* displayMenuForButton(int32_t button);
+  int rightButtonDown() override;
   int keyboardEvent() override;
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   int isDropTarget() override { return 1; }
