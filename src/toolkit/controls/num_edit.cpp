@@ -20,7 +20,8 @@ TS_CLASS(NumEdit, StringEdit, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no,
          TS_OP("noEntryOK", noEntryOK), TS_OP("noEntryOK:", noEntryOK), TS_OP("eNotationOK", eNotationOK),
          TS_OP("eNotationOK:", eNotationOK), TS_OP("isValidNumber:", isValidNumber),
          TS_OP("validNumber:", validNumber), TS_OP("strToDbl:", strToDbl));
-TS_CLASS(NumField, BorderLayer, TS_BORDER_LAYER_DESC "@@", rt::Archivable::no, TS_FIELDS(), TS_OP("edit", edit),
+TS_CLASS(NumField, BorderLayer, TS_BORDER_LAYER_DESC "@@", rt::Archivable::no, TS_FIELDS(promptLayer_, numberEditor_),
+         TS_OP("edit", edit),
          TS_OP("wasEscaped", wasEscaped), TS_OP("asDouble", asDouble), TS_OP("asInt", asInt),
          TS_OP("format", format));
 

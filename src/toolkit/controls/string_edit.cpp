@@ -269,12 +269,15 @@ StringEdit* StringEdit::endEdit() {
   editingActive_ = 0;
   if (startupSettings.screenKeyboard) gp_hideScreenKeyboard();
   if (!wasEscaped_) {
-    const bool same = std::strcmp(editBuffer(), StringLayer::str()) == 0;
-    // A copy: a subclass's assignSTR: may reformat the buffer's owner text.
+    // The text layer tells the dependents when the stored text changes; when it does not (the
+    // same text, or one that a subclass stores in the same form), the field tells them itself,
+    // so an accepted edit is announced exactly once.
+    std::string before = StringLayer::str();
     std::string accepted = editBuffer();
     assignSTR(accepted.c_str());
+    if (before == StringLayer::str()) changed(rt::sel<"assignSTR:">);
     wipe(accepted.data(), accepted.size());
-    if (same) changed(rt::sel<"assignSTR:">);
+    wipe(before.data(), before.size());
   }
   if (passwordMode_ && editBuffer_) wipe(editBuffer_, size_t(bufferSize_) + 1);
   cursorPos_ = -1;
@@ -405,36 +408,41 @@ StringEdit* StringEdit::getSelection() {
   const int32_t n = bufferLength();
   bool anchored = false, shown = false;
   int32_t anchor = 0, lastT = -1, lastX = -1, lo = 0, hi = -1;
-  while (EventQ::leftButtonDown()) {
+  // The press itself is the first position, the release the last, so a click without a drag
+  // still places the cursor.
+  for (bool down = true;; down = EventQ::leftButtonDown() != 0) {
     const gpEvent* ev = eventq_current();
     int32_t x = pt_x(asRelative(ev ? ev->position : PT(0)));
     if (x < 0) x = 0;
     if (x > width() - 1) x = width() - 1;
-    if (x == lastX) continue;
-    lastX = x;
-    int32_t t = pixPosToCharPos(x);
-    if (t > n) t = n;
-    if (t == lastT) continue;
-    lastT = t;
-    if (!anchored) {
-      anchored = true;
-      anchor = cursorPos_ = t;
-      drawCursor();
-      continue;
+    if (x != lastX) {
+      lastX = x;
+      int32_t t = pixPosToCharPos(x);
+      if (t > n) t = n;
+      if (t != lastT) {
+        lastT = t;
+        if (!anchored) {
+          anchored = true;
+          anchor = cursorPos_ = t;
+          drawCursor();
+        } else {
+          if (shown) {
+            drawTextFromToHighlight(lo, hi, 0);
+            shown = false;
+          } else {
+            drawCursor();
+          }
+          if (t != anchor) {
+            eraseCursor();
+            lo = t < anchor ? t : anchor;
+            hi = (t < anchor ? anchor : t) - 1;
+            drawTextFromToHighlight(lo, hi, 1);
+            shown = true;
+          }
+        }
+      }
     }
-    if (shown) {
-      drawTextFromToHighlight(lo, hi, 0);
-      shown = false;
-    } else {
-      drawCursor();
-    }
-    if (t != anchor) {
-      eraseCursor();
-      lo = t < anchor ? t : anchor;
-      hi = (t < anchor ? anchor : t) - 1;
-      drawTextFromToHighlight(lo, hi, 1);
-      shown = true;
-    }
+    if (!down) break;
   }
   if (shown) {
     cursorPos_ = lo;
@@ -520,7 +528,13 @@ StringEdit* StringEdit::updateTextFromToEraseHighlight(int32_t a, int32_t b, int
   Font* f = font();
   if (!t || !f) return this;
   const PT o = t->origin();
-  const PT at = pt_make(int16_t(pt_x(o) + f->widthOfNumChars(blankBuffer_, a)), pt_y(o));
+  // Cells are placed by the widths of what the field shows before them, so they meet the cursor
+  // in any font; cells past the end of the text by widths of blanks.
+  const char* shown = passwordMode_ ? asteriskBuffer_ : editBuffer_;
+  const int32_t n = bufferLength();
+  const int32_t inText = a < n ? a : n;
+  const int32_t x = f->widthOfNumChars(shown ? shown : blankBuffer_, inText) + f->widthOfNumChars(blankBuffer_, a - inText);
+  const PT at = pt_make(int16_t(pt_x(o) + x), pt_y(o));
   const int32_t fg = h ? textBackgroundIndex_ : textForegroundIndex_;
   const int32_t bg = h ? textForegroundIndex_ : textBackgroundIndex_;
   const char* chars = erase ? blankBuffer_ : passwordMode_ ? asteriskBuffer_ : editBuffer_ + a;
@@ -579,7 +593,8 @@ StringEdit* StringEdit::deleteChar() {
 StringEdit* StringEdit::updateCursor(int32_t on) {
   if (cursorPos_ < 0 || !visible()) return this;
   Font* f = font();
-  const int32_t x = f ? f->widthOfNumChars(editBuffer(), cursorPos_) : 0;
+  const char* shown = passwordMode_ && asteriskBuffer_ ? asteriskBuffer_ : editBuffer();
+  const int32_t x = f ? f->widthOfNumChars(shown, cursorPos_) : 0;
   const int32_t color = !on ? textBackgroundIndex_ : insertMode_ ? insertCursorIndex_ : overwriteCursorIndex_;
   drawLineFromToColorIndex(pt_make(int16_t(x), 0), pt_make(int16_t(x), int16_t(height() - 1)), color);
   return this;
