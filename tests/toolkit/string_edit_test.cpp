@@ -3,16 +3,23 @@
 // by character midpoints; a whole modal edit driven by the event queue (control keys never insert).
 #include "toolkit/controls/string_edit.h"
 
+#include <fcntl.h>
 #include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "model/runtime/class_def.h"
+#include "model/startup/startup_options.h"
+#include "support/temp_dir.h"
 #include "toolkit/controls/fname_edit.h"
 #include "toolkit/controls/num_edit.h"
 #include "toolkit/controls/time_edit.h"
@@ -497,6 +504,60 @@ TEST_F(StringEditTest, LongTextsAreNotCutTo16Bits) {
   e->processKeyCode(27, 27, 0);
   e->setUpBuffer();
   e->endEdit();
+}
+
+}  // namespace
+
+namespace {
+
+std::string read_all(const std::string& path) {
+  std::string s;
+  if (FILE* f = std::fopen(path.c_str(), "r")) {
+    char b[512];
+    size_t n;
+    while ((n = std::fread(b, 1, sizeof b, f)) > 0) s.append(b, n);
+    std::fclose(f);
+  }
+  return s;
+}
+
+TEST_F(StringEditTest, TheScreenKeyboardComesFromItsConfiguredPathWithOurFilesClosed) {
+  TempDir dir;
+  const std::string script = dir / "kbd", out = dir / "out";
+  {
+    FILE* f = std::fopen(script.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "#!/bin/sh\necho \"$1 $(ls /proc/$$/fd | tr '\\n' ' ')\" >> '%s'\n", out.c_str());
+    std::fclose(f);
+    chmod(script.c_str(), 0755);
+  }
+  // A descriptor of ours without close-on-exec must not reach the keyboard program.
+  const int first_fd = open(script.c_str(), O_RDONLY);
+  const int open_fd = fcntl(first_fd, F_DUPFD, 57);  // clear of those the shell and ls use
+  close(first_fd);
+  ASSERT_GE(open_fd, 57);
+  gp_setScreenKeyboardProgram("kbd");  // not absolute: refused
+  gp_setScreenKeyboardProgram(script.c_str());
+  startupSettings.screenKeyboard = 1;
+  auto* e = place(StringEdit::strMaxValueSize(nullptr, "abc", 6));
+  run(e, {kRet});
+  startupSettings.screenKeyboard = 0;
+  gp_setScreenKeyboardProgram(nullptr);
+  std::string got;
+  for (int i = 0; i < 200 && std::count(got.begin(), got.end(), '\n') < 2; ++i) {
+    usleep(25000);
+    got = read_all(out);
+  }
+  close(open_fd);
+  ASSERT_EQ(std::count(got.begin(), got.end(), '\n'), 2) << got;
+  const std::string fd = " " + std::to_string(open_fd) + " ";
+  std::istringstream lines(got);
+  std::string first, second;
+  std::getline(lines, first);
+  std::getline(lines, second);
+  // Both programs run at once; either line may come first.
+  EXPECT_TRUE((first[0] == '1' && second[0] == '0') || (first[0] == '0' && second[0] == '1')) << got;
+  for (const std::string& l : {first, second}) EXPECT_EQ((" " + l.substr(2)).find(fd), std::string::npos) << l;
 }
 
 }  // namespace
