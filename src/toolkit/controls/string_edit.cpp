@@ -491,6 +491,9 @@ StringEdit* StringEdit::errorMsgSTR(const char* text) {
 StringEdit* StringEdit::showErrorMsg() {
   if (errorMsg_.empty()) return this;
   const std::string message = errorMsg_;
+  // What was typed ahead (the character event that follows every Return among it) must not
+  // answer the box or end the edit again.
+  EventQ::flush();
   if (fieldMessageBox) fieldMessageBox(this, message.c_str());
   errorMsg_.clear();
   return this;
@@ -501,7 +504,6 @@ void field_message_box(StringEdit* field, const char* message) {
   // editing simply continues.
   (void)field;
   std::fprintf(stderr, "%s\n", message);
-  EventQ::flush();
 }
 
 StringEdit* StringEdit::setUpBuffer() {
