@@ -21,6 +21,8 @@
 #include "model/startup/startup_options.h"
 #include "support/temp_dir.h"
 #include "toolkit/controls/fname_edit.h"
+#include "toolkit/controls/label_value.h"
+#include "toolkit/disp_text.h"
 #include "toolkit/controls/num_edit.h"
 #include "toolkit/controls/time_edit.h"
 #include "toolkit/font.h"
@@ -558,6 +560,55 @@ TEST_F(StringEditTest, TheScreenKeyboardComesFromItsConfiguredPathWithOurFilesCl
   // Both programs run at once; either line may come first.
   EXPECT_TRUE((first[0] == '1' && second[0] == '0') || (first[0] == '0' && second[0] == '1')) << got;
   for (const std::string& l : {first, second}) EXPECT_EQ((" " + l.substr(2)).find(fd), std::string::npos) << l;
+}
+
+}  // namespace
+
+namespace {
+
+class ValueListener : public rt::Object {
+  TS_OBJECT(ValueListener)
+ public:
+  void updateBecause(rt::Object* sender, rt::Sel aspect) override {
+    rt::Object::updateBecause(sender, aspect);
+    if (aspect == rt::sel<"value:">) ++values;
+  }
+  int values = 0;
+};
+TS_CLASS(ValueListener, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
+
+TEST_F(StringEditTest, LabelValueItemsLayOutPromptAndReadBack) {
+  NumEdit* n = NumEdit::numberMaxValueSize(nullptr, 7, 6);
+  LabelValue* item = LabelValue::createInterfaceForLabelSTR(n, " Enter length ");
+  const PT c = item->dispText()->defaultExtent(), v = n->defaultExtent();
+  EXPECT_EQ(item->borderWidth(), 2);
+  EXPECT_EQ(item->extent(), pt_make(pt_x(c) + pt_x(v) + 6, std::max(pt_y(c), pt_y(v)) + 4));
+  EXPECT_EQ(n->outsideLeft() - item->left(), pt_x(c) + 4);
+  EXPECT_EQ(n->centerY(), item->centerY());
+  auto* values = rt::make<ValueListener>();
+  item->addDependent(values);
+
+  // A modal edit in place: attached to the root for the edit, detached afterwards.
+  screen.key('9', true);
+  screen.key(VK_RETURN, true);
+  item->edit();
+  EventQ::flush();
+  EXPECT_EQ(item->valueAsDouble(), 9);
+  EXPECT_STREQ(item->valueAsStr(), "9");
+  EXPECT_EQ(item->backLayer(), nullptr);
+  EXPECT_EQ(values->values, 1);
+  item->removeDependent(values);
+  values->free();
+  item->deleteLayer();
+
+  // Vertical: the narrower of caption and value is centred on the wider.
+  auto* wide = StringEdit::strMaxValueSize(nullptr, "", 20);
+  LabelValue* below = LabelValue::verticalInterfaceForLabelSTR(wide, "ab");
+  const PT bc = below->dispText()->extent();
+  EXPECT_EQ(below->extent(), pt_make(std::max<int>(pt_x(bc), wide->width()) + 4, pt_y(bc) + wide->height() + 6));
+  EXPECT_EQ(below->dispText()->origin(), pt_make(2 + (wide->width() - pt_x(bc)) / 2, 2));
+  EXPECT_EQ(wide->outsideTop() - below->top(), pt_y(bc) + 4);
+  below->deleteLayer();
 }
 
 }  // namespace
