@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "toolkit/controls/button.h"
+#include "toolkit/controls/obj_vw.h"
+
+#include <cfloat>
 #include "toolkit/layer_fixture.h"
 
 namespace {
@@ -68,6 +71,26 @@ TEST_F(RadioBoxTest, OneButtonStaysIn) {
   EXPECT_EQ(b->pushedIn(), 1);
   EXPECT_EQ(c->pushedIn(), 0);
   r->deleteLayer();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ObjectiveRow, LinesUpUnderItsHeading) {
+  const float none[6] = {FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX};
+  float one[6] = {FLT_MAX, FLT_MAX, 1.5f, FLT_MAX, FLT_MAX, FLT_MAX};
+  struct Case {
+    ObjectiveRow row;
+    const char* text;
+  } const cases[] = {
+      {{"10X", "0.30", 10, 0, 0, none}, "         10X  0.30  10.0X    none   no "},
+      {{"10X", "0.30", 10, 0, -9.87f, none}, "         10X  0.30  10.0X *  9.87X  no "},
+      {{"10X", "0.30", 10, 0, 9.87f, one}, "         10X  0.30  10.0X    9.87X yes "},
+      {{"Zoom", "0.10", 2.5f, 1, 7, one}, "        Zoom  0.10   2.5X "},
+      {{"Empty", "", 0, 0, 0, none}, "Empty"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(objective_row_text(c.row), c.text) << c.text;
 }
 
 }  // namespace
