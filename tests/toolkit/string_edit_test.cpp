@@ -612,3 +612,23 @@ TEST_F(StringEditTest, LabelValueItemsLayOutPromptAndReadBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StringEditTest, TimeFieldsKeepTheirDaysAndAddTheirParts) {
+  TimeField* f = TimeField::labelSTRNumber("", 90061);  // a day, an hour, a minute, a second
+  EXPECT_STREQ(f->promptLayer()->str(), " Enter time ");
+  EXPECT_EQ(f->item(0)->valueAsDouble(), 25);
+  EXPECT_EQ(f->item(1)->valueAsDouble(), 1);
+  EXPECT_EQ(f->item(2)->valueAsDouble(), 1);
+  EXPECT_EQ(f->asDouble(), 90061);
+  f->deleteLayer();
+  TimeField* empty = TimeField::labelSTRNumber("start", kInf);
+  EXPECT_STREQ(empty->promptLayer()->str(), " Enter start ");
+  EXPECT_EQ(empty->asDouble(), kInf);
+  static_cast<NumEdit*>(empty->item(1)->value())->number(5);
+  EXPECT_EQ(empty->asDouble(), 300);
+  empty->deleteLayer();
+}
+
+}  // namespace

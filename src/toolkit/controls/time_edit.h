@@ -6,6 +6,8 @@
 
 #include "toolkit/controls/string_edit.h"
 
+class LabelValue;
+
 class TimeEdit : public StringEdit {
   TS_OBJECT(TimeEdit)
  public:
@@ -27,4 +29,23 @@ class TimeEdit : public StringEdit {
   int32_t asLong() { return asInt(); }
   int isValidCharAt(int32_t character, int32_t position) override;
   int isValidSTR(const char* text) override;
+};
+
+// A panel asking for a time as hours, minutes and seconds in three number fields. A time of a
+// day or more keeps its days in the hours.
+class TimeField : public BorderLayer {
+  TS_OBJECT(TimeField)
+ public:
+  TimeField() = default;
+  static TimeField* labelSTRNumber(const char* label, double seconds);
+  double asDouble() const;
+  TimeField* edit();
+  TimeField* format();
+  StringLayer* promptLayer() const { return promptLayer_; }
+  LabelValue* item(int i) const { return items_[i]; }
+  void terminate() override;
+
+ private:
+  StringLayer* promptLayer_ = nullptr;
+  LabelValue* items_[3] = {};  // hours, minutes, seconds
 };
