@@ -632,3 +632,26 @@ TEST_F(StringEditTest, TimeFieldsKeepTheirDaysAndAddTheirParts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StringEditTest, TheDefaultMessageIsAnErrorBoxBesideTheField) {
+  // In background mode the box logs its text and answers at once, as the user's OK would.
+  fieldMessageBox = &field_message_box;
+  startupSettings.backgroundMode = 1;
+  auto* e = place(NumEdit::number(nullptr, 1));
+  e->minIncludeMaxInclude(0, 1, 2, 1);
+  e->beginEdit();
+  for (char c : std::string("3")) e->processKeyCode(c, 0, 0);
+  e->processKeyCode(13, 13, 0);
+  EXPECT_EQ(e->acceptEdit(), 0);
+  EXPECT_EQ(e->editingActive(), 1);
+  EXPECT_EQ(e->errorMsg(), nullptr) << "shown and dropped";
+  e->processKeyCode(27, 27, 0);
+  e->setUpBuffer();
+  e->endEdit();
+  startupSettings.backgroundMode = 0;
+  EXPECT_STREQ(e->str(), "1");
+}
+
+}  // namespace

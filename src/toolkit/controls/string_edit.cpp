@@ -7,6 +7,7 @@
 #include "model/runtime/class_def.h"
 #include "model/startup/startup_options.h"
 #include "toolkit/cursor.h"
+#include "toolkit/dialogs/dialog.h"
 #include "toolkit/disp_text.h"
 #include "toolkit/event_q.h"
 #include "toolkit/font.h"
@@ -195,14 +196,12 @@ StringEdit* StringEdit::beginEdit() {
   insertMode_ = 1;
   editingActive_ = 1;
   enclosingBox_ = boxTitle_ = nullptr;
-  if (const rt::Class* box = rt::class_named("MsgBox")) {
-    for (Layer* l = backLayer(); l; l = l->backLayer())
-      if (l->isKindOf(box)) {
-        enclosingBox_ = l;
-        boxTitle_ = l->perform(rt::sel<"titleLayer">).as<Layer>();
-        break;
-      }
-  }
+  for (Layer* l = backLayer(); l; l = l->backLayer())
+    if (l->is<MsgBox>()) {
+      enclosingBox_ = l;
+      boxTitle_ = static_cast<MsgBox*>(l)->titleLayer();
+      break;
+    }
   Cursor::push(Cursor::builtin(Cursor::kArrow));
   if (startupSettings.screenKeyboard) gp_showScreenKeyboard();
   if (!editBuffer_) {
@@ -500,10 +499,14 @@ StringEdit* StringEdit::showErrorMsg() {
 }
 
 void field_message_box(StringEdit* field, const char* message) {
-  // Until the toolkit's message boxes are linked in, the message goes to the log and the
-  // editing simply continues.
-  (void)field;
-  std::fprintf(stderr, "%s\n", message);
+  auto* box = static_cast<Dialog*>(MsgBox::newErrorMessageSTR(Dialog::staticClass(), message));
+  if (!box) return;
+  box->format();
+  if (field) box->hangOff(field);
+  box->show();
+  EventQ::flush();
+  box->forceResponse();
+  box->deleteLayer();
 }
 
 StringEdit* StringEdit::setUpBuffer() {
