@@ -6,7 +6,6 @@
 #include "toolkit/controls/string_edit.h"
 #include "toolkit/disp_text.h"
 #include "toolkit/event_q.h"
-#include "toolkit/rect_list.h"
 
 TS_CLASS(LabelValue, StringLayer, TS_BORDER_LAYER_DESC "@c@@@@@i", rt::Archivable::no, TS_FIELDS(value_, vertical_),
          TS_OP("value", value), TS_OP("value:", value), TS_OP("labelSTR:", labelSTR), TS_OP("vertical", vertical),
@@ -125,29 +124,14 @@ LabelValue* LabelValue::disableEditing() {
 }
 
 LabelValue* LabelValue::editAt(PT p) {
-  const int32_t was = isEnabled();
-  enableEditing();
-  openAt(p);
-  activate();
-  closeUp();
-  if (!was) disableEditing();
+  edit_popped_up(this, p);
   return this;
 }
 
 LabelValue* LabelValue::edit() {
   const int32_t was = isEnabled();
   if (!was) enableEditing();
-  const bool attached = !backLayer() && baseLayer;
-  if (attached) attachTo(baseLayer);
-  if (RectList* box = displayBox()) {
-    if (baseLayer && box->translateWithin(baseLayer)) outsideOrigin(box->origin());
-    box->freeAll();
-  }
-  const bool wasVisible = visible();
-  if (!wasVisible) show();
-  activate();
-  if (!wasVisible) erase();
-  if (attached) removeFromBackLayer();
+  edit_in_place(this, [](Layer* l) { static_cast<LabelValue*>(l)->activate(); });
   if (!was) disableEditing();
   return this;
 }

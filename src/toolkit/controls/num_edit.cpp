@@ -339,17 +339,7 @@ NumField* NumField::insideColor(SolidColor* c) {
 }
 
 NumField* NumField::edit() {
-  const bool attached = backLayer() == nullptr && baseLayer;
-  if (attached) attachTo(baseLayer);
-  if (RectList* box = displayBox()) {
-    if (baseLayer && box->translateWithin(baseLayer)) outsideOrigin(box->origin());
-    box->freeAll();
-  }
-  const bool wasVisible = visible();
-  if (!wasVisible) show();
-  numberEditor_->activate();
-  if (!wasVisible) erase();
-  if (attached) removeFromBackLayer();
+  edit_in_place(this, [](Layer* l) { static_cast<NumField*>(l)->numberEditor()->activate(); });
   return this;
 }
 

@@ -15,6 +15,7 @@
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/platform/gp_event.h"
+#include "toolkit/rect_list.h"
 #include "toolkit/platform/gp_window.h"
 #include "toolkit/timer.h"
 
@@ -183,13 +184,31 @@ int32_t StringEdit::bufferLength() const { return editBuffer_ ? int32_t(std::str
 StringEdit* StringEdit::edit() { return editAt(outsideOrigin()); }
 
 StringEdit* StringEdit::editAt(PT p) {
-  const int32_t was = isEnabled();
-  enableEditing();
-  openAt(p);
-  activate();
-  closeUp();
-  if (!was) disableEditing();
+  edit_popped_up(this, p);
   return this;
+}
+
+void edit_popped_up(StringLayer* l, PT p) {
+  const bool was = l->perform(rt::sel<"isEnabled">).integer() != 0;
+  l->perform(rt::sel<"enableEditing">);
+  l->openAt(p);
+  l->perform(rt::sel<"activate">);
+  l->closeUp();
+  if (!was) l->perform(rt::sel<"disableEditing">);
+}
+
+void edit_in_place(Layer* l, void (*edit)(Layer*)) {
+  const bool attached = !l->backLayer() && baseLayer;
+  if (attached) l->attachTo(baseLayer);
+  if (RectList* box = l->displayBox()) {
+    if (baseLayer && box->translateWithin(baseLayer)) l->outsideOrigin(box->origin());
+    box->freeAll();
+  }
+  const bool wasVisible = l->visible();
+  if (!wasVisible) l->show();
+  edit(l);
+  if (!wasVisible) l->erase();
+  if (attached) l->removeFromBackLayer();
 }
 
 StringEdit* StringEdit::beginEdit() {

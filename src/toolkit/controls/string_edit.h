@@ -21,6 +21,13 @@ extern FieldMessageFn fieldMessageBox;
 // The default of fieldMessageBox.
 void field_message_box(StringEdit* field, const char* message);
 
+// The two ways an owner runs an entry. In place: the layer is put on the root layer when it has
+// no back layer, moved inside it, shown for the edit and taken away again as it was; the entry
+// itself is `edit`'s. As a pop-up at a point: editing enabled for the edit, the screen under the
+// layer saved and put back, the enabling restored.
+void edit_in_place(Layer* layer, void (*edit)(Layer*));
+void edit_popped_up(StringLayer* layer, PT at);
+
 class StringEdit : public StringLayer {
   TS_OBJECT(StringEdit)
  public:
