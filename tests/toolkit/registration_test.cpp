@@ -66,6 +66,6 @@ TEST(ToolkitRegistration, TheControlAndResourceClassesResolveByName) {
 TEST(ToolkitRegistration, TheTextFieldAndChoiceControlsResolveByName) {
   ASSERT_TRUE(rt::freeze_classes());
   for (const char* name : {"NumEdit", "NumField", "TimeEdit", "TextLayer", "LabelValue", "CheckBoxLayer",
-                           "LabelCheckBox", "RadioBox", "Chooser", "ObjVw", "TimeField", "ChooseDialog"})
+                           "LabelCheckBox", "RadioBox", "Chooser", "ObjVw", "TimeField", "ChooseDialog", "LabelValueLabel"})
     EXPECT_NE(rt::class_named(name), nullptr) << name;
 }

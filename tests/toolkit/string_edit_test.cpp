@@ -655,3 +655,29 @@ TEST_F(StringEditTest, TheDefaultMessageIsAnErrorBoxBesideTheField) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StringEditTest, LabelValueLabelsLineUpTheirParts) {
+  auto* v = NumEdit::numberMaxValueSize(nullptr, 0.5, 6);
+  LabelValueLabel* l = LabelValueLabel::createInterfaceForLabel1Label2(v, " Saturation: ", " % ");
+  StringLayer* a = l->label1();
+  StringLayer* b = l->label2();
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(l->width(), pt_x(a->defaultExtent()) + pt_x(v->defaultExtent()) + pt_x(b->defaultExtent()) + 8);
+  EXPECT_EQ(a->outsideLeft(), l->left() + 2);
+  EXPECT_EQ(v->outsideLeft(), a->adjacentRight() + 2);
+  EXPECT_EQ(b->outsideLeft(), v->adjacentRight() + 2);
+  EXPECT_EQ(v->centerY(), l->centerY());
+  EXPECT_STREQ(l->getLabel2STR(), " % ");
+  EXPECT_EQ(l->valueAsDouble(), 0.5);
+  l->deleteLayer();
+  LabelValueLabel* bare = LabelValueLabel::createInterfaceForLabel1Label2(nullptr, "", "");
+  EXPECT_EQ(bare->width(), pt_x(bare->value()->defaultExtent()) + 6);
+  EXPECT_STREQ(bare->getLabel1STR(), "");
+  EXPECT_EQ(bare->value()->outsideLeft(), bare->left() + 2);
+  bare->deleteLayer();
+}
+
+}  // namespace

@@ -45,3 +45,45 @@ class LabelValue : public StringLayer {
   Layer* value_ = nullptr;
   int32_t vertical_ = 0;
 };
+
+// A row of an optional left label, a value layer and an optional right label (a unit), centred on
+// one line: the read-outs and entry fields of the control panels.
+class LabelValueLabel : public BorderLayer {
+  TS_OBJECT(LabelValueLabel)
+ public:
+  LabelValueLabel() = default;
+  static LabelValueLabel* create();
+  static LabelValueLabel* createInterfaceForLabel1Label2(Layer* value, const char* text1, const char* text2);
+  LabelValueLabel* initialize() override;
+  Layer* value() const { return value_; }
+  LabelValueLabel* value(Layer* layer);
+  StringLayer* label1() const { return label1_; }
+  StringLayer* label2() const { return label2_; }
+  const char* getLabel1STR() const;
+  const char* getLabel2STR() const;
+  LabelValueLabel* setLabel1STR(const char* text);
+  LabelValueLabel* setLabel2STR(const char* text);
+  LabelValueLabel* maxValueSize(int32_t n);
+  int32_t isEnabled();
+  LabelValueLabel* enableEditing();
+  LabelValueLabel* disableEditing();
+  LabelValueLabel* activate();
+  LabelValueLabel* edit();
+  PT defaultExtent() const override;
+  LabelValueLabel* format();
+  double valueAsDouble() const;
+  const char* valueAsStr() const;
+  int leftButtonDown() override;
+  int rightButtonDown() override;
+  int middleButtonDown() override { return 1; }
+  void updateBecause(rt::Object* sender, rt::Sel aspect) override;
+  void terminate() override;
+
+ private:
+  StringLayer* makeLabel(const char* text);
+
+  Layer* value_ = nullptr;
+  StringLayer* label1_ = nullptr;
+  StringLayer* label2_ = nullptr;
+  int32_t enabled_ = 1;
+};
