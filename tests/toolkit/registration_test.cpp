@@ -62,3 +62,10 @@ TEST(ToolkitRegistration, TheControlAndResourceClassesResolveByName) {
     EXPECT_TRUE(c->archivable()) << name;
   }
 }
+
+TEST(ToolkitRegistration, TheTextFieldAndChoiceControlsResolveByName) {
+  ASSERT_TRUE(rt::freeze_classes());
+  for (const char* name : {"NumEdit", "NumField", "TimeEdit", "TextLayer", "LabelValue", "CheckBoxLayer",
+                           "LabelCheckBox", "RadioBox", "Chooser", "ObjVw", "TimeField", "ChooseDialog", "LabelValueLabel"})
+    EXPECT_NE(rt::class_named(name), nullptr) << name;
+}
