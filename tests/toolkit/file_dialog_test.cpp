@@ -354,4 +354,47 @@ TEST(FileDialog, CentringKeepsTheDialogInsideTheWorkArea) {
   }
 }
 
+TEST(FileDialog, TheTwoVariantsRememberTheirOwnFilterAndShareThePlace) {
+  TempDir dir;
+  Script user;
+  fdlg::setFileDialogUser(&user);
+  fdlg::win_file_dialog_reset_w();
+  fdlg::win_file_dialog_reset_a();
+  Record r;
+  fdlg::win_file_dialog_init_w(r);
+  EXPECT_EQ(r.fileType, 23u);
+  EXPECT_EQ(r.sagWidth, -1);
+  r.fileType = 7;
+  r.initialDir = dir.path();
+  r.fileBuf = "f";
+  user.then([](Session& s) {
+    s.pickFilter(2);
+    return Answer::Ok;
+  });
+  ASSERT_EQ(fdlg::win_file_dialog_save_w(r), 1);
+  EXPECT_EQ(r.fileBuf, dir / "f.csv");  // the picked filter's extension
+  EXPECT_EQ(r.chosenType, 37);
+  r.fileBuf = "g";
+  user.then([](Session&) { return Answer::Ok; }).then([](Session&) { return Answer::Ok; });
+  ASSERT_EQ(fdlg::win_file_dialog_save_a(r), 1);
+  ASSERT_EQ(fdlg::win_file_dialog_save_w(r), 1);
+  EXPECT_EQ(user.startFilters, (std::vector<int>{1, 1, 2}));  // only the wide set saw filter 2
+  fdlg::win_file_dialog_free_a(r);
+  EXPECT_TRUE(r.fileNames.empty());
+  fdlg::setFileDialogUser(nullptr);
+  EXPECT_EQ(fdlg::win_file_dialog_open_w(r, nullptr), 0);  // nobody to ask: cancelled
+
+  const fdlg::Rect owner{0, 0, 400, 300}, work{0, 0, 1000, 800};
+  int x = 0, y = 0;
+  fdlg::forgetDialogPosition();
+  fdlg::win_dialog_place(100, 50, owner, work, x, y);
+  EXPECT_EQ(std::make_pair(x, y), std::make_pair(150, 125));
+  fdlg::win_dialog_remember_pos(612, 7);
+  fdlg::win_dialog_place(100, 50, owner, work, x, y);
+  EXPECT_EQ(std::make_pair(x, y), std::make_pair(612, 7));
+  fdlg::win_dialog_remember_pos(-1, 7);
+  fdlg::win_dialog_place(100, 50, owner, work, x, y);
+  EXPECT_EQ(std::make_pair(x, y), std::make_pair(150, 125));
+}
+
 }  // namespace

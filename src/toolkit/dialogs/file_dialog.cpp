@@ -138,11 +138,18 @@ std::string namePart(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The typed name as a full path against the dialog's directory, with the default extension added
-// to a name without one ("*.dat" adds ".dat", "*.*" adds ".*", which the save takes off again).
+// The typed name as a full path against the dialog's directory. A name without an extension
+// gets the picked filter's ("*.csv" adds ".csv"), or the default one when the filter names none
+// ("*.*" adds ".*", which the save takes off again).
 std::string typedPath(const Session& s) {
   std::string path = joinPath(s.directory(), s.nameText());
-  const std::string& ext = s.request().defaultExt;
+  std::string ext = s.request().defaultExt;
+  const auto& filters = s.request().filters;
+  int i = s.filterIndex();
+  if (i >= 1 && size_t(i) <= filters.size()) {
+    const std::string& p = filters[size_t(i) - 1].pattern;
+    if (p.size() > 2 && p.compare(0, 2, "*.") == 0 && p.find_first_of("*?", 2) == std::string::npos) ext = p;
+  }
   if (s.request().save && namePart(path).find('.') == std::string::npos && ext.size() > 1)
     path += ext.substr(1);
   return path;
@@ -395,5 +402,59 @@ int FileDialogs::save(Record& r, FileDialogUser& user) {
   r.osloVector = vector_;
   return 1;
 }
+
+namespace {
+
+int gLeft = -1, gTop = -1;
+FileDialogUser* gUser = nullptr;
+FileDialogs gWide, gNarrow;
+
+// Without a user every dialog is cancelled.
+struct NoUser : FileDialogUser {
+  Answer run(Session&, uint32_t&) override { return Answer::Cancel; }
+  void message(const std::string&, const std::string&) override {}
+  bool ask(const std::string&) override { return false; }
+};
+
+FileDialogUser& user() {
+  static NoUser none;
+  return gUser ? *gUser : none;
+}
+
+}  // namespace
+
+void win_dialog_remember_pos(int left, int top) {
+  gLeft = left;
+  gTop = top;
+}
+
+void win_dialog_place(int w, int h, const Rect& owner, const Rect& work, int& x, int& y) {
+  if (gLeft != -1 && gTop != -1) {
+    x = gLeft;
+    y = gTop;
+    return;
+  }
+  centerOver(w, h, owner, work, x, y);
+}
+
+void forgetDialogPosition() {
+  gLeft = gTop = -1;
+}
+
+void setFileDialogUser(FileDialogUser* u) {
+  gUser = u;
+}
+
+int win_file_dialog_reset_w() { return gWide.reset(), 1; }
+int win_file_dialog_reset_a() { return gNarrow.reset(), 1; }
+int win_file_dialog_init_w(Record& r) { return FileDialogs::init(r), 1; }
+int win_file_dialog_init_a(Record& r) { return FileDialogs::init(r), 1; }
+int win_file_dialog_open_w(Record& r, const FileDialogs::Notify& n) { return gWide.open(r, user(), n); }
+int win_file_dialog_open_a(Record& r, const FileDialogs::Notify& n) { return gNarrow.open(r, user(), n); }
+int win_file_dialog_save_w(Record& r) { return gWide.save(r, user()); }
+int win_file_dialog_save_a(Record& r) { return gNarrow.save(r, user()); }
+int win_file_dialog_free_w(Record& r) { return FileDialogs::free(r), 1; }
+int win_file_dialog_free_a(Record& r) { return FileDialogs::free(r), 1; }
+int win_file_dialog_unicode_os() { return 1; }
 
 }  // namespace fdlg

@@ -143,4 +143,26 @@ struct Rect {
 };
 void centerOver(int w, int h, const Rect& owner, const Rect& work, int& x, int& y);
 
+// Where a dialog goes: where the last file dialog stood when one was remembered, else centred
+// over the owner. The remembered place is shared by every file dialog of the run.
+void win_dialog_remember_pos(int left, int top);
+void win_dialog_place(int w, int h, const Rect& owner, const Rect& work, int& x, int& y);
+void forgetDialogPosition();
+
+// The file manager's entry points: two sets of dialog state, "_w" and "_a", kept apart as the
+// manager expects (names are UTF-8 in both). The dialogs are answered by the user set here.
+void setFileDialogUser(FileDialogUser* user);
+int win_file_dialog_reset_w();
+int win_file_dialog_reset_a();
+int win_file_dialog_init_w(Record& r);
+int win_file_dialog_init_a(Record& r);
+int win_file_dialog_open_w(Record& r, const FileDialogs::Notify& tooMany);
+int win_file_dialog_open_a(Record& r, const FileDialogs::Notify& tooMany);
+int win_file_dialog_save_w(Record& r);
+int win_file_dialog_save_a(Record& r);
+int win_file_dialog_free_w(Record& r);
+int win_file_dialog_free_a(Record& r);
+// 1: the "_w" set serves every file type here.
+int win_file_dialog_unicode_os();
+
 }  // namespace fdlg
