@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "results/units/unit_table.h"
 #include "support/temp_dir.h"
 #include "toolkit/dialogs/custom_plot_factory.h"
 
@@ -14,6 +15,12 @@ namespace {
 
 using namespace fdlg;
 using X = CustomBox;
+
+// The program's unit table gives the abbreviations.
+std::string abbrev(int32_t code) {
+  const unit_row* row = unit_row_of(code);
+  return row ? row->abbrev : "";
+}
 
 TEST(CustomCells, NewIdentsNumberOneAboveTheLargestOfTheirPrefix) {
   EXPECT_EQ(nextCustomIdent(kCustomResultPrefix, {}), "D_CUSTOM_RESULT_1");
@@ -41,7 +48,7 @@ TEST(CustomCells, ClicksKeepOneTypeAndOneUnitChecked) {
       {"units keep their pick", {X::Numeric, X::Angle, X::Text}, X::Text, X::Angle, false},
   };
   for (const auto& c : cases) {
-    CustomCellChoice choice(CustomKind::Result);
+    CustomCellChoice choice(CustomKind::Result, abbrev);
     for (X x : c.clicks) choice.click(x);
     for (X x : choice.boxes()) {
       bool isType = int(x) <= int(X::Numeric);
@@ -75,7 +82,7 @@ TEST(CustomCells, TheChoiceAsksForTheRightCellLabelAndUnits) {
       {CustomKind::Result, {X::Text}, "D_CUSTOM_RESULT_4", "StrDC", "Text 4:", 0, ""},
   };
   for (const auto& c : cases) {
-    CustomCellChoice choice(c.kind);
+    CustomCellChoice choice(c.kind, abbrev);
     for (X x : c.clicks) choice.click(x);
     CellRecipe r;
     std::string error;
@@ -88,7 +95,7 @@ TEST(CustomCells, TheChoiceAsksForTheRightCellLabelAndUnits) {
     EXPECT_EQ(r.menuKey, c.kind == CustomKind::Result ? 3 : 0);
     EXPECT_EQ(r.hugeAllowed, r.className == "NumPC");
   }
-  CustomCellChoice control(CustomKind::Control);
+  CustomCellChoice control(CustomKind::Control, abbrev);
   control.click(X::Text);
   CellRecipe text;
   ASSERT_TRUE(control.recipe("P_CUSTOM_CONTROL_9", text, nullptr));
@@ -100,12 +107,12 @@ TEST(CustomCells, TheChoiceAsksForTheRightCellLabelAndUnits) {
   EXPECT_FALSE(control.checked(X::Lateral));
 
   std::string error;
-  EXPECT_FALSE(CustomCellChoice(CustomKind::Result).recipe("P_CUSTOM_CONTROL_1", text, &error));
+  EXPECT_FALSE(CustomCellChoice(CustomKind::Result, abbrev).recipe("P_CUSTOM_CONTROL_1", text, &error));
   EXPECT_EQ(error, " Internal error ");
 }
 
 TEST(CustomCells, LabelsAndUnitCategoriesShowTheUnitAbbreviations) {
-  CustomCellChoice result(CustomKind::Result), control(CustomKind::Control);
+  CustomCellChoice result(CustomKind::Result, abbrev), control(CustomKind::Control, abbrev);
   EXPECT_EQ(result.label(X::Height), " Height (q)    ");
   EXPECT_EQ(result.label(X::Lateral), " Lateral (pix) ");
   EXPECT_EQ(result.label(X::Angle), " Angle (deg)   ");
@@ -113,7 +120,7 @@ TEST(CustomCells, LabelsAndUnitCategoriesShowTheUnitAbbreviations) {
   EXPECT_EQ(control.title(), std::string(" Select Custom Control Type "));
   std::vector<std::string> texts;
   std::vector<bool> asks;
-  for (const auto& c : unitCategories()) {
+  for (const auto& c : unitCategories(abbrev)) {
     texts.push_back(c.text);
     asks.push_back(c.asksPrecision);
   }

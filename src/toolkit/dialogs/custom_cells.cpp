@@ -4,19 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "results/units/unit_table.h"
-
 namespace fdlg {
 namespace {
 
-const char* abbrev(int32_t code) {
-  const unit_row* row = unit_row_of(code);
-  return row ? row->abbrev : "";
-}
-
-std::string format(const char* pattern, const char* value) {
+std::string format(const char* pattern, const std::string& value) {
   char buf[128];
-  std::snprintf(buf, sizeof buf, pattern, value);
+  std::snprintf(buf, sizeof buf, pattern, value.c_str());
   return buf;
 }
 
@@ -45,7 +38,7 @@ std::string nextCustomIdent(const std::string& prefix, const std::vector<std::st
   return prefix + std::to_string(largest + 1);
 }
 
-CustomCellChoice::CustomCellChoice(CustomKind kind) : kind_(kind) {
+CustomCellChoice::CustomCellChoice(CustomKind kind, UnitAbbrev abbrev) : kind_(kind), abbrev_(std::move(abbrev)) {
   setDefaults();
 }
 
@@ -77,10 +70,10 @@ std::string CustomCellChoice::label(CustomBox b) const {
     case CustomBox::Text: return " Text          ";
     case CustomBox::Numeric: return " Numeric       ";
     case CustomBox::NoUnits: return " No Units      ";
-    case CustomBox::Height: return format(" Height (%s)    ", abbrev(unitsOf(b)));
-    case CustomBox::Linear: return format(" Linear (%s)   ", abbrev(unitsOf(b)));
-    case CustomBox::Lateral: return format(" Lateral (%s) ", abbrev(unitsOf(b)));
-    case CustomBox::Angle: return format(" Angle (%s)   ", abbrev(unitsOf(b)));
+    case CustomBox::Height: return format(" Height (%s)    ", abbrev_(unitsOf(b)));
+    case CustomBox::Linear: return format(" Linear (%s)   ", abbrev_(unitsOf(b)));
+    case CustomBox::Lateral: return format(" Lateral (%s) ", abbrev_(unitsOf(b)));
+    case CustomBox::Angle: return format(" Angle (%s)   ", abbrev_(unitsOf(b)));
   }
   return "";
 }
@@ -167,7 +160,7 @@ bool CustomCellChoice::recipe(const std::string& ident, CellRecipe& out, std::st
   return true;
 }
 
-std::vector<UnitCategory> unitCategories() {
+std::vector<UnitCategory> unitCategories(const UnitAbbrev& abbrev) {
   static const struct {
     const char* name;
     const char* converter;

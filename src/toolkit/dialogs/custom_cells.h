@@ -4,6 +4,7 @@
 // these recipes by the result and parameter groups.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,12 @@ struct CellRecipe {
   bool hugeAllowed = false;     // a numeric control takes the entry that means no value
 };
 
+// The abbreviation of a unit code, from the unit table of the layer that makes the cells.
+using UnitAbbrev = std::function<std::string(int32_t code)>;
+
 class CustomCellChoice {
  public:
-  explicit CustomCellChoice(CustomKind kind);
+  CustomCellChoice(CustomKind kind, UnitAbbrev abbrev);
   const char* title() const;
   // The boxes the dialog shows, in order, and their labels.
   std::vector<CustomBox> boxes() const;
@@ -53,6 +57,7 @@ class CustomCellChoice {
   bool isUnit(CustomBox b) const { return int(b) >= int(CustomBox::NoUnits); }
   bool present(CustomBox b) const { return kind_ == CustomKind::Result || b != CustomBox::Lateral; }
   CustomKind kind_;
+  UnitAbbrev abbrev_;
   bool checked_[8] = {};
   bool unitsEnabled_ = false;
   CustomBox currentType_ = CustomBox::Boolean, currentUnit_ = CustomBox::NoUnits;
@@ -65,7 +70,7 @@ struct UnitCategory {
   int32_t units;
   bool asksPrecision;  // the units need an internal precision
 };
-std::vector<UnitCategory> unitCategories();
+std::vector<UnitCategory> unitCategories(const UnitAbbrev& abbrev);
 // An internal precision as typed: a non-negative decimal integer at the start of the text.
 bool parsePrecision(const std::string& text, int32_t& out);
 
