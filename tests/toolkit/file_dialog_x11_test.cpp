@@ -104,4 +104,29 @@ TEST_F(FileDialogX11, TheUserTypesAPathPicksAFileAndItsFullPathComesBack) {
   dialog->free();
 }
 
+TEST_F(FileDialogX11, ControlClicksPickSeveralFiles) {
+  TempDir files;
+  for (const char* name : {"a.dat", "b.dat", "c.dat"}) TempDir::write(files / name, "x");
+  auto* dialog = rt::make<FileDialogLayer>();
+  dialog->openAt(pt_make(40, 30));
+  fdlg::FileDialogs dialogs;
+  fdlg::Record r;
+  r.fileType = 2;
+  r.initialDir = files.path();
+  const std::string w = xid();
+  auto at = [&](int row) {
+    PT p = dialog->rowPoint(row);
+    return "mousemove --window " + w + " " + std::to_string(pt_x(p)) + " " + std::to_string(pt_y(p));
+  };
+  user({"windowfocus --sync " + w, "sleep 0.3", at(0), "sleep 0.2", "click 1", "sleep 0.2", "keydown ctrl",
+        at(2), "sleep 0.2", "click 1", "sleep 0.2", "keyup ctrl", "sleep 0.2", "key Return"});
+  int chosen = dialogs.open(r, *dialog, nullptr);
+  EXPECT_EQ(helperDone(), 0);
+  EXPECT_EQ(chosen, 1);
+  EXPECT_EQ(r.nameCount, 2);
+  EXPECT_EQ(r.fileBuf, files.path());
+  EXPECT_EQ(r.fileNames, (std::vector<std::string>{"a.dat", "c.dat"}));
+  dialog->free();
+}
+
 }  // namespace

@@ -90,7 +90,9 @@ Layer* FileDialogLayer::paintBackground() {
   if (!session_) return this;
   const fdlg::Session& s = *session_;
   writeLine(0, s.request().title, white(), black());
-  writeLine(1, "File name: " + s.nameText() + "_", black(), white());
+  std::string typed = s.nameText();
+  if (s.selection().size() > 1) typed = std::to_string(s.selection().size()) + " files";
+  writeLine(1, "File name: " + typed + "_", black(), white());
   writeLine(2, status_, black(), white());
   const auto& filters = s.request().filters;
   int fi = s.filterIndex();
@@ -104,7 +106,8 @@ Layer* FileDialogLayer::paintBackground() {
     size_t i = pager.first() + size_t(r);
     bool on = size_t(r) < pager.count();
     std::string name = on ? std::string(listing_.name(files_[i])) : std::string();
-    bool picked = on && name == s.nameText();
+    const auto& sel = s.selection();
+    bool picked = on && (sel.size() > 1 ? std::find(sel.begin(), sel.end(), name) != sel.end() : name == s.nameText());
     writeLine(kListLine + r, "  " + name, picked ? white() : black(), picked ? black() : white());
   }
   return this;
@@ -157,12 +160,14 @@ fdlg::Answer FileDialogLayer::run(fdlg::Session& s, uint32_t& failCode) {
         page_ = pager.page();
         redraw = true;
       } else if (code == 0 && ch == 8) {
+        s.selectFiles(s.directory(), {});
         std::string t = s.nameText();
         while (!t.empty() && (static_cast<unsigned char>(t.back()) & 0xC0) == 0x80) t.pop_back();
         if (!t.empty()) t.pop_back();
         s.typeName(t);
         redraw = true;
       } else if (code == 0 && ch >= 32 && ch != 127) {
+        s.selectFiles(s.directory(), {});
         std::string t = s.nameText();
         if (ch < 128) {
           t += char(ch);
@@ -178,7 +183,23 @@ fdlg::Answer FileDialogLayer::run(fdlg::Session& s, uint32_t& failCode) {
       fdlg::Pager pager(files_.size(), kRows);
       pager.show(page_);
       if (row >= 0 && size_t(row) < pager.count()) {
-        s.selectFiles(s.directory(), {std::string(listing_.name(files_[pager.first() + size_t(row)]))});
+        std::string name(listing_.name(files_[pager.first() + size_t(row)]));
+        // With Control held a click adds the file to the selection or takes it out again, where
+        // the dialog takes several files.
+        bool control = (e.modifiers & (kModLeftControl | kModRightControl)) != 0;
+        std::vector<std::string> picked;
+        if (control && (s.request().flags & fdlg::OFN_ALLOWMULTISELECT)) {
+          picked = s.selection();
+          if (picked.empty() && !s.nameText().empty()) picked.push_back(s.nameText());
+          auto at = std::find(picked.begin(), picked.end(), name);
+          if (at == picked.end())
+            picked.push_back(name);
+          else
+            picked.erase(at);
+        } else {
+          picked.push_back(name);
+        }
+        s.selectFiles(s.directory(), picked);
         redraw = true;
       }
     }
