@@ -26,8 +26,11 @@ struct Script : fdlg::FileDialogUser {
   std::vector<std::string> questions;
   std::vector<int> startFilters;
 
+  std::vector<int> showings;
+
   Answer run(Session& s, uint32_t& code) override {
     startFilters.push_back(s.filterIndex());
+    showings.push_back(s.shown());
     if (steps.empty()) return Answer::Cancel;
     auto step = std::move(steps.front());
     steps.pop_front();
@@ -190,6 +193,7 @@ TEST(FileDialog, ATypedPathIsCheckedBeforeItIsOpened) {
   EXPECT_EQ(r.fileBuf, dir / "good.mas");
   ASSERT_EQ(user.messages.size(), 4u);
   EXPECT_EQ(user.messages[1], "Cannot access file " + dir / "missing.mas" + ".");
+  EXPECT_EQ(user.showings, (std::vector<int>{1, 2, 3}));  // one dialog, shown again after each refusal
 
   Script cancel;
   cancel.then([](Session&) { return Answer::Cancel; });

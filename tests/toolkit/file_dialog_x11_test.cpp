@@ -129,4 +129,26 @@ TEST_F(FileDialogX11, ControlClicksPickSeveralFiles) {
   dialog->free();
 }
 
+TEST_F(FileDialogX11, AZemaxSaveTakesOnlyAnOddSagWidth) {
+  TempDir files;
+  auto* dialog = rt::make<FileDialogLayer>();
+  dialog->openAt(pt_make(40, 30));
+  fdlg::FileDialogs dialogs;
+  fdlg::Record r;
+  r.fileType = 2;
+  r.initialDir = files.path();
+  r.fileBuf = "grid.dat";
+  const std::string w = xid();
+  // Four Tabs from the binary filter reach the Zemax one (which cuts the typed ".dat").
+  user({"windowfocus --sync " + w, "sleep 0.3", "key Tab Tab Tab Tab", "key Down", "type 8", "key Return",
+        "sleep 0.3", "key BackSpace", "type 7", "key Return"});
+  int chosen = dialogs.save(r, *dialog);
+  EXPECT_EQ(helperDone(), 0);
+  EXPECT_EQ(chosen, 1);
+  EXPECT_EQ(r.fileBuf, files / "grid.zxg");
+  EXPECT_EQ(r.chosenType, 18);
+  EXPECT_EQ(r.sagWidth, 7);
+  dialog->free();
+}
+
 }  // namespace

@@ -171,6 +171,7 @@ template <class Check>
 Answer runUntilAccepted(Session& s, FileDialogUser& user, uint32_t& code, Check accept) {
   for (;;) {
     code = 0;
+    s.noteShown();
     Answer a = user.run(s, code);
     if (a != Answer::Ok || accept()) return a;
   }

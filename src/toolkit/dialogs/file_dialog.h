@@ -78,12 +78,16 @@ class Session {
   const std::string& directory() const { return dir_; }
   const std::vector<std::string>& selection() const { return selection_; }
   const std::string& sagText() const { return sag_; }
+  // How often this dialog has been shown (it comes back after a refused answer); 1 the first time.
+  int shown() const { return shown_; }
+  void noteShown() { ++shown_; }
   const std::string& vectorText() const { return vector_; }
 
  private:
   friend class FileDialogs;
   Request request_;
   int filterIndex_ = 1;
+  int shown_ = 0;
   std::string name_, dir_, sag_, vector_;
   std::vector<std::string> selection_;
 };

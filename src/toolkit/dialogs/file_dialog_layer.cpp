@@ -22,7 +22,11 @@ constexpr int32_t kWidth = 520;
 constexpr int kListLine = 4;  // lines above the files: title, name, message, filter
 constexpr int32_t kMargin = 6;
 constexpr int16_t kBorder = 2;
-constexpr int32_t kPageUp = kKeyPageUp, kPageDown = kKeyPageUp + 1;
+constexpr int32_t kPageUp = kKeyPageUp, kPageDown = kKeyPageUp + 1, kUp = kKeyPageUp + 5, kDown = kKeyPageUp + 7;
+
+bool extraEnabled(const fdlg::Session& s) {
+  return s.sagEnabled() || s.vectorEnabled();
+}
 
 int32_t index_or(SolidColor* c, int32_t fallback) { return c ? c->colorIndex() : fallback; }
 int32_t black() { return index_or(stdBlack, 0); }
@@ -92,8 +96,12 @@ Layer* FileDialogLayer::paintBackground() {
   writeLine(0, s.request().title, white(), black());
   std::string typed = s.nameText();
   if (s.selection().size() > 1) typed = std::to_string(s.selection().size()) + " files";
-  writeLine(1, "File name: " + typed + "_", black(), white());
-  writeLine(2, status_, black(), white());
+  writeLine(1, "File name: " + typed + (onExtra_ ? "" : "_"), black(), white());
+  std::string extra;
+  if (s.sagEnabled()) extra = "Sag Grid Width: " + s.sagText();
+  if (s.vectorEnabled()) extra = "Oslo Vector: " + s.vectorText();
+  if (!extra.empty()) extra += onExtra_ ? "_" : "";
+  writeLine(2, status_.empty() ? extra : status_ + "   " + extra, black(), white());
   const auto& filters = s.request().filters;
   int fi = s.filterIndex();
   std::string filter = fi >= 1 && size_t(fi) <= filters.size() ? filters[size_t(fi) - 1].description : "";
@@ -128,6 +136,8 @@ void FileDialogLayer::close() {
 
 fdlg::Answer FileDialogLayer::run(fdlg::Session& s, uint32_t& failCode) {
   failCode = 0;
+  // Shown again after a refusal, the dialog keeps where the typing went.
+  if (s.shown() <= 1 || !extraEnabled(s)) onExtra_ = false;
   session_ = &s;
   relist(s);
   open();
@@ -153,11 +163,29 @@ fdlg::Answer FileDialogLayer::run(fdlg::Session& s, uint32_t& failCode) {
         }
       } else if (code == 27) {
         done = true;
+      } else if (code == 9) {  // the next filter
+        size_t n = s.request().filters.size();
+        s.pickFilter(n ? int(size_t(s.filterIndex()) % n) + 1 : 1);
+        if (!extraEnabled(s)) onExtra_ = false;
+        relist(s);
+        redraw = true;
+      } else if (code == kUp || code == kDown) {
+        onExtra_ = code == kDown && extraEnabled(s);
+        redraw = true;
       } else if (code == kPageUp || code == kPageDown) {
         fdlg::Pager pager(files_.size(), kRows);
         pager.show(page_);
         code == kPageDown ? pager.next() : pager.prev();
         page_ = pager.page();
+        redraw = true;
+      } else if (code == 0 && onExtra_ && (ch == 8 || (ch >= 32 && ch < 127))) {
+        std::string t = s.sagEnabled() ? s.sagText() : s.vectorText();
+        if (ch == 8) {
+          if (!t.empty()) t.pop_back();
+        } else {
+          t += char(ch);
+        }
+        s.sagEnabled() ? s.typeSagWidth(t) : s.pickVector(t);
         redraw = true;
       } else if (code == 0 && ch == 8) {
         s.selectFiles(s.directory(), {});

@@ -1,7 +1,9 @@
 // The file dialog as the toolkit draws it: the title, the name line the user types into, a line
 // for the dialog's messages, and one page of the directory's files that pass the picked filter.
 // Return accepts the typed name (a directory's path moves the listing there), Escape leaves, a
-// click on a file puts its name into the name line, Page Down and Page Up turn the page.
+// click on a file puts its name into the name line (Control-clicks pick several where the type
+// allows it), Page Down and Page Up turn the page, Tab picks the next filter, and Down and Up
+// move the typing between the name and the sag grid width or vector letter of the filter.
 #pragma once
 #include <string>
 #include <vector>
@@ -46,4 +48,5 @@ class FileDialogLayer : public BorderLayer, public fdlg::FileDialogUser {
   std::vector<uint32_t> files_;
   size_t page_ = 0;
   std::string status_;
+  bool onExtra_ = false;  // typing goes to the sag width or vector field
 };
