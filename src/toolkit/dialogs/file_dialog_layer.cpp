@@ -122,13 +122,23 @@ Layer* FileDialogLayer::paintBackground() {
 }
 
 void FileDialogLayer::open() {
+  Layer* root = baseLayer;
+  if (!placed_ && root) {
+    // Where the last file dialog stood, else centred over the root layer.
+    PT o = root->origin(), e = root->extent(), mine = outsideExtent();
+    fdlg::Rect area{pt_x(o), pt_y(o), pt_x(o) + pt_x(e), pt_y(o) + pt_y(e)};
+    int x = 0, y = 0;
+    fdlg::win_dialog_place(pt_x(mine), pt_y(mine), area, area, x, y);
+    openAt_ = pt_make(x, y);
+  }
   outsideOrigin(openAt_);
-  if (Layer* root = baseLayer) root->addFrontLayer(this);
+  if (root) root->addFrontLayer(this);
   show();
   gp_sync(0);
 }
 
 void FileDialogLayer::close() {
+  fdlg::win_dialog_remember_pos(pt_x(openAt_), pt_y(openAt_));
   erase();
   if (backLayer()) backLayer()->removeFrontLayer(this);
   gp_sync(0);

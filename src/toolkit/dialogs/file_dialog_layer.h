@@ -20,8 +20,12 @@ class FileDialogLayer : public BorderLayer, public fdlg::FileDialogUser {
   static constexpr int kRows = 12;  // files on a page
 
   FileDialogLayer();
-  // Where the dialog opens (window coordinates of its outside top left).
-  void openAt(PT p) { openAt_ = p; }
+  // Where the dialog opens (window coordinates of its outside top left); without it, where the
+  // last file dialog stood, else centred on the root layer.
+  void openAt(PT p) {
+    openAt_ = p;
+    placed_ = true;
+  }
   // The window point at the middle of a file row of the page, for pointer users.
   PT rowPoint(int row) const;
 
@@ -43,6 +47,7 @@ class FileDialogLayer : public BorderLayer, public fdlg::FileDialogUser {
 
   Font* font_ = nullptr;
   PT openAt_ = 0;
+  bool placed_ = false;
   fdlg::Session* session_ = nullptr;
   fdlg::DirListing listing_;
   std::vector<uint32_t> files_;
