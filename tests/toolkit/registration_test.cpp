@@ -75,3 +75,10 @@ TEST(ToolkitRegistration, TheScrollingSliderAndCompassClassesResolveByName) {
   for (const char* name : {"CircleMarker", "CircleStrLayer", "CircButton", "Compass"})
     EXPECT_NE(rt::class_named(name), nullptr) << name;
 }
+
+TEST(ToolkitRegistration, TheTextFieldAndChoiceControlsResolveByName) {
+  ASSERT_TRUE(rt::freeze_classes());
+  for (const char* name : {"NumEdit", "NumField", "TimeEdit", "TextLayer", "LabelValue", "CheckBoxLayer",
+                           "LabelCheckBox", "RadioBox", "Chooser", "ObjVw", "TimeField", "ChooseDialog", "LabelValueLabel"})
+    EXPECT_NE(rt::class_named(name), nullptr) << name;
+}
