@@ -557,6 +557,17 @@ ScrollList* ScrollList::itemDraggedOut(DropItem* item) {
   return this;
 }
 
+rt::Object* ScrollList::fileOutFor(rt::AsciiFiler* filer) {
+  rt::OrdCltn* model = theList_;
+  DropItem* selected = selection_;
+  theList_ = nullptr;
+  selection_ = nullptr;
+  OpaqueLayer::fileOutFor(filer);
+  theList_ = model;
+  selection_ = selected;
+  return this;
+}
+
 void ScrollList::terminate() {
   if (theList_) theList_->removeDependent(this);
   for (uint32_t i = 0; i < appLayer_->frontLayerCount(); ++i) appLayer_->frontLayerAtIndex(i)->removeDependent(this);

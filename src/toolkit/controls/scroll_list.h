@@ -108,6 +108,8 @@ class ScrollList : public OpaqueLayer {
   int32_t acceptY() const { return acceptY_; }
   BorderLayer* itemArea() const { return appLayer_; }
   LayerScroller* scroller() const { return vScroller_; }
+  // A saved list never holds its model or its selection: both belong to the model's owner.
+  rt::Object* fileOutFor(rt::AsciiFiler* filer) override;
   void terminate() override;
 
  private:
