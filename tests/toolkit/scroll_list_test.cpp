@@ -6,6 +6,7 @@
 
 #include "toolkit/controls/menu.h"
 #include "toolkit/controls/scroll_bar.h"
+#include "toolkit/fake_clock.h"
 #include "toolkit/controls/scroller.h"
 
 #include <gtest/gtest.h>
@@ -219,6 +220,28 @@ TEST_F(ScrollListTest, ContextMenuEntriesFollowSelectionAndModel) {
   EXPECT_EQ(selectable(l), "List: Activate- Deactivate- Delete- Delete All+");
   item(m, 0)->changed(rt::sel<"leftButtonDown">);
   EXPECT_EQ(selectable(l), "List: Activate+ Deactivate+ Delete+ Delete All+");
+}
+
+TEST_F(ScrollListTest, DraggingNearTheBottomScrollsByItems) {
+  fakeclock::install(&screen);
+  ScrollList* l = list(10);
+  rt::OrdCltn* m = model(10);
+  l->setList(m);
+  const int top = item(m, 0)->outsideTop();
+  const PT near = pt_make(l->itemArea()->left() + 5, l->itemArea()->bottom() - 2);
+  screen.mouseMove(pt_x(near), pt_y(near));
+  screen.button(present::kButtonLeft, true);
+  while (EventQ::readEvent() != kEvLeftButtonDown) {
+  }
+  // Held 0.6 s: a step of one item at once and one every 0.25 s, no insertion line meanwhile.
+  fakeclock::releaseAfter(0.6);
+  EXPECT_EQ(l->willAcceptDropOfAt(item(m, 0), near), 0);
+  EXPECT_EQ(l->acceptY(), ScrollList::kNoLine);
+  EXPECT_EQ(item(m, 0)->outsideTop(), top - 3 * 20);
+  // The release is left for the drag to see.
+  EXPECT_EQ(EventQ::readEvent(), kEvLeftButtonUp);
+  EventQ::flush();
+  fakeclock::uninstall();
 }
 
 }  // namespace
