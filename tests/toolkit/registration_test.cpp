@@ -63,6 +63,19 @@ TEST(ToolkitRegistration, TheControlAndResourceClassesResolveByName) {
   }
 }
 
+TEST(ToolkitRegistration, TheScrollingSliderAndCompassClassesResolveByName) {
+  ASSERT_TRUE(rt::freeze_classes());
+  for (const char* name : {"ScrollBar", "ScrollBar2", "ScrollBar3", "Scroller", "LayerScroller", "CoopLayer",
+                           "ScrollList", "DropItem", "Slider", "SliderPanel", "BarMeter", "Fixture", "Fixture2",
+                           "CircleLayer"}) {
+    const rt::Class* c = rt::class_named(name);
+    ASSERT_NE(c, nullptr) << name;
+    EXPECT_TRUE(c->archivable()) << name;
+  }
+  for (const char* name : {"CircleMarker", "CircleStrLayer", "CircButton", "Compass"})
+    EXPECT_NE(rt::class_named(name), nullptr) << name;
+}
+
 TEST(ToolkitRegistration, TheTextFieldAndChoiceControlsResolveByName) {
   ASSERT_TRUE(rt::freeze_classes());
   for (const char* name : {"NumEdit", "NumField", "TimeEdit", "TextLayer", "LabelValue", "CheckBoxLayer",
