@@ -6,6 +6,7 @@
 
 #include "core/hooks.h"
 #include "core/system/signal_trap.h"
+#include "desktop/desktop.h"
 #include "model/runtime/class_def.h"
 #include "model/startup/event_queue.h"
 #include "model/startup/program_main.h"
@@ -16,18 +17,6 @@
 #include "toolkit/display.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/platform/gp_window.h"
-
-// The root layer of the main window until the desktop itself exists: between events it serves
-// what other threads asked of the main thread (remote-control requests, a remote abort) and an
-// exit request from a signal, and it asks the program's quit question.
-class BaseLyr : public BaseLayer {
-  TS_OBJECT(BaseLyr)
- public:
-  const char* quitQuestion() const override { return " Quit exits this program. \n Do you want to quit ? "; }
-  void betweenEvents() override;
-};
-
-TS_CLASS(BaseLyr, BaseLayer, TS_BORDER_LAYER_DESC "i@@", rt::Archivable::no, TS_FIELDS());
 
 namespace {
 
@@ -115,7 +104,10 @@ void displaySetTitle(const char* title) {
 
 }  // namespace
 
-void BaseLyr::betweenEvents() {
+namespace {
+// Between events the desktop serves what other threads asked of the main thread (remote-control
+// requests, a remote abort) and an exit request from a signal.
+void serveBetweenEvents() {
   serveExitRequest();
   while (ev_read_event()) {
     if (ev_current.type == EV_POSTED_REQUEST) {
@@ -128,6 +120,8 @@ void BaseLyr::betweenEvents() {
   clearRemoteAbort();
 }
 
+}  // namespace
+
 void install_display_desktop() {
   if (g_standInWait) return;
   g_standIn = desktop_services;
@@ -137,5 +131,7 @@ void install_display_desktop() {
   desktop_services.terminate = &displayTerminate;
   desktop_services.setTitle = &displaySetTitle;
   desktop_services.savePlacement = &displaySavePlacement;
+  BaseLyr::serveBetweenEvents(&serveBetweenEvents);
+  install_desktop_services();
   dev_wait_hook = &displayWait;
 }

@@ -1,0 +1,112 @@
+#include "desktop/app_vw.h"
+
+#include "app/app.h"
+#include "app/app_vw_cfg.h"
+#include "desktop/desktop.h"
+#include "model/runtime/class_def.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/graphics/solid_color.h"
+
+TS_CLASS(AppVw, StdLayer2, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
+         TS_OP("masterModel", masterModel), TS_OP("client", client), TS_OP("config", config),
+         TS_OP("isLocked", isLocked));
+TS_CLASS(AppIconVw, StringLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
+         TS_OP("masterModel", masterModel), TS_OP("open", open));
+
+namespace {
+
+constexpr int16_t kMessageHeight = 20;
+
+const char* title_of(App* app, AppVwCfg* cfg) {
+  if (app && app->labelSTR()[0]) return app->labelSTR();
+  if (cfg && cfg->appFilenameSTR()[0]) return cfg->appFilenameSTR();
+  return app ? app->name() : "Application";
+}
+
+}  // namespace
+
+// ---- the window
+
+AppVw* AppVw::forApp(App* app, AppVwCfg* cfg) {
+  auto* w = static_cast<AppVw*>(DispObject::create(staticClass()));
+  w->app_ = app;
+  w->cfg_ = cfg;
+  w->assignSTR(title_of(app, cfg));
+  w->message_ = StringLayer::str(StringLayer::staticClass(), "");
+  w->message_->justification('L');
+  w->message_->borderWidth(1);
+  if (stdBackground3D) w->message_->insideColor(stdBackground3D);
+  w->message_->attachTo(w->applicationLayer());
+  w->extent(pt_make(480, 320));
+  return w;
+}
+
+int32_t AppVw::isLocked() const { return cfg_ ? cfg_->isLocked() : 0; }
+
+AppVw* AppVw::messageArea(const char* text) {
+  if (message_) message_->assignSTR(text ? text : "");
+  return this;
+}
+
+const char* AppVw::messageText() const { return message_ ? message_->str() : ""; }
+
+StdLayer2* AppVw::format() {
+  StdLayer2::format();
+  Layer* inner = applicationLayer();
+  if (!message_ || !inner) return this;
+  // The message area runs along the bottom, left of the stretch gadget.
+  const int w = inner->width() - kGadget - 2;
+  message_->outsideOrigin(pt_make(inner->left(), inner->top() + inner->height() - kMessageHeight));
+  message_->outsideExtent(pt_make(w > 1 ? w : 1, kMessageHeight));
+  return this;
+}
+
+StdLayer2* AppVw::close() {
+  if (BaseLyr* d = BaseLyr::desktop()) d->closeLater(this);
+  return this;
+}
+
+StdLayer2* AppVw::iconize() {
+  if (BaseLyr* d = BaseLyr::desktop()) d->iconizeLater(this);
+  return this;
+}
+
+void AppVw::terminate() {
+  // The message area lies in the application layer, which the frame frees with its parts.
+  message_ = nullptr;
+  StdLayer2::terminate();
+}
+
+// ---- the icon
+
+AppIconVw* AppIconVw::forApp(App* app, AppVwCfg* cfg) {
+  auto* icon = static_cast<AppIconVw*>(StringLayer::str(staticClass(), title_of(app, cfg)));
+  icon->app_ = app;
+  icon->cfg_ = cfg;
+  icon->borderWidth(2);
+  if (stdYellow) icon->insideColor(stdYellow);
+  if (stdBlack) icon->color(stdBlack);
+  icon->extent(icon->defaultExtent());
+  return icon;
+}
+
+AppIconVw* AppIconVw::normalView(AppVw* window) {
+  window_ = window;
+  return this;
+}
+
+Quad* AppIconVw::origin(PT p) {
+  StringLayer::origin(p);
+  if (cfg_) cfg_->closePosition(uint32_t(p));
+  return this;
+}
+
+AppIconVw* AppIconVw::open() {
+  if (BaseLyr* d = BaseLyr::desktop()) d->openIcon(this);
+  return this;
+}
+
+int AppIconVw::leftButtonDown() {
+  if (BaseLyr* d = BaseLyr::desktop()) d->openLater(this);
+  return 1;
+}
