@@ -1,5 +1,7 @@
 #include "desktop/app_vw.h"
 
+#include <cstring>
+
 #include "app/app.h"
 #include "app/app_vw_cfg.h"
 #include "desktop/desktop.h"
@@ -10,7 +12,7 @@
 TS_CLASS(AppVw, StdLayer2, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
          TS_OP("masterModel", masterModel), TS_OP("client", client), TS_OP("config", config),
          TS_OP("isLocked", isLocked));
-TS_CLASS(AppIconVw, StringLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
+TS_CLASS(AppIconVw, StringLayer, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS(),
          TS_OP("masterModel", masterModel), TS_OP("open", open));
 
 namespace {
@@ -19,7 +21,11 @@ constexpr int16_t kMessageHeight = 20;
 
 const char* title_of(App* app, AppVwCfg* cfg) {
   if (app && app->labelSTR()[0]) return app->labelSTR();
-  if (cfg && cfg->appFilenameSTR()[0]) return cfg->appFilenameSTR();
+  // An application file keeps no label of its own: its file's name stands for it.
+  if (cfg && cfg->appFilenameSTR()[0]) {
+    const char* slash = std::strrchr(cfg->appFilenameSTR(), '/');
+    return slash && slash[1] ? slash + 1 : cfg->appFilenameSTR();
+  }
   return app ? app->name() : "Application";
 }
 

@@ -91,6 +91,7 @@ void BaseLyr::terminate() {
     e.cfg->freeFrontConfigs();
     e.cfg->free();
     e.app->free();
+    if (e.files) e.files->free();
   }
   apps_.clear();
   if (fileManager_) fileManager_->free();
@@ -201,9 +202,10 @@ AppIconVw* BaseLyr::addApp(App* app, AppVwCfg* cfg) {
     cfg = rt::make<AppVwCfg>();
     cfg->client(app);
   }
-  if (!app->fileManager()) app->fileManager(rt::make<FileManager>());
+  FileManager* files = nullptr;
+  if (!app->fileManager()) app->fileManager(files = rt::make<FileManager>());
   AppIconVw* icon = AppIconVw::forApp(app, cfg);
-  apps_.push_back({app, cfg, icon});
+  apps_.push_back({app, cfg, icon, files});
   icon->attachTo(this);
   icon->outsideOrigin(newIconPos());
   if (visible()) icon->show();

@@ -85,6 +85,7 @@ class BaseLyr : public BaseLayer {
     App* app;
     AppVwCfg* cfg;
     AppIconVw* icon;
+    FileManager* files;  // the application's own file manager, when the desktop gave it one
   };
   struct Pending {
     int kind;  // 0 open, 1 minimise, 2 close

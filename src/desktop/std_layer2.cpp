@@ -4,11 +4,11 @@
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
 
-TS_CLASS(Gadget, StringLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(), TS_OP("activate", activate));
-TS_CLASS(CloseBox, Gadget, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS());
-TS_CLASS(IconBox, Gadget, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS());
-TS_CLASS(StretchBox, Gadget, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS());
-TS_CLASS(TitleBar, StringLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS());
+TS_CLASS(Gadget, StringLayer, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS(), TS_OP("activate", activate));
+TS_CLASS(CloseBox, Gadget, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS());
+TS_CLASS(IconBox, Gadget, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS());
+TS_CLASS(StretchBox, Gadget, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS());
+TS_CLASS(TitleBar, StringLayer, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS());
 TS_CLASS(StdLayer2, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
          TS_OP("applicationLayer", applicationLayer), TS_OP("assignSTR:", assignSTR), TS_OP("str", str),
          TS_OP("close", close), TS_OP("iconize", iconize), TS_OP("format", format),
