@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/app_file_fixture.h"
 #include "support/temp_dir.h"
 #include "support/xvfb.h"
 
@@ -357,7 +358,7 @@ TEST_F(ProgramOnDisplay, ClosingTheWindowEndsTheProgramInEveryState) {
     std::string logged;  // a line of the log that belongs to the state
   };
   std::string app = dir_ / "work/demo.app";
-  TempDir::write(app, "application\n");
+  ASSERT_EQ(desktop_test::write_app_file(app, "Demo"), "");
   ASSERT_EQ(chmod((dir_ / "xdg").c_str(), 0700), 0);  // the socket's private directory
   const State states[] = {
       {"plain", "", {}, "Tessaray", "Desktop: Tessaray\n"},
