@@ -90,9 +90,11 @@ AppIconVw* AppIconVw::forApp(App* app, AppVwCfg* cfg) {
   icon->app_ = app;
   icon->cfg_ = cfg;
   icon->borderWidth(2);
-  if (stdYellow) icon->insideColor(stdYellow);
+  if (stdText2) icon->insideColor(stdText2);
   if (stdBlack) icon->color(stdBlack);
-  icon->extent(icon->defaultExtent());
+  // Wide enough for its name.
+  const int textWidth = pt_x(icon->StringLayer::defaultExtent()) + 10;
+  icon->extent(pt_make(textWidth > kWidth ? textWidth : kWidth, kHeight));
   return icon;
 }
 

@@ -31,6 +31,10 @@ ts_app_view* loadApp(const char* file) {
     why->free();
     return nullptr;
   }
+  // The start-up places the icon next, at the list's place or a free one; until then it takes
+  // no place, so that the free place found for it is the first one.
+  icon->erase();
+  icon->removeFromBackLayer();
   return view_of(icon);
 }
 
@@ -52,13 +56,12 @@ void placeIcon(ts_app_view* v, uint32_t position) {
   PT at = PT(position);
   if (!inside) {
     if (position != kPositionNotSet) tb_printf("Icon position %08x lies off the desktop: placed anew\n", position);
-    icon->outsideOrigin(pt_make(-10000, -10000));  // out of the way of the search
     at = d->newIconPos();
   }
-  const bool shown = icon->visible();
-  if (shown) icon->erase();
+  icon->erase();
   icon->outsideOrigin(at);
-  if (shown) icon->show();
+  if (icon->backLayer() != d) icon->attachTo(d);
+  if (d->visible()) icon->show();
 }
 
 void openView(ts_app_view* v) {
