@@ -9,8 +9,6 @@
 #include "desktop/desktop.h"
 #include "model/runtime/class_def.h"
 #include "model/startup/event_queue.h"
-#include "model/startup/program_main.h"
-#include "model/startup/remote_control.h"
 #include "model/startup/startup_services.h"
 #include "plots/gkernel/gplatform_hooks.h"
 #include "toolkit/base_layer.h"
@@ -21,16 +19,9 @@
 namespace {
 
 ts_desktop_services g_standIn;
-int (*g_standInWait)(int) = nullptr;
+bool g_installed = false;
 BaseLyr* g_root = nullptr;
 ColorMap* g_colorMap = nullptr;
-
-void serveExitRequest() {
-  if (int sig = u_exit_requested()) {
-    tb_printf("Exit requested by signal %d\n", sig);
-    exitProgram(256 + sig);
-  }
-}
 
 // An exit request arrives through the signal traps' pipe; the main loop sleeps in the window
 // event read, so a watcher wakes it once the pipe becomes readable.
@@ -61,13 +52,6 @@ void displayCreate(const char* title, int hidden) {
   gdev_install_platform_hooks();
   gp_setMainWindowTitle(title);
   win::UpdateWindow(gp_mainHwnd());
-}
-
-// Window input is read from the thread's queue; the stand-in's wait only sees posted events and
-// exit requests.
-int displayWait(int timeout_ms) {
-  if (!gp_mainHwnd()) return g_standInWait(timeout_ms);
-  return g_standInWait(timeout_ms < 20 ? timeout_ms : 20);
 }
 
 // With a window the root layer's loop runs until the user confirms the quit question; without
@@ -104,34 +88,16 @@ void displaySetTitle(const char* title) {
 
 }  // namespace
 
-namespace {
-// Between events the desktop serves what other threads asked of the main thread (remote-control
-// requests, a remote abort) and an exit request from a signal.
-void serveBetweenEvents() {
-  serveExitRequest();
-  while (ev_read_event()) {
-    if (ev_current.type == EV_POSTED_REQUEST) {
-      serveRemoteControlRequest(ev_current.value);
-    } else if (ev_current.type == EV_KEYBOARD && ev_current.key == kKeyEscape &&
-               getRemoteControlState() == kRemoteActive) {
-      setRemoteControlState(kRemoteIdle);
-    }
-  }
-  clearRemoteAbort();
-}
-
-}  // namespace
-
 void install_display_desktop() {
-  if (g_standInWait) return;
+  if (g_installed) return;
+  g_installed = true;
   g_standIn = desktop_services;
-  g_standInWait = dev_wait_hook;
   desktop_services.create = &displayCreate;
   desktop_services.controlStart = &displayControlStart;
   desktop_services.terminate = &displayTerminate;
   desktop_services.setTitle = &displaySetTitle;
   desktop_services.savePlacement = &displaySavePlacement;
-  BaseLyr::serveBetweenEvents(&serveBetweenEvents);
+  // Between events the desktop serves what other threads asked of the main thread.
+  BaseLyr::serveBetweenEvents(&serveMainThreadRequests);
   install_desktop_services();
-  dev_wait_hook = &displayWait;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/hooks.h"
 #include "model/runtime/class_def.h"
 #include "model/runtime/error_hook.h"
 #include "toolkit/cursor.h"
@@ -165,7 +166,7 @@ Layer* BaseLayer::controlStart() {
     }
     if (confirmQuit()) break;
   }
-  if (Cursor* c = Cursor::builtin(Cursor::kArrow)) c->beCursor();
+  if (Cursor* c = Cursor::selectCursor()) c->beCursor();
   Cursor::cursorOff();
   return this;
 }
@@ -229,7 +230,7 @@ Menu1* BaseLayer::defaultMenu() {
   return menu;
 }
 
-Cursor* BaseLayer::defaultCursor() { return Cursor::builtin(Cursor::kArrow); }
+Cursor* BaseLayer::defaultCursor() { return Cursor::boxCursor(); }
 
 BaseLayer* BaseLayer::cursor(Cursor* c) {
   cursor_ = c;
@@ -299,8 +300,10 @@ rt::Object* BaseLayer::awakeFrom(rt::AsciiFiler* filer) {
 
 // ---- what the root cannot do
 
+// The system menu offers "close": choosing it must not end the program, so the refusal is a
+// logged line, not the run time's error.
 BaseLayer* BaseLayer::cannot(const char* operation) {
-  rt::report(this, "BaseLayer: cannot %s", operation);
+  tb_printf("BaseLayer: cannot %s\n", operation);
   return this;
 }
 BaseLayer* BaseLayer::open() { return cannot("open"); }

@@ -2,11 +2,9 @@
 
 #include "model/runtime/class_def.h"
 #include "toolkit/disp_object.h"
+#include "toolkit/frame_drawing.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
-#include "toolkit/layer_regions.h"
-
-namespace lr = layer_regions;
 
 TS_CLASS(BorderLayer, Layer, TS_BORDER_LAYER_DESC, rt::Archivable::yes,
          TS_FIELDS(borderWidth_, borderColor_, insideColor_, selectionColor_, looks3D_, appearsNear_, selected_),
@@ -67,12 +65,7 @@ BorderLayer* BorderLayer::borderWidth(int16_t w) {
   return this;
 }
 
-void BorderLayer::keepCopy(DispObject*& slot, DispObject* c) {
-  if (slot && c && slot->respondsTo(rt::sel<"sameColor:">) && slot->perform(rt::sel<"sameColor:">, c).integer())
-    return;
-  if (slot) slot->free();
-  slot = c ? static_cast<DispObject*>(c->copy()) : nullptr;
-}
+void BorderLayer::keepCopy(DispObject*& slot, DispObject* c) { frame_drawing::keepCopy(slot, c); }
 
 rt::Object* BorderLayer::insideColor() { return insideColor_; }
 
@@ -139,21 +132,9 @@ LayerMedium* BorderLayer::outsideExtent(PT e) {
 
 int BorderLayer::outsideContainsPt(PT p) { return visible() ? LayerMedium::outsideContainsPt(p) : 0; }
 
-int BorderLayer::covers(Quad* r) {
-  if (!r) return 0;
-  RectList* box = displayBox();
-  int inside = box->containsRect(r);
-  lr::release(box);
-  return inside;
-}
+int BorderLayer::covers(Quad* r) { return frame_drawing::covers(this, r); }
 
-int BorderLayer::coversList(RectList* list) {
-  RectList* box = displayBox();
-  int all = 1;
-  for (RectList* p = list; p && all; p = p->next()) all = box->containsRect(p);
-  lr::release(box);
-  return all;
-}
+int BorderLayer::coversList(RectList* list) { return frame_drawing::coversList(this, list); }
 
 BorderLayer* BorderLayer::highlight() {
   DispObject::highlight();
@@ -182,18 +163,6 @@ Layer* BorderLayer::paintBackground() {
 }
 
 BorderLayer* BorderLayer::drawShadow() {
-  int32_t dark = stdShadow3D ? stdShadow3D->colorIndex() : 0;
-  int32_t light = stdHilite3D ? stdHilite3D->colorIndex() : 0;
-  int32_t lowerRight = appearsNear_ ? dark : light, upperLeft = appearsNear_ ? light : dark;
-  int32_t w = width(), h = height();
-  Quad* clip = clipList();
-  for (int32_t i = 1; i <= borderWidth_; ++i) {
-    PT bl = pt_make(-i, h + i - 1), br = pt_make(w + i - 1, h + i - 1), tr = pt_make(w + i - 1, -i),
-       tl = pt_make(-i, -i);
-    drawLineFromToColorIndexLineTypeRuleClipBy(bl, br, lowerRight, 1, rule(), clip);
-    drawLineFromToColorIndexLineTypeRuleClipBy(br, tr, lowerRight, 1, rule(), clip);
-    drawLineFromToColorIndexLineTypeRuleClipBy(tr, tl, upperLeft, 1, rule(), clip);
-    drawLineFromToColorIndexLineTypeRuleClipBy(tl, bl, upperLeft, 1, rule(), clip);
-  }
+  frame_drawing::shadowRings(this, borderWidth_, appearsNear_);
   return this;
 }

@@ -231,6 +231,12 @@ void EchoBox::endDrag(bool grabbed) {
   }
 }
 
+void EchoBox::spanOriginAndCorner() {
+  PT o = origin(), c = corner();
+  Quad::origin(echo_min(o, c));
+  Quad::extent(pt_addScalar(pt_sub(echo_max(o, c), echo_min(o, c)), 1));
+}
+
 // The drags follow the events' positions: the pointer may have moved on since an event was made.
 EchoBox* EchoBox::moveFromUser() {
   bool grabbed = gp_grabPointer(windowId_) == 1;
@@ -250,7 +256,7 @@ EchoBox* EchoBox::moveFromUser() {
 }
 
 EchoBox* EchoBox::sizeFromUser() {
-  Cursor::push(Cursor::builtin(Cursor::kSize));
+  Cursor::push(Cursor::sizeCursor());
   bool grabbed = gp_grabPointer(windowId_) == 1;
   show();
   if (extentReadoutOn_) showExtentReadout();
@@ -262,20 +268,18 @@ EchoBox* EchoBox::sizeFromUser() {
     if (changed) break;
   }
   erase();
-  PT o = origin(), c = corner();
-  Quad::origin(echo_min(o, c));
-  Quad::extent(pt_addScalar(pt_sub(echo_max(o, c), echo_min(o, c)), 1));
+  spanOriginAndCorner();
   endDrag(grabbed);
   Cursor::pop();
   return this;
 }
 
 EchoBox* EchoBox::fromUser() {
-  Cursor::push(Cursor::builtin(Cursor::kInteraction));
+  Cursor::push(Cursor::originCursor());
   Quad::origin(EventQ::origin());
   gp_currentEvent.position = origin();
   moveFromUser();
-  if (Cursor* c = Cursor::builtin(Cursor::kSize)) c->beCursor();
+  if (Cursor* c = Cursor::sizeCursor()) c->beCursor();
   EventQ::origin(corner());
   sizeFromUser();
   Cursor::pop();

@@ -65,6 +65,9 @@ class EchoBox : public Quad {
   int extentReadoutOn() const { return extentReadoutOn_; }
   // The drag's end: the pointer released and the box erased.
   void endDrag(bool grabbed);
+  // Origin at the top left and a positive extent, spanning the origin's and the corner's pixels
+  // (written directly: nothing is redrawn).
+  void spanOriginAndCorner();
 
  private:
   void drawLines(const int16_t lines[8][4], const Rect& clip);

@@ -140,7 +140,7 @@ bool EchoBox2::readStep(PT* q) {
 
 EchoBox* EchoBox2::sizeFromUser() {
   if (aspectOn_ && refusedInCentreMode()) return nullptr;
-  Cursor::push(Cursor::builtin(Cursor::kSize));
+  Cursor::push(Cursor::sizeCursor());
   bool grabbed = gp_grabPointer(window()) == 1;
   show();
   if (extentReadoutOn()) showExtentReadout();
@@ -246,7 +246,7 @@ EchoBox* EchoBox2::moveFromUser() {
 }
 
 EchoBox2* EchoBox2::heightFromUser() {
-  Cursor::push(Cursor::builtin(Cursor::kSize));
+  Cursor::push(Cursor::sizeCursor());
   bool grabbed = gp_grabPointer(window()) == 1;
   show();
   if (extentReadoutOn()) showExtentReadout();
@@ -272,9 +272,7 @@ EchoBox2* EchoBox2::heightFromUser() {
       Quad::extent(pt_make(pt_x(extent()), pt_y(extent()) > 0 ? m : -m));
       Quad::origin(pt_make(pt_x(origin()), cy - pt_y(extent()) / 2));
     }
-    PT o = origin(), c = corner();
-    Quad::origin(echo_min(o, c));
-    Quad::extent(pt_addScalar(pt_sub(echo_max(o, c), echo_min(o, c)), 1));
+    spanOriginAndCorner();
   }
   endDrag(grabbed);
   Cursor::pop();

@@ -3,9 +3,7 @@
 #include "model/runtime/class.h"
 #include "model/runtime/class_def.h"
 #include "toolkit/disp_object.h"
-#include "toolkit/layer_regions.h"
-
-namespace lr = layer_regions;
+#include "toolkit/frame_drawing.h"
 
 TS_CLASS(MSBorderLayer, MSWinLayer, "#SSiii@@i@@@@iii@$iiiiiiiiis@@ii", rt::Archivable::no,
          TS_FIELDS(borderWidth_, borderColor_, insideColor_, looks3D_, appearsNear_),
@@ -15,16 +13,6 @@ TS_CLASS(MSBorderLayer, MSWinLayer, "#SSiii@@i@@@@iii@$iiiiiiiiis@@ii", rt::Arch
          TS_OP("appearsNear:", appearsNear), TS_OP("covers:", covers), TS_OP("coversList:", coversList),
          TS_OP("outsideContainsPt:", outsideContainsPt), TS_OP("highlight", highlight),
          TS_OP("unHighlight", unHighlight), TS_OP("drawShadow", drawShadow));
-
-namespace {
-// A shade of the colour map by name, as a colour index; 0 while no colour map answers it.
-int32_t shade_index(rt::Sel name) {
-  const rt::Class* map = rt::class_named("ColorMap");
-  if (!map || !map->respondsTo(name)) return 0;
-  rt::Object* c = map->perform(name).obj();
-  return c ? static_cast<int32_t>(c->perform(rt::sel<"colorIndex">).integer()) : 0;
-}
-}  // namespace
 
 PT MSBorderLayer::outsideOrigin() const { return pt_subScalar(origin(), borderWidth_); }
 
@@ -46,12 +34,7 @@ MSBorderLayer* MSBorderLayer::borderWidth(int16_t w) {
   return this;
 }
 
-void MSBorderLayer::keepCopy(DispObject*& slot, DispObject* c) {
-  if (slot && c && slot->respondsTo(rt::sel<"sameColor:">) && slot->perform(rt::sel<"sameColor:">, c).integer())
-    return;
-  if (slot) slot->free();
-  slot = c ? static_cast<DispObject*>(c->copy()) : nullptr;
-}
+void MSBorderLayer::keepCopy(DispObject*& slot, DispObject* c) { frame_drawing::keepCopy(slot, c); }
 
 MSBorderLayer* MSBorderLayer::insideColor(DispObject* c) {
   keepCopy(insideColor_, c);
@@ -73,21 +56,9 @@ MSBorderLayer* MSBorderLayer::appearsNear(int flag) {
   return this;
 }
 
-int MSBorderLayer::covers(Quad* r) {
-  if (!r) return 0;
-  RectList* box = displayBox();
-  int inside = box->containsRect(r);
-  lr::release(box);
-  return inside;
-}
+int MSBorderLayer::covers(Quad* r) { return frame_drawing::covers(this, r); }
 
-int MSBorderLayer::coversList(RectList* list) {
-  RectList* box = displayBox();
-  int all = 1;
-  for (RectList* p = list; p && all; p = p->next()) all = box->containsRect(p);
-  lr::release(box);
-  return all;
-}
+int MSBorderLayer::coversList(RectList* list) { return frame_drawing::coversList(this, list); }
 
 int MSBorderLayer::outsideContainsPt(PT p) { return visible() ? LayerMedium::outsideContainsPt(p) : 0; }
 
@@ -116,18 +87,7 @@ Layer* MSBorderLayer::paintBackground() {
 }
 
 MSBorderLayer* MSBorderLayer::drawShadow() {
-  int32_t dark = shade_index(rt::sel<"stdShadow3D">), light = shade_index(rt::sel<"stdHilite3D">);
-  int32_t lowerRight = appearsNear_ ? dark : light, upperLeft = appearsNear_ ? light : dark;
-  int32_t w = width(), h = height();
-  Quad* clip = clipList();
-  for (int32_t i = 1; i <= borderWidth_; ++i) {
-    PT bl = pt_make(-i, h - 1 + i), br = pt_make(w - 1 + i, h - 1 + i), tr = pt_make(w - 1 + i, -i),
-       tl = pt_make(-i, -i);
-    drawLineFromToColorIndexLineTypeRuleClipBy(bl, br, lowerRight, 1, rule(), clip);
-    drawLineFromToColorIndexLineTypeRuleClipBy(br, tr, lowerRight, 1, rule(), clip);
-    drawLineFromToColorIndexLineTypeRuleClipBy(tr, tl, upperLeft, 1, rule(), clip);
-    drawLineFromToColorIndexLineTypeRuleClipBy(tl, bl, upperLeft, 1, rule(), clip);
-  }
+  frame_drawing::shadowRings(this, borderWidth_, appearsNear_);
   return this;
 }
 

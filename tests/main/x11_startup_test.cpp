@@ -329,10 +329,17 @@ TEST_F(ProgramOnDisplay, BackgroundModeOpensNoWindow) {
 }
 
 TEST_F(ProgramOnDisplay, ControlCAsksAndANoKeepsTheProgramRunning) {
+  // The pointer rests where it was before the window opened: the key tells the program where it is,
+  // and the question opens centred on it.
+  ASSERT_EQ(xdotool({"mousemove", "600", "400"}), 0);
   start({});
   Window w = viewableMain();
   ASSERT_NE(w, None) << TempDir::read(dir_ / "out.txt");
-  controlC(w);
+  ASSERT_EQ(xdotool({"key", "--window", std::to_string(w), "ctrl+c"}), 0);
+  int q[4];
+  ASSERT_TRUE(wait_for([&] { return question(q); })) << TempDir::read(dir_ / "out.txt");
+  EXPECT_NEAR((q[0] + q[2]) / 2, 600, 4);
+  EXPECT_NEAR((q[1] + q[3]) / 2, 400, 4);
   answerQuit(false);
   // The question goes, the desktop shows again where it was, and the program goes on.
   int b[4];
@@ -347,9 +354,9 @@ TEST_F(ProgramOnDisplay, ControlCAsksAndANoKeepsTheProgramRunning) {
   EXPECT_EQ(wait_exit(), 0) << TempDir::read(dir_ / "out.txt");
 }
 
-// Closing the window reaches the quit question whatever the program is doing: with remote
-// control enabled (its title then tells the state) and with an application open.
-TEST_F(ProgramOnDisplay, ClosingTheWindowEndsTheProgramInEveryState) {
+// Closing the window and Control+C reach the quit question whatever the program is doing: with
+// remote control enabled (its title then tells the state) and with an application open.
+TEST_F(ProgramOnDisplay, ClosingOrControlCEndsTheProgramInEveryState) {
   struct State {
     const char* name;
     std::string remoteControl;  // the remote-control configuration, none when empty
@@ -370,21 +377,26 @@ TEST_F(ProgramOnDisplay, ClosingTheWindowEndsTheProgramInEveryState) {
       {"an application opened", "", {"+app", app}, "Tessaray", "Opening App " + app + "\n"},
   };
   for (const State& st : states) {
-    SCOPED_TRACE(st.name);
-    std::string cfg = dir_ / "cfg/trc_server.ini";
-    if (st.remoteControl.empty())
-      unlink(cfg.c_str());
-    else
-      TempDir::write(cfg, st.remoteControl);
-    start(st.args);
-    Window w = viewableMain(st.title);
-    ASSERT_NE(w, None) << TempDir::read(dir_ / "work/TessaLog.txt");
-    closeWindow(w);
-    answerQuit(true);
-    EXPECT_EQ(wait_exit(), 0) << TempDir::read(dir_ / "out.txt");
-    std::string log = TempDir::read(dir_ / "work/TessaLog.txt");
-    EXPECT_NE(log.find(st.logged), std::string::npos) << log;
-    EXPECT_TRUE(wait_for([&] { return mainWindow() == None; }));
+    for (bool key : {false, true}) {
+      SCOPED_TRACE(std::string(st.name) + (key ? ", Control+C" : ", closed"));
+      std::string cfg = dir_ / "cfg/trc_server.ini";
+      if (st.remoteControl.empty())
+        unlink(cfg.c_str());
+      else
+        TempDir::write(cfg, st.remoteControl);
+      start(st.args);
+      Window w = viewableMain(st.title);
+      ASSERT_NE(w, None) << TempDir::read(dir_ / "work/TessaLog.txt");
+      if (key)
+        controlC(w);
+      else
+        closeWindow(w);
+      answerQuit(true);
+      EXPECT_EQ(wait_exit(), 0) << TempDir::read(dir_ / "out.txt");
+      std::string log = TempDir::read(dir_ / "work/TessaLog.txt");
+      EXPECT_NE(log.find(st.logged), std::string::npos) << log;
+      EXPECT_TRUE(wait_for([&] { return mainWindow() == None; }));
+    }
   }
 }
 

@@ -3,9 +3,13 @@
 // question itself (a confirmer) is answered by clicks injected into the screen.
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "core/hooks.h"
 #include "model/runtime/class_def.h"
 #include "support/rt_errors.h"
 #include "toolkit/base_layer.h"
@@ -42,6 +46,17 @@ class ScriptedBase : public BaseLayer {
 TS_CLASS(ScriptedBase, BaseLayer, TS_BORDER_LAYER_DESC "i@@", rt::Archivable::no, TS_FIELDS());
 
 namespace {
+
+std::string g_log;
+int logged(const char* fmt, ...) {
+  char line[256];
+  va_list a;
+  va_start(a, fmt);
+  int n = std::vsnprintf(line, sizeof line, fmt, a);
+  va_end(a);
+  g_log += line;
+  return n;
+}
 
 class BaseLayerLoop : public gptest::GpWindowFixture {
  protected:
@@ -162,10 +177,20 @@ TEST_F(BaseLayerLoop, TheRootRefusesASecondWindowAndWhatMakesNoSenseForIt) {
   EXPECT_EQ(BaseLayer::onDisplay(BaseLayer::staticClass(), nullptr), nullptr);
   EXPECT_EQ(errors.last(), "Only one window available at a time");
   EXPECT_EQ(BaseLayer::current(), root);
+  // Refused with a logged line; the system menu's "close" leaves the loop running.
+  g_log.clear();
+  tb_printf_fn previous = tb_printf;
+  tb_printf = &logged;
   root->perform(rt::sel<"open">);
-  EXPECT_EQ(errors.last(), "BaseLayer: cannot open");
   root->perform(rt::sel<"toFront">);
-  EXPECT_EQ(errors.last(), "BaseLayer: cannot toFront");
+  root->answers = {1};
+  systemMenuRow(5);  // "close"
+  controlC();
+  root->controlStart();
+  tb_printf = previous;
+  EXPECT_EQ(g_log, "BaseLayer: cannot open\nBaseLayer: cannot toFront\nBaseLayer: cannot close\n");
+  EXPECT_EQ(errors.count(), 1u);
+  EXPECT_EQ(root->asked, 1);
 }
 
 // The question on the screen: opened at the point, answered by a click on one of its fields;

@@ -13,6 +13,7 @@
 #include "toolkit/event_q.h"
 #include "toolkit/font.h"
 #include "toolkit/gp_window_fixture.h"
+#include "toolkit/screen_fixture.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/platform/gp_api.h"
 #include "toolkit/platform/gp_capture.h"
@@ -23,24 +24,11 @@ class EchoBoxes : public gptest::GpWindowFixture {
  protected:
   void SetUp() override {
     gptest::GpWindowFixture::SetUp();
-    EventQ::initialize();
-    EventQ::enableMouseButtons(7);
-    display = Display::overWindow(main);
-    colors = ColorMap::createFor(display);
-    colors->putColorMap();
-    currentMedium = display;
-    // A background with detail, so that a pixel left behind shows.
-    for (int i = 0; i < 40; ++i) {
-      GpRect r{int16_t(i * 10), 0, 10, 300};
-      gp_fillRect(main, &r, 2 + i % 5, 3);
-    }
+    screen_.open(main, 400, 300);
   }
   void TearDown() override {
     for (EchoBox* b : boxes) b->free();
-    currentMedium = nullptr;
-    colors->free();
-    display->free();
-    gp_releaseWindowDC(gp_mainHwnd(), nullptr);
+    screen_.close();
     gptest::GpWindowFixture::TearDown();
   }
   template <class T = EchoBox>
@@ -71,8 +59,7 @@ class EchoBoxes : public gptest::GpWindowFixture {
   }
   void release() { screen.button(present::kButtonLeft, false); }
 
-  Display* display = nullptr;
-  ColorMap* colors = nullptr;
+  gptest::ToolkitScreen screen_;
   std::vector<EchoBox*> boxes;
 };
 
@@ -161,9 +148,9 @@ TEST_F(EchoBoxes, ReadOutsSitInsideBelowAboveOrNowhere) {
     ASSERT_EQ(b->readoutShown(), 1);
     EchoBox::Rect r = b->readoutRect();
     EXPECT_EQ(r.height, th);
-    if (c.where == 0) EXPECT_TRUE(r.y > c.y && r.y + r.height < c.y + c.h);
-    if (c.where == 1) EXPECT_EQ(r.y, c.y + c.h + 10);
-    if (c.where == 2) EXPECT_EQ(r.y + r.height - 1, c.y - 10);
+    if (c.where == 0) { EXPECT_TRUE(r.y > c.y && r.y + r.height < c.y + c.h); }
+    if (c.where == 1) { EXPECT_EQ(r.y, c.y + c.h + 10); }
+    if (c.where == 2) { EXPECT_EQ(r.y + r.height - 1, c.y - 10); }
     b->extent(pt_make(310, c.h));  // a change redraws the read-out
     b->erase();
     EXPECT_TRUE(shot() == before);

@@ -136,7 +136,18 @@ TEST_F(EventQTest, TheIntervalLoopCallsBackOnEachIntervalUntilTheCondition) {
         return 0;
       },
       &screen, false, nullptr);
+  // The loop sleeps between its polling passes: the process uses a small share of the time.
+  auto cpu = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+  };
+  auto wall = std::chrono::steady_clock::now();
+  double used = cpu();
   EventQ::atIntervalTellToDoUntil(1, t, rt::intern("tick"), rt::intern("twice"));
+  used = cpu() - used;
+  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+  EXPECT_LT(used, 0.2 * took) << "the interval wait spins";
   EXPECT_EQ(t->ticks, 2);
   EXPECT_GE(t->checks, 2);
   WaitForSingleObject(clock, INFINITE);

@@ -14,7 +14,8 @@ TEST(ToolkitRegistration, EveryClassOfTheFolderResolvesByName) {
 
 TEST(ToolkitRegistration, TheLayerClassesResolveByName) {
   ASSERT_TRUE(rt::freeze_classes());
-  for (const char* name : {"Layer", "BorderLayer", "Display", "EchoBox2", "Cursor", "BitMap", "MSWinLayer", "MSBorderLayer"})
+  for (const char* name : {"Layer", "BorderLayer", "OpaqueLayer", "BaseLayer", "Confirmer", "Display", "EchoBox",
+                           "EchoBox2", "Cursor", "BitMap", "MSWinLayer", "MSBorderLayer"})
     EXPECT_NE(rt::class_named(name), nullptr) << name;
 }
 

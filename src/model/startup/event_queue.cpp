@@ -1,6 +1,8 @@
 #include "model/startup/event_queue.h"
 
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +25,13 @@ std::condition_variable& queue_signal() {
 std::deque<ts_event>& queue() {
   static std::deque<ts_event> q;
   return q;
+}
+
+// Readable while events were posted since the last wait looked: lets a wait sleep in poll() on
+// the queue and a descriptor together.
+int posted_signal_fd() {
+  static int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  return fd;
 }
 
 int posted_ready() {
@@ -49,6 +58,10 @@ void ev_put_event(const ts_event& event) {
     queue().push_back(event);
   }
   queue_signal().notify_all();
+  if (int fd = posted_signal_fd(); fd >= 0) {
+    uint64_t one = 1;
+    (void)!write(fd, &one, sizeof one);
+  }
   if (auto wake = ev_post_wake_hook) wake();
 }
 
@@ -74,20 +87,30 @@ void ev_flush() {
 }
 
 int ev_wait(int fd, int timeout_ms) {
-  if (timeout_ms < 0) timeout_ms = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  // The posted queue is watched in steps, so that the descriptor is looked at as well.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
+  const int posted = posted_signal_fd();
   for (;;) {
-    if (ev_event_ready()) return 1;
-    if (fd >= 0) {
-      pollfd p{fd, POLLIN, 0};
-      if (poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP))) return 1;
+    if (posted >= 0) {
+      uint64_t n;
+      while (read(posted, &n, sizeof n) > 0) {
+      }
     }
-    auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) return 0;
-    auto step = std::min<std::chrono::steady_clock::duration>(deadline - now, std::chrono::milliseconds(10));
-    std::unique_lock<std::mutex> g(queue_lock());
-    queue_signal().wait_for(g, step, [] { return !queue().empty(); });
+    if (ev_event_ready()) return 1;
+    int left = -1;
+    if (timeout_ms >= 0) {
+      auto now = std::chrono::steady_clock::now();
+      if (now >= deadline && timeout_ms > 0) return 0;
+      left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
+      if (left < 0) left = 0;
+    }
+    // Sleeps in poll() on the descriptor and the queue's signal together; a queue without its
+    // signal is looked at in short steps.
+    pollfd p[2] = {{fd, POLLIN, 0}, {posted, POLLIN, 0}};
+    int step = posted >= 0 ? left : (left < 0 || left > 10 ? 10 : left);
+    int got = poll(p, 2, step);
+    if (got > 0 && fd >= 0 && (p[0].revents & (POLLIN | POLLHUP))) return 1;
+    if (timeout_ms == 0) return ev_event_ready();
+    if (got == 0 && timeout_ms >= 0 && std::chrono::steady_clock::now() >= deadline) return ev_event_ready();
   }
 }
 

@@ -54,8 +54,8 @@ int ev_read_event();
 // Drops every waiting event.
 void ev_flush();
 
-// Waits up to timeout_ms for a posted event or the descriptor to become readable (fd < 0: none).
-// 1 when something arrived, 0 on time-out.
+// Waits up to timeout_ms (less than 0: without limit) for a posted event or the descriptor to
+// become readable (fd < 0: none). 1 when something arrived, 0 on time-out.
 int ev_wait(int fd, int timeout_ms);
 
 // Forgets every queued event (tests).

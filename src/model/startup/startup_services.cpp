@@ -84,21 +84,10 @@ void desktopSetErrorReportMode(void*, int) {}
 // left to serve (no application open and remote control off).
 void desktopControlStart() {
   for (;;) {
-    if (int sig = u_exit_requested()) {
-      tb_printf("Exit requested by signal %d\n", sig);
-      exitProgram(256 + sig);
-    }
-    while (ev_read_event()) {
-      if (ev_current.type == EV_POSTED_REQUEST) {
-        serveRemoteControlRequest(ev_current.value);
-      } else if (ev_current.type == EV_KEYBOARD && ev_current.key == kKeyEscape &&
-                 getRemoteControlState() == kRemoteActive) {
-        setRemoteControlState(kRemoteIdle);
-      }
-    }
-    clearRemoteAbort();
+    serveMainThreadRequests();
     if (openCount == 0 && getRemoteControlState() == kRemoteOff) return;
-    dev_wait_hook(100);
+    // Sleeps until something is posted or an exit is requested.
+    dev_wait_hook(-1);
   }
 }
 
@@ -189,3 +178,19 @@ bool remoteAccessServerRunning(const remoteAccessRecordT* r) {
 }
 
 int standInOpenApplications() { return openCount; }
+
+void serveMainThreadRequests() {
+  if (int sig = u_exit_requested()) {
+    tb_printf("Exit requested by signal %d\n", sig);
+    exitProgram(256 + sig);
+  }
+  while (ev_read_event()) {
+    if (ev_current.type == EV_POSTED_REQUEST) {
+      serveRemoteControlRequest(ev_current.value);
+    } else if (ev_current.type == EV_KEYBOARD && ev_current.key == kKeyEscape &&
+               getRemoteControlState() == kRemoteActive) {
+      setRemoteControlState(kRemoteIdle);
+    }
+  }
+  clearRemoteAbort();
+}

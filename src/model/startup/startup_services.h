@@ -101,3 +101,7 @@ extern int (*dev_wait_hook)(int timeout_ms);
 
 // The stand-in desktop's record of open applications (the main loop runs while one is open).
 int standInOpenApplications();
+
+// What the main loop does between events: an exit requested by a signal ends the program; the
+// requests other threads posted (remote control) are served; a remote abort is forgotten.
+void serveMainThreadRequests();

@@ -239,7 +239,8 @@ class InputRouter final : public present::InputSink {
         m.lParam = e.down ? 1 : LPARAM(int32_t(0xC0000001u));
         // The extended-key bit tells the right-hand shift and control keys from the left ones.
         if (e.vk == VK_RSHIFT || e.vk == VK_RCONTROL) m.lParam |= LPARAM(1) << 24;
-        m.pt = s.pointer;
+        // A key event tells where the pointer is, also when it has not moved over our windows.
+        s.pointer = m.pt;
         break;
     }
     m.hwnd = target;

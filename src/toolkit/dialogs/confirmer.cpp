@@ -167,7 +167,7 @@ int Confirmer::ask() {
 }
 
 int Confirmer::forceAnswerAt(PT p) {
-  Cursor::push(Cursor::builtin(Cursor::kInteraction));
+  Cursor::push(Cursor::plusCursor());
   open(p);
   int answer;
   while ((answer = readClick()) < 0) {
@@ -178,7 +178,7 @@ int Confirmer::forceAnswerAt(PT p) {
 }
 
 int Confirmer::askAt(PT p) {
-  Cursor::push(Cursor::builtin(Cursor::kInteraction));
+  Cursor::push(Cursor::plusCursor());
   open(p);
   int answer = readClick() == 1 ? 1 : 0;
   close();

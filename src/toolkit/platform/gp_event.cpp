@@ -15,6 +15,9 @@ gpEvent gp_currentEvent{0, 0, kEvNone, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr};
 
 namespace {
 
+// The pause between polling passes while an interval timer runs.
+constexpr win::DWORD kIntervalPassMs = 50;
+
 using namespace win;
 
 constexpr int32_t kEscape = 27;
@@ -301,9 +304,13 @@ int read_loop(gpEvent* e, bool wait) {
     devInfo rep{};
     int32_t got;
     if (wait && g_interval > 0) {
-      // Pass by pass until the interval runs out, so that the timer is answered on time.
-      do got = dev_data_read(kDevAnyType, &rep, 0);
-      while (got == kDevNothing && seconds_left() > 0);
+      // Pass by pass until the interval runs out, so that the timer is answered on time; between
+      // passes the thread sleeps until input comes or the next pass is due (no spinning).
+      for (;;) {
+        got = dev_data_read(kDevAnyType, &rep, 0);
+        if (got != kDevNothing || seconds_left() == 0) break;
+        MsgWaitForMultipleObjects(0, nullptr, false, kIntervalPassMs, QS_ALLINPUT);
+      }
     } else {
       got = dev_data_read(kDevAnyType, &rep, wait ? 1 : 0);
     }

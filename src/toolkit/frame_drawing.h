@@ -1,0 +1,24 @@
+// What the two kinds of framed layers (drawn by the toolkit, or around a child window) share:
+// covering their outside box, keeping their own copies of colours, and the shaded 3-D rings.
+#pragma once
+#include <cstdint>
+
+class DispObject;
+class Layer;
+class Quad;
+class RectList;
+
+namespace frame_drawing {
+
+// Whether the layer's display box holds the rectangle; every rectangle of the chain (an empty
+// chain: 1).
+int covers(Layer* l, Quad* r);
+int coversList(Layer* l, RectList* list);
+// The slot takes a copy of the colour, unless it holds one equal to it already.
+void keepCopy(DispObject*& slot, DispObject* c);
+// width rings around the layer's inside area, each bottom and right edge in one colour, top and
+// left in the other (raised: dark lower right); each ring's top-right and bottom-left corners end
+// in the upper-left colour.
+void shadowRings(Layer* l, int16_t width, int near);
+
+}  // namespace frame_drawing

@@ -1,0 +1,106 @@
+// Cursors on a headless main window: the stack, the counted hide and show on the window record,
+// the current cursor reaching the window, and the platform planes made from image and mask.
+#include <gtest/gtest.h>
+
+#include "platform/win/cursor.h"
+#include "toolkit/cursor.h"
+#include "toolkit/gp_window_fixture.h"
+#include "toolkit/platform/gp_api.h"
+
+namespace {
+
+class Cursors : public gptest::GpWindowFixture {
+ protected:
+  // A bit of a platform plane: rows of 16-bit multiples, first pixel in the highest bit.
+  static int bit(const win::CursorImage& c, const uint8_t* plane, int x, int y) {
+    int row = ((c.width + 15) / 16) * 2;
+    return (plane[y * row + x / 8] >> (7 - x % 8)) & 1;
+  }
+  static win::CursorImage planes(Cursor* c) {
+    win::CursorImage img{};
+    EXPECT_TRUE(win::GetCursorImage(c->cursorImage()->cursor, &img));
+    return img;
+  }
+};
+
+TEST_F(Cursors, PushAndPopRestoreInReverseOrderAndAnEmptyStackChangesNothing) {
+  Cursor* box = Cursor::boxCursor();
+  box->beCursor();
+  const uint32_t depth = Cursor::depth();
+  Cursor::push(Cursor::waitCursor());
+  Cursor::push(Cursor::sizeCursor());
+  EXPECT_EQ(Cursor::current(), Cursor::sizeCursor());
+  EXPECT_EQ(Cursor::pop(), Cursor::waitCursor());
+  EXPECT_EQ(Cursor::pop(), box);
+  EXPECT_EQ(Cursor::depth(), depth);
+  while (Cursor::depth() > 0) Cursor::pop();
+  Cursor* now = Cursor::current();
+  EXPECT_EQ(Cursor::pop(), now);
+  // The window shows the current cursor; making it current again leaves a cursor the window was
+  // given meanwhile.
+  EXPECT_EQ(main->cursor, now->cursorImage()->cursor);
+  gp_setWindowCursor(main, Cursor::waitCursor()->cursorImage());
+  now->beCursor();
+  EXPECT_EQ(main->cursor, Cursor::waitCursor()->cursorImage()->cursor);
+}
+
+TEST_F(Cursors, HidingIsCountedOnTheWindow) {
+  Cursor::cursorOn();  // as the main loop starts: shown
+  EXPECT_EQ(Cursor::hiddenCount(), 0);
+  EXPECT_GE(win::CursorDisplayCount(), 0);
+  Cursor::cursorOff();
+  Cursor::cursorOff();
+  EXPECT_EQ(Cursor::hiddenCount(), 2);
+  EXPECT_LT(win::CursorDisplayCount(), 0);
+  Cursor::cursorOn();
+  EXPECT_LT(win::CursorDisplayCount(), 0) << "one on after two offs: still hidden";
+  Cursor::cursorOn();
+  EXPECT_GE(win::CursorDisplayCount(), 0);
+  Cursor::cursorOn();
+  EXPECT_EQ(Cursor::hiddenCount(), 0);
+  EXPECT_GE(win::CursorDisplayCount(), 0);
+}
+
+TEST_F(Cursors, PlanesComeFromImageAndMaskAndASmallCursorSitsTopLeft) {
+  // One white pixel at (0, 0), one black at (9, 1), the rest transparent.
+  uint8_t image[32] = {}, mask[32] = {};
+  image[0] = 0x01;
+  mask[0] = 0x01;
+  mask[2 + 1] = 0x02;
+  Cursor* c = Cursor::originExtentCursorDataMaskDataDepth(pt_make(3, 4), pt_make(16, 16), image, mask, 1);
+  win::CursorImage p = planes(c);
+  EXPECT_EQ(p.hot_x, 3);
+  EXPECT_EQ(p.hot_y, 4);
+  EXPECT_EQ(bit(p, p.and_plane, 0, 0), 0);
+  EXPECT_EQ(bit(p, p.xor_plane, 0, 0), 1);
+  EXPECT_EQ(bit(p, p.and_plane, 9, 1), 0);
+  EXPECT_EQ(bit(p, p.xor_plane, 9, 1), 0);
+  EXPECT_EQ(bit(p, p.and_plane, 8, 1), 1);
+  EXPECT_EQ(bit(p, p.xor_plane, 1, 0), 0);
+  // Beyond the 16 x 16 image (a larger system cursor) everything is transparent.
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x)
+      if (x >= 16 || y >= 16) {
+        ASSERT_EQ(bit(p, p.and_plane, x, y), 1) << x << "," << y;
+        ASSERT_EQ(bit(p, p.xor_plane, x, y), 0) << x << "," << y;
+      }
+  c->free();
+  // The blank cursor shows nothing; the others show something at their hot spot's neighbourhood.
+  win::CursorImage blank = planes(Cursor::blankCursor());
+  for (int y = 0; y < blank.height; ++y)
+    for (int x = 0; x < blank.width; ++x) ASSERT_EQ(bit(blank, blank.and_plane, x, y), 1);
+  for (int n = 1; n < Cursor::kBlank; ++n) {
+    Cursor* s = Cursor::builtin(n);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->extent(), pt_make(16, 16));
+    int shown = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) shown += s->maskAt(pt_make(x, y));
+    EXPECT_GT(shown, 10) << n;
+  }
+  EXPECT_EQ(Cursor::sizeCursor()->origin(), pt_make(15, 15));
+  EXPECT_EQ(Cursor::originCursor()->origin(), pt_make(1, 1));
+  EXPECT_EQ(gp_createcursor(image, mask, 2, 16, 16, 0, 0), nullptr);
+}
+
+}  // namespace
