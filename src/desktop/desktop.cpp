@@ -1,5 +1,6 @@
 #include "desktop/desktop.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "model/runtime/char_string.h"
 #include "model/runtime/class_def.h"
 #include "model/runtime/ord_cltn.h"
+#include "model/startup/app_list.h"
 #include "model/startup/startup_services.h"
 #include "toolkit/controls/menu.h"
 #include "toolkit/cursor.h"
@@ -22,7 +24,7 @@ TS_CLASS(BaseLyr, BaseLayer, TS_BORDER_LAYER_DESC "i@@", rt::Archivable::no, TS_
          TS_OP("appIconVwCltn", appIconVwCltn), TS_OP("appViewForModel:", appViewForModel),
          TS_OP("appModelFrontMost", appModelFrontMost), TS_OP("appModelAny", appModelAny),
          TS_OP("newIconPos", newIconPos), TS_OP("fileManager", fileManager), TS_OP("newApp:", newApp),
-         TS_OP("mainLoadApp:", mainLoadApp), TS_OP("userNewApp", userNewApp));
+         TS_OP("mainLoadApp:", mainLoadApp), TS_OP("userNewApp", userNewApp), TS_OP("resaveApp:", resaveApp));
 
 namespace {
 
@@ -248,11 +250,21 @@ AppVw* BaseLyr::openIcon(AppIconVw* icon) {
     return nullptr;
   }
   if (!w) {
-    w = AppVw::forApp(icon->masterModel(), icon->config());
+    AppVwCfg* cfg = icon->config();
+    w = AppVw::forApp(icon->masterModel(), cfg);
     icon->normalView(w);
-    // A new window opens near the centre, each further one a little lower and to the right.
-    const int step = 24 * openCount();
-    w->outsideOrigin(pt_make(centerX() - w->outsideWidth() / 2 + step, centerY() - w->outsideHeight() / 2 + step));
+    if (cfg && cfg->extent() != AppVwCfg::kUnset && cfg->origin() != AppVwCfg::kUnset) {
+      // Where it was when the application was saved, as far as it fits the desktop.
+      const int ew = std::min<int>(pt_x(PT(cfg->extent())), width()), eh = std::min<int>(pt_y(PT(cfg->extent())), height());
+      const int x = std::clamp<int>(pt_x(PT(cfg->origin())), left(), left() + width() - ew);
+      const int y = std::clamp<int>(pt_y(PT(cfg->origin())), top(), top() + height() - eh);
+      w->outsideExtent(pt_make(std::max(ew, 80), std::max(eh, 60)));
+      w->outsideOrigin(pt_make(x, y));
+    } else {
+      // A new window opens near the centre, each further one a little lower and to the right.
+      const int step = 24 * openCount();
+      w->outsideOrigin(pt_make(centerX() - w->outsideWidth() / 2 + step, centerY() - w->outsideHeight() / 2 + step));
+    }
   }
   icon->erase();
   icon->removeFromBackLayer();
@@ -311,6 +323,39 @@ BaseLyr* BaseLyr::runPending() {
       iconize(static_cast<AppVw*>(p.layer));
     else
       closeWindow(static_cast<AppVw*>(p.layer));
+  }
+  return this;
+}
+
+rt::CharString* BaseLyr::resaveApp(App* app) {
+  Entry* e = entryOf(app);
+  if (!e) return nullptr;
+  const std::string path = e->cfg->appFilenameSTR()[0] ? e->cfg->appFilenameSTR() : kDefaultAppName;
+  if (AppVw* w = e->icon->normalView()) {
+    e->cfg->origin(uint32_t(w->outsideOrigin()));
+    e->cfg->extent(uint32_t(w->outsideExtent()));
+  }
+  rt::CharString* why = saveAppTo(app, e->cfg, path.c_str());
+  if (why) {
+    if (dialog_services.confirmError) dialog_services.confirmError(why->str());
+    return why;
+  }
+  e->cfg->appFilenameSTR(path.c_str());
+  tb_printf("Application saved to %s\n", path.c_str());
+  return nullptr;
+}
+
+BaseLyr* BaseLyr::collectAppConfig() {
+  clearAppList();
+  startupAppList.count = 0;
+  for (const Entry& e : apps_) {
+    if (startupAppList.count >= kMaxStartupApps) break;
+    const char* file = e.cfg->appFilenameSTR();
+    if (!file[0]) continue;  // never saved: nothing to list
+    startupAppEntry& s = startupAppList.entries[startupAppList.count++];
+    std::snprintf(s.appFile, sizeof s.appFile, "%s", file);
+    s.position = uint32_t(e.icon->outsideOrigin());
+    s.open = e.icon->normalView() && e.icon->normalView()->backLayer() == this;
   }
   return this;
 }

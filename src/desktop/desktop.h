@@ -74,6 +74,13 @@ class BaseLyr : public BaseLayer {
   BaseLyr* closeLater(AppVw* window);
   BaseLyr* runPending();
   AppIconVw* iconOf(App* app);
+  // Saves the application again under its file name (a new one under kDefaultAppName), with its
+  // window's place and size and its icon's place, without asking; nil, or the message shown.
+  static constexpr const char* kDefaultAppName = "MyApp.app";
+  rt::CharString* resaveApp(App* app);
+  // Rebuilds the start-up list from the desktop: every application file, its icon's place and
+  // whether its window is open.
+  BaseLyr* collectAppConfig();
   // A device event offered to the open applications, front-most first; 0 when none took it.
   int32_t routeDeviceEvent(int32_t type, void* event);
 

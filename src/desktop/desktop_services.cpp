@@ -95,6 +95,16 @@ void setErrorReportMode(void* app, int mode) {
   if (app) static_cast<App*>(app)->errorReportMode(mode);
 }
 
+// The list file written at the end lists what the desktop holds; without a desktop the
+// start-up's own list stands.
+void (*g_collectBefore)() = nullptr;
+void collect() {
+  if (BaseLyr* d = BaseLyr::desktop())
+    d->collectAppConfig();
+  else if (g_collectBefore)
+    g_collectBefore();
+}
+
 }  // namespace
 
 void install_desktop_services() {
@@ -109,4 +119,6 @@ void install_desktop_services() {
   desktop_services.appModelFrontMost = &frontMost;
   desktop_services.errorReportMode = &errorReportMode;
   desktop_services.setErrorReportMode = &setErrorReportMode;
+  g_collectBefore = collectAppConfigHook;
+  collectAppConfigHook = &collect;
 }

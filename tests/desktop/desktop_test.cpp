@@ -311,6 +311,48 @@ TEST_F(Desk, DamagedApplicationListStartsWithWhatIsValid) {
   startupAppList.count = 0;
 }
 
+// Saved again, an application keeps where its icon and its window were: loaded once more, its
+// window opens at the saved place; the start-up list is rebuilt from what the desktop holds.
+TEST_F(Desk, ResavedApplicationKeepsItsPlaces) {
+  TempDir dir;
+  const std::string path = dir / "placed.app";
+  ASSERT_EQ(desktop_test::write_app_file(path, "Placed"), "");
+  AppIconVw* icon = nullptr;
+  rt::CharString* why = desk->loadAppFrom(path.c_str(), &icon);
+  ASSERT_EQ(why, nullptr) << why->str();
+  ASSERT_NE(icon, nullptr);
+  icon->outsideOrigin(pt_make(300, 500));
+  const PT iconAt = icon->origin();
+  AppVw* w = desk->openIcon(icon);
+  ASSERT_NE(w, nullptr);
+  w->outsideOrigin(pt_make(50, 60));
+  w->outsideExtent(pt_make(300, 200));
+  ASSERT_EQ(desk->resaveApp(icon->masterModel()), nullptr);
+
+  App* loaded = nullptr;
+  AppVwCfg* cfg = nullptr;
+  ASSERT_EQ(loadAppFrom(path.c_str(), &loaded, &cfg), nullptr);
+  EXPECT_EQ(cfg->closePosition(), uint32_t(iconAt));
+  EXPECT_EQ(cfg->origin(), uint32_t(pt_make(50, 60)));
+  EXPECT_EQ(cfg->extent(), uint32_t(pt_make(300, 200)));
+  desk->closeWindow(w);
+  AppIconVw* again = desk->addApp(loaded, cfg);
+  AppVw* reopened = desk->openIcon(again);
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(reopened->outsideOrigin(), pt_make(50, 60));
+  EXPECT_EQ(reopened->outsideExtent(), pt_make(300, 200));
+
+  app("never saved");
+  desk->collectAppConfig();
+  ASSERT_EQ(startupAppList.count, 2) << "an application never saved has no file to list";
+  for (int i = 0; i < 2; ++i) EXPECT_STREQ(startupAppList.entries[i].appFile, path.c_str());
+  EXPECT_EQ(startupAppList.entries[0].open, 0);
+  EXPECT_EQ(startupAppList.entries[0].position, uint32_t(icon->outsideOrigin()));
+  EXPECT_EQ(startupAppList.entries[1].open, 1);
+  clearAppList();
+  startupAppList.count = 0;
+}
+
 TEST(Labels, MatchIgnoringCaseBlanksColonsAndSlashes) {
   struct Case {
     const char* a;
