@@ -133,6 +133,13 @@ TEST_F(Desk, LookupsFollowTheFrontLayersAndAtMostThreeApplicationsOpen) {
   EXPECT_EQ(desk->appModelAny(), a) << "no window open: the first loaded";
   for (App* x : {a, b, c}) ASSERT_NE(desk->openIcon(desk->iconOf(x)), nullptr);
   EXPECT_EQ(windowOrder(), (std::vector<App*>{a, b, c}));
+  // An application's messages show in its own window's message area.
+  b->errorReportMode(0);
+  b->errorMessageSTR(" Out of memory. ");
+  EXPECT_STREQ(desk->appViewForModel(b)->messageText(), " Out of memory. ");
+  EXPECT_STREQ(desk->appViewForModel(a)->messageText(), "");
+  b->errorMessageSTR("");
+  EXPECT_STREQ(desk->appViewForModel(b)->messageText(), "");
   desk->appViewForModel(a)->moveToFront();
   EXPECT_EQ(windowOrder(), (std::vector<App*>{b, c, a}));
   EXPECT_EQ(desk->appModelFrontMost(), a);
