@@ -19,6 +19,7 @@
 #include "model/startup/startup_services.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
+#include "toolkit/controls/pop_up_menu.h"
 #include "toolkit/display.h"
 #include "toolkit/event_q.h"
 #include "toolkit/gp_window_fixture.h"
@@ -168,6 +169,24 @@ TEST_F(Desk, LookupsFollowTheFrontLayersAndAtMostThreeApplicationsOpen) {
   desk->userNewApp();
   EXPECT_EQ(g_boxes.size(), 1u);
   EXPECT_EQ(desk->openCount(), 3);
+}
+
+// The main menu (the root's entries, then the desktop's) makes a new application and opens it.
+TEST_F(Desk, MainMenuMakesANewApplication) {
+  int rows = 0;
+  BaseLayer::systemMenuItems(&rows);
+  screen.mouseMove(50, 50);
+  screen.button(present::kButtonRight, true);
+  PopUpMenu* menu = desk->systemMenu();
+  menu->outsideOrigin(pt_make(50, 50));
+  ASSERT_EQ(menu->frontLayerCount(), uint32_t(rows) + 2) << "a title row, the root's rows, one of the desktop";
+  Layer* row = menu->frontLayerAtIndex(uint32_t(rows) + 1);
+  screen.mouseMove(row->centerX(), row->centerY());
+  screen.button(present::kButtonRight, false);
+  run();
+  EXPECT_EQ(desk->openCount(), 1);
+  ASSERT_NE(desk->appModelFrontMost(), nullptr);
+  EXPECT_STREQ(desk->appModelFrontMost()->labelSTR(), "Application");
 }
 
 TEST_F(Desk, IconsTakeFreePlacesAlongTheBottom) {
