@@ -31,27 +31,23 @@ namespace {
 BaseLyr* g_desktop = nullptr;
 void (*g_serve)() = nullptr;
 
-// What the applications ask of their desktop.
+AppHost* g_previousHost = nullptr;
+
+// What the applications ask of their desktop: their window's message area and the busy cursor;
+// the boxes and the flush of pending input are left to the host installed before.
 class DesktopHost : public AppHost {
  public:
   void messageArea(App* app, const char* text) override {
     if (BaseLyr* d = BaseLyr::desktop())
       if (AppVw* w = d->appViewForModel(app)) w->messageArea(text);
   }
-  void confirmError(const char* text) override {
-    if (interactiveFlag && dialog_services.confirmError) dialog_services.confirmError(text);
-  }
-  void showFor(const char* text, double seconds) override {
-    if (!interactiveFlag || !dialog_services.showMessage) return;
-    void* box = dialog_services.showMessage(text, seconds);
-    if (box && dialog_services.removeMessage) dialog_services.removeMessage(box);
-  }
+  void confirmError(const char* text) override { g_previousHost->confirmError(text); }
+  void showFor(const char* text, double seconds) override { g_previousHost->showFor(text, seconds); }
   void pushBusy() override { Cursor::push(Cursor::builtin(Cursor::kBusy)); }
   void popBusy() override { Cursor::pop(); }
-  void flushEvents() override {}
+  void flushEvents() override { g_previousHost->flushEvents(); }
 };
 DesktopHost g_host;
-AppHost* g_previousHost = nullptr;
 
 bool in_list(int32_t t, std::initializer_list<int32_t> list) {
   for (int32_t v : list)
@@ -76,7 +72,8 @@ BaseLyr* BaseLyr::initialize() {
   BaseLayer::initialize();
   g_desktop = this;
   fileManager_ = rt::make<FileManager>();
-  g_previousHost = set_app_host(&g_host);
+  g_previousHost = &app_host();
+  set_app_host(&g_host);
   // The main menu: the root's own entries, then the desktop's.
   if (Menu1* menu = baseLayerMenu())
     menu->append(Menu::strSelectorReceiver(Menu1::staticClass(), "New Application", rt::sel<"userNewApp">, this));

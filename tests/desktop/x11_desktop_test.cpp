@@ -2,27 +2,16 @@
 // by the X server's own dump and worked with xdotool: the icons of the application list along the
 // bottom, the window of the application the list opens, and an application opened from its icon
 // and closed with its close gadget.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "desktop/app_file_fixture.h"
-#include "support/temp_dir.h"
-#include "support/xvfb.h"
-
-extern char** environ;
+#include "support/program_on_display.h"
 
 namespace {
-
-using xvfb::Clock;
-using xvfb::kPatience;
 
 // Colours of the scheme in 8-bit components trunc(c x 255 + 0.5): the desktop (0.1, 0.2, 0.2),
 // the icons (0.94, 0.94, 0.74), the title bars (0, 0, 1) with their text in the scheme's white
@@ -42,70 +31,14 @@ struct Box {
   int cy() const { return (y0 + y1) / 2; }
 };
 
-class DesktopOnDisplay : public testing::Test {
+class DesktopOnDisplay : public xvfb::ProgramOnDisplayTest {
  protected:
-  static void SetUpTestSuite() {
-    shared_ = new xvfb::Server;
-    if (xvfb::Server::available() && !shared_->start("1024x768x24")) {
-      delete shared_;
-      shared_ = nullptr;
-    }
-  }
-  static void TearDownTestSuite() {
-    delete shared_;
-    shared_ = nullptr;
-  }
-  void SetUp() override {
-    if (!xvfb::Server::available()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
-    ASSERT_NE(shared_, nullptr) << "the private X server did not start";
-    ASSERT_EQ(system(("mkdir -p " + (dir_ / "cfg") + " " + (dir_ / "work") + " " + (dir_ / "xdg")).c_str()), 0);
-    TempDir::write(dir_ / "cfg/Tessaray.ini", "[FFT]\nMax2DPower=3\nMax1DPower=4\n");
-  }
   void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
+    ProgramOnDisplayTest::TearDown();
     // The next test starts on an empty screen.
-    wait_for([&] { return !find(kTitle).found() && !find(kIcon).found(); });
+    if (shared_) wait_for([&] { return !find(kTitle).found() && !find(kIcon).found(); });
   }
-
-  void start() {
-    std::vector<std::string> args{TS_TESSARAY_BIN};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env;
-    for (char** p = environ; *p; ++p) {
-      std::string s = *p;
-      if (s.rfind("TB_", 0) == 0 || s.rfind("XDG_", 0) == 0 || s.rfind("DISPLAY=", 0) == 0) continue;
-      env.push_back(s);
-    }
-    for (std::string s : {"DISPLAY=" + shared_->display(), "TB_CONFIG_DIR=" + (dir_ / "cfg"),
-                          "TB_WORK_DIR=" + (dir_ / "work"), "XDG_DATA_HOME=" + (dir_ / "data"),
-                          "XDG_CONFIG_HOME=" + (dir_ / "xdg"), "XDG_RUNTIME_DIR=" + (dir_ / "xdg"),
-                          std::string("ASAN_OPTIONS=detect_leaks=0")})
-      env.push_back(s);
-    std::vector<char*> envp;
-    for (auto& s : env) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addchdir_np(&fa, (dir_ / "work").c_str());
-    posix_spawn_file_actions_addopen(&fa, 1, (dir_ / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&fa, 1, 2);
-    ASSERT_EQ(posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&fa);
-  }
-  template <class F>
-  bool wait_for(F done) {
-    auto until = Clock::now() + kPatience;
-    while (!done()) {
-      if (Clock::now() > until) return false;
-      usleep(100000);
-    }
-    return true;
-  }
+  void start() { ProgramOnDisplayTest::start(TS_TESSARAY_BIN, {}); }
   std::vector<uint32_t> screen() {
     xvfb::Xwd shot;
     const std::string file = dir_ / "screen.xwd";
@@ -126,10 +59,6 @@ class DesktopOnDisplay : public testing::Test {
     return b;
   }
   Box find(uint32_t color) { return find(color, screen()); }
-  int xdotool(std::vector<std::string> args) {
-    args.insert(args.begin(), "xdotool");
-    return xvfb::run_on(shared_->display(), args);
-  }
   void click(int x, int y) {
     ASSERT_EQ(xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}), 0);
   }
@@ -145,18 +74,9 @@ class DesktopOnDisplay : public testing::Test {
     })) << "no quit question\n"
         << log();
     click(q.x0 + (q.x1 - q.x0) / 4, q.y0 + (q.y1 - q.y0) * 3 / 4);
-    int st = 0;
-    ASSERT_TRUE(wait_for([&] { return waitpid(pid_, &st, WNOHANG) == pid_; })) << log();
-    pid_ = -1;
-    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << log();
+    EXPECT_EQ(wait_exit(), 0) << log();
   }
-
-  static xvfb::Server* shared_;
-  TempDir dir_;
-  pid_t pid_ = -1;
 };
-
-xvfb::Server* DesktopOnDisplay::shared_ = nullptr;
 
 // The list opens one application and shows the other as an icon: the screenshot shows one framed
 // window with its title bar over the desktop and one icon at the lower left, nothing else.
