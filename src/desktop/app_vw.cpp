@@ -5,13 +5,15 @@
 #include "app/app.h"
 #include "app/app_vw_cfg.h"
 #include "desktop/desktop.h"
+#include "model/runtime/char_string.h"
 #include "model/runtime/class_def.h"
+#include "toolkit/controls/menu.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
 
 TS_CLASS(AppVw, StdLayer2, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
          TS_OP("masterModel", masterModel), TS_OP("client", client), TS_OP("config", config),
-         TS_OP("isLocked", isLocked));
+         TS_OP("isLocked", isLocked), TS_OP("resaveApp", resaveApp));
 TS_CLASS(AppIconVw, StringLayer, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS(),
          TS_OP("masterModel", masterModel), TS_OP("open", open));
 
@@ -64,6 +66,19 @@ StdLayer2* AppVw::format() {
   const int w = inner->width() - kGadget - 2;
   message_->outsideOrigin(pt_make(inner->left(), inner->top() + inner->height() - kMessageHeight));
   message_->outsideExtent(pt_make(w > 1 ? w : 1, kMessageHeight));
+  return this;
+}
+
+Menu1* AppVw::defaultMenu() {
+  Menu1* menu = StdLayer2::defaultMenu();
+  menu->append(Menu::strSelectorReceiver(Menu1::staticClass(), "Save Application", rt::sel<"resaveApp">, this));
+  return menu;
+}
+
+AppVw* AppVw::resaveApp() {
+  // The desktop shows a failure itself.
+  if (BaseLyr* d = BaseLyr::desktop())
+    if (rt::CharString* why = d->resaveApp(app_)) why->free();
   return this;
 }
 

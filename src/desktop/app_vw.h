@@ -29,6 +29,10 @@ class AppVw : public StdLayer2 {
   const char* messageText() const;
 
   bool hasIconBox() const override { return true; }
+  // The frame's menu and "Save Application".
+  Menu1* defaultMenu() override;
+  // Saves the application again under its file name.
+  AppVw* resaveApp();
   StdLayer2* format() override;
   StdLayer2* close() override;
   StdLayer2* iconize() override;

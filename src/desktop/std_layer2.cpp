@@ -1,6 +1,9 @@
 #include "desktop/std_layer2.h"
 
 #include "model/runtime/class_def.h"
+#include "toolkit/controls/menu.h"
+#include "toolkit/controls/pop_up_menu.h"
+#include "toolkit/platform/gp_event.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
 
@@ -135,6 +138,38 @@ Layer* StdLayer2::sizeFromUser() {
   return this;
 }
 
+Menu1* StdLayer2::defaultMenu() {
+  auto* menu = static_cast<Menu1*>(Menu::str(Menu1::staticClass(), str()));
+  const struct {
+    const char* label;
+    rt::Sel op;
+    bool can;
+  } items[] = {{"move", rt::sel<"toFrontAndMove">, true},
+               {"resize", rt::sel<"sizeFromUser">, stretch_ != nullptr},
+               {"to front", rt::sel<"moveToFront">, true},
+               {"to back", rt::sel<"moveToBack">, true},
+               {"minimise", rt::sel<"iconize">, icon_ != nullptr},
+               {"close", rt::sel<"close">, close_ != nullptr}};
+  for (const auto& item : items) {
+    if (!item.can) continue;
+    menu->append(Menu::strSelectorReceiver(Menu1::staticClass(), item.label, item.op, this));
+  }
+  return menu;
+}
+
+PopUpMenu* StdLayer2::windowMenu() {
+  if (popup_) popup_->free();
+  if (menu_) menu_->free();
+  menu_ = defaultMenu();
+  popup_ = static_cast<PopUpMenu*>(PersisMenu::createInterfaceForButton(PopUpMenu::staticClass(), menu_, 2));
+  return popup_;
+}
+
+int StdLayer2::rightButtonDown() {
+  if (PopUpMenu* m = windowMenu()) m->openAtObject(gp_currentEvent.position, this);
+  return 1;
+}
+
 StdLayer2* StdLayer2::close() {
   erase();
   removeFromBackLayer();
@@ -144,6 +179,10 @@ StdLayer2* StdLayer2::close() {
 void StdLayer2::terminate() {
   // The parts belong to the frame.
   freeFrontLayers();
+  if (popup_) popup_->free();
+  if (menu_) menu_->free();
+  popup_ = nullptr;
+  menu_ = nullptr;
   title_ = nullptr;
   close_ = icon_ = stretch_ = nullptr;
   appLayer_ = nullptr;

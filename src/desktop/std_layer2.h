@@ -7,6 +7,8 @@
 
 #include "toolkit/controls/string_layer.h"
 
+class Menu1;
+class PopUpMenu;
 class StdLayer2;
 
 // A title-bar gadget: a small framed layer with a mark that sends its action to its client (the
@@ -104,6 +106,13 @@ class StdLayer2 : public BorderLayer {
   Gadget* iconBox() const { return icon_; }
   Gadget* stretchBox() const { return stretch_; }
 
+  // The window's menu, built afresh at each press of the right button: move, resize, to front,
+  // to back, close; subclasses add their own entries.
+  virtual Menu1* defaultMenu();
+  // The pop-up of a menu just built (kept until the next one or the end of the frame).
+  PopUpMenu* windowMenu();
+  int rightButtonDown() override;
+
   using BorderLayer::extent;
   Quad* extent(PT e) override;
   Layer* sizeFromUser() override;
@@ -118,5 +127,7 @@ class StdLayer2 : public BorderLayer {
   Gadget* icon_ = nullptr;
   Gadget* stretch_ = nullptr;
   BorderLayer* appLayer_ = nullptr;
+  PopUpMenu* popup_ = nullptr;
+  Menu1* menu_ = nullptr;
   bool laying_ = false;
 };

@@ -361,6 +361,24 @@ TEST_F(Desk, ResavedApplicationKeepsItsPlaces) {
   EXPECT_EQ(cfg->closePosition(), uint32_t(iconAt));
   EXPECT_EQ(cfg->origin(), uint32_t(pt_make(50, 60)));
   EXPECT_EQ(cfg->extent(), uint32_t(pt_make(300, 200)));
+  // The window's menu saves it too: from where the window is now.
+  w->outsideOrigin(pt_make(70, 80));
+  PopUpMenu* menu = w->windowMenu();
+  const PT press = pt_make(w->centerX(), w->centerY());
+  menu->outsideOrigin(press);
+  Layer* save = menu->lastFrontLayer();
+  screen.mouseMove(pt_x(press), pt_y(press));
+  screen.button(present::kButtonRight, true);
+  screen.mouseMove(save->centerX(), save->centerY());
+  screen.button(present::kButtonRight, false);
+  run();
+  App* resaved = nullptr;
+  AppVwCfg* resavedCfg = nullptr;
+  ASSERT_EQ(loadAppFrom(path.c_str(), &resaved, &resavedCfg), nullptr);
+  EXPECT_EQ(resavedCfg->origin(), uint32_t(pt_make(70, 80)));
+  resavedCfg->free();
+  resaved->free();
+
   desk->closeWindow(w);
   AppIconVw* again = desk->addApp(loaded, cfg);
   AppVw* reopened = desk->openIcon(again);
