@@ -170,6 +170,11 @@ int StdLayer2::rightButtonDown() {
   return 1;
 }
 
+int StdLayer2::leftButtonDown() {
+  if (backLayer() && backLayer()->lastFrontLayer() != this) moveToFront();
+  return 1;
+}
+
 StdLayer2* StdLayer2::close() {
   erase();
   removeFromBackLayer();

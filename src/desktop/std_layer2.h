@@ -112,6 +112,8 @@ class StdLayer2 : public BorderLayer {
   // The pop-up of a menu just built (kept until the next one or the end of the frame).
   PopUpMenu* windowMenu();
   int rightButtonDown() override;
+  // A press anywhere in a window that nothing inside takes brings it to the front.
+  int leftButtonDown() override;
 
   using BorderLayer::extent;
   Quad* extent(PT e) override;

@@ -141,7 +141,10 @@ TEST_F(Desk, LookupsFollowTheFrontLayersAndAtMostThreeApplicationsOpen) {
   EXPECT_STREQ(desk->appViewForModel(a)->messageText(), "");
   b->errorMessageSTR("");
   EXPECT_STREQ(desk->appViewForModel(b)->messageText(), "");
-  desk->appViewForModel(a)->moveToFront();
+  // A press inside a window brings it to the front.
+  Layer* inner = desk->appViewForModel(a)->applicationLayer();
+  clickAt(inner->left() + 5, inner->top() + 5);
+  run();
   EXPECT_EQ(windowOrder(), (std::vector<App*>{b, c, a}));
   EXPECT_EQ(desk->appModelFrontMost(), a);
   EXPECT_EQ(desk->appModelAny(), a);
