@@ -12,6 +12,7 @@
 #include "model/startup/startup_services.h"
 #include "plots/gkernel/gplatform_hooks.h"
 #include "toolkit/base_layer.h"
+#include "toolkit/dialogs/system_box.h"
 #include "toolkit/display.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/platform/gp_window.h"
@@ -50,6 +51,8 @@ void displayCreate(const char* title, int hidden) {
   g_root = static_cast<BaseLyr*>(BaseLayer::onDisplay(BaseLyr::staticClass(), display));
   ev_post_wake_hook = &BaseLayer::wakeEventRead;
   gdev_install_platform_hooks();
+  // From here on the program's message boxes are its own dialogs on the main window.
+  dialogs_install_box_presenter();
   gp_setMainWindowTitle(title);
   win::UpdateWindow(gp_mainHwnd());
 }

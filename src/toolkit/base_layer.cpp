@@ -281,6 +281,8 @@ int BaseLayer::windowChanged() {
   Layer::origin(pt_make(borderWidth(), borderWidth()));
   if (display_) Layer::extent(pt_subScalar(display_->extent(), 2 * borderWidth()));
   display();
+  // Layers drawn by the graphics kernel keep their viewports as fractions of the window.
+  changed(rt::sel<"windowChanged">);
   return 1;
 }
 

@@ -6,7 +6,7 @@
 #include "toolkit/event_q.h"
 
 TS_CLASS(Timer, rt::Object, "#SSd", rt::Archivable::yes, TS_FIELDS(start_), TS_OP("start", start),
-         TS_OP("elapsedTime", elapsedTime), TS_OP("waitUntil:", waitUntil), TS_OP("wait:", wait),
+         TS_OP("elapsedTime", elapsedTime), TS_OP("waitUntil:", waitUntil), TS_OP("sleepUntil:", sleepUntil), TS_OP("wait:", wait),
          TS_OP("waitNoEvents:", waitNoEvents), TS_FACTORY("new", create), TS_FACTORY("wait:", classWait),
          TS_FACTORY("waitNoEvents:", classWaitNoEvents));
 
@@ -66,6 +66,11 @@ float Timer::elapsedTime() const { return static_cast<float>(g_hooks.clock() - s
 Timer* Timer::waitUntil(float seconds) {
   while (elapsedTime() < seconds) {
   }
+  return this;
+}
+
+Timer* Timer::sleepUntil(float seconds) {
+  while (elapsedTime() < seconds) g_hooks.sleep_ms(10);
   return this;
 }
 

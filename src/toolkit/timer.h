@@ -21,6 +21,9 @@ class Timer : public rt::Object {
   // Spins on the clock until elapsedTime reaches the argument; processes no events.
   Timer* waitUntil(float seconds);
   Timer* wait(float seconds);
+  // Sleeps in 10 ms steps until elapsedTime reaches the argument; processes no events. For waits
+  // of seconds, where spinning would hold a processor the whole time.
+  Timer* sleepUntil(float seconds);
   // 1 when the time passed with no input pending, 0 as soon as an event is pending (it stays
   // queued). Polls every 50 ms.
   int waitNoEvents(float seconds);

@@ -203,11 +203,11 @@ TEST_F(BaseLayerLoop, ConfirmerWaitsForAClickOnYesOrNoAndRestoresTheScreen) {
     const PT at = pt_make(60, 40);
     Confirmer* c = Confirmer::str(" Quit exits this program. \n Do you want to quit ? ");
     c->outsideOrigin(at);
-    Confirmer::Box box = want ? c->yesBox() : c->noBox();
-    EXPECT_GT(pt_x(c->noBox().origin), pt_x(c->yesBox().origin) + pt_x(c->yesBox().extent));
+    BoxText* field = want ? c->yes() : c->no();
+    EXPECT_GT(c->no()->outsideLeft(), c->yes()->outsideRight());
     screen.mouseMove(pt_x(at) + 2, pt_y(at) + 2);  // on the frame: not an answer
     screen.click(present::kButtonLeft);
-    screen.mouseMove(pt_x(box.origin) + pt_x(box.extent) / 2, pt_y(box.origin) + pt_y(box.extent) / 2);
+    screen.mouseMove(pt_x(field->center()), pt_y(field->center()));
     screen.click(present::kButtonLeft);
     EXPECT_EQ(c->forceAnswerAt(at), want);
     c->free();

@@ -45,6 +45,13 @@ TEST(ToolkitRegistration, TheColourClassesResolveByName) {
   EXPECT_NE(rt::class_named("Pattern"), nullptr);
 }
 
+TEST(ToolkitRegistration, TheMessageAndGraphicClassesResolveByName) {
+  ASSERT_TRUE(rt::freeze_classes());
+  for (const char* name : {"MsgBox", "Dialog", "Confirmer", "Prompter", "BoxText", "DialogKey", "ImageLayer",
+                           "HistogramLayer", "GraphicLayer", "D3PlotEcho", "D3SModelPlotEcho"})
+    EXPECT_NE(rt::class_named(name), nullptr) << name;
+}
+
 TEST(ToolkitRegistration, TheControlAndResourceClassesResolveByName) {
   ASSERT_TRUE(rt::freeze_classes());
   for (const char* name : {"Menu", "Menu1", "DepMenu", "AdHocMenu", "PersisMenu", "UntitMenu", "MenuItem", "TitleItem",

@@ -89,3 +89,14 @@ TEST_F(TimerTest, ClassWaitsUseATemporaryTimer) {
   EXPECT_LT(t->perform(sel<"elapsedTime">).dbl(), 0.01);
   t->free();
 }
+
+TEST_F(TimerTest, TheSleepingWaitSleepsInShortStepsUntilTheTime) {
+  Timer* t = Timer::create(Timer::staticClass());
+  t->sleepUntil(2.0f);
+  EXPECT_GE(t->elapsedTime(), 2.0f);
+  EXPECT_LT(t->elapsedTime(), 2.02f) << "it stops within a step of the time";
+  // 10 ms steps (each clock reading adds a millisecond here): far fewer than a spin's readings.
+  EXPECT_GT(g_sleeps, 150);
+  EXPECT_LE(g_sleeps, 200);
+  t->free();
+}

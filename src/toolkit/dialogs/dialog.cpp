@@ -1,0 +1,411 @@
+#include "toolkit/dialogs/dialog.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "model/runtime/class_def.h"
+#include "toolkit/cursor.h"
+#include "toolkit/dialogs/box_text.h"
+#include "toolkit/dialogs/dialog_key.h"
+#include "toolkit/dialogs/modal_wait.h"
+#include "toolkit/event_q.h"
+#include "toolkit/layer_group.h"
+#include "toolkit/platform/gp_event.h"
+#include "toolkit/pt_arith.h"
+
+TS_CLASS(Dialog, MsgBox, TS_BORDER_LAYER_DESC "@@@s@@@@ii", rt::Archivable::no,
+         TS_FIELDS(client_, yesButton_, noButton_, buttonGroup_, singleButton_, mustDo_), TS_FACTORY("new", create),
+         TS_FACTORY("confirmSTR:", confirmSTR), TS_FACTORY("confirmErrorSTR:", confirmErrorSTR),
+         TS_FACTORY("confirmWarningSTR:", confirmWarningSTR), TS_FACTORY("confirmHelpSTR:", confirmHelpSTR),
+         TS_FACTORY("decideSTR:", decideSTR), TS_FACTORY("decideErrorSTR:", decideErrorSTR),
+         TS_FACTORY("decideWarningSTR:", decideWarningSTR), TS_FACTORY("decideSTR:yesSTR:noSTR:", decideSTRyesSTRnoSTR),
+         TS_FACTORY("enableDisableFeatureSTR:", enableDisableFeatureSTR), TS_FACTORY("wasEscaped", wasEscaped),
+         TS_OP("client:", client), TS_OP("client", client), TS_OP("addNoButton", addNoButton),
+         TS_OP("mustDo:", mustDo), TS_OP("mustDo", mustDo), TS_OP("yesSTR:", yesSTR), TS_OP("noSTR:", noSTR),
+         TS_OP("forceResponse", forceResponse), TS_OP("userPushed:", userPushed), TS_OP("ignore", ignore));
+
+namespace {
+
+int32_t g_escaped = 0;
+constexpr int kFormatBytes = 4096;
+
+const rt::Class* dialogClass(const rt::Class* cls) { return cls ? cls : Dialog::staticClass(); }
+
+}  // namespace
+
+// ---- creation
+
+Dialog* Dialog::create(const rt::Class* cls) { return static_cast<Dialog*>(MsgBox::create(dialogClass(cls))); }
+
+// The part of "new" that makes a message box a dialog.
+void Dialog::madeNew() {
+  client_ = this;
+  singleButton_ = 1;
+  mustDo_ = 0;
+  buttonGroup(defaultButtonGroup());
+  g_escaped = 0;
+}
+
+Dialog* Dialog::titleSTRyesSTR(const rt::Class* cls, const char* title, const char* yes) {
+  Dialog* d = create(cls);
+  d->titleSTR(title);
+  d->yesSTR(yes);
+  return d;
+}
+
+Dialog* Dialog::titleSTRyesSTRnoSTR(const rt::Class* cls, const char* title, const char* yes, const char* no) {
+  Dialog* d = titleSTRyesSTR(cls, title, yes);
+  d->noSTR(no);
+  return d;
+}
+
+Dialog* Dialog::ofKind(const rt::Class* cls, MsgBox* (*kind)(const rt::Class*, const char*), const char* text) {
+  return static_cast<Dialog*>(kind(dialogClass(cls), text));
+}
+
+// ---- confirm and decide
+
+namespace {
+const rt::Class* confirmWith(const rt::Class* cls, MsgBox* (*kind)(const rt::Class*, const char*), const char* text);
+}
+
+const rt::Class* Dialog::confirmSTR(const rt::Class* cls, const char* text) {
+  return confirmWith(cls, &MsgBox::newMessageSTR, text);
+}
+const rt::Class* Dialog::confirmErrorSTR(const rt::Class* cls, const char* text) {
+  return confirmWith(cls, &MsgBox::newErrorMessageSTR, text);
+}
+const rt::Class* Dialog::confirmWarningSTR(const rt::Class* cls, const char* text) {
+  return confirmWith(cls, &MsgBox::newWarningMessageSTR, text);
+}
+const rt::Class* Dialog::confirmHelpSTR(const rt::Class* cls, const char* text) {
+  return confirmWith(cls, &MsgBox::newHelpMessageSTR, text);
+}
+
+#define TS_DIALOG_SPRINTF(Result, Name, Form)                           \
+  Result Dialog::Name(const rt::Class* cls, const char* format, ...) { \
+    char text[kFormatBytes];                                           \
+    va_list ap;                                                        \
+    va_start(ap, format);                                              \
+    vformatText(text, sizeof text, format, ap);                        \
+    va_end(ap);                                                        \
+    return Form(cls, text);                                            \
+  }
+TS_DIALOG_SPRINTF(const rt::Class*, confirmSprintf, confirmSTR)
+TS_DIALOG_SPRINTF(const rt::Class*, confirmErrorSprintf, confirmErrorSTR)
+TS_DIALOG_SPRINTF(const rt::Class*, confirmWarningSprintf, confirmWarningSTR)
+TS_DIALOG_SPRINTF(const rt::Class*, confirmHelpSprintf, confirmHelpSTR)
+TS_DIALOG_SPRINTF(int, decideSprintf, decideSTR)
+TS_DIALOG_SPRINTF(int, decideErrorSprintf, decideErrorSTR)
+TS_DIALOG_SPRINTF(int, decideWarningSprintf, decideWarningSTR)
+#undef TS_DIALOG_SPRINTF
+
+namespace {
+const rt::Class* confirmWith(const rt::Class* cls, MsgBox* (*kind)(const rt::Class*, const char*), const char* text) {
+  Dialog* d = static_cast<Dialog*>(kind(dialogClass(cls), text));
+  EventQ::flush();
+  d->show();
+  d->forceResponse();
+  d->deleteLayer();
+  return dialogClass(cls);
+}
+}  // namespace
+
+int Dialog::decide(Dialog* d, const char* yes, const char* no) {
+  d->addNoButton();
+  if (yes) d->yesSTR(yes);
+  if (no) d->noSTR(no);
+  d->format();
+  d->centreOnDesktop();
+  d->show();
+  EventQ::flush();
+  DialogKey* answer = d->forceResponse();
+  const int chosen = answer && answer == d->yesButton_ ? 1 : 0;
+  d->deleteLayer();
+  return chosen;
+}
+
+int Dialog::decideSTR(const rt::Class* cls, const char* text) {
+  return decide(ofKind(cls, &MsgBox::newMessageSTR, text), nullptr, nullptr);
+}
+int Dialog::decideErrorSTR(const rt::Class* cls, const char* text) {
+  return decide(ofKind(cls, &MsgBox::newErrorMessageSTR, text), nullptr, nullptr);
+}
+int Dialog::decideWarningSTR(const rt::Class* cls, const char* text) {
+  return decide(ofKind(cls, &MsgBox::newWarningMessageSTR, text), nullptr, nullptr);
+}
+int Dialog::decideSTRyesSTRnoSTR(const rt::Class* cls, const char* text, const char* yes, const char* no) {
+  return decide(ofKind(cls, &MsgBox::newMessageSTR, text), yes, no);
+}
+int Dialog::decideErrorSTRyesSTRnoSTR(const rt::Class* cls, const char* text, const char* yes, const char* no) {
+  return decide(ofKind(cls, &MsgBox::newErrorMessageSTR, text), yes, no);
+}
+
+int Dialog::enableDisableFeatureSTR(const rt::Class* cls, const char* text) {
+  Dialog* d = create(cls);
+  d->titleSTR("Enable or Disable Feature");
+  d->messageSTR(text);
+  return decide(d, "Enable", "Disable");
+}
+
+int32_t Dialog::wasEscaped() { return g_escaped; }
+
+// ---- buttons
+
+Dialog* Dialog::client(rt::Object* c) {
+  client_ = c;
+  return this;
+}
+
+Dialog* Dialog::addNoButton() {
+  singleButton_ = 0;
+  noButton_ = defaultNoButton();
+  if (buttonGroup_) buttonGroup_->addFrontLayer(noButton_);
+  return yesSTR("YES");
+}
+
+Dialog* Dialog::mustDo(int32_t flag) {
+  mustDo_ = flag;
+  return this;
+}
+
+Dialog* Dialog::buttonGroup(LayerGroup* g) {
+  if (buttonGroup_) {
+    removeFrontLayer(buttonGroup_);
+    buttonGroup_->freeFrontLayers();
+    buttonGroup_->free();
+  }
+  buttonGroup_ = g;
+  if (g && g->backLayer() != this) addFrontLayer(g);
+  return this;
+}
+
+Dialog* Dialog::yesButton(DialogKey* b) {
+  if (yesButton_ && buttonGroup_) {
+    buttonGroup_->replaceWith(yesButton_, b);
+    yesButton_->free();
+  } else if (buttonGroup_) {
+    buttonGroup_->addFrontLayer(b);
+  }
+  yesButton_ = b;
+  return this;
+}
+
+Dialog* Dialog::noButton(DialogKey* b) {
+  if (noButton_ && buttonGroup_) {
+    buttonGroup_->replaceWith(noButton_, b);
+    noButton_->free();
+  } else if (buttonGroup_) {
+    buttonGroup_->addFrontLayer(b);
+  }
+  noButton_ = b;
+  return this;
+}
+
+rt::Sel Dialog::yesSelector() const { return yesButton_ ? yesButton_->action() : rt::Sel{}; }
+Dialog* Dialog::yesSelector(rt::Sel s) {
+  if (yesButton_) yesButton_->action(s);
+  return this;
+}
+rt::Sel Dialog::noSelector() const { return noButton_ ? noButton_->action() : rt::Sel{}; }
+Dialog* Dialog::noSelector(rt::Sel s) {
+  if (noButton_) noButton_->action(s);
+  return this;
+}
+
+Dialog* Dialog::yesSTR(const char* text) {
+  if (yesButton_) yesButton_->assignSTR(text);
+  return this;
+}
+
+Dialog* Dialog::noSTR(const char* text) {
+  if (noButton_) noButton_->assignSTR(text);
+  return this;
+}
+
+DialogKey* Dialog::defaultYesButton() {
+  DialogKey* k = DialogKey::labelClient("OK", this);
+  k->useDelay(1);
+  return k;
+}
+
+DialogKey* Dialog::defaultNoButton() {
+  DialogKey* k = DialogKey::labelClient("NO", this);
+  k->useDelay(1);
+  return k;
+}
+
+LayerGroup* Dialog::defaultButtonGroup() {
+  yesButton_ = defaultYesButton();
+  noButton_ = singleButton_ ? nullptr : defaultNoButton();
+  LayerGroup* g = LayerGroup::create(nullptr);
+  g->borderWidth(partBorderWidth_);
+  g->insideColorIndex(insideColorIndex());
+  g->extent(pt_make(2 * yesButton_->width(), 2 * yesButton_->height()));
+  g->autoSizing(1);
+  g->addFrontLayer(yesButton_);
+  if (noButton_) g->addFrontLayer(noButton_);
+  addFrontLayer(g);
+  return g;
+}
+
+// ---- layout
+
+MsgBox* Dialog::format() {
+  setApplicationLayer();
+  setSelf();
+  resetTitleLayer();
+  resetButtonGroup();
+  resetApplicationLayer();
+  return this;
+}
+
+MsgBox* Dialog::setSelf() {
+  int w = 0, h = 2;
+  for (Layer* part : {static_cast<Layer*>(titleLayer_), applicationLayer_, static_cast<Layer*>(buttonGroup_)})
+    if (part) {
+      w = std::max<int>(w, part->outsideWidth());
+      h += part->outsideHeight();
+    }
+  extent(pt_make(w, h));
+  return this;
+}
+
+Dialog* Dialog::resetButtonGroup() {
+  if (!buttonGroup_) return this;
+  buttonGroup_->outsideOrigin(pt_make(left(), bottom() - buttonGroup_->outsideHeight() + 2));
+  buttonGroup_->outsideExtent(pt_make(width(), buttonGroup_->outsideHeight()));
+  return this;
+}
+
+MsgBox* Dialog::resetApplicationLayer() {
+  if (!applicationLayer_) return this;
+  const int top = titleLayer_ ? titleLayer_->adjacentBottom() + 2 : this->top();
+  applicationLayer_->outsideOrigin(pt_make(left(), top));
+  applicationLayer_->outsideExtent(pt_make(width(), applicationLayer_->outsideHeight()));
+  return this;
+}
+
+const char* Dialog::messageText() const { return textLayer_ ? textLayer_->str() : ""; }
+
+// ---- the modal loop
+
+int Dialog::doLoopEvent(int32_t*) {
+  subclassResponsibility(rt::sel<"doLoopEvent:">);
+  return 1;
+}
+
+void Dialog::press(DialogKey* b) {
+  b->pushIn();
+  modalWaitNoKeyOrButton();
+  b->popOut();
+}
+
+DialogKey* Dialog::forceResponse() {
+  g_escaped = 0;
+  if (modalBackground()) {
+    // Nobody is there to answer: the text goes to the log and Return's answer is taken.
+    logText(title(), messageText());
+    return yesButton_;
+  }
+  modalWaitNoKeyOrButton();
+  Cursor::push(Cursor::builtin(Cursor::kGlasses));
+  const int looping = loopingOn();
+  if (looping && initLoopEvent()) {
+    cleanupLoopEvent();
+    Cursor::pop();
+    return nullptr;
+  }
+  std::vector<DialogKey*> buttons;
+  if (buttonGroup_)
+    for (uint32_t i = 0; i < buttonGroup_->frontLayerCount(); ++i)
+      if (auto* k = static_cast<DialogKey*>(buttonGroup_->frontLayerAtIndex(i)); k->isKindOf(DialogKey::staticClass()))
+        buttons.push_back(k);
+  DialogKey* answer = nullptr;
+  while (!answer) {
+    if (!looping) {
+      modalWaitKeyOrButton();
+    } else {
+      int32_t done = 0;
+      while (!done) {
+        if (EventQ::eventReady()) {
+          modalRead();
+          if (modalKeyEvent() || modalAnyButtonDown()) done = 1;
+        }
+        if (doLoopEvent(&done)) {
+          cleanupLoopEvent();
+          Cursor::pop();
+          return nullptr;
+        }
+      }
+      cleanupLoopEvent();
+    }
+    const gpEvent& e = gp_currentEvent;
+    if (e.type == kEvKeyboard) {
+      DialogKey* other = noButton_ ? noButton_ : yesButton_;
+      switch (e.key_code) {
+        case 10:
+        case 13: answer = yesButton_; break;
+        case 27:
+          g_escaped = 1;
+          answer = other;
+          break;
+        case 44: answer = other; break;
+        default: answer = noButton_ ? nullptr : yesButton_; break;
+      }
+    } else {
+      const PT p = e.position;
+      for (DialogKey* b : buttons)
+        if (b->containsPt(p)) {
+          answer = b->mouseButtonDown();
+          break;
+        }
+      if (!answer) {
+        if (e.middle_down || (e.left_down && titleLayer_ && titleLayer_->containsPt(p))) moveFromUser();
+      }
+    }
+    if (!answer) modalWaitNoKeyOrButton();
+  }
+  press(answer);
+  Cursor::pop();
+  return answer;
+}
+
+Dialog* Dialog::userPushed(DialogKey* b) {
+  if (!b || !b->action() || b->action() == rt::sel<"ignore">) return this;
+  b->pushIn();
+  modalWaitNoButton();
+  b->popOut();
+  if (client_) client_->perform(b->action());
+  return this;
+}
+
+int Dialog::processEvent() {
+  if (mustDo_ == 1 && visible()) {
+    MsgBox::processEvent();
+    return 1;
+  }
+  return MsgBox::processEvent();
+}
+
+int Dialog::keyboardEvent() {
+  g_escaped = 0;
+  if (mustDo_ != 1 || !visible()) return 0;
+  DialogKey* b = nullptr;
+  switch (gp_currentEvent.key_code) {
+    case 10:
+    case 13: b = yesButton_; break;
+    case 27:
+      g_escaped = 1;
+      b = noButton_ ? noButton_ : yesButton_;
+      break;
+    default: return 0;
+  }
+  if (b) {
+    b->pushIn();
+    b->popOut();
+    if (client_ && b->action()) client_->perform(b->action());
+  }
+  return 1;
+}

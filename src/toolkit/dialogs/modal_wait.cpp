@@ -1,0 +1,50 @@
+#include "toolkit/dialogs/modal_wait.h"
+
+#include "model/startup/startup_options.h"
+#include "toolkit/base_layer.h"
+#include "toolkit/event_q.h"
+#include "toolkit/platform/gp_event.h"
+#include "toolkit/platform/gp_window.h"
+
+ModalServeFn modalServeBetweenEvents = nullptr;
+ModalInputFn modalInputSource = nullptr;
+
+bool modalBackground() { return gp_backgroundModeFlag != 0 || startupSettings.backgroundMode != 0; }
+
+uint32_t modalRead() {
+  if (modalInputSource && !EventQ::eventReady()) modalInputSource();
+  EventQ::sync();
+  uint32_t type = EventQ::readEvent();
+  if (modalServeBetweenEvents)
+    modalServeBetweenEvents();
+  else if (BaseLayer* root = BaseLayer::current())
+    root->betweenEvents();
+  return type;
+}
+
+bool modalKeyEvent() { return gp_currentEvent.type == kEvKeyboard; }
+
+bool modalAnyButtonDown() {
+  const gpEvent& e = gp_currentEvent;
+  return e.left_down || e.middle_down || e.right_down;
+}
+
+void modalWaitKeyOrButton() {
+  while (!modalKeyEvent() && !modalAnyButtonDown()) modalRead();
+}
+
+void modalWaitNoKeyOrButton() {
+  while (modalKeyEvent() || modalAnyButtonDown()) {
+    if (modalRead() == kEvTimeout) return;
+  }
+}
+
+void modalWaitButton() {
+  while (!modalAnyButtonDown()) modalRead();
+}
+
+void modalWaitNoButton() {
+  while (modalAnyButtonDown()) {
+    if (modalRead() == kEvTimeout) return;
+  }
+}

@@ -1,0 +1,29 @@
+// The event waits of modal windows (dialogs, confirmers, prompters). They read the event queue
+// themselves, so the main loop does not run while they wait; each event they read is first shown
+// to the root's between-events service, so remote-control and exit requests are still served.
+// Paints are handled inside the read (the window procedure draws the layers), so the program
+// stays painted. Headless, the events come from whatever the test injected beforehand.
+#pragma once
+#include <cstdint>
+
+// What is done after each event a modal wait reads; null: the root's between-events work.
+using ModalServeFn = void (*)();
+extern ModalServeFn modalServeBetweenEvents;
+
+// Asked for input when a modal wait finds no event ready: a scripted source (tests, demos) puts
+// its next input into the queue. Null: the wait blocks until the user acts.
+using ModalInputFn = void (*)();
+extern ModalInputFn modalInputSource;
+
+// Whether windows are to answer without asking (the program runs in the background).
+bool modalBackground();
+
+// Reads one event (after showing what was drawn) and serves it; answers its type.
+uint32_t modalRead();
+void modalWaitKeyOrButton();
+void modalWaitNoKeyOrButton();
+void modalWaitButton();
+void modalWaitNoButton();
+// Whether the current event is a key press, or has any mouse button down.
+bool modalKeyEvent();
+bool modalAnyButtonDown();

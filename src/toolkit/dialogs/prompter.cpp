@@ -1,0 +1,121 @@
+#include "toolkit/dialogs/prompter.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+#include "model/runtime/class_def.h"
+#include "toolkit/cursor.h"
+#include "toolkit/dialogs/confirmer.h"
+#include "toolkit/dialogs/modal_wait.h"
+#include "toolkit/dialogs/msg_box.h"
+#include "toolkit/event_q.h"
+#include "toolkit/font.h"
+#include "toolkit/pt_arith.h"
+#include "toolkit/timer.h"
+
+TS_CLASS(Prompter, BoxText, TS_BORDER_LAYER_DESC "@ii", rt::Archivable::no, TS_FIELDS(), TS_FACTORY("showStr:", showStr),
+         TS_FACTORY("promptSTR:", promptSTR), TS_FACTORY("waitFor:promptSTR:", waitForPromptSTR),
+         TS_OP("prompt", prompt), TS_OP("waitForUser", waitForUser), TS_OP("waitFor:", waitFor));
+
+namespace {
+constexpr int kPromptChars = 512;
+}
+
+Prompter* Prompter::plain(const char* text) {
+  Prompter* p = rt::make<Prompter>();
+  p->initialize();
+  p->text_ = shownText(text);
+  p->font_ = Font::defaultFont();
+  p->extent(p->defaultExtent());
+  return p;
+}
+
+Prompter* Prompter::showStr(const char* text) {
+  Prompter* p = plain(text);
+  styleAsQuestion(p);
+  p->extent(p->defaultExtent());
+  return p;
+}
+
+const rt::Class* Prompter::promptSTR(const char* text) {
+  Prompter* p = plain(text);
+  p->prompt();
+  p->free();
+  return staticClass();
+}
+
+const rt::Class* Prompter::promptFormat(const char* format, ...) {
+  char text[kPromptChars];
+  va_list ap;
+  va_start(ap, format);
+  vformatText(text, sizeof text, format, ap);
+  va_end(ap);
+  return promptSTR(text);
+}
+
+const rt::Class* Prompter::waitForPromptSTR(int32_t milliseconds, const char* text) {
+  Prompter* p = plain(text);
+  p->outsideCenter(EventQ::origin());
+  p->waitFor(milliseconds);
+  p->free();
+  return staticClass();
+}
+
+const rt::Class* Prompter::waitForPromptFormat(int32_t milliseconds, const char* format, ...) {
+  char text[kPromptChars];
+  va_list ap;
+  va_start(ap, format);
+  vformatText(text, sizeof text, format, ap);
+  va_end(ap);
+  return waitForPromptSTR(milliseconds, text);
+}
+
+PT Prompter::defaultExtent() const {
+  const PT t = textExtent();
+  return pt_make(pt_x(t) + 20, 2 * pt_y(t));
+}
+
+Prompter* Prompter::prompt() {
+  outsideCenter(EventQ::origin());
+  return waitForUser();
+}
+
+Prompter* Prompter::open() {
+  if (baseLayer) attachTo(baseLayer);
+  openAt(outsideOrigin());
+  return this;
+}
+
+Prompter* Prompter::close() {
+  closeUp();
+  if (backLayer()) backLayer()->removeFrontLayer(this);
+  return this;
+}
+
+Prompter* Prompter::waitForUser() {
+  if (modalBackground()) {
+    MsgBox::logText("Prompt", str());
+    return this;
+  }
+  open();
+  Cursor::push(Cursor::blankCursor());
+  modalWaitKeyOrButton();
+  modalWaitNoKeyOrButton();
+  Cursor::pop();
+  return close();
+}
+
+Prompter* Prompter::waitFor(int32_t milliseconds) {
+  if (modalBackground()) {
+    MsgBox::logText("Prompt", str());
+    return this;
+  }
+  open();
+  // Lets pending window messages be handled once, so the prompter is on the screen.
+  EventQ::eventReady();
+  Timer* t = Timer::create(nullptr);
+  t->sleepUntil(float(std::clamp(milliseconds, 0, 32767)) / 1000.0f);
+  t->free();
+  return close();
+}
