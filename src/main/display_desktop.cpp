@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "app/app_desktop.h"
 #include "core/hooks.h"
 #include "core/system/signal_trap.h"
 #include "desktop/desktop.h"
@@ -48,7 +49,7 @@ void displayCreate(const char* title, int hidden) {
   Display* display = Display::overWindow(gp_mainWindow());
   g_colorMap = ColorMap::createFor(display);
   g_colorMap->putColorMap();
-  g_root = static_cast<BaseLyr*>(BaseLayer::onDisplay(BaseLyr::staticClass(), display));
+  g_root = static_cast<BaseLyr*>(BaseLayer::onDisplay(AppDesktop::staticClass(), display));
   ev_post_wake_hook = &BaseLayer::wakeEventRead;
   gdev_install_platform_hooks();
   // From here on the program's message boxes are its own dialogs on the main window.

@@ -1,7 +1,7 @@
 // The desktop on a headless main window: its lookups, the limit of three open applications, the
 // gadgets of the application windows worked with the pointer, device events offered to the open
 // applications, and a damaged application list that still starts with what is valid.
-#include "desktop/desktop.h"
+#include "app/app_desktop.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "app/app.h"
 #include "app/app_vw_cfg.h"
 #include "desktop/app_file_fixture.h"
-#include "desktop/app_vw.h"
+#include "app/app_vw.h"
 #include "desktop/labels_match.h"
 #include "model/runtime/class_def.h"
 #include "model/runtime/ord_cltn.h"
@@ -30,7 +30,7 @@
 namespace {
 
 // A desktop whose quit question is always answered yes.
-class QuittingDesk : public BaseLyr {
+class QuittingDesk : public AppDesktop {
   TS_OBJECT(QuittingDesk)
  public:
   int confirmQuit() override { return 1; }
@@ -53,7 +53,7 @@ class DeviceApp : public App {
 
 }  // namespace
 
-TS_CLASS(QuittingDesk, BaseLyr, TS_BORDER_LAYER_DESC "i@@", rt::Archivable::no, TS_FIELDS());
+TS_CLASS(QuittingDesk, AppDesktop, TS_BORDER_LAYER_DESC "i@@", rt::Archivable::no, TS_FIELDS());
 TS_CLASS(DeviceApp, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS());
 
 namespace {
@@ -72,9 +72,10 @@ class Desk : public gptest::GpWindowFixture {
     display = Display::overWindow(main);
     colors = ColorMap::createFor(display);
     colors->putColorMap();
-    desk = static_cast<BaseLyr*>(BaseLayer::onDisplay(QuittingDesk::staticClass(), display));
+    desk = static_cast<AppDesktop*>(BaseLayer::onDisplay(QuittingDesk::staticClass(), display));
     ASSERT_NE(desk, nullptr);
     ASSERT_EQ(BaseLyr::desktop(), desk);
+    ASSERT_EQ(AppDesktop::current(), desk);
     savedBox = dialog_services.confirmError;
     dialog_services.confirmError = &record_box;
     g_boxes.clear();
@@ -122,7 +123,7 @@ class Desk : public gptest::GpWindowFixture {
 
   Display* display = nullptr;
   ColorMap* colors = nullptr;
-  BaseLyr* desk = nullptr;
+  AppDesktop* desk = nullptr;
   void (*savedBox)(const char*) = nullptr;
 };
 

@@ -1,10 +1,10 @@
-#include "desktop/app_vw.h"
+#include "app/app_vw.h"
 
 #include <cstring>
 
 #include "app/app.h"
 #include "app/app_vw_cfg.h"
-#include "desktop/desktop.h"
+#include "app/app_desktop.h"
 #include "model/runtime/char_string.h"
 #include "model/runtime/class_def.h"
 #include "toolkit/controls/menu.h"
@@ -77,18 +77,18 @@ Menu1* AppVw::defaultMenu() {
 
 AppVw* AppVw::resaveApp() {
   // The desktop shows a failure itself.
-  if (BaseLyr* d = BaseLyr::desktop())
+  if (AppDesktop* d = AppDesktop::current())
     if (rt::CharString* why = d->resaveApp(app_)) why->free();
   return this;
 }
 
 StdLayer2* AppVw::close() {
-  if (BaseLyr* d = BaseLyr::desktop()) d->closeLater(this);
+  if (AppDesktop* d = AppDesktop::current()) d->closeLater(this);
   return this;
 }
 
 StdLayer2* AppVw::iconize() {
-  if (BaseLyr* d = BaseLyr::desktop()) d->iconizeLater(this);
+  if (AppDesktop* d = AppDesktop::current()) d->iconizeLater(this);
   return this;
 }
 
@@ -125,11 +125,11 @@ Quad* AppIconVw::origin(PT p) {
 }
 
 AppIconVw* AppIconVw::open() {
-  if (BaseLyr* d = BaseLyr::desktop()) d->openIcon(this);
+  if (AppDesktop* d = AppDesktop::current()) d->openIcon(this);
   return this;
 }
 
 int AppIconVw::leftButtonDown() {
-  if (BaseLyr* d = BaseLyr::desktop()) d->openLater(this);
+  if (AppDesktop* d = AppDesktop::current()) d->openLater(this);
   return 1;
 }

@@ -2,8 +2,8 @@
 
 #include "app/app.h"
 #include "core/hooks.h"
-#include "desktop/app_vw.h"
-#include "desktop/desktop.h"
+#include "app/app_vw.h"
+#include "app/app_desktop.h"
 #include "model/runtime/char_string.h"
 #include "model/startup/app_list.h"
 #include "model/startup/startup_services.h"
@@ -20,7 +20,7 @@ AppIconVw* icon_of(ts_app_view* v) { return reinterpret_cast<AppIconVw*>(v); }
 ts_app_view* view_of(AppIconVw* icon) { return reinterpret_cast<ts_app_view*>(icon); }
 
 ts_app_view* loadApp(const char* file) {
-  BaseLyr* d = BaseLyr::desktop();
+  AppDesktop* d = AppDesktop::current();
   if (!d) return g_before.mainLoadApp(file);
   AppIconVw* icon = nullptr;
   rt::CharString* why = d->loadAppFrom(file, &icon);
@@ -39,14 +39,14 @@ ts_app_view* loadApp(const char* file) {
 }
 
 uint32_t newIconPos() {
-  BaseLyr* d = BaseLyr::desktop();
+  AppDesktop* d = AppDesktop::current();
   return d ? uint32_t(d->newIconPos()) : g_before.newIconPos();
 }
 
 // A place from the list file that lies off the desktop (a damaged or foreign list) is replaced by
 // a free place, so that every icon can be reached.
 void placeIcon(ts_app_view* v, uint32_t position) {
-  BaseLyr* d = BaseLyr::desktop();
+  AppDesktop* d = AppDesktop::current();
   if (!d) return g_before.placeIcon(v, position);
   AppIconVw* icon = icon_of(v);
   if (!icon) return;
@@ -65,12 +65,12 @@ void placeIcon(ts_app_view* v, uint32_t position) {
 }
 
 void openView(ts_app_view* v) {
-  if (!BaseLyr::desktop()) return g_before.openView(v);
-  BaseLyr::desktop()->openIcon(icon_of(v));
+  if (!AppDesktop::current()) return g_before.openView(v);
+  AppDesktop::current()->openIcon(icon_of(v));
 }
 
 const char* loadDataFrom(ts_app_view* v, const char* file) {
-  if (!BaseLyr::desktop()) return g_before.loadDataFrom(v, file);
+  if (!AppDesktop::current()) return g_before.loadDataFrom(v, file);
   static std::string message;
   App* app = v ? icon_of(v)->masterModel() : nullptr;
   rt::CharString* why = app ? app->loadDataFrom(file) : nullptr;
@@ -81,17 +81,17 @@ const char* loadDataFrom(ts_app_view* v, const char* file) {
 }
 
 void* frontMost() {
-  BaseLyr* d = BaseLyr::desktop();
+  AppDesktop* d = AppDesktop::current();
   return d ? d->appModelFrontMost() : g_before.appModelFrontMost();
 }
 
 int errorReportMode(void* app) {
-  if (!BaseLyr::desktop()) return g_before.errorReportMode(app);
+  if (!AppDesktop::current()) return g_before.errorReportMode(app);
   return app ? static_cast<App*>(app)->errorReportMode() : 0;
 }
 
 void setErrorReportMode(void* app, int mode) {
-  if (!BaseLyr::desktop()) return g_before.setErrorReportMode(app, mode);
+  if (!AppDesktop::current()) return g_before.setErrorReportMode(app, mode);
   if (app) static_cast<App*>(app)->errorReportMode(mode);
 }
 
@@ -99,7 +99,7 @@ void setErrorReportMode(void* app, int mode) {
 // start-up's own list stands.
 void (*g_collectBefore)() = nullptr;
 void collect() {
-  if (BaseLyr* d = BaseLyr::desktop())
+  if (AppDesktop* d = AppDesktop::current())
     d->collectAppConfig();
   else if (g_collectBefore)
     g_collectBefore();
