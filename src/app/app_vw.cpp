@@ -1,5 +1,7 @@
 #include "app/app_vw.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/app.h"
@@ -8,6 +10,8 @@
 #include "model/runtime/char_string.h"
 #include "model/runtime/class_def.h"
 #include "toolkit/controls/menu.h"
+#include "toolkit/event_q.h"
+#include "toolkit/platform/gp_event.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
 
@@ -129,7 +133,27 @@ AppIconVw* AppIconVw::open() {
   return this;
 }
 
+// A press and release in place opens the window; a drag moves the icon (kept on the desktop).
 int AppIconVw::leftButtonDown() {
-  if (AppDesktop* d = AppDesktop::current()) d->openLater(this);
+  const PT start = gp_currentEvent.position;
+  PT last = start;
+  bool dragged = false;
+  while (EventQ::leftButtonDown()) {
+    last = gp_currentEvent.position;
+    dragged = dragged || std::abs(pt_x(last) - pt_x(start)) > 3 || std::abs(pt_y(last) - pt_y(start)) > 3;
+  }
+  AppDesktop* d = AppDesktop::current();
+  if (!d) return 1;
+  if (!dragged) {
+    d->openLater(this);
+    return 1;
+  }
+  const int x = std::clamp(outsideLeft() + pt_x(last) - pt_x(start), int(d->left()),
+                           d->left() + d->width() - outsideWidth());
+  const int y = std::clamp(outsideTop() + pt_y(last) - pt_y(start), int(d->top()),
+                           d->top() + d->height() - outsideHeight());
+  erase();
+  outsideOrigin(pt_make(x, y));
+  show();
   return 1;
 }

@@ -1,7 +1,8 @@
 // The application's window on the desktop and its icon. The window is a standard frame titled
 // with the application's label, with a message area along the bottom of its application layer;
 // its close gadget closes it back to its icon and its minimise gadget turns it into the icon
-// (the window is kept and comes back as it was). The icon opens the window when it is pressed.
+// (the window is kept and comes back as it was). The icon opens the window when it is pressed and
+// released in place, and moves when it is dragged.
 // Both hand their requests to the desktop, which carries them out between events.
 #pragma once
 #include <cstdint>

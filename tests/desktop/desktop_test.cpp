@@ -204,6 +204,18 @@ TEST_F(Desk, IconsTakeFreePlacesAlongTheBottom) {
   EXPECT_GT(ia->outsideBottom(), desk->top() + desk->height() - 60);
   // The place is kept in the configuration, and a freed place is taken again.
   EXPECT_EQ(ia->config()->closePosition(), uint32_t(ia->origin()));
+  // A drag moves an icon (within the desktop) and does not open it.
+  const PT before = ib->outsideOrigin();
+  drag(ib->centerX(), ib->centerY(), ib->centerX() + 40, ib->centerY() - 100);
+  run();
+  EXPECT_EQ(ib->outsideOrigin(), pt_make(pt_x(before) + 40, pt_y(before) - 100));
+  EXPECT_EQ(ib->config()->closePosition(), uint32_t(ib->origin()));
+  EXPECT_EQ(desk->openCount(), 0);
+  drag(ib->centerX(), ib->centerY(), ib->centerX(), desk->top() + desk->height() - 2);
+  run();
+  EXPECT_EQ(ib->outsideBottom(), desk->bottom()) << "not below the desktop";
+  drag(ib->centerX(), ib->centerY(), ib->centerX(), ib->centerY() - 60);
+  run();
   desk->openIcon(ia);
   App* c = app("C");
   EXPECT_EQ(desk->iconOf(c)->outsideOrigin(), ia->outsideOrigin());
