@@ -1,7 +1,7 @@
 #include "toolkit/edit_box.h"
 
 #include "model/runtime/class_def.h"
-#include "toolkit/string_edit.h"
+#include "toolkit/controls/string_edit.h"
 
 TS_CLASS(EditBox, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("titleSTR:", titleSTR),
          TS_OP("promptSTR:", promptSTR), TS_OP("defaultValueSTR:", defaultValueSTR), TS_OP("editor:", editor),
@@ -52,11 +52,11 @@ EditBox* EditBox::center(PT point) {
 }
 
 EditBox* EditBox::edit() {
-  if (editor_) editor_->str(default_.c_str());
+  if (editor_) editor_->assignSTR(default_.c_str());
   std::string typed;
   bool accepted = editBoxAnswerSource && editBoxAnswerSource(*this, &typed);
   escaped_ = accepted ? 0 : 1;
-  if (accepted && editor_) editor_->str(typed.c_str());
+  if (accepted && editor_) editor_->assignSTR(typed.c_str());
   return this;
 }
 

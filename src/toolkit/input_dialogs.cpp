@@ -9,8 +9,8 @@
 #include "model/startup/startup_services.h"
 #include "toolkit/edit_box.h"
 #include "toolkit/event_q.h"
-#include "toolkit/fname_edit.h"
-#include "toolkit/string_edit.h"
+#include "toolkit/controls/fname_edit.h"
+#include "toolkit/controls/string_edit.h"
 
 namespace {
 
@@ -32,14 +32,14 @@ const char* kindTitle(int kind) {
 StringEdit* kindEditor(int kind, int max) {
   switch (kind) {
     case INPUT_NUMBER:
-      return StringEdit::maxValueSize(max);
+      return StringEdit::createMaxValueSize(nullptr, max);
     case INPUT_FILE_NAME:
     case INPUT_DIRECTORY_NAME:
-      return FNameEdit::maxValueSize(max)->editType(0);
+      return FNameEdit::createMaxValueSize(nullptr, max)->editType(0);
     case INPUT_PASSWORD:
-      return StringEdit::maxValueSize(max)->setPasswordMode(1);
+      return StringEdit::createMaxValueSize(nullptr, max)->setPasswordMode(1);
     default:
-      return StringEdit::maxValueSize(max);
+      return StringEdit::createMaxValueSize(nullptr, max);
   }
 }
 

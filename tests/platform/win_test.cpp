@@ -164,7 +164,10 @@ TEST_F(WinTest, TranslateAddsTheCharacterRightAfterItsKey) {
     bool shift, control;
     int ch;  // -1: no character
   } const cases[] = {{'A', false, false, 'a'}, {'A', true, false, 'A'}, {'A', false, true, 1},
-                     {VK_RETURN, false, false, 13}, {VK_F5, false, false, -1}};
+                     {VK_RETURN, false, false, 13}, {VK_F5, false, false, -1},
+                     // the punctuation of paths: "/", "_", ".", "-"
+                     {0xBF, false, false, '/'},     {0xBD, true, false, '_'},   {0xBE, false, false, '.'},
+                     {0xBD, false, false, '-'},     {0xBF, false, true, -1}};
   for (const Case& c : cases) {
     if (c.shift) screen.key(VK_LSHIFT, true);
     if (c.control) screen.key(VK_LCONTROL, true);

@@ -8,9 +8,9 @@
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_services.h"
 #include "toolkit/edit_box.h"
-#include "toolkit/fname_edit.h"
+#include "toolkit/controls/fname_edit.h"
 #include "toolkit/gp_window_fixture.h"
-#include "toolkit/string_edit.h"
+#include "toolkit/controls/string_edit.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ bool scriptedUser(const EditBox& box, std::string* out) {
   }
   seen.hungOff = box.hungOff();
   seen.centre = box.centre();
-  box.editor()->str(typed.c_str());
+  box.editor()->assignSTR(typed.c_str());
   seen.shownAfterTyping = box.editor()->shownText();
   *out = typed;
   return pressReturn;

@@ -21,16 +21,16 @@ namespace {
 
 using namespace layertest;
 
-class Chooser : public rt::Object {
-  TS_OBJECT(Chooser)
+class RowPicker : public rt::Object {
+  TS_OBJECT(RowPicker)
  public:
-  Chooser* choseWith(rt::Object* item, rt::Object*) {
+  RowPicker* choseWith(rt::Object* item, rt::Object*) {
     chosen.push_back(item);
     return this;
   }
   std::vector<rt::Object*> chosen;
 };
-TS_CLASS(Chooser, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("chose:with:", choseWith));
+TS_CLASS(RowPicker, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("chose:with:", choseWith));
 
 class MenuOnX : public LayerFixture {
  protected:
@@ -84,7 +84,7 @@ class MenuOnX : public LayerFixture {
 
 TEST_F(MenuOnX, RightPressCascadesAndTheReleaseChooses) {
   for (int x = 0; x < 400; x += 8) gp_fillWindowRect(gp_mainHwnd(), int16_t(x), 0, 4, 300, 3, kRed);
-  auto* chooser = rt::make<Chooser>();
+  auto* chooser = rt::make<RowPicker>();
   const rt::Sel chose = rt::sel<"chose:with:">;
   Menu* root = Menu::str(DepMenu::staticClass(), "Main");
   root->append(Menu::strSelector(Menu::staticClass(), "Alpha", chose));

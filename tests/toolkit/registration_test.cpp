@@ -62,3 +62,23 @@ TEST(ToolkitRegistration, TheControlAndResourceClassesResolveByName) {
     EXPECT_TRUE(c->archivable()) << name;
   }
 }
+
+TEST(ToolkitRegistration, TheScrollingSliderAndCompassClassesResolveByName) {
+  ASSERT_TRUE(rt::freeze_classes());
+  for (const char* name : {"ScrollBar", "ScrollBar2", "ScrollBar3", "Scroller", "LayerScroller", "CoopLayer",
+                           "ScrollList", "DropItem", "Slider", "SliderPanel", "BarMeter", "Fixture", "Fixture2",
+                           "CircleLayer"}) {
+    const rt::Class* c = rt::class_named(name);
+    ASSERT_NE(c, nullptr) << name;
+    EXPECT_TRUE(c->archivable()) << name;
+  }
+  for (const char* name : {"CircleMarker", "CircleStrLayer", "CircButton", "Compass"})
+    EXPECT_NE(rt::class_named(name), nullptr) << name;
+}
+
+TEST(ToolkitRegistration, TheTextFieldAndChoiceControlsResolveByName) {
+  ASSERT_TRUE(rt::freeze_classes());
+  for (const char* name : {"NumEdit", "NumField", "TimeEdit", "TextLayer", "LabelValue", "CheckBoxLayer",
+                           "LabelCheckBox", "RadioBox", "Chooser", "ObjVw", "TimeField", "ChooseDialog", "LabelValueLabel"})
+    EXPECT_NE(rt::class_named(name), nullptr) << name;
+}

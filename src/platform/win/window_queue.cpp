@@ -155,6 +155,21 @@ int GetMessageA(MSG* out, HWND filter, UINT min, UINT max) {
   }
 }
 
+namespace {
+// The punctuation keys of a US keyboard (file paths need "/", "_", "." and "-"); -1 for others.
+int punctuation(int vk, bool shift) {
+  static const struct {
+    int vk;
+    char plain, shifted;
+  } kKeys[] = {{0xBA, ';', ':'}, {0xBB, '=', '+'}, {0xBC, ',', '<'}, {0xBD, '-', '_'}, {0xBE, '.', '>'},
+               {0xBF, '/', '?'}, {0xC0, '`', '~'}, {0xDB, '[', '{'}, {0xDC, '\\', '|'}, {0xDD, ']', '}'},
+               {0xDE, '\'', '"'}};
+  for (const auto& k : kKeys)
+    if (k.vk == vk) return shift ? k.shifted : k.plain;
+  return -1;
+}
+}  // namespace
+
 BOOL TranslateMessage(const MSG* m) {
   if (!m || m->message != WM_KEYDOWN) return 0;
   int vk = int(m->wParam);
@@ -168,6 +183,7 @@ BOOL TranslateMessage(const MSG* m) {
   else if (vk == VK_BACK) ch = 8;
   else if (vk == VK_TAB) ch = 9;
   else if (vk >= 0x60 && vk <= 0x69) ch = '0' + vk - 0x60;
+  else if (!control) ch = punctuation(vk, shift);
   if (ch < 0) return 0;
   Lock l;
   detail::queue_post(GetCurrentThreadId(), MSG{m->hwnd, WM_CHAR, WPARAM(ch), m->lParam, m->time, m->pt}, true);

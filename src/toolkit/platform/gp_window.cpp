@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/errors.h"
 #include "core/fs/config_dirs.h"
@@ -381,14 +382,31 @@ int gp_restoreWindowPlacement() {
 }
 
 namespace {
+std::string& keyboard_program() {
+  static std::string path;
+  return path;
+}
+
+// The keyboard program is started from its configured absolute path only (never looked up
+// through PATH), with a fixed argument vector and none of our descriptors beyond the standard three.
 int start_keyboard(const char* arg) {
+  const std::string& path = keyboard_program();
+  if (path.empty() || path[0] != '/') return 0;
   const char* argv[] = {"ScreenKbrd", arg, nullptr};
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) return 0;
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   pid_t pid;
   // A keyboard that cannot be started is not an error of ours.
-  posix_spawnp(&pid, "ScreenKbrd", nullptr, nullptr, const_cast<char* const*>(argv), environ);
+  posix_spawn(&pid, path.c_str(), &actions, nullptr, const_cast<char* const*>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
   return 0;
 }
 }  // namespace
+
+void gp_setScreenKeyboardProgram(const char* absolutePath) {
+  keyboard_program() = absolutePath && absolutePath[0] == '/' ? absolutePath : "";
+}
 
 int gp_showScreenKeyboard() { return start_keyboard("1"); }
 int gp_hideScreenKeyboard() { return start_keyboard("0"); }

@@ -29,6 +29,9 @@ windowId* gp_create(windowId* parent, const GpRect* r);
 int gp_destroy(windowId* w);
 int gp_saveWindowPlacement();
 int gp_restoreWindowPlacement();
+// The screen keyboard: the program at the configured absolute path (none until configured),
+// started with the argument 1 at the start and 0 at the end of every text edit.
+void gp_setScreenKeyboardProgram(const char* absolutePath);
 int gp_showScreenKeyboard();
 int gp_hideScreenKeyboard();
 

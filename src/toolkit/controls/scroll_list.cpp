@@ -1,0 +1,584 @@
+#include "toolkit/controls/scroll_list.h"
+
+#include "model/runtime/char_string.h"
+#include "model/runtime/class_def.h"
+#include "model/runtime/ord_cltn.h"
+#include "toolkit/controls/menu.h"
+#include "toolkit/controls/pop_up_menu.h"
+#include "toolkit/controls/scroll_bar.h"
+#include "toolkit/controls/scroller.h"
+#include "toolkit/controls/string_layer.h"
+#include "toolkit/dialogs/dialog.h"
+#include "toolkit/event_q.h"
+#include "toolkit/rubber_line.h"
+#include "toolkit/timer.h"
+
+// The item area: tells its list when the drag machinery takes an item out of it.
+class ScrollListArea : public OpaqueLayer {
+  TS_OBJECT(ScrollListArea)
+ public:
+  ScrollList* list = nullptr;
+  Layer* removedLayerAt(Layer* l, PT) override {
+    if (list && l && l->is<DropItem>()) list->itemDraggedOut(static_cast<DropItem*>(l));
+    return this;
+  }
+};
+
+TS_CLASS(DropItem, OpaqueLayer, TS_BORDER_LAYER_DESC "@@ii" "@", rt::Archivable::yes, TS_FIELDS(title_),
+         TS_FACTORY("new", create), TS_OP("getTitleSTR", getTitleSTR), TS_OP("setTitleSTR:", setTitleSTR),
+         TS_OP("askDelete", askDelete));
+TS_CLASS(ScrollListArea, OpaqueLayer, TS_BORDER_LAYER_DESC "@@ii", rt::Archivable::no, TS_FIELDS());
+TS_CLASS(ScrollList, OpaqueLayer, TS_BORDER_LAYER_DESC "@@ii" "@@@@@@@@iii", rt::Archivable::yes,
+         TS_FIELDS(titleBar_, appLayer_, vScroller_, hScroller_, dropLine_, timer_, theList_, selection_, acceptY_,
+                   vScrollerShown_, hScrollerShown_),
+         TS_FACTORY("new", create), TS_OP("getTitleSTR", getTitleSTR), TS_OP("setTitleSTR:", setTitleSTR),
+         TS_OP("updateAll", updateAll), TS_OP("format", format), TS_OP("updateScrollers", updateScrollers),
+         TS_OP("size", size), TS_OP("setList:", setList), TS_OP("add:", add), TS_OP("remove:", remove),
+         TS_OP("free:", free), TS_OP("removeAll", removeAll), TS_OP("freeContents", freeContents),
+         TS_OP("layoutFromStart", layoutFromStart), TS_OP("layoutFromEnd", layoutFromEnd),
+         TS_OP("layoutFrom:yPos:", layoutFromYPos), TS_OP("select:", select), TS_OP("deselect", deselect),
+         TS_OP("selectionActivate", selectionActivate), TS_OP("selectionDeactivate", selectionDeactivate),
+         TS_OP("selectionDelete", selectionDelete), TS_OP("deleteAll", deleteAll),
+         TS_OP("displayMenuForButton:", displayMenuForButton));
+
+namespace {
+ScrollList::Decide g_decide = nullptr;
+int decide(const char* text) { return g_decide ? g_decide(text) : Dialog::decideSTR(Dialog::staticClass(), text); }
+}  // namespace
+
+void ScrollList::setDecide(Decide d) { g_decide = d; }
+
+// ---- DropItem
+
+DropItem* DropItem::create(const rt::Class* cls) {
+  rt::Object* o = (cls ? cls : staticClass())->create();
+  auto* d = o && o->is<DropItem>() ? static_cast<DropItem*>(o) : nullptr;
+  if (!d) return nullptr;
+  d->initialize();
+  d->extent(d->defaultExtent());
+  return d;
+}
+
+DropItem* DropItem::initialize() {
+  OpaqueLayer::initialize();
+  borderWidth(1);
+  return createComponents();
+}
+
+DropItem* DropItem::createComponents() {
+  title_ = rt::CharString::str(rt::CharString::staticClass(), defaultTitleSTR());
+  return this;
+}
+
+const char* DropItem::getTitleSTR() const { return title_ ? static_cast<rt::CharString*>(title_)->str() : ""; }
+DropItem* DropItem::setTitleSTR(const char* text) {
+  if (title_) static_cast<rt::CharString*>(title_)->assignSTR(text ? text : "");
+  return this;
+}
+
+DropItem* DropItem::askDelete() {
+  if (decide(" Are you sure you want \n to delete this item ? ")) deleteLayer();
+  return this;
+}
+
+int DropItem::leftButtonDown() {
+  changed(rt::sel<"leftButtonDown">);
+  OpaqueLayer::leftButtonDown();
+  return 1;
+}
+
+int DropItem::rightButtonDown() {
+  if (!defaultMenu()) return 1;
+  changed(rt::sel<"rightButtonDown">);
+  return 1;
+}
+
+void DropItem::terminate() {
+  if (title_) title_->free();
+  title_ = nullptr;
+  OpaqueLayer::terminate();
+}
+
+// ---- ScrollList
+
+ScrollList* ScrollList::create(const rt::Class* cls) {
+  rt::Object* o = (cls ? cls : staticClass())->create();
+  auto* l = o && o->is<ScrollList>() ? static_cast<ScrollList*>(o) : nullptr;
+  if (!l) return nullptr;
+  l->initialize();
+  l->extent(l->defaultExtent());
+  return l;
+}
+
+ScrollList* ScrollList::initialize() {
+  OpaqueLayer::initialize();
+  BorderLayer::borderWidth(2);
+  appearsNear(1);
+  theList_ = nullptr;
+  selection_ = nullptr;
+  acceptY_ = kNoLine;
+  return createComponents();
+}
+
+ScrollList* ScrollList::createComponents() {
+  dropLine_ = rt::make<RubberLine>();
+  timer_ = Timer::create(Timer::staticClass());
+  titleBar_ = StringLayer::str(StringLayer::staticClass(), defaultTitleSTR());
+  titleBar_->borderWidth(0);
+  titleBar_->appearsNear(0);
+  addFrontLayer(titleBar_);
+  auto* area = rt::make<ScrollListArea>();
+  area->initialize();
+  area->list = this;
+  area->borderWidth(2);
+  area->appearsNear(0);
+  appLayer_ = area;
+  addFrontLayer(appLayer_);
+  vScroller_ = static_cast<LayerScroller*>(LayerScroller::newVerticalFor(LayerScroller::staticClass(), appLayer_));
+  vScroller_->attachTo(this);
+  vScrollerShown_ = 1;
+  hScrollerShown_ = 0;
+  return this;
+}
+
+const char* ScrollList::getTitleSTR() const { return titleBar_ ? titleBar_->str() : ""; }
+ScrollList* ScrollList::setTitleSTR(const char* text) {
+  if (titleBar_) titleBar_->assignSTR(text);
+  return this;
+}
+
+Quad* ScrollList::extent(PT e) {
+  OpaqueLayer::extent(e);
+  updateAll();
+  return this;
+}
+
+ScrollList* ScrollList::updateAll() {
+  format();
+  return updateScrollers();
+}
+
+ScrollList* ScrollList::format() {
+  if (!appLayer_) return this;
+  const int X = left(), Y = top(), W = width(), H = height();
+  const int sw = vScrollerShown_ ? vScroller_->getWidth() : 0;
+  int T = 0;
+  if (titleBar_) {
+    titleBar_->outsideOrigin(pt_make(X, Y));
+    titleBar_->outsideWidth(int16_t(W - sw));
+    T = titleBar_->outsideHeight();
+  }
+  appLayer_->originExtent(pt_make(X, Y + T), pt_make(W - sw, H - T));
+  if (vScrollerShown_) {
+    vScroller_->setOrigin(pt_make(appLayer_->adjacentRight(), appLayer_->outsideTop()));
+    vScroller_->setHeight(H - T);
+  }
+  return this;
+}
+
+ScrollList* ScrollList::updateScrollers() {
+  if (vScrollerShown_ && vScroller_ && vScroller_->getClient()) vScroller_->update();
+  return this;
+}
+
+uint32_t ScrollList::size() const { return theList_ ? theList_->size() : 0; }
+DropItem* ScrollList::itemAt(uint32_t i) const { return static_cast<DropItem*>(theList_->at(int(i))); }
+int32_t ScrollList::areaTop() const { return appLayer_->top(); }
+int32_t ScrollList::areaBottom() const { return appLayer_->bottom(); }
+
+int ScrollList::isValidItem(rt::Object* item) {
+  if (!theList_) {
+    error(rt::sel<"isValidItem:">, "the list is nil");
+    return 0;
+  }
+  if (!item || item == this || !item->is<DropItem>()) return 0;
+  if (theList_->isEmpty()) return 1;
+  return static_cast<DropItem*>(item)->outsideHeight() == itemAt(0)->outsideHeight() ? 1 : 0;
+}
+
+int ScrollList::isValidList(rt::OrdCltn* model) {
+  if (!model || static_cast<rt::Object*>(model) == this) return 0;
+  if (model->size() > maxSize()) return 0;
+  if (model->isEmpty()) return 1;
+  // Without a model yet, the items are compared with the first of the new one.
+  for (uint32_t i = 0; i < model->size(); ++i) {
+    rt::Object* o = model->at(int(i));
+    if (!o || !o->is<DropItem>()) return 0;
+    const int16_t h = static_cast<DropItem*>(o)->outsideHeight();
+    const int16_t want = theList_ && !theList_->isEmpty()
+                             ? itemAt(0)->outsideHeight()
+                             : static_cast<DropItem*>(model->at(0))->outsideHeight();
+    if (h != want) return 0;
+  }
+  return 1;
+}
+
+ScrollList* ScrollList::setList(rt::OrdCltn* model) {
+  if (!isValidList(model)) {
+    error(rt::sel<"setList:">, "not a valid list");
+    return this;
+  }
+  removeAll();
+  // The previous model no longer tells this list of its changes.
+  if (theList_ && theList_ != model) theList_->removeDependent(this);
+  theList_ = model;
+  for (uint32_t i = 0; i < model->size(); ++i) add(itemAt(i));
+  layoutFromStart();
+  model->addDependent(this);
+  return this;
+}
+
+ScrollList* ScrollList::add(DropItem* item) {
+  item->borderWidth(1);
+  item->outsideWidth(appLayer_->width());
+  appLayer_->addFrontLayer(item);
+  item->addDependent(this);
+  return this;
+}
+
+ScrollList* ScrollList::remove(DropItem* item) {
+  if (item == selection_) deselect();
+  item->removeDependent(this);
+  item->erase();
+  appLayer_->removeFrontLayer(item);
+  return this;
+}
+
+ScrollList* ScrollList::removeAll() {
+  deselect();
+  // One erase of the whole area rather than one per item: each erase recomputes the clip lists
+  // of every item still there.
+  const int wasVisible = appLayer_->visible();
+  if (wasVisible) appLayer_->erase();
+  while (uint32_t n = appLayer_->frontLayerCount()) {
+    Layer* l = appLayer_->frontLayerAtIndex(n - 1);
+    l->removeDependent(this);
+    appLayer_->removeFrontLayer(l);
+  }
+  if (wasVisible) appLayer_->show();
+  return this;
+}
+
+ScrollList* ScrollList::free(DropItem* item) {
+  if (!theList_) {
+    error(rt::sel<"free:">, "the list is nil");
+    return this;
+  }
+  const int i = theList_->offsetOf(item);
+  if (i < 0) {
+    error(rt::sel<"free:">, "object not in list");
+    return this;
+  }
+  remove(item);
+  theList_->remove(item);
+  item->free();
+  if (theList_->isEmpty()) return updateScrollers();
+  DropItem* keep = itemAt(uint32_t(i) < theList_->size() ? uint32_t(i) : theList_->size() - 1);
+  return layoutFromYPos(keep, keep->outsideTop());
+}
+
+ScrollList* ScrollList::freeContents() {
+  if (!theList_ || theList_->isEmpty()) return this;
+  removeAll();
+  theList_->freeContents();
+  return updateScrollers();
+}
+
+ScrollList* ScrollList::layoutFromStart() {
+  if (!theList_ || theList_->isEmpty()) return this;
+  return layoutFromYPos(itemAt(0), areaTop() + 1);
+}
+
+ScrollList* ScrollList::layoutFromEnd() {
+  if (!theList_ || theList_->isEmpty()) return this;
+  DropItem* last = itemAt(theList_->size() - 1);
+  return layoutFromYPos(last, areaBottom() - last->outsideHeight() - 1);
+}
+
+ScrollList* ScrollList::layoutFromYPos(DropItem* item, int32_t y) {
+  if (!theList_ || theList_->isEmpty() || theList_->offsetOf(item) < 0) {
+    error(rt::sel<"layoutFrom:yPos:">, "ScrollList: no such item to lay out from");
+    return this;
+  }
+  const int32_t first = areaTop() + 1, last = areaBottom() - 1;
+  const uint32_t n = theList_->size(), k = uint32_t(theList_->offsetOf(item));
+  // Item heights are all alike; 64-bit sums keep long lists exact.
+  const int64_t h = itemAt(0)->outsideHeight();
+  int64_t start;
+  if (y == first) {
+    start = first;
+  } else {
+    start = int64_t(y) - int64_t(k) * h;
+    if (start > first) start = first;
+    if (start < first) {
+      const int64_t end = int64_t(y) + int64_t(n - k) * h;
+      if (end < last) start = first;
+    }
+  }
+  const int wasVisible = appLayer_->visible();
+  if (wasVisible) appLayer_->erase();
+  int64_t s = start;
+  for (uint32_t i = 0; i < n; ++i, s += h) {
+    // Far off the area, an item keeps a coordinate the layer can hold: it is never seen there.
+    const int64_t at = s < -30000 ? -30000 : s > 30000 ? 30000 : s;
+    itemAt(i)->outsideOrigin(pt_make(appLayer_->left(), int32_t(at)));
+  }
+  updateScrollers();
+  if (wasVisible) appLayer_->show();
+  return this;
+}
+
+ScrollList* ScrollList::select(DropItem* item) {
+  deselect();
+  selection_ = item;
+  if (item) {
+    item->erase();
+    item->highlight();
+    item->show();
+  }
+  return this;
+}
+
+ScrollList* ScrollList::deselect() {
+  if (selection_) {
+    selection_->erase();
+    selection_->unHighlight();
+    selection_->show();
+  }
+  selection_ = nullptr;
+  return this;
+}
+
+ScrollList* ScrollList::selectionActivate() {
+  if (selection_ && selection_->respondsTo(rt::sel<"activate">)) selection_->perform(rt::sel<"activate">);
+  return this;
+}
+ScrollList* ScrollList::selectionDeactivate() {
+  if (selection_ && selection_->respondsTo(rt::sel<"deactivate">)) selection_->perform(rt::sel<"deactivate">);
+  return this;
+}
+ScrollList* ScrollList::selectionDelete() {
+  if (selection_ && decide(" Are you sure you want \n to delete this item ? ")) free(selection_);
+  return this;
+}
+ScrollList* ScrollList::deleteAll() {
+  if (theList_ && !theList_->isEmpty() && decide(" Are you sure you want to delete \n all the entries in the list ? "))
+    freeContents();
+  return this;
+}
+
+Menu* ScrollList::defaultMenu() {
+  Menu* menu = Menu::str(Menu::staticClass(), getTitleSTR());
+  const int32_t selected = selection_ ? 1 : 0, filled = theList_ && !theList_->isEmpty() ? 1 : 0;
+  const struct {
+    const char* text;
+    rt::Sel op;
+    int32_t on;
+  } entries[] = {{"Activate", rt::sel<"selectionActivate">, selected},
+                 {"Deactivate", rt::sel<"selectionDeactivate">, selected},
+                 {"Delete", rt::sel<"selectionDelete">, selected},
+                 {"Delete All", rt::sel<"deleteAll">, filled}};
+  for (const auto& e : entries)
+    menu->append(Menu::strSelectorReceiver(Menu::staticClass(), e.text, e.op, this)->selectable(e.on));
+  return menu;
+}
+
+ScrollList* ScrollList::displayMenuForButton(int32_t button) {
+  Menu* menu = defaultMenu();
+  if (!menu) return this;
+  PersisMenu* popUp = PopUpMenu::createInterfaceForButton(PopUpMenu::staticClass(), menu, button);
+  if (popUp && popUp->is<PopUpMenu>()) static_cast<PopUpMenu*>(popUp)->openAtObject(EventQ::origin(), this);
+  if (popUp) popUp->free();
+  menu->free();
+  return this;
+}
+
+int ScrollList::rightButtonDown() {
+  displayMenuForButton(2);
+  return 1;
+}
+
+int ScrollList::keyboardEvent() {
+  if (!selection_) return 1;
+  const int32_t key = eventq_current()->key_code;
+  if (key == 10 || key == 13) selectionActivate();
+  else if (key == 27) selectionDeactivate();
+  else if (key == 269) selectionDelete();
+  return 1;
+}
+
+void ScrollList::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  OpaqueLayer::updateBecause(sender, aspect);
+  if (!sender) return;
+  if (sender == theList_) {
+    if (aspect == rt::sel<"free">) {
+      theList_->removeDependent(this);
+      theList_ = nullptr;
+    }
+    return;
+  }
+  if (sender->is<DropItem>() && appLayer_->hasFrontLayer(static_cast<Layer*>(sender))) {
+    if (aspect == rt::sel<"leftButtonDown">) select(static_cast<DropItem*>(sender));
+    else if (aspect == rt::sel<"rightButtonDown">) deselect();
+  }
+}
+
+void ScrollList::eraseLine() {
+  if (dropLine_ && dropLine_->isShown()) dropLine_->erase();
+}
+
+int ScrollList::autoScroll(int32_t py, int32_t step) {
+  const int32_t top = areaTop(), bottom = areaBottom(), K = step / 3;
+  DropItem *firstItem = itemAt(0), *lastItem = itemAt(theList_->size() - 1);
+  const bool up = py - K < top && firstItem->outsideTop() < top;
+  const bool down = !up && bottom < py + K && lastItem->outsideBottom() > bottom;
+  if (!up && !down) return 0;
+  while (eventq_current()->left_down) {
+    const int32_t left = up ? top - firstItem->outsideTop() : lastItem->outsideBottom() - bottom;
+    if (left <= 0) break;
+    if (left < step) {
+      appLayer_->scrollContents(pt_make(0, up ? left : -left));
+      break;
+    }
+    timer_->start();
+    appLayer_->scrollContents(pt_make(0, up ? step : -step));
+    timer_->waitUntil(0.25f);
+    if (EventQ::eventReady()) EventQ::readEvent();
+    const int32_t y = pt_y(eventq_current()->position);
+    if (up ? !(y - K < top) : !(bottom < y + K)) break;
+  }
+  if (!eventq_current()->left_down) EventQ::putEventBack();
+  return 1;
+}
+
+int ScrollList::willAcceptDropOfAt(Layer* l, PT p) {
+  if (!theList_) {
+    error(rt::sel<"willAcceptDropOf:at:">, "the list is nil");
+    return 0;
+  }
+  if (!l || l == this) {
+    error(rt::sel<"willAcceptDropOf:at:">, "bad object");
+    return 0;
+  }
+  acceptY_ = kNoLine;
+  eraseLine();
+  if (!isValidItem(l) || !appLayer_->containsPt(p)) return 0;
+  auto* item = static_cast<DropItem*>(l);
+  int32_t y;
+  if (theList_->isEmpty()) {
+    y = areaTop();
+  } else {
+    if (!theList_->contains(item) && theList_->size() >= maxSize()) return 0;
+    if (theList_->size() == 1 && theList_->contains(item)) return 0;
+    const int32_t py = pt_y(p), J = itemAt(0)->outsideHeight();
+    if (autoScroll(py, J)) return 0;
+    DropItem* match = nullptr;
+    uint32_t at = 0;
+    for (uint32_t i = 0; i < theList_->size() && !match; ++i) {
+      DropItem* c = itemAt(i);
+      const int32_t R = c->outsideTop(), P = c->outsideHeight();
+      if (R - P / 2 <= py && py <= R + P / 2) match = c, at = i;
+    }
+    if (match) {
+      // Onto its own top, or just below itself, the drop would not move it.
+      if (match == item || (at > 0 && itemAt(at - 1) == item) || match->outsideTop() < areaTop()) return 0;
+      y = match->outsideTop();
+    } else {
+      y = itemAt(theList_->size() - 1)->outsideBottom();
+      if (y > areaBottom()) return 0;
+    }
+  }
+  dropLine_->originEndPt(pt_make(appLayer_->left() + 1, y), pt_make(appLayer_->right() - 1, y));
+  dropLine_->show();
+  acceptY_ = y;
+  return 1;
+}
+
+Layer* ScrollList::acceptDropOfAt(Layer* l, PT p) {
+  if (!theList_ || !l || l == this || !isValidItem(l) || !appLayer_->containsPt(p) || acceptY_ == kNoLine) {
+    error(rt::sel<"acceptDropOf:at:">, "ScrollList: drop without an accepted offer");
+    return this;
+  }
+  auto* item = static_cast<DropItem*>(l);
+  eraseLine();
+  add(item);
+  if (theList_->isEmpty()) {
+    theList_->add(item);
+  } else {
+    const int32_t y1 = itemAt(0)->outsideTop(), y2 = itemAt(theList_->size() - 1)->outsideBottom();
+    const int j = theList_->offsetOf(item);
+    if (j >= 0) theList_->remove(item);
+    if (acceptY_ <= y1) {
+      theList_->atInsert(0, item);
+    } else if (acceptY_ >= y2) {
+      theList_->add(item);
+    } else {
+      int i = -1;
+      for (uint32_t k = 0; k < theList_->size(); ++k)
+        if (itemAt(k)->outsideTop() == acceptY_) i = int(k);
+      if (i < 0) {
+        error(rt::sel<"acceptDropOf:at:">, "ScrollList: no item at the insertion line");
+        theList_->add(item);
+      } else if (j < 0 && theList_->size() >= maxSize()) {
+        error(rt::sel<"acceptDropOf:at:">, "the list is full");
+      } else {
+        theList_->atInsert(i, item);
+      }
+    }
+  }
+  layoutFromYPos(item, acceptY_);
+  acceptY_ = kNoLine;
+  return this;
+}
+
+Layer* ScrollList::dropOfferRemoved(Layer*) {
+  acceptY_ = kNoLine;
+  eraseLine();
+  return this;
+}
+
+ScrollList* ScrollList::itemDraggedOut(DropItem* item) {
+  if (item == selection_) selection_ = nullptr;
+  item->removeDependent(this);
+  // When this list is also where the item lands, the drop lays it out from the offered line.
+  if (theList_ && theList_->contains(item) && acceptY_ != kNoLine) {
+    theList_->remove(item);
+  } else if (theList_ && theList_->contains(item)) {
+    const int i = theList_->offsetOf(item);
+    const int32_t top = item->outsideTop();
+    theList_->remove(item);
+    if (!theList_->isEmpty()) {
+      DropItem* keep = itemAt(uint32_t(i) < theList_->size() ? uint32_t(i) : theList_->size() - 1);
+      layoutFromYPos(keep, uint32_t(i) < theList_->size() ? top : keep->outsideTop());
+    } else {
+      updateScrollers();
+    }
+  }
+  return this;
+}
+
+rt::Object* ScrollList::fileOutFor(rt::AsciiFiler* filer) {
+  rt::OrdCltn* model = theList_;
+  DropItem* selected = selection_;
+  theList_ = nullptr;
+  selection_ = nullptr;
+  OpaqueLayer::fileOutFor(filer);
+  theList_ = model;
+  selection_ = selected;
+  return this;
+}
+
+void ScrollList::terminate() {
+  if (theList_) theList_->removeDependent(this);
+  for (uint32_t i = 0; i < appLayer_->frontLayerCount(); ++i) appLayer_->frontLayerAtIndex(i)->removeDependent(this);
+  // The items belong to the model's owner: the item area lets go of them without freeing.
+  removeAll();
+  theList_ = nullptr;
+  if (dropLine_) dropLine_->free();
+  if (timer_) timer_->free();
+  dropLine_ = nullptr;
+  timer_ = nullptr;
+  if (vScroller_) vScroller_->free();
+  vScroller_ = nullptr;
+  OpaqueLayer::terminate();
+}

@@ -1,0 +1,19 @@
+// The preview of the bitmap open dialog: the facts shown beside the picture of the selected
+// file, and where the picture goes in the preview area.
+#pragma once
+#include <array>
+#include <string>
+
+namespace fdlg {
+
+// Width, height, colours and size lines of a bitmap file; four empty lines for anything that is
+// no bitmap (a directory, another kind of file).
+std::array<std::string, 4> previewTexts(const std::string& path);
+
+// The picture fitted into the area keeping its aspect ratio and centred on the lost side.
+struct PreviewRect {
+  int x, y, w, h;
+};
+PreviewRect fitPreview(int imageW, int imageH, const PreviewRect& area);
+
+}  // namespace fdlg

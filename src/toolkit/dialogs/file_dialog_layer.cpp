@@ -1,0 +1,268 @@
+#include "toolkit/dialogs/file_dialog_layer.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "model/runtime/class_def.h"
+#include "toolkit/base_layer.h"
+#include "toolkit/dialogs/confirmer.h"
+#include "toolkit/event_q.h"
+#include "toolkit/font.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/graphics/solid_color.h"
+#include "toolkit/platform/gp_event.h"
+
+TS_CLASS(FileDialogLayer, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS());
+
+namespace {
+
+constexpr int32_t kFontSlot = 4;
+constexpr int32_t kWidth = 520;
+constexpr int kListLine = 4;  // lines above the files: title, name, message, filter
+constexpr int32_t kMargin = 6;
+constexpr int16_t kBorder = 2;
+constexpr int32_t kPageUp = kKeyPageUp, kPageDown = kKeyPageUp + 1, kUp = kKeyPageUp + 5, kDown = kKeyPageUp + 7;
+
+bool extraEnabled(const fdlg::Session& s) {
+  return s.sagEnabled() || s.vectorEnabled();
+}
+
+int32_t index_or(SolidColor* c, int32_t fallback) { return c ? c->colorIndex() : fallback; }
+int32_t black() { return index_or(stdBlack, 0); }
+int32_t white() { return index_or(stdWhite, 1); }
+
+bool isDirectory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string joined(const std::string& dir, const std::string& name) {
+  if (!name.empty() && name[0] == '/') return name;
+  return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+}  // namespace
+
+FileDialogLayer::FileDialogLayer() {
+  font_ = Font::standard(kFontSlot);
+  if (!font_) font_ = Font::defaultFont();
+  looks3D(0);
+  borderWidth(kBorder);
+  insideColorIndex(white());
+  borderColorIndex(black());
+  extent(pt_make(kWidth, 2 * kMargin + (kListLine + kRows) * lineHeight()));
+}
+
+int32_t FileDialogLayer::lineHeight() const {
+  return (font_ ? font_->height() : 16) + 2;
+}
+
+PT FileDialogLayer::rowPoint(int row) const {
+  int32_t b = kBorder;
+  return pt_make(pt_x(openAt_) + b + kWidth / 2,
+                 pt_y(openAt_) + b + kMargin + (kListLine + row) * lineHeight() + lineHeight() / 2);
+}
+
+int FileDialogLayer::rowAt(PT p) const {
+  int32_t y = pt_y(p) - top() - kMargin - kListLine * lineHeight();
+  int32_t x = pt_x(p) - left();
+  if (y < 0 || x < 0 || x >= width()) return -1;
+  int row = int(y / lineHeight());
+  return row < kRows ? row : -1;
+}
+
+void FileDialogLayer::relist(const fdlg::Session& s) {
+  listing_.read(s.directory().empty() ? "." : s.directory());
+  const auto& filters = s.request().filters;
+  int i = s.filterIndex();
+  std::string pattern = i >= 1 && size_t(i) <= filters.size() ? filters[size_t(i) - 1].pattern : "*";
+  files_ = listing_.files(pattern);
+  page_ = 0;
+}
+
+void FileDialogLayer::writeLine(int line, const std::string& text, int32_t fg, int32_t bg) {
+  PT at = pt_make(kMargin, kMargin + line * lineHeight());
+  fillColorIndexAtSizeRuleClipBy(int16_t(bg), at, pt_make(width() - 2 * kMargin, lineHeight()), 3, clipList());
+  std::string shown = text.substr(0, 200);
+  textWriteLengthAtFontForegroundBackgroundRuleClipBy(shown.c_str(), int16_t(shown.size()), at, font_, fg, bg,
+                                                      rule(), clipList());
+}
+
+Layer* FileDialogLayer::paintBackground() {
+  BorderLayer::paintBackground();
+  if (!session_) return this;
+  const fdlg::Session& s = *session_;
+  writeLine(0, s.request().title, white(), black());
+  std::string typed = s.nameText();
+  if (s.selection().size() > 1) typed = std::to_string(s.selection().size()) + " files";
+  writeLine(1, "File name: " + typed + (onExtra_ ? "" : "_"), black(), white());
+  std::string extra;
+  if (s.sagEnabled()) extra = "Sag Grid Width: " + s.sagText();
+  if (s.vectorEnabled()) extra = "Oslo Vector: " + s.vectorText();
+  if (!extra.empty()) extra += onExtra_ ? "_" : "";
+  writeLine(2, status_.empty() ? extra : status_ + "   " + extra, black(), white());
+  const auto& filters = s.request().filters;
+  int fi = s.filterIndex();
+  std::string filter = fi >= 1 && size_t(fi) <= filters.size() ? filters[size_t(fi) - 1].description : "";
+  fdlg::Pager pager(files_.size(), kRows);
+  pager.show(page_);
+  writeLine(3, s.directory() + "   " + filter + "   page " + std::to_string(pager.page() + 1) + "/" +
+                   std::to_string(pager.pageCount()),
+            black(), white());
+  for (int r = 0; r < kRows; ++r) {
+    size_t i = pager.first() + size_t(r);
+    bool on = size_t(r) < pager.count();
+    std::string name = on ? std::string(listing_.name(files_[i])) : std::string();
+    const auto& sel = s.selection();
+    bool picked = on && (sel.size() > 1 ? std::find(sel.begin(), sel.end(), name) != sel.end() : name == s.nameText());
+    writeLine(kListLine + r, "  " + name, picked ? white() : black(), picked ? black() : white());
+  }
+  return this;
+}
+
+void FileDialogLayer::open() {
+  Layer* root = baseLayer;
+  if (!placed_ && root) {
+    // Where the last file dialog stood, else centred over the root layer.
+    PT o = root->origin(), e = root->extent(), mine = outsideExtent();
+    fdlg::Rect area{pt_x(o), pt_y(o), pt_x(o) + pt_x(e), pt_y(o) + pt_y(e)};
+    int x = 0, y = 0;
+    fdlg::win_dialog_place(pt_x(mine), pt_y(mine), area, area, x, y);
+    openAt_ = pt_make(x, y);
+  }
+  outsideOrigin(openAt_);
+  if (root) root->addFrontLayer(this);
+  show();
+  gp_sync(0);
+}
+
+void FileDialogLayer::close() {
+  fdlg::win_dialog_remember_pos(pt_x(openAt_), pt_y(openAt_));
+  erase();
+  if (backLayer()) backLayer()->removeFrontLayer(this);
+  gp_sync(0);
+}
+
+fdlg::Answer FileDialogLayer::run(fdlg::Session& s, uint32_t& failCode) {
+  failCode = 0;
+  // Shown again after a refusal, the dialog keeps where the typing went.
+  if (s.shown() <= 1 || !extraEnabled(s)) onExtra_ = false;
+  session_ = &s;
+  relist(s);
+  open();
+  fdlg::Answer answer = fdlg::Answer::Cancel;
+  for (bool done = false; !done;) {
+    uint32_t type = EventQ::readEvent();
+    if (auto* root = BaseLayer::current()) root->betweenEvents();
+    const gpEvent& e = gp_currentEvent;
+    bool redraw = false;
+    if (type == kEvKeyboard) {
+      // A key press comes first with its key code; the character it types follows on its own.
+      int32_t code = e.key_code, ch = uint8_t(e.character);
+      if (code == 13) {
+        std::string typed = joined(s.directory(), s.nameText());
+        if (!s.nameText().empty() && isDirectory(typed)) {  // a directory: list it
+          s.selectFiles(typed, {});
+          s.typeName("");
+          relist(s);
+          redraw = true;
+        } else {
+          answer = fdlg::Answer::Ok;
+          done = true;
+        }
+      } else if (code == 27) {
+        done = true;
+      } else if (code == 9) {  // the next filter
+        size_t n = s.request().filters.size();
+        s.pickFilter(n ? int(size_t(s.filterIndex()) % n) + 1 : 1);
+        if (!extraEnabled(s)) onExtra_ = false;
+        relist(s);
+        redraw = true;
+      } else if (code == kUp || code == kDown) {
+        onExtra_ = code == kDown && extraEnabled(s);
+        redraw = true;
+      } else if (code == kPageUp || code == kPageDown) {
+        fdlg::Pager pager(files_.size(), kRows);
+        pager.show(page_);
+        code == kPageDown ? pager.next() : pager.prev();
+        page_ = pager.page();
+        redraw = true;
+      } else if (code == 0 && onExtra_ && (ch == 8 || (ch >= 32 && ch < 127))) {
+        std::string t = s.sagEnabled() ? s.sagText() : s.vectorText();
+        if (ch == 8) {
+          if (!t.empty()) t.pop_back();
+        } else {
+          t += char(ch);
+        }
+        s.sagEnabled() ? s.typeSagWidth(t) : s.pickVector(t);
+        redraw = true;
+      } else if (code == 0 && ch == 8) {
+        s.selectFiles(s.directory(), {});
+        std::string t = s.nameText();
+        while (!t.empty() && (static_cast<unsigned char>(t.back()) & 0xC0) == 0x80) t.pop_back();
+        if (!t.empty()) t.pop_back();
+        s.typeName(t);
+        redraw = true;
+      } else if (code == 0 && ch >= 32 && ch != 127) {
+        s.selectFiles(s.directory(), {});
+        std::string t = s.nameText();
+        if (ch < 128) {
+          t += char(ch);
+        } else {  // names are UTF-8 on disk
+          t += char(0xC0 | (ch >> 6));
+          t += char(0x80 | (ch & 0x3F));
+        }
+        s.typeName(t);
+        redraw = true;
+      }
+    } else if (type == kEvLeftButtonUp) {
+      int row = rowAt(e.position);
+      fdlg::Pager pager(files_.size(), kRows);
+      pager.show(page_);
+      if (row >= 0 && size_t(row) < pager.count()) {
+        std::string name(listing_.name(files_[pager.first() + size_t(row)]));
+        // With Control held a click adds the file to the selection or takes it out again, where
+        // the dialog takes several files.
+        bool control = (e.modifiers & (kModLeftControl | kModRightControl)) != 0;
+        std::vector<std::string> picked;
+        if (control && (s.request().flags & fdlg::OFN_ALLOWMULTISELECT)) {
+          picked = s.selection();
+          if (picked.empty() && !s.nameText().empty()) picked.push_back(s.nameText());
+          auto at = std::find(picked.begin(), picked.end(), name);
+          if (at == picked.end())
+            picked.push_back(name);
+          else
+            picked.erase(at);
+        } else {
+          picked.push_back(name);
+        }
+        s.selectFiles(s.directory(), picked);
+        redraw = true;
+      }
+    }
+    if (redraw) {
+      paintBackground();
+      gp_sync(0);
+    }
+  }
+  close();
+  session_ = nullptr;
+  status_.clear();
+  return answer;
+}
+
+void FileDialogLayer::message(const std::string& title, const std::string& text) {
+  // Shown in the message line when the dialog comes back.
+  status_ = title.empty() ? text : title + ": " + text;
+  std::replace(status_.begin(), status_.end(), '\n', ' ');
+}
+
+bool FileDialogLayer::ask(const std::string& text) {
+  return Confirmer::askSTR(text.c_str()) == 1;
+}
+
+void FileDialogLayer::terminate() {
+  if (backLayer()) backLayer()->removeFrontLayer(this);
+  BorderLayer::terminate();
+}

@@ -1,0 +1,57 @@
+// The file dialog as the toolkit draws it: the title, the name line the user types into, a line
+// for the dialog's messages, and one page of the directory's files that pass the picked filter.
+// Return accepts the typed name (a directory's path moves the listing there), Escape leaves, a
+// click on a file puts its name into the name line (Control-clicks pick several where the type
+// allows it), Page Down and Page Up turn the page, Tab picks the next filter, and Down and Up
+// move the typing between the name and the sag grid width or vector letter of the filter.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "toolkit/border_layer.h"
+#include "toolkit/dialogs/dir_listing.h"
+#include "toolkit/dialogs/file_dialog.h"
+
+class Font;
+
+class FileDialogLayer : public BorderLayer, public fdlg::FileDialogUser {
+  TS_OBJECT(FileDialogLayer)
+ public:
+  static constexpr int kRows = 12;  // files on a page
+
+  FileDialogLayer();
+  // Where the dialog opens (window coordinates of its outside top left); without it, where the
+  // last file dialog stood, else centred on the root layer.
+  void openAt(PT p) {
+    openAt_ = p;
+    placed_ = true;
+  }
+  // The window point at the middle of a file row of the page, for pointer users.
+  PT rowPoint(int row) const;
+
+  fdlg::Answer run(fdlg::Session& s, uint32_t& failCode) override;
+  void message(const std::string& title, const std::string& text) override;
+  bool ask(const std::string& text) override;
+
+  Layer* paintBackground() override;
+  void terminate() override;
+
+ private:
+  void relist(const fdlg::Session& s);
+  void writeLine(int line, const std::string& text, int32_t fg, int32_t bg);
+  int32_t lineHeight() const;
+  // The file row under a window point, or -1.
+  int rowAt(PT p) const;
+  void open();
+  void close();
+
+  Font* font_ = nullptr;
+  PT openAt_ = 0;
+  bool placed_ = false;
+  fdlg::Session* session_ = nullptr;
+  fdlg::DirListing listing_;
+  std::vector<uint32_t> files_;
+  size_t page_ = 0;
+  std::string status_;
+  bool onExtra_ = false;  // typing goes to the sag width or vector field
+};

@@ -1,0 +1,77 @@
+// Check boxes: sizes, the mark drawn only while checked and enabled, a press followed to its
+// release (flips only when released inside, never when disabled), and the label that flips its box.
+#include "toolkit/controls/check_box.h"
+
+#include <gtest/gtest.h>
+
+#include "toolkit/disp_text.h"
+#include "toolkit/layer_fixture.h"
+
+namespace {
+
+class CheckBoxTest : public layertest::LayerFixture {
+ protected:
+  void click(PT down, PT up) {
+    screen.mouseMove(pt_x(down), pt_y(down));
+    screen.button(present::kButtonLeft, true);
+    while (EventQ::readEvent() != kEvLeftButtonDown) {
+    }
+    screen.mouseMove(pt_x(up), pt_y(up));
+    screen.button(present::kButtonLeft, false);
+  }
+  // Pixels of the mark that show colour index 0.
+  int markPixels(CheckBoxLayer* b) {
+    int n = 0;
+    for (int y = 0; y < 12; ++y)
+      for (int x = 0; x < 12; ++x)
+        if (CheckBoxLayer::kCheckImage[y][x] == 'X' && at(b->left() + x, b->top() + y) == 0) ++n;
+    return n;
+  }
+};
+
+TEST_F(CheckBoxTest, ClicksFlipTheBoxAndTheMarkFollows) {
+  CheckBoxLayer* b = CheckBoxLayer::create();
+  made.push_back(b);
+  b->attachTo(root);
+  b->outsideOrigin(pt_make(30, 30));
+  b->show();
+  EXPECT_EQ(b->extent(), pt_make(12, 12));
+  EXPECT_EQ(b->outsideExtent(), pt_make(16, 16));
+  EXPECT_EQ(b->isChecked(), 0);
+  const PT in = b->center(), out = pt_make(200, 200);
+  click(in, out);
+  EXPECT_EQ(b->leftButtonDown(), 1);
+  EXPECT_EQ(b->isChecked(), 0) << "released outside";
+  click(in, in);
+  EXPECT_EQ(b->leftButtonDown(), 1);
+  EXPECT_EQ(b->isChecked(), 1);
+  EXPECT_EQ(markPixels(b), 29) << "every pixel of the mark";
+  b->enabled(0);
+  b->drawCheck();
+  EXPECT_EQ(markPixels(b), 0) << "a disabled box shows no mark";
+  click(in, in);
+  EXPECT_EQ(b->leftButtonDown(), 1);
+  EXPECT_EQ(b->isChecked(), 1) << "a disabled box does not flip";
+}
+
+TEST_F(CheckBoxTest, TheLabelCarriesItsBoxAndFlipsIt) {
+  LabelCheckBox* l = LabelCheckBox::str("Auto");
+  made.push_back(l);
+  l->attachTo(root);
+  l->outsideOrigin(pt_make(40, 60));
+  l->show();
+  const PT t = l->dispText()->extent();
+  EXPECT_EQ(l->extent(), pt_make(pt_x(t) + 18, std::max<int>(pt_y(t), 12) + 4));
+  CheckBoxLayer* b = l->checkBox();
+  EXPECT_EQ(b->outsideLeft(), l->left());
+  EXPECT_EQ(pt_x(l->dispText()->origin()), b->outsideWidth() + 8);
+  EXPECT_EQ(b->centerY(), l->centerY());
+  click(pt_make(l->right() - 3, l->centerY()), pt_make(l->right() - 3, l->centerY()));
+  EXPECT_EQ(l->leftButtonDown(), 1);
+  EXPECT_EQ(l->isChecked(), 1);
+  l->labelLeft();
+  EXPECT_EQ(pt_x(l->dispText()->origin()), 2);
+  EXPECT_EQ(b->outsideLeft(), l->left() + pt_x(t) + 4);
+}
+
+}  // namespace

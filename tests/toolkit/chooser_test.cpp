@@ -1,0 +1,101 @@
+// The chooser: the grid of equal buttons numbered down the columns, items shown on a page, one- and
+// several-choice selection with its reports, and selection by program.
+#include "toolkit/controls/chooser.h"
+
+#include <gtest/gtest.h>
+
+#include "model/runtime/char_string.h"
+#include "model/runtime/class_def.h"
+#include "model/runtime/ord_cltn.h"
+#include "model/startup/startup_options.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/layer_fixture.h"
+
+namespace {
+
+class Reports : public rt::Object {
+  TS_OBJECT(Reports)
+ public:
+  void updateBecause(rt::Object* sender, rt::Sel aspect) override {
+    rt::Object::updateBecause(sender, aspect);
+    if (aspect == rt::sel<"userPushed:">) ++count;
+  }
+  int count = 0;
+};
+TS_CLASS(Reports, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
+
+class ChooserTest : public layertest::LayerFixture {
+ protected:
+  rt::OrdCltn* texts(std::initializer_list<const char*> list) {
+    auto* c = rt::make<rt::OrdCltn>();
+    for (const char* t : list) c->add(rt::CharString::str(rt::CharString::staticClass(), t));
+    return c;
+  }
+  static std::string text(rt::Object* o) { return static_cast<rt::CharString*>(o)->str(); }
+};
+
+TEST_F(ChooserTest, AGridOfEqualButtonsDownTheColumns) {
+  Chooser* c = Chooser::rowsColsChoiceLen(8, 4, 12);
+  EXPECT_EQ(c->slots(), 32);
+  Button* b0 = c->buttonAt(0);
+  Button* b9 = c->buttonAt(9);
+  const int W = b0->outsideWidth(), H = b0->outsideHeight();
+  EXPECT_EQ(b9->outsideOrigin(), pt_make(c->left() + W, c->top() + H)) << "column 1, row 1";
+  EXPECT_EQ(c->extent(), pt_make(4 * W, 8 * H));
+  c->deleteLayer();
+  startupSettings.touchScreen = 1;
+  Chooser* touch = Chooser::rowsColsChoiceLen(2, 2, 1);
+  startupSettings.touchScreen = 0;
+  EXPECT_GE(pt_x(touch->buttonAt(3)->extent()), 38);
+  EXPECT_GE(pt_y(touch->buttonAt(3)->extent()), 38);
+  touch->free();
+}
+
+TEST_F(ChooserTest, ChoicesLatchAndReport) {
+  Chooser* c = Chooser::rowsColsChoiceLen(2, 2, 6);
+  auto* reports = rt::make<Reports>();
+  c->addDependent(reports);
+  rt::OrdCltn* items = texts({"alpha", "beta", "gamma"});
+  c->theItems(items);
+  EXPECT_STREQ(c->buttonAt(2)->str(), "gamma");
+  c->userPushed(c->buttonAt(3));
+  EXPECT_TRUE(c->selected().empty()) << "a button without an item";
+  c->userPushed(c->buttonAt(0));
+  c->userPushed(c->buttonAt(2));
+  EXPECT_EQ(reports->count, 2);
+  EXPECT_EQ(c->buttonAt(0)->latched(), 0);
+  EXPECT_EQ(c->buttonAt(2)->latched(), 1);
+  rt::Object* chosen = c->itemsSelected();
+  EXPECT_EQ(text(chosen), "gamma");
+  chosen->free();
+  c->userPushed(c->buttonAt(2));
+  EXPECT_EQ(reports->count, 2) << "releasing reports nothing";
+  EXPECT_EQ(c->itemsSelected(), nullptr);
+
+  c->chooseOne(0);
+  c->userPushed(c->buttonAt(2));
+  c->userPushed(c->buttonAt(0));
+  auto* several = static_cast<rt::OrdCltn*>(c->itemsSelected());
+  ASSERT_EQ(several->size(), 2u);
+  EXPECT_EQ(text(several->at(0)), "gamma");
+  EXPECT_EQ(text(several->at(1)), "alpha");
+  several->freeContents();
+  several->free();
+
+  c->chooseOne(1);
+  c->itemsSelectedSet({1, 3});
+  EXPECT_EQ(c->buttonAt(1)->latched(), 1);
+  EXPECT_EQ(c->buttonAt(3)->latched(), 0);
+  c->reportWanted(0);
+  const int before = reports->count;
+  c->userPushed(c->buttonAt(0));
+  EXPECT_EQ(reports->count, before);
+  EXPECT_EQ(c->buttonAt(0)->latched(), 1);
+  c->removeDependent(reports);
+  reports->free();
+  items->freeContents();
+  items->free();
+  c->free();
+}
+
+}  // namespace

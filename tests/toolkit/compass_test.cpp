@@ -1,0 +1,262 @@
+// The compass: its dial's pixels at the listed points, the ring of circle pixels (count, order,
+// closure) against an independent distance check, markers placed by angle, dragged along the
+// ring and recoloured, the digit colour rule, and one ring kept per centre and radius.
+#include "toolkit/controls/compass.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "model/runtime/class_def.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/graphics/solid_color.h"
+#include "toolkit/layer_fixture.h"
+#include "toolkit/platform/mp_pixmap.h"
+
+namespace {
+
+class PanelStandIn : public rt::Object {
+  TS_OBJECT(PanelStandIn)
+ public:
+  PanelStandIn* updateFromCompass(int32_t slot) {
+    calls.push_back("select " + std::to_string(slot));
+    return this;
+  }
+  PanelStandIn* updateColor() {
+    calls.push_back("color");
+    return this;
+  }
+  void updateBecause(rt::Object* sender, rt::Sel aspect) override {
+    rt::Object::updateBecause(sender, aspect);
+    if (aspect == rt::sel<"changed">) ++turns;
+  }
+  std::vector<std::string> calls;
+  int turns = 0;
+};
+TS_CLASS(PanelStandIn, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("updateFromCompass:", updateFromCompass), TS_OP("updateColor", updateColor));
+
+int32_t g_pick[3] = {255, 0, 0};
+int pick_red(int32_t rgb[3]) {
+  for (int i = 0; i < 3; ++i) rgb[i] = g_pick[i];
+  return 1;
+}
+int cancel(int32_t*) { return 0; }
+
+class CompassTest : public layertest::LayerFixture {
+ protected:
+  // The layer fixture's set-up, with the palette entries of the named colours set before
+  // anything is drawn (a palette changed later would stay selected and could not be released).
+  void SetUp() override {
+    gptest::GpWindowFixture::SetUp();
+    EventQ::initialize();
+    EventQ::enableMouseButtons(7);
+    int index = 2;
+    for (SolidColor** c : named) {
+      *c = SolidColor::withColorIndex(uint16_t(index));
+      gp_setPaletteEntry(index, uint8_t(index * 20), uint8_t(255 - index * 20), uint8_t(index * 7));
+      ++index;
+    }
+    gp_setPaletteEntry(layertest::kBaseColor + 20, 128, 128, 128);
+    display = Display::overWindow(main);
+    currentMedium = display;
+    root = rt::make<layertest::Root>();
+    root->borderWidth(0);
+    root->originExtent(0, pt_make(400, 300));
+    root->insideColorIndex(layertest::kBaseColor + 20);
+    baseLayer = root;
+    root->show();
+    Layer::setMoveByRedrawing();
+    panel = rt::make<PanelStandIn>();
+    compass = Compass::create(Compass::staticClass());
+    compass->addDependent(panel);
+    compass->client(panel);
+    compass->extent(pt_make(225, 225));
+    compass->attachTo(root);
+    compass->origin(pt_make(5, 10));
+    compass->show();
+  }
+  void TearDown() override {
+    Compass::setColorChooser(nullptr);
+    compass->free();
+    panel->free();
+    for (SolidColor** c : named) {
+      (*c)->free();
+      *c = nullptr;
+    }
+    LayerFixture::TearDown();
+  }
+  int pixel(int x, int y) {
+    GpPoint p{int16_t(x), int16_t(y)};
+    return mp_getPixel(compass->compassImage(), &p);
+  }
+  void pressAt(PT p, int which) {
+    screen.mouseMove(pt_x(p), pt_y(p));
+    screen.button(which, true);
+    const uint32_t type = which == present::kButtonLeft ? kEvLeftButtonDown : kEvRightButtonDown;
+    while (EventQ::readEvent() != type) {
+    }
+  }
+  PT screenOf(PT local) { return pt_make(compass->left() + pt_x(local), compass->top() + pt_y(local)); }
+  SolidColor** const named[9] = {&stdBlack, &stdWhite, &stdGreen, &stdBackground3D, &stdShadow3D,
+                                 &stdHilite3D, &stdLightGrey, &stdRed, &stdBlue};
+  PanelStandIn* panel = nullptr;
+  Compass* compass = nullptr;
+};
+
+TEST_F(CompassTest, DialPixelsAtTheListedPoints) {
+  EXPECT_EQ(compass->cPoint(), pt_make(112, 112));
+  EXPECT_EQ(compass->radius(), 80);
+  const int fill = stdBackground3D->colorIndex(), white = stdWhite->colorIndex(), green = stdGreen->colorIndex();
+  const int shadow = stdShadow3D->colorIndex(), hilite = stdHilite3D->colorIndex(), grey = stdLightGrey->colorIndex();
+  // Up the top axis: shadow, two highlights, the dial circle, two highlights, shadow; ticks above.
+  const struct {
+    int x, y, color;
+  } points[] = {{112, 29, shadow},  {112, 30, hilite}, {112, 31, hilite}, {112, 32, grey},   {112, 33, hilite},
+                {112, 34, hilite},  {112, 35, shadow}, {112, 36, fill},   {112, 112, fill},  {112, 27, white},
+                {112, 28, white},   {196, 112, white}, {197, 112, white}, {112, 196, white}, {112, 197, white},
+                {27, 112, white},   {28, 112, white},  {0, 0, green},     {224, 100, green}, {100, 224, green},
+                {192, 112, grey},   {32, 112, grey},   {112, 192, grey},  {26, 112, fill}};
+  for (const auto& p : points) EXPECT_EQ(pixel(p.x, p.y), p.color) << p.x << "," << p.y;
+  // The labels: some white in each text box, at (109, 8), (202, 104), (102, 200), (2, 104).
+  for (const auto& box : {std::pair{109, 8}, {202, 104}, {102, 200}, {2, 104}}) {
+    int whites = 0;
+    for (int y = box.second; y < box.second + 14; ++y)
+      for (int x = box.first; x < box.first + 20 && x < 225; ++x) whites += pixel(x, y) == white;
+    EXPECT_GT(whites, 0) << box.first;
+  }
+  // Shown on the screen as drawn.
+  EXPECT_EQ(at(5 + 112, 10 + 27), white);
+  EXPECT_EQ(at(5 + 112, 10 + 32), grey);
+}
+
+TEST_F(CompassTest, RingHoldsEveryDialPixelOnceClockwise) {
+  ASSERT_EQ(compass->numberOfPoints(), 452u);
+  CirclePoint* top = compass->circleListPts();
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->pt, pt_make(112, 32));
+  std::set<PT> seen;
+  CirclePoint* p = top;
+  double lastAngle = -1;
+  for (uint32_t i = 0; i < 452; ++i, p = p->cw) {
+    const double dx = pt_x(p->pt) - 112, dy = pt_y(p->pt) - 112;
+    EXPECT_NEAR(std::hypot(dx, dy), 80, 0.75);
+    EXPECT_TRUE(seen.insert(p->pt).second) << i;
+    EXPECT_EQ(p->cw->ccw, p);
+    // Clockwise on the screen: the angle from the top grows.
+    double a = std::atan2(dx, -dy);
+    if (a < 0) a += 2 * M_PI;
+    if (i > 0) EXPECT_GE(a, lastAngle) << i;
+    lastAngle = a;
+  }
+  EXPECT_EQ(p, top);
+  // Every lightGrey pixel of the band around the dial circle is on the ring.
+  int greys = 0;
+  for (int y = 0; y < 225; ++y)
+    for (int x = 0; x < 225; ++x) {
+      const double r = std::hypot(x - 112.0, y - 112.0);
+      if (r < 74 || r > 86) continue;
+      GpPoint q{int16_t(x), int16_t(y)};
+      if (mp_getPixel(compass->compassImage(), &q) == stdLightGrey->colorIndex()) {
+        ++greys;
+        EXPECT_TRUE(seen.count(pt_make(x, y))) << x << "," << y;
+      }
+    }
+  EXPECT_EQ(greys, 452);
+}
+
+TEST_F(CompassTest, DigitColourRule) {
+  const struct {
+    int r, g, b;
+    bool light;
+  } cases[] = {{255, 255, 255, false}, {255, 255, 0, false}, {255, 0, 0, true},     {0, 0, 255, true},
+               {255, 0, 255, true},    {0, 0, 0, true},      {0, 0, 128, true},     {128, 128, 128, true},
+               {0, 255, 0, false},     {0, 255, 255, false}, {130, 130, 130, true}, {131, 131, 131, false},
+               {255, 128, 0, false}};
+  for (const auto& c : cases) {
+    const bool light = Compass::luminosityGreenBlue(c.r, c.g, c.b) <= 50 && Compass::hueGreenBlue(c.r, c.g, c.b) > 145;
+    EXPECT_EQ(light, c.light) << c.r << "," << c.g << "," << c.b;
+  }
+  EXPECT_NEAR(Compass::hueGreenBlue(255, 128, 0), 20.08f, 0.01f);
+  EXPECT_EQ(Compass::hueGreenBlue(255, 0, 0), 240);
+  EXPECT_EQ(Compass::hueGreenBlue(77, 77, 77), 160);
+}
+
+TEST_F(CompassTest, MarkersArePlacedDraggedAndRecoloured) {
+  compass->switchOnAtRedGreenBlue(0, 90, 0, 0, 1);
+  compass->switchOnAtRedGreenBlue(7, 0, 1, 1, 1);
+  compass->switchOnAtRedGreenBlue(-1, 0, 1, 1, 1);
+  EXPECT_EQ(compass->buttonExist(0), 1);
+  EXPECT_EQ(compass->buttonExist(7), 0);
+  CircButton* m = compass->marker(0);
+  EXPECT_EQ(m->origin(), screenOf(pt_make(192 - 10, 112 - 10)));
+  EXPECT_EQ(m->fillColor(), 0xFF0000);
+  EXPECT_STREQ(m->numStr(), "1");
+  // Switching on again neither moves nor recolours it.
+  compass->switchOnAtRedGreenBlue(0, 180, 1, 1, 1);
+  EXPECT_EQ(m->origin(), screenOf(pt_make(182, 102)));
+  // Placed by angle: theta keeps the angle (wrapped), the marker the nearest ring pixel.
+  compass->setDirectionCurButton(720.5f, 0);
+  EXPECT_FLOAT_EQ(compass->compassDirection(0), 0.5f);
+  compass->setDirectionCurButton(45, 0);
+  EXPECT_FLOAT_EQ(compass->compassDirection(0), 45);
+  const PT c45 = pt_make(112 + int(80 * std::sin(M_PI / 4)), 112 - int(80 * std::cos(M_PI / 4)));
+  EXPECT_LE(std::abs(pt_x(m->origin()) + 10 - pt_x(screenOf(c45))), 1);
+  EXPECT_LE(std::abs(pt_y(m->origin()) + 10 - pt_y(screenOf(c45))), 1);
+
+  // A left press selects it (the client hears at once), then a drag along the ring to one
+  // pixel right of the top: theta is that pixel's own angle.
+  const PT start = m->center();
+  pressAt(start, present::kButtonLeft);
+  screen.mouseMove(pt_x(start) + 1, pt_y(start));
+  screen.mouseMove(pt_x(screenOf(pt_make(140, 36))), pt_y(screenOf(pt_make(140, 36))));
+  screen.mouseMove(pt_x(screenOf(pt_make(113, 32))), pt_y(screenOf(pt_make(113, 32))));
+  screen.button(present::kButtonLeft, false);
+  EXPECT_EQ(m->leftButtonDown(), 1);
+  EventQ::flush();
+  EXPECT_EQ(panel->calls, (std::vector<std::string>{"select 0"}));
+  EXPECT_GE(panel->turns, 2);
+  EXPECT_EQ(m->ringCursor()->pt, pt_make(113, 32));
+  EXPECT_NEAR(compass->compassDirection(0), std::atan2(1.0, 80.0) * 180 / M_PI, 1e-3);
+
+  // A right press picks a colour; a cancelled chooser changes nothing and says nothing more.
+  panel->calls.clear();
+  Compass::setColorChooser(cancel);
+  pressAt(m->center(), present::kButtonRight);
+  screen.button(present::kButtonRight, false);
+  m->rightButtonDown();
+  EXPECT_EQ(panel->calls, (std::vector<std::string>{"select 0"}));
+  EXPECT_EQ(m->fillColor(), 0xFF0000);
+  Compass::setColorChooser(pick_red);
+  pressAt(m->center(), present::kButtonRight);
+  screen.button(present::kButtonRight, false);
+  m->rightButtonDown();
+  EXPECT_EQ(panel->calls.back(), "color");
+  EXPECT_EQ(m->fillColor(), 0x0000FF);
+  EXPECT_DOUBLE_EQ(compass->red(), 1.0);
+  EXPECT_DOUBLE_EQ(compass->green(), 0.0);
+
+  compass->switchOff(0);
+  EXPECT_EQ(compass->buttonExist(0), 0);
+  compass->switchOff(0);
+}
+
+TEST_F(CompassTest, OneRingPerCentreAndRadius) {
+  compass->switchOnAtRedGreenBlue(2, 180, 1, 1, 1);
+  CirclePoint* ring = compass->circleListPts();
+  // The same size again (and any redraw) keeps the ring the markers point into.
+  compass->extent(pt_make(225, 225));
+  EXPECT_EQ(compass->circleListPts(), ring);
+  // A new centre: a new ring, and the marker moved onto it at its angle.
+  compass->extent(pt_make(301, 301));
+  EXPECT_EQ(compass->radius(), 80);
+  EXPECT_EQ(compass->numberOfPoints(), 452u);
+  CircButton* m = compass->marker(2);
+  EXPECT_EQ(m->ringCursor()->pt, pt_make(150, 230));
+  EXPECT_FLOAT_EQ(compass->compassDirection(2), 180);
+}
+
+}  // namespace

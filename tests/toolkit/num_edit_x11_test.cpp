@@ -1,0 +1,121 @@
+// A number field on a real X server (a private Xvfb) typed into with real input (xdotool): a click
+// starts the edit, a number above the limit is refused with its message and editing goes on, and
+// the corrected entry is accepted and announced once.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "model/runtime/class_def.h"
+#include "platform/present/x11_presenter.h"
+#include "support/xvfb.h"
+#include "toolkit/controls/num_edit.h"
+#include "toolkit/layer_fixture.h"
+
+namespace {
+
+using namespace layertest;
+
+class Counter : public rt::Object {
+  TS_OBJECT(Counter)
+ public:
+  void updateBecause(rt::Object* sender, rt::Sel aspect) override {
+    rt::Object::updateBecause(sender, aspect);
+    if (aspect == rt::sel<"assignSTR:">) ++assigned;
+  }
+  int assigned = 0;
+};
+TS_CLASS(Counter, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
+
+std::vector<std::string> g_shown;
+void note_message(StringEdit*, const char* text) { g_shown.push_back(text); }
+
+class NumberFieldOnX : public LayerFixture {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new xvfb::Server;
+    if (server_->start("640x480x24")) x11_ = present::X11Presenter::open(server_->display().c_str());
+  }
+  static void TearDownTestSuite() {
+    delete x11_;
+    x11_ = nullptr;
+    delete server_;
+    server_ = nullptr;
+  }
+  present::Presenter* presenter() override { return x11_; }
+  void SetUp() override {
+    if (!xvfb::Server::available() || xvfb::find_program("xdotool").empty())
+      GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/setup installs them)";
+    ASSERT_NE(x11_, nullptr) << "the private X server did not start";
+    LayerFixture::SetUp();
+    started_ = true;
+    fieldMessageBox = &note_message;
+  }
+  void TearDown() override {
+    fieldMessageBox = &field_message_box;
+    if (started_) LayerFixture::TearDown();
+  }
+  pid_t spawn(const std::vector<std::string>& args) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      setenv("DISPLAY", server_->display().c_str(), 1);
+      std::vector<char*> argv;
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execvp(argv[0], argv.data());
+      _exit(127);
+    }
+    return pid;
+  }
+  bool started_ = false;
+  static inline xvfb::Server* server_ = nullptr;
+  static inline present::X11Presenter* x11_ = nullptr;
+};
+
+TEST_F(NumberFieldOnX, TypedNumbersAreCheckedAgainstTheLimits) {
+  NumEdit* e = NumEdit::numberMaxValueSize(nullptr, 5, 10);
+  e->minIncludeMaxInclude(0, 1, 100, 1);
+  e->attachTo(root);
+  e->outsideOrigin(pt_make(40, 40));
+  e->show();
+  auto* counter = rt::make<Counter>();
+  e->addDependent(counter);
+  g_shown.clear();
+
+  const std::string win = std::to_string(x11_->nativeWindow(gp_mainHwnd()));
+  // One xdotool per step: "type" and "key" take every argument after them as keys.
+  const std::string script = "xdotool mousemove --window " + win + " " + std::to_string(e->centerX()) + " " +
+                             std::to_string(e->centerY()) + " sleep 0.3 click 1 sleep 0.3 && " +
+                             "xdotool type --delay 60 250 && xdotool key Return && sleep 0.2 && " +
+                             "xdotool key BackSpace && xdotool key Return";
+  const pid_t pid = spawn({"sh", "-c", script});
+  ASSERT_GT(pid, 0);
+  auto until = xvfb::Clock::now() + xvfb::kPatience;
+  bool pressed = false;
+  while (!pressed && xvfb::Clock::now() < until) {
+    if (!EventQ::eventReady()) {
+      usleep(10000);
+      continue;
+    }
+    pressed = EventQ::readEvent() == kEvLeftButtonDown;
+  }
+  ASSERT_TRUE(pressed) << "xdotool's click never arrived";
+  EXPECT_EQ(e->leftButtonDown(), 1);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(status, 0);
+
+  ASSERT_EQ(g_shown.size(), 1u);
+  EXPECT_EQ(g_shown[0], " 250 is too large. \n The number must be less than or equal to 100 ");
+  EXPECT_STREQ(e->str(), "25");
+  EXPECT_EQ(e->number(), 25);
+  EXPECT_EQ(counter->assigned, 1);
+  EXPECT_EQ(e->wasEscaped(), 0);
+  e->removeDependent(counter);
+  counter->free();
+  e->free();
+}
+
+}  // namespace

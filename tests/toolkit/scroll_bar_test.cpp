@@ -1,0 +1,272 @@
+// The two self-contained scroll bars on a cooperating client: scale and bar length against the
+// formula, the clamps of a scroll, the +-8-pixel drag rounded to unit sizes, the 500 -> 550 drag,
+// reversed direction, and the arrow repeats counted on a fake clock.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "model/runtime/class_def.h"
+#include "toolkit/controls/coop_layer.h"
+#include "toolkit/controls/fixture.h"
+#include "toolkit/controls/scroll_bar2.h"
+#include "toolkit/controls/scroll_bar3.h"
+#include "toolkit/layer_fixture.h"
+#include "toolkit/quad.h"
+#include "toolkit/fake_clock.h"
+
+namespace {
+
+// The owner of the cooperating client: records each scroll and, when it keeps the start, moves
+// it by the delta within the data.
+class Owner : public rt::Object {
+  TS_OBJECT(Owner)
+ public:
+  Owner* scrolled(PT delta) {
+    deltas.push_back(delta);
+    if (keepsStart && layer) {
+      int x = pt_x(layer->contentsStart()) + pt_x(delta), y = pt_y(layer->contentsStart()) + pt_y(delta);
+      layer->contentsStart(pt_make(x, y));
+    }
+    return this;
+  }
+  std::vector<PT> deltas;
+  bool keepsStart = false;
+  CoopLayer* layer = nullptr;
+};
+TS_CLASS(Owner, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("scrolled:", scrolled));
+
+class ScrollBarTest : public layertest::LayerFixture {
+ protected:
+  void SetUp() override {
+    LayerFixture::SetUp();
+    fakeclock::install(&screen);
+    owner = rt::make<Owner>();
+  }
+  void TearDown() override {
+    fakeclock::uninstall();
+    for (auto it = owned.rbegin(); it != owned.rend(); ++it) (*it)->free();
+    owner->free();
+    LayerFixture::TearDown();
+  }
+  // A cooperating client of inside extent e whose contents run over area (origin, extent).
+  CoopLayer* client(PT e, PT areaOrigin, PT areaExtent) {
+    CoopLayer* c = CoopLayer::newFrom(CoopLayer::staticClass(), owner);
+    owned.push_back(c);
+    c->borderWidth(0);
+    c->scrollContentsSelector(rt::sel<"scrolled:">);
+    c->extent(e);
+    Quad* q = rt::make<Quad>();
+    q->originExtent(areaOrigin, areaExtent);
+    c->maxContentsArea(q);
+    c->attachTo(root);
+    c->origin(pt_make(20, 20));
+    owner->layer = c;
+    return c;
+  }
+  template <class B>
+  B* place(B* b, PT at, PT e) {
+    owned.push_back(b);
+    b->attachTo(root);
+    b->origin(at);
+    b->extent(e);
+    b->show();
+    return b;
+  }
+  void pressAt(PT p, int which = present::kButtonLeft) {
+    screen.mouseMove(pt_x(p), pt_y(p));
+    screen.button(which, true);
+    const uint32_t type = which == present::kButtonLeft ? kEvLeftButtonDown : kEvRightButtonDown;
+    while (EventQ::readEvent() != type) {
+    }
+  }
+  // Holds the button from now for the given seconds of the fake clock.
+  void holdFor(double seconds, int which = present::kButtonLeft) { fakeclock::releaseAfter(seconds, which); }
+  Owner* owner = nullptr;
+  std::vector<rt::Object*> owned;
+};
+
+TEST_F(ScrollBarTest, PageMarkerBarMapsAndClampsTheVisibleWindow) {
+  CoopLayer* c = client(pt_make(100, 100), pt_make(0, 0), pt_make(100, 400));
+  c->increaseUnitSize(pt_make(10, 10));
+  c->decreaseUnitSize(pt_make(10, 10));
+  c->contentsStart(pt_make(0, 100));
+  ScrollBar2* s = ScrollBar2::verticalInterfaceFor(ScrollBar2::staticClass(), c);
+  s->noPageMarkers();
+  // Inside height 231: arrows of 16 at both ends, one covering the border, leave 200.
+  place(s, pt_make(200, 20), pt_make(50, 231));
+  EXPECT_EQ(s->extent(), pt_make(16, 231));
+  ASSERT_EQ(s->elevatorLength(), 200);
+  EXPECT_FLOAT_EQ(s->scaleFactor(), 200.0f / 400);
+  EXPECT_EQ(s->barPixelLength(), 50);
+  EXPECT_EQ(s->bar()->outsideTop() - s->top(), s->elevatorStart() + 100 * 0.5);
+
+  // Clamps: from the top, 30 down; then a large step back stops at the data's start.
+  s->scrollBar(pt_make(0, 100));
+  ASSERT_EQ(s->visibleStart(), 0);
+  EXPECT_EQ(s->scrollBar(pt_make(0, -30)), pt_make(0, -30));
+  EXPECT_EQ(s->visibleStart(), 30);
+  EXPECT_EQ(s->visibleEnd(), 129);
+  EXPECT_EQ(s->scrollBar(pt_make(0, 500)), pt_make(0, 30));
+  EXPECT_EQ(s->visibleStart(), 0);
+
+  // Pointer movements to whole units (unit 10, s = 0.5): half a unit and more rounds up towards
+  // the near end only.
+  s->scrollBar(pt_make(0, -100));
+  struct Case {
+    int pixels, moved;
+  } cases[] = {{8, -10}, {-8, 20}, {2, 0}, {-2, 0}, {4, 0}, {-4, 10}, {12, -10}};
+  for (const Case& k : cases) EXPECT_EQ(s->moveBar(pt_make(0, k.pixels)), pt_make(0, k.moved)) << k.pixels;
+
+  // At the data's end the bar rests flush with the elevator's far end.
+  s->scrollBar(pt_make(0, -1000));
+  EXPECT_EQ(s->visibleEnd(), 399);
+  EXPECT_EQ(s->bar()->outsideTop() - s->top(), s->elevatorStart() + 200 - 50 + 1);
+
+  // Dragging the bar 8 pixels down, sampled every 0.12 s: one scroll of a unit.
+  s->scrollBar(pt_make(0, 300));
+  owner->deltas.clear();
+  const PT on = s->bar()->center();
+  pressAt(on);
+  screen.mouseMove(pt_x(on), pt_y(on) + 8);
+  screen.button(present::kButtonLeft, false);
+  EXPECT_EQ(s->leftButtonDown(), 1);
+  EXPECT_EQ(owner->deltas, (std::vector<PT>{pt_make(0, -10)}));
+
+  // A left press on an arrow: two steps at once, then one per 0.12 s (0.5 s held: four more).
+  owner->deltas.clear();
+  s->scrollBar(pt_make(0, 1000));
+  pressAt(s->increaseArrowButton()->center());
+  holdFor(0.5);
+  EXPECT_EQ(s->increaseArrowButton()->leftButtonDown(), 1);
+  EXPECT_EQ(owner->deltas.size(), 6u);
+  EXPECT_EQ(owner->deltas.front(), pt_make(0, -10));
+  EXPECT_EQ(s->visibleStart(), 60);
+  EventQ::flush();
+  // The right button makes one step.
+  owner->deltas.clear();
+  pressAt(s->increaseArrowButton()->center(), present::kButtonRight);
+  holdFor(0.5, present::kButtonRight);
+  s->increaseArrowButton()->rightButtonDown();
+  EXPECT_EQ(owner->deltas.size(), 1u);
+  EventQ::flush();
+}
+
+TEST_F(ScrollBarTest, PageMarkerBarWithEverythingVisibleScrollsNothing) {
+  CoopLayer* c = client(pt_make(100, 100), pt_make(0, 0), pt_make(100, 100));
+  ScrollBar2* s = ScrollBar2::verticalInterfaceFor(ScrollBar2::staticClass(), c);
+  s->noPageMarkers();
+  place(s, pt_make(200, 20), pt_make(16, 231));
+  EXPECT_EQ(s->barPixelLength(), 200);
+  EXPECT_EQ(s->scaleFactor(), 1.0f);
+  owner->deltas.clear();
+  s->increaseArrow();
+  EXPECT_EQ(owner->deltas, (std::vector<PT>{0}));
+  // A client that answers no step along the axis: a drag scrolls nothing.
+  CoopLayer* d = client(pt_make(100, 100), pt_make(0, 0), pt_make(100, 400));
+  d->increaseUnitSize(0);
+  ScrollBar2* t = ScrollBar2::verticalInterfaceFor(ScrollBar2::staticClass(), d);
+  place(t, pt_make(240, 20), pt_make(16, 231));
+  EXPECT_EQ(t->moveBar(pt_make(0, 8)), 0);
+}
+
+TEST_F(ScrollBarTest, ArrowAndPageBarFollowsTheClientsStart) {
+  owner->keepsStart = true;
+  CoopLayer* c = client(pt_make(250, 50), pt_make(0, 0), pt_make(1000, 50));
+  c->increaseUnitSize(pt_make(10, 10));
+  c->contentsStart(pt_make(500, 0));
+  ScrollBar3* s = ScrollBar3::horizontalInterfaceFor(ScrollBar3::staticClass(), c);
+  s->noPageButtons();
+  // Inside width 233: both arrows inside leave 200.
+  place(s, pt_make(20, 200), pt_make(233, 16));
+  s->format();
+  ASSERT_EQ(s->elevatorLength(), 200);
+  EXPECT_DOUBLE_EQ(s->scaleFactor(), 0.2);
+  EXPECT_EQ(s->barPixelLength(), 50);
+  EXPECT_EQ(s->getBarPosInElevator(), 100);
+  EXPECT_EQ(s->bar()->outsideLeft(), s->left() + s->elevatorStart() + 100);
+
+  // Dragged 10 pixels on: the bar to 110 and the start from 500 to truncate(110 / 0.2 + 0.5).
+  const PT on = s->bar()->center();
+  pressAt(on);
+  screen.mouseMove(pt_x(on) + 10, pt_y(on));
+  screen.button(present::kButtonLeft, false);
+  EXPECT_EQ(s->leftButtonDown(), 1);
+  EXPECT_EQ(owner->deltas, (std::vector<PT>{pt_make(50, 0)}));
+  EXPECT_EQ(c->contentsStart(), pt_make(550, 0));
+  EXPECT_EQ(s->getBarPosInElevator(), 110);
+
+  // A drag beyond the end stops the bar at elevatorLength + 1 - bar length.
+  pressAt(s->bar()->center());
+  screen.mouseMove(pt_x(on) + 400, pt_y(on));
+  s->moveBarBy(1000);
+  EXPECT_EQ(s->getBarPosInElevator(), 200 + 1 - 50);
+  screen.button(present::kButtonLeft, false);
+  EventQ::flush();
+
+  // Arrow held 0.5 s: one step at once, then one per 0.12 s.
+  c->contentsStart(pt_make(100, 0));
+  owner->deltas.clear();
+  pressAt(s->moreArrowButton()->center());
+  holdFor(0.5);
+  s->moreArrowButton()->leftButtonDown();
+  EXPECT_EQ(owner->deltas.size(), 5u);
+  EXPECT_EQ(c->contentsStart(), pt_make(150, 0));
+  EventQ::flush();
+
+  // The Left key: two steps at once (released after 0.3 s: four in all).
+  owner->deltas.clear();
+  screen.key(win::VK_LEFT, true);
+  while (EventQ::readEvent() != kEvKeyboard) {
+  }
+  fakeclock::releaseAfter(0.3, present::kButtonLeft, win::VK_LEFT);
+  EXPECT_EQ(s->keyboardEvent(), 1);
+  EXPECT_EQ(owner->deltas.size(), 4u);
+  EXPECT_EQ(owner->deltas.front(), pt_make(-5, 0));
+  EventQ::flush();
+
+  // Reversed: the position counts back from the elevator's last free pixel.
+  c->contentsStart(pt_make(500, 0));
+  s->directionReversed(1);
+  s->format();
+  EXPECT_EQ(s->elevatorStart(), 233 - 17);
+  EXPECT_EQ(s->bar()->outsideRight(), s->left() + s->elevatorStart() - 100);
+  owner->deltas.clear();
+  s->moreArrow();
+  EXPECT_EQ(owner->deltas, (std::vector<PT>{pt_make(-10, 0)}));
+}
+
+TEST_F(ScrollBarTest, CooperatingLayerHandsScrollsToOwnerAndCompanions) {
+  CoopLayer* c = client(pt_make(100, 100), pt_make(0, 0), pt_make(100, 400));
+  Owner* across = rt::make<Owner>();
+  Owner* down = rt::make<Owner>();
+  CoopLayer* h = CoopLayer::newFrom(CoopLayer::staticClass(), across);
+  CoopLayer* v = CoopLayer::newFrom(CoopLayer::staticClass(), down);
+  owned.push_back(h);
+  owned.push_back(v);
+  owned.push_back(across);
+  owned.push_back(down);
+  h->scrollContentsSelector(rt::sel<"scrolled:">);
+  v->scrollContentsSelector(rt::sel<"scrolled:">);
+  c->horizontalScrollClient(h);
+  c->verticalScrollClient(v);
+  for (PT d : {pt_make(0, 7), pt_make(7, 0), pt_make(7, 7)}) c->scrollContents(d);
+  EXPECT_EQ(owner->deltas, (std::vector<PT>{pt_make(0, 7), pt_make(7, 0), pt_make(7, 7)}));
+  EXPECT_EQ(down->deltas, (std::vector<PT>{pt_make(0, 7)}));
+  EXPECT_EQ(across->deltas, (std::vector<PT>{pt_make(7, 0)}));
+
+  // The same bounds again: no notification; new bounds: the bars follow.
+  ScrollBar2* s = ScrollBar2::verticalInterfaceFor(ScrollBar2::staticClass(), c);
+  s->noPageMarkers();
+  place(s, pt_make(200, 20), pt_make(16, 231));
+  ASSERT_EQ(s->barPixelLength(), 50);
+  Quad* same = rt::make<Quad>();
+  same->originExtent(pt_make(0, 0), pt_make(100, 400));
+  c->maxContentsArea(same);
+  EXPECT_EQ(s->barPixelLength(), 50);
+  Quad* taller = rt::make<Quad>();
+  taller->originExtent(pt_make(0, 0), pt_make(100, 800));
+  c->maxContentsArea(taller);
+  EXPECT_EQ(s->barPixelLength(), 25);
+}
+
+}  // namespace

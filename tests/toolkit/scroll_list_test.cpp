@@ -1,0 +1,247 @@
+// The scroll list: layout from the start, the end and a named item; freeing keeps the items
+// after the gap; selection and the Delete key with its question; drops onto lines (refused where
+// the item would not move); a drag from one list to another moving the item once; a new model
+// replacing the old one.
+#include "toolkit/controls/scroll_list.h"
+
+#include "toolkit/controls/menu.h"
+#include "toolkit/controls/scroll_bar.h"
+#include "toolkit/fake_clock.h"
+#include "toolkit/controls/scroller.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "model/runtime/ord_cltn.h"
+#include "toolkit/controls/string_layer.h"
+#include "toolkit/layer_fixture.h"
+
+namespace {
+
+int g_answer = 0;
+std::vector<std::string> g_asked;
+int answer(const char* text) {
+  g_asked.push_back(text);
+  return g_answer;
+}
+
+class ScrollListTest : public layertest::LayerFixture {
+ protected:
+  void SetUp() override {
+    LayerFixture::SetUp();
+    ScrollList::setDecide(answer);
+    g_asked.clear();
+  }
+  void TearDown() override {
+    ScrollList::setDecide(nullptr);
+    for (ScrollList* l : lists) l->free();
+    for (rt::OrdCltn* m : models) m->freeContents()->free();
+    LayerFixture::TearDown();
+  }
+  // A list whose item area is 100 pixels high inside, shown at x.
+  ScrollList* list(int x) {
+    ScrollList* l = ScrollList::create(ScrollList::staticClass());
+    lists.push_back(l);
+    l->attachTo(root);
+    l->origin(pt_make(x, 10));
+    const int T = l->itemArea()->top() - l->top();
+    l->extent(pt_make(150, T + 100));
+    l->show();
+    return l;
+  }
+  rt::OrdCltn* model(int n, int height = 20) {
+    auto* m = rt::make<rt::OrdCltn>();
+    models.push_back(m);
+    for (int i = 0; i < n; ++i) {
+      DropItem* d = DropItem::create(DropItem::staticClass());
+      d->extent(pt_make(100, height - 2));
+      d->setTitleSTR(std::to_string(i).c_str());
+      m->add(d);
+    }
+    return m;
+  }
+  DropItem* item(rt::OrdCltn* m, int i) { return static_cast<DropItem*>(m->at(i)); }
+  std::string order(rt::OrdCltn* m) {
+    std::string s;
+    for (uint32_t i = 0; i < m->size(); ++i) s += std::string(item(m, int(i))->getTitleSTR()) + " ";
+    return s;
+  }
+  std::vector<ScrollList*> lists;
+  std::vector<rt::OrdCltn*> models;
+};
+
+TEST_F(ScrollListTest, LaysOutFromStartEndAndAnItem) {
+  ScrollList* fresh = ScrollList::create(ScrollList::staticClass());
+  lists.push_back(fresh);
+  EXPECT_EQ(fresh->extent(), pt_make(200, 300));
+  EXPECT_STREQ(fresh->getTitleSTR(), "List");
+  EXPECT_EQ(fresh->size(), 0u);
+
+  ScrollList* l = list(10);
+  rt::OrdCltn* m = model(10);
+  l->setList(m);
+  const int top = l->itemArea()->top(), bottom = l->itemArea()->bottom();
+  ASSERT_EQ(bottom - top + 1, 100);
+  EXPECT_EQ(item(m, 0)->outsideTop(), top + 1);
+  EXPECT_EQ(item(m, 1)->outsideTop(), top + 21);
+  l->layoutFromEnd();
+  EXPECT_EQ(item(m, 9)->outsideTop(), bottom - 21);
+  // Naming any item at the first row lays out from the first item.
+  l->layoutFromYPos(item(m, 5), top + 1);
+  EXPECT_EQ(item(m, 0)->outsideTop(), top + 1);
+  // Scrolled so far that the end lies above the last row: back to the start.
+  l->layoutFromYPos(item(m, 9), top + 10);
+  EXPECT_EQ(item(m, 0)->outsideTop(), top + 1);
+
+  // Freeing an item of a list scrolled by several: those after stay, those before move down.
+  l->layoutFromEnd();
+  const int after = item(m, 8)->outsideTop(), before = item(m, 3)->outsideTop();
+  DropItem* next = item(m, 8);
+  DropItem* earlier = item(m, 3);
+  l->free(item(m, 7));
+  EXPECT_EQ(m->size(), 9u);
+  EXPECT_EQ(next->outsideTop(), after);
+  EXPECT_EQ(earlier->outsideTop(), before + 20);
+}
+
+TEST_F(ScrollListTest, SelectsAndDeletesAfterTheQuestion) {
+  ScrollList* l = list(10);
+  rt::OrdCltn* m = model(3);
+  l->setList(m);
+  // Enter with nothing selected does nothing.
+  l->selectionDelete();
+  EXPECT_TRUE(g_asked.empty());
+  item(m, 1)->changed(rt::sel<"leftButtonDown">);
+  EXPECT_EQ(l->selection(), item(m, 1));
+  g_answer = 0;
+  l->selectionDelete();
+  ASSERT_EQ(g_asked.size(), 1u);
+  EXPECT_EQ(g_asked[0], " Are you sure you want \n to delete this item ? ");
+  EXPECT_EQ(m->size(), 3u);
+  g_answer = 1;
+  l->selectionDelete();
+  EXPECT_EQ(order(m), "0 2 ");
+  EXPECT_EQ(l->selection(), nullptr);
+  l->deleteAll();
+  EXPECT_EQ(g_asked.back(), " Are you sure you want to delete \n all the entries in the list ? ");
+  EXPECT_EQ(m->size(), 0u);
+}
+
+TEST_F(ScrollListTest, DropsLandOnTheOfferedLine) {
+  ScrollList* l = list(10);
+  rt::OrdCltn* m = model(4);
+  l->setList(m);
+  const int x = l->itemArea()->left() + 5;
+  DropItem* second = item(m, 1);
+  // Onto its own top or just below itself: refused, no line.
+  EXPECT_EQ(l->willAcceptDropOfAt(second, pt_make(x, second->outsideTop())), 0);
+  EXPECT_EQ(l->willAcceptDropOfAt(second, pt_make(x, item(m, 2)->outsideTop())), 0);
+  EXPECT_EQ(l->acceptY(), ScrollList::kNoLine);
+  // Below the last item: to the end.
+  const int end = item(m, 3)->outsideBottom() + 5;
+  ASSERT_EQ(l->willAcceptDropOfAt(second, pt_make(x, end)), 1);
+  l->itemArea()->removeFrontLayer(second);
+  l->itemArea()->removedLayerAt(second, 0);
+  l->acceptDropOfAt(second, pt_make(x, end));
+  EXPECT_EQ(order(m), "0 2 3 1 ");
+  EXPECT_EQ(item(m, 3)->outsideTop(), item(m, 2)->outsideBottom() + 1);
+
+  // From another list onto the first item's top: first here, and gone from there.
+  ScrollList* other = list(200);
+  rt::OrdCltn* n = model(2);
+  other->setList(n);
+  DropItem* moved = item(n, 1);
+  ASSERT_EQ(l->willAcceptDropOfAt(moved, pt_make(x, item(m, 0)->outsideTop())), 1);
+  other->itemArea()->removeFrontLayer(moved);
+  other->itemArea()->removedLayerAt(moved, 0);
+  l->acceptDropOfAt(moved, pt_make(x, item(m, 0)->outsideTop()));
+  EXPECT_EQ(order(m), "1 0 2 3 1 ");
+  EXPECT_EQ(order(n), "0 ");
+  EXPECT_TRUE(l->itemArea()->hasFrontLayer(moved));
+  // A list of one refuses its own item.
+  EXPECT_EQ(other->willAcceptDropOfAt(item(n, 0), pt_make(other->itemArea()->left() + 5, other->itemArea()->top() + 5)),
+            0);
+}
+
+TEST_F(ScrollListTest, NewModelReplacesTheOldOne) {
+  ScrollList* l = list(10);
+  rt::OrdCltn* a = model(2);
+  rt::OrdCltn* b = model(3);
+  l->setList(a);
+  l->setList(b);
+  EXPECT_EQ(l->size(), 3u);
+  // The old model no longer has the list among its dependents.
+  rt::OrdCltn* deps = a->eachDependent();
+  EXPECT_FALSE(deps->contains(l));
+  deps->free();
+  EXPECT_EQ(l->itemArea()->frontLayerCount(), 3u);
+}
+
+TEST_F(ScrollListTest, TheBarScrollsTheItems) {
+  ScrollList* l = list(10);
+  rt::OrdCltn* m = model(10);
+  l->setList(m);
+  auto* bar = static_cast<ScrollBar*>(l->scroller()->widget());
+  // 200 pixels of items (and the area's first row) in a 100-pixel area.
+  EXPECT_LT(bar->getBarLength(), 0.55f);
+  EXPECT_GT(bar->getBarLength(), 0.45f);
+  const int before = item(m, 0)->outsideTop();
+  // A click at the trough's bottom brings the bar, and the items, to the end.
+  const PT at = pt_make(bar->trough()->left() + 5, bar->trough()->bottom() - 1);
+  screen.mouseMove(pt_x(at), pt_y(at));
+  screen.button(present::kButtonLeft, true);
+  while (EventQ::readEvent() != kEvLeftButtonDown) {
+  }
+  screen.button(present::kButtonLeft, false);
+  bar->leftButtonDown();
+  EventQ::flush();
+  EXPECT_FLOAT_EQ(bar->getBarEdgePosition(), 1 - bar->getBarLength());
+  EXPECT_LT(item(m, 0)->outsideTop(), before - 90);
+  EXPECT_GE(item(m, 9)->outsideBottom(), l->itemArea()->bottom() - 2);
+}
+
+TEST_F(ScrollListTest, ContextMenuEntriesFollowSelectionAndModel) {
+  ScrollList* l = list(10);
+  auto selectable = [&](ScrollList* list) {
+    Menu* m = list->defaultMenu();
+    std::string s = std::string(m->str()) + ":";
+    for (uint32_t i = 0; i < m->size(); ++i) {
+      auto* e = static_cast<Menu*>(m->children()->at(int(i)));
+      s += std::string(" ") + e->str() + (e->selectable() ? "+" : "-");
+    }
+    m->free();
+    return s;
+  };
+  EXPECT_EQ(selectable(l), "List: Activate- Deactivate- Delete- Delete All-");
+  rt::OrdCltn* m = model(2);
+  l->setList(m);
+  EXPECT_EQ(selectable(l), "List: Activate- Deactivate- Delete- Delete All+");
+  item(m, 0)->changed(rt::sel<"leftButtonDown">);
+  EXPECT_EQ(selectable(l), "List: Activate+ Deactivate+ Delete+ Delete All+");
+}
+
+TEST_F(ScrollListTest, DraggingNearTheBottomScrollsByItems) {
+  fakeclock::install(&screen);
+  ScrollList* l = list(10);
+  rt::OrdCltn* m = model(10);
+  l->setList(m);
+  const int top = item(m, 0)->outsideTop();
+  const PT near = pt_make(l->itemArea()->left() + 5, l->itemArea()->bottom() - 2);
+  screen.mouseMove(pt_x(near), pt_y(near));
+  screen.button(present::kButtonLeft, true);
+  while (EventQ::readEvent() != kEvLeftButtonDown) {
+  }
+  // Held 0.6 s: a step of one item at once and one every 0.25 s, no insertion line meanwhile.
+  fakeclock::releaseAfter(0.6);
+  EXPECT_EQ(l->willAcceptDropOfAt(item(m, 0), near), 0);
+  EXPECT_EQ(l->acceptY(), ScrollList::kNoLine);
+  EXPECT_EQ(item(m, 0)->outsideTop(), top - 3 * 20);
+  // The release is left for the drag to see.
+  EXPECT_EQ(EventQ::readEvent(), kEvLeftButtonUp);
+  EventQ::flush();
+  fakeclock::uninstall();
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+// The basic scroll bar and the layer scroller: layout sizes, the bar's fractions and their
+// clamps, the notifications of a drag, a trough click and an arrow repeat (counted on a fake
+// clock), and a client's contents moved by the pixels the bar's movement stands for.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "model/runtime/class_def.h"
+#include "toolkit/controls/fixture.h"
+#include "toolkit/controls/scroll_bar.h"
+#include "toolkit/controls/scroller.h"
+#include "toolkit/layer_fixture.h"
+#include "toolkit/fake_clock.h"
+
+namespace {
+
+class Watcher : public rt::Object {
+  TS_OBJECT(Watcher)
+ public:
+  void updateBecause(rt::Object* sender, rt::Sel aspect) override {
+    rt::Object::updateBecause(sender, aspect);
+    aspects.push_back(aspect.name());
+  }
+  std::vector<std::string> aspects;
+};
+TS_CLASS(Watcher, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
+
+class ScrollerTest : public layertest::LayerFixture {
+ protected:
+  void SetUp() override {
+    LayerFixture::SetUp();
+    fakeclock::install(&screen);
+    watcher = rt::make<Watcher>();
+  }
+  void TearDown() override {
+    fakeclock::uninstall();
+    for (auto it = owned.rbegin(); it != owned.rend(); ++it) (*it)->free();
+    watcher->free();
+    LayerFixture::TearDown();
+  }
+  ScrollBar* bar(PT at, int height) {
+    ScrollBar* s = ScrollBar::newVertical(ScrollBar::staticClass());
+    owned.push_back(s);
+    s->attachTo(root);
+    s->origin(at);
+    s->extent(pt_make(100, height));
+    s->show();
+    s->addDependent(watcher);
+    return s;
+  }
+  void pressAt(PT p, int which = present::kButtonLeft) {
+    screen.mouseMove(pt_x(p), pt_y(p));
+    screen.button(which, true);
+    const uint32_t type = which == present::kButtonLeft    ? kEvLeftButtonDown
+                          : which == present::kButtonRight ? kEvRightButtonDown
+                                                           : kEvMiddleButtonDown;
+    while (EventQ::readEvent() != type) {
+    }
+  }
+  Watcher* watcher = nullptr;
+  std::vector<rt::Object*> owned;
+};
+
+TEST_F(ScrollerTest, BarLayoutAndFractions) {
+  ScrollBar* s = bar(pt_make(10, 0), 300);
+  EXPECT_EQ(s->extent(), pt_make(20, 300));
+  EXPECT_EQ(s->trough()->outsideHeight(), 264);
+  EXPECT_EQ(s->trough()->height(), 260);
+  EXPECT_EQ(s->buttonPanel()->outsideExtent(), pt_make(20, 36));
+  ScrollBar* h = ScrollBar::newHorizontal(ScrollBar::staticClass());
+  owned.push_back(h);
+  h->extent(pt_make(100, 300));
+  EXPECT_EQ(h->extent(), pt_make(100, 20));
+
+  // A trough of 200 pixels: the bar is never drawn shorter than 9 of them.
+  ScrollBar* t = bar(pt_make(40, 0), 240);
+  ASSERT_EQ(t->trough()->height(), 200);
+  struct Case {
+    float asked, kept;
+    int pixels;
+  } cases[] = {{0, 9.0f / 200, 9}, {-1, 9.0f / 200, 9}, {1.5f, 1, 200}, {0.01f, 0.01f, 9}, {0.5f, 0.5f, 100}};
+  for (const Case& c : cases) {
+    t->setBarLength(c.asked);
+    EXPECT_FLOAT_EQ(t->getBarLength(), c.kept) << c.asked;
+    EXPECT_EQ(t->barPixelLength(), c.pixels) << c.asked;
+  }
+  t->setBarLength(0.25f);
+  t->setBarEdgePosition(-0.2f);
+  EXPECT_EQ(t->getBarEdgePosition(), 0);
+  t->setBarEdgePosition(0.95f);
+  EXPECT_FLOAT_EQ(t->getBarEdgePosition(), 0.75f);
+  EXPECT_EQ(t->barPixelPosition(), t->trough()->top() + 150);
+  t->update(0);
+  EXPECT_EQ(t->bar()->outsideTop(), t->trough()->top() + 150);
+  // Before any layout the length keeps a sound fraction rather than dividing by a zero trough.
+  ScrollBar* u = ScrollBar::newVertical(ScrollBar::staticClass());
+  owned.push_back(u);
+  u->setBarLength(0.3f);
+  EXPECT_FLOAT_EQ(u->getBarLength(), 0.3f);
+}
+
+TEST_F(ScrollerTest, UserActionsAreBracketedAndReported) {
+  ScrollBar* s = bar(pt_make(10, 0), 240);
+  // A whole bar: presses do nothing.
+  pressAt(s->trough()->center());
+  screen.button(present::kButtonLeft, false);
+  s->leftButtonDown();
+  EXPECT_TRUE(watcher->aspects.empty());
+  EventQ::flush();
+
+  s->setBarLength(0.25f);
+  s->setBarEdgePosition(0);
+  s->update(0);
+  // Trough click at 150 of 200: the centre jumps there (edge 0.625), without positionChanged.
+  pressAt(pt_make(s->trough()->left() + 5, s->trough()->top() + 150));
+  screen.button(present::kButtonLeft, false);
+  s->leftButtonDown();
+  EXPECT_EQ(watcher->aspects, (std::vector<std::string>{"startScroll", "endScroll"}));
+  EXPECT_FLOAT_EQ(s->getBarEdgePosition(), 0.625f);
+
+  // A left drag of 15 pixels moves the edge by 15 / (200 - 50) and reports the change.
+  watcher->aspects.clear();
+  s->setBarEdgePosition(0);
+  s->update(0);
+  const PT on = s->bar()->center();
+  pressAt(on);
+  screen.mouseMove(pt_x(on), pt_y(on) + 15);
+  screen.button(present::kButtonLeft, false);
+  s->leftButtonDown();
+  EXPECT_EQ(watcher->aspects, (std::vector<std::string>{"startScroll", "positionChanged", "endScroll"}));
+  EXPECT_FLOAT_EQ(s->getBarEdgePosition(), 15.0f / 150);
+  // The middle button moves the bar silently.
+  watcher->aspects.clear();
+  const PT on2 = s->bar()->center();
+  pressAt(on2, present::kButtonMiddle);
+  screen.mouseMove(pt_x(on2), pt_y(on2) + 15);
+  screen.button(present::kButtonMiddle, false);
+  s->middleButtonDown();
+  EXPECT_EQ(watcher->aspects, (std::vector<std::string>{"startScroll", "endScroll"}));
+  EXPECT_FLOAT_EQ(s->getBarEdgePosition(), 30.0f / 150);
+
+  // An arrow held 0.6 s: a step at once and one per 0.25 s.
+  watcher->aspects.clear();
+  s->setBarEdgePosition(0);
+  s->update(0);
+  pressAt(s->moreButton()->center());
+  fakeclock::releaseAfter(0.6);
+  s->moreButton()->leftButtonDown();
+  EXPECT_FLOAT_EQ(s->getBarEdgePosition(), 0.3f);
+  EXPECT_EQ(watcher->aspects.front(), "startScroll");
+  EXPECT_EQ(watcher->aspects.back(), "endScroll");
+  EXPECT_EQ(watcher->aspects.size(), 5u);
+}
+
+TEST_F(ScrollerTest, LayerScrollerMovesTheContentsByTheBarsFraction) {
+  auto* client = rt::make<BorderLayer>();
+  owned.push_back(client);
+  client->initialize();
+  client->borderWidth(0);
+  client->originExtent(pt_make(100, 100), pt_make(150, 100));
+  client->attachTo(root);
+  // A front layer from 40 above the top to the bottom row.
+  Layer* content = plain(client, 100, 60, 150, 140);
+  made.erase(made.end() - 1);
+  owned.push_back(content);
+  auto* sc = static_cast<LayerScroller*>(LayerScroller::newVerticalFor(LayerScroller::staticClass(), client));
+  owned.push_back(sc);
+  sc->attachTo(root);
+  sc->setOrigin(pt_make(260, 100));
+  sc->setHeight(240);
+  auto* s = static_cast<ScrollBar*>(sc->widget());
+  client->show();
+  s->show();
+  sc->update();
+  EXPECT_EQ(sc->dataOrg(), -40);
+  EXPECT_EQ(sc->dataExt(), 140);
+  EXPECT_FLOAT_EQ(s->getBarLength(), 100.0f / 140);
+  EXPECT_FLOAT_EQ(s->getBarEdgePosition(), 40.0f / 140);
+
+  // Dragging the bar up by 20 pixels: the edge moves by 20 / free travel, the contents down by
+  // that fraction of 140 pixels, rounded.
+  const float before = s->getBarEdgePosition();
+  const PT on = s->bar()->center();
+  pressAt(on);
+  screen.mouseMove(pt_x(on), pt_y(on) - 20);
+  screen.button(present::kButtonLeft, false);
+  s->leftButtonDown();
+  const float moved = (before - s->getBarEdgePosition()) * 140;
+  EXPECT_GT(moved, 0);
+  EXPECT_EQ(content->top(), 60 + int(std::lround(moved)));
+}
+
+}  // namespace

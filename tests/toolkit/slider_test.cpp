@@ -1,0 +1,277 @@
+// Slider, slider panel and bar meter: the level-to-value mapping against the formula, scripted
+// drags with the strips they paint and the notifications they send, the pointer held at the
+// edges, the panel's texts, and the meter's bar, alarm colours and sinking peak.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "model/runtime/class_def.h"
+#include "toolkit/controls/bar_meter.h"
+#include "toolkit/controls/slider.h"
+#include "toolkit/controls/slider_panel.h"
+#include "toolkit/controls/string_layer.h"
+#include "toolkit/graphics/solid_color.h"
+#include "toolkit/layer_fixture.h"
+
+namespace {
+
+class Recorder : public rt::Object {
+  TS_OBJECT(Recorder)
+ public:
+  Recorder* changedValue() {
+    calls.push_back("change");
+    return this;
+  }
+  Recorder* endOfDrag() {
+    calls.push_back("update");
+    return this;
+  }
+  Recorder* held() {
+    calls.push_back("loop");
+    // Let go of the button after a few rounds of holding still.
+    if (++loops == 3 && release) release();
+    return this;
+  }
+  std::vector<std::string> calls;
+  int loops = 0;
+  std::function<void()> release;
+};
+TS_CLASS(Recorder, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("changedValue", changedValue),
+         TS_OP("endOfDrag", endOfDrag), TS_OP("held", held));
+
+using layertest::kBlue;
+using layertest::kGreen;
+using layertest::kRed;
+
+class SliderTest : public layertest::LayerFixture {
+ protected:
+  void TearDown() override {
+    for (rt::Object* o : owned) o->free();
+    LayerFixture::TearDown();
+  }
+  SolidColor* color(int index) {
+    SolidColor* c = SolidColor::withColorIndex(uint16_t(index));
+    owned.push_back(c);
+    return c;
+  }
+  Slider* slider(PT at, PT size) {
+    Slider* s = Slider::create(Slider::staticClass());
+    s->onColor(color(kRed));
+    s->offColor(color(kBlue));
+    s->borderWidth(2);
+    s->extent(size);
+    s->attachTo(root);
+    s->origin(at);
+    s->show();
+    owned.push_back(s);
+    return s;
+  }
+  // Presses the left button at p and makes it the current event.
+  void pressAt(PT p) {
+    screen.mouseMove(pt_x(p), pt_y(p));
+    screen.button(present::kButtonLeft, true);
+    while (EventQ::readEvent() != kEvLeftButtonDown) {
+    }
+  }
+  // Rows of a column that show the on colour, counted from the bottom.
+  int onRows(Layer* l) {
+    int n = 0;
+    for (int y = l->bottom(); y >= l->top() && at(l->left() + 1, y) == kRed; --y) ++n;
+    return n;
+  }
+  std::vector<rt::Object*> owned;
+};
+
+TEST_F(SliderTest, SetValueClampsAndIgnoresSmallChanges) {
+  Slider* s = slider(pt_make(20, 20), pt_make(20, 200));
+  struct Case {
+    float from, to, expected;
+  } cases[] = {{0.3f, -0.5f, 0}, {0.3f, 1.7f, 1}, {0.5f, 0.5005f, 0.5f}, {0.5f, 0.502f, 0.502f}};
+  for (const Case& c : cases) {
+    s->setValue(c.from);
+    s->setValue(c.to);
+    EXPECT_FLOAT_EQ(s->currentValue(), c.expected) << c.from << " -> " << c.to;
+  }
+  s->setValue(0.5f);
+  char buf[16];
+  EXPECT_STREQ(s->asIntSTRMaxSize(buf, sizeof buf), "180");
+  EXPECT_STREQ(s->asFltSTRMaxSize(buf, sizeof buf), "0.500");
+  // Drawn level: (1 - 0.5) * 200 rows stay empty.
+  EXPECT_EQ(onRows(s), 100);
+  s->disable();
+  EXPECT_EQ(s->currentValue(), 0);
+  EXPECT_EQ(onRows(s), 0);
+  pressAt(s->center());
+  EXPECT_EQ(s->leftButtonDown(), 0);
+  screen.button(present::kButtonLeft, false);
+  EventQ::flush();
+}
+
+TEST_F(SliderTest, PanelMapsLevelsToRoundedValues) {
+  SliderPanel* p = SliderPanel::create(SliderPanel::staticClass());
+  owned.push_back(p);
+  p->minValue(0);
+  p->maxValue(100);
+  p->setUnitSTR(" %");
+  EXPECT_STREQ(p->minLayer()->str(), "0 %");
+  EXPECT_STREQ(p->maxLayer()->str(), "100 %");
+  struct Case {
+    float resolution, level, value;
+  } cases[] = {{1, 0.4567f, 46}, {0.01f, 0.4567f, 45.67f}, {0.5f, 0.4567f, 45.5f}, {-0.5f, 0.4567f, 45.5f},
+               {0, 0.4567f, 46}};
+  for (const Case& c : cases) {
+    p->resolution(c.resolution);
+    EXPECT_FLOAT_EQ(p->resolution(), std::fabs(c.resolution) > 0 ? std::fabs(c.resolution) : 1);
+    EXPECT_NEAR(p->sliderToValue(c.level), c.value, 1e-4) << c.resolution;
+  }
+  p->resolution(0.01f);
+  p->slider()->updateValue(0.4567f);
+  EXPECT_NEAR(p->getValue(), 45.67, 1e-4);
+  EXPECT_STREQ(p->valueLayer()->str(), "45.67 %");
+  // Half a step in slider units: a change closer than that leaves the slider where it was.
+  EXPECT_NEAR(p->slider()->smallestChange(), 0.01 / 200, 1e-9);
+  p->setValue(45.674f);
+  EXPECT_NEAR(p->getValue(), 45.67, 1e-4);
+  p->setUnitSTR("");
+  EXPECT_STREQ(p->minLayer()->str(), "0");
+  // A format that would read a text from the number is not used.
+  p->setValueFormatSTR("%s%s%s");
+  EXPECT_STREQ(p->valueLayer()->str(), "45.67");
+  p->setValueFormatSTR("%5.2f");
+  EXPECT_STREQ(p->valueLayer()->str(), "45.67");
+  p->minValue(SliderPanel::kNotSet);
+  EXPECT_EQ(p->minLayer(), nullptr);
+  EXPECT_STREQ(p->getTitleSTR(), "");
+  // Equal limits: no range to divide by.
+  p->minValue(100);
+  EXPECT_EQ(p->valueToSlider(50), 0);
+}
+
+TEST_F(SliderTest, ScriptedDragDrivesThePanelAndItsClients) {
+  SliderPanel* p = SliderPanel::create(SliderPanel::staticClass());
+  owned.push_back(p);
+  Recorder* r = rt::make<Recorder>();
+  owned.push_back(r);
+  Slider* s = p->slider();
+  s->onColor(color(kRed));
+  s->offColor(color(kBlue));
+  s->extent(pt_make(20, 200));
+  p->setTitleSTR("Duty Cycle");
+  p->setValueFormatSTR("%5.2f");
+  p->minValue(0);
+  p->maxValue(100);
+  p->resolution(0.01f);
+  p->setUnitSTR(" %");
+  p->changeSelectorFor(rt::sel<"changedValue">, r);
+  p->updateSelectorFor(rt::sel<"endOfDrag">, r);
+  p->format();
+  p->attachTo(root);
+  p->origin(pt_make(30, 10));
+  p->show();
+  // Title above the slider, value below it, limits beside its ends.
+  EXPECT_EQ(s->outsideTop(), p->titleLayer()->outsideBottom() + 1 + 5);
+  EXPECT_EQ(p->valueLayer()->outsideTop(), s->outsideBottom() + 1 + 5);
+  EXPECT_EQ(p->minLayer()->outsideBottom(), s->outsideBottom());
+  EXPECT_EQ(p->maxLayer()->outsideTop(), s->outsideTop());
+
+  const int B = s->bottom(), x = s->left() + 5;
+  pressAt(pt_make(x, B - 91));  // 91 rows filled
+  screen.mouseMove(x, B - 91);  // no movement: nothing announced
+  screen.mouseMove(x, B - 40);  // 40 rows
+  screen.button(present::kButtonLeft, false);
+  EXPECT_EQ(p->leftButtonDown(), 1);
+  // Each value against the formula: nearest(level * 100 / 0.01) * 0.01.
+  EXPECT_EQ(r->calls, (std::vector<std::string>{"change", "change", "update"}));
+  EXPECT_NEAR(p->getValue(), std::round(40.0 / 200 * 100 / 0.01) * 0.01, 1e-4);
+  EXPECT_STREQ(p->valueLayer()->str(), "20.00 %");
+  EXPECT_EQ(onRows(s), 40);
+  // The pointer ends in the middle of the filled end.
+  EXPECT_EQ(EventQ::origin(), pt_make(s->left() + s->width() / 2, B - 40));
+
+  // Dragged above the top: full, and the pointer is held on the top edge.
+  r->calls.clear();
+  pressAt(pt_make(x, B - 40));
+  screen.mouseMove(x, s->top() - 30);
+  screen.button(present::kButtonLeft, false);
+  p->leftButtonDown();
+  EXPECT_FLOAT_EQ(s->currentValue(), 1);
+  EXPECT_NEAR(p->getValue(), 100, 1e-4);
+  EXPECT_EQ(onRows(s), 200);
+
+  // Held still with a loop operation: it repeats until an event arrives.
+  r->calls.clear();
+  p->changeLoopSelectorFor(rt::sel<"held">, r);
+  r->release = [&] { screen.button(present::kButtonLeft, false); };
+  pressAt(pt_make(x, s->top()));
+  p->leftButtonDown();
+  EXPECT_EQ(r->loops, 3);
+  EXPECT_EQ(r->calls.back(), "update");
+  EventQ::flush();
+
+  p->disable();
+  EXPECT_EQ(p->enabled(), 0);
+  EXPECT_EQ(s->currentValue(), 0);
+  p->enable();
+  EXPECT_FLOAT_EQ(s->currentValue(), 1);
+}
+
+TEST_F(SliderTest, BarMeterShowsLevelAlarmsAndPeak) {
+  BarMeter* m = BarMeter::create(BarMeter::staticClass());
+  owned.push_back(m);
+  m->insideColorIndex(kBlue);
+  m->barColor(color(kGreen));
+  m->hiAlarmColor(color(kRed));
+  m->loAlarmColor(color(layertest::kBaseColor));
+  m->extent(pt_make(20, 280));
+  m->attachTo(root);
+  m->origin(pt_make(300, 10));
+  m->show();
+  m->dblMin(0);
+  m->dblMax(255);
+  m->dblHiAlarm(255);
+  m->dblLoAlarm(10);
+  auto rows = [&](int color) {
+    int n = 0;
+    for (int y = m->bottom(); y >= m->top() && at(m->left() + 3, y) == color; --y) ++n;
+    return n;
+  };
+  struct Case {
+    double value;
+    int color, rows;
+  } cases[] = {{127.5, kGreen, 140}, {300, kRed, 280}, {255, kRed, 280}, {10, layertest::kBaseColor, 11},
+               {-5, layertest::kBaseColor, 0}};
+  for (const Case& c : cases) {
+    m->dblValue(c.value);
+    if (c.rows) EXPECT_EQ(rows(c.color), c.rows) << c.value;
+    EXPECT_EQ(m->currentColor()->colorIndex(), c.color) << c.value;
+  }
+  // Replacing the colour in use: the meter draws with the new one, never the freed one.
+  m->loAlarmColor(color(kGreen));
+  m->repaint();
+  EXPECT_EQ(m->currentColor()->colorIndex(), kGreen);
+
+  // The peak, on a normalised meter: up at once, then one step down per accepted update.
+  BarMeter* n = BarMeter::create(BarMeter::staticClass());
+  owned.push_back(n);
+  n->peakHold(1);
+  const double levels[] = {0.8, 0.5, 0.4, 0.3, 0.9}, peaks[] = {0.8, 0.797, 0.794, 0.791, 0.9};
+  for (int i = 0; i < 5; ++i) {
+    n->dblValue(levels[i]);
+    EXPECT_NEAR(n->peakValue(), peaks[i], 1e-12) << i;
+  }
+  // On a scale, the threshold compares normalised levels: a sub-threshold step is ignored.
+  m->peakValue(1);
+  m->dblValue(100);
+  const double peak = m->peakValue();
+  m->dblValue(100.1);
+  EXPECT_EQ(m->peakValue(), peak);
+  // Equal limits leave no scale: the bar is empty instead of a division by zero.
+  m->dblMax(0);
+  m->dblValue(5);
+  EXPECT_EQ(m->level(), 0);
+}
+
+}  // namespace
