@@ -4,8 +4,10 @@
 
 #include <thread>
 
+#include "app/app_desktop.h"
 #include "core/hooks.h"
 #include "core/system/signal_trap.h"
+#include "desktop/desktop.h"
 #include "model/runtime/class_def.h"
 #include "model/startup/event_queue.h"
 #include "model/startup/startup_services.h"
@@ -15,18 +17,6 @@
 #include "toolkit/display.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/platform/gp_window.h"
-
-// The root layer of the main window until the desktop itself exists: between events it serves
-// what other threads asked of the main thread (remote-control requests, a remote abort) and an
-// exit request from a signal, and it asks the program's quit question.
-class BaseLyr : public BaseLayer {
-  TS_OBJECT(BaseLyr)
- public:
-  const char* quitQuestion() const override { return " Quit exits this program. \n Do you want to quit ? "; }
-  void betweenEvents() override;
-};
-
-TS_CLASS(BaseLyr, BaseLayer, TS_BORDER_LAYER_DESC "i@@", rt::Archivable::no, TS_FIELDS());
 
 namespace {
 
@@ -59,7 +49,7 @@ void displayCreate(const char* title, int hidden) {
   Display* display = Display::overWindow(gp_mainWindow());
   g_colorMap = ColorMap::createFor(display);
   g_colorMap->putColorMap();
-  g_root = static_cast<BaseLyr*>(BaseLayer::onDisplay(BaseLyr::staticClass(), display));
+  g_root = static_cast<BaseLyr*>(BaseLayer::onDisplay(AppDesktop::staticClass(), display));
   ev_post_wake_hook = &BaseLayer::wakeEventRead;
   gdev_install_platform_hooks();
   // From here on the program's message boxes are its own dialogs on the main window.
@@ -102,8 +92,6 @@ void displaySetTitle(const char* title) {
 
 }  // namespace
 
-void BaseLyr::betweenEvents() { serveMainThreadRequests(); }
-
 void install_display_desktop() {
   if (g_installed) return;
   g_installed = true;
@@ -113,4 +101,7 @@ void install_display_desktop() {
   desktop_services.terminate = &displayTerminate;
   desktop_services.setTitle = &displaySetTitle;
   desktop_services.savePlacement = &displaySavePlacement;
+  // Between events the desktop serves what other threads asked of the main thread.
+  BaseLyr::serveBetweenEvents(&serveMainThreadRequests);
+  install_desktop_services();
 }

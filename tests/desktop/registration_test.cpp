@@ -5,5 +5,7 @@
 
 TEST(DesktopRegistration, EveryClassOfTheFolderResolvesByName) {
   ASSERT_TRUE(rt::freeze_classes());
-  EXPECT_NE(rt::class_named("LogoWindow"), nullptr);
+  for (const char* name : {"LogoWindow", "BaseLyr", "StdLayer2", "Gadget", "CloseBox", "IconBox",
+                           "StretchBox", "TitleBar"})
+    EXPECT_NE(rt::class_named(name), nullptr) << name;
 }

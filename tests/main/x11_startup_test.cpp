@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "support/temp_dir.h"
-#include "support/xvfb.h"
+#include "desktop/app_file_fixture.h"
+#include "support/program_on_display.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -32,69 +32,24 @@ using xvfb::Clock;
 using std::chrono::milliseconds;
 using xvfb::kPatience;
 
-class ProgramOnDisplay : public testing::Test {
+class ProgramOnDisplay : public xvfb::ProgramOnDisplayTest {
  protected:
-  static void SetUpTestSuite() {
-    shared_ = new xvfb::Server;
-    if (xvfb::Server::available() && !shared_->start("1024x768x24")) {
-      delete shared_;
-      shared_ = nullptr;
-    }
-  }
-  static void TearDownTestSuite() {
-    delete shared_;
-    shared_ = nullptr;
-  }
   void SetUp() override {
-    if (!xvfb::Server::available()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
-    ASSERT_NE(shared_, nullptr) << "the private X server did not start";
-    ASSERT_EQ(system(("mkdir -p " + (dir_ / "cfg") + " " + (dir_ / "work") + " " + (dir_ / "xdg")).c_str()), 0);
-    TempDir::write(dir_ / "cfg/Tessaray.ini", "[FFT]\nMax2DPower=3\nMax1DPower=4\n");
+    ProgramOnDisplayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\n");
     x_ = XOpenDisplay(shared_->display().c_str());
     ASSERT_NE(x_, nullptr);
   }
   void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
+    ProgramOnDisplayTest::TearDown();
     if (x_) {
       // The next test starts on an empty screen.
       wait_for([&] { return mainWindow() == None; });
       XCloseDisplay(x_);
     }
   }
-
-  void start(std::vector<std::string> args) {
-    args.insert(args.begin(), TS_TESSARAY_BIN);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env;
-    for (char** p = environ; *p; ++p) {
-      std::string s = *p;
-      if (s.rfind("TB_", 0) == 0 || s.rfind("XDG_", 0) == 0 || s.rfind("DISPLAY=", 0) == 0) continue;
-      env.push_back(s);
-    }
-    env.push_back("DISPLAY=" + shared_->display());
-    env.push_back("TB_CONFIG_DIR=" + (dir_ / "cfg"));
-    env.push_back("TB_WORK_DIR=" + (dir_ / "work"));
-    env.push_back("XDG_DATA_HOME=" + (dir_ / "data"));
-    env.push_back("XDG_CONFIG_HOME=" + (dir_ / "xdg"));
-    env.push_back("XDG_RUNTIME_DIR=" + (dir_ / "xdg"));
-    env.push_back("ASAN_OPTIONS=detect_leaks=0");
-    std::vector<char*> envp;
-    for (auto& s : env) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addchdir_np(&fa, (dir_ / "work").c_str());
-    posix_spawn_file_actions_addopen(&fa, 1, (dir_ / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&fa, 1, 2);
-    ASSERT_EQ(posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&fa);
-  }
+  void start(std::vector<std::string> args) { ProgramOnDisplayTest::start(TS_TESSARAY_BIN, std::move(args)); }
 
   // The top-level windows named name (mapped or not); with prefix, those whose name starts so.
   std::vector<Window> named(const char* name, bool prefix = false) {
@@ -112,15 +67,6 @@ class ProgramOnDisplay : public testing::Test {
     }
     if (children) XFree(children);
     return found;
-  }
-  template <class F>
-  bool wait_for(F done) {
-    auto until = Clock::now() + kPatience;
-    while (!done()) {
-      if (Clock::now() > until) return false;
-      usleep(50000);
-    }
-    return true;
   }
   // The program's main window (its title tells the remote-control state after the name), None
   // when there is none.
@@ -149,19 +95,6 @@ class ProgramOnDisplay : public testing::Test {
     ev.xclient.data.l[0] = long(XInternAtom(x_, "WM_DELETE_WINDOW", False));
     XSendEvent(x_, w, False, 0, &ev);
     XSync(x_, False);
-  }
-  // The program's exit status (128 + signal when killed), or -1 when it did not end in time.
-  int wait_exit() {
-    int st = 0;
-    bool ended = wait_for([&] { return waitpid(pid_, &st, WNOHANG) == pid_; });
-    if (!ended) return -1;
-    pid_ = -1;
-    return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  }
-
-  int xdotool(std::vector<std::string> args) {
-    args.insert(args.begin(), "xdotool");
-    return xvfb::run_on(shared_->display(), args);
   }
   // The screen as 0x00RRGGBB pixels (empty when it cannot be dumped).
   std::vector<uint32_t> screen() {
@@ -200,13 +133,8 @@ class ProgramOnDisplay : public testing::Test {
   // components trunc(c x 255 + 0.5).
   static constexpr uint32_t kDesktop = 26 << 16 | 51 << 8 | 51;
   static constexpr uint32_t kYellow = 242 << 16 | 242 << 8;
-  static xvfb::Server* shared_;
-  TempDir dir_;
   Display* x_ = nullptr;
-  pid_t pid_ = -1;
 };
-
-xvfb::Server* ProgramOnDisplay::shared_ = nullptr;
 
 TEST_F(ProgramOnDisplay, MainWindowShowsTheDesktopAndClosesAfterTheQuitQuestion) {
   start({});
@@ -364,7 +292,7 @@ TEST_F(ProgramOnDisplay, ClosingOrControlCEndsTheProgramInEveryState) {
     std::string logged;  // a line of the log that belongs to the state
   };
   std::string app = dir_ / "work/demo.app";
-  TempDir::write(app, "application\n");
+  ASSERT_EQ(desktop_test::write_app_file(app, "Demo"), "");
   ASSERT_EQ(chmod((dir_ / "xdg").c_str(), 0700), 0);  // the socket's private directory
   const State states[] = {
       {"plain", "", {}, "Tessaray", "Desktop: Tessaray\n"},

@@ -1,0 +1,376 @@
+#include "app/app_desktop.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "app/app.h"
+#include "app/app_host.h"
+#include "app/app_vw_cfg.h"
+#include "app/file_manager.h"
+#include "core/hooks.h"
+#include "app/app_vw.h"
+#include "model/runtime/char_string.h"
+#include "model/runtime/class_def.h"
+#include "model/runtime/ord_cltn.h"
+#include "model/startup/app_list.h"
+#include "model/startup/startup_services.h"
+#include "toolkit/controls/menu.h"
+#include "toolkit/cursor.h"
+#include "toolkit/platform/gp_event.h"
+
+TS_CLASS(AppDesktop, BaseLyr, TS_BORDER_LAYER_DESC "i@@", rt::Archivable::no, TS_FIELDS(), TS_OP("appVwCltn", appVwCltn),
+         TS_OP("appIconVwCltn", appIconVwCltn), TS_OP("appViewForModel:", appViewForModel),
+         TS_OP("appModelFrontMost", appModelFrontMost), TS_OP("appModelAny", appModelAny),
+         TS_OP("newIconPos", newIconPos), TS_OP("fileManager", fileManager), TS_OP("newApp:", newApp),
+         TS_OP("mainLoadApp:", mainLoadApp), TS_OP("userNewApp", userNewApp), TS_OP("resaveApp:", resaveApp));
+
+namespace {
+
+AppHost* g_previousHost = nullptr;
+
+// What the applications ask of their desktop: their window's message area and the busy cursor;
+// the boxes and the flush of pending input are left to the host installed before.
+class DesktopHost : public AppHost {
+ public:
+  void messageArea(App* app, const char* text) override {
+    if (AppDesktop* d = AppDesktop::current())
+      if (AppVw* w = d->appViewForModel(app)) w->messageArea(text);
+  }
+  void confirmError(const char* text) override { g_previousHost->confirmError(text); }
+  void showFor(const char* text, double seconds) override { g_previousHost->showFor(text, seconds); }
+  void pushBusy() override { Cursor::push(Cursor::builtin(Cursor::kBusy)); }
+  void popBusy() override { Cursor::pop(); }
+  void flushEvents() override { g_previousHost->flushEvents(); }
+};
+DesktopHost g_host;
+
+bool in_list(int32_t t, std::initializer_list<int32_t> list) {
+  for (int32_t v : list)
+    if (v == t) return true;
+  return false;
+}
+
+}  // namespace
+
+AppDesktop* AppDesktop::current() {
+  BaseLyr* d = BaseLyr::desktop();
+  return d && d->isKindOf(staticClass()) ? static_cast<AppDesktop*>(d) : nullptr;
+}
+
+int32_t AppDesktop::deviceEventKind(int32_t type) {
+  if (in_list(type, {20, 21, 28, 29, 30})) return 1;
+  if (in_list(type, {22, 23, 25, 26, 27, 34, 35, 38, 41})) return 2;
+  if (type == 31) return 3;
+  return 0;
+}
+
+AppDesktop* AppDesktop::initialize() {
+  BaseLyr::initialize();
+  fileManager_ = rt::make<FileManager>();
+  g_previousHost = &app_host();
+  set_app_host(&g_host);
+  // The main menu: the root's own entries, then the desktop's.
+  if (Menu1* menu = baseLayerMenu())
+    menu->append(Menu::strSelectorReceiver(Menu1::staticClass(), "New Application", rt::sel<"userNewApp">, this));
+  return this;
+}
+
+void AppDesktop::terminate() {
+  pending_.clear();
+  for (Entry& e : apps_) {
+    if (AppVw* w = e.icon->normalView()) w->deleteLayer();
+    e.icon->deleteLayer();
+  }
+  for (Entry& e : apps_) {
+    e.cfg->freeFrontConfigs();
+    e.cfg->free();
+    e.app->free();
+    if (e.files) e.files->free();
+  }
+  apps_.clear();
+  if (fileManager_) fileManager_->free();
+  fileManager_ = nullptr;
+  if (&app_host() == &g_host) set_app_host(g_previousHost);
+  BaseLyr::terminate();
+}
+
+void AppDesktop::betweenEvents() {
+  runPending();
+  BaseLyr::betweenEvents();
+}
+
+int AppDesktop::processEvent() {
+  if (deviceEventKind(int32_t(gp_currentEvent.type))) {
+    routeDeviceEvent(int32_t(gp_currentEvent.type), &gp_currentEvent);
+    return 1;
+  }
+  return BaseLayer::processEvent();
+}
+
+// ---- lookups
+
+rt::OrdCltn* AppDesktop::appVwCltn() {
+  auto* list = rt::make<rt::OrdCltn>();
+  for (uint32_t i = 0; i < frontLayerCount(); ++i)
+    if (Layer* l = frontLayerAtIndex(i); l->isKindOf(AppVw::staticClass())) list->add(l);
+  return list;
+}
+
+rt::OrdCltn* AppDesktop::appIconVwCltn() {
+  auto* list = rt::make<rt::OrdCltn>();
+  for (uint32_t i = 0; i < frontLayerCount(); ++i)
+    if (Layer* l = frontLayerAtIndex(i); l->isKindOf(AppIconVw::staticClass())) list->add(l);
+  return list;
+}
+
+AppVw* AppDesktop::appViewForModel(App* app) {
+  for (uint32_t i = 0; app && i < frontLayerCount(); ++i) {
+    Layer* l = frontLayerAtIndex(i);
+    if (l->isKindOf(AppVw::staticClass()) && static_cast<AppVw*>(l)->masterModel() == app)
+      return static_cast<AppVw*>(l);
+  }
+  return nullptr;
+}
+
+App* AppDesktop::appModelFrontMost() {
+  for (uint32_t i = frontLayerCount(); i-- > 0;) {
+    Layer* l = frontLayerAtIndex(i);
+    if (l->isKindOf(AppVw::staticClass())) return static_cast<AppVw*>(l)->masterModel();
+  }
+  return nullptr;
+}
+
+App* AppDesktop::appModelAny() {
+  if (App* a = appModelFrontMost()) return a;
+  return apps_.empty() ? nullptr : apps_.front().app;
+}
+
+int32_t AppDesktop::openCount() {
+  int32_t n = 0;
+  for (uint32_t i = 0; i < frontLayerCount(); ++i)
+    if (frontLayerAtIndex(i)->isKindOf(AppVw::staticClass())) ++n;
+  return n;
+}
+
+PT AppDesktop::newIconPos() {
+  constexpr int kCellW = AppIconVw::kWidth + 16, kCellH = AppIconVw::kHeight + 16;
+  const int columns = width() / kCellW > 0 ? width() / kCellW : 1;
+  const int rows = height() / kCellH > 0 ? height() / kCellH : 1;
+  // Rows fill from the bottom up, each from the left.
+  for (int row = 0; row < rows; ++row) {
+    for (int col = 0; col < columns; ++col) {
+      const int x = left() + 8 + col * kCellW, y = top() + height() - (row + 1) * kCellH + 8;
+      bool taken = false;
+      for (uint32_t i = 0; i < frontLayerCount() && !taken; ++i) {
+        Layer* l = frontLayerAtIndex(i);
+        if (!l->isKindOf(AppIconVw::staticClass())) continue;
+        taken = l->outsideLeft() < x + kCellW - 16 && x < l->outsideRight() && l->outsideTop() < y + kCellH - 16 &&
+                y < l->outsideBottom();
+      }
+      if (!taken) return pt_make(x, y);
+    }
+  }
+  return pt_make(left() + 8, top() + height() - kCellH + 8);
+}
+
+AppDesktop::Entry* AppDesktop::entryOf(App* app) {
+  for (Entry& e : apps_)
+    if (e.app == app) return &e;
+  return nullptr;
+}
+
+AppIconVw* AppDesktop::iconOf(App* app) {
+  Entry* e = entryOf(app);
+  return e ? e->icon : nullptr;
+}
+
+// ---- adding, loading, opening
+
+AppIconVw* AppDesktop::addApp(App* app, AppVwCfg* cfg) {
+  if (!app) return nullptr;
+  if (Entry* e = entryOf(app)) return e->icon;
+  if (!cfg) {
+    cfg = rt::make<AppVwCfg>();
+    cfg->client(app);
+  }
+  FileManager* files = nullptr;
+  if (!app->fileManager()) app->fileManager(files = rt::make<FileManager>());
+  AppIconVw* icon = AppIconVw::forApp(app, cfg);
+  apps_.push_back({app, cfg, icon, files});
+  icon->attachTo(this);
+  icon->outsideOrigin(newIconPos());
+  if (visible()) icon->show();
+  return icon;
+}
+
+AppIconVw* AppDesktop::newApp(App* app) {
+  AppIconVw* icon = addApp(app, nullptr);
+  if (icon) openIcon(icon);
+  return icon;
+}
+
+rt::CharString* AppDesktop::loadAppFrom(const char* path, AppIconVw** icon) {
+  if (icon) *icon = nullptr;
+  App* app = nullptr;
+  AppVwCfg* cfg = nullptr;
+  if (rt::CharString* why = ::loadAppFrom(path ? path : "", &app, &cfg)) return why;
+  AppIconVw* made = addApp(app, cfg);
+  if (icon) *icon = made;
+  return nullptr;
+}
+
+int AppDesktop::mainLoadApp(const char* path) {
+  rt::CharString* why = loadAppFrom(path);
+  if (!why) return 1;
+  tb_printf("Cannot load application %s\n", path ? path : "");
+  if (dialog_services.confirmError) dialog_services.confirmError(why->str());
+  why->free();
+  return 0;
+}
+
+AppVw* AppDesktop::openIcon(AppIconVw* icon) {
+  if (!icon) return nullptr;
+  AppVw* w = icon->normalView();
+  if (w && w->backLayer() == this) return w;
+  if (openCount() >= kMaxOpenApps) {
+    char text[96];
+    std::snprintf(text, sizeof text, " Cannot have more than %d applications open. ", kMaxOpenApps);
+    if (dialog_services.confirmError) dialog_services.confirmError(text);
+    return nullptr;
+  }
+  if (!w) {
+    AppVwCfg* cfg = icon->config();
+    w = AppVw::forApp(icon->masterModel(), cfg);
+    icon->normalView(w);
+    if (cfg && cfg->extent() != AppVwCfg::kUnset && cfg->origin() != AppVwCfg::kUnset) {
+      // Where it was when the application was saved, as far as it fits the desktop.
+      const int ew = std::min<int>(pt_x(PT(cfg->extent())), width()), eh = std::min<int>(pt_y(PT(cfg->extent())), height());
+      const int x = std::clamp<int>(pt_x(PT(cfg->origin())), left(), left() + width() - ew);
+      const int y = std::clamp<int>(pt_y(PT(cfg->origin())), top(), top() + height() - eh);
+      w->outsideExtent(pt_make(std::max(ew, 80), std::max(eh, 60)));
+      w->outsideOrigin(pt_make(x, y));
+    } else {
+      // A new window opens near the centre, each further one a little lower and to the right.
+      const int step = 24 * openCount();
+      w->outsideOrigin(pt_make(centerX() - w->outsideWidth() / 2 + step, centerY() - w->outsideHeight() / 2 + step));
+    }
+  }
+  icon->erase();
+  icon->removeFromBackLayer();
+  w->attachTo(this);
+  if (visible()) w->show();
+  return w;
+}
+
+AppDesktop* AppDesktop::iconize(AppVw* window) {
+  if (!window) return this;
+  AppIconVw* icon = iconOf(window->masterModel());
+  window->erase();
+  window->removeFromBackLayer();
+  if (icon && icon->backLayer() != this) {
+    icon->attachTo(this);
+    if (visible()) icon->show();
+  }
+  return this;
+}
+
+AppDesktop* AppDesktop::closeWindow(AppVw* window) {
+  if (!window) return this;
+  iconize(window);
+  if (AppIconVw* icon = iconOf(window->masterModel()); icon && icon->normalView() == window) icon->normalView(nullptr);
+  if (App* app = window->masterModel(); app && app->respondsTo(rt::sel<"dbgFcPlotFree">))
+    app->perform(rt::sel<"dbgFcPlotFree">);
+  window->deleteLayer();
+  return this;
+}
+
+AppDesktop* AppDesktop::openLater(AppIconVw* icon) {
+  pending_.push_back({0, icon});
+  return this;
+}
+AppDesktop* AppDesktop::iconizeLater(AppVw* window) {
+  pending_.push_back({1, window});
+  return this;
+}
+AppDesktop* AppDesktop::closeLater(AppVw* window) {
+  pending_.push_back({2, window});
+  return this;
+}
+
+AppDesktop* AppDesktop::runPending() {
+  std::vector<Pending> work;
+  work.swap(pending_);
+  for (size_t i = 0; i < work.size(); ++i) {
+    const Pending& p = work[i];
+    // A window closed by an earlier request of the same round is gone.
+    bool gone = false;
+    for (size_t j = 0; j < i; ++j) gone = gone || (work[j].kind == 2 && work[j].layer == p.layer);
+    if (gone) continue;
+    if (p.kind == 0)
+      openIcon(static_cast<AppIconVw*>(p.layer));
+    else if (p.kind == 1)
+      iconize(static_cast<AppVw*>(p.layer));
+    else
+      closeWindow(static_cast<AppVw*>(p.layer));
+  }
+  return this;
+}
+
+rt::CharString* AppDesktop::resaveApp(App* app) {
+  Entry* e = entryOf(app);
+  if (!e) return nullptr;
+  const std::string path = e->cfg->appFilenameSTR()[0] ? e->cfg->appFilenameSTR() : kDefaultAppName;
+  if (AppVw* w = e->icon->normalView()) {
+    e->cfg->origin(uint32_t(w->outsideOrigin()));
+    e->cfg->extent(uint32_t(w->outsideExtent()));
+  }
+  rt::CharString* why = saveAppTo(app, e->cfg, path.c_str());
+  if (why) {
+    if (dialog_services.confirmError) dialog_services.confirmError(why->str());
+    return why;
+  }
+  e->cfg->appFilenameSTR(path.c_str());
+  tb_printf("Application saved to %s\n", path.c_str());
+  return nullptr;
+}
+
+AppDesktop* AppDesktop::collectAppConfig() {
+  clearAppList();
+  startupAppList.count = 0;
+  for (const Entry& e : apps_) {
+    if (startupAppList.count >= kMaxStartupApps) break;
+    const char* file = e.cfg->appFilenameSTR();
+    if (!file[0]) continue;  // never saved: nothing to list
+    startupAppEntry& s = startupAppList.entries[startupAppList.count++];
+    std::snprintf(s.appFile, sizeof s.appFile, "%s", file);
+    s.position = uint32_t(e.icon->outsideOrigin());
+    s.open = e.icon->normalView() && e.icon->normalView()->backLayer() == this;
+  }
+  return this;
+}
+
+int32_t AppDesktop::routeDeviceEvent(int32_t type, void* event) {
+  const int32_t kind = deviceEventKind(type);
+  if (!kind) return 0;
+  for (uint32_t i = frontLayerCount(); i-- > 0;) {
+    Layer* l = frontLayerAtIndex(i);
+    if (!l->isKindOf(AppVw::staticClass())) continue;
+    App* app = static_cast<AppVw*>(l)->masterModel();
+    if (!app) continue;
+    int32_t r = kind == 1 ? app->processMotionCtrlEvent(event)
+                : kind == 2 ? app->processInstrumentEvent(event)
+                            : app->processLiveDispEvent(event);
+    if (r) return r;
+  }
+  return 0;
+}
+
+AppDesktop* AppDesktop::userNewApp() {
+  Cursor::push(Cursor::builtin(Cursor::kBusy));
+  App* app = rt::make<App>();
+  app->labelSTR("Application");
+  newApp(app);
+  Cursor::pop();
+  return this;
+}

@@ -1,0 +1,105 @@
+// The desktop of the applications: it holds the icons and windows of the loaded applications (at
+// most three of them open at a time), loads application files and the application list and
+// offers device events to the open applications. It owns the applications it loaded and their
+// window configurations. The program makes its root layer of this class.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "desktop/desktop.h"
+
+class App;
+class AppIconVw;
+class AppVw;
+class AppVwCfg;
+class FileManager;
+namespace rt {
+class CharString;
+class OrdCltn;
+}  // namespace rt
+
+class AppDesktop : public BaseLyr {
+  TS_OBJECT(AppDesktop)
+ public:
+  static constexpr int kMaxOpenApps = 3;
+  // Device-event kinds and the application operation each goes to.
+  static int32_t deviceEventKind(int32_t type);  // 1 motion, 2 instrument, 3 live display, 0 none
+
+  AppDesktop() = default;
+  explicit AppDesktop(rt::ArchiveInit a) : BaseLyr(a) {}
+  // The process's desktop when it is one of applications, else nil.
+  static AppDesktop* current();
+
+  AppDesktop* initialize() override;
+  void terminate() override;
+  // The requests made during the event, then what the root serves.
+  void betweenEvents() override;
+  // Device events go to the open applications; everything else is routed as on any root.
+  int processEvent() override;
+
+  // ---- applications
+  // The application windows among the front layers, back to front (the caller frees the list).
+  rt::OrdCltn* appVwCltn();
+  rt::OrdCltn* appIconVwCltn();
+  AppVw* appViewForModel(App* app);
+  App* appModelFrontMost();
+  // The front-most application, else the first loaded, else nil.
+  App* appModelAny();
+  int32_t openCount();
+  // The first free place of the icon row along the bottom, from the left.
+  PT newIconPos();
+  FileManager* fileManager() { return fileManager_; }
+
+  // Adds a loaded or new application with its configuration (made when nil): its icon at the
+  // configuration's place, else at a new place. The desktop owns both from now on.
+  AppIconVw* addApp(App* app, AppVwCfg* cfg);
+  // A new application: its icon, then its window unless three are open already.
+  AppIconVw* newApp(App* app);
+  // Loads an application file onto the desktop as an icon: nil, or the message (caller frees).
+  rt::CharString* loadAppFrom(const char* path, AppIconVw** icon = nullptr);
+  int mainLoadApp(const char* path);
+  // Opens the icon's window; nil (and the refusal shown) when three applications are open.
+  AppVw* openIcon(AppIconVw* icon);
+  // The window goes back to its icon; closing frees it, minimising keeps it for the next opening.
+  AppDesktop* iconize(AppVw* window);
+  AppDesktop* closeWindow(AppVw* window);
+  // Requests made from inside an event of the layer concerned, carried out after the event.
+  AppDesktop* openLater(AppIconVw* icon);
+  AppDesktop* iconizeLater(AppVw* window);
+  AppDesktop* closeLater(AppVw* window);
+  AppDesktop* runPending();
+  AppIconVw* iconOf(App* app);
+  // Saves the application again under its file name (a new one under kDefaultAppName), with its
+  // window's place and size and its icon's place, without asking; nil, or the message shown.
+  static constexpr const char* kDefaultAppName = "MyApp.app";
+  rt::CharString* resaveApp(App* app);
+  // Rebuilds the start-up list from the desktop: every application file, its icon's place and
+  // whether its window is open.
+  AppDesktop* collectAppConfig();
+  // A device event offered to the open applications, front-most first; 0 when none took it.
+  int32_t routeDeviceEvent(int32_t type, void* event);
+
+  // ---- main menu
+  AppDesktop* userNewApp();
+
+ private:
+  struct Entry {
+    App* app;
+    AppVwCfg* cfg;
+    AppIconVw* icon;
+    FileManager* files;  // the application's own file manager, when the desktop gave it one
+  };
+  struct Pending {
+    int kind;  // 0 open, 1 minimise, 2 close
+    Layer* layer;
+  };
+  Entry* entryOf(App* app);
+  std::vector<Entry> apps_;
+  std::vector<Pending> pending_;
+  FileManager* fileManager_ = nullptr;
+};
+
+// Fills the start-up's desktop hooks with the desktop's own (applications, icons, the list file);
+// where no desktop exists (no window) the hooks that were installed before serve.
+void install_desktop_services();

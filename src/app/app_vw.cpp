@@ -1,0 +1,159 @@
+#include "app/app_vw.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/app.h"
+#include "app/app_vw_cfg.h"
+#include "app/app_desktop.h"
+#include "model/runtime/char_string.h"
+#include "model/runtime/class_def.h"
+#include "toolkit/controls/menu.h"
+#include "toolkit/event_q.h"
+#include "toolkit/platform/gp_event.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/graphics/solid_color.h"
+
+TS_CLASS(AppVw, StdLayer2, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
+         TS_OP("masterModel", masterModel), TS_OP("client", client), TS_OP("config", config),
+         TS_OP("isLocked", isLocked), TS_OP("resaveApp", resaveApp));
+TS_CLASS(AppIconVw, StringLayer, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("masterModel", masterModel), TS_OP("open", open));
+
+namespace {
+
+constexpr int16_t kMessageHeight = 20;
+
+const char* title_of(App* app, AppVwCfg* cfg) {
+  if (app && app->labelSTR()[0]) return app->labelSTR();
+  // An application file keeps no label of its own: its file's name stands for it.
+  if (cfg && cfg->appFilenameSTR()[0]) {
+    const char* slash = std::strrchr(cfg->appFilenameSTR(), '/');
+    return slash && slash[1] ? slash + 1 : cfg->appFilenameSTR();
+  }
+  return app ? app->name() : "Application";
+}
+
+}  // namespace
+
+// ---- the window
+
+AppVw* AppVw::forApp(App* app, AppVwCfg* cfg) {
+  auto* w = static_cast<AppVw*>(DispObject::create(staticClass()));
+  w->app_ = app;
+  w->cfg_ = cfg;
+  w->assignSTR(title_of(app, cfg));
+  w->message_ = StringLayer::str(StringLayer::staticClass(), "");
+  w->message_->justification('L');
+  w->message_->borderWidth(1);
+  if (stdBackground3D) w->message_->insideColor(stdBackground3D);
+  w->message_->attachTo(w->applicationLayer());
+  w->extent(pt_make(480, 320));
+  return w;
+}
+
+int32_t AppVw::isLocked() const { return cfg_ ? cfg_->isLocked() : 0; }
+
+AppVw* AppVw::messageArea(const char* text) {
+  if (message_) message_->assignSTR(text ? text : "");
+  return this;
+}
+
+const char* AppVw::messageText() const { return message_ ? message_->str() : ""; }
+
+StdLayer2* AppVw::format() {
+  StdLayer2::format();
+  Layer* inner = applicationLayer();
+  if (!message_ || !inner) return this;
+  // The message area runs along the bottom, left of the stretch gadget.
+  const int w = inner->width() - kGadget - 2;
+  message_->outsideOrigin(pt_make(inner->left(), inner->top() + inner->height() - kMessageHeight));
+  message_->outsideExtent(pt_make(w > 1 ? w : 1, kMessageHeight));
+  return this;
+}
+
+Menu1* AppVw::defaultMenu() {
+  Menu1* menu = StdLayer2::defaultMenu();
+  menu->append(Menu::strSelectorReceiver(Menu1::staticClass(), "Save Application", rt::sel<"resaveApp">, this));
+  return menu;
+}
+
+AppVw* AppVw::resaveApp() {
+  // The desktop shows a failure itself.
+  if (AppDesktop* d = AppDesktop::current())
+    if (rt::CharString* why = d->resaveApp(app_)) why->free();
+  return this;
+}
+
+StdLayer2* AppVw::close() {
+  if (AppDesktop* d = AppDesktop::current()) d->closeLater(this);
+  return this;
+}
+
+StdLayer2* AppVw::iconize() {
+  if (AppDesktop* d = AppDesktop::current()) d->iconizeLater(this);
+  return this;
+}
+
+void AppVw::terminate() {
+  // The message area lies in the application layer, which the frame frees with its parts.
+  message_ = nullptr;
+  StdLayer2::terminate();
+}
+
+// ---- the icon
+
+AppIconVw* AppIconVw::forApp(App* app, AppVwCfg* cfg) {
+  auto* icon = static_cast<AppIconVw*>(StringLayer::str(staticClass(), title_of(app, cfg)));
+  icon->app_ = app;
+  icon->cfg_ = cfg;
+  icon->borderWidth(2);
+  if (stdText2) icon->insideColor(stdText2);
+  if (stdBlack) icon->color(stdBlack);
+  // Wide enough for its name.
+  const int textWidth = pt_x(icon->StringLayer::defaultExtent()) + 10;
+  icon->extent(pt_make(textWidth > kWidth ? textWidth : kWidth, kHeight));
+  return icon;
+}
+
+AppIconVw* AppIconVw::normalView(AppVw* window) {
+  window_ = window;
+  return this;
+}
+
+Quad* AppIconVw::origin(PT p) {
+  StringLayer::origin(p);
+  if (cfg_) cfg_->closePosition(uint32_t(p));
+  return this;
+}
+
+AppIconVw* AppIconVw::open() {
+  if (AppDesktop* d = AppDesktop::current()) d->openIcon(this);
+  return this;
+}
+
+// A press and release in place opens the window; a drag moves the icon (kept on the desktop).
+int AppIconVw::leftButtonDown() {
+  const PT start = gp_currentEvent.position;
+  PT last = start;
+  bool dragged = false;
+  while (EventQ::leftButtonDown()) {
+    last = gp_currentEvent.position;
+    dragged = dragged || std::abs(pt_x(last) - pt_x(start)) > 3 || std::abs(pt_y(last) - pt_y(start)) > 3;
+  }
+  AppDesktop* d = AppDesktop::current();
+  if (!d) return 1;
+  if (!dragged) {
+    d->openLater(this);
+    return 1;
+  }
+  const int x = std::clamp(outsideLeft() + pt_x(last) - pt_x(start), int(d->left()),
+                           d->left() + d->width() - outsideWidth());
+  const int y = std::clamp(outsideTop() + pt_y(last) - pt_y(start), int(d->top()),
+                           d->top() + d->height() - outsideHeight());
+  erase();
+  outsideOrigin(pt_make(x, y));
+  show();
+  return 1;
+}

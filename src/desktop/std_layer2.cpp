@@ -1,0 +1,195 @@
+#include "desktop/std_layer2.h"
+
+#include "model/runtime/class_def.h"
+#include "toolkit/controls/menu.h"
+#include "toolkit/controls/pop_up_menu.h"
+#include "toolkit/platform/gp_event.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/graphics/solid_color.h"
+
+TS_CLASS(Gadget, StringLayer, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS(), TS_OP("activate", activate));
+TS_CLASS(CloseBox, Gadget, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS());
+TS_CLASS(IconBox, Gadget, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS());
+TS_CLASS(StretchBox, Gadget, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS());
+TS_CLASS(TitleBar, StringLayer, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS());
+TS_CLASS(StdLayer2, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
+         TS_OP("applicationLayer", applicationLayer), TS_OP("assignSTR:", assignSTR), TS_OP("str", str),
+         TS_OP("close", close), TS_OP("iconize", iconize), TS_OP("format", format),
+         TS_OP("sizeFromUser", sizeFromUser));
+
+// ---- gadgets
+
+Gadget* Gadget::client(const rt::Class* cls, StdLayer2* window) {
+  auto* g = static_cast<Gadget*>(StringLayer::create(cls));
+  if (!g) return nullptr;
+  g->assignSTR(g->mark());
+  g->borderWidth(1);
+  if (stdBackground3D) g->insideColor(stdBackground3D);
+  g->client(window);
+  g->action(g->defaultAction());
+  return g;
+}
+
+Gadget* Gadget::client(rt::Object* c) {
+  client_ = c;
+  return this;
+}
+
+Gadget* Gadget::action(rt::Sel op) {
+  action_ = op;
+  return this;
+}
+
+int Gadget::leftButtonDown() {
+  activate();
+  return 1;
+}
+
+Gadget* Gadget::activate() {
+  if (client_ && action_.id() && client_->respondsTo(action_)) client_->perform(action_);
+  return this;
+}
+
+rt::Sel CloseBox::defaultAction() const { return rt::sel<"close">; }
+rt::Sel IconBox::defaultAction() const { return rt::sel<"iconize">; }
+rt::Sel StretchBox::defaultAction() const { return rt::sel<"sizeFromUser">; }
+
+int TitleBar::leftButtonDown() {
+  if (Layer* window = backLayer()) window->toFrontAndMove();
+  return 1;
+}
+
+// ---- the frame
+
+StdLayer2* StdLayer2::initialize() {
+  BorderLayer::initialize();
+  borderWidth(kBorder);
+  if (stdBackground3D) insideColor(stdBackground3D);
+  createLayers();
+  extent(defaultExtent());
+  return this;
+}
+
+StdLayer2* StdLayer2::createLayers() {
+  title_ = static_cast<TitleBar*>(StringLayer::create(TitleBar::staticClass()));
+  title_->justification('C');
+  if (stdBlue) title_->insideColor(stdBlue);
+  if (stdWhite) title_->color(stdWhite);
+  title_->assignSTR(defaultTitleSTR());
+  title_->attachTo(this);
+  appLayer_ = static_cast<BorderLayer*>(DispObject::create(BorderLayer::staticClass()));
+  appLayer_->borderWidth(1);
+  if (stdBackground) appLayer_->insideColor(stdBackground);
+  appLayer_->attachTo(this);
+  if (hasIconBox()) (icon_ = Gadget::client(IconBox::staticClass(), this))->attachTo(this);
+  if (hasCloseBox()) (close_ = Gadget::client(CloseBox::staticClass(), this))->attachTo(this);
+  // Last, so that it lies over the application layer's corner.
+  if (hasStretchBox()) (stretch_ = Gadget::client(StretchBox::staticClass(), this))->attachTo(this);
+  return this;
+}
+
+StdLayer2* StdLayer2::format() {
+  if (!appLayer_ || laying_) return this;
+  laying_ = true;
+  const int x = left(), y = top(), w = width(), h = height();
+  int gadgets = 0;
+  for (Gadget* g : {close_, icon_}) {
+    if (!g) continue;
+    ++gadgets;
+    g->outsideOrigin(pt_make(x + w - gadgets * (kGadget + 2), y + 1));
+    g->outsideExtent(pt_make(kGadget, kGadget));
+  }
+  const int barWidth = w - gadgets * (kGadget + 2);
+  title_->outsideOrigin(pt_make(x, y));
+  title_->outsideExtent(pt_make(barWidth > 1 ? barWidth : 1, kBarHeight - 2));
+  const int appHeight = h - kBarHeight;
+  appLayer_->outsideOrigin(pt_make(x, y + kBarHeight));
+  appLayer_->outsideExtent(pt_make(w, appHeight > 2 ? appHeight : 2));
+  if (stretch_) {
+    stretch_->outsideOrigin(pt_make(x + w - kGadget, y + h - kGadget));
+    stretch_->outsideExtent(pt_make(kGadget, kGadget));
+  }
+  laying_ = false;
+  return this;
+}
+
+StdLayer2* StdLayer2::appLayerExtent(PT e) {
+  extent(pt_make(pt_x(e), pt_y(e) + kBarHeight));
+  return this;
+}
+
+StdLayer2* StdLayer2::assignSTR(const char* text) {
+  if (title_) title_->assignSTR(text ? text : "");
+  return this;
+}
+
+const char* StdLayer2::str() const { return title_ ? title_->str() : ""; }
+
+Quad* StdLayer2::extent(PT e) {
+  BorderLayer::extent(e);
+  format();
+  return this;
+}
+
+Layer* StdLayer2::sizeFromUser() {
+  Layer::sizeFromUser();
+  format();
+  if (visible()) repaint();
+  return this;
+}
+
+Menu1* StdLayer2::defaultMenu() {
+  auto* menu = static_cast<Menu1*>(Menu::str(Menu1::staticClass(), str()));
+  const struct {
+    const char* label;
+    rt::Sel op;
+    bool can;
+  } items[] = {{"move", rt::sel<"toFrontAndMove">, true},
+               {"resize", rt::sel<"sizeFromUser">, stretch_ != nullptr},
+               {"to front", rt::sel<"moveToFront">, true},
+               {"to back", rt::sel<"moveToBack">, true},
+               {"minimise", rt::sel<"iconize">, icon_ != nullptr},
+               {"close", rt::sel<"close">, close_ != nullptr}};
+  for (const auto& item : items) {
+    if (!item.can) continue;
+    menu->append(Menu::strSelectorReceiver(Menu1::staticClass(), item.label, item.op, this));
+  }
+  return menu;
+}
+
+PopUpMenu* StdLayer2::windowMenu() {
+  if (popup_) popup_->free();
+  if (menu_) menu_->free();
+  menu_ = defaultMenu();
+  popup_ = static_cast<PopUpMenu*>(PersisMenu::createInterfaceForButton(PopUpMenu::staticClass(), menu_, 2));
+  return popup_;
+}
+
+int StdLayer2::rightButtonDown() {
+  if (PopUpMenu* m = windowMenu()) m->openAtObject(gp_currentEvent.position, this);
+  return 1;
+}
+
+int StdLayer2::leftButtonDown() {
+  if (backLayer() && backLayer()->lastFrontLayer() != this) moveToFront();
+  return 1;
+}
+
+StdLayer2* StdLayer2::close() {
+  erase();
+  removeFromBackLayer();
+  return this;
+}
+
+void StdLayer2::terminate() {
+  // The parts belong to the frame.
+  freeFrontLayers();
+  if (popup_) popup_->free();
+  if (menu_) menu_->free();
+  popup_ = nullptr;
+  menu_ = nullptr;
+  title_ = nullptr;
+  close_ = icon_ = stretch_ = nullptr;
+  appLayer_ = nullptr;
+  BorderLayer::terminate();
+}

@@ -1,0 +1,440 @@
+// The desktop on a headless main window: its lookups, the limit of three open applications, the
+// gadgets of the application windows worked with the pointer, device events offered to the open
+// applications, and a damaged application list that still starts with what is valid.
+#include "app/app_desktop.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/app_vw_cfg.h"
+#include "desktop/app_file_fixture.h"
+#include "app/app_vw.h"
+#include "desktop/labels_match.h"
+#include "model/runtime/class_def.h"
+#include "model/runtime/ord_cltn.h"
+#include "model/startup/app_list.h"
+#include "model/startup/startup_services.h"
+#include "support/capture_printf.h"
+#include "support/temp_dir.h"
+#include "toolkit/controls/pop_up_menu.h"
+#include "toolkit/display.h"
+#include "toolkit/event_q.h"
+#include "toolkit/gp_window_fixture.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/platform/gp_api.h"
+#include "toolkit/platform/gp_capture.h"
+
+namespace {
+
+// A desktop whose quit question is always answered yes.
+class QuittingDesk : public AppDesktop {
+  TS_OBJECT(QuittingDesk)
+ public:
+  int confirmQuit() override { return 1; }
+};
+
+// An application that records the device events offered to it and answers as told.
+class DeviceApp : public App {
+  TS_OBJECT(DeviceApp)
+ public:
+  int32_t processMotionCtrlEvent(void*) override { return took("motion"); }
+  int32_t processInstrumentEvent(void*) override { return took("instrument"); }
+  int32_t processLiveDispEvent(void*) override { return took("live"); }
+  int32_t took(const char* what) {
+    offered.push_back(what);
+    return answer;
+  }
+  std::vector<std::string> offered;
+  int32_t answer = 0;
+};
+
+}  // namespace
+
+TS_CLASS(QuittingDesk, AppDesktop, TS_BORDER_LAYER_DESC "i@@", rt::Archivable::no, TS_FIELDS());
+TS_CLASS(DeviceApp, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS());
+
+namespace {
+
+std::vector<std::string> g_boxes;
+void record_box(const char* text) { g_boxes.push_back(text); }
+
+class Desk : public gptest::GpWindowFixture {
+ protected:
+  void SetUp() override {
+    gptest::GpWindowFixture::SetUp();
+    win::SetWindowPos(gp_mainHwnd(), nullptr, 0, 0, 800, 600, win::SWP_NOMOVE | win::SWP_NOZORDER);
+    drain();
+    EventQ::initialize();
+    EventQ::enableMouseButtons(7);
+    display = Display::overWindow(main);
+    colors = ColorMap::createFor(display);
+    colors->putColorMap();
+    desk = static_cast<AppDesktop*>(BaseLayer::onDisplay(QuittingDesk::staticClass(), display));
+    ASSERT_NE(desk, nullptr);
+    ASSERT_EQ(BaseLyr::desktop(), desk);
+    ASSERT_EQ(AppDesktop::current(), desk);
+    savedBox = dialog_services.confirmError;
+    dialog_services.confirmError = &record_box;
+    g_boxes.clear();
+  }
+  void TearDown() override {
+    dialog_services.confirmError = savedBox;
+    if (desk) desk->free();
+    EXPECT_EQ(BaseLyr::desktop(), nullptr);
+    colors->free();
+    gp_releaseWindowDC(gp_mainHwnd(), nullptr);
+    gptest::GpWindowFixture::TearDown();
+  }
+  App* app(const char* label, const rt::Class* cls = App::staticClass()) {
+    auto* a = static_cast<App*>(cls->create());
+    a->labelSTR(label);
+    desk->addApp(a, nullptr);
+    return a;
+  }
+  std::vector<App*> windowOrder() {
+    std::vector<App*> order;
+    rt::OrdCltn* list = desk->appVwCltn();
+    for (uint32_t i = 0; i < list->size(); ++i) order.push_back(static_cast<AppVw*>(list->at(int(i)))->masterModel());
+    list->free();
+    return order;
+  }
+  // Runs the loop over what was injected, then quits.
+  void run() {
+    screen.key(win::VK_CONTROL, true);
+    screen.press('C');
+    screen.key(win::VK_CONTROL, false);
+    desk->controlStart();
+  }
+  void clickAt(int x, int y) {
+    screen.mouseMove(x, y);
+    screen.click(present::kButtonLeft);
+  }
+  void clickOn(Layer* l) { clickAt(l->centerX(), l->centerY()); }
+  void drag(int x0, int y0, int x1, int y1) {
+    screen.mouseMove(x0, y0);
+    screen.button(present::kButtonLeft, true);
+    screen.mouseMove((x0 + x1) / 2, (y0 + y1) / 2);
+    screen.mouseMove(x1, y1);
+    screen.button(present::kButtonLeft, false);
+  }
+
+  Display* display = nullptr;
+  ColorMap* colors = nullptr;
+  AppDesktop* desk = nullptr;
+  void (*savedBox)(const char*) = nullptr;
+};
+
+TEST_F(Desk, LookupsFollowTheFrontLayersAndAtMostThreeApplicationsOpen) {
+  App* a = app("A");
+  App* b = app("B");
+  App* c = app("C");
+  App* d = app("D");
+  EXPECT_EQ(desk->appModelAny(), a) << "no window open: the first loaded";
+  for (App* x : {a, b, c}) ASSERT_NE(desk->openIcon(desk->iconOf(x)), nullptr);
+  EXPECT_EQ(windowOrder(), (std::vector<App*>{a, b, c}));
+  // An application's messages show in its own window's message area.
+  b->errorReportMode(0);
+  b->errorMessageSTR(" Out of memory. ");
+  EXPECT_STREQ(desk->appViewForModel(b)->messageText(), " Out of memory. ");
+  EXPECT_STREQ(desk->appViewForModel(a)->messageText(), "");
+  b->errorMessageSTR("");
+  EXPECT_STREQ(desk->appViewForModel(b)->messageText(), "");
+  // A press inside a window brings it to the front.
+  Layer* inner = desk->appViewForModel(a)->applicationLayer();
+  clickAt(inner->left() + 5, inner->top() + 5);
+  run();
+  EXPECT_EQ(windowOrder(), (std::vector<App*>{b, c, a}));
+  EXPECT_EQ(desk->appModelFrontMost(), a);
+  EXPECT_EQ(desk->appModelAny(), a);
+
+  // A fourth is refused and stays an icon.
+  EXPECT_EQ(desk->openIcon(desk->iconOf(d)), nullptr);
+  EXPECT_EQ(g_boxes, std::vector<std::string>{" Cannot have more than 3 applications open. "});
+  EXPECT_EQ(desk->openCount(), 3);
+  EXPECT_EQ(desk->iconOf(d)->backLayer(), desk);
+  EXPECT_EQ(desk->appViewForModel(d), nullptr);
+
+  // Closed: no window for it, its icon is back, and the fourth may open.
+  desk->closeWindow(desk->appViewForModel(b));
+  EXPECT_EQ(desk->appViewForModel(b), nullptr);
+  EXPECT_EQ(desk->iconOf(b)->backLayer(), desk);
+  EXPECT_NE(desk->openIcon(desk->iconOf(d)), nullptr);
+  EXPECT_EQ(windowOrder(), (std::vector<App*>{c, a, d}));
+  rt::OrdCltn* icons = desk->appIconVwCltn();
+  ASSERT_EQ(icons->size(), 1u);
+  EXPECT_EQ(static_cast<AppIconVw*>(icons->at(0))->masterModel(), b);
+  icons->free();
+
+  // A new application through the main menu's command opens unless three are open.
+  g_boxes.clear();
+  desk->userNewApp();
+  EXPECT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(desk->openCount(), 3);
+}
+
+// The main menu (the root's entries, then the desktop's) makes a new application and opens it.
+TEST_F(Desk, MainMenuMakesANewApplication) {
+  int rows = 0;
+  BaseLayer::systemMenuItems(&rows);
+  screen.mouseMove(50, 50);
+  screen.button(present::kButtonRight, true);
+  PopUpMenu* menu = desk->systemMenu();
+  menu->outsideOrigin(pt_make(50, 50));
+  ASSERT_EQ(menu->frontLayerCount(), uint32_t(rows) + 2) << "a title row, the root's rows, one of the desktop";
+  Layer* row = menu->frontLayerAtIndex(uint32_t(rows) + 1);
+  screen.mouseMove(row->centerX(), row->centerY());
+  screen.button(present::kButtonRight, false);
+  run();
+  EXPECT_EQ(desk->openCount(), 1);
+  ASSERT_NE(desk->appModelFrontMost(), nullptr);
+  EXPECT_STREQ(desk->appModelFrontMost()->labelSTR(), "Application");
+}
+
+TEST_F(Desk, IconsTakeFreePlacesAlongTheBottom) {
+  App* a = app("A");
+  App* b = app("B");
+  AppIconVw* ia = desk->iconOf(a);
+  AppIconVw* ib = desk->iconOf(b);
+  EXPECT_EQ(ia->outsideTop(), ib->outsideTop());
+  EXPECT_GT(ib->outsideLeft(), ia->outsideRight());
+  EXPECT_LE(ia->outsideBottom(), desk->top() + desk->height());
+  EXPECT_GT(ia->outsideBottom(), desk->top() + desk->height() - 60);
+  // The place is kept in the configuration, and a freed place is taken again.
+  EXPECT_EQ(ia->config()->closePosition(), uint32_t(ia->origin()));
+  // A drag moves an icon (within the desktop) and does not open it.
+  const PT before = ib->outsideOrigin();
+  drag(ib->centerX(), ib->centerY(), ib->centerX() + 40, ib->centerY() - 100);
+  run();
+  EXPECT_EQ(ib->outsideOrigin(), pt_make(pt_x(before) + 40, pt_y(before) - 100));
+  EXPECT_EQ(ib->config()->closePosition(), uint32_t(ib->origin()));
+  EXPECT_EQ(desk->openCount(), 0);
+  drag(ib->centerX(), ib->centerY(), ib->centerX(), desk->top() + desk->height() - 2);
+  run();
+  EXPECT_EQ(ib->outsideBottom(), desk->bottom()) << "not below the desktop";
+  drag(ib->centerX(), ib->centerY(), ib->centerX(), ib->centerY() - 60);
+  run();
+  desk->openIcon(ia);
+  App* c = app("C");
+  EXPECT_EQ(desk->iconOf(c)->outsideOrigin(), ia->outsideOrigin());
+}
+
+TEST_F(Desk, GadgetsWorkWithThePointer) {
+  App* a = app("A");
+  AppIconVw* icon = desk->iconOf(a);
+  // Pressing the icon opens the window.
+  clickOn(icon);
+  run();
+  AppVw* w = desk->appViewForModel(a);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(icon->backLayer(), nullptr);
+  EXPECT_TRUE(w->visible());
+
+  // The title bar moves the window, the stretch gadget sizes it; the parts follow.
+  const PT origin = w->outsideOrigin(), size = w->outsideExtent();
+  drag(w->titleBar()->left() + 10, w->titleBar()->centerY(), w->titleBar()->left() + 70, w->titleBar()->centerY() + 40);
+  run();
+  EXPECT_EQ(pt_x(w->outsideOrigin()), pt_x(origin) + 60);
+  EXPECT_EQ(pt_y(w->outsideOrigin()), pt_y(origin) + 40);
+  EXPECT_EQ(w->outsideExtent(), size);
+  Gadget* stretch = w->stretchBox();
+  // The corner goes where the button is released.
+  const int x1 = stretch->centerX() + 50, y1 = stretch->centerY() + 30;
+  drag(stretch->centerX(), stretch->centerY(), x1, y1);
+  run();
+  EXPECT_NEAR(w->outsideRight(), x1, 2);
+  EXPECT_NEAR(w->outsideBottom(), y1, 2);
+  EXPECT_EQ(w->outsideOrigin(), pt_make(pt_x(origin) + 60, pt_y(origin) + 40));
+  EXPECT_EQ(w->stretchBox()->outsideRight(), w->right()) << "the stretch gadget follows the corner";
+  EXPECT_EQ(w->closeBox()->outsideTop(), w->top() + 1);
+
+  // The minimise gadget keeps the window for the next opening; the close gadget frees it.
+  clickOn(w->iconBox());
+  run();
+  EXPECT_EQ(desk->appViewForModel(a), nullptr);
+  EXPECT_EQ(icon->backLayer(), desk);
+  EXPECT_EQ(icon->normalView(), w);
+  clickOn(icon);
+  run();
+  ASSERT_EQ(desk->appViewForModel(a), w);
+  clickOn(w->closeBox());
+  run();
+  EXPECT_EQ(desk->appViewForModel(a), nullptr);
+  EXPECT_EQ(icon->normalView(), nullptr);
+  EXPECT_EQ(icon->backLayer(), desk);
+  EXPECT_TRUE(icon->visible());
+}
+
+TEST_F(Desk, DeviceEventsGoToTheOpenApplicationsFrontMostFirst) {
+  auto* back = static_cast<DeviceApp*>(app("back", DeviceApp::staticClass()));
+  auto* front = static_cast<DeviceApp*>(app("front", DeviceApp::staticClass()));
+  auto* closed = static_cast<DeviceApp*>(app("closed", DeviceApp::staticClass()));
+  desk->openIcon(desk->iconOf(back));
+  desk->openIcon(desk->iconOf(front));
+  struct Case {
+    int32_t type;
+    const char* op;  // nullptr: not a device event
+  };
+  const Case cases[] = {{20, "motion"},     {21, "motion"},     {28, "motion"},     {29, "motion"},
+                        {30, "motion"},     {22, "instrument"}, {23, "instrument"}, {25, "instrument"},
+                        {26, "instrument"}, {27, "instrument"}, {34, "instrument"}, {35, "instrument"},
+                        {38, "instrument"}, {41, "instrument"}, {31, "live"},       {24, nullptr},
+                        {4, nullptr},       {36, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    for (DeviceApp* x : {back, front, closed}) x->offered.clear();
+    // The front one declines: the next one gets it.
+    front->answer = 0;
+    back->answer = 5;
+    EXPECT_EQ(desk->routeDeviceEvent(c.type, nullptr), c.op ? 5 : 0);
+    if (!c.op) {
+      EXPECT_TRUE(front->offered.empty());
+      continue;
+    }
+    EXPECT_EQ(front->offered, std::vector<std::string>{c.op});
+    EXPECT_EQ(back->offered, std::vector<std::string>{c.op});
+    // The front one takes it: nobody else sees it.
+    front->answer = 1;
+    back->offered.clear();
+    EXPECT_EQ(desk->routeDeviceEvent(c.type, nullptr), 1);
+    EXPECT_TRUE(back->offered.empty());
+    EXPECT_TRUE(closed->offered.empty()) << "an application without a window gets nothing";
+  }
+}
+
+// A list naming files that are missing, damaged or foreign, with places off the desktop: the
+// desktop starts with the valid applications, and the log names each one skipped.
+TEST_F(Desk, DamagedApplicationListStartsWithWhatIsValid) {
+  TempDir dir;
+  const std::string good = dir / "good.app", other = dir / "other.app";
+  ASSERT_EQ(desktop_test::write_app_file(good, "Good"), "");
+  ASSERT_EQ(desktop_test::write_app_file(other, "Other"), "");
+  std::string bytes = TempDir::read(good);
+  const std::string unknown = dir / "unknown.app", junk = dir / "junk.app", cut = dir / "cut.app";
+  std::string foreign = bytes;
+  size_t at = foreign.find("*3\"App ");
+  ASSERT_NE(at, std::string::npos) << bytes;
+  foreign.replace(at, 6, "*22\"NoSuchApplicationClass");
+  TempDir::write(unknown, foreign);
+  TempDir::write(junk, std::string("\x01\x02 not an archive \xff\n", 21));
+  TempDir::write(cut, bytes.substr(0, bytes.size() / 2));
+  const std::string longName(120, 'n');
+  const std::string list = "# Tessaray default config\n+" + good + ",-,4294967295\n" + dir / "missing.app" + "\n" + unknown +
+                           "\n" + junk + "\n" + cut + "\n+" + longName + ".app\n+" + other + ",-,65537\n";
+  TempDir::write(dir / "Tessaray.cfg", list);
+
+  install_desktop_services();
+  clearAppList();
+  startupAppList.count = 0;
+  CapturePrintf log;
+  ASSERT_TRUE(readAppConfigFile((dir / "Tessaray.cfg").c_str()));
+  loadStartupApps();
+  openStartupApps();
+
+  EXPECT_EQ(desk->openCount(), 2);
+  ASSERT_NE(desk->appModelFrontMost(), nullptr);
+  EXPECT_STREQ(desk->appViewForModel(desk->appModelFrontMost())->config()->appFilenameSTR(), other.c_str());
+  for (const std::string& skipped : {dir / "missing.app", unknown, junk, cut})
+    EXPECT_NE(log.text().find("Cannot load application " + skipped + "\n"), std::string::npos) << skipped;
+  EXPECT_NE(log.text().find("Icon position ffffffff lies off the desktop: placed anew\n"), std::string::npos)
+      << log.text();
+  EXPECT_EQ(g_boxes.size(), 5u) << "each load error is shown";
+  for (const std::string& box : g_boxes) EXPECT_EQ(box.rfind(" Unable to load application file \n \"", 0), 0u) << box;
+  // Every icon lies on the desktop.
+  for (App* a : {desk->appModelFrontMost()}) {
+    AppIconVw* icon = desk->iconOf(a);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_GE(icon->outsideLeft(), desk->left());
+    EXPECT_LE(icon->outsideBottom(), desk->top() + desk->height());
+  }
+  clearAppList();
+  startupAppList.count = 0;
+}
+
+// Saved again, an application keeps where its icon and its window were: loaded once more, its
+// window opens at the saved place; the start-up list is rebuilt from what the desktop holds.
+TEST_F(Desk, ResavedApplicationKeepsItsPlaces) {
+  TempDir dir;
+  const std::string path = dir / "placed.app";
+  ASSERT_EQ(desktop_test::write_app_file(path, "Placed"), "");
+  AppIconVw* icon = nullptr;
+  rt::CharString* why = desk->loadAppFrom(path.c_str(), &icon);
+  ASSERT_EQ(why, nullptr) << why->str();
+  ASSERT_NE(icon, nullptr);
+  icon->outsideOrigin(pt_make(300, 500));
+  const PT iconAt = icon->origin();
+  AppVw* w = desk->openIcon(icon);
+  ASSERT_NE(w, nullptr);
+  w->outsideOrigin(pt_make(50, 60));
+  w->outsideExtent(pt_make(300, 200));
+  ASSERT_EQ(desk->resaveApp(icon->masterModel()), nullptr);
+
+  App* loaded = nullptr;
+  AppVwCfg* cfg = nullptr;
+  ASSERT_EQ(loadAppFrom(path.c_str(), &loaded, &cfg), nullptr);
+  EXPECT_EQ(cfg->closePosition(), uint32_t(iconAt));
+  EXPECT_EQ(cfg->origin(), uint32_t(pt_make(50, 60)));
+  EXPECT_EQ(cfg->extent(), uint32_t(pt_make(300, 200)));
+  // The window's menu saves it too: from where the window is now.
+  w->outsideOrigin(pt_make(70, 80));
+  PopUpMenu* menu = w->windowMenu();
+  const PT press = pt_make(w->centerX(), w->centerY());
+  menu->outsideOrigin(press);
+  Layer* save = menu->lastFrontLayer();
+  screen.mouseMove(pt_x(press), pt_y(press));
+  screen.button(present::kButtonRight, true);
+  screen.mouseMove(save->centerX(), save->centerY());
+  screen.button(present::kButtonRight, false);
+  run();
+  App* resaved = nullptr;
+  AppVwCfg* resavedCfg = nullptr;
+  ASSERT_EQ(loadAppFrom(path.c_str(), &resaved, &resavedCfg), nullptr);
+  EXPECT_EQ(resavedCfg->origin(), uint32_t(pt_make(70, 80)));
+  resavedCfg->free();
+  resaved->free();
+
+  desk->closeWindow(w);
+  AppIconVw* again = desk->addApp(loaded, cfg);
+  AppVw* reopened = desk->openIcon(again);
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(reopened->outsideOrigin(), pt_make(50, 60));
+  EXPECT_EQ(reopened->outsideExtent(), pt_make(300, 200));
+
+  app("never saved");
+  desk->collectAppConfig();
+  ASSERT_EQ(startupAppList.count, 2) << "an application never saved has no file to list";
+  for (int i = 0; i < 2; ++i) EXPECT_STREQ(startupAppList.entries[i].appFile, path.c_str());
+  EXPECT_EQ(startupAppList.entries[0].open, 0);
+  EXPECT_EQ(startupAppList.entries[0].position, uint32_t(icon->outsideOrigin()));
+  EXPECT_EQ(startupAppList.entries[1].open, 1);
+  clearAppList();
+  startupAppList.count = 0;
+}
+
+TEST(Labels, MatchIgnoringCaseBlanksColonsAndSlashes) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int match;
+  };
+  const Case cases[] = {
+      {"Auto Save Data Dir:", "auto save data dir", 1},
+      {"a/b", "ab", 1},
+      {"ab", "abc", 0},
+      {"abc", "ab", 0},
+      {" : / ", "", 1},
+      {"Sag Width:", "SAGWIDTH", 1},
+      {"Sag Width", "Sag Widths", 0},
+      {"x-y", "xy", 0},
+      {"", "", 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(labels_match(c.a, c.b), c.match) << c.a << " | " << c.b;
+    EXPECT_EQ(labels_match(c.b, c.a), c.match) << c.b << " | " << c.a;
+  }
+  EXPECT_EQ(labels_match(nullptr, ""), 1);
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// The built program started on one private X server shared by every case of a test program: the
+// server comes up once for the suite; each case gets its own configuration, work and runtime
+// folders, and a program that is still running at its end is killed.
+#pragma once
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "support/xvfb.h"
+
+extern char** environ;
+
+namespace xvfb {
+
+class ProgramOnDisplayTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    shared_ = new Server;
+    if (Server::available() && !shared_->start("1024x768x24")) {
+      delete shared_;
+      shared_ = nullptr;
+    }
+  }
+  static void TearDownTestSuite() {
+    delete shared_;
+    shared_ = nullptr;
+  }
+  void SetUp() override {
+    if (!Server::available()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
+    ASSERT_NE(shared_, nullptr) << "the private X server did not start";
+    ASSERT_EQ(system(("mkdir -p " + (dir_ / "cfg") + " " + (dir_ / "work") + " " + (dir_ / "xdg")).c_str()), 0);
+    TempDir::write(dir_ / "cfg/Tessaray.ini", "[FFT]\nMax2DPower=3\nMax1DPower=4\n");
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+  }
+
+  // Starts the program with the arguments in the work folder, its output in out.txt.
+  void start(const char* program, std::vector<std::string> args) {
+    args.insert(args.begin(), program);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char** p = environ; *p; ++p) {
+      std::string s = *p;
+      if (s.rfind("TB_", 0) == 0 || s.rfind("XDG_", 0) == 0 || s.rfind("DISPLAY=", 0) == 0) continue;
+      env.push_back(s);
+    }
+    env.push_back("DISPLAY=" + shared_->display());
+    env.push_back("TB_CONFIG_DIR=" + (dir_ / "cfg"));
+    env.push_back("TB_WORK_DIR=" + (dir_ / "work"));
+    env.push_back("XDG_DATA_HOME=" + (dir_ / "data"));
+    env.push_back("XDG_CONFIG_HOME=" + (dir_ / "xdg"));
+    env.push_back("XDG_RUNTIME_DIR=" + (dir_ / "xdg"));
+    env.push_back("ASAN_OPTIONS=detect_leaks=0");
+    std::vector<char*> envp;
+    for (auto& s : env) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addchdir_np(&fa, (dir_ / "work").c_str());
+    posix_spawn_file_actions_addopen(&fa, 1, (dir_ / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    ASSERT_EQ(posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&fa);
+  }
+  template <class F>
+  bool wait_for(F done) {
+    auto until = Clock::now() + kPatience;
+    while (!done()) {
+      if (Clock::now() > until) return false;
+      usleep(50000);
+    }
+    return true;
+  }
+  // The program's exit status (128 + signal when killed), or -1 when it did not end in time.
+  int wait_exit() {
+    int st = 0;
+    bool ended = wait_for([&] { return waitpid(pid_, &st, WNOHANG) == pid_; });
+    if (!ended) return -1;
+    pid_ = -1;
+    return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  }
+  int xdotool(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    return run_on(shared_->display(), args);
+  }
+
+  static inline Server* shared_ = nullptr;
+  TempDir dir_;
+  pid_t pid_ = -1;
+};
+
+}  // namespace xvfb
