@@ -142,6 +142,13 @@ struct MergeNetwork {
       Full ? make_column_merge(KW, KH, KW * KH / 2, KW * KH / 2) : make_column_merge(KW, KH, 0, KW * KH / 2);
   static constexpr Network value = all.net;
 };
+// The two middle places kw * kh / 2 - 1 and kw * kh / 2: all a kernel missing at most two
+// values needs.
+template <int KW, int KH>
+struct MiddleMerge {
+  static constexpr ColumnMerge all = make_column_merge(KW, KH, KW * KH / 2 - 1, KW * KH / 2);
+  static constexpr Network value = all.net;
+};
 template <int KH>
 struct ColumnSort {
   static constexpr Network value = make_network(KH, 0, KH - 1);

@@ -229,6 +229,9 @@ TEST(MovingFilters, VectorPathsEqualTheDefinitionsAtEveryLevel) {
       {33, 12, 3, 3, 0, 2147483000, kNoDataMin - 1}, {21, 19, 7, 7, 95, -50, 50}, {70, 60, 49, 49, 5, INT32_MIN, kNoDataMin - 1},
       // Rows longer than the median's chunks of columns.
       {531, 5, 3, 3, 10, -5, 5},       {300, 9, 7, 7, 5, -100, 100},       {290, 6, 5, 5, 20, INT32_MIN, kNoDataMin - 1},
+      // Few holes: whole vectors of kernels missing at most two values, which read the two
+      // middle places alone, mixed with vectors that need the general pick.
+      {120, 14, 5, 5, 3, -1000, 1000}, {200, 7, 3, 3, 2, INT32_MIN, kNoDataMin - 1},
   };
   const int best = mt_median::best_level();
   for (int level = 0; level <= best; ++level) {

@@ -142,6 +142,30 @@ TEST(Fft, RealInputGivesTheGeneralPathsSpectrum) {
   }
 }
 
+// Data whose imaginary parts start with a long run of +0 but hold another value further on (a
+// -0 or a true value, at the end of a row or of the data) are complex data: the forward
+// transform must be the complex one. Odd and even widths exercise both halves of the mirror.
+TEST(Fft, ImaginaryPartsBeyondTheFirstValuesAreNotDropped) {
+  struct Case {
+    int rows, cols, at;
+    float value;
+  } cases[] = {{20, 20, 399, 0.5f}, {20, 21, 300, -0.0f}, {1, 600, 599, -2.0f}, {17, 19, 19 * 15 - 1, 3.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.cols) + " at " + std::to_string(c.at));
+    FloatMap re(c.rows, c.cols), im(c.rows, c.cols);
+    for (size_t k = 0; k < re.values.size(); ++k) re.values[k] = float(std::sin(0.37 * k) * 5 + 0.01 * k);
+    im.values[size_t(c.at)] = c.value;
+    const auto want = reference(re.values, im.values, c.rows, c.cols, false);
+    void* r = c.rows == 1 ? static_cast<void*>(re.values.data()) : &re.m;
+    void* i = c.rows == 1 ? static_cast<void*>(im.values.data()) : &im.m;
+    ASSERT_EQ(u_fft_any(r, i, c.cols, c.rows == 1 ? 1 : 2, 0), 0);
+    for (size_t k = 0; k < want.size(); ++k) {
+      ASSERT_NEAR(re.values[k], want[k].real(), 2e-3) << k;
+      ASSERT_NEAR(im.values[k], want[k].imag(), 2e-3) << k;
+    }
+  }
+}
+
 TEST(Fft, ForwardThenInverseRestoresTheData) {
   FloatMap re(64, 64), im(64, 64);
   for (size_t k = 0; k < re.values.size(); ++k) {

@@ -6,6 +6,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <memory>
 #include <thread>
 #include <vector>
@@ -123,12 +126,16 @@ void release(KeptPlan* p) {
   --p->users;
 }
 
-int real_forward(const float* in, float* re, float* im, int rows, int cols);
+// Answered by real_forward when the imaginary parts it was given to check hold a value other
+// than +0; nothing has been written then.
+constexpr int kNotReal = 1;
+int real_forward(const float* in, float* re, float* im, int rows, int cols, const float* check_im);
 
 // True when every imaginary value is +0: such data are real, and their forward transform is
 // taken with FFTW's real-to-complex plans at about half the cost. The scan ends at the first
 // other value; it reads the words' bits, so that -0 (which the complex path carries on as +0 in
-// FFTW's sign) keeps the general path.
+// FFTW's sign) keeps the general path. Only the first values are scanned before the real path
+// is taken: real_forward checks the rest as it converts the data.
 bool all_plus_zero(const float* im, size_t count) {
   constexpr size_t kBlock = 256;
   size_t k = 0;
@@ -152,7 +159,11 @@ bool all_plus_zero(const float* im, size_t count) {
 // The transform of count values laid out as rows x cols (rows = 1 in one dimension).
 int transform(float* re, float* im, int rank, int rows, int cols, bool inverse) {
   const size_t count = size_t(rows) * size_t(cols);
-  if (!inverse && count > 1 && all_plus_zero(im, count)) return real_forward(re, re, im, rows, cols);
+  constexpr size_t kFirstScan = 256;
+  if (!inverse && count > 1 && all_plus_zero(im, count < kFirstScan ? count : kFirstScan)) {
+    const int err = real_forward(re, re, im, rows, cols, im);
+    if (err != kNotReal) return err;
+  }
   Buffer buf(count);
   fftw_complex* c = buf.data();
   if (!c) return ERR_NO_MEM;
@@ -182,8 +193,8 @@ int transform(float* re, float* im, int rank, int rows, int cols, bool inverse) 
 }
 
 // The forward transform of real data (rows = 1 in one dimension) through FFTW's half spectrum;
-// in may be re.
-int real_forward(const float* in, float* re, float* im, int rows, int cols) {
+// in may be re. With check_im, answers kNotReal when one of its values is not +0.
+int real_forward(const float* in, float* re, float* im, int rows, int cols, const float* check_im) {
   const int half = cols / 2 + 1;
   Buffer buf(size_t(rows) * half);
   fftw_complex* c = buf.data();
@@ -192,24 +203,80 @@ int real_forward(const float* in, float* re, float* im, int rows, int cols) {
   if (!plan) return ERR_NO_MEM;
   double* r = reinterpret_cast<double*>(c);
   const size_t stride = 2 * size_t(half);  // padded real rows of the in-place layout
-  for (int y = 0; y < rows; ++y)
-    for (int x = 0; x < cols; ++x) r[y * stride + x] = in[size_t(y) * cols + x];
+  // The check of the imaginary parts rides along with the conversion, which reads the same
+  // rows: one pass over the data instead of two.
+  uint32_t any = 0;
+  for (int y = 0; y < rows; ++y) {
+    const float* src = in + size_t(y) * cols;
+    double* dst = r + y * stride;
+    if (check_im) {
+      const float* ci = check_im + size_t(y) * cols;
+      int x = 0;
+#if defined(__SSE2__)
+      // The rows of the padded layout start on 16-byte boundaries.
+      __m128i bits4 = _mm_setzero_si128();
+      for (; x + 4 <= cols; x += 4) {
+        const __m128 f = _mm_loadu_ps(src + x);
+        bits4 = _mm_or_si128(bits4, _mm_loadu_si128(reinterpret_cast<const __m128i*>(ci + x)));
+        _mm_store_pd(dst + x, _mm_cvtps_pd(f));
+        _mm_store_pd(dst + x + 2, _mm_cvtps_pd(_mm_movehl_ps(f, f)));
+      }
+      any |= uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi32(bits4, _mm_setzero_si128())) != 0xFFFF);
+#endif
+      for (; x < cols; ++x) {
+        uint32_t bits;
+        std::memcpy(&bits, ci + x, sizeof bits);
+        any |= bits;
+        dst[x] = src[x];
+      }
+      if (any) {
+        release(plan);
+        return kNotReal;
+      }
+    } else {
+      for (int x = 0; x < cols; ++x) dst[x] = src[x];
+    }
+  }
   fftw_execute_dft_r2c(plan->plan, r, c);
   release(plan);
   // FFTW's sign is the opposite of ours: our spectrum is the conjugate of its. The columns beyond
-  // the half come from the mirrored bin, X(-v, -u) = conj(X(v, u)).
+  // the half come from the mirrored bin, X(-v, -u) = conj(X(v, u)): each row of the half
+  // spectrum gives the first half of its own row and, reversed, the second half of the mirrored
+  // row, so that it is read once. float(-d) is -float(d) exactly.
+  const int mirrored = cols - half;  // bins 1 .. mirrored have a mirror beyond the half
   for (int y = 0; y < rows; ++y) {
     const fftw_complex* row = c + size_t(y) * half;
-    const fftw_complex* mirror = c + size_t((rows - y) % rows) * half;
+    const size_t my = size_t((rows - y) % rows);
     float* pr = re + size_t(y) * cols;
     float* pi = im + size_t(y) * cols;
-    for (int x = 0; x < half && x < cols; ++x) {
+    float* mr = re + my * cols + cols;  // bin x goes to mr[-x]
+    float* mi = im + my * cols + cols;
+    pr[0] = float(row[0][0]);
+    pi[0] = float(-row[0][1]);
+    int x = 1;
+#if defined(__SSE2__)
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    for (; x + 3 <= mirrored; x += 4) {
+      const __m128d a0 = _mm_load_pd(row[x]), a1 = _mm_load_pd(row[x + 1]);
+      const __m128d a2 = _mm_load_pd(row[x + 2]), a3 = _mm_load_pd(row[x + 3]);
+      const __m128 r4 = _mm_movelh_ps(_mm_cvtpd_ps(_mm_unpacklo_pd(a0, a1)), _mm_cvtpd_ps(_mm_unpacklo_pd(a2, a3)));
+      const __m128 i4 = _mm_movelh_ps(_mm_cvtpd_ps(_mm_unpackhi_pd(a0, a1)), _mm_cvtpd_ps(_mm_unpackhi_pd(a2, a3)));
+      _mm_storeu_ps(pr + x, r4);
+      _mm_storeu_ps(pi + x, _mm_xor_ps(i4, sign));
+      _mm_storeu_ps(mr - x - 3, _mm_shuffle_ps(r4, r4, _MM_SHUFFLE(0, 1, 2, 3)));
+      _mm_storeu_ps(mi - x - 3, _mm_shuffle_ps(i4, i4, _MM_SHUFFLE(0, 1, 2, 3)));
+    }
+#endif
+    for (; x <= mirrored; ++x) {
+      const float a = float(row[x][0]), b = float(row[x][1]);
+      pr[x] = a;
+      pi[x] = -b;
+      mr[-x] = a;
+      mi[-x] = b;
+    }
+    for (; x < half; ++x) {
       pr[x] = float(row[x][0]);
       pi[x] = float(-row[x][1]);
-    }
-    for (int x = half; x < cols; ++x) {
-      pr[x] = float(mirror[cols - x][0]);
-      pi[x] = float(mirror[cols - x][1]);
     }
   }
   return 0;
@@ -267,7 +334,7 @@ int u_fft_real_forward_2d(const float* in, floatmat* re, floatmat* im, int32_t r
   if (!in || !re || !im || rows < 1 || cols < 1) return ERR_BAD_PARAM;
   const int64_t count = int64_t(rows) * cols;
   if (!covers(re, count) || !covers(im, count)) return ERR_BAD_PARAM;
-  return real_forward(in, re->matrix, im->matrix, rows, cols);
+  return real_forward(in, re->matrix, im->matrix, rows, cols, nullptr);
 }
 
 int u_fft_real_inverse_2d(const floatmat* re, const floatmat* im, float* out, int32_t rows, int32_t cols) {
