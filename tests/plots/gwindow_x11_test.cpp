@@ -13,6 +13,7 @@
 #include "support/temp_dir.h"
 #include "support/xvfb.h"
 #include "toolkit/gp_window_fixture.h"
+#include "toolkit/x11_window_fixture.h"
 #include "toolkit/platform/gp_event.h"
 #include "toolkit/platform/gp_host.h"
 #include "toolkit/platform/gp_palette.h"
@@ -22,24 +23,12 @@ namespace {
 
 constexpr int kGrey = 20, kRed = 21, kBlue = 22, kGreen = 23;
 
-class WindowDevice : public gptest::GpWindowFixture {
+class WindowDevice : public gptest::X11Fixture<gptest::GpWindowFixture> {
  protected:
-  static void SetUpTestSuite() {
-    server_ = new xvfb::Server;
-    if (server_->start("640x480x24")) x11_ = present::X11Presenter::open(server_->display().c_str());
-  }
-  static void TearDownTestSuite() {
-    delete x11_;
-    x11_ = nullptr;
-    delete server_;
-    server_ = nullptr;
-  }
-  present::Presenter* presenter() override { return x11_; }
+  bool drivesInput() const override { return false; }
   void SetUp() override {
-    if (!xvfb::Server::available()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
-    ASSERT_NE(x11_, nullptr) << "the private X server did not start";
-    GpWindowFixture::SetUp();
-    started_ = true;
+    X11Fixture::SetUp();
+    if (!started_) return;
     gp_setPaletteEntry(kGrey, 60, 60, 60);
     gp_setPaletteEntry(kRed, 255, 0, 0);
     gp_setPaletteEntry(kBlue, 0, 0, 255);
@@ -49,11 +38,8 @@ class WindowDevice : public gptest::GpWindowFixture {
   void TearDown() override {
     if (!started_) return;
     gp_setKernelHooks(nullptr);
-    GpWindowFixture::TearDown();
+    X11Fixture::TearDown();
   }
-  bool started_ = false;
-  static inline xvfb::Server* server_ = nullptr;
-  static inline present::X11Presenter* x11_ = nullptr;
 };
 
 TEST_F(WindowDevice, PrimitivesAppearOnTheXWindow) {

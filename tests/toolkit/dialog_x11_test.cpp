@@ -13,33 +13,18 @@
 #include "toolkit/dialogs/confirmer.h"
 #include "toolkit/dialogs/modal_wait.h"
 #include "toolkit/layer_fixture.h"
+#include "toolkit/x11_window_fixture.h"
 
 namespace {
 
 using namespace layertest;
 
-class ConfirmerScreenshot : public LayerFixture {
+class ConfirmerScreenshot : public gptest::X11Fixture<LayerFixture> {
  protected:
-  static void SetUpTestSuite() {
-    server_ = new xvfb::Server;
-    if (server_->start("640x480x24")) x11_ = present::X11Presenter::open(server_->display().c_str());
-  }
-  static void TearDownTestSuite() {
-    delete x11_;
-    x11_ = nullptr;
-    delete server_;
-    server_ = nullptr;
-  }
-  present::Presenter* presenter() override { return x11_; }
-  void SetUp() override {
-    if (!xvfb::Server::available()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
-    ASSERT_NE(x11_, nullptr) << "the private X server did not start";
-    LayerFixture::SetUp();
-    started_ = true;
-  }
+  bool drivesInput() const override { return false; }
   void TearDown() override {
     modalInputSource = nullptr;
-    if (started_) LayerFixture::TearDown();
+    X11Fixture::TearDown();
   }
 
   // The window as the X server shows it, once that equals our buffer.
@@ -86,9 +71,6 @@ class ConfirmerScreenshot : public LayerFixture {
                                       std::to_string(pt_y(p)), "click", "1"});
   }
 
-  bool started_ = false;
-  static inline xvfb::Server* server_ = nullptr;
-  static inline present::X11Presenter* x11_ = nullptr;
   static inline std::vector<PT> clicks_;
   static inline xvfb::Xwd during_;
 };

@@ -1,10 +1,7 @@
 // The drawn file dialog on a real X server (a private Xvfb) driven by xdotool: the user types a
 // directory's path, picks a file of it with the pointer, and the caller gets the file's full path.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -15,68 +12,19 @@
 #include "support/xvfb.h"
 #include "toolkit/dialogs/file_dialog.h"
 #include "toolkit/dialogs/file_dialog_layer.h"
-#include "toolkit/gp_window_fixture.h"
-#include "toolkit/screen_fixture.h"
+#include "toolkit/x11_window_fixture.h"
 
 namespace {
 
-class FileDialogX11 : public gptest::GpWindowFixture {
+class FileDialogX11 : public gptest::X11ScreenFixture<> {
  protected:
-  static void SetUpTestSuite() {
-    server_ = new xvfb::Server;
-    if (xvfb::Server::available() && server_->start("640x480x24"))
-      x11_ = present::X11Presenter::open(server_->display().c_str());
-  }
-  static void TearDownTestSuite() {
-    delete x11_;
-    x11_ = nullptr;
-    delete server_;
-    server_ = nullptr;
-  }
-  present::Presenter* presenter() override { return x11_; }
-  void SetUp() override {
-    if (!xvfb::Server::available() || xvfb::find_program("xdotool").empty())
-      GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/setup installs them)";
-    ASSERT_NE(x11_, nullptr) << "the private X server did not start";
-    gptest::GpWindowFixture::SetUp();
-    started_ = true;
-    screen_.open(main, 640, 480);
-  }
-  void TearDown() override {
-    if (!started_) return;
-    if (helper_ > 0) {
-      kill(helper_, SIGKILL);
-      waitpid(helper_, nullptr, 0);
-    }
-    screen_.close();
-    gptest::GpWindowFixture::TearDown();
-  }
-  std::string xid() { return std::to_string(x11_->nativeWindow(gp_mainHwnd())); }
   // Runs xdotool commands one after the other in the background while the dialog reads.
   void user(const std::vector<std::string>& commands) {
     std::string script, program = xvfb::find_program("xdotool");
     for (const std::string& c : commands) script += program + " " + c + " && ";
     script += "true";
-    std::vector<std::string> args{"/bin/sh", "-c", script};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env{"DISPLAY=" + server_->display()};
-    std::vector<char*> envp{env[0].data(), nullptr};
-    ASSERT_EQ(posix_spawn(&helper_, "/bin/sh", nullptr, nullptr, argv.data(), envp.data()), 0);
+    startHelper("/bin/sh", {"/bin/sh", "-c", script});
   }
-  int helperDone() {
-    int st = 0;
-    if (helper_ > 0) waitpid(helper_, &st, 0);
-    helper_ = -1;
-    return st;
-  }
-
-  static inline xvfb::Server* server_ = nullptr;
-  static inline present::X11Presenter* x11_ = nullptr;
-  bool started_ = false;
-  gptest::ToolkitScreen screen_;
-  pid_t helper_ = -1;
 };
 
 TEST_F(FileDialogX11, TheUserTypesAPathPicksAFileAndItsFullPathComesBack) {
@@ -92,7 +40,7 @@ TEST_F(FileDialogX11, TheUserTypesAPathPicksAFileAndItsFullPathComesBack) {
   fdlg::Record r;
   r.fileType = 2;
   r.initialDir = "/";
-  const std::string w = xid();
+  const std::string w = std::to_string(xid());
   user({"windowfocus --sync " + w, "sleep 0.3", "type --delay 30 '" + dir + "'", "key Return", "sleep 0.5",
         "mousemove --window " + w + " " + std::to_string(pt_x(row)) + " " + std::to_string(pt_y(row)), "sleep 0.3",
         "click 1", "sleep 0.3", "key Return"});
@@ -113,7 +61,7 @@ TEST_F(FileDialogX11, ControlClicksPickSeveralFiles) {
   fdlg::Record r;
   r.fileType = 2;
   r.initialDir = files.path();
-  const std::string w = xid();
+  const std::string w = std::to_string(xid());
   auto at = [&](int row) {
     PT p = dialog->rowPoint(row);
     return "mousemove --window " + w + " " + std::to_string(pt_x(p)) + " " + std::to_string(pt_y(p));
@@ -138,7 +86,7 @@ TEST_F(FileDialogX11, AZemaxSaveTakesOnlyAnOddSagWidth) {
   r.fileType = 2;
   r.initialDir = files.path();
   r.fileBuf = "grid.dat";
-  const std::string w = xid();
+  const std::string w = std::to_string(xid());
   // Four Tabs from the binary filter reach the Zemax one (which cuts the typed ".dat").
   user({"windowfocus --sync " + w, "sleep 0.3", "key Tab Tab Tab Tab", "key Down", "type 8", "key Return",
         "sleep 0.3", "key BackSpace", "type 7", "key Return"});

@@ -10,6 +10,7 @@
 #include "support/temp_dir.h"
 #include "support/xvfb.h"
 #include "toolkit/layer_fixture.h"
+#include "toolkit/x11_window_fixture.h"
 
 namespace {
 
@@ -19,29 +20,14 @@ constexpr int kYellow = 6;
 constexpr int kBorderWidth = 2;  // a plain band (wider plain borders are double-lined)
 constexpr int kWidth = 400, kHeight = 300;  // the base layer
 
-class LayerScreenshot : public LayerFixture {
+class LayerScreenshot : public gptest::X11Fixture<LayerFixture> {
  protected:
-  static void SetUpTestSuite() {
-    server_ = new xvfb::Server;
-    if (server_->start("640x480x24")) x11_ = present::X11Presenter::open(server_->display().c_str());
-  }
-  static void TearDownTestSuite() {
-    delete x11_;
-    x11_ = nullptr;
-    delete server_;
-    server_ = nullptr;
-  }
-  present::Presenter* presenter() override { return x11_; }
+  bool drivesInput() const override { return false; }
   void SetUp() override {
-    if (!xvfb::Server::available()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
-    ASSERT_NE(x11_, nullptr) << "the private X server did not start";
-    LayerFixture::SetUp();
-    started_ = true;
+    X11Fixture::SetUp();
+    if (!started_) return;
     gp_setPaletteEntry(kYellow, 250, 240, 10);
     expected_.assign(size_t(kWidth) * kHeight, colour(kBaseColor));
-  }
-  void TearDown() override {
-    if (started_) LayerFixture::TearDown();
   }
 
   static uint32_t colour(int index) {
@@ -110,9 +96,6 @@ class LayerScreenshot : public LayerFixture {
   }
 
   std::vector<uint32_t> expected_;
-  bool started_ = false;
-  static inline xvfb::Server* server_ = nullptr;
-  static inline present::X11Presenter* x11_ = nullptr;
 };
 
 TEST_F(LayerScreenshot, OverlappingBorderedLayersStackAsTold) {

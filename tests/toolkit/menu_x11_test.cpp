@@ -16,6 +16,7 @@
 #include "toolkit/controls/menu.h"
 #include "toolkit/controls/pop_up_menu.h"
 #include "toolkit/layer_fixture.h"
+#include "toolkit/x11_window_fixture.h"
 
 namespace {
 
@@ -32,42 +33,8 @@ class RowPicker : public rt::Object {
 };
 TS_CLASS(RowPicker, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("chose:with:", choseWith));
 
-class MenuOnX : public LayerFixture {
+class MenuOnX : public gptest::X11Fixture<LayerFixture> {
  protected:
-  static void SetUpTestSuite() {
-    server_ = new xvfb::Server;
-    if (server_->start("640x480x24")) x11_ = present::X11Presenter::open(server_->display().c_str());
-  }
-  static void TearDownTestSuite() {
-    delete x11_;
-    x11_ = nullptr;
-    delete server_;
-    server_ = nullptr;
-  }
-  present::Presenter* presenter() override { return x11_; }
-  void SetUp() override {
-    if (!xvfb::Server::available() || xvfb::find_program("xdotool").empty())
-      GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/setup installs them)";
-    ASSERT_NE(x11_, nullptr) << "the private X server did not start";
-    LayerFixture::SetUp();
-    started_ = true;
-  }
-  void TearDown() override {
-    if (started_) LayerFixture::TearDown();
-  }
-  // xdotool with the arguments, left running.
-  pid_t spawn(const std::vector<std::string>& args) {
-    pid_t pid = fork();
-    if (pid == 0) {
-      setenv("DISPLAY", server_->display().c_str(), 1);
-      std::vector<char*> argv;
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execvp(argv[0], argv.data());
-      _exit(127);
-    }
-    return pid;
-  }
   // The window's pixels as our buffer holds them.
   std::vector<uint32_t> buffer(int w, int h) {
     std::vector<uint32_t> v;
@@ -77,9 +44,6 @@ class MenuOnX : public LayerFixture {
     gdi::ReleaseDC(gp_mainHwnd(), dc);
     return v;
   }
-  bool started_ = false;
-  static inline xvfb::Server* server_ = nullptr;
-  static inline present::X11Presenter* x11_ = nullptr;
 };
 
 TEST_F(MenuOnX, RightPressCascadesAndTheReleaseChooses) {

@@ -13,6 +13,7 @@
 #include "support/xvfb.h"
 #include "toolkit/controls/num_edit.h"
 #include "toolkit/layer_fixture.h"
+#include "toolkit/x11_window_fixture.h"
 
 namespace {
 
@@ -32,46 +33,16 @@ TS_CLASS(Counter, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
 std::vector<std::string> g_shown;
 void note_message(StringEdit*, const char* text) { g_shown.push_back(text); }
 
-class NumberFieldOnX : public LayerFixture {
+class NumberFieldOnX : public gptest::X11Fixture<LayerFixture> {
  protected:
-  static void SetUpTestSuite() {
-    server_ = new xvfb::Server;
-    if (server_->start("640x480x24")) x11_ = present::X11Presenter::open(server_->display().c_str());
-  }
-  static void TearDownTestSuite() {
-    delete x11_;
-    x11_ = nullptr;
-    delete server_;
-    server_ = nullptr;
-  }
-  present::Presenter* presenter() override { return x11_; }
   void SetUp() override {
-    if (!xvfb::Server::available() || xvfb::find_program("xdotool").empty())
-      GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/setup installs them)";
-    ASSERT_NE(x11_, nullptr) << "the private X server did not start";
-    LayerFixture::SetUp();
-    started_ = true;
-    fieldMessageBox = &note_message;
+    X11Fixture::SetUp();
+    if (started_) fieldMessageBox = &note_message;
   }
   void TearDown() override {
     fieldMessageBox = &field_message_box;
-    if (started_) LayerFixture::TearDown();
+    X11Fixture::TearDown();
   }
-  pid_t spawn(const std::vector<std::string>& args) {
-    pid_t pid = fork();
-    if (pid == 0) {
-      setenv("DISPLAY", server_->display().c_str(), 1);
-      std::vector<char*> argv;
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execvp(argv[0], argv.data());
-      _exit(127);
-    }
-    return pid;
-  }
-  bool started_ = false;
-  static inline xvfb::Server* server_ = nullptr;
-  static inline present::X11Presenter* x11_ = nullptr;
 };
 
 TEST_F(NumberFieldOnX, TypedNumbersAreCheckedAgainstTheLimits) {

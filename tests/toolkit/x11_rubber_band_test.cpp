@@ -2,9 +2,6 @@
 // user's pointer with its read-out showing during the drag, and once the drag ends the window
 // shows exactly what it showed before.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,51 +16,18 @@
 #include "toolkit/display.h"
 #include "toolkit/echo_box2.h"
 #include "toolkit/event_q.h"
-#include "toolkit/gp_window_fixture.h"
-#include "toolkit/screen_fixture.h"
+#include "toolkit/x11_window_fixture.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/layer_medium.h"
 #include "toolkit/platform/gp_api.h"
 #include "toolkit/platform/gp_capture.h"
 
-extern char** environ;
-
 namespace {
 
 constexpr uint32_t kYellow = 242 << 16 | 242 << 8;  // the read-out's background (0.95, 0.95, 0)
 
-class RubberBand : public gptest::GpWindowFixture {
+class RubberBand : public gptest::X11ScreenFixture<> {
  protected:
-  static void SetUpTestSuite() {
-    server_ = new xvfb::Server;
-    if (xvfb::Server::available() && server_->start("640x480x24"))
-      x11_ = present::X11Presenter::open(server_->display().c_str());
-  }
-  static void TearDownTestSuite() {
-    delete x11_;
-    x11_ = nullptr;
-    delete server_;
-    server_ = nullptr;
-  }
-  present::Presenter* presenter() override { return x11_; }
-  void SetUp() override {
-    if (!xvfb::Server::available() || xvfb::find_program("xdotool").empty())
-      GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/setup installs them)";
-    ASSERT_NE(x11_, nullptr) << "the private X server did not start";
-    gptest::GpWindowFixture::SetUp();
-    started_ = true;
-    screen_.open(main, 640, 480);
-  }
-  void TearDown() override {
-    if (!started_) return;
-    if (helper_ > 0) {
-      kill(helper_, SIGKILL);
-      waitpid(helper_, nullptr, 0);
-    }
-    screen_.close();
-    gptest::GpWindowFixture::TearDown();
-  }
-  unsigned long xid() { return x11_->nativeWindow(gp_mainHwnd()); }
   // The window as the server shows it, once it shows what we drew.
   std::vector<uint32_t> shown() {
     gp_sync(0);
@@ -81,13 +45,7 @@ class RubberBand : public gptest::GpWindowFixture {
   // Runs xdotool with the arguments in the background (the drag loop reads meanwhile).
   void user(std::vector<std::string> args) {
     args.insert(args.begin(), "xdotool");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env{"DISPLAY=" + server_->display()};
-    std::vector<char*> envp{env[0].data(), nullptr};
-    std::string program = xvfb::find_program("xdotool");
-    ASSERT_EQ(posix_spawn(&helper_, program.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    startHelper(xvfb::find_program("xdotool"), std::move(args));
   }
   std::vector<std::string> drag(int x0, int y0, int x1, int y1) {
     std::string w = std::to_string(xid());
@@ -99,17 +57,6 @@ class RubberBand : public gptest::GpWindowFixture {
     for (const char* s : {"mouseup", "1"}) a.push_back(s);
     return a;
   }
-  void helperDone() {
-    int st = 0;
-    if (helper_ > 0) waitpid(helper_, &st, 0);
-    helper_ = -1;
-  }
-
-  static inline xvfb::Server* server_ = nullptr;
-  static inline present::X11Presenter* x11_ = nullptr;
-  bool started_ = false;
-  gptest::ToolkitScreen screen_;
-  pid_t helper_ = -1;
   TempDir tmp_;
 };
 

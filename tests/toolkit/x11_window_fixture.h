@@ -1,0 +1,122 @@
+// The platform layer shown on a private X server (one Xvfb per test program) instead of the headless
+// screen, for tests that look at or drive a real X window. Base is GpWindowFixture or a fixture built
+// on it; the server's screen is kWidth x kHeight.
+#pragma once
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/present/x11_presenter.h"
+#include "support/xvfb.h"
+#include "toolkit/gp_window_fixture.h"
+#include "toolkit/screen_fixture.h"
+
+namespace gptest {
+
+template <class Base, int kWidth = 640, int kHeight = 480>
+class X11Fixture : public Base {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new xvfb::Server;
+    const std::string screen = std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24";
+    if (xvfb::Server::available() && server_->start(screen.c_str()))
+      x11_ = present::X11Presenter::open(server_->display().c_str());
+  }
+  static void TearDownTestSuite() {
+    delete x11_;
+    x11_ = nullptr;
+    delete server_;
+    server_ = nullptr;
+  }
+  present::Presenter* presenter() override { return x11_; }
+
+  // Skips without Xvfb (or without xdotool when the test drives input); a derived SetUp goes on only
+  // when started_ is set.
+  virtual bool drivesInput() const { return true; }
+  void SetUp() override {
+    if (!xvfb::Server::available()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
+    if (drivesInput() && xvfb::find_program("xdotool").empty())
+      GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/setup installs them)";
+    ASSERT_NE(x11_, nullptr) << "the private X server did not start";
+    Base::SetUp();
+    started_ = true;
+  }
+  void TearDown() override {
+    if (!started_) return;
+    stopHelper();
+    Base::TearDown();
+  }
+
+  unsigned long xid() { return x11_->nativeWindow(gp_mainHwnd()); }
+
+  // Starts the program with the arguments on the private server and leaves it running.
+  static pid_t spawn(const std::vector<std::string>& args) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      setenv("DISPLAY", server_->display().c_str(), 1);
+      std::vector<char*> argv;
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execvp(argv[0], argv.data());
+      _exit(127);
+    }
+    return pid;
+  }
+  // Starts program (an absolute path) with argv on the private server as the background helper,
+  // which TearDown stops if the test did not wait for it.
+  void startHelper(const std::string& program, std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env{"DISPLAY=" + server_->display()};
+    std::vector<char*> envp{env[0].data(), nullptr};
+    ASSERT_EQ(posix_spawn(&helper_, program.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+  }
+  // Waits for the helper; its wait status.
+  int helperDone() {
+    int st = 0;
+    if (helper_ > 0) waitpid(helper_, &st, 0);
+    helper_ = -1;
+    return st;
+  }
+  void stopHelper() {
+    if (helper_ > 0) {
+      kill(helper_, SIGKILL);
+      waitpid(helper_, nullptr, 0);
+    }
+    helper_ = -1;
+  }
+
+  bool started_ = false;
+  pid_t helper_ = -1;
+  static inline xvfb::Server* server_ = nullptr;
+  static inline present::X11Presenter* x11_ = nullptr;
+};
+
+// The bare window on X with the toolkit's screen over it.
+template <int kWidth = 640, int kHeight = 480>
+class X11ScreenFixture : public X11Fixture<GpWindowFixture, kWidth, kHeight> {
+  using Base = X11Fixture<GpWindowFixture, kWidth, kHeight>;
+
+ protected:
+  void SetUp() override {
+    Base::SetUp();
+    if (this->started_) screen_.open(this->main, kWidth, kHeight);
+  }
+  void TearDown() override {
+    if (!this->started_) return;
+    this->stopHelper();
+    screen_.close();
+    Base::TearDown();
+  }
+
+  ToolkitScreen screen_;
+};
+
+}  // namespace gptest
