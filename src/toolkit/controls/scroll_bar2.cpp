@@ -4,6 +4,7 @@
 
 #include "model/runtime/class_def.h"
 #include "toolkit/controls/fixture.h"
+#include "toolkit/controls/scroll_bar_parts.h"
 #include "toolkit/controls/scroll_client.h"
 #include "toolkit/controls/scroll_images.h"
 #include "toolkit/event_q.h"
@@ -31,15 +32,8 @@ TS_CLASS(ScrollBar2, BorderLayer, TS_BORDER_LAYER_DESC "@ssssfssss@@@@@i@", rt::
          TS_OP("pressRightArrowKey", pressRightArrowKey), TS_OP("elevatorAction", elevatorAction));
 
 namespace {
-constexpr float kRepeat = 0.12f;
-enum : int32_t { kKeyLeft = 264, kKeyUp = 265, kKeyRight = 266, kKeyDown = 267 };
+using namespace scroll_bar_parts;
 BitMap* g_images[5] = {};
-
-bool left_held(int32_t) { return eventq_current()->left_down != 0; }
-// A key loop goes on while the current event is a press (or auto-repeat) of the same key; its
-// release carries the same code and ends it.
-bool key_held(int32_t key) { return eventq_current()->type == kEvKeyboard && eventq_current()->key_code == key; }
-PT negated(PT p) { return pt_make(-pt_x(p), -pt_y(p)); }
 }  // namespace
 
 const rt::Class* ScrollBar2::createImages() {
@@ -88,46 +82,25 @@ ScrollBar2* ScrollBar2::initialize() {
 
 ScrollBar2* ScrollBar2::initializeBar() {
   if (!g_images[0]) createImages();
-  auto arrow = [&](rt::Sel action, BitMap* img) {
-    Fixture2* b = Fixture2::create(Fixture2::staticClass());
-    b->client(this)->action(action);
-    b->bitMap(img);
-    b->outsideExtent(pt_make(16, 16));
-    return b;
-  };
-  increaseArrowButton_ = arrow(rt::sel<"pressIncreaseArrow">, g_images[horizontal() ? 1 : 3]);
-  decreaseArrowButton_ = arrow(rt::sel<"pressDecreaseArrow">, g_images[horizontal() ? 0 : 2]);
+  increaseArrowButton_ = make_arrow(this, rt::sel<"pressIncreaseArrow">, g_images[horizontal() ? 1 : 3]);
+  decreaseArrowButton_ = make_arrow(this, rt::sel<"pressDecreaseArrow">, g_images[horizontal() ? 0 : 2]);
   addFrontLayer(increaseArrowButton_);
   addFrontLayer(decreaseArrowButton_);
   defaultPageMarkers();
-  bar_ = rt::make<BorderLayer>();
-  bar_->initialize();
-  bar_->appearsNear(1);
-  bar_->borderWidth(2);
-  addFrontLayer(bar_);
+  bar_ = add_bar(this);
   return this;
 }
 
 ScrollBar2* ScrollBar2::defaultPageMarkers() {
-  auto marker = [&](rt::Sel action) {
-    Fixture* m = Fixture::createInterfaceFor(Fixture::staticClass(), g_images[4]);
-    m->client(this)->action(action);
-    return m;
-  };
-  increasePageMarker_ = marker(rt::sel<"increasePage">);
-  decreasePageMarker_ = marker(rt::sel<"decreasePage">);
+  increasePageMarker_ = make_page_button(this, rt::sel<"increasePage">, g_images[4]);
+  decreasePageMarker_ = make_page_button(this, rt::sel<"decreasePage">, g_images[4]);
   addFrontLayer(increasePageMarker_);
   addFrontLayer(decreasePageMarker_);
   return this;
 }
 
 ScrollBar2* ScrollBar2::noPageMarkers() {
-  if (!increasePageMarker_) return this;
-  for (Fixture* m : {increasePageMarker_, decreasePageMarker_}) {
-    removeFrontLayer(m);
-    m->free();
-  }
-  increasePageMarker_ = decreasePageMarker_ = nullptr;
+  if (!drop_page_buttons(this, increasePageMarker_, decreasePageMarker_)) return this;
   return format();
 }
 
@@ -297,13 +270,7 @@ ScrollBar2* ScrollBar2::decreasePage() {
 }
 
 void ScrollBar2::repeat(ScrollBar2* (ScrollBar2::*step)(), bool (*trigger)(int32_t), int32_t key) {
-  (this->*step)();
-  do {
-    timer_->start();
-    if (trigger(key)) (this->*step)();
-    timer_->waitUntil(kRepeat);
-    if (EventQ::eventReady()) EventQ::readEvent();
-  } while (trigger(key));
+  scroll_bar_parts::repeat(timer_, [&] { (this->*step)(); }, trigger, key, true);
 }
 
 ScrollBar2* ScrollBar2::pressIncreaseArrow() {
@@ -357,11 +324,7 @@ int ScrollBar2::leftButtonDown() {
 }
 
 int ScrollBar2::keyboardEvent() {
-  const int32_t key = eventq_current()->key_code;
-  if (horizontal() && key == kKeyLeft) return pressLeftArrowKey(), 1;
-  if (horizontal() && key == kKeyRight) return pressRightArrowKey(), 1;
-  if (!horizontal() && key == kKeyUp) return pressUpArrowKey(), 1;
-  if (!horizontal() && key == kKeyDown) return pressDownArrowKey(), 1;
+  if (arrow_key(this, horizontal(), eventq_current()->key_code)) return 1;
   return BorderLayer::keyboardEvent();
 }
 
@@ -394,15 +357,9 @@ void ScrollBar2::terminate() {
   if (client_) client_->removeDependent(this);
   client_ = nullptr;
   if (frontLayers()) {
-    for (Layer** part : {reinterpret_cast<Layer**>(&increaseArrowButton_), reinterpret_cast<Layer**>(&decreaseArrowButton_),
-                         reinterpret_cast<Layer**>(&increasePageMarker_), reinterpret_cast<Layer**>(&decreasePageMarker_),
-                         reinterpret_cast<Layer**>(&bar_)}) {
-      if (*part && hasFrontLayer(*part)) {
-        removeFrontLayer(*part);
-        (*part)->free();
-      }
-      *part = nullptr;
-    }
+    free_parts(this, {reinterpret_cast<Layer**>(&increaseArrowButton_), reinterpret_cast<Layer**>(&decreaseArrowButton_),
+                      reinterpret_cast<Layer**>(&increasePageMarker_), reinterpret_cast<Layer**>(&decreasePageMarker_),
+                      reinterpret_cast<Layer**>(&bar_)});
   }
   if (timer_) timer_->free();
   timer_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include "model/runtime/class_def.h"
 #include "toolkit/controls/fixture.h"
+#include "toolkit/controls/scroll_bar_parts.h"
 #include "toolkit/controls/scroll_client.h"
 #include "toolkit/controls/scroll_images.h"
 #include "toolkit/event_q.h"
@@ -33,15 +34,8 @@ TS_CLASS(ScrollBar3, BorderLayer, TS_BORDER_LAYER_DESC "@iiiidii@@@@@i@", rt::Ar
          TS_OP("dragBar", dragBar), TS_OP("elevatorAction", elevatorAction));
 
 namespace {
-constexpr float kRepeat = 0.12f;
-enum : int32_t { kKeyLeft = 264, kKeyUp = 265, kKeyRight = 266, kKeyDown = 267 };
+using namespace scroll_bar_parts;
 BitMap* g_images[5] = {};
-
-bool left_held(int32_t) { return eventq_current()->left_down != 0; }
-// A key loop goes on while the current event is a press (or auto-repeat) of the same key; its
-// release carries the same code and ends it.
-bool key_held(int32_t key) { return eventq_current()->type == kEvKeyboard && eventq_current()->key_code == key; }
-PT negated(PT p) { return pt_make(-pt_x(p), -pt_y(p)); }
 }  // namespace
 
 const rt::Class* ScrollBar3::createImages() {
@@ -93,49 +87,28 @@ ScrollBar3* ScrollBar3::createComponents() {
 }
 
 ScrollBar3* ScrollBar3::createBar() {
-  bar_ = rt::make<BorderLayer>();
-  bar_->initialize();
-  bar_->appearsNear(1);
-  bar_->borderWidth(2);
-  addFrontLayer(bar_);
+  bar_ = add_bar(this);
   return this;
 }
 
 ScrollBar3* ScrollBar3::createArrowButtons() {
-  auto arrow = [&](rt::Sel action, BitMap* img) {
-    Fixture2* b = Fixture2::create(Fixture2::staticClass());
-    b->client(this)->action(action);
-    b->bitMap(img);
-    b->outsideExtent(pt_make(16, 16));
-    return b;
-  };
-  lessArrowButton_ = arrow(rt::sel<"pressLessArrow">, g_images[horizontal() ? 0 : 2]);
-  moreArrowButton_ = arrow(rt::sel<"pressMoreArrow">, g_images[horizontal() ? 1 : 3]);
+  lessArrowButton_ = make_arrow(this, rt::sel<"pressLessArrow">, g_images[horizontal() ? 0 : 2]);
+  moreArrowButton_ = make_arrow(this, rt::sel<"pressMoreArrow">, g_images[horizontal() ? 1 : 3]);
   addFrontLayer(lessArrowButton_);
   addFrontLayer(moreArrowButton_);
   return this;
 }
 
 ScrollBar3* ScrollBar3::createPageButtons() {
-  auto page = [&](rt::Sel action) {
-    Fixture* m = Fixture::createInterfaceFor(Fixture::staticClass(), g_images[4]);
-    m->client(this)->action(action);
-    return m;
-  };
-  morePageButton_ = page(rt::sel<"morePage">);
-  lessPageButton_ = page(rt::sel<"lessPage">);
+  morePageButton_ = make_page_button(this, rt::sel<"morePage">, g_images[4]);
+  lessPageButton_ = make_page_button(this, rt::sel<"lessPage">, g_images[4]);
   addFrontLayer(morePageButton_);
   addFrontLayer(lessPageButton_);
   return this;
 }
 
 ScrollBar3* ScrollBar3::noPageButtons() {
-  if (!morePageButton_) return this;
-  for (Fixture* m : {morePageButton_, lessPageButton_}) {
-    removeFrontLayer(m);
-    m->free();
-  }
-  morePageButton_ = lessPageButton_ = nullptr;
+  if (!drop_page_buttons(this, morePageButton_, lessPageButton_)) return this;
   return format();
 }
 
@@ -307,19 +280,7 @@ ScrollBar3* ScrollBar3::morePage() { return scrollContentsAndUpdateBar(scroll_cl
 ScrollBar3* ScrollBar3::lessPage() { return scrollContentsAndUpdateBar(negated(scroll_client::page(client_))); }
 
 void ScrollBar3::repeat(ScrollBar3* (ScrollBar3::*step)(), bool (*trigger)(int32_t), int32_t key, bool stepFirst) {
-  (this->*step)();
-  do {
-    timer_->start();
-    if (!stepFirst) {
-      timer_->waitUntil(kRepeat);
-      if (EventQ::eventReady()) EventQ::readEvent();
-      if (trigger(key)) (this->*step)();
-    } else {
-      if (trigger(key)) (this->*step)();
-      timer_->waitUntil(kRepeat);
-      if (EventQ::eventReady()) EventQ::readEvent();
-    }
-  } while (trigger(key));
+  scroll_bar_parts::repeat(timer_, [&] { (this->*step)(); }, trigger, key, stepFirst);
 }
 
 ScrollBar3* ScrollBar3::pressMoreArrow() {
@@ -374,11 +335,7 @@ int ScrollBar3::leftButtonDown() {
 }
 
 int ScrollBar3::keyboardEvent() {
-  const int32_t key = eventq_current()->key_code;
-  if (horizontal() && key == kKeyLeft) return pressLeftArrowKey(), 1;
-  if (horizontal() && key == kKeyRight) return pressRightArrowKey(), 1;
-  if (!horizontal() && key == kKeyUp) return pressUpArrowKey(), 1;
-  if (!horizontal() && key == kKeyDown) return pressDownArrowKey(), 1;
+  if (arrow_key(this, horizontal(), eventq_current()->key_code)) return 1;
   return BorderLayer::keyboardEvent();
 }
 
@@ -393,16 +350,9 @@ void ScrollBar3::terminate() {
   if (client_) client_->removeDependent(this);
   client_ = nullptr;
   if (frontLayers()) {
-    Layer** parts[] = {reinterpret_cast<Layer**>(&lessArrowButton_), reinterpret_cast<Layer**>(&moreArrowButton_),
-                       reinterpret_cast<Layer**>(&morePageButton_), reinterpret_cast<Layer**>(&lessPageButton_),
-                       reinterpret_cast<Layer**>(&bar_)};
-    for (Layer** part : parts) {
-      if (*part && hasFrontLayer(*part)) {
-        removeFrontLayer(*part);
-        (*part)->free();
-      }
-      *part = nullptr;
-    }
+    free_parts(this, {reinterpret_cast<Layer**>(&lessArrowButton_), reinterpret_cast<Layer**>(&moreArrowButton_),
+                      reinterpret_cast<Layer**>(&morePageButton_), reinterpret_cast<Layer**>(&lessPageButton_),
+                      reinterpret_cast<Layer**>(&bar_)});
   }
   if (timer_) timer_->free();
   timer_ = nullptr;
