@@ -1,6 +1,8 @@
 #include "app/app_vw_cfg.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "app/app_lock.h"
@@ -12,10 +14,11 @@
 #include "model/runtime/class.h"
 #include "model/runtime/class_def.h"
 #include "model/startup/error_text.h"
+#include "toolkit/dialogs/custom_plot_dialog.h"
 
 TS_CLASS(AppVwCfg, StdVwCfg, "#SS@@@@@LLii*Li@*i*", rt::Archivable::yes,
          TS_FIELDS(appFilename_, closePosition_, appIdNum_, parameters_, appClassName_, locked_, lockHash_),
-         TS_OP("appFilenameSTR", appFilenameSTR), TS_OP("appFilenameSTR:", appFilenameSTR),
+         TS_OP("appFilenameSTR", appFilenameSTR), TS_OP("patchDataTree", patchDataTree), TS_OP("appFilenameSTR:", appFilenameSTR),
          TS_OP("closePosition", closePosition), TS_OP("closePosition:", closePosition),
          TS_OP("appIdNum", appIdNum), TS_OP("appIdNum:", appIdNum), TS_OP("parameters", parameters),
          TS_OP("preserveParameters", preserveParameters), TS_OP("isLocked", isLocked),
@@ -156,6 +159,46 @@ rt::CharString* saveAppTo(App* app, AppVwCfg* cfg, const char* path) {
   return nullptr;
 }
 
+namespace {
+
+// The configurations of a tree, this one first.
+void collectConfigs(Config* c, std::vector<Config*>& out) {
+  out.push_back(c);
+  if (rt::OrdCltn* fronts = c->frontConfigs())
+    for (uint32_t i = 0; i < fronts->size(); ++i) collectConfigs(static_cast<Config*>(fronts->at(int(i))), out);
+}
+
+}  // namespace
+
+int32_t AppVwCfg::patchDataTree() {
+  rt::Object* app = client();
+  if (!app) return 0;
+  std::vector<Config*> configs;
+  collectConfigs(this, configs);
+  int32_t ok = 1;
+  for (Config* c : configs) {
+    const char* path = c->clientPathNameSTR();
+    if (c->client() || !path || !std::strstr(path, "D_CUSTOM_PLOT")) continue;
+    if (app->perform(rt::sel<"lookupCell:">, path).obj()) continue;
+    const char* slash = std::strrchr(path, '/');
+    const std::string parentPath = slash ? std::string(path, size_t(slash - path)) : std::string();
+    rt::Object* parent = parentPath.empty() ? nullptr : app->perform(rt::sel<"lookupCell:">, parentPath.c_str()).obj();
+    CustomPlotFactory* f = CustomPlotFactory::masterModelNew(nullptr, app);
+    rt::Object* cell = parent ? f->createCustomPlotDataCellUsingConfigObject(c) : nullptr;
+    f->free();
+    if (!cell) {
+      tb_printf("In %s |%s|\n", name(), "patchDataTree");
+      if (!parent) tb_printf("\t%s cannot find the parent of this path:\n\t\t%s\n", name(), path);
+      tb_printf("\tCustomPlotFactory |-createCustomPlotDataCellUsingConfigObject: %s| failed\n", path);
+      ok = 0;
+      continue;
+    }
+    parent->perform(rt::sel<"addChild:">, cell);
+    c->client(cell);
+  }
+  return ok;
+}
+
 rt::CharString* loadAppFrom(const char* path, App** app, AppVwCfg** cfg) {
   *app = nullptr;
   *cfg = nullptr;
@@ -175,6 +218,7 @@ rt::CharString* loadAppFrom(const char* path, App** app, AppVwCfg** cfg) {
   auto* a = static_cast<App*>(made);
   c->client(a);
   c->appFilenameSTR(path);
+  c->patchDataTree();
   c->engageClientsAll();
   *app = a;
   *cfg = c;

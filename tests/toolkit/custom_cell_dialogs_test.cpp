@@ -59,9 +59,7 @@ class CustomCellDialogTest : public ModalScriptFixture {
   // Clicks on the middle of a box, wherever the dialog stands once shown.
   void clickBox(CustomTypeDialog** d, CustomBox b) {
     then([this, d, b] {
-      PT p = (*d)->checkBox(b)->center();
-      screen.mouseMove(pt_x(p), pt_y(p));
-      screen.click(present::kButtonLeft);
+      clickNow((*d)->checkBox(b)->center());
     });
   }
   void finish(CustomTypeDialog** d, End e) {
@@ -72,9 +70,7 @@ class CustomCellDialogTest : public ModalScriptFixture {
       case End::ClickCancel:
         then([this, d, e] {
           DialogKey* k = e == End::ClickOk ? (*d)->yesButton() : (*d)->noButton();
-          PT p = k->center();
-          screen.mouseMove(pt_x(p), pt_y(p));
-          screen.click(present::kButtonLeft);
+          clickNow(k->center());
         });
         break;
     }

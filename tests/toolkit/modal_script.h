@@ -49,10 +49,16 @@ class ModalScriptFixture : public LayerFixture {
     modalScript().push_back([this, vk] { screen.press(vk); });
   }
   void click(PT p) {
-    modalScript().push_back([this, p] {
-      screen.mouseMove(pt_x(p), pt_y(p));
-      screen.click(present::kButtonLeft);
-    });
+    modalScript().push_back([this, p] { clickNow(p); });
+  }
+  // A click now; one off the screen would never reach the dialog, so it ends the test.
+  void clickNow(PT p) {
+    if (pt_x(p) < 0 || pt_y(p) < 0 || pt_x(p) >= 800 || pt_y(p) >= 600) {
+      ADD_FAILURE() << "a scripted click off the screen at " << pt_x(p) << "," << pt_y(p);
+      std::abort();
+    }
+    screen.mouseMove(pt_x(p), pt_y(p));
+    screen.click(present::kButtonLeft);
   }
   // A step that runs code (to read where a layer is once the dialog is laid out).
   void then(std::function<void()> f) { modalScript().push_back(std::move(f)); }

@@ -1,0 +1,47 @@
+// A custom plot: a 2-D plot data cell whose contents a plot configuration file (INI) describes,
+// and the configuration of its window, which keeps the file name so that a saved window can
+// have its cell made again when the application is loaded. Reading the curves from the file
+// comes with the plot framework; the cell keeps the file name as it was given.
+#pragma once
+#include <cstdint>
+
+#include "model/runtime/char_string.h"
+#include "plots/plot_data_cells.h"
+#include "views/item_configs.h"
+
+class CustomD2PlotDC : public PlotDC {
+  TS_OBJECT(CustomD2PlotDC)
+ public:
+  CustomD2PlotDC() = default;
+  explicit CustomD2PlotDC(rt::ArchiveInit a) : PlotDC(a) {}
+  // Class "masterModel:configFile:errorMessage:": a new cell keeping a copy of the file name. The
+  // error text is emptied first; the cell writes its own message there when it has one.
+  static CustomD2PlotDC* masterModelConfigFile(const rt::Class* cls, rt::Object* model, const char* file,
+                                               rt::CharString* errorMessage);
+  // The kept file name (the cell's own text object).
+  rt::CharString* getConfigFilename();
+  const rt::Class* configClass() override;
+  rt::Object* copy() override;
+  void terminate() override;
+
+ private:
+  rt::CharString* configFile_ = nullptr;
+};
+
+// The window configuration of a custom plot: its client path and the plot's configuration file.
+class CustomD2PlotVwCfg : public StdVwCfg {
+  TS_OBJECT(CustomD2PlotVwCfg)
+ public:
+  CustomD2PlotVwCfg() = default;
+  CustomD2PlotVwCfg(const CustomD2PlotVwCfg&) = default;
+  // Class "createInterfaceFor:masterConfig:": also takes the cell's file name.
+  static CustomD2PlotVwCfg* createInterfaceForCell(const rt::Class* cls, rt::Object* cell, Config* master);
+  CustomD2PlotVwCfg* configFilenameSTR(const char* name);
+  // The file name (the configuration's own text object; nil when none was given).
+  rt::CharString* getConfigFilename() const { return configFile_; }
+  rt::Object* copy() override;
+  void terminate() override;
+
+ private:
+  rt::CharString* configFile_ = nullptr;
+};
