@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "model/cells/cell_text.h"
+#include "model/cells/data_cell.h"
 #include "model/cells/param_cell.h"
 #include "model/runtime/ascii_filer.h"
 #include "model/runtime/class.h"
@@ -183,12 +184,16 @@ int32_t AppVwCfg::patchDataTree() {
     const char* slash = std::strrchr(path, '/');
     const std::string parentPath = slash ? std::string(path, size_t(slash - path)) : std::string();
     rt::Object* parent = parentPath.empty() ? nullptr : app->perform(rt::sel<"lookupCell:">, parentPath.c_str()).obj();
+    // A custom cell is announced to its parent's data source; a parent without one (a damaged or
+    // foreign path) could not take it.
+    const bool canHold = parent && parent->isKindOf(DataCell::staticClass()) &&
+                         static_cast<DataCell*>(parent)->hasOwnDataSource();
     CustomPlotFactory* f = CustomPlotFactory::masterModelNew(nullptr, app);
-    rt::Object* cell = parent ? f->createCustomPlotDataCellUsingConfigObject(c) : nullptr;
+    rt::Object* cell = canHold ? f->createCustomPlotDataCellUsingConfigObject(c) : nullptr;
     f->free();
     if (!cell) {
       tb_printf("In %s |%s|\n", name(), "patchDataTree");
-      if (!parent) tb_printf("\t%s cannot find the parent of this path:\n\t\t%s\n", name(), path);
+      if (!canHold) tb_printf("\t%s cannot add a custom plot under the parent of this path:\n\t\t%s\n", name(), path);
       tb_printf("\tCustomPlotFactory |-createCustomPlotDataCellUsingConfigObject: %s| failed\n", path);
       ok = 0;
       continue;
