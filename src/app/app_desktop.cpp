@@ -105,7 +105,25 @@ int AppDesktop::processEvent() {
     routeDeviceEvent(int32_t(gp_currentEvent.type), &gp_currentEvent);
     return 1;
   }
-  return BaseLayer::processEvent();
+  return BaseLyr::processEvent();
+}
+
+bool AppDesktop::servesWithoutWindow() { return openCount() > 0 || BaseLyr::servesWithoutWindow(); }
+
+rt::Object* AppDesktop::frontApplication() { return appModelFrontMost(); }
+
+BaseLyr* AppDesktop::doFileOps() {
+  FileManager* fm = fileManager_;
+  if (!fm) return this;
+  fm->setup();
+  fm->notify(1);
+  fm->verbose(1);
+  // The dialog belongs to the file manager; until it offers one the desktop's hook stands in.
+  if (fm->respondsTo(rt::sel<"doFileOpsDialog">))
+    fm->perform(rt::sel<"doFileOpsDialog">);
+  else if (hooks.fileOpsDialog)
+    hooks.fileOpsDialog(fm);
+  return this;
 }
 
 // ---- lookups
