@@ -98,6 +98,9 @@ void AppDesktop::terminate() {
 void AppDesktop::betweenEvents() {
   runPending();
   BaseLyr::betweenEvents();
+  // What a request served just now asked for (a client's script closing a window) is carried out
+  // before the loop waits again: without a window nothing else would wake it.
+  runPending();
 }
 
 int AppDesktop::processEvent() {

@@ -33,7 +33,7 @@ class AppDesktop : public BaseLyr {
 
   AppDesktop* initialize() override;
   void terminate() override;
-  // The requests made during the event, then what the root serves.
+  // The requests made during the event, what the root serves, then the requests that made.
   void betweenEvents() override;
   // Device events go to the open applications; everything else is routed as on any root.
   int processEvent() override;

@@ -4,7 +4,11 @@
 #include "app/app_desktop.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,7 +20,13 @@
 #include "model/runtime/class_def.h"
 #include "model/runtime/ord_cltn.h"
 #include "model/startup/app_list.h"
+#include "model/startup/error_text.h"
+#include "model/startup/program_entry.h"
+#include "model/startup/remote_control.h"
+#include "model/startup/remote_control_config.h"
+#include "model/startup/startup_options.h"
 #include "model/startup/startup_services.h"
+#include "platform/print/cairo_printer.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 #include "toolkit/controls/pop_up_menu.h"
@@ -26,6 +36,7 @@
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/platform/gp_api.h"
 #include "toolkit/platform/gp_capture.h"
+#include "toolkit/platform/gp_print_host.h"
 
 namespace {
 
@@ -51,8 +62,21 @@ class DeviceApp : public App {
   int32_t answer = 0;
 };
 
+// An application that records the remote-access command sent to it.
+class RemoteApp : public App {
+  TS_OBJECT(RemoteApp)
+ public:
+  RemoteApp* userRemoteAccess() {
+    ++asked;
+    return this;
+  }
+  int asked = 0;
+};
+
 }  // namespace
 
+TS_CLASS(RemoteApp, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("userRemoteAccess", userRemoteAccess));
 TS_CLASS(QuittingDesk, AppDesktop, TS_BORDER_LAYER_DESC "i@@", rt::Archivable::no, TS_FIELDS());
 TS_CLASS(DeviceApp, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS());
 
@@ -411,6 +435,287 @@ TEST_F(Desk, ResavedApplicationKeepsItsPlaces) {
   EXPECT_EQ(startupAppList.entries[1].open, 1);
   clearAppList();
   startupAppList.count = 0;
+}
+
+// ---- the desktop's commands
+
+struct Recorded {
+  std::vector<std::string> calls;
+  int answer = 1;
+};
+Recorded g_rec;
+int recordRun(rt::Object* app, const char* path, int mode) {
+  g_rec.calls.push_back(std::string("run ") + (app ? static_cast<App*>(app)->labelSTR() : "nil") + " " + path + " " +
+                        std::to_string(mode));
+  return 0;
+}
+int recordDebug(rt::Object* app, const char* path) {
+  g_rec.calls.push_back(std::string("debug ") + (app ? static_cast<App*>(app)->labelSTR() : "nil") + " " + path);
+  return 0;
+}
+void recordFileOps(rt::Object* fm) { g_rec.calls.push_back(fm ? fm->name() : "nil"); }
+int recordQuestion(const char* text) {
+  g_rec.calls.push_back(text);
+  return g_rec.answer;
+}
+
+class DeskCommands : public Desk {
+ protected:
+  void SetUp() override {
+    Desk::SetUp();
+    keep = BaseLyr::hooks;
+    keepSettings = startupSettings;
+    BaseLyr::hooks = {&recordRun, &recordDebug, &recordFileOps, &recordQuestion};
+    g_rec = Recorded{};
+  }
+  void TearDown() override {
+    BaseLyr::hooks = keep;
+    startupSettings = keepSettings;
+    Desk::TearDown();
+  }
+  BaseLyr::Hooks keep{};
+  startupSettingsT keepSettings{};
+};
+
+// Each question sets its own switch from the answer; a question nobody could answer (-1) leaves
+// it as it was.
+TEST_F(DeskCommands, EnableDisableQuestionsSetTheirSwitches) {
+  struct Case {
+    const char* op;
+    const char* question;
+    int32_t* flag;
+  };
+  int32_t logging = 0;
+  const Case cases[] = {
+      {"enableDisableWindowsDialogs", " Enable or disable windows dialogs ", &startupSettings.useWindowsDialogs},
+      {"enableDisableScreenKeyboard", " Enable or disable touch screen pop-up keyboard ", &startupSettings.screenKeyboard},
+      {"enableDisableTouchScreenOptions", " Enable or disable touch screen options ", &startupSettings.touchScreen},
+      {"enableDisableServerLogging", " Enable or disable remote access server logging ", &logging},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.op);
+    int32_t* flag = c.flag == &logging ? nullptr : c.flag;
+    auto value = [&] { return flag ? *flag : BaseLyr::serverLogging(); };
+    for (int answer : {1, 0, -1, 1, -1}) {
+      const int32_t before = value();
+      g_rec = Recorded{};
+      g_rec.answer = answer;
+      desk->perform(rt::intern(c.op));
+      EXPECT_EQ(g_rec.calls, std::vector<std::string>{c.question});
+      EXPECT_EQ(value(), answer < 0 ? before : answer) << answer;
+    }
+  }
+}
+
+TEST_F(DeskCommands, ScriptsRunNowOrAfterTheCurrentEvent) {
+  App* a = app("A");
+  CapturePrintf log;
+  desk->userRunScript();
+  EXPECT_TRUE(g_rec.calls.empty());
+  EXPECT_NE(log.text().find("userRunScript: no script file\n"), std::string::npos);
+  desk->perform(rt::sel<"scriptFilenameSTR:">, "start.tqs");
+  desk->perform(rt::sel<"userRunScript">);
+  desk->userDebugScript();
+  EXPECT_EQ(g_rec.calls, (std::vector<std::string>{"run nil start.tqs 1", "debug nil start.tqs"}));
+  // Without a debugger the script runs plainly, and the log says so.
+  g_rec.calls.clear();
+  BaseLyr::hooks.debugScript = nullptr;
+  desk->userDebugScript();
+  EXPECT_EQ(g_rec.calls, std::vector<std::string>{"run nil start.tqs 1"});
+  EXPECT_NE(log.text().find("No script debugger: start.tqs runs without it\n"), std::string::npos);
+  // A debug session set up during an event starts after it, once.
+  BaseLyr::hooks.debugScript = &recordDebug;
+  g_rec.calls.clear();
+  desk->perform(rt::sel<"setupScriptDebugSessionForApp:scriptFilenameSTR:">, a, "debug.tqs");
+  EXPECT_TRUE(g_rec.calls.empty());
+  run();
+  EXPECT_EQ(g_rec.calls, std::vector<std::string>{"debug A debug.tqs"});
+}
+
+TEST_F(DeskCommands, DiagnosticOptionsFileOperationsAndTheLog) {
+  CapturePrintf log;
+  startupSettings.diagnosticOptions = 0x10000000 | 0x40 | 0x2;
+  desk->perform(rt::sel<"showDiagnosticOptions">);
+  EXPECT_EQ(log.text(),
+            "Diagnostic option: 0x00000002\nDiagnostic option: Trace TessaScript\n"
+            "Diagnostic option: Report analysis time\n");
+  // The file operations go to the desktop's own file manager.
+  desk->perform(rt::sel<"doFileOps">);
+  EXPECT_EQ(g_rec.calls, std::vector<std::string>{"FileManager"});
+
+  // The log opens in the configured editor (here a script that copies what it is given).
+  TempDir dir;
+  const std::string editor = dir / "editor.sh", copy = dir / "seen.txt";
+  TempDir::write(editor, "#!/bin/sh\ncat \"$1\" > \"" + copy + ".part\" && mv \"" + copy + ".part\" \"" + copy + "\"\n");
+  ASSERT_EQ(chmod(editor.c_str(), 0755), 0);
+  TempDir::write(dir / "TessaLog.txt", "the log so far\n");
+  char keepEditor[sizeof textEditorPath], keepLog[sizeof logFilePath];
+  std::memcpy(keepEditor, textEditorPath, sizeof keepEditor);
+  std::memcpy(keepLog, logFilePath, sizeof keepLog);
+  std::snprintf(textEditorPath, sizeof textEditorPath, "%s", editor.c_str());
+  std::snprintf(logFilePath, sizeof logFilePath, "%s", (dir / "TessaLog.txt").c_str());
+  desk->perform(rt::sel<"viewLogFile">);
+  for (int i = 0; i < 200 && access(copy.c_str(), F_OK) != 0; ++i) usleep(25000);
+  EXPECT_EQ(TempDir::read(copy), "the log so far\n");
+  std::memcpy(textEditorPath, keepEditor, sizeof keepEditor);
+  std::memcpy(logFilePath, keepLog, sizeof keepLog);
+}
+
+// The screen prints as one page: poppler renders the PDF, and the middle of the page shows the
+// desktop's colour.
+TEST_F(DeskCommands, PrintScreenPrintsTheDesktop) {
+  TempDir dir;
+  PrintSettings settings;
+  settings.output_path = dir / "screen.pdf";
+  GpCairoPrintHost printer(settings);
+  gp_setPrintHost(&printer);
+  app("A");
+  desk->setVisible(1);
+  EXPECT_EQ(desk->printScreen(), 0);
+  gp_setPrintHost(nullptr);
+  FILE* info = popen(("pdfinfo " + settings.output_path + " 2>&1").c_str(), "r");
+  ASSERT_NE(info, nullptr);
+  std::string text;
+  char buf[512];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, info)) > 0;) text.append(buf, n);
+  pclose(info);
+  int pages = 0;
+  const size_t p = text.find("Pages:");
+  ASSERT_NE(p, std::string::npos) << text;
+  EXPECT_EQ(std::sscanf(text.c_str() + p, "Pages: %d", &pages), 1);
+  EXPECT_EQ(pages, 1) << text;
+  ASSERT_EQ(system(("pdftoppm -r 30 -singlefile " + settings.output_path + " " + (dir / "page")).c_str()), 0);
+  const std::string ppm = TempDir::read(dir / "page.ppm");
+  int w = 0, h = 0, max = 0, used = 0;
+  ASSERT_EQ(std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &w, &h, &max, &used), 3);
+  const size_t at = size_t(used) + 1 + (size_t(h / 2) * size_t(w) + size_t(w / 2)) * 3;
+  ASSERT_LT(at + 2, ppm.size());
+  // The desktop's colour (0.1, 0.2, 0.2), within what the PDF's rendering may round.
+  EXPECT_NEAR(uint8_t(ppm[at]), 26, 3);
+  EXPECT_NEAR(uint8_t(ppm[at + 1]), 51, 3);
+  EXPECT_NEAR(uint8_t(ppm[at + 2]), 51, 3);
+}
+
+// F11 steps remote control off -> idle -> active; while a client controls the program the local
+// user's clicks do nothing, Escape gives control back, Ctrl+F11 turns remote control off. With the
+// remote-access server running in the foreground F11 goes to the front application instead.
+TEST_F(DeskCommands, F11AndRequestEventsGoToRemoteControl) {
+  TempDir run_dir;
+  ASSERT_EQ(chmod(run_dir.path().c_str(), 0700), 0);
+  const char* keepRuntime = getenv("XDG_RUNTIME_DIR");
+  const std::string keptRuntime = keepRuntime ? keepRuntime : "";
+  setenv("XDG_RUNTIME_DIR", run_dir.path().c_str(), 1);
+  trc_set_protocol_sequence("ncalrpc");
+  trc_set_endpoint(("desk-" + std::to_string(getpid())).c_str());
+  const bool keepEnabled = remoteControlEnabled;
+  remoteControlEnabled = true;
+  auto* a = static_cast<RemoteApp*>(app("A", RemoteApp::staticClass()));
+  AppIconVw* icon = desk->iconOf(a);
+  struct Step {
+    const char* what;
+    int32_t stateAfter;
+  };
+  auto f11 = [&](bool ctrl) {
+    if (ctrl) screen.key(win::VK_CONTROL, true);
+    screen.press(win::VK_F11);
+    if (ctrl) screen.key(win::VK_CONTROL, false);
+  };
+  ASSERT_EQ(getRemoteControlState(), kRemoteOff);
+  f11(false);
+  run();
+  EXPECT_EQ(getRemoteControlState(), kRemoteIdle);
+  f11(false);
+  run();
+  EXPECT_EQ(getRemoteControlState(), kRemoteActive);
+  // The click on the icon does nothing while active; Ctrl+C still ends the loop.
+  clickOn(icon);
+  run();
+  EXPECT_EQ(desk->openCount(), 0);
+  // A request event that names no waiting request is taken and changes nothing.
+  win::PostMessageA(gp_mainHwnd(), kMsgRemoteRequest, 12345, 0);
+  screen.press(win::VK_ESCAPE);
+  run();
+  EXPECT_EQ(getRemoteControlState(), kRemoteIdle);
+  clickOn(icon);
+  run();
+  EXPECT_EQ(desk->openCount(), 1);
+  // The server of remote access runs: F11 is the front application's.
+  remoteAccessRecordT record{};
+  record.running1 = 1;
+  remoteAccessRecordT* keepRecord = remoteAccessRecord;
+  remoteAccessRecord = &record;
+  f11(false);
+  run();
+  EXPECT_EQ(a->asked, 1);
+  EXPECT_EQ(getRemoteControlState(), kRemoteIdle);
+  remoteAccessRecord = keepRecord;
+  f11(true);
+  run();
+  EXPECT_EQ(getRemoteControlState(), kRemoteOff);
+  EXPECT_EQ(a->asked, 1);
+  remoteControlEnabled = keepEnabled;
+  if (keptRuntime.empty())
+    unsetenv("XDG_RUNTIME_DIR");
+  else
+    setenv("XDG_RUNTIME_DIR", keptRuntime.c_str(), 1);
+}
+
+// Without a window the desktop holds the applications all the same (at most three open); its
+// loop serves between events until nothing is open and remote control is off.
+namespace {
+int g_waits = 0;
+int countWait(int) {
+  ++g_waits;
+  if (AppDesktop* d = AppDesktop::current(); d && g_waits > 3) d->controlTerminate();
+  return 0;
+}
+int g_serves = 0;
+void closeAllOnSecondServe() {
+  if (++g_serves != 2) return;
+  AppDesktop* d = AppDesktop::current();
+  rt::OrdCltn* windows = d->appVwCltn();
+  for (uint32_t i = 0; i < windows->size(); ++i) d->closeLater(static_cast<AppVw*>(windows->at(int(i))));
+  windows->free();
+}
+}  // namespace
+
+TEST(DeskWithoutWindow, HoldsTheApplicationsAndServesUntilNothingIsOpen) {
+  ASSERT_EQ(gp_initialize(), 0);
+  auto* d = static_cast<AppDesktop*>(BaseLyr::withoutWindow(QuittingDesk::staticClass(), pt_make(1024, 768)));
+  ASSERT_NE(d, nullptr);
+  EXPECT_FALSE(d->hasWindow());
+  EXPECT_EQ(d->extent(), pt_make(1024, 768));
+  std::vector<std::string> boxes;
+  void (*keepBox)(const char*) = dialog_services.confirmError;
+  g_boxes.clear();
+  dialog_services.confirmError = &record_box;
+  std::vector<App*> apps;
+  for (const char* label : {"A", "B", "C", "D"}) {
+    auto* a = rt::make<App>();
+    a->labelSTR(label);
+    apps.push_back(a);
+    d->addApp(a, nullptr);
+  }
+  for (App* a : apps) d->openIcon(d->iconOf(a));
+  EXPECT_EQ(d->openCount(), 3);
+  EXPECT_EQ(g_boxes, std::vector<std::string>{" Cannot have more than 3 applications open. "});
+  EXPECT_EQ(d->appModelFrontMost(), apps[2]);
+  EXPECT_FALSE(d->iconOf(apps[0])->visible()) << "nothing is drawn without a window";
+  // The loop: the second pass's request closes every window, and the loop ends before waiting
+  // again.
+  int (*keepWait)(int) = dev_wait_hook;
+  dev_wait_hook = &countWait;
+  g_waits = g_serves = 0;
+  BaseLyr::serveBetweenEvents(&closeAllOnSecondServe);
+  d->controlStart();
+  EXPECT_EQ(g_waits, 1);
+  EXPECT_EQ(d->openCount(), 0);
+  BaseLyr::serveBetweenEvents(nullptr);
+  dev_wait_hook = keepWait;
+  dialog_services.confirmError = keepBox;
+  d->free();
+  EXPECT_EQ(BaseLyr::desktop(), nullptr);
+  gp_shutdown();
 }
 
 TEST(Labels, MatchIgnoringCaseBlanksColonsAndSlashes) {
