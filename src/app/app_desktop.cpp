@@ -215,6 +215,15 @@ AppIconVw* AppDesktop::addApp(App* app, AppVwCfg* cfg) {
     cfg = rt::make<AppVwCfg>();
     cfg->client(app);
   }
+  // Every application window has its own number; a loaded one keeps its saved number unless
+  // another application holds it already.
+  bool taken = cfg->appIdNum() <= 0;
+  int32_t highest = 0;
+  for (const Entry& e : apps_) {
+    taken = taken || e.cfg->appIdNum() == cfg->appIdNum();
+    highest = std::max(highest, e.cfg->appIdNum());
+  }
+  if (taken) cfg->appIdNum(highest + 1);
   FileManager* files = nullptr;
   if (!app->fileManager()) app->fileManager(files = rt::make<FileManager>());
   AppIconVw* icon = AppIconVw::forApp(app, cfg);
@@ -280,7 +289,10 @@ AppVw* AppDesktop::openIcon(AppIconVw* icon) {
   icon->erase();
   icon->removeFromBackLayer();
   w->attachTo(this);
-  if (visible()) w->show();
+  if (visible()) {
+    w->show();
+    w->opened();
+  }
   return w;
 }
 

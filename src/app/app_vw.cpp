@@ -9,6 +9,8 @@
 #include "app/app_desktop.h"
 #include "model/runtime/char_string.h"
 #include "model/runtime/class_def.h"
+#include "model/runtime/ord_cltn.h"
+#include "model/startup/startup_services.h"
 #include "toolkit/controls/menu.h"
 #include "toolkit/event_q.h"
 #include "toolkit/platform/gp_event.h"
@@ -17,13 +19,19 @@
 
 TS_CLASS(AppVw, StdLayer2, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
          TS_OP("masterModel", masterModel), TS_OP("client", client), TS_OP("config", config),
-         TS_OP("isLocked", isLocked), TS_OP("resaveApp", resaveApp));
+         TS_OP("isLocked", isLocked), TS_OP("resaveApp", resaveApp), TS_OP("setLockAll:", setLockAll),
+         TS_OP("beginNotice", beginNotice), TS_OP("registerForNotice:", registerForNotice),
+         TS_OP("sendNotice", sendNotice), TS_OP("opened", opened), TS_OP("traStrInfo:", traStrInfo),
+         TS_OP("traStrTitle:", traStrTitle), TS_OP("traClientDisplay:", traClientDisplay),
+         TS_OP("isTraClientDisplay", isTraClientDisplay), TS_OP("traUpdateTitle", traUpdateTitle),
+         TS_OP("traUpdateDisplay:", traUpdateDisplay), TS_OP("appTitleBarHidden", appTitleBarHidden));
 TS_CLASS(AppIconVw, StringLayer, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS(),
-         TS_OP("masterModel", masterModel), TS_OP("open", open));
+         TS_OP("masterModel", masterModel), TS_OP("open", open), TS_OP("setLock:", setLock));
 
 namespace {
 
 constexpr int16_t kMessageHeight = 20;
+AppVw* g_clientWindow = nullptr;
 
 const char* title_of(App* app, AppVwCfg* cfg) {
   if (app && app->labelSTR()[0]) return app->labelSTR();
@@ -97,10 +105,99 @@ StdLayer2* AppVw::iconize() {
 }
 
 void AppVw::terminate() {
+  if (g_clientWindow == this) g_clientWindow = nullptr;
+  if (notice_) notice_->free();
+  notice_ = nullptr;
   // The message area lies in the application layer, which the frame frees with its parts.
   message_ = nullptr;
   StdLayer2::terminate();
 }
+
+int AppVw::leftButtonDown() {
+  if (app_ && app_->respondsTo(rt::sel<"assumeControlOfInstrHardware">))
+    app_->perform(rt::sel<"assumeControlOfInstrHardware">);
+  return StdLayer2::leftButtonDown();
+}
+
+AppVw* AppVw::setLockAll(int32_t flag) {
+  Layer* inner = applicationLayer();
+  for (uint32_t i = 0; inner && i < inner->frontLayerCount(); ++i) {
+    Layer* view = inner->frontLayerAtIndex(i);
+    if (view->respondsTo(rt::sel<"setLockAll:">))
+      view->perform(rt::sel<"setLockAll:">, flag);
+    else if (view->respondsTo(rt::sel<"setLock:">))
+      view->perform(rt::sel<"setLock:">, flag);
+  }
+  return this;
+}
+
+// ---- completion notices
+
+AppVw* AppVw::beginNotice() {
+  if (!notice_) notice_ = rt::make<rt::OrdCltn>();
+  return this;
+}
+
+AppVw* AppVw::registerForNotice(rt::Object* view) {
+  if (notice_ && view && !notice_->contains(view)) notice_->add(view);
+  return this;
+}
+
+AppVw* AppVw::sendNotice() {
+  rt::OrdCltn* list = notice_;
+  notice_ = nullptr;
+  if (!list) return this;
+  for (uint32_t i = 0; i < list->size(); ++i) {
+    rt::Object* view = list->at(int(i));
+    if (view->respondsTo(rt::sel<"viewComplete">)) view->perform(rt::sel<"viewComplete">);
+  }
+  list->free();
+  return this;
+}
+
+// ---- remote access
+
+AppVw* AppVw::clientWindow() { return g_clientWindow; }
+
+AppVw* AppVw::opened() {
+  g_clientWindow = this;
+  return this;
+}
+
+AppVw* AppVw::traStrInfo(const char* text) {
+  traInfo_ = text ? text : "";
+  return this;
+}
+
+AppVw* AppVw::traStrTitle(const char* text) {
+  traTitle_ = text ? text : "";
+  if (traTitle_.size() > kTraTitleMax) traTitle_.resize(kTraTitleMax);
+  return this;
+}
+
+AppVw* AppVw::traClientDisplay(int32_t flag) {
+  traClientDisplay_ = flag ? 1 : 0;
+  return this;
+}
+
+std::string AppVw::traCaption() const {
+  std::string caption = "Tessaray";
+  if (traClientDisplay_ && remoteAccessRecord && remoteAccessRecord->state != 0)
+    caption += " - " + traInfo_ + traTitle_;
+  return caption;
+}
+
+AppVw* AppVw::traUpdateTitle() {
+  if (desktop_services.setTitle) desktop_services.setTitle(traCaption().c_str());
+  return this;
+}
+
+AppVw* AppVw::traUpdateDisplay(int32_t) {
+  if (traClientDisplay_) traUpdateTitle();
+  return this;
+}
+
+int32_t AppVw::appTitleBarHidden() const { return titleBar() && titleBar()->backLayer() ? 0 : 1; }
 
 // ---- the icon
 
@@ -114,6 +211,7 @@ AppIconVw* AppIconVw::forApp(App* app, AppVwCfg* cfg) {
   // Wide enough for its name.
   const int textWidth = pt_x(icon->StringLayer::defaultExtent()) + 10;
   icon->extent(pt_make(textWidth > kWidth ? textWidth : kWidth, kHeight));
+  if (cfg && cfg->isLocked()) icon->setLock(1);
   return icon;
 }
 
@@ -125,6 +223,15 @@ AppIconVw* AppIconVw::normalView(AppVw* window) {
 Quad* AppIconVw::origin(PT p) {
   StringLayer::origin(p);
   if (cfg_) cfg_->closePosition(uint32_t(p));
+  return this;
+}
+
+AppIconVw* AppIconVw::setLock(int32_t flag) {
+  locked_ = flag ? 1 : 0;
+  if (SolidColor* c = locked_ ? stdRed : stdBlack) color(c);
+  if (visible()) display();
+  // A window that is kept while the icon shows is locked with it.
+  if (window_ && !window_->backLayer()) window_->setLockAll(locked_);
   return this;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/app_lock.h"
 #include "app/app_vw_cfg.h"
 #include "desktop/app_file_fixture.h"
 #include "app/app_vw.h"
@@ -34,6 +35,7 @@
 #include "toolkit/event_q.h"
 #include "toolkit/gp_window_fixture.h"
 #include "toolkit/graphics/color_map.h"
+#include "toolkit/graphics/solid_color.h"
 #include "toolkit/platform/gp_api.h"
 #include "toolkit/platform/gp_capture.h"
 #include "toolkit/platform/gp_print_host.h"
@@ -73,8 +75,26 @@ class RemoteApp : public App {
   int asked = 0;
 };
 
+// A view that records the lock and the completion notice it is given.
+class NoticeView : public BorderLayer {
+  TS_OBJECT(NoticeView)
+ public:
+  NoticeView* viewComplete() {
+    ++completed;
+    return this;
+  }
+  NoticeView* setLock(int32_t flag) {
+    locks.push_back(flag);
+    return this;
+  }
+  int completed = 0;
+  std::vector<int32_t> locks;
+};
+
 }  // namespace
 
+TS_CLASS(NoticeView, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
+         TS_OP("viewComplete", viewComplete), TS_OP("setLock:", setLock));
 TS_CLASS(RemoteApp, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
          TS_OP("userRemoteAccess", userRemoteAccess));
 TS_CLASS(QuittingDesk, AppDesktop, TS_BORDER_LAYER_DESC "i@@", rt::Archivable::no, TS_FIELDS());
@@ -435,6 +455,143 @@ TEST_F(Desk, ResavedApplicationKeepsItsPlaces) {
   EXPECT_EQ(startupAppList.entries[1].open, 1);
   clearAppList();
   startupAppList.count = 0;
+}
+
+// ---- numbers, notices, the lock and the remote-access caption
+
+TEST_F(Desk, EveryApplicationWindowHasItsOwnNumber) {
+  App* a = app("A");
+  App* b = app("B");
+  EXPECT_EQ(desk->iconOf(a)->config()->appIdNum(), 1);
+  EXPECT_EQ(desk->iconOf(b)->config()->appIdNum(), 2);
+  struct Case {
+    int32_t saved;
+    int32_t given;
+  };
+  // A saved number is kept unless it is held already (or none was saved).
+  const Case cases[] = {{2, 3}, {7, 7}, {0, 8}, {-4, 9}, {1, 10}};
+  for (const Case& c : cases) {
+    auto* x = rt::make<App>();
+    auto* cfg = rt::make<AppVwCfg>();
+    cfg->client(x);
+    cfg->appIdNum(c.saved);
+    desk->addApp(x, cfg);
+    EXPECT_EQ(cfg->appIdNum(), c.given) << c.saved;
+  }
+}
+
+TEST_F(Desk, ViewsRegisteredWhileTheWindowIsBuiltAreToldOnce) {
+  App* a = app("A");
+  AppVw* w = desk->openIcon(desk->iconOf(a));
+  ASSERT_NE(w, nullptr);
+  auto* early = static_cast<NoticeView*>(DispObject::create(NoticeView::staticClass()));
+  auto* v1 = static_cast<NoticeView*>(DispObject::create(NoticeView::staticClass()));
+  auto* v2 = static_cast<NoticeView*>(DispObject::create(NoticeView::staticClass()));
+  w->perform(rt::sel<"registerForNotice:">, early);  // outside the building: nothing
+  w->beginNotice();
+  w->perform(rt::sel<"registerForNotice:">, v1);
+  w->registerForNotice(v2);
+  w->registerForNotice(v1);
+  w->sendNotice();
+  w->sendNotice();
+  EXPECT_EQ(early->completed, 0);
+  EXPECT_EQ(v1->completed, 1);
+  EXPECT_EQ(v2->completed, 1);
+  for (NoticeView* v : {early, v1, v2}) v->free();
+}
+
+bool isRed(SolidColor* c) { return c && c->redValue() > 0.8f && c->greenValue() < 0.1f && c->blueValue() < 0.1f; }
+bool isBlack(SolidColor* c) { return c && c->redValue() < 0.1f && c->greenValue() < 0.1f && c->blueValue() < 0.1f; }
+
+// A locked application shows a red label on its icon; the kept window's views are locked with it.
+TEST_F(Desk, TheLockShowsOnTheIconAndLocksTheKeptWindow) {
+  lock_set_hash_cost(1);
+  App* a = app("A");
+  AppIconVw* icon = desk->iconOf(a);
+  AppVw* w = desk->openIcon(icon);
+  ASSERT_NE(w, nullptr);
+  auto* view = static_cast<NoticeView*>(DispObject::create(NoticeView::staticClass()));
+  view->attachTo(w->applicationLayer());
+  desk->iconize(w);
+  char password[16] = "secret";
+  ASSERT_TRUE(icon->config()->lockWithPassword(password, sizeof password));
+  EXPECT_EQ(password[0], 0) << "the buffer is wiped";
+  icon->perform(rt::sel<"setLock:">, int32_t(1));
+  EXPECT_EQ(icon->locked(), 1);
+  EXPECT_TRUE(isRed(icon->color()));
+  EXPECT_EQ(w->isLocked(), 1);
+  EXPECT_EQ(view->locks, std::vector<int32_t>{1});
+  char right[16] = "secret";
+  ASSERT_TRUE(icon->config()->unlockWithPassword(right, sizeof right));
+  icon->setLock(icon->config()->isLocked());
+  EXPECT_TRUE(isBlack(icon->color()));
+  EXPECT_EQ(view->locks, (std::vector<int32_t>{1, 0}));
+  // A window on the desktop is not touched by its icon.
+  desk->openIcon(icon);
+  icon->setLock(1);
+  EXPECT_EQ(view->locks, (std::vector<int32_t>{1, 0}));
+  // Loaded locked, the icon shows it from the start.
+  auto* b = rt::make<App>();
+  auto* cfg = rt::make<AppVwCfg>();
+  cfg->client(b);
+  cfg->lockHash(icon->config()->lockHash());
+  EXPECT_TRUE(isRed(desk->addApp(b, cfg)->color()));
+  lock_set_hash_cost(0);
+}
+
+namespace {
+std::vector<std::string> g_titles;
+void record_title(const char* t) { g_titles.push_back(t); }
+}  // namespace
+
+TEST_F(Desk, RemoteAccessCaptionOfTheClientDisplay) {
+  App* a = app("A");
+  clickOn(desk->iconOf(a));
+  run();
+  AppVw* w = desk->appViewForModel(a);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(AppVw::clientWindow(), w) << "an opened window is the clients' display";
+  remoteAccessRecordT record{};
+  remoteAccessRecordT* keepRecord = remoteAccessRecord;
+  auto keepTitle = desktop_services.setTitle;
+  desktop_services.setTitle = &record_title;
+  const std::string longTitle(60, 't');
+  struct Case {
+    remoteAccessRecordT* record;
+    int32_t state;
+    int32_t client;
+    const char* info;
+    std::string title;
+    std::string caption;
+  };
+  const Case cases[] = {
+      {&record, 5, 1, "[ Remote Access Offline ] ", "Part A", "Tessaray - [ Remote Access Offline ] Part A"},
+      {&record, 6, 1, "[ Remote Access Control - Suspended ] ", "", "Tessaray - [ Remote Access Control - Suspended ] "},
+      {&record, 0, 1, "[ Remote Access Offline ] ", "Part A", "Tessaray"},
+      {&record, 5, 0, "[ Remote Access Offline ] ", "Part A", "Tessaray"},
+      {nullptr, 5, 1, "x", "y", "Tessaray"},
+      {&record, 5, 1, "", longTitle, "Tessaray - " + std::string(50, 't')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    remoteAccessRecord = c.record;
+    record.state = c.state;
+    w->perform(rt::sel<"traStrInfo:">, c.info);
+    w->perform(rt::sel<"traStrTitle:">, c.title.c_str());
+    w->perform(rt::sel<"traClientDisplay:">, c.client);
+    g_titles.clear();
+    w->perform(rt::sel<"traUpdateTitle">);
+    EXPECT_EQ(g_titles, std::vector<std::string>{c.caption});
+    g_titles.clear();
+    w->traUpdateDisplay(1);
+    EXPECT_EQ(g_titles.size(), c.client ? 1u : 0u) << "only the clients' display updates the caption";
+  }
+  EXPECT_EQ(w->appTitleBarHidden(), 0);
+  remoteAccessRecord = keepRecord;
+  desktop_services.setTitle = keepTitle;
+  clickOn(w->closeBox());
+  run();
+  EXPECT_EQ(AppVw::clientWindow(), nullptr);
 }
 
 // ---- the desktop's commands
