@@ -79,7 +79,10 @@ AppDesktop* AppDesktop::initialize() {
 void AppDesktop::terminate() {
   pending_.clear();
   for (Entry& e : apps_) {
-    if (AppVw* w = e.icon->normalView()) w->deleteLayer();
+    if (AppVw* w = e.icon->normalView()) {
+      e.icon->normalView(nullptr);
+      w->deleteLayer();
+    }
     e.icon->deleteLayer();
   }
   for (Entry& e : apps_) {
@@ -286,6 +289,7 @@ AppVw* AppDesktop::openIcon(AppIconVw* icon) {
       w->outsideOrigin(pt_make(centerX() - w->outsideWidth() / 2 + step, centerY() - w->outsideHeight() / 2 + step));
     }
   }
+  icon->glideTo(w->outsideOrigin(), w->outsideExtent());
   icon->erase();
   icon->removeFromBackLayer();
   w->attachTo(this);

@@ -25,8 +25,8 @@ TS_CLASS(AppVw, StdLayer2, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS()
          TS_OP("traStrTitle:", traStrTitle), TS_OP("traClientDisplay:", traClientDisplay),
          TS_OP("isTraClientDisplay", isTraClientDisplay), TS_OP("traUpdateTitle", traUpdateTitle),
          TS_OP("traUpdateDisplay:", traUpdateDisplay), TS_OP("appTitleBarHidden", appTitleBarHidden));
-TS_CLASS(AppIconVw, StringLayer, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS(),
-         TS_OP("masterModel", masterModel), TS_OP("open", open), TS_OP("setLock:", setLock));
+TS_CLASS(AppIconVw, StdIconVw, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("masterModel", masterModel));
 
 namespace {
 
@@ -202,65 +202,25 @@ int32_t AppVw::appTitleBarHidden() const { return titleBar() && titleBar()->back
 // ---- the icon
 
 AppIconVw* AppIconVw::forApp(App* app, AppVwCfg* cfg) {
-  auto* icon = static_cast<AppIconVw*>(StringLayer::str(staticClass(), title_of(app, cfg)));
+  auto* icon = static_cast<AppIconVw*>(StdIconVw::titled(staticClass(), title_of(app, cfg), cfg));
   icon->app_ = app;
   icon->cfg_ = cfg;
-  icon->borderWidth(2);
-  if (stdText2) icon->insideColor(stdText2);
-  if (stdBlack) icon->color(stdBlack);
-  // Wide enough for its name.
-  const int textWidth = pt_x(icon->StringLayer::defaultExtent()) + 10;
-  icon->extent(pt_make(textWidth > kWidth ? textWidth : kWidth, kHeight));
   if (cfg && cfg->isLocked()) icon->setLock(1);
   return icon;
 }
 
+AppVw* AppIconVw::normalView() const { return static_cast<AppVw*>(StdIconVw::normalView()); }
+
 AppIconVw* AppIconVw::normalView(AppVw* window) {
-  window_ = window;
+  StdIconVw::normalView(window);
   return this;
 }
 
-Quad* AppIconVw::origin(PT p) {
-  StringLayer::origin(p);
-  if (cfg_) cfg_->closePosition(uint32_t(p));
-  return this;
-}
-
-AppIconVw* AppIconVw::setLock(int32_t flag) {
-  locked_ = flag ? 1 : 0;
-  if (SolidColor* c = locked_ ? stdRed : stdBlack) color(c);
-  if (visible()) display();
-  // A window that is kept while the icon shows is locked with it.
-  if (window_ && !window_->backLayer()) window_->setLockAll(locked_);
-  return this;
-}
-
-AppIconVw* AppIconVw::open() {
-  if (AppDesktop* d = AppDesktop::current()) d->openIcon(this);
-  return this;
-}
-
-// A press and release in place opens the window; a drag moves the icon (kept on the desktop).
-int AppIconVw::leftButtonDown() {
-  const PT start = gp_currentEvent.position;
-  PT last = start;
-  bool dragged = false;
-  while (EventQ::leftButtonDown()) {
-    last = gp_currentEvent.position;
-    dragged = dragged || std::abs(pt_x(last) - pt_x(start)) > 3 || std::abs(pt_y(last) - pt_y(start)) > 3;
-  }
+StdLayer2* AppIconVw::open() {
   AppDesktop* d = AppDesktop::current();
-  if (!d) return 1;
-  if (!dragged) {
-    d->openLater(this);
-    return 1;
-  }
-  const int x = std::clamp(outsideLeft() + pt_x(last) - pt_x(start), int(d->left()),
-                           d->left() + d->width() - outsideWidth());
-  const int y = std::clamp(outsideTop() + pt_y(last) - pt_y(start), int(d->top()),
-                           d->top() + d->height() - outsideHeight());
-  erase();
-  outsideOrigin(pt_make(x, y));
-  show();
-  return 1;
+  return d ? d->openIcon(this) : nullptr;
+}
+
+void AppIconVw::openAfterEvent() {
+  if (AppDesktop* d = AppDesktop::current()) d->openLater(this);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "desktop/std_icon_vw.h"
 #include "desktop/std_layer2.h"
 
 class App;
@@ -80,33 +81,22 @@ class AppVw : public StdLayer2 {
   int32_t traClientDisplay_ = 0;
 };
 
-class AppIconVw : public StringLayer {
+class AppIconVw : public StdIconVw {
   TS_OBJECT(AppIconVw)
  public:
-  static constexpr int16_t kWidth = 96, kHeight = 40;
   AppIconVw() = default;
-  explicit AppIconVw(rt::ArchiveInit a) : StringLayer(a) {}
+  explicit AppIconVw(rt::ArchiveInit a) : StdIconVw(a) {}
   static AppIconVw* forApp(App* app, AppVwCfg* cfg);
 
   App* masterModel() const { return app_; }
   AppVwCfg* config() const { return cfg_; }
-  AppVw* normalView() const { return window_; }
+  AppVw* normalView() const;
   AppIconVw* normalView(AppVw* window);
-  // Places the icon and keeps the place in the configuration.
-  using StringLayer::origin;
-  Quad* origin(PT p) override;
-  // Asks the desktop to open the window (at most three applications are open at a time).
-  AppIconVw* open();
-  int leftButtonDown() override;
-  PT defaultExtent() const override { return pt_make(kWidth, kHeight); }
-  // Shows the lock: a locked icon's label is red; a window kept while the icon shows is locked
-  // with it.
-  AppIconVw* setLock(int32_t flag);
-  int32_t locked() const { return locked_; }
+  // The desktop opens the window (at most three applications are open at a time).
+  StdLayer2* open() override;
+  void openAfterEvent() override;
 
  private:
   App* app_ = nullptr;
   AppVwCfg* cfg_ = nullptr;
-  AppVw* window_ = nullptr;
-  int32_t locked_ = 0;
 };

@@ -86,13 +86,28 @@ BaseLyr* BaseLyr::initialize() {
 }
 
 void BaseLyr::terminate() {
+  later_.clear();
   if (g_desktop == this) g_desktop = nullptr;
   BaseLayer::terminate();
 }
 
 void BaseLyr::betweenEvents() {
+  std::vector<Later> work;
+  work.swap(later_);
+  for (const Later& l : work)
+    if (l.receiver->respondsTo(l.op)) l.receiver->perform(l.op);
   if (g_serve) g_serve();
   if (debugPending_) runDebugSession();
+}
+
+BaseLyr* BaseLyr::performLater(rt::Object* receiver, rt::Sel op) {
+  if (receiver) later_.push_back({receiver, op});
+  return this;
+}
+
+BaseLyr* BaseLyr::cancelLater(rt::Object* receiver) {
+  std::erase_if(later_, [&](const Later& l) { return l.receiver == receiver; });
+  return this;
 }
 
 // ---- the loop

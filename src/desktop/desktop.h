@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "toolkit/base_layer.h"
 
@@ -40,6 +41,11 @@ class BaseLyr : public BaseLayer {
   void betweenEvents() override;
   // The layer that holds the top-level windows and icons: the desktop itself.
   Layer* applicationLayer() { return this; }
+  // Sends the operation to the receiver after the current event (a layer that would leave the
+  // desktop inside its own event asks for it this way).
+  BaseLyr* performLater(rt::Object* receiver, rt::Sel op);
+  // Forgets the requests for an object about to be freed.
+  BaseLyr* cancelLater(rt::Object* receiver);
   bool hasWindow() const { return displayMedium() != nullptr; }
 
   // ---- the loop: with a window the root's; without one it serves between events and waits for
@@ -86,6 +92,11 @@ class BaseLyr : public BaseLayer {
 
  private:
   void runDebugSession();
+  struct Later {
+    rt::Object* receiver;
+    rt::Sel op;
+  };
+  std::vector<Later> later_;
   std::string scriptFile_;
   rt::Object* debugApp_ = nullptr;
   std::string debugFile_;

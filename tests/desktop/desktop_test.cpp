@@ -18,6 +18,10 @@
 #include "desktop/app_file_fixture.h"
 #include "app/app_vw.h"
 #include "desktop/labels_match.h"
+#include "desktop/std_icon_vw.h"
+#include "desktop/std_menu.h"
+#include "toolkit/controls/menu.h"
+#include "toolkit/controls/menu_layer.h"
 #include "model/runtime/class_def.h"
 #include "model/runtime/ord_cltn.h"
 #include "model/startup/app_list.h"
@@ -91,8 +95,34 @@ class NoticeView : public BorderLayer {
   std::vector<int32_t> locks;
 };
 
+// A plain standard window with every gadget.
+class FullFrame : public StdLayer2 {
+  TS_OBJECT(FullFrame)
+ public:
+  bool hasIconBox() const override { return true; }
+  bool hasPrintBox() const override { return true; }
+};
+
+// The client of a menu window: records what the menu and the window's closing send it.
+class MenuClient : public rt::Object {
+  TS_OBJECT(MenuClient)
+ public:
+  MenuClient* first() {
+    calls.push_back("first");
+    return this;
+  }
+  MenuClient* menuClosed(rt::Object* window) {
+    calls.push_back(window && window->isKindOf(StdMenu::staticClass()) ? "closed StdMenu" : "closed ?");
+    return this;
+  }
+  std::vector<std::string> calls;
+};
+
 }  // namespace
 
+TS_CLASS(FullFrame, StdLayer2, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS());
+TS_CLASS(MenuClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("first", first),
+         TS_OP("menuClosed:", menuClosed));
 TS_CLASS(NoticeView, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
          TS_OP("viewComplete", viewComplete), TS_OP("setLock:", setLock));
 TS_CLASS(RemoteApp, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
@@ -455,6 +485,125 @@ TEST_F(Desk, ResavedApplicationKeepsItsPlaces) {
   EXPECT_EQ(startupAppList.entries[1].open, 1);
   clearAppList();
   startupAppList.count = 0;
+}
+
+// ---- icons and gadgets of plain windows
+
+// A standard window minimises to its icon at its corner, and the icon (dragged elsewhere) opens
+// it again where it was; the same icon serves each time and goes with the window.
+TEST_F(Desk, PlainWindowsMinimiseToTheirIconAndOpenAgain) {
+  auto* w = static_cast<FullFrame*>(DispObject::create(FullFrame::staticClass()));
+  w->assignSTR("Plain");
+  w->outsideOrigin(pt_make(200, 150));
+  w->attachTo(desk);
+  clickOn(w->iconBox());
+  run();
+  EXPECT_EQ(w->backLayer(), nullptr);
+  StdIconVw* icon = w->iconView();
+  ASSERT_NE(icon, nullptr);
+  EXPECT_TRUE(icon->isKindOf(WindowIcon::staticClass()));
+  EXPECT_EQ(icon->backLayer(), desk);
+  EXPECT_EQ(icon->outsideOrigin(), pt_make(200, 150));
+  EXPECT_STREQ(icon->str(), "Plain");
+  EXPECT_TRUE(icon->visible());
+  drag(icon->centerX(), icon->centerY(), icon->centerX() + 300, icon->centerY() + 200);
+  run();
+  EXPECT_EQ(icon->outsideOrigin(), pt_make(500, 350));
+  EXPECT_EQ(w->backLayer(), nullptr) << "a drag does not open";
+  for (bool animated : {true, false}) {
+    BaseLyr::iconAnimation(animated);
+    clickOn(icon);
+    run();
+    EXPECT_EQ(w->backLayer(), desk);
+    EXPECT_EQ(w->outsideOrigin(), pt_make(200, 150));
+    EXPECT_EQ(icon->backLayer(), nullptr);
+    EXPECT_TRUE(w->visible());
+    clickOn(w->iconBox());
+    run();
+    EXPECT_EQ(w->iconView(), icon);
+    EXPECT_EQ(icon->outsideOrigin(), pt_make(500, 350)) << "the icon keeps its own place";
+  }
+  BaseLyr::iconAnimation(1);
+  // Freed with its window, from the desktop too.
+  w->free();
+  EXPECT_EQ(desk->frontLayerCount(), 0u);
+}
+
+TEST_F(Desk, PrintGadgetPrintsItsWindow) {
+  TempDir dir;
+  PrintSettings settings;
+  settings.output_path = dir / "window.pdf";
+  GpCairoPrintHost printer(settings);
+  gp_setPrintHost(&printer);
+  auto* w = static_cast<FullFrame*>(DispObject::create(FullFrame::staticClass()));
+  w->outsideOrigin(pt_make(100, 100));
+  w->attachTo(desk);
+  ASSERT_NE(w->printBox(), nullptr);
+  EXPECT_EQ(PrintBox::client(w), w->printBox());
+  // Three gadgets in the bar, right to left: close, minimise, print, 2 pixels apart (the right
+  // edges counted inclusive); the bar ends where they begin.
+  EXPECT_EQ(w->closeBox()->outsideRight() + 3, w->right() + 1);
+  EXPECT_EQ(w->iconBox()->outsideRight() + 3, w->closeBox()->outsideLeft());
+  EXPECT_EQ(w->printBox()->outsideRight() + 3, w->iconBox()->outsideLeft());
+  EXPECT_EQ(w->titleBar()->outsideRight() + 1, w->printBox()->outsideLeft());
+  // (Printing pumps the window's messages itself, which would take the input a test injects
+  // after a click: the gadget is activated directly.)
+  w->printBox()->activate();
+  gp_setPrintHost(nullptr);
+  FILE* info = popen(("pdfinfo " + settings.output_path + " 2>&1").c_str(), "r");
+  ASSERT_NE(info, nullptr);
+  std::string text;
+  char buf[512];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, info)) > 0;) text.append(buf, n);
+  pclose(info);
+  int pages = 0;
+  const size_t p = text.find("Pages:");
+  ASSERT_NE(p, std::string::npos) << text;
+  EXPECT_EQ(std::sscanf(text.c_str() + p, "Pages: %d", &pages), 1);
+  EXPECT_EQ(pages, 1) << text;
+  // A window without the gadget gets one on asking, laid out in its bar.
+  auto* plain = static_cast<StdLayer2*>(DispObject::create(StdLayer2::staticClass()));
+  EXPECT_EQ(plain->printBox(), nullptr);
+  const int bar = plain->titleBar()->outsideWidth();
+  PrintBox* box = PrintBox::client(plain);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(plain->printBox(), box);
+  EXPECT_EQ(plain->titleBar()->outsideWidth(), bar - StdLayer2::kGadget - 2);
+  w->free();
+  plain->free();
+}
+
+TEST_F(Desk, MenuWindowShowsTheNodeAndTellsItsClientWhenClosed) {
+  auto* client = rt::make<MenuClient>();
+  Menu* node = Menu::str(Menu1::staticClass(), "Tools");
+  node->append(Menu::strSelectorReceiver(Menu1::staticClass(), "First", rt::sel<"first">, client));
+  node->append(Menu::strSelectorReceiver(Menu1::staticClass(), "Second", rt::sel<"second">, client));
+  auto* w = static_cast<StdMenu*>(rt::class_named("StdMenu")
+                                      ->perform(rt::sel<"menu:client:closeSelector:">, node, client,
+                                                rt::sel<"menuClosed:">)
+                                      .obj());
+  ASSERT_NE(w, nullptr);
+  EXPECT_STREQ(w->str(), "Tools");
+  ASSERT_NE(w->persisMenu(), nullptr);
+  EXPECT_EQ(w->persisMenu()->menu(), node);
+  EXPECT_EQ(w->persisMenu()->frontLayerCount(), 2u) << "the entries, no title row";
+  EXPECT_EQ(w->stretchBox(), nullptr);
+  w->outsideOrigin(pt_make(100, 100));
+  w->attachTo(desk);
+  Layer* first = w->persisMenu()->frontLayerAtIndex(0);
+  // The menu lies inside the window's application layer.
+  EXPECT_GE(first->outsideLeft(), w->applicationLayer()->left());
+  EXPECT_LE(w->persisMenu()->outsideBottom(), w->applicationLayer()->bottom());
+  clickOn(first);
+  run();
+  EXPECT_EQ(client->calls, std::vector<std::string>{"first"});
+  clickOn(w->closeBox());
+  run();
+  EXPECT_EQ(client->calls, (std::vector<std::string>{"first", "closed StdMenu"}));
+  EXPECT_EQ(w->backLayer(), nullptr);
+  w->free();
+  node->free();
+  client->free();
 }
 
 // ---- numbers, notices, the lock and the remote-access caption
