@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "app/app_vw_cfg.h"
 #include "app/app_desktop.h"
+#include "model/cells/config.h"
 #include "model/runtime/char_string.h"
 #include "model/runtime/class_def.h"
 #include "model/runtime/ord_cltn.h"
@@ -24,7 +25,8 @@ TS_CLASS(AppVw, StdLayer2, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS()
          TS_OP("sendNotice", sendNotice), TS_OP("opened", opened), TS_OP("traStrInfo:", traStrInfo),
          TS_OP("traStrTitle:", traStrTitle), TS_OP("traClientDisplay:", traClientDisplay),
          TS_OP("isTraClientDisplay", isTraClientDisplay), TS_OP("traUpdateTitle", traUpdateTitle),
-         TS_OP("traUpdateDisplay:", traUpdateDisplay), TS_OP("appTitleBarHidden", appTitleBarHidden));
+         TS_OP("traUpdateDisplay:", traUpdateDisplay), TS_OP("appTitleBarHidden", appTitleBarHidden),
+         TS_OP("newConfig:", newConfig));
 TS_CLASS(AppIconVw, StdIconVw, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS(),
          TS_OP("masterModel", masterModel));
 
@@ -58,6 +60,13 @@ AppVw* AppVw::forApp(App* app, AppVwCfg* cfg) {
   if (stdBackground3D) w->message_->insideColor(stdBackground3D);
   w->message_->attachTo(w->applicationLayer());
   w->extent(pt_make(480, 320));
+  // The views the application's configuration describes (as far as their classes exist).
+  if (rt::OrdCltn* fronts = cfg ? cfg->frontConfigs() : nullptr) {
+    w->beginNotice();
+    for (uint32_t i = 0; i < fronts->size(); ++i)
+      if (fronts->at(int(i))->isKindOf(Config::staticClass())) w->buildViewFor(static_cast<Config*>(fronts->at(int(i))));
+    w->sendNotice();
+  }
   return w;
 }
 
@@ -129,6 +138,33 @@ AppVw* AppVw::setLockAll(int32_t flag) {
       view->perform(rt::sel<"setLock:">, flag);
   }
   return this;
+}
+
+AppVw* AppVw::newConfig(Config* config) {
+  if (!config || !cfg_) return this;
+  if (config->backConfig() != cfg_) cfg_->addFrontConfig(config);
+  beginNotice();
+  Layer* view = buildViewFor(config);
+  sendNotice();
+  if (view && visible()) view->show();
+  return this;
+}
+
+Layer* AppVw::buildViewFor(Config* config) {
+  const rt::Class* cls = config ? config->viewClass() : nullptr;
+  if (!cls || !cls->isSubclassOf(Layer::staticClass())) return nullptr;
+  Layer* view = nullptr;
+  if (cls->respondsTo(rt::sel<"createViewOf:masterView:">)) {
+    rt::Object* made = cls->perform(rt::sel<"createViewOf:masterView:">, config, this).obj();
+    if (made && made->isKindOf(Layer::staticClass())) view = static_cast<Layer*>(made);
+  } else {
+    view = static_cast<Layer*>(DispObject::create(cls));
+    if (view && view->respondsTo(rt::sel<"config:">)) view->perform(rt::sel<"config:">, config);
+  }
+  if (!view) return nullptr;
+  view->attachTo(applicationLayer());
+  if (view->respondsTo(rt::sel<"attachToMasterView">)) view->perform(rt::sel<"attachToMasterView">);
+  return view;
 }
 
 // ---- completion notices

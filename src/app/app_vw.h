@@ -13,6 +13,7 @@
 
 class App;
 class AppVwCfg;
+class Config;
 class StringLayer;
 namespace rt {
 class OrdCltn;
@@ -47,6 +48,12 @@ class AppVw : public StdLayer2 {
   int leftButtonDown() override;
   // Locks or unlocks every view of the window that can be locked.
   AppVw* setLockAll(int32_t flag);
+  // Adds a window configuration to the application's and builds its view in the window.
+  AppVw* newConfig(Config* config);
+  // The view of a configuration whose class names one: made by the view class's
+  // "createViewOf:masterView:" when it has it (else made and given the configuration),
+  // attached to the application layer and told attachToMasterView; nil when it names none.
+  Layer* buildViewFor(Config* config);
 
   // ---- completion notices: views built between beginNotice and sendNotice register themselves
   // and are told viewComplete once, when the whole window is built.

@@ -15,6 +15,7 @@
 #include "app/app.h"
 #include "app/app_lock.h"
 #include "app/app_vw_cfg.h"
+#include "views/item_configs.h"
 #include "desktop/app_file_fixture.h"
 #include "app/app_vw.h"
 #include "desktop/labels_match.h"
@@ -118,8 +119,40 @@ class MenuClient : public rt::Object {
   std::vector<std::string> calls;
 };
 
+// A view made from its configuration: it registers for the completion notice when it is attached.
+class CfgView : public BorderLayer {
+  TS_OBJECT(CfgView)
+ public:
+  CfgView* config(rt::Object* c) {
+    cfg = c;
+    return this;
+  }
+  CfgView* attachToMasterView() {
+    ++attached;
+    Layer* l = backLayer();
+    while (l && !l->isKindOf(AppVw::staticClass())) l = l->backLayer();
+    if (l) static_cast<AppVw*>(l)->registerForNotice(this);
+    return this;
+  }
+  CfgView* viewComplete() {
+    ++completed;
+    return this;
+  }
+  rt::Object* cfg = nullptr;
+  int attached = 0, completed = 0;
+};
+
+class CfgViewCfg : public StdVwCfg {
+  TS_OBJECT(CfgViewCfg)
+ public:
+  const rt::Class* viewClass() override { return CfgView::staticClass(); }
+};
+
 }  // namespace
 
+TS_CLASS(CfgView, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(), TS_OP("config:", config),
+         TS_OP("attachToMasterView", attachToMasterView), TS_OP("viewComplete", viewComplete));
+TS_CLASS(CfgViewCfg, StdVwCfg, "#SS@@@@@LLii", rt::Archivable::no, TS_FIELDS());
 TS_CLASS(FullFrame, StdLayer2, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS());
 TS_CLASS(MenuClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("first", first),
          TS_OP("menuClosed:", menuClosed));
@@ -485,6 +518,42 @@ TEST_F(Desk, ResavedApplicationKeepsItsPlaces) {
   EXPECT_EQ(startupAppList.entries[1].open, 1);
   clearAppList();
   startupAppList.count = 0;
+}
+
+// A window configuration added to an application builds its view in the application's window;
+// the window built again (closed and reopened) makes the views of its configurations anew.
+TEST_F(Desk, ViewsAreBuiltFromTheWindowConfigurations) {
+  App* a = app("A");
+  AppVw* w = desk->openIcon(desk->iconOf(a));
+  ASSERT_NE(w, nullptr);
+  auto views = [&] {
+    std::vector<CfgView*> found;
+    Layer* inner = desk->appViewForModel(a)->applicationLayer();
+    for (uint32_t i = 0; i < inner->frontLayerCount(); ++i)
+      if (inner->frontLayerAtIndex(i)->isKindOf(CfgView::staticClass()))
+        found.push_back(static_cast<CfgView*>(inner->frontLayerAtIndex(i)));
+    return found;
+  };
+  auto* cfg = rt::make<CfgViewCfg>();
+  auto* none = rt::make<StdVwCfg>();  // names no view
+  w->perform(rt::sel<"newConfig:">, cfg);
+  w->newConfig(none);
+  rt::OrdCltn* fronts = desk->iconOf(a)->config()->frontConfigs();
+  ASSERT_NE(fronts, nullptr);
+  ASSERT_EQ(fronts->size(), 2u);
+  EXPECT_EQ(fronts->at(0), cfg);
+  EXPECT_EQ(fronts->at(1), none);
+  std::vector<CfgView*> v = views();
+  ASSERT_EQ(v.size(), 1u);
+  EXPECT_EQ(v[0]->cfg, cfg);
+  EXPECT_EQ(v[0]->attached, 1);
+  EXPECT_EQ(v[0]->completed, 1);
+  desk->closeWindow(w);
+  ASSERT_NE(desk->openIcon(desk->iconOf(a)), nullptr);
+  v = views();
+  ASSERT_EQ(v.size(), 1u);
+  EXPECT_EQ(v[0]->cfg, cfg);
+  EXPECT_EQ(v[0]->completed, 1);
 }
 
 // ---- icons and gadgets of plain windows
