@@ -17,11 +17,26 @@ namespace {
 
 constexpr bool kHostIsBig = std::endian::native == std::endian::big;
 
-void swap16_scalar(uint16_t* dst, const uint16_t* src, size_t n) {
-  for (size_t i = 0; i < n; ++i) dst[i] = uint16_t((src[i] >> 8) | (src[i] << 8));
+// Byte-wise loads and stores: the source may be a block at any place of a mapped file.
+void swap16_scalar(void* dst, const void* src, size_t n) {
+  auto* d = static_cast<unsigned char*>(dst);
+  auto* s = static_cast<const unsigned char*>(src);
+  for (size_t i = 0; i < n; ++i) {
+    uint16_t v;
+    std::memcpy(&v, s + 2 * i, 2);
+    v = uint16_t((v >> 8) | (v << 8));
+    std::memcpy(d + 2 * i, &v, 2);
+  }
 }
-void swap32_scalar(uint32_t* dst, const uint32_t* src, size_t n) {
-  for (size_t i = 0; i < n; ++i) dst[i] = __builtin_bswap32(src[i]);
+void swap32_scalar(void* dst, const void* src, size_t n) {
+  auto* d = static_cast<unsigned char*>(dst);
+  auto* s = static_cast<const unsigned char*>(src);
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t v;
+    std::memcpy(&v, s + 4 * i, 4);
+    v = __builtin_bswap32(v);
+    std::memcpy(d + 4 * i, &v, 4);
+  }
 }
 
 #if TS_X86_SHUFFLES
@@ -29,9 +44,9 @@ void swap32_scalar(uint32_t* dst, const uint32_t* src, size_t n) {
 template <int kSize>
 void swap_tail(uint8_t* d, const uint8_t* s, size_t bytes) {
   if (kSize == 2)
-    swap16_scalar(reinterpret_cast<uint16_t*>(d), reinterpret_cast<const uint16_t*>(s), bytes / 2);
+    swap16_scalar(d, s, bytes / 2);
   else
-    swap32_scalar(reinterpret_cast<uint32_t*>(d), reinterpret_cast<const uint32_t*>(s), bytes / 4);
+    swap32_scalar(d, s, bytes / 4);
 }
 
 // One byte shuffle per 32 bytes; the tail goes through the scalar loop.
@@ -85,7 +100,7 @@ const Swappers& swappers() {
 
 }  // namespace
 
-void u_be16_copy(uint16_t* dst, const uint16_t* src, size_t n) {
+void u_be16_copy_from(void* dst, const void* src, size_t n) {
   if (kHostIsBig) {
     if (dst != src) std::memmove(dst, src, n * 2);
     return;
@@ -97,7 +112,7 @@ void u_be16_copy(uint16_t* dst, const uint16_t* src, size_t n) {
 #endif
 }
 
-void u_be32_copy(uint32_t* dst, const uint32_t* src, size_t n) {
+void u_be32_copy_from(void* dst, const void* src, size_t n) {
   if (kHostIsBig) {
     if (dst != src) std::memmove(dst, src, n * 4);
     return;
@@ -108,6 +123,9 @@ void u_be32_copy(uint32_t* dst, const uint32_t* src, size_t n) {
   swap32_scalar(dst, src, n);
 #endif
 }
+
+void u_be16_copy(uint16_t* dst, const uint16_t* src, size_t n) { u_be16_copy_from(dst, src, n); }
+void u_be32_copy(uint32_t* dst, const uint32_t* src, size_t n) { u_be32_copy_from(dst, src, n); }
 
 void u_swap_bytes(void* item, int size) {
   if (size != 2 && size != 4 && size != 8) {
