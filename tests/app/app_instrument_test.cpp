@@ -16,6 +16,7 @@
 #include "app/app_vw_cfg.h"
 #include "core/sys_info.h"
 #include "instrument/hardware/interf_hw.h"
+#include "instrument/video_overlay.h"
 #include "model/runtime/class_def.h"
 #include "model/startup/abort_check.h"
 #include "support/temp_dir.h"
@@ -301,6 +302,10 @@ TEST(VideoMonitor, ContextAndOverlayRenewal) {
   EXPECT_EQ(f.app->liveData(), 0);
   f.app->videoMonitorMarkers()->emptyYourself();
   marker->free();
+  // Clearing the whole overlay forgets what it showed.
+  f.si.videoMonitorUsed = kOverlayMasks | kOverlayResults | kOverlayCrosses;
+  ASSERT_EQ(pl_clear_overlay(&f.si), 0);
+  EXPECT_EQ(f.si.videoMonitorUsed, 0);
 }
 
 TEST(InstrumentChanges, ReactionsToCalibratorEditorsAndZoomCell) {
