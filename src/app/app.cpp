@@ -368,6 +368,8 @@ App* App::markDataValid(int32_t v) {
 
 const rt::Class* App::configClass() { return AppVwCfg::staticClass(); }
 
+rt::Object* App::masterLinearUnitSystemPC() { return find_ident(this, "P_LN_UNIT_SYS"); }
+
 // ---- notices
 
 App* App::openMaskEditor() {

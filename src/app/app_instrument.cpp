@@ -2,45 +2,18 @@
 // zoom and the reactions to the instrument's objects. The calibrator, the editors and the managers
 // are reached by name: the instrument's applications make them, the base application has none and
 // every call here is then a no-op.
-#include <cstring>
 #include <string>
 
 #include "app/app.h"
-#include "app/app_host.h"
 #include "core/sys_info.h"
 #include "instrument/hardware/interf_hw.h"
 #include "instrument/live_display.h"
-#include "model/cells/cell_text.h"
-#include "model/cells/param_cell.h"
 
 namespace {
 
 bool has(rt::Object* o, rt::Sel s) { return o && o->respondsTo(s); }
 
 rt::Value send(rt::Object* o, rt::Sel s) { return has(o, s) ? o->perform(s) : rt::Value(); }
-
-ParamCell* param_with_ident(DataCell* root, const char* ident) {
-  auto* cells = rt::make<rt::OrdCltn>();
-  root->addAllToCltn(cells);
-  ParamCell* found = nullptr;
-  for (uint32_t i = 0; i < cells->size() && !found; ++i) {
-    auto* c = static_cast<DataCell*>(cells->at(static_cast<int>(i)));
-    for (rt::OrdCltn* list : {c->parameters(), c->attributes()})
-      for (uint32_t j = 0; list && j < list->size() && !found; ++j) {
-        rt::Object* p = list->at(static_cast<int>(j));
-        if (!p->isKindOf(ParamCell::staticClass())) continue;
-        auto* all = rt::make<rt::OrdCltn>();
-        static_cast<ParamCell*>(p)->addAllToCltn(all);
-        for (uint32_t k = 0; k < all->size() && !found; ++k) {
-          auto* q = static_cast<ParamCell*>(all->at(static_cast<int>(k)));
-          if (std::strcmp(q->identSTR(), ident) == 0) found = q;
-        }
-        all->free();
-      }
-  }
-  cells->free();
-  return found;
-}
 
 }  // namespace
 
@@ -86,8 +59,6 @@ App* App::instrumentParts(rt::Object* calibrator, rt::Object* maskEditor, rt::Ob
   dynamicMgr_ = dynamicMgr;
   return this;
 }
-
-rt::Object* App::masterLinearUnitSystemPC() { return param_with_ident(this, "P_LN_UNIT_SYS"); }
 
 App* App::liveDispEvent(int32_t flag) {
   liveDispEvent_ = flag;
