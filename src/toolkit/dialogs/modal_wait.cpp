@@ -1,6 +1,7 @@
 #include "toolkit/dialogs/modal_wait.h"
 
 #include "model/startup/startup_options.h"
+#include "platform/present/presenter.h"
 #include "toolkit/base_layer.h"
 #include "toolkit/event_q.h"
 #include "toolkit/platform/gp_event.h"
@@ -11,8 +12,16 @@ ModalInputFn modalInputSource = nullptr;
 
 bool modalBackground() { return gp_backgroundModeFlag != 0 || startupSettings.backgroundMode != 0; }
 
-uint32_t modalRead() {
+void modalFeed() {
   if (modalInputSource && !EventQ::eventReady()) modalInputSource();
+}
+
+bool modalNobodyToAnswer() {
+  return !modalInputSource && !present::presenter()->interactive() && !EventQ::eventReady();
+}
+
+uint32_t modalRead() {
+  modalFeed();
   EventQ::sync();
   uint32_t type = EventQ::readEvent();
   if (modalServeBetweenEvents)

@@ -17,6 +17,11 @@ extern ModalInputFn modalInputSource;
 
 // Whether windows are to answer without asking (the program runs in the background).
 bool modalBackground();
+// When no event is ready, asks the scripted source (if any) for its next input.
+void modalFeed();
+// Whether a wait could never end: no event is ready, no scripted source is installed and there is
+// no display from which the user's input could come.
+bool modalNobodyToAnswer();
 
 // Reads one event (after showing what was drawn) and serves it; answers its type.
 uint32_t modalRead();
