@@ -5,7 +5,7 @@
 #include "model/runtime/class_def.h"
 #include "toolkit/controls/string_edit.h"
 #include "toolkit/dialogs/modal_wait.h"
-#include "toolkit/dialogs/box_text.h"
+#include "toolkit/controls/string_layer.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/pt_arith.h"
 
@@ -41,7 +41,7 @@ EditBox* EditBox::promptSTR(const char* text) {
   return this;
 }
 
-const char* EditBox::prompt() const { return textLayer() ? textLayer()->str() : ""; }
+const char* EditBox::prompt() const { return messageText(); }
 
 EditBox* EditBox::defaultValueSTR(const char* text) {
   if (editor_) editor_->assignSTR(text ? text : "");

@@ -203,7 +203,7 @@ TEST_F(BaseLayerLoop, ConfirmerWaitsForAClickOnYesOrNoAndRestoresTheScreen) {
     const PT at = pt_make(60, 40);
     Confirmer* c = Confirmer::str(" Quit exits this program. \n Do you want to quit ? ");
     c->outsideOrigin(at);
-    BoxText* field = want ? c->yes() : c->no();
+    StringLayer* field = want ? c->yes() : c->no();
     EXPECT_GT(c->no()->outsideLeft(), c->yes()->outsideRight());
     screen.mouseMove(pt_x(at) + 2, pt_y(at) + 2);  // on the frame: not an answer
     screen.click(present::kButtonLeft);

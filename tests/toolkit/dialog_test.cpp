@@ -10,10 +10,10 @@
 
 #include "model/runtime/class_def.h"
 #include "support/capture_printf.h"
-#include "toolkit/dialogs/box_text.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/controls/text_layer.h"
 #include "toolkit/dialogs/confirmer.h"
 #include "toolkit/dialogs/dialog.h"
-#include "toolkit/dialogs/dialog_key.h"
 #include "toolkit/dialogs/modal_wait.h"
 #include "toolkit/dialogs/msg_box.h"
 #include "toolkit/dialogs/prompter.h"
@@ -200,7 +200,7 @@ TEST_F(DialogTest, MessageBoxLayoutHasEqualMarginsAndStacksItsParts) {
     const char* titles[] = {"Message", "Warning Message", "Error Message", "Help Text"};
     MsgBox* b = make[kind](nullptr, "");
     EXPECT_STREQ(b->title(), titles[kind]);
-    BoxText* t = b->textLayer();
+    TextLayer* t = b->textLayer();
     Layer* body = b->applicationLayer();
     ASSERT_NE(t, nullptr);
     // The body fits its one layer with 20 pixels before and after it (the far edge counted from
@@ -246,7 +246,8 @@ TEST_F(DialogTest, DialogLayoutStacksTitleBodyAndButtons) {
 TEST_F(DialogTest, AMessageIsShownAndLoggedAsItIsNeverAsAFormat) {
   const char* text = "100% of %s @%n done";
   MsgBox* b = MsgBox::newErrorMessageSTR(nullptr, text);
-  EXPECT_STREQ(b->textLayer()->str(), text);
+  EXPECT_STREQ(b->messageText(), text);
+  EXPECT_EQ(b->textLayer()->rowText(0), text);
   b->deleteLayer();
   gp_backgroundModeFlag = 1;
   CapturePrintf log;
@@ -260,7 +261,8 @@ TEST_F(DialogTest, AMessageIsShownAndLoggedAsItIsNeverAsAFormat) {
   const char16_t wide[] = {0xFFFE, u'G', u'r', 0xF6, 0xDF, u'e', u' ', 0x2713, u'%', 0};
   const char* asNarrow = reinterpret_cast<const char*>(wide);
   b = MsgBox::newMessageSTR(nullptr, asNarrow);
-  EXPECT_STREQ(b->textLayer()->str(), "Gr\xF6\xDF" "e ?%");
+  EXPECT_STREQ(b->messageText(), "Gr\xF6\xDF" "e ?%");
+  EXPECT_EQ(b->textLayer()->rowText(0), "Gr\xF6\xDF" "e ?%");
   b->deleteLayer();
   log.clear();
   Dialog::confirmSprintf(nullptr, "[%s]", asNarrow);

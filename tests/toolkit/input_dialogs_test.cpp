@@ -11,7 +11,6 @@
 #include "support/capture_printf.h"
 #include "toolkit/controls/fname_edit.h"
 #include "toolkit/controls/string_edit.h"
-#include "toolkit/dialogs/box_text.h"
 #include "toolkit/dialogs/modal_wait.h"
 #include "toolkit/edit_box.h"
 #include "toolkit/layer_fixture.h"

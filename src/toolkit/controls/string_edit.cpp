@@ -7,7 +7,6 @@
 #include "model/runtime/class_def.h"
 #include "model/startup/startup_options.h"
 #include "toolkit/cursor.h"
-#include "toolkit/dialogs/box_text.h"
 #include "toolkit/dialogs/dialog.h"
 #include "toolkit/dialogs/modal_wait.h"
 #include "toolkit/disp_text.h"

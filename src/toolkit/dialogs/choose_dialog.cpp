@@ -1,6 +1,7 @@
 #include "toolkit/dialogs/choose_dialog.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "model/runtime/char_string.h"
 #include "model/runtime/class_def.h"
@@ -10,7 +11,7 @@
 #include "toolkit/controls/fname_edit.h"
 #include "toolkit/controls/label_value.h"
 #include "toolkit/cursor.h"
-#include "toolkit/dialogs/dialog_key.h"
+#include "toolkit/controls/button.h"
 #include "toolkit/event_q.h"
 #include "toolkit/layer_group.h"
 #include "toolkit/platform/gp_event.h"
@@ -32,10 +33,15 @@ ChooseDialog* ChooseDialog::rowsColsChoiceLen(const rt::Class* cls, int32_t r, i
   d->chooser_ = Chooser::rowsColsChoiceLen(r, c, n);
   d->chooser_->addDependent(d);
   d->add(d->chooser_, pt_make(5, 5));
-  d->next_ = DialogKey::labelClient("Next", d);
+  d->next_ = static_cast<DialogButton*>(Button::str(DialogButton::staticClass(), "Next"));
+  d->next_->borderWidth(2);
+  d->next_->client(d);
   d->next_->action(rt::sel<"nextPage">);
-  d->prev_ = DialogKey::labelClient("Prev", d);
+  d->prev_ = static_cast<DialogButton*>(Button::str(DialogButton::staticClass(), "Prev"));
+  d->prev_->borderWidth(2);
+  d->prev_->client(d);
   d->prev_->action(rt::sel<"prevPage">);
+  d->showActive();
   d->buttonGroup()->addFrontLayer(d->next_);
   d->buttonGroup()->addFrontLayer(d->prev_);
   d->pagingShown_ = 1;
@@ -101,7 +107,13 @@ ChooseDialog* ChooseDialog::theItems(rt::OrdCltn* items) {
     showPaging(true);
     nextActive_ = true;
   }
+  showActive();
   return this;
+}
+
+void ChooseDialog::showActive() {
+  for (auto [b, on] : {std::pair{next_, nextActive_}, std::pair{prev_, prevActive_}})
+    if (b) on ? b->activate() : b->deactivate();
 }
 
 ChooseDialog* ChooseDialog::fillPage() {
@@ -119,6 +131,7 @@ ChooseDialog* ChooseDialog::nextPage() {
   ++page_;
   fillPage();
   if (page_ == pageCount_) nextActive_ = false;
+  showActive();
   return this;
 }
 
@@ -128,6 +141,7 @@ ChooseDialog* ChooseDialog::prevPage() {
   --page_;
   fillPage();
   if (page_ == 1) prevActive_ = false;
+  showActive();
   return this;
 }
 
@@ -225,7 +239,7 @@ void ChooseDialog::updateBecause(rt::Object* sender, rt::Sel aspect) {
   }
 }
 
-ChooseDialog* ChooseDialog::userPushedKey(DialogKey* b) {
+ChooseDialog* ChooseDialog::userPushedKey(Button* b) {
   if (!b) return this;
   if (b == yesButton() || b == noButton()) {
     Dialog::userPushed(b);
