@@ -247,6 +247,13 @@ StringEdit* StringEdit::activate() {
   modalWaitNoButton();
   while (editingActive_) {
     modalFeed();
+    if (modalNobodyToAnswer()) {
+      // No display and no scripted input: nothing could end the edit. It is cancelled.
+      editingActive_ = 0;
+      wasEscaped_ = 1;
+      setUpBuffer();
+      break;
+    }
     if (selectionEnd_ == -1)
       while (blinkTimer_->waitNoEvents(0.7f)) blinkCursor();
     const uint32_t type = modalRead();

@@ -137,10 +137,12 @@ Confirmer* Confirmer::defaultFormat() {
 
 // ---- asking
 
-PT Confirmer::readClick() {
+bool Confirmer::readClick(PT* at) {
   modalWaitButton();
+  if (!modalAnyButtonDown()) return false;
   modalWaitNoButton();
-  return gp_currentEvent.position;
+  *at = gp_currentEvent.position;
+  return true;
 }
 
 int Confirmer::ask() {
@@ -152,7 +154,7 @@ int Confirmer::ask() {
 // point; nobody to ask in the background: logged and answered No.
 template <class Judge>
 int Confirmer::openAndAsk(PT p, Judge judge) {
-  if (modalBackground()) {
+  if (modalBackground() || modalNobodyToAnswer()) {
     MsgBox::logText("Question", StringLayer::str());
     return 0;
   }
@@ -160,7 +162,11 @@ int Confirmer::openAndAsk(PT p, Judge judge) {
   if (baseLayer) attachTo(baseLayer);
   openAt(p);
   int answer = -1;
-  while (answer < 0) answer = judge(readClick());
+  while (answer < 0) {
+    PT at = 0;
+    // Input that ran out with nothing more to come is a No.
+    answer = readClick(&at) ? judge(at) : 0;
+  }
   Cursor::pop();
   closeUp();
   if (backLayer()) backLayer()->removeFrontLayer(this);

@@ -54,8 +54,9 @@ class Confirmer : public StringLayer {
  private:
   StringLayer* answerField(const char* label);
   void replaceField(StringLayer*& slot, StringLayer* field);
-  // Waits for a press and its release; the release's position.
-  PT readClick();
+  // Waits for a press and its release: the release's position, or false when the input ran out
+  // with nothing more to come.
+  bool readClick(PT* at);
   template <class Judge>
   int openAndAsk(PT p, Judge judge);
 

@@ -307,6 +307,12 @@ DialogButton* Dialog::forceResponse() {
     logText(title(), messageText());
     return yesButton_;
   }
+  if (modalNobodyToAnswer()) {
+    // No display and no scripted input: the wait could never end. Logged and taken as Escape.
+    logText(title(), messageText());
+    g_escaped = 1;
+    return noButton_ ? noButton_ : yesButton_;
+  }
   modalWaitNoKeyOrButton();
   Cursor::push(Cursor::builtin(Cursor::kGlasses));
   const int looping = loopingOn();
@@ -365,6 +371,11 @@ DialogButton* Dialog::forceResponse() {
       }
     }
     if (!answer) modalWaitNoKeyOrButton();
+    if (!answer && modalNobodyToAnswer()) {
+      // The input ran out and nothing more can come: taken as Escape.
+      g_escaped = 1;
+      answer = noButton_ ? noButton_ : yesButton_;
+    }
   }
   press(answer);
   Cursor::pop();

@@ -22,6 +22,12 @@ bool modalNobodyToAnswer() {
 
 uint32_t modalRead() {
   modalFeed();
+  if (modalNobodyToAnswer()) {
+    // Nothing could ever arrive: a time-out with nothing held, instead of a read that never ends.
+    gp_currentEvent.type = kEvTimeout;
+    gp_currentEvent.left_down = gp_currentEvent.middle_down = gp_currentEvent.right_down = 0;
+    return kEvTimeout;
+  }
   EventQ::sync();
   uint32_t type = EventQ::readEvent();
   if (modalServeBetweenEvents)
@@ -39,7 +45,9 @@ bool modalAnyButtonDown() {
 }
 
 void modalWaitKeyOrButton() {
-  while (!modalKeyEvent() && !modalAnyButtonDown()) modalRead();
+  while (!modalKeyEvent() && !modalAnyButtonDown()) {
+    if (modalRead() == kEvTimeout && modalNobodyToAnswer()) return;
+  }
 }
 
 void modalWaitNoKeyOrButton() {
@@ -49,7 +57,9 @@ void modalWaitNoKeyOrButton() {
 }
 
 void modalWaitButton() {
-  while (!modalAnyButtonDown()) modalRead();
+  while (!modalAnyButtonDown()) {
+    if (modalRead() == kEvTimeout && modalNobodyToAnswer()) return;
+  }
 }
 
 void modalWaitNoButton() {

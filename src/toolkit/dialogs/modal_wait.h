@@ -23,7 +23,9 @@ void modalFeed();
 // no display from which the user's input could come.
 bool modalNobodyToAnswer();
 
-// Reads one event (after showing what was drawn) and serves it; answers its type.
+// Reads one event (after showing what was drawn) and serves it; answers its type. When nobody can
+// answer it reads nothing and answers a time-out with no key or button held, and the waits below
+// return instead of waiting forever.
 uint32_t modalRead();
 void modalWaitKeyOrButton();
 void modalWaitNoKeyOrButton();

@@ -98,7 +98,7 @@ Prompter* Prompter::close() {
 }
 
 Prompter* Prompter::waitForUser() {
-  if (modalBackground()) {
+  if (modalBackground() || modalNobodyToAnswer()) {
     MsgBox::logText("Prompt", str());
     return this;
   }
