@@ -11,6 +11,7 @@
 #include "toolkit/controls/fname_edit.h"
 #include "toolkit/controls/label_value.h"
 #include "toolkit/cursor.h"
+#include "toolkit/dialogs/modal_wait.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/event_q.h"
 #include "toolkit/layer_group.h"
@@ -250,7 +251,7 @@ ChooseDialog* ChooseDialog::userPushedKey(Button* b) {
     return this;
   }
   b->pushIn();
-  EventQ::waitNoButton();
+  modalWaitNoButton();
   perform(b->action());
   b->popOut();
   return this;
