@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "model/startup/abort_check.h"
@@ -24,6 +26,10 @@ struct Seen {
   int columns = 0, maxSize = 0, password = 0, editType = -1, asked = 0;
   bool fileEditor = false, editorInsideBox = false;
   PT centre = 0;
+  // The layout: the box's inside, the title strip and body heights, the frame and the field.
+  int left = 0, outsideLeft = 0, outsideRight = 0, top = 0, width = 0, height = 0, outsideTop = 0, titleH = 0, titleW = 0, bodyH = 0, bodyW = 0;
+  int frameTop = 0, frameW = 0, frameH = 0, fieldW = 0, fieldH = 0;
+  PT frameCentre = 0, fieldCentre = 0;
 };
 Seen seen;
 std::string typed;
@@ -52,6 +58,24 @@ void scriptedUser() {
   seen.maxSize = e->maxSize();
   seen.password = e->passwordMode();
   seen.centre = box->outsideCenter();
+  seen.left = box->left();
+  seen.outsideLeft = box->outsideLeft();
+  seen.outsideRight = box->outsideRight();
+  seen.top = box->top();
+  seen.width = box->width();
+  seen.height = box->height();
+  seen.outsideTop = box->outsideTop();
+  seen.titleH = box->titleLayer()->outsideHeight();
+  seen.titleW = pt_x(box->titleLayer()->defaultExtent()) + 2 * box->titleLayer()->borderWidth();
+  seen.bodyH = box->applicationLayer()->outsideHeight();
+  seen.bodyW = box->applicationLayer()->frontLayerCount() ? box->applicationLayer()->outsideWidth() : 0;
+  seen.frameTop = box->editorFrame()->outsideTop();
+  seen.frameW = box->editorFrame()->outsideWidth();
+  seen.frameH = box->editorFrame()->outsideHeight();
+  seen.frameCentre = box->editorFrame()->center();
+  seen.fieldW = e->outsideWidth();
+  seen.fieldH = e->outsideHeight();
+  seen.fieldCentre = e->outsideCenter();
   seen.editorInsideBox = box->editorFrame()->containsRect(e) && box->containsRect(box->editorFrame());
   if (e->is<FNameEdit>()) {
     seen.fileEditor = true;
@@ -127,6 +151,40 @@ TEST_F(InputDialogs, EachKindHasItsTitleAndEditorAndTakesTheTypedKeys) {
     if (c.file) EXPECT_EQ(seen.editType, 0);
     EXPECT_EQ(seen.centre, pt_make(200, 150));
     EXPECT_TRUE(seen.editorInsideBox);
+  }
+}
+
+// Title strip, prompt and a frame with 40 pixels around the field, stacked and as wide as the
+// widest of them; a box asked for beside a layer hangs below it.
+TEST_F(InputDialogs, TheBoxStacksTitlePromptAndFramedFieldAndHangsBelowItsLayer) {
+  Layer* lamp = probe(root, 150, 20, 100, 20, layertest::kRed);
+  struct Case {
+    const char* prompt;
+    int max;
+  } cases[] = {{"", 4}, {"Lot number:", 12}, {"A prompt far wider than the field and the title strip", 6},
+               {"", 60}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prompt);
+    seen = Seen{};
+    typed = "1";
+    getTextFromUser(c.prompt, "", c.max, out, lamp);
+    ASSERT_EQ(seen.asked, 1);
+    const bool prompted = *c.prompt != 0;
+    const int y = seen.titleH + 2 + (prompted ? seen.bodyH : 0);
+    EXPECT_EQ(seen.width, std::max({seen.titleW, prompted ? seen.bodyW : 0, seen.fieldW + 40}));
+    EXPECT_EQ(seen.height, y + seen.fieldH + 40);
+    EXPECT_EQ(seen.frameTop, seen.top + y);
+    EXPECT_EQ(seen.frameW, seen.width);
+    EXPECT_EQ(seen.frameH, seen.fieldH + 40);
+    EXPECT_LE(std::abs(pt_x(seen.fieldCentre) - pt_x(seen.frameCentre)), 1);
+    EXPECT_LE(std::abs(pt_y(seen.fieldCentre) - pt_y(seen.frameCentre)), 1);
+    EXPECT_EQ(seen.outsideTop, lamp->adjacentBottom());
+    // Centred under the lamp, unless that would put it past the left or right of the desktop.
+    const int half = (seen.outsideRight - seen.outsideLeft + 1) / 2;
+    if (lamp->centerX() - half >= root->outsideLeft() && lamp->centerX() + half <= root->outsideRight())
+      EXPECT_LE(std::abs(pt_x(seen.centre) - lamp->centerX()), 1);
+    else
+      EXPECT_TRUE(seen.outsideLeft == root->outsideLeft() || seen.outsideRight == root->outsideRight());
   }
 }
 
