@@ -34,13 +34,9 @@ ChooseDialog* ChooseDialog::rowsColsChoiceLen(const rt::Class* cls, int32_t r, i
   d->chooser_ = Chooser::rowsColsChoiceLen(r, c, n);
   d->chooser_->addDependent(d);
   d->add(d->chooser_, pt_make(5, 5));
-  d->next_ = static_cast<DialogButton*>(Button::str(DialogButton::staticClass(), "Next"));
-  d->next_->borderWidth(2);
-  d->next_->client(d);
+  d->next_ = newDialogButton("Next", d);
   d->next_->action(rt::sel<"nextPage">);
-  d->prev_ = static_cast<DialogButton*>(Button::str(DialogButton::staticClass(), "Prev"));
-  d->prev_->borderWidth(2);
-  d->prev_->client(d);
+  d->prev_ = newDialogButton("Prev", d);
   d->prev_->action(rt::sel<"prevPage">);
   d->showActive();
   d->buttonGroup()->addFrontLayer(d->next_);

@@ -224,11 +224,16 @@ Dialog* Dialog::noSTR(const char* text) {
   return this;
 }
 
-// A button of the dialog's row: border 2, the dialog as client, no action, the press delay on.
-DialogButton* Dialog::newButton(const char* label) {
+DialogButton* newDialogButton(const char* label, rt::Object* client) {
   auto* b = static_cast<DialogButton*>(Button::str(DialogButton::staticClass(), label));
   b->borderWidth(2);
-  b->client(this);
+  b->client(client);
+  return b;
+}
+
+// The yes and no buttons: the dialog as client and the press delay on.
+DialogButton* Dialog::newButton(const char* label) {
+  DialogButton* b = newDialogButton(label, this);
   b->useDelay(1);
   return b;
 }

@@ -15,6 +15,9 @@ class Button;
 class DialogButton;
 class LayerGroup;
 
+// A button for a dialog's row: the label, border 2, the client; no action and no press delay.
+DialogButton* newDialogButton(const char* label, rt::Object* client);
+
 class Dialog : public MsgBox {
   TS_OBJECT(Dialog)
  public:
