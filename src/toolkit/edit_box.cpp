@@ -6,7 +6,6 @@
 #include "toolkit/controls/string_edit.h"
 #include "toolkit/dialogs/modal_wait.h"
 #include "toolkit/controls/string_layer.h"
-#include "toolkit/graphics/color_map.h"
 #include "toolkit/pt_arith.h"
 
 TS_CLASS(EditBox, MsgBox, TS_BORDER_LAYER_DESC "@@@s@@i", rt::Archivable::no,
@@ -25,7 +24,7 @@ EditBox* EditBox::create(const rt::Class* cls) {
 }
 
 void EditBox::madeNew() {
-  titleLayer()->insideColorIndex(stdIndexOr(stdGreen, 2));
+  // The title strip is the message box's: green, black text, titled by defaultTitleSTR.
   BorderLayer* frame = rt::make<BorderLayer>();
   frame->initialize();
   frame->borderWidth(partBorderWidth());
