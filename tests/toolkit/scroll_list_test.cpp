@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -242,6 +243,88 @@ TEST_F(ScrollListTest, DraggingNearTheBottomScrollsByItems) {
   EXPECT_EQ(EventQ::readEvent(), kEvLeftButtonUp);
   EventQ::flush();
   fakeclock::uninstall();
+}
+
+// A list longer than 32,767 items (800,000 pixels of items, far past the layers' 16-bit
+// coordinates): the bar's length and every jump follow the 64-bit extent, the items seen are the
+// ones the model's order puts there, and deleting the last one follows the layout rules. Laying
+// out, scrolling and deleting stay linear in the number of items.
+TEST_F(ScrollListTest, FortyThousandItemsScrollPageAndDelete) {
+  const auto started = std::chrono::steady_clock::now();
+  constexpr int kItems = 40000, kH = 20;
+  ScrollList* l = list(10);
+  rt::OrdCltn* m = model(kItems);
+  l->setList(m);
+  ASSERT_EQ(l->size(), uint32_t(kItems));
+  const int top = l->itemArea()->top(), bottom = l->itemArea()->bottom();
+  auto* bar = static_cast<ScrollBar*>(l->scroller()->widget());
+  // The area's 100 rows over the items and the area's first row.
+  EXPECT_NEAR(bar->getBarLength(), 100.0 / (kItems * kH + 1), 1e-9);
+  EXPECT_EQ(item(m, 0)->outsideTop(), top + 1);
+
+  // A press at one point of the bar, released at another (the same for a click).
+  auto press = [&](int y, int releaseY) {
+    const int x = bar->trough()->left() + 5;
+    screen.mouseMove(x, y);
+    screen.button(present::kButtonLeft, true);
+    while (EventQ::readEvent() != kEvLeftButtonDown) {
+    }
+    if (releaseY != y) screen.mouseMove(x, releaseY);
+    screen.button(present::kButtonLeft, false);
+    bar->leftButtonDown();
+    EventQ::flush();
+  };
+  auto troughClick = [&](int y) { press(y, y); };
+  // The bar dragged far below the trough: the end.
+  auto dragToEnd = [&] { press(bar->bar()->top() + 2, bar->trough()->bottom() + 100); };
+  // The item whose rows hold the area's first row, and its place by the model's order.
+  auto firstShown = [&]() {
+    for (int i = 0; i < int(m->size()); ++i)
+      if (item(m, i)->outsideTop() <= top + 1 && item(m, i)->outsideBottom() >= top + 1) return i;
+    return -1;
+  };
+  auto shownInOrder = [&](int first) {
+    for (int i = first; i < int(m->size()) && item(m, i)->outsideTop() <= bottom; ++i)
+      if (item(m, i)->outsideTop() != item(m, first)->outsideTop() + (i - first) * kH) return false;
+    return true;
+  };
+
+  // The trough's middle: the bar's centre there, the items from the bar's edge times the extent.
+  const int troughTop = bar->trough()->top(), troughRows = bar->trough()->height();
+  troughClick(troughTop + troughRows / 2);
+  const double edge = bar->getBarEdgePosition();
+  EXPECT_NEAR(edge + bar->getBarLength() / 2, double(troughRows / 2) / troughRows, 1e-6);
+  const int mid = firstShown();
+  ASSERT_GE(mid, 0);
+  EXPECT_NEAR(mid, edge * (kItems * kH + 1) / kH, 2.0);
+  EXPECT_TRUE(shownInOrder(mid));
+  EXPECT_EQ(item(m, 0)->clipList(), nullptr) << "far items are never on the screen";
+
+  // The bar at the end: the last item's last row on the area's last row.
+  dragToEnd();
+  EXPECT_FLOAT_EQ(bar->getBarEdgePosition(), 1 - bar->getBarLength());
+  DropItem* last = item(m, kItems - 1);
+  EXPECT_EQ(last->outsideBottom(), bottom);
+  EXPECT_TRUE(shownInOrder(firstShown()));
+  EXPECT_NE(last->clipList(), nullptr);
+
+  // Selected and deleted: the one before keeps its place, which leaves the end above the last
+  // row, so the list goes back to its start.
+  last->changed(rt::sel<"leftButtonDown">);
+  ASSERT_EQ(l->selection(), last);
+  g_answer = 1;
+  l->selectionDelete();
+  ASSERT_EQ(m->size(), uint32_t(kItems - 1));
+  EXPECT_STREQ(item(m, kItems - 2)->getTitleSTR(), std::to_string(kItems - 2).c_str());
+  EXPECT_EQ(item(m, 0)->outsideTop(), top + 1);
+  EXPECT_NEAR(bar->getBarEdgePosition(), 0.0, 1e-9);
+  // And to the end again.
+  dragToEnd();
+  EXPECT_EQ(item(m, kItems - 2)->outsideBottom(), bottom);
+  EXPECT_TRUE(shownInOrder(firstShown()));
+
+  // Generous: the quadratic invalidation took minutes for this many items.
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 30.0);
 }
 
 }  // namespace

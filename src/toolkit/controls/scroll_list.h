@@ -108,6 +108,12 @@ class ScrollList : public OpaqueLayer {
   int32_t acceptY() const { return acceptY_; }
   BorderLayer* itemArea() const { return appLayer_; }
   LayerScroller* scroller() const { return vScroller_; }
+  // Scrolls the items by dy pixels (down for positive), no further than either end allows.
+  ScrollList* scrollBy(int64_t dy);
+  // Where the first item's top would be were every item placed (window pixels; off the layers'
+  // 16-bit range in a long list), and the height of all items together.
+  int64_t firstTop() const { return firstTop_; }
+  int64_t contentsHeight() const;
   // A saved list never holds its model or its selection: both belong to the model's owner.
   rt::Object* fileOutFor(rt::AsciiFiler* filer) override;
   void terminate() override;
@@ -121,6 +127,11 @@ class ScrollList : public OpaqueLayer {
   // needed scrolling).
   int autoScroll(int32_t py, int32_t step);
   void eraseLine();
+  // Places the items from the first one's top at start: those more than a page away from the item
+  // area are parked at +-30000, where they are never seen and need no move on the next scroll.
+  void placeItems(int64_t start);
+  // Lays out so that item k's top is at y (see layoutFrom:yPos:).
+  ScrollList* layoutFrom(uint32_t k, int64_t y);
 
   StringLayer* titleBar_ = nullptr;
   BorderLayer* appLayer_ = nullptr;
@@ -133,4 +144,5 @@ class ScrollList : public OpaqueLayer {
   int32_t acceptY_ = kNoLine;
   int32_t vScrollerShown_ = 1;
   int32_t hScrollerShown_ = 0;
+  int64_t firstTop_ = 0;  // not saved: a saved list has no model
 };
