@@ -20,7 +20,7 @@ class Compass : public CircleLayer {
   static constexpr int16_t kDialRadius = 80;
 
   // The colour chooser the right press opens: fills r, g, b (0..255) and answers 1, or 0 when
-  // the user cancels. Without one every choice counts as cancelled.
+  // the user cancels. Without one the toolkit's colour chooser (win_choose_color) is shown.
   using ColorChooser = int (*)(int32_t rgb[3]);
   static void setColorChooser(ColorChooser chooser);
 
