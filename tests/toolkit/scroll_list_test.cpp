@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "model/runtime/ascii_filer.h"
 #include "model/runtime/ord_cltn.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/layer_fixture.h"
@@ -325,6 +326,49 @@ TEST_F(ScrollListTest, FortyThousandItemsScrollPageAndDelete) {
 
   // Generous: the quadratic invalidation took minutes for this many items.
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 30.0);
+}
+
+// A list is saved without its model, items or selection (they belong to the model's owner) and
+// reads back as an empty list that takes a model again and scrolls it; the saving list keeps all.
+TEST_F(ScrollListTest, SavedWithoutItsModelAndReadBackEmpty) {
+  ScrollList* l = list(10);
+  rt::OrdCltn* m = model(12);
+  item(m, 1)->setTitleSTR("not in the file");
+  l->setTitleSTR("Saved List");
+  l->setList(m);
+  item(m, 1)->changed(rt::sel<"leftButtonDown">);
+  const std::string text = rt::archive_text(l);
+  EXPECT_NE(text.find("Saved List"), std::string::npos);
+  EXPECT_EQ(text.find("not in the file"), std::string::npos);
+  EXPECT_EQ(l->list(), m);
+  EXPECT_EQ(l->selection(), item(m, 1));
+  EXPECT_EQ(l->itemArea()->frontLayerCount(), 12u);
+  EXPECT_EQ(item(m, 1)->backLayer(), l->itemArea());
+
+  rt::ReadResult r = rt::archive_read_bytes(text);
+  ASSERT_NE(r.root, nullptr) << r.error;
+  ASSERT_TRUE(r.root->is<ScrollList>());
+  auto* back = static_cast<ScrollList*>(r.root);
+  lists.push_back(back);
+  EXPECT_STREQ(back->getTitleSTR(), "Saved List");
+  EXPECT_EQ(back->list(), nullptr);
+  EXPECT_EQ(back->selection(), nullptr);
+  EXPECT_EQ(back->itemArea()->frontLayerCount(), 0u);
+
+  // Given a model on the screen, the read list lays it out and its bar scrolls it.
+  back->attachTo(root);
+  back->origin(pt_make(200, 10));
+  back->show();
+  rt::OrdCltn* n = model(10);
+  back->setList(n);
+  EXPECT_EQ(item(n, 0)->outsideTop(), back->itemArea()->top() + 1);
+  auto* bar = static_cast<ScrollBar*>(back->scroller()->widget());
+  EXPECT_NEAR(bar->getBarLength(), double(back->itemArea()->height()) / (10 * 20 + 1), 1e-6);
+  bar->startScroll();
+  bar->setBarEdgePosition(1 - bar->getBarLength());
+  bar->update(0);
+  bar->endScroll();
+  EXPECT_EQ(item(n, 9)->outsideBottom(), back->itemArea()->bottom());
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "toolkit/controls/scroll_list.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "model/runtime/ascii_filer.h"
 #include "model/runtime/char_string.h"
 #include "model/runtime/class_def.h"
 #include "model/runtime/ord_cltn.h"
@@ -19,6 +21,8 @@
 class ScrollListArea : public OpaqueLayer {
   TS_OBJECT(ScrollListArea)
  public:
+  ScrollListArea() = default;
+  explicit ScrollListArea(rt::ArchiveInit a) : OpaqueLayer(a) {}
   ScrollList* list = nullptr;
   Layer* removedLayerAt(Layer* l, PT) override {
     if (list && l && l->is<DropItem>()) list->itemDraggedOut(static_cast<DropItem*>(l));
@@ -90,7 +94,8 @@ class ListScroller : public LayerScroller {
 TS_CLASS(DropItem, OpaqueLayer, TS_BORDER_LAYER_DESC "@@ii" "@", rt::Archivable::yes, TS_FIELDS(title_),
          TS_FACTORY("new", create), TS_OP("getTitleSTR", getTitleSTR), TS_OP("setTitleSTR:", setTitleSTR),
          TS_OP("askDelete", askDelete));
-TS_CLASS(ScrollListArea, OpaqueLayer, TS_BORDER_LAYER_DESC "@@ii", rt::Archivable::no, TS_FIELDS());
+// Archived with its list, which tells it again whose area it is when read.
+TS_CLASS(ScrollListArea, OpaqueLayer, TS_BORDER_LAYER_DESC "@@ii", rt::Archivable::yes, TS_FIELDS());
 TS_CLASS(ListScroller, LayerScroller, "#SS@@ifffff", rt::Archivable::yes, TS_FIELDS());
 TS_CLASS(ScrollList, OpaqueLayer, TS_BORDER_LAYER_DESC "@@ii" "@@@@@@@@iii", rt::Archivable::yes,
          TS_FIELDS(titleBar_, appLayer_, vScroller_, hScroller_, dropLine_, timer_, theList_, selection_, acceptY_,
@@ -664,13 +669,44 @@ ScrollList* ScrollList::itemDraggedOut(DropItem* item) {
 }
 
 rt::Object* ScrollList::fileOutFor(rt::AsciiFiler* filer) {
+  // The model, the selection and the items belong to the model's owner; the insertion line and
+  // the timer are made again on reading. This list's fields are written here; the item area's
+  // list of front layers is written later, so the items stay out of it until the file is done.
   rt::OrdCltn* model = theList_;
   DropItem* selected = selection_;
+  RubberLine* line = dropLine_;
+  Timer* timer = timer_;
+  rt::OrdCltn* fronts = appLayer_ ? appLayer_->frontLayers() : nullptr;
+  if (fronts && heldItems_.empty() && fronts->size()) {
+    for (uint32_t i = 0; i < fronts->size(); ++i) heldItems_.push_back(fronts->at(int(i)));
+    fronts->emptyYourself();
+    filer->sendNotification(this);
+  }
   theList_ = nullptr;
   selection_ = nullptr;
+  dropLine_ = nullptr;
+  timer_ = nullptr;
   OpaqueLayer::fileOutFor(filer);
   theList_ = model;
   selection_ = selected;
+  dropLine_ = line;
+  timer_ = timer;
+  return this;
+}
+
+void ScrollList::fileComplete(rt::AsciiFiler* filer) {
+  OpaqueLayer::fileComplete(filer);
+  if (rt::OrdCltn* fronts = appLayer_ ? appLayer_->frontLayers() : nullptr)
+    for (rt::Object* o : heldItems_) fronts->add(o);
+  heldItems_.clear();
+}
+
+rt::Object* ScrollList::awakeFrom(rt::AsciiFiler* filer) {
+  OpaqueLayer::awakeFrom(filer);
+  if (appLayer_ && appLayer_->is<ScrollListArea>()) static_cast<ScrollListArea*>(appLayer_)->list = this;
+  if (!dropLine_) dropLine_ = rt::make<RubberLine>();
+  if (!timer_) timer_ = Timer::create(Timer::staticClass());
+  firstTop_ = areaTop() + 1;
   return this;
 }
 

@@ -6,6 +6,7 @@
 // collection of the item layers themselves, owned by the caller.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "toolkit/opaque_layer.h"
 
@@ -114,8 +115,11 @@ class ScrollList : public OpaqueLayer {
   // 16-bit range in a long list), and the height of all items together.
   int64_t firstTop() const { return firstTop_; }
   int64_t contentsHeight() const;
-  // A saved list never holds its model or its selection: both belong to the model's owner.
+  // A saved list never holds its model, its items or its selection: they belong to the model's
+  // owner. A list read back is empty; setList: gives it a model again.
   rt::Object* fileOutFor(rt::AsciiFiler* filer) override;
+  rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
+  void fileComplete(rt::AsciiFiler* filer) override;
   void terminate() override;
 
  private:
@@ -145,4 +149,5 @@ class ScrollList : public OpaqueLayer {
   int32_t vScrollerShown_ = 1;
   int32_t hScrollerShown_ = 0;
   int64_t firstTop_ = 0;  // not saved: a saved list has no model
+  std::vector<rt::Object*> heldItems_;  // out of the item area while the list is written
 };
