@@ -5,6 +5,7 @@
 #include "toolkit/controls/scroll_list.h"
 
 #include "toolkit/controls/menu.h"
+#include "toolkit/controls/pop_up_menu.h"
 #include "toolkit/controls/scroll_bar.h"
 #include "toolkit/fake_clock.h"
 #include "toolkit/controls/scroller.h"
@@ -369,6 +370,52 @@ TEST_F(ScrollListTest, SavedWithoutItsModelAndReadBackEmpty) {
   bar->update(0);
   bar->endScroll();
   EXPECT_EQ(item(n, 9)->outsideBottom(), back->itemArea()->bottom());
+}
+
+// The right button opens the list's menu where it was pressed; "Delete" chosen there asks and
+// deletes the selection; "Delete All" with nothing left to delete cannot be chosen.
+TEST_F(ScrollListTest, TheContextMenuActsOnTheSelection) {
+  ScrollList* l = list(10);
+  rt::OrdCltn* m = model(3);
+  l->setList(m);
+  item(m, 1)->changed(rt::sel<"leftButtonDown">);
+  // The menu opens where the pointer is; pressed near the screen's far corner it moves to fit,
+  // so that the pointer ends up over the row wanted: released there, the row is chosen.
+  auto pressPointFor = [&](int row) {
+    Menu* menu = l->defaultMenu();
+    auto* p = static_cast<PopUpMenu*>(PersisMenu::createInterfaceForButton(PopUpMenu::staticClass(), menu, 2));
+    Layer* r = p->frontLayerAtIndex(uint32_t(row));
+    const int dx = r->outsideLeft() + r->outsideWidth() / 2 - p->outsideLeft();
+    const int dy = r->outsideTop() + r->outsideHeight() / 2 - p->outsideTop();
+    Quad* area = popup_display_area();
+    const PT at = pt_make(area->right() + 1 - p->outsideWidth() + dx, area->bottom() + 1 - p->outsideHeight() + dy);
+    p->free();
+    menu->free();
+    return at;
+  };
+  auto chooseRow = [&](int row) {
+    const PT at = pressPointFor(row);
+    screen.mouseMove(pt_x(at), pt_y(at));
+    screen.button(present::kButtonRight, true);
+    while (EventQ::readEvent() != kEvRightButtonDown) {
+    }
+    screen.advance(10);
+    screen.button(present::kButtonRight, false);
+    EXPECT_EQ(l->rightButtonDown(), 1);
+    EventQ::flush();
+  };
+  // Rows: the title, then Activate, Deactivate, Delete, Delete All.
+  g_answer = 1;
+  chooseRow(3);
+  ASSERT_EQ(g_asked.size(), 1u);
+  EXPECT_EQ(g_asked[0], " Are you sure you want \n to delete this item ? ");
+  EXPECT_EQ(order(m), "0 2 ");
+  EXPECT_EQ(l->selection(), nullptr);
+  chooseRow(4);
+  EXPECT_EQ(g_asked.back(), " Are you sure you want to delete \n all the entries in the list ? ");
+  EXPECT_EQ(m->size(), 0u);
+  chooseRow(4);
+  EXPECT_EQ(g_asked.size(), 2u) << "nothing to delete: no question";
 }
 
 }  // namespace

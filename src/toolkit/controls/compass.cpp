@@ -35,8 +35,11 @@ int chooser_dialog(int32_t rgb[3]) {
   return 1;
 }
 Compass::ColorChooser g_chooser = chooser_dialog;
+Compass::RingAllocator g_ring_allocator = nullptr;
 int32_t index_of(SolidColor* c, int32_t fallback) { return c ? c->colorIndex() : fallback; }
 }  // namespace
+
+void Compass::setRingAllocator(RingAllocator allocator) { g_ring_allocator = allocator; }
 
 void Compass::setColorChooser(ColorChooser chooser) { g_chooser = chooser ? chooser : chooser_dialog; }
 
@@ -133,8 +136,9 @@ void Compass::buildRing(int32_t) {
     for (PT p : order)
       if (ring.empty() || ring.back() != p) ring.push_back(p);
     while (ring.size() > 1 && ring.back() == ring.front()) ring.pop_back();
-    std::unique_ptr<CirclePoint[]> points(new CirclePoint[ring.size()]);
     const size_t n = ring.size();
+    std::unique_ptr<CirclePoint[]> points(g_ring_allocator ? g_ring_allocator(n) : new CirclePoint[n]);
+    if (!points) throw std::bad_alloc();
     for (size_t i = 0; i < n; ++i) {
       points[i].pt = ring[i];
       points[i].cw = &points[(i + 1) % n];

@@ -23,6 +23,10 @@ class Compass : public CircleLayer {
   // the user cancels. Without one the toolkit's colour chooser (win_choose_color) is shown.
   using ColorChooser = int (*)(int32_t rgb[3]);
   static void setColorChooser(ColorChooser chooser);
+  // Where the ring's storage comes from (null: new[]); one that throws std::bad_alloc or answers
+  // null stands for memory running out.
+  using RingAllocator = CirclePoint* (*)(size_t count);
+  static void setRingAllocator(RingAllocator allocator);
 
   Compass() = default;
   static Compass* create(const rt::Class* cls);
