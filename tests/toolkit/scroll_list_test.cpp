@@ -332,7 +332,9 @@ TEST_F(ScrollListTest, FortyThousandItemsScrollPageAndDelete) {
 // A list is saved without its model, items or selection (they belong to the model's owner) and
 // reads back as an empty list that takes a model again and scrolls it; the saving list keeps all.
 TEST_F(ScrollListTest, SavedWithoutItsModelAndReadBackEmpty) {
-  ScrollList* l = list(10);
+  // Saved on its own: a layer's file also holds the layers behind it.
+  ScrollList* l = ScrollList::create(ScrollList::staticClass());
+  lists.push_back(l);
   rt::OrdCltn* m = model(12);
   item(m, 1)->setTitleSTR("not in the file");
   l->setTitleSTR("Saved List");
@@ -359,6 +361,7 @@ TEST_F(ScrollListTest, SavedWithoutItsModelAndReadBackEmpty) {
   // Given a model on the screen, the read list lays it out and its bar scrolls it.
   back->attachTo(root);
   back->origin(pt_make(200, 10));
+  back->extent(pt_make(150, back->itemArea()->top() - back->top() + 100));
   back->show();
   rt::OrdCltn* n = model(10);
   back->setList(n);
