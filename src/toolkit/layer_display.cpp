@@ -42,7 +42,8 @@ RectList* bounding_tiles(RectList* a, RectList* b) {
   RectList* tiles = nullptr;
   for (int32_t y = t; y <= bt; y += kSide)
     for (int32_t x = l; x <= r; x += kSide)
-      tiles = RectList::concat(tiles, lr::box(pt_make(x, y), pt_make(std::min(kSide, r - x + 1), std::min(kSide, bt - y + 1))));
+      tiles = RectList::concat(
+          tiles, lr::box(pt_make(x, y), pt_make(std::min(kSide, r - x + 1), std::min(kSide, bt - y + 1))));
   return tiles;
 }
 

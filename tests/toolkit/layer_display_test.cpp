@@ -260,7 +260,8 @@ TEST_F(LayerDisplay, ManySeparateChangesKeepTheInvalidAreaSmallAndCoverEveryOne)
 
   // Forty layers moved one by one, then the whole drawn once: eighty separate boxes.
   std::vector<Probe*> probes;
-  for (int i = 0; i < 40; ++i) probes.push_back(probe(root, 10 + (i % 10) * 30, 10 + (i / 10) * 30, 12, 12, kRed + i % 3));
+  for (int i = 0; i < 40; ++i)
+    probes.push_back(probe(root, 10 + (i % 10) * 30, 10 + (i / 10) * 30, 12, 12, kRed + i % 3));
   root->clipList();
   for (Probe* p : probes) p->origin(pt_add(p->origin(), pt_make(0, 140)));
   EXPECT_GT(Layer::clipListsStale(), 0);

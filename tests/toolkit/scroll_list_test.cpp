@@ -421,4 +421,19 @@ TEST_F(ScrollListTest, TheContextMenuActsOnTheSelection) {
   EXPECT_EQ(g_asked.size(), 2u) << "nothing to delete: no question";
 }
 
+// Scrolling counts from where the items are, also after the list itself was moved.
+TEST_F(ScrollListTest, ScrollsFromTheItemsPlaceAfterAMove) {
+  ScrollList* l = list(10);
+  rt::OrdCltn* m = model(10);
+  l->setList(m);
+  l->origin(pt_make(40, 60));
+  const int top = l->itemArea()->top();
+  ASSERT_EQ(item(m, 0)->outsideTop(), top + 1);
+  l->scrollBy(-30);
+  EXPECT_EQ(item(m, 0)->outsideTop(), top + 1 - 30);
+  EXPECT_EQ(item(m, 2)->outsideTop(), top + 1 + 10);
+  l->scrollBy(-1000);
+  EXPECT_EQ(item(m, 9)->outsideBottom(), l->itemArea()->bottom() - 1) << "no further than the end";
+}
+
 }  // namespace

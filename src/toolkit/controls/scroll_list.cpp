@@ -82,7 +82,7 @@ class ListScroller : public LayerScroller {
     const int64_t d = int64_t(delta >= 0 ? delta + 0.5 : delta - 0.5);
     if (d == 0) return this;
     busy_ = 1;
-    l->scrollBy(d);
+    l->scrollItemsBy(d);  // the bar is where the user put it
     busy_ = 0;
     return this;
   }
@@ -339,7 +339,7 @@ ScrollList* ScrollList::free(DropItem* item) {
     return this;
   }
   // Where the items stood, from the model's order (far items are parked elsewhere).
-  const int64_t h = itemAt(0)->outsideHeight(), at = firstTop_ + int64_t(i) * h;
+  const int64_t h = itemAt(0)->outsideHeight(), at = firstTop() + int64_t(i) * h;
   remove(item);
   theList_->remove(item);
   item->free();
@@ -400,7 +400,7 @@ ScrollList* ScrollList::layoutFrom(uint32_t k, int64_t y) {
 }
 
 void ScrollList::placeItems(int64_t start) {
-  firstTop_ = start;
+  firstOffset_ = start - areaTop();
   const uint32_t n = size();
   if (!n) return;
   const int64_t h = itemAt(0)->outsideHeight();
@@ -408,7 +408,8 @@ void ScrollList::placeItems(int64_t start) {
   const int64_t above = int64_t(appLayer_->outsideTop()) - reach, below = int64_t(appLayer_->outsideBottom()) + reach;
   const int16_t x = appLayer_->left();
   // Only the items near the area are visited one by one; the rest are parked once.
-  const int64_t lo = std::clamp<int64_t>((above - start) / h - 1, 0, n), hi = std::clamp<int64_t>((below - start) / h + 2, 0, n);
+  const int64_t lo = std::clamp<int64_t>((above - start) / h - 1, 0, n);
+  const int64_t hi = std::clamp<int64_t>((below - start) / h + 2, 0, n);
   int64_t s = start + lo * h;
   for (int64_t i = lo; i < hi; ++i, s += h) {
     const int64_t at = s < above ? -30000 : s > below ? 30000 : s;
@@ -423,18 +424,22 @@ int64_t ScrollList::contentsHeight() const {
 }
 
 ScrollList* ScrollList::scrollBy(int64_t dy) {
-  if (!size() || dy == 0) return this;
+  if (scrollItemsBy(dy)) updateScrollers();
+  return this;
+}
+
+bool ScrollList::scrollItemsBy(int64_t dy) {
+  if (!size() || dy == 0) return false;
   // Never past the first item at the area's first row, nor the last at its last row, unless all
   // the items fit.
   const int64_t first = areaTop() + 1, last = areaBottom() - 1;
-  int64_t start = firstTop_ + dy;
-  const int64_t lowest = std::min<int64_t>(first, last - contentsHeight() + 1);
-  start = std::clamp<int64_t>(start, std::min<int64_t>(lowest, firstTop_), std::max<int64_t>(first, firstTop_));
-  if (start == firstTop_) return this;
+  const int64_t now = firstTop(), lowest = std::min<int64_t>(first, last - contentsHeight() + 1);
+  const int64_t start = std::clamp<int64_t>(now + dy, std::min(lowest, now), std::max<int64_t>(first, now));
+  if (start == now) return false;
   placeItems(start);
   appLayer_->repaint();
   appLayer_->changed(rt::sel<"scrollContents:">);
-  return updateScrollers();
+  return true;
 }
 
 ScrollList* ScrollList::select(DropItem* item) {
@@ -539,8 +544,7 @@ void ScrollList::eraseLine() {
 int ScrollList::autoScroll(int32_t py, int32_t step) {
   const int32_t top = areaTop(), bottom = areaBottom(), K = step / 3;
   // The items' places from the model's order: far ones are parked.
-  auto firstTop = [this] { return firstTop_; };
-  auto lastBottom = [this] { return firstTop_ + contentsHeight() - 1; };
+  auto lastBottom = [this] { return firstTop() + contentsHeight() - 1; };
   const bool up = py - K < top && firstTop() < top;
   const bool down = !up && bottom < py + K && lastBottom() > bottom;
   if (!up && !down) return 0;
@@ -656,7 +660,7 @@ ScrollList* ScrollList::itemDraggedOut(DropItem* item) {
     theList_->remove(item);
   } else if (theList_ && theList_->contains(item)) {
     const int i = theList_->offsetOf(item);
-    const int64_t h = itemAt(0)->outsideHeight(), top = firstTop_ + int64_t(i) * h;
+    const int64_t h = itemAt(0)->outsideHeight(), top = firstTop() + int64_t(i) * h;
     theList_->remove(item);
     if (!theList_->isEmpty()) {
       const uint32_t n = theList_->size();
@@ -706,7 +710,7 @@ rt::Object* ScrollList::awakeFrom(rt::AsciiFiler* filer) {
   if (appLayer_ && appLayer_->is<ScrollListArea>()) static_cast<ScrollListArea*>(appLayer_)->list = this;
   if (!dropLine_) dropLine_ = rt::make<RubberLine>();
   if (!timer_) timer_ = Timer::create(Timer::staticClass());
-  firstTop_ = areaTop() + 1;
+  firstOffset_ = 1;
   return this;
 }
 

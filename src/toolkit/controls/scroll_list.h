@@ -109,11 +109,13 @@ class ScrollList : public OpaqueLayer {
   int32_t acceptY() const { return acceptY_; }
   BorderLayer* itemArea() const { return appLayer_; }
   LayerScroller* scroller() const { return vScroller_; }
-  // Scrolls the items by dy pixels (down for positive), no further than either end allows.
+  // Scrolls the items by dy pixels (down for positive), no further than either end allows, and
+  // sets the bar; the second form leaves the bar (false when nothing moved).
   ScrollList* scrollBy(int64_t dy);
+  bool scrollItemsBy(int64_t dy);
   // Where the first item's top would be were every item placed (window pixels; off the layers'
   // 16-bit range in a long list), and the height of all items together.
-  int64_t firstTop() const { return firstTop_; }
+  int64_t firstTop() const { return int64_t(areaTop()) + firstOffset_; }
   int64_t contentsHeight() const;
   // A saved list never holds its model, its items or its selection: they belong to the model's
   // owner. A list read back is empty; setList: gives it a model again.
@@ -148,6 +150,8 @@ class ScrollList : public OpaqueLayer {
   int32_t acceptY_ = kNoLine;
   int32_t vScrollerShown_ = 1;
   int32_t hScrollerShown_ = 0;
-  int64_t firstTop_ = 0;  // not saved: a saved list has no model
+  // The first item's top below the item area's top (kept relative, as the area moves with the
+  // list); not saved: a saved list has no model.
+  int64_t firstOffset_ = 1;
   std::vector<rt::Object*> heldItems_;  // out of the item area while the list is written
 };

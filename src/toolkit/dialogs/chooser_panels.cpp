@@ -196,11 +196,13 @@ uint32_t ColorChooserPanel::basicColor(int i) {
 ColorChooserPanel::ColorChooserPanel() {
   const int32_t gridW = kColumns * (kSwatchW + kGap) - kGap;
   const int32_t rows = kBasic / kColumns + kCustom / kColumns;
-  extent(pt_make(3 * kMargin + gridW + textWidth(kAddLabel) + 12 + kMargin, 2 * kMargin + 2 * lineHeight() + rows * (kSwatchH + kGap) + kGap +
-                                                  3 * lineHeight()));
+  const int32_t w = 3 * kMargin + gridW + textWidth(kAddLabel) + 12 + kMargin;
+  extent(pt_make(w, 2 * kMargin + 2 * lineHeight() + rows * (kSwatchH + kGap) + kGap + 3 * lineHeight()));
 }
 
-uint32_t ColorChooserPanel::color() const { return uint32_t(rgb_[0]) | uint32_t(rgb_[1]) << 8 | uint32_t(rgb_[2]) << 16; }
+uint32_t ColorChooserPanel::color() const {
+  return uint32_t(rgb_[0]) | uint32_t(rgb_[1]) << 8 | uint32_t(rgb_[2]) << 16;
+}
 
 void ColorChooserPanel::paintContents() {
   const int32_t lh = lineHeight();
