@@ -11,7 +11,7 @@
 TS_CLASS(EditBox, MsgBox, TS_BORDER_LAYER_DESC "@@@s@@i", rt::Archivable::no,
          TS_FIELDS(editorFrame_, editor_, escaped_), TS_FACTORY("new", create), TS_OP("promptSTR:", promptSTR),
          TS_OP("defaultValueSTR:", defaultValueSTR), TS_OP("editor:", editor), TS_OP("editor", editor),
-         TS_OP("maxCols:", maxCols), TS_OP("hangOff:", hangOffLayer), TS_OP("center:", center), TS_OP("edit", edit),
+         TS_OP("maxRows:", maxRows), TS_OP("maxCols:", maxCols), TS_OP("hangOff:", hangOffLayer), TS_OP("center:", center), TS_OP("edit", edit),
          TS_OP("wasEscaped", wasEscaped), TS_OP("delete", deleteBox));
 
 namespace {
@@ -58,8 +58,23 @@ EditBox* EditBox::editor(StringEdit* e) {
   return this;
 }
 
+// Both pass the size on to the editor by name, so a caller's own editor class can take part; an
+// editor that takes neither is a broken contract.
+EditBox* EditBox::maxRows(int32_t n) {
+  if (editor_ && editor_->respondsTo(rt::sel<"maxRows:">))
+    editor_->perform(rt::sel<"maxRows:">, n);
+  else
+    error(rt::sel<"maxRows:">, "The editor does not respond to this message");
+  return this;
+}
+
 EditBox* EditBox::maxCols(int32_t n) {
-  if (editor_) editor_->maxValueSize(n);
+  if (editor_ && editor_->respondsTo(rt::sel<"maxValueSize:">))
+    editor_->perform(rt::sel<"maxValueSize:">, n);
+  else if (editor_ && editor_->respondsTo(rt::sel<"maxCols:">))
+    editor_->perform(rt::sel<"maxCols:">, n);
+  else
+    error(rt::sel<"maxCols:">, "The editor does not respond to this message");
   return this;
 }
 

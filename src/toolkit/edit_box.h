@@ -31,6 +31,7 @@ class EditBox : public MsgBox {
   EditBox* editor(StringEdit* e);
   StringEdit* editor() const { return editor_; }
   Layer* editorFrame() const { return editorFrame_; }
+  EditBox* maxRows(int32_t n);
   EditBox* maxCols(int32_t n);
   // Places the box beside the layer, or centres it on the point.
   EditBox* hangOffLayer(rt::Object* layer);

@@ -14,29 +14,20 @@
 #include "toolkit/dialogs/modal_wait.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/layer_fixture.h"
+#include "toolkit/scripted_input.h"
 #include "toolkit/platform/gp_window.h"
 
 namespace layertest {
 namespace {
 
-std::deque<std::function<void()>> g_script;
-
-void nextInput() {
-  if (g_script.empty()) {
-    ADD_FAILURE() << "a chooser asked for more input than the script holds";
-    std::abort();
-  }
-  auto step = std::move(g_script.front());
-  g_script.pop_front();
-  step();
-}
+auto& g_script = scriptSteps();
 
 class ChooserPanels : public LayerFixture {
  protected:
   void SetUp() override {
     LayerFixture::SetUp();
     g_script.clear();
-    modalInputSource = nextInput;
+    modalInputSource = nextScriptedInput;
     gp_backgroundModeFlag = 0;
     fdlg::setChooserUser(nullptr);
     colors = ColorMap::createFor(display);

@@ -20,6 +20,7 @@
 #include "toolkit/dialogs/system_box.h"
 #include "core/system/message_box.h"
 #include "toolkit/layer_fixture.h"
+#include "toolkit/scripted_input.h"
 #include "toolkit/layer_group.h"
 #include "toolkit/platform/gp_window.h"
 
@@ -35,18 +36,8 @@ TS_CLASS(Acceptor, rt::Object, "#SSi", rt::Archivable::no, TS_FIELDS(accepted), 
 namespace layertest {
 namespace {
 
-std::deque<std::function<void()>> g_script;
+auto& g_script = scriptSteps();
 int g_served = 0;
-
-void nextInput() {
-  if (g_script.empty()) {
-    ADD_FAILURE() << "a modal wait asked for more input than the script holds";
-    std::abort();
-  }
-  auto step = std::move(g_script.front());
-  g_script.pop_front();
-  step();
-}
 
 void served() { ++g_served; }
 
@@ -56,7 +47,7 @@ class DialogTest : public LayerFixture {
     LayerFixture::SetUp();
     g_script.clear();
     g_served = 0;
-    modalInputSource = nextInput;
+    modalInputSource = nextScriptedInput;
     modalServeBetweenEvents = served;
     gp_backgroundModeFlag = 0;
     probe(root, 30, 40, 200, 120, kRed);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "model/runtime/error_hook.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_services.h"
 #include "support/capture_printf.h"
@@ -243,6 +244,32 @@ TEST_F(InputDialogs, WithNobodyToAnswerNothingWaits) {
   EXPECT_STREQ(out, "d");
   EXPECT_NE(log.text().find("Enter Text: Lot:"), std::string::npos) << log.text();
   EXPECT_EQ(seen.asked, 0);
+}
+
+std::string g_contractError;
+void keepContractError(rt::Object*, const char* fmt, va_list args) {
+  char text[512];
+  vsnprintf(text, sizeof text, fmt, args);
+  g_contractError += text;
+}
+
+TEST_F(InputDialogs, SizesReachTheEditorOnlyWhenItTakesThem) {
+  // The single-line field takes a column count but no row count: asking for rows is a broken
+  // contract reported with the class and the operation (the program's handler would end it here).
+  rt::ErrorHook saved = rt::set_error_hook(keepContractError);
+  g_contractError.clear();
+  EditBox* box = EditBox::create();
+  box->maxCols(37);
+  EXPECT_EQ(box->columns(), 37);
+  EXPECT_EQ(g_contractError, "");
+  box->maxRows(4);
+  EXPECT_EQ(g_contractError, "Class : |EditBox|\nMethod: |maxRows:|\nThe editor does not respond to this message");
+  g_contractError.clear();
+  box->editor(nullptr);
+  box->maxCols(5);
+  EXPECT_NE(g_contractError.find("The editor does not respond to this message"), std::string::npos);
+  rt::set_error_hook(saved);
+  box->deleteBox();
 }
 
 }  // namespace
