@@ -217,6 +217,7 @@ AppIconVw* AppDesktop::addApp(App* app, AppVwCfg* cfg) {
   if (!cfg) {
     cfg = rt::make<AppVwCfg>();
     cfg->client(app);
+    cfg->createSystemConfigs();
   }
   // Every application window has its own number; a loaded one keeps its saved number unless
   // another application holds it already.
