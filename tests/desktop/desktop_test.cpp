@@ -499,6 +499,7 @@ TEST_F(Desk, ResavedApplicationKeepsItsPlaces) {
   AppVwCfg* resavedCfg = nullptr;
   ASSERT_EQ(loadAppFrom(path.c_str(), &resaved, &resavedCfg), nullptr);
   EXPECT_EQ(resavedCfg->origin(), uint32_t(pt_make(70, 80)));
+  resavedCfg->freeFrontConfigs();
   resavedCfg->free();
   resaved->free();
 
@@ -538,11 +539,12 @@ TEST_F(Desk, ViewsAreBuiltFromTheWindowConfigurations) {
   auto* none = rt::make<StdVwCfg>();  // names no view
   w->perform(rt::sel<"newConfig:">, cfg);
   w->newConfig(none);
+  // Both follow the configurations the application's configuration had already.
   rt::OrdCltn* fronts = desk->iconOf(a)->config()->frontConfigs();
   ASSERT_NE(fronts, nullptr);
-  ASSERT_EQ(fronts->size(), 2u);
-  EXPECT_EQ(fronts->at(0), cfg);
-  EXPECT_EQ(fronts->at(1), none);
+  ASSERT_GE(fronts->size(), 2u);
+  EXPECT_EQ(fronts->at(int(fronts->size()) - 2), cfg);
+  EXPECT_EQ(fronts->at(int(fronts->size()) - 1), none);
   std::vector<CfgView*> v = views();
   ASSERT_EQ(v.size(), 1u);
   EXPECT_EQ(v[0]->cfg, cfg);
