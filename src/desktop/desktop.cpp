@@ -1,5 +1,6 @@
 #include "desktop/desktop.h"
 
+#include <cstdarg>
 #include <cstdio>
 
 #include "core/hooks.h"
@@ -11,6 +12,7 @@
 #include "model/startup/remote_control_config.h"
 #include "model/startup/startup_options.h"
 #include "model/startup/startup_services.h"
+#include "toolkit/dialogs/confirmer.h"
 #include "toolkit/dialogs/dialog.h"
 #include "toolkit/dialogs/modal_wait.h"
 #include "toolkit/platform/gp_event.h"
@@ -42,6 +44,23 @@ int askEnableDisable(const char* question) {
   return Dialog::enableDisableFeatureSTR(nullptr, question);
 }
 
+int askConfirmation(const char* question) {
+  // Nobody could answer: the question takes its non-interactive answer, no.
+  if (!interactiveFlag || modalBackground()) return 0;
+  return Confirmer::askSTR(question);
+}
+
+// The library asks its questions through the desktop while there is one.
+int desktopConfirm(const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format ? format : "", args);
+  va_end(args);
+  return BaseLyr::hooks.confirm ? BaseLyr::hooks.confirm(text) : 0;
+}
+tb_confirm_fn g_confirmBefore = nullptr;
+
 void noFileOpsDialog(rt::Object*) { tb_printf("doFileOps: no file operations dialog\n"); }
 
 int noScriptRunner(rt::Object*, const char* path, int) {
@@ -66,7 +85,7 @@ bool isUserInput(uint32_t type) {
 
 }  // namespace
 
-BaseLyr::Hooks BaseLyr::hooks = {&noScriptRunner, nullptr, &noFileOpsDialog, &askEnableDisable};
+BaseLyr::Hooks BaseLyr::hooks = {&noScriptRunner, nullptr, &noFileOpsDialog, &askEnableDisable, &askConfirmation};
 
 BaseLyr* BaseLyr::desktop() { return g_desktop; }
 
@@ -82,12 +101,20 @@ BaseLyr* BaseLyr::withoutWindow(const rt::Class* cls, PT extent) {
 BaseLyr* BaseLyr::initialize() {
   BaseLayer::initialize();
   g_desktop = this;
+  if (tb_confirm != &desktopConfirm) {
+    g_confirmBefore = tb_confirm;
+    tb_confirm = &desktopConfirm;
+  }
   return this;
 }
 
 void BaseLyr::terminate() {
   later_.clear();
-  if (g_desktop == this) g_desktop = nullptr;
+  if (g_desktop == this) {
+    g_desktop = nullptr;
+    if (tb_confirm == &desktopConfirm && g_confirmBefore) tb_confirm = g_confirmBefore;
+    g_confirmBefore = nullptr;
+  }
   BaseLayer::terminate();
 }
 

@@ -32,6 +32,8 @@ class BaseLyr : public BaseLayer {
     int (*debugScript)(rt::Object* app, const char* path);
     void (*fileOpsDialog)(rt::Object* fileManager);
     int (*enableDisable)(const char* question);
+    // The library's questions (tb_confirm) while the desktop exists: nonzero for yes.
+    int (*confirm)(const char* question);
   };
   static Hooks hooks;
 

@@ -18,6 +18,7 @@
 #include "views/item_configs.h"
 #include "desktop/app_file_fixture.h"
 #include "app/app_vw.h"
+#include "core/hooks.h"
 #include "desktop/labels_match.h"
 #include "desktop/std_icon_vw.h"
 #include "desktop/std_menu.h"
@@ -842,7 +843,7 @@ class DeskCommands : public Desk {
     Desk::SetUp();
     keep = BaseLyr::hooks;
     keepSettings = startupSettings;
-    BaseLyr::hooks = {&recordRun, &recordDebug, &recordFileOps, &recordQuestion};
+    BaseLyr::hooks = {&recordRun, &recordDebug, &recordFileOps, &recordQuestion, &recordQuestion};
     g_rec = Recorded{};
   }
   void TearDown() override {
@@ -881,6 +882,25 @@ TEST_F(DeskCommands, EnableDisableQuestionsSetTheirSwitches) {
       EXPECT_EQ(g_rec.calls, std::vector<std::string>{c.question});
       EXPECT_EQ(value(), answer < 0 ? before : answer) << answer;
     }
+  }
+}
+
+// The library's questions are the desktop's while it exists; nobody can answer one in the
+// background or while a script runs, so it is answered no there without asking.
+TEST_F(DeskCommands, LibraryQuestionsGoToTheDesktop) {
+  for (int answer : {1, 0}) {
+    g_rec = Recorded{};
+    g_rec.answer = answer;
+    EXPECT_EQ(tb_confirm(" Delete %d of %s? ", 3, "the files") != 0, answer != 0);
+    EXPECT_EQ(g_rec.calls, std::vector<std::string>{" Delete 3 of the files? "});
+  }
+  BaseLyr::hooks.confirm = keep.confirm;
+  for (int background : {1, 0}) {
+    startupSettings.backgroundMode = background;
+    const int32_t keepInteractive = interactiveFlag;
+    interactiveFlag = background;  // the other way: not interactive
+    EXPECT_EQ(tb_confirm("Go on?"), 0);
+    interactiveFlag = keepInteractive;
   }
 }
 
@@ -1058,8 +1078,10 @@ void closeAllOnSecondServe() {
 
 TEST(DeskWithoutWindow, HoldsTheApplicationsAndServesUntilNothingIsOpen) {
   ASSERT_EQ(gp_initialize(), 0);
+  ASSERT_EQ(tb_confirm, &tb_confirm_default);
   auto* d = static_cast<AppDesktop*>(BaseLyr::withoutWindow(QuittingDesk::staticClass(), pt_make(1024, 768)));
   ASSERT_NE(d, nullptr);
+  EXPECT_NE(tb_confirm, &tb_confirm_default) << "the desktop answers the library's questions";
   EXPECT_FALSE(d->hasWindow());
   EXPECT_EQ(d->extent(), pt_make(1024, 768));
   std::vector<std::string> boxes;
@@ -1092,6 +1114,7 @@ TEST(DeskWithoutWindow, HoldsTheApplicationsAndServesUntilNothingIsOpen) {
   dialog_services.confirmError = keepBox;
   d->free();
   EXPECT_EQ(BaseLyr::desktop(), nullptr);
+  EXPECT_EQ(tb_confirm, &tb_confirm_default);
   gp_shutdown();
 }
 
