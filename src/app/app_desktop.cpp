@@ -71,8 +71,10 @@ AppDesktop* AppDesktop::initialize() {
   g_previousHost = &app_host();
   set_app_host(&g_host);
   // The main menu: the root's own entries, then the desktop's.
-  if (Menu1* menu = baseLayerMenu())
+  if (Menu1* menu = baseLayerMenu()) {
     menu->append(Menu::strSelectorReceiver(Menu1::staticClass(), "New Application", rt::sel<"userNewApp">, this));
+    menu->append(desktopCommandsMenu());
+  }
   return this;
 }
 

@@ -12,6 +12,7 @@
 #include "model/startup/remote_control_config.h"
 #include "model/startup/startup_options.h"
 #include "model/startup/startup_services.h"
+#include "toolkit/controls/menu.h"
 #include "toolkit/dialogs/confirmer.h"
 #include "toolkit/dialogs/dialog.h"
 #include "toolkit/dialogs/modal_wait.h"
@@ -224,6 +225,26 @@ int BaseLyr::remoteControlProcessEvent() {
     return 1;
   }
   return 0;
+}
+
+Menu1* BaseLyr::desktopCommandsMenu() {
+  auto entry = [this](const char* label, rt::Sel op) {
+    return Menu::strSelectorReceiver(Menu1::staticClass(), label, op, this);
+  };
+  auto* menu = static_cast<Menu1*>(Menu::str(Menu1::staticClass(), "Desktop"));
+  menu->append(entry("Run Script", rt::sel<"userRunScript">));
+  menu->append(entry("Debug Script", rt::sel<"userDebugScript">));
+  menu->append(entry("View Log File", rt::sel<"viewLogFile">));
+  menu->append(entry("Print Screen", rt::sel<"printScreen">));
+  menu->append(entry("File Operations", rt::sel<"doFileOps">));
+  menu->append(entry("Diagnostic Options", rt::sel<"showDiagnosticOptions">));
+  auto* switches = static_cast<Menu1*>(Menu::str(Menu1::staticClass(), "Options"));
+  switches->append(entry("Windows Dialogs", rt::sel<"enableDisableWindowsDialogs">));
+  switches->append(entry("Touch Screen Keyboard", rt::sel<"enableDisableScreenKeyboard">));
+  switches->append(entry("Touch Screen Options", rt::sel<"enableDisableTouchScreenOptions">));
+  switches->append(entry("Remote Access Server Logging", rt::sel<"enableDisableServerLogging">));
+  menu->append(switches);
+  return menu;
 }
 
 // ---- scripts

@@ -12,6 +12,8 @@
 
 #include "toolkit/base_layer.h"
 
+class Menu1;
+
 class BaseLyr : public BaseLayer {
   TS_OBJECT(BaseLyr)
  public:
@@ -66,6 +68,10 @@ class BaseLyr : public BaseLayer {
   int remoteControlProcessEvent();
   // The application the desktop's commands act for (none here).
   virtual rt::Object* frontApplication() { return nullptr; }
+
+  // The desktop's commands as a sub-menu of the main menu: run and debug the desktop's script,
+  // view the log, print the screen, file operations, diagnostic options, and the switches.
+  Menu1* desktopCommandsMenu();
 
   // ---- scripts
   BaseLyr* scriptFilenameSTR(const char* path);

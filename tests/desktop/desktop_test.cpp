@@ -291,7 +291,8 @@ TEST_F(Desk, MainMenuMakesANewApplication) {
   screen.button(present::kButtonRight, true);
   PopUpMenu* menu = desk->systemMenu();
   menu->outsideOrigin(pt_make(50, 50));
-  ASSERT_EQ(menu->frontLayerCount(), uint32_t(rows) + 2) << "a title row, the root's rows, one of the desktop";
+  ASSERT_EQ(menu->frontLayerCount(), uint32_t(rows) + 3)
+      << "a title row, the root's rows, New Application and the desktop's commands";
   Layer* row = menu->frontLayerAtIndex(uint32_t(rows) + 1);
   screen.mouseMove(row->centerX(), row->centerY());
   screen.button(present::kButtonRight, false);
@@ -1055,6 +1056,76 @@ TEST_F(DeskCommands, F11AndRequestEventsGoToRemoteControl) {
     unsetenv("XDG_RUNTIME_DIR");
   else
     setenv("XDG_RUNTIME_DIR", keptRuntime.c_str(), 1);
+}
+
+// Every entry of the main menu's "Desktop" sub-menu does its command.
+TEST_F(DeskCommands, MainMenuOffersTheDesktopCommands) {
+  Menu* commands = nullptr;
+  rt::OrdCltn* top = desk->baseLayerMenu()->children();
+  for (uint32_t i = 0; i < top->size(); ++i)
+    if (std::string(static_cast<Menu*>(top->at(int(i)))->str()) == "Desktop") commands = static_cast<Menu*>(top->at(int(i)));
+  ASSERT_NE(commands, nullptr);
+  std::vector<Menu*> leaves;
+  std::vector<Menu*> todo{commands};
+  while (!todo.empty()) {
+    Menu* m = todo.back();
+    todo.pop_back();
+    rt::OrdCltn* kids = m->children();
+    for (uint32_t i = kids ? kids->size() : 0; i-- > 0;) {
+      auto* k = static_cast<Menu*>(kids->at(int(i)));
+      if (k->children() && k->children()->size())
+        todo.push_back(k);
+      else
+        leaves.push_back(k);
+    }
+  }
+  TempDir dir;
+  PrintSettings settings;
+  settings.output_path = dir / "menu.pdf";
+  GpCairoPrintHost printer(settings);
+  gp_setPrintHost(&printer);
+  desk->setVisible(1);
+  desk->scriptFilenameSTR("s.tqs");
+  startupSettings.diagnosticOptions = 0x40;
+  char keepLog[sizeof logFilePath];
+  std::memcpy(keepLog, logFilePath, sizeof keepLog);
+  logFilePath[0] = 0;
+  struct Case {
+    const char* label;
+    const char* effect;  // the hook's record, or a log line
+  };
+  const Case cases[] = {
+      {"Run Script", "run nil s.tqs 1"},
+      {"Debug Script", "debug nil s.tqs"},
+      {"View Log File", "viewLogFile: the log goes to the terminal\n"},
+      {"Print Screen", ""},
+      {"File Operations", "FileManager"},
+      {"Diagnostic Options", "Diagnostic option: Trace TessaScript\n"},
+      {"Windows Dialogs", " Enable or disable windows dialogs "},
+      {"Touch Screen Keyboard", " Enable or disable touch screen pop-up keyboard "},
+      {"Touch Screen Options", " Enable or disable touch screen options "},
+      {"Remote Access Server Logging", " Enable or disable remote access server logging "},
+  };
+  ASSERT_EQ(leaves.size(), sizeof cases / sizeof cases[0]);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Menu* entry = nullptr;
+    for (Menu* m : leaves)
+      if (std::string(m->str()) == c.label) entry = m;
+    ASSERT_NE(entry, nullptr);
+    g_rec = Recorded{};
+    CapturePrintf log;
+    ASSERT_EQ(entry->receiver(), desk);
+    desk->perform(entry->selector());
+    if (!c.effect[0])
+      EXPECT_EQ(access(settings.output_path.c_str(), F_OK), 0) << "the screen was printed";
+    else if (c.effect[std::strlen(c.effect) - 1] == '\n')
+      EXPECT_EQ(log.text(), c.effect);
+    else
+      EXPECT_EQ(g_rec.calls, std::vector<std::string>{c.effect});
+  }
+  gp_setPrintHost(nullptr);
+  std::memcpy(logFilePath, keepLog, sizeof keepLog);
 }
 
 // Without a window the desktop holds the applications all the same (at most three open); its
