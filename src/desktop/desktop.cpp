@@ -190,7 +190,13 @@ int BaseLyr::remoteControlProcessEvent() {
   if (!remoteControlEnabled) return 0;
   const uint32_t type = gp_currentEvent.type;
   const bool f11 = isKey(kKeyF11);
-  switch (getRemoteControlState()) {
+  const int32_t state = getRemoteControlState();
+  // A request is served while the server runs (idle or active).
+  if (state != kRemoteOff && type == kEvRemoteRequest) {
+    serveRemoteControlRequest(gp_currentEvent.key_code);
+    return 1;
+  }
+  switch (state) {
     case kRemoteOff:
       if (f11 && !anyControlHeld()) {
         setRemoteControlState(kRemoteIdle);
@@ -198,20 +204,12 @@ int BaseLyr::remoteControlProcessEvent() {
       }
       break;
     case kRemoteIdle:
-      if (type == kEvRemoteRequest) {
-        serveRemoteControlRequest(gp_currentEvent.key_code);
-        return 1;
-      }
       if (f11) {
         setRemoteControlState(anyControlHeld() ? kRemoteOff : kRemoteActive);
         return 1;
       }
       break;
     case kRemoteActive:
-      if (type == kEvRemoteRequest) {
-        serveRemoteControlRequest(gp_currentEvent.key_code);
-        return 1;
-      }
       if (isKey(kKeyEsc)) {
         setRemoteControlState(kRemoteIdle);
         return 1;

@@ -560,6 +560,20 @@ TEST_F(Desk, ViewsAreBuiltFromTheWindowConfigurations) {
   EXPECT_EQ(v[0]->completed, 1);
 }
 
+// The page count poppler reads from a PDF file (-1 when it reads none).
+int pdf_pages(const std::string& path) {
+  FILE* info = popen(("pdfinfo " + path + " 2>&1").c_str(), "r");
+  if (!info) return -1;
+  std::string text;
+  char buf[512];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, info)) > 0;) text.append(buf, n);
+  pclose(info);
+  int pages = -1;
+  const size_t p = text.find("Pages:");
+  if (p == std::string::npos || std::sscanf(text.c_str() + p, "Pages: %d", &pages) != 1) return -1;
+  return pages;
+}
+
 // ---- icons and gadgets of plain windows
 
 // A standard window minimises to its icon at its corner, and the icon (dragged elsewhere) opens
@@ -623,17 +637,7 @@ TEST_F(Desk, PrintGadgetPrintsItsWindow) {
   // after a click: the gadget is activated directly.)
   w->printBox()->activate();
   gp_setPrintHost(nullptr);
-  FILE* info = popen(("pdfinfo " + settings.output_path + " 2>&1").c_str(), "r");
-  ASSERT_NE(info, nullptr);
-  std::string text;
-  char buf[512];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, info)) > 0;) text.append(buf, n);
-  pclose(info);
-  int pages = 0;
-  const size_t p = text.find("Pages:");
-  ASSERT_NE(p, std::string::npos) << text;
-  EXPECT_EQ(std::sscanf(text.c_str() + p, "Pages: %d", &pages), 1);
-  EXPECT_EQ(pages, 1) << text;
+  EXPECT_EQ(pdf_pages(settings.output_path), 1);
   // A window without the gadget gets one on asking, laid out in its bar.
   auto* plain = static_cast<StdLayer2*>(DispObject::create(StdLayer2::staticClass()));
   EXPECT_EQ(plain->printBox(), nullptr);
@@ -971,17 +975,7 @@ TEST_F(DeskCommands, PrintScreenPrintsTheDesktop) {
   desk->setVisible(1);
   EXPECT_EQ(desk->printScreen(), 0);
   gp_setPrintHost(nullptr);
-  FILE* info = popen(("pdfinfo " + settings.output_path + " 2>&1").c_str(), "r");
-  ASSERT_NE(info, nullptr);
-  std::string text;
-  char buf[512];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, info)) > 0;) text.append(buf, n);
-  pclose(info);
-  int pages = 0;
-  const size_t p = text.find("Pages:");
-  ASSERT_NE(p, std::string::npos) << text;
-  EXPECT_EQ(std::sscanf(text.c_str() + p, "Pages: %d", &pages), 1);
-  EXPECT_EQ(pages, 1) << text;
+  EXPECT_EQ(pdf_pages(settings.output_path), 1);
   ASSERT_EQ(system(("pdftoppm -r 30 -singlefile " + settings.output_path + " " + (dir / "page")).c_str()), 0);
   const std::string ppm = TempDir::read(dir / "page.ppm");
   int w = 0, h = 0, max = 0, used = 0;
