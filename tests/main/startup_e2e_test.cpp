@@ -355,6 +355,19 @@ TEST_F(Program, BackgroundModeLoadsTheListedApplicationsAsModels) {
   EXPECT_EQ(l.find("Opening App d.app"), std::string::npos) << l;
 }
 
+// "+script" runs the desktop's script at start-up through the interpreter; in background mode its
+// outcome goes to the log.
+TEST_F(Program, StartupScriptRunsThroughTheDesktop) {
+  TempDir::write(dir_ / "work/good.tqs", "10 print 6*7\n");
+  TempDir::write(dir_ / "work/bad.tqs", "10 x = \n");
+  Outcome r = run(TS_TESSARAY_BIN, {"-backgroundMode", "+script", "good.tqs"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(log().find(" Output from script 'good.tqs': \n42"), std::string::npos) << log();
+  r = run(TS_TESSARAY_BIN, {"-backgroundMode", "+script", "bad.tqs"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(log().find(" Error running script 'bad.tqs'"), std::string::npos) << log();
+}
+
 // With nothing open and remote control off there is nothing to serve: the program ends, in
 // background mode and without a display alike.
 TEST_F(Program, WithoutAWindowAndOnlyIconsTheProgramEndsByItself) {
