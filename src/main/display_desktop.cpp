@@ -112,6 +112,8 @@ void displayRunScript() {
 void displayDiagnostics() {
   if (g_root) g_root->showDiagnosticOptions();
 }
+// Boxes and dialogs centre on the desktop's display.
+uint32_t displayCentre() { return g_root ? uint32_t(g_root->displayCenter()) : g_standIn.displayCenter(); }
 
 }  // namespace
 
@@ -128,6 +130,7 @@ void install_display_desktop(bool onScreen) {
   desktop_services.scriptFilename = &displayScriptFilename;
   desktop_services.userRunScript = &displayRunScript;
   desktop_services.showDiagnosticOptions = &displayDiagnostics;
+  desktop_services.displayCenter = &displayCentre;
   // Between events the desktop serves what other threads asked of the main thread.
   BaseLyr::serveBetweenEvents(&serveMainThreadRequests);
   install_desktop_services();
