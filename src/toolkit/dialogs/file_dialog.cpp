@@ -446,6 +446,8 @@ void setFileDialogUser(FileDialogUser* u) {
   gUser = u;
 }
 
+FileDialogUser* fileDialogUser() { return gUser; }
+
 int win_file_dialog_reset_w() { return gWide.reset(), 1; }
 int win_file_dialog_reset_a() { return gNarrow.reset(), 1; }
 int win_file_dialog_init_w(Record& r) { return FileDialogs::init(r), 1; }

@@ -156,6 +156,7 @@ void forgetDialogPosition();
 // The file manager's entry points: two sets of dialog state, "_w" and "_a", kept apart as the
 // manager expects (names are UTF-8 in both). The dialogs are answered by the user set here.
 void setFileDialogUser(FileDialogUser* user);
+FileDialogUser* fileDialogUser();  // null when none is set
 int win_file_dialog_reset_w();
 int win_file_dialog_reset_a();
 int win_file_dialog_init_w(Record& r);
