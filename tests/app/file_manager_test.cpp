@@ -357,6 +357,7 @@ TEST_F(FileManagerTest, FileOpsRemovesOnlyWhatTheUserConfirms) {
 
 TEST_F(FileManagerTest, DirectoriesDialogMovesTheChooserAndMakesDirectories) {
   fs::create_directories(dir / "sub");
+  fs::create_directories(dir / "vanished");
   file("sub/inner.set");
   file("top.set");
   const std::string root = fs::canonical(dir.path());
@@ -369,6 +370,12 @@ TEST_F(FileManagerTest, DirectoriesDialogMovesTheChooserAndMakesDirectories) {
   const Step steps[] = {
       {[](FileManagerTest& t) { t.pick("sub"); }, root + "/sub"},
       {[](FileManagerTest& t) { t.pick(".."); }, root},
+      {[](FileManagerTest& t) {
+         // A directory that went away since the listing cannot be entered: the line stays.
+         t.check([&t] { fs::remove(t.dir / "vanished"); });
+         t.pick("vanished");
+       },
+       root},
       {[](FileManagerTest& t) { t.type("sub"); }, root + "/sub"},
       {[](FileManagerTest& t) {
          t.type("nowhere");
