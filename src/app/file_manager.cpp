@@ -39,36 +39,12 @@ namespace {
 
 constexpr int32_t kAnyType = 23;
 
-bool isDirectory(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool isReadableFile(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), R_OK) == 0;
-}
-
-bool exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
-std::string joinPath(const std::string& dir, const std::string& name) {
-  if ((!name.empty() && name[0] == '/') || dir.empty()) return name;
-  return dir.back() == '/' ? dir + name : dir + "/" + name;
-}
-
-std::string dirPart(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return std::string();
-  return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-std::string namePart(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+using fdlg::dirPart;
+using fdlg::exists;
+using fdlg::isDirectory;
+using fdlg::isReadableFile;
+using fdlg::joinPath;
+using fdlg::namePart;
 
 std::string canonical(const std::string& path) {
   char buf[PATH_MAX];

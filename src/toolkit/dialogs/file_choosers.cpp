@@ -74,6 +74,16 @@ void place(ChooseDialog* d) {
   d->outsideCenter(desktopCenter());
 }
 
+// The save and load choosers: 8 x 4 names, "Dirs" only for a flag of exactly 1.
+template <class D>
+D* nameChooser(rt::Object* client, int32_t addDirs, rt::Sel choice, rt::Sel editor) {
+  auto* d = static_cast<D*>(ChooseDialog::rowsColsChoiceLen(D::staticClass(), 8, 4, kMaxFilenameChars));
+  finish(d, rt::sel<"saveLoadDialogDone">, choice, editor, client);
+  if (addDirs == 1) addButton(d, "Dirs", rt::sel<"doDirDialog">);
+  place(d);
+  return d;
+}
+
 rt::Object* refuse(const rt::Class* cls) {
   rt::report(nullptr, "Class : |%s|\nMethod: |rows:cols:choiceLen:|\nMethod |rows:cols:choiceLen:| not implemented",
              cls ? cls->name() : "?");
@@ -85,11 +95,7 @@ rt::Object* refuse(const rt::Class* cls) {
 // ---- SaveDialog
 
 SaveDialog* SaveDialog::newFromAddDirs(rt::Object* client, int32_t addDirs) {
-  auto* d = static_cast<SaveDialog*>(rowsColsChoiceLen(staticClass(), 8, 4, kMaxFilenameChars));
-  finish(d, rt::sel<"saveLoadDialogDone">, rt::sel<"doSave">, rt::sel<"doSave">, client);
-  if (addDirs == 1) addButton(d, "Dirs", rt::sel<"doDirDialog">);
-  place(d);
-  return d;
+  return nameChooser<SaveDialog>(client, addDirs, rt::sel<"doSave">, rt::sel<"doSave">);
 }
 
 rt::Object* SaveDialog::rowsColsChoiceLenRefused(const rt::Class* cls, int32_t, int32_t, int32_t) { return refuse(cls); }
@@ -106,11 +112,7 @@ LabelValue* SaveDialog::defaultEditor() {
 // ---- LoadDialog
 
 LoadDialog* LoadDialog::newFromAddDirs(rt::Object* client, int32_t addDirs) {
-  auto* d = static_cast<LoadDialog*>(rowsColsChoiceLen(staticClass(), 8, 4, kMaxFilenameChars));
-  finish(d, rt::sel<"saveLoadDialogDone">, rt::sel<"doLoad">, rt::sel<"updateFiles">, client);
-  if (addDirs == 1) addButton(d, "Dirs", rt::sel<"doDirDialog">);
-  place(d);
-  return d;
+  return nameChooser<LoadDialog>(client, addDirs, rt::sel<"doLoad">, rt::sel<"updateFiles">);
 }
 
 rt::Object* LoadDialog::rowsColsChoiceLenRefused(const rt::Class* cls, int32_t, int32_t, int32_t) { return refuse(cls); }

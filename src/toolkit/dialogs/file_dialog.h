@@ -135,6 +135,14 @@ class FileDialogs {
   int32_t pickedType_ = kNoType, sagWidth_ = -1, vector_ = -1;
 };
 
+// Path checks and parts as the dialogs and the file manager use them ('/' separated, UTF-8).
+bool isReadableFile(const std::string& path);  // a plain file the user may read
+bool isDirectory(const std::string& path);
+bool exists(const std::string& path);  // anything by that name, a dangling link too
+std::string joinPath(const std::string& dir, const std::string& name);  // an absolute name stays
+std::string dirPart(const std::string& path);  // "" without a '/'
+std::string namePart(const std::string& path);
+
 // The file type of a filter description; kNoType when it names none of its own.
 int32_t typeOfFilter(const std::string& description);
 // The name text after a change of filter: everything from its first period goes.
