@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/app.h"
+#include "app/app_host.h"
 #include "model/runtime/char_string.h"
 #include "model/runtime/class_def.h"
 #include "model/runtime/ord_cltn.h"
@@ -155,7 +157,19 @@ bool FileManager::usesFileDialog(int32_t type, bool save) {
   return save ? type == 2 || type == 4 : type == 1 || type == 2 || type == 21;
 }
 
-void FileManager::report(const std::string& text) { status_ = text; }
+// The application the request is for: the object itself or the one it belongs to.
+App* FileManager::requestApp() const {
+  rt::Object* o = target_;
+  if (o && !o->isKindOf(App::staticClass()) && o->respondsTo(rt::sel<"masterModel">))
+    o = o->perform(rt::sel<"masterModel">).obj();
+  return o && o->isKindOf(App::staticClass()) ? static_cast<App*>(o) : nullptr;
+}
+
+void FileManager::report(const std::string& text) {
+  status_ = text;
+  // Progress goes to the message line of the application's window.
+  if (App* app = requestApp()) app_host().messageArea(app, text.c_str());
+}
 
 void FileManager::failure(const std::string& text) {
   status_ = text;

@@ -23,6 +23,7 @@
 #include "model/runtime/object.h"
 #include "toolkit/dialogs/dir_listing.h"
 
+class App;
 class ChooseDialog;
 class Dialog;
 class DirectoryDialog;
@@ -108,6 +109,7 @@ class FileManager : public rt::Object {
   // Reads events into the open dialogs until none of the given kind is open.
   void serve(const std::function<bool()>& open);
   void sendPath(const std::string& path);
+  App* requestApp() const;
   void report(const std::string& text);
   void failure(const std::string& text);
   std::string& dir();

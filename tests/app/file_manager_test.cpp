@@ -499,6 +499,7 @@ TEST_F(FileManagerTest, SeveralDataFilesAreLoadedOneByOneAndAveraged) {
 
 TEST_F(FileManagerTest, SettingsButtonsSaveAndLoadThroughTheChoosers) {
   AppScope s;
+  RecordingHost host;
   s.app->fileManager(fm);
   s.app->comment->valueDescr("first");
   type("mine.set");
@@ -507,6 +508,8 @@ TEST_F(FileManagerTest, SettingsButtonsSaveAndLoadThroughTheChoosers) {
   const std::string path = dir / "mine.set";
   EXPECT_EQ(slurp(path).rfind("# Tessaray Settings File Version 1.0\n", 0), 0u);
   EXPECT_NE(slurp(path).find("Comment = first"), std::string::npos);
+  EXPECT_TRUE(host.has("area:Saving"));
+  EXPECT_TRUE(host.has("area: Save complete "));
 
   s.app->comment->valueDescr("changed");
   pick("mine.set");
