@@ -191,6 +191,14 @@ class FileManagerTest : public LayerFixture {
       press(VK_ESCAPE);
     });
   }
+  // A key that closes a box, and the line typed into the question that follows it.
+  void answerThenType(int vk, const std::string& line) {
+    g_script.push_back([this, vk, line] {
+      press(vk);
+      typeText(line);
+      press(VK_RETURN);
+    });
+  }
   void key(int vk) {
     g_script.push_back([this, vk] { press(vk); });
   }
@@ -383,18 +391,33 @@ TEST_F(FileManagerTest, DirectoriesDialogMovesTheChooserAndMakesDirectories) {
        },
        root + "/sub"},
       {[](FileManagerTest& t) { t.button("New", [] { return std::string("made"); }); }, root + "/sub"},
+      {[](FileManagerTest& t) {
+         // A name that is there already is refused and asked for again.
+         t.button("New", [] { return std::string("made"); });
+         t.answerThenType(VK_RETURN, "other");
+       },
+       root + "/sub"},
+      {[](FileManagerTest& t) {
+         t.button("New", [] { return std::string(48, 'x'); });
+         t.key(VK_RETURN);  // " Path name is too long. "
+       },
+       root + "/sub"},
   };
   for (const Step& s : steps) {
     s.input(*this);
     check([this, path = s.path] { EXPECT_EQ(std::string(open()->editor()->valueAsStr()), path); });
   }
-  check([this] { EXPECT_EQ(items(), (std::vector<std::string>{"..", "made"})); });
+  check([this] { EXPECT_EQ(fm->status(), " Path name is too long. "); });
+  check([this] { EXPECT_EQ(items(), (std::vector<std::string>{"..", "made", "other"})); });
   button("Done");  // the directories dialog
   check([this] { EXPECT_EQ(items(), (std::vector<std::string>{"inner.set"})) << "the save chooser moved along"; });
   type("next.set");
   button("Done");
   fm->saveForUsing(9, client, rt::sel<"saveTo:">, nullptr, 1);
   EXPECT_TRUE(fs::is_directory(dir / "sub/made"));
+  EXPECT_TRUE(fs::is_directory(dir / "sub/other"));
+  for (const auto& e : fs::directory_iterator(dir / "sub"))
+    EXPECT_LT(e.path().filename().string().size(), 40u) << "the path that was too long was not made";
   EXPECT_EQ(client->saved, (std::vector<std::string>{root + "/sub/next.set"}));
   EXPECT_EQ(fm->pathForType(9), root + "/sub") << "the type keeps its directory";
 }
