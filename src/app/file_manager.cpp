@@ -10,6 +10,7 @@
 
 #include "app/app.h"
 #include "app/app_host.h"
+#include "core/hooks.h"
 #include "model/runtime/char_string.h"
 #include "model/runtime/class_def.h"
 #include "model/runtime/ord_cltn.h"
@@ -236,7 +237,14 @@ bool FileManager::runFileDialog(int32_t type, bool save, const std::string& dflt
 }
 
 void FileManager::runChooser(bool save, const std::string& dflt, int32_t dirs) {
-  if (modalBackground() || chooser_) return;  // nobody to choose, or a chooser is already open
+  if (chooser_) return;  // one chooser at a time
+  if (modalBackground()) {
+    // Nobody is there to choose; the request is dropped, and said so.
+    tb_printf("FileManager: no file chosen for \"%s\" in the background\n",
+              fdlg::FileDialogs().request(uint32_t(type_), save).title.c_str());
+    report(save ? " Save cancelled " : " Load cancelled ");
+    return;
+  }
   chooserIsSave_ = save;
   ChooseDialog* d = save ? static_cast<ChooseDialog*>(SaveDialog::newFromAddDirs(this, dirs))
                          : static_cast<ChooseDialog*>(LoadDialog::newFromAddDirs(this, dirs));

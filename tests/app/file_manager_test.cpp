@@ -20,6 +20,7 @@
 #include "model/runtime/class_def.h"
 #include "model/runtime/ord_cltn.h"
 #include "model/startup/startup_services.h"
+#include "support/capture_printf.h"
 #include "support/rt_errors.h"
 #include "support/temp_dir.h"
 #include "toolkit/controls/button.h"
@@ -284,6 +285,16 @@ TEST_F(FileManagerTest, SaveChooserChecksThePathAndAsksBeforeReplacing) {
     }
     if (!c.status.empty()) EXPECT_EQ(fm->status(), c.status);
   }
+}
+
+TEST_F(FileManagerTest, InTheBackgroundNothingIsChosenAndTheLogSaysSo) {
+  gp_backgroundModeFlag = 1;
+  CapturePrintf log;
+  fm->saveForUsing(9, client, rt::sel<"saveTo:">, nullptr, 0);
+  gp_backgroundModeFlag = 0;
+  EXPECT_TRUE(client->saved.empty());
+  EXPECT_EQ(fm->status(), " Save cancelled ");
+  EXPECT_NE(log.text().find("Select Settings File to Save"), std::string::npos) << log.text();
 }
 
 TEST_F(FileManagerTest, LoadChooserLoadsPickedFilesAndNarrowsByTemplate) {
