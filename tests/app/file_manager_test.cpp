@@ -26,7 +26,6 @@
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/chooser.h"
 #include "toolkit/controls/label_value.h"
-#include "toolkit/dialogs/dialog_key.h"
 #include "toolkit/dialogs/file_choosers.h"
 #include "toolkit/dialogs/file_dialog.h"
 #include "toolkit/dialogs/modal_wait.h"
@@ -179,7 +178,7 @@ class FileManagerTest : public LayerFixture {
     g_script.push_back([this, label, typed] {
       LayerGroup* g = open()->buttonGroup();
       for (uint32_t i = 0; i < g->frontLayerCount(); ++i)
-        if (auto* k = static_cast<DialogKey*>(g->frontLayerAtIndex(i)); label == k->str()) {
+        if (auto* k = static_cast<Button*>(g->frontLayerAtIndex(i)); k->str() && label == k->str()) {
           clickAt(k->center());
           // A question the button asks is answered in the same breath.
           if (typed) {
@@ -496,7 +495,7 @@ TEST_F(FileManagerTest, PathsDialogRowsAndTheirMismatchReport) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     LayerGroup* g = r.d->buttonGroup();
-    std::string last = static_cast<DialogKey*>(g->frontLayerAtIndex(g->frontLayerCount() - 1))->str();
+    std::string last = static_cast<Button*>(g->frontLayerAtIndex(g->frontLayerCount() - 1))->str();
     EXPECT_EQ(last, r.extra ? r.extra : "Prev");
     r.d->deleteLayer();
   }

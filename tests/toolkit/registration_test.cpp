@@ -47,7 +47,7 @@ TEST(ToolkitRegistration, TheColourClassesResolveByName) {
 
 TEST(ToolkitRegistration, TheMessageAndGraphicClassesResolveByName) {
   ASSERT_TRUE(rt::freeze_classes());
-  for (const char* name : {"MsgBox", "Dialog", "Confirmer", "Prompter", "BoxText", "DialogKey", "ImageLayer",
+  for (const char* name : {"MsgBox", "Dialog", "Confirmer", "Prompter", "EditBox", "ImageLayer",
                            "HistogramLayer", "GraphicLayer", "D3PlotEcho", "D3SModelPlotEcho"})
     EXPECT_NE(rt::class_named(name), nullptr) << name;
 }

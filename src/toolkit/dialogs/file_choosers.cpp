@@ -13,7 +13,7 @@
 #include "toolkit/controls/chooser.h"
 #include "toolkit/controls/fname_edit.h"
 #include "toolkit/controls/label_value.h"
-#include "toolkit/dialogs/dialog_key.h"
+#include "toolkit/controls/button.h"
 #include "toolkit/layer_group.h"
 
 TS_CLASS(SaveDialog, ChooseDialog, TS_BORDER_LAYER_DESC "@@@s@@@@ii", rt::Archivable::no, TS_FIELDS(),
@@ -51,10 +51,9 @@ LabelValue* nameLine(const char* label, int32_t maxChars, int32_t kind, const ch
 
 // A button of the chooser's row whose action the chooser forwards to its client.
 void addButton(ChooseDialog* d, const char* label, rt::Sel action) {
-  DialogKey* k = DialogKey::labelClient(label, d);
+  DialogButton* k = newDialogButton(label, d);
   k->action(action);
   k->useDelay(1);
-  k->borderWidth(2);
   d->buttonGroup()->addFrontLayer(k);
 }
 
