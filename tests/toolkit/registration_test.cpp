@@ -76,6 +76,12 @@ TEST(ToolkitRegistration, TheScrollingSliderAndCompassClassesResolveByName) {
     EXPECT_NE(rt::class_named(name), nullptr) << name;
 }
 
+TEST(ToolkitRegistration, TheFileChoosersResolveByName) {
+  ASSERT_TRUE(rt::freeze_classes());
+  for (const char* name : {"SaveDialog", "LoadDialog", "FileOpsDialog", "DirectoryDialog", "PathsDialog"})
+    EXPECT_NE(rt::class_named(name), nullptr) << name;
+}
+
 TEST(ToolkitRegistration, TheTextFieldAndChoiceControlsResolveByName) {
   ASSERT_TRUE(rt::freeze_classes());
   for (const char* name : {"NumEdit", "NumField", "TimeEdit", "TextLayer", "LabelValue", "CheckBoxLayer",
