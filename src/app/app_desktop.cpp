@@ -126,11 +126,7 @@ BaseLyr* AppDesktop::doFileOps() {
   fm->setup();
   fm->notify(1);
   fm->verbose(1);
-  // The dialog belongs to the file manager; until it offers one the desktop's hook stands in.
-  if (fm->respondsTo(rt::sel<"doFileOpsDialog">))
-    fm->perform(rt::sel<"doFileOpsDialog">);
-  else if (hooks.fileOpsDialog)
-    hooks.fileOpsDialog(fm);
+  fm->doFileOpsDialog();
   return this;
 }
 

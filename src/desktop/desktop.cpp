@@ -62,8 +62,6 @@ int desktopConfirm(const char* format, ...) {
 }
 tb_confirm_fn g_confirmBefore = nullptr;
 
-void noFileOpsDialog(rt::Object*) { tb_printf("doFileOps: no file operations dialog\n"); }
-
 int noScriptRunner(rt::Object*, const char* path, int) {
   tb_printf("No script interpreter: %s is not run\n", path);
   return 1;
@@ -86,7 +84,7 @@ bool isUserInput(uint32_t type) {
 
 }  // namespace
 
-BaseLyr::Hooks BaseLyr::hooks = {&noScriptRunner, nullptr, &noFileOpsDialog, &askEnableDisable, &askConfirmation};
+BaseLyr::Hooks BaseLyr::hooks = {&noScriptRunner, nullptr, &askEnableDisable, &askConfirmation};
 
 BaseLyr* BaseLyr::desktop() { return g_desktop; }
 
@@ -320,7 +318,7 @@ int BaseLyr::printScreen() {
 }
 
 BaseLyr* BaseLyr::doFileOps() {
-  if (hooks.fileOpsDialog) hooks.fileOpsDialog(nullptr);
+  tb_printf("doFileOps: the desktop has no file manager\n");
   return this;
 }
 

@@ -27,12 +27,11 @@ class BaseLyr : public BaseLayer {
   static BaseLyr* withoutWindow(const rt::Class* cls, PT extent);
 
   // What the desktop asks of the layers above it: the script runner (application or nil, script
-  // file, mode; 0 when it ran), the debug runner, the file operations dialog of a file manager and
-  // the enable-or-disable question (1 enable, 0 disable, -1 not asked). Tests replace them.
+  // file, mode; 0 when it ran), the debug runner and the enable-or-disable question (1 enable,
+  // 0 disable, -1 not asked). Tests replace them.
   struct Hooks {
     int (*runScript)(rt::Object* app, const char* path, int mode);
     int (*debugScript)(rt::Object* app, const char* path);
-    void (*fileOpsDialog)(rt::Object* fileManager);
     int (*enableDisable)(const char* question);
     // The library's questions (tb_confirm) while the desktop exists: nonzero for yes.
     int (*confirm)(const char* question);
@@ -85,7 +84,7 @@ class BaseLyr : public BaseLayer {
   BaseLyr* viewLogFile();
   // Prints the image of the main window; 0, or the print error.
   int printScreen();
-  // The file operations dialog of the file manager the desktop works with.
+  // The file operations dialog of the desktop's file manager (the application desktop has one).
   virtual BaseLyr* doFileOps();
   BaseLyr* showDiagnosticOptions();
   BaseLyr* enableDisableWindowsDialogs();

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,12 @@
 #include "desktop/labels_match.h"
 #include "desktop/std_icon_vw.h"
 #include "desktop/std_menu.h"
+#include "app/file_manager.h"
+#include "toolkit/controls/button.h"
 #include "toolkit/controls/menu.h"
+#include "toolkit/dialogs/choose_dialog.h"
+#include "toolkit/dialogs/modal_wait.h"
+#include "toolkit/layer_group.h"
 #include "toolkit/controls/menu_layer.h"
 #include "model/runtime/class_def.h"
 #include "model/runtime/ord_cltn.h"
@@ -836,19 +842,47 @@ int recordDebug(rt::Object* app, const char* path) {
   g_rec.calls.push_back(std::string("debug ") + (app ? static_cast<App*>(app)->labelSTR() : "nil") + " " + path);
   return 0;
 }
-void recordFileOps(rt::Object* fm) { g_rec.calls.push_back(fm ? fm->name() : "nil"); }
 int recordQuestion(const char* text) {
   g_rec.calls.push_back(text);
   return g_rec.answer;
 }
 
+// The input of the file operations dialog: each time it waits, it must be the desktop's own file
+// manager's dialog; its Done button closes it.
+present::HeadlessPresenter* g_screen = nullptr;
+int g_fileOpsWaits = 0;
+void fileOpsInput() {
+  AppDesktop* d = AppDesktop::current();
+  ChooseDialog* dialog = d && d->fileManager() ? d->fileManager()->currentDialog() : nullptr;
+  if (!dialog || ++g_fileOpsWaits > 5) {
+    ADD_FAILURE() << "no file operations dialog of the desktop's file manager, or it did not close";
+    std::abort();
+  }
+  LayerGroup* g = dialog->buttonGroup();
+  for (uint32_t i = 0; g && i < g->frontLayerCount(); ++i)
+    if (auto* k = static_cast<Button*>(g->frontLayerAtIndex(i)); k->str() && std::string(k->str()) == "Done") {
+      g_screen->mouseMove(k->centerX(), k->centerY());
+      g_screen->click(present::kButtonLeft);
+    }
+}
+
 class DeskCommands : public Desk {
  protected:
+  // Runs the call with the file operations dialog answered: answers whether the dialog came up
+  // (and was closed again).
+  bool fileOpsDialogShown(const std::function<void()>& call) {
+    g_screen = &screen;
+    g_fileOpsWaits = 0;
+    modalInputSource = &fileOpsInput;
+    call();
+    modalInputSource = nullptr;
+    return g_fileOpsWaits > 0 && desk->fileManager()->currentDialog() == nullptr;
+  }
   void SetUp() override {
     Desk::SetUp();
     keep = BaseLyr::hooks;
     keepSettings = startupSettings;
-    BaseLyr::hooks = {&recordRun, &recordDebug, &recordFileOps, &recordQuestion, &recordQuestion};
+    BaseLyr::hooks = {&recordRun, &recordDebug, &recordQuestion, &recordQuestion};
     g_rec = Recorded{};
   }
   void TearDown() override {
@@ -941,9 +975,8 @@ TEST_F(DeskCommands, DiagnosticOptionsFileOperationsAndTheLog) {
   EXPECT_EQ(log.text(),
             "Diagnostic option: 0x00000002\nDiagnostic option: Trace TessaScript\n"
             "Diagnostic option: Report analysis time\n");
-  // The file operations go to the desktop's own file manager.
-  desk->perform(rt::sel<"doFileOps">);
-  EXPECT_EQ(g_rec.calls, std::vector<std::string>{"FileManager"});
+  // The file operations are the dialog of the desktop's own file manager.
+  EXPECT_TRUE(fileOpsDialogShown([&] { desk->perform(rt::sel<"doFileOps">); }));
 
   // The log opens in the configured editor (here a script that copies what it is given).
   TempDir dir;
@@ -1093,7 +1126,7 @@ TEST_F(DeskCommands, MainMenuOffersTheDesktopCommands) {
       {"Debug Script", "debug nil s.tqs"},
       {"View Log File", "viewLogFile: the log goes to the terminal\n"},
       {"Print Screen", ""},
-      {"File Operations", "FileManager"},
+      {"File Operations", "dialog"},
       {"Diagnostic Options", "Diagnostic option: Trace TessaScript\n"},
       {"Windows Dialogs", " Enable or disable windows dialogs "},
       {"Touch Screen Keyboard", " Enable or disable touch screen pop-up keyboard "},
@@ -1110,6 +1143,10 @@ TEST_F(DeskCommands, MainMenuOffersTheDesktopCommands) {
     g_rec = Recorded{};
     CapturePrintf log;
     ASSERT_EQ(entry->receiver(), desk);
+    if (std::string(c.effect) == "dialog") {
+      EXPECT_TRUE(fileOpsDialogShown([&] { desk->perform(entry->selector()); }));
+      continue;
+    }
     desk->perform(entry->selector());
     if (!c.effect[0])
       EXPECT_EQ(access(settings.output_path.c_str(), F_OK), 0) << "the screen was printed";
