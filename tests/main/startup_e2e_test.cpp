@@ -111,6 +111,12 @@ class Program : public testing::Test {
   }
 
   std::string log() { return TempDir::read(dir_ / "work/TessaLog.txt"); }
+  // Whether the file comes into being within ten seconds.
+  static bool appears(const std::string& path) {
+    for (int i = 0; i < 200 && access(path.c_str(), F_OK) != 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return access(path.c_str(), F_OK) == 0;
+  }
 
   TempDir dir_;
   bool work_dir_ = true;    // the working directory is configured (TB_WORK_DIR)
@@ -271,9 +277,7 @@ TEST_F(Program, RemoteControlFromAnotherProcessThenOrderlyExitOnSignal) {
   pid_t pid = start(TS_TESSARAY_BIN, {"-backgroundMode"}, &out);
   KillIfRunning stop{pid};
   std::string sock = dir_ / "xdg/tessaray/e2e.sock";
-  for (int i = 0; i < 200 && access(sock.c_str(), F_OK) != 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_EQ(access(sock.c_str(), F_OK), 0) << log();
+  ASSERT_TRUE(appears(sock)) << log();
   Outcome c = run(TS_REMOTE_BIN, {"--endpoint", "e2e", "active"});
   EXPECT_EQ(c.out, "status 0x00000000 (done)\n");
   c = run(TS_REMOTE_BIN, {"--endpoint", "e2e", "state"});
@@ -335,9 +339,7 @@ TEST_F(Program, BackgroundModeLoadsTheListedApplicationsAsModels) {
   pid_t pid = start(TS_TESSARAY_BIN, {"-backgroundMode"}, &out);
   KillIfRunning stop{pid};
   std::string sock = dir_ / "xdg/tessaray/bg.sock";
-  for (int i = 0; i < 200 && access(sock.c_str(), F_OK) != 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_EQ(access(sock.c_str(), F_OK), 0) << log();
+  ASSERT_TRUE(appears(sock)) << log();
   Outcome c = run(TS_REMOTE_BIN, {"--endpoint", "bg", "text", "10 print 6*7\n"});
   EXPECT_EQ(c.status, 0) << c.out;
   EXPECT_NE(c.out.find("error 42\n"), std::string::npos) << c.out;
