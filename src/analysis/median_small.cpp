@@ -6,6 +6,7 @@
 #include "analysis/matrix_filter_work.h"
 #include "analysis/median_rows.h"
 #include "core/errors.h"
+#include "core/map/matrix_loops.h"
 
 namespace mt_median {
 
@@ -99,12 +100,27 @@ int small_median(Work& work, const Span& sp, int kw, int kh, bool keep) {
   const int W = work.width(), H = work.height(), hx = sp.hx, hy = sp.hy;
   int32_t* const* in = work.data();
   const mt_median::RowFn vector_rows = mt_median::rows_at_level();
+  // Where the centre's data decide (keep), a kernel row outside the window counts as a row of
+  // no data, which the vector rows skip like any other: the top and bottom rows then go through
+  // them too, with such a row in the kernel's place: table[y + hy] stands for row y.
+  const bool edge_rows = keep && (sp.row_lo < hy || sp.row_hi > H - hy);
+  mt_loops::Scratch<int32_t> no_data(edge_rows ? W : 0);
+  mt_loops::Scratch<const int32_t*> table(edge_rows ? H + 2 * hy : 0);
+  if (edge_rows && (!no_data.p || !table.p)) return ERR_NO_MEM;
+  for (int c = 0; edge_rows && c < W; ++c) no_data.p[c] = kNoData;
   for (int r = sp.row_lo; r < sp.row_hi; ++r) {
     int32_t* out = work.begin_row(r);
     int c = sp.col_lo;
-    if (r >= hy && r + hy < H && W > 2 * hx) {
+    const bool inside = r >= hy && r + hy < H;
+    if ((inside || edge_rows) && W > 2 * hx) {
       for (; c < hx; ++c) out[c] = point_median(in, W, H, r, c, kw, kh, keep);
-      const int done = vector_rows(mt_median::RowJob{in, out, r, hx, W - hx}, kw, kh, keep);
+      const int32_t* const* rows = in;
+      if (!inside) {
+        // Rows already written are read from their copies: the table is filled afresh.
+        for (int y = r - hy; y <= r + hy; ++y) table.p[y + hy] = y >= 0 && y < H ? in[y] : no_data.p;
+        rows = table.p + hy;
+      }
+      const int done = vector_rows(mt_median::RowJob{rows, out, r, hx, W - hx}, kw, kh, keep);
       if (done < 0) return ERR_BAD_PARAM;
       c = done;
     }
