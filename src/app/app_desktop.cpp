@@ -193,6 +193,7 @@ AppIconVw* AppDesktop::addApp(App* app, AppVwCfg* cfg) {
   if (!cfg) {
     cfg = rt::make<AppVwCfg>();
     cfg->client(app);
+    cfg->createSystemConfigs();
   }
   FileManager* files = nullptr;
   if (!app->fileManager()) app->fileManager(files = rt::make<FileManager>());
