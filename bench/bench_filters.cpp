@@ -50,4 +50,4 @@ void BM_FilterMedianWhole(benchmark::State& state) { run(state, mt_filter_median
 
 BENCHMARK(BM_FilterAverage)->ArgsProduct({{5, 49}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterMedian)->ArgsProduct({{3, 5, 7, 49}, {0, 1}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FilterMedianWhole)->ArgsProduct({{3, 5}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterMedianWhole)->ArgsProduct({{3, 5, 7}, {0, 1}})->Unit(benchmark::kMillisecond);
