@@ -6,6 +6,7 @@
 
 #include "app/app_desktop.h"
 #include "core/hooks.h"
+#include "core/system/runtime_config.h"
 #include "core/system/signal_trap.h"
 #include "desktop/desktop.h"
 #include "model/runtime/class_def.h"
@@ -40,6 +41,9 @@ void startExitWatcher() {
 
 void displayCreate(const char* title, int hidden) {
   g_standIn.create(title, hidden);
+  // The initialisation file has been read: the screen keyboard it names (if any) is the only one
+  // the editors may start.
+  gp_setScreenKeyboardProgram(runtimeConfig.screen_keyboard_program);
   if (hidden) return;
   if (!gp_isInitialized()) Init201();
   if (!gp_isInitialized() || !gp_createMain(nullptr)) {
