@@ -20,7 +20,8 @@ inline uint32_t mix(int x, int y) {
 }
 
 // Heights are multiplied by `scale` (the statistics benchmark spreads them over more units).
-inline std::vector<int32_t> make_aperture_map(int32_t scale = 1) {
+// whole: every point has data (no aperture, no holes).
+inline std::vector<int32_t> make_aperture_map(int32_t scale = 1, bool whole = false) {
   std::vector<int32_t> v(size_t(kSide) * kSide);
   for (int y = 0; y < kSide; ++y)
     for (int x = 0; x < kSide; ++x) {
@@ -29,7 +30,7 @@ inline std::vector<int32_t> make_aperture_map(int32_t scale = 1) {
       const bool inside = (2 * x - 1023) * (2 * x - 1023) + (2 * y - 1023) * (2 * y - 1023) <= 960 * 960;
       const int32_t noise = int32_t((u >> 8) % 201) - 100;
       const int32_t z = scale * (2000 + 3 * dx - 2 * dy + (dx * dx + dy * dy) / 250 + noise);
-      v[size_t(y) * kSide + x] = inside && u % 20 != 0 ? z : kNoData;
+      v[size_t(y) * kSide + x] = whole || (inside && u % 20 != 0) ? z : kNoData;
     }
   return v;
 }

@@ -17,17 +17,15 @@ namespace {
 
 using bench::kSide;
 
-std::vector<int32_t> make_map() { return bench::make_aperture_map(); }
-
-const std::vector<int32_t>& base_map() {
-  static const std::vector<int32_t> m = make_map();
-  return m;
+const std::vector<int32_t>& base_map(bool whole) {
+  static const std::vector<int32_t> holes = bench::make_aperture_map(), full = bench::make_aperture_map(1, true);
+  return whole ? full : holes;
 }
 
 using Filter = int (*)(datamat*, const windowInfo*, int, int, int, int);
 
-void run(benchmark::State& state, Filter f) {
-  std::vector<int32_t> buf = base_map();
+void run(benchmark::State& state, Filter f, bool whole = false) {
+  std::vector<int32_t> buf = base_map(whole);
   datamat m{};
   m.window = {0, 0, kSide, kSide};
   m.size = kSide * kSide;
@@ -35,7 +33,7 @@ void run(benchmark::State& state, Filter f) {
   const int k = int(state.range(0)), keep = int(state.range(1));
   for (auto _ : state) {
     state.PauseTiming();
-    std::memcpy(buf.data(), base_map().data(), buf.size() * sizeof(int32_t));
+    std::memcpy(buf.data(), base_map(whole).data(), buf.size() * sizeof(int32_t));
     state.ResumeTiming();
     if (f(&m, nullptr, k, k, 0, keep) != 0) state.SkipWithError("filter failed");
     benchmark::DoNotOptimize(buf.data());
@@ -45,8 +43,11 @@ void run(benchmark::State& state, Filter f) {
 
 void BM_FilterAverage(benchmark::State& state) { run(state, mt_filter_average); }
 void BM_FilterMedian(benchmark::State& state) { run(state, mt_filter_median); }
+// The same map without holes or aperture: every kernel whole.
+void BM_FilterMedianWhole(benchmark::State& state) { run(state, mt_filter_median, true); }
 
 }  // namespace
 
 BENCHMARK(BM_FilterAverage)->ArgsProduct({{5, 49}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterMedian)->ArgsProduct({{3, 5, 7, 49}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterMedianWhole)->ArgsProduct({{3, 5, 7}, {0, 1}})->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 #include "analysis/matrix_filter_work.h"
 #include "analysis/median_rows.h"
 #include "core/errors.h"
+#include "core/map/matrix_loops.h"
 
 namespace mt_median {
 
@@ -87,6 +88,40 @@ int32_t point_median(int32_t* const* in, int W, int H, int r, int c, int kw, int
   return n % 2 ? v[n / 2] : int32_t((int64_t(v[n / 2 - 1]) + v[n / 2]) / 2);
 }
 
+// The centres of window columns x0 .. x0 + kSide - 1 of row r through the vector rows, on a patch
+// of the kernel rows with no data beyond the window (which the kept edges count as no data):
+// the centres by the left side (x0 = 0) or the right (x0 = W - kSide) take their values from it.
+// Answers the first column after the side's centres, or the first of them when the vector rows
+// left the patch undone.
+constexpr int kSide = 16;  // a whole vector at every level
+int side_columns(mt_median::RowFn vector_rows, int32_t* const* in, int W, int H, int r, int kw, int kh, int x0,
+                 int32_t* out) {
+  const int hx = kw / 2, hy = kh / 2;
+  const bool left = x0 == 0;
+  // Centres without data (outside an aperture) cost the point-by-point path nearly nothing.
+  bool any = false;
+  for (int c = left ? 0 : W - hx; c < (left ? hx : W); ++c) any |= in[r][c] < kNoDataMin;
+  if (!any) return left ? 0 : W - hx;
+  int32_t patch[7][kSide + 6], result[kSide + 6];
+  const int32_t* rows[7];
+  for (int dy = 0; dy < kh; ++dy) {
+    const int y = r - hy + dy;
+    for (int j = 0; j < kSide + 2 * hx; ++j) {
+      const int x = x0 - hx + j;
+      patch[dy][j] = y >= 0 && y < H && x >= 0 && x < W ? in[y][x] : kNoData;
+    }
+    rows[dy] = patch[dy];
+  }
+  if (vector_rows(mt_median::RowJob{rows, result, hy, hx, hx + kSide}, kw, kh, true) != hx + kSide)
+    return left ? 0 : W - hx;
+  if (left) {
+    for (int c = 0; c < hx; ++c) out[c] = result[hx + c];
+    return hx;
+  }
+  for (int c = W - hx; c < W; ++c) out[c] = result[hx + c - x0];
+  return W;
+}
+
 }  // namespace
 
 // Without AVX2 the 4-lane networks of the larger kernels (no 32-bit minimum in SSE2, registers
@@ -99,14 +134,33 @@ int small_median(Work& work, const Span& sp, int kw, int kh, bool keep) {
   const int W = work.width(), H = work.height(), hx = sp.hx, hy = sp.hy;
   int32_t* const* in = work.data();
   const mt_median::RowFn vector_rows = mt_median::rows_at_level();
+  // Where the centre's data decide (keep), a kernel row outside the window counts as a row of
+  // no data, which the vector rows skip like any other: the top and bottom rows then go through
+  // them too, with such a row in the kernel's place: table[y + hy] stands for row y.
+  const bool edge_rows = keep && (sp.row_lo < hy || sp.row_hi > H - hy);
+  mt_loops::Scratch<int32_t> no_data(edge_rows ? W : 0);
+  mt_loops::Scratch<const int32_t*> table(edge_rows ? H + 2 * hy : 0);
+  if (edge_rows && (!no_data.p || !table.p)) return ERR_NO_MEM;
+  for (int c = 0; edge_rows && c < W; ++c) no_data.p[c] = kNoData;
+  // For 3 x 3 the one point by each side costs less by itself.
+  const bool edge_columns = keep && kw > 3 && sp.col_lo < hx && sp.col_hi > W - hx && W >= kSide + hx;
   for (int r = sp.row_lo; r < sp.row_hi; ++r) {
     int32_t* out = work.begin_row(r);
     int c = sp.col_lo;
-    if (r >= hy && r + hy < H && W > 2 * hx) {
+    const bool inside = r >= hy && r + hy < H;
+    if ((inside || edge_rows) && W > 2 * hx) {
+      if (edge_columns) c = side_columns(vector_rows, in, W, H, r, kw, kh, 0, out);
       for (; c < hx; ++c) out[c] = point_median(in, W, H, r, c, kw, kh, keep);
-      const int done = vector_rows(mt_median::RowJob{in, out, r, hx, W - hx}, kw, kh, keep);
+      const int32_t* const* rows = in;
+      if (!inside) {
+        // Rows already written are read from their copies: the table is filled afresh.
+        for (int y = r - hy; y <= r + hy; ++y) table.p[y + hy] = y >= 0 && y < H ? in[y] : no_data.p;
+        rows = table.p + hy;
+      }
+      const int done = vector_rows(mt_median::RowJob{rows, out, r, hx, W - hx}, kw, kh, keep);
       if (done < 0) return ERR_BAD_PARAM;
       c = done;
+      if (edge_columns && c == W - hx) c = side_columns(vector_rows, in, W, H, r, kw, kh, W - kSide, out);
     }
     for (; c < sp.col_hi; ++c) out[c] = point_median(in, W, H, r, c, kw, kh, keep);
     work.end_row(r, sp.col_lo, sp.col_hi);

@@ -9,8 +9,10 @@
 #include "app/app_vw_cfg.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
+#include "core/sys_info.h"
 #include "core/system/timer.h"
 #include "files/data_file.h"
+#include "instrument/hardware/interf_hw.h"
 #include "model/cells/cell_text.h"
 #include "model/cells/param_cell.h"
 #include "model/runtime/class_def.h"
@@ -61,7 +63,17 @@ TS_CLASS(App, DataSet, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no
          TS_OP("processMotionCtrlEvent:", processMotionCtrlEvent),
          TS_OP("processInstrumentEvent:", processInstrumentEvent),
          TS_OP("processLiveDispEvent:", processLiveDispEvent),
-         TS_OP("processRemoteCtrlEvent:", processRemoteCtrlEvent));
+         TS_OP("processRemoteCtrlEvent:", processRemoteCtrlEvent),
+         TS_OP("instrHardwareIfAny", instrHardwareIfAny), TS_OP("instrHardware:", instrHardware),
+         TS_OP("assumeControlOfInstrHardware", assumeControlOfInstrHardware), TS_OP("sysInfoPtr", sysInfoPtr),
+         TS_OP("motionCtrlInfoPtr", motionCtrlInfoPtr), TS_OP("liveData", liveData), TS_OP("liveData:", liveData),
+         TS_OP("calibrator", calibrator), TS_OP("maskEditor", maskEditor), TS_OP("imageZoomMgr", imageZoomMgr),
+         TS_OP("dynamicMgr", dynamicMgr), TS_OP("masterLinearUnitSystemPC", masterLinearUnitSystemPC),
+         TS_OP("getImageZoomBinding", getImageZoomBinding), TS_OP("getImageZoomIdMagSTR", getImageZoomIdMagSTR),
+         TS_OP("setImageZoomUsingIdMagSTR:", setImageZoomUsingIdMagSTR),
+         TS_OP("setImageZoomSelectionUsingParamCell:", setImageZoomSelectionUsingParamCell),
+         TS_OP("setImageZoomCtrlToMatchHardware", setImageZoomCtrlToMatchHardware),
+         TS_OP("setImageZoomSelections", setImageZoomSelections), TS_OP("newImageZoom", newImageZoom));
 
 namespace {
 
@@ -343,6 +355,7 @@ rt::CharString* App::loadDataFrom(const char* path) {
   dm_free_data(&cn_[0]);
   dm_free_ac(&ac_[0]);
   int err = df_read_data_file(path, &sw, &attr_, &ac_[0], &cn_[0]);
+  liveData_ = 0;
   acValid_[0] = err == 0 && ac_[0].matrix != nullptr;
   setDataValid(err == 0 && cn_[0].matrix != nullptr);
   return err ? rt::make<rt::CharString>(errorNumToText(err)) : nullptr;
@@ -354,6 +367,8 @@ App* App::markDataValid(int32_t v) {
 }
 
 const rt::Class* App::configClass() { return AppVwCfg::staticClass(); }
+
+rt::Object* App::masterLinearUnitSystemPC() { return find_ident(this, "P_LN_UNIT_SYS"); }
 
 // ---- notices
 
@@ -391,7 +406,8 @@ App* App::cellUpdatesEnabled(int32_t flag) {
 
 void App::updateBecause(rt::Object* sender, rt::Sel aspect) {
   DataSet::updateBecause(sender, aspect);
-  if (!cellUpdatesEnabled_ || !sender || !sender->respondsTo(rt::sel<"identSTR">)) return;
+  if (!cellUpdatesEnabled_ || !sender) return;
+  if (instrumentUpdate(sender, aspect) || !sender->respondsTo(rt::sel<"identSTR">)) return;
   const std::string ident = cells::text_of(sender, "identSTR");
   const bool changedAspect = aspect == rt::Sel(rt::sel<"changed">);
   auto send = [this](const char* op) -> rt::Value {
@@ -403,6 +419,7 @@ void App::updateBecause(rt::Object* sender, rt::Sel aspect) {
     return;
   }
   if (!changedAspect || !sender_valid(sender)) return;
+  if (instrumentCellUpdate(ident, sender)) return;
   for (const Reaction& r : kReactions) {
     if (ident != r.ident) continue;
     for (const char* op : r.ops) {
@@ -420,6 +437,8 @@ void App::updateBecause(rt::Object* sender, rt::Sel aspect) {
     app_host().showFor(" Changing camera size. ", 0);
     app_host().pushBusy();
     send("setUserCameraParams");
+    for (rt::Object* o : {calibrator_, maskEditor_})
+      if (o && o->respondsTo(rt::sel<"newContext">)) o->perform(rt::sel<"newContext">);
     rt::Sel notify = rt::sel<"setPhaseContextNotify:">;
     if (respondsTo(notify)) perform(notify, 0);
     resetAll(0);
@@ -454,6 +473,9 @@ DataCell* App::reset(int32_t flags) {
   resetAutoMasking(0);
   if (flags == 0 && respondsTo(rt::sel<"snapClearAll">)) perform(rt::sel<"snapClearAll">);
   if (videoMonitorContext() && !(flags & kResetKeepVideoMonitor)) resetVideoMonitor();
+  if (dynamicMgr_ && instrHardware_ && instrHardware_->isKindOf(InterfHw::staticClass()) &&
+      dynamicMgr_->respondsTo(rt::sel<"reset:">))
+    dynamicMgr_->perform(rt::sel<"reset:">, flags);
   if (wasValid) changed();
   return this;
 }
@@ -481,9 +503,10 @@ App* App::addStaticAttributesToCltn(rt::Object* cell) {
 
 rt::Object* App::execReset() {
   reset(0);
+  setImageZoomSelections();
   illumValid_ = 0;
-  for (rt::Sel s : {rt::Sel(rt::sel<"setMaterialSelections">), rt::Sel(rt::sel<"setFtpControlsToMatchCalFile">)})
-    if (respondsTo(s)) perform(s);
+  forwardToInstrumentClients(rt::sel<"setMaterialSelections">);
+  forwardToInstrumentClients(rt::sel<"setFtpControlsToMatchCalFile">);
   changed(rt::sel<"newData">);
   return nullptr;
 }
@@ -503,6 +526,7 @@ App* App::userReset() {
 App* App::execResetData() {
   rt::Sel notify = rt::sel<"setPhaseContextNotify:">;
   if (respondsTo(notify)) perform(notify, 0);
+  if (instrHardware_) assumeControlOfInstrHardware();
   resetAll(0);
   changed(rt::sel<"newData">);
   if (respondsTo(notify)) perform(notify, 1);
@@ -684,9 +708,11 @@ App* App::resultsToVideoMonitor() {
 }
 
 App* App::markersToVideoMonitor() {
-  if (!videoMonitorContext() || videoMonitorMarkers_->size() == 0) return this;
+  auto* si = static_cast<sysInfo*>(sysInfoPtr());
+  if (!videoMonitorContext() || videoMonitorMarkers_->size() == 0 || !si) return this;
   for (uint32_t i = 0; i < videoMonitorMarkers_->size(); ++i)
     videoMonitorMarkers_->at(static_cast<int>(i))->perform(rt::sel<"markersToVideoMonitor">);
+  si->videoMonitorUsed |= kOverlayCrosses;
   return this;
 }
 

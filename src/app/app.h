@@ -164,12 +164,49 @@ class App : public DataSet {
   virtual bool evaluateControlValue(ParamCell* cell, std::string* value, std::string* message);
 
   // ---- video monitor (the instrument's applications provide the context)
-  virtual int32_t videoMonitorContext() { return 0; }
+  // Live camera data on an instrument whose acquisition device is set up.
+  virtual int32_t videoMonitorContext();
   int32_t videoMonitorMasks();
-  virtual App* resetVideoMonitor() { return this; }
+  virtual App* resetVideoMonitor();
   App* resultsToVideoMonitor();
   App* markersToVideoMonitor();
   rt::OrdCltn* videoMonitorMarkers() const { return videoMonitorMarkers_; }
+
+  // ---- the instrument (app_instrument.cpp). The hardware object is shared by the applications
+  // and not owned; the calibrator, mask editor, pattern editor, image-zoom and dynamic managers
+  // are made by the instrument's applications, which own them; the base holds none.
+  rt::Object* instrHardwareIfAny() const { return instrHardware_; }
+  // Leaves the old hardware's clients, and gives the zoom manager the new hardware.
+  App* instrHardware(rt::Object* hw);
+  // Makes this application the one in control of its hardware; answers the hardware or nil.
+  rt::Object* assumeControlOfInstrHardware();
+  // The hardware's system record: null without hardware or when it is no interferometer.
+  void* sysInfoPtr() const;
+  void* motionCtrlInfoPtr() const;
+  // Set by acquisition, cleared when data are loaded from a file.
+  int32_t liveData() const { return liveData_; }
+  App* liveData(int32_t flag);
+  rt::Object* calibrator() const { return calibrator_; }
+  rt::Object* maskEditor() const { return maskEditor_; }
+  rt::Object* scPatternEditor() const { return scPatternEditor_; }
+  rt::Object* imageZoomMgr() const { return imageZoomMgr_; }
+  rt::Object* dynamicMgr() const { return dynamicMgr_; }
+  App* instrumentParts(rt::Object* calibrator, rt::Object* maskEditor, rt::Object* scPatternEditor,
+                       rt::Object* imageZoomMgr, rt::Object* dynamicMgr);
+  // The linear unit-system cell ("P_LN_UNIT_SYS"), nil when the application has none.
+  rt::Object* masterLinearUnitSystemPC();
+  // The image zoom, forwarded to the zoom manager (nil, 0 or nothing without one).
+  int32_t getImageZoomBinding();
+  rt::CharString* getImageZoomIdMagSTR();
+  App* setImageZoomUsingIdMagSTR(const char* text);
+  App* setImageZoomSelectionUsingParamCell(rt::Object* cell);
+  App* setImageZoomCtrlToMatchHardware();
+  App* setImageZoomSelections();
+  // Announced to the dependents (the panel button, the views) after a change of the zoom.
+  App* newImageZoom();
+  // 0 while changes of the live-display cells go to the live display.
+  int32_t liveDispEvent() const { return liveDispEvent_; }
+  App* liveDispEvent(int32_t flag);
 
   // ---- settings files: nil on success, else a message text the caller frees.
   rt::CharString* saveSettingsTo(const char* path);
@@ -193,6 +230,10 @@ class App : public DataSet {
 
  private:
   void report(const char* text);
+  // The reactions to the instrument's objects and cells; true when the change was handled.
+  bool instrumentUpdate(rt::Object* sender, rt::Sel aspect);
+  bool instrumentCellUpdate(const std::string& ident, rt::Object* sender);
+  App* forwardToInstrumentClients(rt::Sel op);
   App* settingsThroughFileManager(bool save);
 
   int32_t errorNum_ = 0;
@@ -216,4 +257,12 @@ class App : public DataSet {
   rt::OrdCltn* staticAttributes_ = nullptr;
   rt::OrdCltn* videoMonitorMarkers_ = nullptr;
   rt::CharString* lastSettingsPath_ = nullptr;
+  rt::Object* instrHardware_ = nullptr;
+  rt::Object* calibrator_ = nullptr;
+  rt::Object* maskEditor_ = nullptr;
+  rt::Object* scPatternEditor_ = nullptr;
+  rt::Object* imageZoomMgr_ = nullptr;
+  rt::Object* dynamicMgr_ = nullptr;
+  int32_t liveData_ = 0;
+  int32_t liveDispEvent_ = 0;
 };

@@ -71,15 +71,20 @@ AppDesktop* AppDesktop::initialize() {
   g_previousHost = &app_host();
   set_app_host(&g_host);
   // The main menu: the root's own entries, then the desktop's.
-  if (Menu1* menu = baseLayerMenu())
+  if (Menu1* menu = baseLayerMenu()) {
     menu->append(Menu::strSelectorReceiver(Menu1::staticClass(), "New Application", rt::sel<"userNewApp">, this));
+    menu->append(desktopCommandsMenu());
+  }
   return this;
 }
 
 void AppDesktop::terminate() {
   pending_.clear();
   for (Entry& e : apps_) {
-    if (AppVw* w = e.icon->normalView()) w->deleteLayer();
+    if (AppVw* w = e.icon->normalView()) {
+      e.icon->normalView(nullptr);
+      w->deleteLayer();
+    }
     e.icon->deleteLayer();
   }
   for (Entry& e : apps_) {
@@ -98,6 +103,9 @@ void AppDesktop::terminate() {
 void AppDesktop::betweenEvents() {
   runPending();
   BaseLyr::betweenEvents();
+  // What a request served just now asked for (a client's script closing a window) is carried out
+  // before the loop waits again: without a window nothing else would wake it.
+  runPending();
 }
 
 int AppDesktop::processEvent() {
@@ -105,7 +113,21 @@ int AppDesktop::processEvent() {
     routeDeviceEvent(int32_t(gp_currentEvent.type), &gp_currentEvent);
     return 1;
   }
-  return BaseLayer::processEvent();
+  return BaseLyr::processEvent();
+}
+
+bool AppDesktop::servesWithoutWindow() { return openCount() > 0 || BaseLyr::servesWithoutWindow(); }
+
+rt::Object* AppDesktop::frontApplication() { return appModelFrontMost(); }
+
+BaseLyr* AppDesktop::doFileOps() {
+  FileManager* fm = fileManager_;
+  if (!fm) return this;
+  fm->setup();
+  fm->notify(1);
+  fm->verbose(1);
+  fm->doFileOpsDialog();
+  return this;
 }
 
 // ---- lookups
@@ -193,7 +215,17 @@ AppIconVw* AppDesktop::addApp(App* app, AppVwCfg* cfg) {
   if (!cfg) {
     cfg = rt::make<AppVwCfg>();
     cfg->client(app);
+    cfg->createSystemConfigs();
   }
+  // Every application window has its own number; a loaded one keeps its saved number unless
+  // another application holds it already.
+  bool taken = cfg->appIdNum() <= 0;
+  int32_t highest = 0;
+  for (const Entry& e : apps_) {
+    taken = taken || e.cfg->appIdNum() == cfg->appIdNum();
+    highest = std::max(highest, e.cfg->appIdNum());
+  }
+  if (taken) cfg->appIdNum(highest + 1);
   FileManager* files = nullptr;
   if (!app->fileManager()) app->fileManager(files = rt::make<FileManager>());
   AppIconVw* icon = AppIconVw::forApp(app, cfg);
@@ -256,10 +288,14 @@ AppVw* AppDesktop::openIcon(AppIconVw* icon) {
       w->outsideOrigin(pt_make(centerX() - w->outsideWidth() / 2 + step, centerY() - w->outsideHeight() / 2 + step));
     }
   }
+  icon->glideTo(w->outsideOrigin(), w->outsideExtent());
   icon->erase();
   icon->removeFromBackLayer();
   w->attachTo(this);
-  if (visible()) w->show();
+  if (visible()) {
+    w->show();
+    w->opened();
+  }
   return w;
 }
 

@@ -33,10 +33,15 @@ class AppDesktop : public BaseLyr {
 
   AppDesktop* initialize() override;
   void terminate() override;
-  // The requests made during the event, then what the root serves.
+  // The requests made during the event, what the root serves, then the requests that made.
   void betweenEvents() override;
   // Device events go to the open applications; everything else is routed as on any root.
   int processEvent() override;
+  // Without a window the loop goes on while an application is open or remote control is on.
+  bool servesWithoutWindow() override;
+  rt::Object* frontApplication() override;
+  // setup, notify: 1, verbose: 1, then the file operations dialog of the desktop's file manager.
+  BaseLyr* doFileOps() override;
 
   // ---- applications
   // The application windows among the front layers, back to front (the caller frees the list).

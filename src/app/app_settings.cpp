@@ -153,7 +153,7 @@ App* App::settingsThroughFileManager(bool save) {
   rt::Sel op = save ? rt::Sel(rt::sel<"saveSettingsTo:">) : rt::Sel(rt::sel<"loadSettingsFrom:">);
   rt::Sel run = save ? rt::Sel(rt::sel<"save:for:using:dfltName:dirs:">) : rt::Sel(rt::sel<"load:for:using:dfltName:dirs:">);
   fileManager_->perform(run, kSettingsFileType, static_cast<rt::Object*>(this), op,
-                        static_cast<rt::Object*>(lastSettingsPath_), 0);
+                        static_cast<rt::Object*>(lastSettingsPath_), 1);
   if (fileManager_->isKindOf(FileManager::staticClass())) {
     const std::string& message = static_cast<FileManager*>(fileManager_)->lastMessage();
     if (!message.empty()) errorNum(-1)->errorMessageSTR(message.c_str());

@@ -7,8 +7,11 @@
 #include "app/app.h"
 #include "app/app_vw_cfg.h"
 #include "app/app_desktop.h"
+#include "model/cells/config.h"
 #include "model/runtime/char_string.h"
 #include "model/runtime/class_def.h"
+#include "model/runtime/ord_cltn.h"
+#include "model/startup/startup_services.h"
 #include "toolkit/controls/menu.h"
 #include "toolkit/event_q.h"
 #include "toolkit/platform/gp_event.h"
@@ -17,13 +20,20 @@
 
 TS_CLASS(AppVw, StdLayer2, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
          TS_OP("masterModel", masterModel), TS_OP("client", client), TS_OP("config", config),
-         TS_OP("isLocked", isLocked), TS_OP("resaveApp", resaveApp));
-TS_CLASS(AppIconVw, StringLayer, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS(),
-         TS_OP("masterModel", masterModel), TS_OP("open", open));
+         TS_OP("isLocked", isLocked), TS_OP("resaveApp", resaveApp), TS_OP("setLockAll:", setLockAll),
+         TS_OP("beginNotice", beginNotice), TS_OP("registerForNotice:", registerForNotice),
+         TS_OP("sendNotice", sendNotice), TS_OP("opened", opened), TS_OP("traStrInfo:", traStrInfo),
+         TS_OP("traStrTitle:", traStrTitle), TS_OP("traClientDisplay:", traClientDisplay),
+         TS_OP("isTraClientDisplay", isTraClientDisplay), TS_OP("traUpdateTitle", traUpdateTitle),
+         TS_OP("traUpdateDisplay:", traUpdateDisplay), TS_OP("appTitleBarHidden", appTitleBarHidden),
+         TS_OP("newConfig:", newConfig));
+TS_CLASS(AppIconVw, StdIconVw, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("masterModel", masterModel));
 
 namespace {
 
 constexpr int16_t kMessageHeight = 20;
+AppVw* g_clientWindow = nullptr;
 
 const char* title_of(App* app, AppVwCfg* cfg) {
   if (app && app->labelSTR()[0]) return app->labelSTR();
@@ -50,6 +60,13 @@ AppVw* AppVw::forApp(App* app, AppVwCfg* cfg) {
   if (stdBackground3D) w->message_->insideColor(stdBackground3D);
   w->message_->attachTo(w->applicationLayer());
   w->extent(pt_make(480, 320));
+  // The views the application's configuration describes (as far as their classes exist).
+  if (rt::OrdCltn* fronts = cfg ? cfg->frontConfigs() : nullptr) {
+    w->beginNotice();
+    for (uint32_t i = 0; i < fronts->size(); ++i)
+      if (fronts->at(int(i))->isKindOf(Config::staticClass())) w->buildViewFor(static_cast<Config*>(fronts->at(int(i))));
+    w->sendNotice();
+  }
   return w;
 }
 
@@ -97,63 +114,149 @@ StdLayer2* AppVw::iconize() {
 }
 
 void AppVw::terminate() {
+  if (g_clientWindow == this) g_clientWindow = nullptr;
+  if (notice_) notice_->free();
+  notice_ = nullptr;
   // The message area lies in the application layer, which the frame frees with its parts.
   message_ = nullptr;
   StdLayer2::terminate();
 }
 
+int AppVw::leftButtonDown() {
+  if (app_ && app_->respondsTo(rt::sel<"assumeControlOfInstrHardware">))
+    app_->perform(rt::sel<"assumeControlOfInstrHardware">);
+  return StdLayer2::leftButtonDown();
+}
+
+AppVw* AppVw::setLockAll(int32_t flag) {
+  Layer* inner = applicationLayer();
+  for (uint32_t i = 0; inner && i < inner->frontLayerCount(); ++i) {
+    Layer* view = inner->frontLayerAtIndex(i);
+    if (view->respondsTo(rt::sel<"setLockAll:">))
+      view->perform(rt::sel<"setLockAll:">, flag);
+    else if (view->respondsTo(rt::sel<"setLock:">))
+      view->perform(rt::sel<"setLock:">, flag);
+  }
+  return this;
+}
+
+AppVw* AppVw::newConfig(Config* config) {
+  if (!config || !cfg_) return this;
+  if (config->backConfig() != cfg_) cfg_->addFrontConfig(config);
+  beginNotice();
+  Layer* view = buildViewFor(config);
+  sendNotice();
+  if (view && visible()) view->show();
+  return this;
+}
+
+Layer* AppVw::buildViewFor(Config* config) {
+  const rt::Class* cls = config ? config->viewClass() : nullptr;
+  if (!cls || !cls->isSubclassOf(Layer::staticClass())) return nullptr;
+  Layer* view = nullptr;
+  if (cls->respondsTo(rt::sel<"createViewOf:masterView:">)) {
+    rt::Object* made = cls->perform(rt::sel<"createViewOf:masterView:">, config, this).obj();
+    if (made && made->isKindOf(Layer::staticClass())) view = static_cast<Layer*>(made);
+  } else {
+    view = static_cast<Layer*>(DispObject::create(cls));
+    if (view && view->respondsTo(rt::sel<"config:">)) view->perform(rt::sel<"config:">, config);
+  }
+  if (!view) return nullptr;
+  view->attachTo(applicationLayer());
+  if (view->respondsTo(rt::sel<"attachToMasterView">)) view->perform(rt::sel<"attachToMasterView">);
+  return view;
+}
+
+// ---- completion notices
+
+AppVw* AppVw::beginNotice() {
+  if (!notice_) notice_ = rt::make<rt::OrdCltn>();
+  return this;
+}
+
+AppVw* AppVw::registerForNotice(rt::Object* view) {
+  if (notice_ && view && !notice_->contains(view)) notice_->add(view);
+  return this;
+}
+
+AppVw* AppVw::sendNotice() {
+  rt::OrdCltn* list = notice_;
+  notice_ = nullptr;
+  if (!list) return this;
+  for (uint32_t i = 0; i < list->size(); ++i) {
+    rt::Object* view = list->at(int(i));
+    if (view->respondsTo(rt::sel<"viewComplete">)) view->perform(rt::sel<"viewComplete">);
+  }
+  list->free();
+  return this;
+}
+
+// ---- remote access
+
+AppVw* AppVw::clientWindow() { return g_clientWindow; }
+
+AppVw* AppVw::opened() {
+  g_clientWindow = this;
+  return this;
+}
+
+AppVw* AppVw::traStrInfo(const char* text) {
+  traInfo_ = text ? text : "";
+  return this;
+}
+
+AppVw* AppVw::traStrTitle(const char* text) {
+  traTitle_ = text ? text : "";
+  if (traTitle_.size() > kTraTitleMax) traTitle_.resize(kTraTitleMax);
+  return this;
+}
+
+AppVw* AppVw::traClientDisplay(int32_t flag) {
+  traClientDisplay_ = flag ? 1 : 0;
+  return this;
+}
+
+std::string AppVw::traCaption() const {
+  std::string caption = "Tessaray";
+  if (traClientDisplay_ && remoteAccessRecord && remoteAccessRecord->state != 0)
+    caption += " - " + traInfo_ + traTitle_;
+  return caption;
+}
+
+AppVw* AppVw::traUpdateTitle() {
+  if (desktop_services.setTitle) desktop_services.setTitle(traCaption().c_str());
+  return this;
+}
+
+AppVw* AppVw::traUpdateDisplay(int32_t) {
+  if (traClientDisplay_) traUpdateTitle();
+  return this;
+}
+
+int32_t AppVw::appTitleBarHidden() const { return titleBar() && titleBar()->backLayer() ? 0 : 1; }
+
 // ---- the icon
 
 AppIconVw* AppIconVw::forApp(App* app, AppVwCfg* cfg) {
-  auto* icon = static_cast<AppIconVw*>(StringLayer::str(staticClass(), title_of(app, cfg)));
+  auto* icon = static_cast<AppIconVw*>(StdIconVw::titled(staticClass(), title_of(app, cfg), cfg));
   icon->app_ = app;
   icon->cfg_ = cfg;
-  icon->borderWidth(2);
-  if (stdText2) icon->insideColor(stdText2);
-  if (stdBlack) icon->color(stdBlack);
-  // Wide enough for its name.
-  const int textWidth = pt_x(icon->StringLayer::defaultExtent()) + 10;
-  icon->extent(pt_make(textWidth > kWidth ? textWidth : kWidth, kHeight));
+  if (cfg && cfg->isLocked()) icon->setLock(1);
   return icon;
 }
 
+AppVw* AppIconVw::normalView() const { return static_cast<AppVw*>(StdIconVw::normalView()); }
+
 AppIconVw* AppIconVw::normalView(AppVw* window) {
-  window_ = window;
+  StdIconVw::normalView(window);
   return this;
 }
 
-Quad* AppIconVw::origin(PT p) {
-  StringLayer::origin(p);
-  if (cfg_) cfg_->closePosition(uint32_t(p));
-  return this;
-}
-
-AppIconVw* AppIconVw::open() {
-  if (AppDesktop* d = AppDesktop::current()) d->openIcon(this);
-  return this;
-}
-
-// A press and release in place opens the window; a drag moves the icon (kept on the desktop).
-int AppIconVw::leftButtonDown() {
-  const PT start = gp_currentEvent.position;
-  PT last = start;
-  bool dragged = false;
-  while (EventQ::leftButtonDown()) {
-    last = gp_currentEvent.position;
-    dragged = dragged || std::abs(pt_x(last) - pt_x(start)) > 3 || std::abs(pt_y(last) - pt_y(start)) > 3;
-  }
+StdLayer2* AppIconVw::open() {
   AppDesktop* d = AppDesktop::current();
-  if (!d) return 1;
-  if (!dragged) {
-    d->openLater(this);
-    return 1;
-  }
-  const int x = std::clamp(outsideLeft() + pt_x(last) - pt_x(start), int(d->left()),
-                           d->left() + d->width() - outsideWidth());
-  const int y = std::clamp(outsideTop() + pt_y(last) - pt_y(start), int(d->top()),
-                           d->top() + d->height() - outsideHeight());
-  erase();
-  outsideOrigin(pt_make(x, y));
-  show();
-  return 1;
+  return d ? d->openIcon(this) : nullptr;
+}
+
+void AppIconVw::openAfterEvent() {
+  if (AppDesktop* d = AppDesktop::current()) d->openLater(this);
 }

@@ -6,12 +6,18 @@
 // Both hand their requests to the desktop, which carries them out between events.
 #pragma once
 #include <cstdint>
+#include <string>
 
+#include "desktop/std_icon_vw.h"
 #include "desktop/std_layer2.h"
 
 class App;
 class AppVwCfg;
+class Config;
 class StringLayer;
+namespace rt {
+class OrdCltn;
+}  // namespace rt
 
 class AppVw : public StdLayer2 {
   TS_OBJECT(AppVw)
@@ -38,35 +44,66 @@ class AppVw : public StdLayer2 {
   StdLayer2* close() override;
   StdLayer2* iconize() override;
   void terminate() override;
+  // A press takes the instrument hardware for the window's application first.
+  int leftButtonDown() override;
+  // Locks or unlocks every view of the window that can be locked.
+  AppVw* setLockAll(int32_t flag);
+  // Adds a window configuration to the application's and builds its view in the window.
+  AppVw* newConfig(Config* config);
+  // The view of a configuration whose class names one: made by the view class's
+  // "createViewOf:masterView:" when it has it (else made and given the configuration),
+  // attached to the application layer and told attachToMasterView; nil when it names none.
+  Layer* buildViewFor(Config* config);
+
+  // ---- completion notices: views built between beginNotice and sendNotice register themselves
+  // and are told viewComplete once, when the whole window is built.
+  AppVw* beginNotice();
+  AppVw* registerForNotice(rt::Object* view);
+  AppVw* sendNotice();
+
+  // ---- remote access: the window that serves as the clients' display, and the main window's
+  // caption while it does ("Tessaray", then " - ", the information and the title texts).
+  static AppVw* clientWindow();
+  AppVw* opened();
+  static constexpr size_t kTraTitleMax = 50;
+  AppVw* traStrInfo(const char* text);
+  AppVw* traStrTitle(const char* text);
+  const char* traStrInfo() const { return traInfo_.c_str(); }
+  const char* traStrTitle() const { return traTitle_.c_str(); }
+  AppVw* traClientDisplay(int32_t flag);
+  int32_t isTraClientDisplay() const { return traClientDisplay_; }
+  // The caption the window asks for: "Tessaray", or with the remote-access texts while it is the
+  // client display and the server is in a state other than 0.
+  std::string traCaption() const;
+  AppVw* traUpdateTitle();
+  AppVw* traUpdateDisplay(int32_t flag);
+  int32_t appTitleBarHidden() const;
 
  private:
   App* app_ = nullptr;
   AppVwCfg* cfg_ = nullptr;
   StringLayer* message_ = nullptr;
+  rt::OrdCltn* notice_ = nullptr;  // non-nil between beginNotice and sendNotice
+  std::string traInfo_, traTitle_;
+  int32_t traClientDisplay_ = 0;
 };
 
-class AppIconVw : public StringLayer {
+class AppIconVw : public StdIconVw {
   TS_OBJECT(AppIconVw)
  public:
-  static constexpr int16_t kWidth = 96, kHeight = 40;
   AppIconVw() = default;
-  explicit AppIconVw(rt::ArchiveInit a) : StringLayer(a) {}
+  explicit AppIconVw(rt::ArchiveInit a) : StdIconVw(a) {}
   static AppIconVw* forApp(App* app, AppVwCfg* cfg);
 
   App* masterModel() const { return app_; }
   AppVwCfg* config() const { return cfg_; }
-  AppVw* normalView() const { return window_; }
+  AppVw* normalView() const;
   AppIconVw* normalView(AppVw* window);
-  // Places the icon and keeps the place in the configuration.
-  using StringLayer::origin;
-  Quad* origin(PT p) override;
-  // Asks the desktop to open the window (at most three applications are open at a time).
-  AppIconVw* open();
-  int leftButtonDown() override;
-  PT defaultExtent() const override { return pt_make(kWidth, kHeight); }
+  // The desktop opens the window (at most three applications are open at a time).
+  StdLayer2* open() override;
+  void openAfterEvent() override;
 
  private:
   App* app_ = nullptr;
   AppVwCfg* cfg_ = nullptr;
-  AppVw* window_ = nullptr;
 };

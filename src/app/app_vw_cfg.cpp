@@ -17,13 +17,24 @@
 #include "model/startup/error_text.h"
 #include "toolkit/dialogs/custom_plot_dialog.h"
 
+<<<<<<< HEAD
 TS_CLASS(AppVwCfg, StdVwCfg, "#SS@@@@@LLii*Li@*i*", rt::Archivable::yes,
          TS_FIELDS(appFilename_, closePosition_, appIdNum_, parameters_, appClassName_, locked_, lockHash_),
          TS_OP("appFilenameSTR", appFilenameSTR), TS_OP("patchDataTree", patchDataTree), TS_OP("appFilenameSTR:", appFilenameSTR),
+=======
+TS_CLASS(AppVwCfg, StdVwCfg, "#SS@@@@@LLii*Li@*i**", rt::Archivable::yes,
+         TS_FIELDS(appFilename_, closePosition_, appIdNum_, parameters_, appClassName_, locked_, lockHash_,
+                   imageZoomIdMag_),
+         TS_OP("appFilenameSTR", appFilenameSTR), TS_OP("appFilenameSTR:", appFilenameSTR),
+>>>>>>> main
          TS_OP("closePosition", closePosition), TS_OP("closePosition:", closePosition),
          TS_OP("appIdNum", appIdNum), TS_OP("appIdNum:", appIdNum), TS_OP("parameters", parameters),
          TS_OP("preserveParameters", preserveParameters), TS_OP("isLocked", isLocked),
-         TS_OP("dumpParameters", dumpParameters));
+         TS_OP("dumpParameters", dumpParameters), TS_OP("createSystemConfigs", createSystemConfigs),
+         TS_OP("findAndInitSystemConfigs", findAndInitSystemConfigs),
+         TS_OP("newPanelButtonViewConfig", newPanelButtonViewConfig),
+         TS_OP("initPanelButtonViewConfig:", initPanelButtonViewConfig),
+         TS_OP("imageZoomIdMagSTR", imageZoomIdMagSTR), TS_OP("restoreImageZoom", restoreImageZoom));
 
 namespace {
 
@@ -136,6 +147,11 @@ bool AppVwCfg::unlockWithPassword(char* buffer, size_t size) {
 rt::Object* AppVwCfg::fileOutFor(rt::AsciiFiler* filer) {
   rt::Object* app = client();
   if (app) appClassName_.assign(app->name());
+  if (app && app->isKindOf(App::staticClass())) {
+    rt::CharString* zoom = static_cast<App*>(app)->getImageZoomIdMagSTR();
+    imageZoomIdMag_.assign(zoom ? zoom->str() : nullptr);
+    if (zoom) zoom->free();
+  }
   client(nullptr);
   rt::Object* answer = StdVwCfg::fileOutFor(filer);
   client(app);
@@ -225,6 +241,8 @@ rt::CharString* loadAppFrom(const char* path, App** app, AppVwCfg** cfg) {
   c->appFilenameSTR(path);
   c->patchDataTree();
   c->engageClientsAll();
+  c->restoreImageZoom();
+  c->findAndInitSystemConfigs();
   *app = a;
   *cfg = c;
   return nullptr;

@@ -39,6 +39,18 @@ class AppVwCfg : public StdVwCfg {
   // Logs one line per parameter cell of the application: its path and its value.
   AppVwCfg* dumpParameters();
 
+  // ---- the configurations every application window has (app_vw_cfg_system.cpp): the panel
+  // button and the charts of the results that ask for them. Made when a new configuration is built,
+  // found again and bound after a load.
+  AppVwCfg* createSystemConfigs();
+  AppVwCfg* findAndInitSystemConfigs();
+  AppVwCfg* newPanelButtonViewConfig();
+  AppVwCfg* initPanelButtonViewConfig(Config* panelButton);
+  // The image zoom saved with the layout ("id,label" from the zoom manager); a layout without it
+  // restores the zoom from the saved zoom cell.
+  const char* imageZoomIdMagSTR() const { return imageZoomIdMag_.text(); }
+  AppVwCfg* restoreImageZoom();
+
   // ---- the lock: the password lives only as a salted hash; the edit buffers handed in are wiped.
   int32_t isLocked() const { return locked_; }
   // Locks with a new password; false when no hash could be made.
@@ -61,6 +73,7 @@ class AppVwCfg : public StdVwCfg {
   rt::Str appClassName_;
   int32_t locked_ = 0;
   rt::Str lockHash_;
+  rt::Str imageZoomIdMag_;
 };
 
 // Saves the application with its configuration (a temporary file renamed into place); nil, or

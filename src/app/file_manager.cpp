@@ -1,12 +1,106 @@
 #include "app/file_manager.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/app.h"
+#include "app/app_host.h"
+#include "core/hooks.h"
 #include "model/runtime/char_string.h"
 #include "model/runtime/class_def.h"
+#include "model/runtime/ord_cltn.h"
+#include "toolkit/controls/fname_edit.h"
+#include "toolkit/controls/label_value.h"
+#include "toolkit/dialogs/dialog.h"
+#include "toolkit/dialogs/file_choosers.h"
+#include "toolkit/dialogs/file_dialog.h"
+#include "toolkit/dialogs/file_dialog_layer.h"
+#include "toolkit/dialogs/modal_wait.h"
+#include "toolkit/platform/gp_event.h"
 
 TS_CLASS(FileManager, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("setup", setup),
          TS_OP("confirmOverwrite:", confirmOverwrite), TS_OP("notify:", notify), TS_OP("verbose:", verbose),
-         TS_OP("nextPath:", nextPath), TS_OP("save:for:using:dfltName:dirs:", saveForUsing),
-         TS_OP("load:for:using:dfltName:dirs:", loadForUsing));
+         TS_OP("nextPath:", nextPath), TS_OP("setPathForType:to:", setPathForTypeTo),
+         TS_OP("save:for:using:dfltName:dirs:", saveForUsing), TS_OP("load:for:using:dfltName:dirs:", loadForUsing),
+         TS_OP("load:for:loadSelector:doneSelector:dfltName:dirs:", loadForLoadSelectorDoneSelector),
+         TS_OP("average:for:using:done:", averageForUsingDone), TS_OP("doFileOpsDialog", doFileOpsDialog),
+         TS_OP("doPathsDialog", doPathsDialog), TS_OP("doSave", doSave), TS_OP("doLoad", doLoad),
+         TS_OP("updateFiles", updateFiles), TS_OP("removeFiles", removeFiles),
+         TS_OP("changeDirectory", changeDirectory), TS_OP("changeDirectoryTo:", changeDirectoryTo),
+         TS_OP("currentPath", currentPath), TS_OP("doDirDialog", doDirDialog),
+         TS_OP("createNewDirectory", createNewDirectory), TS_OP("saveLoadDialogDone", saveLoadDialogDone),
+         TS_OP("fileOpsDialogDone", fileOpsDialogDone), TS_OP("dirDialogDone", dirDialogDone),
+         TS_OP("pathsDialogDone", pathsDialogDone), TS_FACTORY("maxFilenameChars", maxFilenameChars),
+         TS_FACTORY("maxPathnameChars", maxPathnameChars));
+
+namespace {
+
+constexpr int32_t kAnyType = 23;
+
+using fdlg::dirPart;
+using fdlg::exists;
+using fdlg::isDirectory;
+using fdlg::isReadableFile;
+using fdlg::joinPath;
+using fdlg::namePart;
+
+std::string canonical(const std::string& path) {
+  char buf[PATH_MAX];
+  return ::realpath(path.c_str(), buf) ? std::string(buf) : std::string();
+}
+
+std::string textOf(rt::Object* o) {
+  return o && o->is<rt::CharString>() ? static_cast<rt::CharString*>(o)->str() : std::string();
+}
+
+rt::OrdCltn* texts(const std::vector<std::string>& v) {
+  auto* c = rt::make<rt::OrdCltn>();
+  for (const std::string& s : v) c->add(rt::make<rt::CharString>(s.c_str()));
+  return c;
+}
+
+void freeTexts(rt::OrdCltn* c) {
+  c->freeContents();
+  c->free();
+}
+
+// The names the paths dialog shows for the types a user works with most.
+const struct {
+  int32_t type;
+  const char* label;
+} kPathLabels[] = {{0, " Configuration: "}, {1, " Application: "}, {2, " Data: "},      {3, " Mask: "},
+                   {4, " Zernikes: "},      {5, " Report: "},      {9, " Settings: "}, {12, " Script: "},
+                   {21, " Bitmap: "},       {23, " Other: "}};
+
+// Asks for a line of text under a prompt; empty when the user leaves with Escape.
+std::string askLine(const std::string& prompt) {
+  if (modalBackground()) return std::string();
+  MsgBox* box = MsgBox::newMessageSTR(nullptr, prompt.c_str());
+  box->show();
+  FNameEdit* field = FNameEdit::createMaxValueSize(nullptr, kMaxPathnameChars);
+  field->editType(FNameEdit::kPlainName);
+  edit_popped_up(field, pt_make(box->outsideLeft(), box->outsideTop() + box->outsideHeight() + 4));
+  std::string text = field->wasEscaped() ? std::string() : std::string(field->str());
+  field->free();
+  box->deleteLayer();
+  return text;
+}
+
+// The file dialog's user when the program has set none: the toolkit-drawn dialog.
+fdlg::FileDialogUser& drawnUser() {
+  static FileDialogLayer* layer = rt::make<FileDialogLayer>();
+  return *layer;
+}
+
+}  // namespace
+
+int32_t FileManager::maxFilenameChars() { return kMaxFilenameChars; }
+int32_t FileManager::maxPathnameChars() { return kMaxPathnameChars; }
 
 FileManager* FileManager::setup() {
   confirm_ = notify_ = verbose_ = 0;
@@ -30,6 +124,23 @@ FileManager* FileManager::nextPath(const char* path) {
   return this;
 }
 
+FileManager* FileManager::setPathForTypeTo(int32_t type, const char* d) {
+  if (type >= 0 && type < kTypes) dirs_[size_t(type)] = d ? d : "";
+  return this;
+}
+
+const std::string& FileManager::pathForType(int32_t type) const {
+  static const std::string none;
+  return type >= 0 && type < kTypes ? dirs_[size_t(type)] : none;
+}
+
+std::string& FileManager::dir() { return dirs_[size_t(type_ >= 0 && type_ < kTypes ? type_ : kAnyType)]; }
+
+std::string FileManager::absoluteDir() {
+  std::string d = canonical(dir().empty() ? "." : dir());
+  return d.empty() ? canonical(".") : d;
+}
+
 const char* FileManager::defaultName(int32_t type) {
   switch (type) {
     case 2: return "MyData.dat";
@@ -43,28 +154,412 @@ const char* FileManager::defaultName(int32_t type) {
   }
 }
 
-FileManager* FileManager::run(int32_t type, rt::Object* target, rt::Sel op, rt::Object* dflt) {
-  ++calls_;
-  lastType_ = type;
-  std::string path = next_;
-  if (path.empty() && dflt && dflt->isKindOf(rt::CharString::staticClass()))
-    path = static_cast<rt::CharString*>(dflt)->str();
-  if (path.empty()) path = defaultName(type);
+bool FileManager::usesFileDialog(int32_t type, bool save) {
+  return save ? type == 2 || type == 4 : type == 1 || type == 2 || type == 21;
+}
+
+// The application the request is for: the object itself or the one it belongs to.
+App* FileManager::requestApp() const {
+  rt::Object* o = target_;
+  if (o && !o->isKindOf(App::staticClass()) && o->respondsTo(rt::sel<"masterModel">))
+    o = o->perform(rt::sel<"masterModel">).obj();
+  return o && o->isKindOf(App::staticClass()) ? static_cast<App*>(o) : nullptr;
+}
+
+void FileManager::report(const std::string& text) {
+  status_ = text;
+  // Progress goes to the message line of the application's window.
+  if (App* app = requestApp()) app_host().messageArea(app, text.c_str());
+}
+
+void FileManager::failure(const std::string& text) {
+  status_ = text;
+  Dialog::confirmErrorSTR(nullptr, text.c_str());
+}
+
+void FileManager::sendPath(const std::string& path) {
   lastPath_ = path;
   lastMessage_.clear();
-  if (!target || !op) return this;
-  rt::Value answer = target->perform(op, path.c_str());
+  if (std::string d = dirPart(path); !d.empty() && !next_.size()) dir() = d;
+  if (!target_ || !op_) return;
+  rt::Value answer = target_->perform(op_, path.c_str());
   if (auto* m = answer.as<rt::CharString>()) {
     lastMessage_ = m->str();
     m->free();
   }
+}
+
+FileManager* FileManager::run(int32_t type, rt::Object* target, rt::Sel op, rt::Object* dflt, bool save,
+                              int32_t dirs) {
+  ++calls_;
+  lastType_ = type_ = type;
+  target_ = target;
+  op_ = op;
+  lastMessage_.clear();
+  std::string name = textOf(dflt);
+  // A default given with its directory starts the chooser there the first time.
+  if (std::string d = dirPart(name); !d.empty() && dir().empty() && isDirectory(d)) dir() = d;
+  if (name.empty()) name = defaultName(type);
+  if (!next_.empty()) {
+    // A path given beforehand (scripts, remote control) is taken as it is.
+    sendPath(next_);
+    return this;
+  }
+  if (usesFileDialog(type, save)) {
+    std::vector<std::string> paths;
+    if (runFileDialog(type, save, name, paths))
+      for (const std::string& p : paths) sendPath(p);
+  } else {
+    runChooser(save, name, dirs);
+  }
   return this;
 }
 
-FileManager* FileManager::saveForUsing(int32_t type, rt::Object* target, rt::Sel op, rt::Object* dflt, int32_t) {
-  return run(type, target, op, dflt);
+bool FileManager::runFileDialog(int32_t type, bool save, const std::string& dflt, std::vector<std::string>& paths) {
+  if (!fdlg::fileDialogUser()) fdlg::setFileDialogUser(&drawnUser());
+  fdlg::Record r;
+  fdlg::win_file_dialog_init_w(r);
+  r.fileType = uint32_t(type);
+  r.initialDir = absoluteDir();
+  if (save) r.fileBuf = namePart(dflt);
+  auto tooMany = [](int selected, int limit) {
+    Dialog::confirmSprintf(nullptr, " %d files selected. At most %d are allowed. ", selected, limit);
+  };
+  int ok = save ? fdlg::win_file_dialog_save_w(r) : fdlg::win_file_dialog_open_w(r, tooMany);
+  if (ok) {
+    if (r.nameCount == 1)
+      paths.push_back(r.fileBuf);
+    else
+      for (const std::string& n : r.fileNames) paths.push_back(joinPath(r.fileBuf, n));
+  }
+  fdlg::win_file_dialog_free_w(r);
+  return ok != 0;
 }
 
-FileManager* FileManager::loadForUsing(int32_t type, rt::Object* target, rt::Sel op, rt::Object* dflt, int32_t) {
-  return run(type, target, op, dflt);
+void FileManager::runChooser(bool save, const std::string& dflt, int32_t dirs) {
+  if (chooser_) return;  // one chooser at a time
+  if (modalBackground()) {
+    // Nobody is there to choose; the request is dropped, and said so.
+    tb_printf("FileManager: no file chosen for \"%s\" in the background\n",
+              fdlg::FileDialogs().request(uint32_t(type_), save).title.c_str());
+    report(save ? " Save cancelled " : " Load cancelled ");
+    return;
+  }
+  chooserIsSave_ = save;
+  ChooseDialog* d = save ? static_cast<ChooseDialog*>(SaveDialog::newFromAddDirs(this, dirs))
+                         : static_cast<ChooseDialog*>(LoadDialog::newFromAddDirs(this, dirs));
+  d->titleSTR(fdlg::FileDialogs().request(uint32_t(type_), save).title.c_str());
+  d->format();
+  d->outsideCenter(desktopCenter());
+  chooser_ = d;
+  if (save && !dflt.empty()) d->assignSTR(namePart(dflt).c_str());
+  updateFiles();
+  d->mustDo(1);
+  d->show();
+  serve([this] { return chooser_ != nullptr; });
+}
+
+void FileManager::serve(const std::function<bool()>& open) {
+  while (open()) {
+    const uint32_t type = modalRead();
+    Dialog* top = pathsDialog_ ? static_cast<Dialog*>(pathsDialog_)
+                  : dirDialog_ ? static_cast<Dialog*>(dirDialog_)
+                               : static_cast<Dialog*>(chooser_);
+    if (top) {
+      if (type == kEvKeyboard)
+        top->keyboardEvent();
+      else if (type == kEvLeftButtonDown || type == kEvMiddleButtonDown || type == kEvRightButtonDown)
+        if (!top->processEvent() && chooser_ && top != chooser_) chooser_->processEvent();
+    }
+    for (Dialog* d : closing_) d->deleteLayer();
+    closing_.clear();
+  }
+}
+
+template <class D>
+void FileManager::closeDialog(D*& d) {
+  if (!d) return;
+  d->erase();
+  closing_.push_back(d);
+  d = nullptr;
+}
+
+// ---- the choosers' operations
+
+int32_t FileManager::doSave() {
+  if (!chooser_) return 0;
+  const std::string name = textOf(chooser_->itemsSelected());
+  if (name.empty()) return 0;
+  const std::string path = joinPath(absoluteDir(), name);
+  // The path is checked before anything is opened, and nothing is written over a file unasked.
+  if (!isDirectory(dirPart(path))) {
+    failure("Cannot access directory " + dirPart(path) + ".");
+    return 0;
+  }
+  if (isDirectory(path)) {
+    failure(path + " is a directory.");
+    return 0;
+  }
+  if (exists(path) && !Dialog::decideSTR(nullptr, (path + " already exists.\nDo you want to replace it?").c_str())) {
+    report(" Save cancelled ");
+    return 0;
+  }
+  report("Saving");
+  sendPath(path);
+  report(lastMessage_.empty() ? " Save complete " : lastMessage_);
+  updateFiles();
+  return lastMessage_.empty() ? 1 : 0;
+}
+
+int32_t FileManager::doLoad() {
+  if (!chooser_) return 0;
+  const std::string name = textOf(chooser_->itemsSelected());
+  if (name.empty()) return 0;
+  const std::string path = joinPath(absoluteDir(), name);
+  if (!isReadableFile(path)) {
+    failure("Cannot access file " + path + ".");
+    return 0;
+  }
+  report("Loading");
+  sendPath(path);
+  report(lastMessage_.empty() ? " Load complete " : lastMessage_);
+  return lastMessage_.empty() ? 1 : 0;
+}
+
+FileManager* FileManager::updateFiles() {
+  if (!chooser_) return this;
+  std::string pattern = "*";
+  if (chooserIsSave_ && chooser_->is<SaveDialog>()) {
+    const auto filters = fdlg::FileDialogs().request(uint32_t(type_), true).filters;
+    if (!filters.empty()) pattern = filters[0].pattern;
+  } else if (chooser_->editor() && *chooser_->editor()->valueAsStr()) {
+    pattern = chooser_->editor()->valueAsStr();
+  }
+  listing_.read(absoluteDir());
+  std::vector<std::string> names;
+  for (uint32_t i : listing_.files(pattern)) names.emplace_back(listing_.name(i));
+  rt::OrdCltn* items = texts(names);
+  chooser_->theItems(items);
+  freeTexts(items);
+  return this;
+}
+
+int32_t FileManager::removeFiles() {
+  if (!chooser_) return 0;
+  const std::string name = textOf(chooser_->itemsSelected());
+  if (name.empty()) return 0;
+  const std::string path = joinPath(absoluteDir(), name);
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    failure("Cannot access file " + path + ".");
+    return 0;
+  }
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    failure(" Protected file. ");
+    return 0;
+  }
+  // A click is easily made by mistake; a removed file is gone for good.
+  if (!Dialog::decideSTR(nullptr, (" Remove file \"" + path + "\"? ").c_str())) return 0;
+  if (::unlink(path.c_str()) != 0) {
+    failure(" Cannot remove file. ");
+    return 0;
+  }
+  report(" Removed " + name + " ");
+  updateFiles();
+  return 1;
+}
+
+void FileManager::fillDirItems() {
+  if (!dirDialog_) return;
+  listing_.read(absoluteDir());
+  std::vector<std::string> names{".."};
+  for (uint32_t i : listing_.directories()) names.emplace_back(listing_.name(i));
+  rt::OrdCltn* items = texts(names);
+  dirDialog_->theItems(items);
+  freeTexts(items);
+}
+
+FileManager* FileManager::changeDirectory() {
+  if (!dirDialog_ || !dirDialog_->editor()) return this;
+  const std::string typed = dirDialog_->editor()->valueAsStr();
+  const std::string target = canonical(joinPath(absoluteDir(), typed));
+  if (typed.empty() || target.empty() || !isDirectory(target) || ::access(target.c_str(), X_OK) != 0) {
+    failure("Cannot access directory " + typed + ".");
+    dirDialog_->assignSTR(absoluteDir().c_str());
+    return this;
+  }
+  dir() = target;
+  dirDialog_->assignSTR(target.c_str());
+  fillDirItems();
+  updateFiles();
+  return this;
+}
+
+int32_t FileManager::changeDirectoryTo(rt::Object* entry) {
+  const std::string name = textOf(entry);
+  if (name.empty()) return 0;
+  const std::string here = absoluteDir();
+  const std::string target = name == ".." ? dirPart(here) : canonical(joinPath(here, name));
+  if (target.empty() || !isDirectory(target) || ::access(target.c_str(), X_OK) != 0) return 0;
+  dir() = target;
+  fillDirItems();
+  updateFiles();
+  return 1;
+}
+
+rt::CharString* FileManager::currentPath() { return rt::make<rt::CharString>(absoluteDir().c_str()); }
+
+FileManager* FileManager::doDirDialog() {
+  if (dirDialog_) return this;
+  if (modalBackground()) return this;
+  dirDialog_ = DirectoryDialog::newFromAddNewBtn(this, chooser_ && chooserIsSave_ ? 1 : 0);
+  fillDirItems();
+  dirDialog_->assignSTR(absoluteDir().c_str());
+  dirDialog_->mustDo(1);
+  dirDialog_->show();
+  // Opened from a chooser, the chooser's loop serves it; on its own it is served here.
+  if (!chooser_) serve([this] { return dirDialog_ != nullptr; });
+  return this;
+}
+
+FileManager* FileManager::createNewDirectory() {
+  const std::string here = absoluteDir();
+  char prompt[PATH_MAX + 80];
+  std::snprintf(prompt, sizeof prompt, " Enter a name for a new directory to create in \n %s \n", here.c_str());
+  for (;;) {
+    const std::string name = askLine(prompt);
+    if (name.empty()) return this;
+    const std::string path = joinPath(here, name);
+    if (path.size() >= size_t(kMaxPathnameChars)) {
+      failure(" Path name is too long. ");
+      return this;
+    }
+    if (exists(path)) {
+      failure(" A directory with that name already exists. ");
+      continue;
+    }
+    if (::mkdir(path.c_str(), 0777) != 0) {
+      failure(" Cannot create directory. ");
+      return this;
+    }
+    fillDirItems();
+    return this;
+  }
+}
+
+FileManager* FileManager::saveLoadDialogDone() {
+  closeDialog(dirDialog_);
+  closeDialog(chooser_);
+  rt::Sel done = done_;
+  done_ = {};
+  if (done && target_) target_->perform(done);
+  return this;
+}
+
+FileManager* FileManager::fileOpsDialogDone() {
+  closeDialog(dirDialog_);
+  closeDialog(chooser_);
+  return this;
+}
+
+FileManager* FileManager::dirDialogDone() {
+  closeDialog(dirDialog_);
+  return this;
+}
+
+FileManager* FileManager::pathsDialogDone() {
+  if (pathsDialog_) pathsOrigin_ = int32_t(pathsDialog_->outsideOrigin());
+  closeDialog(pathsDialog_);
+  return this;
+}
+
+// ---- requests
+
+FileManager* FileManager::saveForUsing(int32_t type, rt::Object* target, rt::Sel op, rt::Object* dflt, int32_t dirs) {
+  return run(type, target, op, dflt, true, dirs);
+}
+
+FileManager* FileManager::loadForUsing(int32_t type, rt::Object* target, rt::Sel op, rt::Object* dflt, int32_t dirs) {
+  return run(type, target, op, dflt, false, dirs);
+}
+
+FileManager* FileManager::loadForLoadSelectorDoneSelector(int32_t type, rt::Object* target, rt::Sel op, rt::Sel done,
+                                                          rt::Object* dflt, int32_t dirs) {
+  done_ = done;
+  run(type, target, op, dflt, false, dirs);
+  // The file dialog and a path given beforehand end at once; the chooser sent it when closed.
+  if (done_ && target) target->perform(done_);
+  done_ = {};
+  return this;
+}
+
+FileManager* FileManager::averageForUsingDone(int32_t type, rt::Object* target, rt::Sel op, rt::Sel done) {
+  ++calls_;
+  lastType_ = type_ = type;
+  target_ = target;
+  op_ = op;
+  lastMessage_.clear();
+  std::vector<std::string> paths;
+  if (!next_.empty())
+    paths.push_back(next_);
+  else if (!runFileDialog(type, false, std::string(), paths))
+    return this;
+  const bool flag = target && target->respondsTo(rt::sel<"avgLoadInProgress:">);
+  if (flag) target->perform(rt::sel<"avgLoadInProgress:">, 1);
+  int32_t loaded = 0;
+  for (const std::string& p : paths) {
+    sendPath(p);
+    if (!lastMessage_.empty()) break;  // a file that failed ends the average
+    ++loaded;
+  }
+  if (flag) target->perform(rt::sel<"avgLoadInProgress:">, 0);
+  if (target && done) target->perform(done, loaded);
+  return this;
+}
+
+FileManager* FileManager::doFileOpsDialog() {
+  if (modalBackground() || chooser_) return this;
+  type_ = kAnyType;
+  target_ = nullptr;
+  op_ = {};
+  chooserIsSave_ = false;
+  chooser_ = FileOpsDialog::newFrom(this);
+  updateFiles();
+  chooser_->mustDo(1);
+  chooser_->show();
+  serve([this] { return chooser_ != nullptr; });
+  return this;
+}
+
+FileManager* FileManager::doPathsDialog() {
+  if (modalBackground() || pathsDialog_) return this;
+  std::vector<std::string> paths, labels;
+  for (const auto& row : kPathLabels) {
+    paths.push_back(dirs_[size_t(row.type)]);
+    labels.emplace_back(row.label);
+  }
+  rt::OrdCltn* p = texts(paths);
+  rt::OrdCltn* l = texts(labels);
+  pathsDialog_ = PathsDialog::newFromPathsLabels(this, p, l);
+  freeTexts(p);
+  freeTexts(l);
+  if (pathsOrigin_ != -1)
+    pathsDialog_->outsideOrigin(PT(pathsOrigin_));
+  else
+    pathsDialog_->outsideCenter(desktopCenter());
+  pathsDialog_->mustDo(1);
+  pathsDialog_->show();
+  serve([this] { return pathsDialog_ != nullptr; });
+  return this;
+}
+
+void FileManager::terminate() {
+  for (Dialog* d : closing_) d->deleteLayer();
+  closing_.clear();
+  closeDialog(dirDialog_);
+  closeDialog(chooser_);
+  closeDialog(pathsDialog_);
+  for (Dialog* d : closing_) d->deleteLayer();
+  closing_.clear();
+  rt::Object::terminate();
 }

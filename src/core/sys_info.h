@@ -266,7 +266,12 @@ struct sysInfo {
   double pixelSize, pixelClock, integrationPeriod;
   int32_t horzPeriod, vertPeriod;
   int8_t interlaced;
+
+  // What the video monitor's overlay shows (kOverlay* bits); 0 once the overlay is cleared.
+  int32_t videoMonitorUsed;
 };
+
+enum : int32_t { kOverlayMasks = 1, kOverlayResults = 2, kOverlayCrosses = 4 };
 
 extern sysInfo sysInfoTable[kSysInfoCount];
 

@@ -1,30 +1,369 @@
 #include "desktop/desktop.h"
 
+#include <cstdarg>
+#include <cstdio>
+
+#include "core/hooks.h"
 #include "model/runtime/class_def.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
+#include "model/startup/program_entry.h"
+#include "model/startup/remote_control.h"
+#include "model/startup/remote_control_config.h"
+#include "model/startup/startup_options.h"
+#include "model/startup/startup_services.h"
+#include "toolkit/controls/menu.h"
+#include "toolkit/dialogs/confirmer.h"
+#include "toolkit/dialogs/dialog.h"
+#include "toolkit/dialogs/modal_wait.h"
+#include "toolkit/platform/gp_event.h"
 
 TS_CLASS(BaseLyr, BaseLayer, TS_BORDER_LAYER_DESC "i@@", rt::Archivable::no, TS_FIELDS(),
-         TS_OP("applicationLayer", applicationLayer));
+         TS_OP("applicationLayer", applicationLayer), TS_OP("scriptFilenameSTR:", scriptFilenameSTR),
+         TS_OP("userRunScript", userRunScript), TS_OP("userDebugScript", userDebugScript),
+         TS_OP("setupScriptDebugSessionForApp:scriptFilenameSTR:", setupScriptDebugSessionForAppScriptFilenameSTR),
+         TS_OP("viewLogFile", viewLogFile), TS_OP("printScreen", printScreen), TS_OP("doFileOps", doFileOps),
+         TS_OP("showDiagnosticOptions", showDiagnosticOptions),
+         TS_OP("enableDisableWindowsDialogs", enableDisableWindowsDialogs),
+         TS_OP("enableDisableScreenKeyboard", enableDisableScreenKeyboard),
+         TS_OP("enableDisableTouchScreenOptions", enableDisableTouchScreenOptions),
+         TS_OP("enableDisableServerLogging", enableDisableServerLogging),
+         TS_OP("echoBoxReadoutsEnabled", echoBoxReadoutsEnabled), TS_OP("remoteControlProcessEvent", remoteControlProcessEvent));
 
 namespace {
 BaseLyr* g_desktop = nullptr;
 void (*g_serve)() = nullptr;
+int32_t g_serverLogging = 0;
+int32_t g_iconAnimation = 1;
+
+constexpr int32_t kKeyF11 = kKeyF1 + 10;
+constexpr int32_t kKeyEsc = 27;
+
+int askEnableDisable(const char* question) {
+  // Nobody could answer without a window or while a script or a client runs the program.
+  if (!interactiveFlag || modalBackground()) return -1;
+  return Dialog::enableDisableFeatureSTR(nullptr, question);
+}
+
+int askConfirmation(const char* question) {
+  // Nobody could answer: the question takes its non-interactive answer, no.
+  if (!interactiveFlag || modalBackground()) return 0;
+  return Confirmer::askSTR(question);
+}
+
+// The library asks its questions through the desktop while there is one.
+int desktopConfirm(const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format ? format : "", args);
+  va_end(args);
+  return BaseLyr::hooks.confirm ? BaseLyr::hooks.confirm(text) : 0;
+}
+tb_confirm_fn g_confirmBefore = nullptr;
+
+int noScriptRunner(rt::Object*, const char* path, int) {
+  tb_printf("No script interpreter: %s is not run\n", path);
+  return 1;
+}
+
+// Sets the flag from the answer to the question; a question nobody could answer changes nothing.
+void enableDisable(const char* question, int32_t* flag) {
+  const int answer = BaseLyr::hooks.enableDisable ? BaseLyr::hooks.enableDisable(question) : -1;
+  if (answer >= 0) *flag = answer ? 1 : 0;
+}
+
+bool anyControlHeld() { return gp_currentEvent.modifiers & (kModLeftControl | kModRightControl); }
+bool isKey(int32_t code) { return gp_currentEvent.type == kEvKeyboard && gp_currentEvent.key_code == code; }
+
+// What the local user does with the pointer and the keys, as against paints, timers and devices.
+bool isUserInput(uint32_t type) {
+  return (type >= kEvRightButtonUp && type <= kEvCursorMove) || type == kEvKeyboard || type == kEvKeyboardUp ||
+         type == kEvPendantKey || type == kEvMouseWheel;
+}
+
 }  // namespace
+
+BaseLyr::Hooks BaseLyr::hooks = {&noScriptRunner, nullptr, &askEnableDisable, &askConfirmation};
 
 BaseLyr* BaseLyr::desktop() { return g_desktop; }
 
 void BaseLyr::serveBetweenEvents(void (*serve)()) { g_serve = serve; }
 
+BaseLyr* BaseLyr::withoutWindow(const rt::Class* cls, PT extent) {
+  if (!cls || !cls->isSubclassOf(staticClass())) cls = staticClass();
+  auto* d = static_cast<BaseLyr*>(BaseLayer::onDisplay(cls, nullptr));
+  if (d) d->extent(extent);
+  return d;
+}
+
 BaseLyr* BaseLyr::initialize() {
   BaseLayer::initialize();
   g_desktop = this;
+  if (tb_confirm != &desktopConfirm) {
+    g_confirmBefore = tb_confirm;
+    tb_confirm = &desktopConfirm;
+  }
   return this;
 }
 
 void BaseLyr::terminate() {
-  if (g_desktop == this) g_desktop = nullptr;
+  later_.clear();
+  if (g_desktop == this) {
+    g_desktop = nullptr;
+    if (tb_confirm == &desktopConfirm && g_confirmBefore) tb_confirm = g_confirmBefore;
+    g_confirmBefore = nullptr;
+  }
   BaseLayer::terminate();
 }
 
 void BaseLyr::betweenEvents() {
+  std::vector<Later> work;
+  work.swap(later_);
+  for (const Later& l : work)
+    if (l.receiver->respondsTo(l.op)) l.receiver->perform(l.op);
   if (g_serve) g_serve();
+  if (debugPending_) runDebugSession();
 }
+
+BaseLyr* BaseLyr::performLater(rt::Object* receiver, rt::Sel op) {
+  if (receiver) later_.push_back({receiver, op});
+  return this;
+}
+
+BaseLyr* BaseLyr::cancelLater(rt::Object* receiver) {
+  std::erase_if(later_, [&](const Later& l) { return l.receiver == receiver; });
+  return this;
+}
+
+// ---- the loop
+
+Layer* BaseLyr::controlStart() {
+  if (hasWindow()) return BaseLayer::controlStart();
+  quit_ = false;
+  for (;;) {
+    betweenEvents();
+    if (quit_ || !servesWithoutWindow()) break;
+    // Sleeps until another thread posts a request or an exit is asked for.
+    dev_wait_hook(-1);
+  }
+  return this;
+}
+
+Layer* BaseLyr::controlTerminate() {
+  quit_ = true;
+  return BaseLayer::controlTerminate();
+}
+
+bool BaseLyr::servesWithoutWindow() { return getRemoteControlState() != kRemoteOff; }
+
+int BaseLyr::processEvent() {
+  const uint32_t type = gp_currentEvent.type;
+  // A request is nobody else's event, even when remote control did not take it.
+  if (type == kEvRemoteRequest) {
+    remoteControlProcessEvent();
+    return 1;
+  }
+  if (remoteControlEnabled && getRemoteControlState() == kRemoteActive && isUserInput(type)) {
+    // The client controls the program: the local user's input has no effect but remote
+    // control's own keys.
+    remoteControlProcessEvent();
+    return 1;
+  }
+  return BaseLayer::processEvent();
+}
+
+int BaseLyr::keyboardEvent() {
+  if (isKey(kKeyF11)) {
+    rt::Object* app = frontApplication();
+    if (!remoteAccessServerRunning(remoteAccessRecord) || startupSettings.backgroundMode || !app)
+      return remoteControlProcessEvent();
+    if (app->respondsTo(rt::sel<"userRemoteAccess">)) app->perform(rt::sel<"userRemoteAccess">);
+    return 1;
+  }
+  return BaseLayer::keyboardEvent();
+}
+
+int BaseLyr::remoteControlProcessEvent() {
+  if (!remoteControlEnabled) return 0;
+  const uint32_t type = gp_currentEvent.type;
+  const bool f11 = isKey(kKeyF11);
+  const int32_t state = getRemoteControlState();
+  // A request is served while the server runs (idle or active).
+  if (state != kRemoteOff && type == kEvRemoteRequest) {
+    serveRemoteControlRequest(gp_currentEvent.key_code);
+    return 1;
+  }
+  switch (state) {
+    case kRemoteOff:
+      if (f11 && !anyControlHeld()) {
+        setRemoteControlState(kRemoteIdle);
+        return 1;
+      }
+      break;
+    case kRemoteIdle:
+      if (f11) {
+        setRemoteControlState(anyControlHeld() ? kRemoteOff : kRemoteActive);
+        return 1;
+      }
+      break;
+    case kRemoteActive:
+      if (isKey(kKeyEsc)) {
+        setRemoteControlState(kRemoteIdle);
+        return 1;
+      }
+      break;
+    default:
+      break;
+  }
+  if ((type == kEvKeyboard || type == kEvPendantKey) && gp_currentEvent.character == 3) {
+    controlTerminate();
+    return 1;
+  }
+  return 0;
+}
+
+Menu1* BaseLyr::desktopCommandsMenu() {
+  auto entry = [this](const char* label, rt::Sel op) {
+    return Menu::strSelectorReceiver(Menu1::staticClass(), label, op, this);
+  };
+  auto* menu = static_cast<Menu1*>(Menu::str(Menu1::staticClass(), "Desktop"));
+  menu->append(entry("Run Script", rt::sel<"userRunScript">));
+  menu->append(entry("Debug Script", rt::sel<"userDebugScript">));
+  menu->append(entry("View Log File", rt::sel<"viewLogFile">));
+  menu->append(entry("Print Screen", rt::sel<"printScreen">));
+  menu->append(entry("File Operations", rt::sel<"doFileOps">));
+  menu->append(entry("Diagnostic Options", rt::sel<"showDiagnosticOptions">));
+  auto* switches = static_cast<Menu1*>(Menu::str(Menu1::staticClass(), "Options"));
+  switches->append(entry("Windows Dialogs", rt::sel<"enableDisableWindowsDialogs">));
+  switches->append(entry("Touch Screen Keyboard", rt::sel<"enableDisableScreenKeyboard">));
+  switches->append(entry("Touch Screen Options", rt::sel<"enableDisableTouchScreenOptions">));
+  switches->append(entry("Remote Access Server Logging", rt::sel<"enableDisableServerLogging">));
+  menu->append(switches);
+  return menu;
+}
+
+// ---- scripts
+
+BaseLyr* BaseLyr::scriptFilenameSTR(const char* path) {
+  scriptFile_ = path ? path : "";
+  return this;
+}
+
+BaseLyr* BaseLyr::userRunScript() {
+  if (scriptFile_.empty()) {
+    tb_printf("userRunScript: no script file\n");
+    return this;
+  }
+  if (hooks.runScript) hooks.runScript(nullptr, scriptFile_.c_str(), 1);
+  return this;
+}
+
+BaseLyr* BaseLyr::userDebugScript() {
+  if (scriptFile_.empty()) {
+    tb_printf("userDebugScript: no script file\n");
+    return this;
+  }
+  if (hooks.debugScript)
+    hooks.debugScript(nullptr, scriptFile_.c_str());
+  else if (hooks.runScript) {
+    // Without a debugger the script runs as an ordinary run, and the log says so.
+    tb_printf("No script debugger: %s runs without it\n", scriptFile_.c_str());
+    hooks.runScript(nullptr, scriptFile_.c_str(), 1);
+  }
+  return this;
+}
+
+BaseLyr* BaseLyr::setupScriptDebugSessionForAppScriptFilenameSTR(rt::Object* app, const char* path) {
+  debugApp_ = app;
+  debugFile_ = path ? path : "";
+  debugPending_ = !debugFile_.empty();
+  return this;
+}
+
+void BaseLyr::runDebugSession() {
+  // Forgotten before it starts, so that a session set up by the script runs after it.
+  rt::Object* app = debugApp_;
+  std::string file;
+  file.swap(debugFile_);
+  debugApp_ = nullptr;
+  debugPending_ = false;
+  if (hooks.debugScript)
+    hooks.debugScript(app, file.c_str());
+  else if (hooks.runScript) {
+    tb_printf("No script debugger: %s runs without it\n", file.c_str());
+    hooks.runScript(app, file.c_str(), 1);
+  }
+}
+
+// ---- commands
+
+BaseLyr* BaseLyr::viewLogFile() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  if (!logFilePath[0]) {
+    tb_printf("viewLogFile: the log goes to the terminal\n");
+    return this;
+  }
+  openInTextEditor(logFilePath);
+  return this;
+}
+
+int BaseLyr::printScreen() {
+  if (!hasWindow()) {
+    tb_printf("printScreen: there is no window to print\n");
+    return 0;
+  }
+  return printView();
+}
+
+BaseLyr* BaseLyr::doFileOps() {
+  tb_printf("doFileOps: the desktop has no file manager\n");
+  return this;
+}
+
+const char* diagnostic_option_name(uint32_t bit) {
+  switch (bit) {
+    case 0x40:
+      return "Trace TessaScript";
+    case 0x10000000:
+      return "Report analysis time";
+    default:
+      return nullptr;
+  }
+}
+
+BaseLyr* BaseLyr::showDiagnosticOptions() {
+  const uint32_t word = startupSettings.diagnosticOptions;
+  for (int i = 0; i < 32; ++i) {
+    const uint32_t bit = uint32_t(1) << i;
+    if (!(word & bit)) continue;
+    if (const char* name = diagnostic_option_name(bit))
+      tb_printf("Diagnostic option: %s\n", name);
+    else
+      tb_printf("Diagnostic option: 0x%08x\n", bit);
+  }
+  return this;
+}
+
+BaseLyr* BaseLyr::enableDisableWindowsDialogs() {
+  enableDisable(" Enable or disable windows dialogs ", &startupSettings.useWindowsDialogs);
+  return this;
+}
+BaseLyr* BaseLyr::enableDisableScreenKeyboard() {
+  enableDisable(" Enable or disable touch screen pop-up keyboard ", &startupSettings.screenKeyboard);
+  return this;
+}
+BaseLyr* BaseLyr::enableDisableTouchScreenOptions() {
+  enableDisable(" Enable or disable touch screen options ", &startupSettings.touchScreen);
+  return this;
+}
+BaseLyr* BaseLyr::enableDisableServerLogging() {
+  enableDisable(" Enable or disable remote access server logging ", &g_serverLogging);
+  return this;
+}
+int32_t BaseLyr::serverLogging() { return g_serverLogging; }
+
+int32_t BaseLyr::echoBoxReadoutsEnabled() const { return startupSettings.echoBox; }
+int32_t BaseLyr::iconAnimation() { return g_iconAnimation; }
+void BaseLyr::iconAnimation(int32_t on) { g_iconAnimation = on ? 1 : 0; }

@@ -2,10 +2,17 @@
 // what other threads asked of the main thread between events and asks the program's quit
 // question. There is one desktop; the application side (src/app) derives the desktop that holds
 // the applications from it.
+// Without a window (background mode, or no display) the desktop still exists, holding its icons
+// and windows as layers that are never drawn; its loop then only serves what other threads ask
+// until nothing is left to serve.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "toolkit/base_layer.h"
+
+class Menu1;
 
 class BaseLyr : public BaseLayer {
   TS_OBJECT(BaseLyr)
@@ -16,6 +23,20 @@ class BaseLyr : public BaseLayer {
   static BaseLyr* desktop();
   // What other threads asked of the main thread, served between events (set by the program).
   static void serveBetweenEvents(void (*serve)());
+  // A desktop without a window, of the given size (its icons are placed within it).
+  static BaseLyr* withoutWindow(const rt::Class* cls, PT extent);
+
+  // What the desktop asks of the layers above it: the script runner (application or nil, script
+  // file, mode; 0 when it ran), the debug runner and the enable-or-disable question (1 enable,
+  // 0 disable, -1 not asked). Tests replace them.
+  struct Hooks {
+    int (*runScript)(rt::Object* app, const char* path, int mode);
+    int (*debugScript)(rt::Object* app, const char* path);
+    int (*enableDisable)(const char* question);
+    // The library's questions (tb_confirm) while the desktop exists: nonzero for yes.
+    int (*confirm)(const char* question);
+  };
+  static Hooks hooks;
 
   BaseLyr* initialize() override;
   void terminate() override;
@@ -23,4 +44,72 @@ class BaseLyr : public BaseLayer {
   void betweenEvents() override;
   // The layer that holds the top-level windows and icons: the desktop itself.
   Layer* applicationLayer() { return this; }
+  // Sends the operation to the receiver after the current event (a layer that would leave the
+  // desktop inside its own event asks for it this way).
+  BaseLyr* performLater(rt::Object* receiver, rt::Sel op);
+  // Forgets the requests for an object about to be freed.
+  BaseLyr* cancelLater(rt::Object* receiver);
+  bool hasWindow() const { return displayMedium() != nullptr; }
+
+  // ---- the loop: with a window the root's; without one it serves between events and waits for
+  // the next request while there is something to serve.
+  Layer* controlStart() override;
+  Layer* controlTerminate() override;
+  // Whether the loop without a window goes on: while remote control is on.
+  virtual bool servesWithoutWindow();
+  // Requests of type 24 go to remote control; while remote control is active every other event
+  // of the local user is taken by it (and dropped unless it is one of its keys).
+  int processEvent() override;
+  // F11 belongs to remote control unless the remote-access server runs in the foreground; then it
+  // goes to the front application's userRemoteAccess.
+  int keyboardEvent() override;
+  // Remote control's filter of the current event: nonzero when it took the event.
+  int remoteControlProcessEvent();
+  // The application the desktop's commands act for (none here).
+  virtual rt::Object* frontApplication() { return nullptr; }
+
+  // The desktop's commands as a sub-menu of the main menu: run and debug the desktop's script,
+  // view the log, print the screen, file operations, diagnostic options, and the switches.
+  Menu1* desktopCommandsMenu();
+
+  // ---- scripts
+  BaseLyr* scriptFilenameSTR(const char* path);
+  const char* scriptFilenameSTR() const { return scriptFile_.c_str(); }
+  BaseLyr* userRunScript();
+  BaseLyr* userDebugScript();
+  // Remembered; the loop starts the debug session after the current event.
+  BaseLyr* setupScriptDebugSessionForAppScriptFilenameSTR(rt::Object* app, const char* path);
+
+  // ---- commands
+  BaseLyr* viewLogFile();
+  // Prints the image of the main window; 0, or the print error.
+  int printScreen();
+  // The file operations dialog of the desktop's file manager (the application desktop has one).
+  virtual BaseLyr* doFileOps();
+  BaseLyr* showDiagnosticOptions();
+  BaseLyr* enableDisableWindowsDialogs();
+  BaseLyr* enableDisableScreenKeyboard();
+  BaseLyr* enableDisableTouchScreenOptions();
+  BaseLyr* enableDisableServerLogging();
+  static int32_t serverLogging();
+  // Rubber-band boxes show their position and size; an opening icon glides to its window.
+  int32_t echoBoxReadoutsEnabled() const;
+  static int32_t iconAnimation();
+  static void iconAnimation(int32_t on);
+
+ private:
+  void runDebugSession();
+  struct Later {
+    rt::Object* receiver;
+    rt::Sel op;
+  };
+  std::vector<Later> later_;
+  std::string scriptFile_;
+  rt::Object* debugApp_ = nullptr;
+  std::string debugFile_;
+  bool debugPending_ = false;
+  bool quit_ = false;
 };
+
+// The names of the diagnostic option bits that have one.
+const char* diagnostic_option_name(uint32_t bit);

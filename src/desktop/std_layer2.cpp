@@ -1,5 +1,7 @@
 #include "desktop/std_layer2.h"
 
+#include "desktop/desktop.h"
+#include "desktop/std_icon_vw.h"
 #include "model/runtime/class_def.h"
 #include "toolkit/controls/menu.h"
 #include "toolkit/controls/pop_up_menu.h"
@@ -11,11 +13,14 @@ TS_CLASS(Gadget, StringLayer, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no,
 TS_CLASS(CloseBox, Gadget, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS());
 TS_CLASS(IconBox, Gadget, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS());
 TS_CLASS(StretchBox, Gadget, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS());
+TS_CLASS(PrintBox, Gadget, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS(),
+         TS_FACTORY("client:", client));
 TS_CLASS(TitleBar, StringLayer, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS());
 TS_CLASS(StdLayer2, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
          TS_OP("applicationLayer", applicationLayer), TS_OP("assignSTR:", assignSTR), TS_OP("str", str),
-         TS_OP("close", close), TS_OP("iconize", iconize), TS_OP("format", format),
-         TS_OP("sizeFromUser", sizeFromUser));
+         TS_OP("close", close), TS_OP("iconize", iconize), TS_OP("iconizeNow", iconizeNow),
+         TS_OP("format", format), TS_OP("sizeFromUser", sizeFromUser), TS_OP("printView", printView),
+         TS_OP("printBox", printBox));
 
 // ---- gadgets
 
@@ -53,6 +58,15 @@ Gadget* Gadget::activate() {
 rt::Sel CloseBox::defaultAction() const { return rt::sel<"close">; }
 rt::Sel IconBox::defaultAction() const { return rt::sel<"iconize">; }
 rt::Sel StretchBox::defaultAction() const { return rt::sel<"sizeFromUser">; }
+rt::Sel PrintBox::defaultAction() const { return rt::sel<"printView">; }
+
+PrintBox* PrintBox::client(StdLayer2* window) {
+  if (!window) return nullptr;
+  if (Gadget* g = window->printBox(); g && g->isKindOf(staticClass())) return static_cast<PrintBox*>(g);
+  auto* box = static_cast<PrintBox*>(Gadget::client(staticClass(), window));
+  window->printBox(box);
+  return box;
+}
 
 int TitleBar::leftButtonDown() {
   if (Layer* window = backLayer()) window->toFrontAndMove();
@@ -83,6 +97,7 @@ StdLayer2* StdLayer2::createLayers() {
   appLayer_->attachTo(this);
   if (hasIconBox()) (icon_ = Gadget::client(IconBox::staticClass(), this))->attachTo(this);
   if (hasCloseBox()) (close_ = Gadget::client(CloseBox::staticClass(), this))->attachTo(this);
+  if (hasPrintBox()) (print_ = Gadget::client(PrintBox::staticClass(), this))->attachTo(this);
   // Last, so that it lies over the application layer's corner.
   if (hasStretchBox()) (stretch_ = Gadget::client(StretchBox::staticClass(), this))->attachTo(this);
   return this;
@@ -93,7 +108,7 @@ StdLayer2* StdLayer2::format() {
   laying_ = true;
   const int x = left(), y = top(), w = width(), h = height();
   int gadgets = 0;
-  for (Gadget* g : {close_, icon_}) {
+  for (Gadget* g : {close_, icon_, print_}) {
     if (!g) continue;
     ++gadgets;
     g->outsideOrigin(pt_make(x + w - gadgets * (kGadget + 2), y + 1));
@@ -149,6 +164,7 @@ Menu1* StdLayer2::defaultMenu() {
                {"to front", rt::sel<"moveToFront">, true},
                {"to back", rt::sel<"moveToBack">, true},
                {"minimise", rt::sel<"iconize">, icon_ != nullptr},
+               {"print", rt::sel<"printView">, print_ != nullptr},
                {"close", rt::sel<"close">, close_ != nullptr}};
   for (const auto& item : items) {
     if (!item.can) continue;
@@ -175,6 +191,49 @@ int StdLayer2::leftButtonDown() {
   return 1;
 }
 
+StdLayer2* StdLayer2::printBox(Gadget* box) {
+  if (box == print_) return this;
+  if (print_) {
+    print_->removeFromBackLayer();
+    print_->free();
+  }
+  print_ = box;
+  if (print_) print_->attachTo(this);
+  format();
+  return this;
+}
+
+StdLayer2* StdLayer2::forgetIcon(StdIconVw* icon) {
+  if (iconView_ == icon) iconView_ = nullptr;
+  return this;
+}
+
+const rt::Class* StdLayer2::defaultIconHandler() const { return hasIconBox() ? WindowIcon::staticClass() : nullptr; }
+
+StdLayer2* StdLayer2::iconize() {
+  if (BaseLyr* d = BaseLyr::desktop())
+    d->performLater(this, rt::sel<"iconizeNow">);
+  else
+    iconizeNow();
+  return this;
+}
+
+StdLayer2* StdLayer2::iconizeNow() {
+  Layer* back = backLayer();
+  const rt::Class* cls = defaultIconHandler();
+  if (!back || !cls) return this;
+  if (!iconView_) {
+    iconView_ = StdIconVw::forWindow(cls, this, nullptr);
+    iconView_->outsideOrigin(outsideOrigin());
+  }
+  const bool shown = visible();
+  erase();
+  removeFromBackLayer();
+  iconView_->attachTo(back);
+  if (shown) iconView_->show();
+  return this;
+}
+
 StdLayer2* StdLayer2::close() {
   erase();
   removeFromBackLayer();
@@ -182,6 +241,16 @@ StdLayer2* StdLayer2::close() {
 }
 
 void StdLayer2::terminate() {
+  if (BaseLyr* d = BaseLyr::desktop()) d->cancelLater(this);
+  // The icon is the frame's too: gone with it, off the desktop first.
+  if (iconView_) {
+    if (iconView_->normalView() == this) {
+      iconView_->erase();
+      iconView_->removeFromBackLayer();
+      iconView_->free();
+    }
+    iconView_ = nullptr;
+  }
   // The parts belong to the frame.
   freeFrontLayers();
   if (popup_) popup_->free();
@@ -189,7 +258,7 @@ void StdLayer2::terminate() {
   popup_ = nullptr;
   menu_ = nullptr;
   title_ = nullptr;
-  close_ = icon_ = stretch_ = nullptr;
+  close_ = icon_ = stretch_ = print_ = nullptr;
   appLayer_ = nullptr;
   BorderLayer::terminate();
 }

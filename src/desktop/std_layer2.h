@@ -9,6 +9,7 @@
 
 class Menu1;
 class PopUpMenu;
+class StdIconVw;
 class StdLayer2;
 
 // A title-bar gadget: a small framed layer with a mark that sends its action to its client (the
@@ -65,6 +66,18 @@ class StretchBox : public Gadget {
   const char* mark() const override { return "+"; }
 };
 
+// Prints its window (the window's image through the print dialog).
+class PrintBox : public Gadget {
+  TS_OBJECT(PrintBox)
+ public:
+  PrintBox() = default;
+  explicit PrintBox(rt::ArchiveInit a) : Gadget(a) {}
+  // The print gadget of the window's frame (made for it when the frame has none).
+  static PrintBox* client(StdLayer2* window);
+  rt::Sel defaultAction() const override;
+  const char* mark() const override { return "p"; }
+};
+
 // The title bar: shows the title and moves its window (brought to the front first).
 class TitleBar : public StringLayer {
   TS_OBJECT(TitleBar)
@@ -95,6 +108,9 @@ class StdLayer2 : public BorderLayer {
   virtual bool hasCloseBox() const { return true; }
   virtual bool hasIconBox() const { return false; }
   virtual bool hasStretchBox() const { return true; }
+  virtual bool hasPrintBox() const { return false; }
+  // The class of the icon the frame turns into when minimised (nil: it has none).
+  virtual const rt::Class* defaultIconHandler() const;
 
   Layer* applicationLayer() const { return appLayer_; }
   // Sizes the application layer to the extent and the frame around it.
@@ -105,6 +121,12 @@ class StdLayer2 : public BorderLayer {
   Gadget* closeBox() const { return close_; }
   Gadget* iconBox() const { return icon_; }
   Gadget* stretchBox() const { return stretch_; }
+  Gadget* printBox() const { return print_; }
+  StdLayer2* printBox(Gadget* box);
+  // The icon the frame became when it was last minimised (nil before).
+  StdIconVw* iconView() const { return iconView_; }
+  // An icon freed elsewhere (with the desktop) is forgotten.
+  StdLayer2* forgetIcon(StdIconVw* icon);
 
   // The window's menu, built afresh at each press of the right button: move, resize, to front,
   // to back, close; subclasses add their own entries.
@@ -120,7 +142,12 @@ class StdLayer2 : public BorderLayer {
   Layer* sizeFromUser() override;
   // The gadgets' actions; a subclass decides what closing and minimising mean.
   virtual StdLayer2* close();
-  virtual StdLayer2* iconize() { return this; }
+  // Turns the window into its icon (after the current event): the icon takes the window's place
+  // on the back layer, at the icon's last place or at the window's corner.
+  virtual StdLayer2* iconize();
+  StdLayer2* iconizeNow();
+  // Prints the window's image; 0, or the print error.
+  int printView() { return Layer::printView(); }
   void terminate() override;
 
  private:
@@ -128,6 +155,8 @@ class StdLayer2 : public BorderLayer {
   Gadget* close_ = nullptr;
   Gadget* icon_ = nullptr;
   Gadget* stretch_ = nullptr;
+  Gadget* print_ = nullptr;
+  StdIconVw* iconView_ = nullptr;
   BorderLayer* appLayer_ = nullptr;
   PopUpMenu* popup_ = nullptr;
   Menu1* menu_ = nullptr;

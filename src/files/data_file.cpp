@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/fs/mapped_read.h"
 #include "core/fs/native_path.h"
 #include "core/fs/replacing_file.h"
 #include "core/hooks.h"
@@ -39,22 +40,43 @@ int write_be(const T* values, int64_t count, FILE* f) {
   return err;
 }
 
-// Reads count big-endian values straight into the record and turns them to host order in place:
-// the record is ours, so no work buffer is needed. The block goes in pieces small enough to stay
-// in the processor's cache between the read that brings them and the turn (about 15 % faster for
-// a 1024 x 1024 data set than one read and one turn over the whole block).
+// Big blocks of a regular file are read through a mapping and turned to host order while being
+// copied into the record: one pass over the bytes, where read() copies them and a second pass
+// turns them. A 1024 x 1024 data set then loads in 1.0-1.2 times a raw read of its bytes instead
+// of 1.3 (what is left is the mapping's page-table work, which depends on how the file's pages
+// are held in memory). A file that fails under the mapping answers like a short read.
+constexpr size_t kMapMinBytes = size_t(256) << 10;
+
+template <typename T>
+void be_convert(void* dst, const void* src, size_t bytes) {
+  if constexpr (sizeof(T) == 2)
+    u_be16_copy_from(dst, src, bytes / 2);
+  else
+    u_be32_copy_from(dst, src, bytes / 4);
+}
+
+// Otherwise the values are read straight into the record and turned in place, in pieces small
+// enough to stay in the processor's cache between the read that brings them and the turn.
 constexpr size_t kReadPieceBytes = size_t(512) << 10;
 
 template <typename T>
 bool read_be(T* values, int64_t count, FILE* f) {
+  if (count <= 0) return true;
+  if (size_t bytes = size_t(count) * sizeof(T); bytes >= kMapMinBytes) {
+    const long at = std::ftell(f);
+    if (at >= 0) {
+      switch (u_read_mapped(fileno(f), at, bytes, values, be_convert<T>)) {
+        case MappedRead::kDone: return std::fseek(f, at + long(bytes), SEEK_SET) == 0;
+        case MappedRead::kFailed: return false;
+        case MappedRead::kUnavailable: break;
+      }
+    }
+  }
   constexpr size_t piece = kReadPieceBytes / sizeof(T);
   for (size_t done = 0; done < size_t(count);) {
     const size_t n = std::min(piece, size_t(count) - done);
     if (std::fread(values + done, sizeof(T), n, f) != n) return false;
-    if constexpr (sizeof(T) == 2)
-      u_be16_copy(values + done, values + done, n);
-    else
-      u_be32_copy(values + done, values + done, n);
+    be_convert<T>(values + done, values + done, n * sizeof(T));
     done += n;
   }
   return true;

@@ -50,7 +50,9 @@ int pl_clear_overlay(sysInfo* si) {
   int16_t size[2];
   pl_get_live_size(si, size);
   windowInfo all{0, 0, size[0], size[1]};
-  return pl_clear_overlay_rect(si, &all);
+  int err = pl_clear_overlay_rect(si, &all);
+  if (!err) si->videoMonitorUsed = 0;
+  return err;
 }
 
 int fg_draw_overlay_cursor(sysInfo* si, const windowInfo* cursor, int type, int32_t colour) {

@@ -6,6 +6,7 @@
 
 #include "app/app_desktop.h"
 #include "core/hooks.h"
+#include "core/system/runtime_config.h"
 #include "core/system/signal_trap.h"
 #include "desktop/desktop.h"
 #include "model/runtime/class_def.h"
@@ -22,6 +23,7 @@ namespace {
 
 ts_desktop_services g_standIn;
 bool g_installed = false;
+bool g_onScreen = false;
 BaseLyr* g_root = nullptr;
 ColorMap* g_colorMap = nullptr;
 
@@ -38,9 +40,19 @@ void startExitWatcher() {
   }).detach();
 }
 
+// Without a window (background mode, or no display) the desktop still holds the applications
+// of the list as models, with their icons and windows as layers nobody sees.
+void createWithoutWindow() {
+  if (!gp_isInitialized()) Init201();
+  g_root = BaseLyr::withoutWindow(AppDesktop::staticClass(), BaseLayer::defaultWindowExtent());
+}
+
 void displayCreate(const char* title, int hidden) {
   g_standIn.create(title, hidden);
-  if (hidden) return;
+  // The initialisation file has been read: the screen keyboard it names (if any) is the only one
+  // the editors may start.
+  gp_setScreenKeyboardProgram(runtimeConfig.screen_keyboard_program);
+  if (hidden || !g_onScreen) return createWithoutWindow();
   if (!gp_isInitialized()) Init201();
   if (!gp_isInitialized() || !gp_createMain(nullptr)) {
     tb_printf("displayCreate: the main window could not be opened\n");
@@ -59,13 +71,13 @@ void displayCreate(const char* title, int hidden) {
 }
 
 // With a window the root layer's loop runs until the user confirms the quit question; without
-// one the stand-in's loop serves remote control.
+// one the desktop serves remote control while an application is open or remote control is on.
 void displayControlStart() {
   if (!g_root) {
     g_standIn.controlStart();
     return;
   }
-  startExitWatcher();
+  if (g_root->hasWindow()) startExitWatcher();
   g_root->controlStart();
 }
 
@@ -90,17 +102,35 @@ void displaySetTitle(const char* title) {
   if (gp_mainHwnd()) gp_setMainWindowTitle(title);
 }
 
+// The start-up's script option, its script run and the diagnostic options go to the desktop.
+void displayScriptFilename(const char* path) {
+  if (g_root) g_root->scriptFilenameSTR(path);
+}
+void displayRunScript() {
+  if (g_root) g_root->userRunScript();
+}
+void displayDiagnostics() {
+  if (g_root) g_root->showDiagnosticOptions();
+}
+// Boxes and dialogs centre on the desktop's display.
+uint32_t displayCentre() { return g_root ? uint32_t(g_root->displayCenter()) : g_standIn.displayCenter(); }
+
 }  // namespace
 
-void install_display_desktop() {
+void install_display_desktop(bool onScreen) {
   if (g_installed) return;
   g_installed = true;
+  g_onScreen = onScreen;
   g_standIn = desktop_services;
   desktop_services.create = &displayCreate;
   desktop_services.controlStart = &displayControlStart;
   desktop_services.terminate = &displayTerminate;
   desktop_services.setTitle = &displaySetTitle;
   desktop_services.savePlacement = &displaySavePlacement;
+  desktop_services.scriptFilename = &displayScriptFilename;
+  desktop_services.userRunScript = &displayRunScript;
+  desktop_services.showDiagnosticOptions = &displayDiagnostics;
+  desktop_services.displayCenter = &displayCentre;
   // Between events the desktop serves what other threads asked of the main thread.
   BaseLyr::serveBetweenEvents(&serveMainThreadRequests);
   install_desktop_services();

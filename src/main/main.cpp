@@ -13,8 +13,8 @@ int main(int argc, char** argv) {
   bool background = false;
   for (int i = 1; i < argc; ++i)
     if (strxcmp(argv[i], "-backgroundMode") == 0) background = true;
-  // On a display, the desktop shows the main window.
-  if (present::install_display_presenter(background)) install_display_desktop();
+  // On a display, the desktop shows the main window; elsewhere it has none.
+  install_display_desktop(present::install_display_presenter(background));
   // Printing renders through cairo and goes to the system spooler; tests install their own hosts.
   static GpCairoPrintHost print_host{PrintSettings{}};
   gp_setPrintHost(&print_host);

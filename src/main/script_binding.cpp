@@ -3,6 +3,10 @@
 #include <cstdio>
 
 #include "core/hooks.h"
+#include "core/system/message_box.h"
+#include "desktop/desktop.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/startup_options.h"
 #include "model/startup/remote_control_config.h"
 #include "model/startup/startup_services.h"
 #include "script/session.h"
@@ -29,6 +33,39 @@ int runClientScript(void* app, const char* path, int interactive, int capture, c
   return status == 0 ? 0 : 1;
 }
 
+// A script the local user runs (the desktop's script, an application's): unrestricted, its
+// output captured. In mode 1 the outcome is shown (logged in background mode, where no box can
+// be answered); a failure shown to the user also sets the user-abort flag.
+int runUserScript(rt::Object* app, const char* path, int mode) {
+  userAbortFlag = 0;
+  char output[512] = "";
+  bi_value stop{};
+  const int32_t status = bi_run_session(app, path, 0, 1, nullptr, output, &stop);
+  if (stop.type == BI_STRING) dm_free(stop.value.s);
+  if (mode != 1) return status == 0 ? 0 : 1;
+  char text[1024];
+  if (status != 0) {
+    if (output[0])
+      std::snprintf(text, sizeof text, " Error running script '%s': \n%s", path, output);
+    else
+      std::snprintf(text, sizeof text, " Error running script '%s'. ", path);
+  } else if (output[0]) {
+    std::snprintf(text, sizeof text, " Output from script '%s': \n%s", path, output);
+  } else {
+    return 0;
+  }
+  if (startupSettings.backgroundMode) {
+    tb_printf("%s\n", text);
+  } else {
+    u_message_box(status ? MB_OK | MB_ICONERROR : MB_OK, "Tessaray", "%s", text);
+    if (status) userAbortFlag = 1;
+  }
+  return status == 0 ? 0 : 1;
+}
+
 }  // namespace
 
-void install_script_interpreter() { script_services.runSession = &runClientScript; }
+void install_script_interpreter() {
+  script_services.runSession = &runClientScript;
+  BaseLyr::hooks.runScript = &runUserScript;
+}

@@ -1,58 +1,61 @@
-// The modal box that asks the user for one value: a title, a prompt, a default value and an
-// editor. Until the toolkit draws it, the edit is answered by a replaceable answer source.
+// The modal box that asks the user for one value: a message box whose title names what is asked
+// ("Enter Text", "Enter Number", ...), whose message is the prompt, and under which a framed text
+// field (the editor) offers the default value for editing. `edit` shows the box and lets the
+// editor run its modal edit until Return (or a click outside) accepts or Escape cancels.
+//
+// Nobody can always answer: in background mode the box logs its title and prompt and the default
+// stands (accepted, as Return would); without a display and without scripted input the box logs
+// and ends as cancelled at once, instead of waiting for input that can never come. Scripted input
+// (the modal input hook) reaches the real editor key by key.
 #pragma once
 #include <cstdint>
 #include <string>
 
-#include "model/runtime/object.h"
-#include "toolkit/platform/gp_types.h"
+#include "toolkit/dialogs/msg_box.h"
 
 class StringEdit;
 
-class EditBox : public rt::Object {
+class EditBox : public MsgBox {
   TS_OBJECT(EditBox)
  public:
   EditBox() = default;
-  EditBox(const EditBox&) = delete;
+  explicit EditBox(rt::ArchiveInit a) : MsgBox(a) {}
 
-  EditBox* titleSTR(const char* text);
+  // "new": a box titled "Enter Text" with an empty field of at most 10 characters.
+  static EditBox* create(const rt::Class* cls = nullptr);
+
   EditBox* promptSTR(const char* text);
+  // The editor's text: what is offered for editing.
   EditBox* defaultValueSTR(const char* text);
-  // Installs the editor; the box owns it from then on.
+  // Installs the editor inside the frame; the box owns it from then on (the old one is freed).
   EditBox* editor(StringEdit* e);
   StringEdit* editor() const { return editor_; }
+  Layer* editorFrame() const { return editorFrame_; }
+  EditBox* maxRows(int32_t n);
   EditBox* maxCols(int32_t n);
-  EditBox* format();
-  EditBox* hangOff(rt::Object* layer);
+  // Places the box beside the layer, or centres it on the point.
+  EditBox* hangOffLayer(rt::Object* layer);
   EditBox* center(PT point);
-  // Runs the edit until Return or Escape; the editor then holds the text.
+  // Shows the box and runs the edit; the editor then holds the text.
   EditBox* edit();
-  int32_t wasEscaped() const { return escaped_; }
-  // Removes and releases the box.
-  void deleteBox();
+  int32_t wasEscaped() const;
+  // Removes and frees the box with its parts.
+  void deleteBox() { deleteLayer(); }
 
-  const std::string& title() const { return title_; }
-  const std::string& prompt() const { return prompt_; }
-  const std::string& defaultValue() const { return default_; }
-  int32_t columns() const { return maxCols_; }
-  rt::Object* hungOff() const { return hangOff_; }
-  PT centre() const { return centre_; }
-  bool placed() const { return placed_; }
+  // What the box shows: its prompt, and the number of characters the editor takes.
+  const char* prompt() const;
+  int32_t columns() const;
 
-  void terminate() override;
+  const char* defaultTitleSTR() const override { return "Enter Text"; }
+  PT defaultExtent() const override { return pt_make(200, 100); }
+  MsgBox* setSelf() override;
+  MsgBox* resetApplicationLayer() override;
+
+ protected:
+  void madeNew() override;
 
  private:
-  std::string title_, prompt_, default_;
+  Layer* editorFrame_ = nullptr;
   StringEdit* editor_ = nullptr;
-  int32_t maxCols_ = 0;
-  rt::Object* hangOff_ = nullptr;
-  PT centre_ = 0;
-  bool placed_ = false;
   int32_t escaped_ = 0;
 };
-
-// The answer source of edit boxes: sees the box with its editor holding the default, puts the
-// typed text in *typed and answers true for Return, false for Escape. While none is installed
-// every edit ends as if Escape had been pressed.
-using EditBoxAnswerFn = bool (*)(const EditBox& box, std::string* typed);
-extern EditBoxAnswerFn editBoxAnswerSource;

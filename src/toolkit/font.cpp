@@ -10,7 +10,7 @@
 #include "toolkit/platform/gp_api.h"
 #include "toolkit/platform/gp_text.h"
 
-TS_CLASS(Font, rt::Object, "#SS*", rt::Archivable::no, TS_FIELDS(name_), TS_FACTORY("fontName:", fontName),
+TS_CLASS(Font, rt::Object, "#SS*", rt::Archivable::yes, TS_FIELDS(name_), TS_FACTORY("fontName:", fontName),
          TS_FACTORY("fontNameReq:", fontNameReq), TS_OP("widthOf:", widthOf), TS_OP("widthOf:numChars:", widthOfNumChars),
          TS_OP("widthOfM", widthOfM), TS_OP("height", height), TS_OP("fontName", fontName), TS_OP("str", str));
 
@@ -114,6 +114,20 @@ int32_t Font::widthOfNumChars(const char* text, int32_t count) const {
 }
 
 int32_t Font::widthOfM() const { return rec_ ? int32_t(uint16_t(gp_textwidth(rec_, "M", -1))) : 0; }
+
+rt::Object* Font::awakeFrom(rt::AsciiFiler* filer) {
+  rt::Object::awakeFrom(filer);
+  // Only the name is kept in a file: the record is loaded again, as fontName: would.
+  if (!rec_) {
+    rec_ = gp_loadfont(fontName());
+    if (!rec_) {
+      rec_ = gp_loadfont(kDefaultName);
+      name_ = kDefaultName;
+    }
+    font_list().push_back(this);
+  }
+  return this;
+}
 
 void Font::terminate() {
   auto& list = font_list();

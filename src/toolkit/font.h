@@ -46,6 +46,8 @@ class Font : public rt::Object {
   int32_t widthOf(const char* text) const;
   int32_t widthOfNumChars(const char* text, int32_t count) const;
   int32_t widthOfM() const;
+  // A font read from a file (a saved layer's) loads its record by name.
+  rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
   void terminate() override;
 
  private:

@@ -51,7 +51,7 @@ void getInputFromUser(int kind, const char* title, const char* prompt, const cha
   if (max_length <= 0 || !out) return;
   const int max = std::min(max_length, kInputMaxLength);
 
-  auto* box = rt::make<EditBox>();
+  auto* box = EditBox::create();
   box->titleSTR(kindTitle(kind));
   box->editor(kindEditor(kind, max));
   if (title && *title) box->titleSTR(title);
@@ -64,10 +64,12 @@ void getInputFromUser(int kind, const char* title, const char* prompt, const cha
   box->maxCols(max);
   box->format();
   if (layer)
-    box->hangOff(layer);
+    box->hangOffLayer(layer);
   else
-    box->center(desktop_services.displayCenter ? static_cast<PT>(desktop_services.displayCenter()) : 0);
+    box->center(desktopCenter());
 
+  // Keys typed before the box appeared are not meant for it (scripted input is asked for only
+  // once the edit waits, so none is lost here).
   EventQ::flush();
   box->edit();
   const char* text = box->editor() ? box->editor()->str() : "";

@@ -217,7 +217,8 @@ Layer* Layer::addFrontLayer(Layer* l) {
     error("Layer recursion");
     return this;
   }
-  if (frontLayers_ && frontLayers_->contains(l)) return this;
+  // A front layer names this one as its back layer: no search of a long list for a new layer.
+  if (frontLayers_ && l->backLayer_ == this && frontLayers_->contains(l)) return this;
   if (!frontLayers_) frontLayers_ = rt::make<OrdCltn>();
   l->removeFromBackLayer();
   frontLayers_->add(l);
@@ -253,7 +254,12 @@ Layer* Layer::removeFrontLayer(Layer* l) {
     return nullptr;
   }
   if (!frontLayers_) return nullptr;
-  frontLayers_->remove(l);
+  // The front-most first: emptying a long list from its end stays linear.
+  const uint32_t n = frontLayers_->size();
+  if (n && frontLayers_->at(int(n - 1)) == l)
+    frontLayers_->removeAt(int(n - 1));
+  else
+    frontLayers_->remove(l);
   l->backLayer(nullptr);
   if (l->visible_) clipListInvalidate(l->displayBox());
   return l;

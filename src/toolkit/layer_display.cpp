@@ -1,6 +1,8 @@
 // Clip lists, visibility, drawing and repair of layers. Changes only invalidate: the old and new
 // boxes of whatever moved join the pending invalid area, and the next clip-list request that
 // touches that area recomputes every clip list of the screen in one pass over the tree.
+#include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "model/runtime/ord_cltn.h"
@@ -16,6 +18,34 @@ namespace lr = layer_regions;
 namespace {
 RectList* g_invalid = nullptr;  // where clip lists may be out of date
 int g_stale = 0;                // set whenever g_invalid grows
+
+// The pending invalid area is kept to a few rectangles: each new area is cut against all of them,
+// so an unbounded list made a run of moves (a long list laid out again) quadratic. Past this many
+// the area becomes its bounding box; a larger invalid area only recomputes more clip lists.
+constexpr uint32_t kInvalidRects = 32;
+
+// The bounding box of two regions, as tiles whose sides fit a rectangle's 16-bit extent; consumes
+// both.
+RectList* bounding_tiles(RectList* a, RectList* b) {
+  int32_t l = INT32_MAX, t = INT32_MAX, r = INT32_MIN, bt = INT32_MIN;
+  for (RectList* list : {a, b})
+    for (RectList* n = list; n; n = n->next()) {
+      const PT o = n->origin(), e = n->extent();
+      l = std::min<int32_t>(l, pt_x(o));
+      t = std::min<int32_t>(t, pt_y(o));
+      r = std::max<int32_t>(r, pt_x(o) + pt_x(e) - 1);
+      bt = std::max<int32_t>(bt, pt_y(o) + pt_y(e) - 1);
+    }
+  lr::release(a);
+  lr::release(b);
+  constexpr int32_t kSide = INT16_MAX;
+  RectList* tiles = nullptr;
+  for (int32_t y = t; y <= bt; y += kSide)
+    for (int32_t x = l; x <= r; x += kSide)
+      tiles = RectList::concat(
+          tiles, lr::box(pt_make(x, y), pt_make(std::min(kSide, r - x + 1), std::min(kSide, bt - y + 1))));
+  return tiles;
+}
 
 // The display medium's own bounds as a new list.
 RectList* medium_bounds() {
@@ -44,7 +74,10 @@ Layer* Layer::clipListInvalidate(RectList* area) {
   if (!g_invalid) {
     g_invalid = area;
   } else if (RectList* fresh = area->subtractList(g_invalid)) {
-    g_invalid->appendList(fresh);
+    if (g_invalid->size() + fresh->size() > kInvalidRects)
+      g_invalid = bounding_tiles(g_invalid, fresh);
+    else
+      g_invalid->appendList(fresh);
   }
   g_stale = 1;
   return this;

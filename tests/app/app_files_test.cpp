@@ -223,7 +223,9 @@ TEST(AppFile, RoundTripRestoresValuesAndLayout) {
   EXPECT_STREQ(l.cfg->appFilenameSTR(), path.c_str());
   EXPECT_EQ(l.cfg->closePosition(), (5u << 16) | 6u);
   EXPECT_EQ(l.cfg->appIdNum(), 3);
-  ASSERT_EQ(l.cfg->frontConfigs()->size(), 1u);
+  // The saved window, and the panel button the loader makes for a layout saved without one.
+  ASSERT_EQ(l.cfg->frontConfigs()->size(), 2u);
+  EXPECT_STREQ(l.cfg->frontConfigs()->at(1)->name(), "PanelButtonVwCfg");
   auto* window = static_cast<Config*>(l.cfg->frontConfigs()->at(0));
   EXPECT_EQ(window->client(), a->pv) << "the window finds its cell in the new application";
   EXPECT_EQ(window->origin(), (10u << 16) | 20u);

@@ -37,6 +37,27 @@ TEST(ByteOrder, BlockConversionMatchesSingleSwaps) {
   }
 }
 
+// Values read out of a file's bytes sit at any alignment: every length at every misplacement
+// gives the big-endian values of those bytes.
+TEST(ByteOrder, BlocksAtAnyAlignmentReadAsBigEndian) {
+  std::vector<uint8_t> bytes(4 * 70 + 3);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 37 + 11);
+  for (size_t shift = 0; shift < 4; ++shift)
+    for (size_t n = 0; n < 70; ++n) {
+      const uint8_t* p = bytes.data() + shift;
+      std::vector<uint16_t> d16(n);
+      std::vector<uint32_t> d32(n);
+      u_be16_copy_from(d16.data(), p, n);
+      u_be32_copy_from(d32.data(), p, n);
+      for (size_t i = 0; i < n; ++i) {
+        ASSERT_EQ(d16[i], (p[2 * i] << 8) | p[2 * i + 1]) << shift << " " << n << " " << i;
+        ASSERT_EQ(d32[i], uint32_t(p[4 * i]) << 24 | uint32_t(p[4 * i + 1]) << 16 |
+                              uint32_t(p[4 * i + 2]) << 8 | p[4 * i + 3])
+            << shift << " " << n << " " << i;
+      }
+    }
+}
+
 TEST(ByteOrder, LoadsAndStoresReadTheBytesInTheirOrder) {
   const uint8_t b[8] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x88};
   EXPECT_EQ(u_load_le16(b), 0x0201u);

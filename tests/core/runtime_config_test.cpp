@@ -95,6 +95,15 @@ TEST(RuntimeConfig, CameraSizeIsReadOnlyWithTheVirtualCamera) {
   EXPECT_EQ(read("[VisionPro]\nShowWindow=MAXIMIZE\n").vp_show_window, 3);
 }
 
+TEST(RuntimeConfig, ScreenKeyboardProgramIsNamedOnlyByTheFile) {
+  EXPECT_STREQ(read("").screen_keyboard_program, "");
+  EXPECT_STREQ(read("[Display]\nScreenKeyboardProgram=/opt/kbd/onscreen\n").screen_keyboard_program,
+               "/opt/kbd/onscreen");
+  // Too long for the record: nothing is started rather than a cut path.
+  EXPECT_STREQ(read("[Display]\nScreenKeyboardProgram=/" + std::string(300, 'k') + "\n").screen_keyboard_program,
+               "");
+}
+
 TEST(LibInit, RunsOnceClosingHandlesAndCallingTheStepsInOrder) {
   static std::vector<std::string> calls;
   tb_lib_init_steps = {

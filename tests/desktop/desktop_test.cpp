@@ -4,19 +4,42 @@
 #include "app/app_desktop.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
+#include "app/app_lock.h"
 #include "app/app_vw_cfg.h"
+#include "views/item_configs.h"
 #include "desktop/app_file_fixture.h"
 #include "app/app_vw.h"
+#include "core/hooks.h"
 #include "desktop/labels_match.h"
+#include "desktop/std_icon_vw.h"
+#include "desktop/std_menu.h"
+#include "app/file_manager.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/controls/menu.h"
+#include "toolkit/dialogs/choose_dialog.h"
+#include "toolkit/dialogs/modal_wait.h"
+#include "toolkit/layer_group.h"
+#include "toolkit/controls/menu_layer.h"
 #include "model/runtime/class_def.h"
 #include "model/runtime/ord_cltn.h"
 #include "model/startup/app_list.h"
+#include "model/startup/error_text.h"
+#include "model/startup/program_entry.h"
+#include "model/startup/remote_control.h"
+#include "model/startup/remote_control_config.h"
+#include "model/startup/startup_options.h"
 #include "model/startup/startup_services.h"
+#include "platform/print/cairo_printer.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 #include "toolkit/controls/pop_up_menu.h"
@@ -24,8 +47,10 @@
 #include "toolkit/event_q.h"
 #include "toolkit/gp_window_fixture.h"
 #include "toolkit/graphics/color_map.h"
+#include "toolkit/graphics/solid_color.h"
 #include "toolkit/platform/gp_api.h"
 #include "toolkit/platform/gp_capture.h"
+#include "toolkit/platform/gp_print_host.h"
 
 namespace {
 
@@ -51,8 +76,97 @@ class DeviceApp : public App {
   int32_t answer = 0;
 };
 
+// An application that records the remote-access command sent to it.
+class RemoteApp : public App {
+  TS_OBJECT(RemoteApp)
+ public:
+  RemoteApp* userRemoteAccess() {
+    ++asked;
+    return this;
+  }
+  int asked = 0;
+};
+
+// A view that records the lock and the completion notice it is given.
+class NoticeView : public BorderLayer {
+  TS_OBJECT(NoticeView)
+ public:
+  NoticeView* viewComplete() {
+    ++completed;
+    return this;
+  }
+  NoticeView* setLock(int32_t flag) {
+    locks.push_back(flag);
+    return this;
+  }
+  int completed = 0;
+  std::vector<int32_t> locks;
+};
+
+// A plain standard window with every gadget.
+class FullFrame : public StdLayer2 {
+  TS_OBJECT(FullFrame)
+ public:
+  bool hasIconBox() const override { return true; }
+  bool hasPrintBox() const override { return true; }
+};
+
+// The client of a menu window: records what the menu and the window's closing send it.
+class MenuClient : public rt::Object {
+  TS_OBJECT(MenuClient)
+ public:
+  MenuClient* first() {
+    calls.push_back("first");
+    return this;
+  }
+  MenuClient* menuClosed(rt::Object* window) {
+    calls.push_back(window && window->isKindOf(StdMenu::staticClass()) ? "closed StdMenu" : "closed ?");
+    return this;
+  }
+  std::vector<std::string> calls;
+};
+
+// A view made from its configuration: it registers for the completion notice when it is attached.
+class CfgView : public BorderLayer {
+  TS_OBJECT(CfgView)
+ public:
+  CfgView* config(rt::Object* c) {
+    cfg = c;
+    return this;
+  }
+  CfgView* attachToMasterView() {
+    ++attached;
+    Layer* l = backLayer();
+    while (l && !l->isKindOf(AppVw::staticClass())) l = l->backLayer();
+    if (l) static_cast<AppVw*>(l)->registerForNotice(this);
+    return this;
+  }
+  CfgView* viewComplete() {
+    ++completed;
+    return this;
+  }
+  rt::Object* cfg = nullptr;
+  int attached = 0, completed = 0;
+};
+
+class CfgViewCfg : public StdVwCfg {
+  TS_OBJECT(CfgViewCfg)
+ public:
+  const rt::Class* viewClass() override { return CfgView::staticClass(); }
+};
+
 }  // namespace
 
+TS_CLASS(CfgView, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(), TS_OP("config:", config),
+         TS_OP("attachToMasterView", attachToMasterView), TS_OP("viewComplete", viewComplete));
+TS_CLASS(CfgViewCfg, StdVwCfg, "#SS@@@@@LLii", rt::Archivable::no, TS_FIELDS());
+TS_CLASS(FullFrame, StdLayer2, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS());
+TS_CLASS(MenuClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("first", first),
+         TS_OP("menuClosed:", menuClosed));
+TS_CLASS(NoticeView, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
+         TS_OP("viewComplete", viewComplete), TS_OP("setLock:", setLock));
+TS_CLASS(RemoteApp, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("userRemoteAccess", userRemoteAccess));
 TS_CLASS(QuittingDesk, AppDesktop, TS_BORDER_LAYER_DESC "i@@", rt::Archivable::no, TS_FIELDS());
 TS_CLASS(DeviceApp, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS());
 
@@ -183,7 +297,8 @@ TEST_F(Desk, MainMenuMakesANewApplication) {
   screen.button(present::kButtonRight, true);
   PopUpMenu* menu = desk->systemMenu();
   menu->outsideOrigin(pt_make(50, 50));
-  ASSERT_EQ(menu->frontLayerCount(), uint32_t(rows) + 2) << "a title row, the root's rows, one of the desktop";
+  ASSERT_EQ(menu->frontLayerCount(), uint32_t(rows) + 3)
+      << "a title row, the root's rows, New Application and the desktop's commands";
   Layer* row = menu->frontLayerAtIndex(uint32_t(rows) + 1);
   screen.mouseMove(row->centerX(), row->centerY());
   screen.button(present::kButtonRight, false);
@@ -392,6 +507,7 @@ TEST_F(Desk, ResavedApplicationKeepsItsPlaces) {
   AppVwCfg* resavedCfg = nullptr;
   ASSERT_EQ(loadAppFrom(path.c_str(), &resaved, &resavedCfg), nullptr);
   EXPECT_EQ(resavedCfg->origin(), uint32_t(pt_make(70, 80)));
+  resavedCfg->freeFrontConfigs();
   resavedCfg->free();
   resaved->free();
 
@@ -411,6 +527,697 @@ TEST_F(Desk, ResavedApplicationKeepsItsPlaces) {
   EXPECT_EQ(startupAppList.entries[1].open, 1);
   clearAppList();
   startupAppList.count = 0;
+}
+
+// A window configuration added to an application builds its view in the application's window;
+// the window built again (closed and reopened) makes the views of its configurations anew.
+TEST_F(Desk, ViewsAreBuiltFromTheWindowConfigurations) {
+  App* a = app("A");
+  AppVw* w = desk->openIcon(desk->iconOf(a));
+  ASSERT_NE(w, nullptr);
+  auto views = [&] {
+    std::vector<CfgView*> found;
+    Layer* inner = desk->appViewForModel(a)->applicationLayer();
+    for (uint32_t i = 0; i < inner->frontLayerCount(); ++i)
+      if (inner->frontLayerAtIndex(i)->isKindOf(CfgView::staticClass()))
+        found.push_back(static_cast<CfgView*>(inner->frontLayerAtIndex(i)));
+    return found;
+  };
+  auto* cfg = rt::make<CfgViewCfg>();
+  auto* none = rt::make<StdVwCfg>();  // names no view
+  w->perform(rt::sel<"newConfig:">, cfg);
+  w->newConfig(none);
+  // Both follow the configurations the application's configuration had already.
+  rt::OrdCltn* fronts = desk->iconOf(a)->config()->frontConfigs();
+  ASSERT_NE(fronts, nullptr);
+  ASSERT_GE(fronts->size(), 2u);
+  EXPECT_EQ(fronts->at(int(fronts->size()) - 2), cfg);
+  EXPECT_EQ(fronts->at(int(fronts->size()) - 1), none);
+  std::vector<CfgView*> v = views();
+  ASSERT_EQ(v.size(), 1u);
+  EXPECT_EQ(v[0]->cfg, cfg);
+  EXPECT_EQ(v[0]->attached, 1);
+  EXPECT_EQ(v[0]->completed, 1);
+  desk->closeWindow(w);
+  ASSERT_NE(desk->openIcon(desk->iconOf(a)), nullptr);
+  v = views();
+  ASSERT_EQ(v.size(), 1u);
+  EXPECT_EQ(v[0]->cfg, cfg);
+  EXPECT_EQ(v[0]->completed, 1);
+}
+
+// The page count poppler reads from a PDF file (-1 when it reads none).
+int pdf_pages(const std::string& path) {
+  FILE* info = popen(("pdfinfo " + path + " 2>&1").c_str(), "r");
+  if (!info) return -1;
+  std::string text;
+  char buf[512];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, info)) > 0;) text.append(buf, n);
+  pclose(info);
+  int pages = -1;
+  const size_t p = text.find("Pages:");
+  if (p == std::string::npos || std::sscanf(text.c_str() + p, "Pages: %d", &pages) != 1) return -1;
+  return pages;
+}
+
+// ---- icons and gadgets of plain windows
+
+// A standard window minimises to its icon at its corner, and the icon (dragged elsewhere) opens
+// it again where it was; the same icon serves each time and goes with the window.
+TEST_F(Desk, PlainWindowsMinimiseToTheirIconAndOpenAgain) {
+  auto* w = static_cast<FullFrame*>(DispObject::create(FullFrame::staticClass()));
+  w->assignSTR("Plain");
+  w->outsideOrigin(pt_make(200, 150));
+  w->attachTo(desk);
+  clickOn(w->iconBox());
+  run();
+  EXPECT_EQ(w->backLayer(), nullptr);
+  StdIconVw* icon = w->iconView();
+  ASSERT_NE(icon, nullptr);
+  EXPECT_TRUE(icon->isKindOf(WindowIcon::staticClass()));
+  EXPECT_EQ(icon->backLayer(), desk);
+  EXPECT_EQ(icon->outsideOrigin(), pt_make(200, 150));
+  EXPECT_STREQ(icon->str(), "Plain");
+  EXPECT_TRUE(icon->visible());
+  drag(icon->centerX(), icon->centerY(), icon->centerX() + 300, icon->centerY() + 200);
+  run();
+  EXPECT_EQ(icon->outsideOrigin(), pt_make(500, 350));
+  EXPECT_EQ(w->backLayer(), nullptr) << "a drag does not open";
+  for (bool animated : {true, false}) {
+    BaseLyr::iconAnimation(animated);
+    clickOn(icon);
+    run();
+    EXPECT_EQ(w->backLayer(), desk);
+    EXPECT_EQ(w->outsideOrigin(), pt_make(200, 150));
+    EXPECT_EQ(icon->backLayer(), nullptr);
+    EXPECT_TRUE(w->visible());
+    clickOn(w->iconBox());
+    run();
+    EXPECT_EQ(w->iconView(), icon);
+    EXPECT_EQ(icon->outsideOrigin(), pt_make(500, 350)) << "the icon keeps its own place";
+  }
+  BaseLyr::iconAnimation(1);
+  // Freed with its window, from the desktop too.
+  w->free();
+  EXPECT_EQ(desk->frontLayerCount(), 0u);
+}
+
+TEST_F(Desk, PrintGadgetPrintsItsWindow) {
+  TempDir dir;
+  PrintSettings settings;
+  settings.output_path = dir / "window.pdf";
+  GpCairoPrintHost printer(settings);
+  gp_setPrintHost(&printer);
+  auto* w = static_cast<FullFrame*>(DispObject::create(FullFrame::staticClass()));
+  w->outsideOrigin(pt_make(100, 100));
+  w->attachTo(desk);
+  ASSERT_NE(w->printBox(), nullptr);
+  EXPECT_EQ(PrintBox::client(w), w->printBox());
+  // Three gadgets in the bar, right to left: close, minimise, print, 2 pixels apart (the right
+  // edges counted inclusive); the bar ends where they begin.
+  EXPECT_EQ(w->closeBox()->outsideRight() + 3, w->right() + 1);
+  EXPECT_EQ(w->iconBox()->outsideRight() + 3, w->closeBox()->outsideLeft());
+  EXPECT_EQ(w->printBox()->outsideRight() + 3, w->iconBox()->outsideLeft());
+  EXPECT_EQ(w->titleBar()->outsideRight() + 1, w->printBox()->outsideLeft());
+  // (Printing pumps the window's messages itself, which would take the input a test injects
+  // after a click: the gadget is activated directly.)
+  w->printBox()->activate();
+  gp_setPrintHost(nullptr);
+  EXPECT_EQ(pdf_pages(settings.output_path), 1);
+  // A window without the gadget gets one on asking, laid out in its bar.
+  auto* plain = static_cast<StdLayer2*>(DispObject::create(StdLayer2::staticClass()));
+  EXPECT_EQ(plain->printBox(), nullptr);
+  const int bar = plain->titleBar()->outsideWidth();
+  PrintBox* box = PrintBox::client(plain);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(plain->printBox(), box);
+  EXPECT_EQ(plain->titleBar()->outsideWidth(), bar - StdLayer2::kGadget - 2);
+  w->free();
+  plain->free();
+}
+
+TEST_F(Desk, MenuWindowShowsTheNodeAndTellsItsClientWhenClosed) {
+  auto* client = rt::make<MenuClient>();
+  Menu* node = Menu::str(Menu1::staticClass(), "Tools");
+  node->append(Menu::strSelectorReceiver(Menu1::staticClass(), "First", rt::sel<"first">, client));
+  node->append(Menu::strSelectorReceiver(Menu1::staticClass(), "Second", rt::sel<"second">, client));
+  auto* w = static_cast<StdMenu*>(rt::class_named("StdMenu")
+                                      ->perform(rt::sel<"menu:client:closeSelector:">, node, client,
+                                                rt::sel<"menuClosed:">)
+                                      .obj());
+  ASSERT_NE(w, nullptr);
+  EXPECT_STREQ(w->str(), "Tools");
+  ASSERT_NE(w->persisMenu(), nullptr);
+  EXPECT_EQ(w->persisMenu()->menu(), node);
+  EXPECT_EQ(w->persisMenu()->frontLayerCount(), 2u) << "the entries, no title row";
+  EXPECT_EQ(w->stretchBox(), nullptr);
+  w->outsideOrigin(pt_make(100, 100));
+  w->attachTo(desk);
+  Layer* first = w->persisMenu()->frontLayerAtIndex(0);
+  // The menu lies inside the window's application layer.
+  EXPECT_GE(first->outsideLeft(), w->applicationLayer()->left());
+  EXPECT_LE(w->persisMenu()->outsideBottom(), w->applicationLayer()->bottom());
+  clickOn(first);
+  run();
+  EXPECT_EQ(client->calls, std::vector<std::string>{"first"});
+  clickOn(w->closeBox());
+  run();
+  EXPECT_EQ(client->calls, (std::vector<std::string>{"first", "closed StdMenu"}));
+  EXPECT_EQ(w->backLayer(), nullptr);
+  w->free();
+  node->free();
+  client->free();
+}
+
+// ---- numbers, notices, the lock and the remote-access caption
+
+TEST_F(Desk, EveryApplicationWindowHasItsOwnNumber) {
+  App* a = app("A");
+  App* b = app("B");
+  EXPECT_EQ(desk->iconOf(a)->config()->appIdNum(), 1);
+  EXPECT_EQ(desk->iconOf(b)->config()->appIdNum(), 2);
+  struct Case {
+    int32_t saved;
+    int32_t given;
+  };
+  // A saved number is kept unless it is held already (or none was saved).
+  const Case cases[] = {{2, 3}, {7, 7}, {0, 8}, {-4, 9}, {1, 10}};
+  for (const Case& c : cases) {
+    auto* x = rt::make<App>();
+    auto* cfg = rt::make<AppVwCfg>();
+    cfg->client(x);
+    cfg->appIdNum(c.saved);
+    desk->addApp(x, cfg);
+    EXPECT_EQ(cfg->appIdNum(), c.given) << c.saved;
+  }
+}
+
+TEST_F(Desk, ViewsRegisteredWhileTheWindowIsBuiltAreToldOnce) {
+  App* a = app("A");
+  AppVw* w = desk->openIcon(desk->iconOf(a));
+  ASSERT_NE(w, nullptr);
+  auto* early = static_cast<NoticeView*>(DispObject::create(NoticeView::staticClass()));
+  auto* v1 = static_cast<NoticeView*>(DispObject::create(NoticeView::staticClass()));
+  auto* v2 = static_cast<NoticeView*>(DispObject::create(NoticeView::staticClass()));
+  w->perform(rt::sel<"registerForNotice:">, early);  // outside the building: nothing
+  w->beginNotice();
+  w->perform(rt::sel<"registerForNotice:">, v1);
+  w->registerForNotice(v2);
+  w->registerForNotice(v1);
+  w->sendNotice();
+  w->sendNotice();
+  EXPECT_EQ(early->completed, 0);
+  EXPECT_EQ(v1->completed, 1);
+  EXPECT_EQ(v2->completed, 1);
+  for (NoticeView* v : {early, v1, v2}) v->free();
+}
+
+bool isRed(SolidColor* c) { return c && c->redValue() > 0.8f && c->greenValue() < 0.1f && c->blueValue() < 0.1f; }
+bool isBlack(SolidColor* c) { return c && c->redValue() < 0.1f && c->greenValue() < 0.1f && c->blueValue() < 0.1f; }
+
+// A locked application shows a red label on its icon; the kept window's views are locked with it.
+TEST_F(Desk, TheLockShowsOnTheIconAndLocksTheKeptWindow) {
+  lock_set_hash_cost(1);
+  App* a = app("A");
+  AppIconVw* icon = desk->iconOf(a);
+  AppVw* w = desk->openIcon(icon);
+  ASSERT_NE(w, nullptr);
+  auto* view = static_cast<NoticeView*>(DispObject::create(NoticeView::staticClass()));
+  view->attachTo(w->applicationLayer());
+  desk->iconize(w);
+  char password[16] = "secret";
+  ASSERT_TRUE(icon->config()->lockWithPassword(password, sizeof password));
+  EXPECT_EQ(password[0], 0) << "the buffer is wiped";
+  icon->perform(rt::sel<"setLock:">, int32_t(1));
+  EXPECT_EQ(icon->locked(), 1);
+  EXPECT_TRUE(isRed(icon->color()));
+  EXPECT_EQ(w->isLocked(), 1);
+  EXPECT_EQ(view->locks, std::vector<int32_t>{1});
+  char right[16] = "secret";
+  ASSERT_TRUE(icon->config()->unlockWithPassword(right, sizeof right));
+  icon->setLock(icon->config()->isLocked());
+  EXPECT_TRUE(isBlack(icon->color()));
+  EXPECT_EQ(view->locks, (std::vector<int32_t>{1, 0}));
+  // A window on the desktop is not touched by its icon.
+  desk->openIcon(icon);
+  icon->setLock(1);
+  EXPECT_EQ(view->locks, (std::vector<int32_t>{1, 0}));
+  // Loaded locked, the icon shows it from the start.
+  auto* b = rt::make<App>();
+  auto* cfg = rt::make<AppVwCfg>();
+  cfg->client(b);
+  cfg->lockHash(icon->config()->lockHash());
+  EXPECT_TRUE(isRed(desk->addApp(b, cfg)->color()));
+  lock_set_hash_cost(0);
+}
+
+namespace {
+std::vector<std::string> g_titles;
+void record_title(const char* t) { g_titles.push_back(t); }
+}  // namespace
+
+TEST_F(Desk, RemoteAccessCaptionOfTheClientDisplay) {
+  App* a = app("A");
+  clickOn(desk->iconOf(a));
+  run();
+  AppVw* w = desk->appViewForModel(a);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(AppVw::clientWindow(), w) << "an opened window is the clients' display";
+  remoteAccessRecordT record{};
+  remoteAccessRecordT* keepRecord = remoteAccessRecord;
+  auto keepTitle = desktop_services.setTitle;
+  desktop_services.setTitle = &record_title;
+  const std::string longTitle(60, 't');
+  struct Case {
+    remoteAccessRecordT* record;
+    int32_t state;
+    int32_t client;
+    const char* info;
+    std::string title;
+    std::string caption;
+  };
+  const Case cases[] = {
+      {&record, 5, 1, "[ Remote Access Offline ] ", "Part A", "Tessaray - [ Remote Access Offline ] Part A"},
+      {&record, 6, 1, "[ Remote Access Control - Suspended ] ", "", "Tessaray - [ Remote Access Control - Suspended ] "},
+      {&record, 0, 1, "[ Remote Access Offline ] ", "Part A", "Tessaray"},
+      {&record, 5, 0, "[ Remote Access Offline ] ", "Part A", "Tessaray"},
+      {nullptr, 5, 1, "x", "y", "Tessaray"},
+      {&record, 5, 1, "", longTitle, "Tessaray - " + std::string(50, 't')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    remoteAccessRecord = c.record;
+    record.state = c.state;
+    w->perform(rt::sel<"traStrInfo:">, c.info);
+    w->perform(rt::sel<"traStrTitle:">, c.title.c_str());
+    w->perform(rt::sel<"traClientDisplay:">, c.client);
+    g_titles.clear();
+    w->perform(rt::sel<"traUpdateTitle">);
+    EXPECT_EQ(g_titles, std::vector<std::string>{c.caption});
+    g_titles.clear();
+    w->traUpdateDisplay(1);
+    EXPECT_EQ(g_titles.size(), c.client ? 1u : 0u) << "only the clients' display updates the caption";
+  }
+  EXPECT_EQ(w->appTitleBarHidden(), 0);
+  remoteAccessRecord = keepRecord;
+  desktop_services.setTitle = keepTitle;
+  clickOn(w->closeBox());
+  run();
+  EXPECT_EQ(AppVw::clientWindow(), nullptr);
+}
+
+// ---- the desktop's commands
+
+struct Recorded {
+  std::vector<std::string> calls;
+  int answer = 1;
+};
+Recorded g_rec;
+int recordRun(rt::Object* app, const char* path, int mode) {
+  g_rec.calls.push_back(std::string("run ") + (app ? static_cast<App*>(app)->labelSTR() : "nil") + " " + path + " " +
+                        std::to_string(mode));
+  return 0;
+}
+int recordDebug(rt::Object* app, const char* path) {
+  g_rec.calls.push_back(std::string("debug ") + (app ? static_cast<App*>(app)->labelSTR() : "nil") + " " + path);
+  return 0;
+}
+int recordQuestion(const char* text) {
+  g_rec.calls.push_back(text);
+  return g_rec.answer;
+}
+
+// The input of the file operations dialog: each time it waits, it must be the desktop's own file
+// manager's dialog; its Done button closes it.
+present::HeadlessPresenter* g_screen = nullptr;
+int g_fileOpsWaits = 0;
+void fileOpsInput() {
+  AppDesktop* d = AppDesktop::current();
+  ChooseDialog* dialog = d && d->fileManager() ? d->fileManager()->currentDialog() : nullptr;
+  if (!dialog || ++g_fileOpsWaits > 5) {
+    ADD_FAILURE() << "no file operations dialog of the desktop's file manager, or it did not close";
+    std::abort();
+  }
+  LayerGroup* g = dialog->buttonGroup();
+  for (uint32_t i = 0; g && i < g->frontLayerCount(); ++i)
+    if (auto* k = static_cast<Button*>(g->frontLayerAtIndex(i)); k->str() && std::string(k->str()) == "Done") {
+      g_screen->mouseMove(k->centerX(), k->centerY());
+      g_screen->click(present::kButtonLeft);
+    }
+}
+
+class DeskCommands : public Desk {
+ protected:
+  // Runs the call with the file operations dialog answered: answers whether the dialog came up
+  // (and was closed again).
+  bool fileOpsDialogShown(const std::function<void()>& call) {
+    g_screen = &screen;
+    g_fileOpsWaits = 0;
+    modalInputSource = &fileOpsInput;
+    call();
+    modalInputSource = nullptr;
+    return g_fileOpsWaits > 0 && desk->fileManager()->currentDialog() == nullptr;
+  }
+  void SetUp() override {
+    Desk::SetUp();
+    keep = BaseLyr::hooks;
+    keepSettings = startupSettings;
+    BaseLyr::hooks = {&recordRun, &recordDebug, &recordQuestion, &recordQuestion};
+    g_rec = Recorded{};
+  }
+  void TearDown() override {
+    BaseLyr::hooks = keep;
+    startupSettings = keepSettings;
+    Desk::TearDown();
+  }
+  BaseLyr::Hooks keep{};
+  startupSettingsT keepSettings{};
+};
+
+// Each question sets its own switch from the answer; a question nobody could answer (-1) leaves
+// it as it was.
+TEST_F(DeskCommands, EnableDisableQuestionsSetTheirSwitches) {
+  struct Case {
+    const char* op;
+    const char* question;
+    int32_t* flag;
+  };
+  int32_t logging = 0;
+  const Case cases[] = {
+      {"enableDisableWindowsDialogs", " Enable or disable windows dialogs ", &startupSettings.useWindowsDialogs},
+      {"enableDisableScreenKeyboard", " Enable or disable touch screen pop-up keyboard ", &startupSettings.screenKeyboard},
+      {"enableDisableTouchScreenOptions", " Enable or disable touch screen options ", &startupSettings.touchScreen},
+      {"enableDisableServerLogging", " Enable or disable remote access server logging ", &logging},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.op);
+    int32_t* flag = c.flag == &logging ? nullptr : c.flag;
+    auto value = [&] { return flag ? *flag : BaseLyr::serverLogging(); };
+    for (int answer : {1, 0, -1, 1, -1}) {
+      const int32_t before = value();
+      g_rec = Recorded{};
+      g_rec.answer = answer;
+      desk->perform(rt::intern(c.op));
+      EXPECT_EQ(g_rec.calls, std::vector<std::string>{c.question});
+      EXPECT_EQ(value(), answer < 0 ? before : answer) << answer;
+    }
+  }
+}
+
+// The library's questions are the desktop's while it exists; nobody can answer one in the
+// background or while a script runs, so it is answered no there without asking.
+TEST_F(DeskCommands, LibraryQuestionsGoToTheDesktop) {
+  for (int answer : {1, 0}) {
+    g_rec = Recorded{};
+    g_rec.answer = answer;
+    EXPECT_EQ(tb_confirm(" Delete %d of %s? ", 3, "the files") != 0, answer != 0);
+    EXPECT_EQ(g_rec.calls, std::vector<std::string>{" Delete 3 of the files? "});
+  }
+  BaseLyr::hooks.confirm = keep.confirm;
+  for (int background : {1, 0}) {
+    startupSettings.backgroundMode = background;
+    const int32_t keepInteractive = interactiveFlag;
+    interactiveFlag = background;  // the other way: not interactive
+    EXPECT_EQ(tb_confirm("Go on?"), 0);
+    interactiveFlag = keepInteractive;
+  }
+}
+
+TEST_F(DeskCommands, ScriptsRunNowOrAfterTheCurrentEvent) {
+  App* a = app("A");
+  CapturePrintf log;
+  desk->userRunScript();
+  EXPECT_TRUE(g_rec.calls.empty());
+  EXPECT_NE(log.text().find("userRunScript: no script file\n"), std::string::npos);
+  desk->perform(rt::sel<"scriptFilenameSTR:">, "start.tqs");
+  desk->perform(rt::sel<"userRunScript">);
+  desk->userDebugScript();
+  EXPECT_EQ(g_rec.calls, (std::vector<std::string>{"run nil start.tqs 1", "debug nil start.tqs"}));
+  // Without a debugger the script runs plainly, and the log says so.
+  g_rec.calls.clear();
+  BaseLyr::hooks.debugScript = nullptr;
+  desk->userDebugScript();
+  EXPECT_EQ(g_rec.calls, std::vector<std::string>{"run nil start.tqs 1"});
+  EXPECT_NE(log.text().find("No script debugger: start.tqs runs without it\n"), std::string::npos);
+  // A debug session set up during an event starts after it, once.
+  BaseLyr::hooks.debugScript = &recordDebug;
+  g_rec.calls.clear();
+  desk->perform(rt::sel<"setupScriptDebugSessionForApp:scriptFilenameSTR:">, a, "debug.tqs");
+  EXPECT_TRUE(g_rec.calls.empty());
+  run();
+  EXPECT_EQ(g_rec.calls, std::vector<std::string>{"debug A debug.tqs"});
+}
+
+TEST_F(DeskCommands, DiagnosticOptionsFileOperationsAndTheLog) {
+  CapturePrintf log;
+  startupSettings.diagnosticOptions = 0x10000000 | 0x40 | 0x2;
+  desk->perform(rt::sel<"showDiagnosticOptions">);
+  EXPECT_EQ(log.text(),
+            "Diagnostic option: 0x00000002\nDiagnostic option: Trace TessaScript\n"
+            "Diagnostic option: Report analysis time\n");
+  // The file operations are the dialog of the desktop's own file manager.
+  EXPECT_TRUE(fileOpsDialogShown([&] { desk->perform(rt::sel<"doFileOps">); }));
+
+  // The log opens in the configured editor (here a script that copies what it is given).
+  TempDir dir;
+  const std::string editor = dir / "editor.sh", copy = dir / "seen.txt";
+  TempDir::write(editor, "#!/bin/sh\ncat \"$1\" > \"" + copy + ".part\" && mv \"" + copy + ".part\" \"" + copy + "\"\n");
+  ASSERT_EQ(chmod(editor.c_str(), 0755), 0);
+  TempDir::write(dir / "TessaLog.txt", "the log so far\n");
+  char keepEditor[sizeof textEditorPath], keepLog[sizeof logFilePath];
+  std::memcpy(keepEditor, textEditorPath, sizeof keepEditor);
+  std::memcpy(keepLog, logFilePath, sizeof keepLog);
+  std::snprintf(textEditorPath, sizeof textEditorPath, "%s", editor.c_str());
+  std::snprintf(logFilePath, sizeof logFilePath, "%s", (dir / "TessaLog.txt").c_str());
+  desk->perform(rt::sel<"viewLogFile">);
+  for (int i = 0; i < 200 && access(copy.c_str(), F_OK) != 0; ++i) usleep(25000);
+  EXPECT_EQ(TempDir::read(copy), "the log so far\n");
+  std::memcpy(textEditorPath, keepEditor, sizeof keepEditor);
+  std::memcpy(logFilePath, keepLog, sizeof keepLog);
+}
+
+// The screen prints as one page: poppler renders the PDF, and the middle of the page shows the
+// desktop's colour.
+TEST_F(DeskCommands, PrintScreenPrintsTheDesktop) {
+  TempDir dir;
+  PrintSettings settings;
+  settings.output_path = dir / "screen.pdf";
+  GpCairoPrintHost printer(settings);
+  gp_setPrintHost(&printer);
+  app("A");
+  desk->setVisible(1);
+  EXPECT_EQ(desk->printScreen(), 0);
+  gp_setPrintHost(nullptr);
+  EXPECT_EQ(pdf_pages(settings.output_path), 1);
+  ASSERT_EQ(system(("pdftoppm -r 30 -singlefile " + settings.output_path + " " + (dir / "page")).c_str()), 0);
+  const std::string ppm = TempDir::read(dir / "page.ppm");
+  int w = 0, h = 0, max = 0, used = 0;
+  ASSERT_EQ(std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &w, &h, &max, &used), 3);
+  const size_t at = size_t(used) + 1 + (size_t(h / 2) * size_t(w) + size_t(w / 2)) * 3;
+  ASSERT_LT(at + 2, ppm.size());
+  // The desktop's colour (0.1, 0.2, 0.2), within what the PDF's rendering may round.
+  EXPECT_NEAR(uint8_t(ppm[at]), 26, 3);
+  EXPECT_NEAR(uint8_t(ppm[at + 1]), 51, 3);
+  EXPECT_NEAR(uint8_t(ppm[at + 2]), 51, 3);
+}
+
+// F11 steps remote control off -> idle -> active; while a client controls the program the local
+// user's clicks do nothing, Escape gives control back, Ctrl+F11 turns remote control off. With the
+// remote-access server running in the foreground F11 goes to the front application instead.
+TEST_F(DeskCommands, F11AndRequestEventsGoToRemoteControl) {
+  TempDir run_dir;
+  ASSERT_EQ(chmod(run_dir.path().c_str(), 0700), 0);
+  const char* keepRuntime = getenv("XDG_RUNTIME_DIR");
+  const std::string keptRuntime = keepRuntime ? keepRuntime : "";
+  setenv("XDG_RUNTIME_DIR", run_dir.path().c_str(), 1);
+  trc_set_protocol_sequence("ncalrpc");
+  trc_set_endpoint(("desk-" + std::to_string(getpid())).c_str());
+  const bool keepEnabled = remoteControlEnabled;
+  remoteControlEnabled = true;
+  auto* a = static_cast<RemoteApp*>(app("A", RemoteApp::staticClass()));
+  AppIconVw* icon = desk->iconOf(a);
+  struct Step {
+    const char* what;
+    int32_t stateAfter;
+  };
+  auto f11 = [&](bool ctrl) {
+    if (ctrl) screen.key(win::VK_CONTROL, true);
+    screen.press(win::VK_F11);
+    if (ctrl) screen.key(win::VK_CONTROL, false);
+  };
+  ASSERT_EQ(getRemoteControlState(), kRemoteOff);
+  f11(false);
+  run();
+  EXPECT_EQ(getRemoteControlState(), kRemoteIdle);
+  f11(false);
+  run();
+  EXPECT_EQ(getRemoteControlState(), kRemoteActive);
+  // The click on the icon does nothing while active; Ctrl+C still ends the loop.
+  clickOn(icon);
+  run();
+  EXPECT_EQ(desk->openCount(), 0);
+  // A request event that names no waiting request is taken and changes nothing.
+  win::PostMessageA(gp_mainHwnd(), kMsgRemoteRequest, 12345, 0);
+  screen.press(win::VK_ESCAPE);
+  run();
+  EXPECT_EQ(getRemoteControlState(), kRemoteIdle);
+  clickOn(icon);
+  run();
+  EXPECT_EQ(desk->openCount(), 1);
+  // The server of remote access runs: F11 is the front application's.
+  remoteAccessRecordT record{};
+  record.running1 = 1;
+  remoteAccessRecordT* keepRecord = remoteAccessRecord;
+  remoteAccessRecord = &record;
+  f11(false);
+  run();
+  EXPECT_EQ(a->asked, 1);
+  EXPECT_EQ(getRemoteControlState(), kRemoteIdle);
+  remoteAccessRecord = keepRecord;
+  f11(true);
+  run();
+  EXPECT_EQ(getRemoteControlState(), kRemoteOff);
+  EXPECT_EQ(a->asked, 1);
+  remoteControlEnabled = keepEnabled;
+  if (keptRuntime.empty())
+    unsetenv("XDG_RUNTIME_DIR");
+  else
+    setenv("XDG_RUNTIME_DIR", keptRuntime.c_str(), 1);
+}
+
+// Every entry of the main menu's "Desktop" sub-menu does its command.
+TEST_F(DeskCommands, MainMenuOffersTheDesktopCommands) {
+  Menu* commands = nullptr;
+  rt::OrdCltn* top = desk->baseLayerMenu()->children();
+  for (uint32_t i = 0; i < top->size(); ++i)
+    if (std::string(static_cast<Menu*>(top->at(int(i)))->str()) == "Desktop") commands = static_cast<Menu*>(top->at(int(i)));
+  ASSERT_NE(commands, nullptr);
+  std::vector<Menu*> leaves;
+  std::vector<Menu*> todo{commands};
+  while (!todo.empty()) {
+    Menu* m = todo.back();
+    todo.pop_back();
+    rt::OrdCltn* kids = m->children();
+    for (uint32_t i = kids ? kids->size() : 0; i-- > 0;) {
+      auto* k = static_cast<Menu*>(kids->at(int(i)));
+      if (k->children() && k->children()->size())
+        todo.push_back(k);
+      else
+        leaves.push_back(k);
+    }
+  }
+  TempDir dir;
+  PrintSettings settings;
+  settings.output_path = dir / "menu.pdf";
+  GpCairoPrintHost printer(settings);
+  gp_setPrintHost(&printer);
+  desk->setVisible(1);
+  desk->scriptFilenameSTR("s.tqs");
+  startupSettings.diagnosticOptions = 0x40;
+  char keepLog[sizeof logFilePath];
+  std::memcpy(keepLog, logFilePath, sizeof keepLog);
+  logFilePath[0] = 0;
+  struct Case {
+    const char* label;
+    const char* effect;  // the hook's record, or a log line
+  };
+  const Case cases[] = {
+      {"Run Script", "run nil s.tqs 1"},
+      {"Debug Script", "debug nil s.tqs"},
+      {"View Log File", "viewLogFile: the log goes to the terminal\n"},
+      {"Print Screen", ""},
+      {"File Operations", "dialog"},
+      {"Diagnostic Options", "Diagnostic option: Trace TessaScript\n"},
+      {"Windows Dialogs", " Enable or disable windows dialogs "},
+      {"Touch Screen Keyboard", " Enable or disable touch screen pop-up keyboard "},
+      {"Touch Screen Options", " Enable or disable touch screen options "},
+      {"Remote Access Server Logging", " Enable or disable remote access server logging "},
+  };
+  ASSERT_EQ(leaves.size(), sizeof cases / sizeof cases[0]);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Menu* entry = nullptr;
+    for (Menu* m : leaves)
+      if (std::string(m->str()) == c.label) entry = m;
+    ASSERT_NE(entry, nullptr);
+    g_rec = Recorded{};
+    CapturePrintf log;
+    ASSERT_EQ(entry->receiver(), desk);
+    if (std::string(c.effect) == "dialog") {
+      EXPECT_TRUE(fileOpsDialogShown([&] { desk->perform(entry->selector()); }));
+      continue;
+    }
+    desk->perform(entry->selector());
+    if (!c.effect[0])
+      EXPECT_EQ(access(settings.output_path.c_str(), F_OK), 0) << "the screen was printed";
+    else if (c.effect[std::strlen(c.effect) - 1] == '\n')
+      EXPECT_EQ(log.text(), c.effect);
+    else
+      EXPECT_EQ(g_rec.calls, std::vector<std::string>{c.effect});
+  }
+  gp_setPrintHost(nullptr);
+  std::memcpy(logFilePath, keepLog, sizeof keepLog);
+}
+
+// Without a window the desktop holds the applications all the same (at most three open); its
+// loop serves between events until nothing is open and remote control is off.
+namespace {
+int g_waits = 0;
+int countWait(int) {
+  ++g_waits;
+  if (AppDesktop* d = AppDesktop::current(); d && g_waits > 3) d->controlTerminate();
+  return 0;
+}
+int g_serves = 0;
+void closeAllOnSecondServe() {
+  if (++g_serves != 2) return;
+  AppDesktop* d = AppDesktop::current();
+  rt::OrdCltn* windows = d->appVwCltn();
+  for (uint32_t i = 0; i < windows->size(); ++i) d->closeLater(static_cast<AppVw*>(windows->at(int(i))));
+  windows->free();
+}
+}  // namespace
+
+TEST(DeskWithoutWindow, HoldsTheApplicationsAndServesUntilNothingIsOpen) {
+  ASSERT_EQ(gp_initialize(), 0);
+  ASSERT_EQ(tb_confirm, &tb_confirm_default);
+  auto* d = static_cast<AppDesktop*>(BaseLyr::withoutWindow(QuittingDesk::staticClass(), pt_make(1024, 768)));
+  ASSERT_NE(d, nullptr);
+  EXPECT_NE(tb_confirm, &tb_confirm_default) << "the desktop answers the library's questions";
+  EXPECT_FALSE(d->hasWindow());
+  EXPECT_EQ(d->extent(), pt_make(1024, 768));
+  std::vector<std::string> boxes;
+  void (*keepBox)(const char*) = dialog_services.confirmError;
+  g_boxes.clear();
+  dialog_services.confirmError = &record_box;
+  std::vector<App*> apps;
+  for (const char* label : {"A", "B", "C", "D"}) {
+    auto* a = rt::make<App>();
+    a->labelSTR(label);
+    apps.push_back(a);
+    d->addApp(a, nullptr);
+  }
+  for (App* a : apps) d->openIcon(d->iconOf(a));
+  EXPECT_EQ(d->openCount(), 3);
+  EXPECT_EQ(g_boxes, std::vector<std::string>{" Cannot have more than 3 applications open. "});
+  EXPECT_EQ(d->appModelFrontMost(), apps[2]);
+  EXPECT_FALSE(d->iconOf(apps[0])->visible()) << "nothing is drawn without a window";
+  // The loop: the second pass's request closes every window, and the loop ends before waiting
+  // again.
+  int (*keepWait)(int) = dev_wait_hook;
+  dev_wait_hook = &countWait;
+  g_waits = g_serves = 0;
+  BaseLyr::serveBetweenEvents(&closeAllOnSecondServe);
+  d->controlStart();
+  EXPECT_EQ(g_waits, 1);
+  EXPECT_EQ(d->openCount(), 0);
+  BaseLyr::serveBetweenEvents(nullptr);
+  dev_wait_hook = keepWait;
+  dialog_services.confirmError = keepBox;
+  d->free();
+  EXPECT_EQ(BaseLyr::desktop(), nullptr);
+  EXPECT_EQ(tb_confirm, &tb_confirm_default);
+  gp_shutdown();
 }
 
 TEST(Labels, MatchIgnoringCaseBlanksColonsAndSlashes) {

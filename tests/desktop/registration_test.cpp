@@ -6,6 +6,6 @@
 TEST(DesktopRegistration, EveryClassOfTheFolderResolvesByName) {
   ASSERT_TRUE(rt::freeze_classes());
   for (const char* name : {"LogoWindow", "BaseLyr", "StdLayer2", "Gadget", "CloseBox", "IconBox",
-                           "StretchBox", "TitleBar"})
+                           "StretchBox", "TitleBar", "PrintBox", "StdIconVw", "WindowIcon", "PlotIconVw", "StdMenu"})
     EXPECT_NE(rt::class_named(name), nullptr) << name;
 }

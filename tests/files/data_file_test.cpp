@@ -1,9 +1,14 @@
 #include "files/data_file.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "core/errors.h"
 #include "file_test_support.h"
@@ -104,6 +109,93 @@ TEST(DataFile, LargeBlocksCrossTheConversionBufferAndTheReadPieces) {
   ASSERT_EQ(df_read_data_file(path.c_str(), nullptr, nullptr, &back.a, &phase.m), 0);
   EXPECT_TRUE(same_frames(f.a, back.a));
   EXPECT_TRUE(same_map(m.m, phase.m));
+}
+
+// Big blocks of a file on disk are taken through a mapping, those of any other stream through
+// reads; both must give the values the file holds (checked against its bytes read as big-endian)
+// and leave the stream where the next data set starts.
+TEST(DataFile, LargeBlocksReadAlikeFromAFileAndFromAStream) {
+  TempDir dir;
+  Frames frames[2] = {Frames(W(0, 0, 512, 256), 2), Frames(W(3, 4, 640, 480), 1)};
+  Map maps[2] = {Map(W(0, 0, 512, 256)), Map(W(3, 4, 640, 480))};
+  dfAttr attrs[2] = {zero_attr(), zero_attr()};
+  attrs[1].enc_zoom = 3;  // a 4096-byte header: the second set's blocks start at other offsets
+  for (int i = 0; i < 2; ++i) {
+    fill_pattern(frames[i], 5 + i);
+    fill_pattern(maps[i], 7 + i);
+  }
+  acmat acs[2] = {frames[0].a, frames[1].a};
+  datamat dms[2] = {maps[0].m, maps[1].m};
+  std::string path = dir / "two_big.dat";
+  ASSERT_EQ(df_w_mult_bin_dataset(path.c_str(), 2, nullptr, 1, nullptr, attrs, acs, dms), 0);
+  const std::string bytes = TempDir::read(path);
+  const size_t last = bytes.size() - 4 * size_t(maps[1].count());
+  for (int i = 0; i < maps[1].count(); ++i)
+    ASSERT_EQ(int32_t(be32_at(bytes, last + 4 * size_t(i))), maps[1].m.matrix[i]) << i;
+
+  {
+    acmat back_acs[2];
+    datamat back_dms[2];
+    int n = 0;
+    ASSERT_EQ(df_r_mult_bin_dataset(path.c_str(), 2, &n, nullptr, nullptr, nullptr, back_acs, back_dms), 0);
+    ASSERT_EQ(n, 2);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_TRUE(same_frames(frames[i].a, back_acs[i])) << i;
+      EXPECT_TRUE(same_map(maps[i].m, back_dms[i])) << i;
+      dm_free_ac(&back_acs[i]);
+      dm_free_data(&back_dms[i]);
+    }
+  }
+  std::string copy = bytes;
+  FILE* f = fmemopen(copy.data(), copy.size(), "rb");
+  ASSERT_NE(f, nullptr);
+  for (int i = 0; i < 2; ++i) {
+    Frames back;
+    Map phase;
+    ASSERT_EQ(df_read_dataset(f, nullptr, nullptr, &back.a, &phase.m), 0) << i;
+    EXPECT_TRUE(same_frames(frames[i].a, back.a)) << i;
+    EXPECT_TRUE(same_map(maps[i].m, phase.m)) << i;
+  }
+  std::fclose(f);
+}
+
+// Another writer shortening the file and writing it back while it loads: every load answers the
+// whole data or the damaged-file error (the reader's mapping faults when the file is cut under
+// it), and none ends the program.
+TEST(DataFile, AFileShortenedWhileLoadingAnswersTheDataOrAnError) {
+  TempDir dir;
+  Map m(W(0, 0, 512, 512));
+  fill_pattern(m, 11);
+  std::string path = dir / "shrinking.dat";
+  ASSERT_EQ(df_write_data_file(path.c_str(), nullptr, nullptr, nullptr, &m.m), 0);
+  const std::string bytes = TempDir::read(path);
+  std::atomic<bool> stop{false};
+  std::thread cutter([&] {
+    int fd = open(path.c_str(), O_WRONLY);
+    while (!stop.load()) {
+      if (ftruncate(fd, 5000) != 0 || pwrite(fd, bytes.data(), bytes.size(), 0) != ssize_t(bytes.size()))
+        break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    close(fd);
+  });
+  int whole = 0, refused = 0;
+  for (int i = 0; i < 60; ++i) {
+    Map back;
+    int err = df_read_data_file(path.c_str(), nullptr, nullptr, nullptr, &back.m);
+    if (err == 0) {
+      ++whole;
+      EXPECT_TRUE(same_map(m.m, back.m)) << i;
+    } else {
+      ++refused;
+      EXPECT_EQ(err, ERR_CORRUPT_DATA_FILE) << i;
+      EXPECT_EQ(back.m.matrix, nullptr);
+    }
+  }
+  stop = true;
+  cutter.join();
+  RecordProperty("whole", whole);
+  RecordProperty("refused", refused);
 }
 
 TEST(DataFile, PhaseOnlyDataSetLeavesTheIntensityRecordEmpty) {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "desktop/app_file_fixture.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -110,6 +111,12 @@ class Program : public testing::Test {
   }
 
   std::string log() { return TempDir::read(dir_ / "work/TessaLog.txt"); }
+  // Whether the file comes into being within ten seconds.
+  static bool appears(const std::string& path) {
+    for (int i = 0; i < 200 && access(path.c_str(), F_OK) != 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return access(path.c_str(), F_OK) == 0;
+  }
 
   TempDir dir_;
   bool work_dir_ = true;    // the working directory is configured (TB_WORK_DIR)
@@ -270,9 +277,7 @@ TEST_F(Program, RemoteControlFromAnotherProcessThenOrderlyExitOnSignal) {
   pid_t pid = start(TS_TESSARAY_BIN, {"-backgroundMode"}, &out);
   KillIfRunning stop{pid};
   std::string sock = dir_ / "xdg/tessaray/e2e.sock";
-  for (int i = 0; i < 200 && access(sock.c_str(), F_OK) != 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_EQ(access(sock.c_str(), F_OK), 0) << log();
+  ASSERT_TRUE(appears(sock)) << log();
   Outcome c = run(TS_REMOTE_BIN, {"--endpoint", "e2e", "active"});
   EXPECT_EQ(c.out, "status 0x00000000 (done)\n");
   c = run(TS_REMOTE_BIN, {"--endpoint", "e2e", "state"});
@@ -313,6 +318,70 @@ TEST_F(Program, RemoteControlFromAnotherProcessThenOrderlyExitOnSignal) {
   // The scripts sent as text left no file in the working or the private directory.
   EXPECT_EQ(system(("test -z \"$(ls -A " + (dir_ / "work") + " | grep TRC)\"").c_str()), 0);
   EXPECT_EQ(system(("test -z \"$(ls -A " + (dir_ / "xdg/tessaray") + " | grep TRC)\"").c_str()), 0);
+}
+
+// Without a window the desktop still holds the listed applications as models: a damaged
+// application file or data file is refused by the model's own reader (a mere look for the file
+// would pass both), at most three applications open, and while one is open the program serves
+// remote control until it is told to end.
+TEST_F(Program, BackgroundModeLoadsTheListedApplicationsAsModels) {
+  for (const char* name : {"a", "b", "c", "d"})
+    ASSERT_EQ(desktop_test::write_app_file(dir_ / "work/" + std::string(name) + ".app", name), "");
+  TempDir::write(dir_ / "work/bad.app", "not an application file\n");
+  TempDir::write(dir_ / "work/junk.dat", "not a data file\n");
+  TempDir::write(dir_ / "cfg/Tessaray.cfg",
+                 "# Tessaray default config\n+a.app,-\n+bad.app,-\n+b.app,junk.dat\n+c.app,-\n+d.app,-\n");
+  TempDir::write(dir_ / "cfg/trc_server.ini",
+                 "[TessarayRemoteControlServer]\nEnabled=yes\nAutoStart=YES\nProtocolSequence=ncalrpc\n"
+                 "EndPoint=bg\n");
+  ASSERT_EQ(chmod((dir_ / "xdg").c_str(), 0700), 0);
+  int out = -1;
+  pid_t pid = start(TS_TESSARAY_BIN, {"-backgroundMode"}, &out);
+  KillIfRunning stop{pid};
+  std::string sock = dir_ / "xdg/tessaray/bg.sock";
+  ASSERT_TRUE(appears(sock)) << log();
+  Outcome c = run(TS_REMOTE_BIN, {"--endpoint", "bg", "text", "10 print 6*7\n"});
+  EXPECT_EQ(c.status, 0) << c.out;
+  EXPECT_NE(c.out.find("error 42\n"), std::string::npos) << c.out;
+  // Served between events; the program is still up.
+  EXPECT_EQ(kill(pid, 0), 0);
+  kill(pid, SIGTERM);
+  Outcome r = finish(pid, out);
+  EXPECT_EQ(r.status, SIGTERM) << r.out;
+  std::string l = log();
+  EXPECT_TRUE(inOrder(l, {"Loading App a.app\n", "Loading App bad.app\n", "Cannot load application bad.app\n",
+                          "Loading App b.app\n", "Opening App a.app\n", "Opening App b.app\n",
+                          "Loading data file junk.dat\n", "Cannot load data file junk.dat\n", "Opening App c.app\n",
+                          "Cannot open more than 3 applications\n", "Exit requested by signal 15\n"}));
+  EXPECT_EQ(l.find("Opening App bad.app"), std::string::npos) << l;
+  EXPECT_EQ(l.find("Opening App d.app"), std::string::npos) << l;
+}
+
+// "+script" runs the desktop's script at start-up through the interpreter; in background mode its
+// outcome goes to the log.
+TEST_F(Program, StartupScriptRunsThroughTheDesktop) {
+  TempDir::write(dir_ / "work/good.tqs", "10 print 6*7\n");
+  TempDir::write(dir_ / "work/bad.tqs", "10 x = \n");
+  Outcome r = run(TS_TESSARAY_BIN, {"-backgroundMode", "+script", "good.tqs"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(log().find(" Output from script 'good.tqs': \n42"), std::string::npos) << log();
+  r = run(TS_TESSARAY_BIN, {"-backgroundMode", "+script", "bad.tqs"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(log().find(" Error running script 'bad.tqs'"), std::string::npos) << log();
+}
+
+// With nothing open and remote control off there is nothing to serve: the program ends, in
+// background mode and without a display alike.
+TEST_F(Program, WithoutAWindowAndOnlyIconsTheProgramEndsByItself) {
+  ASSERT_EQ(desktop_test::write_app_file(dir_ / "work/a.app", "a"), "");
+  TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\na.app,-\n");
+  for (bool background : {true, false}) {
+    SCOPED_TRACE(background);
+    Outcome r = run(TS_TESSARAY_BIN, background ? std::vector<std::string>{"-backgroundMode"} : std::vector<std::string>{});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(inOrder(log(), {background ? "Desktop: Tessaray (background mode)\n" : "Desktop: Tessaray\n",
+                                "Loading App a.app\n", "Saved FFT configuration file "}));
+  }
 }
 
 // Creating the FFT configuration measures plans for seconds to minutes; a termination request

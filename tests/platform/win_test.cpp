@@ -167,7 +167,10 @@ TEST_F(WinTest, TranslateAddsTheCharacterRightAfterItsKey) {
                      {VK_RETURN, false, false, 13}, {VK_F5, false, false, -1},
                      // the punctuation of paths: "/", "_", ".", "-"
                      {0xBF, false, false, '/'},     {0xBD, true, false, '_'},   {0xBE, false, false, '.'},
-                     {0xBD, false, false, '-'},     {0xBF, false, true, -1}};
+                     {0xBD, false, false, '-'},     {0xBF, false, true, -1},
+                     // the wildcards of name templates: "*" on Shift+8 or the keypad, "?" on Shift+/
+                     {'8', true, false, '*'},       {'8', false, false, '8'},   {VK_MULTIPLY, false, false, '*'},
+                     {0xBF, true, false, '?'},      {'1', true, false, '!'},    {'0', true, false, ')'}};
   for (const Case& c : cases) {
     if (c.shift) screen.key(VK_LSHIFT, true);
     if (c.control) screen.key(VK_LCONTROL, true);

@@ -15,6 +15,7 @@
 #include "toolkit/base_layer.h"
 #include "toolkit/controls/pop_up_menu.h"
 #include "toolkit/dialogs/confirmer.h"
+#include "toolkit/dialogs/modal_wait.h"
 #include "toolkit/display.h"
 #include "toolkit/event_q.h"
 #include "toolkit/font.h"
@@ -33,8 +34,12 @@ class ScriptedBase : public BaseLayer {
  public:
   std::vector<int> answers;
   int asked = 0, between = 0, moves = 0, redisplays = 0;
+  std::function<void()> work;  // further work between events
   int confirmQuit() override { return asked < int(answers.size()) ? answers[size_t(asked++)] : 1; }
-  void betweenEvents() override { ++between; }
+  void betweenEvents() override {
+    ++between;
+    if (work) work();
+  }
   Layer* moveFromUser() override {
     ++moves;
     return this;
@@ -203,7 +208,7 @@ TEST_F(BaseLayerLoop, ConfirmerWaitsForAClickOnYesOrNoAndRestoresTheScreen) {
     const PT at = pt_make(60, 40);
     Confirmer* c = Confirmer::str(" Quit exits this program. \n Do you want to quit ? ");
     c->outsideOrigin(at);
-    BoxText* field = want ? c->yes() : c->no();
+    StringLayer* field = want ? c->yes() : c->no();
     EXPECT_GT(c->no()->outsideLeft(), c->yes()->outsideRight());
     screen.mouseMove(pt_x(at) + 2, pt_y(at) + 2);  // on the frame: not an answer
     screen.click(present::kButtonLeft);
@@ -220,6 +225,67 @@ TEST_F(BaseLayerLoop, ConfirmerWaitsForAClickOnYesOrNoAndRestoresTheScreen) {
   screen.click(present::kButtonLeft);
   EXPECT_EQ(c->askAt(pt_make(10, 10)), 0);
   c->free();
+}
+
+// While a question waits, the work between events goes on, and what it changes on the screen is
+// painted at once: a layer that the work recolours and invalidates shows its new colour before
+// the question is answered.
+TEST_F(BaseLayerLoop, TheScreenIsRepaintedWhileAQuestionWaits) {
+  root->setVisible(1);
+  root->display();
+  BorderLayer* lamp = rt::make<BorderLayer>();
+  lamp->borderWidth(0);
+  lamp->originExtent(pt_make(300, 200), pt_make(40, 30));
+  lamp->insideColor(stdRed);
+  root->addFrontLayer(lamp);
+  lamp->show();
+  const uint32_t red = pixel(320, 215);
+
+  Confirmer* c = Confirmer::str("Do you really want to quit?");
+  const PT at = pt_make(20, 20);
+  c->outsideOrigin(at);
+  const PT yes = c->yes()->center();
+  ASSERT_FALSE(c->outsideContainsPt(pt_make(320, 215))) << "the lamp is not under the question";
+  // The first read serves the work, which recolours the lamp and asks for it to be painted.
+  bool recoloured = false;
+  root->work = [&] {
+    if (recoloured) return;
+    recoloured = true;
+    lamp->insideColor(stdGreen);
+    win::RECT r{300, 200, 340, 230};
+    win::InvalidateRect(gp_mainHwnd(), &r, false);
+  };
+  static std::vector<std::function<void()>> script;
+  static size_t next;
+  next = 0;
+  uint32_t shownWhileWaiting = 0;
+  script = {
+      [&] {  // a click on the frame: not an answer, so the question goes on waiting
+        screen.mouseMove(pt_x(at) + 2, pt_y(at) + 2);
+        screen.click(present::kButtonLeft);
+      },
+      [&] {
+        shownWhileWaiting = pixel(320, 215);
+        screen.mouseMove(pt_x(yes), pt_y(yes));
+        screen.click(present::kButtonLeft);
+      }};
+  modalInputSource = [] {
+    if (next >= script.size()) std::abort();
+    script[next++]();
+  };
+  EXPECT_EQ(c->forceAnswerAt(at), 1);
+  modalInputSource = nullptr;
+  root->work = nullptr;
+  c->free();
+  EXPECT_TRUE(recoloured);
+  EXPECT_EQ(next, script.size());
+  // The lamp painted directly in its new colour is the reference.
+  lamp->display();
+  const uint32_t green = pixel(320, 215);
+  EXPECT_NE(green, red);
+  EXPECT_EQ(shownWhileWaiting, green) << "the invalidated layer was painted while the question waited";
+  root->removeFrontLayer(lamp);
+  lamp->free();
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "model/runtime/ord_cltn.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/chooser.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/graphics/solid_color.h"
 #include "toolkit/layer_fixture.h"
 
 namespace {
@@ -90,6 +92,44 @@ TEST_F(ChooseDialogTest, PagesTurnThroughTheList) {
   EXPECT_EQ(d->isMatch("anything"), 1);
   EXPECT_EQ(d->editType(), 255);
   d->deleteLayer();
+}
+
+// A click on Next or Prev as the user gives it: pressed and released on the button.
+TEST_F(ChooseDialogTest, NextAndPrevAreGreyedAndDeadWhereThereIsNoPageToTurnTo) {
+  ColorMap* colors = ColorMap::createFor(display);
+  colors->putColorMap();
+  ChooseDialog* d = ChooseDialog::rowsColsChoiceLen(nullptr, 2, 2, 8);
+  give(d, 9);  // three pages
+  d->format();
+  d->outsideOrigin(pt_make(10, 10));
+  d->show();
+  const int32_t grey = stdLightGrey->colorIndex();
+  auto click = [&](Button* b) {
+    screen.mouseMove(pt_x(b->center()), pt_y(b->center()));
+    screen.button(present::kButtonLeft, true);
+    screen.button(present::kButtonLeft, false);
+    while (EventQ::readEvent() != kEvLeftButtonDown) {
+    }
+    const int taken = b->leftButtonDown();
+    EventQ::flush();
+    return taken;
+  };
+  struct Step {
+    bool next;        // the button clicked
+    int taken, page;  // the click taken by the button, the page after it
+  } steps[] = {{false, 0, 1}, {true, 1, 2}, {true, 1, 3}, {true, 0, 3}, {false, 1, 2}, {false, 1, 1}, {false, 0, 1}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(testing::Message() << (s.next ? "Next" : "Prev") << " to page " << s.page);
+    EXPECT_EQ(click(s.next ? d->nextButton() : d->prevButton()), s.taken);
+    EXPECT_EQ(d->page(), s.page);
+    for (Button* b : {static_cast<Button*>(d->nextButton()), static_cast<Button*>(d->prevButton())}) {
+      const bool live = b == d->nextButton() ? s.page < 3 : s.page > 1;
+      EXPECT_EQ(b->activated() != 0, live);
+      EXPECT_EQ(b->colorIndex() == grey, !live) << "greyed exactly when there is no page";
+    }
+  }
+  d->deleteLayer();
+  colors->free();
 }
 
 TEST_F(ChooseDialogTest, AChoiceIsPassedToTheClient) {

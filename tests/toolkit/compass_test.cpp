@@ -259,4 +259,27 @@ TEST_F(CompassTest, OneRingPerCentreAndRadius) {
   EXPECT_FLOAT_EQ(compass->compassDirection(2), 180);
 }
 
+// Memory running out while a new ring is built leaves no ring at all (never half of one) and
+// markers that point into nothing; a later build puts them back on the new ring.
+TEST_F(CompassTest, AFailedRingLeavesNoHalfRing) {
+  compass->switchOnAtRedGreenBlue(2, 180, 1, 1, 1);
+  ASSERT_EQ(compass->numberOfPoints(), 452u);
+  for (Compass::RingAllocator fail : {+[](size_t) -> CirclePoint* { throw std::bad_alloc(); },
+                                      +[](size_t) -> CirclePoint* { return nullptr; }}) {
+    Compass::setRingAllocator(fail);
+    compass->extent(pt_make(301, 301));
+    Compass::setRingAllocator(nullptr);
+    EXPECT_EQ(compass->numberOfPoints(), 0u);
+    EXPECT_EQ(compass->circleListPts(), nullptr);
+    CircButton* m = compass->marker(2);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->ringCursor(), nullptr);
+    compass->show();  // drawing without a ring touches no freed points
+    compass->extent(pt_make(225, 225));
+    ASSERT_EQ(compass->numberOfPoints(), 452u);
+    // The dial's centre (112, 112) and radius 80: straight down at 180 degrees.
+    EXPECT_EQ(m->ringCursor()->pt, pt_make(112, 192));
+  }
+}
+
 }  // namespace

@@ -21,14 +21,15 @@ class PickingFileManager : public rt::Object {
  public:
   std::string pick;
   int32_t type = -1;
-  rt::Object* load(int32_t t, rt::Object* target, rt::Sel op, rt::Object*, int32_t) {
+  rt::Object* load(int32_t t, rt::Object* target, rt::Sel op, rt::Sel done, rt::Object*, int32_t) {
     type = t;
     target->perform(op, pick.c_str());
+    target->perform(done);
     return this;
   }
 };
 TS_CLASS(PickingFileManager, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
-         TS_OP("load:for:using:dfltName:dirs:", load));
+         TS_OP("load:for:loadSelector:doneSelector:dfltName:dirs:", load));
 
 class PlotApp : public rt::Object {
   TS_OBJECT(PlotApp)

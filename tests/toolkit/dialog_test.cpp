@@ -10,16 +10,17 @@
 
 #include "model/runtime/class_def.h"
 #include "support/capture_printf.h"
-#include "toolkit/dialogs/box_text.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/controls/text_layer.h"
 #include "toolkit/dialogs/confirmer.h"
 #include "toolkit/dialogs/dialog.h"
-#include "toolkit/dialogs/dialog_key.h"
 #include "toolkit/dialogs/modal_wait.h"
 #include "toolkit/dialogs/msg_box.h"
 #include "toolkit/dialogs/prompter.h"
 #include "toolkit/dialogs/system_box.h"
 #include "core/system/message_box.h"
 #include "toolkit/layer_fixture.h"
+#include "toolkit/scripted_input.h"
 #include "toolkit/layer_group.h"
 #include "toolkit/platform/gp_window.h"
 
@@ -35,18 +36,8 @@ TS_CLASS(Acceptor, rt::Object, "#SSi", rt::Archivable::no, TS_FIELDS(accepted), 
 namespace layertest {
 namespace {
 
-std::deque<std::function<void()>> g_script;
+auto& g_script = scriptSteps();
 int g_served = 0;
-
-void nextInput() {
-  if (g_script.empty()) {
-    ADD_FAILURE() << "a modal wait asked for more input than the script holds";
-    std::abort();
-  }
-  auto step = std::move(g_script.front());
-  g_script.pop_front();
-  step();
-}
 
 void served() { ++g_served; }
 
@@ -56,7 +47,7 @@ class DialogTest : public LayerFixture {
     LayerFixture::SetUp();
     g_script.clear();
     g_served = 0;
-    modalInputSource = nextInput;
+    modalInputSource = nextScriptedInput;
     modalServeBetweenEvents = served;
     gp_backgroundModeFlag = 0;
     probe(root, 30, 40, 200, 120, kRed);
@@ -200,7 +191,7 @@ TEST_F(DialogTest, MessageBoxLayoutHasEqualMarginsAndStacksItsParts) {
     const char* titles[] = {"Message", "Warning Message", "Error Message", "Help Text"};
     MsgBox* b = make[kind](nullptr, "");
     EXPECT_STREQ(b->title(), titles[kind]);
-    BoxText* t = b->textLayer();
+    TextLayer* t = b->textLayer();
     Layer* body = b->applicationLayer();
     ASSERT_NE(t, nullptr);
     // The body fits its one layer with 20 pixels before and after it (the far edge counted from
@@ -246,7 +237,8 @@ TEST_F(DialogTest, DialogLayoutStacksTitleBodyAndButtons) {
 TEST_F(DialogTest, AMessageIsShownAndLoggedAsItIsNeverAsAFormat) {
   const char* text = "100% of %s @%n done";
   MsgBox* b = MsgBox::newErrorMessageSTR(nullptr, text);
-  EXPECT_STREQ(b->textLayer()->str(), text);
+  EXPECT_STREQ(b->messageText(), text);
+  EXPECT_EQ(b->textLayer()->rowText(0), text);
   b->deleteLayer();
   gp_backgroundModeFlag = 1;
   CapturePrintf log;
@@ -260,11 +252,63 @@ TEST_F(DialogTest, AMessageIsShownAndLoggedAsItIsNeverAsAFormat) {
   const char16_t wide[] = {0xFFFE, u'G', u'r', 0xF6, 0xDF, u'e', u' ', 0x2713, u'%', 0};
   const char* asNarrow = reinterpret_cast<const char*>(wide);
   b = MsgBox::newMessageSTR(nullptr, asNarrow);
-  EXPECT_STREQ(b->textLayer()->str(), "Gr\xF6\xDF" "e ?%");
+  EXPECT_STREQ(b->messageText(), "Gr\xF6\xDF" "e ?%");
+  EXPECT_EQ(b->textLayer()->rowText(0), "Gr\xF6\xDF" "e ?%");
   b->deleteLayer();
   log.clear();
   Dialog::confirmSprintf(nullptr, "[%s]", asNarrow);
   EXPECT_NE(log.text().find("Message: [Gr\xF6\xDF" "e ?%]"), std::string::npos) << log.text();
+}
+
+// A press and its release given apart: the button follows the press through the modal reads, so
+// the script is asked for the release and the work between events goes on meanwhile.
+TEST_F(DialogTest, AButtonFollowsItsPressThroughTheModalReads) {
+  const char* text = "Overwrite the reference?";
+  const Keys keys = keysOf(text, true);
+  struct Case {
+    PT press, release;
+    int answer;
+  } cases[] = {{keys.yes, keys.yes, 1}, {keys.no, keys.no, 0}};
+  for (const Case& c : cases) {
+    g_script.push_back([this, c] {
+      screen.mouseMove(pt_x(c.press), pt_y(c.press));
+      screen.button(present::kButtonLeft, true);
+    });
+    int servedAtPress = -1;
+    g_script.push_back([this, c, &servedAtPress] {
+      servedAtPress = g_served;
+      screen.mouseMove(pt_x(c.release), pt_y(c.release));
+      screen.button(present::kButtonLeft, false);
+    });
+    g_served = 0;
+    EXPECT_EQ(Dialog::decideSTR(nullptr, text), c.answer);
+    EXPECT_GT(servedAtPress, 0);
+    EXPECT_GT(g_served, servedAtPress) << "the release was read and served as well";
+  }
+}
+
+// Without a display and without scripted input nothing could ever answer: every window gives
+// its safe answer at once (Escape, No) and logs its text, also when the given input runs out.
+TEST_F(DialogTest, WithNobodyToAnswerNothingWaitsForever) {
+  modalInputSource = nullptr;
+  CapturePrintf log;
+  Dialog::confirmSTR(nullptr, "Scan finished");
+  EXPECT_EQ(Dialog::wasEscaped(), 1);
+  EXPECT_EQ(Dialog::decideSTR(nullptr, "Delete the data?"), 0);
+  EXPECT_EQ(Confirmer::askSTR("Do you really want to quit?"), 0);
+  Prompter::promptSTR(" Press a key or mouse button. ");
+  for (const char* seen : {"Message: Scan finished", "Message: Delete the data?", "Do you really want to quit?",
+                           "Press a key or mouse button."})
+    EXPECT_NE(log.text().find(seen), std::string::npos) << seen;
+  // The input given runs out before an answer: a click beside the fields, then nothing.
+  Confirmer* c = Confirmer::str("Do you really want to quit?");
+  screen.mouseMove(3, 3);
+  screen.click(present::kButtonLeft);
+  EXPECT_EQ(c->forceAnswerAt(pt_make(100, 100)), 0);
+  c->free();
+  screen.press(kOtherKey);  // ignored by a question with two buttons
+  EXPECT_EQ(Dialog::decideSTR(nullptr, "Delete the data?"), 0);
+  EXPECT_EQ(Dialog::wasEscaped(), 1);
 }
 
 TEST_F(DialogTest, InTheBackgroundNothingWaitsAndTheDefaultsAnswer) {

@@ -153,6 +153,28 @@ TEST_F(GpWindowFixture, TheReadyTestHoldsWhatItFoundForTheNextRead) {
   EXPECT_EQ(ev().character, 'e');
 }
 
+// A key read ahead by the ready test after a click carries the buttons as they are then, not those
+// of an event the ready test held before (a modal wait took the stale button for one still held).
+TEST_F(GpWindowFixture, AnEventReadAheadCarriesTheButtonsOfItsTime) {
+  screen.mouseMove(20, 20);
+  read();
+  EXPECT_EQ(ev().type, kEvCursorMove);
+  screen.button(present::kButtonLeft, true);
+  ASSERT_EQ(gp_eventReady(main), 1);
+  read();
+  EXPECT_EQ(ev().type, kEvLeftButtonDown);
+  EXPECT_EQ(ev().left_down, 1);
+  screen.button(present::kButtonLeft, false);
+  read();
+  EXPECT_EQ(ev().type, kEvLeftButtonUp);
+  screen.key('K', true);
+  ASSERT_EQ(gp_eventReady(main), 1);
+  read();
+  EXPECT_EQ(ev().type, kEvKeyboard);
+  EXPECT_EQ(ev().character, 'k');
+  EXPECT_EQ(ev().left_down, 0);
+}
+
 TEST_F(GpWindowFixture, AClickOnAWindowHoldingTheCaptureIsDispatchedThere) {
   GpRect r{10, 10, 50, 50};
   windowId* child = gp_create(main, &r);

@@ -236,5 +236,43 @@ TEST_F(LayerDisplay, ToBackRedrawsTheLayersNowInFront) {
   EXPECT_EQ(root->lastFrontLayer(), b);
 }
 
+// Thousands of separate changes (a long list laid out again) keep the pending invalid area to a
+// few rectangles that still cover every change, out to the far coordinates where long lists park
+// their items; what is drawn afterwards is still right.
+TEST_F(LayerDisplay, ManySeparateChangesKeepTheInvalidAreaSmallAndCoverEveryOne) {
+  root->clipList();
+  ASSERT_EQ(Layer::pendingInvalidArea(), nullptr);
+  std::vector<std::vector<int>> changed;
+  for (int i = 0; i < 5000; ++i) {
+    const int x = (i * 37) % 380, y = i % 7 == 0 ? (i % 2 ? 30000 : -30000) : (i * 53) % 280;
+    changed.push_back({x, y, 10 + i % 5, 6 + i % 3});
+    root->clipListInvalidate(RectList::node(pt_make(x, y), pt_make(10 + i % 5, 6 + i % 3)));
+  }
+  RectList* pending = Layer::pendingInvalidArea();
+  EXPECT_LE(RectList::sizeOf(pending), 64u);
+  int uncovered = 0;
+  for (const auto& c : changed) {
+    RectList* left = RectList::node(pt_make(c[0], c[1]), pt_make(c[2], c[3]))->subtractList(pending);
+    uncovered += left != nullptr;
+    RectList::release(left);
+  }
+  EXPECT_EQ(uncovered, 0);
+
+  // Forty layers moved one by one, then the whole drawn once: eighty separate boxes.
+  std::vector<Probe*> probes;
+  for (int i = 0; i < 40; ++i)
+    probes.push_back(probe(root, 10 + (i % 10) * 30, 10 + (i / 10) * 30, 12, 12, kRed + i % 3));
+  root->clipList();
+  for (Probe* p : probes) p->origin(pt_add(p->origin(), pt_make(0, 140)));
+  EXPECT_GT(Layer::clipListsStale(), 0);
+  root->repaint();
+  for (int i = 0; i < 40; ++i) {
+    const int x = 10 + (i % 10) * 30 + 6, y = 10 + (i / 10) * 30 + 6;
+    EXPECT_EQ(at(x, y), kBaseColor) << i;
+    EXPECT_EQ(at(x, y + 140), kRed + i % 3) << i;
+    EXPECT_EQ(rects(probes[size_t(i)]->clipList()), (Rects{{x - 6, y + 134, x + 5, y + 145}})) << i;
+  }
+}
+
 }  // namespace
 }  // namespace layertest

@@ -5,13 +5,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "model/runtime/class_def.h"
 #include "platform/present/x11_presenter.h"
 #include "support/xvfb.h"
 #include "toolkit/controls/num_edit.h"
+#include "toolkit/dialogs/modal_wait.h"
+#include "toolkit/input_dialogs.h"
+#include "model/startup/abort_check.h"
 #include "toolkit/layer_fixture.h"
 #include "toolkit/x11_window_fixture.h"
 
@@ -87,6 +94,44 @@ TEST_F(NumberFieldOnX, TypedNumbersAreCheckedAgainstTheLimits) {
   e->removeDependent(counter);
   counter->free();
   e->free();
+}
+
+// The input box on a display waits for the user: keys typed into the window after it appeared
+// reach its field, and Return hands them to the caller.
+TEST_F(NumberFieldOnX, TheInputBoxTakesWhatTheUserTypes) {
+  const std::string win = std::to_string(x11_->nativeWindow(gp_mainHwnd()));
+  // The click gives the window the keyboard; it comes before the box, whose flush drops it.
+  const pid_t click = spawn({"sh", "-c", "xdotool mousemove --window " + win + " 5 5 click 1"});
+  int status = 0;
+  waitpid(click, &status, 0);
+  ASSERT_EQ(status, 0);
+  // The user starts typing once the field waits for input (asked of the input hook the first time
+  // nothing is ready), so nothing typed can be taken for typing ahead.
+  static pid_t typist;
+  typist = -1;
+  modalInputSource = [] {
+    if (typist < 0) typist = spawn({"sh", "-c", "xdotool type --delay 60 4711 && xdotool key Return"});
+  };
+  // A box that never got the keys would wait for ever: the test ends instead.
+  std::atomic<bool> done{false};
+  std::thread watchdog([&done] {
+    auto until = xvfb::Clock::now() + xvfb::kPatience;
+    while (!done && xvfb::Clock::now() < until) usleep(20000);
+    if (!done) {
+      std::fprintf(stderr, "the input box never got its keys\n");
+      std::_Exit(1);
+    }
+  });
+  char out[16] = "";
+  getNumberFromUser("Count:", "1", 6, out, nullptr);
+  done = true;
+  watchdog.join();
+  modalInputSource = nullptr;
+  ASSERT_GT(typist, 0);
+  waitpid(typist, &status, 0);
+  EXPECT_EQ(status, 0);
+  EXPECT_STREQ(out, "4711");
+  EXPECT_EQ(userAbortFlag, 0);
 }
 
 }  // namespace

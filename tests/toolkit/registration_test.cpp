@@ -47,7 +47,7 @@ TEST(ToolkitRegistration, TheColourClassesResolveByName) {
 
 TEST(ToolkitRegistration, TheMessageAndGraphicClassesResolveByName) {
   ASSERT_TRUE(rt::freeze_classes());
-  for (const char* name : {"MsgBox", "Dialog", "Confirmer", "Prompter", "BoxText", "DialogKey", "ImageLayer",
+  for (const char* name : {"MsgBox", "Dialog", "Confirmer", "Prompter", "EditBox", "ImageLayer",
                            "HistogramLayer", "GraphicLayer", "D3PlotEcho", "D3SModelPlotEcho"})
     EXPECT_NE(rt::class_named(name), nullptr) << name;
 }
@@ -73,6 +73,12 @@ TEST(ToolkitRegistration, TheScrollingSliderAndCompassClassesResolveByName) {
     EXPECT_TRUE(c->archivable()) << name;
   }
   for (const char* name : {"CircleMarker", "CircleStrLayer", "CircButton", "Compass"})
+    EXPECT_NE(rt::class_named(name), nullptr) << name;
+}
+
+TEST(ToolkitRegistration, TheFileChoosersResolveByName) {
+  ASSERT_TRUE(rt::freeze_classes());
+  for (const char* name : {"SaveDialog", "LoadDialog", "FileOpsDialog", "DirectoryDialog", "PathsDialog"})
     EXPECT_NE(rt::class_named(name), nullptr) << name;
 }
 

@@ -5,15 +5,18 @@
 #include "toolkit/controls/scroll_list.h"
 
 #include "toolkit/controls/menu.h"
+#include "toolkit/controls/pop_up_menu.h"
 #include "toolkit/controls/scroll_bar.h"
 #include "toolkit/fake_clock.h"
 #include "toolkit/controls/scroller.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "model/runtime/ascii_filer.h"
 #include "model/runtime/ord_cltn.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/layer_fixture.h"
@@ -242,6 +245,195 @@ TEST_F(ScrollListTest, DraggingNearTheBottomScrollsByItems) {
   EXPECT_EQ(EventQ::readEvent(), kEvLeftButtonUp);
   EventQ::flush();
   fakeclock::uninstall();
+}
+
+// A list longer than 32,767 items (800,000 pixels of items, far past the layers' 16-bit
+// coordinates): the bar's length and every jump follow the 64-bit extent, the items seen are the
+// ones the model's order puts there, and deleting the last one follows the layout rules. Laying
+// out, scrolling and deleting stay linear in the number of items.
+TEST_F(ScrollListTest, FortyThousandItemsScrollPageAndDelete) {
+  const auto started = std::chrono::steady_clock::now();
+  constexpr int kItems = 40000, kH = 20;
+  ScrollList* l = list(10);
+  rt::OrdCltn* m = model(kItems);
+  l->setList(m);
+  ASSERT_EQ(l->size(), uint32_t(kItems));
+  const int top = l->itemArea()->top(), bottom = l->itemArea()->bottom();
+  auto* bar = static_cast<ScrollBar*>(l->scroller()->widget());
+  // The area's 100 rows over the items and the area's first row.
+  EXPECT_NEAR(bar->getBarLength(), 100.0 / (kItems * kH + 1), 1e-9);
+  EXPECT_EQ(item(m, 0)->outsideTop(), top + 1);
+
+  // A press at one point of the bar, released at another (the same for a click).
+  auto press = [&](int y, int releaseY) {
+    const int x = bar->trough()->left() + 5;
+    screen.mouseMove(x, y);
+    screen.button(present::kButtonLeft, true);
+    while (EventQ::readEvent() != kEvLeftButtonDown) {
+    }
+    if (releaseY != y) screen.mouseMove(x, releaseY);
+    screen.button(present::kButtonLeft, false);
+    bar->leftButtonDown();
+    EventQ::flush();
+  };
+  auto troughClick = [&](int y) { press(y, y); };
+  // The bar dragged far below the trough: the end.
+  auto dragToEnd = [&] { press(bar->bar()->top() + 2, bar->trough()->bottom() + 100); };
+  // The item whose rows hold the area's first row, and its place by the model's order.
+  auto firstShown = [&]() {
+    for (int i = 0; i < int(m->size()); ++i)
+      if (item(m, i)->outsideTop() <= top + 1 && item(m, i)->outsideBottom() >= top + 1) return i;
+    return -1;
+  };
+  auto shownInOrder = [&](int first) {
+    for (int i = first; i < int(m->size()) && item(m, i)->outsideTop() <= bottom; ++i)
+      if (item(m, i)->outsideTop() != item(m, first)->outsideTop() + (i - first) * kH) return false;
+    return true;
+  };
+
+  // The trough's middle: the bar's centre there, the items from the bar's edge times the extent.
+  const int troughTop = bar->trough()->top(), troughRows = bar->trough()->height();
+  troughClick(troughTop + troughRows / 2);
+  const double edge = bar->getBarEdgePosition();
+  EXPECT_NEAR(edge + bar->getBarLength() / 2, double(troughRows / 2) / troughRows, 1e-6);
+  const int mid = firstShown();
+  ASSERT_GE(mid, 0);
+  EXPECT_NEAR(mid, edge * (kItems * kH + 1) / kH, 2.0);
+  EXPECT_TRUE(shownInOrder(mid));
+  EXPECT_EQ(item(m, 0)->clipList(), nullptr) << "far items are never on the screen";
+
+  // The bar at the end: the last item's last row on the area's last row.
+  dragToEnd();
+  EXPECT_FLOAT_EQ(bar->getBarEdgePosition(), 1 - bar->getBarLength());
+  DropItem* last = item(m, kItems - 1);
+  EXPECT_EQ(last->outsideBottom(), bottom);
+  EXPECT_TRUE(shownInOrder(firstShown()));
+  EXPECT_NE(last->clipList(), nullptr);
+
+  // Selected and deleted: the one before keeps its place, which leaves the end above the last
+  // row, so the list goes back to its start.
+  last->changed(rt::sel<"leftButtonDown">);
+  ASSERT_EQ(l->selection(), last);
+  g_answer = 1;
+  l->selectionDelete();
+  ASSERT_EQ(m->size(), uint32_t(kItems - 1));
+  EXPECT_STREQ(item(m, kItems - 2)->getTitleSTR(), std::to_string(kItems - 2).c_str());
+  EXPECT_EQ(item(m, 0)->outsideTop(), top + 1);
+  EXPECT_NEAR(bar->getBarEdgePosition(), 0.0, 1e-9);
+  // And to the end again.
+  dragToEnd();
+  EXPECT_EQ(item(m, kItems - 2)->outsideBottom(), bottom);
+  EXPECT_TRUE(shownInOrder(firstShown()));
+
+  // Generous: the quadratic invalidation took minutes for this many items.
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 30.0);
+}
+
+// A list is saved without its model, items or selection (they belong to the model's owner) and
+// reads back as an empty list that takes a model again and scrolls it; the saving list keeps all.
+TEST_F(ScrollListTest, SavedWithoutItsModelAndReadBackEmpty) {
+  // Saved on its own: a layer's file also holds the layers behind it.
+  ScrollList* l = ScrollList::create(ScrollList::staticClass());
+  lists.push_back(l);
+  rt::OrdCltn* m = model(12);
+  item(m, 1)->setTitleSTR("not in the file");
+  l->setTitleSTR("Saved List");
+  l->setList(m);
+  item(m, 1)->changed(rt::sel<"leftButtonDown">);
+  const std::string text = rt::archive_text(l);
+  EXPECT_NE(text.find("Saved List"), std::string::npos);
+  EXPECT_EQ(text.find("not in the file"), std::string::npos);
+  EXPECT_EQ(l->list(), m);
+  EXPECT_EQ(l->selection(), item(m, 1));
+  EXPECT_EQ(l->itemArea()->frontLayerCount(), 12u);
+  EXPECT_EQ(item(m, 1)->backLayer(), l->itemArea());
+
+  rt::ReadResult r = rt::archive_read_bytes(text);
+  ASSERT_NE(r.root, nullptr) << r.error;
+  ASSERT_TRUE(r.root->is<ScrollList>());
+  auto* back = static_cast<ScrollList*>(r.root);
+  lists.push_back(back);
+  EXPECT_STREQ(back->getTitleSTR(), "Saved List");
+  EXPECT_EQ(back->list(), nullptr);
+  EXPECT_EQ(back->selection(), nullptr);
+  EXPECT_EQ(back->itemArea()->frontLayerCount(), 0u);
+
+  // Given a model on the screen, the read list lays it out and its bar scrolls it.
+  back->attachTo(root);
+  back->origin(pt_make(200, 10));
+  back->extent(pt_make(150, back->itemArea()->top() - back->top() + 100));
+  back->show();
+  rt::OrdCltn* n = model(10);
+  back->setList(n);
+  EXPECT_EQ(item(n, 0)->outsideTop(), back->itemArea()->top() + 1);
+  auto* bar = static_cast<ScrollBar*>(back->scroller()->widget());
+  EXPECT_NEAR(bar->getBarLength(), double(back->itemArea()->height()) / (10 * 20 + 1), 1e-6);
+  bar->startScroll();
+  bar->setBarEdgePosition(1 - bar->getBarLength());
+  bar->update(0);
+  bar->endScroll();
+  EXPECT_EQ(item(n, 9)->outsideBottom(), back->itemArea()->bottom());
+}
+
+// The right button opens the list's menu where it was pressed; "Delete" chosen there asks and
+// deletes the selection; "Delete All" with nothing left to delete cannot be chosen.
+TEST_F(ScrollListTest, TheContextMenuActsOnTheSelection) {
+  ScrollList* l = list(10);
+  rt::OrdCltn* m = model(3);
+  l->setList(m);
+  item(m, 1)->changed(rt::sel<"leftButtonDown">);
+  // The menu opens where the pointer is; pressed near the screen's far corner it moves to fit,
+  // so that the pointer ends up over the row wanted: released there, the row is chosen.
+  auto pressPointFor = [&](int row) {
+    Menu* menu = l->defaultMenu();
+    auto* p = static_cast<PopUpMenu*>(PersisMenu::createInterfaceForButton(PopUpMenu::staticClass(), menu, 2));
+    Layer* r = p->frontLayerAtIndex(uint32_t(row));
+    const int dx = r->outsideLeft() + r->outsideWidth() / 2 - p->outsideLeft();
+    const int dy = r->outsideTop() + r->outsideHeight() / 2 - p->outsideTop();
+    Quad* area = popup_display_area();
+    const PT at = pt_make(area->right() + 1 - p->outsideWidth() + dx, area->bottom() + 1 - p->outsideHeight() + dy);
+    p->free();
+    menu->free();
+    return at;
+  };
+  auto chooseRow = [&](int row) {
+    const PT at = pressPointFor(row);
+    screen.mouseMove(pt_x(at), pt_y(at));
+    screen.button(present::kButtonRight, true);
+    while (EventQ::readEvent() != kEvRightButtonDown) {
+    }
+    screen.advance(10);
+    screen.button(present::kButtonRight, false);
+    EXPECT_EQ(l->rightButtonDown(), 1);
+    EventQ::flush();
+  };
+  // Rows: the title, then Activate, Deactivate, Delete, Delete All.
+  g_answer = 1;
+  chooseRow(3);
+  ASSERT_EQ(g_asked.size(), 1u);
+  EXPECT_EQ(g_asked[0], " Are you sure you want \n to delete this item ? ");
+  EXPECT_EQ(order(m), "0 2 ");
+  EXPECT_EQ(l->selection(), nullptr);
+  chooseRow(4);
+  EXPECT_EQ(g_asked.back(), " Are you sure you want to delete \n all the entries in the list ? ");
+  EXPECT_EQ(m->size(), 0u);
+  chooseRow(4);
+  EXPECT_EQ(g_asked.size(), 2u) << "nothing to delete: no question";
+}
+
+// Scrolling counts from where the items are, also after the list itself was moved.
+TEST_F(ScrollListTest, ScrollsFromTheItemsPlaceAfterAMove) {
+  ScrollList* l = list(10);
+  rt::OrdCltn* m = model(10);
+  l->setList(m);
+  l->origin(pt_make(40, 60));
+  const int top = l->itemArea()->top();
+  ASSERT_EQ(item(m, 0)->outsideTop(), top + 1);
+  l->scrollBy(-30);
+  EXPECT_EQ(item(m, 0)->outsideTop(), top + 1 - 30);
+  EXPECT_EQ(item(m, 2)->outsideTop(), top + 1 + 10);
+  l->scrollBy(-1000);
+  EXPECT_EQ(item(m, 9)->outsideBottom(), l->itemArea()->bottom() - 1) << "no further than the end";
 }
 
 }  // namespace

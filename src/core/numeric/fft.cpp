@@ -5,12 +5,16 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 #include <memory>
 #include <thread>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 #include <vector>
 
 #include "core/errors.h"
@@ -53,8 +57,8 @@ class Buffer {
     if (count <= kScratchValues) {
       Scratch& s = scratch();
       if (s.capacity < count) {
-        fftw_free(s.data);
-        s.data = fftw_alloc_complex(count);
+        s.release();
+        s.data = alloc_kept(count);
         s.capacity = s.data ? count : 0;
       }
       data_ = s.data;
@@ -74,8 +78,27 @@ class Buffer {
   struct Scratch {
     fftw_complex* data = nullptr;
     size_t capacity = 0;
-    ~Scratch() { fftw_free(data); }
+    void release() {
+      std::free(data);
+      data = nullptr;
+      capacity = 0;
+    }
+    ~Scratch() { release(); }
   };
+  // A kept buffer of 2 MB or more lies on 2 MB boundaries with transparent huge pages asked
+  // for: the transform's column passes touch every row of the buffer in turn, each on a page of
+  // its own with 4 kB pages, and the address translations then miss their cache.
+  static fftw_complex* alloc_kept(size_t count) {
+    constexpr size_t kHuge = size_t(2) << 20;
+    const size_t need = count * sizeof(fftw_complex);
+    const size_t align = need >= kHuge ? kHuge : 64;
+    const size_t bytes = (need + align - 1) / align * align;
+    void* p = std::aligned_alloc(align, bytes);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (p && align == kHuge) madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+    return static_cast<fftw_complex*>(p);
+  }
   static Scratch& scratch() {
     thread_local Scratch s;
     return s;

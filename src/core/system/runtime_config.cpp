@@ -66,6 +66,7 @@ const Setting kSettings[] = {
     {"VisionPro", "ConnectWait", Kind::Number, TS_FIELD(vp_connect_wait)},
     {"VisionPro", "CommandTimeout", Kind::Number, TS_FIELD(vp_command_timeout)},
     {"VisionPro", "ShowWindow", Kind::ShowWindow, TS_FIELD(vp_show_window)},
+    {"Display", "ScreenKeyboardProgram", Kind::Text, TS_FIELD(screen_keyboard_program)},
 };
 #undef TS_FIELD
 
@@ -131,7 +132,8 @@ int tb_read_runtime_config(const char* path, tbRuntimeConfig* config) {
   tb_printf("Reading runtime configuration file: %s\n", path);
   for (const Setting& s : kSettings) {
     if (s.kind == Kind::VCamNumber && !config->use_vcam) continue;
-    char value[256];
+    // Larger than any field, so a value too long for its field is seen whole and refused.
+    char value[4096];
     if (u_read_ini_value(path, s.section, s.key, 1, value, sizeof value)) apply(s, value, config);
   }
   return 0;

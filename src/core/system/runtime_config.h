@@ -42,6 +42,9 @@ struct tbRuntimeConfig {
   int32_t vp_connect_wait;     // milliseconds
   int32_t vp_command_timeout;  // milliseconds
   int32_t vp_show_window;      // 0 normal, 3 maximised, 6 minimised
+  // The program that shows the on-screen keyboard of touch screens: an absolute path, or empty
+  // for none (a relative path is never looked up).
+  char screen_keyboard_program[256];
 };
 
 extern tbRuntimeConfig runtimeConfig;

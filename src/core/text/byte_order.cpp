@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "core/hooks.h"
 
@@ -17,21 +18,28 @@ namespace {
 
 constexpr bool kHostIsBig = std::endian::native == std::endian::big;
 
-void swap16_scalar(uint16_t* dst, const uint16_t* src, size_t n) {
-  for (size_t i = 0; i < n; ++i) dst[i] = uint16_t((src[i] >> 8) | (src[i] << 8));
-}
-void swap32_scalar(uint32_t* dst, const uint32_t* src, size_t n) {
-  for (size_t i = 0; i < n; ++i) dst[i] = __builtin_bswap32(src[i]);
+// Byte-wise loads and stores: the source may be a block at any place of a mapped file.
+template <int kSize>
+void swap_scalar(void* dst, const void* src, size_t n) {
+  using T = std::conditional_t<kSize == 2, uint16_t, uint32_t>;
+  auto* d = static_cast<unsigned char*>(dst);
+  auto* s = static_cast<const unsigned char*>(src);
+  for (size_t i = 0; i < n; ++i) {
+    T v;
+    std::memcpy(&v, s + kSize * i, kSize);
+    if constexpr (kSize == 2)
+      v = __builtin_bswap16(v);
+    else
+      v = __builtin_bswap32(v);
+    std::memcpy(d + kSize * i, &v, kSize);
+  }
 }
 
 #if TS_X86_SHUFFLES
 // The scalar loop over the bytes a vector loop left.
 template <int kSize>
 void swap_tail(uint8_t* d, const uint8_t* s, size_t bytes) {
-  if (kSize == 2)
-    swap16_scalar(reinterpret_cast<uint16_t*>(d), reinterpret_cast<const uint16_t*>(s), bytes / 2);
-  else
-    swap32_scalar(reinterpret_cast<uint32_t*>(d), reinterpret_cast<const uint32_t*>(s), bytes / 4);
+  swap_scalar<kSize>(d, s, bytes / kSize);
 }
 
 // One byte shuffle per 32 bytes; the tail goes through the scalar loop.
@@ -83,31 +91,25 @@ const Swappers& swappers() {
 }
 #endif
 
+template <int kSize>
+void be_copy(void* dst, const void* src, size_t n) {
+  if (kHostIsBig) {
+    if (dst != src) std::memmove(dst, src, n * kSize);
+    return;
+  }
+#if TS_X86_SHUFFLES
+  (kSize == 2 ? swappers().s16 : swappers().s32)(dst, src, n);
+#else
+  swap_scalar<kSize>(dst, src, n);
+#endif
+}
+
 }  // namespace
 
-void u_be16_copy(uint16_t* dst, const uint16_t* src, size_t n) {
-  if (kHostIsBig) {
-    if (dst != src) std::memmove(dst, src, n * 2);
-    return;
-  }
-#if TS_X86_SHUFFLES
-  swappers().s16(dst, src, n);
-#else
-  swap16_scalar(dst, src, n);
-#endif
-}
-
-void u_be32_copy(uint32_t* dst, const uint32_t* src, size_t n) {
-  if (kHostIsBig) {
-    if (dst != src) std::memmove(dst, src, n * 4);
-    return;
-  }
-#if TS_X86_SHUFFLES
-  swappers().s32(dst, src, n);
-#else
-  swap32_scalar(dst, src, n);
-#endif
-}
+void u_be16_copy_from(void* dst, const void* src, size_t n) { be_copy<2>(dst, src, n); }
+void u_be32_copy_from(void* dst, const void* src, size_t n) { be_copy<4>(dst, src, n); }
+void u_be16_copy(uint16_t* dst, const uint16_t* src, size_t n) { u_be16_copy_from(dst, src, n); }
+void u_be32_copy(uint32_t* dst, const uint32_t* src, size_t n) { u_be32_copy_from(dst, src, n); }
 
 void u_swap_bytes(void* item, int size) {
   if (size != 2 && size != 4 && size != 8) {

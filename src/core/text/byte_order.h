@@ -12,6 +12,9 @@ void u_swap_bytes(void* item, int size);
 // widest byte shuffle the processor offers, chosen once at run time.
 void u_be16_copy(uint16_t* dst, const uint16_t* src, size_t n);
 void u_be32_copy(uint32_t* dst, const uint32_t* src, size_t n);
+// The same for blocks at any alignment (values inside a file's bytes); n counts values.
+void u_be16_copy_from(void* dst, const void* src, size_t n);
+void u_be32_copy_from(void* dst, const void* src, size_t n);
 
 inline uint16_t u_load_le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 inline uint32_t u_load_le32(const uint8_t* p) {

@@ -4,6 +4,7 @@
 #include "model/runtime/dep_object.h"
 
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "model/runtime/class_def.h"
@@ -47,12 +48,13 @@ void note_joined(Object* dependent, Object* key) {
   v.push_back(key);
   // Keep the reverse entries proportionate to the lists the dependent is really on.
   if (v.size() >= 32 && (v.size() & (v.size() - 1)) == 0) {
+    // A set for the repeats: one dependent may be on tens of thousands of lists.
     std::vector<Object*> keep;
+    std::unordered_set<Object*> seen;
     for (Object* k : v) {
+      if (!seen.insert(k).second) continue;
       OrdCltn* l = list_by_address(k);
-      bool dup = false;
-      for (Object* x : keep) dup = dup || x == k;
-      if (!dup && l && l->contains(dependent)) keep.push_back(k);
+      if (l && l->contains(dependent)) keep.push_back(k);
     }
     v.swap(keep);
   }

@@ -24,6 +24,7 @@ class HeadlessPresenter final : public Presenter {
   void present(const gdi::Surface& buffer, int32_t x, int32_t y, const gdi::RECT& dirty) override;
   int messageBox(const char* text, const char* title, unsigned flags) override;
   void setInputSink(InputSink* sink) override;
+  bool interactive() const override { return false; }
 
   // The screen pixel as 0x00RRGGBB (0 outside the screen).
   uint32_t pixel(int32_t x, int32_t y);

@@ -78,6 +78,9 @@ class Presenter {
   virtual void presentTopLevel(TopLevel, const gdi::Surface& buffer, int32_t x, int32_t y, const gdi::RECT& dirty) {
     present(buffer, x, y, dirty);
   }
+  // Whether a user can give input through this back end (a display); the in-memory screen takes
+  // input only from the code that drives it.
+  virtual bool interactive() const { return true; }
   // Pushes what was presented to the display now: called before a thread blocks in a wait.
   virtual void flush() {}
   // The next timer's deadline changed: a presenter that sleeps until then looks again.

@@ -176,13 +176,14 @@ BOOL TranslateMessage(const MSG* m) {
   bool shift = GetKeyState(VK_SHIFT) < 0, control = GetKeyState(VK_CONTROL) < 0;
   int ch = -1;
   if (vk >= 'A' && vk <= 'Z') ch = control ? vk - 'A' + 1 : shift ? vk : vk + 32;
-  else if (vk >= '0' && vk <= '9' && !control) ch = vk;
+  else if (vk >= '0' && vk <= '9' && !control) ch = shift ? ")!@#$%^&*("[vk - '0'] : vk;  // "*" and "?" make templates
   else if (vk == VK_SPACE) ch = ' ';
   else if (vk == VK_RETURN) ch = 13;
   else if (vk == VK_ESCAPE) ch = 27;
   else if (vk == VK_BACK) ch = 8;
   else if (vk == VK_TAB) ch = 9;
   else if (vk >= 0x60 && vk <= 0x69) ch = '0' + vk - 0x60;
+  else if (vk == VK_MULTIPLY) ch = '*';
   else if (!control) ch = punctuation(vk, shift);
   if (ch < 0) return 0;
   Lock l;

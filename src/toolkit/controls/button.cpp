@@ -279,6 +279,16 @@ Button* Button::mouseButtonDown() {
     return nullptr;
   }
   if (!waitWhileMouseButtonDown_) return this;
+  if (followPress(&EventQ::readEvent)) return this;
+  mouseButtonPushed_ = 0;
+  return nullptr;
+}
+
+Button* Button::followPress(uint32_t (*read)()) {
+  uint8_t gpEvent::*down = nullptr;
+  if (gp_currentEvent.left_down) down = &gpEvent::left_down;
+  else if (gp_currentEvent.middle_down) down = &gpEvent::middle_down;
+  else if (gp_currentEvent.right_down) down = &gpEvent::right_down;
   const bool raisedAtStart = near() != 0;
   bool inside = false;
   // Each event is judged at its own position, the release included.
@@ -288,12 +298,10 @@ Button* Button::mouseButtonDown() {
       look(inside ? 0 : 1);
       redrawBorder();
     }
-    if (!(gp_currentEvent.*down)) break;
-    EventQ::readEvent();
+    if (!down || !(gp_currentEvent.*down)) break;
+    read();
   }
-  if (inside) return this;
-  mouseButtonPushed_ = 0;
-  return nullptr;
+  return inside ? this : nullptr;
 }
 
 int Button::pressed() {

@@ -79,6 +79,12 @@ class Button : public StringLayer {
   // Follows the press of the current event's mouse button: the button when the client is to be
   // told, else nil.
   Button* mouseButtonDown();
+  // Follows the press of the current event until its mouse button is released, drawn sunken
+  // while the pointer is on a button that was raised at the start; each event is judged at its
+  // own position and read with the given reader (a modal window passes its own, so the work
+  // between events and scripted input go on). Answers the button when released on it, else nil.
+  // The action is not consulted: the caller decides what the release means.
+  Button* followPress(uint32_t (*read)());
   int leftButtonDown() override;
   int middleButtonDown() override;
   int rightButtonDown() override;

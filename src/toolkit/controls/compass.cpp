@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/runtime/class_def.h"
+#include "toolkit/dialogs/font_chooser.h"
 #include "toolkit/display.h"
 #include "toolkit/font.h"
 #include "toolkit/graphics/color_map.h"
@@ -26,11 +27,21 @@ TS_CLASS(Compass, CircleLayer, "#SSiii@@i@@@@ii" "is" "@dddi", rt::Archivable::n
          TS_OP("drawCircle2:radius:", drawCircle2Radius), TS_OP("drawCircle:", drawCircle));
 
 namespace {
-Compass::ColorChooser g_chooser = nullptr;
+// The toolkit's colour chooser.
+int chooser_dialog(int32_t rgb[3]) {
+  uint16_t r = 0, g = 0, b = 0;
+  if (!fdlg::win_choose_color(&r, &g, &b)) return 0;
+  rgb[0] = r, rgb[1] = g, rgb[2] = b;
+  return 1;
+}
+Compass::ColorChooser g_chooser = chooser_dialog;
+Compass::RingAllocator g_ring_allocator = nullptr;
 int32_t index_of(SolidColor* c, int32_t fallback) { return c ? c->colorIndex() : fallback; }
 }  // namespace
 
-void Compass::setColorChooser(ColorChooser chooser) { g_chooser = chooser; }
+void Compass::setRingAllocator(RingAllocator allocator) { g_ring_allocator = allocator; }
+
+void Compass::setColorChooser(ColorChooser chooser) { g_chooser = chooser ? chooser : chooser_dialog; }
 
 Compass* Compass::create(const rt::Class* cls) {
   rt::Object* o = (cls ? cls : staticClass())->create();
@@ -125,8 +136,9 @@ void Compass::buildRing(int32_t) {
     for (PT p : order)
       if (ring.empty() || ring.back() != p) ring.push_back(p);
     while (ring.size() > 1 && ring.back() == ring.front()) ring.pop_back();
-    std::unique_ptr<CirclePoint[]> points(new CirclePoint[ring.size()]);
     const size_t n = ring.size();
+    std::unique_ptr<CirclePoint[]> points(g_ring_allocator ? g_ring_allocator(n) : new CirclePoint[n]);
+    if (!points) throw std::bad_alloc();
     for (size_t i = 0; i < n; ++i) {
       points[i].pt = ring[i];
       points[i].cw = &points[(i + 1) % n];

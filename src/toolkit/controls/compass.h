@@ -20,9 +20,13 @@ class Compass : public CircleLayer {
   static constexpr int16_t kDialRadius = 80;
 
   // The colour chooser the right press opens: fills r, g, b (0..255) and answers 1, or 0 when
-  // the user cancels. Without one every choice counts as cancelled.
+  // the user cancels. Without one the toolkit's colour chooser (win_choose_color) is shown.
   using ColorChooser = int (*)(int32_t rgb[3]);
   static void setColorChooser(ColorChooser chooser);
+  // Where the ring's storage comes from (null: new[]); one that throws std::bad_alloc or answers
+  // null stands for memory running out.
+  using RingAllocator = CirclePoint* (*)(size_t count);
+  static void setRingAllocator(RingAllocator allocator);
 
   Compass() = default;
   static Compass* create(const rt::Class* cls);

@@ -1,5 +1,9 @@
 #include "toolkit/controls/scroll_list.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "model/runtime/ascii_filer.h"
 #include "model/runtime/char_string.h"
 #include "model/runtime/class_def.h"
 #include "model/runtime/ord_cltn.h"
@@ -17,6 +21,8 @@
 class ScrollListArea : public OpaqueLayer {
   TS_OBJECT(ScrollListArea)
  public:
+  ScrollListArea() = default;
+  explicit ScrollListArea(rt::ArchiveInit a) : OpaqueLayer(a) {}
   ScrollList* list = nullptr;
   Layer* removedLayerAt(Layer* l, PT) override {
     if (list && l && l->is<DropItem>()) list->itemDraggedOut(static_cast<DropItem*>(l));
@@ -24,10 +30,73 @@ class ScrollListArea : public OpaqueLayer {
   }
 };
 
+// The list's scroller: bar length and position from the items' 64-bit extent rather than the
+// layers' 16-bit places (far items are parked), and bar movements scroll the list itself.
+class ListScroller : public LayerScroller {
+  TS_OBJECT(ListScroller)
+ public:
+  ScrollList* list() const {
+    return client_ && client_->is<ScrollListArea>() ? static_cast<ScrollListArea*>(client_)->list : nullptr;
+  }
+  // The area and the items together: (first row, rows) relative to the area's top.
+  void extentOf(const ScrollList* l, int64_t& org, int64_t& ext) const {
+    const int64_t top = client_->top(), bottom = client_->bottom();
+    int64_t lo = top, hi = bottom;
+    if (l->size()) {
+      lo = std::min(lo, l->firstTop());
+      hi = std::max(hi, l->firstTop() + l->contentsHeight() - 1);
+    }
+    org = lo - top;
+    ext = hi - lo + 1;
+  }
+  LayerScroller* updateWidget() override {
+    const ScrollList* l = list();
+    if (!l) return LayerScroller::updateWidget();
+    int64_t org = 0, ext = 0;
+    extentOf(l, org, ext);
+    const int64_t win = client_->height();
+    double length = 1, edge = 0;
+    if (win != ext && ext > 0) {
+      length = double(win) / double(ext);
+      edge = double(-org) / double(ext);
+    }
+    toWidget(rt::sel<"setBarLength:">, length);
+    toWidget(rt::sel<"setBarEdgePosition:">, edge);
+    busy_ = 1;
+    toWidget(rt::sel<"update">);
+    busy_ = 0;
+    return this;
+  }
+  LayerScroller* startScroll() override {
+    lastEdge_ = toWidget(rt::sel<"getBarEdgePosition">).dbl();
+    return this;
+  }
+  LayerScroller* updateClient() override {
+    ScrollList* l = list();
+    if (!l) return LayerScroller::updateClient();
+    int64_t org = 0, ext = 0;
+    extentOf(l, org, ext);
+    const double e = toWidget(rt::sel<"getBarEdgePosition">).dbl();
+    const double delta = (lastEdge_ - e) * double(ext);
+    lastEdge_ = e;
+    const int64_t d = int64_t(delta >= 0 ? delta + 0.5 : delta - 0.5);
+    if (d == 0) return this;
+    busy_ = 1;
+    l->scrollItemsBy(d);  // the bar is where the user put it
+    busy_ = 0;
+    return this;
+  }
+
+ private:
+  double lastEdge_ = 0;
+};
+
 TS_CLASS(DropItem, OpaqueLayer, TS_BORDER_LAYER_DESC "@@ii" "@", rt::Archivable::yes, TS_FIELDS(title_),
          TS_FACTORY("new", create), TS_OP("getTitleSTR", getTitleSTR), TS_OP("setTitleSTR:", setTitleSTR),
          TS_OP("askDelete", askDelete));
-TS_CLASS(ScrollListArea, OpaqueLayer, TS_BORDER_LAYER_DESC "@@ii", rt::Archivable::no, TS_FIELDS());
+// Archived with its list, which tells it again whose area it is when read.
+TS_CLASS(ScrollListArea, OpaqueLayer, TS_BORDER_LAYER_DESC "@@ii", rt::Archivable::yes, TS_FIELDS());
+TS_CLASS(ListScroller, LayerScroller, "#SS@@ifffff", rt::Archivable::yes, TS_FIELDS());
 TS_CLASS(ScrollList, OpaqueLayer, TS_BORDER_LAYER_DESC "@@ii" "@@@@@@@@iii", rt::Archivable::yes,
          TS_FIELDS(titleBar_, appLayer_, vScroller_, hScroller_, dropLine_, timer_, theList_, selection_, acceptY_,
                    vScrollerShown_, hScrollerShown_),
@@ -134,7 +203,7 @@ ScrollList* ScrollList::createComponents() {
   area->appearsNear(0);
   appLayer_ = area;
   addFrontLayer(appLayer_);
-  vScroller_ = static_cast<LayerScroller*>(LayerScroller::newVerticalFor(LayerScroller::staticClass(), appLayer_));
+  vScroller_ = static_cast<LayerScroller*>(LayerScroller::newVerticalFor(ListScroller::staticClass(), appLayer_));
   vScroller_->attachTo(this);
   vScrollerShown_ = 1;
   hScrollerShown_ = 0;
@@ -269,12 +338,15 @@ ScrollList* ScrollList::free(DropItem* item) {
     error(rt::sel<"free:">, "object not in list");
     return this;
   }
+  // Where the items stood, from the model's order (far items are parked elsewhere).
+  const int64_t h = itemAt(0)->outsideHeight(), at = firstTop() + int64_t(i) * h;
   remove(item);
   theList_->remove(item);
   item->free();
   if (theList_->isEmpty()) return updateScrollers();
-  DropItem* keep = itemAt(uint32_t(i) < theList_->size() ? uint32_t(i) : theList_->size() - 1);
-  return layoutFromYPos(keep, keep->outsideTop());
+  // The item after the gap stays; the last one keeps its place when the gap was at the end.
+  const uint32_t n = theList_->size();
+  return uint32_t(i) < n ? layoutFrom(uint32_t(i), at + h) : layoutFrom(n - 1, at - h);
 }
 
 ScrollList* ScrollList::freeContents() {
@@ -300,32 +372,74 @@ ScrollList* ScrollList::layoutFromYPos(DropItem* item, int32_t y) {
     error(rt::sel<"layoutFrom:yPos:">, "ScrollList: no such item to lay out from");
     return this;
   }
+  return layoutFrom(uint32_t(theList_->offsetOf(item)), y);
+}
+
+ScrollList* ScrollList::layoutFrom(uint32_t k, int64_t y) {
   const int32_t first = areaTop() + 1, last = areaBottom() - 1;
-  const uint32_t n = theList_->size(), k = uint32_t(theList_->offsetOf(item));
+  const uint32_t n = theList_->size();
   // Item heights are all alike; 64-bit sums keep long lists exact.
   const int64_t h = itemAt(0)->outsideHeight();
   int64_t start;
   if (y == first) {
     start = first;
   } else {
-    start = int64_t(y) - int64_t(k) * h;
+    start = y - int64_t(k) * h;
     if (start > first) start = first;
     if (start < first) {
-      const int64_t end = int64_t(y) + int64_t(n - k) * h;
+      const int64_t end = y + int64_t(n - k) * h;
       if (end < last) start = first;
     }
   }
   const int wasVisible = appLayer_->visible();
   if (wasVisible) appLayer_->erase();
-  int64_t s = start;
-  for (uint32_t i = 0; i < n; ++i, s += h) {
-    // Far off the area, an item keeps a coordinate the layer can hold: it is never seen there.
-    const int64_t at = s < -30000 ? -30000 : s > 30000 ? 30000 : s;
-    itemAt(i)->outsideOrigin(pt_make(appLayer_->left(), int32_t(at)));
-  }
+  placeItems(start);
   updateScrollers();
   if (wasVisible) appLayer_->show();
   return this;
+}
+
+void ScrollList::placeItems(int64_t start) {
+  firstOffset_ = start - areaTop();
+  const uint32_t n = size();
+  if (!n) return;
+  const int64_t h = itemAt(0)->outsideHeight();
+  const int64_t reach = std::max<int64_t>(appLayer_->outsideHeight(), 2 * h);
+  const int64_t above = int64_t(appLayer_->outsideTop()) - reach, below = int64_t(appLayer_->outsideBottom()) + reach;
+  const int16_t x = appLayer_->left();
+  // Only the items near the area are visited one by one; the rest are parked once.
+  const int64_t lo = std::clamp<int64_t>((above - start) / h - 1, 0, n);
+  const int64_t hi = std::clamp<int64_t>((below - start) / h + 2, 0, n);
+  int64_t s = start + lo * h;
+  for (int64_t i = lo; i < hi; ++i, s += h) {
+    const int64_t at = s < above ? -30000 : s > below ? 30000 : s;
+    itemAt(uint32_t(i))->outsideOrigin(pt_make(x, int32_t(at)));
+  }
+  for (int64_t i = 0; i < lo; ++i) itemAt(uint32_t(i))->outsideOrigin(pt_make(x, -30000));
+  for (int64_t i = hi; i < int64_t(n); ++i) itemAt(uint32_t(i))->outsideOrigin(pt_make(x, 30000));
+}
+
+int64_t ScrollList::contentsHeight() const {
+  return size() ? int64_t(size()) * itemAt(0)->outsideHeight() : 0;
+}
+
+ScrollList* ScrollList::scrollBy(int64_t dy) {
+  if (scrollItemsBy(dy)) updateScrollers();
+  return this;
+}
+
+bool ScrollList::scrollItemsBy(int64_t dy) {
+  if (!size() || dy == 0) return false;
+  // Never past the first item at the area's first row, nor the last at its last row, unless all
+  // the items fit.
+  const int64_t first = areaTop() + 1, last = areaBottom() - 1;
+  const int64_t now = firstTop(), lowest = std::min<int64_t>(first, last - contentsHeight() + 1);
+  const int64_t start = std::clamp<int64_t>(now + dy, std::min(lowest, now), std::max<int64_t>(first, now));
+  if (start == now) return false;
+  placeItems(start);
+  appLayer_->repaint();
+  appLayer_->changed(rt::sel<"scrollContents:">);
+  return true;
 }
 
 ScrollList* ScrollList::select(DropItem* item) {
@@ -429,19 +543,20 @@ void ScrollList::eraseLine() {
 
 int ScrollList::autoScroll(int32_t py, int32_t step) {
   const int32_t top = areaTop(), bottom = areaBottom(), K = step / 3;
-  DropItem *firstItem = itemAt(0), *lastItem = itemAt(theList_->size() - 1);
-  const bool up = py - K < top && firstItem->outsideTop() < top;
-  const bool down = !up && bottom < py + K && lastItem->outsideBottom() > bottom;
+  // The items' places from the model's order: far ones are parked.
+  auto lastBottom = [this] { return firstTop() + contentsHeight() - 1; };
+  const bool up = py - K < top && firstTop() < top;
+  const bool down = !up && bottom < py + K && lastBottom() > bottom;
   if (!up && !down) return 0;
   while (eventq_current()->left_down) {
-    const int32_t left = up ? top - firstItem->outsideTop() : lastItem->outsideBottom() - bottom;
+    const int64_t left = up ? top - firstTop() : lastBottom() - bottom;
     if (left <= 0) break;
     if (left < step) {
-      appLayer_->scrollContents(pt_make(0, up ? left : -left));
+      scrollBy(up ? left : -left);
       break;
     }
     timer_->start();
-    appLayer_->scrollContents(pt_make(0, up ? step : -step));
+    scrollBy(up ? step : -step);
     timer_->waitUntil(0.25f);
     if (EventQ::eventReady()) EventQ::readEvent();
     const int32_t y = pt_y(eventq_current()->position);
@@ -545,11 +660,11 @@ ScrollList* ScrollList::itemDraggedOut(DropItem* item) {
     theList_->remove(item);
   } else if (theList_ && theList_->contains(item)) {
     const int i = theList_->offsetOf(item);
-    const int32_t top = item->outsideTop();
+    const int64_t h = itemAt(0)->outsideHeight(), top = firstTop() + int64_t(i) * h;
     theList_->remove(item);
     if (!theList_->isEmpty()) {
-      DropItem* keep = itemAt(uint32_t(i) < theList_->size() ? uint32_t(i) : theList_->size() - 1);
-      layoutFromYPos(keep, uint32_t(i) < theList_->size() ? top : keep->outsideTop());
+      const uint32_t n = theList_->size();
+      uint32_t(i) < n ? layoutFrom(uint32_t(i), top) : layoutFrom(n - 1, top - h);
     } else {
       updateScrollers();
     }
@@ -558,13 +673,44 @@ ScrollList* ScrollList::itemDraggedOut(DropItem* item) {
 }
 
 rt::Object* ScrollList::fileOutFor(rt::AsciiFiler* filer) {
+  // The model, the selection and the items belong to the model's owner; the insertion line and
+  // the timer are made again on reading. This list's fields are written here; the item area's
+  // list of front layers is written later, so the items stay out of it until the file is done.
   rt::OrdCltn* model = theList_;
   DropItem* selected = selection_;
+  RubberLine* line = dropLine_;
+  Timer* timer = timer_;
+  rt::OrdCltn* fronts = appLayer_ ? appLayer_->frontLayers() : nullptr;
+  if (fronts && heldItems_.empty() && fronts->size()) {
+    for (uint32_t i = 0; i < fronts->size(); ++i) heldItems_.push_back(fronts->at(int(i)));
+    fronts->emptyYourself();
+    filer->sendNotification(this);
+  }
   theList_ = nullptr;
   selection_ = nullptr;
+  dropLine_ = nullptr;
+  timer_ = nullptr;
   OpaqueLayer::fileOutFor(filer);
   theList_ = model;
   selection_ = selected;
+  dropLine_ = line;
+  timer_ = timer;
+  return this;
+}
+
+void ScrollList::fileComplete(rt::AsciiFiler* filer) {
+  OpaqueLayer::fileComplete(filer);
+  if (rt::OrdCltn* fronts = appLayer_ ? appLayer_->frontLayers() : nullptr)
+    for (rt::Object* o : heldItems_) fronts->add(o);
+  heldItems_.clear();
+}
+
+rt::Object* ScrollList::awakeFrom(rt::AsciiFiler* filer) {
+  OpaqueLayer::awakeFrom(filer);
+  if (appLayer_ && appLayer_->is<ScrollListArea>()) static_cast<ScrollListArea*>(appLayer_)->list = this;
+  if (!dropLine_) dropLine_ = rt::make<RubberLine>();
+  if (!timer_) timer_ = Timer::create(Timer::staticClass());
+  firstOffset_ = 1;
   return this;
 }
 

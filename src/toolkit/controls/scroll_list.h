@@ -6,6 +6,7 @@
 // collection of the item layers themselves, owned by the caller.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "toolkit/opaque_layer.h"
 
@@ -108,8 +109,19 @@ class ScrollList : public OpaqueLayer {
   int32_t acceptY() const { return acceptY_; }
   BorderLayer* itemArea() const { return appLayer_; }
   LayerScroller* scroller() const { return vScroller_; }
-  // A saved list never holds its model or its selection: both belong to the model's owner.
+  // Scrolls the items by dy pixels (down for positive), no further than either end allows, and
+  // sets the bar; the second form leaves the bar (false when nothing moved).
+  ScrollList* scrollBy(int64_t dy);
+  bool scrollItemsBy(int64_t dy);
+  // Where the first item's top would be were every item placed (window pixels; off the layers'
+  // 16-bit range in a long list), and the height of all items together.
+  int64_t firstTop() const { return int64_t(areaTop()) + firstOffset_; }
+  int64_t contentsHeight() const;
+  // A saved list never holds its model, its items or its selection: they belong to the model's
+  // owner. A list read back is empty; setList: gives it a model again.
   rt::Object* fileOutFor(rt::AsciiFiler* filer) override;
+  rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
+  void fileComplete(rt::AsciiFiler* filer) override;
   void terminate() override;
 
  private:
@@ -121,6 +133,11 @@ class ScrollList : public OpaqueLayer {
   // needed scrolling).
   int autoScroll(int32_t py, int32_t step);
   void eraseLine();
+  // Places the items from the first one's top at start: those more than a page away from the item
+  // area are parked at +-30000, where they are never seen and need no move on the next scroll.
+  void placeItems(int64_t start);
+  // Lays out so that item k's top is at y (see layoutFrom:yPos:).
+  ScrollList* layoutFrom(uint32_t k, int64_t y);
 
   StringLayer* titleBar_ = nullptr;
   BorderLayer* appLayer_ = nullptr;
@@ -133,4 +150,8 @@ class ScrollList : public OpaqueLayer {
   int32_t acceptY_ = kNoLine;
   int32_t vScrollerShown_ = 1;
   int32_t hScrollerShown_ = 0;
+  // The first item's top below the item area's top (kept relative, as the area moves with the
+  // list); not saved: a saved list has no model.
+  int64_t firstOffset_ = 1;
+  std::vector<rt::Object*> heldItems_;  // out of the item area while the list is written
 };

@@ -129,6 +129,9 @@ void Scroller::updateBecause(rt::Object* sender, rt::Sel aspect) {
 
 rt::Object* Scroller::awakeFrom(rt::AsciiFiler* filer) {
   rt::Object::awakeFrom(filer);
+  // Dependents are not kept in a file: a scroller read back listens to both ends again.
+  if (client_) client_->addDependent(this);
+  if (widget_) widget_->addDependent(this);
   if (client_) client_->notOwner();
   return this;
 }

@@ -7,8 +7,8 @@
 #include "model/runtime/class_def.h"
 #include "model/startup/startup_options.h"
 #include "toolkit/cursor.h"
-#include "toolkit/dialogs/box_text.h"
 #include "toolkit/dialogs/dialog.h"
+#include "toolkit/dialogs/modal_wait.h"
 #include "toolkit/disp_text.h"
 #include "toolkit/event_q.h"
 #include "toolkit/font.h"
@@ -242,11 +242,21 @@ StringEdit* StringEdit::beginEdit() {
 
 StringEdit* StringEdit::activate() {
   beginEdit();
-  EventQ::waitNoButton();
+  // The edit reads as every modal wait does: scripted input is asked for when nothing is ready,
+  // and the between-events work (remote control, exit requests) goes on while the user types.
+  modalWaitNoButton();
   while (editingActive_) {
+    modalFeed();
+    if (modalNobodyToAnswer()) {
+      // No display and no scripted input: nothing could end the edit. It is cancelled.
+      editingActive_ = 0;
+      wasEscaped_ = 1;
+      setUpBuffer();
+      break;
+    }
     if (selectionEnd_ == -1)
       while (blinkTimer_->waitNoEvents(0.7f)) blinkCursor();
-    const uint32_t type = EventQ::readEvent();
+    const uint32_t type = modalRead();
     const gpEvent* ev = eventq_current();
     const PT at = ev ? ev->position : PT(0);
     switch (type) {

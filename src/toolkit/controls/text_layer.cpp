@@ -210,7 +210,8 @@ PT TextLayer::defaultExtent() const {
         row.push_back(0);
         w = font_->widthOf(reinterpret_cast<const char*>(row.data()));
       } else {
-        w = font_->widthOfNumChars(narrow_.data() + size_t(r) * size_t(cols_), cols_);
+        // Rows are not terminated in the block: the measure gets a terminated copy.
+        w = font_->widthOf(rowText(r).c_str());
       }
       width = std::max<int64_t>(width, w);
     }
@@ -262,9 +263,9 @@ Layer* TextLayer::displayLayer() {
                                                           int16_t(std::min(2 * cols_, 0x7FFF)), at, font_, fg, bg,
                                                           rule(), clipList());
     } else {
-      textWriteLengthAtFontForegroundBackgroundRuleClipBy(narrow_.data() + size_t(r) * size_t(cols_),
-                                                          int16_t(std::min(cols_, 0x7FFF)), at, font_, fg, bg,
-                                                          rule(), clipList());
+      const std::string row = rowText(r);
+      textWriteLengthAtFontForegroundBackgroundRuleClipBy(row.c_str(), int16_t(std::min(cols_, 0x7FFF)), at, font_,
+                                                          fg, bg, rule(), clipList());
     }
   }
   return this;

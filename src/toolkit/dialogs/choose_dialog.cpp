@@ -1,6 +1,7 @@
 #include "toolkit/dialogs/choose_dialog.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "model/runtime/char_string.h"
 #include "model/runtime/class_def.h"
@@ -10,7 +11,8 @@
 #include "toolkit/controls/fname_edit.h"
 #include "toolkit/controls/label_value.h"
 #include "toolkit/cursor.h"
-#include "toolkit/dialogs/dialog_key.h"
+#include "toolkit/dialogs/modal_wait.h"
+#include "toolkit/controls/button.h"
 #include "toolkit/event_q.h"
 #include "toolkit/layer_group.h"
 #include "toolkit/platform/gp_event.h"
@@ -32,10 +34,11 @@ ChooseDialog* ChooseDialog::rowsColsChoiceLen(const rt::Class* cls, int32_t r, i
   d->chooser_ = Chooser::rowsColsChoiceLen(r, c, n);
   d->chooser_->addDependent(d);
   d->add(d->chooser_, pt_make(5, 5));
-  d->next_ = DialogKey::labelClient("Next", d);
+  d->next_ = newDialogButton("Next", d);
   d->next_->action(rt::sel<"nextPage">);
-  d->prev_ = DialogKey::labelClient("Prev", d);
+  d->prev_ = newDialogButton("Prev", d);
   d->prev_->action(rt::sel<"prevPage">);
+  d->showActive();
   d->buttonGroup()->addFrontLayer(d->next_);
   d->buttonGroup()->addFrontLayer(d->prev_);
   d->pagingShown_ = 1;
@@ -101,7 +104,13 @@ ChooseDialog* ChooseDialog::theItems(rt::OrdCltn* items) {
     showPaging(true);
     nextActive_ = true;
   }
+  showActive();
   return this;
+}
+
+void ChooseDialog::showActive() {
+  for (auto [b, on] : {std::pair{next_, nextActive_}, std::pair{prev_, prevActive_}})
+    if (b) on ? b->activate() : b->deactivate();
 }
 
 ChooseDialog* ChooseDialog::fillPage() {
@@ -119,6 +128,7 @@ ChooseDialog* ChooseDialog::nextPage() {
   ++page_;
   fillPage();
   if (page_ == pageCount_) nextActive_ = false;
+  showActive();
   return this;
 }
 
@@ -128,6 +138,7 @@ ChooseDialog* ChooseDialog::prevPage() {
   --page_;
   fillPage();
   if (page_ == 1) prevActive_ = false;
+  showActive();
   return this;
 }
 
@@ -225,7 +236,7 @@ void ChooseDialog::updateBecause(rt::Object* sender, rt::Sel aspect) {
   }
 }
 
-ChooseDialog* ChooseDialog::userPushedKey(DialogKey* b) {
+ChooseDialog* ChooseDialog::userPushedKey(Button* b) {
   if (!b) return this;
   if (b == yesButton() || b == noButton()) {
     Dialog::userPushed(b);
@@ -236,7 +247,7 @@ ChooseDialog* ChooseDialog::userPushedKey(DialogKey* b) {
     return this;
   }
   b->pushIn();
-  EventQ::waitNoButton();
+  modalWaitNoButton();
   perform(b->action());
   b->popOut();
   return this;

@@ -45,7 +45,7 @@ class ChooseDialog : public Dialog {
   MsgBox* resetApplicationLayer() override;
   int keyboardEvent() override;
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
-  ChooseDialog* userPushedKey(DialogKey* b);
+  ChooseDialog* userPushedKey(Button* b);
   void terminate() override;
 
   int32_t page() const { return page_; }
@@ -54,19 +54,21 @@ class ChooseDialog : public Dialog {
   bool nextActive() const { return nextActive_; }
   bool prevActive() const { return prevActive_; }
   bool pagingShown() const { return pagingShown_ != 0; }
-  DialogKey* nextButton() const { return next_; }
-  DialogKey* prevButton() const { return prev_; }
+  DialogButton* nextButton() const { return next_; }
+  DialogButton* prevButton() const { return prev_; }
 
  private:
   void showPaging(bool on);
+  // Next and Prev drawn greyed, and taking no press, where there is no page to turn to.
+  void showActive();
 
   Chooser* chooser_ = nullptr;
   LabelValue* editor_ = nullptr;
   std::vector<std::string> items_;
   rt::OrdCltn* pageItems_ = nullptr;
   rt::CharString* selection_ = nullptr;
-  DialogKey* next_ = nullptr;
-  DialogKey* prev_ = nullptr;
+  DialogButton* next_ = nullptr;
+  DialogButton* prev_ = nullptr;
   rt::Sel choiceSelector_{};
   rt::Sel editorSelector_{};
   int32_t page_ = 1, pageCount_ = 1, slots_ = 0;

@@ -1,27 +1,28 @@
 #include "toolkit/dialogs/confirmer.h"
 
 #include <algorithm>
+#include <string>
 
 #include "model/runtime/class_def.h"
 #include "toolkit/cursor.h"
 #include "toolkit/dialogs/modal_wait.h"
 #include "toolkit/dialogs/msg_box.h"
+#include "toolkit/dialogs/text_lines.h"
 #include "toolkit/event_q.h"
 #include "toolkit/font.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/platform/gp_event.h"
 #include "toolkit/pt_arith.h"
 
-TS_CLASS(Confirmer, BoxText, TS_BORDER_LAYER_DESC "@ii@@", rt::Archivable::no, TS_FIELDS(yes_, no_),
+TS_CLASS(Confirmer, StringLayer, TS_BORDER_LAYER_DESC "@c@@@@" "@@", rt::Archivable::no, TS_FIELDS(yes_, no_),
          TS_FACTORY("str:", str), TS_FACTORY("askSTR:", askSTR), TS_OP("yes", yes), TS_OP("no", no),
          TS_OP("yesSTR:", yesSTR), TS_OP("noSTR:", noSTR), TS_OP("format", format),
          TS_OP("defaultFormat", defaultFormat), TS_OP("ask", ask), TS_OP("askAt:", askAt),
          TS_OP("forceAnswerAt:", forceAnswerAt));
 
-void styleAsQuestion(BoxText* t) {
-  t->font(Font::standard(4));
-  t->textColorIndex(stdIndexOr(stdBlack, 0));
-  t->insideColorIndex(stdIndexOr(stdYellow, 3));
+void styleAsQuestion(StringLayer* t) {
+  if (Font* f = Font::standard(4)) t->font(f);
+  setTextColors(t, stdBlack, stdYellow);
   t->borderColorIndex(stdIndexOr(stdBlack, 0));
   t->borderWidth(4);
   // Flat: a border of 3 or more is a band of the inside colour between lines of the border colour.
@@ -30,10 +31,13 @@ void styleAsQuestion(BoxText* t) {
 
 // ---- creation
 
+void drawQuestionText(StringLayer* l, PT centre) {
+  drawTextLines(l, l->str(), l->font(), l->colorIndex(), l->insideColorIndex(), centre);
+}
+
 Confirmer* Confirmer::str(const char* text) {
-  Confirmer* c = rt::make<Confirmer>();
-  c->initialize();
-  c->text_ = shownText(text);
+  auto* c = static_cast<Confirmer*>(StringLayer::create(staticClass()));
+  c->assignSTR(shownText(text).c_str());
   styleAsQuestion(c);
   c->yes(c->defaultYesObject());
   c->no(c->defaultNoObject());
@@ -48,9 +52,9 @@ int Confirmer::askSTR(const char* text) {
   return answer;
 }
 
-BoxText* Confirmer::answerField(const char* label) {
-  BoxText* f = BoxText::strFontColor(label, Font::standard(4), stdIndexOr(stdWhite, 15));
-  f->insideColorIndex(stdIndexOr(stdBlack, 0));
+StringLayer* Confirmer::answerField(const char* label) {
+  StringLayer* f = StringLayer::strFont(nullptr, label, Font::standard(4));
+  setTextColors(f, stdWhite, stdBlack);
   f->borderColorIndex(stdIndexOr(stdYellow, 3));
   f->borderWidth(4);
   f->looks3D(0);
@@ -58,12 +62,12 @@ BoxText* Confirmer::answerField(const char* label) {
   return f;
 }
 
-BoxText* Confirmer::defaultYesObject() { return answerField(defaultYesStr()); }
-BoxText* Confirmer::defaultNoObject() { return answerField(defaultNoStr()); }
+StringLayer* Confirmer::defaultYesObject() { return answerField(defaultYesStr()); }
+StringLayer* Confirmer::defaultNoObject() { return answerField(defaultNoStr()); }
 const char* Confirmer::yesStr() const { return yes_ ? yes_->str() : ""; }
 const char* Confirmer::noStr() const { return no_ ? no_->str() : ""; }
 
-void Confirmer::replaceField(BoxText*& slot, BoxText* field) {
+void Confirmer::replaceField(StringLayer*& slot, StringLayer* field) {
   if (slot) {
     removeFrontLayer(slot);
     slot->free();
@@ -72,20 +76,23 @@ void Confirmer::replaceField(BoxText*& slot, BoxText* field) {
   if (field) addFrontLayer(field);
 }
 
-Confirmer* Confirmer::yes(BoxText* field) {
+Confirmer* Confirmer::yes(StringLayer* field) {
   replaceField(yes_, field);
   return this;
 }
 
-Confirmer* Confirmer::no(BoxText* field) {
+Confirmer* Confirmer::no(StringLayer* field) {
   replaceField(no_, field);
   return this;
 }
 
 namespace {
 // A field sized to its text plus 10 pixels each way.
-void relabel(BoxText* field, const char* text) {
-  if (field) field->assignSTR(text)->extent(pt_add(field->defaultExtent(), pt_make(10, 10)));
+void relabel(StringLayer* field, const char* text) {
+  if (!field) return;
+  const std::string label = text ? text : "";  // the text may be the field's own
+  field->assignSTR(label.c_str());
+  field->extent(pt_add(field->defaultExtent(), pt_make(10, 10)));
 }
 }  // namespace
 
@@ -99,6 +106,8 @@ Confirmer* Confirmer::noSTR(const char* text) {
   return this;
 }
 
+PT Confirmer::textExtent() const { return textLinesExtent(font(), StringLayer::str()); }
+
 PT Confirmer::defaultExtent() const {
   const PT t = textExtent();
   const int fields = (yes_ ? yes_->outsideWidth() : 0) + (no_ ? no_->outsideWidth() : 0) + 10;
@@ -108,7 +117,7 @@ PT Confirmer::defaultExtent() const {
 }
 
 Quad* Confirmer::extent(PT e) {
-  BoxText::extent(e);
+  StringLayer::extent(e);
   format();
   return this;
 }
@@ -120,7 +129,7 @@ Confirmer* Confirmer::format() {
 }
 
 Confirmer* Confirmer::defaultFormat() {
-  for (BoxText* f : {yes_, no_})
+  for (StringLayer* f : {yes_, no_})
     if (f) relabel(f, f->str());
   extent(defaultExtent());
   return this;
@@ -128,10 +137,12 @@ Confirmer* Confirmer::defaultFormat() {
 
 // ---- asking
 
-PT Confirmer::readClick() {
+bool Confirmer::readClick(PT* at) {
   modalWaitButton();
+  if (!modalAnyButtonDown()) return false;
   modalWaitNoButton();
-  return gp_currentEvent.position;
+  *at = gp_currentEvent.position;
+  return true;
 }
 
 int Confirmer::ask() {
@@ -143,15 +154,19 @@ int Confirmer::ask() {
 // point; nobody to ask in the background: logged and answered No.
 template <class Judge>
 int Confirmer::openAndAsk(PT p, Judge judge) {
-  if (modalBackground()) {
-    MsgBox::logText("Question", BoxText::str());
+  if (modalBackground() || modalNobodyToAnswer()) {
+    MsgBox::logText("Question", StringLayer::str());
     return 0;
   }
   Cursor::push(Cursor::plusCursor());
   if (baseLayer) attachTo(baseLayer);
   openAt(p);
   int answer = -1;
-  while (answer < 0) answer = judge(readClick());
+  while (answer < 0) {
+    PT at = 0;
+    // Input that ran out with nothing more to come is a No.
+    answer = readClick(&at) ? judge(at) : 0;
+  }
   Cursor::pop();
   closeUp();
   if (backLayer()) backLayer()->removeFrontLayer(this);
@@ -174,34 +189,18 @@ int Confirmer::forceAnswerAt(PT p) {
 
 Layer* Confirmer::displayLayer() {
   // The text centred at a quarter of the height, above the fields.
-  if (!font_ || text_.empty()) return this;
-  const PT te = textExtent();
-  const PT c = asRelative(pointAt(0.5f, 0.25f));
-  const int x = pt_x(c) - pt_x(te) / 2, h = font_->height();
-  int y = pt_y(c) - pt_y(te) / 2;
-  size_t start = 0;
-  for (;;) {
-    size_t nl = text_.find('\n', start);
-    std::string line = text_.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-    if (!line.empty())
-      textWriteLengthAtFontForegroundBackgroundRuleClipBy(line.c_str(), int16_t(std::min<size_t>(line.size(), 32767)),
-                                                          pt_make(x, y), font_, textColor_, insideColorIndex(), 3,
-                                                          clipList());
-    if (nl == std::string::npos) break;
-    y += h;
-    start = nl + 1;
-  }
+  drawQuestionText(this, asRelative(pointAt(0.5f, 0.25f)));
   return this;
 }
 
 void Confirmer::terminate() {
   if (frontLayers()) {
-    for (BoxText** f : {&yes_, &no_})
+    for (StringLayer** f : {&yes_, &no_})
       if (*f) {
         removeFrontLayer(*f);
         (*f)->free();
         *f = nullptr;
       }
   }
-  BoxText::terminate();
+  StringLayer::terminate();
 }

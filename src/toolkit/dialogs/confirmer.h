@@ -6,35 +6,39 @@
 #pragma once
 #include <cstdint>
 
-#include "toolkit/dialogs/box_text.h"
+#include "toolkit/controls/string_layer.h"
 
-class Confirmer : public BoxText {
+class Confirmer : public StringLayer {
   TS_OBJECT(Confirmer)
  public:
   Confirmer() = default;
-  explicit Confirmer(rt::ArchiveInit a) : BoxText(a) {}
+  explicit Confirmer(rt::ArchiveInit a) : StringLayer(a) {}
 
   // A styled confirmer showing the text (lines separated by '\n'), not yet shown.
   static Confirmer* str(const char* text);
+  // The question's text (str() of the text layer, hidden by the factory above).
+  const char* question() const { return StringLayer::str(); }
   // Asks the text at the pointer: 1 for Yes, 0 for No.
   static int askSTR(const char* text);
 
   const char* defaultYesStr() const { return " Yes "; }
   const char* defaultNoStr() const { return " No "; }
-  BoxText* defaultYesObject();
-  BoxText* defaultNoObject();
-  BoxText* yes() const { return yes_; }
-  BoxText* no() const { return no_; }
+  StringLayer* defaultYesObject();
+  StringLayer* defaultNoObject();
+  StringLayer* yes() const { return yes_; }
+  StringLayer* no() const { return no_; }
   const char* yesStr() const;
   const char* noStr() const;
-  Confirmer* yes(BoxText* field);
-  Confirmer* no(BoxText* field);
+  Confirmer* yes(StringLayer* field);
+  Confirmer* no(StringLayer* field);
   Confirmer* yesSTR(const char* text);
   Confirmer* noSTR(const char* text);
   PT defaultExtent() const override;
   Quad* extent(PT e) override;
-  using BoxText::extent;
-  Confirmer* format();
+  using StringLayer::extent;
+  // The text's extent: its widest line by all its lines.
+  PT textExtent() const;
+  Confirmer* format() override;
   Confirmer* defaultFormat();
 
   // Centres the confirmer on the pointer and waits until a field is clicked.
@@ -48,17 +52,21 @@ class Confirmer : public BoxText {
   void terminate() override;
 
  private:
-  BoxText* answerField(const char* label);
-  void replaceField(BoxText*& slot, BoxText* field);
-  // Waits for a press and its release; the release's position.
-  PT readClick();
+  StringLayer* answerField(const char* label);
+  void replaceField(StringLayer*& slot, StringLayer* field);
+  // Waits for a press and its release: the release's position, or false when the input ran out
+  // with nothing more to come.
+  bool readClick(PT* at);
   template <class Judge>
   int openAndAsk(PT p, Judge judge);
 
-  BoxText* yes_ = nullptr;
-  BoxText* no_ = nullptr;
+  StringLayer* yes_ = nullptr;
+  StringLayer* no_ = nullptr;
 };
 
 // The styled look of confirmers and prompters: font slot 4, black text on yellow, a flat black
 // border of 4.
-void styleAsQuestion(BoxText* t);
+void styleAsQuestion(StringLayer* t);
+// A question's lines centred at the point (in the layer's own coordinates), in its font and
+// colours.
+void drawQuestionText(StringLayer* l, PT centre);

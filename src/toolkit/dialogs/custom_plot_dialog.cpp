@@ -251,15 +251,21 @@ CustomPlotDialog* CustomPlotDialog::browseForConfigFile() {
   rt::Object* fm = masterModel_ && masterModel_->respondsTo(rt::sel<"fileManager">)
                        ? masterModel_->perform(rt::sel<"fileManager">).obj()
                        : nullptr;
-  if (!fm || !fm->respondsTo(rt::sel<"load:for:using:dfltName:dirs:">)) return this;
-  for (auto s : {rt::Sel(rt::sel<"setup">)})
+  const bool withDone = fm && fm->respondsTo(rt::sel<"load:for:loadSelector:doneSelector:dfltName:dirs:">);
+  if (!fm || (!withDone && !fm->respondsTo(rt::sel<"load:for:using:dfltName:dirs:">))) return this;
+  for (rt::Sel s : {rt::Sel(rt::sel<"setup">)})
     if (fm->respondsTo(s)) fm->perform(s);
   if (fm->respondsTo(rt::sel<"notify:">)) fm->perform(rt::sel<"notify:">, 0);
   if (fm->respondsTo(rt::sel<"verbose:">)) fm->perform(rt::sel<"verbose:">, 0);
   rt::CharString* dflt = rt::make<rt::CharString>("CustomPlot.ini");
+  // The manager runs its chooser until the user is done; the picked path arrives whole.
   fileDialog_ = fm;
-  fm->perform(rt::sel<"load:for:using:dfltName:dirs:">, kConfigFileType, this, rt::Sel(rt::sel<"setConfigFilename:">),
-              dflt, 0);
+  if (withDone)
+    fm->perform(rt::sel<"load:for:loadSelector:doneSelector:dfltName:dirs:">, kConfigFileType, this,
+                rt::Sel(rt::sel<"setConfigFilename:">), rt::Sel(rt::sel<"fileDialogDone">), dflt, 0);
+  else
+    fm->perform(rt::sel<"load:for:using:dfltName:dirs:">, kConfigFileType, this,
+                rt::Sel(rt::sel<"setConfigFilename:">), dflt, 0);
   fileDialogDone();
   dflt->free();
   return this;

@@ -6,8 +6,8 @@
 
 #include "model/runtime/class_def.h"
 #include "toolkit/cursor.h"
-#include "toolkit/dialogs/box_text.h"
-#include "toolkit/dialogs/dialog_key.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/controls/text_layer.h"
 #include "toolkit/dialogs/modal_wait.h"
 #include "toolkit/event_q.h"
 #include "toolkit/layer_group.h"
@@ -120,7 +120,7 @@ int Dialog::decide(Dialog* d, const char* yes, const char* no) {
   d->centreOnDesktop();
   d->show();
   EventQ::flush();
-  DialogKey* answer = d->forceResponse();
+  DialogButton* answer = d->forceResponse();
   const int chosen = answer && answer == d->yesButton_ ? 1 : 0;
   d->deleteLayer();
   return chosen;
@@ -181,7 +181,7 @@ Dialog* Dialog::buttonGroup(LayerGroup* g) {
   return this;
 }
 
-Dialog* Dialog::yesButton(DialogKey* b) {
+Dialog* Dialog::yesButton(DialogButton* b) {
   if (yesButton_ && buttonGroup_) {
     buttonGroup_->replaceWith(yesButton_, b);
     yesButton_->free();
@@ -192,7 +192,7 @@ Dialog* Dialog::yesButton(DialogKey* b) {
   return this;
 }
 
-Dialog* Dialog::noButton(DialogKey* b) {
+Dialog* Dialog::noButton(DialogButton* b) {
   if (noButton_ && buttonGroup_) {
     buttonGroup_->replaceWith(noButton_, b);
     noButton_->free();
@@ -224,17 +224,22 @@ Dialog* Dialog::noSTR(const char* text) {
   return this;
 }
 
-DialogKey* Dialog::defaultYesButton() {
-  DialogKey* k = DialogKey::labelClient("OK", this);
-  k->useDelay(1);
-  return k;
+DialogButton* newDialogButton(const char* label, rt::Object* client) {
+  auto* b = static_cast<DialogButton*>(Button::str(DialogButton::staticClass(), label));
+  b->borderWidth(2);
+  b->client(client);
+  return b;
 }
 
-DialogKey* Dialog::defaultNoButton() {
-  DialogKey* k = DialogKey::labelClient("NO", this);
-  k->useDelay(1);
-  return k;
+// The yes and no buttons: the dialog as client and the press delay on.
+DialogButton* Dialog::newButton(const char* label) {
+  DialogButton* b = newDialogButton(label, this);
+  b->useDelay(1);
+  return b;
 }
+
+DialogButton* Dialog::defaultYesButton() { return newButton("OK"); }
+DialogButton* Dialog::defaultNoButton() { return newButton("NO"); }
 
 LayerGroup* Dialog::defaultButtonGroup() {
   yesButton_ = defaultYesButton();
@@ -287,8 +292,6 @@ MsgBox* Dialog::resetApplicationLayer() {
   return this;
 }
 
-const char* Dialog::messageText() const { return textLayer_ ? textLayer_->str() : ""; }
-
 // ---- the modal loop
 
 int Dialog::doLoopEvent(int32_t*) {
@@ -296,18 +299,24 @@ int Dialog::doLoopEvent(int32_t*) {
   return 1;
 }
 
-void Dialog::press(DialogKey* b) {
+void Dialog::press(Button* b) {
   b->pushIn();
   modalWaitNoKeyOrButton();
   b->popOut();
 }
 
-DialogKey* Dialog::forceResponse() {
+DialogButton* Dialog::forceResponse() {
   g_escaped = 0;
   if (modalBackground()) {
     // Nobody is there to answer: the text goes to the log and Return's answer is taken.
     logText(title(), messageText());
     return yesButton_;
+  }
+  if (modalNobodyToAnswer()) {
+    // No display and no scripted input: the wait could never end. Logged and taken as Escape.
+    logText(title(), messageText());
+    g_escaped = 1;
+    return noButton_ ? noButton_ : yesButton_;
   }
   modalWaitNoKeyOrButton();
   Cursor::push(Cursor::builtin(Cursor::kGlasses));
@@ -317,12 +326,12 @@ DialogKey* Dialog::forceResponse() {
     Cursor::pop();
     return nullptr;
   }
-  std::vector<DialogKey*> buttons;
+  std::vector<DialogButton*> buttons;
   if (buttonGroup_)
     for (uint32_t i = 0; i < buttonGroup_->frontLayerCount(); ++i)
-      if (auto* k = static_cast<DialogKey*>(buttonGroup_->frontLayerAtIndex(i)); k->isKindOf(DialogKey::staticClass()))
-        buttons.push_back(k);
-  DialogKey* answer = nullptr;
+      if (Layer* l = buttonGroup_->frontLayerAtIndex(i); l->is<DialogButton>())
+        buttons.push_back(static_cast<DialogButton*>(l));
+  DialogButton* answer = nullptr;
   while (!answer) {
     if (!looping) {
       modalWaitKeyOrButton();
@@ -343,7 +352,7 @@ DialogKey* Dialog::forceResponse() {
     }
     const gpEvent& e = gp_currentEvent;
     if (e.type == kEvKeyboard) {
-      DialogKey* other = noButton_ ? noButton_ : yesButton_;
+      DialogButton* other = noButton_ ? noButton_ : yesButton_;
       switch (e.key_code) {
         case 10:
         case 13: answer = yesButton_; break;
@@ -356,9 +365,10 @@ DialogKey* Dialog::forceResponse() {
       }
     } else {
       const PT p = e.position;
-      for (DialogKey* b : buttons)
+      // The press is followed through the modal reads; a greyed button takes no press.
+      for (DialogButton* b : buttons)
         if (b->containsPt(p)) {
-          answer = b->mouseButtonDown();
+          if (b->activated()) answer = static_cast<DialogButton*>(b->followPress(&modalRead));
           break;
         }
       if (!answer) {
@@ -366,13 +376,18 @@ DialogKey* Dialog::forceResponse() {
       }
     }
     if (!answer) modalWaitNoKeyOrButton();
+    if (!answer && modalNobodyToAnswer()) {
+      // The input ran out and nothing more can come: taken as Escape.
+      g_escaped = 1;
+      answer = noButton_ ? noButton_ : yesButton_;
+    }
   }
   press(answer);
   Cursor::pop();
   return answer;
 }
 
-Dialog* Dialog::userPushed(DialogKey* b) {
+Dialog* Dialog::userPushed(Button* b) {
   if (!b || !b->action() || b->action() == rt::sel<"ignore">) return this;
   b->pushIn();
   modalWaitNoButton();
@@ -392,7 +407,7 @@ int Dialog::processEvent() {
 int Dialog::keyboardEvent() {
   g_escaped = 0;
   if (mustDo_ != 1 || !visible()) return 0;
-  DialogKey* b = nullptr;
+  DialogButton* b = nullptr;
   switch (gp_currentEvent.key_code) {
     case 10:
     case 13: b = yesButton_; break;

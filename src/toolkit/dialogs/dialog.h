@@ -11,8 +11,12 @@
 
 #include "toolkit/dialogs/msg_box.h"
 
-class DialogKey;
+class Button;
+class DialogButton;
 class LayerGroup;
+
+// A button for a dialog's row: the label, border 2, the client; no action and no press delay.
+DialogButton* newDialogButton(const char* label, rt::Object* client);
 
 class Dialog : public MsgBox {
   TS_OBJECT(Dialog)
@@ -57,10 +61,10 @@ class Dialog : public MsgBox {
   Dialog* mustDo(int32_t flag);
   LayerGroup* buttonGroup() const { return buttonGroup_; }
   Dialog* buttonGroup(LayerGroup* g);
-  DialogKey* yesButton() const { return yesButton_; }
-  DialogKey* noButton() const { return noButton_; }
-  Dialog* yesButton(DialogKey* b);
-  Dialog* noButton(DialogKey* b);
+  DialogButton* yesButton() const { return yesButton_; }
+  DialogButton* noButton() const { return noButton_; }
+  Dialog* yesButton(DialogButton* b);
+  Dialog* noButton(DialogButton* b);
   rt::Sel yesSelector() const;
   Dialog* yesSelector(rt::Sel s);
   rt::Sel noSelector() const;
@@ -74,11 +78,11 @@ class Dialog : public MsgBox {
   MsgBox* resetApplicationLayer() override;
   PT defaultExtent() const override { return pt_make(200, 100); }
   LayerGroup* defaultButtonGroup();
-  DialogKey* defaultYesButton();
-  DialogKey* defaultNoButton();
+  DialogButton* defaultYesButton();
+  DialogButton* defaultNoButton();
 
   // The modal loop: answers the button that answered, or nil.
-  DialogKey* forceResponse();
+  DialogButton* forceResponse();
   // Hooks of dialogs that work between events.
   virtual int loopingOn() { return 0; }
   virtual int initLoopEvent() { return 0; }
@@ -86,7 +90,7 @@ class Dialog : public MsgBox {
   virtual Dialog* cleanupLoopEvent() { return this; }
 
   // A button's notice that it was clicked: its client performs its action.
-  Dialog* userPushed(DialogKey* b);
+  Dialog* userPushed(Button* b);
   Dialog* ignore() { return this; }
 
   int processEvent() override;
@@ -96,13 +100,12 @@ class Dialog : public MsgBox {
   void madeNew() override;
   static int decide(Dialog* d, const char* yes, const char* no);
   static Dialog* ofKind(const rt::Class* cls, MsgBox* (*kind)(const rt::Class*, const char*), const char* text);
-  void press(DialogKey* b);
-  // The text shown, for the log.
-  const char* messageText() const;
+  void press(Button* b);
+  DialogButton* newButton(const char* label);
 
   rt::Object* client_ = nullptr;
-  DialogKey* yesButton_ = nullptr;
-  DialogKey* noButton_ = nullptr;
+  DialogButton* yesButton_ = nullptr;
+  DialogButton* noButton_ = nullptr;
   LayerGroup* buttonGroup_ = nullptr;
   int32_t singleButton_ = 1;
   int32_t mustDo_ = 0;

@@ -107,37 +107,6 @@ const char* const kSagError =
     "Sag Grid Width must be an odd number and smaller than the width of the data.";
 const char* const kVectorError = "Must specify a vector into the Super Oslo Spreadsheet.";
 
-bool isReadableFile(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), R_OK) == 0;
-}
-
-bool isDirectory(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
-std::string joinPath(const std::string& dir, const std::string& name) {
-  if ((!name.empty() && name[0] == '/') || dir.empty()) return name;
-  return dir.back() == '/' ? dir + name : dir + "/" + name;
-}
-
-std::string dirPart(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return std::string();
-  return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-std::string namePart(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The typed name as a full path against the dialog's directory. A name without an extension
 // gets the picked filter's ("*.csv" adds ".csv"), or the default one when the filter names none
 // ("*.*" adds ".*", which the save takes off again).
@@ -178,6 +147,37 @@ Answer runUntilAccepted(Session& s, FileDialogUser& user, uint32_t& code, Check 
 }
 
 }  // namespace
+
+bool isReadableFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), R_OK) == 0;
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string joinPath(const std::string& dir, const std::string& name) {
+  if ((!name.empty() && name[0] == '/') || dir.empty()) return name;
+  return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+std::string dirPart(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return std::string();
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string namePart(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 std::string stripExtension(const std::string& name) {
   size_t dot = name.find('.');
@@ -445,6 +445,8 @@ void forgetDialogPosition() {
 void setFileDialogUser(FileDialogUser* u) {
   gUser = u;
 }
+
+FileDialogUser* fileDialogUser() { return gUser; }
 
 int win_file_dialog_reset_w() { return gWide.reset(), 1; }
 int win_file_dialog_reset_a() { return gNarrow.reset(), 1; }

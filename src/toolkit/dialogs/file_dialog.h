@@ -135,6 +135,14 @@ class FileDialogs {
   int32_t pickedType_ = kNoType, sagWidth_ = -1, vector_ = -1;
 };
 
+// Path checks and parts as the dialogs and the file manager use them ('/' separated, UTF-8).
+bool isReadableFile(const std::string& path);  // a plain file the user may read
+bool isDirectory(const std::string& path);
+bool exists(const std::string& path);  // anything by that name, a dangling link too
+std::string joinPath(const std::string& dir, const std::string& name);  // an absolute name stays
+std::string dirPart(const std::string& path);  // "" without a '/'
+std::string namePart(const std::string& path);
+
 // The file type of a filter description; kNoType when it names none of its own.
 int32_t typeOfFilter(const std::string& description);
 // The name text after a change of filter: everything from its first period goes.
@@ -156,6 +164,7 @@ void forgetDialogPosition();
 // The file manager's entry points: two sets of dialog state, "_w" and "_a", kept apart as the
 // manager expects (names are UTF-8 in both). The dialogs are answered by the user set here.
 void setFileDialogUser(FileDialogUser* user);
+FileDialogUser* fileDialogUser();  // null when none is set
 int win_file_dialog_reset_w();
 int win_file_dialog_reset_a();
 int win_file_dialog_init_w(Record& r);

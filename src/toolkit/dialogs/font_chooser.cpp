@@ -6,6 +6,8 @@ namespace fdlg {
 namespace {
 
 ChooserUser* gUser = nullptr;
+ChooserUser* gDefaultUser = nullptr;
+ChooserUser* user() { return gUser ? gUser : gDefaultUser; }
 
 // The user's own colours live for the run; they start white.
 std::array<uint32_t, 16> gCustomColors;
@@ -27,6 +29,8 @@ std::string cutFace(const std::string& name, size_t n) {
 void setChooserUser(ChooserUser* user) {
   gUser = user;
 }
+
+void setDefaultChooserUser(ChooserUser* user) { gDefaultUser = user; }
 
 const char* commonDialogErrorText(uint32_t code) {
   static const struct {
@@ -55,7 +59,7 @@ const char* commonDialogErrorText(uint32_t code) {
 }
 
 void win_common_dialog_error_box(uint32_t code) {
-  if (code != 0 && gUser) gUser->message(commonDialogErrorText(code));
+  if (code != 0 && user()) user()->message(commonDialogErrorText(code));
 }
 
 void win_font_description_parse(const char* text, FontDescription& out) {
@@ -114,7 +118,8 @@ std::string fontDescriptionOf(const LogFont& f) {
 }
 
 int chooseFont(std::string& description) {
-  if (!gUser) return 0;
+  ChooserUser* u = user();
+  if (!u) return 0;
   FontRequest r;
   if (!description.empty()) {
     FontDescription d;
@@ -127,7 +132,7 @@ int chooseFont(std::string& description) {
   r.color = kWhite;
   r.fontType = SCREEN_FONTTYPE;
   uint32_t error = 0;
-  if (!gUser->chooseFont(r, error)) {
+  if (!u->chooseFont(r, error)) {
     win_common_dialog_error_box(error);
     return 0;
   }
@@ -149,7 +154,8 @@ int win_choose_font(char* buffer, int capacity, int* needed) {
 }
 
 int win_choose_color(uint16_t* red, uint16_t* green, uint16_t* blue) {
-  if (!red || !green || !blue || !gUser) return 0;
+  ChooserUser* u = user();
+  if (!red || !green || !blue || !u) return 0;
   if (!gCustomColorsSet) {
     gCustomColors.fill(kWhite);
     gCustomColorsSet = true;
@@ -159,7 +165,7 @@ int win_choose_color(uint16_t* red, uint16_t* green, uint16_t* blue) {
   r.custom = &gCustomColors;
   r.flags = CC_RGBINIT | CC_FULLOPEN | CC_ENABLEHOOK;
   uint32_t error = 0;
-  if (!gUser->chooseColor(r, error)) {
+  if (!u->chooseColor(r, error)) {
     win_common_dialog_error_box(error);
     return 0;
   }

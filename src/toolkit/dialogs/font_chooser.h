@@ -53,8 +53,11 @@ class ChooserUser {
   virtual void message(const std::string& text) = 0;
 };
 
-// Whoever answers the choosers from now on (none: every chooser fails quietly).
+// Whoever answers the choosers from now on (none: the default user below).
 void setChooserUser(ChooserUser* user);
+// Who answers when no user is set: the toolkit's drawn choosers where the toolkit is linked in;
+// none: every chooser fails quietly.
+void setDefaultChooserUser(ChooserUser* user);
 
 void win_font_description_parse(const char* text, FontDescription& out);
 std::string fontDescriptionOf(const LogFont& f);

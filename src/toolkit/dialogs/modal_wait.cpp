@@ -1,6 +1,7 @@
 #include "toolkit/dialogs/modal_wait.h"
 
 #include "model/startup/startup_options.h"
+#include "platform/present/presenter.h"
 #include "toolkit/base_layer.h"
 #include "toolkit/event_q.h"
 #include "toolkit/platform/gp_event.h"
@@ -11,8 +12,22 @@ ModalInputFn modalInputSource = nullptr;
 
 bool modalBackground() { return gp_backgroundModeFlag != 0 || startupSettings.backgroundMode != 0; }
 
-uint32_t modalRead() {
+void modalFeed() {
   if (modalInputSource && !EventQ::eventReady()) modalInputSource();
+}
+
+bool modalNobodyToAnswer() {
+  return !modalInputSource && !present::presenter()->interactive() && !EventQ::eventReady();
+}
+
+uint32_t modalRead() {
+  modalFeed();
+  if (modalNobodyToAnswer()) {
+    // Nothing could ever arrive: a time-out with nothing held, instead of a read that never ends.
+    gp_currentEvent.type = kEvTimeout;
+    gp_currentEvent.left_down = gp_currentEvent.middle_down = gp_currentEvent.right_down = 0;
+    return kEvTimeout;
+  }
   EventQ::sync();
   uint32_t type = EventQ::readEvent();
   if (modalServeBetweenEvents)
@@ -30,7 +45,9 @@ bool modalAnyButtonDown() {
 }
 
 void modalWaitKeyOrButton() {
-  while (!modalKeyEvent() && !modalAnyButtonDown()) modalRead();
+  while (!modalKeyEvent() && !modalAnyButtonDown()) {
+    if (modalRead() == kEvTimeout && modalNobodyToAnswer()) return;
+  }
 }
 
 void modalWaitNoKeyOrButton() {
@@ -40,7 +57,9 @@ void modalWaitNoKeyOrButton() {
 }
 
 void modalWaitButton() {
-  while (!modalAnyButtonDown()) modalRead();
+  while (!modalAnyButtonDown()) {
+    if (modalRead() == kEvTimeout && modalNobodyToAnswer()) return;
+  }
 }
 
 void modalWaitNoButton() {

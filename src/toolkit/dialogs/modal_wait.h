@@ -17,8 +17,15 @@ extern ModalInputFn modalInputSource;
 
 // Whether windows are to answer without asking (the program runs in the background).
 bool modalBackground();
+// When no event is ready, asks the scripted source (if any) for its next input.
+void modalFeed();
+// Whether a wait could never end: no event is ready, no scripted source is installed and there is
+// no display from which the user's input could come.
+bool modalNobodyToAnswer();
 
-// Reads one event (after showing what was drawn) and serves it; answers its type.
+// Reads one event (after showing what was drawn) and serves it; answers its type. When nobody can
+// answer it reads nothing and answers a time-out with no key or button held, and the waits below
+// return instead of waiting forever.
 uint32_t modalRead();
 void modalWaitKeyOrButton();
 void modalWaitNoKeyOrButton();

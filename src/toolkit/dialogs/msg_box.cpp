@@ -12,7 +12,9 @@
 #include "model/startup/startup_services.h"
 #include "toolkit/base_layer.h"
 #include "toolkit/cursor.h"
-#include "toolkit/dialogs/box_text.h"
+#include "toolkit/controls/string_layer.h"
+#include "toolkit/controls/text_layer.h"
+#include "toolkit/dialogs/text_lines.h"
 #include "toolkit/display.h"
 #include "toolkit/font.h"
 #include "toolkit/graphics/color_map.h"
@@ -43,6 +45,12 @@ Layer* frontAt(Layer* l, uint32_t i) { return l->frontLayerAtIndex(i); }
 
 int32_t stdIndexOr(SolidColor* color, int32_t fallback) { return color ? color->colorIndex() : fallback; }
 
+void setTextColors(StringLayer* l, SolidColor* text, SolidColor* inside) {
+  if (!l) return;
+  if (text) l->color(text);
+  if (inside) l->insideColor(inside);
+}
+
 PT desktopCenter() {
   if (desktop_services.displayCenter) return PT(desktop_services.displayCenter());
   if (BaseLayer* root = BaseLayer::current()) return root->displayCenter();
@@ -56,7 +64,7 @@ void vformatText(char* out, size_t size, const char* format, va_list ap) {
   if (!format) return;
   if (u_text_is_wide(format)) {
     // A wide format is shown as its text: it is not formatted.
-    std::string shown = BoxText::shownText(format);
+    std::string shown = shownText(format);
     std::snprintf(out, size, "%s", shown.c_str());
     return;
   }
@@ -72,7 +80,7 @@ void vformatText(char* out, size_t size, const char* format, va_list ap) {
   // A wide text argument: the whole text is formatted wide, then shown through the code page.
   char16_t text[kWideFormatUnits];
   u_wide_sprintf(ap, count, format, text, kWideFormatUnits);
-  std::string shown = BoxText::shownText(reinterpret_cast<const char*>(text));
+  std::string shown = shownText(reinterpret_cast<const char*>(text));
   std::snprintf(out, size, "%s", shown.c_str());
 }
 
@@ -100,14 +108,14 @@ MsgBox* MsgBox::create(const rt::Class* cls) {
 
 MsgBox* MsgBox::newTitleSTR(const rt::Class* cls, const char* title) { return create(cls)->titleSTR(title); }
 
-MsgBox* MsgBox::ofKind(const rt::Class* cls, const char* title, int32_t titleInside, int32_t titleText,
-                       BoxText* text) {
+MsgBox* MsgBox::ofKind(const rt::Class* cls, const char* title, SolidColor* titleInside, SolidColor* titleText,
+                       TextLayer* text, const char* shown) {
   MsgBox* box = create(cls);
   if (title) box->titleSTR(title);
-  box->titleLayer_->insideColorIndex(titleInside);
-  box->titleLayer_->textColorIndex(titleText);
+  setTextColors(box->titleLayer_, titleText, titleInside);
   box->textLayer_ = text;
-  text->insideColorIndex(stdIndexOr(stdBlack, 0));
+  box->messageText_ = shown;
+  if (stdBlack) text->backgroundColor(stdBlack);
   text->borderWidth(box->partBorderWidth_);
   text->appearsNear(0);
   box->add(text, kTextAt);
@@ -115,38 +123,45 @@ MsgBox* MsgBox::ofKind(const rt::Class* cls, const char* title, int32_t titleIns
   return box->centreOnDesktop();
 }
 
-BoxText* MsgBox::messageTextLayer(const char* text) {
-  BoxText* t = BoxText::strFontColor(text, Font::standard(0), stdIndexOr(stdWhite, 15));
-  t->insideColorIndex(stdIndexOr(stdBlack, 0));
+namespace {
+// The message's lines, white in font slot 0 (text never interpreted, a wide one in the code page).
+TextLayer* plainText(const std::string& shown) {
+  TextLayer* t = TextLayer::strFont(shown.c_str(), Font::standard(0));
+  if (stdWhite) t->color(stdWhite);
+  return t;
+}
+}  // namespace
+
+TextLayer* MsgBox::messageTextLayer(const char* text) {
+  TextLayer* t = plainText(shownText(text));
+  if (stdBlack) t->backgroundColor(stdBlack);
   t->borderWidth(partBorderWidth_);
   t->appearsNear(0);
   return t;
 }
 
 MsgBox* MsgBox::newMessageSTR(const rt::Class* cls, const char* text) {
-  BoxText* t = BoxText::strFontColor(text, Font::standard(0), stdIndexOr(stdWhite, 15));
-  return ofKind(cls, nullptr, stdIndexOr(stdGreen, 2), stdIndexOr(stdBlack, 0), t);
+  const std::string shown = shownText(text);
+  return ofKind(cls, nullptr, stdGreen, stdBlack, plainText(shown), shown.c_str());
 }
 
 MsgBox* MsgBox::newWarningMessageSTR(const rt::Class* cls, const char* text) {
-  BoxText* t = BoxText::strFontColor(text, Font::standard(0), stdIndexOr(stdWhite, 15));
-  return ofKind(cls, "Warning Message", stdIndexOr(stdYellow, 3), stdIndexOr(stdBlack, 0), t);
+  const std::string shown = shownText(text);
+  return ofKind(cls, "Warning Message", stdYellow, stdBlack, plainText(shown), shown.c_str());
 }
 
 MsgBox* MsgBox::newErrorMessageSTR(const rt::Class* cls, const char* text) {
-  BoxText* t = BoxText::strFontColor(text, Font::standard(0), stdIndexOr(stdWhite, 15));
-  return ofKind(cls, "Error Message", stdIndexOr(stdRed, 1), stdIndexOr(stdWhite, 15), t);
+  const std::string shown = shownText(text);
+  return ofKind(cls, "Error Message", stdRed, stdWhite, plainText(shown), shown.c_str());
 }
 
 MsgBox* MsgBox::newHelpMessageSTR(const rt::Class* cls, const char* text) {
-  // A help text gets room for 12 rows of 30 columns at least.
-  Font* f = Font::standard(0);
-  BoxText* t = BoxText::strFontColor(text, f, stdIndexOr(stdWhite, 15));
-  if (f) {
-    PT e = t->extent();
-    t->extent(pt_make(std::max<int>(pt_x(e), 30 * f->widthOfM()), std::max<int>(pt_y(e), 12 * f->height())));
-  }
-  return ofKind(cls, "Help Text", stdIndexOr(stdBlue, 4), stdIndexOr(stdYellow, 3), t);
+  // A help text is a block of 12 rows of 30 columns into which the text is word-wrapped.
+  const std::string shown = shownText(text);
+  TextLayer* t = TextLayer::rowsColsFont(12, 30, Font::standard(0));
+  t->assignSTR(shown.c_str());
+  if (stdWhite) t->color(stdWhite);
+  return ofKind(cls, "Help Text", stdBlue, stdYellow, t, shown.c_str());
 }
 
 #define TS_MSG_SPRINTF(Name, Kind)                                     \
@@ -175,7 +190,7 @@ MsgBox* MsgBox::partBorderWidth(int16_t w) {
   return this;
 }
 
-MsgBox* MsgBox::titleLayer(BoxText* l) {
+MsgBox* MsgBox::titleLayer(StringLayer* l) {
   if (titleLayer_) {
     removeFrontLayer(titleLayer_);
     titleLayer_->free();
@@ -205,7 +220,7 @@ MsgBox* MsgBox::add(Layer* l, PT at) {
 const char* MsgBox::title() const { return titleLayer_ ? titleLayer_->str() : ""; }
 
 MsgBox* MsgBox::titleSTR(const char* text) {
-  if (titleLayer_) titleLayer_->assignSTR(text);
+  if (titleLayer_) titleLayer_->assignSTR(shownText(text).c_str());
   return this;
 }
 
@@ -213,6 +228,7 @@ MsgBox* MsgBox::messageSTR(const char* text) {
   if (!applicationLayer_) return this;
   if (visible()) erase();
   applicationLayer_->freeFrontLayers();
+  messageText_ = shownText(text);
   textLayer_ = messageTextLayer(text);
   add(textLayer_, kTextAt);
   return this;
@@ -224,7 +240,11 @@ MsgBox* MsgBox::messageSprintf(const char* format, ...) {
   va_start(ap, format);
   vformatText(text, sizeof text, format, ap);
   va_end(ap);
-  if (textLayer_) textLayer_->assignSTR(text);
+  // A box made without text has no cells to fill: it gets a text layer of its own.
+  if (!textLayer_ || textLayer_->rows() * textLayer_->cols() == 0) return messageSTR(text);
+  messageText_ = text;
+  textLayer_->assignSTR(text);
+  if (visible()) textLayer_->repaint();
   return this;
 }
 
@@ -306,9 +326,9 @@ Quad* MsgBox::extent(PT e) {
   return this;
 }
 
-BoxText* MsgBox::defaultTitleLayer() {
-  BoxText* t = BoxText::strFontColor(defaultTitleSTR(), Font::standard(2), stdIndexOr(stdBlack, 0));
-  t->insideColorIndex(stdIndexOr(stdGreen, 2));
+StringLayer* MsgBox::defaultTitleLayer() {
+  StringLayer* t = StringLayer::strFont(nullptr, defaultTitleSTR(), Font::standard(2));
+  setTextColors(t, stdBlack, stdGreen);
   t->borderWidth(partBorderWidth_);
   return t;
 }

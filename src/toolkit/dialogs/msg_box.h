@@ -8,12 +8,14 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "toolkit/border_layer.h"
 
-class BoxText;
 class Font;
 class SolidColor;
+class StringLayer;
+class TextLayer;
 
 class MsgBox : public BorderLayer {
   TS_OBJECT(MsgBox)
@@ -37,12 +39,14 @@ class MsgBox : public BorderLayer {
       __attribute__((format(printf, 2, 3)));
 
   // ---- the parts
-  BoxText* titleLayer() const { return titleLayer_; }
+  StringLayer* titleLayer() const { return titleLayer_; }
   Layer* applicationLayer() const { return applicationLayer_; }
-  BoxText* textLayer() const { return textLayer_; }
+  TextLayer* textLayer() const { return textLayer_; }
+  // The message as shown (a wide text through the code page), also while no text layer exists.
+  const char* messageText() const { return messageText_.c_str(); }
   int16_t partBorderWidth() const { return partBorderWidth_; }
   MsgBox* partBorderWidth(int16_t w);
-  MsgBox* titleLayer(BoxText* l);
+  MsgBox* titleLayer(StringLayer* l);
   MsgBox* applicationLayer(Layer* l);
   MsgBox* add(Layer* l, PT at);
   const char* title() const;
@@ -67,7 +71,7 @@ class MsgBox : public BorderLayer {
   Quad* extent(PT e) override;
   using BorderLayer::extent;
   virtual const char* defaultTitleSTR() const { return "Message"; }
-  BoxText* defaultTitleLayer();
+  StringLayer* defaultTitleLayer();
   Layer* defaultApplicationLayer();
 
   // ---- events: all consumed
@@ -93,22 +97,25 @@ class MsgBox : public BorderLayer {
 
  protected:
   // A text layer for the message: font slot 0, white on black, border partBorderWidth, flat.
-  BoxText* messageTextLayer(const char* text);
+  TextLayer* messageTextLayer(const char* text);
   // Title strip colours and text layer of one kind, laid out and centred on the desktop.
-  static MsgBox* ofKind(const rt::Class* cls, const char* title, int32_t titleInside, int32_t titleText,
-                        BoxText* text);
+  static MsgBox* ofKind(const rt::Class* cls, const char* title, SolidColor* titleInside, SolidColor* titleText,
+                        TextLayer* text, const char* shown);
   MsgBox* centreOnDesktop();
   // What a subclass adds to a box made by create, after it is laid out and centred.
   virtual void madeNew() {}
 
-  BoxText* titleLayer_ = nullptr;
+  StringLayer* titleLayer_ = nullptr;
   Layer* applicationLayer_ = nullptr;
-  BoxText* textLayer_ = nullptr;
+  TextLayer* textLayer_ = nullptr;
   int16_t partBorderWidth_ = 2;
+  std::string messageText_;
 };
 
 // The colour index of a shared colour, or the fallback before a colour map exists.
 int32_t stdIndexOr(SolidColor* color, int32_t fallback);
+// A text layer's text and inside colours, each left as it is while its shared colour is missing.
+void setTextColors(StringLayer* l, SolidColor* text, SolidColor* inside);
 // Formats into out (size bytes, cut and terminated); no format gives an empty text.
 void vformatText(char* out, size_t size, const char* format, va_list ap) __attribute__((format(printf, 3, 0)));
 // The desktop's centre: the desktop's, the root's or the display's, whichever exists first.

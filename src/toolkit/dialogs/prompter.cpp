@@ -9,12 +9,13 @@
 #include "toolkit/dialogs/confirmer.h"
 #include "toolkit/dialogs/modal_wait.h"
 #include "toolkit/dialogs/msg_box.h"
+#include "toolkit/dialogs/text_lines.h"
 #include "toolkit/event_q.h"
 #include "toolkit/font.h"
 #include "toolkit/pt_arith.h"
 #include "toolkit/timer.h"
 
-TS_CLASS(Prompter, BoxText, TS_BORDER_LAYER_DESC "@ii", rt::Archivable::no, TS_FIELDS(), TS_FACTORY("showStr:", showStr),
+TS_CLASS(Prompter, StringLayer, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS(), TS_FACTORY("showStr:", showStr),
          TS_FACTORY("promptSTR:", promptSTR), TS_FACTORY("waitFor:promptSTR:", waitForPromptSTR),
          TS_OP("prompt", prompt), TS_OP("waitForUser", waitForUser), TS_OP("waitFor:", waitFor));
 
@@ -23,10 +24,8 @@ constexpr int kPromptChars = 512;
 }
 
 Prompter* Prompter::plain(const char* text) {
-  Prompter* p = rt::make<Prompter>();
-  p->initialize();
-  p->text_ = shownText(text);
-  p->font_ = Font::defaultFont();
+  auto* p = static_cast<Prompter*>(StringLayer::create(staticClass()));
+  p->assignSTR(shownText(text).c_str());
   p->extent(p->defaultExtent());
   return p;
 }
@@ -72,8 +71,13 @@ const rt::Class* Prompter::waitForPromptFormat(int32_t milliseconds, const char*
 }
 
 PT Prompter::defaultExtent() const {
-  const PT t = textExtent();
+  const PT t = textLinesExtent(font(), str());
   return pt_make(pt_x(t) + 20, 2 * pt_y(t));
+}
+
+Layer* Prompter::displayLayer() {
+  drawQuestionText(this, pt_make(width() / 2, height() / 2));
+  return this;
 }
 
 Prompter* Prompter::prompt() {
@@ -94,7 +98,7 @@ Prompter* Prompter::close() {
 }
 
 Prompter* Prompter::waitForUser() {
-  if (modalBackground()) {
+  if (modalBackground() || modalNobodyToAnswer()) {
     MsgBox::logText("Prompt", str());
     return this;
   }

@@ -5,13 +5,13 @@
 #pragma once
 #include <cstdint>
 
-#include "toolkit/dialogs/box_text.h"
+#include "toolkit/controls/string_layer.h"
 
-class Prompter : public BoxText {
+class Prompter : public StringLayer {
   TS_OBJECT(Prompter)
  public:
   Prompter() = default;
-  explicit Prompter(rt::ArchiveInit a) : BoxText(a) {}
+  explicit Prompter(rt::ArchiveInit a) : StringLayer(a) {}
 
   // The styled prompter (black on yellow, border 4), not shown; the caller places, shows and frees it.
   static Prompter* showStr(const char* text);
@@ -24,6 +24,7 @@ class Prompter : public BoxText {
       __attribute__((format(printf, 2, 3)));
 
   PT defaultExtent() const override;
+  Layer* displayLayer() override;
   // Centres the prompter on the pointer and waits for the user.
   Prompter* prompt();
   Prompter* waitForUser();

@@ -3,7 +3,7 @@
 #include "core/system/message_box.h"
 #include "platform/win/sync.h"
 #include "toolkit/dialogs/dialog.h"
-#include "toolkit/dialogs/dialog_key.h"
+#include "toolkit/controls/button.h"
 #include "toolkit/dialogs/modal_wait.h"
 #include "toolkit/event_q.h"
 #include "toolkit/layer.h"
@@ -48,7 +48,7 @@ int dialogs_box(uint16_t style, const char* caption, const char* text) {
   d->outsideCenter(desktopCenter());
   d->show();
   EventQ::flush();
-  DialogKey* answer = d->forceResponse();
+  DialogButton* answer = d->forceResponse();
   int result = answer == d->yesButton() ? b.yesAnswer : b.noAnswer;
   if (Dialog::wasEscaped()) result = b.escapeAnswer;
   d->deleteLayer();

@@ -346,6 +346,11 @@ int gp_translateMessage(const MSG* m, gpEvent* e) {
   e->extent = pt_make(1, 1);
   set_elapsed(e, m->time);
   sample_modifiers(e);
+  // Every event carries the buttons as they are now; an event read ahead into a buffer that held
+  // an older event must not keep that event's buttons.
+  e->left_down = g_left;
+  e->middle_down = g_middle;
+  e->right_down = g_right;
   auto button = [e](uint32_t type, uint8_t* flag, uint8_t* remembered, uint8_t v) {
     e->type = type;
     *flag = v;

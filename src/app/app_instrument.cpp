@@ -1,0 +1,189 @@
+// The application's side of the instrument: its hardware object, the video monitor, the image
+// zoom and the reactions to the instrument's objects. The calibrator, the editors and the managers
+// are reached by name: the instrument's applications make them, the base application has none and
+// every call here is then a no-op.
+#include <string>
+
+#include "app/app.h"
+#include "core/sys_info.h"
+#include "instrument/hardware/interf_hw.h"
+#include "instrument/live_display.h"
+
+namespace {
+
+bool has(rt::Object* o, rt::Sel s) { return o && o->respondsTo(s); }
+
+rt::Value send(rt::Object* o, rt::Sel s) { return has(o, s) ? o->perform(s) : rt::Value(); }
+
+}  // namespace
+
+App* App::instrHardware(rt::Object* hw) {
+  if (hw == instrHardware_) return this;
+  if (instrHardware_ && instrHardware_->isKindOf(InstrHw::staticClass()))
+    static_cast<InstrHw*>(instrHardware_)->removeClientApp(this);
+  instrHardware_ = hw;
+  if (has(imageZoomMgr_, rt::sel<"assignInstrHardware:">)) imageZoomMgr_->perform(rt::sel<"assignInstrHardware:">, hw);
+  return this;
+}
+
+rt::Object* App::assumeControlOfInstrHardware() {
+  if (!instrHardware_ || !instrHardware_->isKindOf(InstrHw::staticClass())) return instrHardware_;
+  auto* hw = static_cast<InstrHw*>(instrHardware_);
+  if (hw->activeApp() != this) {
+    hw->newClientApp(this);
+    send(imageZoomMgr_, rt::sel<"assumeControlOfInstrHardware">);
+  }
+  return hw;
+}
+
+void* App::sysInfoPtr() const {
+  if (!instrHardware_ || !instrHardware_->isKindOf(InterfHw::staticClass())) return nullptr;
+  return static_cast<InterfHw*>(instrHardware_)->sysInfoPtr();
+}
+
+void* App::motionCtrlInfoPtr() const {
+  return send(instrHardware_, rt::sel<"motionCtrlInfoPtr">).ptr();
+}
+
+App* App::liveData(int32_t flag) {
+  liveData_ = flag;
+  return this;
+}
+
+App* App::instrumentParts(rt::Object* calibrator, rt::Object* maskEditor, rt::Object* scPatternEditor,
+                          rt::Object* imageZoomMgr, rt::Object* dynamicMgr) {
+  calibrator_ = calibrator;
+  maskEditor_ = maskEditor;
+  scPatternEditor_ = scPatternEditor;
+  imageZoomMgr_ = imageZoomMgr;
+  dynamicMgr_ = dynamicMgr;
+  return this;
+}
+
+App* App::liveDispEvent(int32_t flag) {
+  liveDispEvent_ = flag;
+  return this;
+}
+
+// ---- video monitor
+
+int32_t App::videoMonitorContext() {
+  auto* si = static_cast<sysInfo*>(sysInfoPtr());
+  return liveData_ && si && si->acqInitialized ? 1 : 0;
+}
+
+// The overlay is renewed when it shows results or crosses, or shows no masks while they are asked
+// for; the mask editor redraws it (with the masks alone while they are on).
+App* App::resetVideoMonitor() {
+  auto* si = static_cast<sysInfo*>(sysInfoPtr());
+  if (!videoMonitorContext() || !si) return this;
+  const int32_t shown = si->videoMonitorUsed;
+  if ((shown & ~kOverlayMasks) || (videoMonitorMasks() && !(shown & kOverlayMasks)))
+    send(maskEditor_, rt::sel<"updateVideoMonitor">);
+  return this;
+}
+
+// ---- image zoom
+
+int32_t App::getImageZoomBinding() {
+  return static_cast<int32_t>(send(imageZoomMgr_, rt::sel<"getImageZoomBinding">).integer());
+}
+
+// The manager's text is its own buffer: the application answers a copy the caller frees.
+rt::CharString* App::getImageZoomIdMagSTR() {
+  rt::Value v = send(imageZoomMgr_, rt::sel<"getImageZoomIdMagSTR">);
+  if (auto* s = v.as<rt::CharString>()) return rt::make<rt::CharString>(s->str());
+  if (v.str()) return rt::make<rt::CharString>(v.str());
+  return nullptr;
+}
+
+App* App::setImageZoomUsingIdMagSTR(const char* text) {
+  if (text && *text && has(imageZoomMgr_, rt::sel<"setImageZoomUsingIdMagSTR:">)) {
+    rt::CharString* arg = rt::make<rt::CharString>(text);
+    imageZoomMgr_->perform(rt::sel<"setImageZoomUsingIdMagSTR:">, arg);
+    arg->free();
+  }
+  return this;
+}
+
+App* App::setImageZoomSelectionUsingParamCell(rt::Object* cell) {
+  if (cell && has(imageZoomMgr_, rt::sel<"setImageZoomSelectionUsingParamCell:">))
+    imageZoomMgr_->perform(rt::sel<"setImageZoomSelectionUsingParamCell:">, cell);
+  return this;
+}
+
+App* App::setImageZoomCtrlToMatchHardware() {
+  send(imageZoomMgr_, rt::sel<"setImageZoomCtrlToMatchHardware">);
+  return this;
+}
+
+App* App::setImageZoomSelections() {
+  send(imageZoomMgr_, rt::sel<"setImageZoomSelections">);
+  return this;
+}
+
+App* App::newImageZoom() {
+  changed(rt::sel<"newImageZoom">);
+  return this;
+}
+
+// ---- reset helpers
+
+// Every application on the same hardware hears it, this one first.
+App* App::forwardToInstrumentClients(rt::Sel op) {
+  if (respondsTo(op)) perform(op);
+  if (!instrHardware_ || !instrHardware_->isKindOf(InstrHw::staticClass())) return this;
+  rt::OrdCltn* clients = static_cast<InstrHw*>(instrHardware_)->clientApps();
+  for (uint32_t i = 0; i < clients->size(); ++i) {
+    rt::Object* other = clients->at(static_cast<int>(i));
+    if (other != this && other->respondsTo(op)) other->perform(op);
+  }
+  return this;
+}
+
+// ---- change handling
+
+bool App::instrumentUpdate(rt::Object* sender, rt::Sel aspect) {
+  if (sender == calibrator_ && calibrator_) {
+    if (aspect == rt::Sel(rt::sel<"resolution">)) {
+      send(maskEditor_, rt::sel<"newContext">);
+      if (rt::Object* camera = send(this, rt::sel<"cameraView">).obj()) send(camera, rt::sel<"newContext">);
+    } else if (aspect == rt::Sel(rt::sel<"close">)) {
+      closeCalibrator();
+    } else if (aspect == rt::Sel(rt::sel<"aperture:">)) {
+      send(this, rt::sel<"newAperture">);
+    } else if (aspect == rt::Sel(rt::sel<"newObjective">)) {
+      send(this, rt::sel<"newObjective">);
+    } else if (aspect == rt::Sel(rt::sel<"newTurretPosition">)) {
+      if (getImageZoomBinding() == 2) setImageZoomCtrlToMatchHardware();
+    }
+    return true;
+  }
+  if (sender == maskEditor_ && maskEditor_) {
+    if (aspect == rt::Sel(rt::sel<"close">)) closeMaskEditor();
+    return true;
+  }
+  if (sender == scPatternEditor_ && scPatternEditor_) {
+    if (aspect == rt::Sel(rt::sel<"close">)) closeSCPatternEditor();
+    return true;
+  }
+  return false;
+}
+
+// A valid cell that changed.
+bool App::instrumentCellUpdate(const std::string& ident, rt::Object* sender) {
+  if (ident == "P_IMAGE_ZOOM") {
+    if (getImageZoomBinding() == 1) send(imageZoomMgr_, rt::sel<"setImageZoomHardwareToMatchCtrl">);
+    newImageZoom();
+    return true;
+  }
+  if (ident == "P_EFI_NUM_FRINGES") {
+    if (liveDispEvent_ == 0) {
+      rt::Value v = has(sender, rt::sel<"number">) ? sender->perform(rt::sel<"number">) : rt::Value();
+      ld_set_n_fringes(static_cast<int>(v.dbl()));
+      ld_run_command(4000);
+    }
+    return true;
+  }
+  return false;
+}

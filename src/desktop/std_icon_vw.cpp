@@ -1,0 +1,137 @@
+#include "desktop/std_icon_vw.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "desktop/desktop.h"
+#include "desktop/std_layer2.h"
+#include "model/runtime/class_def.h"
+#include "toolkit/echo_box.h"
+#include "toolkit/event_q.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/graphics/solid_color.h"
+#include "toolkit/platform/gp_event.h"
+
+TS_CLASS(StdIconVw, StringLayer, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("open", open), TS_OP("normalView", normalView), TS_OP("normalView:", normalView),
+         TS_OP("setLock:", setLock), TS_OP("locked", locked));
+TS_CLASS(WindowIcon, StdIconVw, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS(),
+         TS_FACTORY("createInterfaceFor:", createInterfaceFor));
+TS_CLASS(PlotIconVw, StdIconVw, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS());
+
+StdIconVw* StdIconVw::titled(const rt::Class* cls, const char* title, rt::Object* config) {
+  if (!cls || !cls->isSubclassOf(staticClass())) cls = staticClass();
+  auto* icon = static_cast<StdIconVw*>(StringLayer::str(cls, title ? title : ""));
+  icon->config_ = config;
+  icon->borderWidth(2);
+  if (stdText2) icon->insideColor(stdText2);
+  if (stdBlack) icon->color(stdBlack);
+  icon->fitLabel();
+  return icon;
+}
+
+StdIconVw* StdIconVw::forWindow(const rt::Class* cls, StdLayer2* window, rt::Object* config) {
+  StdIconVw* icon = titled(cls, window ? window->str() : "", config);
+  icon->window_ = window;
+  return icon;
+}
+
+void StdIconVw::fitLabel() {
+  const int textWidth = pt_x(StringLayer::defaultExtent()) + 10;
+  extent(pt_make(textWidth > kWidth ? textWidth : kWidth, kHeight));
+}
+
+StdIconVw* StdIconVw::normalView(StdLayer2* window) {
+  window_ = window;
+  return this;
+}
+
+Quad* StdIconVw::origin(PT p) {
+  StringLayer::origin(p);
+  if (config_ && config_->respondsTo(rt::sel<"closePosition:">))
+    config_->perform(rt::sel<"closePosition:">, uint32_t(p));
+  return this;
+}
+
+StdIconVw* StdIconVw::glideTo(PT to, PT size) {
+  if (!visible() || !BaseLyr::iconAnimation()) return this;
+  auto* box = rt::make<EchoBox>();
+  box->origin(outsideOrigin());
+  box->extent(outsideExtent());
+  box->smoothMoveToSize(to, size);
+  box->erase();
+  box->free();
+  return this;
+}
+
+StdLayer2* StdIconVw::open() {
+  StdLayer2* w = window_;
+  Layer* back = backLayer();
+  if (!w || !back) return w;
+  const bool shown = visible();
+  // A window that never had a place opens in the middle of the desktop.
+  if (w->outsideLeft() == 0 && w->outsideTop() == 0)
+    w->outsideOrigin(pt_make(back->centerX() - w->outsideWidth() / 2, back->centerY() - w->outsideHeight() / 2));
+  glideTo(w->outsideOrigin(), w->outsideExtent());
+  erase();
+  w->attachTo(back);
+  if (config_ && config_->respondsTo(rt::sel<"moveToFront">)) config_->perform(rt::sel<"moveToFront">);
+  removeFromBackLayer();
+  if (shown) w->show();
+  if (config_ && config_->respondsTo(rt::sel<"iconized:">)) config_->perform(rt::sel<"iconized:">, int32_t(0));
+  if (config_ && config_->respondsTo(rt::sel<"activateAll">)) config_->perform(rt::sel<"activateAll">);
+  if (shown && w->respondsTo(rt::sel<"opened">)) w->perform(rt::sel<"opened">);
+  return w;
+}
+
+void StdIconVw::openAfterEvent() {
+  if (BaseLyr* d = BaseLyr::desktop())
+    d->performLater(this, rt::sel<"open">);
+  else
+    open();
+}
+
+// A press and release in place opens the window; a drag moves the icon (kept on its back layer).
+int StdIconVw::leftButtonDown() {
+  const PT start = gp_currentEvent.position;
+  PT last = start;
+  bool dragged = false;
+  while (EventQ::leftButtonDown()) {
+    last = gp_currentEvent.position;
+    dragged = dragged || std::abs(pt_x(last) - pt_x(start)) > 3 || std::abs(pt_y(last) - pt_y(start)) > 3;
+  }
+  Layer* back = backLayer();
+  if (!back) return 1;
+  if (!dragged) {
+    openAfterEvent();
+    return 1;
+  }
+  const int x = std::clamp(outsideLeft() + pt_x(last) - pt_x(start), int(back->left()),
+                           std::max<int>(back->left(), back->left() + back->width() - outsideWidth()));
+  const int y = std::clamp(outsideTop() + pt_y(last) - pt_y(start), int(back->top()),
+                           std::max<int>(back->top(), back->top() + back->height() - outsideHeight()));
+  erase();
+  outsideOrigin(pt_make(x, y));
+  show();
+  return 1;
+}
+
+StdIconVw* StdIconVw::setLock(int32_t flag) {
+  locked_ = flag ? 1 : 0;
+  if (SolidColor* c = locked_ ? stdRed : stdBlack) color(c);
+  if (visible()) display();
+  // A window kept while the icon shows is locked with it.
+  if (window_ && !window_->backLayer() && window_->respondsTo(rt::sel<"setLockAll:">))
+    window_->perform(rt::sel<"setLockAll:">, locked_);
+  return this;
+}
+
+void StdIconVw::terminate() {
+  if (BaseLyr* d = BaseLyr::desktop()) d->cancelLater(this);
+  if (window_) window_->forgetIcon(this);
+  StringLayer::terminate();
+}
+
+WindowIcon* WindowIcon::createInterfaceFor(StdLayer2* window) {
+  return static_cast<WindowIcon*>(forWindow(staticClass(), window, nullptr));
+}

@@ -1,0 +1,159 @@
+#include "views/panel_button_vw_cfg.h"
+
+#include "model/runtime/class.h"
+#include "model/runtime/class_def.h"
+
+TS_CLASS(PanelButtonVwCfg, ItemVwCfg, "#SS@@@@@LLii@@****cii", rt::Archivable::yes,
+         TS_FIELDS(calibrator_, unitCell_, selection_, zoom_, resolution_, fieldOfView_, unitSystem_, reserved_,
+                   layout_),
+         TS_FACTORY("createInterfaceFor:masterConfig:", createInterfaceForApp), TS_OP("calibrator:", calibrator),
+         TS_OP("calibrator", calibrator), TS_OP("linearUnitSystemPC:", linearUnitSystemPC),
+         TS_OP("linearUnitSystemPC", linearUnitSystemPC), TS_OP("strs:", strs), TS_OP("assignSTR:", assignSTR),
+         TS_OP("selectionSTR", selectionSTR), TS_OP("unitSystem:", unitSystem), TS_OP("unitSystem", unitSystem),
+         TS_OP("layout:", layout), TS_OP("layout", layout),
+         TS_OP("performLeftButtonAction", performLeftButtonAction),
+         TS_OP("performRightButtonDownAction", performRightButtonDownAction));
+
+namespace {
+
+rt::Object* answer_of(rt::Object* o, rt::Sel s) { return o && o->respondsTo(s) ? o->perform(s).obj() : nullptr; }
+
+int32_t selection_key_of(rt::Object* cell) {
+  return cell && cell->respondsTo(rt::sel<"selectionKey">)
+             ? static_cast<int32_t>(cell->perform(rt::sel<"selectionKey">).integer())
+             : 0;
+}
+
+}  // namespace
+
+PanelButtonVwCfg* PanelButtonVwCfg::createInterfaceForApp(const rt::Class* cls, rt::Object* app, Config* master) {
+  Config* made = Config::createInterfaceFor(cls ? cls : staticClass(), app, master);
+  if (!made) return nullptr;
+  if (!made->isKindOf(staticClass())) {
+    made->free();
+    return nullptr;
+  }
+  auto* c = static_cast<PanelButtonVwCfg*>(made);
+  c->calibrator(answer_of(app, rt::sel<"calibrator">));
+  c->linearUnitSystemPC(answer_of(app, rt::sel<"masterLinearUnitSystemPC">));
+  return c;
+}
+
+PanelButtonVwCfg* PanelButtonVwCfg::calibrator(rt::Object* cal) {
+  calibrator_ = cal;
+  if (cal && cal->respondsTo(rt::sel<"panelButton:">)) cal->perform(rt::sel<"panelButton:">, this);
+  return this;
+}
+
+PanelButtonVwCfg* PanelButtonVwCfg::linearUnitSystemPC(rt::Object* cell) {
+  if (cell == unitCell_) {
+    if (cell) unitSystem(selection_key_of(cell));
+    return this;
+  }
+  forgetUnitCell();
+  unitCell_ = cell;
+  if (cell) {
+    cell->addDependent(this);
+    unitSystem(selection_key_of(cell));
+  }
+  return this;
+}
+
+void PanelButtonVwCfg::forgetUnitCell() {
+  if (unitCell_) unitCell_->removeDependent(this);
+  unitCell_ = nullptr;
+}
+
+PanelButtonVwCfg* PanelButtonVwCfg::selectionText(const char* text, rt::Sel aspect) {
+  selection_.assign(text ? text : "");
+  changed(aspect);
+  return this;
+}
+
+PanelButtonVwCfg* PanelButtonVwCfg::strs(const char* text) { return selectionText(text, rt::sel<"strs:">); }
+
+PanelButtonVwCfg* PanelButtonVwCfg::assignSTR(const char* text) {
+  return selectionText(text, rt::sel<"assignSTR:">);
+}
+
+PanelButtonVwCfg* PanelButtonVwCfg::unitSystem(int32_t system) {
+  unitSystem_ = static_cast<int8_t>(system);
+  changed(rt::sel<"unitSystem:">);
+  return this;
+}
+
+PanelButtonVwCfg* PanelButtonVwCfg::layout(int32_t v) {
+  layout_ = v;
+  changed(rt::sel<"layout:">);
+  return this;
+}
+
+// Without a calibrator a click does nothing.
+PanelButtonVwCfg* PanelButtonVwCfg::performLeftButtonAction() {
+  if (calibrator_ && calibrator_->respondsTo(rt::sel<"nextSelection">)) calibrator_->perform(rt::sel<"nextSelection">);
+  return this;
+}
+
+// The zoom control takes the hardware's setting when the zoom is bound to the hardware.
+PanelButtonVwCfg* PanelButtonVwCfg::performRightButtonDownAction() {
+  rt::Object* app = client();
+  if (!app || !app->respondsTo(rt::sel<"getImageZoomBinding">)) return this;
+  if (app->perform(rt::sel<"getImageZoomBinding">).integer() == 2 &&
+      app->respondsTo(rt::sel<"setImageZoomCtrlToMatchHardware">))
+    app->perform(rt::sel<"setImageZoomCtrlToMatchHardware">);
+  return this;
+}
+
+const rt::Class* PanelButtonVwCfg::viewClass() {
+  for (const char* microscope : {"VexorCal", "VexorCal2"}) {
+    const rt::Class* k = rt::class_named(microscope);
+    if (k && calibrator_ && calibrator_->isKindOf(k)) return rt::class_named("VexorPanelButtonVw");
+  }
+  layout_ = 0;
+  return rt::class_named("PanelButtonVw");
+}
+
+void PanelButtonVwCfg::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  const bool fromApp = sender && sender == client();
+  ItemVwCfg::updateBecause(sender, aspect);
+  if (!sender) return;
+  if (fromApp) {
+    if (aspect == rt::Sel(rt::sel<"newImageZoom">) || aspect == rt::Sel(rt::sel<"setCameraMode">)) changed(aspect);
+    return;
+  }
+  if (sender == unitCell_) {
+    if (aspect == rt::Sel(rt::sel<"changed">))
+      unitSystem(selection_key_of(sender));
+    else if (aspect == rt::Sel(rt::sel<"free">))
+      unitCell_ = nullptr;
+  }
+}
+
+Config* PanelButtonVwCfg::disengageClients() {
+  ItemVwCfg::disengageClients();
+  forgetUnitCell();
+  return this;
+}
+
+// The bindings and the texts are not saved: the application window configuration binds them again
+// after a load and the texts are made again when first asked for.
+rt::Object* PanelButtonVwCfg::fileOutFor(rt::AsciiFiler* filer) {
+  rt::Object* cal = calibrator_;
+  rt::Object* cell = unitCell_;
+  rt::Str texts[4] = {std::move(selection_), std::move(zoom_), std::move(resolution_), std::move(fieldOfView_)};
+  calibrator_ = unitCell_ = nullptr;
+  rt::Object* answer = ItemVwCfg::fileOutFor(filer);
+  calibrator_ = cal;
+  unitCell_ = cell;
+  selection_ = std::move(texts[0]);
+  zoom_ = std::move(texts[1]);
+  resolution_ = std::move(texts[2]);
+  fieldOfView_ = std::move(texts[3]);
+  return answer;
+}
+
+void PanelButtonVwCfg::terminate() {
+  forgetUnitCell();
+  calibrator_ = nullptr;
+  ItemVwCfg::terminate();
+}

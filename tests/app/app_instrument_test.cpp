@@ -1,0 +1,387 @@
+// The application's instrument side and its window's system configurations: the panel button
+// bound to the calibrator and the unit-system cell (made for a new layout, found again after a
+// load), the video-monitor context and overlay rules, the image-zoom text saved with the layout,
+// the reactions to the calibrator, the editors and the zoom cell, and the resets that reach the
+// hardware's other applications and the dynamic manager.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/app_vw_cfg.h"
+#include "core/sys_info.h"
+#include "instrument/hardware/interf_hw.h"
+#include "instrument/video_overlay.h"
+#include "model/runtime/class_def.h"
+#include "model/startup/abort_check.h"
+#include "support/temp_dir.h"
+#include "views/panel_button_vw_cfg.h"
+#include "views/params/bool_pc.h"
+#include "views/params/sel_pc.h"
+
+namespace {
+std::vector<std::string> g_log;
+bool logged(const std::string& what) {
+  for (const auto& l : g_log)
+    if (l == what) return true;
+  return false;
+}
+}  // namespace
+
+// Stands in for a calibrator, an editor or a manager: every call is logged under its role.
+class InstrProbe : public rt::Object {
+  TS_OBJECT(InstrProbe)
+ public:
+  InstrProbe() = default;
+  InstrProbe(const InstrProbe&) = delete;
+  static InstrProbe* as(const char* role) {
+    auto* p = rt::make<InstrProbe>();
+    p->role = role;
+    return p;
+  }
+  void note(const std::string& what) { g_log.push_back(role + ":" + what); }
+  InstrProbe* panelButton(rt::Object* cfg) {
+    note("panelButton:");
+    button = cfg;
+    cfg->perform(rt::sel<"strs:">, "10X");
+    return this;
+  }
+  InstrProbe* nextSelection() {
+    note("nextSelection");
+    if (button) button->perform(rt::sel<"assignSTR:">, "20X");
+    return this;
+  }
+  InstrProbe* updateVideoMonitor() { return note("updateVideoMonitor"), this; }
+  InstrProbe* newContext() { return note("newContext"), this; }
+  InstrProbe* markersToVideoMonitor() { return note("markersToVideoMonitor"), this; }
+  InstrProbe* setImageZoomSelections() { return note("setImageZoomSelections"), this; }
+  InstrProbe* setImageZoomCtrlToMatchHardware() { return note("setImageZoomCtrlToMatchHardware"), this; }
+  InstrProbe* setImageZoomHardwareToMatchCtrl() { return note("setImageZoomHardwareToMatchCtrl"), this; }
+  InstrProbe* assumeControlOfInstrHardware() { return note("assumeControlOfInstrHardware"), this; }
+  InstrProbe* assignInstrHardware(rt::Object*) { return note("assignInstrHardware:"), this; }
+  InstrProbe* resetFlags(int32_t flags) { return note("reset:" + std::to_string(flags)), this; }
+  InstrProbe* setImageZoomUsingIdMagSTR(rt::CharString* t) {
+    return note("setImageZoomUsingIdMagSTR:" + std::string(t ? t->str() : "")), this;
+  }
+  InstrProbe* setImageZoomSelectionUsingParamCell(rt::Object* cell) {
+    return note("setImageZoomSelectionUsingParamCell:" + std::string(cell ? cell->name() : "nil")), this;
+  }
+  int32_t getImageZoomBinding() const { return binding; }
+  const char* getImageZoomIdMagSTR() const { return zoomText.empty() ? nullptr : zoomText.c_str(); }
+  void updateBecause(rt::Object*, rt::Sel aspect) override { note(std::string("heard ") + aspect.name()); }
+
+  std::string role;
+  rt::Object* button = nullptr;
+  int32_t binding = 0;
+  std::string zoomText;
+};
+
+TS_CLASS(InstrProbe, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("panelButton:", panelButton),
+         TS_OP("nextSelection", nextSelection), TS_OP("updateVideoMonitor", updateVideoMonitor),
+         TS_OP("newContext", newContext), TS_OP("markersToVideoMonitor", markersToVideoMonitor), TS_OP("setImageZoomSelections", setImageZoomSelections),
+         TS_OP("setImageZoomCtrlToMatchHardware", setImageZoomCtrlToMatchHardware),
+         TS_OP("setImageZoomHardwareToMatchCtrl", setImageZoomHardwareToMatchCtrl),
+         TS_OP("assumeControlOfInstrHardware", assumeControlOfInstrHardware),
+         TS_OP("assignInstrHardware:", assignInstrHardware), TS_OP("reset:", resetFlags),
+         TS_OP("setImageZoomUsingIdMagSTR:", setImageZoomUsingIdMagSTR),
+         TS_OP("setImageZoomSelectionUsingParamCell:", setImageZoomSelectionUsingParamCell),
+         TS_OP("getImageZoomBinding", getImageZoomBinding), TS_OP("getImageZoomIdMagSTR", getImageZoomIdMagSTR));
+
+// An instrument application: masks switch, zoom cell, unit-system cell and its own probes.
+class InstrApp : public App {
+  TS_OBJECT(InstrApp)
+ public:
+  InstrApp() {
+    masks = rt::make<BoolPC>();
+    masks->identSTR("P_SHOW_MASKS");
+    masks->labelSTR("Show Masks:");
+    zoomCell = SelPC::withEntries("P_IMAGE_ZOOM", "Image Zoom:", {{1, "  5X "}, {2, " 10X "}});
+    zoomCell->selectionKey(1);
+    units = SelPC::withEntries("P_LN_UNIT_SYS", "Units:", {{1, "English"}, {2, "Metric"}});
+    units->selectionKey(2);
+    for (ParamCell* p : std::initializer_list<ParamCell*>{masks, zoomCell, units}) addParam(p);
+    cal = InstrProbe::as("cal");
+    editor = InstrProbe::as("editor");
+    zoom = InstrProbe::as("zoom");
+    dynamic = InstrProbe::as("dynamic");
+    instrumentParts(cal, editor, nullptr, zoom, dynamic);
+  }
+  InstrApp(const InstrApp&) = delete;
+  InstrApp* setMaterialSelections() {
+    g_log.push_back(std::string(labelSTR()) + ":setMaterialSelections");
+    return this;
+  }
+  void terminate() override {
+    for (InstrProbe* p : {cal, editor, zoom, dynamic}) p->free();
+    App::terminate();
+  }
+  BoolPC* masks;
+  SelPC* zoomCell;
+  SelPC* units;
+  InstrProbe *cal, *editor, *zoom, *dynamic;
+};
+
+TS_CLASS(InstrApp, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("setMaterialSelections", setMaterialSelections));
+
+namespace {
+
+struct Fixture {
+  Fixture() {
+    g_log.clear();
+    userAbortFlag = 0;
+    std::memset(&si, 0, sizeof si);
+    app = rt::make<InstrApp>();
+    app->labelSTR("first");
+    hw = InterfHw::withSysInfo(nullptr, &si);
+  }
+  ~Fixture() {
+    app->instrHardware(nullptr);
+    app->free();
+    hw->free();
+  }
+  Fixture(const Fixture&) = delete;
+  Fixture& operator=(const Fixture&) = delete;
+  sysInfo si;
+  InstrApp* app;
+  InterfHw* hw;
+};
+
+std::string take(rt::CharString* m) {
+  std::string s = m ? m->str() : "";
+  if (m) m->free();
+  return s;
+}
+
+PanelButtonVwCfg* panel_button_of(AppVwCfg* cfg) {
+  PanelButtonVwCfg* found = nullptr;
+  int count = 0;
+  for (uint32_t i = 0; cfg->frontConfigs() && i < cfg->frontConfigs()->size(); ++i)
+    if (rt::Object* o = cfg->frontConfigs()->at(static_cast<int>(i)); o->is<PanelButtonVwCfg>())
+      found = static_cast<PanelButtonVwCfg*>(o), ++count;
+  return count == 1 ? found : nullptr;
+}
+
+void free_layout(AppVwCfg* cfg) {
+  cfg->freeFrontConfigs();
+  cfg->free();
+}
+
+}  // namespace
+
+TEST(PanelButton, MadeForANewLayoutAndBoundToCalibratorAndUnits) {
+  Fixture f;
+  auto* cfg = rt::make<AppVwCfg>();
+  cfg->client(f.app);
+  cfg->createSystemConfigs();
+  PanelButtonVwCfg* b = panel_button_of(cfg);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->client(), f.app) << "the button's client is the application itself";
+  EXPECT_EQ(b->calibrator(), f.app->cal);
+  EXPECT_STREQ(b->selectionSTR(), "10X") << "the calibrator answers the binding with its selection";
+  EXPECT_EQ(b->unitSystem(), 2);
+  f.app->units->selectionKey(1);
+  EXPECT_EQ(b->unitSystem(), 1) << "the button follows the unit-system cell";
+  b->performLeftButtonAction();
+  EXPECT_TRUE(logged("cal:nextSelection"));
+  EXPECT_STREQ(b->selectionSTR(), "20X");
+  // The right button takes the zoom from the hardware only when the control follows the hardware.
+  for (int32_t binding : {0, 1, 2}) {
+    g_log.clear();
+    f.app->zoom->binding = binding;
+    b->performRightButtonDownAction();
+    EXPECT_EQ(logged("zoom:setImageZoomCtrlToMatchHardware"), binding == 2) << binding;
+  }
+  free_layout(cfg);
+  f.app->units->selectionKey(2);  // the freed button no longer depends on the cell
+}
+
+TEST(PanelButton, SavedWithoutBindingsAndBoundAgainAfterALoad) {
+  TempDir dir;
+  const std::string path = dir / "instr.app";
+  {
+    Fixture f;
+    f.app->zoom->zoomText = "1,  5X ";
+    auto* cfg = rt::make<AppVwCfg>();
+    cfg->client(f.app);
+    cfg->createSystemConfigs();
+    ASSERT_EQ(take(saveAppTo(f.app, cfg, path.c_str())), "");
+    free_layout(cfg);
+  }
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str().find("10X"), std::string::npos) << "the selection text is not saved";
+  EXPECT_NE(text.str().find("1,  5X "), std::string::npos) << "the zoom text is";
+
+  g_log.clear();
+  App* app = nullptr;
+  AppVwCfg* cfg = nullptr;
+  ASSERT_EQ(take(loadAppFrom(path.c_str(), &app, &cfg)), "");
+  auto* loaded = static_cast<InstrApp*>(app);
+  PanelButtonVwCfg* b = panel_button_of(cfg);
+  ASSERT_NE(b, nullptr) << "the saved button is found, not a second one made";
+  EXPECT_EQ(b->client(), loaded);
+  EXPECT_EQ(b->calibrator(), loaded->cal);
+  EXPECT_STREQ(b->selectionSTR(), "10X");
+  EXPECT_EQ(b->unitSystem(), 2);
+  EXPECT_TRUE(logged("zoom:setImageZoomUsingIdMagSTR:1,  5X "));
+  EXPECT_FALSE(logged("zoom:setImageZoomSelectionUsingParamCell:SelPC"));
+  free_layout(cfg);
+  app->free();
+}
+
+TEST(PanelButton, ALayoutWithoutZoomTextRestoresTheZoomFromTheSavedCell) {
+  TempDir dir;
+  const std::string path = dir / "nozoom.app";
+  {
+    Fixture f;
+    auto* cfg = rt::make<AppVwCfg>();
+    cfg->client(f.app);
+    ASSERT_EQ(take(saveAppTo(f.app, cfg, path.c_str())), "");
+    free_layout(cfg);
+  }
+  g_log.clear();
+  App* app = nullptr;
+  AppVwCfg* cfg = nullptr;
+  ASSERT_EQ(take(loadAppFrom(path.c_str(), &app, &cfg)), "");
+  EXPECT_TRUE(logged("zoom:setImageZoomSelectionUsingParamCell:SelPC"));
+  EXPECT_NE(panel_button_of(cfg), nullptr) << "a layout saved without a button gets one";
+  free_layout(cfg);
+  app->free();
+}
+
+TEST(VideoMonitor, ContextAndOverlayRenewal) {
+  // The context needs live data, a system record and a set-up acquisition device.
+  struct Ctx {
+    int live, withHw, initialized, expected;
+  } contexts[] = {{1, 1, 1, 1}, {0, 1, 1, 0}, {1, 0, 1, 0}, {1, 1, 0, 0}};
+  for (const Ctx& c : contexts) {
+    Fixture f;
+    f.si.acqInitialized = static_cast<int8_t>(c.initialized);
+    f.app->liveData(c.live);
+    if (c.withHw) f.app->instrHardware(f.hw);
+    EXPECT_EQ(f.app->videoMonitorContext(), c.expected) << c.live << c.withHw << c.initialized;
+  }
+  // The mask editor renews the overlay when it shows more than masks, or lacks masks asked for.
+  struct Renew {
+    int32_t shown;
+    int32_t masksOn;
+    bool renewed;
+  } cases[] = {{0, 0, false}, {0, 1, true},  {kOverlayMasks, 1, false}, {kOverlayMasks, 0, false},
+               {kOverlayResults, 0, true}, {kOverlayCrosses | kOverlayMasks, 1, true}};
+  for (const Renew& c : cases) {
+    Fixture f;
+    f.si.acqInitialized = 1;
+    f.si.videoMonitorUsed = c.shown;
+    f.app->liveData(1)->instrHardware(f.hw);
+    f.app->masks->state(c.masksOn);
+    g_log.clear();
+    f.app->resetVideoMonitor();
+    EXPECT_EQ(logged("editor:updateVideoMonitor"), c.renewed) << c.shown << " " << c.masksOn;
+  }
+  // Markers are drawn and marked (value 4) only in context; loading data leaves the context.
+  Fixture f;
+  f.si.acqInitialized = 1;
+  auto* marker = InstrProbe::as("marker");
+  f.app->videoMonitorMarkers()->add(marker);
+  f.app->instrHardware(f.hw);
+  f.app->markersToVideoMonitor();
+  EXPECT_EQ(f.si.videoMonitorUsed, 0) << "no live data: not in context";
+  f.app->liveData(1);
+  f.app->markersToVideoMonitor();
+  EXPECT_EQ(f.si.videoMonitorUsed, kOverlayCrosses);
+  EXPECT_TRUE(logged("marker:markersToVideoMonitor"));
+  rt::CharString* why = f.app->loadDataFrom("/nonexistent/data.dat");
+  if (why) why->free();
+  EXPECT_EQ(f.app->liveData(), 0);
+  f.app->videoMonitorMarkers()->emptyYourself();
+  marker->free();
+  // Clearing the whole overlay forgets what it showed.
+  f.si.videoMonitorUsed = kOverlayMasks | kOverlayResults | kOverlayCrosses;
+  ASSERT_EQ(pl_clear_overlay(&f.si), 0);
+  EXPECT_EQ(f.si.videoMonitorUsed, 0);
+}
+
+TEST(InstrumentChanges, ReactionsToCalibratorEditorsAndZoomCell) {
+  struct Case {
+    const char* name;
+    int32_t binding;
+    std::vector<std::string> expect;
+    std::vector<std::string> forbid;
+  } cases[] = {
+      {"calibrator resolution", 0, {"editor:newContext"}, {}},
+      {"calibrator close", 0, {"watch:heard closeCalibrator"}, {}},
+      {"turret, zoom follows hardware", 2, {"zoom:setImageZoomCtrlToMatchHardware"}, {}},
+      {"turret, hardware follows zoom", 1, {}, {"zoom:setImageZoomCtrlToMatchHardware"}},
+      {"editor close", 0, {"watch:heard closeMaskEditor"}, {}},
+      {"zoom cell, hardware follows", 1, {"zoom:setImageZoomHardwareToMatchCtrl", "watch:heard newImageZoom"}, {}},
+      {"zoom cell, listed zoom", 0, {"watch:heard newImageZoom"}, {"zoom:setImageZoomHardwareToMatchCtrl"}},
+      {"updates off", 1, {}, {"zoom:setImageZoomHardwareToMatchCtrl", "watch:heard newImageZoom"}},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    auto* watch = InstrProbe::as("watch");
+    f.app->addDependent(watch);
+    f.app->zoom->binding = c.binding;
+    g_log.clear();
+    const std::string n = c.name;
+    if (n == "calibrator resolution") f.app->updateBecause(f.app->cal, rt::sel<"resolution">);
+    if (n == "calibrator close") f.app->updateBecause(f.app->cal, rt::sel<"close">);
+    if (n.rfind("turret", 0) == 0) f.app->updateBecause(f.app->cal, rt::sel<"newTurretPosition">);
+    if (n == "editor close") f.app->updateBecause(f.app->editor, rt::sel<"close">);
+    if (n == "updates off") f.app->cellUpdatesEnabled(0);
+    if (n.rfind("zoom cell", 0) == 0 || n == "updates off") {
+      f.app->zoomCell->selectionKey(2);
+      f.app->updateBecause(f.app->zoomCell, rt::sel<"changed">);
+    }
+    for (const auto& e : c.expect) EXPECT_TRUE(logged(e)) << n << ": " << e;
+    for (const auto& e : c.forbid) EXPECT_FALSE(logged(e)) << n << ": " << e;
+    f.app->removeDependent(watch);
+    watch->free();
+  }
+}
+
+TEST(InstrumentResets, ReachTheZoomTheOtherClientsAndTheDynamicManager) {
+  Fixture f;
+  auto* second = rt::make<InstrApp>();
+  second->labelSTR("second");
+  second->instrHardware(f.hw);
+  f.hw->newClientApp(second);
+  f.app->instrHardware(f.hw);
+  f.hw->newClientApp(f.app);
+  g_log.clear();
+  f.app->execReset();
+  EXPECT_TRUE(logged("zoom:setImageZoomSelections"));
+  ASSERT_EQ(std::count_if(g_log.begin(), g_log.end(),
+                          [](const std::string& l) { return l.find("setMaterialSelections") != std::string::npos; }),
+            2);
+  auto first = std::find(g_log.begin(), g_log.end(), "first:setMaterialSelections");
+  auto other = std::find(g_log.begin(), g_log.end(), "second:setMaterialSelections");
+  EXPECT_LT(first, other) << "the application reset comes first";
+  EXPECT_TRUE(logged("dynamic:reset:0")) << "interferometer hardware: the dynamic manager resets too";
+
+  // Resetting the data takes the hardware back.
+  f.hw->newClientApp(second);
+  g_log.clear();
+  f.app->execResetData();
+  EXPECT_EQ(f.hw->activeApp(), f.app);
+  EXPECT_TRUE(logged("zoom:assumeControlOfInstrHardware"));
+
+  // Without interferometer hardware the dynamic manager is left alone.
+  auto* plain = rt::make<InstrHw>();
+  f.app->instrHardware(plain);
+  g_log.clear();
+  f.app->reset(14);
+  EXPECT_FALSE(logged("dynamic:reset:14"));
+  EXPECT_EQ(f.app->sysInfoPtr(), nullptr);
+  f.app->instrHardware(nullptr);
+  plain->free();
+  second->instrHardware(nullptr);
+  second->free();
+}

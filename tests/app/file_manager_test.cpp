@@ -1,0 +1,566 @@
+// The file manager with its drawn choosers, driven headless: every modal wait that finds no event
+// asks the script for the next input (a click on an item or a button, a line typed into the
+// editor), so each chooser runs as a user would work it. What the choosers did is read back from
+// the file system itself (files written, left alone, removed, directories made).
+#include "app/file_manager.h"
+
+#include <sys/stat.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app_fixture.h"
+#include "model/runtime/char_string.h"
+#include "model/runtime/class_def.h"
+#include "model/runtime/ord_cltn.h"
+#include "model/startup/startup_services.h"
+#include "support/capture_printf.h"
+#include "support/rt_errors.h"
+#include "support/temp_dir.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/controls/chooser.h"
+#include "toolkit/controls/label_value.h"
+#include "toolkit/dialogs/file_choosers.h"
+#include "toolkit/dialogs/file_dialog.h"
+#include "toolkit/dialogs/modal_wait.h"
+#include "toolkit/layer_fixture.h"
+#include "toolkit/layer_group.h"
+#include "toolkit/platform/gp_window.h"
+#include "platform/win/window.h"
+
+namespace fs = std::filesystem;
+
+// The object a request saves or loads for: it records every path and what it was told.
+class FileClient : public rt::Object {
+  TS_OBJECT(FileClient)
+ public:
+  rt::CharString* saveTo(const char* path) {
+    saved.push_back(path);
+    std::ofstream(path) << "new";
+    return nullptr;
+  }
+  rt::CharString* loadFrom(const char* path) {
+    loaded.push_back(path);
+    return failWith.empty() ? nullptr : rt::make<rt::CharString>(failWith.c_str());
+  }
+  FileClient* loadDone() {
+    ++done;
+    return this;
+  }
+  FileClient* averaged(int32_t n) {
+    log.push_back("done " + std::to_string(n));
+    return this;
+  }
+  FileClient* avgLoadInProgress(int32_t on) {
+    log.push_back("avg " + std::to_string(on));
+    return this;
+  }
+  std::vector<std::string> saved, loaded, log;
+  std::string failWith;
+  int done = 0;
+};
+TS_CLASS(FileClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("saveTo:", saveTo),
+         TS_OP("loadFrom:", loadFrom), TS_OP("loadDone", loadDone), TS_OP("averaged:", averaged),
+         TS_OP("avgLoadInProgress:", avgLoadInProgress));
+
+namespace layertest {
+namespace {
+
+using namespace win;
+
+std::deque<std::function<void()>> g_script;
+
+void nextInput() {
+  if (g_script.empty()) {
+    ADD_FAILURE() << "a modal wait asked for more input than the script holds";
+    std::abort();
+  }
+  auto step = std::move(g_script.front());
+  g_script.pop_front();
+  step();
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class FileManagerTest : public LayerFixture {
+ public:  // the script steps of the case tables call the helpers
+  void SetUp() override {
+    LayerFixture::SetUp();
+    // The choosers are wider than the fixture's window: a larger screen holds them.
+    win::MoveWindow(gp_mainHwnd(), 0, 0, kWidth, kHeight, 1);
+    drain();
+    while (EventQ::eventReady()) EventQ::readEvent();
+    root->originExtent(0, pt_make(kWidth, kHeight));
+    display->free();
+    display = Display::overWindow(main);
+    currentMedium = display;
+    savedCenter = desktop_services.displayCenter;
+    desktop_services.displayCenter = [] { return uint32_t(pt_make(kWidth / 2, kHeight / 2)); };
+    g_script.clear();
+    modalInputSource = nextInput;
+    modalServeBetweenEvents = [] {};
+    gp_backgroundModeFlag = 0;
+    fm = rt::make<FileManager>();
+    client = rt::make<FileClient>();
+    for (int t = 0; t < FileManager::kTypes; ++t) fm->setPathForTypeTo(t, dir.path().c_str());
+  }
+  void TearDown() override {
+    desktop_services.displayCenter = savedCenter;
+    fm->free();
+    client->free();
+    modalInputSource = nullptr;
+    modalServeBetweenEvents = nullptr;
+    EXPECT_TRUE(g_script.empty()) << "scripted input left over";
+    g_script.clear();
+    LayerFixture::TearDown();
+  }
+  void file(const std::string& name, const std::string& text = "old") { std::ofstream(dir / name) << text; }
+
+  // The chooser the input goes to: the directories dialog when it is open.
+  ChooseDialog* open() {
+    if (fm->dirDialog()) return fm->dirDialog();
+    return fm->currentDialog();
+  }
+  void clickAt(PT p) {
+    screen.mouseMove(pt_x(p), pt_y(p));
+    screen.click(present::kButtonLeft);
+  }
+  void press(int vk, bool shift = false) {
+    if (shift) screen.key(VK_SHIFT, true);
+    screen.press(vk);
+    if (shift) screen.key(VK_SHIFT, false);
+  }
+  void typeText(const std::string& text) {
+    for (char c : text) {
+      if (c >= 'a' && c <= 'z') press(c - 'a' + 'A');
+      else if (c >= '0' && c <= '9') press(c);
+      else if (c == '.') press(0xBE);
+      else if (c == '/') press(0xBF);
+      else if (c == '_') press(0xBD, true);
+      else if (c == '-') press(0xBD);
+      else if (c == '*') press('8', true);
+      else if (c == '?') press(0xBF, true);
+      else ADD_FAILURE() << "no key for " << c;
+    }
+  }
+  // A click on the grid item with that text (on the page shown).
+  void pick(const std::string& item) {
+    g_script.push_back([this, item] {
+      Chooser* c = open()->theChooser();
+      for (int i = 0; i < c->slots(); ++i)
+        if (c->buttonAt(i)->str() == item) {
+          return clickAt(c->buttonAt(i)->center());
+        }
+      ADD_FAILURE() << "no item " << item;
+      press(VK_ESCAPE);
+    });
+  }
+  // A line typed into the chooser's editor and accepted with Return.
+  void type(const std::string& text) {
+    g_script.push_back([this, text] {
+      const PT at = open()->editor()->value()->center();
+      clickAt(at);
+      typeText(text);
+      press(VK_RETURN);
+    });
+  }
+  // A click on a button of the chooser's row ("Done", "Dirs", "New", "Next").
+  void button(const std::string& label, const std::function<std::string()>& typed = nullptr) {
+    g_script.push_back([this, label, typed] {
+      LayerGroup* g = open()->buttonGroup();
+      for (uint32_t i = 0; i < g->frontLayerCount(); ++i)
+        if (auto* k = static_cast<Button*>(g->frontLayerAtIndex(i)); k->str() && label == k->str()) {
+          clickAt(k->center());
+          // A question the button asks is answered in the same breath.
+          if (typed) {
+            typeText(typed());
+            press(VK_RETURN);
+          }
+          return;
+        }
+      ADD_FAILURE() << "no button " << label;
+      press(VK_ESCAPE);
+    });
+  }
+  // A key that closes a box, and the line typed into the question that follows it.
+  void answerThenType(int vk, const std::string& line) {
+    g_script.push_back([this, vk, line] {
+      press(vk);
+      typeText(line);
+      press(VK_RETURN);
+    });
+  }
+  void key(int vk) {
+    g_script.push_back([this, vk] { press(vk); });
+  }
+  std::vector<std::string> items() {
+    std::vector<std::string> v;
+    Chooser* c = open()->theChooser();
+    for (int i = 0; i < c->slots(); ++i)
+      if (*c->buttonAt(i)->str()) v.push_back(c->buttonAt(i)->str());
+    return v;
+  }
+  // A look at the dialogs between inputs; the input after it follows at once (a wait needs one).
+  void check(std::function<void()> f) {
+    g_script.push_back([f] {
+      f();
+      nextInput();
+    });
+  }
+
+  static constexpr int kWidth = 1280, kHeight = 800;
+  present::Presenter* presenter() override { return &screen; }
+  present::HeadlessPresenter screen{kWidth, kHeight};
+  uint32_t (*savedCenter)() = nullptr;
+  TempDir dir;
+  FileManager* fm = nullptr;
+  FileClient* client = nullptr;
+};
+
+TEST_F(FileManagerTest, SaveChooserChecksThePathAndAsksBeforeReplacing) {
+  struct Case {
+    const char* what;
+    std::function<void(FileManagerTest&)> script;
+    std::string savedName;  // empty: nothing saved
+    std::string status;
+  };
+  const Case cases[] = {
+      {"a typed new name is saved", [](FileManagerTest& t) { t.type("run1.set"); }, "run1.set", " Save complete "},
+      {"an existing file picked, the question answered No",
+       [](FileManagerTest& t) {
+         t.pick("old.set");
+         t.key(VK_ESCAPE);
+       },
+       "", " Save cancelled "},
+      {"an existing file picked, the question answered Yes",
+       [](FileManagerTest& t) {
+         t.pick("old.set");
+         t.key(VK_RETURN);
+       },
+       "old.set", " Save complete "},
+      {"a typed existing name asks too",
+       [](FileManagerTest& t) {
+         t.type("old.set");
+         t.key(VK_ESCAPE);
+       },
+       "", " Save cancelled "},
+      {"a directory is refused",
+       [](FileManagerTest& t) {
+         t.type("sub");
+         t.key(VK_RETURN);  // the error box
+       },
+       "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir / "run1.set");
+    file("old.set");
+    file("note.txt");
+    fs::create_directories(dir / "sub");
+    client->saved.clear();
+    check([this] {
+      EXPECT_EQ(items(), (std::vector<std::string>{"old.set"})) << "only the type's files are listed";
+    });
+    c.script(*this);
+    button("Done");
+    fm->saveForUsing(9, client, rt::sel<"saveTo:">, nullptr, 0);
+    EXPECT_EQ(fm->currentDialog(), nullptr);
+    if (c.savedName.empty()) {
+      EXPECT_TRUE(client->saved.empty());
+      EXPECT_EQ(slurp(dir / "old.set"), "old");
+      EXPECT_FALSE(fs::exists(dir / "run1.set"));
+    } else {
+      EXPECT_EQ(client->saved, (std::vector<std::string>{dir / c.savedName}));
+      EXPECT_EQ(slurp(dir / c.savedName), "new");
+    }
+    if (!c.status.empty()) EXPECT_EQ(fm->status(), c.status);
+  }
+}
+
+TEST_F(FileManagerTest, InTheBackgroundNothingIsChosenAndTheLogSaysSo) {
+  gp_backgroundModeFlag = 1;
+  CapturePrintf log;
+  fm->saveForUsing(9, client, rt::sel<"saveTo:">, nullptr, 0);
+  gp_backgroundModeFlag = 0;
+  EXPECT_TRUE(client->saved.empty());
+  EXPECT_EQ(fm->status(), " Save cancelled ");
+  EXPECT_NE(log.text().find("Select Settings File to Save"), std::string::npos) << log.text();
+}
+
+TEST_F(FileManagerTest, LoadChooserLoadsPickedFilesAndNarrowsByTemplate) {
+  for (int i = 0; i < 40; ++i) file("f" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".dat");
+  file("a.txt");
+  file("b.txt");
+  struct Case {
+    const char* what;
+    std::function<void(FileManagerTest&)> script;
+    std::vector<std::string> loaded;
+  };
+  const Case cases[] = {
+      {"a pick on the first page", [](FileManagerTest& t) { t.pick("f03.dat"); }, {"f03.dat"}},
+      {"a pick on the second page",
+       [](FileManagerTest& t) {
+         t.button("Next");
+         t.pick("f39.dat");
+       },
+       {"f39.dat"}},
+      {"a template narrows the listing",
+       [](FileManagerTest& t) {
+         t.type("*.txt");
+         t.check([&t] { EXPECT_EQ(t.items(), (std::vector<std::string>{"a.txt", "b.txt"})); });
+         t.type("?.txt");
+         t.pick("b.txt");
+       },
+       {"b.txt"}},
+      {"a file gone since the listing is not opened",
+       [](FileManagerTest& t) {
+         t.check([&t] { fs::remove(t.dir / "f01.dat"); });
+         t.pick("f01.dat");
+         t.key(VK_RETURN);  // the error box
+         t.pick("f02.dat");
+       },
+       {"f02.dat"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    client->loaded.clear();
+    client->done = 0;
+    c.script(*this);
+    button("Done");
+    fm->loadForLoadSelectorDoneSelector(12, client, rt::sel<"loadFrom:">, rt::sel<"loadDone">, nullptr, 1);
+    std::vector<std::string> want;
+    for (const std::string& n : c.loaded) want.push_back(dir / n);
+    EXPECT_EQ(client->loaded, want);
+    EXPECT_EQ(client->done, 1) << "the done operation follows the chooser's closing";
+    EXPECT_EQ(fm->status(), want.empty() ? fm->status() : " Load complete ");
+  }
+  // A load that answers a message is reported, not taken for success.
+  client->failWith = " Not a settings file ";
+  pick("a.txt");
+  button("Done");
+  fm->loadForUsing(12, client, rt::sel<"loadFrom:">, nullptr, 0);
+  EXPECT_EQ(fm->lastMessage(), " Not a settings file ");
+  EXPECT_EQ(fm->status(), " Not a settings file ");
+}
+
+TEST_F(FileManagerTest, FileOpsRemovesOnlyWhatTheUserConfirms) {
+  file("keep.txt");
+  file("gone.txt");
+  file("ro.txt");
+  ::chmod((dir / "ro.txt").c_str(), 0444);
+  pick("ro.txt");
+  key(VK_RETURN);  // " Protected file. "
+  pick("keep.txt");
+  key(VK_ESCAPE);  // the question answered No
+  pick("gone.txt");
+  key(VK_RETURN);  // Yes
+  check([this] { EXPECT_EQ(items(), (std::vector<std::string>{"keep.txt", "ro.txt"})) << "the list follows"; });
+  button("Done");
+  fm->setPathForTypeTo(23, dir.path().c_str());
+  fm->doFileOpsDialog();
+  EXPECT_TRUE(fs::exists(dir / "keep.txt"));
+  EXPECT_TRUE(fs::exists(dir / "ro.txt"));
+  EXPECT_FALSE(fs::exists(dir / "gone.txt"));
+  EXPECT_EQ(fm->currentDialog(), nullptr);
+}
+
+TEST_F(FileManagerTest, DirectoriesDialogMovesTheChooserAndMakesDirectories) {
+  fs::create_directories(dir / "sub");
+  fs::create_directories(dir / "vanished");
+  file("sub/inner.set");
+  file("top.set");
+  const std::string root = fs::canonical(dir.path());
+  struct Step {
+    std::function<void(FileManagerTest&)> input;
+    std::string path;  // the editor line afterwards
+  };
+  button("Dirs");
+  check([&] { EXPECT_EQ(std::string(open()->editor()->valueAsStr()), root); });
+  const Step steps[] = {
+      {[](FileManagerTest& t) { t.pick("sub"); }, root + "/sub"},
+      {[](FileManagerTest& t) { t.pick(".."); }, root},
+      {[](FileManagerTest& t) {
+         // A directory that went away since the listing cannot be entered: the line stays.
+         t.check([&t] { fs::remove(t.dir / "vanished"); });
+         t.pick("vanished");
+       },
+       root},
+      {[](FileManagerTest& t) { t.type("sub"); }, root + "/sub"},
+      {[](FileManagerTest& t) {
+         t.type("nowhere");
+         t.key(VK_RETURN);  // the error box; the line is put back
+       },
+       root + "/sub"},
+      {[](FileManagerTest& t) { t.button("New", [] { return std::string("made"); }); }, root + "/sub"},
+      {[](FileManagerTest& t) {
+         // A name that is there already is refused and asked for again.
+         t.button("New", [] { return std::string("made"); });
+         t.answerThenType(VK_RETURN, "other");
+       },
+       root + "/sub"},
+      {[](FileManagerTest& t) {
+         t.button("New", [] { return std::string(48, 'x'); });
+         t.key(VK_RETURN);  // " Path name is too long. "
+       },
+       root + "/sub"},
+  };
+  for (const Step& s : steps) {
+    s.input(*this);
+    check([this, path = s.path] { EXPECT_EQ(std::string(open()->editor()->valueAsStr()), path); });
+  }
+  check([this] { EXPECT_EQ(fm->status(), " Path name is too long. "); });
+  check([this] { EXPECT_EQ(items(), (std::vector<std::string>{"..", "made", "other"})); });
+  button("Done");  // the directories dialog
+  check([this] { EXPECT_EQ(items(), (std::vector<std::string>{"inner.set"})) << "the save chooser moved along"; });
+  type("next.set");
+  button("Done");
+  fm->saveForUsing(9, client, rt::sel<"saveTo:">, nullptr, 1);
+  EXPECT_TRUE(fs::is_directory(dir / "sub/made"));
+  EXPECT_TRUE(fs::is_directory(dir / "sub/other"));
+  for (const auto& e : fs::directory_iterator(dir / "sub"))
+    EXPECT_LT(e.path().filename().string().size(), 40u) << "the path that was too long was not made";
+  EXPECT_EQ(client->saved, (std::vector<std::string>{root + "/sub/next.set"}));
+  EXPECT_EQ(fm->pathForType(9), root + "/sub") << "the type keeps its directory";
+}
+
+TEST_F(FileManagerTest, PathsDialogShowsTheTypesThatHaveADirectory) {
+  for (int t = 0; t < FileManager::kTypes; ++t) fm->setPathForTypeTo(t, "");
+  fm->setPathForTypeTo(2, "/data/maps");
+  fm->setPathForTypeTo(9, "/home/settings/long/path");
+  check([this] {
+    PathsDialog* p = fm->pathsDialog();
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->rowCount(), 2);
+    rt::OrdCltn* paths = p->thePaths();
+    ASSERT_EQ(paths->size(), 2u);
+    EXPECT_STREQ(static_cast<rt::CharString*>(paths->at(0))->str(), "/data/maps");
+    EXPECT_STREQ(static_cast<rt::CharString*>(paths->at(1))->str(), "/home/settings/long/path");
+    paths->freeContents();
+    paths->free();
+    EXPECT_EQ(p->rowAt(0)->value()->width(), p->rowAt(1)->value()->width()) << "the longest path sets every row";
+  });
+  key(VK_RETURN);
+  fm->doPathsDialog();
+  EXPECT_EQ(fm->pathsDialog(), nullptr);
+}
+
+TEST_F(FileManagerTest, PathsDialogRowsAndTheirMismatchReport) {
+  auto texts = [](std::vector<const char*> v) {
+    auto* c = rt::make<rt::OrdCltn>();
+    for (const char* s : v) c->add(rt::make<rt::CharString>(s));
+    return c;
+  };
+  rt::OrdCltn* paths = texts({"/a", "/bb", "/ccc"});
+  rt::OrdCltn* labels = texts({" A: ", "", " C: "});
+  PathsDialog* d = PathsDialog::newFromPathsLabels(fm, paths, labels);
+  EXPECT_EQ(d->rowCount(), 2);
+  rt::OrdCltn* three = texts({"/x", "/y", "/z"});
+  {
+    RtErrors errors;
+    d->thePaths(three);
+    ASSERT_EQ(errors.count(), 1u);
+    EXPECT_NE(errors.last().find("collection doesn't match the number of editors"), std::string::npos);
+  }
+  EXPECT_STREQ(d->rowAt(0)->valueAsStr(), "/x");
+  EXPECT_STREQ(d->rowAt(1)->valueAsStr(), "/y");
+  d->deleteLayer();
+  for (rt::OrdCltn* c : {paths, labels, three}) {
+    c->freeContents();
+    c->free();
+  }
+  // The buttons each chooser carries.
+  struct Row {
+    const char* what;
+    ChooseDialog* d;
+    const char* extra;  // the button after Done, Next and Prev, or null
+  };
+  const Row rows[] = {
+      {"save with 1", SaveDialog::newFromAddDirs(fm, 1), "Dirs"},
+      {"save with 2", SaveDialog::newFromAddDirs(fm, 2), nullptr},
+      {"load with 1", LoadDialog::newFromAddDirs(fm, 1), "Dirs"},
+      {"load with 0", LoadDialog::newFromAddDirs(fm, 0), nullptr},
+      {"file ops", FileOpsDialog::newFrom(fm), "Dirs"},
+      {"directories with 2", DirectoryDialog::newFromAddNewBtn(fm, 2), "New"},
+      {"directories with 0", DirectoryDialog::newFromAddNewBtn(fm, 0), nullptr},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    LayerGroup* g = r.d->buttonGroup();
+    std::string last = static_cast<Button*>(g->frontLayerAtIndex(g->frontLayerCount() - 1))->str();
+    EXPECT_EQ(last, r.extra ? r.extra : "Prev");
+    r.d->deleteLayer();
+  }
+  RtErrors errors;
+  EXPECT_TRUE(SaveDialog::staticClass()->perform(rt::sel<"rows:cols:choiceLen:">, 8, 4, 20).isNil());
+  EXPECT_EQ(errors.count(), 1u) << "the generic factory is refused";
+}
+
+// The file dialog's side: several files at once, and the average over them.
+struct PickSeveral : fdlg::FileDialogUser {
+  std::vector<std::string> names;
+  fdlg::Answer run(fdlg::Session& s, uint32_t&) override {
+    s.selectFiles(s.directory(), names);
+    return fdlg::Answer::Ok;
+  }
+  void message(const std::string&, const std::string&) override {}
+  bool ask(const std::string&) override { return false; }
+};
+
+TEST_F(FileManagerTest, SeveralDataFilesAreLoadedOneByOneAndAveraged) {
+  for (const char* n : {"a.dat", "b.dat", "c.dat"}) file(n);
+  PickSeveral user;
+  user.names = {"a.dat", "c.dat"};
+  fdlg::setFileDialogUser(&user);
+  fm->loadForUsing(2, client, rt::sel<"loadFrom:">, nullptr, 1);
+  EXPECT_EQ(client->loaded, (std::vector<std::string>{dir / "a.dat", dir / "c.dat"}));
+  client->loaded.clear();
+  user.names = {"a.dat", "b.dat", "c.dat"};
+  fm->averageForUsingDone(2, client, rt::sel<"loadFrom:">, rt::sel<"averaged:">);
+  EXPECT_EQ(client->loaded.size(), 3u);
+  EXPECT_EQ(client->log, (std::vector<std::string>{"avg 1", "avg 0", "done 3"}));
+  fdlg::setFileDialogUser(nullptr);
+}
+
+TEST_F(FileManagerTest, SettingsButtonsSaveAndLoadThroughTheChoosers) {
+  AppScope s;
+  RecordingHost host;
+  s.app->fileManager(fm);
+  s.app->comment->valueDescr("first");
+  type("mine.set");
+  button("Done");
+  s.app->perform(rt::sel<"saveSettings">);
+  const std::string path = dir / "mine.set";
+  EXPECT_EQ(slurp(path).rfind("# Tessaray Settings File Version 1.0\n", 0), 0u);
+  EXPECT_NE(slurp(path).find("Comment = first"), std::string::npos);
+  EXPECT_TRUE(host.has("area:Saving"));
+  EXPECT_TRUE(host.has("area: Save complete "));
+
+  s.app->comment->valueDescr("changed");
+  pick("mine.set");
+  button("Done");
+  s.app->perform(rt::sel<"loadSettings">);
+  EXPECT_EQ(s.app->comment->value_.text(), std::string("first"));
+  EXPECT_EQ(interactiveFlag, 1);
+
+  // The second save starts where the first went, with its name, and asks before replacing.
+  check([this] { EXPECT_STREQ(fm->currentDialog()->editor()->valueAsStr(), "mine.set"); });
+  pick("mine.set");
+  key(VK_ESCAPE);
+  button("Done");
+  s.app->comment->valueDescr("third");
+  s.app->perform(rt::sel<"saveSettings">);
+  EXPECT_NE(slurp(path).find("Comment = first"), std::string::npos) << "not replaced unasked";
+  s.app->fileManager(nullptr);
+}
+
+}  // namespace
+}  // namespace layertest
