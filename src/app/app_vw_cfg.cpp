@@ -17,16 +17,11 @@
 #include "model/startup/error_text.h"
 #include "toolkit/dialogs/custom_plot_dialog.h"
 
-<<<<<<< HEAD
-TS_CLASS(AppVwCfg, StdVwCfg, "#SS@@@@@LLii*Li@*i*", rt::Archivable::yes,
-         TS_FIELDS(appFilename_, closePosition_, appIdNum_, parameters_, appClassName_, locked_, lockHash_),
-         TS_OP("appFilenameSTR", appFilenameSTR), TS_OP("patchDataTree", patchDataTree), TS_OP("appFilenameSTR:", appFilenameSTR),
-=======
 TS_CLASS(AppVwCfg, StdVwCfg, "#SS@@@@@LLii*Li@*i**", rt::Archivable::yes,
          TS_FIELDS(appFilename_, closePosition_, appIdNum_, parameters_, appClassName_, locked_, lockHash_,
                    imageZoomIdMag_),
          TS_OP("appFilenameSTR", appFilenameSTR), TS_OP("appFilenameSTR:", appFilenameSTR),
->>>>>>> main
+         TS_OP("patchDataTree", patchDataTree),
          TS_OP("closePosition", closePosition), TS_OP("closePosition:", closePosition),
          TS_OP("appIdNum", appIdNum), TS_OP("appIdNum:", appIdNum), TS_OP("parameters", parameters),
          TS_OP("preserveParameters", preserveParameters), TS_OP("isLocked", isLocked),

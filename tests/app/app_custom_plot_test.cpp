@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/app_vw_cfg.h"
 #include "app_fixture.h"
@@ -63,8 +64,12 @@ TEST(AppCustomPlots, SavedCustomPlotWindowsGetTheirCellsAgainOnLoad) {
   CapturePrintf log;
   ASSERT_EQ(loadAppFrom(app.c_str(), &a, &cfg), nullptr);
   ASSERT_NE(a, nullptr);
-  ASSERT_EQ(cfg->frontConfigs()->size(), 6u);
-  auto window = [&](int i) { return static_cast<Config*>(cfg->frontConfigs()->at(i)); };
+  // The plot windows in their order (loading may add windows of its own).
+  std::vector<Config*> windows;
+  for (uint32_t i = 0; i < cfg->frontConfigs()->size(); ++i)
+    if (auto* w = static_cast<Config*>(cfg->frontConfigs()->at(int(i))); w->is<CustomD2PlotVwCfg>()) windows.push_back(w);
+  ASSERT_EQ(windows.size(), 6u);
+  auto window = [&](int i) { return windows[size_t(i)]; };
   const struct {
     const char* path;
     const char* label;  // nullptr: no cell

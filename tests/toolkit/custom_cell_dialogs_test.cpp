@@ -16,7 +16,7 @@
 #include "results/numeric/num_dc.h"
 #include "results/numeric/str_dc.h"
 #include "toolkit/controls/check_box.h"
-#include "toolkit/dialogs/dialog_key.h"
+#include "toolkit/controls/button.h"
 #include "toolkit/layer_group.h"
 #include "toolkit/modal_script.h"
 #include "views/params/bool_pc.h"
@@ -69,7 +69,7 @@ class CustomCellDialogTest : public ModalScriptFixture {
       case End::ClickOk:
       case End::ClickCancel:
         then([this, d, e] {
-          DialogKey* k = e == End::ClickOk ? (*d)->yesButton() : (*d)->noButton();
+          DialogButton* k = e == End::ClickOk ? (*d)->yesButton() : (*d)->noButton();
           clickNow(k->center());
         });
         break;

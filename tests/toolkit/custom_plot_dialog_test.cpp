@@ -11,8 +11,8 @@
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 #include "toolkit/controls/label_value.h"
-#include "toolkit/dialogs/box_text.h"
-#include "toolkit/dialogs/dialog_key.h"
+#include "toolkit/controls/text_layer.h"
+#include "toolkit/controls/button.h"
 #include "toolkit/modal_script.h"
 
 // A file manager that "picks" one path for a load and hands it to the load operation.
@@ -200,7 +200,7 @@ class CustomPlotDialogTest : public CustomPlotTest {
       for (uint32_t i = baseLayer->frontLayerCount(); i-- > 0;)
         if (auto* box = static_cast<MsgBox*>(baseLayer->frontLayerAtIndex(i));
             box->isKindOf(MsgBox::staticClass()) && std::string(box->title()) == "Error Message") {
-          *text = box->textLayer() ? box->textLayer()->str() : "";
+          *text = box->messageText();
           break;
         }
       screen.press(win::VK_RETURN);

@@ -16,7 +16,7 @@
 #include "toolkit/controls/label_value.h"
 #include "toolkit/controls/num_edit.h"
 #include "toolkit/controls/radio_box.h"
-#include "toolkit/dialogs/dialog_key.h"
+#include "toolkit/controls/button.h"
 #include "toolkit/layer_fixture.h"
 #include "toolkit/platform/gp_event.h"
 

@@ -7,14 +7,12 @@
 #include "model/runtime/class_def.h"
 #include "toolkit/controls/check_box.h"
 #include "toolkit/controls/string_layer.h"
-#include "toolkit/cursor.h"
-#include "toolkit/dialogs/box_text.h"
-#include "toolkit/dialogs/dialog_key.h"
+#include "toolkit/controls/text_layer.h"
+#include "toolkit/controls/button.h"
 #include "toolkit/dialogs/modal_wait.h"
 #include "toolkit/event_q.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
-#include "toolkit/layer_group.h"
 #include "toolkit/platform/gp_event.h"
 
 TS_CLASS(CustomTypeDialog, Dialog, TS_BORDER_LAYER_DESC "@@@s@@@@ii", rt::Archivable::no, TS_FIELDS(),
@@ -62,11 +60,9 @@ CustomTypeDialog* CustomTypeDialog::make(const rt::Class* cls, rt::Object* app, 
   d->noSTR(" Cancel ");
   // A message of blanks in the background colour only widens the dialog.
   d->messageSTR("                                        ");
-  if (BoxText* t = d->textLayer()) {
-    const int32_t bg = stdIndexOr(stdBackground3D, 7);
+  if (TextLayer* t = d->textLayer()) {
     t->borderWidth(0);
-    t->textColorIndex(bg);
-    t->insideColorIndex(bg);
+    if (stdBackground3D) t->color(stdBackground3D)->insideColor(stdBackground3D);
   }
   for (CustomBox b : d->choice_->boxes()) {
     d->boxes_[int(b)] = LabelCheckBox::str(d->choice_->label(b).c_str());
@@ -210,54 +206,14 @@ void CustomTypeDialog::clickBox(CustomBox b) {
   syncBoxes();
 }
 
-DialogKey* CustomTypeDialog::forceResponse() {
-  if (modalBackground()) {
-    logText(title(), "");
-    return yesButton_;
-  }
-  modalWaitNoKeyOrButton();
-  Cursor::push(Cursor::builtin(Cursor::kArrow));
-  std::vector<DialogKey*> buttons;
-  for (uint32_t i = 0; buttonGroup_ && i < buttonGroup_->frontLayerCount(); ++i)
-    if (auto* k = static_cast<DialogKey*>(buttonGroup_->frontLayerAtIndex(i)); k->isKindOf(DialogKey::staticClass()))
-      buttons.push_back(k);
-  DialogKey* answer = nullptr;
-  while (!answer) {
-    modalWaitKeyOrButton();
-    const gpEvent& e = gp_currentEvent;
-    if (e.type == kEvKeyboard) {
-      DialogKey* other = noButton_ ? noButton_ : yesButton_;
-      switch (e.key_code) {
-        case 10:
-        case 13: answer = yesButton_; break;
-        case 27:
-        case 44: answer = other; break;
-        default: answer = noButton_ ? nullptr : yesButton_; break;
-      }
-    } else {
-      const PT p = e.position;
-      for (DialogKey* b : buttons)
-        if (b->containsPt(p)) {
-          answer = b->mouseButtonDown();
-          break;
-        }
-      if (!answer) {
-        if (e.middle_down || (e.left_down && titleLayer_ && titleLayer_->containsPt(p))) {
-          moveFromUser();
-        } else if (e.left_down) {
-          for (CustomBox b : choice_->boxes())
-            if (boxes_[int(b)]->containsPt(p)) {
-              clickBox(b);
-              break;
-            }
-        }
-      }
+void CustomTypeDialog::pressOutsideButtons(PT p) {
+  Dialog::pressOutsideButtons(p);
+  if (!gp_currentEvent.left_down) return;
+  for (CustomBox b : choice_->boxes())
+    if (boxes_[int(b)]->containsPt(p)) {
+      clickBox(b);
+      return;
     }
-    if (!answer) modalWaitNoKeyOrButton();
-  }
-  press(answer);
-  Cursor::pop();
-  return answer;
 }
 
 rt::Object* CustomTypeDialog::newCellWithIdentSTR(const char* ident) {
@@ -266,7 +222,7 @@ rt::Object* CustomTypeDialog::newCellWithIdentSTR(const char* ident) {
   outsideCenter(desktopCenter());
   show();
   EventQ::flush();
-  DialogKey* r = forceResponse();
+  DialogButton* r = forceResponse();
   erase();
   if (!r || r != yesButton_) return nullptr;
   return createNewCellWithIdentSTR(ident);

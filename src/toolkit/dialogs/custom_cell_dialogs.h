@@ -25,8 +25,8 @@ class CustomTypeDialog : public Dialog {
   rt::Object* newCellWithIdentSTR(const char* ident);
   // The cell the checked boxes ask for, named ident; nil when none.
   rt::Object* createNewCellWithIdentSTR(const char* ident);
-  // The modal loop: clicks on the boxes keep each group exclusive; answers the button.
-  DialogKey* forceResponse();
+  // In the modal loop, a click on a box toggles it and keeps each group exclusive.
+  void pressOutsideButtons(PT p) override;
   CustomTypeDialog* setDefaultCheckBoxValues();
 
   LabelCheckBox* checkBox(fdlg::CustomBox b) const { return boxes_[int(b)]; }

@@ -7,17 +7,15 @@
 #include "core/hooks.h"
 #include "model/runtime/class.h"
 #include "model/runtime/class_def.h"
+#include "toolkit/controls/button.h"
 #include "toolkit/controls/fname_edit.h"
 #include "toolkit/controls/label_value.h"
-#include "toolkit/cursor.h"
 #include "toolkit/font.h"
 #include "toolkit/dialogs/custom_plot_factory.h"
-#include "toolkit/dialogs/dialog_key.h"
 #include "toolkit/dialogs/modal_wait.h"
 #include "toolkit/event_q.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
-#include "toolkit/layer_group.h"
 #include "toolkit/platform/gp_event.h"
 
 TS_CLASS(CustomPlotFactory, rt::Object, "#SS@@", rt::Archivable::no, TS_FIELDS(masterModel_, lastError_),
@@ -172,8 +170,8 @@ void CustomPlotDialog::addConfigFilenameField() {
 }
 
 void CustomPlotDialog::addBrowseButton() {
-  browseButton_ = DialogKey::labelClient("Browse", this);
-  browseButton_->borderWidth(2);
+  browseButton_ = newDialogButton("Browse", this);
+  browseButton_->action(rt::sel<"browseForConfigFile">);
   browseButton_->useDelay(1);
   add(browseButton_, pt_make(0, 0));
   browseButton_->centerY(int16_t(configField_->centerY()));
@@ -190,56 +188,28 @@ rt::Object* CustomPlotDialog::createCustomPlotDataCellWithIndex(int32_t n) {
   for (;;) {
     show();
     EventQ::flush();
-    DialogKey* r = forceResponse();
+    DialogButton* r = forceResponse();
     erase();
     if (!r || r != yesButton_) break;
     const std::string file = configFilenameSTR();
     cell = f->createCustomPlotDataCellUsingConfigFileIndex(file.c_str(), n);
     if (cell) break;
     Dialog::confirmErrorSTR(nullptr, f->getErrorMessage()->str());
+    // Without a user to pick another file, asking again would never end.
+    if (modalBackground() || modalNobodyToAnswer()) break;
   }
   f->free();
   return cell;
 }
 
-DialogKey* CustomPlotDialog::forceResponse() {
-  if (modalBackground()) {
-    logText(title(), configFilenameSTR());
-    return noButton_;  // nobody can pick a file
+void CustomPlotDialog::pressOutsideButtons(PT p) {
+  if (gp_currentEvent.left_down && configField_->containsPt(p)) {
+    editConfigFilename();
+  } else if (gp_currentEvent.left_down && browseButton_->containsPt(p)) {
+    if (browseButton_->followPress(&modalRead)) browseForConfigFile();
+  } else {
+    Dialog::pressOutsideButtons(p);
   }
-  modalWaitNoKeyOrButton();
-  Cursor::push(Cursor::builtin(Cursor::kArrow));
-  std::vector<DialogKey*> buttons;
-  for (uint32_t i = 0; buttonGroup_ && i < buttonGroup_->frontLayerCount(); ++i)
-    if (auto* k = static_cast<DialogKey*>(buttonGroup_->frontLayerAtIndex(i)); k->isKindOf(DialogKey::staticClass()))
-      buttons.push_back(k);
-  DialogKey* answer = nullptr;
-  while (!answer) {
-    modalWaitKeyOrButton();
-    const gpEvent& e = gp_currentEvent;
-    if (e.type == kEvKeyboard) {
-      if (e.key_code == 10 || e.key_code == 13) answer = yesButton_;
-      if (e.key_code == 27) answer = noButton_;
-    } else {
-      const PT p = e.position;
-      for (DialogKey* b : buttons)
-        if (b->containsPt(p)) {
-          answer = b->mouseButtonDown();
-          break;
-        }
-      if (!answer && e.left_down && configField_->containsPt(p)) {
-        editConfigFilename();
-      } else if (!answer && e.left_down && browseButton_->containsPt(p)) {
-        if (browseButton_->mouseButtonDown()) browseForConfigFile();
-      } else if (!answer && (e.middle_down || (e.left_down && titleLayer_ && titleLayer_->containsPt(p)))) {
-        moveFromUser();
-      }
-    }
-    if (!answer) modalWaitNoKeyOrButton();
-  }
-  press(answer);
-  Cursor::pop();
-  return answer;
 }
 
 CustomPlotDialog* CustomPlotDialog::editConfigFilename() {

@@ -9,6 +9,7 @@
 #include "model/runtime/char_string.h"
 #include "toolkit/dialogs/dialog.h"
 
+class DialogButton;
 class LabelValue;
 class Config;
 
@@ -46,7 +47,8 @@ class CustomPlotDialog : public Dialog {
 
   // Runs the dialog until a cell numbered n is made (answered) or the user cancels (nil).
   rt::Object* createCustomPlotDataCellWithIndex(int32_t n);
-  DialogKey* forceResponse();
+  // In the modal loop, a press on the field types into it and a click on Browse browses.
+  void pressOutsideButtons(PT p) override;
   CustomPlotDialog* editConfigFilename();
   CustomPlotDialog* browseForConfigFile();
   // The file manager's load operation: the chosen path, whole, becomes the field's text.
@@ -54,7 +56,7 @@ class CustomPlotDialog : public Dialog {
   CustomPlotDialog* fileDialogDone();
 
   LabelValue* configField() const { return configField_; }
-  DialogKey* browseButton() const { return browseButton_; }
+  DialogButton* browseButton() const { return browseButton_; }
   const char* configFilenameSTR() const;
 
  private:
@@ -63,5 +65,5 @@ class CustomPlotDialog : public Dialog {
   rt::Object* masterModel_ = nullptr;
   rt::Object* fileDialog_ = nullptr;
   LabelValue* configField_ = nullptr;
-  DialogKey* browseButton_ = nullptr;
+  DialogButton* browseButton_ = nullptr;
 };

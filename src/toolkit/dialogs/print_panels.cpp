@@ -10,8 +10,6 @@
 #include "toolkit/controls/num_edit.h"
 #include "toolkit/controls/radio_box.h"
 #include "toolkit/controls/string_layer.h"
-#include "toolkit/dialogs/box_text.h"
-#include "toolkit/dialogs/dialog_key.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/layer_group.h"
@@ -55,10 +53,7 @@ void PrintPanel::imageBackgroundWhite(bool on) { g_imageBgWhite = on; }
 
 PrintPanel* PrintPanel::create(const rt::Class* cls) {
   auto* d = static_cast<PrintPanel*>(Dialog::create(cls ? cls : staticClass()));
-  if (BoxText* t = d->titleLayer()) {
-    t->insideColorIndex(stdIndexOr(stdGreen, 2));
-    t->textColorIndex(stdIndexOr(stdBlack, 0));
-  }
+  setTextColors(d->titleLayer(), stdBlack, stdGreen);
   d->addNoButton();
   d->yesSTR("Print");
   d->noSTR("Cancel");
@@ -83,7 +78,7 @@ PrintPanel* PrintPanel::cancelSelector(rt::Sel s) {
 // Print and Cancel send their operations to the client at once: the owner deletes the panel.
 PrintPanel* PrintPanel::pushed(rt::Object* button) {
   if (!button || (button != yesButton_ && button != noButton_)) return this;
-  rt::Sel op = static_cast<DialogKey*>(button)->action();
+  rt::Sel op = static_cast<DialogButton*>(button)->action();
   if (op && client_) client_->perform(op);
   return this;
 }
@@ -115,8 +110,8 @@ RadioBox* StdPrintPanel::makeBox(const char* title, std::initializer_list<PanelB
 
 void StdPrintPanel::build() {
   state_ = new fdlg::PrintPanelState(kind(), g_imageBgWhite);
-  defaults_ = DialogKey::labelClient("Defaults", this);
-  defaults_->action(rt::Sel());
+  defaults_ = newDialogButton("Defaults", this);
+  defaults_->action(rt::sel<"none">);
   if (buttonGroup_) buttonGroup_->addFrontLayer(defaults_);
   const bool data = kind() != PanelKind::Std;
   if (data) source_ = makeBox("Source", {PanelButton::Image, PanelButton::Data});

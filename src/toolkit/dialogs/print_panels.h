@@ -10,6 +10,7 @@
 #include "toolkit/dialogs/print_panel_state.h"
 
 class Button;
+class DialogButton;
 class LabelValue;
 class NumEdit;
 class RadioBox;
@@ -55,7 +56,7 @@ class StdPrintPanel : public PrintPanel {
 
   // The parts, for owners that place or script them.
   Button* button(fdlg::PanelButton b) const { return buttons_[int(b)]; }
-  DialogKey* defaultsButton() const { return defaults_; }
+  DialogButton* defaultsButton() const { return defaults_; }
   RadioBox* destinationBox() const { return destination_; }
   RadioBox* imageFormatBox() const { return imageFormat_; }
   RadioBox* backgroundColorBox() const { return background_; }
@@ -76,7 +77,7 @@ class StdPrintPanel : public PrintPanel {
 
   fdlg::PrintPanelState* state_ = nullptr;
   Button* buttons_[14] = {};
-  DialogKey* defaults_ = nullptr;
+  DialogButton* defaults_ = nullptr;
   RadioBox* destination_ = nullptr;
   RadioBox* imageFormat_ = nullptr;
   RadioBox* background_ = nullptr;
