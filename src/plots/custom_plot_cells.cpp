@@ -7,9 +7,6 @@
 TS_CLASS(CustomD2PlotDC, PlotDC, TS_PLOTDC_DESC "@", rt::Archivable::yes, TS_FIELDS(configFile_),
          TS_FACTORY("masterModel:configFile:errorMessage:", masterModelConfigFile),
          TS_OP("getConfigFilename", getConfigFilename));
-TS_CLASS(CustomD2PlotVwCfg, StdVwCfg, "#SS@@@@@LLii@", rt::Archivable::yes, TS_FIELDS(configFile_),
-         TS_FACTORY("createInterfaceFor:masterConfig:", createInterfaceForCell),
-         TS_OP("getConfigFilename", getConfigFilename), TS_OP("configFilenameSTR:", configFilenameSTR));
 
 CustomD2PlotDC* CustomD2PlotDC::masterModelConfigFile(const rt::Class* cls, rt::Object* model, const char* file,
                                                       rt::CharString* errorMessage) {
@@ -27,7 +24,8 @@ rt::CharString* CustomD2PlotDC::getConfigFilename() {
   return configFile_;
 }
 
-const rt::Class* CustomD2PlotDC::configClass() { return CustomD2PlotVwCfg::staticClass(); }
+// The window configuration lives with the views, above the plots.
+const rt::Class* CustomD2PlotDC::configClass() { return rt::class_named("CustomD2PlotVwCfg"); }
 
 rt::Object* CustomD2PlotDC::copy() {
   auto* c = static_cast<CustomD2PlotDC*>(PlotDC::copy());
@@ -39,34 +37,4 @@ void CustomD2PlotDC::terminate() {
   if (configFile_) configFile_->free();
   configFile_ = nullptr;
   PlotDC::terminate();
-}
-
-CustomD2PlotVwCfg* CustomD2PlotVwCfg::createInterfaceForCell(const rt::Class* cls, rt::Object* cell, Config* master) {
-  Config* c = Config::createInterfaceFor(cls ? cls : staticClass(), cell, master);
-  if (!c || !c->isKindOf(staticClass())) return nullptr;
-  auto* v = static_cast<CustomD2PlotVwCfg*>(c);
-  if (cell && cell->respondsTo(rt::sel<"getConfigFilename">)) {
-    auto* name = cell->perform(rt::sel<"getConfigFilename">).obj();
-    if (name && name->isKindOf(rt::CharString::staticClass()))
-      v->configFilenameSTR(static_cast<rt::CharString*>(name)->str());
-  }
-  return v;
-}
-
-CustomD2PlotVwCfg* CustomD2PlotVwCfg::configFilenameSTR(const char* name) {
-  if (!configFile_) configFile_ = rt::make<rt::CharString>();
-  configFile_->assignSTR(name ? name : "");
-  return this;
-}
-
-rt::Object* CustomD2PlotVwCfg::copy() {
-  auto* c = static_cast<CustomD2PlotVwCfg*>(StdVwCfg::copy());
-  if (c) c->configFile_ = configFile_ ? rt::make<rt::CharString>(configFile_->str()) : nullptr;
-  return c;
-}
-
-void CustomD2PlotVwCfg::terminate() {
-  if (configFile_) configFile_->free();
-  configFile_ = nullptr;
-  StdVwCfg::terminate();
 }

@@ -1,13 +1,12 @@
-// A custom plot: a 2-D plot data cell whose contents a plot configuration file (INI) describes,
-// and the configuration of its window, which keeps the file name so that a saved window can
-// have its cell made again when the application is loaded. Reading the curves from the file
-// comes with the plot framework; the cell keeps the file name as it was given.
+// A custom plot: a 2-D plot data cell whose contents a plot configuration file (INI) describes.
+// Reading the curves from the file comes with the plot framework; the cell keeps the file name as
+// it was given. Its window configuration (views/custom_plot_config.h) keeps the name too, so that a
+// saved window can have its cell made again when the application is loaded.
 #pragma once
 #include <cstdint>
 
 #include "model/runtime/char_string.h"
 #include "plots/plot_data_cells.h"
-#include "views/item_configs.h"
 
 class CustomD2PlotDC : public PlotDC {
   TS_OBJECT(CustomD2PlotDC)
@@ -21,24 +20,6 @@ class CustomD2PlotDC : public PlotDC {
   // The kept file name (the cell's own text object).
   rt::CharString* getConfigFilename();
   const rt::Class* configClass() override;
-  rt::Object* copy() override;
-  void terminate() override;
-
- private:
-  rt::CharString* configFile_ = nullptr;
-};
-
-// The window configuration of a custom plot: its client path and the plot's configuration file.
-class CustomD2PlotVwCfg : public StdVwCfg {
-  TS_OBJECT(CustomD2PlotVwCfg)
- public:
-  CustomD2PlotVwCfg() = default;
-  CustomD2PlotVwCfg(const CustomD2PlotVwCfg&) = default;
-  // Class "createInterfaceFor:masterConfig:": also takes the cell's file name.
-  static CustomD2PlotVwCfg* createInterfaceForCell(const rt::Class* cls, rt::Object* cell, Config* master);
-  CustomD2PlotVwCfg* configFilenameSTR(const char* name);
-  // The file name (the configuration's own text object; nil when none was given).
-  rt::CharString* getConfigFilename() const { return configFile_; }
   rt::Object* copy() override;
   void terminate() override;
 

@@ -12,6 +12,7 @@
 #include "model/cells/data_set.h"
 #include "model/runtime/class_def.h"
 #include "plots/custom_plot_cells.h"
+#include "views/custom_plot_config.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 

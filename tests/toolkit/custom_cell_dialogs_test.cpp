@@ -3,15 +3,13 @@
 // every way of cancelling.
 #include "toolkit/dialogs/custom_cell_dialogs.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "model/runtime/char_string.h"
 #include "model/runtime/class_def.h"
-#include "model/runtime/error_hook.h"
+#include "support/rt_errors.h"
 #include "results/numeric/bool_dc.h"
 #include "results/numeric/num_dc.h"
 #include "results/numeric/str_dc.h"
@@ -235,22 +233,13 @@ TEST_F(CustomCellDialogTest, TheDialogShowsItsBoxesInTwoColumnsWithTheirUnits) {
   d->deleteLayer();
 }
 
-std::string g_reported;
-void keepReport(rt::Object*, const char* fmt, va_list ap) {
-  char text[2048];
-  std::vsnprintf(text, sizeof text, fmt, ap);
-  g_reported += text;
-}
-
 TEST_F(CustomCellDialogTest, AnIdentWithoutThePrefixIsNotRelabelledAndReported) {
   CustomTypeDialog* d = CustomResultDialog::masterModelNew(nullptr, app);
-  g_reported.clear();
-  rt::ErrorHook old = rt::set_error_hook(keepReport);
+  RtErrors errors;
   rt::Object* cell = d->createNewCellWithIdentSTR("D_OTHER_3");
-  rt::set_error_hook(old);
   ASSERT_NE(cell, nullptr);
   EXPECT_STREQ(labelOf(cell), "Boolean");
-  EXPECT_NE(g_reported.find(" Internal error "), std::string::npos) << g_reported;
+  EXPECT_NE(errors.last().find(" Internal error "), std::string::npos) << errors.last();
   cell->free();
   d->deleteLayer();
 }

@@ -8,6 +8,7 @@
 
 #include "model/runtime/class_def.h"
 #include "plots/custom_plot_cells.h"
+#include "views/custom_plot_config.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 #include "toolkit/controls/label_value.h"
@@ -173,6 +174,7 @@ TEST_F(CustomPlotTest, TheWindowOfACellKeepsItsFileThroughACopy) {
   const std::string path = file("keep.ini", "[CustomPlotConfiguration]\nType=XY\n");
   rt::Object* cell = factory->createCustomPlotDataCellUsingConfigFileIndex(path.c_str(), 4);
   ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(static_cast<CustomD2PlotDC*>(cell)->configClass(), CustomD2PlotVwCfg::staticClass());
   auto* cfg = CustomD2PlotVwCfg::createInterfaceForCell(nullptr, cell, nullptr);
   ASSERT_NE(cfg, nullptr);
   EXPECT_STREQ(cfg->getConfigFilename()->str(), path.c_str());

@@ -5,13 +5,11 @@
 #include "toolkit/dialogs/print_panels.h"
 
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "model/runtime/class_def.h"
-#include "model/runtime/error_hook.h"
+#include "support/rt_errors.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/label_value.h"
 #include "toolkit/controls/num_edit.h"
@@ -209,20 +207,12 @@ TEST_F(PrintPanelTest, PrintAndCancelReachTheOwner) {
   p->deleteLayer();
 }
 
-std::string g_reported;
-void keepReport(rt::Object*, const char* fmt, va_list ap) {
-  char text[2048];
-  std::vsnprintf(text, sizeof text, fmt, ap);
-  g_reported += text;
-}
-
 TEST_F(PrintPanelTest, OnlyDataPanelsHaveADataFormat) {
   auto* p = open<StdPrintPanel>();
-  g_reported.clear();
-  rt::ErrorHook old = rt::set_error_hook(keepReport);
+  RtErrors errors;
   p->dataFileFormat();
-  rt::set_error_hook(old);
-  EXPECT_NE(g_reported.find("Should have implemented the |dataFileFormat| method."), std::string::npos) << g_reported;
+  EXPECT_NE(errors.last().find("Should have implemented the |dataFileFormat| method."), std::string::npos)
+      << errors.last();
   p->deleteLayer();
 }
 
