@@ -14,6 +14,9 @@
 #include "results/numeric/num_dc.h"
 #include "results/numeric/str_dc.h"
 #include "toolkit/controls/check_box.h"
+#include "toolkit/controls/chooser.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/dialogs/choose_dialog.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/layer_group.h"
 #include "toolkit/modal_script.h"
@@ -242,6 +245,75 @@ TEST_F(CustomCellDialogTest, AnIdentWithoutThePrefixIsNotRelabelledAndReported) 
   EXPECT_NE(errors.last().find(" Internal error "), std::string::npos) << errors.last();
   cell->free();
   d->deleteLayer();
+}
+
+
+// ---- the numeric result with its unit category and precision
+
+class CustomNumericCellTest : public CustomCellDialogTest {
+ protected:
+  // Picks the category in row i of the choice dialog once it is up, then Return.
+  void pick(CustomCellDialog* d, int row) {
+    then([this, d, row] { clickNow(d->chooseDialog()->theChooser()->buttonAt(row)->center()); });
+    key(win::VK_RETURN);
+  }
+  // Types a text into the input box that asks for the precision, then Return.
+  void typePrecision(const std::string& text) {
+    then([this, text] {
+      for (char c : text) screen.press(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+      screen.press(win::VK_RETURN);
+    });
+  }
+  NumDC* make(CustomCellDialog* d) {
+    d->newDataCellOfClass(NumDC::staticClass(), app, "D_CUSTOM_RESULT_4", "Flatness 4:");
+    rt::Object* c = d->newCell();
+    return c && c->is<NumDC>() ? static_cast<NumDC*>(c) : nullptr;
+  }
+};
+
+TEST_F(CustomNumericCellTest, TheCategoryGivesTheUnitsAndSomeUnitsAskForAPrecision) {
+  const struct {
+    int row;
+    std::vector<std::string> typed;  // the precision texts, in order; empty: not asked
+    int32_t units, precision;
+    int conv;
+  } cases[] = {
+      {0, {}, 0, 0, -1},                        // None
+      {1, {}, 102, 0, 0},                       // Height, in whole steps
+      {2, {}, 101, 0, 2},                       // Lateral, in pixels
+      {3, {"3a"}, 18, 3, 1},                    // Linear: digits then a letter give 3
+      {4, {"x2", "5"}, 33, 5, 3},               // Angle: asked again until a number leads the text
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    auto* d = rt::make<CustomCellDialog>();
+    pick(d, c.row);
+    for (const std::string& t : c.typed) typePrecision(t);
+    NumDC* n = make(d);
+    ASSERT_NE(n, nullptr);
+    EXPECT_STREQ(n->identSTR(), "D_CUSTOM_RESULT_4");
+    EXPECT_STREQ(n->labelSTR(), "Flatness 4:");
+    EXPECT_EQ(n->menuKey(), 3);
+    EXPECT_EQ(n->internalUnits(), c.units);
+    EXPECT_EQ(n->internalPrec(), c.precision);
+    EXPECT_EQ(n->unitsConverter(), c.conv < 0 ? nullptr : app->conv[c.conv]);
+    EXPECT_EQ(d->chooseDialog(), nullptr);
+    n->free();
+    d->free();
+  }
+}
+
+TEST_F(CustomNumericCellTest, CancellingEitherQuestionMakesNoCell) {
+  auto* d = rt::make<CustomCellDialog>();
+  key(win::VK_ESCAPE);
+  EXPECT_EQ(make(d), nullptr);
+  pick(d, 3);
+  then([this] { screen.press(win::VK_ESCAPE); });
+  EXPECT_EQ(make(d), nullptr);
+  // Another class than NumDC asks nothing and makes nothing.
+  d->newDataCellOfClass(StrDC::staticClass(), app, "D_CUSTOM_RESULT_4", "Text 4:");
+  EXPECT_EQ(d->newCell(), nullptr);
+  d->free();
 }
 
 }  // namespace

@@ -1,11 +1,17 @@
 #include "toolkit/dialogs/custom_cell_dialogs.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "model/runtime/class.h"
 #include "model/runtime/class_def.h"
 #include "toolkit/controls/check_box.h"
+#include "toolkit/dialogs/choose_dialog.h"
+#include "toolkit/input_dialogs.h"
+#include "model/runtime/char_string.h"
+#include "model/runtime/ord_cltn.h"
+#include "model/startup/abort_check.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/controls/text_layer.h"
 #include "toolkit/controls/button.h"
@@ -24,6 +30,14 @@ TS_CLASS(CustomResultDialog, CustomTypeDialog, TS_BORDER_LAYER_DESC "@@@s@@@@ii"
 TS_CLASS(CustomControlDialog, CustomTypeDialog, TS_BORDER_LAYER_DESC "@@@s@@@@ii", rt::Archivable::no, TS_FIELDS(),
          TS_FACTORY("masterModel:", masterModelNew), TS_OP("newParamCellWithIdentSTR:", newParamCellWithIdentSTR),
          TS_OP("createNewParamCellWithIdentSTR:", createNewCellWithIdentSTR));
+
+TS_CLASS(CustomCellDialog, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("selectDataCellClass", selectDataCellClass), TS_OP("cellClass:", cellClass),
+         TS_OP("masterModel:", masterModel), TS_OP("identSTR:", identSTR), TS_OP("labelSTR:", labelSTR),
+         TS_OP("newDataCellOfClass:masterModel:identSTR:labelSTR:", newDataCellOfClass),
+         TS_OP("createNewCell", createNewCell), TS_OP("chooseDialogDone", chooseDialogDone),
+         TS_OP("chooseDialogCancel", chooseDialogCancel), TS_OP("chooseDialogNoOp", chooseDialogNoOp),
+         TS_OP("cellClass", cellClass), TS_OP("newCell", newCell));
 
 using fdlg::CustomBox;
 using fdlg::CustomKind;
@@ -270,4 +284,149 @@ void CustomTypeDialog::terminate() {
   delete choice_;
   choice_ = nullptr;
   Dialog::terminate();
+}
+
+// ---- CustomCellDialog
+
+CustomCellDialog* CustomCellDialog::selectDataCellClass() {
+  cellClass_ = rt::class_named("NumDC");
+  return this;
+}
+
+CustomCellDialog* CustomCellDialog::cellClass(const rt::Class* cls) {
+  cellClass_ = cls;
+  return this;
+}
+
+CustomCellDialog* CustomCellDialog::masterModel(rt::Object* app) {
+  masterModel_ = app;
+  return this;
+}
+
+CustomCellDialog* CustomCellDialog::identSTR(const char* text) {
+  ident_ = text ? text : "";
+  return this;
+}
+
+CustomCellDialog* CustomCellDialog::labelSTR(const char* text) {
+  label_ = text ? text : "";
+  return this;
+}
+
+CustomCellDialog* CustomCellDialog::newDataCellOfClass(const rt::Class* cls, rt::Object* app, const char* ident,
+                                                       const char* label) {
+  return cellClass(cls)->masterModel(app)->identSTR(ident)->labelSTR(label)->createNewCell();
+}
+
+void CustomCellDialog::closeChooser() {
+  if (chooseDialog_) chooseDialog_->deleteLayer();
+  chooseDialog_ = nullptr;
+}
+
+CustomCellDialog* CustomCellDialog::createNewCell() {
+  newCell_ = nullptr;
+  closeChooser();
+  if (!cellClass_ || cellClass_ != rt::class_named("NumDC")) return this;
+  categories_ = fdlg::unitCategories(unitAbbrev);
+  rt::OrdCltn* texts = rt::make<rt::OrdCltn>();
+  int32_t longest = 0;
+  for (const fdlg::UnitCategory& c : categories_) {
+    texts->add(rt::make<rt::CharString>(c.text.c_str()));
+    longest = std::max(longest, int32_t(c.text.size()));
+  }
+  ChooseDialog* d = ChooseDialog::rowsColsChoiceLen(nullptr, 5, 1, longest);
+  d->titleSTR("Select Unit Category");
+  d->client(this);
+  d->chooseOne(1);
+  d->addNoButton();
+  d->yesSTR("Done");
+  d->noSTR("Cancel");
+  d->yesSelector(rt::sel<"chooseDialogDone">);
+  d->noSelector(rt::sel<"chooseDialogCancel">);
+  d->choiceSelector(rt::sel<"chooseDialogNoOp">);
+  d->simple(1);
+  d->theItems(texts);
+  texts->freeContents();
+  texts->free();
+  d->mustDo(1);
+  d->format();
+  d->outsideCenter(desktopCenter());
+  d->show();
+  chooseDialog_ = d;
+  while (chooseDialog_) {
+    if (modalNobodyToAnswer()) {
+      chooseDialogCancel();
+      break;
+    }
+    modalRead();
+    const gpEvent& e = gp_currentEvent;
+    if (e.type == kEvKeyboard && (e.key_code == 10 || e.key_code == 13)) {
+      chooseDialogDone();
+    } else if (e.type == kEvKeyboard && e.key_code == 27) {
+      chooseDialogCancel();
+    } else if (chooseDialog_) {
+      chooseDialog_->processEvent();
+    }
+  }
+  return this;
+}
+
+CustomCellDialog* CustomCellDialog::chooseDialogCancel() {
+  closeChooser();
+  return this;
+}
+
+CustomCellDialog* CustomCellDialog::chooseDialogDone() {
+  std::string chosen;
+  if (chooseDialog_) {
+    rt::Object* s = chooseDialog_->itemsSelected();
+    if (s && s->isKindOf(rt::CharString::staticClass())) chosen = static_cast<rt::CharString*>(s)->str();
+  }
+  closeChooser();
+  newCell_ = nullptr;
+  const rt::Class* num = rt::class_named("NumDC");
+  if (!masterModel_ || ident_.empty() || label_.empty() || !num || cellClass_ != num) return this;
+  const fdlg::UnitCategory* row = nullptr;
+  for (const fdlg::UnitCategory& c : categories_)
+    if (c.text == chosen) row = &c;
+  if (!row) return this;  // nothing chosen
+  rt::Object* conv = nullptr;
+  if (!row->unitsConverter.empty()) {
+    rt::Sel op = rt::intern(row->unitsConverter);
+    conv = masterModel_->respondsTo(op) ? masterModel_->perform(op).obj() : nullptr;
+  }
+  int32_t precision = -1;
+  if (row->asksPrecision) {
+    // Asked until a non-negative whole number is typed; a cancel makes no cell.
+    userAbortFlag = 0;
+    char prompt[256];
+    std::snprintf(prompt, sizeof prompt,
+                  " Enter the internal precision for unit %s \n (number of significant decimal places) \n"
+                  " a non-negative integer \n",
+                  unitAbbrev(row->units).c_str());
+    for (;;) {
+      char text[6] = "";
+      getInputFromUser(INPUT_TEXT, "Enter Internal Precision", prompt, "0", 5, text, nullptr);
+      if (userAbortFlag) return this;
+      if (fdlg::parsePrecision(text, precision)) break;
+    }
+  }
+  rt::Object* c = num->perform(rt::sel<"masterModel:">, masterModel_).obj();
+  if (!c) return this;
+  if (!row->unitsConverter.empty()) c->perform(rt::sel<"internalUnits:unitsConverter:">, row->units, conv);
+  if (precision >= 0) c->perform(rt::sel<"internalPrec:">, precision);
+  c->perform(rt::sel<"identSTR:">, ident_.c_str());
+  c->perform(rt::sel<"labelSTR:">, label_.c_str());
+  c->perform(rt::sel<"menuKey:">, 3);
+  for (auto op : {rt::Sel(rt::sel<"dataRequestSelector:">), rt::Sel(rt::sel<"dataValidSelector:">),
+                  rt::Sel(rt::sel<"dataSelector:">)})
+    c->perform(op, rt::Sel());
+  c->perform(rt::sel<"dataPtr:">, rt::Value());
+  newCell_ = c;
+  return this;
+}
+
+void CustomCellDialog::terminate() {
+  closeChooser();
+  rt::Object::terminate();
 }

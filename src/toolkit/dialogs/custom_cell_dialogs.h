@@ -5,6 +5,8 @@
 // The cell classes are above the toolkit, so the dialog names them and calls them by name.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "toolkit/dialogs/custom_cells.h"
 #include "toolkit/dialogs/dialog.h"
@@ -69,4 +71,39 @@ class CustomControlDialog : public CustomTypeDialog {
   CustomControlDialog() = default;
   static CustomControlDialog* masterModelNew(const rt::Class* cls, rt::Object* app);
   rt::Object* newParamCellWithIdentSTR(const char* ident) { return newCellWithIdentSTR(ident); }
+};
+
+class ChooseDialog;
+
+// Makes a numeric result cell of a given ident and label after asking, in a choice dialog, for
+// its unit category and, for units counted in decimals, in an input box for its internal
+// precision. It has no window of its own.
+class CustomCellDialog : public rt::Object {
+  TS_OBJECT(CustomCellDialog)
+ public:
+  CustomCellDialog() = default;
+  CustomCellDialog* selectDataCellClass();
+  CustomCellDialog* cellClass(const rt::Class* cls);
+  const rt::Class* cellClass() const { return cellClass_; }
+  CustomCellDialog* masterModel(rt::Object* app);
+  CustomCellDialog* identSTR(const char* text);
+  CustomCellDialog* labelSTR(const char* text);
+  CustomCellDialog* newDataCellOfClass(const rt::Class* cls, rt::Object* app, const char* ident, const char* label);
+  // Asks and makes the cell; newCell is nil when the user cancelled.
+  CustomCellDialog* createNewCell();
+  CustomCellDialog* chooseDialogDone();
+  CustomCellDialog* chooseDialogCancel();
+  CustomCellDialog* chooseDialogNoOp() { return this; }
+  rt::Object* newCell() const { return newCell_; }
+  ChooseDialog* chooseDialog() const { return chooseDialog_; }
+  void terminate() override;
+
+ private:
+  void closeChooser();
+  const rt::Class* cellClass_ = nullptr;
+  rt::Object* masterModel_ = nullptr;
+  std::string ident_, label_;
+  std::vector<fdlg::UnitCategory> categories_;
+  ChooseDialog* chooseDialog_ = nullptr;
+  rt::Object* newCell_ = nullptr;
 };
