@@ -254,5 +254,27 @@ TEST_F(CustomPlotDialogTest, TheCancelButtonAnswersNothing) {
   d->deleteLayer();
 }
 
+
+TEST_F(CustomPlotDialogTest, ATypedNameIsCheckedBeforeItIsOpened) {
+  CustomPlotDialog* d = CustomPlotDialog::masterModelNew(nullptr, app);
+  std::string shown;
+  // A click on the field, a name typed over the offered one and accepted, then OK.
+  then([this, d] {
+    clickNow(d->configField()->center());
+  });
+  then([this] {
+    for (char c : std::string("NOSUCH")) screen.press(c);
+    screen.press(win::VK_RETURN);
+  });
+  key(win::VK_RETURN);
+  readErrorBox(&shown);
+  key(win::VK_ESCAPE);
+  CapturePrintf quiet;
+  EXPECT_EQ(d->createCustomPlotDataCellWithIndex(1), nullptr);
+  EXPECT_STREQ(d->configFilenameSTR(), "nosuch");
+  EXPECT_EQ(shown, readError("nosuch", "Cannot access file."));
+  d->deleteLayer();
+}
+
 }  // namespace
 }  // namespace layertest
