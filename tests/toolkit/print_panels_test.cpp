@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/runtime/class_def.h"
+#include "model/startup/startup_options.h"
 #include "support/rt_errors.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/label_value.h"
@@ -52,10 +53,10 @@ class PrintPanelTest : public LayerFixture {
     LayerFixture::SetUp();
     root->originExtent(0, pt_make(1280, 800));
     owner = rt::make<PrintOwner>();
-    PrintPanel::imageBackgroundWhite(false);
+    startupSettings.imageWhiteBackground = 0;
   }
   void TearDown() override {
-    PrintPanel::imageBackgroundWhite(false);
+    startupSettings.imageWhiteBackground = 0;
     owner->free();
     LayerFixture::TearDown();
   }
@@ -187,7 +188,7 @@ TEST_F(PrintPanelTest, ScriptSettersChooseTheFormats) {
 }
 
 TEST_F(PrintPanelTest, FilesKeepWhiteWhenTheProgramAsksForIt) {
-  PrintPanel::imageBackgroundWhite(true);
+  startupSettings.imageWhiteBackground = 1;  // "-imgbgcwhite"
   auto* p = open<StdPrintPanel>();
   clickOn(p->button(B::File));
   EXPECT_EQ(uint32_t(p->dataFileBgColor()), W);

@@ -5,6 +5,7 @@
 
 #include "model/runtime/class.h"
 #include "model/runtime/class_def.h"
+#include "model/startup/startup_options.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/label_value.h"
 #include "toolkit/controls/num_edit.h"
@@ -38,7 +39,6 @@ using fdlg::PanelKind;
 
 namespace {
 
-bool g_imageBgWhite = false;
 const char* const kBlankLabel = "       ";
 
 void activeIf(RadioBox* box, bool on) {
@@ -48,8 +48,6 @@ void activeIf(RadioBox* box, bool on) {
 }  // namespace
 
 // ---- PrintPanel
-
-void PrintPanel::imageBackgroundWhite(bool on) { g_imageBgWhite = on; }
 
 PrintPanel* PrintPanel::create(const rt::Class* cls) {
   auto* d = static_cast<PrintPanel*>(Dialog::create(cls ? cls : staticClass()));
@@ -83,8 +81,6 @@ PrintPanel* PrintPanel::pushed(rt::Object* button) {
   return this;
 }
 
-void PrintPanel::terminate() { Dialog::terminate(); }
-
 // ---- StdPrintPanel
 
 Button* StdPrintPanel::makeButton(PanelButton b, const char* text) {
@@ -109,7 +105,8 @@ RadioBox* StdPrintPanel::makeBox(const char* title, std::initializer_list<PanelB
 }
 
 void StdPrintPanel::build() {
-  state_ = new fdlg::PrintPanelState(kind(), g_imageBgWhite);
+  // "-imgbgcwhite": files keep a white background.
+  state_ = new fdlg::PrintPanelState(kind(), startupSettings.imageWhiteBackground != 0);
   defaults_ = newDialogButton("Defaults", this);
   defaults_->action(rt::sel<"none">);
   if (buttonGroup_) buttonGroup_->addFrontLayer(defaults_);
@@ -201,8 +198,9 @@ PrintPanel* StdPrintPanel::pushed(rt::Object* button) {
     defaults_->popOut();
     return this;
   }
+  // The button's place in the panel's list names it; the range box holds All and Selected.
   for (int i = 0; i < 14; ++i) {
-    Button* b = i < int(PanelButton::All) ? buttons_[i] : nullptr;
+    Button* b = buttons_[i];
     if (range_ && i == int(PanelButton::All)) b = range_->allButton();
     if (range_ && i == int(PanelButton::Selected)) b = range_->selectedButton();
     if (b && b == button) {
@@ -346,5 +344,3 @@ void RangeBox::show(const fdlg::PrintPanelState& s) {
     last_->disableEditing();
   }
 }
-
-void RangeBox::terminate() { BorderLayer::terminate(); }

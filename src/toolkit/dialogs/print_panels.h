@@ -28,10 +28,6 @@ class PrintPanel : public Dialog {
   PrintPanel* cancelSelector(rt::Sel s);
   // A press on any of the panel's buttons.
   virtual PrintPanel* pushed(rt::Object* button);
-  void terminate() override;
-
-  // Whether files keep a white background (the program was started with "-imgbgcwhite").
-  static void imageBackgroundWhite(bool on);
 
  protected:
   virtual void build() {}
@@ -129,7 +125,6 @@ class RangeBox : public BorderLayer {
   StringLayer* rangeLabel() const { return label_; }
   // Shows a state: which button is latched, the fields' labels, numbers and editing.
   void show(const fdlg::PrintPanelState& s);
-  void terminate() override;
 
  private:
   void layout();
