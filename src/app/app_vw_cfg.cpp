@@ -1,22 +1,27 @@
 #include "app/app_vw_cfg.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "app/app_lock.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "model/cells/cell_text.h"
+#include "model/cells/data_cell.h"
 #include "model/cells/param_cell.h"
 #include "model/runtime/ascii_filer.h"
 #include "model/runtime/class.h"
 #include "model/runtime/class_def.h"
 #include "model/startup/error_text.h"
+#include "toolkit/dialogs/custom_plot_dialog.h"
 
 TS_CLASS(AppVwCfg, StdVwCfg, "#SS@@@@@LLii*Li@*i**", rt::Archivable::yes,
          TS_FIELDS(appFilename_, closePosition_, appIdNum_, parameters_, appClassName_, locked_, lockHash_,
                    imageZoomIdMag_),
          TS_OP("appFilenameSTR", appFilenameSTR), TS_OP("appFilenameSTR:", appFilenameSTR),
+         TS_OP("patchDataTree", patchDataTree),
          TS_OP("closePosition", closePosition), TS_OP("closePosition:", closePosition),
          TS_OP("appIdNum", appIdNum), TS_OP("appIdNum:", appIdNum), TS_OP("parameters", parameters),
          TS_OP("preserveParameters", preserveParameters), TS_OP("isLocked", isLocked),
@@ -166,6 +171,50 @@ rt::CharString* saveAppTo(App* app, AppVwCfg* cfg, const char* path) {
   return nullptr;
 }
 
+namespace {
+
+// The configurations of a tree, this one first.
+void collectConfigs(Config* c, std::vector<Config*>& out) {
+  out.push_back(c);
+  if (rt::OrdCltn* fronts = c->frontConfigs())
+    for (uint32_t i = 0; i < fronts->size(); ++i) collectConfigs(static_cast<Config*>(fronts->at(int(i))), out);
+}
+
+}  // namespace
+
+int32_t AppVwCfg::patchDataTree() {
+  rt::Object* app = client();
+  if (!app) return 0;
+  std::vector<Config*> configs;
+  collectConfigs(this, configs);
+  int32_t ok = 1;
+  for (Config* c : configs) {
+    const char* path = c->clientPathNameSTR();
+    if (c->client() || !path || !std::strstr(path, "D_CUSTOM_PLOT")) continue;
+    if (app->perform(rt::sel<"lookupCell:">, path).obj()) continue;
+    const char* slash = std::strrchr(path, '/');
+    const std::string parentPath = slash ? std::string(path, size_t(slash - path)) : std::string();
+    rt::Object* parent = parentPath.empty() ? nullptr : app->perform(rt::sel<"lookupCell:">, parentPath.c_str()).obj();
+    // A custom cell is announced to its parent's data source; a parent without one (a damaged or
+    // foreign path) could not take it.
+    const bool canHold = parent && parent->isKindOf(DataCell::staticClass()) &&
+                         static_cast<DataCell*>(parent)->hasOwnDataSource();
+    CustomPlotFactory* f = CustomPlotFactory::masterModelNew(nullptr, app);
+    rt::Object* cell = canHold ? f->createCustomPlotDataCellUsingConfigObject(c) : nullptr;
+    f->free();
+    if (!cell) {
+      tb_printf("In %s |%s|\n", name(), "patchDataTree");
+      if (!canHold) tb_printf("\t%s cannot add a custom plot under the parent of this path:\n\t\t%s\n", name(), path);
+      tb_printf("\tCustomPlotFactory |-createCustomPlotDataCellUsingConfigObject: %s| failed\n", path);
+      ok = 0;
+      continue;
+    }
+    parent->perform(rt::sel<"addChild:">, cell);
+    c->client(cell);
+  }
+  return ok;
+}
+
 rt::CharString* loadAppFrom(const char* path, App** app, AppVwCfg** cfg) {
   *app = nullptr;
   *cfg = nullptr;
@@ -185,6 +234,7 @@ rt::CharString* loadAppFrom(const char* path, App** app, AppVwCfg** cfg) {
   auto* a = static_cast<App*>(made);
   c->client(a);
   c->appFilenameSTR(path);
+  c->patchDataTree();
   c->engageClientsAll();
   c->restoreImageZoom();
   c->findAndInitSystemConfigs();

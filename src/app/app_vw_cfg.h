@@ -32,6 +32,10 @@ class AppVwCfg : public StdVwCfg {
   // Copies every stored value into the live cell at the same path, where the classes agree and
   // neither cell refuses values filed in.
   int32_t engageClients() override;
+  // Makes again the custom plot cells that saved windows show but the application's cell tree
+  // lacks, each added to the cell its path names as parent and made the window's client. Answers 0
+  // when one could not be made (logged; that window stays without its cell).
+  int32_t patchDataTree();
   // Logs one line per parameter cell of the application: its path and its value.
   AppVwCfg* dumpParameters();
 

@@ -32,6 +32,8 @@ class DataCell : public rt::Object {
   DataCell* parent() const { return parent_; }
   DataCell* dataSource(rt::Object* s);
   rt::Object* dataSource() const;
+  // Whether a data source was set (dataSource falls back to the parent).
+  bool hasOwnDataSource() const { return dataSource_ != nullptr; }
   DataCell* dataRequestSelector(rt::Sel s);
   DataCell* dataValidSelector(rt::Sel s);
   DataCell* dataSelector(rt::Sel s);

@@ -371,9 +371,7 @@ DialogButton* Dialog::forceResponse() {
           if (b->activated()) answer = static_cast<DialogButton*>(b->followPress(&modalRead));
           break;
         }
-      if (!answer) {
-        if (e.middle_down || (e.left_down && titleLayer_ && titleLayer_->containsPt(p))) moveFromUser();
-      }
+      if (!answer) pressOutsideButtons(p);
     }
     if (!answer) modalWaitNoKeyOrButton();
     if (!answer && modalNobodyToAnswer()) {
@@ -385,6 +383,11 @@ DialogButton* Dialog::forceResponse() {
   press(answer);
   Cursor::pop();
   return answer;
+}
+
+void Dialog::pressOutsideButtons(PT p) {
+  const gpEvent& e = gp_currentEvent;
+  if (e.middle_down || (e.left_down && titleLayer_ && titleLayer_->containsPt(p))) moveFromUser();
 }
 
 Dialog* Dialog::userPushed(Button* b) {

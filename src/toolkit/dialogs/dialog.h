@@ -88,6 +88,9 @@ class Dialog : public MsgBox {
   virtual int initLoopEvent() { return 0; }
   virtual int doLoopEvent(int32_t* done);
   virtual Dialog* cleanupLoopEvent() { return this; }
+  // A press in the modal loop that no button of the row took: a middle press, or a left press on
+  // the title strip, moves the dialog. Dialogs with controls of their own take their presses here.
+  virtual void pressOutsideButtons(PT p);
 
   // A button's notice that it was clicked: its client performs its action.
   Dialog* userPushed(Button* b);

@@ -48,6 +48,9 @@ class PrintPanelState {
   // What the user typed into the First and Last fields (HUGE_VAL: emptied).
   void typeFirst(double v);
   void typeLast(double v);
+  // What the First and Last fields show (HUGE_VAL: empty).
+  double firstShown() const { return first_; }
+  double lastShown() const { return last_; }
   bool rangeSelected() const { return selected_; }
   bool rangeEditable() const { return editable_; }
 

@@ -12,13 +12,21 @@ TS_CLASS(NumPC, ParamCell, "#SS@@@@@iiicdddiii@i", rt::Archivable::yes,
          TS_FIELDS(value_, min_, max_, width_, prec_, units_, converter_, hugeAllowed_),
          TS_FACTORY("internalUnits:unitsConverter:", internalUnitsUnitsConverterNew), TS_OP("number", number),
          TS_OP("number:", number), TS_OP("minNumber:", minNumber), TS_OP("maxNumber:", maxNumber),
-         TS_OP("defaultWidth:", defaultWidth), TS_OP("defaultPrec:", defaultPrec), TS_OP("hugeAllowed:", hugeAllowed));
+         TS_OP("defaultWidth:", defaultWidth), TS_OP("defaultPrec:", defaultPrec), TS_OP("hugeAllowed:", hugeAllowed),
+         TS_OP("internalUnits:unitsConverter:", internalUnitsUnitsConverter), TS_OP("internalUnits", internalUnits),
+         TS_OP("unitsConverter", unitsConverter));
 
 NumPC* NumPC::internalUnitsUnitsConverterNew(const rt::Class* cls, int32_t units, rt::Object* converter) {
   auto* c = static_cast<NumPC*>((cls ? cls : staticClass())->create());
   c->units_ = units;
   c->converter_ = converter;
   return c;
+}
+
+NumPC* NumPC::internalUnitsUnitsConverter(int32_t units, rt::Object* converter) {
+  units_ = units;
+  converter_ = converter;
+  return this;
 }
 
 NumPC* NumPC::number(double v) {

@@ -28,6 +28,8 @@ class NumPC : public ParamCell {
   int32_t defaultWidth() const { return width_; }
   int32_t defaultPrec() const { return prec_; }
   int32_t internalUnits() const { return units_; }
+  rt::Object* unitsConverter() const { return converter_; }
+  NumPC* internalUnitsUnitsConverter(int32_t units, rt::Object* converter);
   // Whether "?" (no value) may be entered.
   NumPC* hugeAllowed(int32_t flag);
   int32_t hugeAllowed() const { return hugeAllowed_; }

@@ -1,0 +1,40 @@
+#include "plots/custom_plot_cells.h"
+
+#include "model/runtime/class.h"
+#include "model/runtime/class_def.h"
+
+#define TS_PLOTDC_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@i@i@"
+TS_CLASS(CustomD2PlotDC, PlotDC, TS_PLOTDC_DESC "@", rt::Archivable::yes, TS_FIELDS(configFile_),
+         TS_FACTORY("masterModel:configFile:errorMessage:", masterModelConfigFile),
+         TS_OP("getConfigFilename", getConfigFilename));
+
+CustomD2PlotDC* CustomD2PlotDC::masterModelConfigFile(const rt::Class* cls, rt::Object* model, const char* file,
+                                                      rt::CharString* errorMessage) {
+  if (errorMessage) errorMessage->assignSTR("");
+  DataCell* d = DataCell::masterModelNew(cls ? cls : staticClass(), model);
+  if (!d) return nullptr;
+  auto* c = static_cast<CustomD2PlotDC*>(d);
+  c->menuKey(2)->dataSelector(rt::sel<"datamatPtr">);
+  c->configFile_ = rt::make<rt::CharString>(file ? file : "");
+  return c;
+}
+
+rt::CharString* CustomD2PlotDC::getConfigFilename() {
+  if (!configFile_) configFile_ = rt::make<rt::CharString>("");
+  return configFile_;
+}
+
+// The window configuration lives with the views, above the plots.
+const rt::Class* CustomD2PlotDC::configClass() { return rt::class_named("CustomD2PlotVwCfg"); }
+
+rt::Object* CustomD2PlotDC::copy() {
+  auto* c = static_cast<CustomD2PlotDC*>(PlotDC::copy());
+  if (c) c->configFile_ = configFile_ ? rt::make<rt::CharString>(configFile_->str()) : nullptr;
+  return c;
+}
+
+void CustomD2PlotDC::terminate() {
+  if (configFile_) configFile_->free();
+  configFile_ = nullptr;
+  PlotDC::terminate();
+}

@@ -1,0 +1,346 @@
+#include "toolkit/dialogs/print_panels.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/runtime/class.h"
+#include "model/runtime/class_def.h"
+#include "model/startup/startup_options.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/controls/label_value.h"
+#include "toolkit/controls/num_edit.h"
+#include "toolkit/controls/radio_box.h"
+#include "toolkit/controls/string_layer.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/graphics/solid_color.h"
+#include "toolkit/layer_group.h"
+
+#define TS_DIALOG_DESC TS_BORDER_LAYER_DESC "@@@s@@@@ii"
+TS_CLASS(PrintPanel, Dialog, TS_DIALOG_DESC, rt::Archivable::no, TS_FIELDS(), TS_FACTORY("new", create),
+         TS_OP("printSelector:", printSelector), TS_OP("cancelSelector:", cancelSelector),
+         TS_OP("userPushed:", pushed));
+TS_CLASS(StdPrintPanel, PrintPanel, TS_DIALOG_DESC, rt::Archivable::no, TS_FIELDS(), TS_OP("toPrinter", toPrinter),
+         TS_OP("imageFileFormat", imageFileFormat), TS_OP("dataFileBgColor", dataFileBgColor),
+         TS_OP("printImage", printImage), TS_OP("printData", printData), TS_OP("remapColors", remapColors),
+         TS_OP("dataFileFormat", dataFileFormat), TS_OP("setImageFileFormat:", setImageFileFormat),
+         TS_OP("reset", reset));
+TS_CLASS(DataPrintPanel, StdPrintPanel, TS_DIALOG_DESC, rt::Archivable::no, TS_FIELDS(),
+         TS_OP("setDataFileFormat:", setDataFileFormat));
+TS_CLASS(RangePrintPanel, DataPrintPanel, TS_DIALOG_DESC, rt::Archivable::no, TS_FIELDS(),
+         TS_OP("client:", clientWithRange), TS_OP("minIndex", minIndex), TS_OP("maxIndex", maxIndex),
+         TS_OP("minIndex:", minIndex), TS_OP("maxIndex:", maxIndex), TS_OP("enableRange", enableRange),
+         TS_OP("firstIndex:lastIndex:", firstIndexLastIndex), TS_OP("firstIndex", firstIndex),
+         TS_OP("lastIndex", lastIndex));
+TS_CLASS(RangeBox, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS());
+
+using fdlg::PanelBox;
+using fdlg::PanelButton;
+using fdlg::PanelKind;
+
+namespace {
+
+const char* const kBlankLabel = "       ";
+
+void activeIf(RadioBox* box, bool on) {
+  if (box) on ? box->activate() : box->deactivate();
+}
+
+}  // namespace
+
+// ---- PrintPanel
+
+PrintPanel* PrintPanel::create(const rt::Class* cls) {
+  auto* d = static_cast<PrintPanel*>(Dialog::create(cls ? cls : staticClass()));
+  setTextColors(d->titleLayer(), stdBlack, stdGreen);
+  d->addNoButton();
+  d->yesSTR("Print");
+  d->noSTR("Cancel");
+  d->yesSelector(rt::Sel());
+  d->noSelector(rt::Sel());
+  d->build();
+  d->format();
+  d->outsideCenter(desktopCenter());
+  return d;
+}
+
+PrintPanel* PrintPanel::printSelector(rt::Sel s) {
+  yesSelector(s);
+  return this;
+}
+
+PrintPanel* PrintPanel::cancelSelector(rt::Sel s) {
+  noSelector(s);
+  return this;
+}
+
+// Print and Cancel send their operations to the client at once: the owner deletes the panel.
+PrintPanel* PrintPanel::pushed(rt::Object* button) {
+  if (!button || (button != yesButton_ && button != noButton_)) return this;
+  rt::Sel op = static_cast<DialogButton*>(button)->action();
+  if (op && client_) client_->perform(op);
+  return this;
+}
+
+// ---- StdPrintPanel
+
+Button* StdPrintPanel::makeButton(PanelButton b, const char* text) {
+  auto* k = static_cast<Button*>(Button::str(DialogButton::staticClass(), text));
+  k->action(rt::sel<"none">);  // a named no-op: a button without an action ignores presses
+  buttons_[int(b)] = k;
+  return k;
+}
+
+RadioBox* StdPrintPanel::makeBox(const char* title, std::initializer_list<PanelButton> buttons) {
+  static const char* const kTexts[] = {"Defaults", "Printer", "File", ".tif", ".bmp", "Color", "White",
+                                       "Image", "Data", "Columns", "Tabs", "Commas", "All", "Selected"};
+  RadioBox* box = RadioBox::titleSTR(title);
+  add(box, pt_make(10, 10));
+  for (PanelButton b : buttons) {
+    box->addButton(makeButton(b, kTexts[int(b)]));
+    // Every press goes to the panel, which keeps the boxes in step with its state.
+    buttons_[int(b)]->client(this);
+  }
+  box->format();
+  return box;
+}
+
+void StdPrintPanel::build() {
+  // "-imgbgcwhite": files keep a white background.
+  state_ = new fdlg::PrintPanelState(kind(), startupSettings.imageWhiteBackground != 0);
+  defaults_ = newDialogButton("Defaults", this);
+  defaults_->action(rt::sel<"none">);
+  if (buttonGroup_) buttonGroup_->addFrontLayer(defaults_);
+  const bool data = kind() != PanelKind::Std;
+  if (data) source_ = makeBox("Source", {PanelButton::Image, PanelButton::Data});
+  destination_ = makeBox("Destination", {PanelButton::Printer, PanelButton::File});
+  imageFormat_ = makeBox("Image Format", {PanelButton::Tif, PanelButton::Bmp});
+  background_ = makeBox("Background Color", {PanelButton::White, PanelButton::Color});
+  if (data) dataFormat_ = makeBox("Data Format", {PanelButton::Columns, PanelButton::Tabs, PanelButton::Commas});
+  // One row, 10 apart.
+  int x = 10;
+  for (RadioBox* box : {source_, destination_, imageFormat_, background_, dataFormat_})
+    if (box) {
+      box->offset(pt_make(int16_t(x), 10));
+      x += box->outsideWidth() + 10;
+    }
+  if (kind() == PanelKind::Range) {
+    range_ = RangeBox::create();
+    range_->allButton()->client(this);
+    range_->selectedButton()->client(this);
+    add(range_, pt_make(int16_t(x), 10));
+  }
+  sync();
+}
+
+void StdPrintPanel::pullTyped() {
+  if (!range_ || !state_->rangeEditable()) return;
+  if (NumEdit* e = range_->firstEdit()) state_->typeFirst(e->number());
+  if (NumEdit* e = range_->lastEdit()) state_->typeLast(e->number());
+}
+
+void StdPrintPanel::sync() {
+  auto in = [&](PanelButton b, bool on) {
+    if (Button* k = buttons_[int(b)]) on ? k->pushIn() : k->popOut();
+  };
+  const fdlg::PrintPanelState& s = *state_;
+  in(PanelButton::Printer, s.toPrinter());
+  in(PanelButton::File, !s.toPrinter());
+  in(PanelButton::Tif, s.imageFileFormat());
+  in(PanelButton::Bmp, !s.imageFileFormat());
+  in(PanelButton::White, s.dataFileBgColor() == 0xFFFFFF);
+  in(PanelButton::Color, s.dataFileBgColor() != 0xFFFFFF);
+  activeIf(imageFormat_, s.active(PanelBox::ImageFormat));
+  activeIf(background_, s.active(PanelBox::BackgroundColor));
+  if (kind() != PanelKind::Std) {
+    in(PanelButton::Image, s.printImage());
+    in(PanelButton::Data, s.printData());
+    in(PanelButton::Columns, s.dataFileFormat() == 0);
+    in(PanelButton::Commas, s.dataFileFormat() == 1);
+    in(PanelButton::Tabs, s.dataFileFormat() == 2);
+    activeIf(dataFormat_, s.active(PanelBox::DataFormat));
+    if (Button* d = buttons_[int(PanelButton::Data)]) s.active(PanelBox::DataButton) ? d->activate() : d->deactivate();
+  }
+  if (range_) range_->show(s);
+  if (visible()) repaint();
+}
+
+int32_t StdPrintPanel::dataFileFormat() {
+  if (kind() == PanelKind::Std) {
+    subclassResponsibility(rt::sel<"dataFileFormat">);
+    return 0;
+  }
+  return state_->dataFileFormat();
+}
+
+StdPrintPanel* StdPrintPanel::setImageFileFormat(int32_t n) {
+  state_->setImageFileFormat(n);
+  sync();
+  return this;
+}
+
+StdPrintPanel* StdPrintPanel::setDataFileFormat(int32_t n) {
+  state_->setDataFileFormat(n);
+  sync();
+  return this;
+}
+
+StdPrintPanel* StdPrintPanel::reset() {
+  state_->reset();
+  sync();
+  return this;
+}
+
+PrintPanel* StdPrintPanel::pushed(rt::Object* button) {
+  if (button && button == defaults_) {
+    pullTyped();
+    state_->press(PanelButton::Defaults);
+    sync();
+    defaults_->popOut();
+    return this;
+  }
+  // The button's place in the panel's list names it; the range box holds All and Selected.
+  for (int i = 0; i < 14; ++i) {
+    Button* b = buttons_[i];
+    if (range_ && i == int(PanelButton::All)) b = range_->allButton();
+    if (range_ && i == int(PanelButton::Selected)) b = range_->selectedButton();
+    if (b && b == button) {
+      pullTyped();
+      state_->press(PanelButton(i));
+      sync();
+      return this;
+    }
+  }
+  return PrintPanel::pushed(button);
+}
+
+void StdPrintPanel::terminate() {
+  delete state_;
+  state_ = nullptr;
+  PrintPanel::terminate();
+}
+
+// ---- RangePrintPanel
+
+RangePrintPanel* RangePrintPanel::clientWithRange(rt::Object* c) {
+  client(c);
+  if (c) {
+    minIndex(int32_t(c->perform(rt::sel<"minIndex">).integer()));
+    maxIndex(int32_t(c->perform(rt::sel<"maxIndex">).integer()));
+  }
+  return this;
+}
+
+RangePrintPanel* RangePrintPanel::minIndex(int32_t n) {
+  pullTyped();
+  state_->minIndex(n);
+  sync();
+  return this;
+}
+
+RangePrintPanel* RangePrintPanel::maxIndex(int32_t n) {
+  pullTyped();
+  state_->maxIndex(n);
+  sync();
+  return this;
+}
+
+RangePrintPanel* RangePrintPanel::enableRange() {
+  state_->enableRange();
+  sync();
+  return this;
+}
+
+RangePrintPanel* RangePrintPanel::firstIndexLastIndex(int32_t a, int32_t b) {
+  pullTyped();
+  state_->firstIndexLastIndex(a, b);
+  sync();
+  return this;
+}
+
+int32_t RangePrintPanel::firstIndex() {
+  pullTyped();
+  return state_->firstIndex();
+}
+
+int32_t RangePrintPanel::lastIndex() {
+  pullTyped();
+  return state_->lastIndex();
+}
+
+// ---- RangeBox
+
+RangeBox* RangeBox::create() {
+  auto* r = rt::make<RangeBox>();
+  r->initialize();
+  r->label_ = StringLayer::str(StringLayer::staticClass(), "Range");
+  if (stdYellow) r->label_->color(stdYellow);
+  r->all_ = static_cast<Button*>(Button::str(DialogButton::staticClass(), "All"));
+  r->selected_ = static_cast<Button*>(Button::str(DialogButton::staticClass(), "Selected"));
+  for (Button* b : {r->all_, r->selected_}) {
+    b->latchButton(1);
+    b->action(rt::sel<"none">);
+    b->client(r);
+  }
+  auto field = [] {
+    NumEdit* e = NumEdit::numberFormatSTRMaxValueSize(nullptr, HUGE_VAL, "%.0f", 5);
+    LabelValue* l = LabelValue::createInterfaceForLabelSTR(e, kBlankLabel);
+    l->appearsNear(0);
+    return l;
+  };
+  r->first_ = field();
+  r->last_ = field();
+  r->layout();
+  return r;
+}
+
+NumEdit* RangeBox::firstEdit() const { return first_ ? static_cast<NumEdit*>(first_->value()) : nullptr; }
+NumEdit* RangeBox::lastEdit() const { return last_ ? static_cast<NumEdit*>(last_->value()) : nullptr; }
+
+// The label on top, then All, Selected, First and Last, each half a label height apart.
+void RangeBox::layout() {
+  appearsNear(0);
+  looks3D(1);
+  borderWidth(2);
+  for (Layer* l : {static_cast<Layer*>(label_), static_cast<Layer*>(all_), static_cast<Layer*>(selected_),
+                   static_cast<Layer*>(first_), static_cast<Layer*>(last_)})
+    addFrontLayer(l);
+  const int bw = std::max(all_->outsideWidth(), selected_->outsideWidth());
+  for (Button* b : {all_, selected_}) b->outsideExtent(pt_make(int16_t(bw), b->outsideHeight()));
+  const int fw = std::max(first_->outsideWidth(), last_->outsideWidth());
+  for (LabelValue* f : {first_, last_}) f->outsideExtent(pt_make(int16_t(fw), f->outsideHeight()));
+  const int W = std::max({bw, fw, int(label_->outsideWidth())});
+  halfLabelHeight_ = int8_t(label_->outsideHeight() / 2);
+  const int h = halfLabelHeight_;
+  label_->offset(pt_make(0, int16_t(h)));
+  Layer* above = label_;
+  for (Layer* l : {static_cast<Layer*>(all_), static_cast<Layer*>(selected_), static_cast<Layer*>(first_),
+                   static_cast<Layer*>(last_)}) {
+    l->outsideTop(int16_t(above->adjacentBottom() + h));
+    above = l;
+  }
+  extent(pt_make(int16_t(W + 2 * h), int16_t(last_->adjacentBottom() - top() + h)));
+  for (Layer* l : {static_cast<Layer*>(label_), static_cast<Layer*>(all_), static_cast<Layer*>(selected_),
+                   static_cast<Layer*>(first_), static_cast<Layer*>(last_)})
+    l->centerX(int16_t(centerX()));
+  first_->disableEditing();
+  last_->disableEditing();
+}
+
+void RangeBox::show(const fdlg::PrintPanelState& s) {
+  const bool selected = s.rangeSelected();
+  selected ? selected_->latch() : selected_->unlatch();
+  selected ? all_->unlatch() : all_->latch();
+  const bool active = s.active(PanelBox::Range);
+  for (Button* b : {all_, selected_}) active ? b->activate() : b->deactivate();
+  first_->labelSTR(selected ? "First: " : kBlankLabel);
+  last_->labelSTR(selected ? " Last: " : kBlankLabel);
+  firstEdit()->number(s.firstShown());
+  lastEdit()->number(s.lastShown());
+  if (s.rangeEditable()) {
+    first_->enableEditing();
+    last_->enableEditing();
+  } else {
+    first_->disableEditing();
+    last_->disableEditing();
+  }
+}

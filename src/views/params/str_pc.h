@@ -1,0 +1,38 @@
+// The text parameter cell: a text of at most maxLen bytes (its capacity) shown in a field of
+// defaultWidth characters. Not valid until a text is set; the first text set is the one revert
+// goes back to.
+#pragma once
+#include <cstdint>
+
+#include "model/cells/param_cell.h"
+#include "model/runtime/str.h"
+
+class StrPC : public ParamCell {
+  TS_OBJECT(StrPC)
+ public:
+  StrPC() = default;
+  explicit StrPC(rt::ArchiveInit a) : ParamCell(a) {}
+  StrPC(const StrPC&) = default;
+
+  // Class "new:": an empty cell of that capacity, display width 80.
+  static StrPC* newCapacity(const rt::Class* cls, int32_t capacity);
+  // Sets the text when it fits and differs, or the cell is not valid yet; then valid and
+  // "changed". A text longer than the capacity is refused (answers nil, the cell unchanged).
+  StrPC* string(const char* text);
+  const char* string() const { return text_.text(); }
+  StrPC* maxLen(int32_t n);
+  int32_t maxLen() const { return maxLen_; }
+  StrPC* defaultWidth(int32_t w);
+  int32_t defaultWidth() const { return width_; }
+
+  rt::CharString* valueDescr() override;
+  rt::CharString* valueDescr(const char* text) override;
+  ParamCell* revert() override;
+  ParamCell* copyContentsFrom(ParamCell* other) override;
+
+ private:
+  rt::Str text_;
+  rt::Str revertText_;
+  int32_t maxLen_ = 0;
+  int32_t width_ = 80;
+};

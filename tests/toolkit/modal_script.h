@@ -1,0 +1,50 @@
+// A layer fixture whose modal waits take the scripted input of scripted_input.h: keys, clicks
+// (refused off the screen, where they would never arrive) and checks run as the dialog waits.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "toolkit/dialogs/modal_wait.h"
+#include "toolkit/scripted_input.h"
+#include "toolkit/layer_fixture.h"
+
+namespace layertest {
+
+class ModalScriptFixture : public LayerFixture {
+ protected:
+  void SetUp() override {
+    LayerFixture::SetUp();
+    scriptSteps().clear();
+    modalInputSource = nextScriptedInput;
+    modalServeBetweenEvents = [] {};
+    gp_backgroundModeFlag = 0;
+  }
+  void TearDown() override {
+    modalInputSource = nullptr;
+    modalServeBetweenEvents = nullptr;
+    EXPECT_TRUE(scriptSteps().empty()) << "scripted input left over";
+    scriptSteps().clear();
+    LayerFixture::TearDown();
+  }
+  void key(int vk) {
+    scriptSteps().push_back([this, vk] { screen.press(vk); });
+  }
+  void click(PT p) {
+    scriptSteps().push_back([this, p] { clickNow(p); });
+  }
+  // A click now; one off the screen would never reach the dialog, so it ends the test.
+  void clickNow(PT p) {
+    if (pt_x(p) < 0 || pt_y(p) < 0 || pt_x(p) >= 800 || pt_y(p) >= 600) {
+      ADD_FAILURE() << "a scripted click off the screen at " << pt_x(p) << "," << pt_y(p);
+      std::abort();
+    }
+    screen.mouseMove(pt_x(p), pt_y(p));
+    screen.click(present::kButtonLeft);
+  }
+  // A step that runs code (to read where a layer is once the dialog is laid out).
+  void then(std::function<void()> f) { scriptSteps().push_back(std::move(f)); }
+};
+
+}  // namespace layertest

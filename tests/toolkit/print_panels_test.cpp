@@ -1,0 +1,275 @@
+// The drawn print panels driven by clicks through the layer tree, as the main loop hands them
+// on: per panel kind, a table of presses and the results the owner reads, which boxes can be
+// used and which buttons show pushed in; Print and Cancel reach the owner; the range box of a
+// range panel follows its owner's index range.
+#include "toolkit/dialogs/print_panels.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "model/runtime/class_def.h"
+#include "model/startup/startup_options.h"
+#include "support/rt_errors.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/controls/label_value.h"
+#include "toolkit/controls/num_edit.h"
+#include "toolkit/controls/radio_box.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/layer_fixture.h"
+#include "toolkit/platform/gp_event.h"
+
+// The owner of a panel: counts its print and cancel operations and offers an index range.
+class PrintOwner : public rt::Object {
+  TS_OBJECT(PrintOwner)
+ public:
+  int32_t printed = 0, cancelled = 0, lo = 1, hi = 10;
+  rt::Object* doPrintView() { return ++printed, this; }
+  rt::Object* cancelPrint() { return ++cancelled, this; }
+  int32_t minIndex() { return lo; }
+  int32_t maxIndex() { return hi; }
+};
+TS_CLASS(PrintOwner, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("doPrintView", doPrintView),
+         TS_OP("cancelPrint", cancelPrint), TS_OP("minIndex", minIndex), TS_OP("maxIndex", maxIndex));
+
+namespace layertest {
+namespace {
+
+using B = fdlg::PanelButton;
+
+struct Expect {
+  int toPrinter, tif;
+  uint32_t bg;
+  int image, data, dataFormat;  // dataFormat -1: not asked (standard panel)
+  bool imageFormatActive, bgActive, dataFormatActive;
+};
+
+class PrintPanelTest : public LayerFixture {
+ protected:
+  // A panel with six boxes in a row needs a wide screen.
+  present::Presenter* presenter() override { return &wide; }
+  present::HeadlessPresenter wide{1280, 800};
+  void SetUp() override {
+    LayerFixture::SetUp();
+    root->originExtent(0, pt_make(1280, 800));
+    owner = rt::make<PrintOwner>();
+    startupSettings.imageWhiteBackground = 0;
+  }
+  void TearDown() override {
+    startupSettings.imageWhiteBackground = 0;
+    owner->free();
+    LayerFixture::TearDown();
+  }
+  template <class P>
+  P* open() {
+    auto* p = static_cast<P*>(PrintPanel::create(P::staticClass()));
+    p->perform(rt::sel<"client:">, owner);
+    p->printSelector(rt::sel<"doPrintView">);
+    p->cancelSelector(rt::sel<"cancelPrint">);
+    p->outsideOrigin(pt_make(20, 20));  // the test's desktop centre is not the wide screen's
+    p->show();
+    return p;
+  }
+  // A click on a layer, read and handed to the layer tree as the main loop does.
+  void clickOn(Layer* l) {
+    const PT at = l->center();
+    ASSERT_TRUE(pt_x(at) >= 0 && pt_y(at) >= 0 && pt_x(at) < 1280 && pt_y(at) < 800) << "off the screen at " << pt_x(at) << "," << pt_y(at);
+    wide.mouseMove(pt_x(at), pt_y(at));
+    wide.click(present::kButtonLeft);
+    while (EventQ::readEvent() != kEvLeftButtonDown) {
+    }
+    root->processEvent();
+  }
+  Layer* buttonOf(StdPrintPanel* p, B b) {
+    if (b == B::Defaults) return p->defaultsButton();
+    if (b == B::All) return p->rangeBox()->allButton();
+    if (b == B::Selected) return p->rangeBox()->selectedButton();
+    return p->button(b);
+  }
+  void check(StdPrintPanel* p, const Expect& e) {
+    EXPECT_EQ(p->toPrinter(), e.toPrinter);
+    EXPECT_EQ(p->imageFileFormat(), e.tif);
+    EXPECT_EQ(uint32_t(p->dataFileBgColor()), e.bg);
+    EXPECT_EQ(p->printImage(), e.image);
+    EXPECT_EQ(p->printData(), e.data);
+    EXPECT_EQ(p->remapColors(), 1);
+    if (e.dataFormat >= 0) EXPECT_EQ(p->dataFileFormat(), e.dataFormat);
+    // The drawing shows the same: the chosen buttons in, the usable boxes active.
+    auto in = [&](B b) { return p->button(b)->pushedIn() != 0; };
+    EXPECT_EQ(in(B::Printer), e.toPrinter == 1);
+    EXPECT_EQ(in(B::File), e.toPrinter == 0);
+    EXPECT_EQ(in(B::Tif), e.tif == 1);
+    EXPECT_EQ(in(B::Bmp), e.tif == 0);
+    EXPECT_EQ(in(B::White), e.bg == 0xFFFFFF);
+    EXPECT_EQ(in(B::Color), e.bg == 255);
+    EXPECT_EQ(p->button(B::Tif)->activated() != 0, e.imageFormatActive);
+    EXPECT_EQ(p->button(B::Color)->activated() != 0, e.bgActive);
+    if (e.dataFormat >= 0) {
+      EXPECT_EQ(in(B::Image), e.image == 1);
+      EXPECT_EQ(in(B::Data), e.data == 1);
+      EXPECT_EQ(in(B::Columns), e.dataFormat == 0);
+      EXPECT_EQ(in(B::Commas), e.dataFormat == 1);
+      EXPECT_EQ(in(B::Tabs), e.dataFormat == 2);
+      EXPECT_EQ(p->button(B::Tabs)->activated() != 0, e.dataFormatActive);
+    }
+  }
+  PrintOwner* owner = nullptr;
+};
+
+constexpr uint32_t W = 0xFFFFFF, C = 255;
+
+std::string trace(const std::vector<B>& presses) {
+  std::string t = "presses";
+  for (B b : presses) t += " " + std::to_string(int(b));
+  return t;
+}
+
+TEST_F(PrintPanelTest, StandardPanelFollowsItsPresses) {
+  const struct {
+    std::vector<B> presses;
+    Expect e;
+  } cases[] = {
+      {{}, {1, 0, W, 1, 0, -1, false, true, false}},
+      {{B::File}, {0, 0, C, 1, 0, -1, true, true, false}},
+      {{B::File, B::Tif, B::White}, {0, 1, W, 1, 0, -1, true, true, false}},
+      {{B::File, B::Color, B::Printer}, {1, 0, W, 1, 0, -1, false, true, false}},
+      {{B::File, B::Tif, B::Bmp}, {0, 0, C, 1, 0, -1, true, true, false}},
+      {{B::File, B::Tif, B::Defaults}, {1, 0, W, 1, 0, -1, false, true, false}},
+      {{B::Tif}, {1, 0, W, 1, 0, -1, false, true, false}},  // an inactive box takes no press
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(trace(c.presses));
+    auto* p = open<StdPrintPanel>();
+    for (B b : c.presses) clickOn(buttonOf(p, b));
+    check(p, c.e);
+    p->deleteLayer();
+  }
+}
+
+TEST_F(PrintPanelTest, DataPanelFollowsItsPresses) {
+  const struct {
+    std::vector<B> presses;
+    Expect e;
+  } cases[] = {
+      {{}, {1, 0, W, 1, 0, 0, false, true, false}},
+      {{B::Data}, {1, 0, W, 0, 1, 0, false, false, true}},
+      {{B::Data, B::Commas}, {1, 0, W, 0, 1, 1, false, false, true}},
+      {{B::Data, B::Tabs}, {1, 0, W, 0, 1, 2, false, false, true}},
+      {{B::Data, B::File}, {0, 0, W, 0, 1, 0, false, false, true}},  // only the destination changes
+      {{B::Data, B::File, B::Image}, {0, 0, C, 1, 0, 0, true, true, false}},
+      {{B::File, B::Data, B::Printer, B::Image}, {1, 0, W, 1, 0, 0, false, true, false}},
+      {{B::Data, B::Tabs, B::Defaults}, {1, 0, W, 1, 0, 0, false, true, false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(trace(c.presses));
+    auto* p = open<DataPrintPanel>();
+    for (B b : c.presses) clickOn(buttonOf(p, b));
+    check(p, c.e);
+    p->deleteLayer();
+  }
+}
+
+TEST_F(PrintPanelTest, ScriptSettersChooseTheFormats) {
+  auto* p = open<DataPrintPanel>();
+  const struct {
+    int set, image, data;
+  } formats[] = {{7, 0, 0}, {1, 0, 1}, {2, 0, 2}, {0, 0, 0}};
+  for (const auto& f : formats) {
+    p->setDataFileFormat(f.set);
+    EXPECT_EQ(p->dataFileFormat(), f.data) << f.set;
+  }
+  p->setImageFileFormat(1);
+  EXPECT_EQ(p->imageFileFormat(), 1);
+  EXPECT_TRUE(p->button(B::Tif)->pushedIn());
+  p->setImageFileFormat(2);
+  EXPECT_EQ(p->imageFileFormat(), 0);
+  EXPECT_TRUE(p->button(B::Bmp)->pushedIn());
+  p->deleteLayer();
+}
+
+TEST_F(PrintPanelTest, FilesKeepWhiteWhenTheProgramAsksForIt) {
+  startupSettings.imageWhiteBackground = 1;  // "-imgbgcwhite"
+  auto* p = open<StdPrintPanel>();
+  clickOn(p->button(B::File));
+  EXPECT_EQ(uint32_t(p->dataFileBgColor()), W);
+  p->deleteLayer();
+}
+
+TEST_F(PrintPanelTest, PrintAndCancelReachTheOwner) {
+  auto* p = open<StdPrintPanel>();
+  clickOn(p->yesButton());
+  EXPECT_EQ(owner->printed, 1);
+  EXPECT_EQ(owner->cancelled, 0);
+  clickOn(p->noButton());
+  EXPECT_EQ(owner->cancelled, 1);
+  EXPECT_STREQ(p->title(), "Print Panel");
+  EXPECT_STREQ(p->yesButton()->str(), "Print");
+  EXPECT_STREQ(p->noButton()->str(), "Cancel");
+  p->deleteLayer();
+}
+
+TEST_F(PrintPanelTest, OnlyDataPanelsHaveADataFormat) {
+  auto* p = open<StdPrintPanel>();
+  RtErrors errors;
+  p->dataFileFormat();
+  EXPECT_NE(errors.last().find("Should have implemented the |dataFileFormat| method."), std::string::npos)
+      << errors.last();
+  p->deleteLayer();
+}
+
+TEST_F(PrintPanelTest, RangePanelTakesItsOwnersRange) {
+  auto* p = open<RangePrintPanel>();
+  RangeBox* r = p->rangeBox();
+  EXPECT_EQ(p->minIndex(), 1);
+  EXPECT_EQ(p->maxIndex(), 10);
+  EXPECT_FALSE(r->allButton()->activated());
+  EXPECT_EQ(p->firstIndex(), 1);
+  EXPECT_EQ(p->lastIndex(), 10);
+  clickOn(p->button(B::Data));
+  EXPECT_TRUE(r->allButton()->activated());
+  EXPECT_TRUE(r->allButton()->latched());
+  EXPECT_STREQ(r->firstField()->str(), "       ");
+  clickOn(r->selectedButton());
+  EXPECT_TRUE(r->selectedButton()->latched());
+  EXPECT_FALSE(r->allButton()->latched());
+  EXPECT_STREQ(r->firstField()->str(), "First: ");
+  EXPECT_STREQ(r->lastField()->str(), " Last: ");
+  EXPECT_EQ(r->firstEdit()->number(), 1.0);
+  EXPECT_EQ(r->lastEdit()->number(), 10.0);
+  // What the user typed, truncated; an emptied field answers the bound.
+  r->firstEdit()->number(3.7);
+  r->lastEdit()->number(HUGE_VAL);
+  EXPECT_EQ(p->firstIndex(), 3);
+  EXPECT_EQ(p->lastIndex(), 10);
+  // A new lower bound while Selected overwrites what was typed.
+  p->minIndex(2);
+  EXPECT_EQ(r->firstEdit()->number(), 2.0);
+  EXPECT_EQ(p->firstIndex(), 2);
+  // Pressing the latched button again changes nothing; All goes back to the bounds.
+  clickOn(r->selectedButton());
+  EXPECT_TRUE(r->selectedButton()->latched());
+  clickOn(r->allButton());
+  EXPECT_TRUE(r->allButton()->latched());
+  EXPECT_STREQ(r->firstField()->str(), "       ");
+  EXPECT_EQ(r->firstEdit()->number(), HUGE_VAL);
+  EXPECT_EQ(p->firstIndex(), 2);
+  // Image turns the range off.
+  clickOn(p->button(B::Image));
+  EXPECT_FALSE(r->allButton()->activated());
+  p->deleteLayer();
+}
+
+TEST_F(PrintPanelTest, AnOwnerWithoutDataKeepsTheImage) {
+  owner->hi = 0;
+  auto* p = open<RangePrintPanel>();
+  EXPECT_FALSE(p->button(B::Data)->activated());
+  clickOn(p->button(B::Data));
+  EXPECT_EQ(p->printImage(), 1);
+  EXPECT_EQ(p->printData(), 0);
+  EXPECT_FALSE(p->button(B::Tabs)->activated());
+  EXPECT_FALSE(p->rangeBox()->allButton()->activated());
+  p->deleteLayer();
+}
+
+}  // namespace
+}  // namespace layertest
