@@ -113,8 +113,10 @@ void touch_foreign_mapping(void* dst, const void* src, size_t n) {
   (void)c;
 }
 
+// Under the sanitizers the report ends the process: with an exit status, or with SIGABRT when they
+// are told to abort on error (as the test script does).
 bool died_of_the_fault(int status) {
-  return (WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS) ||
+  return (WIFSIGNALED(status) && (WTERMSIG(status) == SIGBUS || WTERMSIG(status) == SIGABRT)) ||
          (WIFEXITED(status) && WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 3);
 }
 
