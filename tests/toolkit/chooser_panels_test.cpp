@@ -14,7 +14,7 @@
 #include "toolkit/dialogs/modal_wait.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/layer_fixture.h"
-#include "toolkit/scripted_input.h"
+#include "toolkit/modal_script.h"
 #include "toolkit/platform/gp_window.h"
 
 namespace layertest {
@@ -22,13 +22,10 @@ namespace {
 
 auto& g_script = scriptSteps();
 
-class ChooserPanels : public LayerFixture {
+class ChooserPanels : public ModalScriptFixture {
  protected:
   void SetUp() override {
-    LayerFixture::SetUp();
-    g_script.clear();
-    modalInputSource = nextScriptedInput;
-    gp_backgroundModeFlag = 0;
+    ModalScriptFixture::SetUp();
     fdlg::setChooserUser(nullptr);
     colors = ColorMap::createFor(display);
     colors->putColorMap();
@@ -36,9 +33,7 @@ class ChooserPanels : public LayerFixture {
     root->display();  // in the map's colours
   }
   void TearDown() override {
-    modalInputSource = nullptr;
-    EXPECT_TRUE(g_script.empty()) << "scripted input left over";
-    LayerFixture::TearDown();
+    ModalScriptFixture::TearDown();
     colors->free();
   }
   ColorMap* colors = nullptr;
@@ -47,9 +42,6 @@ class ChooserPanels : public LayerFixture {
     Layer* l = root->lastFrontLayer();
     EXPECT_TRUE(l && l->is<ChooserPanel>());
     return static_cast<ChooserPanel*>(l);
-  }
-  void key(int vk) {
-    g_script.push_back([this, vk] { screen.press(vk); });
   }
   void type(const std::string& digits) {
     for (char c : digits) key(c);
@@ -69,13 +61,6 @@ class ChooserPanels : public LayerFixture {
       look();
       screen.press(vk);
     });
-  }
-  std::vector<uint32_t> pixels() {
-    EventQ::sync();
-    std::vector<uint32_t> p;
-    for (int y = 0; y < 300; ++y)
-      for (int x = 0; x < 400; ++x) p.push_back(screen.pixel(x, y));
-    return p;
   }
 };
 

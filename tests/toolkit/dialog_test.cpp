@@ -20,7 +20,7 @@
 #include "toolkit/dialogs/system_box.h"
 #include "core/system/message_box.h"
 #include "toolkit/layer_fixture.h"
-#include "toolkit/scripted_input.h"
+#include "toolkit/modal_script.h"
 #include "toolkit/layer_group.h"
 #include "toolkit/platform/gp_window.h"
 
@@ -41,33 +41,18 @@ int g_served = 0;
 
 void served() { ++g_served; }
 
-class DialogTest : public LayerFixture {
+class DialogTest : public ModalScriptFixture {
  protected:
   void SetUp() override {
-    LayerFixture::SetUp();
-    g_script.clear();
+    ModalScriptFixture::SetUp();
     g_served = 0;
-    modalInputSource = nextScriptedInput;
     modalServeBetweenEvents = served;
-    gp_backgroundModeFlag = 0;
     probe(root, 30, 40, 200, 120, kRed);
     probe(root, 150, 100, 120, 120, kBlue);
   }
   void TearDown() override {
-    modalInputSource = nullptr;
-    modalServeBetweenEvents = nullptr;
     gp_backgroundModeFlag = 0;
-    EXPECT_TRUE(g_script.empty()) << "scripted input left over";
-    LayerFixture::TearDown();
-  }
-  void key(int vk) {
-    g_script.push_back([this, vk] { screen.press(vk); });
-  }
-  void click(PT p) {
-    g_script.push_back([this, p] {
-      screen.mouseMove(pt_x(p), pt_y(p));
-      screen.click(present::kButtonLeft);
-    });
+    ModalScriptFixture::TearDown();
   }
   // A press at one point released at another.
   void drag(PT from, PT to) {
@@ -77,14 +62,6 @@ class DialogTest : public LayerFixture {
       screen.mouseMove(pt_x(to), pt_y(to));
       screen.button(present::kButtonLeft, false);
     });
-  }
-  // The window's pixels as the screen shows them.
-  std::vector<uint32_t> pixels() {
-    EventQ::sync();
-    std::vector<uint32_t> p;
-    for (int y = 0; y < 300; ++y)
-      for (int x = 0; x < 400; ++x) p.push_back(screen.pixel(x, y));
-    return p;
   }
   // Where the buttons of a dialog made the same way will be (the layout depends only on the text).
   struct Keys {

@@ -84,16 +84,7 @@ TEST_F(MenuOnX, RightPressCascadesAndTheReleaseChooses) {
   ASSERT_GT(pid, 0);
 
   // The press arrives as it would in the program; then the pop-up runs its own loop.
-  auto until = xvfb::Clock::now() + xvfb::kPatience;
-  bool pressed = false;
-  while (!pressed && xvfb::Clock::now() < until) {
-    if (!EventQ::eventReady()) {
-      usleep(10000);
-      continue;
-    }
-    pressed = EventQ::readEvent() == kEvRightButtonDown;
-  }
-  ASSERT_TRUE(pressed) << "xdotool's press never arrived";
+  ASSERT_TRUE(readUntilEvent(kEvRightButtonDown)) << "xdotool's press never arrived";
   p->openAtObject(gp_currentEvent.position, nullptr);
   int status = 0;
   waitpid(pid, &status, 0);

@@ -5,8 +5,10 @@
 
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 #include "toolkit/dialogs/modal_wait.h"
+#include "toolkit/event_q.h"
 #include "toolkit/scripted_input.h"
 #include "toolkit/layer_fixture.h"
 
@@ -45,6 +47,14 @@ class ModalScriptFixture : public LayerFixture {
   }
   // A step that runs code (to read where a layer is once the dialog is laid out).
   void then(std::function<void()> f) { scriptSteps().push_back(std::move(f)); }
+  // The window's pixels as the screen shows them.
+  std::vector<uint32_t> pixels() {
+    EventQ::sync();
+    std::vector<uint32_t> p;
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 400; ++x) p.push_back(screen.pixel(x, y));
+    return p;
+  }
 };
 
 }  // namespace layertest

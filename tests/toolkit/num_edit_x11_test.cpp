@@ -70,16 +70,7 @@ TEST_F(NumberFieldOnX, TypedNumbersAreCheckedAgainstTheLimits) {
                              "xdotool key BackSpace && xdotool key Return";
   const pid_t pid = spawn({"sh", "-c", script});
   ASSERT_GT(pid, 0);
-  auto until = xvfb::Clock::now() + xvfb::kPatience;
-  bool pressed = false;
-  while (!pressed && xvfb::Clock::now() < until) {
-    if (!EventQ::eventReady()) {
-      usleep(10000);
-      continue;
-    }
-    pressed = EventQ::readEvent() == kEvLeftButtonDown;
-  }
-  ASSERT_TRUE(pressed) << "xdotool's click never arrived";
+  ASSERT_TRUE(readUntilEvent(kEvLeftButtonDown)) << "xdotool's click never arrived";
   EXPECT_EQ(e->leftButtonDown(), 1);
   int status = 0;
   waitpid(pid, &status, 0);

@@ -14,6 +14,7 @@
 
 #include "platform/present/x11_presenter.h"
 #include "support/xvfb.h"
+#include "toolkit/event_q.h"
 #include "toolkit/gp_window_fixture.h"
 #include "toolkit/screen_fixture.h"
 
@@ -84,6 +85,19 @@ class X11Fixture : public Base {
     if (helper_ > 0) waitpid(helper_, &st, 0);
     helper_ = -1;
     return st;
+  }
+  // Reads the toolkit's events until one of the kind arrives (what an outside program such as
+  // xdotool sent); false when none came within the patience of the X tests.
+  static bool readUntilEvent(uint32_t kind) {
+    const auto until = xvfb::Clock::now() + xvfb::kPatience;
+    while (xvfb::Clock::now() < until) {
+      if (!EventQ::eventReady()) {
+        usleep(10000);
+        continue;
+      }
+      if (EventQ::readEvent() == kind) return true;
+    }
+    return false;
   }
   void stopHelper() {
     if (helper_ > 0) {
