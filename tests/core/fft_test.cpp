@@ -114,17 +114,25 @@ TEST(Fft, RealDataTransformsMatchTheDirectSum) {
 
 // Forward transforms whose imaginary parts are all +0 go through the half spectrum; they must
 // give the spectrum of the general path (taken here with -0 imaginary parts, the same numbers)
-// to the float rounding of the double results, in one and two dimensions, odd and even sizes.
+// to the float rounding of the double results, in one and two dimensions, odd and even sizes,
+// with the baseline and the wider vector loops.
 TEST(Fft, RealInputGivesTheGeneralPathsSpectrum) {
   struct Case {
     int rows, cols, dims;
     bool any;
-  } cases[] = {{1, 12, 1, false}, {1, 7, 1, true}, {4, 6, 2, true}, {5, 3, 2, true}, {8, 8, 2, false}, {9, 9, 2, false}};
-  for (const Case& c : cases) {
+  } cases[] = {{1, 12, 1, false}, {1, 7, 1, true},  {4, 6, 2, true},   {5, 3, 2, true},
+               {8, 8, 2, false},  {9, 9, 2, false}, {37, 53, 2, true}, {2, 40, 2, true},
+               {40, 1, 2, true},  {33, 70, 2, true}, {64, 64, 2, false}};
+  // Columns go through the two-dimensional real transform in blocks of 32: widths below, at and
+  // past a block with a partial last one, odd and even heights, a single column.
+  auto check = [&](const Case& c, int level) {
     FloatMap re(c.rows, c.cols), im(c.rows, c.cols), gre(c.rows, c.cols), gim(c.rows, c.cols);
     for (size_t k = 0; k < re.values.size(); ++k) re.values[k] = gre.values[k] = float(std::sin(0.9 * k) * 10 + 0.3 * k);
     std::fill(gim.values.begin(), gim.values.end(), -0.0f);
-    const auto want = reference(re.values, im.values, c.rows, c.cols, false);
+    // The direct sum for the smaller maps; the larger ones are held to the general path alone.
+    const bool direct = c.rows * c.cols <= 2000;
+    const auto want = direct ? reference(re.values, im.values, c.rows, c.cols, false)
+                             : std::vector<std::complex<double>>();
     auto run = [&](FloatMap& r, FloatMap& i) {
       void* a = c.dims == 1 ? static_cast<void*>(r.values.data()) : &r.m;
       void* b = c.dims == 1 ? static_cast<void*>(i.values.data()) : &i.m;
@@ -132,13 +140,20 @@ TEST(Fft, RealInputGivesTheGeneralPathsSpectrum) {
     };
     ASSERT_EQ(run(re, im), 0);
     ASSERT_EQ(run(gre, gim), 0);
-    for (size_t k = 0; k < want.size(); ++k) {
-      SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.cols) + " bin " + std::to_string(k));
-      EXPECT_NEAR(re.values[k], want[k].real(), 1e-4);
-      EXPECT_NEAR(im.values[k], want[k].imag(), 1e-4);
+    for (size_t k = 0; k < re.values.size(); ++k) {
+      SCOPED_TRACE("level " + std::to_string(level) + " " + std::to_string(c.rows) + "x" + std::to_string(c.cols) + " bin " + std::to_string(k));
+      if (direct) {  // to the float rounding of the exact value
+        EXPECT_NEAR(re.values[k], want[k].real(), 1e-4 + 2e-7 * std::abs(want[k].real()));
+        EXPECT_NEAR(im.values[k], want[k].imag(), 1e-4 + 2e-7 * std::abs(want[k].imag()));
+      }
       EXPECT_NEAR(re.values[k], gre.values[k], 4e-6 * (1 + std::abs(gre.values[k])));
       EXPECT_NEAR(im.values[k], gim.values[k], 4e-6 * (1 + std::abs(gim.values[k])));
     }
+  };
+  for (int level = 0; level <= 1; ++level) {
+    const int before = u_fft_set_vector_level(level);
+    for (const Case& c : cases) check(c, level);
+    u_fft_set_vector_level(before);
   }
 }
 

@@ -7,8 +7,8 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 #include <memory>
 #include <thread>
@@ -24,7 +24,8 @@
 namespace {
 
 // kind: 0 complex to complex, 1 real to half spectrum (in place, padded rows), 2 half spectrum to
-// real (in place).
+// real (in place), 3 real columns to their half spectra (a block of kColumnBlock columns, out of
+// place), 4 one row, complex, out of place.
 struct PlanKey {
   int rank, n0, n1, sign, kind = 0;
   bool operator==(const PlanKey&) const = default;
@@ -38,6 +39,8 @@ struct KeptPlan {
 };
 
 constexpr size_t kMaxPlans = 32;
+// Columns transformed together by the two-dimensional real transform.
+constexpr int kColumnBlock = 32;
 // Buffers up to this many complex values stay with their thread between calls.
 constexpr size_t kScratchValues = size_t(1) << 20;
 
@@ -107,9 +110,10 @@ class Buffer {
   bool owned_ = false;
 };
 
-// Finds or makes the plan for the key (planning on buf, whose contents it overwrites) and marks
-// it in use; null when FFTW cannot plan.
-KeptPlan* acquire(const PlanKey& key, fftw_complex* buf) {
+// Finds or makes (with make, which may overwrite the arrays it plans on) the plan for the key and
+// marks it in use; null when FFTW cannot plan.
+template <class Make>
+KeptPlan* acquire_with(const PlanKey& key, Make make) {
   std::lock_guard<std::mutex> lock(u_fft_planner_lock());
   auto& all = plans();
   for (auto& p : all)
@@ -130,18 +134,25 @@ KeptPlan* acquire(const PlanKey& key, fftw_complex* buf) {
     }
   }
   fftw_plan plan = nullptr;
-  FftPlanningWatch watch;
-  if (key.kind == 1)
-    plan = fftw_plan_dft_r2c_2d(key.n0, key.n1, reinterpret_cast<double*>(buf), buf, FFTW_MEASURE);
-  else if (key.kind == 2)
-    plan = fftw_plan_dft_c2r_2d(key.n0, key.n1, buf, reinterpret_cast<double*>(buf), FFTW_MEASURE);
-  else
-    plan = key.rank == 1 ? fftw_plan_dft_1d(key.n0, buf, buf, key.sign, FFTW_MEASURE)
-                         : fftw_plan_dft_2d(key.n0, key.n1, buf, buf, key.sign, FFTW_MEASURE);
+  {
+    FftPlanningWatch watch;
+    plan = make();
+  }
   if (!plan) return nullptr;
   ++g_made;
   all.push_back(std::make_unique<KeptPlan>(KeptPlan{key, plan, 1, ++g_clock}));
   return all.back().get();
+}
+
+// The plans of kinds 0 to 2, made in place on buf.
+KeptPlan* acquire(const PlanKey& key, fftw_complex* buf) {
+  return acquire_with(key, [&]() -> fftw_plan {
+    double* r = reinterpret_cast<double*>(buf);
+    if (key.kind == 1) return fftw_plan_dft_r2c_2d(key.n0, key.n1, r, buf, FFTW_MEASURE);
+    if (key.kind == 2) return fftw_plan_dft_c2r_2d(key.n0, key.n1, buf, r, FFTW_MEASURE);
+    return key.rank == 1 ? fftw_plan_dft_1d(key.n0, buf, buf, key.sign, FFTW_MEASURE)
+                         : fftw_plan_dft_2d(key.n0, key.n1, buf, buf, key.sign, FFTW_MEASURE);
+  });
 }
 
 void release(KeptPlan* p) {
@@ -153,6 +164,7 @@ void release(KeptPlan* p) {
 // than +0; nothing has been written then.
 constexpr int kNotReal = 1;
 int real_forward(const float* in, float* re, float* im, int rows, int cols, const float* check_im);
+int real_forward_2d(const float* in, float* re, float* im, int rows, int cols, const float* check_im);
 
 // True when every imaginary value is +0: such data are real, and their forward transform is
 // taken with FFTW's real-to-complex plans at about half the cost. The scan ends at the first
@@ -184,7 +196,8 @@ int transform(float* re, float* im, int rank, int rows, int cols, bool inverse) 
   const size_t count = size_t(rows) * size_t(cols);
   constexpr size_t kFirstScan = 256;
   if (!inverse && count > 1 && all_plus_zero(im, count < kFirstScan ? count : kFirstScan)) {
-    const int err = real_forward(re, re, im, rows, cols, im);
+    const int err = rows > 1 ? real_forward_2d(re, re, im, rows, cols, im)
+                             : real_forward(re, re, im, rows, cols, im);
     if (err != kNotReal) return err;
   }
   Buffer buf(count);
@@ -213,6 +226,92 @@ int transform(float* re, float* im, int rank, int rows, int cols, bool inverse) 
     }
   }
   return 0;
+}
+
+size_t round_up(size_t n, size_t to) { return (n + to - 1) / to * to; }
+
+// Bins from .. to - 1 of a row of the spectrum (FFTW's sign) to the output: its own row,
+// conjugated into our sign, and, when the row has a mirror, that row reversed:
+// X(-v, -u) = conj(X(v, u)), so bin x of row v lands unconjugated at column (cols - x) % cols of
+// row -v. mr and mi point one past the mirrored row's end (bin x goes to mr[-x]) or are null.
+// float(-d) is -float(d) exactly.
+void put_row_scalar(const fftw_complex* row, float* pr, float* pi, float* mr, float* mi, int from,
+                    int to) {
+  for (int x = from; x < to; ++x) {
+    const float a = float(row[x][0]), b = float(row[x][1]);
+    pr[x] = a;
+    pi[x] = -b;
+    if (mr) {
+      mr[-x] = a;
+      mi[-x] = b;
+    }
+  }
+}
+
+void put_row_sse2(const fftw_complex* row, float* pr, float* pi, float* mr, float* mi, int from,
+                  int to) {
+  int x = from;
+#if defined(__SSE2__)
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  for (; x + 4 <= to; x += 4) {
+    const __m128d a0 = _mm_load_pd(row[x]), a1 = _mm_load_pd(row[x + 1]);
+    const __m128d a2 = _mm_load_pd(row[x + 2]), a3 = _mm_load_pd(row[x + 3]);
+    const __m128 r4 = _mm_movelh_ps(_mm_cvtpd_ps(_mm_unpacklo_pd(a0, a1)), _mm_cvtpd_ps(_mm_unpacklo_pd(a2, a3)));
+    const __m128 i4 = _mm_movelh_ps(_mm_cvtpd_ps(_mm_unpackhi_pd(a0, a1)), _mm_cvtpd_ps(_mm_unpackhi_pd(a2, a3)));
+    _mm_storeu_ps(pr + x, r4);
+    _mm_storeu_ps(pi + x, _mm_xor_ps(i4, sign));
+    if (mr) {
+      _mm_storeu_ps(mr - x - 3, _mm_shuffle_ps(r4, r4, _MM_SHUFFLE(0, 1, 2, 3)));
+      _mm_storeu_ps(mi - x - 3, _mm_shuffle_ps(i4, i4, _MM_SHUFFLE(0, 1, 2, 3)));
+    }
+  }
+#endif
+  put_row_scalar(row, pr, pi, mr, mi, x, to);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define TS_FFT_AVX2 1
+__attribute__((target("avx2"))) void put_row_avx2(const fftw_complex* row, float* pr, float* pi,
+                                                  float* mr, float* mi, int from, int to) {
+  const __m256 sign = _mm256_set1_ps(-0.0f);
+  const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  int x = from;
+  for (; x + 8 <= to; x += 8) {
+    const double* d = row[x];
+    const __m128 c0 = _mm256_cvtpd_ps(_mm256_loadu_pd(d)), c1 = _mm256_cvtpd_ps(_mm256_loadu_pd(d + 4));
+    const __m128 c2 = _mm256_cvtpd_ps(_mm256_loadu_pd(d + 8)), c3 = _mm256_cvtpd_ps(_mm256_loadu_pd(d + 12));
+    // re/im pairs of bins 0 1 | 4 5 and 2 3 | 6 7, then parted into the re and the im values
+    const __m256 lo = _mm256_insertf128_ps(_mm256_castps128_ps256(c0), c2, 1);
+    const __m256 hi = _mm256_insertf128_ps(_mm256_castps128_ps256(c1), c3, 1);
+    const __m256 r8 = _mm256_shuffle_ps(lo, hi, 0x88), i8 = _mm256_shuffle_ps(lo, hi, 0xDD);
+    _mm256_storeu_ps(pr + x, r8);
+    _mm256_storeu_ps(pi + x, _mm256_xor_ps(i8, sign));
+    if (mr) {
+      _mm256_storeu_ps(mr - x - 7, _mm256_permutevar8x32_ps(r8, reverse));
+      _mm256_storeu_ps(mi - x - 7, _mm256_permutevar8x32_ps(i8, reverse));
+    }
+  }
+  put_row_scalar(row, pr, pi, mr, mi, x, to);
+}
+#endif
+
+bool has_avx2() {
+#if defined(TS_FFT_AVX2)
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+#else
+  return false;
+#endif
+}
+
+std::atomic<int> g_vector_level{1};
+
+using PutRow = void (*)(const fftw_complex*, float*, float*, float*, float*, int, int);
+PutRow put_row() {
+#if defined(TS_FFT_AVX2)
+  if (g_vector_level.load(std::memory_order_relaxed) > 0 && has_avx2()) return put_row_avx2;
+#endif
+  return put_row_sse2;
 }
 
 // The forward transform of real data (rows = 1 in one dimension) through FFTW's half spectrum;
@@ -267,6 +366,7 @@ int real_forward(const float* in, float* re, float* im, int rows, int cols, cons
   // spectrum gives the first half of its own row and, reversed, the second half of the mirrored
   // row, so that it is read once. float(-d) is -float(d) exactly.
   const int mirrored = cols - half;  // bins 1 .. mirrored have a mirror beyond the half
+  const PutRow put = put_row();
   for (int y = 0; y < rows; ++y) {
     const fftw_complex* row = c + size_t(y) * half;
     const size_t my = size_t((rows - y) % rows);
@@ -276,32 +376,126 @@ int real_forward(const float* in, float* re, float* im, int rows, int cols, cons
     float* mi = im + my * cols + cols;
     pr[0] = float(row[0][0]);
     pi[0] = float(-row[0][1]);
-    int x = 1;
+    put(row, pr, pi, mr, mi, 1, mirrored + 1);
+    put(row, pr, pi, nullptr, nullptr, mirrored + 1, half);
+  }
+  return 0;
+}
+
+// Columns x0 .. x0 + width - 1 of the rows x cols map in, as doubles, one column after the other
+// (column stride gs), so that FFTW transforms each from contiguous memory. The rows of the map
+// are a page apart in a large map, each on a page of its own for the hardware's prefetcher: the
+// loop asks for the lines a few rows ahead itself.
+void gather_columns(const float* in, int rows, int cols, int x0, int width, double* g, size_t gs) {
+  constexpr int kAhead = 8;
+  int y = 0;
+  for (; y + 2 <= rows; y += 2) {
+    const float* s0 = in + size_t(y) * cols + x0;
+    const float* s1 = s0 + cols;
+    if (y + kAhead + 1 < rows)
+      for (int b = 0; b < width; b += 16) {
+        __builtin_prefetch(s0 + size_t(kAhead) * cols + b, 0, 3);
+        __builtin_prefetch(s1 + size_t(kAhead) * cols + b, 0, 3);
+      }
+    int b = 0;
 #if defined(__SSE2__)
-    const __m128 sign = _mm_set1_ps(-0.0f);
-    for (; x + 3 <= mirrored; x += 4) {
-      const __m128d a0 = _mm_load_pd(row[x]), a1 = _mm_load_pd(row[x + 1]);
-      const __m128d a2 = _mm_load_pd(row[x + 2]), a3 = _mm_load_pd(row[x + 3]);
-      const __m128 r4 = _mm_movelh_ps(_mm_cvtpd_ps(_mm_unpacklo_pd(a0, a1)), _mm_cvtpd_ps(_mm_unpacklo_pd(a2, a3)));
-      const __m128 i4 = _mm_movelh_ps(_mm_cvtpd_ps(_mm_unpackhi_pd(a0, a1)), _mm_cvtpd_ps(_mm_unpackhi_pd(a2, a3)));
-      _mm_storeu_ps(pr + x, r4);
-      _mm_storeu_ps(pi + x, _mm_xor_ps(i4, sign));
-      _mm_storeu_ps(mr - x - 3, _mm_shuffle_ps(r4, r4, _MM_SHUFFLE(0, 1, 2, 3)));
-      _mm_storeu_ps(mi - x - 3, _mm_shuffle_ps(i4, i4, _MM_SHUFFLE(0, 1, 2, 3)));
+    for (; b + 4 <= width; b += 4) {
+      const __m128 f0 = _mm_loadu_ps(s0 + b), f1 = _mm_loadu_ps(s1 + b);
+      const __m128d l0 = _mm_cvtps_pd(f0), h0 = _mm_cvtps_pd(_mm_movehl_ps(f0, f0));
+      const __m128d l1 = _mm_cvtps_pd(f1), h1 = _mm_cvtps_pd(_mm_movehl_ps(f1, f1));
+      double* d = g + size_t(b) * gs + y;  // y even, gs even: 16-byte aligned
+      _mm_store_pd(d, _mm_unpacklo_pd(l0, l1));
+      _mm_store_pd(d + gs, _mm_unpackhi_pd(l0, l1));
+      _mm_store_pd(d + 2 * gs, _mm_unpacklo_pd(h0, h1));
+      _mm_store_pd(d + 3 * gs, _mm_unpackhi_pd(h0, h1));
     }
 #endif
-    for (; x <= mirrored; ++x) {
-      const float a = float(row[x][0]), b = float(row[x][1]);
-      pr[x] = a;
-      pi[x] = -b;
-      mr[-x] = a;
-      mi[-x] = b;
-    }
-    for (; x < half; ++x) {
-      pr[x] = float(row[x][0]);
-      pi[x] = float(-row[x][1]);
+    for (; b < width; ++b) {
+      g[size_t(b) * gs + y] = s0[b];
+      g[size_t(b) * gs + y + 1] = s1[b];
     }
   }
+  if (y < rows)
+    for (int b = 0; b < width; ++b) g[size_t(b) * gs + y] = in[size_t(y) * cols + x0 + b];
+  // The block's columns beyond the map are transformed too (one plan serves every block); zeros
+  // keep that work cheap.
+  for (int b = width; b < kColumnBlock; ++b) std::memset(g + size_t(b) * gs, 0, size_t(rows) * sizeof(double));
+}
+
+// The forward transform of real data, rows > 1, in the order that keeps each pass's data in the
+// cache: blocks of columns are converted and transformed to their half spectra (FFTW's
+// real-to-complex plan over the columns, rows / 2 + 1 bins each) into a spectrum held by rows;
+// then each of those rows is transformed whole and written out at once, together with the
+// mirrored row the half spectrum leaves out. Every value of the map is read once and every value
+// of the result written once, and no pass over the whole map is added for the conversion or for
+// filling in the mirrored half. in may be re; with check_im, answers kNotReal (nothing written)
+// when one of its values is not +0.
+int real_forward_2d(const float* in, float* re, float* im, int rows, int cols, const float* check_im) {
+  if (check_im && !all_plus_zero(check_im, size_t(rows) * size_t(cols))) return kNotReal;
+  const int bins = rows / 2 + 1;                          // column bins kept
+  const size_t gs = round_up(size_t(rows), 8) + 8;        // doubles between gathered columns
+  const size_t go = round_up(size_t(bins), 4);            // complex values between column spectra
+  const size_t hs = round_up(size_t(cols), 4) + 4;        // complex values between spectrum rows
+  // The strides are padded past multiples of 4 kB, which would put every row on the same cache
+  // sets. Every part starts on a 64-byte boundary.
+  const size_t h_size = size_t(bins) * hs;
+  const size_t gi_size = gs * kColumnBlock / 2;
+  const size_t go_size = go * kColumnBlock;
+  Buffer buf(h_size + gi_size + go_size + round_up(size_t(cols), 4));
+  fftw_complex* h = buf.data();
+  if (!h) return ERR_NO_MEM;
+  double* gi = reinterpret_cast<double*>(h + h_size);
+  fftw_complex* gout = h + h_size + gi_size;
+  fftw_complex* row = gout + go_size;
+  // Both plans are made (measuring on the buffers) before the data are written.
+  KeptPlan* columns = acquire_with(PlanKey{1, rows, 0, FFTW_FORWARD, 3}, [&] {
+    int n = rows;
+    return fftw_plan_many_dft_r2c(1, &n, kColumnBlock, gi, nullptr, 1, int(gs), gout, nullptr, 1,
+                                  int(go), FFTW_MEASURE);
+  });
+  if (!columns) return ERR_NO_MEM;
+  KeptPlan* across = acquire_with(PlanKey{1, cols, 0, FFTW_FORWARD, 4}, [&] {
+    return fftw_plan_dft_1d(cols, h, row, FFTW_FORWARD, FFTW_MEASURE);
+  });
+  if (!across) {
+    release(columns);
+    return ERR_NO_MEM;
+  }
+  constexpr int kWriteAhead = 8;  // rows of the spectrum whose lines are claimed early
+  for (int x0 = 0; x0 < cols; x0 += kColumnBlock) {
+    const int width = cols - x0 < kColumnBlock ? cols - x0 : kColumnBlock;
+    gather_columns(in, rows, cols, x0, width, gi, gs);
+    fftw_execute_dft_r2c(columns->plan, gi, gout);
+    // The block's bins into the rows of the spectrum; the lines written a few rows on are
+    // fetched for writing ahead, as the rows are far apart.
+    for (int v = 0; v < bins; ++v) {
+      if (v + kWriteAhead < bins) {
+        const char* ahead = reinterpret_cast<const char*>(h + size_t(v + kWriteAhead) * hs + x0);
+        for (size_t b = 0; b < size_t(width) * sizeof(fftw_complex); b += 64) __builtin_prefetch(ahead + b, 1, 3);
+      }
+      fftw_complex* dst = h + size_t(v) * hs + x0;
+      const fftw_complex* src = gout + v;
+      for (int b = 0; b < width; ++b) std::memcpy(dst[b], src[size_t(b) * go], sizeof(fftw_complex));
+    }
+  }
+  release(columns);
+  const PutRow put = put_row();
+  for (int v = 0; v < bins; ++v) {
+    fftw_execute_dft(across->plan, h + size_t(v) * hs, row);
+    const size_t mv = size_t((rows - v) % rows);
+    float* pr = re + size_t(v) * cols;
+    float* pi = im + size_t(v) * cols;
+    float* mr = mv != size_t(v) ? re + mv * cols + cols : nullptr;
+    float* mi = mv != size_t(v) ? im + mv * cols + cols : nullptr;
+    pr[0] = float(row[0][0]);
+    pi[0] = float(-row[0][1]);
+    if (mr) {
+      mr[-cols] = float(row[0][0]);
+      mi[-cols] = float(row[0][1]);
+    }
+    put(row, pr, pi, mr, mi, 1, cols);
+  }
+  release(across);
   return 0;
 }
 
@@ -357,7 +551,8 @@ int u_fft_real_forward_2d(const float* in, floatmat* re, floatmat* im, int32_t r
   if (!in || !re || !im || rows < 1 || cols < 1) return ERR_BAD_PARAM;
   const int64_t count = int64_t(rows) * cols;
   if (!covers(re, count) || !covers(im, count)) return ERR_BAD_PARAM;
-  return real_forward(in, re->matrix, im->matrix, rows, cols, nullptr);
+  return rows > 1 ? real_forward_2d(in, re->matrix, im->matrix, rows, cols, nullptr)
+                  : real_forward(in, re->matrix, im->matrix, rows, cols, nullptr);
 }
 
 int u_fft_real_inverse_2d(const floatmat* re, const floatmat* im, float* out, int32_t rows, int32_t cols) {
@@ -393,6 +588,10 @@ int u_fft_real_inverse_2d(const floatmat* re, const floatmat* im, float* out, in
   for (int y = 0; y < rows; ++y)
     for (int x = 0; x < cols; ++x) out[size_t(y) * cols + x] = float(r[y * stride + x] * scale);
   return 0;
+}
+
+int u_fft_set_vector_level(int level) {
+  return g_vector_level.exchange(level < 0 ? 0 : level > 1 ? 1 : level);
 }
 
 int64_t u_fft_plans_made() {

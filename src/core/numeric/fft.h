@@ -31,6 +31,11 @@ struct floatmat;
 // (rows x cols; may be re's buffer, re and im then being left as they are otherwise).
 [[nodiscard]] int u_fft_real_inverse_2d(const floatmat* re, const floatmat* im, float* out, int32_t rows, int32_t cols);
 
+// The widest vector instructions the wrappers' own loops use: 0 the baseline (SSE2), 1 AVX2 where
+// the processor has it (the default). Answers the level in force before; for tests that hold the
+// levels to one another.
+int u_fft_set_vector_level(int level);
+
 // Plans the wrappers have made in this process (a plan is made once per size and direction).
 int64_t u_fft_plans_made();
 // Destroys the kept plans (at exit, or to give their memory back).
