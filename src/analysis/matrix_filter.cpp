@@ -35,16 +35,17 @@ inline void combine_row(int32_t* dst, const int32_t* d, const int32_t* f, int n,
 
 }  // namespace
 
-Work::Work(datamat* d, const windowInfo* w, int high_pass) : high_pass_(high_pass) {
+Work::Work(datamat* d, const windowInfo* w, int high_pass, int kept_rows) : high_pass_(high_pass) {
   width_ = w->width;
   height_ = w->height;
   if (width_ <= 0 || height_ <= 0) {
     err_ = ERR_PARAM_OUT_OF_RANGE;
     return;
   }
+  kept_rows_ = kept_rows > 0 && kept_rows < height_ ? kept_rows : 0;
   // The copies are the thread's kept scratch: filters run again and again on maps of one size,
   // and fresh memory would cost a page fault per page on every call.
-  mt_loops::KeptScratch<int32_t, 0> copies(size_t(width_) * size_t(height_));
+  mt_loops::KeptScratch<int32_t, 0> copies(size_t(width_) * size_t(kept_rows_ ? kept_rows_ : height_));
   // The row tables and the row buffer in one block.
   data_rows_ = static_cast<int32_t**>(dm_alloc(sizeof(int32_t*) * 2 * size_t(height_) + sizeof(int32_t) * size_t(width_)));
   if (!copies.p || !data_rows_) {
@@ -59,13 +60,16 @@ Work::Work(datamat* d, const windowInfo* w, int high_pass) : high_pass_(high_pas
 }
 
 Work::~Work() {
-  if (!done_)
-    for (int r = saved_lo_; r < saved_hi_; ++r) std::memcpy(data_rows_[r], in_rows_[r], sizeof(int32_t) * size_t(width_));
+  if (!done_) {
+    // With kept rows only the last ones still have their copies.
+    const int from = kept_rows_ && saved_hi_ - saved_lo_ > kept_rows_ ? saved_hi_ - kept_rows_ : saved_lo_;
+    for (int r = from; r < saved_hi_; ++r) std::memcpy(data_rows_[r], in_rows_[r], sizeof(int32_t) * size_t(width_));
+  }
   if (data_rows_) dm_free(data_rows_);
 }
 
 int32_t* Work::begin_row(int r) {
-  int32_t* copy = copies_ + size_t(r) * size_t(width_);
+  int32_t* copy = copies_ + size_t(kept_rows_ ? r % kept_rows_ : r) * size_t(width_);
   std::memcpy(copy, data_rows_[r], sizeof(int32_t) * size_t(width_));
   in_rows_[r] = copy;
   if (saved_hi_ == saved_lo_) saved_lo_ = r;

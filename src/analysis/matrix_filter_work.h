@@ -40,7 +40,12 @@ class Work {
   // Takes the copies' memory (the thread's kept scratch, so one Work at a time per thread) and
   // the row tables; err() answers ERR_PARAM_OUT_OF_RANGE for an empty window or ERR_NO_MEM.
   // high_pass == 1: the data get the data value minus the filtered value.
-  Work(datamat* d, const windowInfo* w, int high_pass);
+  // kept_rows > 0: only the copies of the last kept_rows rows written are kept (enough for the
+  // kernel's rows above the centre, and held in the cache instead of a map-sized copy), for
+  // computations too short to be worth stopping once they have begun: they ask the abort hook
+  // before the first row only, and must not fail once more than kept_rows rows are written, as
+  // the older rows can no longer be put back.
+  Work(datamat* d, const windowInfo* w, int high_pass, int kept_rows = 0);
   // Puts the written rows back unless finish() was called.
   ~Work();
   Work(const Work&) = delete;
@@ -69,6 +74,7 @@ class Work {
   int width_ = 0, height_ = 0;
   int high_pass_ = 0;
   int saved_lo_ = 0, saved_hi_ = 0;  // the rows written (and copied) so far
+  int kept_rows_ = 0;
   bool done_ = false;
   int32_t* copies_ = nullptr;
   int32_t* row_ = nullptr;
@@ -77,7 +83,7 @@ class Work {
 };
 
 // The small kernels the median computes with comparator networks, and that computation: every
-// centre of the span written.
+// centre of the span written. It asks the abort hook before the first row only.
 bool small_median_kernel(int kw, int kh);
 int small_median(Work& work, const Span& sp, int kw, int kh, bool keep);
 

@@ -144,6 +144,8 @@ int small_median(Work& work, const Span& sp, int kw, int kh, bool keep) {
   for (int c = 0; edge_rows && c < W; ++c) no_data.p[c] = kNoData;
   // For 3 x 3 the one point by each side costs less by itself.
   const bool edge_columns = keep && kw > 3 && sp.col_lo < hx && sp.col_hi > W - hx && W >= kSide + hx;
+  // Asked once, before any row is written: the work keeps copies of the last rows only.
+  if (Work::aborted()) return ERR_TIDEBASE_ABORTED;
   for (int r = sp.row_lo; r < sp.row_hi; ++r) {
     int32_t* out = work.begin_row(r);
     int c = sp.col_lo;
@@ -164,7 +166,6 @@ int small_median(Work& work, const Span& sp, int kw, int kh, bool keep) {
     }
     for (; c < sp.col_hi; ++c) out[c] = point_median(in, W, H, r, c, kw, kh, keep);
     work.end_row(r, sp.col_lo, sp.col_hi);
-    if (Work::aborted()) return ERR_TIDEBASE_ABORTED;
   }
   return 0;
 }

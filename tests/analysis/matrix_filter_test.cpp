@@ -495,25 +495,44 @@ int abort_after_rows = 0;
 int abort_hook(void*) { return --abort_after_rows < 0; }
 
 // An abort, or memory running out at any allocation, leaves the map exactly as it was and
-// releases everything.
+// releases everything. The small medians ask the abort hook before they begin only: an abort
+// asked for later lets them finish, never leaving a map half filtered.
 TEST(MovingFilters, FailuresLeaveTheMapUnchanged) {
   std::vector<int32_t> v(400);
   for (int i = 0; i < 400; ++i) v[i] = i % 7 == 0 ? kNoData : (i * 31) % 97;
-  for (Filter f : {mt_filter_average, mt_filter_median, mt_filter_2sigma})
+  struct Case {
+    Filter f;
+    int k;
+    bool asked_once;
+  } cases[] = {{mt_filter_average, 5, false}, {mt_filter_2sigma, 5, false}, {mt_filter_median, 9, false},
+               {mt_filter_median, 3, true},   {mt_filter_median, 5, mt_median::level() > 0}};
+  for (const Case& c : cases)
     for (int keep = 0; keep < 2; ++keep) {
-      const auto saved = tb_check_abort;
-      tb_check_abort = abort_hook;
-      abort_after_rows = 5;
-      DataMap m(W(0, 0, 20, 20), v);
-      EXPECT_EQ(f(m.p(), nullptr, 5, 5, 0, keep), ERR_TIDEBASE_ABORTED);
-      tb_check_abort = saved;
-      EXPECT_EQ(m.buf, v);
+      SCOPED_TRACE("kernel " + std::to_string(c.k) + " keep " + std::to_string(keep));
+      const Filter f = c.f;
+      DataMap whole(W(0, 0, 20, 20), v);
+      ASSERT_EQ(f(whole.p(), nullptr, c.k, c.k, 0, keep), 0);
+      for (int after : {0, 5}) {
+        const auto saved = tb_check_abort;
+        tb_check_abort = abort_hook;
+        abort_after_rows = after;
+        DataMap m(W(0, 0, 20, 20), v);
+        const int err = f(m.p(), nullptr, c.k, c.k, 0, keep);
+        tb_check_abort = saved;
+        if (c.asked_once && after > 0) {
+          EXPECT_EQ(err, 0);
+          EXPECT_EQ(m.buf, whole.buf);
+        } else {
+          EXPECT_EQ(err, ERR_TIDEBASE_ABORTED);
+          EXPECT_EQ(m.buf, v);
+        }
+      }
 
       for (long n = 0;; ++n) {
         CountingAllocator alloc;
         alloc.fail_after(n);
         DataMap d(W(0, 0, 20, 20), v);
-        const int err = f(d.p(), nullptr, 5, 5, 0, keep);
+        const int err = f(d.p(), nullptr, c.k, c.k, 0, keep);
         EXPECT_EQ(alloc.live_blocks(), 0u);
         if (err == 0) break;
         EXPECT_EQ(err, ERR_NO_MEM);

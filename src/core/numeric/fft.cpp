@@ -489,11 +489,11 @@ int real_forward_2d(const float* in, float* re, float* im, int rows, int cols, c
     float* mi = mv != size_t(v) ? im + mv * cols + cols : nullptr;
     pr[0] = float(row[0][0]);
     pi[0] = float(-row[0][1]);
-    if (mr) {
+    put(row, pr, pi, mr, mi, 1, cols);
+    if (mr) {  // after the rest of the mirrored row, whose last lines are then at hand
       mr[-cols] = float(row[0][0]);
       mi[-cols] = float(row[0][1]);
     }
-    put(row, pr, pi, mr, mi, 1, cols);
   }
   release(across);
   return 0;
