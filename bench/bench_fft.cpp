@@ -11,6 +11,7 @@
 
 #include "core/numeric/fft.h"
 #include "core/record_alloc.h"
+#include "core/system/parallel_bands.h"
 
 namespace {
 
@@ -53,7 +54,14 @@ void BM_WrapperRealData(benchmark::State& state) {
     benchmark::DoNotOptimize(re.m.matrix);
   }
 }
-BENCHMARK(BM_WrapperRealData)->Unit(benchmark::kMillisecond);
+// On one thread, as the peers below; then on the shared workers (wall time).
+void BM_WrapperRealDataOneThread(benchmark::State& state) {
+  u_set_parallel_threads(1);
+  BM_WrapperRealData(state);
+  u_set_parallel_threads(0);
+}
+BENCHMARK(BM_WrapperRealDataOneThread)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WrapperRealData)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DirectComplexInPlace(benchmark::State& state) {
   const std::vector<float> input = surface();

@@ -88,24 +88,24 @@ def main():
         "BM_FilterAverage/49/1": ("cv2.blur 49 float32", lambda: cv2.blur(f, (49, 49)), 20),
         "BM_Histogram65536/0/real_time": ("numpy.histogram 65536",
                                           lambda: np.histogram(h[h < NO_DATA], 65536, (lo, hi + 1)), 10),
-        "BM_WrapperRealData": ("numpy.fft.rfft2", lambda: np.fft.rfft2(r), 10),
+        "BM_WrapperRealDataOneThread": ("numpy.fft.rfft2", lambda: np.fft.rfft2(r), 10),
     }
     mine, theirs = {}, {}
     for _ in range(args.rounds):
         got = {}
         got.update(ours("bench_filters", "BM_Filter(Median/[357]|Average/49)/1", args.core))
         got.update(ours("bench_stats", "BM_Histogram65536/0", args.core))
-        got.update(ours("bench_fft", "BM_(WrapperRealData|DirectRealToComplex)", args.core))
+        got.update(ours("bench_fft", "BM_(WrapperRealDataOneThread|DirectRealToComplex)", args.core))
         for k, t in got.items():
             mine[k] = min(mine.get(k, float("inf")), t)
         for k, (_, fn, runs) in peers.items():
             theirs[k] = min(theirs.get(k, float("inf")), best(fn, runs))
-    theirs["BM_WrapperRealData/fftw"] = mine.get("BM_DirectRealToComplex", float("nan"))
+    theirs["BM_WrapperRealDataOneThread/fftw"] = mine.get("BM_DirectRealToComplex", float("nan"))
 
     print(f"core {args.core}, best of {args.rounds} rounds; ratio = peer / ours (above 1: ours is faster)")
     print(f"{'ours':32s} {'ms':>8s}   {'peer':28s} {'ms':>8s}  ratio")
     rows = [(k, k, peers[k][0]) for k in peers]
-    rows.append(("BM_WrapperRealData", "BM_WrapperRealData/fftw", "FFTW r2c (bench_fft)"))
+    rows.append(("BM_WrapperRealDataOneThread", "BM_WrapperRealDataOneThread/fftw", "FFTW r2c (bench_fft)"))
     for name, key, label in rows:
         t, ref = mine.get(name, float("nan")), theirs[key]
         print(f"{name:32s} {t:8.2f}   {label:28s} {ref:8.2f}  {ref / t:5.2f}")

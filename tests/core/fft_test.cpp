@@ -12,6 +12,7 @@
 
 #include "core/errors.h"
 #include "core/records.h"
+#include "core/system/parallel_bands.h"
 
 namespace {
 
@@ -154,6 +155,39 @@ TEST(Fft, RealInputGivesTheGeneralPathsSpectrum) {
     const int before = u_fft_set_vector_level(level);
     for (const Case& c : cases) check(c, level);
     u_fft_set_vector_level(before);
+  }
+}
+
+// Large real maps spread the transform over the shared workers: the bits must not depend on how
+// many take part, and the spectrum is the general path's (odd width with a part block of columns).
+TEST(Fft, LargeRealMapsGiveTheSameBitsOnAnyNumberOfThreads) {
+  const int rows = 520, cols = 531;
+  std::vector<float> data(size_t(rows) * cols);
+  for (size_t k = 0; k < data.size(); ++k) data[k] = float(std::sin(0.37 * k) * 5 + 0.001 * double(k % 977));
+  auto transform = [&](int threads, float imaginary, std::vector<float>& re, std::vector<float>& im) {
+    FloatMap r(rows, cols), i(rows, cols);
+    r.values = data;
+    std::fill(i.values.begin(), i.values.end(), imaginary);
+    r.m.matrix = r.values.data();
+    i.m.matrix = i.values.data();
+    u_set_parallel_threads(threads);
+    EXPECT_EQ(u_fft_any(&r.m, &i.m, cols, 2, 0), 0);
+    u_set_parallel_threads(0);
+    re = r.values;
+    im = i.values;
+  };
+  std::vector<float> re1, im1, re3, im3, re8, im8, gre, gim;
+  transform(1, 0.0f, re1, im1);
+  transform(3, 0.0f, re3, im3);
+  transform(8, 0.0f, re8, im8);
+  EXPECT_EQ(re3, re1);
+  EXPECT_EQ(im3, im1);
+  EXPECT_EQ(re8, re1);
+  EXPECT_EQ(im8, im1);
+  transform(1, -0.0f, gre, gim);  // -0 imaginary parts: the complex path
+  for (size_t k = 0; k < gre.size(); ++k) {
+    ASSERT_NEAR(re1[k], gre[k], 4e-6 * (1 + std::abs(gre[k]))) << k;
+    ASSERT_NEAR(im1[k], gim[k], 4e-6 * (1 + std::abs(gim[k]))) << k;
   }
 }
 

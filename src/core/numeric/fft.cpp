@@ -2,6 +2,7 @@
 
 #include <fftw3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +20,7 @@
 
 #include "core/errors.h"
 #include "core/records.h"
+#include "core/system/parallel_bands.h"
 #include "core/system/signal_trap.h"
 
 namespace {
@@ -39,8 +41,10 @@ struct KeptPlan {
 };
 
 constexpr size_t kMaxPlans = 32;
-// Columns transformed together by the two-dimensional real transform.
+// Columns transformed together by the two-dimensional real transform, and the size of map from
+// which it spreads its work over the shared worker threads.
 constexpr int kColumnBlock = 32;
+constexpr size_t kParallelPoints = size_t(1) << 18;
 // Buffers up to this many complex values stay with their thread between calls.
 constexpr size_t kScratchValues = size_t(1) << 20;
 
@@ -53,12 +57,14 @@ std::vector<std::unique_ptr<KeptPlan>>& plans() {
 uint64_t g_clock = 0;
 int64_t g_made = 0;
 
-// A buffer of count complex values: the thread's scratch when small enough, else its own.
+// A buffer of count complex values: the thread's scratch (one of kSlots, so that a thread can
+// hold more than one) when small enough, else its own.
+constexpr int kSlots = 2;
 class Buffer {
  public:
-  explicit Buffer(size_t count) {
+  explicit Buffer(size_t count, int slot = 0) {
     if (count <= kScratchValues) {
-      Scratch& s = scratch();
+      Scratch& s = scratch(slot);
       if (s.capacity < count) {
         s.release();
         s.data = alloc_kept(count);
@@ -102,9 +108,9 @@ class Buffer {
 #endif
     return static_cast<fftw_complex*>(p);
   }
-  static Scratch& scratch() {
-    thread_local Scratch s;
-    return s;
+  static Scratch& scratch(int slot) {
+    thread_local Scratch s[kSlots];
+    return s[slot];
   }
   fftw_complex* data_ = nullptr;
   bool owned_ = false;
@@ -170,7 +176,8 @@ int real_forward_2d(const float* in, float* re, float* im, int rows, int cols, c
 // taken with FFTW's real-to-complex plans at about half the cost. The scan ends at the first
 // other value; it reads the words' bits, so that -0 (which the complex path carries on as +0 in
 // FFTW's sign) keeps the general path. Only the first values are scanned before the real path
-// is taken: real_forward checks the rest as it converts the data.
+// is taken: real_forward checks the rest as it converts the data, real_forward_2d before it
+// begins.
 bool all_plus_zero(const float* im, size_t count) {
   constexpr size_t kBlock = 256;
   size_t k = 0;
@@ -422,6 +429,22 @@ void gather_columns(const float* in, int rows, int cols, int x0, int width, doub
   for (int b = width; b < kColumnBlock; ++b) std::memset(g + size_t(b) * gs, 0, size_t(rows) * sizeof(double));
 }
 
+// A block's column spectra (go apart) into the rows of the spectrum (hs apart, from h), bins rows
+// of width values. The lines written a few rows on are fetched for writing ahead, as the rows
+// are far apart.
+void scatter_bins(const fftw_complex* gout, size_t go, int bins, int width, fftw_complex* h, size_t hs) {
+  constexpr int kWriteAhead = 8;
+  for (int v = 0; v < bins; ++v) {
+    if (v + kWriteAhead < bins) {
+      const char* ahead = reinterpret_cast<const char*>(h + size_t(v + kWriteAhead) * hs);
+      for (size_t k = 0; k < size_t(width) * sizeof(fftw_complex); k += 64) __builtin_prefetch(ahead + k, 1, 3);
+    }
+    fftw_complex* dst = h + size_t(v) * hs;
+    const fftw_complex* src = gout + v;
+    for (int k = 0; k < width; ++k) std::memcpy(dst[k], src[size_t(k) * go], sizeof(fftw_complex));
+  }
+}
+
 // The forward transform of real data, rows > 1, in the order that keeps each pass's data in the
 // cache: blocks of columns are converted and transformed to their half spectra (FFTW's
 // real-to-complex plan over the columns, rows / 2 + 1 bins each) into a spectrum held by rows;
@@ -432,71 +455,96 @@ void gather_columns(const float* in, int rows, int cols, int x0, int width, doub
 // when one of its values is not +0.
 int real_forward_2d(const float* in, float* re, float* im, int rows, int cols, const float* check_im) {
   if (check_im && !all_plus_zero(check_im, size_t(rows) * size_t(cols))) return kNotReal;
-  const int bins = rows / 2 + 1;                          // column bins kept
-  const size_t gs = round_up(size_t(rows), 8) + 8;        // doubles between gathered columns
-  const size_t go = round_up(size_t(bins), 4);            // complex values between column spectra
-  const size_t hs = round_up(size_t(cols), 4) + 4;        // complex values between spectrum rows
+  const int bins = rows / 2 + 1;                    // column bins kept
+  const size_t gs = round_up(size_t(rows), 8) + 8;  // doubles between gathered columns
+  const size_t go = round_up(size_t(bins), 4);      // complex values between column spectra
+  const size_t hs = round_up(size_t(cols), 4) + 4;  // complex values between spectrum rows
   // The strides are padded past multiples of 4 kB, which would put every row on the same cache
   // sets. Every part starts on a 64-byte boundary.
-  const size_t h_size = size_t(bins) * hs;
+  //
+  // Large maps spread both passes over the shared workers: column blocks and rows are
+  // independent, each computed by one thread alone, so the result does not depend on how many
+  // take part. The spectrum held by rows is shared, and so are the row buffers, one per share of
+  // the rows (made here, so that the output is written whole or not at all); the column blocks'
+  // buffers are the calling thread's share of the buffer and each worker's own kept scratch; a
+  // worker that cannot get them leaves its blocks undone and says so before anything is written.
+  const bool spread = size_t(rows) * size_t(cols) >= kParallelPoints;
+  const int32_t shares = spread ? std::min<int32_t>(bins, 4 * u_parallel_threads()) : 1;
+  const size_t row_size = round_up(size_t(cols), 4);
   const size_t gi_size = gs * kColumnBlock / 2;
-  const size_t go_size = go * kColumnBlock;
-  Buffer buf(h_size + gi_size + go_size + round_up(size_t(cols), 4));
+  const size_t block_size = gi_size + go * kColumnBlock;
+  Buffer buf(size_t(bins) * hs + size_t(shares) * row_size + block_size);
   fftw_complex* h = buf.data();
   if (!h) return ERR_NO_MEM;
-  double* gi = reinterpret_cast<double*>(h + h_size);
-  fftw_complex* gout = h + h_size + gi_size;
-  fftw_complex* row = gout + go_size;
+  fftw_complex* mine = h + size_t(bins) * hs;  // the calling thread's blocks
+  fftw_complex* row_buffers = mine + block_size;
+  const std::thread::id caller = std::this_thread::get_id();
   // Both plans are made (measuring on the buffers) before the data are written.
   KeptPlan* columns = acquire_with(PlanKey{1, rows, 0, FFTW_FORWARD, 3}, [&] {
     int n = rows;
-    return fftw_plan_many_dft_r2c(1, &n, kColumnBlock, gi, nullptr, 1, int(gs), gout, nullptr, 1,
-                                  int(go), FFTW_MEASURE);
+    return fftw_plan_many_dft_r2c(1, &n, kColumnBlock, reinterpret_cast<double*>(mine), nullptr, 1, int(gs),
+                                  mine + gi_size, nullptr, 1, int(go), FFTW_MEASURE);
   });
   if (!columns) return ERR_NO_MEM;
   KeptPlan* across = acquire_with(PlanKey{1, cols, 0, FFTW_FORWARD, 4}, [&] {
-    return fftw_plan_dft_1d(cols, h, row, FFTW_FORWARD, FFTW_MEASURE);
+    return fftw_plan_dft_1d(cols, h, row_buffers, FFTW_FORWARD, FFTW_MEASURE);
   });
   if (!across) {
     release(columns);
     return ERR_NO_MEM;
   }
-  constexpr int kWriteAhead = 8;  // rows of the spectrum whose lines are claimed early
-  for (int x0 = 0; x0 < cols; x0 += kColumnBlock) {
-    const int width = cols - x0 < kColumnBlock ? cols - x0 : kColumnBlock;
-    gather_columns(in, rows, cols, x0, width, gi, gs);
-    fftw_execute_dft_r2c(columns->plan, gi, gout);
-    // The block's bins into the rows of the spectrum; the lines written a few rows on are
-    // fetched for writing ahead, as the rows are far apart.
-    for (int v = 0; v < bins; ++v) {
-      if (v + kWriteAhead < bins) {
-        const char* ahead = reinterpret_cast<const char*>(h + size_t(v + kWriteAhead) * hs + x0);
-        for (size_t b = 0; b < size_t(width) * sizeof(fftw_complex); b += 64) __builtin_prefetch(ahead + b, 1, 3);
-      }
-      fftw_complex* dst = h + size_t(v) * hs + x0;
-      const fftw_complex* src = gout + v;
-      for (int b = 0; b < width; ++b) std::memcpy(dst[b], src[size_t(b) * go], sizeof(fftw_complex));
+  std::atomic<bool> short_of_memory{false};
+  auto column_blocks = [&](int32_t first, int32_t end) {
+    const bool own = std::this_thread::get_id() == caller;
+    Buffer workers(own ? 0 : block_size, 1);
+    fftw_complex* b = own ? mine : workers.data();
+    if (!b) {
+      short_of_memory = true;
+      return;
     }
+    double* gi = reinterpret_cast<double*>(b);
+    fftw_complex* gout = b + gi_size;
+    for (int32_t block = first; block < end; ++block) {
+      const int x0 = block * kColumnBlock;
+      const int width = cols - x0 < kColumnBlock ? cols - x0 : kColumnBlock;
+      gather_columns(in, rows, cols, x0, width, gi, gs);
+      fftw_execute_dft_r2c(columns->plan, gi, gout);
+      scatter_bins(gout, go, bins, width, h + x0, hs);
+    }
+  };
+  const PutRow put = put_row();
+  auto spectrum_rows = [&](int32_t first, int32_t end) {
+    for (int32_t share = first; share < end; ++share) {
+      fftw_complex* row = row_buffers + size_t(share) * row_size;
+      const int v_end = int(int64_t(bins) * (share + 1) / shares);
+      for (int v = int(int64_t(bins) * share / shares); v < v_end; ++v) {
+        fftw_execute_dft(across->plan, h + size_t(v) * hs, row);
+        const size_t mv = size_t((rows - v) % rows);
+        float* pr = re + size_t(v) * cols;
+        float* pi = im + size_t(v) * cols;
+        float* mr = mv != size_t(v) ? re + mv * cols + cols : nullptr;
+        float* mi = mv != size_t(v) ? im + mv * cols + cols : nullptr;
+        pr[0] = float(row[0][0]);
+        pi[0] = float(-row[0][1]);
+        put(row, pr, pi, mr, mi, 1, cols);
+        if (mr) {  // after the rest of the mirrored row, whose last lines are then at hand
+          mr[-cols] = float(row[0][0]);
+          mi[-cols] = float(row[0][1]);
+        }
+      }
+    }
+  };
+  const int32_t blocks = (cols + kColumnBlock - 1) / kColumnBlock;
+  if (spread) {
+    u_parallel_bands(blocks, 1, column_blocks);
+    if (!short_of_memory) u_parallel_bands(shares, 1, spectrum_rows);
+  } else {
+    column_blocks(0, blocks);
+    spectrum_rows(0, shares);
   }
   release(columns);
-  const PutRow put = put_row();
-  for (int v = 0; v < bins; ++v) {
-    fftw_execute_dft(across->plan, h + size_t(v) * hs, row);
-    const size_t mv = size_t((rows - v) % rows);
-    float* pr = re + size_t(v) * cols;
-    float* pi = im + size_t(v) * cols;
-    float* mr = mv != size_t(v) ? re + mv * cols + cols : nullptr;
-    float* mi = mv != size_t(v) ? im + mv * cols + cols : nullptr;
-    pr[0] = float(row[0][0]);
-    pi[0] = float(-row[0][1]);
-    put(row, pr, pi, mr, mi, 1, cols);
-    if (mr) {  // after the rest of the mirrored row, whose last lines are then at hand
-      mr[-cols] = float(row[0][0]);
-      mi[-cols] = float(row[0][1]);
-    }
-  }
   release(across);
-  return 0;
+  return short_of_memory ? ERR_NO_MEM : 0;
 }
 
 // How often n can be halved before it drops to 1 or below: floor(log2(n)).

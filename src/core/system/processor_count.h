@@ -1,4 +1,5 @@
-// The number of processors of the machine, asked of the system once and then kept.
+// The number of processors the process may run on (all of the machine's unless it is held to
+// some), asked of the system once and then kept.
 #pragma once
 
 int u_num_processors();
