@@ -45,8 +45,10 @@ constexpr size_t kMaxPlans = 32;
 // which it spreads its work over the shared worker threads.
 constexpr int kColumnBlock = 32;
 constexpr size_t kParallelPoints = size_t(1) << 18;
-// Buffers up to this many complex values stay with their thread between calls.
+// Buffers up to this many complex values stay with their thread between calls; the second
+// slot (the column blocks, which every worker thread of a spread transform keeps) up to fewer.
 constexpr size_t kScratchValues = size_t(1) << 20;
+constexpr size_t kBlockScratchValues = size_t(1) << 16;
 
 // Entries are owned through pointers, so dropping one never moves another that is in use. The
 // table lives as long as the process (plans may still run while static objects are destroyed).
@@ -63,7 +65,7 @@ constexpr int kSlots = 2;
 class Buffer {
  public:
   explicit Buffer(size_t count, int slot = 0) {
-    if (count <= kScratchValues) {
+    if (count <= (slot == 0 ? kScratchValues : kBlockScratchValues)) {
       Scratch& s = scratch(slot);
       if (s.capacity < count) {
         s.release();
