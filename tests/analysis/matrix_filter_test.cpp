@@ -284,6 +284,22 @@ TEST(MovingFilters, VectorPathsEqualTheDefinitionsAtEveryLevel) {
                 << "kernel " << kernel << " keep " << keep << " at " << c << "," << r;
           }
       }
+    // An aperture: data in an ellipse and two narrow bands, no data elsewhere, so that whole
+    // chunks and vectors of centres without data occur beside ones with a few centres with data.
+    for (int kernel : {3, 5, 7})
+      for (int keep = 0; keep < 2; ++keep) {
+        const int mw = 600, mh = 14;
+        std::vector<int32_t> v(size_t(mw) * mh);
+        for (int r = 0; r < mh; ++r)
+          for (int c = 0; c < mw; ++c) {
+            const double ex = (c - 330) / 150.0, ey = (r - 6.5) / 7.0;
+            const bool inside = ex * ex + ey * ey <= 1 || (c >= 20 && c < 26) || (c >= 590 && c < 598);
+            v[size_t(r) * mw + c] = inside && rng() % 20 != 0 ? int32_t(rng() % 2001) - 1000 : kNoData;
+          }
+        DataMap m(W(0, 0, mw, mh), v);
+        ASSERT_EQ(mt_filter_median(m.p(), nullptr, kernel, kernel, 0, keep), 0);
+        EXPECT_EQ(m.buf, brute_median(v, mw, mh, kernel, kernel, keep)) << "aperture, kernel " << kernel << " keep " << keep;
+      }
     mt_median::set_level(before);
   }
 }
