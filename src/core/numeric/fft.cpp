@@ -205,8 +205,7 @@ int transform(float* re, float* im, int rank, int rows, int cols, bool inverse) 
   const size_t count = size_t(rows) * size_t(cols);
   constexpr size_t kFirstScan = 256;
   if (!inverse && count > 1 && all_plus_zero(im, count < kFirstScan ? count : kFirstScan)) {
-    const int err = rows > 1 ? real_forward_2d(re, re, im, rows, cols, im)
-                             : real_forward(re, re, im, rows, cols, im);
+    const int err = real_forward(re, re, im, rows, cols, im);
     if (err != kNotReal) return err;
   }
   Buffer buf(count);
@@ -323,71 +322,56 @@ PutRow put_row() {
   return put_row_sse2;
 }
 
-// The forward transform of real data (rows = 1 in one dimension) through FFTW's half spectrum;
-// in may be re. With check_im, answers kNotReal when one of its values is not +0.
+// The forward transform of real data through FFTW's half spectrum: rows x cols values, rows = 1
+// in one dimension; more rows go to real_forward_2d. in may be re. With check_im, answers
+// kNotReal when one of its values is not +0.
 int real_forward(const float* in, float* re, float* im, int rows, int cols, const float* check_im) {
+  if (rows > 1) return real_forward_2d(in, re, im, rows, cols, check_im);
   const int half = cols / 2 + 1;
-  Buffer buf(size_t(rows) * half);
+  Buffer buf{size_t(half)};
   fftw_complex* c = buf.data();
   if (!c) return ERR_NO_MEM;
-  KeptPlan* plan = acquire(PlanKey{2, rows, cols, FFTW_FORWARD, 1}, c);
+  KeptPlan* plan = acquire(PlanKey{2, 1, cols, FFTW_FORWARD, 1}, c);
   if (!plan) return ERR_NO_MEM;
   double* r = reinterpret_cast<double*>(c);
-  const size_t stride = 2 * size_t(half);  // padded real rows of the in-place layout
   // The check of the imaginary parts rides along with the conversion, which reads the same
-  // rows: one pass over the data instead of two.
-  uint32_t any = 0;
-  for (int y = 0; y < rows; ++y) {
-    const float* src = in + size_t(y) * cols;
-    double* dst = r + y * stride;
-    if (check_im) {
-      const float* ci = check_im + size_t(y) * cols;
-      int x = 0;
+  // places: one pass over the data instead of two.
+  if (check_im) {
+    uint32_t any = 0;
+    int x = 0;
 #if defined(__SSE2__)
-      // The rows of the padded layout start on 16-byte boundaries.
-      __m128i bits4 = _mm_setzero_si128();
-      for (; x + 4 <= cols; x += 4) {
-        const __m128 f = _mm_loadu_ps(src + x);
-        bits4 = _mm_or_si128(bits4, _mm_loadu_si128(reinterpret_cast<const __m128i*>(ci + x)));
-        _mm_store_pd(dst + x, _mm_cvtps_pd(f));
-        _mm_store_pd(dst + x + 2, _mm_cvtps_pd(_mm_movehl_ps(f, f)));
-      }
-      any |= uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi32(bits4, _mm_setzero_si128())) != 0xFFFF);
-#endif
-      for (; x < cols; ++x) {
-        uint32_t bits;
-        std::memcpy(&bits, ci + x, sizeof bits);
-        any |= bits;
-        dst[x] = src[x];
-      }
-      if (any) {
-        release(plan);
-        return kNotReal;
-      }
-    } else {
-      for (int x = 0; x < cols; ++x) dst[x] = src[x];
+    __m128i bits4 = _mm_setzero_si128();
+    for (; x + 4 <= cols; x += 4) {
+      const __m128 f = _mm_loadu_ps(in + x);
+      bits4 = _mm_or_si128(bits4, _mm_loadu_si128(reinterpret_cast<const __m128i*>(check_im + x)));
+      _mm_store_pd(r + x, _mm_cvtps_pd(f));
+      _mm_store_pd(r + x + 2, _mm_cvtps_pd(_mm_movehl_ps(f, f)));
     }
+    any |= uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi32(bits4, _mm_setzero_si128())) != 0xFFFF);
+#endif
+    for (; x < cols; ++x) {
+      uint32_t bits;
+      std::memcpy(&bits, check_im + x, sizeof bits);
+      any |= bits;
+      r[x] = in[x];
+    }
+    if (any) {
+      release(plan);
+      return kNotReal;
+    }
+  } else {
+    for (int x = 0; x < cols; ++x) r[x] = in[x];
   }
   fftw_execute_dft_r2c(plan->plan, r, c);
   release(plan);
-  // FFTW's sign is the opposite of ours: our spectrum is the conjugate of its. The columns beyond
-  // the half come from the mirrored bin, X(-v, -u) = conj(X(v, u)): each row of the half
-  // spectrum gives the first half of its own row and, reversed, the second half of the mirrored
-  // row, so that it is read once. float(-d) is -float(d) exactly.
+  // The bins beyond the half are the mirrored ones, X(-u) = conj(X(u)), written from the same
+  // half spectrum in one pass.
   const int mirrored = cols - half;  // bins 1 .. mirrored have a mirror beyond the half
   const PutRow put = put_row();
-  for (int y = 0; y < rows; ++y) {
-    const fftw_complex* row = c + size_t(y) * half;
-    const size_t my = size_t((rows - y) % rows);
-    float* pr = re + size_t(y) * cols;
-    float* pi = im + size_t(y) * cols;
-    float* mr = re + my * cols + cols;  // bin x goes to mr[-x]
-    float* mi = im + my * cols + cols;
-    pr[0] = float(row[0][0]);
-    pi[0] = float(-row[0][1]);
-    put(row, pr, pi, mr, mi, 1, mirrored + 1);
-    put(row, pr, pi, nullptr, nullptr, mirrored + 1, half);
-  }
+  re[0] = float(c[0][0]);
+  im[0] = float(-c[0][1]);
+  put(c, re, im, re + cols, im + cols, 1, mirrored + 1);
+  put(c, re, im, nullptr, nullptr, mirrored + 1, half);
   return 0;
 }
 
@@ -601,8 +585,7 @@ int u_fft_real_forward_2d(const float* in, floatmat* re, floatmat* im, int32_t r
   if (!in || !re || !im || rows < 1 || cols < 1) return ERR_BAD_PARAM;
   const int64_t count = int64_t(rows) * cols;
   if (!covers(re, count) || !covers(im, count)) return ERR_BAD_PARAM;
-  return rows > 1 ? real_forward_2d(in, re->matrix, im->matrix, rows, cols, nullptr)
-                  : real_forward(in, re->matrix, im->matrix, rows, cols, nullptr);
+  return real_forward(in, re->matrix, im->matrix, rows, cols, nullptr);
 }
 
 int u_fft_real_inverse_2d(const floatmat* re, const floatmat* im, float* out, int32_t rows, int32_t cols) {
