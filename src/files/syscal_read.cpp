@@ -2,9 +2,6 @@
 // messages, the entry loop with its message limit, and the completeness checks and derived
 // defaults at the end. The whole file is read into memory first (bounded), so every reader works
 // on a buffer with free look-ahead, the same for a file and for a "+" entry.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cfloat>
 #include <cmath>
@@ -14,8 +11,9 @@
 #include <initializer_list>
 #include <string>
 
-#include "core/fs/config_dirs.h"
 #include "core/errors.h"
+#include "core/fs/config_dirs.h"
+#include "core/fs/whole_file.h"
 #include "core/hooks.h"
 #include "files/syscal.h"
 #include "files/syscal_lex.h"
@@ -1167,24 +1165,20 @@ void motor_plausibility(sysInfo* si) {
 
 // The file's bytes, CR LF line ends read as LF as a text-mode read gives them.
 int load_file(const char* path, std::string& out) {
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return syscal_read_msg("Cannot open file for reading."), ERR_CANT_READ_FILE;
-  struct stat st;
-  if (fstat(fileno(f), &st) == 0 && !S_ISREG(st.st_mode)) {
-    std::fclose(f);
-    tb_printf("sb_readCal attempt from terminal device\n");
-    return ERR_CANT_READ_FILE;
-  }
-  char buf[65536];
-  size_t got;
-  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    if (out.size() + got > kSysCalMaxFileBytes) {
-      std::fclose(f);
+  WholeFile read = u_read_whole_file(path, kSysCalMaxFileBytes, &out);
+  switch (read.status) {
+    case WholeFile::kRead:
+      break;
+    case WholeFile::kCannotOpen:
+      return syscal_read_msg("Cannot open file for reading."), ERR_CANT_READ_FILE;
+    case WholeFile::kTooLarge:
       return syscal_read_msg("File too large."), ERR_CANT_READ_FILE;
-    }
-    out.append(buf, got);
+    case WholeFile::kNotRegular:
+      if (std::strcmp(read.kind, "a device") == 0) tb_printf("sb_readCal attempt from terminal device\n");
+      [[fallthrough]];
+    case WholeFile::kFailed:
+      return syscal_read_msg("Cannot read the file: %s.", read.why().c_str()), ERR_CANT_READ_FILE;
   }
-  std::fclose(f);
   std::string norm;
   norm.reserve(out.size());
   for (size_t i = 0; i < out.size(); ++i)

@@ -12,6 +12,7 @@
 #include "core/fs/dir_util.h"
 #include "core/system/system_names.h"
 #include "support/capture_printf.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -131,6 +132,38 @@ TEST_F(ConfigDirs, InitialisationFileThatCannotBeCreated) {
   EXPECT_STREQ(path, "");
   EXPECT_NE(log.text().find("tb_get_tessaray_ini_file_path: Cannot create file ./Tessaray.ini\n"),
             std::string::npos);
+}
+
+// A "Tessaray.ini" that is no regular file, here or in the configuration directory, is refused
+// with its reason, and no empty one is made beside it.
+TEST_F(ConfigDirs, InitialisationFileThatIsNoRegularFileIsRefused) {
+  std::string cfg = make("cfg");
+  setenv("TB_CONFIG_DIR", cfg.c_str(), 1);
+  struct {
+    Special kind;
+    std::string dir;
+    const char* why;
+  } cases[] = {
+      {Special::kFifo, ".", "a FIFO, not a regular file"},
+      {Special::kFifo, cfg, "a FIFO, not a regular file"},
+      {Special::kDevice, cfg, "a device, not a regular file"},
+      {Special::kDirectory, ".", "a directory, not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::string ini = c.dir + "/Tessaray.ini";
+    if (!make_special(c.kind, ini)) continue;  // this process may not make a device node
+    CapturePrintf log;
+    int found = -1;
+    char path[kIniPathBytes] = "junk";
+    EXPECT_EQ(tb_get_tessaray_ini_file_path(&found, 1, path), ERR_CANT_READ_FILE);
+    EXPECT_EQ(found, 0);
+    EXPECT_STREQ(path, "");
+    EXPECT_EQ(log.text(), "tb_get_tessaray_ini_file_path: " + ini + " refused: " + c.why + "\n");
+    struct stat st;
+    EXPECT_EQ(lstat("Tessaray.ini", &st) == 0, c.dir == ".");  // nothing made here
+    ASSERT_EQ(remove(ini.c_str()), 0);
+  }
 }
 
 TEST_F(ConfigDirs, ReadsOneTrimmedValue) {

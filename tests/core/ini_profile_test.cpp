@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -60,14 +61,26 @@ TEST(IniProfile, LookupTellsMissingFromTruncated) {
   EXPECT_EQ(get(dir / "none.ini", "S", "k", nullptr), "");
 }
 
-TEST(IniProfile, OnlyTheFirstMegabyteIsRead) {
+// What is not a regular file of at most kIniMaxFileBytes reads as missing, at once (a FIFO without a
+// writer would block), and is never rewritten: a FIFO or a device stays what it is.
+TEST(IniProfile, OnlyRegularFilesWithinTheLimitAreReadOrRewritten) {
   TempDir dir;
-  std::string f = dir / "big.ini";
-  std::string text = "[S]\nearly=1\n" + std::string(kIniMaxFileBytes, '#') + "\nlate=2\n";
-  TempDir::write(f, text);
-  EXPECT_EQ(get(f, "S", "early"), "1");
-  EXPECT_EQ(get(f, "S", "late"), "<none>");
-  EXPECT_FALSE(ini_write_string(f.c_str(), "S", "k", "v"));  // never rewrites a cut file
+  std::string big = dir / "big.ini";
+  TempDir::write(big, "[S]\nearly=1\n" + std::string(kIniMaxFileBytes, '#') + "\nlate=2\n");
+  ASSERT_TRUE(make_special(Special::kFifo, dir / "fifo.ini"));
+  bool device = make_special(Special::kDevice, dir / "zero.ini");
+  for (const std::string& f : {big, dir / "fifo.ini", dir / "zero.ini"}) {
+    if (f == dir / "zero.ini" && !device) continue;  // this process may not make a device node
+    SCOPED_TRACE(f);
+    struct stat before, after;
+    ASSERT_EQ(lstat(f.c_str(), &before), 0);
+    EXPECT_EQ(get(f, "S", "early"), "<none>");
+    EXPECT_FALSE(ini_write_string(f.c_str(), "S", "k", "v"));
+    ASSERT_EQ(lstat(f.c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(before.st_mode, after.st_mode);
+  }
+  EXPECT_EQ(TempDir::read(big).size(), kIniMaxFileBytes + 20);
 }
 
 TEST(IniProfile, WritingReplacesAddsAndDeletesKeepingOtherLines) {

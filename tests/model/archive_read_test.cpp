@@ -1,7 +1,10 @@
 // Reading the text archive back: references, cycles, shares and wake-up restored, and every
 // damaged or hostile file turned into a load error without a crash or a leak.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -11,6 +14,8 @@
 #include "model/runtime/id_array.h"
 #include "model/runtime/int_ord_cltn.h"
 #include "model/runtime/ord_cltn.h"
+#include "support/special_files.h"
+#include "support/temp_dir.h"
 #include "test_classes.h"
 
 namespace {
@@ -247,6 +252,30 @@ TEST(ArchiveRead, ErrorsNameTheModeTheFileAndTheRecord) {
   r = rt::archive_read("/nonexistent/dir/file.app");
   EXPECT_EQ(r.root, nullptr);
   EXPECT_EQ(r.error, "Filer error reading /nonexistent/dir/file.app at record 0:\n  cannot open the file");
+}
+
+// What is not a regular file of a plausible size is refused at once, not read: a device of endless
+// zeros, a FIFO nobody writes to, a sparse file of 3 GB.
+TEST(ArchiveRead, NonFilesAndHugeFilesAreRefusedAtOnce) {
+  TempDir dir;
+  ASSERT_TRUE(make_special(Special::kFifo, dir / "fifo.app"));
+  int fd = open((dir / "sparse.app").c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, off_t(3) << 30), 0);
+  close(fd);
+  const struct {
+    std::string path;
+    const char* why;
+  } cases[] = {{"/dev/zero", "a device, not a regular file"},
+               {dir / "fifo.app", "a FIFO, not a regular file"},
+               {dir / "sparse.app", "larger than 256 MiB"}};
+  for (const auto& c : cases) {
+    auto start = std::chrono::steady_clock::now();
+    rt::ReadResult r = rt::archive_read(c.path.c_str());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.path;
+    EXPECT_EQ(r.root, nullptr);
+    EXPECT_EQ(r.error, "Filer error reading " + c.path + " at record 0:\n  the file is " + c.why);
+  }
 }
 
 TEST(ArchiveRead, ReadFromByNameOnAnyClass) {

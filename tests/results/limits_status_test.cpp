@@ -12,6 +12,7 @@
 #include "results/numeric/limits_status_mgr.h"
 #include "results/numeric/num_dc.h"
 #include "results/stub_cells.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -137,6 +138,12 @@ TEST(LimitsStatusMgr, AMalformedFileIsRejectedWholeWithItsLine) {
   rt::CharString* msg = load(m, write(dir, "bad.lim", many));
   ASSERT_NE(msg, nullptr);
   EXPECT_NE(std::string(msg->str()).find("line 66: more than 64 rules"), std::string::npos) << msg->str();
+  msg->free();
+  // A FIFO named by mistake is refused at once, not waited on.
+  ASSERT_TRUE(make_special(Special::kFifo, dir / "fifo.lim"));
+  msg = load(m, dir / "fifo.lim");
+  ASSERT_NE(msg, nullptr);
+  EXPECT_EQ(std::string(msg->str()), dir / "fifo.lim" + ": a FIFO, not a regular file");
   msg->free();
   msg = load(m, dir / "missing.lim");
   ASSERT_NE(msg, nullptr);

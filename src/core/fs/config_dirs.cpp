@@ -12,6 +12,7 @@
 
 #include "core/errors.h"
 #include "core/fs/dir_util.h"
+#include "core/fs/whole_file.h"
 #include "core/hooks.h"
 #include "core/system/ini_profile.h"
 #include "core/system/system_names.h"
@@ -163,6 +164,24 @@ int tb_find_config_file(const char* name, const char** path) {
   return e;
 }
 
+bool tb_config_file_refusal(const char* name, std::string* path, std::string* why) {
+  if (!name || !*name) return false;
+  std::string candidates[2] = {is_absolute_name(name) ? std::string(name) : std::string("./") + name};
+  if (!is_absolute_name(name) && tb_get_config_dir())
+    candidates[1] = std::string(tb_get_config_dir()) + "/" + name;
+  for (const std::string& candidate : candidates) {
+    std::string bytes;
+    // A limit of nothing: only the kind of file is looked at, no byte is read.
+    WholeFile look = candidate.empty() ? WholeFile{} : u_read_whole_file(candidate.c_str(), 0, &bytes);
+    if (look.status == WholeFile::kNotRegular) {
+      *path = candidate;
+      *why = look.why();
+      return true;
+    }
+  }
+  return false;
+}
+
 int tb_get_tessaray_ini_file_path(int* found, int create, char* path) {
   static const char* const kFunc = "tb_get_tessaray_ini_file_path";
   if (found) *found = 0;
@@ -181,6 +200,13 @@ int tb_get_tessaray_ini_file_path(int* found, int create, char* path) {
     if (found) *found = 1;
     release_found();
     return 0;
+  }
+  // A name that is there but no regular file (a FIFO, a device, a directory) is refused with the
+  // reason: an empty file made beside it would hide it, and reading it could block or never end.
+  std::string refused, why;
+  if (tb_config_file_refusal(kTessarayIniName, &refused, &why)) {
+    tb_printf("%s: %s refused: %s\n", kFunc, refused.c_str(), why.c_str());
+    return ERR_CANT_READ_FILE;
   }
   if (!create) return 0;
   char local[kIniPathBytes];

@@ -3,6 +3,7 @@
 // directory), the initialisation file "Tessaray.ini" and the reading of one of its values.
 #pragma once
 #include <cstddef>
+#include <string>
 
 constexpr size_t kIniPathBytes = 260;  // the initialisation file's path with its zero
 extern const char* const kTessarayIniName;
@@ -39,10 +40,17 @@ const char* tb_get_host_suffix_name(int digit);
 // ERR_INVALID_PARAM for a null or empty name.
 [[nodiscard]] int tb_find_config_file(const char* name, const char** path);
 
+// Why tb_find_config_file finds no file of that name: true, with the path and the reason ("a
+// FIFO, not a regular file"), when one of the places it looks holds the name but no regular file
+// there (the first such place); false when the name is simply missing.
+bool tb_config_file_refusal(const char* name, std::string* path, std::string* why);
+
 // Finds "Tessaray.ini": found is 1 and path (kIniPathBytes) holds it; else found is 0 and, with
 // create set, an empty "./Tessaray.ini" is created in the current directory and its path given.
-// 0 also when not found and not created; ERR_CANT_CREATE_FILE when the creation fails and
-// ERR_PARAM_OUT_OF_RANGE when the found path does not fit (path emptied in both cases).
+// 0 also when not found and not created; ERR_CANT_READ_FILE, with the reason logged, when a
+// "Tessaray.ini" is there but is no regular file (a FIFO, a device, a directory: nothing is
+// created then); ERR_CANT_CREATE_FILE when the creation fails and ERR_PARAM_OUT_OF_RANGE when the
+// found path does not fit (path emptied in these cases).
 [[nodiscard]] int tb_get_tessaray_ini_file_path(int* found, int create, char* path);
 
 // Reads one value of an initialisation file, without surrounding blanks, tabs and line ends, into

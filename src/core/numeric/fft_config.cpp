@@ -1,8 +1,6 @@
 #include "core/numeric/fft_config.h"
 
 #include <fftw3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +12,7 @@
 #include "core/fs/dir_util.h"
 #include "core/fs/user_dirs.h"
 #include "core/fs/replacing_file.h"
+#include "core/fs/whole_file.h"
 #include "core/hooks.h"
 #include "core/numeric/fft.h"
 #include "core/system/signal_trap.h"
@@ -24,7 +23,7 @@ namespace {
 constexpr int kRows2d = 14;
 constexpr int kRows1d = 15;
 constexpr int kPlansPerRow = 4;
-constexpr long kMaxWisdomBytes = 64L << 20;  // far beyond any real wisdom file
+constexpr size_t kMaxWisdomBytes = size_t{64} << 20;  // far beyond any real wisdom file
 
 fftw_plan g_plans_2d[kRows2d][kPlansPerRow];
 fftw_plan g_plans_1d[kRows1d][kPlansPerRow];
@@ -142,19 +141,19 @@ int tb_load_fft_config(const char* path) {
     tb_printf("Cannot find FFT configuration file\n");
     return ERR_CANT_OPEN_FILE;
   }
-  FILE* f = std::fopen(path, "r");
-  if (!f) {
+  std::string text;
+  WholeFile read = u_read_whole_file(path, kMaxWisdomBytes, &text);
+  if (read.status == WholeFile::kCannotOpen) {
     tb_printf("Cannot open FFT configuration file %s\n", path);
     return ERR_CANT_OPEN_FILE;
   }
-  struct stat st;
-  bool ok = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxWisdomBytes;
+  bool ok = bool(read);
   if (ok) {
     std::lock_guard<std::mutex> lock(u_fft_planner_lock());
-    ok = fftw_import_wisdom_from_file(f) != 0;
+    ok = fftw_import_wisdom_from_string(text.c_str()) != 0;
   }
-  std::fclose(f);
   if (!ok) {
+    if (!read) tb_printf("FFT configuration file %s refused: %s\n", path, read.why().c_str());
     tb_printf("Error loading FFT configuration file %s\n", path);
     return ERR_CANT_READ_FILE;
   }

@@ -1,8 +1,5 @@
 #include "core/system/ini_profile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +10,7 @@
 #include <vector>
 
 #include "core/fs/replacing_file.h"
+#include "core/fs/whole_file.h"
 
 namespace {
 
@@ -33,18 +31,9 @@ bool same_name(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Reads at most kIniMaxFileBytes of the file; false when it cannot be opened or read.
+// The whole file, when it is a regular file of at most kIniMaxFileBytes; false otherwise.
 bool read_text(const char* path, std::string& text) {
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  text.clear();
-  char buf[8192];
-  size_t r;
-  while (text.size() < kIniMaxFileBytes && (r = std::fread(buf, 1, sizeof buf, f)) > 0)
-    text.append(buf, std::min(r, kIniMaxFileBytes - text.size()));
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
+  return bool(u_read_whole_file(path, kIniMaxFileBytes, &text));
 }
 
 std::vector<std::string_view> split_lines(std::string_view text) {
@@ -148,11 +137,9 @@ size_t ini_get_string(const char* path, const char* section, const char* key, co
 bool ini_write_string(const char* path, const char* section, const char* key, const char* value) {
   if (!path || !valid_names(section, key, value)) return false;
   std::string text;
-  struct stat st;
-  if (stat(path, &st) == 0) {
-    if (!S_ISREG(st.st_mode) || st.st_size > off_t(kIniMaxFileBytes) || !read_text(path, text))
-      return false;  // never rewrite what could not be read whole
-  }
+  WholeFile read = u_read_whole_file(path, kIniMaxFileBytes, &text);
+  // A missing file is made; anything else that could not be read whole is never rewritten.
+  if (!read && !(read.status == WholeFile::kCannotOpen && read.error == ENOENT)) return false;
   std::vector<std::string_view> lines = split_lines(text);
 
   // Locate the section: its header line and the line after its last non-blank line.

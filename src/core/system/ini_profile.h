@@ -2,8 +2,9 @@
 // lines. Section and key names compare without regard to case (ASCII), the first occurrence of a
 // section or key wins, and a value is taken without its surrounding blanks and tabs and without
 // one pair of enclosing double quotes. Lines beginning with ";" and lines without "=" are ignored.
-// The file is untrusted input: only its first kIniMaxFileBytes bytes are ever looked at (a larger
-// file is read as if it ended there) and every copy is bounded by the caller's buffer.
+// The file is untrusted input: only a regular file of at most kIniMaxFileBytes bytes is read
+// (anything else reads as a missing file and is never rewritten), and every copy is bounded by the
+// caller's buffer.
 #pragma once
 #include <cstddef>
 

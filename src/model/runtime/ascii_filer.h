@@ -61,9 +61,12 @@ class AsciiFiler : public Object {
   AsciiFiler* sendNotification(Object* o);
 
   // ---- reading
+  // Largest archive read: far beyond any application, mask or marker file. A larger file, or
+  // anything but a regular file (a device, a FIFO), is refused before it is read.
+  static constexpr size_t kMaxArchiveBytes = size_t{256} << 20;
   // "readFrom:": the root object of the archive at path, or nil (loadError() says why).
   Object* readFrom(const char* path);
-  // "fileIn:": reads the rest of an open file.
+  // "fileIn:": reads the rest of an open file (at most kMaxArchiveBytes).
   Object* fileIn(FILE* file);
   Object* readBytes(std::string_view bytes);
   // "at:": the object or block of a record read; nil for 0 or a number past the last record.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/fs/whole_file.h"
 #include "core/hooks.h"
 #include "model/runtime/archive_numbers.h"
 #include "model/runtime/archive_tokens.h"
@@ -488,23 +489,31 @@ Object* AsciiFiler::readBytes(std::string_view bytes) {
 Object* AsciiFiler::readFrom(const char* path) {
   name_ = path ? path : "";
   mode_ = "reading";
-  FILE* file = path ? std::fopen(path, "rb") : nullptr;
-  if (!file) {
+  std::string bytes;
+  WholeFile read = u_read_whole_file(path, kMaxArchiveBytes, &bytes);
+  if (!read) {
     reset();
     current_ = 0;
-    fail("cannot open the file");
+    fail(read.status == WholeFile::kCannotOpen ? std::string("cannot open the file")
+                                               : "the file is " + read.why());
     return nullptr;
   }
-  Object* root = fileIn(file);
-  std::fclose(file);
-  return root;
+  return readBytes(bytes);
 }
 
 Object* AsciiFiler::fileIn(FILE* file) {
   std::string bytes;
   char buf[65536];
   size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) bytes.append(buf, n);
+  while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) {
+    if (n > kMaxArchiveBytes - bytes.size()) {
+      reset();
+      current_ = 0;
+      fail("the file is larger than 256 MiB");
+      return nullptr;
+    }
+    bytes.append(buf, n);
+  }
   return readBytes(bytes);
 }
 

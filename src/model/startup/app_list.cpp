@@ -1,10 +1,5 @@
 #include "model/startup/app_list.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +7,7 @@
 #include <string>
 
 #include "core/fs/replacing_file.h"
+#include "core/fs/whole_file.h"
 #include "core/hooks.h"
 #include "core/text/string_util.h"
 #include "model/startup/abort_check.h"
@@ -28,35 +24,6 @@ constexpr size_t kMaxLineChars = 4096;
 // Largest list file read: a full list of the longest lines, with room for comments. Anything
 // larger (a device, a log picked by mistake) is refused before it is read.
 constexpr size_t kMaxListFileBytes = 1u << 20;
-
-const char* const kCannotOpen = "cannot open";
-
-// Reads the whole list file into *bytes; null, or why it cannot be read. Only a regular file is
-// read, and it is opened without blocking, so that a FIFO or a device named by mistake is refused
-// at once rather than read forever.
-const char* readListFile(const char* path, std::string* bytes) {
-  int fd = path && path[0] ? open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
-  if (fd < 0) return kCannotOpen;
-  struct stat st;
-  const char* why = nullptr;
-  if (fstat(fd, &st) != 0)
-    why = std::strerror(errno);
-  else if (!S_ISREG(st.st_mode))
-    why = "not a regular file";
-  else if (uint64_t(st.st_size) > kMaxListFileBytes)
-    why = "larger than 1 MiB";
-  char buf[65536];
-  while (!why) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) why = std::strerror(errno);
-    if (n <= 0) break;
-    bytes->append(buf, size_t(n));
-    if (bytes->size() > kMaxListFileBytes) why = "larger than 1 MiB";  // grew while read
-  }
-  close(fd);
-  return why;
-}
 
 void clearEntry(startupAppEntry& e) {
   e.view = nullptr;
@@ -147,9 +114,11 @@ bool parseAppConfigLine(const char* line, startupAppEntry* entry) {
 
 bool readAppConfigFile(const char* path) {
   std::string bytes;
-  if (const char* why = readListFile(path, &bytes)) {
+  WholeFile read = u_read_whole_file(path, kMaxListFileBytes, &bytes);
+  if (!read) {
     tb_printf("Cannot read config file %s\n", path ? path : "");
-    if (why != kCannotOpen) tb_printf("Config file %s refused: %s\n", path, why);
+    if (read.status != WholeFile::kCannotOpen)
+      tb_printf("Config file %s refused: %s\n", path, read.why().c_str());
     return false;
   }
   tb_printf("Reading config file %s\n", path);

@@ -1,8 +1,6 @@
 #include "results/numeric/limits_logic.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include "core/fs/whole_file.h"
 
 namespace {
 
@@ -107,24 +105,9 @@ bool limits_logic_parse(std::string_view text, const char* file, std::vector<lim
 }
 
 bool limits_logic_read(const char* path, std::string* text, std::string* error) {
-  FILE* f = path ? std::fopen(path, "rb") : nullptr;
-  if (!f) {
-    *error = std::string(path ? path : "(no file)") + ": " + std::strerror(errno ? errno : ENOENT);
-    return false;
-  }
-  std::string data(kLimitsLogicMaxBytes + 1, '\0');
-  size_t n = std::fread(data.data(), 1, data.size(), f);
-  bool bad = std::ferror(f) != 0;
-  std::fclose(f);
-  if (bad) {
-    *error = std::string(path) + ": the file cannot be read";
-    return false;
-  }
-  if (n > kLimitsLogicMaxBytes) {
-    *error = std::string(path) + ", line 1: the file is larger than 64 KiB";
-    return false;
-  }
-  data.resize(n);
-  *text = std::move(data);
-  return true;
+  WholeFile read = u_read_whole_file(path, kLimitsLogicMaxBytes, text);
+  if (read) return true;
+  if (read.status == WholeFile::kTooLarge) return fail(error, path, 1, "the file is larger than 64 KiB");
+  *error = std::string(path ? path : "(no file)") + ": " + read.why();
+  return false;
 }

@@ -109,7 +109,9 @@ TEST_F(AppListFile, NonFilesAndHugeFilesAreRefusedAtOnce) {
   struct Case {
     std::string path;
     const char* reason;
-  } cases[] = {{"/dev/zero", "not a regular file"}, {fifo, "not a regular file"}, {huge, "larger than 1 MiB"}};
+  } cases[] = {{"/dev/zero", "a device, not a regular file"},
+               {fifo, "a FIFO, not a regular file"},
+               {huge, "larger than 1 MiB"}};
   for (const Case& c : cases) {
     CapturePrintf log;
     auto start = std::chrono::steady_clock::now();

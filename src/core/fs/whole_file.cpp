@@ -1,0 +1,109 @@
+#include "core/fs/whole_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "core/fs/native_path.h"
+
+namespace {
+
+WholeFile finish(WholeFile r, WholeFile::Status status, int error = 0) {
+  r.status = status;
+  r.error = error;
+  return r;
+}
+
+}  // namespace
+
+const char* u_file_kind(unsigned mode) {
+  if (S_ISREG(mode)) return "a regular file";
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISLNK(mode)) return "a symbolic link";
+  return "a special file";
+}
+
+std::string WholeFile::why() const {
+  char text[96];
+  switch (status) {
+    case kRead:
+      return {};
+    case kNotRegular:
+      return std::string(kind) + ", not a regular file";
+    case kTooLarge:
+      if (limit >= (size_t{1} << 20) && limit % (size_t{1} << 20) == 0)
+        std::snprintf(text, sizeof text, "larger than %zu MiB", limit >> 20);
+      else if (limit >= 1024 && limit % 1024 == 0)
+        std::snprintf(text, sizeof text, "larger than %zu KiB", limit >> 10);
+      else
+        std::snprintf(text, sizeof text, "larger than %zu bytes", limit);
+      return text;
+    case kCannotOpen:
+    case kFailed:
+      break;
+  }
+  return std::strerror(error ? error : EIO);
+}
+
+WholeFile u_read_whole_file(const char* path, size_t limit, std::string* bytes) {
+  WholeFile r;
+  r.limit = limit;
+  bytes->clear();
+  char native[kNativePathMax];
+  if (!path || !u_native_path(path, native, sizeof native) || !native[0])
+    return finish(r, WholeFile::kCannotOpen, path && *path ? ENAMETOOLONG : ENOENT);
+
+  // A look first, so that a device is not even opened (opening one can act on it); then the open
+  // without blocking, which a FIFO without a writer would otherwise do, and a second look at what
+  // was opened, in case the name was swapped between the two.
+  struct stat st;
+  if (stat(native, &st) != 0) return finish(r, WholeFile::kCannotOpen, errno);
+  if (!S_ISREG(st.st_mode)) {
+    r.kind = u_file_kind(st.st_mode);
+    return finish(r, WholeFile::kNotRegular);
+  }
+  int fd = open(native, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return finish(r, WholeFile::kCannotOpen, errno);
+  WholeFile::Status status = WholeFile::kRead;
+  int error = 0;
+  if (fstat(fd, &st) != 0) {
+    status = WholeFile::kFailed;
+    error = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    r.kind = u_file_kind(st.st_mode);
+    status = WholeFile::kNotRegular;
+  } else if (uint64_t(st.st_size) > limit) {
+    status = WholeFile::kTooLarge;
+  } else {
+    bytes->reserve(size_t(st.st_size));
+  }
+  char buf[65536];
+  while (status == WholeFile::kRead) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      status = WholeFile::kFailed;
+      error = errno;
+    }
+    if (n <= 0) break;
+    if (size_t(n) > limit - bytes->size()) {
+      status = WholeFile::kTooLarge;  // grew while read
+      break;
+    }
+    bytes->append(buf, size_t(n));
+  }
+  close(fd);
+  if (status != WholeFile::kRead) {
+    bytes->clear();
+    bytes->shrink_to_fit();
+  }
+  return finish(r, status, error);
+}

@@ -1,0 +1,36 @@
+// Reading a small whole file (a setting, a calibration, a list, an archive) into memory.
+#pragma once
+#include <cstddef>
+#include <string>
+
+// What u_read_whole_file found.
+struct WholeFile {
+  enum Status {
+    kRead,        // the bytes are read
+    kCannotOpen,  // no such file, no permission (error holds the system's number)
+    kNotRegular,  // a directory, a FIFO, a device or a socket (kind names which)
+    kTooLarge,    // more bytes than the limit, seen before reading or while reading
+    kFailed,      // the reading itself failed (error holds the system's number)
+  };
+  Status status = kCannotOpen;
+  int error = 0;
+  const char* kind = "";  // for kNotRegular: "a directory", "a FIFO", "a device", "a socket"
+  size_t limit = 0;
+
+  explicit operator bool() const { return status == kRead; }
+  // Why the file was not read, as a phrase that completes "<path>: ": "No such file or
+  // directory", "a FIFO, not a regular file", "larger than 1 MiB", ...; empty when it was read.
+  std::string why() const;
+};
+
+// What a file of this mode (st_mode) is, as a phrase: "a regular file", "a directory", "a FIFO",
+// "a device", "a socket", "a symbolic link" or "a special file".
+const char* u_file_kind(unsigned mode);
+
+// Reads the whole file at path (narrow, or wide as u_native_path takes it) into *bytes, which
+// holds nothing else afterwards. Only a regular file of at most limit bytes is read. Anything
+// else is refused at once: the file is opened without blocking and looked at before any byte is
+// read, so a FIFO or a terminal never waits for a writer, a device is never read without end and
+// a huge (or sparse) file costs nothing. A file that grows past the limit while read is refused
+// too. On refusal *bytes is empty.
+WholeFile u_read_whole_file(const char* path, size_t limit, std::string* bytes);
