@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "support/capture_printf.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -118,6 +120,68 @@ TEST_F(Replacing, PlacesThatCannotTakeTheFileAreRefused) {
     EXPECT_EQ(out.error(), c.error);
   }
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"adir"});
+}
+
+// Only a regular file is replaced: a FIFO, a device, a socket or a directory stays what it was,
+// also at the end of a link, and so does a link that leads nowhere; nothing is written beside it
+// and the log says what the target is. A target swapped for a FIFO after open is not replaced
+// either.
+TEST_F(Replacing, SpecialFilesAreNeverReplaced) {
+  struct Case {
+    const char* what;
+    Special kind;
+    bool through_link;  // saved to a link naming it
+    const char* log;    // what follows "Cannot replace <target>: it is "
+    int error;
+  };
+  const Case cases[] = {
+      {"a FIFO", Special::kFifo, false, "a FIFO, not a regular file\n", EINVAL},
+      {"a link to a FIFO", Special::kFifo, true, "a FIFO, not a regular file\n", EINVAL},
+      {"a device", Special::kDevice, false, "a device, not a regular file\n", EINVAL},
+      {"a link to a device", Special::kDevice, true, "a device, not a regular file\n", EINVAL},
+      {"a socket", Special::kSocket, false, "a socket, not a regular file\n", EINVAL},
+      {"a directory", Special::kDirectory, false, "a directory, not a regular file\n", EISDIR},
+      {"a dangling link", Special::kDanglingLink, false, nullptr, ENOENT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir d;
+    std::string target = d / "target";
+    if (!make_special(c.kind, target)) continue;  // this process may not make a device node
+    std::string path = target;
+    if (c.through_link) {
+      path = d / "link";
+      ASSERT_EQ(symlink("target", path.c_str()), 0);
+    }
+    struct stat before, after;
+    ASSERT_EQ(lstat(target.c_str(), &before), 0);
+    std::vector<std::string> entries = d.entries();
+    CapturePrintf log;
+    ReplacingFile out;
+    EXPECT_EQ(out.open(path.c_str()), ERR_CANT_CREATE_FILE);
+    EXPECT_EQ(out.file(), nullptr);
+    EXPECT_EQ(out.error(), c.error);
+    EXPECT_EQ(log.text(), c.log ? "Cannot replace " + target + ": it is " + c.log : "");
+    ASSERT_EQ(lstat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(d.entries(), entries);
+  }
+
+  std::string target = dir / "swapped";
+  TempDir::write(target, "old");
+  ReplacingFile out;
+  ASSERT_EQ(out.open(target.c_str()), 0);
+  put(out, "new");
+  ASSERT_EQ(unlink(target.c_str()), 0);
+  ASSERT_TRUE(make_special(Special::kFifo, target));
+  CapturePrintf log;
+  EXPECT_EQ(out.commit(), ERR_CANT_WRITE_FILE);
+  EXPECT_EQ(log.text(), "Cannot replace " + target + ": it is a FIFO, not a regular file\n");
+  struct stat st;
+  ASSERT_EQ(lstat(target.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"swapped"});
 }
 
 // What happens to each kind of old file when it is saved over: a link stays a link to the new

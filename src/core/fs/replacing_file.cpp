@@ -10,6 +10,8 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/fs/whole_file.h"
+#include "core/hooks.h"
 
 unsigned ReplacingFile::new_file_mode() {
   // 0666 less the process's umask, read without changing it (changing it would race with other
@@ -35,6 +37,14 @@ int ReplacingFile::fail(int error, int result) {
   return result;
 }
 
+// Only a regular file is ever replaced: a rename over a device, a FIFO or a socket would put a
+// text file in its place (a link to a device in the user's configuration, saved over by a program
+// run as root, replaced the device itself).
+int ReplacingFile::refuse_special(unsigned mode, int result) {
+  tb_printf("Cannot replace %s: it is %s, not a regular file\n", target_, u_file_kind(mode));
+  return fail(S_ISDIR(mode) ? EISDIR : EINVAL, result);
+}
+
 int ReplacingFile::open(const char* path) {
   abandon();
   error_ = 0;
@@ -54,7 +64,7 @@ int ReplacingFile::open(const char* path) {
     std::strcpy(target_, native);
   }
   bool exists = stat(target_, &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) return fail(EISDIR, ERR_CANT_CREATE_FILE);
+  if (exists && !S_ISREG(st.st_mode)) return refuse_special(st.st_mode, ERR_CANT_CREATE_FILE);
   // A file nobody may write is one the user protected: refused even where the process could
   // override its permissions, since the rename would otherwise replace it silently.
   if (exists && (st.st_mode & 0222) == 0) return fail(EACCES, ERR_CANT_CREATE_FILE);
@@ -106,6 +116,12 @@ int ReplacingFile::commit(bool sync) {
     e = errno;
   if (std::fclose(file_) != 0 && e == 0) e = errno;
   file_ = nullptr;
+  // The target may have been replaced by a special file since it was looked at.
+  struct stat st;
+  if (e == 0 && lstat(target_, &st) == 0 && !S_ISREG(st.st_mode)) {
+    unlink(temp_);
+    return refuse_special(st.st_mode, ERR_CANT_WRITE_FILE);
+  }
   if (e == 0 && std::rename(temp_, target_) == 0) {
     if (sync) sync_directory();
     return 0;

@@ -11,7 +11,9 @@
 // file is removed. The path follows the narrow-or-wide convention of u_native_path. A symbolic
 // link is written through (its target is replaced, the link stays); the new file keeps the old
 // one's permissions and, where the process may give them, its owner and group (a new file gets
-// what a plain fopen would give it). A file without write permission is refused, not replaced.
+// what a plain fopen would give it). A file without write permission is refused, not replaced, and
+// so is anything but a regular file (a directory, a FIFO, a device, a socket, also at the end of a
+// link), with a line in the log that says what it is; a link that leads nowhere is refused too.
 // The process umask is only ever read, never changed: changing it would race with other threads.
 class ReplacingFile {
  public:
@@ -21,14 +23,15 @@ class ReplacingFile {
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
   // 0, or ERR_CANT_CREATE_FILE when the file could not be created or is not writable (a file
-  // without any write permission is refused even where the process could override it).
+  // without any write permission is refused even where the process could override it) or is no
+  // regular file (error() is then EISDIR for a directory, EINVAL for the others).
   [[nodiscard]] int open(const char* path);
   FILE* file() const { return file_; }
   // Gives the new file these permission bits in place of the kept ones; false when refused.
   bool set_mode(unsigned mode);
   // Flushes the new file to the disk (unless sync is false, for files nothing relies on after a
   // crash), closes it and renames it into place; 0 or ERR_CANT_WRITE_FILE (the old file then
-  // stays).
+  // stays; also when a special file has taken the target's place since open).
   [[nodiscard]] int commit(bool sync = true);
   void abandon();
 
@@ -42,6 +45,7 @@ class ReplacingFile {
 
  private:
   int fail(int error, int result);
+  int refuse_special(unsigned mode, int result);
   void sync_directory() const;
 
   FILE* file_ = nullptr;
