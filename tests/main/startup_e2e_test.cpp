@@ -111,6 +111,15 @@ class Program : public testing::Test {
   }
 
   std::string log() { return TempDir::read(dir_ / "work/TessaLog.txt"); }
+  // The bundled configuration (the simulated instrument) with small FFT plans: the tests using it
+  // are about the instrument.
+  void useBundledConfiguration() {
+    ASSERT_EQ(system(("cp " TS_BUNDLED_CFG "/* " + (dir_ / "cfg/")).c_str()), 0);
+    std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");
+    ini.replace(ini.find("Max2DPower=6"), 12, "Max2DPower=3");
+    ini.replace(ini.find("Max1DPower=8"), 12, "Max1DPower=4");
+    TempDir::write(dir_ / "cfg/Tessaray.ini", ini);
+  }
   // Whether the file comes into being within ten seconds.
   static bool appears(const std::string& path) {
     for (int i = 0; i < 200 && access(path.c_str(), F_OK) != 0; ++i)
@@ -154,12 +163,7 @@ TEST_F(Program, StartsLogsAndExitsInOrder) {
 }
 
 TEST_F(Program, BundledConfigurationStartsWithTheSimulatedCamera) {
-  ASSERT_EQ(system(("cp " TS_BUNDLED_CFG "/* " + (dir_ / "cfg/")).c_str()), 0);
-  // small FFT plans: the test is about the camera
-  std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");
-  ini.replace(ini.find("Max2DPower=6"), 12, "Max2DPower=3");
-  ini.replace(ini.find("Max1DPower=8"), 12, "Max1DPower=4");
-  TempDir::write(dir_ / "cfg/Tessaray.ini", ini);
+  useBundledConfiguration();
   Outcome r = run(TS_TESSARAY_BIN, {"-backgroundMode"});
   EXPECT_EQ(r.status, 0) << r.out;
   std::string l = log();
@@ -169,6 +173,37 @@ TEST_F(Program, BundledConfigurationStartsWithTheSimulatedCamera) {
                            " Initializing camera. \n"}));
   EXPECT_EQ(l.find("Error initializing"), std::string::npos) << l;
   EXPECT_EQ(l.find("No instrument hardware"), std::string::npos) << l;
+}
+
+// A configuration file that is something else than a regular file (a FIFO here: reading it would
+// wait for a writer for ever) is not read, and the log says so and why, not only what follows.
+TEST_F(Program, ConfigurationFilesThatAreNoRegularFilesAreRefusedWithTheReason) {
+  useBundledConfiguration();
+  const std::string cfg = dir_ / "cfg";
+  const struct {
+    const char* file;
+    std::string line;  // what the log says
+    const char* then;  // and what follows from it
+  } cases[] = {
+      {"SimInstrument.cal",
+       "System calibration file " + cfg + "/SimInstrument.cal refused: a FIFO, not a regular file\n",
+       "No instrument hardware\n"},
+      {"Tessaray.ini",
+       "tb_get_tessaray_ini_file_path: " + cfg + "/Tessaray.ini refused: a FIFO, not a regular file\n",
+       "Desktop: Tessaray (background mode)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string path = cfg + "/" + c.file, kept = path + ".kept";
+    ASSERT_EQ(rename(path.c_str(), kept.c_str()), 0);
+    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    Outcome r = run(TS_TESSARAY_BIN, {"-backgroundMode"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::string l = log();
+    EXPECT_TRUE(inOrder(l, {c.line.c_str(), c.then}));
+    EXPECT_EQ(access((dir_ / "work/Tessaray.ini").c_str(), F_OK), -1);  // no empty one made
+    ASSERT_EQ(rename(kept.c_str(), path.c_str()), 0);
+  }
 }
 
 // Started by name from the user's PATH, through the link scripts/run puts in ~/.local/bin, with
@@ -241,6 +276,35 @@ TEST_F(Program, LogOfALongWorkingDirectoryGoesToThePrivateRuntimeDirectory) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("The working directory path is too long (261 characters, at most 259)"), std::string::npos)
       << r.out;
+}
+
+// Whatever another user may plant at the log's name in the working directory (a link to a file of
+// ours, a second hard link to one, a FIFO) is left alone: the log goes to the private directory.
+TEST_F(Program, ALogNameThatIsNoPlainFileIsLeftAloneForThePrivateDirectory) {
+  ASSERT_EQ(chmod((dir_ / "xdg").c_str(), 0700), 0);
+  std::string planted = dir_ / "work/TessaLog.txt", victim = dir_ / "victim";
+  const struct {
+    const char* what;
+    int (*plant)(const char* victim, const char* planted);
+  } cases[] = {
+      {"a symbolic link", [](const char* v, const char* p) { return symlink(v, p); }},
+      {"a hard link", [](const char* v, const char* p) { return link(v, p); }},
+      {"a FIFO", [](const char*, const char* p) { return mkfifo(p, 0666); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir::write(victim, "keep\n");
+    ASSERT_EQ(c.plant(victim.c_str(), planted.c_str()), 0);
+    Outcome r = run(TS_TESSARAY_BIN, {"-backgroundMode"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(TempDir::read(victim), "keep\n");
+    struct stat st;
+    ASSERT_EQ(lstat(planted.c_str(), &st), 0);
+    EXPECT_FALSE(S_ISREG(st.st_mode) && st.st_nlink == 1);
+    std::string l = TempDir::read(dir_ / "xdg/tessaray/TessaLog.txt");
+    EXPECT_EQ(l.find(dir_ / "xdg/tessaray/TessaLog.txt\n"), 0u) << l << r.out;
+    ASSERT_EQ(unlink(planted.c_str()), 0);
+  }
 }
 
 TEST_F(Program, HelpAndUnknownOptions) {

@@ -112,12 +112,30 @@ bool createFresh(const char* path) {
   return true;
 }
 
-// Creates or empties the file; true when it could be opened for writing.
+// Opens the log at path for writing: only a regular file of one link, never through a link at
+// its name (a shared working directory may hold one planted by another user, and the log is
+// emptied), and without blocking on a FIFO. The descriptor, or -1.
+int openLogFile(const char* path, int flags) {
+  struct stat st;
+  if (lstat(path, &st) == 0 && (!S_ISREG(st.st_mode) || st.st_nlink != 1)) return -1;
+  int fd = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | flags, 0644);
+  if (fd < 0) return -1;
+  // What was opened may have replaced what was looked at.
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Creates or empties the log file; true when it could be opened for writing.
 bool canCreate(const char* path) {
-  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = openLogFile(path, 0);
   if (fd < 0) return false;
+  bool emptied = ftruncate(fd, 0) == 0;
   close(fd);
-  return true;
+  return emptied;
 }
 
 }  // namespace
@@ -230,7 +248,7 @@ int redirectLogOutput(bool to_file) {
   if (logFileOpen) return 0;
   std::fflush(stdout);
   std::fflush(stderr);
-  int fd = open(logFilePath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  int fd = openLogFile(logFilePath, O_APPEND);
   if (fd < 0) {
     restoreTerminalStreams();
     return 1;
