@@ -22,7 +22,10 @@ constexpr uint32_t kAviifKeyframe = 0x10;
 
 void fourcc(uint8_t* p, const char* cc) { std::memcpy(p, cc, 4); }
 
-uint32_t row_bytes(int32_t width, int bpp) { return ((uint32_t(width) * uint32_t(bpp) + 31) / 32) * 4; }
+uint64_t row_bytes(int32_t width, int bpp) { return ((uint64_t(width) * uint64_t(bpp) + 31) / 32) * 4; }
+
+// A value for a 32-bit header field that only advises readers (rates, buffer sizes).
+uint32_t at_most_32(uint64_t v) { return v > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(v); }
 
 }  // namespace
 
@@ -58,11 +61,22 @@ int CAviFile::addFrame(const AviBitmap& b) {
   if (!b.bits || b.width <= 0 || b.height <= 0 || b.width > 32768 || b.height > 32768 ||
       (b.bitsPerPixel != 16 && b.bitsPerPixel != 24 && b.bitsPerPixel != 32))
     return fail(EINVAL);
+  const uint64_t image = row_bytes(b.width, b.bitsPerPixel) * uint64_t(b.height);
+  // What the frame adds to the file: its chunk (padded to an even size) and its index entry.
+  const uint64_t cost = 8 + image + (image & 1) + 16;
   if (frameIndex_ == 0) {
+    if (kHeadersWithStream + cost + 8 > limit_) return fail(EFBIG);
     width_ = b.width, height_ = b.height, bitsPerPixel_ = b.bitsPerPixel;
-    imageSize_ = row_bytes(width_, bitsPerPixel_) * uint32_t(height_);
+    imageSize_ = uint32_t(image);
   } else if (b.width != width_ || b.height != height_ || b.bitsPerPixel != bitsPerPixel_) {
     return fail(EINVAL);
+  }
+  FILE* f = file_.file();
+  long pos = std::ftell(f);
+  if (pos < 0) return fail(errno);
+  if (uint64_t(pos) + uint64_t(frameIndex_) * 16 + 8 + cost > limit_) {
+    int e = finish();
+    return e ? e : EFBIG;
   }
   if (uint32_t(frameIndex_) >= indexCapacity_) {
     uint32_t cap = indexCapacity_ ? indexCapacity_ * 2 : 64;
@@ -71,8 +85,6 @@ int CAviFile::addFrame(const AviBitmap& b) {
     index_ = grown;
     indexCapacity_ = cap;
   }
-  FILE* f = file_.file();
-  long pos = std::ftell(f);
   uint8_t head[8];
   fourcc(head, "00db");
   u_store_le32(head + 4, imageSize_);
@@ -106,11 +118,11 @@ int CAviFile::writeHeaders(bool with_stream) {
   u_store_le32(h + 28, 56);
   uint8_t* a = h + 32;
   u_store_le32(a + 0, 1000000 / framesPerSecond_);
-  u_store_le32(a + 4, imageSize_ * framesPerSecond_);
+  u_store_le32(a + 4, at_most_32(uint64_t(imageSize_) * framesPerSecond_));
   u_store_le32(a + 12, kAvifHasIndex);
   u_store_le32(a + 16, frames);
   u_store_le32(a + 24, with_stream ? 1 : 0);
-  u_store_le32(a + 28, uint32_t(width_) * uint32_t(height_) * 4);
+  u_store_le32(a + 28, at_most_32(uint64_t(width_) * uint64_t(height_) * 4));
   u_store_le32(a + 32, uint32_t(width_));
   u_store_le32(a + 36, uint32_t(height_));
   uint8_t* p = h + 88;
@@ -126,7 +138,7 @@ int CAviFile::writeHeaders(bool with_stream) {
     u_store_le32(s + 20, 1);                  // scale
     u_store_le32(s + 24, framesPerSecond_);   // rate
     u_store_le32(s + 32, frames);             // length
-    u_store_le32(s + 36, uint32_t(width_) * uint32_t(height_) * 4);
+    u_store_le32(s + 36, at_most_32(uint64_t(width_) * uint64_t(height_) * 4));
     u_store_le32(s + 40, 0xFFFFFFFFu);        // default quality
     u_store_le16(s + 52, uint32_t(width_));   // rcFrame right
     u_store_le16(s + 54, uint32_t(height_));  // rcFrame bottom

@@ -1,6 +1,12 @@
 // The AVI movie writer: uncompressed device-independent frames appended one by one to a single
 // video stream. The first frame fixes the stream's size and depth; the file takes its place
 // only when it is finished, so a failed movie never leaves a half-written file.
+//
+// The file is a plain AVI with one index, whose sizes and offsets are 32-bit and which outside
+// readers take only up to 1 GiB: a movie never grows past kMaxFileBytes. A frame that does not fit
+// even in an empty movie is refused (EFBIG, no file); a frame that would take the movie past the
+// limit ends it instead: the frames before it are finished into a valid file, put in place, and
+// the frame is answered with EFBIG.
 #pragma once
 #include <cstdint>
 
@@ -30,6 +36,11 @@ class CAviFile {
   void close();
   int32_t frameIndex() const { return frameIndex_; }
 
+  static constexpr uint64_t kMaxFileBytes = uint64_t{1} << 30;
+  // A smaller limit than kMaxFileBytes (tests show the end of a movie with it; larger values are
+  // cut to kMaxFileBytes).
+  void limitFileBytes(uint64_t bytes) { limit_ = bytes < kMaxFileBytes ? bytes : kMaxFileBytes; }
+
  private:
   int fail(int error);
   int writeHeaders(bool with_stream);
@@ -43,6 +54,7 @@ class CAviFile {
   uint32_t imageSize_ = 0;
   uint8_t* index_ = nullptr;  // 16 bytes per frame
   uint32_t indexCapacity_ = 0;
+  uint64_t limit_ = kMaxFileBytes;
 };
 
 [[nodiscard]] int dyn_avi_start_create(CAviFile** writer, const char* path, uint32_t frames_per_second);

@@ -95,4 +95,50 @@ TEST(AviWriter, FailuresAndEmptyMovie) {
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"empty.avi", "keep.avi"}));
 }
 
+// Sizes that the format's 32-bit fields cannot carry never wrap: a frame too large for any movie
+// is refused before a byte of it is read (no file), and a movie that reaches the size limit ends
+// there, valid, with every frame before the one refused, as ffprobe reads it.
+TEST(AviWriter, SizesThatDoNotFitAreRefusedOrEndTheMovieValid) {
+  CapturePrintf cap;
+  TempDir dir;
+  uint8_t tiny[16] = {};
+  const struct {
+    int32_t w, h;
+    int16_t bpp;
+  } too_large[] = {{32768, 32768, 32}, {32768, 8192, 32}, {32768, 16384, 16}};
+  for (const auto& c : too_large) {
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " x " << c.bpp);
+    CAviFile* writer = nullptr;
+    ASSERT_EQ(dyn_avi_start_create(&writer, (dir / "huge.avi").c_str(), 5), 0);
+    AviBitmap b{c.w, c.h, c.bpp, tiny};
+    EXPECT_EQ(dyn_avi_add_bitmap(writer, &b), ERR_MOVIE_OPERATION_FAILED);
+    EXPECT_EQ(dyn_avi_end_create(writer), 0);
+    EXPECT_TRUE(dir.entries().empty());
+  }
+  EXPECT_NE(cap.text().find("File too large"), std::string::npos) << cap.text();
+
+  if (!have_ffprobe()) GTEST_SKIP() << "ffprobe is not installed (scripts/setup installs ffmpeg)";
+  // 21 x 10 at 24 bits: rows of 64 bytes, frames of 640, each 648 in its chunk and 16 in the
+  // index; 224 bytes of headers and 8 for the index's own header. Five frames fill the limit.
+  const uint64_t limit = 224 + 8 + 5 * (648 + 16);
+  std::string path = dir / "limited.avi";
+  CAviFile* writer = nullptr;
+  ASSERT_EQ(dyn_avi_start_create(&writer, path.c_str(), 10), 0);
+  writer->limitFileBytes(limit);
+  int added = 0;
+  for (int k = 0; k < 8; ++k) {
+    std::vector<uint8_t> bits = frame(21, 10, k);
+    AviBitmap b{21, 10, 24, bits.data()};
+    if (dyn_avi_add_bitmap(writer, &b) != 0) break;
+    ++added;
+  }
+  EXPECT_EQ(added, 5);
+  EXPECT_EQ(dyn_avi_end_create(writer), 0);
+  EXPECT_EQ(TempDir::read(path).size(), limit);
+  std::string probe = run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                          "stream=width,height,nb_read_frames -of default=noprint_wrappers=1 '" +
+                          path + "' 2>&1");
+  EXPECT_EQ(probe, "width=21\nheight=10\nnb_read_frames=5\n");
+}
+
 }  // namespace
