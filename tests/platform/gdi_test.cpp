@@ -275,6 +275,30 @@ TEST(GdiDib, BottomUpRowsStartWithTheLastImageRow) {
   EXPECT_EQ(rows[12], 0x00);
 }
 
+// One colour-count rule for every reader of a DIB: the colours-used count when set, else the
+// depth's; a count the depth cannot index is refused, never cut to 256.
+TEST(GdiDib, TheColourCountIsTheOneSetOrTheDepthsAndABrokenOneIsRefused) {
+  const struct {
+    int bpp;
+    uint32_t used;
+    int rows_set;  // 0: refused
+    uint32_t pixel;  // the first pixel, index 1 at up to 8 bits
+  } cases[] = {
+      {8, 2, 1, 0x00FE01}, {8, 0, 1, 0x00FE01}, {8, 256, 1, 0x00FE01}, {8, 257, 0, 0x777777},
+      {4, 17, 0, 0x777777}, {24, 256, 1, 0x010101}, {24, 257, 0, 0x777777}, {8, 300, 0, 0x777777},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bpp << " bits, " << c.used << " colours used");
+    BITMAPINFO256 info{};
+    info.bmiHeader = BITMAPINFOHEADER{40, 2, 1, 1, WORD(c.bpp), BI_RGB, 0, 0, 0, c.used, 0};
+    for (int i = 0; i < 256; ++i) info.bmiColors[i] = RGBQUAD{BYTE(i), BYTE(255 - i), 0, 0};
+    uint8_t row[8] = {c.bpp == 4 ? uint8_t(0x10) : uint8_t(1), 1, 1, 1, 1, 1};
+    Canvas d(2, 1, 0x777777);
+    EXPECT_EQ(SetDIBits(d.dc, d.bm, 0, 1, row, as_info(&info), DIB_RGB_COLORS), c.rows_set);
+    EXPECT_EQ(d.at(0, 0), c.pixel);
+  }
+}
+
 // A BMP file: 14-byte header, 40-byte info header, colour table, rows.
 std::vector<uint8_t> make_bmp(int w, int h, int bpp, int table_entries) {
   int stride = ((w * bpp + 31) / 32) * 4;
@@ -344,6 +368,7 @@ TEST(GdiBmp, RejectsMalformedFiles) {
       {"header size", with(good, 14, 1000, 4)},
       {"colour table missing", bad_table},
       {"colours used beyond the depth", with(make_bmp(4, 4, 1, 2), 46, 3, 4)},
+      {"colours used beyond a palette", with(good, 46, 257, 4)},
       {"not a bitmap", with(good, 0, 'X', 1)},
   };
   for (const auto& c : cases) {

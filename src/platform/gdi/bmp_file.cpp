@@ -117,11 +117,10 @@ int bmp_decode(const uint8_t* data, size_t size, HBITMAP* out, BmpInfo* info) {
     return ERR_BAD_PARAM;
   }
   const bool rle = compression == BI_RLE8 || compression == BI_RLE4;
-  int ntable = 0;
-  if (bpp <= 8) {
-    ntable = clr_used ? int(clr_used) : 1 << bpp;
-    if (clr_used > uint32_t(1 << bpp)) return ERR_BAD_PARAM;
-  }
+  int entries = dib_color_entries(bpp, clr_used);
+  if (entries < 0) return ERR_BAD_PARAM;
+  // Deeper rows carry their colours themselves; the pixel offset places them after any table.
+  int ntable = bpp <= 8 ? entries : 0;
   if (after_header + size_t(ntable) * size_t(entry_size) > size) return ERR_BAD_PARAM;
   int32_t rows = height < 0 ? -height : height;
   size_t stride = size_t(dib_stride(width, bpp));

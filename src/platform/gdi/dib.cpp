@@ -9,28 +9,28 @@
 
 namespace gdi {
 
+int dib_color_entries(int bits, uint32_t colors_used) {
+  // The count also places the rows after the table, so it is never cut to fit: a count that
+  // cannot be right is refused instead.
+  uint32_t most = bits <= 8 ? 1u << bits : 256u;
+  if (colors_used > most) return -1;
+  if (colors_used) return int(colors_used);
+  return bits <= 8 ? int(most) : 0;
+}
+
 int dib_color_entries(const BITMAPINFOHEADER* h) {
   if (h->biSize == sizeof(BITMAPCOREHEADER)) {
     const BITMAPCOREHEADER* c = reinterpret_cast<const BITMAPCOREHEADER*>(h);
-    return c->bcBitCount <= 8 ? 1 << c->bcBitCount : 0;
+    return dib_color_entries(c->bcBitCount, 0);
   }
-  if (h->biClrUsed != 0) return int(h->biClrUsed > 256 ? 256 : h->biClrUsed);
-  switch (h->biBitCount) {
-    case 1:
-      return 2;
-    case 4:
-      return 16;
-    case 8:
-      return 256;
-    default:
-      return 0;
-  }
+  return dib_color_entries(h->biBitCount, h->biClrUsed);
 }
 
 int32_t dib_stride(int32_t width, int32_t bpp) { return int32_t(((int64_t(width) * bpp + 31) / 32) * 4); }
 
 bool dib_supported(const BITMAPINFOHEADER* h) {
   if (h->biSize < sizeof(BITMAPINFOHEADER) || h->biCompression != BI_RGB) return false;
+  if (dib_color_entries(h) < 0) return false;
   if (h->biWidth <= 0 || h->biWidth > kMaxSurfaceSide || h->biHeight == 0) return false;
   if (h->biHeight < -kMaxSurfaceSide || h->biHeight > kMaxSurfaceSide) return false;
   switch (h->biBitCount) {

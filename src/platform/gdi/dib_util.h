@@ -6,10 +6,13 @@
 
 namespace gdi {
 
-// Colour-table entries of a header: the colours-used count when set, else 2^bits up to 8 bits.
+// The one rule for the entries of a DIB's colour table: the colours-used count when set, else
+// 2^bits up to 8 bits and none deeper. A count above what the depth can index (2^bits up to 8
+// bits, 256 deeper) is a broken header: -1, and every reader refuses it.
+int dib_color_entries(int bits, uint32_t colors_used);
 int dib_color_entries(const BITMAPINFOHEADER* h);
 int32_t dib_stride(int32_t width, int32_t bpp);
-// An uncompressed DIB of a supported depth and a size a surface can hold.
+// An uncompressed DIB of a supported depth, a valid colour count and a size a surface can hold.
 bool dib_supported(const BITMAPINFOHEADER* h);
 // The colour table as 0x00RRGGBB values (palette indexes through the context's palette).
 void dib_table_rgb(const BITMAPINFO* bmi, UINT usage, HDC hdc, uint32_t* out, int n);

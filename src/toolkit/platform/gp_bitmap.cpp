@@ -4,6 +4,7 @@
 
 #include "core/hooks.h"
 #include "core/numeric/numeric_util.h"
+#include "platform/gdi/dib_util.h"
 #include "toolkit/platform/gp_capture.h"
 #include "toolkit/platform/gp_draw.h"
 #include "toolkit/platform/gp_host.h"
@@ -135,26 +136,10 @@ void edit_pixels(HDC dc, HBITMAP bm, int depth, Edit edit) {
 }
 }  // namespace
 
-int gp_colorTableEntries(const BITMAPINFOHEADER* h) {
-  if (h->biSize == sizeof(BITMAPCOREHEADER)) {
-    int bits = reinterpret_cast<const BITMAPCOREHEADER*>(h)->bcBitCount;
-    return bits == 1 ? 2 : bits == 4 ? 16 : bits == 8 ? 256 : 0;
-  }
-  if (h->biClrUsed) return int(h->biClrUsed);
-  switch (h->biBitCount) {
-    case 1:
-      return 2;
-    case 4:
-      return 16;
-    case 8:
-      return 256;
-    default:
-      return 0;
-  }
-}
-
 int gp_colorTableSize(const BITMAPINFOHEADER* h) {
-  return gp_colorTableEntries(h) * (h->biSize == sizeof(BITMAPCOREHEADER) ? 3 : 4);
+  // A broken count (-1) gives no table: the DIBs here come from gp_bitmapToDIB, which writes none.
+  int entries = gdi::dib_color_entries(h);
+  return (entries > 0 ? entries : 0) * (h->biSize == sizeof(BITMAPCOREHEADER) ? 3 : 4);
 }
 
 uint32_t gp_dibImageSize(const BITMAPINFOHEADER* h) {
@@ -596,7 +581,7 @@ HPALETTE gp_dibPalette(const uint8_t* dib) {
   if (!dib) return nullptr;
   const BITMAPINFOHEADER* h = reinterpret_cast<const BITMAPINFOHEADER*>(dib);
   if (h->biSize != sizeof(BITMAPINFOHEADER)) return nullptr;
-  int n = gp_colorTableEntries(h);
+  int n = gdi::dib_color_entries(h);
   bool cube = n == 0 && h->biBitCount == 24;
   if (cube) n = 256;
   if (n <= 0 || n > 256) return nullptr;

@@ -7,7 +7,7 @@
 #include "platform/gdi/gdi.h"
 #include "toolkit/platform/gp_types.h"
 
-int gp_colorTableEntries(const gdi::BITMAPINFOHEADER* h);
+// Bytes of the colour table (entries as gdi::dib_color_entries counts them).
 int gp_colorTableSize(const gdi::BITMAPINFOHEADER* h);
 uint32_t gp_dibImageSize(const gdi::BITMAPINFOHEADER* h);
 

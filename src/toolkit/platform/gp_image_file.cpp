@@ -10,6 +10,7 @@
 #include "core/text/byte_order.h"
 #include "core/text/wide_text.h"
 #include "platform/gdi/bmp_file.h"
+#include "platform/gdi/dib_util.h"
 #include "toolkit/platform/gp_bitmap.h"
 
 using namespace gdi;
@@ -50,7 +51,7 @@ int gp_writeTIFF(FILE* f, const uint8_t* dib) {
   const BITMAPINFOHEADER* h = reinterpret_cast<const BITMAPINFOHEADER*>(dib);
   if (h->biSize != sizeof(BITMAPINFOHEADER) || h->biCompression != BI_RGB || h->biWidth <= 0 || h->biHeight == 0)
     return 0;
-  int entries = gp_colorTableEntries(h);
+  int entries = gdi::dib_color_entries(h);
   bool palette = entries > 0;
   if (palette ? h->biBitCount != 8 : (h->biBitCount != 24 && h->biBitCount != 32)) return 0;
   uint32_t width = uint32_t(h->biWidth);
