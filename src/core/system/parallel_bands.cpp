@@ -11,6 +11,9 @@
 
 namespace {
 
+// Bands of one call at most (fewer when min_band asks for longer ones).
+constexpr int32_t kMostBands = 256;
+
 // One call's work as the workers see it. Fields change only under the pool's lock, and only
 // while no worker is inside a call (in_flight == 0).
 struct Job {
@@ -32,11 +35,13 @@ class Pool {
   }
 
   void run(int32_t n, int32_t min_band, u_band_fn body, void* ctx, int32_t threads) {
-    const int32_t band = std::max(min_band, (n + threads * 4 - 1) / (threads * 4));
-    const int32_t bands = (n + band - 1) / band;
+    // The cut depends on n and min_band alone, never on the threads: enough bands for the
+    // workers of any machine to share out, none shorter than the caller asked.
+    const int32_t band = std::max(min_band, int32_t((int64_t(n) + kMostBands - 1) / kMostBands));
+    const int32_t bands = int32_t((int64_t(n) + band - 1) / band);
     std::unique_lock<std::mutex> busy(busy_, std::try_to_lock);
     if (threads <= 1 || bands <= 1 || !busy.owns_lock()) {
-      body(ctx, 0, n);
+      for (int32_t b = 0; b < bands; ++b) body(ctx, b * band, int32_t(std::min<int64_t>(n, int64_t(b + 1) * band)));
       return;
     }
     {
@@ -64,7 +69,7 @@ class Pool {
   int32_t take_bands(const Job& j) {
     int32_t count = 0;
     for (int32_t b; (b = next_.fetch_add(1)) < j.bands; ++count)
-      j.body(j.ctx, b * j.band, std::min(j.n, (b + 1) * j.band));
+      j.body(j.ctx, b * j.band, int32_t(std::min<int64_t>(j.n, int64_t(b + 1) * j.band)));
     return count;
   }
 

@@ -1,17 +1,20 @@
 // The process's shared worker threads for kernels that split their work into independent bands
 // (rows of a map, pixels of a frame). The workers are started once, on first use, and kept; a
-// call never creates a thread. Bands are cut the same way whatever the number of threads, and
-// each band is computed by one thread alone, so a kernel whose bands do not share output gives
-// bit-identical results for any thread count.
+// call never creates a thread. The bands are cut from n and min_band alone: the same bands,
+// whatever the number of threads (one included) and whether the workers are free, and each band
+// is computed by one thread alone. So a kernel whose bands do not share output gives
+// bit-identical results for any thread count, even one that keeps state across the items of a
+// band (a running sum, a buffer filled once per band). Which thread runs a band, and in which
+// order the bands run, are not fixed.
 #pragma once
 #include <cstdint>
 
 using u_band_fn = void (*)(void* ctx, int32_t first, int32_t end);
 
 // Calls body(ctx, first, end) over consecutive bands covering [0, n), each of at least min_band
-// items (except the last), on the shared workers and the calling thread; returns when all are
-// done. A call made while the workers serve another call (another thread, or a band of this one)
-// runs its bands on the calling thread.
+// items (except the last), at most 256 of them, on the shared workers and the calling thread;
+// returns when all are done. A call made while the workers serve another call (another thread,
+// or a band of this one) runs its bands on the calling thread.
 void u_parallel_bands(int32_t n, int32_t min_band, u_band_fn body, void* ctx);
 
 template <typename F>
