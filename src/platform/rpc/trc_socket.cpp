@@ -314,10 +314,11 @@ int trc_server_start(const trc_endpoint& where, trc_dispatch_fn dispatch, std::s
       }
       unlink(path.c_str());
     }
+    // The socket is made in the private directory (0700, ours, checked), where no other user can
+    // reach it before the mode below is set; the process umask, shared by every thread, is left
+    // alone.
     fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    mode_t old = umask(077);
     bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
-    umask(old);
     if (!bound || chmod(path.c_str(), 0600) != 0) {
       *error = std::string("bind: ") + std::strerror(errno);
       if (fd >= 0) close(fd);

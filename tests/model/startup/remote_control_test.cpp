@@ -22,6 +22,7 @@
 #include "model/startup/remote_control.h"
 #include "model/startup/remote_control_config.h"
 #include "model/startup/startup_services.h"
+#include "platform/rpc/trc_protocol.h"
 #include "platform/rpc/trc_wire.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
@@ -173,6 +174,27 @@ TEST_F(RemoteControl, StatesAndTitles) {
   EXPECT_EQ(lastTitle, "Tessaray - Remote Control - Idle");
   c = run({"noop"});
   EXPECT_EQ(c.status, 0);
+}
+
+// The socket is the user's alone (0600 in a 0700 directory) whatever the umask, and starting the
+// server leaves the umask, which every thread of the process shares, as it was.
+TEST_F(RemoteControl, TheSocketIsPrivateAndTheUmaskUntouched) {
+  ASSERT_EQ(setRemoteControlState(kRemoteOff), 0);
+  mode_t saved = umask(0);
+  int started = setRemoteControlState(kRemoteIdle);
+  mode_t during = umask(saved);
+  ASSERT_EQ(started, 0);
+  EXPECT_EQ(during, 0u);
+  std::string path, dir;
+  ASSERT_TRUE(trc_socket_path(endpointName(), &path));
+  ASSERT_TRUE(trc_private_dir(&dir));
+  struct stat st;
+  ASSERT_EQ(lstat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISSOCK(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  ASSERT_EQ(lstat(dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(run({"state"}).status, 0);
 }
 
 TEST_F(RemoteControl, ScriptTextRunsOnTheMainThreadAndGoesActive) {
