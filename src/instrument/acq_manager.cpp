@@ -110,16 +110,19 @@ int32_t acq_onboard_proc() { return g_mgr.onboard; }
 int acq_mgropen(const char* ini_name) {
   const char* op = "acq_mgropen";
   unbind();
-  tb_printf("Loading library DuVud.dll\n");
-  g_mgr.handle = dlopen(g_mgr.name.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // The messages name the library configured, and say why the system would not load it.
+  const char* lib = g_mgr.name.c_str();
+  tb_printf("Loading library %s\n", lib);
+  g_mgr.handle = dlopen(lib, RTLD_NOW | RTLD_LOCAL);
   if (!g_mgr.handle) {
-    tb_printf("%s: DuVud.dll missing\n", op);
+    const char* why = dlerror();
+    tb_printf("%s: %s missing (%s)\n", op, lib, why ? why : "not found");
     return ERR_ACQ_MISSING_DLL;
   }
   for (const Entry& e : kEntries) {
     void* fn = dlsym(g_mgr.handle, e.name);
     if (!fn) {
-      tb_printf("%s: DuVud.dll invalid or corrupted\n", op);
+      tb_printf("%s: %s invalid or corrupted (no entry point %s)\n", op, lib, e.name);
       unbind();
       return ERR_ACQ_INVALID_DLL;
     }
@@ -131,10 +134,10 @@ int acq_mgropen(const char* ini_name) {
     setenv("VODIDAVCF", cfg, 1);
     setenv("VODIDADCF", cfg, 1);
   }
-  tb_printf("Initializing DuVud.dll\n");
+  tb_printf("Initializing %s\n", lib);
   if (ini_name) tb_printf("INI file = %s\n", ini_name);
   if (!g_mgr.lib.InitDeviceMgr(ini_name)) {
-    tb_printf("%s: DuVud.dll initialization failed - verify that DuVud.ini is correct\n", op);
+    tb_printf("%s: %s initialization failed - verify that DuVud.ini is correct\n", op, lib);
     unbind();
     return ERR_ACQ_INIT_DEV;
   }

@@ -22,13 +22,14 @@ TEST(AcqManager, BindingFailures) {
     const char* library;
     bool init_fails;
     int result;
-    const char* message;
+    std::string message;  // naming the library configured, with the reason
   } cases[] = {
-      {"missing library", "libNoSuchDuVud.so", false, ERR_ACQ_MISSING_DLL, "DuVud.dll missing"},
+      {"missing library", "libNoSuchDuVud.so", false, ERR_ACQ_MISSING_DLL,
+       "acq_mgropen: libNoSuchDuVud.so missing (libNoSuchDuVud.so: cannot open shared object file"},
       {"missing entry point", TS_SIM_DUVUD_BROKEN, false, ERR_ACQ_INVALID_DLL,
-       "DuVud.dll invalid or corrupted"},
+       "acq_mgropen: " TS_SIM_DUVUD_BROKEN " invalid or corrupted (no entry point "},
       {"initialisation refused", TS_SIM_DUVUD, true, ERR_ACQ_INIT_DEV,
-       "verify that DuVud.ini is correct"},
+       "acq_mgropen: " TS_SIM_DUVUD " initialization failed - verify that DuVud.ini is correct"},
   };
   SimControls sim;
   ASSERT_NE(sim.control, nullptr) << dlerror();
@@ -38,6 +39,7 @@ TEST(AcqManager, BindingFailures) {
     sim.control("init_fails", c.init_fails);
     acq_set_library(c.library);
     EXPECT_EQ(acq_mgropen(kAcqIniName), c.result);
+    EXPECT_NE(cap.text().find(std::string("Loading library ") + c.library + "\n"), std::string::npos);
     EXPECT_NE(cap.text().find(c.message), std::string::npos) << cap.text();
     EXPECT_EQ(acq_library(), nullptr);  // unloaded
   }
