@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/app_script_interface.h"
 #include "core/hooks.h"
 #include "core/system/message_box.h"
 #include "desktop/desktop.h"
@@ -20,9 +21,13 @@ int runClientScript(void* app, const char* path, int interactive, int capture, c
                     double* number, char* result, int resultSize) {
   char output[512] = "";
   bi_value stop{};
+  // An abort of an earlier script (a client's abort in mode 0 arrives as the user's Escape) is
+  // over once that script has ended: it must not stop this one, nor outlast this one.
+  userAbortFlag = 0;
   int32_t status = remoteScriptUnrestricted
                        ? bi_run_session(app, path, interactive, capture, nullptr, output, &stop)
                        : bi_run_restricted_session(app, path, remoteScriptDataDirs.c_str(), output, &stop);
+  userAbortFlag = 0;
   if (error && errorSize > 0) std::snprintf(error, size_t(errorSize), "%s", output);
   if (kind) *kind = stop.type == BI_REAL ? 1 : stop.type == BI_STRING ? 4 : 0;
   if (stop.type == BI_REAL && number) *number = stop.value.d;
@@ -63,9 +68,22 @@ int runUserScript(rt::Object* app, const char* path, int mode) {
   return status == 0 ? 0 : 1;
 }
 
+// The interpreter's discard of pending input also ends the user's abort (the abort it answered
+// has been reported by then); its console interrupt raises the program's abort flag.
+void flushEvents() {
+  flushPendingEvents();
+  userAbortFlag = 0;
+}
+void requestAbort() { userAbortFlag = 1; }
+
 }  // namespace
 
 void install_script_interpreter() {
+  bi_host host{};
+  host.flush_events = &flushEvents;
+  host.request_abort = &requestAbort;
+  host.app_call = &app_script_call;
+  bi_set_host(&host);
   script_services.runSession = &runClientScript;
   BaseLyr::hooks.runScript = &runUserScript;
 }

@@ -272,6 +272,7 @@ struct bi_state {
   int32_t console_interrupt_installed;
   int32_t parse_only;     // lines are parsed and stored, nothing is executed (syntax checks)
   int32_t remark_seen;    // the lexer met a remark: the rest of the line yields no token
+  int32_t auto_number;    // statement lines without a number get the next automatic number
   int32_t restricted;     // no command execution, writes only inside data_dirs
   char data_dirs[1024];   // directories a restricted session may write in, ':' separated
   char word[4096];        // lexer work buffers
@@ -385,7 +386,10 @@ void TraceLine(FILE* stream, const bi_line* line);
 void ResetLineOrigins();
 void ProgramChanged();
 int ReadEvalLoop(FILE* stream, int32_t file_number, int prompt);
-int LoadFile(const char* path, int merge, int verbose);
+// Loads a script file into the workspace, running its unnumbered lines as they are read. A file
+// loaded to be run whole (as_script) in which no line has a number is a program all the same:
+// its statement lines take automatic numbers and only its command lines run as they are read.
+int LoadFile(const char* path, int merge, int verbose, bool as_script = false);
 int AddLoadsubFile(const char* path);
 void FreeLoadsubFiles();
 [[nodiscard]] int SaveFile(const char* path, int verbose);
@@ -419,6 +423,9 @@ void SkipLine();
 const char* SkipLineNumber(const char* text);
 int32_t LexColumn();
 bool IsTabLine(const char* line);
+// A line that takes the next automatic number while the session numbers unnumbered lines: it
+// holds a statement, not a command.
+bool IsAutoNumberLine(const char* line);
 int32_t LineIndent();
 bool IsAssignment(const char* line);
 
@@ -436,6 +443,9 @@ void FreeTree(bi_node* node);
 void PrintTree(FILE* stream, const bi_node* node);
 void PrintQuoted(FILE* stream, const char* text);
 void ErrorMsg(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// ErrorMsg for a command that failed or was refused: the line counts as one in error, so a
+// script file that holds it does not load cleanly.
+void CommandError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Writes the text to the console and to the log file, where each is open, and flushes both.
 void OutConsoleAndLog(const char* text);
 void ErrorAt(int32_t column, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -68,6 +68,11 @@ bool WriteAllowed(const char* path) {
 
 }  // namespace bi
 
+int bi_session_may_open(const char* path, int write) {
+  if (!bi::BIC || !bi::BIC->restricted) return 1;
+  return write ? bi::WriteAllowed(path) : 1;
+}
+
 int32_t bi_run_restricted_session(void* owner, const char* script_path, const char* data_dirs,
                                   char* output_text, bi_value* result) {
   int saved = bi::g_next_restricted;

@@ -187,7 +187,7 @@ int32_t bi_run_session(void* owner, const char* script_path, int interactive, in
           InstallConsoleInterrupt();
         }
         if (script_path && *script_path) {
-          if (!LoadFile(script_path, 0, s->interactive)) {
+          if (!LoadFile(script_path, 0, s->interactive, capture && !s->interactive)) {
             status = 1;
           } else if (capture && !s->interactive) {
             status = RunProgram() != 0 || s->ended_by_error ? 1 : 0;
@@ -236,7 +236,7 @@ int32_t bi_run_file(void* owner, const char* script_path, FILE* in, FILE* out, b
   try {
     if (AllocFastTab() == 0) {
       PrepareRun(0);
-      if (LoadFile(script_path, 0, 0)) status = RunProgram() != 0 || s->ended_by_error ? 1 : 0;
+      if (LoadFile(script_path, 0, 0, true)) status = RunProgram() != 0 || s->ended_by_error ? 1 : 0;
     }
   } catch (const bi_stmt_exit&) {
     status = 1;

@@ -107,6 +107,10 @@ void* bi_current_application();
 [[nodiscard]] int32_t bi_run_restricted_session(void* owner, const char* script_path, const char* data_dirs,
                                   char* output_text, bi_value* result);
 
+// Whether the running session may open the file for reading (write 0) or writing (1): always
+// outside restricted sessions and outside a session; in a restricted one, as its own files.
+int bi_session_may_open(const char* path, int write);
+
 // A named value of the stage pattern that scripts read and set: the kind of script variable it
 // needs (9 Real, 11 1-D Real array, 4 String), the kind handed to the application (10 number,
 // 4 text), its set and get operations (set none: it cannot be set), how the pattern holds it

@@ -8,6 +8,7 @@
 #include "core/hooks.h"
 #include "script/session.h"
 #include "support/counting_alloc.h"
+#include "support/temp_dir.h"
 #include "test_data.h"
 
 namespace {
@@ -89,6 +90,36 @@ TEST(Session, FailuresGiveStatusOneWithTheReport) {
   r = RunScript("");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.output, "");
+}
+
+// A script without line numbers runs as a program (loops span lines); its command lines still run
+// as the file is read. A command that fails while the file loads fails the run.
+TEST(Session, ScriptsWithoutLineNumbersRunAsPrograms) {
+  struct Case {
+    const char* text;
+    int32_t status;
+    const char* output;
+    double stop;
+  };
+  const Case cases[] = {
+      {"x = 6*7\nprint x\nfor i = 1 to 2\n  print i\nnext i\nstop x\n", 0, "42\n1\n2\n", 42},
+      {"n = 0\nagain: n = n + 1\nif n < 3 then goto again\nprint n\n", 0, "3\n", 0},
+      {"OPTION \"q\"\nprint 5\n", 0, "5\n", 0},
+      {"print 1\nLOAD \"/nonexistent/x.scr\"\n", 1,
+       "LOAD \"/nonexistent/x.scr\"\n\nError: Cannot open file '/nonexistent/x.scr'\n", 0},
+      {"\n\n", 1, "Error: Workspace empty.\n", 0},
+      {"10 print 1\nprint 2\n", 0, "2\n1\n", 0},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TempDir::write(dir / "u.scr", c.text);
+    Outcome r = RunScript(dir / "u.scr");
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.output, c.output);
+    EXPECT_EQ(r.stop.type == BI_REAL ? r.stop.value.d : 0, c.stop);
+    FreeStop(r.stop);
+  }
 }
 
 TEST(Session, CaptureFileThatCannotBeMade) {

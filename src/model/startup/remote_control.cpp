@@ -492,6 +492,6 @@ void trc_dispatch(const trc_request& request, trc_reply& reply, trc_notify_fn no
         ev_post_message(kMsgRemoteAbort, 0, 0);
       }
       break;
-    default: break;
+    default: reply.status = TRC_UNKNOWN_PROCEDURE; break;
   }
 }

@@ -274,6 +274,14 @@ TEST_F(RemoteControl, AbortModes) {
   EXPECT_EQ(filesIn(dir_.path()), std::vector<std::string>{});  // no script file left behind
 }
 
+TEST_F(RemoteControl, UnknownProcedureAnswersAnError) {
+  trc_request request;
+  request.proc = 99;
+  trc_reply reply;
+  trc_dispatch(request, reply, nullptr, nullptr);
+  EXPECT_EQ(reply.status, uint32_t(TRC_UNKNOWN_PROCEDURE));
+}
+
 // A script sent as text goes through a file of its own in the private directory, whatever the
 // working directory (here one of more than 200 characters), and the file is gone afterwards.
 TEST_F(RemoteControl, ScriptTextFileIsPrivateAndRemoved) {
