@@ -8,6 +8,7 @@
 #include "desktop/desktop.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"
+#include "model/startup/remote_control.h"
 #include "model/startup/remote_control_config.h"
 #include "model/startup/startup_services.h"
 #include "script/session.h"
@@ -15,7 +16,8 @@
 namespace {
 
 // A client's script runs restricted unless the remote-control configuration gives scripts full
-// access. The first lines of its output (with the error report of a failed run) answer the
+// access. A script sent as text is the file remote control wrote for it; a script file the client
+// names is read only where the client may read. The first lines of its output (with the error report of a failed run) answer the
 // client; a `stop` value comes back as a number or a text.
 int runClientScript(void* app, const char* path, int interactive, int capture, char* error, int errorSize, int* kind,
                     double* number, char* result, int resultSize) {
@@ -26,7 +28,8 @@ int runClientScript(void* app, const char* path, int interactive, int capture, c
   userAbortFlag = 0;
   int32_t status = remoteScriptUnrestricted
                        ? bi_run_session(app, path, interactive, capture, nullptr, output, &stop)
-                       : bi_run_restricted_session(app, path, remoteScriptDataDirs.c_str(), output, &stop);
+                       : bi_run_restricted_session(app, path, path && trc_temp_script_path() == path,
+                                                   remoteScriptDataDirs.c_str(), output, &stop);
   userAbortFlag = 0;
   if (error && errorSize > 0) std::snprintf(error, size_t(errorSize), "%s", output);
   if (kind) *kind = stop.type == BI_REAL ? 1 : stop.type == BI_STRING ? 4 : 0;

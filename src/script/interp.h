@@ -273,8 +273,10 @@ struct bi_state {
   int32_t parse_only;     // lines are parsed and stored, nothing is executed (syntax checks)
   int32_t remark_seen;    // the lexer met a remark: the rest of the line yields no token
   int32_t auto_number;    // statement lines without a number get the next automatic number
-  int32_t restricted;     // no command execution, writes only inside data_dirs
-  char data_dirs[1024];   // directories a restricted session may write in, ':' separated
+  int32_t restricted;     // no command execution, files only inside data_dirs, no standard input
+  char data_dirs[1024];   // directories a restricted session may read and write in, ':' separated
+  const char* own_script; // the session's script when its caller wrote it (read whatever the rule)
+  int32_t capture_error;  // errno of a failed write of the captured output, 0 while it is kept
   char word[4096];        // lexer work buffers
   char scanned[256];
   char number_text[200];
@@ -309,7 +311,19 @@ void SessionEnd(bi_state* s);
 // restricted-session call or the session that starts it.
 void TakeSessionPolicy(bi_state* s, const bi_state* outer);
 bool CommandsAllowed();
+// Whether a restricted session may write or read the file (always outside one): a regular file
+// with one link, reached below a data directory through no link; a missing file counts as allowed
+// where it could be made.
 bool WriteAllowed(const char* path);
+bool ReadAllowed(const char* path);
+// A disk file opened for the session (mode "r", "w" or "a"): as fopen opens it outside restricted
+// sessions; in a restricted one only under the rule above, opened so that the rule holds for the
+// file actually opened. Null with errno, and *refused set when the session's rule refused it.
+FILE* OpenSessionFile(const char* path, const char* mode, bool* refused);
+
+// The user's abort, and output of a capturing session that could not be written: either ends the
+// run with its error.
+void CheckAbort();
 
 // Host services with their defaults.
 void HostFlushEvents();

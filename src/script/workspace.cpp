@@ -439,9 +439,13 @@ int LoadFile(const char* path, int merge, int verbose, bool as_script) {
     CommandError("Cannot open file '%s'", path);
     return 0;
   }
-  FILE* f = fopen(path, "r");
+  bool refused = false;
+  FILE* f = OpenSessionFile(path, "r", &refused);
   if (!f) {
-    CommandError("Cannot open file '%s'", path);
+    if (refused)
+      CommandError("Reading '%s' is not allowed in this session.", path);
+    else
+      CommandError("Cannot open file '%s'", path);
     return 0;
   }
   // A script run whole whose lines carry no numbers is numbered as it loads (a stream that
@@ -517,9 +521,12 @@ int SaveFile(const char* path, int verbose) {
     ErrorMsg("Workspace empty.");
     return 1;
   }
-  // The listing replaces the target only when it is complete.
+  // The listing replaces the target only when it is complete; a restricted session writes the
+  // file it may open in place (a file put beside it and renamed could not be held to the rule).
   ReplacingFile out;
-  if (out.open(path) != 0) {
+  FILE* direct = nullptr;
+  bool refused = false;
+  if (s->restricted ? !(direct = OpenSessionFile(path, "w", &refused)) : out.open(path) != 0) {
     ErrorMsg("Cannot create file '%s'", path);
     return 1;
   }
@@ -529,10 +536,14 @@ int SaveFile(const char* path, int verbose) {
     OutConsoleAndLog(text);
   }
   s->exact_numbers = 1;
-  int status = ListLines(out.file(), 1, kEndLineNumber);
+  int status = ListLines(direct ? direct : out.file(), 1, kEndLineNumber);
   s->exact_numbers = 0;
+  if (direct && fclose(direct) != 0 && status == 0) {
+    ErrorMsg("Cannot create file '%s'", path);
+    return 1;
+  }
   if (status != 0) return status;  // the old file stays
-  if (out.commit() != 0) {
+  if (!direct && out.commit() != 0) {
     ErrorMsg("Cannot create file '%s'", path);
     return 1;
   }

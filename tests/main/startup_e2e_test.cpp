@@ -302,6 +302,15 @@ TEST_F(Program, RemoteControlFromAnotherProcessThenOrderlyExitOnSignal) {
   EXPECT_EQ(c.status, 0) << c.out;
   EXPECT_EQ(access((dir_ / "work/ran").c_str(), F_OK), -1);
   EXPECT_EQ(access((dir_ / "out.txt").c_str(), F_OK), -1);
+  // A script file the client names is read only inside the data directories, like any other file.
+  TempDir::write(dir_ / "data/run.scr", "10 stop 3\n");
+  c = run(TS_REMOTE_BIN, {"--endpoint", "e2e", "file", dir_ / "data/run.scr"});
+  EXPECT_NE(c.out.find("number 3\n"), std::string::npos) << c.out;
+  c = run(TS_REMOTE_BIN, {"--endpoint", "e2e", "file", dir_ / "cfg/Tessaray.ini"});
+  EXPECT_EQ(c.status, 1);
+  EXPECT_NE(c.out.find("Reading '" + (dir_ / "cfg/Tessaray.ini") + "' is not allowed in this session."), std::string::npos)
+      << c.out;
+  EXPECT_EQ(c.out.find("Max2DPower"), std::string::npos) << c.out;
   // A script without line numbers runs as a program; a command refused while a script loads
   // fails the run.
   c = run(TS_REMOTE_BIN, {"--endpoint", "e2e", "text", "x = 6*7\nfor i = 1 to 2\nprint i * x\nnext i\n"});
@@ -349,7 +358,11 @@ TEST_F(Program, RemoteControlFromAnotherProcessThenOrderlyExitOnSignal) {
       {{"text", "x = getappid(\"b.app\")\n"}, " Cannot find application with filename 'b.app' "},
       {{"text", "openapp(7)\n"}, " Invalid app id "},
       {{"text", "loadapp(\"" + (dir_ / "data/none.app") + "\")\n"}, "none.app"},
+      // A restricted session's applications read and write only inside the data directories.
+      {{"text", "loadapp(\"" + (dir_ / "b.app") + "\")\n"}, "b.app' is not allowed in this session. "},
+      {{"--app", "text", "savedata(0, \"" + (dir_ / "x.dat") + "\")\n"}, "x.dat' is not allowed in this session. "},
   };
+  ASSERT_EQ(desktop_test::write_app_file(dir_ / "b.app", "b"), "");
   for (Row& row : rows) {
     SCOPED_TRACE(row.args.back());
     row.args.insert(row.args.begin(), {"--endpoint", "e2e"});
@@ -371,6 +384,7 @@ TEST_F(Program, RemoteControlFromAnotherProcessThenOrderlyExitOnSignal) {
   EXPECT_NE(l.find("Remote control: Server stopped\n"), std::string::npos) << l;
   EXPECT_NE(access(sock.c_str(), F_OK), 0);
   EXPECT_EQ(TempDir::read(dir_ / "data/out.txt"), "kept\n");
+  EXPECT_EQ(access((dir_ / "x.dat").c_str(), F_OK), -1);
   // Saved again twice, while it was open.
   const std::string saved = "Application saved to " + app + "\n";
   size_t first = l.find(saved);
