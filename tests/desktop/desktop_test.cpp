@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -486,6 +487,11 @@ TEST_F(Desk, ResavedApplicationKeepsItsPlaces) {
   w->outsideOrigin(pt_make(50, 60));
   w->outsideExtent(pt_make(300, 200));
   ASSERT_EQ(desk->resaveApp(icon->masterModel()), nullptr);
+  // The window's message line tells the user where the file is.
+  char* full = realpath(path.c_str(), nullptr);
+  ASSERT_NE(full, nullptr);
+  EXPECT_EQ(std::string(w->messageText()), std::string(" Application saved to ") + full + " ");
+  std::free(full);
 
   App* loaded = nullptr;
   AppVwCfg* cfg = nullptr;
