@@ -8,6 +8,7 @@
 
 #include "app/app_host.h"
 #include "app/app_vw_cfg.h"
+#include "app/editor_window.h"
 #include "cells/frame_map_cells.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
@@ -89,7 +90,10 @@ TS_CLASS(App, DataSet, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no
          TS_OP("appFeaturesPtr", appFeaturesRecord), TS_FACTORY("appFeaturesPtr", classFeaturesRecord),
          TS_OP("masterAngleUnitSystemPC", masterAngleUnitSystemPC), TS_OP("scPatternEditor", scPatternEditor),
          TS_OP("loadingData", loadingData), TS_OP("avgLoadInProgress", avgLoadInProgress),
-         TS_OP("autoSeqFlag", autoSeqFlag), TS_OP("userAutoSeq", userAutoSeq));
+         TS_OP("autoSeqFlag", autoSeqFlag), TS_OP("userAutoSeq", userAutoSeq),
+         ::rt::op<"dbgFcPlotData:zAxisMax:zAxisMin:titleSTR:waitForUser:",
+                  &App::dbgFcPlotDataZAxisMaxZAxisMinTitleSTRWaitForUser>(),
+         TS_OP("dbgFcPlotFree", dbgFcPlotFree));
 
 namespace {
 
@@ -471,28 +475,55 @@ App* App::avgLoadInProgress(int32_t flag) {
 
 // ---- notices
 
-App* App::openMaskEditor() {
-  changed(rt::sel<"openMaskEditor">);
+rt::Object* App::editorIn(rt::Object** slot, int index, const char* title) {
+  if (!*slot) {
+    if (!leastEditors_[index]) {
+      leastEditors_[index] = EditorWindow::titled(title);
+      leastEditors_[index]->addDependent(this);
+    }
+    *slot = leastEditors_[index];
+  }
+  return *slot;
+}
+
+App* App::openEditor(rt::Object** slot, int index, const char* title, rt::Sel notice) {
+  rt::Object* e = editorIn(slot, index, title);
+  if (e->isKindOf(Layer::staticClass()) && static_cast<Layer*>(e)->visible()) {
+    static_cast<Layer*>(e)->toFront();
+    return this;
+  }
+  if (e->respondsTo(rt::sel<"prepareToOpen">)) e->perform(rt::sel<"prepareToOpen">);
+  changed(notice);
   return this;
 }
+
+App* App::openMaskEditor() { return openEditor(&maskEditor_, 0, "Mask Editor", rt::sel<"openMaskEditor">); }
 App* App::closeMaskEditor() {
   changed(rt::sel<"closeMaskEditor">);
   return this;
 }
-App* App::openCalibrator() {
-  changed(rt::sel<"openCalibrator">);
-  return this;
-}
+App* App::openCalibrator() { return openEditor(&calibrator_, 1, "Calibrator", rt::sel<"openCalibrator">); }
 App* App::closeCalibrator() {
   changed(rt::sel<"closeCalibrator">);
   return this;
 }
 App* App::openSCPatternEditor() {
-  changed(rt::sel<"openSCPatternEditor">);
-  return this;
+  return openEditor(&scPatternEditor_, 2, "Pattern Editor", rt::sel<"openSCPatternEditor">);
 }
 App* App::closeSCPatternEditor() {
   changed(rt::sel<"closeSCPatternEditor">);
+  return this;
+}
+
+App* App::dbgFcPlotDataZAxisMaxZAxisMinTitleSTRWaitForUser(void*, double zMax, double zMin, const char* title,
+                                                          int32_t) {
+  ++dbgPlots_;
+  tb_printf("dbgFcPlotData: %s z %g .. %g\n", title ? title : "", zMin, zMax);
+  return this;
+}
+
+App* App::dbgFcPlotFree() {
+  dbgPlots_ = 0;
   return this;
 }
 
@@ -833,6 +864,14 @@ rt::OrdCltn* App::masterParameterCltn() {
 // The application owns its cell tree.
 void App::terminate() {
   freeChildren();
+  for (rt::Object*& e : leastEditors_) {
+    if (!e) continue;
+    e->removeDependent(this);
+    for (rt::Object** slot : {&maskEditor_, &calibrator_, &scPatternEditor_})
+      if (*slot == e) *slot = nullptr;
+    static_cast<Layer*>(e)->deleteLayer();
+    e = nullptr;
+  }
   if (fringeDC_) fringeDC_->free();
   fringeDC_ = nullptr;
   datasets_->free();

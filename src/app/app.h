@@ -172,13 +172,21 @@ class App : public DataSet {
   // AppVwCfg.
   const rt::Class* configClass() override;
 
-  // ---- notices to the application's window: each is announced as a change of that aspect.
+  // ---- notices to the application's window: each is announced as a change of that aspect. An
+  // editor the instrument's application did not give is a least window of the application's own,
+  // made when it is first opened. An editor already on view only comes to the front.
   App* openMaskEditor();
   App* closeMaskEditor();
   App* openCalibrator();
   App* closeCalibrator();
   App* openSCPatternEditor();
   App* closeSCPatternEditor();
+
+  // ---- the library's diagnostic plots: shown as a log line each; the window frees them on close.
+  App* dbgFcPlotDataZAxisMaxZAxisMinTitleSTRWaitForUser(void* data, double zMax, double zMin, const char* title,
+                                                       int32_t wait);
+  App* dbgFcPlotFree();
+  int32_t dbgPlotCount() const { return dbgPlots_; }
 
   // ---- device events: 0, none is for the base application.
   virtual int32_t processMotionCtrlEvent(void*) { return 0; }
@@ -307,6 +315,9 @@ class App : public DataSet {
 
  private:
   void report(const char* text);
+  // The editor of a slot, made as a least window when the slot is empty.
+  rt::Object* editorIn(rt::Object** slot, int index, const char* title);
+  App* openEditor(rt::Object** slot, int index, const char* title, rt::Sel notice);
   // Logs that an accessor has nothing to answer yet.
   void missing(const char* accessor, const char* what) const;
   // The reactions to the instrument's objects and cells; true when the change was handled.
@@ -341,6 +352,8 @@ class App : public DataSet {
   int32_t loadingData_ = 0;
   int32_t avgLoadInProgress_ = 0;
   int32_t autoSeqFlag_ = 0;
+  int32_t dbgPlots_ = 0;
+  rt::Object* leastEditors_[3]{};
   double fringeContrastRef_;
   double fringeContrastTest_;
   uint32_t worldExtent_ = 0;
