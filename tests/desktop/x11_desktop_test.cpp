@@ -255,9 +255,21 @@ TEST_F(DesktopOnDisplay, WhatIsHeldOpenIsOnTheScreen) {
       window = find(kTitle, before);
       return find(kDesktop, before).count > kW * kH / 2 && window.found() == c.in_application;
     })) << log();
-    usleep(500000);  // the last drawing of the start-up
-    before = screen();
     const auto act = [&](std::vector<std::string> a) { return xdotool(a) == 0; };
+    // The screen once the start-up drawing has settled; the start-up logo goes with the first
+    // press (a click on the empty desktop).
+    const auto settled = [&] {
+      return wait_for([&] {
+        usleep(300000);
+        std::vector<uint32_t> now = screen();
+        const bool still = now == before;
+        before = std::move(now);
+        return still;
+      });
+    };
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(act({"mousemove", "900", "60", "click", "1"}));
+    ASSERT_TRUE(settled());
 
     if (c.answer) {
       ASSERT_TRUE(act({"mousemove", "500", "300", "key", "ctrl+c"}));
