@@ -12,6 +12,7 @@
 #include "model/cells/cell_text.h"
 #include "model/cells/data_cell.h"
 #include "model/cells/param_cell.h"
+#include "model/runtime/archive_checks.h"
 #include "model/runtime/ascii_filer.h"
 #include "model/runtime/class.h"
 #include "model/runtime/class_def.h"
@@ -152,6 +153,20 @@ rt::Object* AppVwCfg::fileOutFor(rt::AsciiFiler* filer) {
   rt::Object* answer = StdVwCfg::fileOutFor(filer);
   client(app);
   return answer;
+}
+
+// The stored parameters are copies of parameter cells, each one sent messages when the layout is
+// engaged: a file whose list holds nil or another kind of object is refused. Each copy stands
+// alone, as the saver writes it: one tied to a parent or to children would reach cells that are
+// freed before it when the list goes.
+const char* AppVwCfg::checkArchived() {
+  if (const char* why = StdVwCfg::checkArchived()) return why;
+  if (const char* why = rt::archived_members_error(parameters_, ParamCell::staticClass())) return why;
+  for (uint32_t i = 0; parameters_ && i < parameters_->size(); ++i) {
+    auto* p = static_cast<ParamCell*>(parameters_->at(static_cast<int>(i)));
+    if (p->parent() || p->children()) return "a stored parameter is tied to other cells";
+  }
+  return nullptr;
 }
 
 void AppVwCfg::terminate() {

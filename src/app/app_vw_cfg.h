@@ -63,6 +63,7 @@ class AppVwCfg : public StdVwCfg {
   AppVwCfg* lockHash(const char* stored);
 
   rt::Object* fileOutFor(rt::AsciiFiler* filer) override;
+  const char* checkArchived() override;
   void terminate() override;
 
  private:

@@ -180,6 +180,13 @@ const char* Layer::checkArchived() {
         return o->isKindOf(staticClass()) ? static_cast<Layer*>(o)->backLayer_ : nullptr;
       }))
     return why;
+  // A layer frees its controller when it ends, so controllers that are layers controlling each
+  // other in a ring would free one another without end (a layer its own controller is the rule).
+  if (const char* why = rt::archived_chain_error(this, [](Object* o) -> Object* {
+        auto* l = o->isKindOf(staticClass()) ? static_cast<Layer*>(o) : nullptr;
+        return l && l->controller_ != l ? l->controller_ : nullptr;
+      }))
+    return why;
   return rt::archived_members_error(frontLayers_, staticClass());
 }
 

@@ -269,6 +269,9 @@ TEST(AppFile, DamagedFilesAnswerTheLoadError) {
       {"a broken class name field", replaced("TestApp", "NoSuchApp")},
       {"unknown cell class from another installation", replaced("TextPC", "TextPQ")},
       {"root is not an application layout", notApp},
+      // The list of stored parameters counts one slot more: its last entry is nil.
+      {"nil among the stored parameters", replaced(" i0 i13 \n", " i0 i14 \n")},
+      {"a stored parameter with a parent", replaced("#TextPC @0 ", "#TextPC @1 ")},
   };
   for (const Case& c : cases) {
     const std::string path = dir / "bad.app";

@@ -54,6 +54,11 @@ std::string dataCell(const char* parent, const char* label = "0", const char* id
   return std::string("0 #DataCell @0 @0 @") + parent + " @0 *0 *0 $0 *0 @0 @0 @0 @0 @" + label + " c0 @" + ident +
          " @0 i1 i0 c0 i0 i0 d0 d0 d0 i0 i0 @0 @0 \n";
 }
+// A sharable layer record with the given controller record.
+std::string dropItem(const char* controller) {
+  return std::string("0 #DropItem i0 i65537 i0 @0 @0 i0 @") + controller +
+         " @0 @0 @0 i0 i0 s0 @0 @0 @0 i0 i0 i0 @0 @0 i0 i0 @0 \n";
+}
 const std::string kText = "0 #CharString i1 *1\"x \n";
 const std::string kFrontList = "4 #OrdCltn @3 i0 i1 \n";
 
@@ -69,6 +74,9 @@ TEST_F(HostileArchive, CyclesAndWrongMembersAreLoadErrors) {
       {"configuration its own back, shared when attached", H + "0 #Config @0 @0 @0 @1 @0 l0 l0 i1 i1 \n",
        "its links come back to it"},
       {"layer its own back layer", H + "0 #Layer i0 i65537 i0 @1 @0 i0 @0 @0 @0 @0 i1 i0 \n", "its links come back"},
+      // Layers that may be shared, so that only the cycle can refuse them.
+      {"two layers each other's controller", H + dropItem("2") + dropItem("1"), "its links come back"},
+      {"three layers controlling in a ring", H + dropItem("2") + dropItem("3") + dropItem("1"), "its links come back"},
       {"front configurations holding nil",
        H + "0 #Config @0 @0 @0 @0 @2 l0 l0 i0 i1 \n" + kFrontList + "4 #IdArray i4 $0 @0 @0 @0 @0 \n", "holds nil"},
       {"front configurations holding a text",
@@ -113,6 +121,7 @@ TEST_F(HostileArchive, RealClassesRoundTripDeepCopyAndFree) {
   texts.push_back(rt::archive_text(layer));
   release(layer);
   texts.push_back(H + dataCell("0", "2", "2") + kText);  // label and ident one shared text
+  texts.push_back(H + dropItem("2") + dropItem("2"));    // a layer controlled by another, no ring
   for (const std::string& text : texts) {
     rt::ReadResult r = rt::archive_read_bytes(text, "good");
     ASSERT_NE(r.root, nullptr) << text << r.error;
