@@ -11,6 +11,7 @@
 #include "model/runtime/char_string.h"
 #include "model/runtime/class_def.h"
 #include "model/runtime/ord_cltn.h"
+#include "model/runtime/owners.h"
 #include "model/startup/startup_services.h"
 #include "toolkit/controls/menu.h"
 #include "toolkit/event_q.h"
@@ -98,8 +99,8 @@ Menu1* AppVw::defaultMenu() {
 
 AppVw* AppVw::resaveApp() {
   // The desktop shows a failure itself.
-  if (AppDesktop* d = AppDesktop::current())
-    if (rt::CharString* why = d->resaveApp(app_)) why->free();
+  AppDesktop* d = AppDesktop::current();
+  rt::Owned<rt::CharString> shown(d ? d->resaveApp(app_) : nullptr);
   return this;
 }
 

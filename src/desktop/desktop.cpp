@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/hooks.h"
+#include "core/key_codes.h"
 #include "model/runtime/class_def.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
@@ -37,7 +38,6 @@ int32_t g_serverLogging = 0;
 int32_t g_iconAnimation = 1;
 
 constexpr int32_t kKeyF11 = kKeyF1 + 10;
-constexpr int32_t kKeyEsc = 27;
 
 int askEnableDisable(const char* question) {
   // Nobody could answer without a window or while a script or a client runs the program.
@@ -208,7 +208,7 @@ int BaseLyr::remoteControlProcessEvent() {
       }
       break;
     case kRemoteActive:
-      if (isKey(kKeyEsc)) {
+      if (isKey(kKeyEscape)) {
         setRemoteControlState(kRemoteIdle);
         return 1;
       }

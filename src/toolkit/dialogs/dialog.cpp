@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/key_codes.h"
 #include "model/runtime/class_def.h"
 #include "toolkit/cursor.h"
 #include "toolkit/controls/button.h"
@@ -354,13 +355,13 @@ DialogButton* Dialog::forceResponse() {
     if (e.type == kEvKeyboard) {
       DialogButton* other = noButton_ ? noButton_ : yesButton_;
       switch (e.key_code) {
-        case 10:
-        case 13: answer = yesButton_; break;
-        case 27:
+        case kKeyLineFeed:
+        case kKeyReturn: answer = yesButton_; break;
+        case kKeyEscape:
           g_escaped = 1;
           answer = other;
           break;
-        case 44: answer = other; break;
+        case kKeyComma: answer = other; break;
         default: answer = noButton_ ? nullptr : yesButton_; break;
       }
     } else {
@@ -412,9 +413,9 @@ int Dialog::keyboardEvent() {
   if (mustDo_ != 1 || !visible()) return 0;
   DialogButton* b = nullptr;
   switch (gp_currentEvent.key_code) {
-    case 10:
-    case 13: b = yesButton_; break;
-    case 27:
+    case kKeyLineFeed:
+    case kKeyReturn: b = yesButton_; break;
+    case kKeyEscape:
       g_escaped = 1;
       b = noButton_ ? noButton_ : yesButton_;
       break;
