@@ -13,7 +13,7 @@
 #include "core/phase/phase_connect.h"
 #include "core/phase/phase_connect_kernels.h"
 #include "core/record_alloc.h"
-#include "core/region/flood_fill_span.h"
+#include "core/numeric/flood_fill_span.h"
 #include "core/row_access.h"
 #include "core/window.h"
 

@@ -14,6 +14,7 @@
 #include "model/runtime/char_string.h"
 #include "model/runtime/class_def.h"
 #include "model/runtime/ord_cltn.h"
+#include "model/runtime/owners.h"
 #include "model/startup/app_list.h"
 #include "model/startup/startup_services.h"
 #include "toolkit/controls/menu.h"
@@ -264,11 +265,10 @@ rt::CharString* AppDesktop::loadAppFrom(const char* path, AppIconVw** icon) {
 }
 
 int AppDesktop::mainLoadApp(const char* path) {
-  rt::CharString* why = loadAppFrom(path);
+  rt::Owned<rt::CharString> why(loadAppFrom(path));
   if (!why) return 1;
   tb_printf("Cannot load application %s\n", path ? path : "");
   if (dialog_services.confirmError) dialog_services.confirmError(why->str());
-  why->free();
   return 0;
 }
 

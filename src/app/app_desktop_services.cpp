@@ -5,6 +5,7 @@
 #include "app/app_vw.h"
 #include "app/app_desktop.h"
 #include "model/runtime/char_string.h"
+#include "model/runtime/owners.h"
 #include "model/startup/app_list.h"
 #include "model/startup/startup_services.h"
 
@@ -23,12 +24,11 @@ ts_app_view* loadApp(const char* file) {
   AppDesktop* d = AppDesktop::current();
   if (!d) return g_before.mainLoadApp(file);
   AppIconVw* icon = nullptr;
-  rt::CharString* why = d->loadAppFrom(file, &icon);
+  rt::Owned<rt::CharString> why(d->loadAppFrom(file, &icon));
   if (why) {
     // A start-up list names files that may be gone or damaged: the rest of the list still loads.
     tb_printf("Cannot load application %s\n", file ? file : "");
     if (dialog_services.confirmError) dialog_services.confirmError(why->str());
-    why->free();
     return nullptr;
   }
   // The start-up places the icon next, at the list's place or a free one; until then it takes
@@ -73,10 +73,9 @@ const char* loadDataFrom(ts_app_view* v, const char* file) {
   if (!AppDesktop::current()) return g_before.loadDataFrom(v, file);
   static std::string message;
   App* app = v ? icon_of(v)->masterModel() : nullptr;
-  rt::CharString* why = app ? app->loadDataFrom(file) : nullptr;
+  rt::Owned<rt::CharString> why(app ? app->loadDataFrom(file) : nullptr);
   if (!why) return nullptr;
   message = why->str();
-  why->free();
   return message.c_str();
 }
 

@@ -14,6 +14,7 @@
 #include "model/runtime/char_string.h"
 #include "model/runtime/class_def.h"
 #include "model/runtime/ord_cltn.h"
+#include "model/runtime/owners.h"
 #include "model/startup/startup_services.h"
 #include "toolkit/controls/menu.h"
 #include "toolkit/event_q.h"
@@ -104,8 +105,8 @@ rt::Object* AppVw::printFileManager() { return app_ ? app_->fileManager() : StdL
 
 AppVw* AppVw::resaveApp() {
   // The desktop shows a failure itself.
-  if (AppDesktop* d = AppDesktop::current())
-    if (rt::CharString* why = d->resaveApp(app_)) why->free();
+  AppDesktop* d = AppDesktop::current();
+  rt::Owned<rt::CharString> shown(d ? d->resaveApp(app_) : nullptr);
   return this;
 }
 

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "core/hooks.h"
-#include "core/system/timer.h"
 
 namespace {
 const char* const kErrNames[ERR_COUNT] = {
@@ -50,18 +49,6 @@ FILE* tb_printf_stream() {
   if (tb_printf == tb_printf_stdout) return stdout;
   if (tb_printf == tb_printf_stderr) return stderr;
   return nullptr;
-}
-
-void tb_printf_ts(const char* fmt, ...) {
-  char stamp[40];
-  u_timestamp(stamp);
-  tb_printf("%s ", stamp);
-  char text[512];
-  va_list ap;
-  va_start(ap, fmt);
-  std::vsnprintf(text, sizeof text, fmt, ap);
-  va_end(ap);
-  tb_printf("%s", text);
 }
 
 const char* tb_err_name(int err) {

@@ -18,9 +18,6 @@ int u_fprintf_flush(FILE* stream, const char* fmt, ...) __attribute__((format(pr
 // The stream behind tb_printf when it is one of the two standard printers, else null.
 FILE* tb_printf_stream();
 
-// A local time stamp and a blank, then the text (at most 511 characters) through tb_printf.
-void tb_printf_ts(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-
 // "NO_ERROR", the table's name, or "invalid error number %d". The text lives in a per-thread
 // buffer that the next call overwrites.
 const char* tb_err_name(int err);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/hooks.h"
+#include "core/key_codes.h"
 #include "core/system/message_box.h"
 #include "desktop/logo_window.h"
 #include "toolkit/disp_object.h"
@@ -43,7 +44,6 @@ int32_t g_serverLogging = 0;
 int32_t g_iconAnimation = 1;
 
 constexpr int32_t kKeyF11 = kKeyF1 + 10;
-constexpr int32_t kKeyEsc = 27;
 
 int askEnableDisable(const char* question) {
   // Nobody could answer without a window or while a script or a client runs the program.
@@ -243,7 +243,7 @@ int BaseLyr::remoteControlProcessEvent() {
       }
       break;
     case kRemoteActive:
-      if (isKey(kKeyEsc)) {
+      if (isKey(kKeyEscape)) {
         setRemoteControlState(kRemoteIdle);
         return 1;
       }

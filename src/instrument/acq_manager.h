@@ -6,37 +6,11 @@
 #include <string>
 
 #include "core/sys_info.h"
+#include "instrument/acq_requests.h"
 
 constexpr const char* kAcqLibraryName = "libDuVud.so";
 constexpr const char* kAcqIniName = "DuVud.ini";
 constexpr int kAcqEntryPoints = 31;
-
-// The request records, byte for byte as the library reads them (little-endian words).
-struct acqStartRequest {
-  int32_t command;   // 1 grab frames, 2 continuous, 4 on-board processing
-  int32_t reserved;
-  int32_t count;     // frames (1) or the on-board parameter (4)
-  int32_t flag;
-  int32_t x, y, width, height;
-};
-static_assert(sizeof(acqStartRequest) == 32);
-
-struct acqReadRequest {
-  int32_t command;   // 2 current frame, 3 frame `frame`, 5-7 on-board results
-  int32_t reserved;
-  int32_t frame;
-  int32_t timeout_ms;
-  int32_t x, y, width, height;
-  uint8_t unused32[24];
-  int32_t one;       // always 1
-  int32_t unused60;
-  void* dest;
-};
-static_assert(sizeof(acqReadRequest) == 72 && sizeof(void*) == 8);
-
-struct acqGraphicsCommand {
-  uint8_t bytes[80];
-};
 
 // The bound entry points.
 struct AcqLibrary {

@@ -1,6 +1,7 @@
 #include "instrument/align_view.h"
 
 #include "core/errors.h"
+#include "core/system/timer.h"
 
 namespace {
 AvModeReader g_board = nullptr;

@@ -35,7 +35,7 @@ int pl_grab_frames(sysInfo* si, int count, int flag) {
   if (int e = pl_mode_setup(si, 0)) return e;
   // Each call builds its own request: no record is shared between threads.
   acqStartRequest start{};
-  start.command = 1;
+  start.command = kAcqGrabFrames;
   start.count = count;
   start.flag = flag;
   if (!L->AcquireStart(&start)) return mapped(op, "cannot start grabbing", ERR_INVALID_PARAM);
@@ -65,7 +65,7 @@ int pl_copy_frame(sysInfo*, fbmat* dest, int frame, int timeout_s) {
     tb_printf("pl_copy_frame: invalid frame number = %d\n", frame);
     return ERR_PARAM_OUT_OF_RANGE;
   }
-  return read_into("pl_copy_frame", dest, dest->matrix, frame == -1 ? 2 : 3, frame < 0 ? 0 : frame,
+  return read_into("pl_copy_frame", dest, dest->matrix, frame == -1 ? kAcqContinuous : kAcqReadFrame, frame < 0 ? 0 : frame,
                    timeout_s * 1000);
 }
 
@@ -77,7 +77,7 @@ int pl_copy_fb(sysInfo*, fbmat* dest) {
     tb_printf("pl_copy_fb: only one frame copy allowed\n");
     e = ERR_PARAM_OUT_OF_RANGE;
   } else {
-    e = read_into("pl_copy_fb", dest, dest->matrix, 2, 0, 1000);
+    e = read_into("pl_copy_fb", dest, dest->matrix, kAcqContinuous, 0, 1000);
   }
   g_copy_lock.unlock();
   return e;
@@ -94,7 +94,7 @@ int fg_grab_buckets(sysInfo* si, fbmat* dest, int count, int timeout_s) {
   if (live) fg_set_live(si, 0);
   int e = pl_grab_frames(si, count, 0);
   for (int k = 0; !e && k < count; ++k)
-    e = read_into("pl_copy_frame", dest, dest->blocks[k], 3, k, timeout_s * 1000);
+    e = read_into("pl_copy_frame", dest, dest->blocks[k], kAcqReadFrame, k, timeout_s * 1000);
   pl_stop(si);
   // Live video comes back on every path, the failing ones included.
   if (live) {

@@ -343,7 +343,7 @@ int live_on(sysInfo* si) {
     }
   }
   acqStartRequest start{};
-  start.command = 2;
+  start.command = kAcqContinuous;
   L->AcquireStart(&start);
   si->acqRunning = 1;
   return 0;

@@ -12,7 +12,7 @@
 #include "model/runtime/class_def.h"
 #include "model/startup/event_queue.h"
 #include "model/startup/startup_services.h"
-#include "plots/gkernel/gplatform_hooks.h"
+#include "plots/gplatform_hooks.h"
 #include "toolkit/base_layer.h"
 #include "toolkit/dialogs/system_box.h"
 #include "toolkit/display.h"

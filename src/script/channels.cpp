@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/key_codes.h"
 #include "core/text/printf_format.h"
 #include "core/system/serial_port.h"
 #include "script/interp.h"
@@ -20,7 +21,6 @@ constexpr int kTextMax = 8191;
 constexpr int kWrapColumn = 80;
 constexpr int kZoneWidth = 14;
 constexpr int kSerialLineMax = 4095;
-constexpr unsigned char kEscape = 27;
 
 bool IsOpen(const bi_channel& ch) { return ch.stream != nullptr || ch.serial_port != -1; }
 bool IsSerial(const bi_channel& ch) { return !ch.stream && ch.serial_port != -1; }
@@ -256,7 +256,7 @@ void ReadSerialLine(bi_channel* ch) {
     bool skip_lf = ch->after_cr && c == '\n' && n == 0;
     ch->after_cr = 0;
     if (skip_lf) continue;
-    if (c == kEscape && ch->abort_on_escape) {
+    if (c == kKeyEscape && ch->abort_on_escape) {
       EmptyInputLine();
       ReportError(E_SERIAL, "Processing aborted.");
     }

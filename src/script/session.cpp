@@ -172,24 +172,63 @@ void SessionEnd(bi_state* s) {
 
 }  // namespace bi
 
+namespace {
+
+// A session current for the length of one call. However the call leaves (a return, or an exception
+// out of the interpreter), the session ends, its capture file goes, its memory is freed and the
+// interpreter's state and application pointers are put back as they were.
+class SessionScope {
+ public:
+  SessionScope(void* owner, int capture, const uint8_t* initial_options)
+      : previous_(bi::BIC),
+        previous_app_(bi::g_current_app),
+        s_(bi::SessionBegin(owner, capture, initial_options)) {
+    if (!s_) return;
+    bi::BIC = s_;
+    bi::g_current_app = owner;
+  }
+  SessionScope(const SessionScope&) = delete;
+  SessionScope& operator=(const SessionScope&) = delete;
+  ~SessionScope() {
+    if (s_) {
+      bi::SessionEnd(s_);
+      if (s_->capture_file) {
+        fclose(s_->capture_file);
+        unlink(capture_name);
+      }
+      bi::Free(s_);
+    }
+    bi::BIC = previous_;
+    bi::g_current_app = previous_app_;
+  }
+  bi::bi_state* get() const { return s_; }
+
+  char capture_name[4200] = "";  // the capture file's name, once made
+  bi::CaptureSink sink{};        // what the capture file writes through, until it is closed
+
+ private:
+  bi::bi_state* previous_;
+  void* previous_app_;
+  bi::bi_state* s_;
+};
+
+}  // namespace
+
 int32_t bi_run_session(void* owner, const char* script_path, int interactive, int capture,
                        const uint8_t* initial_options, char* output_text, bi_value* result) {
   using namespace bi;
   if (output_text) output_text[0] = '\0';
   if (result) *result = bi_value{};
-  bi_state* previous = BIC;
-  void* previous_app = g_current_app;
-  bi_state* s = SessionBegin(owner, capture, initial_options);
+  SessionScope scope(owner, capture, initial_options);
+  bi_state* s = scope.get();
   if (!s) {
     SetMessage(output_text, g_session_depth >= kMaxSessionDepth ? "Script sessions nested too deeply"
                                                                  : "Out of memory");
     return 1;
   }
-  BIC = s;
-  g_current_app = owner;
   int32_t status = 0;
-  char capture_name[4200] = "";
-  CaptureSink sink{};
+  char* capture_name = scope.capture_name;
+  CaptureSink& sink = scope.sink;
 
   if (interactive) {
     s->interactive = 1;
@@ -197,7 +236,7 @@ int32_t bi_run_session(void* owner, const char* script_path, int interactive, in
     s->console_out = Channel(stdout);
   } else if (capture) {
     const char* dir = getenv("TMPDIR");
-    snprintf(capture_name, sizeof capture_name, "%s/TQS_XXXXXX", dir && *dir ? dir : "/tmp");
+    snprintf(capture_name, sizeof scope.capture_name, "%s/TQS_XXXXXX", dir && *dir ? dir : "/tmp");
     int fd = mkstemp(capture_name);
     sink = CaptureSink{fd, 0, s};
     s->capture_file = fd >= 0 ? OpenCapture(&sink) : nullptr;
@@ -207,7 +246,7 @@ int32_t bi_run_session(void* owner, const char* script_path, int interactive, in
         unlink(capture_name);
       }
       if (output_text) {
-        char message[sizeof capture_name + 40];
+        char message[sizeof scope.capture_name + 40];
         snprintf(message, sizeof message, "Cannot create temporary file %s", capture_name);
         CopyCut(output_text, kOutputTextSize, message);
       }
@@ -266,26 +305,15 @@ int32_t bi_run_session(void* owner, const char* script_path, int interactive, in
     }
   }
 
-  SessionEnd(s);
-  if (s->capture_file) {
-    fclose(s->capture_file);
-    unlink(capture_name);
-  }
-  Free(s);
-  BIC = previous;
-  g_current_app = previous_app;
   return status;
 }
 
 int32_t bi_run_file(void* owner, const char* script_path, FILE* in, FILE* out, bi_value* result) {
   using namespace bi;
   if (result) *result = bi_value{};
-  bi_state* previous = BIC;
-  void* previous_app = g_current_app;
-  bi_state* s = SessionBegin(owner, 0, nullptr);
+  SessionScope scope(owner, 0, nullptr);
+  bi_state* s = scope.get();
   if (!s) return 1;
-  BIC = s;
-  g_current_app = owner;
   s->console_in = Channel(in);
   s->console_out = Channel(out);
   int32_t status = 1;
@@ -303,9 +331,5 @@ int32_t bi_run_file(void* owner, const char* script_path, FILE* in, FILE* out, b
     *result = s->stop_value;
     s->stop_value = bi_value{};
   }
-  SessionEnd(s);
-  Free(s);
-  BIC = previous;
-  g_current_app = previous_app;
   return status;
 }

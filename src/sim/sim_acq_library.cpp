@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "instrument/acq_requests.h"
 #include "sim/sim_world.h"
 
 #define SIM_EXPORT extern "C" __attribute__((visibility("default")))
@@ -52,7 +53,7 @@ struct Library {
   uint32_t current_device = 0, current_input = 0, current_mode = 0;
   bool open = false;
   // acquisition
-  int command = 0;     // 1 grab, 2 continuous
+  int command = 0;     // kAcqGrabFrames, kAcqContinuous or 0
   int grab_count = 0;
   int64_t live_frame = 0;
   double trigger_mode = 1, data_skip = 1, shutter = 1, chab_gain = 1, x_scale = 1, y_scale = 1;
@@ -107,8 +108,6 @@ const Mode* mode_of(Library& l, uint32_t id) {
       if (m.id == id) return &m;
   return nullptr;
 }
-
-uint32_t load32(const uint8_t* p) { uint32_t v; std::memcpy(&v, p, 4); return v; }
 
 // A subsampled frame: each delivered pixel is the rounded mean of its sx x sy camera pixels, as a
 // binning camera delivers it.
@@ -195,16 +194,15 @@ SIM_EXPORT int AcquireStart(void* request) {
   std::lock_guard<std::mutex> g(l.lock);
   ++l.changing_calls;
   if (!l.open) return fail(l, kErrDeviceClosed);
-  auto* r = static_cast<const uint8_t*>(request);
-  int cmd = int(load32(r));
-  if (cmd == 1) {
-    l.command = 1;
-    l.grab_count = int(load32(r + 8));
+  const auto* r = static_cast<const acqStartRequest*>(request);
+  if (r->command == kAcqGrabFrames) {
+    l.command = kAcqGrabFrames;
+    l.grab_count = r->count;
     l.clock.advance(l.grab_count * l.data_skip / mode_of(l, l.current_mode)->rate);
     return 1;
   }
-  if (cmd == 2) {
-    l.command = 2;
+  if (r->command == kAcqContinuous) {
+    l.command = kAcqContinuous;
     return 1;
   }
   return fail(l, kErrInvalidParameter);  // no on-board processing here
@@ -222,22 +220,18 @@ SIM_EXPORT int ReadDevice(void* request) {
   Library& l = lib();
   std::lock_guard<std::mutex> g(l.lock);
   if (!l.open) return fail(l, kErrDeviceClosed);
-  auto* r = static_cast<const uint8_t*>(request);
-  int cmd = int(load32(r));
-  int frame_no = int(load32(r + 8));
-  int x = int(load32(r + 16)), y = int(load32(r + 20));
-  int w = int(load32(r + 24)), h = int(load32(r + 28));
-  void* dest;
-  std::memcpy(&dest, r + 64, sizeof dest);
+  const auto* r = static_cast<const acqReadRequest*>(request);
+  const int frame_no = r->frame, x = r->x, y = r->y, w = r->width, h = r->height;
+  void* dest = r->dest;
   const Mode* m = mode_of(l, l.current_mode);
-  if (!dest || w <= 0 || h <= 0 || load32(r + 56) != 1) return fail(l, kErrInvalidParameter);
+  if (!dest || w <= 0 || h <= 0 || r->one != 1) return fail(l, kErrInvalidParameter);
   int64_t frame;
-  if (cmd == 2) {
+  if (r->command == kAcqContinuous) {
     if (l.command == 0) return fail(l, kErrTimedOut);
-    frame = l.command == 2 ? l.live_frame++ : l.grab_count - 1;
-    if (l.command == 2) l.clock.advance(1 / m->rate);
-  } else if (cmd == 3) {
-    if (l.command != 1 || frame_no < 0) return fail(l, kErrTimedOut);
+    frame = l.command == kAcqContinuous ? l.live_frame++ : l.grab_count - 1;
+    if (l.command == kAcqContinuous) l.clock.advance(1 / m->rate);
+  } else if (r->command == kAcqReadFrame) {
+    if (l.command != kAcqGrabFrames || frame_no < 0) return fail(l, kErrTimedOut);
     if (frame_no == l.never_frame || frame_no == l.timeout_frame || frame_no >= l.grab_count) {
       if (frame_no == l.timeout_frame) l.timeout_frame = -1;  // a time-out happens once
       return fail(l, kErrTimedOut);
@@ -313,7 +307,7 @@ SIM_EXPORT int AcqDeviceSet(const char* name, void* value) {
   if (n == "CFG FILE PATH") l.cfg_path = static_cast<const char*>(value);
   else if (n == "GRAPHICS COMMAND") {
     auto* p = static_cast<const uint8_t*>(value);
-    l.graphics.emplace_back(p, p + 80);
+    l.graphics.emplace_back(p, p + sizeof(acqGraphicsCommand));
   } else if (n == "DATA SKIP") l.data_skip = v;
   else if (n == "TRIGGER MODE") l.trigger_mode = v;
   else if (n == "X DATA SCALE" || n == "Y DATA SCALE") {
@@ -474,9 +468,9 @@ SIM_EXPORT double SimAcqSetting(const char* name) {
 }
 
 SIM_EXPORT int SimAcqGraphicsCount() { return int(lib().graphics.size()); }
-SIM_EXPORT int SimAcqGraphicsGet(int index, uint8_t out[80]) {
+SIM_EXPORT int SimAcqGraphicsGet(int index, uint8_t out[sizeof(acqGraphicsCommand)]) {
   Library& l = lib();
   if (index < 0 || size_t(index) >= l.graphics.size()) return 0;
-  std::memcpy(out, l.graphics[size_t(index)].data(), 80);
+  std::memcpy(out, l.graphics[size_t(index)].data(), sizeof(acqGraphicsCommand));
   return 1;
 }

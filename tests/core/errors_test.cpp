@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/hooks.h"
+#include "core/system/timer.h"
 #include "support/capture_printf.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/fit/outlier_clip.h"
 #include "core/fit/surface_fit.h"
 #include "core/fit/surface_remove.h"
 #include "core/map/matrix_clip.h"

@@ -7,7 +7,7 @@
 #include "core/errors.h"
 #include "core/map/matrix_trim.h"
 #include "core/record_alloc.h"
-#include "core/region/flood_fill.h"
+#include "core/numeric/flood_fill.h"
 #include "matrix_test_maps.h"
 #include "support/counting_alloc.h"
 

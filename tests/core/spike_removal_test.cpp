@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/fit/outlier_clip.h"
 #include "core/test_maps.h"
 #include "support/counting_alloc.h"
 

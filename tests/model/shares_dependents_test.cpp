@@ -1,9 +1,13 @@
-// Shares (shared$, free, notOwner$) and dependents (addDependent:, changed:, deferred releases).
+// Shares (shared$, free, notOwner$), dependents (addDependent:, changed:, deferred releases) and
+// the holders that own or watch objects.
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include "model/runtime/class_def.h"
 #include "model/runtime/dep_object.h"
 #include "model/runtime/ord_cltn.h"
+#include "model/runtime/owners.h"
 #include "support/rt_errors.h"
 #include "test_classes.h"
 
@@ -247,4 +251,60 @@ TEST(Dependents, EachDependentAndItsPerformForms) {
   keys->free();
   values->free();
   for (rt::Object* o : std::initializer_list<rt::Object*>{model, a, b, x, y, z}) o->free();
+}
+
+TEST(Owners, AnOwnedObjectIsFreedOnceWhenItsHolderEnds) {
+  Counts n;
+  {
+    rt::Owned<Probe> held(probe("held"));
+    rt::Owned<Probe> moved(std::move(held));
+    EXPECT_EQ(held.get(), nullptr);
+    EXPECT_EQ(moved->text_.text(), std::string("held"));
+    rt::Owned<Probe> assigned;
+    assigned = std::move(moved);
+    EXPECT_EQ(n.newTerminations(), 0);
+  }
+  EXPECT_EQ(n.newTerminations(), 1);
+
+  rt::Owned<Probe> replaced(probe("first"));
+  replaced.reset(probe("second"));
+  EXPECT_EQ(n.newTerminations(), 2);
+  Probe* kept = replaced.release();
+  replaced.reset();
+  EXPECT_EQ(n.newTerminations(), 2) << "a released object is the caller's";
+  kept->free();
+  EXPECT_EQ(n.newDestructions(), 3);
+}
+
+TEST(Owners, AWatchBecomesNullWhenItsObjectIsFreed) {
+  Counts n;
+  Probe* target = probe("target");
+  target->shared();
+  rt::Watch<Probe> watch(target);
+  rt::Watch<Probe> copy(watch);
+  auto later = std::make_unique<rt::Watch<Probe>>();
+  *later = target;
+  target->free();
+  EXPECT_EQ(watch.get(), target) << "a share remains";
+  later.reset();  // a watch that ends first is forgotten
+  target->free();
+  EXPECT_EQ(watch.get(), nullptr);
+  EXPECT_EQ(copy.get(), nullptr);
+
+  // Pointed elsewhere, a watch no longer follows the old object.
+  Probe* a = probe("a");
+  Probe* b = probe("b");
+  rt::Watch<Probe> w(a);
+  w = b;
+  a->free();
+  EXPECT_EQ(w.get(), b);
+  // Freed while a notification runs: null at once, although the memory waits for the end.
+  Probe* model = probe("model");
+  Probe* dependent = probe("dependent");
+  model->addDependent(dependent);
+  dependent->freeOnUpdate_ = b;
+  model->changed();
+  EXPECT_EQ(w.get(), nullptr);
+  for (Probe* p : {model, dependent}) p->free();
+  EXPECT_EQ(n.newDestructions(), 5);
 }

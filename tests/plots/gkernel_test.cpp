@@ -20,7 +20,7 @@ int record_box(uint16_t, const char* caption, const char* text) {
 
 // A memory device of w x h pixels whose VDC are its pixels (VDC x maps to column x).
 int memory_device(int w, int h, int depth = 8) {
-  const int dev = gopen("/dev/null", 0, "SMDpixel", 4, depth);
+  const int dev = gopen("/dev/null", 0, "SMDpixel", kOpenMatrices3d, depth);
   const int32_t size[2] = {w, h};
   gescape_out out{1, nullptr, 0};
   gescape(dev, SMD_DEFINE_XY, size, &out);
@@ -87,43 +87,43 @@ TEST_F(Kernel, PixelCoordinatesRoundAQuarterUpTowardZero) {
 }
 
 TEST_F(Kernel, MappingFollowsExtentSurfaceAndModelMatrix) {
-  const int dev = gopen("/dev/null", 0, "SMDpixel", 4, 8);
+  const int dev = gopen("/dev/null", 0, "SMDpixel", kOpenMatrices3d, 8);
   intvdc_extent(dev, 0, 0, 639, 479);
   ASSERT_NE(gdev_surface(dev), nullptr);
   EXPECT_EQ(gdev_surface(dev)->width, 640);
   EXPECT_EQ(gdev_surface(dev)->height, 480);
   float x, y, z;
-  transform_point(dev, 6, 639, 0, 0, &x, &y, &z);
+  transform_point(dev, kTransformToDevice, 639, 0, 0, &x, &y, &z);
   EXPECT_EQ(gdev_round(x), 640);  // one past the last column, clipped away when drawn
   vdc_extent(dev, 0, 0, 0, 1, 1, 0);  // equal z bounds still give a finite z scale
-  transform_point(dev, 6, 0, 1, 1, &x, &y, &z);
+  transform_point(dev, kTransformToDevice, 0, 1, 1, &x, &y, &z);
   EXPECT_EQ(y, 480.0f);  // y grows upward from the bottom row
   EXPECT_FLOAT_EQ(z, 100 + 4 * 640);
   // w within 0.0001 of 1 counts as 1; otherwise x and y (never z) are divided.
   float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1.00005f};
-  concat_matrix(dev, m, 0);
-  transform_point(dev, 0, 3, 5, 7, &x, &y, &z);
+  concat_matrix(dev, m, kConcatReplace);
+  transform_point(dev, kTransformModel, 3, 5, 7, &x, &y, &z);
   EXPECT_EQ(x, 3.0f);
   m[15] = 0.5f;
-  concat_matrix(dev, m, 0);
-  transform_point(dev, 0, 3, 5, 7, &x, &y, &z);
+  concat_matrix(dev, m, kConcatReplace);
+  transform_point(dev, kTransformModel, 3, 5, 7, &x, &y, &z);
   EXPECT_EQ(x, 6.0f);
   EXPECT_EQ(y, 10.0f);
   EXPECT_EQ(z, 7.0f);
   // A new extent discards the model matrix.
   vdc_extent(dev, 0, 0, 0, 1, 1, 0);
-  transform_point(dev, 0, 3, 5, 7, &x, &y, &z);
+  transform_point(dev, kTransformModel, 3, 5, 7, &x, &y, &z);
   EXPECT_EQ(x, 3.0f);
   // The matrix stack holds 18; a push beyond that does nothing at all.
   const float twice[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1};
-  for (int k = 0; k < kMatrixStackDepth; ++k) push_concat_matrix(dev, twice, 0, 1);
-  transform_point(dev, 0, 1, 0, 0, &x, nullptr, nullptr);
+  for (int k = 0; k < kMatrixStackDepth; ++k) push_concat_matrix(dev, twice, 0, kPushFrame);
+  transform_point(dev, kTransformModel, 1, 0, 0, &x, nullptr, nullptr);
   EXPECT_EQ(x, float(1 << kMatrixStackDepth));
-  push_concat_matrix(dev, twice, 0, 1);
-  transform_point(dev, 0, 1, 0, 0, &x, nullptr, nullptr);
+  push_concat_matrix(dev, twice, 0, kPushFrame);
+  transform_point(dev, kTransformModel, 1, 0, 0, &x, nullptr, nullptr);
   EXPECT_EQ(x, float(1 << kMatrixStackDepth));
   pop_matrix_all(dev);
-  transform_point(dev, 0, 1, 0, 0, &x, nullptr, nullptr);
+  transform_point(dev, kTransformModel, 1, 0, 0, &x, nullptr, nullptr);
   EXPECT_EQ(x, 1.0f);
 }
 

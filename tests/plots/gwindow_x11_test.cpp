@@ -8,8 +8,8 @@
 
 #include "platform/present/x11_presenter.h"
 #include "plots/gkernel/gdevice.h"
-#include "plots/gkernel/gplatform_hooks.h"
 #include "plots/gkernel/gprimitives.h"
+#include "plots/gplatform_hooks.h"
 #include "support/temp_dir.h"
 #include "support/xvfb.h"
 #include "toolkit/gp_window_fixture.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "plots/gkernel/gplatform_hooks.h"
+#include "plots/gplatform_hooks.h"
 #include "support/rt_errors.h"
 #include "toolkit/d3_plot_echo.h"
 #include "toolkit/dialogs/modal_wait.h"

@@ -9,7 +9,7 @@
 #include "core/map/matrix_fill.h"
 #include "core/phase/phase_connect.h"
 #include "core/record_alloc.h"
-#include "core/region/flood_fill.h"
+#include "core/numeric/flood_fill.h"
 #include "core/region/hole_fill.h"
 #include "core/region/region_ops.h"
 #include "core/row_access.h"

@@ -9,7 +9,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
-#include "core/region/flood_fill.h"
+#include "core/numeric/flood_fill.h"
 #include "core/window.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "core/hooks.h"
 #include "core/phase/region_list.h"
 #include "core/record_alloc.h"
-#include "core/region/flood_fill_span.h"
+#include "core/numeric/flood_fill_span.h"
 #include "core/window.h"
 
 int mt_fill_enclosed(shortmat* m, const windowInfo* w, int16_t v) {

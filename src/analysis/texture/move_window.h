@@ -1,14 +1,13 @@
 // Moving a map across the camera frame by whole pixels. Where the moved window would reach past
 // the frame, the window stays inside it and the values shift within it instead, so that every
-// value still lands on its requested frame position and what leaves the frame is dropped.
+// value still lands on its requested frame position and what leaves the frame is dropped. The
+// move itself is mt_move_window of core's map folder; the frame stacks share the clamped shift.
 #pragma once
 #include <cstdint>
 #include <cstring>
 
 #include "core/records.h"
 
-// 0, or ERR_BAD_PARAM (map unchanged) when nothing of the moved window would lie in the frame.
-[[nodiscard]] int mt_move_window(datamat* m, int32_t dx, int32_t dy, int32_t frame_width, int32_t frame_height);
 // The clamped move: origin clamped into the frame, values shifted by the excess, vacated rows and
 // columns invalid.
 void mt_shift_in_window(datamat* m, int32_t dx, int32_t dy, int32_t frame_width, int32_t frame_height);

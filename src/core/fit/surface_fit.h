@@ -8,7 +8,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/records.h"
+#include "core/result_records.h"
 
 // Fit models; the number is the record's `type`.
 enum : int32_t {
@@ -17,34 +17,6 @@ enum : int32_t {
   FIT_SPHERE = 2,    // terms 1, y, x, x^2 + y^2
   FIT_CYLINDER = 3,  // terms 1, y, x, x y, y^2, x^2
   FIT_MODE_PLANE = 4,  // robust plane (surface removal only); gives a plane record
-};
-
-// One fit: z(x, y) = offset + x_coef x + y_coef y + x2y2_coef (x^2 + y^2) + xy_coef x y
-//                    + x2_coef x^2 + y2_coef y^2, coefficients the model does not use being 0.
-struct surfInfo {
-  int32_t type;
-  double offset;
-  double x_coef;
-  double y_coef;
-  double x2y2_coef;
-  double xy_coef;
-  double x2_coef;
-  double y2_coef;
-  double rms;
-  int16_t center_x;
-  int16_t center_y;
-  int32_t npoints;
-};
-
-// The four fits of one window made from one set of sums. The piston has no rms.
-struct allSurfInfo {
-  double pst_offset;
-  double pln_offset, pln_x_coef, pln_y_coef, pln_rms;
-  double sph_offset, sph_x_coef, sph_y_coef, sph_x2y2_coef, sph_rms;
-  double cyl_offset, cyl_x_coef, cyl_y_coef, cyl_xy_coef, cyl_x2_coef, cyl_y2_coef, cyl_rms;
-  int16_t center_x;
-  int16_t center_y;
-  int32_t npoints;
 };
 
 // Tilt of a plane fit, in radians.

@@ -3,7 +3,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
-#include "core/region/flood_fill.h"
+#include "core/numeric/flood_fill.h"
 #include "core/row_access.h"
 #include "core/window.h"
 

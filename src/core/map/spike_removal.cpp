@@ -3,8 +3,6 @@
 #include <cstring>
 
 #include "core/errors.h"
-#include "core/fit/surface_fit.h"
-#include "core/fit/surface_remove.h"
 #include "core/map/matrix_loops.h"
 
 namespace {
@@ -58,22 +56,4 @@ int mt_remove_spikes(datamat* m, int32_t threshold) {
     }
   }
   return 0;
-}
-
-int mt_remove_spikes_about_fit(datamat* m, double factor) {
-  if (!m || !m->matrix) return ERR_BAD_PARAM;
-  surfInfo fit{};
-  double rms = 0;
-  int err = fi_fit_poly_surf(m, nullptr, FIT_CYLINDER, &fit, &rms);
-  if (err) return err;
-  err = mt_subtract_fit(m, &m->window, &fit, 0, 0);
-  if (err) return err;
-  const double t = factor * rms;
-  // Truncation toward zero, kept inside the 32-bit range.
-  const int32_t threshold = t != t ? 0 : t >= 2147483647.0 ? INT32_MAX : (t <= -2147483648.0 ? INT32_MIN : int32_t(t));
-  const int spike_err = mt_remove_spikes(m, threshold);
-  // The shape goes back even when the removal failed, so that the map keeps its heights.
-  mt_negate_fit(&fit);
-  err = mt_subtract_fit(m, &m->window, &fit, 0, 0);
-  return spike_err ? spike_err : err;
 }

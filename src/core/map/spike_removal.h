@@ -12,9 +12,3 @@
 // mean (integer division, truncated toward zero) by more than the threshold. Maps of width or
 // height 2 or less are left alone. ERR_NO_MEM when the copy cannot be allocated (map unchanged).
 [[nodiscard]] int mt_remove_spikes(datamat* m, int32_t threshold);
-
-// Spike removal about the general shape: a cylinder (six-term quadratic) fit of the whole window
-// is taken out, spikes are removed with the threshold factor x the fit's residual rms (truncated
-// to an integer), and the shape is put back on the points that remain. Errors of the fit (map
-// unchanged), of the subtraction and of mt_remove_spikes come back unchanged.
-[[nodiscard]] int mt_remove_spikes_about_fit(datamat* m, double factor);

@@ -2,7 +2,7 @@
 
 #include "core/errors.h"
 #include "core/records.h"
-#include "core/region/flood_fill_span.h"
+#include "core/numeric/flood_fill_span.h"
 
 int u_flood_fill_invalid(int32_t** rows, int height, int width, int col, int row) {
   if (!rows || col < 0 || row < 0 || col >= width || row >= height || !dm_valid(rows[row][col]))

@@ -1,8 +1,12 @@
 #include "core/system/timer.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <ctime>
 
 #include <chrono>
+
+#include "core/hooks.h"
 
 namespace {
 double g_timer_ref = 0.0;
@@ -103,3 +107,15 @@ int u_rand15() {
 
 double u_rand() { return u_rand15() / 32768.0; }
 int32_t u_rand_int() { return int32_t(u_rand15() * 2147483647.0 / 32767.0); }
+
+void tb_printf_ts(const char* fmt, ...) {
+  char stamp[40];
+  u_timestamp(stamp);
+  tb_printf("%s ", stamp);
+  char text[512];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(text, sizeof text, fmt, ap);
+  va_end(ap);
+  tb_printf("%s", text);
+}

@@ -20,6 +20,8 @@ int64_t u_time(int64_t* out);
 // Local time as "%Y-%m-%d %H:%M:%S"; text holds at least 40 bytes.
 void u_format_time(int64_t t, char* text);
 void u_timestamp(char* text);
+// A local time stamp and a blank, then the text (at most 511 characters) through tb_printf.
+void tb_printf_ts(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // A 15-bit generator with the classic linear-congruential sequence; its state is per thread and
 // starts as if seeded with 1, so a seeded run repeats exactly.

@@ -10,6 +10,7 @@
 #include "model/runtime/obj_graph.h"
 #include "model/runtime/object_access.h"
 #include "model/runtime/ord_cltn.h"
+#include "model/runtime/owners.h"
 
 namespace rt {
 
@@ -191,7 +192,9 @@ IdArray* Object::asGraph(bool unique) { return ObjGraph::over(this, unique); }
 void Object::show() { archive_show(this, stderr); }
 
 void destroy_now(Object* o) {
-  if (o && !o->isReleased()) detail::ObjectAccess::destroy(o);
+  if (!o || o->isReleased()) return;
+  detail::clear_watches(o);
+  detail::ObjectAccess::destroy(o);
 }
 
 namespace detail {

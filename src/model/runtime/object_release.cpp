@@ -6,6 +6,7 @@
 
 #include "model/runtime/error_hook.h"
 #include "model/runtime/object_access.h"
+#include "model/runtime/owners.h"
 
 namespace rt::detail {
 namespace {
@@ -50,6 +51,7 @@ void release(Object* o) {
     return;
   }
   ObjectAccess::set(o, ObjectAccess::kReleased);
+  clear_watches(o);
   if (ObjectAccess::has(o, ObjectAccess::kHasDependents | ObjectAccess::kIsDependent)) forget_dependents(o);
   ReleaseState& s = state();
   if (s.depth > 0) {

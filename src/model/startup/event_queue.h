@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/key_codes.h"
+
 // Event types the start-up, the abort checks and remote control look at.
 enum : int32_t {
   EV_RIGHT_DOWN = 2,
@@ -20,7 +22,6 @@ enum : int32_t {
 // Window messages posted to the main window by other threads.
 constexpr uint32_t kMsgRemoteRequest = 0x8123;  // becomes an event of type 24 with the tag
 constexpr uint32_t kMsgRemoteAbort = 0x8124;    // becomes an Escape key event
-constexpr int32_t kKeyEscape = 27;
 
 struct ts_event {
   int32_t type;

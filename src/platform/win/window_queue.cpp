@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/key_codes.h"
 #include "platform/present/presenter.h"
 #include "platform/win/queue_internal.h"
 #include "platform/win/window_state.h"
@@ -178,8 +179,8 @@ BOOL TranslateMessage(const MSG* m) {
   if (vk >= 'A' && vk <= 'Z') ch = control ? vk - 'A' + 1 : shift ? vk : vk + 32;
   else if (vk >= '0' && vk <= '9' && !control) ch = shift ? ")!@#$%^&*("[vk - '0'] : vk;  // "*" and "?" make templates
   else if (vk == VK_SPACE) ch = ' ';
-  else if (vk == VK_RETURN) ch = 13;
-  else if (vk == VK_ESCAPE) ch = 27;
+  else if (vk == VK_RETURN) ch = kKeyReturn;
+  else if (vk == VK_ESCAPE) ch = kKeyEscape;
   else if (vk == VK_BACK) ch = 8;
   else if (vk == VK_TAB) ch = 9;
   else if (vk >= 0x60 && vk <= 0x69) ch = '0' + vk - 0x60;

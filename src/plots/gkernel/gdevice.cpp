@@ -194,7 +194,7 @@ int gopen(const char*, int, const char*, int mode, int depth) {
   gdevice* d = &gdevice_table[n];
   std::memset(static_cast<void*>(d), 0, sizeof *d);
   d->in_use = 1;
-  d->matrices_3d = (mode & 4) ? 1 : 0;
+  d->matrices_3d = (mode & kOpenMatrices3d) ? 1 : 0;
   d->vdc_max[0] = d->vdc_max[1] = d->vdc_max[2] = 1;
   d->interior_flags = 3;
   const int white = gp_findColorIndex(255, 255, 255);
@@ -379,13 +379,13 @@ void concat_matrix(int device, const float* m, int mode) {
     std::memcpy(full, m, sizeof full);
   else
     matrix_from_2d(m, full);
-  if (mode == 0) {
+  if (mode == kConcatReplace) {
     matrix_identity(d->model_matrix);
-    mode = 1;
+    mode = kConcatBefore;
   }
-  if (mode == 1)
+  if (mode == kConcatBefore)
     matrix_multiply(full, d->model_matrix, d->model_matrix);
-  else if (mode == 2)
+  else if (mode == kConcatAfter)
     matrix_multiply(d->model_matrix, full, d->model_matrix);
   d->matrix_dirty = 1;
 }
@@ -393,13 +393,13 @@ void concat_matrix(int device, const float* m, int mode) {
 void push_concat_matrix(int device, const float* m, int, int mode) {
   gdevice* d = gdev_get(device);
   if (!d || !m) return;
-  if (mode == 0) {
+  if (mode == kPushBase) {
     if (d->stack_depth == 0) {
       std::memcpy(d->matrix_stack[0], d->model_matrix, sizeof d->model_matrix);
       d->stack_depth = 1;
     }
     matrix_multiply(m, d->model_matrix, d->model_matrix);
-  } else if (mode == 1) {
+  } else if (mode == kPushFrame) {
     if (d->stack_depth >= kMatrixStackDepth) return;
     std::memcpy(d->matrix_stack[d->stack_depth++], d->model_matrix, sizeof d->model_matrix);
     matrix_multiply(d->model_matrix, m, d->model_matrix);
@@ -427,7 +427,9 @@ void transform_point(int device, int kind, float x, float y, float z, float* ox,
   gdevice* d = gdev_get(device);
   if (!d) return;
   gdev_update_matrix(d);
-  const float* m = kind == 6 ? d->combined_matrix : kind == 7 ? d->device_to_vdc : d->model_matrix;
+  const float* m = kind == kTransformToDevice      ? d->combined_matrix
+                   : kind == kTransformDeviceToVdc ? d->device_to_vdc
+                                                   : d->model_matrix;
   float X, Y, Z;
   apply(m, x, y, z, true, &X, &Y, &Z);
   if (ox) *ox = X;

@@ -70,6 +70,26 @@ extern gdevice gdevice_table[kDeviceCount];
 // The open device of that number, or null.
 gdevice* gdev_get(int device);
 
+// The mode bits of gopen.
+enum : int { kOpenMatrices3d = 4 };  // the model matrices are 4 x 4 (else 3 x 3, widened)
+// How concat_matrix combines a matrix with the model matrix.
+enum : int {
+  kConcatReplace = 0,  // the model matrix becomes the matrix
+  kConcatBefore = 1,   // model := matrix x model
+  kConcatAfter = 2,    // model := model x matrix
+};
+// How push_concat_matrix saves the model matrix before it multiplies.
+enum : int {
+  kPushBase = 0,   // into the first stack entry, once, then model := matrix x model
+  kPushFrame = 1,  // onto the stack, then model := model x matrix
+};
+// The matrix transform_point applies.
+enum : int {
+  kTransformModel = 0,        // the model matrix (any kind but the two below)
+  kTransformToDevice = 6,     // model and viewing: model coordinates to device pixels
+  kTransformDeviceToVdc = 7,  // device pixels back to virtual device coordinates
+};
+
 // Devices.
 int gopen(const char* path, int kind, const char* driver, int mode, int depth);
 int gclose(int device);

@@ -358,7 +358,8 @@ void draw_polygon2d(int device, gdevice* d, int n, const gvertex2* v) {
   }
   gsurface* s = gdev_select_target(d);
   if (!s) return;
-  if (d->interior_flags & kInteriorFill) gsurf_fill_polygon2d(n, v, device);
+  if (d->interior_flags & kInteriorFill)
+    gsurf_fill_polygon2d(n, v, d->surface, d->fill_color, d->raster_op, d->write_mask);
   if (d->interior_flags & kInteriorEdge) gsurf_polygon2d_edges(n, v, d->perimeter_color, d->raster_op, s);
 }
 

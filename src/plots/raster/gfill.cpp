@@ -7,7 +7,6 @@
 #include <numeric>
 #include <vector>
 
-#include "plots/gkernel/gdevice.h"
 #include "plots/raster/raster_pixel.h"
 
 namespace {
@@ -60,12 +59,12 @@ struct SpanColor {
   bool xor_mode;
 };
 
-SpanColor span_color(const gdevice* d) {
+SpanColor span_color(gsurface* s, int32_t color, int mode, uint8_t mask) {
   SpanColor sc;
-  gsurf_color_bytes(d->surface, d->fill_color, sc.c);
-  sc.mask = d->write_mask;
+  gsurf_color_bytes(s, color, sc.c);
+  sc.mask = mask;
   for (uint8_t& b : sc.c) b &= sc.mask;
-  sc.xor_mode = d->raster_op == kModeXor;
+  sc.xor_mode = mode == kModeXor;
   return sc;
 }
 
@@ -95,21 +94,17 @@ void write_span(gsurface* s, int row, int left, int right, const SpanColor& sc) 
 
 }  // namespace
 
-void gsurf_fill_span(int row, int left, int right, int device) {
-  gdevice* d = gdev_get(device);
-  if (!d || !d->surface || !d->surface->bits) return;
-  gsurface* s = d->surface;
+void gsurf_fill_span(int row, int left, int right, gsurface* s, int32_t color, int mode, uint8_t mask) {
+  if (!s || !s->bits) return;
   if (row < 0 || row >= s->height) return;
   left = std::max(left, 0);
   right = std::min(right, s->width - 1);
-  if (left <= right) write_span(s, row, left, right, span_color(d));
+  if (left <= right) write_span(s, row, left, right, span_color(s, color, mode, mask));
 }
 
-void gsurf_fill_polygon2d(int n, const gvertex2* v, int device) {
-  gdevice* d = gdev_get(device);
-  if (!d || !d->surface || !d->surface->bits || n <= 0 || !v) return;
-  gsurface* s = d->surface;
-  const SpanColor sc = span_color(d);
+void gsurf_fill_polygon2d(int n, const gvertex2* v, gsurface* s, int32_t color, int mode, uint8_t mask) {
+  if (!s || !s->bits || n <= 0 || !v) return;
+  const SpanColor sc = span_color(s, color, mode, mask);
   g_fill.n = n;
   g_fill.v = v;
   g_fill.index.resize(size_t(n));

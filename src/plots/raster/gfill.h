@@ -25,9 +25,10 @@ struct gpoly3d {
 // Interior style bits.
 enum : uint32_t { kInteriorFill = 1, kInteriorEdge = 2 };
 
-// Fills with the device's fill colour, drawing mode and write mask; any vertex count.
-void gsurf_fill_polygon2d(int count, const gvertex2* v, int device);
-void gsurf_fill_span(int row, int left, int right, int device);
+// Fills with a device's fill colour, drawing mode (kModeXor or any other for replace) and write
+// mask; any vertex count.
+void gsurf_fill_polygon2d(int count, const gvertex2* v, gsurface* s, int32_t color, int mode, uint8_t mask);
+void gsurf_fill_span(int row, int left, int right, gsurface* s, int32_t color, int mode, uint8_t mask);
 void gsurf_polygon2d_edges(int count, const gvertex2* v, int32_t color, int mode, gsurface* s);
 
 // clip: x1, y1, x2, y2 inclusive, or null for gclip_box.

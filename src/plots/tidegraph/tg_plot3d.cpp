@@ -19,14 +19,14 @@ constexpr double kPi = 3.141592653589793;
 
 float radians(float degrees) { return float(degrees * kPi / 180); }
 
-void put_in_front(int dev, const float m[16]) { concat_matrix(dev, m, 1); }
+void put_in_front(int dev, const float m[16]) { concat_matrix(dev, m, kConcatBefore); }
 
 // The view rotation: x about the kernel's X, the map's z (height, the kernel's Y) about Y, the
 // map's y about Z.
 void set_rotation(int dev, float x_rot, float y_rot, float z_rot) {
   float m[16];
   tg_matrix_rotate('X', radians(x_rot), m);
-  concat_matrix(dev, m, 0);
+  concat_matrix(dev, m, kConcatReplace);
   tg_matrix_rotate('Y', radians(z_rot), m);
   put_in_front(dev, m);
   tg_matrix_rotate('Z', radians(y_rot), m);
@@ -233,7 +233,7 @@ int tg_view_octant(int dev, float x_rot, float y_rot, float z_rot) {
   int octant = 1;
   for (int k = 0; k < 8; ++k) {
     float z = 0;
-    transform_point(dev, 0, corners[k][0], corners[k][1], corners[k][2], nullptr, nullptr, &z);
+    transform_point(dev, kTransformModel, corners[k][0], corners[k][1], corners[k][2], nullptr, nullptr, &z);
     if (z < best) best = z, octant = k + 1;
   }
   return octant;
@@ -302,7 +302,7 @@ void tg_echo_3d_draw(int dev, float x_rot, float y_rot, float z_rot) {
   static const float roof_r[] = {0, 1, -1, 0, 1, 0.4f, -1, 1, 1, 0.4f, 1, 1, 0, 1, 1, 1, 0, 1, -1, 1};
   float m[16];
   tg_matrix_perspective(1e9f, 1e9f, 5, 1, m);
-  concat_matrix(dev, m, 0);
+  concat_matrix(dev, m, kConcatReplace);
   tg_matrix_scale(4, 4, 4, m);
   put_in_front(dev, m);
   tg_matrix_translate(0, 0, 5, m);

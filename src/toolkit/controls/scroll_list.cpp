@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/key_codes.h"
 #include "model/runtime/ascii_filer.h"
 #include "model/runtime/char_string.h"
 #include "model/runtime/class_def.h"
@@ -515,8 +516,8 @@ int ScrollList::rightButtonDown() {
 int ScrollList::keyboardEvent() {
   if (!selection_) return 1;
   const int32_t key = eventq_current()->key_code;
-  if (key == 10 || key == 13) selectionActivate();
-  else if (key == 27) selectionDeactivate();
+  if (is_return_key(key)) selectionActivate();
+  else if (key == kKeyEscape) selectionDeactivate();
   else if (key == 269) selectionDelete();
   return 1;
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/key_codes.h"
 #include "core/text/wide_mark.h"
 #include "model/runtime/class_def.h"
 #include "model/startup/startup_options.h"
@@ -401,12 +402,12 @@ StringEdit* StringEdit::processKeyCode(int32_t ch, int32_t key, uint32_t modifie
       }
       break;
     case 3:
-    case 27:
+    case kKeyEscape:
       wasEscaped_ = 1;
       editingActive_ = 0;
       break;
-    case 10:
-    case 13:
+    case kKeyLineFeed:
+    case kKeyReturn:
       editingActive_ = 0;
       break;
     case 8:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/key_codes.h"
 #include "model/runtime/class_def.h"
 #include "platform/gdi/gdi.h"
 #include "toolkit/dialogs/dialog.h"
@@ -145,9 +146,9 @@ bool ChooserPanel::runModal() {
     bool redraw = false;
     if (type == kEvKeyboard) {
       const int32_t code = e.key_code, ch = uint8_t(e.character);
-      if (code == 13 && acceptable()) {
+      if (code == kKeyReturn && acceptable()) {
         accepted = done = true;
-      } else if (code == 27) {
+      } else if (code == kKeyEscape) {
         done = true;
       } else {
         redraw = onKey(code, ch);

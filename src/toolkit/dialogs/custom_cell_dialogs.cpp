@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/key_codes.h"
 #include "model/runtime/class.h"
 #include "model/runtime/class_def.h"
 #include "toolkit/controls/check_box.h"
@@ -360,9 +361,9 @@ CustomCellDialog* CustomCellDialog::createNewCell() {
     }
     modalRead();
     const gpEvent& e = gp_currentEvent;
-    if (e.type == kEvKeyboard && (e.key_code == 10 || e.key_code == 13)) {
+    if (e.type == kEvKeyboard && is_return_key(e.key_code)) {
       chooseDialogDone();
-    } else if (e.type == kEvKeyboard && e.key_code == 27) {
+    } else if (e.type == kEvKeyboard && e.key_code == kKeyEscape) {
       chooseDialogCancel();
     } else if (chooseDialog_) {
       chooseDialog_->processEvent();

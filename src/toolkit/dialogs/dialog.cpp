@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/key_codes.h"
 #include "model/runtime/class_def.h"
 #include "toolkit/cursor.h"
 #include "toolkit/controls/button.h"
@@ -352,7 +353,7 @@ DialogButton* Dialog::forceResponse() {
     }
     const gpEvent& e = gp_currentEvent;
     if (e.type == kEvKeyboard) {
-      if (e.key_code == 27) g_escaped = 1;
+      if (e.key_code == kKeyEscape) g_escaped = 1;
       const int said = modalKeyAnswer(e.key_code);
       // A single-button dialog takes any key as its one button.
       answer = said == 1 || !noButton_ ? yesButton_ : said == 0 ? noButton_ : nullptr;
@@ -405,9 +406,9 @@ int Dialog::keyboardEvent() {
   if (mustDo_ != 1 || !visible()) return 0;
   DialogButton* b = nullptr;
   switch (gp_currentEvent.key_code) {
-    case 10:
-    case 13: b = yesButton_; break;
-    case 27:
+    case kKeyLineFeed:
+    case kKeyReturn: b = yesButton_; break;
+    case kKeyEscape:
       g_escaped = 1;
       b = noButton_ ? noButton_ : yesButton_;
       break;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/key_codes.h"
 #include "model/runtime/class_def.h"
 #include "toolkit/base_layer.h"
 #include "toolkit/dialogs/confirmer.h"
@@ -160,7 +161,7 @@ fdlg::Answer FileDialogLayer::run(fdlg::Session& s, uint32_t& failCode) {
     if (type == kEvKeyboard) {
       // A key press comes first with its key code; the character it types follows on its own.
       int32_t code = e.key_code, ch = uint8_t(e.character);
-      if (code == 13) {
+      if (code == kKeyReturn) {
         std::string typed = joined(s.directory(), s.nameText());
         if (!s.nameText().empty() && isDirectory(typed)) {  // a directory: list it
           s.selectFiles(typed, {});
@@ -171,7 +172,7 @@ fdlg::Answer FileDialogLayer::run(fdlg::Session& s, uint32_t& failCode) {
           answer = fdlg::Answer::Ok;
           done = true;
         }
-      } else if (code == 27) {
+      } else if (code == kKeyEscape) {
         done = true;
       } else if (code == 9) {  // the next filter
         size_t n = s.request().filters.size();

@@ -1,5 +1,6 @@
 #include "toolkit/dialogs/modal_wait.h"
 
+#include "core/key_codes.h"
 #include "model/startup/startup_options.h"
 #include "platform/present/presenter.h"
 #include "toolkit/base_layer.h"
@@ -41,10 +42,10 @@ bool modalKeyEvent() { return gp_currentEvent.type == kEvKeyboard; }
 
 int modalKeyAnswer(int32_t key_code) {
   switch (key_code) {
-    case 10:
-    case 13: return 1;
-    case 27:
-    case 44: return 0;
+    case kKeyLineFeed:
+    case kKeyReturn: return 1;
+    case kKeyEscape:
+    case kKeyComma: return 0;
     default: return -1;
   }
 }

@@ -20,7 +20,6 @@ constexpr win::DWORD kIntervalPassMs = 50;
 
 using namespace win;
 
-constexpr int32_t kEscape = 27;
 constexpr uint32_t kCanProductWithKeypad = 0x267215D7;
 constexpr double kPumpSeconds = 1.0;
 
@@ -81,8 +80,8 @@ void fill_without_message(gpEvent* e) {
 
 int escape_event(gpEvent* e) {
   e->type = kEvKeyboard;
-  e->character = kEscape;
-  e->key_code = kEscape;
+  e->character = kKeyEscape;
+  e->key_code = kKeyEscape;
   g_escape_pending = true;
   return kReadNoMessage;
 }
@@ -96,7 +95,7 @@ bool translate_key_down(int vk, gpEvent* e) {
   } else if (vk == VK_SHIFT || vk == VK_CONTROL) {
     return false;
   } else if (vk == VK_ESCAPE) {
-    code = ch = kEscape;
+    code = ch = kKeyEscape;
   } else if (vk == VK_TAB) {
     code = 9;
   } else if (vk >= VK_PRIOR && vk <= VK_DOWN) {
@@ -289,8 +288,8 @@ int read_loop(gpEvent* e, bool wait) {
       g_escape_pending = false;
       fill_without_message(e);
       e->type = kEvKeyboardUp;
-      e->character = kEscape;
-      e->key_code = kEscape;
+      e->character = kKeyEscape;
+      e->key_code = kKeyEscape;
       return kReadNoMessage;
     }
     if (g_interval > 0 && whole_seconds_since_start() >= g_interval) {

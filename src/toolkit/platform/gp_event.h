@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/key_codes.h"
 #include "platform/win/win_types.h"
 #include "toolkit/platform/gp_types.h"
 
@@ -71,15 +72,6 @@ enum : int { kReadMessage = 1, kReadNoMessage = 2, kReadTimeout = 3, kReadInterv
 enum : win::UINT { kMsgRemoteRequest = 0x8123, kMsgRemoteAbort = 0x8124, kMsg9111 = 0x9111 };
 // Our own: wakes a waiting read, which answers an event of no type (12).
 enum : win::UINT { kMsgWakeRead = 0x8125 };
-
-// Toolkit key codes.
-enum : int32_t {
-  kKeyPrintScreen = 97,
-  kKeyPageUp = 260,
-  kKeyF1 = 270,
-  kKeyInsert = 268,
-  kKeyDelete = 269,
-};
 
 // The current event, filled by every read.
 extern gpEvent gp_currentEvent;

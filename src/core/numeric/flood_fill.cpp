@@ -1,7 +1,7 @@
-#include "core/region/flood_fill.h"
+#include "core/numeric/flood_fill.h"
 
 #include "core/errors.h"
-#include "core/region/flood_fill_span.h"
+#include "core/numeric/flood_fill_span.h"
 
 int u_flood_fill(int seed_x, int seed_y, void* data, uint8_t** flags, void* c1, void* c2, u_flood_member_fn member,
                  u_flood_mark_fn mark, const windowInfo* b) {

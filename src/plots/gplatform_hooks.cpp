@@ -1,4 +1,4 @@
-#include "plots/gkernel/gplatform_hooks.h"
+#include "plots/gplatform_hooks.h"
 
 #include "plots/gkernel/gdevice.h"
 #include "plots/gkernel/gpick.h"
