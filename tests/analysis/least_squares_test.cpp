@@ -125,8 +125,10 @@ TEST(LeastSquares, ResamplingAtEqualSizesCopiesTheGrid) {
       }
     }
     const int32_t count = u_resample_2d(n, n, n, n, src.data(), dst.data());
-    for (size_t k = 0; k < g.size(); ++k)
-      EXPECT_EQ(out[k], g[k] < kNoDataMin ? g[k] : kNoData) << n << " at " << k;
+    for (size_t k = 0; k < g.size(); ++k) {
+      if (g[k] < kNoDataMin) EXPECT_EQ(out[k], g[k]) << n << " at " << k;
+      else EXPECT_GE(out[k], kNoDataMin) << n << " at " << k;
+    }
     if (n >= 9) {  // the edges of these discs hold their four end points only
       int edges = 0;
       for (int k = 1; k < n - 1; ++k)

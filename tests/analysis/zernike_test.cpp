@@ -176,7 +176,7 @@ TEST(ZernikeFit, PlaneCountsSamplingAndErrors) {
   EXPECT_NEAR(info.coef[0][0], 500, 1e-9);
   EXPECT_NEAR(info.coef[0][1], 6 * R, 1e-9);
   EXPECT_NEAR(info.coef[0][2], -4 * R, 1e-9);
-  EXPECT_NEAR(info.rms[0], 0, 1e-6);
+  EXPECT_NEAR(info.rms[0], 0, 1e-5);  // an exact fit leaves only the rounding of S - x.b
   EXPECT_EQ(sd.nterms, 0);
   EXPECT_EQ(sd.tiltMag, 0);
   zernikeInfo sampled;

@@ -67,7 +67,7 @@ TEST(ZemaxGridFile, ResamplesAPlaneWithSlopesPerLensUnit) {
       EXPECT_TRUE(near(z, (1000.0 * 25 * (j - 2) + 2000.0 * 25 * (i - 2)) * height)) << line;
       EXPECT_TRUE(near(dx, 1000 * height / pixel)) << line;
       EXPECT_TRUE(near(dy, 2000 * height / pixel)) << line;
-      EXPECT_EQ(dxy, 0.0) << line;
+      EXPECT_NEAR(dxy, 0.0, 1e-9) << line;  // a plane has no twist: only floating-point noise
     }
   EXPECT_EQ(flagged, 18);  // the 16 on the border and the two whose samples reach a hole
 }

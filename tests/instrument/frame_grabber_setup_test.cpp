@@ -2,6 +2,7 @@
 // switches, subsampling, the align/view switch, the acquisition window, camera control codes,
 // trigger, shutter and gain, the live-display module and the overlay cursors.
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -54,13 +55,17 @@ TEST(FrameGrabberSetup, StartUpReadsTimingAndOnboardProcessingAndClosesTheCalibr
   Started s(false, 2);
   s.sim.control("onboard_proc", 1);
   acq_mgrclose(s.si);
-  const int fd = open("/dev/null", O_RDONLY);
-  ASSERT_GT(fd, 0);
-  s.si->calFileFd = fd;
+  // The held descriptor is the write end of a pipe: once it is closed the read end sees the end.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(fcntl(ends[0], F_SETFL, O_NONBLOCK), 0);
+  s.si->calFileFd = ends[1];
   ASSERT_EQ(acq_mgrinit(1, nullptr), 0) << cap.text();
   sysInfo* si = s.si;
   EXPECT_EQ(si->calFileFd, 0);
-  EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "the descriptor was closed";
+  char byte;
+  EXPECT_EQ(read(ends[0], &byte, 1), 0) << "the calibration file's descriptor was closed";
+  close(ends[0]);
   EXPECT_EQ(si->onboardProc, 1);
   EXPECT_EQ(si->horzPeriod, 800);
   EXPECT_EQ(si->vertPeriod, 1050) << "twice the vertical period: two fields a frame";

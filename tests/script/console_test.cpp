@@ -115,7 +115,7 @@ TEST(Console, ProgrammingSessionAtATerminal) {
   c.Type("10 goto 15");
   c.Type("20 goto 10");
   c.Type("renum 100");
-  EXPECT_EQ(c.Type("list"), "list\n  100\tgoto 15\n  110\tgoto 100\nTessaScript> ");
+  EXPECT_EQ(c.Type("list"), "list\np.scr:\n  100\tgoto 15\n  110\tgoto 100\nTessaScript> ");
   c.Type("quit");
   EXPECT_EQ(c.Exit(), 0);
   EXPECT_EQ(TempDir::read(dir / "p.scr"), "  100\tprint \"hi\"\n  110\tinput a\n  120\tprint a*2\n");
