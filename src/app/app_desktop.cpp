@@ -207,6 +207,12 @@ AppIconVw* AppDesktop::iconOf(App* app) {
   return e ? e->icon : nullptr;
 }
 
+AppIconVw* AppDesktop::iconOfConfig(AppVwCfg* cfg) {
+  for (Entry& e : apps_)
+    if (e.cfg == cfg) return e.icon;
+  return nullptr;
+}
+
 // ---- adding, loading, opening
 
 AppIconVw* AppDesktop::addApp(App* app, AppVwCfg* cfg) {

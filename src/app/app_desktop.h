@@ -75,6 +75,8 @@ class AppDesktop : public BaseLyr {
   AppDesktop* closeLater(AppVw* window);
   AppDesktop* runPending();
   AppIconVw* iconOf(App* app);
+  // The icon of the application whose window configuration this is; nil when it is not loaded.
+  AppIconVw* iconOfConfig(AppVwCfg* cfg);
   // Saves the application again under its file name (a new one under kDefaultAppName), with its
   // window's place and size and its icon's place, without asking; nil, or the message shown.
   static constexpr const char* kDefaultAppName = "MyApp.app";

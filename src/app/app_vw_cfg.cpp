@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "app/app_lock.h"
+#include "app/app_script_interface.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "model/cells/cell_text.h"
@@ -154,6 +155,7 @@ rt::Object* AppVwCfg::fileOutFor(rt::AsciiFiler* filer) {
 }
 
 void AppVwCfg::terminate() {
+  script_id_forget(this);
   free_parameters(parameters_);
   StdVwCfg::terminate();
 }

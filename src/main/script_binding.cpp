@@ -2,11 +2,13 @@
 
 #include <cstdio>
 
+#include "app/app_script_interface.h"
 #include "core/hooks.h"
 #include "core/system/message_box.h"
 #include "desktop/desktop.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"
+#include "model/startup/remote_control.h"
 #include "model/startup/remote_control_config.h"
 #include "model/startup/startup_services.h"
 #include "script/session.h"
@@ -14,15 +16,21 @@
 namespace {
 
 // A client's script runs restricted unless the remote-control configuration gives scripts full
-// access. The first lines of its output (with the error report of a failed run) answer the
+// access. A script sent as text is the file remote control wrote for it; a script file the client
+// names is read only where the client may read. The first lines of its output (with the error report of a failed run) answer the
 // client; a `stop` value comes back as a number or a text.
 int runClientScript(void* app, const char* path, int interactive, int capture, char* error, int errorSize, int* kind,
                     double* number, char* result, int resultSize) {
   char output[512] = "";
   bi_value stop{};
+  // An abort of an earlier script (a client's abort in mode 0 arrives as the user's Escape) is
+  // over once that script has ended: it must not stop this one, nor outlast this one.
+  userAbortFlag = 0;
   int32_t status = remoteScriptUnrestricted
                        ? bi_run_session(app, path, interactive, capture, nullptr, output, &stop)
-                       : bi_run_restricted_session(app, path, remoteScriptDataDirs.c_str(), output, &stop);
+                       : bi_run_restricted_session(app, path, path && trc_temp_script_path() == path,
+                                                   remoteScriptDataDirs.c_str(), output, &stop);
+  userAbortFlag = 0;
   if (error && errorSize > 0) std::snprintf(error, size_t(errorSize), "%s", output);
   if (kind) *kind = stop.type == BI_REAL ? 1 : stop.type == BI_STRING ? 4 : 0;
   if (stop.type == BI_REAL && number) *number = stop.value.d;
@@ -63,9 +71,22 @@ int runUserScript(rt::Object* app, const char* path, int mode) {
   return status == 0 ? 0 : 1;
 }
 
+// The interpreter's discard of pending input also ends the user's abort (the abort it answered
+// has been reported by then); its console interrupt raises the program's abort flag.
+void flushEvents() {
+  flushPendingEvents();
+  userAbortFlag = 0;
+}
+void requestAbort() { userAbortFlag = 1; }
+
 }  // namespace
 
 void install_script_interpreter() {
+  bi_host host{};
+  host.flush_events = &flushEvents;
+  host.request_abort = &requestAbort;
+  host.app_call = &app_script_call;
+  bi_set_host(&host);
   script_services.runSession = &runClientScript;
   BaseLyr::hooks.runScript = &runUserScript;
 }

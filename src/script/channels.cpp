@@ -113,8 +113,16 @@ void CheckName(const char* name) {
   if (CheckFileName(name, message, sizeof message) != 0) ReportError(E_FILE, "%s", message);
 }
 
-void CheckWritable(const char* name) {
-  if (!WriteAllowed(name)) ReportError(E_FILE, "Writing to '%s' is not allowed in this session.", name);
+// A disk file opened under the session's rule; a refusal and a failure to open are errors.
+FILE* OpenChannelFile(const char* name, const char* mode, const char* how) {
+  bool refused = false;
+  FILE* f = OpenSessionFile(name, mode, &refused);
+  if (f) return f;
+  if (refused) {
+    ReportError(E_FILE, mode[0] == 'r' ? "Reading '%s' is not allowed in this session."
+                                       : "Writing to '%s' is not allowed in this session.", name);
+  }
+  ReportError(E_FILE, "Cannot open '%s' %s: %s", name, how, strerror(errno));
 }
 
 // Releases what a file ID holds: its stream, else its port.
@@ -154,6 +162,7 @@ void AssignChannel(const bi_node* node) {
   const char* mode = Slots(node)[2].text ? ConstantText(Slots(node)[2].text) : nullptr;
   if (!name || !*name) return;
   if (IsComName(name)) {
+    if (!CommandsAllowed()) ReportError(E_FILE, "Opening '%s' is not allowed in this session.", name);
     int32_t port = -1;
     int err = sio_open(name, &port);
     if (err) ReportError(E_SERIAL, "Cannot open '%s' for serial I/O: %s", name, tb_err_name(err));
@@ -171,11 +180,10 @@ void AssignChannel(const bi_node* node) {
   if (letter != 'a' && letter != 'r' && letter != 'w') {
     ReportError(E_FILE, "File access mode string must be 'w', 'r' or 'a'");
   }
-  if (letter != 'r') CheckWritable(name);
   char open_mode[2] = {letter, '\0'};
-  FILE* f = fopen(name, open_mode);
-  if (!f) ReportError(E_FILE, "Cannot open '%s' for mode '%s': %s", name, open_mode, strerror(errno));
-  ch->stream = f;
+  char how[32];
+  snprintf(how, sizeof how, "for mode '%s'", open_mode);
+  ch->stream = OpenChannelFile(name, open_mode, how);
 }
 
 void OpenWriteChannel(bi_channel* ch, const bi_node* expr, const char* what) {
@@ -187,10 +195,9 @@ void OpenWriteChannel(bi_channel* ch, const bi_node* expr, const char* what) {
   const char* name = EvalName(expr);
   if (!name || !*name) return;
   CheckName(name);
-  CheckWritable(name);
-  FILE* f = fopen(name, "w");
-  if (!f) ReportError(E_FILE, "Cannot open '%s' as %s: %s", name, what, strerror(errno));
-  ch->stream = f;
+  char how[32];
+  snprintf(how, sizeof how, "as %s", what);
+  ch->stream = OpenChannelFile(name, "w", how);
 }
 
 // ---- input
@@ -330,6 +337,9 @@ bi_value InputValue(bi_channel* ch, int32_t type) {
   for (;;) {
     SkipBlanks();
     while (AtLineEnd()) {
+      // A source that never ends a line (a device that yields only NUL bytes) still lets the
+      // user abort.
+      CheckAbort();
       GetLine(ch);
       SkipBlanks();
     }

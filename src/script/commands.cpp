@@ -176,12 +176,12 @@ void CmdDelete(int32_t first, int32_t last) {
 
 void CmdEdit() {
   if (!CommandsAllowed()) {
-    ErrorMsg("Command execution is not allowed in this session.");
+    CommandError("Command execution is not allowed in this session.");
     return;
   }
   // The editor needs a user at a terminal; a script run for the application has none.
   if (!BIC->interactive) {
-    ErrorMsg("Command not available.");
+    CommandError("Command not available.");
     return;
   }
   const char* editor = getenv("EDITOR");
@@ -236,7 +236,7 @@ void CmdHelpMore() {
     return;
   }
   if (!CommandsAllowed()) {
-    ErrorMsg("Command execution is not allowed in this session.");
+    CommandError("Command execution is not allowed in this session.");
     return;
   }
   std::string command = "more \"" + path + "\"";
@@ -272,7 +272,7 @@ void CmdLoad(char* path, int merge) {
     }
   }
   snprintf(name, sizeof name, "%s", path ? path : s->program_name);
-  LoadFile(name, merge, s->interactive);
+  if (!LoadFile(name, merge, s->interactive)) s->line_error = 1;
   PrepareRun(0);
 }
 
@@ -323,7 +323,7 @@ void CmdSave(char* path) {
   }
   const char* target = path ? path : s->program_name;
   if (*target && !WriteAllowed(target)) {
-    ErrorMsg("Writing to '%s' is not allowed in this session.", target);
+    CommandError("Writing to '%s' is not allowed in this session.", target);
     return;
   }
   if (path) {

@@ -8,6 +8,17 @@
 #include "script/interp.h"
 
 namespace bi {
+
+void CheckAbort() {
+  int answer = HostCheckAbort(BIC->owner);
+  if (answer > 0) {
+    HostFlushEvents();
+    ReportError(answer == 1 ? E_APP : E_FATAL, "Processing aborted.");
+  }
+  // Output that can no longer be kept ends the run: its report could not be read either.
+  if (BIC->capture_error) ReportError(E_FATAL, "Cannot write the script's output: %s", strerror(BIC->capture_error));
+}
+
 namespace {
 
 bi_line& LineAt(int32_t index) { return BIC->lines[index]; }
@@ -28,13 +39,6 @@ const char* NodeName(const bi_node* node) {
   return node ? OpName(node->op) : "";
 }
 
-void CheckAbort() {
-  int answer = HostCheckAbort(BIC->owner);
-  if (answer > 0) {
-    HostFlushEvents();
-    ReportError(answer == 1 ? E_APP : E_FATAL, "Processing aborted.");
-  }
-}
 
 void PushGosub(const char* overflow) {
   bi_state* s = BIC;

@@ -272,8 +272,11 @@ struct bi_state {
   int32_t console_interrupt_installed;
   int32_t parse_only;     // lines are parsed and stored, nothing is executed (syntax checks)
   int32_t remark_seen;    // the lexer met a remark: the rest of the line yields no token
-  int32_t restricted;     // no command execution, writes only inside data_dirs
-  char data_dirs[1024];   // directories a restricted session may write in, ':' separated
+  int32_t auto_number;    // statement lines without a number get the next automatic number
+  int32_t restricted;     // no command execution, files only inside data_dirs, no standard input
+  char data_dirs[1024];   // directories a restricted session may read and write in, ':' separated
+  const char* own_script; // the session's script when its caller wrote it (read whatever the rule)
+  int32_t capture_error;  // errno of a failed write of the captured output, 0 while it is kept
   char word[4096];        // lexer work buffers
   char scanned[256];
   char number_text[200];
@@ -308,7 +311,19 @@ void SessionEnd(bi_state* s);
 // restricted-session call or the session that starts it.
 void TakeSessionPolicy(bi_state* s, const bi_state* outer);
 bool CommandsAllowed();
+// Whether a restricted session may write or read the file (always outside one): a regular file
+// with one link, reached below a data directory through no link; a missing file counts as allowed
+// where it could be made.
 bool WriteAllowed(const char* path);
+bool ReadAllowed(const char* path);
+// A disk file opened for the session (mode "r", "w" or "a"): as fopen opens it outside restricted
+// sessions; in a restricted one only under the rule above, opened so that the rule holds for the
+// file actually opened. Null with errno, and *refused set when the session's rule refused it.
+FILE* OpenSessionFile(const char* path, const char* mode, bool* refused);
+
+// The user's abort, and output of a capturing session that could not be written: either ends the
+// run with its error.
+void CheckAbort();
 
 // Host services with their defaults.
 void HostFlushEvents();
@@ -385,7 +400,10 @@ void TraceLine(FILE* stream, const bi_line* line);
 void ResetLineOrigins();
 void ProgramChanged();
 int ReadEvalLoop(FILE* stream, int32_t file_number, int prompt);
-int LoadFile(const char* path, int merge, int verbose);
+// Loads a script file into the workspace, running its unnumbered lines as they are read. A file
+// loaded to be run whole (as_script) in which no line has a number is a program all the same:
+// its statement lines take automatic numbers and only its command lines run as they are read.
+int LoadFile(const char* path, int merge, int verbose, bool as_script = false);
 int AddLoadsubFile(const char* path);
 void FreeLoadsubFiles();
 [[nodiscard]] int SaveFile(const char* path, int verbose);
@@ -419,6 +437,9 @@ void SkipLine();
 const char* SkipLineNumber(const char* text);
 int32_t LexColumn();
 bool IsTabLine(const char* line);
+// A line that takes the next automatic number while the session numbers unnumbered lines: it
+// holds a statement, not a command.
+bool IsAutoNumberLine(const char* line);
 int32_t LineIndent();
 bool IsAssignment(const char* line);
 
@@ -436,6 +457,9 @@ void FreeTree(bi_node* node);
 void PrintTree(FILE* stream, const bi_node* node);
 void PrintQuoted(FILE* stream, const char* text);
 void ErrorMsg(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// ErrorMsg for a command that failed or was refused: the line counts as one in error, so a
+// script file that holds it does not load cleanly.
+void CommandError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Writes the text to the console and to the log file, where each is open, and flushes both.
 void OutConsoleAndLog(const char* text);
 void ErrorAt(int32_t column, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -224,7 +224,7 @@ int lex(bi_yystype* value) {
     SkipLine();
     return 0;
   }
-  if (s->first_token && s->cursor == s->line && IsTabLine(s->line)) {
+  if (s->first_token && s->cursor == s->line && (IsTabLine(s->line) || (s->auto_number && IsAutoNumberLine(s->line)))) {
     s->first_token = 0;
     return TOK_TABLINE;
   }
@@ -461,6 +461,24 @@ bool IsTabLine(const char* line) {
   const char* p = line + 1;
   while (*p == ' ' || *p == '\t') p++;
   return *p != '\0' && *p != '\n' && !isdigit(static_cast<unsigned char>(*p));
+}
+
+bool IsAutoNumberLine(const char* line) {
+  const char* p = line;
+  while (IsBlank(*p)) p++;
+  if (*p == '\0' || *p == '\n' || isdigit(static_cast<unsigned char>(*p))) return false;
+  // The first word as the lexer looks it up: lowered when it is written wholly in capitals.
+  char word[64];
+  size_t n = 0;
+  bool upper = false, lower = false;
+  for (; IsWordChar(p[n]) && n + 1 < sizeof word; ++n) {
+    word[n] = p[n];
+    upper |= isupper(static_cast<unsigned char>(p[n])) != 0;
+    lower |= islower(static_cast<unsigned char>(p[n])) != 0;
+  }
+  word[n] = '\0';
+  for (size_t i = 0; upper && !lower && i < n; ++i) word[i] = static_cast<char>(tolower(static_cast<unsigned char>(word[i])));
+  return n == 0 || IsAssignment(line) || FindCommand(word) < 0;
 }
 
 int32_t LineIndent() {

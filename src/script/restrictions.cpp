@@ -1,14 +1,14 @@
 // Restricted sessions: a session started on behalf of a remote client runs no operating-system
-// command and writes files only inside the data directories it was given. The policy is taken
-// by each session when it begins and handed down to the sessions it starts.
+// command, reads no standard input and opens only regular files below the data directories it was
+// given. The policy is taken by each session when it begins and handed down to the sessions it
+// starts.
 #include <errno.h>
-#include <limits.h>
-#include <stdlib.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
 
+#include "core/fs/open_beneath.h"
 #include "script/interp.h"
 
 namespace bi {
@@ -16,23 +16,29 @@ namespace {
 
 thread_local int g_next_restricted = 0;
 thread_local std::string g_next_dirs;
+thread_local const char* g_next_own_script = nullptr;
 
-// The directory part of a path, resolved; empty when it does not exist.
-std::string ResolvedParent(const char* path) {
-  std::string p = path;
-  size_t slash = p.find_last_of('/');
-  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
-  char resolved[PATH_MAX];
-  if (!realpath(dir.c_str(), resolved)) return {};
-  return resolved;
+// Tries each data directory in turn: the first answer that is not "elsewhere" (EXDEV) stands.
+template <class Try>
+int BelowADataDirectory(Try attempt) {
+  std::string list = BIC->data_dirs;
+  size_t start = 0;
+  errno = EXDEV;
+  while (start <= list.size()) {
+    size_t end = list.find(':', start);
+    if (end == std::string::npos) end = list.size();
+    std::string root = list.substr(start, end - start);
+    start = end + 1;
+    if (root.empty()) continue;
+    int r = attempt(root.c_str());
+    if (r >= 0 || errno != EXDEV) return r;
+  }
+  errno = EXDEV;
+  return -1;
 }
 
-bool Inside(const std::string& dir, const std::string& root) {
-  if (root.empty()) return false;
-  if (root == "/") return true;
-  return dir == root || (dir.size() > root.size() && dir.compare(0, root.size(), root) == 0 &&
-                         dir[root.size()] == '/');
-}
+// The reasons that are the rule's, not the file system's.
+bool IsRefusal(int err) { return err == EXDEV || err == ELOOP || err == EPERM; }
 
 }  // namespace
 
@@ -40,42 +46,61 @@ void TakeSessionPolicy(bi_state* s, const bi_state* outer) {
   s->restricted = g_next_restricted || (outer && outer->restricted);
   const char* dirs = g_next_restricted ? g_next_dirs.c_str() : outer ? outer->data_dirs : "";
   CopyCut(s->data_dirs, sizeof s->data_dirs, dirs);
+  s->own_script = g_next_restricted ? g_next_own_script : nullptr;
 }
 
 bool CommandsAllowed() { return !BIC->restricted; }
 
 bool WriteAllowed(const char* path) {
-  bi_state* s = BIC;
-  if (!s->restricted) return true;
+  if (!BIC->restricted) return true;
   if (!path || !*path) return false;
-  // The last component may not be a link: it could lead anywhere.
-  struct stat st;
-  if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) return false;
-  std::string parent = ResolvedParent(path);
-  if (parent.empty()) return false;
-  std::string list = s->data_dirs;
-  size_t start = 0;
-  while (start <= list.size()) {
-    size_t end = list.find(':', start);
-    if (end == std::string::npos) end = list.size();
-    std::string root = list.substr(start, end - start);
-    char resolved[PATH_MAX];
-    if (!root.empty() && realpath(root.c_str(), resolved) && Inside(parent, resolved)) return true;
-    start = end + 1;
+  return BelowADataDirectory([&](const char* root) { return u_check_beneath(root, path); }) == 0;
+}
+
+bool ReadAllowed(const char* path) {
+  if (!BIC->restricted) return true;
+  if (!path || !*path) return false;
+  int fd = BelowADataDirectory([&](const char* root) { return u_open_beneath(root, path, U_BENEATH_READ); });
+  if (fd >= 0) close(fd);
+  return fd >= 0 || errno == ENOENT;
+}
+
+FILE* OpenSessionFile(const char* path, const char* mode, bool* refused) {
+  *refused = false;
+  if (!BIC->restricted || (BIC->own_script && strcmp(path, BIC->own_script) == 0)) return fopen(path, mode);
+  const u_beneath_mode how = mode[0] == 'w' ? U_BENEATH_WRITE : mode[0] == 'a' ? U_BENEATH_APPEND : U_BENEATH_READ;
+  int fd = BelowADataDirectory([&](const char* root) { return u_open_beneath(root, path, how); });
+  if (fd < 0) {
+    *refused = IsRefusal(errno);
+    return nullptr;
   }
-  return false;
+  FILE* f = fdopen(fd, mode);
+  if (!f) {
+    int err = errno;
+    close(fd);
+    errno = err;
+  }
+  return f;
 }
 
 }  // namespace bi
 
-int32_t bi_run_restricted_session(void* owner, const char* script_path, const char* data_dirs,
+int bi_session_may_open(const char* path, int write) {
+  if (!bi::BIC) return 1;
+  return write ? bi::WriteAllowed(path) : bi::ReadAllowed(path);
+}
+
+int32_t bi_run_restricted_session(void* owner, const char* script_path, int script_is_callers, const char* data_dirs,
                                   char* output_text, bi_value* result) {
   int saved = bi::g_next_restricted;
   std::string saved_dirs = bi::g_next_dirs;
+  const char* saved_own = bi::g_next_own_script;
   bi::g_next_restricted = 1;
   bi::g_next_dirs = data_dirs ? data_dirs : "";
+  bi::g_next_own_script = script_is_callers ? script_path : nullptr;
   int32_t status = bi_run_session(owner, script_path, 0, 1, nullptr, output_text, result);
   bi::g_next_restricted = saved;
   bi::g_next_dirs = saved_dirs;
+  bi::g_next_own_script = saved_own;
   return status;
 }

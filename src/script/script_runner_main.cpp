@@ -8,7 +8,8 @@
 //       an interactive session at the console, with FILE loaded.
 //
 // --com N=DEVICE opens DEVICE for the script's port COMN; --restricted runs the script as for
-// a remote client: no programs are run and files are written only inside DIRS (':' separated).
+// a remote client: no programs are run and files are read and written only inside DIRS (":"
+// separated); FILE itself is the user's and is read wherever it is.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
   if (!file) return Usage();
   if (restricted) {
     char output[512];
-    int32_t status = bi_run_restricted_session(nullptr, file, restricted, output, &stop);
+    int32_t status = bi_run_restricted_session(nullptr, file, 1, restricted, output, &stop);
     std::fputs(output, stdout);
     return ExitStatus(status, &stop);
   }

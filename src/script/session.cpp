@@ -1,10 +1,13 @@
 // A script session: a fresh interpreter state for the length of one call, its channels and
 // capture file, the script run, and the console interrupt of interactive sessions.
+#include <errno.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "script/interp.h"
@@ -15,6 +18,9 @@ namespace {
 constexpr int kCapturedLines = 10;
 constexpr int kCapturedLineMax = 511;
 constexpr int kCapturedColumns = 80;
+// Only the first lines of the captured output are ever read back; what a script prints beyond
+// this is dropped, so that a script printing without end cannot fill the disk.
+constexpr int64_t kCaptureKept = 64 * 1024;
 
 thread_local int g_session_depth = 0;
 struct sigaction g_previous_sigint;
@@ -43,6 +49,45 @@ void MaskConsoleInterrupt(int how) {
 }
 
 bi_channel Channel(FILE* stream) { return bi_channel{stream, -1, 0, 0, 0}; }
+
+// The capture file as a stream that keeps its first bytes and notes a failed write in the state.
+struct CaptureSink {
+  int fd;
+  int64_t kept;
+  bi_state* state;
+};
+
+ssize_t CaptureWrite(void* cookie, const char* bytes, size_t n) {
+  auto* sink = static_cast<CaptureSink*>(cookie);
+  size_t take = sink->kept < kCaptureKept ? std::min<size_t>(n, size_t(kCaptureKept - sink->kept)) : 0;
+  for (size_t done = 0; done < take;) {
+    ssize_t w = write(sink->fd, bytes + done, take - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      sink->state->capture_error = w < 0 ? errno : EIO;
+      return -1;
+    }
+    done += size_t(w);
+    sink->kept += w;
+  }
+  return ssize_t(n);
+}
+
+ssize_t CaptureRead(void* cookie, char* bytes, size_t n) { return read(static_cast<CaptureSink*>(cookie)->fd, bytes, n); }
+
+int CaptureSeek(void* cookie, off64_t* offset, int whence) {
+  off_t at = lseek(static_cast<CaptureSink*>(cookie)->fd, *offset, whence);
+  if (at < 0) return -1;
+  *offset = at;
+  return 0;
+}
+
+int CaptureClose(void* cookie) { return close(static_cast<CaptureSink*>(cookie)->fd); }
+
+FILE* OpenCapture(CaptureSink* sink) {
+  cookie_io_functions_t io = {CaptureRead, CaptureWrite, CaptureSeek, CaptureClose};
+  return fopencookie(sink, "w+", io);
+}
 
 // The first lines of the captured output, each expanded into at most 80 columns.
 void CapturedText(FILE* f, char* out) {
@@ -144,6 +189,7 @@ int32_t bi_run_session(void* owner, const char* script_path, int interactive, in
   g_current_app = owner;
   int32_t status = 0;
   char capture_name[4200] = "";
+  CaptureSink sink{};
 
   if (interactive) {
     s->interactive = 1;
@@ -153,7 +199,8 @@ int32_t bi_run_session(void* owner, const char* script_path, int interactive, in
     const char* dir = getenv("TMPDIR");
     snprintf(capture_name, sizeof capture_name, "%s/TQS_XXXXXX", dir && *dir ? dir : "/tmp");
     int fd = mkstemp(capture_name);
-    s->capture_file = fd >= 0 ? fdopen(fd, "w+") : nullptr;
+    sink = CaptureSink{fd, 0, s};
+    s->capture_file = fd >= 0 ? OpenCapture(&sink) : nullptr;
     if (!s->capture_file) {
       if (fd >= 0) {
         close(fd);
@@ -166,7 +213,8 @@ int32_t bi_run_session(void* owner, const char* script_path, int interactive, in
       }
       status = 1;
     }
-    s->console_in = Channel(stdin);
+    // A restricted session's `input` never waits on the program's own standard input.
+    s->console_in = Channel(s->restricted ? nullptr : stdin);
     s->console_out = Channel(s->capture_file);
   } else {
     s->interactive = static_cast<uint8_t>(isatty(fileno(stdin)) != 0);
@@ -187,7 +235,7 @@ int32_t bi_run_session(void* owner, const char* script_path, int interactive, in
           InstallConsoleInterrupt();
         }
         if (script_path && *script_path) {
-          if (!LoadFile(script_path, 0, s->interactive)) {
+          if (!LoadFile(script_path, 0, s->interactive, capture && !s->interactive)) {
             status = 1;
           } else if (capture && !s->interactive) {
             status = RunProgram() != 0 || s->ended_by_error ? 1 : 0;
@@ -206,7 +254,15 @@ int32_t bi_run_session(void* owner, const char* script_path, int interactive, in
     }
     if (s->capture_file) {
       fflush(s->capture_file);
-      if (output_text) CapturedText(s->capture_file, output_text);
+      if (s->capture_error) {
+        // The output the caller would read is incomplete: the run counts as failed, and says why.
+        status = 1;
+        if (output_text) {
+          snprintf(output_text, kOutputTextSize, "Cannot write the script's output: %s", strerror(s->capture_error));
+        }
+      } else if (output_text) {
+        CapturedText(s->capture_file, output_text);
+      }
     }
   }
 
@@ -236,7 +292,7 @@ int32_t bi_run_file(void* owner, const char* script_path, FILE* in, FILE* out, b
   try {
     if (AllocFastTab() == 0) {
       PrepareRun(0);
-      if (LoadFile(script_path, 0, 0)) status = RunProgram() != 0 || s->ended_by_error ? 1 : 0;
+      if (LoadFile(script_path, 0, 0, true)) status = RunProgram() != 0 || s->ended_by_error ? 1 : 0;
     }
   } catch (const bi_stmt_exit&) {
     status = 1;

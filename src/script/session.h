@@ -101,11 +101,18 @@ void* bi_current_application();
 [[nodiscard]] int32_t bi_run_file(void* owner, const char* script_path, FILE* in, FILE* out, bi_value* result);
 
 // A session for a remote client: as bi_run_session for a capturing, non-interactive run, but
-// restricted: it runs no operating-system command (`execute`, "!" lines, the editor) and opens
-// files for writing only inside data_dirs (':' separated; null or empty: nowhere). Sessions it
-// starts are restricted alike.
-[[nodiscard]] int32_t bi_run_restricted_session(void* owner, const char* script_path, const char* data_dirs,
-                                  char* output_text, bi_value* result);
+// restricted: it runs no operating-system command (`execute`, "!" lines, the editor), reads no
+// standard input, opens no serial port and opens only regular files with one link that lie below
+// data_dirs (':' separated; null or empty: nowhere), reached through no symbolic link. The script
+// itself is read under the same rule unless script_is_callers says that the caller wrote it (a
+// script text it was sent). Sessions it starts are restricted alike.
+[[nodiscard]] int32_t bi_run_restricted_session(void* owner, const char* script_path, int script_is_callers,
+                                                const char* data_dirs, char* output_text, bi_value* result);
+
+// Whether the running session may open the file for reading (write 0) or writing (1): always
+// outside restricted sessions and outside a session; in a restricted one, as its own files (a
+// missing file where it could be made counts as allowed).
+int bi_session_may_open(const char* path, int write);
 
 // A named value of the stage pattern that scripts read and set: the kind of script variable it
 // needs (9 Real, 11 1-D Real array, 4 String), the kind handed to the application (10 number,

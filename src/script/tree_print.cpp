@@ -210,6 +210,16 @@ void ErrorMsg(const char* format, ...) {
   }
 }
 
+void CommandError(const char* format, ...) {
+  char message[8192];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+  ErrorMsg("%s", message);
+  BIC->line_error = 1;
+}
+
 void ErrorAt(int32_t column, const char* format, ...) {
   bi_state* s = BIC;
   char message[8192];

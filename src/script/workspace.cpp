@@ -114,7 +114,7 @@ void ShellEscape() {
   snprintf(command, sizeof command, "%s", s->line + 1);
   Trim(command);
   if (!CommandsAllowed()) {
-    ErrorMsg("Command execution is not allowed in this session.");
+    CommandError("Command execution is not allowed in this session.");
     return;
   }
   if (s->interactive) {
@@ -416,16 +416,49 @@ int ReadEvalLoop(FILE* stream, int32_t file_number, int prompt) {
   return errors;
 }
 
-int LoadFile(const char* path, int merge, int verbose) {
+namespace {
+
+// Whether a line of the stream starts with a line number; the stream is read to its end.
+bool AnyNumberedLine(FILE* f) {
+  char line[kLineBufSize];
+  bool at_start = true;
+  while (fgets(line, sizeof line, f)) {
+    const char* p = line;
+    while (at_start && (*p == ' ' || *p == '\t')) p++;
+    if (at_start && isdigit(static_cast<unsigned char>(*p))) return true;
+    at_start = strchr(line, '\n') != nullptr;
+  }
+  return false;
+}
+
+}  // namespace
+
+int LoadFile(const char* path, int merge, int verbose, bool as_script) {
   bi_state* s = BIC;
   if (g_load_depth >= kMaxLoadDepth) {
-    ErrorMsg("Cannot open file '%s'", path);
+    CommandError("Cannot open file '%s'", path);
     return 0;
   }
-  FILE* f = fopen(path, "r");
+  bool refused = false;
+  FILE* f = OpenSessionFile(path, "r", &refused);
   if (!f) {
-    ErrorMsg("Cannot open file '%s'", path);
+    if (refused)
+      CommandError("Reading '%s' is not allowed in this session.", path);
+    else
+      CommandError("Cannot open file '%s'", path);
     return 0;
+  }
+  // A script run whole whose lines carry no numbers is numbered as it loads (a stream that
+  // cannot be read twice keeps its lines as they are).
+  bool number = false;
+  if (as_script && !merge && fseek(f, 0, SEEK_CUR) == 0) {
+    number = !AnyNumberedLine(f);
+    clearerr(f);
+    if (fseek(f, 0, SEEK_SET) != 0) {
+      fclose(f);
+      CommandError("Cannot open file '%s'", path);
+      return 0;
+    }
   }
   int32_t file_number = 0;
   if (merge) {
@@ -443,7 +476,10 @@ int LoadFile(const char* path, int merge, int verbose) {
   uint8_t interactive = s->interactive;
   s->interactive = 0;
   g_load_depth++;
+  int32_t auto_number = s->auto_number;
+  s->auto_number = number;
   int errors = ReadEvalLoop(f, file_number, 0);
+  s->auto_number = auto_number;
   g_load_depth--;
   fclose(f);
   s->interactive = interactive;
@@ -485,9 +521,12 @@ int SaveFile(const char* path, int verbose) {
     ErrorMsg("Workspace empty.");
     return 1;
   }
-  // The listing replaces the target only when it is complete.
+  // The listing replaces the target only when it is complete; a restricted session writes the
+  // file it may open in place (a file put beside it and renamed could not be held to the rule).
   ReplacingFile out;
-  if (out.open(path) != 0) {
+  FILE* direct = nullptr;
+  bool refused = false;
+  if (s->restricted ? !(direct = OpenSessionFile(path, "w", &refused)) : out.open(path) != 0) {
     ErrorMsg("Cannot create file '%s'", path);
     return 1;
   }
@@ -497,10 +536,14 @@ int SaveFile(const char* path, int verbose) {
     OutConsoleAndLog(text);
   }
   s->exact_numbers = 1;
-  int status = ListLines(out.file(), 1, kEndLineNumber);
+  int status = ListLines(direct ? direct : out.file(), 1, kEndLineNumber);
   s->exact_numbers = 0;
+  if (direct && fclose(direct) != 0 && status == 0) {
+    ErrorMsg("Cannot create file '%s'", path);
+    return 1;
+  }
   if (status != 0) return status;  // the old file stays
-  if (out.commit() != 0) {
+  if (!direct && out.commit() != 0) {
     ErrorMsg("Cannot create file '%s'", path);
     return 1;
   }

@@ -302,6 +302,75 @@ TEST_F(Program, RemoteControlFromAnotherProcessThenOrderlyExitOnSignal) {
   EXPECT_EQ(c.status, 0) << c.out;
   EXPECT_EQ(access((dir_ / "work/ran").c_str(), F_OK), -1);
   EXPECT_EQ(access((dir_ / "out.txt").c_str(), F_OK), -1);
+  // A script file the client names is read only inside the data directories, like any other file.
+  TempDir::write(dir_ / "data/run.scr", "10 stop 3\n");
+  c = run(TS_REMOTE_BIN, {"--endpoint", "e2e", "file", dir_ / "data/run.scr"});
+  EXPECT_NE(c.out.find("number 3\n"), std::string::npos) << c.out;
+  c = run(TS_REMOTE_BIN, {"--endpoint", "e2e", "file", dir_ / "cfg/Tessaray.ini"});
+  EXPECT_EQ(c.status, 1);
+  EXPECT_NE(c.out.find("Reading '" + (dir_ / "cfg/Tessaray.ini") + "' is not allowed in this session."), std::string::npos)
+      << c.out;
+  EXPECT_EQ(c.out.find("Max2DPower"), std::string::npos) << c.out;
+  // A script without line numbers runs as a program; a command refused while a script loads
+  // fails the run.
+  c = run(TS_REMOTE_BIN, {"--endpoint", "e2e", "text", "x = 6*7\nfor i = 1 to 2\nprint i * x\nnext i\n"});
+  EXPECT_EQ(c.status, 0) << c.out;
+  EXPECT_EQ(c.out, "status 0x00000000 (done)\nerror 42\n84\n\nresult \nnumber 0\n");
+  c = run(TS_REMOTE_BIN, {"--endpoint", "e2e", "text", "print 1\nsave \"" + (dir_ / "saved.scr") + "\"\n"});
+  EXPECT_EQ(c.status, 1);
+  EXPECT_NE(c.out.find("status 0x20000000 (the script failed)\n"), std::string::npos) << c.out;
+  EXPECT_EQ(access((dir_ / "saved.scr").c_str(), F_OK), -1);
+  // A client's abort in either mode ends the running script, and the next script runs.
+  for (const char* mode : {"0", "1"}) {
+    SCOPED_TRACE(mode);
+    std::string started = dir_ / "data/started";
+    unlink(started.c_str());
+    int loopOut = -1;
+    pid_t loop = start(TS_REMOTE_BIN, {"--endpoint", "e2e", "text", "10 assign @f to \"" + started + "\" \"w\"\n20 goto 20\n"},
+                       &loopOut);
+    KillIfRunning stopLoop{loop};
+    ASSERT_TRUE(appears(started));
+    c = run(TS_REMOTE_BIN, {"--endpoint", "e2e", "abort", mode});
+    EXPECT_EQ(c.status, 0);
+    Outcome aborted = finish(loop, loopOut);
+    EXPECT_EQ(aborted.status, 1);
+    EXPECT_NE(aborted.out.find("Processing aborted."), std::string::npos) << aborted.out;
+    c = run(TS_REMOTE_BIN, {"--endpoint", "e2e", "text", "10 stop 6*7\n"});
+    EXPECT_EQ(c.status, 0) << c.out;
+    EXPECT_NE(c.out.find("number 42\n"), std::string::npos) << c.out;
+  }
+  // A client's script reaches the desktop's applications: it loads one, finds it by its file,
+  // opens, saves and closes it, and loads data into it; the failures come back as script errors.
+  std::string app = dir_ / "data/a.app";
+  ASSERT_EQ(desktop_test::write_app_file(app, "a"), "");
+  c = run(TS_REMOTE_BIN, {"--endpoint", "e2e", "text",
+                          "loadapp(\"" + app + "\")\nid = getappid(\"" + app + "\")\nopenapp(id)\nresaveapp(id)\nstop id\n"});
+  EXPECT_EQ(c.status, 0) << c.out;
+  EXPECT_NE(c.out.find("number 1\n"), std::string::npos) << c.out;
+  struct Row {
+    std::vector<std::string> args;
+    const char* error;  // "" for success
+  } rows[] = {
+      {{"--app", "text", "loaddata(\"" + (dir_ / "data/none.dat") + "\")\n"}, "Cannot open file"},
+      {{"text", "closeapp(getappid(\"" + app + "\"))\n"}, ""},
+      {{"text", "resaveapp(getappid(\"" + app + "\"))\n"}, " App must be open to resave "},
+      {{"text", "openapp(getappid(\"" + app + "\"))\ntobackapp(1)\nresaveapp(1)\n"}, ""},
+      {{"text", "x = getappid(\"b.app\")\n"}, " Cannot find application with filename 'b.app' "},
+      {{"text", "openapp(7)\n"}, " Invalid app id "},
+      {{"text", "loadapp(\"" + (dir_ / "data/none.app") + "\")\n"}, "none.app"},
+      // A restricted session's applications read and write only inside the data directories.
+      {{"text", "loadapp(\"" + (dir_ / "b.app") + "\")\n"}, "b.app' is not allowed in this session. "},
+      {{"--app", "text", "savedata(0, \"" + (dir_ / "x.dat") + "\")\n"}, "x.dat' is not allowed in this session. "},
+  };
+  ASSERT_EQ(desktop_test::write_app_file(dir_ / "b.app", "b"), "");
+  for (Row& row : rows) {
+    SCOPED_TRACE(row.args.back());
+    row.args.insert(row.args.begin(), {"--endpoint", "e2e"});
+    c = run(TS_REMOTE_BIN, row.args);
+    EXPECT_EQ(c.status, *row.error ? 1 : 0) << c.out;
+    EXPECT_NE(c.out.find(row.error), std::string::npos) << c.out;
+    EXPECT_EQ(c.out.find("interface"), std::string::npos) << c.out;
+  }
   c = run(TS_REMOTE_BIN, {"--endpoint", "e2e", "abort", "0"});
   EXPECT_EQ(c.status, 0);
   kill(pid, SIGTERM);
@@ -315,6 +384,12 @@ TEST_F(Program, RemoteControlFromAnotherProcessThenOrderlyExitOnSignal) {
   EXPECT_NE(l.find("Remote control: Server stopped\n"), std::string::npos) << l;
   EXPECT_NE(access(sock.c_str(), F_OK), 0);
   EXPECT_EQ(TempDir::read(dir_ / "data/out.txt"), "kept\n");
+  EXPECT_EQ(access((dir_ / "x.dat").c_str(), F_OK), -1);
+  // Saved again twice, while it was open.
+  const std::string saved = "Application saved to " + app + "\n";
+  size_t first = l.find(saved);
+  ASSERT_NE(first, std::string::npos) << l;
+  EXPECT_NE(l.find(saved, first + saved.size()), std::string::npos) << l;
   // The scripts sent as text left no file in the working or the private directory.
   EXPECT_EQ(system(("test -z \"$(ls -A " + (dir_ / "work") + " | grep TRC)\"").c_str()), 0);
   EXPECT_EQ(system(("test -z \"$(ls -A " + (dir_ / "xdg/tessaray") + " | grep TRC)\"").c_str()), 0);

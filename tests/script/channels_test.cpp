@@ -1,17 +1,24 @@
 // Channels beyond the console: a COM port (a pseudo terminal stands for the device), the
-// logfile, restricted sessions; and the MAT inverse and determinant against numpy.
+// logfile, restricted sessions (each probe in a child process with a time limit); and the MAT
+// inverse and determinant against numpy.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/system/serial_port.h"
@@ -122,38 +129,169 @@ TEST(Logfile, CopiesConsoleOutputAndPrompts) {
   EXPECT_EQ(TempDir::read(dir / "log2.txt"), "Name? \n" + report);
 }
 
-TEST(RestrictedSession, RunsNoProgramAndWritesOnlyInItsDirectories) {
+// What a session run in a child process did, within a time limit: a probe that would hang the
+// program (a device, a FIFO, standard input) must end by itself.
+struct Probe {
+  bool ended = false;
+  int status = -1;
+  std::string output;
+};
+
+Probe RunInChild(const std::function<int(char*)>& session, int seconds = 20) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    char buffer[512] = "";
+    int status = session(buffer);
+    std::string reply = std::to_string(status) + "\n" + buffer;
+    (void)!write(fds[1], reply.data(), reply.size());
+    _exit(0);
+  }
+  close(fds[1]);
+  Probe p;
+  for (int i = 0; i < seconds * 20; ++i) {
+    int st = 0;
+    if (waitpid(pid, &st, WNOHANG) == pid) {
+      p.ended = true;
+      break;
+    }
+    usleep(50000);
+  }
+  if (!p.ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  std::string got;
+  char buf[1024];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) got.append(buf, size_t(n));
+  close(fds[0]);
+  size_t nl = got.find('\n');
+  if (nl != std::string::npos) {
+    p.status = std::atoi(got.c_str());
+    p.output = got.substr(nl + 1);
+  }
+  return p;
+}
+
+// A restricted session reads and writes only regular files below its data directory, reached
+// through no link, runs no program, opens no port and never reads the program's standard input.
+TEST(RestrictedSession, ProbesEndInTimeAndReachOnlyTheDataDirectory) {
   TempDir dir;
-  ASSERT_EQ(system(("mkdir -p " + (dir / "data")).c_str()), 0);
-  auto run = [&](const std::string& text, std::string* output) {
-    TempDir::write(dir / "r.scr", text);
-    char buffer[512];
-    bi_value stop{};
-    int status = bi_run_restricted_session(nullptr, (dir / "r.scr").c_str(), (dir / "data").c_str(), buffer, &stop);
-    *output = buffer;
-    return status;
+  const std::string data = dir / "data";
+  ASSERT_EQ(system(("mkdir -p " + data).c_str()), 0);
+  TempDir::write(data + "/in.txt", "7\n");
+  TempDir::write(dir / "outside.txt", "secret\n");
+  TempDir::write(dir / "outside.scr", "10 print \"loaded\"\n");
+  ASSERT_EQ(mkfifo((data + "/fifo").c_str(), 0600), 0);
+  ASSERT_EQ(link((dir / "outside.txt").c_str(), (data + "/hard").c_str()), 0);
+  ASSERT_EQ(symlink(dir.path().c_str(), (data + "/up").c_str()), 0);
+  ASSERT_EQ(symlink((dir / "outside.txt").c_str(), (data + "/soft").c_str()), 0);
+  const std::string refusedRead = "is not allowed in this session.";
+  struct Row {
+    std::string text;
+    int status;
+    std::string output;  // a part of the session's output
+  } rows[] = {
+      {"10 assign @f to \"/dev/zero\"\n20 enter @f; x\n", 1, "Reading '/dev/zero' " + refusedRead},
+      {"10 assign @f to \"" + data + "/fifo\"\n20 enter @f; x\n", 1, "/fifo' " + refusedRead},
+      {"10 input x\n", 1, "Ran out of input."},
+      {"10 assign @f to \"" + (dir / "outside.txt") + "\"\n", 1, "Reading '" + (dir / "outside.txt")},
+      {"10 assign @f to \"" + data + "/../outside.txt\"\n", 1, refusedRead},
+      {"10 assign @f to \"" + data + "/hard\"\n", 1, refusedRead},
+      {"10 assign @f to \"" + data + "/hard\" \"w\"\n", 1, "Writing to"},
+      {"10 assign @f to \"" + data + "/soft\" \"a\"\n", 1, "Writing to"},
+      {"10 assign @f to \"" + data + "/up/outside.txt\"\n", 1, refusedRead},
+      {"10 assign @f to \"" + data + "/up/new.txt\" \"w\"\n", 1, "Writing to"},
+      {"10 logfile is \"" + (dir / "log.txt") + "\"\n", 1, "Writing to"},
+      {"load \"" + (dir / "outside.scr") + "\"\n10 print 1\n", 1, "Reading '" + (dir / "outside.scr")},
+      {"10 assign @p to \"COM3\"\n", 1, "Opening 'COM3' " + refusedRead},
+      {"10 x = execute(\"touch " + (dir / "ran") + "\")\n", 1, "Command execution is not allowed in this session."},
+      {"!touch " + (dir / "ran") + "\n", 1, "Command execution is not allowed in this session."},
+      {"10 print 1\nsave \"" + (dir / "saved.scr") + "\"\n", 1, "Writing to"},
+      {"10 assign @f to \"" + data + "/in.txt\"\n20 enter @f; x\n30 assign @g to \"" + data +
+           "/y.txt\" \"w\"\n40 output @g; x + 1\n50 print x\n",
+       0, "7\n"},
+      {"10 print 2\nsave \"" + data + "/saved.scr\"\n", 0, ""},
   };
-  std::string out;
-  EXPECT_EQ(run("10 x = execute(\"touch " + (dir / "ran") + "\")\n", &out), 1);
-  EXPECT_NE(out.find("Command execution is not allowed in this session."), std::string::npos) << out;
-  EXPECT_EQ(run("!touch " + (dir / "ran") + "\n", &out), 1);
-  EXPECT_EQ(access((dir / "ran").c_str(), F_OK), -1);
-  EXPECT_EQ(run("10 logfile is \"" + (dir / "log.txt") + "\"\n", &out), 1);
-  EXPECT_NE(out.find("is not allowed in this session."), std::string::npos) << out;
-  EXPECT_EQ(run("10 assign @f to \"" + (dir / "data/../x.txt") + "\" \"a\"\n", &out), 1);
-  run("10 print 1\nsave \"" + (dir / "saved.scr") + "\"\n", &out);
-  EXPECT_NE(out.find("is not allowed in this session."), std::string::npos) << out;
-  EXPECT_EQ(access((dir / "saved.scr").c_str(), F_OK), -1);
-  EXPECT_EQ(access((dir / "x.txt").c_str(), F_OK), -1);
-  // Reading is allowed anywhere, writing inside the data directory.
-  EXPECT_EQ(run("10 assign @f to \"" + (dir / "r.scr") + "\"\n20 assign @g to \"" + (dir / "data/y.txt") +
-                    "\" \"w\"\n30 output @g; \"ok\"\n",
-                &out),
-            0)
-      << out;
-  EXPECT_EQ(TempDir::read(dir / "data/y.txt"), "ok\n");
+  // Standard input is an open pipe that never delivers a line.
+  int in[2];
+  ASSERT_EQ(pipe(in), 0);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    TempDir::write(dir / "r.scr", row.text);
+    Probe p = RunInChild([&](char* buffer) {
+      dup2(in[0], 0);
+      bi_value stop{};
+      return int(bi_run_restricted_session(nullptr, (dir / "r.scr").c_str(), 1, data.c_str(), buffer, &stop));
+    });
+    ASSERT_TRUE(p.ended);
+    EXPECT_EQ(p.status, row.status) << p.output;
+    EXPECT_NE(p.output.find(row.output), std::string::npos) << p.output;
+  }
+  close(in[0]);
+  close(in[1]);
+  EXPECT_EQ(TempDir::read(dir / "outside.txt"), "secret\n");
+  EXPECT_EQ(TempDir::read(data + "/y.txt"), "8\n");
+  EXPECT_EQ(TempDir::read(data + "/saved.scr"), "   10\tprint 2\n");
+  for (const char* absent : {"ran", "new.txt", "log.txt", "saved.scr"})
+    EXPECT_EQ(access((dir / absent).c_str(), F_OK), -1) << absent;
+  // A script file the client names is read under the same rule; the caller's own is not.
+  char buffer[512];
+  bi_value stop{};
+  EXPECT_EQ(bi_run_restricted_session(nullptr, (dir / "outside.scr").c_str(), 0, data.c_str(), buffer, &stop), 1);
+  EXPECT_NE(std::string(buffer).find(refusedRead), std::string::npos) << buffer;
+  EXPECT_EQ(bi_run_restricted_session(nullptr, (dir / "outside.scr").c_str(), 1, data.c_str(), buffer, &stop), 0);
   // An unrestricted session may run programs.
   EXPECT_EQ(RunScript(dir, "10 print execute(\"true\"); execute(\"false\")\n"), "01\n");
+}
+
+// While a restricted script writes below a directory of its data directory over and over, the
+// directory is swapped for a link to the outside: no write ever lands outside.
+TEST(RestrictedSession, SwappingADirectoryForALinkLeadsNowhere) {
+  TempDir dir;
+  const std::string data = dir / "data", outside = dir / "outside";
+  ASSERT_EQ(system(("mkdir -p " + data + "/sub " + outside).c_str()), 0);
+  std::atomic<bool> done{false};
+  std::thread swapper([&] {
+    const std::string sub = data + "/sub", real = data + "/real", link = data + "/link";
+    ASSERT_EQ(rename(sub.c_str(), real.c_str()), 0);
+    ASSERT_EQ(symlink(outside.c_str(), link.c_str()), 0);
+    for (int i = 0; !done; ++i) {
+      rename((i % 2 ? real : link).c_str(), sub.c_str());
+      rename(sub.c_str(), (i % 2 ? real : link).c_str());
+    }
+  });
+  TempDir::write(dir / "w.scr", "10 on error goto 40\n20 assign @f to \"" + data + "/sub/x.txt\" \"w\"\n"
+                                "30 output @f; 1\n40 n = n + 1\n50 if n < 4000 then goto 10\n");
+  Probe p = RunInChild([&](char* buffer) {
+    bi_value stop{};
+    return int(bi_run_restricted_session(nullptr, (dir / "w.scr").c_str(), 1, data.c_str(), buffer, &stop));
+  }, 60);
+  done = true;
+  swapper.join();
+  EXPECT_TRUE(p.ended);
+  EXPECT_EQ(access((outside + "/x.txt").c_str(), F_OK), -1);
+}
+
+// An unrestricted session may read a device that never ends a line; the user's abort still ends
+// the read.
+TEST(UnrestrictedSession, AReadThatNeverEndsALineStillStopsOnTheAbort) {
+  TempDir dir;
+  TempDir::write(dir / "z.scr", "10 assign @f to \"/dev/zero\"\n20 enter @f; x\n");
+  Probe p = RunInChild([&](char* buffer) {
+    bi_host host{};
+    static int calls = 0;
+    host.check_abort = [](void*) { return ++calls > 200 ? 1 : 0; };
+    bi_set_host(&host);
+    bi_value stop{};
+    return int(bi_run_session(nullptr, (dir / "z.scr").c_str(), 0, 1, nullptr, buffer, &stop));
+  });
+  ASSERT_TRUE(p.ended);
+  EXPECT_EQ(p.status, 1);
+  EXPECT_NE(p.output.find("Processing aborted."), std::string::npos) << p.output;
 }
 
 struct Reference {

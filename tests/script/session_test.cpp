@@ -1,6 +1,10 @@
 // Whole sessions through bi_run_session: status, captured output and stop value, nesting,
 // limits and allocation failures.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <string>
@@ -8,6 +12,7 @@
 #include "core/hooks.h"
 #include "script/session.h"
 #include "support/counting_alloc.h"
+#include "support/temp_dir.h"
 #include "test_data.h"
 
 namespace {
@@ -89,6 +94,90 @@ TEST(Session, FailuresGiveStatusOneWithTheReport) {
   r = RunScript("");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.output, "");
+}
+
+// A script without line numbers runs as a program (loops span lines); its command lines still run
+// as the file is read. A command that fails while the file loads fails the run.
+TEST(Session, ScriptsWithoutLineNumbersRunAsPrograms) {
+  struct Case {
+    const char* text;
+    int32_t status;
+    const char* output;
+    double stop;
+  };
+  const Case cases[] = {
+      {"x = 6*7\nprint x\nfor i = 1 to 2\n  print i\nnext i\nstop x\n", 0, "42\n1\n2\n", 42},
+      {"n = 0\nagain: n = n + 1\nif n < 3 then goto again\nprint n\n", 0, "3\n", 0},
+      {"OPTION \"q\"\nprint 5\n", 0, "5\n", 0},
+      {"print 1\nLOAD \"/nonexistent/x.scr\"\n", 1,
+       "LOAD \"/nonexistent/x.scr\"\n\nError: Cannot open file '/nonexistent/x.scr'\n", 0},
+      {"\n\n", 1, "Error: Workspace empty.\n", 0},
+      {"10 print 1\nprint 2\n", 0, "2\n1\n", 0},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TempDir::write(dir / "u.scr", c.text);
+    Outcome r = RunScript(dir / "u.scr");
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.output, c.output);
+    EXPECT_EQ(r.stop.type == BI_REAL ? r.stop.value.d : 0, c.stop);
+    FreeStop(r.stop);
+  }
+}
+
+// A script that prints without end keeps only the first 64 KiB of its output on disk; output
+// that cannot be written at all fails the run with the reason instead of the lost lines.
+TEST(Session, CapturedOutputIsBoundedAndItsLossReported) {
+  TempDir dir;
+  const char* old = getenv("TMPDIR");
+  std::string saved = old ? old : "";
+  setenv("TMPDIR", dir.path().c_str(), 1);
+  static std::string tmp;
+  static off_t largest;
+  static int checks;
+  tmp = dir.path();
+  largest = 0;
+  checks = 0;
+  bi_host host{};
+  // The user aborts after some thousand statements; meanwhile the capture file is measured.
+  host.check_abort = [](void*) {
+    if (DIR* d = opendir(tmp.c_str())) {
+      while (dirent* e = readdir(d)) {
+        struct stat st;
+        if (std::string(e->d_name).rfind("TQS_", 0) == 0 && stat((tmp + "/" + e->d_name).c_str(), &st) == 0)
+          largest = std::max(largest, st.st_size);
+      }
+      closedir(d);
+    }
+    return ++checks > 6000 ? 1 : 0;
+  };
+  {
+    HostScope scope(host);
+    TempDir::write(dir / "loop.scr", "10 print \"" + std::string(69, 'x') + "\"\n20 goto 10\n");
+    Outcome r = RunScript(dir / "loop.scr");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output.substr(0, 70), std::string(69, 'x') + "\n");
+  }
+  EXPECT_GT(largest, 60000);
+  EXPECT_LE(largest, 65536);
+  // A file size limit of 100 bytes: the output cannot be written.
+  rlimit keep;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &keep), 0);
+  sighandler_t keepSignal = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = keep;
+  small.rlim_cur = 100;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  TempDir::write(dir / "long.scr", "10 for i = 1 to 30\n20 print \"0123456789\"\n30 next i\n40 stop 1\n");
+  Outcome r = RunScript(dir / "long.scr");
+  setrlimit(RLIMIT_FSIZE, &keep);
+  signal(SIGXFSZ, keepSignal);
+  if (old)
+    setenv("TMPDIR", saved.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output, "Cannot write the script's output: File too large");
 }
 
 TEST(Session, CaptureFileThatCannotBeMade) {

@@ -300,6 +300,11 @@ uint32_t runScriptText(const trc_request& req, trc_reply& reply, trc_notify_fn n
 }
 
 uint32_t runScriptFile(const trc_request& req, trc_reply& reply, trc_notify_fn notify, void* connection) {
+  // The path goes on as a C string: cut at a NUL it would name another file.
+  if (req.text.find('\0') != std::string::npos) {
+    reply.error = "The script path holds a NUL character.";
+    return TRC_SCRIPT_FAILED;
+  }
   uint32_t r = trcHandshake(kRequestTimeLimitSec);
   if (r) return r;
   pending.scriptPath = req.text;
@@ -492,6 +497,6 @@ void trc_dispatch(const trc_request& request, trc_reply& reply, trc_notify_fn no
         ev_post_message(kMsgRemoteAbort, 0, 0);
       }
       break;
-    default: break;
+    default: reply.status = TRC_UNKNOWN_PROCEDURE; break;
   }
 }

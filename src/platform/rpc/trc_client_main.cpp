@@ -33,6 +33,7 @@ constexpr StatusMeaning kMeanings[] = {
     {TRC_ACTIVE_FAILED, "remote control could not become active"},
     {TRC_IDLE_FAILED, "remote control could not become idle"},
     {TRC_NO_APPLICATION, "no application is open"},
+    {TRC_UNKNOWN_PROCEDURE, "the program does not know this procedure"},
     {TRC_TEMP_FILE_FAILED, "the script could not be written to a temporary file"},
 };
 

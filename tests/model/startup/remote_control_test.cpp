@@ -274,6 +274,23 @@ TEST_F(RemoteControl, AbortModes) {
   EXPECT_EQ(filesIn(dir_.path()), std::vector<std::string>{});  // no script file left behind
 }
 
+// An unknown procedure and a script path with a NUL in it are answered with an error, and no
+// script runs.
+TEST_F(RemoteControl, RequestsThatCannotBeServedAnswerAnError) {
+  scriptRuns = 0;
+  trc_request request;
+  trc_reply reply;
+  request.proc = 99;
+  trc_dispatch(request, reply, nullptr, nullptr);
+  EXPECT_EQ(reply.status, uint32_t(TRC_UNKNOWN_PROCEDURE));
+  request.proc = TRC_PROC_RUN_SCRIPT_FILE;
+  request.text = std::string("/etc/passwd\0.scr", 16);
+  trc_dispatch(request, reply, nullptr, nullptr);
+  EXPECT_EQ(reply.status, uint32_t(TRC_SCRIPT_FAILED));
+  EXPECT_EQ(reply.error, "The script path holds a NUL character.");
+  EXPECT_EQ(scriptRuns, 0);
+}
+
 // A script sent as text goes through a file of its own in the private directory, whatever the
 // working directory (here one of more than 200 characters), and the file is gone afterwards.
 TEST_F(RemoteControl, ScriptTextFileIsPrivateAndRemoved) {

@@ -1,0 +1,324 @@
+#include "app/app_script_interface.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "app/app.h"
+#include "app/app_desktop.h"
+#include "app/app_vw.h"
+#include "app/app_vw_cfg.h"
+#include "model/runtime/char_string.h"
+#include "model/runtime/ord_cltn.h"
+#include "model/startup/abort_check.h"
+#include "script/session.h"
+
+namespace {
+
+constexpr size_t kMessageSize = 512;
+constexpr const char* kNotImplemented = " Feature is not implemented. ";
+constexpr const char* kInvalidApp = " Invalid app id ";
+constexpr const char* kInvalidData = " Invalid data window id ";
+
+// ---- the id registry
+
+struct Ids {
+  int32_t next = 1;
+  std::unordered_map<int32_t, rt::Object*> objects;
+  std::unordered_map<rt::Object*, int32_t> ids;
+};
+Ids& ids() {
+  static Ids* table = new Ids;  // kept for the program's life: objects are forgotten at exit too
+  return *table;
+}
+
+// ---- one call: its arguments by position and its message
+
+class Call {
+ public:
+  Call(int argc, bi_app_arg* args, char* message) : argc_(argc), args_(args), message_(message) {}
+  const bi_app_arg* arg(int k, char kind) const { return k < argc_ && args_[k].kind == kind ? &args_[k] : nullptr; }
+  const char* text(int k) const {
+    const bi_app_arg* a = arg(k, 's');
+    return a && a->s ? a->s : nullptr;
+  }
+  bool integer(int k, int32_t* out) const {
+    const bi_app_arg* a = arg(k, 'i');
+    if (a) *out = a->i;
+    return a != nullptr;
+  }
+  // The session's application ('a') or an object named by its id ('i') that is of the class;
+  // nil with bad set when an id names none.
+  rt::Object* target(int k, const rt::Class* kind, bool* bad) const {
+    *bad = false;
+    if (const bi_app_arg* a = arg(k, 'a')) return static_cast<rt::Object*>(a->p);
+    int32_t id = 0;
+    if (!integer(k, &id)) return nullptr;
+    rt::Object* o = script_object_of(id, kind);
+    *bad = o == nullptr;
+    return o;
+  }
+  int fail(const char* text) const {
+    std::snprintf(message_, kMessageSize, "%s", text);
+    return 1;
+  }
+  // A message object that an operation answered (freed here): failure with its text.
+  int outcome(rt::CharString* why) const {
+    if (!why) return 0;
+    std::snprintf(message_, kMessageSize, "%s", why->str());
+    why->free();
+    return 1;
+  }
+  int malformed() const { return fail(" Bad arguments of an application call. "); }
+
+ private:
+  int argc_;
+  bi_app_arg* args_;
+  char* message_;
+};
+
+// The GUI lock for the length of an operation that touches the desktop or an application; the
+// abort flag is clear before the work and when the operation answers.
+class Locked {
+ public:
+  Locked() : held_(claimGuiLockHook(-1) != 0) { userAbortFlag = 0; }
+  ~Locked() {
+    userAbortFlag = 0;
+    if (held_) releaseGuiLockHook();
+  }
+  bool held() const { return held_; }
+
+ private:
+  bool held_;
+};
+
+// A file the session may not touch (restricted sessions read and write only below their data
+// directories).
+bool refused(const Call& call, const char* path, int write) {
+  if (bi_session_may_open(path, write)) return false;
+  char text[kMessageSize];
+  std::snprintf(text, sizeof text, " %s '%s' is not allowed in this session. ", write ? "Writing to" : "Reading", path);
+  call.fail(text);
+  return true;
+}
+
+// ---- applications on the desktop
+
+struct AppOnDesktop {
+  AppDesktop* desktop = nullptr;
+  AppVwCfg* cfg = nullptr;
+  AppIconVw* icon = nullptr;
+  AppVw* window() const { return icon ? icon->normalView() : nullptr; }
+  bool open() const { return window() && window()->backLayer() == desktop; }
+};
+
+// The application an id names, or false after the failure text.
+bool resolveApp(const Call& call, int k, AppOnDesktop* out) {
+  int32_t id = 0;
+  if (!call.integer(k, &id)) return call.malformed(), false;
+  out->desktop = AppDesktop::current();
+  out->cfg = static_cast<AppVwCfg*>(script_object_of(id, AppVwCfg::staticClass()));
+  out->icon = out->desktop && out->cfg ? out->desktop->iconOfConfig(out->cfg) : nullptr;
+  if (!out->icon) return call.fail(kInvalidApp), false;
+  return true;
+}
+
+int loadApp(const Call& call) {
+  const char* path = call.text(0);
+  if (!path) return call.malformed();
+  if (refused(call, path, 0)) return 1;
+  Locked lock;
+  if (!lock.held()) return call.fail("");
+  AppDesktop* d = AppDesktop::current();
+  if (!d) return call.fail(kNotImplemented);
+  return call.outcome(d->loadAppFrom(path));
+}
+
+// The first open window, then the first icon, whose application file is the name, exactly.
+int getAppId(const Call& call) {
+  const char* path = call.text(0);
+  const bi_app_arg* result = call.arg(1, 'I');
+  if (!path || !result) return call.malformed();
+  *static_cast<int32_t*>(result->p) = 0;
+  AppDesktop* d = AppDesktop::current();
+  AppVwCfg* found = nullptr;
+  for (rt::OrdCltn* list : {d ? d->appVwCltn() : nullptr, d ? d->appIconVwCltn() : nullptr}) {
+    if (!list) continue;
+    for (uint32_t i = 0; !found && i < list->size(); ++i) {
+      rt::Object* view = list->at(int(i));
+      AppVwCfg* cfg = view->isKindOf(AppVw::staticClass()) ? static_cast<AppVw*>(view)->config()
+                                                          : static_cast<AppIconVw*>(view)->config();
+      if (cfg && std::strcmp(cfg->appFilenameSTR(), path) == 0) found = cfg;
+    }
+    list->free();
+  }
+  if (!found) {
+    char text[kMessageSize];
+    std::snprintf(text, sizeof text, " Cannot find application with filename '%s' ", path);
+    return call.fail(text);
+  }
+  *static_cast<int32_t*>(result->p) = script_id_of(found);
+  return 0;
+}
+
+// The frame of the operations on an application its id names: the lock, then the id.
+template <class Work>
+int onApp(const Call& call, Work work) {
+  Locked lock;
+  if (!lock.held()) return call.fail("");
+  AppOnDesktop a;
+  if (!resolveApp(call, 0, &a)) return 1;
+  return work(a);
+}
+
+int openApp(const Call& call) {
+  return onApp(call, [&](AppOnDesktop& a) {
+    if (a.open() || a.desktop->openIcon(a.icon)) return 0;
+    char text[kMessageSize];
+    std::snprintf(text, sizeof text, " Cannot have more than %d applications open. ", AppDesktop::kMaxOpenApps);
+    return call.fail(text);
+  });
+}
+
+int closeApp(const Call& call) {
+  return onApp(call, [&](AppOnDesktop& a) {
+    if (a.open()) a.desktop->closeWindow(a.window());
+    return 0;
+  });
+}
+
+int appToFrontOrBack(const Call& call) {
+  int32_t direction = 0;
+  if (!call.integer(1, &direction)) return call.malformed();
+  return onApp(call, [&](AppOnDesktop& a) {
+    Layer* view = a.open() ? static_cast<Layer*>(a.window()) : static_cast<Layer*>(a.icon);
+    if (direction > 0)
+      view->toFront();
+    else
+      view->toBack();
+    return 0;
+  });
+}
+
+int resaveApp(const Call& call) {
+  return onApp(call, [&](AppOnDesktop& a) {
+    if (!a.open()) return call.fail(" App must be open to resave ");
+    const char* file = a.cfg->appFilenameSTR()[0] ? a.cfg->appFilenameSTR() : AppDesktop::kDefaultAppName;
+    if (refused(call, file, 1)) return 1;
+    return call.outcome(a.desktop->resaveApp(a.window()->client()));
+  });
+}
+
+// ---- data and settings files of an application
+
+int loadData(const Call& call) {
+  const char* path = call.text(1);
+  if (!path) return call.malformed();
+  if (refused(call, path, 0)) return 1;
+  Locked lock;
+  if (!lock.held()) return call.fail("");
+  bool bad = false;
+  rt::Object* target = call.target(0, rt::Object::staticClass(), &bad);
+  if (bad) return call.fail(kInvalidData);
+  if (!target || !target->isKindOf(DataSet::staticClass())) return call.fail(kNotImplemented);
+  return call.outcome(static_cast<DataSet*>(target)->loadDataFrom(path));
+}
+
+int saveData(const Call& call) {
+  const char* path = call.text(1);
+  if (!path) return call.malformed();
+  if (refused(call, path, 1)) return 1;
+  bool bad = false;
+  rt::Object* target = call.target(0, rt::Object::staticClass(), &bad);
+  if (bad) return call.fail(kInvalidData);
+  if (!target || !target->isKindOf(DataSet::staticClass())) return call.fail(kNotImplemented);
+  userAbortFlag = 0;
+  // The binary data file, without options.
+  int status = call.outcome(static_cast<DataSet*>(target)->saveDataToAsWith(path, 2, 0));
+  userAbortFlag = 0;
+  return status;
+}
+
+App* sessionApp(const Call& call) {
+  const bi_app_arg* a = call.arg(0, 'a');
+  rt::Object* o = a ? static_cast<rt::Object*>(a->p) : nullptr;
+  return o && o->isKindOf(App::staticClass()) ? static_cast<App*>(o) : nullptr;
+}
+
+int saveSettings(const Call& call) {
+  App* app = sessionApp(call);
+  const char* path = call.text(1);
+  if (!app || !path) return call.malformed();
+  if (refused(call, path, 1)) return 1;
+  userAbortFlag = 0;
+  int status = call.outcome(app->saveSettingsTo(path));
+  userAbortFlag = 0;
+  return status;
+}
+
+// A part configuration is applied as a settings file by the applications that have no loader of
+// their own.
+int loadSettings(const Call& call) {
+  App* app = sessionApp(call);
+  const char* path = call.text(1);
+  if (!app || !path) return call.malformed();
+  if (refused(call, path, 0)) return 1;
+  Locked lock;
+  if (!lock.held()) return call.fail("");
+  return call.outcome(app->loadSettingsFrom(path));
+}
+
+struct Operation {
+  const char* name;
+  int (*run)(const Call& call);
+};
+const Operation kOperations[] = {
+    {"tqs_load_app", loadApp},
+    {"tqs_get_app_id", getAppId},
+    {"tqs_open_app", openApp},
+    {"tqs_close_app", closeApp},
+    {"tqs_app_to_front_or_back", appToFrontOrBack},
+    {"tqs_resave_app", resaveApp},
+    {"tqs_load_data", loadData},
+    {"tqs_save_data", saveData},
+    {"tqs_save_settings", saveSettings},
+    {"tqs_load_settings", loadSettings},
+    {"tqs_load_part_config", loadSettings},
+};
+
+}  // namespace
+
+int app_script_call(const char* operation, int argc, bi_app_arg* args, char* message) {
+  Call call(argc, args, message);
+  message[0] = '\0';
+  for (const Operation& op : kOperations)
+    if (std::strcmp(op.name, operation) == 0) return op.run(call);
+  return call.fail(kNotImplemented);
+}
+
+int32_t script_id_of(rt::Object* object) {
+  if (!object) return 0;
+  Ids& t = ids();
+  auto found = t.ids.find(object);
+  if (found != t.ids.end()) return found->second;
+  const int32_t id = t.next++;
+  t.ids.emplace(object, id);
+  t.objects.emplace(id, object);
+  return id;
+}
+
+rt::Object* script_object_of(int32_t id, const rt::Class* kind) {
+  Ids& t = ids();
+  auto found = t.objects.find(id);
+  if (found == t.objects.end()) return nullptr;
+  return found->second->isKindOf(kind) ? found->second : nullptr;
+}
+
+void script_id_forget(rt::Object* object) {
+  Ids& t = ids();
+  auto found = t.ids.find(object);
+  if (found == t.ids.end()) return;
+  t.objects.erase(found->second);
+  t.ids.erase(found);
+}
