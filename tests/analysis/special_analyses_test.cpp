@@ -120,12 +120,16 @@ TEST(RotationalDerivative, PlaneAndConeAboutTheCentre) {
   EXPECT_DOUBLE_EQ(scale, M_PI * 2);
   for (int r = 1; r < 16; ++r)
     for (int c = 1; c < 20; ++c)
-      if (r != cy || c != cx) ASSERT_EQ(out.at(r, c), 4 * k * (r - cy)) << r << "," << c;
+      if (r != cy || c != cx) {
+        ASSERT_EQ(out.at(r, c), 4 * k * (r - cy)) << r << "," << c;
+      }
   ASSERT_EQ(mt_rotational_derivative(&plane.m, &out.m, 2.0, &scale, &cx, &cy, ROT_ACCELERATION), 0);
   EXPECT_DOUBLE_EQ(scale, 16 * M_PI * M_PI);
   for (int r = 1; r < 15; ++r)
     for (int c = 1; c < 19; ++c)
-      if (r != cy || c != cx) ASSERT_EQ(out.at(r, c), -k * (2 * (c - cx) + 1) / 2) << r << "," << c;
+      if (r != cy || c != cx) {
+        ASSERT_EQ(out.at(r, c), -k * (2 * (c - cx) + 1) / 2) << r << "," << c;
+      }
   EXPECT_EQ(out.at(15, 5), kNoData);  // second-to-last row
   EXPECT_EQ(out.at(5, 19), kNoData);  // second-to-last column
 

@@ -56,7 +56,7 @@ class CloseWindowScene {
 
   CloseWindowScene(Layer* root, std::vector<Layer*>* made, rt::Object* cell) : cell_(cell) {
     winA = view(root, made, cfgs_[0], 10, 10, 200, 150);
-    SceneLayer* buttonA = view(root, made, cfgs_[1], 40, 40, 80, 20);
+    view(root, made, cfgs_[1], 40, 40, 80, 20);  // button A
     winB = view(root, made, cfgs_[2], 30, 30, 120, 60);
     SceneLayer* buttonB = view(root, made, cfgs_[3], 40, 40, 30, 20);
     winB->carried.push_back(buttonB);
