@@ -1,12 +1,15 @@
 #include "app/app.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "app/app_host.h"
 #include "app/app_vw_cfg.h"
+#include "app/editor_window.h"
+#include "cells/frame_map_cells.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
 #include "core/sys_info.h"
@@ -74,7 +77,24 @@ TS_CLASS(App, DataSet, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no
          TS_OP("setImageZoomUsingIdMagSTR:", setImageZoomUsingIdMagSTR),
          TS_OP("setImageZoomSelectionUsingParamCell:", setImageZoomSelectionUsingParamCell),
          TS_OP("setImageZoomCtrlToMatchHardware", setImageZoomCtrlToMatchHardware),
-         TS_OP("setImageZoomSelections", setImageZoomSelections), TS_OP("newImageZoom", newImageZoom));
+         TS_OP("setImageZoomSelections", setImageZoomSelections), TS_OP("newImageZoom", newImageZoom),
+         TS_OP("modMatPtr", modMatPtr), TS_OP("stdDevMatPtr", stdDevMatPtr), TS_OP("rampCalMatPtr", rampCalMatPtr),
+         TS_OP("rampSlopeMatPtr", rampSlopeMatPtr), TS_OP("peakFrameMatPtr", peakFrameMatPtr),
+         TS_OP("filmThicknessPtr", filmThicknessPtr), TS_OP("bottomSurfacePtr", bottomSurfacePtr),
+         TS_OP("filmThicknessWindowInfoPtr", filmThicknessWindowInfoPtr),
+         TS_OP("filmBottomSurfWindowInfoPtr", filmBottomSurfWindowInfoPtr), TS_OP("peakvalInfoPtr", peakvalInfoPtr),
+         TS_OP("getDfAttrPtrArrayAddr", getDfAttrPtrArrayAddr), TS_OP("acqParmsPtr", acqParmsPtr),
+         TS_OP("cameraParamsPtr", cameraParamsPtr), TS_OP("fringeDataCell", fringeDataCell),
+         TS_OP("phaseDataCell", phaseDataCell), TS_OP("intensDataCell", intensDataCell),
+         TS_OP("processDC", processDC), TS_OP("datasets", datasets), TS_OP("lateralRes", lateralRes),
+         TS_OP("dataLateralRes", dataLateralRes), TS_OP("removeFringes", removeFringes),
+         TS_OP("appFeaturesPtr", appFeaturesRecord), TS_FACTORY("appFeaturesPtr", classFeaturesRecord),
+         TS_OP("masterAngleUnitSystemPC", masterAngleUnitSystemPC), TS_OP("scPatternEditor", scPatternEditor),
+         TS_OP("loadingData", loadingData), TS_OP("avgLoadInProgress", avgLoadInProgress),
+         TS_OP("autoSeqFlag", autoSeqFlag), TS_OP("userAutoSeq", userAutoSeq),
+         ::rt::op<"dbgFcPlotData:zAxisMax:zAxisMin:titleSTR:waitForUser:",
+                  &App::dbgFcPlotDataZAxisMaxZAxisMinTitleSTRWaitForUser>(),
+         TS_OP("dbgFcPlotFree", dbgFcPlotFree));
 
 namespace {
 
@@ -173,6 +193,14 @@ App::App() : fringeContrastRef_(kNoValue), fringeContrastTest_(kNoValue) {
     dm_init_data(&cn_[i]);
     dm_init_ac(&ac_[i]);
   }
+  for (datamat& m : maps_) dm_init_data(&m);
+  attrPtrs_[0] = &attr_;
+  for (int i = 1; i < kSlots; ++i) attrPtrs_[i] = &slotAttr_[i - 1];
+  // A camera of 320 x 240 pixels of 22 micrometres until the instrument or the user says more.
+  camera_ = {2.2e-5f, 2.2e-5f, 320, 240};
+  datasets_ = rt::make<rt::OrdCltn>();
+  datasets_->add(this);
+  fringeDC_ = FrMatDC::masterModelNew(FrMatDC::staticClass(), this);
   message_ = rt::make<rt::CharString>("");
   contextAttributes_ = rt::make<rt::OrdCltn>();
   staticAttributes_ = rt::make<rt::OrdCltn>();
@@ -328,10 +356,14 @@ App* App::fringeContrasts(double ref, double test) {
 
 App* App::worldCoordExtent(uint32_t e) {
   worldExtent_ = e;
+  camera_.width = static_cast<int32_t>(e >> 16);
+  camera_.height = static_cast<int32_t>(e & 0xFFFF);
   return this;
 }
 
-uint32_t App::cameraCoordExtent() const { return worldExtent_ ? worldExtent_ : (320u << 16) | 240u; }
+uint32_t App::cameraCoordExtent() const {
+  return (static_cast<uint32_t>(camera_.width & 0xFFFF) << 16) | static_cast<uint32_t>(camera_.height & 0xFFFF);
+}
 
 uint32_t App::cameraCoordCenter() const {
   uint32_t e = cameraCoordExtent();
@@ -357,6 +389,9 @@ rt::CharString* App::loadDataFrom(const char* path) {
   dm_free_ac(&ac_[0]);
   int err = df_read_data_file(path, &sw, &attr_, &ac_[0], &cn_[0]);
   liveData_ = 0;
+  // A header without a calibration holds 0 or the no-value float.
+  const float res = attr_.lateral_res;
+  lateralRes_ = err == 0 && std::isfinite(res) && res > 0 && res < kNoFloat ? res : 0;
   acValid_[0] = err == 0 && ac_[0].matrix != nullptr;
   setDataValid(err == 0 && cn_[0].matrix != nullptr);
   return err ? rt::make<rt::CharString>(errorNumToText(err)) : nullptr;
@@ -369,32 +404,127 @@ App* App::markDataValid(int32_t v) {
 
 const rt::Class* App::configClass() { return AppVwCfg::staticClass(); }
 
+ParamCell* App::cellWithIdent(const char* ident) { return find_ident(this, ident); }
+
 rt::Object* App::masterLinearUnitSystemPC() { return find_ident(this, "P_LN_UNIT_SYS"); }
+rt::Object* App::masterAngleUnitSystemPC() { return find_ident(this, "P_AN_UNIT_SYS"); }
+
+// ---- data accessors
+
+void App::missing(const char* accessor, const char* what) const {
+  tb_printf("%s: %s has no %s yet\n", accessor, labelSTR(), what);
+}
+
+void* App::acqParmsPtr() {
+  missing("acqParmsPtr", "acquisition settings record");
+  return nullptr;
+}
+
+DataCell* App::intensDataCell() {
+  if (!intensDC_) {
+    missing("intensDataCell", "intensity cell");
+    return nullptr;
+  }
+  intensDC_->perform(rt::sel<"requestData">);
+  return intensDC_->dataValid() ? intensDC_ : nullptr;
+}
+
+App* App::intensDC(DataCell* cell) {
+  intensDC_ = cell;
+  return this;
+}
+
+DataCell* App::processDC() {
+  if (!processDC_) missing("processDC", "process cell");
+  return processDC_;
+}
+
+App* App::processDC(DataCell* cell) {
+  processDC_ = cell;
+  return this;
+}
+
+App* App::lateralRes(double metres) {
+  lateralRes_ = std::isfinite(metres) && metres > 0 ? metres : 0;
+  return this;
+}
+
+App* App::removeFringes(int32_t flag) {
+  removeFringes_ = flag != 0;
+  return this;
+}
+
+appFeatures* App::classFeaturesPtr(const rt::Class*) {
+  static appFeatures none{};
+  return &none;
+}
+
+appFeatures* App::appFeaturesPtr() {
+  if (!features_) features_ = static_cast<appFeatures*>(isA()->perform(rt::sel<"appFeaturesPtr">).ptr());
+  return features_;
+}
+
+App* App::loadingData(int32_t flag) {
+  loadingData_ = flag;
+  return this;
+}
+
+App* App::avgLoadInProgress(int32_t flag) {
+  avgLoadInProgress_ = flag;
+  return this;
+}
 
 // ---- notices
 
-App* App::openMaskEditor() {
-  changed(rt::sel<"openMaskEditor">);
+rt::Object* App::editorIn(rt::Object** slot, int index, const char* title) {
+  if (!*slot) {
+    if (!leastEditors_[index]) {
+      leastEditors_[index] = EditorWindow::titled(title);
+      leastEditors_[index]->addDependent(this);
+    }
+    *slot = leastEditors_[index];
+  }
+  return *slot;
+}
+
+App* App::openEditor(rt::Object** slot, int index, const char* title, rt::Sel notice) {
+  rt::Object* e = editorIn(slot, index, title);
+  if (e->isKindOf(Layer::staticClass()) && static_cast<Layer*>(e)->visible()) {
+    static_cast<Layer*>(e)->toFront();
+    return this;
+  }
+  if (e->respondsTo(rt::sel<"prepareToOpen">)) e->perform(rt::sel<"prepareToOpen">);
+  changed(notice);
   return this;
 }
+
+App* App::openMaskEditor() { return openEditor(&maskEditor_, 0, "Mask Editor", rt::sel<"openMaskEditor">); }
 App* App::closeMaskEditor() {
   changed(rt::sel<"closeMaskEditor">);
   return this;
 }
-App* App::openCalibrator() {
-  changed(rt::sel<"openCalibrator">);
-  return this;
-}
+App* App::openCalibrator() { return openEditor(&calibrator_, 1, "Calibrator", rt::sel<"openCalibrator">); }
 App* App::closeCalibrator() {
   changed(rt::sel<"closeCalibrator">);
   return this;
 }
 App* App::openSCPatternEditor() {
-  changed(rt::sel<"openSCPatternEditor">);
-  return this;
+  return openEditor(&scPatternEditor_, 2, "Pattern Editor", rt::sel<"openSCPatternEditor">);
 }
 App* App::closeSCPatternEditor() {
   changed(rt::sel<"closeSCPatternEditor">);
+  return this;
+}
+
+App* App::dbgFcPlotDataZAxisMaxZAxisMinTitleSTRWaitForUser(void*, double zMax, double zMin, const char* title,
+                                                          int32_t) {
+  ++dbgPlots_;
+  tb_printf("dbgFcPlotData: %s z %g .. %g\n", title ? title : "", zMin, zMax);
+  return this;
+}
+
+App* App::dbgFcPlotFree() {
+  dbgPlots_ = 0;
   return this;
 }
 
@@ -443,9 +573,8 @@ void App::updateBecause(rt::Object* sender, rt::Sel aspect) {
     rt::Sel notify = rt::sel<"setPhaseContextNotify:">;
     if (respondsTo(notify)) perform(notify, 0);
     resetAll(0);
-    if (rt::Sel p = rt::sel<"processDC">; respondsTo(p))
-      if (rt::Object* process = perform(p).obj(); process && process->respondsTo(rt::sel<"clearMemory">))
-        process->perform(rt::sel<"clearMemory">);
+    if (rt::Object* process = processDC(); process && process->respondsTo(rt::sel<"clearMemory">))
+      process->perform(rt::sel<"clearMemory">);
     if (respondsTo(notify)) perform(notify, 1);
     app_host().popBusy();
   } else if (ident == "P_STEP_TRIM") {
@@ -742,10 +871,23 @@ rt::OrdCltn* App::masterParameterCltn() {
 // The application owns its cell tree.
 void App::terminate() {
   freeChildren();
+  for (rt::Object*& e : leastEditors_) {
+    if (!e) continue;
+    e->removeDependent(this);
+    for (rt::Object** slot : {&maskEditor_, &calibrator_, &scPatternEditor_})
+      if (*slot == e) *slot = nullptr;
+    static_cast<Layer*>(e)->deleteLayer();
+    e = nullptr;
+  }
+  if (fringeDC_) fringeDC_->free();
+  fringeDC_ = nullptr;
+  datasets_->free();
+  datasets_ = nullptr;
   for (int i = 0; i < kSlots; ++i) {
     dm_free_data(&cn_[i]);
     dm_free_ac(&ac_[i]);
   }
+  for (datamat& m : maps_) dm_free_data(&m);
   message_->free();
   if (lastSettingsPath_) lastSettingsPath_->free();
   lastSettingsPath_ = nullptr;

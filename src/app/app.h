@@ -6,11 +6,21 @@
 #include <cstdint>
 #include <string>
 
+#include "app/app_features.h"
 #include "core/records.h"
+#include "core/result_records.h"
 #include "files/data_file_header.h"
 #include "model/cells/data_set.h"
 
 class ParamCell;
+
+// The camera the application works with: the pixel size in metres (x first; equal for square
+// pixels) and the frame in pixels. The acquisition copies it into its settings and the data-file
+// attributes record it.
+struct cameraParams {
+  float pixelWidth, pixelHeight;
+  int32_t width, height;
+};
 
 class App : public DataSet {
   TS_OBJECT(App)
@@ -72,6 +82,25 @@ class App : public DataSet {
   int32_t getNumValidCnMats();
   int32_t getNumValidAcMats();
 
+  // The maps of the acquisition's diagnostics and of the film analysis, owned by the application
+  // (empty until such data exist; their flags below say whether they are valid).
+  void* modMatPtr() { return &maps_[kModMap]; }
+  void* stdDevMatPtr() { return &maps_[kStdDevMap]; }
+  void* rampCalMatPtr() { return &maps_[kRampCalMap]; }
+  void* rampSlopeMatPtr() { return &maps_[kRampSlopeMap]; }
+  void* peakFrameMatPtr() { return &maps_[kPeakFrameMap]; }
+  void* filmThicknessPtr() { return &maps_[kFilmThickness]; }
+  void* bottomSurfacePtr() { return &maps_[kFilmBottomSurf]; }
+  void* filmThicknessWindowInfoPtr() { return &filmWindows_[0]; }
+  void* filmBottomSurfWindowInfoPtr() { return &filmWindows_[1]; }
+  void* peakvalInfoPtr() { return &peakval_; }
+  // The ten data-file attribute records, one per slot; entry 0 is dfattrPtr.
+  void* getDfAttrPtrArrayAddr() { return attrPtrs_; }
+  // The acquisition settings record belongs to the measurement engine: none until it is built.
+  void* acqParmsPtr();
+  void* cameraParamsPtr() { return &camera_; }
+  cameraParams& camera() { return camera_; }
+
   // The valid flags of the diagnostic, scan-focus and film maps.
   enum Map { kModMap, kStdDevMap, kRampCalMap, kRampSlopeMap, kPeakFrameMap, kScanFocusHeight, kScanFocusInten,
              kFilmThickness, kFilmBottomSurf, kMapCount };
@@ -93,6 +122,38 @@ class App : public DataSet {
   double fringeContrastTest() const { return fringeContrastTest_; }
   App* fringeContrasts(double ref, double test);
 
+  // The cells the measurement path asks for: the camera-frame cell; the application itself while
+  // its data are valid; the intensity cell (requested first) while its data are valid.
+  DataCell* fringeDataCell() const { return fringeDC_; }
+  DataCell* phaseDataCell() { return dataValid() ? this : nullptr; }
+  DataCell* intensDataCell();
+  App* intensDC(DataCell* cell);
+  // The process window's cell ("D_PROCESS"): nil, with a log line, until the builder set it.
+  DataCell* processDC();
+  App* processDC(DataCell* cell);
+  // The application's data sets: itself first, then the data cells the builder lists.
+  rt::OrdCltn* datasets() const { return datasets_; }
+  // Metres per camera pixel of the current data, 0 when the lateral calibration is unknown.
+  double lateralRes() const { return lateralRes_; }
+  double dataLateralRes() const { return lateralRes_; }
+  App* lateralRes(double metres);
+  int32_t removeFringes() const { return removeFringes_; }
+  App* removeFringes(int32_t flag);
+  // The class's features record (all clear for the base application); an instance answers the
+  // record of the class it was made as.
+  static appFeatures* classFeaturesPtr(const rt::Class* cls);
+  appFeatures* appFeaturesPtr();
+  // The by-name forms answer plain record pointers.
+  static void* classFeaturesRecord(const rt::Class* cls) { return classFeaturesPtr(cls); }
+  void* appFeaturesRecord() { return appFeaturesPtr(); }
+  // Set while a data file is being loaded, while the averaging command loads its files, and while
+  // the automatic sequence runs.
+  int32_t loadingData() const { return loadingData_; }
+  App* loadingData(int32_t flag);
+  int32_t avgLoadInProgress() const { return avgLoadInProgress_; }
+  App* avgLoadInProgress(int32_t flag);
+  int32_t autoSeqFlag() const { return autoSeqFlag_; }
+
   // Packed camera extent: width in the high 16 bits, height in the low.
   uint32_t worldCoordExtent() const { return worldExtent_; }
   App* worldCoordExtent(uint32_t e);
@@ -111,13 +172,21 @@ class App : public DataSet {
   // AppVwCfg.
   const rt::Class* configClass() override;
 
-  // ---- notices to the application's window: each is announced as a change of that aspect.
+  // ---- notices to the application's window: each is announced as a change of that aspect. An
+  // editor the instrument's application did not give is a least window of the application's own,
+  // made when it is first opened. An editor already on view only comes to the front.
   App* openMaskEditor();
   App* closeMaskEditor();
   App* openCalibrator();
   App* closeCalibrator();
   App* openSCPatternEditor();
   App* closeSCPatternEditor();
+
+  // ---- the library's diagnostic plots: shown as a log line each; the window frees them on close.
+  App* dbgFcPlotDataZAxisMaxZAxisMinTitleSTRWaitForUser(void* data, double zMax, double zMin, const char* title,
+                                                       int32_t wait);
+  App* dbgFcPlotFree();
+  int32_t dbgPlotCount() const { return dbgPlots_; }
 
   // ---- device events: 0, none is for the base application.
   virtual int32_t processMotionCtrlEvent(void*) { return 0; }
@@ -165,6 +234,20 @@ class App : public DataSet {
   // cannot be evaluated.
   virtual bool evaluateControlValue(ParamCell* cell, std::string* value, std::string* message);
 
+  // ---- automatic sequence: repeats the operation chosen in "P_AUTO_SEQ_OP" up to "Auto Seq Max
+  // Count:" times, after the delay and then every interval, saving the data of every run when
+  // "Auto Save Data:" is on, and counts the runs in "A_AUTO_SEQ_COUNT". It ends early when a run
+  // (or its save) leaves the abort flag set, which it then keeps.
+  enum SeqOperation { kSeqNone = 0, kSeqMeasure = 1, kSeqRunScript = 2, kSeqRunPattern = 3, kSeqLoadData = 5 };
+  static constexpr int32_t kSeqReportMode = 6;
+  App* userAutoSeq();
+  // Raised while an automatic sequence, a stage-pattern run or a multi-measurement calibration
+  // runs: acquisition then keeps its informational boxes to itself.
+  static int32_t sequenceRunning;
+
+  // The parameter or attribute cell of that ident anywhere in the tree, nil when none.
+  ParamCell* cellWithIdent(const char* ident);
+
   // ---- video monitor (the instrument's applications provide the context)
   // Live camera data on an instrument whose acquisition device is set up.
   virtual int32_t videoMonitorContext();
@@ -197,6 +280,8 @@ class App : public DataSet {
                        rt::Object* imageZoomMgr, rt::Object* dynamicMgr);
   // The linear unit-system cell ("P_LN_UNIT_SYS"), nil when the application has none.
   rt::Object* masterLinearUnitSystemPC();
+  // The angle unit-system cell ("P_AN_UNIT_SYS"), nil when the application has none.
+  rt::Object* masterAngleUnitSystemPC();
   // The image zoom, forwarded to the zoom manager (nil, 0 or nothing without one).
   int32_t getImageZoomBinding();
   rt::CharString* getImageZoomIdMagSTR();
@@ -232,6 +317,11 @@ class App : public DataSet {
 
  private:
   void report(const char* text);
+  // The editor of a slot, made as a least window when the slot is empty.
+  rt::Object* editorIn(rt::Object** slot, int index, const char* title);
+  App* openEditor(rt::Object** slot, int index, const char* title, rt::Sel notice);
+  // Logs that an accessor has nothing to answer yet.
+  void missing(const char* accessor, const char* what) const;
   // The reactions to the instrument's objects and cells; true when the change was handled.
   bool instrumentUpdate(rt::Object* sender, rt::Sel aspect);
   bool instrumentCellUpdate(const std::string& ident, rt::Object* sender);
@@ -248,6 +338,24 @@ class App : public DataSet {
   int32_t acValid_[kSlots]{};
   int32_t cnValid_[kSlots]{};  // slots 1..9; slot 0 is the cell's own valid flag
   int32_t mapValid_[kMapCount]{};
+  datamat maps_[kMapCount]{};
+  windowInfo filmWindows_[2]{};
+  peakvalInfo peakval_{};
+  dfAttr slotAttr_[kSlots - 1]{};
+  dfAttr* attrPtrs_[kSlots]{};
+  cameraParams camera_{};
+  DataCell* fringeDC_ = nullptr;
+  DataCell* intensDC_ = nullptr;
+  DataCell* processDC_ = nullptr;
+  rt::OrdCltn* datasets_ = nullptr;
+  appFeatures* features_ = nullptr;
+  double lateralRes_ = 0;
+  int32_t removeFringes_ = 0;
+  int32_t loadingData_ = 0;
+  int32_t avgLoadInProgress_ = 0;
+  int32_t autoSeqFlag_ = 0;
+  int32_t dbgPlots_ = 0;
+  rt::Object* leastEditors_[3]{};
   double fringeContrastRef_;
   double fringeContrastTest_;
   uint32_t worldExtent_ = 0;

@@ -1,5 +1,12 @@
 #include "app/app_host.h"
 
+#include <chrono>
+#include <thread>
+
+#include "app/app.h"
+#include "core/hooks.h"
+#include "core/system/timer.h"
+#include "desktop/desktop.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_services.h"
 
@@ -25,6 +32,20 @@ DefaultHost defaultHost;
 AppHost* current = &defaultHost;
 
 }  // namespace
+
+void AppHost::waitAbortable(double seconds) {
+  const double end = u_time_sec() + seconds;
+  while (!userAbortFlag && u_time_sec() < end) {
+    checkAbort(nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+int AppHost::runScript(App* app, const char* path, int mode) {
+  if (BaseLyr::hooks.runScript) return BaseLyr::hooks.runScript(app, path, mode);
+  tb_printf("runScript: no script runner for \"%s\"\n", path ? path : "");
+  return -1;
+}
 
 AppHost& app_host() { return *current; }
 

@@ -21,6 +21,10 @@ class AppHost {
   virtual void pushBusy() = 0;
   virtual void popBusy() = 0;
   virtual void flushEvents() = 0;
+  // Waits the given seconds while polling the abort check; returns early once the user aborted.
+  virtual void waitAbortable(double seconds);
+  // Runs a script file for the application (mode 1: with output); 0 when it ran.
+  virtual int runScript(App* app, const char* path, int mode);
 };
 
 AppHost& app_host();

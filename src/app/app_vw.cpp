@@ -7,6 +7,9 @@
 #include "app/app.h"
 #include "app/app_vw_cfg.h"
 #include "app/app_desktop.h"
+#include "core/hooks.h"
+#include "desktop/desktop.h"
+#include "toolkit/platform/gp_layer_hooks.h"
 #include "model/cells/config.h"
 #include "model/runtime/char_string.h"
 #include "model/runtime/class_def.h"
@@ -60,6 +63,7 @@ AppVw* AppVw::forApp(App* app, AppVwCfg* cfg) {
   if (stdBackground3D) w->message_->insideColor(stdBackground3D);
   w->message_->attachTo(w->applicationLayer());
   w->extent(pt_make(480, 320));
+  if (app) app->addDependent(w);
   // The views the application's configuration describes (as far as their classes exist).
   if (rt::OrdCltn* fronts = cfg ? cfg->frontConfigs() : nullptr) {
     w->beginNotice();
@@ -114,6 +118,7 @@ StdLayer2* AppVw::iconize() {
 }
 
 void AppVw::terminate() {
+  if (app_) app_->removeDependent(this);
   if (g_clientWindow == this) g_clientWindow = nullptr;
   if (notice_) notice_->free();
   notice_ = nullptr;
@@ -126,6 +131,65 @@ int AppVw::leftButtonDown() {
   if (app_ && app_->respondsTo(rt::sel<"assumeControlOfInstrHardware">))
     app_->perform(rt::sel<"assumeControlOfInstrHardware">);
   return StdLayer2::leftButtonDown();
+}
+
+int AppVw::processEvent() {
+  const uint32_t type = gp_currentEvent.type;
+  const bool press = type == kEvLeftButtonDown || type == kEvRightButtonDown || type == kEvMiddleButtonDown;
+  const PT p = gp_currentEvent.position;
+  const bool inside = pt_x(p) >= outsideLeft() && pt_x(p) < outsideLeft() + outsideWidth() && pt_y(p) >= outsideTop() &&
+                      pt_y(p) < outsideTop() + outsideHeight();
+  if (press && inside && visible()) {
+    if (app_) app_->assumeControlOfInstrHardware();
+    // No client user name is known here, so the window always becomes a client display.
+    if (remoteAccessRecord && (tra_state.client_suspended || remoteAccessRecord->stopFlag)) {
+      g_clientWindow = this;
+      traClientDisplay(1);
+      traStrInfo("[ Remote Access Control - Suspended ] ");
+      traUpdateTitle();
+    }
+  }
+  return StdLayer2::processEvent();
+}
+
+void AppVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  StdLayer2::updateBecause(sender, aspect);
+  if (!app_ || sender != app_) return;
+  struct Notice {
+    rt::Sel open, close;
+    rt::Object* (App::*editor)() const;
+  };
+  static const Notice kNotices[] = {
+      {rt::sel<"openCalibrator">, rt::sel<"closeCalibrator">, &App::calibrator},
+      {rt::sel<"openMaskEditor">, rt::sel<"closeMaskEditor">, &App::maskEditor},
+      {rt::sel<"openSCPatternEditor">, rt::sel<"closeSCPatternEditor">, &App::scPatternEditor},
+  };
+  for (const Notice& n : kNotices) {
+    if (aspect != n.open && aspect != n.close) continue;
+    rt::Object* e = (app_->*n.editor)();
+    Layer* w = e && e->isKindOf(Layer::staticClass()) ? static_cast<Layer*>(e) : nullptr;
+    if (!w) {
+      if (e) tb_printf("%s: %s has no window to show\n", aspect.name(), e->name());
+      return;
+    }
+    if (aspect == n.close) {
+      if (w->backLayer()) {
+        w->erase();
+        w->removeFromBackLayer();
+      }
+      return;
+    }
+    if (w->backLayer()) return;
+    BaseLyr* desk = BaseLyr::desktop();
+    Layer* home = desk ? desk->applicationLayer() : backLayer();
+    if (!home) return;
+    w->attachTo(home);
+    if (w->origin() == 0)
+      w->outsideOrigin(pt_make(int16_t(home->centerX() - w->outsideWidth() / 2),
+                               int16_t(home->centerY() - w->outsideHeight() / 2)));
+    w->show();
+    return;
+  }
 }
 
 AppVw* AppVw::setLockAll(int32_t flag) {

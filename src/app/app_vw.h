@@ -46,6 +46,12 @@ class AppVw : public StdLayer2 {
   void terminate() override;
   // A press takes the instrument hardware for the window's application first.
   int leftButtonDown() override;
+  // Any press on the window while the remote-access server is suspended or stopped also makes it
+  // the clients' display, marked "[ Remote Access Control - Suspended ] ".
+  int processEvent() override;
+  // The application's notices: its calibrator, mask editor and pattern editor come onto the
+  // desktop (centred when never placed) or leave it.
+  void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   // Locks or unlocks every view of the window that can be locked.
   AppVw* setLockAll(int32_t flag);
   // Adds a window configuration to the application's and builds its view in the window.

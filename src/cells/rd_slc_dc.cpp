@@ -103,7 +103,9 @@ DataCell* RdSlcDC::process() {
   const bool twoPoint = lineType_->selectionKey() == 1;
   double t1 = 0, t2 = 0;
   if (useTst) {
-    if (!std::isfinite(lateralRes())) return fail(" Lateral calibration required to use Tst Pts. ");
+    // A missing calibration reads as 0 from the application, as no value from other sources.
+    if (const double res = lateralRes(); !std::isfinite(res) || res <= 0)
+      return fail(" Lateral calibration required to use Tst Pts. ");
     t1 = tst1_->number();
     t2 = tst2_->number();
     if (t2 <= t1) return fail(" Tst Pt 1 must be less than Tst Pt 2. ");

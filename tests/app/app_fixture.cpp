@@ -110,7 +110,8 @@ App* TestApp::resetVideoMonitor() {
 
 App* TestApp::measure() {
   sent.push_back("measure");
-  if (abortInMeasure_) userAbortFlag = 1;
+  stateInMeasure_ = {autoSeqFlag(), errorReportMode(), App::sequenceRunning};
+  if (abortInMeasure_ || std::count(sent.begin(), sent.end(), "measure") == abortAtMeasure_) userAbortFlag = 1;
   return this;
 }
 

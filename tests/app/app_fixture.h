@@ -82,6 +82,8 @@ class TestApp : public App {
   std::vector<std::string> sent;
   int32_t vmContext_ = 0;
   int32_t abortInMeasure_ = 0;
+  int32_t abortAtMeasure_ = 0;
+  std::vector<int32_t> stateInMeasure_;  // the measurement (1, 2, ...) that raises the abort flag
   int32_t abortInReports_ = 0;
 
   TextPC* comment;
@@ -121,6 +123,12 @@ class RecordingHost : public AppHost {
   void pushBusy() override { calls.push_back("push"); }
   void popBusy() override { calls.push_back("pop"); }
   void flushEvents() override { calls.push_back("flush"); }
+  void waitAbortable(double seconds) override { calls.push_back("wait:" + std::to_string(seconds).substr(0, 3)); }
+  int runScript(App*, const char* path, int mode) override {
+    calls.push_back("script:" + std::string(path) + "@" + std::to_string(mode));
+    return scriptAnswer;
+  }
+  int scriptAnswer = 0;
   bool has(const std::string& call) const;
   std::vector<std::string> calls;
 

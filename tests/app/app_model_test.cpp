@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -430,4 +431,256 @@ TEST(AppVideoMonitor, MasksSwitchAndContextGateTheNotices) {
   EXPECT_EQ(l->heard, std::vector<std::string>{"resultsToVideoMonitor"}) << "only in video-monitor context";
   s.app->removeDependent(l);
   l->free();
+}
+
+namespace {
+
+// A data cell that counts the requests it hears and has the validity it is given.
+class RequestedCell : public DataCell {
+  TS_OBJECT(RequestedCell)
+ public:
+  RequestedCell* requestData() {
+    ++requests;
+    return this;
+  }
+  RequestedCell* valid(int32_t v) {
+    setDataValid(v);
+    return this;
+  }
+  int32_t requests = 0;
+};
+
+}  // namespace
+
+TS_CLASS(RequestedCell, DataCell, "#SS@@@@**$*@@@@@c@@iiciidddii@@", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("requestData", requestData));
+
+TEST(AppAccessors, EveryAccessorWithAndWithoutItsCells) {
+  // What an accessor answers: nothing (with a log line naming it when the cell or record comes
+  // later), an empty map record of its own, another record, the application, a cell, a number.
+  enum Want { kNil, kMissing, kMap, kRecord, kSelf, kCell, kNumber };
+  struct Row {
+    const char* op;
+    Want bare, full;
+  };
+  const Row rows[] = {
+      {"modMatPtr", kMap, kMap},
+      {"stdDevMatPtr", kMap, kMap},
+      {"rampCalMatPtr", kMap, kMap},
+      {"rampSlopeMatPtr", kMap, kMap},
+      {"peakFrameMatPtr", kMap, kMap},
+      {"filmThicknessPtr", kMap, kMap},
+      {"bottomSurfacePtr", kMap, kMap},
+      {"datamatPtr", kMap, kMap},
+      {"cnmatPtr", kMap, kMap},
+      {"filmThicknessWindowInfoPtr", kRecord, kRecord},
+      {"filmBottomSurfWindowInfoPtr", kRecord, kRecord},
+      {"peakvalInfoPtr", kRecord, kRecord},
+      {"dfattrPtr", kRecord, kRecord},
+      {"acmatPtr", kRecord, kRecord},
+      {"getDfAttrPtrArrayAddr", kRecord, kRecord},
+      {"cameraParamsPtr", kRecord, kRecord},
+      {"appFeaturesPtr", kRecord, kRecord},
+      {"acqParmsPtr", kMissing, kMissing},
+      {"fringeDataCell", kCell, kCell},
+      {"phaseDataCell", kNil, kSelf},
+      {"intensDataCell", kMissing, kCell},
+      {"processDC", kMissing, kCell},
+      {"masterAngleUnitSystemPC", kNil, kCell},
+      {"masterLinearUnitSystemPC", kNil, kCell},
+      {"calibrator", kNil, kCell},
+      {"maskEditor", kNil, kCell},
+      {"scPatternEditor", kNil, kCell},
+      {"datasets", kCell, kCell},
+      {"videoMonitorMarkers", kCell, kCell},
+      {"lateralRes", kNumber, kNumber},
+      {"dataLateralRes", kNumber, kNumber},
+      {"removeFringes", kNumber, kNumber},
+      {"dataValid", kNumber, kNumber},
+      {"acDataValid", kNumber, kNumber},
+  };
+  for (bool full : {false, true}) {
+    AppScope s;
+    TestApp* a = s.app;
+    auto* intens = rt::make<RequestedCell>();
+    auto* process = rt::make<RequestedCell>();
+    auto* angle = rt::make<BoolPC>();
+    auto* linear = rt::make<BoolPC>();
+    auto* editors = rt::make<rt::OrdCltn>();
+    if (full) {
+      angle->identSTR("P_AN_UNIT_SYS");
+      linear->identSTR("P_LN_UNIT_SYS");
+      a->addParam(angle);
+      a->addParam(linear);
+      intens->valid(1);
+      a->intensDC(intens)->processDC(process)->lateralRes(1.25e-6)->removeFringes(1)->markDataValid(1);
+      a->acDataValid(1);
+      for (int i = 0; i < 3; ++i) editors->add(rt::make<RequestedCell>());
+      a->instrumentParts(editors->at(0), editors->at(1), editors->at(2), nullptr, nullptr);
+    }
+    std::vector<const void*> maps;
+    for (const Row& r : rows) {
+      SCOPED_TRACE(std::string(r.op) + (full ? " with its cells" : " alone"));
+      CapturePrintf log;
+      rt::Value v = a->perform(rt::intern(r.op));
+      const Want want = full ? r.full : r.bare;
+      EXPECT_EQ(log.text().find(r.op) != std::string::npos, want == kMissing) << log.text();
+      switch (want) {
+        case kNil:
+        case kMissing: EXPECT_TRUE(v.isNil() || (v.obj() == nullptr && v.ptr() == nullptr)); break;
+        case kMap: {
+          const auto* m = static_cast<const datamat*>(v.ptr());
+          ASSERT_NE(m, nullptr);
+          EXPECT_EQ(m->matrix, nullptr) << "empty until such data exist";
+          EXPECT_EQ(std::count(maps.begin(), maps.end(), m), std::string(r.op) == "cnmatPtr" ? 1 : 0)
+              << "each map is a record of its own";
+          maps.push_back(m);
+          break;
+        }
+        case kRecord: EXPECT_NE(v.ptr(), nullptr); break;
+        case kSelf: EXPECT_EQ(v.obj(), a); break;
+        case kCell: EXPECT_NE(v.obj(), nullptr); break;
+        case kNumber: EXPECT_FALSE(v.isNil()); break;
+      }
+    }
+    // The answers themselves.
+    EXPECT_EQ(a->intensDataCell(), full ? intens : nullptr);
+    EXPECT_EQ(intens->requests, full ? 1 + 1 : 0) << "the intensity cell is asked for its data first";
+    intens->valid(0);
+    EXPECT_EQ(a->intensDataCell(), nullptr) << "an intensity cell without valid data is not answered";
+    EXPECT_EQ(a->processDC(), full ? process : nullptr);
+    EXPECT_EQ(a->masterAngleUnitSystemPC(), full ? angle : nullptr);
+    EXPECT_EQ(a->masterLinearUnitSystemPC(), full ? linear : nullptr);
+    EXPECT_EQ(a->lateralRes(), full ? 1.25e-6 : 0.0);
+    EXPECT_EQ(a->removeFringes(), full ? 1 : 0);
+    EXPECT_TRUE(a->fringeDataCell()->isKindOf(rt::class_named("FrMatDC")));
+    EXPECT_EQ(a->fringeDataCell()->masterModel(), a);
+    ASSERT_GE(a->datasets()->size(), 1u);
+    EXPECT_EQ(a->datasets()->at(0), a) << "the application is its own first data set";
+    auto** attrs = static_cast<dfAttr**>(a->getDfAttrPtrArrayAddr());
+    EXPECT_EQ(attrs[0], a->dfattrPtr());
+    for (int i = 1; i < App::kSlots; ++i) EXPECT_TRUE(attrs[i] && attrs[i] != attrs[i - 1]) << i;
+    // The default camera: 320 x 240 pixels of 22 micrometres, square.
+    const auto* cam = static_cast<const cameraParams*>(a->cameraParamsPtr());
+    EXPECT_FLOAT_EQ(cam->pixelWidth, 2.2e-5f);
+    EXPECT_FLOAT_EQ(cam->pixelHeight, 2.2e-5f);
+    EXPECT_EQ(cam->width, 320);
+    EXPECT_EQ(cam->height, 240);
+    EXPECT_EQ(a->cameraCoordExtent(), (320u << 16) | 240u);
+    // The base application's features record is all clear and is its class's.
+    const auto* f = static_cast<const int32_t*>(a->perform(rt::sel<"appFeaturesPtr">).ptr());
+    EXPECT_EQ(std::count(f, f + 40, 0), 40);
+    EXPECT_EQ(static_cast<const void*>(f), rt::class_named("App")->perform(rt::sel<"appFeaturesPtr">).ptr());
+    a->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+    a->intensDC(nullptr)->processDC(nullptr);
+    for (uint32_t i = 0; i < editors->size(); ++i) editors->at(int(i))->free();
+    editors->free();
+    intens->free();
+    process->free();
+    if (!full) {
+      angle->free();
+      linear->free();
+    }
+  }
+}
+
+TEST(AppAutoSeq, RunsCountsSavesAndStops) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    int32_t op, maxCount, save, abortAt, scriptAnswer;
+    int32_t measures, scripts, finalCount;
+    bool aborted;
+  } cases[] = {
+      {"three measurements", App::kSeqMeasure, 3, 0, 0, 0, 3, 0, 3, false},
+      {"no count, no run", App::kSeqMeasure, 0, 0, 0, 0, 0, 0, 0, false},
+      {"abort in the second run", App::kSeqMeasure, 5, 0, 2, 0, 2, 0, 1, true},
+      {"saved every run", App::kSeqMeasure, 2, 1, 0, 0, 2, 0, 2, false},
+      {"scripts", App::kSeqRunScript, 2, 0, 0, 0, 0, 2, 2, false},
+      {"a script that fails", App::kSeqRunScript, 4, 0, 0, 1, 0, 1, 0, true},
+      {"nothing to do but count", App::kSeqNone, 2, 0, 0, 0, 0, 0, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppScope s;
+    RecordingHost host;
+    host.scriptAnswer = c.scriptAnswer;
+    TestApp* a = s.app;
+    a->setDataSize(5);
+    a->saveDir->valueDescr((dir / c.name).c_str());
+    a->saveFile->valueDescr("run.dat");
+    auto* op = SelPC::withEntries("P_AUTO_SEQ_OP", "Auto Seq Operation:", {{0, "None"}, {1, "Measure"}, {2, "Run Script"}});
+    op->selectionKey(c.op);
+    auto* save = rt::make<BoolPC>();
+    save->identSTR("P_AUTO_SAVE_DATA");
+    save->state(c.save);
+    auto* count = rt::make<NumPC>();
+    count->identSTR("P_AUTO_SEQ_MAX_COUNT");
+    count->number(c.maxCount);
+    auto* delay = rt::make<NumPC>();
+    delay->identSTR("P_AUTO_SEQ_DELAY");
+    delay->number(2);
+    auto* interval = rt::make<NumPC>();
+    interval->identSTR("P_AUTO_SEQ_INTERVAL");
+    interval->number(5);
+    auto* script = rt::make<TextPC>();
+    script->identSTR("P_AUTO_SEQ_SCRIPT_FILE");
+    script->valueDescr("MyScript.scr");
+    for (ParamCell* p : std::initializer_list<ParamCell*>{op, save, count, delay, interval, script}) a->autoSeq->addChild(p);
+    auto* counted = rt::make<NumPC>();
+    counted->identSTR("A_AUTO_SEQ_COUNT");
+    counted->number(99);
+    a->addAttrib(counted);
+    a->abortAtMeasure_ = c.abortAt;
+    a->markDataValid(1);
+    a->errorReportMode(1);
+    userAbortFlag = 1;  // a user command starts afresh
+    a->userAutoSeq();
+
+    EXPECT_EQ(std::count(a->sent.begin(), a->sent.end(), "measure"), c.measures);
+    int scripts = 0;
+    for (const std::string& call : host.calls) scripts += call == "script:MyScript.scr@1";
+    EXPECT_EQ(scripts, c.scripts);
+    EXPECT_EQ(counted->number(), c.finalCount);
+    EXPECT_EQ(userAbortFlag != 0, c.aborted) << "an abort stays for the caller to see";
+    // The delay before the first run, the interval before each further one.
+    std::vector<std::string> waits;
+    for (const std::string& call : host.calls)
+      if (call.rfind("wait:", 0) == 0) waits.push_back(call);
+    const int32_t runs = c.maxCount == 0 ? 0 : c.aborted ? std::max(c.measures, c.scripts) : c.maxCount;
+    ASSERT_EQ(int32_t(waits.size()), runs);
+    for (int32_t i = 0; i < runs; ++i) EXPECT_EQ(waits[size_t(i)], i == 0 ? "wait:2.0" : "wait:5.0") << i;
+    struct stat st {};
+    EXPECT_EQ(stat((dir / c.name + "/run.dat").c_str(), &st) == 0, c.save != 0) << "saved only when asked";
+    EXPECT_EQ(a->errorReportMode(), 1) << "the report mode comes back";
+    EXPECT_EQ(a->autoSeqFlag(), 0);
+    EXPECT_EQ(App::sequenceRunning, 0);
+    EXPECT_EQ(host.has("push") && host.has("pop"), true);
+  }
+}
+
+TEST(AppAutoSeq, FlagsAndModeHoldWhileItRuns) {
+  AppScope s;
+  RecordingHost host;
+  TestApp* a = s.app;
+  {
+    CapturePrintf log;
+    a->userAutoSeq();
+    EXPECT_NE(log.text().find("userAutoSeq"), std::string::npos) << "without its menu it says why";
+    EXPECT_TRUE(host.calls.empty());
+  }
+  auto* op = SelPC::withEntries("P_AUTO_SEQ_OP", "Auto Seq Operation:", {{1, "Measure"}});
+  op->selectionKey(1);
+  auto* count = rt::make<NumPC>();
+  count->identSTR("P_AUTO_SEQ_MAX_COUNT");
+  count->number(1);
+  a->autoSeq->addChild(op);
+  a->autoSeq->addChild(count);
+  a->errorReportMode(1);
+  a->userAutoSeq();
+  // autoSeqFlag, the report mode and the process-wide sequence flag while the run measured.
+  EXPECT_EQ(a->stateInMeasure_, (std::vector<int32_t>{1, App::kSeqReportMode, 1}));
+  EXPECT_EQ(a->errorReportMode(), 1);
+  EXPECT_EQ(a->autoSeqFlag(), 0);
+  EXPECT_EQ(App::sequenceRunning, 0);
 }

@@ -352,7 +352,14 @@ TEST_F(ProfileCells, RoundnessProfiles) {
   TestMap holes(200, 200, [](int, int) { return kNoData; });
   source->map_ = &holes.m;
   EXPECT_FALSE(run(c, {segment(100, 100, 119, 100)}, 1));
-  EXPECT_EQ(message(), " Unable to fit Line to profile. \n No data at Ref Pts. ");
+  EXPECT_EQ(message(), " Unable to fit Line to profile. \n No data at Ref Pts. ");  // Test points need a lateral calibration: the application's 0 is refused like no value.
+  sel(c, "P_LINE_FIT_TYPE")->selectionKey(0);
+  flag(c, "P_USE_TST")->state(1);
+  for (double res : {0.0, HUGE_VAL}) {
+    resolution(res);
+    EXPECT_FALSE(run(c, {segment(100, 100, 119, 100)}, 1)) << res;
+    EXPECT_EQ(message(), " Lateral calibration required to use Tst Pts. ") << res;
+  }
 }
 
 TEST_F(ProfileCells, NormalisedAndPolylineProfiles) {

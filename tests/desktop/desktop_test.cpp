@@ -50,6 +50,7 @@
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/platform/gp_api.h"
 #include "toolkit/platform/gp_capture.h"
+#include "toolkit/platform/gp_layer_hooks.h"
 #include "toolkit/platform/gp_print_host.h"
 
 namespace {
@@ -824,6 +825,104 @@ TEST_F(Desk, RemoteAccessCaptionOfTheClientDisplay) {
   clickOn(w->closeBox());
   run();
   EXPECT_EQ(AppVw::clientWindow(), nullptr);
+}
+
+TEST_F(Desk, EditorNoticesBringTheEditorsOntoTheDesktopAndTakeThemOff) {
+  App* a = app("A");
+  clickOn(desk->iconOf(a));
+  run();
+  AppVw* w = desk->appViewForModel(a);
+  ASSERT_NE(w, nullptr);
+  struct Row {
+    const char* open;
+    const char* close;
+    rt::Object* (App::*editor)() const;
+  };
+  const Row rows[] = {
+      {"openCalibrator", "closeCalibrator", &App::calibrator},
+      {"openMaskEditor", "closeMaskEditor", &App::maskEditor},
+      {"openSCPatternEditor", "closeSCPatternEditor", &App::scPatternEditor},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.open);
+    a->perform(rt::intern(r.open));
+    auto* e = static_cast<StdLayer2*>((a->*r.editor)());
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->backLayer(), desk);
+    EXPECT_TRUE(e->visible());
+    EXPECT_NEAR(e->outsideLeft() + e->outsideWidth() / 2, desk->centerX(), 1) << "never placed: centred";
+    EXPECT_NEAR(e->outsideTop() + e->outsideHeight() / 2, desk->centerY(), 1);
+    // Opened again while on view it only comes to the front: still one window, in front.
+    const uint32_t layers = desk->frontLayerCount();
+    w->toFront();
+    a->perform(rt::intern(r.open));
+    EXPECT_EQ(desk->frontLayerCount(), layers);
+    EXPECT_EQ(desk->frontLayerAtIndex(layers - 1), e);
+    // Its close gadget reaches the application, whose notice takes it off the desktop.
+    clickOn(e->closeBox());
+    run();
+    EXPECT_EQ(e->backLayer(), nullptr);
+    // Where the user left it, it comes back; the notice to close takes it off again.
+    e->outsideOrigin(pt_make(30, 40));
+    a->perform(rt::intern(r.open));
+    EXPECT_EQ(e->outsideOrigin(), pt_make(30, 40));
+    a->perform(rt::intern(r.close));
+    EXPECT_EQ(e->backLayer(), nullptr);
+    EXPECT_FALSE(e->visible());
+  }
+}
+
+TEST_F(Desk, APressWhileTheServerIsSuspendedMakesTheWindowTheClientsDisplay) {
+  App* a = app("A");
+  App* b = app("B");
+  clickOn(desk->iconOf(a));
+  run();
+  clickOn(desk->iconOf(b));
+  run();
+  AppVw* wa = desk->appViewForModel(a);
+  AppVw* wb = desk->appViewForModel(b);
+  ASSERT_TRUE(wa && wb);
+  wb->outsideOrigin(pt_make(500, 300));
+  wa->outsideOrigin(pt_make(10, 10));
+  remoteAccessRecordT record{};
+  remoteAccessRecordT* keepRecord = remoteAccessRecord;
+  auto keepTitle = desktop_services.setTitle;
+  desktop_services.setTitle = &record_title;
+  struct Case {
+    bool server;
+    int32_t suspended, stopped;
+    bool becomesClient;
+  } cases[] = {
+      {true, 1, 0, true}, {true, 0, 1, true}, {true, 0, 0, false}, {false, 1, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.server << c.suspended << c.stopped);
+    wb->opened();
+    wa->traClientDisplay(0)->traStrInfo("");
+    remoteAccessRecord = c.server ? &record : nullptr;
+    record.state = 6;
+    record.stopFlag = uint8_t(c.stopped);
+    tra_state.client_suspended = c.suspended;
+    g_titles.clear();
+    clickAt(wa->applicationLayer()->centerX(), wa->applicationLayer()->centerY());
+    run();
+    tra_state.client_suspended = 0;
+    EXPECT_EQ(AppVw::clientWindow(), c.becomesClient ? wa : wb);
+    EXPECT_EQ(wa->isTraClientDisplay(), c.becomesClient ? 1 : 0);
+    EXPECT_STREQ(wa->traStrInfo(), c.becomesClient ? "[ Remote Access Control - Suspended ] " : "");
+    EXPECT_EQ(g_titles, c.becomesClient ? std::vector<std::string>{"Tessaray - [ Remote Access Control - Suspended ] "}
+                                        : std::vector<std::string>{});
+  }
+  remoteAccessRecord = keepRecord;
+  desktop_services.setTitle = keepTitle;
+  // Closing the window frees the application's diagnostic plots.
+  a->perform(rt::sel<"dbgFcPlotData:zAxisMax:zAxisMin:titleSTR:waitForUser:">, rt::Value::record(nullptr, 0), 2.0, -1.0,
+             "fit", 0);
+  EXPECT_EQ(a->dbgPlotCount(), 1);
+  clickOn(wa->closeBox());
+  run();
+  EXPECT_EQ(desk->appViewForModel(a), nullptr);
+  EXPECT_EQ(a->dbgPlotCount(), 0);
 }
 
 // ---- the desktop's commands

@@ -1,0 +1,90 @@
+// The automatic sequence of an application: the cells of its "Auto Sequence" menu say what to
+// repeat, how often and how far apart; the runs are those of the user commands.
+#include <string>
+
+#include "app/app.h"
+#include "app/app_host.h"
+#include "core/hooks.h"
+#include "model/cells/param_cell.h"
+#include "model/startup/abort_check.h"
+
+int32_t App::sequenceRunning = 0;
+
+namespace {
+
+double number_of(rt::Object* cell, std::initializer_list<rt::Sel> ops, double otherwise) {
+  for (rt::Sel op : ops)
+    if (cell && cell->respondsTo(op)) return cell->perform(op).dbl();
+  return otherwise;
+}
+
+std::string text_of(ParamCell* cell) {
+  rt::CharString* t = cell ? cell->valueDescr() : nullptr;
+  std::string s = t ? t->str() : "";
+  if (t) t->free();
+  return s;
+}
+
+}  // namespace
+
+App* App::userAutoSeq() {
+  ParamCell* opCell = cellWithIdent("P_AUTO_SEQ_OP");
+  if (!opCell) {
+    missing("userAutoSeq", "automatic sequence menu");
+    return this;
+  }
+  const auto op = static_cast<int32_t>(number_of(opCell, {rt::sel<"selectionKey">}, kSeqNone));
+  const bool save = number_of(cellWithIdent("P_AUTO_SAVE_DATA"), {rt::sel<"state">}, 0) != 0;
+  const double maxCount = number_of(cellWithIdent("P_AUTO_SEQ_MAX_COUNT"), {rt::sel<"number">}, 0);
+  const double delay = number_of(cellWithIdent("P_AUTO_SEQ_DELAY"), {rt::sel<"time">, rt::sel<"number">}, 0);
+  const double interval = number_of(cellWithIdent("P_AUTO_SEQ_INTERVAL"), {rt::sel<"time">, rt::sel<"number">}, 0);
+  const std::string script = text_of(cellWithIdent("P_AUTO_SEQ_SCRIPT_FILE"));
+  if (!text_of(cellWithIdent("P_AUTO_SEQ_SCAN_LENGTHS")).empty())
+    tb_printf("userAutoSeq: the scan lengths are not stepped by this build; every run uses the current one\n");
+  rt::Object* countAttr = cellWithIdent("A_AUTO_SEQ_COUNT");
+  auto writeCount = [&](int32_t n) {
+    if (countAttr && countAttr->respondsTo(rt::sel<"number:">)) countAttr->perform(rt::sel<"number:">, double(n));
+  };
+
+  const int32_t previousMode = errorReportMode_;
+  const int32_t previousRunning = sequenceRunning;
+  autoSeqFlag_ = 1;
+  errorReportMode_ = kSeqReportMode;
+  sequenceRunning = 1;
+  userAbortFlag = 0;
+  writeCount(0);
+  app_host().pushBusy();
+  for (int32_t count = 1; count <= maxCount && !userAbortFlag; ++count) {
+    app_host().waitAbortable(count == 1 ? delay : interval);
+    if (userAbortFlag) break;
+    switch (op) {
+      case kSeqMeasure: execMeasure(); break;
+      case kSeqRunScript:
+        if (app_host().runScript(this, script.c_str(), 1) != 0 && !userAbortFlag) {
+          errorNum(-1);
+          errorMessageSTR((" Unable to run the script file \n \"" + script + "\" ").c_str());
+          userAbortFlag = 1;
+        }
+        break;
+      case kSeqRunPattern:
+        if (respondsTo(rt::sel<"execRunSCPattern">)) {
+          perform(rt::sel<"execRunSCPattern">);
+        } else {
+          missing("userAutoSeq", "stage pattern to run");
+          userAbortFlag = 1;
+        }
+        break;
+      case kSeqLoadData: loadData(); break;
+      default: break;
+    }
+    if (userAbortFlag) break;
+    if (save) autoSaveData();
+    if (userAbortFlag) break;
+    writeCount(count);
+  }
+  app_host().popBusy();
+  sequenceRunning = previousRunning;
+  errorReportMode_ = previousMode;
+  autoSeqFlag_ = 0;
+  return this;
+}
