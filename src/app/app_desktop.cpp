@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/app.h"
@@ -116,9 +117,13 @@ int AppDesktop::processEvent() {
   return BaseLyr::processEvent();
 }
 
-bool AppDesktop::servesWithoutWindow() { return openCount() > 0 || BaseLyr::servesWithoutWindow(); }
-
 rt::Object* AppDesktop::frontApplication() { return appModelFrontMost(); }
+
+BaseLyr* AppDesktop::chooseScriptFile() {
+  if (!fileManager_) return BaseLyr::chooseScriptFile();
+  fileManager_->loadForUsing(kScriptFileType, this, rt::sel<"runScriptFile:">, nullptr, 0);
+  return this;
+}
 
 BaseLyr* AppDesktop::doFileOps() {
   FileManager* fm = fileManager_;
@@ -373,7 +378,12 @@ rt::CharString* AppDesktop::resaveApp(App* app) {
     return why;
   }
   e->cfg->appFilenameSTR(path.c_str());
-  tb_printf("Application saved to %s\n", path.c_str());
+  // The user sees where the file went: its full path on the window's message line.
+  char* full = realpath(path.c_str(), nullptr);
+  const std::string where = full ? full : path;
+  std::free(full);
+  tb_printf("Application saved to %s\n", where.c_str());
+  if (AppVw* w = e->icon->normalView()) w->messageArea((" Application saved to " + where + " ").c_str());
   return nullptr;
 }
 

@@ -37,9 +37,9 @@ class AppDesktop : public BaseLyr {
   void betweenEvents() override;
   // Device events go to the open applications; everything else is routed as on any root.
   int processEvent() override;
-  // Without a window the loop goes on while an application is open or remote control is on.
-  bool servesWithoutWindow() override;
   rt::Object* frontApplication() override;
+  // The file manager's chooser of script files; each script picked runs and becomes the desktop's.
+  BaseLyr* chooseScriptFile() override;
   // setup, notify: 1, verbose: 1, then the file operations dialog of the desktop's file manager.
   BaseLyr* doFileOps() override;
 

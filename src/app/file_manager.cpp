@@ -144,6 +144,7 @@ std::string FileManager::absoluteDir() {
 const char* FileManager::defaultName(int32_t type) {
   switch (type) {
     case 2: return "MyData.dat";
+    case 12: return "MyScript.scr";
     case 15: return "MyData.asc";
     case 16: return "MyData.cvg";
     case 17: return "MyData.sdf";

@@ -1,9 +1,14 @@
 #include "desktop/desktop.h"
 
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/hooks.h"
+#include "core/system/message_box.h"
+#include "desktop/logo_window.h"
+#include "toolkit/disp_object.h"
 #include "model/runtime/class_def.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
@@ -20,7 +25,8 @@
 
 TS_CLASS(BaseLyr, BaseLayer, TS_BORDER_LAYER_DESC "i@@", rt::Archivable::no, TS_FIELDS(),
          TS_OP("applicationLayer", applicationLayer), TS_OP("scriptFilenameSTR:", scriptFilenameSTR),
-         TS_OP("userRunScript", userRunScript), TS_OP("userDebugScript", userDebugScript),
+         TS_OP("userRunScript", userRunScript), TS_OP("runScriptFile:", runScriptFile),
+         TS_OP("userDebugScript", userDebugScript),
          TS_OP("setupScriptDebugSessionForApp:scriptFilenameSTR:", setupScriptDebugSessionForAppScriptFilenameSTR),
          TS_OP("viewLogFile", viewLogFile), TS_OP("printScreen", printScreen), TS_OP("doFileOps", doFileOps),
          TS_OP("showDiagnosticOptions", showDiagnosticOptions),
@@ -109,6 +115,7 @@ BaseLyr* BaseLyr::initialize() {
 
 void BaseLyr::terminate() {
   later_.clear();
+  removeStartupLogo();
   if (g_desktop == this) {
     g_desktop = nullptr;
     if (tb_confirm == &desktopConfirm && g_confirmBefore) tb_confirm = g_confirmBefore;
@@ -157,8 +164,36 @@ Layer* BaseLyr::controlTerminate() {
 
 bool BaseLyr::servesWithoutWindow() { return getRemoteControlState() != kRemoteOff; }
 
+BaseLyr* BaseLyr::showStartupLogo() {
+  if (logo_ || !hasWindow()) return this;
+  logo_ = static_cast<Layer*>(DispObject::create(LogoWindow::staticClass()));
+  if (!logo_) return this;
+  logo_->attachTo(this);
+  logo_->outsideOrigin(pt_make(centerX() - logo_->outsideWidth() / 2, centerY() - logo_->outsideHeight() / 2));
+  if (visible()) logo_->show();
+  return this;
+}
+
+BaseLyr* BaseLyr::removeStartupLogo() {
+  if (!logo_) return this;
+  Layer* logo = logo_;
+  logo_ = nullptr;
+  logo->erase();
+  logo->removeFromBackLayer();
+  logo->deleteLayer();
+  return this;
+}
+
+int BaseLyr::confirmQuit() {
+  removeStartupLogo();
+  return BaseLayer::confirmQuit();
+}
+
 int BaseLyr::processEvent() {
   const uint32_t type = gp_currentEvent.type;
+  if (logo_ && (type == kEvLeftButtonDown || type == kEvRightButtonDown || type == kEvMiddleButtonDown ||
+                type == kEvKeyboard))
+    removeStartupLogo();
   // A request is nobody else's event, even when remote control did not take it.
   if (type == kEvRemoteRequest) {
     remoteControlProcessEvent();
@@ -251,12 +286,21 @@ BaseLyr* BaseLyr::scriptFilenameSTR(const char* path) {
 }
 
 BaseLyr* BaseLyr::userRunScript() {
-  if (scriptFile_.empty()) {
-    tb_printf("userRunScript: no script file\n");
-    return this;
-  }
+  if (scriptFile_.empty()) return chooseScriptFile();
   if (hooks.runScript) hooks.runScript(nullptr, scriptFile_.c_str(), 1);
   return this;
+}
+
+BaseLyr* BaseLyr::chooseScriptFile() {
+  tb_printf("userRunScript: no script file\n");
+  u_message_box(MB_OK | MB_ICONWARNING, "Tessaray", " No script file is set. ");
+  return this;
+}
+
+rt::Object* BaseLyr::runScriptFile(const char* path) {
+  scriptFilenameSTR(path);
+  if (!scriptFile_.empty() && hooks.runScript) hooks.runScript(nullptr, scriptFile_.c_str(), 1);
+  return nullptr;
 }
 
 BaseLyr* BaseLyr::userDebugScript() {
@@ -303,9 +347,13 @@ BaseLyr* BaseLyr::viewLogFile() {
   std::fflush(stderr);
   if (!logFilePath[0]) {
     tb_printf("viewLogFile: the log goes to the terminal\n");
+    u_message_box(MB_OK, "Tessaray", " The log goes to the terminal the program was started from. ");
     return this;
   }
-  openInTextEditor(logFilePath);
+  if (openInTextEditor(logFilePath) == 0) return this;
+  char full[PATH_MAX];
+  const char* where = realpath(logFilePath, full) ? full : logFilePath;
+  u_message_box(MB_OK | MB_ICONWARNING, "Tessaray", " No viewer could be started for the log file. \n %s ", where);
   return this;
 }
 
@@ -314,7 +362,10 @@ int BaseLyr::printScreen() {
     tb_printf("printScreen: there is no window to print\n");
     return 0;
   }
-  return printView();
+  const int result = printView();
+  if (result != 0)
+    u_message_box(MB_OK | MB_ICONERROR, "Tessaray", " The screen was not printed: \n no printer could be reached. ");
+  return result;
 }
 
 BaseLyr* BaseLyr::doFileOps() {

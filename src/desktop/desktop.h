@@ -42,6 +42,13 @@ class BaseLyr : public BaseLayer {
   void terminate() override;
   const char* quitQuestion() const override { return " Quit exits this program. \n Do you want to quit ? "; }
   void betweenEvents() override;
+  // The start-up logo window (product, version, copyright, contact), centred on the desktop. It
+  // shows with the desktop and goes at the user's first press of a button or key (which then
+  // does what it does anyway) or when the user asks to quit.
+  BaseLyr* showStartupLogo();
+  BaseLyr* removeStartupLogo();
+  Layer* startupLogo() const { return logo_; }
+  int confirmQuit() override;
   // The layer that holds the top-level windows and icons: the desktop itself.
   Layer* applicationLayer() { return this; }
   // Sends the operation to the receiver after the current event (a layer that would leave the
@@ -73,16 +80,26 @@ class BaseLyr : public BaseLayer {
   Menu1* desktopCommandsMenu();
 
   // ---- scripts
+  static constexpr int32_t kScriptFileType = 12;
   BaseLyr* scriptFilenameSTR(const char* path);
   const char* scriptFilenameSTR() const { return scriptFile_.c_str(); }
+  // Runs the desktop's script; with none set the user chooses one first.
   BaseLyr* userRunScript();
+  // The chooser of script files (the application desktop's file manager); here only a box says
+  // that no script is set.
+  virtual BaseLyr* chooseScriptFile();
+  // The script the user chose: it becomes the desktop's script and runs (nil: the chooser's
+  // answer for a file it could use).
+  rt::Object* runScriptFile(const char* path);
   BaseLyr* userDebugScript();
   // Remembered; the loop starts the debug session after the current event.
   BaseLyr* setupScriptDebugSessionForAppScriptFilenameSTR(rt::Object* app, const char* path);
 
   // ---- commands
+  // Opens the log in the text editor or the desktop's viewer; when none starts a box says so and
+  // where the log is.
   BaseLyr* viewLogFile();
-  // Prints the image of the main window; 0, or the print error.
+  // Prints the image of the main window; 0, or the print error, which a box then tells the user.
   int printScreen();
   // The file operations dialog of the desktop's file manager (the application desktop has one).
   virtual BaseLyr* doFileOps();
@@ -104,6 +121,7 @@ class BaseLyr : public BaseLayer {
     rt::Sel op;
   };
   std::vector<Later> later_;
+  Layer* logo_ = nullptr;
   std::string scriptFile_;
   rt::Object* debugApp_ = nullptr;
   std::string debugFile_;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/fs/config_dirs.h"
+#include "core/fs/user_dirs.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "instrument/live_display.h"
@@ -110,16 +111,16 @@ int32_t acq_onboard_proc() { return g_mgr.onboard; }
 int acq_mgropen(const char* ini_name) {
   const char* op = "acq_mgropen";
   unbind();
-  tb_printf("Loading library DuVud.dll\n");
+  tb_printf("Loading library %s\n", g_mgr.name.c_str());
   g_mgr.handle = dlopen(g_mgr.name.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!g_mgr.handle) {
-    tb_printf("%s: DuVud.dll missing\n", op);
+    tb_printf("%s: %s missing\n", op, g_mgr.name.c_str());
     return ERR_ACQ_MISSING_DLL;
   }
   for (const Entry& e : kEntries) {
     void* fn = dlsym(g_mgr.handle, e.name);
     if (!fn) {
-      tb_printf("%s: DuVud.dll invalid or corrupted\n", op);
+      tb_printf("%s: %s invalid or corrupted\n", op, g_mgr.name.c_str());
       unbind();
       return ERR_ACQ_INVALID_DLL;
     }
@@ -131,10 +132,11 @@ int acq_mgropen(const char* ini_name) {
     setenv("VODIDAVCF", cfg, 1);
     setenv("VODIDADCF", cfg, 1);
   }
-  tb_printf("Initializing DuVud.dll\n");
+  tb_printf("Initializing %s\n", g_mgr.name.c_str());
   if (ini_name) tb_printf("INI file = %s\n", ini_name);
   if (!g_mgr.lib.InitDeviceMgr(ini_name)) {
-    tb_printf("%s: DuVud.dll initialization failed - verify that DuVud.ini is correct\n", op);
+    tb_printf("%s: %s initialization failed - verify that %s is correct\n", op, g_mgr.name.c_str(),
+              ini_name ? ini_name : kAcqIniName);
     unbind();
     return ERR_ACQ_INIT_DEV;
   }
@@ -287,13 +289,14 @@ void pl_set_display_mode(int32_t mode) {
   pl_graphics_command(&cmd);
 }
 
-// The lock is an advisory lock on a file of the user's runtime directory, created 0600; another
-// process holding it makes the wait end after wait_ms.
+// The lock is an advisory lock on a file of the user's private runtime directory (else of a
+// private directory in the user's cache), created 0600; another process holding it makes the wait
+// end after wait_ms. Never a shared directory: another user could hold the name there.
 std::string acq_lock_path() {
   if (!g_mgr.lock_path.empty()) return g_mgr.lock_path;
-  const char* dir = std::getenv("XDG_RUNTIME_DIR");
-  return std::string(dir && *dir ? dir : "/tmp") + "/QUORTSCAL." + std::to_string(getuid()) +
-         ".lock";
+  std::string dir;
+  if (!u_user_dir(UserDir::Runtime, &dir, true) && !u_user_dir(UserDir::Cache, &dir, true)) return "";
+  return dir + "/QUORTSCAL.lock";
 }
 
 void acq_set_lock_path(const char* path) { g_mgr.lock_path = path ? path : ""; }
@@ -301,7 +304,7 @@ void acq_set_lock_path(const char* path) { g_mgr.lock_path = path ? path : ""; }
 int acq_take_system_lock(int wait_ms) {
   if (g_mgr.lock_fd >= 0) return 0;
   std::string path = acq_lock_path();
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  int fd = path.empty() ? -1 : open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
     tb_printf("acq_mgrinit: Cannot create system resource\n");
     return ERR_ACQ_INIT_DEV;
@@ -311,7 +314,7 @@ int acq_take_system_lock(int wait_ms) {
     if (waited >= wait_ms) {
       tb_printf("acq_mgrinit: Acquisition system in use by another process\n");
       close(fd);
-      return ERR_ACQ_INIT_DEV;
+      return ERR_CANT_LOCK_FILE;
     }
     usleep(10000);
   }

@@ -87,10 +87,12 @@ int acq_get_last_error();
 void pl_graphics_command(acqGraphicsCommand* cmd);
 void pl_set_display_mode(int32_t mode);
 
-// The system-wide lock that reserves the acquisition system for one process: 0, or
-// ERR_ACQ_INIT_DEV when another process holds it for longer than wait_ms.
+// The lock that reserves the acquisition system for one of the user's processes: 0,
+// ERR_CANT_LOCK_FILE when another process holds it for longer than wait_ms, or ERR_ACQ_INIT_DEV
+// when the lock file cannot be made.
 int acq_take_system_lock(int wait_ms);
-// The lock's file (null: "QUORTSCAL.<uid>.lock" in the user's runtime directory).
+// The lock's file (null: "QUORTSCAL.lock" in the user's private runtime directory, else in a
+// private directory of the user's cache; empty when neither can be had).
 void acq_set_lock_path(const char* path);
 std::string acq_lock_path();
 void acq_release_system_lock();

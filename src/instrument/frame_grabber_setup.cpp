@@ -135,7 +135,7 @@ int device_setup_steps(sysInfo* si, uint32_t input, uint32_t mode, int open) {
   const char* op = "pl_device_setup";
   const AcqLibrary* L = acq_library();
   if (!L) {
-    tb_printf("%s: DLL handle invalid\n", op);
+    tb_printf("%s: acquisition library not loaded\n", op);
     return ERR_ACQ_DEVICE_CLOSE;
   }
   if (input != uint32_t(si->openInputDevice)) {

@@ -40,7 +40,7 @@ int ts_ld_init() {
   ini_get_string(ini, "ACQDEVICE1", "MODULE", kLdDefaultModule, module, sizeof module);
   void* handle = dlopen(module, RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
-    tb_printf("ts_ld_init: unable to access frame grabber DLL\n");
+    tb_printf("ts_ld_init: unable to load the frame grabber's live-display library\n");
     return ERR_ACQ_INVALID_DLL;
   }
   LiveDisplay ld;

@@ -62,6 +62,8 @@ void displayCreate(const char* title, int hidden) {
   g_colorMap = ColorMap::createFor(display);
   g_colorMap->putColorMap();
   g_root = static_cast<BaseLyr*>(BaseLayer::onDisplay(AppDesktop::staticClass(), display));
+  // The logo greets the user on the desktop until the first press.
+  if (g_root) g_root->showStartupLogo();
   ev_post_wake_hook = &BaseLayer::wakeEventRead;
   gdev_install_platform_hooks();
   // From here on the program's message boxes are its own dialogs on the main window.
@@ -71,7 +73,7 @@ void displayCreate(const char* title, int hidden) {
 }
 
 // With a window the root layer's loop runs until the user confirms the quit question; without
-// one the desktop serves remote control while an application is open or remote control is on.
+// one the desktop serves remote control while it is on.
 void displayControlStart() {
   if (!g_root) {
     g_standIn.controlStart();
@@ -96,6 +98,8 @@ void displayTerminate() {
 void displaySavePlacement() {
   if (gp_mainHwnd()) (void)gp_saveWindowPlacement();
 }
+
+int displayHasWindow() { return g_root && g_root->hasWindow() ? 1 : 0; }
 
 void displaySetTitle(const char* title) {
   g_standIn.setTitle(title);
@@ -127,6 +131,7 @@ void install_display_desktop(bool onScreen) {
   desktop_services.terminate = &displayTerminate;
   desktop_services.setTitle = &displaySetTitle;
   desktop_services.savePlacement = &displaySavePlacement;
+  desktop_services.hasWindow = &displayHasWindow;
   desktop_services.scriptFilename = &displayScriptFilename;
   desktop_services.userRunScript = &displayRunScript;
   desktop_services.showDiagnosticOptions = &displayDiagnostics;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/errors.h"
 #include "core/fs/config_dirs.h"
 #include "core/hooks.h"
 #include "core/sys_info.h"
@@ -13,7 +14,9 @@
 #include "instrument/frame_grabber.h"
 #include "instrument/video_overlay.h"
 #include "model/startup/error_text.h"
+#include "model/startup/program_main.h"
 #include "model/startup/startup_services.h"
+#include "toolkit/dialogs/dialog.h"
 
 namespace {
 
@@ -72,7 +75,11 @@ void initHardware() {
   dialog_services.removeMessage(box);
   sysInfo* si = &sysInfoTable[0];
   if (e) {
-    tb_printf("Error initializing frame grabber: %s\n", errorNumToText(e));
+    // Another program of the user's holding the camera is said in words the user can act on.
+    const char* why = e == ERR_CANT_LOCK_FILE ? messageText(226) : errorNumToText(e);
+    tb_printf("Error initializing frame grabber: %s\n", why);
+    if (desktop_services.hasWindow() && Dialog::decideErrorSprintf(nullptr, messageText(431), why))
+      exitProgram(0);
     syscal_reset(si);
     return;
   }

@@ -282,7 +282,9 @@ TEST_F(FileManagerTest, SaveChooserChecksThePathAndAsksBeforeReplacing) {
       EXPECT_EQ(client->saved, (std::vector<std::string>{dir / c.savedName}));
       EXPECT_EQ(slurp(dir / c.savedName), "new");
     }
-    if (!c.status.empty()) EXPECT_EQ(fm->status(), c.status);
+    if (!c.status.empty()) {
+      EXPECT_EQ(fm->status(), c.status);
+    }
   }
 }
 

@@ -150,7 +150,9 @@ TEST(HoleFill, ApertureAndEdgeRegions) {
     p.hole(0, 9, 2, 2);  // notch at the left edge
     ASSERT_EQ(mt_fill_data_holes2(&p.m, limit), 0);
     EXPECT_NEAR(p.m.at(6, 6), PlaneMap::z(6, 6), 1);
-    if (limit == -2) EXPECT_EQ(p.m.at(0, 9), kNoData);
+    if (limit == -2) {
+      EXPECT_EQ(p.m.at(0, 9), kNoData);
+    }
     else EXPECT_NEAR(p.m.at(0, 9), PlaneMap::z(0, 9), 1);
   }
 }

@@ -60,7 +60,7 @@ TEST(LoadedModules, ListsTheSharedObjectsWithTheirVersions) {
   ntGetLoadedModules();
   const std::string& t = log.text();
   EXPECT_TRUE(std::regex_search(
-      t, std::regex("^\n[0-9]+ loaded DLLs \\(file name, version, size in bytes, last modified, "
+      t, std::regex("^\n[0-9]+ loaded shared libraries \\(file name, version, size in bytes, last modified, "
                     "location\\):\n")))
       << t;
   EXPECT_TRUE(

@@ -46,10 +46,16 @@ TEST(OptionMatch, WordsAgainstTable) {
     const char* arg = "stale";
     tb_match_option(int32_t(c.words.size()), c.words.data(), &kTable, &index, &name, &arg);
     EXPECT_EQ(index, c.step.index_after);
-    if (c.step.name) EXPECT_STREQ(name, c.step.name);
-    else EXPECT_EQ(name, nullptr);
-    if (c.step.arg) EXPECT_STREQ(arg, c.step.arg);
-    else EXPECT_EQ(arg, nullptr);
+    if (c.step.name) {
+      EXPECT_STREQ(name, c.step.name);
+    } else {
+      EXPECT_EQ(name, nullptr);
+    }
+    if (c.step.arg) {
+      EXPECT_STREQ(arg, c.step.arg);
+    } else {
+      EXPECT_EQ(arg, nullptr);
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -20,6 +21,7 @@
 #include "desktop/app_file_fixture.h"
 #include "app/app_vw.h"
 #include "core/hooks.h"
+#include "core/system/message_box.h"
 #include "desktop/labels_match.h"
 #include "desktop/std_icon_vw.h"
 #include "desktop/std_menu.h"
@@ -486,6 +488,11 @@ TEST_F(Desk, ResavedApplicationKeepsItsPlaces) {
   w->outsideOrigin(pt_make(50, 60));
   w->outsideExtent(pt_make(300, 200));
   ASSERT_EQ(desk->resaveApp(icon->masterModel()), nullptr);
+  // The window's message line tells the user where the file is.
+  char* full = realpath(path.c_str(), nullptr);
+  ASSERT_NE(full, nullptr);
+  EXPECT_EQ(std::string(w->messageText()), std::string(" Application saved to ") + full + " ");
+  std::free(full);
 
   App* loaded = nullptr;
   AppVwCfg* cfg = nullptr;
@@ -946,15 +953,15 @@ int recordQuestion(const char* text) {
   return g_rec.answer;
 }
 
-// The input of the file operations dialog: each time it waits, it must be the desktop's own file
-// manager's dialog; its Done button closes it.
+// The input of a chooser of the desktop's own file manager: each time it waits, it must be that
+// manager's chooser; its Done button closes it.
 present::HeadlessPresenter* g_screen = nullptr;
-int g_fileOpsWaits = 0;
-void fileOpsInput() {
+int g_chooserWaits = 0;
+void chooserInput() {
   AppDesktop* d = AppDesktop::current();
   ChooseDialog* dialog = d && d->fileManager() ? d->fileManager()->currentDialog() : nullptr;
-  if (!dialog || ++g_fileOpsWaits > 5) {
-    ADD_FAILURE() << "no file operations dialog of the desktop's file manager, or it did not close";
+  if (!dialog || ++g_chooserWaits > 5) {
+    ADD_FAILURE() << "no chooser of the desktop's file manager, or it did not close";
     std::abort();
   }
   LayerGroup* g = dialog->buttonGroup();
@@ -965,20 +972,30 @@ void fileOpsInput() {
     }
 }
 
+// The boxes of the library's presenter, recorded and answered OK.
+std::vector<std::string> g_libraryBoxes;
+int recordLibraryBox(uint16_t, const char*, const char* text) {
+  g_libraryBoxes.push_back(text);
+  return IDOK;
+}
+
 class DeskCommands : public Desk {
  protected:
-  // Runs the call with the file operations dialog answered: answers whether the dialog came up
-  // (and was closed again).
-  bool fileOpsDialogShown(const std::function<void()>& call) {
+  // Runs the call with a chooser of the desktop's file manager closed by its Done button: answers
+  // whether the chooser came up (and was closed again).
+  bool chooserShown(const std::function<void()>& call) {
     g_screen = &screen;
-    g_fileOpsWaits = 0;
-    modalInputSource = &fileOpsInput;
+    g_chooserWaits = 0;
+    modalInputSource = &chooserInput;
     call();
     modalInputSource = nullptr;
-    return g_fileOpsWaits > 0 && desk->fileManager()->currentDialog() == nullptr;
+    return g_chooserWaits > 0 && desk->fileManager()->currentDialog() == nullptr;
   }
   void SetUp() override {
     Desk::SetUp();
+    keepBoxes = u_box_presenter;
+    u_box_presenter = &recordLibraryBox;
+    g_libraryBoxes.clear();
     keep = BaseLyr::hooks;
     keepSettings = startupSettings;
     BaseLyr::hooks = {&recordRun, &recordDebug, &recordQuestion, &recordQuestion};
@@ -987,8 +1004,10 @@ class DeskCommands : public Desk {
   void TearDown() override {
     BaseLyr::hooks = keep;
     startupSettings = keepSettings;
+    u_box_presenter = keepBoxes;
     Desk::TearDown();
   }
+  u_box_presenter_fn keepBoxes = nullptr;
   BaseLyr::Hooks keep{};
   startupSettingsT keepSettings{};
 };
@@ -1045,9 +1064,20 @@ TEST_F(DeskCommands, LibraryQuestionsGoToTheDesktop) {
 TEST_F(DeskCommands, ScriptsRunNowOrAfterTheCurrentEvent) {
   App* a = app("A");
   CapturePrintf log;
-  desk->userRunScript();
+  // With no script set the user chooses one among the script files (the file manager's chooser
+  // of that type); closing it without a pick runs nothing. The file chosen runs and stays the
+  // desktop's script.
+  TempDir dir;
+  TempDir::write(dir / "pick.scr", "10 print 1\n");
+  EXPECT_TRUE(chooserShown([&] { desk->userRunScript(); }));
+  EXPECT_EQ(desk->fileManager()->lastType(), BaseLyr::kScriptFileType);
   EXPECT_TRUE(g_rec.calls.empty());
-  EXPECT_NE(log.text().find("userRunScript: no script file\n"), std::string::npos);
+  desk->fileManager()->nextPath((dir / "pick.scr").c_str());
+  desk->perform(rt::sel<"userRunScript">);
+  desk->fileManager()->nextPath("");
+  EXPECT_EQ(g_rec.calls, std::vector<std::string>{"run nil " + (dir / "pick.scr") + " 1"});
+  EXPECT_EQ(desk->scriptFilenameSTR(), dir / "pick.scr");
+  g_rec.calls.clear();
   desk->perform(rt::sel<"scriptFilenameSTR:">, "start.tqs");
   desk->perform(rt::sel<"userRunScript">);
   desk->userDebugScript();
@@ -1075,7 +1105,7 @@ TEST_F(DeskCommands, DiagnosticOptionsFileOperationsAndTheLog) {
             "Diagnostic option: 0x00000002\nDiagnostic option: Trace TessaScript\n"
             "Diagnostic option: Report analysis time\n");
   // The file operations are the dialog of the desktop's own file manager.
-  EXPECT_TRUE(fileOpsDialogShown([&] { desk->perform(rt::sel<"doFileOps">); }));
+  EXPECT_TRUE(chooserShown([&] { desk->perform(rt::sel<"doFileOps">); }));
 
   // The log opens in the configured editor (here a script that copies what it is given).
   TempDir dir;
@@ -1091,6 +1121,20 @@ TEST_F(DeskCommands, DiagnosticOptionsFileOperationsAndTheLog) {
   desk->perform(rt::sel<"viewLogFile">);
   for (int i = 0; i < 200 && access(copy.c_str(), F_OK) != 0; ++i) usleep(25000);
   EXPECT_EQ(TempDir::read(copy), "the log so far\n");
+  EXPECT_TRUE(g_libraryBoxes.empty());
+  // A viewer that cannot be started, or that gives up at once, is said in a box with the log's
+  // path, so the user can open it another way.
+  const std::string failing = dir / "no-viewer.sh";
+  TempDir::write(failing, "#!/bin/sh\nexit 3\n");
+  ASSERT_EQ(chmod(failing.c_str(), 0755), 0);
+  for (const std::string& viewer : {failing, dir / "missing-viewer"}) {
+    SCOPED_TRACE(viewer);
+    g_libraryBoxes.clear();
+    std::snprintf(textEditorPath, sizeof textEditorPath, "%s", viewer.c_str());
+    desk->perform(rt::sel<"viewLogFile">);
+    EXPECT_EQ(g_libraryBoxes,
+              std::vector<std::string>{" No viewer could be started for the log file. \n " + (dir / "TessaLog.txt") + " "});
+  }
   std::memcpy(textEditorPath, keepEditor, sizeof keepEditor);
   std::memcpy(logFilePath, keepLog, sizeof keepLog);
 }
@@ -1118,6 +1162,15 @@ TEST_F(DeskCommands, PrintScreenPrintsTheDesktop) {
   EXPECT_NEAR(uint8_t(ppm[at]), 26, 3);
   EXPECT_NEAR(uint8_t(ppm[at + 1]), 51, 3);
   EXPECT_NEAR(uint8_t(ppm[at + 2]), 51, 3);
+  EXPECT_TRUE(g_libraryBoxes.empty());
+  // Without a printer (a spooler that finds none) a box says the screen was not printed.
+  PrintSettings none;
+  none.lp_program = "false";
+  GpCairoPrintHost refused(none);
+  gp_setPrintHost(&refused);
+  EXPECT_NE(desk->printScreen(), 0);
+  gp_setPrintHost(nullptr);
+  EXPECT_EQ(g_libraryBoxes, std::vector<std::string>{" The screen was not printed: \n no printer could be reached. "});
 }
 
 // F11 steps remote control off -> idle -> active; while a client controls the program the local
@@ -1243,7 +1296,7 @@ TEST_F(DeskCommands, MainMenuOffersTheDesktopCommands) {
     CapturePrintf log;
     ASSERT_EQ(entry->receiver(), desk);
     if (std::string(c.effect) == "dialog") {
-      EXPECT_TRUE(fileOpsDialogShown([&] { desk->perform(entry->selector()); }));
+      EXPECT_TRUE(chooserShown([&] { desk->perform(entry->selector()); }));
       continue;
     }
     desk->perform(entry->selector());
@@ -1258,8 +1311,9 @@ TEST_F(DeskCommands, MainMenuOffersTheDesktopCommands) {
   std::memcpy(logFilePath, keepLog, sizeof keepLog);
 }
 
-// Without a window the desktop holds the applications all the same (at most three open); its
-// loop serves between events until nothing is open and remote control is off.
+// Without a window the desktop holds the applications all the same (at most three open); nobody
+// but a remote client could ask anything of them, so with remote control off its loop serves what
+// was asked once and ends, open applications or not.
 namespace {
 int g_waits = 0;
 int countWait(int) {
@@ -1268,16 +1322,10 @@ int countWait(int) {
   return 0;
 }
 int g_serves = 0;
-void closeAllOnSecondServe() {
-  if (++g_serves != 2) return;
-  AppDesktop* d = AppDesktop::current();
-  rt::OrdCltn* windows = d->appVwCltn();
-  for (uint32_t i = 0; i < windows->size(); ++i) d->closeLater(static_cast<AppVw*>(windows->at(int(i))));
-  windows->free();
-}
+void countServe() { ++g_serves; }
 }  // namespace
 
-TEST(DeskWithoutWindow, HoldsTheApplicationsAndServesUntilNothingIsOpen) {
+TEST(DeskWithoutWindow, HoldsTheApplicationsAndEndsWithoutRemoteControl) {
   ASSERT_EQ(gp_initialize(), 0);
   ASSERT_EQ(tb_confirm, &tb_confirm_default);
   auto* d = static_cast<AppDesktop*>(BaseLyr::withoutWindow(QuittingDesk::staticClass(), pt_make(1024, 768)));
@@ -1301,15 +1349,15 @@ TEST(DeskWithoutWindow, HoldsTheApplicationsAndServesUntilNothingIsOpen) {
   EXPECT_EQ(g_boxes, std::vector<std::string>{" Cannot have more than 3 applications open. "});
   EXPECT_EQ(d->appModelFrontMost(), apps[2]);
   EXPECT_FALSE(d->iconOf(apps[0])->visible()) << "nothing is drawn without a window";
-  // The loop: the second pass's request closes every window, and the loop ends before waiting
-  // again.
+  // The loop serves once and ends without waiting: remote control is off.
   int (*keepWait)(int) = dev_wait_hook;
   dev_wait_hook = &countWait;
   g_waits = g_serves = 0;
-  BaseLyr::serveBetweenEvents(&closeAllOnSecondServe);
+  BaseLyr::serveBetweenEvents(&countServe);
   d->controlStart();
-  EXPECT_EQ(g_waits, 1);
-  EXPECT_EQ(d->openCount(), 0);
+  EXPECT_EQ(g_serves, 1);
+  EXPECT_EQ(g_waits, 0);
+  EXPECT_EQ(d->openCount(), 3);
   BaseLyr::serveBetweenEvents(nullptr);
   dev_wait_hook = keepWait;
   dialog_services.confirmError = keepBox;

@@ -2,6 +2,7 @@
 // binding failures, enumeration, error mapping, the system lock, windows and strides, faults.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 
 #include "acq_test_support.h"
 #include "core/errors.h"
+#include "support/temp_dir.h"
 #include "instrument/frame_grabber_overlay.h"
 #include "support/capture_printf.h"
 
@@ -24,9 +26,9 @@ TEST(AcqManager, BindingFailures) {
     int result;
     const char* message;
   } cases[] = {
-      {"missing library", "libNoSuchDuVud.so", false, ERR_ACQ_MISSING_DLL, "DuVud.dll missing"},
+      {"missing library", "libNoSuchDuVud.so", false, ERR_ACQ_MISSING_DLL, "libNoSuchDuVud.so missing"},
       {"missing entry point", TS_SIM_DUVUD_BROKEN, false, ERR_ACQ_INVALID_DLL,
-       "DuVud.dll invalid or corrupted"},
+       "invalid or corrupted"},
       {"initialisation refused", TS_SIM_DUVUD, true, ERR_ACQ_INIT_DEV,
        "verify that DuVud.ini is correct"},
   };
@@ -117,7 +119,7 @@ TEST(AcqManager, SecondProcessWaitsThenFails) {
   ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
   CapturePrintf cap;
   auto t0 = std::chrono::steady_clock::now();
-  EXPECT_EQ(acq_take_system_lock(kAcqLockWaitMs), ERR_ACQ_INIT_DEV);
+  EXPECT_EQ(acq_take_system_lock(kAcqLockWaitMs), ERR_CANT_LOCK_FILE);
   double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_GE(waited, 0.5);
   EXPECT_LT(waited, 2.0);
@@ -126,6 +128,47 @@ TEST(AcqManager, SecondProcessWaitsThenFails) {
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// The lock's file lies in a directory of the user's that others can neither read nor write: the
+// runtime directory when it is private, else the user's cache. Never a shared directory.
+TEST(AcqManager, LockLivesInAPrivateDirectoryOfTheUser) {
+  TempDir dir;
+  const std::string runtime = dir / "run", open_runtime = dir / "open", cache = dir / "cache";
+  ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(open_runtime.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(open_runtime.c_str(), 0777), 0);
+  struct Case {
+    const char* name;
+    const char* runtime;  // $XDG_RUNTIME_DIR, unset when null
+    std::string want;
+  } const cases[] = {
+      {"private runtime directory", runtime.c_str(), runtime + "/tessaray/QUORTSCAL.lock"},
+      {"no runtime directory", nullptr, cache + "/tessaray/QUORTSCAL.lock"},
+      {"runtime directory open to others", open_runtime.c_str(), cache + "/tessaray/QUORTSCAL.lock"},
+  };
+  const std::string keepRuntime = getenv("XDG_RUNTIME_DIR") ? getenv("XDG_RUNTIME_DIR") : "";
+  const std::string keepCache = getenv("XDG_CACHE_HOME") ? getenv("XDG_CACHE_HOME") : "";
+  setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  acq_set_lock_path(nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.runtime)
+      setenv("XDG_RUNTIME_DIR", c.runtime, 1);
+    else
+      unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(acq_lock_path(), c.want);
+    ASSERT_EQ(acq_take_system_lock(kAcqLockWaitMs), 0);
+    acq_release_system_lock();
+    struct stat st;
+    ASSERT_EQ(stat(c.want.substr(0, c.want.rfind('/')).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, getuid());
+    ASSERT_EQ(stat(c.want.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+  }
+  keepRuntime.empty() ? unsetenv("XDG_RUNTIME_DIR") : setenv("XDG_RUNTIME_DIR", keepRuntime.c_str(), 1);
+  keepCache.empty() ? unsetenv("XDG_CACHE_HOME") : setenv("XDG_CACHE_HOME", keepCache.c_str(), 1);
 }
 
 TEST(FrameGrabber, CopiesTheWindowWithItsStride) {

@@ -138,7 +138,7 @@ TEST_F(Program, StartsLogsAndExitsInOrder) {
                            "Special diagnostics: ON\n",
                            "Reading config file ",
                            "No app info found in config file\n",
-                           "loaded DLLs",
+                           "loaded shared libraries",
                            "Creating FFT configuration.",
                            "Saved FFT configuration file "}));
   EXPECT_EQ(l.find("No instrument hardware"), std::string::npos);  // -ignore
@@ -260,7 +260,7 @@ TEST_F(Program, HelpAndUnknownOptions) {
   Outcome r = run(TS_TESSARAY_BIN, {"-bogus", "+app"});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.out.find("Unrecognized command line option -bogus\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("Unrecognized command line option +app\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("+app needs a file name\n"), std::string::npos) << r.out;
   r = run(TS_TESSARAY_BIN, {"+logfile", dir_ / "no/such/dir/x.log"});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.out.find("Cannot create log file " + (dir_ / "no/such/dir/x.log")), std::string::npos) << r.out;
@@ -395,6 +395,37 @@ TEST_F(Program, RemoteControlFromAnotherProcessThenOrderlyExitOnSignal) {
   EXPECT_EQ(system(("test -z \"$(ls -A " + (dir_ / "xdg/tessaray") + " | grep TRC)\"").c_str()), 0);
 }
 
+// The remote-control settings are the user's own: the first start copies the bundled file into
+// the user's configuration directory (readable by the user alone), later starts read that copy,
+// and the bundled file is never changed.
+TEST_F(Program, RemoteControlSettingsAreTheUsers) {
+  const std::string bundled = "[TessarayRemoteControlServer]\nEnabled=NO\nAutoStart=NO\nProtocolSequence=ncalrpc\nEndPoint=mine\n";
+  TempDir::write(dir_ / "cfg/trc_server.ini", bundled);
+  ASSERT_EQ(chmod((dir_ / "xdg").c_str(), 0700), 0);
+  Outcome r = run(TS_TESSARAY_BIN, {"-backgroundMode"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  const std::string mine = dir_ / "xdg/tessaray/trc_server.ini";
+  EXPECT_EQ(TempDir::read(mine), bundled);
+  struct stat st;
+  ASSERT_EQ(stat(mine.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_NE(log().find("Remote control: Enabled = No\n"), std::string::npos) << log();
+  // The user turns it on in the copy: the next start serves clients; cfg/ stays as shipped.
+  std::string on = bundled;
+  on.replace(on.find("Enabled=NO"), 10, "Enabled=YES");
+  on.replace(on.find("AutoStart=NO"), 12, "AutoStart=YES");
+  TempDir::write(mine, on);
+  int out = -1;
+  pid_t pid = start(TS_TESSARAY_BIN, {"-backgroundMode"}, &out);
+  KillIfRunning stop{pid};
+  EXPECT_TRUE(appears(dir_ / "xdg/tessaray/mine.sock")) << log();
+  kill(pid, SIGTERM);
+  r = finish(pid, out);
+  EXPECT_EQ(r.status, SIGTERM) << r.out;
+  EXPECT_NE(log().find("Remote control: Enabled = Yes\n"), std::string::npos) << log();
+  EXPECT_EQ(TempDir::read(dir_ / "cfg/trc_server.ini"), bundled);
+}
+
 // Without a window the desktop still holds the listed applications as models: a damaged
 // application file or data file is refused by the model's own reader (a mere look for the file
 // would pass both), at most three applications open, and while one is open the program serves
@@ -443,6 +474,46 @@ TEST_F(Program, StartupScriptRunsThroughTheDesktop) {
   r = run(TS_TESSARAY_BIN, {"-backgroundMode", "+script", "bad.tqs"});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(log().find(" Error running script 'bad.tqs'"), std::string::npos) << log();
+}
+
+// The exit status and the lifetime of a run without a window, as a shell sees them: the status,
+// and the message on the terminal's error stream (the log goes to its file meanwhile).
+TEST_F(Program, ExitStatusOfRunsWithoutAWindow) {
+  ASSERT_EQ(desktop_test::write_app_file(dir_ / "work/a.app", "a"), "");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* said;  // on the terminal, nullptr: nothing in particular
+  } const cases[] = {
+      {{"-backgroundMode", "+app", "nosuch.app"}, 1, "Cannot load application nosuch.app\n"},
+      {{"+app", "nosuch.app"}, 1, "Cannot load application nosuch.app\n"},  // no display either
+      {{"-backgroundMode", "-app", "nosuch.app"}, 1, "Cannot load application nosuch.app\n"},
+      {{"-backgroundMode", "+app"}, 2, "+app needs a file name\n"},
+      {{"-backgroundMode", "+app", "a.app"}, 0, nullptr},  // opened, and done: it ends
+      {{"-backgroundMode", "+app", "a.app", "+app", "nosuch.app"}, 1, "Cannot load application nosuch.app\n"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    int out = -1;
+    pid_t pid = start(TS_TESSARAY_BIN, c.args, &out);
+    KillIfRunning stop{pid};
+    // A run that does not end by itself is a failure of its own.
+    bool ended = false;
+    for (int i = 0; i < 600 && !ended; ++i) {
+      siginfo_t info{};
+      ended = waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!ended) kill(pid, SIGKILL);
+    Outcome r = finish(pid, out);
+    EXPECT_TRUE(ended) << "still running after 30 s";
+    EXPECT_EQ(r.status, c.status) << r.out << log();
+    if (c.said) {
+      EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+    }
+  }
 }
 
 // With nothing open and remote control off there is nothing to serve: the program ends, in

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -105,16 +106,19 @@ class ProgramOnDisplay : public xvfb::ProgramOnDisplayTest {
     return shot.pixels;
   }
   // The confirmer's yellow area on the screen: x0, y0, x1, y1 (inclusive); false when none shows.
+  // The area is a filled box: yellow text (the start-up logo's headings) is not one.
   bool question(int box[4]) {
     std::vector<uint32_t> p = screen();
     int x0 = 1024, y0 = 768, x1 = -1, y1 = -1;
+    long count = 0;
     for (int y = 0; y < 768 && !p.empty(); ++y)
       for (int x = 0; x < 1024; ++x)
         if (p[size_t(y) * 1024 + x] == kYellow) {
           x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+          ++count;
         }
     box[0] = x0, box[1] = y0, box[2] = x1, box[3] = y1;
-    return x1 - x0 > 100 && y1 - y0 > 40;
+    return x1 - x0 > 100 && y1 - y0 > 40 && 2 * count > long(x1 - x0 + 1) * long(y1 - y0 + 1);
   }
   // Waits for the quit question and clicks Yes (left quarter) or No (right quarter) of its lower
   // half, where the answers sit.
@@ -150,15 +154,35 @@ TEST_F(ProgramOnDisplay, MainWindowShowsTheDesktopAndClosesAfterTheQuitQuestion)
   ASSERT_TRUE(XGetWindowAttributes(x_, windows[0], &a));
   EXPECT_EQ(a.width, 1024);
   EXPECT_EQ(a.height, 768);
-  // The window shows the desktop colour all over (the bare server shows its root pattern, and an
-  // undrawn window black).
+  // The window shows the desktop colour (the bare server shows its root pattern, and an undrawn
+  // window black) with the start-up logo centred on it: everything that is not the desktop's
+  // colour lies in one box around the middle.
   xvfb::Xwd shot;
   std::string file = dir_ / "shot.xwd";
+  int box[4] = {};
+  auto notDesktop = [&] {
+    box[0] = 1024, box[1] = 768, box[2] = -1, box[3] = -1;
+    for (int y = 0; y < shot.height; ++y)
+      for (int x = 0; x < shot.width; ++x)
+        if (shot.at(x, y) != kDesktop)
+          box[0] = std::min(box[0], x), box[1] = std::min(box[1], y), box[2] = std::max(box[2], x),
+          box[3] = std::max(box[3], y);
+    return box[2] >= 0;
+  };
+  bool logo = wait_for([&] {
+    return xvfb::screenshot(shared_->display(), windows[0], file, &shot) && shot.width == 1024 &&
+           shot.height == 768 && notDesktop() && shot.at(0, 0) == kDesktop;
+  });
+  EXPECT_TRUE(logo) << "no logo on the desktop";
+  EXPECT_NEAR((box[0] + box[2]) / 2, 512, 2);
+  EXPECT_NEAR((box[1] + box[3]) / 2, 384, 2);
+  EXPECT_GT(box[2] - box[0], 200) << "the logo's lines are at least this wide";
+  EXPECT_GT(box[3] - box[1], 200) << "thirteen lines";
+  // The first press takes it away: the desktop colour all over.
+  ASSERT_EQ(xdotool({"mousemove", "20", "20", "click", "1"}), 0);
   bool shown = wait_for([&] {
-    if (!xvfb::screenshot(shared_->display(), windows[0], file, &shot)) return false;
-    for (uint32_t p : shot.pixels)
-      if (p != kDesktop) return false;
-    return shot.width == 1024 && shot.height == 768;
+    return xvfb::screenshot(shared_->display(), windows[0], file, &shot) && shot.width == 1024 &&
+           shot.height == 768 && !notDesktop();
   });
   EXPECT_TRUE(shown) << "the screenshot is not the desktop colour";
 
@@ -174,45 +198,65 @@ TEST_F(ProgramOnDisplay, MainWindowShowsTheDesktopAndClosesAfterTheQuitQuestion)
   answerQuit(true);
   EXPECT_EQ(wait_exit(), 0) << TempDir::read(dir_ / "out.txt");
   EXPECT_TRUE(wait_for([&] { return named("Tessaray").empty(); }));
-  // The shut-down ran as usual: the placement was stored.
+  // The shut-down ran as usual: the placement was stored. Having none at the first start is no
+  // error.
   EXPECT_NE(TempDir::read(dir_ / "cfg/Tessaray.ini").find("[Window]\nPlacement="), std::string::npos);
+  const std::string log = TempDir::read(dir_ / "work/TessaLog.txt");
+  EXPECT_NE(log.find("Main window: no saved placement\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Error reading value"), std::string::npos) << log;
 }
 
+// Start, quit, start: the second window has the first one's size and place, as the X server
+// sees them, whether the first filled the screen (no stored placement) or the user moved and
+// sized it.
 TEST_F(ProgramOnDisplay, PlacementIsKeptAtExitAndRestoredAtStart) {
-  start({});
-  Window w = viewableMain();
-  ASSERT_NE(w, None) << TempDir::read(dir_ / "out.txt");
-  XMoveResizeWindow(x_, w, 40, 30, 800, 600);
-  XSync(x_, False);
-  ASSERT_TRUE(wait_for([&] {
+  struct Case {
+    const char* name;
+    bool moved;  // the first window is moved to (40, 30) and sized 800 x 600
+    int x, y, width, height;
+  } const cases[] = {
+      {"first start, filling the screen", false, 0, 0, 1024, 768},
+      {"moved and sized by the user", true, 40, 30, 800, 600},
+  };
+  // The window's rectangle on the screen, as the server has it.
+  auto geometry = [&](Window w, int r[4]) {
     XWindowAttributes a;
-    return XGetWindowAttributes(x_, w, &a) && a.width == 800 && a.height == 600;
-  }));
-  usleep(300000);  // the program sees the new size
-  closeWindow(w);
-  answerQuit(true);
-  ASSERT_EQ(wait_exit(), 0) << TempDir::read(dir_ / "out.txt");
-  std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");
-  size_t at = ini.find("[Window]\nPlacement=");
-  ASSERT_NE(at, std::string::npos) << ini;
-  long v[11] = {};
-  ASSERT_EQ(std::sscanf(ini.c_str() + at + 19, "%ld,%ld,%ld,%ld,%ld,%ld,%ld,%ld,%ld,%ld,%ld", &v[0], &v[1], &v[2],
-                        &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10]),
-            11)
-      << ini;
-  EXPECT_EQ(v[9] - v[7], 800) << ini;  // right - left of the normal position
-  EXPECT_EQ(v[10] - v[8], 600) << ini;
-  // The next start opens the window as it was left.
-  start({});
-  w = viewableMain();
-  ASSERT_NE(w, None);
-  XWindowAttributes a;
-  ASSERT_TRUE(XGetWindowAttributes(x_, w, &a));
-  EXPECT_EQ(a.width, 800);
-  EXPECT_EQ(a.height, 600);
-  closeWindow(w);
-  answerQuit(true);
-  ASSERT_EQ(wait_exit(), 0);
+    Window child;
+    return XGetWindowAttributes(x_, w, &a) &&
+           XTranslateCoordinates(x_, w, DefaultRootWindow(x_), 0, 0, &r[0], &r[1], &child) &&
+           (r[2] = a.width, r[3] = a.height, true);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir::write(dir_ / "cfg/Tessaray.ini", "[FFT]\nMax2DPower=3\nMax1DPower=4\n");
+    start({});
+    Window w = viewableMain();
+    ASSERT_NE(w, None) << TempDir::read(dir_ / "out.txt");
+    if (c.moved) {
+      XMoveResizeWindow(x_, w, c.x, c.y, unsigned(c.width), unsigned(c.height));
+      XSync(x_, False);
+    }
+    int first[4] = {};
+    ASSERT_TRUE(wait_for([&] {
+      return geometry(w, first) && first[0] == c.x && first[1] == c.y && first[2] == c.width && first[3] == c.height;
+    })) << first[0] << "," << first[1] << " " << first[2] << "x" << first[3];
+    usleep(300000);  // the program sees the new place
+    closeWindow(w);
+    answerQuit(true);
+    ASSERT_EQ(wait_exit(), 0) << TempDir::read(dir_ / "out.txt");
+    start({});
+    w = viewableMain();
+    ASSERT_NE(w, None);
+    int second[4] = {};
+    EXPECT_TRUE(wait_for([&] {
+      return geometry(w, second) && std::equal(second, second + 4, first);
+    })) << second[0] << "," << second[1] << " " << second[2] << "x" << second[3] << "\n"
+        << TempDir::read(dir_ / "cfg/Tessaray.ini");
+    closeWindow(w);
+    answerQuit(true);
+    ASSERT_EQ(wait_exit(), 0);
+    EXPECT_TRUE(wait_for([&] { return mainWindow() == None; }));
+  }
 }
 
 TEST_F(ProgramOnDisplay, ReadOnlyOrLinkedInitialisationFileIsRespected) {
@@ -245,6 +289,47 @@ TEST_F(ProgramOnDisplay, ReadOnlyOrLinkedInitialisationFileIsRespected) {
   ASSERT_EQ(lstat(ini.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_NE(TempDir::read(dir_ / "shared.ini").find("[Window]\nPlacement="), std::string::npos);
+}
+
+// The bundled simulated camera held by another program of the user's: the program says so on the
+// screen and goes on without it when the user does not quit.
+TEST_F(ProgramOnDisplay, CameraInUseIsSaidOnTheScreen) {
+  ASSERT_EQ(system(("cp " TS_BUNDLED_CFG "/* " + (dir_ / "cfg/")).c_str()), 0);
+  std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");  // small FFT plans
+  ini.replace(ini.find("Max2DPower=6"), 12, "Max2DPower=3");
+  ini.replace(ini.find("Max1DPower=8"), 12, "Max1DPower=4");
+  TempDir::write(dir_ / "cfg/Tessaray.ini", ini);
+  // The other program's hold on the lock in the user's private runtime directory.
+  ASSERT_EQ(chmod((dir_ / "xdg").c_str(), 0700), 0);
+  ASSERT_EQ(system(("mkdir -p -m 700 " + (dir_ / "xdg/tessaray")).c_str()), 0);
+  int other = open((dir_ / "xdg/tessaray/QUORTSCAL.lock").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  start({});
+  const std::string said = "Cannot get exclusive access to frame grabber.";
+  ASSERT_TRUE(wait_for([&] { return TempDir::read(dir_ / "work/TessaLog.txt").find(said) != std::string::npos; }))
+      << TempDir::read(dir_ / "work/TessaLog.txt");
+  Window w = None;
+  ASSERT_TRUE(wait_for([&] { return (w = mainWindow()) != None; }));
+  // The question's box stands in the middle of the window until it is answered.
+  std::vector<uint32_t> asked;
+  ASSERT_TRUE(wait_for([&] {
+    asked = screen();
+    return !asked.empty() && asked[384 * 1024 + 512] != kDesktop && asked[384 * 1024 + 512] != 0;
+  }));
+  usleep(300000);
+  ASSERT_EQ(xdotool({"key", "--window", std::to_string(w), "Escape"}), 0);  // No: go on without it
+  ASSERT_NE(viewableMain(), None);
+  ASSERT_EQ(xdotool({"mousemove", "20", "20", "click", "1"}), 0);  // the logo goes
+  EXPECT_TRUE(wait_for([&] {
+    std::vector<uint32_t> p = screen();
+    return !p.empty() && p[384 * 1024 + 512] == kDesktop;
+  })) << "the question stayed";
+  EXPECT_EQ(waitpid(pid_, nullptr, WNOHANG), 0) << "the program ended after No";
+  closeWindow(mainWindow());
+  answerQuit(true);
+  EXPECT_EQ(wait_exit(), 0) << TempDir::read(dir_ / "out.txt");
+  close(other);
 }
 
 TEST_F(ProgramOnDisplay, BackgroundModeOpensNoWindow) {
@@ -306,7 +391,9 @@ TEST_F(ProgramOnDisplay, ClosingOrControlCEndsTheProgramInEveryState) {
   for (const State& st : states) {
     for (bool key : {false, true}) {
       SCOPED_TRACE(std::string(st.name) + (key ? ", Control+C" : ", closed"));
-      std::string cfg = dir_ / "cfg/trc_server.ini";
+      // The user's own remote-control settings (the bundled folder has none here).
+      ASSERT_EQ(system(("mkdir -p -m 700 " + (dir_ / "xdg/tessaray")).c_str()), 0);
+      std::string cfg = dir_ / "xdg/tessaray/trc_server.ini";
       if (st.remoteControl.empty())
         unlink(cfg.c_str());
       else

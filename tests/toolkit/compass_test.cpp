@@ -149,7 +149,9 @@ TEST_F(CompassTest, RingHoldsEveryDialPixelOnceClockwise) {
     // Clockwise on the screen: the angle from the top grows.
     double a = std::atan2(dx, -dy);
     if (a < 0) a += 2 * M_PI;
-    if (i > 0) EXPECT_GE(a, lastAngle) << i;
+    if (i > 0) {
+      EXPECT_GE(a, lastAngle) << i;
+    }
     lastAngle = a;
   }
   EXPECT_EQ(p, top);

@@ -139,7 +139,9 @@ TEST_F(CustomCellDialogTest, ResultsAreMadeWithTheirIdentLabelUnitsAndWidth) {
       EXPECT_EQ(n->internalUnits(), c.units);
       EXPECT_EQ(n->unitsConverter(), c.conv < 0 ? nullptr : app->conv[c.conv]);
     }
-    if (auto* s = cell->is<StrDC>() ? static_cast<StrDC*>(cell) : nullptr) EXPECT_EQ(s->defaultWidth(), 20);
+    if (auto* s = cell->is<StrDC>() ? static_cast<StrDC*>(cell) : nullptr) {
+      EXPECT_EQ(s->defaultWidth(), 20);
+    }
     freeCell(cell);
   }
 }

@@ -53,7 +53,9 @@ TEST(CustomCells, ClicksKeepOneTypeAndOneUnitChecked) {
     for (X x : choice.boxes()) {
       bool isType = int(x) <= int(X::Numeric);
       EXPECT_EQ(choice.checked(x), x == (isType ? c.type : c.unit)) << c.what << " box " << int(x);
-      if (!isType) EXPECT_EQ(choice.enabled(x), c.unitsOn) << c.what;
+      if (!isType) {
+        EXPECT_EQ(choice.enabled(x), c.unitsOn) << c.what;
+      }
     }
   }
 }
@@ -138,7 +140,9 @@ TEST(CustomCells, LabelsAndUnitCategoriesShowTheUnitAbbreviations) {
   for (const auto& p : precisions) {
     int32_t v = -5;
     EXPECT_EQ(parsePrecision(p.text, v), p.ok) << p.text;
-    if (p.ok) EXPECT_EQ(v, p.value);
+    if (p.ok) {
+      EXPECT_EQ(v, p.value);
+    }
   }
 }
 

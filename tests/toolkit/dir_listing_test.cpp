@@ -92,7 +92,9 @@ TEST(DirListing, PagesHoldTheGridsItemsAndStopAtBothEnds) {
     EXPECT_EQ(p.page(), c.pages - 1);
     p.show(c.pages + 5);
     EXPECT_EQ(p.page(), c.pages - 1);
-    if (c.items) EXPECT_EQ(p.pageOf(c.items - 1), c.pages - 1);
+    if (c.items) {
+      EXPECT_EQ(p.pageOf(c.items - 1), c.pages - 1);
+    }
   }
 }
 

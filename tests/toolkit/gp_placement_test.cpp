@@ -56,13 +56,16 @@ TEST(Placement, OnlyUsablePlacementsOfElevenNumbersAreApplied) {
     const char* text;
     bool zoomed;
     LONG normal_left, normal_right;
+    const char* saved;  // what the shut-down writes back
   } const cases[] = {
-      {"0,44,1,-1,-1,-1,-1,20,30,420,330", false, 20, 420},
-      {"0,44,2,-1,-1,-1,-1,20,30,420,330", true, 0, 400},     // minimised: ignored
-      {"0,44,1,-1,-1,-1,-1,20,30,1020,129", true, 0, 400},    // 99 pixels high on screen: ignored
-      // Maximised: applied unchanged, and then shown normally as any applied placement is.
-      {"0,44,3,-1,-1,-1,-1,20,30,420,330", false, 20, 420},
-      {"0,44,1,-1,-1,-1,-1,20,30,420", true, 0, 400},         // ten numbers
+      {"0,44,1,-1,-1,-1,-1,20,30,420,330", false, 20, 420, "0,44,1,-1,-1,-1,-1,20,30,420,330"},
+      // minimised: ignored, the window is maximised with its created rectangle as the normal one
+      {"0,44,2,-1,-1,-1,-1,20,30,420,330", true, 0, 400, "0,44,3,-1,-1,-1,-1,0,0,400,300"},
+      // 99 pixels high on screen: ignored
+      {"0,44,1,-1,-1,-1,-1,20,30,1020,129", true, 0, 400, "0,44,3,-1,-1,-1,-1,0,0,400,300"},
+      // maximised: it stays maximised and keeps its normal rectangle for later
+      {"0,44,3,-1,-1,-1,-1,20,30,420,330", true, 20, 420, "0,44,3,-1,-1,-1,-1,20,30,420,330"},
+      {"0,44,1,-1,-1,-1,-1,20,30,420", true, 0, 400, "0,44,3,-1,-1,-1,-1,0,0,400,300"},  // ten numbers
   };
   for (const Case& c : cases) {
     std::string saved;
@@ -70,9 +73,7 @@ TEST(Placement, OnlyUsablePlacementsOfElevenNumbersAreApplied) {
     EXPECT_EQ(o.zoomed, c.zoomed) << c.text;
     EXPECT_EQ(o.normal.left, c.normal_left) << c.text;
     EXPECT_EQ(o.normal.right, c.normal_right) << c.text;
-    if (!c.zoomed) {
-      EXPECT_NE(saved.find("Placement=0,44,1,-1,-1,-1,-1,20,30,420,330"), std::string::npos) << saved;
-    }
+    EXPECT_NE(saved.find(std::string("Placement=") + c.saved + "\n"), std::string::npos) << c.text << "\n" << saved;
   }
 }
 

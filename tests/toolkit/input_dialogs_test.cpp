@@ -149,7 +149,9 @@ TEST_F(InputDialogs, EachKindHasItsTitleAndEditorAndTakesTheTypedKeys) {
     EXPECT_EQ(seen.maxSize, c.max);
     EXPECT_EQ(seen.password, c.password);
     EXPECT_EQ(seen.fileEditor, c.file);
-    if (c.file) EXPECT_EQ(seen.editType, 0);
+    if (c.file) {
+      EXPECT_EQ(seen.editType, 0);
+    }
     EXPECT_EQ(seen.centre, pt_make(200, 150));
     EXPECT_TRUE(seen.editorInsideBox);
   }

@@ -93,7 +93,9 @@ class PrintPanelTest : public LayerFixture {
     EXPECT_EQ(p->printImage(), e.image);
     EXPECT_EQ(p->printData(), e.data);
     EXPECT_EQ(p->remapColors(), 1);
-    if (e.dataFormat >= 0) EXPECT_EQ(p->dataFileFormat(), e.dataFormat);
+    if (e.dataFormat >= 0) {
+      EXPECT_EQ(p->dataFileFormat(), e.dataFormat);
+    }
     // The drawing shows the same: the chosen buttons in, the usable boxes active.
     auto in = [&](B b) { return p->button(b)->pushedIn() != 0; };
     EXPECT_EQ(in(B::Printer), e.toPrinter == 1);

@@ -245,7 +245,9 @@ TEST_F(SliderTest, BarMeterShowsLevelAlarmsAndPeak) {
                {-5, layertest::kBaseColor, 0}};
   for (const Case& c : cases) {
     m->dblValue(c.value);
-    if (c.rows) EXPECT_EQ(rows(c.color), c.rows) << c.value;
+    if (c.rows) {
+      EXPECT_EQ(rows(c.color), c.rows) << c.value;
+    }
     EXPECT_EQ(m->currentColor()->colorIndex(), c.color) << c.value;
   }
   // Replacing the colour in use: the meter draws with the new one, never the freed one.

@@ -405,7 +405,9 @@ TEST_F(StringEditTest, TimeTextsAndEntries) {
   for (const Read& r : reads) {
     double t = -1;
     EXPECT_EQ(TimeEdit::readTime(r.text, &t), r.ok) << r.text;
-    if (r.ok) EXPECT_EQ(t, r.seconds) << r.text;
+    if (r.ok) {
+      EXPECT_EQ(t, r.seconds) << r.text;
+    }
   }
   auto* e = place(TimeEdit::time(nullptr, 5400));
   EXPECT_STREQ(e->str(), "01:30:00");

@@ -16,6 +16,7 @@ std::string base_of(UserDir which) {
     case UserDir::Config: var = "XDG_CONFIG_HOME", fallback = "/.config"; break;
     case UserDir::Data: var = "XDG_DATA_HOME", fallback = "/.local/share"; break;
     case UserDir::State: var = "XDG_STATE_HOME", fallback = "/.local/state"; break;
+    case UserDir::Cache: var = "XDG_CACHE_HOME", fallback = "/.cache"; break;
     case UserDir::Runtime: var = "XDG_RUNTIME_DIR"; break;
   }
   const char* v = std::getenv(var);

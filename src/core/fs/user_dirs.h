@@ -8,6 +8,7 @@ enum class UserDir {
   Config,   // $XDG_CONFIG_HOME, else ~/.config: settings and the FFT configuration
   Data,     // $XDG_DATA_HOME, else ~/.local/share: the default working directory
   State,    // $XDG_STATE_HOME, else ~/.local/state: logs when nothing better is at hand
+  Cache,    // $XDG_CACHE_HOME, else ~/.cache: the runtime files when there is no runtime directory
   Runtime,  // $XDG_RUNTIME_DIR only, and only when it is the user's own and closed to others
 };
 

@@ -65,7 +65,7 @@ void ntGetLoadedModules() {
   Collect c{&paths};
   dl_iterate_phdr(collect, &c);
   if (paths.empty()) {
-    tb_printf("%s: No loaded DLLs\n", kFunc);
+    tb_printf("%s: No loaded shared libraries\n", kFunc);
     return;
   }
   if (paths.size() > size_t(kMaxModules)) {
@@ -93,7 +93,7 @@ void ntGetLoadedModules() {
   std::sort(mods.begin(), mods.end(), [](const loadedModule& a, const loadedModule& b) {
     return strcasecmp(a.name, b.name) < 0;
   });
-  tb_printf("\n%d loaded DLLs (file name, version, size in bytes, last modified, location):\n",
+  tb_printf("\n%d loaded shared libraries (file name, version, size in bytes, last modified, location):\n",
             int(mods.size()));
   for (const loadedModule& m : mods) {
     char version[64], when[64] = "";

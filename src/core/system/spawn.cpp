@@ -100,3 +100,18 @@ int u_spawn(const char* const* argv, int show_mode, int wait) {
   std::thread([pid] { wait_status(pid); }).detach();
   return 0;
 }
+
+int u_spawn_watched(const char* const* argv, int watch_ms) {
+  pid_t pid;
+  int e = start(argv, true, &pid);
+  if (e != 0) return e;
+  for (int waited = 0; waited < watch_ms; waited += 20) {
+    int status = 0;
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    if (r < 0 && errno != EINTR) return 0;
+    usleep(20000);
+  }
+  std::thread([pid] { wait_status(pid); }).detach();
+  return 0;
+}

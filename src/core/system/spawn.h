@@ -29,3 +29,7 @@ int u_spawn_wait(const char* const* argv, int show_mode);
 // answers the exit status as u_spawn_wait does, else answers 0 at once and the child is reaped in
 // the background when it ends. A failed start answers its errno.
 [[nodiscard]] int u_spawn(const char* const* argv, int show_mode, int wait);
+// As u_spawn without waiting, but watches the program for up to watch_ms: a program that ends in
+// that time answers its exit status (a launcher that found nothing to launch), one still running
+// answers 0 and is reaped in the background when it ends.
+[[nodiscard]] int u_spawn_watched(const char* const* argv, int watch_ms);

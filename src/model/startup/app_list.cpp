@@ -15,6 +15,7 @@
 #include "core/hooks.h"
 #include "core/text/string_util.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/program_entry.h"
 #include "model/startup/startup_services.h"
 
 const char* const kDefaultAppConfigName = "Tessaray.cfg";
@@ -65,6 +66,7 @@ void clearEntry(startupAppEntry& e) {
   e.position = kPositionNotSet;
   e.open = 0;
   e.save = 0;
+  e.named = 0;
 }
 
 void copyName(char* out, const char* text, size_t length) {
@@ -122,6 +124,7 @@ void addStartupApp(const char* option, const char* value) {
   copyName(e.appFile, parts[0], lengths[0]);
   if (found > 1) copyName(e.dataFile, parts[1], lengths[1]);
   e.open = option && option[0] == '+';
+  e.named = 1;
 }
 
 bool parseAppConfigLine(const char* line, startupAppEntry* entry) {
@@ -216,7 +219,14 @@ const char* saveAppConfig(const char* path) {
   return writeAppConfigFile(path, "Tessaray default config") ? nullptr : " Cannot write file. ";
 }
 
+namespace {
+int32_t g_namedFailures = 0;
+}  // namespace
+
+int32_t startupNamedAppFailures() { return g_namedFailures; }
+
 void loadStartupApps() {
+  g_namedFailures = 0;
   if (userAbortFlag) return;
   for (int32_t i = 0; i < startupAppList.count; ++i) {
     if (checkAbort(nullptr)) {
@@ -226,6 +236,10 @@ void loadStartupApps() {
     startupAppEntry& e = startupAppList.entries[i];
     tb_printf("Loading App %s\n", e.appFile);
     ts_app_view* view = desktop_services.mainLoadApp(e.appFile);
+    if (!view && e.named) {
+      ++g_namedFailures;
+      terminalErrorPrintf("Cannot load application %s\n", e.appFile);
+    }
     if (!view) continue;
     e.view = view;
     desktop_services.placeIcon(view, e.position != kPositionNotSet ? e.position : desktop_services.newIconPos());

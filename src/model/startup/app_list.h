@@ -18,6 +18,7 @@ struct startupAppEntry {
   uint32_t position;
   int32_t open;
   int32_t save;
+  int32_t named;  // named on the command line ("-app", "+app")
 };
 struct startupAppListT {
   int32_t count;
@@ -42,5 +43,9 @@ extern void (*collectAppConfigHook)();
 void collectAppConfig();
 bool writeAppConfigFile(const char* path, const char* title);
 
+// Loads the listed applications; an application named on the command line that cannot be loaded
+// is also reported on the terminal the program was started from, and counted.
 void loadStartupApps();
+// How many applications named on the command line could not be loaded.
+int32_t startupNamedAppFailures();
 void openStartupApps();

@@ -103,16 +103,22 @@ void initTextEditorPath() {
   tb_printf("Text editor path: %s\n", textEditorPath);
 }
 
-void openInTextEditor(const char* path) {
-  if (!path) return;
+int openInTextEditor(const char* path) {
+  if (!path) return ERR_INVALID_PARAM;
+  // A program that ends at once with a failure (a missing editor, a launcher that knows no viewer
+  // for the file) did not open it; one that runs on is taken to show it.
+  constexpr int kWatchMs = 1500;
   if (textEditorPath[0]) {
     const char* argv[] = {textEditorPath, path, nullptr};
-    if (int err = u_spawn(argv, 1, 0)) tb_printf("Cannot start the text editor %s: %d\n", textEditorPath, err);
-    return;
+    int err = u_spawn_watched(argv, kWatchMs);
+    if (err) tb_printf("Cannot start the text editor %s: %d\n", textEditorPath, err);
+    return err;
   }
   // Without a configured editor the file opens in the desktop's application for its type.
   const char* argv[] = {"xdg-open", path, nullptr};
-  if (int err = u_spawn(argv, 1, 0)) tb_printf("Cannot start xdg-open for %s: %d\n", path, err);
+  int err = u_spawn_watched(argv, kWatchMs);
+  if (err) tb_printf("Cannot start xdg-open for %s: %d\n", path, err);
+  return err;
 }
 
 bool readProgramVersion() {

@@ -22,8 +22,9 @@ const char* errorNumToText(int err);
 
 extern char textEditorPath[260];
 void initTextEditorPath();
-// Opens the file in the configured editor, else in the desktop's default application for it.
-void openInTextEditor(const char* path);
+// Opens the file in the configured editor, else in the desktop's default application for it:
+// 0, or nonzero when no program could be started for it.
+int openInTextEditor(const char* path);
 
 struct programVersionT {
   int16_t major, minor, bug;

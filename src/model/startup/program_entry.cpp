@@ -246,6 +246,25 @@ int redirectLogOutput(bool to_file) {
   return 0;
 }
 
+int terminalErrorPrintf(const char* format, ...) {
+  char text[1024];
+  va_list ap;
+  va_start(ap, format);
+  int n = std::vsnprintf(text, sizeof text, format, ap);
+  va_end(ap);
+  if (n < 0) return n;
+  if (logFileOpen && savedStderr >= 0) {
+    size_t left = std::strlen(text);
+    for (const char* p = text; left > 0;) {
+      ssize_t w = write(savedStderr, p, left);
+      if (w <= 0) break;
+      p += w;
+      left -= size_t(w);
+    }
+  }
+  return n;
+}
+
 int logMessage(const char* format, ...) {
   char piece[1024];
   va_list ap;

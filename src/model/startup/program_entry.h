@@ -29,6 +29,9 @@ const char* setCwd();
 // Points standard output and error at logFilePath (to_file) or back at the terminal the program
 // was started from. 0, or nonzero on failure (the terminal's streams are restored).
 int redirectLogOutput(bool to_file);
+// Writes a line that the log holds already to the error stream of the terminal the program was
+// started from, when the log goes to a file: for failures the person who started it must see.
+int terminalErrorPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The collector that stands behind tb_printf until the log is open.
 int logMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // What the collector holds (tests).

@@ -265,7 +265,9 @@ void programMain(int32_t count, char** vector) {
   initRemoteControl(nullptr);
   // 28: the event loop.
   desktop_services.controlStart();
-  quitProgram(0);
+  // Without a window an application named on the command line that could not be loaded means the
+  // work asked for was not done; with one the user saw the message and carried on.
+  quitProgram(startupNamedAppFailures() > 0 && !desktop_services.hasWindow() ? 1 : 0);
 }
 
 void exitProgram(int status) {

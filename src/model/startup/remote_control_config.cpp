@@ -1,10 +1,17 @@
 #include "model/startup/remote_control_config.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "core/fs/config_dirs.h"
+#include "core/fs/dir_util.h"
+#include "core/fs/user_dirs.h"
 #include "core/hooks.h"
 #include "core/text/string_util.h"
 #include "model/startup/remote_control.h"
@@ -16,6 +23,7 @@ std::string remoteScriptDataDirs;
 
 namespace {
 constexpr const char* kSection = "TessarayRemoteControlServer";
+constexpr const char* kFileName = "trc_server.ini";
 
 // Longest shared token taken; a longer one is refused rather than cut, since a cut token would
 // silently refuse every client that holds the real one.
@@ -26,14 +34,37 @@ bool readValue(const char* path, const char* key, char* out, bool quiet, size_t 
 }
 }  // namespace
 
+std::string userRemoteControlIni() {
+  std::string dir;
+  if (!u_user_dir(UserDir::Config, &dir, true)) return "";
+  const std::string mine = dir + "/" + kFileName;
+  if (u_file_status(mine.c_str())) return mine;
+  const char* bundled = nullptr;
+  if (tb_find_config_file(kFileName, &bundled) != 0 || !bundled) return "";
+  std::ifstream in(bundled, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Made whole or not at all, readable by the user alone (the file may hold a token).
+  const std::string part = mine + ".part";
+  int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return "";
+  const bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
+  if (close(fd) != 0 || !written || !in || rename(part.c_str(), mine.c_str()) != 0) {
+    unlink(part.c_str());
+    return "";
+  }
+  tb_printf("Remote control: Copied %s to %s\n", bundled, mine.c_str());
+  return mine;
+}
+
 void readRemoteControlIni(const char* fileName) {
   remoteControlEnabled = remoteControlAutoStart = false;
   remoteScriptUnrestricted = false;
   remoteScriptDataDirs.clear();
-  if (!fileName || !fileName[0]) fileName = "trc_server.ini";
+  std::string kept = fileName && fileName[0] ? fileName : userRemoteControlIni();
   const char* found = nullptr;
-  if (tb_find_config_file(fileName, &found) != 0 || !found) return;
-  std::string kept = found;
+  if (kept.empty()) kept = kFileName;  // no directory of the user's: the bundled file
+  if (tb_find_config_file(kept.c_str(), &found) != 0 || !found) return;
+  kept = found;
   const char* path = kept.c_str();
   tb_printf("Remote control: Reading configuration file %s\n", path);
   char value[256];

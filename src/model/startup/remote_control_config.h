@@ -11,6 +11,12 @@ extern bool remoteControlAutoStart;
 extern bool remoteScriptUnrestricted;
 extern std::string remoteScriptDataDirs;
 
+// Reads the named file; with none, the user's own copy in the user's configuration directory
+// ($XDG_CONFIG_HOME/tessaray/trc_server.ini), which the first use copies from the bundled one
+// (mode 0600), so that the bundled configuration stays as shipped.
 void readRemoteControlIni(const char* fileName);
+// The user's copy of the remote-control configuration, made from the bundled one when missing;
+// empty when the user has no configuration directory or no copy could be made.
+std::string userRemoteControlIni();
 // Answers 1.
 int initRemoteControl(const char* fileName);

@@ -1,7 +1,9 @@
 #include "model/startup/startup_options.h"
 
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
+#include <string>
 
 #include "core/hooks.h"
 #include "core/text/string_util.h"
@@ -44,6 +46,23 @@ const tb_option kOptions[] = {
 };
 
 startupOptionListT optionStore;
+
+// What an option's argument is, in the words of a message: "a file name" for the options that
+// name files, "a number", else "a value".
+const char* argumentNoun(const char* placeholder) {
+  std::string p = placeholder ? placeholder : "";
+  for (char& c : p) c = char(std::tolower(static_cast<unsigned char>(c)));
+  if (p.find("name") != std::string::npos || p.find("file") != std::string::npos) return "a file name";
+  if (p == "<number>") return "a number";
+  return "a value";
+}
+
+// The option the word names when it takes an argument, else null.
+const tb_option* optionWithArgument(const char* word) {
+  for (const tb_option& row : kOptions)
+    if (row.arg && strxcmp(word, row.name) == 0) return &row;
+  return nullptr;
+}
 
 }  // namespace
 
@@ -89,7 +108,11 @@ int tsGetOpts(int32_t count, const char* const* vector) {
       tb_match_option(count, vector, &optionTable, &index, &name, &arg);
     }
     if (!name) {
-      tb_printf("Unrecognized command line option %s\n", vector[at]);
+      // The last word names an option whose argument is missing.
+      if (const tb_option* o = at + 1 == count ? optionWithArgument(vector[at]) : nullptr)
+        tb_printf("%s needs %s\n", o->name, argumentNoun(o->arg));
+      else
+        tb_printf("Unrecognized command line option %s\n", vector[at]);
       answer = 2;
       if (index <= at) index = at + 1;
       continue;

@@ -81,11 +81,12 @@ int desktopErrorReportMode(void*) { return 1; }
 void desktopSetErrorReportMode(void*, int) {}
 
 // The event loop: serves posted requests and leaves on an exit request, or when there is nothing
-// left to serve (no application open and remote control off).
+// left to serve: without a window nobody but a remote client can ask anything of the open
+// applications, so the loop ends once remote control is off.
 void desktopControlStart() {
   for (;;) {
     serveMainThreadRequests();
-    if (openCount == 0 && getRemoteControlState() == kRemoteOff) return;
+    if (getRemoteControlState() == kRemoteOff) return;
     // Sleeps until something is posted or an exit is requested.
     dev_wait_hook(-1);
   }
@@ -97,6 +98,7 @@ void desktopSavePlacement() {}
 void desktopTerminate() {}
 void desktopSetTitle(const char* title) { tb_printf("Title: %s\n", title); }
 void desktopPrintColorScheme(int) {}
+int desktopHasWindow() { return 0; }
 
 // ---- dialogs: boxes through the library's presenter, message boxes as log lines.
 
@@ -162,7 +164,7 @@ ts_desktop_services desktop_services = {
     &desktopLoadApp,       &desktopNewIconPos,     &desktopPlaceIcon,     &desktopOpen,
     &desktopLoadData,      &desktopScriptFilename, &desktopRunScript,     &desktopFrontMost,
     &desktopErrorReportMode, &desktopSetErrorReportMode, &desktopControlStart, &desktopSavePlacement,
-    &desktopTerminate,     &desktopSetTitle,       &desktopPrintColorScheme,
+    &desktopTerminate,     &desktopSetTitle,       &desktopPrintColorScheme, &desktopHasWindow,
 };
 ts_dialog_services dialog_services = {&dialogConfirmError, &dialogShowMessage, &dialogRemoveMessage};
 int32_t interactiveFlag = 1;

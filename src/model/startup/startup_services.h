@@ -37,6 +37,8 @@ struct ts_desktop_services {
   void (*terminate)();
   void (*setTitle)(const char* title);
   void (*printColorScheme)(int scheme);
+  // 1 when the desktop has a window on a display that a user sees.
+  int (*hasWindow)();
 };
 extern ts_desktop_services desktop_services;
 

@@ -84,11 +84,12 @@ int gp_printDIB(HWND owner, const GpDibRecord* dib, HPALETTE pal, int use_dialog
   StartPage(dc);
   gp_stretchDIBToBox(dc, p.X / 2, p.Y, p.H - p.X, p.V - p.Y - p.Y / 2, dib);
   EndPage(dc);
-  gp_endPrintJob(dc);
+  // The user hears of a page no printer took (the spooler found none).
+  const int ended = gp_endPrintJob(dc);
   if (old) SelectPalette(dc, old, FALSE);
   gp_windowHost()->setFocus(owner);
   DeleteDC(dc);
-  return 0;
+  return ended;
 }
 
 void gp_stretchDIBToBox(HDC dc, int left, int top, int width, int height, const GpDibRecord* dib) {
@@ -129,9 +130,10 @@ int gp_startPrintJob(HDC dc, HWND owner, const char* doc_name) {
   return 1;
 }
 
-void gp_endPrintJob(HDC dc) {
-  if (!g_job.start_failed) EndDoc(dc);
+int gp_endPrintJob(HDC dc) {
+  const bool done = !g_job.start_failed && EndDoc(dc) > 0;
   gp_windowHost()->enableWindow(g_job.owner, true);
+  return done ? 0 : kPrintFailed;
 }
 
 BOOL gp_printAbortProc(HDC, int) {

@@ -19,7 +19,8 @@ int gp_printDIB(gdi::HWND owner, const GpDibRecord* dib, gdi::HPALETTE pal, int 
 void gp_stretchDIBToBox(gdi::HDC dc, int left, int top, int width, int height, const GpDibRecord* dib);
 gdi::HDC gp_printerDC(gdi::HWND owner, int use_dialog);
 int gp_startPrintJob(gdi::HDC dc, gdi::HWND owner, const char* doc_name);
-void gp_endPrintJob(gdi::HDC dc);
+// Ends the job: 0, or kPrintFailed when the document could not be finished (no printer took it).
+int gp_endPrintJob(gdi::HDC dc);
 gdi::BOOL gp_printAbortProc(gdi::HDC dc, int code);
 int gp_printText(const char* path, int use_dialog);
 int gp_printTextPages(gdi::HWND owner, gdi::HDC dc, const char* text);

@@ -133,10 +133,12 @@ HWND create_main_window(const GpRect& r) {
   return w;
 }
 
+// A stored placement shows the window as it was left, maximised or not (showing it normal on top
+// of a maximised placement would shrink it to the normal rectangle); without one it fills the
+// screen.
 void show_main_window(HWND w) {
   if (gp_backgroundModeFlag) ShowWindow(w, SW_HIDE);
-  else if (gp_restoreWindowPlacement() == 0) ShowWindow(w, SW_SHOWNORMAL);
-  else ShowWindow(w, SW_SHOWMAXIMIZED);
+  else if (gp_restoreWindowPlacement() != 0) ShowWindow(w, SW_SHOWMAXIMIZED);
 }
 
 windowId* alloc_record(const char* what) {
@@ -364,7 +366,11 @@ int gp_restoreWindowPlacement() {
   char path[kIniPathBytes];
   if (!g_main || !ini_path(path)) return -1;
   char text[256];
-  if (!u_read_ini_value(path, "Window", "Placement", 0, text, 100)) return -1;
+  // A first start has none: that is no error.
+  if (!u_read_ini_value(path, "Window", "Placement", 1, text, 100)) {
+    tb_printf("Main window: no saved placement\n");
+    return -1;
+  }
   long v[11];
   char tail = 0;
   int n = std::sscanf(text, "%ld,%ld,%ld,%ld,%ld,%ld,%ld,%ld,%ld,%ld,%ld%c", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],

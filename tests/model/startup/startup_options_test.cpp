@@ -40,9 +40,28 @@ TEST(StartupOptions, StoresTheTableSpellingWithItsValue) {
 TEST(StartupOptions, BadWordsAreAllReportedAndParsingGoesOn) {
   CapturePrintf log;
   EXPECT_EQ(parse({"-bogus", "-z", "+app"}), 2);
-  EXPECT_EQ(log.text(), "Unrecognized command line option -bogus\nUnrecognized command line option +app\n");
+  EXPECT_EQ(log.text(), "Unrecognized command line option -bogus\n+app needs a file name\n");
   ASSERT_EQ(startupOptionList->count, 1);
   EXPECT_STREQ(startupOptionList->entries[0].name, "-z");
+}
+
+// An option whose argument is missing at the end of the line says what it needs.
+TEST(StartupOptions, MissingArgumentIsNamed) {
+  struct Case {
+    const char* word;
+    const char* said;
+  } cases[] = {
+      {"+app", "+app needs a file name\n"},       {"-APP", "-app needs a file name\n"},
+      {"+logfile", "+logfile needs a file name\n"}, {"+cfg", "+cfg needs a file name\n"},
+      {"+z", "+z needs a number\n"},               {"-SWLI_Alloc", "-SWLI_Alloc needs a value\n"},
+      {"-ignored", "Unrecognized command line option -ignored\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    CapturePrintf log;
+    EXPECT_EQ(parse({"-z", c.word}), 2);
+    EXPECT_EQ(log.text(), c.said);
+  }
 }
 
 TEST(StartupOptions, HelpWithAnErrorPrintsTheErrorThenTheList) {

@@ -1,0 +1,22 @@
+# Brings the build's copy of the bundled configuration up to date with cfg/. Run as
+#   cmake -DSRC=<tree>/cfg -DDST=<build>/cfg -P bundled_cfg.cmake
+# A file the program only reads is copied whenever it differs from the source, so that a source
+# file restored to an older state replaces the copy as well. The initialisation file is also
+# written by the program (the main window's placement): its copy is replaced only by a source
+# edited since the copy was written.
+cmake_minimum_required(VERSION 3.25)
+
+file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${SRC}" "${SRC}/*")
+foreach(f IN LISTS files)
+  set(from "${SRC}/${f}")
+  set(to "${DST}/${f}")
+  get_filename_component(dir "${to}" DIRECTORY)
+  file(MAKE_DIRECTORY "${dir}")
+  if(f STREQUAL "Tessaray.ini")
+    if(NOT EXISTS "${to}" OR "${from}" IS_NEWER_THAN "${to}")
+      file(COPY_FILE "${from}" "${to}")
+    endif()
+  else()
+    file(COPY_FILE "${from}" "${to}" ONLY_IF_DIFFERENT)
+  endif()
+endforeach()
