@@ -100,6 +100,8 @@ Menu1* AppVw::defaultMenu() {
   return menu;
 }
 
+rt::Object* AppVw::printFileManager() { return app_ ? app_->fileManager() : StdLayer2::printFileManager(); }
+
 AppVw* AppVw::resaveApp() {
   // The desktop shows a failure itself.
   if (AppDesktop* d = AppDesktop::current())

@@ -38,6 +38,8 @@ class AppVw : public StdLayer2 {
   bool hasIconBox() const override { return true; }
   // The frame's menu and "Save Application".
   Menu1* defaultMenu() override;
+  // Prints to files through the application's file manager.
+  rt::Object* printFileManager() override;
   // Saves the application again under its file name.
   AppVw* resaveApp();
   StdLayer2* format() override;

@@ -1,8 +1,10 @@
 #include "cells/profile_result_cells.h"
 
+#include "analysis/texture/profile_statistics.h"
 #include "model/runtime/class.h"
 #include "model/runtime/class_def.h"
 #include "views/params/mnu_pc.h"
+#include "results/units/no_value.h"
 #include "views/params/sel_pc.h"
 
 #define TS_DATACELL_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@"
@@ -101,6 +103,43 @@ MatProbDC* MatProbDC::masterModelUnits(const rt::Class* cls, rt::Object* model, 
 TS_CLASS(Pv1IsoDC, Pv1DC, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS());
 Pv1IsoDC* Pv1IsoDC::calcPtISO(const void*, int32_t count) {
   isoProfiles_ = count;
+  return this;
+}
+
+TS_CLASS(Pv1CsaDC, Pv1DC, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS(),
+         ::rt::class_op<"masterModel:lateralUnits:lateralUnitsConverter:areaUnits:areaUnitsConverter:xDirection:",
+                        &Pv1CsaDC::made>());
+
+Pv1CsaDC* Pv1CsaDC::made(const rt::Class* cls, rt::Object* model, int32_t lateralUnits, rt::Object* lateralConverter,
+                         int32_t areaUnits, rt::Object* areaConverter, int32_t xDirection) {
+  PvDC* g = PvDC::masterModelLateralUnitsLateralUnitsConverterHeightUnitsHeightUnitsConverter(
+      cls ? cls : staticClass(), model, lateralUnits, lateralConverter, areaUnits, areaConverter);
+  if (!g || !g->isKindOf(staticClass())) {
+    if (g) g->free();
+    return nullptr;
+  }
+  const bool x = xDirection != 0;
+  g->labelSTR(x ? "CSA X Peak/Valley" : "CSA Y Peak/Valley")->identSTR(x ? "D_CSA_X_PV" : "D_CSA_Y_PV");
+  // The map cell's curve, its request and its validity; a creator may name others.
+  g->dataSelector(x ? rt::Sel(rt::sel<"csaXVector">) : rt::Sel(rt::sel<"csaYVector">));
+  g->dataRequestSelector(x ? rt::Sel(rt::sel<"requestCsaX">) : rt::Sel(rt::sel<"requestCsaY">));
+  g->dataValidSelector(x ? rt::Sel(rt::sel<"csaXValid">) : rt::Sel(rt::sel<"csaYValid">));
+  return static_cast<Pv1CsaDC*>(g);
+}
+
+DataCell* Pv1CsaDC::process() {
+  const bool ready = sourceReady();
+  const flt_pnt2_ary* curve = nullptr;
+  if (ready && dataSelector() && dataSource()->respondsTo(dataSelector()))
+    curve = static_cast<const flt_pnt2_ary*>(dataSource()->perform(dataSelector()).ptr());
+  // Rows without area carry the largest float: every point below it counts.
+  dpeakvalInfo pv{};
+  if (!curve || sm_profile_peakval(curve, kNoFloat, &pv) != 0 || pv.npoints <= 0) {
+    setRows(0, nullptr);
+    return this;
+  }
+  const double row[9] = {pv.pv, pv.peak, pv.valley, pv.mean, kNoValue, pv.peak_x, pv.peak_y, pv.valley_x, pv.valley_y};
+  setRows(1, row);
   return this;
 }
 

@@ -118,6 +118,19 @@ class Pv1IsoDC : public Pv1DC {
   int32_t isoProfiles_ = 0;
 };
 
+// The peak and valley of a map's cross-section area curve along x (one point per row) or y (one
+// per column): "CSA X Peak/Valley" or "CSA Y Peak/Valley", the areas in the area units, the
+// locations the curve's abscissa (the row or column index) in the lateral units.
+class Pv1CsaDC : public Pv1DC {
+  TS_OBJECT(Pv1CsaDC)
+ public:
+  Pv1CsaDC() = default;
+  explicit Pv1CsaDC(rt::ArchiveInit a) : Pv1DC(a) {}
+  static Pv1CsaDC* made(const rt::Class* cls, rt::Object* model, int32_t lateralUnits, rt::Object* lateralConverter,
+                        int32_t areaUnits, rt::Object* areaConverter, int32_t xDirection);
+  DataCell* process() override;
+};
+
 // Profile plots: "masterModel:xUnits:xUnitsConverter:yUnits:yUnitsConverter:" and its one-axis
 // forms (x or y only).
 class ProfilePlotDC : public PlotDC {

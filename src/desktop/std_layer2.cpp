@@ -2,6 +2,16 @@
 
 #include "desktop/desktop.h"
 #include "desktop/std_icon_vw.h"
+
+#include <cstring>
+#include <strings.h>
+
+#include "model/runtime/char_string.h"
+#include "model/runtime/error_hook.h"
+#include "model/startup/startup_options.h"
+#include "toolkit/dialogs/dialog.h"
+#include "toolkit/dialogs/print_panels.h"
+#include "toolkit/platform/gp_capture.h"
 #include "model/runtime/class_def.h"
 #include "toolkit/controls/menu.h"
 #include "toolkit/controls/pop_up_menu.h"
@@ -20,7 +30,11 @@ TS_CLASS(StdLayer2, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FI
          TS_OP("applicationLayer", applicationLayer), TS_OP("assignSTR:", assignSTR), TS_OP("str", str),
          TS_OP("close", close), TS_OP("iconize", iconize), TS_OP("iconizeNow", iconizeNow),
          TS_OP("format", format), TS_OP("sizeFromUser", sizeFromUser), TS_OP("printView", printView),
-         TS_OP("printBox", printBox));
+         TS_OP("printBox", printBox), TS_OP("doPrintView", doPrintView), TS_OP("cancelPrint", cancelPrint),
+         TS_OP("printPanel", printPanel), TS_OP("printPanel:", printPanel), TS_OP("anyDataToPrint", anyDataToPrint),
+         TS_OP("printImageTo:", printImageTo), TS_OP("printDataTo:", printDataTo),
+         TS_OP("printDataTo:withHeader:useDialog:", printDataToWithHeaderUseDialog),
+         TS_OP("defaultPrintPanel", defaultPrintPanel));
 
 // ---- gadgets
 
@@ -240,7 +254,105 @@ StdLayer2* StdLayer2::close() {
   return this;
 }
 
+// ---- printing
+
+PrintPanel* StdLayer2::defaultPrintPanel() { return PrintPanel::create(StdPrintPanel::staticClass()); }
+
+StdLayer2* StdLayer2::printPanel(PrintPanel* panel) {
+  if (printPanel_ && printPanel_ != panel) printPanel_->deleteLayer();
+  printPanel_ = panel;
+  return this;
+}
+
+StdLayer2* StdLayer2::printView() {
+  if (!printPanel_) {
+    printPanel_ = defaultPrintPanel();
+    if (printPanel_) {
+      printPanel_->client(this);
+      printPanel_->printSelector(rt::sel<"doPrintView">);
+      printPanel_->cancelSelector(rt::sel<"cancelPrint">);
+    }
+  }
+  if (!printPanel_) {
+    rt::report(this, "print panel is nil");
+    return this;
+  }
+  printPanel_->show();
+  return this;
+}
+
+StdLayer2* StdLayer2::cancelPrint() { return printPanel(nullptr); }
+
+StdLayer2* StdLayer2::doPrintView() {
+  auto* panel = printPanel_ && printPanel_->isKindOf(StdPrintPanel::staticClass())
+                    ? static_cast<StdPrintPanel*>(printPanel_)
+                    : nullptr;
+  if (!panel) return cancelPrint();
+  panel->erase();
+  const bool image = panel->printImage() != 0;
+  if (panel->printData() && !anyDataToPrint()) {
+    Dialog::confirmErrorSTR(Dialog::staticClass(), " There is no data to print. ");
+    return cancelPrint();
+  }
+  if (panel->toPrinter()) {
+    rt::CharString* m = image ? printImageTo(nullptr) : printDataTo(nullptr);
+    if (m) {
+      Dialog::confirmErrorSTR(Dialog::staticClass(), m->str());
+      m->free();
+    }
+    return cancelPrint();
+  }
+  // To a file: the file manager asks for its name and sends the save operation with it.
+  constexpr int32_t kTiff = 28, kBitmap = 21, kAnyName = 22;
+  const int32_t type = image ? (panel->imageFileFormat() == 1 ? kTiff : kBitmap) : kAnyName;
+  rt::Object* fm = printFileManager();
+  if (!fm || !fm->respondsTo(rt::sel<"save:for:saveSelector:doneSelector:dfltName:dirs:">)) {
+    rt::report(this, "nil != fileManager ");
+    return cancelPrint();
+  }
+  for (auto [op, flag] : {std::pair{rt::Sel(rt::sel<"confirmOverwrite:">), 1}, std::pair{rt::Sel(rt::sel<"notify:">), 1},
+                          std::pair{rt::Sel(rt::sel<"verbose:">), 0}}) {
+    if (op == rt::Sel(rt::sel<"confirmOverwrite:">) && fm->respondsTo(rt::sel<"setup">)) fm->perform(rt::sel<"setup">);
+    if (fm->respondsTo(op)) fm->perform(op, flag);
+  }
+  fm->perform(rt::sel<"save:for:saveSelector:doneSelector:dfltName:dirs:">, type, this,
+              image ? rt::Sel(rt::sel<"printImageTo:">) : rt::Sel(rt::sel<"printDataTo:">), rt::Sel(rt::sel<"cancelPrint">),
+              rt::Value(), 1);
+  // With the platform's own file dialogs the save has finished here.
+  if (startupSettings.useWindowsDialogs) cancelPrint();
+  return this;
+}
+
+rt::CharString* StdLayer2::printImageTo(rt::CharString* path) {
+  if (!path) {
+    const int err = Layer::printView();
+    return err ? rt::make<rt::CharString>(" Unable to print the window. ") : nullptr;
+  }
+  const char* name = path->str();
+  const size_t n = std::strlen(name);
+  const bool tif = (n >= 4 && strcasecmp(name + n - 4, ".tif") == 0) || (n >= 5 && strcasecmp(name + n - 5, ".tiff") == 0);
+  gp_beginCapture(outsideOrigin(), outsideExtent(), 1);
+  display();
+  gp_endCapture();
+  const int err = gp_saveCapture(name, tif ? 1 : 0, 0, 0);
+  gp_freeCapture();
+  if (!err) return nullptr;
+  std::string text = " Unable to save the window image to \n \"" + std::string(name) + "\" ";
+  return rt::make<rt::CharString>(text.c_str());
+}
+
+rt::CharString* StdLayer2::printDataTo(rt::CharString* path) { return printDataToWithHeaderUseDialog(path, 1, 1); }
+
+rt::CharString* StdLayer2::printDataToWithHeaderUseDialog(rt::CharString*, int32_t, int32_t) { return nullptr; }
+
+rt::Object* StdLayer2::printFileManager() {
+  BaseLyr* d = BaseLyr::desktop();
+  return d && d->respondsTo(rt::sel<"fileManager">) ? d->perform(rt::sel<"fileManager">).obj() : nullptr;
+}
+
 void StdLayer2::terminate() {
+  if (printPanel_) printPanel_->deleteLayer();
+  printPanel_ = nullptr;
   if (BaseLyr* d = BaseLyr::desktop()) d->cancelLater(this);
   // The icon is the frame's too: gone with it, off the desktop first.
   if (iconView_) {

@@ -9,6 +9,10 @@
 
 class Menu1;
 class PopUpMenu;
+class PrintPanel;
+namespace rt {
+class CharString;
+}  // namespace rt
 class StdIconVw;
 class StdLayer2;
 
@@ -146,8 +150,24 @@ class StdLayer2 : public BorderLayer {
   // on the back layer, at the icon's last place or at the window's corner.
   virtual StdLayer2* iconize();
   StdLayer2* iconizeNow();
-  // Prints the window's image; 0, or the print error.
-  int printView() { return Layer::printView(); }
+  // ---- printing. printView opens the window's print panel (defaultPrintPanel, made the first
+  // time), whose Print button sends doPrintView and Cancel cancelPrint. Every print operation
+  // answers nil or a message text the caller frees.
+  virtual PrintPanel* defaultPrintPanel();
+  StdLayer2* printView();
+  StdLayer2* doPrintView();
+  StdLayer2* cancelPrint();
+  PrintPanel* printPanel() const { return printPanel_; }
+  // Deletes a panel the window had and keeps the new one.
+  StdLayer2* printPanel(PrintPanel* panel);
+  virtual int32_t anyDataToPrint() { return 0; }
+  // The window's image to the printer (nil) or to a file (".tif" or ".bmp" by its name).
+  rt::CharString* printImageTo(rt::CharString* path);
+  rt::CharString* printDataTo(rt::CharString* path);
+  // What a window that holds data writes: the base has none.
+  virtual rt::CharString* printDataToWithHeaderUseDialog(rt::CharString* path, int32_t header, int32_t dialog);
+  // The file manager that asks for the file a print goes to: the desktop's in the base.
+  virtual rt::Object* printFileManager();
   void terminate() override;
 
  private:
@@ -160,5 +180,6 @@ class StdLayer2 : public BorderLayer {
   BorderLayer* appLayer_ = nullptr;
   PopUpMenu* popup_ = nullptr;
   Menu1* menu_ = nullptr;
+  PrintPanel* printPanel_ = nullptr;
   bool laying_ = false;
 };

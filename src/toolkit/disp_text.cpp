@@ -1,17 +1,24 @@
 #include "toolkit/disp_text.h"
 
+#include <strings.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
+#include "core/text/read_decimal.h"
 #include "model/runtime/char_string.h"
 #include "model/runtime/class_def.h"
 #include "toolkit/disp_medium.h"
 #include "toolkit/font.h"
 #include "toolkit/pt_arith.h"
 #include "toolkit/graphics/color_map.h"
+#include "toolkit/graphics/pattern.h"
 #include "toolkit/graphics/solid_color.h"
+#include "toolkit/platform/gp_rows.h"
 #include "toolkit/rect_list.h"
+#include "toolkit/resources/bit_map.h"
 
 using rt::sel;
 
@@ -21,8 +28,11 @@ TS_CLASS(DispText, DispObject, "#SSiii@@@@i", rt::Archivable::yes,
          TS_OP("length", length), TS_OP("assignSTR:", assignSTR), TS_OP("assign:", assign), TS_OP("font", font),
          TS_OP("font:", font), TS_OP("color", color), TS_OP("color:", color), TS_OP("backgroundColor", backgroundColor),
          TS_OP("backgroundColor:", backgroundColor), TS_OP("colorIndex", colorIndex),
-         TS_OP("backgroundColorIndex", backgroundColorIndex), TS_OP("useMask:", useMask),
-         TS_OP("compareSTR:", compareSTR), TS_OP("concatSTR:", concatSTR), TS_OP("asInt", asInt),
+         TS_OP("backgroundColorIndex", backgroundColorIndex), TS_OP("useMask:", useMask), TS_OP("mask:", mask),
+         TS_OP("compareSTR:", compareSTR), TS_OP("compare:", compare), TS_OP("dictCompare:", dictCompare),
+         TS_OP("dictCompareSTR:", dictCompareSTR), TS_OP("isEqualSTR:", isEqualSTR), TS_OP("concatSTR:", concatSTR),
+         TS_OP("concat:", concat), TS_OP("strcat:", strcat), TS_OP("printOn:", printOn), TS_OP("charAt:", charAt),
+         TS_OP("charAt:put:", charAtPut), TS_OP("asInt", asInt), TS_OP("asLong", asLong), TS_OP("asFloat", asFloat),
          TS_OP("asDouble", asDouble));
 
 namespace {
@@ -141,6 +151,10 @@ DispObject* DispText::displayAtSizeRuleClipByOn(PT at, PT size, int32_t rule, Qu
   const bool hi = isHighlighted();
   const int32_t fg = color_ ? (hi ? color_->inverseColorIndex() : color_->colorIndex()) : 0;
   const int32_t bg = backgroundColor_ ? (hi ? backgroundColor_->inverseColorIndex() : backgroundColor_->colorIndex()) : 0;
+  if (mask_) {
+    displayGreyed(at, size, rule, clip, on, fg, bg);
+    return this;
+  }
   RectList* own = RectList::node(pt_add(on->origin(), at), size);
   RectList* limited = own->intersectList(clip);
   if (limited) {
@@ -150,6 +164,31 @@ DispObject* DispText::displayAtSizeRuleClipByOn(PT at, PT size, int32_t rule, Qu
   }
   own->freeAll();
   return this;
+}
+
+// The text is written into an image of its own extent that carries the grey
+// pattern's checkerboard as its mask, so only every other pixel of it reaches
+// the medium and the rest keep what was there: the greyed look of an
+// unavailable entry.
+void DispText::displayGreyed(PT at, PT size, int32_t rule, Quad* clip, DispMedium* on, int32_t fg, int32_t bg) {
+  const PT e = extent();
+  const int w = pt_x(e), h = pt_y(e);
+  if (w <= 0 || h <= 0) return;
+  const int stride = gp_imageRowBytes(w, 1);
+  std::vector<uint8_t> rows(size_t(stride) * size_t(h), 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (Pattern::standardInk(Pattern::kGrey, x, y))
+        rows[size_t(y) * size_t(stride) + size_t(x / 8)] |= uint8_t(1u << (x % 8));
+  BitMap* image = BitMap::withImage(e, nullptr, 8);
+  image->maskDataDepth(rows.data(), 1);
+  // The glyphs may paint less than the measured width: the rest of the box is
+  // background.
+  image->fillColorIndexAtSizeRuleClipBy(int16_t(bg), 0, e, 3, image);
+  image->textWriteLengthAtFontForegroundBackgroundRuleClipBy(myString_->str(), int16_t(myString_->length()), 0, myFont_,
+                                                             fg, bg, rule, image);
+  image->displayAtSizeRuleClipByOn(at, size, rule, clip, on);
+  image->free();
 }
 
 void DispText::updateBecause(rt::Object* sender, rt::Sel aspect) {
@@ -180,8 +219,38 @@ DispText* DispText::charAtPut(uint32_t index, int32_t c) {
   return this;
 }
 
-double DispText::asDouble() const { return std::strtod(str(), nullptr); }
-int32_t DispText::asInt() const { return int32_t(std::strtol(str(), nullptr, 10)); }
+int32_t DispText::asInt() const { return u_text_as_int(str()); }
+int32_t DispText::asLong() const { return u_text_as_long(str()); }
+float DispText::asFloat() const { return float(asDouble()); }
+double DispText::asDouble() const { return u_text_as_double(str()); }
+
+DispText* DispText::asSTRMaxSize(char* buffer, int32_t size) {
+  if (buffer && size > 0) std::snprintf(buffer, size_t(size), "%s", str());
+  return this;
+}
+
+rt::CharString* DispText::strcat(const char* text) {
+  concatSTR(text);
+  return myString_;
+}
+
+DispText* DispText::concat(rt::CharString* s) { return s ? concatSTR(s->str()) : this; }
+
+int32_t DispText::compare(rt::CharString* s) const { return compareSTR(s ? s->str() : ""); }
+
+int32_t DispText::dictCompareSTR(const char* text) const {
+  const int c = strcasecmp(str(), text ? text : "");
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+int32_t DispText::dictCompare(rt::CharString* s) const { return dictCompareSTR(s ? s->str() : ""); }
+
+int32_t DispText::isEqualSTR(const char* text) const { return text && myString_ && compareSTR(text) == 0 ? 1 : 0; }
+
+DispText* DispText::printOn(void* file) {
+  if (file && myString_) std::fputs(myString_->str(), static_cast<FILE*>(file));
+  return this;
+}
 
 void DispText::terminate() {
   if (color_) color_->free();

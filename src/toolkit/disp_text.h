@@ -46,6 +46,11 @@ class DispText : public DispObject {
   int32_t backgroundColorIndex() const;
   DispText* color(SolidColor* c);
   DispText* backgroundColor(SolidColor* c);
+  // Accepted for the interface of the display objects that take a mask; a text
+  // keeps none.
+  DispText* mask(rt::Object*) { return this; }
+  // Nonzero: the text is drawn greyed, through the 50 % checkerboard of the
+  // grey pattern.
   DispText* useMask(int32_t on);
   int32_t usesMask() const { return mask_; }
   // (width of the text in the font, the font's height).
@@ -57,13 +62,30 @@ class DispText : public DispObject {
   DispText* concatSTR(const char* text);
   int32_t charAt(uint32_t index) const;
   DispText* charAtPut(uint32_t index, int32_t c);
-  double asDouble() const;
+  // Decimal only, as StringLayer reads its text: no digits give 2147483647 /
+  // +infinity.
   int32_t asInt() const;
+  int32_t asLong() const;
+  float asFloat() const;
+  double asDouble() const;
+  // Copies at most size - 1 characters and the terminator; answers the object.
+  DispText* asSTRMaxSize(char* buffer, int32_t size);
+  // Appends and answers the string (the string's own answer to strcat:).
+  rt::CharString* strcat(const char* text);
+  DispText* concat(rt::CharString* s);
+  int32_t compare(rt::CharString* s) const;
+  // Dictionary order: letters compared without regard to case.
+  int32_t dictCompare(rt::CharString* s) const;
+  int32_t dictCompareSTR(const char* text) const;
+  int32_t isEqualSTR(const char* text) const;
+  // The text itself, on an open FILE.
+  DispText* printOn(void* file) override;
   void terminate() override;
   rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
 
  private:
   void resized(rt::Sel aspect);
+  void displayGreyed(PT at, PT size, int32_t rule, Quad* clip, DispMedium* on, int32_t fg, int32_t bg);
 
   rt::CharString* myString_ = nullptr;
   Font* myFont_ = nullptr;

@@ -131,6 +131,23 @@ TEST(AppSlots, SlotZeroIsTheApplicationsOwnData) {
   EXPECT_EQ(a->cameraCoordCenter(), (159u << 16) | 119u);
 }
 
+// Any one of the further maps alone makes the App hold data; none of them and
+// no height or intensity data: nothing.
+TEST(AppData, AnyFurtherMapAloneCountsAsData) {
+  const App::Map further[] = {App::kModMap,       App::kStdDevMap,     App::kRampCalMap,    App::kRampSlopeMap,
+                              App::kPeakFrameMap, App::kFilmThickness, App::kFilmBottomSurf};
+  for (App::Map m : further) {
+    AppScope s;
+    TestApp* a = s.app;
+    EXPECT_EQ(a->anyDataValid(), 0);
+    a->mapValid(m, 1);
+    EXPECT_EQ(a->anyDataValid(), 1) << "map " << int(m);
+    EXPECT_EQ(a->anyHeightOrIntensityDataValid(), 0) << "map " << int(m);
+    a->mapValid(m, 0);
+    EXPECT_EQ(a->anyDataValid(), 0) << "map " << int(m);
+  }
+}
+
 TEST(AppReset, FlagsDecideWhatIsKept) {
   struct Case {
     int32_t flags, vmContext;

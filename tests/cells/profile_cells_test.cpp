@@ -9,6 +9,7 @@
 
 #include "cells/ph_slc_dc.h"
 #include "cells/profile_support.h"
+#include "cells/profile_result_cells.h"
 #include "cells/rd_slc_dc.h"
 #include "cells/stub_source.h"
 #include "results/numeric/result_groups.h"
@@ -444,4 +445,86 @@ TEST_F(ProfileCells, PeakValleyResultsMaterialRatioAndProbability) {
   ASSERT_EQ(c->probInfoValid(), 1) << app->errorMessageSTR();
   EXPECT_NEAR(c->probInfoPtr()->rpq, 100, 10);
   EXPECT_NEAR(c->probInfoPtr()->rvq, 400, 40);
+}
+
+TEST_F(ProfileCells, CrossSectionAndCurvePeakValleyGroups) {
+  // The peak/valley of a cross-section area curve: largest and smallest area, their rows, the mean
+  // over the rows that have an area (the largest float marks a row without).
+  const float none = kNoFloat;
+  struct Case {
+    const char* name;
+    std::vector<float> areas;
+    int32_t valid;
+  } cases[] = {
+      {"every row", {3e-9f, 7e-9f, 1e-9f, 5e-9f}, 1},
+      {"rows without area", {none, 2e-9f, none, 9e-9f, 4e-9f}, 1},
+      {"no row with area", {none, none}, 1},
+      {"source not valid", {1e-9f, 2e-9f}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    flt_pnt2_ary curve{};
+    ASSERT_EQ(dm_resize_flt_pnt2_ary(&curve, int32_t(c.areas.size()), 0), 0);
+    curve.count = int32_t(c.areas.size());
+    for (size_t i = 0; i < c.areas.size(); ++i) curve.items[i] = {float(i), c.areas[i]};
+    source->curve_ = &curve;
+    source->valid_ = c.valid;
+    auto* g = static_cast<Pv1CsaDC*>(rt::class_named("Pv1CsaDC")
+                                         ->perform(rt::sel<"masterModel:lateralUnits:lateralUnitsConverter:areaUnits:"
+                                                           "areaUnitsConverter:xDirection:">,
+                                                   app, 101, cvt, 45, cvt, 1)
+                                         .obj());
+    ASSERT_NE(g, nullptr);
+    EXPECT_STREQ(g->labelSTR(), "CSA X Peak/Valley");
+    EXPECT_STREQ(g->identSTR(), "D_CSA_X_PV");
+    keep(g)->process();
+    // The reference: a plain scan of the rows with an area.
+    double peak = -1, valley = 1, sum = 0;
+    int n = 0, peakRow = -1, valleyRow = -1;
+    for (size_t i = 0; c.valid && i < c.areas.size(); ++i) {
+      if (c.areas[i] == none) continue;
+      if (peakRow < 0 || c.areas[i] > peak) peak = c.areas[i], peakRow = int(i);
+      if (valleyRow < 0 || c.areas[i] < valley) valley = c.areas[i], valleyRow = int(i);
+      sum += c.areas[i];
+      ++n;
+    }
+    EXPECT_EQ(g->dataValid(), n > 0 ? 1 : 0);
+    auto* pv = static_cast<Num1DC*>(g->pvNumDC());
+    ASSERT_EQ(pv->nValues(), n > 0 ? 1 : 0);
+    if (n > 0) {
+      EXPECT_FLOAT_EQ(float(static_cast<Num1DC*>(g->peakNumDC())->valueAt(0)), float(peak));
+      EXPECT_FLOAT_EQ(float(static_cast<Num1DC*>(g->valleyNumDC())->valueAt(0)), float(valley));
+      EXPECT_NEAR(pv->valueAt(0), peak - valley, 1e-15);
+      EXPECT_NEAR(static_cast<Num1DC*>(g->meanNumDC())->valueAt(0), sum / n, 1e-15);
+      EXPECT_EQ(static_cast<Num1DC*>(g->peakLocXNumDC())->valueAt(0), peakRow);
+      EXPECT_EQ(static_cast<Num1DC*>(g->valleyLocXNumDC())->valueAt(0), valleyRow);
+    }
+    dm_free_flt_pnt2_ary(&curve);
+    source->curve_ = nullptr;
+  }
+  source->valid_ = 1;
+  // The Y group reads the column curve.
+  auto* y = static_cast<Pv1CsaDC*>(Pv1CsaDC::made(nullptr, app, 101, cvt, 45, cvt, 0));
+  EXPECT_STREQ(y->identSTR(), "D_CSA_Y_PV");
+  EXPECT_EQ(y->dataSelector(), rt::Sel(rt::sel<"csaYVector">));
+  y->free();
+
+  // A group over curves takes one entry per curve from their records; an empty record is no value.
+  peakvalInfo recs[2] = {{40, 30, -10, 5.5, 1, 2, 3, 4, 9}, {0, 0, 0, 0, 0, 0, 0, 0, 0}};
+  counted_array<peakvalInfo> list{2, 2, recs};
+  source->records_ = &list;
+  auto* v = static_cast<PvVectDC*>(PvDC::masterModelLateralUnitsLateralUnitsConverterHeightUnitsHeightUnitsConverter(
+      PvVectDC::staticClass(), app, 0, nullptr, 0, nullptr));
+  ASSERT_NE(v, nullptr);
+  v->dataSelector(rt::sel<"traceInfoCltn">);
+  v->perform(rt::sel<"peakvalDataSelector:">, rt::sel<"traceInfoPeakvalCltn">);
+  keep(v)->process();
+  ASSERT_EQ(v->dataValid(), 1);
+  auto value = [&](NumDC* r, int i) { return static_cast<Num1DC*>(r)->valueAt(i); };
+  EXPECT_EQ(value(v->pvNumDC(), 0), 40);
+  EXPECT_EQ(value(v->peakNumDC(), 0), 30);
+  EXPECT_EQ(value(v->valleyNumDC(), 0), -10);
+  EXPECT_EQ(value(v->valleyLocYNumDC(), 0), 4);
+  EXPECT_TRUE(is_no_value(value(v->pvNumDC(), 1)));
+  source->records_ = nullptr;
 }

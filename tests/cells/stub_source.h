@@ -14,6 +14,15 @@ class StubSource : public rt::Object {
   int32_t dataValid() const { return valid_; }
   void* datamatPtr() { return map_; }
   void* maskPtr() { return mask_; }
+  // A cross-section area curve and a counted array of peakvalInfo records, as map and trace
+  // cells answer them.
+  void requestCsaX() { ++requests_; }
+  int32_t csaXValid() const { return valid_; }
+  void* csaXVector() { return curve_; }
+  void* peakvalCltn() { return records_; }
+  void* traceInfoPeakvalCltn() { return records_; }
+  void* curve_ = nullptr;
+  void* records_ = nullptr;
   datamat* map_ = nullptr;
   mask* mask_ = nullptr;
   int32_t valid_ = 1;

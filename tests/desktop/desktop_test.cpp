@@ -30,6 +30,7 @@
 #include "toolkit/controls/menu.h"
 #include "toolkit/dialogs/choose_dialog.h"
 #include "toolkit/dialogs/modal_wait.h"
+#include "toolkit/dialogs/print_panels.h"
 #include "toolkit/layer_group.h"
 #include "toolkit/controls/menu_layer.h"
 #include "model/runtime/class_def.h"
@@ -647,10 +648,23 @@ TEST_F(Desk, PrintGadgetPrintsItsWindow) {
   EXPECT_EQ(w->iconBox()->outsideRight() + 3, w->closeBox()->outsideLeft());
   EXPECT_EQ(w->printBox()->outsideRight() + 3, w->iconBox()->outsideLeft());
   EXPECT_EQ(w->titleBar()->outsideRight() + 1, w->printBox()->outsideLeft());
+  // The gadget opens the window's print panel; Cancel closes it, Print prints to the printer.
   // (Printing pumps the window's messages itself, which would take the input a test injects
-  // after a click: the gadget is activated directly.)
+  // after a click: the gadget and the buttons are activated directly.)
   w->printBox()->activate();
+  PrintPanel* panel = w->printPanel();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->isKindOf(StdPrintPanel::staticClass()));
+  EXPECT_TRUE(panel->visible());
+  EXPECT_EQ(panel->client(), w);
+  panel->pushed(panel->noButton());
+  EXPECT_EQ(w->printPanel(), nullptr);
+  struct stat st {};
+  EXPECT_NE(stat(settings.output_path.c_str(), &st), 0) << "nothing printed on Cancel";
+  w->printBox()->activate();
+  w->printPanel()->pushed(w->printPanel()->yesButton());
   gp_setPrintHost(nullptr);
+  EXPECT_EQ(w->printPanel(), nullptr) << "the panel goes once the window is printed";
   EXPECT_EQ(pdf_pages(settings.output_path), 1);
   // A window without the gadget gets one on asking, laid out in its bar.
   auto* plain = static_cast<StdLayer2*>(DispObject::create(StdLayer2::staticClass()));

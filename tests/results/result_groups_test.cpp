@@ -84,6 +84,15 @@ TEST(PvDC, NineResultsFromThePeakValleyRecordAndPointsInSpec) {
   EXPECT_EQ(pv->peakLocXNumDC()->number(), 1);
   EXPECT_EQ(pv->valleyLocYNumDC()->number(), 0);
   EXPECT_EQ(pv->ptsInPvSpecNumDC()->number(), kNoValue);  // no PV limits
+  // The band mean +- L/2 includes its edges: L = 1 puts 1 and 2 on them, L = 3 puts 0 and 3.
+  struct Band {
+    double limit, percent;
+  } bands[] = {{1, 50}, {0.98, 0}, {3, 100}, {2.98, 50}};
+  for (const Band& b : bands) {
+    pv->pvNumDC()->limitsMgr()->hiLimit(b.limit);
+    pv->process();
+    EXPECT_DOUBLE_EQ(pv->ptsInPvSpecNumDC()->number(), b.percent) << b.limit;
+  }
   pv->pvNumDC()->limitsMgr()->hiLimit(2);                // band 0.5 .. 2.5: values 1 and 2
   pv->process();
   EXPECT_DOUBLE_EQ(pv->ptsInPvSpecNumDC()->number(), 50);

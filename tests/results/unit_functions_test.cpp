@@ -89,7 +89,8 @@ TEST(UnitFunctions, BothSpellingsOfNoValueReadAsNoValueAndNeverReachADisplay) {
     ASSERT_TRUE(unit_value_parse(t, &v)) << t;
     EXPECT_EQ(v, kNoValue) << t;
   }
-  for (const char* t : {"", "abc", "1.5 mm", "nan"}) EXPECT_FALSE(unit_value_parse(t, &v)) << t;
+  for (const char* t : {"", "abc", "1.5 mm", "nan", "inf", "-Infinity", "0x10", "0x1p3", "1e", "."})
+    EXPECT_FALSE(unit_value_parse(t, &v)) << t;
   ASSERT_TRUE(unit_value_parse(" -12.25 ", &v));
   EXPECT_EQ(v, -12.25);
   unit_value_text(1234.5, -2, buf, sizeof buf);  // to hundreds

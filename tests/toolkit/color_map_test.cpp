@@ -228,14 +228,17 @@ TEST_F(ColorMapTest, RefusedSetSizesAreFatalAndStoreNothing) {
   EXPECT_EQ(rgb(16), (std::vector<int>{64, 64, 64}));
 }
 
-// The grey set with 256 colours is 64..126; 50 % is index 95.
+// The grey set with 256 colours is 64..126; p % is index trunc(64 + 62 p / 100
+// + 0.5): 50 % is 95, 25 % (79.5) rounds up to 80 and 30 % (82.6) to 83, 10 %
+// (70.2) stays 70.
 TEST_F(ColorMapTest, GreyHighlightPaintsItsBand) {
   struct Case {
     int mode;
     float percent, stored;
     int first, last;
   } cases[] = {{1, 50, 50, 95, 95},   {2, 50, 50, 95, 126}, {3, 50, 50, 64, 95},
-               {2, 150, 100, 126, 126}, {3, -5, 0, 64, 64}};
+               {2, 150, 100, 126, 126}, {3, -5, 0, 64, 64},  {1, 25, 25, 80, 80},
+               {1, 30, 30, 83, 83},     {3, 10, 10, 64, 70}};
   for (const Case& c : cases) {
     ColorMap* m = make(8);
     const std::vector<int> before62 = rgb(62);

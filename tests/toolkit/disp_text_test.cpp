@@ -1,18 +1,25 @@
-// Displayable texts: defaults, sizing to text and font, change notices, colours as private copies,
-// and drawing clipped to the text's rectangle.
+// Displayable texts: defaults, sizing to text and font, change notices, colours
+// as private copies, drawing clipped to the text's rectangle, greyed drawing,
+// and the string operations.
 #include "toolkit/disp_text.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "model/runtime/char_string.h"
 #include "model/runtime/class_def.h"
 #include "toolkit/disp_medium.h"
 #include "toolkit/font.h"
 #include "toolkit/gp_window_fixture.h"
 #include "toolkit/graphics/solid_color.h"
+#include "toolkit/platform/gp_palette.h"
 #include "toolkit/rect_list.h"
+#include "toolkit/resources/bit_map.h"
 
 namespace {
 
@@ -103,6 +110,111 @@ TEST_F(DispTextTest, DrawsClippedToItsRectangleInItsColours) {
   EXPECT_EQ(m->writes, (std::vector<std::string>{"hi 10,20 4/4 [10,20 5x12]", "hi 10,20 7/7 [10,20 5x12]"}));
   clip->freeAll();
   for (rt::Object* o : std::initializer_list<rt::Object*>{fg, t, m}) o->free();
+}
+
+// A greyed text shows only where the grey checkerboard has ink ((x + y) even
+// from the text's corner); the other pixels keep what was under it. The
+// reference is the same text drawn plainly.
+TEST_F(DispTextTest, GreyedTextShowsThroughEveryOtherPixel) {
+  const PT at = pt_make(3, 2);
+  gp_setPaletteEntry(4, 0, 0, 255);
+  gp_setPaletteEntry(6, 255, 255, 0);
+  gp_setPaletteEntry(9, 0, 200, 0);
+  DispText* t = DispText::str("Mg#");
+  SolidColor* ink = SolidColor::withColorIndex(4);
+  SolidColor* paper = SolidColor::withColorIndex(6);
+  t->color(ink);
+  t->backgroundColor(paper);
+  const PT e = t->extent();
+  const PT whole = pt_add(e, pt_make(6, 4));
+  BitMap* plain = BitMap::withImage(whole, nullptr, 8);
+  BitMap* grey = BitMap::withImage(whole, nullptr, 8);
+  for (BitMap* b : {plain, grey}) b->fillColorIndexAtSizeRuleClipBy(9, 0, whole, 3, b);
+  t->displayAtSizeRuleClipByOn(at, e, 3, plain, plain);
+  t->useMask(1);
+  EXPECT_EQ(t->usesMask(), 1);
+  t->displayAtSizeRuleClipByOn(at, e, 3, grey, grey);
+  int shown = 0, kept = 0, inked = 0;
+  for (int y = 0; y < pt_y(whole); ++y)
+    for (int x = 0; x < pt_x(whole); ++x) {
+      const int dx = x - pt_x(at), dy = y - pt_y(at);
+      const bool inside = dx >= 0 && dy >= 0 && dx < pt_x(e) && dy < pt_y(e);
+      // Inside the box, pixels the glyphs leave unpainted show the text's
+      // background.
+      const int32_t drawn = plain->valueAt(pt_make(x, y));
+      const int32_t want = inside && (dx + dy) % 2 == 0 ? (drawn == 9 ? 6 : drawn) : 9;
+      ASSERT_EQ(grey->valueAt(pt_make(x, y)), want) << x << "," << y;
+      if (inside) ((dx + dy) % 2 == 0 ? shown : kept)++;
+      if (inside && want == 4) ++inked;
+    }
+  EXPECT_GT(shown, 0);
+  EXPECT_GT(kept, 0);
+  EXPECT_GT(inked,
+            0);  // the glyphs themselves reached the image, not only the background
+  for (rt::Object* o : std::initializer_list<rt::Object*>{ink, paper, t, plain, grey}) o->free();
+}
+
+// Numbers are read as decimal text only; no digits give the "not a number"
+// answers.
+TEST_F(DispTextTest, ReadsDecimalNumbersOnly) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const int32_t none = std::numeric_limits<int32_t>::max();
+  struct Row {
+    const char* text;
+    int32_t asLong;
+    double asDouble;
+  } rows[] = {
+      {" -42abc", -42, -42},
+      {"1.5e2", 1, 150},
+      {"nan", none, inf},
+      {"inf", none, inf},
+      {"0x1F", 0, 0},
+      {"", none, inf},
+      {"+7", 7, 7},
+      {"-2147483648", INT32_MIN, -2147483648.0},
+      {"99999999999", none, 99999999999.0},
+  };
+  DispText* t = DispText::create();
+  for (const Row& r : rows) {
+    t->assignSTR(r.text);
+    EXPECT_EQ(t->asLong(), r.asLong) << r.text;
+    EXPECT_EQ(t->asInt(), r.asLong == INT32_MIN ? none : r.asLong) << r.text;
+    EXPECT_EQ(t->asDouble(), r.asDouble) << r.text;
+    EXPECT_EQ(t->asFloat(), float(r.asDouble)) << r.text;
+  }
+  t->free();
+}
+
+TEST_F(DispTextTest, PassesStringOperationsToItsString) {
+  DispText* t = DispText::str("Alpha");
+  auto* l = rt::make<Listener>();
+  t->addDependent(l);
+  rt::CharString* other = rt::CharString::str(rt::CharString::staticClass(), "alpha");
+  EXPECT_LT(t->compare(other), 0);
+  EXPECT_EQ(t->dictCompare(other), 0);
+  EXPECT_EQ(t->dictCompareSTR("ALPHB"), -1);
+  EXPECT_EQ(t->isEqualSTR("Alpha"), 1);
+  EXPECT_EQ(t->isEqualSTR("alpha"), 0);
+  EXPECT_EQ(t->isEqualSTR(nullptr), 0);
+  char small[4];
+  t->asSTRMaxSize(small, sizeof small);
+  EXPECT_STREQ(small, "Alp");
+  EXPECT_EQ(t->strcat("-1"), t->charString());
+  t->concat(other);
+  EXPECT_STREQ(t->str(), "Alpha-1alpha");
+  Font* f = Font::defaultFont();
+  EXPECT_EQ(t->extent(), pt_make(f->widthOf("Alpha-1alpha"), f->height()));
+  EXPECT_EQ(l->heard, (std::vector<std::string>{"assignSTR:", "assignSTR:"}));
+  char* printed = nullptr;
+  size_t n = 0;
+  FILE* mem = open_memstream(&printed, &n);
+  t->printOn(mem);
+  std::fclose(mem);
+  EXPECT_STREQ(printed, "Alpha-1alpha");
+  std::free(printed);
+  EXPECT_EQ(t->mask(nullptr), t);
+  t->removeDependent(l);
+  for (rt::Object* o : std::initializer_list<rt::Object*>{other, l, t}) o->free();
 }
 
 }  // namespace

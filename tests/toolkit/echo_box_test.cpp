@@ -3,6 +3,7 @@
 // constrained drags driven by injected pointer and key input.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "support/rt_errors.h"
@@ -226,6 +227,64 @@ TEST_F(EchoBoxes, ConstrainedSizeDrags) {
     EXPECT_EQ(b->extent(), pt_make(40, 20));
   }
   EXPECT_TRUE(shot() == before);
+}
+
+// Sizing about the centre, the ratio taken from the box itself, and the
+// bottom-edge drag.
+TEST_F(EchoBoxes, CentredRatioAndHeightDrags) {
+  {
+    SCOPED_TRACE("centred: the corner follows the pointer, the centre stays");
+    EchoBox2* b = box<EchoBox2>(50, 50, 40, 20);
+    b->resizeFromCenter();
+    const PT c0 = b->center();
+    pressAt(89, 69);
+    moveTo(99, 74);
+    release();
+    b->sizeFromUser();
+    EXPECT_EQ(b->extent(), pt_make(50, 25));
+    EXPECT_EQ(b->center(), c0);
+    EXPECT_NE(b->origin(), pt_make(50, 50));
+  }
+  struct Ratio {
+    int w, h, toX, toY, cornerX, cornerY;
+  } ratios[] = {
+      {30, 10, 79, 64, 94, 64},  // ratio 3: five down, fifteen right
+      {10, 30, 64, 79, 64, 94},  // ratio 1/3: five right, fifteen down
+  };
+  for (const Ratio& r : ratios) {
+    SCOPED_TRACE("ratio of a " + std::to_string(r.w) + " x " + std::to_string(r.h) + " box");
+    EchoBox2* b = box<EchoBox2>(50, 50, r.w, r.h);
+    b->setAspectRatioConstraint();
+    pressAt(49 + r.w, 49 + r.h);
+    moveTo(r.toX, r.toY);
+    release();
+    b->sizeFromUser();
+    EXPECT_EQ(b->corner(), pt_make(r.cornerX, r.cornerY));
+  }
+  {
+    RtErrors errors;
+    box<EchoBox2>(50, 50, 0, 20)->setAspectRatioConstraint();
+    EXPECT_EQ(errors.last(), "zero dimension");
+  }
+  struct Height {
+    int toX, toY;
+    PT origin, extent;
+  } heights[] = {
+      {75, 90, pt_make(50, 50), pt_make(40, 40)},  // the width and the left edge stay
+      {70, 45, pt_make(50, 44), pt_make(40, 7)},   // above the top: normalised
+      {70, 51, pt_make(50, 49), pt_make(40, 3)},   // one row: the minimum height about its middle
+  };
+  for (const Height& h : heights) {
+    SCOPED_TRACE("height drag to " + std::to_string(h.toX) + "," + std::to_string(h.toY));
+    EchoBox2* b = box<EchoBox2>(50, 50, 40, 20);
+    pressAt(70, 69);
+    moveTo(h.toX, h.toY);
+    release();
+    b->heightFromUser();
+    EXPECT_EQ(b->origin(), h.origin);
+    EXPECT_EQ(b->extent(), h.extent);
+    EXPECT_EQ(pt_x(EventQ::origin()), 70);  // the pointer kept its column
+  }
 }
 
 TEST_F(EchoBoxes, ConstrainedMovesKeepAllEdgesInTheBounds) {

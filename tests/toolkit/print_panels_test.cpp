@@ -261,6 +261,39 @@ TEST_F(PrintPanelTest, RangePanelTakesItsOwnersRange) {
   p->deleteLayer();
 }
 
+TEST_F(PrintPanelTest, RangeBoxShowsCurrentNumbersWithinItsBounds) {
+  auto* p = open<RangePrintPanel>();
+  RangeBox* r = p->rangeBox();
+  clickOn(p->button(B::Data));
+  clickOn(r->selectedButton());
+  // Bounds 1 .. 10: a first number below the lowest and a last above the highest are ignored,
+  // neither is checked against the other bound.
+  struct Case {
+    double first, last;
+    double shownFirst, shownLast;
+  } cases[] = {{3, 12, 3, 10}, {0, 7, 3, 7}, {9, 2, 9, 2}, {1, 10, 1, 10}};
+  for (const Case& c : cases) {
+    r->perform(rt::sel<"curMin:curMax:">, c.first, c.last);
+    EXPECT_EQ(r->firstEdit()->number(), c.shownFirst) << c.first;
+    EXPECT_EQ(r->lastEdit()->number(), c.shownLast) << c.last;
+  }
+  p->perform(rt::sel<"firstIndex:lastIndex:">, 4, 6);
+  EXPECT_EQ(p->firstIndex(), 4);
+  EXPECT_EQ(p->lastIndex(), 6);
+  for (auto [flag, format] : {std::pair{0, "%g"}, std::pair{1, "%.0f"}, std::pair{2, "%g"}}) {
+    r->perform(rt::sel<"isInt:">, flag);
+    EXPECT_STREQ(r->firstEdit()->formatSTR(), format) << flag;
+    EXPECT_STREQ(r->lastEdit()->formatSTR(), format) << flag;
+  }
+  p->deleteLayer();
+  // A box of its own keeps its own bounds (0 .. 0).
+  RangeBox* alone = RangeBox::create();
+  alone->perform(rt::sel<"curMin:curMax:">, 0.0, 5.0);
+  EXPECT_EQ(alone->firstEdit()->number(), 0.0);
+  EXPECT_EQ(alone->lastEdit()->number(), HUGE_VAL) << "above the highest: left as it was";
+  alone->deleteLayer();
+}
+
 TEST_F(PrintPanelTest, AnOwnerWithoutDataKeepsTheImage) {
   owner->hi = 0;
   auto* p = open<RangePrintPanel>();

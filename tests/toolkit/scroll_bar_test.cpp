@@ -169,6 +169,62 @@ TEST_F(ScrollBarTest, PageMarkerBarWithEverythingVisibleScrollsNothing) {
   EXPECT_EQ(t->moveBar(pt_make(0, 8)), 0);
 }
 
+// With its page markers the elevator runs between them: the decrease marker
+// overlaps the last row of its arrow, the increase marker sits 16 pixels before
+// its arrow; a page step moves by the client's page.
+TEST_F(ScrollBarTest, PageMarkersBoundTheElevatorAndStepByPages) {
+  CoopLayer* c = client(pt_make(100, 100), pt_make(0, 0), pt_make(100, 400));
+  ScrollBar2* s = ScrollBar2::verticalInterfaceFor(ScrollBar2::staticClass(), c);
+  place(s, pt_make(200, 20), pt_make(16, 231));
+  Fixture* down = s->decreasePageMarker();
+  Fixture* up = s->increasePageMarker();
+  ASSERT_TRUE(down && up);
+  EXPECT_EQ(down->outsideTop(), s->decreaseArrowButton()->outsideBottom());
+  EXPECT_EQ(up->outsideTop(), s->increaseArrowButton()->outsideTop() - 16);
+  const int n = down->adjacentBottom(), f = up->adjacentTop();
+  EXPECT_EQ(s->elevatorStart(), n - s->top());
+  EXPECT_EQ(s->elevatorLength(), f - n);
+  EXPECT_LT(s->elevatorLength(), 200);  // shorter than between the arrows alone
+  owner->deltas.clear();
+  s->increasePage();
+  s->increasePage();
+  s->decreasePage();
+  EXPECT_EQ(owner->deltas, (std::vector<PT>{pt_make(0, -100), pt_make(0, -100), pt_make(0, 100)}));
+  EXPECT_EQ(s->visibleStart(), 100);
+  // Without them the elevator reaches the arrows again.
+  s->noPageMarkers();
+  EXPECT_EQ(s->decreasePageMarker(), nullptr);
+  EXPECT_EQ(s->elevatorLength(), 200);
+}
+
+// Reversed, the data's end comes first: the window starts at the data's end
+// with the bar against the far end of the elevator, and a scroll towards larger
+// coordinates moves the bar back.
+TEST_F(ScrollBarTest, ReversedBarStartsAtTheDataEnd) {
+  CoopLayer* c = client(pt_make(100, 100), pt_make(0, 0), pt_make(100, 400));
+  ScrollBar2* s = ScrollBar2::verticalInterfaceFor(ScrollBar2::staticClass(), c);
+  s->noPageMarkers();
+  s->reverse(1);
+  place(s, pt_make(200, 20), pt_make(16, 231));
+  ASSERT_EQ(s->elevatorLength(), 200);
+  EXPECT_EQ(s->elevatorStart(), 216);  // the increase arrow's adjacent top
+  ASSERT_EQ(s->barPixelLength(), 50);
+  EXPECT_EQ(s->visibleStart(), 399);
+  EXPECT_EQ(s->visibleEnd(), 300);
+  EXPECT_EQ(s->bar()->outsideTop() - s->top(), 216 - 50);
+  // Further towards the end: clamped to nothing.
+  EXPECT_EQ(s->scrollBar(pt_make(0, -10)), pt_make(0, 0));
+  // Thirty towards the start: the window and the bar (trunc(-30 x 0.5 + 0.5) =
+  // -14) follow.
+  EXPECT_EQ(s->scrollBar(pt_make(0, 30)), pt_make(0, 30));
+  EXPECT_EQ(s->visibleStart(), 369);
+  EXPECT_EQ(s->visibleEnd(), 270);
+  EXPECT_EQ(s->bar()->outsideTop() - s->top(), 216 - 14 - 50);
+  // A large step stops with the window's far end on the data's start.
+  EXPECT_EQ(s->scrollBar(pt_make(0, 1000)), pt_make(0, 270));
+  EXPECT_EQ(s->visibleEnd(), 0);
+}
+
 TEST_F(ScrollBarTest, ArrowAndPageBarFollowsTheClientsStart) {
   owner->keepsStart = true;
   CoopLayer* c = client(pt_make(250, 50), pt_make(0, 0), pt_make(1000, 50));

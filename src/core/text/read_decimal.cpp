@@ -6,6 +6,8 @@
 #include <string>
 #include <system_error>
 
+#include "core/text/wide_mark.h"
+
 namespace {
 
 template <class C>
@@ -89,3 +91,32 @@ size_t u_read_decimal_long(const char* text, int32_t* out) { return read_long(te
 size_t u_read_decimal_double(const char* text, double* out) { return read_double(text, out); }
 size_t u_read_decimal_long16(const char16_t* text, int32_t* out) { return read_long(text, out); }
 size_t u_read_decimal_double16(const char16_t* text, double* out) { return read_double(text, out); }
+
+namespace {
+const char16_t* wide_body(const char* text) {
+  return u_text_is_wide(text) ? reinterpret_cast<const char16_t*>(text) + 1 : nullptr;
+}
+}  // namespace
+
+int32_t u_text_as_long(const char* text) {
+  int32_t v = std::numeric_limits<int32_t>::max();
+  if (const char16_t* w = wide_body(text))
+    u_read_decimal_long16(w, &v);
+  else
+    u_read_decimal_long(text, &v);
+  return v;
+}
+
+int32_t u_text_as_int(const char* text) {
+  const int32_t v = u_text_as_long(text);
+  return v == std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::max() : v;
+}
+
+double u_text_as_double(const char* text) {
+  double v = std::numeric_limits<double>::infinity();
+  if (const char16_t* w = wide_body(text))
+    u_read_decimal_double16(w, &v);
+  else
+    u_read_decimal_double(text, &v);
+  return v;
+}

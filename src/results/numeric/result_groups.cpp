@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/map/data_extent.h"
 #include "core/map/matrix_loops.h"
@@ -23,6 +24,8 @@ TS_CLASS(PvDC, MnuDC, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_OP("peakLocXNumDC", peakLocXNumDC), TS_OP("peakLocYNumDC", peakLocYNumDC),
          TS_OP("valleyLocXNumDC", valleyLocXNumDC), TS_OP("valleyLocYNumDC", valleyLocYNumDC));
 TS_CLASS(Pv1DC, PvDC, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS());
+TS_CLASS(PvVectDC, Pv1DC, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS(),
+         TS_OP("peakvalDataSelector:", peakvalDataSelector));
 TS_CLASS(SizeDC, MnuDC, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_FACTORY("masterModel:internalUnits:unitsConverter:", masterModelInternalUnitsUnitsConverter),
          TS_OP("sizeXNumDC", sizeXNumDC), TS_OP("sizeYNumDC", sizeYNumDC), TS_OP("meanSizeXNumDC", meanSizeXNumDC),
@@ -203,21 +206,30 @@ DataCell* Pv1DC::process() {
   bool ready = sourceReady();
   using peakval_ary = counted_array<peakvalInfo>;
   const peakval_ary* a = nullptr;
-  if (ready && dataSelector() && dataSource()->respondsTo(dataSelector()))
-    a = static_cast<const peakval_ary*>(dataSource()->perform(dataSelector()).ptr());
-  int32_t n = a && a->items && a->count > 0 ? a->count : 0;
+  const rt::Sel records = recordsSelector();
+  if (ready && records && dataSource()->respondsTo(records))
+    a = static_cast<const peakval_ary*>(dataSource()->perform(records).ptr());
+  const int32_t n = a && a->items && a->count > 0 ? a->count : 0;
+  std::vector<double> rows;
+  rows.reserve(static_cast<size_t>(n) * 9);
+  for (int32_t i = 0; i < n; ++i) {
+    const peakvalInfo& p = a->items[i];
+    const bool any = p.npoints > 0;
+    for (double v : {double(p.pv), double(p.peak), double(p.valley), p.mean, kNoValue, double(p.peak_x),
+                     double(p.peak_y), double(p.valley_x), double(p.valley_y)})
+      rows.push_back(any ? v : kNoValue);
+  }
+  setRows(n, rows.data());
+  return this;
+}
+
+void Pv1DC::setRows(int32_t n, const double* rows) {
   for (int k = 0; k < 9; ++k) {
     auto* r = result(k) && result(k)->is<Num1DC>() ? static_cast<Num1DC*>(result(k)) : nullptr;
     if (!r) continue;
     r->nValues(n);
     auto* values = static_cast<dbl_ary*>(r->numberArray());
-    for (int32_t i = 0; i < n; ++i) {
-      const peakvalInfo& p = a->items[i];
-      const double v[9] = {double(p.pv),     double(p.peak),   double(p.valley),   p.mean,
-                           kNoValue,         double(p.peak_x), double(p.peak_y), double(p.valley_x),
-                           double(p.valley_y)};
-      values->items[i] = p.npoints > 0 ? v[k] : kNoValue;
-    }
+    for (int32_t i = 0; i < n; ++i) values->items[i] = rows[size_t(i) * 9 + size_t(k)];
     // The children read the values just written.
     r->dataPtr(values)->dataValidSelector(rt::Sel())->dataRequestSelector(rt::Sel());
     r->process();
@@ -227,6 +239,10 @@ DataCell* Pv1DC::process() {
     setDataValid(1);
     setDataStale(0);
   }
+}
+
+PvVectDC* PvVectDC::peakvalDataSelector(rt::Sel s) {
+  peakvalSel_ = s;
   return this;
 }
 

@@ -68,6 +68,27 @@ class Pv1DC : public PvDC {
 
  protected:
   const rt::Class* childClass() const override;
+  // The operation answering the counted array of records: the data operation here.
+  virtual rt::Sel recordsSelector() const { return dataSelector(); }
+  // Sets the nine children from n rows of nine values each (row after row, in the children's order).
+  void setRows(int32_t n, const double* rows);
+};
+
+// "Peak/Valley" over a vector of curves: the data operation answers the curves, the peak/valley
+// data operation the counted array of their peakvalInfo records (one entry per curve).
+class PvVectDC : public Pv1DC {
+  TS_OBJECT(PvVectDC)
+ public:
+  PvVectDC() = default;
+  explicit PvVectDC(rt::ArchiveInit a) : Pv1DC(a) {}
+  PvVectDC* peakvalDataSelector(rt::Sel s);
+  rt::Sel peakvalDataSelector() const { return peakvalSel_; }
+
+ protected:
+  rt::Sel recordsSelector() const override { return peakvalSel_; }
+
+ private:
+  rt::Sel peakvalSel_ = rt::sel<"peakvalCltn">;
 };
 
 // "Size", "D_SIZE": Size X, Size Y (the window holding valid values) and Mean Size X, Mean Size Y

@@ -11,6 +11,8 @@
 #include <numbers>
 
 
+#include "core/text/read_decimal.h"
+
 namespace {
 
 constexpr int32_t kMaxCode = 1300;
@@ -167,10 +169,10 @@ bool unit_value_parse(const char* text, double* value) {
     return true;
   }
   if (t.empty()) return false;
+  // Decimal only: "inf", "nan" and hexadecimal are not values a user types.
   std::string s(t);
-  char* end = nullptr;
-  double v = std::strtod(s.c_str(), &end);
-  if (end != s.c_str() + s.size() || std::isnan(v)) return false;
+  double v = 0;
+  if (u_read_decimal_double(s.c_str(), &v) != s.size()) return false;
   *value = is_no_value(v) ? kNoValue : v;
   return true;
 }

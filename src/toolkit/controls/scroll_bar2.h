@@ -73,6 +73,8 @@ class ScrollBar2 : public BorderLayer {
   Layer* bar() const;
   Fixture2* increaseArrowButton() const { return increaseArrowButton_; }
   Fixture2* decreaseArrowButton() const { return decreaseArrowButton_; }
+  Fixture* increasePageMarker() const { return increasePageMarker_; }
+  Fixture* decreasePageMarker() const { return decreasePageMarker_; }
 
   // Binds a new scroll bar to its client along an axis and builds its parts.
   ScrollBar2* bindTo(Layer* client, int32_t orientation);

@@ -160,26 +160,9 @@ StringLayer* StringLayer::printOn(FILE* file) {
   return this;
 }
 
-int32_t StringLayer::asLong() const {
-  const char* s = str();
-  int32_t v = std::numeric_limits<int32_t>::max();
-  if (const char16_t* w = wide_body(s)) u_read_decimal_long16(w, &v);
-  else u_read_decimal_long(s, &v);
-  return v;
-}
-
-int32_t StringLayer::asInt() const {
-  const int32_t v = asLong();
-  return v == std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::max() : v;
-}
-
-double StringLayer::asDouble() const {
-  const char* s = str();
-  double v = std::numeric_limits<double>::infinity();
-  if (const char16_t* w = wide_body(s)) u_read_decimal_double16(w, &v);
-  else u_read_decimal_double(s, &v);
-  return v;
-}
+int32_t StringLayer::asLong() const { return u_text_as_long(str()); }
+int32_t StringLayer::asInt() const { return u_text_as_int(str()); }
+double StringLayer::asDouble() const { return u_text_as_double(str()); }
 
 float StringLayer::asFloat() const { return float(asDouble()); }
 

@@ -31,7 +31,8 @@ TS_CLASS(RangePrintPanel, DataPrintPanel, TS_DIALOG_DESC, rt::Archivable::no, TS
          TS_OP("minIndex:", minIndex), TS_OP("maxIndex:", maxIndex), TS_OP("enableRange", enableRange),
          TS_OP("firstIndex:lastIndex:", firstIndexLastIndex), TS_OP("firstIndex", firstIndex),
          TS_OP("lastIndex", lastIndex));
-TS_CLASS(RangeBox, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS());
+TS_CLASS(RangeBox, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(), TS_OP("isInt:", isInt),
+         TS_OP("curMin:curMax:", curMinCurMax));
 
 using fdlg::PanelBox;
 using fdlg::PanelButton;
@@ -125,6 +126,8 @@ void StdPrintPanel::build() {
     }
   if (kind() == PanelKind::Range) {
     range_ = RangeBox::create();
+    range_->useState(state_);
+    range_->isInt(1);
     range_->allButton()->client(this);
     range_->selectedButton()->client(this);
     add(range_, pt_make(int16_t(x), 10));
@@ -252,7 +255,7 @@ RangePrintPanel* RangePrintPanel::enableRange() {
 
 RangePrintPanel* RangePrintPanel::firstIndexLastIndex(int32_t a, int32_t b) {
   pullTyped();
-  state_->firstIndexLastIndex(a, b);
+  if (range_) range_->curMinCurMax(a, b);
   sync();
   return this;
 }
@@ -289,8 +292,36 @@ RangeBox* RangeBox::create() {
   };
   r->first_ = field();
   r->last_ = field();
+  r->state_ = new fdlg::PrintPanelState(fdlg::PanelKind::Range, false);
+  r->ownsState_ = true;
   r->layout();
   return r;
+}
+
+RangeBox* RangeBox::useState(fdlg::PrintPanelState* s) {
+  if (ownsState_) delete state_;
+  state_ = s;
+  ownsState_ = false;
+  return this;
+}
+
+RangeBox* RangeBox::isInt(int32_t flag) {
+  for (NumEdit* e : {firstEdit(), lastEdit()})
+    if (e) e->formatSTR(flag == 1 ? "%.0f" : "%g");
+  return this;
+}
+
+RangeBox* RangeBox::curMinCurMax(double a, double b) {
+  if (!state_) return this;
+  state_->firstIndexLastIndex(a, b);
+  show(*state_);
+  return this;
+}
+
+void RangeBox::terminate() {
+  if (ownsState_) delete state_;
+  state_ = nullptr;
+  BorderLayer::terminate();
 }
 
 NumEdit* RangeBox::firstEdit() const { return first_ ? static_cast<NumEdit*>(first_->value()) : nullptr; }

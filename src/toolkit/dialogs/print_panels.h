@@ -125,8 +125,18 @@ class RangeBox : public BorderLayer {
   StringLayer* rangeLabel() const { return label_; }
   // Shows a state: which button is latched, the fields' labels, numbers and editing.
   void show(const fdlg::PrintPanelState& s);
+  // The state the box shows: its own until a panel gives the panel's.
+  RangeBox* useState(fdlg::PrintPanelState* s);
+  // 1: whole numbers in both fields ("%.0f"); anything else: "%g".
+  RangeBox* isInt(int32_t flag);
+  // Shows a as the first number unless it is below the lowest, b as the last unless above the
+  // highest.
+  RangeBox* curMinCurMax(double a, double b);
+  void terminate() override;
 
  private:
+  fdlg::PrintPanelState* state_ = nullptr;
+  bool ownsState_ = false;
   void layout();
   StringLayer* label_ = nullptr;
   Button* all_ = nullptr;

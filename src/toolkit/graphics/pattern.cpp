@@ -56,6 +56,13 @@ Pattern* make_standard(int which) {
 
 }  // namespace
 
+bool Pattern::standardInk(int32_t which, int32_t x, int32_t y) {
+  if (which < 0 || which >= kStandardCount) return false;
+  const StandardRows& s = kStandardRows[which];
+  const int32_t row = s.rows[((y % kSide) + kSide) % kSide % s.count];
+  return (row >> (((x % kSide) + kSide) % kSide)) & 1;
+}
+
 Pattern::Pattern(const Pattern& other) : DispObject(other), bitMap_(other.bitMap_) {
   if (bitMap_) bitMap_->shared();
 }

@@ -37,6 +37,9 @@ class Pattern : public DispObject {
   static Pattern* withBitMap(BitMap* b);
   // The standard patterns, built on first use.
   static Pattern* standard(int32_t which);
+  // Whether a standard pattern has ink at a pixel (the tiles repeat every 16
+  // pixels).
+  static bool standardInk(int32_t which, int32_t x, int32_t y);
   // Ink in the black index, paper in the white index of the colour map.
   static void addColorToPatterns();
 
