@@ -12,6 +12,7 @@
 #include "model/runtime/char_string.h"
 #include "model/runtime/ord_cltn.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/startup_services.h"
 #include "script/session.h"
 
 namespace {
@@ -269,6 +270,15 @@ int loadSettings(const Call& call) {
   return call.outcome(app->loadSettingsFrom(path));
 }
 
+// exitts: the program ends through its orderly exit with the status, once the script has ended
+// and its answer has gone to the client.
+int exitProgram(const Call& call) {
+  int32_t status = 0;
+  if (!call.integer(0, &status)) return call.malformed();
+  requestProgramExit(status);
+  return 0;
+}
+
 struct Operation {
   const char* name;
   int (*run)(const Call& call);
@@ -285,6 +295,7 @@ const Operation kOperations[] = {
     {"tqs_save_settings", saveSettings},
     {"tqs_load_settings", loadSettings},
     {"tqs_load_part_config", loadSettings},
+    {"tqs_exit_program", exitProgram},
 };
 
 }  // namespace

@@ -114,8 +114,9 @@ TEST_F(DesktopOnDisplay, ScreenshotShowsTheListedApplications) {
   // Above the icon row and outside the window, the desktop colour.
   for (int y = 0; y < icon.y0 - 20; y += 7)
     for (int x = 0; x < kW; x += 7)
-      if (y < title.y0 - 4 || x < title.x0 - 4 || x > title.x1 + 60)
+      if (y < title.y0 - 4 || x < title.x0 - 4 || x > title.x1 + 60) {
         ASSERT_EQ(p[size_t(y) * kW + size_t(x)], kDesktop) << x << "," << y;
+      }
   quit();
 }
 

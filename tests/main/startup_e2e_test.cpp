@@ -104,6 +104,19 @@ class Program : public testing::Test {
     return r;
   }
 
+  // As finish, for a program that should end by itself within 30 s: one still running then is
+  // killed, and *ended says so.
+  static Outcome finishInTime(pid_t pid, int out, bool* ended) {
+    *ended = false;
+    for (int i = 0; i < 600 && !*ended; ++i) {
+      siginfo_t info{};
+      *ended = waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+      if (!*ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!*ended) kill(pid, SIGKILL);
+    return finish(pid, out);
+  }
+
   Outcome run(const std::string& exe, std::vector<std::string> args) {
     int out = -1;
     pid_t pid = start(exe, std::move(args), &out);
@@ -419,9 +432,13 @@ TEST_F(Program, RemoteControlSettingsAreTheUsers) {
   pid_t pid = start(TS_TESSARAY_BIN, {"-backgroundMode"}, &out);
   KillIfRunning stop{pid};
   EXPECT_TRUE(appears(dir_ / "xdg/tessaray/mine.sock")) << log();
-  kill(pid, SIGTERM);
-  r = finish(pid, out);
-  EXPECT_EQ(r.status, SIGTERM) << r.out;
+  // A client's exitts ends the program with its status.
+  Outcome c = run(TS_REMOTE_BIN, {"--endpoint", "mine", "text", "10 exitts(3)\n"});
+  bool ended = false;
+  r = finishInTime(pid, out, &ended);
+  EXPECT_TRUE(ended) << "still running after 30 s";
+  EXPECT_EQ(r.status, 3) << r.out << c.out;
+  EXPECT_NE(log().find("Exit requested with status 3\n"), std::string::npos) << log();
   EXPECT_NE(log().find("Remote control: Enabled = Yes\n"), std::string::npos) << log();
   EXPECT_EQ(TempDir::read(dir_ / "cfg/trc_server.ini"), bundled);
 }
@@ -498,16 +515,8 @@ TEST_F(Program, ExitStatusOfRunsWithoutAWindow) {
     SCOPED_TRACE(line);
     int out = -1;
     pid_t pid = start(TS_TESSARAY_BIN, c.args, &out);
-    KillIfRunning stop{pid};
-    // A run that does not end by itself is a failure of its own.
     bool ended = false;
-    for (int i = 0; i < 600 && !ended; ++i) {
-      siginfo_t info{};
-      ended = waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
-      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    if (!ended) kill(pid, SIGKILL);
-    Outcome r = finish(pid, out);
+    Outcome r = finishInTime(pid, out, &ended);
     EXPECT_TRUE(ended) << "still running after 30 s";
     EXPECT_EQ(r.status, c.status) << r.out << log();
     if (c.said) {

@@ -451,8 +451,9 @@ TEST_F(StringEditTest, FileNameTypingRules) {
     e->editType(c.type);
     for (const char* p = c.accepted; *p; ++p) {
       EXPECT_EQ(e->isValidCharAt(*p, 1), 1) << c.type << " '" << *p << "' later";
-      if (!std::strchr(".-_!#%+", *p) || c.type == FNameEdit::kPath || c.type == FNameEdit::kPattern)
+      if (!std::strchr(".-_!#%+", *p) || c.type == FNameEdit::kPath || c.type == FNameEdit::kPattern) {
         EXPECT_EQ(e->isValidCharAt(*p, 0), 1) << c.type << " '" << *p << "' first";
+      }
     }
     for (const char* p = c.refusedFirst; *p; ++p) EXPECT_EQ(e->isValidCharAt(*p, 0), 0) << c.type << " '" << *p << "'";
     for (const char* p = c.refusedLater; *p; ++p) EXPECT_EQ(e->isValidCharAt(*p, 1), 0) << c.type << " '" << *p << "'";

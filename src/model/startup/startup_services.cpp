@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -181,6 +182,16 @@ bool remoteAccessServerRunning(const remoteAccessRecordT* r) {
 
 int standInOpenApplications() { return openCount; }
 
+namespace {
+std::atomic<int> g_exitStatus{-1};
+}  // namespace
+
+void requestProgramExit(int status) {
+  g_exitStatus.store(status & 0xFF);
+  // Wakes the main loop, which serves the request between events.
+  ev_put_event(ts_event{EV_TIMEOUT, 0, 0});
+}
+
 void serveMainThreadRequests() {
   if (int sig = u_exit_requested()) {
     tb_printf("Exit requested by signal %d\n", sig);
@@ -195,4 +206,8 @@ void serveMainThreadRequests() {
     }
   }
   clearRemoteAbort();
+  if (const int status = g_exitStatus.exchange(-1); status >= 0) {
+    tb_printf("Exit requested with status %d\n", status);
+    exitProgram(status);
+  }
 }

@@ -104,6 +104,10 @@ extern int (*dev_wait_hook)(int timeout_ms);
 // The stand-in desktop's record of open applications (the main loop runs while one is open).
 int standInOpenApplications();
 
-// What the main loop does between events: an exit requested by a signal ends the program; the
-// requests other threads posted (remote control) are served; a remote abort is forgotten.
+// What the main loop does between events: an exit requested by a signal or by a script ends the
+// program; the requests other threads posted (remote control) are served; a remote abort is
+// forgotten.
 void serveMainThreadRequests();
+// Asks the main loop to end the program through its orderly exit with the status (any thread; a
+// script's request is carried out once the script has ended and its answer has gone).
+void requestProgramExit(int status);
