@@ -63,13 +63,17 @@ Timer* Timer::start() {
 
 float Timer::elapsedTime() const { return static_cast<float>(g_hooks.clock() - start_); }
 
+// What was drawn before a wait (a scroll step, a message box shown for a while) is on the screen
+// while the wait lasts.
 Timer* Timer::waitUntil(float seconds) {
+  EventQ::sync();
   while (elapsedTime() < seconds) {
   }
   return this;
 }
 
 Timer* Timer::sleepUntil(float seconds) {
+  EventQ::sync();
   while (elapsedTime() < seconds) g_hooks.sleep_ms(10);
   return this;
 }

@@ -1,7 +1,8 @@
 // The built program's desktop on a real X server (a private Xvfb), seen through screenshots taken
 // by the X server's own dump and worked with xdotool: the icons of the application list along the
-// bottom, the window of the application the list opens, and an application opened from its icon
-// and closed with its close gadget.
+// bottom, the window of the application the list opens, an application opened from its icon and
+// closed with its close gadget, and what the pop-up menus and the quit question show while a
+// person holds them open.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +22,14 @@ constexpr uint32_t kIcon = 240 << 16 | 240 << 8 | 189;
 constexpr uint32_t kTitle = 255;
 constexpr uint32_t kWhite = 250 << 16 | 250 << 8 | 250;
 constexpr uint32_t kYellow = 242 << 16 | 242 << 8;
+// The menus: entries on the background (0, 0.25, 0.25), the title bar and the entry under the
+// pointer in the foreground (0, 0.71, 0.71), a frame lit (0.2, 0.47, 0.6) on its top and left
+// and shaded (0, 0.2, 0.27) on its bottom and right.
+constexpr uint32_t kMenu = 64 << 8 | 64;
+constexpr uint32_t kLit = 181 << 8 | 181;
+constexpr uint32_t kFrameLit = 51 << 16 | 120 << 8 | 153;
+constexpr uint32_t kFrameShade = 51 << 8 | 69;
+constexpr uint32_t kBlack = 0;
 constexpr int kW = 1024, kH = 768;
 
 struct Box {
@@ -63,6 +72,56 @@ class DesktopOnDisplay : public xvfb::ProgramOnDisplayTest {
     ASSERT_EQ(xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}), 0);
   }
   std::string log() { return TempDir::read(dir_ / "work/TessaLog.txt") + TempDir::read(dir_ / "out.txt"); }
+  bool running() { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+  static size_t differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    if (a.size() != b.size()) return std::max(a.size(), b.size());
+    size_t n = 0;
+    for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+    return n;
+  }
+
+  // A pop-up menu as the screen shows it: its frame (outside corners) and its rows of text, each
+  // by its middle line and whether it is lit (the title bar, the entry under the pointer).
+  struct Menu {
+    Box frame;
+    std::vector<int> rows;
+    std::vector<bool> lit;
+  };
+  // The menus on the screen from the one opened at the press point on, from left to right: a
+  // frame begins with a lit column at least 30 pixels high and ends at the first shaded column
+  // right of it (window frames left of or above the press point are not menus).
+  std::vector<Menu> menus(const std::vector<uint32_t>& p, int press_x, int press_y) {
+    std::vector<Menu> found;
+    if (p.empty()) return found;
+    auto at = [&p](int x, int y) { return p[size_t(y) * kW + size_t(x)]; };
+    for (int x = std::max(press_x - 2, 1); x < kW; ++x)
+      for (int y = std::max(press_y - 2, 0); y < kH; ++y) {
+        if (at(x, y) != kFrameLit || at(x - 1, y) == kFrameLit) continue;
+        const int y0 = y;
+        while (y < kH && at(x, y) == kFrameLit) ++y;
+        if (y - y0 < 30) continue;
+        Menu m;
+        m.frame.x0 = x, m.frame.y0 = y0, m.frame.y1 = y - 1, m.frame.count = 1;
+        int right = x + 2;
+        while (right < kW && at(right, y0 + 4) != kFrameShade) ++right;
+        m.frame.x1 = right;
+        // Text is white, or black on a lit row; lines of one row lie less than 4 pixels apart.
+        std::vector<std::pair<int, int>> spans;
+        for (int r = y0 + 2; r < m.frame.y1 - 1; ++r) {
+          bool text = false;
+          for (int c = x + 2; c < right && !text; ++c) text = at(c, r) == kWhite || at(c, r) == kBlack;
+          if (!text) continue;
+          if (spans.empty() || r - spans.back().second >= 4) spans.emplace_back(r, r);
+          spans.back().second = r;
+        }
+        for (auto [top, bottom] : spans) {
+          m.rows.push_back((top + bottom) / 2);
+          m.lit.push_back(at(x + 3, m.rows.back()) == kLit);
+        }
+        found.push_back(m);
+      }
+    return found;
+  }
   // Control+C, then Yes on the quit question; the program ends normally.
   void quit() {
     ASSERT_EQ(xdotool({"mousemove", "500", "100"}), 0);
@@ -153,6 +212,131 @@ TEST_F(DesktopOnDisplay, ApplicationOpensFromItsIconAndCloses) {
   EXPECT_EQ(back.x0, icon.x0);
   EXPECT_EQ(back.y0, icon.y0);
   quit();
+}
+
+// What a person holds open, and what the X server's screenshot then shows. A menu row presses the
+// right button (on the desktop, or in an application's window) and keeps it down while the pointer
+// cascades into the sub-menu of the given entry of each menu; every menu is then on the screen in
+// its frame, the title bar and each entry gone through lit, the other entries in the menu colour,
+// each sub-menu beside the entry that opened it. Releasing away from the menus chooses nothing and
+// puts back what they covered. A question row asks to quit with Control+C and answers with a key:
+// Escape is No, Return the default button, Yes.
+struct HeldMenu {
+  bool titled;
+  size_t entries;
+};
+struct ScreenCase {
+  const char* name;
+  bool in_application;
+  std::vector<int> cascade;
+  std::vector<HeldMenu> held;
+  const char* answer;
+  bool quits;
+};
+const ScreenCase kScreenCases[] = {
+    {"the main menu", false, {}, {{true, 9}}, nullptr, false},
+    {"into Desktop", false, {8}, {{true, 9}, {false, 7}}, nullptr, false},
+    {"into Desktop and Options", false, {8, 6}, {{true, 9}, {false, 7}, {false, 4}}, nullptr, false},
+    {"an application window's menu", true, {}, {{true, 7}}, nullptr, false},
+    {"the quit question, Escape", false, {}, {}, "Escape", false},
+    {"the quit question, Return", false, {}, {}, "Return", true},
+};
+
+TEST_F(DesktopOnDisplay, WhatIsHeldOpenIsOnTheScreen) {
+  ASSERT_EQ(desktop_test::write_app_file(dir_ / "work/demo.app", "Demo"), "");
+  for (const ScreenCase& c : kScreenCases) {
+    SCOPED_TRACE(c.name);
+    TempDir::write(dir_ / "cfg/Tessaray.cfg",
+                   c.in_application ? "# Tessaray default config\n+demo.app,-\n" : "# Tessaray default config\n");
+    start();
+    std::vector<uint32_t> before;
+    Box window;
+    ASSERT_TRUE(wait_for([&] {
+      before = screen();
+      window = find(kTitle, before);
+      return find(kDesktop, before).count > kW * kH / 2 && window.found() == c.in_application;
+    })) << log();
+    const auto act = [&](std::vector<std::string> a) { return xdotool(a) == 0; };
+    // The screen once the start-up drawing has settled; the start-up logo goes with the first
+    // press (a click on the empty desktop).
+    const auto settled = [&] {
+      return wait_for([&] {
+        usleep(300000);
+        std::vector<uint32_t> now = screen();
+        const bool still = now == before;
+        before = std::move(now);
+        return still;
+      });
+    };
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(act({"mousemove", "900", "60", "click", "1"}));
+    ASSERT_TRUE(settled());
+
+    if (c.answer) {
+      ASSERT_TRUE(act({"mousemove", "500", "300", "key", "ctrl+c"}));
+      Box q;
+      ASSERT_TRUE(wait_for([&] { return (q = find(kYellow)).found(); })) << "no quit question\n" << log();
+      usleep(300000);
+      q = find(kYellow);
+      EXPECT_GT(q.x1 - q.x0, 100);
+      EXPECT_GT(q.y1 - q.y0, 40);
+      EXPECT_GT(find(kBlack, screen(), q.y0, q.y1).count, 200) << "the question and its answers";
+      ASSERT_TRUE(act({"key", c.answer}));
+      if (c.quits) {
+        EXPECT_EQ(wait_exit(), 0) << log();
+        continue;
+      }
+      EXPECT_TRUE(wait_for([&] { return !find(kYellow).found(); })) << "the question stays";
+      usleep(300000);
+      EXPECT_TRUE(running()) << "a No keeps the program";
+      EXPECT_EQ(differing(screen(), before), 0) << "what the question covered is back";
+    } else {
+      const int x = c.in_application ? window.cx() : 300, y = c.in_application ? window.y1 + 60 : 300;
+      ASSERT_TRUE(act({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "3"}));
+      std::vector<Menu> seen;
+      ASSERT_TRUE(wait_for([&] { return (seen = menus(screen(), x, y)).size() == 1; })) << "no menu on the screen\n"
+                                                                                  << log();
+      for (size_t level = 0; level < c.cascade.size(); ++level) {
+        const Menu& m = seen.back();
+        const size_t row = size_t(c.cascade[level]) + (c.held[level].titled ? 1 : 0);
+        ASSERT_LT(row, m.rows.size());
+        const std::string y_row = std::to_string(m.rows[row]);
+        ASSERT_TRUE(act({"mousemove", std::to_string(m.frame.x0 + 6), y_row, "sleep", "0.3", "mousemove",
+             std::to_string(m.frame.x1 - 3), y_row}));
+        ASSERT_TRUE(wait_for([&] { return (seen = menus(screen(), x, y)).size() == level + 2; }))
+            << "no sub-menu of row " << row << "\n"
+            << log();
+      }
+      usleep(300000);
+      const std::vector<uint32_t> held = screen();
+      seen = menus(held, x, y);
+      ASSERT_EQ(seen.size(), c.held.size());
+      for (size_t i = 0; i < seen.size(); ++i) {
+        const Menu& m = seen[i];
+        const Box& f = m.frame;
+        EXPECT_EQ(held[size_t(f.y0) * kW + size_t(f.cx())], kFrameLit) << "menu " << i << ": the frame's top";
+        EXPECT_EQ(held[size_t(f.y1) * kW + size_t(f.cx())], kFrameShade) << "menu " << i << ": the frame's bottom";
+        ASSERT_EQ(m.rows.size(), c.held[i].entries + (c.held[i].titled ? 1 : 0)) << "menu " << i;
+        for (size_t r = 0; r < m.rows.size(); ++r) {
+          const bool title = c.held[i].titled && r == 0;
+          const bool through = i < c.cascade.size() && r == size_t(c.cascade[i]) + (c.held[i].titled ? 1 : 0);
+          EXPECT_EQ(held[size_t(m.rows[r]) * kW + size_t(f.x0 + 3)], title || through ? kLit : kMenu)
+              << "menu " << i << ", row " << r;
+        }
+        if (i > 0) {
+          const Menu& parent = seen[i - 1];
+          EXPECT_LE(std::abs(f.x0 - parent.frame.x1), 2) << "menu " << i << " beside its parent";
+          const size_t from = size_t(c.cascade[i - 1]) + (c.held[i - 1].titled ? 1 : 0);
+          EXPECT_LE(std::abs(m.rows[0] - parent.rows[from]), 4) << "menu " << i << " level with its entry";
+        }
+      }
+      ASSERT_TRUE(act({"mousemove", "900", "60", "sleep", "0.3", "mouseup", "3"}));
+      EXPECT_TRUE(wait_for([&] { return menus(screen(), x, y).empty(); })) << "a menu stays";
+      usleep(300000);
+      EXPECT_EQ(differing(screen(), before), 0) << "what the menus covered is back, and nothing was chosen";
+    }
+    ProgramOnDisplayTest::TearDown();
+  }
 }
 
 }  // namespace

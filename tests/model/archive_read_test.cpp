@@ -123,6 +123,24 @@ TEST(ArchiveRead, AGraphReadsBackWithItsReferencesSharesAndWakeUp) {
 
 #define H3 "#AsciiFiler i3 \n"
 
+// An owner that lets go of a record while the graph wakes (a bitmap its image record): the record
+// is not woken after it was freed; in an optimised build that was a read of freed memory.
+TEST(ArchiveRead, ARecordLetGoWhileTheGraphWakesIsNotWokenAfter) {
+  auto* owner = rt::make<Probe>();
+  owner->i_ = 88;
+  owner->other_ = rt::make<Probe>();
+  const std::string text = rt::archive_text(owner);
+  destroy_graph(owner);
+  Probe::wokenAfterRelease = 0;
+  const int terminated = Probe::terminated;
+  auto* back = read_as<Probe>(text);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(Probe::wokenAfterRelease, 0);
+  EXPECT_EQ(back->other_, nullptr);
+  EXPECT_EQ(Probe::terminated, terminated + 1) << "the record let go is gone";
+  destroy_graph(back);
+}
+
 TEST(ArchiveRead, AcceptedVariantsOfTheFormat) {
   // A file without its header line is version 0 and starts with its records.
   auto* c = read_as<Circle>("0 #Circle i4 d1.25 \n");

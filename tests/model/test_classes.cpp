@@ -48,6 +48,7 @@ double Circle::growBy(int32_t times, double step) {
 
 int Probe::terminated = 0;
 int Probe::destroyed = 0;
+int Probe::wokenAfterRelease = 0;
 std::vector<std::string> Probe::log;
 
 Probe::~Probe() { ++destroyed; }
@@ -70,7 +71,12 @@ void Probe::updateBecause(rt::Object* sender, rt::Sel aspect) {
 }
 
 rt::Object* Probe::awakeFrom(rt::AsciiFiler* filer) {
+  if (isReleased()) ++wokenAfterRelease;
   ++awakened_;
+  if (i_ == 88 && other_) {
+    other_->free();
+    other_ = nullptr;
+  }
   shareCountAtAwake_ = shareCount();
   if (wantsCompletion_ || i_ == 77) filer->sendNotification(this);
   return Object::awakeFrom(filer);

@@ -119,6 +119,9 @@ class Probe : public rt::Object {
 
   static int terminated;
   static int destroyed;
+  // Objects woken by a reader after they were freed (an i_ of 88 frees other_ when it wakes, as
+  // an owner of carried data does).
+  static int wokenAfterRelease;
   static std::vector<std::string> log;  // "<text>:<aspect>" of every update, in order
 };
 

@@ -22,6 +22,7 @@
 #include "toolkit/layer_fixture.h"
 #include "toolkit/modal_script.h"
 #include "toolkit/layer_group.h"
+#include "toolkit/timer.h"
 #include "toolkit/platform/gp_window.h"
 
 // Counts the times it is asked to accept.
@@ -309,14 +310,26 @@ TEST_F(DialogTest, ConfirmerAnswersAtItsFieldsAndRestoresTheScreen) {
   const PT yes = pt_add(c->yes()->center(), shift), no = pt_add(c->no()->center(), shift);
   const PT outside = pt_add(where, pt_make(2, 2));  // on the frame, in neither field
 
+  // A click at a point, or a key (as the dialogs take them: Return is Yes, Escape No, others
+  // nothing).
+  struct Input {
+    PT at;
+    int key;
+  };
+  const Input kYes{yes, 0}, kNo{no, 0}, kOutside{outside, 0}, kReturn{0, win::VK_RETURN},
+      kEscape{0, win::VK_ESCAPE}, kOther{0, kOtherKey};
   struct Case {
     bool force;
-    std::vector<PT> clicks;
+    std::vector<Input> inputs;
     int answer;
-  } cases[] = {{false, {yes}, 1}, {false, {no}, 0}, {false, {outside}, 0},
-               {true, {outside, yes}, 1}, {true, {outside, outside, no}, 0}};
+  } cases[] = {{false, {kYes}, 1},           {false, {kNo}, 0},      {false, {kOutside}, 0},
+               {true, {kOutside, kYes}, 1},  {true, {kOutside, kOutside, kNo}, 0},
+               {false, {kReturn}, 1},        {false, {kEscape}, 0},  {true, {kOther, kReturn}, 1},
+               {true, {kOther, kEscape}, 0}, {false, {kOther, kYes}, 1}};
   for (const Case& k : cases) {
-    for (PT p : k.clicks) click(p);
+    for (const Input& in : k.inputs)
+      if (in.key) key(in.key);
+      else click(in.at);
     bool seen_up = false;
     // The first input is asked for while the confirmer is up: look at the screen then.
     auto first = std::move(g_script.front());
@@ -355,6 +368,26 @@ TEST_F(DialogTest, PrompterWaitsForAKeyOrATimeAndRestoresTheScreen) {
   p->free();
   MsgBox* b = MsgBox::newWarningMessageSTR(nullptr, "Lamp is cold");
   b->showFor(0);
+  EXPECT_EQ(pixels(), before);
+  // Shown for a while, the box is on the screen while the time runs (the clock moves only in the
+  // sleeps, which look at the screen as it is).
+  static present::HeadlessPresenter* s_screen;
+  static PT s_at;
+  static uint32_t s_under;
+  static bool s_shown;
+  static double s_now;
+  s_screen = &screen, s_at = b->center(), s_shown = false, s_now = 0;
+  s_under = screen.pixel(pt_x(s_at), pt_y(s_at));
+  const TimerHooks clock{[] { return s_now; },
+                         [](int32_t ms) {
+                           s_shown = s_shown || s_screen->pixel(pt_x(s_at), pt_y(s_at)) != s_under;
+                           s_now += ms / 1000.0;
+                         },
+                         nullptr};
+  timer_set_hooks(&clock);
+  b->showFor(0.5f);
+  timer_set_hooks(nullptr);
+  EXPECT_TRUE(s_shown) << "the box was on the screen while it was shown";
   EXPECT_EQ(pixels(), before);
   b->deleteLayer();
 }

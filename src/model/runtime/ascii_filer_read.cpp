@@ -10,6 +10,7 @@
 #include "model/runtime/ascii_filer_internal.h"
 #include "model/runtime/class_def.h"
 #include "model/runtime/error_hook.h"
+#include "model/runtime/object_access.h"
 
 namespace rt {
 
@@ -478,8 +479,12 @@ Object* AsciiFiler::readBytes(std::string_view bytes) {
   for (Record& r : records_)
     if (r.kind == Record::kObject && r.obj)
       for (uint32_t k = 1; k < r.refs; ++k) r.obj->shared();
+  // An object may let go of a record it only carried while it wakes (a bitmap its image record):
+  // what is released meanwhile goes once every object has woken, and is not woken itself.
+  detail::begin_notification();
   for (Record& r : records_)
-    if (r.kind == Record::kObject && r.obj) r.obj->awakeFrom(this);
+    if (r.kind == Record::kObject && r.obj && !r.obj->isReleased()) r.obj->awakeFrom(this);
+  detail::end_notification();
   pointers_.clear();  // with the blocks no field took
   notifyComplete();
   return records_[1].obj;

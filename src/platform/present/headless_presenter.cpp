@@ -6,6 +6,7 @@ namespace present {
 
 namespace {
 Presenter* g_presenter = nullptr;
+uint64_t g_installation = 0;
 HeadlessPresenter* default_presenter() {
   // Kept for the life of the process: windows may present to it until the very end.
   static HeadlessPresenter* p = new HeadlessPresenter(1280, 1024);
@@ -14,7 +15,11 @@ HeadlessPresenter* default_presenter() {
 }  // namespace
 
 Presenter* presenter() { return g_presenter ? g_presenter : default_presenter(); }
-void set_presenter(Presenter* p) { g_presenter = p; }
+void set_presenter(Presenter* p) {
+  g_presenter = p;
+  ++g_installation;
+}
+uint64_t presenter_installation() { return g_installation; }
 
 HeadlessPresenter::HeadlessPresenter(int32_t width, int32_t height) : width_(width), height_(height) {
   // Without memory the screen stays empty and presenting draws nothing.

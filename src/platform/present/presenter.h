@@ -101,5 +101,8 @@ class Presenter {
 // null puts that default back.
 Presenter* presenter();
 void set_presenter(Presenter* p);
+// Counts the installations: a presenter installed anew may sit at the address of one that is
+// gone, so whoever connects to the presenter in use compares this number, not the address.
+uint64_t presenter_installation();
 
 }  // namespace present

@@ -268,12 +268,17 @@ class InputRouter final : public present::InputSink {
 
 InputRouter g_router;
 present::Presenter* g_connected = nullptr;
+// The installation g_connected belongs to: a presenter installed after another one has gone may
+// have the same address, and must be given the sink all the same.
+uint64_t g_connected_installation = 0;
 
 // Input comes from whichever presenter is in use when windows are made.
 void connect_locked() {
   present::Presenter* p = present::presenter();
-  if (g_connected == p) return;
+  const uint64_t installation = present::presenter_installation();
+  if (g_connected == p && g_connected_installation == installation) return;
   g_connected = p;
+  g_connected_installation = installation;
   p->setInputSink(&g_router);
 }
 

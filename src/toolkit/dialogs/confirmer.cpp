@@ -137,12 +137,18 @@ Confirmer* Confirmer::defaultFormat() {
 
 // ---- asking
 
-bool Confirmer::readClick(PT* at) {
-  modalWaitButton();
-  if (!modalAnyButtonDown()) return false;
+template <class Judge>
+int Confirmer::readAnswer(Judge judge) {
+  modalWaitKeyOrButton();
+  if (modalKeyEvent()) {
+    const int said = modalKeyAnswer(gp_currentEvent.key_code);
+    // The key's character and release stay with the question.
+    modalWaitNoKeyOrButton();
+    return said;
+  }
+  if (!modalAnyButtonDown()) return 0;
   modalWaitNoButton();
-  *at = gp_currentEvent.position;
-  return true;
+  return judge(gp_currentEvent.position);
 }
 
 int Confirmer::ask() {
@@ -162,11 +168,7 @@ int Confirmer::openAndAsk(PT p, Judge judge) {
   if (baseLayer) attachTo(baseLayer);
   openAt(p);
   int answer = -1;
-  while (answer < 0) {
-    PT at = 0;
-    // Input that ran out with nothing more to come is a No.
-    answer = readClick(&at) ? judge(at) : 0;
-  }
+  while (answer < 0) answer = readAnswer(judge);
   Cursor::pop();
   closeUp();
   if (backLayer()) backLayer()->removeFrontLayer(this);

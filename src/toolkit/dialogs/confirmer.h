@@ -54,9 +54,11 @@ class Confirmer : public StringLayer {
  private:
   StringLayer* answerField(const char* label);
   void replaceField(StringLayer*& slot, StringLayer* field);
-  // Waits for a press and its release: the release's position, or false when the input ran out
-  // with nothing more to come.
-  bool readClick(PT* at);
+  // Waits for a click or a key that answers: a key's answer (Return Yes, Escape No, as the
+  // dialogs take them), the judge's answer for a click's release point (-1: ask on), 0 when the
+  // input ran out with nothing more to come.
+  template <class Judge>
+  int readAnswer(Judge judge);
   template <class Judge>
   int openAndAsk(PT p, Judge judge);
 

@@ -352,17 +352,10 @@ DialogButton* Dialog::forceResponse() {
     }
     const gpEvent& e = gp_currentEvent;
     if (e.type == kEvKeyboard) {
-      DialogButton* other = noButton_ ? noButton_ : yesButton_;
-      switch (e.key_code) {
-        case 10:
-        case 13: answer = yesButton_; break;
-        case 27:
-          g_escaped = 1;
-          answer = other;
-          break;
-        case 44: answer = other; break;
-        default: answer = noButton_ ? nullptr : yesButton_; break;
-      }
+      if (e.key_code == 27) g_escaped = 1;
+      const int said = modalKeyAnswer(e.key_code);
+      // A single-button dialog takes any key as its one button.
+      answer = said == 1 || !noButton_ ? yesButton_ : said == 0 ? noButton_ : nullptr;
     } else {
       const PT p = e.position;
       // The press is followed through the modal reads; a greyed button takes no press.

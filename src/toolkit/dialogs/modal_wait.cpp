@@ -39,6 +39,16 @@ uint32_t modalRead() {
 
 bool modalKeyEvent() { return gp_currentEvent.type == kEvKeyboard; }
 
+int modalKeyAnswer(int32_t key_code) {
+  switch (key_code) {
+    case 10:
+    case 13: return 1;
+    case 27:
+    case 44: return 0;
+    default: return -1;
+  }
+}
+
 bool modalAnyButtonDown() {
   const gpEvent& e = gp_currentEvent;
   return e.left_down || e.middle_down || e.right_down;

@@ -34,3 +34,6 @@ void modalWaitNoButton();
 // Whether the current event is a key press, or has any mouse button down.
 bool modalKeyEvent();
 bool modalAnyButtonDown();
+// What a key answers a two-button question: 1 (Yes, the default) for Return or line feed, 0 (No)
+// for Escape or key 44, -1 for any other key.
+int modalKeyAnswer(int32_t key_code);

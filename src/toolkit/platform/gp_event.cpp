@@ -299,6 +299,9 @@ int read_loop(gpEvent* e, bool wait) {
       g_timer_start = calendar_now();
       return kReadInterval;
     }
+    // Every loop that reads events itself (the main loop, pop-up menus, drags, dialogs, editors)
+    // shows what it drew before it may wait: the window's picture reaches the display here.
+    if (wait) gp_sync(0);
     int32_t released = 0;
     NT_ReleaseMultipleLaykitLocks(0, &released);
     devInfo rep{};
