@@ -2,10 +2,14 @@
 """Small BMP files of every kind the bitmap loader reads, and the pixels an outside decoder (PIL)
 reads from them, for the bitmap test. Uncompressed 1-, 8- and 24-bit files are written by PIL
 itself; the 4-bit, top-down and run-length coded ones are packed here by hand and checked by
-reading them back with PIL. Run from the repository top; writes tests/data/graphics/bmp/."""
+reading them back with PIL. The 16-bit bitfield files (5-6-5 and 4-4-4) are written by ffmpeg and
+their reference pixels are ffmpeg's own reading; the 32-bit bitfield file is packed here and read
+by PIL. Run from the repository top; writes tests/data/graphics/bmp/."""
 import io
 import os
 import struct
+import subprocess
+import tempfile
 
 from PIL import Image
 
@@ -82,6 +86,48 @@ def rle4(idx):
     return bytes(out)
 
 
+def pixels24():
+    return [((x * 40 + 13 * y) % 256, (y * 60 + x * 7) % 256, (x * y * 9 + 30) % 256) for y in range(H) for x in range(W)]
+
+
+def ffmpeg_bitfields(pix_fmt, work):
+    """A BMP that ffmpeg writes in pix_fmt, and the 0xRRGGBB pixels ffmpeg reads back from it."""
+    src = os.path.join(work, "src.png")
+    img = Image.new("RGB", (W, H))
+    img.putdata(pixels24())
+    img.save(src)
+    bmp = os.path.join(work, pix_fmt + ".bmp")
+    subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-i", src, "-pix_fmt", pix_fmt, bmp], check=True)
+    raw = subprocess.run(["ffmpeg", "-loglevel", "error", "-i", bmp, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+                         check=True, capture_output=True).stdout
+    data = open(bmp, "rb").read()
+    assert struct.unpack_from("<I", data, 30)[0] == 3, "bitfield coding"
+    wide = pix_fmt.startswith("rgb444")
+    out = []
+    for k in range(W * H):
+        r, g, b = raw[3 * k:3 * k + 3]
+        if wide:  # ffmpeg widens a 4-bit field by shifting alone (15 reads 240); full scale is x 17
+            r, g, b = (r >> 4) * 17, (g >> 4) * 17, (b >> 4) * 17
+        out.append(r << 16 | g << 8 | b)
+    return data, out
+
+
+def bitfields32():
+    """A 32-bit file with a version-4 header whose masks put red in the top byte (X B G R in memory
+    order reversed): the masks sit inside the header."""
+    masks = (0xFF000000, 0xFF0000, 0xFF00)
+    px = pixels24()
+    rows = b""
+    for y in reversed(range(H)):
+        for x in range(W):
+            r, g, b = px[y * W + x]
+            rows += struct.pack("<I", r << 24 | g << 16 | b << 8)
+    info = struct.pack("<IiiHHIIiiII", 108, W, H, 1, 32, 3, len(rows), 2835, 2835, 0, 0)
+    info += struct.pack("<IIII", *masks, 0) + b"\0" * (108 - 56)
+    off = 14 + len(info)
+    return struct.pack("<2sIHHI", b"BM", off + len(rows), 0, 0, off) + info + rows
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     files = {}
@@ -102,20 +148,29 @@ def main():
         buf = io.BytesIO()
         img.save(buf, "BMP")
         files[name] = buf.getvalue()
+    files["bitfields32.bmp"] = bitfields32()
+    outside = {}
+    with tempfile.TemporaryDirectory() as work:
+        for name, fmt in (("bitfields565.bmp", "rgb565le"), ("bitfields444.bmp", "rgb444le")):
+            files[name], outside[name] = ffmpeg_bitfields(fmt, work)
     with open(os.path.join(OUT, "reference.txt"), "w") as ref:
-        ref.write("# file bits-per-pixel then 0xRRGGBB pixels row by row from the top, as PIL reads them\n")
+        ref.write("# file bits-per-pixel then 0xRRGGBB pixels row by row from the top, as PIL (ffmpeg for its own files) reads them\n")
         for name in sorted(files):
             with open(os.path.join(OUT, name), "wb") as f:
                 f.write(files[name])
-            img = Image.open(os.path.join(OUT, name))
-            img.load()
-            rgb = img.convert("RGB")
             bpp = struct.unpack_from("<H", files[name], 28)[0]
             ref.write(f"{name} {bpp}")
-            for y in range(H):
-                for x in range(W):
-                    r, g, b = rgb.getpixel((x, y))
-                    ref.write(f" {r << 16 | g << 8 | b:06x}")
+            if name in outside:
+                for v in outside[name]:
+                    ref.write(f" {v:06x}")
+            else:
+                img = Image.open(os.path.join(OUT, name))
+                img.load()
+                rgb = img.convert("RGB")
+                for y in range(H):
+                    for x in range(W):
+                        r, g, b = rgb.getpixel((x, y))
+                        ref.write(f" {r << 16 | g << 8 | b:06x}")
             ref.write("\n")
 
 

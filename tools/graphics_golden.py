@@ -569,7 +569,9 @@ class Model:
 CASES = [
     ("bresenham_ties_and_octants", 12, 8, [
         "lcolor 7", "move 0 0", "draw 5 2", "move 0 7", "draw 3 4", "move 11 7", "draw 8 0",
-        "move 11 0", "draw 6 2", "move 6 6", "draw 6 6"]),
+        "move 11 0", "draw 6 2", "move 6 6", "draw 6 6",
+        # even runs put a pixel exactly half-way: the tie steps the minor axis, also when reversed
+        "move 1 3", "draw 5 4", "move 11 1", "draw 10 5", "move 5 7", "draw 1 6"]),
     ("first_pixel_xor_polyline", 12, 8, [
         "fill 0", "lcolor 5", "mode 6", "move 1 1", "draw 6 1", "draw 10 1", "draw 10 5", "draw 2 5", "draw 2 2",
         "dcmove 0 1", "dcdraw 11 1"]),

@@ -20,8 +20,9 @@ def frames():
 
 
 def mask_rows_bottom_first():
-    # window row r holds 1 where (r + c) is even, else 0; stored bottom row first
-    return bytes(1 if (r + c) % 2 == 0 else 0 for r in reversed(range(H)) for c in range(W))
+    # window row r holds 1 in its first r + 2 columns, else 0 (no row reads the same as its mirror
+    # image across the middle row); stored bottom row first
+    return bytes(1 if c <= r + 1 else 0 for r in reversed(range(H)) for c in range(W))
 
 
 def pedestal():

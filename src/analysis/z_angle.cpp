@@ -63,7 +63,7 @@ int mt_edge_walk(const datamat* m, double psi, edge_point** head) {
   else diag.draw(m, x0, y0, x0 + W - 1, y0 + H - 1);
   const slice_pt* z = diag.s.items;
   int32_t i = 0;
-  while (i < diag.last && z[i].z == kNoData) ++i;
+  while (i < diag.last && !dm_valid(z[i].z)) ++i;
   if (i >= diag.last) return ERR_INVALID_PARAM;
   while (i < diag.last && dm_valid(z[i].z)) ++i;
   if (i >= diag.last || i == 0) return ERR_INVALID_PARAM;
@@ -121,7 +121,7 @@ int mt_mva_z_angles(const datamat* m, double* first, double* second, double l, d
     const slice_pt* z = prof.s.items;
     const int32_t B = std::min(int32_t(L), prof.s.count);
     int32_t i = 1;
-    while (i < B && z[i].z == kNoData) ++i;
+    while (i < B && !dm_valid(z[i].z)) ++i;
     if (i >= B) {
       broken = true;
       break;
@@ -133,7 +133,7 @@ int mt_mva_z_angles(const datamat* m, double* first, double* second, double l, d
       break;
     }
     const slice_pt& e = z[i - 1];
-    while (i < B && z[i].z == kNoData) ++i;
+    while (i < B && !dm_valid(z[i].z)) ++i;
     if (i >= B) {
       broken = true;
       break;
@@ -174,9 +174,9 @@ int mt_spacer_z_angle(const datamat* m, double l, double h, double* out) {
     const slice_pt* z = ray.s.items;
     const int32_t B = std::min(n, ray.s.count);
     int32_t i = 0;
-    while (i < B && z[i].z == kNoData) ++i;
+    while (i < B && !dm_valid(z[i].z)) ++i;
     if (i >= B) return ERR_CANT_CALCULATE;
-    while (i < B && z[i].z != kNoData) ++i;
+    while (i < B && dm_valid(z[i].z)) ++i;
     if (i >= B) return ERR_CANT_CALCULATE;
     const slice_pt first_edge = z[i - 1];
     while (i < B && !dm_valid(z[i].z)) ++i;

@@ -23,6 +23,7 @@
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
 #include "results/units/no_value.h"
+#include "views/close_window_of_button.h"
 
 TS_CLASS(App, DataSet, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
          TS_OP("errorNum:", errorNum), TS_OP("errorNum", errorNum), TS_OP("tberrNum:", tberrNum),
@@ -52,7 +53,7 @@ TS_CLASS(App, DataSet, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no
          TS_OP("userReset", userReset), TS_OP("execResetData", execResetData), TS_OP("userResetData", userResetData),
          TS_OP("resetAutoMasking:", resetAutoMasking), TS_OP("resetEnvParams", resetEnvParams), TS_OP("execMeasure", execMeasure), TS_OP("measure", measure),
          TS_OP("userMeasure", userMeasure), TS_OP("execAnalyze", execAnalyze), TS_OP("analyze", analyze),
-         TS_OP("userAnalyze", userAnalyze), TS_OP("doReports", doReports), TS_OP("autoSaveData", autoSaveData),
+         TS_OP("userAnalyze", userAnalyze), TS_OP("doReports", doReports), TS_OP("userCloseWindow", userCloseWindow), TS_OP("autoSaveData", autoSaveData),
          TS_OP("videoMonitorContext", videoMonitorContext), TS_OP("videoMonitorMasks", videoMonitorMasks),
          TS_OP("resetVideoMonitor", resetVideoMonitor), TS_OP("resultsToVideoMonitor", resultsToVideoMonitor),
          TS_OP("markersToVideoMonitor", markersToVideoMonitor), TS_OP("videoMonitorMarkers", videoMonitorMarkers),
@@ -720,6 +721,12 @@ App* App::userMeasure() {
   app_host().popBusy();
   app_host().flushEvents();
   if (!userAbortFlag) app_host().showFor(" Measure done. ", 0.5);
+  return this;
+}
+
+App* App::userCloseWindow() {
+  const std::string path = std::string(identSTR()) + "/B_CLOSE_WIN";
+  closeWindowOfButton(lookupCell(path.c_str()));
   return this;
 }
 

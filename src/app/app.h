@@ -224,6 +224,8 @@ class App : public DataSet {
   virtual App* analyze() { return this; }
   App* userAnalyze();
   App* doReports();
+  // The "B_CLOSE_WIN" button's action: closes the window holding the button item under the pointer.
+  App* userCloseWindow();
 
   // ---- automatic save: nil on success; otherwise the error number is -1, the abort flag set
   // and the error message names the reason.

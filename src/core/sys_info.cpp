@@ -1,5 +1,7 @@
 #include "core/sys_info.h"
 
+#include <unistd.h>
+
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -94,7 +96,20 @@ char* si_strdup(const char* text) {
 
 void si_free_text(char** text) { release(text); }
 
-int ftp_create_info(sysInfo* si) {
+void si_close_cal_file(sysInfo* si) {
+  if (si->calFileFd > 0) ::close(si->calFileFd);
+  si->calFileFd = 0;
+}
+
+void ftp_reset_results(ftpInfo* f) {
+  ftpResults& r = f->results;
+  for (ftpPositionResult& p : r.position) p = {{DBL_MAX, DBL_MAX}, {0, 0, 0}, 0};
+  for (ftpEntryResult& e : r.entry) e = {{}, {DBL_MAX, DBL_MAX, DBL_MAX, DBL_MAX}, {0, 0}};
+  for (double& v : r.summary) v = DBL_MAX;
+  r.count = 0;
+}
+
+int ftp_alloc_info(sysInfo* si) {
   if (si->ftp) return 0;
   if (int err = create(&si->ftp)) return err;
   ftpInfo* f = si->ftp;
@@ -112,6 +127,7 @@ int ftp_create_info(sysInfo* si) {
     for (int j = 0; j < kFtpRowValues; ++j) f->disper[i][j] = f->avgK0[i][j] = INFINITY;
   f->mags[0] = 0.8, f->mags[1] = 1.0, f->mags[2] = 1.7, f->mags[3] = 4.0;
   for (int32_t& d : f->disperIndex) d = -1;
+  ftp_reset_results(f);
   return 0;
 }
 

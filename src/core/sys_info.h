@@ -107,6 +107,27 @@ struct ftpMaterial {
   char comment[101];
 };
 
+// The results of an FTP measurement: per position and per further entry, with the summary. A
+// value not measured holds the largest double.
+constexpr int kFtpPositions = 15;
+constexpr int kFtpEntries = 10;
+struct ftpPositionResult {
+  double value[2];
+  double number[3];
+  int8_t valid;
+};
+struct ftpEntryResult {
+  char name[32];
+  double value[4];
+  int8_t flag[2];
+};
+struct ftpResults {
+  ftpPositionResult position[kFtpPositions];
+  ftpEntryResult entry[kFtpEntries];
+  double summary[6];
+  int32_t count;
+};
+
 struct ftpInfo {
   char materialsFile[261];
   char logFile[261];
@@ -123,6 +144,7 @@ struct ftpInfo {
   ftpMaterial* materials;  // owned; ends at the first entry with empty name and comment
   double mags[4];
   int32_t disperIndex[kSysMags];  // -1 = none
+  ftpResults results;
 };
 
 struct sysInfo {
@@ -266,6 +288,7 @@ struct sysInfo {
   double pixelSize, pixelClock, integrationPeriod;
   int32_t horzPeriod, vertPeriod;
   int8_t interlaced;
+  int32_t onboardProc;         // "ONBOARD PROC" at start-up: nonzero when the board processes on board
 
   // What the video monitor's overlay shows (kOverlay* bits); 0 once the overlay is cleared.
   int32_t videoMonitorUsed;
@@ -287,13 +310,20 @@ const char* si_llc_instr_name(int type);       // 0-3
 const char* si_pos_instr_name(int type);       // 0-12
 const char* si_temp_sensor_name(int type);     // 0-1
 
+// Closes the descriptor held on the calibration file, when one is held, and marks none held.
+void si_close_cal_file(sysInfo* si);
+
 // The ramp configuration file name in use.
 const char* si_ramp_config_name(const sysInfo* si);
 bool si_has_dual_brush_motor(const sysInfo* si);
 
 // Sub-records: each create answers 0 when the record exists or a new one was made with its
 // defaults, else ERR_NO_MEM; each free releases it with what it owns and sets it to none.
-int ftp_create_info(sysInfo* si);
+// ftp_alloc_info makes the FTP record with the gauge defaults and cleared results (the
+// calibration reader knows it as ftp_create_info); ftp_reset_results clears the results alone.
+int ftp_alloc_info(sysInfo* si);
+inline int ftp_create_info(sysInfo* si) { return ftp_alloc_info(si); }
+void ftp_reset_results(ftpInfo* ftp);
 void ftp_free_info(sysInfo* si);
 int can_create_info(sysInfo* si);
 void can_free_info(sysInfo* si);

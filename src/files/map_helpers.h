@@ -20,6 +20,8 @@ struct PeakValley {
 // four pixels around it and rounded half away from zero; kNoData outside the window or when any
 // of the four has no data.
 int32_t bilinear_at(const datamat* m, double x, double y);
+// The same interpolation unrounded; false where bilinear_at gives kNoData.
+bool bilinear_value(const datamat* m, double x, double y, double* out);
 
 void fill(datamat* m, int32_t value);
 

@@ -435,9 +435,6 @@ int syscal_write_record(const sysInfo* si, const char* name) {
 int syscal_write_file(int index, const char* name) {
   if (index < 0 || index >= kSysInfoCount) return ERR_PARAM_OUT_OF_RANGE;
   sysInfo* si = &sysInfoTable[index];
-  if (si->calFileFd > 0) {
-    ::close(si->calFileFd);
-    si->calFileFd = 0;
-  }
+  si_close_cal_file(si);
   return syscal_write_record(si, name);
 }

@@ -13,15 +13,17 @@ int32_t counts_per_fringe(int16_t phase_res) {
   return phase_res == 0 ? 4096 : phase_res == 1 ? 32768 : 131072;
 }
 
-// Sags relative to the centre of the grid, in millimetres.
+// Sags relative to the centre of the grid, in millimetres, from the unrounded interpolation: the
+// derivatives are differences over 0.01 pixel, where values rounded to whole counts would leave
+// only rounding noise.
 struct Surface {
   const datamat* map;
   int32_t centre;
   double height;  // millimetres per count
   bool at(double x, double y, double* z) const {
-    int32_t v = df_detail::bilinear_at(map, x, y);
-    if (!dm_valid(v)) return false;
-    *z = double(v - int64_t(centre)) * height;
+    double v;
+    if (!df_detail::bilinear_value(map, x, y, &v)) return false;
+    *z = (v - centre) * height;
     return true;
   }
 };

@@ -100,7 +100,10 @@ int df_write_zfr_file(const char* path, const dfAttr* attr, const zerngenInfo* z
   ReplacingFile out;
   if (out.open(path) != 0) return ERR_CANT_CREATE_FILE;
   if (!df_zernike_terms_accepted(z->nterms)) return ERR_INVALID_PARAM;
-  FILE* f = out.file();
+  // CR LF line ends, like the grid files: the same lens-design programs read both.
+  CrLfStream crlf(out.file());
+  FILE* f = crlf.file();
+  if (!f) return ERR_CANT_WRITE_FILE;
   CNumericLocale c_numbers;
   std::fprintf(f, "%s\n", kFirstLine);
   df_write_cv_comments(f, attr, sw, 0, w);
@@ -113,6 +116,7 @@ int df_write_zfr_file(const char* path, const dfAttr* attr, const zerngenInfo* z
     if (i % 6 == 5 && std::fputs("\n", f) < 0) return ERR_CANT_WRITE_FILE;
   }
   std::fputs("\n", f);
+  if (!crlf.finish()) return ERR_CANT_WRITE_FILE;
   return out.commit();
 }
 

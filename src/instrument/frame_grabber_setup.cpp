@@ -249,6 +249,7 @@ int acq_mgrinit(int cal_file_num, const char* cal_path) {
   si->sysIndex = 0;
   si->acqInitialized = 0;
   si->calFileNum = int8_t(cal_file_num);
+  si_close_cal_file(si);
   if (si_read_calibration)
     if (int e = si_read_calibration(si, cal_path)) return e;
   if (int e = acq_take_system_lock(kAcqLockWaitMs)) return e;
@@ -295,6 +296,7 @@ int acq_mgrinit(int cal_file_num, const char* cal_path) {
       si->displayWidth = int16_t(dw), si->displayHeight = int16_t(dh);
   }
   if (int e = pl_update_sysinfo(si, 1)) return fail(e);
+  si->onboardProc = L->AcqDeviceQuery("ONBOARD PROC", &v) ? int32_t(v) : 0;
   si->acqInitialized = 1;
   return 0;
 }

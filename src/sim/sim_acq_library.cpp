@@ -61,6 +61,7 @@ struct Library {
   std::string cfg_path;
   // The video display the device drives ("DISPLAY TYPE" 0: none).
   int display_type = 0, display_w = 0, display_h = 0;
+  int onboard_proc = 0;  // "ONBOARD PROC": nonzero for a board that processes frames itself
   // Calls that change the device's state, counted for the tests.
   int64_t changing_calls = 0;
   // faults: the grab frame number that fails, or -1
@@ -290,7 +291,7 @@ SIM_EXPORT int AcqDeviceQuery(const char* name, double* value) {
   if (n == "AOI ORIGIN X") return *value = l.aoi_x, 1;
   if (n == "AOI ORIGIN Y") return *value = l.aoi_y, 1;
   if (n == "INTEGRATION PERIOD") return *value = l.integration, 1;
-  if (n == "ONBOARD PROC") return *value = 0, 1;
+  if (n == "ONBOARD PROC") return *value = l.onboard_proc, 1;
   if (n == "TRIGGER MODE") return *value = l.trigger_mode, 1;
   if (n == "DATA SKIP") return *value = l.data_skip, 1;
   return fail(l, kErrMissingParameter);
@@ -448,10 +449,11 @@ SIM_EXPORT int SimAcqControl(const char* knob, double value) {
   else if (k == "display_type") l.display_type = int(value);
   else if (k == "display_width") l.display_w = int(value);
   else if (k == "display_height") l.display_h = int(value);
+  else if (k == "onboard_proc") l.onboard_proc = int(value);
   else if (k == "reset") {
     l.world = SimWorld{};
     l.secondary = l.init_fails = l.mega = l.cache = false;
-    l.display_type = l.display_w = l.display_h = 0;
+    l.display_type = l.display_w = l.display_h = l.onboard_proc = 0;
     l.x_scale = l.y_scale = 1;
     l.lost_frame = l.timeout_frame = l.never_frame = -1;
     l.graphics.clear();

@@ -65,7 +65,7 @@ TEST(FtpsiFile, ReadsAFileWrittenByAnIndependentTranscriptionOfTheLayout) {
   // mask rows come bottom-first in the file and land on their own window rows
   EXPECT_EQ(a.d.msk.bits, 0x5A);
   for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 5; ++c) EXPECT_EQ(*mt_mask_elem(&a.d.msk, int16_t(3 + c), int16_t(2 + r)), (r + c) % 2 == 0);
+    for (int c = 0; c < 5; ++c) EXPECT_EQ(*mt_mask_elem(&a.d.msk, int16_t(3 + c), int16_t(2 + r)), c <= r + 1);
   // the pedestal's window is widened to multiples of 4 and zero outside the file window
   const floatmat& p = a.d.cam_ped;
   EXPECT_EQ(p.window.x, 0);

@@ -277,11 +277,12 @@ TEST(GeneratedWaves, ShapesProfilesAndLimits) {
   EXPECT_EQ(a.at(0, 0), 100);
   EXPECT_EQ(std::vector<int32_t>(a.m.matrix, a.m.matrix + 32), std::vector<int32_t>(b.m.matrix, b.m.matrix + 32));
 
-  Map y({0, 0, 1, 6});
+  // Seven rows, so that a wave started at the top row would read differently.
+  Map y({0, 0, 1, 7});
   double py = 4, ay = 5;
   ASSERT_EQ(mt_generate_waves(&y.m, u_wave_square, 1, none, none, none, 0, &py, &zero, &ay, 1, -100, 100), 0);
-  const int32_t col[6] = {5, 5, -5, -5, 5, 5};  // bottom two rows +A, the next two -A
-  for (int r = 0; r < 6; ++r) EXPECT_EQ(y.at(r, 0), col[r]) << r;
+  const int32_t col[7] = {-5, 5, 5, -5, -5, 5, 5};  // bottom two rows +A, the next two -A
+  for (int r = 0; r < 7; ++r) EXPECT_EQ(y.at(r, 0), col[r]) << r;
 
   double big = 1 << 26, neg = -1;
   Map keep({0, 0, 2, 2}, 9);

@@ -79,6 +79,15 @@ TEST(Fft2d, WindowWeights) {
   ASSERT_EQ(mt_fft_window_weights(w.p(), &e, FFT_SHAPE_RECTANGLE, FFT_WIN_HANNING), 0);
   for (int k = 0; k < 9; ++k) EXPECT_NEAR(w.buf[k], k == 4 ? 1.0 : 0.0, 1e-7) << k;
 
+  // A rectangle of Hamming windows: the square root of the product of numpy.hamming along each axis.
+  FloatMap rh(W(0, 0, 6, 4), 0.0f);
+  e = W(0, 0, 6, 4);
+  ASSERT_EQ(mt_fft_window_weights(rh.p(), &e, FFT_SHAPE_RECTANGLE, FFT_WIN_HAMMING), 0);
+  auto hamming = [](int k, int n) { return 0.54 - 0.46 * std::cos(2 * M_PI * k / (n - 1)); };
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < 6; ++i)
+      EXPECT_NEAR(rh.buf[size_t(j) * 6 + i], std::sqrt(hamming(i, 6) * hamming(j, 4)), 1e-6) << i << "," << j;
+
   FloatMap c(W(0, 0, 8, 11), 0.0f);
   e = W(0, 0, 8, 11);
   ASSERT_EQ(mt_fft_window_weights(c.p(), &e, FFT_SHAPE_CIRCLE, FFT_WIN_HAMMING), 0);

@@ -212,7 +212,7 @@ TEST(Psf, FlatPupilGivesStrehlOneAndTheAiryPattern) {
   DataMap psf(W(0, 0, 256, 256), 0);
   psfInfo info{};
   ASSERT_EQ(ps_psf(pupil.map.p(), &pupil.window, psf.p(), &info, 0.6328e-6, 1.0, 0.1, false, 1), 0);
-  EXPECT_NEAR(info.strehl, 1.0, 0.005);
+  EXPECT_NEAR(info.strehl, 1.0, 1e-3);
   EXPECT_EQ(info.fft_size, 256);
   EXPECT_EQ(info.energy_count, int(128 * 16 * std::sqrt(2.0)) + 17);
   EXPECT_NEAR(info.energy[info.energy_count - 1], 1.0, 1e-6);
@@ -234,23 +234,17 @@ TEST(Psf, StrehlOfAberratedPupilsIsTheCoherentSum) {
   for (const Case& c : cases) {
     auto waves = [&](double x, double y) { return c.defocus * (2 * (x * x + y * y) - 1) + c.astig * (x * x - y * y); };
     Pupil pupil([&](double x, double y) { return int32_t(std::lround(waves(x, y) * 32768)); });
-    // The coherent sum over the pupil grid the function samples (the resampling drops the rim).
-    DataMap grid(W(0, 0, 32, 32), kNoData);
-    std::vector<const int32_t*> src(32);
-    std::vector<int32_t*> dst(32);
-    for (int r = 0; r < 32; ++r) src[r] = &pupil.map.buf[size_t(r + 4) * 40 + 4], dst[r] = &grid.buf[size_t(r) * 32];
-    u_resample_grid(32, 32, 32, src.data(), dst.data());
+    // The coherent sum over every point of the true pupil: a 32 x 32 pupil on the 32 x 32 grid is
+    // transformed as it is, no rim lost.
     std::complex<double> sum;
-    int points = 0;
-    for (int32_t g : grid.buf)
-      if (g < kNoDataMin) sum += std::polar(1.0, 2 * M_PI * g / 32768.0), ++points;
-    ASSERT_GT(points, 600);
-    const double expect = std::norm(sum) / (double(points) * points);
+    for (int32_t g : pupil.map.buf)
+      if (g < kNoDataMin) sum += std::polar(1.0, 2 * M_PI * g / 32768.0);
+    const double expect = std::norm(sum) / (double(pupil.points) * pupil.points);
     DataMap psf(W(0, 0, 64, 64), 0);
     psfInfo info{};
     ASSERT_EQ(ps_psf(pupil.map.p(), &pupil.window, psf.p(), &info, 0.6328e-6, 1.0, 0.1, false, 1), 0);
     // The peak of the sampled pattern sits on the zero frequency for these symmetric aberrations.
-    EXPECT_NEAR(info.strehl, expect, 0.01) << c.defocus << " " << c.astig;
+    EXPECT_NEAR(info.strehl, expect, 1e-3) << c.defocus << " " << c.astig;
   }
 }
 

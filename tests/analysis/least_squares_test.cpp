@@ -106,6 +106,49 @@ TEST(LeastSquares, Resampling) {
   EXPECT_EQ(small[1][0], 200);
 }
 
+TEST(LeastSquares, ResamplingAtEqualSizesCopiesTheGrid) {
+  // A disc with a hole in it: every point, valid or not, comes through unchanged, so no side of
+  // the disc or the hole is eroded; points falling on a source row read no other row.
+  for (int n : {3, 9, 32}) {
+    std::vector<int32_t> g(size_t(n) * n), out(size_t(n) * n, -1);
+    std::vector<const int32_t*> src(n);
+    std::vector<int32_t*> dst(n);
+    int valid = 0;
+    for (int r = 0; r < n; ++r) {
+      src[r] = &g[size_t(r) * n];
+      dst[r] = &out[size_t(r) * n];
+      for (int c = 0; c < n; ++c) {
+        const double x = c - (n - 1) / 2.0, y = r - (n - 1) / 2.0;
+        const bool inside = x * x + y * y <= n * n / 4.0 && (n < 9 || x * x + y * y > 2);
+        g[size_t(r) * n + c] = inside ? 1000 * r - 7 * c : (r + c) % 2 ? kNoData : 0x7FFFFFFF;
+        valid += inside && r > 0 && c > 0 && r < n - 1 && c < n - 1;
+      }
+    }
+    const int32_t count = u_resample_2d(n, n, n, n, src.data(), dst.data());
+    for (size_t k = 0; k < g.size(); ++k) {
+      if (g[k] < kNoDataMin) EXPECT_EQ(out[k], g[k]) << n << " at " << k;
+      else EXPECT_GE(out[k], kNoDataMin) << n << " at " << k;
+    }
+    if (n >= 9) {  // the edges of these discs hold their four end points only
+      int edges = 0;
+      for (int k = 1; k < n - 1; ++k)
+        edges += (g[size_t(k)] < kNoDataMin) + (g[size_t(n - 1) * n + k] < kNoDataMin) +
+                 (g[size_t(k) * n] < kNoDataMin) + (g[size_t(k) * n + n - 1] < kNoDataMin);
+      EXPECT_EQ(count, 4 + edges + valid) << n;
+    }
+  }
+  // One destination column on each source column (2 x 5 to 3 x 5): a hole beside a point is not
+  // read, only the row above and below.
+  int32_t g[2][5] = {{0, 10, kNoData, 30, 40}, {100, 110, 120, 130, 140}};
+  const int32_t* rows[2] = {g[0], g[1]};
+  int32_t o[3][5];
+  int32_t* orow[3] = {o[0], o[1], o[2]};
+  u_resample_2d(2, 5, 3, 5, rows, orow);
+  EXPECT_EQ(o[1][1], 60);
+  EXPECT_EQ(o[1][2], kNoData);
+  EXPECT_EQ(o[1][3], 80);
+}
+
 TEST(LeastSquares, FourPointPlaneInterpolation) {
   // The least-squares plane through four pixels has no dx dy term: it differs from bilinear
   // interpolation off the grid lines, and returns the pixel itself on the grid.

@@ -146,6 +146,20 @@ TEST(MapCurveOps, RootsAbsoluteValuesNoiseAndSplines) {
   EXPECT_GE(lo, 950);
   EXPECT_LE(hi, 1050);
   EXPECT_GT(hi - lo, 90);
+  // Bell-shaped noise of amplitude 600 draws 0 .. 300 and is then lowered by the middle of what
+  // it drew: centred on the map's value, within +-150 of it.
+  big.fill(1000);
+  mt_add_gauss_noise(&big, 3, 600);
+  double sum = 0;
+  lo = 1 << 30, hi = -lo;
+  for (int32_t v : big.values()) {
+    sum += v;
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  EXPECT_NEAR(sum / 10000, 1000, 10);
+  EXPECT_GE(lo, 850);
+  EXPECT_LE(hi, 1150);
 
   // Natural spline: two points give a straight line; on sin it interpolates closely, and the
   // value at a knot is the knot's.

@@ -35,6 +35,25 @@ TEST(Poly4Surface, FitsAndRemovesASurfaceOfItsFamily) {
   EXPECT_EQ(m.at(5, 7), kNoData);
 }
 
+TEST(Poly4Surface, ResidualRmsDoesNotDependOnThePiston) {
+  // Raw-value sums lose the residual to cancellation under a large piston.
+  poly4Info base{};
+  for (double p : {0.0, 1e7, 1e9}) {
+    SCOPED_TRACE(p);
+    Map m(W(0, 0, 64, 64));
+    for (int r = 0; r < 64; ++r)
+      for (int c = 0; c < 64; ++c) m.at(c, r) = int32_t(p) + (3 * c + 7 * r) % 5;
+    m.at(0, 0) = 0x7FFFFFFF;
+    poly4Info fit;
+    ASSERT_EQ(fi_poly4_surface(&m, nullptr, &fit), 0);
+    if (p == 0) base = fit;
+    EXPECT_GT(fit.rms, 1.3);
+    EXPECT_EQ(fit.rms, base.rms);
+    EXPECT_NEAR(fit.coef[0] - p, base.coef[0], 1e-6);
+    EXPECT_NEAR(fit.coef[3], base.coef[3], 1e-12);
+  }
+}
+
 TEST(Poly4Surface, ConstantsCountsAndFlips) {
   Map m(W(0, 0, 5, 4));
   poly4Info gen{};

@@ -31,7 +31,7 @@ TEST(ProfileStatistics, MeansDeviationsAndMoments) {
   EXPECT_EQ(out, 0);
   Profile none({kNoData, 0x7FFFFFFF});
   EXPECT_EQ(sm_mean(&none.s, &out), ERR_ALL_BAD_DATA);
-  Profile p({1, kNoData, 2, 3, 6});
+  Profile p({1, kNoData, 2, 0x7FFFFFFF, 3, 6});  // both no-data forms are missing
   ASSERT_EQ(sm_ra(&p.s, &out), 0);
   EXPECT_EQ(out, 1.5);
   ASSERT_EQ(sm_rq(&p.s, &out), 0);

@@ -151,9 +151,9 @@ TEST(Summits, NoLeakOnAllocationFailure) {
 }
 
 TEST(ArrayStats, IntAndDoubleArrays) {
-  const int32_t v[3] = {2, kNoData, 4};
+  const int32_t v[4] = {2, kNoData, 4, 0x7FFFFFFC};  // both no-data forms are skipped
   intStatsInfo s{};
-  s.count = 3;
+  s.count = 4;
   ASSERT_EQ(u_int_stats_cv(v, &s), 0);
   EXPECT_EQ(s.nvalid, 2);
   EXPECT_EQ(s.mean, 3);

@@ -176,7 +176,7 @@ TEST(ZernikeFit, PlaneCountsSamplingAndErrors) {
   EXPECT_NEAR(info.coef[0][0], 500, 1e-9);
   EXPECT_NEAR(info.coef[0][1], 6 * R, 1e-9);
   EXPECT_NEAR(info.coef[0][2], -4 * R, 1e-9);
-  EXPECT_NEAR(info.rms[0], 0, 1e-6);
+  EXPECT_NEAR(info.rms[0], 0, 1e-5);  // an exact fit leaves only the rounding of S - x.b
   EXPECT_EQ(sd.nterms, 0);
   EXPECT_EQ(sd.tiltMag, 0);
   zernikeInfo sampled;
@@ -199,6 +199,33 @@ TEST(ZernikeFit, PlaneCountsSamplingAndErrors) {
   EXPECT_EQ(zernike_fit(&m, nullptr, -1, -1, 1, 9, &untouched, nullptr, nullptr), ERR_NO_UNIQUE_SOLUTION);
   EXPECT_EQ(zernike_fit(&m, nullptr, -1, -1, 1, 37, &untouched, nullptr, nullptr), ERR_NO_UNIQUE_SOLUTION);
   EXPECT_EQ(untouched.nterms, 99);
+}
+
+TEST(ZernikeFit, ResidualRmsDoesNotDependOnThePiston) {
+  // The sums cancel catastrophically when taken of the raw values: at a piston of 1e9 the rms of
+  // this map grew from 1.41 to 124. Every order of both paths must give the rms of piston 0 and a
+  // piston coefficient shifted by exactly the offset.
+  const double offsets[] = {0, 1e7, 1e9};
+  for (int nterms : {36, 37}) {
+    zernikeInfo base{};
+    for (double p : offsets) {
+      SCOPED_TRACE(testing::Message() << nterms << " terms, piston " << p);
+      Map m(W(0, 0, 64, 64));
+      for (int r = 0; r < 64; ++r)
+        for (int c = 0; c < 64; ++c) m.at(c, r) = int32_t(p) + (3 * c + 7 * r) % 5;
+      m.at(5, 0) = kNoData;  // the reference value is the first valid one, wherever it is
+      m.at(0, 0) = 0x7FFFFFFF;
+      zernikeInfo info;
+      ASSERT_EQ(zernike_fit(&m, nullptr, -1, -1, 1, nterms, &info, nullptr, nullptr), 0);
+      if (p == 0) base = info;
+      for (int j = 0; j <= zernike_order_index(nterms); ++j) {
+        EXPECT_GT(info.rms[j], 1.3) << "order " << j;
+        EXPECT_NEAR(info.rms[j], base.rms[j], 1e-12 * base.rms[j]) << "order " << j;
+        EXPECT_NEAR(info.coef[j][0] - p, base.coef[j][0], 1e-6) << "order " << j;
+        EXPECT_NEAR(info.coef[j][4], base.coef[j][4], 1e-12) << "order " << j;
+      }
+    }
+  }
 }
 
 TEST(ZernikeFit, SeidelTermsFromCoefficients) {

@@ -15,6 +15,7 @@
 #include "results/units/no_value.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
+#include "views/close_window_scene.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
@@ -286,6 +287,23 @@ TEST(AppMeasure, UserCommandsShowDoneOnlyWithoutAbort) {
   startupSettings.diagnosticOptions = saved;
   ASSERT_EQ(host.calls.size(), 4u);
   EXPECT_EQ(host.calls[3].rfind("confirm: Analysis time: ", 0), 0u) << host.calls[3];
+}
+
+using AppCloseWindow = layertest::LayerFixture;
+
+TEST_F(AppCloseWindow, TheCloseWindowButtonClosesTheWindowItWasPressedIn) {
+  AppScope s;
+  auto* button = rt::make<ActPC>();
+  button->identSTR("B_CLOSE_WIN");
+  button->labelSTR("Close Window");
+  button->client(s.app);
+  button->actionSelector(rt::sel<"userCloseWindow">);
+  s.app->addActuator(button);
+  CloseWindowScene scene(root, &made, button);
+  scene.pressEverywhere([&](CloseWindowScene::Spot p) {
+    screen.mouseMove(p.x, p.y);
+    button->press();
+  });
 }
 
 TEST(AppAutoSave, EveryReasonFailsTheSameWay) {

@@ -158,6 +158,11 @@ TEST_F(DerivedCells, StepHeightProfiles) {
   ASSERT_EQ(c->dataValid(), 1);
   EXPECT_NEAR(c->resultArray(0)->items[0], 250, 1e-6);
   EXPECT_NEAR(c->resultArray(3)->items[0], 0, 1e-9);
+  // The reference lies left of the test area: the step projects onto the left transition only.
+  EXPECT_NEAR(c->resultArray(1)->items[0], 250, 1e-6);
+  EXPECT_TRUE(std::isinf(c->resultArray(2)->items[0]));
+  EXPECT_NEAR(c->resultArray(4)->items[0], 0, 1e-9);
+  EXPECT_TRUE(std::isinf(c->resultArray(5)->items[0]));
   // The second line crosses no reference point: no values, the others keep theirs.
   for (int k = 0; k < 6; ++k) EXPECT_TRUE(std::isinf(c->resultArray(k)->items[1])) << k;
   EXPECT_NEAR(c->resultArray(0)->items[2], 250, 1e-6);

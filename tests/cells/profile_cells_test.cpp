@@ -181,6 +181,13 @@ TEST_F(ProfileCells, ReferenceAndTestPoints) {
   sel(c, "P_LINE_FIT_TYPE")->selectionKey(1);
   EXPECT_FALSE(run(c, {segment(0, 3, 100, 3)}, 1));
   EXPECT_EQ(message(), " Two point line fit requires Ref Pts. ");
+  // The two-point line passes through the values at the reference points (20 and 81), not the
+  // least-squares line between them: over a bowl it is z = 880 + k.
+  TestMap bowl(120, 20, [](int x, int) { return (x - 50) * (x - 50); });
+  source->map_ = &bowl.m;
+  flag(c, "P_USE_REF")->state(1);
+  ASSERT_TRUE(run(c, {segment(0, 3, 100, 3)}, 1)) << message();
+  for (int k : {0, 20, 50, 81, 100}) EXPECT_EQ(c->sliceAt(0)->items[k].z, (k - 50) * (k - 50) - (880 + k)) << k;
 }
 
 TEST_F(ProfileCells, FiltersAndTheirRecordedCutoffs) {

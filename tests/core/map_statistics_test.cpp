@@ -87,7 +87,7 @@ TEST(LineSlice, BresenhamWalkAndWindowIndices) {
   EXPECT_EQ(s.items[4].z, 0x7FFFFFFA) << "values inside are copied as stored";
   int32_t n;
   EXPECT_EQ(sm_count_valid(&s, &n), 0);
-  EXPECT_EQ(n, 6) << "only the exact no-data value counts as missing";
+  EXPECT_EQ(n, 5) << "every value at or above the no-data value is missing";
   mt_line_slice(&m, 10, 10, 12, 20, &s, &first, &last);
   EXPECT_EQ(s.count, 11);
   EXPECT_EQ(first, -1);

@@ -159,6 +159,19 @@ TEST(AsphereJob, LoadRules) {
   EXPECT_EQ(back.reconSurfaceSizeX, 999);
   EXPECT_EQ(back.alignType, 2);
   EXPECT_EQ(back.multiRegion.joinRegions, 1);
+  const struct {
+    const char* key;
+    double got, want;
+  } missing[] = {
+      {"vertexUncertLimit", back.vertexUncertLimit, 2e-6}, {"vMin", back.vMin, 0.001},
+      {"nZonesSuper", double(back.nZonesSuper), -1},       {"dpFractMax", back.dpFractMax, 0.35},
+      {"circPts", double(back.circPts), 120},              {"magnDeltaQ", back.magnDeltaQ, 3e-4},
+      {"hTolerance", back.hTolerance, 1e-9},               {"reconSurfaceSizeY", double(back.reconSurfaceSizeY), 999},
+      {"alignRetries", double(back.alignRetries), 3},      {"tuneZeroTolerance", back.tuneZeroTolerance, 0.1},
+      {"focusRegion", double(back.multiRegion.focusRegion), -1},
+      {"kinoform focusRegion", double(back.kinoform.focusRegion), -1},
+  };
+  for (const auto& m : missing) EXPECT_EQ(m.got, m.want) << m.key;
   EXPECT_EQ(asp_load_job_file(&back, (dir / "none").c_str(), message), ERR_CANT_READ_FILE);
   EXPECT_EQ(asp_save_job_file(&job, ""), ERR_ASPHERE_INVALID_JOB_FILE);
 }
@@ -177,8 +190,13 @@ TEST(AsphereJob, Sag) {
   eq.highestOrder = 4;
   eq.C[4] = 2e-6;
   eq.C[3] = 1e-5;
+  eq.C[2] = 3e-4;
   ASSERT_EQ(asp_calc_sag(&eq, 3, &sag), 0);
-  EXPECT_NEAR(sag, 100 - std::sqrt(1e4 - 9) + 1e-5 * 27 + 2e-6 * 81, 1e-12);
+  EXPECT_NEAR(sag, 100 - std::sqrt(1e4 - 9) + 3e-4 * 9 + 1e-5 * 27 + 2e-6 * 81, 1e-12);
+  // A conic: c h^2 / (1 + sqrt(1 - (1 + K) c^2 h^2)) with the polynomial added.
+  eq.constant = -0.5;
+  ASSERT_EQ(asp_calc_sag(&eq, 3, &sag), 0);
+  EXPECT_NEAR(sag, 0.09 / (1 + std::sqrt(1 - 0.5 * 1e-4 * 9)) + 3e-4 * 9 + 1e-5 * 27 + 2e-6 * 81, 1e-12);
   eq.R0 = 0;
   EXPECT_EQ(asp_calc_sag(&eq, 1, &sag), 1);
 }

@@ -192,7 +192,15 @@ TEST(ZfrFile, WritesAndReadsCoefficients) {
   zerngenInfo z = sample_zernikes(9);
   std::string path = dir / "z.zfr";
   ASSERT_EQ(df_write_zfr_file(path.c_str(), &h.attr, &z, &h.sw, &w), 0);
-  std::string text = TempDir::read(path);
+  // CR LF line ends, as the grid files have: compared with LF alone once the ends are checked.
+  auto lf_text = [&] {
+    std::string raw = TempDir::read(path), lf;
+    for (char c : raw)
+      if (c != '\r') lf += c;
+    EXPECT_EQ(raw, with_crlf(lf)) << "every line ends in CR LF";
+    return lf;
+  };
+  std::string text = lf_text();
   EXPECT_EQ(text.rfind("! DADODIR\n! REQ 640 480", 0), 0u);
   EXPECT_NE(text.find("! SRC 0 60 50\n! MAG"), std::string::npos);
   EXPECT_NE(text.find("! SCF 1 0\n"), std::string::npos);
@@ -217,7 +225,7 @@ TEST(ZfrFile, WritesAndReadsCoefficients) {
   zerngenInfo z12 = sample_zernikes(16);
   z12.nterms = 36;
   ASSERT_EQ(df_write_zfr_file(path.c_str(), &h.attr, &z12, &h.sw, &w), 0);
-  text = TempDir::read(path);
+  text = lf_text();
   EXPECT_EQ(text.substr(text.size() - 3), " \n\n");  // a multiple of six ends with an empty line
 
   // A wide path is read as well, and the file stays as it was.

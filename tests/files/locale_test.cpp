@@ -13,6 +13,8 @@
 #include "files/sdf_file.h"
 #include "files/text_io.h"
 #include "files/xyz_file.h"
+#include "analysis/texture/files/fiducials_csv.h"
+#include "core/record_alloc.h"
 
 using namespace files_test;
 
@@ -73,6 +75,24 @@ TEST_F(CommaLocale, TextFilesStillUseADecimalPoint) {
   ASSERT_EQ(df_read_sdf_file(fixture_path("sample.sdf").c_str(), &sdf_sw, &sdf_attr, nullptr, &sdf_map.m), 0);
   EXPECT_EQ(sdf_map.m.matrix[24], 1900);
   EXPECT_EQ(sdf_attr.lateral_res, 1.234e-5f);
+
+  // Fiducial marks: the separator is the comma, so a decimal comma would split every coordinate.
+  flt_pnt2 mark{122.5f, 232.25f};
+  flt_pnt2_ary group{1, 1, &mark};
+  flt_pnt2_ary* groups[kFiducialGroups] = {&group};
+  const int16_t camera[2] = {640, 480};
+  const std::string fid = dir_ / "f.csv";
+  ASSERT_EQ(fid_write_csv_file(fid.c_str(), nullptr, camera, groups), 0);
+  EXPECT_EQ(TempDir::read(fid), "CameraSize,640,480\nA1,122.5,232.25\n");
+  flt_pnt2_ary back{};
+  flt_pnt2_ary* read_groups[kFiducialGroups] = {&back};
+  int16_t camera_back[2];
+  ASSERT_EQ(fid_read_csv_file(fid.c_str(), nullptr, camera_back, read_groups), 0);
+  EXPECT_EQ(camera_back[1], 480);
+  ASSERT_EQ(back.count, 1);
+  EXPECT_EQ(back.items[0].x, 122.5f);
+  EXPECT_EQ(back.items[0].y, 232.25f);
+  dm_free_flt_pnt2_ary(&back);
 
   // The program's own locale is back once a file operation is over.
   char probe[16];

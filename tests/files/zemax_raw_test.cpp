@@ -67,7 +67,7 @@ TEST(ZemaxGridFile, ResamplesAPlaneWithSlopesPerLensUnit) {
       EXPECT_TRUE(near(z, (1000.0 * 25 * (j - 2) + 2000.0 * 25 * (i - 2)) * height)) << line;
       EXPECT_TRUE(near(dx, 1000 * height / pixel)) << line;
       EXPECT_TRUE(near(dy, 2000 * height / pixel)) << line;
-      EXPECT_EQ(dxy, 0.0) << line;
+      EXPECT_NEAR(dxy, 0.0, 1e-9) << line;  // a plane has no twist: only floating-point noise
     }
   EXPECT_EQ(flagged, 18);  // the 16 on the border and the two whose samples reach a hole
 }
@@ -106,6 +106,43 @@ TEST(ZemaxGridFile, SlopesScaleWithThePixelSize) {
     twisted += v[0][3] != 0;
   }
   EXPECT_GT(twisted, 0);
+}
+
+TEST(ZemaxGridFile, DerivativesAreTheCentralDifferencesOfTheMap) {
+  // Grid points on whole pixels (200 pixels in 10 steps): between them the map is interpolated
+  // bilinearly, so the slopes are numpy's gradient (v[x + 1] - v[x - 1]) / 2 and the cross
+  // derivative the gradient of the gradient. Taken from interpolations rounded to whole counts,
+  // the slopes were off by up to 25 counts per pixel and the cross derivative was 0 or +-2500.
+  TempDir dir;
+  dfFileHeader h = sample_header();
+  h.attr.phase_res = 0;
+  Map m(W(0, 0, 201, 201));
+  for (int y = 0; y < 201; ++y)
+    for (int x = 0; x < 201; ++x)
+      m.at(x, y) = int32_t(std::lround(3e5 * std::sin(x / 37.0) * std::cos(y / 53.0) + 0.3 * (x - 90) * (y - 120)));
+  const std::string path = dir / "smooth.zxg";
+  ASSERT_EQ(df_write_zemax_grid_file(path.c_str(), &h.attr, &m.m, 11, 11), 0);
+  const auto lines = crlf_lines(TempDir::read(path));
+  ASSERT_EQ(lines.size(), 122u);
+  float product = 0.5f * 1.0f;
+  product = product * h.attr.wavelength_in;
+  const double height = double(product) / 4096 * 1000, pixel = double(h.attr.lateral_res) * 1000;
+  auto v = [&](int x, int y) { return double(m.at(x, y)); };
+  for (int i = 1; i < 10; ++i)
+    for (int j = 1; j < 10; ++j) {
+      const int x = 20 * j, y = 20 * i;
+      double got[4];
+      int flag;
+      const std::string& line = lines[size_t(1 + i * 11 + j)];
+      ASSERT_EQ(std::sscanf(line.c_str(), "%lf %lf %lf %lf %d", &got[0], &got[1], &got[2], &got[3], &flag), 5);
+      ASSERT_EQ(flag, 0) << line;
+      const double want[4] = {(v(x, y) - v(100, 100)) * height, (v(x + 1, y) - v(x - 1, y)) / 2 * height / pixel,
+                              (v(x, y + 1) - v(x, y - 1)) / 2 * height / pixel,
+                              (v(x + 1, y + 1) - v(x - 1, y + 1) - v(x + 1, y - 1) + v(x - 1, y - 1)) / 4 * height /
+                                  (pixel * pixel)};
+      for (int k = 0; k < 4; ++k)  // "%g": six significant digits
+        EXPECT_NEAR(got[k], want[k], 1e-5 * std::abs(want[k]) + 1e-12) << "term " << k << ": " << line;
+    }
 }
 
 TEST(ZemaxGridFile, RefusesWithoutAFile) {

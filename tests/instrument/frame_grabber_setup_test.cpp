@@ -1,6 +1,9 @@
 // The set-up side of the frame-grabber layer against the simulated library: mode slots, mode
 // switches, subsampling, the align/view switch, the acquisition window, camera control codes,
 // trigger, shutter and gain, the live-display module and the overlay cursors.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -43,6 +46,36 @@ TEST(FrameGrabberSetup, ModeSlotsFollowTheCameraType) {
     EXPECT_EQ(uint32_t(s.si->openInputMode), s.si->modeIds[c.live_slot]);
     EXPECT_EQ(s.sim.setting("TRIGGER MODE"), 1);
   }
+}
+
+TEST(FrameGrabberSetup, StartUpReadsTimingAndOnboardProcessingAndClosesTheCalibrationFile) {
+  // Acquisition slot 0 (640 x 480 at 30 Hz) and live slot 1 (320 x 240 at 60 Hz) differ, so the
+  // timing fields show which mode they were read from; the simulated camera has 800 x 525 clocks.
+  CapturePrintf cap;
+  Started s(false, 2);
+  s.sim.control("onboard_proc", 1);
+  acq_mgrclose(s.si);
+  // The held descriptor is the write end of a pipe: once it is closed the read end sees the end.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(fcntl(ends[0], F_SETFL, O_NONBLOCK), 0);
+  s.si->calFileFd = ends[1];
+  ASSERT_EQ(acq_mgrinit(1, nullptr), 0) << cap.text();
+  sysInfo* si = s.si;
+  EXPECT_EQ(si->calFileFd, 0);
+  char byte;
+  EXPECT_EQ(read(ends[0], &byte, 1), 0) << "the calibration file's descriptor was closed";
+  close(ends[0]);
+  EXPECT_EQ(si->onboardProc, 1);
+  EXPECT_EQ(si->horzPeriod, 800);
+  EXPECT_EQ(si->vertPeriod, 1050) << "twice the vertical period: two fields a frame";
+  EXPECT_DOUBLE_EQ(si->pixelClock, 800 * 525 * 30.0 * 1e-6);
+  EXPECT_EQ(si->integrationPeriod, 33) << "1000 / 30 ms without a measured period";
+  EXPECT_EQ(si->camera_rate, 30.0);
+  s.sim.control("onboard_proc", 0);
+  acq_mgrclose(si);
+  ASSERT_EQ(acq_mgrinit(1, nullptr), 0) << cap.text();
+  EXPECT_EQ(si->onboardProc, 0);
 }
 
 TEST(FrameGrabberSetup, ModeSwitchesAndTheAlignViewCamera) {

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/errors.h"
+#include "core/sys_info.h"
 #include "instrument/acquisition/frame_buffer_rotate.h"
 #include "instrument/frame_sets.h"
 
@@ -124,6 +127,53 @@ TEST(ScanDiscriminators, SparseAndFocusSampling) {
     EXPECT_EQ(f.rise[size_t(x)], focus ? 70 : 0) << x;
   }
   for (uint8_t v : s.ring) EXPECT_EQ(v, 0) << "the sparse kernels leave the ring alone";
+}
+
+TEST(FtpRecord, MadeOnceWithGaugeDefaultsAndClearedResults) {
+  auto owner = std::make_unique<sysInfo>();
+  sysInfo& si = *owner;
+  ASSERT_EQ(ftp_alloc_info(&si), 0);
+  ftpInfo* f = si.ftp;
+  ASSERT_NE(f, nullptr);
+  EXPECT_STREQ(f->materialsFile, "FtpMaterials.txt");
+  EXPECT_STREQ(f->logFile, "FtpLog.txt");
+  EXPECT_EQ(f->logLimit1, 1000000);
+  EXPECT_EQ(f->logLimit2, 500000);
+  EXPECT_EQ(f->dmiScale, 2.0);
+  EXPECT_EQ(f->zeroGagePeriod, 1800);
+  EXPECT_EQ(f->tempPeriod, 1800);
+  auto expect_cleared = [](const ftpResults& r) {
+    for (const ftpPositionResult& p : r.position) {
+      EXPECT_EQ(p.value[0], DBL_MAX);
+      EXPECT_EQ(p.value[1], DBL_MAX);
+      EXPECT_EQ(p.number[0] + p.number[1] + p.number[2], 0);
+      EXPECT_EQ(p.valid, 0);
+    }
+    for (const ftpEntryResult& e : r.entry) {
+      EXPECT_STREQ(e.name, "");
+      for (double v : e.value) EXPECT_EQ(v, DBL_MAX);
+      EXPECT_EQ(e.flag[0] | e.flag[1], 0);
+    }
+    for (double v : r.summary) EXPECT_EQ(v, DBL_MAX);
+    EXPECT_EQ(r.count, 0);
+  };
+  expect_cleared(f->results);
+  // Results of a measurement are cleared; the settings stay.
+  f->results.position[14] = {{1, 2}, {3, 4, 5}, 1};
+  std::strcpy(f->results.entry[9].name, "glass");
+  f->results.entry[9].flag[1] = 1;
+  f->results.summary[5] = 7;
+  f->results.count = 3;
+  f->dmiScale = 3.0;
+  ASSERT_EQ(ftp_alloc_info(&si), 0);
+  EXPECT_EQ(si.ftp, f) << "an existing record is kept as it is";
+  EXPECT_EQ(f->results.count, 3);
+  ftp_reset_results(f);
+  expect_cleared(f->results);
+  EXPECT_EQ(f->dmiScale, 3.0);
+  ftp_free_info(&si);
+  EXPECT_EQ(si.ftp, nullptr);
+  ftp_free_info(&si);
 }
 
 TEST(FrameBufferRotate, BringsBucketKToTheFront) {

@@ -171,6 +171,8 @@ TEST_F(PlotLibrary, PaintingClipsAtTheBufferEdgesAndScalesExactly) {
     const int64_t at = r.lo + (den * 3 + r.count - 1) / r.count;
     values[0] = int32_t(at), values[1] = int32_t(at - 1), values[2] = r.hi, values[3] = r.lo;
     values[4] = kTgNone;
+    values[5] = 0x7FFFFFFF;  // any value from the no-data marker up has no data
+    values[6] = 0x7FFFFFF9;
     datamat m{W * H, windowInfo{0, 0, W, H}, values.data(), nullptr};
     std::vector<int32_t> entries(size_t(r.count));
     for (int e = 0; e < r.count; ++e) entries[size_t(e)] = 1 + e % 200;
@@ -184,7 +186,7 @@ TEST_F(PlotLibrary, PaintingClipsAtTheBufferEdgesAndScalesExactly) {
         for (int y = 0; y < H; y += step)
           for (int x = 0; x < W; x += step) {
             const int64_t v = values[size_t(y * W + x)];
-            const int colour = v == kTgNone ? 77 : entries[size_t((v - r.lo) * r.count / den)];
+            const int colour = v >= 0x7FFFFFF8 ? 77 : entries[size_t((v - r.lo) * r.count / den)];
             for (int by = 0; by < block; ++by)
               for (int bx = 0; bx < block; ++bx) {
                 const int col = xo + x / step * block + bx, row = yo + y / step * block + by;
@@ -241,7 +243,6 @@ std::string rgb(int index) {
 }
 
 TEST_F(PlotLibrary, DataFileRendersAsAColourPlotThatPilReads) {
-  if (std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") != 0) GTEST_SKIP() << "PIL is not installed";
   constexpr int kW = 40, kH = 30;
   std::vector<int32_t> values(size_t(kW * kH));
   for (int y = 0; y < kH; ++y)
@@ -280,7 +281,6 @@ int run_status(const std::string& cmd) {
 }
 
 TEST_F(PlotLibrary, RenderMapToolWritesAPictureAndExitsWithItsErrors) {
-  if (std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") != 0) GTEST_SKIP() << "PIL is not installed";
   const std::string tool = render_map_tool();
   constexpr int kW = 24, kH = 16;
   std::vector<int32_t> values(size_t(kW * kH));

@@ -110,6 +110,12 @@ TEST(Console, ProgrammingSessionAtATerminal) {
   EXPECT_EQ(c.Type("list 1000-2000"), "list 1000-2000\n 1010\tprint \"sub\"\nTessaScript> ");
   EXPECT_EQ(c.Type("save"),
             "save\nError: Saving to the default filename 'p.scr'\n\tmay produce unintended results.\nTessaScript> ");
+  // Renumbering keeps a reference to a line that does not exist as it was.
+  c.Type("del %");
+  c.Type("10 goto 15");
+  c.Type("20 goto 10");
+  c.Type("renum 100");
+  EXPECT_EQ(c.Type("list"), "list\np.scr:\n  100\tgoto 15\n  110\tgoto 100\nTessaScript> ");
   c.Type("quit");
   EXPECT_EQ(c.Exit(), 0);
   EXPECT_EQ(TempDir::read(dir / "p.scr"), "  100\tprint \"hi\"\n  110\tinput a\n  120\tprint a*2\n");

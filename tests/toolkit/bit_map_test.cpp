@@ -73,44 +73,52 @@ TEST_F(BitMapTest, LoadsBmpFilesAsAnOutsideDecoderReadsThem) {
     b->free();
     ++files;
   }
-  EXPECT_EQ(files, 7) << "tests/data/graphics/bmp/reference.txt";
+  EXPECT_EQ(files, 10) << "tests/data/graphics/bmp/reference.txt";
   EXPECT_EQ(BitMap::fromBMPFile((bmp_dir() + "missing.bmp").c_str()), nullptr);
 }
 
 TEST_F(BitMapTest, RefusesBadFiles) {
   const std::vector<uint8_t> good = read_bytes(bmp_dir() + "depth8.bmp");
   const std::vector<uint8_t> rle = read_bytes(bmp_dir() + "rle8.bmp");
+  const std::vector<uint8_t> fields = read_bytes(bmp_dir() + "bitfields565.bmp");  // masks at 54, 58, 62
   ASSERT_GT(good.size(), 54u);
   ASSERT_GT(rle.size(), 54u);
+  ASSERT_GT(fields.size(), 66u);
+  enum Base { kGood, kRle, kFields };
   TempDir dir;
   const uint32_t rleOff = uint32_t(rle[10]) | uint32_t(rle[11]) << 8;
   const struct {
     const char* what;
-    bool runLength;
+    Base base;
     size_t at;
     uint32_t value;
     int bytes;         // 1, 2 or 4; 0 cuts the file to `at` bytes
   } cases[] = {
-      {"magic", false, 0, 'X', 1},
-      {"header size", false, 14, 13, 4},
-      {"zero width", false, 18, 0, 4},
-      {"negative width", false, 18, 0xFFFFFFF9u, 4},
-      {"zero height", false, 22, 0, 4},
-      {"huge height", false, 22, 0x7FFFFFFF, 4},
-      {"two planes", false, 26, 2, 2},
-      {"three bits", false, 28, 3, 2},
-      {"more colours than the depth", false, 46, 257, 4},
-      {"pixels beyond the file", false, 10, 0xFFFF, 4},
-      {"pixels cut short", false, 1000, 0, 0},
-      {"unknown coding", false, 30, 9, 4},
-      {"run-length coding of the wrong depth", true, 28, 4, 2},
-      {"run-length and top-down", true, 22, 0xFFFFFFFB, 4},
-      {"a run past the row", true, rleOff + 6, 40, 1},
-      {"a literal past the stream", true, rle.size() - 2, 0xFF00, 2},
-      {"a huge picture from a few bytes", true, 18, 8000, 4},
+      {"magic", kGood, 0, 'X', 1},
+      {"header size", kGood, 14, 13, 4},
+      {"zero width", kGood, 18, 0, 4},
+      {"negative width", kGood, 18, 0xFFFFFFF9u, 4},
+      {"zero height", kGood, 22, 0, 4},
+      {"huge height", kGood, 22, 0x7FFFFFFF, 4},
+      {"two planes", kGood, 26, 2, 2},
+      {"three bits", kGood, 28, 3, 2},
+      {"more colours than the depth", kGood, 46, 257, 4},
+      {"pixels beyond the file", kGood, 10, 0xFFFF, 4},
+      {"pixels cut short", kGood, 1000, 0, 0},
+      {"unknown coding", kGood, 30, 9, 4},
+      {"run-length coding of the wrong depth", kRle, 28, 4, 2},
+      {"run-length and top-down", kRle, 22, 0xFFFFFFFB, 4},
+      {"a run past the row", kRle, rleOff + 6, 40, 1},
+      {"a literal past the stream", kRle, rle.size() - 2, 0xFF00, 2},
+      {"a huge picture from a few bytes", kRle, 18, 8000, 4},
+      {"bitfields that overlap", kFields, 58, 0x0FE0, 4},
+      {"a bitfield with a gap", kFields, 54, 0xD800, 4},
+      {"an empty bitfield", kFields, 62, 0, 4},
+      {"a bitfield beyond the pixel", kFields, 54, 0x1F0000, 4},
+      {"bitfields of 24-bit pixels", kFields, 28, 24, 2},
   };
   for (const auto& c : cases) {
-    std::vector<uint8_t> b = c.runLength ? rle : good;
+    std::vector<uint8_t> b = c.base == kRle ? rle : c.base == kFields ? fields : good;
     if (c.bytes == 0) b.resize(c.at);
     else if (c.bytes == 1) b[c.at] = uint8_t(c.value);
     else if (c.bytes == 2) b[c.at] = uint8_t(c.value), b[c.at + 1] = uint8_t(c.value >> 8);

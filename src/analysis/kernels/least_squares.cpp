@@ -71,6 +71,17 @@ bool parabola_of(const Sums& s, double* a, double* b, double* c) {
   return true;
 }
 
+// Steps a resampling position i + f / q by (n - 1) / q, keeping 0 <= f < q: a position that falls
+// on a source point is that point with no fraction, so equal sizes copy the grid and a point next
+// to a hole keeps its value on every side alike.
+inline void step_position(int64_t n, int64_t q, int64_t& i, int64_t& f) {
+  f += n - 1;
+  while (f >= q) {
+    f -= q;
+    ++i;
+  }
+}
+
 // One resampled edge line of n source points to m points: ends copied, the interior truncated.
 void resample_edge(const int32_t* src, int32_t n, int32_t* dst, int32_t m) {
   if (m <= 0) return;
@@ -83,12 +94,13 @@ void resample_edge(const int32_t* src, int32_t n, int32_t* dst, int32_t m) {
   dst[m - 1] = src[n - 1];
   int64_t i = 0, f = 0;
   for (int32_t k = 1; k < m - 1; ++k) {
-    f += n - 1;
-    while (f > m - 1) {
-      f -= m - 1;
-      ++i;
+    step_position(n, m - 1, i, f);
+    const int32_t a = src[i];
+    if (f == 0) {
+      dst[k] = a;
+      continue;
     }
-    const int32_t a = src[i], b = src[i + 1];
+    const int32_t b = src[i + 1];
     dst[k] = (a >= kNoDataMin || b >= kNoDataMin) ? kNoData : int32_t(a + (int64_t(b) - a) * f / (m - 1));
   }
 }
@@ -249,19 +261,12 @@ int32_t u_resample_2d(int32_t src_rows, int32_t src_cols, int32_t dst_rows, int3
   int64_t i = 0, fy = 0;
   const int64_t qy = dst_rows - 1, qx = dst_cols - 1;
   for (int32_t r = 1; r < dst_rows - 1; ++r) {
-    fy += src_rows - 1;
-    while (fy > qy) {
-      fy -= qy;
-      ++i;
-    }
+    step_position(src_rows, qy, i, fy);
     int64_t j = 0, fx = 0;
     for (int32_t c = 1; c < dst_cols - 1; ++c) {
-      fx += src_cols - 1;
-      while (fx > qx) {
-        fx -= qx;
-        ++j;
-      }
-      const int32_t i1 = int32_t(i + 1 < src_rows ? i + 1 : i), j1 = int32_t(j + 1 < src_cols ? j + 1 : j);
+      step_position(src_cols, qx, j, fx);
+      // Neighbours of weight 0 (a position on a source row or column) are neither read nor needed.
+      const int32_t i1 = int32_t(fy && i + 1 < src_rows ? i + 1 : i), j1 = int32_t(fx && j + 1 < src_cols ? j + 1 : j);
       const int64_t a = src[i][j], b = src[i][j1], d = src[i1][j], e = src[i1][j1];
       if (a >= kNoDataMin || b >= kNoDataMin || d >= kNoDataMin || e >= kNoDataMin) {
         dst[r][c] = kNoData;

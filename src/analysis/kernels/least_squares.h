@@ -34,7 +34,9 @@
 // Resamples s source values to m destination values by linear interpolation in integers.
 void u_resample_linear(const int32_t* src, int32_t* dst, int32_t s, int32_t m);
 // Resamples an R x C grid to r x c: edges linearly (truncating), the interior bilinearly
-// (rounding); a point touching an invalid source value has none. Lines of at most 32768 points.
+// (rounding); a point whose interpolation gives weight to an invalid source value has none, and a
+// point falling on a source point is that point (equal sizes copy the grid). Lines of at most
+// 32768 points.
 // Answers the number of destination points that received a value.
 int32_t u_resample_2d(int32_t src_rows, int32_t src_cols, int32_t dst_rows, int32_t dst_cols,
                       const int32_t* const* src, int32_t* const* dst);

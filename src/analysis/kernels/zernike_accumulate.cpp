@@ -118,7 +118,7 @@ int block_terms(int n) {
 
 class Accumulator {
  public:
-  Accumulator(int cx, int cy) : cx_(cx), cy_(cy), n_(block_terms(zernike_work.nterms)) {}
+  Accumulator(int cx, int cy, int32_t ref) : cx_(cx), cy_(cy), n_(block_terms(zernike_work.nterms)), ref_(ref) {}
 
   void group(int b, int c, int a) {
     Group g{};
@@ -154,7 +154,7 @@ class Accumulator {
     }
     g.valid[role] = true;
     g.any = true;
-    const int64_t z = v;
+    const int64_t z = int64_t(v) - ref_;
     const int sx = sigma_x(r), sy = sigma_y(r);
     if (r.bset) {
       g.sbx += sx * z;
@@ -260,6 +260,7 @@ class Accumulator {
  private:
 
   int cx_, cy_, n_;
+  int32_t ref_;
   double cm_[5], sm_[5], cv_[11] = {};
   double R_[kZernikeMaxTerms];
   zernikeTermBlock block_;
@@ -267,13 +268,13 @@ class Accumulator {
 
 }  // namespace
 
-int zernike_accumulate(int cx, int cy, int step) {
+int zernike_accumulate(int cx, int cy, int step, int32_t ref) {
   if (step < 1) step = 1;
   zernike_work.sum_sq = 0;
   // Rings beyond the farthest window edge from the centre hold no point of the window; they add
   // nothing, so the walk stops there rather than at max(width, height).
   const int L = std::max({cx, zernike_work.width - 1 - cx, cy, zernike_work.height - 1 - cy});
-  Accumulator acc(cx, cy);
+  Accumulator acc(cx, cy, ref);
   if (tb_check_abort(nullptr)) return ERR_TIDEBASE_ABORTED;
   for (int i = 1; i <= L; ++i) acc.group(i, 0, 4);
   if (tb_check_abort(nullptr)) return ERR_TIDEBASE_ABORTED;

@@ -42,8 +42,9 @@ void zernike_add_block(zernikeTermBlock* b, int terms, double* a, int lda, doubl
 // the right-hand side.
 void zernike_clear_normal(double* matrix);
 
-// Accumulates A, w and S about the window-relative centre (cx, cy): every axis and diagonal group,
-// and the general groups of every step-th ring b and every step-th c in it (a step below 1 counts
-// as 1). Sets S; A and w must have been cleared. ERR_TIDEBASE_ABORTED when the abort hook fires
+// Accumulates A, w and S of the values less ref (see fi_window_reference) about the
+// window-relative centre (cx, cy): every axis and diagonal group, and the general groups of every
+// step-th ring b and every step-th c in it (a step below 1 counts as 1). Sets S; A and w must have
+// been cleared. ERR_TIDEBASE_ABORTED when the abort hook fires
 // (polled before each pass and each ring of general groups); the sums are then incomplete.
-[[nodiscard]] int zernike_accumulate(int cx, int cy, int step);
+[[nodiscard]] int zernike_accumulate(int cx, int cy, int step, int32_t ref);

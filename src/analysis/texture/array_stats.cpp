@@ -9,7 +9,7 @@ int u_int_stats_mean(const int32_t* values, intStatsInfo* s) {
   double sum = 0;
   int32_t n = 0;
   for (int32_t i = 0; i < s->count; ++i)
-    if (values[i] != kNoData) {
+    if (dm_valid(values[i])) {
       sum += values[i];
       ++n;
     }
@@ -23,7 +23,7 @@ int u_int_stats_var(const int32_t* values, intStatsInfo* s) {
   if (int err = u_int_stats_mean(values, s)) return err;
   double sum = 0;
   for (int32_t i = 0; i < s->count; ++i)
-    if (values[i] != kNoData) {
+    if (dm_valid(values[i])) {
       const double d = s->mean - values[i];
       sum += d * d;
     }

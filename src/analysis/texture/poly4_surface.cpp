@@ -7,6 +7,7 @@
 #include "analysis/texture/map_window.h"
 #include "core/errors.h"
 #include "core/fit/normal_solve.h"
+#include "core/fit/surface_fit.h"
 #include "core/map/matrix_fill.h"
 #include "core/map/matrix_loops.h"
 #include "core/window.h"
@@ -34,6 +35,9 @@ int fi_poly4_surface(const datamat* m, const windowInfo* w, poly4Info* fit) {
   // Moments sum x^i y^j z^k: built row by row from the row's sums of powers of x.
   double mom[kMoment][kMoment] = {}, zmom[5][5] = {}, zz = 0;
   int64_t n = 0;
+  // The values enter less the first valid one (the constant term gets it back): a large piston
+  // would otherwise swamp the residual in zz - x.b.
+  const int32_t ref = analysis::window_empty(*w) ? 0 : fi_window_reference(m, w);
   if (!analysis::window_empty(*w)) {
     auto rows = mt_loops::rows_of(m, w);
     for (int r = 0; r < w->height; ++r) {
@@ -41,7 +45,7 @@ int fi_poly4_surface(const datamat* m, const windowInfo* w, poly4Info* fit) {
       double rx[kMoment] = {}, rz[5] = {};
       for (int c = 0; c < w->width; ++c) {
         if (p[c] >= kNoDataMin) continue;
-        const double x = double(w->x + c - fit->center_x), z = p[c];
+        const double x = double(w->x + c - fit->center_x), z = double(int64_t(p[c]) - ref);
         double xp = 1;
         for (int i = 0; i < kMoment; ++i, xp *= x) {
           rx[i] += xp;
@@ -71,6 +75,7 @@ int fi_poly4_surface(const datamat* m, const windowInfo* w, poly4Info* fit) {
   for (int k = 0; k < kPoly4Terms; ++k) explained += x[k] * b[k];
   // With exactly as many points as terms the residual has no degrees of freedom: report 0.
   fit->rms = n > kPoly4Terms ? double(float(std::sqrt(std::fabs(zz - explained) / double(n - kPoly4Terms)))) : 0.0;
+  x[0] += ref;
   std::memcpy(fit->coef, x, sizeof x);
   return 0;
 }

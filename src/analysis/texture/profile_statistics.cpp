@@ -13,12 +13,12 @@ struct ProfileSums {
   double s1 = 0, s2 = 0, s3 = 0, s4 = 0, abs = 0;
 };
 
-// Sums of the powers of z - centre over the values other than the exact no-data value.
+// Sums of the powers of z - centre over the valid values.
 ProfileSums sums_about(const slice* s, double centre) {
   ProfileSums p;
   for (int32_t i = 0; i < s->count; ++i) {
     const int32_t v = s->items[i].z;
-    if (v == kNoData) continue;
+    if (!dm_valid(v)) continue;
     const double z = v - centre;
     p.n += 1;
     p.s1 += z;

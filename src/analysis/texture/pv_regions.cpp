@@ -226,7 +226,7 @@ int pv_grow_region(int32_t* const* rows, uint8_t* const* mask_rows, int height, 
     const int32_t pos = stack[--sp];
     const int r = pos >> 16, c = pos & 0xFFFF;
     const int32_t v = rows[r][c];
-    if (mask_rows[r][c] != 1 || v == kNoData) continue;
+    if (mask_rows[r][c] != 1 || !dm_valid(v)) continue;
     mask_rows[r][c] = 0;
     sum += v;
     ++area;
@@ -285,7 +285,7 @@ int mt_valid_to_mask(const datamat* m, mask* msk) {
   for (int r = 0; r < H; ++r) {
     const int32_t* src = m->matrix + int64_t(r) * W;
     uint8_t* dst = top - r * step;
-    for (int c = 0; c < W; ++c) dst[c] = src[c] != kNoData;
+    for (int c = 0; c < W; ++c) dst[c] = dm_valid(src[c]);
   }
   return 0;
 }

@@ -233,10 +233,10 @@ int sm_core_recession(const slice* profile, const coreGlassParms* p, coreGlassRe
   int32_t s = -1;
   if (!right) {
     for (int32_t i = 0; i < n / 2 && s < 0; ++i)
-      if (z[i].z != kNoData) s = i;
+      if (dm_valid(z[i].z)) s = i;
   } else {
     for (int32_t i = n - 1; i >= n / 2 && s < 0; --i)
-      if (z[i].z != kNoData) s = i;
+      if (dm_valid(z[i].z)) s = i;
   }
   if (s < 0) return ERR_NOT_ENOUGH_DATA;
   const int32_t centre = right ? s - p->core_nominal : s + p->core_nominal;
@@ -245,7 +245,7 @@ int sm_core_recession(const slice* profile, const coreGlassParms* p, coreGlassRe
   int32_t best = -1;
   int64_t sharpest = 0;
   for (int32_t i = lo; i <= hi; ++i) {
-    if (z[i - 1].z == kNoData || z[i].z == kNoData || z[i + 1].z == kNoData) continue;
+    if (!dm_valid(z[i - 1].z) || !dm_valid(z[i].z) || !dm_valid(z[i + 1].z)) continue;
     if (!(z[i].z > z[i - 1].z && z[i].z > z[i + 1].z)) continue;
     const int64_t sharp = (int64_t(z[i].z) - z[i - 1].z) + (int64_t(z[i].z) - z[i + 1].z);
     if (best < 0 || sharp > sharpest) best = i, sharpest = sharp;

@@ -24,7 +24,8 @@ bool terms_accepted(int nterms, int highest) {
 }
 
 // Each order's own least-squares solution from one accumulated lower triangle.
-int solve_orders(const double* const* lower, const double* rhs, double sum_sq, int nterms,
+// The sums are of the values less ref; the piston gets it back.
+int solve_orders(const double* const* lower, const double* rhs, double sum_sq, int nterms, int32_t ref,
                  double coef[kZernikeOrders][N], double rms[kZernikeOrders]) {
   std::memset(coef, 0, sizeof(double) * kZernikeOrders * N);
   std::fill(rms, rms + kZernikeOrders, 0.0);
@@ -45,6 +46,7 @@ int solve_orders(const double* const* lower, const double* rhs, double sum_sq, i
     // An order fitted with exactly as many points as terms passes through them: rms 0.
     rms[j] = npts > m ? std::sqrt(std::fabs(sum_sq - explained) / (npts - m)) : 0.0;
     std::copy(x, x + m, coef[j]);
+    coef[j][0] += ref;
   }
   return 0;
 }
@@ -111,7 +113,8 @@ struct DirectSums {
   double s;
 };
 
-void accumulate_band(const int32_t* const* rows, int width, int y0, int y1, int cx, int cy, DirectSums& s) {
+void accumulate_band(const int32_t* const* rows, int width, int y0, int y1, int cx, int cy, int32_t ref,
+                     DirectSums& s) {
   zernikeTermBlock b;
   for (int y = y0; y < y1; ++y) {
     zernikePolarCursor c = zernike_cursor_at_row(y);
@@ -122,7 +125,7 @@ void accumulate_band(const int32_t* const* rows, int width, int y0, int y1, int 
       double* z = b.z[b.n];
       z[0] = 1.0;
       zernike_terms_37(&c, z);
-      b.v[b.n] = double(v);
+      b.v[b.n] = double(int64_t(v) - ref);
       if (++b.n == kZernikeBlock) zernike_add_block(&b, N, s.a, N, s.w, &s.s);
     }
   }
@@ -149,6 +152,7 @@ int zernike_fit_direct(const datamat* m, const windowInfo* w, double coef[kZerni
   std::memset(coef, 0, sizeof(double) * kZernikeOrders * N);
   std::fill(rms, rms + kZernikeOrders, 0.0);
   if (int err = zernike_polar_table(w->height, w->width, cx, cy)) return err;
+  const int32_t ref = fi_window_reference(m, w);
   zernike_polar_cursor.inv_R = radius2 > 0 ? 1.0 / std::sqrt(radius2) : 0.0;
   std::memset(&g_direct, 0, sizeof g_direct);
   const int bands = (w->height + kBandRows - 1) / kBandRows;
@@ -157,7 +161,7 @@ int zernike_fit_direct(const datamat* m, const windowInfo* w, double coef[kZerni
   for (int band = 0; band < bands; ++band) {
     std::memset(part, 0, sizeof *part);
     accumulate_band(rows, w->width, band * kBandRows, std::min<int>(w->height, (band + 1) * kBandRows), cx, cy,
-                    *part);
+                    ref, *part);
     for (int i = 0; i < N * N; ++i) g_direct.a[i] += part->a[i];
     for (int k = 0; k < N; ++k) g_direct.w[k] += part->w[k];
     g_direct.s += part->s;
@@ -167,12 +171,12 @@ int zernike_fit_direct(const datamat* m, const windowInfo* w, double coef[kZerni
   if (g_direct.a[0] < nterms) return ERR_NO_UNIQUE_SOLUTION;
   const double* lower[N];
   for (int i = 0; i < N; ++i) lower[i] = g_direct.a + i * N;
-  const int err = solve_orders(lower, g_direct.w, g_direct.s, nterms, coef, rms);
+  const int err = solve_orders(lower, g_direct.w, g_direct.s, nterms, ref, coef, rms);
   return err == ERR_TIDEBASE_ABORTED ? err : err ? ERR_NO_UNIQUE_SOLUTION : 0;
 }
 
-int zernike_solve_orders(double coef[kZernikeOrders][N], double rms[kZernikeOrders]) {
-  return solve_orders(zernike_work.normal, zernike_work.rhs, zernike_work.sum_sq, zernike_work.nterms, coef, rms);
+int zernike_solve_orders(int32_t ref, double coef[kZernikeOrders][N], double rms[kZernikeOrders]) {
+  return solve_orders(zernike_work.normal, zernike_work.rhs, zernike_work.sum_sq, zernike_work.nterms, ref, coef, rms);
 }
 
 int zernike_fit_37(const datamat* m, const windowInfo* w, int center_x, int center_y, int sample, int nterms,
@@ -199,8 +203,9 @@ int zernike_fit(const datamat* m, const windowInfo* w, int center_x, int center_
   zernike_work.height = w->height;
   zernike_work.nterms = nterms;
   zernike_work.radius2 = r.radius2;
-  int err = zernike_accumulate(cx, cy, sample);
-  if (!err) err = zernike_solve_orders(r.coef, r.rms);
+  const int32_t ref = fi_window_reference(m, w);
+  int err = zernike_accumulate(cx, cy, sample, ref);
+  if (!err) err = zernike_solve_orders(ref, r.coef, r.rms);
   if (!err) {
     r.npoints = int32_t(matrix[0]);
     fill_records(r, nterms, sample, info, gen, seidel);

@@ -9,6 +9,9 @@
 // grow downward); callers turn them into world orientation (y upward) with the flips, passing the
 // world coordinate extent minus one.
 //
+// The sums are of the values less the window's first valid value (fi_window_reference), which each
+// piston gets back, so the residual rms does not depend on how far the surface is from zero.
+//
 // The work areas are process-wide: one fit at a time.
 #pragma once
 #include <cstdint>
@@ -52,8 +55,9 @@ struct seidelInfo {
 // ERR_NO_MEM (polar table), ERR_NO_UNIQUE_SOLUTION when fewer points than terms or singular.
 [[nodiscard]] int zernike_fit_direct(const datamat* m, const windowInfo* w, double coef[kZernikeOrders][kZernikeMaxTerms],
                        double rms[kZernikeOrders], int cx, int cy, double radius2, int nterms, int32_t* npoints);
-// Solves the equations accumulated in zernike_work once per order up to its term count.
-int zernike_solve_orders(double coef[kZernikeOrders][kZernikeMaxTerms], double rms[kZernikeOrders]);
+// Solves the equations accumulated in zernike_work (of the values less ref) once per order up to its
+// term count; each piston gets ref back.
+int zernike_solve_orders(int32_t ref, double coef[kZernikeOrders][kZernikeMaxTerms], double rms[kZernikeOrders]);
 
 // Seidel terms from a coefficient set of nterms terms.
 void zernike_seidel(const double* coef, int nterms, seidelInfo* seidel);

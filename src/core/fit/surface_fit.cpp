@@ -150,13 +150,13 @@ void accumulate_type(int type, int rows, int cols, RowAt row_at, double ref, Mom
 // would otherwise lose its variation in the sums of squares. Exact in doubles, since a count
 // less another is an integer of at most 33 bits.
 template <typename RowAt>
-double reference_value(int rows, int cols, RowAt row_at) {
+int32_t reference_value(int rows, int cols, RowAt row_at) {
   for (int r = 0; r < rows; ++r) {
     const int32_t* p = row_at(r);
     for (int c = 0; c < cols; ++c)
-      if (p[c] < kNoDataMin) return double(p[c]);
+      if (p[c] < kNoDataMin) return p[c];
   }
-  return 0.0;
+  return 0;
 }
 
 // The normal equations of a model in its equation order; M has rows of kNormalMax doubles.
@@ -246,11 +246,6 @@ int fit_window(const datamat* m, const windowInfo* w, const windowInfo** out) {
   return 0;
 }
 
-double window_reference(const datamat* m, const windowInfo* w) {
-  if (w->width <= 0 || w->height <= 0) return 0.0;
-  return reference_value(w->height, w->width, window_rows(m, w));
-}
-
 void window_moments(const datamat* m, const windowInfo* w, int type, double ref, Moments* mo) {
   if (w->width <= 0 || w->height <= 0) {
     *mo = {};
@@ -281,6 +276,11 @@ int solve_and_store(int type, const Moments& mo, double ref, surfInfo* fit, doub
 }
 
 }  // namespace
+
+int32_t fi_window_reference(const datamat* m, const windowInfo* w) {
+  if (w->width <= 0 || w->height <= 0) return 0;
+  return reference_value(w->height, w->width, window_rows(m, w));
+}
 
 uint8_t fi_tables_built() { return tables_built.load(std::memory_order_acquire); }
 
@@ -326,7 +326,7 @@ int fi_fit_poly_surf(const datamat* m, const windowInfo* w, int type, surfInfo* 
   if (err) return err;
   wn_center(w, &fit->center_x, &fit->center_y);
   fi_init_tables();
-  const double ref = window_reference(m, w);
+  const double ref = fi_window_reference(m, w);
   Moments mo;
   window_moments(m, w, type, ref, &mo);
   return solve_and_store(type, mo, ref, fit, rms);
@@ -344,7 +344,7 @@ int fi_fit_all_surfs(const datamat* m, const windowInfo* w, allSurfInfo* f) {
   if (err) return err;
   wn_center(w, &f->center_x, &f->center_y);
   fi_init_tables();
-  const double ref = window_reference(m, w);
+  const double ref = fi_window_reference(m, w);
   Moments mo;
   window_moments(m, w, FIT_CYLINDER, ref, &mo);
   System sys;
@@ -392,8 +392,8 @@ int fi_fit_poly_surf_pair(const datamat* m1, const windowInfo* w1, const datamat
   if (wn_compare(w1, w2) != WN_EQUAL) return ERR_IMPROPER_WINDOW;
   wn_center(w1, &fit->center_x, &fit->center_y);
   fi_init_tables();
-  double ref = window_reference(m1, w1);
-  if (ref == 0.0) ref = window_reference(m2, w2);  // (the first window may have no valid value)
+  double ref = fi_window_reference(m1, w1);
+  if (ref == 0.0) ref = fi_window_reference(m2, w2);  // (the first window may have no valid value)
   Moments a, b;
   window_moments(m1, w1, type, ref, &a);
   window_moments(m2, w2, type, ref, &b);

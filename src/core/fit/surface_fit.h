@@ -51,6 +51,11 @@ int fi_fit_unknowns(int type);
 [[nodiscard]] int fi_fit_poly_surf_pair(const datamat* m1, const windowInfo* w1, const datamat* m2,
                           const windowInfo* w2, int type, surfInfo* fit, double* rms);
 
+// The window's first valid value in row order (0 when it has none). Fits subtract it from every
+// value before forming their sums and add it back to the constant term: a surface far from zero
+// would otherwise lose its variation in the sums of squares. The window must lie inside the map.
+int32_t fi_window_reference(const datamat* m, const windowInfo* w);
+
 // The moment sums of one window for one model: normal matrix (rows of kNormalMax doubles),
 // right-hand side and sum of squared values over the valid points, with row r at
 // y = r - (rows - 1) / 2 and column c at x = c - (cols - 1) / 2. The sums are formed in one pass

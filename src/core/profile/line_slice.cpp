@@ -8,7 +8,7 @@ void mt_line_slice(const datamat* m, int x1, int y1, int x2, int y2, slice* out,
 
 int sm_count_valid(const slice* s, int32_t* count) {
   int32_t n = 0;
-  for (int32_t i = 0; i < s->count; ++i) n += s->items[i].z != kNoData;
+  for (int32_t i = 0; i < s->count; ++i) n += dm_valid(s->items[i].z);
   *count = n;
   return 0;
 }

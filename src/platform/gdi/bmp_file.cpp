@@ -101,14 +101,13 @@ int bmp_decode(const uint8_t* data, size_t size, HBITMAP* out, BmpInfo* info) {
     return ERR_BAD_PARAM;
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return ERR_BAD_PARAM;
   size_t after_header = 14 + size_t(hsize);
+  DibMasks masks{};
   if (compression == BI_BITFIELDS) {
-    // Only the masks our rows decode: 5-5-5 for 16 bits, 8-8-8 for 32 bits.
-    if (bpp != 16 && bpp != 32) return ERR_BAD_PARAM;
+    // Any layout of three separate runs of bits (5-6-5, 4-4-4, 8-8-8 in any order, ...).
     size_t mpos = hsize >= 52 ? 14 + 40 : after_header;
     if (mpos + 12 > size) return ERR_BAD_PARAM;
     uint32_t r = u_load_le32(data + mpos), g = u_load_le32(data + mpos + 4), b = u_load_le32(data + mpos + 8);
-    bool ok = bpp == 16 ? (r == 0x7C00 && g == 0x03E0 && b == 0x001F) : (r == 0xFF0000 && g == 0xFF00 && b == 0xFF);
-    if (!ok) return ERR_BAD_PARAM;
+    if (!dib_masks_from(r, g, b, bpp, &masks)) return ERR_BAD_PARAM;
     if (hsize == 40) after_header += 12;
   } else if (compression == BI_RLE8 || compression == BI_RLE4) {
     // Run-length files are bottom-up with the depth their coding names.
@@ -161,7 +160,8 @@ int bmp_decode(const uint8_t* data, size_t size, HBITMAP* out, BmpInfo* info) {
     for (int32_t k = 0; k < rows; ++k) {
       const uint8_t* src = data + off_bits + size_t(k) * stride;
       int32_t y = height < 0 ? k : rows - 1 - k;
-      dib_decode_row(src, bpp, width, table, ntable, surface_row32(&bm->s, y));
+      if (compression == BI_BITFIELDS) dib_decode_row_masks(src, bpp, width, masks, surface_row32(&bm->s, y));
+      else dib_decode_row(src, bpp, width, table, ntable, surface_row32(&bm->s, y));
     }
   }
   *out = bm;

@@ -16,8 +16,8 @@ struct BmpInfo {
 
 // Parses a whole BMP file held in memory into a new 32-bit bitmap. Accepts BITMAPCOREHEADER and
 // BITMAPINFOHEADER (and longer headers) files of 1, 4, 8, 16, 24 or 32 bits per pixel,
-// uncompressed or 16/32-bit with the standard 5-5-5 / 8-8-8 masks, bottom-up or top-down, and
-// run-length coded 4- and 8-bit files.
+// uncompressed or 16/32-bit with any three separate runs of mask bits (5-6-5, 4-4-4, ...),
+// bottom-up or top-down, and run-length coded 4- and 8-bit files.
 // Answers 0, or ERR_BAD_PARAM for a malformed or unsupported file, ERR_NO_MEM.
 [[nodiscard]] int bmp_decode(const uint8_t* data, size_t size, HBITMAP* out, BmpInfo* info);
 // Answers ERR_NO_MEM without allocating when the decoded 32-bit surface (width x height x 4 bytes)

@@ -1,5 +1,6 @@
 // Device-independent bitmaps: reading and writing bitmap rows at 1, 4, 8, 16 (5-5-5), 24 and 32
 // bits per pixel, and drawing DIBs on device contexts.
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -89,6 +90,44 @@ void dib_decode_row(const BYTE* row, int32_t bpp, int32_t n, const uint32_t* tab
         else idx = (row[i >> 3] >> (7 - (i & 7))) & 1u;
         out[i] = int(idx) < ntable ? table[idx] : 0;
       }
+  }
+}
+
+bool dib_masks_from(uint32_t red, uint32_t green, uint32_t blue, int32_t bpp, DibMasks* out) {
+  if (bpp != 16 && bpp != 32) return false;
+  const uint32_t masks[3] = {red, green, blue};
+  const uint32_t pixel = bpp == 16 ? 0xFFFFu : 0xFFFFFFFFu;
+  if ((red & green) | (red & blue) | (green & blue)) return false;
+  for (int k = 0; k < 3; ++k) {
+    const uint32_t m = masks[k];
+    if (m == 0 || (m & ~pixel)) return false;
+    const int shift = std::countr_zero(m);
+    const uint32_t run = m >> shift;
+    if (run & (run + 1)) return false;  // not one run of set bits
+    out->mask[k] = m;
+    out->shift[k] = shift;
+    out->width[k] = std::popcount(run);
+  }
+  return true;
+}
+
+namespace {
+uint32_t widen_to_8(uint32_t c, int width) {
+  if (width >= 8) return c >> (width - 8);
+  uint32_t v = 0;
+  for (int pos = 8 - width; pos > -width; pos -= width) v |= pos >= 0 ? c << pos : c >> -pos;
+  return v;
+}
+}  // namespace
+
+void dib_decode_row_masks(const BYTE* row, int32_t bpp, int32_t n, const DibMasks& m, uint32_t* out) {
+  for (int32_t i = 0; i < n; ++i) {
+    uint32_t v = 0;
+    if (bpp == 16) v = uint32_t(row[2 * i]) | (uint32_t(row[2 * i + 1]) << 8);
+    else std::memcpy(&v, row + 4 * i, 4);
+    uint32_t rgb = 0;
+    for (int k = 0; k < 3; ++k) rgb = (rgb << 8) | widen_to_8((v & m.mask[k]) >> m.shift[k], m.width[k]);
+    out[i] = rgb;
   }
 }
 

@@ -18,6 +18,17 @@ bool dib_supported(const BITMAPINFOHEADER* h);
 void dib_table_rgb(const BITMAPINFO* bmi, UINT usage, HDC hdc, uint32_t* out, int n);
 void dib_decode_row(const BYTE* row, int32_t bpp, int32_t n, const uint32_t* table, int ntable, uint32_t* out);
 void dib_encode_row(BYTE* row, int32_t bpp, int32_t n, const uint32_t* values);
+
+// The red, green and blue fields of a 16- or 32-bit pixel given by bit masks.
+struct DibMasks {
+  uint32_t mask[3];
+  int shift[3], width[3];
+};
+// Accepts masks that are each one run of set bits within the pixel's bits and share no bit.
+bool dib_masks_from(uint32_t red, uint32_t green, uint32_t blue, int32_t bpp, DibMasks* out);
+// A row of 16- or 32-bit pixels as 0x00RRGGBB, each field widened to 8 bits by repeating its bits
+// (so its largest value is 255) or narrowed to its top 8 bits.
+void dib_decode_row_masks(const BYTE* row, int32_t bpp, int32_t n, const DibMasks& masks, uint32_t* out);
 // The whole DIB as a new 32-bit surface; 0 or -1.
 int dib_to_surface(const void* bits, const BITMAPINFO* bmi, UINT usage, HDC hdc, Surface* out);
 

@@ -140,7 +140,7 @@ void tg_map_to_buffer(const datamat* m, const windowInfo* w, int zoom, const tg_
   paint(w->width, w->height, w, zoom, colors, t, b, x_off, y_off, origin, t->min_value, t->max_value,
         [&](int x, int y, int64_t* v) {
           *v = rows[y][x];
-          return *v != kTgNone;
+          return dm_valid(rows[y][x]);
         });
   dm_free(rows);
 }

@@ -13,6 +13,7 @@
 #include "core/fs/replacing_file.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
+#include "files/text_io.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ int fid_write_csv_file(const char* path, const char* header, const int16_t* size
   int err = out.open(path);
   if (err) return err;
   FILE* f = out.file();
+  CNumericLocale c_numbers;
   bool ok = true;
   if (header) ok &= std::fprintf(f, "%s\n", header) >= 0;
   if (size) ok &= std::fprintf(f, "%s,%d,%d\n", kCameraSizeKey, size[0], size[1]) >= 0;
@@ -103,6 +105,7 @@ int get_fiducial_coords_for_group(const stringGrid* grid, char letter, flt_pnt2_
 }
 
 int fid_read_csv_file(const char* path, char* header, int16_t* size, flt_pnt2_ary* const* groups) {
+  CNumericLocale c_numbers;
   if (header) {
     FILE* f = u_fopen(path, "r");
     if (!f) return ERR_CANT_OPEN_FILE;
