@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -45,7 +46,12 @@ struct Owned {
   void fill(Elem v) {
     for (int i = 0; i < r.window.width * r.window.height; ++i) r.matrix[i] = v;
   }
-  std::vector<Elem> values() const { return {r.matrix, r.matrix + r.window.width * r.window.height}; }
+  std::vector<Elem> values() const {
+    // Sized first, then copied: the range constructor makes GCC's optimiser misjudge the buffer.
+    std::vector<Elem> out(size_t(r.window.width) * size_t(r.window.height));
+    std::copy(r.matrix, r.matrix + out.size(), out.begin());
+    return out;
+  }
   Rec* operator&() { return &r; }
 };
 

@@ -39,7 +39,9 @@ TEST(ParallelBands, TheCutDependsOnTheWorkAloneNotOnTheThreads) {
     for (size_t i = 0; i < one.size(); ++i) {
       EXPECT_EQ(one[i].first, at);
       EXPECT_GT(one[i].second, one[i].first);
-      if (i + 1 < one.size()) EXPECT_GE(one[i].second - one[i].first, c.min_band);
+      if (i + 1 < one.size()) {
+        EXPECT_GE(one[i].second - one[i].first, c.min_band);
+      }
       at = one[i].second;
     }
     EXPECT_EQ(at, c.n);

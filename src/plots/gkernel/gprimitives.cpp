@@ -344,7 +344,7 @@ void dcpolyline(int device, const int32_t* p, int count, int flags) {
 
 namespace {
 
-void draw_polygon2d(int device, gdevice* d, int n, const gvertex2* v) {
+void draw_polygon2d(gdevice* d, int n, const gvertex2* v) {
   if (n < 3) return;
   if (d->pick_on) {
     gdev_pick_polygon(d, n, v);
@@ -385,12 +385,12 @@ void polygon2d(int device, const float* p, int count, int flags) {
     gdev_map2f(d, q[0], q[1], &v[size_t(k)].x, &v[size_t(k)].y);
   }
   if (!flags) {
-    draw_polygon2d(device, d, count, v.data());
+    draw_polygon2d(d, count, v.data());
   } else {
     int first = 0;
     for (int k = 0; k <= count; ++k) {
       if (k == count || (k > first && begins(p + ptrdiff_t(k) * stride, stride))) {
-        draw_polygon2d(device, d, k - first, v.data() + first);
+        draw_polygon2d(d, k - first, v.data() + first);
         first = k;
       }
       if (k < count && begins(p + ptrdiff_t(k) * stride, stride)) {
