@@ -9,6 +9,7 @@
 #include "app/app_desktop.h"
 #include "app/app_vw.h"
 #include "app/app_vw_cfg.h"
+#include "core/fs/open_beneath.h"
 #include "model/runtime/char_string.h"
 #include "model/runtime/ord_cltn.h"
 #include "model/startup/abort_check.h"
@@ -95,7 +96,8 @@ class Locked {
 };
 
 // A file the session may not touch (restricted sessions read and write only below their data
-// directories).
+// directories). A path that passes is then confined for the operation (u_beneath_scope), so the
+// loader or saver opens the very file checked, not one a link swapped in meanwhile leads to.
 bool refused(const Call& call, const char* path, int write) {
   if (bi_session_may_open(path, write)) return false;
   char text[kMessageSize];
@@ -129,6 +131,7 @@ int loadApp(const Call& call) {
   const char* path = call.text(0);
   if (!path) return call.malformed();
   if (refused(call, path, 0)) return 1;
+  u_beneath_scope confine(bi_session_roots(), path);
   Locked lock;
   if (!lock.held()) return call.fail("");
   AppDesktop* d = AppDesktop::current();
@@ -207,6 +210,7 @@ int resaveApp(const Call& call) {
     if (!a.open()) return call.fail(" App must be open to resave ");
     const char* file = a.cfg->appFilenameSTR()[0] ? a.cfg->appFilenameSTR() : AppDesktop::kDefaultAppName;
     if (refused(call, file, 1)) return 1;
+    u_beneath_scope confine(bi_session_roots(), file);
     return call.outcome(a.desktop->resaveApp(a.window()->client()));
   });
 }
@@ -217,6 +221,7 @@ int loadData(const Call& call) {
   const char* path = call.text(1);
   if (!path) return call.malformed();
   if (refused(call, path, 0)) return 1;
+  u_beneath_scope confine(bi_session_roots(), path);
   Locked lock;
   if (!lock.held()) return call.fail("");
   bool bad = false;
@@ -230,6 +235,7 @@ int saveData(const Call& call) {
   const char* path = call.text(1);
   if (!path) return call.malformed();
   if (refused(call, path, 1)) return 1;
+  u_beneath_scope confine(bi_session_roots(), path);
   bool bad = false;
   rt::Object* target = call.target(0, rt::Object::staticClass(), &bad);
   if (bad) return call.fail(kInvalidData);
@@ -252,6 +258,7 @@ int saveSettings(const Call& call) {
   const char* path = call.text(1);
   if (!app || !path) return call.malformed();
   if (refused(call, path, 1)) return 1;
+  u_beneath_scope confine(bi_session_roots(), path);
   userAbortFlag = 0;
   int status = call.outcome(app->saveSettingsTo(path));
   userAbortFlag = 0;
@@ -265,6 +272,7 @@ int loadSettings(const Call& call) {
   const char* path = call.text(1);
   if (!app || !path) return call.malformed();
   if (refused(call, path, 0)) return 1;
+  u_beneath_scope confine(bi_session_roots(), path);
   Locked lock;
   if (!lock.held()) return call.fail("");
   return call.outcome(app->loadSettingsFrom(path));

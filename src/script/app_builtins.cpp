@@ -25,6 +25,7 @@
 
 #include "core/errors.h"
 #include "core/fs/config_dirs.h"
+#include "core/fs/open_beneath.h"
 #include "core/system/vm_report.h"
 #include "script/interp.h"
 
@@ -599,6 +600,7 @@ bool LocalBuiltin(const char* name, bi_value* result, bi_value* a) {
   } else if (strcmp(name, "dump_vm_usage") == 0) {
     const char* path = a[2].value.s && *a[2].value.s ? a[2].value.s : nullptr;
     if (path && !WriteAllowed(path)) ReportError(E_APP, " Writing to '%s' is not allowed in this session. ", path);
+    u_beneath_scope confine(bi_session_roots(), path);  // the path checked is the one written
     int err = u_vm_report(a[0].value.i, a[1].value.i, path);
     if (err) ReportError(E_APP, " The memory report failed: %s ", tb_err_name(err));
   } else if (strcmp(name, "readsdo$") == 0) {

@@ -18,25 +18,6 @@ thread_local int g_next_restricted = 0;
 thread_local std::string g_next_dirs;
 thread_local const char* g_next_own_script = nullptr;
 
-// Tries each data directory in turn: the first answer that is not "elsewhere" (EXDEV) stands.
-template <class Try>
-int BelowADataDirectory(Try attempt) {
-  std::string list = BIC->data_dirs;
-  size_t start = 0;
-  errno = EXDEV;
-  while (start <= list.size()) {
-    size_t end = list.find(':', start);
-    if (end == std::string::npos) end = list.size();
-    std::string root = list.substr(start, end - start);
-    start = end + 1;
-    if (root.empty()) continue;
-    int r = attempt(root.c_str());
-    if (r >= 0 || errno != EXDEV) return r;
-  }
-  errno = EXDEV;
-  return -1;
-}
-
 // The reasons that are the rule's, not the file system's.
 bool IsRefusal(int err) { return err == EXDEV || err == ELOOP || err == EPERM; }
 
@@ -54,13 +35,13 @@ bool CommandsAllowed() { return !BIC->restricted; }
 bool WriteAllowed(const char* path) {
   if (!BIC->restricted) return true;
   if (!path || !*path) return false;
-  return BelowADataDirectory([&](const char* root) { return u_check_beneath(root, path); }) == 0;
+  return u_check_beneath_any(BIC->data_dirs, path) == 0;
 }
 
 bool ReadAllowed(const char* path) {
   if (!BIC->restricted) return true;
   if (!path || !*path) return false;
-  int fd = BelowADataDirectory([&](const char* root) { return u_open_beneath(root, path, U_BENEATH_READ); });
+  int fd = u_open_beneath_any(BIC->data_dirs, path, U_BENEATH_READ);
   if (fd >= 0) close(fd);
   return fd >= 0 || errno == ENOENT;
 }
@@ -68,18 +49,8 @@ bool ReadAllowed(const char* path) {
 FILE* OpenSessionFile(const char* path, const char* mode, bool* refused) {
   *refused = false;
   if (!BIC->restricted || (BIC->own_script && strcmp(path, BIC->own_script) == 0)) return fopen(path, mode);
-  const u_beneath_mode how = mode[0] == 'w' ? U_BENEATH_WRITE : mode[0] == 'a' ? U_BENEATH_APPEND : U_BENEATH_READ;
-  int fd = BelowADataDirectory([&](const char* root) { return u_open_beneath(root, path, how); });
-  if (fd < 0) {
-    *refused = IsRefusal(errno);
-    return nullptr;
-  }
-  FILE* f = fdopen(fd, mode);
-  if (!f) {
-    int err = errno;
-    close(fd);
-    errno = err;
-  }
+  FILE* f = u_fopen_beneath_any(BIC->data_dirs, path, mode);
+  if (!f) *refused = IsRefusal(errno);
   return f;
 }
 
@@ -89,6 +60,8 @@ int bi_session_may_open(const char* path, int write) {
   if (!bi::BIC) return 1;
   return write ? bi::WriteAllowed(path) : bi::ReadAllowed(path);
 }
+
+const char* bi_session_roots(void) { return bi::BIC && bi::BIC->restricted ? bi::BIC->data_dirs : nullptr; }
 
 int32_t bi_run_restricted_session(void* owner, const char* script_path, int script_is_callers, const char* data_dirs,
                                   char* output_text, bi_value* result) {

@@ -114,6 +114,11 @@ void* bi_current_application();
 // missing file where it could be made counts as allowed).
 int bi_session_may_open(const char* path, int write);
 
+// The data directories (':' separated) a restricted session's files must lie below, for confining
+// the file it names to an operation that opens it later (u_beneath_scope); null outside
+// restricted sessions and outside a session.
+const char* bi_session_roots(void);
+
 // A named value of the stage pattern that scripts read and set: the kind of script variable it
 // needs (9 Real, 11 1-D Real array, 4 String), the kind handed to the application (10 number,
 // 4 text), its set and get operations (set none: it cannot be set), how the pattern holds it

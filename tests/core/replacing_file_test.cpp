@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/fs/native_path.h"
+#include "core/fs/open_beneath.h"
+#include "core/fs/whole_file.h"
 #include "support/capture_printf.h"
 #include "support/special_files.h"
 #include "support/temp_dir.h"
@@ -256,6 +259,94 @@ TEST_F(Replacing, EachKindOfOldFileIsReplacedSafelyOrRefused) {
     }
     EXPECT_EQ(d.entries().size(), c.entries);
   }
+}
+
+// A path confined on this thread is opened by the replacer, u_fopen and the whole-file reader only
+// below one of its roots: through no link on the way or at its end, never as a second name of a
+// file elsewhere, never outside. Other paths stay free. Each row gives the errno of a save and of
+// a read (0: done).
+TEST_F(Replacing, AConfinedPathIsOpenedOnlyBelowItsRoots) {
+  const std::string data = dir / "data", outside = dir / "outside";
+  ASSERT_EQ(mkdir(data.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((data + "/sub").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(outside.c_str(), 0755), 0);
+  TempDir::write(outside + "/t.txt", "secret");
+  TempDir::write(data + "/kept.txt", "old");
+  ASSERT_EQ(symlink(outside.c_str(), (data + "/up").c_str()), 0);
+  ASSERT_EQ(symlink((outside + "/t.txt").c_str(), (data + "/soft.txt").c_str()), 0);
+  ASSERT_EQ(link((outside + "/t.txt").c_str(), (data + "/hard.txt").c_str()), 0);
+  ASSERT_TRUE(make_special(Special::kFifo, data + "/fifo"));
+  const std::string both = outside + ":" + data;
+  struct Row {
+    const char* what;
+    std::string path;
+    const char* roots;
+    int save, read;
+  } rows[] = {
+      {"a regular file below the root", data + "/kept.txt", data.c_str(), 0, 0},
+      {"the second root of a list", data + "/kept.txt", both.c_str(), 0, 0},
+      {"a new file in a directory below", data + "/sub/new.txt", data.c_str(), 0, ENOENT},
+      {"through a linked directory", data + "/up/t.txt", data.c_str(), ELOOP, ELOOP},
+      {"a link as the file", data + "/soft.txt", data.c_str(), ELOOP, ELOOP},
+      {"a second name of a file elsewhere", data + "/hard.txt", data.c_str(), EPERM, EPERM},
+      {"a FIFO", data + "/fifo", data.c_str(), EINVAL, EPERM},
+      {"outside the root", outside + "/t.txt", data.c_str(), EXDEV, EXDEV},
+      {"climbing out", data + "/../outside/t.txt", data.c_str(), EXDEV, EXDEV},
+      {"an empty list of roots", data + "/kept.txt", "", EXDEV, EXDEV},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    u_beneath_scope confine(row.roots, row.path.c_str());
+    errno = 0;
+    FILE* f = u_fopen(row.path.c_str(), "r");
+    EXPECT_EQ(f ? 0 : errno, row.read);
+    if (f) std::fclose(f);
+    std::string bytes;
+    WholeFile whole = u_read_whole_file(row.path.c_str(), 1024, &bytes);
+    EXPECT_EQ(whole ? 0 : whole.error, row.read);
+    CapturePrintf log;  // the replacer names a FIFO in the log
+    ReplacingFile out;
+    EXPECT_EQ(out.open(row.path.c_str()), row.save ? ERR_CANT_CREATE_FILE : 0);
+    EXPECT_EQ(out.error(), row.save);
+    if (row.save == 0) {
+      put(out, "new");
+      EXPECT_EQ(out.commit(), 0);
+      EXPECT_EQ(TempDir::read(row.path), "new");
+    }
+  }
+  EXPECT_EQ(TempDir::read(outside + "/t.txt"), "secret");
+  EXPECT_EQ(TempDir::read(data + "/soft.txt"), "secret");  // still the link it was
+  EXPECT_EQ(TempDir::entries_of(outside), std::vector<std::string>{"t.txt"});
+  EXPECT_EQ(TempDir::entries_of(data),
+            (std::vector<std::string>{"fifo", "hard.txt", "kept.txt", "soft.txt", "sub", "up"}));
+
+  // A scope confines its own path only: another file of the same thread is saved as always.
+  u_beneath_scope confine(data.c_str(), (data + "/kept.txt").c_str());
+  ReplacingFile out;
+  ASSERT_EQ(out.open((data + "/soft.txt").c_str()), 0);
+  put(out, "through");
+  ASSERT_EQ(out.commit(), 0);
+  EXPECT_EQ(TempDir::read(outside + "/t.txt"), "through");
+}
+
+// The directory of a confined save is swapped for a link to the outside between open and commit:
+// the file lands in the directory that was opened, nothing outside.
+TEST_F(Replacing, AConfinedSaveStaysInTheDirectoryItOpened) {
+  const std::string data = dir / "data", outside = dir / "outside";
+  ASSERT_EQ(mkdir(data.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((data + "/sub").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(outside.c_str(), 0755), 0);
+  const std::string path = data + "/sub/x.txt";
+  u_beneath_scope confine(data.c_str(), path.c_str());
+  ReplacingFile out;
+  ASSERT_EQ(out.open(path.c_str()), 0);
+  put(out, "saved");
+  ASSERT_EQ(rename((data + "/sub").c_str(), (data + "/moved").c_str()), 0);
+  ASSERT_EQ(symlink(outside.c_str(), (data + "/sub").c_str()), 0);
+  ASSERT_EQ(out.commit(), 0);
+  EXPECT_EQ(TempDir::read(data + "/moved/x.txt"), "saved");
+  EXPECT_EQ(TempDir::entries_of(outside), std::vector<std::string>{});
+  EXPECT_EQ(TempDir::entries_of(data + "/moved"), std::vector<std::string>{"x.txt"});
 }
 
 }  // namespace

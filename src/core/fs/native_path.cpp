@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/fs/open_beneath.h"
 #include "core/text/wide_mark.h"
 #include "core/text/wide_text.h"
 
@@ -50,7 +51,10 @@ bool u_native_path(const char* path, char* out, int out_size) {
 FILE* u_fopen(const char* path, const char* mode) {
   char native[kNativePathMax];
   if (!u_native_path(path, native, sizeof native)) return nullptr;
-  return std::fopen(native, mode);
+  const char* roots = u_beneath_roots_for(native);
+  if (!roots) return std::fopen(native, mode);
+  // A confined path: opened below its roots, only for reading, writing or appending.
+  return u_fopen_beneath_any(roots, native, mode);
 }
 
 int64_t u_stream_remaining(FILE* f) {

@@ -7,8 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include "core/fs/native_path.h"
 
 namespace {
 
@@ -99,6 +102,14 @@ int u_open_beneath(const char* root, const char* path, u_beneath_mode mode) {
   std::string name;
   int dir = OpenParent(root, path, &name);
   if (dir < 0) return -1;
+  // A look first, so that a device is not even opened (opening one can act on it); what is opened
+  // is looked at again below.
+  struct stat seen;
+  if (fstatat(dir, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(seen.st_mode)) {
+    close(dir);
+    errno = S_ISLNK(seen.st_mode) ? ELOOP : EPERM;
+    return -1;
+  }
   // Never blocks on a FIFO or a device; nothing is emptied before the checks.
   int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   flags |= mode == U_BENEATH_READ ? O_RDONLY : O_WRONLY | O_CREAT;
@@ -141,4 +152,73 @@ int u_check_beneath(const char* root, const char* path) {
     return -1;
   }
   return 0;
+}
+
+namespace {
+
+// Tries each root of a ':' list in turn: the first answer that is not "elsewhere" (EXDEV) stands.
+template <class Try>
+int OnAnyRoot(const char* roots, Try attempt) {
+  const std::string list = roots ? roots : "";
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(':', start);
+    if (end == std::string::npos) end = list.size();
+    const std::string root = list.substr(start, end - start);
+    start = end + 1;
+    if (root.empty()) continue;
+    int r = attempt(root.c_str());
+    if (r >= 0 || errno != EXDEV) return r;
+  }
+  errno = EXDEV;
+  return -1;
+}
+
+thread_local u_beneath_scope* t_innermost = nullptr;
+
+}  // namespace
+
+int u_open_beneath_any(const char* roots, const char* path, u_beneath_mode mode) {
+  return OnAnyRoot(roots, [&](const char* root) { return u_open_beneath(root, path, mode); });
+}
+
+int u_check_beneath_any(const char* roots, const char* path) {
+  return OnAnyRoot(roots, [&](const char* root) { return u_check_beneath(root, path); });
+}
+
+FILE* u_fopen_beneath_any(const char* roots, const char* path, const char* mode) {
+  if (!mode || std::strchr(mode, '+') || !*mode || !std::strchr("rwa", mode[0])) {
+    errno = EPERM;
+    return nullptr;
+  }
+  const u_beneath_mode how = mode[0] == 'w' ? U_BENEATH_WRITE : mode[0] == 'a' ? U_BENEATH_APPEND : U_BENEATH_READ;
+  int fd = u_open_beneath_any(roots, path, how);
+  if (fd < 0) return nullptr;
+  FILE* f = fdopen(fd, mode);
+  if (!f) KeepErrno(fd);
+  return f;
+}
+
+int u_open_parent_beneath_any(const char* roots, const char* path, std::string* name) {
+  return OnAnyRoot(roots, [&](const char* root) { return OpenParent(root, path, name); });
+}
+
+u_beneath_scope::u_beneath_scope(const char* roots, const char* path) : outer_(t_innermost) {
+  char native[kNativePathMax];
+  active_ = roots && path && u_native_path(path, native, sizeof native);
+  if (!active_) return;
+  roots_ = roots;
+  path_ = native;
+  t_innermost = this;
+}
+
+u_beneath_scope::~u_beneath_scope() {
+  if (active_) t_innermost = outer_;
+}
+
+const char* u_beneath_roots_for(const char* path) {
+  if (!t_innermost || !path) return nullptr;
+  for (const u_beneath_scope* s = t_innermost; s; s = s->outer_)
+    if (s->path_ == path) return s->roots_.c_str();
+  return nullptr;
 }

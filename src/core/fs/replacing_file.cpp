@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "core/errors.h"
+#include "core/fs/open_beneath.h"
 #include "core/fs/whole_file.h"
 #include "core/hooks.h"
 
@@ -53,9 +56,25 @@ int ReplacingFile::open(const char* path) {
   if (!u_native_path(path, native, sizeof native) || !native[0])
     return fail(path && *path ? ENAMETOOLONG : ENOENT, ERR_CANT_CREATE_FILE);
 
-  // Writing through a symbolic link replaces the file it names, as a plain open would.
   struct stat st;
-  if (lstat(native, &st) == 0 && S_ISLNK(st.st_mode)) {
+  bool exists = false;
+  const char* name = nullptr;  // the target's name in dir_, for a confined path
+  if (const char* roots = u_beneath_roots_for(native)) {
+    // A confined path: the directory is opened below its roots once, and the temporary file is
+    // made, looked at and renamed within that very directory, so no link swapped in on the way
+    // leads anywhere else. The target itself is never followed.
+    std::strcpy(target_, native);
+    std::string entry;
+    dir_ = u_open_parent_beneath_any(roots, native, &entry);
+    if (dir_ < 0) return fail(errno, ERR_CANT_CREATE_FILE);
+    if (entry.size() >= sizeof name_) return fail(ENAMETOOLONG, ERR_CANT_CREATE_FILE);
+    std::strcpy(name_, entry.c_str());
+    name = name_;
+    exists = fstatat(dir_, name_, &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && S_ISLNK(st.st_mode)) return fail(ELOOP, ERR_CANT_CREATE_FILE);
+    if (exists && S_ISREG(st.st_mode) && st.st_nlink != 1) return fail(EPERM, ERR_CANT_CREATE_FILE);
+  } else if (lstat(native, &st) == 0 && S_ISLNK(st.st_mode)) {
+    // Writing through a symbolic link replaces the file it names, as a plain open would.
     char resolved[PATH_MAX];
     if (!realpath(native, resolved)) return fail(errno, ERR_CANT_CREATE_FILE);
     if (std::strlen(resolved) >= sizeof target_) return fail(ENAMETOOLONG, ERR_CANT_CREATE_FILE);
@@ -63,26 +82,34 @@ int ReplacingFile::open(const char* path) {
   } else {
     std::strcpy(target_, native);
   }
-  bool exists = stat(target_, &st) == 0;
+  if (!name) exists = stat(target_, &st) == 0;
   if (exists && !S_ISREG(st.st_mode)) return refuse_special(st.st_mode, ERR_CANT_CREATE_FILE);
   // A file nobody may write is one the user protected: refused even where the process could
   // override its permissions, since the rename would otherwise replace it silently.
   if (exists && (st.st_mode & 0222) == 0) return fail(EACCES, ERR_CANT_CREATE_FILE);
-  if (exists && access(target_, W_OK) != 0) return fail(errno, ERR_CANT_CREATE_FILE);
+  if (exists && (name ? faccessat(dir_, name, W_OK, 0) : access(target_, W_OK)) != 0)
+    return fail(errno, ERR_CANT_CREATE_FILE);
   mode_t mode = exists ? (st.st_mode & 07777) : new_file_mode();
   uid_ = exists ? long(st.st_uid) : -1;
   gid_ = exists ? long(st.st_gid) : -1;
 
-  const char* slash = std::strrchr(target_, '/');
-  int dir_len = slash ? int(slash - target_) + 1 : 0;
-  int n = std::snprintf(temp_, sizeof temp_, "%.*s.%s.XXXXXX", dir_len, target_,
-                        target_ + dir_len);
+  int n = 0;
+  if (name) {
+    n = std::snprintf(temp_, sizeof temp_, ".%s.XXXXXX", name);
+  } else {
+    const char* slash = std::strrchr(target_, '/');
+    int dir_len = slash ? int(slash - target_) + 1 : 0;
+    n = std::snprintf(temp_, sizeof temp_, "%.*s.%s.XXXXXX", dir_len, target_, target_ + dir_len);
+  }
   if (n < 0 || size_t(n) >= sizeof temp_) {
     temp_[0] = 0;
     return fail(ENAMETOOLONG, ERR_CANT_CREATE_FILE);
   }
-  int fd = mkstemp(temp_);
-  if (fd < 0) return fail(errno, ERR_CANT_CREATE_FILE);
+  int fd = name ? make_temp_in_dir() : mkstemp(temp_);
+  if (fd < 0) {
+    temp_[0] = 0;
+    return fail(errno, ERR_CANT_CREATE_FILE);
+  }
   // The owner first: changing it may clear set-id bits, which the mode then puts back. Neither is
   // possible everywhere (another user's file, a file system without owners); the file is then
   // written with the process's own.
@@ -94,10 +121,44 @@ int ReplacingFile::open(const char* path) {
   if (!file_) {
     int e = errno;
     close(fd);
-    unlink(temp_);
+    remove_temp();
     return fail(e, ERR_CANT_CREATE_FILE);
   }
   return 0;
+}
+
+// mkstemp within dir_: the X's at the end of temp_ become random letters until a name is free.
+int ReplacingFile::make_temp_in_dir() {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local uint64_t state = uint64_t(getpid()) * 0x9E3779B97F4A7C15u ^ uint64_t(uintptr_t(&state));
+  char* x = temp_ + std::strlen(temp_) - 6;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    state ^= uint64_t(now.tv_nsec) + uint64_t(attempt);
+    for (int i = 0; i < 6; ++i) {
+      state = state * 6364136223846793005u + 1442695040888963407u;
+      x[i] = kLetters[(state >> 33) % (sizeof kLetters - 1)];
+    }
+    int fd = openat(dir_, temp_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+void ReplacingFile::remove_temp() {
+  if (!temp_[0]) return;
+  if (dir_ >= 0)
+    unlinkat(dir_, temp_, 0);
+  else
+    unlink(temp_);
+  temp_[0] = 0;
+}
+
+void ReplacingFile::close_dir() {
+  if (dir_ >= 0) close(dir_);
+  dir_ = -1;
 }
 
 bool ReplacingFile::set_mode(unsigned mode) {
@@ -118,22 +179,32 @@ int ReplacingFile::commit(bool sync) {
   file_ = nullptr;
   // The target may have been replaced by a special file since it was looked at.
   struct stat st;
-  if (e == 0 && lstat(target_, &st) == 0 && !S_ISREG(st.st_mode)) {
-    unlink(temp_);
+  const bool in_dir = dir_ >= 0;
+  if (e == 0 && (in_dir ? fstatat(dir_, name_, &st, AT_SYMLINK_NOFOLLOW) : lstat(target_, &st)) == 0 &&
+      !S_ISREG(st.st_mode)) {
+    remove_temp();
+    close_dir();
     return refuse_special(st.st_mode, ERR_CANT_WRITE_FILE);
   }
-  if (e == 0 && std::rename(temp_, target_) == 0) {
+  if (e == 0 && (in_dir ? renameat(dir_, temp_, dir_, name_) : std::rename(temp_, target_)) == 0) {
+    temp_[0] = 0;
     if (sync) sync_directory();
+    close_dir();
     return 0;
   }
   if (e == 0) e = errno;
-  unlink(temp_);
+  remove_temp();
+  close_dir();
   return fail(e, ERR_CANT_WRITE_FILE);
 }
 
 // The rename itself reaches the disk only with the directory; a failure here loses nothing that
 // was not already safe, so it is not reported.
 void ReplacingFile::sync_directory() const {
+  if (dir_ >= 0) {
+    (void)fsync(dir_);
+    return;
+  }
   const char* slash = std::strrchr(target_, '/');
   char dir[kNativePathMax];
   if (!slash) {
@@ -150,8 +221,10 @@ void ReplacingFile::sync_directory() const {
 }
 
 void ReplacingFile::abandon() {
-  if (!file_) return;
-  std::fclose(file_);
-  file_ = nullptr;
-  unlink(temp_);
+  if (file_) {
+    std::fclose(file_);
+    file_ = nullptr;
+    remove_temp();
+  }
+  close_dir();
 }

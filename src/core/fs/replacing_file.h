@@ -15,6 +15,9 @@
 // so is anything but a regular file (a directory, a FIFO, a device, a socket, also at the end of a
 // link), with a line in the log that says what it is; a link that leads nowhere is refused too.
 // The process umask is only ever read, never changed: changing it would race with other threads.
+// A path confined on the calling thread (u_beneath_scope) is replaced below its roots only, in
+// the directory opened there, and is never followed when it is a link (refused, as is a file with
+// more than one link).
 class ReplacingFile {
  public:
   ReplacingFile() = default;
@@ -47,11 +50,18 @@ class ReplacingFile {
   int fail(int error, int result);
   int refuse_special(unsigned mode, int result);
   void sync_directory() const;
+  int make_temp_in_dir();
+  void remove_temp();
+  void close_dir();
 
   FILE* file_ = nullptr;
   int error_ = 0;
   char target_[kNativePathMax] = {};
   // The old file's owner and group, given to the new one where the process may (-1: none).
   long uid_ = -1, gid_ = -1;
+  // The temporary file's path, or for a confined target its name in dir_.
   char temp_[kNativePathMax + 16] = {};
+  // A confined target's directory, opened below its roots, and the target's name in it.
+  int dir_ = -1;
+  char name_[256] = {};
 };

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/fs/native_path.h"
+#include "core/fs/open_beneath.h"
 
 namespace {
 
@@ -65,12 +66,18 @@ WholeFile u_read_whole_file(const char* path, size_t limit, std::string* bytes) 
   // without blocking, which a FIFO without a writer would otherwise do, and a second look at what
   // was opened, in case the name was swapped between the two.
   struct stat st;
-  if (stat(native, &st) != 0) return finish(r, WholeFile::kCannotOpen, errno);
-  if (!S_ISREG(st.st_mode)) {
-    r.kind = u_file_kind(st.st_mode);
-    return finish(r, WholeFile::kNotRegular);
+  int fd = -1;
+  if (const char* roots = u_beneath_roots_for(native)) {
+    // A confined path makes the same looks on its way below its roots.
+    fd = u_open_beneath_any(roots, native, U_BENEATH_READ);
+  } else {
+    if (stat(native, &st) != 0) return finish(r, WholeFile::kCannotOpen, errno);
+    if (!S_ISREG(st.st_mode)) {
+      r.kind = u_file_kind(st.st_mode);
+      return finish(r, WholeFile::kNotRegular);
+    }
+    fd = open(native, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   }
-  int fd = open(native, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return finish(r, WholeFile::kCannotOpen, errno);
   WholeFile::Status status = WholeFile::kRead;
   int error = 0;

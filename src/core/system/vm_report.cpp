@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/fs/native_path.h"
 #include "core/hooks.h"
 #include "core/system/system_names.h"
 #include "core/system/timer.h"
@@ -88,7 +89,7 @@ int u_vm_report(int32_t min_size, int32_t max_size, const char* path) {
   FILE* s = nullptr;
   bool own = path && *path;
   if (own) {
-    s = std::fopen(path, "w");
+    s = u_fopen(path, "w");
     if (!s) return ERR_CANT_CREATE_FILE;
   } else {
     s = tb_printf_stream();
