@@ -35,8 +35,10 @@ std::vector<cd> dft(const std::vector<cd>& x, int sign) {
 
 TEST(FixedFft, OneDimensionIsTheExactDftScaledByItsHalvings) {
   std::mt19937 rng(1);
-  for (int n : {2, 16, 64, 512}) {
-    for (int direction : {0, 1}) {
+  // Lengths set again after others, and directions in both orders: the tables are kept between
+  // calls, one set per direction.
+  for (int n : {2, 16, 64, 512, 16}) {
+    for (int direction : n == 16 ? std::vector<int>{1, 0, 1} : std::vector<int>{0, 1}) {
       std::uniform_int_distribution<int> u(-20000, 20000);
       std::vector<int32_t> re(n), im(n);
       std::vector<cd> x(n);

@@ -11,10 +11,6 @@ int32_t fxfft_sin_table[kFxMaxLength + 1];
 int32_t fxfft_cos_table[kFxMaxLength + 1];
 bool fxfft_tables_ready = false;
 thread_local int32_t fxfft_window_values[kFxMaxLength];
-thread_local int32_t fxfft_tw_cos[kFxMaxLength + 1];
-thread_local int32_t fxfft_tw_sin[kFxMaxLength + 1];
-thread_local int32_t fxfft_tw_sum[kFxMaxLength + 1];
-thread_local int32_t fxfft_tw_diff[kFxMaxLength + 1];
 thread_local int16_t fxfft_bitrev_index[kFxMaxLength];
 thread_local int32_t fxfft_shift_total = 0;
 
@@ -33,26 +29,50 @@ void fxfft_init_tables() {
   });
 }
 
+namespace {
+// The twiddle columns of one direction for the length they were made for (-1: none yet):
+// sin(2 pi k / n) with the direction's sign, cos + sin and cos - sin, k = 0 .. n. Each thread
+// keeps one set per direction and the length its bit-reversal table holds, so that a transform
+// forward and back at one length (a power spectrum and its inverse) builds nothing once the
+// tables exist. The tables are written by the two functions below alone.
+struct Twiddles {
+  int length = -1;
+  int32_t sin[kFxMaxLength + 1], sum[kFxMaxLength + 1], diff[kFxMaxLength + 1];
+};
+thread_local Twiddles tw_sets[2];
+thread_local const Twiddles* tw_current = &tw_sets[0];
+thread_local int bitrev_length = -1;
+}  // namespace
+
 void fxfft_twiddles(int direction, int n) {
+  const int forward = direction == 1 ? 1 : 0;
+  Twiddles& t = tw_sets[forward];
+  tw_current = &t;
+  if (t.length == n) return;
   if (!fxfft_tables_ready) fxfft_init_tables();
   const int stride = kFxMaxLength / n;
   for (int k = 0; k * stride <= kFxMaxLength; ++k) {
     const int32_t c = fxfft_cos_table[k * stride];
-    const int32_t s = direction == 1 ? fxfft_sin_table[k * stride] : -fxfft_sin_table[k * stride];
-    fxfft_tw_cos[k] = c;
-    fxfft_tw_sin[k] = s;
-    fxfft_tw_sum[k] = c + s;
-    fxfft_tw_diff[k] = c - s;
+    const int32_t s = forward ? fxfft_sin_table[k * stride] : -fxfft_sin_table[k * stride];
+    t.sin[k] = s;
+    t.sum[k] = c + s;
+    t.diff[k] = c - s;
   }
+  t.length = n;
 }
 
 void fxfft_bitrev_table(int n) {
+  if (n == bitrev_length) return;
   const int bits = std::max(log2_pow2(n), 0);
-  for (int i = 0; i < n; ++i) {
-    int r = 0;
-    for (int b = 0; b < bits; ++b) r |= ((i >> b) & 1) << (bits - 1 - b);
-    fxfft_bitrev_index[i] = int16_t(r);
+  if (bits > 0) {
+    // Each index's reversal from its half's: one step per entry instead of one per bit.
+    fxfft_bitrev_index[0] = 0;
+    for (int i = 1; i < n; ++i)
+      fxfft_bitrev_index[i] = int16_t((fxfft_bitrev_index[i >> 1] >> 1) | ((i & 1) << (bits - 1)));
+  } else {
+    std::fill(fxfft_bitrev_index, fxfft_bitrev_index + std::min(std::max(n, 0), kFxMaxLength), int16_t(0));
   }
+  bitrev_length = n;
 }
 
 // Wider vectors where the processor has them, chosen once at start-up with the same values. Only
@@ -97,10 +117,11 @@ void fxfft_transform(int32_t* re, int32_t* im, int n, int free_stages, int16_t* 
   for (int s = 1; s <= stages; ++s) {
     if (s > free_stages && guard_stage(re, im, n) && counters) ++counters[slot];
     const int half = span / 2;
+    const Twiddles& t = *tw_current;
     for (int j = 0; j < half; ++j) {
-      tw_sin[j] = fxfft_tw_sin[j * stride];
-      tw_sum[j] = fxfft_tw_sum[j * stride];
-      tw_diff[j] = fxfft_tw_diff[j * stride];
+      tw_sin[j] = t.sin[j * stride];
+      tw_sum[j] = t.sum[j * stride];
+      tw_diff[j] = t.diff[j * stride];
     }
     for (int base = 0; base < n; base += span) {
       int32_t* r0 = re + base;
