@@ -18,12 +18,11 @@
 #include "model/startup/error_text.h"
 #include "toolkit/dialogs/custom_plot_dialog.h"
 
-TS_CLASS(AppVwCfg, StdVwCfg, "#SS@@@@@LLii*Li@*i**", rt::Archivable::yes,
-         TS_FIELDS(appFilename_, closePosition_, appIdNum_, parameters_, appClassName_, locked_, lockHash_,
+TS_CLASS(AppVwCfg, StdVwCfg, TS_STD_VW_CFG_DESC "*i@*i**", rt::Archivable::yes,
+         TS_FIELDS(appFilename_, appIdNum_, parameters_, appClassName_, locked_, lockHash_,
                    imageZoomIdMag_),
          TS_OP("appFilenameSTR", appFilenameSTR), TS_OP("appFilenameSTR:", appFilenameSTR),
          TS_OP("patchDataTree", patchDataTree),
-         TS_OP("closePosition", closePosition), TS_OP("closePosition:", closePosition),
          TS_OP("appIdNum", appIdNum), TS_OP("appIdNum:", appIdNum), TS_OP("parameters", parameters),
          TS_OP("preserveParameters", preserveParameters), TS_OP("isLocked", isLocked),
          TS_OP("dumpParameters", dumpParameters), TS_OP("createSystemConfigs", createSystemConfigs),
@@ -55,11 +54,6 @@ rt::CharString* load_error(const char* path) {
 
 AppVwCfg* AppVwCfg::appFilenameSTR(const char* path) {
   appFilename_.assign(path);
-  return this;
-}
-
-AppVwCfg* AppVwCfg::closePosition(uint32_t pt) {
-  closePosition_ = pt;
   return this;
 }
 

@@ -21,8 +21,6 @@ class AppVwCfg : public StdVwCfg {
   const char* appFilenameSTR() const { return appFilename_.text(); }
   AppVwCfg* appFilenameSTR(const char* path);
   const char* appClassNameSTR() const { return appClassName_.text(); }
-  uint32_t closePosition() const { return closePosition_; }
-  AppVwCfg* closePosition(uint32_t pt);
   int32_t appIdNum() const { return appIdNum_; }
   AppVwCfg* appIdNum(int32_t n);
   rt::OrdCltn* parameters() const { return parameters_; }
@@ -67,7 +65,6 @@ class AppVwCfg : public StdVwCfg {
 
  private:
   rt::Str appFilename_;
-  uint32_t closePosition_ = kUnset;
   int32_t appIdNum_ = 0;
   rt::OrdCltn* parameters_ = nullptr;
   rt::Str appClassName_;

@@ -3,7 +3,7 @@
 #include "model/runtime/class.h"
 #include "model/runtime/class_def.h"
 
-TS_CLASS(CustomD2PlotVwCfg, StdVwCfg, "#SS@@@@@LLii@", rt::Archivable::yes, TS_FIELDS(configFile_),
+TS_CLASS(CustomD2PlotVwCfg, StdVwCfg, TS_STD_VW_CFG_DESC "@", rt::Archivable::yes, TS_FIELDS(configFile_),
          TS_FACTORY("createInterfaceFor:masterConfig:", createInterfaceForCell),
          TS_OP("getConfigFilename", getConfigFilename), TS_OP("configFilenameSTR:", configFilenameSTR));
 

@@ -3,7 +3,7 @@
 #include "model/runtime/class.h"
 #include "model/runtime/class_def.h"
 
-TS_CLASS(PanelButtonVwCfg, ItemVwCfg, "#SS@@@@@LLii@@****cii", rt::Archivable::yes,
+TS_CLASS(PanelButtonVwCfg, ItemVwCfg, TS_ITEM_VW_CFG_DESC "@@****cii", rt::Archivable::yes,
          TS_FIELDS(calibrator_, unitCell_, selection_, zoom_, resolution_, fieldOfView_, unitSystem_, reserved_,
                    layout_),
          TS_FACTORY("createInterfaceFor:masterConfig:", createInterfaceForApp), TS_OP("calibrator:", calibrator),

@@ -38,7 +38,8 @@ struct Layout {
     window->masterConfig(cfg);
     window->origin((10u << 16) | 20u)->extent((300u << 16) | 200u);
     cfg->addFrontConfig(window);
-    cfg->closePosition((5u << 16) | 6u)->appIdNum(3);
+    cfg->closePosition((5u << 16) | 6u);
+    cfg->appIdNum(3);
   }
   ~Layout() {
     cfg->freeFrontConfigs();

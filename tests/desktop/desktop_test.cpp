@@ -163,7 +163,7 @@ class CfgViewCfg : public StdVwCfg {
 
 TS_CLASS(CfgView, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(), TS_OP("config:", config),
          TS_OP("attachToMasterView", attachToMasterView), TS_OP("viewComplete", viewComplete));
-TS_CLASS(CfgViewCfg, StdVwCfg, "#SS@@@@@LLii", rt::Archivable::no, TS_FIELDS());
+TS_CLASS(CfgViewCfg, StdVwCfg, TS_STD_VW_CFG_DESC, rt::Archivable::no, TS_FIELDS());
 TS_CLASS(FullFrame, StdLayer2, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS());
 TS_CLASS(MenuClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("first", first),
          TS_OP("menuClosed:", menuClosed));

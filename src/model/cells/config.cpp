@@ -53,6 +53,7 @@ Config* Config::createInterfaceFor(const rt::Class* cls, rt::Object* cell, Confi
     std::string path = cells::text_of(cell, "pathName");
     if (!path.empty()) c->clientPathNameSTR(path.c_str());
   }
+  c->initInterface();
   return c;
 }
 

@@ -20,6 +20,9 @@ class Config : public rt::Object {
 
   // Class "createInterfaceFor:masterConfig:".
   static Config* createInterfaceFor(const rt::Class* cls, rt::Object* cell, Config* master);
+  // What a kind sets in a configuration just made for its cell (client and master are set): the
+  // late-bound part of creation, so every way of making one gives the kind's defaults.
+  virtual Config* initInterface() { return this; }
 
   // ---- client
   Config* masterConfig(Config* master);
@@ -36,10 +39,10 @@ class Config : public rt::Object {
   Config* disengageClientsAll();
   virtual Config* takeOwnershipOfClients() { return this; }
   Config* takeOwnershipOfClientsAll();
-  Config* activate();
-  Config* deactivate();
-  Config* activateAll();
-  Config* deactivateAll();
+  virtual Config* activate();
+  virtual Config* deactivate();
+  virtual Config* activateAll();
+  virtual Config* deactivateAll();
   int32_t active() const { return active_; }
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
 

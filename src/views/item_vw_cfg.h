@@ -1,0 +1,44 @@
+// The configuration of an item: the saved half of a control, attribute, result or button item in a
+// window. It keeps the label, the font of all the item's layers, the layout code of the kind and
+// the border width (-1 for an item copied into a window that lays items on a character grid), and
+// tells its view of every change with changed: and the setter's name as the aspect.
+#pragma once
+#include <cstdint>
+
+#include "model/cells/config.h"
+#include "model/runtime/str.h"
+
+// The type description of the record, which the kinds extend.
+#define TS_ITEM_VW_CFG_DESC "#SS@@@@@LLii**ii"
+
+class ItemVwCfg : public Config {
+  TS_OBJECT(ItemVwCfg)
+ public:
+  static constexpr const char* kDefaultFont = "Courier New(-16)";
+  ItemVwCfg() = default;
+  ItemVwCfg(const ItemVwCfg&) = default;
+
+  const rt::Class* viewClass() override { return nullptr; }
+  const char* labelSTR() const { return label_.text(); }
+  ItemVwCfg* labelSTR(const char* text);
+  const char* fontNameSTR() const { return fontName_.text(); }
+  ItemVwCfg* fontNameSTR(const char* text);
+  int32_t layout() const { return layout_; }
+  ItemVwCfg* layout(int32_t code);
+  int32_t borderWidth() const { return borderWidth_; }
+  ItemVwCfg* borderWidth(int32_t width);
+  // The client's read-only flag.
+  virtual int32_t readOnly();
+
+  Config* activate() override;
+  Config* deactivate() override;
+  // The client's changed and readOnly: reach the view.
+  void updateBecause(rt::Object* sender, rt::Sel aspect) override;
+  rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
+
+ private:
+  rt::Str label_{""};
+  rt::Str fontName_{kDefaultFont};
+  int32_t layout_ = 0;
+  int32_t borderWidth_ = 2;
+};

@@ -1,0 +1,314 @@
+// The window configuration: its record in application files, written out from the field table
+// by hand and read back field for field; the values a new one takes; the icon font rule; the
+// activation of an iconized tree; items made for cells chosen from cell menus (custom groups
+// included); label paths.
+#include "views/std_vw_cfg.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "desktop/labels_match.h"
+#include "model/cells/cell_text.h"
+#include "model/cells/param_cell.h"
+#include "model/runtime/ascii_filer.h"
+#include "model/runtime/char_string.h"
+#include "model/runtime/class_def.h"
+#include "support/rt_errors.h"
+#include "toolkit/controls/menu.h"
+#include "views/item_vw_cfg.h"
+#include "views/params/mnu_pc.h"
+
+namespace {
+
+// An item configuration made for the test cells.
+class TestItemCfg : public ItemVwCfg {
+  TS_OBJECT(TestItemCfg)
+};
+
+// A parameter cell shown by TestItemCfg.
+class TestCell : public ParamCell {
+  TS_OBJECT(TestCell)
+ public:
+  const rt::Class* configClass() override { return TestItemCfg::staticClass(); }
+};
+
+// A custom group whose dialog answers a prepared cell (nil: cancelled).
+class TestCustomGroup : public MnuPC {
+  TS_OBJECT(TestCustomGroup)
+ public:
+  rt::Object* userNewCustomPC() {
+    ++asked;
+    if (!answer) return nullptr;
+    addChild(answer);
+    return answer;
+  }
+  ParamCell* answer = nullptr;
+  int asked = 0;
+};
+
+// A window configuration that answers a list of controls, and records the notifications its
+// views would hear.
+class ControlsCfg : public StdVwCfg {
+  TS_OBJECT(ControlsCfg)
+ public:
+  rt::OrdCltn* parameters() { return controls; }
+  rt::OrdCltn* controls = nullptr;
+};
+
+class Listener : public rt::Object {
+ public:
+  void updateBecause(rt::Object*, rt::Sel aspect) override { heard.push_back(aspect.name()); }
+  std::vector<std::string> heard;
+};
+
+}  // namespace
+
+TS_CLASS(TestItemCfg, ItemVwCfg, TS_ITEM_VW_CFG_DESC, rt::Archivable::no, TS_FIELDS());
+TS_CLASS(TestCell, ParamCell, "#SS@@@@@iiic", rt::Archivable::no, TS_FIELDS());
+TS_CLASS(TestCustomGroup, MnuPC, "#SS@@@@@iiic", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("userNewCustomPC", userNewCustomPC));
+TS_CLASS(ControlsCfg, StdVwCfg, TS_STD_VW_CFG_DESC, rt::Archivable::no, TS_FIELDS(), TS_OP("parameters", parameters));
+
+namespace {
+
+// The record with every field set apart, spelled out from the field table: Config's nine fields,
+// title, icon label, icon font, icon bitmap, last origin and extent, close position, iconized,
+// title bar hidden, grid auto align and display, grid margin and spacing, then the sixteen
+// reserved fields (four objects, four signed, four unsigned, four doubles), all nil or zero.
+constexpr const char* kRecord =
+    "#AsciiFiler i3 \n"
+    "0 #StdVwCfg @0 @0 @0 @0 @0 l1310750 l19661080 i0 i1 *7\"Heights *5\"Icon! *10\"Arial(-12) "
+    "*7\"dog.bmp l65538 l196612 l327686 i1 i1 i0 i1 l655370 l2097160 @0 @0 @0 @0 i0 i0 i0 i0 l0 l0 l0 "
+    "l0 d0 d0 d0 d0 \n";
+
+rt::Object* read_record(const std::string& text) {
+  rt::AsciiFiler reader;
+  reader.quiet(true);
+  return reader.readBytes(text);
+}
+
+ParamCell* cell(const rt::Class* cls, const char* ident, const char* label) {
+  auto* c = static_cast<ParamCell*>(cls->create());
+  c->identSTR(ident)->labelSTR(label);
+  return c;
+}
+
+Menu1* entry_for(rt::Object* data) {
+  auto* m = static_cast<Menu1*>(Menu::str(Menu1::staticClass(), "entry"));
+  m->dataObject(data);
+  return m;
+}
+
+TEST(StdVwCfg, ReadsAndWritesItsRecordFieldForField) {
+  rt::Object* o = read_record(kRecord);
+  ASSERT_NE(o, nullptr);
+  ASSERT_TRUE(o->is<StdVwCfg>());
+  auto* c = static_cast<StdVwCfg*>(o);
+  EXPECT_EQ(c->origin(), (20u << 16) | 30u);
+  EXPECT_EQ(c->extent(), (300u << 16) | 280u);
+  EXPECT_STREQ(c->titleSTR(), "Heights");
+  EXPECT_STREQ(c->iconLabelSTR(), "Icon!");
+  EXPECT_STREQ(c->iconFontNameSTR(), "Arial(-12)");
+  EXPECT_STREQ(c->iconBitmapSTR(), "dog.bmp");
+  EXPECT_EQ(c->lastOrigin(), 0x00010002u);
+  EXPECT_EQ(c->lastExtent(), 0x00030004u);
+  EXPECT_EQ(c->closePosition(), 0x00050006u);
+  EXPECT_EQ(c->iconized(), 1);
+  EXPECT_EQ(c->titleBarHidden(), 1);
+  EXPECT_EQ(c->gridAutoAlign(), 0);
+  EXPECT_EQ(c->gridDisplay(), 1);
+  EXPECT_EQ(c->gridMargin(), 0x000A000Au);
+  EXPECT_EQ(c->gridSpacing(), 0x00200008u);
+  // Saved as its icon, it comes back as its icon.
+  EXPECT_EQ(c->viewClass(), rt::class_named("StdIconVw"));
+  rt::AsciiFiler writer;
+  EXPECT_EQ(writer.archiveText(c), kRecord);
+  c->free();
+}
+
+TEST(StdVwCfg, NewConfigurationsTakeTheClientsLabelAndTheDefaults) {
+  TestCell* labelled = static_cast<TestCell*>(cell(TestCell::staticClass(), "D_PV", "PV"));
+  auto* bare = rt::make<rt::Object>();
+  const struct {
+    rt::Object* client;
+    const char* title;
+    const char* icon;
+  } rows[] = {{labelled, "PV", "PV"}, {bare, "StdVw", "StdIconVw"}, {nullptr, "StdVw", "StdIconVw"}};
+  for (const auto& r : rows) {
+    auto* c = static_cast<StdVwCfg*>(Config::createInterfaceFor(StdVwCfg::staticClass(), r.client, nullptr));
+    EXPECT_STREQ(c->titleSTR(), r.title);
+    EXPECT_STREQ(c->iconLabelSTR(), r.icon);
+    // The rest as the field table gives it: no icon font, an empty bitmap name, the reserved
+    // fields zero.
+    c->client(nullptr);
+    rt::AsciiFiler writer;
+    std::string text = writer.archiveText(c);
+    text = text.substr(0, text.find('\n', text.find("#StdVwCfg")));
+    const std::string tail = " *0 *0\" l2147450879 l2147450879 l2147450879 i0 i0 i1 i0 l262148 l1310744 @0 @0 @0 @0 "
+                             "i0 i0 i0 i0 l0 l0 l0 l0 d0 d0 d0 d0 ";
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+    if (r.client) r.client->removeDependent(c);
+    EXPECT_EQ(c->viewClass(), rt::class_named("StdVw"));
+    c->free();
+  }
+  labelled->free();
+  bare->free();
+}
+
+TEST(StdVwCfg, KeepsNoIconFontNameForTheDefault) {
+  const char* kDefault = "Courier New(-16)";
+  const struct {
+    const char* before;  // nullptr: none stored
+    const char* set;
+    const char* answer;
+    bool stored;
+    bool notified;
+  } rows[] = {
+      {nullptr, kDefault, kDefault, false, false},   // nothing stored, nothing to drop
+      {nullptr, nullptr, kDefault, false, false},
+      {nullptr, "Arial(-12)", "Arial(-12)", true, true},
+      {"Arial(-12)", "Arial(-12)", "Arial(-12)", true, false},
+      {"Arial(-12)", kDefault, kDefault, false, true},  // the default drops a stored name
+      {nullptr, "", kDefault, false, true},             // an empty name is dropped when read
+  };
+  for (const auto& r : rows) {
+    auto* c = rt::make<StdVwCfg>();
+    if (r.before) c->iconFontNameSTR(r.before);
+    Listener heard;
+    c->addDependent(&heard);
+    c->iconFontNameSTR(r.set);
+    EXPECT_EQ(!heard.heard.empty(), r.notified) << (r.set ? r.set : "nil");
+    c->removeDependent(&heard);
+    EXPECT_STREQ(c->iconFontNameSTR(), r.answer);
+    rt::AsciiFiler writer;
+    const std::string text = writer.archiveText(c);
+    EXPECT_EQ(text.find("*16\"Courier New(-16)"), std::string::npos);
+    EXPECT_EQ(text.find(r.answer) != std::string::npos, r.stored) << text;
+    c->free();
+  }
+}
+
+TEST(StdVwCfg, AnIconizedWindowAndItsItemsStayInactive) {
+  TestCell* cl = static_cast<TestCell*>(cell(TestCell::staticClass(), "P_X", "X"));
+  auto* w = static_cast<StdVwCfg*>(Config::createInterfaceFor(StdVwCfg::staticClass(), cl, nullptr));
+  Config* item = Config::createInterfaceFor(TestItemCfg::staticClass(), cl, w);
+  w->newConfig(item);
+  w->deactivateAll();
+  w->iconized(1);
+  Listener heard;
+  w->addDependent(&heard);
+  w->activateAll();
+  EXPECT_EQ(w->active(), 0);
+  EXPECT_EQ(item->active(), 0);
+  EXPECT_TRUE(heard.heard.empty());
+  w->iconized(0);
+  w->activateAll();
+  EXPECT_EQ(w->active(), 1);
+  EXPECT_EQ(item->active(), 1);
+  EXPECT_EQ(heard.heard, std::vector<std::string>{"activate"});
+  w->deactivate();
+  EXPECT_EQ(heard.heard.back(), "deactivate");
+  w->removeDependent(&heard);
+  w->freeFrontConfigs();
+  w->free();
+  cl->free();
+}
+
+TEST(StdVwCfg, MakesItemsForCellsChosenFromCellMenus) {
+  auto* group = static_cast<TestCustomGroup*>(cell(TestCustomGroup::staticClass(), "P_CUSTOM", "Custom"));
+  ParamCell* createNew = cell(TestCell::staticClass(), "P_CREATE_NEW", "Create New");
+  ParamCell* existing = cell(TestCell::staticClass(), "P_CUSTOM_CONTROL_2", "Two");
+  group->addChild(existing);
+  group->addChild(createNew);
+  auto* w = rt::make<StdVwCfg>();
+  Listener heard;
+  w->addDependent(&heard);
+  auto fronts = [&] { return w->frontConfigs() ? w->frontConfigs()->size() : 0u; };
+
+  // An ordinary cell of the custom group: an item for it, no new cell.
+  Menu1* e = entry_for(existing);
+  w->menuSelection(e);
+  ASSERT_EQ(fronts(), 1u);
+  EXPECT_EQ(static_cast<Config*>(w->frontConfigs()->at(0))->client(), existing);
+  EXPECT_EQ(heard.heard, std::vector<std::string>{"newConfig:"});
+  EXPECT_EQ(group->asked, 0);
+
+  // "Create New" cancelled: nothing added, nothing told.
+  heard.heard.clear();
+  Menu1* c = entry_for(createNew);
+  w->menuSelection(c);
+  EXPECT_EQ(group->asked, 1);
+  EXPECT_EQ(fronts(), 1u);
+  EXPECT_TRUE(heard.heard.empty());
+
+  // "Create New" answered: the menus are rebuilt and the new cell gets the item.
+  group->answer = cell(TestCell::staticClass(), "P_CUSTOM_CONTROL_3", "Three");
+  w->menuSelection(c);
+  ASSERT_EQ(fronts(), 2u);
+  EXPECT_EQ(static_cast<Config*>(w->frontConfigs()->at(1))->client(), group->answer);
+  EXPECT_EQ(heard.heard, (std::vector<std::string>{"menuChanged", "newConfig:"}));
+
+  // A cell that names no configuration class is a programming error, and adds nothing.
+  {
+    RtErrors errors;
+    auto* plain = rt::make<ParamCell>();
+    Menu1* p = entry_for(plain);
+    w->menuSelection(p);
+    EXPECT_EQ(errors.last(), "configClass == Nil");
+    EXPECT_EQ(fronts(), 2u);
+    p->free();
+    plain->free();
+  }
+  w->removeDependent(&heard);
+  for (Menu1* m : {e, c}) m->free();
+  w->freeFrontConfigs();
+  w->free();
+  group->free();
+}
+
+TEST(StdVwCfg, ResolvesLabelPathsThroughItsListsOrItsClient) {
+  cells::set_labels_match(&labels_match);
+  auto* app = static_cast<TestCell*>(cell(TestCell::staticClass(), "APP", "App"));
+  auto* pv = static_cast<TestCell*>(cell(TestCell::staticClass(), "P_PV", "Speed"));
+  app->addChild(pv);
+  auto labels = [](std::vector<const char*> texts) {
+    auto* l = rt::make<rt::OrdCltn>();
+    for (const char* t : texts) l->add(rt::make<rt::CharString>(t));
+    return l;
+  };
+  // A window without lists hands the whole path to its client, from index 0.
+  auto* plain = static_cast<StdVwCfg*>(Config::createInterfaceFor(StdVwCfg::staticClass(), app, nullptr));
+  // A window with controls looks among them from index 1.
+  auto* controls = rt::make<ControlsCfg>();
+  controls->controls = rt::make<rt::OrdCltn>();
+  controls->controls->add(pv);
+  const struct {
+    StdVwCfg* window;
+    std::vector<const char*> path;
+    rt::Object* found;
+  } rows[] = {
+      {plain, {"App", "Speed"}, pv},
+      {plain, {" results: ", "x"}, nullptr},  // no children list here: the client gets it whole
+      {controls, {"controls", "Speed:"}, pv},
+      {controls, {"Con trols", "speed"}, pv},
+      {controls, {"Controls", "Nothing"}, nullptr},
+      {controls, {"App", "Speed"}, nullptr},  // no client
+  };
+  for (const auto& r : rows) {
+    rt::OrdCltn* l = labels(r.path);
+    int32_t fail = -1;
+    EXPECT_EQ(r.window->lookupCellViaLabelCltn(l, int32_t(r.path.size()) - 1, &fail), r.found) << r.path[0];
+    l->freeContents();
+    l->free();
+  }
+  controls->controls->free();
+  controls->free();
+  plain->free();
+  app->free();
+  cells::set_labels_match(nullptr);
+}
+
+}  // namespace
