@@ -224,8 +224,9 @@ TEST(AppNew, InstrumentChoiceTakesTheFirstSuitableOneOrNone) {
     EXPECT_EQ(instr->selectionKey(), c.index) << c.cls;
     EXPECT_EQ(app->instrumentIndex(), c.index) << c.cls;
     EXPECT_EQ(app->instrHardwareIfAny(), c.index >= 0 ? hw[c.index] : nullptr) << c.cls;
-    if (SelPC* dir = static_cast<SelPC*>(app->cellWithIdent("P_SCAN_DIRECTION")))
+    if (SelPC* dir = static_cast<SelPC*>(app->cellWithIdent("P_SCAN_DIRECTION"))) {
       EXPECT_EQ(dir->selectionKey(), c.index == 1 ? 2 : 1) << c.cls;
+    }
     app->free();
   }
   for (InterfHw* h : hw) h->free();
