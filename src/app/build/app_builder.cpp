@@ -234,6 +234,8 @@ App* App::newApp(const rt::Class* cls) {
   if (b.f.manipulateFeature) b.manipulateParams();
   if (b.f.autoNullFeature) send(app->autoNullMgr_, rt::sel<"addParametersToMasterModel">);
   if (b.f.autoSeqFeature) b.autoSeqParams();
+  if (b.f.focusFeature) b.focusParams();
+  if (b.f.autoTiltFeature) b.autoTiltParams();
   if (b.f.scriptFeature) b.scriptParams();
   if (b.f.dynamicFeature) send(app->dynamicMgr_, rt::sel<"addParamsShared">);
   if (b.f.antiVibrationFeature) b.antiVibrationParams();
@@ -251,6 +253,8 @@ App* App::newApp(const rt::Class* cls) {
   if (b.f.autoNullFeature) send(app->autoNullMgr_, rt::sel<"addAttributesToMasterModel">);
   b.cfrAttribs();
   if (b.f.autoSeqFeature) b.autoSeqAttribs();
+  if (b.f.focusFeature) b.focusAttribs();
+  if (b.f.autoTiltFeature) b.autoTiltAttribs();
   if (b.f.dynamicFeature) send(app->dynamicMgr_, rt::sel<"addAttribsShared">);
   if (b.f.antiVibrationFeature) b.antiVibrationAttribs();
   send(app->absWaveMeterMgr_, rt::sel<"addAttributesToMasterModel">);
