@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -46,11 +47,11 @@ struct Owned {
   void fill(Elem v) {
     for (int i = 0; i < r.window.width * r.window.height; ++i) r.matrix[i] = v;
   }
+  // The count as an unsigned size, never negative: with a possibly negative int product g++ -O2
+  // reports the vector's release as a free of a shifted pointer (-Wfree-nonheap-object).
   std::vector<Elem> values() const {
-    // Sized first, then copied: the range constructor makes GCC's optimiser misjudge the buffer.
-    std::vector<Elem> out(size_t(r.window.width) * size_t(r.window.height));
-    std::copy(r.matrix, r.matrix + out.size(), out.begin());
-    return out;
+    const size_t n = size_t(std::max(0, int(r.window.width))) * size_t(std::max(0, int(r.window.height)));
+    return std::vector<Elem>(r.matrix, r.matrix + n);
   }
   Rec* operator&() { return &r; }
 };
