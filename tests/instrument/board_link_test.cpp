@@ -518,3 +518,30 @@ TEST(BoardLink, AgainstAPyserialPeer) {
 }
 
 }  // namespace
+
+namespace {
+
+// A board served by its own thread in real time, as beside a running program.
+TEST(BoardLink, BoardServedInRealTime) {
+  ASSERT_EQ(dev_init_cntrl(0), 0);
+  SimBoard board(6);
+  board.state.version = 21;
+  SimBoardPort port(&board, nullptr);
+  sysInfo* si = &sysInfoTable[1];
+  si->board_type = 6;
+  si->instrComm = si_strdup(port.slave_path().c_str());
+  ASSERT_EQ(ur_initUZ(si), 0);
+  int32_t version = 0;
+  EXPECT_EQ(uz_read_sw_version(si, &version), 0);
+  EXPECT_EQ(version, 21);
+  EXPECT_EQ(uz_hlf_shutter_state(si, 1), 0);
+  {
+    std::lock_guard<std::mutex> g(port.lock());
+    EXPECT_EQ(board.state.shutter_state, 1);
+  }
+  EXPECT_EQ(ur_closeUZ(si_comm_port(si)), 0);
+  si_free_text(&si->instrComm);
+  si->board_type = 0;
+}
+
+}  // namespace

@@ -3,6 +3,8 @@
 #include "instrument/inst_dispatch.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -401,6 +403,56 @@ TEST(Scenario, CalibrationAndBoardAgreeByConstruction) {
     sio_set_device(4, nullptr);
     syscal_reset(si);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The board program serves a scenario's board on a terminal whose path it prints; the link
+// opens it through the COM map.
+TEST(Scenario, BoardProgramServesTheGeneratedBoard) {
+  TempDir dir;
+  ASSERT_EQ(RunGenerator(std::string(TS_SCENARIOS) + "/vktr_pmi.ini", dir.path()), 0);
+  int to_board[2], from_board[2];
+  ASSERT_EQ(pipe(to_board), 0);
+  ASSERT_EQ(pipe(from_board), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(to_board[0], 0);
+    dup2(from_board[1], 1);
+    close(to_board[1]);
+    close(from_board[0]);
+    const std::string settings = dir / "sim_board.ini";
+    execl(TS_SIM_BOARD, TS_SIM_BOARD, settings.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(to_board[0]);
+  close(from_board[1]);
+  char line[512] = {};
+  size_t n = 0;
+  while (n < sizeof line - 1 && read(from_board[0], line + n, 1) == 1 && line[n] != '\n') ++n;
+  line[n] = 0;
+  std::istringstream words(line);
+  std::string com, path;
+  words >> com >> path;
+  EXPECT_EQ(com, "COM4");
+  ASSERT_FALSE(path.empty());
+  sio_set_device(4, path.c_str());
+  sysInfo* si = &sysInfoTable[2];
+  ASSERT_EQ(syscal_read_record(si, (dir / "simvktr.1").c_str()), 0);
+  ASSERT_EQ(dev_init_cntrl(0), 0);
+  ASSERT_EQ(ur_initUZ(si), 0);
+  EXPECT_EQ(inst_check_eeprom(si, 1), 0);
+  EXPECT_EQ(ur_closeUZ(si_comm_port(si)), 0);
+  sio_set_device(4, nullptr);
+  syscal_reset(si);
+  close(to_board[1]);  // the board program ends with its input
+  int status = -1;
+  EXPECT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  close(from_board[0]);
 }
 
 }  // namespace
