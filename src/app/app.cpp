@@ -118,7 +118,9 @@ TS_CLASS(App, DataSet, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no
          TS_OP("heightUnitsConverterI", heightUnitsConverterI), TS_OP("heightUnitsConverter", heightUnitsConverter),
          TS_OP("stageControlMgr", stageControlMgr), TS_OP("autoNullMgr", autoNullMgr),
          TS_OP("limitsStatusMgr", limitsStatusMgr), TS_OP("getRqiEncZoomMgr", getRqiEncZoomMgr),
-         TS_OP("dmiCtrl", dmiCtrl));
+         TS_OP("dmiCtrl", dmiCtrl), TS_OP("setLightLevelPctPC", setLightLevelPctPC),
+         TS_OP("setLightLevelPC", setLightLevelPC), TS_OP("setAutoTiltMinModPctPC", setAutoTiltMinModPctPC),
+         TS_OP("setFocusMinModPctPC", setFocusMinModPctPC));
 
 namespace {
 
@@ -192,6 +194,8 @@ constexpr Reaction kReactions[] = {
     {"P_LIGHT_LEVEL_RANGE", {"setLightLevelRange"}},
     {"P_RING_SPOT_TOGGLE", {"setRingSpotHwToMatchCtrl"}},
     {"P_VECTOR_MOTION", {"setVectorMotion"}},
+    {"P_FOCUS_MIN_MOD_PCT", {"setAutoTiltMinModPctPC"}},
+    {"P_AUTO_TILT_MIN_MOD_PCT", {"setFocusMinModPctPC"}},
 };
 
 // Characters a saved file's directory or name may not hold become '_'; a directory written with
@@ -571,6 +575,10 @@ void App::updateBecause(rt::Object* sender, rt::Sel aspect) {
   };
   if (ident == "P_FOCUS_LOCK") {
     if (changedAspect) send("setFocusLock");
+    return;
+  }
+  if (ident == "P_FOCUS_ZERO_POS") {
+    if (sender_valid(sender)) send("updateFocusZeroPosition");
     return;
   }
   if (!changedAspect || !sender_valid(sender)) return;

@@ -311,7 +311,13 @@ class App : public DataSet {
   // parameters left out (a new collection the caller frees with its members).
   rt::OrdCltn* masterParameterCltn();
 
-  // ---- construction (app_new.cpp). Class "new": the application of that class with its whole
+  // ---- couplings (app_couplings.cpp): the partner cell follows, without echo.
+  App* setLightLevelPctPC();
+  App* setLightLevelPC();
+  App* setAutoTiltMinModPctPC();
+  App* setFocusMinModPctPC();
+
+  // ---- construction (app/build/). Class "new": the application of that class with its whole
   // cell tree, converters, phase contexts and managers; nil, with " Out of memory. " reported,
   // when its records cannot be allocated.
   static App* newApp(const rt::Class* cls);

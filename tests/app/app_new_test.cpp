@@ -14,10 +14,23 @@
 #include "instrument/hardware/phase_context.h"
 #include "model/cells/cell_tree_dump.h"
 #include "model/runtime/class.h"
+#include "model/runtime/class_def.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+
+// Counts the "changed" notices of the cell it listens to.
+class NoticeCount : public rt::Object {
+  TS_OBJECT(NoticeCount)
+ public:
+  NoticeCount() = default;
+  void updateBecause(rt::Object*, rt::Sel aspect) override {
+    if (aspect == rt::Sel(rt::sel<"changed">)) ++count;
+  }
+  int count = 0;
+};
+TS_CLASS(NoticeCount, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
 
 namespace {
 
@@ -224,12 +237,110 @@ TEST(AppNew, InstrumentChoiceTakesTheFirstSuitableOneOrNone) {
     EXPECT_EQ(instr->selectionKey(), c.index) << c.cls;
     EXPECT_EQ(app->instrumentIndex(), c.index) << c.cls;
     EXPECT_EQ(app->instrHardwareIfAny(), c.index >= 0 ? hw[c.index] : nullptr) << c.cls;
-    if (SelPC* dir = static_cast<SelPC*>(app->cellWithIdent("P_SCAN_DIRECTION")))
+    if (SelPC* dir = static_cast<SelPC*>(app->cellWithIdent("P_SCAN_DIRECTION"))) {
       EXPECT_EQ(dir->selectionKey(), c.index == 1 ? 2 : 1) << c.cls;
+    }
     app->free();
   }
   for (InterfHw* h : hw) h->free();
   EXPECT_EQ(InstrHw::instrHardwareCltn()->size(), 0u);
+}
+
+TEST(AppNew, CoupledCellsFollowEachOtherWithoutEcho) {
+  Options options;
+  // class, cell set, value, partner, the partner's value then (from the level and percentage
+  // relations 100 - level * 100 / 255 and 255 - 2.55 * percent, and the mirrored minimum modulation).
+  struct Case {
+    const char* cls;
+    const char* cell;
+    double value;
+    const char* partner;
+    double expected;
+  } cases[] = {
+      {"OrvaneApp", "P_LIGHT_LEVEL", 255, "P_LIGHT_LEVEL_PCT", 0},
+      {"OrvaneApp", "P_LIGHT_LEVEL", 51, "P_LIGHT_LEVEL_PCT", 80},
+      {"OrvaneApp", "P_LIGHT_LEVEL_PCT", 100, "P_LIGHT_LEVEL", 0},
+      {"OrvaneApp", "P_LIGHT_LEVEL_PCT", 20, "P_LIGHT_LEVEL", 204},
+      {"OrvaneApp", "P_FOCUS_MIN_MOD_PCT", 5, "P_AUTO_TILT_MIN_MOD_PCT", 5},
+      {"FTPApp", "P_AUTO_TILT_MIN_MOD_PCT", 7.5, "P_FOCUS_MIN_MOD_PCT", 7.5},
+  };
+  for (const Case& c : cases) {
+    App* app = build(c.cls);
+    ASSERT_NE(app, nullptr);
+    auto* cell = static_cast<NumPC*>(app->cellWithIdent(c.cell));
+    auto* partner = static_cast<NumPC*>(app->cellWithIdent(c.partner));
+    ASSERT_TRUE(cell && partner) << c.cls << " " << c.cell;
+    auto* cellCount = rt::make<NoticeCount>();
+    auto* partnerCount = rt::make<NoticeCount>();
+    cell->addDependent(cellCount);
+    partner->addDependent(partnerCount);
+    cell->number(c.value);
+    EXPECT_NEAR(partner->number(), c.expected, 1e-9) << c.cls << " " << c.cell;
+    EXPECT_EQ(cellCount->count, 1) << c.cls << " " << c.cell;
+    EXPECT_EQ(partnerCount->count, 1) << c.cls << " " << c.cell;
+    cell->removeDependent(cellCount);
+    partner->removeDependent(partnerCount);
+    cellCount->free();
+    partnerCount->free();
+    app->free();
+  }
+  // With the reactions off, as during construction, nothing follows.
+  App* app = build("OrvaneApp");
+  app->cellUpdatesEnabled(0);
+  static_cast<NumPC*>(app->cellWithIdent("P_LIGHT_LEVEL"))->number(255);
+  EXPECT_NEAR(static_cast<NumPC*>(app->cellWithIdent("P_LIGHT_LEVEL_PCT"))->number(), 100 - 50 * 100 / 255.0, 1e-9);
+  app->free();
+}
+
+TEST(AppNew, FocusAndTiltMenusFollowTheGaugeRule) {
+  Options options;
+  struct Case {
+    const char* cls;
+    const char* present;
+    const char* absent;
+    double mostAdjust;
+  } cases[] = {
+      {"FTPApp", "P_FOCUS P_AUTO_TILT_SIDE A_AUTO_TILT_MIN_CONTRAST A_AUTO_TILT_Y_POS",
+       "P_FOCUS_DROP P_FOCUS_DEPTH P_FOCUS_ADAPT P_AUTO_TILT_MIN_CONTRAST P_AUTO_TILT_ADAPT", 1000000},
+      {"VexorApp", "P_FOCUS_DROP P_FOCUS_ADAPT P_AUTO_TILT_DOMAIN P_AUTO_TILT_ADAPT A_FOCUS", "P_AUTO_TILT_SIDE", 100000},
+      {"CornCubeApp", "", "P_FOCUS A_FOCUS P_AUTO_TILT A_AUTO_TILT", 0},
+  };
+  for (const Case& c : cases) {
+    App* app = build(c.cls);
+    ASSERT_NE(app, nullptr);
+    std::istringstream present(c.present), absent(c.absent);
+    for (std::string id; present >> id;) EXPECT_NE(app->cellWithIdent(id.c_str()), nullptr) << c.cls << " " << id;
+    for (std::string id; absent >> id;) EXPECT_EQ(app->cellWithIdent(id.c_str()), nullptr) << c.cls << " " << id;
+    if (auto* adjust = static_cast<NumPC*>(app->cellWithIdent("P_FOCUS_ADJUST"))) {
+      EXPECT_EQ(adjust->maxNumber(), c.mostAdjust) << c.cls;
+      EXPECT_EQ(adjust->number(), 20000) << c.cls;
+      EXPECT_EQ(adjust->internalUnits(), 16) << c.cls;
+    }
+    app->free();
+  }
+}
+
+TEST(AppNew, AMeasurementResetsExactlyTheContextAttributes) {
+  Options options;
+  App* app = build("OrvaneApp");
+  ASSERT_NE(app, nullptr);
+  // Of the context attributes only the sequence count exists without pattern and stitch menus.
+  ASSERT_EQ(app->contextAttributes()->size(), 1u);
+  EXPECT_EQ(app->contextAttributes()->at(0), app->cellWithIdent("A_AUTO_SEQ_COUNT"));
+  auto* count = static_cast<NumPC*>(app->cellWithIdent("A_AUTO_SEQ_COUNT"));
+  auto* other = static_cast<NumPC*>(app->cellWithIdent("A_MIN_MOD_PCT"));
+  count->number(3);
+  other->number(15);
+  app->resetContextAttributes();
+  EXPECT_FALSE(count->dataValid());
+  EXPECT_TRUE(other->dataValid());
+  // The instrument's name stays through a reset of the attributes.
+  ASSERT_EQ(app->staticAttributes()->size(), 1u);
+  EXPECT_EQ(app->staticAttributes()->at(0), app->cellWithIdent("A_INSTRUMENT_NAME"));
+  app->free();
+  App* clear = build("App");
+  EXPECT_EQ(clear->contextAttributes()->size(), 0u);
+  clear->free();
 }
 
 void* fail_calloc(size_t, size_t) { return nullptr; }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/file_manager.h"
 #include "cells/frame_map_cells.h"
@@ -39,6 +40,20 @@ constexpr int32_t kMsgOutOfMemory = 809;
 rt::Object* make_of(const char* className, rt::Sel factory, rt::Object* arg) {
   const rt::Class* cls = rt::class_named(className);
   return cls && cls->respondsTo(factory) ? cls->perform(factory, arg).obj() : nullptr;
+}
+
+// The first cell of each ident in the lists, depth first (the parameter cells among them).
+void find_cells(rt::OrdCltn* list, const char* const* idents, size_t n, ParamCell** found) {
+  if (!list) return;
+  for (uint32_t i = 0; i < list->size(); ++i) {
+    rt::Object* o = list->at(int(i));
+    if (!o->isKindOf(ParamCell::staticClass())) continue;
+    auto* p = static_cast<ParamCell*>(o);
+    const char* ident = p->identSTR();
+    for (size_t k = 0; k < n; ++k)
+      if (!found[k] && std::strcmp(ident, idents[k]) == 0) found[k] = p;
+    find_cells(p->children(), idents, n, found);
+  }
 }
 
 void send(rt::Object* o, rt::Sel op) {
@@ -234,6 +249,8 @@ App* App::newApp(const rt::Class* cls) {
   if (b.f.manipulateFeature) b.manipulateParams();
   if (b.f.autoNullFeature) send(app->autoNullMgr_, rt::sel<"addParametersToMasterModel">);
   if (b.f.autoSeqFeature) b.autoSeqParams();
+  if (b.f.focusFeature) b.focusParams();
+  if (b.f.autoTiltFeature) b.autoTiltParams();
   if (b.f.scriptFeature) b.scriptParams();
   if (b.f.dynamicFeature) send(app->dynamicMgr_, rt::sel<"addParamsShared">);
   if (b.f.antiVibrationFeature) b.antiVibrationParams();
@@ -251,20 +268,29 @@ App* App::newApp(const rt::Class* cls) {
   if (b.f.autoNullFeature) send(app->autoNullMgr_, rt::sel<"addAttributesToMasterModel">);
   b.cfrAttribs();
   if (b.f.autoSeqFeature) b.autoSeqAttribs();
+  if (b.f.focusFeature) b.focusAttribs();
+  if (b.f.autoTiltFeature) b.autoTiltAttribs();
   if (b.f.dynamicFeature) send(app->dynamicMgr_, rt::sel<"addAttribsShared">);
   if (b.f.antiVibrationFeature) b.antiVibrationAttribs();
   send(app->absWaveMeterMgr_, rt::sel<"addAttributesToMasterModel">);
 
   // (15) What a reset at each measurement clears: a cell the features did not make is left out.
-  for (const char* ident :
-       {"A_AUTO_SEQ_COUNT", "A_PATTERN_COL", "A_PATTERN_COORDS", "A_PATTERN_FAILED", "A_PATTERN_FILE",
-        "A_PATTERN_NUMBER", "A_PATTERN_PASSED", "A_PATTERN_POSITION", "A_PATTERN_ROW", "A_STITCH_RAM_AVAIL",
-        "A_STITCH_RAM_RQD", "A_WITHIN_FIELD_PATTERN_FILE", "A_WITHIN_FIELD_PATTERN_POSITION",
-        "A_WITHIN_FIELD_PATTERN_X", "A_WITHIN_FIELD_PATTERN_Y"})
-    if (ParamCell* c = app->cellWithIdent(ident)) app->contextAttributes()->add(c);
-  // (16)
-  for (const char* ident : {"A_INSTRUMENT_NAME", "A_SETTINGS_FILE"})
-    if (ParamCell* c = app->cellWithIdent(ident)) app->addStaticAttributesToCltn(c);
+  // (16) What a reset of the attributes leaves alone. One walk of the attributes finds both.
+  static constexpr const char* kContext[] = {
+      "A_AUTO_SEQ_COUNT", "A_PATTERN_COL", "A_PATTERN_COORDS", "A_PATTERN_FAILED", "A_PATTERN_FILE",
+      "A_PATTERN_NUMBER", "A_PATTERN_PASSED", "A_PATTERN_POSITION", "A_PATTERN_ROW", "A_STITCH_RAM_AVAIL",
+      "A_STITCH_RAM_RQD", "A_WITHIN_FIELD_PATTERN_FILE", "A_WITHIN_FIELD_PATTERN_POSITION",
+      "A_WITHIN_FIELD_PATTERN_X", "A_WITHIN_FIELD_PATTERN_Y", "A_INSTRUMENT_NAME", "A_SETTINGS_FILE"};
+  constexpr size_t kContextCount = 15, kAll = sizeof kContext / sizeof kContext[0];
+  ParamCell* found[kAll]{};
+  find_cells(app->attributes(), kContext, kAll, found);
+  for (size_t i = 0; i < kAll; ++i)
+    if (found[i]) {
+      if (i < kContextCount)
+        app->contextAttributes()->add(found[i]);
+      else
+        app->addStaticAttributesToCltn(found[i]);
+    }
   if (app->encZoomMgr_ && app->encZoomMgr_->respondsTo(rt::sel<"addStaticAttributesToCltn:">))
     app->encZoomMgr_->perform(rt::sel<"addStaticAttributesToCltn:">, app->staticAttributes());
 
@@ -345,15 +371,20 @@ App* App::newInstrHardware(int32_t index) {
   instrHardware(hw);
   // The instrument-dependent choices are refilled by whichever of their operations the
   // application has.
-  for (const char* op :
-       {"setMaterialSelections", "setAcquireModeSelections", "setAcquireModePC", "setCameraModeSelections",
+  static const std::vector<rt::Sel> kChoiceOps = [] {
+    std::vector<rt::Sel> ops;
+    for (const char* op :
+         {"setMaterialSelections", "setAcquireModeSelections", "setAcquireModePC", "setCameraModeSelections",
         "setCameraMode", "setShutterSpeedSelections", "setManualShutterRange", "setManualShutterStatus",
         "setManualShutter", "setIntensAvgCtrlStatus", "setScanTypeSelections", "setScanTypePC",
         "setFdaResSelections", "setScanLengthSelections", "setTransmissionSphereSelections",
         "setApertureConverterSelections", "setInstrContext", "setRampGainRange", "setRampGain",
         "setWavelengthSelections", "setFocusLockPC", "setFtpControlsToMatchCalFile", "setAlignViewModeSelections",
         "setRingSpotModeSelections", "setRingSpotCtrlToMatchHw"})
-    send(this, rt::intern(op));
+      ops.push_back(rt::intern(op));
+    return ops;
+  }();
+  for (rt::Sel op : kChoiceOps) send(this, op);
   if (respondsTo(rt::sel<"setLiveDisplayParams:">)) perform(rt::sel<"setLiveDisplayParams:">, int32_t{1});
   send(encZoomMgr_, rt::sel<"newInstrHardware">);
   send(this, rt::sel<"setLiveDisplayModeSelections">);

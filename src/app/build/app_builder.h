@@ -78,6 +78,10 @@ struct AppBuilder {
   void manipulateParams();
   void autoSeqParams();
   void autoSeqAttribs();
+  void focusParams();
+  void focusAttribs();
+  void autoTiltParams();
+  void autoTiltAttribs();
   void scriptParams();
   void antiVibrationParams();
   void antiVibrationAttribs();
