@@ -31,7 +31,7 @@ class WindowCfg : public StdVwCfg {
 };
 TS_CLASS(CfgLayer, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(), TS_OP("config", config),
          TS_OP("close", close));
-TS_CLASS(ButtonCfg, ActVwCfg, TS_ITEM_VW_CFG_DESC, rt::Archivable::no, TS_FIELDS());
+TS_CLASS(ButtonCfg, ActVwCfg, TS_ITEM_VW_CFG_DESC "*", rt::Archivable::no, TS_FIELDS());
 TS_CLASS(WindowCfg, StdVwCfg, TS_STD_VW_CFG_DESC, rt::Archivable::no, TS_FIELDS());
 
 namespace {
