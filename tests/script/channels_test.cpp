@@ -110,7 +110,7 @@ TEST(SerialChannel, RefusalsOfPortsAndSettings) {
   Device device(4);
   EXPECT_EQ(RunScript(dir, "10 assign @p to \"COM4\" \"9601\"\n"),
             "Error executing line 10\n   10\tassign @p to \"COM4\" \"9601\"\nCannot init 'COM4' for serial I/O: "
-            "ERR_PARAM_OUT_OF_RANGE\n");
+            "ERR_INVALID_PARAM\n");
   EXPECT_EQ(RunScript(dir, "10 assign @f to \"" + (dir / "d.txt") + "\" \"w\"\n20 enable abort @f\n"),
             "Error executing line 20\n   20\tenable abort @f\nFile ID 'f' wrong type of file\n");
   // Two digits after COM name a disk file.

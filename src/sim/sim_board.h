@@ -1,0 +1,145 @@
+// The simulated instrument boards of the serial command link (VKTR, RQI, HLF and FTP boards):
+// one table-driven model that answers command frames as the board's firmware would, and a port
+// that serves it on the master side of a pseudo terminal, whose slave the program opens.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/sim_world.h"
+
+// What the board keeps: identity EEPROM, read-outs, registers and ramp slots. Every field is
+// what a command writes or what a read answers.
+struct SimBoardState {
+  int board = 1;  // 1 VKTR, 3 RQI, 6 HLF, 7 FTP
+  // Identity EEPROM and software version.
+  uint8_t ee_system = 6, ee_camera = 20, ee_light = 2, ee_board = 1;
+  uint32_t ee_serial = 100001;
+  uint16_t ee_date = 2612;
+  uint8_t version = 14;
+  // Fault codes and supply read-outs (ADC counts).
+  uint8_t syserr = 0, power_chk = 0, pzt_chk = 0, dd_voltchk = 0;
+  uint8_t adc_p12 = 204, adc_n15 = 15, adc_p15 = 220, adc_p200 = 190;
+  // Light level (the register value as sent), its mode and stability.
+  uint16_t llc = 0;
+  uint8_t llc_mode = 0;
+  uint16_t llc_mode_value = 0;
+  uint8_t llc_stable = 1;
+  uint16_t pzt[3] = {0, 0, 0};
+  uint8_t pzt_power = 0, pzt_type = 0, pzt3_disconnect = 0;
+  uint16_t pifoc_level = 0, pifoc_reset_value = 0;
+  uint8_t pifoc_reset_byte = 0;
+  uint8_t camera_res = 0;
+  std::vector<uint8_t> custom_camera;
+  uint8_t io[2048] = {};  // I/O space 4096..6143
+  uint16_t ramp_dac = 0;
+  // Ramp slots: what RAMP_LOAD, RAMP_DATA and RAMP_COMPLETE sent.
+  struct Slot {
+    bool loaded = false, complete = false;
+    uint8_t ramp_id = 0, polar = 0;
+    uint16_t n_points = 0, offset = 0, trig_start = 0, trig_end = 0, update_rate = 0;
+    std::vector<uint16_t> points;
+  };
+  std::vector<Slot> slots;  // 12 on VKTR and FTP boards, 4 on RQI and HLF boards
+  int loading_slot = -1;
+  int running_slot = -1;
+  int idle_after_reads = 0;  // RAMP_IDLE reads that still say busy after a start
+  uint8_t ramp_data_status = 0;
+  uint8_t update_rate_status = 0;
+  // Motors (turret 1..5).
+  uint8_t motor_position[4] = {1, 1, 1, 1};
+  // VKTR PIFOC compensation circuit.
+  uint8_t adc_channel = 0, adc_range = 0, adc_enable = 0;
+  uint16_t adc_setup = 0;
+  int32_t adc_value[8] = {};
+  uint8_t adc_shift = 4;
+  int32_t pc_values[5] = {};  // min, max, first, mid, last
+  uint16_t pc_words[2] = {};
+  uint8_t pc_shift = 4;
+  uint8_t comp_load[9] = {};
+  int pc_ramp_done = 0;
+  uint8_t expansion = 1;
+  uint8_t zoompos_report = 0, turretpos_report = 0, lczdrive = 0;
+  // RQI and HLF registers.
+  uint8_t av_mode = 0, rs_mode = 0;
+  int av_moving_reads = 0, rs_moving_reads = 0;  // reads that still say "moving"
+  uint8_t wand = 0, wand_motion = 0, focus_lock = 0, shutter_state = 0, shutter_output = 0;
+  int video_prints = 0;
+  uint8_t pelta_init_reply = 0, pelta = 0;
+  int32_t pelta_pos = 0;
+  uint8_t pelta_status[2] = {0, 0};
+  uint8_t pzt3 = 0, pzt3_pwrchk = 0, pzt3_status = 0;
+  uint16_t pzt3_ramp[3] = {0, 0, 0};
+  int pzt3_resets = 0, uart_resets = 0;
+  // FTP position detector.
+  uint8_t qdx_locked = 1, qdx_measerr = 0;
+  int qdx_resets = 0;
+};
+
+// Fault knobs: each counts down as it is used.
+struct SimBoardFaults {
+  int nak = 0;             // answer this many commands with a refusal
+  int bad_checksum = 0;    // answer this many with a damaged checksum
+  bool silent = false;     // answer nothing
+  int reports_before = 0;  // unasked reports sent before each of this many answers
+  int reports_each = 1;    // how many reports go before one answer
+  bool wrong_echo = false; // a data reply that echoes another code
+  bool empty_frame = false;  // answer with a frame of length 0
+};
+
+class SimBoard {
+ public:
+  explicit SimBoard(int board);
+  SimBoardState state;
+  SimBoardFaults faults;
+  // Every complete frame received, as sent (length byte and checksum included).
+  std::vector<std::vector<uint8_t>> received;
+  // Answers the bytes of one command frame; appends what the board sends back.
+  void handle(const std::vector<uint8_t>& frame, std::vector<uint8_t>* out);
+  // An unasked report (code and value) the board sends on its own.
+  static std::vector<uint8_t> report(uint8_t code, uint8_t value);
+  // The number of bytes of the frame that starts the buffer once complete, 0 while incomplete.
+  size_t frame_size(const uint8_t* data, size_t n) const;
+
+ private:
+  void answer(int op, const uint8_t* d, int n, std::vector<uint8_t>* reply, bool* ack);
+};
+
+// A board served on a pseudo terminal. With a virtual clock the board answers from the program's
+// own thread whenever the serial library waits (nothing runs on its own; a silent board costs
+// the clock its time-outs); without one a thread serves it in real time.
+class SimBoardPort {
+ public:
+  SimBoardPort(SimBoard* board, SimClock* clock);
+  ~SimBoardPort();
+  SimBoardPort(const SimBoardPort&) = delete;
+  SimBoardPort& operator=(const SimBoardPort&) = delete;
+  const std::string& slave_path() const { return slave_; }
+  bool ok() const { return master_ >= 0; }
+  // Reads what the program sent and answers every complete frame; answers whether it wrote.
+  bool serve();
+  // Sends an unasked report at once.
+  void send_report(uint8_t code, uint8_t value);
+  std::mutex& lock() { return lock_; }
+
+ private:
+  friend int sim_board_wait(int fd, short events, int ms);
+  SimBoard* board_;
+  SimClock* clock_;
+  int master_ = -1;
+  std::string slave_;
+  std::vector<uint8_t> pending_;
+  uint64_t out_seq_ = 0, seen_seq_ = 0;
+  std::mutex lock_;
+  std::thread thread_;
+  bool stop_ = false;
+};
+
+// The serial library's wait while virtual-clock ports exist (installed by the first, removed by
+// the last).
+int sim_board_wait(int fd, short events, int ms);
+// The sleep the instrument layer uses, on the clock of the virtual-clock ports.
+void sim_board_sleep(int32_t ms);

@@ -1,0 +1,245 @@
+#include "core/system/serial_port.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/errors.h"
+#include "support/capture_printf.h"
+
+namespace {
+
+// A pseudo terminal: the test plays the device on the master and the library opens the slave.
+class Pty {
+ public:
+  Pty() {
+    char name[256] = {};
+    int slave = -1;
+    if (openpty(&master_, &slave, name, nullptr, nullptr) == 0) {
+      path_ = name;
+      close(slave);
+    }
+  }
+  ~Pty() {
+    if (master_ >= 0) close(master_);
+  }
+  int master() const { return master_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  int master_ = -1;
+  std::string path_;
+};
+
+// The slave's settings as the outside program stty reports them: the speed and the set of flags.
+struct SttyView {
+  int speed = 0;
+  std::set<std::string> flags;
+  std::string raw;
+  bool has(const std::string& f) const { return flags.count(f) != 0; }
+};
+
+SttyView Stty(const std::string& path) {
+  SttyView v;
+  std::string cmd = "stty -F " + path + " -a 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return v;
+  char buf[512];
+  while (fgets(buf, sizeof buf, p)) v.raw += buf;
+  pclose(p);
+  std::istringstream in(v.raw);
+  std::string word;
+  while (in >> word) {
+    if (word == "speed") in >> v.speed;
+    if (!word.empty() && word.back() == ';') word.pop_back();
+    v.flags.insert(word);
+  }
+  return v;
+}
+
+TEST(SerialPort, SettingsStringsAsTheOutsideToolSeesThem) {
+  Pty pty;
+  ASSERT_FALSE(pty.path().empty());
+  int32_t port = -1;
+  ASSERT_EQ(sio_open(pty.path().c_str(), &port), 0);
+  // A pseudo terminal always carries 8 data bits without parity: those two are checked in the
+  // device's record; speed, stop bits, parity checking, odd parity and flow control by stty.
+  struct Case {
+    const char* text;  // null: no settings string
+    int flow;
+    int result;
+    const char* log;
+    int speed;
+    std::vector<std::string> flags;  // flags stty must show; a leading '-' is the flag cleared
+    int byte_size, parity, stop_bits;  // the record's ByteSize, Parity, StopBits
+  };
+  const Case cases[] = {
+      {nullptr, 1, 0, "", 9600, {"-cstopb", "-inpck", "ixon", "ixoff", "-crtscts"}, 8, 0, 0},
+      {"w", 1, 0, "Com Settings Parameter: w is ignored.\n", 9600, {"-cstopb", "-inpck"}, 8, 0, 0},
+      {"19200,7,2,2", 1, 0, "", 19200, {"-parodd", "inpck", "cstopb"}, 7, 2, 2},
+      {"9600,8,1,1", 1, 0, "", 9600, {"parodd", "inpck", "-cstopb"}, 8, 1, 0},
+      {"9600,8,0,1.5", 1, 0, "", 9600, {"-inpck", "cstopb"}, 8, 0, 1},
+      // Without flow control the line uses CTS and no XON/XOFF.
+      {"38400,5,0,1", 0, 0, "", 38400, {"-ixon", "-ixoff", "crtscts"}, 5, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text ? c.text : "(null)");
+    CapturePrintf log;
+    EXPECT_EQ(sio_init(port, c.text, c.flow), c.result);
+    EXPECT_EQ(log.text(), c.log);
+    SttyView v = Stty(pty.path());
+    EXPECT_EQ(v.speed, c.speed) << v.raw;
+    for (const std::string& f : c.flags) EXPECT_TRUE(v.has(f)) << f << " in " << v.raw;
+    sioState s{};
+    ASSERT_EQ(sio_get_state(port, &s), 0);
+    EXPECT_EQ(s.ByteSize, c.byte_size);
+    EXPECT_EQ(s.Parity, c.parity);
+    EXPECT_EQ(s.StopBits, c.stop_bits);
+    EXPECT_EQ(s.XonChar, 17);
+    EXPECT_EQ(s.XoffChar, 19);
+    EXPECT_EQ(s.XoffLim, 3996);
+    EXPECT_EQ(s.fOutxCtsFlow, c.flow ? 0 : 1);
+    EXPECT_EQ(s.fAbortOnError, c.flow ? 0 : 1);
+  }
+  sioState before_state{};
+  ASSERT_EQ(sio_get_state(port, &before_state), 0);
+  // Refused strings leave the device as it was (from the last row).
+  const std::string before = Stty(pty.path()).raw;
+  struct Bad {
+    const char* text;
+    int result;
+    bool logged;
+  };
+  const Bad bad[] = {{"9600", ERR_INVALID_PARAM, true},         {"14400,8,0,1", ERR_INVALID_PARAM, true},
+                     {"9600,9,0,1", ERR_INVALID_PARAM, true},   {"9600,8,3,1", ERR_INVALID_PARAM, true},
+                     {"9600,8,0", ERR_INVALID_PARAM, true},     {"9600,8,N,1", ERR_PARAM_OUT_OF_RANGE, false},
+                     {"9600,8,0,3", ERR_PARAM_OUT_OF_RANGE, true}};
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.text);
+    CapturePrintf log;
+    EXPECT_EQ(sio_configure(port, b.text), b.result);
+    EXPECT_EQ(log.text(), b.logged ? "Com Settings Parameter: " + std::string(b.text) + " is Invalid.\n" : "");
+    EXPECT_EQ(Stty(pty.path()).raw, before);
+    sioState now{};
+    ASSERT_EQ(sio_get_state(port, &now), 0);
+    EXPECT_EQ(now.ByteSize, before_state.ByteSize);
+  }
+  // Single setters keep what the others set.
+  ASSERT_EQ(sio_set_baud(port, 115200), 0);
+  ASSERT_EQ(sio_set_parity(port, 2), 0);
+  ASSERT_EQ(sio_set_data_bits(port, 6), 0);
+  ASSERT_EQ(sio_enable_xon_xoff(port), 0);
+  SttyView v = Stty(pty.path());
+  EXPECT_EQ(v.speed, 115200);
+  for (const char* f : {"-parodd", "inpck", "ixon", "ixoff", "crtscts"})
+    EXPECT_TRUE(v.has(f)) << f << " in " << v.raw;
+  sioState s{};
+  ASSERT_EQ(sio_get_state(port, &s), 0);
+  EXPECT_EQ(s.ByteSize, 6);
+  EXPECT_EQ(s.Parity, 2);
+  ASSERT_EQ(sio_set_xon_xoff(port), 0);
+  v = Stty(pty.path());
+  EXPECT_TRUE(v.has("-ixon") && v.has("-ixoff") && v.has("crtscts")) << v.raw;
+  EXPECT_EQ(sio_set_baud(port, 14400), ERR_CANT_SET_SERIAL);
+
+  // The read time-out in whole seconds; sio_init puts back its 2 s.
+  int32_t seconds = -1;
+  ASSERT_EQ(sio_set_timeout(port, 3), 0);
+  ASSERT_EQ(sio_get_timeout(port, &seconds), 0);
+  EXPECT_EQ(seconds, 3);
+  ASSERT_EQ(sio_configure(port, nullptr), 0);
+  ASSERT_EQ(sio_get_timeout(port, &seconds), 0);
+  EXPECT_EQ(seconds, 2);
+
+  ASSERT_EQ(sio_close(&port), 0);
+  EXPECT_EQ(port, -1);
+  // A closed handle: the error-number functions answer 396, the transfer functions 1.
+  EXPECT_EQ(sio_close(&port), ERR_SERIAL_NOT_OPEN);
+  EXPECT_EQ(sio_configure(port, nullptr), ERR_SERIAL_NOT_OPEN);
+  EXPECT_EQ(sio_set_baud(port, 9600), ERR_SERIAL_NOT_OPEN);
+  EXPECT_EQ(sio_get_timeout(port, &seconds), ERR_SERIAL_NOT_OPEN);
+  EXPECT_EQ(seconds, 0);
+  int32_t n = 5;
+  EXPECT_EQ(sio_bytes_available(port, &n), 1);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(sio_clear_buffer(port), 1);
+  EXPECT_EQ(sio_open("/nonexistent/tty", &port), ERR_CANT_OPEN_SERIAL);
+  EXPECT_EQ(port, -1);
+}
+
+TEST(SerialPort, TransfersTimeOutsAndDraining) {
+  Pty pty;
+  int32_t port = -1;
+  ASSERT_EQ(sio_open(pty.path().c_str(), &port), 0);
+  ASSERT_EQ(sio_configure(port, "38400,8,0,1"), 0);
+  // Only one program holds a port.
+  int32_t second = -1;
+  EXPECT_EQ(sio_open(pty.path().c_str(), &second), ERR_CANT_OPEN_SERIAL);
+
+  const unsigned char out[] = {0, 17, 19, 0x80, 0xFF};
+  size_t n = 0;
+  ASSERT_EQ(sio_configure(port, "38400,8,0,1"), 0);
+  ASSERT_EQ(sio_set_xon_xoff(port), 0);  // 17 and 19 are data now
+  EXPECT_EQ(sio_send_data(port, out, sizeof out, &n), 0);
+  EXPECT_EQ(n, sizeof out);
+  unsigned char far[16];
+  ASSERT_EQ(read(pty.master(), far, sizeof far), ssize_t(sizeof out));
+  EXPECT_EQ(0, memcmp(far, out, sizeof out));
+
+  // Seven of ten bytes: 1 with the seven, after the 100 ms between bytes (not the 2 s in all).
+  ASSERT_EQ(write(pty.master(), "1234567", 7), 7);
+  int32_t avail = 0;
+  for (int i = 0; i < 200 && avail < 7; ++i) {
+    ASSERT_EQ(sio_bytes_available(port, &avail), 0);
+    if (avail < 7) usleep(5000);
+  }
+  EXPECT_EQ(avail, 7);
+  char in[10];
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(sio_read_data(port, in, 10, &n), 1);
+  double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_EQ(n, 7u);
+  EXPECT_EQ(std::string(in, 7), "1234567");
+  EXPECT_GE(waited, 0.09);
+  EXPECT_LT(waited, 1.5);
+  // Nothing at all: the whole read time-out, set to 1 s here.
+  ASSERT_EQ(sio_set_timeout(port, 1), 0);
+  t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(sio_read_data(port, in, 1, &n), 1);
+  waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_EQ(n, 0u);
+  EXPECT_GE(waited, 0.95);
+
+  // A line that keeps sending is drained until it has been quiet for 100 ms.
+  std::thread talker([&] {
+    for (int i = 0; i < 15; ++i) {
+      (void)!write(pty.master(), "x", 1);
+      usleep(20000);
+    }
+  });
+  usleep(10000);
+  t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(sio_clear_buffer(port), 0);
+  waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  talker.join();
+  EXPECT_GE(waited, 0.25 + 0.1);
+  ASSERT_EQ(sio_bytes_available(port, &avail), 0);
+  EXPECT_EQ(avail, 0);
+  int32_t seconds = 0;
+  ASSERT_EQ(sio_get_timeout(port, &seconds), 0);
+  EXPECT_EQ(seconds, 1);
+  ASSERT_EQ(sio_close(&port), 0);
+}
+
+}  // namespace

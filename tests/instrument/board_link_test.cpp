@@ -1,0 +1,556 @@
+// The board link and register functions against the simulated boards on pseudo terminals, on a
+// virtual clock: each row names the bytes the board must receive (length, code, data; the
+// checksum is added here as the plain sum of code and data) and what the call gives back.
+#include "instrument/board_link.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/sys_info.h"
+#include "core/system/serial_port.h"
+#include "instrument/board_registers.h"
+#include "instrument/dev_event.h"
+#include "sim/sim_board.h"
+#include "support/capture_printf.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes with_sum(Bytes b) {
+  unsigned s = 0;
+  for (size_t i = 1; i < b.size(); ++i) s += b[i];
+  b.push_back(uint8_t(s));
+  return b;
+}
+
+// One board on its pseudo terminal, opened through the record as a switch-on would.
+class Link {
+ public:
+  explicit Link(int board, int system = 6) : board_(board), port_(&board_, &clock_) {
+    EXPECT_EQ(dev_init_cntrl(0), 0);
+    si_ = &sysInfoTable[0];
+    si_free_text(&si_->instrComm);
+    si_->board_type = board;
+    si_->system_type = system;
+    si_->boardVersion = 14;
+    si_->cameraType = 20;
+    si_->ringSpot = 1;
+    si_->instrComm = si_strdup(port_.slave_path().c_str());
+    saved_sleep_ = inst_sleep_ms;
+    inst_sleep_ms = &sim_board_sleep;
+    EXPECT_EQ(ur_initUZ(si_), 0);
+  }
+  ~Link() {
+    if (*si_comm_port(si_) != kClosedHandle) {
+      EXPECT_EQ(ur_closeUZ(si_comm_port(si_)), 0);
+    }
+    inst_sleep_ms = saved_sleep_;
+    si_free_text(&si_->instrComm);
+  }
+  sysInfo* si() { return si_; }
+  SimBoard& board() { return board_; }
+  SimBoardPort& port() { return port_; }
+  SimClock& clock() { return clock_; }
+
+ private:
+  SimClock clock_;
+  SimBoard board_;
+  SimBoardPort port_;
+  sysInfo* si_;
+  void (*saved_sleep_)(int32_t);
+};
+
+// A register row: the call (its output in *got), the frame the board must receive (empty: none
+// sent), the result, the output.
+struct Row {
+  const char* what;
+  std::function<void(SimBoardState&, sysInfo*)> setup;
+  std::function<int(sysInfo*, int64_t* got)> call;
+  Bytes sent;  // without checksum; raw frames (ramp data) are given whole with raw = true
+  int result;
+  int64_t got;
+  std::function<bool(const SimBoardState&)> state = nullptr;
+  bool raw = false;
+};
+
+void RunRows(int board, int system, const std::vector<Row>& rows) {
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    Link link(board, system);
+    if (r.setup) r.setup(link.board().state, link.si());
+    int64_t got = -7;
+    const size_t before = link.board().received.size();
+    EXPECT_EQ(r.call(link.si(), &got), r.result);
+    const auto& rec = link.board().received;
+    if (r.sent.empty()) {
+      EXPECT_EQ(rec.size(), before);
+    } else {
+      ASSERT_EQ(rec.size(), before + 1);
+      EXPECT_EQ(rec.back(), r.raw ? r.sent : with_sum(r.sent));
+    }
+    EXPECT_EQ(got, r.got);
+    if (r.state) {
+      EXPECT_TRUE(r.state(link.board().state));
+    }
+  }
+}
+
+template <typename F>
+std::function<int(sysInfo*, int64_t*)> Read(F f) {
+  return [f](sysInfo* si, int64_t* got) {
+    int32_t v = -7;
+    int e = f(si, &v);
+    *got = v;
+    return e;
+  };
+}
+
+TEST(BoardRegisters, VktrBoard) {
+  uzRampHeader h{7, 1, 0x0102, 0x0304, 0x0506, 0x0708, 0x090A};
+  std::vector<Row> rows = {
+      {"llc 4095 sends 0", nullptr, [](sysInfo* si, int64_t*) { return uz_write_llc(si, 4095); }, {4, 5, 0, 0}, 0, -7,
+       [](const SimBoardState& s) { return s.llc == 0; }},
+      {"llc 0 sends 4095", nullptr, [](sysInfo* si, int64_t*) { return uz_write_llc(si, 0); }, {4, 5, 0x0F, 0xFF}, 0, -7},
+      {"llc 4096 refused", nullptr, [](sysInfo* si, int64_t*) { return uz_write_llc(si, 4096); }, {}, ERR_PARAM_OUT_OF_RANGE, -7},
+      {"llc read", [](SimBoardState& s, sysInfo*) { s.llc = 4095 - 1000; }, Read(uz_read_llc), {2, 6}, 0, 1000},
+      {"llc mode", nullptr, [](sysInfo* si, int64_t*) { return uz_write_llcMode(si, 2, 0x1234); }, {5, 7, 2, 0x12, 0x34}, 0, -7,
+       [](const SimBoardState& s) { return s.llc_mode == 2 && s.llc_mode_value == 0x1234; }},
+      {"serial read", [](SimBoardState& s, sysInfo*) { s.ee_serial = 0x01020304; }, Read(uz_read_ee_serial), {2, 11}, 0, 0x01020304},
+      {"serial write", nullptr, [](sysInfo* si, int64_t*) { return uz_write_ee_serial(si, 123456); }, {6, 10, 0, 1, 0xE2, 0x40}, 0, -7,
+       [](const SimBoardState& s) { return s.ee_serial == 123456; }},
+      {"date write", nullptr, [](sysInfo* si, int64_t*) { return uz_write_ee_sysdate(si, 2612); }, {4, 18, 0x0A, 0x34}, 0, -7},
+      {"date read", [](SimBoardState& s, sysInfo*) { s.ee_date = 2401; }, Read(uz_read_ee_sysdate), {2, 19}, 0, 2401},
+      {"system read", [](SimBoardState& s, sysInfo*) { s.ee_system = 12; }, Read(uz_read_ee_system), {2, 17}, 0, 12},
+      {"camera write refused for the custom camera", [](SimBoardState&, sysInfo* si) { si->cameraType = 12; },
+       [](sysInfo* si, int64_t*) { return uz_write_ee_camera(si, 5); }, {}, ERR_INVALID_PARAM, -7},
+      {"version", [](SimBoardState& s, sysInfo*) { s.version = 15; }, Read(uz_read_sw_version), {2, 31}, 0, 15},
+      {"syserr", [](SimBoardState& s, sysInfo*) { s.syserr = 2; }, Read(uz_read_syserr), {2, 26}, 0, 2},
+      {"power check", [](SimBoardState& s, sysInfo*) { s.power_chk = 4; }, Read(uz_read_ps_test), {2, 41}, 0, 4},
+      {"pzt check", [](SimBoardState& s, sysInfo*) { s.pzt_chk = 3; }, Read(uz_read_pzt_check), {2, 27}, 0, 3},
+      {"+200 V", [](SimBoardState& s, sysInfo*) { s.adc_p200 = 140; }, Read(uz_read_adc_p200), {2, 25}, 0, 140},
+      {"-15 V", [](SimBoardState& s, sysInfo*) { s.adc_n15 = 30; }, Read(uz_read_adc_n15), {2, 23}, 0, 30},
+      {"io read", [](SimBoardState& s, sysInfo*) { s.io[1] = 0x5A; },
+       Read([](sysInfo* si, int32_t* v) { return uz_read_io(si, 4097, v); }), {4, 29, 0x10, 0x01}, 0, 0x5A},
+      {"io write", nullptr, [](sysInfo* si, int64_t*) { return uz_write_io(si, 6143, 7); }, {5, 30, 0x17, 0xFF, 7}, 0, -7,
+       [](const SimBoardState& s) { return s.io[2047] == 7; }},
+      {"io 4095 refused", nullptr, Read([](sysInfo* si, int32_t* v) { return uz_read_io(si, 4095, v); }), {}, ERR_PARAM_OUT_OF_RANGE, -7},
+      {"io 6144 refused", nullptr, [](sysInfo* si, int64_t*) { return uz_write_io(si, 6144, 1); }, {}, ERR_PARAM_OUT_OF_RANGE, -7},
+      {"pzt", nullptr, [](sysInfo* si, int64_t*) { return uz_write_pzt(si, 1, 0x200, 0xFFFF); }, {8, 3, 0, 1, 2, 0, 0xFF, 0xFF}, 0, -7,
+       [](const SimBoardState& s) { return s.pzt[2] == 0xFFFF; }},
+      {"custom camera", [](SimBoardState&, sysInfo* si) {
+         si->cameraType = 12;
+         const uint8_t v[10] = {9, 9, 1, 0, 3, 1, 0, 1, 1, 1};
+         memcpy(si->cameraCustom, v, 10);
+       },
+       [](sysInfo* si, int64_t*) { return uz_write_custom_camera(si); }, {10, 54, 1, 0, 3, 1, 0, 1, 1, 1}, 0, -7},
+      {"ramp load", nullptr, [h](sysInfo* si, int64_t*) { return uz_ramp_load(si, 2, &h); },
+       {15, 32, 2, 7, 1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 0, -7,
+       [](const SimBoardState& s) { return s.slots[2].loaded && s.slots[2].n_points == 0x0102 && s.slots[2].update_rate == 0x090A; }},
+      {"ramp data: own checksums", nullptr,
+       Read([](sysInfo* si, int32_t* v) {
+         const uint16_t p[2] = {0x0102, 0x0304};
+         return uz_ramp_data(si, 2, p, v);
+       }),
+       {4, 34, 0, 2, 36, 1, 2, 3, 4, 10}, 0, 0, nullptr, true},
+      {"update rate, invalid index", [](SimBoardState& s, sysInfo*) { s.update_rate_status = 23; },
+       [](sysInfo* si, int64_t*) { return uz_ramp_update_rate(si, 1, 500); }, {5, 53, 1, 1, 0xF4}, ERR_INVALID_RAMP_INDEX, -7},
+      {"ramp abort", nullptr, [](sysInfo* si, int64_t*) { return uz_ramp_abort(si); }, {2, 36}, 0, -7},
+      {"adc channel 1, shift 2", [](SimBoardState& s, sysInfo*) {
+         s.adc_value[1] = 0x100;
+         s.adc_shift = 2;
+       },
+       Read([](sysInfo* si, int32_t* v) { return uz_pifoc_adcRead(si, 1, v); }), {3, 48, 1}, 0, 0x400},
+      {"adc channel 0 passes the out-of-range code", [](SimBoardState& s, sysInfo*) { s.adc_value[0] = 0x7FFFFF; },
+       Read([](sysInfo* si, int32_t* v) { return uz_pifoc_adcRead(si, 0, v); }), {3, 48, 0}, 0, 0x7FFFFF},
+      {"adc channel 1 refuses it", [](SimBoardState& s, sysInfo*) { s.adc_value[1] = 0x7FFFFF; },
+       Read([](sysInfo* si, int32_t* v) { return uz_pifoc_adcRead(si, 1, v); }), {3, 48, 1}, ERR_PIFOC_COMP, -7},
+      {"adc set channel 3 refused", nullptr, [](sysInfo* si, int64_t*) { return uz_pifoc_adcSet(si, 3, 0, 1, 625); }, {},
+       ERR_PARAM_OUT_OF_RANGE, -7},
+      {"adc set", nullptr, [](sysInfo* si, int64_t*) { return uz_pifoc_adcSet(si, 5, 3, 1, 625); }, {7, 47, 5, 3, 1, 2, 0x71}, 0, -7},
+      {"pifoc level by system type", nullptr, [](sysInfo* si, int64_t*) { return uz_pifoc_level(si, 300); }, {4, 42, 1, 0x2C}, 0, -7},
+  };
+  RunRows(1, 7, rows);
+}
+
+TEST(BoardRegisters, RqiAndHlfBoards) {
+  std::vector<Row> rqi = {
+      {"llc 159", nullptr, [](sysInfo* si, int64_t*) { return uz_write_llc(si, 159); }, {3, 3, 159}, 0, -7},
+      {"llc 160 refused", nullptr, [](sysInfo* si, int64_t*) { return uz_write_llc(si, 160); }, {}, ERR_PARAM_OUT_OF_RANGE, -7},
+      {"llc mode: low byte", nullptr, [](sysInfo* si, int64_t*) { return uz_write_llcMode(si, 1, 0x1234); }, {4, 5, 1, 0x34}, 0, -7},
+      {"align/view mode", [](SimBoardState& s, sysInfo*) { s.av_mode = 1; }, Read(uz_av_mode), {2, 39}, 0, 1},
+      {"align/view mode 2 refused", nullptr, [](sysInfo* si, int64_t*) { return uz_set_av_mode(si, 2, 0); }, {}, ERR_INVALID_PARAM, -7},
+      {"align/view needs version 13", [](SimBoardState&, sysInfo* si) { si->boardVersion = 12; },
+       [](sysInfo* si, int64_t*) { return uz_set_av_mode(si, 1, 0); }, {}, ERR_NOT_IMPLEMENTED, -7},
+      {"ring/spot without the changer", [](SimBoardState&, sysInfo* si) { si->ringSpot = 0; },
+       [](sysInfo* si, int64_t*) { return uz_set_rs_mode(si, 1, 1); }, {}, 0, -7},
+      {"ring/spot change", nullptr, [](sysInfo* si, int64_t*) { return uz_set_rs_mode(si, 1, 0); }, {3, 58, 1}, 0, -7,
+       [](const SimBoardState& s) { return s.rs_mode == 1; }},
+      {"pelta position", [](SimBoardState& s, sysInfo*) {
+         s.pelta_pos = -2;
+         s.pelta_status[1] = 9;
+       },
+       Read([](sysInfo* si, int32_t* v) {
+         int32_t a = 0, b = 0;
+         int e = uz_read_pelta_pos(si, v, &a, &b);
+         if (b != 9) *v = 0;
+         return e;
+       }),
+       {2, 33}, 0, -2},
+      {"pelta init fault", [](SimBoardState& s, sysInfo*) { s.pelta_init_reply = 1; }, [](sysInfo* si, int64_t*) { return uz_pelta_init(si); },
+       {2, 32}, ERR_PELTA_INIT, -7},
+      {"pzt3 ramp", nullptr, [](sysInfo* si, int64_t*) { return uz_pzt3_ramp(si, 1, 2, 3); }, {8, 44, 0, 1, 0, 2, 0, 3}, 0, -7},
+      {"diffuser disc on system 18: nothing", nullptr, Read(uz_read_dd_voltchk), {}, 0, -7},
+      {"custom camera: two values", [](SimBoardState&, sysInfo* si) {
+         si->cameraType = 12;
+         si->cameraCustom[0] = 1;
+         si->cameraCustom[1] = 5;
+       },
+       [](sysInfo* si, int64_t*) { return uz_write_custom_camera(si); }, {4, 56, 1, 5}, 0, -7},
+      {"ramp slots: four, the rest 255", [](SimBoardState& s, sysInfo*) {
+         s.slots[1].complete = true;
+         s.slots[1].ramp_id = 33;
+       },
+       [](sysInfo* si, int64_t* got) {
+         uint8_t t[12];
+         int e = uz_ramp_request(si, t);
+         *got = 0;
+         for (int i = 0; i < 12; ++i) *got = *got * 2 + (t[i] == 255);
+         return e || t[1] != 33;
+       },
+       {2, 27}, 0, 0b101111111111},
+      {"ramp abort: none on this board", nullptr, [](sysInfo* si, int64_t*) { return uz_ramp_abort(si); }, {}, 0, -7},
+      {"pzt check", [](SimBoardState& s, sysInfo*) { s.pzt_chk = 1; }, Read(uz_read_pzt_check), {2, 24}, 0, 1},
+  };
+  RunRows(3, 18, rqi);
+  std::vector<Row> hlf = {
+      {"align/view mode: HLF code", nullptr, Read(uz_av_mode), {2, 33}, 0, 0},
+      {"ring/spot moving: 0, nothing sent", nullptr, Read(uz_rs_moving), {}, 0, 0},
+      {"pzt: first value only", nullptr, [](sysInfo* si, int64_t*) { return uz_write_pzt(si, 0x1234, 5, 6); }, {4, 1, 0x12, 0x34}, 0, -7},
+      {"shutter output", nullptr, [](sysInfo* si, int64_t*) { return uz_hlf_shutter_output(si, 1); }, {3, 42, 1}, 0, -7,
+       [](const SimBoardState& s) { return s.shutter_output == 1; }},
+      {"llc 255", nullptr, [](sysInfo* si, int64_t*) { return uz_write_llc(si, 255); }, {3, 3, 255}, 0, -7},
+      {"llc stable", [](SimBoardState& s, sysInfo*) { s.llc_stable = 0; }, Read(uz_llc_stable), {2, 28}, 0, 0},
+      {"pzt power: none", nullptr, [](sysInfo* si, int64_t*) { return uz_write_pzt_power(si, 1); }, {}, ERR_WRONG_INSTR_BOARD, -7},
+      {"custom camera: none", nullptr, [](sysInfo* si, int64_t*) { return uz_write_custom_camera(si); }, {}, ERR_WRONG_INSTR_BOARD, -7},
+  };
+  RunRows(6, 15, hlf);
+  std::vector<Row> ftp = {
+      {"llc read 0 gives 3685", nullptr, Read(uz_read_llc), {2, 4}, 0, 3685},
+      {"llc 3685 sends 0", nullptr, [](sysInfo* si, int64_t*) { return uz_write_llc(si, 3685); }, {4, 3, 0, 0}, 0, -7},
+      {"pifoc level on the gauge", nullptr, [](sysInfo* si, int64_t*) { return uz_pifoc_level(si, 2); }, {4, 37, 0, 2}, 0, -7},
+      {"pzt: none", nullptr, [](sysInfo* si, int64_t*) { return uz_write_pzt(si, 1, 2, 3); }, {}, ERR_WRONG_INSTR_BOARD, -7},
+      {"llc stable: none, nothing sent", nullptr, Read(uz_llc_stable), {}, 0, -7},
+      {"ramp abort", nullptr, [](sysInfo* si, int64_t*) { return uz_ramp_abort(si); }, {2, 32}, 0, -7},
+      {"+200 V: none", nullptr, Read(uz_read_adc_p200), {}, ERR_WRONG_INSTR_BOARD, -7},
+      {"pifoc adc: VKTR only", nullptr, Read([](sysInfo* si, int32_t* v) { return uz_pifoc_adcRead(si, 1, v); }), {},
+       ERR_WRONG_INSTR_BOARD, -7},
+  };
+  RunRows(7, 16, ftp);
+}
+
+TEST(BoardRegisters, WaitsAndMeasurementsOnTheVirtualClock) {
+  {
+    // The changer keeps moving: the 501st read ends the wait after about 125 s.
+    Link link(3, 4);
+    link.board().state.av_moving_reads = 100000;
+    EXPECT_EQ(uz_set_av_mode(link.si(), 1, 1), ERR_AV_TIMEOUT);
+    EXPECT_EQ(link.board().received.size(), 502u);
+    EXPECT_NEAR(link.clock().now(), 501 * 0.25, 1e-9);
+  }
+  {
+    Link link(3, 4);
+    link.board().state.av_moving_reads = 3;
+    EXPECT_EQ(uz_set_av_mode(link.si(), 1, 1), 0);
+    EXPECT_EQ(link.board().state.av_mode, 1);
+    EXPECT_EQ(link.board().received.size(), 1u + 4u);
+  }
+  {
+    // Leakage: 360 ms after the first set-up without compensation values, the mean of ten reads.
+    Link link(1, 7);
+    link.board().state.adc_value[1] = -13;
+    link.board().state.adc_shift = 4;
+    int32_t v = 0;
+    EXPECT_EQ(uz_pifoc_leakage(link.si(), nullptr, &v), 0);
+    EXPECT_EQ(v, -13);
+    EXPECT_NEAR(link.clock().now(), 0.360, 1e-9);
+    EXPECT_EQ(link.board().received.size(), 1u + 1u + 1u + 10u);
+    uzCompValues c{1, 0, 1000, 5};
+    double t0 = link.clock().now();
+    EXPECT_EQ(uz_pifoc_leakage(link.si(), &c, &v), 0);
+    EXPECT_NEAR(link.clock().now() - t0, 0.576, 1e-9);
+  }
+  {
+    // The ramp measurement: the first bad value in the order min, max, first, mid, last.
+    Link link(1, 7);
+    SimBoardState& s = link.board().state;
+    const int32_t good[5] = {-100, 200, 3, 4, 5};
+    memcpy(s.pc_values, good, sizeof good);
+    s.pc_shift = 4;
+    s.pc_words[0] = 0x1234;
+    int32_t v[5], w[2];
+    ASSERT_EQ(uz_pifoc_comp(link.si(), v, w), 0);
+    EXPECT_EQ(std::vector<int32_t>(v, v + 5), std::vector<int32_t>(good, good + 5));
+    EXPECT_EQ(w[0], 0x1234);
+    s.pc_shift = 2;
+    ASSERT_EQ(uz_pifoc_comp(link.si(), v, w), 0);
+    EXPECT_EQ(v[0], -400);
+    s.pc_values[3] = 0x7FFFFF;
+    s.pc_values[4] = int32_t(0xFF800000);
+    CapturePrintf log;
+    EXPECT_EQ(uz_pifoc_comp(link.si(), v, w), ERR_PIFOC_COMP);
+    EXPECT_EQ(log.text(), "### uz_pifoc_comp: bad mid value 0x007fffff\n");
+  }
+}
+
+// Board fault codes through the lookup, as the callers hand them on.
+TEST(BoardLink, FaultCodesAndCommandNames) {
+  struct F {
+    int code, board, err;
+    const char* line;
+  };
+  const F faults[] = {{0, 1, 0, ""},
+                      {24, 1, ERR_UNKNOWN, "Error: Unrecognized instrument board error 24\n"},
+                      {2, 1, ERR_PZT_STACK_FAULT, "Error: PZT stack fault\n"},
+                      {2, 3, ERR_PZT_GROUND_FAULT, "Error: PZT ground fault\n"},
+                      {2, 7, ERR_INST_POWER, "Error: Over voltage +12 volt power supply\n"},
+                      {2, 6, ERR_INST_POWER, "Error: Under voltage +12 volt power supply\n"},
+                      {20, 7, ERR_INVALID_PARAM, "Error:  Invalid motor position\n"},
+                      {12, 6, ERR_HW_FAIL, "Error: LCA no done\n"},
+                      {13, 6, ERR_UNKNOWN, "Error: Unrecognized instrument board error 13\n"},
+                      {1, 5, ERR_UNKNOWN, "Error: Unrecognized instrument board error 1\n"}};
+  for (const F& f : faults) {
+    SCOPED_TRACE(f.line);
+    CapturePrintf log;
+    EXPECT_EQ(uz_report_board_error(uint8_t(f.code), f.board, 1), f.err);
+    EXPECT_EQ(log.text(), f.line);
+    CapturePrintf quiet;
+    EXPECT_EQ(uz_report_board_error(uint8_t(f.code), f.board, 0), f.err);
+    EXPECT_EQ(quiet.text(), "");
+  }
+  struct N {
+    int board, code;
+    const char* name;
+  };
+  const N names[] = {{6, 42, "HLF_SHUTTER_OUTPUT_CMD"}, {6, 0, "HLF_PZT_SET_CMD"},     {3, 200, "UZ2_INVALID_CMD"},
+                     {3, 26, "UZ2_RAMP_START_CMD"},     {1, 58, "UZ1_TURRETPOS_REPORT_CMD"}, {1, 59, "UZ1_INVALID_CMD"},
+                     {7, 41, "FTP_CUSTOM_CAMERA_CMD"},  {7, 5, "FTP_READ_QDX_LOCKEDP_CMD"}};
+  for (const N& n : names) {
+    sysInfo& si = sysInfoTable[1];
+    si.board_type = n.board;
+    si.handles[kSiInstrCommPort] = 77;
+    EXPECT_STREQ(ur_cmd_str(77, n.code), n.name);
+    si.handles[kSiInstrCommPort] = kClosedHandle;
+  }
+  EXPECT_STREQ(ur_cmd_str(78, 1), "INVALID_PARAM");
+}
+
+// The fault knobs of the simulated board: (knob, command, error, log lines).
+TEST(BoardLink, FaultKnobs) {
+  struct K {
+    const char* knob;
+    std::function<void(SimBoardFaults&, SimBoardState&)> set;
+    int result;
+    std::string log;
+    size_t frames_sent;
+  };
+  const std::string failed = "ur_writeUZ failed: cmd=UZ1_SYSERR_CMD\n";
+  const std::string bad_sum = "ur_readUZ: checksum err recv 27 calc 26\n";
+  const K knobs[] = {
+      {"two refusals, then the answer", [](SimBoardFaults& f, SimBoardState&) { f.nak = 2; }, 0, "", 3},
+      {"three refusals", [](SimBoardFaults& f, SimBoardState&) { f.nak = 3; }, ERR_UZ_RECV_FAILED, failed, 3},
+      {"three damaged answers", [](SimBoardFaults& f, SimBoardState&) { f.bad_checksum = 3; }, ERR_UZ_RECV_FAILED,
+       bad_sum + bad_sum + bad_sum + failed, 3},
+      {"two reports before the answer", [](SimBoardFaults& f, SimBoardState&) {
+         f.reports_before = 1;
+         f.reports_each = 2;
+       },
+       0, "", 1},
+      {"three reports before the answer", [](SimBoardFaults& f, SimBoardState&) {
+         f.reports_before = 1;
+         f.reports_each = 3;
+       },
+       ERR_UZ_RECV_FAILED, "ur_readUZ: received unsolicited info\n" + failed, 1},
+      {"a wrong echo", [](SimBoardFaults& f, SimBoardState&) { f.wrong_echo = true; }, ERR_UZ_RECV_FAILED,
+       "ur_writeUZ: recvd invalid resp  wanted 26  got 27\n" + failed, 1},
+      {"an empty frame", [](SimBoardFaults& f, SimBoardState&) { f.empty_frame = true; }, ERR_UZ_RECV_FAILED, failed, 1},
+      {"silence", [](SimBoardFaults& f, SimBoardState&) { f.silent = true; }, ERR_UZ_RECV_TIMEOUT,
+       "ur_readUZ: timed out on first byte, respType=2\n" + failed, 1},
+  };
+  for (const K& k : knobs) {
+    SCOPED_TRACE(k.knob);
+    Link link(1);
+    link.board().state.syserr = 0;
+    k.set(link.board().faults, link.board().state);
+    int32_t code = -1;
+    CapturePrintf log;
+    EXPECT_EQ(uz_read_syserr(link.si(), &code), k.result);
+    EXPECT_EQ(log.text(), k.log);
+    EXPECT_EQ(link.board().received.size(), k.frames_sent);
+    EXPECT_EQ(code, k.result ? -1 : 0);
+    if (k.result == ERR_UZ_RECV_TIMEOUT) {
+      EXPECT_GE(link.clock().now(), 10.0);
+    }
+  }
+  {
+    // An empty frame is no acknowledgement either.
+    Link link(1);
+    link.board().faults.empty_frame = true;
+    EXPECT_EQ(uz_reset_uart(link.si()), ERR_UZ_RECV_FAILED);
+  }
+  {
+    Link link(1);
+    uint8_t buf[128];
+    int n = -1;
+    link.board().faults.nak = 1;
+    // A refusal read directly: the link failure, never the reader's internal 255.
+    uint8_t m[128] = {2, 28};
+    m[2] = 28;
+    size_t w = 0;
+    int32_t fd = int32_t(*si_comm_port(link.si()));
+    ASSERT_EQ(sio_send_data(fd, m, 3, &w), 0);
+    EXPECT_EQ(ur_readUZ(si_comm_port(link.si()), buf, 1, &n), ERR_UZ_RECV_FAILED);
+  }
+}
+
+// Unasked reports become device events of type 2, in order, and the readers decode them.
+TEST(BoardLink, ReportsAreDeviceEventsInOrder) {
+  {
+    Link link(1);
+    link.port().send_report(155, 2);
+    link.port().send_report(156, 3);
+    int kind = -1, value = -1;
+    devInfo info{};
+    ASSERT_EQ(dev_data_read(DEV_BOARD, &info, 1), DEV_BOARD);
+    EXPECT_EQ(info.context, link.si());
+    ASSERT_EQ(uz_read_vk_event(link.si(), &kind, &value), 0);
+    EXPECT_EQ(kind, 0);
+    EXPECT_EQ(value, 1);
+    ASSERT_EQ(uz_read_vk_event(link.si(), &kind, &value), 0);
+    EXPECT_EQ(kind, 1);
+    EXPECT_EQ(value, 2);
+  }
+  {
+    Link link(3, 4);
+    struct E {
+      uint8_t code, value;
+      int result, kind;
+    };
+    const E events[] = {{135, 8, 0, 0}, {155, 1, 0, 1}, {157, 0, 0, 2}, {135, 5, ERR_UZ_RECV_FAILED, 0}, {155, 2, ERR_UZ_RECV_FAILED, 1}};
+    for (const E& e : events) link.port().send_report(e.code, e.value);
+    for (const E& e : events) {
+      int kind = -1, value = -1;
+      EXPECT_EQ(uz_read_rqi_event(link.si(), &kind, &value), e.result);
+      EXPECT_EQ(kind, e.kind);
+      EXPECT_EQ(value, e.value);
+    }
+    EXPECT_EQ(uz_read_vk_event(link.si(), nullptr, nullptr), ERR_WRONG_INSTR_BOARD);
+  }
+  {
+    Link link(6, 15);
+    link.port().send_report(129, 108);
+    link.port().send_report(139, 1);
+    int kind = -1, value = -1;
+    EXPECT_EQ(uz_read_hlf_event(link.si(), &kind, &value), 0);
+    EXPECT_EQ(kind, 10);
+    EXPECT_EQ(value, 108);
+    EXPECT_EQ(uz_read_event(link.si(), &value), 0);
+    EXPECT_EQ(value, 1);
+  }
+}
+
+TEST(BoardLink, OpeningAndClosing) {
+  sysInfo& si = sysInfoTable[2];
+  si.board_type = 8;
+  si.instrComm = si_strdup("COM4");
+  CapturePrintf log;
+  EXPECT_EQ(ur_initUZ(&si), ERR_UZ_COMM);
+  EXPECT_EQ(log.text(), "ur_initUZ: error initializing COM4: ERR_WRONG_INSTR_BOARD\n");
+  si.board_type = 1;
+  si_free_text(&si.instrComm);
+  si.instrComm = si_strdup("/nonexistent/pts");
+  log.clear();
+  EXPECT_EQ(ur_initUZ(&si), ERR_UZ_COMM);
+  EXPECT_EQ(log.text(), "ur_initUZ: error initializing /nonexistent/pts: ERR_CANT_OPEN_SERIAL\n");
+  EXPECT_EQ(si.handles[kSiInstrCommPort], kClosedHandle);
+  EXPECT_EQ(ur_closeUZ(&si.handles[kSiInstrCommPort]), ERR_INVALID_PARAM);
+  EXPECT_EQ(ur_closeUZ(nullptr), ERR_INVALID_PARAM);
+  si_free_text(&si.instrComm);
+  si.board_type = 0;
+  // A Tarn or CAN board is not link-driven.
+  for (int b : {0, 2, 5, 8, 9}) {
+    si.board_type = b;
+    EXPECT_FALSE(uz_board_present(&si));
+    int32_t v = 0;
+    EXPECT_EQ(uz_read_syserr(&si, &v), ERR_WRONG_INSTR_BOARD);
+    EXPECT_EQ(uz_av_mode(&si, &v), 0);
+  }
+  EXPECT_FALSE(uz_board_present(nullptr));
+  si.board_type = 0;
+  {
+    // Opened and closed as a switch-on and -off would: the port leaves the multiplexer.
+    Link link(7, 16);
+    int32_t fd = int32_t(*si_comm_port(link.si()));
+    EXPECT_TRUE(dev_device_present(fd));
+    EXPECT_EQ(ur_flushUZ(si_comm_port(link.si())), 0);
+    EXPECT_EQ(ur_closeUZ(si_comm_port(link.si())), 0);
+    EXPECT_FALSE(dev_device_present(fd));
+    EXPECT_EQ(*si_comm_port(link.si()), kClosedHandle);
+  }
+}
+
+// The link against an outside peer: pyserial plays a VKTR board on the far end of a pseudo
+// terminal, with its own framing and checksums.
+TEST(BoardLink, AgainstAPyserialPeer) {
+  if (std::system("/usr/bin/python3 -c 'import serial' 2>/dev/null") != 0)
+    GTEST_SKIP() << "pyserial is not installed (python3-serial); the outside peer is skipped";
+  int master = -1, slave = -1;
+  char name[256] = {};
+  // The slave stays open here too, so that the master never reads a hang-up before the peer is in.
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  std::string cmd = std::string("/usr/bin/python3 ") + TS_UZ_PEER + " " + name + " &";
+  // The program's end is the master; the peer opens the slave by name as a serial port.
+  sysInfo* si = &sysInfoTable[3];
+  si->board_type = 1;
+  si->handles[kSiInstrCommPort] = uint64_t(uint32_t(master));
+  ASSERT_EQ(sio_configure(master, "38400,8,0,1"), 0);
+  ASSERT_EQ(sio_set_xon_xoff(master), 0);
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  // The peer says it is listening with a turret report.
+  int kind = -1, position = -1;
+  ASSERT_EQ(uz_read_vk_event(si, &kind, &position), 0);
+  EXPECT_EQ(kind, 1);
+  EXPECT_EQ(position, 0);
+  int32_t version = 0;
+  EXPECT_EQ(uz_read_sw_version(si, &version), 0);
+  EXPECT_EQ(version, 14);
+  int32_t serial = 0;
+  CapturePrintf log;
+  EXPECT_EQ(uz_read_ee_serial(si, &serial), 0);  // refused once, then answered
+  EXPECT_EQ(serial, 654321);
+  EXPECT_EQ(uz_write_llc(si, 1000), 0);  // acknowledged behind a zoom report
+  int32_t level = 0;
+  EXPECT_EQ(uz_read_llc(si, &level), 0);
+  EXPECT_EQ(level, 1000);
+  EXPECT_EQ(log.text(), "");
+  uint8_t m[128] = {2, 0xEE};  // ends the peer
+  EXPECT_EQ(uz_query(si, 0xEE, m, 2), 0);
+  EXPECT_EQ(m[0], 0xEE);
+  si->handles[kSiInstrCommPort] = kClosedHandle;
+  close(slave);
+  close(master);
+}
+
+}  // namespace
