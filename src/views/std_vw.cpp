@@ -26,6 +26,7 @@
 #include "toolkit/platform/gp_capture.h"
 #include "toolkit/platform/gp_event.h"
 #include "toolkit/platform/gp_layer_hooks.h"
+#include "toolkit/platform/gp_window.h"
 #include "views/std_vw_cfg.h"
 
 TS_CLASS(StdVw, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
@@ -105,6 +106,7 @@ StdVw* StdVw::createViewOf(const rt::Class* cls, StdVwCfg* config, Layer* master
   v->BorderLayer::origin(o == kUnset ? PT(0) : PT(o));
   v->BorderLayer::extent(e == kUnset ? v->defaultExtent() : PT(e));
   if (config && o == kUnset) config->origin(v->BorderLayer::origin());
+  v->unplaced_ = o == kUnset ? 1 : 0;
   if (config && e == kUnset) config->extent(v->BorderLayer::extent());
   v->format();
   v->keepMenus_ = v->deleteRequested_ = v->closeRequested_ = 0;
@@ -301,11 +303,23 @@ Layer* StdVw::backLayerMovedBy(PT delta) {
 
 StdVw* StdVw::attachToMasterView() {
   if (!masterView_) return this;
+  // A window with a saved place (an application being opened) keeps it.
+  if (!unplaced_) {
+    show();
+    return this;
+  }
+  unplaced_ = 0;
   Layer* app = masterView_->respondsTo(rt::sel<"applicationLayer">)
                    ? static_cast<Layer*>(masterView_->perform(rt::sel<"applicationLayer">).obj())
                    : masterView_;
   if (!app) app = masterView_;
   outsideOrigin(pt_make(app->centerX() - outsideWidth() / 2, app->centerY() - outsideHeight() / 2));
+  if (config_) config_->origin(uint32_t(BorderLayer::origin()));
+  // Nobody could place it without a screen.
+  if (gp_backgroundModeFlag) {
+    show();
+    return this;
+  }
   if (canResize()) {
     EventQ::origin(outsideOrigin());
     fromUser();

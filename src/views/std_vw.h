@@ -157,4 +157,5 @@ class StdVw : public BorderLayer {
   int32_t lockFlags_ = 0;
   int32_t titleBarHidden_ = 0;
   int32_t inPopUp_ = 0;
+  int32_t unplaced_ = 0;  // built for a configuration that had no place yet
 };
