@@ -20,17 +20,20 @@ inline uint32_t mix(int x, int y) {
 }
 
 // Heights are multiplied by `scale` (the statistics benchmark spreads them over more units).
-// whole: every point has data (no aperture, no holes).
-inline std::vector<int32_t> make_aperture_map(int32_t scale = 1, bool whole = false) {
-  std::vector<int32_t> v(size_t(kSide) * kSide);
-  for (int y = 0; y < kSide; ++y)
-    for (int x = 0; x < kSide; ++x) {
-      const int dx = x - 511, dy = y - 511;
+// whole: every point has data (no aperture, no holes). Other sides than 1024 scale the aperture
+// and centre with the side and keep the slopes, curvature and noise.
+inline std::vector<int32_t> make_aperture_map(int32_t scale = 1, bool whole = false, int side = kSide) {
+  std::vector<int32_t> v(size_t(side) * side);
+  const int centre = side / 2 - 1, radius = side * 15 / 16;
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      const int dx = x - centre, dy = y - centre;
       const uint32_t u = mix(x, y);
-      const bool inside = (2 * x - 1023) * (2 * x - 1023) + (2 * y - 1023) * (2 * y - 1023) <= 960 * 960;
+      const int64_t ex = 2 * x - (side - 1), ey = 2 * y - (side - 1);
+      const bool inside = ex * ex + ey * ey <= int64_t(radius) * radius;
       const int32_t noise = int32_t((u >> 8) % 201) - 100;
       const int32_t z = scale * (2000 + 3 * dx - 2 * dy + (dx * dx + dy * dy) / 250 + noise);
-      v[size_t(y) * kSide + x] = whole || (inside && u % 20 != 0) ? z : kNoData;
+      v[size_t(y) * side + x] = whole || (inside && u % 20 != 0) ? z : kNoData;
     }
   return v;
 }

@@ -1,5 +1,6 @@
 // Saving and loading a 1024 x 1024 data set (one intensity frame and a phase map) through the
-// binary data file, against writing and reading the same bytes raw with stdio.
+// binary data file, against writing and reading the same bytes raw with stdio; loading also at
+// 512 and 2048 on a side (the argument).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -17,20 +18,21 @@ namespace {
 constexpr int kSide = 1024;
 
 struct Fixture {
+  int side;
   acmat ac;
   datamat dm;
   dfAttr attr;
   std::string path;
   std::vector<char> image;  // the file's bytes, for the raw runs
-  Fixture() {
+  explicit Fixture(int side_) : side(side_) {
     dm_init_ac(&ac);
-    ac.window = {0, 0, kSide, kSide};
+    ac.window = {0, 0, int16_t(side), int16_t(side)};
     ac.n_frames = 1;
     (void)dm_alloc_ac(&ac);
     dm_init_data(&dm);
-    dm.window = {0, 0, kSide, kSide};
+    dm.window = {0, 0, int16_t(side), int16_t(side)};
     (void)dm_alloc_data(&dm);
-    for (int i = 0; i < kSide * kSide; ++i) {
+    for (int i = 0; i < side * side; ++i) {
       ac.matrix[i] = uint16_t(i * 7);
       dm.matrix[i] = i * 13 - 5000000;
     }
@@ -55,9 +57,9 @@ struct Fixture {
   }
 };
 
-Fixture& fixture() {
-  static Fixture f;
-  return f;
+Fixture& fixture(int side = kSide) {
+  static Fixture small(512), middle(kSide), large(2048);
+  return side == 512 ? small : side == kSide ? middle : large;
 }
 
 void BM_SaveDataSet(benchmark::State& state) {
@@ -92,13 +94,13 @@ void BM_SaveRaw(benchmark::State& state) {
 }
 
 void BM_LoadDataSet(benchmark::State& state) {
-  Fixture& fx = fixture();
+  Fixture& fx = fixture(int(state.range(0)));
   for (auto _ : state) {
     acmat ac;
     datamat dm;
     dfAttr attr;
     if (df_read_data_file(fx.path.c_str(), nullptr, &attr, &ac, &dm)) state.SkipWithError("load");
-    benchmark::DoNotOptimize(dm.matrix[kSide * kSide - 1]);
+    benchmark::DoNotOptimize(dm.matrix[fx.side * fx.side - 1]);
     dm_free_ac(&ac);
     dm_free_data(&dm);
   }
@@ -106,7 +108,7 @@ void BM_LoadDataSet(benchmark::State& state) {
 }
 
 void BM_LoadRaw(benchmark::State& state) {
-  Fixture& fx = fixture();
+  Fixture& fx = fixture(int(state.range(0)));
   for (auto _ : state) {
     FILE* f = std::fopen(fx.path.c_str(), "rb");
     char* buffer = static_cast<char*>(std::malloc(fx.image.size()));
@@ -123,5 +125,5 @@ void BM_LoadRaw(benchmark::State& state) {
 BENCHMARK(BM_SaveDataSet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveDataSetInPlace)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveRaw)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadDataSet)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadRaw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadDataSet)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadRaw)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 // Moving-window mean and median filters on a 1024 x 1024 map with a circular aperture and 5 %
-// holes, 3 x 3 to 49 x 49 kernels, edges trimmed and kept. tools/scipy_filter_bench.py times
+// holes, 3 x 3 to 49 x 49 kernels, edges trimmed and kept (the 3 x 3 median also at 512 and 2048
+// on a side; the last argument is the side). tools/scipy_filter_bench.py times
 // scipy.ndimage's uniform_filter and median_filter on the same map, and
 // bench/opencv_hot_kernels_bench.py OpenCV's blur and medianBlur.
 #include <benchmark/benchmark.h>
@@ -15,30 +16,34 @@
 
 namespace {
 
-using bench::kSide;
-
-const std::vector<int32_t>& base_map(bool whole) {
-  static const std::vector<int32_t> holes = bench::make_aperture_map(), full = bench::make_aperture_map(1, true);
-  return whole ? full : holes;
+// The map of a side, with holes and aperture or whole.
+const std::vector<int32_t>& base_map(bool whole, int side) {
+  static const std::vector<int32_t> maps[2][3] = {
+      {bench::make_aperture_map(1, false, 512), bench::make_aperture_map(1, false, 1024),
+       bench::make_aperture_map(1, false, 2048)},
+      {bench::make_aperture_map(1, true, 512), bench::make_aperture_map(1, true, 1024),
+       bench::make_aperture_map(1, true, 2048)}};
+  return maps[whole][side == 512 ? 0 : side == 1024 ? 1 : 2];
 }
 
 using Filter = int (*)(datamat*, const windowInfo*, int, int, int, int);
 
 void run(benchmark::State& state, Filter f, bool whole = false) {
-  std::vector<int32_t> buf = base_map(whole);
+  const int side = int(state.range(2));
+  std::vector<int32_t> buf = base_map(whole, side);
   datamat m{};
-  m.window = {0, 0, kSide, kSide};
-  m.size = kSide * kSide;
+  m.window = {0, 0, int16_t(side), int16_t(side)};
+  m.size = side * side;
   m.matrix = buf.data();
   const int k = int(state.range(0)), keep = int(state.range(1));
   for (auto _ : state) {
     state.PauseTiming();
-    std::memcpy(buf.data(), base_map(whole).data(), buf.size() * sizeof(int32_t));
+    std::memcpy(buf.data(), base_map(whole, side).data(), buf.size() * sizeof(int32_t));
     state.ResumeTiming();
     if (f(&m, nullptr, k, k, 0, keep) != 0) state.SkipWithError("filter failed");
     benchmark::DoNotOptimize(buf.data());
   }
-  state.SetItemsProcessed(state.iterations() * int64_t(kSide) * kSide);
+  state.SetItemsProcessed(state.iterations() * int64_t(side) * side);
 }
 
 void BM_FilterAverage(benchmark::State& state) { run(state, mt_filter_average); }
@@ -48,6 +53,14 @@ void BM_FilterMedianWhole(benchmark::State& state) { run(state, mt_filter_median
 
 }  // namespace
 
-BENCHMARK(BM_FilterAverage)->ArgsProduct({{5, 49}, {0, 1}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FilterMedian)->ArgsProduct({{3, 5, 7, 49}, {0, 1}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FilterMedianWhole)->ArgsProduct({{3, 5, 7}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterAverage)->ArgsProduct({{5, 49}, {0, 1}, {1024}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterMedian)
+    ->ArgsProduct({{3, 5, 7, 49}, {0, 1}, {1024}})
+    ->Args({3, 1, 512})
+    ->Args({3, 1, 2048})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterMedianWhole)
+    ->ArgsProduct({{3, 5, 7}, {0, 1}, {1024}})
+    ->Args({3, 1, 512})
+    ->Args({3, 1, 2048})
+    ->Unit(benchmark::kMillisecond);

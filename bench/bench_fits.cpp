@@ -110,6 +110,22 @@ void BM_FillHoles(benchmark::State& state) {
 }
 BENCHMARK(BM_FillHoles)->Unit(benchmark::kMillisecond);
 
+// The fill alone on the map as the sphere removal and one trimming pass leave it: the trim grows
+// the scattered holes into small regions, each filled from a fit around it.
+void BM_FillHolesAfterTrim(benchmark::State& state) {
+  Work w;
+  for (auto _ : state) {
+    state.PauseTiming();
+    w.reset();
+    (void)u_fit_remove(&w.m, FIT_SPHERE, nullptr);
+    (void)mt_trim_data(&w.m, nullptr, 1);
+    state.ResumeTiming();
+    (void)mt_fill_data_holes(&w.m, -1);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_FillHolesAfterTrim)->Unit(benchmark::kMillisecond);
+
 // The whole sequence: fit and remove the sphere, trim one layer, fill the holes.
 void BM_FitRemoveTrimFill(benchmark::State& state) {
   Work w;

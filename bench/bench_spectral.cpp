@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "aperture_map.h"
@@ -144,6 +145,28 @@ struct Profile {
     for (int i = 0; i < kProfile; ++i) s.items[i] = {i, 0, v[i]};
   }
 };
+
+// Autocovariance of 1024 profiles of 1000 points: the first 1000 columns of each row of the map
+// without aperture or holes, one profile after the other.
+void BM_ProfileAutocov(benchmark::State& state) {
+  constexpr int kPoints = 1000;
+  const std::vector<int32_t> whole = bench::make_aperture_map(1, true);
+  std::vector<slice> rows(kSide);
+  for (int y = 0; y < kSide; ++y) {
+    dm_init_slice(&rows[size_t(y)]);
+    rows[size_t(y)].count = kPoints;
+    if (dm_alloc_slice(&rows[size_t(y)]) != 0) std::abort();
+    for (int x = 0; x < kPoints; ++x) rows[size_t(y)].items[x] = {x, y, whole[size_t(y) * kSide + size_t(x)]};
+  }
+  auto info = std::make_unique<autocovInfo>();
+  for (auto _ : state)
+    for (const slice& s : rows) {
+      if (calc_autocov_info(&s, info.get()) != 0) state.SkipWithError("autocovariance failed");
+      benchmark::DoNotOptimize(info->corr_length);
+    }
+  for (slice& s : rows) dm_free_slice(&s);
+}
+BENCHMARK(BM_ProfileAutocov)->Unit(benchmark::kMillisecond);
 
 void BM_ProfileSpline(benchmark::State& state) {
   Profile p;

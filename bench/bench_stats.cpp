@@ -1,7 +1,8 @@
 // Statistics of a 1024 x 1024 height map with a circular aperture and 5 % holes: peak-to-valley,
 // rms about zero and about the mean, percentile heights and the quantile range (one sort each),
-// and a 65536-bin histogram on one thread and on the workers. tools/numpy_stats_bench.py times
-// numpy's percentile and histogram on the same map.
+// and a 65536-bin histogram on one thread and on the workers (also on maps of 512 and 2048 on a
+// side). tools/numpy_stats_bench.py times numpy's percentile and histogram on the same map,
+// bench/opencv_hot_kernels_bench.py the histogram beside numpy's at every side.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "core/map/map_statistics.h"
 #include "core/map/matrix_arith.h"
 #include "core/records.h"
+#include "core/system/parallel_bands.h"
 
 namespace {
 
@@ -72,18 +74,52 @@ void BM_QuantileRange(benchmark::State& state) {
 }
 BENCHMARK(BM_QuantileRange)->Unit(benchmark::kMillisecond);
 
+// The aperture map of a side with its extremes, for the histograms.
+struct SidedMap {
+  std::vector<int32_t> buf;
+  datamat m{};
+  int32_t lo = 0, hi = 0;
+  explicit SidedMap(int side) : buf(bench::make_aperture_map(37, false, side)) {
+    m.window = {0, 0, int16_t(side), int16_t(side)};
+    m.size = side * side;
+    m.matrix = buf.data();
+    (void)mt_min_max(&m, &lo, &hi);
+  }
+};
+
+// state.range(0): 1 threaded; state.range(1): the side of the map (the same aperture map).
 void BM_Histogram65536(benchmark::State& state) {
-  int32_t lo, hi;
-  (void)mt_min_max(&map().m, &lo, &hi);
+  SidedMap map(int(state.range(1)));
   std::vector<int32_t> counts(kBins);
   for (auto _ : state) {
     int32_t bins = kBins;
-    if (state.range(0)) hi_histo_mt(&map().m, lo, hi, &bins, counts.data());
-    else hi_histo(&map().m, lo, hi, &bins, counts.data());
+    if (state.range(0)) hi_histo_mt(&map.m, map.lo, map.hi, &bins, counts.data());
+    else hi_histo(&map.m, map.lo, map.hi, &bins, counts.data());
     benchmark::DoNotOptimize(counts.data());
   }
 }
-BENCHMARK(BM_Histogram65536)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Histogram65536)
+    ->ArgsProduct({{0, 1}, {512, 1024, 2048}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The threaded histogram on 1, 2, 4 and 8 of the shared workers (state.range(1)) at each side
+// (state.range(0)), wall time: the speed-up on an idle machine.
+void BM_Histogram65536Threads(benchmark::State& state) {
+  SidedMap map(int(state.range(0)));
+  std::vector<int32_t> counts(kBins);
+  u_set_parallel_threads(int32_t(state.range(1)));
+  for (auto _ : state) {
+    int32_t bins = kBins;
+    hi_histo_mt(&map.m, map.lo, map.hi, &bins, counts.data());
+    benchmark::DoNotOptimize(counts.data());
+  }
+  u_set_parallel_threads(0);
+}
+BENCHMARK(BM_Histogram65536Threads)
+    ->ArgsProduct({{512, 1024, 2048}, {1, 2, 4, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_ColourScaleRange(benchmark::State& state) {
   int32_t up, lo;

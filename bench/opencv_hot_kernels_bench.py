@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """Our hot map kernels beside the library a Linux user would reach for, on one core, measured in
-one run: the median (3 x 3, 5 x 5, 7 x 7) and the 49 x 49 box mean against OpenCV's medianBlur and
-blur on the same map as float32, the 65536-bin histogram against numpy.histogram, and the FFT of
-1024 x 1024 real data against FFTW's real-to-complex transform (bench_fft times both).
+one run: the median (3 x 3 at 512, 1024 and 2048 on a side; 5 x 5, 7 x 7 at 1024) and the 49 x 49
+box mean against OpenCV's medianBlur and blur on the same map as float32, the 65536-bin histogram
+against numpy's bincount of the bin numbers (and numpy.histogram at 1024), and the FFT of real
+data against numpy's rfft2 and FFTW's real-to-complex transforms in double and single precision
+writing the same full planes as ours (bench_fft times both).
 
 OpenCV comes from Debian's python3-opencv, a dependency of this script only (the build and the
 tests do not need it): the script installs it with apt-get when it is missing. OpenCV's medianBlur
@@ -64,6 +66,9 @@ def ours(program, pattern, core):
     return times
 
 
+SIDES = (512, 1024, 2048)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--core", type=int, default=os.cpu_count() - 1)
@@ -74,41 +79,50 @@ def main():
     cv2.setNumThreads(1)
     from scipy import ndimage
 
-    z = make_aperture_map()
-    f = z.astype(np.float32)
-    h = make_aperture_map(37)
-    v = h[h < NO_DATA]
-    lo, hi = int(v.min()), int(v.max())
-    r = np.random.default_rng(11).standard_normal((1024, 1024))
+    peers = {}
+    for side in SIDES:
+        z = make_aperture_map(side=side)
+        f = z.astype(np.float32)
+        h = make_aperture_map(37, side)
+        v = h[h < NO_DATA]
+        lo, hi = int(v.min()), int(v.max())
+        r = np.random.default_rng(11).standard_normal((side, side))
 
-    peers = {
-        "BM_FilterMedian/3/1": ("cv2.medianBlur 3 float32", lambda: cv2.medianBlur(f, 3), 20),
-        "BM_FilterMedian/5/1": ("cv2.medianBlur 5 float32", lambda: cv2.medianBlur(f, 5), 20),
-        "BM_FilterMedian/7/1": ("scipy median_filter 7", lambda: ndimage.median_filter(z, 7), 3),
-        "BM_FilterAverage/49/1": ("cv2.blur 49 float32", lambda: cv2.blur(f, (49, 49)), 20),
-        "BM_Histogram65536/0/real_time": ("numpy.histogram 65536",
-                                          lambda: np.histogram(h[h < NO_DATA], 65536, (lo, hi + 1)), 10),
-        "BM_WrapperRealDataOneThread": ("numpy.fft.rfft2", lambda: np.fft.rfft2(r), 10),
-    }
+        def bincount(h=h, lo=lo, hi=hi):
+            v = h[h < NO_DATA]
+            return np.bincount((v - lo).astype(np.int64) * 65536 // (hi - lo + 1), minlength=65536)
+
+        peers[f"BM_FilterMedian/3/1/{side}"] = ("cv2.medianBlur 3 float32", lambda f=f: cv2.medianBlur(f, 3), 20)
+        peers[f"BM_Histogram65536/0/{side}/real_time"] = ("numpy.bincount 65536", bincount, 10)
+        peers[f"BM_WrapperRealDataOneThread/{side}"] = ("numpy.fft.rfft2", lambda r=r: np.fft.rfft2(r), 5)
+        if side == 1024:
+            peers["BM_FilterMedian/5/1/1024"] = ("cv2.medianBlur 5 float32", lambda f=f: cv2.medianBlur(f, 5), 20)
+            peers["BM_FilterMedian/7/1/1024"] = ("scipy median_filter 7", lambda z=z: ndimage.median_filter(z, 7), 3)
+            peers["BM_FilterAverage/49/1/1024"] = ("cv2.blur 49 float32", lambda f=f: cv2.blur(f, (49, 49)), 20)
+            peers["BM_Histogram65536/0/1024/real_time/hist"] = (
+                "numpy.histogram 65536", lambda h=h, lo=lo, hi=hi: np.histogram(h[h < NO_DATA], 65536, (lo, hi + 1)), 10)
     mine, theirs = {}, {}
     for _ in range(args.rounds):
         got = {}
-        got.update(ours("bench_filters", "BM_Filter(Median/[357]|Average/49)/1", args.core))
-        got.update(ours("bench_stats", "BM_Histogram65536/0", args.core))
-        got.update(ours("bench_fft", "BM_(WrapperRealDataOneThread|DirectRealToComplex)", args.core))
+        got.update(ours("bench_filters", "BM_Filter(Median/[357]|Average/49)/1/", args.core))
+        got.update(ours("bench_stats", "BM_Histogram65536/0/", args.core))
+        got.update(ours("bench_fft", "BM_(WrapperRealDataOneThread|DirectRealToComplex/side:[0-9]+/single:[01]/full:1)", args.core))
         for k, t in got.items():
             mine[k] = min(mine.get(k, float("inf")), t)
         for k, (_, fn, runs) in peers.items():
             theirs[k] = min(theirs.get(k, float("inf")), best(fn, runs))
-    theirs["BM_WrapperRealDataOneThread/fftw"] = mine.get("BM_DirectRealToComplex", float("nan"))
+    rows = [(k.removesuffix("/hist"), k, label) for k, (label, _, _) in peers.items()]
+    for side in SIDES:
+        for single, label in ((0, "FFTW r2c, full planes"), (1, "FFTW float r2c, full planes")):
+            key = f"BM_DirectRealToComplex/side:{side}/single:{single}/full:1"
+            theirs[key] = mine.get(key, float("nan"))
+            rows.append((f"BM_WrapperRealDataOneThread/{side}", key, label))
 
     print(f"core {args.core}, best of {args.rounds} rounds; ratio = peer / ours (above 1: ours is faster)")
-    print(f"{'ours':32s} {'ms':>8s}   {'peer':28s} {'ms':>8s}  ratio")
-    rows = [(k, k, peers[k][0]) for k in peers]
-    rows.append(("BM_WrapperRealDataOneThread", "BM_WrapperRealDataOneThread/fftw", "FFTW r2c (bench_fft)"))
-    for name, key, label in rows:
+    print(f"{'ours':40s} {'ms':>8s}   {'peer':28s} {'ms':>8s}  ratio")
+    for name, key, label in sorted(rows, key=lambda row: row[0]):
         t, ref = mine.get(name, float("nan")), theirs[key]
-        print(f"{name:32s} {t:8.2f}   {label:28s} {ref:8.2f}  {ref / t:5.2f}")
+        print(f"{name:40s} {t:8.2f}   {label:28s} {ref:8.2f}  {ref / t:5.2f}")
 
 
 if __name__ == "__main__":

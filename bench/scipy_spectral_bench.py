@@ -8,6 +8,8 @@ the ratio scipy time / our time (above 1: we are faster).
   FFT filter        scipy.fft.rfft2, a Gaussian transmission mask, irfft2 (float64)
   FFT forward       scipy.fft.fft2 of the map as float32 (complex64 result)
   PSD               scipy.signal.periodogram along the rows, averaged
+  autocovariance    numpy on 1024 profiles of 1000 points at once: a line fit removed (polyfit),
+                    rfft zero-padded to 2048, the power, irfft
   profile spline    scipy.linalg.solve_banded on the 10^6-point band system
   moving windows    scipy.ndimage.uniform_filter1d and median_filter, sizes 11 and 101
 
@@ -81,6 +83,14 @@ def profile():
     return 3000 * np.sin(i / 2000.0) + 400 * np.sin(i / 37.0)
 
 
+def autocovariance(z):
+    t = np.arange(z.shape[1], dtype=np.float64)
+    a, b = np.polyfit(t, z.T, 1)
+    d = z - (a[:, None] * t + b[:, None])
+    f = np.fft.rfft(d, 2048, axis=1)
+    return np.fft.irfft(f.real ** 2 + f.imag ** 2, 2048, axis=1)[:, :z.shape[1] + 1]
+
+
 def ours():
     exe = os.path.join("build", "release", "bench", "bench_spectral")
     out = subprocess.run([exe, "--benchmark_format=json", "--benchmark_min_time=1"],
@@ -93,6 +103,7 @@ def main():
     z = np.where(m == NO_DATA, 0, m).astype(np.float64)
     z32 = z.astype(np.float32)
     p = profile()
+    profiles = make_aperture_map(whole=True)[:, :1000].astype(np.float64)
     ab = band(len(p), 1.0, 0.8, 0.0)
     peers = {
         "BM_SplineFilter2d": ("solve_banded rows+cols", best(lambda: spline_rows_cols(z), 2)),
@@ -100,6 +111,7 @@ def main():
         "BM_FftFilterLowPass": ("rfft2 x mask, irfft2", best(lambda: fft_filter(z))),
         "BM_Fft2dForward": ("fft.fft2 float32", best(lambda: scipy.fft.fft2(z32))),
         "BM_AvgXPsd": ("signal.periodogram rows", best(lambda: scipy.signal.periodogram(z, axis=1, detrend=False).__getitem__(1).mean(0))),
+        "BM_ProfileAutocov": ("polyfit, rfft, power, irfft", best(lambda: autocovariance(profiles))),
         "BM_ProfileSpline/1": ("solve_banded 10^6", best(lambda: scipy.linalg.solve_banded((2, 2), ab, p), 3)),
         "BM_ProfileWindow/1/11": ("uniform_filter1d 11", best(lambda: scipy.ndimage.uniform_filter1d(p, 11))),
         "BM_ProfileWindow/1/101": ("uniform_filter1d 101", best(lambda: scipy.ndimage.uniform_filter1d(p, 101))),

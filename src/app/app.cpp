@@ -93,7 +93,34 @@ TS_CLASS(App, DataSet, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no
          TS_OP("autoSeqFlag", autoSeqFlag), TS_OP("userAutoSeq", userAutoSeq),
          ::rt::op<"dbgFcPlotData:zAxisMax:zAxisMin:titleSTR:waitForUser:",
                   &App::dbgFcPlotDataZAxisMaxZAxisMinTitleSTRWaitForUser>(),
-         TS_OP("dbgFcPlotFree", dbgFcPlotFree));
+         TS_OP("dbgFcPlotFree", dbgFcPlotFree), TS_FACTORY("new", newApp), TS_OP("systemType", systemType),
+         TS_OP("defaultLateralUnitSystem", defaultLateralUnitSystem),
+         TS_OP("defaultLinearUnitSystem", defaultLinearUnitSystem),
+         TS_OP("defaultHeightUnitSystem", defaultHeightUnitSystem),
+         TS_OP("defaultAngleUnitSystem", defaultAngleUnitSystem), TS_OP("defaultSlopeUnitSystem", defaultSlopeUnitSystem),
+         TS_OP("defaultVolumeUnitSystem", defaultVolumeUnitSystem), TS_OP("defaultAutoNullMgr", defaultAutoNullMgr),
+         TS_OP("defaultRadCrvMgr", defaultRadCrvMgr), TS_OP("defaultAbsWaveMeterMgr", defaultAbsWaveMeterMgr),
+         TS_OP("defaultRqiEncZoomMgr", defaultRqiEncZoomMgr), TS_OP("createDataExporters", createDataExporters),
+         TS_OP("createActuators", createActuators), TS_OP("createParameters", createParameters),
+         TS_OP("createAttributes", createAttributes), TS_OP("createChildren", createChildren),
+         TS_OP("createResults", createResults), TS_OP("addMaterialParameters", addMaterialParameters),
+         TS_OP("addMaterialAttributes", addMaterialAttributes), TS_OP("createCalibrator::::", createCalibrator),
+         TS_OP("setDfltCameraParams", setDfltCameraParams), TS_OP("newInstrHardware:", newInstrHardware),
+         TS_OP("setPhaseContextNotify:", setPhaseContextNotify), TS_OP("angleUnitsConverter", angleUnitsConverter),
+         TS_OP("invAngleUnitsConverter", invAngleUnitsConverter), TS_OP("linearUnitsConverter", linearUnitsConverter),
+         TS_OP("spatialFreqUnitsConverter", spatialFreqUnitsConverter),
+         TS_OP("powerDensityUnitsConverter", powerDensityUnitsConverter),
+         TS_OP("volumeUnitsConverter", volumeUnitsConverter), TS_OP("frequencyUnitsConverter", frequencyUnitsConverter),
+         TS_OP("voltageUnitsConverter", voltageUnitsConverter), TS_OP("lateralUnitsConverter", lateralUnitsConverter),
+         TS_OP("lateralSpatFreqUnitsConverter", lateralSpatFreqUnitsConverter),
+         TS_OP("areaUnitsConverter", areaUnitsConverter), TS_OP("invAreaUnitsConverter", invAreaUnitsConverter),
+         TS_OP("scanFocusLateralUnitsConverter", scanFocusLateralUnitsConverter),
+         TS_OP("heightUnitsConverterI", heightUnitsConverterI), TS_OP("heightUnitsConverter", heightUnitsConverter),
+         TS_OP("stageControlMgr", stageControlMgr), TS_OP("autoNullMgr", autoNullMgr),
+         TS_OP("limitsStatusMgr", limitsStatusMgr), TS_OP("getRqiEncZoomMgr", getRqiEncZoomMgr),
+         TS_OP("dmiCtrl", dmiCtrl), TS_OP("setLightLevelPctPC", setLightLevelPctPC),
+         TS_OP("setLightLevelPC", setLightLevelPC), TS_OP("setAutoTiltMinModPctPC", setAutoTiltMinModPctPC),
+         TS_OP("setFocusMinModPctPC", setFocusMinModPctPC));
 
 namespace {
 
@@ -167,6 +194,8 @@ constexpr Reaction kReactions[] = {
     {"P_LIGHT_LEVEL_RANGE", {"setLightLevelRange"}},
     {"P_RING_SPOT_TOGGLE", {"setRingSpotHwToMatchCtrl"}},
     {"P_VECTOR_MOTION", {"setVectorMotion"}},
+    {"P_FOCUS_MIN_MOD_PCT", {"setAutoTiltMinModPctPC"}},
+    {"P_AUTO_TILT_MIN_MOD_PCT", {"setFocusMinModPctPC"}},
 };
 
 // Characters a saved file's directory or name may not hold become '_'; a directory written with
@@ -548,6 +577,10 @@ void App::updateBecause(rt::Object* sender, rt::Sel aspect) {
     if (changedAspect) send("setFocusLock");
     return;
   }
+  if (ident == "P_FOCUS_ZERO_POS") {
+    if (sender_valid(sender)) send("updateFocusZeroPosition");
+    return;
+  }
   if (!changedAspect || !sender_valid(sender)) return;
   if (instrumentCellUpdate(ident, sender)) return;
   for (const Reaction& r : kReactions) {
@@ -641,6 +674,7 @@ rt::Object* App::execReset() {
 }
 
 App* App::userReset() {
+  userAbortFlag = 0;
   app_host().showFor(" Resetting application. ", 0);
   app_host().pushBusy();
   rt::Object* m = execReset();
@@ -663,6 +697,7 @@ App* App::execResetData() {
 }
 
 App* App::userResetData() {
+  userAbortFlag = 0;
   app_host().showFor(" Resetting data. ", 0);
   app_host().pushBusy();
   execResetData();
@@ -715,6 +750,7 @@ App* App::execMeasure() {
 }
 
 App* App::userMeasure() {
+  userAbortFlag = 0;
   app_host().pushBusy();
   execMeasure();
   app_host().popBusy();
@@ -726,6 +762,7 @@ App* App::userMeasure() {
 App* App::execAnalyze() { return analyze(); }
 
 App* App::userAnalyze() {
+  userAbortFlag = 0;
   app_host().pushBusy();
   double start = u_time_sec();
   execAnalyze();
@@ -863,6 +900,7 @@ rt::OrdCltn* App::masterParameterCltn() {
 
 // The application owns its cell tree.
 void App::terminate() {
+  releaseBuilt();
   freeChildren();
   for (rt::Object*& e : leastEditors_) {
     if (!e) continue;

@@ -311,6 +311,83 @@ class App : public DataSet {
   // parameters left out (a new collection the caller frees with its members).
   rt::OrdCltn* masterParameterCltn();
 
+  // ---- couplings (app_couplings.cpp): the partner cell follows, without echo.
+  App* setLightLevelPctPC();
+  App* setLightLevelPC();
+  App* setAutoTiltMinModPctPC();
+  App* setFocusMinModPctPC();
+
+  // ---- construction (app/build/). Class "new": the application of that class with its whole
+  // cell tree, converters, phase contexts and managers; nil, with " Out of memory. " reported,
+  // when its records cannot be allocated.
+  static App* newApp(const rt::Class* cls);
+  // The application family (1 interferometer, 2 microscope, 4 asphere, 16 gauge, 17 Peralux, 19
+  // multi-surface) and its default unit systems; the base application belongs to no family (0).
+  virtual int32_t systemType() { return 0; }
+  virtual int32_t defaultLateralUnitSystem() { return 0; }
+  virtual int32_t defaultLinearUnitSystem() { return 0; }
+  virtual int32_t defaultHeightUnitSystem() { return 0; }
+  virtual int32_t defaultAngleUnitSystem() { return 0; }
+  virtual int32_t defaultSlopeUnitSystem() { return 0; }
+  virtual int32_t defaultVolumeUnitSystem() { return 0; }
+  // The managers a family supplies: none in the base application.
+  virtual rt::Object* defaultAutoNullMgr() { return nullptr; }
+  virtual rt::Object* defaultRadCrvMgr() { return nullptr; }
+  rt::Object* defaultAbsWaveMeterMgr();
+  rt::Object* defaultRqiEncZoomMgr();
+  // The class's own buttons, cells, children and results: none in the base application.
+  virtual App* createDataExporters() { return this; }
+  virtual App* createActuators() { return this; }
+  virtual App* createParameters() { return this; }
+  virtual App* createAttributes() { return this; }
+  virtual App* createChildren() { return this; }
+  virtual App* createResults() { return this; }
+  virtual App* addMaterialParameters() { return this; }
+  virtual App* addMaterialAttributes() { return this; }
+  // The lateral calibrator for the instrument choice (system types and records of the last
+  // interferometer seen and of the chosen one): none in the base application.
+  virtual rt::Object* createCalibrator(int32_t lastType, int32_t chosenType, void* lastInfo, void* chosenInfo);
+  App* setDfltCameraParams();
+  // Binds the instrument of that index in the process's collection (negative: none).
+  App* newInstrHardware(int32_t index);
+  // Switches the notification of the second phase context (the one of heightUnitsConverter).
+  App* setPhaseContextNotify(int32_t on);
+  // Whether an instrument of system type t suits the application family f.
+  static int32_t instrSystemTypeMatches(int32_t f, int32_t t);
+  enum Converter { kAngleCvtr, kInvAngleCvtr, kLinearCvtr, kSpatialFreqCvtr, kPowerDensityCvtr, kVolumeCvtr,
+                   kFrequencyCvtr, kVoltageCvtr, kLateralCvtr, kLateralSpatFreqCvtr, kAreaCvtr, kInvAreaCvtr,
+                   kScanFocusLateralCvtr, kHeightCvtrI, kHeightCvtr, kConverterCount };
+  rt::Object* converter(Converter c) const { return converters_[c]; }
+  rt::Object* angleUnitsConverter() const { return converters_[kAngleCvtr]; }
+  rt::Object* invAngleUnitsConverter() const { return converters_[kInvAngleCvtr]; }
+  rt::Object* linearUnitsConverter() const { return converters_[kLinearCvtr]; }
+  rt::Object* spatialFreqUnitsConverter() const { return converters_[kSpatialFreqCvtr]; }
+  rt::Object* powerDensityUnitsConverter() const { return converters_[kPowerDensityCvtr]; }
+  rt::Object* volumeUnitsConverter() const { return converters_[kVolumeCvtr]; }
+  rt::Object* frequencyUnitsConverter() const { return converters_[kFrequencyCvtr]; }
+  rt::Object* voltageUnitsConverter() const { return converters_[kVoltageCvtr]; }
+  rt::Object* lateralUnitsConverter() const { return converters_[kLateralCvtr]; }
+  rt::Object* lateralSpatFreqUnitsConverter() const { return converters_[kLateralSpatFreqCvtr]; }
+  rt::Object* areaUnitsConverter() const { return converters_[kAreaCvtr]; }
+  rt::Object* invAreaUnitsConverter() const { return converters_[kInvAreaCvtr]; }
+  rt::Object* scanFocusLateralUnitsConverter() const { return converters_[kScanFocusLateralCvtr]; }
+  rt::Object* heightUnitsConverterI() const { return converters_[kHeightCvtrI]; }
+  rt::Object* heightUnitsConverter() const { return converters_[kHeightCvtr]; }
+  // The two phase contexts: 0 serves heightUnitsConverterI, 1 heightUnitsConverter.
+  rt::Object* phaseContext(int i) const { return phaseContexts_[i]; }
+  rt::Object* stageControlMgr() const { return stageControlMgr_; }
+  rt::Object* autoNullMgr() const { return autoNullMgr_; }
+  rt::Object* radCrvMgr() const { return radCrvMgr_; }
+  rt::Object* limitsStatusMgr() const { return limitsStatusMgr_; }
+  rt::Object* absWaveMeterMgr() const { return absWaveMeterMgr_; }
+  rt::Object* getRqiEncZoomMgr() const { return encZoomMgr_; }
+  rt::Object* dmiCtrl() const { return dmiCtrl_; }
+  // The index newInstrHardware: was last given (negative: no instrument).
+  int32_t instrumentIndex() const { return instrumentIndex_; }
+  // The system-error attribute records (the system-error map's and the intensity frames').
+  void* sysErrAttrPtr() const { return sysErrAttr_; }
+  void* intensSysErrAttrPtr() const { return intensSysErrAttr_; }
+
   void terminate() override;
 
  private:
@@ -373,4 +450,22 @@ class App : public DataSet {
   rt::Object* dynamicMgr_ = nullptr;
   int32_t liveData_ = 0;
   int32_t liveDispEvent_ = 0;
+  // Made by newApp and released by releaseBuilt.
+  friend struct AppBuilder;
+  void releaseBuilt();
+  rt::Object* converters_[kConverterCount]{};
+  rt::Object* phaseContexts_[2]{};
+  rt::Object* stageControlMgr_ = nullptr;
+  rt::Object* autoNullMgr_ = nullptr;
+  rt::Object* radCrvMgr_ = nullptr;
+  rt::Object* limitsStatusMgr_ = nullptr;
+  rt::Object* absWaveMeterMgr_ = nullptr;
+  rt::Object* encZoomMgr_ = nullptr;
+  rt::Object* dmiCtrl_ = nullptr;
+  int32_t instrumentIndex_ = -1;
+  dfAttr* sysErrAttr_ = nullptr;
+  dfAttr* intensSysErrAttr_ = nullptr;
+  // The image zoom manager, the dynamic manager and the file manager when construction made them.
+  rt::Object* ownedParts_[3]{};
+  ParamCell* scanFocusRes_ = nullptr;
 };

@@ -420,7 +420,11 @@ int32_t AppDesktop::routeDeviceEvent(int32_t type, void* event) {
 
 AppDesktop* AppDesktop::userNewApp() {
   Cursor::push(Cursor::builtin(Cursor::kBusy));
-  App* app = rt::make<App>();
+  App* app = App::newApp(App::staticClass());
+  if (!app) {
+    Cursor::pop();
+    return this;
+  }
   app->labelSTR("Application");
   newApp(app);
   Cursor::pop();

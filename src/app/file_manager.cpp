@@ -144,7 +144,10 @@ std::string FileManager::absoluteDir() {
 const char* FileManager::defaultName(int32_t type) {
   switch (type) {
     case 2: return "MyData.dat";
+    case 3: return "MyMasks.mas";
+    case 7: return "MyFids.fid";
     case 12: return "MyScript.scr";
+    case 14: return "MyRegions.rgn";
     case 15: return "MyData.asc";
     case 16: return "MyData.cvg";
     case 17: return "MyData.sdf";

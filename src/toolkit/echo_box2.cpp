@@ -25,6 +25,15 @@ TS_CLASS(EchoBox2, EchoBox, "#SSii", rt::Archivable::no, TS_FIELDS(), TS_FACTORY
 namespace {
 constexpr int32_t kKeyLeft = 264, kKeyUp = 265, kKeyRight = 266, kKeyDown = 267;
 int nearest(double v) { return int(v < 0 ? v - 0.5 : v + 0.5); }
+
+// The pointer follows the dragged point only where a constraint or a key took the point away from
+// the event's own position. Moved to where the event already had it, the X server reports the move
+// back as a motion of its own, after the user's newer motions: while the program lags behind the
+// user, each echo undoes a newer position and the box swings between old and new until the
+// button comes up.
+void pointerTo(PT p) {
+  if (p != gp_currentEvent.position) EventQ::origin(p);
+}
 }  // namespace
 
 PT EchoBox2::minimumFor(float r) {
@@ -197,7 +206,7 @@ EchoBox* EchoBox2::sizeFromUser() {
     }
     last = pt_make(X, Y);
     q = last;
-    EventQ::origin(last);
+    pointerTo(last);
     lastExtent = ne;
   }
   if (extent() != e0) {
@@ -238,7 +247,7 @@ EchoBox* EchoBox2::moveFromUser() {
     }
     P = pt_make(pt_x(P) + dx, pt_y(P) + dy);
     q = P;
-    EventQ::origin(P);
+    pointerTo(P);
     origin(pt_make(pt_x(origin()) + dx, pt_y(origin()) + dy));
   }
   endDrag(grabbed);
@@ -259,7 +268,7 @@ EchoBox2* EchoBox2::heightFromUser() {
     int y = pt_y(gp_currentEvent.position);
     if (y != lastY) {
       lastY = y;
-      EventQ::origin(pt_make(px, y));
+      pointerTo(pt_make(px, y));
       extent(pt_make(W, y - pt_y(origin())));
     }
     if (changed) break;

@@ -35,8 +35,10 @@ std::vector<cd> dft(const std::vector<cd>& x, int sign) {
 
 TEST(FixedFft, OneDimensionIsTheExactDftScaledByItsHalvings) {
   std::mt19937 rng(1);
-  for (int n : {2, 16, 64, 512}) {
-    for (int direction : {0, 1}) {
+  // Lengths set again after others, and directions in both orders: the tables are kept between
+  // calls, one set per direction.
+  for (int n : {2, 16, 64, 512, 16}) {
+    for (int direction : n == 16 ? std::vector<int>{1, 0, 1} : std::vector<int>{0, 1}) {
       std::uniform_int_distribution<int> u(-20000, 20000);
       std::vector<int32_t> re(n), im(n);
       std::vector<cd> x(n);
@@ -52,6 +54,67 @@ TEST(FixedFft, OneDimensionIsTheExactDftScaledByItsHalvings) {
       EXPECT_LT(worst, 3.0 * std::log2(n) + 4) << n << " " << direction;  // rounding per stage
     }
   }
+}
+
+// The transform's arithmetic written out plainly, one butterfly at a time: decimation in
+// frequency over Q15 twiddles taken from the sine and cosine tables, every tested stage halving
+// all values once when one lies outside +-23100, then the bit-reversed order. The transform must
+// give these very bits (and halvings) at every length, direction and count of untested stages.
+void plain_transform(std::vector<int32_t>& re, std::vector<int32_t>& im, int direction, int free_stages,
+                     int* halvings) {
+  const int n = int(re.size());
+  int stages = 0;
+  while ((1 << stages) < n) ++stages;
+  for (int s = 1, half = n / 2; s <= stages; ++s, half /= 2) {
+    if (s > free_stages) {
+      bool over = false;
+      for (int i = 0; i < n; ++i) over |= std::abs(re[i]) > 23100 || std::abs(im[i]) > 23100;
+      if (over) {
+        for (int i = 0; i < n; ++i) re[i] >>= 1, im[i] >>= 1;
+        ++*halvings;
+      }
+    }
+    for (int base = 0; base < n; base += 2 * half)
+      for (int j = 0; j < half; ++j) {
+        const int k = j * (kFxMaxLength / (2 * half));
+        const int64_t c = fxfft_cos_table[k], sn = direction == 1 ? fxfft_sin_table[k] : -fxfft_sin_table[k];
+        const int64_t a = re[base + j], b = re[base + j + half], e = im[base + j], f = im[base + j + half];
+        const int64_t dr = a - b, di = e - f;
+        re[base + j] = int32_t(a + b);
+        im[base + j] = int32_t(e + f);
+        // (dr + i di)(c - i sn) rounded at 2^14; the sums below fit 32 bits
+        re[base + j + half] = int32_t((dr * c + di * sn + 16384) >> 15);
+        im[base + j + half] = int32_t((di * c - dr * sn + 16384) >> 15);
+      }
+  }
+  for (int i = 0; i < n; ++i) {
+    int r = 0;
+    for (int b = 0; b < stages; ++b) r |= ((i >> b) & 1) << (stages - 1 - b);
+    if (i < r) std::swap(re[i], re[r]), std::swap(im[i], im[r]);
+  }
+}
+
+TEST(FixedFft, TransformGivesThePlainArithmeticsBits) {
+  std::mt19937 rng(7);
+  for (int n : {4, 8, 64, 2048, 256})
+    for (int direction : {1, 0})
+      for (int free_stages : {0, 1, 4}) {
+        // values up to +-23100 and, with untested first stages, beyond: halvings at many stages
+        std::uniform_int_distribution<int> u(free_stages ? -1000 : -23100, free_stages ? 1000 : 23100);
+        std::vector<int32_t> re(static_cast<size_t>(n)), im(static_cast<size_t>(n));
+        for (int j = 0; j < n; ++j) re[size_t(j)] = u(rng), im[size_t(j)] = j % 3 ? u(rng) : 0;
+        std::vector<int32_t> want_re = re, want_im = im;
+        int want_halvings = 0;
+        fxfft_init_tables();
+        plain_transform(want_re, want_im, direction, free_stages, &want_halvings);
+        fxfft_bitrev_table(n);
+        fxfft_twiddles(direction, n);
+        int16_t counter[1] = {0};
+        fxfft_transform(re.data(), im.data(), n, free_stages, counter, 0);
+        EXPECT_EQ(re, want_re) << n << " " << direction << " " << free_stages;
+        EXPECT_EQ(im, want_im) << n << " " << direction << " " << free_stages;
+        EXPECT_EQ(counter[0], want_halvings) << n << " " << direction << " " << free_stages;
+      }
 }
 
 TEST(FixedFft, GuardHalvesOnlyAbove23100) {

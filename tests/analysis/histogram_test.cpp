@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/matrix_test_maps.h"
 #include "core/record_alloc.h"
+#include "core/system/parallel_bands.h"
 #include "core/system/timer.h"
 
 namespace {
@@ -92,7 +93,11 @@ TEST(Histogram, BinnedCountsEqualTheExactRule) {
     int width, rows;
     int32_t lo, hi, bins;
   } cases[] = {{301, 7, -100000, 100000, 65536}, {3, 5, 0, 9, 4},           {257, 9, -7, 1000000, 1000},
-               {1024, 3, INT32_MIN + 1, kNoDataMin - 1, 65536}, {19, 19, 5, 5, 1}, {517, 4, -3000, 2999, 6000}};
+               {1024, 3, INT32_MIN + 1, kNoDataMin - 1, 65536}, {19, 19, 5, 5, 1}, {517, 4, -3000, 2999, 6000},
+               // large enough for the threaded variant to share the rows among the workers: tallied
+               // per value, and (a range wider than a tally) binned point by point
+               {1024, 513, -3000, 2999, 6000}, {700, 760, -100000, 100000, 65536},
+               {1024, 513, -5000000, 5000000, 65536}};
   u_srand(46);
   for (const Case& c : cases) {
     Map m(W(0, 0, c.width, c.rows));
@@ -105,12 +110,18 @@ TEST(Histogram, BinnedCountsEqualTheExactRule) {
       m.r.matrix[i] = v[i];
     }
     const auto want = exact_counts(v, c.lo, c.hi, c.bins);
-    std::vector<int32_t> one(size_t(c.bins), 9), many(size_t(c.bins), 9);
-    int32_t b1 = c.bins, b2 = c.bins;
+    std::vector<int32_t> one(size_t(c.bins), 9);
+    int32_t b1 = c.bins;
     hi_histo(&m, c.lo, c.hi, &b1, one.data());
-    hi_histo_mt(&m, c.lo, c.hi, &b2, many.data());
     EXPECT_EQ(one, want) << c.width << "x" << c.rows << " " << c.bins << " bins";
-    EXPECT_EQ(many, want) << c.width << "x" << c.rows << " " << c.bins << " bins";
+    for (int32_t threads : {1, 3, 8}) {
+      u_set_parallel_threads(threads);
+      std::vector<int32_t> many(size_t(c.bins), 9);
+      int32_t b2 = c.bins;
+      hi_histo_mt(&m, c.lo, c.hi, &b2, many.data());
+      EXPECT_EQ(many, want) << c.width << "x" << c.rows << " " << c.bins << " bins, " << threads << " threads";
+    }
+    u_set_parallel_threads(0);
   }
 }
 

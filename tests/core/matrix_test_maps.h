@@ -3,6 +3,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -45,7 +47,12 @@ struct Owned {
   void fill(Elem v) {
     for (int i = 0; i < r.window.width * r.window.height; ++i) r.matrix[i] = v;
   }
-  std::vector<Elem> values() const { return {r.matrix, r.matrix + r.window.width * r.window.height}; }
+  // The count as an unsigned size, never negative: with a possibly negative int product g++ -O2
+  // reports the vector's release as a free of a shifted pointer (-Wfree-nonheap-object).
+  std::vector<Elem> values() const {
+    const size_t n = size_t(std::max(0, int(r.window.width))) * size_t(std::max(0, int(r.window.height)));
+    return std::vector<Elem>(r.matrix, r.matrix + n);
+  }
   Rec* operator&() { return &r; }
 };
 

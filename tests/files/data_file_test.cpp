@@ -111,13 +111,13 @@ TEST(DataFile, LargeBlocksCrossTheConversionBufferAndTheReadPieces) {
   EXPECT_TRUE(same_map(m.m, phase.m));
 }
 
-// Big blocks of a file on disk are taken through a mapping, those of any other stream through
-// reads; both must give the values the file holds (checked against its bytes read as big-endian)
-// and leave the stream where the next data set starts.
+// Big blocks of a file on disk (2 MB and more) are taken through a mapping, smaller ones and
+// those of any other stream through reads; both must give the values the file holds (checked
+// against its bytes read as big-endian) and leave the stream where the next data set starts.
 TEST(DataFile, LargeBlocksReadAlikeFromAFileAndFromAStream) {
   TempDir dir;
-  Frames frames[2] = {Frames(W(0, 0, 512, 256), 2), Frames(W(3, 4, 640, 480), 1)};
-  Map maps[2] = {Map(W(0, 0, 512, 256)), Map(W(3, 4, 640, 480))};
+  Frames frames[2] = {Frames(W(0, 0, 512, 256), 2), Frames(W(3, 4, 1024, 1024), 1)};
+  Map maps[2] = {Map(W(0, 0, 512, 256)), Map(W(3, 4, 1024, 1024))};
   dfAttr attrs[2] = {zero_attr(), zero_attr()};
   attrs[1].enc_zoom = 3;  // a 4096-byte header: the second set's blocks start at other offsets
   for (int i = 0; i < 2; ++i) {
@@ -164,7 +164,7 @@ TEST(DataFile, LargeBlocksReadAlikeFromAFileAndFromAStream) {
 // it), and none ends the program.
 TEST(DataFile, AFileShortenedWhileLoadingAnswersTheDataOrAnError) {
   TempDir dir;
-  Map m(W(0, 0, 512, 512));
+  Map m(W(0, 0, 1024, 1024));  // a block large enough to be mapped
   fill_pattern(m, 11);
   std::string path = dir / "shrinking.dat";
   ASSERT_EQ(df_write_data_file(path.c_str(), nullptr, nullptr, nullptr, &m.m), 0);

@@ -39,6 +39,7 @@ set(may_views ${above_toolkit} results plots)
 set(may_cells ${above_toolkit} analysis/kernels analysis/texture results views plots)
 set(may_desktop ${above_toolkit} results views plots cells)
 set(may_app ${above_toolkit} results views desktop plots cells)
+set(may_applications ${above_toolkit} results views desktop plots cells app)
 # main wires the library start-up steps of the layers, the fixed-point FFT tables among them.
 set(may_main ${above_toolkit} results views desktop app plots cells analysis/kernels)
 

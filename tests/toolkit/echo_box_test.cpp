@@ -287,6 +287,37 @@ TEST_F(EchoBoxes, CentredRatioAndHeightDrags) {
   }
 }
 
+// Place then size: the box follows the pointer until the press, then its corner follows it until
+// the release. The whole gesture is queued first, so the box starts wherever the pointer ended;
+// the drags go by the events' positions from there.
+TEST_F(EchoBoxes, PlaceThenSizeFromOnePressAndRelease) {
+  const std::vector<uint32_t> before = shot();
+  struct Case {
+    const char* name;
+    bool bounded;  // EchoBox2 in the bounds (40, 40) .. (139, 99), else the plain box
+    PT press, release, origin, extent;
+  } cases[] = {
+      {"down and right", false, pt_make(60, 70), pt_make(100, 90), pt_make(60, 70), pt_make(41, 21)},
+      {"up and left: normalised", false, pt_make(80, 80), pt_make(70, 60), pt_make(70, 60), pt_make(11, 21)},
+      {"bounded: the constrained drags", true, pt_make(10, 10), pt_make(200, 200), pt_make(40, 40),
+       pt_make(100, 60)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EchoBox* b = c.bounded ? box<EchoBox2>(0, 0, 1, 1)->boundsOriginExtent(pt_make(40, 40), pt_make(100, 60))
+                           : box(0, 0, 1, 1);
+    moveTo(pt_x(c.press), pt_y(c.press));
+    screen.button(present::kButtonLeft, true);
+    moveTo(pt_x(c.release), pt_y(c.release));
+    release();
+    EXPECT_EQ(b->fromUser(), b);
+    EXPECT_EQ(b->origin(), c.origin);
+    EXPECT_EQ(b->extent(), c.extent);
+    EXPECT_EQ(b->boxShown(), 0);
+    EXPECT_TRUE(shot() == before);
+  }
+}
+
 TEST_F(EchoBoxes, ConstrainedMovesKeepAllEdgesInTheBounds) {
   const std::vector<uint32_t> before = shot();
   EchoBox2* b = box<EchoBox2>(50, 50, 40, 20);

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -71,6 +71,7 @@ class ScrollListTest : public layertest::LayerFixture {
     for (uint32_t i = 0; i < m->size(); ++i) s += std::string(item(m, int(i))->getTitleSTR()) + " ";
     return s;
   }
+  void longListWalk(int items, double* spent);
   std::vector<ScrollList*> lists;
   std::vector<rt::OrdCltn*> models;
 };
@@ -247,13 +248,22 @@ TEST_F(ScrollListTest, DraggingNearTheBottomScrollsByItems) {
   fakeclock::uninstall();
 }
 
-// A list longer than 32,767 items (800,000 pixels of items, far past the layers' 16-bit
+// The processor time this thread has spent: the work done, whatever else the machine runs.
+double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// A walk over a long list (at 40,000 items, 800,000 pixels of items, far past the layers' 16-bit
 // coordinates): the bar's length and every jump follow the 64-bit extent, the items seen are the
-// ones the model's order puts there, and deleting the last one follows the layout rules. Laying
-// out, scrolling and deleting stay linear in the number of items.
-TEST_F(ScrollListTest, FortyThousandItemsScrollPageAndDelete) {
-  const auto started = std::chrono::steady_clock::now();
-  constexpr int kItems = 40000, kH = 20;
+// ones the model's order puts there, and deleting the last one follows the layout rules. It gives
+// the processor time it took and frees the list and its model, so that a second walk has the
+// screen to itself.
+void ScrollListTest::longListWalk(const int kItems, double* spent) {
+  SCOPED_TRACE(std::to_string(kItems) + " items");
+  const double started = threadSeconds();
+  constexpr int kH = 20;
   ScrollList* l = list(10);
   rt::OrdCltn* m = model(kItems);
   l->setList(m);
@@ -325,8 +335,24 @@ TEST_F(ScrollListTest, FortyThousandItemsScrollPageAndDelete) {
   EXPECT_EQ(item(m, kItems - 2)->outsideBottom(), bottom);
   EXPECT_TRUE(shownInOrder(firstShown()));
 
-  // Generous: the quadratic invalidation took minutes for this many items.
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 30.0);
+  *spent = threadSeconds() - started;
+  l->free();
+  lists.pop_back();
+  m->freeContents()->free();
+  models.pop_back();
+}
+
+TEST_F(ScrollListTest, FortyThousandItemsScrollPageAndDelete) {
+  // Laying out, scrolling and deleting stay linear in the number of items: ten times the items is
+  // at most ten times the work (less: the screen's share stays the same), measured as this
+  // thread's processor time, which a busy machine does not stretch. A step that searches or cuts
+  // against every item (the invalid area, the front layers) makes it tens of times.
+  double few = 0, many = 0;
+  longListWalk(4000, &few);
+  ASSERT_FALSE(HasFatalFailure());
+  longListWalk(40000, &many);
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_LT(many, 15 * few) << few << " s for 4000 items, " << many << " s for 40000";
 }
 
 // A list is saved without its model, items or selection (they belong to the model's owner) and

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "analysis/kernels/least_squares.h"
@@ -11,10 +12,6 @@ int32_t fxfft_sin_table[kFxMaxLength + 1];
 int32_t fxfft_cos_table[kFxMaxLength + 1];
 bool fxfft_tables_ready = false;
 thread_local int32_t fxfft_window_values[kFxMaxLength];
-thread_local int32_t fxfft_tw_cos[kFxMaxLength + 1];
-thread_local int32_t fxfft_tw_sin[kFxMaxLength + 1];
-thread_local int32_t fxfft_tw_sum[kFxMaxLength + 1];
-thread_local int32_t fxfft_tw_diff[kFxMaxLength + 1];
 thread_local int16_t fxfft_bitrev_index[kFxMaxLength];
 thread_local int32_t fxfft_shift_total = 0;
 
@@ -33,26 +30,70 @@ void fxfft_init_tables() {
   });
 }
 
+namespace {
+// The twiddle columns of one direction for the length they were made for (-1: none yet):
+// sin(2 pi k / n) with the direction's sign, cos + sin and cos - sin, k = 0 .. n. Each thread
+// keeps one set per direction and the length its bit-reversal table holds, so that a transform
+// forward and back at one length (a power spectrum and its inverse) builds nothing once the
+// tables exist. The tables are written by the two functions below alone.
+struct Twiddles {
+  int length = -1;
+  int32_t sin[kFxMaxLength + 1], sum[kFxMaxLength + 1], diff[kFxMaxLength + 1];
+  // The same by stage, as a transform of the length reads them: the stage of half h has entries
+  // j = 0 .. h - 1 (those of k = j n / (2 h)) from n - 2 h on.
+  int32_t stage_sin[kFxMaxLength], stage_sum[kFxMaxLength], stage_diff[kFxMaxLength];
+};
+thread_local Twiddles tw_sets[2];
+thread_local const Twiddles* tw_current = &tw_sets[0];
+thread_local int bitrev_length = -1;
+// The pairs of indices i < reverse(i) of that length, which the transform swaps: a list walked
+// without the test that mispredicts on every other index.
+thread_local int16_t bitrev_pairs[kFxMaxLength][2];
+thread_local int bitrev_pair_count = 0;
+}  // namespace
+
 void fxfft_twiddles(int direction, int n) {
+  const int forward = direction == 1 ? 1 : 0;
+  Twiddles& t = tw_sets[forward];
+  tw_current = &t;
+  if (t.length == n) return;
   if (!fxfft_tables_ready) fxfft_init_tables();
   const int stride = kFxMaxLength / n;
   for (int k = 0; k * stride <= kFxMaxLength; ++k) {
     const int32_t c = fxfft_cos_table[k * stride];
-    const int32_t s = direction == 1 ? fxfft_sin_table[k * stride] : -fxfft_sin_table[k * stride];
-    fxfft_tw_cos[k] = c;
-    fxfft_tw_sin[k] = s;
-    fxfft_tw_sum[k] = c + s;
-    fxfft_tw_diff[k] = c - s;
+    const int32_t s = forward ? fxfft_sin_table[k * stride] : -fxfft_sin_table[k * stride];
+    t.sin[k] = s;
+    t.sum[k] = c + s;
+    t.diff[k] = c - s;
   }
+  for (int h = n / 2, step = 1; h >= 1; h /= 2, step *= 2)
+    for (int j = 0; j < h; ++j) {
+      t.stage_sin[n - 2 * h + j] = t.sin[j * step];
+      t.stage_sum[n - 2 * h + j] = t.sum[j * step];
+      t.stage_diff[n - 2 * h + j] = t.diff[j * step];
+    }
+  t.length = n;
 }
 
 void fxfft_bitrev_table(int n) {
+  if (n == bitrev_length) return;
   const int bits = std::max(log2_pow2(n), 0);
-  for (int i = 0; i < n; ++i) {
-    int r = 0;
-    for (int b = 0; b < bits; ++b) r |= ((i >> b) & 1) << (bits - 1 - b);
-    fxfft_bitrev_index[i] = int16_t(r);
+  if (bits > 0) {
+    // Each index's reversal from its half's: one step per entry instead of one per bit.
+    fxfft_bitrev_index[0] = 0;
+    for (int i = 1; i < n; ++i)
+      fxfft_bitrev_index[i] = int16_t((fxfft_bitrev_index[i >> 1] >> 1) | ((i & 1) << (bits - 1)));
+  } else {
+    std::fill(fxfft_bitrev_index, fxfft_bitrev_index + std::min(std::max(n, 0), kFxMaxLength), int16_t(0));
   }
+  bitrev_pair_count = 0;
+  for (int i = 1; i < std::min(n, kFxMaxLength); ++i)
+    if (i < fxfft_bitrev_index[i]) {
+      bitrev_pairs[bitrev_pair_count][0] = int16_t(i);
+      bitrev_pairs[bitrev_pair_count][1] = fxfft_bitrev_index[i];
+      ++bitrev_pair_count;
+    }
+  bitrev_length = n;
 }
 
 // Wider vectors where the processor has them, chosen once at start-up with the same values. Only
@@ -66,6 +107,14 @@ void fxfft_bitrev_table(int n) {
 
 namespace {
 
+// Halves every value once.
+inline __attribute__((always_inline)) void halve_all(int32_t* re, int32_t* im, int n) {
+  for (int i = 0; i < n; ++i) {
+    re[i] >>= 1;
+    im[i] >>= 1;
+  }
+}
+
 // Halves every value once when one of them lies outside +-23100; true when it did. The test runs
 // over the whole array without an early exit, which vectorises; the outcome is the same.
 TS_AVX2_CLONES
@@ -76,11 +125,110 @@ bool guard_stage(int32_t* re, int32_t* im, int n) {
     lo = std::min(lo, std::min(re[i], im[i]));
   }
   if (hi <= kFxLimit && lo >= -kFxLimit) return false;
-  for (int i = 0; i < n; ++i) {
-    re[i] >>= 1;
-    im[i] >>= 1;
-  }
+  halve_all(re, im, n);
   return true;
+}
+
+// The butterfly of the transform on four lanes at once: the same operations on the same values
+// as the scalar loop below, so the same bits.
+using U4 = uint32_t __attribute__((vector_size(16)));
+using I4 = int32_t __attribute__((vector_size(16)));
+
+inline U4 load4(const int32_t* p) {
+  U4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void store4(int32_t* p, U4 v) { std::memcpy(p, &v, sizeof v); }
+
+inline __attribute__((always_inline)) void butterfly4(U4 a, U4 b, U4 c, U4 d, U4 sin, U4 sum, U4 diff, U4& r0, U4& i0, U4& r1, U4& i1) {
+  r0 = a + b;
+  i0 = c + d;
+  const U4 dr = a - b, di = c - d;
+  const U4 u = (0u - sin) * (dr - di) + 16384u;
+  r1 = U4(I4(dr * sum + u) >> 15);
+  i1 = U4(I4(di * diff + u) >> 15);
+}
+
+// The stages whose butterflies pair values 1, 2 or 4 apart, too short for the compiler's vector
+// loop: eight values of each array at a time (n a multiple of 8), the pairs parted into lanes
+// by shuffles and put back in place afterwards.
+template <int Half>
+inline __attribute__((always_inline)) void small_stage(int32_t* re, int32_t* im, int n, const int32_t* tw_sin, const int32_t* tw_sum,
+                 const int32_t* tw_diff) {
+  U4 sin, sum, diff;
+  for (int l = 0; l < 4; ++l) {
+    sin[l] = uint32_t(tw_sin[l % Half]);
+    sum[l] = uint32_t(tw_sum[l % Half]);
+    diff[l] = uint32_t(tw_diff[l % Half]);
+  }
+  for (int base = 0; base < n; base += 8) {
+    const U4 x = load4(re + base), y = load4(re + base + 4), z = load4(im + base), w = load4(im + base + 4);
+    U4 a, b, c, d;
+    if constexpr (Half == 4) {
+      a = x, b = y, c = z, d = w;
+    } else if constexpr (Half == 2) {
+      a = __builtin_shufflevector(x, y, 0, 1, 4, 5), b = __builtin_shufflevector(x, y, 2, 3, 6, 7);
+      c = __builtin_shufflevector(z, w, 0, 1, 4, 5), d = __builtin_shufflevector(z, w, 2, 3, 6, 7);
+    } else {
+      a = __builtin_shufflevector(x, y, 0, 2, 4, 6), b = __builtin_shufflevector(x, y, 1, 3, 5, 7);
+      c = __builtin_shufflevector(z, w, 0, 2, 4, 6), d = __builtin_shufflevector(z, w, 1, 3, 5, 7);
+    }
+    U4 r0, i0, r1, i1;
+    butterfly4(a, b, c, d, sin, sum, diff, r0, i0, r1, i1);
+    if constexpr (Half == 4) {
+      store4(re + base, r0), store4(re + base + 4, r1), store4(im + base, i0), store4(im + base + 4, i1);
+    } else if constexpr (Half == 2) {
+      store4(re + base, __builtin_shufflevector(r0, r1, 0, 1, 4, 5));
+      store4(re + base + 4, __builtin_shufflevector(r0, r1, 2, 3, 6, 7));
+      store4(im + base, __builtin_shufflevector(i0, i1, 0, 1, 4, 5));
+      store4(im + base + 4, __builtin_shufflevector(i0, i1, 2, 3, 6, 7));
+    } else {
+      store4(re + base, __builtin_shufflevector(r0, r1, 0, 4, 1, 5));
+      store4(re + base + 4, __builtin_shufflevector(r0, r1, 2, 6, 3, 7));
+      store4(im + base, __builtin_shufflevector(i0, i1, 0, 4, 1, 5));
+      store4(im + base + 4, __builtin_shufflevector(i0, i1, 2, 6, 3, 7));
+    }
+  }
+}
+
+// The butterflies of one stage (pairs half apart in blocks of 2 half); with Track, the extremes
+// of the results with 0 into hi and lo. (dr + i di)(C - i S) with one shared product; 2^14 rounds
+// the Q15 products. The shared term may pass 32 bits, the two sums never do: arithmetic modulo
+// 2^32 gives them exactly and keeps the loop in 32-bit lanes. The twiddles never share memory
+// with the data.
+template <bool Track>
+inline __attribute__((always_inline)) void butterflies(int32_t* __restrict re, int32_t* __restrict im, int n,
+                                                       int half, const int32_t* __restrict tw_sin,
+                                                       const int32_t* __restrict tw_sum,
+                                                       const int32_t* __restrict tw_diff, int32_t* hi, int32_t* lo) {
+  int32_t top = 0, bottom = 0;
+  for (int base = 0; base < n; base += 2 * half) {
+    int32_t* r0 = re + base;
+    int32_t* i0 = im + base;
+    int32_t* r1 = r0 + half;
+    int32_t* i1 = i0 + half;
+    for (int j = 0; j < half; ++j) {
+      const int32_t a = r0[j], b = r1[j], c = i0[j], d = i1[j];
+      const uint32_t dr = uint32_t(a) - uint32_t(b), di = uint32_t(c) - uint32_t(d);
+      const uint32_t u = uint32_t(-tw_sin[j]) * (dr - di) + 16384u;
+      const int32_t e = a + b, f = c + d;
+      const int32_t g = int32_t(dr * uint32_t(tw_sum[j]) + u) >> 15;
+      const int32_t h = int32_t(di * uint32_t(tw_diff[j]) + u) >> 15;
+      r0[j] = e;
+      i0[j] = f;
+      r1[j] = g;
+      i1[j] = h;
+      if constexpr (Track) {
+        top = std::max(top, std::max(std::max(e, f), std::max(g, h)));
+        bottom = std::min(bottom, std::min(std::min(e, f), std::min(g, h)));
+      }
+    }
+  }
+  if constexpr (Track) {
+    *hi = top;
+    *lo = bottom;
+  }
 }
 
 }  // namespace
@@ -91,37 +239,63 @@ TS_AVX2_CLONES
 void fxfft_transform(int32_t* re, int32_t* im, int n, int free_stages, int16_t* counters, int slot) {
   const int stages = std::max(log2_pow2(n), 0);
   int span = n, stride = 1;
-  // The stage's twiddles gathered into one contiguous run, so that the butterflies of a block
-  // walk their data and twiddles side by side.
-  int32_t tw_sin[kFxMaxLength / 2], tw_sum[kFxMaxLength / 2], tw_diff[kFxMaxLength / 2];
+  // The stage's twiddles in one contiguous run, so that the butterflies of a block walk their
+  // data and twiddles side by side: kept so for the length, else gathered here.
+  int32_t gathered_sin[kFxMaxLength / 2], gathered_sum[kFxMaxLength / 2], gathered_diff[kFxMaxLength / 2];
+  // The extremes of the data as they stand (with 0: the guard's test), when the stage before
+  // found them as it wrote its results; the guard then needs no pass of its own.
+  bool known = false;
+  int32_t hi = 0, lo = 0;
   for (int s = 1; s <= stages; ++s) {
-    if (s > free_stages && guard_stage(re, im, n) && counters) ++counters[slot];
-    const int half = span / 2;
-    for (int j = 0; j < half; ++j) {
-      tw_sin[j] = fxfft_tw_sin[j * stride];
-      tw_sum[j] = fxfft_tw_sum[j * stride];
-      tw_diff[j] = fxfft_tw_diff[j * stride];
-    }
-    for (int base = 0; base < n; base += span) {
-      int32_t* r0 = re + base;
-      int32_t* i0 = im + base;
-      int32_t* r1 = r0 + half;
-      int32_t* i1 = i0 + half;
-      for (int j = 0; j < half; ++j) {
-        const int32_t a = r0[j], b = r1[j], c = i0[j], d = i1[j];
-        r0[j] = a + b;
-        i0[j] = c + d;
-        // (dr + i di)(C - i S) with one shared product; 2^14 rounds the Q15 products. The shared
-        // term may pass 32 bits, the two sums never do: arithmetic modulo 2^32 gives them exactly
-        // and keeps the loop in 32-bit lanes.
-        const uint32_t dr = uint32_t(a) - uint32_t(b), di = uint32_t(c) - uint32_t(d);
-        const uint32_t u = uint32_t(-tw_sin[j]) * (dr - di) + 16384u;
-        r1[j] = int32_t(dr * uint32_t(tw_sum[j]) + u) >> 15;
-        i1[j] = int32_t(di * uint32_t(tw_diff[j]) + u) >> 15;
+    if (s > free_stages) {
+      bool halved;
+      if (known) {
+        halved = hi > kFxLimit || lo < -kFxLimit;
+        if (halved) halve_all(re, im, n);
+      } else {
+        halved = guard_stage(re, im, n);
       }
+      if (halved && counters) ++counters[slot];
+    }
+    const bool track = s < stages && s + 1 > free_stages;
+    known = false;
+    const int half = span / 2;
+    const Twiddles& t = *tw_current;
+    const int32_t* tw_sin = t.stage_sin + (n - 2 * half);
+    const int32_t* tw_sum = t.stage_sum + (n - 2 * half);
+    const int32_t* tw_diff = t.stage_diff + (n - 2 * half);
+    if (t.length != n) {  // twiddles of another length: read as that length's columns
+      for (int j = 0; j < half; ++j) {
+        gathered_sin[j] = t.sin[j * stride];
+        gathered_sum[j] = t.sum[j * stride];
+        gathered_diff[j] = t.diff[j * stride];
+      }
+      tw_sin = gathered_sin, tw_sum = gathered_sum, tw_diff = gathered_diff;
+    }
+    if (half <= 4 && n % 8 == 0) {
+      if (half == 4) small_stage<4>(re, im, n, tw_sin, tw_sum, tw_diff);
+      if (half == 2) small_stage<2>(re, im, n, tw_sin, tw_sum, tw_diff);
+      if (half == 1) small_stage<1>(re, im, n, tw_sin, tw_sum, tw_diff);
+      span = half;
+      stride *= 2;
+      continue;
+    }
+    if (track) {
+      butterflies<true>(re, im, n, half, tw_sin, tw_sum, tw_diff, &hi, &lo);
+      known = true;
+    } else {
+      butterflies<false>(re, im, n, half, tw_sin, tw_sum, tw_diff, &hi, &lo);
     }
     span = half;
     stride *= 2;
+  }
+  if (n == bitrev_length) {
+    for (int k = 0; k < bitrev_pair_count; ++k) {
+      const int i = bitrev_pairs[k][0], r = bitrev_pairs[k][1];
+      std::swap(re[i], re[r]);
+      std::swap(im[i], im[r]);
+    }
+    return;
   }
   for (int i = 1; i < n; ++i) {
     const int r = fxfft_bitrev_index[i];
@@ -132,13 +306,15 @@ void fxfft_transform(int32_t* re, int32_t* im, int n, int free_stages, int16_t* 
   }
 }
 
+// Built also for AVX2 like the transform: the extremes and the divisions run four lanes wide.
+TS_AVX2_CLONES
 void fxfft_prescale(int32_t* re, int32_t* im, int n) {
-  int64_t hi = 0, lo = 0;
+  int32_t hi = 0, lo = 0;
   for (int i = 0; i < n; ++i) {
-    hi = std::max<int64_t>({hi, re[i], im[i]});
-    lo = std::min<int64_t>({lo, re[i], im[i]});
+    hi = std::max(hi, std::max(re[i], im[i]));
+    lo = std::min(lo, std::min(re[i], im[i]));
   }
-  const int64_t peak = std::max(hi, -lo);
+  const int64_t peak = std::max<int64_t>(hi, -int64_t(lo));
   const double x = double(peak) / kFxLimit;
   if (x == 0) return;
   for (int i = 0; i < n; ++i) {

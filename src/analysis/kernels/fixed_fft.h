@@ -5,7 +5,10 @@
 // The sine and cosine tables are filled once per process and only read afterwards. The twiddle
 // columns, the bit-reversal table, the window table and the shift total describe the length and
 // direction set last by the calling thread: each thread has its own, so transforms on different
-// threads never disturb each other, and one thread sets them before its transforms as usual.
+// threads never disturb each other, and one thread sets them before its transforms as usual. Each
+// thread keeps the twiddles of both directions, so fxfft_twiddles and fxfft_bitrev_table return at
+// once when the tables already hold what is asked (callers set them before every transform at no
+// cost).
 #pragma once
 #include <cstdint>
 
@@ -23,10 +26,6 @@ extern int32_t fxfft_sin_table[kFxMaxLength + 1];
 extern int32_t fxfft_cos_table[kFxMaxLength + 1];
 extern bool fxfft_tables_ready;
 extern thread_local int32_t fxfft_window_values[kFxMaxLength];
-extern thread_local int32_t fxfft_tw_cos[kFxMaxLength + 1];
-extern thread_local int32_t fxfft_tw_sin[kFxMaxLength + 1];
-extern thread_local int32_t fxfft_tw_sum[kFxMaxLength + 1];
-extern thread_local int32_t fxfft_tw_diff[kFxMaxLength + 1];
 extern thread_local int16_t fxfft_bitrev_index[kFxMaxLength];
 extern thread_local int32_t fxfft_shift_total;
 

@@ -1,10 +1,10 @@
 #include "analysis/texture/histogram.h"
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <system_error>
-#include <thread>
 
 #include "core/errors.h"
 #include "core/hooks.h"
@@ -12,11 +12,13 @@
 #include "core/map/matrix_loops.h"
 #include "core/record_alloc.h"
 #include "core/row_access.h"
+#include "core/system/parallel_bands.h"
 #include "core/system/processor_count.h"
 
 namespace {
 
-constexpr int kMaxWorkers = 4;
+// Maps of fewer points are binned on the calling thread by the threaded variant.
+constexpr int64_t kThreadedPoints = int64_t(1) << 19;
 
 // The binning rule of one call: bounds, bin count, bin width and the split threshold.
 struct Binning {
@@ -126,68 +128,165 @@ void bin_row_chunked(const int32_t* p, int32_t n, const Binning& b, int64_t* uni
 // Values spread over a range not much wider than their number (a measured map) are tallied per
 // value first, one increment each, and the rule is then applied once per value of the range,
 // weighted by its tally: the same units, since they are sums of integers. Values outside
-// [min, max] (which callers do not pass) take the rule one by one. False when the range is too
-// wide or the tally cannot be had; nothing is added then.
+// [min, max] (which callers do not pass) take the rule one by one. Nothing is added when the
+// range is too wide or the tally cannot be had.
 constexpr int64_t kMaxTally = int64_t(1) << 22;
 
-bool tallied(const int32_t* first, int64_t stride, int32_t rows, int32_t width, const Binning& b, int32_t max,
-             int64_t* units) {
-  const int64_t range = int64_t(max) - b.min + 1;
-  if (range < 1 || range > kMaxTally || range > 2 * int64_t(rows) * width + 65536) return false;
-  mt_loops::KeptScratch<uint32_t, 0> tally(size_t(range + 1));  // the last entry: points without data
-  if (!tally.p) return false;
-  std::memset(tally.p, 0, sizeof(uint32_t) * size_t(range + 1));
+bool tally_pays(int64_t range, int64_t points) {
+  return range >= 1 && range <= kMaxTally && range <= 2 * points + 65536;
+}
+
+// Adds the rows' valid values inside the range to the tally (range entries, and a spare one at
+// range for points without data); answers how many valid values lay outside it.
+int64_t tally_rows(const int32_t* first, int64_t stride, int32_t rows, int32_t width, int32_t min, int64_t range,
+                   uint32_t* tally) {
+  int64_t outside = 0;
   for (int32_t r = 0; r < rows; ++r) {
     const int32_t* p = first + r * stride;
     for (int32_t c = 0; c < width; ++c) {
       const int32_t v = p[c];
-      const int64_t d = int64_t(v) - b.min;
+      const int64_t d = int64_t(v) - min;
       const bool valid = v < kNoDataMin, inside = uint64_t(d) < uint64_t(range);
-      if (valid & !inside) {
-        bin_row<false, true>(p + c, 1, b, units);
-        continue;
-      }
-      ++tally.p[valid ? d : range];
+      outside += valid & !inside;
+      tally[valid ? (inside ? d : range) : range] += valid ? inside : 1;
     }
   }
+  return outside;
+}
+
+// The rule for the valid values outside the range, one by one.
+template <bool Reciprocal>
+void add_outside(const int32_t* first, int64_t stride, int32_t rows, int32_t width, const Binning& b, int64_t range,
+                 int64_t* units) {
+  for (int32_t r = 0; r < rows; ++r) {
+    const int32_t* p = first + r * stride;
+    for (int32_t c = 0; c < width; ++c)
+      if (p[c] < kNoDataMin && uint64_t(int64_t(p[c]) - b.min) >= uint64_t(range))
+        bin_row<Reciprocal, true>(p + c, 1, b, units);
+  }
+}
+
+// The rule applied to the values that occur only, gathered a chunk at a time: a map's heights
+// often take a fraction of the values of their range (a scaled or quantised map).
+template <bool Reciprocal>
+void apply_tally(const uint32_t* tally, int64_t range, const Binning& b, int64_t* units) {
   const int64_t whole = b.bins;
   alignas(64) int32_t value[kBinChunk];
+  alignas(64) uint32_t times[kBinChunk];
   alignas(64) int32_t bin[kBinChunk];
   alignas(64) int32_t part[kBinChunk];
-  for (int64_t d0 = 0; d0 < range; d0 += kBinChunk) {
-    const int32_t m = int32_t(range - d0 < kBinChunk ? range - d0 : kBinChunk);
-    for (int32_t i = 0; i < m; ++i) value[i] = int32_t(b.min + d0 + i);
-    bin_chunk<false>(value, m, b, bin, part);
+  auto apply = [&](int32_t m) {
+    bin_chunk<Reciprocal>(value, m, b, bin, part);
     for (int32_t i = 0; i < m; ++i) {
-      const int64_t n = tally.p[d0 + i];
+      const int64_t n = times[i];
       units[bin[i]] += n * part[i];
       units[bin[i] + 1] += n * (whole - part[i]);
     }
+  };
+  int32_t m = 0;
+  for (int64_t d = 0; d < range; ++d) {
+    if (!tally[d]) continue;
+    value[m] = int32_t(b.min + d);
+    times[m] = tally[d];
+    if (++m == kBinChunk) {
+      apply(m);
+      m = 0;
+    }
   }
+  if (m) apply(m);
+}
+
+template <bool Reciprocal>
+bool tallied(const int32_t* first, int64_t stride, int32_t rows, int32_t width, const Binning& b, int32_t max,
+             int64_t* units) {
+  const int64_t range = int64_t(max) - b.min + 1;
+  if (!tally_pays(range, int64_t(rows) * width)) return false;
+  mt_loops::KeptScratch<uint32_t, 0> tally(size_t(range + 1));  // the last entry: points without data
+  if (!tally.p) return false;
+  std::memset(tally.p, 0, sizeof(uint32_t) * size_t(range + 1));
+  const int64_t outside = tally_rows(first, stride, rows, width, b.min, range, tally.p);
+  apply_tally<Reciprocal>(tally.p, range, b, units);
+  if (outside) add_outside<Reciprocal>(first, stride, rows, width, b, range, units);
   return true;
+}
+
+// (u + B / 2) / B for every bin. A 64-bit division costs tens of cycles, which over 65536 bins
+// weighed as much as binning a small map; below 2^52 the quotient is taken in doubles instead
+// (within one of the true one, as double(u + B / 2) is exact) and set right by its remainder.
+int32_t round_unit(int64_t u, int32_t bins, double inverse) {
+  const int64_t n = u + bins / 2;
+  int64_t q = int64_t(double(n) * inverse);
+  const int64_t r = n - q * bins;
+  q += (r >= bins) - (r < 0);
+  return int32_t(q);
 }
 
 template <typename Unit>
 void round_units(const Unit* units, int32_t* counts, int32_t bins) {
-  for (int32_t k = 0; k < bins; ++k) counts[k] = int32_t((units[k] + bins / 2) / bins);
+  constexpr int64_t kExact = int64_t(1) << 52;
+  const double inverse = 1.0 / bins;
+  for (int32_t k = 0; k < bins; ++k)
+    counts[k] = units[k] >= 0 && units[k] < kExact ? round_unit(int64_t(units[k]), bins, inverse)
+                                                   : int32_t((units[k] + bins / 2) / bins);
 }
 
-// Binned mode over rows given by a first row and a stride. The units are counted in 64 bits (a
-// bin's count times B overflows 32 bits on large maps) when the scratch can be had, else in the
-// caller's counts.
+// Binned mode over rows given by a first row and a stride, with d / w (hi_histo) or d * (1 / w)
+// (the threaded variant). The units are counted in 64 bits (a bin's count times B overflows 32
+// bits on large maps) when the scratch can be had, else in the caller's counts.
+template <bool Reciprocal>
 void binned(const int32_t* first, int64_t stride, int32_t rows, int32_t width, const Binning& b, int32_t max,
             int32_t* counts) {
   mt_loops::KeptScratch<int64_t, 0> units(size_t(b.bins) + 3);
   if (units.p) {
     std::memset(units.p, 0, sizeof(int64_t) * size_t(b.bins + 3));
-    if (!tallied(first, stride, rows, width, b, max, units.p))
-      for (int32_t r = 0; r < rows; ++r) bin_row_chunked<false>(first + r * stride, width, b, units.p);
+    if (!tallied<Reciprocal>(first, stride, rows, width, b, max, units.p))
+      for (int32_t r = 0; r < rows; ++r) bin_row_chunked<Reciprocal>(first + r * stride, width, b, units.p);
     round_units(units.p, counts, b.bins);
     return;
   }
   std::memset(counts, 0, sizeof(int32_t) * size_t(b.bins));
-  for (int32_t r = 0; r < rows; ++r) bin_row<false, false>(first + r * stride, width, b, counts);
+  for (int32_t r = 0; r < rows; ++r) bin_row<Reciprocal, false>(first + r * stride, width, b, counts);
   for (int32_t k = 0; k < b.bins; ++k) counts[k] = (counts[k] + b.bins / 2) / b.bins;
+}
+
+// The threaded variant's tally: shares of the rows tallied on the shared workers, each into a
+// tally of its own, the tallies added up a band of values at a time, then the rule applied once
+// per value that occurs. False (nothing written) when the tally does not pay or cannot be had.
+bool tallied_threaded(const datamat* m, int32_t rows_n, const Binning& b, int32_t max, int32_t shares,
+                      int32_t* counts) {
+  const int32_t width = m->window.width;
+  const int64_t range = int64_t(max) - b.min + 1, points = int64_t(rows_n) * width;
+  if (!tally_pays(range, points)) return false;
+  // No more tallies than the map has points to fill them.
+  shares = int32_t(std::min<int64_t>(shares, std::max<int64_t>(1, 4 * points / (range + 1))));
+  if (shares < 2) return false;
+  const int64_t stride = range + 1;
+  mt_loops::KeptScratch<uint32_t, 1> tallies(stride * shares > INT32_MAX ? 0 : size_t(stride * shares));
+  mt_loops::KeptScratch<int64_t, 0> units(size_t(b.bins) + 3);
+  if (!tallies.p || !units.p) return false;
+  std::atomic<int64_t> outside{0};
+  auto tally_shares = [&](int32_t first, int32_t end) {
+    for (int32_t share = first; share < end; ++share) {
+      uint32_t* t = tallies.p + share * stride;
+      std::memset(t, 0, sizeof(uint32_t) * size_t(stride));
+      const int32_t r0 = int32_t(int64_t(rows_n) * share / shares);
+      const int32_t r1 = int32_t(int64_t(rows_n) * (share + 1) / shares);
+      outside += tally_rows(m->matrix + int64_t(r0) * width, width, r1 - r0, width, b.min, range, t);
+    }
+  };
+  auto add_tallies = [&](int32_t first, int32_t end) {
+    for (int32_t share = 1; share < shares; ++share) {
+      const uint32_t* t = tallies.p + share * stride;
+      for (int32_t d = first; d < end; ++d) tallies.p[d] += t[d];
+    }
+  };
+  u_parallel_bands(shares, 1, tally_shares);
+  u_parallel_bands(int32_t(range), 16384, add_tallies);
+  std::memset(units.p, 0, sizeof(int64_t) * size_t(b.bins + 3));
+  apply_tally<true>(tallies.p, range, b, units.p);
+  if (outside) add_outside<true>(m->matrix, width, rows_n, width, b, range, units.p);
+  round_units(units.p, counts, b.bins);
+  return true;
 }
 
 void indexed(const datamat* m, int32_t* bins, int32_t* counts) {
@@ -201,11 +300,6 @@ void indexed(const datamat* m, int32_t* bins, int32_t* counts) {
   }
   *bins = largest + 1;
 }
-
-struct Worker {
-  int32_t first_row = 0, end_row = 0;
-  int64_t* units = nullptr;
-};
 
 }  // namespace
 
@@ -232,63 +326,61 @@ void hi_histo(const datamat* m, int32_t min, int32_t max, int32_t* bins, int32_t
     return;
   }
   if (*bins < 0) return;
-  binned(m->matrix, m->window.width, m->window.height, m->window.width, Binning(min, max, *bins), max, counts);
+  binned<false>(m->matrix, m->window.width, m->window.height, m->window.width, Binning(min, max, *bins), max, counts);
 }
 
 void hi_bin_values_threaded(const datamat* m, int32_t* counts, int32_t min, int32_t max, int32_t bins,
                             int32_t rows_n) {
   if (!m || !m->matrix || bins <= 0) return;
   if (rows_n > m->window.height) rows_n = m->window.height;
-  int n = u_num_processors();
-  n = n > kMaxWorkers ? kMaxWorkers : n;
-  if (n <= 1 || rows_n < 2) {
-    binned(m->matrix, m->window.width, rows_n, m->window.width, Binning(min, max, bins), max, counts);
+  // Where the processor has one core the call has always binned as hi_histo does; elsewhere with
+  // the reciprocal of the bin width, on however many threads take part.
+  if (u_num_processors() <= 1 || rows_n < 2) {
+    binned<false>(m->matrix, m->window.width, rows_n, m->window.width, Binning(min, max, bins), max, counts);
     return;
   }
   const Binning b(min, max, bins);
-  // The worker table lives in the call, so that calls from several threads do not meet.
-  Worker workers[kMaxWorkers];
-  const int64_t stride = int64_t(bins) + 3;  // each worker's units, with the chunked kernel's spares
-  mt_loops::KeptScratch<int64_t, 1> units(stride * n > INT32_MAX ? 0 : size_t(stride * n));
-  if (!units.p) {
-    // Without room for the workers' counts the call bins on its own thread.
-    binned(m->matrix, m->window.width, rows_n, m->window.width, b, max, counts);
+  const int32_t width = m->window.width;
+  // Shares of the rows, each counted into units of its own by one of the shared workers (or by
+  // this thread), then added up: sums of integers, the same for any number of shares. A small
+  // map stays on this thread, where starting the workers and clearing and adding their units
+  // would cost more than they save.
+  const int64_t points = int64_t(rows_n) * width;
+  int32_t shares = points < kThreadedPoints ? 1 : u_parallel_threads();
+  shares = std::max<int32_t>(1, std::min<int64_t>({shares, rows_n, points / (kThreadedPoints / 4)}));
+  if (shares == 1) {
+    binned<true>(m->matrix, width, rows_n, width, b, max, counts);
     return;
   }
-  std::memset(units.p, 0, sizeof(int64_t) * size_t(stride) * size_t(n));
-  const int32_t q = rows_n / n;
-  for (int i = 0; i < n; ++i) {
-    workers[i].first_row = i * q;
-    workers[i].end_row = i == n - 1 ? rows_n : (i + 1) * q;
-    workers[i].units = units.p + int64_t(i) * stride;
+  if (tallied_threaded(m, rows_n, b, max, shares, counts)) return;
+  const int64_t stride = int64_t(bins) + 3;  // each share's units, with the chunked kernel's spares
+  mt_loops::KeptScratch<int64_t, 1> units(stride * shares > INT32_MAX ? 0 : size_t(stride * shares));
+  if (!units.p) {
+    // Without room for the shares' units the call bins on its own thread.
+    binned<true>(m->matrix, width, rows_n, width, b, max, counts);
+    return;
   }
-  const int32_t width = m->window.width;
-  auto work = [&](const Worker& w) {
-    for (int32_t r = w.first_row; r < w.end_row; ++r)
-      bin_row_chunked<true>(m->matrix + int64_t(r) * width, width, b, w.units);
-  };
-  std::thread threads[kMaxWorkers];
-  int started = 0;
-  for (int i = 1; i < n; ++i) {
-    try {
-      threads[i] = std::thread(work, std::cref(workers[i]));
-      ++started;
-    } catch (const std::system_error& e) {
-      tb_printf("hi_histo - create_histo_data_threads - error creating thread at: %d, Last Error: %d\n", i,
-                e.code().value());
-      work(workers[i]);  // the band is counted all the same, on this thread
+  auto count_shares = [&](int32_t first, int32_t end) {
+    for (int32_t share = first; share < end; ++share) {
+      int64_t* u = units.p + share * stride;
+      std::memset(u, 0, sizeof(int64_t) * size_t(stride));
+      const int32_t r_end = int32_t(int64_t(rows_n) * (share + 1) / shares);
+      for (int32_t r = int32_t(int64_t(rows_n) * share / shares); r < r_end; ++r)
+        bin_row_chunked<true>(m->matrix + int64_t(r) * width, width, b, u);
     }
-  }
-  work(workers[0]);
-  for (int i = 1; i < n; ++i)
-    if (threads[i].joinable()) threads[i].join();
-  (void)started;
-  // Merge the exact units, then round once.
-  for (int32_t k = 0; k < bins; ++k) {
-    int64_t u = 0;
-    for (int i = 0; i < n; ++i) u += workers[i].units[k];
-    counts[k] = int32_t((u + bins / 2) / bins);
-  }
+  };
+  // The exact units of every share added and rounded once, a band of bins at a time.
+  const double inverse = 1.0 / bins;
+  auto merge = [&](int32_t first, int32_t end) {
+    constexpr int64_t kExact = int64_t(1) << 52;
+    for (int32_t k = first; k < end; ++k) {
+      int64_t u = 0;
+      for (int32_t share = 0; share < shares; ++share) u += units.p[share * stride + k];
+      counts[k] = u < kExact ? round_unit(u, bins, inverse) : int32_t((u + bins / 2) / bins);
+    }
+  };
+  u_parallel_bands(shares, 1, count_shares);
+  u_parallel_bands(bins, 4096, merge);
 }
 
 void hi_histo_mt(const datamat* m, int32_t min, int32_t max, int32_t* bins, int32_t* counts) {

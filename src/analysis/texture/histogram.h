@@ -3,11 +3,11 @@
 // The binned mode of the map histogram gives every integer value a unit interval and shares its
 // weight between the two bins the interval touches: for bounds min, max and B bins, bin k covers
 // [min + k w, min + (k + 1) w) with w = (max - min + 1) / B. Weights are counted exactly in units
-// of 1/B and rounded once at the end, so the threaded variant, which counts bands of rows on up
-// to four workers, adds its partial counts without rounding. The index mode counts the values
+// of 1/B and rounded once at the end, so the threaded variant, which counts shares of the rows on
+// the shared workers, adds its partial counts without rounding. The index mode counts the values
 // themselves as bin numbers (region maps, angle codes).
 //
-// Everything here is re-entrant; the threaded variant keeps its workers in the call.
+// Everything here is re-entrant; the threaded variant starts no threads of its own.
 #pragma once
 #include <cstdint>
 
@@ -17,8 +17,9 @@
 // bound every valid value. B = 0: index mode, counts[v] += 1 for every valid v (the caller clears
 // the counts and sizes them above every value), and B becomes the largest value + 1.
 void hi_histo(const datamat* m, int32_t min, int32_t max, int32_t* bins, int32_t* counts);
-// As hi_histo, with the binned mode spread over up to four worker threads; the counts are the
-// same as hi_histo's but for values lying exactly on a bin edge.
+// As hi_histo, with the binned mode spread over the shared workers (maps below 2^19 points stay
+// on the calling thread); the counts are the same as hi_histo's but for values lying exactly on a
+// bin edge, and the same for any number of threads.
 void hi_histo_mt(const datamat* m, int32_t min, int32_t max, int32_t* bins, int32_t* counts);
 // The binned-mode kernel over `rows` rows of `width` values.
 void hi_bin_values(const int32_t* const* rows, int32_t* counts, int32_t min, int32_t max, int32_t bins,

@@ -45,9 +45,13 @@ constexpr size_t kMaxPlans = 32;
 // which it spreads its work over the shared worker threads.
 constexpr int kColumnBlock = 32;
 constexpr size_t kParallelPoints = size_t(1) << 18;
-// Buffers up to this many complex values stay with their thread between calls; the second
-// slot (the column blocks, which every worker thread of a spread transform keeps) up to fewer.
-constexpr size_t kScratchValues = size_t(1) << 20;
+// Buffers up to this many complex values stay with their thread between calls, grown to the
+// largest transform the thread asked for: every transform up to 2048 x 2048 (64 MB for the
+// complex one) reuses memory already mapped instead of faulting in fresh pages on each call,
+// which at that size cost as much as the transform. Larger ones map their own and give it back.
+// The second slot (the column blocks, which every worker thread of a spread transform keeps)
+// stays small. u_fft_release_plans gives the calling thread's kept buffers back.
+constexpr size_t kScratchValues = size_t(1) << 22;
 constexpr size_t kBlockScratchValues = size_t(1) << 16;
 
 // Entries are owned through pointers, so dropping one never moves another that is in use. The
@@ -84,6 +88,10 @@ class Buffer {
   Buffer(const Buffer&) = delete;
   Buffer& operator=(const Buffer&) = delete;
   fftw_complex* data() const { return data_; }
+  // Frees the calling thread's kept buffers (none may be in use).
+  static void release_kept() {
+    for (int slot = 0; slot < kSlots; ++slot) scratch(slot).release();
+  }
 
  private:
   struct Scratch {
@@ -633,6 +641,7 @@ int64_t u_fft_plans_made() {
 }
 
 void u_fft_release_plans() {
+  Buffer::release_kept();
   std::lock_guard<std::mutex> lock(u_fft_planner_lock());
   auto& all = plans();
   for (size_t i = all.size(); i-- > 0;)

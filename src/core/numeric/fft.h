@@ -38,7 +38,8 @@ int u_fft_set_vector_level(int level);
 
 // Plans the wrappers have made in this process (a plan is made once per size and direction).
 int64_t u_fft_plans_made();
-// Destroys the kept plans (at exit, or to give their memory back).
+// Destroys the kept plans and frees the calling thread's kept transform buffers (at exit, or to
+// give their memory back).
 void u_fft_release_plans();
 
 // FFTW's planner and its wisdom are not reentrant: every use of them in the program (planning,

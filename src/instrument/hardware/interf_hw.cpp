@@ -5,7 +5,8 @@
 
 TS_CLASS(InstrHw, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_FACTORY("maxLabelLen", maxLabelLen),
          TS_OP("activeApp", activeApp), TS_OP("clientApps", clientApps), TS_OP("newClientApp:", newClientApp),
-         TS_OP("removeClientApp:", removeClientApp));
+         TS_OP("removeClientApp:", removeClientApp), TS_OP("labelSTR", labelSTR), TS_OP("labelSTR:", labelSTR),
+         TS_FACTORY("instrHardwareCltn", instrHardwareCltn));
 TS_CLASS(InterfHw, InstrHw, "#SS", rt::Archivable::no, TS_FIELDS(), TS_FACTORY("sysInfoPtr:", withSysInfo),
          TS_OP("sysInfoPtr", sysInfoRecord));
 
@@ -29,7 +30,18 @@ InstrHw* InstrHw::removeClientApp(rt::Object* app) {
   return this;
 }
 
+InstrHw* InstrHw::labelSTR(const char* text) {
+  label_ = text ? text : "";
+  return this;
+}
+
+rt::OrdCltn* InstrHw::instrHardwareCltn(const rt::Class*) {
+  static rt::OrdCltn* const all = rt::make<rt::OrdCltn>();
+  return all;
+}
+
 void InstrHw::terminate() {
+  instrHardwareCltn()->remove(this);
   if (clients_) clients_->free();
   clients_ = nullptr;
   rt::Object::terminate();

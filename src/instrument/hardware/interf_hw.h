@@ -4,6 +4,7 @@
 // hardware layer.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "core/sys_info.h"
 #include "model/runtime/object.h"
@@ -20,9 +21,15 @@ class InstrHw : public rt::Object {
   InstrHw* newClientApp(rt::Object* app);
   InstrHw* removeClientApp(rt::Object* app);
   static int32_t maxLabelLen() { return 30; }
+  InstrHw* labelSTR(const char* text);
+  const char* labelSTR() const { return label_.c_str(); }
+  // The process's instruments in the order they were set up; an application chooses among them by
+  // index. The collection holds no shares: an instrument leaves it when it goes.
+  static rt::OrdCltn* instrHardwareCltn(const rt::Class* cls = nullptr);
   void terminate() override;
 
  private:
+  std::string label_;
   rt::Object* activeApp_ = nullptr;
   rt::OrdCltn* clients_ = nullptr;
 };

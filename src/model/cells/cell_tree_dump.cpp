@@ -32,40 +32,44 @@ void line(std::string& out, const std::string& path, rt::Object* cell, const cha
   if (value) value->free();
 }
 
-void dump(std::string& out, rt::Object* cell, rt::Object* holder, const std::string& prefix, char role);
+void dump(std::string& out, rt::Object* cell, rt::Object* holder, rt::Object* owner, const std::string& prefix,
+          char role);
 
-void dump_list(std::string& out, rt::OrdCltn* list, rt::Object* holder, const std::string& path, char role) {
+void dump_list(std::string& out, rt::OrdCltn* list, rt::Object* holder, rt::Object* owner, const std::string& path,
+               char role) {
   if (!list) return;
-  for (uint32_t i = 0; i < list->size(); ++i) dump(out, list->at(static_cast<int>(i)), holder, path, role);
+  for (uint32_t i = 0; i < list->size(); ++i) dump(out, list->at(static_cast<int>(i)), holder, owner, path, role);
 }
 
-void dump(std::string& out, rt::Object* cell, rt::Object* holder, const std::string& prefix, char role) {
+// A cell of a menu listened to by the data cell that holds the menu counts as listened to too.
+void dump(std::string& out, rt::Object* cell, rt::Object* holder, rt::Object* owner, const std::string& prefix,
+          char role) {
   if (!cell) return;
   std::string more;
-  if (holder && listens(cell, holder)) more += 'l';
+  if ((holder && listens(cell, holder)) || (owner && owner != holder && listens(cell, owner))) more += 'l';
   if (cell->isKindOf(ParamCell::staticClass())) {
     auto* p = static_cast<ParamCell*>(cell);
     std::string path = prefix.empty() ? p->identSTR() : prefix + "/" + p->identSTR();
     std::string flags = (p->readOnly() ? "r" : "") + std::string(p->dataInvalidWhenFiledIn() ? "n" : "") + more;
     line(out, path, p, p->labelSTR(), p->menuKey(), role, flags, p->valueDescr());
-    dump_list(out, p->children(), p, path, 'P');
+    dump_list(out, p->children(), p, owner, path, 'P');
     return;
   }
   if (!cell->isKindOf(DataCell::staticClass())) return;
   auto* d = static_cast<DataCell*>(cell);
   std::string path = prefix.empty() ? d->identSTR() : prefix + "/" + d->identSTR();
   line(out, path, d, d->labelSTR(), d->menuKey(), role, more, nullptr);
-  dump_list(out, d->actuators(), d, path, 'B');
-  dump_list(out, d->parameters(), d, path, 'P');
-  dump_list(out, d->attributes(), d, path, 'A');
-  dump_list(out, d->children(), d, path, 'D');
+  dump_list(out, d->actuators(), d, d, path, 'B');
+  dump_list(out, d->parameters(), d, d, path, 'P');
+  dump_list(out, d->attributes(), d, d, path, 'A');
+  dump_list(out, d->children(), d, d, path, 'D');
 }
 
 }  // namespace
 
 std::string cell_tree_dump(rt::Object* root) {
   std::string out = "path\tclass\tlabel\tkey\tflags\tdefault\n";
-  dump(out, root, nullptr, "", 'D');
+  dump(out, root, nullptr, nullptr, "", 'D');
   return out;
 }
 

@@ -6,7 +6,8 @@
 //   label    its label
 //   key      its menu key
 //   flags    B, P, A or D for the list that holds it (the root: D), then r read-only,
-//            n data invalid when filed in, l the holder listens to the cell (is its dependent)
+//            n data invalid when filed in, l the holder (or the data cell that holds its menu)
+//            listens to the cell (is its dependent)
 //   default  the value as text when the cell holds one, else "-"
 #pragma once
 #include <cstdio>

@@ -1,0 +1,428 @@
+// App's class operation "new": every application, of whatever class, is built here in one fixed
+// order, because application and settings files, scripts and '@' codes address its cells by the
+// idents, labels and order made here.
+#include "app/build/app_builder.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/file_manager.h"
+#include "cells/frame_map_cells.h"
+#include "core/errors.h"
+#include "core/hooks.h"
+#include "core/sys_info.h"
+#include "instrument/hardware/interf_hw.h"
+#include "instrument/hardware/phase_context.h"
+#include "model/runtime/class.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
+#include "model/startup/startup_options.h"
+#include "results/numeric/limits_status_mgr.h"
+#include "results/numeric/process_dc.h"
+#include "results/units/height_cvtrs.h"
+#include "results/units/lateral_cvtrs.h"
+#include "results/units/un_cvtr.h"
+#include "views/params/fname_pc.h"
+#include "views/params/mouse_pc.h"
+#include "views/params/sel_pc.h"
+#include "views/params/surf_pc.h"
+
+int32_t customerLimitsLoaded = 0;
+
+namespace {
+
+constexpr int32_t kMeters = 15;
+// The message of a record that cannot be allocated.
+constexpr int32_t kMsgOutOfMemory = 809;
+
+rt::Object* make_of(const char* className, rt::Sel factory, rt::Object* arg) {
+  const rt::Class* cls = rt::class_named(className);
+  return cls && cls->respondsTo(factory) ? cls->perform(factory, arg).obj() : nullptr;
+}
+
+// The first cell of each ident in the lists, depth first (the parameter cells among them).
+void find_cells(rt::OrdCltn* list, const char* const* idents, size_t n, ParamCell** found) {
+  if (!list) return;
+  for (uint32_t i = 0; i < list->size(); ++i) {
+    rt::Object* o = list->at(int(i));
+    if (!o->isKindOf(ParamCell::staticClass())) continue;
+    auto* p = static_cast<ParamCell*>(o);
+    const char* ident = p->identSTR();
+    for (size_t k = 0; k < n; ++k)
+      if (!found[k] && std::strcmp(ident, idents[k]) == 0) found[k] = p;
+    find_cells(p->children(), idents, n, found);
+  }
+}
+
+void send(rt::Object* o, rt::Sel op) {
+  if (o && o->respondsTo(op)) o->perform(op);
+}
+
+}  // namespace
+
+bool AppBuilder::kindOf(const char* className) const {
+  const rt::Class* cls = rt::class_named(className);
+  return cls && app->isKindOf(cls);
+}
+
+// ---- makers
+
+MnuPC* AppBuilder::paramMenu(const char* ident, const char* label) {
+  auto* m = rt::make<MnuPC>();
+  m->labelSTR(label)->identSTR(ident);
+  app->addParam(m);
+  return m;
+}
+
+MnuPC* AppBuilder::attribMenu(const char* ident, const char* label) {
+  auto* m = rt::make<MnuPC>();
+  m->labelSTR(label)->identSTR(ident);
+  m->readOnly(1);
+  app->addAttrib(m);
+  return m;
+}
+
+NumPC* AppBuilder::num(MnuPC* menu, const char* ident, const char* label, int32_t units, rt::Object* cvtr) {
+  NumPC* n = units ? NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), units, cvtr) : rt::make<NumPC>();
+  n->labelSTR(label)->identSTR(ident);
+  if (menu) menu->addChild(n);
+  return n;
+}
+
+NumPC* AppBuilder::num(MnuPC* menu, const char* ident, const char* label, double value, double lo, double hi,
+                       int32_t width, int32_t prec) {
+  NumPC* n = num(menu, ident, label);
+  n->minNumber(lo)->maxNumber(hi)->defaultWidth(width)->defaultPrec(prec);
+  n->number(value);
+  return n;
+}
+
+SelPC* AppBuilder::sel(MnuPC* menu, const char* ident, const char* label,
+                       std::initializer_list<std::pair<int32_t, const char*>> entries, int32_t selection) {
+  SelPC* s = SelPC::withEntries(ident, label, entries);
+  if (selection != INT32_MIN) s->selectionKey(selection);
+  if (menu) menu->addChild(s);
+  return s;
+}
+
+BoolPC* AppBuilder::flag(MnuPC* menu, const char* ident, const char* label, int32_t state) {
+  auto* b = rt::make<BoolPC>();
+  b->labelSTR(label)->identSTR(ident);
+  if (state >= 0) b->state(state);
+  if (menu) menu->addChild(b);
+  return b;
+}
+
+StrPC* AppBuilder::text(MnuPC* menu, const rt::Class* cls, const char* ident, const char* label, int32_t capacity,
+                        int32_t width, const char* value) {
+  StrPC* s = new_text_cell(cls ? cls : StrPC::staticClass(), ident, label, capacity, width, value);
+  if (menu) menu->addChild(s);
+  return s;
+}
+
+// ---- construction
+
+App* App::newApp(const rt::Class* cls) {
+  // (1) While the flag is up, a data cell that gains a dependent asks for no data: the many
+  // addDependent: calls below start no processing. The next user operation lowers it.
+  userAbortFlag = 1;
+  const rt::Class* k = cls && cls->isSubclassOf(staticClass()) ? cls : staticClass();
+  auto* app = static_cast<App*>(k->create());
+  if (!app) return nullptr;
+  AppBuilder b;
+  b.app = app;
+  // (2) The options clear the flags in the class's own record, so they last for the process.
+  appFeatures* rec = app->appFeaturesPtr();
+  if (startupSettings.disableMultiTest) rec->multiTestFeature = 0;
+  if (startupSettings.disableDynamicMems) rec->dynamicFeature = 0;
+  b.f = *rec;
+  b.diag = startupSettings.diagnosticsEnabled != 0;
+  b.family = app->systemType();
+  // (3) The reactions stay off until the very end: the defaults set here trigger none of them.
+  app->cellUpdatesEnabled(0);
+  app->labelSTR("App");
+  app->identSTR("APP");
+  // (4)
+  b.surfClass = b.kindOf("OrvaneApp") || b.kindOf("KVLApp") ? SurfPC::staticClass() : SurfSelPC::staticClass();
+  // (5)
+  app->errorReportMode(kReportConfirm);
+  app->ownedParts_[2] = rt::make<FileManager>();
+  app->fileManager(app->ownedParts_[2]);
+  // (6) Nulling and radius of curvature work through the stages: neither exists without them.
+  if (b.f.stageControlFeature) {
+    app->stageControlMgr_ = make_of("SCMgr", rt::sel<"masterModel:">, app);
+    if (b.f.autoNullFeature) app->autoNullMgr_ = app->defaultAutoNullMgr();
+    if (b.f.radCrvFeature) app->radCrvMgr_ = app->defaultRadCrvMgr();
+  }
+  // (7)
+  auto* limits = rt::make<LimitsStatusMgr>();
+  app->limitsStatusMgr_ = limits;
+  if (app->isA() == rt::class_named("MagHdApp")) {
+    if (FILE* lim = std::fopen("corvale.lim", "r")) {
+      std::fclose(lim);
+      customerLimitsLoaded = 1;
+      auto* path = rt::make<rt::CharString>("corvale.lim");
+      if (rt::CharString* why = limits->loadFrom(path)) why->free();
+      path->free();
+    }
+  }
+  // (8) The camera-frame cell was made with the application.
+  app->setDfltCameraParams();
+  rt::Object** cv = app->converters_;
+  cv[kAngleCvtr] = rt::make<AnUnCvtr>();
+  cv[kInvAngleCvtr] = rt::make<InvAngUnCvtr>();
+  cv[kLinearCvtr] = rt::make<LnUnCvtr>();
+  cv[kSpatialFreqCvtr] = rt::make<SfUnCvtr>();
+  cv[kPowerDensityCvtr] = rt::make<PwrDensUnCvtr>();
+  cv[kVolumeCvtr] = rt::make<VoUnCvtr>();
+  cv[kFrequencyCvtr] = rt::make<FreqUnCvtr>();
+  cv[kVoltageCvtr] = rt::make<VoltageUnCvtr>();
+  if (b.f.dynamicFeature) {
+    const rt::Class* dyn = rt::class_named("DynamicMgr");
+    rt::Object* m = dyn ? dyn->perform(rt::sel<"masterModel:client:freqUnCvtr:angleUnCvtr:voltUnCvtr:">, app, app,
+                                       cv[kFrequencyCvtr], cv[kAngleCvtr], cv[kVoltageCvtr])
+                              .obj()
+                        : nullptr;
+    app->dynamicMgr_ = m;
+    app->ownedParts_[1] = m;
+  }
+  if (b.f.absWaveMeterFeature) app->absWaveMeterMgr_ = app->defaultAbsWaveMeterMgr();
+  if (b.f.encZoomFeature) app->encZoomMgr_ = app->defaultRqiEncZoomMgr();
+  // (9)
+  b.lateralRes = b.num(nullptr, "A_LATERAL_RES", "Camera Res:", kMeters, cv[kLinearCvtr]);
+  b.lateralRes->readOnly(1);
+  b.lateralRes->defaultPrec(4);
+  cv[kLateralCvtr] = LateralBase::lateralResCell(LtUnCvtr::staticClass(), b.lateralRes);
+  cv[kLateralSpatFreqCvtr] = LateralBase::lateralResCell(LtSfUnCvtr::staticClass(), b.lateralRes);
+  cv[kAreaCvtr] = LateralBase::lateralResCell(AreaUnCvtr::staticClass(), b.lateralRes);
+  cv[kInvAreaCvtr] = LateralBase::lateralResCell(InvAreaUnCvtr::staticClass(), b.lateralRes);
+  b.scanFocusRes = b.num(nullptr, "A_SCAN_FOCUS_CAMERA_RES", "Scan Focus Camera Res:", kMeters, cv[kLinearCvtr]);
+  b.scanFocusRes->menuKey(0);
+  b.scanFocusRes->readOnly(1);
+  b.scanFocusRes->defaultPrec(4);
+  app->scanFocusRes_ = b.scanFocusRes;
+  cv[kScanFocusLateralCvtr] = LateralBase::lateralResCell(LtUnCvtr::staticClass(), b.scanFocusRes);
+  // (10)
+  auto metres = [&](const char* ident, const char* label, double value, double lo, double hi) {
+    NumPC* n = b.num(nullptr, ident, label, kMeters, cv[kLinearCvtr]);
+    n->dataInvalidWhenFiledIn(1);
+    n->defaultPrec(4);
+    n->minNumber(lo)->maxNumber(hi);
+    n->number(value);
+    return n;
+  };
+  b.waveIn[0] = b.dep(metres("P_WAVE_IN", "Wavelength-In:", kNoValue, 1e-7, 1e-4));
+  b.bandIn[0] = metres("P_BAND_IN", "Bandwidth-In:", kNoValue, 0, 1e-6);
+  if (b.f.multiWavelengthFeature)
+    for (int n = 1; n <= 4; ++n) {
+      char ident[32], label[32];
+      std::snprintf(ident, sizeof ident, n == 2 ? "P_SEC_WAVE_IN" : "P_WAVE_IN_%d", n);
+      std::snprintf(label, sizeof label, "Wavelength-In %d:", n);
+      b.waveIn[n] = metres(ident, label, 6.328e-7, 1e-7, 1e-4);
+      std::snprintf(ident, sizeof ident, "P_BAND_IN_%d", n);
+      std::snprintf(label, sizeof label, "Bandwidth-In %d:", n);
+      b.bandIn[n] = metres(ident, label, 0, 0, 1e-6);
+    }
+  // (11)
+  b.intfSF = b.dep(b.num(nullptr, "P_INTF_SF", "Intf Scale Factor:", 0.5, 0.125, 10, 5, 3));
+  b.phaseRes = b.dep(b.sel(nullptr, "P_PHASE_RES", "Phase Res:", {{0, "Normal"}, {1, "High"}, {2, "Super"}}, 1));
+  b.waveOut = metres("P_WAVE_OUT", "Wavelength-Out:", kNoValue, 1e-7, 1e-4);
+  b.waveOut->defaultWidth(10);
+  b.waveOut->defaultPrec(2);
+  // (12) Two contexts of the same cells: the second is the one the application switches.
+  for (rt::Object*& pc : app->phaseContexts_)
+    pc = PhaseContext::newWithCells(PhaseContext::staticClass(), b.intfSF, b.waveIn[0], b.phaseRes, nullptr);
+  cv[kHeightCvtrI] = HtUnCvtr::phaseContextWavelengthOutCell(HtUnCvtr::staticClass(), app->phaseContexts_[0], b.waveOut);
+  cv[kHeightCvtr] = HtUnCvtr::phaseContextWavelengthOutCell(HtUnCvtr::staticClass(), app->phaseContexts_[1], b.waveOut);
+  app->createDataExporters();
+  app->createActuators();
+
+  // (13) The parameter menus.
+  MnuPC* intf = b.paramMenu("P_INTF", "Interferometer");
+  b.intfParams(intf);
+  b.captureParams();
+  b.phaseParams();
+  if (b.f.radCrvFeature) send(app->radCrvMgr_, rt::sel<"addParametersToMasterModel">);
+  b.sysErrParams();
+  if (b.f.manipulateFeature) b.manipulateParams();
+  if (b.f.autoNullFeature) send(app->autoNullMgr_, rt::sel<"addParametersToMasterModel">);
+  if (b.f.autoSeqFeature) b.autoSeqParams();
+  if (b.f.focusFeature) b.focusParams();
+  if (b.f.autoTiltFeature) b.autoTiltParams();
+  if (b.f.scriptFeature) b.scriptParams();
+  if (b.f.dynamicFeature) send(app->dynamicMgr_, rt::sel<"addParamsShared">);
+  if (b.f.antiVibrationFeature) b.antiVibrationParams();
+  send(app->absWaveMeterMgr_, rt::sel<"addParametersToMasterModel">);
+  b.customParams();
+  b.unitsParams();
+
+  // (14) The attribute menus.
+  b.intfAttribs();
+  b.captureAttribs();
+  if (b.kindOf("FTPApp")) app->addMaterialAttributes();
+  b.phaseAttribs();
+  if (b.f.radCrvFeature) send(app->radCrvMgr_, rt::sel<"addAttributesToMasterModel">);
+  b.sysErrAttribs();
+  if (b.f.autoNullFeature) send(app->autoNullMgr_, rt::sel<"addAttributesToMasterModel">);
+  b.cfrAttribs();
+  if (b.f.autoSeqFeature) b.autoSeqAttribs();
+  if (b.f.focusFeature) b.focusAttribs();
+  if (b.f.autoTiltFeature) b.autoTiltAttribs();
+  if (b.f.dynamicFeature) send(app->dynamicMgr_, rt::sel<"addAttribsShared">);
+  if (b.f.antiVibrationFeature) b.antiVibrationAttribs();
+  send(app->absWaveMeterMgr_, rt::sel<"addAttributesToMasterModel">);
+
+  // (15) What a reset at each measurement clears: a cell the features did not make is left out.
+  // (16) What a reset of the attributes leaves alone. One walk of the attributes finds both.
+  static constexpr const char* kContext[] = {
+      "A_AUTO_SEQ_COUNT", "A_PATTERN_COL", "A_PATTERN_COORDS", "A_PATTERN_FAILED", "A_PATTERN_FILE",
+      "A_PATTERN_NUMBER", "A_PATTERN_PASSED", "A_PATTERN_POSITION", "A_PATTERN_ROW", "A_STITCH_RAM_AVAIL",
+      "A_STITCH_RAM_RQD", "A_WITHIN_FIELD_PATTERN_FILE", "A_WITHIN_FIELD_PATTERN_POSITION",
+      "A_WITHIN_FIELD_PATTERN_X", "A_WITHIN_FIELD_PATTERN_Y", "A_INSTRUMENT_NAME", "A_SETTINGS_FILE"};
+  constexpr size_t kContextCount = 15, kAll = sizeof kContext / sizeof kContext[0];
+  ParamCell* found[kAll]{};
+  find_cells(app->attributes(), kContext, kAll, found);
+  for (size_t i = 0; i < kAll; ++i)
+    if (found[i]) {
+      if (i < kContextCount)
+        app->contextAttributes()->add(found[i]);
+      else
+        app->addStaticAttributesToCltn(found[i]);
+    }
+  if (app->encZoomMgr_ && app->encZoomMgr_->respondsTo(rt::sel<"addStaticAttributesToCltn:">))
+    app->encZoomMgr_->perform(rt::sel<"addStaticAttributesToCltn:">, app->staticAttributes());
+
+  // (17)
+  app->createParameters();
+  app->createAttributes();
+  if (b.f.dmiFeature) app->dmiCtrl_ = make_of("DmiCtrl", rt::sel<"masterModel:">, app);
+  if (const rt::Class* zoom = rt::class_named("ImageZoomMgr")) {
+    rt::Object* m = zoom->perform(rt::sel<"masterModel:imageZoomPC:">, app, b.imageZoom).obj();
+    app->imageZoomMgr_ = m;
+    app->ownedParts_[0] = m;
+  }
+  app->createChildren();
+  app->createResults();
+  send(app, rt::sel<"createResultsCltn">);
+  ProcessDC* process = ProcessDC::masterModelNew(ProcessDC::staticClass(), app);
+  app->addChild(process);
+  app->datasets()->add(process);
+  app->processDC(process);
+
+  // (18) The contexts stay quiet while the instrument's values arrive.
+  app->setPhaseContextNotify(0);
+  static_cast<PhaseContext*>(app->phaseContexts_[0])->setNotify(0);
+  app->newInstrHardware(b.instrIndex);
+  static_cast<PhaseContext*>(app->phaseContexts_[0])->setNotify(1);
+  app->setPhaseContextNotify(1);
+
+  // (19, 20) The slot records are part of the application; the system-error attribute records are
+  // allocated. A failure gives up this application, not the program.
+  app->sysErrAttr_ = static_cast<dfAttr*>(dm_calloc(1, sizeof(dfAttr)));
+  app->intensSysErrAttr_ = app->sysErrAttr_ ? static_cast<dfAttr*>(dm_calloc(1, sizeof(dfAttr))) : nullptr;
+  if (!app->intensSysErrAttr_) {
+    tb_printf("Class : |%s|\nMethod: |%s|\n%s\n", app->name(), "new", messageText(kMsgOutOfMemory));
+    app->errorNum(kMsgOutOfMemory);
+    app->free();
+    userAbortFlag = 1;
+    return nullptr;
+  }
+
+  // (21)
+  app->cellUpdatesEnabled(1);
+  return app;
+}
+
+App* App::setDfltCameraParams() {
+  camera_ = {2.2e-5f, 2.2e-5f, 320, 240};
+  return this;
+}
+
+App* App::setPhaseContextNotify(int32_t on) {
+  if (phaseContexts_[1]) static_cast<PhaseContext*>(phaseContexts_[1])->setNotify(on);
+  return this;
+}
+
+rt::Object* App::defaultAbsWaveMeterMgr() { return make_of("AbsWaveMeterMgr", rt::sel<"masterModel:">, this); }
+
+rt::Object* App::defaultRqiEncZoomMgr() { return make_of("RqiEncZoomMgr", rt::sel<"masterModel:">, this); }
+
+rt::Object* App::createCalibrator(int32_t, int32_t, void*, void*) { return nullptr; }
+
+int32_t App::instrSystemTypeMatches(int32_t f, int32_t t) {
+  if (t == f) return 1;
+  static constexpr int32_t kMicroscope[] = {2, 3, 5, 6, 7, 11, 12, 13, 20, 22, 28, 29, 31, 34, 35};
+  static constexpr int32_t kInterferometer[] = {1, 4, 8, 14, 15, 17, 18, 21, 23, 24, 25, 26, 33};
+  if (f == 2)
+    for (int32_t x : kMicroscope)
+      if (x == t) return 1;
+  if (f == 1)
+    for (int32_t x : kInterferometer)
+      if (x == t) return 1;
+  return 0;
+}
+
+App* App::newInstrHardware(int32_t index) {
+  rt::OrdCltn* all = InstrHw::instrHardwareCltn();
+  rt::Object* hw = index >= 0 && uint32_t(index) < all->size() ? all->at(index) : nullptr;
+  instrumentIndex_ = hw ? index : -1;
+  instrHardware(hw);
+  // The instrument-dependent choices are refilled by whichever of their operations the
+  // application has.
+  static const std::vector<rt::Sel> kChoiceOps = [] {
+    std::vector<rt::Sel> ops;
+    for (const char* op :
+         {"setMaterialSelections", "setAcquireModeSelections", "setAcquireModePC", "setCameraModeSelections",
+        "setCameraMode", "setShutterSpeedSelections", "setManualShutterRange", "setManualShutterStatus",
+        "setManualShutter", "setIntensAvgCtrlStatus", "setScanTypeSelections", "setScanTypePC",
+        "setFdaResSelections", "setScanLengthSelections", "setTransmissionSphereSelections",
+        "setApertureConverterSelections", "setInstrContext", "setRampGainRange", "setRampGain",
+        "setWavelengthSelections", "setFocusLockPC", "setFtpControlsToMatchCalFile", "setAlignViewModeSelections",
+        "setRingSpotModeSelections", "setRingSpotCtrlToMatchHw"})
+      ops.push_back(rt::intern(op));
+    return ops;
+  }();
+  for (rt::Sel op : kChoiceOps) send(this, op);
+  if (respondsTo(rt::sel<"setLiveDisplayParams:">)) perform(rt::sel<"setLiveDisplayParams:">, int32_t{1});
+  send(encZoomMgr_, rt::sel<"newInstrHardware">);
+  send(this, rt::sel<"setLiveDisplayModeSelections">);
+  send(this, rt::sel<"setInstrumentNameAttrCell">);
+  if (hw) assumeControlOfInstrHardware();
+  send(stageControlMgr_, rt::sel<"reset">);
+  return this;
+}
+
+void App::releaseBuilt() {
+  // Converters first (they listen to the contexts and cells), then the contexts.
+  for (rt::Object*& c : converters_)
+    if (c) {
+      c->free();
+      c = nullptr;
+    }
+  for (rt::Object*& c : phaseContexts_)
+    if (c) {
+      c->free();
+      c = nullptr;
+    }
+  for (rt::Object** m : {&stageControlMgr_, &autoNullMgr_, &radCrvMgr_, &limitsStatusMgr_, &absWaveMeterMgr_,
+                         &encZoomMgr_, &dmiCtrl_})
+    if (*m) {
+      (*m)->free();
+      *m = nullptr;
+    }
+  if (ownedParts_[0] && ownedParts_[0] == imageZoomMgr_) imageZoomMgr_ = nullptr;
+  if (ownedParts_[1] && ownedParts_[1] == dynamicMgr_) dynamicMgr_ = nullptr;
+  for (rt::Object*& m : ownedParts_)
+    if (m) {
+      m->free();
+      m = nullptr;
+    }
+  if (ownedParts_[2] && ownedParts_[2] == fileManager_) fileManager_ = nullptr;
+  dm_free(sysErrAttr_);
+  dm_free(intensSysErrAttr_);
+  sysErrAttr_ = intensSysErrAttr_ = nullptr;
+  if (scanFocusRes_) scanFocusRes_->free();
+  scanFocusRes_ = nullptr;
+}

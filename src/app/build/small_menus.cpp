@@ -1,0 +1,145 @@
+// The small menus of every application: system error and intensity field flattening,
+// manipulate, auto sequence, script, anti-vibration, custom and master units, with the mouse
+// settings and the lateral calibrator that follow the units.
+#include "app/build/app_builder.h"
+#include "app/file_manager.h"
+#include "views/params/fname_pc.h"
+#include "views/params/mouse_pc.h"
+#include "views/params/time_pc.h"
+
+namespace {
+
+template <class C>
+C* ro(C* c) {
+  c->readOnly(1);
+  return c;
+}
+
+constexpr std::initializer_list<std::pair<int32_t, const char*>> kSnapSub = {
+    {0, "Off"}, {1, "Snapfringe TS"}, {2, "Snapfringe Error File"}};
+constexpr std::initializer_list<std::pair<int32_t, const char*>> kTransSphere = {
+    {1, "f/0.58"}, {2, "f/0.7"}, {3, "f/1.0"}, {4, "f/1.5"}, {5, "f/2.4"}, {6, "f/3.3"}, {7, "f/4.8"}, {8, "25mm-6mm AC"}};
+
+}  // namespace
+
+void AppBuilder::sysErrParams() {
+  MnuPC* m = paramMenu("P_SYS_ERR", "System Error");
+  flag(m, "P_SUB_SYS_ERR", "Subtract Sys Err:", 0);
+  text(m, FNamePC::staticClass(), "P_SYS_ERR_FILE", "Sys Err File:", 20, 20, "SysErr.dat");
+  text(m, nullptr, "P_SYS_ERR_DIR", "Sys Err Dir:", 256, 40, ".\\");
+  sel(m, "P_SNAP_FRINGE_SUB", "Snapfringe Subtract:", kSnapSub, 0);
+  text(m, nullptr, "P_SNAP_ERR_FILE", "Snapfringe Error File:", 20, 20, "SnapErr.txt");
+  sel(m, "P_SNAP_FRINGE_TRANS_SPHERE", "Snapfringe Trans. Sphere:", kTransSphere, 3);
+
+  MnuPC* c = paramMenu("P_CFR", "Intensity Field Flattening");
+  flag(c, "P_INTENS_FIELD_FLAT", "Intensity Field Flattening:", 0);
+  text(c, FNamePC::staticClass(), "P_INTENS_DARK_REF_FILE", "Field Flattening IDR File:", 41, 20, "IntensDarkRef.dat");
+  text(c, FNamePC::staticClass(), "P_INTENS_SYS_ERR_FILE", "Field Flattening ISE File:", 41, 20, "IntensSysErr.dat");
+  text(c, nullptr, "P_INTENS_FIELD_FLAT_DIR", "Field Flattening Dir:", 80, 40, ".\\");
+}
+
+void AppBuilder::sysErrAttribs() {
+  MnuPC* m = attribMenu("A_SYS_ERR", "System Error");
+  ro(flag(m, "A_SUB_SYS_ERR", "Subtract Sys Err:"));
+  ro(text(m, FNamePC::staticClass(), "A_SYS_ERR_FILE", "Sys Err File:", 20, 20));
+  ro(sel(m, "A_SNAP_FRINGE_SUB", "Snapfringe Subtract:", kSnapSub));
+  ro(text(m, nullptr, "A_SNAP_ERR_FILE", "Snapfringe Error File:", 20, 20));
+  ro(sel(m, "A_SNAP_FRINGE_TRANS_SPHERE", "Snapfringe Trans. Sphere:", kTransSphere));
+}
+
+void AppBuilder::cfrAttribs() {
+  MnuPC* c = attribMenu("A_CFR", "Intensity Field Flattening");
+  ro(flag(c, "A_INTENS_FIELD_FLAT", "Intensity Field Flattening:"));
+  ro(text(c, FNamePC::staticClass(), "A_INTENS_DARK_REF_FILE", "Field Flattening IDR File:", 41, 20));
+  ro(text(c, FNamePC::staticClass(), "A_INTENS_SYS_ERR_FILE", "Field Flattening ISE File:", 41, 20));
+  ro(text(c, nullptr, "A_INTENS_FIELD_FLAT_DIR", "Field Flattening Dir:", 80, 40));
+}
+
+void AppBuilder::manipulateParams() {
+  MnuPC* m = paramMenu("P_MANIPULATE", "Manipulate");
+  sel(m, "P_ALIGNMENT", "Alignment:", {{0, "None"}, {1, "Fiducials"}}, 0);
+  num(m, "P_ALIGNMENT_TOL", "Alignment Tol:", 1, 0, kNoValue, 4, 1);
+  sel(m, "P_ALIGNMENT_SCALING", "Alignment Scaling:", {{1, "Isomorphic"}, {2, "Anamorphic"}}, 1);
+  num(m, "P_AVG_MIN_ACCUM", "Avg Min Accum:", 1, 1, 100, 4, 0);
+}
+
+void AppBuilder::autoSeqParams() {
+  MnuPC* m = paramMenu("P_AUTO_SEQ", "Auto Sequence");
+  SelPC* op = sel(m, "P_AUTO_SEQ_OP", "Auto Seq Operation:", {{0, "None"}, {1, "Measure"}});
+  if (f.scriptFeature) op->addKeyLabelSTR(2, "Run Script");
+  if (f.patternFeature) op->addKeyLabelSTR(3, "Run Pattern");
+  if (diag) op->addKeyLabelSTR(5, "Load Data");
+  op->selectionKey(1);
+  flag(m, "P_AUTO_SAVE_DATA", "Auto Save Data:", 0);
+  text(m, FName1PC::staticClass(), "P_AUTO_SAVE_DATA_FILE", "Auto Save Data File:", 20, 20, "MyData000.dat");
+  text(m, DirNamePC::staticClass(), "P_AUTO_SAVE_DATA_DIR", "Auto Save Data Dir:", 80, 40, ".\\");
+  sel(m, "P_AUTO_SAVE_DATA_TYPE", "Auto Save Data Type:",
+      {{2, "Binary"}, {15, "ASCII"}, {16, "Code V Grid"}, {17, "SDF"}, {20, "XYZ"}, {18, "Zemax"}}, 2);
+  num(m, "P_AUTO_SAVE_DATA_SAG_WIDTH", "Auto Save Data Sag Width:", 1, 1, kNoValue, 4, 0);
+  num(m, "P_AUTO_SEQ_MAX_COUNT", "Auto Seq Max Count:", 0, 0, kNoValue, 4, 0);
+  for (const auto& [ident, label] : {std::pair{"P_AUTO_SEQ_DELAY", "Auto Seq Delay:"},
+                                     std::pair{"P_AUTO_SEQ_INTERVAL", "Auto Seq Interval:"}}) {
+    auto* t = rt::make<TimePC>();
+    t->identSTR(ident)->labelSTR(label);
+    t->time(0);
+    m->addChild(t);
+  }
+  text(m, FName1PC::staticClass(), "P_AUTO_SEQ_SCRIPT_FILE", "Auto Seq Script File:", 20, 20, "MyScript.scr");
+  if (f.scanFeature) diagKey(text(m, nullptr, "P_AUTO_SEQ_SCAN_LENGTHS", "Auto Seq Scan Lengths:", 60, 60, ""));
+}
+
+void AppBuilder::autoSeqAttribs() {
+  MnuPC* m = attribMenu("A_AUTO_SEQ", "Auto Sequence");
+  ro(num(m, "A_AUTO_SEQ_COUNT", "Auto Seq Count:"))->defaultWidth(4)->defaultPrec(0);
+  ro(text(m, FNamePC::staticClass(), "A_AUTO_SAVE_DATA_FILE", "Auto Save Data File:", 80, 40));
+  ro(text(m, DirNamePC::staticClass(), "A_AUTO_SAVE_DATA_DIR", "Auto Save Data Dir:", 80, 40));
+}
+
+void AppBuilder::scriptParams() {
+  MnuPC* m = paramMenu("P_SCRIPT", "Script");
+  flag(m, "P_AUTO_RUN_SCRIPT", "Auto Run Script:", 0);
+  text(m, FNamePC::staticClass(), "P_SCRIPT_FILE", "Script File:", 20, 20, FileManager::defaultName(12));
+}
+
+void AppBuilder::antiVibrationParams() {
+  MnuPC* m = paramMenu("P_ANTI_VIBRATION_MNU", "Anti-Vibration");
+  text(m, FNamePC::staticClass(), "P_ANTI_VIBRATION_CAL_FILE_NAME", "Anti-Vibration Cal File:", 80, 20, "@");
+}
+
+void AppBuilder::antiVibrationAttribs() {
+  MnuPC* m = attribMenu("A_ANTI_VIBRATION_MNU", "Anti-Vibration");
+  ro(text(m, FNamePC::staticClass(), "A_FILMS_ANTI_VIBRATION_CAL_FILE_NAME", "Anti-Vibration Cal File:", 80, 20));
+}
+
+void AppBuilder::customParams() {
+  MnuPC* m = paramMenu("P_CUSTOM", "Custom");
+  auto* create = rt::make<ParamCell>();
+  create->labelSTR("Create New")->identSTR("P_CREATE_NEW");
+  create->menuKey(2);
+  m->addChild(create);
+}
+
+void AppBuilder::unitsParams() {
+  MnuPC* m = paramMenu("P_UNITS", "Master Units");
+  sel(m, "P_LT_UNIT_SYS", "Lateral Units:", {{2, "Metric"}, {1, "English"}, {6, "Camera"}},
+      app->defaultLateralUnitSystem());
+  sel(m, "P_LN_UNIT_SYS", "Linear Units:", {{2, "Metric"}, {1, "English"}}, app->defaultLinearUnitSystem())
+      ->dropDownMenu(0);
+  sel(m, "P_HT_UNIT_SYS", "Height Units:", {{2, "Metric"}, {1, "English"}, {3, "Optical"}},
+      app->defaultHeightUnitSystem());
+  sel(m, "P_AN_UNIT_SYS", "Angle Units:", {{4, "Degree"}, {5, "Radian"}}, app->defaultAngleUnitSystem())
+      ->dropDownMenu(0);
+  sel(m, "P_SL_UNIT_SYS", "Slope Units:", {{4, "Degree"}, {5, "Radian"}, {2, "Metric"}, {1, "English"}, {3, "Optical"}},
+      app->defaultSlopeUnitSystem());
+  sel(m, "P_VO_UNIT_SYS", "Volume Units:", {{2, "Metric"}, {1, "English"}}, app->defaultVolumeUnitSystem())
+      ->dropDownMenu(0);
+  m->addChild(waveOut);
+  // The mouse cell belongs to no menu: it is saved with the application but never offered.
+  MousePC* mouse = MousePC::newCell(MousePC::staticClass());
+  mouse->menuKey(0);
+  app->addParam(mouse);
+  if (rt::Object* cal = app->createCalibrator(lastType, chosenType, lastInfo, chosenInfo)) {
+    app->instrumentParts(cal, app->maskEditor(), app->scPatternEditor(), app->imageZoomMgr(), app->dynamicMgr());
+    cal->addDependent(app);
+  }
+}

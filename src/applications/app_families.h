@@ -1,0 +1,90 @@
+// The application classes of the four families, in their least forms: each fills its features
+// record once and answers its family's system type and default unit systems; the family bases
+// supply their managers. Their own cells, buttons, results and measurements come with the
+// families.
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+
+#include "app/app2.h"
+#include "app/app_features.h"
+
+using Feature = int32_t appFeatures::*;
+
+// A record with exactly these flags set.
+appFeatures features_of(std::initializer_list<Feature> set);
+// A copy with some flags cleared and others set.
+appFeatures features_edit(appFeatures base, std::initializer_list<Feature> clear, std::initializer_list<Feature> set);
+
+// Every class owns one record, filled by its fill() the first time the class is asked for it and
+// never refilled; the command-line options clear flags in it afterwards.
+#define TS_LEAST_APP(C, Super, ...)                 \
+  class C : public Super {                          \
+    TS_OBJECT(C)                                    \
+   public:                                          \
+    C() = default;                                  \
+    C(const C&) = delete;                           \
+    static appFeatures fill();                      \
+    static void* featuresRecord(const rt::Class*) { \
+      static appFeatures record = fill();           \
+      return &record;                               \
+    }                                               \
+    __VA_ARGS__                                     \
+  }
+
+// The default unit systems (lateral, linear, height, angle, slope, volume) of a family.
+#define TS_APP_UNITS(lt, ln, ht, an, sl, vo)                     \
+  int32_t defaultLateralUnitSystem() override { return lt; }     \
+  int32_t defaultLinearUnitSystem() override { return ln; }      \
+  int32_t defaultHeightUnitSystem() override { return ht; }      \
+  int32_t defaultAngleUnitSystem() override { return an; }       \
+  int32_t defaultSlopeUnitSystem() override { return sl; }       \
+  int32_t defaultVolumeUnitSystem() override { return vo; }
+#define TS_APP_SYSTEM(n) \
+  int32_t systemType() override { return n; }
+
+// ---- the interferometer family
+TS_LEAST_APP(OrvaneApp, App2, TS_APP_SYSTEM(1) TS_APP_UNITS(2, 2, 3, 4, 3, 2)
+             rt::Object* defaultAutoNullMgr() override; rt::Object* defaultRadCrvMgr() override;);
+TS_LEAST_APP(AsphereApp, OrvaneApp, TS_APP_SYSTEM(4));
+TS_LEAST_APP(KinoformAsphereApp, AsphereApp);
+TS_LEAST_APP(MRAsphereApp, AsphereApp);
+TS_LEAST_APP(CornCubeApp, OrvaneApp);
+TS_LEAST_APP(DiskFlatApp, OrvaneApp);
+TS_LEAST_APP(OrvaneAngApp, OrvaneApp);
+TS_LEAST_APP(PHomApp, OrvaneApp);
+TS_LEAST_APP(ThreeFlatApp, OrvaneApp);
+TS_LEAST_APP(TwoSphereApp, OrvaneApp);
+TS_LEAST_APP(RadSlApp, OrvaneApp);
+TS_LEAST_APP(RadSl3ZApp, OrvaneApp);
+TS_LEAST_APP(RitcheyCommonApp, OrvaneApp);
+TS_LEAST_APP(PeraluxApp, OrvaneApp, TS_APP_SYSTEM(17));
+
+// ---- the microscope family
+TS_LEAST_APP(VexorApp, App2, TS_APP_SYSTEM(2) TS_APP_UNITS(2, 2, 2, 4, 2, 2));
+TS_LEAST_APP(MagHdApp, VexorApp);
+TS_LEAST_APP(MagHdApp2, VexorApp);
+TS_LEAST_APP(PoleTipRecApp, VexorApp);
+TS_LEAST_APP(MRPoleTipRecApp, VexorApp);
+TS_LEAST_APP(EdgeApp, VexorApp);
+TS_LEAST_APP(StepHtApp, VexorApp);
+TS_LEAST_APP(AdvTextApp, VexorApp);
+TS_LEAST_APP(TrimPtrApp, VexorApp);
+TS_LEAST_APP(WallAngApp, VexorApp);
+
+// ---- the gauge
+TS_LEAST_APP(FTPApp, App2, TS_APP_SYSTEM(16) TS_APP_UNITS(2, 2, 2, 4, 2, 2));
+
+// ---- the multi-surface family
+TS_LEAST_APP(KVLApp, App2, TS_APP_SYSTEM(19) TS_APP_UNITS(2, 2, 3, 4, 3, 2));
+TS_LEAST_APP(KVLPWinApp, KVLApp);
+TS_LEAST_APP(KVLPHomApp, KVLPWinApp);
+TS_LEAST_APP(KVLTwoSurfApp, KVLApp);
+TS_LEAST_APP(KVLCustomCavApp, KVLApp);
+TS_LEAST_APP(KVLOrvaneThreeFlatApp, KVLTwoSurfApp);
+TS_LEAST_APP(KVLOrvanePHomApp, KVLTwoSurfApp);
+TS_LEAST_APP(KVLOrvaneTwoSphereApp, KVLTwoSurfApp);
+
+#define TS_LEAST_APP_CLASS(C, Super)                                                                       \
+  TS_CLASS(C, Super, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),              \
+           TS_FACTORY("appFeaturesPtr", featuresRecord))

@@ -1,0 +1,14 @@
+// The flatness, thickness and parallelism gauge.
+#include "applications/app_families.h"
+#include "model/runtime/class.h"
+#include "model/runtime/class_def.h"
+
+using F = appFeatures;
+
+TS_LEAST_APP_CLASS(FTPApp, App2);
+
+appFeatures FTPApp::fill() {
+  return features_of({&F::extScanLenFeature, &F::scanFeature, &F::autoSeqFeature, &F::autoTiltFeature,
+                      &F::focusFeature, &F::maskEditorFeature, &F::stageControlFeature, &F::connectAlgFeature,
+                      &F::scriptFeature});
+}

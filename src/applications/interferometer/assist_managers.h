@@ -1,0 +1,39 @@
+// The interferometer's assistance managers in their least forms: automatic nulling and radius of
+// curvature (made with the application and its stage-control manager) and the encoded zoom. They
+// add no cells yet; the menus they add come with the managers.
+#pragma once
+#include "instrument/hardware/instrument_managers.h"
+
+class AssistMgr : public InstrumentMgr {
+  TS_OBJECT(AssistMgr)
+ public:
+  AssistMgr() = default;
+  // "masterModel:stageControlMgr:".
+  static AssistMgr* newForModelStages(const rt::Class* cls, rt::Object* model, rt::Object* stages);
+  rt::Object* stageControlMgr() const { return stages_; }
+
+ private:
+  rt::Object* stages_ = nullptr;
+};
+
+class AutoNullMgr : public AssistMgr {
+  TS_OBJECT(AutoNullMgr)
+ public:
+  AutoNullMgr() = default;
+};
+
+class RadCrvMgr : public AssistMgr {
+  TS_OBJECT(RadCrvMgr)
+ public:
+  RadCrvMgr() = default;
+};
+
+class RqiEncZoomMgr : public InstrumentMgr {
+  TS_OBJECT(RqiEncZoomMgr)
+ public:
+  RqiEncZoomMgr() = default;
+  RqiEncZoomMgr* addParametersToMasterModelMenu(rt::Object*) { return this; }
+  RqiEncZoomMgr* addAttributesToMasterModelMenu(rt::Object*) { return this; }
+  RqiEncZoomMgr* addStaticAttributesToCltn(rt::Object*) { return this; }
+  RqiEncZoomMgr* newInstrHardware() { return this; }
+};

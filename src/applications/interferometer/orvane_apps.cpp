@@ -1,0 +1,100 @@
+// The interferometer family: OrvaneApp, its procedures and the asphere and Peralux applications.
+#include "applications/app_families.h"
+#include "model/runtime/class.h"
+#include "model/runtime/class_def.h"
+
+using F = appFeatures;
+
+TS_LEAST_APP_CLASS(OrvaneApp, App2);
+TS_LEAST_APP_CLASS(AsphereApp, OrvaneApp);
+TS_LEAST_APP_CLASS(KinoformAsphereApp, AsphereApp);
+TS_LEAST_APP_CLASS(MRAsphereApp, AsphereApp);
+TS_LEAST_APP_CLASS(CornCubeApp, OrvaneApp);
+TS_LEAST_APP_CLASS(DiskFlatApp, OrvaneApp);
+TS_LEAST_APP_CLASS(OrvaneAngApp, OrvaneApp);
+TS_LEAST_APP_CLASS(PHomApp, OrvaneApp);
+TS_LEAST_APP_CLASS(ThreeFlatApp, OrvaneApp);
+TS_LEAST_APP_CLASS(TwoSphereApp, OrvaneApp);
+TS_LEAST_APP_CLASS(RadSlApp, OrvaneApp);
+TS_LEAST_APP_CLASS(RadSl3ZApp, OrvaneApp);
+TS_LEAST_APP_CLASS(RitcheyCommonApp, OrvaneApp);
+TS_LEAST_APP_CLASS(PeraluxApp, OrvaneApp);
+
+namespace {
+
+rt::Object* assist(const char* className, App* app) {
+  const rt::Class* cls = rt::class_named(className);
+  rt::Sel make = rt::sel<"masterModel:stageControlMgr:">;
+  return cls && cls->respondsTo(make) ? cls->perform(make, app, app->stageControlMgr()).obj() : nullptr;
+}
+
+}  // namespace
+
+rt::Object* OrvaneApp::defaultAutoNullMgr() { return assist("AutoNullMgr", this); }
+rt::Object* OrvaneApp::defaultRadCrvMgr() { return assist("RadCrvMgr", this); }
+
+appFeatures OrvaneApp::fill() {
+  return features_of({&F::fringeFeature, &F::alignViewFeature, &F::autoNullFeature, &F::autoSeqFeature,
+                      &F::autoTiltFeature, &F::distortionCorrectionFeature, &F::environmentalFeature,
+                      &F::focusFeature, &F::generateFeature, &F::intensAvgFeature, &F::lightLevelFeature,
+                      &F::manipulateFeature, &F::maskEditorFeature, &F::stageControlFeature, &F::connectAlgFeature,
+                      &F::rampCalFeature, &F::dmiFeature, &F::ringSpotFeature, &F::scriptFeature, &F::patternFeature,
+                      &F::stitchFeature, &F::zipScanFeature, &F::snapCalFeature, &F::multiTestFeature,
+                      &F::absWaveMeterFeature, &F::encZoomFeature});
+}
+
+appFeatures AsphereApp::fill() {
+  return features_of({&F::fringeFeature, &F::alignViewFeature, &F::autoNullFeature, &F::autoSeqFeature,
+                      &F::autoTiltFeature, &F::distortionCorrectionFeature, &F::environmentalFeature,
+                      &F::focusFeature, &F::generateFeature, &F::intensAvgFeature, &F::lightLevelFeature,
+                      &F::manipulateFeature, &F::maskEditorFeature, &F::stageControlFeature, &F::connectAlgFeature,
+                      &F::rampCalFeature, &F::dmiFeature, &F::ringSpotFeature, &F::scriptFeature, &F::patternFeature,
+                      &F::asphereFeature, &F::encZoomFeature});
+}
+appFeatures KinoformAsphereApp::fill() { return AsphereApp::fill(); }
+appFeatures MRAsphereApp::fill() { return AsphereApp::fill(); }
+
+appFeatures CornCubeApp::fill() {
+  return features_of({&F::fringeFeature, &F::alignViewFeature, &F::autoSeqFeature, &F::environmentalFeature,
+                      &F::intensAvgFeature, &F::lightLevelFeature, &F::maskEditorFeature, &F::connectAlgFeature,
+                      &F::rampCalFeature, &F::ringSpotFeature, &F::scriptFeature, &F::absWaveMeterFeature,
+                      &F::encZoomFeature});
+}
+appFeatures DiskFlatApp::fill() { return CornCubeApp::fill(); }
+
+appFeatures ThreeFlatApp::fill() {
+  return features_of({&F::alignViewFeature, &F::autoSeqFeature, &F::environmentalFeature, &F::intensAvgFeature,
+                      &F::lightLevelFeature, &F::maskEditorFeature, &F::connectAlgFeature, &F::rampCalFeature,
+                      &F::ringSpotFeature, &F::scriptFeature, &F::absWaveMeterFeature, &F::encZoomFeature});
+}
+appFeatures OrvaneAngApp::fill() { return ThreeFlatApp::fill(); }
+appFeatures PHomApp::fill() { return ThreeFlatApp::fill(); }
+appFeatures TwoSphereApp::fill() {
+  return features_edit(ThreeFlatApp::fill(), {}, {&F::autoNullFeature, &F::stageControlFeature});
+}
+
+appFeatures RadSlApp::fill() {
+  return features_of({&F::fringeFeature, &F::alignViewFeature, &F::autoNullFeature, &F::autoSeqFeature,
+                      &F::environmentalFeature, &F::intensAvgFeature, &F::lightLevelFeature, &F::maskEditorFeature,
+                      &F::stageControlFeature, &F::connectAlgFeature, &F::rampCalFeature, &F::dmiFeature,
+                      &F::ringSpotFeature, &F::scriptFeature, &F::absWaveMeterFeature, &F::encZoomFeature});
+}
+
+appFeatures RadSl3ZApp::fill() {
+  return features_of({&F::alignViewFeature, &F::environmentalFeature, &F::intensAvgFeature, &F::lightLevelFeature,
+                      &F::maskEditorFeature, &F::connectAlgFeature, &F::rampCalFeature, &F::dmiFeature,
+                      &F::ringSpotFeature, &F::scriptFeature, &F::absWaveMeterFeature, &F::encZoomFeature});
+}
+
+appFeatures RitcheyCommonApp::fill() {
+  return features_of({&F::alignViewFeature, &F::environmentalFeature, &F::intensAvgFeature, &F::lightLevelFeature,
+                      &F::maskEditorFeature, &F::connectAlgFeature, &F::rampCalFeature, &F::ringSpotFeature,
+                      &F::scriptFeature, &F::encZoomFeature});
+}
+
+appFeatures PeraluxApp::fill() {
+  return features_of({&F::fringeFeature, &F::autoNullFeature, &F::autoSeqFeature, &F::distortionCorrectionFeature,
+                      &F::environmentalFeature, &F::generateFeature, &F::lightLevelFeature, &F::manipulateFeature,
+                      &F::maskEditorFeature, &F::stageControlFeature, &F::connectAlgFeature, &F::rampCalFeature,
+                      &F::radCrvFeature, &F::scriptFeature, &F::patternFeature});
+}

@@ -1,0 +1,37 @@
+// The text cells that hold names: a file name, a numbered file name that counts up the number at
+// its end, and a directory name. As far as the application's menus need them yet: the dialogs
+// that pick the names come with the item layer.
+#pragma once
+#include "views/params/str_pc.h"
+
+class FNamePC : public StrPC {
+  TS_OBJECT(FNamePC)
+ public:
+  FNamePC() = default;
+  explicit FNamePC(rt::ArchiveInit a) : StrPC(a) {}
+  FNamePC(const FNamePC&) = default;
+};
+
+class FName1PC : public FNamePC {
+  TS_OBJECT(FName1PC)
+ public:
+  FName1PC() = default;
+  explicit FName1PC(rt::ArchiveInit a) : FNamePC(a) {}
+  FName1PC(const FName1PC&) = default;
+  // Advances the number formed by the last run of at most 15 digits by one, keeping its number of
+  // digits (all nines wrap to zeros) and the text around it; a text without digits stays.
+  FName1PC* increment();
+};
+
+class DirNamePC : public StrPC {
+  TS_OBJECT(DirNamePC)
+ public:
+  DirNamePC() = default;
+  explicit DirNamePC(rt::ArchiveInit a) : StrPC(a) {}
+  DirNamePC(const DirNamePC&) = default;
+};
+
+// A new name cell of that class with its ident, label, capacity, display width and, unless null,
+// its first text.
+StrPC* new_text_cell(const rt::Class* cls, const char* ident, const char* label, int32_t capacity, int32_t width,
+                     const char* text);

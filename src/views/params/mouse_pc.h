@@ -1,0 +1,21 @@
+// The mouse settings group ("Mouse", "P_MOUSE"): the pointer threshold and acceleration as two
+// numeric children, which the group owns and listens to.
+#pragma once
+#include "views/params/mnu_pc.h"
+
+class NumPC;
+
+class MousePC : public MnuPC {
+  TS_OBJECT(MousePC)
+ public:
+  MousePC() = default;
+  explicit MousePC(rt::ArchiveInit a) : MnuPC(a) {}
+  // Class "new": the group with "P_MOUSE_THRESH" (1; 0 to 100) and "P_MOUSE_ACCEL" (2; 1 to 50).
+  static MousePC* newCell(const rt::Class* cls);
+  NumPC* mouseThreshold() const { return threshold_; }
+  NumPC* mouseAcceleration() const { return acceleration_; }
+
+ private:
+  NumPC* threshold_ = nullptr;
+  NumPC* acceleration_ = nullptr;
+};

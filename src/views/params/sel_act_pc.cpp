@@ -1,0 +1,17 @@
+#include "views/params/sel_act_pc.h"
+
+#include "model/runtime/class.h"
+#include "model/runtime/class_def.h"
+
+TS_CLASS(SelActPC, SelPC, "#SS@@@@@iiiciii@*", rt::Archivable::yes, TS_FIELDS(client_, action_),
+         TS_OP("client:", client), TS_OP("actionSelector:", actionSelector));
+
+SelActPC* SelActPC::client(rt::Object* c) {
+  client_ = c;
+  return this;
+}
+
+SelActPC* SelActPC::actionSelector(rt::Sel s) {
+  action_ = s;
+  return this;
+}

@@ -1,0 +1,360 @@
+// Building applications with App's class operation "new": the menus of an application with every
+// feature clear against a listing transcribed by hand, the features and unit systems of the
+// classes, the instrument choice, diagnostic mode, the two command-line switches, the abort flag
+// and reaction switch around construction, and a record that cannot be allocated.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "app/app.h"
+#include "core/hooks.h"
+#include "core/sys_info.h"
+#include "instrument/hardware/interf_hw.h"
+#include "instrument/hardware/phase_context.h"
+#include "model/cells/cell_tree_dump.h"
+#include "model/runtime/class.h"
+#include "model/runtime/class_def.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/startup_options.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
+
+// Counts the "changed" notices of the cell it listens to.
+class NoticeCount : public rt::Object {
+  TS_OBJECT(NoticeCount)
+ public:
+  NoticeCount() = default;
+  void updateBecause(rt::Object*, rt::Sel aspect) override {
+    if (aspect == rt::Sel(rt::sel<"changed">)) ++count;
+  }
+  int count = 0;
+};
+TS_CLASS(NoticeCount, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
+
+namespace {
+
+App* build(const char* className) {
+  const rt::Class* cls = rt::class_named(className);
+  EXPECT_NE(cls, nullptr) << className;
+  return cls ? cls->perform(rt::sel<"new">).as<App>() : nullptr;
+}
+
+// The dump lines of the cells below a path (the path's own line included).
+std::string dump_under(App* app, const std::string& path) {
+  std::istringstream in(cell_tree_dump(app));
+  std::string line, out;
+  while (std::getline(in, line))
+    if (line.rfind(path + "\t", 0) == 0 || line.rfind(path + "/", 0) == 0) out += line + "\n";
+  return out;
+}
+
+struct Options {
+  Options() { resetStartupOptions(); }
+  ~Options() { resetStartupOptions(); }
+};
+
+// The acquisition menus of an application with every feature clear, outside diagnostic mode.
+constexpr const char* kClearCapture =
+    "APP/P_CAPTURE\tMnuPC\tAcquisition\t2\tP\t-\n"
+    "APP/P_CAPTURE/P_ACQUISITION_MODE\tSelPC\tAcquisition Mode:\t2\tPl\t-\n"
+    "APP/P_CAPTURE/P_DISCR_MODE\tSelPC\tDiscr Mode:\t2\tP\tNormal\n"
+    "APP/P_CAPTURE/P_HARDWARE_ACQUIRE\tBoolPC\tHardware Acquire:\t2\tP\tOff\n"
+    "APP/P_CAPTURE/P_CAMERA_INTEG\tNumPC\tCamera Integ:\t0\tP\t-1\n"
+    "APP/P_CAPTURE/P_MIN_MOD_PCT\tNumPC\tMin Mod (%):\t2\tP\t15.000\n"
+    "APP/P_CAPTURE/P_MIN_MOD_CNT\tNumPC\tMin Mod Pts:\t2\tP\t50\n"
+    "APP/P_CAPTURE/P_REMOVE_FRINGES\tBoolPC\tRemove Fringes:\t2\tP\tOff\n"
+    "APP/P_CAPTURE/P_REMOVE_FRINGES_MODE\tBoolPC\tRemove Fringes Mode:\t2\tP\tOff\n"
+    "APP/P_CAPTURE/P_REMOVE_FRINGES_COUNT\tSelPC\tRemove Fringes Count:\t2\tP\t8\n"
+    "APP/P_CAPTURE/P_AUTO_DATA_FILL\tBoolPC\tAuto Data Fill:\t0\tP\tOn\n"
+    "APP/P_CAPTURE/P_CHECK_DIFF_DISK_SPEED\tBoolPC\tCheck Diff Disk Speed:\t0\tP\tOn\n";
+
+// The same menu of an interferometer (light level, averaging, phase-shifter calibration).
+constexpr const char* kOrvaneCapture =
+    "APP/P_CAPTURE\tMnuPC\tAcquisition\t2\tP\t-\n"
+    "APP/P_CAPTURE/P_ACQUISITION_MODE\tSelPC\tAcquisition Mode:\t2\tPl\t-\n"
+    "APP/P_CAPTURE/P_INTENS_AVG_CNT\tNumPC\tIntens Avgs:\t2\tP\t0\n"
+    "APP/P_CAPTURE/P_AGC\tBoolPC\tAGC:\t2\tP\tOn\n"
+    "APP/P_CAPTURE/P_AGC_MODE\tSelPC\tAGC Mode:\t2\tPl\tNormal Reflectivity\n"
+    "APP/P_CAPTURE/P_DISCR_MODE\tSelPC\tDiscr Mode:\t2\tP\tNormal\n"
+    "APP/P_CAPTURE/P_HARDWARE_ACQUIRE\tBoolPC\tHardware Acquire:\t2\tP\tOff\n"
+    "APP/P_CAPTURE/P_CAMERA_INTEG\tNumPC\tCamera Integ:\t0\tP\t-1\n"
+    "APP/P_CAPTURE/P_LIGHT_LEVEL_RANGE\tSelPC\tLight Level Range:\t2\tPl\tLow\n"
+    "APP/P_CAPTURE/P_LIGHT_LEVEL\tNumPC\tLight Level:\t2\tPl\t50\n"
+    "APP/P_CAPTURE/P_LIGHT_LEVEL_PCT\tNumPC\tLight Level Pct:\t2\tPl\t80.4\n"
+    "APP/P_CAPTURE/P_LLC_DELAY\tNumPC\tLLC Delay:\t2\tP\t0.0\n"
+    "APP/P_CAPTURE/P_TARG_RANGE\tNumPC\tTarget Range:\t2\tP\t0.20\n"
+    "APP/P_CAPTURE/P_MAX_SAT_PTS\tNumPC\tMax Sat Pts:\t2\tP\t4\n"
+    "APP/P_CAPTURE/P_IGNORE_BRIGHT_PTS\tNumPC\tIgnore Bright Pts:\t2\tP\t0\n"
+    "APP/P_CAPTURE/P_DYN_LIGHT_LEVEL\tNumPC\tDynamic Light Level:\t2\tPl\t50\n"
+    "APP/P_CAPTURE/P_DYN_LIGHT_LEVEL_PCT\tNumPC\tDynamic Light Level Pct:\t2\tPl\t80.4\n"
+    "APP/P_CAPTURE/P_RAMP_CAL\tBoolPC\tPZT Cal:\t2\tP\tOn\n"
+    "APP/P_CAPTURE/P_RAMP_GAIN\tNumPC\tPZT Gain:\t2\tPn\t?\n"
+    "APP/P_CAPTURE/P_RAMP_SCALE\tNumPC\tPZT Scale Factor:\t2\tPl\t1.000\n"
+    "APP/P_CAPTURE/P_MIN_MOD_PCT\tNumPC\tMin Mod (%):\t2\tP\t15.000\n"
+    "APP/P_CAPTURE/P_MIN_MOD_CNT\tNumPC\tMin Mod Pts:\t2\tP\t50\n"
+    "APP/P_CAPTURE/P_REMOVE_FRINGES\tBoolPC\tRemove Fringes:\t2\tP\tOff\n"
+    "APP/P_CAPTURE/P_REMOVE_FRINGES_MODE\tBoolPC\tRemove Fringes Mode:\t2\tP\tOff\n"
+    "APP/P_CAPTURE/P_REMOVE_FRINGES_COUNT\tSelPC\tRemove Fringes Count:\t2\tP\t8\n"
+    "APP/P_CAPTURE/P_AUTO_DATA_FILL\tBoolPC\tAuto Data Fill:\t0\tP\tOn\n"
+    "APP/P_CAPTURE/P_CHECK_DIFF_DISK_SPEED\tBoolPC\tCheck Diff Disk Speed:\t2\tP\tOn\n";
+
+TEST(AppNew, AcquisitionMenusEqualTheTranscribedListings) {
+  Options options;
+  struct Case {
+    const char* cls;
+    const char* expected;
+  } cases[] = {{"App", kClearCapture}, {"OrvaneApp", kOrvaneCapture}};
+  for (const Case& c : cases) {
+    App* app = build(c.cls);
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(dump_under(app, "APP/P_CAPTURE"), c.expected) << c.cls;
+    app->free();
+  }
+}
+
+TEST(AppNew, ClassesCarryTheirFamilyAndUnitSystems) {
+  Options options;
+  // class, system type, lateral, linear, height, angle, slope, volume; then cells that must exist
+  // and must not.
+  struct Case {
+    const char* cls;
+    int type;
+    int units[6];
+    const char* present;
+    const char* absent;
+  } cases[] = {
+      {"OrvaneApp", 1, {2, 2, 3, 4, 3, 2}, "P_AUTO_SEQ P_MANIPULATE P_SCRIPT P_RING_SPOT_TOGGLE A_COHERENCE_MODE",
+       "P_SEC_WAVE_IN P_SCAN_DIRECTION P_ANTI_VIBRATION_MNU"},
+      {"VexorApp", 2, {2, 2, 2, 4, 2, 2}, "P_SEC_WAVE_IN P_WAVE_IN_1 P_BAND_IN_4 A_SEC_WAVE_IN P_SCAN_DIRECTION "
+       "P_ANTI_VIBRATION_MNU A_FILMS_ANTI_VIBRATION_CAL_FILE_NAME P_AUTO_SEQ_SCAN_LENGTHS",
+       "P_WAVE_IN_2 A_COHERENCE_MODE P_RING_SPOT_TOGGLE"},
+      {"FTPApp", 16, {2, 2, 2, 4, 2, 2}, "P_AUTO_SEQ P_SCRIPT P_EXT_SCAN_LEN", "P_TARG_RANGE P_MANIPULATE P_AGC"},
+      {"KVLTwoSurfApp", 19, {2, 2, 3, 4, 3, 2}, "P_MANIPULATE P_RING_SPOT_TOGGLE", "A_COHERENCE_MODE"},
+      {"AsphereApp", 4, {2, 2, 3, 4, 3, 2}, "A_COHERENCE_MODE", "P_SEC_WAVE_IN"},
+      {"App", 0, {0, 0, 0, 0, 0, 0}, "P_CUSTOM P_UNITS P_MOUSE P_SYS_ERR P_CFR A_SYS_ERR A_CFR",
+       "P_AUTO_SEQ P_MANIPULATE P_SCRIPT P_ANTI_VIBRATION_MNU P_AGC"},
+  };
+  const char* unitCells[6] = {"P_LT_UNIT_SYS", "P_LN_UNIT_SYS", "P_HT_UNIT_SYS",
+                              "P_AN_UNIT_SYS", "P_SL_UNIT_SYS", "P_VO_UNIT_SYS"};
+  for (const Case& c : cases) {
+    App* app = build(c.cls);
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(app->systemType(), c.type) << c.cls;
+    for (int i = 0; i < 6; ++i) {
+      auto* s = static_cast<SelPC*>(app->cellWithIdent(unitCells[i]));
+      ASSERT_NE(s, nullptr) << c.cls << " " << unitCells[i];
+      EXPECT_EQ(s->selectionKey(), c.units[i] ? c.units[i] : -1) << c.cls << " " << unitCells[i];
+    }
+    std::istringstream present(c.present), absent(c.absent);
+    for (std::string id; present >> id;) EXPECT_NE(app->cellWithIdent(id.c_str()), nullptr) << c.cls << " " << id;
+    for (std::string id; absent >> id;) EXPECT_EQ(app->cellWithIdent(id.c_str()), nullptr) << c.cls << " " << id;
+    // Surface removal of the interferometer and multi-surface families is the bit-set cell.
+    const char* surf = app->cellWithIdent("P_REM_SURF_TYPE")->name();
+    EXPECT_STREQ(surf, c.type == 1 || c.type == 4 || c.type == 19 ? "SurfPC" : "SurfSelPC") << c.cls;
+    // Nulling needs the stages.
+    EXPECT_EQ(app->autoNullMgr() != nullptr, c.type == 1 || c.type == 4) << c.cls;
+    app->free();
+  }
+}
+
+TEST(AppNew, TwoFeatureFlagsFollowTheCommandLineForTheRestOfTheProcess) {
+  Options options;
+  App* before = build("VexorApp");
+  ASSERT_NE(before, nullptr);
+  EXPECT_NE(before->dynamicMgr(), nullptr);
+  before->free();
+  startupSettings.disableDynamicMems = 1;
+  App* after = build("VexorApp");
+  EXPECT_EQ(after->dynamicMgr(), nullptr);
+  EXPECT_EQ(after->appFeaturesPtr()->dynamicFeature, 0);
+  EXPECT_NE(after->appFeaturesPtr()->multiTestFeature, 0);
+  after->free();
+  startupSettings.disableMultiTest = 1;
+  App* both = build("OrvaneApp");
+  EXPECT_EQ(both->appFeaturesPtr()->multiTestFeature, 0);
+  both->free();
+}
+
+TEST(AppNew, DiagnosticModeOffersTheHiddenCells) {
+  Options options;
+  for (int diag : {0, 1}) {
+    startupSettings.diagnosticsEnabled = diag;
+    App* app = build("VexorApp");
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(static_cast<SelPC*>(app->cellWithIdent("P_DISCR_MODE"))->size(), diag ? 3 : 2);
+    EXPECT_EQ(app->cellWithIdent("P_CAMERA_INTEG")->menuKey(), diag ? 2 : 0);
+    EXPECT_EQ(app->cellWithIdent("P_CHECK_DIFF_DISK_SPEED")->menuKey(), diag ? 2 : 0);
+    EXPECT_EQ(app->cellWithIdent("P_FDA_DISP_CORR")->menuKey(), diag ? 2 : 0);
+    EXPECT_EQ(app->cellWithIdent("A_K0_MEAN")->menuKey(), 0);
+    EXPECT_EQ(static_cast<SelPC*>(app->cellWithIdent("P_AUTO_SEQ_OP"))->hasKey(5), diag != 0);
+    EXPECT_FALSE(static_cast<SelPC*>(app->cellWithIdent("P_AUTO_SEQ_OP"))->hasKey(4));
+    app->free();
+  }
+}
+
+TEST(AppNew, ConstructionKeepsTheAbortFlagUpAndSwitchesTheReactionsOnLast) {
+  Options options;
+  userAbortFlag = 0;
+  App* app = build("OrvaneApp");
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_EQ(app->cellUpdatesEnabled(), 1);
+  // Both phase contexts notify again, and read the cells they were made from.
+  for (int i : {0, 1}) {
+    auto* pc = static_cast<PhaseContext*>(app->phaseContext(i));
+    EXPECT_EQ(pc->notify(), 1);
+    EXPECT_EQ(pc->quorPhaseRes(), 1);
+    EXPECT_DOUBLE_EQ(pc->intfScaleFactor(), 0.5);
+  }
+  // The next user operation lowers the flag.
+  app->userResetData();
+  EXPECT_EQ(userAbortFlag, 0);
+  app->free();
+}
+
+TEST(AppNew, InstrumentChoiceTakesTheFirstSuitableOneOrNone) {
+  Options options;
+  static sysInfo infos[3]{};
+  infos[0].system_type = 1;   // an interferometer
+  infos[1].system_type = 22;  // a microscope that scans downwards
+  infos[2].system_type = 16;  // a gauge
+  InterfHw* hw[3];
+  for (int i = 0; i < 3; ++i) {
+    hw[i] = InterfHw::withSysInfo(InterfHw::staticClass(), &infos[i]);
+    hw[i]->labelSTR(i == 0 ? "Intf" : i == 1 ? "Micro" : "Gauge");
+    InstrHw::instrHardwareCltn()->add(hw[i]);
+  }
+  struct Case {
+    const char* cls;
+    int index;
+  } cases[] = {{"OrvaneApp", 0}, {"VexorApp", 1}, {"FTPApp", 2}, {"KVLApp", -1}, {"PeraluxApp", -1}};
+  for (const Case& c : cases) {
+    App* app = build(c.cls);
+    ASSERT_NE(app, nullptr);
+    auto* instr = static_cast<SelPC*>(app->cellWithIdent("P_INSTRUMENT"));
+    EXPECT_EQ(instr->size(), 4) << c.cls;
+    EXPECT_EQ(instr->selectionKey(), c.index) << c.cls;
+    EXPECT_EQ(app->instrumentIndex(), c.index) << c.cls;
+    EXPECT_EQ(app->instrHardwareIfAny(), c.index >= 0 ? hw[c.index] : nullptr) << c.cls;
+    if (SelPC* dir = static_cast<SelPC*>(app->cellWithIdent("P_SCAN_DIRECTION"))) {
+      EXPECT_EQ(dir->selectionKey(), c.index == 1 ? 2 : 1) << c.cls;
+    }
+    app->free();
+  }
+  for (InterfHw* h : hw) h->free();
+  EXPECT_EQ(InstrHw::instrHardwareCltn()->size(), 0u);
+}
+
+TEST(AppNew, CoupledCellsFollowEachOtherWithoutEcho) {
+  Options options;
+  // class, cell set, value, partner, the partner's value then (from the level and percentage
+  // relations 100 - level * 100 / 255 and 255 - 2.55 * percent, and the mirrored minimum modulation).
+  struct Case {
+    const char* cls;
+    const char* cell;
+    double value;
+    const char* partner;
+    double expected;
+  } cases[] = {
+      {"OrvaneApp", "P_LIGHT_LEVEL", 255, "P_LIGHT_LEVEL_PCT", 0},
+      {"OrvaneApp", "P_LIGHT_LEVEL", 51, "P_LIGHT_LEVEL_PCT", 80},
+      {"OrvaneApp", "P_LIGHT_LEVEL_PCT", 100, "P_LIGHT_LEVEL", 0},
+      {"OrvaneApp", "P_LIGHT_LEVEL_PCT", 20, "P_LIGHT_LEVEL", 204},
+      {"OrvaneApp", "P_FOCUS_MIN_MOD_PCT", 5, "P_AUTO_TILT_MIN_MOD_PCT", 5},
+      {"FTPApp", "P_AUTO_TILT_MIN_MOD_PCT", 7.5, "P_FOCUS_MIN_MOD_PCT", 7.5},
+  };
+  for (const Case& c : cases) {
+    App* app = build(c.cls);
+    ASSERT_NE(app, nullptr);
+    auto* cell = static_cast<NumPC*>(app->cellWithIdent(c.cell));
+    auto* partner = static_cast<NumPC*>(app->cellWithIdent(c.partner));
+    ASSERT_TRUE(cell && partner) << c.cls << " " << c.cell;
+    auto* cellCount = rt::make<NoticeCount>();
+    auto* partnerCount = rt::make<NoticeCount>();
+    cell->addDependent(cellCount);
+    partner->addDependent(partnerCount);
+    cell->number(c.value);
+    EXPECT_NEAR(partner->number(), c.expected, 1e-9) << c.cls << " " << c.cell;
+    EXPECT_EQ(cellCount->count, 1) << c.cls << " " << c.cell;
+    EXPECT_EQ(partnerCount->count, 1) << c.cls << " " << c.cell;
+    cell->removeDependent(cellCount);
+    partner->removeDependent(partnerCount);
+    cellCount->free();
+    partnerCount->free();
+    app->free();
+  }
+  // With the reactions off, as during construction, nothing follows.
+  App* app = build("OrvaneApp");
+  app->cellUpdatesEnabled(0);
+  static_cast<NumPC*>(app->cellWithIdent("P_LIGHT_LEVEL"))->number(255);
+  EXPECT_NEAR(static_cast<NumPC*>(app->cellWithIdent("P_LIGHT_LEVEL_PCT"))->number(), 100 - 50 * 100 / 255.0, 1e-9);
+  app->free();
+}
+
+TEST(AppNew, FocusAndTiltMenusFollowTheGaugeRule) {
+  Options options;
+  struct Case {
+    const char* cls;
+    const char* present;
+    const char* absent;
+    double mostAdjust;
+  } cases[] = {
+      {"FTPApp", "P_FOCUS P_AUTO_TILT_SIDE A_AUTO_TILT_MIN_CONTRAST A_AUTO_TILT_Y_POS",
+       "P_FOCUS_DROP P_FOCUS_DEPTH P_FOCUS_ADAPT P_AUTO_TILT_MIN_CONTRAST P_AUTO_TILT_ADAPT", 1000000},
+      {"VexorApp", "P_FOCUS_DROP P_FOCUS_ADAPT P_AUTO_TILT_DOMAIN P_AUTO_TILT_ADAPT A_FOCUS", "P_AUTO_TILT_SIDE", 100000},
+      {"CornCubeApp", "", "P_FOCUS A_FOCUS P_AUTO_TILT A_AUTO_TILT", 0},
+  };
+  for (const Case& c : cases) {
+    App* app = build(c.cls);
+    ASSERT_NE(app, nullptr);
+    std::istringstream present(c.present), absent(c.absent);
+    for (std::string id; present >> id;) EXPECT_NE(app->cellWithIdent(id.c_str()), nullptr) << c.cls << " " << id;
+    for (std::string id; absent >> id;) EXPECT_EQ(app->cellWithIdent(id.c_str()), nullptr) << c.cls << " " << id;
+    if (auto* adjust = static_cast<NumPC*>(app->cellWithIdent("P_FOCUS_ADJUST"))) {
+      EXPECT_EQ(adjust->maxNumber(), c.mostAdjust) << c.cls;
+      EXPECT_EQ(adjust->number(), 20000) << c.cls;
+      EXPECT_EQ(adjust->internalUnits(), 16) << c.cls;
+    }
+    app->free();
+  }
+}
+
+TEST(AppNew, AMeasurementResetsExactlyTheContextAttributes) {
+  Options options;
+  App* app = build("OrvaneApp");
+  ASSERT_NE(app, nullptr);
+  // Of the context attributes only the sequence count exists without pattern and stitch menus.
+  ASSERT_EQ(app->contextAttributes()->size(), 1u);
+  EXPECT_EQ(app->contextAttributes()->at(0), app->cellWithIdent("A_AUTO_SEQ_COUNT"));
+  auto* count = static_cast<NumPC*>(app->cellWithIdent("A_AUTO_SEQ_COUNT"));
+  auto* other = static_cast<NumPC*>(app->cellWithIdent("A_MIN_MOD_PCT"));
+  count->number(3);
+  other->number(15);
+  app->resetContextAttributes();
+  EXPECT_FALSE(count->dataValid());
+  EXPECT_TRUE(other->dataValid());
+  // The instrument's name stays through a reset of the attributes.
+  ASSERT_EQ(app->staticAttributes()->size(), 1u);
+  EXPECT_EQ(app->staticAttributes()->at(0), app->cellWithIdent("A_INSTRUMENT_NAME"));
+  app->free();
+  App* clear = build("App");
+  EXPECT_EQ(clear->contextAttributes()->size(), 0u);
+  clear->free();
+}
+
+void* fail_calloc(size_t, size_t) { return nullptr; }
+
+TEST(AppNew, ARecordThatCannotBeAllocatedGivesUpOnlyThatApplication) {
+  Options options;
+  dm_calloc_fn saved = dm_calloc;
+  dm_calloc = fail_calloc;
+  App* app = build("OrvaneApp");
+  dm_calloc = saved;
+  EXPECT_EQ(app, nullptr);
+  App* next = build("OrvaneApp");
+  ASSERT_NE(next, nullptr);
+  next->free();
+}
+
+}  // namespace
