@@ -1,7 +1,5 @@
 #include "toolkit/base_layer.h"
 
-#include "model/runtime/dep_object.h"
-
 #include <algorithm>
 #include <cstring>
 
@@ -147,9 +145,6 @@ void BaseLayer::terminate() {
 // ---- the main loop
 
 void BaseLayer::route() {
-  // What an event's handling releases (a window closed by its own button) is kept until the
-  // handling is over.
-  rt::ReleaseHold hold;
   if (processEvent()) return;
   rt::Sel op(gp_currentEvent.operation);
   if (op && respondsTo(op)) perform(op);
