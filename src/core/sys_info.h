@@ -210,6 +210,7 @@ struct sysInfo {
   uint8_t noIntensAvg;
   uint8_t usePzt, useLaps, useWand, useZoom;
   uint8_t ringSpot;
+  uint8_t ddRsAvail;      // the ring/spot disc node was found at CAN switch-on
   uint8_t useDualBrushMotor, useFocusNdw;
   canInfo* can;           // owned
   char* pendantMenuFile;  // owned

@@ -1,9 +1,11 @@
 #include "instrument/align_view.h"
 
 #include "core/errors.h"
+#include "instrument/board_registers.h"
 
 namespace {
-AvModeReader g_board = nullptr;
+// The board's own register until the start-up plugs in another.
+AvModeReader g_board = &uz_av_mode;
 AvModeReader g_can = nullptr;
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "core/fs/config_dirs.h"
 #include "core/hooks.h"
 #include "core/sys_info.h"
+#include "core/system/serial_port.h"
 #include "files/syscal.h"
 #include "instrument/acq_manager.h"
 #include "instrument/frame_grabber.h"
@@ -64,6 +65,10 @@ bool g_initialised = false;
 void initHardware() {
   if (g_initialised) return;
   g_initialised = true;
+  // The COM names are pointed at their devices before any board or script opens one.
+  int found = 0;
+  char ini[kIniPathBytes];
+  if (tb_get_tessaray_ini_file_path(&found, 0, ini) == 0 && found) (void)sio_read_device_map(ini);
   std::string cal = calibrationFile();
   if (cal.empty()) {
     tb_printf("No instrument hardware\n");

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <fstream>
 
 #include "core/system/serial_port.h"
 
@@ -386,6 +388,52 @@ void SimBoard::answer(int op, const uint8_t* d, int n, std::vector<uint8_t>* r, 
     case SHUTTER_OUTPUT: s.shutter_output = byte(0); break;
     default: break;
   }
+}
+
+bool sim_board_settings(const char* path, SimBoard* board, std::string* port) {
+  std::ifstream in(path);
+  if (!in) return false;
+  SimBoardState& s = board->state;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) return false;
+    const std::string key = line.substr(0, eq), text = line.substr(eq + 1);
+    if (key == "port") {
+      *port = text;
+      continue;
+    }
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end) return false;
+    struct Field {
+      const char* key;
+      uint8_t* byte;
+    };
+    const Field bytes[] = {{"ee_system", &s.ee_system}, {"ee_camera", &s.ee_camera}, {"ee_light", &s.ee_light},
+                           {"ee_board", &s.ee_board},   {"version", &s.version},     {"syserr", &s.syserr},
+                           {"power_chk", &s.power_chk}, {"pzt_chk", &s.pzt_chk},     {"adc_p12", &s.adc_p12},
+                           {"adc_n15", &s.adc_n15},     {"adc_p15", &s.adc_p15},     {"adc_p200", &s.adc_p200}};
+    bool known = false;
+    for (const Field& f : bytes)
+      if (key == f.key) {
+        *f.byte = uint8_t(v);
+        known = true;
+      }
+    if (key == "board") {
+      s.board = int(v);
+      s.slots.clear();
+      s.slots.resize(v == 1 || v == 7 ? 12 : 4);
+    } else if (key == "ee_serial") {
+      s.ee_serial = uint32_t(v);
+    } else if (key == "ee_date") {
+      s.ee_date = uint16_t(v);
+    } else if (!known) {
+      return false;
+    }
+  }
+  return true;
 }
 
 SimBoardPort::SimBoardPort(SimBoard* board, SimClock* clock) : board_(board), clock_(clock) {

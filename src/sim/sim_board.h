@@ -108,6 +108,11 @@ class SimBoard {
   void answer(int op, const uint8_t* d, int n, std::vector<uint8_t>* reply, bool* ack);
 };
 
+// Reads the board's settings written by the scenario generator (key=value lines: board, port,
+// ee_*, version, fault codes, read-outs) into a board; the port name it serves goes to *port.
+// False when the file cannot be read or a line is not understood.
+bool sim_board_settings(const char* path, SimBoard* board, std::string* port);
+
 // A board served on a pseudo terminal. With a virtual clock the board answers from the program's
 // own thread whenever the serial library waits (nothing runs on its own; a silent board costs
 // the clock its time-outs); without one a thread serves it in real time.

@@ -243,3 +243,35 @@ TEST(SerialPort, TransfersTimeOutsAndDraining) {
 }
 
 }  // namespace
+
+// The program points its COM names at devices from the initialisation file: a named port opens the
+// device the file gives, a value that is no absolute path leaves its port alone and says so.
+TEST(SerialPort, ComNamesFollowTheInitialisationFile) {
+  Pty pty;
+  ASSERT_FALSE(pty.path().empty());
+  char dir[] = "/tmp/ts_serial_map_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string ini = std::string(dir) + "/Tessaray.ini";
+  FILE* f = fopen(ini.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fprintf(f, "[Instrument]\nCOM1=/dev/null\n\n[SerialPorts]\nCOM2 = %s\nCOM3=pts/7\n", pty.path().c_str());
+  fclose(f);
+
+  CapturePrintf log;
+  EXPECT_EQ(sio_read_device_map(ini.c_str()), 1);
+  EXPECT_NE(log.text().find("Serial port COM3: \"pts/7\" is no absolute device path"), std::string::npos)
+      << log.text();
+  int32_t port = -1;
+  ASSERT_EQ(sio_open("COM2", &port), 0);
+  const unsigned char out[] = {'O', 'K'};
+  size_t n = 0;
+  EXPECT_EQ(sio_send_data(port, out, sizeof out, &n), 0);
+  unsigned char far[4] = {};
+  ASSERT_EQ(read(pty.master(), far, sizeof far), ssize_t(sizeof out));
+  EXPECT_EQ(0, memcmp(far, out, sizeof out));
+  EXPECT_EQ(sio_close(&port), 0);
+
+  sio_set_device(2, nullptr);
+  unlink(ini.c_str());
+  rmdir(dir);
+}

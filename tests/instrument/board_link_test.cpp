@@ -23,6 +23,7 @@
 #include "instrument/dev_event.h"
 #include "sim/sim_board.h"
 #include "support/capture_printf.h"
+#include "board_fixture.h"
 
 namespace {
 
@@ -34,43 +35,6 @@ Bytes with_sum(Bytes b) {
   b.push_back(uint8_t(s));
   return b;
 }
-
-// One board on its pseudo terminal, opened through the record as a switch-on would.
-class Link {
- public:
-  explicit Link(int board, int system = 6) : board_(board), port_(&board_, &clock_) {
-    EXPECT_EQ(dev_init_cntrl(0), 0);
-    si_ = &sysInfoTable[0];
-    si_free_text(&si_->instrComm);
-    si_->board_type = board;
-    si_->system_type = system;
-    si_->boardVersion = 14;
-    si_->cameraType = 20;
-    si_->ringSpot = 1;
-    si_->instrComm = si_strdup(port_.slave_path().c_str());
-    saved_sleep_ = inst_sleep_ms;
-    inst_sleep_ms = &sim_board_sleep;
-    EXPECT_EQ(ur_initUZ(si_), 0);
-  }
-  ~Link() {
-    if (*si_comm_port(si_) != kClosedHandle) {
-      EXPECT_EQ(ur_closeUZ(si_comm_port(si_)), 0);
-    }
-    inst_sleep_ms = saved_sleep_;
-    si_free_text(&si_->instrComm);
-  }
-  sysInfo* si() { return si_; }
-  SimBoard& board() { return board_; }
-  SimBoardPort& port() { return port_; }
-  SimClock& clock() { return clock_; }
-
- private:
-  SimClock clock_;
-  SimBoard board_;
-  SimBoardPort port_;
-  sysInfo* si_;
-  void (*saved_sleep_)(int32_t);
-};
 
 // A register row: the call (its output in *got), the frame the board must receive (empty: none
 // sent), the result, the output.
@@ -551,6 +515,33 @@ TEST(BoardLink, AgainstAPyserialPeer) {
   si->handles[kSiInstrCommPort] = kClosedHandle;
   close(slave);
   close(master);
+}
+
+}  // namespace
+
+namespace {
+
+// A board served by its own thread in real time, as beside a running program.
+TEST(BoardLink, BoardServedInRealTime) {
+  ASSERT_EQ(dev_init_cntrl(0), 0);
+  SimBoard board(6);
+  board.state.version = 21;
+  SimBoardPort port(&board, nullptr);
+  sysInfo* si = &sysInfoTable[1];
+  si->board_type = 6;
+  si->instrComm = si_strdup(port.slave_path().c_str());
+  ASSERT_EQ(ur_initUZ(si), 0);
+  int32_t version = 0;
+  EXPECT_EQ(uz_read_sw_version(si, &version), 0);
+  EXPECT_EQ(version, 21);
+  EXPECT_EQ(uz_hlf_shutter_state(si, 1), 0);
+  {
+    std::lock_guard<std::mutex> g(port.lock());
+    EXPECT_EQ(board.state.shutter_state, 1);
+  }
+  EXPECT_EQ(ur_closeUZ(si_comm_port(si)), 0);
+  si_free_text(&si->instrComm);
+  si->board_type = 0;
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "core/fs/config_dirs.h"
 #include "core/hooks.h"
 
 namespace {
@@ -285,6 +286,24 @@ void sio_set_device(int port_number, const char* path) {
   if (port_number < 1 || port_number > kPorts) return;
   std::lock_guard<std::mutex> g(g_lock);
   g_devices[port_number] = path ? path : "";
+}
+
+int sio_read_device_map(const char* ini_path) {
+  if (!ini_path) return 0;
+  int set = 0;
+  for (int n = 1; n <= kPorts; ++n) {
+    char key[8];
+    snprintf(key, sizeof key, "COM%d", n);
+    char path[1024];
+    if (!u_read_ini_value(ini_path, "SerialPorts", key, 1, path, sizeof path)) continue;
+    if (path[0] != '/') {
+      tb_printf("Serial port %s: \"%s\" is no absolute device path; the port keeps its default\n", key, path);
+      continue;
+    }
+    sio_set_device(n, path);
+    ++set;
+  }
+  return set;
 }
 
 int sio_open(const char* name, int32_t* port) {

@@ -11,6 +11,12 @@
 // terminals of the simulated devices, USB adapters on a bench). A null path restores the default.
 void sio_set_device(int port_number, const char* path);
 
+// Points the COM names at devices from an initialisation file's "SerialPorts" section ("COM1" to
+// "COM9", each an absolute device path), so that the program's ports reach the simulated boards'
+// pseudo terminals or a bench's adapters. Ports the section leaves out keep their default. Returns
+// how many ports were set; a value that is no absolute path is refused with a log line.
+int sio_read_device_map(const char* ini_path);
+
 // The device-control record. StopBits: 0 one, 1 one and a half, 2 two. DtrControl: 0 off,
 // 1 raised while open; RtsControl: 0 off, 1 on, 2 handshake.
 struct sioState {

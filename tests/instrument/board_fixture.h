@@ -1,0 +1,46 @@
+// A simulated board on its pseudo terminal, on a virtual clock, opened through the first system
+// record as a switch-on would.
+#pragma once
+#include <gtest/gtest.h>
+
+#include "core/sys_info.h"
+#include "instrument/board_link.h"
+#include "instrument/dev_event.h"
+#include "sim/sim_board.h"
+
+class Link {
+ public:
+  explicit Link(int board, int system = 6) : board_(board), port_(&board_, &clock_) {
+    EXPECT_EQ(dev_init_cntrl(0), 0);
+    si_ = &sysInfoTable[0];
+    si_free_text(&si_->instrComm);
+    si_->board_type = board;
+    si_->system_type = system;
+    si_->boardVersion = 14;
+    si_->cameraType = 20;
+    si_->ringSpot = 1;
+    si_->instrComm = si_strdup(port_.slave_path().c_str());
+    saved_sleep_ = inst_sleep_ms;
+    inst_sleep_ms = &sim_board_sleep;
+    EXPECT_EQ(ur_initUZ(si_), 0);
+  }
+  ~Link() {
+    if (*si_comm_port(si_) != kClosedHandle) {
+      EXPECT_EQ(ur_closeUZ(si_comm_port(si_)), 0);
+    }
+    inst_sleep_ms = saved_sleep_;
+    si_free_text(&si_->instrComm);
+  }
+  sysInfo* si() { return si_; }
+  SimBoard& board() { return board_; }
+  SimBoardPort& port() { return port_; }
+  SimClock& clock() { return clock_; }
+
+ private:
+  SimClock clock_;
+  SimBoard board_;
+  SimBoardPort port_;
+  sysInfo* si_;
+  void (*saved_sleep_)(int32_t);
+};
+

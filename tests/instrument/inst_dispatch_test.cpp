@@ -1,0 +1,458 @@
+// Instrument dispatch by board type, the switch-on checks, the identity EEPROM check against a
+// simulated board, and the capability tests.
+#include "instrument/inst_dispatch.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "core/errors.h"
+#include "core/system/serial_port.h"
+#include "files/syscal.h"
+#include "instrument/align_view.h"
+#include "instrument/board_link.h"
+#include "instrument/board_registers.h"
+#include "instrument/dev_event.h"
+#include "sim/sim_board.h"
+#include "support/capture_printf.h"
+#include "support/temp_dir.h"
+#include "board_fixture.h"
+
+namespace {
+
+std::string g_calls;
+
+// Sequences that record their name and flags and succeed.
+void Record() {
+  g_calls.clear();
+  instSequences& q = inst_sequences;
+  auto note = [](const std::string& s) { g_calls += (g_calls.empty() ? "" : ",") + s; };
+  static std::function<void(const std::string&)> n;
+  n = note;
+  q.vk_inst_on = [](sysInfo*) { return n("vk_on"), 0; };
+  q.vk_inst_off = [](sysInfo*) { return n("vk_off"), 0; };
+  q.vk_inst_test = [](sysInfo*, int r) { return n("vk_test " + std::to_string(r)), 0; };
+  q.rqi_inst_on = [](sysInfo*) { return n("rqi_on"), 0; };
+  q.rqi_inst_off = [](sysInfo*) { return n("rqi_off"), 0; };
+  q.rqi_inst_test = [](sysInfo*, int a, int d, int r) {
+    return n("rqi_test " + std::to_string(a) + std::to_string(d) + std::to_string(r)), 0;
+  };
+  q.kvl_inst_on = [](sysInfo*) { return n("kvl_on"), 0; };
+  q.kvl_inst_off = [](sysInfo*) { return n("kvl_off"), 0; };
+  q.kvl_inst_test = [](sysInfo*, int d, int r) { return n("kvl_test " + std::to_string(d) + std::to_string(r)), 0; };
+  q.tarn_inst_on = [](sysInfo*, int t) { return n("tarn_on " + std::to_string(t)), 0; };
+  q.tarn_inst_off = [](sysInfo*) { return n("tarn_off"), 0; };
+  q.tarn_inst_test = [](sysInfo*, int r) { return n("tarn_test " + std::to_string(r)), 0; };
+  q.hlf_inst_on = [](sysInfo*) { return n("hlf_on"), 0; };
+  q.hlf_inst_off = [](sysInfo*) { return n("hlf_off"), 0; };
+  q.hlf_inst_test = [](sysInfo*) { return n("hlf_test"), 0; };
+  q.ftp_inst_on = [](sysInfo*) { return n("ftp_on"), 0; };
+  q.ftp_inst_off = [](sysInfo*) { return n("ftp_off"), 0; };
+  q.ftp_inst_test = [](sysInfo*) { return n("ftp_test"), 0; };
+  q.can_inst_on = [](sysInfo*) { return n("can_on"), 0; };
+  q.can_inst_off = [](sysInfo*) { return n("can_off"), 0; };
+  q.can_check_bridge_status = [](sysInfo*, int r) { return n("can_status " + std::to_string(r)), 0; };
+}
+
+struct Restore {
+  ~Restore() { inst_reset_sequences(); }
+};
+
+sysInfo Rec(int board, int system) {
+  sysInfo si{};
+  for (uint64_t& h : si.handles) h = kClosedHandle;
+  si.board_type = board;
+  si.system_type = system;
+  si.cameraType = 1;
+  si.lightType = 1;
+  return si;
+}
+
+TEST(InstDispatch, SequencesByBoardType) {
+  Restore restore;
+  struct D {
+    int board, system, result;
+    const char* calls;  // on, off, test with flags (1, 0, 1)
+  };
+  const D rows[] = {
+      {1, 6, 0, "vk_on,vk_off,vk_test 1"},
+      {3, 4, 0, "rqi_on,rqi_off,rqi_test 101"},
+      {3, 19, 0, "kvl_on,kvl_off,kvl_test 01"},
+      {3, 27, 0, "kvl_on,rqi_off,rqi_test 101"},
+      {5, 14, 0, "tarn_on 1,tarn_off,tarn_test 1"},
+      {6, 15, 0, "hlf_on,hlf_off,hlf_test"},
+      {7, 16, 0, "ftp_on,ftp_off,ftp_test"},
+      {8, 23, 0, "can_on,can_off,can_status 1"},
+      {9, 21, 0, ""},
+      {2, 6, ERR_WRONG_INSTR_BOARD, ""},
+      {4, 6, ERR_WRONG_INSTR_BOARD, ""},
+      {12, 6, ERR_WRONG_INSTR_BOARD, ""},
+  };
+  for (const D& d : rows) {
+    SCOPED_TRACE(d.board * 100 + d.system);
+    Record();
+    sysInfo si = Rec(d.board, d.system);
+    EXPECT_EQ(inst_on(&si, 1), d.result);
+    EXPECT_EQ(si.instOn, d.result ? 0 : 1);
+    si.instOn = 1;
+    EXPECT_EQ(inst_off(&si), d.result);
+    EXPECT_EQ(si.instOn, 0);  // cleared whatever the outcome
+    EXPECT_EQ(inst_off(&si), 0);  // a no-op while off
+    EXPECT_EQ(inst_test(&si, 1, 0, 1), d.result);
+    EXPECT_EQ(g_calls, d.calls);
+  }
+  // The stand-ins of sequences built elsewhere: their failure line and 456.
+  inst_reset_sequences();
+  sysInfo si = Rec(6, 15);
+  CapturePrintf log;
+  EXPECT_EQ(inst_on(&si, 0), ERR_WRONG_INSTR_BOARD);
+  EXPECT_EQ(log.text(), "hlf_inst_on: ERR_WRONG_INSTR_BOARD\n");
+}
+
+TEST(InstDispatch, SwitchOnChecksCameraFrameGrabberAndLight) {
+  Restore restore;
+  struct C {
+    int fg, board, version, camera, light, result;
+    const char* log;
+    int no_avg;
+  };
+  const C rows[] = {
+      {0, 9, 0, 1, 1, 0, "", 0},
+      {0, 9, 0, 32, 5, 0, "", 0},
+      {2, 1, 6, 8, 1, ERR_SB_INST_CONFIG, "VKTR instr software version 6 is incompatible with camera type XC7500.\n", 0},
+      {2, 1, 7, 8, 1, 0, "", 0},
+      {2, 3, 5, 7, 1, ERR_SB_INST_CONFIG, "RQI instr software version 5 is incompatible with camera type XC7500.\n", 0},
+      {2, 1, 12, 12, 1, ERR_SB_INST_CONFIG, "VKTR instr software version 12 is incompatible with camera type CUSTOM.\n", 0},
+      {2, 3, 7, 12, 1, ERR_SB_INST_CONFIG, "RQI instr software version 7 is incompatible with camera type CUSTOM.\n", 0},
+      {2, 6, 99, 12, 1, ERR_WRONG_INSTR_BOARD, "", 0},  // the HLF board has no custom-camera command
+      {2, 9, 0, 20, 1, ERR_SB_INST_CONFIG, "Matrox frame grabber is incompatible with camera type ADIMEC1000\n", 0},
+      {8, 9, 0, 14, 1, ERR_SB_INST_CONFIG, "CameraLink frame grabber is incompatible with camera type SIM200\n", 0},
+      {8, 9, 0, 20, 2, 0, "", 0},
+      {7, 9, 0, 25, 2, 0, "", 0},
+      {11, 9, 0, 16, 2, 0, "", 0},
+      {9, 9, 0, 13, 2, ERR_SB_INST_CONFIG, "FlashBus frame grabber is incompatible with camera type TM6710\n", 0},
+      {0, 9, 0, 0, 1, ERR_SB_INST_CONFIG, "Unknown camera type\n", 0},
+      {0, 9, 0, 1, 0, ERR_SB_INST_CONFIG, "Unknown light type\n", 0},
+      {0, 9, 0, 1, 6, ERR_SB_INST_CONFIG, "Unknown light type\n", 0},
+      {2, 1, 14, 4, 1, 0, "", 1},
+      {0, 6, 0, 11, 1, 0, "", 1},
+      {0, 5, 0, 20, 1, 0, "", 1},
+      {0, 8, 0, 4, 1, 0, "", 0},
+  };
+  for (const C& c : rows) {
+    SCOPED_TRACE(c.log);
+    Record();
+    sysInfo si = Rec(c.board, 6);
+    si.frameGrabberType = c.fg;
+    si.boardVersion = uint8_t(c.version);
+    si.cameraType = c.camera;
+    si.lightType = c.light;
+    CapturePrintf log;
+    EXPECT_EQ(inst_on(&si, 0), c.result);
+    EXPECT_EQ(log.text(), c.log);
+    EXPECT_EQ(si.instOn, c.result ? 0 : 1);
+    EXPECT_EQ(si.noIntensAvg, c.no_avg);
+  }
+}
+
+// A board whose EEPROM and the record agree (a VKTR-PMI identity).
+struct Board : Link {
+  SimBoard& sim = board();
+  sysInfo* rec = si();
+  Board(int type, int system) : Link(type, system) {
+    rec->lightType = 2;
+    rec->sysSerial = 100001;
+    rec->systemCode = 2612;
+    SimBoardState& s = sim.state;
+    s.ee_system = uint8_t(system);
+    s.ee_camera = 20;
+    s.ee_light = 2;
+    s.ee_serial = 100001;
+    s.ee_date = 2612;
+  }
+};
+
+TEST(InstDispatch, EepromCheckReportsTheFirstDifferenceOnly) {
+  struct E {
+    const char* what;
+    std::function<void(SimBoardState&)> set;
+    int result;
+    const char* log;
+  };
+  const E rows[] = {
+      {"equal", [](SimBoardState&) {}, 0, ""},
+      {"system and board", [](SimBoardState& s) {
+         s.ee_system = 12;
+         s.ee_board = 3;
+       },
+       ERR_SB_INST_CONFIG, "System type mismatch\nCal file says Vexor6, instrument EEPROM says Vexor12\n"},
+      {"board", [](SimBoardState& s) { s.ee_board = 7; }, ERR_SB_INST_CONFIG,
+       "Instrument board type mismatch\nCal file says VKTR, instrument EEPROM says FTP\n"},
+      {"camera", [](SimBoardState& s) { s.ee_camera = 13; }, ERR_SB_INST_CONFIG,
+       "Camera type mismatch\nCal file says ADIMEC1000, instrument EEPROM says TM6710\n"},
+      {"light beyond the table", [](SimBoardState& s) { s.ee_light = 9; }, ERR_SB_INST_CONFIG,
+       "Light type mismatch\nCal file says Diode, instrument EEPROM says Unknown\n"},
+      {"serial", [](SimBoardState& s) { s.ee_serial = 100002; }, ERR_SB_INST_CONFIG,
+       "System serial number mismatch\nCal file says 100001, instrument EEPROM says 100002\n"},
+      {"date", [](SimBoardState& s) { s.ee_date = 2701; }, ERR_SB_INST_CONFIG,
+       "System date mismatch\nCal file says 2612, instrument EEPROM says 2701\n"},
+      {"a silent board: the link's error", [](SimBoardState&) {}, ERR_UZ_RECV_TIMEOUT,
+       "ur_readUZ: timed out on first byte, respType=2\nur_writeUZ failed: cmd=UZ1_EE_SYSTEM_READ_CMD\n"},
+  };
+  for (const E& e : rows) {
+    SCOPED_TRACE(e.what);
+    Board b(1, 6);
+    e.set(b.sim.state);
+    if (e.result == ERR_UZ_RECV_TIMEOUT) b.sim.faults.silent = true;
+    CapturePrintf log;
+    EXPECT_EQ(inst_check_eeprom(b.rec, 1), e.result);
+    EXPECT_EQ(log.text(), e.log);
+  }
+  {
+    // Without compare the EEPROM is copied into the record.
+    Board b(6, 15);
+    b.sim.state.ee_camera = 26;
+    b.sim.state.ee_serial = 424242;
+    b.sim.state.ee_date = 1999;
+    EXPECT_EQ(inst_check_eeprom(b.rec, 0), 0);
+    EXPECT_EQ(b.rec->cameraType, 26);
+    EXPECT_EQ(b.rec->sysSerial, 424242);
+    EXPECT_EQ(b.rec->systemCode, 1999);
+    EXPECT_EQ(b.rec->board_type, 6);
+    // Re-opening the link: closed and opened again, still a source of the multiplexer.
+    EXPECT_EQ(inst_reconnect(b.rec), 0);
+    EXPECT_TRUE(dev_device_present(intptr_t(*si_comm_port(b.rec))));
+    EXPECT_EQ(inst_check_eeprom(b.rec, 1), 0);
+  }
+  {
+    // Board type 9 touches no port; 8 neither.
+    sysInfo si = Rec(9, 21);
+    si.handles[kSiInstrCommPort] = 12345;
+    EXPECT_EQ(inst_check_eeprom(&si, 1), 0);
+    EXPECT_EQ(inst_reconnect(&si), 0);
+    EXPECT_EQ(si.handles[kSiInstrCommPort], 12345u);
+    si.board_type = 8;
+    EXPECT_EQ(inst_check_eeprom(&si, 1), 0);
+  }
+}
+
+TEST(InstCapability, TestsByBoardSystemCameraAndOptions) {
+  using Test = bool (*)(const sysInfo*);
+  struct T {
+    const char* name;
+    Test test;
+    int board, system, camera, light, version;
+    std::function<void(sysInfo&)> extra;
+    bool expected;
+  };
+  const auto none = [](sysInfo&) {};
+  const T rows[] = {
+      {"llc on the gauge", inst_has_llc, 7, 16, 1, 1, 0, none, false},
+      {"llc: no board, RWX", inst_has_llc, 9, 21, 1, 1, 0, none, false},
+      {"llc: no board, other system", inst_has_llc, 9, 20, 1, 1, 0, none, true},
+      {"llc: CAN LED", inst_has_llc, 8, 22, 1, 5, 0, none, true},
+      {"llc: CAN ND wheel without the focus node", inst_has_llc, 8, 23, 1, 1, 0, none, false},
+      {"llc: CAN ND wheel with it", inst_has_llc, 8, 23, 1, 1, 0, [](sysInfo& s) { s.useFocusNdw = 1; }, true},
+      {"align/view: version 12", inst_can_select_align_view, 3, 4, 1, 1, 12, none, false},
+      {"align/view: version 13", inst_can_select_align_view, 3, 4, 1, 1, 13, none, true},
+      {"ring/spot: disc node 0", inst_can_select_ring_spot, 8, 23, 1, 1, 0, [](sysInfo& s) { s.ringSpot = 1; }, false},
+      {"ring/spot: disc node 2", inst_can_select_ring_spot, 8, 23, 1, 1, 0, [](sysInfo& s) {
+         s.ringSpot = 1;
+         s.ddRsAvail = 2;
+       },
+       false},
+      {"ring/spot: disc node 1", inst_can_select_ring_spot, 8, 23, 1, 1, 0, [](sysInfo& s) {
+         s.ringSpot = 1;
+         s.ddRsAvail = 1;
+       },
+       true},
+      {"ring/spot without the flag", inst_has_ring_spot, 3, 4, 1, 1, 13, none, false},
+      {"shutter speed: VKTR any system", inst_has_shutter_speed, 1, 3, 6, 1, 0, none, true},
+      {"shutter speed: CAN profiler", inst_has_shutter_speed, 8, 22, 6, 1, 0, none, true},
+      {"shutter speed: CAN interferometer", inst_has_shutter_speed, 8, 23, 6, 1, 0, none, false},
+      {"fixed shutter: config 3", inst_has_fixed_shutter, 8, 22, 1, 5, 0, [](sysInfo& s) { s.llc[0].config = 3; }, false},
+      {"fixed shutter: config 5", inst_has_fixed_shutter, 8, 22, 1, 5, 0, [](sysInfo& s) { s.llc[0].config = 5; }, true},
+      {"fixed shutter: not LED", inst_has_fixed_shutter, 8, 22, 1, 3, 0, [](sysInfo& s) { s.llc[0].config = 4; }, false},
+      {"brush motor: system 11 without the flag", inst_has_brush_motor, 8, 11, 1, 1, 0, none, true},
+      {"brush motor: system 22 without the flag", inst_has_brush_motor, 8, 22, 1, 1, 0, none, false},
+      {"brush motor: system 22 with it", inst_has_brush_motor, 8, 22, 1, 1, 0, [](sysInfo& s) { s.useDualBrushMotor = 1; }, true},
+      {"scan: no board", inst_supports_scan, 0, 7, 1, 1, 0, none, false},
+      {"scan", inst_supports_scan, 1, 7, 1, 1, 0, none, true},
+      {"pzt: no board", inst_has_pzt_shifter, 0, 6, 1, 1, 0, none, false},
+      {"pzt", inst_has_pzt_shifter, 1, 6, 1, 1, 0, none, true},
+      {"manual shutter 28", camera_has_manual_shutter, 8, 22, 28, 1, 0, none, true},
+      {"manual shutter 29", camera_has_manual_shutter, 8, 22, 29, 1, 0, none, false},
+      {"phase type 5", sys_type_is_phase_type, 1, 5, 1, 1, 0, none, false},
+      {"phase type 6", sys_type_is_phase_type, 1, 6, 1, 1, 0, none, true},
+      {"phase type 3", sys_type_is_phase_type, 1, 3, 1, 1, 0, none, false},
+      {"pi scanner kind 2", inst_has_pi_scanner, 8, 22, 1, 1, 0, [](sysInfo& s) {
+         static sysPifoc p{};
+         p.type = 2;
+         s.pifoc = &p;
+       },
+       true},
+      {"pi scanner without its record", inst_has_pi_scanner, 8, 22, 1, 1, 0, none, false},
+      {"encoded zoom", inst_has_enc_zoom, 8, 23, 1, 1, 0, [](sysInfo& s) {
+         static sysEncZoom z{};
+         z.config = 3;
+         s.encZoom = &z;
+       },
+       true},
+      {"rqi kind: attenuator", inst_is_rqi_kind, 8, 33, 1, 1, 0, none, true},
+      {"wand needs its flag", inst_has_wand, 8, 23, 1, 1, 0, none, false},
+      {"wave monitor", sys_type_is_wm_system, 8, 32, 1, 1, 0, none, true},
+      {"frame list", sys_type_uses_frame_list, 1, 6, 1, 1, 0, none, true},
+  };
+  for (const T& t : rows) {
+    SCOPED_TRACE(t.name);
+    sysInfo si = Rec(t.board, t.system);
+    si.cameraType = t.camera;
+    si.lightType = t.light;
+    si.boardVersion = uint8_t(t.version);
+    t.extra(si);
+    EXPECT_EQ(t.test(&si), t.expected);
+    EXPECT_FALSE(t.test(nullptr));
+  }
+  // Ring mode read from the board: 0 is ring mode.
+  Board b(3, 4);
+  b.rec->ringSpot = 1;
+  b.sim.state.rs_mode = 0;
+  EXPECT_TRUE(inst_is_in_ring_mode(b.rec));
+  b.sim.state.rs_mode = 1;
+  EXPECT_FALSE(inst_is_in_ring_mode(b.rec));
+  b.rec->ringSpot = 0;
+  EXPECT_FALSE(inst_is_in_ring_mode(b.rec));
+  // Align mode read from the board.
+  b.sim.state.av_mode = 1;
+  int err = -1;
+  EXPECT_EQ(inst_is_in_align_mode(b.rec, &err), 1);
+  EXPECT_EQ(err, 0);
+  sysInfo tarn = Rec(5, 14);
+  CapturePrintf log;
+  EXPECT_EQ(inst_get_av_mode(&tarn, &err), 255);
+  EXPECT_EQ(err, ERR_BAD_PARAM);
+  EXPECT_EQ(log.text(), "");
+}
+
+}  // namespace
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+int RunGenerator(const std::string& scenario, const std::string& out, const std::string& extra = "") {
+  std::string cmd = std::string("/usr/bin/python3 ") + TS_MAKE_SCENARIO + " " + scenario + " " + out + " " + extra;
+  return std::system(cmd.c_str());
+}
+
+// The generator writes both sides from one scenario: the program's calibration file and the
+// simulated board's settings; switched on against each other they agree.
+TEST(Scenario, CalibrationAndBoardAgreeByConstruction) {
+  TempDir dir;
+  ASSERT_EQ(RunGenerator(std::string(TS_SCENARIOS) + "/sim_instrument.ini", dir.path(), "--cal-name SimInstrument.cal"), 0);
+  EXPECT_EQ(Slurp(dir / "SimInstrument.cal"), Slurp(std::string(TS_CFG_DIR) + "/SimInstrument.cal"));
+
+  struct S {
+    const char* extra;  // lines added to the scenario's board section
+    int result;
+  };
+  const S rows[] = {{"", 0}, {"eeprom_serial = 100002\n", ERR_SB_INST_CONFIG}, {"eeprom_camera = 13\n", ERR_SB_INST_CONFIG}};
+  for (const S& r : rows) {
+    SCOPED_TRACE(r.extra);
+    const std::string scenario = dir / "scenario.ini";
+    {
+      std::ofstream out(scenario);
+      out << Slurp(std::string(TS_SCENARIOS) + "/vktr_pmi.ini") << r.extra;
+    }
+    ASSERT_EQ(RunGenerator(scenario, dir / "out"), 0);
+    sysInfo* si = &sysInfoTable[0];
+    ASSERT_EQ(syscal_read_record(si, (dir / "out/simvktr.1").c_str()), 0);
+    EXPECT_EQ(si->board_type, 1);
+    SimClock clock;
+    SimBoard board(1);
+    std::string port;
+    ASSERT_TRUE(sim_board_settings((dir / "out/sim_board.ini").c_str(), &board, &port));
+    EXPECT_EQ(port, "COM4");
+    SimBoardPort served(&board, &clock);
+    // The configuration's map from the port name to the simulated board's terminal.
+    sio_set_device(4, served.slave_path().c_str());
+    ASSERT_EQ(dev_init_cntrl(0), 0);
+    ASSERT_EQ(ur_initUZ(si), 0);
+    CapturePrintf log;
+    EXPECT_EQ(inst_check_eeprom(si, 1), r.result) << log.text();
+    int32_t version = 0, p12 = 0, p200 = 0;
+    EXPECT_EQ(uz_read_sw_version(si, &version), 0);
+    EXPECT_EQ(version, si->boardVersion);
+    EXPECT_EQ(uz_read_adc_p12(si, &p12), 0);
+    EXPECT_EQ(uz_read_adc_p200(si, &p200), 0);
+    EXPECT_TRUE(p12 >= 197 && p12 <= 210) << p12;
+    EXPECT_TRUE(p200 >= 159 && p200 <= 228) << p200;
+    EXPECT_EQ(ur_closeUZ(si_comm_port(si)), 0);
+    sio_set_device(4, nullptr);
+    syscal_reset(si);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The board program serves a scenario's board on a terminal whose path it prints; the link
+// opens it through the COM map.
+TEST(Scenario, BoardProgramServesTheGeneratedBoard) {
+  TempDir dir;
+  ASSERT_EQ(RunGenerator(std::string(TS_SCENARIOS) + "/vktr_pmi.ini", dir.path()), 0);
+  int to_board[2], from_board[2];
+  ASSERT_EQ(pipe(to_board), 0);
+  ASSERT_EQ(pipe(from_board), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(to_board[0], 0);
+    dup2(from_board[1], 1);
+    close(to_board[1]);
+    close(from_board[0]);
+    const std::string settings = dir / "sim_board.ini";
+    execl(TS_SIM_BOARD, TS_SIM_BOARD, settings.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(to_board[0]);
+  close(from_board[1]);
+  char line[512] = {};
+  size_t n = 0;
+  while (n < sizeof line - 1 && read(from_board[0], line + n, 1) == 1 && line[n] != '\n') ++n;
+  line[n] = 0;
+  std::istringstream words(line);
+  std::string com, path;
+  words >> com >> path;
+  EXPECT_EQ(com, "COM4");
+  ASSERT_FALSE(path.empty());
+  sio_set_device(4, path.c_str());
+  sysInfo* si = &sysInfoTable[2];
+  ASSERT_EQ(syscal_read_record(si, (dir / "simvktr.1").c_str()), 0);
+  ASSERT_EQ(dev_init_cntrl(0), 0);
+  ASSERT_EQ(ur_initUZ(si), 0);
+  EXPECT_EQ(inst_check_eeprom(si, 1), 0);
+  EXPECT_EQ(ur_closeUZ(si_comm_port(si)), 0);
+  sio_set_device(4, nullptr);
+  syscal_reset(si);
+  close(to_board[1]);  // the board program ends with its input
+  int status = -1;
+  EXPECT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  close(from_board[0]);
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+#!/usr/bin/env python3
+"""Writes, from one scenario file, the files a simulated instrument needs on both sides, so that
+the program and the simulator agree by construction:
+
+  <hostname>.1    the system calibration file the program reads (identity and keyword lines)
+  sim_board.ini   the simulated instrument board's settings: identity EEPROM, software version,
+                  fault codes and supply read-outs (only when the scenario has a link board)
+
+A scenario is an INI file:
+
+  [identity]    hostname, system (calibration word, e.g. Vexor6), system_type, year, week,
+                serial, frame_grabber, board_version, board (calibration word), board_type,
+                camera, camera_type, light, light_type, instr_comm, comment (lines, optional)
+  [calibration] lines: further keyword lines, written as they stand
+  [board]       optional overrides of what the board answers (eeprom_system, eeprom_camera,
+                eeprom_light, eeprom_board, eeprom_serial, eeprom_date, version, syserr,
+                power_chk, pzt_chk, adc_p12, adc_n15, adc_p15, adc_p200); the EEPROM defaults to
+                the identity, the version to board_version
+
+Usage: make_scenario.py SCENARIO OUTDIR [--cal-name NAME]
+"""
+import argparse
+import configparser
+import os
+import sys
+
+LINK_BOARDS = (1, 3, 6, 7)
+# Read-outs inside the ranges the switch-on sequences accept.
+READOUTS = {"adc_p12": 204, "adc_n15": 15, "adc_p15": 220, "adc_p200": 190}
+
+
+def calibration_text(ident, cal):
+    lines = ["# Quor System Calibration File"]
+    for c in ident.get("comment", "").splitlines():
+        if c.strip():
+            lines.append("# " + c.strip())
+    row = "%-24s%02d  %02d  %d" % (ident["system"], int(ident["year"]), int(ident["week"]), int(ident["serial"]))
+    lines.append(row)
+    lines.append("%-24s%s  %d  %s" % ("Version", ident["frame_grabber"], int(ident["board_version"]), ident["board"]))
+    if ident.get("instr_comm"):
+        lines.append("%-24s%s" % ("InstrComm", ident["instr_comm"]))
+    lines.append("%-24s%s" % ("Camera Type", ident["camera"]))
+    lines.append("Light " + ident["light"])
+    for line in cal.get("lines", "").splitlines():
+        if line.strip():
+            lines.append(line.strip())
+    return "\n".join(lines) + "\n"
+
+
+def board_text(ident, board):
+    def value(key, default):
+        return int(board.get(key, default))
+
+    date = int(ident["year"]) * 100 + int(ident["week"])
+    rows = [
+        ("board", int(ident["board_type"])),
+        ("port", ident.get("instr_comm", "")),
+        ("ee_system", value("eeprom_system", ident["system_type"])),
+        ("ee_camera", value("eeprom_camera", ident["camera_type"])),
+        ("ee_light", value("eeprom_light", ident["light_type"])),
+        ("ee_board", value("eeprom_board", ident["board_type"])),
+        ("ee_serial", value("eeprom_serial", ident["serial"])),
+        ("ee_date", value("eeprom_date", date)),
+        ("version", value("version", ident["board_version"])),
+        ("syserr", value("syserr", 0)),
+        ("power_chk", value("power_chk", 0)),
+        ("pzt_chk", value("pzt_chk", 0)),
+    ]
+    rows += [(k, value(k, v)) for k, v in READOUTS.items()]
+    return "".join("%s=%s\n" % (k, v) for k, v in rows)
+
+
+def main(argv):
+    ap = argparse.ArgumentParser()
+    ap.add_argument("scenario")
+    ap.add_argument("outdir")
+    ap.add_argument("--cal-name", help="the calibration file's name (default <hostname>.1)")
+    a = ap.parse_args(argv)
+    cp = configparser.ConfigParser(interpolation=None)
+    cp.optionxform = str
+    if not cp.read(a.scenario):
+        print("make_scenario: cannot read %s" % a.scenario, file=sys.stderr)
+        return 1
+    ident = dict(cp["identity"])
+    cal = dict(cp["calibration"]) if cp.has_section("calibration") else {}
+    board = dict(cp["board"]) if cp.has_section("board") else {}
+    os.makedirs(a.outdir, exist_ok=True)
+    name = a.cal_name or ident["hostname"] + ".1"
+    with open(os.path.join(a.outdir, name), "w") as f:
+        f.write(calibration_text(ident, cal))
+    if int(ident["board_type"]) in LINK_BOARDS:
+        with open(os.path.join(a.outdir, "sim_board.ini"), "w") as f:
+            f.write(board_text(ident, board))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
