@@ -15,6 +15,7 @@
 #include "model/runtime/ascii_filer.h"
 #include "model/runtime/class.h"
 #include "model/runtime/class_def.h"
+#include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "toolkit/dialogs/custom_plot_dialog.h"
 
@@ -222,7 +223,14 @@ rt::CharString* loadAppFrom(const char* path, App** app, AppVwCfg** cfg) {
   }
   auto* c = static_cast<AppVwCfg*>(r.root);
   const rt::Class* cls = rt::class_named(c->appClassNameSTR());
-  rt::Object* made = cls && cls->isSubclassOf(App::staticClass()) && cls->creatable() ? cls->create() : nullptr;
+  // The application is built by its class's "new", as a new application of that class would be.
+  // The abort flag that construction raises is no abort of the loading: a list of applications
+  // loaded at start-up goes on with the next one.
+  const int32_t aborted = userAbortFlag;
+  rt::Object* made = cls && cls->isSubclassOf(App::staticClass()) && cls->creatable()
+                         ? cls->perform(rt::sel<"new">).obj()
+                         : nullptr;
+  userAbortFlag = aborted;
   if (!made) {
     free_layout(c);
     return load_error(path);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/app_vw_cfg.h"
 #include "core/hooks.h"
 #include "core/sys_info.h"
 #include "instrument/hardware/interf_hw.h"
@@ -17,6 +18,7 @@
 #include "model/runtime/class_def.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"
+#include "support/temp_dir.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
@@ -341,6 +343,33 @@ TEST(AppNew, AMeasurementResetsExactlyTheContextAttributes) {
   App* clear = build("App");
   EXPECT_EQ(clear->contextAttributes()->size(), 0u);
   clear->free();
+}
+
+TEST(AppNew, ALoadedApplicationIsBuiltByItsClass) {
+  Options options;
+  TempDir dir;
+  const std::string path = dir / "vexor.app";
+  App* app = build("VexorApp");
+  ASSERT_NE(app, nullptr);
+  auto* cfg = rt::make<AppVwCfg>();
+  cfg->client(app);
+  rt::CharString* why = saveAppTo(app, cfg, path.c_str());
+  EXPECT_EQ(why, nullptr);
+  cfg->freeFrontConfigs();
+  cfg->free();
+  app->free();
+  // A list of applications loading at start-up is not aborted by the construction of the first.
+  userAbortFlag = 0;
+  App* loaded = nullptr;
+  AppVwCfg* layout = nullptr;
+  ASSERT_EQ(loadAppFrom(path.c_str(), &loaded, &layout), nullptr);
+  EXPECT_EQ(userAbortFlag, 0);
+  EXPECT_STREQ(loaded->name(), "VexorApp");
+  for (const char* ident : {"P_SEC_WAVE_IN", "P_FOCUS_DEPTH", "A_AUTO_TILT_X_POS", "P_MOUSE"})
+    EXPECT_NE(loaded->cellWithIdent(ident), nullptr) << ident;
+  layout->freeFrontConfigs();
+  layout->free();
+  loaded->free();
 }
 
 void* fail_calloc(size_t, size_t) { return nullptr; }

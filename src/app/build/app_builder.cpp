@@ -179,7 +179,7 @@ App* App::newApp(const rt::Class* cls) {
   cv[kVolumeCvtr] = rt::make<VoUnCvtr>();
   cv[kFrequencyCvtr] = rt::make<FreqUnCvtr>();
   cv[kVoltageCvtr] = rt::make<VoltageUnCvtr>();
-  if (b.f.dynamicFeature) {
+  if (b.f.dynamicFeature && !app->dynamicMgr_) {
     const rt::Class* dyn = rt::class_named("DynamicMgr");
     rt::Object* m = dyn ? dyn->perform(rt::sel<"masterModel:client:freqUnCvtr:angleUnCvtr:voltUnCvtr:">, app, app,
                                        cv[kFrequencyCvtr], cv[kAngleCvtr], cv[kVoltageCvtr])
@@ -298,7 +298,8 @@ App* App::newApp(const rt::Class* cls) {
   app->createParameters();
   app->createAttributes();
   if (b.f.dmiFeature) app->dmiCtrl_ = make_of("DmiCtrl", rt::sel<"masterModel:">, app);
-  if (const rt::Class* zoom = rt::class_named("ImageZoomMgr")) {
+  // A class that brought its own zoom manager keeps it.
+  if (const rt::Class* zoom = app->imageZoomMgr_ ? nullptr : rt::class_named("ImageZoomMgr")) {
     rt::Object* m = zoom->perform(rt::sel<"masterModel:imageZoomPC:">, app, b.imageZoom).obj();
     app->imageZoomMgr_ = m;
     app->ownedParts_[0] = m;

@@ -1,10 +1,12 @@
 #include "views/params/mouse_pc.h"
 
+#include <cstring>
+
 #include "model/runtime/class.h"
 #include "model/runtime/class_def.h"
 #include "views/params/num_pc.h"
 
-TS_CLASS(MousePC, MnuPC, "#SS@@@@@iiic@@", rt::Archivable::yes, TS_FIELDS(threshold_, acceleration_),
+TS_CLASS(MousePC, MnuPC, "#SS@@@@@iiic", rt::Archivable::yes, TS_FIELDS(),
          TS_FACTORY("new", newCell), TS_OP("mouseThreshold", mouseThreshold),
          TS_OP("mouseAcceleration", mouseAcceleration));
 
@@ -25,7 +27,16 @@ NumPC* mouse_number(MousePC* group, const char* ident, const char* label, double
 MousePC* MousePC::newCell(const rt::Class* cls) {
   auto* m = static_cast<MousePC*>((cls ? cls : staticClass())->create());
   m->labelSTR("Mouse")->identSTR("P_MOUSE");
-  m->threshold_ = mouse_number(m, "P_MOUSE_THRESH", "Mouse Threshold:", 1, 0, 100);
-  m->acceleration_ = mouse_number(m, "P_MOUSE_ACCEL", "Mouse Acceleration:", 2, 1, 50);
+  mouse_number(m, "P_MOUSE_THRESH", "Mouse Threshold:", 1, 0, 100);
+  mouse_number(m, "P_MOUSE_ACCEL", "Mouse Acceleration:", 2, 1, 50);
   return m;
+}
+
+NumPC* MousePC::child(const char* ident) const {
+  rt::OrdCltn* list = children();
+  for (uint32_t i = 0; list && i < list->size(); ++i) {
+    auto* c = static_cast<ParamCell*>(list->at(int(i)));
+    if (std::strcmp(c->identSTR(), ident) == 0 && c->isKindOf(NumPC::staticClass())) return static_cast<NumPC*>(c);
+  }
+  return nullptr;
 }

@@ -12,10 +12,10 @@ class MousePC : public MnuPC {
   explicit MousePC(rt::ArchiveInit a) : MnuPC(a) {}
   // Class "new": the group with "P_MOUSE_THRESH" (1; 0 to 100) and "P_MOUSE_ACCEL" (2; 1 to 50).
   static MousePC* newCell(const rt::Class* cls);
-  NumPC* mouseThreshold() const { return threshold_; }
-  NumPC* mouseAcceleration() const { return acceleration_; }
+  // The two children, found by ident: a copy or a loaded group answers its own.
+  NumPC* mouseThreshold() const { return child("P_MOUSE_THRESH"); }
+  NumPC* mouseAcceleration() const { return child("P_MOUSE_ACCEL"); }
 
  private:
-  NumPC* threshold_ = nullptr;
-  NumPC* acceleration_ = nullptr;
+  NumPC* child(const char* ident) const;
 };

@@ -29,6 +29,14 @@ NumPC* NumPC::internalUnitsUnitsConverter(int32_t units, rt::Object* converter) 
   return this;
 }
 
+rt::Object* NumPC::fileOutFor(rt::AsciiFiler* filer) {
+  rt::Object* converter = converter_;
+  converter_ = nullptr;
+  rt::Object* answer = ParamCell::fileOutFor(filer);
+  converter_ = converter;
+  return answer;
+}
+
 NumPC* NumPC::number(double v) {
   if (v != kNoValue && (v < min_ || v > max_)) return this;
   if (dataValid() && v == value_) return this;

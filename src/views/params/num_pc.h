@@ -37,6 +37,8 @@ class NumPC : public ParamCell {
   rt::CharString* valueDescr() override;
   rt::CharString* valueDescr(const char* text) override;
   ParamCell* copyContentsFrom(ParamCell* other) override;
+  // The converter belongs to the application and is not saved with the cell.
+  rt::Object* fileOutFor(rt::AsciiFiler* filer) override;
 
  private:
   double value_ = kNoValue;
