@@ -319,7 +319,7 @@ AppIconVw* AppIconVw::normalView(AppVw* window) {
   return this;
 }
 
-StdLayer2* AppIconVw::open() {
+Layer* AppIconVw::open() {
   AppDesktop* d = AppDesktop::current();
   return d ? d->openIcon(this) : nullptr;
 }

@@ -108,7 +108,7 @@ class AppIconVw : public StdIconVw {
   AppVw* normalView() const;
   AppIconVw* normalView(AppVw* window);
   // The desktop opens the window (at most three applications are open at a time).
-  StdLayer2* open() override;
+  Layer* open() override;
   void openAfterEvent() override;
 
  private:

@@ -35,7 +35,8 @@ TS_CLASS(BaseLyr, BaseLayer, TS_BORDER_LAYER_DESC "i@@", rt::Archivable::no, TS_
          TS_OP("enableDisableScreenKeyboard", enableDisableScreenKeyboard),
          TS_OP("enableDisableTouchScreenOptions", enableDisableTouchScreenOptions),
          TS_OP("enableDisableServerLogging", enableDisableServerLogging),
-         TS_OP("echoBoxReadoutsEnabled", echoBoxReadoutsEnabled), TS_OP("remoteControlProcessEvent", remoteControlProcessEvent));
+         TS_OP("echoBoxReadoutsEnabled", echoBoxReadoutsEnabled), TS_OP("remoteControlProcessEvent", remoteControlProcessEvent),
+         TS_OP("performLater:selector:", performLater), TS_OP("cancelLater:", cancelLater));
 
 namespace {
 BaseLyr* g_desktop = nullptr;

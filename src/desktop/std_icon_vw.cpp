@@ -13,7 +13,7 @@
 #include "toolkit/platform/gp_event.h"
 
 TS_CLASS(StdIconVw, StringLayer, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS(),
-         TS_OP("open", open), TS_OP("normalView", normalView), TS_OP("normalView:", normalView),
+         TS_FACTORY("createViewOf:masterView:normalView:", createViewOf), TS_OP("open", open), TS_OP("normalView", normalView), TS_OP("normalView:", normalView),
          TS_OP("setLock:", setLock), TS_OP("locked", locked));
 TS_CLASS(WindowIcon, StdIconVw, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS(),
          TS_FACTORY("createInterfaceFor:", createInterfaceFor));
@@ -30,9 +30,25 @@ StdIconVw* StdIconVw::titled(const rt::Class* cls, const char* title, rt::Object
   return icon;
 }
 
-StdIconVw* StdIconVw::forWindow(const rt::Class* cls, StdLayer2* window, rt::Object* config) {
-  StdIconVw* icon = titled(cls, window ? window->str() : "", config);
+StdIconVw* StdIconVw::forWindow(const rt::Class* cls, Layer* window, rt::Object* config) {
+  const char* title = window && window->respondsTo(rt::sel<"str">) ? window->perform(rt::sel<"str">).str() : "";
+  StdIconVw* icon = titled(cls, title, config);
   icon->window_ = window;
+  return icon;
+}
+
+StdIconVw* StdIconVw::createViewOf(const rt::Class* cls, rt::Object* config, rt::Object* masterView, Layer* window) {
+  const char* label = config && config->respondsTo(rt::sel<"iconLabelSTR">)
+                          ? config->perform(rt::sel<"iconLabelSTR">).str()
+                          : nullptr;
+  StdIconVw* icon = titled(cls, label ? label : "", config);
+  icon->window_ = window;
+  const uint32_t at = config && config->respondsTo(rt::sel<"closePosition">)
+                          ? uint32_t(config->perform(rt::sel<"closePosition">).integer())
+                          : 0x7FFF7FFFu;
+  if (at != 0x7FFF7FFFu) icon->StringLayer::origin(PT(at));
+  if (masterView && masterView->respondsTo(rt::sel<"isLocked">) && masterView->perform(rt::sel<"isLocked">).integer())
+    icon->locked_ = 1;
   return icon;
 }
 
@@ -41,7 +57,7 @@ void StdIconVw::fitLabel() {
   extent(pt_make(textWidth > kWidth ? textWidth : kWidth, kHeight));
 }
 
-StdIconVw* StdIconVw::normalView(StdLayer2* window) {
+StdIconVw* StdIconVw::normalView(Layer* window) {
   window_ = window;
   return this;
 }
@@ -64,8 +80,8 @@ StdIconVw* StdIconVw::glideTo(PT to, PT size) {
   return this;
 }
 
-StdLayer2* StdIconVw::open() {
-  StdLayer2* w = window_;
+Layer* StdIconVw::open() {
+  Layer* w = window_;
   Layer* back = backLayer();
   if (!w || !back) return w;
   const bool shown = visible();
@@ -128,7 +144,7 @@ StdIconVw* StdIconVw::setLock(int32_t flag) {
 
 void StdIconVw::terminate() {
   if (BaseLyr* d = BaseLyr::desktop()) d->cancelLater(this);
-  if (window_) window_->forgetIcon(this);
+  if (window_ && window_->respondsTo(rt::sel<"forgetIcon:">)) window_->perform(rt::sel<"forgetIcon:">, this);
   StringLayer::terminate();
 }
 

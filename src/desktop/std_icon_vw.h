@@ -20,18 +20,22 @@ class StdIconVw : public StringLayer {
   explicit StdIconVw(rt::ArchiveInit a) : StringLayer(a) {}
   // An icon of the class for an existing window, titled as the window; the configuration (or
   // nil) keeps its place and hears of the opening.
-  static StdIconVw* forWindow(const rt::Class* cls, StdLayer2* window, rt::Object* config);
+  static StdIconVw* forWindow(const rt::Class* cls, Layer* window, rt::Object* config);
+  // Class "createViewOf:masterView:normalView:": the icon of a standard window's configuration,
+  // labelled with its icon label, at its close position when it has one, locked when the master
+  // view is.
+  static StdIconVw* createViewOf(const rt::Class* cls, rt::Object* config, rt::Object* masterView, Layer* window);
   // An icon titled with the text (the window comes later).
   static StdIconVw* titled(const rt::Class* cls, const char* title, rt::Object* config);
 
-  StdLayer2* normalView() const { return window_; }
-  StdIconVw* normalView(StdLayer2* window);
+  Layer* normalView() const { return window_; }
+  StdIconVw* normalView(Layer* window);
   rt::Object* iconConfig() const { return config_; }
   using StringLayer::origin;
   Quad* origin(PT p) override;
   // Puts the window where the icon is (the window on the icon's back layer, shown when the icon
   // was, at its own place or centred), takes the icon away and answers the window.
-  virtual StdLayer2* open();
+  virtual Layer* open();
   // What a press and release in place asks for.
   virtual void openAfterEvent();
   int leftButtonDown() override;
@@ -48,7 +52,7 @@ class StdIconVw : public StringLayer {
   void fitLabel();
 
  private:
-  StdLayer2* window_ = nullptr;
+  Layer* window_ = nullptr;
   rt::Object* config_ = nullptr;
   int32_t locked_ = 0;
 };

@@ -19,7 +19,8 @@
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
 
-TS_CLASS(Gadget, StringLayer, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS(), TS_OP("activate", activate));
+TS_CLASS(Gadget, StringLayer, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS(), TS_OP("activate", activate),
+         TS_FACTORY("client:", client), TS_OP("action:", action));
 TS_CLASS(CloseBox, Gadget, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS());
 TS_CLASS(IconBox, Gadget, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS());
 TS_CLASS(StretchBox, Gadget, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS());
@@ -27,7 +28,7 @@ TS_CLASS(PrintBox, Gadget, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS
          TS_FACTORY("client:", client));
 TS_CLASS(TitleBar, StringLayer, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS());
 TS_CLASS(StdLayer2, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
-         TS_OP("applicationLayer", applicationLayer), TS_OP("assignSTR:", assignSTR), TS_OP("str", str),
+         TS_OP("applicationLayer", applicationLayer), TS_OP("forgetIcon:", forgetIcon), TS_OP("assignSTR:", assignSTR), TS_OP("str", str),
          TS_OP("close", close), TS_OP("iconize", iconize), TS_OP("iconizeNow", iconizeNow),
          TS_OP("format", format), TS_OP("sizeFromUser", sizeFromUser), TS_OP("printView", printView),
          TS_OP("printBox", printBox), TS_OP("doPrintView", doPrintView), TS_OP("cancelPrint", cancelPrint),
@@ -38,7 +39,7 @@ TS_CLASS(StdLayer2, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FI
 
 // ---- gadgets
 
-Gadget* Gadget::client(const rt::Class* cls, StdLayer2* window) {
+Gadget* Gadget::client(const rt::Class* cls, Layer* window) {
   auto* g = static_cast<Gadget*>(StringLayer::create(cls));
   if (!g) return nullptr;
   g->assignSTR(g->mark());

@@ -23,7 +23,8 @@ class Gadget : public StringLayer {
  public:
   Gadget() = default;
   explicit Gadget(rt::ArchiveInit a) : StringLayer(a) {}
-  static Gadget* client(const rt::Class* cls, StdLayer2* window);
+  // A gadget of the class whose action goes to the window (by name: class "client:").
+  static Gadget* client(const rt::Class* cls, Layer* window);
   rt::Object* client() const { return client_; }
   Gadget* client(rt::Object* c);
   rt::Sel action() const { return action_; }

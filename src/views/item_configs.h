@@ -8,8 +8,20 @@
 #include "views/item_vw_cfg.h"
 #include "views/std_vw_cfg.h"
 
+// The button item: the cell's label, a ".bmp" file or both; pressing it actuates the cell.
 class ActVwCfg : public ItemVwCfg {
   TS_OBJECT(ActVwCfg)
+ public:
+  ActVwCfg() = default;
+  ActVwCfg(const ActVwCfg&) = default;
+  Config* initInterface() override;
+  const rt::Class* viewClass() override;
+  ActVwCfg* actuate();
+  const char* bitmapSTR() const { return bitmap_.text(); }
+  ActVwCfg* bitmapSTR(const char* text);
+
+ private:
+  rt::Str bitmap_;
 };
 
 class StrVwCfg : public ItemVwCfg {

@@ -159,11 +159,19 @@ class CfgViewCfg : public StdVwCfg {
   const rt::Class* viewClass() override { return CfgView::staticClass(); }
 };
 
+// A window configuration that names no view.
+class ViewlessCfg : public StdVwCfg {
+  TS_OBJECT(ViewlessCfg)
+ public:
+  const rt::Class* viewClass() override { return nullptr; }
+};
+
 }  // namespace
 
 TS_CLASS(CfgView, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(), TS_OP("config:", config),
          TS_OP("attachToMasterView", attachToMasterView), TS_OP("viewComplete", viewComplete));
 TS_CLASS(CfgViewCfg, StdVwCfg, TS_STD_VW_CFG_DESC, rt::Archivable::no, TS_FIELDS());
+TS_CLASS(ViewlessCfg, StdVwCfg, TS_STD_VW_CFG_DESC, rt::Archivable::no, TS_FIELDS());
 TS_CLASS(FullFrame, StdLayer2, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS());
 TS_CLASS(MenuClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("first", first),
          TS_OP("menuClosed:", menuClosed));
@@ -553,7 +561,7 @@ TEST_F(Desk, ViewsAreBuiltFromTheWindowConfigurations) {
     return found;
   };
   auto* cfg = rt::make<CfgViewCfg>();
-  auto* none = rt::make<StdVwCfg>();  // names no view
+  auto* none = rt::make<ViewlessCfg>();
   w->perform(rt::sel<"newConfig:">, cfg);
   w->newConfig(none);
   // Both follow the configurations the application's configuration had already.

@@ -42,7 +42,7 @@ class SceneWindowCfg : public StdVwCfg {
 };
 TS_CLASS(SceneLayer, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(), TS_OP("config", config),
          TS_OP("close", close));
-TS_CLASS(SceneButtonCfg, ActVwCfg, TS_ITEM_VW_CFG_DESC, rt::Archivable::no, TS_FIELDS());
+TS_CLASS(SceneButtonCfg, ActVwCfg, TS_ITEM_VW_CFG_DESC "*", rt::Archivable::no, TS_FIELDS());
 TS_CLASS(SceneWindowCfg, StdVwCfg, TS_STD_VW_CFG_DESC, rt::Archivable::no, TS_FIELDS());
 
 class CloseWindowScene {

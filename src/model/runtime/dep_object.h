@@ -18,9 +18,21 @@ OrdCltn* dependents_keys();
 OrdCltn* dependents_values();
 
 namespace detail {
+void begin_notification();
+void end_notification();
 int notification_depth();
 // Debug builds: destroys the objects held in the freed-object quarantine at once.
 void flush_quarantine();
 }  // namespace detail
+
+// While one lives, objects released are terminated but kept until the last hold ends, as during a
+// notification: code that may free its own receiver (a button whose action closes its window)
+// holds one across that call.
+struct ReleaseHold {
+  ReleaseHold() { detail::begin_notification(); }
+  ~ReleaseHold() { detail::end_notification(); }
+  ReleaseHold(const ReleaseHold&) = delete;
+  ReleaseHold& operator=(const ReleaseHold&) = delete;
+};
 
 }  // namespace rt

@@ -4,11 +4,13 @@
 
 #include "model/runtime/class.h"
 #include "model/runtime/class_def.h"
+#include "core/hooks.h"
 
 TS_CLASS(BoolPC, ParamCell, "#SS@@@@@iiici", rt::Archivable::yes, TS_FIELDS(state_), TS_OP("state", state),
          TS_OP("state:", state));
 TS_CLASS(ActPC, ParamCell, "#SS@@@@@iiic@*", rt::Archivable::yes, TS_FIELDS(client_, action_),
-         TS_OP("client:", client), TS_OP("actionSelector:", actionSelector), TS_OP("press", press));
+         TS_OP("client:", client), TS_OP("actionSelector:", actionSelector), TS_OP("press", press),
+         TS_OP("actuate", actuate), TS_OP("configClass", configClass));
 
 BoolPC* BoolPC::state(int32_t s) {
   s = s ? 1 : 0;
@@ -45,7 +47,26 @@ ActPC* ActPC::actionSelector(rt::Sel s) {
   action_ = s;
   return this;
 }
+ActPC* ActPC::actuate() {
+  if (!client_ || !action_) return this;
+  if (!client_->respondsTo(action_)) {
+    tb_printf("ActPC: %s does not answer %s; the button does nothing\n", client_->name(), action_.name());
+    return this;
+  }
+  client_->perform(action_);
+  return this;
+}
+
 rt::Object* ActPC::press() {
-  if (!client_ || !action_) return nullptr;
-  return client_->perform(action_).obj();
+  actuate();
+  return nullptr;
+}
+
+const rt::Class* ActPC::configClass() { return rt::class_named("ActVwCfg"); }
+
+// The client read with the cell is not a share of it.
+rt::Object* ActPC::awakeFrom(rt::AsciiFiler* filer) {
+  rt::Object* answer = ParamCell::awakeFrom(filer);
+  if (client_) client_->notOwner();
+  return answer;
 }

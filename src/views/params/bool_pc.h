@@ -31,8 +31,12 @@ class ActPC : public ParamCell {
   rt::Object* client() const { return client_; }
   ActPC* actionSelector(rt::Sel s);
   rt::Sel actionSelector() const { return action_; }
-  // Performs the action on the client; nil without either.
+  // Performs the action on the client; nothing without either. An action the client does not
+  // answer (a name from a file) is reported and leaves the program running.
+  ActPC* actuate();
   rt::Object* press();
+  const rt::Class* configClass() override;
+  rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
 
  private:
   rt::Object* client_ = nullptr;

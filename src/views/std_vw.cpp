@@ -1,0 +1,517 @@
+#include "views/std_vw.h"
+
+#include <cstring>
+#include <string>
+
+#include "model/cells/cell_text.h"
+#include "model/runtime/char_string.h"
+#include "model/runtime/class.h"
+#include "model/runtime/class_def.h"
+#include "model/runtime/error_hook.h"
+#include "model/runtime/ord_cltn.h"
+#include "model/startup/startup_options.h"
+#include "toolkit/base_layer.h"
+#include "toolkit/controls/coop_layer.h"
+#include "toolkit/controls/label_value.h"
+#include "toolkit/controls/menu.h"
+#include "toolkit/controls/num_edit.h"
+#include "toolkit/controls/pop_up_menu.h"
+#include "toolkit/controls/string_layer.h"
+#include "toolkit/cursor.h"
+#include "toolkit/dialogs/dialog.h"
+#include "toolkit/echo_box.h"
+#include "toolkit/event_q.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/graphics/solid_color.h"
+#include "toolkit/platform/gp_capture.h"
+#include "toolkit/platform/gp_event.h"
+#include "toolkit/platform/gp_layer_hooks.h"
+#include "toolkit/platform/gp_window.h"
+#include "views/std_vw_cfg.h"
+
+TS_CLASS(StdVw, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
+         TS_FACTORY("createViewOf:masterView:", createViewOf),
+         TS_FACTORY("createViewOf:masterView:iconView:", createViewOfIconView), TS_OP("config", config),
+         TS_OP("client", client), TS_OP("iconView", iconView), TS_OP("iconView:", iconView),
+         TS_OP("forgetIcon:", forgetIcon), TS_OP("applicationLayer", applicationLayer), TS_OP("str", str),
+         TS_OP("isLocked", isLocked), TS_OP("opened", opened), TS_OP("format", format),
+         TS_OP("updateTitle", updateTitle), TS_OP("moveFromUser", moveFromUser), TS_OP("sizeFromUser", sizeFromUser),
+         TS_OP("sizeFromUser2", sizeFromUser2), TS_OP("fromUser", fromUser), TS_OP("moveToFront", moveToFront),
+         TS_OP("moveToBack", moveToBack), TS_OP("toFront", toFront), TS_OP("toBack", toBack),
+         TS_OP("attachToMasterView", attachToMasterView), TS_OP("close", close), TS_OP("delete", deleteWindow),
+         TS_OP("setLock:", setLock), TS_OP("setLockAll:", setLockAll), TS_OP("toggleTitleBar", toggleTitleBar),
+         TS_OP("menuSelection:", menuSelection), TS_OP("closeMenuDialog:", closeMenuDialog),
+         TS_OP("freeMenus", freeMenus), TS_OP("requestClose", requestClose), TS_OP("askDelete", askDelete),
+         TS_OP("titleFromUser", titleFromUser), TS_OP("showIdentity", showIdentity),
+         TS_OP("carryOutRequests", carryOutRequests), TS_OP("drawGrid", drawGrid),
+         TS_OP("alignItemsToGrid", alignItemsToGrid), TS_OP("toggleGridAutoAlign", toggleGridAutoAlign),
+         TS_OP("toggleGridDisplay", toggleGridDisplay), TS_OP("gridLeftMarginFromUser", gridLeftMarginFromUser),
+         TS_OP("gridTopMarginFromUser", gridTopMarginFromUser),
+         TS_OP("gridHorizSpacingFromUser", gridHorizSpacingFromUser),
+         TS_OP("gridVertSpacingFromUser", gridVertSpacingFromUser), TS_OP("gridAutoAlign", gridAutoAlign),
+         TS_OP("gridMargin", gridMargin), TS_OP("gridSpacing", gridSpacing), TS_OP("printImageTo:", printImageTo),
+         TS_OP("copytoClipBoard", copytoClipBoard), TS_OP("display", display));
+
+namespace {
+
+constexpr uint32_t kUnset = 0x7FFF7FFF;
+
+// The busy cursor for the life of a scope.
+struct Busy {
+  Busy() { Cursor::push(Cursor::waitCursor()); }
+  ~Busy() { Cursor::pop(); }
+  Busy(const Busy&) = delete;
+  Busy& operator=(const Busy&) = delete;
+};
+
+// A title-bar gadget of the desktop's class (found by name, the desktop sits above the views)
+// sending the action to the window.
+Layer* gadget(const char* className, StdVw* window, rt::Sel action) {
+  const rt::Class* cls = rt::class_named(className);
+  if (!cls) return nullptr;
+  rt::Object* g = cls->perform(rt::sel<"client:">, static_cast<Layer*>(window)).obj();
+  if (!g || !g->isKindOf(Layer::staticClass())) return nullptr;
+  if (action) g->perform(rt::sel<"action:">, action);
+  auto* l = static_cast<Layer*>(g);
+  if (l->isKindOf(BorderLayer::staticClass())) static_cast<BorderLayer*>(l)->borderWidth(0);
+  return l;
+}
+
+void release(Layer*& l) {
+  if (!l) return;
+  l->removeFromBackLayer();
+  l->free();
+  l = nullptr;
+}
+
+}  // namespace
+
+// ---- creation
+
+StdVw* StdVw::createViewOf(const rt::Class* cls, StdVwCfg* config, Layer* masterView) {
+  if (!cls || !cls->isSubclassOf(staticClass())) cls = staticClass();
+  auto* v = static_cast<StdVw*>(cls->create());
+  v->borderWidth(3);
+  if (stdBackground3D) v->insideColor(stdBackground3D);
+  v->config_ = config;
+  v->masterView_ = masterView;
+  v->client_ = config ? config->client() : nullptr;
+  if (masterView && masterView->respondsTo(rt::sel<"isLocked">) && masterView->perform(rt::sel<"isLocked">).integer())
+    v->setLock(1);
+  v->titleBarHidden_ = config ? config->titleBarHidden() : 0;
+  v->createLayers();
+  // Geometry straight into the layer: the configuration hears of it below only when unset.
+  const uint32_t o = config ? config->origin() : kUnset;
+  const uint32_t e = config ? config->extent() : kUnset;
+  v->BorderLayer::origin(o == kUnset ? PT(0) : PT(o));
+  v->BorderLayer::extent(e == kUnset ? v->defaultExtent() : PT(e));
+  if (config && o == kUnset) config->origin(v->BorderLayer::origin());
+  v->unplaced_ = o == kUnset ? 1 : 0;
+  if (config && e == kUnset) config->extent(v->BorderLayer::extent());
+  v->format();
+  v->keepMenus_ = v->deleteRequested_ = v->closeRequested_ = 0;
+  if (config) config->addDependent(v);
+  return v;
+}
+
+StdVw* StdVw::createViewOfIconView(const rt::Class* cls, StdVwCfg* config, Layer* masterView, Layer* icon) {
+  StdVw* v = createViewOf(cls, config, masterView);
+  v->iconView_ = icon;
+  return v;
+}
+
+StdVw* StdVw::iconView(Layer* icon) {
+  iconView_ = icon;
+  return this;
+}
+
+StdVw* StdVw::forgetIcon(Layer* icon) {
+  if (iconView_ == icon) iconView_ = nullptr;
+  return this;
+}
+
+const char* StdVw::str() const { return titleLayer_ ? titleLayer_->str() : ""; }
+
+StringLayer* StdVw::defaultTitleLayer() {
+  StringLayer* t = StringLayer::str(StringLayer::staticClass(), config_ ? config_->titleSTR() : "");
+  t->borderWidth(0);
+  t->justification('C');
+  if (stdBlue) t->insideColor(stdBlue);
+  if (stdWhite) t->color(stdWhite);
+  return t;
+}
+
+Layer* StdVw::defaultCloseBox() {
+  return lockFlags_ & kLockClose ? nullptr : gadget("CloseBox", this, rt::sel<"close">);
+}
+
+Layer* StdVw::defaultStretchBox() {
+  return lockFlags_ & kLockStretch ? nullptr : gadget("StretchBox", this, rt::sel<"sizeFromUser2">);
+}
+
+Layer* StdVw::defaultApplicationLayer() {
+  CoopLayer* a = CoopLayer::newFrom(CoopLayer::staticClass(), this);
+  a->borderWidth(0);
+  a->updateSelector(rt::sel<"drawGrid">);
+  if (stdBackground) a->insideColor(stdBackground);
+  return a;
+}
+
+StdVw* StdVw::createLayers() {
+  titleLayer_ = defaultTitleLayer();
+  if (titleLayer_) {
+    if (titleBarHidden_ != 1) titleLayer_->attachTo(this);
+    if (!stretchBox_ && (stretchBox_ = defaultStretchBox())) stretchBox_->attachTo(titleLayer_);
+    if (!closeBox_ && (closeBox_ = defaultCloseBox())) closeBox_->attachTo(titleLayer_);
+    if (!printBox_ && (printBox_ = defaultPrintBox())) printBox_->attachTo(titleLayer_);
+  }
+  if (applicationLayer_) return this;
+  if (!(applicationLayer_ = defaultApplicationLayer())) return this;
+  applicationLayer_->attachTo(this);
+  return this;
+}
+
+bool StdVw::titleShown() const { return titleLayer_ && titleBarHidden_ != 1; }
+
+// A box sits in the title bar at the left or right edge given (one of them -1), centred vertically.
+StdVw* StdVw::placeBox(Layer* box, int left, int right) {
+  if (!box) return this;
+  const int gap = titleLayer_->outsideHeight() - box->outsideHeight();
+  const int inset = gap > 0 ? (gap + 1) / 2 : 0;
+  const int x = left >= 0 ? left + inset : right - inset - box->outsideWidth();
+  box->outsideOrigin(pt_make(x, titleLayer_->centerY() - box->outsideHeight() / 2));
+  return this;
+}
+
+StdVw* StdVw::format() {
+  int top = this->top(), height = this->height();
+  if (titleShown()) {
+    titleLayer_->outsideOrigin(pt_make(left(), top));
+    titleLayer_->extent(pt_make(width(), titleLayer_->height()));
+    placeBox(closeBox_, titleLayer_->outsideLeft(), -1);
+    if (printBox_) {
+      if (closeBox_)
+        printBox_->outsideOrigin(pt_make(closeBox_->outsideLeft() + closeBox_->outsideWidth() + 16,
+                                         titleLayer_->centerY() - printBox_->outsideHeight() / 2));
+      else
+        placeBox(printBox_, titleLayer_->outsideLeft(), -1);
+    }
+    placeBox(stretchBox_, -1, titleLayer_->outsideLeft() + titleLayer_->outsideWidth());
+    const int bar = titleLayer_->outsideHeight() + (looks3D() ? 2 : 0);
+    top += bar;
+    height -= bar;
+  }
+  if (applicationLayer_) {
+    applicationLayer_->outsideOrigin(pt_make(left(), top));
+    applicationLayer_->outsideExtent(pt_make(width(), height > 1 ? height : 1));
+  }
+  return this;
+}
+
+StdVw* StdVw::updateTitle() {
+  if (titleLayer_ && config_) titleLayer_->assignSTR(config_->titleSTR());
+  if (titleLayer_ && titleLayer_->visible()) titleLayer_->display();
+  return this;
+}
+
+Layer* StdVw::paintBackground() {
+  BorderLayer::paintBackground();
+  if (looks3D() && titleShown() && stdShadow3D && stdHilite3D) {
+    const int y = titleLayer_->outsideTop() + titleLayer_->outsideHeight() - outsideTop();
+    drawLineFromToColorIndex(pt_make(1, y), pt_make(outsideWidth() - 2, y), stdShadow3D->colorIndex());
+    drawLineFromToColorIndex(pt_make(1, y + 1), pt_make(outsideWidth() - 2, y + 1), stdHilite3D->colorIndex());
+  }
+  return this;
+}
+
+// ---- geometry
+
+Quad* StdVw::origin(PT p) {
+  BorderLayer::origin(p);
+  if (config_) config_->origin(uint32_t(p));
+  return this;
+}
+
+Quad* StdVw::extent(PT e) {
+  if (e == BorderLayer::extent()) return this;
+  BorderLayer::extent(e);
+  format();
+  if (config_) config_->extent(uint32_t(e));
+  return this;
+}
+
+namespace {
+template <class F>
+Layer* interactively(StdVw* w, StdVwCfg* cfg, F op) {
+  op();
+  w->format();
+  if (cfg) {
+    cfg->origin(uint32_t(w->BorderLayer::origin()))->extent(uint32_t(w->BorderLayer::extent()));
+    cfg->lastOrigin(uint32_t(w->BorderLayer::origin()))->lastExtent(uint32_t(w->BorderLayer::extent()));
+  }
+  if (w->visible()) w->show();
+  return w;
+}
+}  // namespace
+
+Layer* StdVw::moveFromUser() {
+  return interactively(this, config_, [&] { BorderLayer::moveFromUser(); });
+}
+Layer* StdVw::sizeFromUser() {
+  return interactively(this, config_, [&] { BorderLayer::sizeFromUser(); });
+}
+Layer* StdVw::fromUser() {
+  return interactively(this, config_, [&] { BorderLayer::fromUser(); });
+}
+
+StdVw* StdVw::sizeFromUser2() {
+  sizeFromUser();
+  if (stretchBox_) EventQ::origin(pt_make(stretchBox_->centerX(), stretchBox_->centerY()));
+  return this;
+}
+
+StdVw* StdVw::moveToFront() {
+  Layer::moveToFront();
+  if (config_) config_->moveToFront();
+  return this;
+}
+StdVw* StdVw::moveToBack() {
+  Layer::moveToBack();
+  if (config_) config_->moveToBack();
+  return this;
+}
+StdVw* StdVw::toFront() {
+  Layer::toFront();
+  if (config_) config_->moveToFront();
+  return this;
+}
+StdVw* StdVw::toBack() {
+  Layer::toBack();
+  if (config_) config_->moveToBack();
+  return this;
+}
+
+Layer* StdVw::backLayerMovedBy(PT delta) {
+  moveBy(delta);
+  if (iconView_) {
+    iconView_->moveBy(delta);
+  } else if (config_ && config_->closePosition() != kUnset) {
+    config_->closePosition(uint32_t(pt_add(PT(config_->closePosition()), delta)));
+  }
+  return this;
+}
+
+StdVw* StdVw::attachToMasterView() {
+  if (!masterView_) return this;
+  // A window with a saved place (an application being opened) keeps it.
+  if (!unplaced_) {
+    show();
+    return this;
+  }
+  unplaced_ = 0;
+  Layer* app = masterView_->respondsTo(rt::sel<"applicationLayer">)
+                   ? static_cast<Layer*>(masterView_->perform(rt::sel<"applicationLayer">).obj())
+                   : masterView_;
+  if (!app) app = masterView_;
+  outsideOrigin(pt_make(app->centerX() - outsideWidth() / 2, app->centerY() - outsideHeight() / 2));
+  if (config_) config_->origin(uint32_t(BorderLayer::origin()));
+  // Nobody could place it without a screen.
+  if (gp_backgroundModeFlag) {
+    show();
+    return this;
+  }
+  if (canResize()) {
+    EventQ::origin(outsideOrigin());
+    fromUser();
+  } else {
+    EventQ::origin(pt_make(centerX(), centerY()));
+    moveFromUser();
+  }
+  show();
+  return this;
+}
+
+// ---- close, delete, lock, title bar
+
+StdVw* StdVw::close() {
+  closeRequested_ = 0;
+  Layer* back = backLayer();
+  if (!back) return this;
+  Busy busy;
+  EventQ::waitNoButton();
+  changed(rt::sel<"close">);
+  const bool shown = visible();
+  if (!iconView_ && config_) {
+    const rt::Class* cls = config_->iconViewClass();
+    rt::Object* icon = cls ? cls->perform(rt::sel<"createViewOf:masterView:normalView:">, config_, masterView_,
+                                          static_cast<Layer*>(this))
+                                 .obj()
+                           : nullptr;
+    if (icon && icon->isKindOf(Layer::staticClass())) iconView_ = static_cast<Layer*>(icon);
+  }
+  const bool unplaced = !config_ || config_->closePosition() == kUnset;
+  if (config_) {
+    config_->iconized(1);
+    config_->deactivateAll();
+  }
+  if (iconView_ && unplaced)
+    iconView_->outsideOrigin(
+        pt_make(centerX() - iconView_->outsideWidth() / 2, centerY() - iconView_->outsideHeight() / 2));
+  if (iconView_) iconView_->attachTo(back);
+  if (shown) {
+    erase();
+    if (iconView_ && startupSettings.echoBox) {
+      auto* box = rt::make<EchoBox>();
+      box->origin(outsideOrigin());
+      box->extent(outsideExtent());
+      box->smoothMoveToSize(iconView_->outsideOrigin(), iconView_->outsideExtent());
+      box->erase();
+      box->free();
+    }
+    if (iconView_ && unplaced) {
+      EventQ::origin(pt_make(iconView_->centerX(), iconView_->centerY()));
+      iconView_->moveFromUser();
+    }
+  }
+  if (iconView_) {
+    iconView_->moveToBack();
+    if (shown) iconView_->show();
+  }
+  removeFromBackLayer();
+  if (Layer* root = back->rootLayer()) root->computeClipList();
+  return this;
+}
+
+StdVw* StdVw::deleteWindow() {
+  Busy busy;
+  if (menuWindows_)
+    for (uint32_t i = 0; i < menuWindows_->size(); ++i) static_cast<Layer*>(menuWindows_->at(int(i)))->erase();
+  erase();
+  removeFromBackLayer();
+  if (iconView_) {
+    Layer* icon = iconView_;
+    iconView_ = nullptr;
+    icon->perform(rt::sel<"normalView:">, static_cast<Layer*>(nullptr));
+    icon->removeFromBackLayer();
+    icon->free();
+  }
+  StdVwCfg* cfg = config_;
+  config_ = nullptr;
+  if (cfg) {
+    cfg->removeDependent(this);
+    cfg->deleteConfig();
+  }
+  free();
+  return nullptr;
+}
+
+StdVw* StdVw::setLock(int32_t flag) {
+  lockFlags_ = flag ? kLockAll : 0;
+  if (titleLayer_) {
+    bool changedBoxes = false;
+    for (auto [slot, bit] : {std::pair{&closeBox_, kLockClose}, std::pair{&stretchBox_, kLockStretch}}) {
+      if (*slot && (lockFlags_ & bit)) {
+        release(*slot);
+        changedBoxes = true;
+      } else if (!*slot && !(lockFlags_ & bit)) {
+        *slot = bit == kLockClose ? defaultCloseBox() : defaultStretchBox();
+        if (*slot) {
+          (*slot)->attachTo(titleLayer_);
+          changedBoxes = true;
+        }
+      }
+    }
+    if (changedBoxes && titleShown()) {
+      format();
+      if (visible()) show();
+    }
+  }
+  if (iconView_ && !iconView_->backLayer() && iconView_->respondsTo(rt::sel<"setLock:">))
+    iconView_->perform(rt::sel<"setLock:">, flag ? 1 : 0);
+  return this;
+}
+
+StdVw* StdVw::setLockAll(int32_t flag) {
+  if (applicationLayer_)
+    for (uint32_t i = 0; i < applicationLayer_->frontLayerCount(); ++i) {
+      Layer* l = applicationLayer_->frontLayerAtIndex(i);
+      if (l->respondsTo(rt::sel<"setLockAll:">)) l->perform(rt::sel<"setLockAll:">, flag);
+      else if (l->respondsTo(rt::sel<"setLock:">)) l->perform(rt::sel<"setLock:">, flag);
+    }
+  return setLock(flag);
+}
+
+StdVw* StdVw::toggleTitleBar() {
+  // A suspended remote-access client keeps the window as it was given.
+  if (tra_state.client_suspended) return this;
+  titleBarHidden_ = titleBarHidden_ ? 0 : 1;
+  if (config_) config_->titleBarHidden(titleBarHidden_);
+  if (titleLayer_) {
+    if (titleBarHidden_) titleLayer_->removeFromBackLayer();
+    else titleLayer_->attachTo(this);
+  }
+  format();
+  if (visible()) show();
+  return this;
+}
+
+void StdVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  BorderLayer::updateBecause(sender, aspect);
+  if (sender && sender == config_) {
+    if (aspect == rt::Sel(rt::sel<"free">)) config_ = nullptr;
+    else if (aspect == rt::Sel(rt::sel<"titleSTR:">)) updateTitle();
+    else if (aspect == rt::Sel(rt::sel<"menuChanged">)) menuValid_ = 0;
+    else if (aspect == rt::Sel(rt::sel<"deactivate">)) {
+      freeMenus();
+      changed(rt::sel<"deactivate">);
+    }
+  } else if (sender && sender == iconView_ && aspect == rt::Sel(rt::sel<"free">)) {
+    iconView_ = nullptr;
+  }
+}
+
+// ---- events
+
+int StdVw::leftButtonDown() {
+  if (lockFlags_ & kLockMove) return 1;
+  if (titleShown() && titleLayer_->containsPt(EventQ::origin())) {
+    toFront();
+    moveFromUser();
+  }
+  return 1;
+}
+
+int StdVw::middleButtonDown() {
+  if (lockFlags_ & kLockMove) return 1;
+  toFront();
+  moveFromUser();
+  return 1;
+}
+
+int StdVw::cursorMove() {
+  if (Cursor* c = Cursor::selectCursor()) c->beCursor();
+  return 1;
+}
+
+void StdVw::terminate() {
+  if (frontLayerCount() || titleBarHidden_) {
+    if (titleLayer_ && !titleLayer_->backLayer()) {
+      titleLayer_->free();
+      titleLayer_ = nullptr;
+    }
+  }
+  freeFrontLayers();
+  titleLayer_ = nullptr;
+  closeBox_ = stretchBox_ = printBox_ = applicationLayer_ = nullptr;
+  freeMenus();
+  if (config_) config_->removeDependent(this);
+  config_ = nullptr;
+  if (iconView_) {
+    Layer* icon = iconView_;
+    iconView_ = nullptr;
+    icon->perform(rt::sel<"normalView:">, static_cast<Layer*>(nullptr));
+    icon->removeFromBackLayer();
+    icon->free();
+  }
+  BorderLayer::terminate();
+}

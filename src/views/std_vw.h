@@ -1,0 +1,161 @@
+// The view of an open standard window: a bordered layer with a title bar carrying a close, a print
+// and a stretch gadget, and an application layer holding the window's items. It is built from its
+// configuration whenever the window is shown, keeps the configuration's place, size, stacking
+// order and title-bar flag in step with the user, closes to its icon, deletes itself with its
+// configuration and can be locked. The right button gives the window menu (move, resize, grid,
+// print, rename, identify, hide the title, to front and back, close, delete); close and delete are
+// carried out only after the menu is gone, so the window is never freed inside its own menu.
+#pragma once
+#include <cstdint>
+
+#include "toolkit/border_layer.h"
+
+class Menu1;
+class PopUpMenu;
+class StdVwCfg;
+class StringLayer;
+namespace rt {
+class CharString;
+class OrdCltn;
+}  // namespace rt
+
+class StdVw : public BorderLayer {
+  TS_OBJECT(StdVw)
+ public:
+  static constexpr int32_t kLockMove = 1, kLockMenu = 2, kLockClose = 16, kLockStretch = 32;
+  static constexpr int32_t kLockAll = kLockMove | kLockMenu | kLockClose | kLockStretch;
+  StdVw() = default;
+  explicit StdVw(rt::ArchiveInit a) : BorderLayer(a) {}
+
+  // Class "createViewOf:masterView:" (and with the icon view that opens it).
+  static StdVw* createViewOf(const rt::Class* cls, StdVwCfg* config, Layer* masterView);
+  static StdVw* createViewOfIconView(const rt::Class* cls, StdVwCfg* config, Layer* masterView, Layer* icon);
+
+  StdVwCfg* config() const { return config_; }
+  rt::Object* client() const { return client_; }
+  Layer* masterView() const { return masterView_; }
+  Layer* iconView() const { return iconView_; }
+  StdVw* iconView(Layer* icon);
+  StdVw* forgetIcon(Layer* icon);
+  StringLayer* titleLayer() const { return titleLayer_; }
+  Layer* closeBox() const { return closeBox_; }
+  Layer* stretchBox() const { return stretchBox_; }
+  Layer* printBox() const { return printBox_; }
+  Layer* applicationLayer() const { return applicationLayer_; }
+  int32_t lockFlags() const { return lockFlags_; }
+  int32_t isLocked() const { return lockFlags_ ? 1 : 0; }
+  const char* str() const;
+
+  // ---- the parts a kind of window may replace
+  virtual StdVw* createLayers();
+  virtual StringLayer* defaultTitleLayer();
+  virtual Layer* defaultCloseBox();
+  virtual Layer* defaultStretchBox();
+  virtual Layer* defaultPrintBox() { return nullptr; }
+  virtual Layer* defaultApplicationLayer();
+  PT defaultExtent() const override { return pt_make(300, 300); }
+  virtual const char* defaultWindowTypeSTR() { return "Window"; }
+  virtual int32_t canResize() { return 1; }
+  virtual int32_t canUseGrid() { return 0; }
+  virtual StdVw* opened() { return this; }
+  virtual StdVw* format();
+  StdVw* updateTitle();
+  Layer* paintBackground() override;
+
+  // ---- geometry kept in the configuration
+  using BorderLayer::origin;
+  using BorderLayer::extent;
+  Quad* origin(PT p) override;
+  Quad* extent(PT e) override;
+  Layer* moveFromUser() override;
+  Layer* sizeFromUser() override;
+  Layer* fromUser() override;
+  StdVw* sizeFromUser2();
+  StdVw* moveToFront();
+  StdVw* moveToBack();
+  StdVw* toFront();
+  StdVw* toBack();
+  Layer* backLayerMovedBy(PT delta) override;
+  StdVw* attachToMasterView();
+
+  // ---- closing, deleting, locking, the title bar
+  virtual StdVw* close();
+  virtual StdVw* deleteWindow();
+  virtual StdVw* setLock(int32_t flag);
+  StdVw* setLockAll(int32_t flag);
+  StdVw* toggleTitleBar();
+  void updateBecause(rt::Object* sender, rt::Sel aspect) override;
+
+  // ---- the window menu
+  virtual Menu1* defaultMenu();
+  rt::OrdCltn* windowControlMenuCltn();
+  rt::OrdCltn* gridControlMenuCltn();
+  // Tears a menu off into a menu window of its own (one per menu).
+  StdVw* menuSelection(rt::Object* entry);
+  StdVw* closeMenuDialog(Layer* menuWindow);
+  StdVw* freeMenus();
+  StdVw* requestClose();
+  StdVw* askDelete();
+  StdVw* titleFromUser();
+  StdVw* showIdentity();
+  int32_t closeRequested() const { return closeRequested_; }
+  int32_t deleteRequested() const { return deleteRequested_; }
+  // Carries out a close or delete chosen in a torn-off menu (after the choice, never inside it).
+  StdVw* carryOutRequests();
+  StdVw* carryOutRequestsLater();
+  rt::OrdCltn* menuWindows() const { return menuWindows_; }
+
+  // ---- the grid
+  StdVw* drawGrid();
+  StdVw* alignItemsToGrid();
+  StdVw* toggleGridAutoAlign();
+  StdVw* toggleGridDisplay();
+  StdVw* gridLeftMarginFromUser();
+  StdVw* gridTopMarginFromUser();
+  StdVw* gridHorizSpacingFromUser();
+  StdVw* gridVertSpacingFromUser();
+  int32_t gridAutoAlign();
+  uint32_t gridMargin();
+  uint32_t gridSpacing();
+
+  // ---- printing: nil or a message text the caller frees
+  rt::CharString* printImageTo(rt::CharString* path);
+  StdVw* copytoClipBoard();
+
+  int leftButtonDown() override;
+  int middleButtonDown() override;
+  int rightButtonDown() override;
+  int cursorMove() override;
+  int leftButtonUp() override { return 1; }
+  int middleButtonUp() override { return 1; }
+  int rightButtonUp() override { return 1; }
+  int enterWindowEvent() override { return 1; }
+  int leaveWindowEvent() override { return 1; }
+  void terminate() override;
+
+ private:
+  StdVw* placeBox(Layer* box, int left, int right);
+  StdVw* numberFromUser(const char* what, bool margin, bool xHalf);
+  bool titleShown() const;
+
+  StdVwCfg* config_ = nullptr;
+  rt::Object* client_ = nullptr;
+  Layer* masterView_ = nullptr;
+  Layer* iconView_ = nullptr;
+  StringLayer* titleLayer_ = nullptr;
+  Layer* closeBox_ = nullptr;
+  Layer* stretchBox_ = nullptr;
+  Layer* printBox_ = nullptr;
+  Layer* applicationLayer_ = nullptr;
+  Menu1* windowMenu_ = nullptr;
+  PopUpMenu* popUpMenu_ = nullptr;
+  rt::OrdCltn* menuWindows_ = nullptr;
+  int32_t keepMenus_ = 0;
+  int32_t menuValid_ = 0;
+  int32_t deleteRequested_ = 0;
+  int32_t closeRequested_ = 0;
+  int32_t lockFlags_ = 0;
+  int32_t titleBarHidden_ = 0;
+  int32_t inPopUp_ = 0;
+  int32_t unplaced_ = 0;  // built for a configuration that had no place yet
+};
