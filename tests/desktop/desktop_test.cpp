@@ -35,6 +35,7 @@
 #include "toolkit/controls/menu_layer.h"
 #include "model/runtime/class_def.h"
 #include "model/runtime/ord_cltn.h"
+#include "model/startup/abort_check.h"
 #include "model/startup/app_list.h"
 #include "model/startup/error_text.h"
 #include "model/startup/program_entry.h"
@@ -205,6 +206,9 @@ class Desk : public gptest::GpWindowFixture {
     savedBox = dialog_services.confirmError;
     dialog_services.confirmError = &record_box;
     g_boxes.clear();
+    // Building an application raises the abort flag until the user's next operation; a test
+    // starts as after that operation, not inside the previous test's.
+    userAbortFlag = 0;
   }
   void TearDown() override {
     dialog_services.confirmError = savedBox;
