@@ -10,7 +10,7 @@
 
 #include "app/app.h"
 #include "app/app_vw_cfg.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "views/params/num_pc.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "app/app.h"
 #include "model/cells/cell_tree_dump.h"
-#include "model/runtime/class.h"
+#include "runtime/class.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "core/system/parallel_bands.h"
 #include "core/record_alloc.h"
 #include "core/records.h"
-#include "instrument/phase/bucket_phase.h"
+#include "phase/bucket_phase.h"
 
 namespace {
 

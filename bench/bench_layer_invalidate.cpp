@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "model/runtime/ord_cltn.h"
+#include "runtime/ord_cltn.h"
 #include "platform/present/headless_presenter.h"
 #include "toolkit/border_layer.h"
 #include "toolkit/controls/scroll_list.h"

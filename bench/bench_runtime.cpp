@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "model/runtime/ascii_filer.h"
-#include "model/runtime/class_def.h"
-#include "model/runtime/obj_graph.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/ascii_filer.h"
+#include "runtime/class_def.h"
+#include "runtime/obj_graph.h"
+#include "runtime/ord_cltn.h"
 
 class BenchNode : public rt::Object {
   TS_OBJECT(BenchNode)

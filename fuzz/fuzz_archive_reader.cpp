@@ -12,12 +12,12 @@
 #include <unordered_set>
 
 #include "core/hooks.h"
-#include "model/runtime/ascii_filer.h"
-#include "model/runtime/block.h"
-#include "model/runtime/class_def.h"
-#include "model/runtime/error_hook.h"
-#include "model/runtime/obj_graph.h"
-#include "model/runtime/str.h"
+#include "runtime/ascii_filer.h"
+#include "runtime/block.h"
+#include "runtime/class_def.h"
+#include "runtime/error_hook.h"
+#include "runtime/obj_graph.h"
+#include "runtime/str.h"
 #include "toolkit/resources/bit_map.h"
 
 struct fz_pair {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "model/item_codes.h"
-#include "model/runtime/char_string.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/char_string.h"
+#include "runtime/ord_cltn.h"
 #include "model/settings_line_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

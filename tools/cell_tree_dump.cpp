@@ -12,7 +12,7 @@
 #include "app/app.h"
 #include "cells/ph_mat_dc.h"
 #include "model/cells/cell_tree_dump.h"
-#include "model/runtime/class.h"
+#include "runtime/class.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "core/hooks.h"
 #include "app/app_vw.h"
 #include "app/app_desktop.h"
-#include "model/runtime/char_string.h"
-#include "model/runtime/owners.h"
+#include "runtime/char_string.h"
+#include "runtime/owners.h"
 #include "model/startup/app_list.h"
 #include "model/startup/startup_services.h"
 

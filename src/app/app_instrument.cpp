@@ -6,7 +6,7 @@
 
 #include "app/app.h"
 #include "core/sys_info.h"
-#include "instrument/hardware/interf_hw.h"
+#include "hardware/interf_hw.h"
 #include "instrument/live_display.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "model/runtime/str.h"
+#include "runtime/str.h"
 #include "views/item_configs.h"
 
 class App;

@@ -5,7 +5,7 @@
 #include "app/app_host.h"
 #include "app/app_vw_cfg.h"
 #include "model/cells/param_cell.h"
-#include "model/runtime/class.h"
+#include "runtime/class.h"
 #include "results/numeric/num_dc.h"
 #include "views/panel_button_vw_cfg.h"
 

@@ -1,6 +1,6 @@
 #include "app/editor_window.h"
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 
 TS_CLASS(EditorWindow, StdLayer2, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
          TS_OP("prepareToOpen", prepareToOpen));

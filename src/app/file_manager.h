@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "model/runtime/object.h"
+#include "runtime/object.h"
 #include "toolkit/dialogs/dir_listing.h"
 
 class App;

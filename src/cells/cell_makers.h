@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "model/runtime/object.h"
+#include "runtime/object.h"
 #include "views/params/bool_pc.h"
 
 // A converter the application offers, or nil when it has none.

@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "core/records.h"
-#include "model/runtime/object.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/object.h"
+#include "runtime/ord_cltn.h"
 
 class NumDC;
 class NumPC;

@@ -11,8 +11,8 @@
 #include <cstdint>
 
 #include "core/records.h"
-#include "model/runtime/object.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/object.h"
+#include "runtime/ord_cltn.h"
 
 class BoolPC;
 class MnuPC;

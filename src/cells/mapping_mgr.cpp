@@ -4,8 +4,8 @@
 #include <string>
 
 #include "cells/value_pair_text.h"
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
 #include "results/units/no_value.h"
 #include "results/units/un_cvtr.h"
 

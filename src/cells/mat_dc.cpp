@@ -4,8 +4,8 @@
 #include "core/hooks.h"
 #include "core/map/matrix_copy.h"
 #include "core/record_alloc.h"
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
 
 #define TS_DATASET_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@@***"
 TS_CLASS(MatDC, DataSet, TS_DATASET_DESC "@", rt::Archivable::yes, TS_FIELDS(peakvalDC_),

@@ -4,8 +4,8 @@
 
 #include "analysis/joint_histogram.h"
 #include "analysis/texture/areal_statistics.h"
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
 #include "model/startup/abort_check.h"
 #include "plots/plot_data_cells.h"
 #include "results/numeric/result_groups.h"

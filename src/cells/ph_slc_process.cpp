@@ -14,7 +14,7 @@
 #include "core/profile/slice_owner.h"
 #include "core/record_alloc.h"
 #include "cells/filter_mgr.h"
-#include "model/runtime/class.h"
+#include "runtime/class.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "results/units/no_value.h"

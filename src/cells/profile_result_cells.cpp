@@ -1,8 +1,8 @@
 #include "cells/profile_result_cells.h"
 
 #include "analysis/texture/profile_statistics.h"
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
 #include "views/params/mnu_pc.h"
 #include "results/units/no_value.h"
 #include "views/params/sel_pc.h"

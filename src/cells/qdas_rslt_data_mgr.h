@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "model/runtime/char_string.h"
-#include "model/runtime/object.h"
+#include "runtime/char_string.h"
+#include "runtime/object.h"
 
 class QDasRsltDataMgr : public rt::Object {
   TS_OBJECT(QDasRsltDataMgr)

@@ -7,8 +7,8 @@
 #include "core/map/map_clone.h"
 #include "core/map/matrix_fill.h"
 #include "core/record_alloc.h"
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
 
 TS_CLASS(RegionMapInfo, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("reset", reset),
          TS_OP("resetRegionList", resetRegionList), TS_OP("resetSelectedRegions", resetSelectedRegions),

@@ -7,7 +7,7 @@
 
 #include "core/phase/region_list.h"
 #include "core/records.h"
-#include "model/runtime/object.h"
+#include "runtime/object.h"
 
 class RegionMapInfo : public rt::Object {
   TS_OBJECT(RegionMapInfo)

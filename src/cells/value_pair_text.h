@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "model/runtime/object.h"
+#include "runtime/object.h"
 
 struct ValuePairText {
   double first = 0, second = 0;  // infinity: "*" (no value)

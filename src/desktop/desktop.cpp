@@ -10,7 +10,7 @@
 #include "core/system/message_box.h"
 #include "desktop/logo_window.h"
 #include "toolkit/disp_object.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "model/startup/program_entry.h"

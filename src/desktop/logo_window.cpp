@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "model/startup/error_text.h"
 #include "toolkit/font.h"
 #include "toolkit/graphics/color_map.h"

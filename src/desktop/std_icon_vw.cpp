@@ -5,7 +5,7 @@
 
 #include "desktop/desktop.h"
 #include "desktop/std_layer2.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "toolkit/echo_box.h"
 #include "toolkit/event_q.h"
 #include "toolkit/graphics/color_map.h"

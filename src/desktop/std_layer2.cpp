@@ -6,13 +6,13 @@
 #include <cstring>
 #include <strings.h>
 
-#include "model/runtime/char_string.h"
-#include "model/runtime/error_hook.h"
+#include "runtime/char_string.h"
+#include "runtime/error_hook.h"
 #include "model/startup/startup_options.h"
 #include "toolkit/dialogs/dialog.h"
 #include "toolkit/dialogs/print_panels.h"
 #include "toolkit/platform/gp_capture.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "toolkit/controls/menu.h"
 #include "toolkit/controls/pop_up_menu.h"
 #include "toolkit/platform/gp_event.h"

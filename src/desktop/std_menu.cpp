@@ -1,6 +1,6 @@
 #include "desktop/std_menu.h"
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "toolkit/controls/menu.h"
 #include "toolkit/controls/menu_layer.h"
 

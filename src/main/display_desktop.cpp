@@ -9,7 +9,7 @@
 #include "core/system/runtime_config.h"
 #include "core/system/signal_trap.h"
 #include "desktop/desktop.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "model/startup/event_queue.h"
 #include "model/startup/startup_services.h"
 #include "plots/gplatform_hooks.h"

@@ -8,8 +8,8 @@
 #include "core/system/message_box.h"
 #include "core/text/printf_format.h"
 #include "core/text/string_util.h"
-#include "model/runtime/char_string.h"
-#include "model/runtime/object.h"
+#include "runtime/char_string.h"
+#include "runtime/object.h"
 
 const itemCode itemCodeTable[15] = {
     {"@LN", "Lot Num control", "lotNumPC", ITEM_CODE_TEXT, false},

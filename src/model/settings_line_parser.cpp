@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/text/string_util.h"
-#include "model/runtime/char_string.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/char_string.h"
+#include "runtime/ord_cltn.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "model/runtime/char_string.h"
+#include "runtime/char_string.h"
 #include "plots/plot_data_cells.h"
 
 class CustomD2PlotDC : public PlotDC {

@@ -1,6 +1,6 @@
 #include "toolkit/attached_layer.h"
 
-#include "model/runtime/object.h"
+#include "runtime/object.h"
 
 void toggleAttachedLayer(rt::Object** slot, uint32_t flags, rt::Sel factory_selector, uint32_t bit,
                          rt::Object* factory, rt::Object* parent, int* changed) {

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "model/runtime/selector.h"
+#include "runtime/selector.h"
 
 namespace rt {
 class Object;

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "core/hooks.h"
-#include "model/runtime/class_def.h"
-#include "model/runtime/error_hook.h"
+#include "runtime/class_def.h"
+#include "runtime/error_hook.h"
 #include "toolkit/cursor.h"
 #include "toolkit/dialogs/confirmer.h"
 #include "toolkit/display.h"

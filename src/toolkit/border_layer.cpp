@@ -1,6 +1,6 @@
 #include "toolkit/border_layer.h"
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "toolkit/disp_object.h"
 #include "toolkit/frame_drawing.h"
 #include "toolkit/graphics/color_map.h"

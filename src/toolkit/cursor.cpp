@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "toolkit/display.h"
 #include "toolkit/layer_medium.h"
 #include "toolkit/platform/gp_api.h"

@@ -1,6 +1,6 @@
 #include "toolkit/d3_plot_echo.h"
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "toolkit/cursor.h"
 #include "toolkit/dialogs/modal_wait.h"
 #include "toolkit/dialogs/msg_box.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "toolkit/font.h"
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/graphics/color_map.h"

@@ -1,6 +1,6 @@
 #include "toolkit/disp_object.h"
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "toolkit/disp_medium.h"
 #include "toolkit/layer_medium.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/text/read_decimal.h"
-#include "model/runtime/char_string.h"
-#include "model/runtime/class_def.h"
+#include "runtime/char_string.h"
+#include "runtime/class_def.h"
 #include "toolkit/disp_medium.h"
 #include "toolkit/font.h"
 #include "toolkit/pt_arith.h"

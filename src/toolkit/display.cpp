@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "model/runtime/class_def.h"
-#include "model/runtime/error_hook.h"
+#include "runtime/class_def.h"
+#include "runtime/error_hook.h"
 #include "toolkit/cursor.h"
 #include "toolkit/event_q.h"
 #include "toolkit/font.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "toolkit/cursor.h"
 #include "toolkit/disp_text.h"
 #include "toolkit/display.h"

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "core/hooks.h"
-#include "model/runtime/class_def.h"
-#include "model/runtime/error_hook.h"
+#include "runtime/class_def.h"
+#include "runtime/error_hook.h"
 #include "toolkit/cursor.h"
 #include "toolkit/event_q.h"
 #include "toolkit/platform/gp_event.h"

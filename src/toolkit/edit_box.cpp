@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "toolkit/controls/string_edit.h"
 #include "toolkit/dialogs/modal_wait.h"
 #include "toolkit/controls/string_layer.h"

@@ -1,6 +1,6 @@
 #include "toolkit/event_q.h"
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "toolkit/platform/gp_window.h"
 
 TS_CLASS(EventQ, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),

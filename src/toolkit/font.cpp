@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/hooks.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "toolkit/display.h"
 #include "toolkit/platform/gp_api.h"
 #include "toolkit/platform/gp_text.h"

@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "model/runtime/object.h"
-#include "model/runtime/str.h"
+#include "runtime/object.h"
+#include "runtime/str.h"
 
 struct GpFontRecord;
 

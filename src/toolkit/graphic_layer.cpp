@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "toolkit/cursor.h"
 #include "toolkit/display.h"
 #include "toolkit/platform/gp_capture.h"

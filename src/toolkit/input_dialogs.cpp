@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "model/runtime/object.h"
+#include "runtime/object.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_services.h"
 #include "toolkit/edit_box.h"

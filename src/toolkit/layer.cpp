@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "model/runtime/archive_checks.h"
-#include "model/runtime/class_def.h"
-#include "model/runtime/error_hook.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/archive_checks.h"
+#include "runtime/class_def.h"
+#include "runtime/error_hook.h"
+#include "runtime/ord_cltn.h"
 #include "toolkit/resources/bit_map.h"
 #include "toolkit/echo_box2.h"
 #include "toolkit/layer_regions.h"

@@ -5,7 +5,7 @@
 #include <climits>
 #include <vector>
 
-#include "model/runtime/ord_cltn.h"
+#include "runtime/ord_cltn.h"
 #include "toolkit/resources/bit_map.h"
 #include "toolkit/display.h"
 #include "toolkit/layer.h"

@@ -1,7 +1,7 @@
 // Events, controllers and drag and drop. The current event goes to the frontmost visible layer
 // under its point; that layer's controller performs the operation the event queue names for the
 // event's type. A drag starts when the left button leaves a drop-source layer while held down.
-#include "model/runtime/error_hook.h"
+#include "runtime/error_hook.h"
 #include "toolkit/cursor.h"
 #include "toolkit/display.h"
 #include "toolkit/event_q.h"

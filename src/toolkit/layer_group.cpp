@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 
 TS_CLASS(LayerGroup, BorderLayer, TS_BORDER_LAYER_DESC "is", rt::Archivable::yes, TS_FIELDS(autoSizing_, layersPerRow_),
          TS_OP("initialize", initialize), TS_OP("autoSizing", autoSizing), TS_OP("autoSizing:", autoSizing),

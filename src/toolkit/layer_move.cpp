@@ -3,7 +3,7 @@
 // already on screen and redraws the rest (a class-wide mode).
 #include <vector>
 
-#include "model/runtime/ord_cltn.h"
+#include "runtime/ord_cltn.h"
 #include "toolkit/resources/bit_map.h"
 #include "toolkit/cursor.h"
 #include "toolkit/display.h"

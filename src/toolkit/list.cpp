@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "model/runtime/class_def.h"
-#include "model/runtime/id_array.h"
+#include "runtime/class_def.h"
+#include "runtime/id_array.h"
 
 using rt::Object;
 using rt::Sel;

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "model/runtime/object.h"
+#include "runtime/object.h"
 
 namespace rt {
 class IdArray;

@@ -1,7 +1,7 @@
 #include "toolkit/ms_border_layer.h"
 
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
 #include "toolkit/disp_object.h"
 #include "toolkit/frame_drawing.h"
 

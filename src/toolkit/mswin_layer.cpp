@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
 #include "toolkit/display.h"
 #include "toolkit/event_q.h"
 #include "toolkit/layer_regions.h"

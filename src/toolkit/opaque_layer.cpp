@@ -1,8 +1,8 @@
 #include "toolkit/opaque_layer.h"
 
-#include "model/runtime/class_def.h"
-#include "model/runtime/error_hook.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/class_def.h"
+#include "runtime/error_hook.h"
+#include "runtime/ord_cltn.h"
 
 TS_CLASS(OpaqueLayer, BorderLayer, TS_BORDER_LAYER_DESC "@@ii", rt::Archivable::yes,
          TS_FIELDS(contentsArea_, client_, doEventTransfers_, contentsNotifyOff_), TS_OP("getClient", getClient),

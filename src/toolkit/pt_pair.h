@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "model/runtime/object.h"
+#include "runtime/object.h"
 #include "toolkit/platform/gp_types.h"
 
 class PtPair : public rt::Object {

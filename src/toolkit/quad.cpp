@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 
 using rt::sel;
 

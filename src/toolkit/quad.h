@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "model/runtime/object.h"
+#include "runtime/object.h"
 #include "toolkit/platform/gp_types.h"
 #include "toolkit/pt_arith.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "model/runtime/class_def.h"
-#include "model/runtime/object_access.h"
+#include "runtime/class_def.h"
+#include "runtime/object_access.h"
 
 using quad_geom::Bounds;
 using rt::sel;

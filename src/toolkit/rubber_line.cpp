@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include <algorithm>
 
 #include "toolkit/cursor.h"

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "model/runtime/object.h"
+#include "runtime/object.h"
 #include "toolkit/platform/gp_types.h"
 #include "toolkit/pt_pair.h"
 

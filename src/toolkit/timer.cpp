@@ -1,7 +1,7 @@
 #include "toolkit/timer.h"
 
 #include "core/system/timer.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "platform/win/sync.h"
 #include "toolkit/event_q.h"
 

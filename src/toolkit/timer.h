@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "model/runtime/object.h"
+#include "runtime/object.h"
 
 class Timer : public rt::Object {
   TS_OBJECT(Timer)

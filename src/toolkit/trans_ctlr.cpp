@@ -1,6 +1,6 @@
 #include "toolkit/trans_ctlr.h"
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 
 using rt::sel;
 

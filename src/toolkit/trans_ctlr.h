@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "model/runtime/object.h"
+#include "runtime/object.h"
 
 class TransCtlr : public rt::Object {
   TS_OBJECT(TransCtlr)

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "model/cells/cell_text.h"
-#include "model/runtime/class_def.h"
-#include "model/runtime/dep_object.h"
+#include "runtime/class_def.h"
+#include "runtime/dep_object.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/event_q.h"
 #include "toolkit/graphics/color_map.h"

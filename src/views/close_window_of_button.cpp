@@ -1,6 +1,6 @@
 #include "views/close_window_of_button.h"
 
-#include "model/runtime/ord_cltn.h"
+#include "runtime/ord_cltn.h"
 #include "toolkit/event_q.h"
 #include "toolkit/layer.h"
 #include "toolkit/rect_list.h"

@@ -1,7 +1,7 @@
 #include "views/custom_plot_config.h"
 
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
 
 TS_CLASS(CustomD2PlotVwCfg, StdVwCfg, TS_STD_VW_CFG_DESC "@", rt::Archivable::yes, TS_FIELDS(configFile_),
          TS_FACTORY("createInterfaceFor:masterConfig:", createInterfaceForCell),

@@ -2,7 +2,7 @@
 // kept so that a saved window can have its cell made again when the application is loaded.
 #pragma once
 
-#include "model/runtime/char_string.h"
+#include "runtime/char_string.h"
 #include "views/item_configs.h"
 
 // The window configuration of a custom plot: its client path and the plot's configuration file.

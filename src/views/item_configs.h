@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "model/cells/config.h"
-#include "model/runtime/str.h"
+#include "runtime/str.h"
 #include "views/item_vw_cfg.h"
 #include "views/std_vw_cfg.h"
 

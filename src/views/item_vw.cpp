@@ -1,8 +1,8 @@
 #include "views/item_vw.h"
 
 #include "model/cells/cell_text.h"
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
 #include "views/item_vw_cfg.h"
 
 TS_CLASS(ItemVw, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),

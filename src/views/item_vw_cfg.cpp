@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 
 TS_CLASS(ItemVwCfg, Config, TS_ITEM_VW_CFG_DESC, rt::Archivable::yes,
          TS_FIELDS(label_, fontName_, layout_, borderWidth_), TS_OP("labelSTR:", labelSTR),

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "model/cells/config.h"
-#include "model/runtime/str.h"
+#include "runtime/str.h"
 
 // The type description of the record, which the kinds extend.
 #define TS_ITEM_VW_CFG_DESC "#SS@@@@@LLii**ii"

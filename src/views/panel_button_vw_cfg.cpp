@@ -1,7 +1,7 @@
 #include "views/panel_button_vw_cfg.h"
 
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
 
 TS_CLASS(PanelButtonVwCfg, ItemVwCfg, TS_ITEM_VW_CFG_DESC "@@****cii", rt::Archivable::yes,
          TS_FIELDS(calibrator_, unitCell_, selection_, zoom_, resolution_, fieldOfView_, unitSystem_, reserved_,

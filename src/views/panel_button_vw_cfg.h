@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "model/runtime/str.h"
+#include "runtime/str.h"
 #include "views/item_configs.h"
 
 class PanelButtonVwCfg : public ItemVwCfg {

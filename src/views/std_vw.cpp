@@ -4,11 +4,11 @@
 #include <string>
 
 #include "model/cells/cell_text.h"
-#include "model/runtime/char_string.h"
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
-#include "model/runtime/error_hook.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/char_string.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
+#include "runtime/error_hook.h"
+#include "runtime/ord_cltn.h"
 #include "model/startup/startup_options.h"
 #include "toolkit/base_layer.h"
 #include "toolkit/controls/coop_layer.h"

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "model/cells/cell_text.h"
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
-#include "model/runtime/error_hook.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
+#include "runtime/error_hook.h"
 #include "toolkit/controls/menu.h"
 
 namespace {

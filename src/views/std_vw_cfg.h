@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "model/cells/config.h"
-#include "model/runtime/str.h"
+#include "runtime/str.h"
 
 // The type description of the record, which descendants extend.
 #define TS_STD_VW_CFG_DESC "#SS@@@@@LLii****LLLiiiiLL@@@@iiiiLLLLdddd"

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "model/cells/cell_text.h"
-#include "model/runtime/char_string.h"
-#include "model/runtime/class.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/char_string.h"
+#include "runtime/class.h"
+#include "runtime/ord_cltn.h"
 #include "toolkit/base_layer.h"
 #include "toolkit/controls/label_value.h"
 #include "toolkit/controls/menu.h"

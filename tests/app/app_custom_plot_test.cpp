@@ -10,7 +10,7 @@
 #include "app/app_vw_cfg.h"
 #include "app_fixture.h"
 #include "model/cells/data_set.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "plots/custom_plot_cells.h"
 #include "views/custom_plot_config.h"
 #include "support/capture_printf.h"

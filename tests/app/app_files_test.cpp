@@ -14,7 +14,7 @@
 
 #include "app/app_vw_cfg.h"
 #include "app/file_manager.h"
-#include "model/runtime/ascii_filer.h"
+#include "runtime/ascii_filer.h"
 #include "app_fixture.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/record_alloc.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "model/startup/abort_check.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"

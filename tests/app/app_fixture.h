@@ -20,7 +20,7 @@
 #include "app/app.h"
 #include "app/app_host.h"
 #include "model/cells/param_cell.h"
-#include "model/runtime/str.h"
+#include "runtime/str.h"
 
 class NumPC;
 class SelPC;

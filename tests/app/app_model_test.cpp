@@ -37,7 +37,7 @@ class Listener : public rt::Object {
 
 }  // namespace
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 TS_CLASS(Listener, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
 
 TEST(AppErrors, ReportModeDecidesWhereAMessageGoes) {

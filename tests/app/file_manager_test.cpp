@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "app_fixture.h"
-#include "model/runtime/char_string.h"
-#include "model/runtime/class_def.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/char_string.h"
+#include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
 #include "model/startup/startup_services.h"
 #include "support/capture_printf.h"
 #include "support/rt_errors.h"

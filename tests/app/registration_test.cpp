@@ -2,7 +2,7 @@
 // reaches by name resolve in a program that references none of them.
 #include <gtest/gtest.h>
 
-#include "model/runtime/class.h"
+#include "runtime/class.h"
 
 TEST(CellServicesRegistration, EveryClassResolvesByName) {
   ASSERT_TRUE(rt::freeze_classes());

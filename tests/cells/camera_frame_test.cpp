@@ -10,8 +10,8 @@
 #include "core/errors.h"
 #include "instrument/acq_test_support.h"
 #include "instrument/align_view.h"
-#include "instrument/hardware/interf_hw.h"
-#include "model/runtime/class.h"
+#include "hardware/interf_hw.h"
+#include "runtime/class.h"
 #include "model/startup/error_text.h"
 #include "support/capture_printf.h"
 

@@ -11,7 +11,7 @@
 #include "cells/stub_source.h"
 #include "core/record_alloc.h"
 #include "model/cells/data_set.h"
-#include "model/runtime/class.h"
+#include "runtime/class.h"
 #include "results/numeric/num_dc.h"
 #include "results/units/no_value.h"
 #include "views/params/num_pc.h"

@@ -10,8 +10,8 @@
 #include "cells/scan_focus_mat_dc.h"
 #include "core/record_alloc.h"
 #include "model/cells/cell_tree_dump.h"
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
 #include "model/startup/abort_check.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "cells/stub_source.h"
 #include "core/errors.h"
 #include "model/cells/cell_tree_dump.h"
-#include "model/runtime/class.h"
+#include "runtime/class.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "views/params/num_pc.h"
@@ -35,7 +35,7 @@ class FramesSource : public StubSource {
   void* frames() { return ac_; }
   acmat* ac_ = nullptr;
 };
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 TS_CLASS(StepsSource, StubSource, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("tstMatPtr", test),
          TS_OP("refMatPtr", ref));
 TS_CLASS(FramesSource, StubSource, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("acmatPtr", frames));

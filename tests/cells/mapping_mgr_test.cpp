@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cells/mapping_mgr.h"
-#include "model/runtime/class.h"
+#include "runtime/class.h"
 #include "results/units/lateral_cvtrs.h"
 #include "results/units/no_value.h"
 #include "results/units/un_cvtr.h"

@@ -7,7 +7,7 @@
 
 #include "app/app.h"
 #include "cells/mat_dc.h"
-#include "model/runtime/class.h"
+#include "runtime/class.h"
 #include "support/counting_alloc.h"
 #include "support/rt_errors.h"
 

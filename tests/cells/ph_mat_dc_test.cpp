@@ -9,8 +9,8 @@
 #include "app/app.h"
 #include "cells/ph_mat_dc.h"
 #include "model/cells/cell_tree_dump.h"
-#include "model/runtime/class.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/class.h"
+#include "runtime/ord_cltn.h"
 #include "views/params/sel_pc.h"
 #include "test_data.h"
 

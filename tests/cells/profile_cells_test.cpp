@@ -14,7 +14,7 @@
 #include "cells/stub_source.h"
 #include "results/numeric/result_groups.h"
 #include "model/cells/cell_tree_dump.h"
-#include "model/runtime/class.h"
+#include "runtime/class.h"
 #include "model/startup/abort_check.h"
 #include "results/units/no_value.h"
 #include "views/params/bool_pc.h"

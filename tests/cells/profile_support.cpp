@@ -1,7 +1,7 @@
 #include "cells/profile_support.h"
 
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
 
 TS_CLASS(TestConverter, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
          TS_OP("convert:from:to:", convertFromTo));

@@ -9,7 +9,7 @@
 
 #include "app/app.h"
 #include "core/record_alloc.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/ord_cltn.h"
 #include "test_data.h"
 #include "toolkit/pt_pair.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "cells/qdas_rslt_data_mgr.h"
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
 #include "results/numeric/num_dc.h"
 #include "results/units/lateral_cvtrs.h"
 #include "results/units/no_value.h"

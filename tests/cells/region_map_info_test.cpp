@@ -5,7 +5,7 @@
 #include "cells/region_map_info.h"
 #include "core/errors.h"
 #include "core/hooks.h"
-#include "model/runtime/class.h"
+#include "runtime/class.h"
 
 namespace {
 struct Regions : ::testing::Test {

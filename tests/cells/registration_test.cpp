@@ -2,7 +2,7 @@
 // none of them.
 #include <gtest/gtest.h>
 
-#include "model/runtime/class.h"
+#include "runtime/class.h"
 
 TEST(CellsRegistration, EveryClassResolvesByName) {
   ASSERT_TRUE(rt::freeze_classes());

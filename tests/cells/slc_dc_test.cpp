@@ -11,8 +11,8 @@
 #include "cells/slc_dc.h"
 #include "cells/stub_source.h"
 #include "core/record_alloc.h"
-#include "model/runtime/class.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/class.h"
+#include "runtime/ord_cltn.h"
 #include "toolkit/pt_pair.h"
 
 namespace {

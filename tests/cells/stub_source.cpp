@@ -1,6 +1,6 @@
 #include "cells/stub_source.h"
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 
 TS_CLASS(StubSource, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("requestData", requestData),
          TS_OP("dataValid", dataValid), TS_OP("datamatPtr", datamatPtr), TS_OP("maskPtr", maskPtr),

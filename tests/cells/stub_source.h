@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/records.h"
-#include "model/runtime/object.h"
+#include "runtime/object.h"
 
 class StubSource : public rt::Object {
   TS_OBJECT(StubSource)

@@ -5,7 +5,7 @@
 
 #include "app/app.h"
 #include "app/app_vw_cfg.h"
-#include "model/runtime/char_string.h"
+#include "runtime/char_string.h"
 
 namespace desktop_test {
 

@@ -1,7 +1,7 @@
 // The desktop's classes resolve by name in a program that references none of them.
 #include <gtest/gtest.h>
 
-#include "model/runtime/class.h"
+#include "runtime/class.h"
 
 TEST(DesktopRegistration, EveryClassOfTheFolderResolvesByName) {
   ASSERT_TRUE(rt::freeze_classes());

@@ -1,4 +1,4 @@
-#include "instrument/phase/bucket_phase.h"
+#include "phase/bucket_phase.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "core/system/parallel_bands.h"
 #include "core/test_maps.h"
 #include "instrument/frame_sets.h"
-#include "instrument/phase/phase_step.h"
+#include "phase/phase_step.h"
 #include "test_data.h"
 
 namespace {

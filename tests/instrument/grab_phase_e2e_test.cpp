@@ -6,7 +6,7 @@
 
 #include "acq_test_support.h"
 #include "core/errors.h"
-#include "instrument/phase/bucket_phase.h"
+#include "phase/bucket_phase.h"
 #include "support/capture_printf.h"
 
 namespace {

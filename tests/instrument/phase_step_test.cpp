@@ -1,4 +1,4 @@
-#include "instrument/phase/phase_step.h"
+#include "phase/phase_step.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "instrument/phase/single_frame_phase.h"
+#include "phase/single_frame_phase.h"
 
 #include <gtest/gtest.h>
 

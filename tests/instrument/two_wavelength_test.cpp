@@ -1,4 +1,4 @@
-#include "instrument/phase/two_wavelength.h"
+#include "phase/two_wavelength.h"
 
 #include <gtest/gtest.h>
 

@@ -8,12 +8,12 @@
 #include <cmath>
 #include <limits>
 
-#include "model/runtime/ascii_filer.h"
-#include "model/runtime/char_string.h"
-#include "model/runtime/class.h"
-#include "model/runtime/id_array.h"
-#include "model/runtime/int_ord_cltn.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/ascii_filer.h"
+#include "runtime/char_string.h"
+#include "runtime/class.h"
+#include "runtime/id_array.h"
+#include "runtime/int_ord_cltn.h"
+#include "runtime/ord_cltn.h"
 #include "support/special_files.h"
 #include "support/temp_dir.h"
 #include "test_classes.h"

@@ -9,12 +9,12 @@
 #include <limits>
 #include <sstream>
 
-#include "model/runtime/archive_numbers.h"
-#include "model/runtime/ascii_filer.h"
-#include "model/runtime/char_string.h"
-#include "model/runtime/id_array.h"
-#include "model/runtime/obj_graph.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/archive_numbers.h"
+#include "runtime/ascii_filer.h"
+#include "runtime/char_string.h"
+#include "runtime/id_array.h"
+#include "runtime/obj_graph.h"
+#include "runtime/ord_cltn.h"
 #include "support/rt_errors.h"
 #include "test_classes.h"
 

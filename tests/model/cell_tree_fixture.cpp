@@ -2,8 +2,8 @@
 
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
 
 TS_CLASS(TextParam, ParamCell, "#SS@@@@@iiic*", rt::Archivable::yes, TS_FIELDS(value_));
 TS_CLASS(ButtonCell, ParamCell, "#SS@@@@@iiic", rt::Archivable::yes, TS_FIELDS());

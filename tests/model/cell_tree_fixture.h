@@ -19,7 +19,7 @@
 #include "model/cells/data_cell.h"
 #include "model/cells/data_set.h"
 #include "model/cells/param_cell.h"
-#include "model/runtime/str.h"
+#include "runtime/str.h"
 
 // A parameter cell holding a text value.
 class TextParam : public ParamCell {

@@ -1,12 +1,12 @@
 // The run time's collections and texts.
 #include <gtest/gtest.h>
 
-#include "model/runtime/char_string.h"
-#include "model/runtime/class.h"
-#include "model/runtime/id_array.h"
-#include "model/runtime/int_array.h"
-#include "model/runtime/int_ord_cltn.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/char_string.h"
+#include "runtime/class.h"
+#include "runtime/id_array.h"
+#include "runtime/int_array.h"
+#include "runtime/int_ord_cltn.h"
+#include "runtime/ord_cltn.h"
 #include "support/rt_errors.h"
 #include "test_classes.h"
 

@@ -8,7 +8,7 @@
 #include "cell_tree_fixture.h"
 #include "core/record_alloc.h"
 #include "model/cells/datamat_exporter.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "results/units/un_cvtr.h"
 #include "support/temp_dir.h"
 

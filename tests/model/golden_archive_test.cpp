@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "model/cells/param_cell.h"
-#include "model/runtime/ascii_filer.h"
-#include "model/runtime/char_string.h"
-#include "model/runtime/class_def.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/ascii_filer.h"
+#include "runtime/char_string.h"
+#include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
 
 class PolyGon : public rt::Object {
   TS_OBJECT(PolyGon)

@@ -13,8 +13,8 @@
 #include "model/cells/data_cell.h"
 #include "model/cells/data_set.h"
 #include "model/cells/param_cell.h"
-#include "model/runtime/ascii_filer.h"
-#include "model/runtime/error_hook.h"
+#include "runtime/ascii_filer.h"
+#include "runtime/error_hook.h"
 #include "support/capture_printf.h"
 #include "toolkit/layer.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "core/system/message_box.h"
-#include "model/runtime/char_string.h"
-#include "model/runtime/class_def.h"
+#include "runtime/char_string.h"
+#include "runtime/class_def.h"
 
 // A cell of the application model as the item codes read it.
 class ItemCell : public rt::Object {

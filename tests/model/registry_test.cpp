@@ -2,11 +2,11 @@
 // copies and exit messages.
 #include <gtest/gtest.h>
 
-#include "model/runtime/class_def.h"
-#include "model/runtime/dep_object.h"
-#include "model/runtime/exit_messages.h"
-#include "model/runtime/id_array.h"
-#include "model/runtime/object_dump.h"
+#include "runtime/class_def.h"
+#include "runtime/dep_object.h"
+#include "runtime/exit_messages.h"
+#include "runtime/id_array.h"
+#include "runtime/object_dump.h"
 #include "support/rt_errors.h"
 #include "test_classes.h"
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "model/runtime/char_string.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/char_string.h"
+#include "runtime/ord_cltn.h"
 
 namespace {
 

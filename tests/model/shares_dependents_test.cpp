@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "model/runtime/class_def.h"
-#include "model/runtime/dep_object.h"
-#include "model/runtime/ord_cltn.h"
-#include "model/runtime/owners.h"
+#include "runtime/class_def.h"
+#include "runtime/dep_object.h"
+#include "runtime/ord_cltn.h"
+#include "runtime/owners.h"
 #include "support/rt_errors.h"
 #include "test_classes.h"
 

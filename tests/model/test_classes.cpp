@@ -1,9 +1,9 @@
 #include "test_classes.h"
 
-#include "model/runtime/ascii_filer.h"
-#include "model/runtime/class_def.h"
-#include "model/runtime/id_array.h"
-#include "model/runtime/obj_graph.h"
+#include "runtime/ascii_filer.h"
+#include "runtime/class_def.h"
+#include "runtime/id_array.h"
+#include "runtime/obj_graph.h"
 
 TS_STRUCT(point2, x, y);
 

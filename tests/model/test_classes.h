@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "model/runtime/block.h"
-#include "model/runtime/char_string.h"
-#include "model/runtime/object.h"
-#include "model/runtime/str.h"
+#include "runtime/block.h"
+#include "runtime/char_string.h"
+#include "runtime/object.h"
+#include "runtime/str.h"
 
 // A base with an abstract operation and a by-name entry that calls a virtual.
 class Shape : public rt::Object {

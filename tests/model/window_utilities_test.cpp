@@ -10,7 +10,7 @@
 #include "core/text/wide_mark.h"
 #include "instrument/light_level.h"
 #include "model/file_name_text.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "model/startup/acquisition_progress.h"
 #include "model/startup/startup_services.h"
 #include "toolkit/attached_layer.h"

@@ -10,9 +10,9 @@
 #include <sstream>
 #include <string>
 
-#include "model/runtime/ascii_filer.h"
-#include "model/runtime/class.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/ascii_filer.h"
+#include "runtime/class.h"
+#include "runtime/ord_cltn.h"
 #include "results/stub_cells.h"
 #include "results/units/height_cvtrs.h"
 #include "results/units/lateral_cvtrs.h"

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <string>
 
-#include "model/runtime/ascii_filer.h"
-#include "model/runtime/char_string.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/ascii_filer.h"
+#include "runtime/char_string.h"
+#include "runtime/ord_cltn.h"
 #include "results/numeric/limits_mgr.h"
 #include "results/numeric/limits_status_mgr.h"
 #include "results/numeric/num_dc.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "model/runtime/ascii_filer.h"
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/ascii_filer.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
 #include "model/startup/abort_check.h"
 #include "results/numeric/limits_mgr.h"
 #include "results/numeric/num1_dc.h"

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "core/record_alloc.h"
-#include "model/runtime/ascii_filer.h"
-#include "model/runtime/char_string.h"
-#include "model/runtime/class.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/ascii_filer.h"
+#include "runtime/char_string.h"
+#include "runtime/class.h"
+#include "runtime/ord_cltn.h"
 #include "results/numeric/bool_dc.h"
 #include "results/numeric/limits_mgr.h"
 #include "results/numeric/limits_status_mgr.h"

@@ -1,6 +1,6 @@
 #include "results/stub_cells.h"
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 
 TS_CLASS(StubNumber, rt::Object, "#SSd", rt::Archivable::yes, TS_FIELDS(value_), TS_OP("number", number),
          TS_OP("number:", number));

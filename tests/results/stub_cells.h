@@ -7,7 +7,7 @@
 #include "core/records.h"
 #include "core/result_records.h"
 
-#include "model/runtime/object.h"
+#include "runtime/object.h"
 
 // "number" answers its value; setting it tells the dependents "changed".
 class StubNumber : public rt::Object {

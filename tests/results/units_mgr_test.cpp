@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "model/runtime/ascii_filer.h"
-#include "model/runtime/class.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/ascii_filer.h"
+#include "runtime/class.h"
+#include "runtime/ord_cltn.h"
 #include "results/stub_cells.h"
 #include "results/units/units_mgr.h"
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "model/runtime/class.h"
-#include "model/runtime/error_hook.h"
+#include "runtime/class.h"
+#include "runtime/error_hook.h"
 #include "results/units/height_cvtrs.h"
 #include "results/units/lateral_cvtrs.h"
 #include "results/units/un_cvtr.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "model/runtime/error_hook.h"
+#include "runtime/error_hook.h"
 
 class RtErrors {
  public:

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/hooks.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "support/rt_errors.h"
 #include "toolkit/base_layer.h"
 #include "toolkit/controls/pop_up_menu.h"

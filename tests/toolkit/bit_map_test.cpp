@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "model/runtime/ascii_filer.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/ascii_filer.h"
+#include "runtime/ord_cltn.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/surface.h"
 #include "support/temp_dir.h"

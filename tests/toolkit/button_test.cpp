@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "model/startup/startup_options.h"
 #include "toolkit/font.h"
 #include "toolkit/graphics/solid_color.h"

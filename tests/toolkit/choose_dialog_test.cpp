@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "model/runtime/char_string.h"
-#include "model/runtime/class_def.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/char_string.h"
+#include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/chooser.h"
 #include "toolkit/graphics/color_map.h"

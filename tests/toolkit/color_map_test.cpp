@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "gp_fakes.h"
-#include "model/runtime/ascii_filer.h"
-#include "model/runtime/class_def.h"
+#include "runtime/ascii_filer.h"
+#include "runtime/class_def.h"
 #include "model/startup/startup_options.h"
 #include "support/rt_errors.h"
 #include "support/temp_dir.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "model/runtime/char_string.h"
-#include "model/runtime/class_def.h"
+#include "runtime/char_string.h"
+#include "runtime/class_def.h"
 #include "support/rt_errors.h"
 #include "results/numeric/bool_dc.h"
 #include "results/numeric/num_dc.h"

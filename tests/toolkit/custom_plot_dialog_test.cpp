@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "plots/custom_plot_cells.h"
 #include "views/custom_plot_config.h"
 #include "support/capture_printf.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "support/capture_printf.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/text_layer.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "model/runtime/char_string.h"
-#include "model/runtime/class_def.h"
+#include "runtime/char_string.h"
+#include "runtime/class_def.h"
 #include "toolkit/disp_medium.h"
 #include "toolkit/font.h"
 #include "toolkit/gp_window_fixture.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "instrument/dev_event.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "platform/present/headless_presenter.h"
 #include "platform/win/window.h"
 #include "support/rt_errors.h"

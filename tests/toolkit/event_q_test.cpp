@@ -5,7 +5,7 @@
 #include <chrono>
 #include <string>
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "platform/win/sync.h"
 #include "toolkit/event_q.h"
 #include "toolkit/gp_window_fixture.h"

@@ -10,7 +10,7 @@
 #include "toolkit/dialogs/modal_wait.h"
 #include "toolkit/dialogs/msg_box.h"
 #include "toolkit/graphic_layer.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "toolkit/layer_fixture.h"
 #include "toolkit/platform/gp_host.h"
 #include "toolkit/platform/gp_region.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "model/runtime/error_hook.h"
+#include "runtime/error_hook.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_services.h"
 #include "support/capture_printf.h"

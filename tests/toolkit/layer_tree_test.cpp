@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "toolkit/layer_fixture.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/ord_cltn.h"
 
 namespace layertest {
 

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "model/runtime/ascii_filer.h"
-#include "model/runtime/char_string.h"
-#include "model/runtime/class_def.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/ascii_filer.h"
+#include "runtime/char_string.h"
+#include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
 #include "support/rt_errors.h"
 #include "toolkit/list.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "model/runtime/class_def.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
 #include "toolkit/controls/menu_layer.h"
 #include "toolkit/controls/pop_up_menu.h"
 #include "toolkit/disp_text.h"

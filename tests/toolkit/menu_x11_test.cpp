@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "platform/present/x11_presenter.h"
 #include "support/temp_dir.h"
 #include "support/xvfb.h"

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "platform/present/x11_presenter.h"
 #include "support/xvfb.h"
 #include "toolkit/controls/num_edit.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "model/startup/startup_options.h"
 #include "support/rt_errors.h"
 #include "toolkit/controls/button.h"

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "toolkit/pt_arith.h"
 #include "toolkit/pt_pair.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "support/rt_errors.h"
 #include "toolkit/quad.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "model/runtime/ascii_filer.h"
-#include "model/runtime/class_def.h"
+#include "runtime/ascii_filer.h"
+#include "runtime/class_def.h"
 #include "support/rt_errors.h"
 #include "toolkit/rect_list.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "toolkit/display.h"
 #include "toolkit/event_q.h"
 #include "toolkit/gp_window_fixture.h"

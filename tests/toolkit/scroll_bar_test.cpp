@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "toolkit/controls/coop_layer.h"
 #include "toolkit/controls/fixture.h"
 #include "toolkit/controls/scroll_bar2.h"

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "model/runtime/ascii_filer.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/ascii_filer.h"
+#include "runtime/ord_cltn.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/layer_fixture.h"
 

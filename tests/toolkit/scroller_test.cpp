@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "toolkit/controls/fixture.h"
 #include "toolkit/controls/scroll_bar.h"
 #include "toolkit/controls/scroller.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "toolkit/controls/bar_meter.h"
 #include "toolkit/controls/slider.h"
 #include "toolkit/controls/slider_panel.h"

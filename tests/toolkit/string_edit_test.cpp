@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "model/startup/startup_options.h"
 #include "support/temp_dir.h"
 #include "toolkit/controls/fname_edit.h"

@@ -2,8 +2,8 @@
 // pending input.
 #include <gtest/gtest.h>
 
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
 #include "toolkit/timer.h"
 
 using rt::sel;

@@ -2,8 +2,8 @@
 // each other in step when the controller moves between layers.
 #include <gtest/gtest.h>
 
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
 #include "toolkit/layer_fixture.h"
 #include "toolkit/trans_ctlr.h"
 

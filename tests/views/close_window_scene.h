@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "toolkit/layer_fixture.h"
 #include "views/item_configs.h"
 

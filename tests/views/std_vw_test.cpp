@@ -11,7 +11,7 @@
 
 #include "desktop/std_icon_vw.h"
 #include "model/cells/param_cell.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "model/runtime/class.h"
+#include "runtime/class.h"
 
 namespace {
 

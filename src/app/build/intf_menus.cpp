@@ -8,8 +8,8 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/sys_info.h"
-#include "instrument/hardware/interf_hw.h"
-#include "model/runtime/class.h"
+#include "hardware/interf_hw.h"
+#include "runtime/class.h"
 #include "views/params/sel_act_pc.h"
 
 namespace {

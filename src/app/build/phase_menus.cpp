@@ -3,7 +3,7 @@
 // surface to remove and the data sign; and the attributes that record them with the data.
 #include "app/build/app_builder.h"
 #include "app/file_manager.h"
-#include "model/runtime/class.h"
+#include "runtime/class.h"
 #include "views/params/fname_pc.h"
 #include "views/params/surf_pc.h"
 

@@ -1,7 +1,7 @@
 // The flatness, thickness and parallelism gauge.
 #include "applications/app_families.h"
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
 
 using F = appFeatures;
 

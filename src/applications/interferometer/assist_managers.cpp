@@ -1,7 +1,7 @@
 #include "applications/interferometer/assist_managers.h"
 
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
 
 TS_CLASS(AssistMgr, InstrumentMgr, "#SS", rt::Archivable::no, TS_FIELDS(),
          TS_FACTORY("masterModel:stageControlMgr:", newForModelStages), TS_OP("stageControlMgr", stageControlMgr));

@@ -2,7 +2,7 @@
 // curvature (made with the application and its stage-control manager) and the encoded zoom. They
 // add no cells yet; the menus they add come with the managers.
 #pragma once
-#include "instrument/hardware/instrument_managers.h"
+#include "hardware/instrument_managers.h"
 
 class AssistMgr : public InstrumentMgr {
   TS_OBJECT(AssistMgr)

@@ -1,7 +1,7 @@
 // The interferometer family: OrvaneApp, its procedures and the asphere and Peralux applications.
 #include "applications/app_families.h"
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
 
 using F = appFeatures;
 

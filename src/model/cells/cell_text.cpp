@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "model/runtime/char_string.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/char_string.h"
+#include "runtime/ord_cltn.h"
 
 namespace cells {
 

@@ -2,7 +2,7 @@
 
 #include "model/cells/data_cell.h"
 #include "model/cells/param_cell.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/ord_cltn.h"
 
 namespace {
 

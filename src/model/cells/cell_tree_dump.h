@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <string>
 
-#include "model/runtime/object.h"
+#include "runtime/object.h"
 
 std::string cell_tree_dump(rt::Object* root);
 void cell_tree_dump(rt::Object* root, FILE* out);

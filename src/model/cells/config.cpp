@@ -5,11 +5,11 @@
 
 #include "core/hooks.h"
 #include "model/cells/cell_text.h"
-#include "model/runtime/archive_checks.h"
+#include "runtime/archive_checks.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
 
 TS_CLASS(Config, rt::Object, "#SS@@@@@LLii", rt::Archivable::yes,
          TS_FIELDS(masterConfig_, client_, clientPathName_, backConfig_, frontConfigs_, origin_, extent_,

@@ -7,9 +7,9 @@
 #pragma once
 #include <cstdint>
 
-#include "model/runtime/char_string.h"
-#include "model/runtime/object.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/char_string.h"
+#include "runtime/object.h"
+#include "runtime/ord_cltn.h"
 
 class DataTreeDumper;
 class ParamCell;

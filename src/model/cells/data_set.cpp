@@ -14,7 +14,7 @@
 #include "files/zemax_grid_file.h"
 #include "model/cells/cell_text.h"
 #include "model/cells/param_cell.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 

@@ -6,8 +6,8 @@
 #include "model/cells/cell_text.h"
 #include "model/cells/data_cell.h"
 #include "model/cells/param_cell.h"
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
 
 TS_CLASS(DataTreeDumper, rt::Object, "#SSi", rt::Archivable::yes, TS_FIELDS(formatCode_),
          TS_OP("formatCode:", formatCode), TS_OP("formatCode", formatCode),

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "model/runtime/char_string.h"
-#include "model/runtime/object.h"
+#include "runtime/char_string.h"
+#include "runtime/object.h"
 
 class DataTreeDumper : public rt::Object {
   TS_OBJECT(DataTreeDumper)

@@ -7,8 +7,8 @@
 #include "core/profile/line_slice.h"
 #include "core/record_alloc.h"
 #include "files/export_xyz.h"
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 

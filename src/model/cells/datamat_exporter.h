@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "core/records.h"
-#include "model/runtime/char_string.h"
-#include "model/runtime/object.h"
+#include "runtime/char_string.h"
+#include "runtime/object.h"
 
 class DatamatExporter : public rt::Object {
   TS_OBJECT(DatamatExporter)

@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "model/runtime/class_def.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
 
 namespace cells {
 

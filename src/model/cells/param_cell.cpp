@@ -8,9 +8,9 @@
 #include "model/cells/data_cell.h"
 #include "model/cells/data_tree_dumper.h"
 #include "model/cells/label_lookup.h"
-#include "model/runtime/archive_checks.h"
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
+#include "runtime/archive_checks.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
 
 TS_CLASS(ParamCell, rt::Object, "#SS@@@@@iiic", rt::Archivable::yes,
          TS_FIELDS(parent_, children_, label_, ident_, pathName_, readOnly_, valid_, invalidWhenFiled_, menuKey_),

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "model/runtime/char_string.h"
-#include "model/runtime/object.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/char_string.h"
+#include "runtime/object.h"
+#include "runtime/ord_cltn.h"
 
 class DataTreeDumper;
 

@@ -4,7 +4,7 @@
 
 #include "core/hooks.h"
 #include "core/system/memory_status.h"
-#include "model/runtime/dep_object.h"
+#include "runtime/dep_object.h"
 #include "model/startup/event_queue.h"
 #include "model/startup/remote_control.h"
 #include "model/startup/startup_services.h"

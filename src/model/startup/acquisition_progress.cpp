@@ -1,6 +1,6 @@
 #include "model/startup/acquisition_progress.h"
 
-#include "model/runtime/object.h"
+#include "runtime/object.h"
 #include "model/startup/remote_control.h"
 #include "model/startup/startup_services.h"
 

@@ -21,7 +21,7 @@
 #include "core/system/registry_value.h"
 #include "core/system/signal_trap.h"
 #include "core/system/system_names.h"
-#include "model/runtime/class.h"
+#include "runtime/class.h"
 #include "model/startup/program_main.h"
 #include "model/startup/startup_options.h"
 

@@ -1,7 +1,7 @@
 #include "results/numeric/bool_dc.h"
 
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
 
 TS_CLASS(BoolDC, DataCell, "#SS@@@@**$*@@@@@c@@iiciidddii@@i", rt::Archivable::yes, TS_FIELDS(state_),
          TS_OP("readOnly", readOnly), TS_OP("state", state), TS_OP("state:", state));

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "results/units/unit_functions.h"
 
 TS_CLASS(LimitsMgr, rt::Object, "#SSdddddiiiiiiii@", rt::Archivable::yes,

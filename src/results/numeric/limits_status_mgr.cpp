@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/hooks.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 
 TS_CLASS(LimitsStatusMgr, rt::Object, "#SSi@@", rt::Archivable::yes, TS_FIELDS(state_, logicText_, logicName_),
          TS_OP("loadFrom:", loadFrom), TS_OP("checkLimits:", checkLimits), TS_OP("clear", clear),

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "model/runtime/char_string.h"
-#include "model/runtime/object.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/char_string.h"
+#include "runtime/object.h"
+#include "runtime/ord_cltn.h"
 #include "results/numeric/limits_logic.h"
 
 class LimitsStatusMgr : public rt::Object {

@@ -4,8 +4,8 @@
 
 #include "core/map/matrix_arith.h"
 #include "core/map/matrix_loops.h"
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
 #include "results/units/no_value.h"
 
 #define TS_NUMDC_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@di@iciiiii@@@@ii"

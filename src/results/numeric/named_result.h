@@ -2,8 +2,8 @@
 // map cells create and list, whose figures come with the results' own family. Each is made by
 // "masterModel:" (menu key 3); "masterModel:internalUnits:unitsConverter:" of NumDC reaches it.
 #pragma once
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
 #include "results/numeric/num_dc.h"
 
 #define TS_NAMED_RESULT(Name)                                             \

@@ -4,8 +4,8 @@
 #include <climits>
 #include <cmath>
 
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
 #include "results/numeric/limits_mgr.h"
 
 TS_CLASS(Num1DC, NumDC, "#SS@@@@**$*@@@@@c@@iiciidddii@@di@iciiiii@@@@iiii", rt::Archivable::yes,

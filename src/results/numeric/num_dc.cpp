@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "model/cells/cell_text.h"
-#include "model/runtime/char_string.h"
-#include "model/runtime/class.h"
-#include "model/runtime/ord_cltn.h"
-#include "model/runtime/class_def.h"
-#include "model/runtime/error_hook.h"
+#include "runtime/char_string.h"
+#include "runtime/class.h"
+#include "runtime/ord_cltn.h"
+#include "runtime/class_def.h"
+#include "runtime/error_hook.h"
 #include "model/startup/abort_check.h"
 #include "results/numeric/limits_mgr.h"
 #include "results/units/no_value.h"

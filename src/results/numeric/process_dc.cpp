@@ -1,8 +1,8 @@
 #include "results/numeric/process_dc.h"
 
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
 
 TS_CLASS(ProcessDC, DataCell, "#SS@@@@**$*@@@@@c@@iiciidddii@@ii", rt::Archivable::yes,
          TS_FIELDS(autoStore_, windowSize_), TS_FACTORY("masterModel:", masterModelNew),

@@ -6,9 +6,9 @@
 
 #include "core/map/data_extent.h"
 #include "core/map/matrix_loops.h"
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
 #include "results/numeric/limits_mgr.h"
 #include "results/numeric/map_results.h"
 #include "results/units/no_value.h"

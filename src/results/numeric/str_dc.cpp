@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
 
 TS_CLASS(StrDC, DataCell, "#SS@@@@**$*@@@@@c@@iiciidddii@@@i", rt::Archivable::yes, TS_FIELDS(text_, defaultWidth_),
          TS_OP("readOnly", readOnly), TS_OP("string", string), TS_OP("defaultWidth", defaultWidth),

@@ -1,7 +1,7 @@
 // A text result of at most 80 characters, fetched from the data source by the data operation.
 #pragma once
 #include "model/cells/data_cell.h"
-#include "model/runtime/char_string.h"
+#include "runtime/char_string.h"
 
 class StrDC : public DataCell {
   TS_OBJECT(StrDC)

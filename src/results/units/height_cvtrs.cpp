@@ -3,8 +3,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
 #include "results/units/unit_functions.h"
 
 TS_CLASS(HtUnCvtr, UnCvtr, "#SS@@", rt::Archivable::yes, TS_FIELDS(context_, waveOut_),

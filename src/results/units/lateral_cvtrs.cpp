@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
 #include "results/units/unit_functions.h"
 
 TS_CLASS(LateralBase, UnCvtr, "#SS@", rt::Archivable::no, TS_FIELDS(resCell_),

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "results/units/unit_functions.h"
 
 TS_CLASS(UnCvtr, rt::Object, "#SS", rt::Archivable::yes, TS_FIELDS(), TS_OP("isValidUnit:", isValidUnit),

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "model/runtime/object.h"
+#include "runtime/object.h"
 
 class UnCvtr : public rt::Object {
   TS_OBJECT(UnCvtr)

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
-#include "model/runtime/error_hook.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
+#include "runtime/error_hook.h"
 #include "results/units/unit_table.h"
 
 TS_CLASS(Units, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_FACTORY("abbrevSTR:", abbrevSTR),

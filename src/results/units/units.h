@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "model/runtime/object.h"
+#include "runtime/object.h"
 
 // One entry of a unit list of a number item: a unit code and its label (at most 59 characters).
 struct unit_list_entry {

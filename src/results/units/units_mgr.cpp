@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "model/runtime/char_string.h"
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/char_string.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
 #include "results/units/units.h"
 
 // The systems of one quantity: key, where the default unit comes from (an application operation or

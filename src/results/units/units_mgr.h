@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "model/runtime/object.h"
+#include "runtime/object.h"
 
 struct unit_family;
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
 

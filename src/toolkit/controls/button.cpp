@@ -1,7 +1,7 @@
 #include "toolkit/controls/button.h"
 
-#include "model/runtime/char_string.h"
-#include "model/runtime/class_def.h"
+#include "runtime/char_string.h"
+#include "runtime/class_def.h"
 #include "model/startup/startup_options.h"
 #include "toolkit/event_q.h"
 #include "toolkit/graphics/color_map.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "model/runtime/char_string.h"
-#include "model/runtime/class_def.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/char_string.h"
+#include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
 #include "model/startup/startup_options.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/event_q.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "toolkit/display.h"
 #include "toolkit/event_q.h"
 #include "toolkit/font.h"

@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "toolkit/dialogs/font_chooser.h"
 #include "toolkit/display.h"
 #include "toolkit/font.h"

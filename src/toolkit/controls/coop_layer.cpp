@@ -1,6 +1,6 @@
 #include "toolkit/controls/coop_layer.h"
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "toolkit/quad.h"
 
 TS_CLASS(CoopLayer, BorderLayer, TS_BORDER_LAYER_DESC "@****@iii@@@", rt::Archivable::yes,

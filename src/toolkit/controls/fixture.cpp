@@ -1,6 +1,6 @@
 #include "toolkit/controls/fixture.h"
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "toolkit/event_q.h"
 #include "toolkit/resources/bit_map.h"
 

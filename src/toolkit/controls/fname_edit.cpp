@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/text/string_util.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 
 TS_CLASS(FNameEdit, StringEdit, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS(),
          TS_FACTORY("new", create), TS_FACTORY("maxValueSize:", createMaxValueSize),

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "model/runtime/class_def.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
 #include "toolkit/disp_text.h"
 #include "toolkit/font.h"
 #include "toolkit/graphics/color_map.h"

@@ -9,8 +9,8 @@
 #pragma once
 #include <cstdint>
 
-#include "model/runtime/object.h"
-#include "model/runtime/str.h"
+#include "runtime/object.h"
+#include "runtime/str.h"
 
 namespace rt {
 class OrdCltn;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "model/runtime/class_def.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
 #include "toolkit/controls/menu.h"
 #include "toolkit/controls/menu_item.h"
 #include "toolkit/controls/pop_up_menu.h"

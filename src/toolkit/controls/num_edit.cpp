@@ -7,8 +7,8 @@
 
 #include "core/text/read_decimal.h"
 #include "core/text/string_util.h"
-#include "model/runtime/char_string.h"
-#include "model/runtime/class_def.h"
+#include "runtime/char_string.h"
+#include "runtime/class_def.h"
 #include "toolkit/graphics/solid_color.h"
 
 TS_CLASS(NumEdit, StringEdit, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS(),

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 
 TS_CLASS(ObjVw, Button, TS_BORDER_LAYER_DESC "@c@@@@" "@****iiiiiii@@iiif@@@@" "@", rt::Archivable::no,
          TS_FIELDS(objective_), TS_OP("objective", objective), TS_OP("objective:", objectiveSet),

@@ -1,6 +1,6 @@
 #include "toolkit/controls/scroll_bar.h"
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "toolkit/controls/fixture.h"
 #include "toolkit/controls/scroll_images.h"
 #include "toolkit/event_q.h"

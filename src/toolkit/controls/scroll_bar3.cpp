@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "toolkit/controls/fixture.h"
 #include "toolkit/controls/scroll_bar_parts.h"
 #include "toolkit/controls/scroll_client.h"

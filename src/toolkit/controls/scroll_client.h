@@ -2,7 +2,7 @@
 // a client class answers with its own operations (a cooperating layer with what its owner set).
 // Without a client every answer is zero.
 #pragma once
-#include "model/runtime/object.h"
+#include "runtime/object.h"
 #include "toolkit/layer.h"
 #include "toolkit/quad.h"
 

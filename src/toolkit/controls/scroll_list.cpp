@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "core/key_codes.h"
-#include "model/runtime/ascii_filer.h"
-#include "model/runtime/char_string.h"
-#include "model/runtime/class_def.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/ascii_filer.h"
+#include "runtime/char_string.h"
+#include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
 #include "toolkit/controls/menu.h"
 #include "toolkit/controls/pop_up_menu.h"
 #include "toolkit/controls/scroll_bar.h"

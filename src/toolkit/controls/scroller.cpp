@@ -1,6 +1,6 @@
 #include "toolkit/controls/scroller.h"
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "toolkit/controls/scroll_bar.h"
 #include "toolkit/layer.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "toolkit/cursor.h"
 #include "toolkit/event_q.h"
 #include "toolkit/graphics/color_map.h"

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "model/runtime/char_string.h"
-#include "model/runtime/class_def.h"
+#include "runtime/char_string.h"
+#include "runtime/class_def.h"
 #include "toolkit/controls/slider.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/font.h"

@@ -5,7 +5,7 @@
 
 #include "core/key_codes.h"
 #include "core/text/wide_mark.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "model/startup/startup_options.h"
 #include "toolkit/cursor.h"
 #include "toolkit/dialogs/dialog.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/text/wide_mark.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "toolkit/font.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"

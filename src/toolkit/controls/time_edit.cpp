@@ -8,8 +8,8 @@
 
 #include "core/text/read_decimal.h"
 #include "core/text/string_util.h"
-#include "model/runtime/class_def.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
 #include "toolkit/controls/label_value.h"
 #include "toolkit/controls/num_edit.h"
 

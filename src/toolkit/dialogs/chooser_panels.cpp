@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/key_codes.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "platform/gdi/gdi.h"
 #include "toolkit/dialogs/dialog.h"
 #include "toolkit/dialogs/file_dialog.h"

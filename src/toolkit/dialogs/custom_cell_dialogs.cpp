@@ -5,13 +5,13 @@
 #include <string>
 
 #include "core/key_codes.h"
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
 #include "toolkit/controls/check_box.h"
 #include "toolkit/dialogs/choose_dialog.h"
 #include "toolkit/input_dialogs.h"
-#include "model/runtime/char_string.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/char_string.h"
+#include "runtime/ord_cltn.h"
 #include "model/startup/abort_check.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/controls/text_layer.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/hooks.h"
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/fname_edit.h"
 #include "toolkit/controls/label_value.h"

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "model/runtime/char_string.h"
+#include "runtime/char_string.h"
 #include "toolkit/dialogs/dialog.h"
 
 class DialogButton;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/key_codes.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "toolkit/cursor.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/text_layer.h"

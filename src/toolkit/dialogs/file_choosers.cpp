@@ -6,10 +6,10 @@
 #include <climits>
 #include <string>
 
-#include "model/runtime/char_string.h"
-#include "model/runtime/class_def.h"
-#include "model/runtime/error_hook.h"
-#include "model/runtime/ord_cltn.h"
+#include "runtime/char_string.h"
+#include "runtime/class_def.h"
+#include "runtime/error_hook.h"
+#include "runtime/ord_cltn.h"
 #include "toolkit/controls/chooser.h"
 #include "toolkit/controls/fname_edit.h"
 #include "toolkit/controls/label_value.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "core/key_codes.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "toolkit/base_layer.h"
 #include "toolkit/dialogs/confirmer.h"
 #include "toolkit/event_q.h"

@@ -8,7 +8,7 @@
 #include "core/hooks.h"
 #include "core/text/wide_mark.h"
 #include "core/text/wide_text.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "model/startup/startup_services.h"
 #include "toolkit/base_layer.h"
 #include "toolkit/cursor.h"

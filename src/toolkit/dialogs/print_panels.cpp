@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
 #include "model/startup/startup_options.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/label_value.h"

@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "toolkit/cursor.h"
 #include "toolkit/dialogs/confirmer.h"
 #include "toolkit/dialogs/modal_wait.h"

@@ -1,6 +1,6 @@
 #include "toolkit/graphics/color_array.h"
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "toolkit/graphics/color_entry_fields.h"
 #include "toolkit/platform/gp_palette.h"
 

@@ -10,7 +10,7 @@
 #pragma once
 #include <cstdint>
 
-#include "model/runtime/array.h"
+#include "runtime/array.h"
 
 struct colorEntry {
   int32_t index;  // -1: a free entry

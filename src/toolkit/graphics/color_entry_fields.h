@@ -1,6 +1,6 @@
 // The archive's member list of a colour entry, for the classes whose elements are colour entries.
 #pragma once
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "toolkit/graphics/color_array.h"
 
 TS_STRUCT(colorEntry, index, red, green, blue);

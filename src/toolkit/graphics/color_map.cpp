@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "model/startup/startup_options.h"
 #include "toolkit/graphics/color_entry_fields.h"
 #include "toolkit/display.h"

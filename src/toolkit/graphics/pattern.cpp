@@ -1,7 +1,7 @@
 #include "toolkit/graphics/pattern.h"
 
 #include "core/hooks.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "toolkit/resources/bit_map.h"
 #include "toolkit/disp_medium.h"
 #include "toolkit/graphics/color_map.h"

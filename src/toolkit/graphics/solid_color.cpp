@@ -1,6 +1,6 @@
 #include "toolkit/graphics/solid_color.h"
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "toolkit/disp_medium.h"
 #include "toolkit/graphics/color_map.h"
 

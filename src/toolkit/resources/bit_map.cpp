@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/hooks.h"
-#include "model/runtime/ascii_filer.h"
-#include "model/runtime/class_def.h"
+#include "runtime/ascii_filer.h"
+#include "runtime/class_def.h"
 #include "toolkit/font.h"
 #include "toolkit/graphics/color_array.h"
 #include "toolkit/graphics/color_map.h"

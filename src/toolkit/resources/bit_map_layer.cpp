@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "model/runtime/char_string.h"
-#include "model/runtime/class_def.h"
+#include "runtime/char_string.h"
+#include "runtime/class_def.h"
 #include "toolkit/controls/pop_up_menu.h"
 #include "toolkit/disp_medium.h"
 #include "toolkit/font.h"

@@ -1,6 +1,6 @@
 #include "toolkit/resources/image_record.h"
 
-#include "model/runtime/class_def.h"
+#include "runtime/class_def.h"
 #include "toolkit/graphics/color_array.h"
 #include "toolkit/platform/gp_rows.h"
 

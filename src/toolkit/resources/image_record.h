@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "model/runtime/array.h"
+#include "runtime/array.h"
 
 class ColorArray;
 

@@ -2,8 +2,8 @@
 
 #include <strings.h>
 
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
 #include "core/hooks.h"
 
 TS_CLASS(BoolPC, ParamCell, "#SS@@@@@iiici", rt::Archivable::yes, TS_FIELDS(state_), TS_OP("state", state),

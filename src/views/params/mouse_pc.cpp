@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
 #include "views/params/num_pc.h"
 
 TS_CLASS(MousePC, MnuPC, "#SS@@@@@iiic", rt::Archivable::yes, TS_FIELDS(),

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <strings.h>
 
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
 
 TS_CLASS(NumPC, ParamCell, "#SS@@@@@iiicdddiii@i", rt::Archivable::yes,
          TS_FIELDS(value_, min_, max_, width_, prec_, units_, converter_, hugeAllowed_),

@@ -1,7 +1,7 @@
 #include "views/params/sel_act_pc.h"
 
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
 
 TS_CLASS(SelActPC, SelPC, "#SS@@@@@iiiciii@*", rt::Archivable::yes, TS_FIELDS(client_, action_),
          TS_OP("client:", client), TS_OP("actionSelector:", actionSelector));

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
 
 #define TS_PARAMCELL_DESC "#SS@@@@@iiic"
 TS_CLASS(SelPC, ParamCell, TS_PARAMCELL_DESC "iii", rt::Archivable::yes, TS_FIELDS(key_, dropDown_, maxLen_),

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
 
 TS_CLASS(StrPC, ParamCell, "#SS@@@@@iiic**ii", rt::Archivable::yes,
          TS_FIELDS(text_, revertText_, maxLen_, width_), TS_FACTORY("new:", newCapacity),

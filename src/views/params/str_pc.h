@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "model/cells/param_cell.h"
-#include "model/runtime/str.h"
+#include "runtime/str.h"
 
 class StrPC : public ParamCell {
   TS_OBJECT(StrPC)

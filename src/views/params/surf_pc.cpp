@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
 
 TS_CLASS(SurfPC, ParamCell, "#SS@@@@@iiiciiii", rt::Archivable::yes,
          TS_FIELDS(bits_, revertBits_, mode_, revertMode_), TS_FACTORY("new", newCell),

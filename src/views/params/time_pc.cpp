@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "model/runtime/class.h"
-#include "model/runtime/class_def.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
 
 TS_CLASS(TimePC, ParamCell, "#SS@@@@@iiicd", rt::Archivable::yes, TS_FIELDS(time_), TS_OP("time", time),
          TS_OP("time:", time));

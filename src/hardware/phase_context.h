@@ -1,0 +1,35 @@
+// The phase context of an application: the interferometer scale factor, the input wavelength, the
+// phase resolution and the obliquity factor that turn phase counts into heights, cached from the
+// cells it was made with. It listens to those cells and tells its dependents "changed" when one of
+// them changes, while its notification is on (on at creation).
+#pragma once
+#include <cstdint>
+
+#include "runtime/object.h"
+
+class PhaseContext : public rt::Object {
+  TS_OBJECT(PhaseContext)
+ public:
+  PhaseContext() = default;
+  PhaseContext(const PhaseContext&) = delete;
+  // "intfScaleFactorCell:wavelengthInCell:userPhaseResCell:obliquityFactorCell:"; a missing
+  // obliquity cell means a factor of 1.
+  static PhaseContext* newWithCells(const rt::Class* cls, rt::Object* scale, rt::Object* waveIn, rt::Object* phaseRes,
+                                    rt::Object* obliquity);
+  double intfScaleFactor() const { return scale_; }
+  double wavelengthIn() const { return waveIn_; }
+  int32_t quorPhaseRes() const { return phaseRes_; }
+  double obliquityFactor() const { return obliquity_; }
+  PhaseContext* setNotify(int32_t on);
+  int32_t notify() const { return notify_; }
+
+  void updateBecause(rt::Object* sender, rt::Sel aspect) override;
+  void terminate() override;
+
+ private:
+  void refresh();
+  rt::Object* cells_[4]{};
+  double scale_ = 0, waveIn_ = 0, obliquity_ = 1;
+  int32_t phaseRes_ = -1;
+  int32_t notify_ = 1;
+};

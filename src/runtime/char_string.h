@@ -1,0 +1,41 @@
+// A text object (description "#SSI*": the length, the characters). Texts are sharable.
+#pragma once
+#include <cstdint>
+
+#include "runtime/object.h"
+#include "runtime/str.h"
+
+namespace rt {
+
+class CharString : public Object {
+  TS_OBJECT(CharString)
+ public:
+  CharString() = default;
+  explicit CharString(const char* text) { assignSTR(text); }
+
+  // "str:": a new text holding a copy of text.
+  static CharString* str(const Class* cls, const char* text);
+  // A new text from a printf-style format.
+  static CharString* sprintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+  // The characters; "" for an empty text, never null.
+  const char* str() const { return text_.text(); }
+  CharString* assignSTR(const char* text);
+  CharString* concatSTR(const char* text);
+  // 0 when equal (byte for byte), else the sign of the first difference.
+  int compareSTR(const char* text) const;
+  uint32_t length() const { return size_; }
+  int charAt(uint32_t index) const;
+  // Replaces one character and answers the one that was there.
+  int charAtPut(uint32_t index, int c);
+
+  bool sharable() const override { return true; }
+  bool isEqual(Object* other) override;
+  const char* checkArchived() override;
+
+ private:
+  uint32_t size_ = 0;
+  Str text_;
+};
+
+}  // namespace rt

@@ -1,0 +1,363 @@
+// Linking and checking registered classes into frozen per-class tables.
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "runtime/class.h"
+#include "runtime/class_def.h"
+#include "runtime/error_hook.h"
+#include "runtime/type_desc.h"
+
+namespace rt {
+
+struct StringHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+namespace {
+
+struct Registry {
+  std::recursive_mutex lock;
+  std::vector<const ClassDef& (*)()> pending;
+  std::unordered_map<const ClassDef*, const Class*> byDef;  // nil for a rejected definition
+  std::unordered_map<std::string, const Class*, StringHash, std::equal_to<>> byName;
+  std::vector<std::unique_ptr<Class>> classes;
+  std::unordered_set<uint32_t> operations;
+  bool failed = false;
+};
+
+// Never destroyed: objects freed by static destructors still ask for their classes.
+Registry& registry() {
+  static Registry* r = new Registry;
+  return *r;
+}
+
+bool letter_fits(char letter, const TypeOps& t) {
+  switch (letter) {
+    case 'c': case 'C': return t.kind == FieldKind::Int && t.size == 1;
+    case 's': case 'S': return t.kind == FieldKind::Int && t.size == 2;
+    case 'i': case 'I': case 'l': case 'L': case '!': return t.kind == FieldKind::Int && t.size == 4;
+    case 'f': return t.kind == FieldKind::Float;
+    case 'd': case 'e': return t.kind == FieldKind::Double;
+    case '*': return t.kind == FieldKind::Text || t.kind == FieldKind::Selector;
+    case '@': return t.kind == FieldKind::Ref || t.kind == FieldKind::ClassRef;
+    case '#': return t.kind == FieldKind::ClassRef;
+    case '$': return t.kind == FieldKind::Block || t.kind == FieldKind::RawPtr;
+    default: return false;
+  }
+}
+
+bool match_items(const std::vector<desc::Item>& items, const std::vector<const FieldDesc*>& fields,
+                 std::vector<Slot>& out, std::string& err);
+
+std::vector<const FieldDesc*> field_list(const FieldDesc* f) {
+  std::vector<const FieldDesc*> v;
+  for (; f && f->name; ++f) v.push_back(f);
+  return v;
+}
+
+// One value (an element of an array field, or a whole plain field) against one item.
+bool match_value(const desc::Item& item, const FieldDesc* decl, Slot& slot, std::string& err) {
+  const TypeOps& t = *decl->type;
+  char letter = item.letter == '^' ? '$' : item.letter;
+  slot.decl = decl;
+  slot.letter = letter;
+  if (letter == '{') {
+    if (t.kind != FieldKind::Struct) {
+      err = std::string("field ") + decl->name + " is " + t.typeName + ", the description has a structure";
+      return false;
+    }
+    return match_items(item.sub, field_list(t.members()), slot.members, err);
+  }
+  if (letter == '(' || letter == '"' || letter == '[') {
+    err = std::string("field ") + decl->name + ": '" + letter + "' cannot describe a declared field";
+    return false;
+  }
+  if (!letter_fits(letter, t)) {
+    err = std::string("field ") + decl->name + " is " + t.typeName +
+          (t.kind == FieldKind::Int ? " of " + std::to_string(t.size) + " bytes" : std::string()) +
+          ", the description has '" + letter + "'";
+    return false;
+  }
+  return true;
+}
+
+bool match_items(const std::vector<desc::Item>& items, const std::vector<const FieldDesc*>& fields,
+                 std::vector<Slot>& out, std::string& err) {
+  if (items.size() != fields.size()) {
+    err = "the description has " + std::to_string(items.size()) + " fields, the class declares " +
+          std::to_string(fields.size());
+    return false;
+  }
+  out.resize(items.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    const desc::Item& item = items[i];
+    const FieldDesc* decl = fields[i];
+    if (item.letter == '[') {
+      if (!decl->isArray || decl->count != item.n) {
+        err = std::string("field ") + decl->name + " is not an array of " + std::to_string(item.n);
+        return false;
+      }
+      if (!match_value(item.sub[0], decl, out[i], err)) return false;
+    } else {
+      if (decl->isArray) {
+        err = std::string("field ") + decl->name + " is an array, the description has '" + item.letter + "'";
+        return false;
+      }
+      if (!match_value(item, decl, out[i], err)) return false;
+    }
+  }
+  return true;
+}
+
+void build_table(std::vector<OpEntry> entries, std::vector<OpEntry>& table, uint32_t& mask, uint32_t& shift) {
+  uint32_t size = 8, bits = 3;
+  while (size < entries.size() * 2) {
+    size *= 2;
+    ++bits;
+  }
+  table.assign(size, OpEntry{});
+  mask = size - 1;
+  shift = 32 - bits;
+  for (const OpEntry& e : entries) {
+    uint32_t i = (e.sel * 0x9E3779B1u) >> shift;
+    while (table[i].sel != 0) i = (i + 1) & mask;
+    table[i] = e;
+  }
+}
+
+template <class E>
+std::vector<E> entries_of(const std::vector<E>& table) {
+  std::vector<E> v;
+  for (const E& e : table)
+    if (e.sel) v.push_back(e);
+  return v;
+}
+
+template <class E>
+void put(std::vector<E>& v, const E& e) {
+  for (E& x : v)
+    if (x.sel == e.sel) {
+      x = e;
+      return;
+    }
+  v.push_back(e);
+}
+
+}  // namespace
+
+struct ClassBuilder {
+  static const Class* compile(Registry& r, const ClassDef& d) {
+    auto found = r.byDef.find(&d);
+    if (found != r.byDef.end()) return found->second;
+    r.byDef[&d] = nullptr;  // guards against a definition that names itself as superclass
+    const Class* super = nullptr;
+    if (d.super) {
+      super = compile(r, d.super());
+      if (!super) return reject(r, d, "its superclass was rejected");
+    }
+    if (r.byName.count(d.name)) return reject(r, d, "the name is registered twice");
+
+    auto c = std::unique_ptr<Class>(new Class);
+    c->def_ = &d;
+    c->super_ = super;
+    c->name_ = d.name;
+    c->desc_ = d.typeDesc ? d.typeDesc : "";
+    std::string_view own = c->desc_;
+    if (super) {
+      if (own.substr(0, super->desc_.size()) != super->desc_)
+        return reject(r, d, "the description \"" + c->desc_ + "\" does not start with the superclass's \"" +
+                                super->desc_ + "\"");
+      own.remove_prefix(super->desc_.size());
+    } else {
+      if (own.substr(0, 3) != "#SS") return reject(r, d, "the root's description must start with \"#SS\"");
+      own.remove_prefix(3);
+    }
+    std::vector<desc::Item> items;
+    std::string err;
+    if (!desc::parse(own, items, &err)) return reject(r, d, err);
+    std::vector<Slot> ownSlots;
+    if (!match_items(items, field_list(d.fields), ownSlots, err)) return reject(r, d, err);
+    if (super) c->slots_ = super->slots_;
+    for (Slot& s : ownSlots) c->slots_.push_back(std::move(s));
+
+    if (d.element) {
+      c->elementDesc_ = d.elementDesc ? d.elementDesc : "";
+      std::vector<desc::Item> el;
+      if (!desc::parse(c->elementDesc_, el, &err)) return reject(r, d, err);
+      if (el.size() != 1) return reject(r, d, "the element description must describe one value");
+      c->elementSlot_ = std::make_unique<Slot>();
+      if (!match_value(el[0], d.element, *c->elementSlot_, err)) return reject(r, d, "element " + err);
+    }
+
+    if (d.archivable == Archivable::inherit)
+      c->archivable_ = super && super->archivable_;
+    else
+      c->archivable_ = d.archivable == Archivable::yes;
+    if (c->archivable_ && !d.createForArchive)
+      return reject(r, d, "an archivable class needs a default constructor");
+
+    std::vector<OpEntry> ops = super ? entries_of(super->ops_) : std::vector<OpEntry>{};
+    std::vector<ClassOpEntry> classEntries = super ? entries_of(super->classOps_) : std::vector<ClassOpEntry>{};
+    for (const OpDef* o = d.ops; o && o->name; ++o) {
+      Sel s = intern(o->name);
+      r.operations.insert(s.id());
+      if (o->inst) put(ops, OpEntry{s.id(), o->arity, o->inst});
+      if (o->cls) put(classEntries, ClassOpEntry{s.id(), o->arity, o->cls});
+    }
+    build_table(std::move(ops), c->ops_, c->opMask_, c->opShift_);
+    build_class_table(std::move(classEntries), *c);
+
+    c->depth_ = super ? super->depth_ + 1 : 0;
+    if (super) c->ancestors_ = super->ancestors_;
+    c->ancestors_.push_back(c.get());
+
+    const Class* done = c.get();
+    r.byName.emplace(c->name_, done);
+    if (!super) {
+      r.byName.emplace("DepObject", done);
+      r.byName.emplace("SharObject", done);
+    }
+    r.byDef[&d] = done;
+    r.classes.push_back(std::move(c));
+    return done;
+  }
+
+  static void build_class_table(std::vector<ClassOpEntry> entries, Class& c) {
+    uint32_t size = 8, bits = 3;
+    while (size < entries.size() * 2) {
+      size *= 2;
+      ++bits;
+    }
+    c.classOps_.assign(size, ClassOpEntry{});
+    c.classOpMask_ = size - 1;
+    c.classOpShift_ = 32 - bits;
+    for (const ClassOpEntry& e : entries) {
+      uint32_t i = (e.sel * 0x9E3779B1u) >> c.classOpShift_;
+      while (c.classOps_[i].sel != 0) i = (i + 1) & c.classOpMask_;
+      c.classOps_[i] = e;
+    }
+  }
+
+  static const Class* reject(Registry& r, const ClassDef& d, const std::string& why) {
+    r.failed = true;
+    report(nullptr, "Class %s: %s; the class is not registered", d.name ? d.name : "(unnamed)", why.c_str());
+    return nullptr;
+  }
+
+  static void process_pending(Registry& r) {
+    while (!r.pending.empty()) {
+      auto fns = std::move(r.pending);
+      r.pending.clear();
+      for (auto fn : fns) compile(r, fn());
+    }
+  }
+};
+
+Registrar::Registrar(const ClassDef& (*def)()) {
+  Registry& r = registry();
+  std::lock_guard<std::recursive_mutex> hold(r.lock);
+  r.pending.push_back(def);
+}
+
+const Class* class_for_def(const ClassDef& def) {
+  Registry& r = registry();
+  std::lock_guard<std::recursive_mutex> hold(r.lock);
+  ClassBuilder::process_pending(r);
+  const ClassDef* d = &def;
+  while (d) {
+    const Class* c = ClassBuilder::compile(r, *d);
+    if (c) return c;
+    d = d->super ? &d->super() : nullptr;
+  }
+  return nullptr;
+}
+
+const Class* class_named(std::string_view name) {
+  Registry& r = registry();
+  std::lock_guard<std::recursive_mutex> hold(r.lock);
+  ClassBuilder::process_pending(r);
+  auto it = r.byName.find(name);
+  return it == r.byName.end() ? nullptr : it->second;
+}
+
+bool freeze_classes() {
+  Registry& r = registry();
+  std::lock_guard<std::recursive_mutex> hold(r.lock);
+  ClassBuilder::process_pending(r);
+  return !r.failed;
+}
+
+std::vector<const Class*> all_classes() {
+  Registry& r = registry();
+  std::lock_guard<std::recursive_mutex> hold(r.lock);
+  ClassBuilder::process_pending(r);
+  std::vector<const Class*> v;
+  for (auto& c : r.classes) v.push_back(c.get());
+  return v;
+}
+
+bool is_operation(Sel op) {
+  Registry& r = registry();
+  std::lock_guard<std::recursive_mutex> hold(r.lock);
+  ClassBuilder::process_pending(r);
+  return r.operations.count(op.id()) != 0;
+}
+
+// ---- Class
+
+size_t Class::instanceSize() const { return def_->instanceSize; }
+size_t Class::ndxVarSize() const { return def_->element ? def_->element->stride : 0; }
+bool Class::creatable() const { return def_->create != nullptr; }
+
+Object* Class::create() const {
+  if (!def_->create) return nullptr;
+  Object* o = def_->create();
+  detail::stamp_class(o, this);
+  return o;
+}
+
+Object* Class::createForArchive() const {
+  if (!def_->createForArchive) return nullptr;
+  Object* o = def_->createForArchive();
+  detail::stamp_class(o, this);
+  return o;
+}
+
+Object* Class::clone(const Object* o) const {
+  if (!def_->clone) return nullptr;
+  Object* c = def_->clone(o);
+  detail::stamp_class(c, this);
+  return c;
+}
+
+const ClassOpEntry* Class::findClassOp(Sel op) const {
+  uint32_t id = op.id();
+  if (id == 0) return nullptr;
+  uint32_t i = (id * 0x9E3779B1u) >> classOpShift_;
+  for (;;) {
+    const ClassOpEntry& e = classOps_[i];
+    if (e.sel == id) return &e;
+    if (e.sel == 0) return nullptr;
+    i = (i + 1) & classOpMask_;
+  }
+}
+
+Value Class::performv(Sel op, const Value* args, unsigned count) const {
+  const ClassOpEntry* e = findClassOp(op);
+  if (!e) {
+    report(nullptr, "Class : |%s|\nMethod: |%s|\nDoes not recognize selector |%s|", name(), op.name(), op.name());
+    return Value();
+  }
+  if (e->arity != count) {
+    report(nullptr, "Class : |%s|\nMethod: |%s|\ngiven %u arguments, it takes %u", name(), op.name(), count,
+           static_cast<unsigned>(e->arity));
+    return Value();
+  }
+  return e->fn(this, op, args);
+}
+
+}  // namespace rt

@@ -1,0 +1,200 @@
+// Dependents: the table from an object to its list, the notification walk and the default answers.
+// An object that is released is also taken off every list it is on, so a forgotten
+// removeDependent: never leaves a list pointing at freed memory.
+#include "runtime/dep_object.h"
+
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "runtime/class_def.h"
+#include "runtime/object_access.h"
+#include "runtime/ord_cltn.h"
+
+namespace rt {
+namespace {
+
+using A = detail::ObjectAccess;
+
+struct DepTable {
+  std::unordered_map<const Object*, OrdCltn*> lists;
+  // The objects whose lists each dependent joined; may hold stale or repeated entries, which cost
+  // only a failed look-up when the dependent is released.
+  std::unordered_map<const Object*, std::vector<Object*>> joined;
+};
+
+// Never destroyed: objects may be released by static destructors.
+DepTable& table() {
+  static DepTable* t = new DepTable;
+  return *t;
+}
+
+OrdCltn* list_of(const Object* o) {
+  if (!A::has(o, A::kHasDependents)) return nullptr;
+  DepTable& t = table();
+  auto it = t.lists.find(o);
+  return it == t.lists.end() ? nullptr : it->second;
+}
+
+// The list of a key that may no longer exist: looked up by address only, never dereferenced.
+OrdCltn* list_by_address(const Object* key) {
+  DepTable& t = table();
+  auto it = t.lists.find(key);
+  return it == t.lists.end() ? nullptr : it->second;
+}
+
+void note_joined(Object* dependent, Object* key) {
+  std::vector<Object*>& v = table().joined[dependent];
+  v.push_back(key);
+  // Keep the reverse entries proportionate to the lists the dependent is really on.
+  if (v.size() >= 32 && (v.size() & (v.size() - 1)) == 0) {
+    // A set for the repeats: one dependent may be on tens of thousands of lists.
+    std::vector<Object*> keep;
+    std::unordered_set<Object*> seen;
+    for (Object* k : v) {
+      if (!seen.insert(k).second) continue;
+      OrdCltn* l = list_by_address(k);
+      if (l && l->contains(dependent)) keep.push_back(k);
+    }
+    v.swap(keep);
+  }
+}
+
+// The dependents to notify, copied so that the walk survives changes of the list.
+class Snapshot {
+ public:
+  explicit Snapshot(OrdCltn* list) : size_(list->size()) {
+    Object** dst = size_ <= kInline ? inline_ : (heap_ = std::vector<Object*>(size_)).data();
+    for (uint32_t i = 0; i < size_; ++i) dst[i] = list->at(static_cast<int>(i));
+    items_ = dst;
+  }
+  Object* const* begin() const { return items_; }
+  Object* const* end() const { return items_ + size_; }
+
+ private:
+  static constexpr uint32_t kInline = 16;
+  uint32_t size_;
+  Object* inline_[kInline];
+  std::vector<Object*> heap_;
+  Object* const* items_ = nullptr;
+};
+
+struct NotificationScope {
+  NotificationScope() { detail::begin_notification(); }
+  ~NotificationScope() { detail::end_notification(); }
+};
+
+}  // namespace
+
+Object* Object::addDependent(Object* dependent) {
+  if (!dependent) return this;
+  OrdCltn* list = list_of(this);
+  if (!list) {
+    list = make<OrdCltn>();
+    table().lists[this] = list;
+    A::set(this, A::kHasDependents);
+  } else if (list->contains(dependent)) {
+    return this;
+  }
+  list->add(dependent);
+  A::set(dependent, A::kIsDependent);
+  note_joined(dependent, this);
+  return this;
+}
+
+Object* Object::removeDependent(Object* dependent) {
+  OrdCltn* list = list_of(this);
+  return list ? list->remove(dependent) : nullptr;
+}
+
+OrdCltn* Object::dependents() const { return list_of(this); }
+
+OrdCltn* Object::eachDependent() const {
+  auto* all = make<OrdCltn>();
+  if (OrdCltn* list = list_of(this)) all->addContentsOf(list);
+  return all;
+}
+
+Object* Object::eachDependentPerform(Sel op, const Value* args, unsigned count) {
+  OrdCltn* list = list_of(this);
+  if (!list) return this;
+  Snapshot walk(list);
+  for (Object* d : walk)
+    if (!d->isReleased()) d->performv(op, args, count);
+  return this;
+}
+
+Object* Object::changed() { return changed(sel<"changed">); }
+
+Object* Object::changed(Sel aspect) {
+  OrdCltn* list = list_of(this);
+  if (!list) return this;
+  Snapshot walk(list);
+  NotificationScope scope;
+  for (Object* d : walk)
+    if (!d->isReleased()) d->updateBecause(this, aspect);
+  return this;
+}
+
+void Object::updateBecause(Object* sender, Sel aspect) {
+  if (aspect == sel<"free">) removeDependent(sender);
+}
+
+bool Object::willChange() { return willChange(sel<"willChange">); }
+
+bool Object::willChange(Sel aspect) {
+  OrdCltn* list = list_of(this);
+  if (!list) return true;
+  Snapshot walk(list);
+  NotificationScope scope;
+  for (Object* d : walk)
+    if (!d->isReleased() && !d->willChangeWhat(this, aspect)) return false;
+  return true;
+}
+
+bool Object::willChangeWhat(Object*, Sel) { return true; }
+
+size_t dependents_count() { return table().lists.size(); }
+
+OrdCltn* dependents_keys() {
+  auto* keys = make<OrdCltn>();
+  for (auto& [key, list] : table().lists) keys->add(const_cast<Object*>(key));
+  return keys;
+}
+
+OrdCltn* dependents_values() {
+  auto* values = make<OrdCltn>();
+  for (auto& [key, list] : table().lists) values->add(list);
+  return values;
+}
+
+namespace detail {
+
+void drop_dependents_list(Object* o) {
+  DepTable& t = table();
+  auto it = t.lists.find(o);
+  A::clear(o, A::kHasDependents);
+  if (it == t.lists.end()) return;
+  OrdCltn* list = it->second;
+  t.lists.erase(it);
+  list->free();
+}
+
+void forget_dependents(Object* o) {
+  DepTable& t = table();
+  if (A::has(o, A::kHasDependents)) drop_dependents_list(o);
+  if (A::has(o, A::kIsDependent)) {
+    A::clear(o, A::kIsDependent);
+    auto it = t.joined.find(o);
+    if (it != t.joined.end()) {
+      std::vector<Object*> keys = std::move(it->second);
+      t.joined.erase(it);
+      for (Object* k : keys)
+        if (OrdCltn* l = list_by_address(k)) l->remove(o);
+    }
+  }
+}
+
+}  // namespace detail
+
+}  // namespace rt
