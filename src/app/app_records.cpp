@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "app/app_cell_search.h"
-#include "app/app_vw_cfg.h"
+#include "app/application_file.h"
 #include "core/record_alloc.h"
 #include "files/data_file.h"
 #include "model/cells/param_cell.h"
