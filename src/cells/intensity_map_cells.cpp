@@ -596,11 +596,7 @@ DataCell* IyPsdMatDC::process() {
   if (!err) err = pv_peakval(&map_, &map_.window, &pv_);
   dm_free_float(&re);
   dm_free_float(&im);
-  if (err) {
-    if (rt::Object* app = masterModel()) app->perform(rt::sel<"tberrNum:">, err);
-    userAbortFlag = 1;
-    return this;
-  }
+  if (err) return report_library_error(masterModel(), err), this;
   setDataValid(1);
   setDataStale(0);
   return this;

@@ -103,11 +103,7 @@ DataCell* SynthFrMatDC::process() {
     drawFringes(m, scale_->number(), tilt_->number(), direction_->number(), counts, narrow_->state() != 0);
     err = pv_peakval(m, &m->window, peakvalInfoPtr());
   }
-  if (err) {
-    if (rt::Object* app = masterModel()) app->perform(rt::sel<"tberrNum:">, err);
-    userAbortFlag = 1;
-    return this;
-  }
+  if (err) return report_library_error(masterModel(), err), this;
   setDataValid(1);
   setDataStale(0);
   return this;
