@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/app_vw_cfg.h"
+#include "app/application_file.h"
 #include "core/hooks.h"
 #include "fuzz_file_input.h"
 #include "model/startup/abort_check.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/app_vw_cfg.h"
+#include "app/application_file.h"
 #include "model/cells/data_cell.h"
 #include "model/cells/param_cell.h"
 #include "model/startup/abort_check.h"
