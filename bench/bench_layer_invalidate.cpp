@@ -7,14 +7,14 @@
 
 #include "runtime/ord_cltn.h"
 #include "platform/present/headless_presenter.h"
-#include "toolkit/border_layer.h"
+#include "toolkit/layers/border_layer.h"
 #include "toolkit/controls/scroll_list.h"
-#include "toolkit/display.h"
-#include "toolkit/event_q.h"
-#include "toolkit/layer.h"
-#include "toolkit/layer_medium.h"
+#include "toolkit/display/display.h"
+#include "toolkit/events/event_queue.h"
+#include "toolkit/layers/layer.h"
+#include "toolkit/layers/layer_medium.h"
 #include "toolkit/platform/gp_window.h"
-#include "toolkit/rect_list.h"
+#include "toolkit/geometry/rect_list.h"
 
 namespace {
 

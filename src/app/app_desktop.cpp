@@ -18,7 +18,7 @@
 #include "model/startup/app_list.h"
 #include "model/startup/startup_services.h"
 #include "toolkit/controls/menu.h"
-#include "toolkit/cursor.h"
+#include "toolkit/display/cursor.h"
 #include "toolkit/platform/gp_event.h"
 
 TS_CLASS(AppDesktop, BaseLyr, TS_BORDER_LAYER_DESC "i@@", rt::Archivable::no, TS_FIELDS(), TS_OP("appVwCltn", appVwCltn),

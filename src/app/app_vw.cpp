@@ -17,7 +17,7 @@
 #include "runtime/owners.h"
 #include "model/startup/startup_services.h"
 #include "toolkit/controls/menu.h"
-#include "toolkit/event_q.h"
+#include "toolkit/events/event_queue.h"
 #include "toolkit/platform/gp_event.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"

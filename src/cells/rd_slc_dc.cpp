@@ -11,7 +11,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "model/startup/error_text.h"
-#include "toolkit/pt_pair.h"
+#include "toolkit/geometry/pt_pair.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"

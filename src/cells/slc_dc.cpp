@@ -11,7 +11,7 @@
 #include "runtime/class_def.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
-#include "toolkit/pt_pair.h"
+#include "toolkit/geometry/pt_pair.h"
 
 #define TS_DATASET_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@@***"
 TS_CLASS(SlcDC, DataSet, TS_DATASET_DESC "@dd*cddii", rt::Archivable::yes,

@@ -12,7 +12,7 @@
 #include "runtime/class_def.h"
 #include "results/numeric/result_groups.h"
 #include "results/units/un_cvtr.h"
-#include "toolkit/pt_pair.h"
+#include "toolkit/geometry/pt_pair.h"
 
 #define TS_SLCDC_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@@***@dd*cddii"
 TS_CLASS(StepHtSlcDC, SlcDC, TS_SLCDC_DESC, rt::Archivable::yes, TS_FIELDS(),

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/base_layer.h"
+#include "toolkit/layers/base_layer.h"
 
 class Menu1;
 

@@ -13,9 +13,9 @@
 #include "model/startup/event_queue.h"
 #include "model/startup/startup_services.h"
 #include "plots/gplatform_hooks.h"
-#include "toolkit/base_layer.h"
+#include "toolkit/layers/base_layer.h"
 #include "toolkit/dialogs/system_box.h"
-#include "toolkit/display.h"
+#include "toolkit/display/display.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/platform/gp_window.h"
 

@@ -6,7 +6,7 @@
 #include "plots/raster/gsurface.h"
 #include "plots/tidegraph/tg_buffer.h"
 #include "plots/tidegraph/tg_plot3d.h"
-#include "toolkit/graphic_kernel.h"
+#include "toolkit/layers/graphic_kernel.h"
 #include "toolkit/platform/gp_host.h"
 #include "toolkit/platform/gp_region.h"
 

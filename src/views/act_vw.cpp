@@ -6,7 +6,7 @@
 #include "runtime/class_def.h"
 #include "runtime/dep_object.h"
 #include "toolkit/controls/string_layer.h"
-#include "toolkit/event_q.h"
+#include "toolkit/events/event_queue.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
 #include "views/item_configs.h"

@@ -1,9 +1,9 @@
 #include "views/close_window_of_button.h"
 
 #include "runtime/ord_cltn.h"
-#include "toolkit/event_q.h"
-#include "toolkit/layer.h"
-#include "toolkit/rect_list.h"
+#include "toolkit/events/event_queue.h"
+#include "toolkit/layers/layer.h"
+#include "toolkit/geometry/rect_list.h"
 #include "views/item_configs.h"
 
 namespace {

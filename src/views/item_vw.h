@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "toolkit/border_layer.h"
+#include "toolkit/layers/border_layer.h"
 
 class ItemVwCfg;
 

@@ -8,7 +8,7 @@
 #pragma once
 #include <cstdint>
 
-#include "toolkit/border_layer.h"
+#include "toolkit/layers/border_layer.h"
 
 class Menu1;
 class PopUpMenu;

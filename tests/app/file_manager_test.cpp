@@ -30,7 +30,7 @@
 #include "toolkit/dialogs/file_dialog.h"
 #include "toolkit/dialogs/modal_wait.h"
 #include "toolkit/layer_fixture.h"
-#include "toolkit/layer_group.h"
+#include "toolkit/layers/layer_group.h"
 #include "toolkit/platform/gp_window.h"
 #include "platform/win/window.h"
 

@@ -11,7 +11,7 @@
 #include "core/record_alloc.h"
 #include "runtime/ord_cltn.h"
 #include "test_data.h"
-#include "toolkit/pt_pair.h"
+#include "toolkit/geometry/pt_pair.h"
 
 // Pixels (101) of lateralRes metres to metres (15) and millimetres (19); phase counts (102) of
 // 1 nm to metres and back.

@@ -13,7 +13,7 @@
 #include "core/record_alloc.h"
 #include "runtime/class.h"
 #include "runtime/ord_cltn.h"
-#include "toolkit/pt_pair.h"
+#include "toolkit/geometry/pt_pair.h"
 
 namespace {
 

@@ -13,18 +13,18 @@ import tempfile
 
 # (file, text added at its end, whether the check must fail)
 CASES = [
-    ("core/fs/path_util.cpp", '#include "toolkit/layer.h"\n', True),
-    ("core/fs/path_util.cpp", "#include <toolkit/layer.h>\n", True),
-    ("core/fs/path_util.cpp", '#include "../../toolkit/layer.h"\n', True),
-    ("core/fs/path_util.cpp", '#include "../fs/../../toolkit/layer.h"\n', True),
-    ("core/fs/path_util.cpp", '#  include "toolkit/layer.h"\n', True),
-    ("core/fs/path_util.cpp", ' #include "toolkit/layer.h"\n', True),
-    ("core/fs/path_util.cpp", '\t#\tinclude\t"toolkit/layer.h"\n', True),
-    ("core/fs/path_util.cpp", '#/* note */include/**/"toolkit/layer.h"\n', True),
-    ("core/fs/path_util.cpp", '%:include "toolkit/layer.h"\n', True),
-    ("core/fs/path_util.cpp", '#inc\\\nlude "toolkit/layer.h"\n', True),
-    ("core/fs/path_util.cpp", "#include_next <toolkit/layer.h>\n", True),
-    ("core/fs/path_util.cpp", "#define SCRATCH_HEADER <toolkit/layer.h>\n#include SCRATCH_HEADER\n", True),
+    ("core/fs/path_util.cpp", '#include "toolkit/layers/layer.h"\n', True),
+    ("core/fs/path_util.cpp", "#include <toolkit/layers/layer.h>\n", True),
+    ("core/fs/path_util.cpp", '#include "../../toolkit/layers/layer.h"\n', True),
+    ("core/fs/path_util.cpp", '#include "../fs/../../toolkit/layers/layer.h"\n', True),
+    ("core/fs/path_util.cpp", '#  include "toolkit/layers/layer.h"\n', True),
+    ("core/fs/path_util.cpp", ' #include "toolkit/layers/layer.h"\n', True),
+    ("core/fs/path_util.cpp", '\t#\tinclude\t"toolkit/layers/layer.h"\n', True),
+    ("core/fs/path_util.cpp", '#/* note */include/**/"toolkit/layers/layer.h"\n', True),
+    ("core/fs/path_util.cpp", '%:include "toolkit/layers/layer.h"\n', True),
+    ("core/fs/path_util.cpp", '#inc\\\nlude "toolkit/layers/layer.h"\n', True),
+    ("core/fs/path_util.cpp", "#include_next <toolkit/layers/layer.h>\n", True),
+    ("core/fs/path_util.cpp", "#define SCRATCH_HEADER <toolkit/layers/layer.h>\n#include SCRATCH_HEADER\n", True),
     # A header without a source of its name belongs to its folder's library.
     ("core/records.h", '#include "files/data_file.h"\n', True),
     # Inside core, a lower topic folder never includes a higher one.
@@ -33,12 +33,12 @@ CASES = [
     ("core/records.h", '#include "core/map/matrix_copy.h"\n', True),
     ("plots/raster/gline.cpp", '#include "plots/gkernel/gdevice.h"\n', True),
     # What the preprocessor never reads is no include.
-    ("core/fs/path_util.cpp", '// #include "toolkit/layer.h"\n', False),
-    ("core/fs/path_util.cpp", '/* \n#include "toolkit/layer.h"\n */\n', False),
-    ("core/fs/path_util.cpp", 'static const char* k = "#include <toolkit/layer.h>";\n', False),
+    ("core/fs/path_util.cpp", '// #include "toolkit/layers/layer.h"\n', False),
+    ("core/fs/path_util.cpp", '/* \n#include "toolkit/layers/layer.h"\n */\n', False),
+    ("core/fs/path_util.cpp", 'static const char* k = "#include <toolkit/layers/layer.h>";\n', False),
     # Downward includes stay allowed, in any spelling.
     ("core/fit/surface_fit.cpp", '#include "../map/matrix_copy.h"\n', False),
-    ("toolkit/layer.cpp", "#include <core/records.h>\n", False),
+    ("toolkit/layers/layer.cpp", "#include <core/records.h>\n", False),
 ]
 
 

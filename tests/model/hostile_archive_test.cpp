@@ -16,7 +16,7 @@
 #include "runtime/ascii_filer.h"
 #include "runtime/error_hook.h"
 #include "support/capture_printf.h"
-#include "toolkit/layer.h"
+#include "toolkit/layers/layer.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "runtime/class_def.h"
 #include "model/startup/acquisition_progress.h"
 #include "model/startup/startup_services.h"
-#include "toolkit/attached_layer.h"
+#include "toolkit/layers/attached_layer.h"
 
 // Records the operations a window utility sends to a layer.
 class ProbeLayer : public rt::Object {

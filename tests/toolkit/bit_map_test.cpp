@@ -19,12 +19,12 @@
 #include "platform/gdi/surface.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
-#include "toolkit/font.h"
+#include "toolkit/display/font.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/layer_fixture.h"
 #include "toolkit/platform/gp_palette.h"
 #include "toolkit/platform/mp_pixmap.h"
-#include "toolkit/rect_list.h"
+#include "toolkit/geometry/rect_list.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/layer_fixture.h"
-#include "toolkit/opaque_layer.h"
+#include "toolkit/layers/opaque_layer.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include "runtime/class_def.h"
 #include "model/startup/startup_options.h"
-#include "toolkit/font.h"
+#include "toolkit/display/font.h"
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/layer_fixture.h"
-#include "toolkit/timer.h"
+#include "toolkit/events/timer.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "toolkit/disp_text.h"
+#include "toolkit/display/disp_text.h"
 #include "toolkit/layer_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/win/cursor.h"
-#include "toolkit/cursor.h"
+#include "toolkit/display/cursor.h"
 #include "toolkit/gp_window_fixture.h"
 #include "toolkit/platform/gp_api.h"
 

@@ -18,7 +18,7 @@
 #include "toolkit/controls/button.h"
 #include "toolkit/dialogs/choose_dialog.h"
 #include "toolkit/controls/button.h"
-#include "toolkit/layer_group.h"
+#include "toolkit/layers/layer_group.h"
 #include "toolkit/modal_script.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"

@@ -21,8 +21,8 @@
 #include "core/system/message_box.h"
 #include "toolkit/layer_fixture.h"
 #include "toolkit/modal_script.h"
-#include "toolkit/layer_group.h"
-#include "toolkit/timer.h"
+#include "toolkit/layers/layer_group.h"
+#include "toolkit/events/timer.h"
 #include "toolkit/platform/gp_window.h"
 
 // Counts the times it is asked to accept.

@@ -1,7 +1,7 @@
 // Displayable texts: defaults, sizing to text and font, change notices, colours
 // as private copies, drawing clipped to the text's rectangle, greyed drawing,
 // and the string operations.
-#include "toolkit/disp_text.h"
+#include "toolkit/display/disp_text.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +13,12 @@
 
 #include "runtime/char_string.h"
 #include "runtime/class_def.h"
-#include "toolkit/disp_medium.h"
-#include "toolkit/font.h"
+#include "toolkit/display/disp_medium.h"
+#include "toolkit/display/font.h"
 #include "toolkit/gp_window_fixture.h"
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/platform/gp_palette.h"
-#include "toolkit/rect_list.h"
+#include "toolkit/geometry/rect_list.h"
 #include "toolkit/resources/bit_map.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The screen display on a headless screen: the main window it opens with its colour map, its
 // geometry and change notices, and its primitives drawn once per clip rectangle; the defaults of
 // the display protocol (tiling of fills, text and ellipse defaults); solid colours and patterns.
-#include "toolkit/display.h"
+#include "toolkit/display/display.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +14,11 @@
 #include "platform/win/window.h"
 #include "support/rt_errors.h"
 #include "toolkit/resources/bit_map.h"
-#include "toolkit/font.h"
+#include "toolkit/display/font.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/pattern.h"
 #include "toolkit/graphics/solid_color.h"
-#include "toolkit/layer_medium.h"
+#include "toolkit/layers/layer_medium.h"
 #include "toolkit/platform/gp_api.h"
 #include "toolkit/platform/gp_draw.h"
 #include "toolkit/platform/gp_event.h"
@@ -26,7 +26,7 @@
 #include "toolkit/platform/gp_palette.h"
 #include "toolkit/platform/gp_window.h"
 #include "toolkit/platform/mp_pixmap.h"
-#include "toolkit/rect_list.h"
+#include "toolkit/geometry/rect_list.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "support/rt_errors.h"
-#include "toolkit/layer_medium.h"
-#include "toolkit/disp_text.h"
-#include "toolkit/display.h"
-#include "toolkit/echo_box2.h"
-#include "toolkit/event_q.h"
-#include "toolkit/font.h"
+#include "toolkit/layers/layer_medium.h"
+#include "toolkit/display/disp_text.h"
+#include "toolkit/display/display.h"
+#include "toolkit/echoes/constrained_echo_box.h"
+#include "toolkit/events/event_queue.h"
+#include "toolkit/display/font.h"
 #include "toolkit/gp_window_fixture.h"
 #include "toolkit/screen_fixture.h"
 #include "toolkit/graphics/color_map.h"

@@ -7,7 +7,7 @@
 
 #include "runtime/class_def.h"
 #include "platform/win/sync.h"
-#include "toolkit/event_q.h"
+#include "toolkit/events/event_queue.h"
 #include "toolkit/gp_window_fixture.h"
 
 namespace {

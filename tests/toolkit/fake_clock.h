@@ -2,7 +2,7 @@
 // or key is let go at a set time, so a test counts repeats without waiting.
 #pragma once
 #include "platform/present/headless_presenter.h"
-#include "toolkit/timer.h"
+#include "toolkit/events/timer.h"
 
 namespace fakeclock {
 

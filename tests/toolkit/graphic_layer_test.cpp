@@ -6,10 +6,10 @@
 
 #include "plots/gplatform_hooks.h"
 #include "support/rt_errors.h"
-#include "toolkit/d3_plot_echo.h"
+#include "toolkit/echoes/d3_plot_echo.h"
 #include "toolkit/dialogs/modal_wait.h"
 #include "toolkit/dialogs/msg_box.h"
-#include "toolkit/graphic_layer.h"
+#include "toolkit/layers/graphic_layer.h"
 #include "runtime/class_def.h"
 #include "toolkit/layer_fixture.h"
 #include "toolkit/platform/gp_host.h"

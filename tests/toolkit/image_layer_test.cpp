@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "toolkit/resources/bit_map.h"
-#include "toolkit/histogram_layer.h"
-#include "toolkit/image_layer.h"
+#include "toolkit/layers/histogram_layer.h"
+#include "toolkit/layers/image_layer.h"
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/layer_fixture.h"
 

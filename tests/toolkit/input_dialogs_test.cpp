@@ -1,6 +1,6 @@
 // The input boxes with a scripted user: each time the box's field waits for input, the script
 // looks at the box on the screen and types its keys into the real field editor.
-#include "toolkit/input_dialogs.h"
+#include "toolkit/dialogs/input_dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "toolkit/controls/fname_edit.h"
 #include "toolkit/controls/string_edit.h"
 #include "toolkit/dialogs/modal_wait.h"
-#include "toolkit/edit_box.h"
+#include "toolkit/dialogs/edit_box.h"
 #include "toolkit/layer_fixture.h"
 #include "toolkit/platform/gp_window.h"
 

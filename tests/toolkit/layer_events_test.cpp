@@ -3,7 +3,7 @@
 #include <type_traits>
 
 #include "toolkit/layer_fixture.h"
-#include "toolkit/cursor.h"
+#include "toolkit/display/cursor.h"
 
 namespace layertest {
 namespace {

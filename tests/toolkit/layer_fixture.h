@@ -9,14 +9,14 @@
 
 #include "toolkit/gp_window_fixture.h"
 #include "support/rt_errors.h"
-#include "toolkit/border_layer.h"
-#include "toolkit/display.h"
-#include "toolkit/event_q.h"
-#include "toolkit/layer.h"
+#include "toolkit/layers/border_layer.h"
+#include "toolkit/display/display.h"
+#include "toolkit/events/event_queue.h"
+#include "toolkit/layers/layer.h"
 #include "toolkit/platform/gp_capture.h"
 #include "toolkit/platform/gp_draw.h"
 #include "toolkit/platform/gp_palette.h"
-#include "toolkit/rect_list.h"
+#include "toolkit/geometry/rect_list.h"
 
 namespace layertest {
 

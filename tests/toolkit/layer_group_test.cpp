@@ -1,7 +1,7 @@
 // Layer groups: growing to fit added layers, laying them out in a row or a column, and swapping
 // one layer for another of the same size.
 #include "toolkit/layer_fixture.h"
-#include "toolkit/layer_group.h"
+#include "toolkit/layers/layer_group.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "runtime/class_def.h"
 #include "support/rt_errors.h"
-#include "toolkit/layer_medium.h"
+#include "toolkit/layers/layer_medium.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
 #include "support/rt_errors.h"
-#include "toolkit/list.h"
+#include "toolkit/collections/list.h"
 
 using rt::Object;
 using rt::sel;

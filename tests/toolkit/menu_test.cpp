@@ -13,8 +13,8 @@
 #include "runtime/ord_cltn.h"
 #include "toolkit/controls/menu_layer.h"
 #include "toolkit/controls/pop_up_menu.h"
-#include "toolkit/disp_text.h"
-#include "toolkit/font.h"
+#include "toolkit/display/disp_text.h"
+#include "toolkit/display/font.h"
 #include "toolkit/layer_fixture.h"
 #include "toolkit/platform/gp_draw.h"
 

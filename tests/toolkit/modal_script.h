@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "toolkit/dialogs/modal_wait.h"
-#include "toolkit/event_q.h"
+#include "toolkit/events/event_queue.h"
 #include "toolkit/scripted_input.h"
 #include "toolkit/layer_fixture.h"
 

@@ -1,6 +1,6 @@
 // The bordered child-window layer: its outside rectangle, what it covers and its pointer test.
 #include "toolkit/layer_fixture.h"
-#include "toolkit/ms_border_layer.h"
+#include "toolkit/layers/child_window_border_layer.h"
 
 namespace layertest {
 namespace {

@@ -1,7 +1,7 @@
 // Layers backed by child windows: the window follows the layer's place, and its region follows
 // the layer's clip list through the tree's notifications, so toolkit layers in front stay visible.
 #include "toolkit/layer_fixture.h"
-#include "toolkit/mswin_layer.h"
+#include "toolkit/layers/child_window_layer.h"
 #include "toolkit/platform/gp_region.h"
 
 namespace layertest {

@@ -17,7 +17,7 @@
 #include "support/xvfb.h"
 #include "toolkit/controls/num_edit.h"
 #include "toolkit/dialogs/modal_wait.h"
-#include "toolkit/input_dialogs.h"
+#include "toolkit/dialogs/input_dialogs.h"
 #include "model/startup/abort_check.h"
 #include "toolkit/layer_fixture.h"
 #include "toolkit/x11_window_fixture.h"

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "runtime/class_def.h"
-#include "toolkit/pt_arith.h"
-#include "toolkit/pt_pair.h"
+#include "toolkit/geometry/pt_arith.h"
+#include "toolkit/geometry/pt_pair.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "runtime/class_def.h"
 #include "support/rt_errors.h"
-#include "toolkit/quad.h"
+#include "toolkit/geometry/quad.h"
 
 using rt::sel;
 using rt::Value;

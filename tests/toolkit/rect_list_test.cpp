@@ -9,7 +9,7 @@
 #include "runtime/ascii_filer.h"
 #include "runtime/class_def.h"
 #include "support/rt_errors.h"
-#include "toolkit/rect_list.h"
+#include "toolkit/geometry/rect_list.h"
 
 using rt::sel;
 

@@ -1,6 +1,6 @@
 // Rubber-band lines on the headless screen: exclusive-or drawing that puts the pixels back, and
 // the size, move and pivot interactions driven by injected pointer input.
-#include "toolkit/rubber_line.h"
+#include "toolkit/echoes/rubber_line.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "runtime/class_def.h"
-#include "toolkit/display.h"
-#include "toolkit/event_q.h"
+#include "toolkit/display/display.h"
+#include "toolkit/events/event_queue.h"
 #include "toolkit/gp_window_fixture.h"
-#include "toolkit/layer_medium.h"
+#include "toolkit/layers/layer_medium.h"
 #include "toolkit/platform/gp_capture.h"
 #include "toolkit/platform/gp_draw.h"
 #include "toolkit/platform/gp_palette.h"

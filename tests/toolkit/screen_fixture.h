@@ -4,10 +4,10 @@
 #pragma once
 #include <cstdint>
 
-#include "toolkit/display.h"
-#include "toolkit/event_q.h"
+#include "toolkit/display/display.h"
+#include "toolkit/events/event_queue.h"
 #include "toolkit/graphics/color_map.h"
-#include "toolkit/layer_medium.h"
+#include "toolkit/layers/layer_medium.h"
 #include "toolkit/platform/gp_api.h"
 #include "toolkit/platform/gp_capture.h"
 #include "toolkit/platform/gp_window.h"

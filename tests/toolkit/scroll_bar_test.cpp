@@ -11,7 +11,7 @@
 #include "toolkit/controls/scroll_bar2.h"
 #include "toolkit/controls/scroll_bar3.h"
 #include "toolkit/layer_fixture.h"
-#include "toolkit/quad.h"
+#include "toolkit/geometry/quad.h"
 #include "toolkit/fake_clock.h"
 
 namespace {

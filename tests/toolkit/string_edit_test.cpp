@@ -22,10 +22,10 @@
 #include "support/temp_dir.h"
 #include "toolkit/controls/fname_edit.h"
 #include "toolkit/controls/label_value.h"
-#include "toolkit/disp_text.h"
+#include "toolkit/display/disp_text.h"
 #include "toolkit/controls/num_edit.h"
 #include "toolkit/controls/time_edit.h"
-#include "toolkit/font.h"
+#include "toolkit/display/font.h"
 #include "toolkit/layer_fixture.h"
 
 namespace {

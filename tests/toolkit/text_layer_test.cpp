@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "toolkit/font.h"
+#include "toolkit/display/font.h"
 #include "toolkit/layer_fixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "runtime/class.h"
 #include "runtime/class_def.h"
-#include "toolkit/timer.h"
+#include "toolkit/events/timer.h"
 
 using rt::sel;
 

@@ -5,7 +5,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "toolkit/layer_fixture.h"
-#include "toolkit/trans_ctlr.h"
+#include "toolkit/events/transparent_controller.h"
 
 using rt::sel;
 

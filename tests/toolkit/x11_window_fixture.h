@@ -14,7 +14,7 @@
 
 #include "platform/present/x11_presenter.h"
 #include "support/xvfb.h"
-#include "toolkit/event_q.h"
+#include "toolkit/events/event_queue.h"
 #include "toolkit/gp_window_fixture.h"
 #include "toolkit/screen_fixture.h"
 

@@ -3,10 +3,10 @@
 #include "runtime/char_string.h"
 #include "runtime/class_def.h"
 #include "model/startup/startup_options.h"
-#include "toolkit/event_q.h"
+#include "toolkit/events/event_queue.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
-#include "toolkit/timer.h"
+#include "toolkit/events/timer.h"
 
 TS_CLASS(Button, StringLayer, TS_BORDER_LAYER_DESC "@c@@@@" "@****iiiiiii@@iiif@@@@", rt::Archivable::yes,
          TS_FIELDS(client_, leftAction_, middleAction_, rightAction_, controlAction_, group_, latchButton_,

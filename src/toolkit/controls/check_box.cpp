@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "runtime/class_def.h"
-#include "toolkit/disp_text.h"
-#include "toolkit/event_q.h"
+#include "toolkit/display/disp_text.h"
+#include "toolkit/events/event_queue.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
 

@@ -8,8 +8,8 @@
 #include "runtime/ord_cltn.h"
 #include "model/startup/startup_options.h"
 #include "toolkit/controls/button.h"
-#include "toolkit/event_q.h"
-#include "toolkit/font.h"
+#include "toolkit/events/event_queue.h"
+#include "toolkit/display/font.h"
 
 TS_CLASS(Chooser, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(), TS_OP("theItems:", theItems),
          TS_OP("itemsSelected", itemsSelected), TS_OP("clearSelections", clearSelections),

@@ -5,7 +5,7 @@
 #pragma once
 #include <vector>
 
-#include "toolkit/border_layer.h"
+#include "toolkit/layers/border_layer.h"
 
 namespace rt {
 class OrdCltn;

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "runtime/class_def.h"
-#include "toolkit/display.h"
-#include "toolkit/event_q.h"
-#include "toolkit/font.h"
+#include "toolkit/display/display.h"
+#include "toolkit/events/event_queue.h"
+#include "toolkit/display/font.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
 

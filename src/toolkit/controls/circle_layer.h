@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "toolkit/layer.h"
+#include "toolkit/layers/layer.h"
 
 class Font;
 

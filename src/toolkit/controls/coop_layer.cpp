@@ -1,7 +1,7 @@
 #include "toolkit/controls/coop_layer.h"
 
 #include "runtime/class_def.h"
-#include "toolkit/quad.h"
+#include "toolkit/geometry/quad.h"
 
 TS_CLASS(CoopLayer, BorderLayer, TS_BORDER_LAYER_DESC "@****@iii@@@", rt::Archivable::yes,
          TS_FIELDS(owner_, controlSelector_, controlSelector2_, updateSelector_, scrollContentsSelector_, cursor_,

@@ -3,7 +3,7 @@
 // set. Each scroll also goes on to a vertical or a horizontal companion layer (a ruler beside a
 // view scrolls with it).
 #pragma once
-#include "toolkit/border_layer.h"
+#include "toolkit/layers/border_layer.h"
 
 class Cursor;
 

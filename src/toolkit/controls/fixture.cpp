@@ -1,7 +1,7 @@
 #include "toolkit/controls/fixture.h"
 
 #include "runtime/class_def.h"
-#include "toolkit/event_q.h"
+#include "toolkit/events/event_queue.h"
 #include "toolkit/resources/bit_map.h"
 
 TS_CLASS(Fixture, BorderLayer, TS_BORDER_LAYER_DESC "@*@", rt::Archivable::yes,

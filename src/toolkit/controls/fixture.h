@@ -3,7 +3,7 @@
 // press of any mouse button (the arrow buttons of the scroll bars, which then run their own
 // repeat loops). Both hold a share of their image.
 #pragma once
-#include "toolkit/border_layer.h"
+#include "toolkit/layers/border_layer.h"
 
 class BitMap;
 

@@ -4,8 +4,8 @@
 
 #include "runtime/class_def.h"
 #include "toolkit/controls/string_edit.h"
-#include "toolkit/disp_text.h"
-#include "toolkit/event_q.h"
+#include "toolkit/display/disp_text.h"
+#include "toolkit/events/event_queue.h"
 
 TS_CLASS(LabelValue, StringLayer, TS_BORDER_LAYER_DESC "@c@@@@@i", rt::Archivable::no, TS_FIELDS(value_, vertical_),
          TS_OP("value", value), TS_OP("value:", value), TS_OP("labelSTR:", labelSTR), TS_OP("vertical", vertical),

@@ -4,8 +4,8 @@
 
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
-#include "toolkit/disp_text.h"
-#include "toolkit/font.h"
+#include "toolkit/display/disp_text.h"
+#include "toolkit/display/font.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
 

@@ -4,8 +4,8 @@
 #include "toolkit/controls/menu.h"
 #include "toolkit/controls/menu_layer.h"
 #include "toolkit/controls/pop_up_menu.h"
-#include "toolkit/disp_medium.h"
-#include "toolkit/event_q.h"
+#include "toolkit/display/disp_medium.h"
+#include "toolkit/events/event_queue.h"
 
 TS_CLASS(MenuItem, BorderLayer, TS_BORDER_LAYER_DESC "ii@@@i", rt::Archivable::yes,
          TS_FIELDS(selected_, fromSubMenu_, selectedItem_, subMenu_, menu_, displayPoint_),

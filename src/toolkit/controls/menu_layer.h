@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "toolkit/border_layer.h"
+#include "toolkit/layers/border_layer.h"
 
 namespace rt {
 class OrdCltn;

@@ -1,8 +1,8 @@
 #include "toolkit/controls/pointer_popup.h"
 
-#include "toolkit/cursor.h"
-#include "toolkit/event_q.h"
-#include "toolkit/layer.h"
+#include "toolkit/display/cursor.h"
+#include "toolkit/events/event_queue.h"
+#include "toolkit/layers/layer.h"
 #include "toolkit/platform/gp_event.h"
 
 namespace {

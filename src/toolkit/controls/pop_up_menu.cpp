@@ -5,12 +5,12 @@
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
 #include "toolkit/controls/menu.h"
-#include "toolkit/cursor.h"
-#include "toolkit/display.h"
-#include "toolkit/event_q.h"
-#include "toolkit/rect_list.h"
+#include "toolkit/display/cursor.h"
+#include "toolkit/display/display.h"
+#include "toolkit/events/event_queue.h"
+#include "toolkit/geometry/rect_list.h"
 #include "toolkit/resources/bit_map.h"
-#include "toolkit/trans_ctlr.h"
+#include "toolkit/events/transparent_controller.h"
 
 TS_CLASS(PopUpMenu, PersisMenu, TS_BORDER_LAYER_DESC "@si@@@@", rt::Archivable::yes, TS_FIELDS(menuImage_, savedUnder_),
          TS_FACTORY("useBuffering", useBuffering), TS_OP("activateAt:", activateAt),

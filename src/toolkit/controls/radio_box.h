@@ -4,7 +4,7 @@
 #pragma once
 #include <vector>
 
-#include "toolkit/border_layer.h"
+#include "toolkit/layers/border_layer.h"
 
 class StringLayer;
 

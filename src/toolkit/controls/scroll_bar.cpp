@@ -3,11 +3,11 @@
 #include "runtime/class_def.h"
 #include "toolkit/controls/fixture.h"
 #include "toolkit/controls/scroll_images.h"
-#include "toolkit/event_q.h"
+#include "toolkit/events/event_queue.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/resources/bit_map.h"
-#include "toolkit/timer.h"
+#include "toolkit/events/timer.h"
 
 TS_CLASS(ScrollBar, OpaqueLayer, TS_BORDER_LAYER_DESC "@@ii" "@@@@@@sssffffi", rt::Archivable::yes,
          TS_FIELDS(trough_, buttonPanel_, bar_, moreButton_, lessButton_, timer_, type_, barPixelLength_,

@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "toolkit/opaque_layer.h"
+#include "toolkit/layers/opaque_layer.h"
 
 class Fixture2;
 class Timer;

@@ -7,11 +7,11 @@
 #include "toolkit/controls/scroll_bar_parts.h"
 #include "toolkit/controls/scroll_client.h"
 #include "toolkit/controls/scroll_images.h"
-#include "toolkit/event_q.h"
+#include "toolkit/events/event_queue.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/resources/bit_map.h"
-#include "toolkit/timer.h"
+#include "toolkit/events/timer.h"
 
 TS_CLASS(ScrollBar2, BorderLayer, TS_BORDER_LAYER_DESC "@ssssfssss@@@@@i@", rt::Archivable::yes,
          TS_FIELDS(client_, orientation_, barPixelLength_, elevatorStart_, elevatorLength_, scaleFactor_, dataStart_,

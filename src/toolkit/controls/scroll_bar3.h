@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "toolkit/border_layer.h"
+#include "toolkit/layers/border_layer.h"
 
 class Fixture;
 class Fixture2;

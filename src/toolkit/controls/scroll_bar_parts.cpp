@@ -1,6 +1,6 @@
 #include "toolkit/controls/scroll_bar_parts.h"
 
-#include "toolkit/border_layer.h"
+#include "toolkit/layers/border_layer.h"
 #include "toolkit/controls/fixture.h"
 
 namespace scroll_bar_parts {

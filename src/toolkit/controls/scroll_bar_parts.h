@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "toolkit/event_q.h"
-#include "toolkit/layer.h"
-#include "toolkit/timer.h"
+#include "toolkit/events/event_queue.h"
+#include "toolkit/layers/layer.h"
+#include "toolkit/events/timer.h"
 
 class BitMap;
 class BorderLayer;

@@ -3,8 +3,8 @@
 // Without a client every answer is zero.
 #pragma once
 #include "runtime/object.h"
-#include "toolkit/layer.h"
-#include "toolkit/quad.h"
+#include "toolkit/layers/layer.h"
+#include "toolkit/geometry/quad.h"
 
 namespace scroll_client {
 

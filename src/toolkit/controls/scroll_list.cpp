@@ -14,9 +14,9 @@
 #include "toolkit/controls/scroller.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/dialogs/dialog.h"
-#include "toolkit/event_q.h"
-#include "toolkit/rubber_line.h"
-#include "toolkit/timer.h"
+#include "toolkit/events/event_queue.h"
+#include "toolkit/echoes/rubber_line.h"
+#include "toolkit/events/timer.h"
 
 // The item area: tells its list when the drag machinery takes an item out of it.
 class ScrollListArea : public OpaqueLayer {

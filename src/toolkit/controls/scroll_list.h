@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "toolkit/opaque_layer.h"
+#include "toolkit/layers/opaque_layer.h"
 
 namespace rt {
 class OrdCltn;

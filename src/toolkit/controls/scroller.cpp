@@ -2,7 +2,7 @@
 
 #include "runtime/class_def.h"
 #include "toolkit/controls/scroll_bar.h"
-#include "toolkit/layer.h"
+#include "toolkit/layers/layer.h"
 
 TS_CLASS(Scroller, rt::Object, "#SS@@i", rt::Archivable::yes, TS_FIELDS(client_, widget_, busy_),
          TS_FACTORY("new", create), TS_FACTORY("newType:client:", newTypeClient),

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "runtime/class_def.h"
-#include "toolkit/cursor.h"
-#include "toolkit/event_q.h"
+#include "toolkit/display/cursor.h"
+#include "toolkit/events/event_queue.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
 

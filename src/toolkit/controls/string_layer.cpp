@@ -14,8 +14,8 @@
 #include "runtime/ord_cltn.h"
 #include "toolkit/controls/menu.h"
 #include "toolkit/controls/pop_up_menu.h"
-#include "toolkit/disp_text.h"
-#include "toolkit/font.h"
+#include "toolkit/display/disp_text.h"
+#include "toolkit/display/font.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/border_layer.h"
+#include "toolkit/layers/border_layer.h"
 
 class Font;
 class SolidColor;

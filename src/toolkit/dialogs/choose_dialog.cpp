@@ -10,11 +10,11 @@
 #include "toolkit/controls/chooser.h"
 #include "toolkit/controls/fname_edit.h"
 #include "toolkit/controls/label_value.h"
-#include "toolkit/cursor.h"
+#include "toolkit/display/cursor.h"
 #include "toolkit/dialogs/modal_wait.h"
 #include "toolkit/controls/button.h"
-#include "toolkit/event_q.h"
-#include "toolkit/layer_group.h"
+#include "toolkit/events/event_queue.h"
+#include "toolkit/layers/layer_group.h"
 #include "toolkit/platform/gp_event.h"
 
 TS_CLASS(ChooseDialog, Dialog, TS_BORDER_LAYER_DESC "@@@s@@@@ii", rt::Archivable::no, TS_FIELDS(),

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/border_layer.h"
+#include "toolkit/layers/border_layer.h"
 #include "toolkit/dialogs/font_chooser.h"
 
 class Font;

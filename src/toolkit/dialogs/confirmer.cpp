@@ -4,15 +4,15 @@
 #include <string>
 
 #include "runtime/class_def.h"
-#include "toolkit/cursor.h"
+#include "toolkit/display/cursor.h"
 #include "toolkit/dialogs/modal_wait.h"
 #include "toolkit/dialogs/msg_box.h"
 #include "toolkit/dialogs/text_lines.h"
-#include "toolkit/event_q.h"
-#include "toolkit/font.h"
+#include "toolkit/events/event_queue.h"
+#include "toolkit/display/font.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/platform/gp_event.h"
-#include "toolkit/pt_arith.h"
+#include "toolkit/geometry/pt_arith.h"
 
 TS_CLASS(Confirmer, StringLayer, TS_BORDER_LAYER_DESC "@c@@@@" "@@", rt::Archivable::no, TS_FIELDS(yes_, no_),
          TS_FACTORY("str:", str), TS_FACTORY("askSTR:", askSTR), TS_OP("yes", yes), TS_OP("no", no),

@@ -6,14 +6,14 @@
 
 #include "core/key_codes.h"
 #include "runtime/class_def.h"
-#include "toolkit/cursor.h"
+#include "toolkit/display/cursor.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/text_layer.h"
 #include "toolkit/dialogs/modal_wait.h"
-#include "toolkit/event_q.h"
-#include "toolkit/layer_group.h"
+#include "toolkit/events/event_queue.h"
+#include "toolkit/layers/layer_group.h"
 #include "toolkit/platform/gp_event.h"
-#include "toolkit/pt_arith.h"
+#include "toolkit/geometry/pt_arith.h"
 
 TS_CLASS(Dialog, MsgBox, TS_BORDER_LAYER_DESC "@@@s@@@@ii", rt::Archivable::no,
          TS_FIELDS(client_, yesButton_, noButton_, buttonGroup_, singleButton_, mustDo_), TS_FACTORY("new", create),

@@ -14,7 +14,7 @@
 #include "toolkit/controls/fname_edit.h"
 #include "toolkit/controls/label_value.h"
 #include "toolkit/controls/button.h"
-#include "toolkit/layer_group.h"
+#include "toolkit/layers/layer_group.h"
 
 TS_CLASS(SaveDialog, ChooseDialog, TS_BORDER_LAYER_DESC "@@@s@@@@ii", rt::Archivable::no, TS_FIELDS(),
          TS_FACTORY("newFrom:addDirs:", newFromAddDirs), TS_FACTORY("rows:cols:choiceLen:", rowsColsChoiceLenRefused),

@@ -6,10 +6,10 @@
 
 #include "core/key_codes.h"
 #include "runtime/class_def.h"
-#include "toolkit/base_layer.h"
+#include "toolkit/layers/base_layer.h"
 #include "toolkit/dialogs/confirmer.h"
-#include "toolkit/event_q.h"
-#include "toolkit/font.h"
+#include "toolkit/events/event_queue.h"
+#include "toolkit/display/font.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/platform/gp_event.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/border_layer.h"
+#include "toolkit/layers/border_layer.h"
 #include "toolkit/dialogs/dir_listing.h"
 #include "toolkit/dialogs/file_dialog.h"
 

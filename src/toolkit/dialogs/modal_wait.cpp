@@ -3,8 +3,8 @@
 #include "core/key_codes.h"
 #include "model/startup/startup_options.h"
 #include "platform/present/presenter.h"
-#include "toolkit/base_layer.h"
-#include "toolkit/event_q.h"
+#include "toolkit/layers/base_layer.h"
+#include "toolkit/events/event_queue.h"
 #include "toolkit/platform/gp_event.h"
 #include "toolkit/platform/gp_window.h"
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "toolkit/border_layer.h"
+#include "toolkit/layers/border_layer.h"
 
 class Font;
 class SolidColor;

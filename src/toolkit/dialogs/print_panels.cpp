@@ -13,7 +13,7 @@
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
-#include "toolkit/layer_group.h"
+#include "toolkit/layers/layer_group.h"
 
 #define TS_DIALOG_DESC TS_BORDER_LAYER_DESC "@@@s@@@@ii"
 TS_CLASS(PrintPanel, Dialog, TS_DIALOG_DESC, rt::Archivable::no, TS_FIELDS(), TS_FACTORY("new", create),

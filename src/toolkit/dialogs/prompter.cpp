@@ -5,15 +5,15 @@
 #include <cstdio>
 
 #include "runtime/class_def.h"
-#include "toolkit/cursor.h"
+#include "toolkit/display/cursor.h"
 #include "toolkit/dialogs/confirmer.h"
 #include "toolkit/dialogs/modal_wait.h"
 #include "toolkit/dialogs/msg_box.h"
 #include "toolkit/dialogs/text_lines.h"
-#include "toolkit/event_q.h"
-#include "toolkit/font.h"
-#include "toolkit/pt_arith.h"
-#include "toolkit/timer.h"
+#include "toolkit/events/event_queue.h"
+#include "toolkit/display/font.h"
+#include "toolkit/geometry/pt_arith.h"
+#include "toolkit/events/timer.h"
 
 TS_CLASS(Prompter, StringLayer, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS(), TS_FACTORY("showStr:", showStr),
          TS_FACTORY("promptSTR:", promptSTR), TS_FACTORY("waitFor:promptSTR:", waitForPromptSTR),

@@ -5,8 +5,8 @@
 #include "toolkit/dialogs/dialog.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/dialogs/modal_wait.h"
-#include "toolkit/event_q.h"
-#include "toolkit/layer.h"
+#include "toolkit/events/event_queue.h"
+#include "toolkit/layers/layer.h"
 #include "toolkit/platform/gp_window.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "core/text/wide_mark.h"
 #include "core/text/wide_text.h"
-#include "toolkit/layer.h"
-#include "toolkit/font.h"
+#include "toolkit/layers/layer.h"
+#include "toolkit/display/font.h"
 
 namespace {
 

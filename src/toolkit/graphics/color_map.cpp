@@ -6,7 +6,7 @@
 #include "runtime/class_def.h"
 #include "model/startup/startup_options.h"
 #include "toolkit/graphics/color_entry_fields.h"
-#include "toolkit/display.h"
+#include "toolkit/display/display.h"
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/platform/gp_draw.h"
 #include "toolkit/platform/gp_event.h"

@@ -3,7 +3,7 @@
 #include "core/hooks.h"
 #include "runtime/class_def.h"
 #include "toolkit/resources/bit_map.h"
-#include "toolkit/disp_medium.h"
+#include "toolkit/display/disp_medium.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/platform/gp_palette.h"

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "toolkit/disp_object.h"
+#include "toolkit/display/disp_object.h"
 
 class BitMap;
 

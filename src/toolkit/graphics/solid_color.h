@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "toolkit/disp_object.h"
+#include "toolkit/display/disp_object.h"
 
 class SolidColor : public DispObject {
   TS_OBJECT(SolidColor)

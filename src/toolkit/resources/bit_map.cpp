@@ -10,14 +10,14 @@
 #include "core/hooks.h"
 #include "runtime/ascii_filer.h"
 #include "runtime/class_def.h"
-#include "toolkit/font.h"
+#include "toolkit/display/font.h"
 #include "toolkit/graphics/color_array.h"
 #include "toolkit/graphics/color_map.h"
-#include "toolkit/layer_medium.h"
+#include "toolkit/layers/layer_medium.h"
 #include "toolkit/platform/gp_palette.h"
 #include "toolkit/platform/gp_rows.h"
 #include "toolkit/platform/mp_pixmap.h"
-#include "toolkit/rect_list.h"
+#include "toolkit/geometry/rect_list.h"
 #include "toolkit/resources/image_record.h"
 
 TS_CLASS(BitMap, DispMedium, "#SSiii@@ii", rt::Archivable::yes,

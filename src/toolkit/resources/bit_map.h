@@ -10,7 +10,7 @@
 #pragma once
 #include <cstdint>
 
-#include "toolkit/disp_medium.h"
+#include "toolkit/display/disp_medium.h"
 
 class ColorArray;
 class ImageRecord;

@@ -1,0 +1,321 @@
+#include "toolkit/layers/base_layer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/hooks.h"
+#include "runtime/class_def.h"
+#include "runtime/error_hook.h"
+#include "toolkit/display/cursor.h"
+#include "toolkit/dialogs/confirmer.h"
+#include "toolkit/display/display.h"
+#include "toolkit/events/event_queue.h"
+#include "toolkit/display/font.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/graphics/solid_color.h"
+#include "toolkit/controls/menu.h"
+#include "toolkit/controls/pop_up_menu.h"
+#include "toolkit/platform/gp_api.h"
+#include "toolkit/platform/gp_event.h"
+#include "toolkit/platform/gp_layer_hooks.h"
+#include "toolkit/platform/gp_window.h"
+
+namespace {
+
+BaseLayer* g_base = nullptr;
+Menu1* g_menu = nullptr;
+PopUpMenu* g_popup = nullptr;
+
+constexpr BaseLayer::MenuItem kSystemMenu[] = {
+    {"redisplay", "display", true},   {"to front", "toFront", true},      {"to back", "toBack", true},
+    {"move", "moveFromUser", false},  {"resize", "sizeFromUser", false}, {"close", "close", true},
+    {"quit", "controlTerminate", true},
+};
+constexpr int kSystemMenuCount = int(sizeof kSystemMenu / sizeof kSystemMenu[0]);
+
+// The window procedure hands paints and sizes to the base layer; its close command ends the loop
+// and wakes the read that waits for the next event.
+void hookDispatch() {
+  if (g_base) g_base->dispatchEvent();
+}
+void hookTerminate() {
+  if (!g_base) return;
+  g_base->controlTerminate();
+  gp_wakeEventRead();
+}
+const GpBaseLayerHooks kHooks{&hookDispatch, &hookTerminate};
+
+}  // namespace
+
+
+TS_CLASS(BaseLayer, BorderLayer, TS_BORDER_LAYER_DESC "i@@", rt::Archivable::no,
+         TS_FIELDS(keepControl_, windowIcon_, cursor_), TS_FACTORY("new", create),
+         TS_FACTORY("origin:extent:", originExtent), TS_FACTORY("defaultOrigin", defaultWindowOrigin),
+         TS_FACTORY("defaultExtent", defaultWindowExtent), TS_OP("initialize", initialize),
+         TS_OP("controlStart", controlStart), TS_OP("dispatchEvent", dispatchEvent),
+         TS_OP("controlTerminate", controlTerminate), TS_OP("keepControl", keepControl),
+         TS_OP("keyboardEvent", keyboardEvent), TS_OP("leftButtonDown", leftButtonDown),
+         TS_OP("rightButtonDown", rightButtonDown), TS_OP("cursorMove", cursorMove),
+         TS_OP("baseLayerMenu", baseLayerMenu), TS_OP("defaultMenu", defaultMenu),
+         TS_OP("defaultCursor", defaultCursor), TS_OP("cursor", cursor), TS_OP("cursor:", cursor),
+         TS_OP("titleSTR:", titleSTR), TS_OP("menuTitleSTR:", menuTitleSTR), TS_OP("displayCenter", displayCenter),
+         TS_OP("borderWidth:", borderWidth), TS_OP("origin:", origin), TS_OP("extent:", extent),
+         TS_OP("moveFromUser", moveFromUser), TS_OP("sizeFromUser", sizeFromUser),
+         TS_OP("windowChanged", windowChanged), TS_OP("update:because:", updateBecause), TS_OP("open", open),
+         TS_OP("close", close), TS_OP("toFront", toFront), TS_OP("toBack", toBack),
+         TS_OP("moveToFront", moveToFront), TS_OP("moveToBack", moveToBack));
+
+BaseLayer* BaseLayer::current() { return g_base; }
+
+void BaseLayer::wakeEventRead() { gp_wakeEventRead(); }
+
+PT BaseLayer::defaultWindowOrigin() { return 0; }
+
+PT BaseLayer::defaultWindowExtent() {
+  Display::initializeClass();
+  return gp_defaultExtent();
+}
+
+BaseLayer* BaseLayer::create(const rt::Class* cls) { return originExtent(cls, defaultWindowOrigin(), defaultWindowExtent()); }
+
+BaseLayer* BaseLayer::originExtent(const rt::Class* cls, PT o, PT e) {
+  if (g_base || gp_mainWindow()) {
+    rt::report(nullptr, "Only one window available at a time");
+    return nullptr;
+  }
+  return onDisplay(cls, Display::originExtent(o, e));
+}
+
+BaseLayer* BaseLayer::onDisplay(const rt::Class* cls, Display* display) {
+  if (g_base) {
+    rt::report(nullptr, "Only one window available at a time");
+    return nullptr;
+  }
+  if (!cls || !cls->isSubclassOf(staticClass())) cls = staticClass();
+  auto* b = static_cast<BaseLayer*>(cls->create());
+  b->display_ = display;
+  currentMedium = display;
+  b->initialize();
+  return b;
+}
+
+const BaseLayer::MenuItem* BaseLayer::systemMenuItems(int* count) {
+  if (count) *count = kSystemMenuCount;
+  return kSystemMenu;
+}
+
+BaseLayer* BaseLayer::initialize() {
+  BorderLayer::initialize();
+  if (stdDesktop) insideColor(stdDesktop);
+  if (display_) display_->addDependent(this);
+  borderWidth(0);
+  PT e = display_ ? display_->extent() : pt_make(0, 0);
+  Layer::origin(pt_make(borderWidth(), borderWidth()));
+  extent(pt_subScalar(e, 2 * borderWidth()));
+  cursor_ = defaultCursor();
+  g_base = this;
+  baseLayer = this;
+  gp_setBaseLayerHooks(&kHooks);
+  if (!g_menu) g_menu = defaultMenu();
+  return this;
+}
+
+void BaseLayer::terminate() {
+  if (display_) display_->removeDependent(this);
+  if (windowIcon_) windowIcon_->free();
+  windowIcon_ = nullptr;
+  if (g_popup) g_popup->free();
+  g_popup = nullptr;
+  if (g_menu) g_menu->free();
+  g_menu = nullptr;
+  if (g_base == this) {
+    g_base = nullptr;
+    gp_setBaseLayerHooks(nullptr);
+  }
+  if (baseLayer == this) baseLayer = nullptr;
+  Display* d = display_;
+  display_ = nullptr;
+  BorderLayer::terminate();
+  if (d) {
+    if (currentMedium == d) currentMedium = nullptr;
+    d->free();
+  }
+}
+
+// ---- the main loop
+
+void BaseLayer::route() {
+  if (processEvent()) return;
+  rt::Sel op(gp_currentEvent.operation);
+  if (op && respondsTo(op)) perform(op);
+}
+
+Layer* BaseLayer::controlStart() {
+  setVisible(1);
+  display();
+  if (cursor_) cursor_->beCursor();
+  Cursor::cursorOn();
+  for (;;) {
+    keepControl_ = 1;
+    while (keepControl_) {
+      // What the last event drew reaches the screen before the wait.
+      EventQ::sync();
+      EventQ::readEvent();
+      route();
+      betweenEvents();
+    }
+    if (confirmQuit()) break;
+  }
+  if (Cursor* c = Cursor::selectCursor()) c->beCursor();
+  Cursor::cursorOff();
+  return this;
+}
+
+int BaseLayer::confirmQuit() {
+  // Without a window nobody could answer: a quit there is final.
+  if (gp_backgroundModeFlag) return 1;
+  return Confirmer::askSTR(quitQuestion());
+}
+
+Layer* BaseLayer::controlTerminate() {
+  keepControl_ = 0;
+  return this;
+}
+
+BaseLayer* BaseLayer::dispatchEvent() {
+  rt::Sel op = EventQ::selAt(gp_currentEvent.type);
+  if (!op.id()) return this;
+  gp_currentEvent.operation = op.id();
+  route();
+  return this;
+}
+
+// ---- events
+
+int BaseLayer::keyboardEvent() {
+  if (gp_currentEvent.character == 3) keepControl_ = 0;
+  return 1;
+}
+
+// The system menu pops up where the button went down (the pointer may have moved on since) and
+// the entry under the released right button performs its operation on the base layer.
+int BaseLayer::rightButtonDown() {
+  if (PopUpMenu* m = systemMenu()) m->openAtObject(gp_currentEvent.position, this);
+  return 1;
+}
+
+PopUpMenu* BaseLayer::systemMenu() {
+  if (!g_menu) g_menu = defaultMenu();
+  if (!g_popup)
+    g_popup = static_cast<PopUpMenu*>(PersisMenu::createInterfaceForButton(PopUpMenu::staticClass(), g_menu, 2));
+  return g_popup;
+}
+
+int BaseLayer::cursorMove() {
+  if (cursor_) cursor_->beCursor();
+  return 1;
+}
+
+// ---- menu, cursor, title
+
+Menu1* BaseLayer::baseLayerMenu() { return g_menu; }
+
+Menu1* BaseLayer::defaultMenu() {
+  auto* menu = static_cast<Menu1*>(Menu::str(Menu1::staticClass(), "System Menu"));
+  for (const auto& item : kSystemMenu) {
+    Menu* entry = Menu::strSelectorReceiver(Menu1::staticClass(), item.label, rt::intern(item.operation), this);
+    entry->selectable(item.selectable ? 1 : 0);
+    menu->append(entry);
+  }
+  return menu;
+}
+
+Cursor* BaseLayer::defaultCursor() { return Cursor::boxCursor(); }
+
+BaseLayer* BaseLayer::cursor(Cursor* c) {
+  cursor_ = c;
+  return this;
+}
+
+BaseLayer* BaseLayer::titleSTR(const char* text) {
+  if (display_ && display_->windowId()) gp_setTitle(display_->windowId(), text);
+  return this;
+}
+
+BaseLayer* BaseLayer::menuTitleSTR(const char*) { return this; }
+
+PT BaseLayer::displayCenter() { return display_ ? display_->displayCenter() : center(); }
+
+// ---- geometry
+
+BaseLayer* BaseLayer::borderWidth(int16_t b) {
+  PT outside = outsideExtent();
+  BorderLayer::borderWidth(b);
+  Layer::origin(pt_make(b, b));
+  Layer::extent(pt_subScalar(outside, 2 * b));
+  return this;
+}
+
+Quad* BaseLayer::origin(PT p) {
+  if (display_) display_->origin(pt_add(display_->displayOrigin(), p));
+  return Layer::origin(pt_make(borderWidth(), borderWidth()));
+}
+
+Quad* BaseLayer::extent(PT e) {
+  if (!display_) return Layer::extent(e);
+  display_->extent(pt_addScalar(e, 2 * borderWidth()));
+  return Layer::extent(pt_subScalar(display_->extent(), 2 * borderWidth()));
+}
+
+Layer* BaseLayer::moveFromUser() {
+  if (display_) display_->moveFromUser();
+  return this;
+}
+
+Layer* BaseLayer::sizeFromUser() {
+  if (display_) display_->sizeFromUser();
+  return this;
+}
+
+int BaseLayer::windowChanged() {
+  Layer::origin(pt_make(borderWidth(), borderWidth()));
+  if (display_) Layer::extent(pt_subScalar(display_->extent(), 2 * borderWidth()));
+  display();
+  // Layers drawn by the graphics kernel keep their viewports as fractions of the window.
+  changed(rt::sel<"windowChanged">);
+  return 1;
+}
+
+void BaseLayer::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  if (sender && sender == display_) {
+    windowChanged();
+    return;
+  }
+  BorderLayer::updateBecause(sender, aspect);
+}
+
+rt::Object* BaseLayer::awakeFrom(rt::AsciiFiler* filer) {
+  BorderLayer::awakeFrom(filer);
+  if (display_) display_->addDependent(this);
+  return this;
+}
+
+// ---- what the root cannot do
+
+// The system menu offers "close": choosing it must not end the program, so the refusal is a
+// logged line, not the run time's error.
+BaseLayer* BaseLayer::cannot(const char* operation) {
+  tb_printf("BaseLayer: cannot %s\n", operation);
+  return this;
+}
+BaseLayer* BaseLayer::open() { return cannot("open"); }
+BaseLayer* BaseLayer::close() { return cannot("close"); }
+BaseLayer* BaseLayer::toFront() { return cannot("toFront"); }
+BaseLayer* BaseLayer::toBack() { return cannot("toBack"); }
+BaseLayer* BaseLayer::moveToFront() { return cannot("moveToFront"); }
+BaseLayer* BaseLayer::moveToBack() { return cannot("moveToBack"); }
+
+void Init201() {
+  Display::initializeClass();
+  Font::initFonts();
+}
