@@ -9,7 +9,7 @@
 #include <string>
 
 #include "desktop/std_icon_vw.h"
-#include "desktop/std_layer2.h"
+#include "desktop/window_frame.h"
 
 class App;
 class AppVwCfg;

@@ -4,7 +4,7 @@
 // application) "close", and the application's window takes it off the desktop, as it does for the
 // real editors.
 #pragma once
-#include "desktop/std_layer2.h"
+#include "desktop/window_frame.h"
 
 class EditorWindow : public StdLayer2 {
   TS_OBJECT(EditorWindow)

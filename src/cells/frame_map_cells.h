@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "cells/mat_dc.h"
+#include "cells/map_cell.h"
 
 class NumPC;
 

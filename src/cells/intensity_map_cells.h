@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 
-#include "cells/mat_dc.h"
-#include "cells/slc_dc.h"
+#include "cells/map_cell.h"
+#include "cells/profile_cell.h"
 
 class BoolPC;
 class FNamePC;

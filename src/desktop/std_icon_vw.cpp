@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "desktop/desktop.h"
-#include "desktop/std_layer2.h"
+#include "desktop/window_frame.h"
 #include "runtime/class_def.h"
 #include "toolkit/echoes/echo_box.h"
 #include "toolkit/events/event_queue.h"

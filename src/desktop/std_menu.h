@@ -2,7 +2,7 @@
 // button). Closing the window tells its client with the close operation, the window as argument.
 #pragma once
 
-#include "desktop/std_layer2.h"
+#include "desktop/window_frame.h"
 
 class Menu;
 class PersisMenu;

@@ -15,7 +15,7 @@
 #include "cells/intensity_map_cells.h"
 #include "cells/profile_support.h"
 #include "cells/stub_source.h"
-#include "cells/synth_fr_mat_dc.h"
+#include "cells/synthetic_fringe_map_cell.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
 #include "core/region/mask_ops.h"

@@ -9,8 +9,8 @@
 
 #include "cells/frame_map_cells.h"
 #include "cells/profile_support.h"
-#include "cells/slp_mat_dc.h"
-#include "cells/step_ht_slc_dc.h"
+#include "cells/slope_map_cell.h"
+#include "cells/step_height_profile_cell.h"
 #include "cells/stub_source.h"
 #include "core/errors.h"
 #include "model/cells/cell_tree_dump.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "cells/ph_slc_dc.h"
+#include "cells/phase_profile_cell.h"
 #include "cells/profile_support.h"
 #include "cells/profile_result_cells.h"
-#include "cells/rd_slc_dc.h"
+#include "cells/roundness_profile_cell.h"
 #include "cells/stub_source.h"
 #include "results/numeric/result_groups.h"
 #include "model/cells/cell_tree_dump.h"

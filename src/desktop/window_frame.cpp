@@ -1,4 +1,4 @@
-#include "desktop/std_layer2.h"
+#include "desktop/window_frame.h"
 
 #include "desktop/desktop.h"
 #include "desktop/std_icon_vw.h"

@@ -13,7 +13,7 @@
 #include "analysis/matrix_filter.h"
 #include "analysis/surf_info_helpers.h"
 #include "analysis/texture/statistics/areal_statistics.h"
-#include "cells/ph_mat_dc.h"
+#include "cells/phase_map_cell.h"
 #include "core/errors.h"
 #include "core/fit/surface_remove.h"
 #include "core/map/data_extent.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "analysis/texture/fits/zernike_fit.h"
-#include "cells/mat_dc.h"
+#include "cells/map_cell.h"
 #include "core/fit/surface_fit.h"
 
 class BoolPC;
@@ -108,7 +108,7 @@ class PhMatDC : public MatDC {
   DataCell* zernikeDC() const { return zernikeDC_; }
   DataCell* seidelDC() const { return seidelDC_; }
 
-  // ---- processing (ph_mat_process.cpp)
+  // ---- processing (phase_map_process.cpp)
   DataCell* process() override;
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   const rt::Class* configClass() override;

@@ -1,4 +1,4 @@
-#include "cells/step_ht_slc_dc.h"
+#include "cells/step_height_profile_cell.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "cells/slc_dc.h"
+#include "cells/profile_cell.h"
 
 #include <cmath>
 

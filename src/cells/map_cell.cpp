@@ -1,4 +1,4 @@
-#include "cells/mat_dc.h"
+#include "cells/map_cell.h"
 
 #include "core/errors.h"
 #include "core/hooks.h"

@@ -1,4 +1,4 @@
-#include "cells/ph_mod_mat_dc.h"
+#include "cells/phase_modulation_histogram_cell.h"
 
 #include <algorithm>
 

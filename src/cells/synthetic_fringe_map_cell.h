@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "cells/ph_mat_dc.h"
+#include "cells/phase_map_cell.h"
 
 class BoolPC;
 class NumPC;

@@ -1,5 +1,5 @@
 // The phase map cell: its creation from the three words and the cells they produce.
-#include "cells/ph_mat_dc.h"
+#include "cells/phase_map_cell.h"
 
 #include "cells/cell_makers.h"
 

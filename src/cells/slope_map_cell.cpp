@@ -1,4 +1,4 @@
-#include "cells/slp_mat_dc.h"
+#include "cells/slope_map_cell.h"
 
 #include "cells/cell_makers.h"
 #include "analysis/texture/statistics/areal_statistics.h"

@@ -1,4 +1,4 @@
-#include "cells/rd_slc_dc.h"
+#include "cells/roundness_profile_cell.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "cells/mat_dc.h"
+#include "cells/map_cell.h"
 
 class PhModMatDC : public MatDC {
   TS_OBJECT(PhModMatDC)

@@ -1,5 +1,5 @@
 // The phase and film-thickness profile cells: construction, cells and notifications.
-#include "cells/ph_slc_dc.h"
+#include "cells/phase_profile_cell.h"
 
 #include <cmath>
 

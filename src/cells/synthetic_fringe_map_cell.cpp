@@ -1,4 +1,4 @@
-#include "cells/synth_fr_mat_dc.h"
+#include "cells/synthetic_fringe_map_cell.h"
 
 #include <cmath>
 

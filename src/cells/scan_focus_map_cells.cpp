@@ -1,4 +1,4 @@
-#include "cells/scan_focus_mat_dc.h"
+#include "cells/scan_focus_map_cells.h"
 
 #include "analysis/surf_info_helpers.h"
 #include "analysis/texture/statistics/areal_statistics.h"

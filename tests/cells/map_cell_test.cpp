@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/app.h"
-#include "cells/mat_dc.h"
+#include "cells/map_cell.h"
 #include "runtime/class.h"
 #include "support/counting_alloc.h"
 #include "support/rt_errors.h"

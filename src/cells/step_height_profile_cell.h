@@ -5,7 +5,7 @@
 #pragma once
 #include <vector>
 
-#include "cells/slc_dc.h"
+#include "cells/profile_cell.h"
 
 class StepHtSlcDC : public SlcDC {
   TS_OBJECT(StepHtSlcDC)

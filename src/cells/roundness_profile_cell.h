@@ -3,7 +3,7 @@
 // circle), optionally the once-per-revolution term too, and the phase profile's filter, test
 // points and peak/valley follow. Shown with a polar plot and a chart.
 #pragma once
-#include "cells/ph_slc_dc.h"
+#include "cells/phase_profile_cell.h"
 
 class RdSlcDC : public PhSlcDC {
   TS_OBJECT(RdSlcDC)

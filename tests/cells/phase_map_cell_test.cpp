@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/app.h"
-#include "cells/ph_mat_dc.h"
+#include "cells/phase_map_cell.h"
 #include "model/cells/cell_tree_dump.h"
 #include "runtime/class.h"
 #include "runtime/ord_cltn.h"

@@ -8,7 +8,7 @@
 #include "analysis/texture/fits/profile_fit.h"
 #include "analysis/texture/spectra/profile_spectrum.h"
 #include "analysis/texture/statistics/profile_roughness.h"
-#include "cells/ph_slc_dc.h"
+#include "cells/phase_profile_cell.h"
 #include "cells/profile_result_cells.h"
 #include "core/errors.h"
 #include "core/profile/slice_owner.h"

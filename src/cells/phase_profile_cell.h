@@ -12,7 +12,7 @@
 
 #include "analysis/kernels/material_probability.h"
 #include "analysis/texture/statistics/material_ratio.h"
-#include "cells/slc_dc.h"
+#include "cells/profile_cell.h"
 #include "core/records.h"
 #include "core/result_records.h"
 
