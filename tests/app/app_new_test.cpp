@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/app_vw_cfg.h"
+#include "app/application_file.h"
 #include "core/hooks.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
