@@ -121,7 +121,7 @@ TS_CLASS(App, DataSet, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no
          TS_OP("limitsStatusMgr", limitsStatusMgr), TS_OP("getRqiEncZoomMgr", getRqiEncZoomMgr),
          TS_OP("dmiCtrl", dmiCtrl), TS_OP("setLightLevelPctPC", setLightLevelPctPC),
          TS_OP("setLightLevelPC", setLightLevelPC), TS_OP("setAutoTiltMinModPctPC", setAutoTiltMinModPctPC),
-         TS_OP("setFocusMinModPctPC", setFocusMinModPctPC));
+         TS_OP("setFocusMinModPctPC", setFocusMinModPctPC), TS_APP_TREE_OPS);
 
 namespace {
 
@@ -762,7 +762,7 @@ App* App::userMeasure() {
 
 App* App::userCloseWindow() {
   const std::string path = std::string(identSTR()) + "/B_CLOSE_WIN";
-  closeWindowOfButton(lookupCell(path.c_str()));
+  closeWindowOfButton(closeWinButton_ ? closeWinButton_ : lookupCell(path.c_str()));
   return this;
 }
 
