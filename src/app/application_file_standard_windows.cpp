@@ -3,7 +3,7 @@
 // histograms of the results whose options ask for them.
 #include "app/app.h"
 #include "app/app_host.h"
-#include "app/app_vw_cfg.h"
+#include "app/application_file.h"
 #include "model/cells/param_cell.h"
 #include "runtime/class.h"
 #include "results/numeric/num_dc.h"

@@ -37,7 +37,7 @@ class AppVwCfg : public StdVwCfg {
   // Logs one line per parameter cell of the application: its path and its value.
   AppVwCfg* dumpParameters();
 
-  // ---- the configurations every application window has (app_vw_cfg_system.cpp): the panel
+  // ---- the configurations every application window has (application_file_standard_windows.cpp): the panel
   // button and the charts of the results that ask for them. Made when a new configuration is built,
   // found again and bound after a load.
   AppVwCfg* createSystemConfigs();

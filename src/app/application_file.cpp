@@ -1,4 +1,4 @@
-#include "app/app_vw_cfg.h"
+#include "app/application_file.h"
 
 #include <cstring>
 #include <string>
