@@ -7,6 +7,7 @@
 #include "app/app_cell_search.h"
 #include "app/app_host.h"
 #include "core/system/timer.h"
+#include "model/cells/param_cell.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"
 #include "views/close_window_of_button.h"
