@@ -26,6 +26,7 @@ TS_CLASS(App, DataSet, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no
          TS_OP("filmBottomSurfDataValid", filmBottomSurfDataValid),
          TS_OP("anyHeightOrIntensityDataValid", anyHeightOrIntensityDataValid), TS_OP("anyDataValid", anyDataValid),
          TS_OP("fringeContrastRef", fringeContrastRef), TS_OP("fringeContrastTest", fringeContrastTest),
+         TS_OP("quorPhaseRes", quorPhaseRes),
          TS_OP("worldCoordExtent", worldCoordExtent), TS_OP("cameraCoordExtent", cameraCoordExtent),
          TS_OP("cameraCoordCenter", cameraCoordCenter), TS_OP("cameraContext", cameraContext),
          TS_OP("copyEditorFidsToAttr:", copyEditorFidsToAttr), TS_OP("fileManager", fileManager),
