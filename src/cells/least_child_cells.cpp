@@ -19,19 +19,6 @@
     return c;                                                                     \
   }
 
-TS_CLASS(IyMatDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
-         TS_LEAST_FACTORY1("masterModel:lateralUnitsConverter:"));
-TS_LEAST_MAKE(IyMatDC, MatDC, "D_IY_MAT", "")
-TS_CLASS(IySlcDC, SlcDC, TS_SLCDC_DESC, rt::Archivable::yes, TS_FIELDS(),
-         TS_LEAST_FACTORY2("masterModel:lateralUnitsConverter:heightUnitsConverter:"));
-TS_LEAST_MAKE(IySlcDC, SlcDC, "D_IY_SLC", "")
-TS_CLASS(SynthFrMatDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_LEAST_FACTORY0("masterModel:"));
-TS_LEAST_MAKE(SynthFrMatDC, MatDC, "D_SYNTH_FR_MAT", "Synthetic Fringe Map")
-TS_CLASS(IyPsdMatDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
-         TS_LEAST_FACTORY2("masterModel:intensData:lateralUnitsConverter:"));
-TS_LEAST_MAKE(IyPsdMatDC, MatDC, "D_INTENS_PSD_MAT", "Intensity Spectrum Map")
-TS_CLASS(IyPsdSlcDC, SlcDC, TS_SLCDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_LEAST_FACTORY0("masterModel:"));
-TS_LEAST_MAKE(IyPsdSlcDC, SlcDC, "D_IY_PSD_SLC", "Intensity Spectrum Profile")
 TS_CLASS(ModMatDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_LEAST_FACTORY1("masterModel:lateralUnitsConverter:"));
 TS_LEAST_MAKE(ModMatDC, MatDC, "D_MOD_MAT", "Modulation Map")

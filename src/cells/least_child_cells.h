@@ -27,11 +27,6 @@
     }                                                                                                    \
   }
 
-TS_LEAST_CHILD_CELL(IyMatDC, MatDC);
-TS_LEAST_CHILD_CELL(IySlcDC, SlcDC);
-TS_LEAST_CHILD_CELL(SynthFrMatDC, MatDC);
-TS_LEAST_CHILD_CELL(IyPsdMatDC, MatDC);
-TS_LEAST_CHILD_CELL(IyPsdSlcDC, SlcDC);
 TS_LEAST_CHILD_CELL(ModMatDC, MatDC);
 TS_LEAST_CHILD_CELL(StdDevMatDC, MatDC);
 TS_LEAST_CHILD_CELL(RampCalMatDC, MatDC);
