@@ -12,7 +12,6 @@
 #include "model/startup/startup_options.h"
 #include "runtime/class.h"
 #include "views/params/bool_pc.h"
-#include "views/params/exec_pc.h"
 #include "views/params/mnu_pc.h"
 
 namespace {
