@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 
-#include "cells/mat_dc.h"
-#include "cells/slc_dc.h"
+#include "cells/map_cell.h"
+#include "cells/profile_cell.h"
 #include "model/cells/data_set.h"
 
 // One class of the list: its factories take the converters and cells the application passes and

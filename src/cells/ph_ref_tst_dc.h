@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "cells/ph_mat_dc.h"
+#include "cells/phase_map_cell.h"
 
 class PhRefTstDC : public PhMatDC {
   TS_OBJECT(PhRefTstDC)
