@@ -141,7 +141,7 @@ ParamCell* ParamCell::addChild(ParamCell* cell) {
   } else {
     children_->add(cell);
   }
-  cell->parent_ = this;
+  cell->parent(this);
   return this;
 }
 
@@ -158,7 +158,7 @@ ParamCell* ParamCell::addChildAfter(ParamCell* cell, ParamCell* other) {
     children_->insertAfter(cell, other);
   else
     children_->add(cell);
-  cell->parent_ = this;
+  cell->parent(this);
   return this;
 }
 
