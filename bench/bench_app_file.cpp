@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/app_vw_cfg.h"
+#include "app/application_file.h"
 #include "runtime/class_def.h"
 #include "views/params/num_pc.h"
 

@@ -377,6 +377,9 @@ class App : public DataSet {
   rt::Object* heightUnitsConverter() const { return converters_[kHeightCvtr]; }
   // The two phase contexts: 0 serves heightUnitsConverterI, 1 heightUnitsConverter.
   rt::Object* phaseContext(int i) const { return phaseContexts_[i]; }
+  // The phase resolution of the main context: 0, 1 or 2 (4096, 32768 or 131072 counts per
+  // fringe); 0 before the application is built.
+  int32_t quorPhaseRes() const;
   rt::Object* stageControlMgr() const { return stageControlMgr_; }
   rt::Object* autoNullMgr() const { return autoNullMgr_; }
   rt::Object* radCrvMgr() const { return radCrvMgr_; }

@@ -7,7 +7,7 @@
 
 #include "app/app.h"
 #include "app/app_host.h"
-#include "app/app_vw_cfg.h"
+#include "app/application_file.h"
 #include "app/file_manager.h"
 #include "core/hooks.h"
 #include "app/app_vw.h"

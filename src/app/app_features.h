@@ -2,6 +2,7 @@
 // in the order files and the class initialisations rely on. Each class owns one record, cleared
 // and then filled once by its class initialisation; the base application's stays all clear.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 struct appFeatures {
@@ -47,3 +48,6 @@ struct appFeatures {
   int32_t encZoomFeature;
 };
 static_assert(sizeof(appFeatures) == 40 * sizeof(int32_t));
+// The map cells below the application read these two by their place.
+static_assert(offsetof(appFeatures, filmsFeature) == 33 * sizeof(int32_t));
+static_assert(offsetof(appFeatures, antiVibrationFeature) == 34 * sizeof(int32_t));

@@ -8,7 +8,7 @@
 #include "app/app.h"
 #include "app/app_desktop.h"
 #include "app/app_vw.h"
-#include "app/app_vw_cfg.h"
+#include "app/application_file.h"
 #include "core/fs/open_beneath.h"
 #include "runtime/char_string.h"
 #include "runtime/ord_cltn.h"

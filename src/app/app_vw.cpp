@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "app/app.h"
-#include "app/app_vw_cfg.h"
+#include "app/application_file.h"
 #include "app/app_desktop.h"
 #include "core/hooks.h"
 #include "desktop/desktop.h"

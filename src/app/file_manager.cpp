@@ -36,6 +36,7 @@ TS_CLASS(FileManager, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP(
          TS_OP("createNewDirectory", createNewDirectory), TS_OP("saveLoadDialogDone", saveLoadDialogDone),
          TS_OP("fileOpsDialogDone", fileOpsDialogDone), TS_OP("dirDialogDone", dirDialogDone),
          TS_OP("pathsDialogDone", pathsDialogDone), TS_FACTORY("maxFilenameChars", maxFilenameChars),
+         TS_FACTORY("defaultName:", defaultNameOf),
          TS_FACTORY("maxPathnameChars", maxPathnameChars));
 
 namespace {
@@ -157,6 +158,8 @@ const char* FileManager::defaultName(int32_t type) {
     default: return "";
   }
 }
+
+const char* FileManager::defaultNameOf(const rt::Class*, int32_t type) { return defaultName(type); }
 
 bool FileManager::usesFileDialog(int32_t type, bool save) {
   return save ? type == 2 || type == 4 : type == 1 || type == 2 || type == 21;

@@ -91,6 +91,8 @@ class FileManager : public rt::Object {
 
   // The default file name of a file type ("" for an unknown type).
   static const char* defaultName(int32_t type);
+  // Class "defaultName:", for the cells below the application.
+  static const char* defaultNameOf(const rt::Class* cls, int32_t type);
   // Whether a request of the type goes to the file dialog rather than the toolkit's choosers.
   static bool usesFileDialog(int32_t type, bool save);
 

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "model/startup/abort_check.h"
 #include "runtime/object.h"
 #include "views/params/bool_pc.h"
 
@@ -21,4 +22,11 @@ inline BoolPC* new_bool(const char* ident, const char* label) {
   auto* c = rt::make<BoolPC>();
   c->identSTR(ident)->labelSTR(label);
   return c;
+}
+
+// A library error of a map cell's processing goes to the application (as its message) and stops
+// the current update pass.
+inline void report_library_error(rt::Object* model, int err) {
+  if (model) model->perform(rt::sel<"tberrNum:">, err);
+  userAbortFlag = 1;
 }

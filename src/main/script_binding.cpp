@@ -6,6 +6,7 @@
 #include "core/hooks.h"
 #include "core/system/message_box.h"
 #include "desktop/desktop.h"
+#include "model/cells/data_set.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"
 #include "model/startup/remote_control.h"
@@ -71,6 +72,21 @@ int runUserScript(rt::Object* app, const char* path, int mode) {
   return status == 0 ? 0 : 1;
 }
 
+// A script a data cell runs for its application (an automatic analysis script): unrestricted,
+// output captured; a failure answers the error report the user sees.
+int runCellScript(rt::Object* app, const char* path, char* error, int size) {
+  char output[512] = "";
+  bi_value stop{};
+  const int32_t status = bi_run_session(app, path, 0, 1, nullptr, output, &stop);
+  if (stop.type == BI_STRING) dm_free(stop.value.s);
+  if (status == 0) return 0;
+  if (output[0])
+    std::snprintf(error, size_t(size), " Error running script '%s': \n%s", path, output);
+  else
+    std::snprintf(error, size_t(size), " Error running script '%s'. ", path);
+  return 1;
+}
+
 // The interpreter's discard of pending input also ends the user's abort (the abort it answered
 // has been reported by then); its console interrupt raises the program's abort flag.
 void flushEvents() {
@@ -89,4 +105,5 @@ void install_script_interpreter() {
   bi_set_host(&host);
   script_services.runSession = &runClientScript;
   BaseLyr::hooks.runScript = &runUserScript;
+  DataSet::scriptRunner = &runCellScript;
 }

@@ -32,12 +32,44 @@ class PlotDC : public DataCell {
     static Name* masterModelUnits(const rt::Class* cls, rt::Object* model, int32_t xy, rt::Object* xyc, \
                                   int32_t z, rt::Object* zc);                                          \
   };
-TS_MAP_PLOT(FcPlotDC)
 TS_MAP_PLOT(ObPlotDC)
 TS_MAP_PLOT(D3PlotDC)
 TS_MAP_PLOT(D3SModelPlotDC)
 TS_MAP_PLOT(SdPlotDC)
 #undef TS_MAP_PLOT
+
+// The filled plot: its slicing abilities are a bit set, bit n offering slice mode n (modes 1 to 5
+// unless the creator says otherwise).
+class FcPlotDC : public PlotDC {
+  TS_OBJECT(FcPlotDC)
+ public:
+  FcPlotDC() = default;
+  explicit FcPlotDC(rt::ArchiveInit a) : PlotDC(a) {}
+  static FcPlotDC* masterModelUnits(const rt::Class* cls, rt::Object* model, int32_t xy, rt::Object* xyc, int32_t z,
+                                    rt::Object* zc);
+  FcPlotDC* sliceAbility(int32_t bits);
+  int32_t sliceAbility() const { return sliceAbility_; }
+
+ private:
+  int32_t sliceAbility_ = 0x3E;
+};
+
+// The filled plot that draws circles over the map (the intensity spectrum's), with its zoom and
+// colour-scale switches.
+class FcCircleDC : public FcPlotDC {
+  TS_OBJECT(FcCircleDC)
+ public:
+  FcCircleDC() = default;
+  explicit FcCircleDC(rt::ArchiveInit a) : FcPlotDC(a) {}
+  FcCircleDC* zoom(int32_t on);
+  FcCircleDC* scale(int32_t on);
+  int32_t zoom() const { return zoom_; }
+  int32_t scale() const { return scale_; }
+
+ private:
+  int32_t zoom_ = 0;
+  int32_t scale_ = 1;
+};
 
 // "masterModel:xUnits:xUnitsConverter:".
 class HistPlotDC : public PlotDC {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_vw_cfg.h"
+#include "app/application_file.h"
 #include "app_fixture.h"
 #include "model/cells/data_set.h"
 #include "runtime/class_def.h"

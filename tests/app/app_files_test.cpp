@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "app/app_vw_cfg.h"
+#include "app/application_file.h"
 #include "app/file_manager.h"
 #include "runtime/ascii_filer.h"
 #include "app_fixture.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/app_vw_cfg.h"
+#include "app/application_file.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
 #include "instrument/video_overlay.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/app_lock.h"
-#include "app/app_vw_cfg.h"
+#include "app/application_file.h"
 #include "app_fixture.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"

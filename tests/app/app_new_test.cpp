@@ -6,9 +6,10 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
-#include "app/app_vw_cfg.h"
+#include "app/application_file.h"
 #include "core/hooks.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
@@ -345,31 +346,45 @@ TEST(AppNew, AMeasurementResetsExactlyTheContextAttributes) {
   clear->free();
 }
 
+// Each family saves with the configurations a new window gets (the panel button holds the
+// application; a selection cell that acts on its application holds it too) and loads again.
 TEST(AppNew, ALoadedApplicationIsBuiltByItsClass) {
   Options options;
-  TempDir dir;
-  const std::string path = dir / "vexor.app";
-  App* app = build("VexorApp");
-  ASSERT_NE(app, nullptr);
-  auto* cfg = rt::make<AppVwCfg>();
-  cfg->client(app);
-  rt::CharString* why = saveAppTo(app, cfg, path.c_str());
-  EXPECT_EQ(why, nullptr);
-  cfg->freeFrontConfigs();
-  cfg->free();
-  app->free();
-  // A list of applications loading at start-up is not aborted by the construction of the first.
-  userAbortFlag = 0;
-  App* loaded = nullptr;
-  AppVwCfg* layout = nullptr;
-  ASSERT_EQ(loadAppFrom(path.c_str(), &loaded, &layout), nullptr);
-  EXPECT_EQ(userAbortFlag, 0);
-  EXPECT_STREQ(loaded->name(), "VexorApp");
-  for (const char* ident : {"P_SEC_WAVE_IN", "P_FOCUS_DEPTH", "A_AUTO_TILT_X_POS", "P_MOUSE"})
-    EXPECT_NE(loaded->cellWithIdent(ident), nullptr) << ident;
-  layout->freeFrontConfigs();
-  layout->free();
-  loaded->free();
+  const struct {
+    const char* cls;
+    std::vector<const char*> idents;
+  } families[] = {
+      {"VexorApp", {"P_SEC_WAVE_IN", "P_FOCUS_DEPTH", "A_AUTO_TILT_X_POS", "P_MOUSE"}},
+      {"OrvaneApp", {"A_AUTO_SEQ_COUNT", "A_MIN_MOD_PCT"}},
+      {"FTPApp", {}},
+      {"KVLApp", {}},
+  };
+  for (const auto& f : families) {
+    TempDir dir;
+    const std::string path = dir / "saved.app";
+    App* app = build(f.cls);
+    ASSERT_NE(app, nullptr);
+    auto* cfg = rt::make<AppVwCfg>();
+    cfg->client(app);
+    cfg->createSystemConfigs();
+    rt::CharString* why = saveAppTo(app, cfg, path.c_str());
+    EXPECT_EQ(why ? std::string(why->str()) : "", "") << f.cls;
+    if (why) why->free();
+    cfg->freeFrontConfigs();
+    cfg->free();
+    app->free();
+    // A list of applications loading at start-up is not aborted by the construction of the first.
+    userAbortFlag = 0;
+    App* loaded = nullptr;
+    AppVwCfg* layout = nullptr;
+    ASSERT_EQ(loadAppFrom(path.c_str(), &loaded, &layout), nullptr) << f.cls;
+    EXPECT_EQ(userAbortFlag, 0);
+    EXPECT_STREQ(loaded->name(), f.cls);
+    for (const char* ident : f.idents) EXPECT_NE(loaded->cellWithIdent(ident), nullptr) << f.cls << " " << ident;
+    layout->freeFrontConfigs();
+    layout->free();
+    loaded->free();
+  }
 }
 
 void* fail_calloc(size_t, size_t) { return nullptr; }

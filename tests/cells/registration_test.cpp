@@ -11,7 +11,8 @@ TEST(CellsRegistration, EveryClassResolvesByName) {
                            "ZernikeDC", "SeidelDC", "RskuDC", "SwHtDC", "SlcDC", "FilterMgr", "ClipMgr", "MappingMgr",
                            "ScalarLinMapMgr", "ScalarNormalMgr", "QDasRsltDataMgr", "MnuPC", "RegionMapInfo",
                            "PhSlcDC", "PhSlcFThDC", "RdSlcDC", "SlpMatDC", "SlpSlcDC", "StepHtSlcDC",
-                           "ImageContrMatDC", "FrMatDC", "InterfHw", "SlcPlotDC", "PolarPlotDC", "Tp1DC"})
+                           "ImageContrMatDC", "FrMatDC", "InterfHw", "SlcPlotDC", "PolarPlotDC", "Tp1DC", "IyMatDC",
+                           "IyTstMatDC", "IySlcDC", "IyPsdMatDC", "IyPsdSlcDC", "SynthFrMatDC", "FcCircleDC"})
     ASSERT_NE(rt::class_named(name), nullptr) << name;
   EXPECT_TRUE(rt::class_named("PhMatDC")->isSubclassOf(rt::class_named("MatDC")));
   EXPECT_TRUE(rt::class_named("MatDC")->isSubclassOf(rt::class_named("DataSet")));

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/app_vw_cfg.h"
+#include "app/application_file.h"
 #include "runtime/char_string.h"
 
 namespace desktop_test {

@@ -16,7 +16,7 @@
 
 #include "app/app.h"
 #include "app/app_lock.h"
-#include "app/app_vw_cfg.h"
+#include "app/application_file.h"
 #include "views/item_configs.h"
 #include "desktop/app_file_fixture.h"
 #include "app/app_vw.h"

@@ -341,6 +341,11 @@ App* App::setDfltCameraParams() {
   return this;
 }
 
+int32_t App::quorPhaseRes() const {
+  const auto* pc = static_cast<const PhaseContext*>(phaseContexts_[1]);
+  return pc && pc->quorPhaseRes() > 0 ? pc->quorPhaseRes() : 0;
+}
+
 App* App::setPhaseContextNotify(int32_t on) {
   if (phaseContexts_[1]) static_cast<PhaseContext*>(phaseContexts_[1])->setNotify(on);
   return this;

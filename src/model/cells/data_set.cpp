@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/hooks.h"
 #include "core/map/map_clone.h"
 #include "core/map/matrix_resize.h"
 #include "core/record_alloc.h"
@@ -29,7 +30,7 @@ TS_CLASS(DataSet, DataCell, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivabl
          TS_OP("acDataValidSelector:", acDataValidSelector), TS_OP("dfattrPtr", dfattrRecord),
          TS_OP("acmatPtr", acmatRecord), TS_OP("acDataValid", acDataValid), TS_OP("anyDataToSave", anyDataToSave),
          TS_OP("saveData", saveData), TS_OP("saveDataTo:", saveDataTo), TS_OP("saveDataTo:as:with:", saveDataToAsWith),
-         TS_OP("loadData", loadData), TS_OP("loadDataFrom:", loadDataFrom),
+         TS_OP("runScript:", runScript), TS_OP("loadData", loadData), TS_OP("loadDataFrom:", loadDataFrom),
          TS_OP("setLastDataFilePath:", setLastDataFilePath), TS_OP("setLastDataFilePathSTR:", setLastDataFilePathSTR),
          TS_OP("getLastDataFilePath", getLastDataFilePath));
 
@@ -263,6 +264,23 @@ DataSet* DataSet::setLastDataFilePathSTR(const char* text) {
 }
 
 rt::CharString* DataSet::getLastDataFilePath() { return lastPath_ && lastPath_->length() ? lastPath_ : nullptr; }
+
+DataSet::ScriptRunner DataSet::scriptRunner = nullptr;
+
+rt::CharString* DataSet::runScript(const char* path) {
+  // What the script changes is re-read by the next refresh.
+  if (rt::OrdCltn* list = children())
+    for (uint32_t i = 0; i < list->size(); ++i)
+      if (rt::Object* c = list->at(static_cast<int>(i)); c->isKindOf(DataCell::staticClass()))
+        static_cast<DataCell*>(c)->setDataStaleAll(1);
+  if (!scriptRunner) {
+    tb_printf("runScript: no script runner for \"%s\"\n", path ? path : "");
+    return nullptr;
+  }
+  char error[512] = "";
+  if (scriptRunner(masterModel(), path, error, static_cast<int>(sizeof error)) == 0) return nullptr;
+  return rt::make<rt::CharString>(error[0] ? error : " Error running script. ");
+}
 
 DataSet* DataSet::describeContext(rt::CharString* text) {
   if (!text) return this;

@@ -49,6 +49,15 @@ class DataSet : public DataCell {
   DataSet* setLastDataFilePathSTR(const char* text);
   rt::CharString* getLastDataFilePath();
 
+  // ---- scripts
+  // "runScript:": marks every child's data stale, runs the script file for the master model and
+  // answers the script's error text (the caller frees it), or nil when it ran.
+  rt::CharString* runScript(const char* path);
+  // The program's script runner, installed with the interpreter: 0 when the script ran, else
+  // nonzero with the error text in error (size bytes). Without one no script runs.
+  using ScriptRunner = int (*)(rt::Object* app, const char* path, char* error, int size);
+  static ScriptRunner scriptRunner;
+
   DataSet* describeContext(rt::CharString* text) override;
   DataSet* addRegressionTestValuesToCltn(rt::OrdCltn* list, int32_t level) override;
   void terminate() override;

@@ -118,7 +118,8 @@ int32_t NpDC::calc() {
 }
 
 ChecksumDC* ChecksumDC::masterModelNew(const rt::Class* cls, rt::Object* model) {
-  return made<ChecksumDC>(cls, model, "Checksum", "D_CHECKSUM", 0, rt::sel<"datamatPtr">);
+  // Listed in the result menu; the map cells hide it outside diagnostic mode.
+  return made<ChecksumDC>(cls, model, "Checksum", "D_CHECKSUM", 3, rt::sel<"datamatPtr">);
 }
 int32_t ChecksumDC::calc() {
   const datamat* m = result_map(this);

@@ -15,3 +15,11 @@ SelActPC* SelActPC::actionSelector(rt::Sel s) {
   action_ = s;
   return this;
 }
+
+rt::Object* SelActPC::fileOutFor(rt::AsciiFiler* filer) {
+  rt::Object* client = client_;
+  client_ = nullptr;
+  rt::Object* answer = SelPC::fileOutFor(filer);
+  client_ = client;
+  return answer;
+}

@@ -13,6 +13,9 @@ class SelActPC : public SelPC {
   rt::Object* client() const { return client_; }
   SelActPC* actionSelector(rt::Sel s);
   rt::Sel actionSelector() const { return action_; }
+  // The client is the application or one of its cells, bound again when the application is built:
+  // a saved copy leaves it out.
+  rt::Object* fileOutFor(rt::AsciiFiler* filer) override;
 
  private:
   rt::Object* client_ = nullptr;

@@ -1,0 +1,116 @@
+// Saving the application's data automatically to the directory and file its controls name.
+#include "app/app.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "app/app_cell_search.h"
+#include "app/app_host.h"
+#include "model/cells/cell_text.h"
+#include "model/cells/param_cell.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
+
+using app_cells::find_ident;
+
+namespace {
+
+ParamCell* find_child_labelled(ParamCell* parent, const char* label) {
+  rt::OrdCltn* kids = parent ? parent->children() : nullptr;
+  for (uint32_t i = 0; kids && i < kids->size(); ++i) {
+    rt::Object* o = kids->at(static_cast<int>(i));
+    if (o->isKindOf(ParamCell::staticClass()) && cells::labels_match(static_cast<ParamCell*>(o)->labelSTR(), label))
+      return static_cast<ParamCell*>(o);
+  }
+  return nullptr;
+}
+
+// Characters a saved file's directory or name may not hold become '_'; a directory written with
+// backslashes (".\\" is the usual default) is read with slashes.
+std::string clean_name(std::string s, bool fileName) {
+  constexpr size_t kMax = 80;
+  if (s.size() > kMax) s.resize(kMax);
+  for (char& c : s) {
+    if (!fileName && c == '\\') c = '/';
+    unsigned char u = static_cast<unsigned char>(c);
+    bool bad = u < 32 || std::strchr("<>\"|?*", c) != nullptr || (fileName && std::strchr("/\\:", c) != nullptr);
+    if (bad) c = '_';
+  }
+  return s;
+}
+
+}  // namespace
+
+bool App::evaluateControlValue(ParamCell* cell, std::string* value, std::string* message) {
+  rt::CharString* text = cell ? cell->valueDescr() : nullptr;
+  if (!text) {
+    *message = " The control has no value. ";
+    return false;
+  }
+  *value = text->str();
+  text->free();
+  return true;
+}
+
+App* App::autoSaveData() {
+  ParamCell* dirAttr = find_ident(this, "A_AUTO_SAVE_DATA_DIR");
+  ParamCell* fileAttr = find_ident(this, "A_AUTO_SAVE_DATA_FILE");
+  if (dirAttr) dirAttr->reset();
+  if (fileAttr) fileAttr->reset();
+
+  std::string dir, file;
+  auto fail = [&](const std::string& why) {
+    errorNum(-1);
+    errorMessageSTR((" Auto save data failed. \n" + why).c_str());
+    userAbortFlag = 1;
+    return this;
+  };
+  if (!anyDataToSave()) return fail(messageText(794));
+
+  ParamCell* seq = find_ident(this, "P_AUTO_SEQ");
+  std::string why;
+  if (!evaluateControlValue(find_child_labelled(seq, "Auto Save Data Dir:"), &dir, &why))
+    return fail(" Error evaluating the Auto Save Data Dir control value. \n" + why);
+  if (!evaluateControlValue(find_child_labelled(seq, "Auto Save Data File:"), &file, &why))
+    return fail(" Error evaluating the Auto Save Data File control value. \n" + why);
+  dir = clean_name(dir, false);
+  file = clean_name(file, true);
+
+  char buf[512];
+  std::error_code ec;
+  if (!dir.empty() && !std::filesystem::is_directory(dir, ec)) {
+    std::filesystem::create_directories(dir, ec);
+    if (ec || !std::filesystem::is_directory(dir, ec)) {
+      std::snprintf(buf, sizeof buf, " Unable to create auto save data directory \n \"%s\" ", dir.c_str());
+      return fail(buf);
+    }
+  }
+
+  int32_t type = 2, sagWidth = 0;
+  if (ParamCell* t = find_ident(this, "P_AUTO_SAVE_DATA_TYPE"); t && t->respondsTo(rt::sel<"selectionKey">))
+    type = static_cast<int32_t>(t->perform(rt::sel<"selectionKey">).integer());
+  if (type == kAutoSaveSagType) {
+    ParamCell* w = find_child_labelled(seq, "Auto Save Data Sag Width:");
+    if (w && w->respondsTo(rt::sel<"number">)) sagWidth = static_cast<int32_t>(w->perform(rt::sel<"number">).dbl());
+    if (sagWidth % 2 == 0) return fail(" Auto Save Data Sag Width must be an odd number.");
+    // A width equal to the data's still fits.
+    if (sagWidth > cn_[0].window.width) return fail(" Auto Save Data Sag Width must be less than width of data.");
+  }
+
+  std::snprintf(buf, sizeof buf, " Saving data file \"%s\" to directory \n \"%s\" ", file.c_str(), dir.c_str());
+  app_host().showFor(buf, 0);
+  std::string path = dir.empty() ? file : dir + "/" + file;
+  if (rt::CharString* m = saveDataToAsWith(path.c_str(), type, sagWidth)) {
+    std::string text = m->str();
+    m->free();
+    return fail(text);
+  }
+  for (auto [attr, text] : {std::pair{dirAttr, &dir}, std::pair{fileAttr, &file}})
+    if (attr)
+      if (rt::CharString* m = attr->valueDescr(text->c_str())) m->free();
+  return this;
+}

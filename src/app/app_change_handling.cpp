@@ -1,0 +1,102 @@
+// The application's reactions to changes of its own cells.
+#include "app/app.h"
+
+#include <cstring>
+#include <string>
+
+#include "app/app_host.h"
+#include "model/cells/cell_text.h"
+#include "model/cells/param_cell.h"
+
+namespace {
+
+bool sender_valid(rt::Object* sender) {
+  return sender->respondsTo(rt::sel<"dataValid">) && sender->perform(rt::sel<"dataValid">).integer() != 0;
+}
+
+// The reactions to the application's own instrument cells. The operations belong to the
+// instrument's applications, so each is sent only when the application has it.
+struct Reaction {
+  const char* ident;
+  const char* ops[4];
+};
+constexpr Reaction kReactions[] = {
+    {"P_ACQUISITION_MODE", {"setAcquireMode", "saveAcquireMode", "resizeFbmatStream"}},
+    {"P_PHASE_AVG_CNT", {"resizeFbmatStream"}},
+    {"P_CAMERA_MODE", {"changeCameraMode"}},
+    {"P_CAMERA_GAIN", {"updateCameraGain"}},
+    {"P_SHUTTER_SPEED", {"setShutterSpeed", "saveShutterSpeed", "checkSubNyquistSettings"}},
+    {"P_MANUAL_SHUTTER", {"setManualShutter", "saveShutterSpeed", "checkSubNyquistSettings"}},
+    {"P_SCAN_TYPE", {"setScanType", "saveScanType", "setSubNyquistShutter", "checkSubNyquistSettings"}},
+    {"P_AGC_MODE", {"setAgcMode"}},
+    {"P_LIGHT_LEVEL", {"setLightLevelPctPC", "setLightLevelToMatchCtrls"}},
+    {"P_DYN_LIGHT_LEVEL", {"setLightLevelPctPC", "setLightLevelToMatchCtrls"}},
+    {"P_LIGHT_LEVEL_PCT", {"setLightLevelPC", "setLightLevelToMatchCtrls"}},
+    {"P_DYN_LIGHT_LEVEL_PCT", {"setLightLevelPC", "setLightLevelToMatchCtrls"}},
+    {"P_LIGHT_LEVEL_RANGE", {"setLightLevelRange"}},
+    {"P_RING_SPOT_TOGGLE", {"setRingSpotHwToMatchCtrl"}},
+    {"P_VECTOR_MOTION", {"setVectorMotion"}},
+    {"P_FOCUS_MIN_MOD_PCT", {"setAutoTiltMinModPctPC"}},
+    {"P_AUTO_TILT_MIN_MOD_PCT", {"setFocusMinModPctPC"}},
+};
+
+}  // namespace
+
+App* App::cellUpdatesEnabled(int32_t flag) {
+  cellUpdatesEnabled_ = flag;
+  return this;
+}
+
+void App::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  DataSet::updateBecause(sender, aspect);
+  if (!cellUpdatesEnabled_ || !sender) return;
+  if (instrumentUpdate(sender, aspect) || !sender->respondsTo(rt::sel<"identSTR">)) return;
+  const std::string ident = cells::text_of(sender, "identSTR");
+  const bool changedAspect = aspect == rt::Sel(rt::sel<"changed">);
+  auto send = [this](const char* op) -> rt::Value {
+    rt::Sel s = rt::intern(op);
+    return respondsTo(s) ? perform(s) : rt::Value();
+  };
+  if (ident == "P_FOCUS_LOCK") {
+    if (changedAspect) send("setFocusLock");
+    return;
+  }
+  if (ident == "P_FOCUS_ZERO_POS") {
+    if (sender_valid(sender)) send("updateFocusZeroPosition");
+    return;
+  }
+  if (!changedAspect || !sender_valid(sender)) return;
+  if (instrumentCellUpdate(ident, sender)) return;
+  for (const Reaction& r : kReactions) {
+    if (ident != r.ident) continue;
+    for (const char* op : r.ops) {
+      if (!op) break;
+      rt::Value answer = send(op);
+      if (std::strcmp(op, "checkSubNyquistSettings") == 0)
+        if (auto* m = answer.as<rt::CharString>()) {
+          app_host().showFor(m->str(), 2.0);
+          m->free();
+        }
+    }
+    return;
+  }
+  if ((ident == "P_CAMERA_SIZE_X" || ident == "P_CAMERA_SIZE_Y") && cameraContext_ == 0) {
+    app_host().showFor(" Changing camera size. ", 0);
+    app_host().pushBusy();
+    send("setUserCameraParams");
+    for (rt::Object* o : {calibrator_, maskEditor_})
+      if (o && o->respondsTo(rt::sel<"newContext">)) o->perform(rt::sel<"newContext">);
+    rt::Sel notify = rt::sel<"setPhaseContextNotify:">;
+    if (respondsTo(notify)) perform(notify, 0);
+    resetAll(0);
+    if (rt::Object* process = processDC(); process && process->respondsTo(rt::sel<"clearMemory">))
+      process->perform(rt::sel<"clearMemory">);
+    if (respondsTo(notify)) perform(notify, 1);
+    app_host().popBusy();
+  } else if (ident == "P_STEP_TRIM") {
+    changed(rt::sel<"stepTrim">);
+  } else if (ident == "P_PHASE_CORRECTION") {
+    changed(rt::sel<"testRegionOffset">);
+    changed(rt::sel<"refRegionOffset">);
+  }
+}

@@ -1,0 +1,58 @@
+// The application's editors (mask editor, calibrator, pattern editor): opened once each and
+// announced to its dependents, and the debug plot notices.
+#include "app/app.h"
+
+#include "app/editor_window.h"
+#include "core/hooks.h"
+
+rt::Object* App::editorIn(rt::Object** slot, int index, const char* title) {
+  if (!*slot) {
+    if (!leastEditors_[index]) {
+      leastEditors_[index] = EditorWindow::titled(title);
+      leastEditors_[index]->addDependent(this);
+    }
+    *slot = leastEditors_[index];
+  }
+  return *slot;
+}
+
+App* App::openEditor(rt::Object** slot, int index, const char* title, rt::Sel notice) {
+  rt::Object* e = editorIn(slot, index, title);
+  if (e->isKindOf(Layer::staticClass()) && static_cast<Layer*>(e)->visible()) {
+    static_cast<Layer*>(e)->toFront();
+    return this;
+  }
+  if (e->respondsTo(rt::sel<"prepareToOpen">)) e->perform(rt::sel<"prepareToOpen">);
+  changed(notice);
+  return this;
+}
+
+App* App::openMaskEditor() { return openEditor(&maskEditor_, 0, "Mask Editor", rt::sel<"openMaskEditor">); }
+App* App::closeMaskEditor() {
+  changed(rt::sel<"closeMaskEditor">);
+  return this;
+}
+App* App::openCalibrator() { return openEditor(&calibrator_, 1, "Calibrator", rt::sel<"openCalibrator">); }
+App* App::closeCalibrator() {
+  changed(rt::sel<"closeCalibrator">);
+  return this;
+}
+App* App::openSCPatternEditor() {
+  return openEditor(&scPatternEditor_, 2, "Pattern Editor", rt::sel<"openSCPatternEditor">);
+}
+App* App::closeSCPatternEditor() {
+  changed(rt::sel<"closeSCPatternEditor">);
+  return this;
+}
+
+App* App::dbgFcPlotDataZAxisMaxZAxisMinTitleSTRWaitForUser(void*, double zMax, double zMin, const char* title,
+                                                          int32_t) {
+  ++dbgPlots_;
+  tb_printf("dbgFcPlotData: %s z %g .. %g\n", title ? title : "", zMin, zMax);
+  return this;
+}
+
+App* App::dbgFcPlotFree() {
+  dbgPlots_ = 0;
+  return this;
+}

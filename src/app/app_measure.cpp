@@ -1,0 +1,91 @@
+// The application's measure, analyse and report commands.
+#include "app/app.h"
+
+#include <cstdio>
+#include <string>
+
+#include "app/app_cell_search.h"
+#include "app/app_host.h"
+#include "core/system/timer.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/startup_options.h"
+#include "views/close_window_of_button.h"
+
+using app_cells::collect_tree_params;
+
+// The part-serial-number and automatic data-file-name cells take part by name: "counterKind"
+// answers 1 for a serial number, 2 for a file name; "counterMode" 2 takes the value from the user
+// before a measurement, 1 advances it after a good one.
+App* App::execMeasure() {
+  auto* params = rt::make<rt::OrdCltn>();
+  collect_tree_params(this, params, false);
+  auto counters = [&](int32_t mode, auto&& fn) {
+    for (uint32_t i = 0; i < params->size(); ++i) {
+      rt::Object* p = params->at(static_cast<int>(i));
+      if (!p->respondsTo(rt::sel<"counterKind">) || !p->respondsTo(rt::sel<"counterMode">)) continue;
+      if (p->perform(rt::sel<"counterMode">).integer() == mode) fn(p, p->perform(rt::sel<"counterKind">).integer());
+    }
+  };
+  counters(2, [](rt::Object* p, int64_t) { p->perform(rt::sel<"fromUser">); });
+  resetContextAttributes();
+  measure();
+  if (userAbortFlag) {
+    params->free();
+    return this;
+  }
+  doReports();
+  std::string warning;
+  counters(1, [&](rt::Object* p, int64_t kind) {
+    if (!userAbortFlag) {
+      p->perform(rt::sel<"increment">);
+      return;
+    }
+    const char* text = kind == 1 ? " Part Ser Num not incremented. \n" : " Auto Save Data File not incremented. \n";
+    if (warning.find(text) == std::string::npos) warning += text;
+  });
+  params->free();
+  if (!warning.empty()) app_host().confirmError(warning.c_str());
+  return this;
+}
+
+App* App::userMeasure() {
+  userAbortFlag = 0;
+  app_host().pushBusy();
+  execMeasure();
+  app_host().popBusy();
+  app_host().flushEvents();
+  if (!userAbortFlag) app_host().showFor(" Measure done. ", 0.5);
+  return this;
+}
+
+App* App::userCloseWindow() {
+  const std::string path = std::string(identSTR()) + "/B_CLOSE_WIN";
+  closeWindowOfButton(lookupCell(path.c_str()));
+  return this;
+}
+
+App* App::execAnalyze() { return analyze(); }
+
+App* App::userAnalyze() {
+  userAbortFlag = 0;
+  app_host().pushBusy();
+  double start = u_time_sec();
+  execAnalyze();
+  double seconds = u_time_sec() - start;
+  app_host().popBusy();
+  app_host().flushEvents();
+  if (userAbortFlag) return this;
+  if (startupSettings.diagnosticOptions & kDiagAnalysisTime) {
+    char text[64];
+    std::snprintf(text, sizeof text, " Analysis time: %g sec ", seconds);
+    app_host().confirmError(text);
+  } else {
+    app_host().showFor(" Analyze done. ", 0.5);
+  }
+  return this;
+}
+
+App* App::doReports() {
+  changed(rt::sel<"doReports">);
+  return this;
+}

@@ -1,0 +1,79 @@
+// The application's messages: error numbers and texts, the report mode and the status line.
+#include "app/app.h"
+
+#include <algorithm>
+#include <string>
+
+#include "app/app_host.h"
+#include "core/hooks.h"
+#include "model/cells/param_cell.h"
+#include "model/startup/error_text.h"
+
+App* App::errorNum(int32_t n) {
+  errorNum_ = n;
+  if (n > 0) {
+    ++errorCount_;
+    errorMessageSTR(messageText(n));
+  }
+  return this;
+}
+
+// A library call that succeeded (0) leaves the message as it is: the table's entry for 0 is an
+// internal error, which would report a failure on success.
+App* App::tberrNum(int32_t err) {
+  int32_t m = err == 0 ? 0 : errorNumToMessage(err);
+  errorNum_ = m;
+  if (m != 0) {
+    ++errorCount_;
+    errorMessageSTR(errorNumToText(err));
+  }
+  return this;
+}
+
+App* App::errorMessageSTR(const char* text) {
+  if (!text || !*text) {
+    message_->assignSTR("");
+    app_host().messageArea(this, "");
+    return this;
+  }
+  if (text != message_->str()) message_->assignSTR(text);
+  app_host().messageArea(this, message_->str());
+  report(message_->str());
+  return this;
+}
+
+void App::report(const char* text) {
+  if (errorReportMode_ & kReportLog) tb_printf("Error:%s\n", text);
+  if (errorReportMode_ & kReportConfirm)
+    app_host().confirmError(text);
+  else if (errorReportMode_ & kReportTimed)
+    app_host().showFor(text, 1.0);
+}
+
+const char* App::errorMessageSTR() const { return message_->str(); }
+
+App* App::errorMessage(rt::CharString* text) { return errorMessageSTR(text ? text->str() : nullptr); }
+
+rt::CharString* App::getErrorMessageAsSingleLine() {
+  std::string m(message_->str());
+  if (m.size() > kSingleLineMax) m.resize(kSingleLineMax);
+  std::replace(m.begin(), m.end(), '\n', ' ');
+  size_t b = m.find_first_not_of(" \t\n");
+  size_t e = m.find_last_not_of(" \t\n");
+  m = b == std::string::npos ? std::string() : m.substr(b, e - b + 1);
+  return rt::make<rt::CharString>(m.c_str());
+}
+
+App* App::errorReportMode(int32_t mode) {
+  errorReportMode_ = mode;
+  return this;
+}
+
+App* App::statusMessageSTR(const char* text) {
+  if (rt::Object* cell = lookupCell("APP/A_STATUS"))
+    if (cell->isKindOf(ParamCell::staticClass()))
+      if (rt::CharString* m = static_cast<ParamCell*>(cell)->valueDescr(text ? text : "")) m->free();
+  return this;
+}
+
+App* App::statusNum(int32_t n) { return statusMessageSTR(messageText(n)); }

@@ -1,0 +1,149 @@
+// The application's records: its ten data slots and their valid flags, the further maps, the
+// camera's extent, loading a data file into slot 0 and the cells found by identifier.
+#include "app/app.h"
+
+#include <cmath>
+
+#include "app/app_cell_search.h"
+#include "app/application_file.h"
+#include "core/record_alloc.h"
+#include "files/data_file.h"
+#include "model/cells/param_cell.h"
+#include "model/startup/error_text.h"
+
+using app_cells::find_ident;
+
+namespace {
+
+bool valid_slot(int32_t slot) { return slot >= 0 && slot < App::kSlots; }
+
+}  // namespace
+
+App* App::acDataValid(int32_t v) {
+  acValid_[0] = v;
+  return this;
+}
+
+datamat* App::cnmatPtr(int32_t slot) { return valid_slot(slot) ? &cn_[slot] : nullptr; }
+acmat* App::acmatPtr(int32_t slot) { return valid_slot(slot) ? &ac_[slot] : nullptr; }
+
+int32_t App::cnMatValid(int32_t slot) {
+  if (!valid_slot(slot)) return 0;
+  return slot == 0 ? dataValid() : cnValid_[slot];
+}
+
+int32_t App::acMatValid(int32_t slot) { return valid_slot(slot) ? acValid_[slot] : 0; }
+
+App* App::setCnMatValidIndex(int32_t flag, int32_t slot) {
+  if (!valid_slot(slot)) return this;
+  if (slot == 0)
+    setDataValid(flag);
+  else
+    cnValid_[slot] = flag;
+  return this;
+}
+
+App* App::setAcMatValidIndex(int32_t flag, int32_t slot) {
+  if (valid_slot(slot)) acValid_[slot] = flag;
+  return this;
+}
+
+App* App::getCnMatValidArray(void* array) {
+  auto* out = static_cast<int32_t*>(array);
+  for (int i = 0; out && i < kSlots; ++i) out[i] = cnMatValid(i);
+  return this;
+}
+
+App* App::getAcMatValidArray(void* array) {
+  auto* out = static_cast<int32_t*>(array);
+  for (int i = 0; out && i < kSlots; ++i) out[i] = acValid_[i];
+  return this;
+}
+
+int32_t App::getNumValidCnMats() {
+  int32_t n = 0;
+  for (int i = 0; i < kSlots; ++i) n += cnMatValid(i) != 0;
+  return n;
+}
+
+int32_t App::getNumValidAcMats() {
+  int32_t n = 0;
+  for (int i = 0; i < kSlots; ++i) n += acValid_[i] != 0;
+  return n;
+}
+
+App* App::mapValid(Map m, int32_t v) {
+  if (m >= 0 && m < kMapCount) mapValid_[m] = v;
+  return this;
+}
+
+int32_t App::anyHeightOrIntensityDataValid() { return dataValid() || acValid_[0]; }
+
+// The seven further maps: the five diagnostic maps and the two film maps.
+int32_t App::anyDataValid() {
+  if (anyHeightOrIntensityDataValid()) return 1;
+  for (Map m : {kModMap, kStdDevMap, kRampCalMap, kRampSlopeMap, kPeakFrameMap, kFilmThickness, kFilmBottomSurf})
+    if (mapValid_[m]) return 1;
+  return 0;
+}
+
+App* App::fringeContrasts(double ref, double test) {
+  fringeContrastRef_ = ref;
+  fringeContrastTest_ = test;
+  return this;
+}
+
+App* App::worldCoordExtent(uint32_t e) {
+  worldExtent_ = e;
+  camera_.width = static_cast<int32_t>(e >> 16);
+  camera_.height = static_cast<int32_t>(e & 0xFFFF);
+  return this;
+}
+
+uint32_t App::cameraCoordExtent() const {
+  return (static_cast<uint32_t>(camera_.width & 0xFFFF) << 16) | static_cast<uint32_t>(camera_.height & 0xFFFF);
+}
+
+uint32_t App::cameraCoordCenter() const {
+  uint32_t e = cameraCoordExtent();
+  uint32_t w = e >> 16, h = e & 0xFFFF;
+  return (((w - 1) / 2) << 16) | ((h - 1) / 2);
+}
+
+App* App::cameraContext(int32_t c) {
+  cameraContext_ = c;
+  return this;
+}
+
+App* App::copyEditorFidsToAttr(void*) { return this; }
+
+App* App::fileManager(rt::Object* fm) {
+  fileManager_ = fm;
+  return this;
+}
+
+rt::CharString* App::loadDataFrom(const char* path) {
+  swinfo sw{};
+  dm_free_data(&cn_[0]);
+  dm_free_ac(&ac_[0]);
+  int err = df_read_data_file(path, &sw, &attr_, &ac_[0], &cn_[0]);
+  liveData_ = 0;
+  // A header without a calibration holds 0 or the no-value float.
+  const float res = attr_.lateral_res;
+  lateralRes_ = err == 0 && std::isfinite(res) && res > 0 && res < kNoFloat ? res : 0;
+  acValid_[0] = err == 0 && ac_[0].matrix != nullptr;
+  setDataValid(err == 0 && cn_[0].matrix != nullptr);
+  return err ? rt::make<rt::CharString>(errorNumToText(err)) : nullptr;
+}
+
+App* App::markDataValid(int32_t v) {
+  setDataValid(v);
+  return this;
+}
+
+const rt::Class* App::configClass() { return AppVwCfg::staticClass(); }
+
+ParamCell* App::cellWithIdent(const char* ident) { return find_ident(this, ident); }
+
+rt::Object* App::masterLinearUnitSystemPC() { return find_ident(this, "P_LN_UNIT_SYS"); }
+rt::Object* App::masterAngleUnitSystemPC() { return find_ident(this, "P_AN_UNIT_SYS"); }

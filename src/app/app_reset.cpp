@@ -1,0 +1,107 @@
+// Resetting the application: its data, attributes, context attributes and environment.
+#include "app/app.h"
+
+#include <algorithm>
+
+#include "app/app_cell_search.h"
+#include "app/app_host.h"
+#include "hardware/interf_hw.h"
+#include "model/cells/param_cell.h"
+#include "model/startup/abort_check.h"
+#include "results/units/no_value.h"
+
+using app_cells::collect_params;
+using app_cells::find_ident;
+
+DataCell* App::reset(int32_t flags) {
+  if (!(flags & kResetKeepAttributes)) {
+    resetAttributes();
+    resetContextAttributes();
+  }
+  const bool wasValid = dataValid() != 0;
+  for (int i = 0; i < kSlots; ++i) {
+    setCnMatValidIndex(0, i);
+    setAcMatValidIndex(0, i);
+  }
+  std::fill(std::begin(mapValid_), std::end(mapValid_), 0);
+  fringeContrastRef_ = fringeContrastTest_ = kNoValue;
+  videoMonitorMarkers_->emptyYourself();
+  resetAutoMasking(0);
+  if (flags == 0 && respondsTo(rt::sel<"snapClearAll">)) perform(rt::sel<"snapClearAll">);
+  if (videoMonitorContext() && !(flags & kResetKeepVideoMonitor)) resetVideoMonitor();
+  if (dynamicMgr_ && instrHardware_ && instrHardware_->isKindOf(InterfHw::staticClass()) &&
+      dynamicMgr_->respondsTo(rt::sel<"reset:">))
+    dynamicMgr_->perform(rt::sel<"reset:">, flags);
+  if (wasValid) changed();
+  return this;
+}
+
+App* App::resetAttributes() {
+  auto* all = rt::make<rt::OrdCltn>();
+  collect_params(attributes(), all);
+  for (uint32_t i = 0; i < all->size(); ++i) {
+    auto* a = static_cast<ParamCell*>(all->at(static_cast<int>(i)));
+    if (!contextAttributes_->contains(a) && !staticAttributes_->contains(a)) a->reset();
+  }
+  all->free();
+  return this;
+}
+
+App* App::resetContextAttributes() {
+  for (uint32_t i = 0; i < contextAttributes_->size(); ++i) contextAttributes_->at(static_cast<int>(i))->perform(rt::sel<"reset">);
+  return this;
+}
+
+App* App::addStaticAttributesToCltn(rt::Object* cell) {
+  if (cell && !staticAttributes_->contains(cell)) staticAttributes_->add(cell);
+  return this;
+}
+
+rt::Object* App::execReset() {
+  reset(0);
+  setImageZoomSelections();
+  illumValid_ = 0;
+  forwardToInstrumentClients(rt::sel<"setMaterialSelections">);
+  forwardToInstrumentClients(rt::sel<"setFtpControlsToMatchCalFile">);
+  changed(rt::sel<"newData">);
+  return nullptr;
+}
+
+App* App::userReset() {
+  userAbortFlag = 0;
+  app_host().showFor(" Resetting application. ", 0);
+  app_host().pushBusy();
+  rt::Object* m = execReset();
+  app_host().popBusy();
+  if (auto* text = m && m->isKindOf(rt::CharString::staticClass()) ? static_cast<rt::CharString*>(m) : nullptr) {
+    errorMessage(text);
+    text->free();
+  }
+  return this;
+}
+
+App* App::execResetData() {
+  rt::Sel notify = rt::sel<"setPhaseContextNotify:">;
+  if (respondsTo(notify)) perform(notify, 0);
+  if (instrHardware_) assumeControlOfInstrHardware();
+  resetAll(0);
+  changed(rt::sel<"newData">);
+  if (respondsTo(notify)) perform(notify, 1);
+  return this;
+}
+
+App* App::userResetData() {
+  userAbortFlag = 0;
+  app_host().showFor(" Resetting data. ", 0);
+  app_host().pushBusy();
+  execResetData();
+  app_host().popBusy();
+  return this;
+}
+
+App* App::resetEnvParams() {
+  ParamCell* env = find_ident(this, "P_ENVIRONMENTAL");
+  rt::OrdCltn* cells = env ? env->children() : nullptr;
+  for (uint32_t i = 0; cells && i < cells->size(); ++i) cells->at(static_cast<int>(i))->perform(rt::sel<"resetAll">);
+  return this;
+}
