@@ -321,4 +321,44 @@ TEST_F(NumberItem, TheIndexOfAirShowsSevenDecimals) {
   h->free();
 }
 
+std::vector<std::string> entry_texts(rt::OrdCltn* list) {
+  std::vector<std::string> t;
+  for (uint32_t i = 0; list && i < list->size(); ++i) t.push_back(static_cast<Menu*>(list->at(int(i)))->str());
+  return t;
+}
+
+TEST_F(NumberItem, MenusOfAResult) {
+  auto* model = rt::make<StubModel>();
+  NumDC* result = NumDC::masterModelOptions(nullptr, model, 2 | 4);
+  result->identSTR("D_PV");
+  Item item(result, 1);
+  auto* menu = static_cast<Menu*>(item.view->menu());
+  EXPECT_STREQ(menu->str(), "Result Box");
+  const std::vector<std::string> top = entry_texts(menu->children());
+  ASSERT_GE(top.size(), 4u);
+  EXPECT_EQ(top[0], "Limits");
+  EXPECT_EQ(top[1], "Move");
+  menu->free();
+
+  item.view->limitsMenuCltn()->freeContents()->free();
+  result->limitsMgr()->hiLimit(0.5);
+  rt::OrdCltn* limits = item.view->limitsMenuCltn();
+  const std::vector<std::string> l = entry_texts(limits);
+  ASSERT_EQ(l.size(), 5u);
+  EXPECT_EQ(l[0], "High:       0.50 ...");
+  EXPECT_EQ(l[1], "Low:       -     ...") << "no low limit: the dash text";
+  limits->freeContents()->free();
+
+  rt::OrdCltn* format = item.view->formatMenuCltn();
+  const std::vector<std::string> f = entry_texts(format);
+  EXPECT_EQ(f, (std::vector<std::string>{"Width: 10 ...", "Decimal Places:  2 ...", "Display As"}));
+  auto* as = static_cast<Menu*>(format->at(2));
+  EXPECT_EQ(entry_texts(as->children()), (std::vector<std::string>{"*  -123.45", "  -0123.45", "  -1.2E+02"}));
+  item.view->selectFmtType(as->children()->at(2));
+  EXPECT_EQ(item.cfg->fmtType(), 'E');
+  format->freeContents()->free();
+  result->free();
+  model->free();
+}
+
 }  // namespace

@@ -20,6 +20,7 @@
 #include "toolkit/event_q.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
+#include "toolkit/platform/gp_event.h"
 #include "views/number/num_text.h"
 #include "views/number/num_vw_cfg.h"
 
@@ -569,8 +570,7 @@ rt::OrdCltn* NumVw::formatMenuCltn() {
     const char* text;
   } const samples[] = {{'f', "  -123.45"}, {'z', " -0123.45"}, {'E', " -1.2E+02"}};
   for (const Sample& s : samples) {
-    std::string t = s.text;
-    t[0] = s.type == fmtType_ ? '*' : ' ';
+    const std::string t = (s.type == fmtType_ ? "*" : " ") + std::string(s.text);
     Menu* m = entry(t, rt::sel<"selectFmtType:">, this);
     formatEntries_.push_back(m);
     as->append(m);
@@ -768,6 +768,16 @@ int NumVw::leftButtonDown() {
 }
 
 int NumVw::middleButtonDown() { return multiple() ? 1 : ItemVw::middleButtonDown(); }
+
+int NumVw::rightButtonDown() {
+  if (lockFlags_ & kLockMenu) return 1;
+  auto* root = static_cast<Menu*>(menu());
+  auto* popUp = static_cast<PopUpMenu*>(PersisMenu::createInterfaceForButton(PopUpMenu::staticClass(), root, 2));
+  popUp->openAtObject(gp_currentEvent.position, this);
+  popUp->free();
+  root->free();
+  return 1;
+}
 
 void NumVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
   ItemVw::updateBecause(sender, aspect);

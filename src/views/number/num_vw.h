@@ -111,6 +111,8 @@ class NumVw : public ItemVw {
 
   int leftButtonDown() override;
   int middleButtonDown() override;
+  // The item's menu at the pointer, unless the item is locked.
+  int rightButtonDown() override;
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   void terminate() override;
 
