@@ -62,6 +62,11 @@ NumPC* NumPC::internalUnitsUnitsConverterNew(const rt::Class* cls, int32_t units
 
 // ---- value and range
 
+const char* NumPC::checkArchived() {
+  if (const char* why = ParamCell::checkArchived()) return why;
+  return is_converter(converter_) ? "a number cell carries a converter, which no file holds" : nullptr;
+}
+
 NumPC* NumPC::number(double v) {
   if (v != kNoValue && (v > maxNumber_ || v < minNumber_)) return this;
   if (v == number_ && dataValid()) return this;

@@ -83,6 +83,9 @@ class NumPC : public ParamCell {
   void fileComplete(rt::AsciiFiler* filer) override;
   rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
   void terminate() override;
+  // A cell read with a converter object is refused: nothing in the file would own it. The class
+  // name that stands in its place is what the saver writes.
+  const char* checkArchived() override;
 
  private:
   // The message for a typed text, or "" with *value set.
