@@ -276,8 +276,9 @@ TEST(AppFile, DamagedFilesAnswerTheLoadError) {
       // The saver writes a window's client only for a custom cell: a text of the file or a stored
       // parameter as the client would be called through once its owner let it go.
       {"a window whose client is a text of the file", replaced("#StdVwCfg @1 @0 @20 ", "#StdVwCfg @1 @21 @20 ")},
-      // A stored number cell is saved without its converter, which belongs to the application.
-      {"a stored number cell with a converter", replaced("i10 i2 i0 @0 i0 \n", "i10 i2 i0 @21 i0 \n")},
+      // A stored number cell is saved with its converter's class name at most: the converter
+      // belongs to the application.
+      {"a stored number cell with a converter", replaced("i0 @0 d1.5 ", "i0 @1 d1.5 ")},
       {"a window whose client is a stored parameter", replaced("#StdVwCfg @1 @0 @20 ", "#StdVwCfg @1 @8 @20 ")},
   };
   for (const Case& c : cases) {

@@ -68,7 +68,7 @@ const char* NumPC::checkArchived() {
 }
 
 NumPC* NumPC::number(double v) {
-  if (v != kNoValue && (v > maxNumber_ || v < minNumber_)) return this;
+  if (!is_no_value(v) && (v > maxNumber_ || v < minNumber_)) return this;
   if (v == number_ && dataValid()) return this;
   number_ = v;
   if (!dataValid()) revertNumber_ = v;
@@ -78,11 +78,11 @@ NumPC* NumPC::number(double v) {
 }
 
 NumPC* NumPC::numberInUnits(double v, int32_t units) {
-  return number(v == kNoValue ? v : convertToInternalFromUnits(v, units));
+  return number(is_no_value(v) ? kNoValue : convertToInternalFromUnits(v, units));
 }
 
 double NumPC::numberInUnits(int32_t units) {
-  return number_ == kNoValue ? kNoValue : convertFromInternalToUnits(number_, units);
+  return is_no_value(number_) ? kNoValue : convertFromInternalToUnits(number_, units);
 }
 
 double NumPC::convertToInternalFromUnits(double v, int32_t units) {
@@ -175,7 +175,8 @@ const rt::Class* NumPC::configClass() { return Units::numVwCfgClass(unitsConvert
 // ---- text
 
 rt::CharString* NumPC::valueDescr() {
-  if (!dataValid() || number_ == kNoValue) return rt::CharString::sprintf("?");
+  // Files carry the largest finite double for no value.
+  if (!dataValid() || is_no_value(number_)) return rt::CharString::sprintf("?");
   return rt::CharString::sprintf("%g %s", number_, Units::abbrevSTR(internalUnits_));
 }
 
