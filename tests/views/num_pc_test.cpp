@@ -128,7 +128,9 @@ TEST(NumPC, ABoundTypedAsItPrintsIsTheBound) {
     cell->maxNumber(c.hi);
     const std::string answer = take(cell->valueDescr(c.text));
     EXPECT_EQ(answer, c.answer ? c.answer : "<nil>") << c.text;
-    if (!c.answer) EXPECT_EQ(cell->number(), c.value) << c.text;
+    if (!c.answer) {
+      EXPECT_EQ(cell->number(), c.value) << c.text;
+    }
     cell->free();
   }
 }
