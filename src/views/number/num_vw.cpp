@@ -20,7 +20,6 @@
 #include "toolkit/event_q.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
-#include "toolkit/platform/gp_event.h"
 #include "views/number/num_text.h"
 #include "views/number/num_vw_cfg.h"
 
@@ -86,8 +85,8 @@ std::string trimmed(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
-Menu* entry(const std::string& text, rt::Sel op, rt::Object* receiver) {
-  return Menu::strSelectorReceiver(Menu::staticClass(), text.c_str(), op, receiver);
+Menu* menu_entry(const std::string& text, rt::Sel op, rt::Object* receiver) {
+  return Menu::strSelectorReceiver(Menu1::staticClass(), text.c_str(), op, receiver);
 }
 
 Menu* submenu(const char* text, rt::Sel childOp, rt::Object* receiver) {
@@ -147,7 +146,7 @@ rt::OrdCltn* NumVw::layoutMenuCltn() {
     if (defaultItemTypeCode() != 0 && (r.layout & kMinMax)) continue;
     if (!userLimits && (r.layout & (kPassFail | kLimits))) continue;
     r.text[0] = r.layout == current ? '*' : ' ';
-    list->add(entry(r.text, rt::sel<"selectLayout:">, this));
+    list->add(menu_entry(r.text, rt::sel<"selectLayout:">, this));
   }
   return list;
 }
@@ -183,6 +182,7 @@ void NumVw::sizeLayer(StringLayer* l) {
 
 StringLayer* NumVw::textLayer(const std::string& text) {
   StringLayer* l = StringLayer::str(StringLayer::staticClass(), text.c_str());
+  if (font_) l->font(font_);
   l->borderWidth(0);
   if (config_ && config_->readOnly() && stdBlack) l->insideColor(stdBlack);
   return l;
@@ -536,23 +536,15 @@ std::string NumVw::numberAsStrAt(int index) const {
 
 // ---- menus and entry dialogs
 
-rt::Object* NumVw::menu() {
-  Menu* root = Menu::str(Menu::staticClass(), defaultItemTypeSTR());
+Menu1* NumVw::menu() {
+  auto* root = static_cast<Menu1*>(Menu::str(Menu1::staticClass(), defaultItemTypeSTR()));
   const bool single = !multiple();
-  auto add = [root](Menu* m) { root->append(m); };
-  // Entries whose operation this item cannot carry out are left out rather than offered.
-  auto can = [this](rt::Sel op) { return respondsTo(op); };
-  if (ask_int(client_, rt::sel<"userLimits">, 0)) add(submenu("Limits", rt::sel<"limitsMenuCltn">, this));
-  if (single) add(entry("Move", rt::sel<"moveFromUser">, this));
-  if (can(rt::sel<"labelFromUser">) || can(rt::sel<"showIdentity">)) {
-    Menu* name = Menu::str(Menu::staticClass(), "Name");
-    if (can(rt::sel<"labelFromUser">)) name->append(entry("Rename ...", rt::sel<"labelFromUser">, this));
-    if (can(rt::sel<"showIdentity">)) name->append(entry("Identify ...", rt::sel<"showIdentity">, this));
-    add(name);
-  }
-  add(submenu("Value Format", rt::sel<"formatMenuCltn">, this));
-  if (single) add(submenu("Layout", rt::sel<"layoutMenuCltn">, this));
-  if (single && can(rt::sel<"askDelete">)) add(entry("Delete ..", rt::sel<"askDelete">, this));
+  if (ask_int(client_, rt::sel<"userLimits">, 0)) root->append(submenu("Limits", rt::sel<"limitsMenuCltn">, this));
+  if (single) root->append(entry("Move", rt::sel<"moveFromUser">));
+  root->append(nameMenu());
+  root->append(submenu("Value Format", rt::sel<"formatMenuCltn">, this));
+  if (single) root->append(layoutMenu());
+  if (single) root->append(entry("Delete ..", rt::sel<"askDelete">));
   return root;
 }
 
@@ -560,9 +552,9 @@ rt::OrdCltn* NumVw::formatMenuCltn() {
   auto* list = rt::make<rt::OrdCltn>();
   char text[64];
   std::snprintf(text, sizeof text, "Width: %2d ...", int(numWidth_));
-  list->add(entry(text, rt::sel<"numWidthFromUser">, this));
+  list->add(menu_entry(text, rt::sel<"numWidthFromUser">, this));
   std::snprintf(text, sizeof text, "Decimal Places: %2d ...", int(numPrec_));
-  list->add(entry(text, rt::sel<"numPrecFromUser">, this));
+  list->add(menu_entry(text, rt::sel<"numPrecFromUser">, this));
   Menu* as = Menu::str(Menu::staticClass(), "Display As");
   formatEntries_.clear();
   struct Sample {
@@ -571,7 +563,7 @@ rt::OrdCltn* NumVw::formatMenuCltn() {
   } const samples[] = {{'f', "  -123.45"}, {'z', " -0123.45"}, {'E', " -1.2E+02"}};
   for (const Sample& s : samples) {
     const std::string t = (s.type == fmtType_ ? "*" : " ") + std::string(s.text);
-    Menu* m = entry(t, rt::sel<"selectFmtType:">, this);
+    Menu* m = menu_entry(t, rt::sel<"selectFmtType:">, this);
     formatEntries_.push_back(m);
     as->append(m);
   }
@@ -692,7 +684,7 @@ rt::OrdCltn* NumVw::limitsMenuCltn() {
   for (int i = 0; i < 5; ++i) {
     char text[512];
     std::snprintf(text, sizeof text, kLimitEntries[i].format, limitSTR(i).c_str());
-    list->add(entry(text, ops[i], this));
+    list->add(menu_entry(text, ops[i], this));
   }
   return list;
 }
@@ -769,16 +761,6 @@ int NumVw::leftButtonDown() {
 
 int NumVw::middleButtonDown() { return multiple() ? 1 : ItemVw::middleButtonDown(); }
 
-int NumVw::rightButtonDown() {
-  if (lockFlags_ & kLockMenu) return 1;
-  auto* root = static_cast<Menu*>(menu());
-  auto* popUp = static_cast<PopUpMenu*>(PersisMenu::createInterfaceForButton(PopUpMenu::staticClass(), root, 2));
-  popUp->openAtObject(gp_currentEvent.position, this);
-  popUp->free();
-  root->free();
-  return 1;
-}
-
 void NumVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
   ItemVw::updateBecause(sender, aspect);
   if (!sender) return;
@@ -799,9 +781,8 @@ void NumVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
     doLayout();
     if (shown) show();
   };
-  if (is(rt::sel<"labelSTR:">) || is(rt::sel<"layout:">) || is(rt::sel<"fontNameSTR:">)) {
-    relayout([] {});
-  } else if (is(rt::sel<"changed">) || is(rt::sel<"activate">)) {
+  // The label, font and layout are the item base's: it lays the item out again.
+  if (is(rt::sel<"changed">) || is(rt::sel<"activate">)) {
     if (!multiple()) {
       updateNumber();
       updateSlider();

@@ -39,11 +39,13 @@ class NumVw : public ItemVw {
   NumVwCfg* numConfig() const;
 
   // ---- layouts
-  // The table for the client: with the limit layouts when it has user limits.
+  // The table for the client: with the limit layouts when it has user limits. The Layout submenu
+  // leaves out what the cell cannot show (a slider on a read-only item, the bounds of a result, the
+  // limits of a cell without user limits).
   virtual std::vector<num_layout_row> layoutTable();
   rt::OrdCltn* layoutMenuCltn();
   NumVw* selectLayout(rt::Object* entry);
-  NumVw* doLayout();
+  NumVw* doLayout() override;
   virtual NumVw* formatSingle();
 
   // ---- the single value
@@ -54,7 +56,6 @@ class NumVw : public ItemVw {
   std::string numberSTR() const;
   std::string valueSTR(double x, bool valid) const;
   StringLayer* numLayer() const { return numLayer_; }
-  StringLayer* labelLayer() const { return labelLayer_; }
   StringLayer* passFailLayer() const { return passFailLayer_; }
   StringLayer* loLimitLayer() const { return loLimitLayer_; }
   StringLayer* hiLimitLayer() const { return hiLimitLayer_; }
@@ -93,7 +94,7 @@ class NumVw : public ItemVw {
   const std::vector<StringLayer*>& numberLayers() const { return numberLayers_; }
 
   // ---- menus, entry dialogs and report text
-  rt::Object* menu();
+  Menu1* menu() override;
   rt::OrdCltn* formatMenuCltn();
   NumVw* selectFmtType(rt::Object* entry);
   NumVw* numberFromUser();
@@ -111,8 +112,6 @@ class NumVw : public ItemVw {
 
   int leftButtonDown() override;
   int middleButtonDown() override;
-  // The item's menu at the pointer, unless the item is locked.
-  int rightButtonDown() override;
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   void terminate() override;
 
@@ -137,7 +136,6 @@ class NumVw : public ItemVw {
 
   StringLayer* numLayer_ = nullptr;
   StringLayer* unitsLayer_ = nullptr;
-  StringLayer* labelLayer_ = nullptr;
   Slider* slider_ = nullptr;
   StringLayer* passFailLayer_ = nullptr;
   StringLayer* loLimitLayer_ = nullptr;
