@@ -297,6 +297,10 @@ App* App::newApp(const rt::Class* cls) {
   // (17)
   app->createParameters();
   app->createAttributes();
+  // The ratio of height to part thickness, for the classes that have a part thickness.
+  if (rt::Object* thickness = app->ownCell("A_PART_THICKNESS"))
+    cv[App::kPhomHtRatioCvtr] = HtRatioUnCvtr::phaseContextWavelengthOutCellRatioDivisorCell(
+        HtRatioUnCvtr::staticClass(), app->phaseContexts_[1], b.waveOut, thickness);
   if (b.f.dmiFeature) app->dmiCtrl_ = make_of("DmiCtrl", rt::sel<"masterModel:">, app);
   // A class that brought its own zoom manager keeps it.
   if (const rt::Class* zoom = app->imageZoomMgr_ ? nullptr : rt::class_named("ImageZoomMgr")) {
@@ -401,6 +405,7 @@ App* App::newInstrHardware(int32_t index) {
 }
 
 void App::releaseBuilt() {
+  freeDataExporters();
   // Converters first (they listen to the contexts and cells), then the contexts.
   for (rt::Object*& c : converters_)
     if (c) {
