@@ -358,7 +358,7 @@ class App : public DataSet {
   static int32_t instrSystemTypeMatches(int32_t f, int32_t t);
   enum Converter { kAngleCvtr, kInvAngleCvtr, kLinearCvtr, kSpatialFreqCvtr, kPowerDensityCvtr, kVolumeCvtr,
                    kFrequencyCvtr, kVoltageCvtr, kLateralCvtr, kLateralSpatFreqCvtr, kAreaCvtr, kInvAreaCvtr,
-                   kScanFocusLateralCvtr, kHeightCvtrI, kHeightCvtr, kConverterCount };
+                   kScanFocusLateralCvtr, kHeightCvtrI, kHeightCvtr, kHtRatioCvtr, kConverterCount };
   rt::Object* converter(Converter c) const { return converters_[c]; }
   rt::Object* angleUnitsConverter() const { return converters_[kAngleCvtr]; }
   rt::Object* invAngleUnitsConverter() const { return converters_[kInvAngleCvtr]; }
@@ -375,6 +375,8 @@ class App : public DataSet {
   rt::Object* scanFocusLateralUnitsConverter() const { return converters_[kScanFocusLateralCvtr]; }
   rt::Object* heightUnitsConverterI() const { return converters_[kHeightCvtrI]; }
   rt::Object* heightUnitsConverter() const { return converters_[kHeightCvtr]; }
+  // Heights divided by the recorded part thickness (made with the miscellaneous attributes).
+  rt::Object* phomHtRatioUnitsConverter() const { return converters_[kHtRatioCvtr]; }
   // The two phase contexts: 0 serves heightUnitsConverterI, 1 heightUnitsConverter.
   rt::Object* phaseContext(int i) const { return phaseContexts_[i]; }
   // The phase resolution of the main context: 0, 1 or 2 (4096, 32768 or 131072 counts per
