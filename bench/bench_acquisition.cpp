@@ -9,9 +9,9 @@
 #include "aperture_map.h"
 
 #include "analysis/flat_field.h"
-#include "analysis/texture/intensity_image.h"
-#include "analysis/texture/rotational_derivative.h"
-#include "analysis/texture/slope_maps.h"
+#include "analysis/texture/frames/intensity_image.h"
+#include "analysis/texture/maps/rotational_derivative.h"
+#include "analysis/texture/maps/slope_maps.h"
 #include "core/records.h"
 
 namespace {

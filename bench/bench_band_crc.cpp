@@ -13,7 +13,7 @@
 
 #include "aperture_map.h"
 
-#include "analysis/texture/height_distribution.h"
+#include "analysis/texture/statistics/height_distribution.h"
 #include "core/map/matrix_arith.h"
 #include "core/records.h"
 #include "core/system/timer.h"

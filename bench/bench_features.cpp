@@ -8,9 +8,9 @@
 
 #include "aperture_map.h"
 
-#include "analysis/texture/areal_rz.h"
-#include "analysis/texture/pv_regions.h"
-#include "analysis/texture/summits.h"
+#include "analysis/texture/statistics/areal_peak_valley.h"
+#include "analysis/texture/regions/peak_valley_regions.h"
+#include "analysis/texture/regions/summits.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
 #include "core/records.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "analysis/kernels/fixed_fft.h"
-#include "analysis/texture/psf.h"
+#include "analysis/texture/spectra/point_spread_function.h"
 #include "core/records.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "analysis/kernels/max_radius.h"
 #include "analysis/matrix_filter.h"
-#include "analysis/texture/areal_statistics.h"
+#include "analysis/texture/statistics/areal_statistics.h"
 #include "app/app.h"
 #include "cells/ph_mat_dc.h"
 #include "core/fit/surface_fit.h"

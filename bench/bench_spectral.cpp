@@ -13,11 +13,11 @@
 #include "aperture_map.h"
 
 #include "analysis/kernels/spline_filter.h"
-#include "analysis/texture/areal_fft_filter.h"
-#include "analysis/texture/areal_gauss_filter.h"
-#include "analysis/texture/fft2d.h"
-#include "analysis/texture/profile_filters.h"
-#include "analysis/texture/profile_spectrum.h"
+#include "analysis/texture/filters/areal_fft_filter.h"
+#include "analysis/texture/filters/areal_gauss_filter.h"
+#include "analysis/texture/spectra/fft2d.h"
+#include "analysis/texture/filters/profile_filters.h"
+#include "analysis/texture/spectra/profile_spectrum.h"
 #include "core/record_alloc.h"
 #include "core/records.h"
 

@@ -10,9 +10,9 @@
 
 #include "aperture_map.h"
 
-#include "analysis/texture/areal_statistics.h"
-#include "analysis/texture/height_distribution.h"
-#include "analysis/texture/histogram.h"
+#include "analysis/texture/statistics/areal_statistics.h"
+#include "analysis/texture/statistics/height_distribution.h"
+#include "analysis/texture/statistics/histogram.h"
 #include "core/map/map_statistics.h"
 #include "core/map/matrix_arith.h"
 #include "core/records.h"

@@ -10,8 +10,8 @@
 
 #include "aperture_map.h"
 
-#include "analysis/texture/zernike_fit.h"
-#include "analysis/texture/zernike_surface.h"
+#include "analysis/texture/fits/zernike_fit.h"
+#include "analysis/texture/fits/zernike_surface.h"
 #include "core/records.h"
 
 namespace {

@@ -7,9 +7,9 @@
 
 #include "analysis/kernels/work_records.h"
 #include "analysis/matrix_filter.h"
-#include "analysis/texture/areal_statistics.h"
-#include "analysis/texture/intensity_image.h"
-#include "analysis/texture/move_window.h"
+#include "analysis/texture/statistics/areal_statistics.h"
+#include "analysis/texture/frames/intensity_image.h"
+#include "analysis/texture/maps/move_window.h"
 #include "analysis/wavelength_tuning/ac_frames.h"
 #include "core/errors.h"
 #include "core/fs/config_dirs.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "analysis/kernels/feature_region.h"
-#include "analysis/texture/histogram.h"
+#include "analysis/texture/statistics/histogram.h"
 #include "analysis/wavelength_tuning/min_encl_rect.h"
 #include "core/errors.h"
 #include "core/hooks.h"

@@ -4,8 +4,8 @@
 #include <initializer_list>
 #include <utility>
 
-#include "analysis/texture/areal_statistics.h"
-#include "analysis/texture/material_ratio.h"
+#include "analysis/texture/statistics/areal_statistics.h"
+#include "analysis/texture/statistics/material_ratio.h"
 #include "core/errors.h"
 #include "core/fit/surface_fit.h"
 #include "core/fit/surface_remove.h"

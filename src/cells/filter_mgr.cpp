@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "analysis/matrix_filter.h"
-#include "analysis/texture/areal_fft_filter.h"
-#include "analysis/texture/areal_gauss_filter.h"
+#include "analysis/texture/filters/areal_fft_filter.h"
+#include "analysis/texture/filters/areal_gauss_filter.h"
 #include "core/errors.h"
 #include "core/map/matrix_trim.h"
 #include "runtime/class.h"

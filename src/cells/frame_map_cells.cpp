@@ -2,8 +2,8 @@
 
 #include "cells/cell_makers.h"
 #include "analysis/image_contrast.h"
-#include "analysis/texture/areal_statistics.h"
-#include "analysis/texture/intensity_image.h"
+#include "analysis/texture/statistics/areal_statistics.h"
+#include "analysis/texture/frames/intensity_image.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/map/matrix_clip.h"

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "analysis/texture/areal_statistics.h"
-#include "analysis/texture/intensity_image.h"
-#include "analysis/texture/spectrum_texture.h"
-#include "analysis/texture/spectrum_view.h"
+#include "analysis/texture/statistics/areal_statistics.h"
+#include "analysis/texture/frames/intensity_image.h"
+#include "analysis/texture/spectra/spectrum_texture.h"
+#include "analysis/texture/spectra/spectrum_view.h"
 #include "cells/cell_makers.h"
 #include "cells/profile_result_cells.h"
 #include "core/errors.h"

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "analysis/texture/zernike_fit.h"
+#include "analysis/texture/fits/zernike_fit.h"
 #include "cells/mat_dc.h"
 #include "core/fit/surface_fit.h"
 

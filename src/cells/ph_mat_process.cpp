@@ -12,7 +12,7 @@
 #include "analysis/kernels/max_radius.h"
 #include "analysis/matrix_filter.h"
 #include "analysis/surf_info_helpers.h"
-#include "analysis/texture/areal_statistics.h"
+#include "analysis/texture/statistics/areal_statistics.h"
 #include "cells/ph_mat_dc.h"
 #include "core/errors.h"
 #include "core/fit/surface_remove.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "analysis/joint_histogram.h"
-#include "analysis/texture/areal_statistics.h"
+#include "analysis/texture/statistics/areal_statistics.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "model/startup/abort_check.h"

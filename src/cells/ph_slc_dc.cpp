@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "analysis/texture/profile_spectrum.h"
+#include "analysis/texture/spectra/profile_spectrum.h"
 #include "cells/cell_makers.h"
 #include "cells/profile_result_cells.h"
 #include "core/record_alloc.h"

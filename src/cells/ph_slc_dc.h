@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "analysis/kernels/material_probability.h"
-#include "analysis/texture/material_ratio.h"
+#include "analysis/texture/statistics/material_ratio.h"
 #include "cells/slc_dc.h"
 #include "core/records.h"
 #include "core/result_records.h"

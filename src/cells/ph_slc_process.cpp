@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "analysis/kernels/spline_filter.h"
-#include "analysis/texture/profile_extraction.h"
-#include "analysis/texture/profile_filters.h"
-#include "analysis/texture/profile_fit.h"
-#include "analysis/texture/profile_spectrum.h"
-#include "analysis/texture/profile_statistics.h"
+#include "analysis/texture/profiles/profile_extraction.h"
+#include "analysis/texture/filters/profile_filters.h"
+#include "analysis/texture/fits/profile_fit.h"
+#include "analysis/texture/spectra/profile_spectrum.h"
+#include "analysis/texture/statistics/profile_roughness.h"
 #include "cells/ph_slc_dc.h"
 #include "cells/profile_result_cells.h"
 #include "core/errors.h"

@@ -1,6 +1,6 @@
 #include "cells/profile_result_cells.h"
 
-#include "analysis/texture/profile_statistics.h"
+#include "analysis/texture/statistics/profile_roughness.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "views/params/mnu_pc.h"

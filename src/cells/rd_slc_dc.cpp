@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "analysis/texture/profile_extraction.h"
-#include "analysis/texture/profile_fit.h"
-#include "analysis/texture/roundness.h"
+#include "analysis/texture/profiles/profile_extraction.h"
+#include "analysis/texture/fits/profile_fit.h"
+#include "analysis/texture/profiles/roundness.h"
 #include "cells/cell_makers.h"
 #include "cells/profile_result_cells.h"
 #include "core/record_alloc.h"

@@ -1,7 +1,7 @@
 #include "cells/scan_focus_mat_dc.h"
 
 #include "analysis/surf_info_helpers.h"
-#include "analysis/texture/areal_statistics.h"
+#include "analysis/texture/statistics/areal_statistics.h"
 #include "core/map/matrix_copy.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "analysis/texture/profile_extraction.h"
-#include "analysis/texture/profile_statistics.h"
+#include "analysis/texture/profiles/profile_extraction.h"
+#include "analysis/texture/statistics/profile_roughness.h"
 #include "core/profile/line_slice.h"
 #include "core/profile/slice_owner.h"
 #include "core/record_alloc.h"

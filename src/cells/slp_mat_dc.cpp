@@ -1,8 +1,8 @@
 #include "cells/slp_mat_dc.h"
 
 #include "cells/cell_makers.h"
-#include "analysis/texture/areal_statistics.h"
-#include "analysis/texture/slope_maps.h"
+#include "analysis/texture/statistics/areal_statistics.h"
+#include "analysis/texture/maps/slope_maps.h"
 #include "cells/profile_result_cells.h"
 #include "core/map/matrix_arith.h"
 #include "core/record_alloc.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "analysis/texture/profile_statistics.h"
-#include "analysis/texture/step_heights.h"
+#include "analysis/texture/statistics/profile_roughness.h"
+#include "analysis/texture/profiles/step_heights.h"
 #include "cells/profile_result_cells.h"
 #include "core/errors.h"
 #include "core/profile/line_slice.h"

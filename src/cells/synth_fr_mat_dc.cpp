@@ -7,7 +7,7 @@
 #include "core/fit/surface_fit.h"
 #include "core/fit/surface_remove.h"
 #include "core/record_alloc.h"
-#include "analysis/texture/areal_statistics.h"
+#include "analysis/texture/statistics/areal_statistics.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "runtime/class.h"

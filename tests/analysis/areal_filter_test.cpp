@@ -10,9 +10,9 @@
 
 #include "analysis/kernels/spline_filter.h"
 #include "analysis/spectral_fixture.h"
-#include "analysis/texture/areal_fft_filter.h"
-#include "analysis/texture/areal_gauss_filter.h"
-#include "analysis/texture/fft2d.h"
+#include "analysis/texture/filters/areal_fft_filter.h"
+#include "analysis/texture/filters/areal_gauss_filter.h"
+#include "analysis/texture/spectra/fft2d.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
 #include "core/test_maps.h"

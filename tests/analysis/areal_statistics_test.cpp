@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "analysis/texture/areal_statistics.h"
+#include "analysis/texture/statistics/areal_statistics.h"
 #include "core/errors.h"
 #include "core/matrix_test_maps.h"
 

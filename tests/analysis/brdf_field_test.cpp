@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis/texture/brdf.h"
-#include "analysis/texture/field_circle.h"
-#include "analysis/texture/spectrum_view.h"
+#include "analysis/texture/spectra/brdf.h"
+#include "analysis/texture/frames/field_circle.h"
+#include "analysis/texture/spectra/spectrum_view.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
 #include "core/test_maps.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "analysis/kernels/feature_region.h"
-#include "analysis/texture/cone_fit.h"
+#include "analysis/texture/fits/cone_fit.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/matrix_test_maps.h"

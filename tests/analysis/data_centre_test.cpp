@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "analysis/texture/aperture_mask.h"
-#include "analysis/texture/data_centre.h"
-#include "analysis/texture/enclosed_fill.h"
+#include "analysis/texture/regions/aperture_mask.h"
+#include "analysis/texture/regions/data_centre.h"
+#include "analysis/texture/regions/enclosed_fill.h"
 #include "core/errors.h"
 #include "core/matrix_test_maps.h"
 #include "core/phase/region_list.h"

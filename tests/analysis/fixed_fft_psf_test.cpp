@@ -15,7 +15,7 @@
 
 #include "analysis/spectral_fixture.h"
 #include "analysis/kernels/fixed_fft.h"
-#include "analysis/texture/psf.h"
+#include "analysis/texture/spectra/point_spread_function.h"
 #include "core/errors.h"
 #include "core/test_maps.h"
 #include "support/temp_dir.h"

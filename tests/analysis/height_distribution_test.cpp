@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/texture/height_distribution.h"
+#include "analysis/texture/statistics/height_distribution.h"
 #include "core/errors.h"
 #include "core/map/map_statistics.h"
 #include "core/matrix_test_maps.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "analysis/texture/histogram.h"
+#include "analysis/texture/statistics/histogram.h"
 #include "core/errors.h"
 #include "core/matrix_test_maps.h"
 #include "core/record_alloc.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "analysis/kernels/lm_minimize.h"
-#include "analysis/texture/sphere_fit.h"
+#include "analysis/texture/fits/sphere_fit.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/matrix_test_maps.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "analysis/kernels/map_curve_ops.h"
-#include "analysis/texture/material_ratio.h"
+#include "analysis/texture/statistics/material_ratio.h"
 #include "core/errors.h"
 #include "core/matrix_test_maps.h"
 #include "core/record_alloc.h"

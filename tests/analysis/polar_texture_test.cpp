@@ -7,9 +7,9 @@
 #include <cmath>
 #include <vector>
 
-#include "analysis/texture/fft2d.h"
-#include "analysis/texture/polar_sampling.h"
-#include "analysis/texture/spectrum_texture.h"
+#include "analysis/texture/spectra/fft2d.h"
+#include "analysis/texture/maps/polar_sampling.h"
+#include "analysis/texture/spectra/spectrum_texture.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
 #include "core/test_maps.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "analysis/texture/poly4_surface.h"
+#include "analysis/texture/fits/poly4_surface.h"
 #include "core/errors.h"
 #include "core/matrix_test_maps.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "analysis/texture/profile_extraction.h"
+#include "analysis/texture/profiles/profile_extraction.h"
 #include "core/errors.h"
 #include "core/matrix_test_maps.h"
 #include "core/record_alloc.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "analysis/texture/profile_spacing.h"
+#include "analysis/texture/statistics/profile_spacing.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
 

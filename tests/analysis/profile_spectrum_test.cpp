@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "analysis/spectral_fixture.h"
-#include "analysis/texture/areal_fft_filter.h"
-#include "analysis/texture/profile_filters.h"
-#include "analysis/texture/profile_spectrum.h"
-#include "analysis/texture/uneven_spectrum.h"
+#include "analysis/texture/filters/areal_fft_filter.h"
+#include "analysis/texture/filters/profile_filters.h"
+#include "analysis/texture/spectra/profile_spectrum.h"
+#include "analysis/texture/spectra/uneven_spectrum.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
 #include "core/profile/slice_owner.h"

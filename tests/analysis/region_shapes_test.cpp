@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "analysis/texture/pv_region.h"
-#include "analysis/texture/region_shapes.h"
+#include "analysis/texture/regions/peak_valley_region.h"
+#include "analysis/texture/regions/region_shapes.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/matrix_test_maps.h"

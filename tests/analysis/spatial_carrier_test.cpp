@@ -7,7 +7,7 @@
 #include <complex>
 #include <vector>
 
-#include "analysis/texture/spatial_carrier.h"
+#include "analysis/texture/frames/spatial_carrier.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
 #include "core/test_maps.h"

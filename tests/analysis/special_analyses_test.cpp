@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "analysis/kernels/template_match.h"
-#include "analysis/texture/rotational_derivative.h"
-#include "analysis/texture/roundness.h"
-#include "analysis/texture/slope_maps.h"
-#include "analysis/texture/surface_area_volume.h"
+#include "analysis/texture/maps/rotational_derivative.h"
+#include "analysis/texture/profiles/roundness.h"
+#include "analysis/texture/maps/slope_maps.h"
+#include "analysis/texture/statistics/surface_area_volume.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
 #include "test_maps.h"
@@ -350,7 +350,7 @@ TEST(SurfaceAreaVolume, VolumeCurveOfThreeLevels) {
 
 // ---- slider profiles: ski jump, core and glass recession -------------------------------------
 
-#include "analysis/texture/slider_profiles.h"
+#include "analysis/texture/profiles/slider_profiles.h"
 
 namespace {
 
@@ -471,7 +471,7 @@ TEST(SliderProfiles, CoreAndGlassRecessionAcrossBothRails) {
 
 #include <cfloat>
 
-#include "analysis/texture/edge_probe.h"
+#include "analysis/texture/profiles/edge_probe.h"
 #include "support/capture_printf.h"
 
 TEST(EdgeProbe, ProbesAcrossAHorizontalBandAndTheirRefusals) {

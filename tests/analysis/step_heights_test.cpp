@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "analysis/texture/step_heights.h"
+#include "analysis/texture/profiles/step_heights.h"
 #include "core/errors.h"
 #include "core/matrix_test_maps.h"
 #include "core/record_alloc.h"

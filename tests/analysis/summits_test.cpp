@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "analysis/texture/array_stats.h"
-#include "analysis/texture/summits.h"
+#include "analysis/texture/statistics/array_statistics.h"
+#include "analysis/texture/regions/summits.h"
 #include "core/errors.h"
 #include "core/matrix_test_maps.h"
 #include "support/counting_alloc.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "analysis/surf_info_helpers.h"
-#include "analysis/texture/zernike_fit.h"
-#include "analysis/texture/zernike_surface.h"
+#include "analysis/texture/fits/zernike_fit.h"
+#include "analysis/texture/fits/zernike_surface.h"
 #include "analysis/kernels/zernike_terms.h"
 #include "core/errors.h"
 #include "core/hooks.h"

@@ -1,0 +1,253 @@
+#include "analysis/texture/maps/polar_sampling.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "analysis/kernels/work_records.h"
+#include "core/errors.h"
+#include "core/hooks.h"
+#include "core/record_alloc.h"
+
+namespace {
+
+int32_t round_half_away(double v) { return int32_t(v < 0 ? v - 0.5 : v + 0.5); }
+bool valid(int32_t v) { return v < kNoDataMin; }
+
+// Row table of a map, through the allocation hooks.
+struct Rows {
+  int32_t** p = nullptr;
+  explicit Rows(const datamat* m) {
+    const int h = m->window.height;
+    p = static_cast<int32_t**>(dm_alloc(std::max(h, 1) * sizeof(int32_t*)));
+    if (p)
+      for (int r = 0; r < h; ++r) p[r] = m->matrix + size_t(r) * m->window.width;
+  }
+  ~Rows() { dm_free(p); }
+  Rows(const Rows&) = delete;
+  Rows& operator=(const Rows&) = delete;
+};
+
+int half_diagonal(const datamat* m) {
+  const double h = m->window.height, w = m->window.width;
+  return int(std::sqrt((h * h + w * w) / 4));
+}
+
+// The polar image of `columns` directions and `radii` rows around (cx, cy).
+int polar_image(const datamat* m, int columns, int radii, double cx, double cy, DataOwner& out) {
+  out.m.window = windowInfo{0, 0, int16_t(columns), int16_t(radii)};
+  if (int err = dm_alloc_data(&out.m)) return err;
+  if (int err = mt_polar_resample(const_cast<datamat*>(m), &out.m, cx, cy)) return err;
+  return 0;
+}
+
+int resize(flt_pnt2_ary* a, int count) {
+  if (a->items && a->capacity >= count) {
+    a->count = count;
+    return 0;
+  }
+  dm_free_flt_pnt2_ary(a);
+  a->count = count;
+  return dm_alloc_flt_pnt2_ary(a);
+}
+
+}  // namespace
+
+void mt_plane_interp_at(const int32_t* const* rows, double x, double y, const windowInfo* w, int32_t* out) {
+  *out = kNoData;
+  if (x < 0 || y < 0) return;
+  const double cxd = std::ceil(x), cyd = std::ceil(y);
+  if (cxd >= w->width || cyd >= w->height) return;
+  const int x0 = int(std::floor(x)), y0 = int(std::floor(y)), cx = int(cxd), cy = int(cyd);
+  const double fx = x - x0, fy = y - y0;
+  const int32_t ia = rows[y0][x0], ib = rows[y0][cx], ic = rows[cy][x0], id = rows[cy][cx];
+  const bool va = valid(ia), vb = valid(ib), vc = valid(ic), vd = valid(id);
+  const double A = ia, B = ib, C = ic, D = id;
+  double v;
+  switch (va + vb + vc + vd) {
+    case 4:
+      v = (3 * A + B + C - D) / 4 + fx * (B - A + D - C) / 2 + fy * (C - A + D - B) / 2;
+      break;
+    case 3:
+      if (!vb) {
+        if (fy < fx) return;
+        v = A + (C - A) * fy + (D - C) * fx;
+      } else if (!vc) {
+        if (fy > fx) return;
+        v = A + (B - A) * fx + (D - B) * fy;
+      } else if (!vd) {
+        if (fx + fy > 1) return;
+        v = A + (B - A) * fx + (C - A) * fy;
+      } else {
+        if (fx + fy < 1) return;
+        v = C + B - D + (D - C) * fx + (D - B) * fy;
+      }
+      break;
+    default:
+      return;
+  }
+  *out = round_half_away(v);
+}
+
+void mt_circle_samples(const datamat* m, double cx, double cy, double radius, slice* s) {
+  const windowInfo& w = m->window;
+  if (cx == -1) cx = w.x + w.width / 2;
+  if (cy == -1) cy = w.y + w.height / 2;
+  const int n = s->count;
+  const double step = 2 * M_PI / n;
+  double theta = 0;
+  for (int i = 0; i < n; ++i) {
+    const double fx = cx - w.x + radius * std::cos(theta), fy = cy - w.y + radius * std::sin(theta);
+    slice_pt& p = s->items[i];
+    p.x = round_half_away(fx);
+    p.y = round_half_away(fy);
+    mt_plane_interp_at(m->rows, fx, fy, &w, &p.z);
+    theta += step;
+  }
+}
+
+int mt_polar_resample(datamat* src, datamat* dst, double cx, double cy) {
+  Rows rows(src);
+  if (!rows.p) return ERR_CANT_CALCULATE;
+  int32_t** saved = src->rows;
+  src->rows = rows.p;
+  slice s;
+  dm_init_slice(&s);
+  s.count = dst->window.width;
+  int err = dm_alloc_slice(&s);
+  if (!err)
+    for (int r = 0; r < dst->window.height; ++r) {
+      mt_circle_samples(src, cx, cy, r, &s);
+      int32_t* out = dst->matrix + size_t(r) * dst->window.width;
+      for (int j = 0; j < s.count; ++j) out[j] = s.items[j].z;
+    }
+  dm_free_slice(&s);
+  src->rows = saved;
+  return err;
+}
+
+namespace {
+
+template <typename Visit>
+int angular_pass(const datamat* m, int count, int first, int end, Visit visit) {
+  const int radii = half_diagonal(m);
+  DataOwner polar;
+  const double cx = m->window.x + m->window.width / 2, cy = m->window.y + m->window.height / 2;
+  if (int err = polar_image(m, 2 * count - 2, radii, cx, cy, polar)) return err;
+  if (end < 1 || end > radii) end = radii;
+  const int width = polar.m.window.width;
+  for (int i = 0; i < count; ++i) {
+    const int col = width ? i % width : 0;
+    for (int k = std::max(first, 0); k < end; ++k) {
+      const int32_t v = polar.m.matrix[size_t(k) * width + col];
+      if (valid(v)) visit(i, k, v);
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int mt_polar_max_mean(const datamat* m, float step, flt_pnt2_ary* largest, flt_pnt2_ary* means, int count,
+                      int first, int end, float* overall) {
+  if (int err = resize(largest, count)) return err;
+  if (int err = resize(means, count)) return err;
+  std::vector<double> top(count, 0.0), sum(count, 0.0);
+  std::vector<int> n(count, 0);
+  if (int err = angular_pass(m, count, first, end, [&](int i, int k, int32_t v) {
+        top[i] = std::max(top[i], double(v));
+        sum[i] += double(v) * k;
+        ++n[i];
+      }))
+    return err;
+  float best = 0;
+  for (int i = 0; i < count; ++i) {
+    largest->items[i] = {float(i * step), float(top[i])};
+    means->items[i] = {float(i * step), n[i] ? float(sum[i] / n[i]) : 0.0f};
+    best = std::max(best, float(top[i]));
+  }
+  if (overall) *overall = best;
+  return 0;
+}
+
+int mt_polar_max_sum(const datamat* m, float step, flt_pnt2_ary* largest, flt_pnt2_ary* sums, int count,
+                     int first, int end, float scale) {
+  if (int err = resize(largest, count)) return err;
+  if (int err = resize(sums, count)) return err;
+  std::vector<float> top(count, 0.0f), sum(count, 0.0f);
+  if (int err = angular_pass(m, count, first, end, [&](int i, int k, int32_t v) {
+        top[i] = std::max(top[i], float(v) * scale);
+        sum[i] += float(double(v) * k * scale);
+      }))
+    return err;
+  for (int i = 0; i < count; ++i) {
+    largest->items[i] = {float(i * step), top[i]};
+    sums->items[i] = {float(i * step), sum[i]};
+  }
+  return 0;
+}
+
+int mt_polar_extent(const datamat* m, int size, float step, int* shortest, int* longest) {
+  const int radii = half_diagonal(m);
+  const int width = int(360.0 / step + 0.5);
+  DataOwner polar;
+  if (int err = polar_image(m, width, radii, size / 2, size / 2, polar)) return err;
+  int lo = radii, hi = 0;
+  for (int col = 0; col < width / 2; ++col) {
+    int j = radii - 1;
+    while (j > 1 && !valid(polar.m.matrix[size_t(j) * width + col])) --j;
+    if (j == 1 && !valid(polar.m.matrix[size_t(1) * width + col])) j = 0;
+    hi = std::max(hi, j);
+    if (j > 0) lo = std::min(lo, j);
+  }
+  *shortest = lo;
+  *longest = hi;
+  return 0;
+}
+
+void mt_line_samples(const datamat* m, double x0, double y0, double x1, double y1, slice* s, int* first, int* last) {
+  *first = *last = -1;
+  Rows rows(m);
+  const windowInfo& w = m->window;
+  const int n = s->count;
+  for (int t = 0; t < n; ++t) {
+    const double f = n > 1 ? double(t) / (n - 1) : 0.0;
+    const double x = x0 + f * (x1 - x0), y = y0 + f * (y1 - y0);
+    slice_pt& p = s->items[t];
+    p.x = int32_t(x);
+    p.y = int32_t(y);
+    p.z = kNoData;
+    const double rx = x - w.x, ry = y - w.y;
+    if (rx >= 0 && rx <= w.width - 1 && ry >= 0 && ry <= w.height - 1) {
+      if (rows.p) mt_plane_interp_at(rows.p, rx, ry, &w, &p.z);
+      if (*first < 0) *first = t;
+      *last = t;
+    }
+  }
+}
+
+int mt_polar_to_cartesian(const datamat* polar, datamat* dst, double cx, double cy) {
+  const int pw = polar->window.width, ph = polar->window.height;
+  DataOwner wide;
+  wide.m.window = windowInfo{0, 0, int16_t(pw + 1), int16_t(ph)};
+  if (dm_alloc_data(&wide.m)) return ERR_NO_MEM;
+  for (int r = 0; r < ph; ++r) {
+    const int32_t* src = polar->matrix + size_t(r) * pw;
+    int32_t* out = wide.m.matrix + size_t(r) * (pw + 1);
+    std::copy(src, src + pw, out);
+    out[pw] = src[0];
+  }
+  Rows rows(&wide.m);
+  if (!rows.p) return ERR_NO_MEM;
+  const windowInfo& d = dst->window;
+  std::fill(dst->matrix, dst->matrix + size_t(d.width) * d.height, kNoData);
+  for (int r = 0; r < d.height; ++r)
+    for (int c = 0; c < d.width; ++c) {
+      const double x = c + d.x - cx, y = r + d.y - cy;
+      const double radius = std::sqrt(x * x + y * y);
+      double dir = std::atan2(y, x);
+      if (dir < 0) dir += 2 * M_PI;
+      mt_plane_interp_at(rows.p, pw * dir / (2 * M_PI), radius, &wide.m.window, &dst->matrix[size_t(r) * d.width + c]);
+    }
+  return 0;
+}

@@ -1,0 +1,263 @@
+#include "analysis/texture/spectra/profile_spectrum.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "analysis/kernels/least_squares.h"
+#include "analysis/kernels/fixed_fft.h"
+#include "core/errors.h"
+#include "core/numeric/fft.h"
+#include "core/hooks.h"
+#include "core/profile/profile_range.h"
+#include "core/record_alloc.h"
+
+namespace {
+
+struct FloatPairScratch {
+  float* re = nullptr;
+  float* im = nullptr;
+  explicit FloatPairScratch(int n) {
+    re = static_cast<float*>(dm_alloc(2 * size_t(n) * sizeof(float)));
+    im = re ? re + n : nullptr;
+  }
+  ~FloatPairScratch() { dm_free(re); }
+  FloatPairScratch(const FloatPairScratch&) = delete;
+  FloatPairScratch& operator=(const FloatPairScratch&) = delete;
+};
+
+int32_t next_pow2(int32_t n) {
+  int32_t p = 1;
+  while (p < n) p <<= 1;
+  return p;
+}
+
+// The spectrum of one profile, with the transform's arrays supplied by the caller.
+int spectrum_into(const slice* s, spectrumInfo* info, int window, float* re, float* im) {
+  int32_t span = 0, n = 0;
+  if (int err = sm_fft_size(s, &span, &n)) return err;
+  if (n > kMaxProfileFft) return ERR_ARRAY_TOO_LARGE_FOR_FFT;
+  if (int err = sm_fft_profile(const_cast<slice*>(s), re, im, window, n, 0)) return err;
+  double total = 0;
+  for (int k = 0; k < n; ++k) {
+    const float p = re[k] * re[k] + im[k] * im[k];
+    re[k] = p;
+    total += p;
+  }
+  if (int err = dm_resize_flt_pnt2_ary(&info->curve, n / 2 - 1, 1)) return err;
+  for (int i = 0; i < n / 2 - 1; ++i) info->curve.items[i] = {float(i + 1), re[i + 1]};
+  info->span = span;
+  info->fft_size = n;
+  info->total_power = total;
+  return 0;
+}
+
+}  // namespace
+
+void fft_window_floats(float* values, int type, int n) {
+  if (n < 2 || type < PROFILE_WIN_HANN || type > PROFILE_WIN_BLACKMAN) return;
+  // Raised-cosine sums scaled so that each window's mean square is 1.
+  static const double kScale[3] = {std::sqrt(2.0 / 1728), std::sqrt(2.0 / 1987), std::sqrt(2.0 / 1523)};
+  const double scale = kScale[type - PROFILE_WIN_HANN];
+  for (int i = 0; i < n; ++i) {
+    const double x = 2.0 * M_PI * i / (n - 1);
+    double w;
+    if (type == PROFILE_WIN_HANN)
+      w = 24 - 24 * std::cos(x);
+    else if (type == PROFILE_WIN_HAMMING)
+      w = 27 - 23 * std::cos(x);
+    else
+      w = 21 - 25 * std::cos(x) + 4 * std::cos(2 * x);
+    values[i] *= float(w * scale);
+  }
+}
+
+int sm_fft_size(const slice* s, int32_t* span, int32_t* n) {
+  if (!s || !span || !n) return ERR_BAD_PARAM;
+  int32_t first = 0, last = 0;
+  if (int err = sm_slice_valid_range(s, &first, &last)) return err;
+  *span = last - first + 1;
+  if (*span < 8) return ERR_NOT_ENOUGH_DATA;
+  *n = next_pow2(*span);
+  return 0;
+}
+
+int sm_fft_profile(slice* s, float* re, float* im, int window, int n, char inverse) {
+  if (!s || !re || !im) return ERR_BAD_PARAM;
+  if (s->count < 8) return ERR_NOT_ENOUGH_DATA;
+  if (n > kMaxProfileFft) return ERR_ARRAY_TOO_LARGE_FOR_FFT;
+  int32_t first = -1, last = -1;
+  const int range = sm_slice_valid_range(s, &first, &last);
+  if (!inverse) {
+    std::fill(re, re + n, 0.0f);
+    std::fill(im, im + n, 0.0f);
+    if (range || last - first + 1 < 8) return ERR_NOT_ENOUGH_DATA;
+    // A span longer than the arrays would be written past their end.
+    if (last - first + 1 > n) return ERR_BAD_PARAM;
+    for (int32_t i = first; i <= last; ++i) {
+      const int32_t v = s->items[i].z;
+      re[i - first] = v < kNoDataMin ? float(v) : 0.0f;
+    }
+    fft_window_floats(re, window, n);
+    if (int err = u_fft(re, im, n, 1, 0)) return err;
+    return 0;
+  }
+  if (range) return range;
+  if (last - first + 1 > n) return ERR_BAD_PARAM;
+  fft_window_floats(re, window, n);
+  if (int err = u_fft(re, im, n, 1, 1)) return err;
+  for (int32_t i = first; i <= last; ++i) {
+    int32_t& z = s->items[i].z;
+    if (z >= kNoDataMin) continue;
+    const double v = re[i - first];
+    z = v > -2147483648.0 && v < 2147483648.0 ? int32_t(v) : kNoData;
+  }
+  return 0;
+}
+
+int calc_spectrum_info(const slice* s, spectrumInfo* info, int window) {
+  FloatPairScratch f(kMaxProfileFft);
+  if (!f.re) return ERR_NO_MEM;
+  return spectrum_into(s, info, window, f.re, f.im);
+}
+
+void sm_psd_accumulate(const spectrumInfo* info, int length, double height_factor, double pixel_size,
+                       flt_pnt2_ary* sum) {
+  const double span = info->span, n = info->fft_size, len = length;
+  const int count = std::min(info->curve.count, sum->count);
+  const double m = info->curve.count;
+  const double e = span / (n * len);
+  const double s = height_factor * height_factor * 4.0 * pixel_size * len / (span * span);
+  for (int i = 0; i < count; ++i) {
+    const flt_pnt2& p = info->curve.items[i];
+    sum->items[i].x += float(p.x * e);
+    sum->items[i].y += float((p.y / m + 1.0) * s);
+  }
+}
+
+namespace {
+
+// Averages the spectra of `lines` profiles of `length` points; point k of line j is at
+// data[j * line_step + k * point_step].
+int average_psd(const datamat* m, int lines, int length, size_t line_step, size_t point_step,
+                double pixel_size, double height_factor, flt_pnt2_ary* out) {
+  if (!m || !out || !m->matrix || m->size == 0 || lines < 1 || length < 1) return ERR_INVALID_PARAM;
+  slice profile;
+  dm_init_slice(&profile);
+  profile.count = length;
+  if (int err = dm_alloc_slice(&profile)) return err;
+  spectrumInfo info{};
+  dm_init_flt_pnt2_ary(&info.curve);
+  FloatPairScratch f(kMaxProfileFft);
+  auto load = [&](int line) {
+    for (int k = 0; k < length; ++k)
+      profile.items[k] = {k, line == 0 ? 0 : line, m->matrix[size_t(line) * line_step + size_t(k) * point_step]};
+    return spectrum_into(&profile, &info, 0, f.re, f.im);
+  };
+  int err = f.re ? load(0) : ERR_NO_MEM;
+  if (!err) {
+    const int bins = info.curve.count;
+    err = out->items ? dm_resize_flt_pnt2_ary(out, bins, 1)
+                     : (out->count = bins, dm_alloc_flt_pnt2_ary(out));
+    if (!err) {
+      std::fill(out->items, out->items + bins, flt_pnt2{0, 0});
+      for (int line = 0; line < lines; ++line) {
+        sm_psd_accumulate(&info, length, height_factor, pixel_size, out);
+        // A line that cannot be transformed leaves the previous spectrum to count again.
+        if (line + 1 < lines) err = load(line + 1);
+      }
+      for (int i = 0; i < out->count; ++i) {
+        out->items[i].x /= float(lines);
+        out->items[i].y /= float(lines);
+      }
+    }
+  }
+  dm_free_flt_pnt2_ary(&info.curve);
+  dm_free_slice(&profile);
+  return err;
+}
+
+}  // namespace
+
+int mt_avg_x_psd(const datamat* m, double pixel_size, double height_factor, flt_pnt2_ary* out) {
+  if (!m) return ERR_INVALID_PARAM;
+  return average_psd(m, m->window.height, m->window.width, size_t(m->window.width), 1, pixel_size,
+                     height_factor, out);
+}
+
+int mt_avg_y_psd(const datamat* m, double pixel_size, double height_factor, flt_pnt2_ary* out) {
+  if (!m) return ERR_INVALID_PARAM;
+  return average_psd(m, m->window.width, m->window.height, 1, size_t(m->window.width), pixel_size,
+                     height_factor, out);
+}
+
+int calc_autocov_info(const slice* s, autocovInfo* info) {
+  if (!s || !info) return ERR_BAD_PARAM;
+  if (s->count <= 7) return ERR_NOT_ENOUGH_DATA;
+  int32_t first = 0, last = 0;
+  if (int err = sm_slice_valid_range(s, &first, &last)) return err;
+  const int32_t m = last - first + 1;
+  if (m <= 7) return ERR_NOT_ENOUGH_DATA;
+  int bits = 0;
+  for (int32_t v = m; v; v >>= 1) ++bits;
+  const int n = 1 << (bits + 1);
+  if (n > kFxMaxLength) return ERR_ARRAY_TOO_LARGE_FOR_FFT;
+
+  int32_t re[kFxMaxLength] = {}, im[kFxMaxLength] = {};
+  for (int32_t i = 0; i < m; ++i) re[i] = s->items[first + i].z;
+  int32_t used = 0;
+  if (int err = u_fit_line(re, re, 0, m, &used, nullptr, nullptr)) return err;
+  bool any = false, nonzero = false;
+  double sum_sq = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    if (re[i] >= kNoDataMin) {
+      re[i] = 0;
+      continue;
+    }
+    any = true;
+    nonzero |= re[i] != 0;
+    sum_sq += double(re[i]) * re[i];
+  }
+  if (!any) return ERR_ALL_BAD_DATA;
+  if (!nonzero) return ERR_CANT_CALCULATE;
+  info->variance = sum_sq / m;
+
+  fxfft_bitrev_table(n);
+  fxfft_prescale(re, im, n);
+  fxfft_twiddles(0, n);
+  fxfft_transform(re, im, n, 1, nullptr, 0);
+  int64_t power[kFxMaxLength];
+  int64_t peak = 0;
+  for (int k = 0; k < n; ++k) {
+    const int64_t a = re[k] >> 1, b = im[k] >> 1;
+    power[k] = a * a + b * b;
+    peak = std::max(peak, power[k]);
+  }
+  if (peak == 0) return ERR_CANT_CALCULATE;
+  int shift = 0;
+  while (peak > 32768) {
+    peak >>= 1;
+    ++shift;
+  }
+  for (int k = 0; k < n; ++k) {
+    re[k] = int32_t(power[k] >> shift);
+    im[k] = 0;
+  }
+  fxfft_prescale(re, im, n);
+  fxfft_twiddles(1, n);
+  fxfft_transform(re, im, n, 1, nullptr, 0);
+  re[m] = 0;
+  std::copy(re, re + m + 1, info->acv);
+
+  info->npoints = m;
+  const int64_t dx = int64_t(s->items[last].x) - s->items[first].x;
+  const int64_t dy = int64_t(s->items[last].y) - s->items[first].y;
+  info->length2 = int32_t(dx * dx + dy * dy);
+  info->corr_length = m;
+  for (int32_t l = 1; l <= m; ++l)
+    if (info->acv[l] < 0) {
+      info->corr_length = l + double(info->acv[l]) / (info->acv[l - 1] - info->acv[l]);
+      break;
+    }
+  return 0;
+}

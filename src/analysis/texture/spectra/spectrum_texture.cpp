@@ -1,0 +1,422 @@
+#include "analysis/texture/spectra/spectrum_texture.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "analysis/texture/spectra/fft2d.h"
+#include "analysis/texture/maps/polar_sampling.h"
+#include "core/map/data_window.h"
+#include "analysis/kernels/work_records.h"
+#include "core/errors.h"
+#include "core/hooks.h"
+#include "core/map/matrix_copy.h"
+#include "core/map/matrix_resize.h"
+#include "core/map/matrix_rotate.h"
+#include "core/fit/normal_solve.h"
+#include "core/phase/phase_connect.h"
+#include "core/record_alloc.h"
+#include "core/phase/region_list.h"
+#include "core/region/region_ops.h"
+#include "core/window.h"
+
+namespace {
+
+size_t area(const windowInfo& w) { return size_t(w.width) * w.height; }
+
+// Gives the map the window (allocating when its storage is too small).
+int shape(datamat* m, const windowInfo& w) { return dm_resize_data(m, &w, 1); }
+int shape(floatmat* m, const windowInfo& w) { return dm_resize_float(m, &w, 1); }
+
+int profile_points(float step) { return int(360.0 / step + 0.5) / 2 + 1; }
+
+// The id of the first listed region whose box holds (x, y) and whose map value there is its id.
+int region_at_point(int x, int y, const regionList& list, const shortmat& map) {
+  const windowInfo& w = map.window;
+  if (x < w.x || y < w.y || x > wn_right(w) || y > wn_bottom(w)) return -1;
+  const int16_t v = map.matrix[size_t(y - w.y) * w.width + (x - w.x)];
+  for (int i = 0; i < list.count; ++i) {
+    const regionInfo& r = list.items[i];
+    if (x >= r.xmin && x <= r.xmax && y >= r.ymin && y <= r.ymax && v == r.region) return r.region;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int mt_fft_log_power(const floatmat* re, const floatmat* im, datamat* out, int* offset) {
+  if (int err = shape(out, re->window)) return err;
+  const size_t n = area(re->window);
+  int32_t low = 0x3FFFFFF;
+  for (size_t k = 0; k < n; ++k) {
+    const float p = re->matrix[k] * re->matrix[k] + im->matrix[k] * im->matrix[k];
+    out->matrix[k] = int32_t(100.0 * std::log(double(p) + 1.0));
+    low = std::min(low, out->matrix[k]);
+  }
+  for (size_t k = 0; k < n; ++k) out->matrix[k] -= low;
+  *offset = low;
+  mt_swap_quadrants(out);
+  return 0;
+}
+
+int mt_fft_power_map(const floatmat* re, const floatmat* im, datamat* out, float* scale) {
+  if (int err = shape(out, re->window)) return err;
+  const size_t n = area(re->window);
+  std::vector<float> p(n);
+  float top = 0;
+  for (size_t k = 0; k < n; ++k) {
+    p[k] = re->matrix[k] * re->matrix[k] + im->matrix[k] * im->matrix[k];
+    top = std::max(top, p[k]);
+  }
+  // An all-zero spectrum stays zero rather than dividing by its peak.
+  const double e = top > 0 ? 100000.0 / top : 0.0;
+  const double points = double(n);
+  *scale = e > 0 ? float(1.0 / (points * e * points * 0.25)) : 0.0f;
+  for (size_t k = 0; k < n; ++k) out->matrix[k] = int32_t(e * p[k]);
+  mt_swap_quadrants(out);
+  return 0;
+}
+
+int fi_quadratic_rel(const flt_pnt2_ary* points, flt_pnt2_ary* out) {
+  double s[5] = {}, t[3] = {};
+  for (int i = 0; i < points->count; ++i) {
+    const double x = points->items[i].x, y = points->items[i].y;
+    if (y == 0) continue;  // no weight can be given to a zero
+    const double w = 1.0 / (y * y);
+    double xp = 1;
+    for (int k = 0; k < 5; ++k, xp *= x) s[k] += xp * w;
+    t[0] += 1.0 / y, t[1] += x / y, t[2] += x * x / y;
+  }
+  const double norm = std::sqrt(s[2] + s[0] + s[4]);
+  double a[9] = {s[0], s[1], s[2], s[1], s[2], s[3], s[2], s[3], s[4]};
+  for (double& v : a) v /= norm;
+  for (double& v : t) v /= norm;
+  double c[3] = {0, 0, 0};
+  if (norm == 0 || fi_solve_normal(3, 3, a, c, t)) {
+    std::fputs(" NO UNIQUE SOLUTION \n", stdout);
+    c[0] = c[1] = c[2] = 0;
+  }
+  for (int i = 0; i < points->count && i < out->count; ++i) {
+    const double x = points->items[i].x;
+    out->items[i] = {float(x), float(c[0] + c[1] * x + c[2] * x * x)};
+  }
+  return 0;
+}
+
+int u_excess_energy(const flt_pnt2_ary* profile, const flt_pnt2_ary* background, double* k1, double* k2,
+                    double* ksum) {
+  double total = 0, excess = 0;
+  for (int i = 0; i + 1 < profile->count; ++i) {
+    total += profile->items[i].y;
+    excess += std::max(0.0, double(profile->items[i].y) - background->items[i].y);
+  }
+  *k1 = total / 120000;
+  if (total != 0) {
+    *k2 = excess / total;
+    *ksum = *k1 + *k2;
+    return 0;
+  }
+  *k2 = 1;
+  *ksum = *k1 + 1;
+  return ERR_CANT_CALCULATE;
+}
+
+int mt_spectral_energy(const datamat* p, float step, float scale, double* k1, double* k2, double* ksum) {
+  const int n = profile_points(step);
+  CurveOwner largest, sums, background;
+  if (int err = mt_polar_max_sum(p, step, &largest.a, &sums.a, n, 0, p->window.width / 2, scale)) return err;
+  background.a.count = n;
+  if (int err = dm_alloc_flt_pnt2_ary(&background.a)) return err;
+  fi_quadratic_rel(&sums.a, &background.a);
+  return u_excess_energy(&sums.a, &background.a, k1, k2, ksum);
+}
+
+namespace {
+
+struct PeakWork {
+  std::vector<float> y, d;
+  PeakWork(const float* v, int n) : y(v, v + n), d(n, 0.0f) {
+    for (int i = 1; i < n - 1; ++i) d[i] = v[i] - v[i - 1];
+  }
+};
+
+}  // namespace
+
+int u_find_peaks(const float* y, const float* x, int n, float* heights, float* positions, int most, int* found,
+                 double fraction) {
+  *found = 0;
+  if (n <= 0) return most > 0 ? ERR_CANT_CALCULATE : 0;
+  PeakWork w(y, n);
+  double threshold = 0;
+  while (*found < most) {
+    int e = -1;
+    for (int i = 0; i < n; ++i)
+      if (w.y[i] > 0 && (e < 0 || w.y[i] > w.y[e])) e = i;
+    if (e < 0 || w.y[e] <= threshold) break;
+    const float g = w.y[e];
+    int h = e + 1;
+    while (h < n && !(w.y[h] < 0.999999f * g)) ++h;
+    const int c = (e + h - 1) / 2;
+    heights[*found] = g;
+    positions[*found] = x[c];
+    threshold = fraction * heights[0];
+    ++*found;
+    for (int j = c - 1; j >= 0 && w.d[j] >= 0 && w.y[j] > 0; --j) w.y[j] = -0.5f;
+    for (int j = c + 1; j < n && w.d[j] <= 0 && w.y[j] > 0; ++j) w.y[j] = -0.5f;
+    w.y[c] = -0.5f;
+  }
+  return *found < most ? ERR_CANT_CALCULATE : 0;
+}
+
+int u_peak_widths(const float* y, const float* x, int n, const float* heights, const float* positions, int count,
+                  double fraction, float* widths) {
+  PeakWork w(y, n);
+  for (int i = 0; i < count; ++i) {
+    int j = 0;
+    while (j < n && x[j] != positions[i]) ++j;
+    if (j == n) {
+      widths[i] = 0;
+      continue;
+    }
+    const double h = fraction * heights[i];
+    int k = j - 1;
+    while (k >= 0 && w.d[k] >= 0 && w.y[k] > h) w.y[k--] = -0.5f;
+    const int left = std::max(k, 0);
+    k = j + 1;
+    while (k < n && w.d[k] <= 0 && w.y[k] > h) w.y[k++] = -0.5f;
+    const int right = std::min(k, n - 1);
+    w.y[j] = -0.5f;
+    widths[i] = x[right] - x[left];
+  }
+  return 0;
+}
+
+int mt_texture_angles(const datamat* p, float step, int first, int end, double* angles, int most, int* found,
+                      float* largest, int choice, double fraction, angleProfile* largest_profile,
+                      angleProfile* mean_profile, double* ranges) {
+  const int n = profile_points(step);
+  *found = 0;
+  largest_profile->spacing = mean_profile->spacing = step;
+  float top = 0;
+  if (int err = mt_polar_max_mean(p, step, &largest_profile->curve, &mean_profile->curve, n, first, end, &top))
+    return err;
+  *largest = largest_profile->largest = mean_profile->largest = top;
+  const flt_pnt2_ary& chosen = choice == 1 ? mean_profile->curve : largest_profile->curve;
+  std::vector<float> y(n), x(n), heights(std::max(most, 1)), positions(std::max(most, 1)), widths(std::max(most, 1));
+  for (int i = 0; i < n; ++i) x[i] = chosen.items[i].x, y[i] = chosen.items[i].y;
+  // Fewer peaks than asked for is not an error here: found says how many there are.
+  (void)u_find_peaks(y.data(), x.data(), n, heights.data(), positions.data(), most, found, 0.001);
+  u_peak_widths(y.data(), x.data(), n, heights.data(), positions.data(), *found, fraction, widths.data());
+  for (int i = 0; i < *found; ++i) angles[i] = positions[i], ranges[i] = widths[i];
+  return 0;
+}
+
+int mt_texture_wavelength(const datamat* p, double angle, int first, int end, float* radius, float* power) {
+  const double len = p->window.width * 0.70711;
+  slice s;
+  dm_init_slice(&s);
+  s.count = int32_t(len + 0.5);
+  if (int err = dm_alloc_slice(&s)) return err;
+  const double theta = angle * 2 * M_PI / 360;
+  const double x0 = p->window.x + p->window.width / 2, y0 = p->window.y + p->window.height / 2;
+  int in_first = -1, in_last = -1;
+  mt_line_samples(p, x0, y0, x0 + len * std::cos(theta), y0 + len * std::sin(theta), &s, &in_first, &in_last);
+  const int a = std::max(in_first, first), b = std::min(end, in_last);
+  int err = ERR_CANT_CALCULATE;
+  if (in_first >= 0 && b > a) {
+    std::vector<float> x(size_t(b - a)), y(size_t(b - a));
+    for (int j = a; j < b; ++j) {
+      const int32_t v = s.items[j].z;
+      x[j - a] = float(j);
+      y[j - a] = float(j) * (v < kNoDataMin ? float(v) : 0.0f);
+    }
+    float height = 0, position = 0;
+    int found = 0;
+    err = u_find_peaks(y.data(), x.data(), b - a, &height, &position, 1, &found, 0);
+    if (!err) {
+      *radius = position;
+      *power = position != 0 ? height / position : height;
+    }
+  }
+  dm_free_slice(&s);
+  return err;
+}
+
+int mt_power_norm(const floatmat* re, const floatmat* im, floatmat* out) {
+  if (int err = shape(out, re->window)) return err;
+  const size_t n = area(re->window);
+  float top = 0;
+  for (size_t k = 0; k < n; ++k) {
+    out->matrix[k] = re->matrix[k] * re->matrix[k] + im->matrix[k] * im->matrix[k];
+    top = std::max(top, out->matrix[k]);
+  }
+  if (top == 0) return ERR_CANT_CALCULATE;
+  const float root = std::sqrt(top);
+  for (size_t k = 0; k < n; ++k) out->matrix[k] /= root;
+  return 0;
+}
+
+int mt_scale_to_first(datamat* m, int level) {
+  if (m->matrix[0] == 0) return ERR_CANT_CALCULATE;
+  const float x = float(m->matrix[0]) / float(level);
+  const size_t n = area(m->window);
+  for (size_t k = 0; k < n; ++k) m->matrix[k] = int32_t(m->matrix[k] / x);
+  return 0;
+}
+
+int mt_invalidate_below(datamat* m, int level) {
+  if (level < 1 || level > 999) return ERR_CANT_CALCULATE;
+  bool any = false;
+  const size_t n = area(m->window);
+  for (size_t k = 0; k < n; ++k)
+    if (m->matrix[k] <= level) m->matrix[k] = kNoData, any = true;
+  return any ? 0 : ERR_CANT_CALCULATE;
+}
+
+int mt_autocorr_map(const floatmat* re, const floatmat* im, datamat* out, int level) {
+  FloatOwner power, zero;
+  if (int err = mt_power_norm(re, im, &power.m)) return err;
+  zero.m.window = re->window;
+  if (int err = dm_alloc_float_zero(&zero.m)) return err;
+  if (int err = shape(out, re->window)) return err;
+  std::fill(out->matrix, out->matrix + area(out->window), 0);
+  if (int err = mt_fft2d(out, &power.m, &zero.m, FFT_WIN_NONE, FFT_SHAPE_RECTANGLE, re->window.width, FFT_INVERSE_WRITE))
+    return err;
+  if (int err = mt_scale_to_first(out, level)) return err;
+  mt_swap_quadrants(out);
+  return 0;
+}
+
+int mt_autocorr_aspect(const datamat* acf, int level, int side, double fraction, double* aspect, double* length) {
+  const int t = int(level * fraction + 0.5);
+  DataOwner q, r;
+  q.m.window = r.m.window = acf->window;
+  if (int err = dm_alloc_data(&q.m)) return err;
+  if (int err = dm_alloc_data(&r.m)) return err;
+  std::copy(acf->matrix, acf->matrix + area(acf->window), q.m.matrix);
+  if (mt_invalidate_below(&q.m, t)) {
+    std::printf("no data at %f in aurocorrelation \n", double(t) / level);
+    return ERR_CANT_CALCULATE;
+  }
+  regionList list{0, nullptr};
+  shortmat ids;
+  dm_init_short(&ids);
+  ids.window = acf->window;
+  int err = dm_alloc_short(&ids);
+  if (!err) err = cn_find_regions_min7(&q.m, 1, &list, &ids);
+  int id = -1;
+  if (!err) id = region_at_point(acf->window.x + side / 2, acf->window.y + side / 2, list, ids);
+  if (!err && id < 0) err = ERR_CANT_CALCULATE;
+  if (!err) {
+    std::fill(r.m.matrix, r.m.matrix + area(r.m.window), kNoData);
+    err = mt_copy_region_data(&q.m, nullptr, &ids, int16_t(id), 1, &r.m);
+  }
+  if (!err) err = mt_shrink_to_data(&r.m);
+  int shortest = 0, longest = 0;
+  if (!err) err = mt_polar_extent(&r.m, side, 1.0f, &shortest, &longest);
+  if (!err) {
+    *length = shortest;
+    *aspect = longest > 0 ? double(shortest) / longest : 0.0;
+  }
+  region_list_empty(&list);
+  dm_free_short(&ids);
+  return err;
+}
+
+int mt_radon_projection(slice* out, const datamat* m, double angle, bool fast) {
+  if (angle < -90 || angle > 90) return ERR_ANGLE_IS_OUT_OF_RANGE;
+  windowInfo w{};
+  if (int err = mt_find_data_window(m, nullptr, &w)) return err;
+  double cx = 0, cy = 0;
+  wn_center_d(&w, &cx, &cy);
+  const double th = angle / 57.2957795131;
+  auto extent = [](double a, double b) {
+    const double v[4] = {0, a, b, a + b};
+    return int(*std::max_element(v, v + 4) - *std::min_element(v, v + 4) + 0.5) + 1;
+  };
+  const int width = extent(w.width * std::cos(th), w.height * std::sin(th));
+  const int height = extent(w.width * std::sin(th), -w.height * std::cos(th));
+  DataOwner r;
+  r.m.window = windowInfo{int16_t(w.x - (width - w.width) / 2), int16_t(w.y - (height - w.height) / 2),
+                          int16_t(width), int16_t(height)};
+  if (int err = dm_alloc_data(&r.m)) return err;
+  std::fill(r.m.matrix, r.m.matrix + area(r.m.window), kNoData);
+  int err = 0;
+  if (std::fabs(angle) <= 0.1)
+    mt_copy_overlap(m, &r.m);
+  else
+    err = fast ? mt_rotate(m, &r.m, cx, cy, angle) : mt_rotate_bilinear(m, &r.m, cx, cy, angle);
+  if (err) return err;
+  if (int e = dm_resize_slice(out, width, 1)) return e;
+  for (int j = 0; j < width; ++j) {
+    double sum = 0;
+    int n = 0;
+    for (int row = 0; row < height; ++row) {
+      const int32_t v = r.m.matrix[size_t(row) * width + j];
+      if (v < kNoDataMin) sum += v, ++n;
+    }
+    out->items[j] = {j, 0, n ? int32_t(sum / n) : kNoData};
+  }
+  return 0;
+}
+
+int mt_float_mask_fill(floatmat* f, const datamat* mask, float value) {
+  windowInfo both{};
+  if (int err = wn_intersect(&f->window, &mask->window, &both)) return err;
+  for (int r = 0; r < both.height; ++r)
+    for (int c = 0; c < both.width; ++c) {
+      const int x = both.x + c, y = both.y + r;
+      if (mask->matrix[size_t(y - mask->window.y) * mask->window.width + (x - mask->window.x)] == kNoData)
+        f->matrix[size_t(y - f->window.y) * f->window.width + (x - f->window.x)] = value;
+    }
+  return 0;
+}
+
+int mt_directional_filter(datamat* out, const floatmat* re, const floatmat* im, double angle, double width,
+                          double radius, double half_width, float step) {
+  if (angle < 0 || angle > 180) return ERR_ANGLE_IS_OUT_OF_RANGE;
+  const int side = re->window.width;
+  const int k = int(360.0 / step + 0.5);
+  DataOwner polar, cart;
+  polar.m.window = windowInfo{0, 0, int16_t(k), int16_t(side / 2)};
+  if (int err = dm_alloc_data(&polar.m)) return err;
+  std::fill(polar.m.matrix, polar.m.matrix + area(polar.m.window), kNoData);
+  int r0 = 0, r1 = side / 2 - 1;
+  if (half_width >= 0) {
+    r0 = std::max(r0, int(radius - half_width + 0.5));
+    r1 = std::min(r1, int(radius + half_width + 0.5));
+  }
+  const int lower = int((angle - width / 2) / step + 0.5), upper = int((angle + width / 2) / step + 0.5);
+  for (int row = r0; row <= r1; ++row) {
+    int32_t* line = polar.m.matrix + size_t(row) * k;
+    for (int base : {0, k / 2})
+      for (int c = lower + base; c <= upper + base; ++c) line[((c % k) + k) % k] = 1000;
+  }
+  cart.m.window = re->window;
+  if (int err = dm_alloc_data(&cart.m)) return err;
+  if (int err = mt_polar_to_cartesian(&polar.m, &cart.m, re->window.x + side / 2, re->window.y + side / 2)) return err;
+  mt_swap_quadrants(&cart.m);
+  FloatOwner mre, mim;
+  mre.m.window = mim.m.window = re->window;
+  if (int err = dm_alloc_float(&mre.m)) return err;
+  if (int err = dm_alloc_float(&mim.m)) return err;
+  std::copy(re->matrix, re->matrix + area(re->window), mre.m.matrix);
+  std::copy(im->matrix, im->matrix + area(im->window), mim.m.matrix);
+  if (int err = mt_float_mask_fill(&mre.m, &cart.m, 0.0f)) return err;
+  if (int err = mt_float_mask_fill(&mim.m, &cart.m, 0.0f)) return err;
+  if (int err = shape(out, re->window)) return err;
+  std::fill(out->matrix, out->matrix + area(out->window), 0);
+  return mt_fft2d(out, &mre.m, &mim.m, FFT_WIN_NONE, FFT_SHAPE_RECTANGLE, side, FFT_INVERSE_WRITE);
+}
+
+int u_cmp_count_desc(const void* a, const void* b) {
+  auto count = [](const void* p) {
+    const int32_t v = **static_cast<const int32_t* const*>(p);
+    return v == INT_MAX ? 0 : v;
+  };
+  const int32_t x = count(a), y = count(b);
+  return x > y ? -1 : x < y ? 1 : 0;
+}

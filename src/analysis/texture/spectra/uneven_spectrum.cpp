@@ -1,0 +1,159 @@
+#include "analysis/texture/spectra/uneven_spectrum.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/errors.h"
+#include "core/hooks.h"
+
+namespace {
+
+// Trapezoid weight of sample k; the Fourier weight halves it for the inner samples.
+double trapezoid(const double* t, int n, int k) {
+  if (k == 0) return (t[1] - t[0]) / 2;
+  if (k == n - 1) return (t[n - 1] - t[n - 2]) / 2;
+  return (t[k + 1] - t[k - 1]) / 2;
+}
+double fourier_weight(const double* t, int n, int k) {
+  const double w = trapezoid(t, n, k);
+  return k == 0 || k == n - 1 ? w : w / 2;
+}
+
+}  // namespace
+
+void window_coefs(int type, int n, double* w) {
+  for (int i = 0; i < n; ++i) {
+    const double x = n > 1 ? 2.0 * M_PI * i / (n - 1) : 0.0;
+    if (type == 4)
+      w[i] = 0.53856 - 0.46144 * std::cos(x);
+    else if (type == 5)
+      w[i] = 0.42 - 0.5 * std::cos(x) + 0.08 * std::cos(2 * x);
+    else
+      w[i] = 1.0;
+  }
+}
+
+void nonuniform_dft_weights(double f, int n, int window_type, const double* t, double* work) {
+  double* w = work;
+  double* c = work + kMaxTrace;
+  double* s = work + 2 * kMaxTrace;
+  window_coefs(window_type, n, w);
+  for (int k = 0; k < n; ++k) {
+    const double d = w[k] * fourier_weight(t, n, k);
+    c[k] = d * std::cos(f * t[k]);
+    s[k] = d * std::sin(f * t[k]);
+  }
+}
+
+void nonuniform_dft_apply(const double* v, const double* work, int n, double* sine_sum, double* cosine_sum) {
+  const double* c = work + kMaxTrace;
+  const double* s = work + 2 * kMaxTrace;
+  double ss = 0, cs = 0;
+  for (int k = 0; k < n; ++k) {
+    ss += v[k] * s[k];
+    cs += v[k] * c[k];
+  }
+  *sine_sum = ss;
+  *cosine_sum = cs;
+}
+
+void nonuniform_dft_point(const double* v, const double* t, const double* w, int n, double f, double* re,
+                          double* im) {
+  double r = 0, i = 0;
+  for (int k = 0; k < n; ++k) {
+    const double d = v[k] * w[k] * fourier_weight(t, n, k);
+    r += d * std::cos(f * t[k]);
+    i += d * std::sin(f * t[k]);
+  }
+  *re = r;
+  *im = i;
+}
+
+int nonuniform_spectrum(const double* v, const double* t, int n, double f_start, double f_end, int count,
+                        int window_type, char normalise, double* amplitude, double* peak) {
+  count = std::min(count, kMaxTrace);
+  double* w = static_cast<double*>(dm_alloc(size_t(std::max(n, 1)) * sizeof(double)));
+  double top = 0;
+  if (w) {
+    window_coefs(window_type, n, w);
+    for (int i = 0; i < count; ++i) {
+      const double f = f_start + i * (f_end - f_start) / count;
+      double re = 0, im = 0;
+      nonuniform_dft_point(v, t, w, n, f, &re, &im);
+      amplitude[i] = std::sqrt(re * re + im * im);
+      top = std::max(top, amplitude[i]);
+    }
+    dm_free(w);
+  }
+  if (normalise && top > 0)
+    for (int i = 0; i < count; ++i) amplitude[i] /= top;
+  *peak = top;
+  return w ? 0 : ERR_NO_MEM;
+}
+
+int linspace(int n, double a, double b, double* out) {
+  for (int i = 0; i < n; ++i) out[i] = i * (b - a) / n + a;
+  return n;
+}
+
+int linspace_zero(int n, double x, double* out) {
+  for (int i = 0; i < n; ++i) out[i] = i * x / n;
+  return n;
+}
+
+int nonuniform_remove_mean(double* v, int n, const double* t, double* mean) {
+  double sum = 0, weight = 0;
+  for (int k = 0; k < n; ++k) {
+    const double w = trapezoid(t, n, k);
+    sum += v[k] * w;
+    weight += w;
+  }
+  const double m = sum / weight;
+  for (int k = 0; k < n; ++k) v[k] -= m;
+  *mean = m;
+  return 0;
+}
+
+int mt_pt_scale(double* v, int n, const dbl_ary* scaler, double offset) {
+  if (scaler->count < n) {
+    tb_printf("mt_pt_scale: n_buckets(%d) > scaler->pts(%d)\n", n, scaler->count);
+    return ERR_PARAM_OUT_OF_RANGE;
+  }
+  for (int i = 0; i < n; ++i) v[i] = (v[i] - offset) * scaler->items[i];
+  return 0;
+}
+
+namespace {
+
+int index_in(const windowInfo& w, int32_t packed, int32_t* dx, int32_t* dy) {
+  *dx = int16_t(int16_t(packed & 0xFFFF) - w.x);
+  *dy = int16_t(int16_t((packed >> 16) & 0xFFFF) - w.y);
+  if (*dx < 0 || *dx > w.width - 1 || *dy < 0 || *dy > w.height - 1) return ERR_PARAM_OUT_OF_RANGE;
+  return 0;
+}
+
+}  // namespace
+
+int wn_pixel_index(const windowInfo* w, int32_t packed, int32_t* index) {
+  int32_t dx = 0, dy = 0;
+  if (int err = index_in(*w, packed, &dx, &dy)) return err;
+  *index = dx + int32_t(w->width) * dy;
+  return 0;
+}
+
+int mt_fb_buffer_index(const fbmat* f, int32_t packed, int32_t* index) {
+  return wn_pixel_index(&f->stored, packed, index);
+}
+
+int mt_fb_pixel_index(const fbmat* f, int32_t packed, int32_t* index) {
+  int32_t dx = 0, dy = 0;
+  if (int err = index_in(f->window, packed, &dx, &dy)) return err;
+  return mt_fb_window_index(f, dx + int32_t(f->window.width) * dy, index);
+}
+
+int mt_fb_window_index(const fbmat* f, int32_t i, int32_t* index) {
+  const int32_t ww = f->window.width, wh = f->window.height;
+  if (i < 0 || i > ww * wh - 1) return ERR_PARAM_OUT_OF_RANGE;
+  *index = (f->window.x - f->stored.x) + i % ww + int32_t(f->stored.width) * ((f->window.y - f->stored.y) + i / ww);
+  return 0;
+}

@@ -1,0 +1,259 @@
+#include "analysis/texture/statistics/areal_peak_valley.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "analysis/texture/statistics/areal_statistics.h"
+#include "analysis/texture/statistics/profile_roughness.h"
+#include "core/errors.h"
+#include "core/hooks.h"
+#include "core/map/map_statistics.h"
+#include "core/map/matrix_copy.h"
+#include "core/numeric/sort.h"
+#include "core/profile/line_slice.h"
+#include "core/profile/slice_owner.h"
+#include "core/record_alloc.h"
+#include "core/region/flood_fill_invalid.h"
+#include "core/row_access.h"
+#include "core/window.h"
+
+namespace {
+
+// The window rule: a given window lies inside the map's; none means the map's own.
+const windowInfo* window_of(const datamat* m, const windowInfo* w) {
+  if (!w) return &m->window;
+  return wn_inside(w, &m->window) ? w : nullptr;
+}
+
+// Ten-point heights of the window's rows (by_rows) or columns, one work profile for all lines.
+int rz_lines(const datamat* m, const windowInfo* w, flt_pnt2_ary* lines, double* out, bool by_rows) {
+  *out = HUGE_VAL;
+  const windowInfo* win = window_of(m, w);
+  if (!win) return ERR_IMPROPER_WINDOW;
+  const int32_t n_lines = by_rows ? win->height : win->width;
+  const int32_t n_points = by_rows ? win->width : win->height;
+  if (lines) {
+    if (int err = dm_resize_flt_pnt2_ary(lines, n_lines, 1)) return err;
+  }
+  SliceOwner work;
+  if (int err = work.alloc(n_points)) return err;
+  const int64_t stride = m->window.width;
+  const int32_t* origin = m->matrix + (int64_t(win->y) - m->window.y) * stride + (win->x - m->window.x);
+  double sum = 0;
+  int32_t good = 0;
+  for (int32_t line = 0; line < n_lines; ++line) {
+    const int32_t* p = by_rows ? origin + line * stride : origin + line;
+    const int64_t step = by_rows ? 1 : stride;
+    for (int32_t i = 0; i < n_points; ++i) work.s.items[i] = {i, 1, p[i * step]};
+    double rz = 0;
+    if (sm_rzi(&work.s, &rz) != 0) continue;
+    sum += rz;
+    if (lines) lines->items[good] = {float(good), float(rz)};
+    ++good;
+  }
+  if (lines)
+    for (int32_t i = good; i < n_lines; ++i) lines->items[i] = {float(i), FLT_MAX};
+  if (good) *out = sum / good;
+  return 0;
+}
+
+// Makes missing every value at or below (peaks) or at or above the level.
+void drop_beyond(datamat* d, int32_t level, bool peaks) {
+  const int64_t n = int64_t(d->window.width) * d->window.height;
+  for (int64_t i = 0; i < n; ++i) {
+    int32_t& v = d->matrix[i];
+    if (peaks ? v <= level : v >= level) v = kNoData;
+  }
+}
+
+int rz_points(const datamat* m, const windowInfo* win, datamat* work, int32_t** rows, int32_t n, double* out) {
+  if (int err = mt_copy_window(m, win, work, &work->window)) return err;
+  double mean = 0;
+  if (mt_mean(work, nullptr, &mean) != 0) return ERR_NOT_ENOUGH_DATA;
+  const int32_t t = int32_t(mean);
+  mt_get_data_rows(work, nullptr, rows);
+  const int H = work->window.height, W = work->window.width;
+  int32_t found[2][5] = {};  // peaks, then valleys
+  for (int side = 0; side < 2; ++side) {
+    const bool peaks = side == 0;
+    // One private copy serves both passes: it is restored once, between them.
+    if (!peaks) {
+      if (int err = mt_copy_window(m, win, work, &work->window)) return err;
+    }
+    drop_beyond(work, t, peaks);
+    for (int32_t k = 0; k < n; ++k) {
+      peakvalInfo pv;
+      if (pv_peakval(work, nullptr, &pv) != 0) return ERR_NOT_ENOUGH_DATA;
+      const int32_t v = peaks ? pv.peak : pv.valley;
+      found[side][k] = v;
+      const int col = peaks ? pv.peak_x : pv.valley_x, row = peaks ? pv.peak_y : pv.valley_y;
+      if (int err = u_flood_fill_invalid(rows, H, W, col, row)) return err;
+    }
+  }
+  *out = rz_of_extremes(found[0], found[1], n);
+  return 0;
+}
+
+}  // namespace
+
+int mt_rz_rows_pts(const datamat* m, const windowInfo* w, flt_pnt2_ary* lines, double* out) {
+  return rz_lines(m, w, lines, out, true);
+}
+
+int mt_rz_rows(const datamat* m, const windowInfo* w, double* out) { return rz_lines(m, w, nullptr, out, true); }
+
+int mt_rz_cols_pts(const datamat* m, const windowInfo* w, flt_pnt2_ary* lines, double* out) {
+  return rz_lines(m, w, lines, out, false);
+}
+
+int mt_rz_cols(const datamat* m, const windowInfo* w, double* out) { return rz_lines(m, w, nullptr, out, false); }
+
+int mt_rz_radial(const datamat* m, const windowInfo* w, double* out) {
+  *out = 0;
+  const windowInfo* win = window_of(m, w);
+  if (!win) return ERR_IMPROPER_WINDOW;
+  const int32_t n = int32_t(win->width) + win->height;
+  SliceOwner work;
+  if (int err = work.alloc(n)) return err;
+  flt_pnt2_ary heights;
+  dm_init_flt_pnt2_ary(&heights);
+  heights.count = n;
+  if (int err = dm_alloc_flt_pnt2_ary(&heights)) return err;
+  for (int32_t i = 0; i < n; ++i) heights.items[i] = {float(i), FLT_MAX};
+  const int x0 = win->x, y0 = win->y, x1 = wn_right(*win), y1 = wn_bottom(*win);
+  int32_t good = 0;
+  auto measure = [&](int ax, int ay, int bx, int by) {
+    work.s.capacity = n;
+    int first = 0, last = 0;
+    mt_line_slice(m, ax, ay, bx, by, &work.s, &first, &last);
+    double rz = 0;
+    if (sm_rzi(&work.s, &rz) == 0) {
+      heights.items[good] = {float(good), float(rz)};
+      ++good;
+    }
+  };
+  // Top edge to bottom edge (the first and last lines are the diagonals), then left to right.
+  for (int c = x0; c <= x1; ++c) measure(c, y0, x1 - (c - x0), y1);
+  for (int r = y0 + 1; r <= y1 - 1; ++r) measure(x0, r, x1, y1 - (r - y0));
+  int err = 0;
+  if (!good) {
+    *out = HUGE_VAL;
+    err = ERR_NOT_ENOUGH_DATA;
+  } else {
+    err = sm_trimmed_mean(&heights, 0.5, 0, out);
+  }
+  dm_free_flt_pnt2_ary(&heights);
+  return err;
+}
+
+int sm_trimmed_mean(const flt_pnt2_ary* p, double low, double high, double* out) {
+  *out = 0;
+  const int32_t count = p->count > 0 ? p->count : 0;
+  auto* v = static_cast<float*>(dm_alloc(sizeof(float) * size_t(count > 0 ? count : 1)));
+  if (!v) return ERR_NO_MEM;
+  int32_t k = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const float y = p->items[i].y;
+    if (y != FLT_MAX && y != 0) v[k++] = y;
+  }
+  u_sort_float(v, k);
+  double a = std::trunc(k * low), b = std::trunc((1 - high) * k);
+  if (!(a >= 0)) a = 0;
+  if (!(b <= k)) b = k;
+  if (b > a) {
+    double sum = 0;
+    for (int32_t i = int32_t(a); i < int32_t(b); ++i) sum += v[i];
+    *out = sum / (b - a);
+  }
+  dm_free(v);
+  return 0;
+}
+
+int mt_rz_points(const datamat* m, const windowInfo* w, double* out, int32_t n) {
+  if (n != 5 && n != 3) return ERR_INVALID_PARAM;
+  *out = 0;
+  const windowInfo* win = window_of(m, w);
+  if (!win) return ERR_IMPROPER_WINDOW;
+  datamat work;
+  dm_init_data(&work);
+  work.window = {0, 0, win->width, win->height};
+  if (int err = dm_alloc_data(&work)) return err;
+  int err = ERR_NO_MEM;
+  auto** rows = static_cast<int32_t**>(dm_alloc(sizeof(int32_t*) * size_t(win->height)));
+  if (rows) {
+    err = rz_points(m, win, &work, rows, n, out);
+    dm_free(rows);
+  }
+  dm_free_data(&work);
+  return err;
+}
+
+int mt_rzi(const datamat* m, const windowInfo* w, double* out) { return mt_rz_points(m, w, out, 5); }
+int mt_r3zi(const datamat* m, const windowInfo* w, double* out) { return mt_rz_points(m, w, out, 3); }
+
+int mt_rzd(const datamat* m, const windowInfo* w, double* out) {
+  *out = 0;
+  if (!window_of(m, w)) return ERR_IMPROPER_WINDOW;
+  const windowInfo& own = m->window;
+  const int ch = own.height / 3, cw = own.width / 3;
+  double sum = 0;
+  for (int kr = 0; kr < 3; ++kr)
+    for (int kc = 0; kc < 3; ++kc) {
+      const windowInfo cell{int16_t(own.x + cw * kc), int16_t(own.y + ch * kr),
+                            int16_t(kc == 2 ? cw + own.width % 3 : cw), int16_t(kr == 2 ? ch + own.height % 3 : ch)};
+      peakvalInfo pv;
+      if (int err = pv_peakval(m, &cell, &pv)) return err;
+      sum += pv.pv;
+    }
+  *out = sum / 9;
+  return 0;
+}
+
+int pv_iso_cells(const datamat* m, const windowInfo* w, int32_t k, double* mean_peak, double* mean_valley,
+                 double* mean_pv, double* mean_pv2, double* max_pv, double* mean_r3z, double* max_pv2) {
+  double* outs[] = {mean_peak, mean_valley, mean_pv, mean_pv2, max_pv, mean_r3z, max_pv2};
+  for (double* o : outs)
+    if (o) *o = HUGE_VAL;
+  if (!window_of(m, w)) return ERR_IMPROPER_WINDOW;
+  if (k <= 0) return 0;
+  const windowInfo& own = m->window;
+  const int32_t W = own.width, H = own.height;
+  // Past the map's width (height) the cells are empty and have no parameters.
+  const int32_t kc_end = k < W ? k : W, kr_end = k < H ? k : H;
+  double peaks = 0, valleys = 0, pvs = 0, r3z = 0;
+  int32_t good = 0, good_r3z = 0, largest = 0;
+  int32_t y = own.y;
+  for (int32_t kr = 0; kr < kr_end; ++kr) {
+    const int32_t ch = H / k + (kr < H % k ? 1 : 0);
+    int32_t x = own.x;
+    for (int32_t kc = 0; kc < kc_end; ++kc) {
+      const int32_t cw = W / k + (kc < W % k ? 1 : 0);
+      const windowInfo cell{int16_t(x), int16_t(y), int16_t(cw), int16_t(ch)};
+      x += cw;
+      peakvalInfo pv;
+      if (pv_peakval(m, &cell, &pv) == 0) {
+        peaks += pv.peak;
+        valleys += pv.valley;
+        pvs += pv.pv;
+        if (!good || pv.pv > largest) largest = pv.pv;
+        ++good;
+      }
+      double r3 = 0;
+      if (mt_r3zi(m, &cell, &r3) == 0) {
+        r3z += r3;
+        ++good_r3z;
+      }
+    }
+    y += ch;
+  }
+  if (good) {
+    if (mean_peak) *mean_peak = peaks / good;
+    if (mean_valley) *mean_valley = std::fabs(valleys / good);
+    if (mean_pv) *mean_pv = pvs / good;
+    if (mean_pv2) *mean_pv2 = pvs / good;
+    if (max_pv) *max_pv = largest;
+    if (max_pv2) *max_pv2 = largest;
+  }
+  if (good_r3z && mean_r3z) *mean_r3z = r3z / good_r3z;
+  return 0;
+}

@@ -1,0 +1,180 @@
+#include "analysis/texture/statistics/areal_statistics.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "analysis/texture/statistics/map_window.h"
+#include "core/errors.h"
+#include "core/map/map_statistics.h"
+#include "core/map/matrix_loops.h"
+#include "core/numeric/sort.h"
+
+using analysis::examined_window;
+using analysis::window_empty;
+using mt_loops::rows_of;
+
+namespace {
+
+// Sums of powers of the valid values of a window, about a given centre. Each sum is formed in
+// double, point by point in row order.
+struct Moments {
+  int64_t n = 0;
+  double s1 = 0, s2 = 0, s3 = 0, s4 = 0;
+};
+
+template <int Order, bool Abs>
+Moments moments_of(const datamat* m, const windowInfo* w, double centre) {
+  Moments mo;
+  if (window_empty(*w)) return mo;
+  auto rows = rows_of(m, w);
+  for (int r = 0; r < w->height; ++r) {
+    const int32_t* p = rows.row(r);
+    double s1 = 0, s2 = 0, s3 = 0, s4 = 0;
+    int64_t n = 0;
+    for (int c = 0; c < w->width; ++c) {
+      const bool ok = p[c] < kNoDataMin;
+      const double z = ok ? double(p[c]) - centre : 0.0;
+      n += ok;
+      if constexpr (Order == 1) s1 += Abs ? std::fabs(z) : z;
+      if constexpr (Order >= 2) s2 += z * z;
+      if constexpr (Order >= 3) s3 += z * z * z;
+      if constexpr (Order >= 4) s4 += z * z * z * z;
+    }
+    mo.n += n;
+    mo.s1 += s1;
+    mo.s2 += s2;
+    mo.s3 += s3;
+    mo.s4 += s4;
+  }
+  return mo;
+}
+
+}  // namespace
+
+int pv_peakval(const datamat* m, const windowInfo* w, peakvalInfo* pv) {
+  std::memset(pv, 0, sizeof *pv);
+  if (int err = examined_window(m, &w)) return err;
+  if (window_empty(*w)) return ERR_ALL_BAD_DATA;
+  auto rows = rows_of(m, w);
+  int32_t peak = INT32_MIN, valley = INT32_MAX;
+  int32_t peak_r = 0, peak_c = 0, valley_r = 0, valley_c = 0;
+  double sum = 0;
+  int64_t n = 0;
+  for (int r = 0; r < w->height; ++r) {
+    const int32_t* p = rows.row(r);
+    // Row extremes first (a branch-free pass); the position is looked up only when a row beats
+    // the running extreme, and the first point holding the row's extreme wins, as in scan order.
+    int32_t hi = INT32_MIN, lo = INT32_MAX;
+    int64_t row_sum = 0, row_n = 0;
+    for (int c = 0; c < w->width; ++c) {
+      const int32_t v = p[c];
+      const bool ok = v < kNoDataMin;
+      const int32_t vh = ok ? v : INT32_MIN, vl = ok ? v : INT32_MAX;
+      hi = vh > hi ? vh : hi;
+      lo = vl < lo ? vl : lo;
+      row_sum += ok ? v : 0;
+      row_n += ok;
+    }
+    if (row_n == 0) continue;
+    sum += double(row_sum);
+    n += row_n;
+    if (hi > peak) {
+      peak = hi;
+      peak_r = r;
+      for (peak_c = 0; p[peak_c] != hi; ++peak_c) {
+      }
+    }
+    if (lo < valley) {
+      valley = lo;
+      valley_r = r;
+      for (valley_c = 0; p[valley_c] != lo; ++valley_c) {
+      }
+    }
+  }
+  // A peak is found only by beating the most negative integer: when every valid value is that
+  // integer none was found, and the answer is the one for no valid value rather than a peak
+  // placed at the window's first point, which may hold no data.
+  if (n == 0 || peak == INT32_MIN) return ERR_ALL_BAD_DATA;
+  if (double(peak) - double(valley) > 2147483647.0) return ERR_PEAKVAL_OVERFLOW;
+  pv->pv = peak - valley;
+  pv->peak = peak;
+  pv->valley = valley;
+  pv->mean = sum / double(n);
+  pv->peak_x = int16_t(w->x + peak_c);
+  pv->peak_y = int16_t(w->y + peak_r);
+  pv->valley_x = int16_t(w->x + valley_c);
+  pv->valley_y = int16_t(w->y + valley_r);
+  pv->npoints = int32_t(n);
+  return 0;
+}
+
+int mt_median(const datamat* m, const windowInfo* w, uint8_t sort_flag, double* median) {
+  *median = 0;
+  if (int err = examined_window(m, &w)) return err;
+  int32_t n = 0;
+  mt_loops::Scratch<int32_t> v(0);
+  if (int err = mt_sorted_valid_values(m, w, sort_flag, &v.p, &n)) return err;
+  *median = n % 2 ? double(v.p[n / 2]) : (double(v.p[n / 2 - 1]) + double(v.p[n / 2])) / 2.0;
+  return 0;
+}
+
+int mt_ra(const datamat* m, const windowInfo* w, double* ra) {
+  *ra = 0;
+  if (int err = examined_window(m, &w)) return err;
+  Moments mo = moments_of<1, true>(m, w, 0.0);
+  if (mo.n == 0) return ERR_ALL_BAD_DATA;
+  *ra = mo.s1 / double(mo.n);
+  return 0;
+}
+
+int mt_ra_mean(const datamat* m, const windowInfo* w, double* ra) {
+  *ra = 0;
+  if (int err = examined_window(m, &w)) return err;
+  double mean;
+  if (int err = mt_mean(m, w, &mean)) return err;
+  Moments mo = moments_of<1, true>(m, w, mean);
+  *ra = mo.s1 / double(mo.n);
+  return 0;
+}
+
+int mt_rms(const datamat* m, const windowInfo* w, double* rms) {
+  *rms = 0;
+  if (int err = examined_window(m, &w)) return err;
+  Moments mo = moments_of<2, false>(m, w, 0.0);
+  if (mo.n == 0) return ERR_ALL_BAD_DATA;
+  *rms = std::sqrt(mo.s2 / double(mo.n));
+  return 0;
+}
+
+int mt_rq(const datamat* m, const windowInfo* w, double* rq) {
+  *rq = 0;
+  if (int err = examined_window(m, &w)) return err;
+  double mean;
+  if (int err = mt_mean(m, w, &mean)) return err;
+  Moments mo = moments_of<2, false>(m, w, mean);
+  *rq = std::sqrt(mo.s2 / double(mo.n));
+  return 0;
+}
+
+int mt_skew_kurt(const datamat* m, const windowInfo* w, double rms, double* skew, double* kurt) {
+  *skew = *kurt = 0;
+  if (rms == 0) return ERR_PARAM_OUT_OF_RANGE;
+  if (int err = examined_window(m, &w)) return err;
+  Moments mo = moments_of<4, false>(m, w, 0.0);
+  if (mo.n == 0) return ERR_ALL_BAD_DATA;
+  const double n = double(mo.n);
+  *skew = mo.s3 / (rms * rms * rms * n);
+  *kurt = mo.s4 / (rms * rms * rms * rms * n);
+  return 0;
+}
+
+int mt_rsk_rku(const datamat* m, const windowInfo* w, double* skew, double* kurt) {
+  *skew = *kurt = 0;
+  double rms;
+  if (int err = mt_rms(m, w, &rms)) return err;
+  if (rms == 0) return ERR_CANT_CALCULATE;
+  return mt_skew_kurt(m, w, rms, skew, kurt);
+}
+
+float u_sqrtf(float v) { return std::sqrt(v); }

@@ -1,0 +1,182 @@
+// Peak and valley regions: limits, areas, region records, sort orders and failures.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <vector>
+
+#include "analysis/texture/regions/peak_valley_regions.h"
+#include "core/errors.h"
+#include "core/matrix_test_maps.h"
+#include "support/counting_alloc.h"
+
+namespace {
+using namespace matrix_test;
+
+// An 8 x 6 map at (20, 30): a 3 x 3 hill with a centre of 9 at columns 1..3, a two-point ridge of
+// 8s at column 6 and a two-point pit (-3, -7) in row 4; zero elsewhere.
+void make_map(Map& m) {
+  const int32_t rows[6][8] = {
+      {0, 0, 0, 0, 0, 0, 0, 0},  {0, 4, 5, 4, 0, 0, 8, 0},   {0, 5, 9, 6, 0, 0, 8, 0},
+      {0, 4, 5, 4, 0, 0, 0, 0},  {0, 0, 0, 0, -3, -7, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0},
+  };
+  for (int r = 0; r < 6; ++r)
+    for (int c = 0; c < 8; ++c) m.r.matrix[r * 8 + c] = rows[r][c];
+}
+
+struct Found {
+  pvRegionList l{};
+  ~Found() { pv_region_list_free(&l); }
+};
+
+TEST(PeakValleyRegions, RecordsOfPeaksAndValleys) {
+  Map src(W(20, 30, 8, 6)), work(W(20, 30, 8, 6));
+  make_map(src);
+  Found peaks;
+  ASSERT_EQ(pv_find_peaks(&src, 4, kNoData, kNoData, 1, 0, 10, &work, &peaks.l, 0), 0);
+  ASSERT_EQ(peaks.l.count, 2u);
+  EXPECT_EQ(peaks.l.npoints, 11u);
+  const pvRegionInfo& hill = peaks.l.items[0];  // found first in row order
+  EXPECT_EQ(hill.area, 9u);
+  EXPECT_EQ(hill.ninterior, 1);
+  EXPECT_EQ(hill.height, 9);
+  EXPECT_EQ(hill.x, 2);
+  EXPECT_EQ(hill.y, 2);
+  EXPECT_EQ(hill.mean, 46 / 9);
+  EXPECT_EQ(hill.slope, 2) << "sqrt(4 * ((5 - 6)^2 + (5 - 5)^2))";
+  EXPECT_EQ(hill.xmin, 1);
+  EXPECT_EQ(hill.ymax, 3);
+  EXPECT_EQ(hill.fill, 100.0f);
+  EXPECT_EQ(hill.rad_curv, FLT_MAX);
+  EXPECT_EQ(hill.max_ext, FLT_MAX);
+  EXPECT_EQ(hill.angle, FLT_MAX);
+  const pvRegionInfo& ridge = peaks.l.items[1];
+  EXPECT_EQ(ridge.area, 2u);
+  EXPECT_EQ(ridge.ninterior, 0);
+  EXPECT_EQ(ridge.slope, kNoData);
+  EXPECT_EQ(ridge.x, 6);
+  EXPECT_EQ(ridge.y, 1) << "the first of equal highest points visited";
+  EXPECT_EQ(peaks.l.avg_area, 5.5);
+  EXPECT_EQ(peaks.l.avg_height, 8.5);
+  EXPECT_EQ(peaks.l.avg_mean, 6.5);
+  EXPECT_EQ(peaks.l.avg_fill, 100);
+  EXPECT_EQ(peaks.l.avg_box_width, 2);
+  EXPECT_EQ(peaks.l.avg_box_height, 2);
+  EXPECT_EQ(peaks.l.avg_slope, 2);
+  EXPECT_EQ(peaks.l.avg_rad_curv, HUGE_VAL);
+  EXPECT_EQ(work.at(22, 32), 9) << "the work map keeps the regions";
+  Found shaped;
+  ASSERT_EQ(pv_find_peaks(&src, 4, kNoData, kNoData, 1, 0, 10, &work, &shaped.l, 1), 0);
+  EXPECT_EQ(shaped.l.count, 2u) << "the shape measures match the regions one to one";
+  EXPECT_EQ(work.at(20, 30), kNoData);
+
+  Found valleys;
+  ASSERT_EQ(pv_find_valleys(&src, 4, -kNoData, -kNoData, 1, 0, 10, &work, &valleys.l, 0), 0);
+  ASSERT_EQ(valleys.l.count, 1u);
+  EXPECT_EQ(valleys.l.items[0].height, -7);
+  EXPECT_EQ(valleys.l.items[0].x, 5);
+  EXPECT_EQ(valleys.l.items[0].mean, -5);
+  EXPECT_EQ(valleys.l.items[0].area, 2u);
+  EXPECT_EQ(work.at(25, 34), -7) << "back in its own sign";
+  EXPECT_EQ(work.at(22, 32), kNoData);
+}
+
+TEST(PeakValleyRegions, HeightAndAreaLimits) {
+  Map src(W(0, 0, 8, 6)), work(W(0, 0, 8, 6));
+  make_map(src);
+  Found f;
+  struct Case {
+    int32_t upper, lower, min_area, max_area;
+    std::vector<uint32_t> areas;
+  };
+  const Case cases[] = {
+      {8, kNoData, 1, 0, {8, 2}},  // the hill loses its top and becomes a ring
+      {kNoData, 5, 1, 0, {5, 2}},  // the hill loses its corners
+      {kNoData, kNoData, 3, 0, {9}},
+      {kNoData, kNoData, 1, 5, {2}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(pv_find_peaks(&src, 4, c.upper, c.lower, c.min_area, c.max_area, 10, &work, &f.l, 0), 0);
+    std::vector<uint32_t> areas;
+    for (uint32_t i = 0; i < f.l.count; ++i) areas.push_back(f.l.items[i].area);
+    EXPECT_EQ(areas, c.areas) << c.upper << " " << c.lower << " " << c.min_area << " " << c.max_area;
+  }
+  // Valley depths are given as negative limits.
+  ASSERT_EQ(pv_find_valleys(&src, 4, -5, -kNoData, 1, 0, 10, &work, &f.l, 0), 0);
+  ASSERT_EQ(f.l.count, 1u);
+  EXPECT_EQ(f.l.items[0].area, 1u) << "the pit deeper than 5 is cut";
+  EXPECT_EQ(f.l.items[0].height, -3);
+}
+
+TEST(PeakValleyRegions, Failures) {
+  Map src(W(0, 0, 8, 6)), work(W(0, 0, 8, 6));
+  make_map(src);
+  Found f;
+  ASSERT_EQ(pv_find_peaks(&src, 4, kNoData, kNoData, 1, 0, 10, &work, &f.l, 0), 0);
+  pvRegionInfo* old = f.l.items;
+  EXPECT_EQ(pv_find_peaks(&src, 4, kNoData, kNoData, 1, 0, 1, &work, &f.l, 0), ERR_TOO_MANY_PEAKS_OR_VALLEYS);
+  EXPECT_EQ(f.l.count, 0u);
+  EXPECT_EQ(f.l.items, old) << "the old items stay with the list";
+  EXPECT_EQ(pv_find_peaks(&src, 20, kNoData, kNoData, 1, 0, 10, &work, &f.l, 0), ERR_ALL_BAD_DATA);
+  EXPECT_EQ(pv_find_peaks(&src, 4, kNoData, 10, 1, 0, 10, &work, &f.l, 0), ERR_ALL_BAD_DATA);
+  EXPECT_EQ(pv_find_peaks(&src, 4, kNoData, kNoData, 10, 0, 10, &work, &f.l, 0), ERR_ALL_BAD_DATA);
+  Map other(W(1, 0, 8, 6));
+  EXPECT_EQ(pv_find_peaks(&src, 4, kNoData, kNoData, 1, 0, 10, &other, &f.l, 0), ERR_WINDOWS_MISMATCHED);
+  EXPECT_EQ(pv_find_valleys(&src, 4, -kNoData, -kNoData, 1, 0, 0, &work, &f.l, 0), ERR_TOO_MANY_PEAKS_OR_VALLEYS);
+  EXPECT_EQ(work.at(5, 4), -7) << "the work map is back in its own sign after a failure";
+
+  for (long fail = 0; fail < 3; ++fail) {
+    CountingAllocator alloc;
+    alloc.fail_after(fail);
+    pvRegionList l{};
+    EXPECT_NE(pv_find_peaks(&src, 4, kNoData, kNoData, 1, 0, 10, &work, &l, 0), 0);
+    pv_region_list_free(&l);
+    EXPECT_EQ(alloc.live_bytes(), 0u);
+  }
+
+  // Growing from a seed without a value, or outside, is refused.
+  int32_t row0[2] = {kNoData, 5};
+  int32_t* rows[1] = {row0};
+  uint8_t mrow[2] = {1, 1};
+  uint8_t* mrows[1] = {mrow};
+  int32_t stack[8];
+  pvRegionInfo r;
+  EXPECT_EQ(pv_grow_region(rows, mrows, 1, 2, 0, 0, &r, stack, 8, 1), ERR_BAD_PARAM);
+  EXPECT_EQ(pv_grow_region(rows, mrows, 1, 2, 2, 0, &r, stack, 8, 1), ERR_BAD_PARAM);
+  ASSERT_EQ(pv_grow_region(rows, mrows, 1, 2, 1, 0, &r, stack, 8, 1), 0);
+  EXPECT_EQ(r.area, 1u);
+}
+
+TEST(PeakValleyRegions, SortOrders) {
+  pvRegionInfo items[3] = {};
+  const int32_t heights[3] = {-3, -7, -5};
+  const uint32_t areas[3] = {4, 9, 1};
+  for (int i = 0; i < 3; ++i) {
+    items[i].height = heights[i];
+    items[i].area = areas[i];
+    items[i].x = int16_t(i);
+  }
+  pvRegionList l{};
+  l.items = items;
+  l.count = 3;
+  auto heights_of = [&] {
+    std::vector<int32_t> v;
+    for (auto& it : items) v.push_back(it.height);
+    return v;
+  };
+  pv_sort_valley_regions(&l, 0, 1);
+  EXPECT_EQ(heights_of(), (std::vector<int32_t>{-7, -5, -3})) << "deepest first";
+  pv_sort_valley_regions(&l, 0, 0);
+  EXPECT_EQ(heights_of(), (std::vector<int32_t>{-3, -5, -7}));
+  pv_sort_valley_regions(&l, 2, 1);
+  EXPECT_EQ(items[0].area, 9u) << "by area as for peaks";
+  pv_sort_regions(&l, 0, 1);
+  EXPECT_EQ(heights_of(), (std::vector<int32_t>{-3, -5, -7}));
+  pv_sort_regions(&l, 3, 0);
+  EXPECT_EQ(heights_of(), (std::vector<int32_t>{-3, -5, -7})) << "key 3 changes nothing";
+  items[1].height = kNoData;
+  pv_sort_regions(&l, 0, 0);
+  EXPECT_EQ(items[0].height, kNoData) << "no value first";
+}
+
+}  // namespace
