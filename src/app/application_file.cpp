@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "app/app.h"
@@ -50,6 +51,41 @@ void free_layout(rt::Object* root) {
 
 rt::CharString* load_error(const char* path) {
   return rt::CharString::sprintf(" Unable to load application file \n \"%s\" ", path ? path : "");
+}
+
+// A window finds its cell by path in the application built for the file: the saver writes no
+// client but a custom cell, which travels in the file standing alone. Any other client read from a
+// file (a text, a stored parameter, a cell tied into a tree) belongs to something else in the file
+// or to nothing, and the window would call through it once its owner had let it go.
+bool client_read_is_sound(rt::Object* client, rt::OrdCltn* stored) {
+  if (!client) return true;
+  if (stored && stored->contains(client)) return false;
+  if (client->isKindOf(ParamCell::staticClass())) {
+    auto* p = static_cast<ParamCell*>(client);
+    return std::strstr(p->identSTR(), "P_CUSTOM_CONTROL") && !p->parent() && !p->children();
+  }
+  if (client->isKindOf(DataCell::staticClass())) {
+    auto* d = static_cast<DataCell*>(client);
+    return std::strstr(d->identSTR(), "D_CUSTOM_RESULT") && !d->parent() && !d->children() && !d->parameters() &&
+           !d->actuators() && !d->attributes() && !d->customChildren() && !d->customControls();
+  }
+  return false;
+}
+
+// Whether every configuration of the tree read holds a sound client; a tree that reaches one of
+// its configurations twice is refused too.
+bool clients_read_are_sound(Config* root, rt::OrdCltn* stored) {
+  std::vector<Config*> todo{root};
+  std::unordered_set<Config*> seen;
+  while (!todo.empty()) {
+    Config* c = todo.back();
+    todo.pop_back();
+    if (!seen.insert(c).second) return false;
+    if (c != root && !client_read_is_sound(c->client(), stored)) return false;
+    if (rt::OrdCltn* fronts = c->frontConfigs())
+      for (uint32_t i = 0; i < fronts->size(); ++i) todo.push_back(static_cast<Config*>(fronts->at(static_cast<int>(i))));
+  }
+  return true;
 }
 
 }  // namespace
@@ -237,6 +273,10 @@ rt::CharString* loadAppFrom(const char* path, App** app, AppVwCfg** cfg) {
     return load_error(path);
   }
   auto* c = static_cast<AppVwCfg*>(r.root);
+  if (c->client() || !clients_read_are_sound(c, c->parameters())) {
+    free_layout(c);
+    return load_error(path);
+  }
   const rt::Class* cls = rt::class_named(c->appClassNameSTR());
   // The application is built by its class's "new", as a new application of that class would be.
   // The abort flag that construction raises is no abort of the loading: a list of applications

@@ -273,6 +273,12 @@ TEST(AppFile, DamagedFilesAnswerTheLoadError) {
       // The list of stored parameters counts one slot more: its last entry is nil.
       {"nil among the stored parameters", replaced(" i0 i13 \n", " i0 i14 \n")},
       {"a stored parameter with a parent", replaced("#TextPC @0 ", "#TextPC @1 ")},
+      // The saver writes a window's client only for a custom cell: a text of the file or a stored
+      // parameter as the client would be called through once its owner let it go.
+      {"a window whose client is a text of the file", replaced("#StdVwCfg @1 @0 @20 ", "#StdVwCfg @1 @21 @20 ")},
+      // A stored number cell is saved without its converter, which belongs to the application.
+      {"a stored number cell with a converter", replaced("i10 i2 i0 @0 i0 \n", "i10 i2 i0 @21 i0 \n")},
+      {"a window whose client is a stored parameter", replaced("#StdVwCfg @1 @0 @20 ", "#StdVwCfg @1 @8 @20 ")},
   };
   for (const Case& c : cases) {
     const std::string path = dir / "bad.app";

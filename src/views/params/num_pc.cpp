@@ -37,6 +37,11 @@ rt::Object* NumPC::fileOutFor(rt::AsciiFiler* filer) {
   return answer;
 }
 
+const char* NumPC::checkArchived() {
+  if (const char* why = ParamCell::checkArchived()) return why;
+  return converter_ ? "a number cell carries a converter, which no file holds" : nullptr;
+}
+
 NumPC* NumPC::number(double v) {
   if (v != kNoValue && (v < min_ || v > max_)) return this;
   if (dataValid() && v == value_) return this;

@@ -37,8 +37,10 @@ class NumPC : public ParamCell {
   rt::CharString* valueDescr() override;
   rt::CharString* valueDescr(const char* text) override;
   ParamCell* copyContentsFrom(ParamCell* other) override;
-  // The converter belongs to the application and is not saved with the cell.
+  // The converter belongs to the application and is not saved with the cell; a cell read with
+  // one is refused, since nothing in the file would own it.
   rt::Object* fileOutFor(rt::AsciiFiler* filer) override;
+  const char* checkArchived() override;
 
  private:
   double value_ = kNoValue;

@@ -23,3 +23,8 @@ rt::Object* SelActPC::fileOutFor(rt::AsciiFiler* filer) {
   client_ = client;
   return answer;
 }
+
+const char* SelActPC::checkArchived() {
+  if (const char* why = SelPC::checkArchived()) return why;
+  return client_ ? "a selection cell carries the client it acts on, which no file holds" : nullptr;
+}

@@ -14,8 +14,9 @@ class SelActPC : public SelPC {
   SelActPC* actionSelector(rt::Sel s);
   rt::Sel actionSelector() const { return action_; }
   // The client is the application or one of its cells, bound again when the application is built:
-  // a saved copy leaves it out.
+  // a saved copy leaves it out, and a cell read with one is refused.
   rt::Object* fileOutFor(rt::AsciiFiler* filer) override;
+  const char* checkArchived() override;
 
  private:
   rt::Object* client_ = nullptr;
