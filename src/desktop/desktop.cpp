@@ -27,6 +27,7 @@
 TS_CLASS(BaseLyr, BaseLayer, TS_BORDER_LAYER_DESC "i@@", rt::Archivable::no, TS_FIELDS(),
          TS_OP("applicationLayer", applicationLayer), TS_OP("scriptFilenameSTR:", scriptFilenameSTR),
          TS_OP("userRunScript", userRunScript), TS_OP("runScriptFile:", runScriptFile),
+         TS_OP("runScriptForApp:scriptFilenameSTR:", runScriptForAppScriptFilenameSTR),
          TS_OP("userDebugScript", userDebugScript),
          TS_OP("setupScriptDebugSessionForApp:scriptFilenameSTR:", setupScriptDebugSessionForAppScriptFilenameSTR),
          TS_OP("viewLogFile", viewLogFile), TS_OP("printScreen", printScreen), TS_OP("doFileOps", doFileOps),
@@ -302,6 +303,10 @@ rt::Object* BaseLyr::runScriptFile(const char* path) {
   scriptFilenameSTR(path);
   if (!scriptFile_.empty() && hooks.runScript) hooks.runScript(nullptr, scriptFile_.c_str(), 1);
   return nullptr;
+}
+
+int32_t BaseLyr::runScriptForAppScriptFilenameSTR(rt::Object* app, const char* path) {
+  return hooks.runScript ? hooks.runScript(app, path ? path : "", 1) : -1;
 }
 
 BaseLyr* BaseLyr::userDebugScript() {

@@ -91,6 +91,9 @@ class BaseLyr : public BaseLayer {
   // The script the user chose: it becomes the desktop's script and runs (nil: the chooser's
   // answer for a file it could use).
   rt::Object* runScriptFile(const char* path);
+  // A script file run for an application (an item's script button) with its output and errors
+  // shown; 0 when it ran, -1 without a script runner.
+  int32_t runScriptForAppScriptFilenameSTR(rt::Object* app, const char* path);
   BaseLyr* userDebugScript();
   // Remembered; the loop starts the debug session after the current event.
   BaseLyr* setupScriptDebugSessionForAppScriptFilenameSTR(rt::Object* app, const char* path);

@@ -14,13 +14,24 @@ class ActVw : public ItemVw {
   explicit ActVw(rt::ArchiveInit a) : ItemVw(a) {}
   static ActVw* createViewOf(const rt::Class* cls, ItemVwCfg* config, Layer* masterView);
   const char* defaultItemTypeSTR() override { return "Button"; }
-  StringLayer* labelLayer() const { return label_; }
   PT defaultExtent() const override;
   int leftButtonDown() override;
+  // "Button": Move, Name, Font, Border ..., Resize and Delete ... (Font, Border and Resize not in
+  // character-grid mode), after the kind's own first entries.
+  Menu1* menu() override;
+  // The rubber-band sizing; the configuration keeps the new extent.
+  ActVw* mySizeFromUser();
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   void terminate() override;
 
- private:
+ protected:
+  // Follows the held left button: pressed while the pointer is over the item, raised when not.
+  // True when it came up over the item (still drawn pressed); released outside, the item is
+  // raised again and the answer is false.
+  bool trackPress();
   ActVw* updateLabel();
-  StringLayer* label_ = nullptr;
+  // A label layer showing text (light grey when the configuration is read-only), on the item.
+  ActVw* makeLabelLayer(const char* text);
+  // The kind's entries before the common ones.
+  virtual void firstMenuEntries(Menu1*) {}
 };

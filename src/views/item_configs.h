@@ -24,6 +24,53 @@ class ActVwCfg : public ItemVwCfg {
   rt::Str bitmap_;
 };
 
+// What the command and script buttons share: the text they run (kept after the item fields,
+// then the bitmap name), the cell's label at creation, and never being read-only.
+class RunVwCfg : public ItemVwCfg {
+  TS_OBJECT(RunVwCfg)
+ public:
+  RunVwCfg() = default;
+  RunVwCfg(const RunVwCfg&) = default;
+  Config* initInterface() override;
+  int32_t readOnly() override { return 0; }
+  const char* bitmapSTR() const { return bitmap_.text(); }
+  RunVwCfg* bitmapSTR(const char* text);
+
+ protected:
+  // Replaced without notification: no view shows it.
+  void runText(const char* text) { run_.assign(text ? text : ""); }
+  rt::Str run_{""};
+  rt::Str bitmap_;
+};
+
+// The command button: runs its own command line as a shell command.
+class ExecVwCfg : public RunVwCfg {
+  TS_OBJECT(ExecVwCfg)
+ public:
+  ExecVwCfg() = default;
+  ExecVwCfg(const ExecVwCfg&) = default;
+  const rt::Class* viewClass() override;
+  const char* sysCmdSTR() const { return run_.text(); }
+  ExecVwCfg* sysCmdSTR(const char* text) {
+    runText(text);
+    return this;
+  }
+};
+
+// The script button: runs its script file for the window's application.
+class ScriptVwCfg : public RunVwCfg {
+  TS_OBJECT(ScriptVwCfg)
+ public:
+  ScriptVwCfg() { run_.assign("MyScript.scr"); }
+  ScriptVwCfg(const ScriptVwCfg&) = default;
+  const rt::Class* viewClass() override;
+  const char* scriptFilenameSTR() const { return run_.text(); }
+  ScriptVwCfg* scriptFilenameSTR(const char* text) {
+    runText(text);
+    return this;
+  }
+};
+
 class StrVwCfg : public ItemVwCfg {
   TS_OBJECT(StrVwCfg)
 };

@@ -1,14 +1,33 @@
 #include "views/item_vw.h"
 
 #include "model/cells/cell_text.h"
+#include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "runtime/dep_object.h"
+#include "runtime/ord_cltn.h"
+#include "toolkit/controls/label_value.h"
+#include "toolkit/controls/menu.h"
+#include "toolkit/controls/menu_layer.h"
+#include "toolkit/controls/num_edit.h"
+#include "toolkit/controls/pop_up_menu.h"
+#include "toolkit/controls/string_layer.h"
+#include "toolkit/cursor.h"
+#include "toolkit/dialogs/dialog.h"
+#include "toolkit/event_q.h"
+#include "toolkit/font.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/graphics/solid_color.h"
+#include "toolkit/platform/gp_event.h"
 #include "views/item_vw_cfg.h"
 
 TS_CLASS(ItemVw, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
          TS_FACTORY("createViewOf:masterView:", createViewOf), TS_OP("config", config), TS_OP("setLock:", setLock),
          TS_OP("snapToGrid::", snapToGrid), TS_OP("snapToGrid", snapToGrid), TS_OP("moveFromUser", moveFromUser),
-         TS_OP("defaultItemTypeSTR", defaultItemTypeSTR));
+         TS_OP("defaultItemTypeSTR", defaultItemTypeSTR), TS_OP("labelFromUser", labelFromUser),
+         TS_OP("borderWidthFromUser", borderWidthFromUser), TS_OP("selectFont:", selectFont),
+         TS_OP("showIdentity", showIdentity), TS_OP("askDelete", askDelete), TS_OP("delete", deleteItem),
+         TS_OP("layoutMenuCltn", layoutMenuCltn), TS_OP("selectLayout:", selectLayout));
 
 namespace {
 constexpr uint32_t kUnset = 0x7FFF7FFF;
@@ -36,8 +55,160 @@ ItemVw* ItemVw::createViewOf(const rt::Class* cls, ItemVwCfg* config, Layer* mas
   v->charGridMode_ = width == -1 ? 1 : 0;
   v->borderWidth(int16_t(width == -1 ? 0 : width));
   if (config && config->origin() != kUnset) v->BorderLayer::origin(PT(config->origin()));
+  v->font_ = v->defaultFont();
   v->appearsNear(0);
   return v;
+}
+
+Font* ItemVw::defaultFont() { return Font::fontName(config_ ? config_->fontNameSTR() : ItemVwCfg::kDefaultFont); }
+
+StringLayer* ItemVw::defaultLabelLayer() {
+  if (!config_) return nullptr;
+  StringLayer* l = StringLayer::strFont(StringLayer::staticClass(), config_->labelSTR(), font_);
+  l->borderWidth(0);
+  if (config_->readOnly() && stdBlack) l->insideColor(stdBlack);
+  return l;
+}
+
+rt::OrdCltn* ItemVw::layoutMenuCltn() {
+  if (layoutMenu_) layoutMenu_->free();  // the entries belong to the menu that showed them
+  layoutMenu_ = rt::make<rt::OrdCltn>();
+  auto* answer = rt::make<rt::OrdCltn>();
+  const int32_t current = config_ ? config_->layout() : 0;
+  for (const LayoutEntry& l : layouts()) {
+    const std::string text = std::string(l.code == current ? "*" : " ") + (*l.name ? l.name + 1 : "");
+    Menu1* e = entry(text.c_str(), rt::sel<"selectLayout:">);
+    layoutMenu_->add(e);
+    answer->add(e);
+  }
+  return answer;
+}
+
+ItemVw* ItemVw::selectLayout(rt::Object* chosen) {
+  Menu* node = Menu::ofChoice(chosen);
+  const std::vector<LayoutEntry> table = layouts();
+  for (uint32_t i = 0; node && layoutMenu_ && i < layoutMenu_->size() && i < table.size(); ++i)
+    if (layoutMenu_->at(int(i)) == node) {
+      if (config_) config_->layout(table[i].code);
+      break;
+    }
+  return this;
+}
+
+// ---- the item menu
+
+Menu1* ItemVw::menu() {
+  subclassResponsibility(rt::sel<"menu">);
+  return nullptr;
+}
+
+Menu1* ItemVw::entry(const char* text, rt::Sel op) {
+  return static_cast<Menu1*>(Menu::strSelectorReceiver(Menu1::staticClass(), text, op, this));
+}
+
+Menu1* ItemVw::nameMenu() {
+  Menu1* name = static_cast<Menu1*>(Menu::str(Menu1::staticClass(), "Name"));
+  name->append(entry("Rename ...", rt::sel<"labelFromUser">));
+  name->append(entry("Identify ...", rt::sel<"showIdentity">));
+  return name;
+}
+
+Menu1* ItemVw::fontMenu() {
+  Menu1* fonts = static_cast<Menu1*>(Menu::str(Menu1::staticClass(), "Font"));
+  for (int32_t slot = 0; slot <= Font::kStandardFontLevel; ++slot)
+    if (Font* f = Font::standard(slot))
+      fonts->append(Menu::strFontSelectorReceiver(Menu1::staticClass(), f->fontName(), f, rt::sel<"selectFont:">, this));
+  return fonts;
+}
+
+Menu* ItemVw::layoutMenu() {
+  auto* layout = static_cast<AdHocMenu*>(Menu::str(AdHocMenu::staticClass(), "Layout"));
+  layout->childObject(this);
+  layout->childSelector(rt::sel<"layoutMenuCltn">);
+  return layout;
+}
+
+void ItemVw::placeBelow(Layer* box) {
+  box->outsideOrigin(pt_make(outsideLeft() + outsideWidth() / 2 - box->outsideWidth() / 2, outsideTop() + outsideHeight()));
+}
+
+std::string ItemVw::textFromUser(const char* prompt, int32_t size, const char* text) {
+  LabelValue* field = LabelValue::str(prompt);
+  field->maxValueSize(size);
+  if (Layer* value = field->value()) value->perform(rt::sel<"assignSTR:">, text);
+  field->borderWidth(2);
+  placeBelow(field);
+  EventQ::flush();
+  field->edit();
+  std::string answer = field->valueAsStr();
+  field->free();
+  return answer;
+}
+
+ItemVw* ItemVw::labelFromUser() {
+  if (config_) config_->labelSTR(textFromUser(" Enter name ", 40, config_->labelSTR()).c_str());
+  return this;
+}
+
+ItemVw* ItemVw::borderWidthFromUser() {
+  NumField* field = NumField::descrSTRNumberMinMax("border width", config_ ? config_->borderWidth() : 2, 0, 10);
+  placeBelow(field);
+  EventQ::flush();
+  field->edit();
+  if (!field->wasEscaped() && config_) config_->borderWidth(int32_t(field->asDouble()));
+  field->free();
+  return this;
+}
+
+ItemVw* ItemVw::selectFont(rt::Object* chosen) {
+  Menu* node = Menu::ofChoice(chosen);
+  rt::Object* image = node ? node->dispImage() : nullptr;
+  rt::Object* f = image && image->respondsTo(rt::sel<"font">) ? image->perform(rt::sel<"font">).obj() : nullptr;
+  if (f && f->is<Font>() && config_) config_->fontNameSTR(static_cast<Font*>(f)->fontName());
+  return this;
+}
+
+std::string ItemVw::identityText() {
+  std::string text = std::string(" ") + defaultItemTypeSTR() + " ";
+  if (!client_) return text;
+  std::string label = config_ ? config_->labelSTR() : "";
+  if (label.size() > 511) label.resize(511);
+  const size_t from = label.find_first_not_of(" \t\n");
+  label = from == std::string::npos ? std::string() : label.substr(from, label.find_last_not_of(" \t\n") + 1 - from);
+  if (!label.empty()) text += "\n " + label + " ";
+  if (client_->respondsTo(rt::sel<"describeContext:">)) {
+    auto* s = rt::make<rt::CharString>(text.c_str());
+    client_->perform(rt::sel<"describeContext:">, s);
+    text = s->str();
+    s->free();
+  }
+  return text;
+}
+
+ItemVw* ItemVw::showIdentity() {
+  Dialog::confirmSTR(Dialog::staticClass(), identityText().c_str());
+  return this;
+}
+
+ItemVw* ItemVw::askDelete() {
+  EventQ::flush();
+  if (Dialog::decideWarningSprintf(Dialog::staticClass(), " Delete this %s ? ", defaultItemTypeSTR())) deleteItem();
+  return this;
+}
+
+void ItemVw::deleteItem() {
+  erase();
+  freeFrontLayers();
+  labelLayer_ = nullptr;
+  ItemVwCfg* cfg = config_;
+  if (cfg) cfg->removeDependent(this);
+  config_ = nullptr;
+  if (cfg) {
+    cfg->removeFromBackConfig();
+    cfg->free();
+  }
+  removeFromBackLayer();
+  free();
 }
 
 ItemVw* ItemVw::setLock(int32_t flag) {
@@ -112,15 +283,63 @@ int ItemVw::middleButtonDown() {
   return 1;
 }
 
+int ItemVw::rightButtonDown() {
+  if (lockFlags_ & kLockMenu) return 1;
+  Menu1* m = nullptr;
+  PopUpMenu* popUp = nullptr;
+  {
+    Cursor::push(Cursor::waitCursor());
+    m = menu();
+    if (m) popUp = static_cast<PopUpMenu*>(PersisMenu::createInterfaceForButton(PopUpMenu::staticClass(), m, 2));
+    Cursor::pop();
+  }
+  if (!popUp) {
+    if (m) m->free();
+    return 1;
+  }
+  // "Delete ..." may free the item: what it releases waits for the end of the menu, and only the
+  // menu, held in locals, is touched afterwards.
+  rt::ReleaseHold hold;
+  popUp->openAtObject(gp_currentEvent.position, this);
+  Cursor::push(Cursor::waitCursor());
+  popUp->free();
+  m->free();
+  Cursor::pop();
+  return 1;
+}
+
 void ItemVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
   BorderLayer::updateBecause(sender, aspect);
   if (!sender || sender != config_) return;
-  if (aspect == rt::Sel(rt::sel<"free">)) config_ = nullptr;
-  else if (aspect == rt::Sel(rt::sel<"borderWidth:">)) borderWidth(int16_t(config_->borderWidth()));
+  if (aspect == rt::Sel(rt::sel<"free">)) {
+    config_ = nullptr;
+  } else if (aspect == rt::Sel(rt::sel<"borderWidth:">)) {
+    whileErased([this] { borderWidth(int16_t(config_->borderWidth())); });
+  } else if (aspect == rt::Sel(rt::sel<"labelSTR:">)) {
+    whileErased([this] {
+      if (labelLayer_) labelLayer_->assignSTR(config_->labelSTR());
+      doLayout();
+    });
+  } else if (aspect == rt::Sel(rt::sel<"fontNameSTR:">)) {
+    whileErased([this] {
+      if (font_) font_->free();
+      font_ = defaultFont();
+      for (uint32_t i = 0; i < frontLayerCount(); ++i)
+        if (Layer* l = frontLayerAtIndex(i); l->respondsTo(rt::sel<"font:">)) l->perform(rt::sel<"font:">, font_);
+      doLayout();
+    });
+  } else if (aspect == rt::Sel(rt::sel<"layout:">)) {
+    whileErased([this] { doLayout(); });
+  }
 }
 
 void ItemVw::terminate() {
   if (config_) config_->removeDependent(this);
   config_ = nullptr;
+  labelLayer_ = nullptr;  // a front layer, freed with them
+  if (layoutMenu_) layoutMenu_->free();
+  layoutMenu_ = nullptr;
+  if (font_) font_->free();
+  font_ = nullptr;
   BorderLayer::terminate();
 }

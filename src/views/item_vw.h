@@ -3,10 +3,19 @@
 // button unless locked, and keeps its place in the configuration.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "toolkit/border_layer.h"
 
+class Font;
 class ItemVwCfg;
+class Menu;
+class Menu1;
+class StringLayer;
+namespace rt {
+class OrdCltn;
+}
 
 class ItemVw : public BorderLayer {
   TS_OBJECT(ItemVw)
@@ -36,8 +45,45 @@ class ItemVw : public BorderLayer {
   ItemVw* snapToGrid(uint32_t margin, uint32_t spacing);
   ItemVw* snapToGrid();
 
+  // ---- label, font and layouts
+  Font* font() const { return font_; }
+  // The font the configuration names (one share, which the caller holds).
+  Font* defaultFont();
+  // A label layer showing the configuration's label in the item's font, or nil without a label.
+  virtual StringLayer* defaultLabelLayer();
+  StringLayer* labelLayer() const { return labelLayer_; }
+  // The kind's layouts: name (after its one leading character) and layout code, in menu order.
+  struct LayoutEntry {
+    const char* name;
+    int32_t code;
+  };
+  virtual std::vector<LayoutEntry> layouts() { return {}; }
+  // The Layout submenu's entries, "*" before the current layout, a blank before the others; kept
+  // to find the chosen entry again.
+  rt::OrdCltn* layoutMenuCltn();
+  // The chosen entry's layout becomes the configuration's.
+  ItemVw* selectLayout(rt::Object* chosen);
+  // Places the kind's layers for the current layout and sizes the item; nothing in the base.
+  virtual ItemVw* doLayout() { return this; }
+
+  // ---- the item menu and its operations
+  // The kind's menu (nil for an item without one); the caller frees it.
+  virtual Menu1* menu();
+  ItemVw* labelFromUser();
+  ItemVw* borderWidthFromUser();
+  // The chosen entry's font becomes the configuration's.
+  ItemVw* selectFont(rt::Object* chosen);
+  // The item's title, its label and its cell's context in a box.
+  ItemVw* showIdentity();
+  std::string identityText();
+  // Asks, then deletes the item on Yes.
+  ItemVw* askDelete();
+  // Erases and frees the view and its configuration (which leaves its window's).
+  void deleteItem();
+
   int leftButtonDown() override { return 1; }
   int middleButtonDown() override;
+  int rightButtonDown() override;
   int leftButtonUp() override { return 1; }
   int middleButtonUp() override { return 1; }
   int rightButtonUp() override { return 1; }
@@ -48,9 +94,32 @@ class ItemVw : public BorderLayer {
   void terminate() override;
 
  protected:
+  // Entries for the kinds' menus: a plain entry sending op to the item, the "Name" and "Font"
+  // submenus, "Layout" (built when opened) and the common tail entries.
+  Menu1* entry(const char* text, rt::Sel op);
+  Menu1* nameMenu();
+  Menu1* fontMenu();
+  Menu* layoutMenu();
+  // A box for text below the item: its top centre on the item's bottom centre.
+  void placeBelow(Layer* box);
+  // A labelled text box of at most size characters below the item, starting from text, edited
+  // after pending events are flushed; answers what was typed.
+  std::string textFromUser(const char* prompt, int32_t size, const char* text);
+  // Runs the change with the view erased when it is shown.
+  template <class F>
+  void whileErased(F change) {
+    const bool shown = visible();
+    if (shown) erase();
+    change();
+    if (shown) show();
+  }
+
   ItemVwCfg* config_ = nullptr;
   rt::Object* client_ = nullptr;
   Layer* masterView_ = nullptr;
   int32_t charGridMode_ = 0;
   int32_t lockFlags_ = 0;
+  StringLayer* labelLayer_ = nullptr;
+  Font* font_ = nullptr;
+  rt::OrdCltn* layoutMenu_ = nullptr;
 };

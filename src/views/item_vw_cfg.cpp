@@ -15,16 +15,20 @@ namespace {
 bool same(const rt::Str& s, const char* text) { return !s.isNull() && std::strcmp(s.c_str(), text ? text : "") == 0; }
 }  // namespace
 
+bool ItemVwCfg::assignText(rt::Str& s, const char* text) {
+  if (same(s, text)) return false;
+  s.assign(text ? text : "");
+  return true;
+}
+
 ItemVwCfg* ItemVwCfg::labelSTR(const char* text) {
-  if (same(label_, text)) return this;
-  label_.assign(text ? text : "");
+  if (!assignText(label_, text)) return this;
   changed(rt::sel<"labelSTR:">);
   return this;
 }
 
 ItemVwCfg* ItemVwCfg::fontNameSTR(const char* text) {
-  if (same(fontName_, text)) return this;
-  fontName_.assign(text ? text : "");
+  if (!assignText(fontName_, text)) return this;
   changed(rt::sel<"fontNameSTR:">);
   return this;
 }

@@ -36,6 +36,10 @@ class ItemVwCfg : public Config {
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
 
+ protected:
+  // Sets s to text (nil as empty); false, leaving s alone, when it holds that text already.
+  static bool assignText(rt::Str& s, const char* text);
+
  private:
   rt::Str label_{""};
   rt::Str fontName_{kDefaultFont};

@@ -122,9 +122,7 @@ int StdVw::rightButtonDown() {
 }
 
 StdVw* StdVw::menuSelection(rt::Object* chosen) {
-  Menu* node = nullptr;
-  if (chosen && chosen->respondsTo(rt::sel<"menu">)) node = chosen->perform(rt::sel<"menu">).as<Menu>();
-  else node = rt::Value(chosen).as<Menu>();
+  Menu* node = Menu::ofChoice(chosen);
   if (!node) return this;
   if (menuWindows_)
     for (uint32_t i = 0; i < menuWindows_->size(); ++i) {

@@ -4,9 +4,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "toolkit/fake_clock.h"
 #include "toolkit/gp_window_fixture.h"
 #include "support/rt_errors.h"
 #include "toolkit/border_layer.h"
@@ -71,6 +73,8 @@ class LayerFixture : public gptest::GpWindowFixture {
     Layer::setMoveByRedrawing();
   }
   void TearDown() override {
+    if (fakeClock_) fakeclock::uninstall();
+    fakeClock_ = false;
     for (Layer* l : made) l->free();
     root->free();
     baseLayer = nullptr;
@@ -103,9 +107,56 @@ class LayerFixture : public gptest::GpWindowFixture {
   // Paints the whole window with one index, as a marker of what is not redrawn.
   void smear(int color) { gp_fillWindowRect(gp_mainHwnd(), 0, 0, 400, 300, 3, color); }
 
+  // ---- Scripted input: the one harness of the item, control and plot tests. Positions are the
+  // main window's, which lies at the screen's origin. What is injected waits in the queue until
+  // the code under test reads it, so a press handler that follows the pointer while a button is
+  // held finds the moves and the release that were scripted before it ran.
+
+  // Timers and repeats read the fake clock (every look a millisecond later) from now on.
+  void useFakeClock() {
+    fakeclock::install(&screen);
+    fakeClock_ = true;
+  }
+  // Presses the button at p and reads the queue up to that press, which is then the current event,
+  // as when the main loop hands it to the layer under the pointer.
+  void pressAt(PT p, int which = present::kButtonLeft) {
+    screen.mouseMove(pt_x(p), pt_y(p));
+    screen.button(which, true);
+    const uint32_t type = which == present::kButtonLeft    ? kEvLeftButtonDown
+                          : which == present::kButtonRight ? kEvRightButtonDown
+                                                           : kEvMiddleButtonDown;
+    while (EventQ::readEvent() != type) {
+    }
+  }
+  // The pointer to p, the given milliseconds of the screen's clock later.
+  void moveTo(PT p, uint32_t after = 10) {
+    screen.advance(after);
+    screen.mouseMove(pt_x(p), pt_y(p));
+  }
+  void release(int which = present::kButtonLeft) { screen.button(which, false); }
+  // A press at the first point, moves through the others and the release at the last.
+  void pressAlong(const std::vector<PT>& path, int which = present::kButtonLeft) {
+    pressAt(path.front(), which);
+    for (size_t i = 1; i < path.size(); ++i) moveTo(path[i]);
+    release(which);
+  }
+  // Lets go of the held button (or key) after the given seconds of the fake clock.
+  void holdFor(double seconds, int which = present::kButtonLeft) { fakeclock::releaseAfter(seconds, which); }
+  // Keys pressed and let go, one after the other; text is typed as its characters' key codes
+  // (upper-case letters and digits, as the keyboard sends them).
+  void keys(std::initializer_list<int> vks) {
+    for (int vk : vks) screen.press(vk);
+  }
+  void type(const std::string& text) {
+    for (char c : text) screen.press(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  }
+
   Display* display = nullptr;
   Root* root = nullptr;
   std::vector<Layer*> made;
+
+ private:
+  bool fakeClock_ = false;
 };
 
 // The rectangles of a region as (left, top, right, bottom), sorted.

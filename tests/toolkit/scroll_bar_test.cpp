@@ -39,11 +39,10 @@ class ScrollBarTest : public layertest::LayerFixture {
  protected:
   void SetUp() override {
     LayerFixture::SetUp();
-    fakeclock::install(&screen);
+    useFakeClock();
     owner = rt::make<Owner>();
   }
   void TearDown() override {
-    fakeclock::uninstall();
     for (auto it = owned.rbegin(); it != owned.rend(); ++it) (*it)->free();
     owner->free();
     LayerFixture::TearDown();
@@ -72,15 +71,6 @@ class ScrollBarTest : public layertest::LayerFixture {
     b->show();
     return b;
   }
-  void pressAt(PT p, int which = present::kButtonLeft) {
-    screen.mouseMove(pt_x(p), pt_y(p));
-    screen.button(which, true);
-    const uint32_t type = which == present::kButtonLeft ? kEvLeftButtonDown : kEvRightButtonDown;
-    while (EventQ::readEvent() != type) {
-    }
-  }
-  // Holds the button from now for the given seconds of the fake clock.
-  void holdFor(double seconds, int which = present::kButtonLeft) { fakeclock::releaseAfter(seconds, which); }
   Owner* owner = nullptr;
   std::vector<rt::Object*> owned;
 };

@@ -31,11 +31,10 @@ class ScrollerTest : public layertest::LayerFixture {
  protected:
   void SetUp() override {
     LayerFixture::SetUp();
-    fakeclock::install(&screen);
+    useFakeClock();
     watcher = rt::make<Watcher>();
   }
   void TearDown() override {
-    fakeclock::uninstall();
     for (auto it = owned.rbegin(); it != owned.rend(); ++it) (*it)->free();
     watcher->free();
     LayerFixture::TearDown();
@@ -49,15 +48,6 @@ class ScrollerTest : public layertest::LayerFixture {
     s->show();
     s->addDependent(watcher);
     return s;
-  }
-  void pressAt(PT p, int which = present::kButtonLeft) {
-    screen.mouseMove(pt_x(p), pt_y(p));
-    screen.button(which, true);
-    const uint32_t type = which == present::kButtonLeft    ? kEvLeftButtonDown
-                          : which == present::kButtonRight ? kEvRightButtonDown
-                                                           : kEvMiddleButtonDown;
-    while (EventQ::readEvent() != type) {
-    }
   }
   Watcher* watcher = nullptr;
   std::vector<rt::Object*> owned;

@@ -15,10 +15,17 @@
 #include "runtime/ascii_filer.h"
 #include "runtime/char_string.h"
 #include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
 #include "support/rt_errors.h"
 #include "toolkit/controls/menu.h"
+#include "views/item_configs.h"
+#include "views/menu_entries.h"
 #include "views/item_vw_cfg.h"
+#include "support/capture_printf.h"
+#include "toolkit/platform/gp_event.h"
 #include "views/params/mnu_pc.h"
+#include "views/params/mouse_pc.h"
+#include "views/params/num_pc.h"
 
 namespace {
 
@@ -126,6 +133,47 @@ TEST(StdVwCfg, ReadsAndWritesItsRecordFieldForField) {
   rt::AsciiFiler writer;
   EXPECT_EQ(writer.archiveText(c), kRecord);
   c->free();
+}
+
+// The command and script buttons' records: Config's nine fields, label, font name, layout and
+// border width, then the command line or script file name and the bitmap name (nil or a text).
+TEST(StdVwCfg, ButtonItemRecordsKeepTheirCommandScriptAndBitmap) {
+  const struct {
+    const char* record;
+    const char* label;
+    const char* font;
+    int32_t layout, border;
+    const char* run;  // the command line or script file
+    const char* bitmap;
+  } rows[] = {
+      {"#AsciiFiler i3 \n0 #ExecVwCfg @0 @0 @0 @0 @0 l1310750 l2097160 i0 i1 *4\"Make *9\"cr.12x20b i3 i-1 "
+       "*13\"make -C /tmp  *8\"make.bmp \n",
+       "Make", "cr.12x20b", 3, -1, "make -C /tmp ", "make.bmp"},
+      {"#AsciiFiler i3 \n0 #ScriptVwCfg @0 @0 @0 @0 @0 l0 l0 i0 i0 *11\"TessaScript *16\"Courier New(-16) i0 i2 "
+       "*12\"MyScript.scr *0 \n",
+       "TessaScript", "Courier New(-16)", 0, 2, "MyScript.scr", ""},
+  };
+  for (const auto& r : rows) {
+    rt::Object* o = read_record(r.record);
+    ASSERT_NE(o, nullptr) << r.record;
+    auto* c = static_cast<ItemVwCfg*>(o);
+    EXPECT_STREQ(c->labelSTR(), r.label);
+    EXPECT_STREQ(c->fontNameSTR(), r.font);
+    EXPECT_EQ(c->layout(), r.layout);
+    EXPECT_EQ(c->borderWidth(), r.border);
+    EXPECT_EQ(c->readOnly(), 0);
+    if (o->is<ExecVwCfg>()) {
+      EXPECT_STREQ(static_cast<ExecVwCfg*>(o)->sysCmdSTR(), r.run);
+      EXPECT_STREQ(static_cast<ExecVwCfg*>(o)->bitmapSTR(), r.bitmap);
+    } else {
+      ASSERT_TRUE(o->is<ScriptVwCfg>());
+      EXPECT_STREQ(static_cast<ScriptVwCfg*>(o)->scriptFilenameSTR(), r.run);
+      EXPECT_STREQ(static_cast<ScriptVwCfg*>(o)->bitmapSTR(), r.bitmap);
+    }
+    rt::AsciiFiler writer;
+    EXPECT_EQ(writer.archiveText(o), r.record);
+    o->free();
+  }
 }
 
 TEST(StdVwCfg, NewConfigurationsTakeTheClientsLabelAndTheDefaults) {
@@ -312,3 +360,109 @@ TEST(StdVwCfg, ResolvesLabelPathsThroughItsListsOrItsClient) {
 }
 
 }  // namespace
+
+TEST(MnuPC, GroupsAreSubmenusOfTheirMenuChildren) {
+  auto* group = static_cast<MnuPC*>(cell(MnuPC::staticClass(), "P_MASKS", "Masks"));
+  auto* inner = static_cast<MnuPC*>(cell(MnuPC::staticClass(), "P_INNER", "Inner"));
+  auto* empty = static_cast<MnuPC*>(cell(MnuPC::staticClass(), "P_EMPTY", "Empty"));
+  group->addChild(cell(TestCell::staticClass(), "P_A", "A"));
+  group->addChild(cell(TestCell::staticClass(), "P_HIDDEN", "Hidden")->menuKey(0));
+  group->addChild(inner);
+  inner->addChild(cell(TestCell::staticClass(), "P_B", "B"));
+  group->addChild(empty);
+  auto* receiver = rt::make<rt::Object>();
+  auto* m = static_cast<Menu1*>(group->menuWithSelectorReceiver(rt::sel<"menuSelection:">, receiver));
+  EXPECT_EQ(menu_entries(m), "Masks ... [A, Inner ... [B], Empty]");
+  EXPECT_EQ(m->dataObject(), group);
+  EXPECT_EQ(m->selector(), rt::Sel(rt::sel<"menuSelection:">));
+  EXPECT_EQ(m->receiver(), receiver);
+  auto* a = static_cast<Menu1*>(m->children()->at(0));
+  EXPECT_EQ(a->dataObject(), group->children()->at(0));
+  EXPECT_EQ(a->receiver(), receiver);
+  // An empty group: its bare label, carrying no action but still its group.
+  auto* e = static_cast<Menu1*>(m->children()->at(2));
+  EXPECT_FALSE(e->selector());
+  EXPECT_EQ(e->receiver(), nullptr);
+  EXPECT_EQ(e->dataObject(), empty);
+  m->freeChildren();
+  m->free();
+  receiver->free();
+  group->freeChildren();
+  group->free();
+}
+
+TEST(MnuPC, NumbersCustomControlsAfterTheHighestAndRefusesBadOnes) {
+  const struct {
+    std::vector<const char*> idents;
+    const char* next;
+  } rows[] = {
+      {{"P_CREATE_NEW"}, "P_CUSTOM_CONTROL_1"},
+      {{"P_CUSTOM_CONTROL_7", "P_CUSTOM_CONTROL_2", "P_CREATE_NEW"}, "P_CUSTOM_CONTROL_8"},  // gaps stay
+      {{"P_CUSTOM_CONTROL_0", "P_CREATE_NEW"}, "P_CUSTOM_CONTROL_1"},                        // 0 is not counted
+      {{}, "P_CUSTOM_CONTROL_1"},
+  };
+  for (const auto& r : rows) {
+    auto* group = static_cast<MnuPC*>(cell(MnuPC::staticClass(), "P_CUSTOM", "Custom"));
+    for (const char* id : r.idents) group->addChild(cell(TestCell::staticClass(), id, id));
+    EXPECT_EQ(group->nextCustomControlIdent(), r.next);
+    group->freeChildren();
+    group->free();
+  }
+  // Custom controls are kept in their numbers' order before the other children; one without a
+  // number, or with a number a sibling holds, is refused and logged, and the program goes on.
+  auto* group = static_cast<MnuPC*>(cell(MnuPC::staticClass(), "P_CUSTOM", "Custom"));
+  group->addChild(cell(TestCell::staticClass(), "P_CREATE_NEW", "Create New"));
+  for (const char* id : {"P_CUSTOM_CONTROL_3", "P_CUSTOM_CONTROL_1"})
+    group->addChild(cell(TestCell::staticClass(), id, id));
+  std::vector<std::string> refusedLogs;
+  for (const char* id : {"P_CUSTOM_CONTROL_", "P_CUSTOM_CONTROL_x", "P_CUSTOM_CONTROL_3"}) {
+    ParamCell* bad = cell(TestCell::staticClass(), id, id);
+    CapturePrintf log;
+    group->addChild(bad);
+    EXPECT_EQ(bad->parent(), nullptr) << id;
+    EXPECT_NE(log.text().find(id), std::string::npos) << log.text();
+    bad->free();
+  }
+  std::vector<std::string> order;
+  for (uint32_t i = 0; i < group->children()->size(); ++i)
+    order.push_back(static_cast<ParamCell*>(group->children()->at(int(i)))->identSTR());
+  EXPECT_EQ(order, (std::vector<std::string>{"P_CUSTOM_CONTROL_1", "P_CUSTOM_CONTROL_3", "P_CREATE_NEW"}));
+  group->freeChildren();
+  group->free();
+}
+
+TEST(MousePC, HandsItsSettingsToThePlatform) {
+  MousePC* m = MousePC::newCell(nullptr);
+  EXPECT_STREQ(m->identSTR(), "P_MOUSE");
+  EXPECT_STREQ(m->labelSTR(), "Mouse");
+  int threshold = 0, acceleration = 0;
+  gp_getMouseParams(&threshold, &acceleration);
+  EXPECT_EQ(threshold, 1);
+  EXPECT_EQ(acceleration, 2);
+  // The integer part goes on; a value out of range is ignored by the cell and passes nothing.
+  const struct {
+    bool thresholdCell;
+    double value;
+    int threshold, acceleration;
+  } rows[] = {{true, 4.7, 4, 2}, {true, 150, 4, 2}, {false, 49.9, 4, 49}, {false, 0.5, 4, 49}, {true, 0, 0, 49}};
+  for (const auto& r : rows) {
+    (r.thresholdCell ? m->mouseThreshold() : m->mouseAcceleration())->number(r.value);
+    gp_getMouseParams(&threshold, &acceleration);
+    EXPECT_EQ(threshold, r.threshold) << r.value;
+    EXPECT_EQ(acceleration, r.acceleration) << r.value;
+  }
+  // A copy (what the application file keeps) has no children.
+  auto* copy = static_cast<MousePC*>(m->copy());
+  EXPECT_EQ(copy->children(), nullptr);
+  EXPECT_EQ(copy->mouseThreshold(), nullptr);
+  copy->free();
+  // Released alone, the group releases its children (the leak checker sees the rest); a child
+  // released first is forgotten.
+  m->mouseThreshold()->free();
+  EXPECT_EQ(m->mouseThreshold(), nullptr);
+  m->mouseAcceleration()->number(3);
+  gp_getMouseParams(&threshold, &acceleration);
+  EXPECT_EQ(threshold, 0);
+  EXPECT_EQ(acceleration, 3);
+  m->free();
+}

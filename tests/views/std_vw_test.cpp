@@ -4,20 +4,31 @@
 // may delete its own window).
 #include "views/std_vw.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "desktop/std_icon_vw.h"
 #include "model/cells/param_cell.h"
 #include "runtime/class_def.h"
+#include "support/capture_printf.h"
+#include "support/temp_dir.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
-#include "toolkit/layer_fixture.h"
+#include "toolkit/controls/menu.h"
+#include "toolkit/font.h"
+#include "toolkit/modal_script.h"
+#include "platform/win/win_types.h"
+#include "toolkit/platform/gp_window.h"
 #include "views/act_vw.h"
+#include "views/exec_vw.h"
 #include "views/item_configs.h"
+#include "views/menu_entries.h"
 #include "views/params/bool_pc.h"
 
 namespace {
@@ -42,15 +53,55 @@ class Actions : public rt::Object {
 
 }  // namespace
 
+namespace {
+// The desktop as far as script buttons ask it: records the runs and debug sessions asked for.
+class ScriptDesk : public BorderLayer {
+  TS_OBJECT(ScriptDesk)
+ public:
+  int32_t run(rt::Object* app, const char* path) {
+    asked.push_back("run " + std::string(path) + (app ? " for " + std::string(app->name()) : ""));
+    return 0;
+  }
+  ScriptDesk* debug(rt::Object* app, const char* path) {
+    asked.push_back("debug " + std::string(path) + (app ? " for " + std::string(app->name()) : ""));
+    return this;
+  }
+  std::vector<std::string> asked;
+};
+}  // namespace
+TS_CLASS(ScriptDesk, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
+         TS_OP("runScriptForApp:scriptFilenameSTR:", run),
+         TS_OP("setupScriptDebugSessionForApp:scriptFilenameSTR:", debug));
+
+namespace {
+// An item kind with two layouts, counting its layouts.
+class TwoWayVw : public ItemVw {
+  TS_OBJECT(TwoWayVw)
+ public:
+  std::vector<LayoutEntry> layouts() override { return {{"-Row", 4}, {"-Column", 9}}; }
+  ItemVw* doLayout() override {
+    ++layouts_done;
+    return this;
+  }
+  StringLayer* addLabel() {
+    labelLayer_ = defaultLabelLayer();
+    labelLayer_->attachTo(this);
+    return labelLayer_;
+  }
+  int layouts_done = 0;
+};
+}  // namespace
+TS_CLASS(TwoWayVw, ItemVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS());
+
 TS_CLASS(Actions, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("userMeasure", userMeasure),
          TS_OP("closeMyWindow", closeMyWindow));
 
 namespace {
 
-class StdVwTest : public layertest::LayerFixture {
+class StdVwTest : public layertest::ModalScriptFixture {
  protected:
   void SetUp() override {
-    LayerFixture::SetUp();
+    ModalScriptFixture::SetUp();
     colors = ColorMap::createFor(display);
     colors->putColorMap();
     cell = rt::make<ParamCell>();
@@ -64,7 +115,7 @@ class StdVwTest : public layertest::LayerFixture {
     }
     cell->free();
     colors->free();
-    LayerFixture::TearDown();
+    ModalScriptFixture::TearDown();
   }
   StdVwCfg* configFor(rt::Object* client) {
     auto* c = static_cast<StdVwCfg*>(Config::createInterfaceFor(StdVwCfg::staticClass(), client, nullptr));
@@ -78,15 +129,17 @@ class StdVwTest : public layertest::LayerFixture {
     w->show();
     return w;
   }
-  // Holds the left button at p, moves through the points and lets go at the last.
-  void queuePress(std::vector<PT> path) {
-    screen.mouseMove(pt_x(path[0]), pt_y(path[0]));
-    screen.button(present::kButtonLeft, true);
-    while (EventQ::readEvent() != kEvLeftButtonDown) {
-    }
-    for (size_t i = 1; i < path.size(); ++i) screen.mouseMove(pt_x(path[i]), pt_y(path[i]));
-    screen.button(present::kButtonLeft, false);
+  // An item of the configuration's view class in the window's application layer, shown.
+  template <class V>
+  V* place(StdVw* w, ItemVwCfg* cfg, PT at) {
+    w->config()->newConfig(cfg);
+    auto* v = static_cast<V*>(cfg->viewClass()->perform(rt::sel<"createViewOf:masterView:">, cfg, nullptr).obj());
+    v->attachTo(w->applicationLayer());
+    v->outsideOrigin(pt_add(w->applicationLayer()->origin(), at));
+    v->show();
+    return v;
   }
+  static PT middle(Layer* l) { return pt_make(l->centerX(), l->centerY()); }
   ColorMap* colors = nullptr;
   ParamCell* cell = nullptr;
   std::vector<StdVw*> windows;
@@ -239,7 +292,7 @@ TEST_F(StdVwTest, AButtonActsOnReleaseInsideOnly) {
   } rows[] = {{{in}, 1}, {{in, out}, 0}, {{in, out, in}, 1}, {{out, in}, 1}};
   for (const auto& r : rows) {
     actions->measures = 0;
-    queuePress(r.path);
+    pressAlong(r.path);
     EXPECT_EQ(item->leftButtonDown(), 1);
     EXPECT_EQ(actions->measures, r.measures);
     EXPECT_EQ(item->appearsNear(), 1);  // raised again either way
@@ -247,7 +300,7 @@ TEST_F(StdVwTest, AButtonActsOnReleaseInsideOnly) {
   // Read-only: ignored.
   button->readOnly(1);
   actions->measures = 0;
-  queuePress({in});
+  pressAlong({in});
   item->leftButtonDown();
   EXPECT_EQ(actions->measures, 0);
   button->readOnly(0);
@@ -267,7 +320,7 @@ TEST_F(StdVwTest, AButtonActsOnReleaseInsideOnly) {
   closeItem->show();
   actions->window = doomed;
   actions->measures = 0;
-  queuePress({pt_make(closeItem->centerX(), closeItem->centerY())});
+  pressAlong({pt_make(closeItem->centerX(), closeItem->centerY())});
   EXPECT_EQ(closeItem->leftButtonDown(), 1);
   EXPECT_EQ(actions->measures, 1);
   EXPECT_EQ(root->frontLayerCount(), 1u);
@@ -282,6 +335,211 @@ TEST_F(StdVwTest, AButtonActsOnReleaseInsideOnly) {
   closer->free();
   button->free();
   actions->free();
+}
+
+TEST_F(StdVwTest, ACommandButtonRunsItsWholeLineThroughTheShell) {
+  StdVw* w = open(configFor(cell));
+  auto* execCell = rt::make<ExecPC>();
+  execCell->identSTR("B_UNIX_CMD")->labelSTR("System Command");
+  execCell->readOnly(1);  // never shown or treated as read-only
+  auto* cfg = static_cast<ExecVwCfg*>(Config::createInterfaceFor(ExecVwCfg::staticClass(), execCell, nullptr));
+  EXPECT_STREQ(cfg->labelSTR(), "System Command");
+  EXPECT_EQ(cfg->readOnly(), 0);
+  auto* item = place<ExecVw>(w, cfg, pt_make(10, 10));
+  ASSERT_NE(item->labelLayer(), nullptr);
+  EXPECT_NE(item->labelLayer()->color(), stdLightGrey);
+
+  TempDir dir;
+  const std::string out = dir / "out.txt";
+  // A descriptor the program holds without close-on-exec must not reach the command.
+  const int kept = 57;
+  ASSERT_EQ(dup2(::open((dir / "held").c_str(), O_CREAT | O_WRONLY, 0600), kept), kept);
+  const std::string words(300, 'w');  // beyond the old runner's 248 characters
+  gp_backgroundModeFlag = 1;          // error boxes go to the log
+  const struct {
+    std::string line;
+    std::string written;  // "" when nothing is to be written
+    bool box;
+  } rows[] = {
+      {"", "", false},                                       // a new button runs nothing, says nothing
+      {" \t printf '%s|' \"$0\" sh > '" + out + "' \n", "/bin/sh|sh|", false},  // trimmed, run by sh -c
+      {"echo " + words + " > '" + out + "'", words + "\n", false},     // a long line runs whole
+      {"if [ -e /proc/$$/fd/57 ]; then echo open; else echo closed; fi > '" + out + "'", "closed\n", false},
+      {"exit 3", "", true},
+      {"/no/such/program", "", true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.line);
+    unlink(out.c_str());
+    cfg->sysCmdSTR(r.line.c_str());
+    CapturePrintf log;
+    pressAlong({middle(item)});
+    EXPECT_EQ(item->leftButtonDown(), 1);
+    EXPECT_EQ(access(out.c_str(), F_OK) == 0 ? TempDir::read(out) : "", r.written);
+    std::string trimmed = r.line;
+    trimmed.erase(0, trimmed.find_first_not_of(" \t\n"));
+    trimmed.erase(trimmed.find_last_not_of(" \t\n") + 1);
+    EXPECT_EQ(log.text().find("Error Message:  " + trimmed + " \n System command failed ") != std::string::npos, r.box)
+        << log.text();
+    EXPECT_EQ(item->appearsNear(), 1);
+  }
+  close(kept);
+  // Released outside: nothing runs.
+  cfg->sysCmdSTR(("echo ran > '" + out + "'").c_str());
+  unlink(out.c_str());
+  pressAlong({middle(item), pt_make(item->outsideLeft() + item->outsideWidth() + 40, item->centerY())});
+  item->leftButtonDown();
+  EXPECT_NE(access(out.c_str(), F_OK), 0);
+  gp_backgroundModeFlag = 0;
+  execCell->free();
+}
+
+TEST_F(StdVwTest, AScriptButtonRunsEditsAndDebugsItsFileForTheApplication) {
+  StdVwCfg* wcfg = configFor(cell);
+  StdVw* w = open(wcfg);
+  auto* scriptCell = rt::make<ScriptPC>();
+  scriptCell->identSTR("B_TESSASCRIPT")->labelSTR("TessaScript");
+  auto* cfg = static_cast<ScriptVwCfg*>(Config::createInterfaceFor(ScriptVwCfg::staticClass(), scriptCell, wcfg));
+  EXPECT_STREQ(cfg->scriptFilenameSTR(), "MyScript.scr");
+  EXPECT_STREQ(cfg->labelSTR(), "TessaScript");
+  auto* item = place<ScriptVw>(w, cfg, pt_make(10, 40));
+  // The window's cell answers no master model: it stands for the application itself.
+  EXPECT_EQ(item->application(), cell);
+
+  // Pressed, the script runs for the application; "Debug ..." hands both to the desktop.
+  auto* desk = rt::make<ScriptDesk>();
+  Layer* keepBase = baseLayer;
+  baseLayer = desk;
+  pressAlong({middle(item)});
+  EXPECT_EQ(item->leftButtonDown(), 1);
+  item->userDebugScript();
+  EXPECT_EQ(desk->asked, (std::vector<std::string>{"run MyScript.scr for ParamCell", "debug MyScript.scr for ParamCell"}));
+  EXPECT_EQ(item->appearsNear(), 1);
+  baseLayer = keepBase;
+  desk->free();
+
+  // The editor of the environment gets the file as its one argument.
+  TempDir dir;
+  const std::string editor = dir / "editor.sh", seen = dir / "seen.txt";
+  TempDir::write(editor, "#!/bin/sh\nprintf '%s' \"$#:$1\" > '" + seen + ".part' && mv '" + seen + ".part' '" + seen + "'\n");
+  ASSERT_EQ(chmod(editor.c_str(), 0755), 0);
+  const std::string name = dir / "my script; rm -rf x.scr";
+  cfg->scriptFilenameSTR(name.c_str());
+  const char* keepVisual = std::getenv("VISUAL");
+  const std::string keep = keepVisual ? keepVisual : "";
+  setenv("VISUAL", editor.c_str(), 1);
+  item->userEditScript();
+  for (int i = 0; i < 200 && access(seen.c_str(), F_OK) != 0; ++i) usleep(25000);
+  EXPECT_EQ(TempDir::read(seen), "1:" + name);
+  if (keepVisual) setenv("VISUAL", keep.c_str(), 1);
+  else unsetenv("VISUAL");
+  item->free();
+  scriptCell->free();
+}
+
+
+TEST_F(StdVwTest, ButtonMenusListTheirKindsEntries) {
+  StdVw* w = open(configFor(cell));
+  auto* act = rt::make<ActPC>();
+  act->identSTR("B_MEASURE")->labelSTR("MEASURE");
+  auto* execCell = rt::make<ExecPC>();
+  execCell->identSTR("B_UNIX_CMD")->labelSTR("System Command");
+  auto* scriptCell = rt::make<ScriptPC>();
+  scriptCell->identSTR("B_TESSASCRIPT")->labelSTR("TessaScript");
+  std::string fonts;
+  for (int32_t slot = 0; slot <= Font::kStandardFontLevel; ++slot)
+    if (Font* f = Font::standard(slot)) fonts += std::string(fonts.empty() ? "" : ", ") + f->fontName();
+  const std::string common = "Move, Name [Rename ..., Identify ...], Font [" + fonts + "], Border ..., Resize, Delete ...";
+  const struct {
+    const rt::Class* cfgClass;
+    ParamCell* client;
+    int32_t border;
+    std::string menu;
+  } rows[] = {
+      {ActVwCfg::staticClass(), act, 2, "Button [" + common + "]"},
+      {ActVwCfg::staticClass(), act, -1, "Button [Move, Name [Rename ..., Identify ...], Delete ...]"},
+      {ExecVwCfg::staticClass(), execCell, 2, "Button [Command ..., " + common + "]"},
+      {ScriptVwCfg::staticClass(), scriptCell, 2, "Button [File ..., Edit ..., Debug ..., " + common + "]"},
+  };
+  for (const auto& r : rows) {
+    auto* cfg = static_cast<ItemVwCfg*>(Config::createInterfaceFor(r.cfgClass, r.client, nullptr));
+    cfg->borderWidth(r.border);
+    auto* item = place<ItemVw>(w, cfg, pt_make(10, 10));
+    Menu1* m = item->menu();
+    EXPECT_EQ(menu_entries(m), r.menu);
+    m->free();
+    item->free();
+  }
+  act->free();
+  execCell->free();
+  scriptCell->free();
+}
+
+TEST_F(StdVwTest, ItemsFollowTheirConfigurationsLabelFontAndLayout) {
+  StdVw* w = open(configFor(cell));
+  auto* cfg = static_cast<ItemVwCfg*>(Config::createInterfaceFor(ActVwCfg::staticClass(), cell, nullptr));
+  w->config()->newConfig(cfg);
+  auto* item = static_cast<TwoWayVw*>(ItemVw::createViewOf(TwoWayVw::staticClass(), cfg, nullptr));
+  item->attachTo(w->applicationLayer());
+  // The layout menu marks the current layout; choosing an entry sets its code.
+  cfg->layout(9);
+  EXPECT_EQ(item->layouts_done, 1);
+  rt::OrdCltn* entriesMade = item->layoutMenuCltn();
+  ASSERT_EQ(entriesMade->size(), 2u);
+  EXPECT_STREQ(static_cast<Menu*>(entriesMade->at(0))->str(), " Row");
+  EXPECT_STREQ(static_cast<Menu*>(entriesMade->at(1))->str(), "*Column");
+  item->selectLayout(entriesMade->at(0));
+  EXPECT_EQ(cfg->layout(), 4);
+  EXPECT_EQ(item->layouts_done, 2);
+  entriesMade->freeContents();
+  entriesMade->free();
+  // The label layer shows the new label; a new font reaches every layer of the item.
+  StringLayer* label = item->addLabel();
+  cfg->labelSTR("Heights");
+  EXPECT_STREQ(label->str(), "Heights");
+  EXPECT_EQ(item->layouts_done, 3);
+  cfg->fontNameSTR("Courier New(-24)");
+  EXPECT_STREQ(item->font()->fontName(), "Courier New(-24)");
+  EXPECT_EQ(label->font(), item->font());
+  EXPECT_EQ(item->layouts_done, 4);
+  // A read-only cell's label is drawn in black inside.
+  cell->readOnly(1);
+  StringLayer* roLabel = item->defaultLabelLayer();
+  EXPECT_EQ(roLabel->insideColorIndex(), stdBlack->colorIndex());
+  roLabel->free();
+  cell->readOnly(0);
+  StringLayer* rwLabel = item->defaultLabelLayer();
+  EXPECT_NE(rwLabel->insideColorIndex(), stdBlack->colorIndex());
+  rwLabel->free();
+  // The identity box: the title, the label without its blanks, no label line for a blank one.
+  cfg->labelSTR("  \t PV nm \n");
+  EXPECT_EQ(item->identityText(), " Result Box \n PV nm ");
+  cfg->labelSTR(" \t ");
+  EXPECT_EQ(item->identityText(), " Result Box ");
+  // Deleted on Yes: view and configuration go, the window keeps its other items.
+  key(win::VK_RETURN);
+  item->askDelete();
+  EXPECT_EQ(w->config()->frontConfigs() ? w->config()->frontConfigs()->size() : 0u, 0u);
+  EXPECT_EQ(w->applicationLayer()->frontLayerCount(), 0u);
+}
+
+TEST_F(StdVwTest, ALockedItemConsumesButIgnoresMiddleAndRightPresses) {
+  StdVw* w = open(configFor(cell));
+  auto* act = rt::make<ActPC>();
+  act->identSTR("B_MEASURE")->labelSTR("MEASURE");
+  auto* cfg = static_cast<ItemVwCfg*>(Config::createInterfaceFor(ActVwCfg::staticClass(), act, nullptr));
+  auto* item = place<ActVw>(w, cfg, pt_make(10, 10));
+  item->setLock(1);
+  const PT at = item->outsideOrigin();
+  pressAt(middle(item), present::kButtonMiddle);
+  EXPECT_EQ(item->middleButtonDown(), 1);
+  release(present::kButtonMiddle);
+  pressAt(middle(item), present::kButtonRight);
+  EXPECT_EQ(item->rightButtonDown(), 1);  // no menu: no modal wait asks for input
+  release(present::kButtonRight);
+  EXPECT_EQ(item->outsideOrigin(), at);
+  item->free();
+  act->free();
 }
 
 }  // namespace

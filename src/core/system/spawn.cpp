@@ -115,3 +115,21 @@ int u_spawn_watched(const char* const* argv, int watch_ms) {
   std::thread([pid] { wait_status(pid); }).detach();
   return 0;
 }
+
+int u_run_shell_command(const char* line, void (*between)()) {
+  if (!line) return EINVAL;
+  const char* argv[] = {"/bin/sh", "-c", line, nullptr};
+  pid_t pid;
+  int e = start(argv, true, &pid);
+  if (e != 0) return e;
+  for (;;) {
+    int status = 0;
+    pid_t r = waitpid(pid, &status, between ? WNOHANG : 0);
+    if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    if (r < 0 && errno != EINTR) return 0;
+    if (r == 0) {
+      between();
+      usleep(20000);
+    }
+  }
+}

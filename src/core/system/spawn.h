@@ -33,3 +33,9 @@ int u_spawn_wait(const char* const* argv, int show_mode);
 // that time answers its exit status (a launcher that found nothing to launch), one still running
 // answers 0 and is reaped in the background when it ends.
 [[nodiscard]] int u_spawn_watched(const char* const* argv, int watch_ms);
+
+// Runs a command line as the user's shell command: "/bin/sh -c line", the line whole as the one
+// argument (no length limit but the system's), with only the standard input, output and error
+// open. Waits for it, calling between() (when given) about every 20 ms meanwhile, and answers the
+// exit status as u_spawn_wait does, or the errno of a start that failed.
+int u_run_shell_command(const char* line, void (*between)());

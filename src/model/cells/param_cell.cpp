@@ -137,9 +137,18 @@ ParamCell* ParamCell::addChild(ParamCell* cell) {
   if (children_->contains(cell)) return this;
   if (!*cell->identSTR()) error(rt::sel<"addChild:">, "ident not assigned");
   if (isCustomControlIdent(cell->identSTR())) {
+    // A custom control from a file or a dialog whose ident has no number, or one a sibling holds
+    // already, is refused and logged: the group and the program go on without it.
     int32_t number = 0;
-    if (!cells::custom_number(cell->identSTR(), &number))
-      error(rt::sel<"addChild:">, "invalid custom control number");
+    if (!cells::custom_number(cell->identSTR(), &number)) {
+      tb_printf(" %s: invalid custom control number: %s; the control is not added\n", identSTR(), cell->identSTR());
+      return this;
+    }
+    for (uint32_t i = 0; i < children_->size(); ++i)
+      if (!strcmp(static_cast<ParamCell*>(children_->at(static_cast<int>(i)))->identSTR(), cell->identSTR())) {
+        tb_printf(" %s: custom control %s exists already; the new one is not added\n", identSTR(), cell->identSTR());
+        return this;
+      }
     uint32_t at = 0;
     for (; at < children_->size(); ++at) {
       rt::Object* o = children_->at(static_cast<int>(at));
@@ -147,9 +156,7 @@ ParamCell* ParamCell::addChild(ParamCell* cell) {
       auto* c = static_cast<ParamCell*>(o);
       if (!isCustomControlIdent(c->identSTR())) break;
       int32_t other = 0;
-      if (!cells::custom_number(c->identSTR(), &other))
-        error(rt::sel<"addChild:">, "invalid custom control number");
-      if (other >= number) break;
+      if (cells::custom_number(c->identSTR(), &other) && other >= number) break;
     }
     children_->atInsert(static_cast<int>(at), cell);
     if (parent_ && parent_->respondsTo(rt::sel<"addCustomControl:">))

@@ -48,7 +48,7 @@ class ParamCell : public rt::Object {
   // The configuration class that shows this kind of cell; the base names none.
   virtual const rt::Class* configClass();
   rt::Object* config();
-  rt::Object* menuWithSelectorReceiver(rt::Sel op, rt::Object* receiver);
+  virtual rt::Object* menuWithSelectorReceiver(rt::Sel op, rt::Object* receiver);
   ParamCell* printOn(FILE* file);
 
   // ---- state

@@ -114,7 +114,17 @@ int openInTextEditor(const char* path) {
     if (err) tb_printf("Cannot start the text editor %s: %d\n", textEditorPath, err);
     return err;
   }
-  // Without a configured editor the file opens in the desktop's application for its type.
+  // Then the user's editor of the environment, a program name started with the file as its one
+  // argument (never through a shell).
+  for (const char* var : {"VISUAL", "EDITOR"}) {
+    const char* editor = std::getenv(var);
+    if (!editor || !*editor) continue;
+    const char* argv[] = {editor, path, nullptr};
+    int err = u_spawn_watched(argv, kWatchMs);
+    if (err) tb_printf("Cannot start the text editor %s of $%s: %d\n", editor, var, err);
+    return err;
+  }
+  // Else the file opens in the desktop's application for its type.
   const char* argv[] = {"xdg-open", path, nullptr};
   int err = u_spawn_watched(argv, kWatchMs);
   if (err) tb_printf("Cannot start xdg-open for %s: %d\n", path, err);

@@ -22,7 +22,8 @@ const char* errorNumToText(int err);
 
 extern char textEditorPath[260];
 void initTextEditorPath();
-// Opens the file in the configured editor, else in the desktop's default application for it:
+// Opens the file in the configured editor, else in $VISUAL's or $EDITOR's program, else in the
+// desktop's default application for it:
 // 0, or nonzero when no program could be started for it.
 int openInTextEditor(const char* path);
 

@@ -183,6 +183,11 @@ Menu* Menu::children(rt::OrdCltn* list) {
   return this;
 }
 
+Menu* Menu::ofChoice(rt::Object* chosen) {
+  if (chosen && chosen->respondsTo(rt::sel<"menu">)) return chosen->perform(rt::sel<"menu">).as<Menu>();
+  return rt::Value(chosen).as<Menu>();
+}
+
 rt::OrdCltn* Menu::children() { return children_; }
 uint32_t Menu::size() const { return children_ ? children_->size() : 0; }
 

@@ -37,6 +37,9 @@ class Menu : public rt::Object {
   static Menu* dispImageSelectorReceiver(const rt::Class* cls, rt::Object* image, rt::Sel op, rt::Object* receiver);
   // The standard menu font ("Courier New(-12)").
   static Font* menuFont();
+  // The entry an action was chosen with: the argument menus pass (a row answering its entry with
+  // "menu", or the entry itself); nil for anything else.
+  static Menu* ofChoice(rt::Object* chosen);
 
   bool sharable() const override { return true; }
 

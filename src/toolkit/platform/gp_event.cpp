@@ -444,7 +444,26 @@ void gp_sync(int) {
   if (HWND w = gp_mainHwnd()) PresentWindow(w, nullptr);
   present::presenter()->flush();
 }
-void gp_setMouseParams(int, int) {}
+// The pointer's threshold and acceleration belong to the user's desktop here, which a program does
+// not change: the values are kept (and answered) and the pointer goes on as the user set it.
+namespace {
+int g_mouseThreshold = -1, g_mouseAcceleration = -1;
+}  // namespace
+void gp_setMouseParams(int threshold, int acceleration) {
+  g_mouseThreshold = threshold;
+  g_mouseAcceleration = acceleration;
+}
+void gp_getMouseParams(int* threshold, int* acceleration) {
+  if (threshold) *threshold = g_mouseThreshold;
+  if (acceleration) *acceleration = g_mouseAcceleration;
+}
+
+// Paints what is waiting for the windows and shows it, leaving every other message queued.
+void gp_dispatchPaints() {
+  MSG m;
+  while (PeekMessageA(&m, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) DispatchMessageA(&m);
+  gp_sync(0);
+}
 
 int gp_grabPointer(windowId* w) {
   if (!w) return 1;

@@ -80,7 +80,13 @@ int gp_eventReady(windowId* w);
 int gp_readEvent(windowId* w, gpEvent* e);
 int32_t gp_setTimer(int32_t seconds);
 void gp_sync(int discard);
-void gp_setMouseParams(int a, int b);
+// The pointer threshold and acceleration (kept, not applied: the desktop's own settings rule);
+// -1 each until set.
+void gp_setMouseParams(int threshold, int acceleration);
+void gp_getMouseParams(int* threshold, int* acceleration);
+// Paints the windows' waiting paints and shows them; input stays queued (for waits that keep the
+// screen painted without taking input).
+void gp_dispatchPaints();
 int gp_grabPointer(windowId* w);
 void gp_ungrabPointer(void* layer);
 void gp_releasePointer();

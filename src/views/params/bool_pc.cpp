@@ -13,6 +13,9 @@ TS_CLASS(ActPC, ParamCell, "#SS@@@@@iiic@*", rt::Archivable::yes, TS_FIELDS(clie
          TS_OP("client:", client), TS_OP("actionSelector:", actionSelector), TS_OP("press", press),
          TS_OP("actuate", actuate), TS_OP("configClass", configClass));
 
+TS_CLASS(ExecPC, ParamCell, "#SS@@@@@iiic", rt::Archivable::yes, TS_FIELDS(), TS_OP("configClass", configClass));
+TS_CLASS(ScriptPC, ParamCell, "#SS@@@@@iiic", rt::Archivable::yes, TS_FIELDS(), TS_OP("configClass", configClass));
+
 BoolPC* BoolPC::state(int32_t s) {
   s = s ? 1 : 0;
   if (dataValid() && s == state_) return this;
@@ -71,3 +74,6 @@ rt::Object* ActPC::awakeFrom(rt::AsciiFiler* filer) {
   if (client_) client_->notOwner();
   return answer;
 }
+
+const rt::Class* ExecPC::configClass() { return rt::class_named("ExecVwCfg"); }
+const rt::Class* ScriptPC::configClass() { return rt::class_named("ScriptVwCfg"); }

@@ -50,3 +50,20 @@ class ActPC : public ParamCell {
   rt::Object* client_ = nullptr;
   rt::Sel action_;
 };
+
+// The command button's cell ("B_UNIX_CMD") and the script button's ("B_TESSASCRIPT"): no value of
+// their own; each of their items holds its own command line or script file.
+class ExecPC : public ParamCell {
+  TS_OBJECT(ExecPC)
+ public:
+  ExecPC() = default;
+  explicit ExecPC(rt::ArchiveInit a) : ParamCell(a) {}
+  const rt::Class* configClass() override;
+};
+class ScriptPC : public ParamCell {
+  TS_OBJECT(ScriptPC)
+ public:
+  ScriptPC() = default;
+  explicit ScriptPC(rt::ArchiveInit a) : ParamCell(a) {}
+  const rt::Class* configClass() override;
+};

@@ -1,5 +1,69 @@
 #include "views/params/mnu_pc.h"
 
-#include "runtime/class_def.h"
+#include <cstdio>
+#include <cstring>
 
-TS_CLASS(MnuPC, ParamCell, "#SS@@@@@iiic", rt::Archivable::yes, TS_FIELDS());
+#include "model/cells/cell_text.h"
+#include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
+#include "toolkit/controls/menu.h"
+#include "toolkit/dialogs/custom_cell_dialogs.h"
+
+TS_CLASS(MnuPC, ParamCell, "#SS@@@@@iiic", rt::Archivable::yes, TS_FIELDS(),
+         TS_OP("menuWithSelector:receiver:", menuWithSelectorReceiver),
+         TS_OP("childMenuCltnWithSelector:receiver:", childMenuCltnWithSelectorReceiver),
+         TS_OP("userNewCustomPC", userNewCustomPC));
+
+rt::Object* MnuPC::menuWithSelectorReceiver(rt::Sel op, rt::Object* receiver) {
+  rt::OrdCltn* kids = children();
+  const bool members = kids && kids->size() > 0;
+  const std::string text = members ? std::string(labelSTR()) + " ..." : std::string(labelSTR());
+  auto* entry = static_cast<Menu1*>(Menu::str(Menu1::staticClass(), text.c_str()));
+  if (members) entry->selectorReceiver(op, receiver);
+  if (rt::OrdCltn* sub = childMenuCltnWithSelectorReceiver(op, receiver)) {
+    for (uint32_t i = 0; i < sub->size(); ++i) entry->append(static_cast<Menu*>(sub->at(int(i))));
+    sub->free();
+  }
+  entry->dataObject(this);
+  entry->dataSelector(op);
+  return entry;
+}
+
+rt::OrdCltn* MnuPC::childMenuCltnWithSelectorReceiver(rt::Sel op, rt::Object* receiver) {
+  auto* list = rt::make<rt::OrdCltn>();
+  rt::OrdCltn* kids = children();
+  for (uint32_t i = 0; kids && i < kids->size(); ++i) {
+    auto* c = static_cast<ParamCell*>(kids->at(int(i)));
+    if (c->menuKey() == 0) continue;
+    if (rt::Object* e = c->menuWithSelectorReceiver(op, receiver)) list->add(e);
+  }
+  return list;
+}
+
+std::string MnuPC::nextCustomControlIdent() {
+  int32_t highest = 0;
+  rt::OrdCltn* kids = children();
+  for (uint32_t i = 0; kids && i < kids->size(); ++i) {
+    const char* id = static_cast<ParamCell*>(kids->at(int(i)))->identSTR();
+    int32_t n = 0;
+    if (std::strncmp(id, "P_CUSTOM_CONTROL_", 17) == 0 && cells::custom_number(id, &n) && n > highest) highest = n;
+  }
+  char ident[40];
+  std::snprintf(ident, sizeof ident, "P_CUSTOM_CONTROL_%d", highest == INT32_MAX ? highest : highest + 1);
+  return ident;
+}
+
+rt::Object* MnuPC::userNewCustomPC() {
+  const std::string ident = nextCustomControlIdent();
+  CustomControlDialog* d = CustomControlDialog::masterModelNew(nullptr, root());
+  rt::Object* cell = d->newParamCellWithIdentSTR(ident.c_str());
+  d->deleteLayer();
+  if (!cell) return nullptr;
+  auto* p = cell->isKindOf(ParamCell::staticClass()) ? static_cast<ParamCell*>(cell) : nullptr;
+  if (p) addChild(p);
+  if (!p || p->parent() != this) {  // refused: no item is made for it
+    cell->free();
+    return nullptr;
+  }
+  return cell;
+}

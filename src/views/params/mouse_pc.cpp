@@ -4,11 +4,13 @@
 
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
+#include "toolkit/platform/gp_event.h"
 #include "views/params/num_pc.h"
 
 TS_CLASS(MousePC, MnuPC, "#SS@@@@@iiic", rt::Archivable::yes, TS_FIELDS(),
          TS_FACTORY("new", newCell), TS_OP("mouseThreshold", mouseThreshold),
-         TS_OP("mouseAcceleration", mouseAcceleration));
+         TS_OP("mouseAcceleration", mouseAcceleration), TS_OP("setMouseParams", setMouseParams));
 
 namespace {
 
@@ -18,7 +20,6 @@ NumPC* mouse_number(MousePC* group, const char* ident, const char* label, double
   n->minNumber(lo)->maxNumber(hi)->defaultWidth(3)->defaultPrec(0);
   n->number(value);
   group->addChild(n);
-  n->addDependent(group);
   return n;
 }
 
@@ -27,8 +28,11 @@ NumPC* mouse_number(MousePC* group, const char* ident, const char* label, double
 MousePC* MousePC::newCell(const rt::Class* cls) {
   auto* m = static_cast<MousePC*>((cls ? cls : staticClass())->create());
   m->labelSTR("Mouse")->identSTR("P_MOUSE");
-  mouse_number(m, "P_MOUSE_THRESH", "Mouse Threshold:", 1, 0, 100);
-  mouse_number(m, "P_MOUSE_ACCEL", "Mouse Acceleration:", 2, 1, 50);
+  NumPC* threshold = mouse_number(m, "P_MOUSE_THRESH", "Mouse Threshold:", 1, 0, 100);
+  NumPC* acceleration = mouse_number(m, "P_MOUSE_ACCEL", "Mouse Acceleration:", 2, 1, 50);
+  m->setMouseParams();
+  threshold->addDependent(m);
+  acceleration->addDependent(m);
   return m;
 }
 
@@ -39,4 +43,36 @@ NumPC* MousePC::child(const char* ident) const {
     if (std::strcmp(c->identSTR(), ident) == 0 && c->isKindOf(NumPC::staticClass())) return static_cast<NumPC*>(c);
   }
   return nullptr;
+}
+
+MousePC* MousePC::setMouseParams() {
+  NumPC* t = mouseThreshold();
+  NumPC* a = mouseAcceleration();
+  gp_setMouseParams(t ? int(t->number()) : 0, a ? int(a->number()) : 0);
+  return this;
+}
+
+void MousePC::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  MnuPC::updateBecause(sender, aspect);
+  if (!sender || (sender != mouseThreshold() && sender != mouseAcceleration())) return;
+  if (aspect == rt::Sel(rt::sel<"changed">)) setMouseParams();
+}
+
+// A loaded group listens to its children again.
+rt::Object* MousePC::awakeFrom(rt::AsciiFiler* filer) {
+  rt::Object* answer = MnuPC::awakeFrom(filer);
+  for (NumPC* c : {mouseThreshold(), mouseAcceleration()})
+    if (c) c->addDependent(this);
+  return answer;
+}
+
+// The group owns its two children. Released by its owner's tree, it finds them gone already.
+void MousePC::terminate() {
+  NumPC* kids[] = {mouseThreshold(), mouseAcceleration()};
+  for (NumPC* c : kids)
+    if (c) {
+      c->removeDependent(this);
+      c->free();
+    }
+  MnuPC::terminate();
 }
