@@ -3,6 +3,7 @@
 #include <string>
 
 #include "model/cells/cell_text.h"
+#include "runtime/char_string.h"
 #include "runtime/class_def.h"
 #include "runtime/dep_object.h"
 #include "toolkit/controls/menu.h"
@@ -14,7 +15,7 @@
 #include "views/item_configs.h"
 
 TS_CLASS(ActVw, ItemVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
-         TS_FACTORY("createViewOf:masterView:", createViewOf), TS_OP("mySizeFromUser", mySizeFromUser));
+         TS_FACTORY("createViewOf:masterView:", createViewOf), TS_OP("mySizeFromUser", mySizeFromUser), TS_OP("asText:", asText));
 
 ActVw* ActVw::createViewOf(const rt::Class* cls, ItemVwCfg* config, Layer* masterView) {
   if (!cls || !cls->isSubclassOf(staticClass())) cls = staticClass();
@@ -95,6 +96,13 @@ Menu1* ActVw::menu() {
   }
   m->append(entry("Delete ...", rt::sel<"askDelete">));
   return m;
+}
+
+rt::CharString* ActVw::asText(int32_t format) {
+  if (!labelLayer_) return rt::make<rt::CharString>("");
+  if (format == 1 || format == 2)
+    return rt::CharString::sprintf("\"%s\"%c", labelLayer_->str(), format == 1 ? ',' : '\t');
+  return labelLayer_->asText();
 }
 
 ActVw* ActVw::mySizeFromUser() {

@@ -6,6 +6,9 @@
 #include "views/item_vw.h"
 
 class StringLayer;
+namespace rt {
+class CharString;
+}
 
 class ActVw : public ItemVw {
   TS_OBJECT(ActVw)
@@ -19,6 +22,9 @@ class ActVw : public ItemVw {
   // "Button": Move, Name, Font, Border ..., Resize and Delete ... (Font, Border and Resize not in
   // character-grid mode), after the kind's own first entries.
   Menu1* menu() override;
+  // Report text, a new text the caller frees: format 1 the label quoted and a comma, 2 quoted and
+  // a tab, any other the label as shown; empty without a label layer.
+  rt::CharString* asText(int32_t format);
   // The rubber-band sizing; the configuration keeps the new extent.
   ActVw* mySizeFromUser();
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;

@@ -14,6 +14,7 @@
 
 #include "desktop/std_icon_vw.h"
 #include "model/cells/param_cell.h"
+#include "runtime/char_string.h"
 #include "runtime/class_def.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
@@ -540,6 +541,45 @@ TEST_F(StdVwTest, ALockedItemConsumesButIgnoresMiddleAndRightPresses) {
   EXPECT_EQ(item->outsideOrigin(), at);
   item->free();
   act->free();
+}
+
+TEST_F(StdVwTest, AButtonReportsItsLabelInEachFormat) {
+  StdVw* w = open(configFor(cell));
+  auto* act = rt::make<ActPC>();
+  act->identSTR("B_MEASURE")->labelSTR("MEASURE");
+  auto* bare = rt::make<ActPC>();
+  bare->identSTR("B_BARE");
+  auto* labelled =
+      place<ActVw>(w, static_cast<ItemVwCfg*>(Config::createInterfaceFor(ActVwCfg::staticClass(), act, nullptr)),
+                   pt_make(10, 10));
+  auto* unlabelled =
+      place<ActVw>(w, static_cast<ItemVwCfg*>(Config::createInterfaceFor(ActVwCfg::staticClass(), bare, nullptr)),
+                   pt_make(10, 60));
+  ASSERT_EQ(unlabelled->labelLayer(), nullptr);
+  const struct {
+    int32_t format;
+    const char* text;  // nullptr: as displayed
+  } rows[] = {{1, "\"MEASURE\","}, {2, "\"MEASURE\"\t"}, {0, nullptr}};
+  for (const auto& r : rows) {
+    rt::CharString* t = labelled->asText(r.format);
+    if (r.text) {
+      EXPECT_STREQ(t->str(), r.text);
+    } else {
+      // Centred in as many character cells as the label layer is wide.
+      const std::string shown = t->str();
+      const size_t cells = size_t(labelled->labelLayer()->width() / labelled->font()->widthOfM());
+      EXPECT_EQ(shown.size(), cells) << "[" << shown << "]";
+      EXPECT_EQ(shown.substr(shown.find_first_not_of(' '), 7), "MEASURE");
+    }
+    t->free();
+    rt::CharString* none = unlabelled->asText(r.format);
+    EXPECT_STREQ(none->str(), "");
+    none->free();
+  }
+  labelled->free();
+  unlabelled->free();
+  act->free();
+  bare->free();
 }
 
 }  // namespace
