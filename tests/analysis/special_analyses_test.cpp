@@ -112,23 +112,28 @@ TEST(RotationalDerivative, PlaneAndConeAboutTheCentre) {
       }
   for (int c = 0; c < 21; ++c) EXPECT_EQ(out.at(0, c), kNoData);
 
-  // z = k x turning about the centre: the height under a head changes with d z / d theta =
-  // -k Y (Y = r - cy grows downward, so +k Y here), the velocity map holding 4 k Y (central
-  // differences of two pixels, doubled); the acceleration is d2 z / d theta2 = -k x, taken at the
-  // corner (c + 1/2, r + 1/2) of its four pixels.
-  ASSERT_EQ(mt_rotational_derivative(&plane.m, &out.m, 2.0, &scale, &cx, &cy, ROT_VELOCITY), 0);
+  // A plane tilted along both axes, z = k X + m Y (X = c - cx, Y = r - cy growing downward),
+  // turning about the centre: a point moves by (dX, dY) / d theta = (Y, -X), so the height under
+  // a head changes with d z / d theta = k Y - m X, and d2 z / d theta2 = -(k X + m Y). The
+  // velocity map holds 4 (k Y - m X) (central differences of two pixels, doubled); the
+  // acceleration map holds d2 z / d theta2 at the corner (c + 1/2, r + 1/2) of its four pixels.
+  // A plane along x alone leaves every y difference zero and would hide their signs.
+  const int m = -30;
+  Map tilted(w);
+  tilted.fill([&](int r, int c) { return k * c + m * r; });
+  ASSERT_EQ(mt_rotational_derivative(&tilted.m, &out.m, 2.0, &scale, &cx, &cy, ROT_VELOCITY), 0);
   EXPECT_DOUBLE_EQ(scale, M_PI * 2);
   for (int r = 1; r < 16; ++r)
     for (int c = 1; c < 20; ++c)
       if (r != cy || c != cx) {
-        ASSERT_EQ(out.at(r, c), 4 * k * (r - cy)) << r << "," << c;
+        ASSERT_EQ(out.at(r, c), 4 * (k * (r - cy) - m * (c - cx))) << r << "," << c;
       }
-  ASSERT_EQ(mt_rotational_derivative(&plane.m, &out.m, 2.0, &scale, &cx, &cy, ROT_ACCELERATION), 0);
+  ASSERT_EQ(mt_rotational_derivative(&tilted.m, &out.m, 2.0, &scale, &cx, &cy, ROT_ACCELERATION), 0);
   EXPECT_DOUBLE_EQ(scale, 16 * M_PI * M_PI);
   for (int r = 1; r < 15; ++r)
     for (int c = 1; c < 19; ++c)
       if (r != cy || c != cx) {
-        ASSERT_EQ(out.at(r, c), -k * (2 * (c - cx) + 1) / 2) << r << "," << c;
+        ASSERT_EQ(out.at(r, c), -(k * (2 * (c - cx) + 1) + m * (2 * (r - cy) + 1)) / 2) << r << "," << c;
       }
   EXPECT_EQ(out.at(15, 5), kNoData);  // second-to-last row
   EXPECT_EQ(out.at(5, 19), kNoData);  // second-to-last column

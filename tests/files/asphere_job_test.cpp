@@ -151,27 +151,59 @@ TEST(AsphereJob, LoadRules) {
   EXPECT_EQ(back.optimizations, 1);
   EXPECT_EQ(back.optimizationMode, 1);
   EXPECT_EQ(back.magnPolynomialOrder, 4);
-  // optional sections missing: their missing values
+  // Optional sections missing: every key of them takes its missing value. The record starts
+  // filled with a pattern, so that a key the loader leaves alone shows as well as a wrong value.
   std::string cut = text.substr(0, text.find("[Advanced]")) + text.substr(text.find("[TimeStamp]"));
   TempDir::write(path, cut);
-  std::memset(&back, 0, sizeof back);
+  std::memset(&back, 0x55, sizeof back);
   ASSERT_EQ(asp_load_job_file(&back, path.c_str(), message), 0) << message;
-  EXPECT_EQ(back.reconSurfaceSizeX, 999);
-  EXPECT_EQ(back.alignType, 2);
-  EXPECT_EQ(back.multiRegion.joinRegions, 1);
+  const aspMultiRegion& mr = back.multiRegion;
+  const aspKinoform& kf = back.kinoform;
   const struct {
     const char* key;
     double got, want;
   } missing[] = {
+      // Advanced
       {"vertexUncertLimit", back.vertexUncertLimit, 2e-6}, {"vMin", back.vMin, 0.001},
+      {"modulationCoeff", back.modulationCoeff, 1.0},      {"maxIterHofHPix", double(back.maxIterHofHPix), 20},
       {"nZonesSuper", double(back.nZonesSuper), -1},       {"dpFractMax", back.dpFractMax, 0.35},
-      {"circPts", double(back.circPts), 120},              {"magnDeltaQ", back.magnDeltaQ, 3e-4},
-      {"hTolerance", back.hTolerance, 1e-9},               {"reconSurfaceSizeY", double(back.reconSurfaceSizeY), 999},
-      {"alignRetries", double(back.alignRetries), 3},      {"tuneZeroTolerance", back.tuneZeroTolerance, 0.1},
-      {"focusRegion", double(back.multiRegion.focusRegion), -1},
-      {"kinoform focusRegion", double(back.kinoform.focusRegion), -1},
+      {"vertexMinPixels", double(back.vertexMinPixels), 7}, {"dhMinCoeff", back.dhMinCoeff, 0.1},
+      {"histThresholdVertex", back.histThresholdVertex, 0.2}, {"histThreshold", back.histThreshold, 0.3},
+      {"radZoneErrTolPix", back.radZoneErrTolPix, 100},    {"hToleranceZone", back.hToleranceZone, 0.001},
+      {"hTolerance", back.hTolerance, 1e-9},               {"radFit", double(back.radFit), 5},
+      {"radSliceSizeTol", back.radSliceSizeTol, 3},        {"circPtsGoodThreshold", double(back.circPtsGoodThreshold), 4},
+      {"circPts", double(back.circPts), 120},              {"hOrderApprox", double(back.hOrderApprox), 5},
+      {"vOffsetIndex", back.vOffsetIndex, 0},              {"testPlanMode", double(back.testPlanMode), 1},
+      {"zoneFindingMethod", double(back.zoneFindingMethod), 1}, {"computeMagn", double(back.computeMagn), 1},
+      {"magnMethod", double(back.magnMethod), 1},          {"magnDeltaQ", back.magnDeltaQ, 3e-4},
+      {"magnDeltaV", back.magnDeltaV, 0.01},               {"magnPolynomialOrder", double(back.magnPolynomialOrder), 2},
+      {"magnClippingPasses", double(back.magnClippingPasses), 3}, {"magnClippingSigma", back.magnClippingSigma, 2},
+      {"magnSamplingWindow", double(back.magnSamplingWindow), 50}, {"reconSlopeLimit", back.reconSlopeLimit, 0.3},
+      {"reconSlopeFilter", back.reconSlopeFilter, 0.5},    {"reconSurfaceSizeMode", double(back.reconSurfaceSizeMode), 0},
+      {"reconSurfaceSizeX", double(back.reconSurfaceSizeX), 999}, {"reconSurfaceSizeY", double(back.reconSurfaceSizeY), 999},
+      {"computeSuperposition", double(back.computeSuperposition), 0},
+      // Alignment
+      {"alignType", double(back.alignType), 2},            {"alignRetries", double(back.alignRetries), 3},
+      {"radSlicePointsAlg", double(back.radSlicePointsAlg), 200}, {"tuneZero", double(back.tuneZero), 0},
+      {"tuneZeroZones", double(back.tuneZeroZones), 4},    {"2ZoneTolerance", back.twoZoneTolerance, 0.01},
+      {"3ZoneTolerance", back.threeZoneTolerance, 0.1},    {"tuneZeroZoneUpdates", double(back.tuneZeroZoneUpdates), 0},
+      {"tuneZeroRetries", double(back.tuneZeroRetries), 3}, {"tuneZeroTolerance", back.tuneZeroTolerance, 0.1},
+      {"alignZone1", double(back.alignZone1), 1},          {"alignZone2", double(back.alignZone2), 1},
+      {"alignZone3", double(back.alignZone3), 1},
+      // Multi-Region, and the Kinoform's (the regions and coefficients below)
+      {"NumRegions", double(mr.NumRegions), 0},            {"focusRegion", double(mr.focusRegion), -1},
+      {"regionHmargin", mr.regionHmargin, 0},              {"joinRegions", double(mr.joinRegions), 1},
+      {"kinoform focusRegion", double(kf.focusRegion), -1}, {"kinoform regionHmargin", kf.regionHmargin, 0},
+      {"kinoform joinRegions", double(kf.joinRegions), 1}, {"stepHeight", kf.stepHeight, 0},
   };
   for (const auto& m : missing) EXPECT_EQ(m.got, m.want) << m.key;
+  for (int i = 0; i < kAspRegions; ++i) {
+    EXPECT_EQ(mr.regions[i].H, 0) << "H(" << i + 1 << ")";
+    EXPECT_EQ(mr.regions[i].R0, 0) << "R0(" << i + 1 << ")";
+    EXPECT_EQ(mr.regions[i].K, 0) << "K(" << i + 1 << ")";
+  }
+  for (int i = 2; i <= 10; i += 2) EXPECT_EQ(kf.D[i], 0) << "D" << i;
+  EXPECT_STREQ(kf.grooveInfoFn, "");
   EXPECT_EQ(asp_load_job_file(&back, (dir / "none").c_str(), message), ERR_CANT_READ_FILE);
   EXPECT_EQ(asp_save_job_file(&job, ""), ERR_ASPHERE_INVALID_JOB_FILE);
 }

@@ -134,6 +134,97 @@ TEST(SysCalRead, Gauge) {
   EXPECT_EQ(s.llc[0].rangeHigh, 3685);
 }
 
+TEST(SysCalRead, KeysNotInTheFileTakeTheirResetValues) {
+  // A record full of another instrument's values (the profiler's file, then values no file
+  // gives), read again from the gauge's file, which names none of the fields below: each must
+  // come back to its reset value.
+  CapturePrintf cap;
+  Record r;
+  ASSERT_EQ(r.read(fixture("profiler_vktr.cal")), 0) << cap.text();
+  sysInfo& s = r.si;
+  s.wavelengths[2] = {1e-6, 1e-8};
+  s.magZoomIds[4] = 3;
+  for (sysLlcSet& l : s.llc) l.target = 9, l.config = 6, l.freq = 1, l.alignModePct = 5;
+  s.llcOptions = 2, s.pztPower = 4, s.cameraDark = 7, s.adcClock = 8, s.cameraAlign = 2, s.cameraPll = 0;
+  s.badPixelFileFlag = 1, s.zAxisCal = 2, s.zEncoder = s.zCanClosedLoop = 1, s.xAxisBacklash = s.yAxisBacklash = 3;
+  s.posDataBits = 8, s.posAirIndex = 1.1, s.posParam3 = s.posParam4 = 0, s.posParam5 = s.posParam6 = 1;
+  s.posParam7 = 1, s.posParam8 = s.posParam9 = 1;
+  s.tempSensorType = s.llcInstrType = 1, s.zoom = 2, s.touchScreen = 1;
+  s.radCrvFocCal = s.radCrvPwrCal = 2, s.noIntensAvg = 1, s.usePzt = s.useLaps = s.useZoom = 0, s.ringSpot = 1;
+  s.useDualBrushMotor = s.useFocusNdw = 0, s.wmCalStatus = 1, s.wmMonOpd = 1;
+  s.wmTuneRange[0] = s.wmTuneRange[1] = s.wmTuneRate[0] = s.wmTuneRate[1] = 1;
+  s.wmMaxBuckets = s.wmMaxMemory = 1, s.ftpsiInvertData = 1, s.absWaveMeterMode = 1;
+  s.diffDiskRate = 1, s.diffDiskFraction = 1;
+  s.encodedRadiusScale.factor1 = s.intfRadiusScale.count = 1;
+  ASSERT_EQ(r.read(fixture("gauge_ftp.cal")), 0) << cap.text();
+  const struct {
+    const char* field;
+    double got, want;
+  } reset[] = {
+      {"instrName", double(s.instrName != nullptr), 0}, {"unitNumber", double(s.unitNumber), 0},
+      {"wavelength 2", s.wavelengths[2].wavelength, 0}, {"bandwidth 2", s.wavelengths[2].bandwidth, 0},
+      {"magZoomIds 4", double(s.magZoomIds[4]), -2}, {"scanCal", s.scanCal[0], 1}, {"scanCal 2", s.scanCal[1], 1},
+      {"LLC target", double(s.llc[0].target), 150}, {"LLC config", double(s.llc[0].config), 1},
+      {"LLC config 2", double(s.llc[1].config), 0}, {"LLC freq", double(s.llc[0].freq), 35000},
+      {"LLC freq 2", double(s.llc[1].freq), 35000}, {"LLC alignModePct", s.llc[0].alignModePct, 100},
+      {"LLC alignModePct 2", s.llc[1].alignModePct, 100}, {"LLC range 2 low", double(s.llc[1].rangeLow), 0},
+      {"LLC range 2 high", double(s.llc[1].rangeHigh), 0}, {"llcOptions", double(s.llcOptions), 0},
+      {"pztPower", double(s.pztPower), -1}, {"pifocPolarity", double(s.pifocPolarity), 0},
+      {"cameraDark", double(s.cameraDark), 0}, {"adcClock", double(s.adcClock), 0},
+      {"splitDir", double(s.splitDir), 0}, {"splitFirst", double(s.splitFirst), 0},
+      {"cameraTrans 1", double(s.cameraTrans[1][0]), 0}, {"cameraTrans 1 y", double(s.cameraTrans[1][1]), 0},
+      {"cameraAlign", double(s.cameraAlign), 0}, {"cameraPll", double(s.cameraPll), 1},
+      {"calBadPixels 0", double(s.calBadPixels[0][0]), -1}, {"calBadPixels 2 y", double(s.calBadPixels[2][1]), -1},
+      {"badPixelFileFlag", double(s.badPixelFileFlag), 0}, {"cameraOptions", double(s.cameraOptions), 0},
+      {"zAxisCal", s.zAxisCal, 1}, {"zAxisBacklash", s.zAxisBacklash, 5},
+      {"zEncoder", double(s.zEncoder), 0}, {"zCanClosedLoop", double(s.zCanClosedLoop), 0},
+      {"xAxisBacklash", s.xAxisBacklash, 0}, {"yAxisBacklash", s.yAxisBacklash, 0},
+      {"posInstrType", double(s.posInstrType), 0}, {"posDataBits", double(s.posDataBits), 24},
+      {"posAirIndex", s.posAirIndex, 1.0002714}, {"posParam3", double(s.posParam3), 1},
+      {"posParam4", double(s.posParam4), 1}, {"posParam5", double(s.posParam5), 0},
+      {"posParam6", double(s.posParam6), 0}, {"posParam7", double(s.posParam7), 0},
+      {"posParam8", s.posParam8, 0}, {"posParam9", s.posParam9, 0},
+      {"tempSensorType", double(s.tempSensorType), 0}, {"llcInstrType", double(s.llcInstrType), 0},
+      {"turret", double(s.turret), 0}, {"turret2", double(s.turret2), 5}, {"zoom", double(s.zoom), 0},
+      {"touchScreen", double(s.touchScreen), 0}, {"sdcCal 2 a", s.sdcCal[2].a, 0},
+      {"sdcCal 2 b", s.sdcCal[2].b, 0}, {"sdcCal 2 F6", s.sdcCal[2].f[5], FLT_MAX},
+      {"radCrvFocCal", s.radCrvFocCal, 1}, {"radCrvPwrCal", s.radCrvPwrCal, 1},
+      {"noIntensAvg", double(s.noIntensAvg), 0}, {"usePzt", double(s.usePzt), 1}, {"useLaps", double(s.useLaps), 1},
+      {"useWand", double(s.useWand), 1}, {"useZoom", double(s.useZoom), 1}, {"ringSpot", double(s.ringSpot), 0},
+      {"useDualBrushMotor", double(s.useDualBrushMotor), 1}, {"useFocusNdw", double(s.useFocusNdw), 1},
+      {"wmCalStatus", double(s.wmCalStatus), 0}, {"wmMonOpd", s.wmMonOpd, 0},
+      {"wmTuneRange first", s.wmTuneRange[0], HUGE_VAL}, {"wmTuneRange second", s.wmTuneRange[1], 0},
+      {"wmTuneRate first", s.wmTuneRate[0], HUGE_VAL}, {"wmTuneRate second", s.wmTuneRate[1], 0},
+      {"wmMaxBuckets", double(s.wmMaxBuckets), 1900}, {"wmMaxMemory", double(s.wmMaxMemory), 2147483647},
+      {"ftpsiInvertData", double(s.ftpsiInvertData), 0}, {"absWaveMeterMode", double(s.absWaveMeterMode), 0},
+      {"sleepTimeout", double(s.sleepTimeout), 14400}, {"diffDiskRate", s.diffDiskRate, -1},
+      {"diffDiskFraction", s.diffDiskFraction, 0.85f}, {"encodedRadiusScale", s.encodedRadiusScale.factor1, 0},
+      {"intfRadiusScale", double(s.intfRadiusScale.count), 0},
+  };
+  for (const auto& f : reset) EXPECT_EQ(f.got, f.want) << f.field;
+
+  // The light-level ranges a board of type 1 takes when the file gives fewer than two.
+  const std::string profiler = TempDir::read(fixture("profiler_vktr.cal"));
+  const std::string range = "LLC Range               10  3000  5  90\n";
+  ASSERT_NE(profiler.find(range), std::string::npos);
+  TempDir dir;
+  const struct {
+    const char* line;
+    int low0, high0, low1, high1;
+  } ranges[] = {{"", 0, 4095, 0, 100}, {"LLC Range 10 3000\n", 10, 3000, 0, 100}};
+  for (const auto& c : ranges) {
+    std::string text = profiler;
+    text.replace(text.find(range), range.size(), c.line);
+    TempDir::write(dir / "p.cal", text);
+    ASSERT_EQ(r.read(dir / "p.cal"), 0) << cap.text();
+    EXPECT_EQ(s.board_type, 1);
+    EXPECT_EQ(s.llc[0].rangeLow, c.low0) << c.line;
+    EXPECT_EQ(s.llc[0].rangeHigh, c.high0) << c.line;
+    EXPECT_EQ(s.llc[1].rangeLow, c.low1) << c.line;
+    EXPECT_EQ(s.llc[1].rangeHigh, c.high1) << c.line;
+  }
+}
+
 // Write, read back, write again: the fields survive and the second file equals the first.
 TEST(SysCalWrite, RoundTripEachFamily) {
   for (const char* name : {"profiler_vktr.cal", "interferometer_can.cal", "gauge_ftp.cal"}) {

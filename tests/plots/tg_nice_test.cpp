@@ -41,6 +41,8 @@ TEST(NiceNumbers, TickStepsByTheRangesLeadingDigits) {
       {0, 8, 2, 0.5, 0, 0, 5},         // f >= 7
       {0.3, 2.8, 0.5, 0.1, 0.5, 0.4, 5},  // f < 3: majors 0.5 .. 2.5, minors from 0.4
       {0, 35, 10, 1, 0, 0, 4},         // f < 4: majors of the power itself, minors a tenth of it
+      {0, 3, 1, 0.1, 0, 0, 4},         // f exactly 3 is past f < 3
+      {0, 4, 1, 0.2, 0, 0, 5},         // f exactly 4 is past f < 4
       {-1, 4, 1, 0.2, -1, -1, 6},      // f < 7
   };
   for (const auto& c : cases) {
