@@ -337,13 +337,26 @@ class App : public DataSet {
   virtual rt::Object* defaultRadCrvMgr() { return nullptr; }
   rt::Object* defaultAbsWaveMeterMgr();
   rt::Object* defaultRqiEncZoomMgr();
-  // The class's own buttons, cells, children and results: none in the base application.
-  virtual App* createDataExporters() { return this; }
-  virtual App* createActuators() { return this; }
+  // The standard part of the tree (app/build/app_tree.cpp): the data exporter (with the asphere
+  // feature), the buttons and groups, and the standard data cells; application classes extend them.
+  // Parameters, attributes and results of the class's own: none in the base application.
+  virtual App* createDataExporters();
+  App* freeDataExporters();
+  rt::Object* dataExporter() const { return dataExporter_; }
+  virtual App* createActuators();
   virtual App* createParameters() { return this; }
   virtual App* createAttributes() { return this; }
-  virtual App* createChildren() { return this; }
+  virtual App* createChildren();
   virtual App* createResults() { return this; }
+  // The cells createChildren keeps: the spectrum map, the MicroLYNX cell and the "B_CLOSE_WIN"
+  // button (nil until made).
+  DataCell* spectMatDC() const { return spectMatDC_; }
+  DataCell* microlynxDC() const { return microlynxDC_; }
+  ParamCell* closeWindowButton() const { return closeWinButton_; }
+  // The reference tilt result: none in the base application.
+  virtual DataCell* refTiltDC() { return nullptr; }
+  // Appends nothing: the application ends the chain of contexts.
+  App* describeContext(rt::CharString*) override { return this; }
   virtual App* addMaterialParameters() { return this; }
   virtual App* addMaterialAttributes() { return this; }
   // The lateral calibrator for the instrument choice (system types and records of the last
@@ -358,7 +371,7 @@ class App : public DataSet {
   static int32_t instrSystemTypeMatches(int32_t f, int32_t t);
   enum Converter { kAngleCvtr, kInvAngleCvtr, kLinearCvtr, kSpatialFreqCvtr, kPowerDensityCvtr, kVolumeCvtr,
                    kFrequencyCvtr, kVoltageCvtr, kLateralCvtr, kLateralSpatFreqCvtr, kAreaCvtr, kInvAreaCvtr,
-                   kScanFocusLateralCvtr, kHeightCvtrI, kHeightCvtr, kHtRatioCvtr, kConverterCount };
+                   kScanFocusLateralCvtr, kHeightCvtrI, kHeightCvtr, kSlopeCvtr, kPhomHtRatioCvtr, kConverterCount };
   rt::Object* converter(Converter c) const { return converters_[c]; }
   rt::Object* angleUnitsConverter() const { return converters_[kAngleCvtr]; }
   rt::Object* invAngleUnitsConverter() const { return converters_[kInvAngleCvtr]; }
@@ -375,8 +388,75 @@ class App : public DataSet {
   rt::Object* scanFocusLateralUnitsConverter() const { return converters_[kScanFocusLateralCvtr]; }
   rt::Object* heightUnitsConverterI() const { return converters_[kHeightCvtrI]; }
   rt::Object* heightUnitsConverter() const { return converters_[kHeightCvtr]; }
-  // Heights divided by the recorded part thickness (made with the miscellaneous attributes).
-  rt::Object* phomHtRatioUnitsConverter() const { return converters_[kHtRatioCvtr]; }
+  // Made by createChildren: its client is the first test-area map.
+  rt::Object* slopeUnitsConverter() const { return converters_[kSlopeCvtr]; }
+  rt::Object* phomHtRatioUnitsConverter() const { return converters_[kPhomHtRatioCvtr]; }
+  // No accelerations or velocities in the base application: a programming error, nil.
+  virtual rt::Object* accelerationUnitsConverter();
+  virtual rt::Object* velocityUnitsConverter();
+
+  // ---- default units (app/build/app_units.cpp). The unit systems and most per-system units
+  // belong to the families: reached on a class that does not answer them, a programming error
+  // reported and 0. Spatial frequency and power density have defaults here.
+#define TS_APP_ABSTRACT_UNITS(X)                                                                       \
+  X(defaultEnglishLateralUnits) X(defaultMetricLateralUnits) X(defaultEnglishLinearUnits)               \
+  X(defaultMetricLinearUnits) X(defaultEnglishHeightUnits) X(defaultMetricHeightUnits)                  \
+  X(defaultOpticalHeightUnits) X(defaultRatioHeightUnits) X(defaultDegreeAngleUnits)                    \
+  X(defaultRadianAngleUnits) X(defaultDegreeSlopeUnits) X(defaultRadianSlopeUnits)                      \
+  X(defaultEnglishSlopeUnits) X(defaultMetricSlopeUnits) X(defaultOpticalSlopeUnits)                    \
+  X(defaultEnglishVolumeUnits) X(defaultMetricVolumeUnits) X(defaultEnglishAreaUnits)                   \
+  X(defaultMetricAreaUnits) X(defaultEnglishInvAreaUnits) X(defaultMetricInvAreaUnits)                  \
+  X(defaultDegreeInvAngleUnits) X(defaultRadianInvAngleUnits) X(defaultFrequencyUnits)                  \
+  X(defaultVoltageUnits)
+#define TS_APP_UNITS_DECL(name) virtual int32_t name();
+  TS_APP_ABSTRACT_UNITS(TS_APP_UNITS_DECL)
+#undef TS_APP_UNITS_DECL
+  virtual int32_t defaultEnglishSpatialFreqUnits() { return 120; }
+  virtual int32_t defaultMetricSpatialFreqUnits() { return 119; }
+  virtual int32_t defaultMetricPowerDensityUnits() { return 303; }
+
+  // ---- the application's own parameter and attribute cells by name: each answers the cell of
+  // that ident among the application's parameters (P_) or attributes (A_), nil when this kind
+  // of application has none.
+#define TS_APP_CELL_ACCESSORS(X)                                                                        \
+  X(acquireModePC, "P_ACQUISITION_MODE") X(autoCenterAdaptPC, "P_AUTO_CENTER_ADAPT")                    \
+  X(autoCenterModePC, "P_AUTO_CENTER_MODE") X(autoCenterXErrorScalerPC, "P_AUTO_CENTER_X_ERROR_SCALER") \
+  X(autoCenterYErrorScalerPC, "P_AUTO_CENTER_Y_ERROR_SCALER") X(autoPatternRetryPC, "P_AUTO_PATTERN_RETRY") \
+  X(autoSaveDataPC, "P_AUTO_SAVE_DATA") X(autoSaveDataDirPC, "P_AUTO_SAVE_DATA_DIR")                    \
+  X(autoSaveDataFilePC, "P_AUTO_SAVE_DATA_FILE") X(autoSaveDataSagWidthPC, "P_AUTO_SAVE_DATA_SAG_WIDTH") \
+  X(autoSaveDataTypePC, "P_AUTO_SAVE_DATA_TYPE") X(autoTiltAdaptPC, "P_AUTO_TILT_ADAPT")                \
+  X(autoTiltMaxAdjustPC, "P_AUTO_TILT_MAX_ADJUST") X(autoTiltPC, "P_AUTO_TILT")                         \
+  X(cameraModePC, "P_CAMERA_MODE") X(cameraGainPC, "P_CAMERA_GAIN") X(manualShutterPC, "P_MANUAL_SHUTTER") \
+  X(zoomLLCPC, "P_ZOOM_LLC") X(turretLLCPC, "P_TURRET_LLC") X(cameraResPC, "P_CAMERA_RES")              \
+  X(cameraSizeXPC, "P_CAMERA_SIZE_X") X(cameraSizeYPC, "P_CAMERA_SIZE_Y") X(focusPC, "P_FOCUS")         \
+  X(focusAdaptPC, "P_FOCUS_ADAPT") X(focusMaxAdjustPC, "P_FOCUS_ADJUST") X(lotNumPC, "P_PART_LOT_NUM")  \
+  X(masterLateralUnitSystemPC, "P_LT_UNIT_SYS") X(masterHeightUnitSystemPC, "P_HT_UNIT_SYS")            \
+  X(masterSlopeUnitSystemPC, "P_SL_UNIT_SYS") X(masterVolumeUnitSystemPC, "P_VO_UNIT_SYS")              \
+  X(measurementIdPC, "P_MEASUREMENT_ID") X(partNumPC, "P_PART_NAME") X(partSerNumPC, "P_PART_SER_NUM")  \
+  X(patternAlignScriptPC, "P_RUN_ALIGN_PATTERN_SCRIPT") X(patternAlignScriptFilePC, "P_ALIGN_PATTERN_SCRIPT_FILE") \
+  X(patternAlignOperationPC, "P_ALIGN_PAT_OPERATION") X(patternFilePC, "P_PATTERN_FILE")                \
+  X(patternNumberPC, "P_PATTERN_NUMBER") X(patternSiteRetriesPC, "P_PATTERN_SITE_RETRIES")              \
+  X(patternUnitSystemPC, "P_PATTERN_UNITS") X(scanLengthPC, "P_SCAN_LENGTH")                            \
+  X(stageUnitSystemPC, "P_STAGE_UNITS") X(stagePovPC, "P_STAGE_POV") X(wavelengthInPC, "P_WAVE_IN")      \
+  X(wavelengthOutPC, "P_WAVE_OUT") X(withinFieldPatternFilePC, "P_WITHIN_FIELD_PATTERN_FILE")           \
+  X(cameraResAC, "A_LATERAL_RES") X(autoCenterXErrorAC, "A_AUTO_CENTER_X_ERROR")                        \
+  X(autoCenterYErrorAC, "A_AUTO_CENTER_Y_ERROR") X(autoTiltAC, "A_AUTO_TILT")                           \
+  X(autoTiltPitchPosAC, "A_AUTO_TILT_Y_POS") X(autoTiltRollPosAC, "A_AUTO_TILT_X_POS")                  \
+  X(dataFileAC, "A_DATA_FILE") X(focusAC, "A_FOCUS") X(focusErrorAC, "A_FOCUS_ERROR")                   \
+  X(focusAdjustAC, "A_FOCUS_ADJUST") X(focusPitchAdjustAC, "A_FOCUS_PITCH_ADJUST")                      \
+  X(focusRollAdjustAC, "A_FOCUS_ROLL_ADJUST") X(focusPosAC, "A_FOCUS_POS") X(lotNumAC, "A_PART_LOT_NUM") \
+  X(partNumAC, "A_PART_NAME") X(partSerNumAC, "A_PART_SER_NUM") X(patternColAC, "A_PATTERN_COL")        \
+  X(patternCoordsAC, "A_PATTERN_COORDS") X(patternFailedAC, "A_PATTERN_FAILED")                         \
+  X(patternFileAC, "A_PATTERN_FILE") X(patternNumberAC, "A_PATTERN_NUMBER")                             \
+  X(patternPassedAC, "A_PATTERN_PASSED") X(patternPositionAC, "A_PATTERN_POSITION")                     \
+  X(patternRowAC, "A_PATTERN_ROW") X(scanLengthAC, "A_SCAN_LENGTH")                                     \
+  X(withinFieldPatternFileAC, "A_WITHIN_FIELD_PATTERN_FILE") X(settingsFileAC, "A_SETTINGS_FILE")
+#define TS_APP_ACCESSOR_DECL(name, ident) \
+  rt::Object* name() { return ownCell(ident); }
+  TS_APP_CELL_ACCESSORS(TS_APP_ACCESSOR_DECL)
+#undef TS_APP_ACCESSOR_DECL
+  // The cell of that ident among the application's own parameters ("P_...") or attributes.
+  rt::Object* ownCell(const char* ident);
   // The two phase contexts: 0 serves heightUnitsConverterI, 1 heightUnitsConverter.
   rt::Object* phaseContext(int i) const { return phaseContexts_[i]; }
   // The phase resolution of the main context: 0, 1 or 2 (4096, 32768 or 131072 counts per
@@ -475,4 +555,24 @@ class App : public DataSet {
   // The image zoom manager, the dynamic manager and the file manager when construction made them.
   rt::Object* ownedParts_[3]{};
   ParamCell* scanFocusRes_ = nullptr;
+  rt::Object* dataExporter_ = nullptr;
+  DataCell* spectMatDC_ = nullptr;
+  DataCell* microlynxDC_ = nullptr;
+  ParamCell* closeWinButton_ = nullptr;
 };
+
+// The by-name entries of the operations above, for App's class declaration.
+#define TS_APP_UNITS_OP(name) TS_OP(#name, name),
+#define TS_APP_ACCESSOR_OP(name, ident) TS_OP(#name, name),
+#define TS_APP_TREE_OPS                                                                                  \
+  TS_APP_ABSTRACT_UNITS(TS_APP_UNITS_OP) TS_APP_CELL_ACCESSORS(TS_APP_ACCESSOR_OP)                        \
+  TS_OP("defaultEnglishSpatialFreqUnits", defaultEnglishSpatialFreqUnits),                               \
+  TS_OP("defaultMetricSpatialFreqUnits", defaultMetricSpatialFreqUnits),                                 \
+  TS_OP("defaultMetricPowerDensityUnits", defaultMetricPowerDensityUnits),                               \
+  TS_OP("freeDataExporters", freeDataExporters), TS_OP("dataExporter", dataExporter),                    \
+  TS_OP("spectMatDC", spectMatDC), TS_OP("microlynxDC", microlynxDC), TS_OP("refTiltDC", refTiltDC),     \
+  TS_OP("slopeUnitsConverter", slopeUnitsConverter),                                                     \
+  TS_OP("phomHtRatioUnitsConverter", phomHtRatioUnitsConverter),                                         \
+  TS_OP("accelerationUnitsConverter", accelerationUnitsConverter),                                       \
+  TS_OP("velocityUnitsConverter", velocityUnitsConverter), TS_OP("describeContext:", describeContext),   \
+  TS_OP("configClass", configClass)

@@ -7,6 +7,7 @@
 #include "app/app_cell_search.h"
 #include "app/app_host.h"
 #include "core/system/timer.h"
+#include "model/cells/param_cell.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"
 #include "views/close_window_of_button.h"
@@ -60,7 +61,7 @@ App* App::userMeasure() {
 
 App* App::userCloseWindow() {
   const std::string path = std::string(identSTR()) + "/B_CLOSE_WIN";
-  closeWindowOfButton(lookupCell(path.c_str()));
+  closeWindowOfButton(closeWinButton_ ? closeWinButton_ : lookupCell(path.c_str()));
   return this;
 }
 

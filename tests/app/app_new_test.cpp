@@ -247,7 +247,8 @@ TEST(AppNew, ClassesCarryTheirFamilyAndUnitSystems) {
     }
     std::istringstream present(c.present), absent(c.absent);
     for (std::string id; present >> id;) EXPECT_NE(app->cellWithIdent(id.c_str()), nullptr) << c.cls << " " << id;
-    for (std::string id; absent >> id;) EXPECT_EQ(app->cellWithIdent(id.c_str()), nullptr) << c.cls << " " << id;
+    // Among the application's own cells: the data cells below it carry cells of these idents too.
+    for (std::string id; absent >> id;) EXPECT_EQ(app->ownCell(id.c_str()), nullptr) << c.cls << " " << id;
     // Surface removal of the interferometer and multi-surface families is the bit-set cell.
     const char* surf = app->cellWithIdent("P_REM_SURF_TYPE")->name();
     EXPECT_STREQ(surf, c.type == 1 || c.type == 4 || c.type == 19 ? "SurfPC" : "SurfSelPC") << c.cls;
@@ -409,7 +410,8 @@ TEST(AppNew, FocusAndTiltMenusFollowTheGaugeRule) {
     ASSERT_NE(app, nullptr);
     std::istringstream present(c.present), absent(c.absent);
     for (std::string id; present >> id;) EXPECT_NE(app->cellWithIdent(id.c_str()), nullptr) << c.cls << " " << id;
-    for (std::string id; absent >> id;) EXPECT_EQ(app->cellWithIdent(id.c_str()), nullptr) << c.cls << " " << id;
+    // Among the application's own cells: the data cells below it carry cells of these idents too.
+    for (std::string id; absent >> id;) EXPECT_EQ(app->ownCell(id.c_str()), nullptr) << c.cls << " " << id;
     if (auto* adjust = static_cast<NumPC*>(app->cellWithIdent("P_FOCUS_ADJUST"))) {
       EXPECT_EQ(adjust->maxNumber(), c.mostAdjust) << c.cls;
       EXPECT_EQ(adjust->number(), 20000) << c.cls;

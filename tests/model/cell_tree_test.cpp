@@ -224,6 +224,6 @@ TEST(CellTree, AllCellsInPreOrderAndTheContextChain) {
   EXPECT_STREQ(text->str(), "Failed:\n Sub Set \n Test App ");
   text->assignSTR("");
   t.zMin->describeContext(text);
-  EXPECT_STREQ(text->str(), "\n Z Angles \n Test App \n Test App ");
+  EXPECT_STREQ(text->str(), "\n Z Angles \n Test App ");
   text->free();
 }

@@ -275,9 +275,6 @@ App* App::newApp(const rt::Class* cls) {
   if (b.f.antiVibrationFeature) b.antiVibrationAttribs();
   send(app->absWaveMeterMgr_, rt::sel<"addAttributesToMasterModel">);
   b.miscAttribs();
-  // Heights divided by the part thickness recorded with the measurement.
-  cv[kHtRatioCvtr] = HtRatioUnCvtr::phaseContextWavelengthOutCellRatioDivisorCell(
-      HtRatioUnCvtr::staticClass(), app->phaseContexts_[1], b.waveOut, b.partThickness);
 
   // (15) What a reset at each measurement clears: a cell the features did not make is left out.
   // (16) What a reset of the attributes leaves alone. One walk of the attributes finds both.
@@ -302,6 +299,10 @@ App* App::newApp(const rt::Class* cls) {
   // (17)
   app->createParameters();
   app->createAttributes();
+  // The ratio of height to part thickness, for the classes that have a part thickness.
+  if (rt::Object* thickness = app->ownCell("A_PART_THICKNESS"))
+    cv[App::kPhomHtRatioCvtr] = HtRatioUnCvtr::phaseContextWavelengthOutCellRatioDivisorCell(
+        HtRatioUnCvtr::staticClass(), app->phaseContexts_[1], b.waveOut, thickness);
   if (b.f.dmiFeature) app->dmiCtrl_ = make_of("DmiCtrl", rt::sel<"masterModel:">, app);
   // A class that brought its own zoom manager keeps it.
   if (const rt::Class* zoom = app->imageZoomMgr_ ? nullptr : rt::class_named("ImageZoomMgr")) {
@@ -406,6 +407,7 @@ App* App::newInstrHardware(int32_t index) {
 }
 
 void App::releaseBuilt() {
+  freeDataExporters();
   // Converters first (they listen to the contexts and cells), then the contexts.
   for (rt::Object*& c : converters_)
     if (c) {

@@ -38,8 +38,6 @@ struct AppBuilder {
   SelPC* phaseRes = nullptr;
   NumPC* waveOut = nullptr;
   ParamCell* imageZoom = nullptr;
-  // The recorded part thickness, the divisor of the height-ratio converter.
-  NumPC* partThickness = nullptr;
 
   bool kindOf(const char* className) const;
 

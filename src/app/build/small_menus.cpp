@@ -209,7 +209,8 @@ void AppBuilder::miscAttribs() {
   number("A_F_NUMBER", "f-number:", 7, 3);
   metres("A_EXIT_PUPIL_DIAM", "Exit Pupil Diam:");
   number("A_REFRACTIVE_INDEX", "Refractive Index:", 8, 6);
-  partThickness = metres("A_PART_THICKNESS", "Part Thickness:");
+  // The height-ratio converter divides by it (made after the attribute menus).
+  metres("A_PART_THICKNESS", "Part Thickness:");
   metres("A_INTF_PATH_LENGTH", "Intf Path Length:");
   metres("A_STEP_TRIM", "Step Trim:");
   ro(text(m, nullptr, "A_PART_LOT_NUM", "Lot Num:", 39, 39));

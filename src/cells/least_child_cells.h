@@ -1,0 +1,69 @@
+// The standard children of an application whose own subsystems are not built yet: each is made
+// by the factory the application calls, carries its class's ident and label and holds no data, so
+// the tree, its paths and the windows that name these cells exist before the cells compute
+// anything. The maps are map cells (an empty map), the others plain data sets.
+#pragma once
+#include <cstdint>
+
+#include "cells/mat_dc.h"
+#include "cells/slc_dc.h"
+#include "model/cells/data_set.h"
+
+// One class of the list: its factories take the converters and cells the application passes and
+// keep none of them.
+#define TS_LEAST_CHILD_CELL(C, Base)                                                                     \
+  class C : public Base {                                                                                \
+    TS_OBJECT(C)                                                                                         \
+   public:                                                                                               \
+    C() = default;                                                                                       \
+    explicit C(rt::ArchiveInit a) : Base(a) {}                                                           \
+    static C* make(const rt::Class* cls, rt::Object* model);                                             \
+    static C* make1(const rt::Class* cls, rt::Object* model, rt::Object*) { return make(cls, model); }   \
+    static C* make2(const rt::Class* cls, rt::Object* model, rt::Object*, rt::Object*) {                 \
+      return make(cls, model);                                                                           \
+    }                                                                                                    \
+    static C* make3(const rt::Class* cls, rt::Object* model, rt::Object*, rt::Object*, rt::Object*) {    \
+      return make(cls, model);                                                                           \
+    }                                                                                                    \
+  }
+
+TS_LEAST_CHILD_CELL(ModMatDC, MatDC);
+TS_LEAST_CHILD_CELL(StdDevMatDC, MatDC);
+TS_LEAST_CHILD_CELL(RampCalMatDC, MatDC);
+TS_LEAST_CHILD_CELL(RampSlopeMatDC, MatDC);
+TS_LEAST_CHILD_CELL(PeakFrameMatDC, MatDC);
+TS_LEAST_CHILD_CELL(PsfMatDC, MatDC);
+TS_LEAST_CHILD_CELL(MtfMatDC, MatDC);
+TS_LEAST_CHILD_CELL(MtfSlcDC, SlcDC);
+TS_LEAST_CHILD_CELL(SpectMatDC, MatDC);
+TS_LEAST_CHILD_CELL(SpectSlcDC, SlcDC);
+TS_LEAST_CHILD_CELL(PvrDC, MatDC);
+TS_LEAST_CHILD_CELL(BrdfDC, DataSet);
+TS_LEAST_CHILD_CELL(PhMultiTstDC, MatDC);
+TS_LEAST_CHILD_CELL(AsphereJobDC, DataSet);
+TS_LEAST_CHILD_CELL(AsphereAnalysisDC, DataSet);
+TS_LEAST_CHILD_CELL(AsphereRotVarMatDC, MatDC);
+TS_LEAST_CHILD_CELL(IsoMatDC, MatDC);
+TS_LEAST_CHILD_CELL(RegionMapDC, DataSet);
+TS_LEAST_CHILD_CELL(DmiTestDC, DataSet);
+TS_LEAST_CHILD_CELL(EnvironTestDC, DataSet);
+TS_LEAST_CHILD_CELL(MicroLynxDC, DataSet);
+
+// The point trace of the intensity map: besides the factory, the acquisition source it traces
+// and the operation that answers its window.
+class PtTraceDC : public DataSet {
+  TS_OBJECT(PtTraceDC)
+ public:
+  PtTraceDC() = default;
+  explicit PtTraceDC(rt::ArchiveInit a) : DataSet(a) {}
+  static PtTraceDC* masterModelOptionsResultsPlots(const rt::Class* cls, rt::Object* model, int32_t options,
+                                                   int32_t results, int32_t plots);
+  PtTraceDC* acSrcIndex(int32_t i);
+  int32_t acSrcIndex() const { return acSrcIndex_; }
+  PtTraceDC* windowInfoSelector(rt::Sel s);
+  rt::Sel windowInfoSelector() const { return windowInfoSel_; }
+
+ private:
+  int32_t acSrcIndex_ = 0;
+  rt::Sel windowInfoSel_;
+};

@@ -1,0 +1,489 @@
+// The standard part of an application's tree: its buttons and groups against listings transcribed
+// by hand, gated by the features record, the class and the diagnostic switches; the data
+// exporter; the standard data cells in creation order; the chain from the connected map through
+// the test/reference map to the first test area; the converters, default units and accessors.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "core/record_alloc.h"
+#include "model/cells/cell_tree_dump.h"
+#include "model/cells/datamat_exporter.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/startup_options.h"
+#include "results/numeric/num_dc.h"
+#include "results/numeric/result_groups.h"
+#include "results/units/height_cvtrs.h"
+#include "runtime/class.h"
+#include "support/rt_errors.h"
+#include "views/params/bool_pc.h"
+#include "views/params/mnu_pc.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
+
+namespace {
+
+struct Options {
+  Options() { resetStartupOptions(); }
+  ~Options() {
+    resetStartupOptions();
+    userAbortFlag = 0;
+  }
+};
+
+App* build(const char* className) {
+  const rt::Class* cls = rt::class_named(className);
+  EXPECT_NE(cls, nullptr) << className;
+  return cls ? cls->perform(rt::sel<"new">).as<App>() : nullptr;
+}
+
+// The dump lines of the application's buttons (top level and group members).
+std::string buttons(App* app) {
+  std::istringstream in(cell_tree_dump(app));
+  std::string line, out;
+  while (std::getline(in, line))
+    if (line.rfind("APP/B_", 0) == 0) out += line + "\n";
+  return out;
+}
+
+// The idents of a list, separated by blanks.
+std::string idents(rt::OrdCltn* list) {
+  std::string out;
+  for (uint32_t i = 0; list && i < list->size(); ++i) {
+    rt::Object* o = list->at(static_cast<int>(i));
+    out += (out.empty() ? "" : " ") + std::string(o->isKindOf(ParamCell::staticClass())
+                                                      ? static_cast<ParamCell*>(o)->identSTR()
+                                                      : static_cast<DataCell*>(o)->identSTR());
+  }
+  return out;
+}
+
+rt::OrdCltn* group_of(App* app, const char* ident) {
+  auto* g = static_cast<ParamCell*>(app->lookupCell((std::string("APP/") + ident).c_str()));
+  return g ? g->children() : nullptr;
+}
+
+// An application with every feature clear, outside diagnostics.
+constexpr const char* kClearButtons =
+    "APP/B_MEASURE\tActPC\tMEASURE\t2\tB\t-\n"
+    "APP/B_ANALYZE\tActPC\tAnalyze\t2\tB\t-\n"
+    "APP/B_MASKS\tActPC\tMask Data\t2\tB\t-\n"
+    "APP/B_CALIB\tActPC\tCalibrate\t2\tB\t-\n"
+    "APP/B_SAVE_DATA\tActPC\tSave Data\t2\tB\t-\n"
+    "APP/B_SAVE_SYS_ERR_DATA\tActPC\tSave Sys Err Data\t2\tB\t-\n"
+    "APP/B_LOAD_DATA\tActPC\tLoad Data\t2\tB\t-\n"
+    "APP/B_SAVE_SETTINGS\tActPC\tSave Settings\t2\tB\t-\n"
+    "APP/B_LOAD_SETTINGS\tActPC\tLoad Settings\t2\tB\t-\n"
+    "APP/B_RESET\tActPC\tReset\t2\tB\t-\n"
+    "APP/B_RESET_DATA\tActPC\tReset Data\t2\tB\t-\n"
+    "APP/B_RAMP_DIAG\tMnuPC\tRamp Diagnostics\t0\tB\t-\n"
+    "APP/B_RAMP_DIAG/B_SHOW_RAMP_INFO\tActPC\tShow Ramp Info\t0\tP\t-\n"
+    "APP/B_RAMP_DIAG/B_SAVE_RAMP_DATA\tActPC\tSave Ramp Data\t0\tP\t-\n"
+    "APP/B_RAMP_DIAG/B_MODIFY_RAMP_DATA\tActPC\tModify Ramp Data\t0\tP\t-\n"
+    "APP/B_RAMP_DIAG/B_ADJUST_RAMP_SLOPE\tActPC\tAdjust Ramp Slope\t0\tP\t-\n"
+    "APP/B_RAMP_DIAG/B_RUN_RAMP\tActPC\tRun Ramp\t0\tP\t-\n"
+    "APP/B_RAMP_DIAG/B_RELOAD_RAMPS\tActPC\tReload Ramps\t0\tP\t-\n"
+    "APP/B_RAMP_DIAG/B_SLEW_RAMP_SLOPE\tActPC\tSlew Ramp Slope\t0\tP\t-\n"
+    "APP/B_MISC\tMnuPC\tMiscellaneous\t2\tB\t-\n"
+    "APP/B_MISC/B_SET_LIGHT\tActPC\tSet Light\t2\tP\t-\n"
+    "APP/B_MISC/B_ALIGN_VIEW\tActPC\tAlign View\t2\tP\t-\n"
+    "APP/B_MISC/B_REMOTE\tActPC\tRemote\t2\tP\t-\n"
+    "APP/B_MISC/B_UPDATE_ZOOM\tActPC\tUpdate Zoom\t2\tP\t-\n"
+    "APP/B_MISC/B_UNIX_CMD\tExecPC\tSystem Command\t2\tP\t-\n"
+    "APP/B_MISC/B_SAVE_SWLI\tActPC\tSave SWLI\t0\tP\t-\n"
+    "APP/B_MISC/B_LOAD_SWLI\tActPC\tLoad SWLI\t0\tP\t-\n"
+    "APP/B_MISC/B_RESET_SWLI_MEMORY\tActPC\tReset SWLI Memory\t0\tP\t-\n"
+    "APP/B_MISC/B_UPDATE_SYS_CAL_FILE\tActPC\tUpdate Sys Cal File\t0\tP\t-\n"
+    "APP/B_MISC/B_PRINT_LIVE_DISP_WIN\tActPC\tPrint Live Disp Win\t2\tP\t-\n"
+    "APP/B_MISC/B_SET_PZT_GAIN\tActPC\tSet PZT Gain\t2\tP\t-\n"
+    "APP/B_MISC/B_CLOSE_WIN\tActPC\tClose Window\t2\tP\t-\n"
+    "APP/B_MISC/B_CLOSE_APP\tActPC\tClose App\t2\tP\t-\n";
+
+}  // namespace
+
+TEST(AppTree, ButtonsOfTheAllClearApplicationEqualTheTranscribedListing) {
+  Options options;
+  App* app = build("App");
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(buttons(app), kClearButtons);
+  // Every button acts on the application with its own operation.
+  auto* load = static_cast<ActPC*>(app->lookupCell("APP/B_LOAD_DATA"));
+  EXPECT_EQ(load->client(), app);
+  EXPECT_STREQ(load->actionSelector().name(), "loadData");
+  EXPECT_EQ(app->closeWindowButton(), app->lookupCell("APP/B_MISC/B_CLOSE_WIN"));
+  EXPECT_EQ(app->dataExporter(), nullptr);
+  app->freeDataExporters();
+  EXPECT_EQ(app->dataExporter(), nullptr);
+  app->free();
+}
+
+TEST(AppTree, DiagnosticsModeAndOptionBitOfferTheHiddenButtons) {
+  Options options;
+  // diagnostics mode, option bits; then the menu keys of the ramp group, its first button, the
+  // two SWLI buttons and the two diagnostic Miscellaneous buttons.
+  struct Case {
+    int diag;
+    uint32_t bits;
+    int ramp, saveSwli, resetSwli, sysCal;
+  } cases[] = {{0, 0, 0, 0, 0, 0},
+               {1, 0, 0, 2, 2, 2},
+               {0, 0x80000000u, 2, 0, 0, 0},
+               {1, 0x80000001u, 2, 2, 2, 2},
+               {1, 0x7FFFFFFFu, 0, 2, 2, 2}};
+  for (const Case& c : cases) {
+    startupSettings.diagnosticsEnabled = c.diag;
+    startupSettings.diagnosticOptions = c.bits;
+    App* app = build("App");
+    ASSERT_NE(app, nullptr);
+    auto key = [&](const char* path) { return static_cast<ParamCell*>(app->lookupCell(path))->menuKey(); };
+    EXPECT_EQ(key("APP/B_RAMP_DIAG"), c.ramp) << c.diag << " " << c.bits;
+    EXPECT_EQ(key("APP/B_RAMP_DIAG/B_RUN_RAMP"), c.ramp) << c.diag << " " << c.bits;
+    EXPECT_EQ(key("APP/B_MISC/B_SAVE_SWLI"), c.saveSwli) << c.diag;
+    EXPECT_EQ(key("APP/B_MISC/B_LOAD_SWLI"), c.saveSwli) << c.diag;
+    EXPECT_EQ(key("APP/B_MISC/B_RESET_SWLI_MEMORY"), c.resetSwli) << c.diag;
+    EXPECT_EQ(key("APP/B_MISC/B_UPDATE_SYS_CAL_FILE"), c.sysCal) << c.diag;
+    // The diagnostic maps and the point trace follow the mode.
+    for (const char* map : {"APP/D_MOD_MAT", "APP/D_STD_DEV_MAT", "APP/D_RAMP_CAL_MAT", "APP/D_RAMP_SLOPE_MAT",
+                            "APP/D_PEAK_FRAME_MAT", "APP/D_PHS_MOD_MAT", "APP/D_IY_MAT/D_PT_HIST_TRACE"}) {
+      auto* cell = static_cast<DataCell*>(app->lookupCell(map));
+      ASSERT_NE(cell, nullptr) << map;
+      if (c.diag)
+        EXPECT_NE(cell->menuKey(), 0) << map;
+      else
+        EXPECT_EQ(cell->menuKey(), 0) << map;
+    }
+    app->free();
+  }
+}
+
+TEST(AppTree, FeatureSetsGiveTheirGroupsAndMiscellaneousButtons) {
+  Options options;
+  // class; top-level groups after the eleven buttons (and managers' buttons left out); the
+  // Miscellaneous group; whether the SWLI buttons are offered.
+  struct Case {
+    const char* cls;
+    const char* groups;
+    const char* misc;
+    int swliKey;
+  } cases[] = {
+      {"VexorApp",
+       "B_GENERATE B_MANIPULATE B_PATTERN B_FOCUS B_ANTI_VIBRATION B_FILMS B_AUTO_TILT B_RAMP_DIAG",
+       "B_RESET_ENV B_RESET_MC B_HOME_STAGE B_HOME_Z_AXIS B_HOME_PR_AXES B_HOME_ALL_AXES B_GOTO_STAGE_ORG "
+       "B_SET_LIGHT B_ALIGN_VIEW B_REMOTE B_UPDATE_ZOOM B_AUTO_SEQ B_TESSASCRIPT B_REMOTE_ACCESS B_UNIX_CMD "
+       "B_SAVE_SWLI B_LOAD_SWLI B_RESET_SWLI_MEMORY B_UPDATE_SYS_CAL_FILE B_PRINT_LIVE_DISP_WIN B_SET_PZT_GAIN "
+       "B_CLOSE_WIN B_CLOSE_APP",
+       2},
+      // Motion and stage patterns in a pole-tip kind: "Auto Center"; no manipulation.
+      {"PoleTipRecApp", "B_PATTERN B_FOCUS B_AUTO_TILT B_RAMP_DIAG",
+       "B_RESET_ENV B_RESET_MC B_HOME_STAGE B_HOME_Z_AXIS B_HOME_PR_AXES B_HOME_ALL_AXES B_GOTO_STAGE_ORG "
+       "B_AUTO_CENTER B_SET_LIGHT B_ALIGN_VIEW B_REMOTE B_UPDATE_ZOOM B_AUTO_SEQ B_TESSASCRIPT B_REMOTE_ACCESS "
+       "B_UNIX_CMD B_SAVE_SWLI B_LOAD_SWLI B_RESET_SWLI_MEMORY B_UPDATE_SYS_CAL_FILE B_PRINT_LIVE_DISP_WIN "
+       "B_SET_PZT_GAIN B_CLOSE_WIN B_CLOSE_APP",
+       0},
+      // The same flags in another microscope kind: no "Auto Center".
+      {"MagHdApp", "B_MANIPULATE B_PATTERN B_FOCUS B_AUTO_TILT B_RAMP_DIAG",
+       "B_RESET_ENV B_RESET_MC B_HOME_STAGE B_HOME_Z_AXIS B_HOME_PR_AXES B_HOME_ALL_AXES B_GOTO_STAGE_ORG "
+       "B_SET_LIGHT B_ALIGN_VIEW B_REMOTE B_UPDATE_ZOOM B_AUTO_SEQ B_TESSASCRIPT B_REMOTE_ACCESS B_UNIX_CMD "
+       "B_SAVE_SWLI B_LOAD_SWLI B_RESET_SWLI_MEMORY B_UPDATE_SYS_CAL_FILE B_PRINT_LIVE_DISP_WIN B_SET_PZT_GAIN "
+       "B_CLOSE_WIN B_CLOSE_APP",
+       0},
+  };
+  const std::string first =
+      "B_MEASURE B_ANALYZE B_MASKS B_CALIB B_SAVE_DATA B_SAVE_SYS_ERR_DATA B_LOAD_DATA B_SAVE_SETTINGS "
+      "B_LOAD_SETTINGS B_RESET B_RESET_DATA ";
+  for (const Case& c : cases) {
+    App* app = build(c.cls);
+    ASSERT_NE(app, nullptr);
+    // The managers' own buttons sit between the groups; only the standard ones are compared.
+    std::string top = idents(app->actuators());
+    std::string kept;
+    std::istringstream words(top);
+    for (std::string w; words >> w;)
+      if (first.find(w + " ") != std::string::npos || std::string(" ") .append(c.groups).append(" ").find(" " + w + " ") != std::string::npos || w == "B_MISC")
+        kept += (kept.empty() ? "" : " ") + w;
+    EXPECT_EQ(kept, first + c.groups + " B_MISC") << c.cls;
+    EXPECT_EQ(idents(group_of(app, "B_MISC")), c.misc) << c.cls;
+    EXPECT_EQ(static_cast<ParamCell*>(app->lookupCell("APP/B_MISC/B_SAVE_SWLI"))->menuKey(), c.swliKey) << c.cls;
+    app->free();
+  }
+}
+
+TEST(AppTree, RepeatedGroupIdentsReachTheGroupThenItsFirstButton) {
+  Options options;
+  App* app = build("VexorApp");
+  ASSERT_NE(app, nullptr);
+  for (const char* ident : {"B_GENERATE", "B_FOCUS", "B_AUTO_TILT"}) {
+    const std::string once = std::string("APP/") + ident;
+    rt::Object* group = app->lookupCell(once.c_str());
+    ASSERT_NE(group, nullptr) << ident;
+    EXPECT_TRUE(group->isKindOf(MnuPC::staticClass())) << ident;
+    rt::Object* button = app->lookupCell((once + "/" + ident).c_str());
+    ASSERT_NE(button, nullptr) << ident;
+    EXPECT_TRUE(button->isKindOf(ActPC::staticClass())) << ident;
+    EXPECT_EQ(static_cast<ParamCell*>(group)->children()->at(0), button) << ident;
+  }
+  EXPECT_STREQ(static_cast<ActPC*>(app->lookupCell("APP/B_GENERATE/B_GENERATE"))->actionSelector().name(),
+               "userGenerate");
+  // Manipulation's three diagnostic buttons are hidden outside diagnostics, the others offered.
+  auto key = [&](const char* path) { return static_cast<ParamCell*>(app->lookupCell(path))->menuKey(); };
+  EXPECT_EQ(key("APP/B_MANIPULATE/B_ACCUM_DATA"), 0);
+  EXPECT_EQ(key("APP/B_MANIPULATE/B_TRANSLATE_DATA"), 2);
+  EXPECT_EQ(idents(group_of(app, "B_MANIPULATE")),
+            "B_ADD_DATA B_SUB_DATA B_SCALE_DATA B_INVERT_DATA B_REVERSE_DATA B_ROTATE_DATA B_FLIP_DATA_X "
+            "B_FLIP_DATA_Y B_TRIM_DATA B_TRIM_DATA_OUTSIDE B_TRIM_DATA_INSIDE B_MASK_DATA B_CONNECT_DATA "
+            "B_CONV_INTENS_TO_DATA B_STATIC_CONVERT B_ACCUM_DATA B_CONVERT_DATA B_TRANSLATE_DATA B_AVG_LOADDATA");
+  app->free();
+}
+
+TEST(AppTree, TheExportGroupExistsWithTheExporterAndActsOnIt) {
+  Options options;
+  for (const char* cls : {"AsphereApp", "OrvaneApp"}) {
+    App* app = build(cls);
+    ASSERT_NE(app, nullptr);
+    const bool asphere = app->appFeaturesPtr()->asphereFeature != 0;
+    EXPECT_EQ(app->dataExporter() != nullptr, asphere) << cls;
+    rt::Object* group = app->lookupCell("APP/B_EXPORT_DATA");
+    EXPECT_EQ(group != nullptr, asphere) << cls;
+    if (asphere) {
+      EXPECT_EQ(idents(static_cast<ParamCell*>(group)->children()),
+                "B_EXPORT_HEIGHT_MAP B_EXPORT_HEIGHT_PROFILE_X B_EXPORT_HEIGHT_PROFILE_Y");
+      for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(static_cast<ActPC*>(static_cast<ParamCell*>(group)->children()->at(int(i)))->client(),
+                  app->dataExporter());
+      // The three asphere cells follow the test/reference map's siblings.
+      for (const char* ident : {"APP/D_ASPHERE_TEST_PLAN", "APP/D_ASPHERE_ANALYSIS", "APP/D_ASPHERE_ROT_VAR_MAP"})
+        EXPECT_NE(app->lookupCell(ident), nullptr) << ident;
+      app->freeDataExporters();
+      EXPECT_EQ(app->dataExporter(), nullptr);
+    }
+    app->free();
+  }
+}
+
+namespace {
+
+// The data sets of an application with every feature clear, in creation order: parent ident,
+// class, ident, label.
+constexpr const char* kClearDatasets =
+    "-\tApp\tAPP\tApp\n"
+    "APP\tIyMatDC\tD_IY_MAT\tIntensity Map\n"
+    "D_IY_MAT\tIySlcDC\tD_IY_SLC\tIntensity Profile\n"
+    "D_IY_MAT\tPtTraceDC\tD_PT_HIST_TRACE\tPoint Trace\n"
+    "APP\tSynthFrMatDC\tD_SYNTH_FR_MAT\tSynthetic Fringe Map\n"
+    "APP\tIyPsdMatDC\tD_INTENS_PSD_MAT\tIntensity Spectrum Map\n"
+    "D_INTENS_PSD_MAT\tIyPsdSlcDC\tD_IY_PSD_SLC\tIntensity Spectrum Profile\n"
+    "APP\tModMatDC\tD_MOD_MAT\tModulation Map\n"
+    "APP\tStdDevMatDC\tD_STD_DEV_MAT\tStd Deviation Map\n"
+    "APP\tRampCalMatDC\tD_RAMP_CAL_MAT\tPZT Calibration Map\n"
+    "APP\tRampSlopeMatDC\tD_RAMP_SLOPE_MAT\tRamp Slope Map\n"
+    "APP\tPeakFrameMatDC\tD_PEAK_FRAME_MAT\tPeak Frame Map\n"
+    "APP\tPhModMatDC\tD_PHS_MOD_MAT\tPhase Mod Map\n"
+    "APP\tPhRefTstDC\tD_REF_TST_MAT\tSurface/Wavefront Map (T+R)\n"
+    "D_REF_TST_MAT\tPhSlcDC\tD_PH_SLC\tSurface/Wavefront Profile (T+R)\n"
+    "D_REF_TST_MAT\tPhSlcDC\tD_PH_SLC_CH_X\tSurface/Wavefront(T+R) Profile X\n"
+    "D_REF_TST_MAT\tPhSlcDC\tD_PH_SLC_CH_Y\tSurface/Wavefront(T+R) Profile Y\n"
+    "D_REF_TST_MAT\tPhTstDC\tD_PH_TST_MAT\tSurface/Wavefront Map\n"
+    "D_PH_TST_MAT\tPhSlcDC\tD_PH_SLC\tSurface/Wavefront Profile\n"
+    "D_PH_TST_MAT\tPhSlcDC\tD_PH_SLC_CH_X\tSurface/Wavefront Profile X\n"
+    "D_PH_TST_MAT\tPhSlcDC\tD_PH_SLC_CH_Y\tSurface/Wavefront Profile Y\n"
+    "D_PH_TST_MAT\tRdSlcDC\tD_PH_POLAR_SLC\tSurface/Wavefront Roundness\n"
+    "D_PH_TST_MAT\tSlpMatDC\tD_SLP_MAT\tSlope Mag Map\n"
+    "D_SLP_MAT\tSlpSlcDC\tD_SLP_SLC\tSlope Mag Profile\n"
+    "D_PH_TST_MAT\tSlpMatDC\tD_SLPX_MAT\tSlope X Map\n"
+    "D_SLPX_MAT\tSlpSlcDC\tD_SLP_SLC\tSlope X Profile\n"
+    "D_PH_TST_MAT\tSlpMatDC\tD_SLPY_MAT\tSlope Y Map\n"
+    "D_SLPY_MAT\tSlpSlcDC\tD_SLP_SLC\tSlope Y Profile\n"
+    "D_PH_TST_MAT\tPsfMatDC\tD_PSF_MAT\tPSF Map\n"
+    "D_PH_TST_MAT\tMtfMatDC\tD_MTF_MAT\tMTF Map\n"
+    "D_MTF_MAT\tMtfSlcDC\tD_MTF_SLC\tMTF Profile\n"
+    "D_PH_TST_MAT\tSpectMatDC\tD_SPECT_MAT\tSpectrum Map\n"
+    "D_SPECT_MAT\tSpectSlcDC\tD_SPECT_SLC\tSpectrum Profile\n"
+    "D_PH_TST_MAT\tPvrDC\tD_PVR_MAT\tPVR\n"
+    "D_REF_TST_MAT\tPhTstDC\tD_PH_TST_MAT_2\tSurface/Wavefront Map 2\n"
+    "D_PH_TST_MAT_2\tPhSlcDC\tD_PH_SLC_2\tSurface/Wavefront Profile 2\n"
+    "D_PH_TST_MAT_2\tPhSlcDC\tD_PH_SLC_CH_X\tSurface/Wavefront(2) Profile X\n"
+    "D_PH_TST_MAT_2\tPhSlcDC\tD_PH_SLC_CH_Y\tSurface/Wavefront(2) Profile Y\n"
+    "D_PH_TST_MAT_2\tRdSlcDC\tD_PH_POLAR_SLC\tSurface/Wavefront Roundness 2\n"
+    "D_REF_TST_MAT\tPhTstDC\tD_PH_TST_MAT_3\tSurface/Wavefront Map 3\n"
+    "D_PH_TST_MAT_3\tPhSlcDC\tD_PH_SLC_3\tSurface/Wavefront Profile 3\n"
+    "D_PH_TST_MAT_3\tPhSlcDC\tD_PH_SLC_CH_X\tSurface/Wavefront(3) Profile X\n"
+    "D_PH_TST_MAT_3\tPhSlcDC\tD_PH_SLC_CH_Y\tSurface/Wavefront(3) Profile Y\n"
+    "D_PH_TST_MAT_3\tRdSlcDC\tD_PH_POLAR_SLC\tSurface/Wavefront Roundness 3\n"
+    "D_REF_TST_MAT\tPhTstDC\tD_PH_TST_MAT_4\tSurface/Wavefront Map 4\n"
+    "D_PH_TST_MAT_4\tPhSlcDC\tD_PH_SLC_4\tSurface/Wavefront Profile 4\n"
+    "D_PH_TST_MAT_4\tPhSlcDC\tD_PH_SLC_CH_X\tSurface/Wavefront(4) Profile X\n"
+    "D_PH_TST_MAT_4\tPhSlcDC\tD_PH_SLC_CH_Y\tSurface/Wavefront(4) Profile 4 Y\n"
+    "D_PH_TST_MAT_4\tRdSlcDC\tD_PH_POLAR_SLC\tSurface/Wavefront Roundness 4\n"
+    "D_REF_TST_MAT\tPhTstDC\tD_PH_TST_MAT_5\tSurface/Wavefront Map 5\n"
+    "D_PH_TST_MAT_5\tPhSlcDC\tD_PH_SLC_5\tSurface/Wavefront Profile 5\n"
+    "D_PH_TST_MAT_5\tPhSlcDC\tD_PH_SLC_CH_X\tSurface/Wavefront(5) Profile X\n"
+    "D_PH_TST_MAT_5\tPhSlcDC\tD_PH_SLC_CH_Y\tSurface/Wavefront(5) Profile Y\n"
+    "D_PH_TST_MAT_5\tRdSlcDC\tD_PH_POLAR_SLC\tSurface/Wavefront Roundness 5\n"
+    "APP\tIsoMatDC\tD_ISO\tISO 10110-5\n"
+    "APP\tRegionMapDC\tD_REGION_MAP\tRegion Map\n"
+    "APP\tEnvironTestDC\tD_ENVIRON_TEST\tEnvironment Test\n"
+    "APP\tMicroLynxDC\tD_MICRO_LYNX\tMicroLYNX\n"
+    "APP\tProcessDC\tD_PROCESS\tProcess\n";
+
+std::string datasets(App* app) {
+  std::string out;
+  rt::OrdCltn* list = app->datasets();
+  for (uint32_t i = 0; i < list->size(); ++i) {
+    auto* c = static_cast<DataCell*>(list->at(static_cast<int>(i)));
+    out += std::string(c->parent() ? c->parent()->identSTR() : "-") + "\t" + c->name() + "\t" + c->identSTR() +
+           "\t" + c->labelSTR() + "\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(AppTree, StandardChildrenInCreationOrder) {
+  Options options;
+  App* app = build("App");
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(datasets(app), kClearDatasets);
+  // The application's own children list: the standard cells, then the process cell.
+  EXPECT_EQ(idents(app->children()),
+            "D_IY_MAT D_SYNTH_FR_MAT D_INTENS_PSD_MAT D_MOD_MAT D_STD_DEV_MAT D_RAMP_CAL_MAT D_RAMP_SLOPE_MAT "
+            "D_PEAK_FRAME_MAT D_PHS_MOD_MAT D_REF_TST_MAT D_ISO D_REGION_MAP D_ENVIRON_TEST D_MICRO_LYNX D_PROCESS");
+  EXPECT_EQ(app->intensDataCell(), nullptr);  // no intensity data yet
+  EXPECT_EQ(app->spectMatDC(), app->lookupCell("APP/D_REF_TST_MAT/D_PH_TST_MAT/D_SPECT_MAT"));
+  EXPECT_EQ(app->microlynxDC(), app->lookupCell("APP/D_MICRO_LYNX"));
+  // The data operations: the first area has no extent operation, the others do.
+  auto* t1 = app->lookupCell("APP/D_REF_TST_MAT/D_PH_TST_MAT");
+  auto* t4 = app->lookupCell("APP/D_REF_TST_MAT/D_PH_TST_MAT_4");
+  ASSERT_NE(t1, nullptr);
+  ASSERT_NE(t4, nullptr);
+  EXPECT_STREQ(static_cast<DataCell*>(t1)->dataSelector().name(), "T1_datamatPtr");
+  EXPECT_STREQ(static_cast<DataCell*>(t4)->dataValidSelector().name(), "T4_dataValid");
+  EXPECT_FALSE(t1->perform(rt::sel<"worldCoordExtentSelector">).sel());
+  EXPECT_STREQ(t4->perform(rt::sel<"worldCoordExtentSelector">).sel().name(), "T4_worldCoordExtent");
+  // The slope converter's client is the first test area.
+  ASSERT_NE(app->slopeUnitsConverter(), nullptr);
+  ASSERT_TRUE(app->slopeUnitsConverter()->isKindOf(SlUnCvtr::staticClass()));
+  EXPECT_EQ(static_cast<SlUnCvtr*>(app->slopeUnitsConverter())->client(), t1);
+  app->free();
+}
+
+TEST(AppTree, FeatureChildrenOfTheMicroscope) {
+  Options options;
+  App* app = build("VexorApp");
+  ASSERT_NE(app, nullptr);
+  EXPECT_NE(app->lookupCell("APP/D_REF_TST_MAT/D_PH_TST_MAT/D_BRDF"), nullptr);
+  EXPECT_NE(app->lookupCell("APP/D_MULTI_TST_MAT"), nullptr);
+  EXPECT_NE(app->lookupCell("APP/D_DMI_TEST"), nullptr);
+  EXPECT_NE(app->lookupCell("APP/D_PH_FTHICK_SURF_MAT/D_PH_FTHICK_SURF_SLC"), nullptr);
+  EXPECT_NE(app->lookupCell("APP/D_PH_BOT_SURF_MAT/D_PH_SLC_CH_Y"), nullptr);
+  // Films and anti-vibration offer the point trace outside diagnostics.
+  EXPECT_NE(static_cast<DataCell*>(app->lookupCell("APP/D_IY_MAT/D_PT_HIST_TRACE"))->menuKey(), 0);
+  std::string children = idents(app->children());
+  EXPECT_NE(children.find("D_REF_TST_MAT D_PH_FTHICK_SURF_MAT D_PH_BOT_SURF_MAT D_MULTI_TST_MAT D_ISO D_REGION_MAP "
+                          "D_DMI_TEST D_SCAN_FOCUS_INTENS D_SCAN_FOCUS_DIAG D_ENVIRON_TEST D_MICRO_LYNX"),
+            std::string::npos)
+      << children;
+  app->free();
+  // No BRDF cell outside the microscope family.
+  App* orvane = build("OrvaneApp");
+  ASSERT_NE(orvane, nullptr);
+  EXPECT_EQ(orvane->lookupCell("APP/D_REF_TST_MAT/D_PH_TST_MAT/D_BRDF"), nullptr);
+  orvane->free();
+}
+
+TEST(AppTree, TheConnectedMapReachesTheFirstTestArea) {
+  Options options;
+  App* app = build("App");
+  ASSERT_NE(app, nullptr);
+  // A 4 x 3 map with one point of no data.
+  const int32_t values[] = {10, 20, 30, 40, 50, 60, 0x7FFFFFF8, 80, 90, 100, 110, 125};
+  datamat& m = app->map();
+  dm_free_data(&m);
+  m.window = windowInfo{0, 0, 4, 3};
+  ASSERT_EQ(dm_alloc_data(&m), 0);
+  std::copy(std::begin(values), std::end(values), m.matrix);
+  auto* tr = app->lookupCell("APP/D_REF_TST_MAT");
+  ASSERT_NE(tr, nullptr);
+  EXPECT_EQ(tr->perform(rt::sel<"T1_dataValid">).integer(), 0);
+  app->markDataValid(1);
+  EXPECT_EQ(tr->perform(rt::sel<"T1_datamatPtr">).ptr(), app->cnmatPtr());
+  EXPECT_EQ(tr->perform(rt::sel<"T1_windowInfoPtr">).ptr(), &m.window);
+  EXPECT_EQ(tr->perform(rt::sel<"T1_dataValid">).integer(), 1);
+  EXPECT_EQ(tr->perform(rt::sel<"T1_segmentingDone">).integer(), 0);
+  for (const char* op : {"T2_dataValid", "T5_dataValid", "T3_worldCoordExtent"})
+    EXPECT_EQ(tr->perform(rt::intern(op)).integer(), 0) << op;
+  // With nothing removed, the first area's peak-to-valley is the map's, 125 - 10 counts.
+  auto* t1 = static_cast<DataCell*>(app->lookupCell("APP/D_REF_TST_MAT/D_PH_TST_MAT"));
+  auto* remove = static_cast<ParamCell*>(app->lookupCell("APP/D_REF_TST_MAT/D_PH_TST_MAT/P_REM_SURF_TYPE"));
+  ASSERT_NE(remove, nullptr);
+  if (rt::CharString* why = remove->valueDescr("None")) {
+    ADD_FAILURE() << why->str();
+    why->free();
+  }
+  userAbortFlag = 0;  // as the user's next operation does
+  t1->requestData();
+  ASSERT_TRUE(t1->dataValid());
+  auto* group = static_cast<PvDC*>(t1->perform(rt::sel<"peakvalDC">).obj());
+  ASSERT_NE(group, nullptr);
+  NumDC* pv = group->pvNumDC();
+  group->requestData();
+  EXPECT_DOUBLE_EQ(pv->number(), 115.0);
+  // The whole map's peak/valley cell is the test/reference map's own.
+  EXPECT_EQ(tr->perform(rt::sel<"TR_peakvalDC">).obj(), tr->perform(rt::sel<"peakvalDC">).obj());
+  app->free();
+}
+
+TEST(AppTree, DefaultUnitsConvertersAndAccessors) {
+  Options options;
+  App* app = build("OrvaneApp");
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(app->perform(rt::sel<"defaultMetricSpatialFreqUnits">).integer(), 119);
+  EXPECT_EQ(app->perform(rt::sel<"defaultEnglishSpatialFreqUnits">).integer(), 120);
+  EXPECT_EQ(app->perform(rt::sel<"defaultMetricPowerDensityUnits">).integer(), 303);
+  // Accessors answer their cell (idents that do not follow the names included) or nil.
+  struct Row {
+    const char* accessor;
+    const char* ident;
+  } rows[] = {{"cameraResAC", "A_LATERAL_RES"},        {"wavelengthOutPC", "P_WAVE_OUT"},
+              {"wavelengthInPC", "P_WAVE_IN"},         {"masterHeightUnitSystemPC", "P_HT_UNIT_SYS"},
+              {"autoSaveDataPC", "P_AUTO_SAVE_DATA"},
+              {"acquireModePC", "P_ACQUISITION_MODE"}, {"focusMaxAdjustPC", "P_FOCUS_ADJUST"},
+              {"autoCenterModePC", nullptr},           {"scanLengthPC", nullptr}};
+  for (const Row& r : rows) {
+    rt::Object* cell = app->perform(rt::intern(r.accessor)).obj();
+    if (!r.ident) {
+      EXPECT_EQ(cell, nullptr) << r.accessor;
+      continue;
+    }
+    ASSERT_NE(cell, nullptr) << r.accessor;
+    EXPECT_STREQ(static_cast<ParamCell*>(cell)->identSTR(), r.ident) << r.accessor;
+  }
+  EXPECT_EQ(app->perform(rt::sel<"refTiltDC">).obj(), nullptr);
+  // The application ends the chain of contexts: it appends nothing.
+  auto* text = rt::make<rt::CharString>("x");
+  app->describeContext(text);
+  EXPECT_STREQ(text->str(), "x");
+  text->free();
+  EXPECT_EQ(app->datasets()->at(0), app);
+  app->free();
+}
+
+TEST(AppTree, AbstractUnitOperationsReportAndAnswerZero) {
+  Options options;
+  App* app = build("App");
+  ASSERT_NE(app, nullptr);
+  RtErrors errors;
+  for (const char* op : {"defaultMetricHeightUnits", "defaultVoltageUnits", "defaultRadianInvAngleUnits"}) {
+    errors.clear();
+    EXPECT_EQ(app->perform(rt::intern(op)).integer(), 0) << op;
+    EXPECT_NE(errors.last().find(std::string("Should have implemented the |") + op + "| method."), std::string::npos)
+        << op << ": " << errors.last();
+  }
+  errors.clear();
+  EXPECT_EQ(app->perform(rt::sel<"velocityUnitsConverter">).obj(), nullptr);
+  EXPECT_NE(errors.last().find("|velocityUnitsConverter|"), std::string::npos);
+  app->free();
+}
