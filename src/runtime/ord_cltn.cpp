@@ -150,8 +150,11 @@ void OrdCltn::terminate() {
 const char* OrdCltn::checkArchived() {
   if (!contents_) return firstIndex_ == 0 && lastIndex_ == 0 ? nullptr : "collection counters without contents";
   if (firstIndex_ > lastIndex_ || lastIndex_ > contents_->capacity()) return "collection counters outside its contents";
+  // A writer leaves the slots outside the counters nil: an object there would be owned by no one.
+  Object** s = slots();
+  for (uint32_t i = 0; i < contents_->capacity(); ++i)
+    if (s[i] && (i < firstIndex_ || i >= lastIndex_)) return "an object outside the collection's counters";
   if (firstIndex_ > 0) {
-    Object** s = slots();
     uint32_t n = lastIndex_ - firstIndex_;
     std::memmove(s, s + firstIndex_, sizeof(Object*) * n);
     for (uint32_t i = n; i < lastIndex_; ++i) s[i] = nullptr;

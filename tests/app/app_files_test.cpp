@@ -276,6 +276,8 @@ TEST(AppFile, DamagedFilesAnswerTheLoadError) {
       // The saver writes a window's client only for a custom cell: a text of the file or a stored
       // parameter as the client would be called through once its owner let it go.
       {"a window whose client is a text of the file", replaced("#StdVwCfg @1 @0 @20 ", "#StdVwCfg @1 @21 @20 ")},
+      // The list's slots past its count are nil as written: an object there would be owned by no one.
+      {"an object past the end of the stored parameters", replaced("@19 @0 @0 @0 \n", "@19 @0 @0 @21 \n")},
       // A stored number cell is saved without its converter, which belongs to the application.
       {"a stored number cell with a converter", replaced("i10 i2 i0 @0 i0 \n", "i10 i2 i0 @21 i0 \n")},
       {"a window whose client is a stored parameter", replaced("#StdVwCfg @1 @0 @20 ", "#StdVwCfg @1 @8 @20 ")},
