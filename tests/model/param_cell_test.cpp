@@ -8,6 +8,7 @@
 #include "support/rt_errors.h"
 #include "support/temp_dir.h"
 #include "views/item_configs.h"
+#include "views/number/num_vw_cfg.h"
 
 TEST(ParamCellState, ReadOnlyAndResetNotifyOnlyOnChange) {
   CellTree t;

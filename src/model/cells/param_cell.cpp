@@ -164,7 +164,7 @@ ParamCell* ParamCell::addChild(ParamCell* cell) {
   } else {
     children_->add(cell);
   }
-  cell->parent_ = this;
+  cell->parent(this);
   return this;
 }
 
@@ -199,7 +199,7 @@ ParamCell* ParamCell::addChildAfter(ParamCell* cell, ParamCell* other) {
     children_->insertAfter(cell, other);
   else
     children_->add(cell);
-  cell->parent_ = this;
+  cell->parent(this);
   return this;
 }
 

@@ -26,7 +26,7 @@ class ParamCell : public rt::Object {
   ParamCell* labelSTR(const char* text);
   const char* labelSTR() const { return label_ ? label_->str() : ""; }
   // The parent is a parameter cell, or the data cell that holds the cell as a parameter.
-  ParamCell* parent(rt::Object* p);
+  virtual ParamCell* parent(rt::Object* p);
   rt::Object* parent() const { return parent_; }
   ParamCell* children(rt::OrdCltn* list);
   rt::OrdCltn* children() const { return children_; }
@@ -83,7 +83,7 @@ class ParamCell : public rt::Object {
   rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
   const char* checkArchived() override;
   rt::Object* copy() override;
-  ParamCell* disconnectFromTree();
+  virtual ParamCell* disconnectFromTree();
   ParamCell* freeChildren();
   void terminate() override;
 
