@@ -10,6 +10,7 @@
 #include "runtime/object.h"
 #include "runtime/ord_cltn.h"
 
+class DataCell;
 class DataTreeDumper;
 
 class ParamCell : public rt::Object {
@@ -34,6 +35,11 @@ class ParamCell : public rt::Object {
   rt::Object* lookupCell(const char* path);
   rt::Object* lookupCellViaLabelCltn(rt::OrdCltn* labels, int32_t cur, int32_t max, int32_t* fail);
   ParamCell* addChild(ParamCell* cell);
+  // A result cell in an attribute menu: shown, reset, listed and freed with the menu's cells; it
+  // keeps its own parent (a menu is no data cell) and is not among addAllToCltn's parameter cells.
+  ParamCell* addChild(DataCell* cell);
+  // "addChild:" by name, for either kind.
+  ParamCell* addChildObject(rt::Object* cell);
   ParamCell* addChildAfter(ParamCell* cell, ParamCell* other);
   ParamCell* removeItem(ParamCell* cell);
   ParamCell* removeFromParent();
