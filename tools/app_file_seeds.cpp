@@ -15,6 +15,7 @@
 #include "model/startup/abort_check.h"
 #include "runtime/class.h"
 #include "views/item_configs.h"
+#include "views/number/num_vw_cfg.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/str_pc.h"

@@ -2,15 +2,13 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
+#include "core/text/read_decimal.h"
 #include "results/units/no_value.h"
+#include "results/units/unit_text.h"
 #include "results/units/units.h"
 
 namespace {
-
-constexpr int32_t kPixels = 101, kInvPixel = 106, kSquarePixels = 107, kInvPixels = 108;
-constexpr int32_t kFirstArea = 41, kLastArea = 52, kFirstInvArea = 171, kLastInvArea = 182;
 
 bool parse_value(const char*& p, double* out) {
   if (*p == '*') {
@@ -18,22 +16,17 @@ bool parse_value(const char*& p, double* out) {
     *out = kNoValue;
     return true;
   }
-  char* end = nullptr;
-  const double v = std::strtod(p, &end);
-  if (end == p || !std::isfinite(v)) return false;
+  // Leading blanks are skipped before we get here, so what is read starts at p.
+  double v = 0;
+  const size_t n = u_read_decimal_double(p, &v);
+  if (n == 0 || !std::isfinite(v)) return false;
   *out = v;
-  p = end;
+  p += n;
   return true;
 }
 
 void skip_blanks(const char*& p) {
   while (*p == ' ' || *p == '\t') ++p;
-}
-
-std::string printf_text(const char* fmt, const char* a, const char* b = "") {
-  char buf[512];
-  std::snprintf(buf, sizeof buf, fmt, a, b);
-  return buf;
 }
 
 }  // namespace
@@ -62,25 +55,11 @@ std::string parse_value_pair(const char* text, bool secondOptional, int32_t inte
     ++p;
   else if (bracket)
     return syntax;
-  skip_blanks(p);
-  std::string unitText = p;
-  while (!unitText.empty() && (unitText.back() == ' ' || unitText.back() == '\t')) unitText.pop_back();
-  if (unitText.empty()) {
-    if (converter) return printf_text(" Missing unit specification; internal unit is %s. ", Units::nameSTR(internalUnit));
-  } else {
-    int32_t unit = Units::lookupUnitAbbrev(unitText.c_str());
-    if (unit < 0) unit = Units::lookupUnitName(unitText.c_str());
-    if (unit < 0) return printf_text(" Unknown unit specification '%s'. ", unitText.c_str());
-    if (!converter) return printf_text(" Unexpected unit specification '%s'. ", unitText.c_str());
-    const bool area = internalUnit == kSquarePixels || (internalUnit >= kFirstArea && internalUnit <= kLastArea);
-    const bool invArea = internalUnit == kInvPixels || (internalUnit >= kFirstInvArea && internalUnit <= kLastInvArea);
-    if (unit == kPixels && area) unit = kSquarePixels;
-    if (unit == kInvPixel && invArea) unit = kInvPixels;
-    if (!converter->perform(rt::sel<"canConvertFrom:to:">, unit, internalUnit).integer())
-      return printf_text(" Incompatible unit specification '%s'; internal unit is %s. ", unitText.c_str(),
-                         Units::nameSTR(internalUnit));
-    r.unit = unit;
-  }
+  const std::string unitText = unit_text_after(p);
+  const std::string why = read_unit_text(unitText, internalUnit, converter != nullptr, &r.unit);
+  if (!why.empty()) return why;
+  if (r.unit && !converter->perform(rt::sel<"canConvertFrom:to:">, r.unit, internalUnit).integer())
+    return incompatible_unit_message(unitText, internalUnit);
   *out = r;
   return "";
 }

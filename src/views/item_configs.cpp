@@ -17,7 +17,6 @@ TS_CLASS(ScriptVwCfg, RunVwCfg, TS_ITEM_VW_CFG_DESC "**", rt::Archivable::yes, T
 TS_CLASS(StrVwCfg, ItemVwCfg, TS_ITEM_VW_CFG_DESC, rt::Archivable::yes, TS_FIELDS());
 TS_CLASS(TimeVwCfg, StrVwCfg, TS_ITEM_VW_CFG_DESC, rt::Archivable::yes, TS_FIELDS());
 TS_CLASS(FcPlotVwCfg, StdVwCfg, TS_STD_VW_CFG_DESC, rt::Archivable::yes, TS_FIELDS());
-TS_CLASS(NumVwCfg, ItemVwCfg, TS_ITEM_VW_CFG_DESC, rt::Archivable::yes, TS_FIELDS());
 
 Config* ActVwCfg::initInterface() {
   ItemVwCfg::initInterface();

@@ -1,5 +1,5 @@
 // Configuration classes of items and windows, as far as the cell model needs them yet: the button,
-// text, time and number items and the plot window; the bases have headers of their own.
+// text and time items and the plot window; the bases have headers of their own.
 #pragma once
 #include <cstdint>
 
@@ -83,6 +83,3 @@ class FcPlotVwCfg : public StdVwCfg {
   TS_OBJECT(FcPlotVwCfg)
 };
 
-class NumVwCfg : public ItemVwCfg {
-  TS_OBJECT(NumVwCfg)
-};

@@ -75,18 +75,18 @@ const char* const kExpectedSettings =
     "\\ Auto Sequence\n"
     "\\\\ Auto Save Data Dir\n"
     "\\\\ Auto Save Data File\n"
-    "\\\\ Auto Save Data Sag Width = 3.00\n"
+    "\\\\ Auto Save Data Sag Width = 3\n"
     "\\ Auto Save Data Type = Data\n"
     "\\ Part Ser Num\n"
     "\\ File Number\n"
     "Results\n"
     "\\ PV\n"
     "\\\\ Controls\n"
-    "\\\\\\ Limit = 0.50\n"
+    "\\\\\\ Limit = 0.5\n"
     "#\n"
     "Sub Set\n"
     "\\ Controls\n"
-    "\\\\ X = -3.00\n"
+    "\\\\ X = -3\n"
     "#\n";
 
 TEST(SettingsFile, WrittenByLabelPathAndAppliedBack) {
@@ -129,7 +129,7 @@ TEST(SettingsFile, FailuresAreListedAndTheRestApplied) {
       {"unknown label", "# Tessaray Settings File Version 1.0\nControls\n\\ Colour = red\n\\ Gain = 3\n#\n",
        " Settings not applied: \nColour\n", 3},
       {"refused value", "# Tessaray Settings File Version 1.0\nControls\n\\ Gain = abc\n",
-       " Settings not applied: \nGain: Invalid number \"abc\".\n", 1.5},
+       " Settings not applied: \nGain: Syntax error.\n", 1.5},
       {"unknown cell in a block", "# Tessaray Settings File Version 1.0\nSub Set\n\\ Controls\n\\\\ Y = 1\n",
        " Settings not applied: \nY\n", 1.5},
       {"filed-in values refused", "# Tessaray Settings File Version 1.0\nControls\n\\ Secret = 99\n", "", 1.5},
@@ -234,8 +234,8 @@ TEST(AppFile, RoundTripRestoresValuesAndLayout) {
 
   CapturePrintf log;
   l.cfg->dumpParameters();
-  EXPECT_NE(log.text().find("APP/P_GAIN = 2.50\n"), std::string::npos) << log.text();
-  EXPECT_NE(log.text().find("APP/D_SUB/P_X = 8.00\n"), std::string::npos) << log.text();
+  EXPECT_NE(log.text().find("APP/P_GAIN = 2.5 \n"), std::string::npos) << log.text();
+  EXPECT_NE(log.text().find("APP/D_SUB/P_X = 8 \n"), std::string::npos) << log.text();
 }
 
 TEST(AppFile, DamagedFilesAnswerTheLoadError) {
@@ -278,8 +278,9 @@ TEST(AppFile, DamagedFilesAnswerTheLoadError) {
       {"a window whose client is a text of the file", replaced("#StdVwCfg @1 @0 @20 ", "#StdVwCfg @1 @21 @20 ")},
       // The list's slots past its count are nil as written: an object there would be owned by no one.
       {"an object past the end of the stored parameters", replaced("@19 @0 @0 @0 \n", "@19 @0 @0 @21 \n")},
-      // A stored number cell is saved without its converter, which belongs to the application.
-      {"a stored number cell with a converter", replaced("i10 i2 i0 @0 i0 \n", "i10 i2 i0 @21 i0 \n")},
+      // A stored number cell is saved with its converter's class name at most: the converter
+      // belongs to the application.
+      {"a stored number cell with a converter", replaced("i0 @0 d1.5 ", "i0 @1 d1.5 ")},
       {"a window whose client is a stored parameter", replaced("#StdVwCfg @1 @0 @20 ", "#StdVwCfg @1 @8 @20 ")},
   };
   for (const Case& c : cases) {

@@ -4,6 +4,7 @@
 // and reaction switch around construction, and a record that cannot be allocated.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +23,10 @@
 #include "support/temp_dir.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "app/app_features.h"
+#include "results/numeric/limits_mgr.h"
+#include "results/numeric/num_dc.h"
+#include "results/numeric/result_stats.h"
 
 // Counts the "changed" notices of the cell it listens to.
 class NoticeCount : public rt::Object {
@@ -112,6 +117,97 @@ TEST(AppNew, AcquisitionMenusEqualTheTranscribedListings) {
     App* app = build(c.cls);
     ASSERT_NE(app, nullptr);
     EXPECT_EQ(dump_under(app, "APP/P_CAPTURE"), c.expected) << c.cls;
+    app->free();
+  }
+}
+
+// The miscellaneous menus of an application with every feature clear, outside diagnostic mode (in
+// it the last two parameters keep menu key 2).
+constexpr const char* kClearMisc =
+    "APP/P_MISC\tMnuPC\tMiscellaneous\t2\tP\t-\n"
+    "APP/P_MISC/P_F_NUMBER\tNumPC\tf-number:\t2\tP\t0.000\n"
+    "APP/P_MISC/P_EXIT_PUPIL_DIAM\tNumPC\tExit Pupil Diam:\t2\tP\t0.00\n"
+    "APP/P_MISC/P_REFRACTIVE_INDEX\tNumPC\tRefractive Index:\t2\tP\t1.000000\n"
+    "APP/P_MISC/P_PART_THICKNESS\tNumPC\tPart Thickness:\t2\tP\t0.00\n"
+    "APP/P_MISC/P_INTF_PATH_LENGTH\tNumPC\tIntf Path Length:\t2\tP\t0.01\n"
+    "APP/P_MISC/P_STEP_TRIM\tNumPC\tStep Trim:\t2\tPl\t0.00\n"
+    "APP/P_MISC/P_PART_LOT_NUM\tSerNumPC\tLot Num:\t2\tP\t-\n"
+    "APP/P_MISC/P_PART_NAME\tStrPC\tPart Num:\t2\tP\t-\n"
+    "APP/P_MISC/P_PART_SER_NUM\tSerNumPC\tPart Ser Num:\t2\tP\t-\n"
+    "APP/P_MISC/P_MEASUREMENT_ID\tNumPC\tMeasurement Id:\t2\tP\t0\n"
+    "APP/P_MISC/P_OPER_ID\tStrPC\tOperator Id:\t2\tP\t-\n"
+    "APP/P_MISC/P_COMMENT\tStrPC\tComment:\t2\tP\t-\n"
+    "APP/P_MISC/P_CODEV_TYPE\tSelPC\tCODE V Type:\t2\tP\tWFR\n"
+    "APP/P_MISC/P_LIMITS_ERROR\tBoolPC\tLimits Error:\t2\tP\tOff\n"
+    "APP/P_MISC/P_GRR_OUTPUT_FILE\tStrPC\tGR&R Output File:\t2\tP\t-\n"
+    "APP/P_MISC/P_LOAD_SWLI_PARM_FILE\tStrPC\tLoad SWLI Parm File:\t0\tP\t-\n"
+    "APP/P_MISC/P_VECTOR_MOTION\tBoolPC\tVector Motion:\t0\tPl\tOn\n"
+    "APP/A_MISC\tMnuPC\tMiscellaneous\t2\tAr\t-\n"
+    "APP/A_MISC/A_F_NUMBER\tNumPC\tf-number:\t2\tPr\t-\n"
+    "APP/A_MISC/A_EXIT_PUPIL_DIAM\tNumPC\tExit Pupil Diam:\t2\tPr\t-\n"
+    "APP/A_MISC/A_REFRACTIVE_INDEX\tNumPC\tRefractive Index:\t2\tPr\t-\n"
+    "APP/A_MISC/A_PART_THICKNESS\tNumPC\tPart Thickness:\t2\tPr\t-\n"
+    "APP/A_MISC/A_INTF_PATH_LENGTH\tNumPC\tIntf Path Length:\t2\tPr\t-\n"
+    "APP/A_MISC/A_STEP_TRIM\tNumPC\tStep Trim:\t2\tPr\t-\n"
+    "APP/A_MISC/A_PART_LOT_NUM\tStrPC\tLot Num:\t2\tPr\t-\n"
+    "APP/A_MISC/A_PART_NAME\tStrPC\tPart Num:\t2\tPr\t-\n"
+    "APP/A_MISC/A_PART_SER_NUM\tStrPC\tPart Ser Num:\t2\tPr\t-\n"
+    "APP/A_MISC/A_MEASUREMENT_ID\tNumDC\tMeasurement Id:\t4\tP\t-\n"
+    "APP/A_MISC/A_OPER_ID\tStrPC\tOperator Id:\t2\tPr\t-\n"
+    "APP/A_MISC/A_COMMENT\tStrPC\tComment:\t2\tPr\t-\n"
+    "APP/A_MISC/A_CODEV_TYPE\tSelPC\tCODE V Type:\t2\tPr\t-\n"
+    "APP/A_MISC/A_TIME\tTimePC\tTime:\t2\tPr\t-\n"
+    "APP/A_MISC/A_STATUS\tStrPC\tStatus Msg:\t2\tPr\t-\n"
+    "APP/A_MISC/A_DATA_FILE\tStrPC\tData File:\t2\tPr\t-\n"
+    "APP/A_MISC/A_SETTINGS_FILE\tFNamePC\tSettings File:\t2\tPr\t-\n"
+    "APP/A_MISC/A_LIMITS\tPassFailPC\tLimits:\t2\tPr\t-\n"
+    "APP/A_MISC/A_PASS_FAIL\tNumDC\tPass/Fail:\t4\tP\t-\n"
+    "APP/A_MISC/A_LIMITS_STATUS\tStrPC\tLimits Status:\t2\tPr\t-\n"
+    "APP/A_MISC/A_ALIGNMENT_ERR\tNumPC\tAlignment Err:\t2\tPr\t-\n";
+
+TEST(AppNew, MiscellaneousMenusEqualTheTranscribedListing) {
+  Options options;
+  for (int diag : {0, 1}) {
+    startupSettings.diagnosticsEnabled = diag;
+    App* app = build("App");
+    ASSERT_NE(app, nullptr);
+    std::string want = kClearMisc;
+    if (diag)
+      for (const char* hidden : {"Load SWLI Parm File:\t0", "Vector Motion:\t0"})
+        want.replace(want.find(hidden), std::strlen(hidden), std::string(hidden, std::strlen(hidden) - 1) + "2");
+    EXPECT_EQ(dump_under(app, "APP/P_MISC") + dump_under(app, "APP/A_MISC"), want) << diag;
+    app->free();
+  }
+}
+
+TEST(AppNew, MiscellaneousStageCellsResultsAndRatioConverter) {
+  Options options;
+  for (const char* cls : {"App", "OrvaneApp", "VexorApp", "FTPApp", "KVLTwoSurfApp", "AsphereApp"}) {
+    App* app = build(cls);
+    ASSERT_NE(app, nullptr) << cls;
+    const appFeatures* f = app->appFeaturesPtr();
+    // Stage cells need the stages; with a stage pattern the units are the pattern's.
+    EXPECT_EQ(app->cellWithIdent("P_STAGE_POV") != nullptr, f->stageControlFeature != 0) << cls;
+    EXPECT_EQ(app->cellWithIdent("P_STAGE_READOUT") != nullptr, f->stageControlFeature != 0) << cls;
+    EXPECT_EQ(app->cellWithIdent("P_STAGE_UNITS") != nullptr, f->stageControlFeature && !f->patternFeature) << cls;
+    EXPECT_EQ(app->cellWithIdent("P_SC_PATTERN_LIST") != nullptr, f->patternFeature != 0) << cls;
+    // The two result attributes: no data requested when a dependent is added, a limit of 1 and
+    // the three counting statistics on the verdict.
+    auto* passFail = static_cast<NumDC*>(app->lookupCell("APP/A_MISC/A_PASS_FAIL"));
+    ASSERT_NE(passFail, nullptr) << cls;
+    EXPECT_EQ(passFail->updateMode(), 2);
+    ASSERT_NE(passFail->limitsMgr(), nullptr);
+    EXPECT_EQ(passFail->limitsMgr()->loLimit(), 1);
+    auto* stats = static_cast<statDescr*>(passFail->multiMemStats());
+    for (int s = 0; s < kStatCount; ++s)
+      EXPECT_EQ(stats[s].enabled != 0, s == kStatNValid || s == kStatPassed || s == kStatFailed) << cls << " " << s;
+    auto* id = static_cast<NumDC*>(app->lookupCell("APP/A_MISC/A_MEASUREMENT_ID"));
+    ASSERT_NE(id, nullptr);
+    EXPECT_EQ(id->limitsMgr(), nullptr);
+    // Heights over the recorded part thickness: the converter divides by it.
+    rt::Object* ratio = app->phomHtRatioUnitsConverter();
+    ASSERT_NE(ratio, nullptr) << cls;
+    EXPECT_STREQ(ratio->name(), "HtRatioUnCvtr");
     app->free();
   }
 }
@@ -339,9 +435,10 @@ TEST(AppNew, AMeasurementResetsExactlyTheContextAttributes) {
   app->resetContextAttributes();
   EXPECT_FALSE(count->dataValid());
   EXPECT_TRUE(other->dataValid());
-  // The instrument's name stays through a reset of the attributes.
-  ASSERT_EQ(app->staticAttributes()->size(), 1u);
+  // The instrument's name and the settings file stay through a reset of the attributes.
+  ASSERT_EQ(app->staticAttributes()->size(), 2u);
   EXPECT_EQ(app->staticAttributes()->at(0), app->cellWithIdent("A_INSTRUMENT_NAME"));
+  EXPECT_EQ(app->staticAttributes()->at(1), app->cellWithIdent("A_SETTINGS_FILE"));
   app->free();
   App* clear = build("App");
   EXPECT_EQ(clear->contextAttributes()->size(), 0u);

@@ -11,6 +11,7 @@
 #include "support/capture_printf.h"
 #include "support/rt_errors.h"
 #include "views/item_configs.h"
+#include "views/number/num_vw_cfg.h"
 
 namespace {
 using Lines = std::vector<std::string>;

@@ -8,6 +8,7 @@
 #include "support/rt_errors.h"
 #include "support/temp_dir.h"
 #include "views/item_configs.h"
+#include "views/number/num_vw_cfg.h"
 
 TEST(ParamCellState, ReadOnlyAndResetNotifyOnlyOnChange) {
   CellTree t;
@@ -56,6 +57,50 @@ TEST(ParamCellState, ListingsPrintAndTheConfigurationThatShowsIt) {
   item->deleteConfig();
   EXPECT_EQ(t.comment->config(), nullptr);
 }
+
+// An attribute menu may hold result cells beside its parameter cells: every walk of the menu takes
+// each kind as what it is.
+TEST(ParamCellState, AResultCellInAnAttributeMenu) {
+  CellTree t;
+  auto* count = static_cast<ResultCell*>(DataCell::masterModelNew(ResultCell::staticClass(), t.app));
+  count->identSTR("A_COUNT")->labelSTR("Count:");
+  t.misc->perform(rt::sel<"addChild:">, count);
+  auto* after = rt::make<TextParam>();
+  after->identSTR("A_AFTER")->labelSTR("After:");
+  t.misc->addChild(after);
+  after->validNow();
+  // Found by path and by labels; listed with the menu; not among the parameter cells.
+  EXPECT_EQ(t.app->lookupCell("APP/A_MISC/A_COUNT"), count);
+  EXPECT_EQ(t.app->lookupCell("APP/A_MISC/A_AFTER"), after);
+  auto* labels = rt::make<rt::OrdCltn>();
+  for (const char* l : {"Misc", "Count"}) labels->add(rt::make<rt::CharString>(l));
+  int32_t fail = 0;
+  EXPECT_EQ(t.misc->lookupCellViaLabelCltn(labels, 0, 1, &fail), count);
+  labels->freeContents();
+  labels->free();
+  auto* lines = rt::make<rt::OrdCltn>();
+  t.misc->addTreeListToCltn(lines, 0);
+  EXPECT_EQ(take_lines(lines), (std::vector<std::string>{"Misc", "  Time", "  Count:", "  After"}));
+  auto* all = rt::make<rt::OrdCltn>();
+  t.misc->addAllToCltn(all);
+  EXPECT_EQ(all->size(), 3u);
+  EXPECT_FALSE(all->contains(count));
+  all->free();
+  // A reset of the menu resets the result too; the archive check accepts it.
+  count->process();
+  ASSERT_EQ(count->dataValid(), 1);
+  t.misc->resetAll();
+  EXPECT_EQ(count->dataValid(), 0);
+  EXPECT_EQ(after->dataValid(), 0);
+  EXPECT_EQ(t.misc->checkArchived(), nullptr);
+  // An object that is neither kind is refused by name.
+  RtErrors errors;
+  rt::Object* stranger = rt::make<rt::OrdCltn>();
+  t.misc->perform(rt::sel<"addChild:">, stranger);
+  EXPECT_EQ(t.misc->children()->size(), 3u);
+  EXPECT_EQ(errors.count(), 1u);
+  stranger->free();
+}  // the fixture frees the menu with both kinds of children (the leak check sees the rest)
 
 TEST(CellLifetime, DisconnectingKeepsTheNamesAndFreesTheSubtree) {
   CellTree t;

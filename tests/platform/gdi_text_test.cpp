@@ -333,6 +333,23 @@ TEST(GdiText, QuarterTurnsTurnTheUprightPixels) {
   EXPECT_EQ(a.cy, b.cy);
 }
 
+// A surface shows the part of turned text that falls on it, whatever hangs off its edges: a small
+// canvas is the window [40, 80) x [40, 80) of a large one holding the same text.
+TEST(GdiText, TurnedTextHangingOffTheSurfaceIsClippedToIt) {
+  for (int escapement : {900, 1800, -900}) {
+    Canvas large(120, 120), small(40, 40);
+    UseFont f0(large.dc, -24, "Arial", FW_NORMAL, escapement);
+    UseFont f1(small.dc, -24, "Arial", FW_NORMAL, escapement);
+    TextOutA(large.dc, 60, 60, "WgjQ", 4);
+    TextOutA(small.dc, 20, 20, "WgjQ", 4);
+    std::set<std::pair<int, int>> want;
+    for (auto [x, y] : large.pixels(0))
+      if (x >= 40 && x < 80 && y >= 40 && y < 80) want.insert({x - 40, y - 40});
+    EXPECT_GT(want.size(), 20u) << escapement;
+    EXPECT_EQ(small.pixels(0), want) << escapement;
+  }
+}
+
 TEST(GdiText, UnderlineAndStrikeOutRunTheWholeWidthInsideTheCell) {
   for (bool underline : {true, false}) {
     Canvas plain(120, 40), lined(120, 40);

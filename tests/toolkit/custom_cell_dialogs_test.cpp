@@ -24,11 +24,17 @@
 #include "views/params/num_pc.h"
 #include "views/params/str_pc.h"
 
+// A stand-in converter: the dialogs only hand it on to the cells they make.
+class StandInCvtr : public rt::Object {
+  TS_OBJECT(StandInCvtr)
+};
+TS_CLASS(StandInCvtr, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
+
 // An application as far as the dialogs ask it: its four unit converters, by name.
 class ConvApp : public rt::Object {
   TS_OBJECT(ConvApp)
  public:
-  rt::CharString* conv[4] = {};
+  rt::Object* conv[4] = {};
   rt::Object* height() { return conv[0]; }
   rt::Object* linear() { return conv[1]; }
   rt::Object* lateral() { return conv[2]; }
@@ -49,8 +55,7 @@ class CustomCellDialogTest : public ModalScriptFixture {
   void SetUp() override {
     ModalScriptFixture::SetUp();
     app = rt::make<ConvApp>();
-    const char* names[] = {"height conv", "linear conv", "lateral conv", "angle conv"};
-    for (int i = 0; i < 4; ++i) app->conv[i] = rt::CharString::str(rt::CharString::staticClass(), names[i]);
+    for (auto*& c : app->conv) c = rt::make<StandInCvtr>();
   }
   void TearDown() override {
     for (auto* c : app->conv) c->free();

@@ -255,6 +255,7 @@ App* App::newApp(const rt::Class* cls) {
   if (b.f.dynamicFeature) send(app->dynamicMgr_, rt::sel<"addParamsShared">);
   if (b.f.antiVibrationFeature) b.antiVibrationParams();
   send(app->absWaveMeterMgr_, rt::sel<"addParametersToMasterModel">);
+  b.miscParams();
   b.customParams();
   b.unitsParams();
 
@@ -273,6 +274,7 @@ App* App::newApp(const rt::Class* cls) {
   if (b.f.dynamicFeature) send(app->dynamicMgr_, rt::sel<"addAttribsShared">);
   if (b.f.antiVibrationFeature) b.antiVibrationAttribs();
   send(app->absWaveMeterMgr_, rt::sel<"addAttributesToMasterModel">);
+  b.miscAttribs();
 
   // (15) What a reset at each measurement clears: a cell the features did not make is left out.
   // (16) What a reset of the attributes leaves alone. One walk of the attributes finds both.

@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "app/app_features.h"
+#include "results/numeric/num_dc.h"
 #include "views/params/bool_pc.h"
 #include "views/params/mnu_pc.h"
 #include "views/params/num_pc.h"
@@ -52,6 +53,9 @@ struct AppBuilder {
   BoolPC* flag(MnuPC* menu, const char* ident, const char* label, int32_t state = -1);
   StrPC* text(MnuPC* menu, const rt::Class* cls, const char* ident, const char* label, int32_t capacity, int32_t width,
               const char* value = nullptr);
+  // A result cell in an attribute menu (update mode 2, menu key 4), with the option bits of its
+  // managers.
+  NumDC* result(MnuPC* menu, const char* ident, const char* label, int32_t options, int32_t width, int32_t prec);
   // The application listens to the cell.
   template <class C>
   C* dep(C* cell) {
@@ -85,6 +89,8 @@ struct AppBuilder {
   void scriptParams();
   void antiVibrationParams();
   void antiVibrationAttribs();
+  void miscParams();
+  void miscAttribs();
   void customParams();
   void unitsParams();
 };

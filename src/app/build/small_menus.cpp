@@ -1,13 +1,18 @@
 // The small menus of every application: system error and intensity field flattening,
-// manipulate, auto sequence, script, anti-vibration, custom and master units, with the mouse
-// settings and the lateral calibrator that follow the units.
+// manipulate, auto sequence, script, anti-vibration, miscellaneous, custom and master units,
+// with the mouse settings and the lateral calibrator that follow the units.
 #include "app/build/app_builder.h"
 #include "app/file_manager.h"
 #include "views/params/fname_pc.h"
 #include "views/params/mouse_pc.h"
 #include "views/params/time_pc.h"
+#include "results/numeric/limits_mgr.h"
+#include "results/numeric/num_dc.h"
+#include "views/params/bool_pc.h"
 
 namespace {
+
+constexpr int32_t kMeters = 15;
 
 template <class C>
 C* ro(C* c) {
@@ -142,4 +147,95 @@ void AppBuilder::unitsParams() {
     app->instrumentParts(cal, app->maskEditor(), app->scPatternEditor(), app->imageZoomMgr(), app->dynamicMgr());
     cal->addDependent(app);
   }
+}
+
+// ---- the miscellaneous menus
+
+NumDC* AppBuilder::result(MnuPC* menu, const char* ident, const char* label, int32_t options, int32_t width,
+                          int32_t prec) {
+  NumDC* r = NumDC::masterModelOptions(NumDC::staticClass(), app, options);
+  r->identSTR(ident)->labelSTR(label);
+  r->defaultWidth(width)->defaultPrec(prec);
+  // Gaining a dependent asks it for no data: the measurement sets it.
+  r->updateMode(2);
+  r->menuKey(4);
+  menu->addChild(r);
+  return r;
+}
+
+void AppBuilder::miscParams() {
+  MnuPC* m = paramMenu("P_MISC", "Miscellaneous");
+  rt::Object* ln = app->linearUnitsConverter();
+  auto metres = [&](const char* ident, const char* label, double value, double lo, double hi) {
+    NumPC* n = num(m, ident, label, kMeters, ln);
+    n->minNumber(lo)->maxNumber(hi);
+    n->number(value);
+    return n;
+  };
+  num(m, "P_F_NUMBER", "f-number:", 0, 0, kNoValue, 7, 3);
+  metres("P_EXIT_PUPIL_DIAM", "Exit Pupil Diam:", 0, 0, kNoValue);
+  num(m, "P_REFRACTIVE_INDEX", "Refractive Index:", 1, 0, kNoValue, 8, 6);
+  metres("P_PART_THICKNESS", "Part Thickness:", 0, 0, kNoValue);
+  metres("P_INTF_PATH_LENGTH", "Intf Path Length:", 0.005, 0.0035, 10);
+  dep(metres("P_STEP_TRIM", "Step Trim:", 0, 0, kNoValue));
+  text(m, SerNumPC::staticClass(), "P_PART_LOT_NUM", "Lot Num:", 39, 39);
+  text(m, nullptr, "P_PART_NAME", "Part Num:", 39, 39);
+  text(m, SerNumPC::staticClass(), "P_PART_SER_NUM", "Part Ser Num:", 39, 39);
+  num(m, "P_MEASUREMENT_ID", "Measurement Id:", 0, 0, 99999999, 8, 0);
+  text(m, nullptr, "P_OPER_ID", "Operator Id:", 15, 15);
+  text(m, nullptr, "P_COMMENT", "Comment:", 81, 81);
+  if (f.stageControlFeature) {
+    dep(sel(m, "P_STAGE_POV", "Stage Positions:", {{0, "Instr Relative"}, {1, "Part Relative"}}, 0))->dropDownMenu(0);
+    dep(sel(m, "P_STAGE_READOUT", "Stage Readout:", {{0, "None"}, {1, "Temporary"}}, 1));
+    // With a stage pattern the stage unit system is the pattern's.
+    if (!f.patternFeature) dep(sel(m, "P_STAGE_UNITS", "Stage Units:", {{2, "Metric"}, {1, "English"}}, 2))->dropDownMenu(0);
+  }
+  if (f.patternFeature) text(m, nullptr, "P_SC_PATTERN_LIST", "SC Pattern List:", 60, 60);
+  sel(m, "P_CODEV_TYPE", "CODE V Type:", {{0, "WFR"}, {1, "SUR"}}, 0)->dropDownMenu(0);
+  flag(m, "P_LIMITS_ERROR", "Limits Error:", 0);
+  text(m, nullptr, "P_GRR_OUTPUT_FILE", "GR&R Output File:", 27, 27);
+  diagKey(text(m, nullptr, "P_LOAD_SWLI_PARM_FILE", "Load SWLI Parm File:", 20, 20));
+  diagKey(dep(flag(m, "P_VECTOR_MOTION", "Vector Motion:", 1)));
+}
+
+void AppBuilder::miscAttribs() {
+  MnuPC* m = attribMenu("A_MISC", "Miscellaneous");
+  rt::Object* ln = app->linearUnitsConverter();
+  auto number = [&](const char* ident, const char* label, int32_t width, int32_t prec) {
+    NumPC* n = ro(num(m, ident, label));
+    n->defaultWidth(width)->defaultPrec(prec);
+  };
+  auto metres = [&](const char* ident, const char* label) { return ro(num(m, ident, label, kMeters, ln)); };
+  number("A_F_NUMBER", "f-number:", 7, 3);
+  metres("A_EXIT_PUPIL_DIAM", "Exit Pupil Diam:");
+  number("A_REFRACTIVE_INDEX", "Refractive Index:", 8, 6);
+  // The height-ratio converter divides by it (made after the attribute menus).
+  metres("A_PART_THICKNESS", "Part Thickness:");
+  metres("A_INTF_PATH_LENGTH", "Intf Path Length:");
+  metres("A_STEP_TRIM", "Step Trim:");
+  ro(text(m, nullptr, "A_PART_LOT_NUM", "Lot Num:", 39, 39));
+  ro(text(m, nullptr, "A_PART_NAME", "Part Num:", 39, 39));
+  ro(text(m, nullptr, "A_PART_SER_NUM", "Part Ser Num:", 39, 39));
+  result(m, "A_MEASUREMENT_ID", "Measurement Id:", 0, 8, 0);
+  ro(text(m, nullptr, "A_OPER_ID", "Operator Id:", 15, 15));
+  ro(text(m, nullptr, "A_COMMENT", "Comment:", 81, 81));
+  ro(sel(m, "A_CODEV_TYPE", "CODE V Type:", {{0, "WFR"}, {1, "SUR"}}));
+  auto* time = rt::make<TimePC>();
+  time->labelSTR("Time:")->identSTR("A_TIME");
+  m->addChild(ro(time));
+  ro(text(m, nullptr, "A_STATUS", "Status Msg:", 80, 80));
+  ro(text(m, nullptr, "A_DATA_FILE", "Data File:", 260, 20));
+  ro(text(m, FNamePC::staticClass(), "A_SETTINGS_FILE", "Settings File:", 260, 20));
+  auto* limits = rt::make<PassFailPC>();
+  limits->labelSTR("Limits:")->identSTR("A_LIMITS");
+  m->addChild(ro(limits));
+  NumDC* passFail = result(m, "A_PASS_FAIL", "Pass/Fail:", 2, 2, 0);
+  passFail->limitsMgr()->loLimit(1);
+  auto* stats = static_cast<statDescr*>(passFail->multiMemStats());
+  // The verdict is counted, not averaged.
+  for (int s = 0; s < kStatCount; ++s) stats[s].enabled = s == kStatNValid || s == kStatPassed || s == kStatFailed;
+  passFail->dataRequestSelector(rt::Sel());
+  passFail->dataValidSelector(rt::Sel());
+  ro(text(m, nullptr, "A_LIMITS_STATUS", "Limits Status:", 80, 80));
+  number("A_ALIGNMENT_ERR", "Alignment Err:", 5, 2);
 }

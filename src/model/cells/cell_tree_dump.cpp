@@ -1,5 +1,7 @@
 #include "model/cells/cell_tree_dump.h"
 
+#include <cfloat>
+
 #include "model/cells/data_cell.h"
 #include "model/cells/param_cell.h"
 #include "runtime/ord_cltn.h"
@@ -35,6 +37,16 @@ void line(std::string& out, const std::string& path, rt::Object* cell, const cha
 void dump(std::string& out, rt::Object* cell, rt::Object* holder, rt::Object* owner, const std::string& prefix,
           char role);
 
+// A number is listed with the decimal places its item shows ("?" for no value, "-" when not set);
+// any other cell with its settings text.
+rt::CharString* default_text(ParamCell* p) {
+  if (!p->respondsTo(rt::sel<"defaultPrec">) || !p->respondsTo(rt::sel<"number">)) return p->valueDescr();
+  if (!p->dataValid()) return nullptr;
+  const double v = p->perform(rt::sel<"number">).dbl();
+  if (v >= DBL_MAX) return rt::CharString::sprintf("?");
+  return rt::CharString::sprintf("%.*f", int(p->perform(rt::sel<"defaultPrec">).integer()), v);
+}
+
 void dump_list(std::string& out, rt::OrdCltn* list, rt::Object* holder, rt::Object* owner, const std::string& path,
                char role) {
   if (!list) return;
@@ -51,7 +63,7 @@ void dump(std::string& out, rt::Object* cell, rt::Object* holder, rt::Object* ow
     auto* p = static_cast<ParamCell*>(cell);
     std::string path = prefix.empty() ? p->identSTR() : prefix + "/" + p->identSTR();
     std::string flags = (p->readOnly() ? "r" : "") + std::string(p->dataInvalidWhenFiledIn() ? "n" : "") + more;
-    line(out, path, p, p->labelSTR(), p->menuKey(), role, flags, p->valueDescr());
+    line(out, path, p, p->labelSTR(), p->menuKey(), role, flags, default_text(p));
     dump_list(out, p->children(), p, owner, path, 'P');
     return;
   }

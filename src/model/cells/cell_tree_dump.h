@@ -8,7 +8,8 @@
 //   flags    B, P, A or D for the list that holds it (the root: D), then r read-only,
 //            n data invalid when filed in, l the holder (or the data cell that holds its menu)
 //            listens to the cell (is its dependent)
-//   default  the value as text when the cell holds one, else "-"
+//   default  the value as text when the cell holds one, else "-"; a number with the decimal
+//            places of its item
 #pragma once
 #include <cstdio>
 #include <string>

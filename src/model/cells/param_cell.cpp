@@ -18,7 +18,7 @@ TS_CLASS(ParamCell, rt::Object, "#SS@@@@@iiic", rt::Archivable::yes,
          TS_OP("labelSTR", labelSTR), TS_OP("parent", parent), TS_OP("parent:", parent), TS_OP("children", children),
          TS_OP("root", root), TS_OP("pathName", pathName), TS_OP("lookupCell:", lookupCell),
          TS_LABEL_LOOKUP_OP(ParamCell),
-         TS_OP("addChild:", addChild), TS_OP("addChild:after:", addChildAfter), TS_OP("removeItem:", removeItem),
+         TS_OP("addChild:", addChildObject), TS_OP("addChild:after:", addChildAfter), TS_OP("removeItem:", removeItem),
          TS_OP("removeFromParent", removeFromParent), TS_OP("addAllToCltn:", addAllToCltn),
          TS_OP("describeContext:", describeContext), TS_OP("configClass", configClass), TS_OP("config", config),
          TS_OP("menuWithSelector:receiver:", menuWithSelectorReceiver), TS_OP("readOnly:", readOnly),
@@ -74,6 +74,22 @@ rt::CharString* ParamCell::pathName() {
   return pathName_;
 }
 
+namespace {
+// A menu's children are parameter cells and, in attribute menus, result cells (data cells): every
+// walk over them goes through here, each kind to its own operation.
+template <class OnParam, class OnData>
+void each_child(rt::OrdCltn* list, OnParam onParam, OnData onData) {
+  if (!list) return;
+  for (uint32_t i = 0; i < list->size(); ++i) {
+    rt::Object* o = list->at(static_cast<int>(i));
+    if (o->isKindOf(ParamCell::staticClass()))
+      onParam(static_cast<ParamCell*>(o));
+    else if (o->isKindOf(DataCell::staticClass()))
+      onData(static_cast<DataCell*>(o));
+  }
+}
+}  // namespace
+
 rt::Object* ParamCell::lookupCell(const char* path) {
   if (!path) return nullptr;
   if (*path == '/') ++path;
@@ -81,12 +97,11 @@ rt::Object* ParamCell::lookupCell(const char* path) {
   size_t n = slash ? static_cast<size_t>(slash - path) : strlen(path);
   if (n != strlen(identSTR()) || strncmp(path, identSTR(), n) != 0) return nullptr;
   if (!slash) return this;
-  if (!children_) return nullptr;
-  for (uint32_t i = 0; i < children_->size(); ++i) {
-    auto* c = static_cast<ParamCell*>(children_->at(static_cast<int>(i)));
-    if (rt::Object* found = c->lookupCell(slash + 1)) return found;
-  }
-  return nullptr;
+  rt::Object* found = nullptr;
+  each_child(
+      children_, [&](ParamCell* c) { if (!found) found = c->lookupCell(slash + 1); },
+      [&](DataCell* c) { if (!found) found = c->lookupCell(slash + 1); });
+  return found;
 }
 
 rt::Object* ParamCell::lookupCellViaLabelCltn(rt::OrdCltn* labels, int32_t cur, int32_t max, int32_t* fail) {
@@ -100,11 +115,10 @@ rt::Object* ParamCell::lookupCellViaLabelCltn(rt::OrdCltn* labels, int32_t cur, 
     if (cur == max) return this;
     if (cur > max) return nullptr;
     reached = cur + 1;
-    if (children_) {
-      for (uint32_t i = 0; i < children_->size() && !found; ++i)
-        found = static_cast<ParamCell*>(children_->at(static_cast<int>(i)))
-                    ->lookupCellViaLabelCltn(labels, cur + 1, max, fail);
-    }
+    each_child(
+        children_,
+        [&](ParamCell* c) { if (!found) found = c->lookupCellViaLabelCltn(labels, cur + 1, max, fail); },
+        [&](DataCell* c) { if (!found) found = c->lookupCellViaLabelCltn(labels, cur + 1, max, fail); });
   }
   if (!found && fail && *fail < reached) *fail = reached;
   return found;
@@ -137,7 +151,9 @@ ParamCell* ParamCell::addChild(ParamCell* cell) {
       }
     uint32_t at = 0;
     for (; at < children_->size(); ++at) {
-      auto* c = static_cast<ParamCell*>(children_->at(static_cast<int>(at)));
+      rt::Object* o = children_->at(static_cast<int>(at));
+      if (!o->isKindOf(staticClass())) break;
+      auto* c = static_cast<ParamCell*>(o);
       if (!isCustomControlIdent(c->identSTR())) break;
       int32_t other = 0;
       if (cells::custom_number(c->identSTR(), &other) && other >= number) break;
@@ -148,8 +164,26 @@ ParamCell* ParamCell::addChild(ParamCell* cell) {
   } else {
     children_->add(cell);
   }
-  cell->parent_ = this;
+  cell->parent(this);
   return this;
+}
+
+ParamCell* ParamCell::addChild(DataCell* cell) {
+  if (!cell) return this;
+  if (!children_) children_ = rt::make<rt::OrdCltn>();
+  if (children_->contains(cell)) return this;
+  if (!*cell->identSTR()) error(rt::sel<"addChild:">, "ident not assigned");
+  children_->add(cell);
+  return this;
+}
+
+ParamCell* ParamCell::addChildObject(rt::Object* cell) {
+  if (cell && cell->isKindOf(DataCell::staticClass())) return addChild(static_cast<DataCell*>(cell));
+  if (cell && !cell->isKindOf(staticClass())) {
+    error(rt::sel<"addChild:">, "%s is neither a parameter nor a result cell", cell->name());
+    return this;
+  }
+  return addChild(static_cast<ParamCell*>(cell));
 }
 
 ParamCell* ParamCell::addChildAfter(ParamCell* cell, ParamCell* other) {
@@ -165,7 +199,7 @@ ParamCell* ParamCell::addChildAfter(ParamCell* cell, ParamCell* other) {
     children_->insertAfter(cell, other);
   else
     children_->add(cell);
-  cell->parent_ = this;
+  cell->parent(this);
   return this;
 }
 
@@ -182,9 +216,7 @@ ParamCell* ParamCell::removeFromParent() {
 
 ParamCell* ParamCell::addAllToCltn(rt::OrdCltn* list) {
   list->add(this);
-  if (children_)
-    for (uint32_t i = 0; i < children_->size(); ++i)
-      static_cast<ParamCell*>(children_->at(static_cast<int>(i)))->addAllToCltn(list);
+  each_child(children_, [&](ParamCell* c) { c->addAllToCltn(list); }, [](DataCell*) {});
   return this;
 }
 
@@ -247,12 +279,8 @@ ParamCell* ParamCell::reset() {
   return this;
 }
 
-#define TS_EACH_CHILD(expr)                                                          \
-  do {                                                                                \
-    if (children_)                                                                    \
-      for (uint32_t i_ = 0; i_ < children_->size(); ++i_)                             \
-        static_cast<ParamCell*>(children_->at(static_cast<int>(i_)))->expr;          \
-  } while (0)
+// The same operation of every child, parameter or result cell.
+#define TS_EACH_CHILD(expr) each_child(children_, [&](ParamCell* c_) { c_->expr; }, [&](DataCell* c_) { c_->expr; })
 
 ParamCell* ParamCell::resetAll() {
   reset();
@@ -273,7 +301,7 @@ ParamCell* ParamCell::shareAll() {
 
 ParamCell* ParamCell::revertAll() {
   revert();
-  TS_EACH_CHILD(revertAll());
+  each_child(children_, [](ParamCell* c) { c->revertAll(); }, [](DataCell*) {});
   return this;
 }
 
@@ -324,7 +352,9 @@ ParamCell* ParamCell::addDataTreeDescrToCltn(rt::OrdCltn* list, rt::CharString* 
   if (children_ && children_->size() > 0) {
     std::string p = prefix && *prefix->str() ? std::string(prefix->str()) + " / " + labelSTR() : labelSTR();
     auto* childPrefix = rt::make<rt::CharString>(p.c_str());
-    TS_EACH_CHILD(addDataTreeDescrToCltn(list, dataSetName, childPrefix, dumper));
+    each_child(
+        children_, [&](ParamCell* c) { c->addDataTreeDescrToCltn(list, dataSetName, childPrefix, dumper); },
+        [&](DataCell* c) { c->addDataTreeDescrToCltn(list, dataSetName, childPrefix, dumper); });
     childPrefix->free();
     return this;
   }
@@ -358,7 +388,15 @@ const char* ParamCell::checkArchived() {
         return nullptr;
       }))
     return why;
-  return rt::archived_members_error(children_, staticClass());
+  if (!children_) return nullptr;
+  if (const char* why = children_->checkArchived()) return why;
+  for (uint32_t i = 0; i < children_->size(); ++i) {
+    rt::Object* m = children_->at(static_cast<int>(i));
+    if (!m) return "a list of its members holds nil";
+    if (!m->isKindOf(staticClass()) && !m->isKindOf(DataCell::staticClass()))
+      return "a list of its members holds an object of another class";
+  }
+  return nullptr;
 }
 
 rt::Object* ParamCell::awakeFrom(rt::AsciiFiler* filer) {
@@ -392,11 +430,16 @@ ParamCell* ParamCell::freeChildren() {
   rt::OrdCltn* list = children_;
   children_ = nullptr;
   if (!list) return this;
-  for (uint32_t i = 0; i < list->size(); ++i) {
-    auto* c = static_cast<ParamCell*>(list->at(static_cast<int>(i)));
-    c->freeChildren();
-    c->free();
-  }
+  each_child(
+      list,
+      [](ParamCell* c) {
+        c->freeChildren();
+        c->free();
+      },
+      [](DataCell* c) {
+        c->freeChildren();
+        c->free();
+      });
   list->free();
   return this;
 }
@@ -405,10 +448,8 @@ void ParamCell::terminate() {
   removeFromParent();
   if (children_) {
     // The children are released by freeChildren of their owner; they only lose their parent.
-    for (uint32_t i = 0; i < children_->size(); ++i) {
-      auto* c = static_cast<ParamCell*>(children_->at(static_cast<int>(i)));
-      if (c->parent_ == this) c->parent_ = nullptr;
-    }
+    each_child(
+        children_, [this](ParamCell* c) { if (c->parent_ == this) c->parent_ = nullptr; }, [](DataCell*) {});
     children_->free();
     children_ = nullptr;
   }

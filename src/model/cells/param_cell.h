@@ -10,6 +10,7 @@
 #include "runtime/object.h"
 #include "runtime/ord_cltn.h"
 
+class DataCell;
 class DataTreeDumper;
 
 class ParamCell : public rt::Object {
@@ -25,7 +26,7 @@ class ParamCell : public rt::Object {
   ParamCell* labelSTR(const char* text);
   const char* labelSTR() const { return label_ ? label_->str() : ""; }
   // The parent is a parameter cell, or the data cell that holds the cell as a parameter.
-  ParamCell* parent(rt::Object* p);
+  virtual ParamCell* parent(rt::Object* p);
   rt::Object* parent() const { return parent_; }
   ParamCell* children(rt::OrdCltn* list);
   rt::OrdCltn* children() const { return children_; }
@@ -34,6 +35,11 @@ class ParamCell : public rt::Object {
   rt::Object* lookupCell(const char* path);
   rt::Object* lookupCellViaLabelCltn(rt::OrdCltn* labels, int32_t cur, int32_t max, int32_t* fail);
   ParamCell* addChild(ParamCell* cell);
+  // A result cell in an attribute menu: shown, reset, listed and freed with the menu's cells; it
+  // keeps its own parent (a menu is no data cell) and is not among addAllToCltn's parameter cells.
+  ParamCell* addChild(DataCell* cell);
+  // "addChild:" by name, for either kind.
+  ParamCell* addChildObject(rt::Object* cell);
   ParamCell* addChildAfter(ParamCell* cell, ParamCell* other);
   ParamCell* removeItem(ParamCell* cell);
   ParamCell* removeFromParent();
@@ -77,7 +83,7 @@ class ParamCell : public rt::Object {
   rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
   const char* checkArchived() override;
   rt::Object* copy() override;
-  ParamCell* disconnectFromTree();
+  virtual ParamCell* disconnectFromTree();
   ParamCell* freeChildren();
   void terminate() override;
 

@@ -5,6 +5,7 @@
 // point at (0, 0). A quarter turn q maps the text-space pixel (u, v) to the device pixel
 //   q 0: (x + u, y + v)   q 1: (x + v, y - u - 1)   q 2: (x - u - 1, y - v - 1)   q 3: (x - v - 1, y + u).
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -129,6 +130,7 @@ class TextMask {
         if (g->ink(tx - x, ty - y)) row[tx - x0] = kText;
     }
   }
+  const RECT& box() const { return box_; }
   // Runs of each kind, row by row.
   void paint(SpanPainter* text, SpanPainter* back) const {
     for (LONG y = box_.top; y < box_.bottom; ++y) {
@@ -164,8 +166,29 @@ void put_glyph(TextMask* m, int q, POINT o, LONG u, LONG v, const GlyphImage* g)
     m->setRows(o.x + u, o.y + v, g);
     return;
   }
-  for (int32_t gy = 0; gy < g->rows; ++gy)
-    for (int32_t gx = 0; gx < g->width; ++gx) {
+  // Only the glyph pixels that land inside the mask are visited: a glyph of a huge font turned on
+  // its side is far larger than any surface, and walking all of it took seconds per character.
+  const RECT b = m->box();
+  int64_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;  // glyph columns [x0, x1) and rows [y0, y1) to visit
+  const int64_t ox = o.x, oy = o.y;
+  switch (q) {
+    case 1:
+      x0 = oy - u - b.bottom, x1 = oy - u - b.top, y0 = b.left - ox - v, y1 = b.right - ox - v;
+      break;
+    case 2:
+      x0 = ox - u - b.right, x1 = ox - u - b.left, y0 = oy - v - b.bottom, y1 = oy - v - b.top;
+      break;
+    case 3:
+      x0 = b.top - oy - u, x1 = b.bottom - oy - u, y0 = ox - v - b.right, y1 = ox - v - b.left;
+      break;
+    default:
+      x0 = b.left - ox - u, x1 = b.right - ox - u, y0 = b.top - oy - v, y1 = b.bottom - oy - v;
+  }
+  x0 = std::max<int64_t>(x0, 0), x1 = std::min<int64_t>(x1, g->width);
+  y0 = std::max<int64_t>(y0, 0), y1 = std::min<int64_t>(y1, g->rows);
+  if (x0 >= x1 || y0 >= y1) return;
+  for (int32_t gy = int32_t(y0); gy < y1; ++gy)
+    for (int32_t gx = int32_t(x0); gx < x1; ++gx) {
       if (!g->ink(gx, gy)) continue;
       LONG tu = u + gx, tv = v + gy;
       switch (q) {

@@ -138,6 +138,12 @@ const rt::Class* Units::numVwCfgClass(rt::Object* converter) {
   return p && p->config ? rt::class_named(p->config) : nullptr;
 }
 
+bool Units::knowsConverterClass(const char* name) {
+  for (const ClassPair& p : kClasses)
+    if (std::strcmp(p.converter, name ? name : "") == 0) return true;
+  return false;
+}
+
 const rt::Class* Units::unitsMgrClass(rt::Object* converter) {
   if (!converter) return nullptr;
   const ClassPair* p = pair_of(converter);

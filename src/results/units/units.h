@@ -36,6 +36,8 @@ class Units : public rt::Object {
   // the lateral spatial-frequency and power-density converters). A converter of any other class is
   // a fatal programming error.
   static const rt::Class* numVwCfgClass(rt::Object* converter);
+  // Whether the converter class of that name has a row of its own (a file may name any class).
+  static bool knowsConverterClass(const char* name);
   // "unitsMgrClass:": the units-manager class for a converter; nil for nil. Fatal for a class
   // without one.
   static const rt::Class* unitsMgrClass(rt::Object* converter);

@@ -8,6 +8,7 @@
 
 TS_CLASS(BoolPC, ParamCell, "#SS@@@@@iiici", rt::Archivable::yes, TS_FIELDS(state_), TS_OP("state", state),
          TS_OP("state:", state));
+TS_CLASS(PassFailPC, BoolPC, "#SS@@@@@iiici", rt::Archivable::yes, TS_FIELDS());
 TS_CLASS(ActPC, ParamCell, "#SS@@@@@iiic@*", rt::Archivable::yes, TS_FIELDS(client_, action_),
          TS_OP("client:", client), TS_OP("actionSelector:", actionSelector), TS_OP("press", press),
          TS_OP("actuate", actuate), TS_OP("configClass", configClass));

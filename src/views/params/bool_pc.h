@@ -21,6 +21,14 @@ class BoolPC : public ParamCell {
   int32_t state_ = 0;
 };
 
+// The pass/fail cell: the state of a limits verdict (not valid until one is set).
+class PassFailPC : public BoolPC {
+  TS_OBJECT(PassFailPC)
+ public:
+  PassFailPC() = default;
+  explicit PassFailPC(rt::ArchiveInit a) : BoolPC(a) {}
+};
+
 // A button cell: the client performs the action operation when the button is pressed.
 class ActPC : public ParamCell {
   TS_OBJECT(ActPC)

@@ -7,12 +7,15 @@
 
 TS_CLASS(FNamePC, StrPC, "#SS@@@@@iiic**ii", rt::Archivable::yes, TS_FIELDS());
 TS_CLASS(FName1PC, FNamePC, "#SS@@@@@iiic**ii", rt::Archivable::yes, TS_FIELDS(), TS_OP("increment", increment));
+TS_CLASS(SerNumPC, StrPC, "#SS@@@@@iiic**ii", rt::Archivable::yes, TS_FIELDS(), TS_OP("increment", increment));
 TS_CLASS(DirNamePC, StrPC, "#SS@@@@@iiic**ii", rt::Archivable::yes, TS_FIELDS());
 
-FName1PC* FName1PC::increment() {
-  std::string t = string();
+namespace {
+// Advances the number formed by the text's last run of at most 15 digits.
+void increment_text(StrPC* cell) {
+  std::string t = cell->string();
   size_t end = t.find_last_of("0123456789");
-  if (end == std::string::npos) return this;
+  if (end == std::string::npos) return;
   size_t begin = end;
   while (begin > 0 && end - begin + 1 < 15 && t[begin - 1] >= '0' && t[begin - 1] <= '9') --begin;
   // Add one from the last digit, carrying; a carry out of the first digit is dropped (wrap).
@@ -23,7 +26,17 @@ FName1PC* FName1PC::increment() {
     }
     t[i] = '0';
   }
-  string(t.c_str());
+  cell->string(t.c_str());
+}
+}  // namespace
+
+FName1PC* FName1PC::increment() {
+  increment_text(this);
+  return this;
+}
+
+SerNumPC* SerNumPC::increment() {
+  increment_text(this);
   return this;
 }
 

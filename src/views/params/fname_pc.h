@@ -23,6 +23,16 @@ class FName1PC : public FNamePC {
   FName1PC* increment();
 };
 
+// The serial-number text cell: a text whose trailing number counts up as FName1PC's does.
+class SerNumPC : public StrPC {
+  TS_OBJECT(SerNumPC)
+ public:
+  SerNumPC() = default;
+  explicit SerNumPC(rt::ArchiveInit a) : StrPC(a) {}
+  SerNumPC(const SerNumPC&) = default;
+  SerNumPC* increment();
+};
+
 class DirNamePC : public StrPC {
   TS_OBJECT(DirNamePC)
  public:

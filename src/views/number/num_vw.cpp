@@ -1,0 +1,840 @@
+#include "views/number/num_vw.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "model/cells/cell_text.h"
+#include "results/units/no_value.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
+#include "toolkit/controls/menu.h"
+#include "toolkit/controls/menu_layer.h"
+#include "toolkit/controls/num_edit.h"
+#include "toolkit/controls/pop_up_menu.h"
+#include "toolkit/controls/slider.h"
+#include "toolkit/controls/string_layer.h"
+#include "toolkit/event_q.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/graphics/solid_color.h"
+#include "views/number/num_text.h"
+#include "views/number/num_vw_cfg.h"
+
+TS_CLASS(NumVw, ItemVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
+         TS_FACTORY("createViewOf:masterView:", createViewOf), TS_OP("layoutMenuCltn", layoutMenuCltn),
+         TS_OP("selectLayout:", selectLayout), TS_OP("doLayout", doLayout), TS_OP("updateNumber", updateNumber),
+         TS_OP("clearData", clearData), TS_OP("updateLimits", updateLimits), TS_OP("setColors", setColors),
+         TS_OP("updateSlider", updateSlider), TS_OP("updateResults", updateResults),
+         TS_OP("updateNumbers", updateNumbers), TS_OP("firstResultShown:", firstResultShown),
+         TS_OP("firstResultShown", firstResultShown), TS_OP("menu", menu), TS_OP("formatMenuCltn", formatMenuCltn),
+         TS_OP("selectFmtType:", selectFmtType), TS_OP("numberFromUser", numberFromUser),
+         TS_OP("numWidthFromUser", numWidthFromUser), TS_OP("numPrecFromUser", numPrecFromUser),
+         TS_OP("hiLimitFromUser", hiLimitFromUser), TS_OP("loLimitFromUser", loLimitFromUser),
+         TS_OP("nominalValueFromUser", nominalValueFromUser), TS_OP("hiAllowanceFromUser", hiAllowanceFromUser),
+         TS_OP("loAllowanceFromUser", loAllowanceFromUser), TS_OP("limitsMenuCltn", limitsMenuCltn),
+         TS_OP("asText:", asTextNew), TS_OP("numLayer", numLayer));
+
+namespace {
+
+struct LayoutName {
+  int32_t layout;
+  const char* name;
+  bool withLimitsOnly;
+};
+constexpr LayoutName kLayouts[] = {{0x01, "Name Value", false},          {0x05, "Name Value P/F", true},
+                                   {0x09, "Name Value [ lo, hi ]", true}, {0x81, "Name Value [ min, max ]", false},
+                                   {0x11, "Name / Value", false},        {0x10, "Value", false}};
+
+std::string padded(const char* name, size_t width) {
+  std::string t = std::string(" ") + name;
+  if (t.size() < width + 1) t.append(width + 1 - t.size(), ' ');
+  return t;
+}
+
+double ask_double(rt::Object* o, rt::Sel op, double otherwise) {
+  return o && o->respondsTo(op) ? o->perform(op).dbl() : otherwise;
+}
+
+int32_t ask_int(rt::Object* o, rt::Sel op, int32_t otherwise) {
+  return o && o->respondsTo(op) ? int32_t(o->perform(op).integer()) : otherwise;
+}
+
+SolidColor* color_of(NumColor c) {
+  switch (c) {
+    case NumColor::kRed: return stdRed;
+    case NumColor::kGreen: return stdGreen;
+    case NumColor::kText: return stdText;
+    default: return stdBlack;
+  }
+}
+
+// X on Y: the text colour and the inside colour of a layer that exists.
+void paint(StringLayer* l, SolidColor* text, SolidColor* inside) {
+  if (!l) return;
+  if (text) l->color(text);
+  if (inside) l->insideColor(inside);
+}
+
+std::string trimmed(const std::string& s) {
+  const size_t b = s.find_first_not_of(" \t\n\r");
+  if (b == std::string::npos) return "";
+  const size_t e = s.find_last_not_of(" \t\n\r");
+  return s.substr(b, e - b + 1);
+}
+
+Menu* menu_entry(const std::string& text, rt::Sel op, rt::Object* receiver) {
+  return Menu::strSelectorReceiver(Menu1::staticClass(), text.c_str(), op, receiver);
+}
+
+Menu* submenu(const char* text, rt::Sel childOp, rt::Object* receiver) {
+  auto* m = static_cast<AdHocMenu*>(Menu::str(AdHocMenu::staticClass(), text));
+  m->childObject(receiver);
+  m->childSelector(childOp);
+  return m;
+}
+
+}  // namespace
+
+NumVw* NumVw::createViewOf(const rt::Class* cls, ItemVwCfg* config, Layer* masterView) {
+  if (!cls || !cls->isSubclassOf(staticClass())) cls = staticClass();
+  auto* v = static_cast<NumVw*>(ItemVw::createViewOf(cls, config, masterView));
+  NumVwCfg* c = v->numConfig();
+  if (c) {
+    v->numWidth_ = c->numWidth();
+    v->numPrec_ = c->numPrec();
+    v->fmtType_ = char(c->fmtType());
+    v->viewMode_ = char(c->viewMode());
+    v->limitsMgr_ = c->limitsMgr();
+    v->qDasRsltDataMgr_ = c->qDasRsltDataMgr();
+    v->mappingMgr_ = c->mappingMgr();
+  }
+  v->selectUnits();
+  if (v->multiple())
+    v->updateNumbers();
+  else
+    v->updateNumber();
+  v->doLayout();
+  v->setColors();
+  if (!v->multiple()) v->updateSlider();
+  return v;
+}
+
+NumVwCfg* NumVw::numConfig() const {
+  return config_ && config_->isKindOf(NumVwCfg::staticClass()) ? static_cast<NumVwCfg*>(config_) : nullptr;
+}
+
+// ---- layouts
+
+std::vector<num_layout_row> NumVw::layoutTable() {
+  const bool withLimits = ask_int(client_, rt::sel<"userLimits">, 0) != 0;
+  std::vector<num_layout_row> rows;
+  for (const LayoutName& l : kLayouts)
+    if (withLimits || !l.withLimitsOnly) rows.push_back({l.layout, padded(l.name, withLimits ? 23 : 24)});
+  return rows;
+}
+
+rt::OrdCltn* NumVw::layoutMenuCltn() {
+  auto* list = rt::make<rt::OrdCltn>();
+  const bool readOnly = config_ && config_->readOnly();
+  const bool userLimits = ask_int(client_, rt::sel<"userLimits">, 0) != 0;
+  const int32_t current = config_ ? config_->layout() : 0;
+  for (num_layout_row& r : layoutTable()) {
+    if (readOnly && (r.layout & kSlider)) continue;
+    if (defaultItemTypeCode() != 0 && (r.layout & kMinMax)) continue;
+    if (!userLimits && (r.layout & (kPassFail | kLimits))) continue;
+    r.text[0] = r.layout == current ? '*' : ' ';
+    list->add(menu_entry(r.text, rt::sel<"selectLayout:">, this));
+  }
+  return list;
+}
+
+NumVw* NumVw::selectLayout(rt::Object* chosen) {
+  Menu* m = nullptr;
+  if (chosen && chosen->respondsTo(rt::sel<"menu">)) m = chosen->perform(rt::sel<"menu">).as<Menu>();
+  if (!m) m = rt::Value(chosen).as<Menu>();
+  if (!m || !config_) return this;
+  for (const num_layout_row& r : layoutTable())
+    if (std::strcmp(r.text.c_str() + 1, m->str() + 1) == 0) {
+      config_->layout(r.layout);
+      break;
+    }
+  return this;
+}
+
+NumVw* NumVw::doLayout() {
+  if (multiple()) {
+    formatMultiple();
+    return updateResults();
+  }
+  formatSingle();
+  return setColors();
+}
+
+void NumVw::sizeLayer(StringLayer* l) {
+  if (!l) return;
+  PT e = l->defaultExtent();
+  if (!charGridMode_) e = pt_make(pt_x(e) + 6, pt_y(e));
+  l->extent(e);
+}
+
+StringLayer* NumVw::textLayer(const std::string& text) {
+  StringLayer* l = StringLayer::str(StringLayer::staticClass(), text.c_str());
+  if (font_) l->font(font_);
+  l->borderWidth(0);
+  if (config_ && config_->readOnly() && stdBlack) l->insideColor(stdBlack);
+  return l;
+}
+
+void NumVw::releaseLayer(StringLayer*& slot) {
+  if (!slot) return;
+  slot->removeFromBackLayer();
+  slot->free();
+  slot = nullptr;
+}
+
+void NumVw::keepLayer(StringLayer*& slot, bool wanted, const std::string& text) {
+  if (!wanted) return releaseLayer(slot);
+  if (!slot) {
+    slot = textLayer(text);
+    slot->attachTo(this);
+  } else {
+    slot->assignSTR(text.c_str());
+  }
+  sizeLayer(slot);
+}
+
+void NumVw::releaseRows() {
+  for (auto* rows : {&numberLayers_, &statLayers_}) {
+    for (StringLayer* l : *rows) {
+      l->removeFromBackLayer();
+      l->free();
+    }
+    rows->clear();
+  }
+}
+
+void NumVw::extentFrom(Layer* last) {
+  const PT corner = last->outsideBottomRight();
+  const PT o = BorderLayer::origin();
+  BorderLayer::extent(pt_make(pt_x(corner) - pt_x(o) + 1, pt_y(corner) - pt_y(o) + 1));
+}
+
+NumVw* NumVw::formatSingle() {
+  releaseRows();
+  keepLayer(numLayer_, true, numberSTR());
+  const int32_t layout = config_ ? config_->layout() : 1;
+  keepLayer(labelLayer_, layout & kLabel, config_ ? config_->labelSTR() : "");
+  if (layout & (kPassFail | kLimits)) updateLimits();
+  keepLayer(passFailLayer_, layout & kPassFail, " " + passFailSTR() + " ");
+  keepLayer(loLimitLayer_, layout & kLimits, "[ " + loLimitSTR());
+  keepLayer(hiLimitLayer_, layout & kLimits, ", " + hiLimitSTR() + " ]");
+  keepLayer(minNumberLayer_, layout & kMinMax, "[ " + minNumberSTR());
+  keepLayer(maxNumberLayer_, layout & kMinMax, ", " + maxNumberSTR() + " ]");
+  if (layout & kSlider) {
+    if (!slider_) {
+      slider_ = Slider::create(Slider::staticClass());
+      slider_->verticalLayout(0);
+      slider_->borderWidth(0);
+      slider_->appearsNear(0);
+      slider_->addDependent(this);
+      slider_->attachTo(this);
+    }
+    updateSlider();
+  } else if (slider_) {
+    slider_->removeDependent(this);
+    slider_->removeFromBackLayer();
+    slider_->free();
+    slider_ = nullptr;
+  }
+
+  // Placement: each layer beside the one before (1 pixel apart), from the item's origin.
+  const PT origin = BorderLayer::origin();
+  auto beside = [](Layer* l, Layer* prev) { l->outsideOrigin(pt_make(prev->outsideRight() + 1, prev->outsideTop())); };
+  Layer* last = numLayer_;
+  switch (layout) {
+    case 0x10:
+      numLayer_->outsideOrigin(origin);
+      break;
+    case 0x11: {
+      const int16_t w = std::max(labelLayer_->outsideWidth(), numLayer_->outsideWidth());
+      labelLayer_->outsideWidth(w);
+      numLayer_->outsideWidth(w);
+      labelLayer_->outsideOrigin(origin);
+      numLayer_->outsideOrigin(pt_make(labelLayer_->outsideLeft(), labelLayer_->outsideBottom() + 1));
+      break;
+    }
+    case 0x51:
+      slider_->outsideOrigin(origin);
+      slider_->outsideExtent(pt_make(labelLayer_->outsideWidth() + numLayer_->outsideWidth(), 15));
+      labelLayer_->outsideOrigin(pt_make(slider_->outsideLeft(), slider_->outsideBottom() + 1));
+      beside(numLayer_, labelLayer_);
+      break;
+    default: {
+      Layer* prev = nullptr;
+      for (Layer* l : {static_cast<Layer*>(labelLayer_), static_cast<Layer*>(numLayer_),
+                       static_cast<Layer*>(passFailLayer_), static_cast<Layer*>(loLimitLayer_),
+                       static_cast<Layer*>(hiLimitLayer_), static_cast<Layer*>(minNumberLayer_),
+                       static_cast<Layer*>(maxNumberLayer_)}) {
+        if (!l) continue;
+        if (prev)
+          beside(l, prev);
+        else
+          l->outsideOrigin(origin);
+        prev = last = l;
+      }
+    }
+  }
+  extentFrom(last);
+  return this;
+}
+
+// ---- the single value
+
+NumVw* NumVw::updateNumber() {
+  numberValid_ = 0;
+  if (multiple()) {
+    error("updateNumber only valid for single results");
+    return this;
+  }
+  NumVwCfg* c = numConfig();
+  if (!c || c->active() != 1 || c->numberValid() != 1) return this;
+  number_ = c->number();
+  numberValid_ = is_no_value(number_) ? 0 : 1;
+  return this;
+}
+
+NumVw* NumVw::clearData() {
+  if (!multiple()) {
+    numberValid_ = 0;
+    number_ = kNoValue;
+    return this;
+  }
+  std::fill(values_.begin(), values_.end(), kNoValue);
+  std::fill(stats_.begin(), stats_.end(), kNoValue);
+  return this;
+}
+
+std::string NumVw::valueSTR(double x, bool valid) const { return num_value_text(x, valid, numWidth_, numPrec_, fmtType_); }
+
+std::string NumVw::numberSTR() const { return valueSTR(number_, numberValid_ != 0); }
+
+std::string NumVw::layerText(StringLayer* l) const { return l && l->str() ? l->str() : ""; }
+
+std::string NumVw::labelSTR() const { return layerText(labelLayer_); }
+
+std::string NumVw::unitsSTR() const { return layerText(unitsLayer_); }
+
+// ---- limits, pass/fail, colours and slider
+
+NumVw* NumVw::updateLimits() {
+  limits_ = limits_values{};
+  rt::Object* m = limitsMgr_;
+  if (!m) return this;
+  struct Field {
+    rt::Sel valid, value;
+    bool* flag;
+    double* slot;
+  } const fields[] = {
+      {rt::sel<"hiLimitValid">, rt::sel<"hiLimit">, &limits_.hiLimitValid, &limits_.hiLimit},
+      {rt::sel<"loLimitValid">, rt::sel<"loLimit">, &limits_.loLimitValid, &limits_.loLimit},
+      {rt::sel<"nominalValueValid">, rt::sel<"nominalValue">, &limits_.nominalValid, &limits_.nominal},
+      {rt::sel<"hiAllowanceValid">, rt::sel<"hiAllowance">, &limits_.hiAllowanceValid, &limits_.hiAllowance},
+      {rt::sel<"loAllowanceValid">, rt::sel<"loAllowance">, &limits_.loAllowanceValid, &limits_.loAllowance}};
+  for (const Field& f : fields) {
+    *f.flag = ask_int(m, f.valid, 0) != 0;
+    if (*f.flag) *f.slot = ask_double(m, f.value, kNoValue);
+  }
+  return this;
+}
+
+int32_t NumVw::limitsStateAt(int index) const {
+  const double v = index >= 0 && index < nResults() ? values_[size_t(index)] : kNoValue;
+  double hi = DBL_MAX, lo = -DBL_MAX;
+  const bool has = effective_limits(limits_, &hi, &lo);
+  return limits_state(v, has, hi, lo);
+}
+
+std::string NumVw::passFailSTR() const { return num_judge(number_, numberValid_ != 0, limits_).passFail; }
+
+std::string NumVw::dashText() const { return num_dash_text(numWidth_); }
+
+std::string NumVw::hiLimitSTR() const { return limits_.hiLimitValid ? valueSTR(limits_.hiLimit, true) : dashText(); }
+std::string NumVw::loLimitSTR() const { return limits_.loLimitValid ? valueSTR(limits_.loLimit, true) : dashText(); }
+std::string NumVw::nominalValueSTR() const {
+  return limits_.nominalValid ? valueSTR(limits_.nominal, true) : dashText();
+}
+std::string NumVw::hiAllowanceSTR() const {
+  return limits_.hiAllowanceValid ? valueSTR(limits_.hiAllowance, true) : dashText();
+}
+std::string NumVw::loAllowanceSTR() const {
+  return limits_.loAllowanceValid ? valueSTR(limits_.loAllowance, true) : dashText();
+}
+
+std::string NumVw::minNumberSTR() const {
+  const double v = ask_double(client_, rt::sel<"minNumber">, -kNoValue);
+  return v > -DBL_MAX ? valueSTR(v, true) : dashText();
+}
+
+std::string NumVw::maxNumberSTR() const {
+  const double v = ask_double(client_, rt::sel<"maxNumber">, kNoValue);
+  return v < DBL_MAX ? valueSTR(v, true) : dashText();
+}
+
+NumVw* NumVw::setColors() {
+  if (!config_) return this;
+  if (!config_->readOnly()) {
+    SolidColor* text = ask_int(client_, rt::sel<"isEnabled">, 1) ? stdText : stdLightGrey;
+    SolidColor* inside = looks3D() ? stdBackground3D : stdBackground;
+    for (StringLayer* l : {numLayer_, unitsLayer_, labelLayer_, passFailLayer_, loLimitLayer_, hiLimitLayer_})
+      paint(l, text, inside);
+    return this;
+  }
+  updateLimits();
+  const bool adjusted = ask_int(client_, rt::sel<"isAdjusted">, 0) == 1;
+  if (!multiple()) {
+    const num_judgement j = num_judge(number_, numberValid_ != 0, limits_);
+    insideColor(color_of(j.item));
+    for (StringLayer* l : {numLayer_, unitsLayer_, passFailLayer_}) paint(l, stdText, color_of(j.item));
+    paint(loLimitLayer_, stdText, color_of(j.lo));
+    paint(hiLimitLayer_, stdText, color_of(j.hi));
+    if (adjusted)
+      paint(labelLayer_, stdBlue, stdYellow);
+    else
+      paint(labelLayer_, stdText, stdBlack);
+    return this;
+  }
+  insideColor(looks3D() ? stdBackground3D : stdBackground);
+  const int n = int(numberLayers_.size());
+  for (int i = 0; i < n; ++i) {
+    const int index = firstResultShown_ + i;
+    const int32_t state = index < nResults() ? limitsStateAt(index) : 0;
+    if (state == 1)
+      paint(numberLayers_[size_t(i)], stdBlack, stdGreen);
+    else if (state >= 2)
+      paint(numberLayers_[size_t(i)], stdText, stdRed);
+    else
+      paint(numberLayers_[size_t(i)], stdText, stdBlack);
+  }
+  paint(unitsLayer_, stdText, stdBlack);
+  if (adjusted)
+    paint(labelLayer_, stdBlue, stdYellow);
+  else
+    paint(labelLayer_, stdText, stdBlack);
+  return this;
+}
+
+NumVw* NumVw::updateSlider() {
+  if (!slider_) return this;
+  const double lo = ask_double(client_, rt::sel<"minNumber">, -kNoValue);
+  const double hi = ask_double(client_, rt::sel<"maxNumber">, kNoValue);
+  if (!(lo > -DBL_MAX) || !(hi < DBL_MAX) || !(lo < hi)) {
+    slider_->disable();
+    return this;
+  }
+  if (!slider_->enabled()) slider_->enable();
+  double s = 0;
+  if (numberValid_) {
+    const double v = ask_double(client_, rt::sel<"number">, lo);
+    s = v <= lo ? 0 : v >= hi ? 1 : (v - lo) / (hi - lo);
+  }
+  slider_->setValue(float(s));
+  return this;
+}
+
+NumVw* NumVw::updateResults() {
+  if (multiple()) {
+    colWidth_ = num_col_width(values_.data(), nResults(), numPrec_, fmtType_);
+    for (size_t i = 0; i < numberLayers_.size(); ++i)
+      numberLayers_[i]->assignSTR(numberAsStrAt(firstResultShown_ + int(i)).c_str());
+    return setColors();
+  }
+  if (numLayer_) numLayer_->assignSTR(numberSTR().c_str());
+  if (passFailLayer_) passFailLayer_->assignSTR((" " + passFailSTR() + " ").c_str());
+  if (loLimitLayer_) loLimitLayer_->assignSTR(("[ " + loLimitSTR()).c_str());
+  if (hiLimitLayer_) hiLimitLayer_->assignSTR((", " + hiLimitSTR() + " ]").c_str());
+  if (minNumberLayer_) minNumberLayer_->assignSTR(("[ " + minNumberSTR()).c_str());
+  if (maxNumberLayer_) maxNumberLayer_->assignSTR((", " + maxNumberSTR() + " ]").c_str());
+  return setColors();
+}
+
+// ---- multiple modes
+
+NumVw* NumVw::updateNumbers() {
+  if (!multiple()) {
+    error("updateNumbers not valid for single results");
+    return this;
+  }
+  const dbl_ary* source = nullptr;
+  if (viewMode_ >= 2) {
+    if (ask_int(client_, rt::sel<"nSaved">, 0) > 0)
+      source = static_cast<const dbl_ary*>(client_->perform(rt::sel<"memArray">).ptr());
+  } else if (ask_int(client_, rt::sel<"dataValid">, 0) == 1 && client_->respondsTo(rt::sel<"numberArray">)) {
+    source = static_cast<const dbl_ary*>(client_->perform(rt::sel<"numberArray">).ptr());
+  }
+  if (!source || !source->items || source->count <= 0) {
+    values_.clear();
+    std::fill(stats_.begin(), stats_.end(), kNoValue);
+    return this;
+  }
+  values_.assign(source->items, source->items + source->count);
+  if (viewMode_ == 3) {
+    const auto* flags = static_cast<const uint8_t*>(client_->perform(rt::sel<"flagsArray">).ptr());
+    for (size_t i = 0; flags && i < values_.size(); ++i)
+      if (flags[i] & 1) values_[i] = kNoValue;
+  }
+  return this;
+}
+
+NumVw* NumVw::formatMultiple() {
+  NumVwCfg* c = numConfig();
+  const int n = c ? c->nResultsShown() : 1;
+  keepLayer(labelLayer_, true, config_ ? config_->labelSTR() : "");
+  keepLayer(unitsLayer_, true, unitsLayer_ ? unitsSTR() : " ");
+  // The number layer only measures the width of a value here.
+  StringLayer* measure = textLayer(numberSTR());
+  sizeLayer(measure);
+  releaseLayer(numLayer_);
+  releaseRows();
+  const int h = labelLayer_->outsideHeight();
+  const int w = std::max({labelLayer_->outsideWidth(), unitsLayer_->outsideWidth(), measure->outsideWidth()});
+  measure->free();
+  const PT o = BorderLayer::origin();
+  const int x = pt_x(o);
+  int y = pt_y(o);
+  labelLayer_->outsideWidth(int16_t(w));
+  unitsLayer_->outsideWidth(int16_t(w));
+  labelLayer_->outsideOrigin(pt_make(x, y));
+  unitsLayer_->outsideOrigin(pt_make(x, y + h));
+  int row = y + 2 * h + (n >= 1 ? 5 : 0);
+  for (int i = 0; i < n; ++i) {
+    StringLayer* l = textLayer(std::string(size_t(std::max(numWidth_, 0)), ' '));
+    l->insideColor(stdBlack);
+    l->attachTo(this);
+    l->outsideExtent(pt_make(w, h));
+    l->outsideOrigin(pt_make(x, row));
+    numberLayers_.push_back(l);
+    row += h;
+  }
+  BorderLayer::extent(pt_make(w, row - y));
+  return this;
+}
+
+NumVw* NumVw::firstResultShown(int32_t index) {
+  if (index > nResults()) return this;
+  firstResultShown_ = index;
+  return updateResults();
+}
+
+std::string NumVw::numberAsStrAt(int index) const {
+  if (index < 0 || index >= nResults()) return std::string(size_t(std::max(numWidth_, 0)), ' ');
+  const double v = values_[size_t(index)];
+  return num_row_text(v, !is_no_value(v), 2, numPrec_, fmtType_, numWidth_, colWidth_);
+}
+
+// ---- menus and entry dialogs
+
+Menu1* NumVw::menu() {
+  auto* root = static_cast<Menu1*>(Menu::str(Menu1::staticClass(), defaultItemTypeSTR()));
+  const bool single = !multiple();
+  if (ask_int(client_, rt::sel<"userLimits">, 0)) root->append(submenu("Limits", rt::sel<"limitsMenuCltn">, this));
+  if (single) root->append(entry("Move", rt::sel<"moveFromUser">));
+  root->append(nameMenu());
+  root->append(submenu("Value Format", rt::sel<"formatMenuCltn">, this));
+  if (single) root->append(layoutMenu());
+  if (single) root->append(entry("Delete ..", rt::sel<"askDelete">));
+  return root;
+}
+
+rt::OrdCltn* NumVw::formatMenuCltn() {
+  auto* list = rt::make<rt::OrdCltn>();
+  char text[64];
+  std::snprintf(text, sizeof text, "Width: %2d ...", int(numWidth_));
+  list->add(menu_entry(text, rt::sel<"numWidthFromUser">, this));
+  std::snprintf(text, sizeof text, "Decimal Places: %2d ...", int(numPrec_));
+  list->add(menu_entry(text, rt::sel<"numPrecFromUser">, this));
+  Menu* as = Menu::str(Menu::staticClass(), "Display As");
+  formatEntries_.clear();
+  struct Sample {
+    char type;
+    const char* text;
+  } const samples[] = {{'f', "  -123.45"}, {'z', " -0123.45"}, {'E', " -1.2E+02"}};
+  for (const Sample& s : samples) {
+    const std::string t = (s.type == fmtType_ ? "*" : " ") + std::string(s.text);
+    Menu* m = menu_entry(t, rt::sel<"selectFmtType:">, this);
+    formatEntries_.push_back(m);
+    as->append(m);
+  }
+  list->add(as);
+  return list;
+}
+
+NumVw* NumVw::selectFmtType(rt::Object* chosen) {
+  rt::Object* m = chosen;
+  if (chosen && chosen->respondsTo(rt::sel<"menu">)) m = chosen->perform(rt::sel<"menu">).obj();
+  static constexpr char kTypes[] = {'f', 'z', 'E'};
+  for (size_t i = 0; i < formatEntries_.size() && i < 3; ++i)
+    if (formatEntries_[i] == m && numConfig()) numConfig()->fmtType(kTypes[i]);
+  return this;
+}
+
+double NumVw::askNumber(const char* description, double initial, double lo, double hi, bool* escaped) {
+  NumField* f = NumField::descrSTRNumberMinMax(description, initial, lo, hi);
+  f->outsideTopCenter(outsideBottomCenter());
+  EventQ::flush();
+  f->edit();
+  *escaped = f->wasEscaped() != 0;
+  const double v = f->asDouble();
+  f->free();
+  return v;
+}
+
+NumVw* NumVw::numberFromUser() {
+  bool escaped = false;
+  const double lo = ask_double(client_, rt::sel<"minNumber">, -kNoValue);
+  const double hi = ask_double(client_, rt::sel<"maxNumber">, kNoValue);
+  const double v = askNumber("number", numberValid_ ? number_ : kNoValue, lo, hi, &escaped);
+  if (escaped) return this;
+  if (is_no_value(v) && !ask_int(client_, rt::sel<"hugeAllowed">, 0)) return this;
+  if (NumVwCfg* c = numConfig()) c->number(v);
+  return this;
+}
+
+NumVw* NumVw::numWidthFromUser() {
+  bool escaped = false;
+  const double v = askNumber("width", numWidth_, 1, 40, &escaped);
+  if (!escaped && !is_no_value(v) && numConfig()) numConfig()->numWidth(int32_t(v));
+  return this;
+}
+
+NumVw* NumVw::numPrecFromUser() {
+  bool escaped = false;
+  const double v = askNumber("precision", numPrec_, 0, 25, &escaped);
+  if (!escaped && !is_no_value(v) && numConfig()) numConfig()->numPrec(int32_t(v));
+  return this;
+}
+
+namespace {
+
+// The limits a user edits: description, the manager's setters, the allowed range.
+struct LimitEntry {
+  const char* format;
+  const char* description;
+  rt::Sel setter, validSetter;
+  double lo, hi;
+};
+const LimitEntry kLimitEntries[] = {
+    {"High: %s ...", "high limit", rt::sel<"hiLimit:">, rt::sel<"hiLimitValid:">, -kNoValue, kNoValue},
+    {"Low:  %s ...", "low limit", rt::sel<"loLimit:">, rt::sel<"loLimitValid:">, -kNoValue, kNoValue},
+    {"Nominal Value:  %s ...", "nominal value", rt::sel<"nominalValue:">, rt::sel<"nominalValueValid:">, -kNoValue,
+     kNoValue},
+    {"High Allowance: %s ...", "high allowace", rt::sel<"hiAllowance:">, rt::sel<"hiAllowanceValid:">, 0, kNoValue},
+    {"Low Allowance:  %s ...", "low allowance", rt::sel<"loAllowance:">, rt::sel<"loAllowanceValid:">, -kNoValue, 0}};
+
+}  // namespace
+
+std::string NumVw::limitSTR(int which) const {
+  switch (which) {
+    case 0: return hiLimitSTR();
+    case 1: return loLimitSTR();
+    case 2: return nominalValueSTR();
+    case 3: return hiAllowanceSTR();
+    default: return loAllowanceSTR();
+  }
+}
+
+bool NumVw::limitCopy(int which, double* v) const {
+  const bool* flags[] = {&limits_.hiLimitValid, &limits_.loLimitValid, &limits_.nominalValid,
+                         &limits_.hiAllowanceValid, &limits_.loAllowanceValid};
+  const double* values[] = {&limits_.hiLimit, &limits_.loLimit, &limits_.nominal, &limits_.hiAllowance,
+                            &limits_.loAllowance};
+  *v = *flags[which] ? *values[which] : kNoValue;
+  return *flags[which];
+}
+
+NumVw* NumVw::limitFromUser(int which) {
+  updateLimits();
+  const LimitEntry& e = kLimitEntries[which];
+  double initial = kNoValue;
+  limitCopy(which, &initial);
+  bool escaped = false;
+  const double v = askNumber(e.description, initial, e.lo, e.hi, &escaped);
+  if (escaped || !limitsMgr_) return this;
+  if (is_no_value(v))
+    limitsMgr_->perform(e.validSetter, 0);
+  else
+    limitsMgr_->perform(e.setter, v);
+  return this;
+}
+
+NumVw* NumVw::hiLimitFromUser() { return limitFromUser(0); }
+NumVw* NumVw::loLimitFromUser() { return limitFromUser(1); }
+NumVw* NumVw::nominalValueFromUser() { return limitFromUser(2); }
+NumVw* NumVw::hiAllowanceFromUser() { return limitFromUser(3); }
+NumVw* NumVw::loAllowanceFromUser() { return limitFromUser(4); }
+
+rt::OrdCltn* NumVw::limitsMenuCltn() {
+  updateLimits();
+  auto* list = rt::make<rt::OrdCltn>();
+  static const rt::Sel ops[] = {rt::sel<"hiLimitFromUser">, rt::sel<"loLimitFromUser">,
+                                rt::sel<"nominalValueFromUser">, rt::sel<"hiAllowanceFromUser">,
+                                rt::sel<"loAllowanceFromUser">};
+  for (int i = 0; i < 5; ++i) {
+    char text[512];
+    std::snprintf(text, sizeof text, kLimitEntries[i].format, limitSTR(i).c_str());
+    list->add(menu_entry(text, ops[i], this));
+  }
+  return list;
+}
+
+// ---- report text
+
+std::string NumVw::asText(int format) {
+  if (multiple()) {
+    error("asText not available for multiple results");
+    return "";
+  }
+  const int32_t layout = config_ ? config_->layout() : 1;
+  const bool shown = format == 0 || format == 3;
+  auto shownText = [](StringLayer* l) {
+    if (!l) return std::string();
+    rt::CharString* t = l->asText();
+    std::string s = t ? t->str() : "";
+    if (t) t->free();
+    return s;
+  };
+  std::string label, value, passFail, lo, hi, min, max;
+  if (layout & kLabel) label = shown ? shownText(labelLayer_) : layerText(labelLayer_);
+  value = shown ? shownText(numLayer_) : trimmed(layerText(numLayer_));
+  if (!shown && value.empty()) value = "9.9e+99";
+  if (layout & kPassFail) passFail = shown ? shownText(passFailLayer_) : passFailSTR();
+  if ((layout & kLimits) && !(layout & kPassFail)) {
+    lo = shown ? shownText(loLimitLayer_) : trimmed(loLimitSTR());
+    hi = shown ? shownText(hiLimitLayer_) : trimmed(hiLimitSTR());
+  }
+  if (layout & kMinMax) {
+    min = shown ? shownText(minNumberLayer_) : trimmed(minNumberSTR());
+    max = shown ? shownText(maxNumberLayer_) : trimmed(maxNumberSTR());
+  }
+  const char* sep = format == 2 ? "\t" : ",";
+  auto q = [](const std::string& s) { return "\"" + s + "\""; };
+  switch (layout) {
+    case 0x01:
+    case 0x51:
+      return shown ? label + value : q(label) + sep + value + sep;
+    case 0x05:
+      return shown ? label + value + passFail : q(label) + sep + value + sep + q(passFail) + sep;
+    case 0x09:
+      return shown ? label + value + lo + hi : q(label) + sep + value + sep + lo + sep + hi + sep;
+    case 0x11:
+      return shown ? label + "\n" + value : q(label) + sep + "\n" + value + sep;
+    case 0x81:
+      return shown ? label + value + min + max : q(label) + sep + value + sep + min + sep + max + sep;
+    default:
+      return shown ? value : value + sep;
+  }
+}
+
+rt::CharString* NumVw::asTextNew(int32_t format) { return rt::CharString::sprintf("%s", asText(format).c_str()); }
+
+// ---- pointer and notifications
+
+int NumVw::leftButtonDown() {
+  if (!config_ || config_->readOnly() || !ask_int(client_, rt::sel<"isEnabled">, 1)) return 1;
+  bool inside = true;
+  while (EventQ::leftButtonDown()) {
+    const bool now = containsPt(EventQ::origin()) != 0;
+    if (now != inside && numLayer_) {
+      if (now)
+        numLayer_->highlight();
+      else
+        numLayer_->unHighlight();
+    }
+    inside = now;
+  }
+  if (numLayer_) numLayer_->unHighlight();
+  if (containsPt(EventQ::origin())) numberFromUser();
+  return 1;
+}
+
+int NumVw::middleButtonDown() { return multiple() ? 1 : ItemVw::middleButtonDown(); }
+
+void NumVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  ItemVw::updateBecause(sender, aspect);
+  if (!sender) return;
+  if (slider_ && sender == slider_) {
+    const double lo = ask_double(client_, rt::sel<"minNumber">, -kNoValue);
+    const double hi = ask_double(client_, rt::sel<"maxNumber">, kNoValue);
+    if (lo > -DBL_MAX && hi < DBL_MAX && lo < hi && numConfig())
+      numConfig()->number(lo + double(slider_->currentValue()) * (hi - lo));
+    return;
+  }
+  NumVwCfg* c = numConfig();
+  if (!c || sender != c) return;
+  auto is = [aspect](rt::Sel s) { return aspect == s; };
+  auto relayout = [this](auto&& step) {
+    const bool shown = visible();
+    if (shown) erase();
+    step();
+    doLayout();
+    if (shown) show();
+  };
+  // The label, font and layout are the item base's: it lays the item out again.
+  if (is(rt::sel<"changed">) || is(rt::sel<"activate">)) {
+    if (!multiple()) {
+      updateNumber();
+      updateSlider();
+      updateResults();
+    } else if (viewMode_ == 1 || is(rt::sel<"activate">)) {
+      updateNumbers();
+      updateResults();
+    }
+  } else if (is(rt::sel<"limitsMgr">)) {
+    if (!multiple()) {
+      updateNumber();
+      updateSlider();
+      updateResults();
+      doLayout();
+    } else if (viewMode_ == 1) {
+      updateNumbers();
+      updateResults();
+    }
+  } else if (is(rt::sel<"accumulate::">) || is(rt::sel<"restoreLast">) || is(rt::sel<"nSaved:">)) {
+    if (viewMode_ >= 2) {
+      updateNumbers();
+      updateResults();
+    }
+  } else if (is(rt::sel<"clearMemory">)) {
+    if (viewMode_ >= 2) {
+      clearData();
+      updateResults();
+    }
+  } else if (is(rt::sel<"numWidth:">)) {
+    relayout([this, c] { numWidth_ = c->numWidth(); });
+  } else if (is(rt::sel<"nResultsShown:">)) {
+    relayout([this] { firstResultShown_ = 0; });
+  } else if (is(rt::sel<"numPrec:">)) {
+    numPrec_ = c->numPrec();
+    updateResults();
+  } else if (is(rt::sel<"fmtType:">)) {
+    fmtType_ = char(c->fmtType());
+    updateResults();
+  } else if (is(rt::sel<"minNumber:">) || is(rt::sel<"maxNumber:">)) {
+    updateSlider();
+  } else if (is(rt::sel<"deactivate">)) {
+    clearData();
+    updateResults();
+  }
+}
+
+void NumVw::terminate() {
+  if (slider_) slider_->removeDependent(this);
+  releaseRows();
+  freeFrontLayers();
+  numLayer_ = unitsLayer_ = labelLayer_ = passFailLayer_ = loLimitLayer_ = hiLimitLayer_ = nullptr;
+  minNumberLayer_ = maxNumberLayer_ = nullptr;
+  slider_ = nullptr;
+  ItemVw::terminate();
+}
