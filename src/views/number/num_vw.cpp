@@ -17,7 +17,7 @@
 #include "toolkit/controls/pop_up_menu.h"
 #include "toolkit/controls/slider.h"
 #include "toolkit/controls/string_layer.h"
-#include "toolkit/event_q.h"
+#include "toolkit/events/event_queue.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
 #include "views/number/num_text.h"
