@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/map/data_window.h"
 #include "core/map/matrix_loops.h"
+#include "core/frame_queue.h"
 #include "core/record_alloc.h"
 #include "core/row_access.h"
 #include "core/window.h"

@@ -7,7 +7,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/map/matrix_clip.h"
-#include "core/record_alloc.h"
+#include "core/frame_queue.h"
 #include "instrument/align_view.h"
 #include "instrument/frame_grabber.h"
 #include "hardware/interf_hw.h"

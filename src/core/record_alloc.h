@@ -1,5 +1,6 @@
 // The four family operations of every record (initialise, allocate for the record's own shape,
-// resize with a keep flag, free), the frame queue, window alignment and typed vectors.
+// resize with a keep flag, free), window alignment and typed vectors (frame queues are in
+// frame_queue.h).
 // Allocation and resize answer an error number; memory goes through the allocation hooks.
 #pragma once
 #include <cstdint>
@@ -53,17 +54,6 @@ void dm_free_ptr_ary(ptr_ary* a);
 // Zero-filled float and double maps for the record's window, through dm_calloc.
 [[nodiscard]] int dm_alloc_float_zero(floatmat* m);
 [[nodiscard]] int dm_alloc_double_zero(doublemat* m);
-
-// Frame queues.
-void dm_init_fbmat(fbmat* f);
-[[nodiscard]] int dm_alloc_fbmat(fbmat* f);
-[[nodiscard]] int dm_resize_fbmat(fbmat* f, const windowInfo* w, int32_t buckets, uint8_t keep);
-void dm_free_fbmat(fbmat* f);
-void dm_clear_fbmat(fbmat* f);
-void pxfbuf_init(pxfbuf* f);
-[[nodiscard]] int pxfbuf_alloc_queue(pxfbuf* f);
-[[nodiscard]] int pxfbuf_resize(pxfbuf* f, const windowInfo* w, int32_t buckets, uint8_t keep);
-void pxfbuf_free(pxfbuf* f);
 
 // Widen the record's window to multiples of 4 and resize to it with keep set.
 [[nodiscard]] int dm_align_data(datamat* m);

@@ -110,6 +110,11 @@ int wn_expand_within(const windowInfo* outer, windowInfo* inner) {
 void wn_align4_x(windowInfo* w) { align_axis(w->x, w->width, 4); }
 void wn_align4_y(windowInfo* w) { align_axis(w->y, w->height, 4); }
 void wn_align8_x(windowInfo* w) { align_axis(w->x, w->width, 8); }
+windowInfo wn_aligned4(windowInfo w) {
+  wn_align4_x(&w);
+  wn_align4_y(&w);
+  return w;
+}
 
 namespace {
 

@@ -29,6 +29,8 @@ int wn_expand_within(const windowInfo* outer, windowInfo* inner);
 void wn_align4_x(windowInfo* w);
 void wn_align4_y(windowInfo* w);
 void wn_align8_x(windowInfo* w);
+// The window widened to multiples of 4 on both axes.
+windowInfo wn_aligned4(windowInfo w);
 
 // True when a lies inside b (equal included).
 inline bool wn_inside(const windowInfo* a, const windowInfo* b) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "analysis/kernels/fixed_fft.h"
-#include "analysis/kernels/least_squares.h"
+#include "analysis/kernels/resampling.h"
 #include "analysis/matrix_rotate90.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"

@@ -19,6 +19,7 @@
 #include "core/errors.h"
 #include "core/fs/config_dirs.h"
 #include "core/map/matrix_flip.h"
+#include "core/frame_queue.h"
 #include "core/record_alloc.h"
 #include "core/system/runtime_config.h"
 #include "files/data_file.h"

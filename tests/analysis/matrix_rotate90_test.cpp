@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/frame_queue.h"
 #include "core/record_alloc.h"
 #include "core/row_access.h"
 #include "core/test_maps.h"

@@ -13,6 +13,7 @@
 #include "analysis/texture/maps/slope_maps.h"
 #include "analysis/texture/statistics/surface_area_volume.h"
 #include "core/errors.h"
+#include "core/frame_queue.h"
 #include "core/record_alloc.h"
 #include "test_maps.h"
 

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/map/acquisition_math.h"
 #include "core/map/intensity_invert.h"
+#include "core/frame_queue.h"
 #include "core/record_alloc.h"
 #include "core/row_access.h"
 #include "matrix_test_maps.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/frame_queue.h"
 #include "core/record_alloc.h"
 #include "core/region/mask_apply.h"
 #include "core/row_access.h"

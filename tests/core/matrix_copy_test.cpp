@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/frame_queue.h"
 #include "core/map/matrix_copy.h"
 #include "core/map/matrix_crop.h"
 #include "core/map/matrix_fill.h"

@@ -1,3 +1,4 @@
+#include "core/frame_queue.h"
 #include "core/record_alloc.h"
 
 #include <gtest/gtest.h>

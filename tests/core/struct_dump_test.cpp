@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/frame_queue.h"
 #include "core/record_alloc.h"
 #include "core/system/timer.h"
 #include "core/text/byte_dump.h"

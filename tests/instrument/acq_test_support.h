@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/record_alloc.h"
+#include "core/frame_queue.h"
 #include "core/records.h"
 #include "core/sys_info.h"
 #include "instrument/acq_manager.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/record_alloc.h"
+#include "core/frame_queue.h"
 #include "core/records.h"
 
 struct AcFrames {

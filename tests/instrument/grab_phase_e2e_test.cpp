@@ -6,6 +6,7 @@
 
 #include "acq_test_support.h"
 #include "core/errors.h"
+#include "core/record_alloc.h"
 #include "phase/bucket_phase.h"
 #include "support/capture_printf.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "analysis/kernels/least_squares.h"
+#include "analysis/kernels/resampling.h"
 #include "core/errors.h"
 #include "core/fit/normal_solve.h"
 #include "core/hooks.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "analysis/kernels/least_squares.h"
+#include "analysis/kernels/int_arrays.h"
 
 int32_t fxfft_sin_table[kFxMaxLength + 1];
 int32_t fxfft_cos_table[kFxMaxLength + 1];

@@ -14,6 +14,8 @@ inline int32_t u_floor_mod(int32_t a, int32_t m) {
   int32_t r = a % m;
   return r < 0 ? r + m : r;
 }
+// v rounded half away from zero and truncated to 64 bits (v + 0.5 rounded as the double sum).
+inline int64_t u_round_half_away(double v) { return int64_t(v < 0 ? v - 0.5 : v + 0.5); }
 // (b - a) * t + a, and its inverse (v - a) / (b - a).
 double u_lerp(double t, double a, double b);
 double u_inv_lerp(double v, double a, double b);

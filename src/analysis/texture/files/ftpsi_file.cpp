@@ -9,6 +9,7 @@
 #include "core/fs/replacing_file.h"
 #include "core/hooks.h"
 #include "core/map/matrix_crop.h"
+#include "core/frame_queue.h"
 #include "core/record_alloc.h"
 #include "core/row_access.h"
 #include "core/text/byte_order.h"

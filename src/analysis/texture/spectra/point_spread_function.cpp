@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "analysis/kernels/least_squares.h"
 #include "analysis/kernels/fixed_fft.h"
+#include "analysis/kernels/resampling.h"
 #include "analysis/kernels/work_records.h"
 #include "core/errors.h"
 #include "core/hooks.h"

@@ -1,0 +1,388 @@
+// The desktop's commands: its questions and switches, scripts, diagnostics, printing the screen,
+// remote control and the main menu's "Desktop" entries.
+#include "desktop/desk_fixture.h"
+
+using namespace desktest;
+
+namespace {
+
+// ---- the desktop's commands
+
+struct Recorded {
+  std::vector<std::string> calls;
+  int answer = 1;
+};
+Recorded g_rec;
+int recordRun(rt::Object* app, const char* path, int mode) {
+  g_rec.calls.push_back(std::string("run ") + (app ? static_cast<App*>(app)->labelSTR() : "nil") + " " + path + " " +
+                        std::to_string(mode));
+  return 0;
+}
+int recordDebug(rt::Object* app, const char* path) {
+  g_rec.calls.push_back(std::string("debug ") + (app ? static_cast<App*>(app)->labelSTR() : "nil") + " " + path);
+  return 0;
+}
+int recordQuestion(const char* text) {
+  g_rec.calls.push_back(text);
+  return g_rec.answer;
+}
+
+// The input of a chooser of the desktop's own file manager: each time it waits, it must be that
+// manager's chooser; its Done button closes it.
+present::HeadlessPresenter* g_screen = nullptr;
+int g_chooserWaits = 0;
+void chooserInput() {
+  AppDesktop* d = AppDesktop::current();
+  ChooseDialog* dialog = d && d->fileManager() ? d->fileManager()->currentDialog() : nullptr;
+  if (!dialog || ++g_chooserWaits > 5) {
+    ADD_FAILURE() << "no chooser of the desktop's file manager, or it did not close";
+    std::abort();
+  }
+  LayerGroup* g = dialog->buttonGroup();
+  for (uint32_t i = 0; g && i < g->frontLayerCount(); ++i)
+    if (auto* k = static_cast<Button*>(g->frontLayerAtIndex(i)); k->str() && std::string(k->str()) == "Done") {
+      g_screen->mouseMove(k->centerX(), k->centerY());
+      g_screen->click(present::kButtonLeft);
+    }
+}
+
+// The boxes of the library's presenter, recorded and answered OK.
+std::vector<std::string> g_libraryBoxes;
+int recordLibraryBox(uint16_t, const char*, const char* text) {
+  g_libraryBoxes.push_back(text);
+  return IDOK;
+}
+
+class DeskCommands : public Desk {
+ protected:
+  // Runs the call with a chooser of the desktop's file manager closed by its Done button: answers
+  // whether the chooser came up (and was closed again).
+  bool chooserShown(const std::function<void()>& call) {
+    g_screen = &screen;
+    g_chooserWaits = 0;
+    modalInputSource = &chooserInput;
+    call();
+    modalInputSource = nullptr;
+    return g_chooserWaits > 0 && desk->fileManager()->currentDialog() == nullptr;
+  }
+  void SetUp() override {
+    Desk::SetUp();
+    keepBoxes = u_box_presenter;
+    u_box_presenter = &recordLibraryBox;
+    g_libraryBoxes.clear();
+    keep = BaseLyr::hooks;
+    keepSettings = startupSettings;
+    BaseLyr::hooks = {&recordRun, &recordDebug, &recordQuestion, &recordQuestion};
+    g_rec = Recorded{};
+  }
+  void TearDown() override {
+    BaseLyr::hooks = keep;
+    startupSettings = keepSettings;
+    u_box_presenter = keepBoxes;
+    Desk::TearDown();
+  }
+  u_box_presenter_fn keepBoxes = nullptr;
+  BaseLyr::Hooks keep{};
+  startupSettingsT keepSettings{};
+};
+
+// Each question sets its own switch from the answer; a question nobody could answer (-1) leaves
+// it as it was.
+TEST_F(DeskCommands, EnableDisableQuestionsSetTheirSwitches) {
+  struct Case {
+    const char* op;
+    const char* question;
+    int32_t* flag;
+  };
+  int32_t logging = 0;
+  const Case cases[] = {
+      {"enableDisableWindowsDialogs", " Enable or disable windows dialogs ", &startupSettings.useWindowsDialogs},
+      {"enableDisableScreenKeyboard", " Enable or disable touch screen pop-up keyboard ", &startupSettings.screenKeyboard},
+      {"enableDisableTouchScreenOptions", " Enable or disable touch screen options ", &startupSettings.touchScreen},
+      {"enableDisableServerLogging", " Enable or disable remote access server logging ", &logging},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.op);
+    int32_t* flag = c.flag == &logging ? nullptr : c.flag;
+    auto value = [&] { return flag ? *flag : BaseLyr::serverLogging(); };
+    for (int answer : {1, 0, -1, 1, -1}) {
+      const int32_t before = value();
+      g_rec = Recorded{};
+      g_rec.answer = answer;
+      desk->perform(rt::intern(c.op));
+      EXPECT_EQ(g_rec.calls, std::vector<std::string>{c.question});
+      EXPECT_EQ(value(), answer < 0 ? before : answer) << answer;
+    }
+  }
+}
+
+// The library's questions are the desktop's while it exists; nobody can answer one in the
+// background or while a script runs, so it is answered no there without asking.
+TEST_F(DeskCommands, LibraryQuestionsGoToTheDesktop) {
+  for (int answer : {1, 0}) {
+    g_rec = Recorded{};
+    g_rec.answer = answer;
+    EXPECT_EQ(tb_confirm(" Delete %d of %s? ", 3, "the files") != 0, answer != 0);
+    EXPECT_EQ(g_rec.calls, std::vector<std::string>{" Delete 3 of the files? "});
+  }
+  BaseLyr::hooks.confirm = keep.confirm;
+  for (int background : {1, 0}) {
+    startupSettings.backgroundMode = background;
+    const int32_t keepInteractive = interactiveFlag;
+    interactiveFlag = background;  // the other way: not interactive
+    EXPECT_EQ(tb_confirm("Go on?"), 0);
+    interactiveFlag = keepInteractive;
+  }
+}
+
+TEST_F(DeskCommands, ScriptsRunNowOrAfterTheCurrentEvent) {
+  App* a = app("A");
+  CapturePrintf log;
+  // With no script set the user chooses one among the script files (the file manager's chooser
+  // of that type); closing it without a pick runs nothing. The file chosen runs and stays the
+  // desktop's script.
+  TempDir dir;
+  TempDir::write(dir / "pick.scr", "10 print 1\n");
+  EXPECT_TRUE(chooserShown([&] { desk->userRunScript(); }));
+  EXPECT_EQ(desk->fileManager()->lastType(), BaseLyr::kScriptFileType);
+  EXPECT_TRUE(g_rec.calls.empty());
+  desk->fileManager()->nextPath((dir / "pick.scr").c_str());
+  desk->perform(rt::sel<"userRunScript">);
+  desk->fileManager()->nextPath("");
+  EXPECT_EQ(g_rec.calls, std::vector<std::string>{"run nil " + (dir / "pick.scr") + " 1"});
+  EXPECT_EQ(desk->scriptFilenameSTR(), dir / "pick.scr");
+  g_rec.calls.clear();
+  desk->perform(rt::sel<"scriptFilenameSTR:">, "start.tqs");
+  desk->perform(rt::sel<"userRunScript">);
+  desk->userDebugScript();
+  EXPECT_EQ(g_rec.calls, (std::vector<std::string>{"run nil start.tqs 1", "debug nil start.tqs"}));
+  // Without a debugger the script runs plainly, and the log says so.
+  g_rec.calls.clear();
+  BaseLyr::hooks.debugScript = nullptr;
+  desk->userDebugScript();
+  EXPECT_EQ(g_rec.calls, std::vector<std::string>{"run nil start.tqs 1"});
+  EXPECT_NE(log.text().find("No script debugger: start.tqs runs without it\n"), std::string::npos);
+  // A debug session set up during an event starts after it, once.
+  BaseLyr::hooks.debugScript = &recordDebug;
+  g_rec.calls.clear();
+  desk->perform(rt::sel<"setupScriptDebugSessionForApp:scriptFilenameSTR:">, a, "debug.tqs");
+  EXPECT_TRUE(g_rec.calls.empty());
+  run();
+  EXPECT_EQ(g_rec.calls, std::vector<std::string>{"debug A debug.tqs"});
+}
+
+TEST_F(DeskCommands, DiagnosticOptionsFileOperationsAndTheLog) {
+  CapturePrintf log;
+  startupSettings.diagnosticOptions = 0x10000000 | 0x40 | 0x2;
+  desk->perform(rt::sel<"showDiagnosticOptions">);
+  EXPECT_EQ(log.text(),
+            "Diagnostic option: 0x00000002\nDiagnostic option: Trace TessaScript\n"
+            "Diagnostic option: Report analysis time\n");
+  // The file operations are the dialog of the desktop's own file manager.
+  EXPECT_TRUE(chooserShown([&] { desk->perform(rt::sel<"doFileOps">); }));
+
+  // The log opens in the configured editor (here a script that copies what it is given).
+  TempDir dir;
+  const std::string editor = dir / "editor.sh", copy = dir / "seen.txt";
+  TempDir::write(editor, "#!/bin/sh\ncat \"$1\" > \"" + copy + ".part\" && mv \"" + copy + ".part\" \"" + copy + "\"\n");
+  ASSERT_EQ(chmod(editor.c_str(), 0755), 0);
+  TempDir::write(dir / "TessaLog.txt", "the log so far\n");
+  char keepEditor[sizeof textEditorPath], keepLog[sizeof logFilePath];
+  std::memcpy(keepEditor, textEditorPath, sizeof keepEditor);
+  std::memcpy(keepLog, logFilePath, sizeof keepLog);
+  std::snprintf(textEditorPath, sizeof textEditorPath, "%s", editor.c_str());
+  std::snprintf(logFilePath, sizeof logFilePath, "%s", (dir / "TessaLog.txt").c_str());
+  desk->perform(rt::sel<"viewLogFile">);
+  for (int i = 0; i < 200 && access(copy.c_str(), F_OK) != 0; ++i) usleep(25000);
+  EXPECT_EQ(TempDir::read(copy), "the log so far\n");
+  EXPECT_TRUE(g_libraryBoxes.empty());
+  // A viewer that cannot be started, or that gives up at once, is said in a box with the log's
+  // path, so the user can open it another way.
+  const std::string failing = dir / "no-viewer.sh";
+  TempDir::write(failing, "#!/bin/sh\nexit 3\n");
+  ASSERT_EQ(chmod(failing.c_str(), 0755), 0);
+  for (const std::string& viewer : {failing, dir / "missing-viewer"}) {
+    SCOPED_TRACE(viewer);
+    g_libraryBoxes.clear();
+    std::snprintf(textEditorPath, sizeof textEditorPath, "%s", viewer.c_str());
+    desk->perform(rt::sel<"viewLogFile">);
+    EXPECT_EQ(g_libraryBoxes,
+              std::vector<std::string>{" No viewer could be started for the log file. \n " + (dir / "TessaLog.txt") + " "});
+  }
+  std::memcpy(textEditorPath, keepEditor, sizeof keepEditor);
+  std::memcpy(logFilePath, keepLog, sizeof keepLog);
+}
+
+// The screen prints as one page: poppler renders the PDF, and the middle of the page shows the
+// desktop's colour.
+TEST_F(DeskCommands, PrintScreenPrintsTheDesktop) {
+  TempDir dir;
+  PrintSettings settings;
+  settings.output_path = dir / "screen.pdf";
+  GpCairoPrintHost printer(settings);
+  gp_setPrintHost(&printer);
+  app("A");
+  desk->setVisible(1);
+  EXPECT_EQ(desk->printScreen(), 0);
+  gp_setPrintHost(nullptr);
+  EXPECT_EQ(pdf_pages(settings.output_path), 1);
+  ASSERT_EQ(system(("pdftoppm -r 30 -singlefile " + settings.output_path + " " + (dir / "page")).c_str()), 0);
+  const std::string ppm = TempDir::read(dir / "page.ppm");
+  int w = 0, h = 0, max = 0, used = 0;
+  ASSERT_EQ(std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &w, &h, &max, &used), 3);
+  const size_t at = size_t(used) + 1 + (size_t(h / 2) * size_t(w) + size_t(w / 2)) * 3;
+  ASSERT_LT(at + 2, ppm.size());
+  // The desktop's colour (0.1, 0.2, 0.2), within what the PDF's rendering may round.
+  EXPECT_NEAR(uint8_t(ppm[at]), 26, 3);
+  EXPECT_NEAR(uint8_t(ppm[at + 1]), 51, 3);
+  EXPECT_NEAR(uint8_t(ppm[at + 2]), 51, 3);
+  EXPECT_TRUE(g_libraryBoxes.empty());
+  // Without a printer (a spooler that finds none) a box says the screen was not printed.
+  PrintSettings none;
+  none.lp_program = "false";
+  GpCairoPrintHost refused(none);
+  gp_setPrintHost(&refused);
+  EXPECT_NE(desk->printScreen(), 0);
+  gp_setPrintHost(nullptr);
+  EXPECT_EQ(g_libraryBoxes, std::vector<std::string>{" The screen was not printed: \n no printer could be reached. "});
+}
+
+// F11 steps remote control off -> idle -> active; while a client controls the program the local
+// user's clicks do nothing, Escape gives control back, Ctrl+F11 turns remote control off. With the
+// remote-access server running in the foreground F11 goes to the front application instead.
+TEST_F(DeskCommands, F11AndRequestEventsGoToRemoteControl) {
+  TempDir run_dir;
+  ASSERT_EQ(chmod(run_dir.path().c_str(), 0700), 0);
+  const char* keepRuntime = getenv("XDG_RUNTIME_DIR");
+  const std::string keptRuntime = keepRuntime ? keepRuntime : "";
+  setenv("XDG_RUNTIME_DIR", run_dir.path().c_str(), 1);
+  trc_set_protocol_sequence("ncalrpc");
+  trc_set_endpoint(("desk-" + std::to_string(getpid())).c_str());
+  const bool keepEnabled = remoteControlEnabled;
+  remoteControlEnabled = true;
+  auto* a = static_cast<RemoteApp*>(app("A", RemoteApp::staticClass()));
+  AppIconVw* icon = desk->iconOf(a);
+  struct Step {
+    const char* what;
+    int32_t stateAfter;
+  };
+  auto f11 = [&](bool ctrl) {
+    if (ctrl) screen.key(win::VK_CONTROL, true);
+    screen.press(win::VK_F11);
+    if (ctrl) screen.key(win::VK_CONTROL, false);
+  };
+  ASSERT_EQ(getRemoteControlState(), kRemoteOff);
+  f11(false);
+  run();
+  EXPECT_EQ(getRemoteControlState(), kRemoteIdle);
+  f11(false);
+  run();
+  EXPECT_EQ(getRemoteControlState(), kRemoteActive);
+  // The click on the icon does nothing while active; Ctrl+C still ends the loop.
+  clickOn(icon);
+  run();
+  EXPECT_EQ(desk->openCount(), 0);
+  // A request event that names no waiting request is taken and changes nothing.
+  win::PostMessageA(gp_mainHwnd(), kMsgRemoteRequest, 12345, 0);
+  screen.press(win::VK_ESCAPE);
+  run();
+  EXPECT_EQ(getRemoteControlState(), kRemoteIdle);
+  clickOn(icon);
+  run();
+  EXPECT_EQ(desk->openCount(), 1);
+  // The server of remote access runs: F11 is the front application's.
+  remoteAccessRecordT record{};
+  record.running1 = 1;
+  remoteAccessRecordT* keepRecord = remoteAccessRecord;
+  remoteAccessRecord = &record;
+  f11(false);
+  run();
+  EXPECT_EQ(a->asked, 1);
+  EXPECT_EQ(getRemoteControlState(), kRemoteIdle);
+  remoteAccessRecord = keepRecord;
+  f11(true);
+  run();
+  EXPECT_EQ(getRemoteControlState(), kRemoteOff);
+  EXPECT_EQ(a->asked, 1);
+  remoteControlEnabled = keepEnabled;
+  if (keptRuntime.empty())
+    unsetenv("XDG_RUNTIME_DIR");
+  else
+    setenv("XDG_RUNTIME_DIR", keptRuntime.c_str(), 1);
+}
+
+// Every entry of the main menu's "Desktop" sub-menu does its command.
+TEST_F(DeskCommands, MainMenuOffersTheDesktopCommands) {
+  Menu* commands = nullptr;
+  rt::OrdCltn* top = desk->baseLayerMenu()->children();
+  for (uint32_t i = 0; i < top->size(); ++i)
+    if (std::string(static_cast<Menu*>(top->at(int(i)))->str()) == "Desktop") commands = static_cast<Menu*>(top->at(int(i)));
+  ASSERT_NE(commands, nullptr);
+  std::vector<Menu*> leaves;
+  std::vector<Menu*> todo{commands};
+  while (!todo.empty()) {
+    Menu* m = todo.back();
+    todo.pop_back();
+    rt::OrdCltn* kids = m->children();
+    for (uint32_t i = kids ? kids->size() : 0; i-- > 0;) {
+      auto* k = static_cast<Menu*>(kids->at(int(i)));
+      if (k->children() && k->children()->size())
+        todo.push_back(k);
+      else
+        leaves.push_back(k);
+    }
+  }
+  TempDir dir;
+  PrintSettings settings;
+  settings.output_path = dir / "menu.pdf";
+  GpCairoPrintHost printer(settings);
+  gp_setPrintHost(&printer);
+  desk->setVisible(1);
+  desk->scriptFilenameSTR("s.tqs");
+  startupSettings.diagnosticOptions = 0x40;
+  char keepLog[sizeof logFilePath];
+  std::memcpy(keepLog, logFilePath, sizeof keepLog);
+  logFilePath[0] = 0;
+  struct Case {
+    const char* label;
+    const char* effect;  // the hook's record, or a log line
+  };
+  const Case cases[] = {
+      {"Run Script", "run nil s.tqs 1"},
+      {"Debug Script", "debug nil s.tqs"},
+      {"View Log File", "viewLogFile: the log goes to the terminal\n"},
+      {"Print Screen", ""},
+      {"File Operations", "dialog"},
+      {"Diagnostic Options", "Diagnostic option: Trace TessaScript\n"},
+      {"Windows Dialogs", " Enable or disable windows dialogs "},
+      {"Touch Screen Keyboard", " Enable or disable touch screen pop-up keyboard "},
+      {"Touch Screen Options", " Enable or disable touch screen options "},
+      {"Remote Access Server Logging", " Enable or disable remote access server logging "},
+  };
+  ASSERT_EQ(leaves.size(), sizeof cases / sizeof cases[0]);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Menu* entry = nullptr;
+    for (Menu* m : leaves)
+      if (std::string(m->str()) == c.label) entry = m;
+    ASSERT_NE(entry, nullptr);
+    g_rec = Recorded{};
+    CapturePrintf log;
+    ASSERT_EQ(entry->receiver(), desk);
+    if (std::string(c.effect) == "dialog") {
+      EXPECT_TRUE(chooserShown([&] { desk->perform(entry->selector()); }));
+      continue;
+    }
+    desk->perform(entry->selector());
+    if (!c.effect[0])
+      EXPECT_EQ(access(settings.output_path.c_str(), F_OK), 0) << "the screen was printed";
+    else if (c.effect[std::strlen(c.effect) - 1] == '\n')
+      EXPECT_EQ(log.text(), c.effect);
+    else
+      EXPECT_EQ(g_rec.calls, std::vector<std::string>{c.effect});
+  }
+  gp_setPrintHost(nullptr);
+  std::memcpy(logFilePath, keepLog, sizeof keepLog);
+}
+
+}  // namespace
