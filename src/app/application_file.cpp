@@ -17,6 +17,7 @@
 #include "runtime/ascii_filer.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "runtime/obj_graph.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "toolkit/dialogs/custom_plot_dialog.h"
@@ -273,7 +274,10 @@ rt::CharString* loadAppFrom(const char* path, App** app, AppVwCfg** cfg) {
     return load_error(path);
   }
   auto* c = static_cast<AppVwCfg*>(r.root);
-  if (c->client() || !clients_read_are_sound(c, c->parameters())) {
+  // The saver writes a tree: each object that holds others has one owner (only texts are shared).
+  // One kept twice, as a stored parameter that a window keeps too, would have one owner in a copy
+  // of the layout and be freed twice.
+  if (c->client() || !clients_read_are_sound(c, c->parameters()) || rt::ObjGraph::sharedHolder(c)) {
     free_layout(c);
     return load_error(path);
   }

@@ -31,6 +31,16 @@ std::vector<Object*> ObjGraph::reachable(Object* root, bool unique) {
   return list;
 }
 
+Object* ObjGraph::sharedHolder(Object* root) {
+  for (Object* o : reachable(root, true)) {
+    if (o->shareCount() < 2) continue;
+    bool holds = false;
+    detail::visit_refs(o, [&](void* slot, const TypeOps& t) { holds = holds || t.getRef(slot); });
+    if (holds) return o;
+  }
+  return nullptr;
+}
+
 IdArray* ObjGraph::over(Object* root, bool unique) {
   std::vector<Object*> list = reachable(root, unique);
   auto capacity = static_cast<uint32_t>((list.size() + 19) / 20 * 20);

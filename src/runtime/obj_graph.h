@@ -20,6 +20,10 @@ class ObjGraph : public Object {
   static IdArray* over(Object* root) { return over(root, false); }
   // The same list for C++ callers.
   static std::vector<Object*> reachable(Object* root, bool unique);
+  // The first object reachable from the root that holds references and has more than one share, or
+  // nil. Its deep copy would keep one share (which of the links to it own, only its class knows),
+  // so a graph that has one is not copied faithfully.
+  static Object* sharedHolder(Object* root);
 };
 
 }  // namespace rt

@@ -248,9 +248,10 @@ TEST(AppFile, DamagedFilesAnswerTheLoadError) {
     ASSERT_EQ(take(saveAppTo(s.app, layout.cfg, good.c_str())), "");
     bytes = TempDir::read(good);
   }
-  auto replaced = [&](const std::string& from, const std::string& to) {
+  // The bytes with the first `from` (after the first `after`) replaced.
+  auto replaced = [&](const std::string& from, const std::string& to, const std::string& after = "") {
     std::string b = bytes;
-    size_t at = b.find(from);
+    size_t at = b.find(from, b.find(after));
     EXPECT_NE(at, std::string::npos) << from;
     return at == std::string::npos ? b : b.replace(at, from.size(), to);
   };
@@ -282,6 +283,9 @@ TEST(AppFile, DamagedFilesAnswerTheLoadError) {
       // belongs to the application.
       {"a stored number cell with a converter", replaced("i0 @0 d1.5 ", "i0 @1 d1.5 ")},
       {"a window whose client is a stored parameter", replaced("#StdVwCfg @1 @0 @20 ", "#StdVwCfg @1 @8 @20 ")},
+      // Each object that holds others has one owner: a stored parameter also kept by a window's
+      // reserved slot would have one owner in a copy of the layout and be freed twice.
+      {"a stored parameter a window keeps too", replaced("l1310744 @0 @0 ", "l1310744 @0 @8 ", "#StdVwCfg ")},
   };
   for (const Case& c : cases) {
     const std::string path = dir / "bad.app";
