@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/system/parallel_bands.h"
-#include "core/record_alloc.h"
+#include "core/frame_queue.h"
 #include "core/records.h"
 #include "phase/bucket_phase.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/hooks.h"
-#include "core/record_alloc.h"
+#include "core/frame_queue.h"
 #include "instrument/acq_manager.h"
 #include "instrument/frame_grabber.h"
 
