@@ -190,7 +190,7 @@ TEST(HoleFill, RegionsBeyondTheIdsOfARegionMap) {
       ASSERT_EQ(mt_fill_data_holes(&m, -1), 0);
       EXPECT_NEAR(m.at(301, 400), 7 * 301 - 3 * 400, 1);
       EXPECT_NEAR(m.at(0, 0), 0, 1);
-      EXPECT_NEAR(m.at(382, 766), 7 * 382 - 3 * 766, 1);
+      EXPECT_NEAR(m.at(190, 499), 7 * 190 - 3 * 499, 1);
     }
   }
 }
