@@ -278,3 +278,166 @@ TEST_F(TestMap, SubwindowHeightsOfHandComputedWindows) {
             ERR_IMPROPER_WINDOW);
   dm_free_data(&m);
 }
+
+// ---- filters
+
+TEST_F(TestMap, FilterSettingsGiveCutoffsOrTheirMessages) {
+  struct Row {
+    const char* what;
+    double res;
+    int32_t kind, type, size;
+    double lowWave;  // "P_CUTOFF_WAVE", metres; HUGE_VAL none
+    int32_t message;
+    double freqAttr, waveAttr;  // "A_CUTOFF_FREQ" / "A_CUTOFF_WAVE" (high pass) or the high pair
+  } const rows[] = {
+      {"FFT needs a lateral calibration", 0, 2, 4, 3, 8e-6, 679, 0, 0},
+      {"average without calibration", 0, 1, 0, 3, HUGE_VAL, 0, HUGE_VAL, HUGE_VAL},
+      {"band pass needs an FFT type", 1e-6, 3, 0, 3, HUGE_VAL, 117, 0, 0},
+      {"fixed FFT without a cut-off", 1e-6, 2, 4, 3, HUGE_VAL, 633, 0, 0},
+      {"spline at a given wavelength", 1e-6, 2, 5, 3, 8e-6, 0, 125000, 8e-6},
+      {"automatic spline: 10 per side", 1e-6, 2, 7, 3, HUGE_VAL, 0, 10.0 / 40 / 1e-6, 1e-6 * 40 / 10},
+      {"automatic band: 30 per side is too short", 1e-6, 3, 7, 3, HUGE_VAL, 633, 0, 0},
+      {"average high pass of 5", 1e-6, 2, 0, 5, HUGE_VAL, 0, 1 / 5e-6, 5e-6},
+      {"median low pass of 3", 1e-6, 1, 1, 3, HUGE_VAL, 0, 1 / 3e-6, 3e-6},
+  };
+  use("sphere");
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    app->lateralRes(r.res);
+    app->errorNum(0);
+    at<SelPC>("P_FILTER")->selectionKey(r.kind);
+    at<SelPC>("P_FILTER_TYPE")->selectionKey(r.type);
+    at<SelPC>("P_FILTER_SIZE")->selectionKey(r.size);
+    at<NumPC>("P_CUTOFF_WAVE")->number(r.lowWave);
+    for (const char* a : {"A_CUTOFF_FREQ", "A_CUTOFF_WAVE", "A_HI_CUTOFF_FREQ", "A_HI_CUTOFF_WAVE"})
+      at<NumPC>(a)->number(HUGE_VAL);
+    run();
+    if (r.message) {
+      EXPECT_EQ(app->errorNum(), r.message);
+      EXPECT_EQ(cell->dataValid(), 0);
+      // Nothing half-filtered is left for a view to read.
+      EXPECT_EQ(cell->datamatPtr()->matrix, nullptr);
+      continue;
+    }
+    ASSERT_EQ(cell->dataValid(), 1) << app->errorNum();
+    const bool high = r.kind == 2;
+    const double freq = at<NumPC>(high ? "A_CUTOFF_FREQ" : "A_HI_CUTOFF_FREQ")->number();
+    const double wave = at<NumPC>(high ? "A_CUTOFF_WAVE" : "A_HI_CUTOFF_WAVE")->number();
+    if (is_no_value(r.freqAttr)) {
+      EXPECT_TRUE(is_no_value(freq));
+      EXPECT_TRUE(is_no_value(wave));
+    } else {
+      EXPECT_NEAR(freq, r.freqAttr, 1e-6 * r.freqAttr);
+      EXPECT_NEAR(wave, r.waveAttr, 1e-6 * r.waveAttr);
+    }
+    EXPECT_EQ(at<SelPC>("A_FILTER_TYPE")->selectionKey(), r.type);
+  }
+}
+
+// ---- removal formulas and their messages
+
+TEST_F(TestMap, SphereAndConeRemovalNeedTheirSettings) {
+  use("cone");
+  struct Row {
+    const char* what;
+    double res;
+    int32_t key;
+    double radius, angle;
+    int32_t message;
+  } const rows[] = {
+      {"sphere without calibration", 0, 512, 0.01, 0, 679},
+      {"sphere radius too small", 1e-6, 512, 1e-7, 0, 1072},
+      {"cone without an angle", 1e-6, 2048, 0, HUGE_VAL, 625},
+      {"cone of 4 degrees", 1e-6, 2048, 0, 4 * M_PI / 180, 312},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    app->lateralRes(r.res);
+    app->errorNum(0);
+    at<SelPC>("P_REM_SURF_TYPE")->selectionKey(r.key);
+    at<NumPC>("P_SPHERE_RADIUS")->number(r.radius);
+    at<NumPC>("P_CONE_ANGLE")->number(r.angle);
+    run();
+    EXPECT_EQ(app->errorNum(), r.message);
+    EXPECT_EQ(cell->dataValid(), 0);
+    EXPECT_EQ(cell->datamatPtr()->matrix, nullptr);
+  }
+  // A fixed cone angle of 30 degrees is the angle the result shows.
+  app->lateralRes(1e-6);
+  at<NumPC>("P_CONE_ANGLE")->number(30 * M_PI / 180);
+  run();
+  ASSERT_EQ(cell->dataValid(), 1) << app->errorNum();
+  EXPECT_NEAR(result("D_CONE_ANGLE"), 30 * M_PI / 180, 1e-6);
+}
+
+// ---- analyses, coupling, script
+
+TEST_F(TestMap, ProcessingInvalidatesTheAnalyses) {
+  use("sphere");
+  app->lateralRes(1e-6);
+  at<SelPC>("P_REM_SURF_TYPE")->selectionKey(1);
+  run();
+  ASSERT_EQ(cell->dataValid(), 1);
+  cell->requestCsaX()->requestCsaY()->requestAfcInfo();
+  EXPECT_EQ(cell->csaXValid(), 1);
+  EXPECT_EQ(cell->csaYValid(), 1);
+  EXPECT_EQ(cell->afcInfoValid(), 1);
+  // No Zernike cell asks: none fitted.
+  EXPECT_EQ(cell->zernikeInfoValid(), 0);
+  // The reference level is the valley without a percentage.
+  EXPECT_EQ(cell->csaRefHeight(), cell->peakvalInfoPtr()->valley);
+  run();
+  EXPECT_EQ(cell->csaXValid() + cell->csaYValid() + cell->afcInfoValid(), 0);
+  // A Zernike cell that needs data has the terms fitted with the map.
+  at<SelPC>("P_ZERN_TERMS")->selectionKey(9);
+  cell->zernikeDC()->dataNeeded(1);
+  run();
+  EXPECT_EQ(cell->zernikeInfoValid(), 1);
+  EXPECT_EQ(cell->zernikeInfoPtr()->nterms, 9);
+}
+
+TEST_F(TestMap, CutoffFrequencyAndWavelengthStayReciprocal) {
+  at<NumPC>("P_CUTOFF_FREQ")->number(0.0001);
+  EXPECT_DOUBLE_EQ(at<NumPC>("P_CUTOFF_WAVE")->number(), 10000);
+  // 0 (the cell's minimum refuses negative entries) has no reciprocal.
+  at<NumPC>("P_CUTOFF_FREQ")->number(0);
+  EXPECT_TRUE(is_no_value(at<NumPC>("P_CUTOFF_FREQ")->number()));
+  EXPECT_TRUE(is_no_value(at<NumPC>("P_CUTOFF_WAVE")->number()));
+  at<NumPC>("P_HI_CUTOFF_WAVE")->number(0.002);
+  EXPECT_DOUBLE_EQ(at<NumPC>("P_HI_CUTOFF_FREQ")->number(), 500);
+  at<NumPC>("P_HI_CUTOFF_WAVE")->number(HUGE_VAL);
+  EXPECT_TRUE(is_no_value(at<NumPC>("P_HI_CUTOFF_FREQ")->number()));
+  // A watched change makes the map stale; another aspect does not.
+  use("plane");
+  run();
+  cell->updateBecause(at<NumPC>("P_TRIM_CNT"), rt::sel<"free">);
+  EXPECT_EQ(cell->dataStale(), 0);
+  at<NumPC>("P_TRIM_CNT")->number(2);
+  EXPECT_EQ(cell->dataStale(), 1);
+}
+
+namespace {
+PhTstDC* scripted = nullptr;
+int request_again(rt::Object*, const char*, char*, int) {
+  scripted->dataStale(1);
+  scripted->requestData();
+  return 0;
+}
+}  // namespace
+
+TEST_F(TestMap, AutomaticScriptThatProcessesTheMapAgain) {
+  use("plane");
+  scripted = cell;
+  DataSet::scriptRunner = request_again;
+  at<BoolPC>("P_SCRIPT/P_AUTO_RUN_SCRIPT")->state(1);
+  for (int32_t allowed : {0, 1}) {
+    SCOPED_TRACE(allowed);
+    at<SelPC>("P_SCRIPT/P_AUTO_RUN_SCRIPT_RECURSION")->selectionKey(allowed);
+    app->errorMessageSTR("");
+    run();
+    EXPECT_EQ(cell->dataValid(), allowed);
+    EXPECT_STREQ(app->errorMessageSTR(), allowed ? "" : " A script has caused recursion during analysis. ");
+  }
+  DataSet::scriptRunner = nullptr;
+  scripted = nullptr;
+}

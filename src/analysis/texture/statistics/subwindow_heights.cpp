@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
+#include <cstdint>
 
 #include "core/errors.h"
 
@@ -20,27 +20,48 @@ int mt_subwindow_heights(const datamat* m, const windowInfo* w, int n, double* p
   const int q = win.width / n, r = win.width % n, p = win.height / n, s = win.height % n;
   double sumPeak = 0, sumValley = 0, sumPv = 0, maxPv = -HUGE_VAL, sumThird = 0;
   int counted = 0, thirds = 0;
-  std::vector<int32_t> values;
   for (int j = 0; j < n; ++j) {
     const int y0 = win.y + j * p, h = p + (j < s ? 1 : 0);
     for (int k = 0; k < n; ++k) {
       const int x0 = win.x + k * q, wd = q + (j * n + k < r ? 1 : 0);
-      values.clear();
+      // The three highest and three lowest values in one pass, in order (hi[0] the highest).
+      int64_t hi[3] = {INT64_MIN, INT64_MIN, INT64_MIN}, lo[3] = {INT64_MAX, INT64_MAX, INT64_MAX};
+      int64_t count = 0;
       for (int y = y0; y < y0 + h; ++y) {
         const int32_t* row = m->matrix + static_cast<size_t>(y - mw.y) * static_cast<size_t>(mw.width) - mw.x;
-        for (int x = x0; x < x0 + wd; ++x)
-          if (dm_valid(row[x])) values.push_back(row[x]);
+        for (int x = x0; x < x0 + wd; ++x) {
+          const int32_t v = row[x];
+          if (!dm_valid(v)) continue;
+          ++count;
+          if (v > hi[2]) {
+            if (v > hi[0]) {
+              hi[2] = hi[1], hi[1] = hi[0], hi[0] = v;
+            } else if (v > hi[1]) {
+              hi[2] = hi[1], hi[1] = v;
+            } else {
+              hi[2] = v;
+            }
+          }
+          if (v < lo[2]) {
+            if (v < lo[0]) {
+              lo[2] = lo[1], lo[1] = lo[0], lo[0] = v;
+            } else if (v < lo[1]) {
+              lo[2] = lo[1], lo[1] = v;
+            } else {
+              lo[2] = v;
+            }
+          }
+        }
       }
-      if (values.empty()) continue;
-      std::sort(values.begin(), values.end());
-      const double peak = values.back(), valley = values.front();
+      if (!count) continue;
+      const double peak = static_cast<double>(hi[0]), valley = static_cast<double>(lo[0]);
       sumPeak += peak;
       sumValley += valley;
       sumPv += peak - valley;
       maxPv = std::max(maxPv, peak - valley);
       ++counted;
-      if (values.size() >= 3) {
-        sumThird += static_cast<double>(values[values.size() - 3]) - values[2];
+      if (count >= 3) {
+        sumThird += static_cast<double>(hi[2]) - static_cast<double>(lo[2]);
         ++thirds;
       }
     }
