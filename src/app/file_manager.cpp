@@ -19,6 +19,7 @@
 #include "core/text/string_util.h"
 #include "files/file_types.h"
 #include "runtime/char_string.h"
+#include "runtime/owners.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
 #include "toolkit/controls/fname_edit.h"
@@ -308,8 +309,8 @@ void FileManager::sendPath(const std::string& path) {
   }
 }
 
-FileManager* FileManager::run(int32_t type, rt::Object* target, rt::Sel op, rt::Object* dflt, bool save,
-                              int32_t dirs) {
+int32_t FileManager::run(int32_t type, rt::Object* target, rt::Sel op, rt::Object* dflt, bool save,
+                         int32_t dirs) {
   ++calls_;
   lastType_ = type_ = type;
   target_ = target;
@@ -322,16 +323,20 @@ FileManager* FileManager::run(int32_t type, rt::Object* target, rt::Sel op, rt::
   if (!next_.empty()) {
     // A path given beforehand (scripts, remote control) is taken as it is.
     sendPath(next_);
-    return this;
+    return lastMessage_.empty() ? 1 : 0;
   }
   if (usesFileDialog(type, save)) {
+    // The answer is the outcome: a confirmed dialog whose save or load failed answers 0.
     std::vector<std::string> paths;
-    if (runFileDialog(type, save, name, paths))
-      for (const std::string& p : paths) sendPath(p);
-  } else {
-    runChooser(save, name, dirs);
+    if (!runFileDialog(type, save, name, paths)) return 0;
+    for (const std::string& p : paths) {
+      sendPath(p);
+      if (!lastMessage_.empty()) return 0;
+    }
+    return paths.empty() ? 0 : 1;
   }
-  return this;
+  runChooser(save, name, dirs);
+  return chooserDone_;
 }
 
 bool FileManager::runFileDialog(int32_t type, bool save, const std::string& dflt, std::vector<std::string>& paths) {
@@ -365,6 +370,7 @@ void FileManager::runChooser(bool save, const std::string& dflt, int32_t dirs) {
     return;
   }
   chooserIsSave_ = save;
+  chooserDone_ = 0;
   ChooseDialog* d = save ? static_cast<ChooseDialog*>(SaveDialog::newFromAddDirs(this, dirs))
                          : static_cast<ChooseDialog*>(LoadDialog::newFromAddDirs(this, dirs));
   d->titleSTR(fdlg::FileDialogs().request(uint32_t(type_), save).title.c_str());
@@ -405,44 +411,88 @@ void FileManager::closeDialog(D*& d) {
 
 // ---- the choosers' operations
 
+namespace {
+
+// A name typed or picked in a chooser names a file of the chooser's directory, never another place.
+bool plainName(const std::string& name) {
+  return name.find('/') == std::string::npos && name != "." && name != "..";
+}
+
+}  // namespace
+
+std::string FileManager::unableText(bool save, const std::string& name, const std::string& where,
+                                    const std::string& reason) const {
+  char text[3 * PATH_MAX];
+  std::snprintf(text, sizeof text, " Unable to %s %s file \n     %s \n %s directory \n     %s \n%s",
+                save ? "save " : "load ", fileTypeStrOf(type_), name.c_str(), save ? "to" : "from", where.c_str(),
+                reason.c_str());
+  return text;
+}
+
 int32_t FileManager::doSave() {
   if (!chooser_) return 0;
   const std::string name = textOf(chooser_->itemsSelected());
   if (name.empty()) return 0;
-  const std::string path = joinPath(absoluteDir(), name);
+  const std::string here = absoluteDir();
+  if (!plainName(name)) {
+    failure(unableText(true, name, here, " A file name holds no directory. "));
+    return 0;
+  }
+  const std::string path = joinPath(here, name);
   // The path is checked before anything is opened, and nothing is written over a file unasked.
-  if (!isDirectory(dirPart(path))) {
-    failure("Cannot access directory " + dirPart(path) + ".");
+  if (rt::Owned<rt::CharString> why(testPathSTR(here.c_str())); why) {
+    failure(unableText(true, name, here, why->str()));
     return 0;
   }
   if (isDirectory(path)) {
-    failure(path + " is a directory.");
+    failure(unableText(true, name, here, " A directory with that name already exists. "));
     return 0;
   }
-  if (exists(path) && !Dialog::decideSTR(nullptr, (path + " already exists.\nDo you want to replace it?").c_str())) {
-    report(" Save cancelled ");
-    return 0;
+  if (exists(path)) {
+    if (rt::Owned<rt::CharString> why(testFileSTRFor(path.c_str(), O_WRONLY)); why) {
+      failure(unableText(true, name, here, why->str()));
+      return 0;
+    }
+    if (!Dialog::decideSTR(nullptr, (path + " already exists.\nDo you want to replace it?").c_str())) {
+      report(" Save cancelled ");
+      return 0;
+    }
   }
   report("Saving");
   sendPath(path);
-  report(lastMessage_.empty() ? " Save complete " : lastMessage_);
+  if (!lastMessage_.empty()) {
+    failure(unableText(true, name, here, lastMessage_));
+    return 0;
+  }
+  report(" Save complete ");
   updateFiles();
-  return lastMessage_.empty() ? 1 : 0;
+  chooserDone_ = 1;
+  return 1;
 }
 
 int32_t FileManager::doLoad() {
   if (!chooser_) return 0;
   const std::string name = textOf(chooser_->itemsSelected());
   if (name.empty()) return 0;
-  const std::string path = joinPath(absoluteDir(), name);
-  if (!isReadableFile(path)) {
-    failure("Cannot access file " + path + ".");
+  const std::string here = absoluteDir();
+  if (!plainName(name)) {
+    failure(unableText(false, name, here, " A file name holds no directory. "));
+    return 0;
+  }
+  const std::string path = joinPath(here, name);
+  if (rt::Owned<rt::CharString> why(testFileSTRFor(path.c_str(), O_RDONLY)); why) {
+    failure(unableText(false, name, here, why->str()));
     return 0;
   }
   report("Loading");
   sendPath(path);
-  report(lastMessage_.empty() ? " Load complete " : lastMessage_);
-  return lastMessage_.empty() ? 1 : 0;
+  if (!lastMessage_.empty()) {
+    failure(unableText(false, name, here, lastMessage_));
+    return 0;
+  }
+  report(" Load complete ");
+  chooserDone_ = 1;
+  return 1;
 }
 
 FileManager* FileManager::updateFiles() {
@@ -594,11 +644,11 @@ FileManager* FileManager::pathsDialogDone() {
 
 // ---- requests
 
-FileManager* FileManager::saveForUsing(int32_t type, rt::Object* target, rt::Sel op, rt::Object* dflt, int32_t dirs) {
+int32_t FileManager::saveForUsing(int32_t type, rt::Object* target, rt::Sel op, rt::Object* dflt, int32_t dirs) {
   return run(type, target, op, dflt, true, dirs);
 }
 
-FileManager* FileManager::loadForUsing(int32_t type, rt::Object* target, rt::Sel op, rt::Object* dflt, int32_t dirs) {
+int32_t FileManager::loadForUsing(int32_t type, rt::Object* target, rt::Sel op, rt::Object* dflt, int32_t dirs) {
   return run(type, target, op, dflt, false, dirs);
 }
 

@@ -90,8 +90,9 @@ class FileManager : public rt::Object {
   // "save:for:using:dfltName:dirs:" and "load:for:using:dfltName:dirs:": sends the operation to the
   // object with the chosen path (once per file of a multi-selection); the operation answers nil or
   // a message text, kept as lastMessage. dirs 1 offers the "Dirs" button.
-  FileManager* saveForUsing(int32_t type, rt::Object* target, rt::Sel op, rt::Object* defaultName, int32_t dirs);
-  FileManager* loadForUsing(int32_t type, rt::Object* target, rt::Sel op, rt::Object* defaultName, int32_t dirs);
+  // Each answers 1 when a file was saved (loaded) and every operation succeeded, else 0.
+  int32_t saveForUsing(int32_t type, rt::Object* target, rt::Sel op, rt::Object* defaultName, int32_t dirs);
+  int32_t loadForUsing(int32_t type, rt::Object* target, rt::Sel op, rt::Object* defaultName, int32_t dirs);
   // "load:for:loadSelector:doneSelector:dfltName:dirs:": as load, and the done operation is sent
   // to the object when the chooser closes.
   FileManager* loadForLoadSelectorDoneSelector(int32_t type, rt::Object* target, rt::Sel op, rt::Sel done,
@@ -140,7 +141,10 @@ class FileManager : public rt::Object {
   void terminate() override;
 
  private:
-  FileManager* run(int32_t type, rt::Object* target, rt::Sel op, rt::Object* defaultName, bool save, int32_t dirs);
+  int32_t run(int32_t type, rt::Object* target, rt::Sel op, rt::Object* defaultName, bool save, int32_t dirs);
+  // The failure box's text: the verb, the type's name, the file, the directory and the reason.
+  std::string unableText(bool save, const std::string& name, const std::string& where,
+                         const std::string& reason) const;
   bool runFileDialog(int32_t type, bool save, const std::string& dflt, std::vector<std::string>& paths);
   void runChooser(bool save, const std::string& dflt, int32_t dirs);
   // Reads events into the open dialogs until none of the given kind is open.
@@ -177,6 +181,7 @@ class FileManager : public rt::Object {
   DirectoryDialog* dirDialog_ = nullptr;
   PathsDialog* pathsDialog_ = nullptr;
   bool chooserIsSave_ = false;
+  int32_t chooserDone_ = 0;  // what the open chooser saved or loaded: 1 when it succeeded
   int32_t pathsOrigin_ = -1;  // packed point of the last paths dialog, -1 none
   fdlg::DirListing listing_;
   std::vector<Dialog*> closing_;  // closed during an event, freed after it
