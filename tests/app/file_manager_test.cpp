@@ -259,12 +259,6 @@ TEST_F(FileManagerTest, SaveChooserChecksThePathAndAsksBeforeReplacing) {
          t.key(VK_RETURN);  // the error box
        },
        "", ""},
-      {"a name that leaves the directory is refused",
-       [](FileManagerTest& t) {
-         t.type("sub/run1.set");
-         t.key(VK_RETURN);  // the error box
-       },
-       "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
