@@ -26,6 +26,7 @@
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "views/params/surf_pc.h"
 #include "test_data.h"
 
 namespace {
@@ -214,6 +215,8 @@ TEST_F(TestMap, RemovalOfEachSurfaceAgreesWithLeastSquares) {
     double pv = 0, rms = 0;
     s >> name >> key >> pv >> rms;
     SCOPED_TRACE(name + " " + std::to_string(key));
+    // Keys the selection does not offer are the mode cell's (below).
+    if (!at<SelPC>("P_REM_SURF_TYPE")->hasKey(key)) continue;
     if (name != loaded) use(loaded = name);
     at<SelPC>("P_REM_SURF_TYPE")->selectionKey(key);
     run();
@@ -440,4 +443,104 @@ TEST_F(TestMap, AutomaticScriptThatProcessesTheMapAgain) {
   }
   DataSet::scriptRunner = nullptr;
   scripted = nullptr;
+}
+
+// ---- application families
+
+namespace {
+// An application of the named class, not built (only its class matters to the map cell).
+App* app_of(const char* cls) {
+  const rt::Class* c = rt::class_named(cls);
+  return c ? static_cast<App*>(c->create()) : nullptr;
+}
+}  // namespace
+
+TEST(TestMapFamilies, TreesFollowTheApplicationFamily) {
+  struct Row {
+    const char* cls;
+    bool zernikes, fixRadSphere, exporter, modeCell;
+  } const rows[] = {{"FTPApp", false, false, false, false},
+                    {"OrvaneApp", true, false, false, true},
+                    {"AsphereApp", true, false, true, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.cls);
+    App* app = app_of(r.cls);
+    ASSERT_NE(app, nullptr);
+    PhTstDC* c = PhTstDC::masterModelConverters(nullptr, app, nullptr, nullptr);
+    auto has = [&](const char* path) { return c->lookupCell((std::string("D_PH_TST_MAT/") + path).c_str()) != nullptr; };
+    for (const char* p : {"B_SAVE_ZERNIKES", "P_ZERN_TERMS", "P_ZERN_SAMPLE", "A_ZERN_TERMS", "A_ZERN_SAMPLE",
+                          "D_ZERNIKES", "D_SEIDELS", "D_ISO_PARAM"})
+      EXPECT_EQ(has(p), r.zernikes) << p;
+    EXPECT_EQ(has("B_EXPORT_DATA/B_EXPORT_HEIGHT_PROFILE_Y"), r.exporter);
+    EXPECT_EQ(c->dataExporter() != nullptr, r.exporter);
+    auto* remove = static_cast<ParamCell*>(c->lookupCell("D_PH_TST_MAT/P_REM_SURF_TYPE"));
+    auto* removed = static_cast<ParamCell*>(c->lookupCell("D_PH_TST_MAT/A_REM_SURF_TYPE"));
+    EXPECT_EQ(remove->isKindOf(SurfPC::staticClass()), r.modeCell);
+    EXPECT_EQ(removed->isKindOf(SurfPC::staticClass()), r.modeCell);
+    if (r.modeCell) {
+      EXPECT_EQ(static_cast<SurfPC*>(remove)->enabledModes(), 0xF0);
+      EXPECT_EQ(static_cast<SurfPC*>(remove)->currentMode(), 2);
+    } else {
+      // The gauge's removal cell has no "Fix Rad Sphere"; the attribute has every fit.
+      EXPECT_FALSE(static_cast<SelPC*>(remove)->hasKey(512));
+      EXPECT_TRUE(static_cast<SelPC*>(removed)->hasKey(512));
+      EXPECT_EQ(static_cast<SelPC*>(c->lookupCell("D_PH_TST_MAT/P_SUBTRACT"))->size(), 1);
+    }
+    c->freeChildren();
+    c->free();
+    app->free();
+  }
+}
+
+// The mode cell of the interferometer family takes any bits: astigmatism without power takes out
+// the mean curvature (against the least-squares reference), and a mode the cell never holds is
+// an error, not the end of the program.
+TEST_F(TestMap, ModeCellRemovalAndAnUnknownMode) {
+  App* orvane = app_of("OrvaneApp");
+  ASSERT_NE(orvane, nullptr);
+  orvane->lateralRes(1e-6);
+  cell->freeChildren();
+  cell->free();
+  cell = PhTstDC::masterModelConverters(nullptr, orvane, nullptr, nullptr);
+  cell->dataSource(source);
+  cell->dataSelector(rt::sel<"datamatPtr">)->dataValidSelector(rt::sel<"dataValid">);
+  cell->worldCoordExtentSelector(rt::sel<"worldCoordExtent">);
+  auto* remove = at<SurfPC>("P_REM_SURF_TYPE");
+  remove->currentMode(1);
+  std::ifstream in(std::string(TS_TEST_DATA) + "/cells/test_map_removal.txt");
+  std::string line;
+  int rows = 0;
+  while (std::getline(in, line)) {
+    std::istringstream s(line);
+    std::string name;
+    int32_t key = 0;
+    double pv = 0, rms = 0;
+    s >> name >> key >> pv >> rms;
+    if (name != "cylinder" || (key != 5 && key != 11)) continue;
+    SCOPED_TRACE(key);
+    use(name);
+    remove->selectionKey(key);
+    run();
+    ASSERT_EQ(cell->dataValid(), 1) << orvane->errorNum();
+    EXPECT_NEAR(result("D_PV_ATTR/D_PV"), pv, 1.0);
+    EXPECT_NEAR(result("D_RMS"), rms, 0.5);
+    ++rows;
+  }
+  EXPECT_EQ(rows, 2);
+  // Mode 2 with coma fits the nine Zernike terms it removes, though no cell asks for them.
+  remove->currentMode(2);
+  remove->selectionKey(16 | 3);
+  run();
+  ASSERT_EQ(cell->dataValid(), 1) << orvane->errorNum();
+  EXPECT_EQ(cell->zernikeInfoValid(), 1);
+  EXPECT_EQ(cell->zernikeInfoPtr()->nterms, 9);
+  remove->currentMode(5);
+  run();
+  EXPECT_EQ(orvane->errorNum(), 650);
+  EXPECT_EQ(cell->dataValid(), 0);
+  EXPECT_EQ(cell->datamatPtr()->matrix, nullptr);
+  cell->freeChildren();
+  cell->free();
+  cell = PhTstDC::masterModelConverters(nullptr, app, nullptr, nullptr);
+  orvane->free();
 }
