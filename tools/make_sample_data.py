@@ -19,7 +19,7 @@ NO_DATA = 0x7FFFFFF8
 WAVELENGTH = 632.8e-9
 SCALE = 0.5          # interferometer scale factor: reflection, half a wave per fringe
 COUNTS = 32768       # counts per fringe at phase resolution 1
-OUT = 'cfg/samples/TiltedSphere.dat'
+OUT = 'cfg/TiltedSphere.dat'
 
 
 def surface():

@@ -272,7 +272,7 @@ namespace {
 
 // The bundled sample, with the figures its script computed with numpy.
 TEST_F(AppLoad, BundledSampleLoadsWithTheScriptsPeakToValley) {
-  const std::string base = std::string(ts_test_data_dir()) + "/../../cfg/samples/TiltedSphere";
+  const std::string base = std::string(ts_test_data_dir()) + "/../../cfg/TiltedSphere";
   std::ifstream in(base + ".expected");
   ASSERT_TRUE(in) << base;
   long points = -1, pv = -1;
