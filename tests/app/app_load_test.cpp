@@ -25,6 +25,8 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "support/temp_dir.h"
+#include "test_data.h"
+#include "core/result_records.h"
 
 // A mask editor's fiducial side: groups of camera-pixel points.
 class FidEditor : public rt::Object {
@@ -262,6 +264,30 @@ TEST_F(AppLoad, AnalysisWithoutDataSaysSo) {
   app->execAnalyze();
   EXPECT_EQ(userAbortFlag, 1);
   EXPECT_EQ(app->errorNum(), 789);
+}
+
+}  // namespace
+
+namespace {
+
+// The bundled sample, with the figures its script computed with numpy.
+TEST_F(AppLoad, BundledSampleLoadsWithTheScriptsPeakToValley) {
+  const std::string base = std::string(ts_test_data_dir()) + "/../../cfg/TiltedSphere";
+  std::ifstream in(base + ".expected");
+  ASSERT_TRUE(in) << base;
+  long points = -1, pv = -1;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("points=", 0) == 0) points = std::stol(line.substr(7));
+    if (line.rfind("pv_counts=", 0) == 0) pv = std::stol(line.substr(10));
+  }
+  userAbortFlag = 0;
+  ASSERT_EQ(take(app->loadDataFrom((base + ".dat").c_str())), "");
+  EXPECT_EQ(app->map().window.width, 320);
+  EXPECT_EQ(app->map().window.height, 240);
+  const auto* record = static_cast<const peakvalInfo*>(app->peakvalInfoPtr());
+  EXPECT_EQ(record->npoints, points);
+  EXPECT_EQ(record->pv, pv);
+  EXPECT_NEAR(app->lateralRes(), 50e-6, 1e-10);
 }
 
 }  // namespace
