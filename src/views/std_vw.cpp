@@ -141,7 +141,13 @@ Layer* StdVw::defaultStretchBox() {
   return lockFlags_ & kLockStretch ? nullptr : gadget("StretchBox", this, rt::sel<"sizeFromUser2">);
 }
 
-Layer* StdVw::printGadget() { return gadget("PrintBox", this, rt::Sel()); }
+Layer* StdVw::printGadget() {
+  const rt::Class* cls = rt::class_named("PrintBox");
+  rt::Object* g = cls ? cls->perform(rt::sel<"gadgetFor:">, static_cast<Layer*>(this)).obj() : nullptr;
+  if (!g || !g->isKindOf(BorderLayer::staticClass())) return nullptr;
+  static_cast<BorderLayer*>(g)->borderWidth(0);
+  return static_cast<Layer*>(g);
+}
 
 StdVw* StdVw::keepMenus(int32_t flag) {
   keepMenus_ = flag;

@@ -10,11 +10,19 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 
+namespace {
+// By name the chosen label comes as a C string; the overloaded member would be ambiguous.
+rt::Value selection_text(rt::Object* self, rt::Sel, const rt::Value*) {
+  return rt::Value(static_cast<SelPC*>(self)->selectionSTR());
+}
+}  // namespace
+
 #define TS_PARAMCELL_DESC "#SS@@@@@iiic"
 TS_CLASS(SelPC, ParamCell, TS_PARAMCELL_DESC "iiii", rt::Archivable::yes, TS_FIELDS(key_, dropDown_, maxLen_, index_),
          TS_OP("addKey:labelSTR:", addKeyLabelSTR), TS_OP("selectionKey", selectionKey),
          TS_OP("selectionKey:", selectionKey), TS_OP("selectionIndex", selectionIndex),
          TS_OP("selectionIndex:", selectionIndex), TS_OP("selectionSTR:", selectionSTR),
+         rt::OpDef{"selectionSTR", 0, &selection_text, nullptr}, TS_OP("iSelectionSTR:", iSelectionSTR),
          TS_OP("nextSelection", nextSelection), TS_OP("prevSelection", prevSelection),
          TS_OP("nSelections", nSelections), TS_OP("dropDownMenu:", dropDownMenu),
          TS_OP("dropDownMenu", dropDownMenu), TS_OP("maxLen:", maxLen), TS_OP("maxLen", maxLen),
