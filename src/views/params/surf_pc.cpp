@@ -92,8 +92,13 @@ SurfPC* SurfPC::enabledModes(int32_t bits) {
 SurfPC* SurfPC::currentMode(int32_t mode) {
   if (dataValid() && mode == currentMode()) return this;
   mode_ = (mode_ & 0xF0) | (mode & 0x0F);
-  setValid(1);
   bits_ = 0;
+  // The first value set is the revert point.
+  if (!dataValid()) {
+    revertMode_ = mode_;
+    revertBits_ = 0;
+  }
+  setValid(1);
   changed();
   return this;
 }
