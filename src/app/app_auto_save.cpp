@@ -46,7 +46,7 @@ std::string clean_name(std::string s, bool fileName) {
 }  // namespace
 
 bool App::evaluateControlValue(ParamCell* cell, std::string* value, std::string* message) {
-  rt::CharString* text = cell ? cell->valueDescr() : nullptr;
+  rt::CharString* text = cell && cell->dataValid() ? cell->valueDescr() : nullptr;
   if (!text) {
     *message = " The control has no value. ";
     return false;

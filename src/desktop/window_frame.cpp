@@ -25,7 +25,7 @@ TS_CLASS(CloseBox, Gadget, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS
 TS_CLASS(IconBox, Gadget, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS());
 TS_CLASS(StretchBox, Gadget, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS());
 TS_CLASS(PrintBox, Gadget, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS(),
-         TS_FACTORY("client:", client));
+         TS_FACTORY("client:", client), TS_FACTORY("gadgetFor:", gadgetFor));
 TS_CLASS(TitleBar, StringLayer, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS());
 TS_CLASS(StdLayer2, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
          TS_OP("applicationLayer", applicationLayer), TS_OP("forgetIcon:", forgetIcon), TS_OP("assignSTR:", assignSTR), TS_OP("str", str),
@@ -81,6 +81,10 @@ PrintBox* PrintBox::client(StdLayer2* window) {
   auto* box = static_cast<PrintBox*>(Gadget::client(staticClass(), window));
   window->printBox(box);
   return box;
+}
+
+PrintBox* PrintBox::gadgetFor(const rt::Class* cls, Layer* window) {
+  return static_cast<PrintBox*>(Gadget::client(cls ? cls : staticClass(), window));
 }
 
 int TitleBar::leftButtonDown() {

@@ -79,6 +79,8 @@ class PrintBox : public Gadget {
   explicit PrintBox(rt::ArchiveInit a) : Gadget(a) {}
   // The print gadget of the window's frame (made for it when the frame has none).
   static PrintBox* client(StdLayer2* window);
+  // Class "gadgetFor:": a print gadget of any window that answers printView.
+  static PrintBox* gadgetFor(const rt::Class* cls, Layer* window);
   rt::Sel defaultAction() const override;
   const char* mark() const override { return "p"; }
 };

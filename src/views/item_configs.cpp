@@ -14,8 +14,21 @@ TS_CLASS(ExecVwCfg, RunVwCfg, TS_ITEM_VW_CFG_DESC "**", rt::Archivable::yes, TS_
 TS_CLASS(ScriptVwCfg, RunVwCfg, TS_ITEM_VW_CFG_DESC "**", rt::Archivable::yes, TS_FIELDS(),
          TS_OP("scriptFilenameSTR", scriptFilenameSTR), TS_OP("scriptFilenameSTR:", scriptFilenameSTR),
          TS_OP("viewClass", viewClass));
-TS_CLASS(StrVwCfg, ItemVwCfg, TS_ITEM_VW_CFG_DESC, rt::Archivable::yes, TS_FIELDS());
-TS_CLASS(TimeVwCfg, StrVwCfg, TS_ITEM_VW_CFG_DESC, rt::Archivable::yes, TS_FIELDS());
+TS_CLASS(StrVwCfg, ItemVwCfg, TS_ITEM_VW_CFG_DESC "i", rt::Archivable::yes, TS_FIELDS(strWidth_),
+         TS_OP("viewClass", viewClass), TS_OP("strWidth", strWidth), TS_OP("strWidth:", strWidth),
+         TS_OP("string", string), TS_OP("string:", string), TS_OP("maxLen", maxLen), TS_OP("strValid", strValid));
+TS_CLASS(TimeVwCfg, StrVwCfg, TS_ITEM_VW_CFG_DESC "i", rt::Archivable::yes, TS_FIELDS());
+TS_CLASS(SelVwCfg, ItemVwCfg, TS_ITEM_VW_CFG_DESC, rt::Archivable::yes, TS_FIELDS(), TS_OP("viewClass", viewClass));
+TS_CLASS(SelActVwCfg, SelVwCfg, TS_ITEM_VW_CFG_DESC, rt::Archivable::yes, TS_FIELDS(),
+         TS_OP("viewClass", viewClass));
+TS_CLASS(BoolVwCfg, ItemVwCfg, TS_ITEM_VW_CFG_DESC "c", rt::Archivable::yes, TS_FIELDS(fmtType_),
+         TS_OP("viewClass", viewClass), TS_OP("fmtType", fmtType), TS_OP("fmtType:", fmtType),
+         TS_OP("state", state), TS_OP("state:", state), TS_OP("stateValid", stateValid));
+TS_CLASS(PassFailVwCfg, BoolVwCfg, TS_ITEM_VW_CFG_DESC "c", rt::Archivable::yes, TS_FIELDS(),
+         TS_OP("viewClass", viewClass));
+TS_CLASS(AnnotVwCfg, ItemVwCfg, TS_ITEM_VW_CFG_DESC "*", rt::Archivable::yes, TS_FIELDS(annot_),
+         TS_FACTORY("masterConfig:", masterConfig), TS_OP("viewClass", viewClass), TS_OP("annotSTR", annotSTR),
+         TS_OP("annotSTR:", annotSTR));
 TS_CLASS(FcPlotVwCfg, StdVwCfg, TS_STD_VW_CFG_DESC, rt::Archivable::yes, TS_FIELDS());
 
 Config* ActVwCfg::initInterface() {
@@ -49,3 +62,144 @@ RunVwCfg* RunVwCfg::bitmapSTR(const char* text) {
 }
 const rt::Class* ExecVwCfg::viewClass() { return rt::class_named("ExecVw"); }
 const rt::Class* ScriptVwCfg::viewClass() { return rt::class_named("ScriptVw"); }
+
+namespace {
+int32_t ask_int(rt::Object* o, rt::Sel op) { return o && o->respondsTo(op) ? int32_t(o->perform(op).integer()) : 0; }
+}  // namespace
+
+// ---- text item
+
+Config* StrVwCfg::initInterface() {
+  ItemVwCfg::initInterface();
+  labelSTR(cells::text_of(client(), "labelSTR").c_str());
+  layout(16);
+  strWidth_ = ask_int(client(), rt::sel<"defaultWidth">);
+  return this;
+}
+
+const rt::Class* StrVwCfg::viewClass() { return rt::class_named("StrVw"); }
+
+StrVwCfg* StrVwCfg::strWidth(int32_t width) {
+  if (width == strWidth_ || width > maxLen()) return this;
+  strWidth_ = width;
+  changed(rt::sel<"strWidth:">);
+  return this;
+}
+
+const char* StrVwCfg::string() {
+  rt::Object* c = client();
+  const char* t = c && c->respondsTo(rt::sel<"string">) ? c->perform(rt::sel<"string">).str() : nullptr;
+  return t ? t : "";
+}
+
+StrVwCfg* StrVwCfg::string(const char* text) {
+  if (rt::Object* c = client(); c && c->respondsTo(rt::sel<"string:">)) c->perform(rt::sel<"string:">, text);
+  return this;
+}
+
+int32_t StrVwCfg::maxLen() { return ask_int(client(), rt::sel<"maxLen">); }
+int32_t StrVwCfg::strValid() { return ask_int(client(), rt::sel<"dataValid">); }
+
+Config* StrVwCfg::takeOwnershipOfClients() {
+  takeCustomClient();
+  return this;
+}
+
+Config* StrVwCfg::disengageClients() {
+  keepCustomClient();
+  return ItemVwCfg::disengageClients();
+}
+
+// ---- selection items
+
+Config* SelVwCfg::initInterface() {
+  ItemVwCfg::initInterface();
+  labelSTR(cells::text_of(client(), "labelSTR").c_str());
+  layout(16);
+  return this;
+}
+
+const rt::Class* SelVwCfg::viewClass() { return rt::class_named("SelVw"); }
+
+void SelVwCfg::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  ItemVwCfg::updateBecause(sender, aspect);
+  if (!sender || sender != client()) return;
+  if (aspect == rt::Sel(rt::sel<"addKey:labelSTR:">) || aspect == rt::Sel(rt::sel<"removeKey:">))
+    changed(rt::sel<"selectionList">);
+  else if (aspect == rt::Sel(rt::sel<"clear">))
+    changed(rt::sel<"clear">);
+}
+
+Config* SelActVwCfg::initInterface() {
+  SelVwCfg::initInterface();
+  layout(2);
+  return this;
+}
+
+const rt::Class* SelActVwCfg::viewClass() { return rt::class_named("SelActVw"); }
+
+// ---- boolean and pass/fail items
+
+Config* BoolVwCfg::initInterface() {
+  ItemVwCfg::initInterface();
+  labelSTR(cells::text_of(client(), "labelSTR").c_str());
+  layout(16);
+  fmtType_ = 0;
+  return this;
+}
+
+const rt::Class* BoolVwCfg::viewClass() { return rt::class_named("BoolVw"); }
+const rt::Class* PassFailVwCfg::viewClass() { return rt::class_named("PassFailVw"); }
+
+BoolVwCfg* BoolVwCfg::fmtType(int32_t type) {
+  if (type == fmtType_) return this;
+  fmtType_ = static_cast<int8_t>(type);
+  changed(rt::sel<"fmtType:">);
+  return this;
+}
+
+int32_t BoolVwCfg::state() { return ask_int(client(), rt::sel<"state">); }
+int32_t BoolVwCfg::stateValid() { return ask_int(client(), rt::sel<"dataValid">); }
+
+BoolVwCfg* BoolVwCfg::state(int32_t s) {
+  if (rt::Object* c = client(); c && c->respondsTo(rt::sel<"state:">)) c->perform(rt::sel<"state:">, s);
+  return this;
+}
+
+Config* BoolVwCfg::takeOwnershipOfClients() {
+  takeCustomClient();
+  return this;
+}
+
+Config* BoolVwCfg::disengageClients() {
+  keepCustomClient();
+  return ItemVwCfg::disengageClients();
+}
+
+// ---- annotation
+
+AnnotVwCfg* AnnotVwCfg::masterConfig(const rt::Class* cls, Config* master) {
+  Config* c = Config::createInterfaceFor(cls ? cls : staticClass(), nullptr, master);
+  if (!c || !c->isKindOf(staticClass())) return nullptr;
+  auto* a = static_cast<AnnotVwCfg*>(c);
+  a->annot_.assign("Annotation");
+  a->layout(2);
+  return a;
+}
+
+const rt::Class* AnnotVwCfg::viewClass() { return rt::class_named("AnnotVw"); }
+
+AnnotVwCfg* AnnotVwCfg::annotSTR(const char* text) {
+  if (!assignText(annot_, text)) return this;
+  changed(rt::sel<"annotSTR:">);
+  return this;
+}
+
+rt::Object* AnnotVwCfg::awakeFrom(rt::AsciiFiler* filer) {
+  rt::Object* answer = ItemVwCfg::awakeFrom(filer);
+  if (annot_.isNull()) {
+    annot_.assign(labelSTR());
+    labelSTR("");
+  }
+  return answer;
+}

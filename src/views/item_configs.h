@@ -71,12 +71,101 @@ class ScriptVwCfg : public RunVwCfg {
   }
 };
 
+// The text item: the cell's label and value, the value in a field of strWidth characters. A custom
+// text control ("_CUSTOM_" in its ident) belongs to its item, which is saved with the cell in it.
 class StrVwCfg : public ItemVwCfg {
   TS_OBJECT(StrVwCfg)
+ public:
+  StrVwCfg() = default;
+  StrVwCfg(const StrVwCfg&) = default;
+  Config* initInterface() override;
+  const rt::Class* viewClass() override;
+  int32_t strWidth() const { return strWidth_; }
+  // A different width no larger than the cell's capacity is stored and told.
+  StrVwCfg* strWidth(int32_t width);
+  const char* string();
+  StrVwCfg* string(const char* text);
+  int32_t maxLen();
+  int32_t strValid();
+  Config* takeOwnershipOfClients() override;
+  Config* disengageClients() override;
+
+ private:
+  int32_t strWidth_ = 0;
 };
 
 class TimeVwCfg : public StrVwCfg {
   TS_OBJECT(TimeVwCfg)
+};
+
+// The selection item: the cell's label and the label of its choice; the cell's entry list comes
+// and goes as "selectionList" and "clear".
+class SelVwCfg : public ItemVwCfg {
+  TS_OBJECT(SelVwCfg)
+ public:
+  SelVwCfg() = default;
+  SelVwCfg(const SelVwCfg&) = default;
+  Config* initInterface() override;
+  const rt::Class* viewClass() override;
+  void updateBecause(rt::Object* sender, rt::Sel aspect) override;
+};
+
+// The selection-action item: a button that performs its cell's action (value alone at creation).
+class SelActVwCfg : public SelVwCfg {
+  TS_OBJECT(SelActVwCfg)
+ public:
+  SelActVwCfg() = default;
+  SelActVwCfg(const SelActVwCfg&) = default;
+  Config* initInterface() override;
+  const rt::Class* viewClass() override;
+};
+
+// The boolean and pass/fail items: the word of a two-state cell in the format fmtType (boolean: 0
+// On/Off, 1 Yes/No, 2 True/False; pass/fail: 0 Pass/Fail, 1 Accept/Reject).
+class BoolVwCfg : public ItemVwCfg {
+  TS_OBJECT(BoolVwCfg)
+ public:
+  BoolVwCfg() = default;
+  BoolVwCfg(const BoolVwCfg&) = default;
+  Config* initInterface() override;
+  const rt::Class* viewClass() override;
+  int32_t fmtType() const { return fmtType_; }
+  BoolVwCfg* fmtType(int32_t type);
+  int32_t state();
+  int32_t stateValid();
+  BoolVwCfg* state(int32_t s);
+  Config* takeOwnershipOfClients() override;
+  Config* disengageClients() override;
+
+ private:
+  int8_t fmtType_ = 0;
+};
+
+class PassFailVwCfg : public BoolVwCfg {
+  TS_OBJECT(PassFailVwCfg)
+ public:
+  PassFailVwCfg() = default;
+  PassFailVwCfg(const PassFailVwCfg&) = default;
+  const rt::Class* viewClass() override;
+};
+
+// The annotation: a line of free text kept in the item itself, with no cell.
+class AnnotVwCfg : public ItemVwCfg {
+  TS_OBJECT(AnnotVwCfg)
+ public:
+  AnnotVwCfg() = default;
+  AnnotVwCfg(const AnnotVwCfg&) = default;
+  // Class "masterConfig:": the text "Annotation", layout 2.
+  static AnnotVwCfg* masterConfig(const rt::Class* cls, Config* master);
+  const rt::Class* viewClass() override;
+  int32_t readOnly() override { return 0; }
+  const char* annotSTR() const { return annot_.text(); }
+  AnnotVwCfg* annotSTR(const char* text);
+  // A record without the text (older files) shows its label as the text.
+  rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
+
+ private:
+  rt::Str annot_;
 };
 
 class FcPlotVwCfg : public StdVwCfg {

@@ -1,7 +1,9 @@
 #include "views/item_vw_cfg.h"
 
 #include <cstring>
+#include <string>
 
+#include "model/cells/cell_text.h"
 #include "runtime/class_def.h"
 
 TS_CLASS(ItemVwCfg, Config, TS_ITEM_VW_CFG_DESC, rt::Archivable::yes,
@@ -45,6 +47,20 @@ ItemVwCfg* ItemVwCfg::borderWidth(int32_t width) {
   borderWidth_ = width;
   changed(rt::sel<"borderWidth:">);
   return this;
+}
+
+bool ItemVwCfg::clientIsCustom() {
+  rt::Object* c = client();
+  return c && cells::text_of(c, "identSTR").find("_CUSTOM_") != std::string::npos;
+}
+
+void ItemVwCfg::takeCustomClient() {
+  rt::Object* c = client();
+  if (clientIsCustom() && c->respondsTo(rt::sel<"disconnectFromTree">)) c->perform(rt::sel<"disconnectFromTree">);
+}
+
+void ItemVwCfg::keepCustomClient() {
+  if (clientIsCustom()) clientPathNameSTR(nullptr);
 }
 
 int32_t ItemVwCfg::readOnly() {

@@ -39,6 +39,11 @@ class ItemVwCfg : public Config {
  protected:
   // Sets s to text (nil as empty); false, leaving s alone, when it holds that text already.
   static bool assignText(rt::Str& s, const char* text);
+  // A custom control's cell ("_CUSTOM_" in its ident) belongs to its item: taken out of the cell
+  // tree, and kept (with no path) when the window's clients are let go.
+  bool clientIsCustom();
+  void takeCustomClient();
+  void keepCustomClient();
 
  private:
   rt::Str label_{""};

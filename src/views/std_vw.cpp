@@ -56,14 +56,6 @@ namespace {
 
 constexpr uint32_t kUnset = 0x7FFF7FFF;
 
-// The busy cursor for the life of a scope.
-struct Busy {
-  Busy() { Cursor::push(Cursor::waitCursor()); }
-  ~Busy() { Cursor::pop(); }
-  Busy(const Busy&) = delete;
-  Busy& operator=(const Busy&) = delete;
-};
-
 // A title-bar gadget of the desktop's class (found by name, the desktop sits above the views)
 // sending the action to the window.
 Layer* gadget(const char* className, StdVw* window, rt::Sel action) {
@@ -147,6 +139,19 @@ Layer* StdVw::defaultCloseBox() {
 
 Layer* StdVw::defaultStretchBox() {
   return lockFlags_ & kLockStretch ? nullptr : gadget("StretchBox", this, rt::sel<"sizeFromUser2">);
+}
+
+Layer* StdVw::printGadget() {
+  const rt::Class* cls = rt::class_named("PrintBox");
+  rt::Object* g = cls ? cls->perform(rt::sel<"gadgetFor:">, static_cast<Layer*>(this)).obj() : nullptr;
+  if (!g || !g->isKindOf(BorderLayer::staticClass())) return nullptr;
+  static_cast<BorderLayer*>(g)->borderWidth(0);
+  return static_cast<Layer*>(g);
+}
+
+StdVw* StdVw::keepMenus(int32_t flag) {
+  keepMenus_ = flag;
+  return this;
 }
 
 Layer* StdVw::defaultApplicationLayer() {
@@ -246,6 +251,7 @@ Layer* interactively(StdVw* w, StdVwCfg* cfg, F op) {
   op();
   w->format();
   if (cfg) {
+    cfg->placed(1);
     cfg->origin(uint32_t(w->BorderLayer::origin()))->extent(uint32_t(w->BorderLayer::extent()));
     cfg->lastOrigin(uint32_t(w->BorderLayer::origin()))->lastExtent(uint32_t(w->BorderLayer::extent()));
   }
@@ -314,7 +320,7 @@ StdVw* StdVw::attachToMasterView() {
                    : masterView_;
   if (!app) app = masterView_;
   outsideOrigin(pt_make(app->centerX() - outsideWidth() / 2, app->centerY() - outsideHeight() / 2));
-  if (config_) config_->origin(uint32_t(BorderLayer::origin()));
+  if (config_) config_->placed(1)->origin(uint32_t(BorderLayer::origin()));
   // Nobody could place it without a screen.
   if (gp_backgroundModeFlag) {
     show();
@@ -337,7 +343,7 @@ StdVw* StdVw::close() {
   closeRequested_ = 0;
   Layer* back = backLayer();
   if (!back) return this;
-  Busy busy;
+  BusyCursor busy;
   EventQ::waitNoButton();
   changed(rt::sel<"close">);
   const bool shown = visible();
@@ -383,7 +389,7 @@ StdVw* StdVw::close() {
 }
 
 StdVw* StdVw::deleteWindow() {
-  Busy busy;
+  BusyCursor busy;
   if (menuWindows_)
     for (uint32_t i = 0; i < menuWindows_->size(); ++i) static_cast<Layer*>(menuWindows_->at(int(i)))->erase();
   erase();

@@ -133,6 +133,15 @@ class StdVw : public BorderLayer {
   int leaveWindowEvent() override { return 1; }
   void terminate() override;
 
+ protected:
+  // The print gadget of the title bar, for the kinds that have one.
+  Layer* printGadget();
+  // 1: the window menu is built once and kept until the configuration says it changed.
+  StdVw* keepMenus(int32_t flag);
+  static Menu1* menuEntry(const char* text, rt::Sel op, rt::Object* receiver);
+  // Appends the entries of the list (freed) to the parent.
+  static Menu1* withChildren(Menu1* parent, rt::OrdCltn* children);
+
  private:
   StdVw* placeBox(Layer* box, int left, int right);
   StdVw* numberFromUser(const char* what, bool margin, bool xHalf);

@@ -41,7 +41,7 @@ TS_CLASS(StdVwCfg, Config, TS_STD_VW_CFG_DESC, rt::Archivable::yes,
          TS_OP("gridMargin:", gridMargin), TS_OP("gridSpacing", gridSpacing), TS_OP("gridSpacing:", gridSpacing),
          TS_OP("activate", activate), TS_OP("deactivate", deactivate), TS_OP("activateAll", activateAll),
          TS_OP("closeWindowButtonExists", closeWindowButtonExists), TS_OP("menuChanged", menuChanged),
-         TS_OP("newConfig:", newConfig), TS_OP("menuSelection:", menuSelection),
+         TS_OP("newConfig:", newConfig), TS_OP("menuSelection:", menuSelection), TS_OP("placed", placed),
          rt::OpDef{"lookupCellViaLabelCltn:maxIndex:failIndex:", 3, &lookup_by_name, nullptr});
 
 namespace {
@@ -200,6 +200,13 @@ StdVwCfg* StdVwCfg::menuChanged() {
   changed(rt::sel<"menuChanged">);
   return this;
 }
+
+StdVwCfg* StdVwCfg::placed(int32_t flag) {
+  reservedI0_ = flag ? 1 : 0;
+  return this;
+}
+
+bool StdVwCfg::hasBeenPlaced() const { return placed() || (origin() != kUnset && origin() != 0); }
 
 StdVwCfg* StdVwCfg::newConfig(Config* front) {
   if (!front) return this;

@@ -62,6 +62,12 @@ class StdVwCfg : public Config {
   StdVwCfg* gridMargin(uint32_t p);
   uint32_t gridSpacing() const { return gridSpacing_; }
   StdVwCfg* gridSpacing(uint32_t p);
+  // Set once the user has moved or sized the window: a window left at (0, 0) of its back layer is
+  // placed too. Kept in a reserved field, so files without it still read (they answer 0).
+  int32_t placed() const { return reservedI0_; }
+  StdVwCfg* placed(int32_t flag);
+  // Whether the window has been placed: a place other than unset and (0, 0), or the flag.
+  bool hasBeenPlaced() const;
 
   // ---- the tree
   Config* activate() override;

@@ -26,13 +26,6 @@
 
 namespace {
 
-struct Busy {
-  Busy() { Cursor::push(Cursor::waitCursor()); }
-  ~Busy() { Cursor::pop(); }
-  Busy(const Busy&) = delete;
-  Busy& operator=(const Busy&) = delete;
-};
-
 Menu1* entry(const char* text, rt::Sel op, rt::Object* receiver) {
   return static_cast<Menu1*>(Menu::strSelectorReceiver(Menu1::staticClass(), text, op, receiver));
 }
@@ -46,6 +39,9 @@ Menu1* with_children(Menu1* parent, rt::OrdCltn* children) {
 int16_t half(uint32_t p, bool x) { return int16_t(x ? p >> 16 : p & 0xFFFF); }
 
 }  // namespace
+
+Menu1* StdVw::menuEntry(const char* text, rt::Sel op, rt::Object* receiver) { return entry(text, op, receiver); }
+Menu1* StdVw::withChildren(Menu1* parent, rt::OrdCltn* children) { return with_children(parent, children); }
 
 Menu1* StdVw::defaultMenu() {
   const std::string root = std::string(defaultWindowTypeSTR()) + " ...";
@@ -95,7 +91,7 @@ int StdVw::rightButtonDown() {
   if (lockFlags_ & kLockMenu) return 1;
   deleteRequested_ = closeRequested_ = 0;
   {
-    Busy busy;
+    BusyCursor busy;
     if (!menuValid_) freeMenus();
     if (!windowMenu_) windowMenu_ = defaultMenu();
     if (!popUpMenu_)
@@ -107,7 +103,7 @@ int StdVw::rightButtonDown() {
   popUpMenu_->openAtObject(gp_currentEvent.position, this);
   inPopUp_ = 0;
   if (!keepMenus_) {
-    Busy busy;
+    BusyCursor busy;
     popUpMenu_->free();
     popUpMenu_ = nullptr;
     if (!menuWindows_) {
@@ -139,7 +135,7 @@ StdVw* StdVw::menuSelection(rt::Object* chosen) {
   if (!cls) return this;
   Layer* w = nullptr;
   {
-    Busy busy;
+    BusyCursor busy;
     w = cls->perform(rt::sel<"menu:client:closeSelector:">, node, this, rt::Sel(rt::sel<"closeMenuDialog:">)).as<Layer>();
   }
   if (!w) return this;
@@ -156,7 +152,7 @@ StdVw* StdVw::menuSelection(rt::Object* chosen) {
 
 StdVw* StdVw::closeMenuDialog(Layer* menuWindow) {
   if (!menuWindow || !menuWindows_ || !menuWindows_->contains(menuWindow)) return this;
-  Busy busy;
+  BusyCursor busy;
   menuWindow->erase();
   menuWindow->removeFromBackLayer();
   menuWindows_->remove(menuWindow);

@@ -67,25 +67,25 @@ constexpr const char* kClearCapture =
     "APP/P_CAPTURE\tMnuPC\tAcquisition\t2\tP\t-\n"
     "APP/P_CAPTURE/P_ACQUISITION_MODE\tSelPC\tAcquisition Mode:\t2\tPl\t-\n"
     "APP/P_CAPTURE/P_DISCR_MODE\tSelPC\tDiscr Mode:\t2\tP\tNormal\n"
-    "APP/P_CAPTURE/P_HARDWARE_ACQUIRE\tBoolPC\tHardware Acquire:\t2\tP\tOff\n"
+    "APP/P_CAPTURE/P_HARDWARE_ACQUIRE\tBoolPC\tHardware Acquire:\t2\tP\tNo\n"
     "APP/P_CAPTURE/P_CAMERA_INTEG\tNumPC\tCamera Integ:\t0\tP\t-1\n"
     "APP/P_CAPTURE/P_MIN_MOD_PCT\tNumPC\tMin Mod (%):\t2\tP\t15.000\n"
     "APP/P_CAPTURE/P_MIN_MOD_CNT\tNumPC\tMin Mod Pts:\t2\tP\t50\n"
-    "APP/P_CAPTURE/P_REMOVE_FRINGES\tBoolPC\tRemove Fringes:\t2\tP\tOff\n"
-    "APP/P_CAPTURE/P_REMOVE_FRINGES_MODE\tBoolPC\tRemove Fringes Mode:\t2\tP\tOff\n"
+    "APP/P_CAPTURE/P_REMOVE_FRINGES\tBoolPC\tRemove Fringes:\t2\tP\tNo\n"
+    "APP/P_CAPTURE/P_REMOVE_FRINGES_MODE\tBoolPC\tRemove Fringes Mode:\t2\tP\tNo\n"
     "APP/P_CAPTURE/P_REMOVE_FRINGES_COUNT\tSelPC\tRemove Fringes Count:\t2\tP\t8\n"
-    "APP/P_CAPTURE/P_AUTO_DATA_FILL\tBoolPC\tAuto Data Fill:\t0\tP\tOn\n"
-    "APP/P_CAPTURE/P_CHECK_DIFF_DISK_SPEED\tBoolPC\tCheck Diff Disk Speed:\t0\tP\tOn\n";
+    "APP/P_CAPTURE/P_AUTO_DATA_FILL\tBoolPC\tAuto Data Fill:\t0\tP\tYes\n"
+    "APP/P_CAPTURE/P_CHECK_DIFF_DISK_SPEED\tBoolPC\tCheck Diff Disk Speed:\t0\tP\tYes\n";
 
 // The same menu of an interferometer (light level, averaging, phase-shifter calibration).
 constexpr const char* kOrvaneCapture =
     "APP/P_CAPTURE\tMnuPC\tAcquisition\t2\tP\t-\n"
     "APP/P_CAPTURE/P_ACQUISITION_MODE\tSelPC\tAcquisition Mode:\t2\tPl\t-\n"
     "APP/P_CAPTURE/P_INTENS_AVG_CNT\tNumPC\tIntens Avgs:\t2\tP\t0\n"
-    "APP/P_CAPTURE/P_AGC\tBoolPC\tAGC:\t2\tP\tOn\n"
+    "APP/P_CAPTURE/P_AGC\tBoolPC\tAGC:\t2\tP\tYes\n"
     "APP/P_CAPTURE/P_AGC_MODE\tSelPC\tAGC Mode:\t2\tPl\tNormal Reflectivity\n"
     "APP/P_CAPTURE/P_DISCR_MODE\tSelPC\tDiscr Mode:\t2\tP\tNormal\n"
-    "APP/P_CAPTURE/P_HARDWARE_ACQUIRE\tBoolPC\tHardware Acquire:\t2\tP\tOff\n"
+    "APP/P_CAPTURE/P_HARDWARE_ACQUIRE\tBoolPC\tHardware Acquire:\t2\tP\tNo\n"
     "APP/P_CAPTURE/P_CAMERA_INTEG\tNumPC\tCamera Integ:\t0\tP\t-1\n"
     "APP/P_CAPTURE/P_LIGHT_LEVEL_RANGE\tSelPC\tLight Level Range:\t2\tPl\tLow\n"
     "APP/P_CAPTURE/P_LIGHT_LEVEL\tNumPC\tLight Level:\t2\tPl\t50\n"
@@ -96,16 +96,16 @@ constexpr const char* kOrvaneCapture =
     "APP/P_CAPTURE/P_IGNORE_BRIGHT_PTS\tNumPC\tIgnore Bright Pts:\t2\tP\t0\n"
     "APP/P_CAPTURE/P_DYN_LIGHT_LEVEL\tNumPC\tDynamic Light Level:\t2\tPl\t50\n"
     "APP/P_CAPTURE/P_DYN_LIGHT_LEVEL_PCT\tNumPC\tDynamic Light Level Pct:\t2\tPl\t80.4\n"
-    "APP/P_CAPTURE/P_RAMP_CAL\tBoolPC\tPZT Cal:\t2\tP\tOn\n"
+    "APP/P_CAPTURE/P_RAMP_CAL\tBoolPC\tPZT Cal:\t2\tP\tYes\n"
     "APP/P_CAPTURE/P_RAMP_GAIN\tNumPC\tPZT Gain:\t2\tPn\t?\n"
     "APP/P_CAPTURE/P_RAMP_SCALE\tNumPC\tPZT Scale Factor:\t2\tPl\t1.000\n"
     "APP/P_CAPTURE/P_MIN_MOD_PCT\tNumPC\tMin Mod (%):\t2\tP\t15.000\n"
     "APP/P_CAPTURE/P_MIN_MOD_CNT\tNumPC\tMin Mod Pts:\t2\tP\t50\n"
-    "APP/P_CAPTURE/P_REMOVE_FRINGES\tBoolPC\tRemove Fringes:\t2\tP\tOff\n"
-    "APP/P_CAPTURE/P_REMOVE_FRINGES_MODE\tBoolPC\tRemove Fringes Mode:\t2\tP\tOff\n"
+    "APP/P_CAPTURE/P_REMOVE_FRINGES\tBoolPC\tRemove Fringes:\t2\tP\tNo\n"
+    "APP/P_CAPTURE/P_REMOVE_FRINGES_MODE\tBoolPC\tRemove Fringes Mode:\t2\tP\tNo\n"
     "APP/P_CAPTURE/P_REMOVE_FRINGES_COUNT\tSelPC\tRemove Fringes Count:\t2\tP\t8\n"
-    "APP/P_CAPTURE/P_AUTO_DATA_FILL\tBoolPC\tAuto Data Fill:\t0\tP\tOn\n"
-    "APP/P_CAPTURE/P_CHECK_DIFF_DISK_SPEED\tBoolPC\tCheck Diff Disk Speed:\t2\tP\tOn\n";
+    "APP/P_CAPTURE/P_AUTO_DATA_FILL\tBoolPC\tAuto Data Fill:\t0\tP\tYes\n"
+    "APP/P_CAPTURE/P_CHECK_DIFF_DISK_SPEED\tBoolPC\tCheck Diff Disk Speed:\t2\tP\tYes\n";
 
 TEST(AppNew, AcquisitionMenusEqualTheTranscribedListings) {
   Options options;
@@ -138,10 +138,10 @@ constexpr const char* kClearMisc =
     "APP/P_MISC/P_OPER_ID\tStrPC\tOperator Id:\t2\tP\t-\n"
     "APP/P_MISC/P_COMMENT\tStrPC\tComment:\t2\tP\t-\n"
     "APP/P_MISC/P_CODEV_TYPE\tSelPC\tCODE V Type:\t2\tP\tWFR\n"
-    "APP/P_MISC/P_LIMITS_ERROR\tBoolPC\tLimits Error:\t2\tP\tOff\n"
+    "APP/P_MISC/P_LIMITS_ERROR\tBoolPC\tLimits Error:\t2\tP\tNo\n"
     "APP/P_MISC/P_GRR_OUTPUT_FILE\tStrPC\tGR&R Output File:\t2\tP\t-\n"
     "APP/P_MISC/P_LOAD_SWLI_PARM_FILE\tStrPC\tLoad SWLI Parm File:\t0\tP\t-\n"
-    "APP/P_MISC/P_VECTOR_MOTION\tBoolPC\tVector Motion:\t0\tPl\tOn\n"
+    "APP/P_MISC/P_VECTOR_MOTION\tBoolPC\tVector Motion:\t0\tPl\tYes\n"
     "APP/A_MISC\tMnuPC\tMiscellaneous\t2\tAr\t-\n"
     "APP/A_MISC/A_F_NUMBER\tNumPC\tf-number:\t2\tPr\t-\n"
     "APP/A_MISC/A_EXIT_PUPIL_DIAM\tNumPC\tExit Pupil Diam:\t2\tPr\t-\n"

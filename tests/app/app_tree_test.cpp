@@ -20,10 +20,12 @@
 #include "results/units/height_cvtrs.h"
 #include "runtime/class.h"
 #include "support/rt_errors.h"
+#include "support/temp_dir.h"
 #include "views/params/bool_pc.h"
 #include "views/params/mnu_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "views/params/str_pc.h"
 
 namespace {
 
@@ -468,6 +470,31 @@ TEST(AppTree, DefaultUnitsConvertersAndAccessors) {
   EXPECT_STREQ(text->str(), "x");
   text->free();
   EXPECT_EQ(app->datasets()->at(0), app);
+  app->free();
+}
+
+// A file name longer than its cell holds is refused, and a settings file that names one says so
+// rather than leaving the old name in force in silence.
+TEST(AppTree, ASettingsFileWithATooLongFileNameReportsIt) {
+  Options options;
+  App* app = build("App");
+  ASSERT_NE(app, nullptr);
+  TempDir dir;
+  const std::string path = dir / "names.set";
+  TempDir::write(path,
+                 "# Tessaray Settings File Version 1.0\n"
+                 "Controls\n\\ System Error\n\\\\ Sys Err File = \"SysErr_of_the_new_bench.dat\"\n"
+                 "\\ Intensity Field Flattening\n\\\\ Field Flattening ISE File = \"IntensSysErr_2.dat\"\n");
+  rt::CharString* answer = app->loadSettingsFrom(path.c_str());
+  ASSERT_NE(answer, nullptr);
+  EXPECT_STREQ(answer->str(), " Settings not applied: \nSys Err File: Text value longer than allowed width.\n");
+  answer->free();
+  auto* sysErr = static_cast<StrPC*>(app->lookupCell("APP/P_SYS_ERR/P_SYS_ERR_FILE"));
+  auto* ise = static_cast<StrPC*>(app->lookupCell("APP/P_CFR/P_INTENS_SYS_ERR_FILE"));
+  ASSERT_NE(sysErr, nullptr);
+  ASSERT_NE(ise, nullptr);
+  EXPECT_STREQ(sysErr->string(), "SysErr.dat");
+  EXPECT_STREQ(ise->string(), "IntensSysErr_2.dat") << "the rest of the file is applied";
   app->free();
 }
 

@@ -40,8 +40,8 @@ void dump(std::string& out, rt::Object* cell, rt::Object* holder, rt::Object* ow
 // A number is listed with the decimal places its item shows ("?" for no value, "-" when not set);
 // any other cell with its settings text.
 rt::CharString* default_text(ParamCell* p) {
-  if (!p->respondsTo(rt::sel<"defaultPrec">) || !p->respondsTo(rt::sel<"number">)) return p->valueDescr();
   if (!p->dataValid()) return nullptr;
+  if (!p->respondsTo(rt::sel<"defaultPrec">) || !p->respondsTo(rt::sel<"number">)) return p->valueDescr();
   const double v = p->perform(rt::sel<"number">).dbl();
   if (v >= DBL_MAX) return rt::CharString::sprintf("?");
   return rt::CharString::sprintf("%.*f", int(p->perform(rt::sel<"defaultPrec">).integer()), v);

@@ -328,7 +328,8 @@ ParamCell* ParamCell::addSettingsToCltn(rt::OrdCltn* list, int32_t level) {
   bool hasChildren = children_ && children_->size() > 0;
   if (!hasChildren && invalidWhenFiled_) return this;
   std::string line = cells::level_prefix(level) + label_without_colon(labelSTR());
-  if (rt::CharString* v = valueDescr()) {
+  // A cell never set has no value to carry.
+  if (rt::CharString* v = dataValid() ? valueDescr() : nullptr) {
     line += " = " + cells::trimmed(v->str());
     v->free();
   }

@@ -85,6 +85,14 @@ class Cursor : public DispObject {
   int32_t number_ = 0;
 };
 
+// The busy (wait) cursor for the life of a scope.
+struct BusyCursor {
+  BusyCursor() { Cursor::push(Cursor::waitCursor()); }
+  ~BusyCursor() { Cursor::pop(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
 // The platform cursor of 1-bit toolkit rows (image, mask) of a size, hot spot inside; nil with a
 // depth other than 1.
 gpCursor* gp_createcursor(const uint8_t* image, const uint8_t* mask, int32_t depth, int32_t width, int32_t height,

@@ -1,14 +1,14 @@
 #include "views/params/bool_pc.h"
 
-#include <strings.h>
 
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "core/hooks.h"
+#include "model/cells/cell_text.h"
 
 TS_CLASS(BoolPC, ParamCell, "#SS@@@@@iiici", rt::Archivable::yes, TS_FIELDS(state_), TS_OP("state", state),
-         TS_OP("state:", state));
-TS_CLASS(PassFailPC, BoolPC, "#SS@@@@@iiici", rt::Archivable::yes, TS_FIELDS());
+         TS_OP("state:", state), TS_OP("configClass", configClass));
+TS_CLASS(PassFailPC, BoolPC, "#SS@@@@@iiici", rt::Archivable::yes, TS_FIELDS(), TS_OP("configClass", configClass));
 TS_CLASS(ActPC, ParamCell, "#SS@@@@@iiic@*", rt::Archivable::yes, TS_FIELDS(client_, action_),
          TS_OP("client:", client), TS_OP("actionSelector:", actionSelector), TS_OP("press", press),
          TS_OP("actuate", actuate), TS_OP("configClass", configClass));
@@ -19,28 +19,41 @@ TS_CLASS(ScriptPC, ParamCell, "#SS@@@@@iiic", rt::Archivable::yes, TS_FIELDS(), 
 BoolPC* BoolPC::state(int32_t s) {
   s = s ? 1 : 0;
   if (dataValid() && s == state_) return this;
+  if (!dataValid()) revertState_ = s;
   state_ = s;
   setValid(1);
   changed();
   return this;
 }
 
-rt::CharString* BoolPC::valueDescr() {
-  return dataValid() ? rt::CharString::sprintf("%s", state_ ? "On" : "Off") : nullptr;
-}
+const rt::Class* BoolPC::configClass() { return rt::class_named("BoolVwCfg"); }
+const rt::Class* PassFailPC::configClass() { return rt::class_named("PassFailVwCfg"); }
+
+rt::CharString* BoolPC::valueDescr() { return rt::CharString::sprintf("%s", !dataValid() ? "?" : state_ ? "Yes" : "No"); }
 
 rt::CharString* BoolPC::valueDescr(const char* text) {
-  const char* t = text ? text : "";
-  for (const char* on : {"On", "Yes", "1", "True"})
-    if (!strcasecmp(t, on)) return state(1), nullptr;
-  for (const char* off : {"Off", "No", "0", "False"})
-    if (!strcasecmp(t, off)) return state(0), nullptr;
-  return rt::CharString::sprintf(" Invalid state \"%s\". ", t);
+  for (const char* on : {"On", "Yes", "True"})
+    if (cells::labels_match(text, on)) return state(1), nullptr;
+  for (const char* off : {"Off", "No", "False"})
+    if (cells::labels_match(text, off)) return state(0), nullptr;
+  return rt::CharString::sprintf(" Unrecognized value. ");
+}
+
+ParamCell* BoolPC::revert() {
+  if (dataValid() && !dataInvalidWhenFiledIn()) state(revertState_);
+  return this;
 }
 
 ParamCell* BoolPC::copyContentsFrom(ParamCell* other) {
-  if (other && other->is<BoolPC>()) state(static_cast<BoolPC*>(other)->state_);
+  if (!other || !other->is<BoolPC>() || !other->dataValid()) return this;
+  state(static_cast<BoolPC*>(other)->state_);
+  revertState_ = state_;
   return this;
+}
+
+rt::Object* BoolPC::fileOutFor(rt::AsciiFiler* filer) {
+  if (dataValid()) revertState_ = state_;
+  return ParamCell::fileOutFor(filer);
 }
 
 ActPC* ActPC::client(rt::Object* c) {

@@ -1,5 +1,5 @@
-// The boolean parameter cell, as far as the map cells need it yet: a state, not valid until one
-// is set.
+// The boolean parameter cell: a state, not valid until one is set; the first state set, and the
+// state saved with the application, is the one revert goes back to.
 #pragma once
 #include <cstdint>
 
@@ -13,20 +13,32 @@ class BoolPC : public ParamCell {
   // Sets the state; the same state while valid does nothing; otherwise valid and "changed".
   BoolPC* state(int32_t s);
   int32_t state() const { return state_; }
+  int32_t revertState() const { return revertState_; }
+  const rt::Class* configClass() override;
+  // "Yes", "No", or "?" while not valid.
   rt::CharString* valueDescr() override;
+  // On, Yes, True / Off, No, False, compared as labels are.
   rt::CharString* valueDescr(const char* text) override;
+  ParamCell* revert() override;
   ParamCell* copyContentsFrom(ParamCell* other) override;
+  rt::Object* fileOutFor(rt::AsciiFiler* filer) override;
 
  private:
   int32_t state_ = 0;
+  // Not saved: saving sets it from the state, and loading copies the state in.
+  int32_t revertState_ = 0;
 };
 
-// The pass/fail cell: the state of a limits verdict (not valid until one is set).
+// The pass/fail cell: the state of a limits verdict (not valid until one is set). The program
+// sets it; it has no text form.
 class PassFailPC : public BoolPC {
   TS_OBJECT(PassFailPC)
  public:
   PassFailPC() = default;
   explicit PassFailPC(rt::ArchiveInit a) : BoolPC(a) {}
+  const rt::Class* configClass() override;
+  rt::CharString* valueDescr() override { return nullptr; }
+  rt::CharString* valueDescr(const char*) override { return nullptr; }
 };
 
 // A button cell: the client performs the action operation when the button is pressed.

@@ -6,10 +6,10 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 
-TS_CLASS(StrPC, ParamCell, "#SS@@@@@iiic**ii", rt::Archivable::yes,
-         TS_FIELDS(text_, revertText_, maxLen_, width_), TS_FACTORY("new:", newCapacity),
-         TS_OP("string:", string), TS_OP("string", string), TS_OP("maxLen:", maxLen), TS_OP("maxLen", maxLen),
-         TS_OP("defaultWidth:", defaultWidth), TS_OP("defaultWidth", defaultWidth));
+TS_CLASS(StrPC, ParamCell, "#SS@@@@@iiic**ii", rt::Archivable::yes, TS_FIELDS(text_, revertText_, maxLen_, width_),
+         TS_FACTORY("new:", newCapacity), TS_OP("string:", string), TS_OP("string", string),
+         TS_OP("maxLen:", maxLen), TS_OP("maxLen", maxLen), TS_OP("defaultWidth:", defaultWidth),
+         TS_OP("defaultWidth", defaultWidth), TS_OP("configClass", configClass));
 
 StrPC* StrPC::newCapacity(const rt::Class* cls, int32_t capacity) {
   auto* c = static_cast<StrPC*>((cls ? cls : staticClass())->create());
@@ -18,18 +18,23 @@ StrPC* StrPC::newCapacity(const rt::Class* cls, int32_t capacity) {
 }
 
 StrPC* StrPC::string(const char* text) {
-  const char* t = text ? text : "";
-  if (std::strlen(t) > size_t(maxLen_)) return nullptr;
-  if (dataValid() && std::strcmp(t, text_.text()) == 0) return this;
-  if (revertText_.isNull()) revertText_.assign(t);
-  text_.assign(t);
+  if (!text) return this;
+  if (std::strlen(text) > size_t(maxLen_)) return nullptr;
+  if (dataValid() && std::strcmp(text, text_.text()) == 0) return this;
+  if (!dataValid()) revertText_.assign(text);
+  text_.assign(text);
   setValid(1);
   changed();
   return this;
 }
 
+rt::CharString* StrPC::stringOrMessage(const char* text) {
+  return string(text) ? nullptr : rt::CharString::sprintf("%s", kTooLong);
+}
+
 StrPC* StrPC::maxLen(int32_t n) {
   maxLen_ = n > 0 ? n : 0;
+  if (std::strlen(text_.text()) > size_t(maxLen_)) text_.assign(std::string(text_.text(), size_t(maxLen_)).c_str());
   return this;
 }
 
@@ -38,29 +43,36 @@ StrPC* StrPC::defaultWidth(int32_t w) {
   return this;
 }
 
+const rt::Class* StrPC::configClass() { return rt::class_named("StrVwCfg"); }
+
 rt::CharString* StrPC::valueDescr() {
-  return dataValid() ? rt::CharString::sprintf("\"%s\"", text_.text()) : nullptr;
+  return dataValid() ? rt::CharString::sprintf("\"%s\"", text_.text()) : rt::CharString::sprintf("?");
 }
 
-// The text between quotes, or the whole text.
 rt::CharString* StrPC::valueDescr(const char* text) {
   const char* t = text ? text : "";
-  size_t n = std::strlen(t);
-  if (n >= 2 && t[0] == '"' && t[n - 1] == '"') {
-    ++t;
-    n -= 2;
-  }
-  if (n > size_t(maxLen_)) return rt::CharString::sprintf(" Text too long. ");
-  string(std::string(t, n).c_str());
-  return nullptr;
+  while (*t == ' ') ++t;
+  if (*t != '"' && *t != '\'') return rt::CharString::sprintf(" Expected quoted text value. ");
+  const char* close = std::strchr(t + 1, *t);
+  if (!close) return rt::CharString::sprintf(" Syntax error. ");
+  for (const char* after = close + 1; *after; ++after)
+    if (*after != ' ') return rt::CharString::sprintf(" Syntax error. ");
+  return stringOrMessage(std::string(t + 1, close).c_str());
 }
 
 ParamCell* StrPC::revert() {
-  if (!revertText_.isNull()) string(revertText_.text());
+  if (dataValid() && !dataInvalidWhenFiledIn()) string(revertText_.text());
   return this;
 }
 
 ParamCell* StrPC::copyContentsFrom(ParamCell* other) {
-  if (other && other->is<StrPC>()) string(static_cast<StrPC*>(other)->string());
+  if (!other || !other->is<StrPC>() || !other->dataValid()) return this;
+  const char* value = static_cast<StrPC*>(other)->string();
+  if (string(value)) revertText_.assign(value);
   return this;
+}
+
+rt::Object* StrPC::fileOutFor(rt::AsciiFiler* filer) {
+  if (dataValid()) revertText_.assign(text_.text());
+  return ParamCell::fileOutFor(filer);
 }

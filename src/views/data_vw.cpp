@@ -1,0 +1,198 @@
+#include "views/data_vw.h"
+
+#include <string>
+
+#include "runtime/class.h"
+#include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
+#include "toolkit/controls/menu.h"
+#include "toolkit/display/cursor.h"
+#include "toolkit/events/event_queue.h"
+#include "toolkit/platform/gp_window.h"
+#include "views/bitmap_vw.h"
+#include "views/item_configs.h"
+
+TS_CLASS(ItemsVwCfg, StdVwCfg, TS_STD_VW_CFG_DESC, rt::Archivable::yes, TS_FIELDS(),
+         TS_OP("actuatorMenuCltn", actuatorMenuCltn), TS_OP("paramMenuCltn", paramMenuCltn),
+         TS_OP("attribMenuCltn", attribMenuCltn), TS_OP("newAnnotation", newAnnotation),
+         TS_OP("newBitmap:", newBitmap));
+TS_CLASS(DataVwCfg, ItemsVwCfg, TS_STD_VW_CFG_DESC, rt::Archivable::yes, TS_FIELDS(),
+         TS_OP("normalViewClass", normalViewClass), TS_OP("plotMenuCltn", plotMenuCltn),
+         TS_OP("resultMenuCltn", resultMenuCltn), TS_OP("dataViewMenuCltn", dataViewMenuCltn),
+         TS_OP("newDataViewConfig", newDataViewConfig));
+TS_CLASS(ParamVwCfg, ItemsVwCfg, TS_STD_VW_CFG_DESC, rt::Archivable::yes, TS_FIELDS(),
+         TS_OP("normalViewClass", normalViewClass), TS_OP("defaultTitleSTR", defaultTitleSTR),
+         TS_OP("defaultIconLabelSTR", defaultIconLabelSTR), TS_OP("newParamViewConfig", newParamViewConfig));
+TS_CLASS(ItemsVw, StdVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
+         TS_FACTORY("createViewOf:masterView:", createViewOf), TS_OP("placeNewest", placeNewest),
+         TS_OP("newBitMap", newBitMap));
+TS_CLASS(DataVw, ItemsVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS());
+TS_CLASS(ParamVw, ItemsVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS());
+
+// ---- configurations
+
+rt::OrdCltn* ItemsVwCfg::cellMenu(rt::Sel op, int32_t key) {
+  rt::Object* cell = client();
+  if (!cell || !cell->respondsTo(op)) return nullptr;
+  const rt::Sel choose = rt::sel<"menuSelection:">;
+  rt::Value answer = key < 0 ? cell->perform(op, choose, static_cast<rt::Object*>(this))
+                             : cell->perform(op, key, choose, static_cast<rt::Object*>(this));
+  rt::Object* list = answer.obj();
+  if (!list) return nullptr;
+  auto* l = static_cast<rt::OrdCltn*>(list);
+  if (l->size() > 0) return l;
+  l->free();
+  return nullptr;
+}
+
+rt::OrdCltn* ItemsVwCfg::actuatorMenuCltn() { return cellMenu(rt::sel<"actuatorMenuCltnWithSelector:receiver:">); }
+rt::OrdCltn* ItemsVwCfg::paramMenuCltn() { return cellMenu(rt::sel<"paramMenuCltnWithSelector:receiver:">); }
+rt::OrdCltn* ItemsVwCfg::attribMenuCltn() { return cellMenu(rt::sel<"attribMenuCltnWithSelector:receiver:">); }
+rt::OrdCltn* DataVwCfg::plotMenuCltn() { return cellMenu(rt::sel<"menuCltn:selector:receiver:">, 2); }
+rt::OrdCltn* DataVwCfg::resultMenuCltn() { return cellMenu(rt::sel<"menuCltn:selector:receiver:">, 3); }
+rt::OrdCltn* DataVwCfg::dataViewMenuCltn() { return cellMenu(rt::sel<"dataSetMenuCltnWithSelector:receiver:">); }
+
+ItemsVwCfg* ItemsVwCfg::newAnnotation() {
+  newConfig(AnnotVwCfg::masterConfig(nullptr, masterConfig()));
+  return this;
+}
+
+ItemsVwCfg* ItemsVwCfg::newBitmap(const char* fileName) {
+  if (!fileName || !*fileName) return this;
+  newConfig(BitMapVwCfg::createInterfaceForBitMapFile(nullptr, client(), masterConfig(), fileName));
+  return this;
+}
+
+const rt::Class* DataVwCfg::normalViewClass() { return rt::class_named("DataVw"); }
+
+DataVwCfg* DataVwCfg::newDataViewConfig() {
+  BusyCursor busy;
+  newConfig(Config::createInterfaceFor(staticClass(), client(), masterConfig()));
+  return this;
+}
+
+const rt::Class* ParamVwCfg::normalViewClass() { return rt::class_named("ParamVw"); }
+
+ParamVwCfg* ParamVwCfg::newParamViewConfig() {
+  BusyCursor busy;
+  newConfig(Config::createInterfaceFor(staticClass(), client(), masterConfig()));
+  return this;
+}
+
+// ---- views
+
+ItemsVw* ItemsVw::createViewOf(const rt::Class* cls, StdVwCfg* config, Layer* masterView) {
+  if (!cls || !cls->isSubclassOf(staticClass())) cls = DataVw::staticClass();
+  auto* v = static_cast<ItemsVw*>(StdVw::createViewOf(cls, config, masterView));
+  v->keepMenus(1);
+  ItemsVwCfg* items = v->itemsConfig();
+  if (!items || !items->buildsItemsAtOpening()) return v;
+  rt::OrdCltn* fronts = items->frontConfigs();
+  for (uint32_t i = 0; fronts && i < fronts->size(); ++i)
+    if (Layer* item = v->buildFront(fronts->at(static_cast<int>(i)))) item->attachTo(v->applicationLayer());
+  return v;
+}
+
+ItemsVwCfg* ItemsVw::itemsConfig() const {
+  StdVwCfg* c = config();
+  return c && c->isKindOf(ItemsVwCfg::staticClass()) ? static_cast<ItemsVwCfg*>(c) : nullptr;
+}
+
+Layer* ItemsVw::buildFront(rt::Object* front) {
+  if (!front || !front->isKindOf(Config::staticClass())) return nullptr;
+  const rt::Class* cls = static_cast<Config*>(front)->viewClass();
+  if (!cls || !cls->respondsTo(rt::sel<"createViewOf:masterView:">)) return nullptr;
+  rt::Object* made = cls->perform(rt::sel<"createViewOf:masterView:">, front, masterView()).obj();
+  return made && made->isKindOf(Layer::staticClass()) ? static_cast<Layer*>(made) : nullptr;
+}
+
+ItemsVw* ItemsVw::placeNewest() {
+  BusyCursor busy;
+  rt::OrdCltn* fronts = config() ? config()->frontConfigs() : nullptr;
+  if (!fronts || fronts->size() == 0) return this;
+  auto* newest = static_cast<Config*>(fronts->at(static_cast<int>(fronts->size() - 1)));
+  Layer* view = buildFront(newest);
+  if (!view) {
+    newest->deleteConfig();
+    return this;
+  }
+  Layer* app = applicationLayer();
+  view->attachTo(app);
+  view->outsideOrigin(pt_make(app->centerX() - view->outsideWidth() / 2, app->centerY() - view->outsideHeight() / 2));
+  const bool resizable = view->respondsTo(rt::sel<"canResize">) && view->perform(rt::sel<"canResize">).integer();
+  // Nobody could place it without a screen: it stays in the middle.
+  if (!gp_backgroundModeFlag) {
+    if (resizable) {
+      EventQ::origin(view->outsideOrigin());
+      view->fromUser();
+    } else {
+      EventQ::origin(pt_make(view->centerX(), view->centerY()));
+      view->moveFromUser();
+    }
+  } else {
+    view->origin(view->origin());
+  }
+  view->show();
+  return this;
+}
+
+ItemsVw* ItemsVw::newBitMap() {
+  if (ItemsVwCfg* items = itemsConfig()) {
+    const std::string name = BitMapVw::fileNameFromUser(this, "", "MyBitmap.bmp");
+    if (!name.empty()) items->newBitmap(name.c_str());
+  }
+  return this;
+}
+
+void ItemsVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  StdVw::updateBecause(sender, aspect);
+  if (sender && sender == config() && aspect == rt::Sel(rt::sel<"newConfig:">)) placeNewest();
+}
+
+void ItemsVw::appendCellMenu(Menu1* menu, const char* text, rt::OrdCltn* list) {
+  if (list) menu->append(withChildren(menuEntry(text, rt::sel<"menuSelection:">, this), list));
+}
+
+void ItemsVw::appendTail(Menu1* menu) {
+  menu->append(menuEntry("New Annotation", rt::sel<"newAnnotation">, config()));
+  menu->append(menuEntry("New Bitmap", rt::sel<"newBitMap">, this));
+  menu->append(menuEntry("Copy to Clipboard", rt::sel<"copytoClipBoard">, this));
+  menu->append(withChildren(menuEntry("Window Control", rt::Sel(), nullptr), windowControlMenuCltn()));
+}
+
+Menu1* DataVw::defaultMenu() {
+  auto* cfg = static_cast<DataVwCfg*>(itemsConfig());
+  const std::string head = std::string(defaultWindowTypeSTR()) + " ...";
+  Menu1* menu = menuEntry(head.c_str(), rt::sel<"menuSelection:">, this);
+  if (!cfg) return menu;
+  rt::Object* cell = client();
+  const bool windowing = cell && cell->respondsTo(rt::sel<"canDoWindowing">) &&
+                         cell->perform(rt::sel<"canDoWindowing">).integer();
+  if (windowing) {
+    Menu1* views = menuEntry("New Data Window ...", rt::sel<"menuSelection:">, this);
+    if (rt::OrdCltn* list = cfg->dataViewMenuCltn()) withChildren(views, list);
+    menu->append(views);
+  } else {
+    menu->append(menuEntry("New Data Window", rt::sel<"newDataViewConfig">, cfg));
+  }
+  appendCellMenu(menu, "New Button ...", cfg->actuatorMenuCltn());
+  appendCellMenu(menu, "New Control ...", cfg->paramMenuCltn());
+  appendCellMenu(menu, "New Plot ...", cfg->plotMenuCltn());
+  appendCellMenu(menu, "New Result ...", cfg->resultMenuCltn());
+  appendCellMenu(menu, "New Attribute ...", cfg->attribMenuCltn());
+  appendTail(menu);
+  return menu;
+}
+
+Menu1* ParamVw::defaultMenu() {
+  auto* cfg = itemsConfig();
+  const std::string head = std::string(defaultWindowTypeSTR()) + " ...";
+  Menu1* menu = menuEntry(head.c_str(), rt::sel<"menuSelection:">, this);
+  if (!cfg) return menu;
+  menu->append(menuEntry("New Control Window", rt::sel<"newParamViewConfig">, cfg));
+  appendCellMenu(menu, "New Button ...", cfg->actuatorMenuCltn());
+  appendCellMenu(menu, "New Control ...", cfg->paramMenuCltn());
+  appendCellMenu(menu, "New Attribute ...", cfg->attribMenuCltn());
+  appendTail(menu);
+  return menu;
+}

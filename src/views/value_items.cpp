@@ -1,0 +1,393 @@
+#include "views/value_items.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "model/cells/cell_text.h"
+#include "runtime/char_string.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
+#include "runtime/dep_object.h"
+#include "toolkit/controls/label_value.h"
+#include "toolkit/controls/menu.h"
+#include "toolkit/controls/num_edit.h"
+#include "toolkit/controls/pop_up_menu.h"
+#include "toolkit/controls/string_layer.h"
+#include "toolkit/display/cursor.h"
+#include "toolkit/display/font.h"
+#include "toolkit/events/event_queue.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/platform/gp_event.h"
+#include "views/item_configs.h"
+
+TS_CLASS(ValueItemVw, ItemVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
+         TS_FACTORY("createViewOf:masterView:", createViewOf), TS_OP("asText:", asTextNew),
+         TS_OP("layoutMenuCltn", layoutMenuCltn), TS_OP("selectLayout:", selectLayout), TS_OP("doLayout", doLayout));
+TS_CLASS(StrVw, ValueItemVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
+         TS_OP("stringFromUser", stringFromUser), TS_OP("strWidthFromUser", strWidthFromUser));
+TS_CLASS(SelVw, ValueItemVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
+         TS_OP("selectEntry:", selectEntry));
+TS_CLASS(SelActVw, SelVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS());
+TS_CLASS(BoolVw, ValueItemVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
+         TS_OP("formatMenuCltn", formatMenuCltn), TS_OP("selectFmtType:", selectFmtType));
+TS_CLASS(PassFailVw, BoolVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS());
+TS_CLASS(AnnotVw, ValueItemVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
+         TS_OP("annotFromUser", annotFromUser));
+
+namespace {
+
+std::string text_of(rt::CharString* s) {
+  std::string t = s ? s->str() : "";
+  if (s) s->free();
+  return t;
+}
+
+int32_t ask_int(rt::Object* o, rt::Sel op) { return o && o->respondsTo(op) ? int32_t(o->perform(op).integer()) : 0; }
+
+std::string ask_text(rt::Object* o, rt::Sel op) {
+  if (!o || !o->respondsTo(op)) return "";
+  rt::Value v = o->perform(op);
+  if (v.str()) return v.str();
+  if (auto* t = v.as<rt::CharString>()) return t->str();
+  return "";
+}
+
+Menu1* plain_entry(const char* text, rt::Sel op, rt::Object* receiver) {
+  return static_cast<Menu1*>(Menu::strSelectorReceiver(Menu1::staticClass(), text, op, receiver));
+}
+
+}  // namespace
+
+// ---- the shared part
+
+ValueItemVw* ValueItemVw::createViewOf(const rt::Class* cls, ItemVwCfg* config, Layer* masterView) {
+  if (!cls || !cls->isSubclassOf(staticClass())) cls = staticClass();
+  auto* v = static_cast<ValueItemVw*>(ItemVw::createViewOf(cls, config, masterView));
+  v->valueLayer_ = v->defaultValueLayer();
+  v->valueLayer_->attachTo(v);
+  v->doLayout();
+  return v;
+}
+
+StringLayer* ValueItemVw::defaultValueLayer() {
+  StringLayer* l = StringLayer::strFont(StringLayer::staticClass(), valueSTR().c_str(), font_);
+  l->borderWidth(0);
+  if (config_ && config_->readOnly() && stdBlack) l->insideColor(stdBlack);
+  return l;
+}
+
+std::vector<ItemVw::LayoutEntry> ValueItemVw::layouts() {
+  return {{" Name Value  ", kNameValue}, {" Name / Value", kNameOverValue}, {" Value       ", kValue}};
+}
+
+ItemVw* ValueItemVw::doLayout() {
+  if (!valueLayer_) return this;
+  const int16_t margin = charGridMode_ ? 0 : 6;
+  auto size = [margin](StringLayer* l) {
+    const PT e = l->defaultExtent();
+    l->extent(pt_make(pt_x(e) + margin, pt_y(e)));
+  };
+  size(valueLayer_);
+  const int32_t code = config_ ? config_->layout() : kValue;
+  if (code & 0x10) {
+    if (!labelLayer_ && (labelLayer_ = defaultLabelLayer())) labelLayer_->attachTo(this);
+    if (labelLayer_) size(labelLayer_);
+  } else if (labelLayer_) {
+    labelLayer_->removeFromBackLayer();
+    labelLayer_->free();
+    labelLayer_ = nullptr;
+  }
+  if (labelLayer_ && code == kNameValue) {
+    labelLayer_->origin(origin());
+    valueLayer_->outsideOrigin(pt_make(labelLayer_->outsideRight() + 1, labelLayer_->outsideTop()));
+  } else if (labelLayer_ && code == kNameOverValue) {
+    labelLayer_->origin(origin());
+    const int16_t wide = std::max(labelLayer_->width(), valueLayer_->width());
+    labelLayer_->extent(pt_make(wide, labelLayer_->height()));
+    valueLayer_->extent(pt_make(wide, valueLayer_->height()));
+    valueLayer_->outsideOrigin(pt_make(labelLayer_->outsideLeft(), labelLayer_->outsideBottom() + 1));
+  } else {
+    valueLayer_->origin(origin());
+  }
+  BorderLayer::extent(pt_make(valueLayer_->outsideRight() - left() + 1, valueLayer_->outsideBottom() - top() + 1));
+  return this;
+}
+
+ValueItemVw* ValueItemVw::refresh() {
+  if (valueLayer_) valueLayer_->assignSTR(valueSTR().c_str());
+  return this;
+}
+
+std::string ValueItemVw::asText(int format) {
+  const int32_t code = config_ ? config_->layout() : kValue;
+  const bool plain = format == 1 || format == 2;
+  auto text = [plain](StringLayer* l) { return l ? text_of(plain ? l->asId() : l->asText()) : std::string(); };
+  const std::string value = text(valueLayer_);
+  const std::string label = code & 0x10 ? text(labelLayer_) : std::string();
+  const char sep = format == 1 ? ',' : '\t';
+  auto quoted = [sep](const std::string& s) { return "\"" + s + "\"" + sep; };
+  if (plain) {
+    if (code == kNameValue) return quoted(label) + quoted(value);
+    if (code == kNameOverValue) return quoted(label) + "\n" + quoted(value);
+    return quoted(value);
+  }
+  if (code == kNameValue) return label + value;
+  if (code == kNameOverValue) return label + "\n" + value;
+  return value;
+}
+
+rt::CharString* ValueItemVw::asTextNew(int32_t format) { return rt::make<rt::CharString>(asText(format).c_str()); }
+
+bool ValueItemVw::pressedInside() {
+  bool inside = true;
+  while (EventQ::leftButtonDown()) {
+    const bool now = containsPt(EventQ::origin()) != 0;
+    if (now != inside && valueLayer_) {
+      inside = now;
+      if (inside)
+        valueLayer_->highlight();
+      else
+        valueLayer_->unHighlight();
+    }
+  }
+  inside = containsPt(EventQ::origin()) != 0;
+  if (valueLayer_) valueLayer_->unHighlight();
+  return inside;
+}
+
+bool ValueItemVw::redrawsOn(rt::Sel aspect) {
+  return aspect == rt::Sel(rt::sel<"changed">) || aspect == rt::Sel(rt::sel<"activate">) ||
+         aspect == rt::Sel(rt::sel<"deactivate">);
+}
+
+void ValueItemVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  ItemVw::updateBecause(sender, aspect);
+  if (sender && sender == config_ && redrawsOn(aspect)) refresh();
+}
+
+Menu1* ValueItemVw::standardMenu(const std::vector<Menu*>& kindEntries) {
+  auto* m = static_cast<Menu1*>(Menu::str(Menu1::staticClass(), defaultItemTypeSTR()));
+  m->append(entry("Move", rt::sel<"moveFromUser">));
+  m->append(nameMenu());
+  for (Menu* e : kindEntries) m->append(e);
+  m->append(layoutMenu());
+  if (!charGridMode_) {
+    m->append(fontMenu());
+    m->append(entry("Border ...", rt::sel<"borderWidthFromUser">));
+  }
+  m->append(entry("Delete ...", rt::sel<"askDelete">));
+  return m;
+}
+
+void ValueItemVw::terminate() {
+  valueLayer_ = nullptr;  // a front layer, freed with them
+  ItemVw::terminate();
+}
+
+// ---- text item
+
+std::string StrVw::valueSTR() {
+  auto* cfg = config_ && config_->isKindOf(StrVwCfg::staticClass()) ? static_cast<StrVwCfg*>(config_) : nullptr;
+  const size_t n = size_t(std::clamp(cfg ? cfg->strWidth() : 0, 0, 89));
+  if (!cfg || !cfg->active() || !cfg->strValid()) return std::string(n, ' ');
+  std::string v = cfg->string();
+  if (v.size() > n) return std::string(n, '*');
+  return v + std::string(n - v.size(), ' ');
+}
+
+bool StrVw::redrawsOn(rt::Sel aspect) {
+  return ValueItemVw::redrawsOn(aspect) || aspect == rt::Sel(rt::sel<"string:">);
+}
+
+void StrVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  ValueItemVw::updateBecause(sender, aspect);
+  if (sender && sender == config_ && aspect == rt::Sel(rt::sel<"strWidth:">)) whileErased([this] {
+      refresh();
+      doLayout();
+    });
+}
+
+Menu1* StrVw::menu() { return standardMenu({entry("Width ...", rt::sel<"strWidthFromUser">)}); }
+
+StrVw* StrVw::stringFromUser() {
+  auto* cfg = static_cast<StrVwCfg*>(config_);
+  if (!cfg) return this;
+  const std::string typed = textFromUser(" Enter text ", cfg->strWidth(), cfg->strValid() ? cfg->string() : "");
+  cfg->string(typed.c_str());
+  return this;
+}
+
+StrVw* StrVw::strWidthFromUser() {
+  auto* cfg = static_cast<StrVwCfg*>(config_);
+  if (!cfg) return this;
+  NumField* field = NumField::descrSTRNumberMinMax("text width", cfg->strWidth(), 0, std::min(cfg->maxLen(), 80));
+  placeBelow(field);
+  EventQ::flush();
+  field->edit();
+  if (!field->wasEscaped()) cfg->strWidth(int32_t(field->asDouble()));
+  field->free();
+  return this;
+}
+
+int StrVw::leftButtonDown() {
+  if (!config_ || config_->readOnly()) return 1;
+  if (pressedInside()) stringFromUser();
+  return 1;
+}
+
+// ---- selection items
+
+std::string SelVw::valueSTR() {
+  if (!config_ || !config_->active() || !client_ || !ask_int(client_, rt::sel<"dataValid">)) return "";
+  std::string v = ask_text(client_, rt::sel<"selectionSTR">);
+  const size_t width = size_t(std::max(0, ask_int(client_, rt::sel<"maxLen">)));
+  if (v.size() < width) v.append(width - v.size(), ' ');
+  return v;
+}
+
+bool SelVw::redrawsOn(rt::Sel aspect) {
+  return ValueItemVw::redrawsOn(aspect) || aspect == rt::Sel(rt::sel<"nextSelection">);
+}
+
+Menu1* SelVw::menu() { return standardMenu({}); }
+
+int SelVw::leftButtonDown() {
+  if (!config_ || config_->readOnly() || !client_) return 1;
+  if (!ask_int(client_, rt::sel<"dropDownMenu">)) {
+    if (pressedInside()) client_->perform(rt::sel<"nextSelection">);
+    return 1;
+  }
+  const int32_t n = ask_int(client_, rt::sel<"nSelections">);
+  if (n <= 0) return 1;
+  auto* list = static_cast<Menu1*>(Menu::str(Menu1::staticClass(), cells::text_of(client_, "labelSTR").c_str()));
+  choices_.clear();
+  auto* cell = static_cast<rt::Object*>(client_);
+  for (int32_t i = 0; i < n; ++i) {
+    const std::string label = cell->perform(rt::sel<"iSelectionSTR:">, i).str() ? cell->perform(rt::sel<"iSelectionSTR:">, i).str() : "";
+    Menu1* e = plain_entry(label.empty() ? " " : label.c_str(), rt::sel<"selectEntry:">, this);
+    choices_.push_back(e);
+    list->append(e);
+  }
+  auto* popUp = static_cast<PopUpMenu*>(PersisMenu::createInterfaceForButton(PopUpMenu::staticClass(), list, 1));
+  rt::ReleaseHold hold;
+  popUp->openAtObject(gp_currentEvent.position, this);
+  popUp->free();
+  list->free();
+  choices_.clear();
+  return 1;
+}
+
+SelVw* SelVw::selectEntry(rt::Object* chosen) {
+  Menu* node = Menu::ofChoice(chosen);
+  for (size_t i = 0; node && client_ && i < choices_.size(); ++i)
+    if (choices_[i] == node) client_->perform(rt::sel<"selectionIndex:">, int32_t(i));
+  return this;
+}
+
+std::string SelActVw::valueSTR() {
+  std::string v = SelVw::valueSTR();
+  if (v.find_first_not_of(' ') == std::string::npos) return config_ ? config_->labelSTR() : "";
+  return v;
+}
+
+int SelActVw::leftButtonDown() {
+  if (!config_ || config_->readOnly() || !client_) return 1;
+  if (pressedInside()) client_->perform(rt::sel<"actuate">);
+  return 1;
+}
+
+// ---- boolean and pass/fail items
+
+std::vector<BoolVw::Format> BoolVw::formats() {
+  return {{" On/Off    ", " On  ", " Off "}, {" Yes/No    ", " Yes ", " No  "}, {" True/False", "True ", "False"}};
+}
+
+std::vector<BoolVw::Format> PassFailVw::formats() {
+  return {{" Pass/Fail    ", " Pass ", " Fail "}, {" Accept/Reject", "Accept", "Reject"}};
+}
+
+std::string BoolVw::valueSTR() {
+  const std::vector<Format> table = formats();
+  auto* cfg = config_ && config_->isKindOf(BoolVwCfg::staticClass()) ? static_cast<BoolVwCfg*>(config_) : nullptr;
+  if (!cfg || !cfg->active() || !cfg->stateValid()) return std::string(std::string(table[0].on).size(), ' ');
+  const Format& f = table[size_t(std::clamp<int32_t>(cfg->fmtType(), 0, int32_t(table.size()) - 1))];
+  return cfg->state() ? f.on : f.off;
+}
+
+bool BoolVw::redrawsOn(rt::Sel aspect) {
+  return ValueItemVw::redrawsOn(aspect) || aspect == rt::Sel(rt::sel<"fmtType:">) ||
+         aspect == rt::Sel(rt::sel<"state:">);
+}
+
+rt::OrdCltn* BoolVw::formatMenuCltn() {
+  auto* list = rt::make<rt::OrdCltn>();
+  formatEntries_.clear();
+  const int32_t current = config_ ? static_cast<BoolVwCfg*>(config_)->fmtType() : 0;
+  const std::vector<Format> table = formats();
+  for (size_t i = 0; i < table.size(); ++i) {
+    std::string text = table[i].entry;
+    text[0] = int32_t(i) == current ? '*' : ' ';
+    Menu1* e = entry(text.c_str(), rt::sel<"selectFmtType:">);
+    formatEntries_.push_back(e);
+    list->add(e);
+  }
+  return list;
+}
+
+BoolVw* BoolVw::selectFmtType(rt::Object* chosen) {
+  Menu* node = Menu::ofChoice(chosen);
+  for (size_t i = 0; node && config_ && i < formatEntries_.size(); ++i)
+    if (formatEntries_[i] == node) static_cast<BoolVwCfg*>(config_)->fmtType(int32_t(i));
+  return this;
+}
+
+Menu1* BoolVw::menu() {
+  auto* shown = static_cast<AdHocMenu*>(Menu::str(AdHocMenu::staticClass(), "Display As"));
+  shown->childObject(this);
+  shown->childSelector(rt::sel<"formatMenuCltn">);
+  return standardMenu({shown});
+}
+
+int BoolVw::leftButtonDown() {
+  if (!config_ || config_->readOnly()) return 1;
+  if (!pressedInside()) return 1;
+  auto* cfg = static_cast<BoolVwCfg*>(config_);
+  cfg->state(cfg->state() ? 0 : 1);
+  return 1;
+}
+
+// ---- annotation
+
+std::string AnnotVw::valueSTR() {
+  return config_ && config_->isKindOf(AnnotVwCfg::staticClass()) ? static_cast<AnnotVwCfg*>(config_)->annotSTR() : "";
+}
+
+StringLayer* AnnotVw::defaultValueLayer() {
+  StringLayer* l = ValueItemVw::defaultValueLayer();
+  if (stdBlack) l->insideColor(stdBlack);
+  return l;
+}
+
+StringLayer* AnnotVw::defaultLabelLayer() {
+  StringLayer* l = ItemVw::defaultLabelLayer();
+  if (l && stdBlack) l->insideColor(stdBlack);
+  return l;
+}
+
+bool AnnotVw::redrawsOn(rt::Sel aspect) { return aspect == rt::Sel(rt::sel<"annotSTR:">); }
+
+Menu1* AnnotVw::menu() { return standardMenu({}); }
+
+AnnotVw* AnnotVw::annotFromUser() {
+  auto* cfg = static_cast<AnnotVwCfg*>(config_);
+  if (!cfg) return this;
+  const std::string typed = textFromUser(" Enter annotation ", 60, cfg->annotSTR());
+  cfg->annotSTR(typed.empty() ? " " : typed.c_str());
+  return this;
+}
+
+int AnnotVw::leftButtonDown() {
+  if (config_ && pressedInside()) annotFromUser();
+  return 1;
+}

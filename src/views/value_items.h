@@ -1,0 +1,142 @@
+// The items that show one word or line of their cell beside its label: text, selection, boolean
+// and pass/fail items, and the annotation, whose text is its own. Each shows the label and the
+// value in one of three layouts (label and value on a line, label above value, value alone), gives
+// its report text in those layouts, and redraws the value when its cell changes.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "runtime/char_string.h"
+#include "views/item_vw.h"
+
+class ValueItemVw : public ItemVw {
+  TS_OBJECT(ValueItemVw)
+ public:
+  static constexpr int32_t kNameValue = 16, kNameOverValue = 17, kValue = 2;
+  ValueItemVw() = default;
+  explicit ValueItemVw(rt::ArchiveInit a) : ItemVw(a) {}
+  static ValueItemVw* createViewOf(const rt::Class* cls, ItemVwCfg* config, Layer* masterView);
+
+  // The text the value layer shows.
+  virtual std::string valueSTR() { return ""; }
+  StringLayer* valueLayer() const { return valueLayer_; }
+  std::vector<LayoutEntry> layouts() override;
+  ItemVw* doLayout() override;
+  ValueItemVw* refresh();
+  // The report text: 1 comma separated, 2 tab separated, else as displayed.
+  std::string asText(int format);
+  rt::CharString* asTextNew(int32_t format);
+  // Follows the left button: the value highlighted while the pointer is inside; true when it is
+  // released inside.
+  bool pressedInside();
+  void updateBecause(rt::Object* sender, rt::Sel aspect) override;
+  void terminate() override;
+
+ protected:
+  virtual StringLayer* defaultValueLayer();
+  // Whether an aspect from the configuration redraws the value.
+  virtual bool redrawsOn(rt::Sel aspect);
+  // Title, "Move", "Name", the kind's entries, "Layout", "Font" and "Border ..." unless on a
+  // character grid, "Delete ...".
+  Menu1* standardMenu(const std::vector<Menu*>& kindEntries);
+  StringLayer* valueLayer_ = nullptr;
+};
+
+class StrVw : public ValueItemVw {
+  TS_OBJECT(StrVw)
+ public:
+  StrVw() = default;
+  explicit StrVw(rt::ArchiveInit a) : ValueItemVw(a) {}
+  // The value padded to the width (at most 89), asterisks when it is longer, blanks while the
+  // item is inactive or the cell has no value.
+  std::string valueSTR() override;
+  Menu1* menu() override;
+  StrVw* stringFromUser();
+  StrVw* strWidthFromUser();
+  int leftButtonDown() override;
+
+ protected:
+  bool redrawsOn(rt::Sel aspect) override;
+  void updateBecause(rt::Object* sender, rt::Sel aspect) override;
+};
+
+class SelVw : public ValueItemVw {
+  TS_OBJECT(SelVw)
+ public:
+  SelVw() = default;
+  explicit SelVw(rt::ArchiveInit a) : ValueItemVw(a) {}
+  std::string valueSTR() override;
+  Menu1* menu() override;
+  // A drop-down cell offers its labels; any other steps to the next entry.
+  int leftButtonDown() override;
+  SelVw* selectEntry(rt::Object* chosen);
+
+ protected:
+  bool redrawsOn(rt::Sel aspect) override;
+
+ private:
+  std::vector<Menu*> choices_;
+};
+
+class SelActVw : public SelVw {
+  TS_OBJECT(SelActVw)
+ public:
+  SelActVw() = default;
+  explicit SelActVw(rt::ArchiveInit a) : SelVw(a) {}
+  // The choice, or the item's label when there is none.
+  std::string valueSTR() override;
+  int leftButtonDown() override;
+};
+
+// The boolean item's words; the pass/fail item overrides the table and takes no clicks.
+class BoolVw : public ValueItemVw {
+  TS_OBJECT(BoolVw)
+ public:
+  struct Format {
+    const char* entry;
+    const char* on;
+    const char* off;
+  };
+  BoolVw() = default;
+  explicit BoolVw(rt::ArchiveInit a) : ValueItemVw(a) {}
+  virtual std::vector<Format> formats();
+  std::string valueSTR() override;
+  Menu1* menu() override;
+  rt::OrdCltn* formatMenuCltn();
+  BoolVw* selectFmtType(rt::Object* chosen);
+  int leftButtonDown() override;
+
+ protected:
+  bool redrawsOn(rt::Sel aspect) override;
+
+ private:
+  std::vector<Menu*> formatEntries_;
+};
+
+class PassFailVw : public BoolVw {
+  TS_OBJECT(PassFailVw)
+ public:
+  PassFailVw() = default;
+  explicit PassFailVw(rt::ArchiveInit a) : BoolVw(a) {}
+  std::vector<Format> formats() override;
+  int leftButtonDown() override { return 1; }
+};
+
+class AnnotVw : public ValueItemVw {
+  TS_OBJECT(AnnotVw)
+ public:
+  AnnotVw() = default;
+  explicit AnnotVw(rt::ArchiveInit a) : ValueItemVw(a) {}
+  std::string valueSTR() override;
+  const char* defaultItemTypeSTR() override { return "Annotation"; }
+  StringLayer* defaultLabelLayer() override;
+  Menu1* menu() override;
+  // An empty entry is kept as one blank.
+  AnnotVw* annotFromUser();
+  int leftButtonDown() override;
+
+ protected:
+  StringLayer* defaultValueLayer() override;
+  bool redrawsOn(rt::Sel aspect) override;
+};

@@ -1,0 +1,299 @@
+// Windows that hold items, on a headless screen: the cell menus of the data and control windows,
+// an item placed from a menu entry, the window reopened with its items only once it has been
+// placed (also at (0, 0)), the bitmap window sized to its picture, and the value items' texts
+// (widths, words, layouts and report texts as worked out by hand).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "model/cells/data_set.h"
+#include "results/numeric/bool_dc.h"
+#include "runtime/ascii_filer.h"
+#include "runtime/class.h"
+#include "toolkit/controls/menu.h"
+#include "toolkit/controls/string_layer.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/modal_script.h"
+#include "toolkit/platform/gp_window.h"
+#include "toolkit/resources/bit_map_layer.h"
+#include "views/bitmap_vw.h"
+#include "views/data_vw.h"
+#include "views/item_configs.h"
+#include "views/menu_entries.h"
+#include "views/params/bool_pc.h"
+#include "views/params/sel_pc.h"
+#include "views/params/fname_pc.h"
+#include "views/params/str_pc.h"
+#include "views/value_items.h"
+
+namespace {
+
+class ItemWindows : public layertest::ModalScriptFixture {
+ protected:
+  void SetUp() override {
+    ModalScriptFixture::SetUp();
+    colors = ColorMap::createFor(display);
+    colors->putColorMap();
+    cell = rt::make<DataSet>();
+    cell->identSTR("D_SURF")->labelSTR("Surface");
+    cell->updateMode(2);  // no model to ask for data
+    auto* button = rt::make<ActPC>();
+    button->identSTR("B_MEASURE")->labelSTR("MEASURE");
+    cell->addActuator(button);
+    note = new_text_cell(StrPC::staticClass(), "P_NOTE", "Note:", 10, 5, "ab");
+    cell->addParam(note);
+    ok = rt::make<BoolDC>();
+    ok->identSTR("D_OK")->labelSTR("OK:");
+    ok->menuKey(3);
+    ok->updateMode(2);
+    cell->addChild(ok);
+  }
+  void TearDown() override {
+    gp_backgroundModeFlag = 0;
+    for (Layer* w : windows) w->free();
+    for (Config* c : configs) {
+      c->freeFrontConfigs();
+      c->free();
+    }
+    cell->free();
+    ok->free();  // results are the application's to free
+    colors->free();
+    ModalScriptFixture::TearDown();
+  }
+  template <class C>
+  C* configFor(rt::Object* client) {
+    auto* c = static_cast<C*>(Config::createInterfaceFor(C::staticClass(), client, nullptr));
+    configs.push_back(c);
+    return c;
+  }
+  template <class V>
+  V* open(StdVwCfg* cfg) {
+    auto* w = static_cast<V*>(cfg->viewClass()->perform(rt::sel<"createViewOf:masterView:">, cfg, nullptr).obj());
+    windows.push_back(w);
+    w->attachTo(root);
+    w->show();
+    return w;
+  }
+  void close(Layer* w) {
+    std::erase(windows, w);
+    w->erase();
+    w->removeFromBackLayer();
+    w->free();
+  }
+  // The menu's text up to its "Window Control" entry, which the standard window's tests cover.
+  static std::string head(Menu1* m) {
+    std::string t = menu_entries(m);
+    m->free();
+    return t.substr(0, t.find(", Window Control"));
+  }
+  ColorMap* colors = nullptr;
+  DataSet* cell = nullptr;
+  StrPC* note = nullptr;
+  BoolDC* ok = nullptr;
+  std::vector<Layer*> windows;
+  std::vector<Config*> configs;
+};
+
+TEST_F(ItemWindows, DataAndControlWindowsOfferTheCellsTheyHold) {
+  auto* data = open<DataVw>(configFor<DataVwCfg>(cell));
+  EXPECT_EQ(data->BorderLayer::extent(), pt_make(750, 540));
+  EXPECT_STREQ(data->str(), "Surface");
+  EXPECT_NE(data->printBox(), nullptr);
+  EXPECT_EQ(head(data->defaultMenu()),
+            "Data Window ... [New Data Window, New Button ... [MEASURE], New Control ... [Note:], "
+            "New Result ... [OK:], New Annotation, New Bitmap, Copy to Clipboard");
+  auto* controls = open<ParamVw>(configFor<ParamVwCfg>(cell));
+  EXPECT_EQ(controls->BorderLayer::extent(), pt_make(300, 300));
+  EXPECT_STREQ(controls->str(), "Controls");
+  EXPECT_STREQ(controls->config()->iconLabelSTR(), "Controls");
+  EXPECT_EQ(head(controls->defaultMenu()),
+            "Control Window ... [New Control Window, New Button ... [MEASURE], New Control ... [Note:], "
+            "New Annotation, New Bitmap, Copy to Clipboard");
+  // Without buttons the entry goes.
+  cell->actuators()->removeFirst()->free();
+  EXPECT_EQ(head(controls->defaultMenu()),
+            "Control Window ... [New Control Window, New Control ... [Note:], New Annotation, New Bitmap, "
+            "Copy to Clipboard");
+}
+
+TEST_F(ItemWindows, ItemsPlacedFromTheMenuComeBackOnceTheWindowHasBeenPlaced) {
+  gp_backgroundModeFlag = 1;  // items land in the middle; nobody drags them
+  auto* cfg = configFor<DataVwCfg>(cell);
+  auto* w = open<DataVw>(cfg);
+  rt::OrdCltn* results = cfg->resultMenuCltn();
+  ASSERT_NE(results, nullptr);
+  cfg->menuSelection(results->at(0));
+  results->freeContents()->free();
+  cfg->newAnnotation();
+  Layer* app = w->applicationLayer();
+  ASSERT_EQ(app->frontLayerCount(), 2u);
+  auto* item = static_cast<BoolVw*>(app->frontLayerAtIndex(0));
+  ASSERT_TRUE(item->is<BoolVw>());
+  EXPECT_EQ(item->centerX(), app->centerX());
+  EXPECT_EQ(cfg->frontConfigs()->size(), 2u);
+  auto* front = static_cast<Config*>(cfg->frontConfigs()->at(0));
+  EXPECT_EQ(front->origin(), uint32_t(item->origin()));
+  const uint32_t itemAt = front->origin();
+
+  // Never placed: written back as (0, 0), reopened without items.
+  EXPECT_EQ(cfg->origin(), 0u);
+  close(w);
+  w = open<DataVw>(cfg);
+  EXPECT_EQ(w->applicationLayer()->frontLayerCount(), 0u);
+
+  // The user moves it: from then on its items come back, at (0, 0) too.
+  pressAlong({pt_make(w->centerX(), w->titleLayer()->centerY()), pt_make(w->centerX() + 30, w->titleLayer()->centerY() + 20)});
+  w->moveFromUser();
+  EXPECT_EQ(cfg->placed(), 1);
+  w->origin(PT(0));
+  close(w);
+  w = open<DataVw>(cfg);
+  ASSERT_EQ(w->applicationLayer()->frontLayerCount(), 2u);
+  EXPECT_EQ(uint32_t(w->applicationLayer()->frontLayerAtIndex(0)->origin()), itemAt);
+  EXPECT_TRUE(w->applicationLayer()->frontLayerAtIndex(1)->is<AnnotVw>());
+
+  // A record without the flag (an older file) at (0, 0) is taken for never placed; elsewhere not.
+  cfg->placed(0);
+  close(w);
+  w = open<DataVw>(cfg);
+  EXPECT_EQ(w->applicationLayer()->frontLayerCount(), 0u);
+  cfg->origin(uint32_t(pt_make(5, 5)));
+  close(w);
+  w = open<DataVw>(cfg);
+  EXPECT_EQ(w->applicationLayer()->frontLayerCount(), 2u);
+
+  // The flag is saved with the window.
+  auto* bare = static_cast<DataVwCfg*>(Config::createInterfaceFor(DataVwCfg::staticClass(), nullptr, nullptr));
+  bare->origin(0)->extent(uint32_t(pt_make(750, 540)));
+  bare->placed(1);
+  rt::AsciiFiler filer;
+  const std::string text = filer.archiveText(bare);
+  rt::AsciiFiler reader;
+  auto* read = static_cast<DataVwCfg*>(reader.readBytes(text));
+  ASSERT_NE(read, nullptr) << reader.loadError();
+  EXPECT_TRUE(read->hasBeenPlaced());
+  read->free();
+  bare->free();
+
+  // A control window always builds its items.
+  auto* controls = configFor<ParamVwCfg>(cell);
+  open<ParamVw>(controls);
+  controls->newAnnotation();
+  controls->placed(0)->origin(0);
+  auto* again = open<ParamVw>(controls);
+  EXPECT_EQ(again->applicationLayer()->frontLayerCount(), 1u);
+}
+
+TEST_F(ItemWindows, ABitmapWindowFollowsItsPicture) {
+  gp_backgroundModeFlag = 1;
+  auto* cfg = configFor<DataVwCfg>(cell);
+  auto* w = open<DataVw>(cfg);
+  cfg->newBitmap("no-such-picture.bmp");
+  ASSERT_EQ(w->applicationLayer()->frontLayerCount(), 1u);
+  auto* b = static_cast<BitMapVw*>(w->applicationLayer()->frontLayerAtIndex(0));
+  ASSERT_TRUE(b->is<BitMapVw>());
+  EXPECT_STREQ(b->str(), "Bitmap");
+  EXPECT_EQ(b->stretchBox(), nullptr);
+  EXPECT_NE(b->printBox(), nullptr);
+  EXPECT_EQ(b->canResize(), 0);
+  int pictures = 0;
+  for (uint32_t i = 0; i < b->frontLayerCount(); ++i) pictures += b->frontLayerAtIndex(i)->is<BitMapLayer>();
+  EXPECT_EQ(pictures, 1);
+  BitMapLayer* pic = b->bitmapLayer();
+  EXPECT_EQ(b->BorderLayer::extent(),
+            pt_make(pic->outsideWidth(), b->titleLayer()->outsideHeight() + pic->height() + 2));
+  EXPECT_EQ(b->borderWidth(), 2);
+  auto* bcfg = static_cast<BitMapVwCfg*>(b->config());
+  bcfg->borderWidth(5);
+  EXPECT_EQ(b->borderWidth(), 5);
+  EXPECT_EQ(head(b->defaultMenu()), "Bitmap Window ... [File ..., Border ...");
+}
+
+TEST_F(ItemWindows, ValueItemsShowTheirCellsInEachLayout) {
+  auto* text = configFor<StrVwCfg>(note);
+  EXPECT_EQ(text->layout(), 16);
+  EXPECT_EQ(text->strWidth(), 5);
+  auto* tv = static_cast<StrVw*>(ValueItemVw::createViewOf(StrVw::staticClass(), text, nullptr));
+  made.push_back(tv);
+  EXPECT_STREQ(tv->valueLayer()->str(), "ab   ");
+  note->string("abcdef");
+  EXPECT_STREQ(tv->valueLayer()->str(), "*****");
+  text->strWidth(11);
+  EXPECT_EQ(text->strWidth(), 5) << "wider than the cell holds";
+  note->string("ab");
+  text->layout(17);
+  EXPECT_EQ(tv->asText(1), "\"Note:\",\n\"ab   \",");
+  EXPECT_EQ(tv->asText(2), "\"Note:\"\t\n\"ab   \"\t");
+  EXPECT_EQ(tv->labelLayer()->width(), tv->valueLayer()->width());
+  EXPECT_EQ(tv->valueLayer()->outsideTop(), tv->labelLayer()->outsideBottom() + 1);
+  text->layout(2);
+  EXPECT_EQ(tv->labelLayer(), nullptr);
+  EXPECT_EQ(tv->asText(1), "\"ab   \",");
+
+  auto* flag = configFor<BoolVwCfg>(ok);
+  auto* bv = static_cast<BoolVw*>(ValueItemVw::createViewOf(BoolVw::staticClass(), flag, nullptr));
+  made.push_back(bv);
+  EXPECT_STREQ(bv->valueLayer()->str(), "     ");
+  ok->state(0);
+  EXPECT_STREQ(bv->valueLayer()->str(), " Off ");
+  flag->fmtType(2);
+  EXPECT_STREQ(bv->valueLayer()->str(), "False");
+  ok->state(1);
+  EXPECT_STREQ(bv->valueLayer()->str(), "True ");
+  EXPECT_EQ(bv->asText(2), "\"OK:\"\t\"True \"\t");
+
+  auto* verdict = rt::make<PassFailPC>();
+  auto* pcfg = configFor<PassFailVwCfg>(verdict);
+  auto* pv = static_cast<PassFailVw*>(ValueItemVw::createViewOf(PassFailVw::staticClass(), pcfg, nullptr));
+  made.push_back(pv);
+  EXPECT_STREQ(pv->valueLayer()->str(), "      ");
+  verdict->state(0);
+  pcfg->fmtType(1);
+  EXPECT_STREQ(pv->valueLayer()->str(), "Reject");
+
+  SelPC* mode = SelPC::withEntries("P_MODE", "Mode:", {{1, "Slow"}, {2, "Fast"}});
+  auto* scfg = configFor<SelVwCfg>(mode);
+  auto* sv = static_cast<SelVw*>(ValueItemVw::createViewOf(SelVw::staticClass(), scfg, nullptr));
+  made.push_back(sv);
+  EXPECT_STREQ(sv->valueLayer()->str(), "");
+  mode->selectionKey(2);
+  EXPECT_STREQ(sv->valueLayer()->str(), "Fast");
+
+  auto* annot = AnnotVwCfg::masterConfig(nullptr, nullptr);
+  configs.push_back(annot);
+  auto* av = static_cast<AnnotVw*>(ValueItemVw::createViewOf(AnnotVw::staticClass(), annot, nullptr));
+  made.push_back(av);
+  EXPECT_EQ(annot->layout(), 2);
+  EXPECT_STREQ(av->valueLayer()->str(), "Annotation");
+  annot->annotSTR("Lens 4");
+  EXPECT_STREQ(av->valueLayer()->str(), "Lens 4");
+  for (SelPC* c : {mode}) c->free();
+  verdict->free();
+}
+
+// The boolean item switches its cell on a release inside it; the result shown read-only does not.
+TEST_F(ItemWindows, ABooleanItemSwitchesOnAReleaseInside) {
+  auto* flag = rt::make<BoolPC>();
+  flag->state(0);
+  auto* cfg = configFor<BoolVwCfg>(flag);
+  auto* v = static_cast<BoolVw*>(ValueItemVw::createViewOf(BoolVw::staticClass(), cfg, nullptr));
+  v->attachTo(root);
+  v->origin(pt_make(40, 40));
+  v->show();
+  const PT in = pt_make(v->centerX(), v->centerY());
+  const PT out = pt_make(v->outsideRight() + 40, v->centerY());
+  const struct {
+    std::vector<PT> path;
+    int32_t state;
+  } rows[] = {{{in}, 1}, {{in, out}, 1}, {{in, out, in}, 0}};
+  for (const auto& r : rows) {
+    pressAlong(r.path);
+    v->leftButtonDown();
+    EXPECT_EQ(flag->state(), r.state);
+  }
+  v->free();
+  flag->free();
+}
+
+}  // namespace

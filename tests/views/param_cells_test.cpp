@@ -1,0 +1,335 @@
+// The text, selection, boolean and surface-removal cells: their value texts (accepted, written back,
+// refused) as settings files and scripts use them, the choice carried from a saved application,
+// revert to the value last saved, and the surface cell's mode rules. Expected texts and keys are
+// worked by hand from the surface-type table (PST 1, TLT 2, PWR 4, AST 8, CMA 0x10, SA3 0x20,
+// PWX 0x40, PWY 0x80, TWS 0x100, FRS 0x200, VRS 0x400).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "desktop/labels_match.h"
+#include "model/startup/startup_options.h"
+#include "runtime/ascii_filer.h"
+#include "runtime/class.h"
+#include "views/params/bool_pc.h"
+#include "views/params/sel_pc.h"
+#include "views/params/str_pc.h"
+#include "views/params/surf_pc.h"
+
+namespace {
+
+// Pulls in the desktop's label comparison, which the cells use once it is linked.
+[[maybe_unused]] auto* const kLabelsMatch = &labels_match;
+
+class Listener : public rt::Object {
+ public:
+  std::vector<std::string> heard;
+  void updateBecause(rt::Object*, rt::Sel aspect) override { heard.push_back(aspect.name()); }
+};
+
+std::string take(rt::CharString* s) {
+  if (!s) return "<nil>";
+  std::string t = s->str();
+  s->free();
+  return t;
+}
+
+// One value text given to a cell: the answer, then the cell's own text, and whether it told its
+// dependents.
+struct TextCase {
+  const char* name;
+  std::function<ParamCell*()> make;
+  const char* text;
+  const char* answer;
+  const char* after;
+  bool notifies;
+};
+
+SelPC* camera_modes(int32_t chosen = -1) {
+  SelPC* c = SelPC::withEntries("P_MODE", "Camera Mode:", {{4, "640 x 480"}, {7, "Binned 2/2"}, {9, "Full:Frame"}});
+  if (chosen >= 0) c->selectionKey(chosen);
+  return c;
+}
+StrPC* text_cell(int32_t capacity, const char* value = nullptr) {
+  StrPC* c = StrPC::newCapacity(nullptr, capacity);
+  if (value) c->string(value);
+  return c;
+}
+BoolPC* bool_cell(int32_t state = -1) {
+  auto* c = rt::make<BoolPC>();
+  if (state >= 0) c->state(state);
+  return c;
+}
+SurfPC* surf_cell(int32_t enabled, int32_t mode, int32_t key = -1) {
+  SurfPC* c = SurfPC::newCell(nullptr);
+  c->enabledModes(enabled);
+  c->currentMode(mode);
+  if (key >= 0) c->selectionKey(key);
+  return c;
+}
+
+TEST(ValueTexts, EachKindAcceptsWritesBackAndRefuses) {
+  const TextCase cases[] = {
+      // text cells: quoted, either quote, blanks around; the capacity as a message
+      {"text not valid", [] { return text_cell(8); }, nullptr, "<nil>", "?", false},
+      {"text quoted", [] { return text_cell(8); }, "  \"abc\"  ", "<nil>", "\"abc\"", true},
+      {"text single quotes hold a double", [] { return text_cell(8); }, "'a\"b'", "<nil>", "\"a\"b\"", true},
+      {"text empty", [] { return text_cell(0); }, "\"\"", "<nil>", "\"\"", true},
+      {"text unquoted", [] { return text_cell(8, "x"); }, "abc", " Expected quoted text value. ", "\"x\"", false},
+      {"text unclosed", [] { return text_cell(8, "x"); }, "\"abc", " Syntax error. ", "\"x\"", false},
+      {"text after the quote", [] { return text_cell(8, "x"); }, "\"abc\" d", " Syntax error. ", "\"x\"", false},
+      {"text too long", [] { return text_cell(3, "x"); }, "\"abcd\"", StrPC::kTooLong, "\"x\"", false},
+      {"text no capacity", [] { return text_cell(0); }, "\"a\"", StrPC::kTooLong, "?", false},
+      {"text same value", [] { return text_cell(8, "abc"); }, "'abc'", "<nil>", "\"abc\"", false},
+      // selection cells: labels compared loosely, keys play no part
+      {"sel not valid", [] { return camera_modes(); }, nullptr, "<nil>", "?", false},
+      {"sel label", [] { return camera_modes(); }, "640 x 480", "<nil>", "640 x 480", true},
+      {"sel loose label", [] { return camera_modes(4); }, "binned 2 2 :", "<nil>", "Binned 2/2", true},
+      {"sel colon in label", [] { return camera_modes(4); }, "FULLFRAME", "<nil>", "Full:Frame", true},
+      {"sel question mark", [] { return camera_modes(7); }, "?", "<nil>", "Binned 2/2", false},
+      {"sel unknown", [] { return camera_modes(7); }, "9", SelPC::kUnrecognized, "Binned 2/2", false},
+      {"sel no entries", [] { return rt::make<SelPC>(); }, "anything", "<nil>", "?", false},
+      {"sel current entry", [] { return camera_modes(9); }, "full frame", "<nil>", "Full:Frame", false},
+      // boolean cells: six words, Yes and No written back
+      {"bool not valid", [] { return bool_cell(); }, nullptr, "<nil>", "?", false},
+      {"bool on", [] { return bool_cell(); }, "on", "<nil>", "Yes", true},
+      {"bool true with blanks", [] { return bool_cell(0); }, " t/r:ue ", "<nil>", "Yes", true},
+      {"bool no", [] { return bool_cell(1); }, "NO", "<nil>", "No", true},
+      {"bool false", [] { return bool_cell(1); }, "False", "<nil>", "No", true},
+      {"bool off", [] { return bool_cell(); }, "Off:", "<nil>", "No", true},
+      {"bool yes unchanged", [] { return bool_cell(1); }, "yes", "<nil>", "Yes", false},
+      {"bool digit", [] { return bool_cell(1); }, "0", SelPC::kUnrecognized, "Yes", false},
+      {"bool other word", [] { return bool_cell(0); }, "maybe", SelPC::kUnrecognized, "No", false},
+      // surface cells, all four modes enabled, Normal current unless said
+      {"surf not valid", [] { return SurfPC::newCell(nullptr); }, nullptr, "<nil>", "?", false},
+      {"surf mode only", [] { return surf_cell(0xF0, 1); }, nullptr, "<nil>", "None", false},
+      {"surf names", [] { return surf_cell(0xF0, 1, 0); }, "pst tlt", "<nil>", "PST TLT", true},
+      {"surf zernike", [] { return surf_cell(0xF0, 1, 0); }, "PST CMA", "<nil>", "PST CMA", true},
+      {"surf cylinder", [] { return surf_cell(0xF0, 1, 0); }, "PWX", "<nil>", "PWX", true},
+      {"surf not cumulative", [] { return surf_cell(0xF0, 1, 0); }, "TLT", "<nil>", "TLT", true},
+      {"surf number", [] { return surf_cell(0xF0, 1, 0); }, "3 junk", "<nil>", "PST TLT", true},
+      {"surf hex", [] { return surf_cell(0xF0, 1, 0); }, "0x1", "<nil>", "PST", true},
+      {"surf none", [] { return surf_cell(0xF0, 1, 1); }, "none PST", "<nil>", "None", true},
+      {"surf empty", [] { return surf_cell(0xF0, 1, 1); }, "", "<nil>", "None", true},
+      {"surf order of names", [] { return surf_cell(0xF0, 2, 0); }, "sa3 ast pst", "<nil>", "PST AST SA3", true},
+      {"surf sphere", [] { return surf_cell(0xF0, 1, 0); }, "FRS", "<nil>", "FRS", true},
+      {"surf unknown word", [] { return surf_cell(0xF0, 1, 1); }, "PST junk", " Unrecognized surface type 'JUNK'. ",
+       "PST", false},
+      {"surf in no mode", [] { return surf_cell(0xF0, 1, 1); }, "VRS", " Invalid combination of surface types. ",
+       "PST", false},
+      {"surf mode not enabled", [] { return surf_cell(0x50, 1, 1); }, "PST CMA",
+       " Invalid combination of surface types. ", "PST", false},
+      {"surf enabled cylinder", [] { return surf_cell(0x50, 1, 1); }, "PST TLT PWX", "<nil>", "PST TLT PWX", true},
+      {"surf same value", [] { return surf_cell(0xF0, 1, 3); }, "TLT PST", "<nil>", "PST TLT", false},
+  };
+  for (const TextCase& c : cases) {
+    ParamCell* cell = c.make();
+    Listener heard;
+    cell->addDependent(&heard);
+    if (c.text) EXPECT_EQ(take(cell->valueDescr(c.text)), c.answer) << c.name;
+    EXPECT_EQ(take(cell->valueDescr()), c.after) << c.name;
+    EXPECT_EQ(!heard.heard.empty(), c.notifies) << c.name;
+    cell->removeDependent(&heard);
+    cell->free();
+  }
+}
+
+TEST(ValueTexts, TheSurfaceModeFollowsTheTextAndStaysForNoRemoval) {
+  struct Case {
+    int32_t enabled, mode;
+    const char* text;
+    int32_t modeAfter, key;
+  } cases[] = {
+      {0xF0, 1, "PST CMA", 2, 0x11}, {0xF0, 1, "TLT", 2, 0x2},    {0xF0, 1, "PWX", 3, 0x40},
+      {0xF0, 1, "FRS", 4, 0x200},    {0xF0, 3, "PST TLT", 3, 0x3}, {0xF0, 4, "PST", 1, 0x1},
+      {0x50, 1, "PST TLT PWX", 3, 0x43}, {0xF0, 2, "none", 2, 0},
+  };
+  for (const Case& c : cases) {
+    SurfPC* cell = surf_cell(c.enabled, c.mode);
+    EXPECT_EQ(take(cell->valueDescr(c.text)), "<nil>") << c.text;
+    EXPECT_EQ(cell->currentMode(), c.modeAfter) << c.text;
+    EXPECT_EQ(cell->selectionKey(), c.key) << c.text;
+    cell->free();
+  }
+}
+
+TEST(SurfPC, KeysFollowTheRuleOfTheCurrentMode) {
+  struct Case {
+    const char* name;
+    int32_t mode, from, press, expect;
+    bool readOnly;
+  } cases[] = {
+      {"normal on fills below", 1, 0x1, 0x1 | 0x8, 0xF, false},
+      {"normal off clears above", 1, 0xF, 0xF & ~0x2, 0x1, false},
+      {"normal cut to its types", 1, 0x1, 0x1 | 0x2 | 0x40, 0x3, false},
+      {"sphere frs wins from none", 4, 0, 0x200 | 0x400, 0x200, false},
+      {"sphere vrs from frs", 4, 0x200, 0x200 | 0x400, 0x400, false},
+      {"zernike as given", 2, 0, 0x2 | 0x20, 0x22, false},
+      {"cylinder as given", 3, 0, 0x100, 0x100, false},
+      {"read-only as given", 1, 0x1, 0x8, 0x8, true},
+  };
+  for (const Case& c : cases) {
+    SurfPC* cell = surf_cell(0xF0, c.mode, c.from);
+    cell->readOnly(c.readOnly);
+    cell->selectionKey(c.press);
+    EXPECT_EQ(cell->selectionKey(), c.expect) << c.name;
+    cell->free();
+  }
+  SurfPC* cell = surf_cell(0xF0, 2, 0x11);
+  Listener heard;
+  cell->addDependent(&heard);
+  cell->currentMode(2);
+  EXPECT_EQ(cell->selectionKey(), 0x11) << "the current mode keeps the key";
+  EXPECT_TRUE(heard.heard.empty());
+  cell->currentMode(3);
+  EXPECT_EQ(cell->selectionKey(), 0) << "another mode clears it";
+  EXPECT_EQ(heard.heard.size(), 1u);
+  EXPECT_EQ(cell->maxValueDescrLen(), 23);
+  cell->removeDependent(&heard);
+  cell->free();
+}
+
+TEST(SurfPC, AModeOutOfRangeInAFileIsBroughtIntoRange) {
+  for (int32_t mode : {0, 5, 9, 15}) {
+    SurfPC* cell = surf_cell(0xF0, 2, 0x11);
+    cell->currentMode(mode);
+    rt::AsciiFiler filer;
+    const std::string text = filer.archiveText(cell);
+    rt::AsciiFiler reader;
+    auto* read = static_cast<SurfPC*>(reader.readBytes(text));
+    ASSERT_NE(read, nullptr) << reader.loadError();
+    EXPECT_EQ(read->currentMode(), mode == 0 ? 1 : 4) << mode;
+    EXPECT_EQ(read->enabledModes(), 0xF0) << mode;
+    SurfPC* live = surf_cell(0xF0, 1, 0);
+    live->copyContentsFrom(read);
+    EXPECT_GE(live->currentMode(), 1);
+    EXPECT_LE(live->currentMode(), 4);
+    live->free();
+    read->free();
+    cell->free();
+  }
+}
+
+// A saved application carries the chosen key; the instrument may have refilled the entries since.
+TEST(SelPC, ACopyFromAFileTakesTheKeyAndFallsBackToTheIndex) {
+  SelPC* saved = camera_modes(7);  // index 1
+  rt::AsciiFiler filer;
+  const std::string text = filer.archiveText(saved);
+  rt::AsciiFiler reader;
+  auto* stored = static_cast<SelPC*>(reader.readBytes(text));
+  ASSERT_NE(stored, nullptr) << reader.loadError();
+  EXPECT_EQ(stored->size(), 0) << "entries are the creator's, not the file's";
+
+  SelPC* refilled = SelPC::withEntries("P_MODE", "Camera Mode:", {{2, "320 x 240"}, {4, "640 x 480"}, {7, "Binned"}});
+  refilled->copyContentsFrom(stored);
+  EXPECT_EQ(refilled->selectionKey(), 7) << "by key, though the key moved to index 2";
+  SelPC* rekeyed = SelPC::withEntries("P_MODE", "Camera Mode:", {{10, "a"}, {11, "b"}, {12, "c"}});
+  rekeyed->copyContentsFrom(stored);
+  EXPECT_EQ(rekeyed->selectionIndex(), 1) << "by index when no entry has the key";
+  SelPC* short_ = SelPC::withEntries("P_MODE", "Camera Mode:", {{10, "a"}});
+  short_->copyContentsFrom(stored);
+  EXPECT_FALSE(short_->dataValid()) << "an index beyond the entries is dropped";
+  SelPC* unset = camera_modes();
+  refilled->copyContentsFrom(unset);
+  EXPECT_EQ(refilled->selectionKey(), 7) << "a cell without choice carries nothing";
+
+  // Removing an entry before the chosen one keeps the choice; removing the chosen one steps back.
+  refilled->removeKey(2);
+  EXPECT_EQ(refilled->selectionKey(), 7);
+  refilled->removeKey(7);
+  EXPECT_EQ(refilled->selectionKey(), 4);
+  refilled->removeKey(4);
+  EXPECT_TRUE(refilled->dataValid());
+  EXPECT_EQ(refilled->selectionIndex(), -1);
+  EXPECT_EQ(take(refilled->valueDescr()), "");
+  for (SelPC* c : {saved, stored, refilled, rekeyed, short_, unset}) c->free();
+}
+
+TEST(SelPC, SteppingWrapsAndRevertGoesBackToTheValueLastSaved) {
+  SelPC* c = camera_modes();
+  c->nextSelection();
+  EXPECT_EQ(c->selectionKey(), 4) << "no choice steps to the first";
+  c->prevSelection();
+  EXPECT_EQ(c->selectionKey(), 9) << "the first steps back to the last";
+  c->nextSelection();
+  EXPECT_EQ(c->selectionKey(), 4) << "the last wraps to the first";
+  c->selectionSTR("binned 2/2");
+  EXPECT_EQ(c->selectionKey(), 7);
+  c->selectionIndex(3);
+  c->selectionIndex(-1);
+  EXPECT_EQ(c->selectionKey(), 7) << "indices out of range are ignored";
+  rt::AsciiFiler filer;
+  filer.archiveText(c);  // saving makes the choice the revert point
+  c->selectionKey(9);
+  c->revert();
+  EXPECT_EQ(c->selectionKey(), 7);
+  c->dataInvalidWhenFiledIn(1);
+  c->selectionKey(9);
+  c->revert();
+  EXPECT_EQ(c->selectionKey(), 9) << "a cell not taken from files keeps its value";
+  c->clear();
+  EXPECT_FALSE(c->dataValid());
+  EXPECT_EQ(c->size(), 0);
+  c->free();
+}
+
+TEST(SelPC, WithoutDropDownMenusEveryCellSteps) {
+  SelPC* c = camera_modes();
+  EXPECT_EQ(c->dropDownMenu(), 1);
+  startupSettings.dropDownMenus = 0;
+  EXPECT_EQ(c->dropDownMenu(), 0);
+  c->dropDownMenu(1);
+  EXPECT_EQ(c->dropDownMenu(), 0);
+  startupSettings.dropDownMenus = 1;
+  c->free();
+}
+
+TEST(StrPC, CapacityRevertAndCopies) {
+  StrPC* c = StrPC::newCapacity(nullptr, 5);
+  EXPECT_EQ(c->defaultWidth(), 80);
+  EXPECT_EQ(c->string("toolong"), nullptr);
+  EXPECT_FALSE(c->dataValid()) << "a refused text leaves the cell as it was";
+  EXPECT_EQ(take(c->stringOrMessage("toolong")), StrPC::kTooLong);
+  c->string("first");
+  c->string("2nd");
+  c->revert();
+  EXPECT_STREQ(c->string(), "first") << "the first text is the revert point";
+  c->string("saved");
+  rt::AsciiFiler filer;
+  filer.archiveText(c);
+  c->string("later");
+  c->revert();
+  EXPECT_STREQ(c->string(), "saved") << "saving moves the revert point";
+  c->maxLen(3);
+  EXPECT_STREQ(c->string(), "sav") << "a smaller capacity cuts the text";
+
+  auto* d = static_cast<StrPC*>(c->copy());
+  d->string("new");
+  EXPECT_STREQ(c->string(), "sav");
+  EXPECT_EQ(d->maxLen(), 3);
+  StrPC* narrow = StrPC::newCapacity(nullptr, 2);
+  narrow->copyContentsFrom(d);
+  EXPECT_FALSE(narrow->dataValid()) << "a copied text beyond the capacity is refused too";
+  for (StrPC* x : {c, d, narrow}) x->free();
+}
+
+TEST(BoolPC, RevertGoesToTheStateLastSavedOrCopied) {
+  BoolPC* c = bool_cell(1);
+  c->state(0);
+  c->revert();
+  EXPECT_EQ(c->state(), 1);
+  BoolPC* other = bool_cell(0);
+  c->copyContentsFrom(other);
+  c->state(1);
+  c->revert();
+  EXPECT_EQ(c->state(), 0) << "the copied state is the revert point";
+  auto* pf = rt::make<PassFailPC>();
+  EXPECT_EQ(pf->valueDescr(), nullptr) << "a verdict has no text";
+  EXPECT_EQ(pf->valueDescr("Yes"), nullptr);
+  EXPECT_FALSE(pf->dataValid());
+  for (BoolPC* x : {c, other, static_cast<BoolPC*>(pf)}) x->free();
+}
+
+}  // namespace
