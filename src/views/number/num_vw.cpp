@@ -216,24 +216,12 @@ void NumVw::releaseRows() {
   }
 }
 
-void NumVw::extentFrom(Layer* last) {
-  const PT corner = last->outsideBottomRight();
-  const PT o = BorderLayer::origin();
-  BorderLayer::extent(pt_make(pt_x(corner) - pt_x(o) + 1, pt_y(corner) - pt_y(o) + 1));
-}
+Menu* NumVw::onDemandMenu(const char* text, rt::Sel childOp) { return submenu(text, childOp, this); }
 
-NumVw* NumVw::formatSingle() {
-  releaseRows();
-  keepLayer(numLayer_, true, numberSTR());
-  const int32_t layout = config_ ? config_->layout() : 1;
-  keepLayer(labelLayer_, layout & kLabel, config_ ? config_->labelSTR() : "");
-  if (layout & (kPassFail | kLimits)) updateLimits();
-  keepLayer(passFailLayer_, layout & kPassFail, " " + passFailSTR() + " ");
-  keepLayer(loLimitLayer_, layout & kLimits, "[ " + loLimitSTR());
-  keepLayer(hiLimitLayer_, layout & kLimits, ", " + hiLimitSTR() + " ]");
-  keepLayer(minNumberLayer_, layout & kMinMax, "[ " + minNumberSTR());
-  keepLayer(maxNumberLayer_, layout & kMinMax, ", " + maxNumberSTR() + " ]");
-  if (layout & kSlider) {
+Menu* NumVw::itemEntry(const std::string& text, rt::Sel op) { return menu_entry(text, op, this); }
+
+void NumVw::keepSlider(bool wanted) {
+  if (wanted) {
     if (!slider_) {
       slider_ = Slider::create(Slider::staticClass());
       slider_->verticalLayout(0);
@@ -249,6 +237,31 @@ NumVw* NumVw::formatSingle() {
     slider_->free();
     slider_ = nullptr;
   }
+}
+
+void NumVw::extentFrom(Layer* last) {
+  const PT corner = last->outsideBottomRight();
+  const PT o = BorderLayer::origin();
+  BorderLayer::extent(pt_make(pt_x(corner) - pt_x(o) + 1, pt_y(corner) - pt_y(o) + 1));
+}
+
+void NumVw::keepSingleLayers(int32_t layout) {
+  keepLayer(numLayer_, true, numberSTR());
+  keepLayer(labelLayer_, layout & kLabel, config_ ? config_->labelSTR() : "");
+  keepLayer(unitsLayer_, showsUnits() && (layout & kUnits), unitsLayerText());
+  keepSlider(layout & kSlider);
+  if (layout & (kPassFail | kLimits)) updateLimits();
+  keepLayer(passFailLayer_, layout & kPassFail, passFailLayerText());
+  keepLayer(loLimitLayer_, layout & kLimits, "[ " + loLimitSTR());
+  keepLayer(hiLimitLayer_, layout & kLimits, ", " + hiLimitSTR() + " ]");
+  keepLayer(minNumberLayer_, layout & kMinMax, "[ " + minNumberSTR());
+  keepLayer(maxNumberLayer_, layout & kMinMax, ", " + maxNumberSTR() + " ]");
+}
+
+NumVw* NumVw::formatSingle() {
+  releaseRows();
+  const int32_t layout = config_ ? config_->layout() : 1;
+  keepSingleLayers(layout);
 
   // Placement: each layer beside the one before (1 pixel apart), from the item's origin.
   const PT origin = BorderLayer::origin();
@@ -329,23 +342,38 @@ std::string NumVw::unitsSTR() const { return layerText(unitsLayer_); }
 
 // ---- limits, pass/fail, colours and slider
 
+double NumVw::managerNumber(rt::Object* m, rt::Sel plain, rt::Sel) const { return ask_double(m, plain, kNoValue); }
+
+void NumVw::managerSet(rt::Object* m, rt::Sel plain, rt::Sel, double v) {
+  if (m) m->perform(plain, v);
+}
+
+void NumVw::numberToClient(double v) {
+  if (NumVwCfg* c = numConfig()) c->number(v);
+}
+
 NumVw* NumVw::updateLimits() {
   limits_ = limits_values{};
   rt::Object* m = limitsMgr_;
   if (!m) return this;
   struct Field {
-    rt::Sel valid, value;
+    rt::Sel valid, value, inUnits;
     bool* flag;
     double* slot;
   } const fields[] = {
-      {rt::sel<"hiLimitValid">, rt::sel<"hiLimit">, &limits_.hiLimitValid, &limits_.hiLimit},
-      {rt::sel<"loLimitValid">, rt::sel<"loLimit">, &limits_.loLimitValid, &limits_.loLimit},
-      {rt::sel<"nominalValueValid">, rt::sel<"nominalValue">, &limits_.nominalValid, &limits_.nominal},
-      {rt::sel<"hiAllowanceValid">, rt::sel<"hiAllowance">, &limits_.hiAllowanceValid, &limits_.hiAllowance},
-      {rt::sel<"loAllowanceValid">, rt::sel<"loAllowance">, &limits_.loAllowanceValid, &limits_.loAllowance}};
+      {rt::sel<"hiLimitValid">, rt::sel<"hiLimit">, rt::sel<"hiLimitInUnits:">, &limits_.hiLimitValid,
+       &limits_.hiLimit},
+      {rt::sel<"loLimitValid">, rt::sel<"loLimit">, rt::sel<"loLimitInUnits:">, &limits_.loLimitValid,
+       &limits_.loLimit},
+      {rt::sel<"nominalValueValid">, rt::sel<"nominalValue">, rt::sel<"nominalValueInUnits:">,
+       &limits_.nominalValid, &limits_.nominal},
+      {rt::sel<"hiAllowanceValid">, rt::sel<"hiAllowance">, rt::sel<"hiAllowanceInUnits:">,
+       &limits_.hiAllowanceValid, &limits_.hiAllowance},
+      {rt::sel<"loAllowanceValid">, rt::sel<"loAllowance">, rt::sel<"loAllowanceInUnits:">,
+       &limits_.loAllowanceValid, &limits_.loAllowance}};
   for (const Field& f : fields) {
     *f.flag = ask_int(m, f.valid, 0) != 0;
-    if (*f.flag) *f.slot = ask_double(m, f.value, kNoValue);
+    if (*f.flag) *f.slot = managerNumber(m, f.value, f.inUnits);
   }
   return this;
 }
@@ -452,7 +480,7 @@ NumVw* NumVw::updateResults() {
     return setColors();
   }
   if (numLayer_) numLayer_->assignSTR(numberSTR().c_str());
-  if (passFailLayer_) passFailLayer_->assignSTR((" " + passFailSTR() + " ").c_str());
+  if (passFailLayer_) passFailLayer_->assignSTR(passFailLayerText().c_str());
   if (loLimitLayer_) loLimitLayer_->assignSTR(("[ " + loLimitSTR()).c_str());
   if (hiLimitLayer_) hiLimitLayer_->assignSTR((", " + hiLimitSTR() + " ]").c_str());
   if (minNumberLayer_) minNumberLayer_->assignSTR(("[ " + minNumberSTR()).c_str());
@@ -492,7 +520,7 @@ NumVw* NumVw::formatMultiple() {
   NumVwCfg* c = numConfig();
   const int n = c ? c->nResultsShown() : 1;
   keepLayer(labelLayer_, true, config_ ? config_->labelSTR() : "");
-  keepLayer(unitsLayer_, true, unitsLayer_ ? unitsSTR() : " ");
+  keepLayer(unitsLayer_, true, multipleUnitsText());
   // The number layer only measures the width of a value here.
   StringLayer* measure = textLayer(numberSTR());
   sizeLayer(measure);
@@ -539,12 +567,13 @@ std::string NumVw::numberAsStrAt(int index) const {
 Menu1* NumVw::menu() {
   auto* root = static_cast<Menu1*>(Menu::str(Menu1::staticClass(), defaultItemTypeSTR()));
   const bool single = !multiple();
+  addLeadingEntries(root);
   if (ask_int(client_, rt::sel<"userLimits">, 0)) root->append(submenu("Limits", rt::sel<"limitsMenuCltn">, this));
   if (single) root->append(entry("Move", rt::sel<"moveFromUser">));
   root->append(nameMenu());
   root->append(submenu("Value Format", rt::sel<"formatMenuCltn">, this));
   if (single) root->append(layoutMenu());
-  if (single) root->append(entry("Delete ..", rt::sel<"askDelete">));
+  if (single) root->append(entry(deleteEntryText(), rt::sel<"askDelete">));
   return root;
 }
 
@@ -593,12 +622,12 @@ double NumVw::askNumber(const char* description, double initial, double lo, doub
 
 NumVw* NumVw::numberFromUser() {
   bool escaped = false;
-  const double lo = ask_double(client_, rt::sel<"minNumber">, -kNoValue);
-  const double hi = ask_double(client_, rt::sel<"maxNumber">, kNoValue);
+  const double lo = boundShown(ask_double(client_, rt::sel<"minNumber">, -kNoValue));
+  const double hi = boundShown(ask_double(client_, rt::sel<"maxNumber">, kNoValue));
   const double v = askNumber("number", numberValid_ ? number_ : kNoValue, lo, hi, &escaped);
   if (escaped) return this;
   if (is_no_value(v) && !ask_int(client_, rt::sel<"hugeAllowed">, 0)) return this;
-  if (NumVwCfg* c = numConfig()) c->number(v);
+  numberToClient(v);
   return this;
 }
 
@@ -620,18 +649,23 @@ namespace {
 
 // The limits a user edits: description, the manager's setters, the allowed range.
 struct LimitEntry {
-  const char* format;
+  const char* prefix;
   const char* description;
-  rt::Sel setter, validSetter;
+  const char* unitsDescription;
+  rt::Sel setter, inUnitsSetter, validSetter;
   double lo, hi;
 };
 const LimitEntry kLimitEntries[] = {
-    {"High: %s ...", "high limit", rt::sel<"hiLimit:">, rt::sel<"hiLimitValid:">, -kNoValue, kNoValue},
-    {"Low:  %s ...", "low limit", rt::sel<"loLimit:">, rt::sel<"loLimitValid:">, -kNoValue, kNoValue},
-    {"Nominal Value:  %s ...", "nominal value", rt::sel<"nominalValue:">, rt::sel<"nominalValueValid:">, -kNoValue,
+    {"High: ", "high limit", "high limit", rt::sel<"hiLimit:">, rt::sel<"hiLimit:inUnits:">, rt::sel<"hiLimitValid:">, -kNoValue,
      kNoValue},
-    {"High Allowance: %s ...", "high allowace", rt::sel<"hiAllowance:">, rt::sel<"hiAllowanceValid:">, 0, kNoValue},
-    {"Low Allowance:  %s ...", "low allowance", rt::sel<"loAllowance:">, rt::sel<"loAllowanceValid:">, -kNoValue, 0}};
+    {"Low:  ", "low limit", "low limit", rt::sel<"loLimit:">, rt::sel<"loLimit:inUnits:">, rt::sel<"loLimitValid:">, -kNoValue,
+     kNoValue},
+    {"Nominal Value:  ", "nominal value", "nominal value", rt::sel<"nominalValue:">, rt::sel<"nominalValue:inUnits:">,
+     rt::sel<"nominalValueValid:">, -kNoValue, kNoValue},
+    {"High Allowance: ", "high allowace", "high allowance", rt::sel<"hiAllowance:">, rt::sel<"hiAllowance:inUnits:">,
+     rt::sel<"hiAllowanceValid:">, 0, kNoValue},
+    {"Low Allowance:  ", "low allowance", "low allowance", rt::sel<"loAllowance:">, rt::sel<"loAllowance:inUnits:">,
+     rt::sel<"loAllowanceValid:">, -kNoValue, 0}};
 
 }  // namespace
 
@@ -660,12 +694,12 @@ NumVw* NumVw::limitFromUser(int which) {
   double initial = kNoValue;
   limitCopy(which, &initial);
   bool escaped = false;
-  const double v = askNumber(e.description, initial, e.lo, e.hi, &escaped);
+  const double v = askNumber(entryUnitsText().empty() ? e.description : e.unitsDescription, initial, e.lo, e.hi, &escaped);
   if (escaped || !limitsMgr_) return this;
   if (is_no_value(v))
     limitsMgr_->perform(e.validSetter, 0);
   else
-    limitsMgr_->perform(e.setter, v);
+    managerSet(limitsMgr_, e.setter, e.inUnitsSetter, v);
   return this;
 }
 
@@ -682,8 +716,7 @@ rt::OrdCltn* NumVw::limitsMenuCltn() {
                                 rt::sel<"nominalValueFromUser">, rt::sel<"hiAllowanceFromUser">,
                                 rt::sel<"loAllowanceFromUser">};
   for (int i = 0; i < 5; ++i) {
-    char text[512];
-    std::snprintf(text, sizeof text, kLimitEntries[i].format, limitSTR(i).c_str());
+    const std::string text = kLimitEntries[i].prefix + limitSTR(i) + entryUnitsText() + " ...";
     list->add(menu_entry(text, ops[i], this));
   }
   return list;
@@ -705,10 +738,11 @@ std::string NumVw::asText(int format) {
     if (t) t->free();
     return s;
   };
-  std::string label, value, passFail, lo, hi, min, max;
+  std::string label, value, units, passFail, lo, hi, min, max;
   if (layout & kLabel) label = shown ? shownText(labelLayer_) : layerText(labelLayer_);
   value = shown ? shownText(numLayer_) : trimmed(layerText(numLayer_));
   if (!shown && value.empty()) value = "9.9e+99";
+  if (showsUnits() && (layout & kUnits)) units = shown ? shownText(unitsLayer_) : layerText(unitsLayer_);
   if (layout & kPassFail) passFail = shown ? shownText(passFailLayer_) : passFailSTR();
   if ((layout & kLimits) && !(layout & kPassFail)) {
     lo = shown ? shownText(loLimitLayer_) : trimmed(loLimitSTR());
@@ -718,23 +752,53 @@ std::string NumVw::asText(int format) {
     min = shown ? shownText(minNumberLayer_) : trimmed(minNumberSTR());
     max = shown ? shownText(maxNumberLayer_) : trimmed(maxNumberSTR());
   }
-  const char* sep = format == 2 ? "\t" : ",";
-  auto q = [](const std::string& s) { return "\"" + s + "\""; };
+  // The parts of each layout in order, quoted or not in the separated formats; some start a line.
+  struct Part {
+    const std::string* text;
+    bool quoted, newLine;
+  };
+  const Part L{&label, true, false}, V{&value, false, false}, U{&units, true, false}, P{&passFail, true, false},
+      Lo{&lo, false, false}, Hi{&hi, false, false}, Mn{&min, false, false}, Mx{&max, false, false};
+  auto below = [](Part p) {
+    p.newLine = true;
+    return p;
+  };
+  std::vector<Part> parts;
   switch (layout) {
-    case 0x01:
-    case 0x51:
-      return shown ? label + value : q(label) + sep + value + sep;
-    case 0x05:
-      return shown ? label + value + passFail : q(label) + sep + value + sep + q(passFail) + sep;
-    case 0x09:
-      return shown ? label + value + lo + hi : q(label) + sep + value + sep + lo + sep + hi + sep;
-    case 0x11:
-      return shown ? label + "\n" + value : q(label) + sep + "\n" + value + sep;
-    case 0x81:
-      return shown ? label + value + min + max : q(label) + sep + value + sep + min + sep + max + sep;
+    case 0x01: parts = {L, V}; break;
+    case 0x05: parts = {L, V, P}; break;
+    case 0x09: parts = {L, V, Lo, Hi}; break;
+    case 0x10: parts = {V}; break;
+    case 0x11: parts = {L, below(V)}; break;
+    case 0x81: parts = {L, V, Mn, Mx}; break;
     default:
-      return shown ? value : value + sep;
+      if (!showsUnits()) {
+        parts = layout == 0x51 ? std::vector<Part>{L, V} : std::vector<Part>{V};
+        break;
+      }
+      switch (layout) {
+        case 0x02: parts = {V, U}; break;
+        case 0x07: parts = {L, V, U, P}; break;
+        case 0x0b: parts = {L, V, U, Lo, Hi}; break;
+        case 0x12: parts = {V, below(U)}; break;
+        case 0x13: parts = {L, below(V), U}; break;
+        case 0x23: parts = {L, below(V), below(U)}; break;
+        case 0x83: parts = {L, V, U, Mn, Mx}; break;
+        default: parts = {L, V, U};
+      }
   }
+  const char* sep = format == 2 ? "\t" : ",";
+  std::string text;
+  for (const Part& p : parts) {
+    if (p.newLine) text += "\n";
+    if (shown) {
+      text += *p.text;
+    } else {
+      text += p.quoted ? "\"" + *p.text + "\"" : *p.text;
+      text += sep;
+    }
+  }
+  return text;
 }
 
 rt::CharString* NumVw::asTextNew(int32_t format) { return rt::CharString::sprintf("%s", asText(format).c_str()); }

@@ -56,6 +56,7 @@ class NumVw : public ItemVw {
   std::string numberSTR() const;
   std::string valueSTR(double x, bool valid) const;
   StringLayer* numLayer() const { return numLayer_; }
+  StringLayer* unitsLayer() const { return unitsLayer_; }
   StringLayer* passFailLayer() const { return passFailLayer_; }
   StringLayer* loLimitLayer() const { return loLimitLayer_; }
   StringLayer* hiLimitLayer() const { return hiLimitLayer_; }
@@ -84,7 +85,7 @@ class NumVw : public ItemVw {
   NumVw* updateResults();
 
   // ---- multiple modes
-  NumVw* updateNumbers();
+  virtual NumVw* updateNumbers();
   NumVw* formatMultiple();
   const std::vector<double>& values() const { return values_; }
   int32_t nResults() const { return int32_t(values_.size()); }
@@ -125,6 +126,33 @@ class NumVw : public ItemVw {
   void releaseRows();
   // The item's extent from the last layer placed.
   void extentFrom(Layer* last);
+  // An entry whose submenu that operation of the item builds when it is opened.
+  Menu* onDemandMenu(const char* text, rt::Sel childOp);
+  // An entry that sends that operation to the item.
+  Menu* itemEntry(const std::string& text, rt::Sel op);
+  // Whether the item has a units text, and that text.
+  virtual bool showsUnits() const { return false; }
+  virtual std::string unitsLayerText() const { return ""; }
+  // The layers of the single mode for the layout bits, made, brought up to date or released.
+  void keepSingleLayers(int32_t layout);
+  // The slider of layout bit 0x40: made (and put on the item) when missing, released when not wanted.
+  void keepSlider(bool wanted);
+  // The text of the pass/fail layer.
+  virtual std::string passFailLayerText() const { return " " + passFailSTR() + " "; }
+  // The units text of the multiple modes.
+  virtual std::string multipleUnitsText() const { return unitsLayer_ ? unitsSTR() : " "; }
+  // What follows a value in a menu entry ("" here; a unit-aware item adds its units text).
+  virtual std::string entryUnitsText() const { return ""; }
+  // Entries the menu opens with, and the text of its last entry.
+  virtual void addLeadingEntries(Menu1*) {}
+  virtual const char* deleteEntryText() const { return "Delete .."; }
+  // A manager's value, and a value for a manager: plain here, in the item's unit where it has one.
+  virtual double managerNumber(rt::Object* m, rt::Sel plain, rt::Sel inUnits) const;
+  virtual void managerSet(rt::Object* m, rt::Sel plain, rt::Sel inUnits, double v);
+  // A bound of the client in the unit the item shows (an unbounded end stays unbounded).
+  virtual double boundShown(double v) const { return v; }
+  // Sends a typed number to the client.
+  virtual void numberToClient(double v);
   // Asks the user for a number below the item: the value, or no value when left without one.
   double askNumber(const char* description, double initial, double lo, double hi, bool* escaped);
   bool multiple() const { return viewMode_ != 0; }
