@@ -59,6 +59,19 @@ TS_CLASS(UnitApp, rt::Object, "#SS@@", rt::Archivable::no, TS_FIELDS(linear_, he
          TS_OP("masterLinearUnitSystemPC", masterLinearUnitSystemPC),
          TS_OP("masterHeightUnitSystemPC", masterHeightUnitSystemPC));
 
+// A linear mapping of a result: scale 2, offset 1 (the result's unit), adjustable and active.
+class StubMapping : public rt::Object {
+  TS_OBJECT(StubMapping)
+ public:
+  bool sharable() const override { return true; }
+  int32_t isActive() const { return 1; }
+  int32_t isAdjustable() const { return 1; }
+  double dblScale() const { return 2; }
+  double dblOffset() const { return 1; }
+};
+TS_CLASS(StubMapping, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("isActive", isActive),
+         TS_OP("isAdjustable", isAdjustable), TS_OP("dblScale", dblScale), TS_OP("dblOffset", dblOffset));
+
 namespace {
 
 class Listener : public rt::Object {
@@ -381,9 +394,11 @@ TEST_F(NumberItem, MenusOfAResult) {
   result->limitsMgr()->hiLimit(0.5);
   rt::OrdCltn* limits = item.view->limitsMenuCltn();
   const std::vector<std::string> l = entry_texts(limits);
-  ASSERT_EQ(l.size(), 5u);
+  ASSERT_EQ(l.size(), 7u);
   EXPECT_EQ(l[0], "High:       0.50 ...");
   EXPECT_EQ(l[1], "Low:       -     ...") << "no low limit: the dash text";
+  EXPECT_EQ(l[5], "High Limit Type");
+  EXPECT_EQ(l[6], "Low Limit Type ");
   limits->freeContents()->free();
 
   rt::OrdCltn* format = item.view->formatMenuCltn();
@@ -676,6 +691,81 @@ TEST_F(NumberItem, HeightsFollowTheHeightMasterAndMemoryIsConverted) {
   height->free();
   waveOut->free();
   context->free();
+}
+
+TEST_F(NumberItem, TheMenuOfAnAdjustableResultAndItsSubmenus) {
+  auto* model = rt::make<StubModel>();
+  NumDC* result = NumDC::masterModelOptions(nullptr, model, 2 | 4);
+  result->identSTR("D_PV");
+  result->mappingMgr(rt::make<StubMapping>());
+  result->limitsMgr()->loLimitType(2);
+  Item item(result, 1);
+  auto* menu = static_cast<Menu*>(item.view->menu());
+  const std::vector<std::string> top = entry_texts(menu->children());
+  EXPECT_EQ(top, (std::vector<std::string>{"Limits", "Adjustment", "Move", "Name", "Value Format", "Layout", "Font",
+                                           "Border ...", "Delete .."}));
+  menu->free();
+  rt::OrdCltn* map = item.view->mapMenuCltn();
+  EXPECT_EQ(entry_texts(map), (std::vector<std::string>{"Scale:       2.00 ...", "Offset:       1.00 ..."}));
+  map->freeContents()->free();
+  rt::OrdCltn* low = item.view->loLimitTypeMenuCltn();
+  EXPECT_EQ(entry_texts(low), (std::vector<std::string>{" Specification Limit", "*Natural Boundary   "}));
+  item.view->perform(rt::sel<"loLimitTypeSpecFromUser">);
+  EXPECT_EQ(result->limitsMgr()->loLimitType(), 1);
+  low->freeContents()->free();
+
+  NumVwCfg* memory = config_for(result);
+  memory->viewMode(NumVwCfg::kMemory);
+  auto* column = static_cast<NumVw*>(NumVw::createViewOf(nullptr, memory, nullptr));
+  menu = static_cast<Menu*>(column->menu());
+  EXPECT_EQ(entry_texts(menu->children()), (std::vector<std::string>{"Limits", "Adjustment", "Name", "Value Format"}));
+  menu->free();
+  column->free();
+  memory->free();
+  result->free();
+  model->free();
+}
+
+// Statistic rows over the memory, against statistics worked out here.
+TEST_F(NumberItem, StatisticRowsOfTheMemory) {
+  auto* model = rt::make<StubModel>();
+  NumDC* result = NumDC::masterModelOptions(nullptr, model, 2 | 4);
+  result->identSTR("D_PV");
+  result->limitsMgr()->hiLimit(5);
+  for (double x : {1.0, 9.0, 4.0}) {
+    result->number(x);
+    result->accumulate(1, 0);
+  }
+  int8_t codes[kStatCount];
+  std::fill(codes, codes + kStatCount, int8_t(-1));
+  codes[kStatMean] = 0;
+  codes[kStatNValid] = 1;
+  codes[kStatCv] = 2;
+  for (int mode : {NumVwCfg::kMemory, NumVwCfg::kMemoryInLimits}) {
+    auto* cfg = config_for(result);
+    cfg->viewMode(mode);
+    cfg->nResultsShown(4);
+    auto* v = static_cast<NumVw*>(NumVw::createViewOf(nullptr, cfg, nullptr));
+    v->setStatSelections(codes);
+    ASSERT_EQ(v->statLayers().size(), 3u);
+    ASSERT_EQ(v->numberLayers().size(), 4u);
+    if (mode == NumVwCfg::kMemory) {
+      EXPECT_EQ(std::string(v->numberLayers()[1]->str()), "9.00");
+      EXPECT_EQ(v->statAsStrAt(0), "4.67") << "(1 + 9 + 4) / 3";
+      EXPECT_EQ(v->statAsStrAt(1), "   3") << "a count, right-aligned in the column";
+    } else {
+      EXPECT_EQ(std::string(v->numberLayers()[1]->str()), std::string(10, ' ')) << "stored out of limits";
+      EXPECT_EQ(v->statAsStrAt(0), "2.50") << "the passing values: (1 + 4) / 2";
+    }
+    EXPECT_EQ(std::string(v->numberLayers()[3]->str()), std::string(10, ' ')) << "beyond the values";
+    EXPECT_GE(v->maxColWidth(), 4);
+    EXPECT_EQ(v->statLayers()[0]->outsideTop(), v->numberLayers()[3]->outsideBottom() + 1 + 5)
+        << "five pixels between the value rows and the statistic rows";
+    v->free();
+    cfg->free();
+  }
+  result->free();
+  model->free();
 }
 
 }  // namespace

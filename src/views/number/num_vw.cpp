@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
+#include "core/hooks.h"
 #include "model/cells/cell_text.h"
 #include "results/units/no_value.h"
 #include "runtime/class.h"
@@ -35,7 +37,17 @@ TS_CLASS(NumVw, ItemVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
          TS_OP("hiLimitFromUser", hiLimitFromUser), TS_OP("loLimitFromUser", loLimitFromUser),
          TS_OP("nominalValueFromUser", nominalValueFromUser), TS_OP("hiAllowanceFromUser", hiAllowanceFromUser),
          TS_OP("loAllowanceFromUser", loAllowanceFromUser), TS_OP("limitsMenuCltn", limitsMenuCltn),
-         TS_OP("asText:", asTextNew), TS_OP("numLayer", numLayer));
+         TS_OP("asText:", asTextNew), TS_OP("numLayer", numLayer), TS_OP("setStatSelections:", setStatSelectionsPtr),
+         TS_OP("maxColWidth", maxColWidth), TS_OP("layerHeight", layerHeight),
+         TS_OP("hiLimitTypeMenuCltn", hiLimitTypeMenuCltn), TS_OP("loLimitTypeMenuCltn", loLimitTypeMenuCltn),
+         TS_OP("hiLimitTypeSpecFromUser", hiLimitTypeSpecFromUser),
+         TS_OP("hiLimitTypeNaturalBoundFromUser", hiLimitTypeNaturalBoundFromUser),
+         TS_OP("loLimitTypeSpecFromUser", loLimitTypeSpecFromUser),
+         TS_OP("loLimitTypeNaturalBoundFromUser", loLimitTypeNaturalBoundFromUser),
+         TS_OP("mapMenuCltn", mapMenuCltn), TS_OP("qDasMenuCltn", qDasMenuCltn),
+         TS_OP("mapScaleFromUser", mapScaleFromUser), TS_OP("mapOffsetFromUser", mapOffsetFromUser),
+         TS_OP("updateQDasValues", updateQDasValues), TS_OP("standardValueFromUser", standardValueFromUser),
+         TS_OP("resolutionFromUser", resolutionFromUser));
 
 namespace {
 
@@ -432,6 +444,7 @@ NumVw* NumVw::setColors() {
       paint(labelLayer_, stdBlue, stdYellow);
     else
       paint(labelLayer_, stdText, stdBlack);
+    updateQDasValues();
     return this;
   }
   insideColor(looks3D() ? stdBackground3D : stdBackground);
@@ -477,6 +490,7 @@ NumVw* NumVw::updateResults() {
     colWidth_ = num_col_width(values_.data(), nResults(), numPrec_, fmtType_);
     for (size_t i = 0; i < numberLayers_.size(); ++i)
       numberLayers_[i]->assignSTR(numberAsStrAt(firstResultShown_ + int(i)).c_str());
+    for (size_t k = 0; k < statLayers_.size(); ++k) statLayers_[k]->assignSTR(statAsStrAt(int(k)).c_str());
     return setColors();
   }
   if (numLayer_) numLayer_->assignSTR(numberSTR().c_str());
@@ -507,7 +521,18 @@ NumVw* NumVw::updateNumbers() {
     std::fill(stats_.begin(), stats_.end(), kNoValue);
     return this;
   }
-  values_.assign(source->items, source->items + source->count);
+  for (int32_t k = 0; k < int32_t(stats_.size()); ++k) {
+    const statDescr* d = statDescrAt(k);
+    stats_[size_t(k)] = !d ? kNoValue : viewMode_ == 3 ? d->value2 : d->value;
+  }
+  try {
+    values_.assign(source->items, source->items + source->count);
+  } catch (const std::bad_alloc&) {
+    // The item shows nothing rather than ending the program.
+    tb_printf(" Out of memory. \n");
+    values_.clear();
+    return this;
+  }
   if (viewMode_ == 3) {
     const auto* flags = static_cast<const uint8_t*>(client_->perform(rt::sel<"flagsArray">).ptr());
     for (size_t i = 0; flags && i < values_.size(); ++i)
@@ -537,15 +562,19 @@ NumVw* NumVw::formatMultiple() {
   labelLayer_->outsideOrigin(pt_make(x, y));
   unitsLayer_->outsideOrigin(pt_make(x, y + h));
   int row = y + 2 * h + (n >= 1 ? 5 : 0);
-  for (int i = 0; i < n; ++i) {
-    StringLayer* l = textLayer(std::string(size_t(std::max(numWidth_, 0)), ' '));
+  auto addRow = [&](std::vector<StringLayer*>& rows, const std::string& blanks) {
+    StringLayer* l = textLayer(blanks);
     l->insideColor(stdBlack);
     l->attachTo(this);
     l->outsideExtent(pt_make(w, h));
     l->outsideOrigin(pt_make(x, row));
-    numberLayers_.push_back(l);
+    rows.push_back(l);
     row += h;
-  }
+  };
+  const std::string blanks(size_t(std::max(numWidth_, 0)), ' ');
+  for (int i = 0; i < n; ++i) addRow(numberLayers_, blanks);
+  if (nStatsSelected_ >= 1) row += 5;
+  for (int k = 0; k < nStatsSelected_; ++k) addRow(statLayers_, blanks);
   BorderLayer::extent(pt_make(w, row - y));
   return this;
 }
@@ -562,6 +591,72 @@ std::string NumVw::numberAsStrAt(int index) const {
   return num_row_text(v, !is_no_value(v), 2, numPrec_, fmtType_, numWidth_, colWidth_);
 }
 
+NumVw* NumVw::setStatSelections(const int8_t codes[kStatCount]) {
+  nStatsSelected_ = 0;
+  const statDescr* descrs = multiple() && numConfig() ? static_cast<const statDescr*>(numConfig()->statDescrs()) : nullptr;
+  for (int i = 0; i < kStatCount; ++i) {
+    statSelections_[i] = -1;
+    if (!codes || codes[i] < 0) continue;
+    ++nStatsSelected_;
+    // A chosen statistic the result does not compute still takes its row, which stays blank.
+    if (descrs && descrs[i].enabled) statSelections_[i] = codes[i];
+  }
+  stats_.assign(size_t(nStatsSelected_), kNoValue);
+  if (multiple()) updateNumbers();
+  doLayout();
+  return this;
+}
+
+statDescr* NumVw::statDescrAt(int32_t row) const {
+  NumVwCfg* c = numConfig();
+  if (!multiple() || !c || row < 0) return nullptr;
+  for (int i = 0; i < kStatCount; ++i)
+    if (statSelections_[i] == row) {
+      auto* descrs = static_cast<statDescr*>(c->statDescrs());
+      return descrs ? &descrs[i] : nullptr;
+    }
+  return nullptr;
+}
+
+std::string NumVw::statAsStrAt(int row) const {
+  if (!multiple()) {
+    const_cast<NumVw*>(this)->error("statAsStrAt: not available for single results");
+    return "";
+  }
+  const double x = row >= 0 && row < int(stats_.size()) ? stats_[size_t(row)] : kNoValue;
+  const statDescr* d = statDescrAt(row);
+  if (!d || is_no_value(x)) return std::string(size_t(std::max(numWidth_, 0)), ' ');
+  if (d->isCount) return num_int_text(int64_t(std::llround(x)), true, 2, numWidth_, colWidth_);
+  return num_row_text(x, true, 2, d->hasUnits ? numPrec_ : 3, fmtType_, numWidth_, colWidth_);
+}
+
+int32_t NumVw::maxColWidth() {
+  if (!multiple()) {
+    error("maxColWidth not available for VIEW_MODE_SINGLE");
+    return 0;
+  }
+  size_t longest = 0;
+  auto measure = [&longest](StringLayer* l) {
+    if (!l) return;
+    rt::CharString* t = l->asText();
+    if (t) {
+      longest = std::max(longest, std::strlen(t->str()));
+      t->free();
+    }
+  };
+  measure(labelLayer_);
+  measure(unitsLayer_);
+  for (StringLayer* l : numberLayers_) measure(l);
+  for (StringLayer* l : statLayers_) measure(l);
+  return int32_t(longest);
+}
+
+int32_t NumVw::layerHeight() const {
+  for (StringLayer* l : {numLayer_, labelLayer_, unitsLayer_})
+    if (l) return l->outsideHeight();
+  return 0;
+}
+
 // ---- menus and entry dialogs
 
 Menu1* NumVw::menu() {
@@ -569,12 +664,50 @@ Menu1* NumVw::menu() {
   const bool single = !multiple();
   addLeadingEntries(root);
   if (ask_int(client_, rt::sel<"userLimits">, 0)) root->append(submenu("Limits", rt::sel<"limitsMenuCltn">, this));
+  if (offersAdjustment()) root->append(submenu("Adjustment", rt::sel<"mapMenuCltn">, this));
   if (single) root->append(entry("Move", rt::sel<"moveFromUser">));
   root->append(nameMenu());
   root->append(submenu("Value Format", rt::sel<"formatMenuCltn">, this));
   if (single) root->append(layoutMenu());
+  if (single && !windowIs("ReportVwCfg")) {
+    root->append(fontMenu());
+    root->append(entry("Border ...", rt::sel<"borderWidthFromUser">));
+  }
+  if (single && (windowIs("ProcessVwCfg") || windowIs("DataVwCfg"))) {
+    // One entry per 2-D plot cell of the result: it adds a plot item of that cell to the window.
+    Menu1* plots = static_cast<Menu1*>(Menu::str(Menu1::staticClass(), "New Plot"));
+    const rt::Class* plotClass = rt::class_named("D2PlotDC");
+    rt::Object* children = client_ && client_->respondsTo(rt::sel<"children">) ? client_->perform(rt::sel<"children">).obj() : nullptr;
+    auto* list = children && children->isKindOf(rt::OrdCltn::staticClass()) ? static_cast<rt::OrdCltn*>(children) : nullptr;
+    for (uint32_t i = 0; plotClass && list && i < list->size(); ++i) {
+      rt::Object* child = list->at(int(i));
+      if (!child || !child->isKindOf(plotClass) || !child->respondsTo(rt::sel<"menuWithSelector:receiver:">)) continue;
+      if (Menu* m = child->perform(rt::sel<"menuWithSelector:receiver:">, rt::sel<"menuSelection:">, config_->backConfig()).as<Menu>())
+        plots->append(m);
+    }
+    if (plots->size() > 0)
+      root->append(plots);
+    else
+      plots->free();
+  }
+  if (single && offersQDas())
+    root->append(submenu("Q-DAS", rt::sel<"qDasMenuCltn">, this));
   if (single) root->append(entry(deleteEntryText(), rt::sel<"askDelete">));
   return root;
+}
+
+bool NumVw::windowIs(const char* className) const {
+  const rt::Class* cls = rt::class_named(className);
+  Config* window = config_ ? config_->backConfig() : nullptr;
+  return cls && window && window->isKindOf(cls);
+}
+
+bool NumVw::offersQDas() const {
+  return windowIs("QDasReportVwCfg") && config_->readOnly() && !cells::text_of(client_, "pathName").empty();
+}
+
+bool NumVw::offersAdjustment() const {
+  return mappingMgr_ && ask_int(client_, rt::sel<"mappingIsAdjustable">, 0) == 1;
 }
 
 rt::OrdCltn* NumVw::formatMenuCltn() {
@@ -719,7 +852,120 @@ rt::OrdCltn* NumVw::limitsMenuCltn() {
     const std::string text = kLimitEntries[i].prefix + limitSTR(i) + entryUnitsText() + " ...";
     list->add(menu_entry(text, ops[i], this));
   }
+  Menu* high = submenu("High Limit Type", rt::sel<"hiLimitTypeMenuCltn">, this);
+  Menu* low = submenu("Low Limit Type ", rt::sel<"loLimitTypeMenuCltn">, this);
+  // A unit-aware item offers the low type first.
+  list->add(showsUnits() ? low : high);
+  list->add(showsUnits() ? high : low);
   return list;
+}
+
+rt::OrdCltn* NumVw::limitTypeMenuCltn(bool high) {
+  auto* list = rt::make<rt::OrdCltn>();
+  const int32_t type = ask_int(limitsMgr_, high ? rt::Sel(rt::sel<"hiLimitType">) : rt::Sel(rt::sel<"loLimitType">), 0);
+  list->add(menu_entry(std::string(type == 1 ? "*" : " ") + "Specification Limit",
+                       high ? rt::Sel(rt::sel<"hiLimitTypeSpecFromUser">) : rt::Sel(rt::sel<"loLimitTypeSpecFromUser">),
+                       this));
+  list->add(menu_entry(std::string(type == 2 ? "*" : " ") + "Natural Boundary   ",
+                       high ? rt::Sel(rt::sel<"hiLimitTypeNaturalBoundFromUser">)
+                            : rt::Sel(rt::sel<"loLimitTypeNaturalBoundFromUser">),
+                       this));
+  return list;
+}
+
+NumVw* NumVw::limitType(bool high, int32_t type) {
+  if (limitsMgr_) limitsMgr_->perform(high ? rt::Sel(rt::sel<"hiLimitType:">) : rt::Sel(rt::sel<"loLimitType:">), type);
+  return this;
+}
+
+// ---- adjustment and Q-DAS values
+
+bool NumVw::mappingActive() const { return mappingMgr_ && ask_int(mappingMgr_, rt::sel<"isActive">, 0) != 0; }
+
+std::string NumVw::mapScaleSTR() const {
+  if (!mappingActive()) return "";
+  const double v = ask_double(mappingMgr_, rt::sel<"dblScale">, kNoValue);
+  return valueSTR(v, !is_no_value(v));
+}
+
+std::string NumVw::mapOffsetSTR() const {
+  if (!mappingActive()) return "";
+  const double v = managerNumber(mappingMgr_, rt::sel<"dblOffset">, rt::sel<"dblOffsetInUnits:">);
+  return valueSTR(v, !is_no_value(v));
+}
+
+rt::OrdCltn* NumVw::mapMenuCltn() {
+  auto* list = rt::make<rt::OrdCltn>();
+  list->add(menu_entry("Scale: " + mapScaleSTR() + (showsUnits() ? " " + std::string(8, ' ') : "") + " ...",
+                       rt::sel<"mapScaleFromUser">, this));
+  list->add(menu_entry("Offset: " + mapOffsetSTR() + entryUnitsText() + " ...", rt::sel<"mapOffsetFromUser">, this));
+  return list;
+}
+
+NumVw* NumVw::mapScaleFromUser() {
+  if (!mappingMgr_) return this;
+  bool escaped = false;
+  const double v = askNumber("Scale", ask_double(mappingMgr_, rt::sel<"dblScale">, kNoValue), -kNoValue, kNoValue,
+                             &escaped);
+  if (!escaped) mappingMgr_->perform(rt::sel<"dblScale:">, v);
+  return this;
+}
+
+NumVw* NumVw::mapOffsetFromUser() {
+  if (!mappingMgr_) return this;
+  bool escaped = false;
+  const double v = askNumber("Offset", managerNumber(mappingMgr_, rt::sel<"dblOffset">, rt::sel<"dblOffsetInUnits:">),
+                             -kNoValue, kNoValue, &escaped);
+  if (!escaped) managerSet(mappingMgr_, rt::sel<"dblOffset:">, rt::sel<"dblOffset:inUnits:">, v);
+  return this;
+}
+
+NumVw* NumVw::updateQDasValues() {
+  standardValueValid_ = resolutionValid_ = false;
+  rt::Object* m = qDasRsltDataMgr_;
+  if (!m) return this;
+  standardValueValid_ = ask_int(m, rt::sel<"standardValueValid">, 0) != 0;
+  if (standardValueValid_)
+    standardValue_ = managerNumber(m, rt::sel<"standardValue">, rt::sel<"standardValueInUnits:">);
+  resolutionValid_ = ask_int(m, rt::sel<"resolutionValid">, 0) != 0;
+  if (resolutionValid_) resolution_ = managerNumber(m, rt::sel<"resolution">, rt::sel<"resolutionInUnits:">);
+  // A value that does not convert counts as not set.
+  if (is_no_value(standardValue_)) standardValueValid_ = false;
+  if (is_no_value(resolution_)) resolutionValid_ = false;
+  return this;
+}
+
+std::string NumVw::standardValueSTR() const {
+  return standardValueValid_ ? valueSTR(standardValue_, true) : dashText();
+}
+
+std::string NumVw::resolutionSTR() const { return resolutionValid_ ? valueSTR(resolution_, true) : dashText(); }
+
+rt::OrdCltn* NumVw::qDasMenuCltn() {
+  updateQDasValues();
+  auto* list = rt::make<rt::OrdCltn>();
+  list->add(menu_entry("Standard Value: " + standardValueSTR() + entryUnitsText() + " ...",
+                       rt::sel<"standardValueFromUser">, this));
+  list->add(menu_entry("Resolution:     " + resolutionSTR() + entryUnitsText() + " ...", rt::sel<"resolutionFromUser">,
+                       this));
+  return list;
+}
+
+NumVw* NumVw::qDasFromUser(int which) {
+  updateQDasValues();
+  const bool valid = which == 0 ? standardValueValid_ : resolutionValid_;
+  const double initial = valid ? (which == 0 ? standardValue_ : resolution_) : kNoValue;
+  bool escaped = false;
+  const double v = askNumber(which == 0 ? "Standard Value" : "Resolution", initial, -kNoValue, kNoValue, &escaped);
+  rt::Object* m = qDasRsltDataMgr_;
+  if (escaped || !m) return this;
+  if (is_no_value(v))
+    m->perform(which == 0 ? rt::Sel(rt::sel<"standardValueValid:">) : rt::Sel(rt::sel<"resolutionValid:">), 0);
+  else if (which == 0)
+    managerSet(m, rt::sel<"standardValue:">, rt::sel<"standardValue:inUnits:">, v);
+  else
+    managerSet(m, rt::sel<"resolution:">, rt::sel<"resolution:inUnits:">, v);
+  return this;
 }
 
 // ---- report text

@@ -93,6 +93,18 @@ class NumVw : public ItemVw {
   NumVw* firstResultShown(int32_t index);
   std::string numberAsStrAt(int index) const;
   const std::vector<StringLayer*>& numberLayers() const { return numberLayers_; }
+  // The statistic rows: entry i of the codes is the row of statistic record i, or -1.
+  NumVw* setStatSelections(const int8_t codes[kStatCount]);
+  NumVw* setStatSelectionsPtr(void* codes) { return setStatSelections(static_cast<const int8_t*>(codes)); }
+  // The record shown in a row, or null.
+  statDescr* statDescrAt(int32_t row) const;
+  std::string statAsStrAt(int row) const;
+  int32_t nStatsSelected() const { return nStatsSelected_; }
+  const std::vector<double>& stats() const { return stats_; }
+  const std::vector<StringLayer*>& statLayers() const { return statLayers_; }
+  // The longest row text in characters; the height of a row.
+  int32_t maxColWidth();
+  int32_t layerHeight() const;
 
   // ---- menus, entry dialogs and report text
   Menu1* menu() override;
@@ -106,7 +118,25 @@ class NumVw : public ItemVw {
   NumVw* nominalValueFromUser();
   NumVw* hiAllowanceFromUser();
   NumVw* loAllowanceFromUser();
-  rt::OrdCltn* limitsMenuCltn();
+  virtual rt::OrdCltn* limitsMenuCltn();
+  rt::OrdCltn* hiLimitTypeMenuCltn() { return limitTypeMenuCltn(true); }
+  rt::OrdCltn* loLimitTypeMenuCltn() { return limitTypeMenuCltn(false); }
+  NumVw* hiLimitTypeSpecFromUser() { return limitType(true, 1); }
+  NumVw* hiLimitTypeNaturalBoundFromUser() { return limitType(true, 2); }
+  NumVw* loLimitTypeSpecFromUser() { return limitType(false, 1); }
+  NumVw* loLimitTypeNaturalBoundFromUser() { return limitType(false, 2); }
+  // The adjustment (the result's linear mapping) and the Q-DAS values.
+  rt::OrdCltn* mapMenuCltn();
+  rt::OrdCltn* qDasMenuCltn();
+  std::string mapScaleSTR() const;
+  std::string mapOffsetSTR() const;
+  NumVw* mapScaleFromUser();
+  NumVw* mapOffsetFromUser();
+  NumVw* updateQDasValues();
+  std::string standardValueSTR() const;
+  std::string resolutionSTR() const;
+  NumVw* standardValueFromUser() { return qDasFromUser(0); }
+  NumVw* resolutionFromUser() { return qDasFromUser(1); }
   // The report text in format 0 (as shown), 1 (comma), 2 (tab) or 3 (one line).
   virtual std::string asText(int format);
   rt::CharString* asTextNew(int32_t format);
@@ -130,6 +160,16 @@ class NumVw : public ItemVw {
   Menu* onDemandMenu(const char* text, rt::Sel childOp);
   // An entry that sends that operation to the item.
   Menu* itemEntry(const std::string& text, rt::Sel op);
+  rt::OrdCltn* limitTypeMenuCltn(bool high);
+  NumVw* limitType(bool high, int32_t type);
+  NumVw* qDasFromUser(int which);
+  // Whether the mapping manager is there and active.
+  bool mappingActive() const;
+  // The class of the item's window configuration is (or derives from) the named one.
+  bool windowIs(const char* className) const;
+  // Whether the menu offers "Adjustment" and "Q-DAS".
+  virtual bool offersAdjustment() const;
+  virtual bool offersQDas() const;
   // Whether the item has a units text, and that text.
   virtual bool showsUnits() const { return false; }
   virtual std::string unitsLayerText() const { return ""; }
@@ -185,4 +225,8 @@ class NumVw : public ItemVw {
   rt::Object* mappingMgr_ = nullptr;
   rt::Object* qDasRsltDataMgr_ = nullptr;
   std::vector<rt::Object*> formatEntries_;
+  int32_t nStatsSelected_ = 0;
+  int8_t statSelections_[kStatCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  double standardValue_ = 0, resolution_ = 0;
+  bool standardValueValid_ = false, resolutionValid_ = false;
 };

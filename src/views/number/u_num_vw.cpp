@@ -316,6 +316,13 @@ NumVw* UNumVw::formatSingle() {
 
 void UNumVw::addLeadingEntries(Menu1* root) { root->append(onDemandMenu("Units", rt::sel<"unitsMenuCltn">)); }
 
+bool UNumVw::offersAdjustment() const {
+  return mappingMgr_ && ask_int(mappingMgr_, rt::sel<"isAdjustable">, 0) != 0;
+}
+
+// The client's path is not asked here.
+bool UNumVw::offersQDas() const { return windowIs("QDasReportVwCfg") && config_ && config_->readOnly(); }
+
 const char* UNumVw::systemText(int32_t key) const {
   switch (key) {
     case 1: return " English";

@@ -74,6 +74,8 @@ class UNumVw : public NumVw {
   std::string entryUnitsText() const override { return " " + unitsSTR(displayUnits_); }
   void addLeadingEntries(Menu1* root) override;
   const char* deleteEntryText() const override { return "Delete ..."; }
+  bool offersAdjustment() const override;
+  bool offersQDas() const override;
   double managerNumber(rt::Object* m, rt::Sel plain, rt::Sel inUnits) const override;
   void managerSet(rt::Object* m, rt::Sel plain, rt::Sel inUnits, double v) override;
   double boundShown(double v) const override;
