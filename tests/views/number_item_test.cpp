@@ -42,6 +42,7 @@ class UnitApp : public rt::Object {
   int32_t defaultOpticalHeightUnits() const { return 23; }
   rt::Object* masterLinearUnitSystemPC() const { return linear_; }
   rt::Object* masterHeightUnitSystemPC() const { return height_; }
+  rt::Object* linearUnitsConverter() const { return length_; }
   void terminate() override {
     linear_->free();
     height_->free();
@@ -49,6 +50,7 @@ class UnitApp : public rt::Object {
   }
   StubSelection* linear_ = rt::make<StubSelection>();
   StubSelection* height_ = rt::make<StubSelection>();
+  rt::Object* length_ = nullptr;  // the scene's
 };
 TS_CLASS(UnitApp, rt::Object, "#SS@@", rt::Archivable::no, TS_FIELDS(linear_, height_),
          TS_OP("defaultEnglishLinearUnits", defaultEnglishLinearUnits),
@@ -57,7 +59,8 @@ TS_CLASS(UnitApp, rt::Object, "#SS@@", rt::Archivable::no, TS_FIELDS(linear_, he
          TS_OP("defaultMetricHeightUnits", defaultMetricHeightUnits),
          TS_OP("defaultOpticalHeightUnits", defaultOpticalHeightUnits),
          TS_OP("masterLinearUnitSystemPC", masterLinearUnitSystemPC),
-         TS_OP("masterHeightUnitSystemPC", masterHeightUnitSystemPC));
+         TS_OP("masterHeightUnitSystemPC", masterHeightUnitSystemPC),
+         TS_OP("linearUnitsConverter", linearUnitsConverter));
 
 // A linear mapping of a result: scale 2, offset 1 (the result's unit), adjustable and active.
 class StubMapping : public rt::Object {
@@ -421,7 +424,10 @@ struct UnitScene {
   Config* master = rt::make<Config>();
   UnCvtr* length = rt::make<LnUnCvtr>();
   StubModel* model = rt::make<StubModel>();
-  UnitScene() { master->client(app); }
+  UnitScene() {
+    master->client(app);
+    app->length_ = length;
+  }
   ~UnitScene() {
     model->free();
     length->free();
@@ -492,6 +498,19 @@ TEST(UNumVwCfg, FollowsTheMasterUnitSystemUntilFixed) {
   cfg->accessMasterUnitSystemPC();
   EXPECT_EQ(cfg->masterUnitSystemPC(), s.app->linear_) << "found again";
   r->free();
+}
+
+TEST(NumVwCfg, ACustomControlReadFromAFileFindsItsConverter) {
+  UnitScene s;
+  NumPC* cell = NumPC::internalUnitsUnitsConverterNew(nullptr, 19, s.length);
+  cell->identSTR("P_CUSTOM_CONTROL_1");
+  cell->disconnectFromTree();  // as a file holds it: the converter's class name
+  ASSERT_STREQ(cell->converterClassName(), "LnUnCvtr");
+  auto* cfg = static_cast<NumVwCfg*>(Config::createInterfaceFor(NumVwCfg::staticClass(), cell, s.master));
+  ASSERT_EQ(cfg->engageClients(), 1);
+  EXPECT_EQ(cell->unitsConverter(), s.length);
+  cfg->free();
+  cell->free();
 }
 
 TEST_F(NumberItem, UnitAwareValuesLimitsAndBoundsAreInTheDisplayUnit) {
