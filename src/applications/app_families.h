@@ -40,11 +40,41 @@ appFeatures features_edit(appFeatures base, std::initializer_list<Feature> clear
   int32_t defaultAngleUnitSystem() override { return an; }       \
   int32_t defaultSlopeUnitSystem() override { return sl; }       \
   int32_t defaultVolumeUnitSystem() override { return vo; }
+// The default unit of each system of each quantity (codes of the unit table), in the order of
+// App's list; the height-ratio unit only where a family answers it.
+#define TS_APP_UNIT_CODES(ltE, ltM, lnE, lnM, htE, htM, htO, anD, anR, slD, slR, slE, slM, slO, voE, voM, arE, \
+                          arM, iaE, iaM, iaD, iaR, fr, vt)                                                 \
+  int32_t defaultEnglishLateralUnits() override { return ltE; }                                            \
+  int32_t defaultMetricLateralUnits() override { return ltM; }                                             \
+  int32_t defaultEnglishLinearUnits() override { return lnE; }                                             \
+  int32_t defaultMetricLinearUnits() override { return lnM; }                                              \
+  int32_t defaultEnglishHeightUnits() override { return htE; }                                             \
+  int32_t defaultMetricHeightUnits() override { return htM; }                                              \
+  int32_t defaultOpticalHeightUnits() override { return htO; }                                             \
+  int32_t defaultDegreeAngleUnits() override { return anD; }                                               \
+  int32_t defaultRadianAngleUnits() override { return anR; }                                               \
+  int32_t defaultDegreeSlopeUnits() override { return slD; }                                               \
+  int32_t defaultRadianSlopeUnits() override { return slR; }                                               \
+  int32_t defaultEnglishSlopeUnits() override { return slE; }                                              \
+  int32_t defaultMetricSlopeUnits() override { return slM; }                                               \
+  int32_t defaultOpticalSlopeUnits() override { return slO; }                                              \
+  int32_t defaultEnglishVolumeUnits() override { return voE; }                                             \
+  int32_t defaultMetricVolumeUnits() override { return voM; }                                              \
+  int32_t defaultEnglishAreaUnits() override { return arE; }                                               \
+  int32_t defaultMetricAreaUnits() override { return arM; }                                                \
+  int32_t defaultEnglishInvAreaUnits() override { return iaE; }                                            \
+  int32_t defaultMetricInvAreaUnits() override { return iaM; }                                             \
+  int32_t defaultDegreeInvAngleUnits() override { return iaD; }                                            \
+  int32_t defaultRadianInvAngleUnits() override { return iaR; }                                            \
+  int32_t defaultFrequencyUnits() override { return fr; }                                                  \
+  int32_t defaultVoltageUnits() override { return vt; }
 #define TS_APP_SYSTEM(n) \
   int32_t systemType() override { return n; }
 
 // ---- the interferometer family
 TS_LEAST_APP(OrvaneApp, App2, TS_APP_SYSTEM(1) TS_APP_UNITS(2, 2, 3, 4, 3, 2)
+             TS_APP_UNIT_CODES(14, 12, 16, 22, 16, 17, 23, 33, 35, 33, 35, 81, 82, 84, 66, 72, 44, 42, 174, 172,
+                               192, 195, 1102, 1201)
              rt::Object* defaultAutoNullMgr() override; rt::Object* defaultRadCrvMgr() override;);
 TS_LEAST_APP(AsphereApp, OrvaneApp, TS_APP_SYSTEM(4));
 TS_LEAST_APP(KinoformAsphereApp, AsphereApp);
@@ -61,7 +91,9 @@ TS_LEAST_APP(RitcheyCommonApp, OrvaneApp);
 TS_LEAST_APP(PeraluxApp, OrvaneApp, TS_APP_SYSTEM(17));
 
 // ---- the microscope family
-TS_LEAST_APP(VexorApp, App2, TS_APP_SYSTEM(2) TS_APP_UNITS(2, 2, 2, 4, 2, 2));
+TS_LEAST_APP(VexorApp, App2, TS_APP_SYSTEM(2) TS_APP_UNITS(2, 2, 2, 4, 2, 2)
+             TS_APP_UNIT_CODES(20, 19, 16, 22, 16, 22, 23, 33, 35, 33, 35, 81, 82, 83, 66, 72, 50, 49, 180, 179,
+                               192, 195, 1102, 1201));
 TS_LEAST_APP(MagHdApp, VexorApp);
 TS_LEAST_APP(MagHdApp2, VexorApp);
 TS_LEAST_APP(PoleTipRecApp, VexorApp);
@@ -73,10 +105,14 @@ TS_LEAST_APP(TrimPtrApp, VexorApp);
 TS_LEAST_APP(WallAngApp, VexorApp);
 
 // ---- the gauge
-TS_LEAST_APP(FTPApp, App2, TS_APP_SYSTEM(16) TS_APP_UNITS(2, 2, 2, 4, 2, 2));
+TS_LEAST_APP(FTPApp, App2, TS_APP_SYSTEM(16) TS_APP_UNITS(2, 2, 2, 4, 2, 2)
+             TS_APP_UNIT_CODES(14, 12, 16, 22, 16, 17, 23, 33, 35, 33, 35, 81, 82, 84, 66, 72, 44, 42, 174, 172,
+                               192, 195, 1102, 1201));
 
 // ---- the multi-surface family
-TS_LEAST_APP(KVLApp, App2, TS_APP_SYSTEM(19) TS_APP_UNITS(2, 2, 3, 4, 3, 2));
+TS_LEAST_APP(KVLApp, App2, TS_APP_SYSTEM(19) TS_APP_UNITS(2, 2, 3, 4, 3, 2)
+             TS_APP_UNIT_CODES(14, 12, 14, 19, 16, 17, 23, 33, 35, 33, 35, 81, 82, 84, 66, 72, 44, 42, 174, 172,
+                               192, 195, 1104, 1201) int32_t defaultRatioHeightUnits() override { return 1003; });
 TS_LEAST_APP(KVLPWinApp, KVLApp);
 TS_LEAST_APP(KVLPHomApp, KVLPWinApp);
 TS_LEAST_APP(KVLTwoSurfApp, KVLApp);

@@ -23,6 +23,7 @@
 #include "support/temp_dir.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "views/params/str_pc.h"
 #include "app/app_features.h"
 #include "results/numeric/limits_mgr.h"
 #include "results/numeric/num_dc.h"
@@ -223,7 +224,9 @@ TEST(AppNew, ClassesCarryTheirFamilyAndUnitSystems) {
     const char* present;
     const char* absent;
   } cases[] = {
-      {"OrvaneApp", 1, {2, 2, 3, 4, 3, 2}, "P_AUTO_SEQ P_MANIPULATE P_SCRIPT P_RING_SPOT_TOGGLE A_COHERENCE_MODE",
+      {"OrvaneApp", 1, {2, 2, 3, 4, 3, 2},
+       "P_AUTO_SEQ P_MANIPULATE P_SCRIPT P_RING_SPOT_TOGGLE A_COHERENCE_MODE P_ENVIRONMENTAL P_INDEX_AIR P_MASKS_DIR "
+       "P_FIDUCIALS_FILE",
        "P_SEC_WAVE_IN P_SCAN_DIRECTION P_ANTI_VIBRATION_MNU"},
       {"VexorApp", 2, {2, 2, 2, 4, 2, 2}, "P_SEC_WAVE_IN P_WAVE_IN_1 P_BAND_IN_4 A_SEC_WAVE_IN P_SCAN_DIRECTION "
        "P_ANTI_VIBRATION_MNU A_FILMS_ANTI_VIBRATION_CAL_FILE_NAME P_AUTO_SEQ_SCAN_LENGTHS",
@@ -231,8 +234,8 @@ TEST(AppNew, ClassesCarryTheirFamilyAndUnitSystems) {
       {"FTPApp", 16, {2, 2, 2, 4, 2, 2}, "P_AUTO_SEQ P_SCRIPT P_EXT_SCAN_LEN", "P_TARG_RANGE P_MANIPULATE P_AGC"},
       {"KVLTwoSurfApp", 19, {2, 2, 3, 4, 3, 2}, "P_MANIPULATE P_RING_SPOT_TOGGLE", "A_COHERENCE_MODE"},
       {"AsphereApp", 4, {2, 2, 3, 4, 3, 2}, "A_COHERENCE_MODE", "P_SEC_WAVE_IN"},
-      {"App", 0, {0, 0, 0, 0, 0, 0}, "P_CUSTOM P_UNITS P_MOUSE P_SYS_ERR P_CFR A_SYS_ERR A_CFR",
-       "P_AUTO_SEQ P_MANIPULATE P_SCRIPT P_ANTI_VIBRATION_MNU P_AGC"},
+      {"App", 0, {0, 0, 0, 0, 0, 0}, "P_CUSTOM P_UNITS P_MOUSE P_SYS_ERR P_CFR A_SYS_ERR A_CFR P_MASKS P_FIDUCIALS",
+       "P_AUTO_SEQ P_MANIPULATE P_SCRIPT P_ANTI_VIBRATION_MNU P_AGC P_ENVIRONMENTAL P_INDEX_AIR"},
   };
   const char* unitCells[6] = {"P_LT_UNIT_SYS", "P_LN_UNIT_SYS", "P_HT_UNIT_SYS",
                               "P_AN_UNIT_SYS", "P_SL_UNIT_SYS", "P_VO_UNIT_SYS"};
@@ -389,6 +392,18 @@ TEST(AppNew, CoupledCellsFollowEachOtherWithoutEcho) {
   app->cellUpdatesEnabled(0);
   static_cast<NumPC*>(app->cellWithIdent("P_LIGHT_LEVEL"))->number(255);
   EXPECT_NEAR(static_cast<NumPC*>(app->cellWithIdent("P_LIGHT_LEVEL_PCT"))->number(), 100 - 50 * 100 / 255.0, 1e-9);
+  app->free();
+}
+
+TEST(AppNew, TheIndexOfAirFollowsTheEnvironmentalCells) {
+  Options options;
+  App* app = build("OrvaneApp");
+  rt::Object* index = app->cellWithIdent("P_INDEX_AIR");
+  ASSERT_NE(index, nullptr);
+  static_cast<NumPC*>(app->cellWithIdent("P_HUMIDITY"))->number(0);
+  // Dry air at 20 C and 760 Torr, worked out in Python from the index formula.
+  EXPECT_NEAR(index->perform(rt::sel<"number">).dbl(), 1.0002717874583287, 1e-12);
+  EXPECT_STREQ(static_cast<StrPC*>(app->cellWithIdent("P_MASKS_FILE"))->string(), "MyMasks.mas");
   app->free();
 }
 

@@ -21,6 +21,59 @@
 #include "views/number/num_vw_cfg.h"
 #include "views/params/ndx_air_pc.h"
 #include "views/params/num_pc.h"
+#include "model/cells/config.h"
+#include "results/units/height_cvtrs.h"
+#include "results/units/un_cvtr.h"
+#include "results/units/units.h"
+#include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
+#include "views/number/u_num_vw.h"
+#include "views/number/u_num_vw_cfg.h"
+
+// An application with the linear and height master unit-system cells (both Metric at first) and
+// the default units of those quantities.
+class UnitApp : public rt::Object {
+  TS_OBJECT(UnitApp)
+ public:
+  int32_t defaultEnglishLinearUnits() const { return 16; }
+  int32_t defaultMetricLinearUnits() const { return 22; }
+  int32_t defaultEnglishHeightUnits() const { return 16; }
+  int32_t defaultMetricHeightUnits() const { return 22; }
+  int32_t defaultOpticalHeightUnits() const { return 23; }
+  rt::Object* masterLinearUnitSystemPC() const { return linear_; }
+  rt::Object* masterHeightUnitSystemPC() const { return height_; }
+  rt::Object* linearUnitsConverter() const { return length_; }
+  void terminate() override {
+    linear_->free();
+    height_->free();
+    rt::Object::terminate();
+  }
+  StubSelection* linear_ = rt::make<StubSelection>();
+  StubSelection* height_ = rt::make<StubSelection>();
+  rt::Object* length_ = nullptr;  // the scene's
+};
+TS_CLASS(UnitApp, rt::Object, "#SS@@", rt::Archivable::no, TS_FIELDS(linear_, height_),
+         TS_OP("defaultEnglishLinearUnits", defaultEnglishLinearUnits),
+         TS_OP("defaultMetricLinearUnits", defaultMetricLinearUnits),
+         TS_OP("defaultEnglishHeightUnits", defaultEnglishHeightUnits),
+         TS_OP("defaultMetricHeightUnits", defaultMetricHeightUnits),
+         TS_OP("defaultOpticalHeightUnits", defaultOpticalHeightUnits),
+         TS_OP("masterLinearUnitSystemPC", masterLinearUnitSystemPC),
+         TS_OP("masterHeightUnitSystemPC", masterHeightUnitSystemPC),
+         TS_OP("linearUnitsConverter", linearUnitsConverter));
+
+// A linear mapping of a result: scale 2, offset 1 (the result's unit), adjustable and active.
+class StubMapping : public rt::Object {
+  TS_OBJECT(StubMapping)
+ public:
+  bool sharable() const override { return true; }
+  int32_t isActive() const { return 1; }
+  int32_t isAdjustable() const { return 1; }
+  double dblScale() const { return 2; }
+  double dblOffset() const { return 1; }
+};
+TS_CLASS(StubMapping, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("isActive", isActive),
+         TS_OP("isAdjustable", isAdjustable), TS_OP("dblScale", dblScale), TS_OP("dblOffset", dblOffset));
 
 namespace {
 
@@ -344,9 +397,11 @@ TEST_F(NumberItem, MenusOfAResult) {
   result->limitsMgr()->hiLimit(0.5);
   rt::OrdCltn* limits = item.view->limitsMenuCltn();
   const std::vector<std::string> l = entry_texts(limits);
-  ASSERT_EQ(l.size(), 5u);
+  ASSERT_EQ(l.size(), 7u);
   EXPECT_EQ(l[0], "High:       0.50 ...");
   EXPECT_EQ(l[1], "Low:       -     ...") << "no low limit: the dash text";
+  EXPECT_EQ(l[5], "High Limit Type");
+  EXPECT_EQ(l[6], "Low Limit Type ");
   limits->freeContents()->free();
 
   rt::OrdCltn* format = item.view->formatMenuCltn();
@@ -357,6 +412,377 @@ TEST_F(NumberItem, MenusOfAResult) {
   item.view->selectFmtType(as->children()->at(2));
   EXPECT_EQ(item.cfg->fmtType(), 'E');
   format->freeContents()->free();
+  result->free();
+  model->free();
+}
+
+// ---- unit-aware items
+
+// The application, its master configuration and a length converter.
+struct UnitScene {
+  UnitApp* app = rt::make<UnitApp>();
+  Config* master = rt::make<Config>();
+  UnCvtr* length = rt::make<LnUnCvtr>();
+  StubModel* model = rt::make<StubModel>();
+  UnitScene() {
+    master->client(app);
+    app->length_ = length;
+  }
+  ~UnitScene() {
+    model->free();
+    length->free();
+    master->client(nullptr);
+    master->free();
+    app->free();
+  }
+  // A result kept in that unit, with limits and user limits.
+  NumDC* result(int32_t units, rt::Object* converter = nullptr) {
+    NumDC* r = NumDC::masterModelInternalUnitsUnitsConverter(NumDC::staticClass(), model, units,
+                                                             converter ? converter : length);
+    r->labelSTR("Height:");
+    r->identSTR("D_HT");
+    return r;
+  }
+};
+
+struct UItem {
+  UNumVwCfg* cfg = nullptr;
+  UNumVw* view = nullptr;
+  UItem(rt::Object* cell, Config* master, int32_t layout = 0, int32_t mode = 0) {
+    rt::Object* converter = cell->perform(rt::sel<"unitsConverter">).obj();
+    cfg = static_cast<UNumVwCfg*>(Config::createInterfaceFor(Units::numVwCfgClass(converter), cell, master));
+    if (layout) cfg->layout(layout);
+    cfg->viewMode(mode);
+    cfg->borderWidth(2);
+    cfg->origin(uint32_t(pt_make(20, 30)));
+    view = static_cast<UNumVw*>(NumVw::createViewOf(cfg->viewClass(), cfg, nullptr));
+  }
+  ~UItem() {
+    view->free();
+    cfg->free();
+  }
+};
+
+TEST(UNumVwCfg, FollowsTheMasterUnitSystemUntilFixed) {
+  UnitScene s;
+  NumDC* r = s.result(17);
+  UItem item(r, s.master);
+  auto* cfg = static_cast<LnNumVwCfg*>(item.cfg);
+  ASSERT_STREQ(cfg->name(), "LnNumVwCfg");
+  EXPECT_STREQ(item.view->name(), "LnNumVw");
+  EXPECT_EQ(cfg->layout(), 3);
+  EXPECT_EQ(cfg->useMasterUnitSystem(), 1);
+  EXPECT_EQ(cfg->unitSystem(), 2);
+  EXPECT_EQ(cfg->englishUnits(), 16) << "the application's defaults";
+  EXPECT_EQ(cfg->metricUnits(), 22);
+  EXPECT_EQ(item.view->displayUnits(), 22);
+
+  auto* ear = rt::make<Listener>();
+  cfg->addDependent(ear);
+  s.app->linear_->selectionKey(1);
+  s.app->linear_->selectionKey(1);
+  EXPECT_EQ(ear->heard, std::vector<std::string>{"selectUnits"}) << "told once";
+  EXPECT_EQ(item.view->displayUnits(), 16);
+  cfg->useMasterUnitSystem(0);
+  s.app->linear_->selectionKey(2);
+  EXPECT_EQ(cfg->unitSystem(), 1) << "fixed to its own system";
+  cfg->useMasterUnitSystem(1);
+  EXPECT_EQ(cfg->unitSystem(), 2) << "the master's system at once";
+  cfg->metricUnits(22);  // the unit already shown: nothing
+  EXPECT_EQ(ear->heard.size(), 2u);
+  cfg->removeDependent(ear);
+  ear->free();
+
+  cfg->disengageClients();
+  EXPECT_EQ(cfg->masterUnitSystemPC(), nullptr);
+  cfg->accessMasterUnitSystemPC();
+  EXPECT_EQ(cfg->masterUnitSystemPC(), s.app->linear_) << "found again";
+  r->free();
+}
+
+TEST(NumVwCfg, ACustomControlReadFromAFileFindsItsConverter) {
+  UnitScene s;
+  NumPC* cell = NumPC::internalUnitsUnitsConverterNew(nullptr, 19, s.length);
+  cell->identSTR("P_CUSTOM_CONTROL_1");
+  cell->disconnectFromTree();  // as a file holds it: the converter's class name
+  ASSERT_STREQ(cell->converterClassName(), "LnUnCvtr");
+  auto* cfg = static_cast<NumVwCfg*>(Config::createInterfaceFor(NumVwCfg::staticClass(), cell, s.master));
+  ASSERT_EQ(cfg->engageClients(), 1);
+  EXPECT_EQ(cell->unitsConverter(), s.length);
+  cfg->free();
+  cell->free();
+}
+
+TEST_F(NumberItem, UnitAwareValuesLimitsAndBoundsAreInTheDisplayUnit) {
+  EXPECT_EQ(UNumVw::unitsSTR(17), "   um   ");
+  EXPECT_EQ(UNumVw::unitsSTR(33), "   deg  ");
+  EXPECT_EQ(UNumVw::unitsSTR(0), "        ");
+  UnitScene s;
+  NumDC* r = s.result(17);
+  r->defaultPrec(4);
+  r->number(1234.5);
+  r->limitsMgr()->hiLimit(2000);
+  UItem item(r, s.master, 0x0b);
+  static_cast<LnNumVwCfg*>(item.cfg)->metricUnits(19);
+  UNumVw* v = item.view;
+  EXPECT_EQ(v->numLayer()->str(), std::string("    1.2345")) << "1234.5 um in mm";
+  EXPECT_EQ(v->hiLimitLayer()->str(), std::string(",     2.0000 ]"));
+  rt::OrdCltn* limits = v->limitsMenuCltn();
+  EXPECT_EQ(entry_texts(limits)[0], "High:     2.0000    mm    ...");
+  limits->freeContents()->free();
+  s.app->linear_->selectionKey(1);  // English: the stored microinches
+  EXPECT_EQ(v->numLayer()->str(), std::string("48602.3622")) << "1234.5 / 0.0254";
+
+  // A parameter's bounds, kept in millimetres, shown in micrometres.
+  NumPC* p = NumPC::internalUnitsUnitsConverterNew(nullptr, 19, s.length);
+  p->labelSTR("Gap:");
+  p->minNumber(0)->maxNumber(10);
+  p->number(2.5);
+  UItem param(p, s.master, 0x83);
+  static_cast<LnNumVwCfg*>(param.cfg)->metricUnits(17);
+  EXPECT_EQ(param.view->maxNumberLayer()->str(), std::string(",   10000.00 ]"));
+  EXPECT_EQ(param.view->numLayer()->str(), std::string("   2500.00"));
+  p->free();
+  r->free();
+}
+
+TEST_F(NumberItem, UnitAwareLayoutsPlaceTheUnits) {
+  UnitScene s;
+  NumDC* r = s.result(19);
+  r->number(12.5);
+  struct Case {
+    int32_t layout;
+    const char* label;
+  };
+  for (const Case& c : {Case{0x07, "H:"}, Case{0x0b, "H:"}, Case{0x13, "H:"}, Case{0x13, "A much longer label:"},
+                        Case{0x23, "H:"}, Case{0x12, "H:"}, Case{0x83, "H:"}}) {
+    r->labelSTR(c.label);
+    UItem item(r, s.master, c.layout);
+    UNumVw* v = item.view;
+    StringLayer* label = v->labelLayer();
+    StringLayer* num = v->numLayer();
+    StringLayer* units = v->unitsLayer();
+    ASSERT_NE(units, nullptr);
+    ASSERT_EQ(std::string(units->str()), "   nm   ") << c.layout;
+    switch (c.layout) {
+      case 0x07:
+        EXPECT_EQ(std::string(v->passFailLayer()->str()), "  ") << "no mark, no blank before it";
+        EXPECT_EQ(v->passFailLayer()->outsideLeft(), units->outsideRight()) << "touching the units";
+        break;
+      case 0x0b:
+        EXPECT_EQ(units->outsideLeft(), num->outsideRight() + 1);
+        EXPECT_EQ(v->loLimitLayer()->outsideLeft(), units->outsideRight());
+        EXPECT_EQ(v->hiLimitLayer()->outsideLeft(), v->loLimitLayer()->outsideRight() + 1);
+        break;
+      case 0x13:
+        EXPECT_EQ(num->outsideLeft(), label->outsideLeft());
+        EXPECT_EQ(num->outsideTop(), label->outsideBottom() + 1);
+        EXPECT_EQ(units->outsideLeft(), num->outsideRight() + 1);
+        EXPECT_EQ(num->outsideWidth() + units->outsideWidth() + 1, label->outsideWidth())
+            << "value, units and one pixel as wide as the label, " << c.label;
+        break;
+      case 0x23:
+        EXPECT_EQ(label->outsideWidth(), num->outsideWidth());
+        EXPECT_EQ(units->outsideWidth(), num->outsideWidth());
+        EXPECT_EQ(units->outsideTop(), num->outsideBottom() + 1);
+        EXPECT_EQ(pt_y(v->extent()), 3 * num->outsideHeight()) << "three lines";
+        break;
+      case 0x12:
+        EXPECT_EQ(num->outsideOrigin(), pt_make(20, 30));
+        EXPECT_EQ(units->outsideTop(), num->outsideBottom() + 1);
+        EXPECT_EQ(units->outsideWidth(), num->outsideWidth());
+        break;
+      case 0x83:
+        EXPECT_EQ(v->minNumberLayer()->outsideLeft(), units->outsideRight());
+        break;
+    }
+  }
+  r->free();
+}
+
+TEST_F(NumberItem, UnitAwareLayoutMenusAndReportTexts) {
+  UnitScene s;
+  NumPC* p = NumPC::internalUnitsUnitsConverterNew(nullptr, 19, s.length);
+  p->identSTR("P_GAP");
+  NumDC* judged = s.result(19);
+  NumDC* plain = NumDC::masterModelInternalUnitsUnitsConverter(NumDC::staticClass(), s.model, 19, s.length);
+  plain->internalUnitsUnitsConverter(19, s.length);
+  auto count = [&](rt::Object* cell) {
+    UItem item(cell, s.master);
+    rt::OrdCltn* list = item.view->layoutMenuCltn();
+    const std::vector<std::string> t = entry_texts(list);
+    list->freeContents()->free();
+    return t;
+  };
+  const std::vector<std::string> params = count(p);
+  ASSERT_EQ(params.size(), 10u);
+  EXPECT_EQ(params[0], "*Name Value Units             ");
+  EXPECT_EQ(params[2], " Name / Value Units           ");
+  EXPECT_EQ(count(judged).size(), 12u) << "no minimum and maximum for a result";
+  EXPECT_EQ(plain->userLimits(), 1);
+  plain->free();
+
+  judged->number(12.5);
+  UItem item(judged, s.master);
+  static_cast<LnNumVwCfg*>(item.cfg)->metricUnits(19);
+  EXPECT_EQ(item.view->asText(1), "\"Height:\",12.50,\"   mm   \",");
+  judged->number(kNoValue);
+  EXPECT_EQ(item.view->asText(2), "\"Height:\"\t9.9e+99\t\"   mm   \"\t");
+
+  p->labelSTR("Gap:");
+  p->minNumber(0)->maxNumber(100);
+  p->number(12.5);
+  UItem param(p, s.master, 0x83);
+  static_cast<LnNumVwCfg*>(param.cfg)->metricUnits(19);
+  EXPECT_EQ(param.view->asText(0), "Gap:     12.50   mm   [       0   ,     100.00 ]");
+  EXPECT_EQ(param.view->asText(1), "\"Gap:\",12.50,\"   mm   \",0,100.00,");
+  p->free();
+  judged->free();
+}
+
+TEST_F(NumberItem, TheUnitsSubmenuSwitchesSystemAndUnit) {
+  UnitScene s;
+  NumDC* r = s.result(17);
+  r->number(1234.5);
+  UItem item(r, s.master);
+  UNumVw* v = item.view;
+  rt::OrdCltn* menu = v->unitsMenuCltn();
+  ASSERT_EQ(entry_texts(menu), (std::vector<std::string>{" English", "*Metric ", "*Master "}));
+  auto* metric = static_cast<Menu*>(menu->at(1));
+  const std::vector<std::string> units = entry_texts(metric->children());
+  ASSERT_EQ(units.size(), 6u);
+  EXPECT_EQ(units[1], "*Nanometers (nm) ") << "the default, padded to the longest";
+  EXPECT_EQ(units[5], " Meters (m)      ");
+  v->perform(rt::sel<"selectMetricUnits:">, metric->children()->at(3));  // mm
+  EXPECT_EQ(v->displayUnits(), 19);
+  EXPECT_EQ(v->numLayer()->str(), std::string("      1.23"));
+  menu->freeContents()->free();
+  menu = v->unitsMenuCltn();
+  EXPECT_EQ(entry_texts(menu).back(), "*Master ") << "a unit does not end following";
+  EXPECT_EQ(entry_texts(static_cast<Menu*>(menu->at(1))->children())[3], "*Millimeters (mm)");
+  menu->freeContents()->free();
+
+  s.app->linear_->selectionKey(1);
+  EXPECT_EQ(v->displayUnits(), 16);
+  v->perform(rt::sel<"selectMetric">);  // a system entry ends following
+  EXPECT_EQ(v->displayUnits(), 19) << "the unit last chosen in that system";
+  s.app->linear_->selectionKey(2);
+  s.app->linear_->selectionKey(1);
+  EXPECT_EQ(v->displayUnits(), 19);
+  v->perform(rt::sel<"selectMaster">);
+  EXPECT_EQ(v->displayUnits(), 16);
+  r->free();
+}
+
+TEST_F(NumberItem, HeightsFollowTheHeightMasterAndMemoryIsConverted) {
+  UnitScene s;
+  StubPhaseContext* context = StubPhaseContext::with(0, 0.5, 632.8e-9);
+  StubNumber* waveOut = StubNumber::with(632.8e-9);
+  HtUnCvtr* height = HtUnCvtr::phaseContextWavelengthOutCell(HtUnCvtr::staticClass(), context, waveOut);
+  NumDC* rms = s.result(17, height);
+  rms->number(0.5);
+  {
+    UItem item(rms, s.master);
+    EXPECT_STREQ(item.view->name(), "HtNumVw");
+    EXPECT_EQ(item.view->numLayer()->str(), std::string("    500.00")) << "0.5 um in nm";
+    s.app->height_->selectionKey(1);
+    EXPECT_EQ(item.view->numLayer()->str(), std::string("     19.69")) << "0.5 / 0.0254 uin";
+    s.app->height_->selectionKey(3);
+    EXPECT_EQ(item.view->displayUnits(), 23);
+    rt::OrdCltn* menu = item.view->unitsMenuCltn();
+    EXPECT_EQ(entry_texts(menu), (std::vector<std::string>{" English", " Metric ", "*Optical", "*Master "}));
+    menu->freeContents()->free();
+    s.app->height_->selectionKey(2);
+  }
+  // The memory keeps its standard unit; the column shows the display unit.
+  for (double x : {1.0, 2.5, kNoValue}) {
+    rms->number(x);
+    rms->accumulate(1, 0);
+  }
+  {
+    UItem column(rms, s.master, 0, NumVwCfg::kMemory);
+    ASSERT_EQ(column.view->nResults(), 3);
+    EXPECT_DOUBLE_EQ(column.view->values()[0], 1000.0);
+    EXPECT_DOUBLE_EQ(column.view->values()[1], 2500.0);
+    EXPECT_TRUE(is_no_value(column.view->values()[2])) << "no value stays no value";
+  }
+  rms->free();
+  height->free();
+  waveOut->free();
+  context->free();
+}
+
+TEST_F(NumberItem, TheMenuOfAnAdjustableResultAndItsSubmenus) {
+  auto* model = rt::make<StubModel>();
+  NumDC* result = NumDC::masterModelOptions(nullptr, model, 2 | 4);
+  result->identSTR("D_PV");
+  result->mappingMgr(rt::make<StubMapping>());
+  result->limitsMgr()->loLimitType(2);
+  Item item(result, 1);
+  auto* menu = static_cast<Menu*>(item.view->menu());
+  const std::vector<std::string> top = entry_texts(menu->children());
+  EXPECT_EQ(top, (std::vector<std::string>{"Limits", "Adjustment", "Move", "Name", "Value Format", "Layout", "Font",
+                                           "Border ...", "Delete .."}));
+  menu->free();
+  rt::OrdCltn* map = item.view->mapMenuCltn();
+  EXPECT_EQ(entry_texts(map), (std::vector<std::string>{"Scale:       2.00 ...", "Offset:       1.00 ..."}));
+  map->freeContents()->free();
+  rt::OrdCltn* low = item.view->loLimitTypeMenuCltn();
+  EXPECT_EQ(entry_texts(low), (std::vector<std::string>{" Specification Limit", "*Natural Boundary   "}));
+  item.view->perform(rt::sel<"loLimitTypeSpecFromUser">);
+  EXPECT_EQ(result->limitsMgr()->loLimitType(), 1);
+  low->freeContents()->free();
+
+  NumVwCfg* memory = config_for(result);
+  memory->viewMode(NumVwCfg::kMemory);
+  auto* column = static_cast<NumVw*>(NumVw::createViewOf(nullptr, memory, nullptr));
+  menu = static_cast<Menu*>(column->menu());
+  EXPECT_EQ(entry_texts(menu->children()), (std::vector<std::string>{"Limits", "Adjustment", "Name", "Value Format"}));
+  menu->free();
+  column->free();
+  memory->free();
+  result->free();
+  model->free();
+}
+
+// Statistic rows over the memory, against statistics worked out here.
+TEST_F(NumberItem, StatisticRowsOfTheMemory) {
+  auto* model = rt::make<StubModel>();
+  NumDC* result = NumDC::masterModelOptions(nullptr, model, 2 | 4);
+  result->identSTR("D_PV");
+  result->limitsMgr()->hiLimit(5);
+  for (double x : {1.0, 9.0, 4.0}) {
+    result->number(x);
+    result->accumulate(1, 0);
+  }
+  int8_t codes[kStatCount];
+  std::fill(codes, codes + kStatCount, int8_t(-1));
+  codes[kStatMean] = 0;
+  codes[kStatNValid] = 1;
+  codes[kStatCv] = 2;
+  for (int mode : {NumVwCfg::kMemory, NumVwCfg::kMemoryInLimits}) {
+    auto* cfg = config_for(result);
+    cfg->viewMode(mode);
+    cfg->nResultsShown(4);
+    auto* v = static_cast<NumVw*>(NumVw::createViewOf(nullptr, cfg, nullptr));
+    v->setStatSelections(codes);
+    ASSERT_EQ(v->statLayers().size(), 3u);
+    ASSERT_EQ(v->numberLayers().size(), 4u);
+    if (mode == NumVwCfg::kMemory) {
+      EXPECT_EQ(std::string(v->numberLayers()[1]->str()), "9.00");
+      EXPECT_EQ(v->statAsStrAt(0), "4.67") << "(1 + 9 + 4) / 3";
+      EXPECT_EQ(v->statAsStrAt(1), "   3") << "a count, right-aligned in the column";
+    } else {
+      EXPECT_EQ(std::string(v->numberLayers()[1]->str()), std::string(10, ' ')) << "stored out of limits";
+      EXPECT_EQ(v->statAsStrAt(0), "2.50") << "the passing values: (1 + 4) / 2";
+    }
+    EXPECT_EQ(std::string(v->numberLayers()[3]->str()), std::string(10, ' ')) << "beyond the values";
+    EXPECT_GE(v->maxColWidth(), 4);
+    EXPECT_EQ(v->statLayers()[0]->outsideTop(), v->numberLayers()[3]->outsideBottom() + 1 + 5)
+        << "five pixels between the value rows and the statistic rows";
+    v->free();
+    cfg->free();
+  }
   result->free();
   model->free();
 }

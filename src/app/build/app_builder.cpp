@@ -251,6 +251,8 @@ App* App::newApp(const rt::Class* cls) {
   if (b.f.autoSeqFeature) b.autoSeqParams();
   if (b.f.focusFeature) b.focusParams();
   if (b.f.autoTiltFeature) b.autoTiltParams();
+  if (b.f.environmentalFeature) b.environmentalParams();
+  b.masksParams();
   if (b.f.scriptFeature) b.scriptParams();
   if (b.f.dynamicFeature) send(app->dynamicMgr_, rt::sel<"addParamsShared">);
   if (b.f.antiVibrationFeature) b.antiVibrationParams();

@@ -85,6 +85,8 @@ struct AppBuilder {
   void focusParams();
   void focusAttribs();
   void autoTiltParams();
+  void environmentalParams();
+  void masksParams();
   void autoTiltAttribs();
   void scriptParams();
   void antiVibrationParams();

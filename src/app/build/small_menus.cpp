@@ -9,6 +9,7 @@
 #include "results/numeric/limits_mgr.h"
 #include "results/numeric/num_dc.h"
 #include "views/params/bool_pc.h"
+#include "views/params/ndx_air_pc.h"
 
 namespace {
 
@@ -58,6 +59,34 @@ void AppBuilder::cfrAttribs() {
   ro(text(c, FNamePC::staticClass(), "A_INTENS_DARK_REF_FILE", "Field Flattening IDR File:", 41, 20));
   ro(text(c, FNamePC::staticClass(), "A_INTENS_SYS_ERR_FILE", "Field Flattening ISE File:", 41, 20));
   ro(text(c, nullptr, "A_INTENS_FIELD_FLAT_DIR", "Field Flattening Dir:", 80, 40));
+}
+
+// The air around the instrument and the index of air computed from it: lengths measured through
+// air (a displacement interferometer's counts) are divided by it.
+void AppBuilder::environmentalParams() {
+  MnuPC* m = paramMenu("P_ENVIRONMENTAL", "Environmental");
+  NumPC* t = num(m, "P_TEMPERATURE", "Temperature (C):", 20, -99, 99, 4, 1);
+  NumPC* p = num(m, "P_PRESSURE", "Pressure (Torr):", 760, 0, 99999, 4, 0);
+  NumPC* h = num(m, "P_HUMIDITY", "Relative Humidity (%):", 50, 0, 100, 3, 0);
+  for (NumPC* c : {t, p, h}) c->dataInvalidWhenFiledIn(1);
+  m->addChild(NdxAirPC::temperaturePCPressurePCHumidityPC(NdxAirPC::staticClass(), t, p, h));
+}
+
+// How masks and fiducials are shown and loaded, and their default files.
+void AppBuilder::masksParams() {
+  MnuPC* m = paramMenu("P_MASKS", "Masks");
+  flag(m, "P_SHOW_MASKS", "Show Masks:", 1);
+  flag(m, "P_AUTO_LOAD_MASKS", "Auto Load Masks:", 0);
+  flag(m, "P_AUTO_LOAD_MASKS_ON_ACQUIRE", "Auto Load Masks On Acquire:", 0);
+  flag(m, "P_LOAD_MASKS_WITH_SETTINGS", "Load Masks With Settings:", 0);
+  text(m, FNamePC::staticClass(), "P_MASKS_FILE", "Masks File:", 20, 20, FileManager::defaultName(3));
+  text(m, DirNamePC::staticClass(), "P_MASKS_DIR", "Masks Dir:", 80, 40, ".\\");
+
+  MnuPC* f = paramMenu("P_FIDUCIALS", "Fiducials");
+  flag(f, "P_AUTO_LOAD_FIDUCIALS", "Auto Load Fiducials:", 0);
+  flag(f, "P_LOAD_FIDUCIALS_WITH_SETTINGS", "Load Fiducials With Settings:", 0);
+  text(f, FNamePC::staticClass(), "P_FIDUCIALS_FILE", "Fiducials File:", 20, 20, FileManager::defaultName(7));
+  text(f, DirNamePC::staticClass(), "P_FIDUCIALS_DIR", "Fiducials Dir:", 80, 40, ".\\");
 }
 
 void AppBuilder::manipulateParams() {

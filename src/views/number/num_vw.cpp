@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
+#include "core/hooks.h"
 #include "model/cells/cell_text.h"
 #include "results/units/no_value.h"
 #include "runtime/class.h"
@@ -35,7 +37,17 @@ TS_CLASS(NumVw, ItemVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
          TS_OP("hiLimitFromUser", hiLimitFromUser), TS_OP("loLimitFromUser", loLimitFromUser),
          TS_OP("nominalValueFromUser", nominalValueFromUser), TS_OP("hiAllowanceFromUser", hiAllowanceFromUser),
          TS_OP("loAllowanceFromUser", loAllowanceFromUser), TS_OP("limitsMenuCltn", limitsMenuCltn),
-         TS_OP("asText:", asTextNew), TS_OP("numLayer", numLayer));
+         TS_OP("asText:", asTextNew), TS_OP("numLayer", numLayer), TS_OP("setStatSelections:", setStatSelectionsPtr),
+         TS_OP("maxColWidth", maxColWidth), TS_OP("layerHeight", layerHeight),
+         TS_OP("hiLimitTypeMenuCltn", hiLimitTypeMenuCltn), TS_OP("loLimitTypeMenuCltn", loLimitTypeMenuCltn),
+         TS_OP("hiLimitTypeSpecFromUser", hiLimitTypeSpecFromUser),
+         TS_OP("hiLimitTypeNaturalBoundFromUser", hiLimitTypeNaturalBoundFromUser),
+         TS_OP("loLimitTypeSpecFromUser", loLimitTypeSpecFromUser),
+         TS_OP("loLimitTypeNaturalBoundFromUser", loLimitTypeNaturalBoundFromUser),
+         TS_OP("mapMenuCltn", mapMenuCltn), TS_OP("qDasMenuCltn", qDasMenuCltn),
+         TS_OP("mapScaleFromUser", mapScaleFromUser), TS_OP("mapOffsetFromUser", mapOffsetFromUser),
+         TS_OP("updateQDasValues", updateQDasValues), TS_OP("standardValueFromUser", standardValueFromUser),
+         TS_OP("resolutionFromUser", resolutionFromUser));
 
 namespace {
 
@@ -216,24 +228,12 @@ void NumVw::releaseRows() {
   }
 }
 
-void NumVw::extentFrom(Layer* last) {
-  const PT corner = last->outsideBottomRight();
-  const PT o = BorderLayer::origin();
-  BorderLayer::extent(pt_make(pt_x(corner) - pt_x(o) + 1, pt_y(corner) - pt_y(o) + 1));
-}
+Menu* NumVw::onDemandMenu(const char* text, rt::Sel childOp) { return submenu(text, childOp, this); }
 
-NumVw* NumVw::formatSingle() {
-  releaseRows();
-  keepLayer(numLayer_, true, numberSTR());
-  const int32_t layout = config_ ? config_->layout() : 1;
-  keepLayer(labelLayer_, layout & kLabel, config_ ? config_->labelSTR() : "");
-  if (layout & (kPassFail | kLimits)) updateLimits();
-  keepLayer(passFailLayer_, layout & kPassFail, " " + passFailSTR() + " ");
-  keepLayer(loLimitLayer_, layout & kLimits, "[ " + loLimitSTR());
-  keepLayer(hiLimitLayer_, layout & kLimits, ", " + hiLimitSTR() + " ]");
-  keepLayer(minNumberLayer_, layout & kMinMax, "[ " + minNumberSTR());
-  keepLayer(maxNumberLayer_, layout & kMinMax, ", " + maxNumberSTR() + " ]");
-  if (layout & kSlider) {
+Menu* NumVw::itemEntry(const std::string& text, rt::Sel op) { return menu_entry(text, op, this); }
+
+void NumVw::keepSlider(bool wanted) {
+  if (wanted) {
     if (!slider_) {
       slider_ = Slider::create(Slider::staticClass());
       slider_->verticalLayout(0);
@@ -249,6 +249,31 @@ NumVw* NumVw::formatSingle() {
     slider_->free();
     slider_ = nullptr;
   }
+}
+
+void NumVw::extentFrom(Layer* last) {
+  const PT corner = last->outsideBottomRight();
+  const PT o = BorderLayer::origin();
+  BorderLayer::extent(pt_make(pt_x(corner) - pt_x(o) + 1, pt_y(corner) - pt_y(o) + 1));
+}
+
+void NumVw::keepSingleLayers(int32_t layout) {
+  keepLayer(numLayer_, true, numberSTR());
+  keepLayer(labelLayer_, layout & kLabel, config_ ? config_->labelSTR() : "");
+  keepLayer(unitsLayer_, showsUnits() && (layout & kUnits), unitsLayerText());
+  keepSlider(layout & kSlider);
+  if (layout & (kPassFail | kLimits)) updateLimits();
+  keepLayer(passFailLayer_, layout & kPassFail, passFailLayerText());
+  keepLayer(loLimitLayer_, layout & kLimits, "[ " + loLimitSTR());
+  keepLayer(hiLimitLayer_, layout & kLimits, ", " + hiLimitSTR() + " ]");
+  keepLayer(minNumberLayer_, layout & kMinMax, "[ " + minNumberSTR());
+  keepLayer(maxNumberLayer_, layout & kMinMax, ", " + maxNumberSTR() + " ]");
+}
+
+NumVw* NumVw::formatSingle() {
+  releaseRows();
+  const int32_t layout = config_ ? config_->layout() : 1;
+  keepSingleLayers(layout);
 
   // Placement: each layer beside the one before (1 pixel apart), from the item's origin.
   const PT origin = BorderLayer::origin();
@@ -329,23 +354,38 @@ std::string NumVw::unitsSTR() const { return layerText(unitsLayer_); }
 
 // ---- limits, pass/fail, colours and slider
 
+double NumVw::managerNumber(rt::Object* m, rt::Sel plain, rt::Sel) const { return ask_double(m, plain, kNoValue); }
+
+void NumVw::managerSet(rt::Object* m, rt::Sel plain, rt::Sel, double v) {
+  if (m) m->perform(plain, v);
+}
+
+void NumVw::numberToClient(double v) {
+  if (NumVwCfg* c = numConfig()) c->number(v);
+}
+
 NumVw* NumVw::updateLimits() {
   limits_ = limits_values{};
   rt::Object* m = limitsMgr_;
   if (!m) return this;
   struct Field {
-    rt::Sel valid, value;
+    rt::Sel valid, value, inUnits;
     bool* flag;
     double* slot;
   } const fields[] = {
-      {rt::sel<"hiLimitValid">, rt::sel<"hiLimit">, &limits_.hiLimitValid, &limits_.hiLimit},
-      {rt::sel<"loLimitValid">, rt::sel<"loLimit">, &limits_.loLimitValid, &limits_.loLimit},
-      {rt::sel<"nominalValueValid">, rt::sel<"nominalValue">, &limits_.nominalValid, &limits_.nominal},
-      {rt::sel<"hiAllowanceValid">, rt::sel<"hiAllowance">, &limits_.hiAllowanceValid, &limits_.hiAllowance},
-      {rt::sel<"loAllowanceValid">, rt::sel<"loAllowance">, &limits_.loAllowanceValid, &limits_.loAllowance}};
+      {rt::sel<"hiLimitValid">, rt::sel<"hiLimit">, rt::sel<"hiLimitInUnits:">, &limits_.hiLimitValid,
+       &limits_.hiLimit},
+      {rt::sel<"loLimitValid">, rt::sel<"loLimit">, rt::sel<"loLimitInUnits:">, &limits_.loLimitValid,
+       &limits_.loLimit},
+      {rt::sel<"nominalValueValid">, rt::sel<"nominalValue">, rt::sel<"nominalValueInUnits:">,
+       &limits_.nominalValid, &limits_.nominal},
+      {rt::sel<"hiAllowanceValid">, rt::sel<"hiAllowance">, rt::sel<"hiAllowanceInUnits:">,
+       &limits_.hiAllowanceValid, &limits_.hiAllowance},
+      {rt::sel<"loAllowanceValid">, rt::sel<"loAllowance">, rt::sel<"loAllowanceInUnits:">,
+       &limits_.loAllowanceValid, &limits_.loAllowance}};
   for (const Field& f : fields) {
     *f.flag = ask_int(m, f.valid, 0) != 0;
-    if (*f.flag) *f.slot = ask_double(m, f.value, kNoValue);
+    if (*f.flag) *f.slot = managerNumber(m, f.value, f.inUnits);
   }
   return this;
 }
@@ -404,6 +444,7 @@ NumVw* NumVw::setColors() {
       paint(labelLayer_, stdBlue, stdYellow);
     else
       paint(labelLayer_, stdText, stdBlack);
+    updateQDasValues();
     return this;
   }
   insideColor(looks3D() ? stdBackground3D : stdBackground);
@@ -449,10 +490,11 @@ NumVw* NumVw::updateResults() {
     colWidth_ = num_col_width(values_.data(), nResults(), numPrec_, fmtType_);
     for (size_t i = 0; i < numberLayers_.size(); ++i)
       numberLayers_[i]->assignSTR(numberAsStrAt(firstResultShown_ + int(i)).c_str());
+    for (size_t k = 0; k < statLayers_.size(); ++k) statLayers_[k]->assignSTR(statAsStrAt(int(k)).c_str());
     return setColors();
   }
   if (numLayer_) numLayer_->assignSTR(numberSTR().c_str());
-  if (passFailLayer_) passFailLayer_->assignSTR((" " + passFailSTR() + " ").c_str());
+  if (passFailLayer_) passFailLayer_->assignSTR(passFailLayerText().c_str());
   if (loLimitLayer_) loLimitLayer_->assignSTR(("[ " + loLimitSTR()).c_str());
   if (hiLimitLayer_) hiLimitLayer_->assignSTR((", " + hiLimitSTR() + " ]").c_str());
   if (minNumberLayer_) minNumberLayer_->assignSTR(("[ " + minNumberSTR()).c_str());
@@ -479,7 +521,18 @@ NumVw* NumVw::updateNumbers() {
     std::fill(stats_.begin(), stats_.end(), kNoValue);
     return this;
   }
-  values_.assign(source->items, source->items + source->count);
+  for (int32_t k = 0; k < int32_t(stats_.size()); ++k) {
+    const statDescr* d = statDescrAt(k);
+    stats_[size_t(k)] = !d ? kNoValue : viewMode_ == 3 ? d->value2 : d->value;
+  }
+  try {
+    values_.assign(source->items, source->items + source->count);
+  } catch (const std::bad_alloc&) {
+    // The item shows nothing rather than ending the program.
+    tb_printf(" Out of memory. \n");
+    values_.clear();
+    return this;
+  }
   if (viewMode_ == 3) {
     const auto* flags = static_cast<const uint8_t*>(client_->perform(rt::sel<"flagsArray">).ptr());
     for (size_t i = 0; flags && i < values_.size(); ++i)
@@ -492,7 +545,7 @@ NumVw* NumVw::formatMultiple() {
   NumVwCfg* c = numConfig();
   const int n = c ? c->nResultsShown() : 1;
   keepLayer(labelLayer_, true, config_ ? config_->labelSTR() : "");
-  keepLayer(unitsLayer_, true, unitsLayer_ ? unitsSTR() : " ");
+  keepLayer(unitsLayer_, true, multipleUnitsText());
   // The number layer only measures the width of a value here.
   StringLayer* measure = textLayer(numberSTR());
   sizeLayer(measure);
@@ -509,15 +562,19 @@ NumVw* NumVw::formatMultiple() {
   labelLayer_->outsideOrigin(pt_make(x, y));
   unitsLayer_->outsideOrigin(pt_make(x, y + h));
   int row = y + 2 * h + (n >= 1 ? 5 : 0);
-  for (int i = 0; i < n; ++i) {
-    StringLayer* l = textLayer(std::string(size_t(std::max(numWidth_, 0)), ' '));
+  auto addRow = [&](std::vector<StringLayer*>& rows, const std::string& blanks) {
+    StringLayer* l = textLayer(blanks);
     l->insideColor(stdBlack);
     l->attachTo(this);
     l->outsideExtent(pt_make(w, h));
     l->outsideOrigin(pt_make(x, row));
-    numberLayers_.push_back(l);
+    rows.push_back(l);
     row += h;
-  }
+  };
+  const std::string blanks(size_t(std::max(numWidth_, 0)), ' ');
+  for (int i = 0; i < n; ++i) addRow(numberLayers_, blanks);
+  if (nStatsSelected_ >= 1) row += 5;
+  for (int k = 0; k < nStatsSelected_; ++k) addRow(statLayers_, blanks);
   BorderLayer::extent(pt_make(w, row - y));
   return this;
 }
@@ -534,18 +591,123 @@ std::string NumVw::numberAsStrAt(int index) const {
   return num_row_text(v, !is_no_value(v), 2, numPrec_, fmtType_, numWidth_, colWidth_);
 }
 
+NumVw* NumVw::setStatSelections(const int8_t codes[kStatCount]) {
+  nStatsSelected_ = 0;
+  const statDescr* descrs = multiple() && numConfig() ? static_cast<const statDescr*>(numConfig()->statDescrs()) : nullptr;
+  for (int i = 0; i < kStatCount; ++i) {
+    statSelections_[i] = -1;
+    if (!codes || codes[i] < 0) continue;
+    ++nStatsSelected_;
+    // A chosen statistic the result does not compute still takes its row, which stays blank.
+    if (descrs && descrs[i].enabled) statSelections_[i] = codes[i];
+  }
+  stats_.assign(size_t(nStatsSelected_), kNoValue);
+  if (multiple()) updateNumbers();
+  doLayout();
+  return this;
+}
+
+statDescr* NumVw::statDescrAt(int32_t row) const {
+  NumVwCfg* c = numConfig();
+  if (!multiple() || !c || row < 0) return nullptr;
+  for (int i = 0; i < kStatCount; ++i)
+    if (statSelections_[i] == row) {
+      auto* descrs = static_cast<statDescr*>(c->statDescrs());
+      return descrs ? &descrs[i] : nullptr;
+    }
+  return nullptr;
+}
+
+std::string NumVw::statAsStrAt(int row) const {
+  if (!multiple()) {
+    const_cast<NumVw*>(this)->error("statAsStrAt: not available for single results");
+    return "";
+  }
+  const double x = row >= 0 && row < int(stats_.size()) ? stats_[size_t(row)] : kNoValue;
+  const statDescr* d = statDescrAt(row);
+  if (!d || is_no_value(x)) return std::string(size_t(std::max(numWidth_, 0)), ' ');
+  if (d->isCount) return num_int_text(int64_t(std::llround(x)), true, 2, numWidth_, colWidth_);
+  return num_row_text(x, true, 2, d->hasUnits ? numPrec_ : 3, fmtType_, numWidth_, colWidth_);
+}
+
+int32_t NumVw::maxColWidth() {
+  if (!multiple()) {
+    error("maxColWidth not available for VIEW_MODE_SINGLE");
+    return 0;
+  }
+  size_t longest = 0;
+  auto measure = [&longest](StringLayer* l) {
+    if (!l) return;
+    rt::CharString* t = l->asText();
+    if (t) {
+      longest = std::max(longest, std::strlen(t->str()));
+      t->free();
+    }
+  };
+  measure(labelLayer_);
+  measure(unitsLayer_);
+  for (StringLayer* l : numberLayers_) measure(l);
+  for (StringLayer* l : statLayers_) measure(l);
+  return int32_t(longest);
+}
+
+int32_t NumVw::layerHeight() const {
+  for (StringLayer* l : {numLayer_, labelLayer_, unitsLayer_})
+    if (l) return l->outsideHeight();
+  return 0;
+}
+
 // ---- menus and entry dialogs
 
 Menu1* NumVw::menu() {
   auto* root = static_cast<Menu1*>(Menu::str(Menu1::staticClass(), defaultItemTypeSTR()));
   const bool single = !multiple();
+  addLeadingEntries(root);
   if (ask_int(client_, rt::sel<"userLimits">, 0)) root->append(submenu("Limits", rt::sel<"limitsMenuCltn">, this));
+  if (offersAdjustment()) root->append(submenu("Adjustment", rt::sel<"mapMenuCltn">, this));
   if (single) root->append(entry("Move", rt::sel<"moveFromUser">));
   root->append(nameMenu());
   root->append(submenu("Value Format", rt::sel<"formatMenuCltn">, this));
   if (single) root->append(layoutMenu());
-  if (single) root->append(entry("Delete ..", rt::sel<"askDelete">));
+  if (single && !windowIs("ReportVwCfg")) {
+    root->append(fontMenu());
+    root->append(entry("Border ...", rt::sel<"borderWidthFromUser">));
+  }
+  if (single && (windowIs("ProcessVwCfg") || windowIs("DataVwCfg"))) {
+    // One entry per 2-D plot cell of the result: it adds a plot item of that cell to the window.
+    Menu1* plots = static_cast<Menu1*>(Menu::str(Menu1::staticClass(), "New Plot"));
+    const rt::Class* plotClass = rt::class_named("D2PlotDC");
+    rt::Object* children = client_ && client_->respondsTo(rt::sel<"children">) ? client_->perform(rt::sel<"children">).obj() : nullptr;
+    auto* list = children && children->isKindOf(rt::OrdCltn::staticClass()) ? static_cast<rt::OrdCltn*>(children) : nullptr;
+    for (uint32_t i = 0; plotClass && list && i < list->size(); ++i) {
+      rt::Object* child = list->at(int(i));
+      if (!child || !child->isKindOf(plotClass) || !child->respondsTo(rt::sel<"menuWithSelector:receiver:">)) continue;
+      if (Menu* m = child->perform(rt::sel<"menuWithSelector:receiver:">, rt::sel<"menuSelection:">, config_->backConfig()).as<Menu>())
+        plots->append(m);
+    }
+    if (plots->size() > 0)
+      root->append(plots);
+    else
+      plots->free();
+  }
+  if (single && offersQDas())
+    root->append(submenu("Q-DAS", rt::sel<"qDasMenuCltn">, this));
+  if (single) root->append(entry(deleteEntryText(), rt::sel<"askDelete">));
   return root;
+}
+
+bool NumVw::windowIs(const char* className) const {
+  const rt::Class* cls = rt::class_named(className);
+  Config* window = config_ ? config_->backConfig() : nullptr;
+  return cls && window && window->isKindOf(cls);
+}
+
+bool NumVw::offersQDas() const {
+  return windowIs("QDasReportVwCfg") && config_->readOnly() && !cells::text_of(client_, "pathName").empty();
+}
+
+bool NumVw::offersAdjustment() const {
+  return mappingMgr_ && ask_int(client_, rt::sel<"mappingIsAdjustable">, 0) == 1;
 }
 
 rt::OrdCltn* NumVw::formatMenuCltn() {
@@ -593,12 +755,12 @@ double NumVw::askNumber(const char* description, double initial, double lo, doub
 
 NumVw* NumVw::numberFromUser() {
   bool escaped = false;
-  const double lo = ask_double(client_, rt::sel<"minNumber">, -kNoValue);
-  const double hi = ask_double(client_, rt::sel<"maxNumber">, kNoValue);
+  const double lo = boundShown(ask_double(client_, rt::sel<"minNumber">, -kNoValue));
+  const double hi = boundShown(ask_double(client_, rt::sel<"maxNumber">, kNoValue));
   const double v = askNumber("number", numberValid_ ? number_ : kNoValue, lo, hi, &escaped);
   if (escaped) return this;
   if (is_no_value(v) && !ask_int(client_, rt::sel<"hugeAllowed">, 0)) return this;
-  if (NumVwCfg* c = numConfig()) c->number(v);
+  numberToClient(v);
   return this;
 }
 
@@ -620,18 +782,23 @@ namespace {
 
 // The limits a user edits: description, the manager's setters, the allowed range.
 struct LimitEntry {
-  const char* format;
+  const char* prefix;
   const char* description;
-  rt::Sel setter, validSetter;
+  const char* unitsDescription;
+  rt::Sel setter, inUnitsSetter, validSetter;
   double lo, hi;
 };
 const LimitEntry kLimitEntries[] = {
-    {"High: %s ...", "high limit", rt::sel<"hiLimit:">, rt::sel<"hiLimitValid:">, -kNoValue, kNoValue},
-    {"Low:  %s ...", "low limit", rt::sel<"loLimit:">, rt::sel<"loLimitValid:">, -kNoValue, kNoValue},
-    {"Nominal Value:  %s ...", "nominal value", rt::sel<"nominalValue:">, rt::sel<"nominalValueValid:">, -kNoValue,
+    {"High: ", "high limit", "high limit", rt::sel<"hiLimit:">, rt::sel<"hiLimit:inUnits:">, rt::sel<"hiLimitValid:">, -kNoValue,
      kNoValue},
-    {"High Allowance: %s ...", "high allowace", rt::sel<"hiAllowance:">, rt::sel<"hiAllowanceValid:">, 0, kNoValue},
-    {"Low Allowance:  %s ...", "low allowance", rt::sel<"loAllowance:">, rt::sel<"loAllowanceValid:">, -kNoValue, 0}};
+    {"Low:  ", "low limit", "low limit", rt::sel<"loLimit:">, rt::sel<"loLimit:inUnits:">, rt::sel<"loLimitValid:">, -kNoValue,
+     kNoValue},
+    {"Nominal Value:  ", "nominal value", "nominal value", rt::sel<"nominalValue:">, rt::sel<"nominalValue:inUnits:">,
+     rt::sel<"nominalValueValid:">, -kNoValue, kNoValue},
+    {"High Allowance: ", "high allowace", "high allowance", rt::sel<"hiAllowance:">, rt::sel<"hiAllowance:inUnits:">,
+     rt::sel<"hiAllowanceValid:">, 0, kNoValue},
+    {"Low Allowance:  ", "low allowance", "low allowance", rt::sel<"loAllowance:">, rt::sel<"loAllowance:inUnits:">,
+     rt::sel<"loAllowanceValid:">, -kNoValue, 0}};
 
 }  // namespace
 
@@ -660,12 +827,12 @@ NumVw* NumVw::limitFromUser(int which) {
   double initial = kNoValue;
   limitCopy(which, &initial);
   bool escaped = false;
-  const double v = askNumber(e.description, initial, e.lo, e.hi, &escaped);
+  const double v = askNumber(entryUnitsText().empty() ? e.description : e.unitsDescription, initial, e.lo, e.hi, &escaped);
   if (escaped || !limitsMgr_) return this;
   if (is_no_value(v))
     limitsMgr_->perform(e.validSetter, 0);
   else
-    limitsMgr_->perform(e.setter, v);
+    managerSet(limitsMgr_, e.setter, e.inUnitsSetter, v);
   return this;
 }
 
@@ -682,11 +849,123 @@ rt::OrdCltn* NumVw::limitsMenuCltn() {
                                 rt::sel<"nominalValueFromUser">, rt::sel<"hiAllowanceFromUser">,
                                 rt::sel<"loAllowanceFromUser">};
   for (int i = 0; i < 5; ++i) {
-    char text[512];
-    std::snprintf(text, sizeof text, kLimitEntries[i].format, limitSTR(i).c_str());
+    const std::string text = kLimitEntries[i].prefix + limitSTR(i) + entryUnitsText() + " ...";
     list->add(menu_entry(text, ops[i], this));
   }
+  Menu* high = submenu("High Limit Type", rt::sel<"hiLimitTypeMenuCltn">, this);
+  Menu* low = submenu("Low Limit Type ", rt::sel<"loLimitTypeMenuCltn">, this);
+  // A unit-aware item offers the low type first.
+  list->add(showsUnits() ? low : high);
+  list->add(showsUnits() ? high : low);
   return list;
+}
+
+rt::OrdCltn* NumVw::limitTypeMenuCltn(bool high) {
+  auto* list = rt::make<rt::OrdCltn>();
+  const int32_t type = ask_int(limitsMgr_, high ? rt::Sel(rt::sel<"hiLimitType">) : rt::Sel(rt::sel<"loLimitType">), 0);
+  list->add(menu_entry(std::string(type == 1 ? "*" : " ") + "Specification Limit",
+                       high ? rt::Sel(rt::sel<"hiLimitTypeSpecFromUser">) : rt::Sel(rt::sel<"loLimitTypeSpecFromUser">),
+                       this));
+  list->add(menu_entry(std::string(type == 2 ? "*" : " ") + "Natural Boundary   ",
+                       high ? rt::Sel(rt::sel<"hiLimitTypeNaturalBoundFromUser">)
+                            : rt::Sel(rt::sel<"loLimitTypeNaturalBoundFromUser">),
+                       this));
+  return list;
+}
+
+NumVw* NumVw::limitType(bool high, int32_t type) {
+  if (limitsMgr_) limitsMgr_->perform(high ? rt::Sel(rt::sel<"hiLimitType:">) : rt::Sel(rt::sel<"loLimitType:">), type);
+  return this;
+}
+
+// ---- adjustment and Q-DAS values
+
+bool NumVw::mappingActive() const { return mappingMgr_ && ask_int(mappingMgr_, rt::sel<"isActive">, 0) != 0; }
+
+std::string NumVw::mapScaleSTR() const {
+  if (!mappingActive()) return "";
+  const double v = ask_double(mappingMgr_, rt::sel<"dblScale">, kNoValue);
+  return valueSTR(v, !is_no_value(v));
+}
+
+std::string NumVw::mapOffsetSTR() const {
+  if (!mappingActive()) return "";
+  const double v = managerNumber(mappingMgr_, rt::sel<"dblOffset">, rt::sel<"dblOffsetInUnits:">);
+  return valueSTR(v, !is_no_value(v));
+}
+
+rt::OrdCltn* NumVw::mapMenuCltn() {
+  auto* list = rt::make<rt::OrdCltn>();
+  list->add(menu_entry("Scale: " + mapScaleSTR() + (showsUnits() ? " " + std::string(8, ' ') : "") + " ...",
+                       rt::sel<"mapScaleFromUser">, this));
+  list->add(menu_entry("Offset: " + mapOffsetSTR() + entryUnitsText() + " ...", rt::sel<"mapOffsetFromUser">, this));
+  return list;
+}
+
+NumVw* NumVw::mapScaleFromUser() {
+  if (!mappingMgr_) return this;
+  bool escaped = false;
+  const double v = askNumber("Scale", ask_double(mappingMgr_, rt::sel<"dblScale">, kNoValue), -kNoValue, kNoValue,
+                             &escaped);
+  if (!escaped) mappingMgr_->perform(rt::sel<"dblScale:">, v);
+  return this;
+}
+
+NumVw* NumVw::mapOffsetFromUser() {
+  if (!mappingMgr_) return this;
+  bool escaped = false;
+  const double v = askNumber("Offset", managerNumber(mappingMgr_, rt::sel<"dblOffset">, rt::sel<"dblOffsetInUnits:">),
+                             -kNoValue, kNoValue, &escaped);
+  if (!escaped) managerSet(mappingMgr_, rt::sel<"dblOffset:">, rt::sel<"dblOffset:inUnits:">, v);
+  return this;
+}
+
+NumVw* NumVw::updateQDasValues() {
+  standardValueValid_ = resolutionValid_ = false;
+  rt::Object* m = qDasRsltDataMgr_;
+  if (!m) return this;
+  standardValueValid_ = ask_int(m, rt::sel<"standardValueValid">, 0) != 0;
+  if (standardValueValid_)
+    standardValue_ = managerNumber(m, rt::sel<"standardValue">, rt::sel<"standardValueInUnits:">);
+  resolutionValid_ = ask_int(m, rt::sel<"resolutionValid">, 0) != 0;
+  if (resolutionValid_) resolution_ = managerNumber(m, rt::sel<"resolution">, rt::sel<"resolutionInUnits:">);
+  // A value that does not convert counts as not set.
+  if (is_no_value(standardValue_)) standardValueValid_ = false;
+  if (is_no_value(resolution_)) resolutionValid_ = false;
+  return this;
+}
+
+std::string NumVw::standardValueSTR() const {
+  return standardValueValid_ ? valueSTR(standardValue_, true) : dashText();
+}
+
+std::string NumVw::resolutionSTR() const { return resolutionValid_ ? valueSTR(resolution_, true) : dashText(); }
+
+rt::OrdCltn* NumVw::qDasMenuCltn() {
+  updateQDasValues();
+  auto* list = rt::make<rt::OrdCltn>();
+  list->add(menu_entry("Standard Value: " + standardValueSTR() + entryUnitsText() + " ...",
+                       rt::sel<"standardValueFromUser">, this));
+  list->add(menu_entry("Resolution:     " + resolutionSTR() + entryUnitsText() + " ...", rt::sel<"resolutionFromUser">,
+                       this));
+  return list;
+}
+
+NumVw* NumVw::qDasFromUser(int which) {
+  updateQDasValues();
+  const bool valid = which == 0 ? standardValueValid_ : resolutionValid_;
+  const double initial = valid ? (which == 0 ? standardValue_ : resolution_) : kNoValue;
+  bool escaped = false;
+  const double v = askNumber(which == 0 ? "Standard Value" : "Resolution", initial, -kNoValue, kNoValue, &escaped);
+  rt::Object* m = qDasRsltDataMgr_;
+  if (escaped || !m) return this;
+  if (is_no_value(v))
+    m->perform(which == 0 ? rt::Sel(rt::sel<"standardValueValid:">) : rt::Sel(rt::sel<"resolutionValid:">), 0);
+  else if (which == 0)
+    managerSet(m, rt::sel<"standardValue:">, rt::sel<"standardValue:inUnits:">, v);
+  else
+    managerSet(m, rt::sel<"resolution:">, rt::sel<"resolution:inUnits:">, v);
+  return this;
 }
 
 // ---- report text
@@ -705,10 +984,11 @@ std::string NumVw::asText(int format) {
     if (t) t->free();
     return s;
   };
-  std::string label, value, passFail, lo, hi, min, max;
+  std::string label, value, units, passFail, lo, hi, min, max;
   if (layout & kLabel) label = shown ? shownText(labelLayer_) : layerText(labelLayer_);
   value = shown ? shownText(numLayer_) : trimmed(layerText(numLayer_));
   if (!shown && value.empty()) value = "9.9e+99";
+  if (showsUnits() && (layout & kUnits)) units = shown ? shownText(unitsLayer_) : layerText(unitsLayer_);
   if (layout & kPassFail) passFail = shown ? shownText(passFailLayer_) : passFailSTR();
   if ((layout & kLimits) && !(layout & kPassFail)) {
     lo = shown ? shownText(loLimitLayer_) : trimmed(loLimitSTR());
@@ -718,23 +998,53 @@ std::string NumVw::asText(int format) {
     min = shown ? shownText(minNumberLayer_) : trimmed(minNumberSTR());
     max = shown ? shownText(maxNumberLayer_) : trimmed(maxNumberSTR());
   }
-  const char* sep = format == 2 ? "\t" : ",";
-  auto q = [](const std::string& s) { return "\"" + s + "\""; };
+  // The parts of each layout in order, quoted or not in the separated formats; some start a line.
+  struct Part {
+    const std::string* text;
+    bool quoted, newLine;
+  };
+  const Part L{&label, true, false}, V{&value, false, false}, U{&units, true, false}, P{&passFail, true, false},
+      Lo{&lo, false, false}, Hi{&hi, false, false}, Mn{&min, false, false}, Mx{&max, false, false};
+  auto below = [](Part p) {
+    p.newLine = true;
+    return p;
+  };
+  std::vector<Part> parts;
   switch (layout) {
-    case 0x01:
-    case 0x51:
-      return shown ? label + value : q(label) + sep + value + sep;
-    case 0x05:
-      return shown ? label + value + passFail : q(label) + sep + value + sep + q(passFail) + sep;
-    case 0x09:
-      return shown ? label + value + lo + hi : q(label) + sep + value + sep + lo + sep + hi + sep;
-    case 0x11:
-      return shown ? label + "\n" + value : q(label) + sep + "\n" + value + sep;
-    case 0x81:
-      return shown ? label + value + min + max : q(label) + sep + value + sep + min + sep + max + sep;
+    case 0x01: parts = {L, V}; break;
+    case 0x05: parts = {L, V, P}; break;
+    case 0x09: parts = {L, V, Lo, Hi}; break;
+    case 0x10: parts = {V}; break;
+    case 0x11: parts = {L, below(V)}; break;
+    case 0x81: parts = {L, V, Mn, Mx}; break;
     default:
-      return shown ? value : value + sep;
+      if (!showsUnits()) {
+        parts = layout == 0x51 ? std::vector<Part>{L, V} : std::vector<Part>{V};
+        break;
+      }
+      switch (layout) {
+        case 0x02: parts = {V, U}; break;
+        case 0x07: parts = {L, V, U, P}; break;
+        case 0x0b: parts = {L, V, U, Lo, Hi}; break;
+        case 0x12: parts = {V, below(U)}; break;
+        case 0x13: parts = {L, below(V), U}; break;
+        case 0x23: parts = {L, below(V), below(U)}; break;
+        case 0x83: parts = {L, V, U, Mn, Mx}; break;
+        default: parts = {L, V, U};
+      }
   }
+  const char* sep = format == 2 ? "\t" : ",";
+  std::string text;
+  for (const Part& p : parts) {
+    if (p.newLine) text += "\n";
+    if (shown) {
+      text += *p.text;
+    } else {
+      text += p.quoted ? "\"" + *p.text + "\"" : *p.text;
+      text += sep;
+    }
+  }
+  return text;
 }
 
 rt::CharString* NumVw::asTextNew(int32_t format) { return rt::CharString::sprintf("%s", asText(format).c_str()); }

@@ -56,6 +56,7 @@ class NumVw : public ItemVw {
   std::string numberSTR() const;
   std::string valueSTR(double x, bool valid) const;
   StringLayer* numLayer() const { return numLayer_; }
+  StringLayer* unitsLayer() const { return unitsLayer_; }
   StringLayer* passFailLayer() const { return passFailLayer_; }
   StringLayer* loLimitLayer() const { return loLimitLayer_; }
   StringLayer* hiLimitLayer() const { return hiLimitLayer_; }
@@ -84,7 +85,7 @@ class NumVw : public ItemVw {
   NumVw* updateResults();
 
   // ---- multiple modes
-  NumVw* updateNumbers();
+  virtual NumVw* updateNumbers();
   NumVw* formatMultiple();
   const std::vector<double>& values() const { return values_; }
   int32_t nResults() const { return int32_t(values_.size()); }
@@ -92,6 +93,18 @@ class NumVw : public ItemVw {
   NumVw* firstResultShown(int32_t index);
   std::string numberAsStrAt(int index) const;
   const std::vector<StringLayer*>& numberLayers() const { return numberLayers_; }
+  // The statistic rows: entry i of the codes is the row of statistic record i, or -1.
+  NumVw* setStatSelections(const int8_t codes[kStatCount]);
+  NumVw* setStatSelectionsPtr(void* codes) { return setStatSelections(static_cast<const int8_t*>(codes)); }
+  // The record shown in a row, or null.
+  statDescr* statDescrAt(int32_t row) const;
+  std::string statAsStrAt(int row) const;
+  int32_t nStatsSelected() const { return nStatsSelected_; }
+  const std::vector<double>& stats() const { return stats_; }
+  const std::vector<StringLayer*>& statLayers() const { return statLayers_; }
+  // The longest row text in characters; the height of a row.
+  int32_t maxColWidth();
+  int32_t layerHeight() const;
 
   // ---- menus, entry dialogs and report text
   Menu1* menu() override;
@@ -105,7 +118,25 @@ class NumVw : public ItemVw {
   NumVw* nominalValueFromUser();
   NumVw* hiAllowanceFromUser();
   NumVw* loAllowanceFromUser();
-  rt::OrdCltn* limitsMenuCltn();
+  virtual rt::OrdCltn* limitsMenuCltn();
+  rt::OrdCltn* hiLimitTypeMenuCltn() { return limitTypeMenuCltn(true); }
+  rt::OrdCltn* loLimitTypeMenuCltn() { return limitTypeMenuCltn(false); }
+  NumVw* hiLimitTypeSpecFromUser() { return limitType(true, 1); }
+  NumVw* hiLimitTypeNaturalBoundFromUser() { return limitType(true, 2); }
+  NumVw* loLimitTypeSpecFromUser() { return limitType(false, 1); }
+  NumVw* loLimitTypeNaturalBoundFromUser() { return limitType(false, 2); }
+  // The adjustment (the result's linear mapping) and the Q-DAS values.
+  rt::OrdCltn* mapMenuCltn();
+  rt::OrdCltn* qDasMenuCltn();
+  std::string mapScaleSTR() const;
+  std::string mapOffsetSTR() const;
+  NumVw* mapScaleFromUser();
+  NumVw* mapOffsetFromUser();
+  NumVw* updateQDasValues();
+  std::string standardValueSTR() const;
+  std::string resolutionSTR() const;
+  NumVw* standardValueFromUser() { return qDasFromUser(0); }
+  NumVw* resolutionFromUser() { return qDasFromUser(1); }
   // The report text in format 0 (as shown), 1 (comma), 2 (tab) or 3 (one line).
   virtual std::string asText(int format);
   rt::CharString* asTextNew(int32_t format);
@@ -125,6 +156,43 @@ class NumVw : public ItemVw {
   void releaseRows();
   // The item's extent from the last layer placed.
   void extentFrom(Layer* last);
+  // An entry whose submenu that operation of the item builds when it is opened.
+  Menu* onDemandMenu(const char* text, rt::Sel childOp);
+  // An entry that sends that operation to the item.
+  Menu* itemEntry(const std::string& text, rt::Sel op);
+  rt::OrdCltn* limitTypeMenuCltn(bool high);
+  NumVw* limitType(bool high, int32_t type);
+  NumVw* qDasFromUser(int which);
+  // Whether the mapping manager is there and active.
+  bool mappingActive() const;
+  // The class of the item's window configuration is (or derives from) the named one.
+  bool windowIs(const char* className) const;
+  // Whether the menu offers "Adjustment" and "Q-DAS".
+  virtual bool offersAdjustment() const;
+  virtual bool offersQDas() const;
+  // Whether the item has a units text, and that text.
+  virtual bool showsUnits() const { return false; }
+  virtual std::string unitsLayerText() const { return ""; }
+  // The layers of the single mode for the layout bits, made, brought up to date or released.
+  void keepSingleLayers(int32_t layout);
+  // The slider of layout bit 0x40: made (and put on the item) when missing, released when not wanted.
+  void keepSlider(bool wanted);
+  // The text of the pass/fail layer.
+  virtual std::string passFailLayerText() const { return " " + passFailSTR() + " "; }
+  // The units text of the multiple modes.
+  virtual std::string multipleUnitsText() const { return unitsLayer_ ? unitsSTR() : " "; }
+  // What follows a value in a menu entry ("" here; a unit-aware item adds its units text).
+  virtual std::string entryUnitsText() const { return ""; }
+  // Entries the menu opens with, and the text of its last entry.
+  virtual void addLeadingEntries(Menu1*) {}
+  virtual const char* deleteEntryText() const { return "Delete .."; }
+  // A manager's value, and a value for a manager: plain here, in the item's unit where it has one.
+  virtual double managerNumber(rt::Object* m, rt::Sel plain, rt::Sel inUnits) const;
+  virtual void managerSet(rt::Object* m, rt::Sel plain, rt::Sel inUnits, double v);
+  // A bound of the client in the unit the item shows (an unbounded end stays unbounded).
+  virtual double boundShown(double v) const { return v; }
+  // Sends a typed number to the client.
+  virtual void numberToClient(double v);
   // Asks the user for a number below the item: the value, or no value when left without one.
   double askNumber(const char* description, double initial, double lo, double hi, bool* escaped);
   bool multiple() const { return viewMode_ != 0; }
@@ -157,4 +225,8 @@ class NumVw : public ItemVw {
   rt::Object* mappingMgr_ = nullptr;
   rt::Object* qDasRsltDataMgr_ = nullptr;
   std::vector<rt::Object*> formatEntries_;
+  int32_t nStatsSelected_ = 0;
+  int8_t statSelections_[kStatCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  double standardValue_ = 0, resolution_ = 0;
+  bool standardValueValid_ = false, resolutionValid_ = false;
 };

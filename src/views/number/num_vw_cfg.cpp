@@ -1,11 +1,15 @@
 #include "views/number/num_vw_cfg.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "core/hooks.h"
 #include "model/cells/cell_text.h"
 #include "results/units/no_value.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "views/params/num_pc.h"
 
 TS_CLASS(NumVwCfg, ItemVwCfg, TS_NUM_VW_CFG_DESC, rt::Archivable::yes,
          TS_FIELDS(limitsMgr_, mappingMgr_, normalizationMgr_, numWidth_, numPrec_, fmtType_, nResultsShown_,
@@ -163,8 +167,33 @@ Config* NumVwCfg::deactivate() {
 }
 
 // The settings saved with the window are copied into the client's live managers.
+void NumVwCfg::bindClientConverter() {
+  auto* cell = rt::Value(client()).as<NumPC>();
+  if (!cell || !*cell->converterClassName()) return;
+  // A custom control read from a file names its converter's class: the application's converter of
+  // that class takes its place.
+  static const rt::Sel kConverters[] = {
+      rt::sel<"angleUnitsConverter">,          rt::sel<"invAngleUnitsConverter">,
+      rt::sel<"linearUnitsConverter">,         rt::sel<"spatialFreqUnitsConverter">,
+      rt::sel<"powerDensityUnitsConverter">,   rt::sel<"volumeUnitsConverter">,
+      rt::sel<"frequencyUnitsConverter">,      rt::sel<"voltageUnitsConverter">,
+      rt::sel<"lateralUnitsConverter">,        rt::sel<"lateralSpatFreqUnitsConverter">,
+      rt::sel<"areaUnitsConverter">,           rt::sel<"invAreaUnitsConverter">,
+      rt::sel<"scanFocusLateralUnitsConverter">, rt::sel<"heightUnitsConverterI">,
+      rt::sel<"heightUnitsConverter">,         rt::sel<"slopeUnitsConverter">,
+      rt::sel<"phomHtRatioUnitsConverter">};
+  rt::Object* app = masterConfig() ? masterConfig()->client() : nullptr;
+  std::vector<rt::Object*> candidates;
+  for (rt::Sel op : kConverters)
+    if (app && app->respondsTo(op)) candidates.push_back(app->perform(op).obj());
+  const std::string failed = cell->bindConverterFrom(candidates.data(), int(candidates.size()));
+  // An unknown class is a load error of this cell: it stays without a converter.
+  if (!failed.empty()) tb_printf("%s\n", failed.c_str());
+}
+
 int32_t NumVwCfg::engageClients() {
   if (!ItemVwCfg::engageClients()) return 0;
+  bindClientConverter();
   for (int slot = 0; slot < kManagerCount; ++slot) {
     rt::Object*& mine = manager(slot);
     rt::Object* live = liveManager(slot);

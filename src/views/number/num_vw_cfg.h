@@ -65,6 +65,8 @@ class NumVwCfg : public ItemVwCfg {
   rt::Object*& manager(int slot);
   rt::Object* liveManager(int slot);
   bool clientIsCustom();
+  // Binds a custom control read from a file to the application's converter it names.
+  void bindClientConverter();
 
   // Declared order is the archive order: limits, mapping, normalization, ..., Q-DAS.
   rt::Object* limitsMgr_ = nullptr;
