@@ -78,8 +78,3 @@ class StrVwCfg : public ItemVwCfg {
 class TimeVwCfg : public StrVwCfg {
   TS_OBJECT(TimeVwCfg)
 };
-
-class FcPlotVwCfg : public StdVwCfg {
-  TS_OBJECT(FcPlotVwCfg)
-};
-
