@@ -25,6 +25,8 @@ TS_CLASS(FcPlotVwCfg, MatPlotVwCfg, TS_MAT_PLOT_VW_CFG_DESC "iicic" "ddii@ffff{c
          TS_OP("matPvDC", matPvDC));
 TS_CLASS(FcCircleVwCfg, FcPlotVwCfg, TS_MAT_PLOT_VW_CFG_DESC "iicic" "ddii@ffff{c{id}{id}}", rt::Archivable::yes,
          TS_FIELDS());
+TS_CLASS(FcOvrlyVwCfg, FcPlotVwCfg, TS_MAT_PLOT_VW_CFG_DESC "iicic" "ddii@ffff{c{id}{id}}", rt::Archivable::yes,
+         TS_FIELDS());
 TS_CLASS(FcCntrlPnlCfg, StdVwCfg, TS_STD_VW_CFG_DESC, rt::Archivable::yes, TS_FIELDS());
 
 namespace {

@@ -103,6 +103,14 @@ class FcCircleVwCfg : public FcPlotVwCfg {
   FcCircleVwCfg(const FcCircleVwCfg&) = default;
 };
 
+// The overlay filled plot of a spectrum map; until its lay lines come it shows the map.
+class FcOvrlyVwCfg : public FcPlotVwCfg {
+  TS_OBJECT(FcOvrlyVwCfg)
+ public:
+  FcOvrlyVwCfg() = default;
+  FcOvrlyVwCfg(const FcOvrlyVwCfg&) = default;
+};
+
 // The window configuration of the filled plot's control panel.
 class FcCntrlPnlCfg : public StdVwCfg {
   TS_OBJECT(FcCntrlPnlCfg)

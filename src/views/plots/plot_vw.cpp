@@ -5,6 +5,7 @@
 #include "core/system/timer.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "toolkit/dialogs/msg_box.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/layers/graphic_layer.h"
 #include "views/plots/plot_vw_cfg.h"
@@ -241,4 +242,17 @@ PCntrlPnl* PCntrlPnl::attach() {
 PCntrlPnl* PCntrlPnl::deleteFromApp() {
   changed(rt::sel<"delete">);
   return this;
+}
+
+// ---- LaterPlotVw
+
+TS_CLASS(LaterPlotVw, StdVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
+         TS_FACTORY("createViewOf:masterView:", createViewOf));
+
+LaterPlotVw* LaterPlotVw::createViewOf(const rt::Class*, StdVwCfg*, Layer*) {
+  if (MsgBox* box = MsgBox::newMessageSTR(nullptr, kMessage)) {
+    box->showFor(1.0f);
+    box->free();
+  }
+  return nullptr;
 }

@@ -93,3 +93,14 @@ class PCntrlPnl : public StdVw {
   PlotVwCfg* plotConfig_ = nullptr;
   PlotVw* plotView_ = nullptr;
 };
+
+// The window of a plot that comes with a later release: making one shows a message for a second
+// and answers nil, so the window stays closed.
+class LaterPlotVw : public StdVw {
+  TS_OBJECT(LaterPlotVw)
+ public:
+  static constexpr const char* kMessage = " This plot window comes with a later release. ";
+  LaterPlotVw() = default;
+  explicit LaterPlotVw(rt::ArchiveInit a) : StdVw(a) {}
+  static LaterPlotVw* createViewOf(const rt::Class* cls, StdVwCfg* config, Layer* masterView);
+};
