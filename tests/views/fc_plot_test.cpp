@@ -34,6 +34,7 @@
 #include "views/plots/fc_plot_vw.h"
 #include "views/plots/fc_plot_vw_cfg.h"
 #include "views/plots/fc_point_mapping.h"
+#include "views/menu_entries.h"
 
 // A map source with a peak/valley cell whose PV result carries limits, as a map cell offers them.
 class PvStubDC : public DataCell {
@@ -457,6 +458,11 @@ TEST_F(FilledPlot, NoticesReachTheViewAndThePanelChangesTheDrawing) {
   EXPECT_EQ(cfg->colorSetIndex(), 2);
   panel->saveChanges();
   EXPECT_EQ(cfg->colorSetIndex(), 0);
+  // Without units managers the menu has no units entries.
+  Menu1* menu = v->defaultMenu();
+  EXPECT_EQ(menu_entries(menu).rfind("Plot Window ... [Show Controller, Copy to Clipboard, Window Control [Move", 0), 0u)
+      << menu_entries(menu);
+  menu->free();
   release(v, cfg);
 }
 

@@ -28,6 +28,7 @@ class FcPlotVw : public PlotVw {
   Layer* defaultApplicationLayer() override;
   PT defaultExtent() const override { return pt_make(500, 300); }
   GraphicLayer* plotLayer() const;
+  Menu1* defaultMenu() override;
 
   // ---- the drawing cycle
   PlotVw* draw() override;
