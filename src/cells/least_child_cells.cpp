@@ -2,6 +2,7 @@
 
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "views/params/mnu_pc.h"
 
 #define TS_DATASET_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@@***"
 #define TS_MATDC_DESC TS_DATASET_DESC "@"
@@ -95,3 +96,126 @@ PtTraceDC* PtTraceDC::windowInfoSelector(rt::Sel s) {
   windowInfoSel_ = s;
   return this;
 }
+
+// ---- the test map's results, groups and plots that wait for their own subsystems
+
+#define TS_DATACELL_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@"
+#define TS_NUMDC_DESC TS_DATACELL_DESC "di@iciiiii@@@@ii"
+#define TS_PLOTDC_DESC TS_DATACELL_DESC "i@i@"
+
+namespace {
+template <class C>
+C* least_cell(const rt::Class* cls, rt::Object* model, const char* ident, const char* label) {
+  DataCell* c = DataCell::masterModelNew(cls ? cls : C::staticClass(), model);
+  if (c) c->identSTR(ident)->labelSTR(label)->menuKey(3);
+  return static_cast<C*>(c);
+}
+MnuPC* least_menu(const char* ident, const char* label) {
+  auto* m = rt::make<MnuPC>();
+  m->identSTR(ident)->labelSTR(label);
+  return m;
+}
+}  // namespace
+
+#define TS_LEAST_RESULT_DEF(C, Base, Desc, ident, label)                                                \
+  TS_CLASS(C, Base, Desc, rt::Archivable::yes, TS_FIELDS(), TS_FACTORY("masterModel:", make),          \
+           TS_FACTORY("masterModel:heightUnits:heightUnitsConverter:", makeHeight));                   \
+  C* C::make(const rt::Class* cls, rt::Object* model) { return least_cell<C>(cls, model, ident, label); } \
+  C* C::makeHeight(const rt::Class* cls, rt::Object* model, int32_t units, rt::Object* converter) {     \
+    C* c = make(cls, model);                                                                            \
+    if (c && c->respondsTo(rt::sel<"internalUnits:unitsConverter:">))                                   \
+      c->perform(rt::sel<"internalUnits:unitsConverter:">, units, converter);                           \
+    return c;                                                                                           \
+  }
+TS_LEAST_RESULT_DEF(RmsResidDC, NumDC, TS_NUMDC_DESC, "D_RMS_RESIDUALS", "rms Residuals")
+TS_LEAST_RESULT_DEF(HomogDC, NumDC, TS_NUMDC_DESC, "D_HOMOG", "Homogeneity")
+TS_LEAST_RESULT_DEF(RadCrvDC, NumDC, TS_NUMDC_DESC, "D_RADCRV", "RadCrv")
+TS_LEAST_RESULT_DEF(RzDC, NumDC, TS_NUMDC_DESC, "D_RZ", "Rz Calc")
+TS_LEAST_RESULT_DEF(CylTwistDC, NumDC, TS_NUMDC_DESC, "D_CYLTWIST", "Twist")
+TS_LEAST_RESULT_DEF(IsoFlatnessDC, NumDC, TS_NUMDC_DESC, "D_IsoFlatness", "ISO Flatness")
+TS_LEAST_RESULT_DEF(OgiveDC, MnuDC, TS_DATACELL_DESC, "D_OGIVE", "Tool Offset")
+#undef TS_LEAST_RESULT_DEF
+
+TS_CLASS(MinEnclRectDC, MnuDC, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS(),
+         ::rt::class_op<"masterModel:lateralUnits:lateralUnitsConverter:angleUnits:angleUnitsConverter:",
+                        &MinEnclRectDC::make>());
+MinEnclRectDC* MinEnclRectDC::make(const rt::Class* cls, rt::Object* model, int32_t, rt::Object*, int32_t,
+                                   rt::Object*) {
+  return least_cell<MinEnclRectDC>(cls, model, "D_MIN_AREA_RECT", "Min Encl Rect");
+}
+
+TS_CLASS(ZAngleDC, MnuDC, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS(),
+         ::rt::class_op<"masterModel:client:heightUnits:heightUnitsConverter:lateralUnits:lateralUnitsConverter:"
+                        "angleUnits:angleUnitsConverter:",
+                        &ZAngleDC::make>(),
+         TS_OP("addParamsToDC:", addParamsToDC));
+ZAngleDC* ZAngleDC::make(const rt::Class* cls, rt::Object* model, rt::Object*, int32_t, rt::Object*, int32_t,
+                         rt::Object*, int32_t, rt::Object*) {
+  return least_cell<ZAngleDC>(cls, model, "D_Z_ANGLE", "Z Angle");
+}
+ZAngleDC* ZAngleDC::addParamsToDC(DataCell* cell) {
+  if (cell) cell->addParam(least_menu("P_Z_ANGLES", "Z Angles"));
+  return this;
+}
+
+TS_CLASS(VolDC, MnuDC, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS(),
+         TS_FACTORY("masterModel:heightUnits:heightUnitsConverter:", make), TS_OP("addParamsToDC:", addParamsToDC));
+VolDC* VolDC::make(const rt::Class* cls, rt::Object* model, int32_t, rt::Object*) {
+  return least_cell<VolDC>(cls, model, "D_VOLUME", "Volume");
+}
+VolDC* VolDC::addParamsToDC(DataCell* cell) {
+  if (cell) cell->addParam(least_menu("P_VOLUME", "Volume"));
+  return this;
+}
+
+TS_CLASS(TopAreaFitDC, MnuDC, TS_DATACELL_DESC "@@", rt::Archivable::yes, TS_FIELDS(params_, attribs_),
+         ::rt::class_op<"masterModel:areaUnCvtr:heightUnCvtr:lateralUnCvtr:menuLabelSTR:", &TopAreaFitDC::make>(),
+         TS_OP("getParamCellTree", getParamCellTree), TS_OP("getAttribCellTree", getAttribCellTree));
+TopAreaFitDC* TopAreaFitDC::make(const rt::Class* cls, rt::Object* model, rt::Object*, rt::Object*, rt::Object*,
+                                 const char* menuLabel) {
+  const char* label = menuLabel && *menuLabel ? menuLabel : "Top Area";
+  auto* c = least_cell<TopAreaFitDC>(cls, model, "D_PARABALOID_FIT", label);
+  if (!c) return nullptr;
+  c->params_ = least_menu("P_PARABALOID_FIT", label);
+  c->attribs_ = least_menu("A_PARABALOID_FIT", label);
+  return c;
+}
+void TopAreaFitDC::terminate() {
+  // The menus belong to the owner's lists once added there; those never added are freed here.
+  for (ParamCell** m : {&params_, &attribs_})
+    if (*m && !(*m)->parent()) (*m)->free();
+  params_ = attribs_ = nullptr;
+  MnuDC::terminate();
+}
+
+TS_CLASS(AvgSlicePlotDC, ProfilePlotDC, TS_PLOTDC_DESC, rt::Archivable::yes, TS_FIELDS());
+TS_CLASS(CsaPlotDC, ProfilePlotDC, TS_PLOTDC_DESC, rt::Archivable::yes, TS_FIELDS());
+
+TS_CLASS(AutoApMgr, rt::Object, "#SS@i", rt::Archivable::no, TS_FIELDS(client_, options_),
+         ::rt::class_op<"masterModel:lateralUnCvtr:angleUnCvtr:client:options:", &AutoApMgr::make>(),
+         TS_OP("addParamsShared", addParamsShared), TS_OP("addAttribsShared", addAttribsShared),
+         TS_OP("isAutoApertureEnabled", isAutoApertureEnabled), TS_OP("getAutoApMaskMode", getAutoApMaskMode),
+         TS_OP("isAutoApertureMaskValid", isAutoApertureMaskValid), TS_OP("autoApMaskPtr", autoApMaskPtr),
+         TS_OP("prepareMaskUsingDataMat:coordExt:lateralRes:segmentingDone:", prepareMask),
+         TS_OP("setAutoApAttrCells", setAutoApAttrCells), TS_OP("reset", reset));
+AutoApMgr* AutoApMgr::make(const rt::Class* cls, rt::Object*, rt::Object*, rt::Object*, rt::Object* client,
+                           int32_t options) {
+  auto* m = static_cast<AutoApMgr*>((cls ? cls : staticClass())->create());
+  m->client_ = client;
+  m->options_ = options;
+  return m;
+}
+AutoApMgr* AutoApMgr::addParamsShared() {
+  if (client_ && client_->isKindOf(DataCell::staticClass()))
+    static_cast<DataCell*>(client_)->addParam(least_menu("P_AUTO_APERTURE_MENU", "Auto Aperture"));
+  return this;
+}
+AutoApMgr* AutoApMgr::addAttribsShared() {
+  if (client_ && client_->isKindOf(DataCell::staticClass())) {
+    MnuPC* m = least_menu("A_AUTO_APERTURE_MENU", "Auto Aperture");
+    m->readOnly(1);
+    static_cast<DataCell*>(client_)->addAttrib(m);
+  }
+  return this;
+}
+int32_t AutoApMgr::prepareMask(void*, uint32_t, double, int32_t) { return 0; }

@@ -7,6 +7,9 @@
 
 #include "cells/map_cell.h"
 #include "cells/profile_cell.h"
+#include "cells/profile_result_cells.h"
+#include "results/numeric/num_dc.h"
+#include "results/numeric/result_groups.h"
 #include "model/cells/data_set.h"
 
 // One class of the list: its factories take the converters and cells the application passes and
@@ -66,4 +69,116 @@ class PtTraceDC : public DataSet {
  private:
   int32_t acSrcIndex_ = 0;
   rt::Sel windowInfoSel_;
+};
+
+// The result, group and plot cells of the test map whose own subsystems are not built yet: each
+// carries its class's ident and label and shows no value; the groups that add parameter menus to
+// the map cell add them (empty until their cells come).
+#define TS_LEAST_RESULT(C, Base)                                                                        \
+  class C : public Base {                                                                               \
+    TS_OBJECT(C)                                                                                        \
+   public:                                                                                              \
+    C() = default;                                                                                      \
+    explicit C(rt::ArchiveInit a) : Base(a) {}                                                          \
+    static C* make(const rt::Class* cls, rt::Object* model);                                            \
+    static C* makeHeight(const rt::Class* cls, rt::Object* model, int32_t units, rt::Object* converter); \
+  }
+TS_LEAST_RESULT(RmsResidDC, NumDC);
+TS_LEAST_RESULT(HomogDC, NumDC);
+TS_LEAST_RESULT(RadCrvDC, NumDC);
+TS_LEAST_RESULT(RzDC, NumDC);
+TS_LEAST_RESULT(CylTwistDC, NumDC);
+TS_LEAST_RESULT(IsoFlatnessDC, NumDC);
+TS_LEAST_RESULT(OgiveDC, MnuDC);
+#undef TS_LEAST_RESULT
+
+// "masterModel:heightUnits:heightUnitsConverter:"; "addParamsToDC:" adds its menu "P_VOLUME".
+class VolDC : public MnuDC {
+  TS_OBJECT(VolDC)
+ public:
+  VolDC() = default;
+  explicit VolDC(rt::ArchiveInit a) : MnuDC(a) {}
+  static VolDC* make(const rt::Class* cls, rt::Object* model, int32_t units, rt::Object* converter);
+  VolDC* addParamsToDC(DataCell* cell);
+};
+
+// "masterModel:lateralUnits:lateralUnitsConverter:angleUnits:angleUnitsConverter:".
+class MinEnclRectDC : public MnuDC {
+  TS_OBJECT(MinEnclRectDC)
+ public:
+  MinEnclRectDC() = default;
+  explicit MinEnclRectDC(rt::ArchiveInit a) : MnuDC(a) {}
+  static MinEnclRectDC* make(const rt::Class* cls, rt::Object* model, int32_t lateralUnits, rt::Object* lateral,
+                             int32_t angleUnits, rt::Object* angle);
+};
+
+// "masterModel:client:heightUnits:heightUnitsConverter:lateralUnits:lateralUnitsConverter:angleUnits:
+// angleUnitsConverter:"; "addParamsToDC:" adds its menu "P_Z_ANGLES".
+class ZAngleDC : public MnuDC {
+  TS_OBJECT(ZAngleDC)
+ public:
+  ZAngleDC() = default;
+  explicit ZAngleDC(rt::ArchiveInit a) : MnuDC(a) {}
+  static ZAngleDC* make(const rt::Class* cls, rt::Object* model, rt::Object* client, int32_t heightUnits,
+                        rt::Object* height, int32_t lateralUnits, rt::Object* lateral, int32_t angleUnits,
+                        rt::Object* angle);
+  ZAngleDC* addParamsToDC(DataCell* cell);
+};
+
+// "masterModel:areaUnCvtr:heightUnCvtr:lateralUnCvtr:menuLabelSTR:": the top-area fit group with
+// its parameter and attribute menus.
+class TopAreaFitDC : public MnuDC {
+  TS_OBJECT(TopAreaFitDC)
+ public:
+  TopAreaFitDC() = default;
+  explicit TopAreaFitDC(rt::ArchiveInit a) : MnuDC(a) {}
+  static TopAreaFitDC* make(const rt::Class* cls, rt::Object* model, rt::Object* area, rt::Object* height,
+                            rt::Object* lateral, const char* menuLabel);
+  ParamCell* getParamCellTree() const { return params_; }
+  ParamCell* getAttribCellTree() const { return attribs_; }
+  void terminate() override;
+
+ private:
+  ParamCell* params_ = nullptr;
+  ParamCell* attribs_ = nullptr;
+};
+
+// The averaged-spectrum and cross-section plots of a map: "masterModel:xUnits:xUnitsConverter:
+// yUnits:yUnitsConverter:".
+class AvgSlicePlotDC : public ProfilePlotDC {
+  TS_OBJECT(AvgSlicePlotDC)
+ public:
+  AvgSlicePlotDC() = default;
+  explicit AvgSlicePlotDC(rt::ArchiveInit a) : ProfilePlotDC(a) {}
+};
+class CsaPlotDC : public ProfilePlotDC {
+  TS_OBJECT(CsaPlotDC)
+ public:
+  CsaPlotDC() = default;
+  explicit CsaPlotDC(rt::ArchiveInit a) : ProfilePlotDC(a) {}
+};
+
+// The automatic-aperture manager as the test map needs it until segmentation comes: present, with
+// its parameter and attribute menus, and never enabled, so it builds no mask.
+class AutoApMgr : public rt::Object {
+  TS_OBJECT(AutoApMgr)
+ public:
+  AutoApMgr() = default;
+  AutoApMgr(const AutoApMgr&) = delete;
+  static AutoApMgr* make(const rt::Class* cls, rt::Object* model, rt::Object* lateral, rt::Object* angle,
+                         rt::Object* client, int32_t options);
+  AutoApMgr* addParamsShared();
+  AutoApMgr* addAttribsShared();
+  int32_t isAutoApertureEnabled() const { return 0; }
+  int32_t getAutoApMaskMode() const { return 0; }
+  int32_t isAutoApertureMaskValid() const { return 0; }
+  void* autoApMaskPtr() const { return nullptr; }
+  int32_t prepareMask(void* map, uint32_t extent, double lateralRes, int32_t segmented);
+  AutoApMgr* setAutoApAttrCells() { return this; }
+  AutoApMgr* reset() { return this; }
+  bool sharable() const override { return true; }
+
+ private:
+  rt::Object* client_ = nullptr;
+  int32_t options_ = 0;
 };

@@ -32,15 +32,6 @@ TS_CLASS(PhRefTstDC, PhMatDC, TS_PHMATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          ::rt::op<"T3_worldCoordExtent", &PhRefTstDC::extentOf<3>>(),
          ::rt::op<"T4_worldCoordExtent", &PhRefTstDC::extentOf<4>>(),
          ::rt::op<"T5_worldCoordExtent", &PhRefTstDC::extentOf<5>>());
-TS_CLASS(PhTstDC, PhMatDC, TS_PHMATDC_DESC "***", rt::Archivable::yes,
-         TS_FIELDS(windowSel_, segmentedSel_, extentSel_),
-         ::rt::class_op<"masterModel:lateralUnitsConverter:heightUnitsConverter:", &PhTstDC::masterModelConverters>(),
-         TS_OP("windowInfoSelector:", windowInfoSelector), TS_OP("segmentingDoneSelector:", segmentingDoneSelector),
-         TS_OP("worldCoordExtentSelector:", worldCoordExtentSelector),
-         TS_OP("windowInfoSelector", windowInfoSelector), TS_OP("segmentingDoneSelector", segmentingDoneSelector),
-         TS_OP("worldCoordExtentSelector", worldCoordExtentSelector));
-TS_CLASS(PhTstFThDC, PhTstDC, TS_PHMATDC_DESC "***", rt::Archivable::yes, TS_FIELDS());
-TS_CLASS(PhTstFBtDC, PhTstDC, TS_PHMATDC_DESC "***", rt::Archivable::yes, TS_FIELDS());
 
 // ---- the test/reference map
 
@@ -74,29 +65,4 @@ windowInfo* PhRefTstDC::areaWindow(int32_t n) {
 uint32_t PhRefTstDC::areaExtent(int32_t n) {
   const windowInfo* w = areaWindow(n);
   return w ? (static_cast<uint32_t>(static_cast<uint16_t>(w->width)) << 16) | static_cast<uint16_t>(w->height) : 0;
-}
-
-// ---- a test area
-
-PhTstDC* PhTstDC::masterModelConverters(const rt::Class* cls, rt::Object* model, rt::Object*, rt::Object*) {
-  using namespace ph_options;
-  auto* c = static_cast<PhTstDC*>(masterModelOptionsResultsPlots(
-      cls ? cls : staticClass(), model, kTrim | kRemoveSurface | kMask | kFilter | kSpikes, 31, 0xFFFFFFFFu));
-  if (c) c->identSTR("D_PH_TST_MAT")->labelSTR("Surface/Wavefront Map");
-  return c;
-}
-
-PhTstDC* PhTstDC::windowInfoSelector(rt::Sel s) {
-  windowSel_ = s;
-  return this;
-}
-
-PhTstDC* PhTstDC::segmentingDoneSelector(rt::Sel s) {
-  segmentedSel_ = s;
-  return this;
-}
-
-PhTstDC* PhTstDC::worldCoordExtentSelector(rt::Sel s) {
-  extentSel_ = s;
-  return this;
 }

@@ -1,8 +1,6 @@
-// The test/reference map and the test-area maps below it. Until segmentation exists the
-// test/reference map treats the whole connected map as area 1 and leaves areas 2 to 5 empty; it
-// answers its areas' operations (T1_ to T5_) and the whole map's (TR_) to the cells below it. A
-// test-area map is a phase map cell that fetches its area through the operations given at
-// creation.
+// The test/reference map above the test-area maps (cells/test_map_cell.h). Until segmentation
+// exists it treats the whole connected map as area 1 and leaves areas 2 to 5 empty; it answers its
+// areas' operations (T1_ to T5_) and the whole map's (TR_) to the cells below it.
 #pragma once
 #include <cstdint>
 
@@ -42,42 +40,4 @@ class PhRefTstDC : public PhMatDC {
 
  private:
   datamat empty_[kAreas - 1]{};
-};
-
-class PhTstDC : public PhMatDC {
-  TS_OBJECT(PhTstDC)
- public:
-  PhTstDC() = default;
-  explicit PhTstDC(rt::ArchiveInit a) : PhMatDC(a) {}
-  PhTstDC(const PhTstDC&) = default;
-  static PhTstDC* masterModelConverters(const rt::Class* cls, rt::Object* model, rt::Object* lateral,
-                                        rt::Object* height);
-  PhTstDC* windowInfoSelector(rt::Sel s);
-  PhTstDC* segmentingDoneSelector(rt::Sel s);
-  PhTstDC* worldCoordExtentSelector(rt::Sel s);
-  rt::Sel windowInfoSelector() const { return windowSel_; }
-  rt::Sel segmentingDoneSelector() const { return segmentedSel_; }
-  rt::Sel worldCoordExtentSelector() const { return extentSel_; }
-
- private:
-  rt::Sel windowSel_;
-  rt::Sel segmentedSel_;
-  rt::Sel extentSel_;
-};
-
-// The film maps: the thickness and the secondary surface.
-class PhTstFThDC : public PhTstDC {
-  TS_OBJECT(PhTstFThDC)
- public:
-  PhTstFThDC() = default;
-  explicit PhTstFThDC(rt::ArchiveInit a) : PhTstDC(a) {}
-  PhTstFThDC(const PhTstFThDC&) = default;
-};
-
-class PhTstFBtDC : public PhTstDC {
-  TS_OBJECT(PhTstFBtDC)
- public:
-  PhTstFBtDC() = default;
-  explicit PhTstFBtDC(rt::ArchiveInit a) : PhTstDC(a) {}
-  PhTstFBtDC(const PhTstFBtDC&) = default;
 };

@@ -94,12 +94,13 @@ TEST(HoleFill, BadPointMaps) {
 
 // A tilted plane over 20 x 16 with a circle of holes cut around it so that the invalid outside
 // touches every edge of the window.
+// Positions are camera pixels; the window may lie anywhere.
 struct PlaneMap {
-  Map m{W(0, 0, 20, 16)};
+  Map m;
   static int32_t z(int x, int y) { return 1000 + 30 * x - 17 * y; }
-  PlaneMap() {
-    for (int y = 0; y < 16; ++y)
-      for (int x = 0; x < 20; ++x) m.at(x, y) = z(x, y);
+  explicit PlaneMap(int x0 = 0, int y0 = 0) : m(W(x0, y0, 20, 16)) {
+    for (int y = y0; y < y0 + 16; ++y)
+      for (int x = x0; x < x0 + 20; ++x) m.at(x, y) = z(x, y);
   }
   void hole(int x0, int y0, int w, int h) {
     for (int y = y0; y < y0 + h; ++y)
@@ -154,6 +155,43 @@ TEST(HoleFill, ApertureAndEdgeRegions) {
       EXPECT_EQ(p.m.at(0, 9), kNoData);
     }
     else EXPECT_NEAR(p.m.at(0, 9), PlaneMap::z(0, 9), 1);
+  }
+}
+
+TEST(HoleFill, WindowsAwayFromTheOrigin) {
+  // The regions are filled where they are, whatever the window's place among camera pixels: an
+  // enclosed hole, and a notch in the window's first two columns.
+  for (int x0 : {0, 37}) {
+    PlaneMap p(x0, 5);
+    p.hole(x0 + 5, 10, 3, 3);
+    p.hole(x0, 14, 2, 2);
+    const auto before = p.m.values();
+    ASSERT_EQ(mt_fill_data_holes(&p.m, -1), 0);
+    for (int y = 5; y < 21; ++y)
+      for (int x = x0; x < x0 + 20; ++x) EXPECT_NEAR(p.m.at(x, y), PlaneMap::z(x, y), 1) << x << "," << y;
+  }
+}
+
+TEST(HoleFill, RegionsBeyondTheIdsOfARegionMap) {
+  // 2 x 2 holes on a grid of step 3 (no single-point pass fills them), 128 x 256 of them: as many
+  // regions as 16-bit ids can tell apart, all filled; one more is refused before anything is
+  // filled from a fit.
+  for (int extra : {0, 1}) {
+    Map m(W(0, 0, 384, 768 + 3 * extra));
+    for (int y = 0; y < m.r.window.height; ++y)
+      for (int x = 0; x < 384; ++x) {
+        const bool block = y % 3 < 2 && x % 3 < 2 && (y < 768 || x < 3);
+        m.at(x, y) = block ? kNoData : 7 * x - 3 * y;
+      }
+    if (extra) {
+      EXPECT_EQ(mt_fill_data_holes(&m, -1), ERR_TOO_MANY_REGIONS);
+      EXPECT_EQ(m.at(301, 400), kNoData);
+    } else {
+      ASSERT_EQ(mt_fill_data_holes(&m, -1), 0);
+      EXPECT_NEAR(m.at(301, 400), 7 * 301 - 3 * 400, 1);
+      EXPECT_NEAR(m.at(0, 0), 0, 1);
+      EXPECT_NEAR(m.at(190, 499), 7 * 190 - 3 * 499, 1);
+    }
   }
 }
 

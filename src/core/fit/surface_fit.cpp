@@ -45,7 +45,7 @@ typedef int32_t Lanes4i __attribute__((vector_size(16)));
 typedef double Lanes4d __attribute__((vector_size(32)));
 
 template <int L>
-RowSums row_sums(const int32_t* p, int cols, double x_first, double ref) {
+inline __attribute__((always_inline)) RowSums row_sums_body(const int32_t* p, int cols, double x_first, double ref) {
   Lanes4d k = {}, sx = {}, sx2 = {}, sx3 = {}, sx4 = {}, sz = {}, sxz = {}, sx2z = {}, szz = {};
   Lanes4d x = {x_first, x_first + 1, x_first + 2, x_first + 3};
   auto add = [&](Lanes4i v) {
@@ -83,6 +83,32 @@ RowSums row_sums(const int32_t* p, int cols, double x_first, double ref) {
   }
   auto total = [](const Lanes4d& a) { return (a[0] + a[1]) + (a[2] + a[3]); };
   return {total(k), total(sx), total(sx2), total(sx3), total(sx4), total(sz), total(sxz), total(sx2z), total(szz)};
+}
+
+// The row sums in wider vectors where the processor has them, chosen once at start-up: the same
+// additions and products lane by lane (no fused multiply-add), so the same bits. Only with GCC:
+// clang 14 names the dispatchers of such functions apart from them.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define TS_ROW_SUMS_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define TS_ROW_SUMS_CLONES
+#endif
+
+TS_ROW_SUMS_CLONES RowSums piston_row_sums(const int32_t* p, int cols, double x_first, double ref) {
+  return row_sums_body<kPistonSums>(p, cols, x_first, ref);
+}
+TS_ROW_SUMS_CLONES RowSums plane_row_sums(const int32_t* p, int cols, double x_first, double ref) {
+  return row_sums_body<kPlaneSums>(p, cols, x_first, ref);
+}
+TS_ROW_SUMS_CLONES RowSums quadratic_row_sums(const int32_t* p, int cols, double x_first, double ref) {
+  return row_sums_body<kQuadraticSums>(p, cols, x_first, ref);
+}
+
+template <int L>
+RowSums row_sums(const int32_t* p, int cols, double x_first, double ref) {
+  if constexpr (L == kPistonSums) return piston_row_sums(p, cols, x_first, ref);
+  else if constexpr (L == kPlaneSums) return plane_row_sums(p, cols, x_first, ref);
+  else return quadratic_row_sums(p, cols, x_first, ref);
 }
 
 // Window sums: n = count, then sums of y^a x^b (named y.., x..) and of those times z.

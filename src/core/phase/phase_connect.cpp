@@ -7,7 +7,6 @@
 #include "core/map/data_extent.h"
 #include "core/map/matrix_arith.h"
 #include "core/phase/phase_connect_kernels.h"
-#include "core/phase/region_label.h"
 #include "core/record_alloc.h"
 #include "core/row_access.h"
 #include "core/window.h"
@@ -217,27 +216,3 @@ int cn_fconn_keep_center(datamat* data, datamat* out, uint8_t phase_res) {
   if (best < 0) return ERR_FPD_CONNECT_NEAREST_CNTR_NOT_FOUND;
   return mt_add_const(out, at(data, bx, by) - at(out, bx, by));
 }
-
-namespace region_label {
-
-int label(shortmat* ids, const connectParms& p, regionList* list) {
-  if (list) region_list_empty(list);
-  const windowInfo& w = ids->window;
-  if (w.width <= 0 || w.height <= 0) return 0;
-  datamat member, work;
-  dm_init_data(&member);
-  dm_init_data(&work);
-  member.window = work.window = w;
-  int err = dm_alloc_data(&member);
-  if (!err) err = dm_alloc_data(&work);
-  if (!err) {
-    const int64_t all = int64_t(w.width) * w.height;
-    for (int64_t i = 0; i < all; ++i) member.matrix[i] = ids->matrix[i] == kMember ? 0 : kNoData;
-    err = ac_connect_phase(&member, &work, &p, list, ids);
-  }
-  dm_free_data(&member);
-  dm_free_data(&work);
-  return err;
-}
-
-}  // namespace region_label

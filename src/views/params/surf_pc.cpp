@@ -7,7 +7,9 @@
 
 TS_CLASS(SurfPC, ParamCell, "#SS@@@@@iiiciiii", rt::Archivable::yes,
          TS_FIELDS(bits_, revertBits_, mode_, revertMode_), TS_FACTORY("new", newCell),
-         TS_OP("selectionKey", selectionKey), TS_OP("selectionKey:", selectionKey));
+         TS_OP("selectionKey", selectionKey), TS_OP("selectionKey:", selectionKey),
+         TS_OP("enabledModes:", enabledModes), TS_OP("currentMode:", currentMode),
+         TS_OP("enabledModes", enabledModes), TS_OP("currentMode", currentMode));
 
 SurfPC* SurfPC::newCell(const rt::Class* cls) {
   auto* c = static_cast<SurfPC*>((cls ? cls : staticClass())->create());
@@ -21,6 +23,19 @@ SurfPC* SurfPC::selectionKey(int32_t bits) {
   bits_ = bits;
   setValid(1);
   changed();
+  return this;
+}
+
+// The first mode byte set is also the one revert restores.
+SurfPC* SurfPC::enabledModes(int32_t bits) {
+  mode_ = (mode_ & 0x0F) | (bits & 0xF0);
+  if (!dataValid()) revertMode_ = mode_;
+  return this;
+}
+
+SurfPC* SurfPC::currentMode(int32_t mode) {
+  mode_ = (mode_ & 0xF0) | (mode & 0x0F);
+  if (!dataValid()) revertMode_ = mode_;
   return this;
 }
 

@@ -20,6 +20,12 @@ class SurfPC : public ParamCell {
   SurfPC* selectionKey(int32_t bits);
   int32_t selectionKey() const { return bits_; }
   int32_t mode() const { return mode_; }
+  // The mode byte: the modes the user may choose in its high four bits (bit 4 mode 1 ... bit 7
+  // mode 4), the current mode in its low four.
+  SurfPC* enabledModes(int32_t bits);
+  SurfPC* currentMode(int32_t mode);
+  int32_t enabledModes() const { return mode_ & 0xF0; }
+  int32_t currentMode() const { return mode_ & 0x0F; }
   ParamCell* revert() override;
   rt::CharString* valueDescr() override;
   rt::CharString* valueDescr(const char* text) override;

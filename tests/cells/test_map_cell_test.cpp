@@ -1,0 +1,443 @@
+// The test-surface map cell: its cell tree against the tables it is built from, its processing on
+// synthetic maps with holes against tools/test_map_removal_reference.py (numpy least squares), the
+// filter settings, the analyses' invalidation, the script guard, the cut-off coupling and the
+// failure paths (no half-processed map is ever left in the cell).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/texture/statistics/subwindow_heights.h"
+#include "app/app.h"
+#include "cells/test_map_cell.h"
+#include "core/errors.h"
+#include "core/record_alloc.h"
+#include "model/cells/cell_tree_dump.h"
+#include "model/startup/abort_check.h"
+#include "results/numeric/num_dc.h"
+#include "results/units/no_value.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
+#include "views/params/bool_pc.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
+#include "test_data.h"
+
+namespace {
+
+// The source a test map reads: a map, its window and the world extent.
+class TestMapSource : public rt::Object {
+  TS_OBJECT(TestMapSource)
+ public:
+  bool sharable() const override { return true; }
+  void* datamatPtr() { return map_; }
+  int32_t dataValid() const { return valid_; }
+  void* windowInfoPtr() { return map_ ? &map_->window : nullptr; }
+  int32_t segmentingDone() const { return 0; }
+  uint32_t worldCoordExtent() const { return extent_; }
+  datamat* map_ = nullptr;
+  int32_t valid_ = 1;
+  uint32_t extent_ = (64u << 16) | 64u;
+};
+
+}  // namespace
+
+TS_CLASS(TestMapSource, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("datamatPtr", datamatPtr),
+         TS_OP("dataValid", dataValid), TS_OP("windowInfoPtr", windowInfoPtr),
+         TS_OP("segmentingDone", segmentingDone), TS_OP("worldCoordExtent", worldCoordExtent));
+
+namespace {
+
+constexpr int kX0 = 5, kY0 = 4, kW = 48, kH = 40;
+
+// The surfaces of tools/test_map_removal_reference.py, rounded to counts, with its holes.
+datamat synthetic(const std::string& name) {
+  datamat m{};
+  dm_init_data(&m);
+  m.window = {kX0, kY0, kW, kH};
+  if (dm_alloc_data(&m)) std::abort();
+  for (int y = kY0; y < kY0 + kH; ++y)
+    for (int x = kX0; x < kX0 + kW; ++x) {
+      const double X = x, Y = y;
+      double v = 0;
+      if (name == "plane") v = 3000 + 250 * (X - 30) - 170 * (Y - 22);
+      if (name == "sphere") v = 1500 + 40 * ((X - 27) * (X - 27) + (Y - 25) * (Y - 25)) + 60 * (X - 27);
+      if (name == "cylinder")
+        v = 25 * (X - 30) * (X - 30) - 12 * (X - 30) * (Y - 20) + 5 * (Y - 20) * (Y - 20) + 100 * Y;
+      if (name == "cone") v = 800 * std::sqrt((X - 28) * (X - 28) + (Y - 24) * (Y - 24)) + 50 * X;
+      if (name == "fourth")
+        v = 0.05 * std::pow(X - 29, 4) + 0.03 * (X - 29) * (X - 29) * (Y - 23) * (Y - 23) - 0.2 * std::pow(Y - 23, 3) +
+            40 * X;
+      const bool hole = (x - 20) * (x - 20) + (y - 15) * (y - 15) <= 16 || (x * 7 + y * 13) % 23 == 0;
+      m.matrix[(y - kY0) * kW + (x - kX0)] = hole ? kNoData : static_cast<int32_t>(std::floor(v + 0.5));
+    }
+  return m;
+}
+
+struct TestMap : ::testing::Test {
+  static void SetUpTestSuite() { ASSERT_TRUE(rt::freeze_classes()); }
+  App* app = rt::make<App>();
+  TestMapSource* source = rt::make<TestMapSource>();
+  PhTstDC* cell = nullptr;
+  datamat map{};
+
+  TestMap() {
+    userAbortFlag = 0;
+    cell = PhTstDC::masterModelConverters(nullptr, app, nullptr, nullptr);
+    cell->dataSource(source);
+    cell->dataSelector(rt::sel<"datamatPtr">)->dataValidSelector(rt::sel<"dataValid">);
+    cell->worldCoordExtentSelector(rt::sel<"worldCoordExtent">);
+    dm_init_data(&map);
+  }
+  ~TestMap() override {
+    cell->freeChildren();
+    cell->free();
+    source->free();
+    app->free();
+    dm_free_data(&map);
+    userAbortFlag = 0;
+  }
+  void use(const std::string& name) {
+    dm_free_data(&map);
+    map = synthetic(name);
+    source->map_ = &map;
+  }
+  template <class T>
+  T* at(const char* path) {
+    auto* c = static_cast<T*>(cell->lookupCell((std::string("D_PH_TST_MAT/") + path).c_str()));
+    EXPECT_NE(c, nullptr) << path;
+    return c;
+  }
+  // A result as a window asks for it: a group computes its members.
+  double result(const char* path) {
+    std::string p = path;
+    if (auto slash = p.rfind('/'); slash != std::string::npos) at<DataCell>(p.substr(0, slash).c_str())->requestData();
+    auto* c = at<NumDC>(path);
+    c->requestData();
+    return c->number();
+  }
+  // Processes anew, as a view's request does after a change.
+  void run() {
+    userAbortFlag = 0;
+    cell->dataStale(1);
+    for (uint32_t i = 0; i < cell->children()->size(); ++i)
+      static_cast<DataCell*>(cell->children()->at(static_cast<int>(i)))->dataStale(1);
+    cell->process();
+  }
+};
+
+}  // namespace
+
+// ---- the cell tree
+
+// The idents of the four lists in the order of the tables the factory follows (an application
+// that is none of the special families; special diagnostics off).
+TEST_F(TestMap, ListsHoldTheTablesCellsInOrder) {
+  auto idents = [](rt::OrdCltn* list) {
+    std::string s;
+    for (uint32_t i = 0; list && i < list->size(); ++i) {
+      rt::Object* o = list->at(static_cast<int>(i));
+      s += (s.empty() ? "" : " ");
+      s += o->isKindOf(DataCell::staticClass()) ? static_cast<DataCell*>(o)->identSTR()
+                                               : static_cast<ParamCell*>(o)->identSTR();
+    }
+    return s;
+  };
+  EXPECT_EQ(idents(cell->actuators()), "B_SAVE_DATA B_SAVE_EACH_DATA B_SAVE_ZERNIKES B_CLOSE_WIN");
+  EXPECT_EQ(idents(cell->parameters()),
+            "P_AUTO_APERTURE_MENU P_MIN_AREA_SIZE P_TRIM_CNT P_TRIM_MODE P_SPIKES P_SPIKE_HT P_FILTER P_FILTER_TYPE "
+            "P_FILTER_WINDOW_TYPE P_FILTER_WINDOW_SHAPE P_FILTER_SIZE P_CUTOFF_FREQ P_CUTOFF_WAVE P_HI_CUTOFF_FREQ "
+            "P_HI_CUTOFF_WAVE P_SPLINE_TENSION P_SPLINE_BEATON_COEF P_SPLINE_FILL P_FILTER_CUTOFF P_FILTER_TRIM "
+            "P_REM_SURF_TYPE P_SUBTRACT P_SPHERE_RADIUS P_CONE_ANGLE P_ZERN_TERMS P_ZERN_SAMPLE P_NOM_RAD_CURV "
+            "P_TOOL_OFFSET_SIGN P_DATA_FILL P_DATA_FILL_MAX P_CLIP P_VOLUME P_Z_ANGLES P_PARABALOID_FIT "
+            "P_BEAR_RATIO P_CUSTOM P_SCRIPT P_CSA");
+  EXPECT_EQ(idents(cell->attributes()),
+            "A_AUTO_APERTURE_MENU A_MIN_AREA_SIZE A_TRIM_CNT A_TRIM_MODE A_SPIKES A_SPIKE_HT A_FILTER A_FILTER_TYPE "
+            "A_FILTER_SIZE A_FILTER_WINDOW_TYPE A_FILTER_WINDOW_SHAPE A_CUTOFF_FREQ A_CUTOFF_WAVE A_HI_CUTOFF_FREQ "
+            "A_HI_CUTOFF_WAVE A_FILTER_CUTOFF A_FILTER_TRIM A_REM_SURF_TYPE A_SUBTRACT A_SPHERE_RADIUS A_CONE_ANGLE "
+            "A_ZERN_TERMS A_ZERN_SAMPLE A_FILL A_DATA_FILL_MAX A_CLIP A_PARABALOID_FIT A_BEAR_RATIO A_CSA");
+  EXPECT_EQ(idents(cell->children()),
+            "D_PV_ATTR D_SIZE D_MIN_AREA_RECT D_Z_ANGLE D_CENTROID D_RA D_AVG_HT D_RMS D_RMS_RESIDUALS D_NP D_AREA "
+            "D_RSK_RKU D_RZD D_RZI D_R3ZI D_SW_HT D_HOMOG D_RADCRV D_RZ D_SPHERE_RADIUS D_CONE_ANGLE D_CONE_ORIGIN "
+            "D_SAG D_SAGX D_SAGY D_POWER D_PWRX D_PWRY D_ASTMAG D_ASTANG D_CYLTWIST D_TILT D_VOLUME D_CLIP D_DIAM "
+            "D_BEAR_RATIO D_PARABALOID_FIT D_MAT_PROBABILITY D_IsoFlatness D_ZERNIKES D_SEIDELS D_ISO_PARAM "
+            "D_CSA_X_PV D_CSA_Y_PV D_CSA_REF_HEIGHT D_OGIVE D_CHECKSUM D_CUSTOM D_PROC_STATS D_FC_PLOT D_OBL_PLOT "
+            "D_3D_PLOT D_3D_SOLID_PLOT D_SD_PLOT D_HIST_PLOT D_BEAR_RATIO_PLOT D_MATERIAL_PROB_PLOT "
+            "D_AVG_X_PSD_SLICE_PLOT D_AVG_Y_PSD_SLICE_PLOT D_X_CROSS_SECTION_AREA D_Y_CROSS_SECTION_AREA");
+  // Paths the scripts and windows use, the material-ratio cell under its group.
+  for (const char* path : {"D_PH_TST_MAT/P_SPHERE_RADIUS", "D_PH_TST_MAT/D_BEAR_RATIO/D_TP",
+                           "D_PH_TST_MAT/D_CONE_ORIGIN/D_CONE_ORIGIN_Z", "D_PH_TST_MAT/D_ISO_PARAM/D_SPT_ISO",
+                           "D_PH_TST_MAT/P_SCRIPT/P_AUTO_RUN_SCRIPT_RECURSION", "D_PH_TST_MAT/P_CSA/P_CSA_REF_PERC",
+                           "D_PH_TST_MAT/A_CSA/A_CSA_REF_TYPE", "D_PH_TST_MAT/D_CUSTOM/D_CREATE_NEW"})
+    EXPECT_NE(cell->lookupCell(path), nullptr) << path;
+  EXPECT_EQ(cell->lookupCell("D_PH_TST_MAT/D_TP"), nullptr);
+}
+
+TEST_F(TestMap, TreeMatchesItsListing) {
+  std::ifstream in(std::string(TS_TEST_DATA) + "/cells/tree_PhTstDC.tsv");
+  std::stringstream want;
+  want << in.rdbuf();
+  EXPECT_EQ(cell_tree_dump(cell), want.str());
+}
+
+TEST_F(TestMap, FreshCellHoldsNoValues) {
+  for (const char* p : {"P_CUTOFF_FREQ", "P_CUTOFF_WAVE", "P_HI_CUTOFF_FREQ", "P_HI_CUTOFF_WAVE", "P_CSA/P_CSA_REF_PERC"})
+    EXPECT_TRUE(is_no_value(at<NumPC>(p)->number())) << p;
+  EXPECT_TRUE(is_no_value(result("D_CSA_REF_HEIGHT")));
+  auto* size = at<SelPC>("P_FILTER_SIZE");
+  ASSERT_EQ(size->size(), 24);
+  EXPECT_EQ(size->keyAt(0), 3);
+  EXPECT_EQ(size->keyAt(23), 49);
+  // "Gauss Spline Auto" (7) is listed before "Robust Gauss Spline" (6).
+  auto* type = at<SelPC>("P_FILTER_TYPE");
+  EXPECT_EQ(type->keyAt(6), 7);
+  EXPECT_EQ(type->keyAt(7), 6);
+}
+
+// ---- processing against numpy
+
+TEST_F(TestMap, RemovalOfEachSurfaceAgreesWithLeastSquares) {
+  std::ifstream in(std::string(TS_TEST_DATA) + "/cells/test_map_removal.txt");
+  std::string line, loaded;
+  int rows = 0;
+  app->lateralRes(1e-6);
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream s(line);
+    std::string name;
+    int32_t key = 0;
+    double pv = 0, rms = 0;
+    s >> name >> key >> pv >> rms;
+    SCOPED_TRACE(name + " " + std::to_string(key));
+    if (name != loaded) use(loaded = name);
+    at<SelPC>("P_REM_SURF_TYPE")->selectionKey(key);
+    run();
+    ASSERT_EQ(cell->dataValid(), 1) << app->errorNum();
+    // The map's values are whole counts: each residual is rounded once.
+    EXPECT_NEAR(result("D_PV_ATTR/D_PV"), pv, 1.0);
+    EXPECT_NEAR(result("D_RMS"), rms, 0.5);
+    EXPECT_EQ(cell->surfaceRemovedOrSubtracted(), key != 0);
+    EXPECT_EQ(cell->removedSurfInfoPtr() != nullptr, key != 0);
+    ++rows;
+  }
+  EXPECT_EQ(rows, 30);
+}
+
+TEST_F(TestMap, FitsAreKeptInWorldOrientation) {
+  use("plane");
+  run();
+  ASSERT_EQ(cell->dataValid(), 1);
+  // Plane 250 x - 170 y about the data-window centre (28, 23); the world's y runs the other way
+  // in a 64-row extent.
+  const surfInfo& p = *cell->plnSurfInfoPtr();
+  EXPECT_NEAR(p.x_coef, 250, 1e-6);
+  EXPECT_NEAR(p.y_coef, 170, 1e-6);
+  EXPECT_EQ(p.center_x, 28);
+  EXPECT_EQ(p.center_y, 63 - 23);
+}
+
+TEST_F(TestMap, SubwindowHeightsOfHandComputedWindows) {
+  // A 7 x 5 window in 2 x 2: q = 3, r = 1, p = 2, s = 1. Sub-windows (column, row): (0,0) x 0..3,
+  // y 0..2 (the one widened); (1,0) x 3..5, y 0..2; (0,1) x 0..2, y 2..3; (1,1) x 3..5, y 2..3.
+  // Column 6 and row 4 are in none. Values x + 10 y.
+  datamat m{};
+  dm_init_data(&m);
+  m.window = {0, 0, 7, 5};
+  ASSERT_EQ(dm_alloc_data(&m), 0);
+  for (int i = 0; i < 35; ++i) m.matrix[i] = (i % 7) + 10 * (i / 7);  // value x + 10 y
+  m.matrix[6] = 1000;                                                   // column 6: in no sub-window
+  double peak, valley, pv, pv2, mx, third, mx2;
+  ASSERT_EQ(mt_subwindow_heights(&m, nullptr, 2, &peak, &valley, &pv, &pv2, &mx, &third, &mx2), 0);
+  // Peaks 23, 25, 32, 35; valleys 0, 3, 20, 23; third highest minus third lowest 21 - 2, 23 - 5,
+  // 30 - 22, 33 - 25.
+  EXPECT_DOUBLE_EQ(peak, (23 + 25 + 32 + 35) / 4.0);
+  EXPECT_DOUBLE_EQ(valley, (0 + 3 + 20 + 23) / 4.0);
+  EXPECT_DOUBLE_EQ(pv, (23 + 22 + 12 + 12) / 4.0);
+  EXPECT_DOUBLE_EQ(pv2, pv);
+  EXPECT_DOUBLE_EQ(mx, 23);
+  EXPECT_DOUBLE_EQ(mx2, 23);
+  EXPECT_DOUBLE_EQ(third, (19 + 18 + 8 + 8) / 4.0);
+  // A sub-window without data is left out; none at all is an error with no values.
+  for (int i = 0; i < 35; ++i) m.matrix[i] = kNoData;
+  m.matrix[0] = 5;
+  ASSERT_EQ(mt_subwindow_heights(&m, nullptr, 2, &peak, nullptr, nullptr, nullptr, &mx, &third, nullptr), 0);
+  EXPECT_EQ(peak, 5);
+  EXPECT_EQ(mx, 0);
+  EXPECT_TRUE(is_no_value(third));
+  m.matrix[0] = kNoData;
+  EXPECT_EQ(mt_subwindow_heights(&m, nullptr, 2, &peak, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+            ERR_ALL_BAD_DATA);
+  EXPECT_TRUE(is_no_value(peak));
+  windowInfo outside{0, 0, 8, 5};
+  EXPECT_EQ(mt_subwindow_heights(&m, &outside, 2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+            ERR_IMPROPER_WINDOW);
+  dm_free_data(&m);
+}
+
+// ---- filters
+
+TEST_F(TestMap, FilterSettingsGiveCutoffsOrTheirMessages) {
+  struct Row {
+    const char* what;
+    double res;
+    int32_t kind, type, size;
+    double lowWave;  // "P_CUTOFF_WAVE", metres; HUGE_VAL none
+    int32_t message;
+    double freqAttr, waveAttr;  // "A_CUTOFF_FREQ" / "A_CUTOFF_WAVE" (high pass) or the high pair
+  } const rows[] = {
+      {"FFT needs a lateral calibration", 0, 2, 4, 3, 8e-6, 679, 0, 0},
+      {"average without calibration", 0, 1, 0, 3, HUGE_VAL, 0, HUGE_VAL, HUGE_VAL},
+      {"band pass needs an FFT type", 1e-6, 3, 0, 3, HUGE_VAL, 117, 0, 0},
+      {"fixed FFT without a cut-off", 1e-6, 2, 4, 3, HUGE_VAL, 633, 0, 0},
+      {"spline at a given wavelength", 1e-6, 2, 5, 3, 8e-6, 0, 125000, 8e-6},
+      {"automatic spline: 10 per side", 1e-6, 2, 7, 3, HUGE_VAL, 0, 10.0 / 40 / 1e-6, 1e-6 * 40 / 10},
+      {"automatic band: 30 per side is too short", 1e-6, 3, 7, 3, HUGE_VAL, 633, 0, 0},
+      {"average high pass of 5", 1e-6, 2, 0, 5, HUGE_VAL, 0, 1 / 5e-6, 5e-6},
+      {"median low pass of 3", 1e-6, 1, 1, 3, HUGE_VAL, 0, 1 / 3e-6, 3e-6},
+  };
+  use("sphere");
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    app->lateralRes(r.res);
+    app->errorNum(0);
+    at<SelPC>("P_FILTER")->selectionKey(r.kind);
+    at<SelPC>("P_FILTER_TYPE")->selectionKey(r.type);
+    at<SelPC>("P_FILTER_SIZE")->selectionKey(r.size);
+    at<NumPC>("P_CUTOFF_WAVE")->number(r.lowWave);
+    for (const char* a : {"A_CUTOFF_FREQ", "A_CUTOFF_WAVE", "A_HI_CUTOFF_FREQ", "A_HI_CUTOFF_WAVE"})
+      at<NumPC>(a)->number(HUGE_VAL);
+    run();
+    if (r.message) {
+      EXPECT_EQ(app->errorNum(), r.message);
+      EXPECT_EQ(cell->dataValid(), 0);
+      // Nothing half-filtered is left for a view to read.
+      EXPECT_EQ(cell->datamatPtr()->matrix, nullptr);
+      continue;
+    }
+    ASSERT_EQ(cell->dataValid(), 1) << app->errorNum();
+    const bool high = r.kind == 2;
+    const double freq = at<NumPC>(high ? "A_CUTOFF_FREQ" : "A_HI_CUTOFF_FREQ")->number();
+    const double wave = at<NumPC>(high ? "A_CUTOFF_WAVE" : "A_HI_CUTOFF_WAVE")->number();
+    if (is_no_value(r.freqAttr)) {
+      EXPECT_TRUE(is_no_value(freq));
+      EXPECT_TRUE(is_no_value(wave));
+    } else {
+      EXPECT_NEAR(freq, r.freqAttr, 1e-6 * r.freqAttr);
+      EXPECT_NEAR(wave, r.waveAttr, 1e-6 * r.waveAttr);
+    }
+    EXPECT_EQ(at<SelPC>("A_FILTER_TYPE")->selectionKey(), r.type);
+  }
+}
+
+// ---- removal formulas and their messages
+
+TEST_F(TestMap, SphereAndConeRemovalNeedTheirSettings) {
+  use("cone");
+  struct Row {
+    const char* what;
+    double res;
+    int32_t key;
+    double radius, angle;
+    int32_t message;
+  } const rows[] = {
+      {"sphere without calibration", 0, 512, 0.01, 0, 679},
+      {"sphere radius too small", 1e-6, 512, 1e-7, 0, 1072},
+      {"cone without an angle", 1e-6, 2048, 0, HUGE_VAL, 625},
+      {"cone of 4 degrees", 1e-6, 2048, 0, 4 * M_PI / 180, 312},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    app->lateralRes(r.res);
+    app->errorNum(0);
+    at<SelPC>("P_REM_SURF_TYPE")->selectionKey(r.key);
+    at<NumPC>("P_SPHERE_RADIUS")->number(r.radius);
+    at<NumPC>("P_CONE_ANGLE")->number(r.angle);
+    run();
+    EXPECT_EQ(app->errorNum(), r.message);
+    EXPECT_EQ(cell->dataValid(), 0);
+    EXPECT_EQ(cell->datamatPtr()->matrix, nullptr);
+  }
+  // A fixed cone angle of 30 degrees is the angle the result shows.
+  app->lateralRes(1e-6);
+  at<NumPC>("P_CONE_ANGLE")->number(30 * M_PI / 180);
+  run();
+  ASSERT_EQ(cell->dataValid(), 1) << app->errorNum();
+  EXPECT_NEAR(result("D_CONE_ANGLE"), 30 * M_PI / 180, 1e-6);
+}
+
+// ---- analyses, coupling, script
+
+TEST_F(TestMap, ProcessingInvalidatesTheAnalyses) {
+  use("sphere");
+  app->lateralRes(1e-6);
+  at<SelPC>("P_REM_SURF_TYPE")->selectionKey(1);
+  run();
+  ASSERT_EQ(cell->dataValid(), 1);
+  cell->requestCsaX()->requestCsaY()->requestAfcInfo();
+  EXPECT_EQ(cell->csaXValid(), 1);
+  EXPECT_EQ(cell->csaYValid(), 1);
+  EXPECT_EQ(cell->afcInfoValid(), 1);
+  // No Zernike cell asks: none fitted.
+  EXPECT_EQ(cell->zernikeInfoValid(), 0);
+  // The reference level is the valley without a percentage.
+  EXPECT_EQ(cell->csaRefHeight(), cell->peakvalInfoPtr()->valley);
+  run();
+  EXPECT_EQ(cell->csaXValid() + cell->csaYValid() + cell->afcInfoValid(), 0);
+  // A Zernike cell that needs data has the terms fitted with the map.
+  at<SelPC>("P_ZERN_TERMS")->selectionKey(9);
+  cell->zernikeDC()->dataNeeded(1);
+  run();
+  EXPECT_EQ(cell->zernikeInfoValid(), 1);
+  EXPECT_EQ(cell->zernikeInfoPtr()->nterms, 9);
+}
+
+TEST_F(TestMap, CutoffFrequencyAndWavelengthStayReciprocal) {
+  at<NumPC>("P_CUTOFF_FREQ")->number(0.0001);
+  EXPECT_DOUBLE_EQ(at<NumPC>("P_CUTOFF_WAVE")->number(), 10000);
+  // 0 (the cell's minimum refuses negative entries) has no reciprocal.
+  at<NumPC>("P_CUTOFF_FREQ")->number(0);
+  EXPECT_TRUE(is_no_value(at<NumPC>("P_CUTOFF_FREQ")->number()));
+  EXPECT_TRUE(is_no_value(at<NumPC>("P_CUTOFF_WAVE")->number()));
+  at<NumPC>("P_HI_CUTOFF_WAVE")->number(0.002);
+  EXPECT_DOUBLE_EQ(at<NumPC>("P_HI_CUTOFF_FREQ")->number(), 500);
+  at<NumPC>("P_HI_CUTOFF_WAVE")->number(HUGE_VAL);
+  EXPECT_TRUE(is_no_value(at<NumPC>("P_HI_CUTOFF_FREQ")->number()));
+  // A watched change makes the map stale; another aspect does not.
+  use("plane");
+  run();
+  cell->updateBecause(at<NumPC>("P_TRIM_CNT"), rt::sel<"free">);
+  EXPECT_EQ(cell->dataStale(), 0);
+  at<NumPC>("P_TRIM_CNT")->number(2);
+  EXPECT_EQ(cell->dataStale(), 1);
+}
+
+namespace {
+PhTstDC* scripted = nullptr;
+int request_again(rt::Object*, const char*, char*, int) {
+  scripted->dataStale(1);
+  scripted->requestData();
+  return 0;
+}
+}  // namespace
+
+TEST_F(TestMap, AutomaticScriptThatProcessesTheMapAgain) {
+  use("plane");
+  scripted = cell;
+  DataSet::scriptRunner = request_again;
+  at<BoolPC>("P_SCRIPT/P_AUTO_RUN_SCRIPT")->state(1);
+  for (int32_t allowed : {0, 1}) {
+    SCOPED_TRACE(allowed);
+    at<SelPC>("P_SCRIPT/P_AUTO_RUN_SCRIPT_RECURSION")->selectionKey(allowed);
+    app->errorMessageSTR("");
+    run();
+    EXPECT_EQ(cell->dataValid(), allowed);
+    EXPECT_STREQ(app->errorMessageSTR(), allowed ? "" : " A script has caused recursion during analysis. ");
+  }
+  DataSet::scriptRunner = nullptr;
+  scripted = nullptr;
+}
