@@ -127,6 +127,14 @@ class App : public DataSet {
   DataCell* fringeDataCell() const { return fringeDC_; }
   DataCell* phaseDataCell() { return dataValid() ? this : nullptr; }
   DataCell* intensDataCell();
+  // The intensity cell as set, without asking it for its data.
+  DataCell* intensDataCellIfAny() const { return intensDC_; }
+  // How the next analysis runs (0 the standard analysis); the instrument's applications set it.
+  int32_t analysisMode() const { return analysisMode_; }
+  App* analysisMode(int32_t mode) {
+    analysisMode_ = mode;
+    return this;
+  }
   App* intensDC(DataCell* cell);
   // The process window's cell ("D_PROCESS"): nil, with a log line, until the builder set it.
   DataCell* processDC();
@@ -161,11 +169,13 @@ class App : public DataSet {
   uint32_t cameraCoordCenter() const;
   int32_t cameraContext() const { return cameraContext_; }
   App* cameraContext(int32_t c);
-  App* copyEditorFidsToAttr(void* attr);
+  virtual App* copyEditorFidsToAttr(void* attr);
 
   rt::Object* fileManager() const { return fileManager_; }
   App* fileManager(rt::Object* fm);
   rt::CharString* loadDataFrom(const char* path) override;
+  // "Load Data": the context attributes start afresh, then the file manager asks for a data file.
+  DataSet* loadData() override;
   App* markDataValid(int32_t v);
   // The application's data become valid by measuring or loading, never on request.
   App* requestData() { return this; }
@@ -220,7 +230,7 @@ class App : public DataSet {
   App* execMeasure();
   virtual App* measure() { return this; }
   App* userMeasure();
-  App* execAnalyze();
+  virtual App* execAnalyze();
   virtual App* analyze() { return this; }
   App* userAnalyze();
   App* doReports();
@@ -522,6 +532,7 @@ class App : public DataSet {
   double fringeContrastTest_;
   uint32_t worldExtent_ = 0;
   int32_t cameraContext_ = 0;
+  int32_t analysisMode_ = 0;
   int32_t cellUpdatesEnabled_ = 1;
   int32_t illumValid_ = 0;
   rt::Object* fileManager_ = nullptr;

@@ -1,6 +1,154 @@
+// The engine's analysis: after an acquisition, on the user's Analyze, and after a load.
 #include "app/app2.h"
 
+#include <limits>
+
+#include "app/app_cell_search.h"
+#include "model/cells/param_cell.h"
+#include "model/startup/abort_check.h"
+#include "results/numeric/limits_status_mgr.h"
+#include "results/numeric/process_dc.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 
-TS_CLASS(App2, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS());
+TS_CLASS(App2, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("execAnalyze:", execAnalyzeOption), TS_OP("updateAfterLoadOrGenerate", updateAfterLoadOrGenerate),
+         TS_OP("processLimits", processLimits), TS_OP("loadDataMultiFrom:option:", loadDataMultiFromOption),
+         TS_OP("supportsMultiData", supportsMultiData), TS_OP("setAttrCellsFromDfAttr:", setAttrCellsFromDfAttr),
+         TS_OP("copyAttrFidsToEditor:", copyAttrFidsToEditor),
+         TS_OP("compareEditorFidsToAttr", compareEditorFidsToAttr));
+
+namespace {
+
+constexpr int32_t kMsgNoDataToAnalyze = 789;
+constexpr int32_t kMsgOutOfLimits = 869;
+constexpr int32_t kAutoStoreOn = 1;
+
+// Sends the operation to every child cell, in list order.
+template <class F>
+void eachChild(App* app, F&& f) {
+  rt::OrdCltn* list = app->children();
+  for (uint32_t i = 0; list && i < list->size(); ++i)
+    if (rt::Object* c = list->at(int(i)); c->isKindOf(DataCell::staticClass())) f(static_cast<DataCell*>(c));
+}
+
+LimitsStatusMgr* limitsOf(App* app) {
+  rt::Object* m = app->limitsStatusMgr();
+  return m && m->isKindOf(LimitsStatusMgr::staticClass()) ? static_cast<LimitsStatusMgr*>(m) : nullptr;
+}
+
+bool paramOn(App* app, const char* ident) {
+  ParamCell* p = app->cellWithIdent(ident);
+  return p && p->respondsTo(rt::sel<"state">) && p->perform(rt::sel<"state">).integer() != 0;
+}
+
+bool outOfLimits(App* app) {
+  LimitsStatusMgr* m = limitsOf(app);
+  return m && m->outOfLimits();
+}
+
+}  // namespace
+
+App* App2::analyze() {
+  auto* process = static_cast<ProcessDC*>(processDC());
+  const bool store = process && process->autoStore() == kAutoStoreOn;
+  changed(rt::sel<"newData">);
+  if (LimitsStatusMgr* m = limitsOf(this)) m->clear();
+  eachChild(this, [](DataCell* c) { c->updateAll(); });
+  if (userAbortFlag) {
+    eachChild(this, [](DataCell* c) { c->resetAll(1); });
+    return this;
+  }
+  processLimits();
+  if (store) process->accumulate();
+  if (videoMonitorContext()) {
+    resetVideoMonitor();
+    resultsToVideoMonitor();
+    markersToVideoMonitor();
+  }
+  if (paramOn(this, "P_AUTO_SAVE_DATA")) {
+    autoSaveData();
+    if (userAbortFlag) return this;
+  }
+  if (paramOn(this, "P_LIMITS_ERROR") && outOfLimits(this)) {
+    errorNum(kMsgOutOfLimits);
+    userAbortFlag = 1;
+  }
+  return this;
+}
+
+App2* App2::execAnalyzeOption(int32_t options) {
+  if (!anyDataValid()) {
+    errorNum(kMsgNoDataToAnalyze);
+    userAbortFlag = 1;
+    return this;
+  }
+  if (videoMonitorContext()) resetVideoMonitor();
+  if (LimitsStatusMgr* m = limitsOf(this)) m->clear();
+  for (const char* ident : {"A_LIMITS", "A_LIMITS_STATUS", "A_PASS_FAIL"})
+    if (rt::Object* c = cellWithIdent(ident)) c->perform(rt::sel<"reset">);
+  if (!(options & 1)) eachChild(this, [](DataCell* c) { c->checkDataNeededAll(); });
+  eachChild(this, [](DataCell* c) { c->refreshAll(); });
+  if (userAbortFlag) {
+    eachChild(this, [](DataCell* c) { c->resetAll(1); });
+    return this;
+  }
+  processLimits();
+  if (videoMonitorContext()) {
+    resultsToVideoMonitor();
+    markersToVideoMonitor();
+  }
+  if (!userAbortFlag && paramOn(this, "P_LIMITS_ERROR") && outOfLimits(this)) {
+    errorNum(kMsgOutOfLimits);
+    userAbortFlag = 1;
+  }
+  return this;
+}
+
+App2* App2::updateAfterLoadOrGenerate() {
+  if (!userAbortFlag) process();
+  DataCell* intens = nullptr;
+  if (!userAbortFlag) {
+    analysisMode(0);
+    if (LimitsStatusMgr* m = limitsOf(this)) m->clear();
+    eachChild(this, [](DataCell* c) { c->checkDataNeededAll(); });
+    resetIntensityData();
+    intens = intensDataCell();
+    if (intens && intens->children())
+      for (uint32_t i = 0; i < intens->children()->size(); ++i)
+        if (rt::Object* c = intens->children()->at(int(i)); c->isKindOf(DataCell::staticClass()))
+          static_cast<DataCell*>(c)->updateAll();
+  }
+  if (!userAbortFlag) {
+    changed(rt::sel<"newData">);
+    eachChild(this, [intens](DataCell* c) {
+      if (c != intens) c->updateAll();
+    });
+  }
+  if (!userAbortFlag) processLimits();
+  return this;
+}
+
+App2* App2::resetIntensityData() {
+  if (DataCell* c = intensDataCellIfAny()) c->reset(0);
+  return this;
+}
+
+App2* App2::processLimits() {
+  rt::Object* passFail = cellWithIdent("A_PASS_FAIL");
+  if (passFail && passFail->respondsTo(rt::sel<"number:">))
+    passFail->perform(rt::sel<"number:">, std::numeric_limits<double>::max());
+  LimitsStatusMgr* m = limitsOf(this);
+  if (!m) return this;
+  rt::OrdCltn* results = respondsTo(rt::sel<"resultsCltn">) ? perform(rt::sel<"resultsCltn">).as<rt::OrdCltn>() : nullptr;
+  rt::OrdCltn* none = results ? nullptr : rt::make<rt::OrdCltn>();
+  m->checkLimits(results ? results : none);
+  if (none) none->free();
+  if (rt::Object* status = cellWithIdent("A_LIMITS_STATUS"); status && status->respondsTo(rt::sel<"string:">))
+    status->perform(rt::sel<"string:">, m->statusSTR());
+  const bool out = m->outOfLimits() != 0;
+  if (rt::Object* limits = cellWithIdent("A_LIMITS"); limits && limits->respondsTo(rt::sel<"state:">))
+    limits->perform(rt::sel<"state:">, out ? 0 : 1);
+  if (passFail && passFail->respondsTo(rt::sel<"number:">)) passFail->perform(rt::sel<"number:">, out ? 0.0 : 1.0);
+  return this;
+}

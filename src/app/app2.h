@@ -1,6 +1,7 @@
-// The measurement engine: the application class between App and the application families, which
-// acquires, analyses and saves. In its least form it adds nothing to App yet; the families derive
-// from it so that the engine's operations reach them all when it grows.
+// The measurement engine: the application class between App and the application families. It
+// analyses new data (after an acquisition, on the user's Analyze, after a data file was loaded),
+// loads data files into the application's slots, with or without a reference subtracted, and moves
+// the recorded conditions and fiducials between a data-file header and the application's cells.
 #pragma once
 #include "app/app.h"
 
@@ -9,4 +10,47 @@ class App2 : public App {
  public:
   App2() = default;
   App2(const App2&) = delete;
+
+  // ---- analysis
+  // After an acquisition: every cell recomputes, limits, memory, video monitor, automatic save,
+  // and the limits error. A failure sets the abort flag (and, with a message, the error number).
+  App* analyze() override;
+  // Re-analyses the data held; bit 0 of the option word keeps the data-needed flags as they are.
+  App* execAnalyze() override { return execAnalyzeOption(0); }
+  App2* execAnalyzeOption(int32_t options);
+  // Brings the cells up to date after the maps were replaced from a file or generated.
+  App2* updateAfterLoadOrGenerate();
+  App2* resetIntensityData();
+  // The results against their limits; "A_LIMITS", "A_LIMITS_STATUS" and "A_PASS_FAIL" follow.
+  App2* processLimits();
+
+  // ---- loading: each answers null, or a new message (the abort flag is then set)
+  rt::CharString* loadDataFrom(const char* path) override;
+  // Loads the file and subtracts the reference from it, aligned by fiducials when "Alignment:"
+  // asks for it and rescaled to the file's counts per fringe.
+  rt::CharString* loadDataFromSubtractDataSubtractAttr(const char* path, datamat* reference, dfAttr* referenceAttr);
+  // Reads the file and checks it; only then gives up the old maps and distributes the data sets
+  // over the slots by their surface type.
+  rt::CharString* loadDataMultiFromOption(const char* path, int32_t option);
+  virtual App2* freeAcMatsOnLoad();
+  virtual App2* freeCnMatsOnLoad();
+  virtual int32_t supportsMultiData();
+  int32_t doesntSupportMultiData() { return supportsMultiData() ? 0 : 1; }
+
+  // ---- the recorded conditions and fiducials of a header
+  virtual App2* setAttrCellsFromDfAttr(void* attr);
+  App* copyEditorFidsToAttr(void* attr) override;
+  App2* copyAttrFidsToEditor(void* attr);
+  int32_t compareEditorFidsToAttr();
+
+  int32_t measurementId() const { return measurementId_; }
+
+ private:
+  rt::CharString* finishLoad(const char* path, rt::CharString* message, int32_t messageNum, int32_t libErr,
+                             bool subtracting);
+  rt::CharString* beginLoad(const char* path);
+  // Sets the cell of that ident by the operation, when the application has the cell.
+  void setCell(const char* ident, rt::Sel op, double value);
+  void setCellText(const char* ident, const char* text);
+  int32_t measurementId_ = 0;
 };

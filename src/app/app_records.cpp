@@ -136,6 +136,11 @@ rt::CharString* App::loadDataFrom(const char* path) {
   return err ? rt::make<rt::CharString>(errorNumToText(err)) : nullptr;
 }
 
+DataSet* App::loadData() {
+  resetContextAttributes();
+  return DataSet::loadData();
+}
+
 App* App::markDataValid(int32_t v) {
   setDataValid(v);
   return this;

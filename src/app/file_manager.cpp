@@ -1,5 +1,6 @@
 #include "app/file_manager.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,11 +8,18 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/app.h"
 #include "app/app_host.h"
+#include "core/fs/native_path.h"
+#include "core/fs/user_dirs.h"
+#include "core/fs/volume_path.h"
 #include "core/hooks.h"
+#include "core/text/string_util.h"
+#include "files/file_types.h"
 #include "runtime/char_string.h"
+#include "runtime/owners.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
 #include "toolkit/controls/fname_edit.h"
@@ -36,12 +44,15 @@ TS_CLASS(FileManager, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP(
          TS_OP("createNewDirectory", createNewDirectory), TS_OP("saveLoadDialogDone", saveLoadDialogDone),
          TS_OP("fileOpsDialogDone", fileOpsDialogDone), TS_OP("dirDialogDone", dirDialogDone),
          TS_OP("pathsDialogDone", pathsDialogDone), TS_FACTORY("maxFilenameChars", maxFilenameChars),
-         TS_FACTORY("defaultName:", defaultNameOf),
+         TS_FACTORY("defaultName:", defaultNameOf), TS_OP("getPathForType:", getPathForType),
+         TS_FACTORY("dfltFilenameFor:", dfltFilenameFor), TS_FACTORY("getFileTypeForPathSTR:", getFileTypeForPathSTR),
          TS_FACTORY("maxPathnameChars", maxPathnameChars));
 
 namespace {
 
 constexpr int32_t kAnyType = 23;
+// The volume test's code for a drive that does not answer.
+constexpr int32_t kDriveNotReady = 1112;
 
 using fdlg::dirPart;
 using fdlg::exists;
@@ -69,14 +80,6 @@ void freeTexts(rt::OrdCltn* c) {
   c->freeContents();
   c->free();
 }
-
-// The names the paths dialog shows for the types a user works with most.
-const struct {
-  int32_t type;
-  const char* label;
-} kPathLabels[] = {{0, " Configuration: "}, {1, " Application: "}, {2, " Data: "},      {3, " Mask: "},
-                   {4, " Zernikes: "},      {5, " Report: "},      {9, " Settings: "}, {12, " Script: "},
-                   {21, " Bitmap: "},       {23, " Other: "}};
 
 // Asks for a line of text under a prompt; empty when the user leaves with Escape.
 std::string askLine(const std::string& prompt) {
@@ -125,38 +128,148 @@ FileManager* FileManager::nextPath(const char* path) {
   return this;
 }
 
+// ---- the file types
+
+const char* FileManager::fileTypeStrOf(int32_t type) { return ftype::row(type).name; }
+const char* FileManager::fileExtStrOf(int32_t type) { return ftype::row(type).ext; }
+const char* FileManager::dfltFilenameFor(int32_t type) { return ftype::row(type).defaultName; }
+const char* FileManager::loadTitleFor(int32_t type) { return ftype::row(type).loadTitle; }
+const char* FileManager::saveTitleFor(int32_t type) { return ftype::row(type).saveTitle; }
+const char* FileManager::directoryLabelAt(uint32_t type) {
+  return ftype::row(type < uint32_t(kTypes) ? int(type) : -1).dirLabel;
+}
+int32_t FileManager::getFileTypeForNameSTR(const char* name) const { return ftype::typeForName(name); }
+int32_t FileManager::getFileTypeForPathSTR(const char* path) { return ftype::typeForPath(path); }
+int32_t FileManager::isSameAsType(const char* name, int32_t type) { return ftype::hasExtension(name, type) ? 1 : 0; }
+int32_t FileManager::isUnicodeAllowed(int32_t type) { return ftype::unicodeAllowed(type) ? 1 : 0; }
+
+void FileManager::patchPathSTR(char* path) {
+  if (path) strtrim(path);
+}
+
+namespace {
+
+// The directory the file manager starts in: the working directory, or, when that cannot be read
+// (removed under the program, or not searchable), the user's data directory, with a log line.
+std::string workingDirectory() {
+  char buf[PATH_MAX];
+  if (::getcwd(buf, sizeof buf)) {
+    FileManager::patchPathSTR(buf);
+    return buf;
+  }
+  const int err = errno;
+  std::string data;
+  if (!u_user_dir(UserDir::Data, &data, true)) data = "/";
+  tb_printf("FileManager: the working directory cannot be read (%s); files start in %s\n", std::strerror(err),
+            data.c_str());
+  return data;
+}
+
+}  // namespace
+
+FileManager::FileManager() {
+  const std::string here = workingDirectory();
+  startDir_ = rt::make<rt::CharString>(here.c_str());
+  for (rt::CharString*& p : paths_) p = rt::make<rt::CharString>(here.c_str());
+}
+
+rt::CharString* FileManager::getPathForType(int32_t type) const {
+  return type >= 0 && type < kTypes ? paths_[size_t(type)] : nullptr;
+}
+
 FileManager* FileManager::setPathForTypeTo(int32_t type, const char* d) {
-  if (type >= 0 && type < kTypes) dirs_[size_t(type)] = d ? d : "";
+  const char* text = d ? d : startDir_->str();
+  if (type < 0 || type >= kTypes) {
+    for (rt::CharString* p : paths_) p->assignSTR(text);
+    return this;
+  }
+  paths_[size_t(type)]->assignSTR(text);
+  // The Q-DAS header and values files are written together, so they keep one directory.
+  constexpr int32_t kQDasHeader = 26, kQDasValues = 27;
+  if (type == kQDasHeader) paths_[kQDasValues]->assignSTR(text);
+  if (type == kQDasValues) paths_[kQDasHeader]->assignSTR(text);
   return this;
 }
 
-const std::string& FileManager::pathForType(int32_t type) const {
-  static const std::string none;
-  return type >= 0 && type < kTypes ? dirs_[size_t(type)] : none;
+FileManager* FileManager::setPathForTypeToObject(int32_t type, rt::Object* d) {
+  return setPathForTypeTo(type, d && d->is<rt::CharString>() ? static_cast<rt::CharString*>(d)->str() : nullptr);
 }
 
-std::string& FileManager::dir() { return dirs_[size_t(type_ >= 0 && type_ < kTypes ? type_ : kAnyType)]; }
+FileManager* FileManager::setPathsTo(const char* d) {
+  paths_[ftype::kConfig]->assignSTR(startDir_->str());
+  for (int32_t t = 1; t < kTypes; ++t) paths_[size_t(t)]->assignSTR(d);
+  return this;
+}
+
+std::string FileManager::pathForType(int32_t type) const {
+  rt::CharString* p = getPathForType(type);
+  return p ? p->str() : std::string();
+}
+
+std::string FileManager::dir() const { return pathForType(type_ >= 0 && type_ < kTypes ? type_ : kAnyType); }
+void FileManager::setDir(const std::string& d) {
+  setPathForTypeTo(type_ >= 0 && type_ < kTypes ? type_ : kAnyType, d.c_str());
+}
 
 std::string FileManager::absoluteDir() {
   std::string d = canonical(dir().empty() ? "." : dir());
   return d.empty() ? canonical(".") : d;
 }
 
-const char* FileManager::defaultName(int32_t type) {
-  switch (type) {
-    case 2: return "MyData.dat";
-    case 3: return "MyMasks.mas";
-    case 7: return "MyFids.fid";
-    case 12: return "MyScript.scr";
-    case 14: return "MyRegions.rgn";
-    case 15: return "MyData.asc";
-    case 16: return "MyData.cvg";
-    case 17: return "MyData.sdf";
-    case 18: return "MyData.zxg";
-    case 20: return "MyData.xyz";
-    case 22: return "MyFile.txt";
-    default: return "";
+// ---- error texts and path tests
+
+rt::CharString* FileManager::errorMsg(int32_t err) {
+  static const struct {
+    int32_t err;
+    const char* text;
+  } kTexts[] = {
+      {ENOENT, " Some component of pathname does not exist. "},
+      {ENOMEM, " Ran out of memory during processing. "},
+      {EACCES, " Access permission denied.\n Owner has protected this file or directory. "},
+      {EEXIST, " File exists. "},
+      {ENOTDIR, " Some component of pathname is not a directory. "},
+      {EISDIR, " Name refers to a directory. "},
+      {ENFILE, " Too many open files on system. "},
+      {EMFILE, " Too many open files for process. "},
+      {EFBIG, " File too large for system. "},
+      {ENOSPC, " No space left on storage device. "},
+      {ENAMETOOLONG, " Pathname too long for system. "},
+      {ENOTEMPTY, " Directory not empty. "},
+      {kDriveNotReady, " Drive not ready. "},
+  };
+  for (const auto& row : kTexts)
+    if (row.err == err) return rt::make<rt::CharString>(row.text);
+  const std::string text = " " + std::string(std::strerror(err)) + ". ";
+  return rt::make<rt::CharString>(text.c_str());
+}
+
+rt::CharString* FileManager::testFileSTRFor(const char* path, int32_t flags) {
+  char native[kNativePathMax];
+  if (!u_native_path(path, native, sizeof native)) return errorMsg(ENOENT);
+  // Tested, never made or cut: creating and truncating flags do not reach the open.
+  const int fd = ::open(native, (flags & ~(O_CREAT | O_TRUNC)) | O_CLOEXEC);
+  if (fd < 0) return errorMsg(errno);
+  ::close(fd);
+  return nullptr;
+}
+
+rt::CharString* FileManager::testPathSTR(const char* path) {
+  if (!path) path = "";
+  if (const int code = u_check_volume(path)) return errorMsg(code);
+  struct stat st;
+  if (::stat(path, &st) != 0) return errorMsg(errno);
+  if (!S_ISDIR(st.st_mode)) {
+    char text[PATH_MAX + 40];
+    std::snprintf(text, sizeof text, " %s is not a directory. ", path);
+    return rt::make<rt::CharString>(text);
   }
+  return nullptr;
+}
+
+int32_t FileManager::isRootDir(const char* path) {
+  if (!path) return 0;
+  const char* first = std::strchr(path, '/');
+  return first && first == std::strrchr(path, '/') && first[1] == '\0' ? 1 : 0;
 }
 
 const char* FileManager::defaultNameOf(const rt::Class*, int32_t type) { return defaultName(type); }
@@ -187,7 +300,7 @@ void FileManager::failure(const std::string& text) {
 void FileManager::sendPath(const std::string& path) {
   lastPath_ = path;
   lastMessage_.clear();
-  if (std::string d = dirPart(path); !d.empty() && !next_.size()) dir() = d;
+  if (std::string d = dirPart(path); !d.empty() && !next_.size()) setDir(d);
   if (!target_ || !op_) return;
   rt::Value answer = target_->perform(op_, path.c_str());
   if (auto* m = answer.as<rt::CharString>()) {
@@ -196,8 +309,8 @@ void FileManager::sendPath(const std::string& path) {
   }
 }
 
-FileManager* FileManager::run(int32_t type, rt::Object* target, rt::Sel op, rt::Object* dflt, bool save,
-                              int32_t dirs) {
+int32_t FileManager::run(int32_t type, rt::Object* target, rt::Sel op, rt::Object* dflt, bool save,
+                         int32_t dirs) {
   ++calls_;
   lastType_ = type_ = type;
   target_ = target;
@@ -205,21 +318,25 @@ FileManager* FileManager::run(int32_t type, rt::Object* target, rt::Sel op, rt::
   lastMessage_.clear();
   std::string name = textOf(dflt);
   // A default given with its directory starts the chooser there the first time.
-  if (std::string d = dirPart(name); !d.empty() && dir().empty() && isDirectory(d)) dir() = d;
+  if (std::string d = dirPart(name); !d.empty() && dir().empty() && isDirectory(d)) setDir(d);
   if (name.empty()) name = defaultName(type);
   if (!next_.empty()) {
     // A path given beforehand (scripts, remote control) is taken as it is.
     sendPath(next_);
-    return this;
+    return lastMessage_.empty() ? 1 : 0;
   }
   if (usesFileDialog(type, save)) {
+    // The answer is the outcome: a confirmed dialog whose save or load failed answers 0.
     std::vector<std::string> paths;
-    if (runFileDialog(type, save, name, paths))
-      for (const std::string& p : paths) sendPath(p);
-  } else {
-    runChooser(save, name, dirs);
+    if (!runFileDialog(type, save, name, paths)) return 0;
+    for (const std::string& p : paths) {
+      sendPath(p);
+      if (!lastMessage_.empty()) return 0;
+    }
+    return paths.empty() ? 0 : 1;
   }
-  return this;
+  runChooser(save, name, dirs);
+  return chooserDone_;
 }
 
 bool FileManager::runFileDialog(int32_t type, bool save, const std::string& dflt, std::vector<std::string>& paths) {
@@ -253,6 +370,7 @@ void FileManager::runChooser(bool save, const std::string& dflt, int32_t dirs) {
     return;
   }
   chooserIsSave_ = save;
+  chooserDone_ = 0;
   ChooseDialog* d = save ? static_cast<ChooseDialog*>(SaveDialog::newFromAddDirs(this, dirs))
                          : static_cast<ChooseDialog*>(LoadDialog::newFromAddDirs(this, dirs));
   d->titleSTR(fdlg::FileDialogs().request(uint32_t(type_), save).title.c_str());
@@ -293,44 +411,88 @@ void FileManager::closeDialog(D*& d) {
 
 // ---- the choosers' operations
 
+namespace {
+
+// A name typed or picked in a chooser names a file of the chooser's directory, never another place.
+bool plainName(const std::string& name) {
+  return name.find('/') == std::string::npos && name != "." && name != "..";
+}
+
+}  // namespace
+
+std::string FileManager::unableText(bool save, const std::string& name, const std::string& where,
+                                    const std::string& reason) const {
+  char text[3 * PATH_MAX];
+  std::snprintf(text, sizeof text, " Unable to %s %s file \n     %s \n %s directory \n     %s \n%s",
+                save ? "save " : "load ", fileTypeStrOf(type_), name.c_str(), save ? "to" : "from", where.c_str(),
+                reason.c_str());
+  return text;
+}
+
 int32_t FileManager::doSave() {
   if (!chooser_) return 0;
   const std::string name = textOf(chooser_->itemsSelected());
   if (name.empty()) return 0;
-  const std::string path = joinPath(absoluteDir(), name);
+  const std::string here = absoluteDir();
+  if (!plainName(name)) {
+    failure(unableText(true, name, here, " A file name holds no directory. "));
+    return 0;
+  }
+  const std::string path = joinPath(here, name);
   // The path is checked before anything is opened, and nothing is written over a file unasked.
-  if (!isDirectory(dirPart(path))) {
-    failure("Cannot access directory " + dirPart(path) + ".");
+  if (rt::Owned<rt::CharString> why(testPathSTR(here.c_str())); why) {
+    failure(unableText(true, name, here, why->str()));
     return 0;
   }
   if (isDirectory(path)) {
-    failure(path + " is a directory.");
+    failure(unableText(true, name, here, " A directory with that name already exists. "));
     return 0;
   }
-  if (exists(path) && !Dialog::decideSTR(nullptr, (path + " already exists.\nDo you want to replace it?").c_str())) {
-    report(" Save cancelled ");
-    return 0;
+  if (exists(path)) {
+    if (rt::Owned<rt::CharString> why(testFileSTRFor(path.c_str(), O_WRONLY)); why) {
+      failure(unableText(true, name, here, why->str()));
+      return 0;
+    }
+    if (!Dialog::decideSTR(nullptr, (path + " already exists.\nDo you want to replace it?").c_str())) {
+      report(" Save cancelled ");
+      return 0;
+    }
   }
   report("Saving");
   sendPath(path);
-  report(lastMessage_.empty() ? " Save complete " : lastMessage_);
+  if (!lastMessage_.empty()) {
+    failure(unableText(true, name, here, lastMessage_));
+    return 0;
+  }
+  report(" Save complete ");
   updateFiles();
-  return lastMessage_.empty() ? 1 : 0;
+  chooserDone_ = 1;
+  return 1;
 }
 
 int32_t FileManager::doLoad() {
   if (!chooser_) return 0;
   const std::string name = textOf(chooser_->itemsSelected());
   if (name.empty()) return 0;
-  const std::string path = joinPath(absoluteDir(), name);
-  if (!isReadableFile(path)) {
-    failure("Cannot access file " + path + ".");
+  const std::string here = absoluteDir();
+  if (!plainName(name)) {
+    failure(unableText(false, name, here, " A file name holds no directory. "));
+    return 0;
+  }
+  const std::string path = joinPath(here, name);
+  if (rt::Owned<rt::CharString> why(testFileSTRFor(path.c_str(), O_RDONLY)); why) {
+    failure(unableText(false, name, here, why->str()));
     return 0;
   }
   report("Loading");
   sendPath(path);
-  report(lastMessage_.empty() ? " Load complete " : lastMessage_);
-  return lastMessage_.empty() ? 1 : 0;
+  if (!lastMessage_.empty()) {
+    failure(unableText(false, name, here, lastMessage_));
+    return 0;
+  }
+  report(" Load complete ");
+  chooserDone_ = 1;
+  return 1;
 }
 
 FileManager* FileManager::updateFiles() {
@@ -395,7 +557,7 @@ FileManager* FileManager::changeDirectory() {
     dirDialog_->assignSTR(absoluteDir().c_str());
     return this;
   }
-  dir() = target;
+  setDir(target);
   dirDialog_->assignSTR(target.c_str());
   fillDirItems();
   updateFiles();
@@ -408,7 +570,7 @@ int32_t FileManager::changeDirectoryTo(rt::Object* entry) {
   const std::string here = absoluteDir();
   const std::string target = name == ".." ? dirPart(here) : canonical(joinPath(here, name));
   if (target.empty() || !isDirectory(target) || ::access(target.c_str(), X_OK) != 0) return 0;
-  dir() = target;
+  setDir(target);
   fillDirItems();
   updateFiles();
   return 1;
@@ -482,11 +644,11 @@ FileManager* FileManager::pathsDialogDone() {
 
 // ---- requests
 
-FileManager* FileManager::saveForUsing(int32_t type, rt::Object* target, rt::Sel op, rt::Object* dflt, int32_t dirs) {
+int32_t FileManager::saveForUsing(int32_t type, rt::Object* target, rt::Sel op, rt::Object* dflt, int32_t dirs) {
   return run(type, target, op, dflt, true, dirs);
 }
 
-FileManager* FileManager::loadForUsing(int32_t type, rt::Object* target, rt::Sel op, rt::Object* dflt, int32_t dirs) {
+int32_t FileManager::loadForUsing(int32_t type, rt::Object* target, rt::Sel op, rt::Object* dflt, int32_t dirs) {
   return run(type, target, op, dflt, false, dirs);
 }
 
@@ -541,9 +703,11 @@ FileManager* FileManager::doFileOpsDialog() {
 FileManager* FileManager::doPathsDialog() {
   if (modalBackground() || pathsDialog_) return this;
   std::vector<std::string> paths, labels;
-  for (const auto& row : kPathLabels) {
-    paths.push_back(dirs_[size_t(row.type)]);
-    labels.emplace_back(row.label);
+  // Every type that has a directory, labelled in the type's own words.
+  for (int32_t t = 0; t < kTypes; ++t) {
+    if (!*paths_[size_t(t)]->str()) continue;
+    paths.emplace_back(paths_[size_t(t)]->str());
+    labels.emplace_back(directoryLabelAt(uint32_t(t)));
   }
   rt::OrdCltn* p = texts(paths);
   rt::OrdCltn* l = texts(labels);
@@ -561,6 +725,12 @@ FileManager* FileManager::doPathsDialog() {
 }
 
 void FileManager::terminate() {
+  for (rt::CharString*& p : paths_) {
+    p->free();
+    p = nullptr;
+  }
+  startDir_->free();
+  startDir_ = nullptr;
   for (Dialog* d : closing_) d->deleteLayer();
   closing_.clear();
   closeDialog(dirDialog_);

@@ -39,8 +39,44 @@ class FileManager : public rt::Object {
   static int32_t maxFilenameChars();  // 20
   static int32_t maxPathnameChars();  // 60
 
-  FileManager() = default;
+  FileManager();
   FileManager(const FileManager&) = delete;
+
+  // ---- the file types (codes 0..37) and their texts
+  static const char* fileTypeStrOf(int32_t type);
+  static const char* fileExtStrOf(int32_t type);
+  static const char* dfltFilenameFor(int32_t type);
+  static const char* loadTitleFor(int32_t type);
+  static const char* saveTitleFor(int32_t type);
+  static const char* directoryLabelAt(uint32_t type);
+  static const char* rootDirSTR() { return "/"; }
+  // The code whose name the text is (case and blanks aside), -1 for none.
+  int32_t getFileTypeForNameSTR(const char* name) const;
+  // The kind of the file from its first bytes, -1 when it cannot be opened.
+  static int32_t getFileTypeForPathSTR(const char* path);
+  // The type's directory: its own string object, which later changes of the directory update;
+  // null for a code outside 0..37.
+  rt::CharString* getPathForType(int32_t type) const;
+  // Null for dir means the start directory; a code outside 0..37 sets every type. The Q-DAS
+  // header and values types share their directory.
+  FileManager* setPathForTypeTo(int32_t type, const char* dir);
+  FileManager* setPathForTypeToObject(int32_t type, rt::Object* dir);
+  // Every type but the configuration (which goes back to the start directory) to the directory.
+  FileManager* setPathsTo(const char* dir);
+  // The working directory when the file manager was made.
+  rt::CharString* startDir() const { return startDir_; }
+
+  // ---- error texts and tests of paths: each answers null, or a new text the caller frees
+  static rt::CharString* errorMsg(int32_t err);
+  // Whether the file opens with the open(2) flags given.
+  static rt::CharString* testFileSTRFor(const char* path, int32_t flags);
+  // Whether the path is an existing directory on a volume that answers.
+  static rt::CharString* testPathSTR(const char* path);
+  static int32_t isRootDir(const char* path);
+  static int32_t isSameAsType(const char* name, int32_t type);
+  static int32_t isUnicodeAllowed(int32_t type);
+  // Blanks, tabs and line ends off both ends, in place.
+  static void patchPathSTR(char* path);
 
   FileManager* setup();
   FileManager* confirmOverwrite(int32_t flag);
@@ -49,14 +85,14 @@ class FileManager : public rt::Object {
   // The path of the next save or load, taken without a chooser.
   FileManager* nextPath(const char* path);
   // The directory the choosers of a type start in ("" is the working directory).
-  FileManager* setPathForTypeTo(int32_t type, const char* dir);
-  const std::string& pathForType(int32_t type) const;
+  std::string pathForType(int32_t type) const;
 
   // "save:for:using:dfltName:dirs:" and "load:for:using:dfltName:dirs:": sends the operation to the
   // object with the chosen path (once per file of a multi-selection); the operation answers nil or
   // a message text, kept as lastMessage. dirs 1 offers the "Dirs" button.
-  FileManager* saveForUsing(int32_t type, rt::Object* target, rt::Sel op, rt::Object* defaultName, int32_t dirs);
-  FileManager* loadForUsing(int32_t type, rt::Object* target, rt::Sel op, rt::Object* defaultName, int32_t dirs);
+  // Each answers 1 when a file was saved (loaded) and every operation succeeded, else 0.
+  int32_t saveForUsing(int32_t type, rt::Object* target, rt::Sel op, rt::Object* defaultName, int32_t dirs);
+  int32_t loadForUsing(int32_t type, rt::Object* target, rt::Sel op, rt::Object* defaultName, int32_t dirs);
   // "load:for:loadSelector:doneSelector:dfltName:dirs:": as load, and the done operation is sent
   // to the object when the chooser closes.
   FileManager* loadForLoadSelectorDoneSelector(int32_t type, rt::Object* target, rt::Sel op, rt::Sel done,
@@ -89,8 +125,8 @@ class FileManager : public rt::Object {
   DirectoryDialog* dirDialog() const { return dirDialog_; }
   PathsDialog* pathsDialog() const { return pathsDialog_; }
 
-  // The default file name of a file type ("" for an unknown type).
-  static const char* defaultName(int32_t type);
+  // The default file name of a file type.
+  static const char* defaultName(int32_t type) { return dfltFilenameFor(type); }
   // Class "defaultName:", for the cells below the application.
   static const char* defaultNameOf(const rt::Class* cls, int32_t type);
   // Whether a request of the type goes to the file dialog rather than the toolkit's choosers.
@@ -105,7 +141,10 @@ class FileManager : public rt::Object {
   void terminate() override;
 
  private:
-  FileManager* run(int32_t type, rt::Object* target, rt::Sel op, rt::Object* defaultName, bool save, int32_t dirs);
+  int32_t run(int32_t type, rt::Object* target, rt::Sel op, rt::Object* defaultName, bool save, int32_t dirs);
+  // The failure box's text: the verb, the type's name, the file, the directory and the reason.
+  std::string unableText(bool save, const std::string& name, const std::string& where,
+                         const std::string& reason) const;
   bool runFileDialog(int32_t type, bool save, const std::string& dflt, std::vector<std::string>& paths);
   void runChooser(bool save, const std::string& dflt, int32_t dirs);
   // Reads events into the open dialogs until none of the given kind is open.
@@ -114,14 +153,17 @@ class FileManager : public rt::Object {
   App* requestApp() const;
   void report(const std::string& text);
   void failure(const std::string& text);
-  std::string& dir();
+  // The directory of the request's type.
+  std::string dir() const;
+  void setDir(const std::string& d);
   std::string absoluteDir();
   void fillDirItems();
   // Hidden now, freed after the event that closed it (a dialog is never freed inside its own event).
   template <class D>
   void closeDialog(D*& d);
 
-  std::array<std::string, kTypes> dirs_{};
+  std::array<rt::CharString*, kTypes> paths_{};
+  rt::CharString* startDir_ = nullptr;
   std::string next_;
   std::string lastMessage_;
   std::string lastPath_;
@@ -139,6 +181,7 @@ class FileManager : public rt::Object {
   DirectoryDialog* dirDialog_ = nullptr;
   PathsDialog* pathsDialog_ = nullptr;
   bool chooserIsSave_ = false;
+  int32_t chooserDone_ = 0;  // what the open chooser saved or loaded: 1 when it succeeded
   int32_t pathsOrigin_ = -1;  // packed point of the last paths dialog, -1 none
   fdlg::DirListing listing_;
   std::vector<Dialog*> closing_;  // closed during an event, freed after it

@@ -1,10 +1,9 @@
 // Dispatch of built-in function calls by argument count, and the functions the interpreter
 // computes itself: arithmetic and trigonometry, strings and number formats, time, the last
 // error and running a program. Every other id falls through to the application built-ins.
-#include <cerrno>
-#include <cfenv>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <ctime>
 
 #include "core/system/timer.h"
@@ -28,14 +27,16 @@ void SetText(bi_value* result, const char* text) {
   result->value.s = t;
 }
 
-// A mathematical function with its own error state: a domain or range error of this one
-// computation is the script's error 105.
+// A mathematical function whose result is undefined (not a number) or infinite for finite
+// arguments had a domain, pole or overflow error: the script's error 105. The result itself is
+// judged, not errno or the floating-point flags: the program is built without either (the
+// compiler may move or drop the call's side effects), and an underflow to zero is no error.
 template <typename F>
-double Checked(int32_t id, F f) {
-  errno = 0;
-  std::feclearexcept(FE_ALL_EXCEPT);
+double Checked(int32_t id, std::initializer_list<double> args, F f) {
   double v = f();
-  if (errno == EDOM || errno == ERANGE || std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW)) {
+  bool finite_args = true;
+  for (double a : args) finite_args = finite_args && std::isfinite(a);
+  if (finite_args && !std::isfinite(v)) {
     ReportError(E_FUNC_ARG, "Invalid argument to function '%s'.", OpName(id));
   }
   return v;
@@ -44,7 +45,7 @@ double Checked(int32_t id, F f) {
 #define MATH1(fn, expr)                                                                   \
   void fn(int32_t id, bi_value* r, bi_value* a) {                                        \
     double x = a[0].value.d;                                                             \
-    r->value.d = Checked(id, [&] { return expr; });                                      \
+    r->value.d = Checked(id, {x}, [&] { return expr; });                                \
   }
 
 MATH1(FnAcs, std::acos(x) * BIC->trig_out_factor)
@@ -65,7 +66,7 @@ MATH1(FnSqrt, std::sqrt(x))
 
 void FnAtn2(int32_t id, bi_value* r, bi_value* a) {
   double y = a[0].value.d, x = a[1].value.d;
-  r->value.d = Checked(id, [&] { return std::atan2(y, x) * BIC->trig_out_factor; });
+  r->value.d = Checked(id, {y, x}, [&] { return std::atan2(y, x) * BIC->trig_out_factor; });
 }
 
 void FnAbs(int32_t, bi_value* r, bi_value* a) { r->value.d = a[0].value.d < 0 ? -a[0].value.d : a[0].value.d; }

@@ -348,10 +348,12 @@ TEST_F(FileManagerTest, LoadChooserLoadsPickedFilesAndNarrowsByTemplate) {
   // A load that answers a message is reported, not taken for success.
   client->failWith = " Not a settings file ";
   pick("a.txt");
+  key(VK_RETURN);  // the failure box
   button("Done");
-  fm->loadForUsing(12, client, rt::sel<"loadFrom:">, nullptr, 0);
+  EXPECT_EQ(fm->loadForUsing(12, client, rt::sel<"loadFrom:">, nullptr, 0), 0);
   EXPECT_EQ(fm->lastMessage(), " Not a settings file ");
-  EXPECT_EQ(fm->status(), " Not a settings file ");
+  EXPECT_EQ(fm->status(), " Unable to load  Script file \n     a.txt \n from directory \n     " + dir.path() +
+                              " \n Not a settings file ");
 }
 
 TEST_F(FileManagerTest, FileOpsRemovesOnlyWhatTheUserConfirms) {

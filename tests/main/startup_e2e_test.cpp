@@ -47,6 +47,9 @@ class Program : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(system(("mkdir -p " + (dir_ / "cfg") + " " + (dir_ / "work") + " " + (dir_ / "xdg")).c_str()), 0);
+    // The runtime directory must be private, or the program falls back to the user's own cache,
+    // where programs of parallel tests would share the acquisition lock.
+    ASSERT_EQ(chmod((dir_ / "xdg").c_str(), 0700), 0);
     TempDir::write(dir_ / "cfg/Tessaray.ini", "[FFT]\nMax2DPower=3\nMax1DPower=4\n");
     TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\n");
   }
@@ -63,6 +66,7 @@ class Program : public testing::Test {
     e.push_back("XDG_DATA_HOME=" + (dir_ / "data"));
     e.push_back("XDG_CONFIG_HOME=" + (dir_ / "xdg"));
     e.push_back("XDG_RUNTIME_DIR=" + (dir_ / "xdg"));
+    e.push_back("XDG_CACHE_HOME=" + (dir_ / "cache"));
     e.push_back("ASAN_OPTIONS=detect_leaks=0");
     return e;
   }

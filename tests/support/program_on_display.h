@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +37,8 @@ class ProgramOnDisplayTest : public testing::Test {
     if (!Server::available()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
     ASSERT_NE(shared_, nullptr) << "the private X server did not start";
     ASSERT_EQ(system(("mkdir -p " + (dir_ / "cfg") + " " + (dir_ / "work") + " " + (dir_ / "xdg")).c_str()), 0);
+    // A private runtime directory keeps the program's locks apart from those of parallel tests.
+    ASSERT_EQ(chmod((dir_ / "xdg").c_str(), 0700), 0);
     TempDir::write(dir_ / "cfg/Tessaray.ini", "[FFT]\nMax2DPower=3\nMax1DPower=4\n");
   }
   void TearDown() override {
@@ -64,6 +67,7 @@ class ProgramOnDisplayTest : public testing::Test {
     env.push_back("XDG_DATA_HOME=" + (dir_ / "data"));
     env.push_back("XDG_CONFIG_HOME=" + (dir_ / "xdg"));
     env.push_back("XDG_RUNTIME_DIR=" + (dir_ / "xdg"));
+    env.push_back("XDG_CACHE_HOME=" + (dir_ / "cache"));
     env.push_back("ASAN_OPTIONS=detect_leaks=0");
     std::vector<char*> envp;
     for (auto& s : env) envp.push_back(s.data());

@@ -43,7 +43,7 @@ class DataSet : public DataCell {
   rt::CharString* saveDataToRecords(const char* path, dfAttr* attr, acmat* ac, datamat* dm, int32_t fids);
   rt::CharString* saveDataToRecordsAsWith(const char* path, dfAttr* attr, acmat* ac, datamat* dm, int32_t fids,
                                           int32_t code, int32_t option, int32_t count);
-  DataSet* loadData();
+  virtual DataSet* loadData();
   virtual rt::CharString* loadDataFrom(const char* path);
   DataSet* setLastDataFilePath(rt::CharString* text);
   DataSet* setLastDataFilePathSTR(const char* text);

@@ -1,0 +1,267 @@
+// Data files into an interferometer application: each format lands in slot 0 with its header's
+// conditions in the attribute cells; a refused file leaves the application as it was; data sets
+// go to their slots by surface type; a reference is subtracted rescaled to the file's counts; and
+// fiducials travel between the mask editor and the header with y mirrored. The expected values are
+// those the test wrote into the files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/app2.h"
+#include "core/record_alloc.h"
+#include "files/ascii_file.h"
+#include "files/cvg_file.h"
+#include "files/data_file.h"
+#include "files/sdf_file.h"
+#include "files/xyz_file.h"
+#include "model/cells/param_cell.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/startup_options.h"
+#include "runtime/char_string.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
+#include "support/temp_dir.h"
+
+// A mask editor's fiducial side: groups of camera-pixel points.
+class FidEditor : public rt::Object {
+  TS_OBJECT(FidEditor)
+ public:
+  int32_t getNumFiducialGroups() { return int32_t(groups.size()); }
+  void* getFiducialCoordsForGroup(int32_t g) {
+    if (g < 0 || size_t(g) >= groups.size() || groups[size_t(g)].empty()) return nullptr;
+    auto* list = new flt_pnt2_ary{};
+    list->count = int32_t(groups[size_t(g)].size());
+    if (dm_alloc_flt_pnt2_ary(list) != 0) return nullptr;
+    for (size_t i = 0; i < groups[size_t(g)].size(); ++i) list->items[i] = groups[size_t(g)][i];
+    return list;
+  }
+  void* getPrimaryFiducialCoords() { return getFiducialCoordsForGroup(0); }
+  FidEditor* beginSetFiducialCoordsForGroup() {
+    ++begins;
+    return this;
+  }
+  FidEditor* setFiducialCoordsForGroup(int32_t g, void* p) {
+    auto* list = static_cast<flt_pnt2_ary*>(p);
+    if (size_t(g) >= groups.size()) groups.resize(size_t(g) + 1);
+    groups[size_t(g)].assign(list->items, list->items + list->count);
+    return this;
+  }
+  FidEditor* endSetFiducialCoordsForGroup() {
+    ++ends;
+    return this;
+  }
+  std::vector<std::vector<flt_pnt2>> groups;
+  int begins = 0, ends = 0;
+};
+TS_CLASS(FidEditor, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("getNumFiducialGroups", getNumFiducialGroups),
+         TS_OP("getFiducialCoordsForGroup:", getFiducialCoordsForGroup),
+         TS_OP("getPrimaryFiducialCoords", getPrimaryFiducialCoords),
+         TS_OP("beginSetFiducialCoordsForGroup", beginSetFiducialCoordsForGroup),
+         TS_OP("setFiducialCoordsForGroup::", setFiducialCoordsForGroup),
+         TS_OP("endSetFiducialCoordsForGroup", endSetFiducialCoordsForGroup));
+
+namespace {
+
+std::string take(rt::CharString* m) {
+  std::string s = m ? m->str() : "";
+  if (m) m->free();
+  return s;
+}
+
+App2* build(const char* className) {
+  const rt::Class* cls = rt::class_named(className);
+  EXPECT_NE(cls, nullptr) << className;
+  App* app = cls ? cls->perform(rt::sel<"new">).as<App>() : nullptr;
+  userAbortFlag = 0;
+  return static_cast<App2*>(app);
+}
+
+// A map with a gradient and a few holes, and the header a measurement would record.
+struct DataSet {
+  explicit DataSet(int16_t w = 12, int16_t h = 9, int32_t base = 100) {
+    dm.window = {0, 0, w, h};
+    EXPECT_EQ(dm_alloc_data(&dm), 0);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) dm.matrix[y * w + x] = (x + y) % 7 == 3 ? kNoData : base + 13 * x - 7 * y;
+    attr.camera_width = w;
+    attr.camera_height = h;
+    attr.intf_scale_factor = 0.5f;
+    attr.wavelength_in = 632.8e-9f;
+    attr.obliquity_factor = 1;
+    attr.lateral_res = 2.5e-5f;
+    attr.phase_res = 1;
+    attr.num_aperture = 0.25f;
+    std::strcpy(attr.comment, "load me");
+    std::strcpy(attr.part_name, "flat 7");
+    sw.type = 1;
+  }
+  ~DataSet() { dm_free_data(&dm); }
+  DataSet(const DataSet&) = delete;
+  swinfo sw{};
+  dfAttr attr{};
+  datamat dm{};
+};
+
+double number(App* app, const char* ident) {
+  ParamCell* c = app->cellWithIdent(ident);
+  return c && c->respondsTo(rt::sel<"number">) ? c->perform(rt::sel<"number">).dbl() : -1;
+}
+
+std::string textOf(App* app, const char* ident) {
+  ParamCell* c = app->cellWithIdent(ident);
+  return c && c->respondsTo(rt::sel<"string">) ? c->perform(rt::sel<"string">).str() : "?";
+}
+
+class AppLoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetStartupOptions();
+    app = build("OrvaneApp");
+    ASSERT_NE(app, nullptr);
+  }
+  void TearDown() override {
+    if (app) app->free();
+    resetStartupOptions();
+    userAbortFlag = 0;
+  }
+  App2* app = nullptr;
+  TempDir dir;
+};
+
+TEST_F(AppLoad, EveryFormatLoadsIntoSlotZeroWithItsConditions) {
+  DataSet d;
+  const struct {
+    const char* name;
+    int (*write)(const char*, const DataSet&);
+    int32_t tolerance;  // counts: the text formats carry heights in their own units
+  } cases[] = {
+      {"binary.dat", [](const char* p, const DataSet& s) { return df_write_data_file(p, &s.sw, &s.attr, nullptr, &s.dm); }, 0},
+      {"text.asc", [](const char* p, const DataSet& s) { return df_write_ascii_file(p, &s.sw, &s.attr, nullptr, &s.dm); }, 0},
+      {"surface.sdf", [](const char* p, const DataSet& s) { return df_write_sdf_file(p, &s.sw, &s.attr, nullptr, &s.dm); }, 1},
+      {"points.xyz", [](const char* p, const DataSet& s) { return df_write_xyz_file(p, &s.sw, &s.attr, nullptr, &s.dm); }, 1},
+      {"curve.cvg", [](const char* p, const DataSet& s) { return df_write_cvg_file(p, &s.attr, &s.dm, &s.sw); }, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir / c.name;
+    ASSERT_EQ(c.write(path.c_str(), d), 0);
+    userAbortFlag = 0;
+    EXPECT_EQ(take(app->loadDataFrom(path.c_str())), "");
+    EXPECT_EQ(userAbortFlag, 0);
+    ASSERT_TRUE(app->dataValid());
+    const datamat& m = app->map();
+    ASSERT_EQ(m.window.width, 12);
+    ASSERT_EQ(m.window.height, 9);
+    int worst = 0;
+    for (int i = 0; i < 12 * 9; ++i) {
+      const bool none = d.dm.matrix[i] >= kNoData;
+      ASSERT_EQ(m.matrix[i] >= kNoDataMin, none) << i;
+      if (!none) worst = std::max(worst, std::abs(m.matrix[i] - d.dm.matrix[i]));
+    }
+    EXPECT_LE(worst, c.tolerance);
+    EXPECT_EQ(app->cameraContext(), 1);
+    EXPECT_EQ(app->liveData(), 0);
+    EXPECT_STREQ(app->getLastDataFilePath() ? app->getLastDataFilePath()->str() : "", path.c_str());
+  }
+  // The binary header's conditions reach the attribute cells.
+  ASSERT_EQ(take(app->loadDataFrom((dir / "binary.dat").c_str())), "");
+  EXPECT_NEAR(number(app, "A_F_NUMBER"), 1 / (2 * 0.25), 1e-6);
+  EXPECT_EQ(textOf(app, "A_COMMENT"), "load me");
+  EXPECT_EQ(textOf(app, "A_PART_NAME"), "flat 7");
+  EXPECT_NEAR(app->lateralRes(), 2.5e-5, 1e-12);
+}
+
+TEST_F(AppLoad, ARefusedFileLeavesTheApplicationAsItWas) {
+  DataSet d;
+  const std::string good = dir / "good.dat";
+  ASSERT_EQ(df_write_data_file(good.c_str(), &d.sw, &d.attr, nullptr, &d.dm), 0);
+  ASSERT_EQ(take(app->loadDataFrom(good.c_str())), "");
+  const int32_t* before = app->map().matrix;
+  std::ofstream(dir / "notes.txt") << "nothing to see\n";
+  std::ofstream(dir / "cut.dat", std::ios::binary) << std::string("\x88\x1B\x03\x71", 4) << "short";
+  const struct {
+    std::string path;
+    const char* message;
+  } cases[] = {
+      {dir / "missing.dat", " Cannot open file. "},
+      {dir / "notes.txt", " Unsupported data format. "},
+  };
+  for (const auto& c : cases) {
+    userAbortFlag = 0;
+    EXPECT_EQ(take(app->loadDataFrom(c.path.c_str())), c.message) << c.path;
+    EXPECT_EQ(userAbortFlag, 1);
+    EXPECT_EQ(app->map().matrix, before) << "the old map is kept";
+    EXPECT_TRUE(app->dataValid());
+  }
+  userAbortFlag = 0;
+  EXPECT_NE(take(app->loadDataFrom((dir / "cut.dat").c_str())), "") << "a cut file answers its reader's words";
+  EXPECT_EQ(app->map().matrix, before);
+}
+
+TEST_F(AppLoad, SubtractedReferenceIsRescaledToTheFilesCounts) {
+  DataSet d(12, 9, 5000);
+  const std::string path = dir / "d.dat";
+  ASSERT_EQ(df_write_data_file(path.c_str(), &d.sw, &d.attr, nullptr, &d.dm), 0);
+  DataSet ref(12, 9, 40);
+  ref.attr.phase_res = 0;  // 4096 counts per fringe against the file's 32768
+  userAbortFlag = 0;
+  EXPECT_EQ(take(app->loadDataFromSubtractDataSubtractAttr(path.c_str(), &ref.dm, &ref.attr)), "");
+  for (int i = 0; i < 12 * 9; ++i) {
+    if (d.dm.matrix[i] >= kNoData) continue;
+    EXPECT_EQ(app->map().matrix[i], d.dm.matrix[i] - 8 * ref.dm.matrix[i]) << i;
+  }
+  ref.attr.phase_res = 1;
+  EXPECT_EQ(take(app->loadDataFromSubtractDataSubtractAttr(path.c_str(), &ref.dm, &ref.attr)), "");
+  EXPECT_EQ(app->map().matrix[1], d.dm.matrix[1] - ref.dm.matrix[1]) << "equal headers: no scaling";
+  ref.attr.camera_width = 20;
+  EXPECT_EQ(take(app->loadDataFromSubtractDataSubtractAttr(path.c_str(), &ref.dm, &ref.attr)),
+            " Data file camera size is mismatched. ");
+}
+
+TEST_F(AppLoad, FiducialsTravelWithYMirrored) {
+  auto* ed = rt::make<FidEditor>();
+  app->instrumentParts(nullptr, ed, nullptr, nullptr, nullptr);
+  ed->groups = {{{100, 50}, {10, 20}}, {}, {}, {}, {{1, 1}}};
+  for (int i = 0; i < 9; ++i) ed->groups[1].push_back({float(i), float(i)});
+  dfAttr a{};
+  a.camera_height = 480;
+  app->copyEditorFidsToAttr(&a);
+  EXPECT_EQ(a.n_fiducials_a, 2);
+  EXPECT_FLOAT_EQ(a.fiducials_a[0], 100);
+  EXPECT_FLOAT_EQ(a.fiducials_a[1], 429);
+  EXPECT_EQ(a.n_fiducials_b, 7) << "seven recorded of nine";
+  EXPECT_EQ(a.n_fiducials_c, 0);
+
+  // Back into the editor through the application's own header height.
+  app->dfattrPtr()->camera_height = 480;
+  ed->groups = {{}, {}, {{5, 5}}};
+  app->copyAttrFidsToEditor(&a);
+  ASSERT_GE(ed->groups.size(), 3u);
+  EXPECT_FLOAT_EQ(ed->groups[0][0].y, 50);
+  EXPECT_TRUE(ed->groups[2].empty()) << "an empty header group clears the editor's";
+  EXPECT_EQ(ed->begins, 1);
+  EXPECT_EQ(ed->ends, 1);
+
+  *app->dfattrPtr() = a;
+  EXPECT_EQ(app->compareEditorFidsToAttr(), 1);
+  ed->groups[0][0].x += 0.0002f;
+  EXPECT_EQ(app->compareEditorFidsToAttr(), 0);
+  ed->groups[0][0].x = 100.00005f;
+  EXPECT_EQ(app->compareEditorFidsToAttr(), 1);
+  app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+  ed->free();
+}
+
+TEST_F(AppLoad, AnalysisWithoutDataSaysSo) {
+  userAbortFlag = 0;
+  app->execAnalyze();
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_EQ(app->errorNum(), 789);
+}
+
+}  // namespace
