@@ -4,7 +4,8 @@ numpy least squares, for tests/data/cells/test_map_removal.txt.
 
 Five synthetic surfaces with holes (plane, sphere, cylinder, cone, fourth order) on a 48 x 40
 window at (5, 4); for each removal key the fitted surface that key removes is subtracted and the
-peak-to-valley and the rms about zero of what remains are written. Fits are about the centre of
+peak-to-valley and the rms about zero of what remains are written. Keys 5 (power without tilt)
+and 11 (astigmatism without power) are set through the interferometer family's mode cell. Fits are about the centre of
 the data window (the bounding box of the valid points), left and top edges included:
 cx = (x0 + x1) // 2, cy = (y0 + y1) // 2. The C++ test builds the same maps from the same formulas.
 
@@ -75,7 +76,7 @@ def main():
     print("# surface key pv rms: residual of the removal about the data-window centre (%d, %d)" % (cx, cy))
     for name, f in surfaces(x.astype(float), y.astype(float)).items():
         z = np.floor(f + 0.5)[valid]
-        for key in (0, 1, 3, 7, 15, 8192):
+        for key in (0, 1, 3, 5, 7, 11, 15, 8192):
             r = z - removed_surface(key, dx, dy, z)
             print("%s %d %.6f %.6f" % (name, key, r.max() - r.min(), np.sqrt(np.mean(r * r))))
 

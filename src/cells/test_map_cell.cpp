@@ -888,6 +888,8 @@ void PhTstDC::terminate() {
   freeDataExporters();
   if (lastZernikesFilePath_) lastZernikesFilePath_->free();
   lastZernikesFilePath_ = nullptr;
+  dm_free_data(&work_);
+  dm_free_data(&local_);
   MatDC::terminate();
 }
 

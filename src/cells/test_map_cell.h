@@ -313,6 +313,8 @@ class PhTstDC : public MatDC {
   // The Z-angle, volume and top-area cells between their creation with the parameters and their
   // place among the children.
   DataCell* pendingChildren_[3] = {nullptr, nullptr, nullptr};
+  // The maps a processing run works in (the new map, the unfiltered copy), kept for their buffers.
+  datamat work_{}, local_{};
 };
 
 // The film maps: the thickness and the secondary surface.

@@ -121,6 +121,12 @@ double max_valid_radius2(const datamat* m, const windowInfo& w) {
   return best;
 }
 
+// Gives dst the window of src (keeping a larger buffer) and copies every value.
+int copy_map(const datamat* src, datamat* dst) {
+  if (int err = dm_resize_data(dst, &src->window, 1)) return err;
+  return src->window.width > 0 && src->window.height > 0 ? mt_copy(src, dst) : 0;
+}
+
 void empty_text(char* buffer) {
   if (buffer) buffer[0] = '\0';
 }
@@ -212,9 +218,9 @@ DataCell* PhTstDC::process() {
   char buffer[kMessageSize] = "";
   int32_t message = 0;
   int err = 0;
-  datamat work{}, local{};
-  dm_init_data(&work);
-  dm_init_data(&local);
+  // The working maps are kept between runs, so their buffers are reused.
+  datamat& work = work_;
+  datamat& local = local_;
   windowInfo window{};
   // 6
   if (autoApMgr_) {
@@ -229,7 +235,7 @@ DataCell* PhTstDC::process() {
   // 7: into the working map, not the cell's.
   if (!message) message = preZernikeProcess(&work, buffer, &window, 0);
   // 8-10: the unfiltered pass for the total height.
-  if (!message) err = dm_clone(&work, &local);
+  if (!message) err = copy_map(&work, &local);
   if (!message && !err) message = processZernikeAndRemove(&local, 0, 0, &window);
   if (!message && !err)
     err = mt_subwindow_heights(&local, &window, 5, nullptr, nullptr, nullptr, nullptr, &values_[kSptIso], nullptr,
@@ -255,8 +261,6 @@ DataCell* PhTstDC::process() {
     }
   }
   // 16
-  dm_free_data(&work);
-  dm_free_data(&local);
   if (!message && err) message = errorNumToMessage(err);
   if (message) {
     // A run that did not finish leaves no map behind (the script's failure keeps the finished map).

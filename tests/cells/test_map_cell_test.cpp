@@ -3,7 +3,9 @@
 // filter settings, the analyses' invalidation, the script guard, the cut-off coupling and the
 // failure paths (no half-processed map is ever left in the cell).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -16,6 +18,9 @@
 #include "cells/test_map_cell.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
+#include "files/data_file.h"
+#include "runtime/char_string.h"
+#include "support/temp_dir.h"
 #include "model/cells/cell_tree_dump.h"
 #include "model/startup/abort_check.h"
 #include "results/numeric/num_dc.h"
@@ -26,6 +31,7 @@
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "views/params/surf_pc.h"
 #include "test_data.h"
 
 namespace {
@@ -214,6 +220,8 @@ TEST_F(TestMap, RemovalOfEachSurfaceAgreesWithLeastSquares) {
     double pv = 0, rms = 0;
     s >> name >> key >> pv >> rms;
     SCOPED_TRACE(name + " " + std::to_string(key));
+    // Keys the selection does not offer are the mode cell's (below).
+    if (!at<SelPC>("P_REM_SURF_TYPE")->hasKey(key)) continue;
     if (name != loaded) use(loaded = name);
     at<SelPC>("P_REM_SURF_TYPE")->selectionKey(key);
     run();
@@ -440,4 +448,186 @@ TEST_F(TestMap, AutomaticScriptThatProcessesTheMapAgain) {
   }
   DataSet::scriptRunner = nullptr;
   scripted = nullptr;
+}
+
+// ---- application families
+
+namespace {
+// An application of the named class, not built (only its class matters to the map cell).
+App* app_of(const char* cls) {
+  const rt::Class* c = rt::class_named(cls);
+  return c ? static_cast<App*>(c->create()) : nullptr;
+}
+}  // namespace
+
+TEST(TestMapFamilies, TreesFollowTheApplicationFamily) {
+  struct Row {
+    const char* cls;
+    bool zernikes, fixRadSphere, exporter, modeCell;
+  } const rows[] = {{"FTPApp", false, false, false, false},
+                    {"OrvaneApp", true, false, false, true},
+                    {"AsphereApp", true, false, true, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.cls);
+    App* app = app_of(r.cls);
+    ASSERT_NE(app, nullptr);
+    PhTstDC* c = PhTstDC::masterModelConverters(nullptr, app, nullptr, nullptr);
+    auto has = [&](const char* path) { return c->lookupCell((std::string("D_PH_TST_MAT/") + path).c_str()) != nullptr; };
+    for (const char* p : {"B_SAVE_ZERNIKES", "P_ZERN_TERMS", "P_ZERN_SAMPLE", "A_ZERN_TERMS", "A_ZERN_SAMPLE",
+                          "D_ZERNIKES", "D_SEIDELS", "D_ISO_PARAM"})
+      EXPECT_EQ(has(p), r.zernikes) << p;
+    EXPECT_EQ(has("B_EXPORT_DATA/B_EXPORT_HEIGHT_PROFILE_Y"), r.exporter);
+    EXPECT_EQ(c->dataExporter() != nullptr, r.exporter);
+    auto* remove = static_cast<ParamCell*>(c->lookupCell("D_PH_TST_MAT/P_REM_SURF_TYPE"));
+    auto* removed = static_cast<ParamCell*>(c->lookupCell("D_PH_TST_MAT/A_REM_SURF_TYPE"));
+    EXPECT_EQ(remove->isKindOf(SurfPC::staticClass()), r.modeCell);
+    EXPECT_EQ(removed->isKindOf(SurfPC::staticClass()), r.modeCell);
+    if (r.modeCell) {
+      EXPECT_EQ(static_cast<SurfPC*>(remove)->enabledModes(), 0xF0);
+      EXPECT_EQ(static_cast<SurfPC*>(remove)->currentMode(), 2);
+    } else {
+      // The gauge's removal cell has no "Fix Rad Sphere"; the attribute has every fit.
+      EXPECT_FALSE(static_cast<SelPC*>(remove)->hasKey(512));
+      EXPECT_TRUE(static_cast<SelPC*>(removed)->hasKey(512));
+      EXPECT_EQ(static_cast<SelPC*>(c->lookupCell("D_PH_TST_MAT/P_SUBTRACT"))->size(), 1);
+    }
+    c->freeChildren();
+    c->free();
+    app->free();
+  }
+}
+
+// The mode cell of the interferometer family takes any bits: astigmatism without power takes out
+// the mean curvature (against the least-squares reference), and a mode the cell never holds is
+// an error, not the end of the program.
+TEST_F(TestMap, ModeCellRemovalAndAnUnknownMode) {
+  App* orvane = app_of("OrvaneApp");
+  ASSERT_NE(orvane, nullptr);
+  orvane->lateralRes(1e-6);
+  cell->freeChildren();
+  cell->free();
+  cell = PhTstDC::masterModelConverters(nullptr, orvane, nullptr, nullptr);
+  cell->dataSource(source);
+  cell->dataSelector(rt::sel<"datamatPtr">)->dataValidSelector(rt::sel<"dataValid">);
+  cell->worldCoordExtentSelector(rt::sel<"worldCoordExtent">);
+  auto* remove = at<SurfPC>("P_REM_SURF_TYPE");
+  remove->currentMode(1);
+  std::ifstream in(std::string(TS_TEST_DATA) + "/cells/test_map_removal.txt");
+  std::string line;
+  int rows = 0;
+  while (std::getline(in, line)) {
+    std::istringstream s(line);
+    std::string name;
+    int32_t key = 0;
+    double pv = 0, rms = 0;
+    s >> name >> key >> pv >> rms;
+    if (name != "cylinder" || (key != 5 && key != 11)) continue;
+    SCOPED_TRACE(key);
+    use(name);
+    remove->selectionKey(key);
+    run();
+    ASSERT_EQ(cell->dataValid(), 1) << orvane->errorNum();
+    EXPECT_NEAR(result("D_PV_ATTR/D_PV"), pv, 1.0);
+    EXPECT_NEAR(result("D_RMS"), rms, 0.5);
+    ++rows;
+  }
+  EXPECT_EQ(rows, 2);
+  // Mode 2 with coma fits the nine Zernike terms it removes, though no cell asks for them.
+  remove->currentMode(2);
+  remove->selectionKey(16 | 3);
+  run();
+  ASSERT_EQ(cell->dataValid(), 1) << orvane->errorNum();
+  EXPECT_EQ(cell->zernikeInfoValid(), 1);
+  EXPECT_EQ(cell->zernikeInfoPtr()->nterms, 9);
+  remove->currentMode(5);
+  run();
+  EXPECT_EQ(orvane->errorNum(), 650);
+  EXPECT_EQ(cell->dataValid(), 0);
+  EXPECT_EQ(cell->datamatPtr()->matrix, nullptr);
+  cell->freeChildren();
+  cell->free();
+  cell = PhTstDC::masterModelConverters(nullptr, app, nullptr, nullptr);
+  orvane->free();
+}
+
+// ---- cross-section reference and per-region files
+
+TEST_F(TestMap, CrossSectionAreaReferenceIsTakenOverTheValidHeights) {
+  use("sphere");
+  app->lateralRes(1e-6);
+  at<SelPC>("P_REM_SURF_TYPE")->selectionKey(0);
+  run();
+  ASSERT_EQ(cell->dataValid(), 1);
+  const peakvalInfo pv = *cell->peakvalInfoPtr();
+  // The 90th percentile of the valid heights alone (points without data sort above every height
+  // and would pull it up).
+  std::vector<int32_t> heights;
+  const datamat* m = cell->datamatPtr();
+  for (int i = 0; i < m->window.width * m->window.height; ++i)
+    if (dm_valid(m->matrix[i])) heights.push_back(m->matrix[i]);
+  std::sort(heights.begin(), heights.end());
+  struct Row {
+    int32_t type;
+    double percent, level;
+  } const rows[] = {{0, 90, double(heights[heights.size() * 9 / 10])},
+                    {0, 0, double(pv.valley)},
+                    {1, 50, pv.valley + pv.pv * 0.5},
+                    {1, HUGE_VAL, double(pv.valley)}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.percent);
+    at<SelPC>("P_CSA/P_CSA_REF_TYPE")->selectionKey(r.type);
+    at<NumPC>("P_CSA/P_CSA_REF_PERC")->number(r.percent);
+    cell->calcCsaX();
+    EXPECT_EQ(cell->csaRefHeight(), r.level);
+  }
+}
+
+TEST_F(TestMap, EachRegionIsSavedInAFileOfItsOwn) {
+  // Three regions of 9, 8 and 7 points and one of 3 (too small for a file of its own).
+  dm_free_data(&map);
+  map.window = {0, 0, 12, 6};
+  ASSERT_EQ(dm_alloc_data(&map), 0);
+  std::vector<std::vector<std::pair<int, int>>> regions = {
+      {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}, {0, 2}, {1, 2}, {2, 2}},
+      {{5, 0}, {6, 0}, {7, 0}, {8, 0}, {5, 1}, {6, 1}, {7, 1}, {8, 1}},
+      {{3, 4}, {4, 4}, {5, 4}, {6, 4}, {7, 4}, {8, 4}, {9, 4}},
+      {{11, 2}, {11, 3}, {11, 4}}};
+  for (int i = 0; i < 72; ++i) map.matrix[i] = kNoData;
+  int32_t v = 100;
+  for (const auto& r : regions)
+    for (auto [x, y] : r) map.matrix[y * 12 + x] = v++;
+  source->map_ = &map;
+  at<SelPC>("P_REM_SURF_TYPE")->selectionKey(0);
+  run();
+  ASSERT_EQ(cell->dataValid(), 1);
+  TempDir dir;
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  rt::CharString* answer = cell->saveEachData();
+  EXPECT_EQ(answer, nullptr) << (answer ? answer->str() : "");
+  // Read back, each file holds its region's points alone within the region's box.
+  auto valid_points = [](const char* name) {
+    swinfo sw{};
+    dfAttr attr{};
+    acmat ac{};
+    datamat m{};
+    dm_init_ac(&ac);
+    dm_init_data(&m);
+    std::vector<int32_t> values;
+    if (df_read_data_file(name, &sw, &attr, &ac, &m) == 0)
+      for (int i = 0; i < m.window.width * m.window.height; ++i)
+        if (dm_valid(m.matrix[i])) values.push_back(m.matrix[i]);
+    dm_free_ac(&ac);
+    dm_free_data(&m);
+    return values;
+  };
+  EXPECT_EQ(valid_points("area0.dat").size(), 27u);
+  // Largest first.
+  const std::vector<int32_t> firstRegion = {100, 101, 102, 103, 104, 105, 106, 107, 108};
+  EXPECT_EQ(valid_points("area1.dat"), firstRegion);
+  EXPECT_EQ(valid_points("area2.dat").size(), 8u);
+  EXPECT_EQ(valid_points("area3.dat").size(), 7u);
+  EXPECT_FALSE(std::ifstream("area4.dat").good());
+  ASSERT_EQ(chdir(cwd), 0);
 }

@@ -1,6 +1,7 @@
 #include "core/fit/normal_solve.h"
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "core/errors.h"
@@ -37,7 +38,9 @@ int fi_solve_normal(int n, int lda, const double* a, double* x, const double* b)
   // scale-free test of the columns below.
   double column_diag[kNormalMax], diag[kNormalMax];
   for (int i = 0; i < n; ++i) {
-    for (int j = 0; j < n; ++j) w[i][j] = a[i * lda + j];
+    // A call rather than the string move compilers make of the loop, slow to start for the few
+    // values of a row.
+    std::memcpy(w[i], a + i * lda, size_t(n) * sizeof(double));
     w[i][kNormalMax] = b[i];
     diag[i] = column_diag[i] = std::fabs(a[i * lda + i]);
   }

@@ -1,9 +1,13 @@
 #include "core/region/hole_fill.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "core/errors.h"
 #include "core/fit/surface_fit.h"
@@ -135,6 +139,21 @@ int32_t fill_cols(datamat* m, bool all_cols) {
   return all_cols ? fill_between(m, 1, H - 2, 0, W - 1, W) : fill_between(m, 1, H - 2, 1, W - 2, W);
 }
 
+// Bit i set where point i of the len (at most 64) points from p has no data.
+inline uint64_t invalid_bits(const int32_t* p, int len) {
+  uint64_t bits = 0;
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i valid_most = _mm_set1_epi32(kNoDataMin - 1);
+  for (; i + 4 <= len; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    bits |= uint64_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(v, valid_most)))) << i;
+  }
+#endif
+  for (; i < len; ++i) bits |= uint64_t(p[i] >= kNoDataMin) << i;
+  return bits;
+}
+
 // The hole regions of a map, found from runs of invalid points rather than by growing each region
 // over maps of the window: a run joins the runs of the row above that it overlaps (4-connected),
 // the sets of runs are the regions, and a region's id is the place of its first run in scan order,
@@ -208,20 +227,32 @@ int HoleRegions::add_row(const int32_t* p, int y, int W) {
   runs_ = block.data;
   Run* runs = runs_;
   int32_t n = n_;
-  int x = 0;
-  while (x < W) {
-    // Blocks without a hole are passed over whole (in vector code).
-    while (x + 8 <= W) {
-      int any = 0;
-      for (int i = 0; i < 8; ++i) any |= p[x + i] >= kNoDataMin;
-      if (any) break;
-      x += 8;
+  // The row in pieces of 64 points, each a word of invalid-point bits; a run may go on from one
+  // piece into the next.
+  int open = -1;  // where the run that reaches the piece began
+  for (int at = 0; at < W; at += 64) {
+    const int len = std::min(64, W - at);
+    const uint64_t bits = invalid_bits(p + at, len);
+    int pos = 0;
+    while (pos < len) {
+      if (open < 0) {
+        const uint64_t rest = bits >> pos;
+        if (!rest) break;
+        pos += std::countr_zero(rest);
+        open = at + pos;
+      }
+      // Past the row's end the bits are clear, so a run there ends at the piece's end.
+      const uint64_t valid = ~bits >> pos;
+      const int end = valid ? pos + std::countr_zero(valid) : 64;
+      if (end >= len) break;
+      runs[n] = {y, open, at + end - 1, n};
+      ++n;
+      open = -1;
+      pos = end;
     }
-    while (x < W && p[x] < kNoDataMin) ++x;
-    if (x >= W) break;
-    const int x0 = x;
-    while (x < W && p[x] >= kNoDataMin) ++x;
-    runs[n] = {y, x0, x - 1, n};
+  }
+  if (open >= 0) {
+    runs[n] = {y, open, W - 1, n};
     ++n;
   }
   // The runs of this row joined to those of the row above that they overlap.
