@@ -1,5 +1,14 @@
 #include "plots/plot_data_cells.h"
 
+#include <cmath>
+
+#include "analysis/texture/statistics/areal_statistics.h"
+#include "core/errors.h"
+#include "core/hooks.h"
+#include "core/result_records.h"
+#include "results/numeric/limits_mgr.h"
+#include "results/numeric/num_dc.h"
+#include "results/units/units.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 
@@ -14,55 +23,6 @@ PlotDC* PlotDC::made(const rt::Class* cls, rt::Object* model, const char* label,
   return static_cast<PlotDC*>(c);
 }
 
-#define TS_MAP_PLOT_DEF(Name, label, ident)                                                                \
-  TS_CLASS(Name, PlotDC, TS_PLOTDC_DESC, rt::Archivable::yes, TS_FIELDS(),                                 \
-           ::rt::class_op<"masterModel:xyUnits:xyUnitsConverter:zUnits:zUnitsConverter:",                  \
-                          &Name::masterModelUnits>());                                                     \
-  Name* Name::masterModelUnits(const rt::Class* cls, rt::Object* model, int32_t xy, rt::Object* xyc,       \
-                               int32_t z, rt::Object* zc) {                                                \
-    auto* c = static_cast<Name*>(made(cls ? cls : staticClass(), model, label, ident));                    \
-    if (c) {                                                                                               \
-      c->xyUnits_ = xy;                                                                                    \
-      c->xyConverter_ = xyc;                                                                               \
-      c->zUnits_ = z;                                                                                      \
-      c->zConverter_ = zc;                                                                                 \
-    }                                                                                                      \
-    return c;                                                                                              \
-  }
-TS_CLASS(FcPlotDC, PlotDC, TS_PLOTDC_DESC "i", rt::Archivable::yes, TS_FIELDS(sliceAbility_),
-         ::rt::class_op<"masterModel:xyUnits:xyUnitsConverter:zUnits:zUnitsConverter:", &FcPlotDC::masterModelUnits>(),
-         TS_OP("sliceAbility:", sliceAbility), TS_OP("sliceAbility", sliceAbility));
-FcPlotDC* FcPlotDC::masterModelUnits(const rt::Class* cls, rt::Object* model, int32_t xy, rt::Object* xyc, int32_t z,
-                                     rt::Object* zc) {
-  auto* c = static_cast<FcPlotDC*>(made(cls ? cls : staticClass(), model, "Filled Plot", "D_FC_PLOT"));
-  if (c) {
-    c->xyUnits_ = xy;
-    c->xyConverter_ = xyc;
-    c->zUnits_ = z;
-    c->zConverter_ = zc;
-  }
-  return c;
-}
-TS_CLASS(FcCircleDC, FcPlotDC, TS_PLOTDC_DESC "iii", rt::Archivable::yes, TS_FIELDS(zoom_, scale_),
-         TS_OP("zoom:", zoom), TS_OP("scale:", scale), TS_OP("zoom", zoom), TS_OP("scale", scale));
-TS_MAP_PLOT_DEF(ObPlotDC, "Oblique Plot", "D_OB_PLOT")
-TS_MAP_PLOT_DEF(D3PlotDC, "3-D Plot", "D_3D_PLOT")
-TS_MAP_PLOT_DEF(D3SModelPlotDC, "Solid Model Plot", "D_3D_SMODEL_PLOT")
-TS_MAP_PLOT_DEF(SdPlotDC, "Solid Plot", "D_SD_PLOT")
-
-FcPlotDC* FcPlotDC::sliceAbility(int32_t bits) {
-  sliceAbility_ = bits;
-  return this;
-}
-FcCircleDC* FcCircleDC::zoom(int32_t on) {
-  zoom_ = on;
-  return this;
-}
-FcCircleDC* FcCircleDC::scale(int32_t on) {
-  scale_ = on;
-  return this;
-}
-
 TS_CLASS(HistPlotDC, PlotDC, TS_PLOTDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_FACTORY("masterModel:xUnits:xUnitsConverter:", masterModelUnits));
 HistPlotDC* HistPlotDC::masterModelUnits(const rt::Class* cls, rt::Object* model, int32_t x, rt::Object* xc) {
@@ -72,4 +32,453 @@ HistPlotDC* HistPlotDC::masterModelUnits(const rt::Class* cls, rt::Object* model
     c->xyConverter_ = xc;
   }
   return c;
+}
+
+// ---- MatPlotDC
+
+#define TS_MATPLOTDC_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@********ii@@iiiiii"
+TS_CLASS(MatPlotDC, DataCell, TS_MATPLOTDC_DESC, rt::Archivable::yes,
+         TS_FIELDS(peakvalInfoSelector_, peakvalDCSelector_, worldCoordExtentSelector_, title_, xyLabel_, zLabel_,
+                   xyLabelAbbrev_, zLabelAbbrev_, internalXYUnits_, internalZUnits_, xyUnitsConverter_,
+                   zUnitsConverter_, internalXYPrec_, internalZPrec_, defaultColorSetIndex_, zoom_, scale_,
+                   thickLine_),
+         TS_FACTORY("masterModel:", masterModelNew),
+         TS_FACTORY("masterModel:xyUnits:xyUnitsConverter:", masterModelXy),
+         ::rt::class_op<"masterModel:xyUnits:xyUnitsConverter:zUnits:zUnitsConverter:", &MatPlotDC::masterModelXyZ>(),
+         TS_OP("xyUnitsMgrClass", xyUnitsMgrClass), TS_OP("zUnitsMgrClass", zUnitsMgrClass),
+         TS_OP("standardXYUnits", standardXYUnits), TS_OP("standardZUnits", standardZUnits),
+         TS_OP("internalXYUnits", internalXYUnits), TS_OP("internalZUnits", internalZUnits),
+         TS_OP("xyUnitsConverter", xyUnitsConverter), TS_OP("zUnitsConverter", zUnitsConverter),
+         TS_OP("title", title), TS_OP("title:", title), TS_OP("xyLabel", xyLabel), TS_OP("xyLabel:", xyLabel),
+         TS_OP("zLabel", zLabel), TS_OP("zLabel:", zLabel), TS_OP("xyLabelAbbrev", xyLabelAbbrev),
+         TS_OP("xyLabelAbbrev:", xyLabelAbbrev), TS_OP("zLabelAbbrev", zLabelAbbrev),
+         TS_OP("zLabelAbbrev:", zLabelAbbrev), TS_OP("internalXYPrec", internalXYPrec),
+         TS_OP("internalXYPrec:", internalXYPrec), TS_OP("internalZPrec", internalZPrec),
+         TS_OP("internalZPrec:", internalZPrec), TS_OP("defaultColorSetIndex", defaultColorSetIndex),
+         TS_OP("defaultColorSetIndex:", defaultColorSetIndex), TS_OP("zoom", zoom), TS_OP("zoom:", zoom),
+         TS_OP("scale", scale), TS_OP("scale:", scale), TS_OP("thickLine", thickLine),
+         TS_OP("thickLine:", thickLine), TS_OP("peakvalInfoSelector:", peakvalInfoSelector),
+         TS_OP("peakvalDCSelector:", peakvalDCSelector), TS_OP("worldCoordExtentSelector:", worldCoordExtentSelector),
+         TS_OP("datamatPtr", datamatRecord), TS_OP("matPvDC", matPvDC), TS_OP("worldCoordExtent", worldCoordExtent),
+         TS_OP("addDependent:", addDependent), TS_OP("removeDependent:", removeDependent));
+
+MatPlotDC* MatPlotDC::masterModelNew(const rt::Class* cls, rt::Object* model) {
+  DataCell* d = DataCell::masterModelNew(cls ? cls : staticClass(), model);
+  if (!d) return nullptr;
+  auto* c = static_cast<MatPlotDC*>(d);
+  c->initPlotCell();
+  return c;
+}
+
+MatPlotDC* MatPlotDC::masterModelXy(const rt::Class* cls, rt::Object* model, int32_t xy, rt::Object* xyc) {
+  MatPlotDC* c = masterModelNew(cls, model);
+  if (!c) return nullptr;
+  c->internalXYUnits_ = xy;
+  c->xyUnitsConverter_ = xyc;
+  if (xyc) xyc->addDependent(c);
+  return c;
+}
+
+MatPlotDC* MatPlotDC::masterModelXyZ(const rt::Class* cls, rt::Object* model, int32_t xy, rt::Object* xyc, int32_t z,
+                                     rt::Object* zc) {
+  MatPlotDC* c = masterModelXy(cls, model, xy, xyc);
+  if (!c) return nullptr;
+  c->internalZUnits_ = z;
+  c->zUnitsConverter_ = zc;
+  if (zc) zc->addDependent(c);
+  return c;
+}
+
+void MatPlotDC::initPlotCell() {
+  dataSelector(rt::sel<"datamatPtr">);
+  menuKey(2);
+  peakvalDCSelector_ = rt::sel<"peakvalDC">;
+  worldCoordExtentSelector_ = rt::sel<"worldCoordExtent">;
+  defaultColorSetIndex_ = 2;
+  zoom_ = 0;
+  scale_ = 1;
+  thickLine_ = 0;
+}
+
+const rt::Class* MatPlotDC::xyUnitsMgrClass() const { return Units::unitsMgrClass(xyUnitsConverter_); }
+const rt::Class* MatPlotDC::zUnitsMgrClass() const { return Units::unitsMgrClass(zUnitsConverter_); }
+int32_t MatPlotDC::standardXYUnits() const { return Units::standardUnits(internalXYUnits_); }
+int32_t MatPlotDC::standardZUnits() const { return Units::standardUnits(internalZUnits_); }
+
+namespace {
+
+// A pair is consistent when both halves are given or neither is.
+bool pair_consistent(const char* axis, rt::Object* converter, int32_t units, const char* ident) {
+  if ((converter != nullptr) == (units != 0)) return true;
+  tb_printf("\n %sUnitsConverter=%s  internal%sUnits=%d (%s)  ident=%s\n", axis,
+            converter ? converter->classInfo()->name() : "Nil", axis[0] == 'x' ? "XY" : "Z", units,
+            Units::nameSTR(units), ident);
+  return false;
+}
+
+}  // namespace
+
+int32_t MatPlotDC::unitsConsistent() {
+  const bool xy = pair_consistent("xy", xyUnitsConverter_, internalXYUnits_, identSTR());
+  const bool z = pair_consistent("z", zUnitsConverter_, internalZUnits_, identSTR());
+  if (xy && z) return 1;
+  tb_printf(" Invalid combination of units converter and internal units \n");
+  return 0;
+}
+
+#define TS_TEXT_SETTER(Name, field)            \
+  MatPlotDC* MatPlotDC::Name(const char* t) {  \
+    field.assign(t ? t : "");                  \
+    return this;                               \
+  }
+TS_TEXT_SETTER(title, title_)
+TS_TEXT_SETTER(xyLabel, xyLabel_)
+TS_TEXT_SETTER(zLabel, zLabel_)
+TS_TEXT_SETTER(xyLabelAbbrev, xyLabelAbbrev_)
+TS_TEXT_SETTER(zLabelAbbrev, zLabelAbbrev_)
+#undef TS_TEXT_SETTER
+
+#define TS_PLAIN_SETTER(Class, Name, type, field) \
+  Class* Class::Name(type v) {                    \
+    field = v;                                    \
+    return this;                                  \
+  }
+TS_PLAIN_SETTER(MatPlotDC, internalXYPrec, int32_t, internalXYPrec_)
+TS_PLAIN_SETTER(MatPlotDC, internalZPrec, int32_t, internalZPrec_)
+TS_PLAIN_SETTER(MatPlotDC, defaultColorSetIndex, int32_t, defaultColorSetIndex_)
+TS_PLAIN_SETTER(MatPlotDC, zoom, int32_t, zoom_)
+TS_PLAIN_SETTER(MatPlotDC, scale, int32_t, scale_)
+TS_PLAIN_SETTER(MatPlotDC, thickLine, int32_t, thickLine_)
+TS_PLAIN_SETTER(MatPlotDC, peakvalInfoSelector, rt::Sel, peakvalInfoSelector_)
+TS_PLAIN_SETTER(MatPlotDC, peakvalDCSelector, rt::Sel, peakvalDCSelector_)
+TS_PLAIN_SETTER(MatPlotDC, worldCoordExtentSelector, rt::Sel, worldCoordExtentSelector_)
+
+datamat* MatPlotDC::datamatPtr() {
+  rt::Object* source = dataSource();
+  if (dataSelector() && source) {
+    if (!source->respondsTo(dataSelector())) return nullptr;
+    return static_cast<datamat*>(source->perform(dataSelector()).ptr());
+  }
+  return static_cast<datamat*>(dataPtr());
+}
+
+rt::Object* MatPlotDC::matPvDC() {
+  rt::Object* source = dataSource();
+  if (!peakvalDCSelector_ || !source || !source->respondsTo(peakvalDCSelector_)) return nullptr;
+  return source->perform(peakvalDCSelector_).obj();
+}
+
+uint32_t MatPlotDC::worldCoordExtent() {
+  rt::Object* source = dataSource();
+  if (source && worldCoordExtentSelector_ && source->respondsTo(worldCoordExtentSelector_))
+    return source->perform(worldCoordExtentSelector_).pt();
+  if (auto* m = static_cast<const datamat*>(dataPtr()))
+    return (uint32_t(uint16_t(m->window.width)) << 16) | uint16_t(m->window.height);
+  return 0;
+}
+
+void MatPlotDC::pvNumberCells(rt::Object* out[3]) {
+  out[0] = out[1] = out[2] = nullptr;
+  rt::Object* pv = matPvDC();
+  if (!pv) return;
+  const rt::Sel ops[3] = {rt::sel<"peakNumDC">, rt::sel<"valleyNumDC">, rt::sel<"pvNumDC">};
+  for (int i = 0; i < 3; ++i)
+    if (pv->respondsTo(ops[i])) out[i] = pv->perform(ops[i]).obj();
+}
+
+void MatPlotDC::watchPvCells(bool on) {
+  if (watchingPv_ == int32_t(on)) return;
+  rt::Object* cells[3];
+  pvNumberCells(cells);
+  for (rt::Object* c : cells) {
+    if (!c) continue;
+    if (on)
+      c->perform(rt::sel<"addDependent:">, static_cast<rt::Object*>(this));
+    else
+      c->removeDependent(this);
+  }
+  watchingPv_ = on ? 1 : 0;
+}
+
+DataCell* MatPlotDC::addDependent(rt::Object* dependent) {
+  if (peakvalDCSelector_) watchPvCells(true);
+  return DataCell::addDependent(dependent);
+}
+
+rt::Object* MatPlotDC::removeDependent(rt::Object* dependent) {
+  rt::Object::removeDependent(dependent);
+  if (watchingPv_) {
+    rt::OrdCltn* left = eachDependent();
+    const bool none = !left || left->size() == 0;
+    if (left) left->free();
+    if (none) watchPvCells(false);
+  }
+  return this;
+}
+
+bool MatPlotDC::sourceReady(rt::Object* source) {
+  if (dataRequestSelector() && source->respondsTo(dataRequestSelector())) source->perform(dataRequestSelector());
+  if (dataValidSelector() && source->respondsTo(dataValidSelector()) &&
+      source->perform(dataValidSelector()).integer() == 0)
+    return false;
+  return true;
+}
+
+DataCell* MatPlotDC::process() {
+  setDataValid(0);
+  rt::Object* source = dataSource();
+  if (!source && !dataPtr()) return this;
+  // A cell whose units and converters do not pair is a fault of the tree: logged, the plot empty.
+  if (!unitsConsistent()) return this;
+  if (source && !sourceReady(source)) return this;
+  setDataValid(1);
+  setDataStale(0);
+  return this;
+}
+
+void MatPlotDC::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  DataCell::updateBecause(sender, aspect);
+  if (aspect != rt::sel<"free">) return;
+  if (sender == xyUnitsConverter_) xyUnitsConverter_ = nullptr;
+  if (sender == zUnitsConverter_) zUnitsConverter_ = nullptr;
+}
+
+void MatPlotDC::terminate() {
+  watchPvCells(false);
+  if (xyUnitsConverter_) xyUnitsConverter_->removeDependent(this);
+  if (zUnitsConverter_) zUnitsConverter_->removeDependent(this);
+  xyUnitsConverter_ = zUnitsConverter_ = nullptr;
+  DataCell::terminate();
+}
+
+// ---- FcPlotDC
+
+#define TS_FCPLOTDC_DESC TS_MATPLOTDC_DESC "ddddddiiiiLLi"
+TS_CLASS(FcPlotDC, MatPlotDC, TS_FCPLOTDC_DESC, rt::Archivable::yes,
+         TS_FIELDS(zDataMin_, zDataMax_, zAxisMin_, zAxisMax_, hiLimit_, loLimit_, zAxisMinSet_, zAxisMaxSet_,
+                   hiLimitSet_, loLimitSet_, peakPt_, valleyPt_, sliceAbility_),
+         TS_OP("configClass", configClass), TS_OP("zDataMin", zDataMin), TS_OP("zDataMax", zDataMax),
+         TS_OP("zAxisMin", zAxisMin), TS_OP("zAxisMax", zAxisMax), TS_OP("zAxisMin:", zAxisMin),
+         TS_OP("zAxisMax:", zAxisMax), TS_OP("hiLimit", hiLimit), TS_OP("loLimit", loLimit),
+         TS_OP("hiLimit:", hiLimit), TS_OP("loLimit:", loLimit), TS_OP("limitAbility", limitAbility),
+         TS_OP("peakPt", peakPt), TS_OP("valleyPt", valleyPt), TS_OP("sliceAbility:", sliceAbility),
+         TS_OP("sliceAbility", sliceAbility));
+
+void FcPlotDC::initPlotCell() {
+  MatPlotDC::initPlotCell();
+  labelSTR("Filled Plot")->identSTR("D_FC_PLOT");
+  defaultColorSetIndex_ = 2;
+  zAxisMin_ = zAxisMax_ = hiLimit_ = loLimit_ = HUGE_VAL;
+  peakPt_ = valleyPt_ = 0x7FFF7FFF;
+  sliceAbility_ = 62;
+}
+
+const rt::Class* FcPlotDC::configClass() { return rt::class_named("FcPlotVwCfg"); }
+
+namespace {
+
+// Stores a value and its "given" flag: the no-value double puts the end back to automatic.
+void set_fixed(double& field, int32_t& set, double v) {
+  field = v;
+  set = v != HUGE_VAL ? 1 : 0;
+}
+
+double number_of(rt::Object* cell) {
+  return cell && cell->respondsTo(rt::sel<"number">) ? cell->perform(rt::sel<"number">).dbl() : HUGE_VAL;
+}
+
+uint32_t pack(int16_t x, int16_t y) { return (uint32_t(uint16_t(x)) << 16) | uint16_t(y); }
+
+}  // namespace
+
+FcPlotDC* FcPlotDC::zAxisMin(double v) {
+  set_fixed(zAxisMin_, zAxisMinSet_, v);
+  return this;
+}
+FcPlotDC* FcPlotDC::zAxisMax(double v) {
+  set_fixed(zAxisMax_, zAxisMaxSet_, v);
+  return this;
+}
+FcPlotDC* FcPlotDC::hiLimit(double v) {
+  set_fixed(hiLimit_, hiLimitSet_, v);
+  return this;
+}
+FcPlotDC* FcPlotDC::loLimit(double v) {
+  set_fixed(loLimit_, loLimitSet_, v);
+  return this;
+}
+FcPlotDC* FcPlotDC::sliceAbility(int32_t bits) {
+  sliceAbility_ = bits;
+  return this;
+}
+
+int32_t FcPlotDC::limitAbility() const { return peakvalDCSelector_ ? 1 : 0; }
+
+double FcPlotDC::derivedHalfBand() {
+  // Without any source there is nothing to derive from: no limits (not a fault).
+  if (!peakvalDCSelector_ || !dataSource()) return HUGE_VAL;
+  rt::Object* pv = matPvDC();
+  if (!pv || !pv->respondsTo(rt::sel<"pvNumDC">)) return HUGE_VAL;
+  rt::Object* cell = pv->perform(rt::sel<"pvNumDC">).obj();
+  NumDC* n = cell && cell->isKindOf(NumDC::staticClass()) ? static_cast<NumDC*>(cell) : nullptr;
+  LimitsMgr* lm = n ? n->limitsMgr() : nullptr;
+  if (!lm) return HUGE_VAL;
+  const bool limit = lm->hiLimitValid(), sum = lm->nominalValueValid() && lm->hiAllowanceValid();
+  if (!limit && !sum) return HUGE_VAL;
+  const int32_t u = n->internalUnits();
+  const double a = limit ? lm->hiLimitInUnits(u) : HUGE_VAL;
+  const double b = sum ? lm->nominalValueInUnits(u) + lm->hiAllowanceInUnits(u) : HUGE_VAL;
+  const double o = a < b ? a : b;
+  return o == HUGE_VAL ? HUGE_VAL : o / 2;
+}
+
+double FcPlotDC::hiLimit() {
+  if (hiLimitSet_) return hiLimit_;
+  hiLimit_ = derivedHalfBand();
+  return hiLimit_;
+}
+
+double FcPlotDC::loLimit() {
+  if (loLimitSet_) return loLimit_;
+  const double h = derivedHalfBand();
+  loLimit_ = h == HUGE_VAL ? HUGE_VAL : -h;
+  return loLimit_;
+}
+
+DataCell* FcPlotDC::process() {
+  setDataValid(0);
+  rt::Object* source = dataSource();
+  if (!source && !dataPtr()) return this;
+  if (!unitsConsistent()) return this;
+  if (source) {
+    if (!sourceReady(source)) return this;
+    if (peakvalDCSelector_ && matPvDC()) {
+      rt::Object* cells[3];
+      pvNumberCells(cells);
+      zDataMax_ = number_of(cells[0]);
+      zDataMin_ = number_of(cells[1]);
+      if (source->respondsTo(rt::sel<"peakvalInfoPtr">)) {
+        if (auto* info = static_cast<const peakvalInfo*>(source->perform(rt::sel<"peakvalInfoPtr">).ptr())) {
+          peakPt_ = pack(info->peak_x, info->peak_y);
+          valleyPt_ = pack(info->valley_x, info->valley_y);
+        }
+      }
+    } else if (peakvalInfoSelector_ && source->respondsTo(peakvalInfoSelector_)) {
+      if (auto* info = static_cast<const peakvalInfo*>(source->perform(peakvalInfoSelector_).ptr())) {
+        zDataMax_ = info->peak;
+        zDataMin_ = info->valley;
+        peakPt_ = pack(info->peak_x, info->peak_y);
+        valleyPt_ = pack(info->valley_x, info->valley_y);
+      }
+    }
+  } else {
+    auto* m = static_cast<const datamat*>(dataPtr());
+    peakvalInfo info{};
+    // A map without valid values is not a reason to end the program: logged, the plot empty.
+    if (const int err = pv_peakval(m, &m->window, &info)) {
+      tb_printf(" pv_peakval failed: %s \n", tb_err_name(err));
+      return this;
+    }
+    zDataMax_ = info.peak;
+    zDataMin_ = info.valley;
+  }
+  if (!zAxisMinSet_) zAxisMin_ = zDataMin_;
+  if (!zAxisMaxSet_) zAxisMax_ = zDataMax_;
+  setDataValid(1);
+  setDataStale(0);
+  return this;
+}
+
+// ---- the variants
+
+#define TS_FC_VARIANT_DEF(Name, cfg, ...)                                                                  \
+  TS_CLASS(Name, FcPlotDC, TS_FCPLOTDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_OP("configClass", configClass)); \
+  const rt::Class* Name::configClass() { return rt::class_named(cfg); }                                    \
+  void Name::initPlotCell() {                                                                              \
+    FcPlotDC::initPlotCell();                                                                              \
+    __VA_ARGS__;                                                                                           \
+  }
+TS_FC_VARIANT_DEF(FcOvrlyDC, "FcOvrlyVwCfg", labelSTR("Overlay Filled Plot")->identSTR("D_OVRLY_FC_PLOT"))
+TS_FC_VARIANT_DEF(UCFcPlotDC, "FcPlotVwCfg", (void)0)
+TS_FC_VARIANT_DEF(FcCircleDC, "FcCircleVwCfg", (void)0)
+#undef TS_FC_VARIANT_DEF
+
+TS_CLASS(SdPlotDC, MatPlotDC, TS_MATPLOTDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_OP("configClass", configClass));
+void SdPlotDC::initPlotCell() {
+  MatPlotDC::initPlotCell();
+  labelSTR("Solid Plot")->identSTR("D_SD_PLOT");
+  defaultColorSetIndex_ = 1;
+}
+const rt::Class* SdPlotDC::configClass() { return rt::class_named("SdPlotVwCfg"); }
+
+TS_CLASS(ObPlotDC, MatPlotDC, TS_MATPLOTDC_DESC "ii", rt::Archivable::yes,
+         TS_FIELDS(defaultStepSize_, defaultColorSetIndex2_), TS_OP("configClass", configClass),
+         TS_OP("defaultStepSize", defaultStepSize), TS_OP("defaultStepSize:", defaultStepSize),
+         TS_OP("defaultColorSetIndex2", defaultColorSetIndex2), TS_OP("defaultColorSetIndex2:", defaultColorSetIndex2));
+void ObPlotDC::initPlotCell() {
+  MatPlotDC::initPlotCell();
+  labelSTR("Oblique Plot")->identSTR("D_OBL_PLOT");
+  defaultStepSize_ = 0;
+  defaultColorSetIndex2_ = 0;
+}
+const rt::Class* ObPlotDC::configClass() { return rt::class_named("ObPlotVwCfg"); }
+TS_PLAIN_SETTER(ObPlotDC, defaultStepSize, int32_t, defaultStepSize_)
+TS_PLAIN_SETTER(ObPlotDC, defaultColorSetIndex2, int32_t, defaultColorSetIndex2_)
+
+#define TS_D3_PLOT_DEF(Name, label, ident, colors, cfg)                                                        \
+  TS_CLASS(Name, MatPlotDC, TS_MATPLOTDC_DESC "di", rt::Archivable::yes, TS_FIELDS(verticalMag_, stepSize_),     \
+           TS_OP("configClass", configClass), TS_OP("defaultVerticalMag", defaultVerticalMag),                  \
+           TS_OP("defaultVerticalMag:", defaultVerticalMag), TS_OP("defaultStepSize", defaultStepSize),         \
+           TS_OP("defaultStepSize:", defaultStepSize));                                                         \
+  void Name::initPlotCell() {                                                                                    \
+    MatPlotDC::initPlotCell();                                                                                   \
+    labelSTR(label)->identSTR(ident);                                                                            \
+    verticalMag_ = 0.5;                                                                                          \
+    stepSize_ = 0;                                                                                               \
+    defaultColorSetIndex_ = colors;                                                                              \
+  }                                                                                                              \
+  const rt::Class* Name::configClass() { return rt::class_named(cfg); }                                         \
+  TS_PLAIN_SETTER(Name, defaultVerticalMag, double, verticalMag_)                                                \
+  TS_PLAIN_SETTER(Name, defaultStepSize, int32_t, stepSize_)
+TS_D3_PLOT_DEF(D3PlotDC, "3D Plot", "D_3D_PLOT", 2, "D3PlotVwCfg")
+TS_D3_PLOT_DEF(D3SModelPlotDC, "3D Model", "D_3D_SOLID_PLOT", 4, "D3SModelPlotVwCfg")
+#undef TS_D3_PLOT_DEF
+
+TS_CLASS(CaPlotDC, MatPlotDC, TS_MATPLOTDC_DESC "[6d]@i", rt::Archivable::yes,
+         TS_FIELDS(plotAngles_, client_, angCvtType_),
+         TS_OP("configClass", configClass), TS_OP("client:", client), TS_OP("ampThresVal", ampThresVal),
+         TS_OP("plotDataCollection", plotDataCollection), TS_OP("angCvtType", angCvtType),
+         TS_OP("angCvtType:", angCvtType));
+void CaPlotDC::initPlotCell() {
+  MatPlotDC::initPlotCell();
+  labelSTR("Cartesian Angle Plot")->identSTR("D_CA_PLOT");
+  defaultColorSetIndex_ = 4;
+  angCvtType_ = 0;
+  for (double& a : plotAngles_) a = 0.0;
+}
+const rt::Class* CaPlotDC::configClass() { return rt::class_named("CaPlotVwCfg"); }
+TS_PLAIN_SETTER(CaPlotDC, client, rt::Object*, client_)
+TS_PLAIN_SETTER(CaPlotDC, angCvtType, int32_t, angCvtType_)
+
+double* CaPlotDC::plotAngles(int32_t* count) {
+  int32_t n = 0;
+  double* angles = nullptr;
+  if (client_ && client_->respondsTo(rt::sel<"anglesToPlot:">))
+    angles = static_cast<double*>(client_->perform(rt::sel<"anglesToPlot:">, rt::Value::record(&n, 0)).ptr());
+  if (count) *count = n;
+  for (int i = 0; i < 6; ++i) {
+    const double a = angles ? angles[i] : HUGE_VAL;
+    plotAngles_[i] = a < HUGE_VAL ? a : 1024.0;
+  }
+  return plotAngles_;
+}
+
+double CaPlotDC::ampThresVal() {
+  return client_ && client_->respondsTo(rt::sel<"ampThreshold">) ? client_->perform(rt::sel<"ampThreshold">).dbl()
+                                                                 : 0.0;
+}
+
+rt::Object* CaPlotDC::plotDataCollection() {
+  return client_ && client_->respondsTo(rt::sel<"textureLayCltn">) ? client_->perform(rt::sel<"textureLayCltn">).obj()
+                                                                   : nullptr;
 }

@@ -1,10 +1,16 @@
-// The plot data cells a map cell carries as children (filled, oblique, 3-D, solid-model and solid
-// plots of its map, and its histogram), as far as the map cells need them yet: cells with their
-// names, menu key and units. Drawing them comes with the plot framework.
+// The plot data cells a map cell carries as children. The map plots (filled, oblique, 3-D,
+// solid-model, solid and angle plots) read their source's map in place at every call and add what
+// a plot needs around it: units and converters, labels, the colour set and switches the plot
+// starts with; the filled plot also keeps the z range, the colour limits derived from the PV
+// limits, the peak and valley points and the slicing modes it offers. The 2-D plot cells (the
+// histogram) keep their units only, as far as the map cells need them yet.
 #pragma once
+#include <cmath>
 #include <cstdint>
 
+#include "core/records.h"
 #include "model/cells/data_cell.h"
+#include "runtime/str.h"
 
 class PlotDC : public DataCell {
   TS_OBJECT(PlotDC)
@@ -22,55 +28,6 @@ class PlotDC : public DataCell {
   rt::Object* zConverter_ = nullptr;
 };
 
-// "masterModel:xyUnits:xyUnitsConverter:zUnits:zUnitsConverter:".
-#define TS_MAP_PLOT(Name)                                                                              \
-  class Name : public PlotDC {                                                                         \
-    TS_OBJECT(Name)                                                                                    \
-   public:                                                                                             \
-    Name() = default;                                                                                  \
-    explicit Name(rt::ArchiveInit a) : PlotDC(a) {}                                                    \
-    static Name* masterModelUnits(const rt::Class* cls, rt::Object* model, int32_t xy, rt::Object* xyc, \
-                                  int32_t z, rt::Object* zc);                                          \
-  };
-TS_MAP_PLOT(ObPlotDC)
-TS_MAP_PLOT(D3PlotDC)
-TS_MAP_PLOT(D3SModelPlotDC)
-TS_MAP_PLOT(SdPlotDC)
-#undef TS_MAP_PLOT
-
-// The filled plot: its slicing abilities are a bit set, bit n offering slice mode n (modes 1 to 5
-// unless the creator says otherwise).
-class FcPlotDC : public PlotDC {
-  TS_OBJECT(FcPlotDC)
- public:
-  FcPlotDC() = default;
-  explicit FcPlotDC(rt::ArchiveInit a) : PlotDC(a) {}
-  static FcPlotDC* masterModelUnits(const rt::Class* cls, rt::Object* model, int32_t xy, rt::Object* xyc, int32_t z,
-                                    rt::Object* zc);
-  FcPlotDC* sliceAbility(int32_t bits);
-  int32_t sliceAbility() const { return sliceAbility_; }
-
- private:
-  int32_t sliceAbility_ = 0x3E;
-};
-
-// The filled plot that draws circles over the map (the intensity spectrum's), with its zoom and
-// colour-scale switches.
-class FcCircleDC : public FcPlotDC {
-  TS_OBJECT(FcCircleDC)
- public:
-  FcCircleDC() = default;
-  explicit FcCircleDC(rt::ArchiveInit a) : FcPlotDC(a) {}
-  FcCircleDC* zoom(int32_t on);
-  FcCircleDC* scale(int32_t on);
-  int32_t zoom() const { return zoom_; }
-  int32_t scale() const { return scale_; }
-
- private:
-  int32_t zoom_ = 0;
-  int32_t scale_ = 1;
-};
-
 // "masterModel:xUnits:xUnitsConverter:".
 class HistPlotDC : public PlotDC {
   TS_OBJECT(HistPlotDC)
@@ -78,4 +35,248 @@ class HistPlotDC : public PlotDC {
   HistPlotDC() = default;
   explicit HistPlotDC(rt::ArchiveInit a) : PlotDC(a) {}
   static HistPlotDC* masterModelUnits(const rt::Class* cls, rt::Object* model, int32_t x, rt::Object* xc);
+};
+
+class MatPlotDC : public DataCell {
+  TS_OBJECT(MatPlotDC)
+ public:
+  MatPlotDC() = default;
+  explicit MatPlotDC(rt::ArchiveInit a) : DataCell(a) {}
+
+  // "masterModel:", "masterModel:xyUnits:xyUnitsConverter:" and the form with both pairs. Each
+  // runs the class's own defaults (initPlotCell) after the data-cell factory.
+  static MatPlotDC* masterModelNew(const rt::Class* cls, rt::Object* model);
+  static MatPlotDC* masterModelXy(const rt::Class* cls, rt::Object* model, int32_t xy, rt::Object* xyc);
+  static MatPlotDC* masterModelXyZ(const rt::Class* cls, rt::Object* model, int32_t xy, rt::Object* xyc, int32_t z,
+                                   rt::Object* zc);
+  virtual void initPlotCell();
+
+  // ---- units
+  const rt::Class* xyUnitsMgrClass() const;
+  const rt::Class* zUnitsMgrClass() const;
+  int32_t standardXYUnits() const;
+  int32_t standardZUnits() const;
+  int32_t internalXYUnits() const { return internalXYUnits_; }
+  int32_t internalZUnits() const { return internalZUnits_; }
+  rt::Object* xyUnitsConverter() const { return xyUnitsConverter_; }
+  rt::Object* zUnitsConverter() const { return zUnitsConverter_; }
+  // 1 when each converter comes with a nonzero unit code and each code with a converter; else the
+  // log gets the pair and the answer is 0.
+  int32_t unitsConsistent();
+
+  // ---- labels and starting settings
+  const char* title() const { return title_.c_str(); }
+  MatPlotDC* title(const char* t);
+  const char* xyLabel() const { return xyLabel_.c_str(); }
+  MatPlotDC* xyLabel(const char* t);
+  const char* zLabel() const { return zLabel_.c_str(); }
+  MatPlotDC* zLabel(const char* t);
+  const char* xyLabelAbbrev() const { return xyLabelAbbrev_.c_str(); }
+  MatPlotDC* xyLabelAbbrev(const char* t);
+  const char* zLabelAbbrev() const { return zLabelAbbrev_.c_str(); }
+  MatPlotDC* zLabelAbbrev(const char* t);
+  int32_t internalXYPrec() const { return internalXYPrec_; }
+  MatPlotDC* internalXYPrec(int32_t p);
+  int32_t internalZPrec() const { return internalZPrec_; }
+  MatPlotDC* internalZPrec(int32_t p);
+  int32_t defaultColorSetIndex() const { return defaultColorSetIndex_; }
+  MatPlotDC* defaultColorSetIndex(int32_t n);
+  int32_t zoom() const { return zoom_; }
+  MatPlotDC* zoom(int32_t on);
+  int32_t scale() const { return scale_; }
+  MatPlotDC* scale(int32_t on);
+  int32_t thickLine() const { return thickLine_; }
+  MatPlotDC* thickLine(int32_t on);
+  MatPlotDC* peakvalInfoSelector(rt::Sel s);
+  MatPlotDC* peakvalDCSelector(rt::Sel s);
+  MatPlotDC* worldCoordExtentSelector(rt::Sel s);
+  rt::Sel peakvalDCSelector() const { return peakvalDCSelector_; }
+
+  // ---- the map, read in place from the source at every call
+  datamat* datamatPtr();
+  void* datamatRecord() { return datamatPtr(); }
+  rt::Object* matPvDC();
+  uint32_t worldCoordExtent();
+
+  // The peak/valley number cells compute only while watched: the first viewer of the plot cell
+  // makes it watch them, the last one leaving ends that.
+  DataCell* addDependent(rt::Object* dependent);
+  rt::Object* removeDependent(rt::Object* dependent);
+  DataCell* process() override;
+  void updateBecause(rt::Object* sender, rt::Sel aspect) override;
+  void terminate() override;
+
+ protected:
+  // Asks the source for its data (request and validity operations); false when not valid.
+  bool sourceReady(rt::Object* source);
+  // The peak, valley and PV number cells of the source's peak/valley cell (null where missing).
+  void pvNumberCells(rt::Object* out[3]);
+  void watchPvCells(bool on);
+
+  rt::Sel peakvalInfoSelector_{};
+  rt::Sel peakvalDCSelector_{};
+  rt::Sel worldCoordExtentSelector_{};
+  rt::Str title_;
+  rt::Str xyLabel_;
+  rt::Str zLabel_;
+  rt::Str xyLabelAbbrev_;
+  rt::Str zLabelAbbrev_;
+  int32_t internalXYUnits_ = 0;
+  int32_t internalZUnits_ = 0;
+  rt::Object* xyUnitsConverter_ = nullptr;
+  rt::Object* zUnitsConverter_ = nullptr;
+  int32_t internalXYPrec_ = 0;
+  int32_t internalZPrec_ = 0;
+  int32_t defaultColorSetIndex_ = 2;
+  int32_t zoom_ = 0;
+  int32_t scale_ = 1;
+  int32_t thickLine_ = 0;
+  int32_t watchingPv_ = 0;  // not saved: the peak/valley number cells are being watched
+};
+
+// The class's own copies of the factories, so that ObPlotDC::masterModelUnits(nullptr, ...) makes
+// an ObPlotDC.
+#define TS_MAT_PLOT_FACTORIES(Name)                                                                        \
+  static Name* masterModelUnits(const rt::Class* cls, rt::Object* model, int32_t xy, rt::Object* xyc,      \
+                                int32_t z, rt::Object* zc) {                                               \
+    return static_cast<Name*>(MatPlotDC::masterModelXyZ(cls ? cls : staticClass(), model, xy, xyc, z, zc)); \
+  }
+
+// The filled plot: z range, colour limits, peak and valley points, slicing abilities (bit n offers
+// slice mode n; 1 offers none).
+class FcPlotDC : public MatPlotDC {
+  TS_OBJECT(FcPlotDC)
+ public:
+  FcPlotDC() = default;
+  explicit FcPlotDC(rt::ArchiveInit a) : MatPlotDC(a) {}
+  TS_MAT_PLOT_FACTORIES(FcPlotDC)
+  void initPlotCell() override;
+  const rt::Class* configClass() override;
+
+  double zDataMin() const { return zDataMin_; }
+  double zDataMax() const { return zDataMax_; }
+  double zAxisMin() const { return zAxisMin_; }
+  double zAxisMax() const { return zAxisMax_; }
+  FcPlotDC* zAxisMin(double v);
+  FcPlotDC* zAxisMax(double v);
+  // The fixed limit, else half the smaller of the PV high limit and nominal + high allowance
+  // (negative for the low one); HUGE_VAL when there is none.
+  double hiLimit();
+  double loLimit();
+  FcPlotDC* hiLimit(double v);
+  FcPlotDC* loLimit(double v);
+  int32_t limitAbility() const;
+  int32_t peakPt() const { return int32_t(peakPt_); }
+  int32_t valleyPt() const { return int32_t(valleyPt_); }
+  FcPlotDC* sliceAbility(int32_t bits);
+  int32_t sliceAbility() const { return sliceAbility_; }
+  DataCell* process() override;
+
+ private:
+  // Half the allowed PV from the source's PV limits, HUGE_VAL when there is none.
+  double derivedHalfBand();
+
+  double zDataMin_ = 0;
+  double zDataMax_ = 0;
+  double zAxisMin_ = HUGE_VAL;
+  double zAxisMax_ = HUGE_VAL;
+  double hiLimit_ = HUGE_VAL;
+  double loLimit_ = HUGE_VAL;
+  int32_t zAxisMinSet_ = 0;
+  int32_t zAxisMaxSet_ = 0;
+  int32_t hiLimitSet_ = 0;
+  int32_t loLimitSet_ = 0;
+  uint32_t peakPt_ = 0x7FFF7FFF;
+  uint32_t valleyPt_ = 0x7FFF7FFF;
+  int32_t sliceAbility_ = 62;
+};
+
+#define TS_FC_VARIANT(Name)                         \
+  class Name : public FcPlotDC {                    \
+    TS_OBJECT(Name)                                 \
+   public:                                          \
+    Name() = default;                               \
+    explicit Name(rt::ArchiveInit a) : FcPlotDC(a) {} \
+    TS_MAT_PLOT_FACTORIES(Name)                     \
+    void initPlotCell() override;                   \
+    const rt::Class* configClass() override;        \
+  };
+TS_FC_VARIANT(FcOvrlyDC)
+TS_FC_VARIANT(UCFcPlotDC)
+TS_FC_VARIANT(FcCircleDC)
+#undef TS_FC_VARIANT
+
+// The map plots of a later wave's windows: their cells with the defaults their configurations read.
+class SdPlotDC : public MatPlotDC {
+  TS_OBJECT(SdPlotDC)
+ public:
+  SdPlotDC() = default;
+  explicit SdPlotDC(rt::ArchiveInit a) : MatPlotDC(a) {}
+  TS_MAT_PLOT_FACTORIES(SdPlotDC)
+  void initPlotCell() override;
+  const rt::Class* configClass() override;
+};
+
+class ObPlotDC : public MatPlotDC {
+  TS_OBJECT(ObPlotDC)
+ public:
+  ObPlotDC() = default;
+  explicit ObPlotDC(rt::ArchiveInit a) : MatPlotDC(a) {}
+  TS_MAT_PLOT_FACTORIES(ObPlotDC)
+  void initPlotCell() override;
+  const rt::Class* configClass() override;
+  int32_t defaultStepSize() const { return defaultStepSize_; }
+  ObPlotDC* defaultStepSize(int32_t n);
+  int32_t defaultColorSetIndex2() const { return defaultColorSetIndex2_; }
+  ObPlotDC* defaultColorSetIndex2(int32_t n);
+
+ private:
+  int32_t defaultStepSize_ = 0;
+  int32_t defaultColorSetIndex2_ = 0;
+};
+
+#define TS_D3_PLOT(Name)                                     \
+  class Name : public MatPlotDC {                            \
+    TS_OBJECT(Name)                                          \
+   public:                                                   \
+    Name() = default;                                        \
+    explicit Name(rt::ArchiveInit a) : MatPlotDC(a) {}       \
+    TS_MAT_PLOT_FACTORIES(Name)                              \
+    void initPlotCell() override;                            \
+    const rt::Class* configClass() override;                 \
+    double defaultVerticalMag() const { return verticalMag_; } \
+    Name* defaultVerticalMag(double m);                      \
+    int32_t defaultStepSize() const { return stepSize_; }    \
+    Name* defaultStepSize(int32_t n);                        \
+                                                             \
+   private:                                                  \
+    double verticalMag_ = 0.5;                               \
+    int32_t stepSize_ = 0;                                   \
+  };
+TS_D3_PLOT(D3PlotDC)
+TS_D3_PLOT(D3SModelPlotDC)
+#undef TS_D3_PLOT
+
+// The angle plot of a spectrum map: the six directions of its client's texture lay.
+class CaPlotDC : public MatPlotDC {
+  TS_OBJECT(CaPlotDC)
+ public:
+  CaPlotDC() = default;
+  explicit CaPlotDC(rt::ArchiveInit a) : MatPlotDC(a) {}
+  TS_MAT_PLOT_FACTORIES(CaPlotDC)
+  void initPlotCell() override;
+  const rt::Class* configClass() override;
+  CaPlotDC* client(rt::Object* c);
+  rt::Object* client() const { return client_; }
+  // The client's six angles; one without a value (HUGE_VAL) becomes 1024.
+  double* plotAngles(int32_t* count);
+  double ampThresVal();
+  rt::Object* plotDataCollection();
+  int32_t angCvtType() const { return angCvtType_; }
+  CaPlotDC* angCvtType(int32_t t);
+
+ private:
+  double plotAngles_[6] = {};
+  rt::Object* client_ = nullptr;
+  int32_t angCvtType_ = 0;
 };

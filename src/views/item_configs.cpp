@@ -29,7 +29,6 @@ TS_CLASS(PassFailVwCfg, BoolVwCfg, TS_ITEM_VW_CFG_DESC "c", rt::Archivable::yes,
 TS_CLASS(AnnotVwCfg, ItemVwCfg, TS_ITEM_VW_CFG_DESC "*", rt::Archivable::yes, TS_FIELDS(annot_),
          TS_FACTORY("masterConfig:", masterConfig), TS_OP("viewClass", viewClass), TS_OP("annotSTR", annotSTR),
          TS_OP("annotSTR:", annotSTR));
-TS_CLASS(FcPlotVwCfg, StdVwCfg, TS_STD_VW_CFG_DESC, rt::Archivable::yes, TS_FIELDS());
 
 Config* ActVwCfg::initInterface() {
   ItemVwCfg::initInterface();

@@ -168,7 +168,3 @@ class AnnotVwCfg : public ItemVwCfg {
   rt::Str annot_;
 };
 
-class FcPlotVwCfg : public StdVwCfg {
-  TS_OBJECT(FcPlotVwCfg)
-};
-

@@ -7,6 +7,7 @@
 #include "model/cells/data_tree_dumper.h"
 #include "support/temp_dir.h"
 #include "views/item_configs.h"
+#include "views/plots/fc_plot_vw_cfg.h"
 
 namespace {
 

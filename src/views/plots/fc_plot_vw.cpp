@@ -1,0 +1,709 @@
+#include "views/plots/fc_plot_vw.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "analysis/texture/statistics/height_distribution.h"
+#include "core/errors.h"
+#include "core/hooks.h"
+#include "core/system/timer.h"
+#include "core/text/number_format.h"
+#include "model/cells/data_cell.h"
+#include "plots/gkernel/gdevice.h"
+#include "plots/gkernel/gpick.h"
+#include "plots/gkernel/gprimitives.h"
+#include "plots/tidegraph/tg_buffer.h"
+#include "results/units/un_cvtr.h"
+#include "results/units/units.h"
+#include "results/units/units_mgr.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
+#include "toolkit/controls/menu.h"
+#include "toolkit/display/cursor.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/layers/graphic_layer.h"
+#include "toolkit/platform/gp_capture.h"
+#include "toolkit/platform/gp_event.h"
+#include "toolkit/platform/gp_palette.h"
+#include "views/plots/fc_plot_vw_cfg.h"
+
+TS_CLASS(FcPlotVw, PlotVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(), TS_OP("redraw:", redraw),
+         TS_OP("drawAgain:", drawAgain), TS_OP("dataPlotted", dataPlotted), TS_OP("zAxisMin", zAxisMin),
+         TS_OP("zAxisMax", zAxisMax), TS_OP("needsInit", needsInit), TS_OP("dataPtAt:", dataPtAt));
+
+namespace {
+
+constexpr PT kUnsetPt = PT(0x7FFF7FFF);
+
+int32_t ask_int(rt::Object* o, rt::Sel op, int32_t otherwise = 0) {
+  return o && o->respondsTo(op) ? int32_t(o->perform(op).integer()) : otherwise;
+}
+double ask_double(rt::Object* o, rt::Sel op, double otherwise = HUGE_VAL) {
+  return o && o->respondsTo(op) ? o->perform(op).dbl() : otherwise;
+}
+rt::Object* ask_obj(rt::Object* o, rt::Sel op) { return o && o->respondsTo(op) ? o->perform(op).obj() : nullptr; }
+const char* ask_text(rt::Object* o, rt::Sel op) {
+  const char* t = o && o->respondsTo(op) ? o->perform(op).str() : nullptr;
+  return t ? t : "";
+}
+
+// A double as an integer of the colour table: truncated, and kept inside 32 bits.
+int32_t table_int(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return 2147483647;
+  if (v <= -2147483648.0) return -2147483647 - 1;
+  return int32_t(v);
+}
+
+int32_t named(int16_t (ColorMap::*which)() const) {
+  const ColorMap* m = ColorMap::current();
+  return m ? m->colorIndexAt((m->*which)()) : 0;
+}
+
+// Fills an inclusive rectangle of the image (x right, y down from the top-left), clipped to it.
+void fill_rect(tg_smd_buffer* b, int x0, int y0, int x1, int y1, int32_t color) {
+  if (!b || !b->data) return;
+  if (x0 < 0) x0 = 0;
+  if (y0 < 0) y0 = 0;
+  if (x1 >= b->width) x1 = b->width - 1;
+  if (y1 >= b->height) y1 = b->height - 1;
+  if (x0 > x1 || y0 > y1) return;
+  const int stride = tg_smd_row_bytes(b), bpp = tg_smd_pixel_bytes(b);
+  uint8_t px[3] = {uint8_t(color), 0, 0};
+  if (bpp == 3) {
+    uint8_t r = 255, g = 255, bl = 255;
+    (void)gp_getRGB(color, &r, &g, &bl);
+    px[0] = bl, px[1] = g, px[2] = r;
+  }
+  for (int y = y0; y <= y1; ++y) {
+    uint8_t* p = b->data + size_t(b->height - 1 - y) * size_t(stride) + size_t(x0) * size_t(bpp);
+    for (int x = x0; x <= x1; ++x, p += bpp) std::memcpy(p, px, size_t(bpp));
+  }
+}
+
+// Exclusive-or of one pixel with a colour, so that a mark drawn twice is gone.
+void xor_pixel(tg_smd_buffer* b, int x, int y, int32_t color) {
+  if (x < 0 || y < 0 || x >= b->width || y >= b->height) return;
+  const int stride = tg_smd_row_bytes(b), bpp = tg_smd_pixel_bytes(b);
+  uint8_t* p = b->data + size_t(b->height - 1 - y) * size_t(stride) + size_t(x) * size_t(bpp);
+  if (bpp == 1) {
+    *p ^= uint8_t(color);
+    return;
+  }
+  uint8_t r = 255, g = 255, bl = 255;
+  (void)gp_getRGB(color, &r, &g, &bl);
+  p[0] ^= bl, p[1] ^= g, p[2] ^= r;
+}
+
+// A triangle of 9 pixels' width at an image point: pointing up (0) or down (1).
+void xor_triangle(tg_smd_buffer* b, PT at, int dir, int32_t color) {
+  const int cx = pt_x(at), cy = pt_y(at);
+  for (int row = 0; row < 5; ++row) {
+    const int y = dir == 0 ? cy - 2 + row : cy + 2 - row;
+    for (int dx = -row; dx <= row; ++dx) xor_pixel(b, cx + dx, y, color);
+  }
+}
+
+void copy_text(char* out, const char* in) {
+  // Nine characters at most, then the terminator: a longer abbreviation is cut.
+  std::snprintf(out, 10, "%.9s", in ? in : "");
+}
+
+}  // namespace
+
+// ---- creation
+
+PlotVw* FcPlotVw::initPlotView() {
+  PlotVw::initPlotView();
+  sliceDefs_ = rt::make<rt::OrdCltn>();
+  auto* cfg = static_cast<FcPlotVwCfg*>(config() && config()->isKindOf(FcPlotVwCfg::staticClass()) ? config()
+                                                                                                  : nullptr);
+  rt::Object* c = cell();
+  xyUnitsMgr_ = cfg ? cfg->xyUnitsMgr() : nullptr;
+  zUnitsMgr_ = cfg ? cfg->zUnitsMgr() : nullptr;
+  xyUnitsConverter_ = ask_obj(c, rt::sel<"xyUnitsConverter">);
+  zUnitsConverter_ = ask_obj(c, rt::sel<"zUnitsConverter">);
+  watchUnits(true);
+  setUnitsStuff();
+  setSliceMode();
+  peakPt_ = valleyPt_ = kUnsetPt;
+  sliceColor_ = named(&ColorMap::whiteIndex);
+  return this;
+}
+
+PlotVw* FcPlotVw::viewComplete() {
+  PlotVw::viewComplete();
+  setSliceMode();
+  return this;
+}
+
+Layer* FcPlotVw::defaultApplicationLayer() {
+  GraphicLayer* l = GraphicLayer::newFromXformPixeldepth(GraphicLayer::staticClass(), this, 64, 0);
+  if (!l) {
+    error("Cannot allocate graphic layer.");
+    return nullptr;
+  }
+  l->redrawSelector(rt::sel<"redraw:">);
+  l->borderWidth(0);
+  l->mappingMode(0);
+  l->clipIndicator(2);
+  l->backgroundColorIndex(named(&ColorMap::blackIndex));
+  scaleShare_ = 35.0f;
+  plotShare_ = 100.0f;
+  return l;
+}
+
+namespace {
+
+Menu1* entry(const char* text, rt::Sel op, rt::Object* receiver) {
+  return static_cast<Menu1*>(Menu::strSelectorReceiver(Menu1::staticClass(), text, op, receiver));
+}
+
+// A submenu of the entries a collection holds; the collection goes, its entries stay.
+Menu1* submenu(const char* text, rt::Object* children) {
+  Menu1* parent = entry(text, rt::Sel(), nullptr);
+  if (children && children->isKindOf(rt::OrdCltn::staticClass())) {
+    auto* list = static_cast<rt::OrdCltn*>(children);
+    for (uint32_t i = 0; i < list->size(); ++i) parent->append(static_cast<Menu*>(list->at(int(i))));
+    list->free();
+  }
+  return parent;
+}
+
+}  // namespace
+
+Menu1* FcPlotVw::defaultMenu() {
+  const std::string root = std::string(defaultWindowTypeSTR()) + " ...";
+  Menu1* menu = entry(root.c_str(), rt::sel<"menuSelection:">, this);
+  menu->append(entry("Show Controller", rt::sel<"activateControlPanel">, this));
+  if (xyUnitsMgr_) menu->append(submenu("X-Y Units", xyUnitsMgr_->perform(rt::sel<"unitsMenuCltn">).obj()));
+  if (zUnitsMgr_) menu->append(submenu("Z Units", zUnitsMgr_->perform(rt::sel<"unitsMenuCltn">).obj()));
+  menu->append(entry("Copy to Clipboard", rt::sel<"copytoClipBoard">, this));
+  menu->append(submenu("Window Control", windowControlMenuCltn()));
+  return menu;
+}
+
+GraphicLayer* FcPlotVw::plotLayer() const {
+  Layer* l = applicationLayer();
+  return l && l->isKindOf(GraphicLayer::staticClass()) ? static_cast<GraphicLayer*>(l) : nullptr;
+}
+
+void FcPlotVw::watchUnits(bool on) {
+  for (rt::Object* o : {xyUnitsMgr_, zUnitsMgr_, xyUnitsConverter_, zUnitsConverter_}) {
+    if (!o) continue;
+    if (on)
+      o->addDependent(this);
+    else
+      o->removeDependent(this);
+  }
+}
+
+FcPlotVwCfg* FcPlotVw::params() {
+  if (controlPanel_ && controlPanel_->isKindOf(FcCntrlPnl::staticClass()))
+    if (FcPlotVwCfg* w = static_cast<FcCntrlPnl*>(controlPanel_)->working()) return w;
+  StdVwCfg* c = config();
+  return c && c->isKindOf(FcPlotVwCfg::staticClass()) ? static_cast<FcPlotVwCfg*>(c) : nullptr;
+}
+
+bool FcPlotVw::imageBuffer(tg_smd_buffer* out) {
+  GraphicLayer* l = plotLayer();
+  GraphicBuffer* g = l ? l->imagePtr() : nullptr;
+  if (!g || !g->data || g->width <= 0 || g->height <= 0) return false;
+  *out = tg_smd_buffer{g->width, g->height, g->data, g->depth, g->device};
+  return true;
+}
+
+// ---- units
+
+void FcPlotVw::unitsOf(rt::Object* converter, rt::Object* manager, int32_t internal, int32_t prec,
+                       const char* abbrev, const char* factorName, int32_t* unit, double* factor, int16_t* dec,
+                       char* text) {
+  *unit = internal;
+  *factor = 1;
+  *dec = int16_t(prec);
+  if (converter && converter->isKindOf(UnCvtr::staticClass())) {
+    auto* cv = static_cast<UnCvtr*>(converter);
+    const int32_t want = manager ? static_cast<UnitsMgr*>(manager)->currentUnits() : internal;
+    int32_t shown = internal;
+    if (cv->canConvertFromTo(internal, want))
+      shown = want;
+    else if (internal == 85 && cv->canConvertFromTo(85, 84))
+      shown = 84;
+    const double f = cv->convertFromTo(1.0, internal, shown);
+    // A converter that accepts a pair must convert between them; when it does not, the plot keeps
+    // its internal unit rather than use the no-value factor as a number.
+    if (f == HUGE_VAL || !(f == f)) {
+      tb_printf(" %s != HUGE_VAL \n", factorName);
+    } else {
+      *unit = shown;
+      *factor = f;
+      *dec = int16_t(cv->convertPrecFromTo(prec, internal, shown));
+    }
+  }
+  if (abbrev && *abbrev)
+    copy_text(text, abbrev);
+  else
+    copy_text(text, *unit ? Units::abbrevSTR(*unit) : "");
+}
+
+FcPlotVw* FcPlotVw::setUnitsStuff() {
+  rt::Object* c = cell();
+  unitsOf(xyUnitsConverter_, xyUnitsMgr_, ask_int(c, rt::sel<"internalXYUnits">),
+          ask_int(c, rt::sel<"internalXYPrec">), ask_text(c, rt::sel<"xyLabelAbbrev">), "xyScaleFactor", &xyUnit_,
+          &xyScaleFactor_, &xyDecPlaces_, xyUnitSTR_);
+  unitsOf(zUnitsConverter_, zUnitsMgr_, ask_int(c, rt::sel<"internalZUnits">), ask_int(c, rt::sel<"internalZPrec">),
+          ask_text(c, rt::sel<"zLabelAbbrev">), "zScaleFactor", &zUnit_, &zScaleFactor_, &zDecPlaces_, zUnitSTR_);
+  return this;
+}
+
+PlotVw* FcPlotVw::setControlPanel() {
+  if (!controlPanel_ || !controlPanel_->isKindOf(FcCntrlPnl::staticClass())) return this;
+  auto* p = static_cast<FcCntrlPnl*>(controlPanel_);
+  p->xyUnit(xyUnit_)->zUnit(zUnit_)->xyUnitSTR(xyUnitSTR_)->zUnitSTR(zUnitSTR_);
+  p->xyDecPlaces(xyDecPlaces_ + 1)->zDecPlaces(zDecPlaces_ + 1);
+  return this;
+}
+
+// ---- the drawing cycle
+
+PlotVw* FcPlotVw::draw() {
+  setUnitsStuff();
+  setControlPanel();
+  slicesActive_ = 0;
+  validAtDraw_ = ask_int(cell(), rt::sel<"dataValid">);
+  Cursor::cursorOff();
+  GraphicLayer* l = plotLayer();
+  memoryDevice_ = l ? l->memory() : -1;
+  if (validAtDraw_ == 1) {
+    getParams();
+    getData();
+    setSliceMode();
+    initPlot();
+    drawBackground();
+    plotData();
+    lastDrawTime_ = u_time_sec();
+  } else {
+    setSliceMode();
+    erasePlot();
+  }
+  updatePlot();
+  Cursor::cursorOn();
+  return this;
+}
+
+FcPlotVw* FcPlotVw::drawAgain(int32_t flag) {
+  if (validAtDraw_ != 1) return this;
+  Cursor::cursorOff();
+  getData();
+  if (flag == 1) clearPlot();
+  plotData();
+  updatePlot();
+  Cursor::cursorOn();
+  return this;
+}
+
+FcPlotVw* FcPlotVw::redraw(int32_t) {
+  draw();
+  return this;
+}
+
+FcPlotVw* FcPlotVw::getParams() {
+  FcPlotVwCfg* p = params();
+  if (!p) return this;
+  colorSetIndex_ = p->colorSetIndex();
+  limitMode_ = p->limitMode();
+  sliceMode_ = p->sliceMode();
+  sliceWidth_ = p->sliceWidth();
+  sliceLength_ = p->sliceLength();
+  zoomOn_ = p->zoomOn();
+  showScales_ = p->showScales();
+  showPV_ = p->showPV();
+  colorFit_ = p->colorFit();
+  verSlcTopPct_ = p->getVerSlcTopPct();
+  verSlcBtmPct_ = p->getVerSlcBtmPct();
+  horSlcLftPct_ = p->getHorSlcLftPct();
+  horSlcRgtPct_ = p->getHorSlcRgtPct();
+  return this;
+}
+
+FcPlotVw* FcPlotVw::getData() {
+  rt::Object* c = cell();
+  mapPtr_ = c && c->respondsTo(rt::sel<"datamatPtr">) ? static_cast<datamat*>(c->perform(rt::sel<"datamatPtr">).ptr())
+                                                      : nullptr;
+  mapWindow_ = mapPtr_ ? mapPtr_->window : windowInfo{};
+  zDataMin_ = ask_double(c, rt::sel<"zDataMin">, 0);
+  zDataMax_ = ask_double(c, rt::sel<"zDataMax">, 0);
+  zAxisMin_ = ask_double(c, rt::sel<"zAxisMin">, zDataMin_);
+  zAxisMax_ = ask_double(c, rt::sel<"zAxisMax">, zDataMax_);
+  worldExtent_ = c && c->respondsTo(rt::sel<"worldCoordExtent">) ? PT(c->perform(rt::sel<"worldCoordExtent">).pt()) : 0;
+  hiLimit_ = ask_double(c, rt::sel<"hiLimit">);
+  loLimit_ = ask_double(c, rt::sel<"loLimit">);
+  peakPt_ = c && c->respondsTo(rt::sel<"peakPt">) ? PT(c->perform(rt::sel<"peakPt">).integer()) : kUnsetPt;
+  valleyPt_ = c && c->respondsTo(rt::sel<"valleyPt">) ? PT(c->perform(rt::sel<"valleyPt">).integer()) : kUnsetPt;
+  if (peakPt_ == kUnsetPt || valleyPt_ == kUnsetPt) showPV_ = 0;
+  return this;
+}
+
+FcPlotVw* FcPlotVw::setSliceMode() {
+  static constexpr int8_t kKinds[13] = {0, 1, 1, 1, 2, 2, 1, 2, 1, 1, 3, 1, 4};
+  if (sliceMode_ < 0 || sliceMode_ > 12) sliceMode_ = 0;
+  sliceKind_ = kKinds[sliceMode_];
+  minSliceLength_ = sliceKind_ == 1 ? 20.0f : 5.0f;
+  return this;
+}
+
+void FcPlotVw::colorFitLevels(int32_t* lower, int32_t* upper) {
+  *lower = *upper = kTgNone;
+  if (!mapPtr_) return;
+  const double stamp = ask_double(cell(), rt::sel<"timeStamp">, 0);
+  // The levels depend on the map's values only: kept until the map is recomputed (a new time
+  // stamp) or another map or window is shown.
+  const bool same = fitMap_ == mapPtr_ && std::memcmp(&fitWindow_, &mapPtr_->window, sizeof fitWindow_) == 0 &&
+                    fitStamp_ == stamp && stamp != 0;
+  if (!same) {
+    int32_t lo = kTgNone, hi = kTgNone;
+    if (mt_hist_percentile_range(mapPtr_, 99.5, &hi, 0.5, &lo, 0) != 0) lo = hi = kTgNone;
+    fitMap_ = mapPtr_;
+    fitWindow_ = mapPtr_->window;
+    fitStamp_ = stamp;
+    fitLower_ = lo;
+    fitUpper_ = hi;
+  }
+  *lower = fitLower_;
+  *upper = fitUpper_;
+}
+
+FcPlotVw* FcPlotVw::initPlot() {
+  if (FcPlotVwCfg* p = params()) {
+    if (p->setMinMax(3, &zAxisMin_, &zAxisMax_) == 1 && zAxisMin_ > zAxisMax_) std::swap(zAxisMin_, zAxisMax_);
+  }
+  if (zAxisMin_ == zAxisMax_) zAxisMax_ += 1;
+  tg_smd_buffer img;
+  if (!imageBuffer(&img)) return this;
+  const int W = img.width, H = img.height;
+  colorTable_.max_value = table_int(zAxisMax_);
+  colorTable_.min_value = table_int(zAxisMin_);
+  colorTable_.high_clip = colorTable_.max_value == 2147483647 ? kTgNone : colorTable_.max_value + 1;
+  colorTable_.low_clip = colorTable_.min_value == -2147483647 - 1 ? kTgNone : colorTable_.min_value - 1;
+  if (limitMode_ != 0 && hiLimit_ != HUGE_VAL && loLimit_ != HUGE_VAL) {
+    const int32_t hi = table_int(hiLimit_), lo = table_int(loLimit_);
+    const int32_t top = table_int(zDataMax_), bottom = table_int(zDataMin_);
+    const int64_t band = int64_t(hi) - lo;
+    auto clip = [](int64_t v) { return int32_t(v > 2147483647 ? 2147483647 : v < -2147483647 ? -2147483647 : v); };
+    if (limitMode_ == 1) {
+      colorTable_.high_clip = clip(int64_t(top) + 1);
+      colorTable_.low_clip = clip(top - band);
+    } else if (limitMode_ == 2) {
+      colorTable_.high_clip = hi;
+      colorTable_.low_clip = lo;
+    } else if (limitMode_ == 3) {
+      colorTable_.high_clip = clip(bottom + band);
+      colorTable_.low_clip = clip(int64_t(bottom) - 1);
+    }
+  }
+  int32_t lower = kTgNone, upper = kTgNone;
+  if (colorFit_) colorFitLevels(&lower, &upper);
+  if (const int err = tg_make_color_table(colorSetIndex_, &plotColors_, &colorTable_, 0, lower, upper)) {
+    tb_print_err(err);
+    return this;
+  }
+  const int A = showScales_ == 1 ? int(float(W) / ((plotShare_ + scaleShare_) / plotShare_)) : W;
+  int dw = zoomOn_ ? mapWindow_.width : pt_x(worldExtent_);
+  int dh = zoomOn_ ? mapWindow_.height : pt_y(worldExtent_);
+  // A cell without a camera field shows its map window.
+  if (dw <= 0 || dh <= 0) {
+    dw = mapWindow_.width;
+    dh = mapWindow_.height;
+  }
+  if (dw <= 0 || dh <= 0 || A <= 0 || H <= 0) return this;
+  int r = 1;
+  while ((dw + r - 1) / r > A || (dh + r - 1) / r > H) ++r;
+  int m = 1;
+  if (r == 1)
+    for (m = 50; m > 1; --m)
+      if (dw * m <= A && dh * m <= H) break;
+  const int pw = r > 1 ? (dw + r - 1) / r : dw * m, ph = r > 1 ? (dh + r - 1) / r : dh * m;
+  reduceFactor_ = int16_t(r);
+  magnifyFactor_ = int16_t(m);
+  zoomCode_ = int16_t(r == 1 && m == 1 ? 0 : m < 2 ? -r : m);
+  plotOrigin_ = pt_make((A - pw + 1) / 2, (H - ph + 1) / 2);
+  plotSize_ = pt_make(pw, ph);
+  return this;
+}
+
+FcPlotVw* FcPlotVw::drawBackground() {
+  tg_smd_buffer img;
+  if (!imageBuffer(&img)) return this;
+  tg_smd_fill_color(&img, named(&ColorMap::backgroundIndex));
+  clearPlot();
+  if (showScales_ == 1) drawColorScale();
+  return this;
+}
+
+FcPlotVw* FcPlotVw::clearPlot() {
+  tg_smd_buffer img;
+  if (imageBuffer(&img)) {
+    const int x0 = pt_x(plotOrigin_), y0 = pt_y(plotOrigin_);
+    const int x1 = x0 + pt_x(plotSize_) - 1, y1 = y0 + pt_y(plotSize_) - 1;
+    const int32_t black = named(&ColorMap::blackIndex);
+    // Unzoomed, the camera field gets a dark grey edge one pixel outside it.
+    if (!zoomOn_) fill_rect(&img, x0 - 1, y0 - 1, x1 + 1, y1 + 1, named(&ColorMap::darkGreyIndex));
+    fill_rect(&img, x0, y0, x1, y1, black);
+  }
+  dataPlotted_ = 0;
+  return this;
+}
+
+FcPlotVw* FcPlotVw::plotData() {
+  tg_smd_buffer img;
+  if (!imageBuffer(&img) || !mapPtr_) return this;
+  tg_map_to_buffer(mapPtr_, &mapWindow_, zoomCode_, &plotColors_, &colorTable_, &img, pt_x(plotOrigin_),
+                   pt_y(plotOrigin_), uint8_t(zoomOn_ ? 1 : 0));
+  return addStuff();
+}
+
+FcPlotVw* FcPlotVw::addStuff() {
+  if (showPV_ == 1) showPv();
+  if (sliceMode_ != 0) {
+    // The slices come with the slicing interaction; their definitions are kept meanwhile.
+    if (FcPlotVwCfg* p = params()) {
+      rt::OrdCltn* old = sliceDefs_;
+      sliceDefs_ = static_cast<rt::OrdCltn*>(p->sliceDefs()->deepCopy());
+      if (old) old->freeContents()->free();
+    }
+  } else {
+    setSliceMode();
+    if (sliceDefs_) sliceDefs_->freeContents();
+  }
+  dataPlotted_ = 1;
+  return this;
+}
+
+FcPlotVw* FcPlotVw::erasePlot() {
+  tg_smd_buffer img;
+  GraphicLayer* l = plotLayer();
+  if (imageBuffer(&img) && l) tg_smd_fill_color(&img, l->insideColorIndex());
+  dataPlotted_ = 0;
+  return this;
+}
+
+FcPlotVw* FcPlotVw::updatePlot() {
+  GraphicLayer* l = plotLayer();
+  if (!l) return this;
+  if (memoryDevice_ >= 0) make_picture_current(memoryDevice_);
+  l->memoryToScreen();
+  gp_releasePointer();
+  return this;
+}
+
+// ---- the colour scale and the marks
+
+FcPlotVw* FcPlotVw::setCScaleVDCs() {
+  if (GraphicLayer* l = plotLayer()) l->vdcExtent(-plotShare_, 0.0f, 0.0f, scaleShare_, plotShare_, 1.0f);
+  return this;
+}
+
+FcPlotVw* FcPlotVw::drawColorScale() {
+  GraphicLayer* l = plotLayer();
+  if (!l) return this;
+  const int dev = l->memory();
+  setCScaleVDCs();
+  const float W = scaleShare_, H = plotShare_;
+  const int32_t text = named(&ColorMap::textIndex);
+  text_color_index(dev, text);
+  interior_style(dev, 1, 0);
+  drawing_mode(dev, 3);
+  character_height(dev, 0.05f * H);
+  text_alignment(dev, 0, 2, 0.0f, 0.0f);
+  char top[64], bottom[64], unit[16];
+  const rt::Class* mtf = rt::class_named("MtfMatDC");
+  DataCell* parent = cell() && cell()->isKindOf(DataCell::staticClass()) ? static_cast<DataCell*>(cell())->parent()
+                                                                        : nullptr;
+  if (mtf && parent && parent->isKindOf(mtf)) {
+    std::snprintf(top, sizeof top, "%9.0f", 1.0);
+    std::snprintf(bottom, sizeof bottom, "%9.0f", 0.0);
+  } else {
+    const double values[2] = {float(zAxisMax_ * zScaleFactor_), float(zAxisMin_ * zScaleFactor_)};
+    char fmt[kNumberFormatBytes];
+    if (u_number_format(values, 2, 9, 0, zDecPlaces_, fmt) != 0) std::snprintf(fmt, sizeof fmt, "%%9.0f");
+    std::snprintf(top, sizeof top, fmt, values[0]);
+    std::snprintf(bottom, sizeof bottom, fmt, values[1]);
+  }
+  std::snprintf(unit, sizeof unit, "%9s", zUnitSTR_);
+  const float x = 0.15f * W, y0 = 0.1f * H, y1 = 0.9f * H, dy = (y1 - y0) / float(kColorTableSize);
+  text2d(dev, x, y1, top);
+  text2d(dev, x, y0 + (y1 - y0) / 2, unit);
+  text2d(dev, x, y0, bottom);
+  float y = y0;
+  for (int i = 0; i < kColorTableSize; ++i) {
+    fill_color_index(dev, colorTable_.entries[i]);
+    rectangle(dev, 0.0f, y, 0.075f * W, y + dy);
+    y += dy;
+  }
+  if (showPV_ == 1) {
+    text2d(dev, 0.4f * W, 0.3f * H, "Valley");
+    text2d(dev, 0.4f * W, 0.7f * H, "Peak");
+    line_color_index(dev, text);
+    drawing_mode(dev, 3);
+    const float ax = 0.45f * W, adx = W / 10, ady = H / 30;
+    const float peak[8] = {ax, 0.8f * H, ax + adx, 0.8f * H - ady, ax - adx, 0.8f * H - ady, ax, 0.8f * H};
+    const float valley[8] = {ax, 0.2f * H, ax + adx, 0.2f * H + ady, ax - adx, 0.2f * H + ady, ax, 0.2f * H};
+    polyline2d(dev, peak, 4, 0);
+    polyline2d(dev, valley, 4, 0);
+  }
+  if (sliceWidth_ != HUGE_VAL && sliceWidth_ > 1 && xyUnitsConverter_ &&
+      xyUnitsConverter_->isKindOf(UnCvtr::staticClass())) {
+    auto* cv = static_cast<UnCvtr*>(xyUnitsConverter_);
+    const int32_t internal = ask_int(cell(), rt::sel<"internalXYUnits">);
+    const int32_t current = xyUnitsMgr_ ? static_cast<UnitsMgr*>(xyUnitsMgr_)->currentUnits() : internal;
+    double w = sliceWidth_;
+    if (cv->canConvertFromTo(internal, current)) w = cv->convertFromTo(w, internal, xyUnit_);
+    const int dec = xyDecPlaces_ < 2 ? 1 : xyDecPlaces_ > 4 ? 5 : xyDecPlaces_;
+    // A fixed format with a computed precision: neither the abbreviation nor anything else
+    // reaches a format position.
+    char line[96];
+    std::snprintf(line, sizeof line, "Width: %.*f %s", dec, w, xyUnitSTR_);
+    character_height(dev, 0.035f * H);
+    text2d(dev, 0.0f, 0.04f * H, line);
+  }
+  return this;
+}
+
+FcPlotVw* FcPlotVw::showPv() {
+  tg_smd_buffer img;
+  if (!imageBuffer(&img)) return this;
+  const FcPlacement at = placement();
+  const int32_t white = named(&ColorMap::whiteIndex);
+  xor_triangle(&img, worldPtToImagePt(peakPt_, at), 0, white);
+  xor_triangle(&img, worldPtToImagePt(valleyPt_, at), 1, white);
+  return this;
+}
+
+// ---- points
+
+FcPlacement FcPlotVw::placement() const {
+  return FcPlacement{pt_make(mapWindow_.x, mapWindow_.y), plotOrigin_, reduceFactor_, magnifyFactor_, zoomOn_};
+}
+
+int32_t FcPlotVw::ptInPlot(PT p) const {
+  const int x = pt_x(p), y = pt_y(p), x0 = pt_x(plotOrigin_), y0 = pt_y(plotOrigin_);
+  return x >= x0 && x <= x0 + pt_x(plotSize_) && y >= y0 && y <= y0 + pt_y(plotSize_) ? 1 : 0;
+}
+
+PT FcPlotVw::dataCenterAsImagePt() const {
+  return dataPtToImagePt(pt_make(mapWindow_.width / 2, mapWindow_.height / 2), placement());
+}
+
+PT FcPlotVw::getWorldCoordCtr() const { return pt_make((pt_x(worldExtent_) - 1) / 2, (pt_y(worldExtent_) - 1) / 2); }
+
+PT FcPlotVw::dataPtAt(PT p) {
+  GraphicLayer* l = plotLayer();
+  if (dataPlotted_ != 1 || !l || !l->containsPt(p)) return kUnsetPt;
+  return imagePtToDataPt(l->asRelative(p), placement());
+}
+
+// ---- notices and release
+
+void FcPlotVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  PlotVw::updateBecause(sender, aspect);
+  if (!sender) return;
+  if (aspect == rt::Sel(rt::sel<"free">)) {
+    for (rt::Object** o : {&xyUnitsMgr_, &zUnitsMgr_, &xyUnitsConverter_, &zUnitsConverter_})
+      if (*o == sender) *o = nullptr;
+    return;
+  }
+  if (sender == config()) {
+    if (aspect == rt::Sel(rt::sel<"activate">))
+      watchUnits(true);
+    else if (aspect == rt::Sel(rt::sel<"deactivate">))
+      watchUnits(false);
+    return;
+  }
+  if (sender == controlPanel_ && aspect == rt::Sel(rt::sel<"userReset">)) {
+    draw();
+    return;
+  }
+  if (sender == xyUnitsMgr_ && aspect == rt::Sel(rt::sel<"currentUnits">)) {
+    setUnitsStuff();
+    if (showScales_ == 1) draw();
+  } else if (sender == xyUnitsConverter_ && aspect == rt::Sel(rt::sel<"changed">)) {
+    setUnitsStuff();
+  } else if (sender == zUnitsMgr_ && aspect == rt::Sel(rt::sel<"currentUnits">)) {
+    setUnitsStuff();
+    if (showScales_ == 1) draw();
+  } else if (sender == zUnitsConverter_ && aspect == rt::Sel(rt::sel<"changed">)) {
+    if (showScales_ == 1) draw();
+  }
+}
+
+void FcPlotVw::terminate() {
+  if (sliceDefs_) sliceDefs_->freeContents()->free();
+  sliceDefs_ = nullptr;
+  watchUnits(false);
+  xyUnitsMgr_ = zUnitsMgr_ = xyUnitsConverter_ = zUnitsConverter_ = nullptr;
+  PlotVw::terminate();
+}
+
+// ---- FcCntrlPnl
+
+TS_CLASS(FcCntrlPnl, PCntrlPnl, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(), TS_OP("update", update),
+         TS_OP("saveChanges", saveChanges), TS_OP("userReset", userReset), TS_OP("xyUnit:", xyUnit),
+         TS_OP("zUnit:", zUnit), TS_OP("xyUnitSTR:", xyUnitSTR), TS_OP("zUnitSTR:", zUnitSTR),
+         TS_OP("xyDecPlaces:", xyDecPlaces), TS_OP("zDecPlaces:", zDecPlaces));
+
+PCntrlPnl* FcCntrlPnl::reset() {
+  if (working_) working_->free();
+  working_ = nullptr;
+  if (plotConfig_ && plotConfig_->isKindOf(FcPlotVwCfg::staticClass())) {
+    working_ = static_cast<FcPlotVwCfg*>(plotConfig_->copy());
+    // The working copy is no configuration of the window tree: it follows nobody.
+    if (working_ && working_->client()) working_->client()->removeDependent(working_);
+  }
+  return this;
+}
+
+FcCntrlPnl* FcCntrlPnl::update() {
+  changed(rt::sel<"changed">);
+  return this;
+}
+
+FcCntrlPnl* FcCntrlPnl::saveChanges() {
+  if (!working_ || !plotConfig_ || !plotConfig_->isKindOf(FcPlotVwCfg::staticClass())) return this;
+  auto* c = static_cast<FcPlotVwCfg*>(plotConfig_);
+  c->zFsVals(working_->zFsVals())->colorSetIndex(working_->colorSetIndex())->zoomOn(working_->zoomOn());
+  c->limitMode(working_->limitMode())->showScales(working_->showScales())->sliceMode(working_->sliceMode());
+  c->sliceWidth(working_->sliceWidth())->sliceLength(working_->sliceLength())->showPV(working_->showPV());
+  c->colorFit(working_->colorFit());
+  if (working_->sliceMode() != 8 && working_->sliceMode() != 11) c->sliceDefs(working_->sliceDefs());
+  c->setVerSlcTopPct(working_->getVerSlcTopPct())->setVerSlcBtmPct(working_->getVerSlcBtmPct());
+  c->setHorSlcLftPct(working_->getHorSlcLftPct())->setHorSlcRgtPct(working_->getHorSlcRgtPct());
+  return this;
+}
+
+FcCntrlPnl* FcCntrlPnl::userReset() {
+  reset();
+  changed(rt::sel<"userReset">);
+  return this;
+}
+
+#define TS_PANEL_SETTER(Name, type, body) \
+  FcCntrlPnl* FcCntrlPnl::Name(type v) {  \
+    body;                                 \
+    return this;                          \
+  }
+TS_PANEL_SETTER(xyUnit, int32_t, xyUnit_ = v)
+TS_PANEL_SETTER(zUnit, int32_t, zUnit_ = v)
+TS_PANEL_SETTER(xyUnitSTR, const char*, copy_text(xyUnitSTR_, v))
+TS_PANEL_SETTER(zUnitSTR, const char*, copy_text(zUnitSTR_, v))
+TS_PANEL_SETTER(xyDecPlaces, int32_t, xyDecPlaces_ = v)
+TS_PANEL_SETTER(zDecPlaces, int32_t, zDecPlaces_ = v)
+#undef TS_PANEL_SETTER
+
+void FcCntrlPnl::terminate() {
+  if (working_) working_->free();
+  working_ = nullptr;
+  PCntrlPnl::terminate();
+}

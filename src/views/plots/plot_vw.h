@@ -1,0 +1,106 @@
+// The base of every plot window and of every plot control panel. A plot view is built from its
+// plot configuration when the window opens: it keeps the plot library's colour record and the
+// 2000-entry colour table of filled plots, reads its settings from its parameter object (the open
+// control panel, else the configuration) and draws in full when the configuration relays a change
+// of its cell, when its window is activated with newer data, and when its panel reports a change.
+// The control panel is a working copy of the settings in a window of its own.
+#pragma once
+#include <cstdint>
+
+#include "plots/tidegraph/tg_types.h"
+#include "views/std_vw.h"
+
+class Config;
+class PlotVwCfg;
+class PCntrlPnl;
+
+class PlotVw : public StdVw {
+  TS_OBJECT(PlotVw)
+ public:
+  static constexpr int32_t kColorTableSize = 2000;
+  PlotVw() = default;
+  explicit PlotVw(rt::ArchiveInit a) : StdVw(a) {}
+
+  // Class "createViewOf:masterView:": the standard window, then the plot's own set-up.
+  static PlotVw* createViewOf(const rt::Class* cls, StdVwCfg* config, Layer* masterView);
+  // What a kind of plot sets up once its window exists (the late-bound part of creation).
+  virtual PlotVw* initPlotView();
+
+  PlotVwCfg* plotConfig() const;
+  const tg_colors& plotColors() const { return plotColors_; }
+  const tg_color_table& colorTable() const { return colorTable_; }
+  double lastDrawTime() const { return lastDrawTime_; }
+  PCntrlPnl* controlPanel() const { return controlPanel_; }
+  rt::Object* paramObject() const { return paramObject_; }
+  PlotVw* useBackingStore(int32_t on);
+  int32_t useBackingStore() const { return useBackingStore_; }
+  PlotVw* setParamObject();
+  virtual PlotVw* viewComplete();
+  const char* defaultWindowTypeSTR() override { return "Plot Window"; }
+
+  // ---- drawing; the base has none of its own
+  virtual PlotVw* draw();
+  virtual PlotVw* setControlPanel() { return this; }
+
+  // ---- the control panel
+  PlotVw* createControlPanel();
+  PlotVw* activateControlPanel();
+  PlotVw* closeControlPanel();
+  PlotVw* deleteControlPanel();
+
+  StdVw* close() override;
+  void updateBecause(rt::Object* sender, rt::Sel aspect) override;
+  void terminate() override;
+
+ protected:
+  // Fills the colour record from the shared colour map.
+  void fillPlotColors();
+
+  tg_colors plotColors_{};
+  tg_color_table colorTable_{};
+  double lastDrawTime_ = 0;
+  PCntrlPnl* controlPanel_ = nullptr;
+  Config* controlPanelConfig_ = nullptr;
+  rt::Object* paramObject_ = nullptr;
+  int32_t useBackingStore_ = 1;
+};
+
+// The base of the plot control panels: holds the plot view and configuration it serves and talks
+// back to the view only through notices (changed, close, attach, delete).
+class PCntrlPnl : public StdVw {
+  TS_OBJECT(PCntrlPnl)
+ public:
+  PCntrlPnl() = default;
+  explicit PCntrlPnl(rt::ArchiveInit a) : StdVw(a) {}
+  static int32_t cycleButtons();
+  static void cycleButtons(int32_t on);
+
+  PCntrlPnl* plotView(PlotVw* v);
+  PlotVw* plotView() const { return plotView_; }
+  PCntrlPnl* plotConfig(PlotVwCfg* c);
+  PlotVwCfg* plotConfig() const { return plotConfig_; }
+  // Re-reads the settings from the plot configuration.
+  virtual PCntrlPnl* reset();
+  PCntrlPnl* patchTitle();
+  Layer* defaultStretchBox() override { return nullptr; }
+  const char* defaultWindowTypeSTR() override { return "Plot Controller"; }
+  StdVw* close() override;
+  PCntrlPnl* attach();
+  PCntrlPnl* deleteFromApp();
+  PCntrlPnl* ignore() { return this; }
+
+ protected:
+  PlotVwCfg* plotConfig_ = nullptr;
+  PlotVw* plotView_ = nullptr;
+};
+
+// The window of a plot that comes with a later release: making one shows a message for a second
+// and answers nil, so the window stays closed.
+class LaterPlotVw : public StdVw {
+  TS_OBJECT(LaterPlotVw)
+ public:
+  static constexpr const char* kMessage = " This plot window comes with a later release. ";
+  LaterPlotVw() = default;
+  explicit LaterPlotVw(rt::ArchiveInit a) : StdVw(a) {}
+  static LaterPlotVw* createViewOf(const rt::Class* cls, StdVwCfg* config, Layer* masterView);
+};

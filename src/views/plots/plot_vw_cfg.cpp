@@ -1,0 +1,147 @@
+#include "views/plots/plot_vw_cfg.h"
+
+#include "results/units/units.h"
+#include "results/units/units_mgr.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
+
+TS_CLASS(PlotVwCfg, StdVwCfg, TS_PLOT_VW_CFG_DESC, rt::Archivable::yes, TS_FIELDS(controlPanelConfig_),
+         TS_OP("controlPanelConfig", controlPanelConfig), TS_OP("dataValid", dataValid),
+         TS_OP("timeStamp", timeStamp));
+
+Config* PlotVwCfg::initInterface() {
+  StdVwCfg::initInterface();
+  controlPanelConfig_ = nullptr;
+  return this;
+}
+
+const rt::Class* PlotVwCfg::normalViewClass() {
+  subclassResponsibility(rt::sel<"normalViewClass">);
+  return nullptr;
+}
+
+const rt::Class* PlotVwCfg::iconViewClass() { return rt::class_named("PlotIconVw"); }
+
+PlotVwCfg* PlotVwCfg::controlPanelConfig(Config* c) {
+  controlPanelConfig_ = c;
+  return this;
+}
+
+int32_t PlotVwCfg::dataValid() {
+  rt::Object* c = client();
+  return c && c->respondsTo(rt::sel<"dataValid">) ? int32_t(c->perform(rt::sel<"dataValid">).integer()) : 0;
+}
+
+double PlotVwCfg::timeStamp() {
+  rt::Object* c = client();
+  return c && c->respondsTo(rt::sel<"timeStamp">) ? c->perform(rt::sel<"timeStamp">).dbl() : 0;
+}
+
+void PlotVwCfg::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  StdVwCfg::updateBecause(sender, aspect);
+  if (sender && sender == client() && aspect == rt::Sel(rt::sel<"changed">)) changed(rt::sel<"changed">);
+}
+
+rt::Object* PlotVwCfg::copy() {
+  auto* c = static_cast<PlotVwCfg*>(StdVwCfg::copy());
+  if (c && controlPanelConfig_) c->controlPanelConfig_ = static_cast<Config*>(controlPanelConfig_->copy());
+  return c;
+}
+
+void PlotVwCfg::terminate() {
+  if (Config* p = controlPanelConfig_) {
+    controlPanelConfig_ = nullptr;
+    if (p->backConfig()) p->removeFromBackConfig();
+    p->free();
+  }
+  StdVwCfg::terminate();
+}
+
+// ---- MatPlotVwCfg
+
+TS_CLASS(MatPlotVwCfg, PlotVwCfg, TS_MAT_PLOT_VW_CFG_DESC, rt::Archivable::yes, TS_FIELDS(xyUnitsMgr_, zUnitsMgr_),
+         TS_OP("xyUnitsMgr", xyUnitsMgr), TS_OP("zUnitsMgr", zUnitsMgr), TS_OP("xyUnitsNameSTR", xyUnitsNameSTR),
+         TS_OP("zUnitsNameSTR", zUnitsNameSTR), TS_OP("xyUnitsAbbrevSTR", xyUnitsAbbrevSTR),
+         TS_OP("zUnitsAbbrevSTR", zUnitsAbbrevSTR));
+
+rt::Object* MatPlotVwCfg::newUnitsMgr(rt::Sel classOp) {
+  rt::Object* c = client();
+  if (!c || !c->respondsTo(classOp)) return nullptr;
+  const rt::Class* cls = c->perform(classOp).cls();
+  return cls ? UnitsMgr::masterConfig(cls, masterConfig()) : nullptr;
+}
+
+Config* MatPlotVwCfg::initInterface() {
+  PlotVwCfg::initInterface();
+  xyUnitsMgr_ = newUnitsMgr(rt::sel<"xyUnitsMgrClass">);
+  zUnitsMgr_ = newUnitsMgr(rt::sel<"zUnitsMgrClass">);
+  return this;
+}
+
+namespace {
+
+int32_t current_units(rt::Object* m) { return m ? static_cast<UnitsMgr*>(m)->currentUnits() : 0; }
+
+}  // namespace
+
+const char* MatPlotVwCfg::xyUnitsNameSTR() const { return xyUnitsMgr_ ? Units::nameSTR(current_units(xyUnitsMgr_)) : ""; }
+const char* MatPlotVwCfg::zUnitsNameSTR() const { return zUnitsMgr_ ? Units::nameSTR(current_units(zUnitsMgr_)) : ""; }
+const char* MatPlotVwCfg::xyUnitsAbbrevSTR() const {
+  return xyUnitsMgr_ ? Units::abbrevSTR(current_units(xyUnitsMgr_)) : "";
+}
+const char* MatPlotVwCfg::zUnitsAbbrevSTR() const {
+  return zUnitsMgr_ ? Units::abbrevSTR(current_units(zUnitsMgr_)) : "";
+}
+
+int32_t MatPlotVwCfg::engageClients() {
+  int32_t ok = PlotVwCfg::engageClients();
+  if (ok && xyUnitsMgr_) ok = static_cast<UnitsMgr*>(xyUnitsMgr_)->engageClients();
+  if (ok && zUnitsMgr_) ok = static_cast<UnitsMgr*>(zUnitsMgr_)->engageClients();
+  return ok;
+}
+
+Config* MatPlotVwCfg::disengageClients() {
+  PlotVwCfg::disengageClients();
+  if (xyUnitsMgr_) static_cast<UnitsMgr*>(xyUnitsMgr_)->disengageClients();
+  if (zUnitsMgr_) static_cast<UnitsMgr*>(zUnitsMgr_)->disengageClients();
+  return this;
+}
+
+namespace {
+
+rt::Object* manager_like(rt::Object* m, Config* master) {
+  if (!m) return nullptr;
+  UnitsMgr* n = UnitsMgr::masterConfig(m->isA(), master);
+  if (n) n->currentUnits(static_cast<UnitsMgr*>(m)->currentUnits());
+  return n;
+}
+
+}  // namespace
+
+rt::Object* MatPlotVwCfg::copy() {
+  auto* c = static_cast<MatPlotVwCfg*>(PlotVwCfg::copy());
+  if (!c) return nullptr;
+  c->xyUnitsMgr_ = manager_like(xyUnitsMgr_, masterConfig());
+  c->zUnitsMgr_ = manager_like(zUnitsMgr_, masterConfig());
+  return c;
+}
+
+void MatPlotVwCfg::terminate() {
+  for (rt::Object** m : {&xyUnitsMgr_, &zUnitsMgr_}) {
+    if (*m) (*m)->free();
+    *m = nullptr;
+  }
+  PlotVwCfg::terminate();
+}
+
+// ---- the plots of a later release
+
+#define TS_LATER_PLOT_VW_CFG_DEF(Name)                                                                   \
+  TS_CLASS(Name, MatPlotVwCfg, TS_MAT_PLOT_VW_CFG_DESC, rt::Archivable::yes, TS_FIELDS());               \
+  const rt::Class* Name::normalViewClass() { return rt::class_named("LaterPlotVw"); }
+TS_LATER_PLOT_VW_CFG_DEF(ObPlotVwCfg)
+TS_LATER_PLOT_VW_CFG_DEF(D3PlotVwCfg)
+TS_LATER_PLOT_VW_CFG_DEF(D3SModelPlotVwCfg)
+TS_LATER_PLOT_VW_CFG_DEF(SdPlotVwCfg)
+TS_LATER_PLOT_VW_CFG_DEF(CaPlotVwCfg)
+#undef TS_LATER_PLOT_VW_CFG_DEF

@@ -1,0 +1,469 @@
+// The filled plot from its data cell through its configuration to the picture in the plot
+// layer's memory image: the map picture against an independent numpy rendering
+// (tools/fc_plot_reference.py) in three sizes and each limit mode, the layout rules, the point
+// conversions, the colour limits derived from the PV limits, the configuration's archive round
+// trip and the notices that make the view draw.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/records.h"
+#include "core/result_records.h"
+#include "toolkit/platform/gp_host.h"
+#include "toolkit/platform/gp_region.h"
+#include "plots/gplatform_hooks.h"
+#include "plots/plot_data_cells.h"
+#include "results/numeric/limits_mgr.h"
+#include "results/numeric/num_dc.h"
+#include "runtime/ascii_filer.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
+#include "support/temp_dir.h"
+#include "test_data.h"
+#include "toolkit/geometry/pt_pair.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/layer_fixture.h"
+#include "toolkit/layers/graphic_layer.h"
+#include "toolkit/platform/gp_palette.h"
+#include "views/plots/fc_plot_vw.h"
+#include "views/plots/fc_plot_vw_cfg.h"
+#include "views/plots/fc_point_mapping.h"
+#include "views/menu_entries.h"
+
+// A map source with a peak/valley cell whose PV result carries limits, as a map cell offers them.
+class PvStubDC : public DataCell {
+  TS_OBJECT(PvStubDC)
+ public:
+  NumDC* pv = nullptr;
+  NumDC* peak = nullptr;
+  NumDC* valley = nullptr;
+  NumDC* pvNumDC() const { return pv; }
+  NumDC* peakNumDC() const { return peak; }
+  NumDC* valleyNumDC() const { return valley; }
+};
+TS_CLASS(PvStubDC, DataCell, "#SS@@@@**$*@@@@@c@@iiciidddii@@", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("pvNumDC", pvNumDC), TS_OP("peakNumDC", peakNumDC), TS_OP("valleyNumDC", valleyNumDC));
+
+class MapStubDC : public DataCell {
+  TS_OBJECT(MapStubDC)
+ public:
+  datamat map{};
+  peakvalInfo info{};
+  PvStubDC* pvCell = nullptr;
+  void* datamatRecord() { return &map; }
+  void* peakvalRecord() { return &info; }
+  DataCell* peakvalDC() const { return pvCell; }
+  DataCell* process() override {
+    setDataValid(1);
+    return this;
+  }
+};
+TS_CLASS(MapStubDC, DataCell, "#SS@@@@**$*@@@@@c@@iiciidddii@@", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("datamatPtr", datamatRecord), TS_OP("peakvalInfoPtr", peakvalRecord), TS_OP("peakvalDC", peakvalDC));
+
+namespace {
+
+using namespace layertest;
+
+constexpr int32_t kNoData = 0x7FFFFFF8;
+
+// The master model a cell asks nothing of here.
+rt::Object* model() {
+  static rt::Object* m = rt::make<rt::OrdCltn>();
+  return m;
+}
+
+class FilledPlot : public LayerFixture {
+ protected:
+  void SetUp() override {
+    LayerFixture::SetUp();
+    gdev_install_platform_hooks();
+    // The colour map rebuilds the palette: the window's device context lets go of the old one.
+    gp_releaseWindowDC(gp_mainHwnd(), nullptr);
+    map_ = ColorMap::createFor(display);
+    ASSERT_NE(map_, nullptr);
+  }
+  void TearDown() override {
+    for (rt::Object* o : owned_) o->free();
+    if (map_) map_->free();
+    graphic_set_kernel(nullptr);
+    gp_setKernelHooks(nullptr);
+    gp_setSurfaceCopyHook(nullptr);
+    LayerFixture::TearDown();
+    // Drawing with the colour map's colours made a platform palette; it goes with the state.
+    gp_freePaletteState();
+  }
+  // A filled plot cell over a map it holds directly (no source) and its configuration.
+  FcPlotVwCfg* configFor(datamat* m) {
+    FcPlotDC* cell = FcPlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr);
+    cell->dataPtr(m);
+    cell->process();
+    cells_.push_back(cell);
+    auto* cfg = static_cast<FcPlotVwCfg*>(Config::createInterfaceFor(FcPlotVwCfg::staticClass(), cell, nullptr));
+    cfg->origin(uint32_t(pt_make(0, 0)));
+    cfg->extent(uint32_t(pt_make(400, 300)));
+    return cfg;
+  }
+  FcPlotVw* viewOf(FcPlotVwCfg* cfg) {
+    auto* v = static_cast<FcPlotVw*>(PlotVw::createViewOf(FcPlotVw::staticClass(), cfg, nullptr));
+    v->attachTo(root);
+    return v;
+  }
+  void release(FcPlotVw* v, FcPlotVwCfg* cfg) {
+    v->removeFromBackLayer();
+    v->free();
+    cfg->free();
+    for (DataCell* c : cells_) c->free();
+    cells_.clear();
+  }
+  ColorMap* map_ = nullptr;
+  std::vector<rt::Object*> owned_;
+  std::vector<DataCell*> cells_;
+};
+
+// A map with values over [-20000, 19999] (both ends present) and holes: a block and a sprinkle.
+std::vector<int32_t> fixture(int w, int h, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::uniform_int_distribution<int32_t> v(-20000, 19999);
+  std::vector<int32_t> values(size_t(w * h));
+  for (auto& x : values) x = v(gen);
+  for (int y = h / 4; y < h / 4 + h / 6; ++y)
+    for (int x = w / 3; x < w / 3 + w / 5; ++x) values[size_t(y * w + x)] = kNoData;
+  for (size_t i = 7; i < values.size(); i += 97) values[i] = kNoData;
+  values[1] = -20000;
+  values[values.size() - 2] = 19999;
+  return values;
+}
+
+std::string read_all(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// The pixel of a memory image as a colour index (8-bit) or packed RGB (24-bit).
+uint32_t pixel(const GraphicBuffer* b, int x, int y) {
+  const int bpp = b->depth > 8 ? 3 : 1, stride = (b->width * bpp + 3) & ~3;
+  const uint8_t* p = b->data + size_t(b->height - 1 - y) * size_t(stride) + size_t(x) * size_t(bpp);
+  return bpp == 1 ? p[0] : uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+uint32_t as_pixel(int32_t index, int depth) {
+  if (depth <= 8) return uint32_t(index) & 0xFF;
+  uint8_t r = 0, g = 0, b = 0;
+  gp_getRGB(index, &r, &g, &b);
+  return uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+}
+
+TEST_F(FilledPlot, PictureMatchesTheNumpyRenderingInEachSizeAndLimitMode) {
+  struct Size {
+    const char* name;
+    int w, h;
+  } const sizes[] = {{"reduced", 900, 700}, {"one to one", 250, 200}, {"magnified", 45, 30}};
+  const int32_t hi = 8000, lo = -6000, top = 19999, bottom = -20000, band = hi - lo;
+  TempDir tmp;
+  const std::string tool = std::string(TS_TEST_DATA) + "/../../tools/fc_plot_reference.py";
+  for (const Size& s : sizes) {
+    std::vector<int32_t> values = fixture(s.w, s.h, unsigned(s.w));
+    datamat m{s.w * s.h, windowInfo{0, 0, int16_t(s.w), int16_t(s.h)}, values.data(), nullptr};
+    for (int mode = 0; mode < 4; ++mode) {
+      SCOPED_TRACE(std::string(s.name) + ", limit mode " + std::to_string(mode));
+      FcPlotVwCfg* cfg = configFor(&m);
+      static_cast<FcPlotDC*>(cells_.back())->hiLimit(hi)->loLimit(lo);
+      const int fit = mode % 2 == 0;
+      cfg->limitMode(mode)->colorFit(fit)->zoomOn(1)->showScales(mode < 2 ? 1 : 0);
+      FcPlotVw* v = viewOf(cfg);
+      v->draw();
+      const GraphicBuffer* img = v->plotLayer()->imagePtr();
+      ASSERT_NE(img, nullptr);
+      ASSERT_TRUE(img->data);
+      const int A = cfg->showScales() ? int(float(img->width) / 1.35f) : img->width, H = img->height;
+      // Clip values by the written rule of each mode, from the fixture's own range.
+      int64_t high = int64_t(top) + 1, low = int64_t(bottom) - 1;
+      if (mode == 1) high = int64_t(top) + 1, low = top - band;
+      if (mode == 2) high = hi, low = lo;
+      if (mode == 3) high = bottom + band, low = int64_t(bottom) - 1;
+      const int32_t start = ColorMap::colorSetStart(cfg->colorSetIndex());
+      std::string set;
+      for (int e = 0; e < ColorMap::colorSetSize(cfg->colorSetIndex()); ++e)
+        set += (e ? "," : "") + std::to_string(map_->colorIndexAt(start + e));
+      char json[512];
+      std::snprintf(json, sizeof json,
+                    "{\"width\": %d, \"height\": %d, \"A\": %d, \"H\": %d, \"min\": %d, \"max\": %d, "
+                    "\"high_clip\": %lld, \"low_clip\": %lld, \"color_fit\": %d, \"high_clip_colour\": %d, "
+                    "\"low_clip_colour\": %d, \"no_data_colour\": %d, \"background\": %d, \"set\": [",
+                    s.w, s.h, A, H, bottom, top, (long long)high, (long long)low, fit,
+                    map_->colorIndexAt(map_->redIndex()), map_->colorIndexAt(map_->redIndex()),
+                    map_->colorIndexAt(map_->blackIndex()), map_->colorIndexAt(map_->backgroundIndex()));
+      std::ofstream(tmp / "case.json") << json << set << "]}";
+      std::ofstream(tmp / "map.i32", std::ios::binary)
+          .write(reinterpret_cast<const char*>(values.data()), std::streamsize(values.size() * 4));
+      const std::string cmd =
+          "/usr/bin/python3 " + tool + " " + (tmp / "case.json") + " " + (tmp / "map.i32") + " " + (tmp / "out.i32");
+      ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+      const std::string out = read_all(tmp / "out.i32");
+      ASSERT_EQ(out.size(), size_t(A) * size_t(H) * 4);
+      const auto* expect = reinterpret_cast<const int32_t*>(out.data());
+      long wrong = 0;
+      int fx = -1, fy = -1;
+      // The two columns next to the colour scale are left out: the scale's bands start there.
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < A - 2; ++x)
+          if (pixel(img, x, y) != as_pixel(expect[size_t(y) * size_t(A) + size_t(x)], img->depth)) {
+            if (!wrong++) fx = x, fy = y;
+          }
+      EXPECT_EQ(wrong, 0) << "first at " << fx << ", " << fy;
+      release(v, cfg);
+    }
+  }
+}
+
+TEST_F(FilledPlot, LayoutReducesMagnifiesAndCentres) {
+  struct Row {
+    int w, h, W, H, scales;
+    int reduce, magnify, code, ox, oy, pw, ph;
+  } const rows[] = {
+      {100, 80, 500, 300, 0, 1, 3, 3, 100, 30, 300, 240},
+      {100, 80, 500, 300, 1, 1, 3, 3, 35, 30, 300, 240},
+      {1000, 1000, 500, 300, 0, 4, 1, -4, 125, 25, 250, 250},
+      {500, 300, 500, 300, 0, 1, 1, 0, 0, 0, 500, 300},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.w) + " x " + std::to_string(r.h));
+    std::vector<int32_t> values(size_t(r.w * r.h), 5);
+    values[0] = -5;
+    datamat m{r.w * r.h, windowInfo{0, 0, int16_t(r.w), int16_t(r.h)}, values.data(), nullptr};
+    FcPlotVwCfg* cfg = configFor(&m);
+    cfg->zoomOn(1)->showScales(r.scales);
+    FcPlotVw* v = viewOf(cfg);
+    // The window's frame around the plot layer: size the window so that the layer is W x H.
+    const PT inner = v->plotLayer()->extent(), outer = v->extent();
+    v->extent(pt_make(pt_x(outer) - pt_x(inner) + r.W, pt_y(outer) - pt_y(inner) + r.H));
+    ASSERT_EQ(v->plotLayer()->extent(), pt_make(r.W, r.H));
+    v->draw();
+    EXPECT_EQ(v->reduceFactor(), r.reduce);
+    EXPECT_EQ(v->magnifyFactor(), r.magnify);
+    EXPECT_EQ(v->zoomCode(), r.code);
+    EXPECT_EQ(v->plotOrigin(), pt_make(r.ox, r.oy));
+    EXPECT_EQ(v->plotSize(), pt_make(r.pw, r.ph));
+    release(v, cfg);
+  }
+}
+
+TEST(FilledPlotPoints, ConversionsFollowTheIntegerRules) {
+  const PT o = pt_make(100, 30);
+  struct Row {
+    const char* what;
+    FcPlacement at;
+    PT in;
+    PT world, data;
+  } const rows[] = {
+      {"one to one, zoomed", {pt_make(10, 20), o, 1, 1, 1}, pt_make(103, 34), pt_make(13, 24), pt_make(3, 4)},
+      {"one to one, camera field", {pt_make(10, 20), o, 1, 1, 0}, pt_make(103, 34), pt_make(3, 4), pt_make(-7, -16)},
+      {"magnified 4, offsets 0..3", {0, o, 1, 4, 1}, pt_make(103, 30), pt_make(0, 0), pt_make(0, 0)},
+      {"magnified 4, offset -1", {0, o, 1, 4, 1}, pt_make(99, 29), pt_make(-1, -1), pt_make(-1, -1)},
+      {"magnified 4, offset -4", {0, o, 1, 4, 1}, pt_make(96, 26), pt_make(-2, -2), pt_make(-2, -2)},
+      {"magnified 4, offset -8", {0, o, 1, 4, 1}, pt_make(92, 22), pt_make(-3, -3), pt_make(-3, -3)},
+      {"reduced 3, offset 2", {0, o, 3, 1, 1}, pt_make(102, 32), pt_make(7, 7), pt_make(7, 7)},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(imagePtToWorldPt(r.in, r.at), r.world);
+    EXPECT_EQ(imagePtToDataPt(r.in, r.at), r.data);
+  }
+  const FcPlacement reduced{0, o, 3, 1, 1};
+  EXPECT_EQ(dataPtToImagePt(pt_make(7, 7), reduced), pt_make(102, 32)) << "(7 + 1) / 3 = 2";
+  EXPECT_EQ(dataPtToImagePt(pt_make(-7, 0), reduced), pt_make(98, 30)) << "-((1 + 7) / 3) = -2";
+  const FcPlacement magnified{pt_make(10, 20), o, 1, 4, 0};
+  EXPECT_EQ(dataPtToImagePt(pt_make(1, 0), magnified), pt_make(100 + 4 * 11 + 2, 30 + 4 * 20 + 2));
+  EXPECT_EQ(worldPtToImagePt(pt_make(-1, 2), magnified), pt_make(100 - 4 - 2, 30 + 8 + 2));
+  const FcPlacement zoomed{pt_make(10, 20), o, 1, 1, 1};
+  EXPECT_EQ(worldPtToImagePt(pt_make(13, 24), zoomed), pt_make(103, 34));
+}
+
+TEST(FilledPlotCell, ColourLimitsComeFromThePvLimitsUnlessFixed) {
+  auto* pv = rt::make<PvStubDC>();
+  pv->masterModel(model());
+  pv->pv = NumDC::masterModelOptions(nullptr, model(), 2);
+  pv->peak = NumDC::masterModelOptions(nullptr, model(), 2);
+  pv->valley = NumDC::masterModelOptions(nullptr, model(), 2);
+  pv->peak->number(40);
+  pv->valley->number(-30);
+  auto* src = rt::make<MapStubDC>();
+  src->masterModel(model());
+  src->pvCell = pv;
+  src->info.peak_x = 3, src->info.peak_y = 4, src->info.valley_x = 5, src->info.valley_y = 6;
+  FcPlotDC* cell = FcPlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr);
+  cell->dataSource(src);
+  EXPECT_EQ(cell->hiLimit(), HUGE_VAL) << "no limits yet";
+  LimitsMgr* lm = pv->pv->limitsMgr();
+  ASSERT_NE(lm, nullptr);
+  lm->hiLimit(200);
+  EXPECT_EQ(cell->hiLimit(), 100);
+  EXPECT_EQ(cell->loLimit(), -100);
+  lm->nominalValue(100)->hiAllowance(50);
+  EXPECT_EQ(cell->hiLimit(), 75) << "the smaller of 200 and 100 + 50";
+  EXPECT_EQ(cell->loLimit(), -75);
+  cell->hiLimit(12.0);
+  EXPECT_EQ(cell->hiLimit(), 12.0) << "fixed";
+  EXPECT_EQ(cell->loLimit(), -75) << "still derived";
+  cell->process();
+  EXPECT_EQ(cell->dataValid(), 1);
+  EXPECT_EQ(cell->zDataMax(), 40);
+  EXPECT_EQ(cell->zAxisMin(), -30);
+  EXPECT_EQ(cell->peakPt(), pt_make(3, 4));
+  EXPECT_EQ(cell->valleyPt(), pt_make(5, 6));
+  cell->zAxisMin(5.0);
+  pv->valley->number(-31);
+  cell->process();
+  EXPECT_EQ(cell->zDataMin(), -31);
+  EXPECT_EQ(cell->zAxisMin(), 5.0) << "fixed ends stay";
+  cell->zAxisMin(HUGE_VAL)->process();
+  EXPECT_EQ(cell->zAxisMin(), -31);
+  cell->peakvalDCSelector(rt::Sel());
+  EXPECT_EQ(cell->limitAbility(), 0);
+  EXPECT_EQ(cell->loLimit(), HUGE_VAL);
+  FcPlotDC* alone = FcPlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr);
+  EXPECT_EQ(alone->hiLimit(), HUGE_VAL) << "without any source: no limits";
+  EXPECT_EQ(alone->loLimit(), HUGE_VAL);
+  alone->process();
+  EXPECT_EQ(alone->dataValid(), 0);
+  for (rt::Object* o : {static_cast<rt::Object*>(alone), static_cast<rt::Object*>(cell),
+                        static_cast<rt::Object*>(src), static_cast<rt::Object*>(pv->pv),
+                        static_cast<rt::Object*>(pv->peak), static_cast<rt::Object*>(pv->valley),
+                        static_cast<rt::Object*>(pv)})
+    o->free();
+}
+
+TEST(FilledPlotCell, VariantsCarryTheirDefaults) {
+  struct Row {
+    const rt::Class* cls;
+    const char* label;
+    const char* ident;
+    int32_t colors;
+  } const rows[] = {{FcPlotDC::staticClass(), "Filled Plot", "D_FC_PLOT", 2},
+                    {FcCircleDC::staticClass(), "Filled Plot", "D_FC_PLOT", 2},
+                    {UCFcPlotDC::staticClass(), "Filled Plot", "D_FC_PLOT", 2},
+                    {FcOvrlyDC::staticClass(), "Overlay Filled Plot", "D_OVRLY_FC_PLOT", 2},
+                    {SdPlotDC::staticClass(), "Solid Plot", "D_SD_PLOT", 1},
+                    {ObPlotDC::staticClass(), "Oblique Plot", "D_OBL_PLOT", 2},
+                    {D3PlotDC::staticClass(), "3D Plot", "D_3D_PLOT", 2},
+                    {D3SModelPlotDC::staticClass(), "3D Model", "D_3D_SOLID_PLOT", 4},
+                    {CaPlotDC::staticClass(), "Cartesian Angle Plot", "D_CA_PLOT", 4}};
+  for (const Row& r : rows) {
+    auto* c = MatPlotDC::masterModelNew(r.cls, model());
+    ASSERT_NE(c, nullptr);
+    EXPECT_STREQ(c->labelSTR(), r.label);
+    EXPECT_STREQ(c->identSTR(), r.ident);
+    EXPECT_EQ(c->defaultColorSetIndex(), r.colors) << r.label;
+    c->free();
+  }
+  auto* d3 = D3PlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr);
+  EXPECT_EQ(d3->defaultVerticalMag(), 0.5);
+  d3->free();
+}
+
+TEST_F(FilledPlot, ConfigurationSurvivesTheArchiveAndClampsWhatItReads) {
+  std::vector<int32_t> values(64, 1);
+  datamat m{64, windowInfo{0, 0, 8, 8}, values.data(), nullptr};
+  FcPlotVwCfg* cfg = configFor(&m);
+  cfg->colorSetIndex(4)->limitMode(2)->sliceMode(3)->sliceWidth(2.5)->sliceLength(HUGE_VAL)->showPV(1);
+  cfg->setVerSlcTopPct(150)->setHorSlcLftPct(-3);
+  EXPECT_EQ(cfg->getVerSlcTopPct(), 100.0f);
+  EXPECT_EQ(cfg->getHorSlcLftPct(), 0.0f);
+  rt::OrdCltn* defs = rt::make<rt::OrdCltn>();
+  defs->add(PtPair::newPt1Pt2(nullptr, pt_make(1, 2), pt_make(3, 4)));
+  cfg->sliceDefs(defs);
+  rt::OrdCltn* own = cfg->sliceDefs();
+  defs->freeContents()->free();
+  ASSERT_EQ(own->size(), 1u) << "the caller's collection stays the caller's";
+  fsValsInfo fs{2, {1, 7.5}, {0, 0}};
+  cfg->zFsVals(&fs);
+  rt::AsciiFiler writer;
+  const std::string text = writer.archiveText(cfg);
+  EXPECT_NE(text.find("1.7976931348623157e+308"), std::string::npos) << "the no-value length as its text";
+  rt::AsciiFiler reader;
+  auto* back = static_cast<FcPlotVwCfg*>(reader.readBytes(text));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->colorSetIndex(), 4);
+  EXPECT_EQ(back->limitMode(), 2);
+  EXPECT_EQ(back->sliceMode(), 3);
+  EXPECT_EQ(back->sliceWidth(), 2.5);
+  EXPECT_EQ(back->sliceLength(), HUGE_VAL);
+  EXPECT_EQ(back->zFsVals()->mode, 2);
+  EXPECT_EQ(back->zFsVals()->first.value, 7.5);
+  ASSERT_EQ(back->sliceDefs()->size(), 1u);
+  EXPECT_EQ(static_cast<PtPair*>(back->sliceDefs()->at(0))->pt2(), pt_make(3, 4));
+  rt::AsciiFiler again;
+  EXPECT_EQ(again.archiveText(back), text) << "field order kept";
+  back->free();
+  // Indexes out of their ranges in a file come up as 0.
+  struct Bad {
+    const char* what;
+    void (*set)(FcPlotVwCfg*);
+    int32_t (*get)(FcPlotVwCfg*);
+  } const bad[] = {
+      {"colour set", [](FcPlotVwCfg* c) { c->colorSetIndex(40); }, [](FcPlotVwCfg* c) { return c->colorSetIndex(); }},
+      {"limit mode", [](FcPlotVwCfg* c) { c->limitMode(9); }, [](FcPlotVwCfg* c) { return c->limitMode(); }},
+      {"slice mode", [](FcPlotVwCfg* c) { c->sliceMode(77); }, [](FcPlotVwCfg* c) { return c->sliceMode(); }},
+      {"zoom flag", [](FcPlotVwCfg* c) { c->zoomOn(5); }, [](FcPlotVwCfg* c) { return c->zoomOn() == 1 ? 0 : 1; }},
+  };
+  for (const Bad& b : bad) {
+    b.set(cfg);
+    rt::AsciiFiler w, r;
+    auto* loaded = static_cast<FcPlotVwCfg*>(r.readBytes(w.archiveText(cfg)));
+    ASSERT_NE(loaded, nullptr) << b.what;
+    EXPECT_EQ(b.get(loaded), 0) << b.what;
+    loaded->free();
+  }
+  // A copy owns its own panel configuration, units managers and slice definitions.
+  auto* copy = static_cast<FcPlotVwCfg*>(cfg->copy());
+  EXPECT_NE(copy->controlPanelConfig(), cfg->controlPanelConfig());
+  EXPECT_NE(copy->sliceDefs(), cfg->sliceDefs());
+  copy->free();
+  cfg->free();
+  for (DataCell* c : cells_) c->free();
+  cells_.clear();
+}
+
+TEST_F(FilledPlot, NoticesReachTheViewAndThePanelChangesTheDrawing) {
+  std::vector<int32_t> values = fixture(40, 30, 3);
+  datamat m{40 * 30, windowInfo{0, 0, 40, 30}, values.data(), nullptr};
+  FcPlotVwCfg* cfg = configFor(&m);
+  FcPlotVw* v = viewOf(cfg);
+  v->draw();
+  const double first = v->lastDrawTime();
+  EXPECT_GT(first, 0);
+  // Activation with data no newer than the drawing draws nothing.
+  cfg->activate();
+  EXPECT_EQ(v->lastDrawTime(), first);
+  // The cell's change travels through the configuration to the view.
+  cells_.back()->changed(rt::sel<"changed">);
+  EXPECT_GT(v->lastDrawTime(), first);
+  const GraphicBuffer* img = v->plotLayer()->imagePtr();
+  const PT at = v->plotOrigin();
+  const uint32_t before = pixel(img, pt_x(at) + 1, pt_y(at) + 1);
+  // An open panel is the parameter object: its working copy changes the picture, not the file.
+  v->activateControlPanel();
+  ASSERT_NE(v->controlPanel(), nullptr);
+  EXPECT_EQ(v->paramObject(), static_cast<rt::Object*>(v->controlPanel()));
+  auto* panel = static_cast<FcCntrlPnl*>(v->controlPanel());
+  panel->working()->colorSetIndex(0);
+  panel->update();
+  EXPECT_NE(pixel(img, pt_x(at) + 1, pt_y(at) + 1), before);
+  EXPECT_EQ(cfg->colorSetIndex(), 2);
+  panel->saveChanges();
+  EXPECT_EQ(cfg->colorSetIndex(), 0);
+  // Without units managers the menu has no units entries.
+  Menu1* menu = v->defaultMenu();
+  EXPECT_EQ(menu_entries(menu).rfind("Plot Window ... [Show Controller, Copy to Clipboard, Window Control [Move", 0), 0u)
+      << menu_entries(menu);
+  menu->free();
+  release(v, cfg);
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+// A filled plot window on a real X server (a private Xvfb) as the user sees it: the window is
+// dumped and its map picture compared with the numpy rendering of tools/fc_plot_reference.py, its
+// colour scale read band by band from the bottom (the z minimum) to the top, and the peak/valley
+// legend looked for beside it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "plots/gplatform_hooks.h"
+#include "plots/plot_data_cells.h"
+#include "platform/present/x11_presenter.h"
+#include "runtime/class.h"
+#include "runtime/ord_cltn.h"
+#include "support/temp_dir.h"
+#include "support/xvfb.h"
+#include "test_data.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/layer_fixture.h"
+#include "toolkit/layers/graphic_layer.h"
+#include "toolkit/platform/gp_draw.h"
+#include "toolkit/platform/gp_host.h"
+#include "toolkit/platform/gp_palette.h"
+#include "toolkit/platform/gp_region.h"
+#include "toolkit/x11_window_fixture.h"
+#include "views/plots/fc_plot_vw.h"
+#include "views/plots/fc_plot_vw_cfg.h"
+
+namespace {
+
+using namespace layertest;
+
+class FilledPlotOnX : public gptest::X11Fixture<LayerFixture> {
+ protected:
+  bool drivesInput() const override { return false; }
+  void TearDown() override {
+    const bool started = started_;
+    X11Fixture::TearDown();
+    // Drawing with the colour map's colours made a platform palette; it goes with the state.
+    if (started) gp_freePaletteState();
+  }
+};
+
+uint32_t rgb_of(int32_t index) {
+  uint8_t r = 0, g = 0, b = 0;
+  gp_getRGB(index, &r, &g, &b);
+  return uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+}
+
+TEST_F(FilledPlotOnX, TheWindowShowsTheMapAndItsColourScale) {
+  gdev_install_platform_hooks();
+  gp_releaseWindowDC(gp_mainHwnd(), nullptr);
+  ColorMap* colours = ColorMap::createFor(display);
+  ASSERT_NE(colours, nullptr);
+  // A map over [-20000, 19999] with a hole, magnified into the plot.
+  constexpr int kW = 60, kH = 40;
+  std::mt19937 gen(11);
+  std::uniform_int_distribution<int32_t> dist(-20000, 19999);
+  std::vector<int32_t> values(kW * kH);
+  for (auto& v : values) v = dist(gen);
+  values[0] = -20000;
+  values[1] = 19999;
+  for (int y = 10; y < 15; ++y)
+    for (int x = 20; x < 30; ++x) values[size_t(y * kW + x)] = 0x7FFFFFF8;
+  datamat m{kW * kH, windowInfo{0, 0, kW, kH}, values.data(), nullptr};
+  rt::Object* model = rt::make<rt::OrdCltn>();
+  FcPlotDC* cell = FcPlotDC::masterModelUnits(nullptr, model, 0, nullptr, 0, nullptr);
+  cell->dataPtr(&m);
+  cell->process();
+  auto* cfg = static_cast<FcPlotVwCfg*>(Config::createInterfaceFor(FcPlotVwCfg::staticClass(), cell, nullptr));
+  // The whole window inside the 400 x 300 main window.
+  cfg->origin(uint32_t(pt_make(0, 0)));
+  cfg->extent(uint32_t(pt_make(400, 300)));
+  cfg->zoomOn(1)->showScales(1)->colorFit(0)->colorSetIndex(4);
+  auto* view = static_cast<FcPlotVw*>(PlotVw::createViewOf(FcPlotVw::staticClass(), cfg, nullptr));
+  view->attachTo(root);
+  view->show();
+  view->draw();
+  gp_sync(0);
+  TempDir tmp;
+  xvfb::Xwd shot;
+  ASSERT_TRUE(xvfb::screenshot(server_->display(), xid(), tmp / "plot.xwd", &shot));
+
+  GraphicLayer* layer = view->plotLayer();
+  const int lx = layer->outsideLeft(), ly = layer->outsideTop();
+  const GraphicBuffer* img = layer->imagePtr();
+  const int A = int(float(img->width) / 1.35f), H = img->height;
+  // The map picture against numpy.
+  const int32_t start = ColorMap::colorSetStart(4);
+  std::string set;
+  for (int e = 0; e < ColorMap::colorSetSize(4); ++e) set += (e ? "," : "") + std::to_string(colours->colorIndexAt(start + e));
+  char json[512];
+  std::snprintf(json, sizeof json,
+                "{\"width\": %d, \"height\": %d, \"A\": %d, \"H\": %d, \"min\": -20000, \"max\": 19999, "
+                "\"high_clip\": 20000, \"low_clip\": -20001, \"color_fit\": 0, \"high_clip_colour\": 0, "
+                "\"low_clip_colour\": 0, \"no_data_colour\": %d, \"background\": %d, \"set\": [",
+                kW, kH, A, H, colours->colorIndexAt(colours->blackIndex()),
+                colours->colorIndexAt(colours->backgroundIndex()));
+  std::ofstream(tmp / "case.json") << json << set << "]}";
+  std::ofstream(tmp / "map.i32", std::ios::binary)
+      .write(reinterpret_cast<const char*>(values.data()), std::streamsize(values.size() * 4));
+  const std::string cmd = "/usr/bin/python3 " + std::string(TS_TEST_DATA) + "/../../tools/fc_plot_reference.py " +
+                          (tmp / "case.json") + " " + (tmp / "map.i32") + " " + (tmp / "out.i32");
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::ifstream f(tmp / "out.i32", std::ios::binary);
+  const std::string out((std::istreambuf_iterator<char>(f)), {});
+  ASSERT_EQ(out.size(), size_t(A) * size_t(H) * 4);
+  const auto* expect = reinterpret_cast<const int32_t*>(out.data());
+  long wrong = 0;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < A - 2; ++x) wrong += shot.at(lx + x, ly + y) != rgb_of(expect[size_t(y) * size_t(A) + size_t(x)]);
+  EXPECT_EQ(wrong, 0) << "pixels of the map picture unlike numpy's";
+
+  // The scale's bands: a column just right of the plot area, from 10 % (entry 0) to 90 % (entry
+  // 1999) of the height counted from the bottom. Each sample shows an entry near its height.
+  const int bandX = lx + A + int(0.03f * float(img->width - A));
+  const int32_t* entries = view->colorTable().entries;
+  int seen = 0;
+  for (int k = 1; k < 10; ++k) {
+    const double frac = 0.1 + 0.8 * k / 10.0;
+    const int y = ly + H - 1 - int(frac * H);
+    const int e = int((frac - 0.1) / 0.8 * 2000);
+    bool near = false;
+    for (int j = e - 12; j <= e + 12; ++j)
+      if (j >= 0 && j < 2000 && shot.at(bandX, y) == rgb_of(entries[j])) near = true;
+    seen += near;
+  }
+  EXPECT_EQ(seen, 9) << "bands bottom to top follow the colour table";
+  // The end labels and the unit are written in the text colour to the right of the bands.
+  const uint32_t text = rgb_of(colours->colorIndexAt(colours->textIndex()));
+  int textPixels = 0;
+  for (int y = ly; y < ly + H; ++y)
+    for (int x = lx + A + int(0.12f * float(img->width - A)); x < lx + img->width; ++x) textPixels += shot.at(x, y) == text;
+  EXPECT_GT(textPixels, 20) << "labels beside the scale";
+
+  view->removeFromBackLayer();
+  view->free();
+  cfg->free();
+  cell->free();
+  model->free();
+  colours->free();
+  graphic_set_kernel(nullptr);
+  gp_setKernelHooks(nullptr);
+  gp_setSurfaceCopyHook(nullptr);
+}
+
+}  // namespace
