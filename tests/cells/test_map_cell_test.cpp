@@ -524,7 +524,11 @@ TEST_F(TestMap, ModeCellRemovalAndAnUnknownMode) {
     if (name != "cylinder" || (key != 5 && key != 11)) continue;
     SCOPED_TRACE(key);
     use(name);
+    // A user's menu makes normal removals cumulative; these combinations come from a file or a
+    // script, which the cell shows as they are when it is an output.
+    remove->readOnly(1);
     remove->selectionKey(key);
+    remove->readOnly(0);
     run();
     ASSERT_EQ(cell->dataValid(), 1) << orvane->errorNum();
     EXPECT_NEAR(result("D_PV_ATTR/D_PV"), pv, 1.0);
@@ -539,7 +543,9 @@ TEST_F(TestMap, ModeCellRemovalAndAnUnknownMode) {
   ASSERT_EQ(cell->dataValid(), 1) << orvane->errorNum();
   EXPECT_EQ(cell->zernikeInfoValid(), 1);
   EXPECT_EQ(cell->zernikeInfoPtr()->nterms, 9);
+  // A new mode starts with nothing removed: ask for a removal the unknown mode cannot do.
   remove->currentMode(5);
+  remove->selectionKey(3);
   run();
   EXPECT_EQ(orvane->errorNum(), 650);
   EXPECT_EQ(cell->dataValid(), 0);
