@@ -128,7 +128,9 @@ TEST(ValueTexts, EachKindAcceptsWritesBackAndRefuses) {
     ParamCell* cell = c.make();
     Listener heard;
     cell->addDependent(&heard);
-    if (c.text) EXPECT_EQ(take(cell->valueDescr(c.text)), c.answer) << c.name;
+    if (c.text) {
+      EXPECT_EQ(take(cell->valueDescr(c.text)), c.answer) << c.name;
+    }
     EXPECT_EQ(take(cell->valueDescr()), c.after) << c.name;
     EXPECT_EQ(!heard.heard.empty(), c.notifies) << c.name;
     cell->removeDependent(&heard);
