@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "desktop/app_file_fixture.h"
+#include "support/program_env.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -46,29 +47,13 @@ testing::AssertionResult inOrder(const std::string& log, std::initializer_list<c
 class Program : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(system(("mkdir -p " + (dir_ / "cfg") + " " + (dir_ / "work") + " " + (dir_ / "xdg")).c_str()), 0);
-    // The runtime directory must be private, or the program falls back to the user's own cache,
-    // where programs of parallel tests would share the acquisition lock.
-    ASSERT_EQ(chmod((dir_ / "xdg").c_str(), 0700), 0);
+    ASSERT_TRUE(make_program_dirs(dir_));
     TempDir::write(dir_ / "cfg/Tessaray.ini", "[FFT]\nMax2DPower=3\nMax1DPower=4\n");
     TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\n");
   }
 
   std::vector<std::string> env() {
-    std::vector<std::string> e = extra_env_;
-    for (char** p = environ; *p; ++p) {
-      std::string s = *p;
-      if (s.rfind("TB_", 0) == 0 || s.rfind("XDG_", 0) == 0 || s.rfind("DISPLAY=", 0) == 0) continue;
-      e.push_back(s);
-    }
-    if (config_dir_) e.push_back("TB_CONFIG_DIR=" + (dir_ / "cfg"));
-    if (work_dir_) e.push_back("TB_WORK_DIR=" + (dir_ / "work"));
-    e.push_back("XDG_DATA_HOME=" + (dir_ / "data"));
-    e.push_back("XDG_CONFIG_HOME=" + (dir_ / "xdg"));
-    e.push_back("XDG_RUNTIME_DIR=" + (dir_ / "xdg"));
-    e.push_back("XDG_CACHE_HOME=" + (dir_ / "cache"));
-    e.push_back("ASAN_OPTIONS=detect_leaks=0");
-    return e;
+    return program_env(dir_, extra_env_, config_dir_, work_dir_);
   }
 
   pid_t start(const std::string& exe, std::vector<std::string> args, int* out) {

@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "support/program_env.h"
 #include "support/temp_dir.h"
 #include "support/xvfb.h"
 
@@ -36,9 +36,7 @@ class ProgramOnDisplayTest : public testing::Test {
   void SetUp() override {
     if (!Server::available()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
     ASSERT_NE(shared_, nullptr) << "the private X server did not start";
-    ASSERT_EQ(system(("mkdir -p " + (dir_ / "cfg") + " " + (dir_ / "work") + " " + (dir_ / "xdg")).c_str()), 0);
-    // A private runtime directory keeps the program's locks apart from those of parallel tests.
-    ASSERT_EQ(chmod((dir_ / "xdg").c_str(), 0700), 0);
+    ASSERT_TRUE(make_program_dirs(dir_));
     TempDir::write(dir_ / "cfg/Tessaray.ini", "[FFT]\nMax2DPower=3\nMax1DPower=4\n");
   }
   void TearDown() override {
@@ -55,20 +53,7 @@ class ProgramOnDisplayTest : public testing::Test {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::string> env;
-    for (char** p = environ; *p; ++p) {
-      std::string s = *p;
-      if (s.rfind("TB_", 0) == 0 || s.rfind("XDG_", 0) == 0 || s.rfind("DISPLAY=", 0) == 0) continue;
-      env.push_back(s);
-    }
-    env.push_back("DISPLAY=" + shared_->display());
-    env.push_back("TB_CONFIG_DIR=" + (dir_ / "cfg"));
-    env.push_back("TB_WORK_DIR=" + (dir_ / "work"));
-    env.push_back("XDG_DATA_HOME=" + (dir_ / "data"));
-    env.push_back("XDG_CONFIG_HOME=" + (dir_ / "xdg"));
-    env.push_back("XDG_RUNTIME_DIR=" + (dir_ / "xdg"));
-    env.push_back("XDG_CACHE_HOME=" + (dir_ / "cache"));
-    env.push_back("ASAN_OPTIONS=detect_leaks=0");
+    std::vector<std::string> env = program_env(dir_, {"DISPLAY=" + shared_->display()});
     std::vector<char*> envp;
     for (auto& s : env) envp.push_back(s.data());
     envp.push_back(nullptr);
