@@ -16,7 +16,7 @@
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/modal_script.h"
 #include "toolkit/platform/gp_window.h"
-#include "toolkit/resources/bit_map_layer.h"
+#include "toolkit/controls/bit_map_layer.h"
 #include "views/bitmap_vw.h"
 #include "views/data_vw.h"
 #include "views/item_configs.h"
