@@ -13,6 +13,7 @@
 #include "app/application_file.h"
 #include "core/hooks.h"
 #include "core/sys_info.h"
+#include "hardware/instrument_managers.h"
 #include "hardware/interf_hw.h"
 #include "hardware/phase_context.h"
 #include "model/cells/cell_tree_dump.h"
@@ -213,6 +214,33 @@ TEST(AppNew, MiscellaneousStageCellsResultsAndRatioConverter) {
   }
 }
 
+TEST(AppNew, MiscellaneousCellsReachTheStagesAndTheStepTrim) {
+  Options options;
+  App* app = build("OrvaneApp");
+  ASSERT_NE(app, nullptr);
+  auto* sc = static_cast<SCMgr*>(app->stageControlMgr());
+  ASSERT_NE(sc, nullptr);
+  EXPECT_EQ(sc->pov(), 0);
+  EXPECT_EQ(sc->readoutMode(), 1);
+  static_cast<SelPC*>(app->cellWithIdent("P_STAGE_POV"))->selectionKey(1);
+  static_cast<SelPC*>(app->cellWithIdent("P_STAGE_READOUT"))->selectionKey(0);
+  EXPECT_EQ(sc->pov(), 1);
+  EXPECT_EQ(sc->readoutMode(), 0);
+  EXPECT_EQ(app->stagePovPC(), app->cellWithIdent("P_STAGE_POV"));
+  EXPECT_EQ(app->lotNumPC(), app->lookupCell("APP/P_MISC/P_PART_LOT_NUM"));
+  EXPECT_EQ(app->partSerNumPC(), app->lookupCell("APP/P_MISC/P_PART_SER_NUM"));
+  EXPECT_EQ(app->measurementIdPC(), app->lookupCell("APP/P_MISC/P_MEASUREMENT_ID"));
+  // Asking for the step trim records it.
+  static_cast<NumPC*>(app->lookupCell("APP/P_MISC/P_STEP_TRIM"))->number(2.5e-6);
+  EXPECT_DOUBLE_EQ(app->perform(rt::sel<"stepTrim">).dbl(), 2.5e-6);
+  EXPECT_DOUBLE_EQ(static_cast<NumPC*>(app->lookupCell("APP/A_MISC/A_STEP_TRIM"))->number(), 2.5e-6);
+  // Before construction ends the reactions are off: the stage manager keeps its choice.
+  app->cellUpdatesEnabled(0);
+  static_cast<SelPC*>(app->cellWithIdent("P_STAGE_POV"))->selectionKey(0);
+  EXPECT_EQ(sc->pov(), 1);
+  app->free();
+}
+
 TEST(AppNew, ClassesCarryTheirFamilyAndUnitSystems) {
   Options options;
   // class, system type, lateral, linear, height, angle, slope, volume; then cells that must exist
@@ -266,12 +294,19 @@ TEST(AppNew, TwoFeatureFlagsFollowTheCommandLineForTheRestOfTheProcess) {
   App* before = build("VexorApp");
   ASSERT_NE(before, nullptr);
   EXPECT_NE(before->dynamicMgr(), nullptr);
+  // A numeric result of a dynamic application gains the amplitude, phase and Nyquist plots.
+  NumDC* dynamic = NumDC::masterModelNew(nullptr, before);
+  EXPECT_EQ(dynamic->optionMask(), 2047);
+  dynamic->free();
   before->free();
   startupSettings.disableDynamicMems = 1;
   App* after = build("VexorApp");
   EXPECT_EQ(after->dynamicMgr(), nullptr);
   EXPECT_EQ(after->appFeaturesPtr()->dynamicFeature, 0);
   EXPECT_NE(after->appFeaturesPtr()->multiTestFeature, 0);
+  NumDC* plain = NumDC::masterModelNew(nullptr, after);
+  EXPECT_EQ(plain->optionMask(), 255);
+  plain->free();
   after->free();
   startupSettings.disableMultiTest = 1;
   App* both = build("OrvaneApp");
@@ -434,6 +469,53 @@ TEST(AppNew, FocusAndTiltMenusFollowTheGaugeRule) {
     }
     app->free();
   }
+}
+
+TEST(AppNew, AttributeMenusHoldTheMeasuredNumbersAsResultCells) {
+  Options options;
+  // The microscope family has scanning, light level, phase-shifter calibration, fringe centres and
+  // focus; an all-clear application has none of these numbers.
+  App* app = build("VexorApp");
+  ASSERT_NE(app, nullptr);
+  rt::Object* ln = app->linearUnitsConverter();
+  rt::Object* an = app->angleUnitsConverter();
+  struct Case {
+    const char* path;
+    int32_t width, prec, units;
+    rt::Object* cvtr;
+  } cases[] = {
+      {"APP/A_CAPTURE/A_SCAN_RAMP_SLOPE", 4, 1, 22, ln},   {"APP/A_CAPTURE/A_LIGHT_LEVEL", 3, 0, 0, nullptr},
+      {"APP/A_CAPTURE/A_LIGHT_LEVEL_PCT", 5, 1, 0, nullptr}, {"APP/A_CAPTURE/A_DYN_LIGHT_LEVEL", 3, 0, 0, nullptr},
+      {"APP/A_CAPTURE/A_DYN_LIGHT_LEVEL_PCT", 5, 1, 0, nullptr}, {"APP/A_CAPTURE/A_RAMP_GAIN", 4, 0, 0, nullptr},
+      {"APP/A_PHASE/A_N_FRINGE_CENTERS", 4, 0, 0, nullptr}, {"APP/A_FOCUS/A_FOCUS_POS", 10, 2, 14, ln},
+      {"APP/A_FOCUS/A_FOCUS_ERROR", 8, 0, 14, ln},          {"APP/A_FOCUS/A_FOCUS_ADJUST", 10, 2, 14, ln},
+      {"APP/A_FOCUS/A_FOCUS_PITCH_ADJUST", 10, 2, 33, an},  {"APP/A_FOCUS/A_FOCUS_ROLL_ADJUST", 10, 2, 33, an},
+  };
+  for (const Case& c : cases) {
+    rt::Object* o = app->lookupCell(c.path);
+    ASSERT_NE(o, nullptr) << c.path;
+    ASSERT_TRUE(o->isKindOf(NumDC::staticClass())) << c.path;
+    auto* r = static_cast<NumDC*>(o);
+    EXPECT_EQ(r->updateMode(), 2) << c.path;
+    EXPECT_EQ(r->menuKey(), 4) << c.path;
+    EXPECT_EQ(r->optionMask(), 0) << c.path;
+    EXPECT_EQ(r->defaultWidth(), c.width) << c.path;
+    EXPECT_EQ(r->defaultPrec(), c.prec) << c.path;
+    EXPECT_EQ(r->internalUnits(), c.units) << c.path;
+    EXPECT_EQ(r->unitsConverter(), c.cvtr) << c.path;
+  }
+  // The accessors reach the focus results; the light level sits between its neighbours.
+  EXPECT_EQ(app->focusPosAC(), app->lookupCell("APP/A_FOCUS/A_FOCUS_POS"));
+  EXPECT_EQ(app->focusRollAdjustAC(), app->lookupCell("APP/A_FOCUS/A_FOCUS_ROLL_ADJUST"));
+  const std::string capture = dump_under(app, "APP/A_CAPTURE");
+  EXPECT_LT(capture.find("A_AGC\t"), capture.find("A_LIGHT_LEVEL\t"));
+  EXPECT_LT(capture.find("A_LIGHT_LEVEL_PCT\t"), capture.find("A_LLC_DELAY\t"));
+  EXPECT_LT(capture.find("A_RAMP_CAL\t"), capture.find("A_RAMP_GAIN\t"));
+  EXPECT_LT(capture.find("A_RAMP_GAIN\t"), capture.find("A_MIN_MOD_PCT\t"));
+  app->free();
+  App* clear = build("App");
+  for (const Case& c : cases) EXPECT_EQ(clear->lookupCell(c.path), nullptr) << c.path;
+  clear->free();
 }
 
 TEST(AppNew, AMeasurementResetsExactlyTheContextAttributes) {
