@@ -4,6 +4,7 @@
 // and reaction switch around construction, and a record that cannot be allocated.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -121,6 +122,17 @@ TEST(AppNew, AcquisitionMenusEqualTheTranscribedListings) {
     EXPECT_EQ(dump_under(app, "APP/P_CAPTURE"), c.expected) << c.cls;
     app->free();
   }
+  // In diagnostic mode the camera integration, automatic data fill and the disk-speed check are
+  // offered too.
+  startupSettings.diagnosticsEnabled = 1;
+  std::string diag = kClearCapture;
+  for (const char* label : {"Camera Integ:\t", "Auto Data Fill:\t", "Check Diff Disk Speed:\t"}) {
+    const size_t at = diag.find(label) + std::strlen(label);
+    diag[at] = '2';
+  }
+  App* app = build("App");
+  EXPECT_EQ(dump_under(app, "APP/P_CAPTURE"), diag);
+  app->free();
 }
 
 // The miscellaneous menus of an application with every feature clear, outside diagnostic mode (in
@@ -166,6 +178,121 @@ constexpr const char* kClearMisc =
     "APP/A_MISC/A_PASS_FAIL\tNumDC\tPass/Fail:\t4\tP\t-\n"
     "APP/A_MISC/A_LIMITS_STATUS\tStrPC\tLimits Status:\t2\tPr\t-\n"
     "APP/A_MISC/A_ALIGNMENT_ERR\tNumPC\tAlignment Err:\t2\tPr\t-\n";
+
+// The interferometer, phase-processing, system-error and field-flattening menus and the
+// acquisition attributes of an application with every feature clear and no instrument, in both
+// modes: nothing in them depends on diagnostic mode. Texts show quoted, a cell never given a value
+// "-", a number set to no value "?".
+constexpr const char* kClearMenus =
+    "APP/P_INTF\tMnuPC\tInterferometer\t2\tP\t-\n"
+    "APP/P_INTF/P_INSTRUMENT\tSelPC\tInstrument:\t2\tPnl\tNone\n"
+    "APP/P_INTF/P_CAMERA_MODE\tSelPC\tCamera Mode:\t2\tPl\t-\n"
+    "APP/P_INTF/P_SHUTTER_SPEED\tSelPC\tShutter Speed:\t2\tPl\t-\n"
+    "APP/P_INTF/P_MANUAL_SHUTTER\tNumPC\tManual Shutter:\t2\tPl\t-\n"
+    "APP/P_INTF/P_CAMERA_GAIN\tSelPC\tCamera Gain:\t2\tPl\t1X\n"
+    "APP/P_INTF/P_FOCUS_LOCK\tSelPC\tFocus Lock:\t2\tPnl\tOff\n"
+    "APP/P_INTF/P_IMAGE_ZOOM\tSelPC\tImage Zoom:\t2\tPl\t-\n"
+    "APP/P_INTF/P_TURRET_LLC\tBoolPC\tTurret LLC:\t2\tPl\tNo\n"
+    "APP/P_INTF/P_ZOOM_LLC\tBoolPC\tZoom LLC:\t2\tPl\tNo\n"
+    "APP/P_INTF/P_INTF_SF\tNumPC\tIntf Scale Factor:\t2\tPl\t0.500\n"
+    "APP/P_INTF/P_WAVE_IN\tNumPC\tWavelength-In:\t2\tPnl\t?\n"
+    "APP/P_INTF/P_BAND_IN\tNumPC\tBandwidth-In:\t2\tPn\t?\n"
+    "APP/P_INTF/P_OBJECTIVE\tStrPC\tObjective:\t2\tPrl\t\"\"\n"
+    "APP/P_INTF/P_APERTURE\tStrPC\tAperture:\t2\tPrl\t\"\"\n"
+    "APP/P_PHASE\tMnuPC\tPhase Processing\t2\tP\t-\n"
+    "APP/P_PHASE/P_EFI_SIGMA_CENTER\tNumPC\tSnapfringe DC Mask:\t2\tP\t0\n"
+    "APP/P_PHASE/P_EFI_SIGMA_ALIAS\tNumPC\tSnapfringe Alias Mask:\t2\tP\t0\n"
+    "APP/P_PHASE/P_EFI_SIGMA_MAIN_PEAK\tNumPC\tSnapfringe Filter:\t2\tP\t0\n"
+    "APP/P_PHASE/P_EFI_INTENS_NORM\tSelPC\tSnapfringe Intens Norm: \t2\tP\tOn\n"
+    "APP/P_PHASE/P_EFI_RUN_ONLOAD\tSelPC\tSnapfringe Run OnLoad: \t2\tP\tOff\n"
+    "APP/P_PHASE/P_TRIM_CNT\tNumPC\tTrim:\t2\tP\t0\n"
+    "APP/P_PHASE/P_TRIM_MODE\tSelPC\tTrim Mode:\t2\tP\tAll\n"
+    "APP/P_PHASE/P_PHASE_AVG_CNT\tNumPC\tPhase Avgs:\t2\tPl\t0\n"
+    "APP/P_PHASE/P_PHASE_AVG_MIN_N_PCT\tNumPC\tPhase Avg Min N Pct:\t2\tP\t100\n"
+    "APP/P_PHASE/P_PHASE_AVG_PAUSE\tBoolPC\tPhase Avg Pause:\t2\tP\tNo\n"
+    "APP/P_PHASE/P_PHASE_RES\tSelPC\tPhase Res:\t2\tPl\tHigh\n"
+    "APP/P_PHASE/P_REMOVE_TILT_BIAS\tBoolPC\tRemove Tilt Bias:\t2\tP\tNo\n"
+    "APP/P_PHASE/P_REM_SURF_TYPE\tSurfSelPC\tRemove:\t2\tP\tNone\n"
+    "APP/P_PHASE/P_DATA_SIGN\tSelPC\tData Sign:\t2\tP\tNormal\n"
+    "APP/P_SYS_ERR\tMnuPC\tSystem Error\t2\tP\t-\n"
+    "APP/P_SYS_ERR/P_SUB_SYS_ERR\tBoolPC\tSubtract Sys Err:\t2\tP\tNo\n"
+    "APP/P_SYS_ERR/P_SYS_ERR_FILE\tFNamePC\tSys Err File:\t2\tP\t\"SysErr.dat\"\n"
+    "APP/P_SYS_ERR/P_SYS_ERR_DIR\tStrPC\tSys Err Dir:\t2\tP\t\".\\\"\n"
+    "APP/P_SYS_ERR/P_SNAP_FRINGE_SUB\tSelPC\tSnapfringe Subtract:\t2\tP\tOff\n"
+    "APP/P_SYS_ERR/P_SNAP_ERR_FILE\tStrPC\tSnapfringe Error File:\t2\tP\t\"SnapErr.txt\"\n"
+    "APP/P_SYS_ERR/P_SNAP_FRINGE_TRANS_SPHERE\tSelPC\tSnapfringe Trans. Sphere:\t2\tP\tf/1.0\n"
+    "APP/P_CFR\tMnuPC\tIntensity Field Flattening\t2\tP\t-\n"
+    "APP/P_CFR/P_INTENS_FIELD_FLAT\tBoolPC\tIntensity Field Flattening:\t2\tP\tNo\n"
+    "APP/P_CFR/P_INTENS_DARK_REF_FILE\tFNamePC\tField Flattening IDR File:\t2\tP\t\"IntensDarkRef.dat\"\n"
+    "APP/P_CFR/P_INTENS_SYS_ERR_FILE\tFNamePC\tField Flattening ISE File:\t2\tP\t\"IntensSysErr.dat\"\n"
+    "APP/P_CFR/P_INTENS_FIELD_FLAT_DIR\tStrPC\tField Flattening Dir:\t2\tP\t\".\\\"\n"
+    "APP/A_INTF\tMnuPC\tInterferometer\t2\tAr\t-\n"
+    "APP/A_INTF/A_INSTRUMENT\tStrPC\tInstrument:\t2\tPr\t-\n"
+    "APP/A_INTF/A_INSTRUMENT_NAME\tStrPC\tInstrument Name:\t2\tPr\t-\n"
+    "APP/A_INTF/A_IMAGE_ZOOM\tStrPC\tImage Zoom:\t2\tPr\t-\n"
+    "APP/A_INTF/A_INTF\tNumPC\tIntf Scale Factor:\t2\tPr\t-\n"
+    "APP/A_INTF/A_WAVE_IN\tNumPC\tWavelength-In:\t2\tPr\t-\n"
+    "APP/A_INTF/A_BAND_IN\tNumPC\tBandwidth-In:\t2\tPr\t-\n"
+    "APP/A_INTF/A_OBJECTIVE\tStrPC\tAperture:\t2\tPr\t-\n"
+    "APP/A_INTF/A_CAMERA_SIZE_X\tNumPC\tCamera Size X:\t2\tPr\t-\n"
+    "APP/A_INTF/A_CAMERA_SIZE_Y\tNumPC\tCamera Size Y:\t2\tPr\t-\n"
+    "APP/A_INTF/A_LATERAL_RES\tNumPC\tCamera Res:\t2\tPr\t-\n"
+    "APP/A_INTF/A_CAMERA_GAIN\tSelPC\tCamera Gain:\t2\tPr\t-\n"
+    "APP/A_INTF/A_MANUAL_SHUTTER\tNumPC\tManual Shutter:\t2\tPr\t-\n"
+    "APP/A_INTF/A_OBL_FACTOR\tNumPC\tObliquity Factor:\t2\tPr\t-\n"
+    "APP/A_CAPTURE\tMnuPC\tAcquisition\t2\tAr\t-\n"
+    "APP/A_CAPTURE/A_ACQUIRE_MODE\tSelPC\tAcquisition Mode:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_AGC\tBoolPC\tAGC:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_MIN_MOD_PCT\tNumPC\tMin Mod (%):\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_MIN_MOD_CNT\tNumPC\tMin Mod Pts:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_REMOVE_FRINGES\tBoolPC\tRemove Fringes:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_REMOVE_FRINGES_MODE\tBoolPC\tRemove Fringes Mode:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_REMOVE_FRINGES_COUNT\tSelPC\tRemove Fringes Count:\t2\tPr\t-\n"
+    "APP/A_PHASE\tMnuPC\tPhase Processing\t2\tAr\t-\n"
+    "APP/A_PHASE/A_EFI_SIGMA_CENTER\tNumPC\tSnapfringe DC Mask:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_EFI_SIGMA_ALIAS\tNumPC\tSnapfringe Alias Mask:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_EFI_SIGMA_MAIN_PEAK\tNumPC\tSnapfringe Filter:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_EFI_RUN_ONLOAD\tSelPC\tSnapfringe Run OnLoad: \t2\tPr\tOff\n"
+    "APP/A_PHASE/A_TRIM_CNT\tNumPC\tTrimmed:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_TRIM_MODE\tSelPC\tTrim Mode:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_PHASE_AVG_CNT\tNumPC\tPhase Avgs:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_PHASE_AVG_MIN_N\tNumPC\tPhase Avg Min N:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_PHASE_AVG_PAUSE\tBoolPC\tPhase Avg Pause:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_PHASE_RES\tSelPC\tPhase Res:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_REMOVE_TILT_BIAS\tBoolPC\tRemove Tilt Bias:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_REM_SURF_TYPE\tSurfSelPC\tRemoved:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_DATA_SIGN\tSelPC\tData Sign:\t2\tPr\t-\n"
+    "APP/A_SYS_ERR\tMnuPC\tSystem Error\t2\tAr\t-\n"
+    "APP/A_SYS_ERR/A_SUB_SYS_ERR\tBoolPC\tSubtract Sys Err:\t2\tPr\t-\n"
+    "APP/A_SYS_ERR/A_SYS_ERR_FILE\tFNamePC\tSys Err File:\t2\tPr\t-\n"
+    "APP/A_SYS_ERR/A_SNAP_FRINGE_SUB\tSelPC\tSnapfringe Subtract:\t2\tPr\t-\n"
+    "APP/A_SYS_ERR/A_SNAP_ERR_FILE\tStrPC\tSnapfringe Error File:\t2\tPr\t-\n"
+    "APP/A_SYS_ERR/A_SNAP_FRINGE_TRANS_SPHERE\tSelPC\tSnapfringe Trans. Sphere:\t2\tPr\t-\n"
+    "APP/A_CFR\tMnuPC\tIntensity Field Flattening\t2\tAr\t-\n"
+    "APP/A_CFR/A_INTENS_FIELD_FLAT\tBoolPC\tIntensity Field Flattening:\t2\tPr\t-\n"
+    "APP/A_CFR/A_INTENS_DARK_REF_FILE\tFNamePC\tField Flattening IDR File:\t2\tPr\t-\n"
+    "APP/A_CFR/A_INTENS_SYS_ERR_FILE\tFNamePC\tField Flattening ISE File:\t2\tPr\t-\n"
+    "APP/A_CFR/A_INTENS_FIELD_FLAT_DIR\tStrPC\tField Flattening Dir:\t2\tPr\t-\n";
+
+TEST(AppNew, TheRemainingMenusOfAnAllClearApplicationEqualTheTranscribedListing) {
+  Options options;
+  const std::vector<std::string> menus = {"P_INTF", "P_PHASE", "P_SYS_ERR", "P_CFR", "A_INTF",
+                                          "A_CAPTURE", "A_PHASE", "A_SYS_ERR", "A_CFR"};
+  for (int diag : {0, 1}) {
+    startupSettings.diagnosticsEnabled = diag;
+    App* app = build("App");
+    ASSERT_NE(app, nullptr);
+    // The lines of those menus, in the order the tree holds them.
+    std::istringstream in(cell_tree_dump(app));
+    std::string line, seen;
+    while (std::getline(in, line)) {
+      const std::string top = line.substr(4, line.find_first_of("/\t", 4) - 4);
+      if (line.rfind("APP/", 0) == 0 && std::find(menus.begin(), menus.end(), top) != menus.end()) seen += line + "\n";
+    }
+    EXPECT_EQ(seen, kClearMenus) << "diagnostics " << diag;
+    app->free();
+  }
+}
 
 TEST(AppNew, MiscellaneousMenusEqualTheTranscribedListing) {
   Options options;
