@@ -274,23 +274,136 @@ constexpr const char* kClearMenus =
     "APP/A_CFR/A_INTENS_SYS_ERR_FILE\tFNamePC\tField Flattening ISE File:\t2\tPr\t-\n"
     "APP/A_CFR/A_INTENS_FIELD_FLAT_DIR\tStrPC\tField Flattening Dir:\t2\tPr\t-\n";
 
-TEST(AppNew, TheRemainingMenusOfAnAllClearApplicationEqualTheTranscribedListing) {
+// The same interferometer and phase-processing menus of an interferometer class: the align/view
+// and ring/spot toggles, the fringe and connection cells, the surface-removal bit-set cell.
+constexpr const char* kOrvaneMenus =
+    "APP/P_INTF\tMnuPC\tInterferometer\t2\tP\t-\n"
+    "APP/P_INTF/P_INSTRUMENT\tSelPC\tInstrument:\t2\tPnl\tNone\n"
+    "APP/P_INTF/P_CAMERA_MODE\tSelPC\tCamera Mode:\t2\tPl\t-\n"
+    "APP/P_INTF/P_SHUTTER_SPEED\tSelPC\tShutter Speed:\t2\tPl\t-\n"
+    "APP/P_INTF/P_MANUAL_SHUTTER\tNumPC\tManual Shutter:\t2\tPl\t-\n"
+    "APP/P_INTF/P_CAMERA_GAIN\tSelPC\tCamera Gain:\t2\tPl\t1X\n"
+    "APP/P_INTF/P_FOCUS_LOCK\tSelPC\tFocus Lock:\t2\tPnl\tOff\n"
+    "APP/P_INTF/P_IMAGE_ZOOM\tSelPC\tImage Zoom:\t2\tPl\t-\n"
+    "APP/P_INTF/P_TURRET_LLC\tBoolPC\tTurret LLC:\t2\tPl\tNo\n"
+    "APP/P_INTF/P_ZOOM_LLC\tBoolPC\tZoom LLC:\t2\tPl\tNo\n"
+    "APP/P_INTF/P_INTF_SF\tNumPC\tIntf Scale Factor:\t2\tPl\t0.500\n"
+    "APP/P_INTF/P_WAVE_IN\tNumPC\tWavelength-In:\t2\tPnl\t?\n"
+    "APP/P_INTF/P_BAND_IN\tNumPC\tBandwidth-In:\t2\tPn\t?\n"
+    "APP/P_INTF/P_OBJECTIVE\tStrPC\tObjective:\t2\tPrl\t\"\"\n"
+    "APP/P_INTF/P_APERTURE\tStrPC\tAperture:\t2\tPrl\t\"\"\n"
+    "APP/P_INTF/P_ALIGN_VIEW_TOGGLE\tSelActPC\tAlign/View Mode\t2\tPn\t-\n"
+    "APP/P_INTF/P_RING_SPOT_TOGGLE\tSelActPC\tRing/Spot Mode\t2\tPl\t-\n"
+    "APP/P_PHASE\tMnuPC\tPhase Processing\t2\tP\t-\n"
+    "APP/P_PHASE/P_FRINGE_THRESHOLD\tNumPC\tFringe Threshold:\t2\tP\t0.25\n"
+    "APP/P_PHASE/P_FRINGE_LIMIT\tNumPC\tFringe Limit:\t2\tP\t2.00\n"
+    "APP/P_PHASE/P_FRINGE_SPACING\tNumPC\tFringe Spacing:\t2\tP\t0.70\n"
+    "APP/P_PHASE/P_FRINGE_ORIENTATION\tSelPC\tFringe Orientation:\t2\tP\tVertical\n"
+    "APP/P_PHASE/P_EFI_SIGMA_CENTER\tNumPC\tSnapfringe DC Mask:\t2\tP\t0\n"
+    "APP/P_PHASE/P_EFI_SIGMA_ALIAS\tNumPC\tSnapfringe Alias Mask:\t2\tP\t0\n"
+    "APP/P_PHASE/P_EFI_SIGMA_MAIN_PEAK\tNumPC\tSnapfringe Filter:\t2\tP\t0\n"
+    "APP/P_PHASE/P_EFI_INTENS_NORM\tSelPC\tSnapfringe Intens Norm: \t2\tP\tOn\n"
+    "APP/P_PHASE/P_EFI_RUN_ONLOAD\tSelPC\tSnapfringe Run OnLoad: \t2\tP\tOff\n"
+    "APP/P_PHASE/P_TRIM_CNT\tNumPC\tTrim:\t2\tP\t0\n"
+    "APP/P_PHASE/P_TRIM_MODE\tSelPC\tTrim Mode:\t2\tP\tAll\n"
+    "APP/P_PHASE/P_PHASE_AVG_CNT\tNumPC\tPhase Avgs:\t2\tPl\t0\n"
+    "APP/P_PHASE/P_PHASE_AVG_MIN_N_PCT\tNumPC\tPhase Avg Min N Pct:\t2\tP\t100\n"
+    "APP/P_PHASE/P_PHASE_AVG_PAUSE\tBoolPC\tPhase Avg Pause:\t2\tP\tNo\n"
+    "APP/P_PHASE/P_PHASE_RES\tSelPC\tPhase Res:\t2\tPl\tHigh\n"
+    "APP/P_PHASE/P_CONNECT_ALG\tSelPC\tConnect Algorithm:\t2\tP\tNormal\n"
+    "APP/P_PHASE/P_MIN_AREA_SIZE\tNumPC\tMin Area Size:\t2\tPl\t20\n"
+    "APP/P_PHASE/P_MAX_AREA_SIZE\tNumPC\tMax Area Size:\t2\tP\t10000000\n"
+    "APP/P_PHASE/P_PRE_CONNECT_FILTER\tNumPC\tPre-Connect Filter:\t2\tP\t0\n"
+    "APP/P_PHASE/P_CONNECT_NOISE_THRESH\tNumPC\tConnect Noise Threshold:\t2\tP\t10\n"
+    "APP/P_PHASE/P_CONNECT_TYPE\tSelPC\tConnection Type:\t2\tP\tNormal\n"
+    "APP/P_PHASE/P_CONNECT_ORDER\tSelPC\tConnection Order:\t2\tP\tLocation\n"
+    "APP/P_PHASE/P_CONNECT_SPIDER\tSelPC\tConnect Spider:\t2\tP\tOff\n"
+    "APP/P_PHASE/P_DISCON_ACTION\tSelPC\tDiscon Action:\t2\tP\tFilter\n"
+    "APP/P_PHASE/P_DISCON_FILTER\tNumPC\tDiscon Filter:\t2\tP\t60\n"
+    "APP/P_PHASE/P_VIBRATION_CORRECTION\tSelPC\tVibration Correction:\t2\tPl\tNone\n"
+    "APP/P_PHASE/P_VIBRATION_CORRECTION_AVG_ERROR\tSelPC\tVibration Correction Avg Error:\t2\tP\tStop\n"
+    "APP/P_PHASE/P_ILLUMINATION_FILE\tStrPC\tIllumination File: \t2\tPl\t\"\"\n"
+    "APP/P_PHASE/P_VIBRATION_GEN_ILLUM_PROFILE\tBoolPC\tGenerate Illumination Profile:\t2\tPl\tNo\n"
+    "APP/P_PHASE/P_REMOVE_TILT_BIAS\tBoolPC\tRemove Tilt Bias:\t2\tP\tNo\n"
+    "APP/P_PHASE/P_REM_SURF_TYPE\tSurfPC\tRemove:\t2\tP\tNone\n"
+    "APP/P_PHASE/P_DATA_SIGN\tSelPC\tData Sign:\t2\tP\tNormal\n"
+    "APP/A_INTF\tMnuPC\tInterferometer\t2\tAr\t-\n"
+    "APP/A_INTF/A_INSTRUMENT\tStrPC\tInstrument:\t2\tPr\t-\n"
+    "APP/A_INTF/A_INSTRUMENT_NAME\tStrPC\tInstrument Name:\t2\tPr\t-\n"
+    "APP/A_INTF/A_IMAGE_ZOOM\tStrPC\tImage Zoom:\t2\tPr\t-\n"
+    "APP/A_INTF/A_INTF\tNumPC\tIntf Scale Factor:\t2\tPr\t-\n"
+    "APP/A_INTF/A_WAVE_IN\tNumPC\tWavelength-In:\t2\tPr\t-\n"
+    "APP/A_INTF/A_BAND_IN\tNumPC\tBandwidth-In:\t2\tPr\t-\n"
+    "APP/A_INTF/A_OBJECTIVE\tStrPC\tAperture:\t2\tPr\t-\n"
+    "APP/A_INTF/A_CAMERA_SIZE_X\tNumPC\tCamera Size X:\t2\tPr\t-\n"
+    "APP/A_INTF/A_CAMERA_SIZE_Y\tNumPC\tCamera Size Y:\t2\tPr\t-\n"
+    "APP/A_INTF/A_LATERAL_RES\tNumPC\tCamera Res:\t2\tPr\t-\n"
+    "APP/A_INTF/A_CAMERA_GAIN\tSelPC\tCamera Gain:\t2\tPr\t-\n"
+    "APP/A_INTF/A_MANUAL_SHUTTER\tNumPC\tManual Shutter:\t2\tPr\t-\n"
+    "APP/A_INTF/A_OBL_FACTOR\tNumPC\tObliquity Factor:\t2\tPr\t-\n"
+    "APP/A_INTF/A_COHERENCE_MODE\tSelPC\tCoherence Mode:\t2\tPr\t-\n"
+    "APP/A_INTF/A_SURFACE_FILTER\tSelPC\tSurface Filter:\t2\tPr\t-\n"
+    "APP/A_INTF/A_RING_SPOT_MODE\tSelPC\tRing/Spot Mode:\t2\tPr\t-\n"
+    "APP/A_PHASE\tMnuPC\tPhase Processing\t2\tAr\t-\n"
+    "APP/A_PHASE/A_FRINGE_THRESHOLD\tNumPC\tFringe Threshold:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_FRINGE_LIMIT\tNumPC\tFringe Limit:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_FRINGE_SPACING\tNumPC\tFringe Spacing:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_FRINGE_ORIENTATION\tSelPC\tFringe Orientation:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_N_FRINGE_CENTERS\tNumDC\tFringe Centers:\t4\tP\t-\n"
+    "APP/A_PHASE/A_EFI_SIGMA_CENTER\tNumPC\tSnapfringe DC Mask:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_EFI_SIGMA_ALIAS\tNumPC\tSnapfringe Alias Mask:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_EFI_SIGMA_MAIN_PEAK\tNumPC\tSnapfringe Filter:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_EFI_RUN_ONLOAD\tSelPC\tSnapfringe Run OnLoad: \t2\tPr\tOff\n"
+    "APP/A_PHASE/A_TRIM_CNT\tNumPC\tTrimmed:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_TRIM_MODE\tSelPC\tTrim Mode:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_PHASE_AVG_CNT\tNumPC\tPhase Avgs:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_PHASE_AVG_MIN_N\tNumPC\tPhase Avg Min N:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_PHASE_AVG_PAUSE\tBoolPC\tPhase Avg Pause:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_PHASE_RES\tSelPC\tPhase Res:\t2\tPr\t-\n"
+    "APP/A_PHASE/P_CONNECT_ALG\tSelPC\tConnect Algorithm:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_MIN_AREA_SIZE\tNumPC\tMin Area Size:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_MAX_AREA_SIZE\tNumPC\tMax Area Size:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_PRE_CONNECT_FILTER\tNumPC\tPre-Connect Filter:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_CONNECT_NOISE_THRESH\tNumPC\tConnect Noise Threshold:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_CONNECT_TYPE\tSelPC\tConnection Type:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_CONNECT_ORDER\tSelPC\tConnection Order:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_CONNECT_SPIDER\tSelPC\tConnect Spider:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_DISCON_ACTION\tSelPC\tDiscon Action:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_DISCON_FILTER\tNumPC\tDiscon Filter:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_VIBRATION_CORRECTION\tSelPC\tVibration Correction:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_ILLUMINATION_FILE\tStrPC\tIllumination File: \t2\tPr\t-\n"
+    "APP/A_PHASE/A_VIBRATION_GEN_ILLUM_PROFILE\tBoolPC\tGenerate Illumination Profile:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_REMOVE_TILT_BIAS\tBoolPC\tRemove Tilt Bias:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_REM_SURF_TYPE\tSurfPC\tRemoved:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_DATA_SIGN\tSelPC\tData Sign:\t2\tPr\t-\n";
+
+TEST(AppNew, InterferometerPhaseAndCalibrationMenusEqualTheTranscribedListings) {
   Options options;
-  const std::vector<std::string> menus = {"P_INTF", "P_PHASE", "P_SYS_ERR", "P_CFR", "A_INTF",
-                                          "A_CAPTURE", "A_PHASE", "A_SYS_ERR", "A_CFR"};
-  for (int diag : {0, 1}) {
-    startupSettings.diagnosticsEnabled = diag;
-    App* app = build("App");
-    ASSERT_NE(app, nullptr);
-    // The lines of those menus, in the order the tree holds them.
-    std::istringstream in(cell_tree_dump(app));
-    std::string line, seen;
-    while (std::getline(in, line)) {
-      const std::string top = line.substr(4, line.find_first_of("/\t", 4) - 4);
-      if (line.rfind("APP/", 0) == 0 && std::find(menus.begin(), menus.end(), top) != menus.end()) seen += line + "\n";
+  struct Case {
+    const char* cls;
+    std::vector<std::string> menus;
+    const char* expected;
+  } cases[] = {
+      {"App", {"P_INTF", "P_PHASE", "P_SYS_ERR", "P_CFR", "A_INTF", "A_CAPTURE", "A_PHASE", "A_SYS_ERR", "A_CFR"},
+       kClearMenus},
+      {"OrvaneApp", {"P_INTF", "P_PHASE", "A_INTF", "A_PHASE"}, kOrvaneMenus},
+  };
+  for (const Case& c : cases) {
+    for (int diag : {0, 1}) {
+      startupSettings.diagnosticsEnabled = diag;
+      App* app = build(c.cls);
+      ASSERT_NE(app, nullptr);
+      // The lines of those menus, in the order the tree holds them.
+      std::istringstream in(cell_tree_dump(app));
+      std::string line, seen;
+      while (std::getline(in, line)) {
+        const std::string top = line.substr(4, line.find_first_of("/\t", 4) - 4);
+        if (line.rfind("APP/", 0) == 0 && std::find(c.menus.begin(), c.menus.end(), top) != c.menus.end())
+          seen += line + "\n";
+      }
+      EXPECT_EQ(seen, c.expected) << c.cls << " diagnostics " << diag;
+      app->free();
     }
-    EXPECT_EQ(seen, kClearMenus) << "diagnostics " << diag;
-    app->free();
   }
 }
 
