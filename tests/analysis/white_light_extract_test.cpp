@@ -163,7 +163,7 @@ TEST(WhiteLightSpectrum, EveryRoutineFollowsTheCommonConvention) {
     float power = 0;
     const fdaBand band{c.first, c.count};
     if (c.bytes == 1)
-      (c.count == 8 ? fda_spec8_band : fda_spec8_full)(t8.data(), band, bins, flags, &strongest, &power, 0);
+      (c.count == 8 ? fda_spec8_band : fda_spec8_full)(t8.data(), band, bins, flags, &strongest, &power, 0, true);
     else
       fda_spec16_full(t16, band, bins, flags, &strongest, &power, 0);
     EXPECT_EQ(strongest + c.first, 16);
@@ -194,7 +194,7 @@ TEST(WhiteLightSpectrum, PhaseFitEqualsWeightedPolyfit) {
     const float start = phase(rng), step = 0.9f * phase(rng);
     for (int i = 0; i < n; ++i) {
       float v = std::remainder(start + step * float(i) + 0.1f * phase(rng), 6.2831855f);
-      b[size_t(i)] = {v, pw(rng)};
+      b[size_t(i)] = {v, pw(rng), 0, 0};
     }
     int32_t n32 = n;
     bytes.append(reinterpret_cast<const char*>(&n32), 4);

@@ -118,11 +118,11 @@ void one_pixel(Run& r, int64_t i, const T* ring, int64_t* computed, int64_t* sat
   int32_t h = -1;
   float hp = 0;
   if constexpr (sizeof(T) == 1) {
-    fdaSpectrumFn8(s, r.band, bins, flags, &h, &hp, r.threshold);
+    fdaSpectrumFn8(s, r.band, bins, flags, &h, &hp, r.threshold, false);
   } else {
     double d[kSlots];
     for (int n = 0; n < kSlots; ++n) d[n] = s[n];
-    fdaSpectrumFn16(d, r.band, bins, flags, &h, &hp, r.threshold);
+    fdaSpectrumFn16(d, r.band, bins, flags, &h, &hp, r.threshold, false);
   }
   if (h <= 0 || h >= r.band.count - 1) return;
   int32_t j = h;
@@ -130,8 +130,11 @@ void one_pixel(Run& r, int64_t i, const T* ring, int64_t* computed, int64_t* sat
   int32_t k = h + 1;
   while (k < r.band.count && flags[k]) ++k;
   if (k - j < 3) return;
+  // The phases only of the bins that enter the fit.
+  const int32_t fitted = std::min(k - j, 8);
+  for (int32_t b = j; b < j + fitted; ++b) bins[b].phase = std::atan2(bins[b].im, bins[b].re);
   pixelFit f{};
-  fda_phase_fit(bins + j, std::min(k - j, 8), &f.slope, &f.phase);
+  fda_phase_fit(bins + j, fitted, &f.slope, &f.phase);
   r.out[i] = int32_t(p.RamptoPhase * float(a));
   f.first_bin = j + r.band.first;
   const float pm = bins[h - 1].power, p0 = bins[h].power, pp = bins[h + 1].power;

@@ -17,8 +17,8 @@ struct pixelFit {
   int32_t first_bin;  // first fitted bin
 };
 
-using fda_spectrum8_fn = void (*)(const uint8_t*, fdaBand, fdaBin*, uint8_t*, int32_t*, float*, float);
-using fda_spectrum16_fn = void (*)(const double*, fdaBand, fdaBin*, uint8_t*, int32_t*, float*, float);
+using fda_spectrum8_fn = void (*)(const uint8_t*, fdaBand, fdaBin*, uint8_t*, int32_t*, float*, float, bool);
+using fda_spectrum16_fn = void (*)(const double*, fdaBand, fdaBin*, uint8_t*, int32_t*, float*, float, bool);
 // The spectrum routines the extraction calls, chosen by the driver before a run.
 extern fda_spectrum8_fn fdaSpectrumFn8;
 extern fda_spectrum16_fn fdaSpectrumFn16;

@@ -6,10 +6,11 @@
 #pragma once
 #include <cstdint>
 
-// One searched bin: its phase (radians, 0 unless flagged) and power.
+// One searched bin: its phase (radians, 0 unless flagged), power and complex value.
 struct fdaBin {
   float phase;
   float power;
+  float re, im;
 };
 
 // The fixed-point transform: for k = 12..20, re[k - 12] and im[k - 12] = 2^18 Re X(k) and
@@ -20,20 +21,21 @@ void dft64_bins(const uint8_t* samples, int32_t re[9], int32_t im[9]);
 
 // A spectrum routine fills count bins from first (in, the band), sets each flag when the power
 // is above the threshold, and moves *strongest (relative to first; -1 on entry) and its *power
-// to the first flagged bin of the largest power.
+// to the first flagged bin of the largest power. Without `phases` the phases are left for the
+// caller to take (atan2(im, re)) only for the bins it uses.
 struct fdaBand {
   int32_t first, count;
 };
 void fda_spec8_band(const uint8_t* s, fdaBand band, fdaBin* bins, uint8_t* flags, int32_t* strongest,
-                    float* power, float threshold);
+                    float* power, float threshold, bool phases = true);
 void fda_spec8_full(const uint8_t* s, fdaBand band, fdaBin* bins, uint8_t* flags, int32_t* strongest,
-                    float* power, float threshold);
+                    float* power, float threshold, bool phases = true);
 void fda_spec16_full(const double* s, fdaBand band, fdaBin* bins, uint8_t* flags, int32_t* strongest,
-                     float* power, float threshold);
+                     float* power, float threshold, bool phases = true);
 // The 16-bit band routine is the full one over the band's bins.
 inline void fda_spec16_band(const double* s, fdaBand band, fdaBin* bins, uint8_t* flags, int32_t* strongest,
-                            float* power, float threshold) {
-  fda_spec16_full(s, band, bins, flags, strongest, power, threshold);
+                            float* power, float threshold, bool phases = true) {
+  fda_spec16_full(s, band, bins, flags, strongest, power, threshold, phases);
 }
 
 // Makes the 64-point plan (once; before workers run) and destroys it (between runs only).
