@@ -15,6 +15,9 @@ constexpr int kSysInfoCount = 4;
 constexpr int kSysInfoHandles = 5;
 constexpr uint64_t kClosedHandle = ~uint64_t(0);
 constexpr int kSysInfoCameras = 4;
+constexpr int kSysRampSlots = 256;
+
+struct rampInfo;  // an entry of the instrument layer's ramp table
 
 constexpr int kSysMags = 15;            // magnification slots
 constexpr int kSysWavelengths = 4;      // wavelength table entries
@@ -290,6 +293,15 @@ struct sysInfo {
   int32_t horzPeriod, vertPeriod;
   int8_t interlaced;
   int32_t onboardProc;         // "ONBOARD PROC" at start-up: nonzero when the board processes on board
+
+  // Ramps: the table the instrument layer builds at switch-on (rr_free_ramp_table releases it)
+  // and the instrument's slots, each the rampID of the ramp it holds or 255 when free.
+  rampInfo* rampTable;
+  int32_t rampCount, pmiRampCount;
+  int32_t rampIndex;      // the ramp the next acquisition uses, -1 = none
+  int8_t rampCfgUsed;     // the table came from the ramp configuration file
+  int32_t rampMux;        // 0 the PZT, 1 the large-aperture PZT
+  uint8_t rampSlots[kSysRampSlots];
 
   // What the video monitor's overlay shows (kOverlay* bits); 0 once the overlay is cleared.
   int32_t videoMonitorUsed;

@@ -151,7 +151,9 @@ void SimBoard::handle(const std::vector<uint8_t>& in, std::vector<uint8_t>* out)
     --f.reports_before;
     for (int i = 0; i < f.reports_each; ++i) frame(out, {first_report(state.board), 1});
   }
-  if (f.nak > 0) {
+  if (f.nak > 0 && f.nak_after > 0) {
+    --f.nak_after;
+  } else if (f.nak > 0) {
     --f.nak;
     frame(out, {254});
     return;
@@ -173,7 +175,7 @@ void SimBoard::handle(const std::vector<uint8_t>& in, std::vector<uint8_t>* out)
   bool ack = true;
   if (op == RAMP_DATA) {
     size_t n = word(&in[2]);
-    answer(op, &in[2], int(2 + 2 * n), &reply, &ack);
+    answer(op, &in[2], int(3 + 2 * n), &reply, &ack);
   } else {
     answer(op, in.data() + 2, int(in.size()) - 3, &reply, &ack);
   }
@@ -289,7 +291,7 @@ void SimBoard::answer(int op, const uint8_t* d, int n, std::vector<uint8_t>* r, 
     case RAMP_DATA: {
       uint16_t count = w16(0);
       if (s.loading_slot >= 0)
-        for (int i = 0; i < count; ++i) s.slots[size_t(s.loading_slot)].points.push_back(w16(2 + 2 * i));
+        for (int i = 0; i < count; ++i) s.slots[size_t(s.loading_slot)].points.push_back(w16(3 + 2 * i));  // after the count and its checksum
       data({s.ramp_data_status});
       break;
     }

@@ -82,6 +82,7 @@ struct SimBoardState {
 // Fault knobs: each counts down as it is used.
 struct SimBoardFaults {
   int nak = 0;             // answer this many commands with a refusal
+  int nak_after = 0;       // frames answered as usual before those refusals begin
   int bad_checksum = 0;    // answer this many with a damaged checksum
   bool silent = false;     // answer nothing
   int reports_before = 0;  // unasked reports sent before each of this many answers

@@ -3,6 +3,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+#include <string>
+
 #include "core/sys_info.h"
 #include "instrument/board_link.h"
 #include "instrument/dev_event.h"
@@ -44,3 +48,11 @@ class Link {
   void (*saved_sleep_)(int32_t);
 };
 
+
+// A whole file's bytes.
+inline std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
