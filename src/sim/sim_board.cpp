@@ -126,6 +126,18 @@ SimBoard::SimBoard(int board) {
   state.slots.resize(board == 1 || board == 7 ? 12 : 4);
 }
 
+double SimBoard::ramp_clock_hz(uint16_t update_rate) {
+  return 4000e3 / (65536.0 - update_rate);
+}
+
+double SimBoard::light_fraction(uint16_t reg) const {
+  switch (state.board) {
+    case 1: return std::min(1.0, reg / 4095.0);
+    case 7: return std::min(1.0, reg / 3685.0);
+    default: return std::clamp((159.0 - reg) / (159.0 - 10.0), 0.0, 1.0);
+  }
+}
+
 std::vector<uint8_t> SimBoard::report(uint8_t code, uint8_t value) {
   std::vector<uint8_t> out;
   frame(&out, {code, value});
@@ -217,9 +229,13 @@ void SimBoard::answer(int op, const uint8_t* d, int n, std::vector<uint8_t>* r, 
     case MOTOR_READ: data({s.motor_position[byte(0) & 3]}); break;
     case PZT_SET:
       for (int i = 0; i < (s.board == 6 ? 1 : 3); ++i) s.pzt[i] = w16(2 * i);
+      if (world) world->pzt_gain = s.pzt[0] / 4095.0;
       break;
     case PZT_POWER: s.pzt_power = byte(0); break;
-    case LLC_SET: s.llc = wide_llc ? w16(0) : byte(0); break;
+    case LLC_SET:
+      s.llc = wide_llc ? w16(0) : byte(0);
+      if (world && clock) world->set_light(light_fraction(s.llc), clock->now());
+      break;
     case LLC_READ:
       if (wide_llc) data16(s.llc);
       else data({uint8_t(s.llc)});
@@ -304,12 +320,21 @@ void SimBoard::answer(int op, const uint8_t* d, int n, std::vector<uint8_t>* r, 
       break;
     case RAMP_START:
       s.running_slot = byte(0);
+      if (clock && byte(0) < s.slots.size() && s.slots[byte(0)].complete) {
+        const SimBoardState::Slot& sl = s.slots[byte(0)];
+        const double hz = ramp_clock_hz(sl.update_rate);
+        s.ramp_end = clock->now() + double(sl.points.size()) / hz;
+        if (world) world->ramp = {sl.points, clock->now(), hz, double(sl.offset), true};
+      }
       break;
-    case RAMP_IDLE:
+    case RAMP_IDLE: {
       if (s.idle_after_reads > 0) --s.idle_after_reads;
-      data({uint8_t(s.idle_after_reads == 0 ? 1 : 0)});
-      if (s.idle_after_reads == 0) s.running_slot = -1;
+      const bool playing = clock && s.running_slot >= 0 && clock->now() < s.ramp_end;
+      const bool idle = s.idle_after_reads == 0 && !playing;
+      data({uint8_t(idle ? 1 : 0)});
+      if (idle) s.running_slot = -1;
       break;
+    }
     case RAMP_ABORT: s.running_slot = -1; break;
     case RAMP_DAC: s.ramp_dac = w16(0); break;
     case RAMP_UPDATERATE:
@@ -439,6 +464,7 @@ bool sim_board_settings(const char* path, SimBoard* board, std::string* port) {
 }
 
 SimBoardPort::SimBoardPort(SimBoard* board, SimClock* clock) : board_(board), clock_(clock) {
+  if (!board_->clock) board_->clock = clock;
   char name[256] = {};
   int slave = -1;
   if (openpty(&master_, &slave, name, nullptr, nullptr) != 0) {

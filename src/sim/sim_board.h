@@ -47,6 +47,7 @@ struct SimBoardState {
   int loading_slot = -1;
   int running_slot = -1;
   int idle_after_reads = 0;  // RAMP_IDLE reads that still say busy after a start
+  double ramp_end = 0;       // on a clock: when the started ramp has played its last point
   uint8_t ramp_data_status = 0;
   uint8_t update_rate_status = 0;
   // Motors (turret 1..5).
@@ -96,6 +97,16 @@ class SimBoard {
   explicit SimBoard(int board);
   SimBoardState state;
   SimBoardFaults faults;
+  // The world the board drives (its PZT ramp and gain, its light) on the clock; without a world
+  // the board only keeps its registers.
+  SimWorld* world = nullptr;
+  SimClock* clock = nullptr;
+  // The drive clock of a slot: 4000 / (65536 - updateRate) kHz.
+  static double ramp_clock_hz(uint16_t update_rate);
+  // The light fraction a light-level register value gives on this board: VKTR and FTP boards
+  // take the largest level minus the level (register up = brighter), RQI and HLF boards the
+  // level byte itself on an inverted scale (byte up = darker).
+  double light_fraction(uint16_t reg) const;
   // Every complete frame received, as sent (length byte and checksum included).
   std::vector<std::vector<uint8_t>> received;
   // Answers the bytes of one command frame; appends what the board sends back.

@@ -681,3 +681,46 @@ TEST(RampSlots, KeepLoadedReconciliation) {
 }
 
 }  // namespace
+
+namespace {
+
+// The board plays the started ramp into the world: from the trigger on, the reference steps 90
+// degrees x (1 + epsilon) per frame at the ramp's default gain, with kappa derived from the ramp
+// itself (its drive counts per frame at that gain give a quarter wave of path).
+TEST(RampSlots, PlayedRampStepsTheReference) {
+  RampRig rig;
+  CapturePrintf log;
+  ASSERT_EQ(rr_get_ramp_info(rig.si()), 0);
+  sysInfo* si = rig.si();
+  SimWorld world;
+  world.phase0 = 0;
+  rig.link.board().world = &world;
+  const rampInfo& e = si->rampTable[0];
+  const double clk = e.hdr.sampleClkFreq * 1000.0, per_frame = clk / e.hdr.cameraRate;
+  const int s = e.hdr.trigStartAddr;
+  const double counts = (double(e.points[s + int(4 * per_frame)]) - e.points[s]) / 4;
+  const double gain = e.gain / 4095.0;
+  world.kappa = world.wavelength / 8 / (counts * gain);
+  const double kPi = 3.14159265358979323846;
+  for (double eps : {0.0, 0.04, -0.05}) {
+    SCOPED_TRACE(eps);
+    world.epsilon = eps;
+    ASSERT_EQ(rr_load_ramp(si, 0), 0);
+    ASSERT_EQ(uz_write_pzt(si, e.gain, e.gain, e.gain), 0);
+    ASSERT_EQ(rr_select_instr_ramp(si, 0), 0);
+    const double t0 = rig.link.clock().now();
+    const double first = t0 + s / clk + 0.5 / e.hdr.cameraRate;  // mid-frame, clear of a step
+    for (int k = 0; k < e.hdr.nBuckets; ++k) {
+      const double step = world.reference_phase_at(first + (k + 1) / double(e.hdr.cameraRate)) -
+                          world.reference_phase_at(first + k / double(e.hdr.cameraRate));
+      // A frame spans a whole number of points, one more or fewer than the exact count.
+      EXPECT_NEAR(step, kPi / 2 * (1 + eps), kPi / 2 * 1.1 / per_frame) << k;
+    }
+    // The ramp runs its points out, then the wait finds it idle.
+    EXPECT_EQ(rr_wait_ramp_done(si, 1), 0);
+    EXPECT_GE(rig.link.clock().now() - t0, e.durationMs / 1000.0);
+    EXPECT_LT(rig.link.clock().now() - t0, e.durationMs / 1000.0 + 0.2);
+  }
+}
+
+}  // namespace
