@@ -558,7 +558,9 @@ TEST(RampTable, SmallConversions) {
     p.pztID = 5;
     const int err = rr_check_ramp_file(&p, "x", 1, -1, 5);
     EXPECT_EQ(err, buckets == 9 ? ERR_INVALID_PARAM : 0);
-    if (!err) EXPECT_EQ(p.fringesPerFrame, buckets == 7 ? 0.25f : 0.125f);
+    if (!err) {
+      EXPECT_EQ(p.fringesPerFrame, buckets == 7 ? 0.25f : 0.125f);
+    }
   }
 }
 
