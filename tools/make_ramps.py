@@ -7,9 +7,10 @@ configuration file "rampcfg.txt" naming them.
   PMI ramps      5, 7, 11 and 13 buckets, "p<N>c<rate>.p<serial>": a level run-up, a straight
                  rise of `step` drive counts per frame (half of it for 11 and 13 buckets, whose
                  fringesPerFrame is 0.125), held at the end; the trigger starts where it rises
-  SWLI ramps     "d<len>s<slope>c<rate>.a<pifoc>": a run-up, a straight rise through the offset
+  SWLI ramps     "d<len>s<slope>c<rate>.b<pifoc>" (bipolar): a run-up, a straight rise through the offset
                  in the middle of the trigger window, held at the end
-  BTW ramp       the same shape with an objective magnification and filter 2
+  BTW ramp       "d<len>s<slope>c<rate>m10.u<pifoc>" (unipolar): the same shape with an objective
+                 magnification and filter 2
 
 With --list the header values written are printed, one "file field value" line each, for the
 tests. The board plays points at 4000 / (65536 - updateRate) kHz: 10 kHz for the phase-shift ramps,
@@ -89,12 +90,12 @@ def scan(out, pifoc, rate, length, slope, board, btw=False):
     pts += [int(start + per_frame * i / ppf) for i in range(rise)]
     pts += [pts[-1]] * int(ppf)
     if btw:
-        name = "d%ds%dc%dm10.a%d" % (length, slope, round(rate), pifoc)
+        name = "d%ds%dc%dm10.u%d" % (length, slope, round(rate), pifoc)
     else:
-        name = "d%ds%dc%d.a%d" % (length, slope, round(rate), pifoc)
+        name = "d%ds%dc%d.b%d" % (length, slope, round(rate), pifoc)
     v = write(os.path.join(out, name), pts, rampType=17 if btw else 0, pztID=pifoc,
               sampleClkFreq=clk, cameraRate=rate, updateRate=SCAN_UPDATE_RATE, rampSlope=slope,
-              trigStartAddr=lead, trigEndAddr=lead + rise, scanLen=float(length), polar="a",
+              trigStartAddr=lead, trigEndAddr=lead + rise, scanLen=float(length), polar="u" if btw else "b",
               offset=OFFSET, nBuckets=frames, instrBdType=board, scanCal=1.0,
               fringesPerFrame=0.0, objMag=10.0 if btw else 0.0,
               wavelenSelect=2 if btw else 0, crossingSense=1)

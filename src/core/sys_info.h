@@ -34,10 +34,13 @@ constexpr const char* kFtpLogDefault = "FtpLog.txt";
 // Indices into sysInfo::cameraCustom.
 enum { kCamInterlaceFlag = 0, kCamFieldCtrl = 9 };
 
-// The light-level control of one camera.
+// The light-level control entry in use (selected by current_camera; its count range and target
+// are the calibration's llc set of the same index): the control mode (0 "Manual", 1 "Auto",
+// 2 "AutoHi", 3 "Knob"), the level last set or read and the level before the last change.
 struct sysCamera {
-  int32_t llc_mode;     // 0 manual, else automatic
-  int16_t light_level;
+  int32_t llc_mode;
+  uint16_t light_level;
+  uint16_t saved_level;
 };
 
 // One set of light-level control values (the instrument has two).
@@ -54,11 +57,23 @@ struct sysWavelength {
   double wavelength, bandwidth;  // metres
 };
 
+// The PIFOC objective scanner: the calibration's values (serial, kind 0-2, the time-on gain
+// curve's intercept alpha and slope beta) and what the instrument layer keeps of it.
 struct sysPifoc {
-  int32_t id;
-  int32_t type;   // 0-2
+  union { int32_t id; int32_t serial; };
+  union { int32_t type; int32_t scannerKind; };
   double beta;
-  double scale;
+  union { double scale; double alpha; };
+  int32_t offsetKind;          // 1 the bipolar ramps' offset, 2 the unipolar ramps', 0 none
+  int32_t offset;              // where the piezo rests
+  int32_t bipolarOffset, unipolarOffset;
+  double lastMoveTime;         // seconds (u_time_sec) of the last position write
+  int32_t offsetSign;          // +1 while the piezo counts as on
+  int64_t te;                  // effective time on, seconds; 0 = not loaded yet
+  int64_t t1;                  // calendar seconds te was last brought up to
+  int32_t leakage;             // ADC counts
+  uint8_t cooked;              // exercised since the record was made
+  uint8_t noGainCorrection;
 };
 
 struct sysPidHalf {
@@ -234,6 +249,8 @@ struct sysInfo {
   float radCrvFocCal, radCrvPwrCal;
   uint8_t noIntensAvg;
   uint8_t usePzt, useLaps, useWand, useZoom;
+  uint8_t expansionBoard;  // the VKTR board's PIFOC compensation board is fitted
+  int32_t phaseShiftKind;  // 1 scanning PIFOC, 2 PZT phase shifter, 0 none
   uint8_t ringSpot;
   uint8_t ddRsAvail;      // the ring/spot disc node was found at CAN switch-on
   uint8_t useDualBrushMotor, useFocusNdw;

@@ -110,6 +110,7 @@ UZ_READ_BYTE(uz_read_adc_p15, UZ_ADC_P15_READ)
 UZ_READ_BYTE(uz_read_adc_p200, UZ_ADC_P200_READ)
 UZ_READ_BYTE(uz_read_llcMode, UZ_LLC_MODE_READ)
 UZ_WRITE_BYTE(uz_write_pzt_power, UZ_PZT_POWER)
+UZ_WRITE_BYTE(uz_write_pzt_type, UZ_PZT_TYPE)
 #undef UZ_READ_BYTE
 #undef UZ_WRITE_BYTE
 

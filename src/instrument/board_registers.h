@@ -58,6 +58,8 @@ int uz_read_llcMode(sysInfo* si, int32_t* mode);                 // VKTR, RQI
 int uz_llc_stable(sysInfo* si, int32_t* stable);
 int uz_write_pzt(sysInfo* si, int32_t v1, int32_t v2, int32_t v3);  // HLF: v1 only
 int uz_write_pzt_power(sysInfo* si, int32_t on);
+// The phase shifter the board drives: 1 the scanning PIFOC, 2 the PZT.
+int uz_write_pzt_type(sysInfo* si, int32_t type);
 // By system type (5, 7, 11, 13, 20: VKTR code; 16: FTP code; others send nothing, answer 0).
 int uz_pifoc_level(sysInfo* si, int32_t level);
 int uz_pifoc_reset(sysInfo* si, int32_t value, int32_t byte);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -237,6 +238,7 @@ void SimBoard::answer(int op, const uint8_t* d, int n, std::vector<uint8_t>* r, 
       if (world && clock) world->set_light(light_fraction(s.llc), clock->now());
       break;
     case LLC_READ:
+      s.llc = uint16_t(s.llc + s.llc_drift);
       if (wide_llc) data16(s.llc);
       else data({uint8_t(s.llc)});
       break;
@@ -597,3 +599,10 @@ void sim_board_sleep(int32_t ms) {
   std::lock_guard<std::mutex> g(g_ports_lock);
   if (g_virtual_clock) g_virtual_clock->advance(ms / 1000.0);
 }
+
+double sim_board_clock_sec() {
+  std::lock_guard<std::mutex> g(g_ports_lock);
+  return g_virtual_clock ? g_virtual_clock->now() : 0;
+}
+
+int64_t sim_board_time_sec() { return sim_board_epoch + int64_t(std::floor(sim_board_clock_sec())); }

@@ -28,6 +28,7 @@ struct SimBoardState {
   uint8_t llc_mode = 0;
   uint16_t llc_mode_value = 0;
   uint8_t llc_stable = 1;
+  int llc_drift = 0;  // each level read moves the level by this much: a light that never settles
   uint16_t pzt[3] = {0, 0, 0};
   uint8_t pzt_power = 0, pzt_type = 0, pzt3_disconnect = 0;
   uint16_t pifoc_level = 0, pifoc_reset_value = 0;
@@ -158,5 +159,9 @@ class SimBoardPort {
 // The serial library's wait while virtual-clock ports exist (installed by the first, removed by
 // the last).
 int sim_board_wait(int fd, short events, int ms);
-// The sleep the instrument layer uses, on the clock of the virtual-clock ports.
+// The sleep and the clocks the instrument layer uses, on the clock of the virtual-clock ports
+// (the calendar clock counts from sim_board_epoch).
 void sim_board_sleep(int32_t ms);
+int64_t sim_board_time_sec();
+double sim_board_clock_sec();
+constexpr int64_t sim_board_epoch = 1800000000;

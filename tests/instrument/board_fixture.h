@@ -25,7 +25,11 @@ class Link {
     si_->ringSpot = 1;
     si_->instrComm = si_strdup(port_.slave_path().c_str());
     saved_sleep_ = inst_sleep_ms;
+    saved_time_ = inst_time_sec;
+    saved_clock_ = inst_clock_sec;
     inst_sleep_ms = &sim_board_sleep;
+    inst_time_sec = &sim_board_time_sec;
+    inst_clock_sec = &sim_board_clock_sec;
     EXPECT_EQ(ur_initUZ(si_), 0);
   }
   ~Link() {
@@ -33,6 +37,8 @@ class Link {
       EXPECT_EQ(ur_closeUZ(si_comm_port(si_)), 0);
     }
     inst_sleep_ms = saved_sleep_;
+    inst_time_sec = saved_time_;
+    inst_clock_sec = saved_clock_;
     si_free_text(&si_->instrComm);
   }
   sysInfo* si() { return si_; }
@@ -46,6 +52,8 @@ class Link {
   SimBoardPort port_;
   sysInfo* si_;
   void (*saved_sleep_)(int32_t);
+  int64_t (*saved_time_)();
+  double (*saved_clock_)();
 };
 
 

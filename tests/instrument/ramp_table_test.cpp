@@ -18,6 +18,7 @@
 #include "core/fs/config_dirs.h"
 #include "core/hooks.h"
 #include "instrument/board_registers.h"
+#include "instrument/ramps/ramp_gain.h"
 #include "instrument/ramps/ramp_slots.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
@@ -343,7 +344,11 @@ struct RampRig {
   TempDir dir;
   Link link{1, 7};
   Generated gen;
-  sysPifoc pifoc{12345, 0, 0, 0};
+  sysPifoc pifoc = [] {
+    sysPifoc p{};
+    p.serial = 12345;
+    return p;
+  }();
   explicit RampRig(const std::string& extra = "") {
     sysInfo* si = link.si();
     si->valid = 1;
@@ -397,8 +402,8 @@ TEST(RampTable, ConfigurationMode) {
   EXPECT_EQ(si->rampCfgUsed, 1);
   EXPECT_EQ(si->pmiRampCount, 4);
   const char* names[] = {"p5c30.p100001", "p7c30.p100001",     "p11c30.p100001",
-                         "p13c30.p100001", "d20s81c30.a12345", "+d20s81c30.a12345",
-                         "d30s243c30m10.a12345"};
+                         "p13c30.p100001", "d20s81c30.b12345", "+d20s81c30.b12345",
+                         "d30s243c30m10.u12345"};
   for (int k = 0; k < 7; ++k) {
     const rampInfo& e = si->rampTable[k];
     EXPECT_STREQ(e.fileName, names[k]);
@@ -444,7 +449,7 @@ TEST(RampTable, ConfigurationMode) {
   log.clear();
   ASSERT_EQ(rr_get_ramp_info(si), 0) << log.text();
   EXPECT_EQ(si->rampCount, 7);
-  EXPECT_STREQ(si->rampTable[5].fileName, "+d20s81c30.a12345");
+  EXPECT_STREQ(si->rampTable[5].fileName, "+d20s81c30.b12345");
 }
 
 TEST(RampTable, StarNamesRejectedLinesAndTooMany) {
@@ -504,7 +509,7 @@ TEST(RampTable, DirectoryMode) {
   ASSERT_EQ(si->rampCount, 6);
   // Ordered by usable scan length: PMI buckets / 100, then SWLI 20 - 64 x 81 nm, then BTW 30.
   const char* names[] = {"p5c30.p100001",  "p7c30.p100001",    "p11c30.p100001",
-                         "p13c30.p100001", "d20s81c30.a12345", "d30s243c30m10.a12345"};
+                         "p13c30.p100001", "d20s81c30.b12345", "d30s243c30m10.u12345"};
   for (int k = 0; k < 6; ++k) EXPECT_STREQ(si->rampTable[k].fileName, names[k]);
   EXPECT_NE(log.text().find("Error: ramp data file \"q7c30.p100001\" has an invalid header\n"),
             std::string::npos);
@@ -604,7 +609,6 @@ TEST(RampSlots, ThirteenthRampEvictsTheLeastRecentlyUsed) {
   const size_t before = rig.link.board().received.size();
   EXPECT_EQ(rr_load_ramp(si, 0), 0);
   EXPECT_EQ(rig.link.board().received.size(), before);
-  inst_time_sec = [] { return int64_t(0); };
 }
 
 TEST(RampSlots, DownloadBlocksAndRepeats) {
@@ -723,6 +727,122 @@ TEST(RampSlots, PlayedRampStepsTheReference) {
     EXPECT_GE(rig.link.clock().now() - t0, e.durationMs / 1000.0);
     EXPECT_LT(rig.link.clock().now() - t0, e.durationMs / 1000.0 + 0.2);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The current ramp's gain on the board, checked whole before it is narrowed to 16 bits.
+TEST(RampGain, SegmentsOnTheBoard) {
+  RampRig rig;
+  CapturePrintf log;
+  ASSERT_EQ(rr_get_ramp_info(rig.si()), 0);
+  sysInfo* si = rig.si();
+  SimBoardState& board = rig.link.board().state;
+  si->rampIndex = 0;
+  rampInfo& e = si->rampTable[0];
+  e.hdr.rampTriple[0] = 1.0f;
+  e.hdr.rampTriple[1] = 0.5f;
+  e.hdr.rampTriple[2] = 0.25f;
+  ASSERT_EQ(rr_setRampGain(si, 2000), 0);
+  EXPECT_EQ(board.pzt[0], 2000);
+  EXPECT_EQ(board.pzt[1], 1000);
+  EXPECT_EQ(board.pzt[2], 500);
+  EXPECT_EQ(e.gain, 2000);
+  // Out of range, also where 16 bits would wrap into range (65536 + 2000): nothing is written.
+  for (int32_t gain : {5000, 67536, -1}) {
+    SCOPED_TRACE(gain);
+    const size_t before = rig.link.board().received.size();
+    log.clear();
+    EXPECT_EQ(rr_setRampGain(si, gain), ERR_PARAM_OUT_OF_RANGE);
+    EXPECT_EQ(rig.link.board().received.size(), before);
+    EXPECT_EQ(e.gain, 2000);
+  }
+  EXPECT_NE(log.text().find("rr_setRampGain: g[0]=-1 is out of range [0,4095]  gain=-1  t[0]=1.000\n"),
+            std::string::npos) << log.text();
+  si->rampMux = 1;
+  si->useLaps = 0;  // no large-aperture PZT
+  EXPECT_EQ(rr_setRampGain(si, 100), ERR_INVALID_PARAM);
+  si->rampMux = 0;
+  si->rampIndex = -1;
+  EXPECT_EQ(rr_setRampGain(si, 100), ERR_NO_RAMP_INFO);
+}
+
+TEST(RampGain, SlopeAdjustment) {
+  struct Row {
+    int version;
+    bool resident_after;  // new firmware changes the rate in place; old loses the slot
+  };
+  for (Row r : {Row{14, true}, Row{11, false}}) {
+    SCOPED_TRACE(r.version);
+    RampRig rig;
+    CapturePrintf log;
+    ASSERT_EQ(rr_get_ramp_info(rig.si()), 0);
+    sysInfo* si = rig.si();
+    si->boardVersion = uint8_t(r.version);
+    si->rampIndex = 4;
+    rampInfo& e = si->rampTable[4];  // the 20 um scan
+    e.hdr.sampleClkFreq = 5;
+    ASSERT_EQ(rr_load_ramp(si, 4), 0);
+    const int slot = e.slot;
+    ASSERT_EQ(rr_adjust_ramp_slope(si, 4, 1.02), 0);
+    EXPECT_FLOAT_EQ(e.hdr.sampleClkFreq, 5.1f);
+    EXPECT_EQ(e.hdr.updateRate, 64752);
+    EXPECT_FLOAT_EQ(e.hdr.rampSlope, 81 * 1.02f);
+    // Frames in the window at the new clock: 30 Hz over the window's points at 4000 / 784 kHz.
+    EXPECT_EQ(e.hdr.nBuckets, int(30.0 * (e.hdr.trigEndAddr - e.hdr.trigStartAddr) / (4000e3 / 784)));
+    const SimBoardState::Slot& held = rig.link.board().state.slots[size_t(slot)];
+    EXPECT_EQ(e.slot != kRampNoSlot, r.resident_after);
+    EXPECT_EQ(held.complete, r.resident_after);
+    if (r.resident_after) {
+      EXPECT_EQ(held.update_rate, 64752);
+    }
+    EXPECT_EQ(rr_adjust_ramp_slope(si, 0, 1.02), ERR_INVALID_PARAM);  // a PMI ramp
+  }
+}
+
+TEST(RampGain, InterlaceAndTilt) {
+  rr_ramp_hdr_t h{};
+  h.fringesPerFrame = 0.25f;
+  int32_t values[4][2] = {{3900, 100}, {3900, 100}, {kNoData, 4000}, {10, 20}};
+  int32_t* rows[4] = {values[0], values[1], values[2], values[3]};
+  datamat m{};
+  m.window = {0, 5, 2, 4};  // camera rows 5 to 8: the first and third rows are odd
+  m.rows = rows;
+  ASSERT_EQ(rr_remove_interlace(&m, &h, 0), 0);
+  EXPECT_EQ(values[0][0], 316);
+  EXPECT_EQ(values[0][1], 612);
+  EXPECT_EQ(values[1][0], 3900);
+  EXPECT_EQ(values[2][0], kNoData);
+  EXPECT_EQ(values[2][1], 4000 + 512 - 4096);
+  EXPECT_EQ(values[3][0], 10);
+  h.fringesPerFrame = 0;
+  CapturePrintf log;
+  EXPECT_EQ(rr_remove_interlace(&m, &h, 0), ERR_PARAM_OUT_OF_RANGE);
+
+  sysInfo si{};
+  si.cameraType = 1;
+  si.camera_rate = 30;
+  si.integrationPeriod = 10;
+  si.vertPeriod = 500;
+  si.horzPeriod = 800;
+  si.acqSubsample = 1;
+  surfInfo plane;
+  h.fringesPerFrame = 0.25f;
+  h.rampType = 1;
+  EXPECT_EQ(rr_get_ramp_tilt_info(&si, &h, 1, &plane), 0);
+  EXPECT_EQ(plane.type, 0);
+  EXPECT_EQ(plane.y_coef, 0);
+  si.cameraType = 3;
+  ASSERT_EQ(rr_get_ramp_tilt_info(&si, &h, 1, &plane), 0);
+  // A quarter fringe per frame over 0.3 of the frame read out: -27 degrees over 500 rows.
+  EXPECT_EQ(plane.type, 1);
+  EXPECT_DOUBLE_EQ(plane.y_coef, 32768 * -27.0 / 500 / 360);
+  EXPECT_DOUBLE_EQ(plane.x_coef, 32768 * -27.0 / (500.0 * 800) / 360);
+  EXPECT_EQ(plane.center_x, -1);
+  ASSERT_EQ(rr_get_ext_scan_tilt_info(&si, 0, 2, 0.25, &plane), 0);
+  EXPECT_DOUBLE_EQ(plane.y_coef, 4096 * 27.0 / 500 / 360);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 
 #include "core/errors.h"
 #include "core/hooks.h"
@@ -11,8 +10,6 @@
 #include "instrument/inst_dispatch.h"
 
 namespace {
-
-int64_t default_time_sec() { return int64_t(std::time(nullptr)); }
 
 constexpr int kRampBlock = 512;
 constexpr int kRampResetIo = 4240;
@@ -26,8 +23,6 @@ int other_board(const sysInfo* si) {
 }
 
 }  // namespace
-
-int64_t (*inst_time_sec)() = &default_time_sec;
 
 int rr_get_max_num_instr_ramps(const sysInfo* si) {
   if (!si) return 0;

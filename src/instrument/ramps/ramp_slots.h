@@ -7,9 +7,6 @@
 #include "core/sys_info.h"
 #include "instrument/ramps/ramp_entry.h"
 
-// The clock of the slots' use stamps, whole seconds (replaced by a simulation's clock).
-extern int64_t (*inst_time_sec)();
-
 int rr_get_max_num_instr_ramps(const sysInfo* si);
 int rr_load_ramp(sysInfo* si, int index);
 int rr_ramp_start_slot(sysInfo* si, int slot);
