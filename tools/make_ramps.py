@@ -16,7 +16,12 @@ With --list the header values written are printed, one "file field value" line e
 tests. The board plays points at 4000 / (65536 - updateRate) kHz: 10 kHz for the phase-shift ramps,
 2 kHz for the scans.
 
+Further fixtures on request: --pifoc-info TE T1 writes the PIFOC information file
+"pifoc.<pifoc>" ("te t1 leakage", leakage 0) beside the ramps; --materials PATH writes an FTP
+materials file with one material (a relative PATH lies in OUTDIR).
+
 Usage: make_ramps.py OUTDIR --serial N --pifoc N --rate HZ [--board B] [--step COUNTS]
+                     [--no-config] [--list] [--pifoc-info TE T1] [--materials PATH]
 """
 import argparse
 import os
@@ -112,6 +117,8 @@ def main():
     ap.add_argument("--step", type=float, default=1000.0)
     ap.add_argument("--no-config", action="store_true")
     ap.add_argument("--list", action="store_true")
+    ap.add_argument("--pifoc-info", nargs=2, type=int, metavar=("TE", "T1"))
+    ap.add_argument("--materials")
     a = ap.parse_args()
     os.makedirs(a.outdir, exist_ok=True)
     made = {}
@@ -135,6 +142,13 @@ def main():
         with open(os.path.join(a.outdir, "rampcfg.txt"), "w") as f:
             f.write("# Ramps of the simulated instrument\n")
             f.write("\n".join(lines) + "\n")
+    if a.pifoc_info:
+        with open(os.path.join(a.outdir, "pifoc.%d" % a.pifoc), "w") as f:
+            f.write("%d %d %d\n" % (a.pifoc_info[0], a.pifoc_info[1], 0))
+    if a.materials:
+        with open(os.path.join(a.outdir, a.materials), "w") as f:
+            f.write("## Tessaray FTP Materials File - Format 1\n")
+            f.write('"Aluminum"  023.0  085.0  00.035766  0  0  0  0  # 606\n')
     if a.list:
         for name in sorted(made):
             for key in sorted(made[name]):

@@ -11,6 +11,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/records.h"
+
 constexpr int kSysInfoCount = 4;
 constexpr int kSysInfoHandles = 5;
 constexpr uint64_t kClosedHandle = ~uint64_t(0);
@@ -163,6 +165,14 @@ struct ftpInfo {
   double mags[4];
   int32_t disperIndex[kSysMags];  // -1 = none
   ftpResults results;
+  // What the FTP board keeps: the DMI channels' valid flags, the camera's mask and side map
+  // (0 left, 1 right, -32768 neither) with the number of cameras they make, the stage axes'
+  // offsets (the largest double = not set).
+  uint8_t dmiValid[15];
+  mask cameraMask;     // owned storage (dm_free_mask)
+  shortmat sideMap;    // owned storage (dm_free_short)
+  int32_t cameraCount;
+  double axisOffset[2];
 };
 
 struct sysInfo {
@@ -241,6 +251,7 @@ struct sysInfo {
   int32_t llcInstrType;   // 0-3
   char* llcInstrPort;     // owned
   int32_t turret, turret2;
+  uint8_t turretPos;      // the objective turret's position, from 1
   int32_t zoom;           // 0 none, 2 motorized
   uint8_t invertData;
   ftpInfo* ftp;           // owned

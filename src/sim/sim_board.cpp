@@ -226,7 +226,11 @@ void SimBoard::answer(int op, const uint8_t* d, int n, std::vector<uint8_t>* r, 
   };
   const bool wide_llc = s.board == 1 || s.board == 7;
   switch (op) {
-    case MOTOR_MOVE: s.motor_position[byte(0) & 3] = s.board == 1 ? byte(2) : byte(0); break;
+    case MOTOR_MOVE:
+      // The VKTR board names the motor and its position; the others have one motor.
+      if (s.board == 1) s.motor_position[byte(0) & 3] = byte(2);
+      else s.motor_position[0] = byte(0);
+      break;
     case MOTOR_READ: data({s.motor_position[byte(0) & 3]}); break;
     case PZT_SET:
       for (int i = 0; i < (s.board == 6 ? 1 : 3); ++i) s.pzt[i] = w16(2 * i);
@@ -465,7 +469,7 @@ bool sim_board_settings(const char* path, SimBoard* board, std::string* port) {
   return true;
 }
 
-SimBoardPort::SimBoardPort(SimBoard* board, SimClock* clock) : board_(board), clock_(clock) {
+SimBoardPort::SimBoardPort(SimSerialDevice* board, SimClock* clock) : board_(board), clock_(clock) {
   if (!board_->clock) board_->clock = clock;
   char name[256] = {};
   int slave = -1;

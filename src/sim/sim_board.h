@@ -93,7 +93,18 @@ struct SimBoardFaults {
   bool empty_frame = false;  // answer with a frame of length 0
 };
 
-class SimBoard {
+// A device at the far end of a serial port: it tells where a complete frame ends and answers it.
+class SimSerialDevice {
+ public:
+  virtual ~SimSerialDevice() = default;
+  // The number of bytes of the frame that starts the buffer once complete, 0 while incomplete.
+  virtual size_t frame_size(const uint8_t* data, size_t n) const = 0;
+  // Answers the bytes of one frame; appends what the device sends back.
+  virtual void handle(const std::vector<uint8_t>& frame, std::vector<uint8_t>* out) = 0;
+  SimClock* clock = nullptr;  // the time the device keeps, when it keeps one
+};
+
+class SimBoard : public SimSerialDevice {
  public:
   explicit SimBoard(int board);
   SimBoardState state;
@@ -101,7 +112,6 @@ class SimBoard {
   // The world the board drives (its PZT ramp and gain, its light) on the clock; without a world
   // the board only keeps its registers.
   SimWorld* world = nullptr;
-  SimClock* clock = nullptr;
   // The drive clock of a slot: 4000 / (65536 - updateRate) kHz.
   static double ramp_clock_hz(uint16_t update_rate);
   // The light fraction a light-level register value gives on this board: VKTR and FTP boards
@@ -110,12 +120,10 @@ class SimBoard {
   double light_fraction(uint16_t reg) const;
   // Every complete frame received, as sent (length byte and checksum included).
   std::vector<std::vector<uint8_t>> received;
-  // Answers the bytes of one command frame; appends what the board sends back.
-  void handle(const std::vector<uint8_t>& frame, std::vector<uint8_t>* out);
+  void handle(const std::vector<uint8_t>& frame, std::vector<uint8_t>* out) override;
   // An unasked report (code and value) the board sends on its own.
   static std::vector<uint8_t> report(uint8_t code, uint8_t value);
-  // The number of bytes of the frame that starts the buffer once complete, 0 while incomplete.
-  size_t frame_size(const uint8_t* data, size_t n) const;
+  size_t frame_size(const uint8_t* data, size_t n) const override;
 
  private:
   void answer(int op, const uint8_t* d, int n, std::vector<uint8_t>* reply, bool* ack);
@@ -126,12 +134,13 @@ class SimBoard {
 // False when the file cannot be read or a line is not understood.
 bool sim_board_settings(const char* path, SimBoard* board, std::string* port);
 
-// A board served on a pseudo terminal. With a virtual clock the board answers from the program's
-// own thread whenever the serial library waits (nothing runs on its own; a silent board costs
-// the clock its time-outs); without one a thread serves it in real time.
+// A device (a board, a temperature controller) served on a pseudo terminal. With a virtual clock
+// the device answers from the program's own thread whenever the serial library waits (nothing
+// runs on its own; a silent device costs the clock its time-outs); without one a thread serves
+// it in real time.
 class SimBoardPort {
  public:
-  SimBoardPort(SimBoard* board, SimClock* clock);
+  SimBoardPort(SimSerialDevice* device, SimClock* clock);
   ~SimBoardPort();
   SimBoardPort(const SimBoardPort&) = delete;
   SimBoardPort& operator=(const SimBoardPort&) = delete;
@@ -145,7 +154,7 @@ class SimBoardPort {
 
  private:
   friend int sim_board_wait(int fd, short events, int ms);
-  SimBoard* board_;
+  SimSerialDevice* board_;
   SimClock* clock_;
   int master_ = -1;
   std::string slave_;

@@ -2,15 +2,19 @@
 // record as a switch-on would.
 #pragma once
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
+#include <cstdlib>
 #include <string>
 
+#include "core/fs/config_dirs.h"
 #include "core/sys_info.h"
 #include "instrument/board_link.h"
 #include "instrument/dev_event.h"
 #include "sim/sim_board.h"
+#include "support/temp_dir.h"
 
 class Link {
  public:
@@ -64,3 +68,25 @@ inline std::string Slurp(const std::string& path) {
   s << in.rdbuf();
   return s.str();
 }
+
+#ifdef TS_MAKE_RAMPS
+// A configuration directory of its own with the generated ramps (serial 100001, PIFOC 12345,
+// 30 Hz) in its ramps directory; extra goes to the generator.
+struct GeneratedRamps {
+  TempDir dir;
+  explicit GeneratedRamps(const std::string& extra = "") {
+    mkdir((dir / "ramps").c_str(), 0700);
+    setenv("TB_CONFIG_DIR", dir.path().c_str(), 1);
+    setenv("TB_RAMPS_DIR", (dir / "ramps").c_str(), 1);
+    tb_reset_config_dirs();
+    const std::string cmd = std::string("/usr/bin/python3 ") + TS_MAKE_RAMPS + " " +
+                            (dir / "ramps") + " --serial 100001 --pifoc 12345 --rate 30 " + extra;
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+  }
+  ~GeneratedRamps() {
+    unsetenv("TB_CONFIG_DIR");
+    unsetenv("TB_RAMPS_DIR");
+    tb_reset_config_dirs();
+  }
+};
+#endif

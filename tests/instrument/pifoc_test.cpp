@@ -3,7 +3,6 @@
 #include "instrument/boards/pifoc.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -11,17 +10,17 @@
 #include <string>
 
 #include "core/errors.h"
-#include "core/fs/config_dirs.h"
 #include "core/hooks.h"
 #include "instrument/ramps/ramp_table.h"
 #include "support/capture_printf.h"
-#include "support/temp_dir.h"
 #include "board_fixture.h"
 
 namespace {
 
 struct PifocRig {
-  TempDir dir;
+  // An information file saved an hour before the simulated clock's start.
+  GeneratedRamps ramps{"--pifoc-info 100000 " + std::to_string(sim_board_epoch - 3600)};
+  TempDir& dir = ramps.dir;
   Link link{1, 7};
   sysPifoc pifoc{};
   PifocRig() {
@@ -34,23 +33,13 @@ struct PifocRig {
     si->pifoc = &pifoc;
     si->instOn = 1;
     si->expansionBoard = 0;
-    mkdir((dir / "ramps").c_str(), 0700);
-    setenv("TB_CONFIG_DIR", dir.path().c_str(), 1);
-    setenv("TB_RAMPS_DIR", (dir / "ramps").c_str(), 1);
-    tb_reset_config_dirs();
     vk_pifoc_reset_process_state();
-    const std::string cmd = std::string("/usr/bin/python3 ") + TS_MAKE_RAMPS + " " + (dir / "ramps") +
-                            " --serial 100001 --pifoc 12345 --rate 30";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
   }
   ~PifocRig() {
     rr_free_ramp_table(link.si());
     link.si()->pifoc = nullptr;
     link.si()->valid = 0;
     link.si()->instOn = 0;
-    unsetenv("TB_CONFIG_DIR");
-    unsetenv("TB_RAMPS_DIR");
-    tb_reset_config_dirs();
   }
   sysInfo* si() { return link.si(); }
   std::string info() { return dir / "ramps/pifoc.12345"; }
@@ -166,7 +155,8 @@ TEST(Pifoc, SwitchOnLoadsExercisesAndParks) {
   CapturePrintf log;
   ASSERT_EQ(rr_get_ramp_info(si), 0);
   const int64_t now = sim_board_time_sec();
-  std::ofstream(rig.info()) << "100000 " << now - 3600 << "\n";
+  // The generator wrote an information file saved an hour before the simulated clock's start.
+  ASSERT_EQ(now, sim_board_epoch);
   const double t0 = rig.link.clock().now();
   ASSERT_EQ(vk_init_pifoc(si), 0) << log.text();
   // Parked at the bipolar ramps' offset after the 12 s exercise; the hour since the save

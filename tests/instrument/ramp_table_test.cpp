@@ -806,10 +806,10 @@ TEST(RampGain, InterlaceAndTilt) {
   rr_ramp_hdr_t h{};
   h.fringesPerFrame = 0.25f;
   int32_t values[4][2] = {{3900, 100}, {3900, 100}, {kNoData, 4000}, {10, 20}};
-  int32_t* rows[4] = {values[0], values[1], values[2], values[3]};
   datamat m{};
   m.window = {0, 5, 2, 4};  // camera rows 5 to 8: the first and third rows are odd
-  m.rows = rows;
+  m.matrix = &values[0][0];
+  m.size = 8;
   ASSERT_EQ(rr_remove_interlace(&m, &h, 0), 0);
   EXPECT_EQ(values[0][0], 316);
   EXPECT_EQ(values[0][1], 612);

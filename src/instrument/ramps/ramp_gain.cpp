@@ -1,11 +1,14 @@
 #include "instrument/ramps/ramp_gain.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/row_access.h"
 #include "instrument/board_link.h"
 #include "instrument/board_registers.h"
 #include "instrument/ramps/ramp_slots.h"
@@ -148,7 +151,7 @@ int rr_get_ext_scan_tilt_info(sysInfo* si, int resolution, int direction, double
 }
 
 int rr_remove_interlace(datamat* map, const rr_ramp_hdr_t* h, int resolution) {
-  if (!map || !h || !map->rows) return ERR_INVALID_PARAM;
+  if (!map || !h || !map->matrix) return ERR_INVALID_PARAM;
   const double f = h->fringesPerFrame;
   if (!(f > 0)) {
     tb_printf("rr_remove_interlace: invalid fringesPerFrame %g\n", f);
@@ -156,9 +159,11 @@ int rr_remove_interlace(datamat* map, const rr_ramp_hdr_t* h, int resolution) {
   }
   const int32_t counts = rr_phase_counts(resolution);
   const int32_t o = int32_t(std::lround(counts * f / (2.0 * (h->grabSkip + 1))));
+  std::vector<int32_t*> rows(size_t(std::max<int16_t>(map->window.height, 0)));
+  mt_get_data_rows(map, &map->window, rows.data());
   for (int r = 0; r < map->window.height; ++r) {
     if (((map->window.y + r) & 1) == 0) continue;
-    int32_t* row = map->rows[r];
+    int32_t* row = rows[size_t(r)];
     for (int c = 0; c < map->window.width; ++c) {
       if (row[c] >= kNoData) continue;
       int32_t v = row[c] + o;
