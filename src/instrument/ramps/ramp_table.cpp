@@ -297,7 +297,8 @@ int rr_write_ramp_config(sysInfo* si, const char* path) {
     std::memset(&s, 0, sizeof s);
     s.rampType = e.hdr.rampType;
     s.wavelenSelect = e.hdr.wavelenSelect;
-    std::snprintf(s.fileName, sizeof s.fileName, "%s", e.fileName[0] == '+' ? "+" : e.fileName);
+    const std::string name = e.fileName[0] == '+' ? "+" : e.fileName;
+    std::snprintf(s.fileName, sizeof s.fileName, "%s", name.substr(0, kRampCfgNameMax).c_str());
     s.scanLen = e.hdr.scanLen;
     s.cameraRate = e.hdr.cameraRate;
     s.cameraInterlace = e.hdr.cameraInterlace;
@@ -455,9 +456,7 @@ int rr_get_ramp_info(sysInfo* si) {
                     line, base.fileName);
           continue;
         }
-        char name[kRampNameBytes];
-        std::snprintf(name, sizeof name, "+%s", base.fileName);
-        copy_name(e.fileName, name);
+        copy_name(e.fileName, (std::string("+") + base.fileName).c_str());
         ++derived;
       } else {
         std::string file = s.fileName;
