@@ -348,13 +348,22 @@ void SimBoard::answer(int op, const uint8_t* d, int n, std::vector<uint8_t>* r, 
       data({s.update_rate_status});
       break;
     case PZT3_DISCONNECT: s.pzt3_disconnect = byte(0); break;
-    case PIFOC_LEVEL: s.pifoc_level = w16(0); break;
+    case PIFOC_LEVEL:
+      s.pifoc_level = w16(0);
+      if (world) {
+        world->pifoc_level = s.pifoc_level;
+        if (world->ramp_drives_focus) world->ramp.started = false;  // parked: no longer played
+      }
+      break;
     case PIFOC_RESET:
       s.pifoc_reset_value = w16(0);
       s.pifoc_reset_byte = byte(2);
       break;
     case CAMERA_RES: s.camera_res = byte(0); break;
-    case PZT_TYPE: s.pzt_type = byte(0); break;
+    case PZT_TYPE:
+      s.pzt_type = byte(0);
+      if (world) world->ramp_drives_focus = s.pzt_type == 1;
+      break;
     case PC_READ:
       *ack = false;
       put16(r, s.pc_words[0]);

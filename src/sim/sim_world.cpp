@@ -66,7 +66,13 @@ double SimWorld::drive(double t) const {
 }
 
 double SimWorld::pzt_displacement(double t) const {
+  if (ramp_drives_focus) return 0;
   return kappa * (1 + epsilon) * (drive(t) - ramp.offset) * pzt_gain;
+}
+
+double SimWorld::focus_at(double t) const {
+  if (ramp_drives_focus && ramp.started) return pifoc_m_per_count * (drive(t) - ramp.offset);
+  return pifoc_m_per_count * (pifoc_level - pifoc_offset);
 }
 
 double SimWorld::reference_phase_at(double t) const {

@@ -66,6 +66,15 @@ struct SimWorld {
   // When the started ramp has played its last point.
   double ramp_end() const;
 
+  // The PIFOC objective scanner. On a board set to drive the PIFOC the played ramp moves the
+  // focus instead of the reference: z = pifoc_m_per_count (D - offset), with the scale a
+  // scenario chooses so that a scan ramp's rampSlope holds at the camera rate; without a ramp
+  // the focus rests where the last PIFOC level put it.
+  bool ramp_drives_focus = false;
+  double pifoc_m_per_count = 0;
+  double pifoc_level = 0, pifoc_offset = 32768;
+  double focus_at(double t) const;
+
   // The light fraction settles to a new target with a first-order lag of time constant
   // light_tau seconds from the moment it is set.
   double light_tau = 0.3;

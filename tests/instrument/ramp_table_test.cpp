@@ -846,3 +846,36 @@ TEST(RampGain, InterlaceAndTilt) {
 }
 
 }  // namespace
+
+namespace {
+
+// On a board set to drive the PIFOC the played scan ramp moves the focus: rampSlope per frame at
+// the camera rate, through zero where the table says the offset crossing lies.
+TEST(RampSlots, PlayedScanMovesTheFocus) {
+  RampRig rig;
+  CapturePrintf log;
+  ASSERT_EQ(rr_get_ramp_info(rig.si()), 0);
+  sysInfo* si = rig.si();
+  SimWorld world;
+  rig.link.board().world = &world;
+  ASSERT_EQ(uz_write_pzt_type(si, 1), 0);
+  const rampInfo& e = si->rampTable[4];  // the 20 um scan at 81 nm per frame
+  const double clk = e.hdr.sampleClkFreq * 1000.0, per_frame = clk / e.hdr.cameraRate;
+  const int s = e.hdr.trigStartAddr;
+  const double counts = (double(e.points[s + int(8 * per_frame)]) - e.points[s]) / 8;
+  world.pifoc_m_per_count = e.hdr.rampSlope * 1e-9 / counts;
+  ASSERT_EQ(rr_load_ramp(si, 4), 0);
+  ASSERT_EQ(rr_select_instr_ramp(si, 4), 0);
+  const double t0 = rig.link.clock().now();
+  const double first = t0 + std::ceil(s / clk * e.hdr.cameraRate) / e.hdr.cameraRate;
+  for (int k : {1, 50, 200}) {
+    const double step = world.focus_at(first + (k + 1.5) / e.hdr.cameraRate) -
+                        world.focus_at(first + (k + 0.5) / e.hdr.cameraRate);
+    EXPECT_NEAR(step, 81e-9, 81e-9 * 1.1 / per_frame) << k;
+  }
+  // The crossing: zero focus after crossingTime from the first frame, within one point's move.
+  EXPECT_NEAR(world.focus_at(first + e.crossingTime), 0, 81e-9 / per_frame * 1.5);
+  EXPECT_EQ(world.reference_phase_at(first + 1), world.phase0);  // the reference stays put
+}
+
+}  // namespace
