@@ -471,6 +471,22 @@ TEST(AppNew, MenusOfThreeClassesEqualTheTranscribedListings) {
   }
 }
 
+TEST(AppNew, TheMultiSurfaceFamilyDropsTheAcquisitionCellsItsCavitiesDoNotUse) {
+  Options options;
+  const char* dropped[] = {"APP/P_CAPTURE/P_DISCR_MODE", "APP/P_CAPTURE/P_LIGHT_LEVEL_RANGE",
+                           "APP/P_CAPTURE/P_REMOVE_FRINGES_MODE", "APP/A_CAPTURE/A_REMOVE_FRINGES_MODE"};
+  for (const char* cls : {"KVLApp", "KVLTwoSurfApp", "OrvaneApp"}) {
+    App* app = build(cls);
+    ASSERT_NE(app, nullptr);
+    const bool multiSurface = std::strncmp(cls, "KVL", 3) == 0;
+    for (const char* path : dropped) EXPECT_EQ(app->lookupCell(path) == nullptr, multiSurface) << cls << " " << path;
+    // Their neighbours stay, in order.
+    EXPECT_NE(app->lookupCell("APP/P_CAPTURE/P_LIGHT_LEVEL"), nullptr) << cls;
+    EXPECT_NE(app->lookupCell("APP/A_CAPTURE/A_REMOVE_FRINGES_COUNT"), nullptr) << cls;
+    app->free();
+  }
+}
+
 TEST(AppNew, MiscellaneousMenusEqualTheTranscribedListing) {
   Options options;
   for (int diag : {0, 1}) {
