@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "cells/least_child_cells.h"
 #include "model/cells/data_set.h"
+#include "model/startup/startup_services.h"
 #include "results/numeric/bool_dc.h"
 #include "runtime/ascii_filer.h"
 #include "runtime/class.h"
@@ -227,6 +229,46 @@ TEST_F(ItemWindows, ABitmapWindowFollowsItsPicture) {
   EXPECT_EQ(pic->outsideOrigin(), below);
   reopened->toggleTitleBar();
   EXPECT_EQ(reopened->BorderLayer::extent(), withTitle);
+}
+
+// The multi-surface test map's window opens and closes the map's mask editor on the desktop as
+// the map announces it, once; closing the window closes the editor, and so does the editor's own
+// close.
+TEST_F(ItemWindows, TheMultiTestWindowCarriesTheMaskEditor) {
+  const auto savedCentre = desktop_services.displayCenter;
+  desktop_services.displayCenter = [] { return uint32_t(pt_make(200, 150)); };
+  PhMultiTstDC* map = PhMultiTstDC::make(nullptr, nullptr);
+  map->updateMode(2);  // no model to ask for data
+  auto* editor = rt::make<BorderLayer>();
+  editor->extent(pt_make(60, 40));
+  map->maskEditor(editor);
+  ASSERT_STREQ(map->configClass()->name(), "MultiDataVwCfg");
+  auto* cfg = static_cast<StdVwCfg*>(Config::createInterfaceFor(map->configClass(), map, nullptr));
+  configs.push_back(cfg);
+  cfg->closePosition(pt_make(250, 200));  // its icon's place
+  auto* w = open<MultiDataVw>(cfg);
+  ASSERT_TRUE(w->is<MultiDataVw>());
+
+  map->openMaskEditor();
+  EXPECT_EQ(editor->backLayer(), root);
+  EXPECT_EQ(editor->outsideCenter(), pt_make(200, 150)) << "never placed: centred on the display";
+  editor->outsideOrigin(pt_make(10, 20));
+  map->changed(rt::sel<"openMaskEditor">);
+  EXPECT_EQ(editor->outsideOrigin(), pt_make(10, 20)) << "already open: left where it is";
+  map->closeMaskEditor();
+  EXPECT_EQ(editor->backLayer(), nullptr);
+  map->openMaskEditor();
+  EXPECT_EQ(editor->outsideOrigin(), pt_make(10, 20)) << "placed once: back at its place";
+  editor->changed(rt::sel<"close">);
+  EXPECT_EQ(editor->backLayer(), nullptr) << "the editor closed itself";
+  map->openMaskEditor();
+  ASSERT_EQ(editor->backLayer(), root);
+  w->close();
+  EXPECT_EQ(editor->backLayer(), nullptr) << "closed with the window";
+
+  map->free();  // stops hearing the editor
+  editor->free();
+  desktop_services.displayCenter = savedCentre;
 }
 
 TEST_F(ItemWindows, ValueItemsShowTheirCellsInEachLayout) {
