@@ -27,6 +27,9 @@
 #include "views/params/sel_pc.h"
 #include "views/params/fname_pc.h"
 #include "views/params/str_pc.h"
+#include "views/params/surf_pc.h"
+#include "views/surf_items.h"
+#include "toolkit/controls/button.h"
 #include "views/value_items.h"
 
 namespace {
@@ -269,6 +272,107 @@ TEST_F(ItemWindows, TheMultiTestWindowCarriesTheMaskEditor) {
   map->free();  // stops hearing the editor
   editor->free();
   desktop_services.displayCenter = savedCentre;
+}
+
+// The surface-removal items. The button bank: the current mode's types on the buttons, a push
+// flipping a type under the cell's rule, the mode menu, the layouts; the text of the read-only
+// cell, padded to the longest text the cell gives.
+TEST_F(ItemWindows, SurfaceRemovalItemsShowAndSetTheRemovedTypes) {
+  SurfPC* surf = SurfPC::newCell(nullptr);
+  surf->enabledModes(0x50);  // Normal and Cylinder
+  auto* cfg = static_cast<ItemVwCfg*>(Config::createInterfaceFor(surf->configClass(), surf, nullptr));
+  ASSERT_TRUE(cfg->is<SurfCtlCfg>());
+  EXPECT_EQ(cfg->layout(), 1);
+  EXPECT_STREQ(cfg->labelSTR(), "Remove:");
+  cfg->origin(uint32_t(pt_make(10, 10)));
+  auto* bank = static_cast<SurfCtl*>(cfg->viewClass()->perform(rt::sel<"createViewOf:masterView:">, cfg, nullptr).obj());
+  made.push_back(bank);
+  auto texts = [bank] {
+    std::vector<std::string> t;
+    for (int i = 0; i < SurfCtl::kButtons; ++i) t.push_back(bank->button(i)->str());
+    return t;
+  };
+  auto entries = [](rt::OrdCltn* list) {
+    std::vector<std::string> t;
+    for (uint32_t i = 0; i < list->size(); ++i) t.push_back(static_cast<Menu*>(list->at(int(i)))->str());
+    return t;
+  };
+  auto latched = [bank] {
+    std::string l;
+    for (int i = 0; i < SurfCtl::kButtons; ++i) l += bank->button(i)->latched() ? '1' : '0';
+    return l;
+  };
+  EXPECT_EQ(texts(), (std::vector<std::string>{"PST", "TLT", "PWR", "AST", "", ""}));
+  // Layout 1: the label above six buttons that span the wider of six buttons and the label.
+  StringLayer* label = bank->labelLayer();
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->origin(), bank->origin());
+  // Six buttons side by side spanning w: the last five a = (w + 3) / 6 wide, the first the rest.
+  const int a = bank->button(1)->outsideWidth();
+  for (int i = 1; i < SurfCtl::kButtons; ++i) {
+    EXPECT_EQ(bank->button(i)->outsideWidth(), a);
+    EXPECT_EQ(bank->button(i)->outsideLeft(), bank->button(i - 1)->outsideRight() + 1);
+  }
+  const int w = bank->button(5)->outsideRight() - bank->button(0)->outsideLeft() + 1;
+  EXPECT_EQ(a, (w + 3) / 6);
+  EXPECT_EQ(bank->button(0)->outsideWidth(), w - 5 * a);
+  EXPECT_EQ(bank->button(0)->outsideLeft(), bank->left() + 4);
+  EXPECT_EQ(bank->button(0)->outsideTop(), bank->top() + pt_y(label->defaultExtent()) + 4);
+  EXPECT_EQ(bank->width(), w + 8);
+
+  surf->selectionKey(0x1);
+  EXPECT_EQ(latched(), "100000");
+  bank->userPushed(bank->button(3));  // AST takes what lies below it
+  EXPECT_EQ(surf->selectionKey(), 0xF);
+  EXPECT_EQ(latched(), "111100");
+  bank->userPushed(bank->button(1));  // TLT off leaves the piston alone
+  EXPECT_EQ(surf->selectionKey(), 0x1);
+  EXPECT_EQ(latched(), "100000");
+  bank->userPushed(bank->button(5));
+  EXPECT_EQ(surf->selectionKey(), 0x1) << "a blank button does nothing";
+
+  rt::OrdCltn* modes = bank->modeMenuCltn();
+  EXPECT_EQ(entries(modes), (std::vector<std::string>{"*Normal  ", " Cylinder"}));
+  bank->selectMode(modes->at(1));
+  modes->freeContents()->free();
+  EXPECT_EQ(texts(), (std::vector<std::string>{"PST", "TLT", "PWX", "PWY", "TWS", ""}));
+  EXPECT_EQ(latched(), "000000");
+  EXPECT_EQ(surf->selectionKey(), 0);
+
+  rt::OrdCltn* layouts = bank->layoutMenuCltn();
+  EXPECT_EQ(entries(layouts), (std::vector<std::string>{"*Name / Buttons ", " Buttons (horiz)", " Buttons (vert) "}));
+  layouts->freeContents()->free();
+  cfg->layout(2);
+  EXPECT_EQ(bank->labelLayer(), nullptr);
+  EXPECT_EQ(bank->button(1)->outsideTop(), bank->button(0)->outsideBottom() + 1);
+  EXPECT_EQ(bank->button(1)->outsideLeft(), bank->button(0)->outsideLeft());
+  auto top = [&entries](Menu1* m) {
+    std::vector<std::string> t = entries(m->children());
+    m->free();
+    return t;
+  };
+  EXPECT_EQ(top(bank->menu()),
+            (std::vector<std::string>{"Mode", "Move", "Name", "Layout", "Font", "Border ...", "Delete ..."}));
+  surf->enabledModes(0x20);
+  EXPECT_EQ(top(bank->menu()).front(), "Move") << "Zernike alone: no modes";
+
+  // A read-only cell's text.
+  SurfPC* shown = SurfPC::newCell(nullptr);
+  shown->readOnly(1);
+  auto* tcfg = static_cast<ItemVwCfg*>(Config::createInterfaceFor(shown->configClass(), shown, nullptr));
+  ASSERT_TRUE(tcfg->is<SurfVwCfg>());
+  tcfg->layout(0);
+  auto* text = static_cast<SurfVw*>(tcfg->viewClass()->perform(rt::sel<"createViewOf:masterView:">, tcfg, nullptr).obj());
+  made.push_back(text);
+  EXPECT_EQ(std::string(text->valueLayer()->str()), std::string(23, ' ')) << "never set";
+  shown->selectionKey(0x3);
+  EXPECT_EQ(std::string(text->valueLayer()->str()), "PST TLT" + std::string(16, ' '));
+  EXPECT_EQ(text->asText(1), "\"Remove:\",\"PST TLT" + std::string(16, ' ') + "\",");
+  EXPECT_EQ(text->valueLayer()->outsideLeft(), text->labelLayer()->outsideRight() + 1);
+  tcfg->layout(2);
+  EXPECT_EQ(text->asText(2), "\"PST TLT" + std::string(16, ' ') + "\"\t");
+  for (ItemVwCfg* c : {cfg, tcfg}) configs.push_back(c);
+  for (SurfPC* c : {surf, shown}) c->free();
 }
 
 TEST_F(ItemWindows, ValueItemsShowTheirCellsInEachLayout) {
