@@ -38,7 +38,6 @@ TS_LEAST_CHILD_CELL(PeakFrameMatDC, MatDC);
 TS_LEAST_CHILD_CELL(PsfMatDC, MatDC);
 TS_LEAST_CHILD_CELL(MtfMatDC, MatDC);
 TS_LEAST_CHILD_CELL(MtfSlcDC, SlcDC);
-TS_LEAST_CHILD_CELL(SpectMatDC, MatDC);
 TS_LEAST_CHILD_CELL(SpectSlcDC, SlcDC);
 TS_LEAST_CHILD_CELL(PvrDC, MatDC);
 TS_LEAST_CHILD_CELL(BrdfDC, DataSet);
@@ -50,6 +49,20 @@ TS_LEAST_CHILD_CELL(RegionMapDC, DataSet);
 TS_LEAST_CHILD_CELL(DmiTestDC, DataSet);
 TS_LEAST_CHILD_CELL(EnvironTestDC, DataSet);
 TS_LEAST_CHILD_CELL(MicroLynxDC, DataSet);
+
+// The spectrum map: the one cell whose data window offers windows on its views, in two groups,
+// "Filtered Data" and "Radon Profile", each with the map and its profiles.
+class SpectMatDC : public MatDC {
+  TS_OBJECT(SpectMatDC)
+ public:
+  SpectMatDC() = default;
+  explicit SpectMatDC(rt::ArchiveInit a) : MatDC(a) {}
+  static SpectMatDC* make(const rt::Class* cls, rt::Object* model);
+  // Shown in a data window.
+  const rt::Class* configClass() override;
+  int32_t canDoWindowing() const { return 1; }
+  rt::OrdCltn* dataSetMenuCltnWithSelectorReceiver(rt::Sel op, rt::Object* receiver);
+};
 
 // The multi-surface test map: shown in the data window that also opens and closes its mask editor.
 // The editor is given to it (the giver keeps it); the cell hears the editor close.

@@ -375,6 +375,37 @@ TEST_F(ItemWindows, SurfaceRemovalItemsShowAndSetTheRemovedTypes) {
   for (SurfPC* c : {surf, shown}) c->free();
 }
 
+// The spectrum map's window offers windows on the map's views in two groups; choosing the map
+// nests a data window on it.
+TEST_F(ItemWindows, TheSpectrumMapOffersWindowsOnItsViews) {
+  gp_backgroundModeFlag = 1;  // nobody to place the new window
+  SpectMatDC* spectrum = SpectMatDC::make(nullptr, nullptr);
+  SpectSlcDC* profile = SpectSlcDC::make(nullptr, nullptr);
+  for (DataCell* c : std::initializer_list<DataCell*>{spectrum, profile}) c->updateMode(2);
+  spectrum->addChild(profile);
+  auto* cfg = configFor<DataVwCfg>(spectrum);
+  auto* w = open<DataVw>(cfg);
+  Menu1* menu = w->defaultMenu();
+  const std::string offered =
+      "Data Window ... [New Data Window ... [Filtered Data [Spectrum Map, Spectrum Profile], Radon Profile "
+      "[Spectrum Map, Spectrum Profile]], New Annotation, New Bitmap, Copy to Clipboard";
+  EXPECT_EQ(menu_entries(menu).substr(0, offered.size()), offered);
+  auto* views = static_cast<Menu*>(menu->children()->at(0));
+  auto* radon = static_cast<Menu*>(views->children()->at(1));
+  cfg->perform(rt::sel<"menuSelection:">, radon->children()->at(0));
+  menu->free();
+  ASSERT_EQ(cfg->frontConfigs() ? cfg->frontConfigs()->size() : 0u, 1u);
+  EXPECT_EQ(static_cast<Config*>(cfg->frontConfigs()->at(0))->client(), spectrum);
+  EXPECT_EQ(w->applicationLayer()->frontLayerCount(), 1u) << "the nested window is open";
+  // Any other cell adds a second window on itself.
+  auto* plain = configFor<DataVwCfg>(cell);
+  Menu1* other = open<DataVw>(plain)->defaultMenu();
+  EXPECT_EQ(static_cast<Menu*>(other->children()->at(0))->str(), std::string("New Data Window"));
+  other->free();
+  profile->free();
+  spectrum->free();
+}
+
 TEST_F(ItemWindows, ValueItemsShowTheirCellsInEachLayout) {
   auto* text = configFor<StrVwCfg>(note);
   EXPECT_EQ(text->layout(), 16);
