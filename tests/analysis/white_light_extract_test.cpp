@@ -15,6 +15,7 @@
 #include "analysis/white_light/fda_driver.h"
 #include "analysis/white_light/fda_extract.h"
 #include "analysis/white_light/fda_spectrum.h"
+#include "analysis/white_light/lin_solve.h"
 #include "analysis/white_light/swl_file.h"
 #include "core/errors.h"
 #include "core/frame_queue.h"
@@ -384,4 +385,58 @@ TEST(WhiteLightExtract, PixelsLeftOutAndAnyPixelCount) {
   EXPECT_EQ(next_pow2(33), 64u);
   EXPECT_EQ(next_pow2(64), 64u);
   EXPECT_EQ(next_pow2(1), 1u);
+}
+
+TEST(WhiteLightLinSolve, InverseAndSolutionsEqualNumpy) {
+  TempDir dir;
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> u(-5, 5);
+  struct Sys {
+    int n, m;
+    std::vector<double> a, b;
+  };
+  std::vector<Sys> systems;
+  // Zero diagonals force row interchanges; the rest are random.
+  systems.push_back({3, 2, {0, 2, 1, 3, 0, 4, 1, 5, 0}, {1, 0, 0, 1, 2, 3}});
+  systems.push_back({1, 1, {4}, {2}});
+  for (int r = 0; r < 20; ++r) {
+    Sys s{1 + r % 8, 1 + r % 3, {}, {}};
+    for (int i = 0; i < s.n * s.n; ++i) s.a.push_back(u(rng));
+    for (int i = 0; i < s.n * s.m; ++i) s.b.push_back(u(rng));
+    systems.push_back(s);
+  }
+  std::string script = "import numpy as np\n";
+  for (const Sys& s : systems) {
+    auto list = [](const std::vector<double>& v) {
+      std::ostringstream o;
+      o.precision(17);
+      o << "[";
+      for (double d : v) o << d << ",";
+      o << "]";
+      return o.str();
+    };
+    script += "a=np.array(" + list(s.a) + ").reshape(" + std::to_string(s.n) + ",-1);b=np.array(" + list(s.b) +
+              ").reshape(" + std::to_string(s.n) + ",-1)\n"
+              "print(*np.linalg.inv(a).ravel(), *np.linalg.solve(a,b).ravel())\n";
+  }
+  TempDir::write(dir / "ls.py", script);
+  const std::vector<double> want = numbers(run("/usr/bin/python3 " + (dir / "ls.py")));
+  size_t at = 0;
+  for (size_t t = 0; t < systems.size(); ++t) {
+    Sys s = systems[t];
+    std::vector<double*> ra, rb;
+    for (int i = 0; i < s.n; ++i) ra.push_back(&s.a[size_t(i * s.n)]), rb.push_back(&s.b[size_t(i * s.m)]);
+    ASSERT_EQ(fi_lin_solve(ra.data(), s.n, rb.data(), s.m), 0) << t;
+    ASSERT_LE(at + s.a.size() + s.b.size(), want.size());
+    for (double v : s.a) EXPECT_NEAR(v, want[at++], 1e-9 * (1 + std::fabs(v))) << t;
+    for (double v : s.b) EXPECT_NEAR(v, want[at++], 1e-9 * (1 + std::fabs(v))) << t;
+  }
+  EXPECT_EQ(at, want.size());
+  // A zero row is singular; a missing matrix or an empty size is a bad call.
+  std::vector<double> a{1, 2, 3, 0, 0, 0, 4, 5, 6}, b{1, 1, 1};
+  double* ra[3] = {&a[0], &a[3], &a[6]};
+  double* rb[3] = {&b[0], &b[1], &b[2]};
+  EXPECT_EQ(fi_lin_solve(ra, 3, rb, 1), ERR_NO_UNIQUE_SOLUTION);
+  EXPECT_EQ(fi_lin_solve(nullptr, 3, rb, 1), ERR_BAD_PARAM);
+  EXPECT_EQ(fi_lin_solve(ra, 3, rb, 0), ERR_BAD_PARAM);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "analysis/white_light/fda_extract.h"
+#include "analysis/white_light/fda_modes.h"
 #include "analysis/white_light/fda_parm_file.h"
 #include "core/errors.h"
 #include "core/fs/dir_util.h"
@@ -29,7 +30,6 @@ Handler ac_fda_high2g_filtered = not_built;
 Handler ac_fda_smooth = not_built;
 Handler ac_centroid = not_built;
 Handler ac_fda_fine_old = not_built;
-Handler ac_fda_medium = not_built;
 Handler ac_fda_fine = not_built;
 Handler ac_fda_high2g = not_built;
 Handler ac_fda_films = not_built;
