@@ -16,7 +16,6 @@ case.json: {"file": "<data file>", "set": ["#rrggbb", ...], "no_data": "#rrggbb"
 """
 import json
 import os
-import struct
 import sys
 
 import numpy as np
@@ -27,26 +26,15 @@ import matplotlib.pyplot as plt  # noqa: E402
 from matplotlib.colors import BoundaryNorm, ListedColormap  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from datafile_header_fixtures import LAYOUT  # noqa: E402
+from read_data_file import read  # noqa: E402
 
 NONE = 0x7FFFFFF8
 COUNT = 2000
 
 
-def height_map(path):
-    raw = open(path, 'rb').read()
-    fields = {}
-    for off, name, code, count, order in LAYOUT:
-        if name in ('header_size', 'ac_n_bytes', 'cn_width', 'cn_height', 'cn_n_bytes') and count == 1:
-            fields[name] = struct.unpack_from(order + code, raw, off)[0]
-    start = fields['header_size'] + fields['ac_n_bytes']
-    w, h = fields['cn_width'], fields['cn_height']
-    return np.frombuffer(raw, dtype='>i4', count=w * h, offset=start).astype(np.int64).reshape(h, w)
-
-
 def main():
     case = json.load(open(sys.argv[1]))
-    z = height_map(case['file'])
+    z = read(case['file'])[0].astype(np.int64)
     valid = z < NONE
     lo = case.get('min', int(z[valid].min()))
     hi = case.get('max', int(z[valid].max()))

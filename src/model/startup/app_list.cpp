@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/fs/config_dirs.h"
+#include "core/fs/dir_util.h"
 #include "core/fs/replacing_file.h"
 #include "core/fs/whole_file.h"
 #include "core/hooks.h"
@@ -205,11 +206,11 @@ void loadStartupApps() {
     }
     startupAppEntry& e = startupAppList.entries[i];
     tb_printf("Loading App %s\n", e.appFile);
-    // A relative name is looked up as the configuration files are, in the working directory and
-    // then in the configuration directory, so that a bundled list names its bundled applications.
+    // A name that is not in the working directory is looked for as the configuration files are,
+    // in the configuration directory, so that a bundled list names its bundled applications.
     std::string file = e.appFile;
     const char* found = nullptr;
-    if (file[0] && tb_find_config_file(e.appFile, &found) == 0 && found) file = found;
+    if (file[0] && !u_file_status(e.appFile) && tb_find_config_file(e.appFile, &found) == 0 && found) file = found;
     ts_app_view* view = desktop_services.mainLoadApp(file.c_str());
     if (!view && e.named) {
       ++g_namedFailures;
