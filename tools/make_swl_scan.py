@@ -1,7 +1,11 @@
 #!/usr/bin/python3
 """Synthetic white-light scans of known surfaces, written as .swl files.
 
-    make_swl_scan.py plane|sphere OUT.swl
+    make_swl_scan.py plane|sphere|step OUT.swl [NOISE]
+
+"step" is a tilted plane whose right half stands 0.5 um higher and is of a second material,
+whose phase change on reflection shifts its fringes by 0.8 rad under the same envelope. NOISE
+adds Gaussian noise of that many grey levels (seeded, so the scan is always the same).
 
 Every pixel's signal is a fringe at a quarter fringe per frame under a Gaussian coherence
 envelope centred on the surface: I(z) = 128 + 100 exp(-((z - h) / s)^2) cos(4 pi (z - h) / lambda),
@@ -34,23 +38,31 @@ def surface(kind):
     yy, xx = np.mgrid[0:h, 0:w].astype(float)
     if kind == "plane":
         return 6e-6 + 0.12e-6 * xx + 0.05e-6 * yy
+    if kind == "step":
+        return 6e-6 + 0.04e-6 * xx + 0.02e-6 * yy + np.where(xx >= w // 2, 0.5e-6, 0.0)
     r = 200e-6                # sphere radius, pixels 1 um apart
     d2 = ((xx - w / 2) ** 2 + (yy - h / 2) ** 2) * 1e-12
     return 5e-6 + np.sqrt(r * r - d2) - (r - 6e-6)
 
 
-def signal(heights, frames):
+def signal(heights, frames, shift, noise):
     z = frames[:, None, None] * STEP
     d = z - heights[None, :, :]
-    s = 128 + 100 * np.exp(-((d / SIGMA) ** 2)) * np.cos(4 * np.pi * d / WAVELENGTH)
+    s = 128 + 100 * np.exp(-((d / SIGMA) ** 2)) * np.cos(4 * np.pi * d / WAVELENGTH + shift[None])
+    if noise:
+        s = s + np.random.default_rng(7).normal(0, noise, s.shape)
     return np.clip(np.rint(s), 0, 255).astype(np.uint8)
 
 
 def main():
     kind, out = sys.argv[1], sys.argv[2]
+    noise = float(sys.argv[3]) if len(sys.argv) > 3 else 0.0
     hts = surface(kind)
+    shift = np.zeros(hts.shape)
+    if kind == "step":
+        shift[:, WINDOW[2] // 2:] = 0.8
     frames = np.arange(NFRAMES)
-    stack = signal(hts, frames)
+    stack = signal(hts, frames, shift, noise)
     env = np.exp(-(((frames[:, None, None] * STEP) - hts[None]) / SIGMA) ** 2)
     pfn = env.argmax(axis=0)
     queue = np.zeros((QSIZE,) + hts.shape, np.uint8)

@@ -187,12 +187,12 @@ struct SynthScan {
   swliInfo info{};
   std::vector<int32_t> truth;
   std::vector<uint16_t> inten;
-  SynthScan(const TempDir& dir, const char* kind) {
+  SynthScan(const TempDir& dir, const char* kind, double noise = 0) {
     pxfbuf_init(&q);
     dm_init_data(&pfn);
     dm_init_short(&contrast);
     const std::string path = dir / (std::string(kind) + ".swl");
-    EXPECT_EQ(run(tool("make_swl_scan.py") + " " + kind + " " + path), "");
+    EXPECT_EQ(run(tool("make_swl_scan.py") + " " + kind + " " + path + " " + std::to_string(noise)), "");
     EXPECT_EQ(ac_swli_read_data_file(path.c_str(), nullptr, nullptr, &info, &q, &pfn, &contrast, nullptr, nullptr), 0);
     const std::string t = TempDir::read(path + ".truth"), in = TempDir::read(path + ".inten");
     truth.resize(t.size() / 4);
@@ -272,6 +272,39 @@ TEST_F(WhiteLightDriver, PeakFrameHeightsOfKnownSurfaces) {
     }
 }
 
+TEST_F(WhiteLightDriver, NormalHeightsOfKnownSurfaces) {
+  // Coherence heights: from 8-bit samples the phase slope places each packet within 60 counts
+  // (a 17th of the 1024-count frame step, about 4 nm) of the known surface; a second material's
+  // phase change does not move it; noise of 3 grey levels keeps every pixel within a frame step.
+  struct Case {
+    const char* kind;
+    double noise;
+    int64_t rms_limit, worst_limit;
+  } cases[] = {{"plane", 0, 25, 60}, {"sphere", 0, 25, 60}, {"step", 0, 25, 60}, {"sphere", 3, 250, 1024}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " noise " + std::to_string(c.noise));
+    SynthScan s(dir_, c.kind, c.noise);
+    fdaParms p = s.parms(AC_FDA_RES_MEDIUM);
+    p.min_mod_pct = 2;
+    Out out(s.q.window);
+    ASSERT_EQ(ac_fda(&p, &out.m), 0);
+    const int64_t n = int64_t(s.truth.size());
+    double sum2 = 0;
+    int64_t worst = 0, valid = 0;
+    for (int64_t i = 0; i < n; ++i) {
+      if (!dm_valid(out.m.matrix[i])) continue;
+      ++valid;
+      const int64_t d = std::llabs(int64_t(out.m.matrix[i]) - s.truth[size_t(i)]);
+      worst = std::max(worst, d);
+      sum2 += double(d) * double(d);
+    }
+    EXPECT_EQ(valid, n);
+    EXPECT_LE(std::sqrt(sum2 / double(valid)), double(c.rms_limit));
+    EXPECT_LE(worst, c.worst_limit);
+    EXPECT_EQ(p.mod_thresh, 2.0f * 6.872e12f * 2.0f) << "the per-run threshold reaches the caller";
+  }
+}
+
 TEST_F(WhiteLightDriver, TopDownScansAndThePeakIntensity) {
   SynthScan s(dir_, "sphere");
   fdaParms p = s.parms(AC_FDA_RES_NONE);
@@ -317,8 +350,8 @@ TEST_F(WhiteLightDriver, DispatchAnswersForEveryType) {
       {7, ERR_CANT_CALCULATE, "TO USE GFDA you must use ram acquire\n"},
       // The analyses of the later white-light steps, not built yet.
       {-100, ERR_INVALID_PARAM, ""}, {-4, ERR_INVALID_PARAM, ""}, {-3, ERR_INVALID_PARAM, ""},
-      {-1, ERR_INVALID_PARAM, ""},   {0, ERR_INVALID_PARAM, ""},  {10, ERR_INVALID_PARAM, ""},
-      {1, ERR_INVALID_PARAM, ""},    {11, ERR_INVALID_PARAM, ""}, {3, ERR_INVALID_PARAM, ""},
+      {-1, ERR_INVALID_PARAM, ""},   {1, ERR_INVALID_PARAM, ""},  {11, ERR_INVALID_PARAM, ""},
+      {3, ERR_INVALID_PARAM, ""},
       {4, ERR_INVALID_PARAM, ""},    {5, ERR_INVALID_PARAM, ""},  {20, ERR_INVALID_PARAM, ""},
       {21, ERR_INVALID_PARAM, ""},   {22, ERR_INVALID_PARAM, ""},
   };
@@ -331,7 +364,7 @@ TEST_F(WhiteLightDriver, DispatchAnswersForEveryType) {
     EXPECT_EQ(log.text(), c.log);
   }
   // Without peak frames the queue must hold the whole scan.
-  fdaParms p = s.parms(0);
+  fdaParms p = s.parms(AC_FDA_RES_MEDIUM);
   p.pfn = nullptr;
   Out out(s.q.window);
   CapturePrintf log;

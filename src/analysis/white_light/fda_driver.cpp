@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "analysis/white_light/fda_extract.h"
+#include "analysis/white_light/fda_modes.h"
 #include "analysis/white_light/fda_parm_file.h"
 #include "core/errors.h"
 #include "core/fs/dir_util.h"
@@ -28,7 +30,6 @@ Handler ac_fda_high2g_filtered = not_built;
 Handler ac_fda_smooth = not_built;
 Handler ac_centroid = not_built;
 Handler ac_fda_fine_old = not_built;
-Handler ac_fda_medium = not_built;
 Handler ac_fda_fine = not_built;
 Handler ac_fda_high2g = not_built;
 Handler ac_fda_films = not_built;
@@ -276,6 +277,8 @@ int run(fdaParms* p, datamat* out, acmat* temp_ac) {
   }
   fdaFirstBin = 13;
   fdaBinCount = 8;
+  fdaSpectrumFn8 = fda_spec8_band;
+  fdaSpectrumFn16 = fda_spec16_band;
   if (p->fdaType == 6 || p->fdaType == 7) {
     // The generalised analysis starts from a high-resolution pass with a one-frame intensity.
     if (!p->ac_mat) {
@@ -294,6 +297,8 @@ int run(fdaParms* p, datamat* out, acmat* temp_ac) {
   if ((p->fdaOptions & kFdaOptAllBins) || p->fringeType > 1) {
     fdaFirstBin = 1;
     fdaBinCount = 31;
+    fdaSpectrumFn8 = fda_spec8_full;
+    fdaSpectrumFn16 = fda_spec16_full;
   }
   dm_init_data(&p->workMat);
   return dispatch(p, out);
@@ -345,6 +350,7 @@ int ac_fda(fdaParms* caller, datamat* out) {
     if (caller) caller->saveState = 0;
     fdaParms none{};
     fda_prepare_run(caller ? caller : &none, nullptr);
+    fda_spectrum_release();
     fdaElapsedMs = 0;
     return 0;
   }
