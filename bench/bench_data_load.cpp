@@ -1,6 +1,8 @@
 // Loading a 1024 x 1024 binary data file into an interferometer application (read, checked,
 // distributed, conditions into the cells, the cell tree brought up to date), against a plain read
-// of the same bytes: the ratio is what the application adds to the disk.
+// of the same bytes: the ratio is what the application adds to the disk. "Until drawn" loads it
+// into the bundled demonstration application with its window open on a headless screen and draws
+// its filled plot; "draw alone" is that plot's draw of the loaded map.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,10 +13,21 @@
 #include <vector>
 
 #include "app/app2.h"
+#include "app/app_vw.h"
+#include "app/application_file.h"
 #include "core/record_alloc.h"
 #include "files/data_file.h"
 #include "model/startup/abort_check.h"
+#include "platform/present/headless_presenter.h"
+#include "plots/gplatform_hooks.h"
 #include "runtime/class.h"
+#include "toolkit/display/display.h"
+#include "toolkit/events/event_queue.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/layers/border_layer.h"
+#include "toolkit/layers/layer_medium.h"
+#include "toolkit/platform/gp_window.h"
+#include "views/plots/fc_plot_vw.h"
 
 namespace {
 
@@ -74,5 +87,79 @@ void BM_LoadIntoApp(benchmark::State& state) {
   app->free();
 }
 BENCHMARK(BM_LoadIntoApp)->Unit(benchmark::kMillisecond);
+
+// The demonstration application with its window open on a headless screen.
+struct Demo {
+  present::HeadlessPresenter presenter{1400, 1000};
+  App* app = nullptr;
+  AppVwCfg* cfg = nullptr;
+  FcPlotVw* plot = nullptr;
+  Demo() {
+    present::set_presenter(&presenter);
+    gp_initialize();
+    GpRect r{0, 0, 1300, 900};
+    windowId* main = gp_createMain(&r);
+    EventQ::initialize();
+    Display* display = Display::overWindow(main);
+    currentMedium = display;
+    auto* root = rt::make<BorderLayer>();
+    root->borderWidth(0);
+    root->originExtent(0, pt_make(1300, 900));
+    baseLayer = root;
+    root->show();
+    gdev_install_platform_hooks();
+    ColorMap::createFor(display)->putColorMap();
+    if (rt::CharString* why = loadAppFrom(TS_BUNDLED_CFG "/Demo.app", &app, &cfg)) {
+      std::fprintf(stderr, "%s\n", why->str());
+      std::abort();
+    }
+    userAbortFlag = 0;
+    AppVw* w = AppVw::forApp(app, cfg);
+    w->attachTo(root);
+    w->show();
+    cfg->activateAll();
+    plot = find(w);
+    if (!plot) std::abort();
+  }
+  static FcPlotVw* find(Layer* l) {
+    if (l->isKindOf(FcPlotVw::staticClass())) return static_cast<FcPlotVw*>(l);
+    for (uint32_t i = 0; i < l->frontLayerCount(); ++i)
+      if (FcPlotVw* p = find(l->frontLayerAtIndex(i))) return p;
+    return nullptr;
+  }
+};
+
+Demo& demo() {
+  static Demo* d = new Demo;
+  return *d;
+}
+
+void BM_LoadUntilPlotDrawn(benchmark::State& state) {
+  Demo& d = demo();
+  const char* path = bigFile();
+  for (auto _ : state) {
+    rt::CharString* why = d.app->loadDataFrom(path);
+    if (why) {
+      state.SkipWithError(why->str());
+      why->free();
+      break;
+    }
+    d.plot->draw();
+  }
+  state.counters["plotted"] = d.plot->dataPlotted();
+}
+BENCHMARK(BM_LoadUntilPlotDrawn)->Unit(benchmark::kMillisecond);
+
+void BM_PlotDrawAlone(benchmark::State& state) {
+  Demo& d = demo();
+  rt::CharString* why = d.app->loadDataFrom(bigFile());
+  if (why) {
+    state.SkipWithError(why->str());
+    why->free();
+    return;
+  }
+  for (auto _ : state) d.plot->draw();
+}
+BENCHMARK(BM_PlotDrawAlone)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Writes the bundled sample data file: a tilted sphere of 320 x 240 points with a few holes,
 50 um per pixel, as a binary data file straight from the header table, and records next to it
-the peak-to-valley and rms (about the mean) of its valid points, in counts and in nanometres.
+the peak-to-valley and rms (about the mean, and about zero) of its valid points, in counts and in
+nanometres.
 
 Run from the repository root: /usr/bin/python3 tools/make_sample_data.py
 """
@@ -65,10 +66,13 @@ def main():
     nm = WAVELENGTH * SCALE / COUNTS * 1e9
     pv = v.max() - v.min()
     rms = np.sqrt(np.mean((v - v.mean()) ** 2))
+    rms_zero = np.sqrt(np.mean(v ** 2))
     with open(OUT.replace('.dat', '.expected'), 'w') as f:
         f.write('# written by tools/make_sample_data.py\n')
         f.write('points=%d\npv_counts=%d\nrms_counts=%.6f\npv_nm=%.6f\nrms_nm=%.6f\n'
                 % (valid.sum(), pv, rms, pv * nm, rms * nm))
+        # The rms about zero: a surface map that removes nothing (not even the piston) shows it.
+        f.write('rms_zero_counts=%.6f\nrms_zero_nm=%.6f\n' % (rms_zero, rms_zero * nm))
 
 
 if __name__ == '__main__':

@@ -273,6 +273,9 @@ class App : public DataSet {
   rt::Object* instrHardwareIfAny() const { return instrHardware_; }
   // Leaves the old hardware's clients, and gives the zoom manager the new hardware.
   App* instrHardware(rt::Object* hw);
+  // The wavelength cells from the system record's wavelength table; without a record the input
+  // and output wavelengths are the helium-neon line (632.8 nm) and the bandwidth 0.
+  App* setWavelengthSelections();
   // Makes this application the one in control of its hardware; answers the hardware or nil.
   rt::Object* assumeControlOfInstrHardware();
   // The hardware's system record: null without hardware or when it is no interferometer.

@@ -11,6 +11,7 @@
 #include "app/app2.h"
 #include "app/app_cell_search.h"
 #include "app/file_manager.h"
+#include "hardware/phase_context.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/map/matrix_arith.h"
@@ -239,6 +240,14 @@ rt::CharString* App2::finishLoad(const char* path, rt::CharString* message, int3
     setCell("A_TIME", rt::sel<"number:">, double(dfattrPtr()->time_stamp));
     (void)subtracting;
     setAttrCellsFromDfAttr(dfattrPtr());
+    // Heights are converted with the file's conditions from now on: the phase contexts follow the
+    // attribute cells that hold them.
+    for (int i = 0; i < 2; ++i)
+      if (auto* pc = phaseContext(i) && phaseContext(i)->isKindOf(PhaseContext::staticClass())
+                         ? static_cast<PhaseContext*>(phaseContext(i))
+                         : nullptr)
+        pc->bindCells(valueCellWithIdent("A_INTF"), valueCellWithIdent("A_WAVE_IN"),
+                      valueCellWithIdent("A_PHASE_RES"), valueCellWithIdent("A_OBL_FACTOR"));
     copyAttrFidsToEditor(dfattrPtr());
     if (rt::Object* dyn = dynamicMgr(); dyn && dyn->respondsTo(rt::sel<"setAttrCellsFromLoad">))
       dyn->perform(rt::sel<"setAttrCellsFromLoad">);
@@ -361,8 +370,19 @@ rt::CharString* App2::loadDataFromSubtractDataSubtractAttr(const char* path, dat
   return finishLoad(path, nullptr, 0, err, true);
 }
 
-void App2::setCell(const char* ident, rt::Sel op, double value) {
+ParamCell* App2::valueCellWithIdent(const char* ident) {
   ParamCell* c = cellWithIdent(ident);
+  rt::OrdCltn* kids = c ? c->children() : nullptr;
+  for (uint32_t i = 0; kids && i < kids->size(); ++i) {
+    rt::Object* k = kids->at(int(i));
+    if (k->isKindOf(ParamCell::staticClass()) && std::strcmp(static_cast<ParamCell*>(k)->identSTR(), ident) == 0)
+      return static_cast<ParamCell*>(k);
+  }
+  return c;
+}
+
+void App2::setCell(const char* ident, rt::Sel op, double value) {
+  ParamCell* c = valueCellWithIdent(ident);
   if (!c || !c->respondsTo(op)) return;
   if (op == rt::sel<"number:">)
     c->perform(op, value);
@@ -371,6 +391,6 @@ void App2::setCell(const char* ident, rt::Sel op, double value) {
 }
 
 void App2::setCellText(const char* ident, const char* t) {
-  ParamCell* c = cellWithIdent(ident);
+  ParamCell* c = valueCellWithIdent(ident);
   if (c && c->respondsTo(rt::sel<"string:">)) c->perform(rt::sel<"string:">, t);
 }

@@ -303,6 +303,12 @@ AppVw* AppDesktop::openIcon(AppIconVw* icon) {
   icon->erase();
   icon->removeFromBackLayer();
   w->attachTo(this);
+  // An open window and its items follow their cells: each configuration becomes its cell's
+  // dependent, so that the cells are brought up to date for them.
+  if (AppVwCfg* cfg = icon->config()) {
+    cfg->iconized(0);
+    cfg->activateAll();
+  }
   if (visible()) {
     w->show();
     w->opened();

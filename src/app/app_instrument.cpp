@@ -2,12 +2,14 @@
 // zoom and the reactions to the instrument's objects. The calibrator, the editors and the managers
 // are reached by name: the instrument's applications make them, the base application has none and
 // every call here is then a no-op.
+#include <cstdio>
 #include <string>
 
 #include "app/app.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
 #include "instrument/live_display.h"
+#include "model/cells/param_cell.h"
 
 namespace {
 
@@ -43,6 +45,28 @@ void* App::sysInfoPtr() const {
 
 void* App::motionCtrlInfoPtr() const {
   return send(instrHardware_, rt::sel<"motionCtrlInfoPtr">).ptr();
+}
+
+App* App::setWavelengthSelections() {
+  constexpr double kHeliumNeon = 6.328e-7;
+  if (ParamCell* select = cellWithIdent("P_WAVELEN_SELECT"); select && select->respondsTo(rt::sel<"string:">))
+    select->perform(rt::sel<"string:">, "");
+  auto set = [this](const char* ident, double metres) {
+    if (ParamCell* c = cellWithIdent(ident); c && c->respondsTo(rt::sel<"number:">)) c->perform(rt::sel<"number:">, metres);
+  };
+  const auto* si = static_cast<const sysInfo*>(sysInfoPtr());
+  set("P_WAVE_IN", si ? si->wavelengths[0].wavelength : kHeliumNeon);
+  set("P_WAVE_OUT", si ? si->wavelengths[0].wavelength : kHeliumNeon);
+  set("P_BAND_IN", si ? si->wavelengths[0].bandwidth : 0);
+  // The numbered cells of applications with several wavelengths (the second is named apart).
+  for (int n = 1; si && n <= 4; ++n) {
+    char wave[32], band[32];
+    std::snprintf(wave, sizeof wave, n == 2 ? "P_SEC_WAVE_IN" : "P_WAVE_IN_%d", n);
+    std::snprintf(band, sizeof band, "P_BAND_IN_%d", n);
+    set(wave, n < 4 ? si->wavelengths[n].wavelength : 0);
+    set(band, n < 4 ? si->wavelengths[n].bandwidth : 0);
+  }
+  return this;
 }
 
 App* App::liveData(int32_t flag) {

@@ -44,6 +44,15 @@ class AppVwCfg : public StdVwCfg {
   AppVwCfg* findAndInitSystemConfigs();
   AppVwCfg* newPanelButtonViewConfig();
   AppVwCfg* initPanelButtonViewConfig(Config* panelButton);
+  // The application's data-set menu: an entry per data set of the application, its own data sets
+  // nested under it, each adding a top-level data window on its cell through menuSelection:. Nil
+  // when the application has none.
+  rt::OrdCltn* dataViewMenuCltn();
+  // A control window ("Controls") on the application, added to the application window.
+  AppVwCfg* newParamViewConfig();
+  // A window chosen from the data-set menu has this configuration as its master, as every window
+  // of the application has (the root has none of its own).
+  StdVwCfg* menuSelection(rt::Object* entry) override;
   // The image zoom saved with the layout ("id,label" from the zoom manager); a layout without it
   // restores the zoom from the saved zoom cell.
   const char* imageZoomIdMagSTR() const { return imageZoomIdMag_.text(); }

@@ -7,6 +7,7 @@
 #include "model/cells/param_cell.h"
 #include "runtime/class.h"
 #include "results/numeric/num_dc.h"
+#include "views/data_vw.h"
 #include "views/panel_button_vw_cfg.h"
 
 namespace {
@@ -39,6 +40,34 @@ AppVwCfg* AppVwCfg::createSystemConfigs() {
   if (!app) return this;
   newPanelButtonViewConfig();
   create_result_charts(app);
+  return this;
+}
+
+rt::OrdCltn* AppVwCfg::dataViewMenuCltn() {
+  App* app = app_of(this);
+  if (!app) return nullptr;
+  rt::OrdCltn* list = app->menuCltnWithSelectorReceiverFromList(rt::sel<"menuSelection:">, this, app->datasets());
+  if (list && list->size() == 0) {
+    list->free();
+    list = nullptr;
+  }
+  return list;
+}
+
+StdVwCfg* AppVwCfg::menuSelection(rt::Object* entry) {
+  const uint32_t before = frontConfigs() ? frontConfigs()->size() : 0;
+  StdVwCfg::menuSelection(entry);
+  for (uint32_t i = before; frontConfigs() && i < frontConfigs()->size(); ++i) {
+    auto* made = static_cast<Config*>(frontConfigs()->at(static_cast<int>(i)));
+    if (!made->masterConfig()) made->masterConfig(this);
+  }
+  return this;
+}
+
+AppVwCfg* AppVwCfg::newParamViewConfig() {
+  App* app = app_of(this);
+  if (!app) return this;
+  if (Config* made = Config::createInterfaceFor(ParamVwCfg::staticClass(), app, this)) newConfig(made);
   return this;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cells/value_pair_text.h"
+#include "runtime/ascii_filer.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "results/units/no_value.h"
@@ -109,13 +110,7 @@ rt::CharString* QDasRsltDataMgr::valueDescr(const char* text) {
   return nullptr;
 }
 
-rt::Object* QDasRsltDataMgr::fileOutFor(rt::AsciiFiler* filer) {
-  rt::Object* kept = converter_;
-  converter_ = nullptr;
-  rt::Object* r = rt::Object::fileOutFor(filer);
-  converter_ = kept;
-  return r;
-}
+rt::Object* QDasRsltDataMgr::fileOutFor(rt::AsciiFiler* filer) { return rt::file_out_without(this, &converter_, filer); }
 
 rt::Object* QDasRsltDataMgr::awakeFrom(rt::AsciiFiler* filer) {
   rt::Object::awakeFrom(filer);

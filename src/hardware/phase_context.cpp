@@ -27,13 +27,20 @@ double number_of(rt::Object* cell, bool metres) {
 PhaseContext* PhaseContext::newWithCells(const rt::Class* cls, rt::Object* scale, rt::Object* waveIn,
                                          rt::Object* phaseRes, rt::Object* obliquity) {
   auto* c = static_cast<PhaseContext*>((cls ? cls : staticClass())->create());
+  return c->bindCells(scale, waveIn, phaseRes, obliquity);
+}
+
+PhaseContext* PhaseContext::bindCells(rt::Object* scale, rt::Object* waveIn, rt::Object* phaseRes,
+                                      rt::Object* obliquity) {
+  for (rt::Object*& c : cells_)
+    if (c) c->removeDependent(this);
   rt::Object* cells[4] = {scale, waveIn, phaseRes, obliquity};
   for (int i = 0; i < 4; ++i) {
-    c->cells_[i] = cells[i];
-    if (cells[i]) cells[i]->addDependent(c);
+    cells_[i] = cells[i];
+    if (cells[i]) cells[i]->addDependent(this);
   }
-  c->refresh();
-  return c;
+  refresh();
+  return this;
 }
 
 void PhaseContext::refresh() {

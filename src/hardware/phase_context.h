@@ -16,6 +16,9 @@ class PhaseContext : public rt::Object {
   // obliquity cell means a factor of 1.
   static PhaseContext* newWithCells(const rt::Class* cls, rt::Object* scale, rt::Object* waveIn, rt::Object* phaseRes,
                                     rt::Object* obliquity);
+  // Follows these cells from now on (the parameter cells of acquisition, or the attribute cells of
+  // a loaded file), and reads them at once.
+  PhaseContext* bindCells(rt::Object* scale, rt::Object* waveIn, rt::Object* phaseRes, rt::Object* obliquity);
   double intfScaleFactor() const { return scale_; }
   double wavelengthIn() const { return waveIn_; }
   int32_t quorPhaseRes() const { return phaseRes_; }

@@ -188,14 +188,15 @@ void MatPlotDC::pvNumberCells(rt::Object* out[3]) {
 
 void MatPlotDC::watchPvCells(bool on) {
   if (watchingPv_ == int32_t(on)) return;
-  rt::Object* cells[3];
-  pvNumberCells(cells);
-  for (rt::Object* c : cells) {
+  if (on) pvNumberCells(watched_);
+  for (rt::Object*& c : watched_) {
     if (!c) continue;
-    if (on)
+    if (on) {
       c->perform(rt::sel<"addDependent:">, static_cast<rt::Object*>(this));
-    else
+    } else {
       c->removeDependent(this);
+      c = nullptr;
+    }
   }
   watchingPv_ = on ? 1 : 0;
 }
@@ -241,6 +242,8 @@ void MatPlotDC::updateBecause(rt::Object* sender, rt::Sel aspect) {
   if (aspect != rt::sel<"free">) return;
   if (sender == xyUnitsConverter_) xyUnitsConverter_ = nullptr;
   if (sender == zUnitsConverter_) zUnitsConverter_ = nullptr;
+  for (rt::Object*& c : watched_)
+    if (c == sender) c = nullptr;
 }
 
 void MatPlotDC::terminate() {

@@ -132,6 +132,9 @@ class MatPlotDC : public DataCell {
   int32_t scale_ = 1;
   int32_t thickLine_ = 0;
   int32_t watchingPv_ = 0;  // not saved: the peak/valley number cells are being watched
+  // Not saved: the cells watched, kept so that they are let go of even after the PV cell that
+  // handed them out has gone (a tree frees its children in any order).
+  rt::Object* watched_[3] = {nullptr, nullptr, nullptr};
 };
 
 // The class's own copies of the factories, so that ObPlotDC::masterModelUnits(nullptr, ...) makes

@@ -360,6 +360,14 @@ bool AsciiFiler::storeOn(Object* root, const char* path) {
 
 // ---- bridges
 
+Object* file_out_without(Object* o, Object** field, AsciiFiler* filer) {
+  Object* kept = *field;
+  *field = nullptr;
+  Object* answer = o->Object::fileOutFor(filer);
+  *field = kept;
+  return answer;
+}
+
 bool archive_store(Object* root, const char* path) {
   auto* f = make<AsciiFiler>();
   bool ok = f->storeOn(root, path);

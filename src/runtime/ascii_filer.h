@@ -126,4 +126,8 @@ ReadResult archive_read_bytes(std::string_view bytes, const char* name = nullptr
 std::string archive_text(Object* root);
 void archive_show(Object* root, FILE* stream);
 
+// An object's own record (Object's fileOutFor:) written with the reference field left blank: an
+// object of another tree that the file must not carry, bound again when the file is read.
+Object* file_out_without(Object* o, Object** field, AsciiFiler* filer);
+
 }  // namespace rt

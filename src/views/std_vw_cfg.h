@@ -81,7 +81,7 @@ class StdVwCfg : public Config {
   StdVwCfg* newConfig(Config* front);
   // A cell chosen from a cell menu gets an item (or a nested window) here; a whole menu chosen is
   // torn off by the view; a custom group's "Create New" makes the cell first.
-  StdVwCfg* menuSelection(rt::Object* entry);
+  virtual StdVwCfg* menuSelection(rt::Object* entry);
   rt::Object* lookupCellViaLabelCltn(rt::OrdCltn* labels, int32_t maxIndex, int32_t* failIndex);
   void terminate() override;
 

@@ -117,6 +117,8 @@ class Program : public testing::Test {
   // are about the instrument.
   void useBundledConfiguration() {
     ASSERT_EQ(system(("cp " TS_BUNDLED_CFG "/* " + (dir_ / "cfg/")).c_str()), 0);
+    // The bundled list without its demonstration application: these tests are about the instrument.
+    TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\n");
     std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");
     ini.replace(ini.find("Max2DPower=6"), 12, "Max2DPower=3");
     ini.replace(ini.find("Max1DPower=8"), 12, "Max1DPower=4");

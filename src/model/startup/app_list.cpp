@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "core/fs/config_dirs.h"
+#include "core/fs/dir_util.h"
 #include "core/fs/replacing_file.h"
 #include "core/fs/whole_file.h"
 #include "core/hooks.h"
@@ -204,7 +206,12 @@ void loadStartupApps() {
     }
     startupAppEntry& e = startupAppList.entries[i];
     tb_printf("Loading App %s\n", e.appFile);
-    ts_app_view* view = desktop_services.mainLoadApp(e.appFile);
+    // A name that is not in the working directory is looked for as the configuration files are,
+    // in the configuration directory, so that a bundled list names its bundled applications.
+    std::string file = e.appFile;
+    const char* found = nullptr;
+    if (file[0] && !u_file_status(e.appFile) && tb_find_config_file(e.appFile, &found) == 0 && found) file = found;
+    ts_app_view* view = desktop_services.mainLoadApp(file.c_str());
     if (!view && e.named) {
       ++g_namedFailures;
       terminalErrorPrintf("Cannot load application %s\n", e.appFile);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/ascii_filer.h"
 #include "runtime/class_def.h"
 #include "results/units/unit_functions.h"
 
@@ -59,6 +60,8 @@ LimitsMgr* LimitsMgr::loLimitType(int32_t t) {
   }
   return this;
 }
+
+rt::Object* LimitsMgr::fileOutFor(rt::AsciiFiler* filer) { return rt::file_out_without(this, &converter_, filer); }
 
 LimitsMgr* LimitsMgr::internalUnitsUnitsConverter(int32_t units, rt::Object* converter) {
   units_ = units;

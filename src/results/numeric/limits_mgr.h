@@ -68,6 +68,10 @@ class LimitsMgr : public rt::Object {
 
   static constexpr double kUnset = HUGE_VAL;
 
+  // A file keeps the settings: the converter is the result's, part of the application's tree, and
+  // is bound again when the file's settings reach the live manager.
+  rt::Object* fileOutFor(rt::AsciiFiler* filer) override;
+
  private:
   LimitsMgr* set(double& slot, int32_t& flag, double v);
   LimitsMgr* setFlag(int32_t& flag, int32_t on);

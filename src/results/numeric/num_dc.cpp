@@ -172,6 +172,8 @@ void NumDC::reportError(int32_t err) {
   userAbortFlag = 1;
 }
 
+const rt::Class* NumDC::configClass() { return Units::numVwCfgClass(unitsConverter()); }
+
 DataCell* NumDC::process() {
   if (!beginProcess()) {
     limitsState_ = -1;

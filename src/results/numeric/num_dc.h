@@ -49,6 +49,8 @@ class NumDC : public DataCell {
   double number() const { return value_; }
   NumDC* number(double value);
   DataCell* process() override;
+  // The number item of the result's units: the converter's item configuration (NumVwCfg without one).
+  const rt::Class* configClass() override;
   // Reads the value through the data address or the data operation; 0 or a message number.
   virtual int32_t calc();
   virtual int32_t map() { return 0; }

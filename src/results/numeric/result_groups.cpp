@@ -148,6 +148,10 @@ PvDC* PvDC::masterModelLateralUnitsLateralUnitsConverterHeightUnitsHeightUnitsCo
   for (const Child& c : kChildren)
     g->addResult(k, c.label, c.ident, c.kind == 0 ? heightUnits : c.kind == 2 ? lateralUnits : 0,
                  c.kind == 0 ? heightConverter : c.kind == 2 ? lateralConverter : nullptr);
+  // The single-map group's members read their values where the group keeps them.
+  if (!g->isKindOf(Pv1DC::staticClass()))
+    for (int i = 0; i < 9; ++i)
+      if (NumDC* r = g->result(i)) r->dataType('d')->dataPtr(&g->values_[i]);
   return g;
 }
 
@@ -193,8 +197,10 @@ DataCell* PvDC::process() {
                             pointsInSpec(m, pv.mean, pvNumDC()), static_cast<double>(pv.peak_x),
                             static_cast<double>(pv.peak_y), static_cast<double>(pv.valley_x),
                             static_cast<double>(pv.valley_y)};
-  for (int i = 0; i < 9; ++i)
-    if (NumDC* r = result(i)) r->number(have ? values[i] : kNoValue);
+  for (int i = 0; i < 9; ++i) {
+    values_[i] = have ? values[i] : kNoValue;
+    if (NumDC* r = result(i)) r->number(values_[i]);
+  }
   if (have) {
     setDataValid(1);
     setDataStale(0);

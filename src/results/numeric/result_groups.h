@@ -55,6 +55,9 @@ class PvDC : public MnuDC {
  protected:
   virtual const rt::Class* childClass() const;
   rt::Sel mapSel_ = rt::sel<"datamatPtr">;
+  // Not saved: the values the children publish (their data addresses), so that a child brought
+  // up to date on its own reads what the group computed.
+  double values_[9] = {kNoValue, kNoValue, kNoValue, kNoValue, kNoValue, kNoValue, kNoValue, kNoValue, kNoValue};
 };
 
 // The same group for profiles: one value per profile in Num1DC children, from a counted array of

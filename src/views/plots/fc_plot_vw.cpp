@@ -143,8 +143,10 @@ PlotVw* FcPlotVw::viewComplete() {
 Layer* FcPlotVw::defaultApplicationLayer() {
   GraphicLayer* l = GraphicLayer::newFromXformPixeldepth(GraphicLayer::staticClass(), this, 64, 0);
   if (!l) {
-    error("Cannot allocate graphic layer.");
-    return nullptr;
+    // Without a screen to draw on (the program in the background) the window has no picture: the
+    // log says so and the window goes on as a plain one.
+    tb_printf(" Cannot allocate graphic layer. \n");
+    return PlotVw::defaultApplicationLayer();
   }
   l->redrawSelector(rt::sel<"redraw:">);
   l->borderWidth(0);

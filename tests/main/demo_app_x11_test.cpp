@@ -1,0 +1,179 @@
+// The first vertical slice as a user works it, on a private Xvfb: the program started with the
+// bundled cfg/ opens its demonstration application; a click on "Load Data", the sample's path
+// typed into the file dialog and Return draw the sample's height map. The map area of the
+// screenshot equals, pixel for pixel, matplotlib's picture of the same file with the plot's colour
+// set, range and zoom (tools/fc_plot_matplotlib.py); the colour scale stands beside it and the PV
+// and rms items show values.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+#include "support/program_on_display.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/platform/gp_palette.h"
+
+namespace {
+
+// Where the demonstration application's layout puts things, relative to its window's top left
+// corner (the window opens where it was saved, (8, 8), inside the desktop that fills the screen).
+constexpr int kAppX = 8, kAppY = 8;
+constexpr int kButtonX = 30 + 20, kButtonY = 70 + 8;  // inside the "Load Data" button
+constexpr int kPvY = 500, kRmsY = 550, kItemX = 222;  // the number items' top left corners
+
+struct Colours {
+  std::vector<uint32_t> set;  // the plot's colour set (set 2, the plot's default)
+  uint32_t noData = 0, darkGrey = 0;
+};
+
+uint32_t rgb_of(int32_t index) {
+  uint8_t r = 0, g = 0, b = 0;
+  gp_getRGB(index, &r, &g, &b);
+  return uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+}
+
+// The program's colours on a 24-bit screen, as its colour map makes them.
+Colours program_colours() {
+  Colours c;
+  gdi::SetScreenFormat(gdi::ScreenFormat{1024, 768, 24});
+  if (gp_initPaletteState() != 0) return c;
+  if (ColorMap* map = ColorMap::createFor(nullptr)) {
+    const int32_t start = ColorMap::colorSetStart(2);
+    for (int e = 0; e < ColorMap::colorSetSize(2); ++e) c.set.push_back(rgb_of(map->colorIndexAt(start + e)));
+    c.noData = rgb_of(map->colorIndexAt(map->blackIndex()));
+    c.darkGrey = rgb_of(map->colorIndexAt(map->darkGreyIndex()));
+    map->free();
+  }
+  gp_freePaletteState();
+  return c;
+}
+
+class DemoOnDisplay : public xvfb::ProgramOnDisplayTest {
+ protected:
+  void SetUp() override {
+    ProgramOnDisplayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_EQ(system(("cp " TS_BUNDLED_CFG "/* " + (dir_ / "cfg/")).c_str()), 0);
+    std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");  // small FFT plans
+    ini.replace(ini.find("Max2DPower=6"), 12, "Max2DPower=3");
+    ini.replace(ini.find("Max1DPower=8"), 12, "Max1DPower=4");
+    TempDir::write(dir_ / "cfg/Tessaray.ini", ini);
+  }
+  bool shot(xvfb::Xwd* out) {
+    const std::string file = dir_ / "screen.xwd";
+    return xvfb::run_on(shared_->display(), {"xwd", "-silent", "-root", "-out", file}) == 0 &&
+           xvfb::read_xwd(file, out) && out->width == 1024 && out->height == 768;
+  }
+  std::string log() { return TempDir::read(dir_ / "work/TessaLog.txt"); }
+};
+
+// The top left corner of a dark grey frame of w x h pixels (the camera field's edge around the
+// map picture), or false.
+bool find_frame(const xvfb::Xwd& s, uint32_t grey, int w, int h, int* fx, int* fy) {
+  for (int y = 0; y + h <= s.height; ++y)
+    for (int x = 0; x + w <= s.width; ++x) {
+      if (s.at(x, y) != grey || (x > 0 && s.at(x - 1, y) == grey)) continue;
+      int run = 0;
+      while (x + run < s.width && s.at(x + run, y) == grey) ++run;
+      if (run != w) continue;
+      bool edges = true;
+      for (int k = 0; k < h && edges; ++k) edges = s.at(x, y + k) == grey && s.at(x + w - 1, y + k) == grey;
+      for (int k = 0; k < w && edges; ++k) edges = s.at(x + k, y + h - 1) == grey;
+      if (edges) {
+        *fx = x, *fy = y;
+        return true;
+      }
+    }
+  return false;
+}
+
+// Pixels that differ between two screenshots inside a rectangle.
+long changed(const xvfb::Xwd& a, const xvfb::Xwd& b, int x0, int y0, int w, int h) {
+  long n = 0;
+  for (int y = y0; y < y0 + h; ++y)
+    for (int x = x0; x < x0 + w; ++x) n += a.at(x, y) != b.at(x, y);
+  return n;
+}
+
+TEST_F(DemoOnDisplay, LoadDataDrawsTheSamplesMapAsMatplotlibDoes) {
+  const Colours colours = program_colours();
+  ASSERT_FALSE(colours.set.empty());
+  const std::string sample = dir_ / "TiltedSphere.dat";
+  ASSERT_EQ(system(("cp " TS_BUNDLED_CFG "/TiltedSphere.dat " + sample).c_str()), 0);
+
+  start(TS_TESSARAY_BIN, {});
+  ASSERT_TRUE(wait_for([&] { return log().find("Opening App Demo.app") != std::string::npos; })) << log();
+  // The application's window is drawn: its title bar's blue runs along its top.
+  xvfb::Xwd before;
+  ASSERT_TRUE(wait_for([&] { return shot(&before) && before.at(kAppX + 300, kAppY + 8) == 0x0000FF; }))
+      << "the demonstration application's window did not open\n" << log();
+  usleep(500000);  // its windows and items are drawn
+  ASSERT_TRUE(shot(&before));
+  int fx = 0, fy = 0;
+  ASSERT_EQ(xdotool({"mousemove", std::to_string(kAppX + kButtonX), std::to_string(kAppY + kButtonY), "click", "1"}), 0);
+  usleep(500000);  // the file dialog opens
+  ASSERT_EQ(xdotool({"type", "--delay", "20", sample}), 0);
+  ASSERT_EQ(xdotool({"key", "Return"}), 0);
+
+  // The map is drawn once the frame holds the picture: compared with matplotlib's, pixel for
+  // pixel, over the whole 320 x 240 field (one screen pixel per point: the plot's zoom here).
+  const std::string json = dir_ / "case.json";
+  {
+    std::ofstream f(json);
+    f << "{\"file\": \"" << sample << "\", \"zoom\": 1, \"no_data\": \"#";
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%06x", colours.noData);
+    f << hex << "\", \"set\": [";
+    for (size_t i = 0; i < colours.set.size(); ++i) {
+      std::snprintf(hex, sizeof hex, "%06x", colours.set[i]);
+      f << (i ? ", " : "") << "\"#" << hex << "\"";
+    }
+    f << "]}";
+  }
+  const std::string png = dir_ / "matplotlib.png", raw = dir_ / "matplotlib.rgb";
+  ASSERT_EQ(system(("/usr/bin/python3 " TS_TOOLS_DIR "/fc_plot_matplotlib.py " + json + " " + png + " > /dev/null").c_str()), 0);
+  ASSERT_EQ(system(("/usr/bin/python3 -c \"import sys; from PIL import Image; "
+                    "open(sys.argv[2], 'wb').write(Image.open(sys.argv[1]).convert('RGB').tobytes())\" " +
+                    png + " " + raw)
+                       .c_str()),
+            0);
+  const std::string rgb = TempDir::read(raw);
+  ASSERT_EQ(rgb.size(), size_t(320 * 240 * 3));
+  auto expected = [&](int x, int y) {
+    const auto* p = reinterpret_cast<const uint8_t*>(rgb.data()) + (size_t(y) * 320 + size_t(x)) * 3;
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+  };
+  xvfb::Xwd after;
+  long wrong = -1;
+  wait_for([&] {
+    if (!shot(&after) || !find_frame(after, colours.darkGrey, 322, 242, &fx, &fy)) return false;
+    wrong = 0;
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 320; ++x) wrong += after.at(fx + 1 + x, fy + 1 + y) != expected(x, y);
+    return wrong == 0;
+  });
+  EXPECT_EQ(wrong, 0) << "pixels of the map unlike matplotlib's\n" << log();
+
+  // The colour scale: right of the map, a column running through most of the set's colours.
+  size_t most = 0;
+  const std::set<uint32_t> inSet(colours.set.begin(), colours.set.end());
+  for (int x = fx + 322; x < std::min(1024, fx + 322 + 200); ++x) {
+    std::set<uint32_t> seen;
+    for (int y = fy - 40; y < fy + 300 && y < 768; ++y)
+      if (y >= 0 && inSet.count(after.at(x, y))) seen.insert(after.at(x, y));
+    most = std::max(most, seen.size());
+  }
+  EXPECT_GT(most, colours.set.size() / 2) << "no colour scale beside the map";
+
+  // The PV and rms items show their values now: their value areas changed.
+  EXPECT_GT(changed(before, after, kAppX + kItemX, kAppY + kPvY, 200, 24), 20) << "the PV item stayed blank";
+  EXPECT_GT(changed(before, after, kAppX + kItemX, kAppY + kRmsY, 200, 24), 20) << "the rms item stayed blank";
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// Writes the bundled demonstration application (an interferometer application) with the program's
+// own saver, its windows and items placed through the cell menus a user works with:
+//   make_demo_app <file.app>
+// The application window gets a control window with the "Load Data" button (its "New Button ..."
+// menu) and a data window on the surface map (the application's data-set menu) holding the map's
+// filled plot ("New Plot ...") and, from "New Result ...", the PV of its peak/valley group and
+// its rms. The map's settings remove no surface and filter nothing, so the plot shows the loaded
+// file's own heights; the plot's colours span the map's whole range (no colour fit). Exits 0
+// when written, 1 when a menu lacks an entry or the save fails (the reason on stderr), 2 for a
+// wrong command line.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/app.h"
+#include "app/application_file.h"
+#include "model/cells/cell_text.h"
+#include "model/cells/data_cell.h"
+#include "model/cells/param_cell.h"
+#include "model/startup/abort_check.h"
+#include "runtime/class.h"
+#include "runtime/ord_cltn.h"
+#include "toolkit/platform/gp_types.h"
+#include "views/data_vw.h"
+#include "views/plots/fc_plot_vw_cfg.h"
+
+namespace {
+
+// The ident of the cell a menu entry adds, "" for a heading.
+std::string ident_of(rt::Object* entry) {
+  rt::Object* cell = entry->respondsTo(rt::sel<"dataObject">) ? entry->perform(rt::sel<"dataObject">).obj() : nullptr;
+  return cell ? cells::text_of(cell, "identSTR") : "";
+}
+
+// The entry of a menu list (submenus searched too) that adds the cell with the ident.
+rt::Object* find_entry(rt::OrdCltn* list, const char* ident) {
+  for (uint32_t i = 0; list && i < list->size(); ++i) {
+    rt::Object* e = list->at(static_cast<int>(i));
+    if (ident_of(e) == ident) return e;
+    rt::Object* kids = e->respondsTo(rt::sel<"children">) ? e->perform(rt::sel<"children">).obj() : nullptr;
+    if (kids && kids->isKindOf(rt::OrdCltn::staticClass()))
+      if (rt::Object* found = find_entry(static_cast<rt::OrdCltn*>(kids), ident)) return found;
+  }
+  return nullptr;
+}
+
+// Chooses the cell's entry from a window's menu list, as the user does, and answers the window's
+// newest front configuration (the item or window the choice added), placed at the point (as
+// every place in the layout, relative to the application window's top left corner).
+Config* choose(StdVwCfg* window, rt::OrdCltn* list, const char* ident, PT origin) {
+  rt::Object* entry = find_entry(list, ident);
+  Config* made = nullptr;
+  if (entry) {
+    const uint32_t before = window->frontConfigs() ? window->frontConfigs()->size() : 0;
+    window->menuSelection(entry);
+    rt::OrdCltn* fronts = window->frontConfigs();
+    if (fronts && fronts->size() > before) made = static_cast<Config*>(fronts->at(static_cast<int>(fronts->size() - 1)));
+  }
+  if (list) list->freeContents()->free();
+  if (!made) {
+    std::fprintf(stderr, "make_demo_app: no menu entry adds %s\n", ident);
+    return nullptr;
+  }
+  made->origin(uint32_t(origin));
+  return made;
+}
+
+// A value typed into a control, as the user types it.
+bool set(ParamCell* cell, const char* text) {
+  if (!cell) return false;
+  rt::CharString* why = cell->valueDescr(text);
+  if (!why) return true;
+  std::fprintf(stderr, "make_demo_app: %s refuses \"%s\": %s\n", cell->identSTR(), text, why->str());
+  why->free();
+  return false;
+}
+
+// A setting of the surface map.
+bool set(DataCell* cell, const char* ident, const char* text) {
+  rt::OrdCltn* params = cell->parameters();
+  for (uint32_t i = 0; params && i < params->size(); ++i) {
+    rt::Object* p = params->at(static_cast<int>(i));
+    if (p->isKindOf(ParamCell::staticClass()) && std::strcmp(static_cast<ParamCell*>(p)->identSTR(), ident) == 0)
+      return set(static_cast<ParamCell*>(p), text);
+  }
+  std::fprintf(stderr, "make_demo_app: the surface map has no %s\n", ident);
+  return false;
+}
+
+bool build(App* app, AppVwCfg* cfg) {
+  cfg->origin(uint32_t(pt_make(8, 8)))->extent(uint32_t(pt_make(1000, 700)));
+  // The control window with the button that loads a data file.
+  cfg->newParamViewConfig();
+  rt::OrdCltn* fronts = cfg->frontConfigs();
+  auto* controls = static_cast<ItemsVwCfg*>(fronts->at(static_cast<int>(fronts->size() - 1)));
+  controls->origin(uint32_t(pt_make(10, 30)))->extent(uint32_t(pt_make(180, 100)));
+  if (!choose(controls, controls->actuatorMenuCltn(), "B_LOAD_DATA", pt_make(30, 70))) return false;
+  // The data window on the surface map with its plot, PV and rms.
+  auto* data = static_cast<DataVwCfg*>(choose(cfg, cfg->dataViewMenuCltn(), "D_PH_TST_MAT", pt_make(200, 30)));
+  if (!data) return false;
+  data->extent(uint32_t(pt_make(780, 640)));
+  auto* plot = static_cast<FcPlotVwCfg*>(choose(data, data->plotMenuCltn(), "D_FC_PLOT", pt_make(212, 62)));
+  if (!plot) return false;
+  plot->extent(uint32_t(pt_make(600, 420)));
+  plot->colorFit(0);
+  // The PV of the "Peak/Valley ..." group.
+  if (!choose(data, data->resultMenuCltn(), "D_PV", pt_make(222, 500))) return false;
+  if (!choose(data, data->resultMenuCltn(), "D_RMS", pt_make(222, 550))) return false;
+  auto* map = static_cast<DataCell*>(data->client());
+  // Heights in waves need the output wavelength, which the user sets for the instrument.
+  return set(map, "P_REM_SURF_TYPE", "None") && set(map, "P_FILTER", "Off") &&
+         set(app->cellWithIdent("P_WAVE_OUT"), "632.8 nm");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_demo_app <file.app>\n");
+    return 2;
+  }
+  if (!rt::freeze_classes()) return 1;
+  const rt::Class* cls = rt::class_named("OrvaneApp");
+  App* app = cls ? cls->perform(rt::sel<"new">).as<App>() : nullptr;
+  userAbortFlag = 0;
+  if (!app) {
+    std::fprintf(stderr, "make_demo_app: no interferometer application class\n");
+    return 1;
+  }
+  auto* cfg = rt::make<AppVwCfg>();
+  cfg->client(app);
+  cfg->createSystemConfigs();
+  cfg->appIdNum(1);
+  bool ok = build(app, cfg);
+  // Saved from its own directory, so that the file names itself without a directory: the program
+  // finds it in its configuration directory.
+  std::string dir = argv[1], name = argv[1];
+  if (const size_t slash = dir.rfind('/'); slash != std::string::npos) {
+    name = dir.substr(slash + 1);
+    dir.resize(slash + 1);
+    if (chdir(dir.c_str()) != 0) {
+      std::fprintf(stderr, "make_demo_app: no directory %s\n", dir.c_str());
+      ok = false;
+    }
+  }
+  if (ok) {
+    rt::CharString* why = saveAppTo(app, cfg, name.c_str());
+    if (why) {
+      std::fprintf(stderr, "make_demo_app: %s\n", why->str());
+      why->free();
+      ok = false;
+    }
+  }
+  cfg->freeFrontConfigs();
+  cfg->free();
+  app->free();
+  return ok ? 0 : 1;
+}
