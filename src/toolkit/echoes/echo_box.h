@@ -53,6 +53,9 @@ class EchoBox : public Quad {
   EchoBox* smoothMoveToSize(PT origin, PT extent);
 
   int boxShown() const { return boxShown_; }
+  int originReadoutEnabled() const { return originReadoutOn_; }
+  int extentReadoutEnabled() const { return extentReadoutOn_; }
+  PT originReadoutOffset() const { return originReadoutOffset_; }
   int readoutShown() const { return readoutShown_; }
   Rect readoutRect() const { return readoutRect_; }
   Rect displayArea() const { return displayArea_; }
