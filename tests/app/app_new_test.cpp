@@ -377,16 +377,75 @@ constexpr const char* kOrvaneMenus =
     "APP/A_PHASE/A_REM_SURF_TYPE\tSurfPC\tRemoved:\t2\tPr\t-\n"
     "APP/A_PHASE/A_DATA_SIGN\tSelPC\tData Sign:\t2\tPr\t-\n";
 
-TEST(AppNew, InterferometerPhaseAndCalibrationMenusEqualTheTranscribedListings) {
+// The interferometer and acquisition attributes of a microscope class outside diagnostic mode:
+// the four extra wavelengths and bandwidths, the scan, two-wavelength and averaging records and
+// the measured numbers as result cells.
+constexpr const char* kVexorAttributes =
+    "APP/A_INTF\tMnuPC\tInterferometer\t2\tAr\t-\n"
+    "APP/A_INTF/A_INSTRUMENT\tStrPC\tInstrument:\t2\tPr\t-\n"
+    "APP/A_INTF/A_INSTRUMENT_NAME\tStrPC\tInstrument Name:\t2\tPr\t-\n"
+    "APP/A_INTF/A_IMAGE_ZOOM\tStrPC\tImage Zoom:\t2\tPr\t-\n"
+    "APP/A_INTF/A_INTF\tNumPC\tIntf Scale Factor:\t2\tPr\t-\n"
+    "APP/A_INTF/A_WAVE_IN\tNumPC\tWavelength-In:\t2\tPr\t-\n"
+    "APP/A_INTF/A_WAVE_IN_1\tNumPC\tWavelength-In 1:\t2\tPr\t-\n"
+    "APP/A_INTF/A_SEC_WAVE_IN\tNumPC\tWavelength-In 2:\t2\tPr\t-\n"
+    "APP/A_INTF/A_WAVE_IN_3\tNumPC\tWavelength-In 3:\t2\tPr\t-\n"
+    "APP/A_INTF/A_WAVE_IN_4\tNumPC\tWavelength-In 4:\t2\tPr\t-\n"
+    "APP/A_INTF/A_BAND_IN\tNumPC\tBandwidth-In:\t2\tPr\t-\n"
+    "APP/A_INTF/A_BAND_IN_1\tNumPC\tBandwidth-In 1:\t2\tPr\t-\n"
+    "APP/A_INTF/A_BAND_IN_2\tNumPC\tBandwidth-In 2:\t2\tPr\t-\n"
+    "APP/A_INTF/A_BAND_IN_3\tNumPC\tBandwidth-In 3:\t2\tPr\t-\n"
+    "APP/A_INTF/A_BAND_IN_4\tNumPC\tBandwidth-In 4:\t2\tPr\t-\n"
+    "APP/A_INTF/A_OBJECTIVE\tStrPC\tAperture:\t2\tPr\t-\n"
+    "APP/A_INTF/A_CAMERA_SIZE_X\tNumPC\tCamera Size X:\t2\tPr\t-\n"
+    "APP/A_INTF/A_CAMERA_SIZE_Y\tNumPC\tCamera Size Y:\t2\tPr\t-\n"
+    "APP/A_INTF/A_LATERAL_RES\tNumPC\tCamera Res:\t2\tPr\t-\n"
+    "APP/A_INTF/A_CAMERA_GAIN\tSelPC\tCamera Gain:\t2\tPr\t-\n"
+    "APP/A_INTF/A_MANUAL_SHUTTER\tNumPC\tManual Shutter:\t2\tPr\t-\n"
+    "APP/A_INTF/A_OBL_FACTOR\tNumPC\tObliquity Factor:\t2\tPr\t-\n"
+    "APP/A_CAPTURE\tMnuPC\tAcquisition\t2\tAr\t-\n"
+    "APP/A_CAPTURE/A_ACQUIRE_MODE\tSelPC\tAcquisition Mode:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_SCAN_DESCR\tStrPC\tScan:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_SCAN_DIRECTION\tSelPC\tScan Direction:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_SCAN_LENGTH\tNumPC\tScan Length:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_PIFOC_COMP\tStrPC\tPifoc Comp:\t0\tPr\t-\n"
+    "APP/A_CAPTURE/A_K0_MEAN\tNumPC\tK0 Mean:\t0\tPr\t-\n"
+    "APP/A_CAPTURE/A_SCAN_RAMP_SLOPE\tNumDC\tScan Ramp Slope:\t4\tP\t-\n"
+    "APP/A_CAPTURE/A_KEYPRESS_SHORTENS_SCAN\tBoolPC\tKeypress Shortens Scan:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_WAVELEN_SELECT\tStrPC\tWavelength Select:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_TWO_WAVELENGTH\tBoolPC\tTwo Wavelength:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_WAVELENGTH_FOLD\tBoolPC\tWavelength Fold:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_INTENS_AVG_CNT\tNumPC\tIntens Avgs:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_AGC\tBoolPC\tAGC:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_LIGHT_LEVEL\tNumDC\tLight Level:\t4\tP\t-\n"
+    "APP/A_CAPTURE/A_LIGHT_LEVEL_PCT\tNumDC\tLight Level Pct:\t4\tP\t-\n"
+    "APP/A_CAPTURE/A_LLC_DELAY\tNumPC\tLLC Delay:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_TARG_RANGE\tNumPC\tTarget Range:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_MAX_SAT_PTS\tNumPC\tMax Sat Pts:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_IGNORE_BRIGHT_PTS\tNumPC\tIgnore Bright Pts:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_DYN_LIGHT_LEVEL\tNumDC\tDynamic Light Level:\t4\tP\t-\n"
+    "APP/A_CAPTURE/A_DYN_LIGHT_LEVEL_PCT\tNumDC\tDynamic Light Level Pct:\t4\tP\t-\n"
+    "APP/A_CAPTURE/A_RAMP_CAL\tBoolPC\tPZT Cal:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_RAMP_GAIN\tNumDC\tPZT Gain:\t4\tP\t-\n"
+    "APP/A_CAPTURE/A_MIN_MOD_PCT\tNumPC\tMin Mod (%):\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_MIN_MOD_CNT\tNumPC\tMin Mod Pts:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_REMOVE_FRINGES\tBoolPC\tRemove Fringes:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_REMOVE_FRINGES_MODE\tBoolPC\tRemove Fringes Mode:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_REMOVE_FRINGES_COUNT\tSelPC\tRemove Fringes Count:\t2\tPr\t-\n";
+
+TEST(AppNew, MenusOfThreeClassesEqualTheTranscribedListings) {
   Options options;
+  // class, menus, listing outside diagnostic mode, cells offered only in diagnostic mode there.
   struct Case {
     const char* cls;
     std::vector<std::string> menus;
     const char* expected;
+    std::vector<std::string> offeredInDiagnostics;
   } cases[] = {
       {"App", {"P_INTF", "P_PHASE", "P_SYS_ERR", "P_CFR", "A_INTF", "A_CAPTURE", "A_PHASE", "A_SYS_ERR", "A_CFR"},
-       kClearMenus},
-      {"OrvaneApp", {"P_INTF", "P_PHASE", "A_INTF", "A_PHASE"}, kOrvaneMenus},
+       kClearMenus, {}},
+      {"OrvaneApp", {"P_INTF", "P_PHASE", "A_INTF", "A_PHASE"}, kOrvaneMenus, {}},
+      {"VexorApp", {"A_INTF", "A_CAPTURE"}, kVexorAttributes, {"A_PIFOC_COMP"}},
   };
   for (const Case& c : cases) {
     for (int diag : {0, 1}) {
@@ -401,9 +460,30 @@ TEST(AppNew, InterferometerPhaseAndCalibrationMenusEqualTheTranscribedListings) 
         if (line.rfind("APP/", 0) == 0 && std::find(c.menus.begin(), c.menus.end(), top) != c.menus.end())
           seen += line + "\n";
       }
-      EXPECT_EQ(seen, c.expected) << c.cls << " diagnostics " << diag;
+      std::string expected = c.expected;
+      for (const std::string& ident : c.offeredInDiagnostics) {
+        const size_t at = expected.find("\t", expected.find("/" + ident + "\t") + ident.size() + 2);
+        if (diag) expected[expected.find('\t', at + 1) + 1] = '2';
+      }
+      EXPECT_EQ(seen, expected) << c.cls << " diagnostics " << diag;
       app->free();
     }
+  }
+}
+
+TEST(AppNew, TheMultiSurfaceFamilyDropsTheAcquisitionCellsItsCavitiesDoNotUse) {
+  Options options;
+  const char* dropped[] = {"APP/P_CAPTURE/P_DISCR_MODE", "APP/P_CAPTURE/P_LIGHT_LEVEL_RANGE",
+                           "APP/P_CAPTURE/P_REMOVE_FRINGES_MODE", "APP/A_CAPTURE/A_REMOVE_FRINGES_MODE"};
+  for (const char* cls : {"KVLApp", "KVLTwoSurfApp", "OrvaneApp"}) {
+    App* app = build(cls);
+    ASSERT_NE(app, nullptr);
+    const bool multiSurface = std::strncmp(cls, "KVL", 3) == 0;
+    for (const char* path : dropped) EXPECT_EQ(app->lookupCell(path) == nullptr, multiSurface) << cls << " " << path;
+    // Their neighbours stay, in order.
+    EXPECT_NE(app->lookupCell("APP/P_CAPTURE/P_LIGHT_LEVEL"), nullptr) << cls;
+    EXPECT_NE(app->lookupCell("APP/A_CAPTURE/A_REMOVE_FRINGES_COUNT"), nullptr) << cls;
+    app->free();
   }
 }
 
