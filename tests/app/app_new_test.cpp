@@ -433,7 +433,29 @@ constexpr const char* kVexorAttributes =
     "APP/A_CAPTURE/A_REMOVE_FRINGES_MODE\tBoolPC\tRemove Fringes Mode:\t2\tPr\t-\n"
     "APP/A_CAPTURE/A_REMOVE_FRINGES_COUNT\tSelPC\tRemove Fringes Count:\t2\tPr\t-\n";
 
-TEST(AppNew, MenusOfThreeClassesEqualTheTranscribedListings) {
+// The acquisition menu of the gauge, no instrument present: the scan cells, no light level, and
+// its materials menu next among the application's menus.
+constexpr const char* kGaugeCapture =
+    "APP/P_CAPTURE\tMnuPC\tAcquisition\t2\tP\t-\n"
+    "APP/P_CAPTURE/P_ACQUISITION_MODE\tSelPC\tAcquisition Mode:\t2\tPl\t-\n"
+    "APP/P_CAPTURE/P_SCAN_TYPE\tSelPC\tScan Type:\t2\tPl\t-\n"
+    "APP/P_CAPTURE/P_SCAN_DIRECTION\tSelPC\tScan Direction:\t2\tPl\tUpward\n"
+    "APP/P_CAPTURE/P_SCAN_LENGTH\tSelPC\tScan Length:\t2\tPl\t-\n"
+    "APP/P_CAPTURE/P_KEYPRESS_SHORTENS_SCAN\tBoolPC\tKeypress Shortens Scan:\t2\tP\tYes\n"
+    "APP/P_CAPTURE/P_EXT_SCAN_LEN\tNumPC\tExtended Scan Length:\t2\tP\t1000\n"
+    "APP/P_CAPTURE/P_DISCR_MODE\tSelPC\tDiscr Mode:\t2\tP\tNormal\n"
+    "APP/P_CAPTURE/P_HARDWARE_ACQUIRE\tBoolPC\tHardware Acquire:\t2\tP\tNo\n"
+    "APP/P_CAPTURE/P_CAMERA_INTEG\tNumPC\tCamera Integ:\t0\tP\t-1\n"
+    "APP/P_CAPTURE/P_MIN_MOD_PCT\tNumPC\tMin Mod (%):\t2\tP\t15.000\n"
+    "APP/P_CAPTURE/P_MIN_MOD_CNT\tNumPC\tMin Mod Pts:\t2\tP\t50\n"
+    "APP/P_CAPTURE/P_REMOVE_FRINGES\tBoolPC\tRemove Fringes:\t2\tP\tNo\n"
+    "APP/P_CAPTURE/P_REMOVE_FRINGES_MODE\tBoolPC\tRemove Fringes Mode:\t2\tP\tNo\n"
+    "APP/P_CAPTURE/P_REMOVE_FRINGES_COUNT\tSelPC\tRemove Fringes Count:\t2\tP\t8\n"
+    "APP/P_CAPTURE/P_AUTO_DATA_FILL\tBoolPC\tAuto Data Fill:\t0\tP\tYes\n"
+    "APP/P_CAPTURE/P_CHECK_DIFF_DISK_SPEED\tBoolPC\tCheck Diff Disk Speed:\t0\tP\tYes\n"
+    "APP/P_MATERIALS\tMnuPC\tMaterials\t2\tP\t-\n";
+
+TEST(AppNew, MenusOfFourClassesEqualTheTranscribedListings) {
   Options options;
   // class, menus, listing outside diagnostic mode, cells offered only in diagnostic mode there.
   struct Case {
@@ -446,6 +468,8 @@ TEST(AppNew, MenusOfThreeClassesEqualTheTranscribedListings) {
        kClearMenus, {}},
       {"OrvaneApp", {"P_INTF", "P_PHASE", "A_INTF", "A_PHASE"}, kOrvaneMenus, {}},
       {"VexorApp", {"A_INTF", "A_CAPTURE"}, kVexorAttributes, {"A_PIFOC_COMP"}},
+      {"FTPApp", {"P_CAPTURE", "P_MATERIALS"}, kGaugeCapture,
+       {"P_CAMERA_INTEG", "P_AUTO_DATA_FILL", "P_CHECK_DIFF_DISK_SPEED"}},
   };
   for (const Case& c : cases) {
     for (int diag : {0, 1}) {
