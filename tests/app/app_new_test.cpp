@@ -455,7 +455,52 @@ constexpr const char* kGaugeCapture =
     "APP/P_CAPTURE/P_CHECK_DIFF_DISK_SPEED\tBoolPC\tCheck Diff Disk Speed:\t0\tP\tYes\n"
     "APP/P_MATERIALS\tMnuPC\tMaterials\t2\tP\t-\n";
 
-TEST(AppNew, MenusOfFourClassesEqualTheTranscribedListings) {
+// The acquisition menus of the multi-surface family: light level and phase-shifter calibration
+// without intensity averaging, less the three cells its cavities do not use; the disk-speed check
+// offered in both modes.
+constexpr const char* kMultiSurfaceCapture =
+    "APP/P_CAPTURE\tMnuPC\tAcquisition\t2\tP\t-\n"
+    "APP/P_CAPTURE/P_ACQUISITION_MODE\tSelPC\tAcquisition Mode:\t2\tPl\t-\n"
+    "APP/P_CAPTURE/P_AGC\tBoolPC\tAGC:\t2\tP\tYes\n"
+    "APP/P_CAPTURE/P_AGC_MODE\tSelPC\tAGC Mode:\t2\tPl\tNormal Reflectivity\n"
+    "APP/P_CAPTURE/P_HARDWARE_ACQUIRE\tBoolPC\tHardware Acquire:\t2\tP\tNo\n"
+    "APP/P_CAPTURE/P_CAMERA_INTEG\tNumPC\tCamera Integ:\t0\tP\t-1\n"
+    "APP/P_CAPTURE/P_LIGHT_LEVEL\tNumPC\tLight Level:\t2\tPl\t50\n"
+    "APP/P_CAPTURE/P_LIGHT_LEVEL_PCT\tNumPC\tLight Level Pct:\t2\tPl\t80.4\n"
+    "APP/P_CAPTURE/P_LLC_DELAY\tNumPC\tLLC Delay:\t2\tP\t0.0\n"
+    "APP/P_CAPTURE/P_TARG_RANGE\tNumPC\tTarget Range:\t2\tP\t0.20\n"
+    "APP/P_CAPTURE/P_MAX_SAT_PTS\tNumPC\tMax Sat Pts:\t2\tP\t4\n"
+    "APP/P_CAPTURE/P_IGNORE_BRIGHT_PTS\tNumPC\tIgnore Bright Pts:\t2\tP\t0\n"
+    "APP/P_CAPTURE/P_DYN_LIGHT_LEVEL\tNumPC\tDynamic Light Level:\t2\tPl\t50\n"
+    "APP/P_CAPTURE/P_DYN_LIGHT_LEVEL_PCT\tNumPC\tDynamic Light Level Pct:\t2\tPl\t80.4\n"
+    "APP/P_CAPTURE/P_RAMP_CAL\tBoolPC\tPZT Cal:\t2\tP\tYes\n"
+    "APP/P_CAPTURE/P_RAMP_GAIN\tNumPC\tPZT Gain:\t2\tPn\t?\n"
+    "APP/P_CAPTURE/P_RAMP_SCALE\tNumPC\tPZT Scale Factor:\t2\tPl\t1.000\n"
+    "APP/P_CAPTURE/P_MIN_MOD_PCT\tNumPC\tMin Mod (%):\t2\tP\t15.000\n"
+    "APP/P_CAPTURE/P_MIN_MOD_CNT\tNumPC\tMin Mod Pts:\t2\tP\t50\n"
+    "APP/P_CAPTURE/P_REMOVE_FRINGES\tBoolPC\tRemove Fringes:\t2\tP\tNo\n"
+    "APP/P_CAPTURE/P_REMOVE_FRINGES_COUNT\tSelPC\tRemove Fringes Count:\t2\tP\t8\n"
+    "APP/P_CAPTURE/P_AUTO_DATA_FILL\tBoolPC\tAuto Data Fill:\t0\tP\tYes\n"
+    "APP/P_CAPTURE/P_CHECK_DIFF_DISK_SPEED\tBoolPC\tCheck Diff Disk Speed:\t2\tP\tYes\n"
+    "APP/A_CAPTURE\tMnuPC\tAcquisition\t2\tAr\t-\n"
+    "APP/A_CAPTURE/A_ACQUIRE_MODE\tSelPC\tAcquisition Mode:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_AGC\tBoolPC\tAGC:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_LIGHT_LEVEL\tNumDC\tLight Level:\t4\tP\t-\n"
+    "APP/A_CAPTURE/A_LIGHT_LEVEL_PCT\tNumDC\tLight Level Pct:\t4\tP\t-\n"
+    "APP/A_CAPTURE/A_LLC_DELAY\tNumPC\tLLC Delay:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_TARG_RANGE\tNumPC\tTarget Range:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_MAX_SAT_PTS\tNumPC\tMax Sat Pts:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_IGNORE_BRIGHT_PTS\tNumPC\tIgnore Bright Pts:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_DYN_LIGHT_LEVEL\tNumDC\tDynamic Light Level:\t4\tP\t-\n"
+    "APP/A_CAPTURE/A_DYN_LIGHT_LEVEL_PCT\tNumDC\tDynamic Light Level Pct:\t4\tP\t-\n"
+    "APP/A_CAPTURE/A_RAMP_CAL\tBoolPC\tPZT Cal:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_RAMP_GAIN\tNumDC\tPZT Gain:\t4\tP\t-\n"
+    "APP/A_CAPTURE/A_MIN_MOD_PCT\tNumPC\tMin Mod (%):\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_MIN_MOD_CNT\tNumPC\tMin Mod Pts:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_REMOVE_FRINGES\tBoolPC\tRemove Fringes:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_REMOVE_FRINGES_COUNT\tSelPC\tRemove Fringes Count:\t2\tPr\t-\n";
+
+TEST(AppNew, MenusOfFiveClassesEqualTheTranscribedListings) {
   Options options;
   // class, menus, listing outside diagnostic mode, cells offered only in diagnostic mode there.
   struct Case {
@@ -470,6 +515,7 @@ TEST(AppNew, MenusOfFourClassesEqualTheTranscribedListings) {
       {"VexorApp", {"A_INTF", "A_CAPTURE"}, kVexorAttributes, {"A_PIFOC_COMP"}},
       {"FTPApp", {"P_CAPTURE", "P_MATERIALS"}, kGaugeCapture,
        {"P_CAMERA_INTEG", "P_AUTO_DATA_FILL", "P_CHECK_DIFF_DISK_SPEED"}},
+      {"KVLApp", {"P_CAPTURE", "A_CAPTURE"}, kMultiSurfaceCapture, {"P_CAMERA_INTEG", "P_AUTO_DATA_FILL"}},
   };
   for (const Case& c : cases) {
     for (int diag : {0, 1}) {
