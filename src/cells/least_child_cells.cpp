@@ -48,6 +48,7 @@ TS_CLASS(SpectMatDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_
 TS_LEAST_MAKE(SpectMatDC, MatDC, "D_SPECT_MAT", "Spectrum Map")
 
 const rt::Class* SpectMatDC::configClass() { return rt::class_named("DataVwCfg"); }
+const rt::Class* SpectSlcDC::configClass() { return rt::class_named("DataVwCfg"); }
 
 rt::OrdCltn* SpectMatDC::dataSetMenuCltnWithSelectorReceiver(rt::Sel op, rt::Object* receiver) {
   const rt::Class* menu = rt::class_named("Menu1");
@@ -72,7 +73,8 @@ rt::OrdCltn* SpectMatDC::dataSetMenuCltnWithSelectorReceiver(rt::Sel op, rt::Obj
   return list;
 }
 
-TS_CLASS(SpectSlcDC, SlcDC, TS_SLCDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_LEAST_FACTORY0("masterModel:"));
+TS_CLASS(SpectSlcDC, SlcDC, TS_SLCDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_LEAST_FACTORY0("masterModel:"),
+         TS_OP("configClass", configClass));
 TS_LEAST_MAKE(SpectSlcDC, SlcDC, "D_SPECT_SLC", "Spectrum Profile")
 TS_CLASS(PvrDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_LEAST_FACTORY0("masterModel:"));
 TS_LEAST_MAKE(PvrDC, MatDC, "D_PVR_MAT", "PVR")

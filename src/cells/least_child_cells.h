@@ -38,7 +38,6 @@ TS_LEAST_CHILD_CELL(PeakFrameMatDC, MatDC);
 TS_LEAST_CHILD_CELL(PsfMatDC, MatDC);
 TS_LEAST_CHILD_CELL(MtfMatDC, MatDC);
 TS_LEAST_CHILD_CELL(MtfSlcDC, SlcDC);
-TS_LEAST_CHILD_CELL(SpectSlcDC, SlcDC);
 TS_LEAST_CHILD_CELL(PvrDC, MatDC);
 TS_LEAST_CHILD_CELL(BrdfDC, DataSet);
 TS_LEAST_CHILD_CELL(AsphereJobDC, DataSet);
@@ -49,6 +48,16 @@ TS_LEAST_CHILD_CELL(RegionMapDC, DataSet);
 TS_LEAST_CHILD_CELL(DmiTestDC, DataSet);
 TS_LEAST_CHILD_CELL(EnvironTestDC, DataSet);
 TS_LEAST_CHILD_CELL(MicroLynxDC, DataSet);
+
+// The spectrum map's profile, shown in a data window.
+class SpectSlcDC : public SlcDC {
+  TS_OBJECT(SpectSlcDC)
+ public:
+  SpectSlcDC() = default;
+  explicit SpectSlcDC(rt::ArchiveInit a) : SlcDC(a) {}
+  static SpectSlcDC* make(const rt::Class* cls, rt::Object* model);
+  const rt::Class* configClass() override;
+};
 
 // The spectrum map: the one cell whose data window offers windows on its views, in two groups,
 // "Filtered Data" and "Radon Profile", each with the map and its profiles.

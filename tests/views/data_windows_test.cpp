@@ -18,7 +18,7 @@
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/modal_script.h"
 #include "toolkit/platform/gp_window.h"
-#include "toolkit/resources/bit_map_layer.h"
+#include "toolkit/controls/bit_map_layer.h"
 #include "views/bitmap_vw.h"
 #include "views/data_vw.h"
 #include "views/item_configs.h"
@@ -375,8 +375,8 @@ TEST_F(ItemWindows, SurfaceRemovalItemsShowAndSetTheRemovedTypes) {
   for (SurfPC* c : {surf, shown}) c->free();
 }
 
-// The spectrum map's window offers windows on the map's views in two groups; choosing the map
-// nests a data window on it.
+// The spectrum map's window offers windows on the map's views in two groups; choosing one nests a
+// data window on that cell.
 TEST_F(ItemWindows, TheSpectrumMapOffersWindowsOnItsViews) {
   gp_backgroundModeFlag = 1;  // nobody to place the new window
   SpectMatDC* spectrum = SpectMatDC::make(nullptr, nullptr);
@@ -392,10 +392,10 @@ TEST_F(ItemWindows, TheSpectrumMapOffersWindowsOnItsViews) {
   EXPECT_EQ(menu_entries(menu).substr(0, offered.size()), offered);
   auto* views = static_cast<Menu*>(menu->children()->at(0));
   auto* radon = static_cast<Menu*>(views->children()->at(1));
-  cfg->perform(rt::sel<"menuSelection:">, radon->children()->at(0));
+  cfg->perform(rt::sel<"menuSelection:">, radon->children()->at(1));
   menu->free();
   ASSERT_EQ(cfg->frontConfigs() ? cfg->frontConfigs()->size() : 0u, 1u);
-  EXPECT_EQ(static_cast<Config*>(cfg->frontConfigs()->at(0))->client(), spectrum);
+  EXPECT_EQ(static_cast<Config*>(cfg->frontConfigs()->at(0))->client(), profile);
   EXPECT_EQ(w->applicationLayer()->frontLayerCount(), 1u) << "the nested window is open";
   // Any other cell adds a second window on itself.
   auto* plain = configFor<DataVwCfg>(cell);
