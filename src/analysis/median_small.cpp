@@ -4,6 +4,7 @@
 
 #include "analysis/matrix_filter.h"
 #include "analysis/matrix_filter_work.h"
+#include "analysis/median_network.h"
 #include "analysis/median_rows.h"
 #include "core/errors.h"
 #include "core/map/matrix_loops.h"
@@ -88,6 +89,31 @@ int32_t point_median(int32_t* const* in, int W, int H, int r, int c, int kw, int
   return n % 2 ? v[n / 2] : int32_t((int64_t(v[n / 2 - 1]) + v[n / 2]) / 2);
 }
 
+// point_median for a 3 x 3 kernel without branches on the values (one for the centre): the
+// kernel's nine places, no data standing for those outside the window, sorted up to the middle
+// by a network, and the middle places picked by the count.
+int32_t point_median3(int32_t* const* in, int W, int H, int r, int c, bool keep) {
+  if (keep && in[r][c] >= kNoDataMin) return kNoData;
+  static constexpr mt_median::Network net = mt_median::make_network(9, 0, 4);
+  int32_t v[9];
+  int n = 0;
+  for (int dy = 0; dy < 3; ++dy)
+    for (int dx = 0; dx < 3; ++dx) {
+      const int y = r - 1 + dy, x = c - 1 + dx;
+      const int32_t e = y >= 0 && y < H && x >= 0 && x < W ? in[y][x] : kNoData;
+      v[dy * 3 + dx] = e;
+      n += e < kNoDataMin;
+    }
+#pragma GCC unroll 64
+  for (int k = 0; k < net.count; ++k) {
+    const int32_t a = v[net.lo[k]], b = v[net.hi[k]];
+    v[net.lo[k]] = a < b ? a : b;
+    v[net.hi[k]] = a < b ? b : a;
+  }
+  if (n == 0 || (!keep && n != 9)) return kNoData;
+  return n % 2 ? v[n / 2] : int32_t((int64_t(v[n / 2 - 1]) + v[n / 2]) / 2);
+}
+
 // The centres of window columns x0 .. x0 + kSide - 1 of row r through the vector rows, on a patch
 // of the kernel rows with no data beyond the window (which the kept edges count as no data):
 // the centres by the left side (x0 = 0) or the right (x0 = W - kSide) take their values from it.
@@ -152,6 +178,7 @@ int small_median(Work& work, const Span& sp, int kw, int kh, bool keep) {
     const bool inside = r >= hy && r + hy < H;
     if ((inside || edge_rows) && W > 2 * hx) {
       if (edge_columns) c = side_columns(vector_rows, in, W, H, r, kw, kh, 0, out);
+      if (kw == 3 && kh == 3 && c < 1) out[c++] = point_median3(in, W, H, r, 0, keep);
       for (; c < hx; ++c) out[c] = point_median(in, W, H, r, c, kw, kh, keep);
       const int32_t* const* rows = in;
       if (!inside) {
@@ -164,6 +191,8 @@ int small_median(Work& work, const Span& sp, int kw, int kh, bool keep) {
       c = done;
       if (edge_columns && c == W - hx) c = side_columns(vector_rows, in, W, H, r, kw, kh, W - kSide, out);
     }
+    if (kw == 3 && kh == 3)
+      for (; c < sp.col_hi; ++c) out[c] = point_median3(in, W, H, r, c, keep);
     for (; c < sp.col_hi; ++c) out[c] = point_median(in, W, H, r, c, kw, kh, keep);
     work.end_row(r, sp.col_lo, sp.col_hi);
   }

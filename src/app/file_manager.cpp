@@ -45,6 +45,7 @@ TS_CLASS(FileManager, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP(
          TS_OP("fileOpsDialogDone", fileOpsDialogDone), TS_OP("dirDialogDone", dirDialogDone),
          TS_OP("pathsDialogDone", pathsDialogDone), TS_FACTORY("maxFilenameChars", maxFilenameChars),
          TS_FACTORY("defaultName:", defaultNameOf), TS_OP("getPathForType:", getPathForType),
+         TS_OP("getFileName:for:dfltName:", getFileNameForDfltName),
          TS_FACTORY("dfltFilenameFor:", dfltFilenameFor), TS_FACTORY("getFileTypeForPathSTR:", getFileTypeForPathSTR),
          TS_FACTORY("maxPathnameChars", maxPathnameChars));
 
@@ -339,13 +340,14 @@ int32_t FileManager::run(int32_t type, rt::Object* target, rt::Sel op, rt::Objec
   return chooserDone_;
 }
 
-bool FileManager::runFileDialog(int32_t type, bool save, const std::string& dflt, std::vector<std::string>& paths) {
+bool FileManager::runFileDialog(int32_t type, bool save, const std::string& dflt, std::vector<std::string>& paths,
+                                const std::string& openName) {
   if (!fdlg::fileDialogUser()) fdlg::setFileDialogUser(&drawnUser());
   fdlg::Record r;
   fdlg::win_file_dialog_init_w(r);
   r.fileType = uint32_t(type);
   r.initialDir = absoluteDir();
-  if (save) r.fileBuf = namePart(dflt);
+  r.fileBuf = save ? namePart(dflt) : openName;
   auto tooMany = [](int selected, int limit) {
     Dialog::confirmSprintf(nullptr, " %d files selected. At most %d are allowed. ", selected, limit);
   };
@@ -684,6 +686,23 @@ FileManager* FileManager::averageForUsingDone(int32_t type, rt::Object* target, 
   if (flag) target->perform(rt::sel<"avgLoadInProgress:">, 0);
   if (target && done) target->perform(done, loaded);
   return this;
+}
+
+// The requester is asked nothing: the dialog stands on its own.
+rt::CharString* FileManager::getFileNameForDfltName(int32_t type, rt::Object*, rt::Object* dflt) {
+  ++calls_;
+  lastType_ = type_ = type;
+  std::string path = next_;
+  if (path.empty()) {
+    std::string name = namePart(textOf(dflt));
+    if (name.empty() && type >= 0 && type < kTypes) name = defaultName(type);
+    std::vector<std::string> paths;
+    if (!runFileDialog(type, false, std::string(), paths, name) || paths.size() != 1) return nullptr;
+    path = paths.front();
+    if (std::string d = dirPart(path); !d.empty() && type > 0 && type < kTypes) setDir(d);
+  }
+  lastPath_ = path;
+  return rt::make<rt::CharString>(path.c_str());
 }
 
 FileManager* FileManager::doFileOpsDialog() {

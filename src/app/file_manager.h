@@ -101,6 +101,11 @@ class FileManager : public rt::Object {
   // "avgLoadInProgress:" 1, the operation once per file, "avgLoadInProgress:" 0, and then the
   // done operation with the number of files loaded.
   FileManager* averageForUsingDone(int32_t type, rt::Object* target, rt::Sel op, rt::Sel done);
+  // "getFileName:for:dfltName:": one file of the type from the file dialog, which starts on the
+  // default's name; a new text holding the chosen path, or nil when the user cancelled (or chose
+  // several files: the callers take one). The type's directory follows the choice, except the
+  // configuration's. A path set with nextPath: is answered without a dialog.
+  rt::CharString* getFileNameForDfltName(int32_t type, rt::Object* requester, rt::Object* defaultName);
   // The file operations dialog (remove files) in the directory of any type; returns when closed.
   FileManager* doFileOpsDialog();
   // The paths dialog: the directory of each type that has one; returns when closed.
@@ -145,7 +150,9 @@ class FileManager : public rt::Object {
   // The failure box's text: the verb, the type's name, the file, the directory and the reason.
   std::string unableText(bool save, const std::string& name, const std::string& where,
                          const std::string& reason) const;
-  bool runFileDialog(int32_t type, bool save, const std::string& dflt, std::vector<std::string>& paths);
+  // A load's dialog offers openName in its name line.
+  bool runFileDialog(int32_t type, bool save, const std::string& dflt, std::vector<std::string>& paths,
+                     const std::string& openName = std::string());
   void runChooser(bool save, const std::string& dflt, int32_t dirs);
   // Reads events into the open dialogs until none of the given kind is open.
   void serve(const std::function<bool()>& open);

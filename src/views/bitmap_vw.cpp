@@ -53,6 +53,9 @@ BitMapVw* BitMapVw::createViewOf(const rt::Class* cls, StdVwCfg* config, Layer* 
   if (!cls || !cls->isSubclassOf(staticClass())) cls = staticClass();
   auto* v = static_cast<BitMapVw*>(StdVw::createViewOf(cls, config, masterView));
   BitMapVwCfg* b = v->bitmapConfig();
+  // A window saved with its title hidden still carries the title layer, under the picture, so
+  // that showing the title again finds it.
+  if (v->titleLayer() && !v->titleLayer()->backLayer()) v->titleLayer()->attachTo(v);
   if (b && b->bitmapSTR()) {
     v->bitmapLayer_ = BitMapLayer::fromBMPFile(nullptr, b->bitmapSTR());
     v->bitmapLayer_->attachTo(v);
@@ -76,8 +79,18 @@ PT BitMapVw::defaultExtent() const {
 }
 
 StdVw* BitMapVw::format() {
-  StdVw::format();
+  formatTitleBar();
   resetBitmapLayer();
+  return formatApplicationLayer();
+}
+
+StdVw* BitMapVw::toggleTitleBar() {
+  if (!titleLayer()) return this;
+  titleBarHidden(titleBarHidden() ? 0 : 1);
+  erase();
+  extent(defaultExtent());
+  format();
+  show();
   return this;
 }
 

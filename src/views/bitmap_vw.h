@@ -46,7 +46,11 @@ class BitMapVw : public StdVw {
   int32_t canResize() override { return 0; }
   // The picture below the title bar, or the picture alone while the title is hidden.
   PT defaultExtent() const override;
+  // The title bar is laid out whatever its state: hidden, the picture covers it.
   StdVw* format() override;
+  // Hides or shows the title bar, the window shrinking to the picture or growing back; the title
+  // layer stays on the window.
+  StdVw* toggleTitleBar() override;
   Menu1* defaultMenu() override;
   // A new picture from the configuration's file, the window sized to it.
   BitMapVw* updateBitmapLayer();

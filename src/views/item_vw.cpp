@@ -176,6 +176,7 @@ std::string ItemVw::identityText() {
   const size_t from = label.find_first_not_of(" \t\n");
   label = from == std::string::npos ? std::string() : label.substr(from, label.find_last_not_of(" \t\n") + 1 - from);
   if (!label.empty()) text += "\n " + label + " ";
+  text += identityUnitsText();
   if (client_->respondsTo(rt::sel<"describeContext:">)) {
     auto* s = rt::make<rt::CharString>(text.c_str());
     client_->perform(rt::sel<"describeContext:">, s);

@@ -76,6 +76,8 @@ class ItemVw : public BorderLayer {
   // The item's title, its label and its cell's context in a box.
   ItemVw* showIdentity();
   std::string identityText();
+  // What the identity box says of the client's units after its label; nothing in the base.
+  virtual std::string identityUnitsText() { return {}; }
   // Asks, then deletes the item on Yes.
   ItemVw* askDelete();
   // Erases and frees the view and its configuration (which leaves its window's).

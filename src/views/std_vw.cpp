@@ -189,19 +189,29 @@ StdVw* StdVw::placeBox(Layer* box, int left, int right) {
 }
 
 StdVw* StdVw::format() {
+  if (titleShown()) formatTitleBar();
+  return formatApplicationLayer();
+}
+
+StdVw* StdVw::formatTitleBar() {
+  if (!titleLayer_) return this;
+  titleLayer_->outsideOrigin(pt_make(left(), top()));
+  titleLayer_->extent(pt_make(width(), titleLayer_->height()));
+  placeBox(closeBox_, titleLayer_->outsideLeft(), -1);
+  if (printBox_) {
+    if (closeBox_)
+      printBox_->outsideOrigin(pt_make(closeBox_->outsideLeft() + closeBox_->outsideWidth() + 16,
+                                       titleLayer_->centerY() - printBox_->outsideHeight() / 2));
+    else
+      placeBox(printBox_, titleLayer_->outsideLeft(), -1);
+  }
+  placeBox(stretchBox_, -1, titleLayer_->outsideLeft() + titleLayer_->outsideWidth());
+  return this;
+}
+
+StdVw* StdVw::formatApplicationLayer() {
   int top = this->top(), height = this->height();
   if (titleShown()) {
-    titleLayer_->outsideOrigin(pt_make(left(), top));
-    titleLayer_->extent(pt_make(width(), titleLayer_->height()));
-    placeBox(closeBox_, titleLayer_->outsideLeft(), -1);
-    if (printBox_) {
-      if (closeBox_)
-        printBox_->outsideOrigin(pt_make(closeBox_->outsideLeft() + closeBox_->outsideWidth() + 16,
-                                         titleLayer_->centerY() - printBox_->outsideHeight() / 2));
-      else
-        placeBox(printBox_, titleLayer_->outsideLeft(), -1);
-    }
-    placeBox(stretchBox_, -1, titleLayer_->outsideLeft() + titleLayer_->outsideWidth());
     const int bar = titleLayer_->outsideHeight() + (looks3D() ? 2 : 0);
     top += bar;
     height -= bar;
@@ -210,6 +220,12 @@ StdVw* StdVw::format() {
     applicationLayer_->outsideOrigin(pt_make(left(), top));
     applicationLayer_->outsideExtent(pt_make(width(), height > 1 ? height : 1));
   }
+  return this;
+}
+
+StdVw* StdVw::titleBarHidden(int32_t hidden) {
+  titleBarHidden_ = hidden;
+  if (config_) config_->titleBarHidden(hidden);
   return this;
 }
 

@@ -88,7 +88,7 @@ class StdVw : public BorderLayer {
   // Takes the close, resize and print boxes off the title bar for good.
   StdVw* removeGadgets();
 
-  StdVw* toggleTitleBar();
+  virtual StdVw* toggleTitleBar();
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
 
   // ---- the window menu
@@ -146,6 +146,11 @@ class StdVw : public BorderLayer {
   static Menu1* menuEntry(const char* text, rt::Sel op, rt::Object* receiver);
   // Appends the entries of the list (freed) to the parent.
   static Menu1* withChildren(Menu1* parent, rt::OrdCltn* children);
+  // The title layer across the top with its boxes; the application layer below a shown title.
+  StdVw* formatTitleBar();
+  StdVw* formatApplicationLayer();
+  StdVw* titleBarHidden(int32_t hidden);
+  int32_t titleBarHidden() const { return titleBarHidden_; }
 
  private:
   StdVw* placeBox(Layer* box, int left, int right);

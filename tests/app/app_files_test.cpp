@@ -18,6 +18,7 @@
 #include "app_fixture.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
+#include "views/item_configs.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
@@ -301,6 +302,42 @@ TEST(AppFile, DamagedFilesAnswerTheLoadError) {
   const std::string missing = dir / "missing.app";
   EXPECT_EQ(take(loadAppFrom(missing.c_str(), &l.app, &l.cfg)),
             " Unable to load application file \n \"" + missing + "\" ");
+}
+
+// A custom control travels in the file inside the item that shows it, outside the application's
+// tree: the item read owns it and lets it go with itself, and a copy of the item keeps it too (the
+// leak checker and ASan see either fault).
+TEST(AppFile, ACustomControlReadBelongsToItsItem) {
+  TempDir dir;
+  const std::string path = dir / "custom.app";
+  {
+    AppScope s;
+    Layout layout(s.app);
+    auto* custom = rt::make<TextPC>();
+    custom->identSTR("P_CUSTOM_CONTROL_1")->labelSTR("Custom 1:");
+    custom->value_.assign("mine");
+    auto* window = static_cast<Config*>(layout.cfg->frontConfigs()->at(0));
+    window->addFrontConfig(Config::createInterfaceFor(StrVwCfg::staticClass(), custom, layout.cfg)
+                               ->clientPathNameSTR("APP/P_CUSTOM/P_CUSTOM_CONTROL_1"));
+    ASSERT_EQ(take(saveAppTo(s.app, layout.cfg, path.c_str())), "");
+    window->freeFrontConfigs();
+    custom->free();
+  }
+  Loaded l;
+  ASSERT_EQ(take(loadAppFrom(path.c_str(), &l.app, &l.cfg)), "");
+  auto* window = static_cast<Config*>(l.cfg->frontConfigs()->at(0));
+  ASSERT_EQ(window->frontConfigs()->size(), 1u);
+  auto* item = static_cast<Config*>(window->frontConfigs()->at(0));
+  ASSERT_TRUE(item->client() && item->client()->is<TextPC>());
+  auto* cell = static_cast<TextPC*>(item->client());
+  EXPECT_STREQ(cell->value_.text(), "mine");
+  EXPECT_EQ(cell->parent(), nullptr);
+  auto* copy = static_cast<Config*>(item->copy());
+  EXPECT_EQ(copy->client(), cell);
+  item->disengageClients();
+  EXPECT_EQ(item->client(), cell) << "a window closed keeps its own custom control";
+  copy->free();
+  EXPECT_STREQ(static_cast<TextPC*>(item->client())->value_.text(), "mine");
 }
 
 TEST(AppFile, MutatedFilesLoadOrAnswerTheLoadErrorNeverCrash) {

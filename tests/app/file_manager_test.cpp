@@ -534,6 +534,56 @@ TEST_F(FileManagerTest, SeveralDataFilesAreLoadedOneByOneAndAveraged) {
   fdlg::setFileDialogUser(nullptr);
 }
 
+// One file asked for by name (the bitmap windows' question): the dialog starts on the default's
+// name, a pick answers its path and moves the type's directory there, cancelling answers nil.
+struct PickOne : fdlg::FileDialogUser {
+  std::string offered, dir, name;
+  bool cancel = false;
+  fdlg::Answer run(fdlg::Session& s, uint32_t&) override {
+    offered = s.nameText();
+    if (cancel) return fdlg::Answer::Cancel;
+    s.selectFiles(dir, {name});
+    return fdlg::Answer::Ok;
+  }
+  void message(const std::string&, const std::string&) override {}
+  bool ask(const std::string&) override { return false; }
+};
+
+TEST_F(FileManagerTest, OneFileNameIsAskedForWithoutLoadingIt) {
+  fs::create_directory(dir / "pictures");
+  std::ofstream(dir / "pictures/logo.bmp") << "BM";
+  PickOne user;
+  user.dir = dir / "pictures";
+  user.name = "logo.bmp";
+  fdlg::setFileDialogUser(&user);
+  const rt::Sel ask = rt::sel<"getFileName:for:dfltName:">;
+  auto* dflt = rt::make<rt::CharString>("/elsewhere/MyBitmap.bmp");
+  struct Case {
+    int32_t type;
+    bool cancel;
+    std::string answer, typeDir;
+  };
+  const std::string logo = dir / "pictures/logo.bmp";
+  for (const Case& c : {Case{21, false, logo, dir / "pictures"}, Case{0, false, logo, dir.path()},
+                        Case{28, true, "", dir.path()}}) {
+    SCOPED_TRACE(c.type);
+    user.cancel = c.cancel;
+    user.offered.clear();
+    rt::Object* chosen = fm->perform(ask, c.type, static_cast<rt::Object*>(client), static_cast<rt::Object*>(dflt)).obj();
+    EXPECT_EQ(user.offered, "MyBitmap.bmp") << "the default's name, without its directory";
+    EXPECT_EQ(chosen ? static_cast<rt::CharString*>(chosen)->str() : std::string(), c.answer);
+    EXPECT_EQ(fm->pathForType(c.type), c.typeDir);
+    if (chosen) chosen->free();
+  }
+  EXPECT_TRUE(client->loaded.empty()) << "nothing is loaded";
+  // Without a default the type's own default name is offered.
+  user.cancel = true;
+  EXPECT_EQ(fm->getFileNameForDfltName(21, client, nullptr), nullptr);
+  EXPECT_EQ(user.offered, FileManager::dfltFilenameFor(21));
+  dflt->free();
+  fdlg::setFileDialogUser(nullptr);
+}
+
 TEST_F(FileManagerTest, SettingsButtonsSaveAndLoadThroughTheChoosers) {
   AppScope s;
   RecordingHost host;

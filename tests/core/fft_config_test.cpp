@@ -1,6 +1,7 @@
 #include "core/numeric/fft_config.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,6 +119,30 @@ TEST_F(FftConfig, AnAbortedCreationIsStillSaved) {
   asked = 0;
   EXPECT_EQ(tb_make_fft_config(path.c_str()), 0);  // the save's result
   EXPECT_EQ(TempDir::read(path).rfind("(fftw-3", 0), 0u);
+}
+
+// The disk fills while the plans are saved (at exit, as a rule): a file may grow to 16 bytes in the
+// death test's process. The save answers the error and logs it, naming the file, and the old file
+// stays as it was.
+[[noreturn]] void saveOnAFullDisk(const std::string& path) {
+  CapturePrintf log;
+  tb_create_fft_config();
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{16, RLIM_INFINITY};
+  setrlimit(RLIMIT_FSIZE, &limit);
+  const int e = tb_save_fft_config(path.c_str());
+  limit.rlim_cur = RLIM_INFINITY;  // the death test reads what this process writes through a file
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::fprintf(stderr, "error %d: %s", e, log.text().c_str());
+  std::_Exit(e == ERR_CANT_CREATE_FILE ? 0 : 1);
+}
+
+TEST_F(FftConfig, AFullDiskIsReportedAndTheOldFileKept) {
+  const std::string path = dir_ / "FFTW-3.cfg";
+  TempDir::write(path, "(fftw-3 old)\n");
+  EXPECT_EXIT(saveOnAFullDisk(path), testing::ExitedWithCode(0), "Cannot create FFT configuration file " + path);
+  EXPECT_EQ(TempDir::read(path), "(fftw-3 old)\n");
+  EXPECT_EQ(dir_.entries(), std::vector<std::string>{"FFTW-3.cfg"}) << "the partial file is removed";
 }
 
 // In a process whose planner holds no plan yet (a death test's own, started afresh), the first

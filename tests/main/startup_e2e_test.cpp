@@ -177,28 +177,34 @@ TEST_F(Program, BundledConfigurationStartsWithTheSimulatedCamera) {
   EXPECT_EQ(l.find("No instrument hardware"), std::string::npos) << l;
 }
 
-// A configuration file that is something else than a regular file (a FIFO here: reading it would
-// wait for a writer for ever) is not read, and the log says so and why, not only what follows.
+// A configuration file that is something else than a regular file (a FIFO: reading it would wait
+// for a writer for ever; a device: reading /dev/zero never ends) is not read, and the log says so
+// and why, not only what follows.
 TEST_F(Program, ConfigurationFilesThatAreNoRegularFilesAreRefusedWithTheReason) {
   useBundledConfiguration();
   const std::string cfg = dir_ / "cfg";
   const struct {
     const char* file;
-    std::string line;  // what the log says
-    const char* then;  // and what follows from it
+    const char* device;  // what the file links to; a FIFO made in its place when null
+    std::string line;    // what the log says
+    const char* then;    // and what follows from it
   } cases[] = {
-      {"SimInstrument.cal",
+      {"SimInstrument.cal", nullptr,
        "System calibration file " + cfg + "/SimInstrument.cal refused: a FIFO, not a regular file\n",
        "No instrument hardware\n"},
-      {"Tessaray.ini",
+      {"Tessaray.ini", nullptr,
        "tb_get_tessaray_ini_file_path: " + cfg + "/Tessaray.ini refused: a FIFO, not a regular file\n",
+       "Desktop: Tessaray (background mode)\n"},
+      {"Tessaray.ini", "/dev/zero",
+       "tb_get_tessaray_ini_file_path: " + cfg + "/Tessaray.ini refused: a device, not a regular file\n",
        "Desktop: Tessaray (background mode)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     std::string path = cfg + "/" + c.file, kept = path + ".kept";
     ASSERT_EQ(rename(path.c_str(), kept.c_str()), 0);
-    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    if (c.device) ASSERT_EQ(symlink(c.device, path.c_str()), 0);
+    else ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
     Outcome r = run(TS_TESSARAY_BIN, {"-backgroundMode"});
     EXPECT_EQ(r.status, 0) << r.out;
     std::string l = log();

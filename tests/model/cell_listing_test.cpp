@@ -231,8 +231,8 @@ TEST(CellArchive, AnApplicationArrangementReadsBackAndEngagesByPath) {
   EXPECT_EQ(window->client(), fresh.sub);
   master->disengageClientsAll();
   EXPECT_EQ(item(1)->client(), nullptr);
+  EXPECT_EQ(item(3)->client(), customCell);  // read with its item, the custom control is the item's
   master->deleteConfig();
-  customCell->free();
 
   a.master->disengageClientsAll();
   a.master->deleteConfig();

@@ -208,6 +208,25 @@ TEST_F(ItemWindows, ABitmapWindowFollowsItsPicture) {
   bcfg->borderWidth(5);
   EXPECT_EQ(b->borderWidth(), 5);
   EXPECT_EQ(head(b->defaultMenu()), "Bitmap Window ... [File ..., Border ...");
+
+  // Hiding the title shrinks the window to the picture, which covers the title layer; showing it
+  // again restores the layout. The title layer stays on the window throughout.
+  const PT withTitle = b->BorderLayer::extent(), below = pic->outsideOrigin();
+  b->perform(rt::sel<"toggleTitleBar">);
+  EXPECT_EQ(bcfg->titleBarHidden(), 1);
+  EXPECT_EQ(b->BorderLayer::extent(), pic->extent());
+  EXPECT_EQ(pic->origin(), b->titleLayer()->origin());
+  EXPECT_EQ(b->titleLayer()->backLayer(), b);
+  // Reopened with the title hidden: the same, with the title layer there to show again.
+  auto* reopened = open<BitMapVw>(bcfg);
+  EXPECT_EQ(reopened->BorderLayer::extent(), reopened->bitmapLayer()->extent());
+  EXPECT_EQ(reopened->titleLayer()->backLayer(), reopened);
+  b->toggleTitleBar();
+  EXPECT_EQ(bcfg->titleBarHidden(), 0);
+  EXPECT_EQ(b->BorderLayer::extent(), withTitle);
+  EXPECT_EQ(pic->outsideOrigin(), below);
+  reopened->toggleTitleBar();
+  EXPECT_EQ(reopened->BorderLayer::extent(), withTitle);
 }
 
 TEST_F(ItemWindows, ValueItemsShowTheirCellsInEachLayout) {

@@ -16,6 +16,8 @@
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/layer_fixture.h"
+#include "toolkit/modal_script.h"
+#include "platform/win/win_types.h"
 #include "views/number/num_text.h"
 #include "views/number/num_vw.h"
 #include "views/number/num_vw_cfg.h"
@@ -23,44 +25,14 @@
 #include "views/params/num_pc.h"
 #include "model/cells/config.h"
 #include "results/units/height_cvtrs.h"
+#include "results/units/lateral_cvtrs.h"
 #include "results/units/un_cvtr.h"
 #include "results/units/units.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
 #include "views/number/u_num_vw.h"
 #include "views/number/u_num_vw_cfg.h"
-
-// An application with the linear and height master unit-system cells (both Metric at first) and
-// the default units of those quantities.
-class UnitApp : public rt::Object {
-  TS_OBJECT(UnitApp)
- public:
-  int32_t defaultEnglishLinearUnits() const { return 16; }
-  int32_t defaultMetricLinearUnits() const { return 22; }
-  int32_t defaultEnglishHeightUnits() const { return 16; }
-  int32_t defaultMetricHeightUnits() const { return 22; }
-  int32_t defaultOpticalHeightUnits() const { return 23; }
-  rt::Object* masterLinearUnitSystemPC() const { return linear_; }
-  rt::Object* masterHeightUnitSystemPC() const { return height_; }
-  rt::Object* linearUnitsConverter() const { return length_; }
-  void terminate() override {
-    linear_->free();
-    height_->free();
-    rt::Object::terminate();
-  }
-  StubSelection* linear_ = rt::make<StubSelection>();
-  StubSelection* height_ = rt::make<StubSelection>();
-  rt::Object* length_ = nullptr;  // the scene's
-};
-TS_CLASS(UnitApp, rt::Object, "#SS@@", rt::Archivable::no, TS_FIELDS(linear_, height_),
-         TS_OP("defaultEnglishLinearUnits", defaultEnglishLinearUnits),
-         TS_OP("defaultMetricLinearUnits", defaultMetricLinearUnits),
-         TS_OP("defaultEnglishHeightUnits", defaultEnglishHeightUnits),
-         TS_OP("defaultMetricHeightUnits", defaultMetricHeightUnits),
-         TS_OP("defaultOpticalHeightUnits", defaultOpticalHeightUnits),
-         TS_OP("masterLinearUnitSystemPC", masterLinearUnitSystemPC),
-         TS_OP("masterHeightUnitSystemPC", masterHeightUnitSystemPC),
-         TS_OP("linearUnitsConverter", linearUnitsConverter));
+#include "views/unit_scene.h"
 
 // A linear mapping of a result: scale 2, offset 1 (the result's unit), adjustable and active.
 class StubMapping : public rt::Object {
@@ -418,51 +390,6 @@ TEST_F(NumberItem, MenusOfAResult) {
 
 // ---- unit-aware items
 
-// The application, its master configuration and a length converter.
-struct UnitScene {
-  UnitApp* app = rt::make<UnitApp>();
-  Config* master = rt::make<Config>();
-  UnCvtr* length = rt::make<LnUnCvtr>();
-  StubModel* model = rt::make<StubModel>();
-  UnitScene() {
-    master->client(app);
-    app->length_ = length;
-  }
-  ~UnitScene() {
-    model->free();
-    length->free();
-    master->client(nullptr);
-    master->free();
-    app->free();
-  }
-  // A result kept in that unit, with limits and user limits.
-  NumDC* result(int32_t units, rt::Object* converter = nullptr) {
-    NumDC* r = NumDC::masterModelInternalUnitsUnitsConverter(NumDC::staticClass(), model, units,
-                                                             converter ? converter : length);
-    r->labelSTR("Height:");
-    r->identSTR("D_HT");
-    return r;
-  }
-};
-
-struct UItem {
-  UNumVwCfg* cfg = nullptr;
-  UNumVw* view = nullptr;
-  UItem(rt::Object* cell, Config* master, int32_t layout = 0, int32_t mode = 0) {
-    rt::Object* converter = cell->perform(rt::sel<"unitsConverter">).obj();
-    cfg = static_cast<UNumVwCfg*>(Config::createInterfaceFor(Units::numVwCfgClass(converter), cell, master));
-    if (layout) cfg->layout(layout);
-    cfg->viewMode(mode);
-    cfg->borderWidth(2);
-    cfg->origin(uint32_t(pt_make(20, 30)));
-    view = static_cast<UNumVw*>(NumVw::createViewOf(cfg->viewClass(), cfg, nullptr));
-  }
-  ~UItem() {
-    view->free();
-    cfg->free();
-  }
-};
-
 TEST(UNumVwCfg, FollowsTheMasterUnitSystemUntilFixed) {
   UnitScene s;
   NumDC* r = s.result(17);
@@ -542,6 +469,57 @@ TEST_F(NumberItem, UnitAwareValuesLimitsAndBoundsAreInTheDisplayUnit) {
   static_cast<LnNumVwCfg*>(param.cfg)->metricUnits(17);
   EXPECT_EQ(param.view->maxNumberLayer()->str(), std::string(",   10000.00 ]"));
   EXPECT_EQ(param.view->numLayer()->str(), std::string("   2500.00"));
+  p->free();
+  r->free();
+}
+
+// The entry dialogs of a unit-aware item, typed into: every number is taken in the unit the item
+// shows and reaches the cell and its managers in theirs.
+class UnitEntry : public layertest::ModalScriptFixture {
+ protected:
+  void type(const std::string& text) {
+    for (char c : text) key(c == '.' ? 0xBE : c == '-' ? 0xBD : c);
+    key(win::VK_RETURN);
+  }
+};
+
+TEST_F(UnitEntry, TypedNumbersAreTakenInTheDisplayUnit) {
+  UnitScene s;
+  NumDC* r = s.result(17);  // kept in micrometres
+  r->number(1234.5);
+  {
+    UItem item(r, s.master, 0x0b);
+    static_cast<LnNumVwCfg*>(item.cfg)->metricUnits(19);  // shown in millimetres
+    type("2");
+    item.view->hiLimitFromUser();
+    EXPECT_DOUBLE_EQ(r->limitsMgr()->hiLimit(), 2000.0);
+    // The nominal value and the allowances (offsets from it), which the manager once dropped.
+    type("1");
+    item.view->nominalValueFromUser();
+    EXPECT_DOUBLE_EQ(r->limitsMgr()->nominalValue(), 1000.0);
+    type("0.25");
+    item.view->hiAllowanceFromUser();
+    EXPECT_DOUBLE_EQ(r->limitsMgr()->hiAllowance(), 250.0);
+    type("-0.5");
+    item.view->loAllowanceFromUser();
+    EXPECT_DOUBLE_EQ(r->limitsMgr()->loAllowance(), -500.0);
+    key(win::VK_ESCAPE);
+    item.view->hiLimitFromUser();
+    EXPECT_DOUBLE_EQ(r->limitsMgr()->hiLimit(), 2000.0) << "escaped: nothing changes";
+  }
+  // A parameter kept in millimetres, shown in micrometres.
+  NumPC* p = NumPC::internalUnitsUnitsConverterNew(nullptr, 19, s.length);
+  p->labelSTR("Gap:");
+  p->minNumber(0)->maxNumber(10);
+  p->number(1);
+  {
+    UItem param(p, s.master, 0x03);
+    static_cast<LnNumVwCfg*>(param.cfg)->metricUnits(17);
+    type("2500");
+    param.view->numberFromUser();
+    EXPECT_DOUBLE_EQ(p->number(), 2.5);
+    EXPECT_EQ(param.view->numLayer()->str(), std::string("   2500.00"));
+  }
   p->free();
   r->free();
 }
@@ -710,6 +688,45 @@ TEST_F(NumberItem, HeightsFollowTheHeightMasterAndMemoryIsConverted) {
   height->free();
   waveOut->free();
   context->free();
+}
+
+// The identity box of a custom result or control names the quantity of its converter (the class
+// itself, not a kind of it) and the unit it keeps.
+TEST_F(NumberItem, TheIdentityOfACustomCellNamesItsUnits) {
+  UnitScene s;
+  UnCvtr* height = rt::make<HtUnCvtr>();
+  UnCvtr* angle = rt::make<AnUnCvtr>();
+  UnCvtr* lateral = rt::make<LtUnCvtr>();
+  UnCvtr* frequency = rt::make<SfUnCvtr>();
+  struct Case {
+    const char* ident;
+    UnCvtr* converter;
+    int32_t units;
+    const char* text;
+  };
+  for (const Case& c : {Case{"D_CUSTOM_RESULT_1", height, 17, " Result Box \n Height: (height, um) "},
+                        Case{"D_CUSTOM_RESULT_2", s.length, 19, " Result Box \n Height: (linear, mm) "},
+                        Case{"D_CUSTOM_RESULT_3", angle, 33, " Result Box \n Height: (angle, deg) "},
+                        Case{"D_CUSTOM_RESULT_4", lateral, 17, " Result Box \n Height: (lateral, um) "},
+                        Case{"D_CUSTOM_RESULT_5", frequency, 111, " Result Box \n Height: "},
+                        Case{"D_PV", height, 17, " Result Box \n Height: "}}) {
+    NumDC* r = s.result(c.units, c.converter);
+    r->identSTR(c.ident);
+    {
+      Item item(r, 1);
+      EXPECT_EQ(item.view->identityText(), c.text) << c.ident;
+    }
+    r->free();
+  }
+  auto* control = rt::make<NumPC>();
+  control->identSTR("P_CUSTOM_CONTROL_1");
+  control->labelSTR("  Gap:\t");
+  {
+    Item item(control, 1);
+    EXPECT_EQ(item.view->identityText(), " Control Box \n Gap: (no units) ");
+  }
+  control->free();
+  for (UnCvtr* c : {height, angle, lateral, frequency}) c->free();
 }
 
 TEST_F(NumberItem, TheMenuOfAnAdjustableResultAndItsSubmenus) {

@@ -64,6 +64,11 @@ Config* Config::masterConfig(Config* master) {
 }
 
 Config* Config::client(rt::Object* cell) {
+  if (ownsClient_ && client_ && cell != client_) {
+    client_->removeDependent(this);
+    client_->free();
+    ownsClient_ = false;
+  }
   client_ = cell;
   return this;
 }
@@ -99,7 +104,7 @@ int32_t Config::engageClientsAll() {
 Config* Config::disengageClients() {
   if (client_) {
     client_->removeDependent(this);
-    if (clientPathName_) client_ = nullptr;
+    if (clientPathName_ && !ownsClient_) client_ = nullptr;
   }
   return this;
 }
@@ -142,7 +147,10 @@ Config* Config::deactivateAll() {
 
 void Config::updateBecause(rt::Object* sender, rt::Sel aspect) {
   Object::updateBecause(sender, aspect);
-  if (sender && sender == client_ && aspect == rt::Sel(rt::sel<"free">)) client_ = nullptr;
+  if (sender && sender == client_ && aspect == rt::Sel(rt::sel<"free">)) {
+    client_ = nullptr;
+    ownsClient_ = false;
+  }
 }
 
 const rt::Class* Config::viewClass() {
@@ -321,8 +329,10 @@ const char* Config::checkArchived() {
 
 rt::Object* Config::awakeFrom(rt::AsciiFiler* filer) {
   rt::Object* answer = Object::awakeFrom(filer);
-  for (rt::Object* o : {static_cast<rt::Object*>(masterConfig_), client_, static_cast<rt::Object*>(backConfig_)})
+  for (rt::Object* o : {static_cast<rt::Object*>(masterConfig_), static_cast<rt::Object*>(backConfig_)})
     if (o) o->notOwner();
+  // The saver writes a client only for a custom cell, which no tree holds: its share is ours.
+  ownsClient_ = client_ != nullptr;
   return answer;
 }
 
@@ -332,6 +342,7 @@ rt::Object* Config::copy() {
   c->clientPathName_ = clientPathName_ ? rt::make<rt::CharString>(clientPathName_->str()) : nullptr;
   c->backConfig_ = nullptr;
   c->frontConfigs_ = nullptr;
+  if (c->client_ && c->ownsClient_) c->client_->shared();
   if (c->client_) c->client_->perform(rt::sel<"addDependent:">, c);
   return c;
 }
@@ -372,7 +383,9 @@ void Config::terminate() {
   flushEventsIfDue();
   removeFromBackConfig();
   if (client_) client_->removeDependent(this);
+  if (client_ && ownsClient_) client_->free();
   client_ = nullptr;
+  ownsClient_ = false;
   if (clientPathName_) clientPathName_->free();
   clientPathName_ = nullptr;
   if (frontConfigs_) {

@@ -92,4 +92,7 @@ class Config : public rt::Object {
   uint32_t extent_ = kUnset;
   int32_t sharedWhenAttached_ = 0;
   int32_t active_ = 1;
+  // A custom cell read with the configuration stands alone, outside any application's tree: the
+  // configuration keeps the reader's share of it and lets it go in terminate.
+  bool ownsClient_ = false;
 };

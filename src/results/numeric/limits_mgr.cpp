@@ -21,7 +21,9 @@ TS_CLASS(LimitsMgr, rt::Object, "#SSdddddiiiiiiii@", rt::Archivable::yes,
          TS_OP("loAllowanceValid:", loAllowanceValid), TS_OP("hiLimitType", hiLimitType),
          TS_OP("loLimitType", loLimitType), TS_OP("hiLimitType:", hiLimitType), TS_OP("loLimitType:", loLimitType),
          TS_OP("hiLimit:inUnits:", hiLimitInUnits), TS_OP("loLimit:inUnits:", loLimitInUnits),
-         TS_OP("hiLimitInUnits:", hiLimitInUnits), TS_OP("loLimitInUnits:", loLimitInUnits),
+         TS_OP("nominalValue:inUnits:", nominalValueInUnits), TS_OP("hiAllowance:inUnits:", hiAllowanceInUnits),
+         TS_OP("loAllowance:inUnits:", loAllowanceInUnits), TS_OP("hiLimitInUnits:", hiLimitInUnits),
+         TS_OP("loLimitInUnits:", loLimitInUnits),
          TS_OP("nominalValueInUnits:", nominalValueInUnits), TS_OP("hiAllowanceInUnits:", hiAllowanceInUnits),
          TS_OP("loAllowanceInUnits:", loAllowanceInUnits), TS_OP("copyContentsFrom:", copyContentsFrom),
          TS_OP("valueDescr", valueDescr), TS_OP("valueDescr:", valueDescr));
@@ -75,6 +77,9 @@ double LimitsMgr::convertFrom(double v, int32_t units) {
 
 LimitsMgr* LimitsMgr::hiLimitInUnits(double v, int32_t units) { return hiLimit(convertFrom(v, units)); }
 LimitsMgr* LimitsMgr::loLimitInUnits(double v, int32_t units) { return loLimit(convertFrom(v, units)); }
+LimitsMgr* LimitsMgr::nominalValueInUnits(double v, int32_t units) { return nominalValue(convertFrom(v, units)); }
+LimitsMgr* LimitsMgr::hiAllowanceInUnits(double v, int32_t units) { return hiAllowance(allowanceFromUnits(v, units)); }
+LimitsMgr* LimitsMgr::loAllowanceInUnits(double v, int32_t units) { return loAllowance(allowanceFromUnits(v, units)); }
 double LimitsMgr::hiLimitInUnits(int32_t units) { return convertTo(hiLimit(), units); }
 double LimitsMgr::loLimitInUnits(int32_t units) { return convertTo(loLimit(), units); }
 double LimitsMgr::nominalValueInUnits(int32_t units) { return convertTo(nominalValue(), units); }
@@ -83,6 +88,12 @@ double LimitsMgr::allowanceInUnits(double allowance, int32_t valid, int32_t unit
   if (!valid) return kUnset;
   double base = nominalValid_ ? nominal_ : 0.0;
   return convertTo(base + allowance, units) - convertTo(base, units);
+}
+// The inverse: an offset in the unit given, taken from the nominal value there.
+double LimitsMgr::allowanceFromUnits(double allowance, int32_t units) {
+  if (is_no_value(allowance)) return allowance;
+  const double base = nominalValid_ ? nominal_ : 0.0;
+  return convertFrom(convertTo(base, units) + allowance, units) - base;
 }
 double LimitsMgr::hiAllowanceInUnits(int32_t units) { return allowanceInUnits(hiAllowance_, hiAllowanceValid_, units); }
 double LimitsMgr::loAllowanceInUnits(int32_t units) { return allowanceInUnits(loAllowance_, loAllowanceValid_, units); }

@@ -46,6 +46,9 @@ class LimitsMgr : public rt::Object {
   LimitsMgr* internalUnitsUnitsConverter(int32_t units, rt::Object* converter);
   LimitsMgr* hiLimitInUnits(double v, int32_t units);
   LimitsMgr* loLimitInUnits(double v, int32_t units);
+  LimitsMgr* nominalValueInUnits(double v, int32_t units);
+  LimitsMgr* hiAllowanceInUnits(double v, int32_t units);
+  LimitsMgr* loAllowanceInUnits(double v, int32_t units);
   double hiLimitInUnits(int32_t units);
   double loLimitInUnits(int32_t units);
   double nominalValueInUnits(int32_t units);
@@ -71,6 +74,7 @@ class LimitsMgr : public rt::Object {
   double convertTo(double v, int32_t units);
   double convertFrom(double v, int32_t units);
   double allowanceInUnits(double allowance, int32_t valid, int32_t units);
+  double allowanceFromUnits(double allowance, int32_t units);
 
   double hiLimit_ = 0, loLimit_ = 0, nominal_ = 0, hiAllowance_ = 0, loAllowance_ = 0;
   int32_t hiLimitValid_ = 0, loLimitValid_ = 0, nominalValid_ = 0, hiAllowanceValid_ = 0, loAllowanceValid_ = 0;

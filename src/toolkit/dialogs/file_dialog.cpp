@@ -341,6 +341,9 @@ int FileDialogs::open(Record& r, FileDialogUser& user, const Notify& tooMany) {
   s.request_.initialDir = r.initialDir;
   s.filterIndex_ = s.request_.filterIndex > 0 ? s.request_.filterIndex : 1;
   s.dir_ = r.initialDir;
+  // A name offered by the caller stands in the name line.
+  s.request_.defaultName = r.fileBuf;
+  s.name_ = r.fileBuf;
   r.fileBuf.clear();
   bool multi = (s.request_.flags & OFN_ALLOWMULTISELECT) != 0;
   for (;;) {

@@ -9,7 +9,11 @@
 
 #include "core/hooks.h"
 #include "model/cells/cell_text.h"
+#include "results/units/height_cvtrs.h"
+#include "results/units/lateral_cvtrs.h"
 #include "results/units/no_value.h"
+#include "results/units/un_cvtr.h"
+#include "results/units/units.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
@@ -969,6 +973,25 @@ NumVw* NumVw::qDasFromUser(int which) {
 }
 
 // ---- report text
+
+std::string NumVw::identityUnitsText() {
+  if (!client_ || cells::text_of(client_, "identSTR").find("_CUSTOM_") == std::string::npos) return {};
+  rt::Object* cvtr = client_->respondsTo(rt::sel<"unitsConverter">) ? client_->perform(rt::sel<"unitsConverter">).obj()
+                                                                    : nullptr;
+  if (!cvtr) return "(no units) ";
+  // The four quantities a custom result is made with; a converter of any other class says nothing.
+  static const struct {
+    const rt::Class* (*cls)();
+    const char* quantity;
+  } kQuantities[] = {{AnUnCvtr::staticClass, "angle"},
+                     {HtUnCvtr::staticClass, "height"},
+                     {LnUnCvtr::staticClass, "linear"},
+                     {LtUnCvtr::staticClass, "lateral"}};
+  for (const auto& q : kQuantities)
+    if (cvtr->isMemberOf(q.cls()))
+      return std::string("(") + q.quantity + ", " + Units::abbrevSTR(ask_int(client_, rt::sel<"internalUnits">, 0)) + ") ";
+  return {};
+}
 
 std::string NumVw::asText(int format) {
   if (multiple()) {

@@ -141,6 +141,9 @@ class NumVw : public ItemVw {
   virtual std::string asText(int format);
   rt::CharString* asTextNew(int32_t format);
 
+  // A custom result says of which quantity its units are, and which unit it keeps.
+  std::string identityUnitsText() override;
+
   int leftButtonDown() override;
   int middleButtonDown() override;
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;

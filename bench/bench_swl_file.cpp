@@ -1,0 +1,127 @@
+// The white-light scan file at 640 x 480 pixels and 256 frames of 8 bits (with the peak-frame
+// and contrast maps), written and read back, beside a raw write and read of the same number of
+// bytes: the format's cost over the bytes themselves.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "analysis/white_light/swl_file.h"
+#include "core/frame_queue.h"
+#include "core/hooks.h"
+#include "core/record_alloc.h"
+
+namespace {
+
+constexpr windowInfo kWindow{0, 0, 640, 480};
+constexpr int32_t kFrames = 256;
+constexpr int64_t kPixels = 640 * 480;
+constexpr int64_t kBytes = kSwlHeaderBytes + kFrames * kPixels + 4 * kPixels + 2 * kPixels;
+
+std::string scratch(const char* name) {
+  const char* tmp = std::getenv("TMPDIR");
+  return std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_swl_" + std::to_string(getpid()) + name;
+}
+
+struct Scan {
+  fbmat q;
+  datamat pfn;
+  shortmat contrast;
+  Scan() {
+    pxfbuf_init(&q);
+    dm_init_data(&pfn);
+    dm_init_short(&contrast);
+    q.window = kWindow;
+    q.qsize = kFrames;
+    q.elem_size = 1;
+    q.elem_res = 8;
+    pfn.window = contrast.window = kWindow;
+    if (pxfbuf_alloc_queue(&q) || dm_alloc_data(&pfn) || dm_alloc_short(&contrast)) std::abort();
+    auto* v = static_cast<uint8_t*>(q.matrix);
+    for (int64_t i = 0; i < kFrames * kPixels; ++i) v[i] = uint8_t(i * 2654435761u >> 24);
+    for (int64_t i = 0; i < kPixels; ++i) pfn.matrix[i] = int32_t(i % 200), contrast.matrix[i] = int16_t(i);
+  }
+  ~Scan() {
+    pxfbuf_free(&q);
+    dm_free_data(&pfn);
+    dm_free_short(&contrast);
+  }
+};
+
+void BM_SwlWrite(benchmark::State& state) {
+  Scan s;
+  const std::string path = scratch(".swl");
+  for (auto _ : state)
+    if (ac_swli_write_data_file(path.c_str(), nullptr, nullptr, &s.q, &s.pfn, &s.contrast, nullptr, nullptr))
+      state.SkipWithError("write failed");
+  std::remove(path.c_str());
+  state.SetBytesProcessed(int64_t(state.iterations()) * kBytes);
+}
+BENCHMARK(BM_SwlWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RawWrite(benchmark::State& state) {
+  std::vector<uint8_t> bytes(size_t(kBytes), 7);
+  const std::string path = scratch(".raw");
+  for (auto _ : state) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) state.SkipWithError("write failed");
+    if (f) std::fclose(f);
+  }
+  std::remove(path.c_str());
+  state.SetBytesProcessed(int64_t(state.iterations()) * kBytes);
+}
+BENCHMARK(BM_RawWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SwlRead(benchmark::State& state) {
+  const std::string path = scratch(".swl");
+  {
+    Scan s;
+    if (ac_swli_write_data_file(path.c_str(), nullptr, nullptr, &s.q, &s.pfn, &s.contrast, nullptr, nullptr))
+      state.SkipWithError("write failed");
+  }
+  for (auto _ : state) {
+    fbmat q;
+    datamat pfn;
+    shortmat contrast;
+    pxfbuf_init(&q);
+    dm_init_data(&pfn);
+    dm_init_short(&contrast);
+    if (ac_swli_read_data_file(path.c_str(), nullptr, nullptr, nullptr, &q, &pfn, &contrast, nullptr, nullptr))
+      state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(q.matrix);
+    pxfbuf_free(&q);
+    dm_free_data(&pfn);
+    dm_free_short(&contrast);
+  }
+  std::remove(path.c_str());
+  state.SetBytesProcessed(int64_t(state.iterations()) * kBytes);
+}
+BENCHMARK(BM_SwlRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same bytes into freshly taken buffers, as any reader must.
+void BM_RawRead(benchmark::State& state) {
+  const std::string path = scratch(".raw");
+  {
+    std::vector<uint8_t> bytes(size_t(kBytes), 7);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) state.SkipWithError("write failed");
+    if (f) std::fclose(f);
+  }
+  for (auto _ : state) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    auto* buf = static_cast<uint8_t*>(std::malloc(size_t(kBytes)));
+    if (!f || std::fread(buf, 1, size_t(kBytes), f) != size_t(kBytes)) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(buf);
+    std::free(buf);
+    if (f) std::fclose(f);
+  }
+  std::remove(path.c_str());
+  state.SetBytesProcessed(int64_t(state.iterations()) * kBytes);
+}
+BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

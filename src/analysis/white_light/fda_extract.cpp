@@ -1,0 +1,232 @@
+#include "analysis/white_light/fda_extract.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+#include "analysis/white_light/fda_driver.h"
+#include "core/errors.h"
+#include "core/system/parallel_bands.h"
+#include "core/window.h"
+
+fda_spectrum8_fn fdaSpectrumFn8 = fda_spec8_band;
+fda_spectrum16_fn fdaSpectrumFn16 = fda_spec16_band;
+thread_local int32_t fdaCurrentPixel = -1;
+
+namespace {
+
+constexpr int kSlots = 64;
+// Pixels read together: each of the 64 planes is read once per block into a per-band buffer,
+// transposed so that every pixel's ring lies in one row.
+constexpr int kBlock = 64;
+constexpr int32_t kMinBand = 1024;
+
+// The read-only arguments of one run and the counters the bands add to.
+struct Run {
+  const fdaParms* p;
+  const fbmat* q;
+  int32_t* out;
+  pixelFit* fits;
+  uint16_t* ac;
+  int32_t* intensity;
+  float threshold;
+  fdaBand band;
+  uint32_t full;
+  std::atomic<int64_t> computed{0};
+  std::atomic<int64_t> saturated{0};
+};
+
+template <typename T>
+const T* plane_of(const fbmat* q, int k) {
+  if (q->separate_blocks) return static_cast<const T*>(q->blocks[k]);
+  return static_cast<const T*>(q->matrix) + int64_t(k) * q->stored.width * q->stored.height;
+}
+
+int64_t stored_index(const fbmat* q, int64_t i) {
+  const int64_t w = q->window.width;
+  return (q->window.y - q->stored.y + i / w) * int64_t(q->stored.width) + (q->window.x - q->stored.x) + i % w;
+}
+
+void write_intensity(const Run& r, int64_t i, uint32_t v) {
+  if (r.ac) r.ac[i] = uint16_t(v);
+  if (r.intensity) r.intensity[i] = int32_t(v);
+}
+
+// Sub-Nyquist steps fold the carrier: the unfolded frequency and phase per fringe type.
+void unfold(int32_t type, pixelFit* f) {
+  auto mirror = [f](float base) {
+    f->phase = -f->phase;
+    f->k0 = base - f->k0;
+    f->first_bin = int32_t(base) - f->first_bin;
+  };
+  auto shift = [f](float base) {
+    f->k0 += base;
+    f->first_bin += int32_t(base);
+  };
+  switch (type) {
+    case 3: mirror(64); break;
+    case 5: shift(64); break;
+    case 7: mirror(128); break;
+    case 9: shift(128); break;
+    case 11: mirror(192); break;
+    case 21: shift(320); break;
+    default: break;
+  }
+}
+
+template <typename T>
+void one_pixel(Run& r, int64_t i, const T* ring, int64_t* computed, int64_t* saturated) {
+  fdaCurrentPixel = int32_t(i);
+  const fdaParms& p = *r.p;
+  const int32_t a = p.pfn[i];
+  const bool valid = dm_valid(r.out[i]);
+  if (a > p.nframes - 32 || a < 32 || !valid) {
+    if (r.ac || r.intensity) {
+      uint32_t v = 0xFFFF;
+      if (valid) {
+        static constexpr uint32_t kW[8] = {1, 1, 3, 3, 3, 3, 1, 1};
+        uint32_t best = 0;
+        for (int pos = 0; pos < kSlots; ++pos) {
+          uint32_t s = 0;
+          for (int j = 0; j < 8; ++j) s += kW[j] * ring[(pos + j) & (kSlots - 1)];
+          best = std::max(best, s);
+        }
+        v = best / 16;
+      }
+      write_intensity(r, i, v);
+    }
+    r.out[i] = kNoData;
+    return;
+  }
+  r.out[i] = kNoData;
+  T s[kSlots];
+  const int start = (a - 32) & (kSlots - 1);
+  bool sat = false;
+  for (int n = 0; n < kSlots; ++n) {
+    s[n] = ring[(start + n) & (kSlots - 1)];
+    sat |= s[n] == r.full;
+  }
+  if (sat) {
+    ++*saturated;
+    write_intensity(r, i, sizeof(T) == 1 ? (r.full & 0xFF) : r.full);
+    return;
+  }
+  write_intensity(r, i, (3u * (s[30] + s[31] + s[32] + s[33]) + s[28] + s[29] + s[34] + s[35]) >> 4);
+  fdaBin bins[31];
+  uint8_t flags[31];
+  int32_t h = -1;
+  float hp = 0;
+  if constexpr (sizeof(T) == 1) {
+    fdaSpectrumFn8(s, r.band, bins, flags, &h, &hp, r.threshold, false);
+  } else {
+    double d[kSlots];
+    for (int n = 0; n < kSlots; ++n) d[n] = s[n];
+    fdaSpectrumFn16(d, r.band, bins, flags, &h, &hp, r.threshold, false);
+  }
+  if (h <= 0 || h >= r.band.count - 1) return;
+  int32_t j = h;
+  while (j > 0 && flags[j - 1]) --j;
+  int32_t k = h + 1;
+  while (k < r.band.count && flags[k]) ++k;
+  if (k - j < 3) return;
+  // The phases only of the bins that enter the fit.
+  const int32_t fitted = std::min(k - j, 8);
+  for (int32_t b = j; b < j + fitted; ++b) bins[b].phase = std::atan2(bins[b].im, bins[b].re);
+  pixelFit f{};
+  fda_phase_fit(bins + j, fitted, &f.slope, &f.phase);
+  r.out[i] = int32_t(p.RamptoPhase * float(a));
+  f.first_bin = j + r.band.first;
+  const float pm = bins[h - 1].power, p0 = bins[h].power, pp = bins[h + 1].power;
+  f.k0 = float(h + r.band.first) + (pm - pp) / (2 * (pm + pp - 2 * p0));
+  unfold(p.fringeType, &f);
+  if (r.fits) r.fits[i] = f;
+  ++*computed;
+}
+
+// One band of pixels, read a block at a time.
+template <typename T>
+void extract_band(Run& r, int32_t first, int32_t end) {
+  alignas(64) T rings[kBlock][kSlots];
+  int64_t at[kBlock];
+  int64_t computed = 0, saturated = 0;
+  for (int32_t b0 = first; b0 < end; b0 += kBlock) {
+    const int m = std::min<int32_t>(kBlock, end - b0);
+    for (int j = 0; j < m; ++j) at[j] = stored_index(r.q, b0 + j);
+    const bool contiguous = at[m - 1] - at[0] == m - 1;
+    for (int k = 0; k < kSlots; ++k) {
+      const T* plane = plane_of<T>(r.q, k);
+      if (contiguous) {
+        const T* src = plane + at[0];
+        for (int j = 0; j < m; ++j) rings[j][k] = src[j];
+      } else {
+        for (int j = 0; j < m; ++j) rings[j][k] = plane[at[j]];
+      }
+    }
+    for (int j = 0; j < m; ++j) one_pixel<T>(r, b0 + j, rings[j], &computed, &saturated);
+  }
+  r.computed += computed;
+  r.saturated += saturated;
+}
+
+template <typename T>
+uint8_t samples_of(const fbmat* q, int32_t pixel, T* out) {
+  const int64_t s = stored_index(q, pixel);
+  const uint32_t full = q->elem_res >= 32 ? 0xFFFFFFFFu : (1u << q->elem_res) - 1;
+  uint32_t sat = 0;
+  for (int32_t k = 0; k < q->qsize; ++k) {
+    uint32_t v = q->elem_size == 1 ? plane_of<uint8_t>(q, k)[s] : plane_of<uint16_t>(q, k)[s];
+    out[k] = T(v);
+    sat += v == full;
+  }
+  return uint8_t(std::min<uint32_t>(sat, 255));
+}
+
+}  // namespace
+
+int fda_run_pixels(fdaParms* p, datamat* out, pixelFit* fits, int32_t* computed, datamat* intensity) {
+  *computed = 0;
+  const fbmat* q = &p->pxfbuf;
+  if ((!q->matrix && !q->blocks) || q->qsize != kSlots || (q->elem_size != 1 && q->elem_size != 2) ||
+      q->elem_res <= 0 || q->elem_res > 8 * q->elem_size || !p->pfn)
+    return ERR_INVALID_PARAM;
+  if (wn_compare(&out->window, &q->window) != WN_EQUAL) return ERR_WINDOWS_MISMATCHED;
+  if (p->ac_mat && wn_compare(&p->ac_mat->window, &q->window) != WN_EQUAL) return ERR_WINDOWS_MISMATCHED;
+  if (intensity && wn_compare(&intensity->window, &q->window) != WN_EQUAL) return ERR_WINDOWS_MISMATCHED;
+  // The plan and the tables are made here, before any worker reads them.
+  fda_spectrum_prepare();
+  p->peakOffset = p->qsizeUsed - 23;
+  Run r;
+  r.p = p;
+  r.q = q;
+  r.out = out->matrix;
+  r.fits = fits;
+  r.ac = p->ac_mat ? p->ac_mat->matrix : nullptr;
+  r.intensity = intensity ? intensity->matrix : nullptr;
+  r.band = {fdaFirstBin, fdaBinCount};
+  r.full = (1u << q->elem_res) - 1;
+  if (q->elem_size == 1)
+    r.threshold = fdaSpectrumFn8 == fda_spec8_band ? p->mod_thresh : float(double(p->mod_thresh) / 68719476736.0);
+  else
+    r.threshold = float(double(p->mod_thresh) * 256.0 / 68719476736.0);
+  const int32_t n = wn_area(q->window);
+  auto body = [&r, q](int32_t first, int32_t end) {
+    if (q->elem_size == 1)
+      extract_band<uint8_t>(r, first, end);
+    else
+      extract_band<uint16_t>(r, first, end);
+  };
+  u_parallel_bands(n, kMinBand, body);
+  p->satCount = int32_t(r.saturated.load());
+  *computed = int32_t(r.computed.load());
+  return *computed ? 0 : ERR_ALL_BAD_DATA;
+}
+
+uint8_t fbmat_pixel_samples(const fbmat* q, int32_t pixel, int32_t* out) { return samples_of(q, pixel, out); }
+uint8_t fbmat_pixel_samples_d(const fbmat* q, int32_t pixel, double* out) { return samples_of(q, pixel, out); }
+
+uint32_t next_pow2(uint32_t n) {
+  uint32_t v = 1;
+  while (v < n && v < 0x80000000u) v <<= 1;
+  return v;
+}

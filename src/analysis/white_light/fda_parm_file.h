@@ -1,0 +1,43 @@
+// The scan-analysis parameter file: keyword lines that set fields of a swliLoadParms, read in
+// strict mode by a scan reload and in lenient mode for the override file of an analysis run; the
+// override file itself and the per-run preparation of the analysis.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "analysis/white_light/fda_parms.h"
+
+// Room for the reader's explanation of a failure.
+constexpr size_t kFdaParmMsgBytes = 1024;
+
+// Reads the file into the record (fields not named keep their values). 0, ERR_CANT_OPEN_FILE or
+// ERR_INVALID_PARAM; the explanation goes to msg (cleared first). A null or empty path or a null
+// record answer ERR_INVALID_PARAM without a message. In lenient mode "fdatype", "qsize" and any
+// unknown keyword are read as an analysis-type line whose unknown words are ignored.
+int fda_read_parm_file(const char* path, swliLoadParms* rec, bool strict, char* msg, size_t msg_size);
+
+// The rule names of the multi-modulation analysis; "MM: UNKNOWN" outside 0 to 6.
+const char* mm_rule_name(int32_t rule);
+
+// The override file applied at the start of each analysis: none unless set (null or empty: none).
+// It is looked for at every run; what it changes is logged.
+void fda_set_override_file(const char* path);
+const char* fda_override_file();
+
+// Applies the override file to the record of the coming run, when one is set; never fails the run.
+void ProcessOverrideFile(fdaParms* p);
+// The run's preparation: the override file (when there is an output map) and the pixel
+// statistics maps (given the output's window, filled with no data, while saveState is set; freed
+// otherwise). A null output only frees them.
+void fda_prepare_run(fdaParms* p, const datamat* out);
+
+// The region map the override file loaded for the current run (empty outside a run).
+shortmat* fda_override_region_map();
+// True while the multi-modulation analysis runs its layers: the override file is not applied.
+void fda_set_mm_running(bool running);
+
+// The pixel statistics maps, in the order ave, std, skew, kurt, k0, start, end, fft_range, pv,
+// sat, inten_ave, contrast; allocated only while diagnostics are on.
+constexpr int kFdaPixelStats = 12;
+datamat* fda_pixel_stats();
+bool fda_pixel_stats_allocated();

@@ -1,0 +1,178 @@
+#include "analysis/white_light/fda_spectrum.h"
+
+#include <fftw3.h>
+
+#include <atomic>
+#include <cmath>
+#include <mutex>
+
+#include "core/numeric/fft.h"
+
+namespace {
+
+// 2^18 cos and sin of 2 pi k m / 64 for k = 12..20 and m = 0..31, from the rounded quarter-wave
+// table. The samples at n = 32 + m and 32 - m share a cosine and have opposite sines, so each bin
+// is a dot product of 32 sums and one of 32 differences (m = 0: the peak sample alone; the lone
+// sample n = 0 adds (-1)^k 2^18 x_0 to the real part).
+struct Twiddles {
+  alignas(64) double cos[9][32];
+  alignas(64) double sin[9][32];
+};
+
+int32_t round_away(double v) { return int32_t(v >= 0 ? v + 0.5 : v - 0.5); }
+
+Twiddles make_twiddles() {
+  int32_t qc[17], qs[17];
+  for (int i = 0; i <= 16; ++i) {
+    qc[i] = round_away(std::cos(2 * M_PI * i / 64) * 262144.0);
+    qs[i] = round_away(std::sin(2 * M_PI * i / 64) * 262144.0);
+  }
+  auto cos_of = [&](int j) { return j <= 16 ? qc[j] : j <= 32 ? -qc[32 - j] : j <= 48 ? -qc[j - 32] : qc[64 - j]; };
+  auto sin_of = [&](int j) { return j <= 16 ? qs[j] : j <= 32 ? qs[32 - j] : j <= 48 ? -qs[j - 32] : -qs[64 - j]; };
+  Twiddles t{};
+  for (int k = 12; k <= 20; ++k)
+    for (int m = 0; m < 32; ++m) {
+      const int j = (k * m) % 64;
+      t.cos[k - 12][m] = cos_of(j);
+      t.sin[k - 12][m] = m ? sin_of(j) : 0;
+    }
+  return t;
+}
+
+const Twiddles& twiddles() {
+  static const Twiddles t = make_twiddles();  // built once, thread-safe
+  return t;
+}
+
+// The common per-bin rule: power, flag, phase, strongest bin.
+inline void take_bin(float x, float y, int32_t b, fdaBin* bins, uint8_t* flags, int32_t* strongest, float* power,
+                     float threshold, bool phases) {
+  const float p = x * x + y * y;
+  const bool on = p > threshold;
+  flags[b] = on;
+  bins[b] = {phases && on ? std::atan2(y, x) : 0.0f, p, x, y};
+  if (on && p > *power) {
+    *power = p;
+    *strongest = b;
+  }
+}
+
+std::atomic<fftw_plan> g_plan{nullptr};
+
+fftw_plan plan64() {
+  fftw_plan p = g_plan.load(std::memory_order_acquire);
+  if (p) return p;
+  std::lock_guard<std::mutex> lock(u_fft_planner_lock());
+  p = g_plan.load(std::memory_order_relaxed);
+  if (p) return p;
+  auto* in = static_cast<double*>(fftw_malloc(64 * sizeof(double)));
+  auto* out = static_cast<fftw_complex*>(fftw_malloc(33 * sizeof(fftw_complex)));
+  {
+    FftPlanningWatch watch;
+    p = fftw_plan_dft_r2c_1d(64, in, out, FFTW_MEASURE);
+  }
+  fftw_free(in);
+  fftw_free(out);
+  g_plan.store(p, std::memory_order_release);
+  return p;
+}
+
+// The real transform of 64 samples, turned into the common convention over the band.
+void real_spectrum(const double* s, fdaBand band, fdaBin* bins, uint8_t* flags, int32_t* strongest, float* power,
+                   float threshold, bool phases) {
+  alignas(64) double in[64];
+  alignas(64) fftw_complex out[33];
+  for (int n = 0; n < 64; ++n) in[n] = s[n];
+  fftw_execute_dft_r2c(plan64(), in, out);
+  for (int32_t b = 0; b < band.count; ++b) {
+    const int32_t k = band.first + b;
+    const double re = out[k][0], im = out[k][1];
+    // (-1)^k times the conjugate: the phase referred to sample 32.
+    const float x = float(k & 1 ? -re : re), y = float(k & 1 ? im : -im);
+    take_bin(x, y, b, bins, flags, strongest, power, threshold, phases);
+  }
+}
+
+}  // namespace
+
+void dft64_init_tables() { (void)twiddles(); }
+
+void dft64_bins(const uint8_t* samples, int32_t re[9], int32_t im[9]) {
+  const Twiddles& t = twiddles();
+  // Every product and partial sum is an integer below 2^53: the double sums are exact, and the
+  // results (which fit in 32 bits) are the exact integer sums.
+  alignas(64) double e[32], o[32];
+  e[0] = samples[32];
+  o[0] = 0;
+  for (int m = 1; m < 32; ++m) {
+    e[m] = double(samples[32 + m]) + double(samples[32 - m]);
+    o[m] = double(samples[32 + m]) - double(samples[32 - m]);
+  }
+  const double lone = double(samples[0]) * 262144.0;
+  for (int k = 0; k < 9; ++k) {
+    double r = 0, i = 0;
+    for (int m = 0; m < 32; ++m) {
+      r += e[m] * t.cos[k][m];
+      i += o[m] * t.sin[k][m];
+    }
+    re[k] = int32_t(r + ((k + 12) & 1 ? -lone : lone));
+    im[k] = int32_t(i);
+  }
+}
+
+void fda_spec8_band(const uint8_t* s, fdaBand band, fdaBin* bins, uint8_t* flags, int32_t* strongest, float* power,
+                    float threshold, bool phases) {
+  int32_t re[9], im[9];
+  dft64_bins(s, re, im);
+  for (int32_t b = 0; b < band.count; ++b) {
+    const int32_t k = band.first + b;
+    take_bin(float(re[k - 12]), float(im[k - 12]), b, bins, flags, strongest, power, threshold, phases);
+  }
+}
+
+void fda_spec8_full(const uint8_t* s, fdaBand band, fdaBin* bins, uint8_t* flags, int32_t* strongest, float* power,
+                    float threshold, bool phases) {
+  double d[64];
+  for (int n = 0; n < 64; ++n) d[n] = s[n];
+  real_spectrum(d, band, bins, flags, strongest, power, threshold, phases);
+}
+
+void fda_spec16_full(const double* s, fdaBand band, fdaBin* bins, uint8_t* flags, int32_t* strongest, float* power,
+                     float threshold, bool phases) {
+  real_spectrum(s, band, bins, flags, strongest, power, threshold, phases);
+}
+
+void fda_spectrum_prepare() {
+  dft64_init_tables();
+  (void)plan64();
+}
+
+void fda_spectrum_release() {
+  std::lock_guard<std::mutex> lock(u_fft_planner_lock());
+  if (fftw_plan p = g_plan.exchange(nullptr)) fftw_destroy_plan(p);
+}
+
+void fda_phase_fit(const fdaBin* bins, int n, float* slope, float* intercept) {
+  constexpr float kPi = 3.1415927f, kTwoPi = 6.2831855f;
+  float s = 0, sx = 0, sxx = 0, sy = 0, sxy = 0;
+  float prev = 0;
+  for (int i = 0; i < n; ++i) {
+    float y = bins[i].phase;
+    if (i > 0) {
+      if (y - prev > kPi)
+        y -= kTwoPi;
+      else if (prev - y > kPi)
+        y += kTwoPi;
+    }
+    prev = y;
+    const float w = bins[i].power, x = float(i);
+    s += w;
+    sx += w * x;
+    sxx += w * x * x;
+    sy += w * y;
+    sxy += w * x * y;
+  }
+  const float d = 1.0f / (sxx * s - sx * sx);
+  *slope = (sxy * s - sy * sx) * d;
+  *intercept = (sy * sxx - sxy * sx) * d;
+}

@@ -1,0 +1,527 @@
+// The scan-analysis parameter file (a table of good and bad files), the override file, and the
+// analysis driver: its dispatch, the step normalisation, the peak-frame heights of synthetic
+// scans of known surfaces (tools/make_swl_scan.py), the diagnostics read back with numpy
+// (tools/read_data_file.py) and the release call.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "analysis/white_light/fda_driver.h"
+#include "analysis/white_light/fda_parm_file.h"
+#include "analysis/white_light/swl_file.h"
+#include "core/errors.h"
+#include "core/frame_queue.h"
+#include "core/record_alloc.h"
+#include "support/capture_printf.h"
+#include "support/counting_alloc.h"
+#include "support/temp_dir.h"
+#include "test_data.h"
+
+namespace {
+
+std::string run(const std::string& command) {
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (!p) return "";
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+std::string tool(const char* name) { return "/usr/bin/python3 " + std::string(TS_TEST_DATA) + "/../../tools/" + name; }
+
+// Process-wide settings of the analysis put back after each test.
+class WhiteLight : public testing::Test {
+ protected:
+  void SetUp() override {
+    fda_set_diag_dir((dir_ / "diag").c_str());
+    fda_set_override_file(nullptr);
+    gTracePixel = -1;
+    mathcad_save = 0;
+  }
+  void TearDown() override {
+    EXPECT_EQ(ac_fda(nullptr, nullptr), 0);
+    fda_set_diag_dir(nullptr);
+    fda_set_override_file(nullptr);
+    gTracePixel = -1;
+  }
+  TempDir dir_;
+};
+
+struct ParmCase {
+  const char* what;
+  const char* text;
+  bool strict;
+  int err;
+  const char* detail;  // the message between the file line and the line-number line
+  void (*check)(const swliLoadParms& r);
+};
+
+using WhiteLightParm = WhiteLight;
+
+TEST_F(WhiteLightParm, FileTableOfGoodAndBadLines) {
+  const std::string line81 = "# " + std::string(78, 'x') + "\n";
+  const ParmCase cases[] = {
+      {"comments only", "# nothing\n\n   \n#num_disper 3\n", true, 0, nullptr,
+       [](const swliLoadParms& r) { EXPECT_EQ(r.fda.num_disper, 7); }},
+      {"index past num_disper skips", "num_disper 3\nsys_disper 3 0.1\n", true, 0, nullptr,
+       [](const swliLoadParms& r) {
+         EXPECT_EQ(r.fda.num_disper, 3);
+         for (int i = 0; i < 10; ++i) EXPECT_EQ(r.fda.sys_disper[i], kNoFloat);
+       }},
+      {"real out of range", "num_disper 3\nsys_disper 2 4.0\n", true, ERR_INVALID_PARAM,
+       "sys_disper value = 4 is out of range [-3.14159,3.14159]\nError in line 2: 'sys_disper 2 4.0\n'\n", nullptr},
+      {"NO_DATA", "num_disper 2\nsys_disper 0 0.5\nsys_disper 0 xNO_DATAx\nsys_avg_k0 1 16\n", true, 0, nullptr,
+       [](const swliLoadParms& r) {
+         EXPECT_EQ(r.fda.sys_disper[0], kNoFloat);
+         EXPECT_EQ(r.fda.sys_avg_k0[1], 16.0f);
+       }},
+      {"case and colon", "QSIZE: 128\n", true, 0, nullptr, [](const swliLoadParms& r) { EXPECT_EQ(r.qsize, 128); }},
+      {"integer out of range", "qsize 32\n", true, ERR_INVALID_PARAM,
+       "qsize = 32 is out of range [64,2048]\nError in line 1: 'qsize 32\n'\n", nullptr},
+      {"missing integer", "LoopCount x7\n", true, ERR_INVALID_PARAM,
+       "Expected LoopCount, an integer value in the range [1,100]\nError in line 1: 'LoopCount x7\n'\n", nullptr},
+      {"digits then letters", "LoopCount 7abc\n", true, 0, nullptr,
+       [](const swliLoadParms& r) { EXPECT_EQ(r.LoopCount, 7); }},
+      {"missing real", "percent_drop\n", true, ERR_INVALID_PARAM,
+       "Expected percent_drop value, a floating point value in the range [0,20]\nError in line 1: 'percent_drop\n'\n",
+       nullptr},
+      {"not a number is out of range", "noise_thresh nan\n", true, ERR_INVALID_PARAM,
+       "noise_thresh value = nan is out of range [0,100]\nError in line 1: 'noise_thresh nan\n'\n", nullptr},
+      {"odd pre-filter", "norm_pre_filter 4\n", true, 0, nullptr,
+       [](const swliLoadParms& r) { EXPECT_EQ(r.fda.norm_pre_filter, 5); }},
+      {"zero pre-filter keeps", "norm_pre_filter 0\n", true, 0, nullptr,
+       [](const swliLoadParms& r) { EXPECT_EQ(r.fda.norm_pre_filter, 3); }},
+      {"trace with a row", "trace 10 2\n", true, 0, nullptr, [](const swliLoadParms&) { EXPECT_EQ(gTracePixel, 1290); }},
+      {"trace with a bad row", "trace 10 -4\n", true, 0, nullptr,
+       [](const swliLoadParms&) { EXPECT_EQ(gTracePixel, 10); }},
+      {"lenient qsize and unknown words", "qsize 128\nfoo bar\nfdatype high_2g\n", false, 0, nullptr,
+       [](const swliLoadParms& r) {
+         EXPECT_EQ(r.qsize, 256);
+         EXPECT_EQ(r.fda.fdaType, 3);
+       }},
+      {"strict unknown keyword", "fdatype fine\nfoo bar\n", true, ERR_INVALID_PARAM,
+       "Unrecognized token \"foo\"\nError in line 2: 'foo bar\n'\n", nullptr},
+      {"overlong line", nullptr, true, ERR_INVALID_PARAM, "Line longer than 80 characters\nError in line 3\n", nullptr},
+      {"exit is refused", "fdatype exit\n", true, ERR_INVALID_PARAM,
+       "fdatype \"exit\" is refused: a parameter file cannot end the program\nError in line 1: 'fdatype exit\n'\n",
+       nullptr},
+      {"exit is refused leniently too", "xyz exit\n", false, ERR_INVALID_PARAM,
+       "fdatype \"exit\" is refused: a parameter file cannot end the program\nError in line 1: 'xyz exit\n'\n", nullptr},
+      {"text and words", "mask_file m.dat\nmeritMethod Lsq\nfull_fft 1\nintensityLocationPercent 33.3\n", true, 0,
+       nullptr,
+       [](const swliLoadParms& r) {
+         EXPECT_STREQ(r.mask_file, "m.dat");
+         EXPECT_EQ(r.fda.meritMethod, 1);
+         EXPECT_EQ(r.fda.fdaOptions, 1);
+         EXPECT_EQ(r.fda.intensityLocationPercent, double(33.3f));
+       }},
+      {"rule names", "MultModulope MM_DIFF_MAX_PEAKS\n", true, 0, nullptr,
+       [](const swliLoadParms& r) {
+         EXPECT_EQ(r.fda.process_as_mm, 1);
+         EXPECT_EQ(r.fda.mmRule, 3);
+       }},
+      {"gen_system_char sets the queue", "gen_system_char 1\n", true, 0, nullptr,
+       [](const swliLoadParms& r) { EXPECT_EQ(r.qsize, 64); }},
+  };
+  for (const ParmCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = c.text ? c.text : "";
+    if (std::string(c.what) == "overlong line") text = "skip_fda 1\n# fine\n" + line81;
+    const std::string path = dir_ / "parm.txt";
+    TempDir::write(path, text);
+    static swliLoadParms rec;
+    std::memset(&rec, 0, sizeof rec);
+    rec.fda.num_disper = 7;
+    rec.fda.norm_pre_filter = 3;
+    rec.fda.scanWindow.width = 640;
+    rec.qsize = 256;
+    gTracePixel = -1;
+    char msg[kFdaParmMsgBytes];
+    EXPECT_EQ(fda_read_parm_file(path.c_str(), &rec, c.strict, msg, sizeof msg), c.err);
+    if (c.err == 0) {
+      EXPECT_STREQ(msg, "");
+    } else if (c.detail) {
+      EXPECT_EQ(std::string(msg), "Error reading parm file \"" + path + "\"\n" + c.detail);
+    }
+    if (c.check) c.check(rec);
+  }
+  gTracePixel = -1;
+}
+
+TEST_F(WhiteLightParm, OpenFailuresAndExtraLines) {
+  swliLoadParms rec{};
+  char msg[kFdaParmMsgBytes] = "x";
+  EXPECT_EQ(fda_read_parm_file(nullptr, &rec, true, msg, sizeof msg), ERR_INVALID_PARAM);
+  EXPECT_STREQ(msg, "");
+  const std::string missing = dir_ / "none.txt";
+  EXPECT_EQ(fda_read_parm_file(missing.c_str(), &rec, true, msg, sizeof msg), ERR_CANT_OPEN_FILE);
+  EXPECT_EQ(std::string(msg), "Cannot open parm file \"" + missing + "\"\n");
+  const std::string path = dir_ / "p.txt";
+  TempDir::write(path, "LoopCount 3\n");
+  std::strcpy(rec.extraLines[0], "LoopCount 9");
+  std::strcpy(rec.extraLines[1], "qsize 16");
+  EXPECT_EQ(fda_read_parm_file(path.c_str(), &rec, true, msg, sizeof msg), ERR_INVALID_PARAM);
+  EXPECT_EQ(rec.LoopCount, 9);
+  EXPECT_NE(std::string(msg).find("Error in line 3: 'qsize 16'\n"), std::string::npos) << msg;
+  CapturePrintf log;
+  TempDir::write(path, "MultModulope NOPE\n");
+  rec.fda.process_as_mm = 1;
+  EXPECT_EQ(fda_read_parm_file(path.c_str(), &rec, true, msg, sizeof msg), ERR_INVALID_PARAM);
+  EXPECT_EQ(rec.fda.process_as_mm, 0);
+  EXPECT_EQ(log.text().substr(0, 43), "UNKNOWN MM_TYPE 'NOPE'\nTypes are:\n\t\tMM_MAX_");
+}
+
+// ---- The driver.
+
+// A scan read from a synthetic .swl, its known surface and its peak intensities.
+struct SynthScan {
+  fbmat q;
+  datamat pfn;
+  shortmat contrast;
+  swliInfo info{};
+  std::vector<int32_t> truth;
+  std::vector<uint16_t> inten;
+  SynthScan(const TempDir& dir, const char* kind, double noise = 0) {
+    pxfbuf_init(&q);
+    dm_init_data(&pfn);
+    dm_init_short(&contrast);
+    const std::string path = dir / (std::string(kind) + ".swl");
+    EXPECT_EQ(run(tool("make_swl_scan.py") + " " + kind + " " + path + " " + std::to_string(noise)), "");
+    EXPECT_EQ(ac_swli_read_data_file(path.c_str(), nullptr, nullptr, &info, &q, &pfn, &contrast, nullptr, nullptr), 0);
+    const std::string t = TempDir::read(path + ".truth"), in = TempDir::read(path + ".inten");
+    truth.resize(t.size() / 4);
+    std::memcpy(truth.data(), t.data(), truth.size() * 4);
+    inten.resize(in.size() / 2);
+    std::memcpy(inten.data(), in.data(), inten.size() * 2);
+  }
+  ~SynthScan() {
+    pxfbuf_free(&q);
+    dm_free_data(&pfn);
+    dm_free_short(&contrast);
+  }
+  SynthScan(const SynthScan&) = delete;
+  SynthScan& operator=(const SynthScan&) = delete;
+
+  // The record a scan acquisition would give: 4096 counts per fringe, a quarter fringe a frame.
+  fdaParms parms(int32_t type) const {
+    fdaParms p{};
+    p.fdaType = type;
+    p.pxfbuf = q;
+    p.pfn = pfn.matrix;
+    p.contrast = reinterpret_cast<uint16_t*>(contrast.matrix);
+    p.nframes = info.n_frames;
+    p.fringesPerFrame = info.fringes_per_frame;
+    p.RamptoPhase = 4096 * info.fringes_per_frame;
+    p.wavelengthMean = info.wavelength_mean;
+    p.lateralRes = info.lateral_res;
+    p.cameraWidth = int16_t(info.camera_width);
+    p.cameraHeight = int16_t(info.camera_height);
+    p.scanWindow = q.window;
+    p.intensityLocationPercent = 50;
+    return p;
+  }
+};
+
+struct Out {
+  datamat m;
+  explicit Out(const windowInfo& w) {
+    dm_init_data(&m);
+    m.window = w;
+    EXPECT_EQ(dm_alloc_data(&m), 0);
+    for (int64_t i = 0; i < int64_t(w.width) * w.height; ++i) m.matrix[i] = 0;
+  }
+  ~Out() { dm_free_data(&m); }
+  Out(const Out&) = delete;
+  Out& operator=(const Out&) = delete;
+};
+
+using WhiteLightDriver = WhiteLight;
+
+TEST_F(WhiteLightDriver, PeakFrameHeightsOfKnownSurfaces) {
+  for (const char* kind : {"plane", "sphere"})
+    for (int32_t type : {AC_FDA_RES_NONE, AC_FDA_FAST_AF}) {
+      SCOPED_TRACE(std::string(kind) + " " + std::to_string(type));
+      SynthScan s(dir_, kind);
+      ASSERT_TRUE(s.pfn.matrix);
+      fdaParms p = s.parms(type);
+      Out out(s.q.window);
+      out.m.matrix[5] = kNoData;  // not to be computed
+      const int64_t n = int64_t(s.q.window.width) * s.q.window.height;
+      ASSERT_EQ(int64_t(s.truth.size()), n);
+      ASSERT_EQ(ac_fda(&p, &out.m), 0);
+      int64_t worst = 0;
+      for (int64_t i = 0; i < n; ++i) {
+        if (i == 5) {
+          EXPECT_EQ(out.m.matrix[i], kNoData);
+          continue;
+        }
+        worst = std::max<int64_t>(worst, std::llabs(int64_t(out.m.matrix[i]) - s.truth[size_t(i)]));
+      }
+      // Within half a frame step (512 counts) of the known surface.
+      EXPECT_LE(worst, 513);
+      // The caller's record is not changed by the run.
+      EXPECT_EQ(p.intensityLocationPercent, 50);
+      EXPECT_EQ(p.qsizeUsed, 64);
+      EXPECT_EQ(p.qsizeHalf, 32);
+    }
+}
+
+TEST_F(WhiteLightDriver, NormalHeightsOfKnownSurfaces) {
+  // Coherence heights: from 8-bit samples the phase slope places each packet within 60 counts
+  // (a 17th of the 1024-count frame step, about 4 nm) of the known surface; a second material's
+  // phase change does not move it; noise of 3 grey levels keeps every pixel within a frame step.
+  struct Case {
+    const char* kind;
+    double noise;
+    int64_t rms_limit, worst_limit;
+  } cases[] = {{"plane", 0, 25, 60}, {"sphere", 0, 25, 60}, {"step", 0, 25, 60}, {"sphere", 3, 250, 1024}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " noise " + std::to_string(c.noise));
+    SynthScan s(dir_, c.kind, c.noise);
+    fdaParms p = s.parms(AC_FDA_RES_MEDIUM);
+    p.min_mod_pct = 2;
+    Out out(s.q.window);
+    ASSERT_EQ(ac_fda(&p, &out.m), 0);
+    const int64_t n = int64_t(s.truth.size());
+    double sum2 = 0;
+    int64_t worst = 0, valid = 0;
+    for (int64_t i = 0; i < n; ++i) {
+      if (!dm_valid(out.m.matrix[i])) continue;
+      ++valid;
+      const int64_t d = std::llabs(int64_t(out.m.matrix[i]) - s.truth[size_t(i)]);
+      worst = std::max(worst, d);
+      sum2 += double(d) * double(d);
+    }
+    EXPECT_EQ(valid, n);
+    EXPECT_LE(std::sqrt(sum2 / double(valid)), double(c.rms_limit));
+    EXPECT_LE(worst, c.worst_limit);
+    EXPECT_EQ(p.mod_thresh, 2.0f * 6.872e12f * 2.0f) << "the per-run threshold reaches the caller";
+  }
+}
+
+TEST_F(WhiteLightDriver, TopDownScansAndThePeakIntensity) {
+  SynthScan s(dir_, "sphere");
+  fdaParms p = s.parms(AC_FDA_RES_NONE);
+  p.RamptoPhase = -p.RamptoPhase;
+  p.pfn[7] = 0;
+  acmat ac;
+  dm_init_ac(&ac);
+  ac.window = s.q.window;
+  ac.n_frames = 1;
+  ASSERT_EQ(dm_alloc_ac(&ac), 0);
+  p.ac_mat = &ac;
+  Out out(s.q.window);
+  ASSERT_EQ(ac_fda(&p, &out.m), 0);
+  EXPECT_EQ(p.RamptoPhase, -1024.0f);
+  EXPECT_EQ(out.m.matrix[7], kNoData);
+  EXPECT_EQ(out.m.matrix[8], -int32_t(double(s.pfn.matrix[8]) * 1024.0));
+  int64_t mismatches = 0;
+  for (size_t i = 0; i < s.inten.size(); ++i) mismatches += i != 7 && ac.matrix[i] != s.inten[i];
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(ac.range, 255);
+  dm_free_ac(&ac);
+  p.ac_mat = nullptr;
+
+  // No point set: all bad data; a peak-frame map of the wrong window is refused.
+  for (int64_t i = 0; i < int64_t(s.q.window.width) * s.q.window.height; ++i) out.m.matrix[i] = kNoData;
+  EXPECT_EQ(ac_fda(&p, &out.m), ERR_ALL_BAD_DATA);
+  EXPECT_EQ(p.RamptoPhase, -1024.0f);
+}
+
+TEST_F(WhiteLightDriver, DispatchAnswersForEveryType) {
+  SynthScan s(dir_, "plane");
+  struct Case {
+    int32_t type;
+    int err;
+    const char* log;
+  } cases[] = {
+      {-101, ERR_INVALID_PARAM, "TEST2 fdaType = -101 NOT IMPLEMTED\n"},
+      {8, ERR_INVALID_PARAM, ""},
+      {9, ERR_INVALID_PARAM, ""},
+      {2, ERR_INVALID_PARAM, "Unknown fdaType = 2\n"},
+      {99, ERR_INVALID_PARAM, "Unknown fdaType = 99\n"},
+      {6, ERR_CANT_CALCULATE, "TO USE GFDA you must use ram acquire\n"},
+      {7, ERR_CANT_CALCULATE, "TO USE GFDA you must use ram acquire\n"},
+      // The analyses of the later white-light steps, not built yet.
+      {-100, ERR_INVALID_PARAM, ""}, {-4, ERR_INVALID_PARAM, ""}, {-3, ERR_INVALID_PARAM, ""},
+      {-1, ERR_INVALID_PARAM, ""},   {1, ERR_INVALID_PARAM, ""},  {11, ERR_INVALID_PARAM, ""},
+      {3, ERR_INVALID_PARAM, ""},
+      {4, ERR_INVALID_PARAM, ""},    {5, ERR_INVALID_PARAM, ""},  {20, ERR_INVALID_PARAM, ""},
+      {21, ERR_INVALID_PARAM, ""},   {22, ERR_INVALID_PARAM, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    fdaParms p = s.parms(c.type);
+    Out out(s.q.window);
+    CapturePrintf log;
+    EXPECT_EQ(ac_fda(&p, &out.m), c.err);
+    EXPECT_EQ(log.text(), c.log);
+  }
+  // Without peak frames the queue must hold the whole scan.
+  fdaParms p = s.parms(AC_FDA_RES_MEDIUM);
+  p.pfn = nullptr;
+  Out out(s.q.window);
+  CapturePrintf log;
+  EXPECT_EQ(ac_fda(&p, &out.m), ERR_INVALID_PARAM);
+  EXPECT_EQ(log.text(), "Discriminator was not run for a mode other than FILMS and Ram\n");
+}
+
+TEST_F(WhiteLightDriver, StepsAndTheirBins) {
+  struct Case {
+    float step, analysed;
+    int32_t type, first, count;
+  } cases[] = {{0.1f, 0.25f, 1, 13, 8},  {0.25f, 0.25f, 1, 13, 8}, {0.5f, 0.5f, 1, 13, 8}, {1.0f, 1.0f, 1, 13, 8},
+               {0.75f, 0.75f, 3, 1, 31}, {1.25f, 1.25f, 5, 1, 31}, {2.75f, 2.75f, 11, 1, 31}, {5.25f, 5.25f, 21, 1, 31}};
+  SynthScan s(dir_, "plane");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    float step = c.step;
+    EXPECT_EQ(fda_fringe_type(&step), c.type);
+    EXPECT_EQ(step, c.analysed);
+    fdaParms p = s.parms(AC_FDA_RES_NONE);
+    p.fringesPerFrame = c.step;
+    Out out(s.q.window);
+    ASSERT_EQ(ac_fda(&p, &out.m), 0);
+    EXPECT_EQ(p.fringeType, c.type);
+    EXPECT_EQ(p.fringesPerFrame, c.step) << "the caller's step is not rewritten";
+    EXPECT_EQ(fdaFirstBin, c.first);
+    EXPECT_EQ(fdaBinCount, c.count);
+  }
+}
+
+TEST_F(WhiteLightDriver, OverrideFileOnlyWhereSetLookedForEveryRunAndLogged) {
+  SynthScan s(dir_, "plane");
+  const std::string fda_txt = dir_ / "fda.txt";
+  fdaParms p = s.parms(AC_FDA_RES_NONE);
+  Out out(s.q.window);
+  {
+    // Not set: a file of that name is never read.
+    TempDir::write(fda_txt, "fdatype test2\n");
+    CapturePrintf log;
+    EXPECT_EQ(ac_fda(&p, &out.m), 0);
+    EXPECT_EQ(log.text(), "");
+  }
+  fda_set_override_file(fda_txt.c_str());
+  std::remove(fda_txt.c_str());
+  EXPECT_EQ(ac_fda(&p, &out.m), 0);
+  {
+    // Missing at one run, present at the next.
+    TempDir::write(fda_txt, "fdatype fast_af\n");
+    CapturePrintf log;
+    EXPECT_EQ(ac_fda(&p, &out.m), 0);
+    EXPECT_NE(log.text().find(fda_txt + " line 1: fdatype fast_af\n"), std::string::npos) << log.text();
+    EXPECT_NE(log.text().find("Override file: fdaType -2 -> -5\n"), std::string::npos) << log.text();
+    EXPECT_EQ(p.fdaType, AC_FDA_RES_NONE) << "the caller's record keeps its type";
+  }
+  {
+    // Into the phase group: refused, the run keeps its type.
+    TempDir::write(fda_txt, "fdatype phase1\n");
+    CapturePrintf log;
+    EXPECT_EQ(ac_fda(&p, &out.m), 0);
+    EXPECT_NE(log.text().find("ERROR trying to override the FDA Type input was -2 New is (20)\n"), std::string::npos);
+  }
+  {
+    // A failing file leaves the run as it was.
+    TempDir::write(fda_txt, "xyz exit\n");
+    CapturePrintf log;
+    EXPECT_EQ(ac_fda(&p, &out.m), 0);
+    EXPECT_NE(log.text().find("ProcessOverrideFile Error:  ERR_INVALID_PARAM\n"), std::string::npos) << log.text();
+  }
+}
+
+TEST_F(WhiteLightDriver, DiagnosticsOnlyWhenAskedAndReadableByNumpy) {
+  SynthScan s(dir_, "sphere");
+  const std::string diag = dir_ / "diag";
+  fdaParms p = s.parms(AC_FDA_RES_NONE);
+  Out out(s.q.window);
+  {
+    CapturePrintf log;
+    ASSERT_EQ(ac_fda(&p, &out.m), 0);
+    EXPECT_EQ(log.text(), "");
+    EXPECT_EQ(TempDir::entries_of(diag), std::vector<std::string>{});
+  }
+  p.saveState = 1;
+  CapturePrintf log;
+  ASSERT_EQ(ac_fda(&p, &out.m), 0);
+  EXPECT_EQ(TempDir::entries_of(diag),
+            (std::vector<std::string>{"PEAK.dat", "contrast.dat", "fda_input.dat", "fda_out.dat"}));
+  EXPECT_NE(log.text().find("--------------------------- FDA START ---------------\nWindow: width=40 height=30\n"
+                            "RamptoPhase\t1024.000000\n"),
+            std::string::npos);
+  EXPECT_NE(log.text().find("8 Bit Data\nFringe Remove OFF\nprocess_as_mm\t0 \nfdaOptions\t0\t8BIN\n"
+                            "fdaType=-2 AC_FDA_RES_NONE\nnframes 256 qsize=64\nRAM DATA is not present\n"
+                            "Peak Frame matrix present\nContrast matrix present\n"),
+            std::string::npos);
+  EXPECT_TRUE(fda_pixel_stats_allocated());
+  // numpy reads the output dump back as the map that was returned.
+  std::string want = "40 30 640 480 0\n";
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) want += std::to_string(out.m.matrix[y * 40 + x]) + (x == 39 ? "\n" : " ");
+  EXPECT_EQ(run(tool("read_data_file.py") + " " + diag + "/fda_out.dat"), want);
+  std::string peak = run(tool("read_data_file.py") + " " + diag + "/PEAK.dat");
+  EXPECT_EQ(peak.substr(16, 12), std::to_string(s.pfn.matrix[0]) + " " + std::to_string(s.pfn.matrix[1]) + " " +
+                                     std::to_string(s.pfn.matrix[2]) + " ")
+      << peak.substr(0, 80);
+}
+
+TEST_F(WhiteLightDriver, ReleaseFreesEverythingAndTheNextRunWorks) {
+  SynthScan s(dir_, "plane");
+  fdaParms p = s.parms(AC_FDA_RES_NONE);
+  p.saveState = 1;
+  Out out(s.q.window);
+  {
+    CapturePrintf quiet;
+    CountingAllocator counting;
+    ASSERT_EQ(ac_fda(&p, &out.m), 0);
+    EXPECT_GT(counting.live_bytes(), 0u) << "the pixel statistics maps are kept between runs";
+    EXPECT_EQ(ac_fda(&p, nullptr), 0);
+    EXPECT_EQ(counting.live_bytes(), 0u);
+    EXPECT_EQ(p.saveState, 0);
+    ASSERT_EQ(ac_fda(&p, &out.m), 0);
+    EXPECT_EQ(counting.live_bytes(), 0u);
+  }
+}
+
+TEST_F(WhiteLightDriver, ZeroRepairDoesNotDependOnDiagnostics) {
+  // A 16-bit queue whose pixel 0 has zero and nonzero frames: the zeros become the mean of the
+  // others, with or without diagnostics.
+  for (int32_t save : {0, 1}) {
+    SCOPED_TRACE(save);
+    fbmat q;
+    pxfbuf_init(&q);
+    q.window = {0, 0, 4, 1};
+    q.qsize = 4;
+    q.elem_size = 2;
+    q.elem_res = 12;
+    ASSERT_EQ(pxfbuf_alloc_queue(&q), 0);
+    auto* v = static_cast<uint16_t*>(q.matrix);
+    const uint16_t frames[4][4] = {{0, 5, 0, 9}, {10, 5, 0, 9}, {0, 5, 0, 9}, {21, 5, 0, 9}};
+    const int plane = q.stored.width * q.stored.height;
+    for (int k = 0; k < 4; ++k) std::memcpy(v + k * plane, frames[k], sizeof frames[k]);
+    int32_t pfn[4] = {1, 1, 1, 1};
+    fdaParms p{};
+    p.fdaType = AC_FDA_RES_NONE;
+    p.pxfbuf = q;
+    p.pfn = pfn;
+    p.nframes = 4;
+    p.RamptoPhase = 1024;
+    p.saveState = save;
+    Out out(q.window);
+    CapturePrintf log;
+    ASSERT_EQ(ac_fda(&p, &out.m), 0);
+    EXPECT_EQ(v[0], 15);
+    EXPECT_EQ(v[2 * plane], 15);
+    EXPECT_EQ(v[plane], 10);
+    EXPECT_EQ(v[2], 0) << "a pixel without a nonzero frame stays";
+    EXPECT_NE(log.text().find("     Swl (16bit) file contains zeros cnt=1 npixels=4  25.0%\n"), std::string::npos);
+    pxfbuf_free(&q);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,442 @@
+// The per-pixel spectra and extraction against numpy (tools/fda_reference.py): the fixed-point
+// transform exactly, the common phase convention of every spectrum routine, the weighted phase
+// fit, the extraction of a synthetic scan (tools/make_swl_scan.py), the same results for any
+// number of threads, and the pixels left out.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/white_light/fda_driver.h"
+#include "analysis/white_light/fda_extract.h"
+#include "analysis/white_light/fda_spectrum.h"
+#include "analysis/white_light/lin_solve.h"
+#include "analysis/white_light/swl_file.h"
+#include "core/errors.h"
+#include "core/frame_queue.h"
+#include "core/record_alloc.h"
+#include "core/system/parallel_bands.h"
+#include "core/window.h"
+#include "support/capture_printf.h"
+#include "support/temp_dir.h"
+#include "test_data.h"
+
+namespace {
+
+std::string run(const std::string& command) {
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (!p) return "";
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+std::string reference(const std::string& args) {
+  return run("/usr/bin/python3 " + std::string(TS_TEST_DATA) + "/../../tools/fda_reference.py " + args);
+}
+std::vector<double> numbers(const std::string& text) {
+  std::vector<double> v;
+  std::istringstream in(text);
+  double d;
+  while (in >> d) v.push_back(d);
+  return v;
+}
+template <typename T>
+void write_bytes(const std::string& path, const std::vector<T>& v) {
+  TempDir::write(path, std::string(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(T)));
+}
+double phase_diff(double a, double b) { return std::remainder(a - b, 2 * M_PI); }
+
+}  // namespace
+
+TEST(WhiteLightSpectrum, FixedPointTransformEqualsTheIntegerReference) {
+  TempDir dir;
+  std::mt19937 rng(5);
+  std::vector<uint8_t> rows;
+  auto add = [&](auto f) {
+    for (int n = 0; n < 64; ++n) rows.push_back(uint8_t(f(n)));
+  };
+  add([](int) { return 77; });
+  add([](int n) { return n == 32 ? 255 : 0; });
+  add([](int n) { return int(std::lround(128 + 100 * std::cos(2 * M_PI * 16 * n / 64))); });
+  add([](int) { return 255; });
+  for (int r = 0; r < 200; ++r) add([&](int) { return int(rng() % 256); });
+  write_bytes(dir / "in.bin", rows);
+  ASSERT_EQ(reference("dft64 " + (dir / "in.bin") + " " + (dir / "out.txt")), "");
+  const std::vector<double> want = numbers(TempDir::read(dir / "out.txt"));
+  ASSERT_EQ(want.size(), rows.size() / 64 * 18);
+  for (size_t r = 0; r < rows.size() / 64; ++r) {
+    int32_t re[9], im[9];
+    dft64_bins(&rows[r * 64], re, im);
+    for (int k = 0; k < 9; ++k) {
+      ASSERT_EQ(re[k], int64_t(want[r * 18 + size_t(k)])) << r << " bin " << k + 12;
+      ASSERT_EQ(im[k], int64_t(want[r * 18 + 9 + size_t(k)])) << r << " bin " << k + 12;
+    }
+  }
+  // The format's own cases.
+  int32_t re[9], im[9];
+  dft64_bins(&rows[0], re, im);
+  for (int k = 0; k < 9; ++k) EXPECT_EQ(re[k] | im[k], 0);
+  dft64_bins(&rows[64], re, im);
+  for (int k = 0; k < 9; ++k) {
+    EXPECT_EQ(re[k], 255 << 18);
+    EXPECT_EQ(im[k], 0);
+  }
+  dft64_bins(&rows[128], re, im);
+  EXPECT_EQ(re[4], 100 * 32 * (1 << 18));
+  EXPECT_EQ(im[4], 0);
+}
+
+TEST(WhiteLightSpectrum, EveryRoutineFollowsTheCommonConvention) {
+  TempDir dir;
+  std::mt19937 rng(9);
+  struct Case {
+    int bytes, first, count;
+    const char* routine;
+  } cases[] = {{1, 13, 8, "spec8_band"}, {1, 1, 31, "spec8_full"}, {2, 13, 8, "spec16_band"}, {2, 1, 31, "spec16_full"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.routine);
+    const int rows = 50;
+    std::vector<uint8_t> s8;
+    std::vector<uint16_t> s16;
+    for (int r = 0; r < rows; ++r)
+      for (int n = 0; n < 64; ++n) {
+        // A fringe packet under noise: every bin carries power.
+        double v = 2000 + 1500 * std::exp(-std::pow((n - 30.0) / 9, 2)) * std::cos(2 * M_PI * (0.25 + 0.01 * r) * (n - 31)) +
+                   double(rng() % 300);
+        s16.push_back(uint16_t(v));
+        s8.push_back(uint8_t(v / 16));
+      }
+    if (c.bytes == 1)
+      write_bytes(dir / "s.bin", s8);
+    else
+      write_bytes(dir / "s.bin", s16);
+    ASSERT_EQ(reference("spectrum " + (dir / "s.bin") + " " + std::to_string(c.bytes) + " " + std::to_string(c.first) +
+                        " " + std::to_string(c.count) + " " + (dir / "o.txt")),
+              "");
+    const std::vector<double> want = numbers(TempDir::read(dir / "o.txt"));
+    ASSERT_EQ(want.size(), size_t(rows * 2 * c.count));
+    const double scale = std::string(c.routine) == "spec8_band" ? 68719476736.0 : 1.0;
+    for (int r = 0; r < rows; ++r) {
+      fdaBin bins[31];
+      uint8_t flags[31];
+      int32_t strongest = -1;
+      float power = 0;
+      const fdaBand band{c.first, c.count};
+      double d[64];
+      for (int n = 0; n < 64; ++n) d[n] = s16[size_t(r * 64 + n)];
+      if (std::string(c.routine) == "spec8_band") fda_spec8_band(&s8[size_t(r) * 64], band, bins, flags, &strongest, &power, 0);
+      if (std::string(c.routine) == "spec8_full") fda_spec8_full(&s8[size_t(r) * 64], band, bins, flags, &strongest, &power, 0);
+      if (std::string(c.routine) == "spec16_band") fda_spec16_band(d, band, bins, flags, &strongest, &power, 0);
+      if (std::string(c.routine) == "spec16_full") fda_spec16_full(d, band, bins, flags, &strongest, &power, 0);
+      double best = -1;
+      int best_bin = -1;
+      for (int b = 0; b < c.count; ++b) {
+        const double wp = want[size_t(r * 2 * c.count + b)], wph = want[size_t(r * 2 * c.count + c.count + b)];
+        // The fixed-point twiddles are rounded at 2^-18: each bin may be off by up to
+        // 64 x 255 x 2^-19 x sqrt(2) < 0.05 in amplitude.
+        const double amp_err = scale > 1 ? 0.05 : 1e-9 * std::sqrt(wp);
+        ASSERT_NEAR(bins[b].power / scale, wp, 2 * amp_err * std::sqrt(wp) + 1e-5 * wp + 1e-3) << r << " " << b;
+        ASSERT_EQ(flags[b], 1);
+        ASSERT_NEAR(phase_diff(bins[b].phase, wph), 0, amp_err / std::sqrt(wp) + 2e-5) << r << " " << b;
+        if (wp > best) best = wp, best_bin = b;
+      }
+      EXPECT_EQ(strongest, best_bin);
+    }
+    // A pure tone at a quarter fringe per frame peaked at sample 32: bin 16, phase 0.
+    std::vector<uint8_t> t8(64);
+    double t16[64];
+    for (int n = 0; n < 64; ++n) {
+      const double v = 128 + 100 * std::exp(-std::pow((n - 32) / 10.0, 2)) * std::cos(2 * M_PI * 0.25 * (n - 32));
+      t8[size_t(n)] = uint8_t(std::lround(v));
+      t16[n] = v * 64;
+    }
+    fdaBin bins[31];
+    uint8_t flags[31];
+    int32_t strongest = -1;
+    float power = 0;
+    const fdaBand band{c.first, c.count};
+    if (c.bytes == 1)
+      (c.count == 8 ? fda_spec8_band : fda_spec8_full)(t8.data(), band, bins, flags, &strongest, &power, 0, true);
+    else
+      fda_spec16_full(t16, band, bins, flags, &strongest, &power, 0);
+    EXPECT_EQ(strongest + c.first, 16);
+    EXPECT_NEAR(bins[strongest].phase, 0, 1e-6);
+  }
+  // Powers equal to the threshold flag nothing.
+  std::vector<uint8_t> flat(64, 9);
+  flat[32] = 10;
+  fdaBin bins[8];
+  uint8_t flags[8];
+  int32_t strongest = -1;
+  float power = 0;
+  fda_spec8_band(flat.data(), {13, 8}, bins, flags, &strongest, &power, float(1 << 18) * float(1 << 18));
+  EXPECT_EQ(strongest, -1);
+  for (int b = 0; b < 8; ++b) EXPECT_EQ(flags[b], 0);
+}
+
+TEST(WhiteLightSpectrum, PhaseFitEqualsWeightedPolyfit) {
+  TempDir dir;
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> phase(-3.1f, 3.1f), pw(1.0f, 100.0f);
+  std::string bytes;
+  std::vector<std::vector<fdaBin>> sets;
+  for (int r = 0; r < 120; ++r) {
+    const int n = 3 + r % 6;
+    std::vector<fdaBin> b(static_cast<size_t>(n));
+    // A ramp that wraps, and noise on top.
+    const float start = phase(rng), step = 0.9f * phase(rng);
+    for (int i = 0; i < n; ++i) {
+      float v = std::remainder(start + step * float(i) + 0.1f * phase(rng), 6.2831855f);
+      b[size_t(i)] = {v, pw(rng), 0, 0};
+    }
+    int32_t n32 = n;
+    bytes.append(reinterpret_cast<const char*>(&n32), 4);
+    for (const fdaBin& x : b) {
+      bytes.append(reinterpret_cast<const char*>(&x.power), 4);
+      bytes.append(reinterpret_cast<const char*>(&x.phase), 4);
+    }
+    sets.push_back(b);
+  }
+  TempDir::write(dir / "fit.bin", bytes);
+  ASSERT_EQ(reference("fit " + (dir / "fit.bin") + " " + (dir / "fit.txt")), "");
+  const std::vector<double> want = numbers(TempDir::read(dir / "fit.txt"));
+  ASSERT_EQ(want.size(), sets.size() * 2);
+  for (size_t r = 0; r < sets.size(); ++r) {
+    float slope, intercept;
+    fda_phase_fit(sets[r].data(), int(sets[r].size()), &slope, &intercept);
+    EXPECT_NEAR(slope, want[2 * r], 2e-5 * (1 + std::fabs(want[2 * r]))) << r;
+    EXPECT_NEAR(intercept, want[2 * r + 1], 2e-5 * (1 + std::fabs(want[2 * r + 1]))) << r;
+  }
+}
+
+namespace {
+
+// A synthetic scan and the record that analyses it.
+struct Scan {
+  fbmat q;
+  datamat pfn;
+  swliInfo info{};
+  Scan() {
+    pxfbuf_init(&q);
+    dm_init_data(&pfn);
+  }
+  ~Scan() {
+    pxfbuf_free(&q);
+    dm_free_data(&pfn);
+  }
+  Scan(const Scan&) = delete;
+  Scan& operator=(const Scan&) = delete;
+  fdaParms parms() const {
+    fdaParms p{};
+    p.pxfbuf = q;
+    p.pfn = pfn.matrix;
+    p.nframes = info.n_frames ? info.n_frames : 256;
+    p.RamptoPhase = 1024;
+    p.fringeType = 1;
+    p.qsizeUsed = 64;
+    p.mod_thresh = 2.0f * 2.0f * 6.872e12f;
+    return p;
+  }
+};
+
+struct Maps {
+  datamat out, inten;
+  acmat ac;
+  std::vector<pixelFit> fits;
+  explicit Maps(const windowInfo& w) {
+    dm_init_data(&out);
+    dm_init_data(&inten);
+    dm_init_ac(&ac);
+    out.window = inten.window = ac.window = w;
+    ac.n_frames = 1;
+    EXPECT_EQ(dm_alloc_data(&out) | dm_alloc_data(&inten) | dm_alloc_ac(&ac), 0);
+    const int64_t n = int64_t(w.width) * w.height;
+    std::fill(out.matrix, out.matrix + n, 0);
+    fits.assign(size_t(n + 2), pixelFit{});
+  }
+  ~Maps() {
+    dm_free_data(&out);
+    dm_free_data(&inten);
+    dm_free_ac(&ac);
+  }
+  Maps(const Maps&) = delete;
+  Maps& operator=(const Maps&) = delete;
+};
+
+}  // namespace
+
+TEST(WhiteLightExtract, SyntheticScanAgreesWithNumpyForAnyNumberOfThreads) {
+  TempDir dir;
+  const std::string path = dir / "sphere.swl";
+  ASSERT_EQ(run("/usr/bin/python3 " + std::string(TS_TEST_DATA) + "/../../tools/make_swl_scan.py sphere " + path), "");
+  Scan s;
+  ASSERT_EQ(ac_swli_read_data_file(path.c_str(), nullptr, nullptr, &s.info, &s.q, &s.pfn, nullptr, nullptr, nullptr), 0);
+  fdaParms p = s.parms();
+  fdaFirstBin = 13, fdaBinCount = 8;
+  fdaSpectrumFn8 = fda_spec8_band;
+  const int64_t n = wn_area(s.q.window);
+  ASSERT_EQ(reference("extract " + path + " 1024 " + std::to_string(double(p.mod_thresh)) + " " + (dir / "ref.bin")), "");
+  const std::string ref = TempDir::read(dir / "ref.bin");
+  ASSERT_EQ(ref.size(), size_t(n) * 5 * 8);
+  const auto* want = reinterpret_cast<const double*>(ref.data());
+
+  std::vector<int32_t> first_out;
+  std::vector<uint8_t> first_fits;
+  std::vector<uint16_t> first_ac;
+  for (int threads : {1, 2, 8}) {
+    SCOPED_TRACE(threads);
+    u_set_parallel_threads(threads);
+    Maps m(s.q.window);
+    p.ac_mat = &m.ac;
+    int32_t computed = 0;
+    ASSERT_EQ(fda_run_pixels(&p, &m.out, m.fits.data(), &computed, &m.inten), 0);
+    EXPECT_EQ(p.peakOffset, 41);
+    int64_t valid = 0;
+    for (int64_t i = 0; i < n; ++i) {
+      const double* w = want + i * 5;
+      ASSERT_EQ(std::isnan(w[0]), !dm_valid(m.out.matrix[i])) << i;
+      if (std::isnan(w[0])) continue;
+      ++valid;
+      ASSERT_EQ(m.out.matrix[i], int32_t(w[0])) << i;
+      const pixelFit& f = m.fits[size_t(i)];
+      ASSERT_NEAR(f.slope, w[1], 1e-4) << i;
+      ASSERT_NEAR(f.phase, w[2], 1e-4) << i;
+      ASSERT_NEAR(f.k0, w[3], 1e-4) << i;
+      ASSERT_EQ(f.first_bin, int32_t(w[4])) << i;
+      ASSERT_EQ(m.ac.matrix[i], m.inten.matrix[i]);
+    }
+    EXPECT_EQ(valid, computed);
+    EXPECT_GT(valid, n * 9 / 10);
+    std::vector<uint8_t> fits(reinterpret_cast<uint8_t*>(m.fits.data()),
+                              reinterpret_cast<uint8_t*>(m.fits.data() + n));
+    if (first_out.empty()) {
+      first_out.assign(m.out.matrix, m.out.matrix + n);
+      first_fits = fits;
+      first_ac.assign(m.ac.matrix, m.ac.matrix + n);
+    } else {
+      EXPECT_TRUE(std::equal(first_out.begin(), first_out.end(), m.out.matrix));
+      EXPECT_EQ(fits, first_fits);
+      EXPECT_TRUE(std::equal(first_ac.begin(), first_ac.end(), m.ac.matrix));
+    }
+  }
+  u_set_parallel_threads(0);
+}
+
+TEST(WhiteLightExtract, PixelsLeftOutAndAnyPixelCount) {
+  // 15 pixels (not a multiple of 4): a clean fringe packet everywhere, then the exceptions.
+  fbmat q;
+  pxfbuf_init(&q);
+  q.window = {0, 0, 5, 3};
+  q.qsize = 64;
+  q.elem_size = 1;
+  q.elem_res = 8;
+  ASSERT_EQ(pxfbuf_alloc_queue(&q), 0);
+  const int n = 15;
+  std::vector<int32_t> pfn(n, 100);
+  pfn[1] = 31;   // too early
+  pfn[2] = 225;  // too late for 256 frames (nframes - 31)
+  auto* planes = static_cast<uint8_t*>(q.matrix);
+  const int plane = q.stored.width * q.stored.height;
+  for (int i = 0; i < n; ++i)
+    for (int f = pfn[size_t(i)] - 32; f < pfn[size_t(i)] + 32; ++f) {
+      const double v = 128 + 90 * std::exp(-std::pow((f - pfn[size_t(i)]) / 12.0, 2)) * std::cos(M_PI / 2 * (f - pfn[size_t(i)]));
+      planes[((f % 64 + 64) % 64) * plane + (i / 5) * q.stored.width + i % 5] = uint8_t(std::lround(v));
+    }
+  planes[((100 + 3) % 64) * plane + 3] = 255;  // one saturated sample at pixel 3
+  fdaParms p{};
+  p.pxfbuf = q;
+  p.pfn = pfn.data();
+  p.nframes = 256;
+  p.RamptoPhase = 1024;
+  p.fringeType = 1;
+  p.qsizeUsed = 64;
+  p.mod_thresh = 1e12f;
+  fdaFirstBin = 13, fdaBinCount = 8;
+  fdaSpectrumFn8 = fda_spec8_band;
+  Maps m(q.window);
+  m.out.matrix[4] = kNoData;
+  p.ac_mat = &m.ac;
+  int32_t computed = 0;
+  ASSERT_EQ(fda_run_pixels(&p, &m.out, m.fits.data(), &computed, nullptr), 0);
+  EXPECT_EQ(computed, n - 4);
+  EXPECT_EQ(p.satCount, 1);
+  for (int i : {1, 2, 3, 4}) EXPECT_EQ(m.out.matrix[i], kNoData) << i;
+  for (int i : {0, 5, 13, 14}) EXPECT_EQ(m.out.matrix[i], 102400) << i;
+  EXPECT_EQ(m.ac.matrix[3], 255);
+  EXPECT_EQ(m.ac.matrix[4], 0xFFFF) << "no data on entry";
+  // The largest smoothed value of the ring for the early pixel (weights 1 1 3 3 3 3 1 1 / 16).
+  int best = 0;
+  for (int pos = 0; pos < 64; ++pos) {
+    static const int w[8] = {1, 1, 3, 3, 3, 3, 1, 1};
+    int sum = 0;
+    for (int j = 0; j < 8; ++j) sum += w[j] * planes[((pos + j) % 64) * plane + 1];
+    best = std::max(best, sum);
+  }
+  EXPECT_EQ(m.ac.matrix[1], best / 16);
+  pxfbuf_free(&q);
+  EXPECT_EQ(next_pow2(33), 64u);
+  EXPECT_EQ(next_pow2(64), 64u);
+  EXPECT_EQ(next_pow2(1), 1u);
+}
+
+TEST(WhiteLightLinSolve, InverseAndSolutionsEqualNumpy) {
+  TempDir dir;
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> u(-5, 5);
+  struct Sys {
+    int n, m;
+    std::vector<double> a, b;
+  };
+  std::vector<Sys> systems;
+  // Zero diagonals force row interchanges; the rest are random.
+  systems.push_back({3, 2, {0, 2, 1, 3, 0, 4, 1, 5, 0}, {1, 0, 0, 1, 2, 3}});
+  systems.push_back({1, 1, {4}, {2}});
+  for (int r = 0; r < 20; ++r) {
+    Sys s{1 + r % 8, 1 + r % 3, {}, {}};
+    for (int i = 0; i < s.n * s.n; ++i) s.a.push_back(u(rng));
+    for (int i = 0; i < s.n * s.m; ++i) s.b.push_back(u(rng));
+    systems.push_back(s);
+  }
+  std::string script = "import numpy as np\n";
+  for (const Sys& s : systems) {
+    auto list = [](const std::vector<double>& v) {
+      std::ostringstream o;
+      o.precision(17);
+      o << "[";
+      for (double d : v) o << d << ",";
+      o << "]";
+      return o.str();
+    };
+    script += "a=np.array(" + list(s.a) + ").reshape(" + std::to_string(s.n) + ",-1);b=np.array(" + list(s.b) +
+              ").reshape(" + std::to_string(s.n) + ",-1)\n"
+              "print(*np.linalg.inv(a).ravel(), *np.linalg.solve(a,b).ravel())\n";
+  }
+  TempDir::write(dir / "ls.py", script);
+  const std::vector<double> want = numbers(run("/usr/bin/python3 " + (dir / "ls.py")));
+  size_t at = 0;
+  for (size_t t = 0; t < systems.size(); ++t) {
+    Sys s = systems[t];
+    std::vector<double*> ra, rb;
+    for (int i = 0; i < s.n; ++i) ra.push_back(&s.a[size_t(i * s.n)]), rb.push_back(&s.b[size_t(i * s.m)]);
+    ASSERT_EQ(fi_lin_solve(ra.data(), s.n, rb.data(), s.m), 0) << t;
+    ASSERT_LE(at + s.a.size() + s.b.size(), want.size());
+    for (double v : s.a) EXPECT_NEAR(v, want[at++], 1e-9 * (1 + std::fabs(v))) << t;
+    for (double v : s.b) EXPECT_NEAR(v, want[at++], 1e-9 * (1 + std::fabs(v))) << t;
+  }
+  EXPECT_EQ(at, want.size());
+  // A zero row is singular; a missing matrix or an empty size is a bad call.
+  std::vector<double> a{1, 2, 3, 0, 0, 0, 4, 5, 6}, b{1, 1, 1};
+  double* ra[3] = {&a[0], &a[3], &a[6]};
+  double* rb[3] = {&b[0], &b[1], &b[2]};
+  EXPECT_EQ(fi_lin_solve(ra, 3, rb, 1), ERR_NO_UNIQUE_SOLUTION);
+  EXPECT_EQ(fi_lin_solve(nullptr, 3, rb, 1), ERR_BAD_PARAM);
+  EXPECT_EQ(fi_lin_solve(ra, 3, rb, 0), ERR_BAD_PARAM);
+}

@@ -1,0 +1,86 @@
+#!/usr/bin/python3
+"""Synthetic white-light scans of known surfaces, written as .swl files.
+
+    make_swl_scan.py plane|sphere|step OUT.swl [NOISE]
+
+"step" is a tilted plane whose right half stands 0.5 um higher and is of a second material,
+whose phase change on reflection shifts its fringes by 0.8 rad under the same envelope. NOISE
+adds Gaussian noise of that many grey levels (seeded, so the scan is always the same).
+
+Every pixel's signal is a fringe at a quarter fringe per frame under a Gaussian coherence
+envelope centred on the surface: I(z) = 128 + 100 exp(-((z - h) / s)^2) cos(4 pi (z - h) / lambda),
+8 bits. The file holds a 64-frame queue around each pixel's peak frame (frame f in slot f mod 64)
+and the peak frames; OUT.truth holds the known surface in height counts (4096 per fringe, so
+1024 per frame step), little-endian int32, row-major over the window; OUT.inten the mean of the
+four frames from each peak frame, little-endian uint16.
+"""
+import os
+import sys
+
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import swl_struct  # noqa: E402
+
+WAVELENGTH = 600e-9          # mean wavelength
+BAND = 120e-9                # wavelength band
+FRINGES_PER_FRAME = 0.25     # the carrier falls in bin 16 of a 64-point transform
+STEP = FRINGES_PER_FRAME * WAVELENGTH / 2   # height per frame step
+SIGMA = 1.5e-6               # envelope half-width (about the coherence length lambda^2 / band / 2)
+NFRAMES = 256
+QSIZE = 64
+WINDOW = (8, 4, 40, 30)      # x, y, width, height
+COUNTS_PER_FRAME = 4096 * FRINGES_PER_FRAME
+
+
+def surface(kind):
+    x0, y0, w, h = WINDOW
+    yy, xx = np.mgrid[0:h, 0:w].astype(float)
+    if kind == "plane":
+        return 6e-6 + 0.12e-6 * xx + 0.05e-6 * yy
+    if kind == "step":
+        return 6e-6 + 0.04e-6 * xx + 0.02e-6 * yy + np.where(xx >= w // 2, 0.5e-6, 0.0)
+    r = 200e-6                # sphere radius, pixels 1 um apart
+    d2 = ((xx - w / 2) ** 2 + (yy - h / 2) ** 2) * 1e-12
+    return 5e-6 + np.sqrt(r * r - d2) - (r - 6e-6)
+
+
+def signal(heights, frames, shift, noise):
+    z = frames[:, None, None] * STEP
+    d = z - heights[None, :, :]
+    s = 128 + 100 * np.exp(-((d / SIGMA) ** 2)) * np.cos(4 * np.pi * d / WAVELENGTH + shift[None])
+    if noise:
+        s = s + np.random.default_rng(7).normal(0, noise, s.shape)
+    return np.clip(np.rint(s), 0, 255).astype(np.uint8)
+
+
+def main():
+    kind, out = sys.argv[1], sys.argv[2]
+    noise = float(sys.argv[3]) if len(sys.argv) > 3 else 0.0
+    hts = surface(kind)
+    shift = np.zeros(hts.shape)
+    if kind == "step":
+        shift[:, WINDOW[2] // 2:] = 0.8
+    frames = np.arange(NFRAMES)
+    stack = signal(hts, frames, shift, noise)
+    env = np.exp(-(((frames[:, None, None] * STEP) - hts[None]) / SIGMA) ** 2)
+    pfn = env.argmax(axis=0)
+    queue = np.zeros((QSIZE,) + hts.shape, np.uint8)
+    rows, cols = np.indices(hts.shape)
+    for k in range(-QSIZE // 2, QSIZE // 2):
+        f = np.clip(pfn + k, 0, NFRAMES - 1)
+        queue[(pfn + k) % QSIZE, rows, cols] = stack[f, rows, cols]
+    info = dict(camera_width=640, camera_height=480, wavelength_mean=WAVELENGTH, wavelength_band=BAND,
+                intf_scale_factor=0.5, sign=1, n_frames=NFRAMES, fringes_per_frame=FRINGES_PER_FRAME,
+                lateral_res=1e-6, obj_mag=20.0, comment=kind)
+    contrast = (100 * np.ones(hts.shape, int)).ravel().tolist()
+    swl_struct.write4(out, WINDOW, QSIZE, 1, 8, queue.ravel().tolist(), pfn.ravel().tolist(), contrast, info)
+    truth = np.rint(hts / STEP * COUNTS_PER_FRAME).astype("<i4")
+    truth.tofile(out + ".truth")
+    # The intensity at the peak: the mean of the four frames from the peak frame, truncated.
+    inten = sum(stack[np.clip(pfn + j, 0, NFRAMES - 1), rows, cols].astype(int) for j in range(4)) // 4
+    inten.astype("<u2").tofile(out + ".inten")
+
+
+if __name__ == "__main__":
+    main()

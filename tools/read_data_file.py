@@ -1,0 +1,31 @@
+#!/usr/bin/python3
+"""Reads the phase map of a binary data file with numpy alone.
+
+    read_data_file.py FILE      prints width, height, camera size, phase_res, then the values
+                                row by row ("nan" for no data)
+"""
+import struct
+import sys
+
+import numpy as np
+
+
+def read(path):
+    data = open(path, "rb").read()
+    header_size = struct.unpack_from(">i", data, 6)[0]
+    ac_bytes = struct.unpack_from(">i", data, 60)[0]
+    width, height = struct.unpack_from(">hh", data, 68)
+    cn_bytes = struct.unpack_from(">i", data, 72)[0]
+    assert cn_bytes == 4 * width * height
+    phase = np.frombuffer(data, ">i4", width * height, header_size + ac_bytes).reshape(height, width)
+    attrs = dict(camera_width=struct.unpack_from(">h", data, 234)[0],
+                 camera_height=struct.unpack_from(">h", data, 236)[0],
+                 phase_res=struct.unpack_from(">h", data, 218)[0])
+    return phase, attrs
+
+
+if __name__ == "__main__":
+    phase, attrs = read(sys.argv[1])
+    print(phase.shape[1], phase.shape[0], attrs["camera_width"], attrs["camera_height"], attrs["phase_res"])
+    for row in phase:
+        print(" ".join("nan" if v >= 0x7FFFFFF8 else str(v) for v in row))
