@@ -806,6 +806,41 @@ TEST_F(TestMap, ProbabilityAndAveragedSpectraFollowTheMap) {
   EXPECT_EQ(cell->probInfoValid() + cell->avgXPsdValid() + cell->avgYPsdValid(), 0);
 }
 
+TEST_F(TestMap, ZernikeTermsAreSavedAsFitted) {
+  TempDir dir;
+  const std::string path = dir.path() + "/fit.zfr";
+  rt::CharString* answer = cell->saveZernikesTo(path.c_str());
+  ASSERT_NE(answer, nullptr);
+  EXPECT_STREQ(answer->str(), " There are no zernike results to save. ");
+  answer->free();
+  EXPECT_EQ(cell->getLastZernikesFilePath(), nullptr);
+  use("sphere");
+  app->lateralRes(1e-6);
+  at<SelPC>("P_REM_SURF_TYPE")->selectionKey(0);
+  at<SelPC>("P_ZERN_TERMS")->selectionKey(9);
+  cell->zernikeDC()->dataNeeded(1);
+  run();
+  ASSERT_EQ(cell->zernikeInfoValid(), 1);
+  EXPECT_EQ(cell->saveZernikesTo(path.c_str()), nullptr);
+  ASSERT_NE(cell->getLastZernikesFilePath(), nullptr);
+  EXPECT_EQ(std::string(cell->getLastZernikesFilePath()->str()), path);
+  // The term line and the nine coefficients after it, as fitted.
+  std::ifstream in(path);
+  std::string word;
+  while (in >> word && word != "ZFR") {
+  }
+  int terms = 0;
+  in >> terms;
+  EXPECT_EQ(terms, 9);
+  std::string rest;
+  std::getline(in, rest);
+  for (int i = 0; i < 9; ++i) {
+    double c = 0;
+    ASSERT_TRUE(in >> c) << i;
+    EXPECT_NEAR(c, cell->zerngenInfoPtr()->coef[i], 5e-5 + 1e-7 * std::fabs(c)) << i;
+  }
+}
+
 // ---- cross-section reference and per-region files
 
 TEST_F(TestMap, CrossSectionAreaReferenceIsTakenOverTheValidHeights) {
@@ -885,5 +920,18 @@ TEST_F(TestMap, EachRegionIsSavedInAFileOfItsOwn) {
   EXPECT_EQ(valid_points("area2.dat").size(), 8u);
   EXPECT_EQ(valid_points("area3.dat").size(), 7u);
   EXPECT_FALSE(std::ifstream("area4.dat").good());
+  // Saved again over the same files: nobody agrees to replace them (without a screen the question
+  // takes its safe answer), so each one is reported and none is written.
+  for (int i = 0; i < 72; ++i)
+    if (dm_valid(map.matrix[i])) map.matrix[i] += 1000;
+  run();
+  ASSERT_EQ(cell->dataValid(), 1);
+  answer = cell->saveEachData();
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(std::string(answer->str()),
+            "area0.dat already exists. \narea1.dat already exists. \narea2.dat already exists. \n"
+            "area3.dat already exists. ");
+  answer->free();
+  EXPECT_EQ(valid_points("area1.dat"), firstRegion);
   ASSERT_EQ(chdir(cwd), 0);
 }
