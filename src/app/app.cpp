@@ -104,7 +104,7 @@ TS_CLASS(App, DataSet, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no
          TS_OP("limitsStatusMgr", limitsStatusMgr), TS_OP("getRqiEncZoomMgr", getRqiEncZoomMgr),
          TS_OP("dmiCtrl", dmiCtrl), TS_OP("setLightLevelPctPC", setLightLevelPctPC),
          TS_OP("setLightLevelPC", setLightLevelPC), TS_OP("setAutoTiltMinModPctPC", setAutoTiltMinModPctPC),
-         TS_OP("setFocusMinModPctPC", setFocusMinModPctPC), TS_APP_TREE_OPS);
+         TS_OP("setFocusMinModPctPC", setFocusMinModPctPC), TS_OP("stepTrim", stepTrim), TS_APP_TREE_OPS);
 
 App::App() : fringeContrastRef_(kNoValue), fringeContrastTest_(kNoValue) {
   identSTR("APP");

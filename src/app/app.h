@@ -328,6 +328,9 @@ class App : public DataSet {
   App* setLightLevelPC();
   App* setAutoTiltMinModPctPC();
   App* setFocusMinModPctPC();
+  // The step trim the step-height cells use: the number of "P_STEP_TRIM", recorded in
+  // "A_STEP_TRIM" as it is read (0 when the application has no such cell).
+  double stepTrim();
 
   // ---- construction (app/build/). Class "new": the application of that class with its whole
   // cell tree, converters, phase contexts and managers; nil, with " Out of memory. " reported,

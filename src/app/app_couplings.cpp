@@ -59,3 +59,10 @@ App* App::setFocusMinModPctPC() {
   copy_number(this, "P_AUTO_TILT_MIN_MOD_PCT", "P_FOCUS_MIN_MOD_PCT");
   return this;
 }
+
+double App::stepTrim() {
+  NumPC* trim = number_cell(this, "P_STEP_TRIM");
+  if (!trim) return 0;
+  write_quietly(this, number_cell(this, "A_STEP_TRIM"), trim->number());
+  return trim->number();
+}

@@ -49,5 +49,6 @@ struct appFeatures {
 };
 static_assert(sizeof(appFeatures) == 40 * sizeof(int32_t));
 // The map cells below the application read these two by their place.
+static_assert(offsetof(appFeatures, dynamicFeature) == 31 * sizeof(int32_t));
 static_assert(offsetof(appFeatures, filmsFeature) == 33 * sizeof(int32_t));
 static_assert(offsetof(appFeatures, antiVibrationFeature) == 34 * sizeof(int32_t));

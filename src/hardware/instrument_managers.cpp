@@ -16,7 +16,18 @@ TS_CLASS(DynamicMgr, InstrumentMgr, "#SS", rt::Archivable::no, TS_FIELDS(),
          TS_OP("lightLevelMode", lightLevelMode));
 TS_CLASS(AbsWaveMeterMgr, InstrumentMgr, "#SS", rt::Archivable::no, TS_FIELDS());
 TS_CLASS(DmiCtrl, InstrumentMgr, "#SS", rt::Archivable::no, TS_FIELDS());
-TS_CLASS(SCMgr, InstrumentMgr, "#SS", rt::Archivable::no, TS_FIELDS());
+TS_CLASS(SCMgr, InstrumentMgr, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("setPov:", setPov), TS_OP("pov", pov),
+         TS_OP("setReadoutMode:", setReadoutMode), TS_OP("readoutMode", readoutMode));
+
+SCMgr* SCMgr::setPov(int32_t pov) {
+  pov_ = pov;
+  return this;
+}
+
+SCMgr* SCMgr::setReadoutMode(int32_t mode) {
+  readoutMode_ = mode;
+  return this;
+}
 
 InstrumentMgr* InstrumentMgr::newForModel(const rt::Class* cls, rt::Object* model) {
   auto* m = static_cast<InstrumentMgr*>((cls ? cls : staticClass())->create());

@@ -74,9 +74,21 @@ class DmiCtrl : public InstrumentMgr {
   DmiCtrl() = default;
 };
 
-// The stage-control manager.
+// The stage-control manager: the point of view and the read-out mode of its stage positions, as
+// the application's miscellaneous cells choose them. It keeps no read-out window yet, so a change
+// has nothing to redraw.
 class SCMgr : public InstrumentMgr {
   TS_OBJECT(SCMgr)
  public:
   SCMgr() = default;
+  // 0 instrument relative, 1 part relative.
+  SCMgr* setPov(int32_t pov);
+  int32_t pov() const { return pov_; }
+  // 0 none, 1 temporary.
+  SCMgr* setReadoutMode(int32_t mode);
+  int32_t readoutMode() const { return readoutMode_; }
+
+ private:
+  int32_t pov_ = 0;
+  int32_t readoutMode_ = 1;
 };

@@ -9,6 +9,7 @@
 #include "toolkit/display/cursor.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/platform/gp_window.h"
+#include "views/item_vw.h"
 #include "views/bitmap_vw.h"
 #include "views/item_configs.h"
 
@@ -118,21 +119,7 @@ ItemsVw* ItemsVw::placeNewest() {
   }
   Layer* app = applicationLayer();
   view->attachTo(app);
-  view->outsideOrigin(pt_make(app->centerX() - view->outsideWidth() / 2, app->centerY() - view->outsideHeight() / 2));
-  const bool resizable = view->respondsTo(rt::sel<"canResize">) && view->perform(rt::sel<"canResize">).integer();
-  // Nobody could place it without a screen: it stays in the middle.
-  if (!gp_backgroundModeFlag) {
-    if (resizable) {
-      EventQ::origin(view->outsideOrigin());
-      view->fromUser();
-    } else {
-      EventQ::origin(pt_make(view->centerX(), view->centerY()));
-      view->moveFromUser();
-    }
-  } else {
-    view->origin(view->origin());
-  }
-  view->show();
+  place_from_user(view, app, view->respondsTo(rt::sel<"canResize">) && view->perform(rt::sel<"canResize">).integer());
   return this;
 }
 

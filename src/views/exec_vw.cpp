@@ -28,11 +28,19 @@ ExecVw* ExecVw::createViewOf(const rt::Class* cls, ItemVwCfg* config, Layer* mas
   if (!cls || !cls->isSubclassOf(staticClass())) cls = staticClass();
   auto* v = static_cast<ExecVw*>(ActVw::createViewOf(cls, config, masterView));
   // These buttons show their label layer from the start, empty or not.
-  if (!v->labelLayer_) {
-    v->makeLabelLayer(config ? config->labelSTR() : "");
-    v->extent(v->defaultExtent());
-  }
+  if (!v->labelLayer_) v->makeLabelLayer(config ? config->labelSTR() : "");
   return v;
+}
+
+ItemVw* ExecVw::doLayout() {
+  if (!labelLayer_ && (labelLayer_ = defaultLabelLayer())) labelLayer_->attachTo(this);
+  if (!labelLayer_) return this;
+  PT e = labelLayer_->defaultExtent();
+  if (!charGridMode_) e = pt_make(int16_t(pt_x(e) + 6), pt_y(e));
+  labelLayer_->origin(origin());
+  labelLayer_->extent(e);
+  extent(e);
+  return this;
 }
 
 int ExecVw::leftButtonDown() {

@@ -11,6 +11,9 @@ class ExecVw : public ActVw {
   explicit ExecVw(rt::ArchiveInit a) : ActVw(a) {}
   static ExecVw* createViewOf(const rt::Class* cls, ItemVwCfg* config, Layer* masterView);
   int leftButtonDown() override;
+  // The label at the item's origin at its natural size, 6 pixels wider outside character-grid
+  // mode, and the item as large; a label or layout notice then rebuilds it in the group.
+  ItemVw* doLayout() override;
   // Runs the trimmed command line as the user's shell command and waits for it, keeping the
   // screen painted meanwhile but taking no input; a failure is shown with the line.
   ExecVw* execSysCmd();

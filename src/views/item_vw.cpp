@@ -19,11 +19,13 @@
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/platform/gp_event.h"
+#include "toolkit/platform/gp_window.h"
 #include "views/item_vw_cfg.h"
 
 TS_CLASS(ItemVw, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
          TS_FACTORY("createViewOf:masterView:", createViewOf), TS_OP("config", config), TS_OP("setLock:", setLock),
          TS_OP("snapToGrid::", snapToGrid), TS_OP("snapToGrid", snapToGrid), TS_OP("moveFromUser", moveFromUser),
+         TS_OP("attachToMasterView", attachToMasterView),
          TS_OP("defaultItemTypeSTR", defaultItemTypeSTR), TS_OP("labelFromUser", labelFromUser),
          TS_OP("borderWidthFromUser", borderWidthFromUser), TS_OP("selectFont:", selectFont),
          TS_OP("showIdentity", showIdentity), TS_OP("askDelete", askDelete), TS_OP("delete", deleteItem),
@@ -241,6 +243,37 @@ Quad* ItemVw::origin(PT p) {
   if (config_) config_->origin(uint32_t(p));
   return this;
 }
+
+int echo_readouts() {
+  return baseLayer && baseLayer->respondsTo(rt::sel<"echoBoxReadoutsEnabled">)
+             ? int(baseLayer->perform(rt::sel<"echoBoxReadoutsEnabled">).integer())
+             : 0;
+}
+
+void place_from_user(Layer* view, Layer* area, bool resizable) {
+  view->outsideOrigin(pt_make(area->centerX() - view->outsideWidth() / 2, area->centerY() - view->outsideHeight() / 2));
+  if (gp_backgroundModeFlag) {
+    view->origin(view->origin());
+  } else if (resizable) {
+    EventQ::origin(view->outsideOrigin());
+    view->fromUser();
+  } else {
+    EventQ::origin(pt_make(view->centerX(), view->centerY()));
+    view->moveFromUser();
+  }
+  view->show();
+}
+
+ItemVw* ItemVw::attachToMasterView() {
+  if (!masterView_) return this;
+  rt::Object* area = masterView_->respondsTo(rt::sel<"applicationLayer">)
+                         ? masterView_->perform(rt::sel<"applicationLayer">).obj()
+                         : nullptr;
+  place_from_user(this, area ? static_cast<Layer*>(area) : masterView_, canResize() != 0);
+  return this;
+}
+
+EchoBox2* ItemVw::defaultEchoBox() { return readoutEchoBox(pt_make(25, 20), echo_readouts()); }
 
 Layer* ItemVw::moveFromUser() {
   BorderLayer::moveFromUser();

@@ -10,6 +10,13 @@
 
 class Font;
 class ItemVwCfg;
+// Whether the desktop shows read-outs beside the rubber bands of windows and items.
+int echo_readouts();
+class Layer;
+// A new window or item: centred on the area, then placed by the user with the pointer on its
+// centre (sized too, from its origin, when it can resize), and shown. Without a screen it stays
+// in the middle.
+void place_from_user(Layer* view, Layer* area, bool resizable);
 class Menu;
 class Menu1;
 class StringLayer;
@@ -40,6 +47,12 @@ class ItemVw : public BorderLayer {
   using BorderLayer::origin;
   Quad* origin(PT p) override;
   Layer* moveFromUser() override;
+  // Placed by the user in the master view's application layer, as a window places a new item;
+  // nothing without a master view.
+  ItemVw* attachToMasterView();
+  // Bounded by the window's application layer, with read-outs relative to it when the desktop
+  // enables them; at least 25 by 20.
+  EchoBox2* defaultEchoBox() override;
   // To the nearest grid point of the window (half a spacing rounds away from zero), never left
   // of or above the margin; margin and spacing are packed points.
   ItemVw* snapToGrid(uint32_t margin, uint32_t spacing);

@@ -27,6 +27,7 @@
 #include "toolkit/platform/gp_event.h"
 #include "toolkit/platform/gp_layer_hooks.h"
 #include "toolkit/platform/gp_window.h"
+#include "views/item_vw.h"
 #include "views/std_vw_cfg.h"
 
 TS_CLASS(StdVw, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
@@ -276,6 +277,8 @@ Layer* interactively(StdVw* w, StdVwCfg* cfg, F op) {
 }
 }  // namespace
 
+EchoBox2* StdVw::defaultEchoBox() { return readoutEchoBox(pt_make(100, 50), echo_readouts()); }
+
 Layer* StdVw::moveFromUser() {
   return interactively(this, config_, [&] { BorderLayer::moveFromUser(); });
 }
@@ -335,21 +338,9 @@ StdVw* StdVw::attachToMasterView() {
                    ? static_cast<Layer*>(masterView_->perform(rt::sel<"applicationLayer">).obj())
                    : masterView_;
   if (!app) app = masterView_;
-  outsideOrigin(pt_make(app->centerX() - outsideWidth() / 2, app->centerY() - outsideHeight() / 2));
-  if (config_) config_->placed(1)->origin(uint32_t(BorderLayer::origin()));
-  // Nobody could place it without a screen.
-  if (gp_backgroundModeFlag) {
-    show();
-    return this;
-  }
-  if (canResize()) {
-    EventQ::origin(outsideOrigin());
-    fromUser();
-  } else {
-    EventQ::origin(pt_make(centerX(), centerY()));
-    moveFromUser();
-  }
-  show();
+  if (config_) config_->placed(1);
+  place_from_user(this, app, canResize() != 0);
+  if (config_) config_->origin(uint32_t(BorderLayer::origin()));
   return this;
 }
 

@@ -68,6 +68,9 @@ class StdVw : public BorderLayer {
   Quad* origin(PT p) override;
   Quad* extent(PT e) override;
   Layer* moveFromUser() override;
+  // Bounded by the back layer, with read-outs relative to it when the desktop enables them; at
+  // least 100 by 50.
+  EchoBox2* defaultEchoBox() override;
   Layer* sizeFromUser() override;
   Layer* fromUser() override;
   StdVw* sizeFromUser2();

@@ -4,6 +4,7 @@
 // and reaction switch around construction, and a record that cannot be allocated.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "app/application_file.h"
 #include "core/hooks.h"
 #include "core/sys_info.h"
+#include "hardware/instrument_managers.h"
 #include "hardware/interf_hw.h"
 #include "hardware/phase_context.h"
 #include "model/cells/cell_tree_dump.h"
@@ -120,6 +122,17 @@ TEST(AppNew, AcquisitionMenusEqualTheTranscribedListings) {
     EXPECT_EQ(dump_under(app, "APP/P_CAPTURE"), c.expected) << c.cls;
     app->free();
   }
+  // In diagnostic mode the camera integration, automatic data fill and the disk-speed check are
+  // offered too.
+  startupSettings.diagnosticsEnabled = 1;
+  std::string diag = kClearCapture;
+  for (const char* label : {"Camera Integ:\t", "Auto Data Fill:\t", "Check Diff Disk Speed:\t"}) {
+    const size_t at = diag.find(label) + std::strlen(label);
+    diag[at] = '2';
+  }
+  App* app = build("App");
+  EXPECT_EQ(dump_under(app, "APP/P_CAPTURE"), diag);
+  app->free();
 }
 
 // The miscellaneous menus of an application with every feature clear, outside diagnostic mode (in
@@ -166,6 +179,384 @@ constexpr const char* kClearMisc =
     "APP/A_MISC/A_LIMITS_STATUS\tStrPC\tLimits Status:\t2\tPr\t-\n"
     "APP/A_MISC/A_ALIGNMENT_ERR\tNumPC\tAlignment Err:\t2\tPr\t-\n";
 
+// The interferometer, phase-processing, system-error and field-flattening menus and the
+// acquisition attributes of an application with every feature clear and no instrument, in both
+// modes: nothing in them depends on diagnostic mode. Texts show quoted, a cell never given a value
+// "-", a number set to no value "?".
+constexpr const char* kClearMenus =
+    "APP/P_INTF\tMnuPC\tInterferometer\t2\tP\t-\n"
+    "APP/P_INTF/P_INSTRUMENT\tSelPC\tInstrument:\t2\tPnl\tNone\n"
+    "APP/P_INTF/P_CAMERA_MODE\tSelPC\tCamera Mode:\t2\tPl\t-\n"
+    "APP/P_INTF/P_SHUTTER_SPEED\tSelPC\tShutter Speed:\t2\tPl\t-\n"
+    "APP/P_INTF/P_MANUAL_SHUTTER\tNumPC\tManual Shutter:\t2\tPl\t-\n"
+    "APP/P_INTF/P_CAMERA_GAIN\tSelPC\tCamera Gain:\t2\tPl\t1X\n"
+    "APP/P_INTF/P_FOCUS_LOCK\tSelPC\tFocus Lock:\t2\tPnl\tOff\n"
+    "APP/P_INTF/P_IMAGE_ZOOM\tSelPC\tImage Zoom:\t2\tPl\t-\n"
+    "APP/P_INTF/P_TURRET_LLC\tBoolPC\tTurret LLC:\t2\tPl\tNo\n"
+    "APP/P_INTF/P_ZOOM_LLC\tBoolPC\tZoom LLC:\t2\tPl\tNo\n"
+    "APP/P_INTF/P_INTF_SF\tNumPC\tIntf Scale Factor:\t2\tPl\t0.500\n"
+    "APP/P_INTF/P_WAVE_IN\tNumPC\tWavelength-In:\t2\tPnl\t?\n"
+    "APP/P_INTF/P_BAND_IN\tNumPC\tBandwidth-In:\t2\tPn\t?\n"
+    "APP/P_INTF/P_OBJECTIVE\tStrPC\tObjective:\t2\tPrl\t\"\"\n"
+    "APP/P_INTF/P_APERTURE\tStrPC\tAperture:\t2\tPrl\t\"\"\n"
+    "APP/P_PHASE\tMnuPC\tPhase Processing\t2\tP\t-\n"
+    "APP/P_PHASE/P_EFI_SIGMA_CENTER\tNumPC\tSnapfringe DC Mask:\t2\tP\t0\n"
+    "APP/P_PHASE/P_EFI_SIGMA_ALIAS\tNumPC\tSnapfringe Alias Mask:\t2\tP\t0\n"
+    "APP/P_PHASE/P_EFI_SIGMA_MAIN_PEAK\tNumPC\tSnapfringe Filter:\t2\tP\t0\n"
+    "APP/P_PHASE/P_EFI_INTENS_NORM\tSelPC\tSnapfringe Intens Norm: \t2\tP\tOn\n"
+    "APP/P_PHASE/P_EFI_RUN_ONLOAD\tSelPC\tSnapfringe Run OnLoad: \t2\tP\tOff\n"
+    "APP/P_PHASE/P_TRIM_CNT\tNumPC\tTrim:\t2\tP\t0\n"
+    "APP/P_PHASE/P_TRIM_MODE\tSelPC\tTrim Mode:\t2\tP\tAll\n"
+    "APP/P_PHASE/P_PHASE_AVG_CNT\tNumPC\tPhase Avgs:\t2\tPl\t0\n"
+    "APP/P_PHASE/P_PHASE_AVG_MIN_N_PCT\tNumPC\tPhase Avg Min N Pct:\t2\tP\t100\n"
+    "APP/P_PHASE/P_PHASE_AVG_PAUSE\tBoolPC\tPhase Avg Pause:\t2\tP\tNo\n"
+    "APP/P_PHASE/P_PHASE_RES\tSelPC\tPhase Res:\t2\tPl\tHigh\n"
+    "APP/P_PHASE/P_REMOVE_TILT_BIAS\tBoolPC\tRemove Tilt Bias:\t2\tP\tNo\n"
+    "APP/P_PHASE/P_REM_SURF_TYPE\tSurfSelPC\tRemove:\t2\tP\tNone\n"
+    "APP/P_PHASE/P_DATA_SIGN\tSelPC\tData Sign:\t2\tP\tNormal\n"
+    "APP/P_SYS_ERR\tMnuPC\tSystem Error\t2\tP\t-\n"
+    "APP/P_SYS_ERR/P_SUB_SYS_ERR\tBoolPC\tSubtract Sys Err:\t2\tP\tNo\n"
+    "APP/P_SYS_ERR/P_SYS_ERR_FILE\tFNamePC\tSys Err File:\t2\tP\t\"SysErr.dat\"\n"
+    "APP/P_SYS_ERR/P_SYS_ERR_DIR\tStrPC\tSys Err Dir:\t2\tP\t\".\\\"\n"
+    "APP/P_SYS_ERR/P_SNAP_FRINGE_SUB\tSelPC\tSnapfringe Subtract:\t2\tP\tOff\n"
+    "APP/P_SYS_ERR/P_SNAP_ERR_FILE\tStrPC\tSnapfringe Error File:\t2\tP\t\"SnapErr.txt\"\n"
+    "APP/P_SYS_ERR/P_SNAP_FRINGE_TRANS_SPHERE\tSelPC\tSnapfringe Trans. Sphere:\t2\tP\tf/1.0\n"
+    "APP/P_CFR\tMnuPC\tIntensity Field Flattening\t2\tP\t-\n"
+    "APP/P_CFR/P_INTENS_FIELD_FLAT\tBoolPC\tIntensity Field Flattening:\t2\tP\tNo\n"
+    "APP/P_CFR/P_INTENS_DARK_REF_FILE\tFNamePC\tField Flattening IDR File:\t2\tP\t\"IntensDarkRef.dat\"\n"
+    "APP/P_CFR/P_INTENS_SYS_ERR_FILE\tFNamePC\tField Flattening ISE File:\t2\tP\t\"IntensSysErr.dat\"\n"
+    "APP/P_CFR/P_INTENS_FIELD_FLAT_DIR\tStrPC\tField Flattening Dir:\t2\tP\t\".\\\"\n"
+    "APP/A_INTF\tMnuPC\tInterferometer\t2\tAr\t-\n"
+    "APP/A_INTF/A_INSTRUMENT\tStrPC\tInstrument:\t2\tPr\t-\n"
+    "APP/A_INTF/A_INSTRUMENT_NAME\tStrPC\tInstrument Name:\t2\tPr\t-\n"
+    "APP/A_INTF/A_IMAGE_ZOOM\tStrPC\tImage Zoom:\t2\tPr\t-\n"
+    "APP/A_INTF/A_INTF\tNumPC\tIntf Scale Factor:\t2\tPr\t-\n"
+    "APP/A_INTF/A_WAVE_IN\tNumPC\tWavelength-In:\t2\tPr\t-\n"
+    "APP/A_INTF/A_BAND_IN\tNumPC\tBandwidth-In:\t2\tPr\t-\n"
+    "APP/A_INTF/A_OBJECTIVE\tStrPC\tAperture:\t2\tPr\t-\n"
+    "APP/A_INTF/A_CAMERA_SIZE_X\tNumPC\tCamera Size X:\t2\tPr\t-\n"
+    "APP/A_INTF/A_CAMERA_SIZE_Y\tNumPC\tCamera Size Y:\t2\tPr\t-\n"
+    "APP/A_INTF/A_LATERAL_RES\tNumPC\tCamera Res:\t2\tPr\t-\n"
+    "APP/A_INTF/A_CAMERA_GAIN\tSelPC\tCamera Gain:\t2\tPr\t-\n"
+    "APP/A_INTF/A_MANUAL_SHUTTER\tNumPC\tManual Shutter:\t2\tPr\t-\n"
+    "APP/A_INTF/A_OBL_FACTOR\tNumPC\tObliquity Factor:\t2\tPr\t-\n"
+    "APP/A_CAPTURE\tMnuPC\tAcquisition\t2\tAr\t-\n"
+    "APP/A_CAPTURE/A_ACQUIRE_MODE\tSelPC\tAcquisition Mode:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_AGC\tBoolPC\tAGC:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_MIN_MOD_PCT\tNumPC\tMin Mod (%):\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_MIN_MOD_CNT\tNumPC\tMin Mod Pts:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_REMOVE_FRINGES\tBoolPC\tRemove Fringes:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_REMOVE_FRINGES_MODE\tBoolPC\tRemove Fringes Mode:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_REMOVE_FRINGES_COUNT\tSelPC\tRemove Fringes Count:\t2\tPr\t-\n"
+    "APP/A_PHASE\tMnuPC\tPhase Processing\t2\tAr\t-\n"
+    "APP/A_PHASE/A_EFI_SIGMA_CENTER\tNumPC\tSnapfringe DC Mask:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_EFI_SIGMA_ALIAS\tNumPC\tSnapfringe Alias Mask:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_EFI_SIGMA_MAIN_PEAK\tNumPC\tSnapfringe Filter:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_EFI_RUN_ONLOAD\tSelPC\tSnapfringe Run OnLoad: \t2\tPr\tOff\n"
+    "APP/A_PHASE/A_TRIM_CNT\tNumPC\tTrimmed:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_TRIM_MODE\tSelPC\tTrim Mode:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_PHASE_AVG_CNT\tNumPC\tPhase Avgs:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_PHASE_AVG_MIN_N\tNumPC\tPhase Avg Min N:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_PHASE_AVG_PAUSE\tBoolPC\tPhase Avg Pause:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_PHASE_RES\tSelPC\tPhase Res:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_REMOVE_TILT_BIAS\tBoolPC\tRemove Tilt Bias:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_REM_SURF_TYPE\tSurfSelPC\tRemoved:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_DATA_SIGN\tSelPC\tData Sign:\t2\tPr\t-\n"
+    "APP/A_SYS_ERR\tMnuPC\tSystem Error\t2\tAr\t-\n"
+    "APP/A_SYS_ERR/A_SUB_SYS_ERR\tBoolPC\tSubtract Sys Err:\t2\tPr\t-\n"
+    "APP/A_SYS_ERR/A_SYS_ERR_FILE\tFNamePC\tSys Err File:\t2\tPr\t-\n"
+    "APP/A_SYS_ERR/A_SNAP_FRINGE_SUB\tSelPC\tSnapfringe Subtract:\t2\tPr\t-\n"
+    "APP/A_SYS_ERR/A_SNAP_ERR_FILE\tStrPC\tSnapfringe Error File:\t2\tPr\t-\n"
+    "APP/A_SYS_ERR/A_SNAP_FRINGE_TRANS_SPHERE\tSelPC\tSnapfringe Trans. Sphere:\t2\tPr\t-\n"
+    "APP/A_CFR\tMnuPC\tIntensity Field Flattening\t2\tAr\t-\n"
+    "APP/A_CFR/A_INTENS_FIELD_FLAT\tBoolPC\tIntensity Field Flattening:\t2\tPr\t-\n"
+    "APP/A_CFR/A_INTENS_DARK_REF_FILE\tFNamePC\tField Flattening IDR File:\t2\tPr\t-\n"
+    "APP/A_CFR/A_INTENS_SYS_ERR_FILE\tFNamePC\tField Flattening ISE File:\t2\tPr\t-\n"
+    "APP/A_CFR/A_INTENS_FIELD_FLAT_DIR\tStrPC\tField Flattening Dir:\t2\tPr\t-\n";
+
+// The same interferometer and phase-processing menus of an interferometer class: the align/view
+// and ring/spot toggles, the fringe and connection cells, the surface-removal bit-set cell.
+constexpr const char* kOrvaneMenus =
+    "APP/P_INTF\tMnuPC\tInterferometer\t2\tP\t-\n"
+    "APP/P_INTF/P_INSTRUMENT\tSelPC\tInstrument:\t2\tPnl\tNone\n"
+    "APP/P_INTF/P_CAMERA_MODE\tSelPC\tCamera Mode:\t2\tPl\t-\n"
+    "APP/P_INTF/P_SHUTTER_SPEED\tSelPC\tShutter Speed:\t2\tPl\t-\n"
+    "APP/P_INTF/P_MANUAL_SHUTTER\tNumPC\tManual Shutter:\t2\tPl\t-\n"
+    "APP/P_INTF/P_CAMERA_GAIN\tSelPC\tCamera Gain:\t2\tPl\t1X\n"
+    "APP/P_INTF/P_FOCUS_LOCK\tSelPC\tFocus Lock:\t2\tPnl\tOff\n"
+    "APP/P_INTF/P_IMAGE_ZOOM\tSelPC\tImage Zoom:\t2\tPl\t-\n"
+    "APP/P_INTF/P_TURRET_LLC\tBoolPC\tTurret LLC:\t2\tPl\tNo\n"
+    "APP/P_INTF/P_ZOOM_LLC\tBoolPC\tZoom LLC:\t2\tPl\tNo\n"
+    "APP/P_INTF/P_INTF_SF\tNumPC\tIntf Scale Factor:\t2\tPl\t0.500\n"
+    "APP/P_INTF/P_WAVE_IN\tNumPC\tWavelength-In:\t2\tPnl\t?\n"
+    "APP/P_INTF/P_BAND_IN\tNumPC\tBandwidth-In:\t2\tPn\t?\n"
+    "APP/P_INTF/P_OBJECTIVE\tStrPC\tObjective:\t2\tPrl\t\"\"\n"
+    "APP/P_INTF/P_APERTURE\tStrPC\tAperture:\t2\tPrl\t\"\"\n"
+    "APP/P_INTF/P_ALIGN_VIEW_TOGGLE\tSelActPC\tAlign/View Mode\t2\tPn\t-\n"
+    "APP/P_INTF/P_RING_SPOT_TOGGLE\tSelActPC\tRing/Spot Mode\t2\tPl\t-\n"
+    "APP/P_PHASE\tMnuPC\tPhase Processing\t2\tP\t-\n"
+    "APP/P_PHASE/P_FRINGE_THRESHOLD\tNumPC\tFringe Threshold:\t2\tP\t0.25\n"
+    "APP/P_PHASE/P_FRINGE_LIMIT\tNumPC\tFringe Limit:\t2\tP\t2.00\n"
+    "APP/P_PHASE/P_FRINGE_SPACING\tNumPC\tFringe Spacing:\t2\tP\t0.70\n"
+    "APP/P_PHASE/P_FRINGE_ORIENTATION\tSelPC\tFringe Orientation:\t2\tP\tVertical\n"
+    "APP/P_PHASE/P_EFI_SIGMA_CENTER\tNumPC\tSnapfringe DC Mask:\t2\tP\t0\n"
+    "APP/P_PHASE/P_EFI_SIGMA_ALIAS\tNumPC\tSnapfringe Alias Mask:\t2\tP\t0\n"
+    "APP/P_PHASE/P_EFI_SIGMA_MAIN_PEAK\tNumPC\tSnapfringe Filter:\t2\tP\t0\n"
+    "APP/P_PHASE/P_EFI_INTENS_NORM\tSelPC\tSnapfringe Intens Norm: \t2\tP\tOn\n"
+    "APP/P_PHASE/P_EFI_RUN_ONLOAD\tSelPC\tSnapfringe Run OnLoad: \t2\tP\tOff\n"
+    "APP/P_PHASE/P_TRIM_CNT\tNumPC\tTrim:\t2\tP\t0\n"
+    "APP/P_PHASE/P_TRIM_MODE\tSelPC\tTrim Mode:\t2\tP\tAll\n"
+    "APP/P_PHASE/P_PHASE_AVG_CNT\tNumPC\tPhase Avgs:\t2\tPl\t0\n"
+    "APP/P_PHASE/P_PHASE_AVG_MIN_N_PCT\tNumPC\tPhase Avg Min N Pct:\t2\tP\t100\n"
+    "APP/P_PHASE/P_PHASE_AVG_PAUSE\tBoolPC\tPhase Avg Pause:\t2\tP\tNo\n"
+    "APP/P_PHASE/P_PHASE_RES\tSelPC\tPhase Res:\t2\tPl\tHigh\n"
+    "APP/P_PHASE/P_CONNECT_ALG\tSelPC\tConnect Algorithm:\t2\tP\tNormal\n"
+    "APP/P_PHASE/P_MIN_AREA_SIZE\tNumPC\tMin Area Size:\t2\tPl\t20\n"
+    "APP/P_PHASE/P_MAX_AREA_SIZE\tNumPC\tMax Area Size:\t2\tP\t10000000\n"
+    "APP/P_PHASE/P_PRE_CONNECT_FILTER\tNumPC\tPre-Connect Filter:\t2\tP\t0\n"
+    "APP/P_PHASE/P_CONNECT_NOISE_THRESH\tNumPC\tConnect Noise Threshold:\t2\tP\t10\n"
+    "APP/P_PHASE/P_CONNECT_TYPE\tSelPC\tConnection Type:\t2\tP\tNormal\n"
+    "APP/P_PHASE/P_CONNECT_ORDER\tSelPC\tConnection Order:\t2\tP\tLocation\n"
+    "APP/P_PHASE/P_CONNECT_SPIDER\tSelPC\tConnect Spider:\t2\tP\tOff\n"
+    "APP/P_PHASE/P_DISCON_ACTION\tSelPC\tDiscon Action:\t2\tP\tFilter\n"
+    "APP/P_PHASE/P_DISCON_FILTER\tNumPC\tDiscon Filter:\t2\tP\t60\n"
+    "APP/P_PHASE/P_VIBRATION_CORRECTION\tSelPC\tVibration Correction:\t2\tPl\tNone\n"
+    "APP/P_PHASE/P_VIBRATION_CORRECTION_AVG_ERROR\tSelPC\tVibration Correction Avg Error:\t2\tP\tStop\n"
+    "APP/P_PHASE/P_ILLUMINATION_FILE\tStrPC\tIllumination File: \t2\tPl\t\"\"\n"
+    "APP/P_PHASE/P_VIBRATION_GEN_ILLUM_PROFILE\tBoolPC\tGenerate Illumination Profile:\t2\tPl\tNo\n"
+    "APP/P_PHASE/P_REMOVE_TILT_BIAS\tBoolPC\tRemove Tilt Bias:\t2\tP\tNo\n"
+    "APP/P_PHASE/P_REM_SURF_TYPE\tSurfPC\tRemove:\t2\tP\tNone\n"
+    "APP/P_PHASE/P_DATA_SIGN\tSelPC\tData Sign:\t2\tP\tNormal\n"
+    "APP/A_INTF\tMnuPC\tInterferometer\t2\tAr\t-\n"
+    "APP/A_INTF/A_INSTRUMENT\tStrPC\tInstrument:\t2\tPr\t-\n"
+    "APP/A_INTF/A_INSTRUMENT_NAME\tStrPC\tInstrument Name:\t2\tPr\t-\n"
+    "APP/A_INTF/A_IMAGE_ZOOM\tStrPC\tImage Zoom:\t2\tPr\t-\n"
+    "APP/A_INTF/A_INTF\tNumPC\tIntf Scale Factor:\t2\tPr\t-\n"
+    "APP/A_INTF/A_WAVE_IN\tNumPC\tWavelength-In:\t2\tPr\t-\n"
+    "APP/A_INTF/A_BAND_IN\tNumPC\tBandwidth-In:\t2\tPr\t-\n"
+    "APP/A_INTF/A_OBJECTIVE\tStrPC\tAperture:\t2\tPr\t-\n"
+    "APP/A_INTF/A_CAMERA_SIZE_X\tNumPC\tCamera Size X:\t2\tPr\t-\n"
+    "APP/A_INTF/A_CAMERA_SIZE_Y\tNumPC\tCamera Size Y:\t2\tPr\t-\n"
+    "APP/A_INTF/A_LATERAL_RES\tNumPC\tCamera Res:\t2\tPr\t-\n"
+    "APP/A_INTF/A_CAMERA_GAIN\tSelPC\tCamera Gain:\t2\tPr\t-\n"
+    "APP/A_INTF/A_MANUAL_SHUTTER\tNumPC\tManual Shutter:\t2\tPr\t-\n"
+    "APP/A_INTF/A_OBL_FACTOR\tNumPC\tObliquity Factor:\t2\tPr\t-\n"
+    "APP/A_INTF/A_COHERENCE_MODE\tSelPC\tCoherence Mode:\t2\tPr\t-\n"
+    "APP/A_INTF/A_SURFACE_FILTER\tSelPC\tSurface Filter:\t2\tPr\t-\n"
+    "APP/A_INTF/A_RING_SPOT_MODE\tSelPC\tRing/Spot Mode:\t2\tPr\t-\n"
+    "APP/A_PHASE\tMnuPC\tPhase Processing\t2\tAr\t-\n"
+    "APP/A_PHASE/A_FRINGE_THRESHOLD\tNumPC\tFringe Threshold:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_FRINGE_LIMIT\tNumPC\tFringe Limit:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_FRINGE_SPACING\tNumPC\tFringe Spacing:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_FRINGE_ORIENTATION\tSelPC\tFringe Orientation:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_N_FRINGE_CENTERS\tNumDC\tFringe Centers:\t4\tP\t-\n"
+    "APP/A_PHASE/A_EFI_SIGMA_CENTER\tNumPC\tSnapfringe DC Mask:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_EFI_SIGMA_ALIAS\tNumPC\tSnapfringe Alias Mask:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_EFI_SIGMA_MAIN_PEAK\tNumPC\tSnapfringe Filter:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_EFI_RUN_ONLOAD\tSelPC\tSnapfringe Run OnLoad: \t2\tPr\tOff\n"
+    "APP/A_PHASE/A_TRIM_CNT\tNumPC\tTrimmed:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_TRIM_MODE\tSelPC\tTrim Mode:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_PHASE_AVG_CNT\tNumPC\tPhase Avgs:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_PHASE_AVG_MIN_N\tNumPC\tPhase Avg Min N:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_PHASE_AVG_PAUSE\tBoolPC\tPhase Avg Pause:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_PHASE_RES\tSelPC\tPhase Res:\t2\tPr\t-\n"
+    "APP/A_PHASE/P_CONNECT_ALG\tSelPC\tConnect Algorithm:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_MIN_AREA_SIZE\tNumPC\tMin Area Size:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_MAX_AREA_SIZE\tNumPC\tMax Area Size:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_PRE_CONNECT_FILTER\tNumPC\tPre-Connect Filter:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_CONNECT_NOISE_THRESH\tNumPC\tConnect Noise Threshold:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_CONNECT_TYPE\tSelPC\tConnection Type:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_CONNECT_ORDER\tSelPC\tConnection Order:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_CONNECT_SPIDER\tSelPC\tConnect Spider:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_DISCON_ACTION\tSelPC\tDiscon Action:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_DISCON_FILTER\tNumPC\tDiscon Filter:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_VIBRATION_CORRECTION\tSelPC\tVibration Correction:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_ILLUMINATION_FILE\tStrPC\tIllumination File: \t2\tPr\t-\n"
+    "APP/A_PHASE/A_VIBRATION_GEN_ILLUM_PROFILE\tBoolPC\tGenerate Illumination Profile:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_REMOVE_TILT_BIAS\tBoolPC\tRemove Tilt Bias:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_REM_SURF_TYPE\tSurfPC\tRemoved:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_DATA_SIGN\tSelPC\tData Sign:\t2\tPr\t-\n";
+
+// The interferometer and acquisition attributes of a microscope class outside diagnostic mode:
+// the four extra wavelengths and bandwidths, the scan, two-wavelength and averaging records and
+// the measured numbers as result cells.
+constexpr const char* kVexorAttributes =
+    "APP/A_INTF\tMnuPC\tInterferometer\t2\tAr\t-\n"
+    "APP/A_INTF/A_INSTRUMENT\tStrPC\tInstrument:\t2\tPr\t-\n"
+    "APP/A_INTF/A_INSTRUMENT_NAME\tStrPC\tInstrument Name:\t2\tPr\t-\n"
+    "APP/A_INTF/A_IMAGE_ZOOM\tStrPC\tImage Zoom:\t2\tPr\t-\n"
+    "APP/A_INTF/A_INTF\tNumPC\tIntf Scale Factor:\t2\tPr\t-\n"
+    "APP/A_INTF/A_WAVE_IN\tNumPC\tWavelength-In:\t2\tPr\t-\n"
+    "APP/A_INTF/A_WAVE_IN_1\tNumPC\tWavelength-In 1:\t2\tPr\t-\n"
+    "APP/A_INTF/A_SEC_WAVE_IN\tNumPC\tWavelength-In 2:\t2\tPr\t-\n"
+    "APP/A_INTF/A_WAVE_IN_3\tNumPC\tWavelength-In 3:\t2\tPr\t-\n"
+    "APP/A_INTF/A_WAVE_IN_4\tNumPC\tWavelength-In 4:\t2\tPr\t-\n"
+    "APP/A_INTF/A_BAND_IN\tNumPC\tBandwidth-In:\t2\tPr\t-\n"
+    "APP/A_INTF/A_BAND_IN_1\tNumPC\tBandwidth-In 1:\t2\tPr\t-\n"
+    "APP/A_INTF/A_BAND_IN_2\tNumPC\tBandwidth-In 2:\t2\tPr\t-\n"
+    "APP/A_INTF/A_BAND_IN_3\tNumPC\tBandwidth-In 3:\t2\tPr\t-\n"
+    "APP/A_INTF/A_BAND_IN_4\tNumPC\tBandwidth-In 4:\t2\tPr\t-\n"
+    "APP/A_INTF/A_OBJECTIVE\tStrPC\tAperture:\t2\tPr\t-\n"
+    "APP/A_INTF/A_CAMERA_SIZE_X\tNumPC\tCamera Size X:\t2\tPr\t-\n"
+    "APP/A_INTF/A_CAMERA_SIZE_Y\tNumPC\tCamera Size Y:\t2\tPr\t-\n"
+    "APP/A_INTF/A_LATERAL_RES\tNumPC\tCamera Res:\t2\tPr\t-\n"
+    "APP/A_INTF/A_CAMERA_GAIN\tSelPC\tCamera Gain:\t2\tPr\t-\n"
+    "APP/A_INTF/A_MANUAL_SHUTTER\tNumPC\tManual Shutter:\t2\tPr\t-\n"
+    "APP/A_INTF/A_OBL_FACTOR\tNumPC\tObliquity Factor:\t2\tPr\t-\n"
+    "APP/A_CAPTURE\tMnuPC\tAcquisition\t2\tAr\t-\n"
+    "APP/A_CAPTURE/A_ACQUIRE_MODE\tSelPC\tAcquisition Mode:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_SCAN_DESCR\tStrPC\tScan:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_SCAN_DIRECTION\tSelPC\tScan Direction:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_SCAN_LENGTH\tNumPC\tScan Length:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_PIFOC_COMP\tStrPC\tPifoc Comp:\t0\tPr\t-\n"
+    "APP/A_CAPTURE/A_K0_MEAN\tNumPC\tK0 Mean:\t0\tPr\t-\n"
+    "APP/A_CAPTURE/A_SCAN_RAMP_SLOPE\tNumDC\tScan Ramp Slope:\t4\tP\t-\n"
+    "APP/A_CAPTURE/A_KEYPRESS_SHORTENS_SCAN\tBoolPC\tKeypress Shortens Scan:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_WAVELEN_SELECT\tStrPC\tWavelength Select:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_TWO_WAVELENGTH\tBoolPC\tTwo Wavelength:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_WAVELENGTH_FOLD\tBoolPC\tWavelength Fold:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_INTENS_AVG_CNT\tNumPC\tIntens Avgs:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_AGC\tBoolPC\tAGC:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_LIGHT_LEVEL\tNumDC\tLight Level:\t4\tP\t-\n"
+    "APP/A_CAPTURE/A_LIGHT_LEVEL_PCT\tNumDC\tLight Level Pct:\t4\tP\t-\n"
+    "APP/A_CAPTURE/A_LLC_DELAY\tNumPC\tLLC Delay:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_TARG_RANGE\tNumPC\tTarget Range:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_MAX_SAT_PTS\tNumPC\tMax Sat Pts:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_IGNORE_BRIGHT_PTS\tNumPC\tIgnore Bright Pts:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_DYN_LIGHT_LEVEL\tNumDC\tDynamic Light Level:\t4\tP\t-\n"
+    "APP/A_CAPTURE/A_DYN_LIGHT_LEVEL_PCT\tNumDC\tDynamic Light Level Pct:\t4\tP\t-\n"
+    "APP/A_CAPTURE/A_RAMP_CAL\tBoolPC\tPZT Cal:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_RAMP_GAIN\tNumDC\tPZT Gain:\t4\tP\t-\n"
+    "APP/A_CAPTURE/A_MIN_MOD_PCT\tNumPC\tMin Mod (%):\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_MIN_MOD_CNT\tNumPC\tMin Mod Pts:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_REMOVE_FRINGES\tBoolPC\tRemove Fringes:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_REMOVE_FRINGES_MODE\tBoolPC\tRemove Fringes Mode:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_REMOVE_FRINGES_COUNT\tSelPC\tRemove Fringes Count:\t2\tPr\t-\n";
+
+// The acquisition menu of the gauge, no instrument present: the scan cells, no light level, and
+// its materials menu next among the application's menus.
+constexpr const char* kGaugeCapture =
+    "APP/P_CAPTURE\tMnuPC\tAcquisition\t2\tP\t-\n"
+    "APP/P_CAPTURE/P_ACQUISITION_MODE\tSelPC\tAcquisition Mode:\t2\tPl\t-\n"
+    "APP/P_CAPTURE/P_SCAN_TYPE\tSelPC\tScan Type:\t2\tPl\t-\n"
+    "APP/P_CAPTURE/P_SCAN_DIRECTION\tSelPC\tScan Direction:\t2\tPl\tUpward\n"
+    "APP/P_CAPTURE/P_SCAN_LENGTH\tSelPC\tScan Length:\t2\tPl\t-\n"
+    "APP/P_CAPTURE/P_KEYPRESS_SHORTENS_SCAN\tBoolPC\tKeypress Shortens Scan:\t2\tP\tYes\n"
+    "APP/P_CAPTURE/P_EXT_SCAN_LEN\tNumPC\tExtended Scan Length:\t2\tP\t1000\n"
+    "APP/P_CAPTURE/P_DISCR_MODE\tSelPC\tDiscr Mode:\t2\tP\tNormal\n"
+    "APP/P_CAPTURE/P_HARDWARE_ACQUIRE\tBoolPC\tHardware Acquire:\t2\tP\tNo\n"
+    "APP/P_CAPTURE/P_CAMERA_INTEG\tNumPC\tCamera Integ:\t0\tP\t-1\n"
+    "APP/P_CAPTURE/P_MIN_MOD_PCT\tNumPC\tMin Mod (%):\t2\tP\t15.000\n"
+    "APP/P_CAPTURE/P_MIN_MOD_CNT\tNumPC\tMin Mod Pts:\t2\tP\t50\n"
+    "APP/P_CAPTURE/P_REMOVE_FRINGES\tBoolPC\tRemove Fringes:\t2\tP\tNo\n"
+    "APP/P_CAPTURE/P_REMOVE_FRINGES_MODE\tBoolPC\tRemove Fringes Mode:\t2\tP\tNo\n"
+    "APP/P_CAPTURE/P_REMOVE_FRINGES_COUNT\tSelPC\tRemove Fringes Count:\t2\tP\t8\n"
+    "APP/P_CAPTURE/P_AUTO_DATA_FILL\tBoolPC\tAuto Data Fill:\t0\tP\tYes\n"
+    "APP/P_CAPTURE/P_CHECK_DIFF_DISK_SPEED\tBoolPC\tCheck Diff Disk Speed:\t0\tP\tYes\n"
+    "APP/P_MATERIALS\tMnuPC\tMaterials\t2\tP\t-\n";
+
+// The acquisition menus of the multi-surface family: light level and phase-shifter calibration
+// without intensity averaging, less the three cells its cavities do not use; the disk-speed check
+// offered in both modes.
+constexpr const char* kMultiSurfaceCapture =
+    "APP/P_CAPTURE\tMnuPC\tAcquisition\t2\tP\t-\n"
+    "APP/P_CAPTURE/P_ACQUISITION_MODE\tSelPC\tAcquisition Mode:\t2\tPl\t-\n"
+    "APP/P_CAPTURE/P_AGC\tBoolPC\tAGC:\t2\tP\tYes\n"
+    "APP/P_CAPTURE/P_AGC_MODE\tSelPC\tAGC Mode:\t2\tPl\tNormal Reflectivity\n"
+    "APP/P_CAPTURE/P_HARDWARE_ACQUIRE\tBoolPC\tHardware Acquire:\t2\tP\tNo\n"
+    "APP/P_CAPTURE/P_CAMERA_INTEG\tNumPC\tCamera Integ:\t0\tP\t-1\n"
+    "APP/P_CAPTURE/P_LIGHT_LEVEL\tNumPC\tLight Level:\t2\tPl\t50\n"
+    "APP/P_CAPTURE/P_LIGHT_LEVEL_PCT\tNumPC\tLight Level Pct:\t2\tPl\t80.4\n"
+    "APP/P_CAPTURE/P_LLC_DELAY\tNumPC\tLLC Delay:\t2\tP\t0.0\n"
+    "APP/P_CAPTURE/P_TARG_RANGE\tNumPC\tTarget Range:\t2\tP\t0.20\n"
+    "APP/P_CAPTURE/P_MAX_SAT_PTS\tNumPC\tMax Sat Pts:\t2\tP\t4\n"
+    "APP/P_CAPTURE/P_IGNORE_BRIGHT_PTS\tNumPC\tIgnore Bright Pts:\t2\tP\t0\n"
+    "APP/P_CAPTURE/P_DYN_LIGHT_LEVEL\tNumPC\tDynamic Light Level:\t2\tPl\t50\n"
+    "APP/P_CAPTURE/P_DYN_LIGHT_LEVEL_PCT\tNumPC\tDynamic Light Level Pct:\t2\tPl\t80.4\n"
+    "APP/P_CAPTURE/P_RAMP_CAL\tBoolPC\tPZT Cal:\t2\tP\tYes\n"
+    "APP/P_CAPTURE/P_RAMP_GAIN\tNumPC\tPZT Gain:\t2\tPn\t?\n"
+    "APP/P_CAPTURE/P_RAMP_SCALE\tNumPC\tPZT Scale Factor:\t2\tPl\t1.000\n"
+    "APP/P_CAPTURE/P_MIN_MOD_PCT\tNumPC\tMin Mod (%):\t2\tP\t15.000\n"
+    "APP/P_CAPTURE/P_MIN_MOD_CNT\tNumPC\tMin Mod Pts:\t2\tP\t50\n"
+    "APP/P_CAPTURE/P_REMOVE_FRINGES\tBoolPC\tRemove Fringes:\t2\tP\tNo\n"
+    "APP/P_CAPTURE/P_REMOVE_FRINGES_COUNT\tSelPC\tRemove Fringes Count:\t2\tP\t8\n"
+    "APP/P_CAPTURE/P_AUTO_DATA_FILL\tBoolPC\tAuto Data Fill:\t0\tP\tYes\n"
+    "APP/P_CAPTURE/P_CHECK_DIFF_DISK_SPEED\tBoolPC\tCheck Diff Disk Speed:\t2\tP\tYes\n"
+    "APP/A_CAPTURE\tMnuPC\tAcquisition\t2\tAr\t-\n"
+    "APP/A_CAPTURE/A_ACQUIRE_MODE\tSelPC\tAcquisition Mode:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_AGC\tBoolPC\tAGC:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_LIGHT_LEVEL\tNumDC\tLight Level:\t4\tP\t-\n"
+    "APP/A_CAPTURE/A_LIGHT_LEVEL_PCT\tNumDC\tLight Level Pct:\t4\tP\t-\n"
+    "APP/A_CAPTURE/A_LLC_DELAY\tNumPC\tLLC Delay:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_TARG_RANGE\tNumPC\tTarget Range:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_MAX_SAT_PTS\tNumPC\tMax Sat Pts:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_IGNORE_BRIGHT_PTS\tNumPC\tIgnore Bright Pts:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_DYN_LIGHT_LEVEL\tNumDC\tDynamic Light Level:\t4\tP\t-\n"
+    "APP/A_CAPTURE/A_DYN_LIGHT_LEVEL_PCT\tNumDC\tDynamic Light Level Pct:\t4\tP\t-\n"
+    "APP/A_CAPTURE/A_RAMP_CAL\tBoolPC\tPZT Cal:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_RAMP_GAIN\tNumDC\tPZT Gain:\t4\tP\t-\n"
+    "APP/A_CAPTURE/A_MIN_MOD_PCT\tNumPC\tMin Mod (%):\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_MIN_MOD_CNT\tNumPC\tMin Mod Pts:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_REMOVE_FRINGES\tBoolPC\tRemove Fringes:\t2\tPr\t-\n"
+    "APP/A_CAPTURE/A_REMOVE_FRINGES_COUNT\tSelPC\tRemove Fringes Count:\t2\tPr\t-\n";
+
+TEST(AppNew, MenusOfFiveClassesEqualTheTranscribedListings) {
+  Options options;
+  // class, menus, listing outside diagnostic mode, cells offered only in diagnostic mode there.
+  struct Case {
+    const char* cls;
+    std::vector<std::string> menus;
+    const char* expected;
+    std::vector<std::string> offeredInDiagnostics;
+  } cases[] = {
+      {"App", {"P_INTF", "P_PHASE", "P_SYS_ERR", "P_CFR", "A_INTF", "A_CAPTURE", "A_PHASE", "A_SYS_ERR", "A_CFR"},
+       kClearMenus, {}},
+      {"OrvaneApp", {"P_INTF", "P_PHASE", "A_INTF", "A_PHASE"}, kOrvaneMenus, {}},
+      {"VexorApp", {"A_INTF", "A_CAPTURE"}, kVexorAttributes, {"A_PIFOC_COMP"}},
+      {"FTPApp", {"P_CAPTURE", "P_MATERIALS"}, kGaugeCapture,
+       {"P_CAMERA_INTEG", "P_AUTO_DATA_FILL", "P_CHECK_DIFF_DISK_SPEED"}},
+      {"KVLApp", {"P_CAPTURE", "A_CAPTURE"}, kMultiSurfaceCapture, {"P_CAMERA_INTEG", "P_AUTO_DATA_FILL"}},
+  };
+  for (const Case& c : cases) {
+    for (int diag : {0, 1}) {
+      startupSettings.diagnosticsEnabled = diag;
+      App* app = build(c.cls);
+      ASSERT_NE(app, nullptr);
+      // The lines of those menus, in the order the tree holds them.
+      std::istringstream in(cell_tree_dump(app));
+      std::string line, seen;
+      while (std::getline(in, line)) {
+        const std::string top = line.substr(4, line.find_first_of("/\t", 4) - 4);
+        if (line.rfind("APP/", 0) == 0 && std::find(c.menus.begin(), c.menus.end(), top) != c.menus.end())
+          seen += line + "\n";
+      }
+      std::string expected = c.expected;
+      for (const std::string& ident : c.offeredInDiagnostics) {
+        const size_t at = expected.find("\t", expected.find("/" + ident + "\t") + ident.size() + 2);
+        if (diag) expected[expected.find('\t', at + 1) + 1] = '2';
+      }
+      EXPECT_EQ(seen, expected) << c.cls << " diagnostics " << diag;
+      app->free();
+    }
+  }
+}
+
+TEST(AppNew, TheMultiSurfaceFamilyDropsTheAcquisitionCellsItsCavitiesDoNotUse) {
+  Options options;
+  const char* dropped[] = {"APP/P_CAPTURE/P_DISCR_MODE", "APP/P_CAPTURE/P_LIGHT_LEVEL_RANGE",
+                           "APP/P_CAPTURE/P_REMOVE_FRINGES_MODE", "APP/A_CAPTURE/A_REMOVE_FRINGES_MODE"};
+  for (const char* cls : {"KVLApp", "KVLTwoSurfApp", "OrvaneApp"}) {
+    App* app = build(cls);
+    ASSERT_NE(app, nullptr);
+    const bool multiSurface = std::strncmp(cls, "KVL", 3) == 0;
+    for (const char* path : dropped) EXPECT_EQ(app->lookupCell(path) == nullptr, multiSurface) << cls << " " << path;
+    // Their neighbours stay, in order.
+    EXPECT_NE(app->lookupCell("APP/P_CAPTURE/P_LIGHT_LEVEL"), nullptr) << cls;
+    EXPECT_NE(app->lookupCell("APP/A_CAPTURE/A_REMOVE_FRINGES_COUNT"), nullptr) << cls;
+    app->free();
+  }
+}
+
 TEST(AppNew, MiscellaneousMenusEqualTheTranscribedListing) {
   Options options;
   for (int diag : {0, 1}) {
@@ -211,6 +602,33 @@ TEST(AppNew, MiscellaneousStageCellsResultsAndRatioConverter) {
     EXPECT_STREQ(ratio->name(), "HtRatioUnCvtr");
     app->free();
   }
+}
+
+TEST(AppNew, MiscellaneousCellsReachTheStagesAndTheStepTrim) {
+  Options options;
+  App* app = build("OrvaneApp");
+  ASSERT_NE(app, nullptr);
+  auto* sc = static_cast<SCMgr*>(app->stageControlMgr());
+  ASSERT_NE(sc, nullptr);
+  EXPECT_EQ(sc->pov(), 0);
+  EXPECT_EQ(sc->readoutMode(), 1);
+  static_cast<SelPC*>(app->cellWithIdent("P_STAGE_POV"))->selectionKey(1);
+  static_cast<SelPC*>(app->cellWithIdent("P_STAGE_READOUT"))->selectionKey(0);
+  EXPECT_EQ(sc->pov(), 1);
+  EXPECT_EQ(sc->readoutMode(), 0);
+  EXPECT_EQ(app->stagePovPC(), app->cellWithIdent("P_STAGE_POV"));
+  EXPECT_EQ(app->lotNumPC(), app->lookupCell("APP/P_MISC/P_PART_LOT_NUM"));
+  EXPECT_EQ(app->partSerNumPC(), app->lookupCell("APP/P_MISC/P_PART_SER_NUM"));
+  EXPECT_EQ(app->measurementIdPC(), app->lookupCell("APP/P_MISC/P_MEASUREMENT_ID"));
+  // Asking for the step trim records it.
+  static_cast<NumPC*>(app->lookupCell("APP/P_MISC/P_STEP_TRIM"))->number(2.5e-6);
+  EXPECT_DOUBLE_EQ(app->perform(rt::sel<"stepTrim">).dbl(), 2.5e-6);
+  EXPECT_DOUBLE_EQ(static_cast<NumPC*>(app->lookupCell("APP/A_MISC/A_STEP_TRIM"))->number(), 2.5e-6);
+  // Before construction ends the reactions are off: the stage manager keeps its choice.
+  app->cellUpdatesEnabled(0);
+  static_cast<SelPC*>(app->cellWithIdent("P_STAGE_POV"))->selectionKey(0);
+  EXPECT_EQ(sc->pov(), 1);
+  app->free();
 }
 
 TEST(AppNew, ClassesCarryTheirFamilyAndUnitSystems) {
@@ -266,12 +684,19 @@ TEST(AppNew, TwoFeatureFlagsFollowTheCommandLineForTheRestOfTheProcess) {
   App* before = build("VexorApp");
   ASSERT_NE(before, nullptr);
   EXPECT_NE(before->dynamicMgr(), nullptr);
+  // A numeric result of a dynamic application gains the amplitude, phase and Nyquist plots.
+  NumDC* dynamic = NumDC::masterModelNew(nullptr, before);
+  EXPECT_EQ(dynamic->optionMask(), 2047);
+  dynamic->free();
   before->free();
   startupSettings.disableDynamicMems = 1;
   App* after = build("VexorApp");
   EXPECT_EQ(after->dynamicMgr(), nullptr);
   EXPECT_EQ(after->appFeaturesPtr()->dynamicFeature, 0);
   EXPECT_NE(after->appFeaturesPtr()->multiTestFeature, 0);
+  NumDC* plain = NumDC::masterModelNew(nullptr, after);
+  EXPECT_EQ(plain->optionMask(), 255);
+  plain->free();
   after->free();
   startupSettings.disableMultiTest = 1;
   App* both = build("OrvaneApp");
@@ -434,6 +859,53 @@ TEST(AppNew, FocusAndTiltMenusFollowTheGaugeRule) {
     }
     app->free();
   }
+}
+
+TEST(AppNew, AttributeMenusHoldTheMeasuredNumbersAsResultCells) {
+  Options options;
+  // The microscope family has scanning, light level, phase-shifter calibration, fringe centres and
+  // focus; an all-clear application has none of these numbers.
+  App* app = build("VexorApp");
+  ASSERT_NE(app, nullptr);
+  rt::Object* ln = app->linearUnitsConverter();
+  rt::Object* an = app->angleUnitsConverter();
+  struct Case {
+    const char* path;
+    int32_t width, prec, units;
+    rt::Object* cvtr;
+  } cases[] = {
+      {"APP/A_CAPTURE/A_SCAN_RAMP_SLOPE", 4, 1, 22, ln},   {"APP/A_CAPTURE/A_LIGHT_LEVEL", 3, 0, 0, nullptr},
+      {"APP/A_CAPTURE/A_LIGHT_LEVEL_PCT", 5, 1, 0, nullptr}, {"APP/A_CAPTURE/A_DYN_LIGHT_LEVEL", 3, 0, 0, nullptr},
+      {"APP/A_CAPTURE/A_DYN_LIGHT_LEVEL_PCT", 5, 1, 0, nullptr}, {"APP/A_CAPTURE/A_RAMP_GAIN", 4, 0, 0, nullptr},
+      {"APP/A_PHASE/A_N_FRINGE_CENTERS", 4, 0, 0, nullptr}, {"APP/A_FOCUS/A_FOCUS_POS", 10, 2, 14, ln},
+      {"APP/A_FOCUS/A_FOCUS_ERROR", 8, 0, 14, ln},          {"APP/A_FOCUS/A_FOCUS_ADJUST", 10, 2, 14, ln},
+      {"APP/A_FOCUS/A_FOCUS_PITCH_ADJUST", 10, 2, 33, an},  {"APP/A_FOCUS/A_FOCUS_ROLL_ADJUST", 10, 2, 33, an},
+  };
+  for (const Case& c : cases) {
+    rt::Object* o = app->lookupCell(c.path);
+    ASSERT_NE(o, nullptr) << c.path;
+    ASSERT_TRUE(o->isKindOf(NumDC::staticClass())) << c.path;
+    auto* r = static_cast<NumDC*>(o);
+    EXPECT_EQ(r->updateMode(), 2) << c.path;
+    EXPECT_EQ(r->menuKey(), 4) << c.path;
+    EXPECT_EQ(r->optionMask(), 0) << c.path;
+    EXPECT_EQ(r->defaultWidth(), c.width) << c.path;
+    EXPECT_EQ(r->defaultPrec(), c.prec) << c.path;
+    EXPECT_EQ(r->internalUnits(), c.units) << c.path;
+    EXPECT_EQ(r->unitsConverter(), c.cvtr) << c.path;
+  }
+  // The accessors reach the focus results; the light level sits between its neighbours.
+  EXPECT_EQ(app->focusPosAC(), app->lookupCell("APP/A_FOCUS/A_FOCUS_POS"));
+  EXPECT_EQ(app->focusRollAdjustAC(), app->lookupCell("APP/A_FOCUS/A_FOCUS_ROLL_ADJUST"));
+  const std::string capture = dump_under(app, "APP/A_CAPTURE");
+  EXPECT_LT(capture.find("A_AGC\t"), capture.find("A_LIGHT_LEVEL\t"));
+  EXPECT_LT(capture.find("A_LIGHT_LEVEL_PCT\t"), capture.find("A_LLC_DELAY\t"));
+  EXPECT_LT(capture.find("A_RAMP_CAL\t"), capture.find("A_RAMP_GAIN\t"));
+  EXPECT_LT(capture.find("A_RAMP_GAIN\t"), capture.find("A_MIN_MOD_PCT\t"));
+  app->free();
+  App* clear = build("App");
+  for (const Case& c : cases) EXPECT_EQ(clear->lookupCell(c.path), nullptr) << c.path;
+  clear->free();
 }
 
 TEST(AppNew, AMeasurementResetsExactlyTheContextAttributes) {

@@ -18,6 +18,11 @@
 #include "runtime/class_def.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
+#include "test_data.h"
+#include "model/startup/startup_options.h"
+#include "toolkit/echoes/constrained_echo_box.h"
+#include "toolkit/layers/layer_group.h"
+#include "toolkit/resources/bit_map_layer.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
@@ -55,10 +60,13 @@ class Actions : public rt::Object {
 }  // namespace
 
 namespace {
-// The desktop as far as script buttons ask it: records the runs and debug sessions asked for.
+// The desktop as far as script buttons and rubber bands ask it: records the runs and debug
+// sessions asked for, and says whether rubber bands show read-outs.
 class ScriptDesk : public BorderLayer {
   TS_OBJECT(ScriptDesk)
  public:
+  int32_t echoBoxReadoutsEnabled() const { return readouts; }
+  int32_t readouts = 0;
   int32_t run(rt::Object* app, const char* path) {
     asked.push_back("run " + std::string(path) + (app ? " for " + std::string(app->name()) : ""));
     return 0;
@@ -72,7 +80,8 @@ class ScriptDesk : public BorderLayer {
 }  // namespace
 TS_CLASS(ScriptDesk, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
          TS_OP("runScriptForApp:scriptFilenameSTR:", run),
-         TS_OP("setupScriptDebugSessionForApp:scriptFilenameSTR:", debug));
+         TS_OP("setupScriptDebugSessionForApp:scriptFilenameSTR:", debug),
+         TS_OP("echoBoxReadoutsEnabled", echoBoxReadoutsEnabled));
 
 namespace {
 // An item kind with two layouts, counting its layouts.
@@ -349,6 +358,13 @@ TEST_F(StdVwTest, ACommandButtonRunsItsWholeLineThroughTheShell) {
   auto* item = place<ExecVw>(w, cfg, pt_make(10, 10));
   ASSERT_NE(item->labelLayer(), nullptr);
   EXPECT_NE(item->labelLayer()->color(), stdLightGrey);
+  // Its own layout step: the label at the item's origin, 6 pixels wider than it needs (not in
+  // character-grid mode), and the item as large.
+  const PT natural = item->labelLayer()->defaultExtent();
+  cfg->layout(1);
+  EXPECT_EQ(item->labelLayer()->origin(), item->origin());
+  EXPECT_EQ(item->labelLayer()->extent(), pt_make(int16_t(pt_x(natural) + 6), pt_y(natural)));
+  EXPECT_EQ(item->extent(), item->labelLayer()->extent());
 
   TempDir dir;
   const std::string out = dir / "out.txt";
@@ -450,7 +466,8 @@ TEST_F(StdVwTest, ButtonMenusListTheirKindsEntries) {
   std::string fonts;
   for (int32_t slot = 0; slot <= Font::kStandardFontLevel; ++slot)
     if (Font* f = Font::standard(slot)) fonts += std::string(fonts.empty() ? "" : ", ") + f->fontName();
-  const std::string common = "Move, Name [Rename ..., Identify ...], Font [" + fonts + "], Border ..., Resize, Delete ...";
+  const std::string common =
+      "Move, Name [Rename ..., Identify ...], Font [" + fonts + "], Bitmap [File ...], Border ..., Resize, Delete ...";
   const struct {
     const rt::Class* cfgClass;
     ParamCell* client;
@@ -471,6 +488,14 @@ TEST_F(StdVwTest, ButtonMenusListTheirKindsEntries) {
     m->free();
     item->free();
   }
+  // With a picture the Bitmap submenu offers to delete it.
+  auto* cfg = static_cast<ActVwCfg*>(Config::createInterfaceFor(ActVwCfg::staticClass(), act, nullptr));
+  cfg->bitmapSTR((std::string(TS_TEST_DATA) + "/graphics/bmp/depth8.bmp").c_str());
+  auto* item = place<ItemVw>(w, cfg, pt_make(10, 10));
+  Menu1* m = item->menu();
+  EXPECT_NE(menu_entries(m).find("Bitmap [File ..., Delete ...]"), std::string::npos) << menu_entries(m);
+  m->free();
+  item->free();
   act->free();
   execCell->free();
   scriptCell->free();
@@ -522,6 +547,129 @@ TEST_F(StdVwTest, ItemsFollowTheirConfigurationsLabelFontAndLayout) {
   item->askDelete();
   EXPECT_EQ(w->config()->frontConfigs() ? w->config()->frontConfigs()->size() : 0u, 0u);
   EXPECT_EQ(w->applicationLayer()->frontLayerCount(), 0u);
+}
+
+TEST_F(StdVwTest, AButtonShowsItsPictureOverItsLabelAtTheSizeBothNeed) {
+  StdVw* w = open(configFor(cell));
+  auto* act = rt::make<ActPC>();
+  act->identSTR("B_MEASURE")->labelSTR("MEASURE");
+  auto* cfg = static_cast<ActVwCfg*>(Config::createInterfaceFor(ActVwCfg::staticClass(), act, nullptr));
+  auto* item = place<ActVw>(w, cfg, pt_make(10, 10));
+  ASSERT_NE(item->labelLayer(), nullptr);
+  const int lw = pt_x(item->labelLayer()->outsideExtent()), lh = pt_y(item->labelLayer()->outsideExtent());
+  // Label only: the label's outside extent, kept by the configuration.
+  EXPECT_EQ(item->extent(), pt_make(int16_t(lw), int16_t(lh)));
+  EXPECT_EQ(PT(cfg->extent()), item->extent());
+  // The test picture is 7 x 5 pixels (as PIL reads it): the wider of the two plus 10, the heights
+  // plus 20, the picture above the label, both inside the item.
+  const std::string picture = std::string(TS_TEST_DATA) + "/graphics/bmp/depth8.bmp";
+  cfg->bitmapSTR(picture.c_str());
+  ASSERT_NE(item->bitmapLayer(), nullptr);
+  EXPECT_EQ(item->bitmapLayer()->extent(), pt_make(7, 5));
+  EXPECT_EQ(item->extent(), pt_make(int16_t(std::max(lw, 7) + 10), int16_t(lh + 5 + 20)));
+  EXPECT_LE(item->bitmapLayer()->outsideBottom(), item->labelLayer()->outsideTop());
+  for (Layer* l : {static_cast<Layer*>(item->bitmapLayer()), static_cast<Layer*>(item->labelLayer())}) {
+    EXPECT_GE(l->outsideLeft(), item->left());
+    EXPECT_LE(l->outsideRight(), item->right());
+    EXPECT_GE(l->outsideTop(), item->top());
+    EXPECT_LE(l->outsideBottom(), item->bottom());
+  }
+  // A size made larger both ways survives a new label; larger one way only, it gives way.
+  const PT both = item->extent();
+  cfg->extent(uint32_t(pt_make(int16_t(pt_x(both) + 30), int16_t(pt_y(both) + 30))));
+  cfg->labelSTR("MEASURE!");
+  const int lw2 = pt_x(item->labelLayer()->outsideExtent());
+  EXPECT_EQ(item->extent(), pt_make(int16_t(pt_x(both) + 30), int16_t(pt_y(both) + 30)));
+  cfg->extent(uint32_t(pt_make(500, 2)));
+  cfg->labelSTR("MEASURE");
+  EXPECT_EQ(item->extent(), pt_make(int16_t(std::max(lw, 7) + 10), int16_t(lh + 5 + 20)));
+  EXPECT_NE(lw2, 0);
+  // Without a label the picture shows alone; the size it had is larger both ways and stays.
+  const PT shown = item->extent();
+  cfg->labelSTR("");
+  EXPECT_EQ(item->labelLayer(), nullptr);
+  EXPECT_EQ(item->extent(), shown);
+  // "Delete ..." answered Yes takes the picture away and the cell's label comes back.
+  key(win::VK_RETURN);
+  item->deleteBitmapFromUser();
+  EXPECT_STREQ(cfg->bitmapSTR(), "");
+  EXPECT_EQ(item->bitmapLayer(), nullptr);
+  ASSERT_NE(item->labelLayer(), nullptr);
+  EXPECT_STREQ(item->labelLayer()->str(), "MEASURE");
+  // A button whose cell has no label shows the picture alone, at its size.
+  auto* bare = rt::make<ActPC>();
+  bare->identSTR("B_BARE");
+  auto* bareCfg = static_cast<ActVwCfg*>(Config::createInterfaceFor(ActVwCfg::staticClass(), bare, nullptr));
+  bareCfg->bitmapSTR(picture.c_str());
+  auto* pictureOnly = place<ActVw>(w, bareCfg, pt_make(10, 80));
+  EXPECT_EQ(pictureOnly->labelLayer(), nullptr);
+  EXPECT_EQ(pictureOnly->extent(), pt_make(7, 5));
+  pictureOnly->free();
+  bare->free();
+  // A typed file that cannot be read shows the error picture; a name typed empty changes nothing.
+  const int32_t keepDialogs = startupSettings.useWindowsDialogs;
+  startupSettings.useWindowsDialogs = 0;
+  for (int k : {int('N'), int('O'), int('P'), int('E'), int(win::VK_RETURN)}) key(k);
+  item->bitmapFromUser();
+  EXPECT_STREQ(cfg->bitmapSTR(), "nope");
+  ASSERT_NE(item->bitmapLayer(), nullptr);
+  EXPECT_GT(pt_x(item->bitmapLayer()->extent()), 7);
+  key(win::VK_RETURN);
+  item->bitmapFromUser();
+  EXPECT_STREQ(cfg->bitmapSTR(), "nope");
+  startupSettings.useWindowsDialogs = keepDialogs;
+  item->free();
+  act->free();
+}
+
+TEST_F(StdVwTest, ItemsAndWindowsMoveWithTheirRubberBandAndArePlacedInTheMiddle) {
+  StdVw* w = open(configFor(cell));
+  w->origin(pt_make(30, 20));
+  auto* act = rt::make<ActPC>();
+  act->identSTR("B_MEASURE")->labelSTR("MEASURE");
+  auto* cfg = static_cast<ActVwCfg*>(Config::createInterfaceFor(ActVwCfg::staticClass(), act, nullptr));
+  auto* item = place<ActVw>(w, cfg, pt_make(10, 10));
+  Layer* app = w->applicationLayer();
+  auto* desk = rt::make<ScriptDesk>();
+  Layer* keepBase = baseLayer;
+  baseLayer = desk;
+  // Read-outs follow the desktop and count from the layer the box moves in.
+  const struct {
+    Layer* view;
+    Layer* within;
+    PT minimum;
+  } rows[] = {{item, app, pt_make(25, 20)}, {w, root, pt_make(100, 50)}};
+  for (int readouts : {0, 1}) {
+    desk->readouts = readouts;
+    for (const auto& r : rows) {
+      EchoBox2* box = r.view->defaultEchoBox();
+      EXPECT_EQ(box->originReadoutEnabled(), readouts);
+      EXPECT_EQ(box->extentReadoutEnabled(), readouts);
+      EXPECT_EQ(box->originReadoutOffset(), pt_make(int16_t(-r.within->left()), int16_t(-r.within->top())));
+      EXPECT_EQ(box->boundsOrigin(), r.within->origin());
+      EXPECT_EQ(box->boundsExtent(), r.within->extent());
+      EXPECT_EQ(box->minimumExtent(), r.minimum);
+      box->free();
+    }
+  }
+  baseLayer = keepBase;
+  desk->free();
+  // An item placed from its master view starts in the middle of the application layer, where
+  // nobody can move it without a screen, and keeps that place.
+  auto* placed = static_cast<ActVwCfg*>(Config::createInterfaceFor(ActVwCfg::staticClass(), act, nullptr));
+  w->config()->newConfig(placed);
+  ActVw* newItem = ActVw::createViewOf(ActVw::staticClass(), placed, w);
+  newItem->attachTo(app);
+  gp_backgroundModeFlag = 1;
+  newItem->attachToMasterView();
+  gp_backgroundModeFlag = 0;
+  EXPECT_NEAR(newItem->centerX(), app->centerX(), 1);
+  EXPECT_NEAR(newItem->centerY(), app->centerY(), 1);
+  EXPECT_EQ(PT(placed->origin()), newItem->BorderLayer::origin());
+  EXPECT_TRUE(newItem->visible());
+  newItem->free();
+  item->free();
+  act->free();
 }
 
 TEST_F(StdVwTest, ALockedItemConsumesButIgnoresMiddleAndRightPresses) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,8 @@
 #include "runtime/class_def.h"
 #include "support/temp_dir.h"
 #include "support/xvfb.h"
+#include "test_data.h"
+#include "toolkit/resources/bit_map_layer.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/layer_fixture.h"
@@ -45,6 +49,31 @@ using namespace layertest;
 
 class WindowOnX : public gptest::X11Fixture<LayerFixture> {
  protected:
+  void TearDown() override {
+    if (window_) {
+      StdVwCfg* cfg = window_->config();
+      window_->free();
+      cfg->freeFrontConfigs();
+      cfg->free();
+    }
+    if (cell_) cell_->free();
+    if (colors_) colors_->free();
+    gptest::X11Fixture<LayerFixture>::TearDown();
+  }
+  // A window for a cell, 240 x 160 at (20, 20), shown; freed with its items' configurations.
+  StdVw* openWindow() {
+    colors_ = ColorMap::createFor(display);
+    colors_->putColorMap();
+    cell_ = rt::make<ParamCell>();
+    cell_->identSTR("D_PV")->labelSTR("PV (nm)");
+    auto* cfg = static_cast<StdVwCfg*>(Config::createInterfaceFor(StdVwCfg::staticClass(), cell_, nullptr));
+    window_ = StdVw::createViewOf(StdVw::staticClass(), cfg, nullptr);
+    window_->attachTo(root);
+    window_->origin(pt_make(20, 20));
+    window_->extent(pt_make(240, 160));
+    window_->show();
+    return window_;
+  }
   xvfb::Xwd shot(const TempDir& dir, const char* name) {
     EventQ::sync();
     xvfb::Xwd s;
@@ -58,19 +87,14 @@ class WindowOnX : public gptest::X11Fixture<LayerFixture> {
       for (int x = x0; x < x0 + w; ++x) v.push_back(s.at(x, y));
     return v;
   }
+  ColorMap* colors_ = nullptr;
+  ParamCell* cell_ = nullptr;
+  StdVw* window_ = nullptr;
 };
 
 TEST_F(WindowOnX, AButtonPressedWithTheMousePerformsItsAction) {
-  ColorMap* colors = ColorMap::createFor(display);
-  colors->putColorMap();
-  auto* cell = rt::make<ParamCell>();
-  cell->identSTR("D_PV")->labelSTR("PV (nm)");
-  auto* wcfg = static_cast<StdVwCfg*>(Config::createInterfaceFor(StdVwCfg::staticClass(), cell, nullptr));
-  StdVw* w = StdVw::createViewOf(StdVw::staticClass(), wcfg, nullptr);
-  w->attachTo(root);
-  w->origin(pt_make(20, 20));
-  w->extent(pt_make(240, 160));
-  w->show();
+  StdVw* w = openWindow();
+  StdVwCfg* wcfg = w->config();
 
   auto* measurer = rt::make<Measurer>();
   measurer->window = wcfg;
@@ -109,13 +133,53 @@ TEST_F(WindowOnX, AButtonPressedWithTheMousePerformsItsAction) {
   EXPECT_EQ(area(after, ix, iy, iw, ih), area(before, ix, iy, iw, ih)) << "the button is raised again";
 
   item->free();
-  w->free();
-  wcfg->freeFrontConfigs();
-  wcfg->free();
   button->free();
   measurer->free();
-  cell->free();
-  colors->free();
+}
+
+// The pixels of a picture file as PIL reads them, from the reference listing beside the pictures.
+std::vector<uint32_t> reference_pixels(const std::string& file) {
+  std::ifstream in(std::string(TS_TEST_DATA) + "/graphics/bmp/reference.txt");
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string name, bits, hex;
+    words >> name >> bits;
+    if (name != file) continue;
+    std::vector<uint32_t> px;
+    while (words >> hex) px.push_back(uint32_t(std::stoul(hex, nullptr, 16)));
+    return px;
+  }
+  return {};
+}
+
+TEST_F(WindowOnX, AButtonShowsItsPictureAboveItsLabel) {
+  StdVw* w = openWindow();
+  StdVwCfg* wcfg = w->config();
+  auto* button = rt::make<ActPC>();
+  button->identSTR("B_MEASURE")->labelSTR("MEASURE");
+  auto* cfg = static_cast<ActVwCfg*>(Config::createInterfaceFor(ActVwCfg::staticClass(), button, wcfg));
+  wcfg->newConfig(cfg);
+  cfg->bitmapSTR((std::string(TS_TEST_DATA) + "/graphics/bmp/depth24.bmp").c_str());
+  ActVw* item = ActVw::createViewOf(ActVw::staticClass(), cfg, nullptr);
+  item->attachTo(w->applicationLayer());
+  item->outsideOrigin(pt_add(w->applicationLayer()->origin(), pt_make(30, 30)));
+  item->show();
+
+  TempDir dir;
+  const xvfb::Xwd s = shot(dir, "picture.xwd");
+  const std::vector<uint32_t> expected = reference_pixels("depth24.bmp");
+  ASSERT_EQ(expected.size(), 35u);
+  BitMapLayer* picture = item->bitmapLayer();
+  ASSERT_NE(picture, nullptr);
+  std::vector<uint32_t> seen;
+  for (uint32_t p : area(s, picture->left(), picture->top(), 7, 5)) seen.push_back(p & 0xFFFFFF);
+  EXPECT_EQ(seen, expected);
+  // The label is drawn below the picture, inside the button.
+  EXPECT_GT(item->labelLayer()->top(), picture->bottom());
+  EXPECT_LT(item->labelLayer()->bottom(), item->bottom() + 1);
+
+  item->free();
+  button->free();
 }
 
 }  // namespace

@@ -54,8 +54,9 @@ struct AppBuilder {
   StrPC* text(MnuPC* menu, const rt::Class* cls, const char* ident, const char* label, int32_t capacity, int32_t width,
               const char* value = nullptr);
   // A result cell in an attribute menu (update mode 2, menu key 4), with the option bits of its
-  // managers.
-  NumDC* result(MnuPC* menu, const char* ident, const char* label, int32_t options, int32_t width, int32_t prec);
+  // managers and, when a converter is given, its internal unit.
+  NumDC* result(MnuPC* menu, const char* ident, const char* label, int32_t options, int32_t width, int32_t prec,
+                int32_t units = 0, rt::Object* cvtr = nullptr);
   // The application listens to the cell.
   template <class C>
   C* dep(C* cell) {

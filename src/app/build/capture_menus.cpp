@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr int32_t kMicrometers = 18;
+constexpr int32_t kMicrometers = 18, kNanometers = 22;
 
 template <class C>
 C* ro(C* c) {
@@ -82,9 +82,6 @@ void AppBuilder::captureParams() {
 void AppBuilder::captureAttribs() {
   MnuPC* m = attribMenu("A_CAPTURE", "Acquisition");
   rt::Object* ln = app->linearUnitsConverter();
-  // The numbers measured with the acquisition ("A_SCAN_RAMP_SLOPE", the four light-level numbers,
-  // "A_RAMP_GAIN") are result cells, which a menu of parameter cells cannot hold yet: they join
-  // this menu with the number items.
   ro(sel(m, "A_ACQUIRE_MODE", "Acquisition Mode:",
          {{0, "Phase"}, {1, "Fringe"}, {2, "Scan"}, {3, "Intens"}, {4, "Bright"}, {5, "BrtDrk"}, {7, "FTPSI"},
           {8, "Snap Fringe"}}));
@@ -94,6 +91,7 @@ void AppBuilder::captureAttribs() {
     ro(num(m, "A_SCAN_LENGTH", "Scan Length:", kMicrometers, ln))->defaultPrec(4);
     diagKey(ro(text(m, nullptr, "A_PIFOC_COMP", "Pifoc Comp:", 80, 70)));
     ro(num(m, "A_K0_MEAN", "K0 Mean:"))->defaultWidth(10)->defaultPrec(6)->menuKey(0);
+    result(m, "A_SCAN_RAMP_SLOPE", "Scan Ramp Slope:", 0, 4, 1, kNanometers, ln);
     ro(flag(m, "A_KEYPRESS_SHORTENS_SCAN", "Keypress Shortens Scan:"));
   }
   if (f.multiWavelengthFeature) {
@@ -104,15 +102,20 @@ void AppBuilder::captureAttribs() {
   if (f.intensAvgFeature) ro(num(m, "A_INTENS_AVG_CNT", "Intens Avgs:"))->defaultWidth(2)->defaultPrec(0);
   ro(flag(m, "A_AGC", "AGC:"));
   if (f.lightLevelFeature) {
+    result(m, "A_LIGHT_LEVEL", "Light Level:", 0, 3, 0);
+    result(m, "A_LIGHT_LEVEL_PCT", "Light Level Pct:", 0, 5, 1);
     ro(num(m, "A_LLC_DELAY", "LLC Delay:"))->defaultWidth(4)->defaultPrec(1);
     if (!kindOf("FTPApp")) {
       ro(num(m, "A_TARG_RANGE", "Target Range:"))->defaultWidth(4)->defaultPrec(2);
       ro(num(m, "A_MAX_SAT_PTS", "Max Sat Pts:"))->defaultWidth(4)->defaultPrec(0);
     }
     ro(num(m, "A_IGNORE_BRIGHT_PTS", "Ignore Bright Pts:"))->defaultWidth(4)->defaultPrec(0);
+    result(m, "A_DYN_LIGHT_LEVEL", "Dynamic Light Level:", 0, 3, 0);
+    result(m, "A_DYN_LIGHT_LEVEL_PCT", "Dynamic Light Level Pct:", 0, 5, 1);
   }
   if (f.rampCalFeature) {
     ro(flag(m, "A_RAMP_CAL", "PZT Cal:"));
+    result(m, "A_RAMP_GAIN", "PZT Gain:", 0, 4, 0);
   }
   ro(num(m, "A_MIN_MOD_PCT", "Min Mod (%):"))->defaultWidth(6)->defaultPrec(3);
   ro(num(m, "A_MIN_MOD_CNT", "Min Mod Pts:"))->defaultWidth(4)->defaultPrec(0);

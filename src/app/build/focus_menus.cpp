@@ -85,9 +85,14 @@ void AppBuilder::focusParams() {
 void AppBuilder::focusAttribs() {
   MnuPC* m = attribMenu("A_FOCUS", "Focus");
   ro(flag(m, "A_FOCUS", "Focus:"));
-  // The positions and adjustments found ("A_FOCUS_POS", "A_FOCUS_ERROR", "A_FOCUS_ADJUST",
-  // "A_FOCUS_PITCH_ADJUST", "A_FOCUS_ROLL_ADJUST") are result cells, which join this menu with the
-  // number items.
+  rt::Object* ln = app->linearUnitsConverter();
+  rt::Object* an = app->angleUnitsConverter();
+  // Width and precision as a result cell is made, unless the error's whole counts.
+  result(m, "A_FOCUS_POS", "Focus Pos:", 0, 10, 2, kInches, ln);
+  result(m, "A_FOCUS_ERROR", "Focus Error:", 0, 8, 0, kInches, ln);
+  result(m, "A_FOCUS_ADJUST", "Focus Adjust:", 0, 10, 2, kInches, ln);
+  result(m, "A_FOCUS_PITCH_ADJUST", "Focus Pitch Adjust:", 0, 10, 2, kDegrees, an);
+  result(m, "A_FOCUS_ROLL_ADJUST", "Focus Roll Adjust:", 0, 10, 2, kDegrees, an);
 }
 
 void AppBuilder::autoTiltParams() {

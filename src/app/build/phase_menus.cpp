@@ -107,7 +107,7 @@ void AppBuilder::phaseAttribs() {
     number("A_FRINGE_LIMIT", "Fringe Limit:", 5, 2);
     number("A_FRINGE_SPACING", "Fringe Spacing:", 5, 2);
     ro(sel(m, "A_FRINGE_ORIENTATION", "Fringe Orientation:", kOrientation));
-    // "A_N_FRINGE_CENTERS", a result cell, joins the menu with the number items.
+    result(m, "A_N_FRINGE_CENTERS", "Fringe Centers:", 0, 4, 0);
   }
   number("A_EFI_SIGMA_CENTER", "Snapfringe DC Mask:", 0, 0);
   number("A_EFI_SIGMA_ALIAS", "Snapfringe Alias Mask:", 0, 0);

@@ -181,8 +181,9 @@ void AppBuilder::unitsParams() {
 // ---- the miscellaneous menus
 
 NumDC* AppBuilder::result(MnuPC* menu, const char* ident, const char* label, int32_t options, int32_t width,
-                          int32_t prec) {
+                          int32_t prec, int32_t units, rt::Object* cvtr) {
   NumDC* r = NumDC::masterModelOptions(NumDC::staticClass(), app, options);
+  if (cvtr) r->internalUnitsUnitsConverter(units, cvtr);
   r->identSTR(ident)->labelSTR(label);
   r->defaultWidth(width)->defaultPrec(prec);
   // Gaining a dependent asks it for no data: the measurement sets it.

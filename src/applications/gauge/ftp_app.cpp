@@ -2,6 +2,7 @@
 #include "applications/app_families.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "views/params/mnu_pc.h"
 
 using F = appFeatures;
 
@@ -11,4 +12,11 @@ appFeatures FTPApp::fill() {
   return features_of({&F::extScanLenFeature, &F::scanFeature, &F::autoSeqFeature, &F::autoTiltFeature,
                       &F::focusFeature, &F::maskEditorFeature, &F::stageControlFeature, &F::connectAlgFeature,
                       &F::scriptFeature});
+}
+
+App* FTPApp::addMaterialParameters() {
+  auto* materials = rt::make<MnuPC>();
+  materials->labelSTR("Materials")->identSTR("P_MATERIALS");
+  addParam(materials);
+  return this;
 }

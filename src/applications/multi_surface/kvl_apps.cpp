@@ -1,5 +1,9 @@
 // The multi-surface family: KVLApp, its cavity applications and its procedures.
 #include "applications/app_families.h"
+
+#include <initializer_list>
+
+#include "model/cells/param_cell.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 
@@ -22,6 +26,32 @@ appFeatures KVLApp::fill() {
                       &F::threeFourSurfaceCavityFeature, &F::multiTestFeature, &F::absWaveMeterFeature,
                       &F::encZoomFeature});
 }
+namespace {
+void drop_cells(App* app, std::initializer_list<const char*> paths) {
+  for (const char* path : paths) {
+    rt::Object* o = app->lookupCell(path);
+    if (!o || !o->isKindOf(ParamCell::staticClass())) continue;
+    auto* cell = static_cast<ParamCell*>(o);
+    cell->removeDependent(app);
+    cell->removeFromParent();
+    cell->free();
+  }
+}
+}  // namespace
+
+App* KVLApp::createParameters() {
+  App2::createParameters();
+  drop_cells(this, {"APP/P_CAPTURE/P_DISCR_MODE", "APP/P_CAPTURE/P_LIGHT_LEVEL_RANGE",
+                    "APP/P_CAPTURE/P_REMOVE_FRINGES_MODE"});
+  return this;
+}
+
+App* KVLApp::createAttributes() {
+  App2::createAttributes();
+  drop_cells(this, {"APP/A_CAPTURE/A_REMOVE_FRINGES_MODE"});
+  return this;
+}
+
 appFeatures KVLPWinApp::fill() { return features_edit(KVLApp::fill(), {&F::multiTestFeature}, {}); }
 appFeatures KVLPHomApp::fill() { return features_edit(KVLPWinApp::fill(), {&F::twoSurfaceCavityFeature}, {}); }
 appFeatures KVLTwoSurfApp::fill() {

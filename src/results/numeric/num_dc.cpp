@@ -82,7 +82,8 @@ NumDC* NumDC::masterModelOptions(const rt::Class* cls, rt::Object* model, int32_
 NumDC* NumDC::masterModelNew(const rt::Class* cls, rt::Object* model) {
   int32_t options = 255;
   if (model && model->respondsTo(rt::sel<"appFeaturesPtr">)) {
-    auto* features = static_cast<const uint8_t*>(model->perform(rt::sel<"appFeaturesPtr">).ptr());
+    // The record is forty 32-bit switches; the 32nd (dynamic measurement) adds the dynamic plots.
+    auto* features = static_cast<const int32_t*>(model->perform(rt::sel<"appFeaturesPtr">).ptr());
     if (features && features[31]) options = 2047;
   }
   return masterModelOptions(cls, model, options);

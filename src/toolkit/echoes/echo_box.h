@@ -55,6 +55,9 @@ class EchoBox : public Quad {
   static void glide(PT fromOrigin, PT fromExtent, PT toOrigin, PT toExtent);
 
   int boxShown() const { return boxShown_; }
+  int originReadoutEnabled() const { return originReadoutOn_; }
+  int extentReadoutEnabled() const { return extentReadoutOn_; }
+  PT originReadoutOffset() const { return originReadoutOffset_; }
   int readoutShown() const { return readoutShown_; }
   Rect readoutRect() const { return readoutRect_; }
   Rect displayArea() const { return displayArea_; }

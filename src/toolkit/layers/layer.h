@@ -165,7 +165,11 @@ class Layer : public LayerMedium {
   Layer* toBack();
   Layer* moveToBackLayerOffset(int32_t index);
   int32_t backLayeroffset();
-  EchoBox2* defaultEchoBox();
+  // The rubber band of the interactive move and sizing: bounded by the back layer.
+  virtual EchoBox2* defaultEchoBox();
+  // The same with a minimum extent and, when asked, origin and extent read-outs counted from the
+  // back layer's origin: the box windows and items move and size with.
+  EchoBox2* readoutEchoBox(PT minimum, int readouts);
   virtual Layer* moveFromUser();
   Layer* toFrontAndMove();
   virtual Layer* sizeFromUser();

@@ -219,6 +219,20 @@ EchoBox2* Layer::defaultEchoBox() {
   return box;
 }
 
+EchoBox2* Layer::readoutEchoBox(PT minimum, int readouts) {
+  EchoBox2* box = rt::make<EchoBox2>();
+  if (readouts) {
+    box->enableOriginReadout(1);
+    box->enableExtentReadout(1);
+  }
+  if (backLayer_) {
+    box->boundsOriginExtent(backLayer_->origin(), backLayer_->extent());
+    box->originReadoutOffset(pt_make(int16_t(-backLayer_->left()), int16_t(-backLayer_->top())));
+  }
+  box->minimumExtent(minimum);
+  return box;
+}
+
 // The common frame of the two dragging interactions: the cursor pushed and the pointer held for
 // the main window while the user drags the box.
 namespace {
