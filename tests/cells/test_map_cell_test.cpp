@@ -373,9 +373,12 @@ TEST_F(TestMap, FilterSettingsGiveCutoffsOrTheirMessages) {
     run();
     if (r.message) {
       EXPECT_EQ(app->errorNum(), r.message);
-      if (r.message == -1)
+      if (r.message == -1) {
         EXPECT_STREQ(app->errorMessageSTR(), " Select FFT Filter Type when using this Filter control setting. ");
-      if (r.message == 633) EXPECT_STREQ(app->errorMessageSTR(), " Invalid filter wavelength. ");
+      }
+      if (r.message == 633) {
+        EXPECT_STREQ(app->errorMessageSTR(), " Invalid filter wavelength. ");
+      }
       EXPECT_EQ(cell->dataValid(), 0);
       // Nothing half-filtered is left for a view to read.
       EXPECT_EQ(cell->datamatPtr()->matrix, nullptr);
@@ -720,7 +723,9 @@ TEST_F(TestMap, DefaultMaskLimitsTheMap) {
     mk.window = r.window;
     ASSERT_EQ(dm_alloc_mask(&mk), 0);
     mt_fill_mask(&mk, 0);
-    if (r.inside.width) ASSERT_EQ(mt_set_mask_window(&mk, &r.inside, 1), 0);
+    if (r.inside.width) {
+      ASSERT_EQ(mt_set_mask_window(&mk, &r.inside, 1), 0);
+    }
     app->errorNum(0);
     run();
     EXPECT_EQ(app->errorNum(), r.message);
