@@ -28,7 +28,7 @@
 #include "toolkit/dialogs/file_choosers.h"
 #include "toolkit/dialogs/file_dialog.h"
 #include "toolkit/dialogs/file_dialog_layer.h"
-#include "toolkit/dialogs/modal_wait.h"
+#include "toolkit/layers/modal_wait.h"
 #include "toolkit/platform/gp_event.h"
 
 TS_CLASS(FileManager, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("setup", setup),

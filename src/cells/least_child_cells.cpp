@@ -2,6 +2,7 @@
 
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
 #include "views/params/mnu_pc.h"
 
 #define TS_DATASET_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@@***"
@@ -41,17 +42,88 @@ TS_LEAST_MAKE(MtfMatDC, MatDC, "D_MTF_MAT", "MTF Map")
 TS_CLASS(MtfSlcDC, SlcDC, TS_SLCDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_LEAST_FACTORY1("masterModel:spatialFreqUnitsConverter:"));
 TS_LEAST_MAKE(MtfSlcDC, SlcDC, "D_MTF_SLC", "MTF Profile")
-TS_CLASS(SpectMatDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_LEAST_FACTORY0("masterModel:"));
+TS_CLASS(SpectMatDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_LEAST_FACTORY0("masterModel:"),
+         TS_OP("configClass", configClass), TS_OP("canDoWindowing", canDoWindowing),
+         TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenuCltnWithSelectorReceiver));
 TS_LEAST_MAKE(SpectMatDC, MatDC, "D_SPECT_MAT", "Spectrum Map")
-TS_CLASS(SpectSlcDC, SlcDC, TS_SLCDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_LEAST_FACTORY0("masterModel:"));
+
+const rt::Class* SpectMatDC::configClass() { return rt::class_named("DataVwCfg"); }
+const rt::Class* SpectSlcDC::configClass() { return rt::class_named("DataVwCfg"); }
+
+rt::OrdCltn* SpectMatDC::dataSetMenuCltnWithSelectorReceiver(rt::Sel op, rt::Object* receiver) {
+  const rt::Class* menu = rt::class_named("Menu1");
+  if (!menu) return nullptr;
+  // One entry per view, carrying its cell (the map's own entry would list its children).
+  auto view = [&](DataCell* c) {
+    rt::Object* e = menu->perform(rt::sel<"str:">, c->labelSTR()).obj();
+    if (e) e->perform(rt::sel<"selector:receiver:">, op, receiver), e->perform(rt::sel<"dataObject:">, c);
+    return e;
+  };
+  auto* list = rt::make<rt::OrdCltn>();
+  for (const char* group : {"Filtered Data", "Radon Profile"}) {
+    rt::Object* entry = menu->perform(rt::sel<"str:">, group).obj();
+    if (!entry) continue;
+    entry->perform(rt::sel<"append:">, view(this));
+    rt::OrdCltn* kids = children();
+    for (uint32_t i = 0; kids && i < kids->size(); ++i)
+      if (auto* profile = kids->at(int(i)); profile->isKindOf(SpectSlcDC::staticClass()))
+        entry->perform(rt::sel<"append:">, view(static_cast<DataCell*>(profile)));
+    list->add(entry);
+  }
+  return list;
+}
+
+TS_CLASS(SpectSlcDC, SlcDC, TS_SLCDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_LEAST_FACTORY0("masterModel:"),
+         TS_OP("configClass", configClass));
 TS_LEAST_MAKE(SpectSlcDC, SlcDC, "D_SPECT_SLC", "Spectrum Profile")
 TS_CLASS(PvrDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_LEAST_FACTORY0("masterModel:"));
 TS_LEAST_MAKE(PvrDC, MatDC, "D_PVR_MAT", "PVR")
 TS_CLASS(BrdfDC, DataSet, TS_DATASET_DESC, rt::Archivable::yes, TS_FIELDS(), TS_LEAST_FACTORY0("masterModel:"));
 TS_LEAST_MAKE(BrdfDC, DataSet, "D_BRDF", "BRDF")
 TS_CLASS(PhMultiTstDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
-         TS_LEAST_FACTORY3("masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:"));
+         TS_LEAST_FACTORY3("masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:"),
+         TS_OP("configClass", configClass), TS_OP("maskEditor", maskEditor), TS_OP("maskEditor:", maskEditor),
+         TS_OP("openMaskEditor", openMaskEditor), TS_OP("closeMaskEditor", closeMaskEditor));
 TS_LEAST_MAKE(PhMultiTstDC, MatDC, "D_MULTI_TST_MAT", "Surface/Wavefront Multi Test Map")
+
+const rt::Class* PhMultiTstDC::configClass() { return rt::class_named("MultiDataVwCfg"); }
+
+PhMultiTstDC* PhMultiTstDC::maskEditor(rt::Object* editor) {
+  if (maskEditor_) maskEditor_->removeDependent(this);
+  maskEditor_ = editor;
+  if (maskEditor_) maskEditor_->addDependent(this);
+  return this;
+}
+
+PhMultiTstDC* PhMultiTstDC::openMaskEditor() {
+  if (!maskEditor_) return this;
+  if (maskEditor_->respondsTo(rt::sel<"visible">) && maskEditor_->perform(rt::sel<"visible">).integer()) {
+    maskEditor_->perform(rt::sel<"toFront">);
+    return this;
+  }
+  if (maskEditor_->respondsTo(rt::sel<"prepareToOpen">)) maskEditor_->perform(rt::sel<"prepareToOpen">);
+  changed(rt::sel<"openMaskEditor">);
+  return this;
+}
+
+PhMultiTstDC* PhMultiTstDC::closeMaskEditor() {
+  changed(rt::sel<"closeMaskEditor">);
+  return this;
+}
+
+void PhMultiTstDC::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  MatDC::updateBecause(sender, aspect);
+  if (!sender || sender != maskEditor_) return;
+  if (aspect == rt::Sel(rt::sel<"close">))
+    closeMaskEditor();
+  else if (aspect == rt::Sel(rt::sel<"free">))
+    maskEditor_ = nullptr;
+}
+
+void PhMultiTstDC::terminate() {
+  maskEditor(nullptr);
+  MatDC::terminate();
+}
 TS_CLASS(AsphereJobDC, DataSet, TS_DATASET_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_LEAST_FACTORY0("masterModel:"));
 TS_LEAST_MAKE(AsphereJobDC, DataSet, "D_ASPHERE_TEST_PLAN", "Asphere Job Plan")

@@ -38,11 +38,8 @@ TS_LEAST_CHILD_CELL(PeakFrameMatDC, MatDC);
 TS_LEAST_CHILD_CELL(PsfMatDC, MatDC);
 TS_LEAST_CHILD_CELL(MtfMatDC, MatDC);
 TS_LEAST_CHILD_CELL(MtfSlcDC, SlcDC);
-TS_LEAST_CHILD_CELL(SpectMatDC, MatDC);
-TS_LEAST_CHILD_CELL(SpectSlcDC, SlcDC);
 TS_LEAST_CHILD_CELL(PvrDC, MatDC);
 TS_LEAST_CHILD_CELL(BrdfDC, DataSet);
-TS_LEAST_CHILD_CELL(PhMultiTstDC, MatDC);
 TS_LEAST_CHILD_CELL(AsphereJobDC, DataSet);
 TS_LEAST_CHILD_CELL(AsphereAnalysisDC, DataSet);
 TS_LEAST_CHILD_CELL(AsphereRotVarMatDC, MatDC);
@@ -51,6 +48,54 @@ TS_LEAST_CHILD_CELL(RegionMapDC, DataSet);
 TS_LEAST_CHILD_CELL(DmiTestDC, DataSet);
 TS_LEAST_CHILD_CELL(EnvironTestDC, DataSet);
 TS_LEAST_CHILD_CELL(MicroLynxDC, DataSet);
+
+// The spectrum map's profile, shown in a data window.
+class SpectSlcDC : public SlcDC {
+  TS_OBJECT(SpectSlcDC)
+ public:
+  SpectSlcDC() = default;
+  explicit SpectSlcDC(rt::ArchiveInit a) : SlcDC(a) {}
+  static SpectSlcDC* make(const rt::Class* cls, rt::Object* model);
+  const rt::Class* configClass() override;
+};
+
+// The spectrum map: the one cell whose data window offers windows on its views, in two groups,
+// "Filtered Data" and "Radon Profile", each with the map and its profiles.
+class SpectMatDC : public MatDC {
+  TS_OBJECT(SpectMatDC)
+ public:
+  SpectMatDC() = default;
+  explicit SpectMatDC(rt::ArchiveInit a) : MatDC(a) {}
+  static SpectMatDC* make(const rt::Class* cls, rt::Object* model);
+  // Shown in a data window.
+  const rt::Class* configClass() override;
+  int32_t canDoWindowing() const { return 1; }
+  rt::OrdCltn* dataSetMenuCltnWithSelectorReceiver(rt::Sel op, rt::Object* receiver);
+};
+
+// The multi-surface test map: shown in the data window that also opens and closes its mask editor.
+// The editor is given to it (the giver keeps it); the cell hears the editor close.
+class PhMultiTstDC : public MatDC {
+  TS_OBJECT(PhMultiTstDC)
+ public:
+  PhMultiTstDC() = default;
+  explicit PhMultiTstDC(rt::ArchiveInit a) : MatDC(a) {}
+  static PhMultiTstDC* make(const rt::Class* cls, rt::Object* model);
+  static PhMultiTstDC* make3(const rt::Class* cls, rt::Object* model, rt::Object*, rt::Object*, rt::Object*) {
+    return make(cls, model);
+  }
+  const rt::Class* configClass() override;
+  rt::Object* maskEditor() const { return maskEditor_; }
+  PhMultiTstDC* maskEditor(rt::Object* editor);
+  // An open editor comes to the front; otherwise it is made ready and the windows are told.
+  PhMultiTstDC* openMaskEditor();
+  PhMultiTstDC* closeMaskEditor();
+  void updateBecause(rt::Object* sender, rt::Sel aspect) override;
+  void terminate() override;
+
+ private:
+  rt::Object* maskEditor_ = nullptr;
+};
 
 // The point trace of the intensity map: besides the factory, the acquisition source it traces
 // and the operation that answers its window.

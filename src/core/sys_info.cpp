@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/record_alloc.h"
 
 namespace {
 
@@ -123,6 +124,8 @@ int ftp_alloc_info(sysInfo* si) {
   f->tempThreshold = 1.0;
   for (double& v : f->sys) v = INFINITY;
   f->zeroPtPos[0] = f->zeroPtPos[1] = INFINITY;
+  f->axisOffset[0] = f->axisOffset[1] = INFINITY;
+  f->cameraCount = 1;
   for (int i = 0; i < kSysMags; ++i)
     for (int j = 0; j < kFtpRowValues; ++j) f->disper[i][j] = f->avgK0[i][j] = INFINITY;
   f->mags[0] = 0.8, f->mags[1] = 1.0, f->mags[2] = 1.7, f->mags[3] = 4.0;
@@ -133,6 +136,8 @@ int ftp_alloc_info(sysInfo* si) {
 
 void ftp_free_info(sysInfo* si) {
   if (!si->ftp) return;
+  dm_free_mask(&si->ftp->cameraMask);
+  dm_free_short(&si->ftp->sideMap);
   release(&si->ftp->materials);
   release(&si->ftp);
 }

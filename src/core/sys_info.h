@@ -11,10 +11,15 @@
 #pragma once
 #include <cstdint>
 
+#include "core/records.h"
+
 constexpr int kSysInfoCount = 4;
 constexpr int kSysInfoHandles = 5;
 constexpr uint64_t kClosedHandle = ~uint64_t(0);
 constexpr int kSysInfoCameras = 4;
+constexpr int kSysRampSlots = 256;
+
+struct rampInfo;  // an entry of the instrument layer's ramp table
 
 constexpr int kSysMags = 15;            // magnification slots
 constexpr int kSysWavelengths = 4;      // wavelength table entries
@@ -31,10 +36,13 @@ constexpr const char* kFtpLogDefault = "FtpLog.txt";
 // Indices into sysInfo::cameraCustom.
 enum { kCamInterlaceFlag = 0, kCamFieldCtrl = 9 };
 
-// The light-level control of one camera.
+// The light-level control entry in use (selected by current_camera; its count range and target
+// are the calibration's llc set of the same index): the control mode (0 "Manual", 1 "Auto",
+// 2 "AutoHi", 3 "Knob"), the level last set or read and the level before the last change.
 struct sysCamera {
-  int32_t llc_mode;     // 0 manual, else automatic
-  int16_t light_level;
+  int32_t llc_mode;
+  uint16_t light_level;
+  uint16_t saved_level;
 };
 
 // One set of light-level control values (the instrument has two).
@@ -51,11 +59,23 @@ struct sysWavelength {
   double wavelength, bandwidth;  // metres
 };
 
+// The PIFOC objective scanner: the calibration's values (serial, kind 0-2, the time-on gain
+// curve's intercept alpha and slope beta) and what the instrument layer keeps of it.
 struct sysPifoc {
-  int32_t id;
-  int32_t type;   // 0-2
+  union { int32_t id; int32_t serial; };
+  union { int32_t type; int32_t scannerKind; };
   double beta;
-  double scale;
+  union { double scale; double alpha; };
+  int32_t offsetKind;          // 1 the bipolar ramps' offset, 2 the unipolar ramps', 0 none
+  int32_t offset;              // where the piezo rests
+  int32_t bipolarOffset, unipolarOffset;
+  double lastMoveTime;         // seconds (u_time_sec) of the last position write
+  int32_t offsetSign;          // +1 while the piezo counts as on
+  int64_t te;                  // effective time on, seconds; 0 = not loaded yet
+  int64_t t1;                  // calendar seconds te was last brought up to
+  int32_t leakage;             // ADC counts
+  uint8_t cooked;              // exercised since the record was made
+  uint8_t noGainCorrection;
 };
 
 struct sysPidHalf {
@@ -145,6 +165,14 @@ struct ftpInfo {
   double mags[4];
   int32_t disperIndex[kSysMags];  // -1 = none
   ftpResults results;
+  // What the FTP board keeps: the DMI channels' valid flags, the camera's mask and side map
+  // (0 left, 1 right, -32768 neither) with the number of cameras they make, the stage axes'
+  // offsets (the largest double = not set).
+  uint8_t dmiValid[15];
+  mask cameraMask;     // owned storage (dm_free_mask)
+  shortmat sideMap;    // owned storage (dm_free_short)
+  int32_t cameraCount;
+  double axisOffset[2];
 };
 
 struct sysInfo {
@@ -223,6 +251,7 @@ struct sysInfo {
   int32_t llcInstrType;   // 0-3
   char* llcInstrPort;     // owned
   int32_t turret, turret2;
+  uint8_t turretPos;      // the objective turret's position, from 1
   int32_t zoom;           // 0 none, 2 motorized
   uint8_t invertData;
   ftpInfo* ftp;           // owned
@@ -231,6 +260,8 @@ struct sysInfo {
   float radCrvFocCal, radCrvPwrCal;
   uint8_t noIntensAvg;
   uint8_t usePzt, useLaps, useWand, useZoom;
+  uint8_t expansionBoard;  // the VKTR board's PIFOC compensation board is fitted
+  int32_t phaseShiftKind;  // 1 scanning PIFOC, 2 PZT phase shifter, 0 none
   uint8_t ringSpot;
   uint8_t ddRsAvail;      // the ring/spot disc node was found at CAN switch-on
   uint8_t useDualBrushMotor, useFocusNdw;
@@ -290,6 +321,15 @@ struct sysInfo {
   int32_t horzPeriod, vertPeriod;
   int8_t interlaced;
   int32_t onboardProc;         // "ONBOARD PROC" at start-up: nonzero when the board processes on board
+
+  // Ramps: the table the instrument layer builds at switch-on (rr_free_ramp_table releases it)
+  // and the instrument's slots, each the rampID of the ramp it holds or 255 when free.
+  rampInfo* rampTable;
+  int32_t rampCount, pmiRampCount;
+  int32_t rampIndex;      // the ramp the next acquisition uses, -1 = none
+  int8_t rampCfgUsed;     // the table came from the ramp configuration file
+  int32_t rampMux;        // 0 the PZT, 1 the large-aperture PZT
+  uint8_t rampSlots[kSysRampSlots];
 
   // What the video monitor's overlay shows (kOverlay* bits); 0 once the overlay is cleared.
   int32_t videoMonitorUsed;

@@ -21,7 +21,7 @@
 #include "toolkit/controls/menu.h"
 #include "toolkit/dialogs/confirmer.h"
 #include "toolkit/dialogs/dialog.h"
-#include "toolkit/dialogs/modal_wait.h"
+#include "toolkit/layers/modal_wait.h"
 #include "toolkit/platform/gp_event.h"
 
 TS_CLASS(BaseLyr, BaseLayer, TS_BORDER_LAYER_DESC "i@@", rt::Archivable::no, TS_FIELDS(),

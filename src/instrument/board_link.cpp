@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <thread>
 
 #include "core/errors.h"
+#include "core/system/timer.h"
 #include "core/hooks.h"
 #include "core/system/serial_port.h"
 #include "instrument/dev_event.h"
@@ -217,6 +219,8 @@ int read_frame(uint64_t* port, uint8_t* buffer, int kind, int* length) {
 }  // namespace
 
 void (*inst_sleep_ms)(int32_t ms) = &default_sleep;
+int64_t (*inst_time_sec)() = [] { return int64_t(std::time(nullptr)); };
+double (*inst_clock_sec)() = &u_time_sec;
 
 int uz_code(int board_type, UzCmd cmd) {
   int c = column(board_type);

@@ -53,8 +53,11 @@ int ur_readUZ(uint64_t* port, uint8_t* buffer, int kind, int* length);
 const char* ur_cmd_str(uint64_t port, int code);
 uint8_t ur_checksum(const uint8_t* bytes, int length);
 
-// The waits of the instrument layer (replaced by a simulation's clock).
+// The waits and clocks of the instrument layer (replaced by a simulation's clock): calendar
+// seconds, and seconds of a running clock for short intervals.
 extern void (*inst_sleep_ms)(int32_t ms);
+extern int64_t (*inst_time_sec)();
+extern double (*inst_clock_sec)();
 
 bool uz_board_present(const sysInfo* si);
 int uz_cmd(sysInfo* si, int code, int len);

@@ -41,6 +41,9 @@ int uz_read_adc_p12(sysInfo* si, int32_t* count);
 int uz_read_adc_n15(sysInfo* si, int32_t* count);
 int uz_read_adc_p15(sysInfo* si, int32_t* count);
 int uz_read_adc_p200(sysInfo* si, int32_t* count);  // VKTR, RQI
+// Reads a supply (0 +12 V, 1 +15 V, 2 -15 V) and prints its value with the range it should lie
+// in; a failed read prints nothing.
+void uz_print_supply(sysInfo* si, int supply);
 int uz_reset_uart(sysInfo* si);
 // I/O space 4096..6143, else ERR_PARAM_OUT_OF_RANGE.
 int uz_read_io(sysInfo* si, int32_t address, int32_t* value);
@@ -58,6 +61,8 @@ int uz_read_llcMode(sysInfo* si, int32_t* mode);                 // VKTR, RQI
 int uz_llc_stable(sysInfo* si, int32_t* stable);
 int uz_write_pzt(sysInfo* si, int32_t v1, int32_t v2, int32_t v3);  // HLF: v1 only
 int uz_write_pzt_power(sysInfo* si, int32_t on);
+// The phase shifter the board drives: 1 the scanning PIFOC, 2 the PZT.
+int uz_write_pzt_type(sysInfo* si, int32_t type);
 // By system type (5, 7, 11, 13, 20: VKTR code; 16: FTP code; others send nothing, answer 0).
 int uz_pifoc_level(sysInfo* si, int32_t level);
 int uz_pifoc_reset(sysInfo* si, int32_t value, int32_t byte);

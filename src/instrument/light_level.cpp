@@ -1,8 +1,6 @@
 #include "instrument/light_level.h"
 
-#include <chrono>
-#include <thread>
-
+#include "instrument/board_link.h"
 #include "instrument/light_level_control.h"
 
 namespace {
@@ -13,7 +11,7 @@ bool lightIsFixed(const sysInfo* si) {
 }
 
 void settle(int ms) {
-  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  if (ms > 0) inst_sleep_ms(ms);
 }
 
 }  // namespace
@@ -47,11 +45,11 @@ void restoreLightLevel(sysInfo* si, int changed, int previous_mode, int previous
   sysCamera* cam = inst_current_camera(si);
   if (inst_has_auto_llc(si)) {
     if (previous_mode != 0 && previous_mode != cam->llc_mode)
-      ac_llc_mode(si, previous_mode);
+      (void)ac_llc_mode(si, previous_mode);
     else if (previous_mode == 0 && cam->light_level != previous_level)
-      ac_llc_set_level(si, previous_level);
+      (void)ac_llc_set_level(si, previous_level);
     return;
   }
   if (lightIsFixed(si)) return;
-  if (cam->light_level != previous_level) ac_llc_set_level(si, previous_level);
+  if (cam->light_level != previous_level) (void)ac_llc_set_level(si, previous_level);
 }

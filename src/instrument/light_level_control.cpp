@@ -1,26 +1,236 @@
 #include "instrument/light_level_control.h"
 
-#include "core/errors.h"
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
 
-sysCamera* inst_current_camera(sysInfo* si) {
-  int i = si->current_camera;
-  return &si->cameras[(i >= 0 && i < kSysInfoCameras) ? i : 0];
+#include "core/errors.h"
+#include "core/hooks.h"
+#include "instrument/board_link.h"
+#include "instrument/board_registers.h"
+
+namespace {
+
+int entry_index(const sysInfo* si) {
+  const int i = si->current_camera;
+  return (i >= 0 && i < kSysInfoCameras) ? i : 0;
+}
+
+int clamp_count(const sysInfo* si, int level) {
+  const sysLlcSet* s = inst_current_llc(si);
+  return std::clamp(level, int(s->rangeLow), std::max(int(s->rangeLow), int(s->rangeHigh)));
+}
+
+// The board's write of a count; the entry is left alone.
+int write_level(sysInfo* si, int count) {
+  switch (si->board_type) {
+    case 1:
+      if (entry_index(si) != 0) return 0;
+      return uz_write_llc(si, count);
+    case 3:
+      if (inst_current_camera(si)->llc_mode != 0) return uz_write_llcMode(si, 0, count);
+      return uz_write_llc(si, count);
+    case 6:
+    case 7: return uz_write_llc(si, count);
+    case 9: return si->system_type == 21 ? ERR_WRONG_INSTR_BOARD : ERR_WRONG_SYSTEM_TYPE;
+    default: return ERR_WRONG_INSTR_BOARD;  // Tarn (5) and CAN (8) come with their layers
+  }
+}
+
+}  // namespace
+
+sysCamera* inst_current_camera(sysInfo* si) { return &si->cameras[entry_index(si)]; }
+
+const sysLlcSet* inst_current_llc(const sysInfo* si) {
+  return &si->llc[std::min(entry_index(si), 1)];
 }
 
 int inst_has_auto_llc(const sysInfo* si) { return si->auto_llc ? 1 : 0; }
 
-int ac_llc_read_level(sysInfo* si, int* level) {
+int ac_llc_pct_to_count(const sysInfo* si, float percent, int* count) {
+  const sysLlcSet* s = inst_current_llc(si);
+  if (s->rangeHigh <= s->rangeLow) return ERR_INVALID_PARAM;
+  const float span = float(s->rangeHigh - s->rangeLow);
+  *count = int(s->rangeHigh) - int(std::lround(percent * span / 100.0f));
+  return 0;
+}
+
+int ac_llc_count_to_pct(const sysInfo* si, int count, float* percent) {
+  const sysLlcSet* s = inst_current_llc(si);
+  if (s->rangeHigh <= s->rangeLow) return ERR_INVALID_PARAM;
+  *percent = 100.0f * float(int(s->rangeHigh) - count) / float(s->rangeHigh - s->rangeLow);
+  return 0;
+}
+
+int ac_llc_set_level(sysInfo* si, int level) {
+  const int count = clamp_count(si, level);
+  if (int err = write_level(si, count)) return err;
+  if (si->board_type == 1 && entry_index(si) != 0) return 0;
+  sysCamera* e = inst_current_camera(si);
+  e->llc_mode = 0;
+  e->saved_level = e->light_level;
+  e->light_level = uint16_t(count);
+  return 0;
+}
+
+int ac_llc_get_level(sysInfo* si, int* level) {
   *level = inst_current_camera(si)->light_level;
   return 0;
 }
 
-int ac_llc_set_level_and_wait(sysInfo* si, int level) {
-  sysCamera* cam = inst_current_camera(si);
-  cam->llc_mode = 0;
-  cam->light_level = static_cast<int16_t>(level);
+int ac_llc_read_level(sysInfo* si, int* level) {
+  int32_t v = 0;
+  int err;
+  if (si->board_type == 9 && si->system_type != 21) return ERR_WRONG_SYSTEM_TYPE;
+  if (uz_board_present(si)) err = uz_read_llc(si, &v);
+  else err = ERR_WRONG_INSTR_BOARD;
+  if (err) {
+    *level = 0;
+    return err;
+  }
+  inst_current_camera(si)->light_level = uint16_t(v);
+  *level = v;
   return 0;
 }
 
-void ac_llc_set_level(sysInfo* si, int level) { inst_current_camera(si)->light_level = static_cast<int16_t>(level); }
+int ac_llc_read_level_and_mode(sysInfo* si, int* level, int* mode) {
+  *mode = 0;
+  if (int err = ac_llc_read_level(si, level)) return err;
+  if (si->board_type == 3) {
+    int32_t m = 0;
+    if (int err = uz_read_llcMode(si, &m)) return err;
+    *mode = m;
+  }
+  return 0;
+}
 
-void ac_llc_mode(sysInfo* si, int mode) { inst_current_camera(si)->llc_mode = mode; }
+int ac_llc_mode(sysInfo* si, int mode) {
+  if (mode != 0 && !inst_has_auto_llc(si)) return 0;
+  int level;
+  if (mode == 0) {
+    if (int err = ac_llc_read_level(si, &level)) return err;
+  } else if (mode == 1 || mode == 2) {
+    level = si->llc[0].target;
+  } else {
+    return ERR_INVALID_PARAM;
+  }
+  if (si->board_type == 1 || si->board_type == 3) {
+    if (int err = uz_write_llcMode(si, mode, level)) {
+      tb_printf("ac_llc_mode: uz_write_llcMode failed\n");
+      return err;
+    }
+  }
+  sysCamera* e = inst_current_camera(si);
+  e->saved_level = e->light_level;
+  e->llc_mode = mode;
+  e->light_level = uint16_t(level);
+  return 0;
+}
+
+int ac_llc_get_level_pct(sysInfo* si, float* percent) {
+  return ac_llc_count_to_pct(si, inst_current_camera(si)->light_level, percent);
+}
+
+int ac_llc_set_level_pct(sysInfo* si, float percent, int absolute) {
+  if (!absolute) {
+    float now;
+    if (int err = ac_llc_get_level_pct(si, &now)) return err;
+    percent += now;
+  }
+  percent = std::clamp(percent, 0.0f, 100.0f);
+  int count;
+  if (int err = ac_llc_pct_to_count(si, percent, &count)) return err;
+  return ac_llc_set_level(si, count);
+}
+
+int ac_llc_restore_level(sysInfo* si) {
+  return ac_llc_set_level(si, inst_current_camera(si)->saved_level);
+}
+
+int ac_llc_wait(sysInfo* si) {
+  const int mode = inst_current_camera(si)->llc_mode;
+  switch (si->board_type) {
+    case 1:
+      if (mode == 1) return ERR_INVALID_PARAM;
+      inst_sleep_ms(700);
+      return 0;
+    case 7:
+      if (mode == 1) return ERR_INVALID_PARAM;
+      inst_sleep_ms(1000);
+      return 0;
+    case 5:
+    case 8:
+    case 9: return ERR_WRONG_INSTR_BOARD;
+    default: break;
+  }
+  int reference = 0;
+  if (mode == 1) {
+    inst_sleep_ms(250);
+    if (int err = ac_llc_read_level(si, &reference)) return err;
+  }
+  bool first = true;
+  for (int round = 0; round < 80; ++round) {
+    inst_sleep_ms(250);
+    if (mode != 0) {
+      int now;
+      if (int err = ac_llc_read_level(si, &now)) return err;
+      if (mode == 2 && first) {
+        reference = now;
+        first = false;
+        continue;
+      }
+      if (std::abs(now - reference) < 3) return 0;
+      reference = now;
+    } else {
+      int32_t stable = 0;
+      if (int err = uz_llc_stable(si, &stable)) {
+        tb_printf("ac_llc_wait: uz_llc_stable failed\n");
+        return err;
+      }
+      if (stable) return 0;
+    }
+  }
+  tb_printf("ac_llc_wait: LLC unstable\n");
+  return ERR_HW_FAIL;
+}
+
+int ac_llc_set_level_and_wait(sysInfo* si, int level) {
+  const int count = clamp_count(si, level);
+  const int b = si->board_type;
+  if (count == inst_current_camera(si)->light_level && b != 3 && b != 6 && b != 8) return 0;
+  if (int err = ac_llc_set_level(si, count)) return err;
+  return ac_llc_wait(si);
+}
+
+int ac_llc_value_to_counts(sysInfo* si, double v, double lo, double hi, int* count) {
+  const sysLlcSet* s = inst_current_llc(si);
+  if (s->rangeHigh <= s->rangeLow || !(hi > lo)) return ERR_INVALID_PARAM;
+  v = std::clamp(v, lo, hi);
+  const double c = double(s->rangeHigh - s->rangeLow) * (v - lo) / (hi - lo) + s->rangeLow;
+  *count = std::clamp(int(std::lround(c)), int(s->rangeLow), int(s->rangeHigh));
+  return 0;
+}
+
+int ac_llc_counts_to_value(sysInfo* si, int count, double lo, double hi, double* value) {
+  const sysLlcSet* s = inst_current_llc(si);
+  if (s->rangeHigh <= s->rangeLow || !(hi > lo)) return ERR_INVALID_PARAM;
+  count = std::clamp(count, int(s->rangeLow), int(s->rangeHigh));
+  const double v = (hi - lo) * (count - s->rangeLow) / double(s->rangeHigh - s->rangeLow) + lo;
+  *value = std::clamp(v, lo, hi);
+  return 0;
+}
+
+int ac_llc_pct_per_count(sysInfo* si, float* percent) {
+  const sysLlcSet* s = inst_current_llc(si);
+  if (s->rangeHigh <= s->rangeLow) return ERR_INVALID_PARAM;
+  *percent = 100.0f / float(s->rangeHigh - s->rangeLow);
+  return 0;
+}
+
+float ac_llc_pct_step(const sysInfo* si, int coarse) {
+  bool fine_scale = false;
+  if (si)
+    for (int t : {22, 28, 29, 31, 34, 35}) fine_scale |= si->system_type == t;
+  if (fine_scale) return coarse ? 0.5f : 0.01f;
+  return coarse ? 1.0f : 0.2f;
+}

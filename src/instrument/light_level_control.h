@@ -1,16 +1,40 @@
-// Light-level control of the current camera of an instrument. Until the instrument hardware is
-// attached, levels and modes are kept in the system record and reached at once.
+// Light-level control: one model over the boards' level registers, a level in counts between
+// the entry's smallest and largest count, a percentage scale running the other way (0 percent
+// the largest count, 100 percent the smallest), control modes and a wait until the light has
+// settled. Each answers 0 or an error number unless it says otherwise. The CAN, Tarn and RWX
+// boards' writes belong to their own layers and answer ERR_WRONG_INSTR_BOARD here.
 #pragma once
 #include <cstdint>
 
 #include "core/sys_info.h"
 
-// The current camera of the record (the first when its index is out of range).
+// The entry in use (the first when the index is out of range) and its calibration set.
 sysCamera* inst_current_camera(sysInfo* si);
+const sysLlcSet* inst_current_llc(const sysInfo* si);
 // 1 when the instrument controls the light level itself.
 int inst_has_auto_llc(const sysInfo* si);
+
+int ac_llc_set_level(sysInfo* si, int level);
+int ac_llc_get_level(sysInfo* si, int* level);
 int ac_llc_read_level(sysInfo* si, int* level);
-// Switches to manual control at the level and waits until the light is there.
+int ac_llc_read_level_and_mode(sysInfo* si, int* level, int* mode);
+int ac_llc_mode(sysInfo* si, int mode);
+int ac_llc_set_level_pct(sysInfo* si, float percent, int absolute);
+int ac_llc_get_level_pct(sysInfo* si, float* percent);
+int ac_llc_restore_level(sysInfo* si);
+int ac_llc_wait(sysInfo* si);
+// Sets the level and waits, skipping both when the level is already there (except on the RQI,
+// HLF and CAN boards, which are written and waited for every time).
 int ac_llc_set_level_and_wait(sysInfo* si, int level);
-void ac_llc_set_level(sysInfo* si, int level);
-void ac_llc_mode(sysInfo* si, int mode);
+// The count of a value on the scale lo..hi, and the value of a count (both scales run with the
+// counts); ERR_INVALID_PARAM stands for an entry whose range is empty.
+int ac_llc_value_to_counts(sysInfo* si, double value, double lo, double hi, int* count);
+int ac_llc_counts_to_value(sysInfo* si, int count, double lo, double hi, double* value);
+int ac_llc_pct_per_count(sysInfo* si, float* percent);
+inline int ac_llc_min_step_pct(sysInfo* si, float* percent) { return ac_llc_pct_per_count(si, percent); }
+// The step of the user's level adjustment in percent (works without a record).
+float ac_llc_pct_step(const sysInfo* si, int coarse);
+// The percentage scale of the entry in use: count of a percentage (single precision, half away
+// from zero) and percentage of a count.
+int ac_llc_pct_to_count(const sysInfo* si, float percent, int* count);
+int ac_llc_count_to_pct(const sysInfo* si, int count, float* percent);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -126,6 +127,18 @@ SimBoard::SimBoard(int board) {
   state.slots.resize(board == 1 || board == 7 ? 12 : 4);
 }
 
+double SimBoard::ramp_clock_hz(uint16_t update_rate) {
+  return 4000e3 / (65536.0 - update_rate);
+}
+
+double SimBoard::light_fraction(uint16_t reg) const {
+  switch (state.board) {
+    case 1: return std::min(1.0, reg / 4095.0);
+    case 7: return std::min(1.0, reg / 3685.0);
+    default: return std::clamp((159.0 - reg) / (159.0 - 10.0), 0.0, 1.0);
+  }
+}
+
 std::vector<uint8_t> SimBoard::report(uint8_t code, uint8_t value) {
   std::vector<uint8_t> out;
   frame(&out, {code, value});
@@ -151,7 +164,9 @@ void SimBoard::handle(const std::vector<uint8_t>& in, std::vector<uint8_t>* out)
     --f.reports_before;
     for (int i = 0; i < f.reports_each; ++i) frame(out, {first_report(state.board), 1});
   }
-  if (f.nak > 0) {
+  if (f.nak > 0 && f.nak_after > 0) {
+    --f.nak_after;
+  } else if (f.nak > 0) {
     --f.nak;
     frame(out, {254});
     return;
@@ -173,7 +188,7 @@ void SimBoard::handle(const std::vector<uint8_t>& in, std::vector<uint8_t>* out)
   bool ack = true;
   if (op == RAMP_DATA) {
     size_t n = word(&in[2]);
-    answer(op, &in[2], int(2 + 2 * n), &reply, &ack);
+    answer(op, &in[2], int(3 + 2 * n), &reply, &ack);
   } else {
     answer(op, in.data() + 2, int(in.size()) - 3, &reply, &ack);
   }
@@ -211,14 +226,23 @@ void SimBoard::answer(int op, const uint8_t* d, int n, std::vector<uint8_t>* r, 
   };
   const bool wide_llc = s.board == 1 || s.board == 7;
   switch (op) {
-    case MOTOR_MOVE: s.motor_position[byte(0) & 3] = s.board == 1 ? byte(2) : byte(0); break;
+    case MOTOR_MOVE:
+      // The VKTR board names the motor and its position; the others have one motor.
+      if (s.board == 1) s.motor_position[byte(0) & 3] = byte(2);
+      else s.motor_position[0] = byte(0);
+      break;
     case MOTOR_READ: data({s.motor_position[byte(0) & 3]}); break;
     case PZT_SET:
       for (int i = 0; i < (s.board == 6 ? 1 : 3); ++i) s.pzt[i] = w16(2 * i);
+      if (world) world->pzt_gain = s.pzt[0] / 4095.0;
       break;
     case PZT_POWER: s.pzt_power = byte(0); break;
-    case LLC_SET: s.llc = wide_llc ? w16(0) : byte(0); break;
+    case LLC_SET:
+      s.llc = wide_llc ? w16(0) : byte(0);
+      if (world && clock) world->set_light(light_fraction(s.llc), clock->now());
+      break;
     case LLC_READ:
+      s.llc = uint16_t(s.llc + s.llc_drift);
       if (wide_llc) data16(s.llc);
       else data({uint8_t(s.llc)});
       break;
@@ -289,7 +313,7 @@ void SimBoard::answer(int op, const uint8_t* d, int n, std::vector<uint8_t>* r, 
     case RAMP_DATA: {
       uint16_t count = w16(0);
       if (s.loading_slot >= 0)
-        for (int i = 0; i < count; ++i) s.slots[size_t(s.loading_slot)].points.push_back(w16(2 + 2 * i));
+        for (int i = 0; i < count; ++i) s.slots[size_t(s.loading_slot)].points.push_back(w16(3 + 2 * i));  // after the count and its checksum
       data({s.ramp_data_status});
       break;
     }
@@ -302,12 +326,21 @@ void SimBoard::answer(int op, const uint8_t* d, int n, std::vector<uint8_t>* r, 
       break;
     case RAMP_START:
       s.running_slot = byte(0);
+      if (clock && byte(0) < s.slots.size() && s.slots[byte(0)].complete) {
+        const SimBoardState::Slot& sl = s.slots[byte(0)];
+        const double hz = ramp_clock_hz(sl.update_rate);
+        s.ramp_end = clock->now() + double(sl.points.size()) / hz;
+        if (world) world->ramp = {sl.points, clock->now(), hz, double(sl.offset), true};
+      }
       break;
-    case RAMP_IDLE:
+    case RAMP_IDLE: {
       if (s.idle_after_reads > 0) --s.idle_after_reads;
-      data({uint8_t(s.idle_after_reads == 0 ? 1 : 0)});
-      if (s.idle_after_reads == 0) s.running_slot = -1;
+      const bool playing = clock && s.running_slot >= 0 && clock->now() < s.ramp_end;
+      const bool idle = s.idle_after_reads == 0 && !playing;
+      data({uint8_t(idle ? 1 : 0)});
+      if (idle) s.running_slot = -1;
       break;
+    }
     case RAMP_ABORT: s.running_slot = -1; break;
     case RAMP_DAC: s.ramp_dac = w16(0); break;
     case RAMP_UPDATERATE:
@@ -315,13 +348,22 @@ void SimBoard::answer(int op, const uint8_t* d, int n, std::vector<uint8_t>* r, 
       data({s.update_rate_status});
       break;
     case PZT3_DISCONNECT: s.pzt3_disconnect = byte(0); break;
-    case PIFOC_LEVEL: s.pifoc_level = w16(0); break;
+    case PIFOC_LEVEL:
+      s.pifoc_level = w16(0);
+      if (world) {
+        world->pifoc_level = s.pifoc_level;
+        if (world->ramp_drives_focus) world->ramp.started = false;  // parked: no longer played
+      }
+      break;
     case PIFOC_RESET:
       s.pifoc_reset_value = w16(0);
       s.pifoc_reset_byte = byte(2);
       break;
     case CAMERA_RES: s.camera_res = byte(0); break;
-    case PZT_TYPE: s.pzt_type = byte(0); break;
+    case PZT_TYPE:
+      s.pzt_type = byte(0);
+      if (world) world->ramp_drives_focus = s.pzt_type == 1;
+      break;
     case PC_READ:
       *ack = false;
       put16(r, s.pc_words[0]);
@@ -436,7 +478,8 @@ bool sim_board_settings(const char* path, SimBoard* board, std::string* port) {
   return true;
 }
 
-SimBoardPort::SimBoardPort(SimBoard* board, SimClock* clock) : board_(board), clock_(clock) {
+SimBoardPort::SimBoardPort(SimSerialDevice* board, SimClock* clock) : board_(board), clock_(clock) {
+  if (!board_->clock) board_->clock = clock;
   char name[256] = {};
   int slave = -1;
   if (openpty(&master_, &slave, name, nullptr, nullptr) != 0) {
@@ -569,3 +612,10 @@ void sim_board_sleep(int32_t ms) {
   std::lock_guard<std::mutex> g(g_ports_lock);
   if (g_virtual_clock) g_virtual_clock->advance(ms / 1000.0);
 }
+
+double sim_board_clock_sec() {
+  std::lock_guard<std::mutex> g(g_ports_lock);
+  return g_virtual_clock ? g_virtual_clock->now() : 0;
+}
+
+int64_t sim_board_time_sec() { return sim_board_epoch + int64_t(std::floor(sim_board_clock_sec())); }

@@ -28,6 +28,7 @@ struct SimBoardState {
   uint8_t llc_mode = 0;
   uint16_t llc_mode_value = 0;
   uint8_t llc_stable = 1;
+  int llc_drift = 0;  // each level read moves the level by this much: a light that never settles
   uint16_t pzt[3] = {0, 0, 0};
   uint8_t pzt_power = 0, pzt_type = 0, pzt3_disconnect = 0;
   uint16_t pifoc_level = 0, pifoc_reset_value = 0;
@@ -47,6 +48,7 @@ struct SimBoardState {
   int loading_slot = -1;
   int running_slot = -1;
   int idle_after_reads = 0;  // RAMP_IDLE reads that still say busy after a start
+  double ramp_end = 0;       // on a clock: when the started ramp has played its last point
   uint8_t ramp_data_status = 0;
   uint8_t update_rate_status = 0;
   // Motors (turret 1..5).
@@ -82,6 +84,7 @@ struct SimBoardState {
 // Fault knobs: each counts down as it is used.
 struct SimBoardFaults {
   int nak = 0;             // answer this many commands with a refusal
+  int nak_after = 0;       // frames answered as usual before those refusals begin
   int bad_checksum = 0;    // answer this many with a damaged checksum
   bool silent = false;     // answer nothing
   int reports_before = 0;  // unasked reports sent before each of this many answers
@@ -90,19 +93,37 @@ struct SimBoardFaults {
   bool empty_frame = false;  // answer with a frame of length 0
 };
 
-class SimBoard {
+// A device at the far end of a serial port: it tells where a complete frame ends and answers it.
+class SimSerialDevice {
+ public:
+  virtual ~SimSerialDevice() = default;
+  // The number of bytes of the frame that starts the buffer once complete, 0 while incomplete.
+  virtual size_t frame_size(const uint8_t* data, size_t n) const = 0;
+  // Answers the bytes of one frame; appends what the device sends back.
+  virtual void handle(const std::vector<uint8_t>& frame, std::vector<uint8_t>* out) = 0;
+  SimClock* clock = nullptr;  // the time the device keeps, when it keeps one
+};
+
+class SimBoard : public SimSerialDevice {
  public:
   explicit SimBoard(int board);
   SimBoardState state;
   SimBoardFaults faults;
+  // The world the board drives (its PZT ramp and gain, its light) on the clock; without a world
+  // the board only keeps its registers.
+  SimWorld* world = nullptr;
+  // The drive clock of a slot: 4000 / (65536 - updateRate) kHz.
+  static double ramp_clock_hz(uint16_t update_rate);
+  // The light fraction a light-level register value gives on this board: VKTR and FTP boards
+  // take the largest level minus the level (register up = brighter), RQI and HLF boards the
+  // level byte itself on an inverted scale (byte up = darker).
+  double light_fraction(uint16_t reg) const;
   // Every complete frame received, as sent (length byte and checksum included).
   std::vector<std::vector<uint8_t>> received;
-  // Answers the bytes of one command frame; appends what the board sends back.
-  void handle(const std::vector<uint8_t>& frame, std::vector<uint8_t>* out);
+  void handle(const std::vector<uint8_t>& frame, std::vector<uint8_t>* out) override;
   // An unasked report (code and value) the board sends on its own.
   static std::vector<uint8_t> report(uint8_t code, uint8_t value);
-  // The number of bytes of the frame that starts the buffer once complete, 0 while incomplete.
-  size_t frame_size(const uint8_t* data, size_t n) const;
+  size_t frame_size(const uint8_t* data, size_t n) const override;
 
  private:
   void answer(int op, const uint8_t* d, int n, std::vector<uint8_t>* reply, bool* ack);
@@ -113,12 +134,13 @@ class SimBoard {
 // False when the file cannot be read or a line is not understood.
 bool sim_board_settings(const char* path, SimBoard* board, std::string* port);
 
-// A board served on a pseudo terminal. With a virtual clock the board answers from the program's
-// own thread whenever the serial library waits (nothing runs on its own; a silent board costs
-// the clock its time-outs); without one a thread serves it in real time.
+// A device (a board, a temperature controller) served on a pseudo terminal. With a virtual clock
+// the device answers from the program's own thread whenever the serial library waits (nothing
+// runs on its own; a silent device costs the clock its time-outs); without one a thread serves
+// it in real time.
 class SimBoardPort {
  public:
-  SimBoardPort(SimBoard* board, SimClock* clock);
+  SimBoardPort(SimSerialDevice* device, SimClock* clock);
   ~SimBoardPort();
   SimBoardPort(const SimBoardPort&) = delete;
   SimBoardPort& operator=(const SimBoardPort&) = delete;
@@ -132,7 +154,7 @@ class SimBoardPort {
 
  private:
   friend int sim_board_wait(int fd, short events, int ms);
-  SimBoard* board_;
+  SimSerialDevice* board_;
   SimClock* clock_;
   int master_ = -1;
   std::string slave_;
@@ -146,5 +168,9 @@ class SimBoardPort {
 // The serial library's wait while virtual-clock ports exist (installed by the first, removed by
 // the last).
 int sim_board_wait(int fd, short events, int ms);
-// The sleep the instrument layer uses, on the clock of the virtual-clock ports.
+// The sleep and the clocks the instrument layer uses, on the clock of the virtual-clock ports
+// (the calendar clock counts from sim_board_epoch).
 void sim_board_sleep(int32_t ms);
+int64_t sim_board_time_sec();
+double sim_board_clock_sec();
+constexpr int64_t sim_board_epoch = 1800000000;

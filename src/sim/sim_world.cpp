@@ -56,3 +56,43 @@ void SimWorld::render(int64_t frame, int width, int height, int wx, int wy, int 
       dest[int64_t(r) * stride + c] = uint16_t(p.stuck_high ? full : std::min(full, pedestal));
   }
 }
+
+double SimWorld::drive(double t) const {
+  if (!ramp.started || ramp.points.empty()) return ramp.points.empty() ? ramp.offset : ramp.points[0];
+  const double i = std::floor((t - ramp.t0) * ramp.clock_hz);
+  if (i < 0) return ramp.points[0];
+  if (i >= double(ramp.points.size())) return ramp.points.back();
+  return ramp.points[size_t(i)];
+}
+
+double SimWorld::pzt_displacement(double t) const {
+  if (ramp_drives_focus) return 0;
+  return kappa * (1 + epsilon) * (drive(t) - ramp.offset) * pzt_gain;
+}
+
+double SimWorld::focus_at(double t) const {
+  if (ramp_drives_focus && ramp.started) return pifoc_m_per_count * (drive(t) - ramp.offset);
+  return pifoc_m_per_count * (pifoc_level - pifoc_offset);
+}
+
+double SimWorld::reference_phase_at(double t) const {
+  return phase0 + 4 * kPi * pzt_displacement(t) / wavelength +
+         vibration_amp * std::sin(2 * kPi * vibration_hz * t) + drift * t;
+}
+
+double SimWorld::ramp_end() const {
+  if (!ramp.started || ramp.clock_hz <= 0) return ramp.t0;
+  return ramp.t0 + double(ramp.points.size()) / ramp.clock_hz;
+}
+
+void SimWorld::set_light(double target, double t) {
+  light_from_ = light_at(t);
+  light = target;
+  light_set_at_ = t;
+}
+
+double SimWorld::light_at(double t) const {
+  if (light_tau <= 0) return light;
+  if (t <= light_set_at_) return light_from_;
+  return light + (light_from_ - light) * std::exp(-(t - light_set_at_) / light_tau);
+}

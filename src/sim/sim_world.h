@@ -21,7 +21,7 @@ struct SimWorld {
   // Intensity: I = ped + gain * L * tau * r * (A + B V cos(phi - delta)) + noise, quantised to
   // `bits` and clipped.
   double reflectivity = 1.0;
-  double light = 0.8;      // light fraction
+  double light = 0.8;      // light fraction (the settled value: see set_light)
   double exposure = 1.0;
   double gain = 1.0;
   double a = 1500, b = 1000;  // counts at full light, exposure and gain
@@ -35,8 +35,51 @@ struct SimWorld {
   double step = 1.5707963267948966;
   uint64_t seed = 1;
 
+ private:
+  double light_from_ = 0.8, light_set_at_ = -1e300;
+
+ public:
+
   // The surface phase 4 pi h / lambda at camera pixel (x, y) of a width x height frame.
   double surface_phase(int x, int y, int width, int height) const;
+
+  // The phase shifter. A board plays the ramp it started: the drive D(t) = points[floor((t - t0)
+  // x clock)], held at the last point (before t0, or with no ramp, the first point or the
+  // offset); the PZT moves d = kappa (1 + epsilon) (D - offset) g, g the gain written over the
+  // board's full scale. kappa is hidden from the program: a scenario chooses it so that the
+  // fixture ramp's default gain steps 90 degrees per frame, and epsilon miscalibrates that.
+  struct Ramp {
+    std::vector<uint16_t> points;
+    double t0 = 0, clock_hz = 0, offset = 0;
+    bool started = false;
+  };
+  Ramp ramp;
+  double pzt_gain = 0;
+  double kappa = 0;    // metres per drive count at full gain
+  double epsilon = 0;
+  double vibration_amp = 0, vibration_hz = 0;  // radians, Hz
+  double drift = 0;                            // radians per second
+  double drive(double t) const;
+  double pzt_displacement(double t) const;
+  // The reference phase at time t: phase0 + 4 pi d(t) / lambda + vibration + drift.
+  double reference_phase_at(double t) const;
+  // When the started ramp has played its last point.
+  double ramp_end() const;
+
+  // The PIFOC objective scanner. On a board set to drive the PIFOC the played ramp moves the
+  // focus instead of the reference: z = pifoc_m_per_count (D - offset), with the scale a
+  // scenario chooses so that a scan ramp's rampSlope holds at the camera rate; without a ramp
+  // the focus rests where the last PIFOC level put it.
+  bool ramp_drives_focus = false;
+  double pifoc_m_per_count = 0;
+  double pifoc_level = 0, pifoc_offset = 32768;
+  double focus_at(double t) const;
+
+  // The light fraction settles to a new target with a first-order lag of time constant
+  // light_tau seconds from the moment it is set.
+  double light_tau = 0.3;
+  void set_light(double target, double t);
+  double light_at(double t) const;
   double reference_phase(int64_t frame) const { return phase0 + double(frame) * step; }
   // Frame `frame` of a width x height camera: the window (wx, wy, ww, wh) of it into dest, rows
   // `stride` values apart. Deterministic for a given seed and frame.

@@ -10,7 +10,7 @@
 #include "toolkit/controls/menu.h"
 #include "toolkit/dialogs/dialog.h"
 #include "toolkit/layers/layer_group.h"
-#include "toolkit/resources/bit_map_layer.h"
+#include "toolkit/controls/bit_map_layer.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/display/font.h"
 #include "toolkit/events/event_queue.h"

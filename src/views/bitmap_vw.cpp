@@ -12,7 +12,7 @@
 #include "toolkit/controls/num_edit.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/events/event_queue.h"
-#include "toolkit/resources/bit_map_layer.h"
+#include "toolkit/controls/bit_map_layer.h"
 #include "model/cells/cell_text.h"
 
 TS_CLASS(BitMapVwCfg, StdVwCfg, TS_STD_VW_CFG_DESC "*i", rt::Archivable::yes, TS_FIELDS(bitmap_, borderWidth_),

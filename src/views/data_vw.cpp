@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "model/startup/startup_services.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
@@ -21,6 +22,8 @@ TS_CLASS(DataVwCfg, ItemsVwCfg, TS_STD_VW_CFG_DESC, rt::Archivable::yes, TS_FIEL
          TS_OP("normalViewClass", normalViewClass), TS_OP("plotMenuCltn", plotMenuCltn),
          TS_OP("resultMenuCltn", resultMenuCltn), TS_OP("dataViewMenuCltn", dataViewMenuCltn),
          TS_OP("newDataViewConfig", newDataViewConfig));
+TS_CLASS(MultiDataVwCfg, DataVwCfg, TS_STD_VW_CFG_DESC, rt::Archivable::yes, TS_FIELDS(),
+         TS_OP("normalViewClass", normalViewClass));
 TS_CLASS(ParamVwCfg, ItemsVwCfg, TS_STD_VW_CFG_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_OP("normalViewClass", normalViewClass), TS_OP("defaultTitleSTR", defaultTitleSTR),
          TS_OP("defaultIconLabelSTR", defaultIconLabelSTR), TS_OP("newParamViewConfig", newParamViewConfig));
@@ -28,6 +31,8 @@ TS_CLASS(ItemsVw, StdVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
          TS_FACTORY("createViewOf:masterView:", createViewOf), TS_OP("placeNewest", placeNewest),
          TS_OP("newBitMap", newBitMap));
 TS_CLASS(DataVw, ItemsVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS());
+TS_CLASS(MultiDataVw, DataVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
+         TS_OP("openMaskEditor", openMaskEditor), TS_OP("closeMaskEditor", closeMaskEditor));
 TS_CLASS(ParamVw, ItemsVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS());
 
 // ---- configurations
@@ -70,6 +75,15 @@ DataVwCfg* DataVwCfg::newDataViewConfig() {
   BusyCursor busy;
   newConfig(Config::createInterfaceFor(staticClass(), client(), masterConfig()));
   return this;
+}
+
+const rt::Class* MultiDataVwCfg::normalViewClass() { return rt::class_named("MultiDataVw"); }
+
+void MultiDataVwCfg::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  DataVwCfg::updateBecause(sender, aspect);
+  if (sender && sender == client() &&
+      (aspect == rt::Sel(rt::sel<"openMaskEditor">) || aspect == rt::Sel(rt::sel<"closeMaskEditor">)))
+    changed(aspect);
 }
 
 const rt::Class* ParamVwCfg::normalViewClass() { return rt::class_named("ParamVw"); }
@@ -169,6 +183,58 @@ Menu1* DataVw::defaultMenu() {
   appendCellMenu(menu, "New Attribute ...", cfg->attribMenuCltn());
   appendTail(menu);
   return menu;
+}
+
+Layer* MultiDataVw::maskEditor() const {
+  rt::Object* cell = client();
+  rt::Object* e = cell && cell->respondsTo(rt::sel<"maskEditor">) ? cell->perform(rt::sel<"maskEditor">).obj() : nullptr;
+  return e && e->isKindOf(Layer::staticClass()) ? static_cast<Layer*>(e) : nullptr;
+}
+
+MultiDataVw* MultiDataVw::openMaskEditor() {
+  Layer* editor = maskEditor();
+  if (!editor || editor->backLayer()) return this;
+  // The desktop's application layer: the one the application windows stand in.
+  Layer* top = masterView() ? masterView() : static_cast<Layer*>(this);
+  while (top->backLayer()) top = top->backLayer();
+  Layer* home = top;
+  if (top->respondsTo(rt::sel<"applicationLayer">))
+    if (rt::Object* a = top->perform(rt::sel<"applicationLayer">).obj(); a && a->isKindOf(Layer::staticClass()))
+      home = static_cast<Layer*>(a);
+  editor->attachTo(home);
+  if (editor->origin() == 0) {
+    const PT c = PT(desktop_services.displayCenter());
+    editor->outsideOrigin(pt_make(pt_x(c) - editor->outsideWidth() / 2, pt_y(c) - editor->outsideHeight() / 2));
+  }
+  editor->show();
+  return this;
+}
+
+MultiDataVw* MultiDataVw::closeMaskEditor() {
+  Layer* editor = maskEditor();
+  if (!editor || !editor->backLayer()) return this;
+  editor->erase();
+  editor->removeFromBackLayer();
+  return this;
+}
+
+StdVw* MultiDataVw::close() {
+  closeMaskEditor();
+  return DataVw::close();
+}
+
+StdVw* MultiDataVw::deleteWindow() {
+  closeMaskEditor();
+  return DataVw::deleteWindow();
+}
+
+void MultiDataVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  DataVw::updateBecause(sender, aspect);
+  if (!sender || sender != config()) return;
+  if (aspect == rt::Sel(rt::sel<"openMaskEditor">))
+    openMaskEditor();
+  else if (aspect == rt::Sel(rt::sel<"closeMaskEditor">))
+    closeMaskEditor();
 }
 
 Menu1* ParamVw::defaultMenu() {

@@ -45,6 +45,17 @@ class DataVwCfg : public ItemsVwCfg {
   bool buildsItemsAtOpening() override { return hasBeenPlaced(); }
 };
 
+// The data window of the multi-surface test cell, which also carries the cell's mask editor: the
+// cell's notices to open and close the editor reach the window through its configuration.
+class MultiDataVwCfg : public DataVwCfg {
+  TS_OBJECT(MultiDataVwCfg)
+ public:
+  MultiDataVwCfg() = default;
+  MultiDataVwCfg(const MultiDataVwCfg&) = default;
+  const rt::Class* normalViewClass() override;
+  void updateBecause(rt::Object* sender, rt::Sel aspect) override;
+};
+
 class ParamVwCfg : public ItemsVwCfg {
   TS_OBJECT(ParamVwCfg)
  public:
@@ -90,6 +101,24 @@ class DataVw : public ItemsVw {
   const char* defaultWindowTypeSTR() override { return "Data Window"; }
   PT defaultExtent() const override { return pt_make(750, 540); }
   Menu1* defaultMenu() override;
+};
+
+class MultiDataVw : public DataVw {
+  TS_OBJECT(MultiDataVw)
+ public:
+  MultiDataVw() = default;
+  explicit MultiDataVw(rt::ArchiveInit a) : DataVw(a) {}
+  // The client's mask editor on the desktop (centred there when it was never placed), unless it
+  // is there already; and off the desktop again.
+  MultiDataVw* openMaskEditor();
+  MultiDataVw* closeMaskEditor();
+  // Closing or deleting the window closes the editor first.
+  StdVw* close() override;
+  StdVw* deleteWindow() override;
+  void updateBecause(rt::Object* sender, rt::Sel aspect) override;
+
+ private:
+  Layer* maskEditor() const;
 };
 
 class ParamVw : public ItemsVw {

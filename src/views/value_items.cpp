@@ -81,6 +81,8 @@ std::vector<ItemVw::LayoutEntry> ValueItemVw::layouts() {
   return {{" Name Value  ", kNameValue}, {" Name / Value", kNameOverValue}, {" Value       ", kValue}};
 }
 
+int32_t ValueItemVw::arrangement() { return config_ ? config_->layout() : kValue; }
+
 ItemVw* ValueItemVw::doLayout() {
   if (!valueLayer_) return this;
   const int16_t margin = charGridMode_ ? 0 : 6;
@@ -89,7 +91,7 @@ ItemVw* ValueItemVw::doLayout() {
     l->extent(pt_make(pt_x(e) + margin, pt_y(e)));
   };
   size(valueLayer_);
-  const int32_t code = config_ ? config_->layout() : kValue;
+  const int32_t code = arrangement();
   if (code & 0x10) {
     if (!labelLayer_ && (labelLayer_ = defaultLabelLayer())) labelLayer_->attachTo(this);
     if (labelLayer_) size(labelLayer_);
@@ -120,7 +122,7 @@ ValueItemVw* ValueItemVw::refresh() {
 }
 
 std::string ValueItemVw::asText(int format) {
-  const int32_t code = config_ ? config_->layout() : kValue;
+  const int32_t code = arrangement();
   const bool plain = format == 1 || format == 2;
   auto text = [plain](StringLayer* l) { return l ? text_of(plain ? l->asId() : l->asText()) : std::string(); };
   const std::string value = text(valueLayer_);

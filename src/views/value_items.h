@@ -34,6 +34,8 @@ class ValueItemVw : public ItemVw {
   void terminate() override;
 
  protected:
+  // The arrangement of label and value: kNameValue, kNameOverValue or kValue (the layout here).
+  virtual int32_t arrangement();
   virtual StringLayer* defaultValueLayer();
   // Whether an aspect from the configuration redraws the value.
   virtual bool redrawsOn(rt::Sel aspect);

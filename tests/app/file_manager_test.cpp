@@ -28,7 +28,7 @@
 #include "toolkit/controls/label_value.h"
 #include "toolkit/dialogs/file_choosers.h"
 #include "toolkit/dialogs/file_dialog.h"
-#include "toolkit/dialogs/modal_wait.h"
+#include "toolkit/layers/modal_wait.h"
 #include "toolkit/layer_fixture.h"
 #include "toolkit/layers/layer_group.h"
 #include "toolkit/platform/gp_window.h"

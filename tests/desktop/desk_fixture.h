@@ -28,7 +28,7 @@
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/menu.h"
 #include "toolkit/dialogs/choose_dialog.h"
-#include "toolkit/dialogs/modal_wait.h"
+#include "toolkit/layers/modal_wait.h"
 #include "toolkit/dialogs/print_panels.h"
 #include "toolkit/layers/layer_group.h"
 #include "toolkit/controls/menu_layer.h"

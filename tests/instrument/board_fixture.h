@@ -2,11 +2,19 @@
 // record as a switch-on would.
 #pragma once
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <fstream>
+#include <sstream>
+#include <cstdlib>
+#include <string>
+
+#include "core/fs/config_dirs.h"
 #include "core/sys_info.h"
 #include "instrument/board_link.h"
 #include "instrument/dev_event.h"
 #include "sim/sim_board.h"
+#include "support/temp_dir.h"
 
 class Link {
  public:
@@ -21,7 +29,11 @@ class Link {
     si_->ringSpot = 1;
     si_->instrComm = si_strdup(port_.slave_path().c_str());
     saved_sleep_ = inst_sleep_ms;
+    saved_time_ = inst_time_sec;
+    saved_clock_ = inst_clock_sec;
     inst_sleep_ms = &sim_board_sleep;
+    inst_time_sec = &sim_board_time_sec;
+    inst_clock_sec = &sim_board_clock_sec;
     EXPECT_EQ(ur_initUZ(si_), 0);
   }
   ~Link() {
@@ -29,6 +41,8 @@ class Link {
       EXPECT_EQ(ur_closeUZ(si_comm_port(si_)), 0);
     }
     inst_sleep_ms = saved_sleep_;
+    inst_time_sec = saved_time_;
+    inst_clock_sec = saved_clock_;
     si_free_text(&si_->instrComm);
   }
   sysInfo* si() { return si_; }
@@ -42,5 +56,37 @@ class Link {
   SimBoardPort port_;
   sysInfo* si_;
   void (*saved_sleep_)(int32_t);
+  int64_t (*saved_time_)();
+  double (*saved_clock_)();
 };
 
+
+// A whole file's bytes.
+inline std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+#ifdef TS_MAKE_RAMPS
+// A configuration directory of its own with the generated ramps (serial 100001, PIFOC 12345,
+// 30 Hz) in its ramps directory; extra goes to the generator.
+struct GeneratedRamps {
+  TempDir dir;
+  explicit GeneratedRamps(const std::string& extra = "") {
+    mkdir((dir / "ramps").c_str(), 0700);
+    setenv("TB_CONFIG_DIR", dir.path().c_str(), 1);
+    setenv("TB_RAMPS_DIR", (dir / "ramps").c_str(), 1);
+    tb_reset_config_dirs();
+    const std::string cmd = std::string("/usr/bin/python3 ") + TS_MAKE_RAMPS + " " +
+                            (dir / "ramps") + " --serial 100001 --pifoc 12345 --rate 30 " + extra;
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+  }
+  ~GeneratedRamps() {
+    unsetenv("TB_CONFIG_DIR");
+    unsetenv("TB_RAMPS_DIR");
+    tb_reset_config_dirs();
+  }
+};
+#endif

@@ -345,13 +345,6 @@ TEST(InstCapability, TestsByBoardSystemCameraAndOptions) {
 
 namespace {
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 int RunGenerator(const std::string& scenario, const std::string& out, const std::string& extra = "") {
   std::string cmd = std::string("/usr/bin/python3 ") + TS_MAKE_SCENARIO + " " + scenario + " " + out + " " + extra;
   return std::system(cmd.c_str());

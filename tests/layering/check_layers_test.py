@@ -32,6 +32,11 @@ CASES = [
     ("core/fs/path_util.cpp", '#include "../fit/surface_fit.h"\n', True),
     ("core/records.h", '#include "core/map/matrix_copy.h"\n', True),
     ("plots/raster/gline.cpp", '#include "plots/gkernel/gdevice.h"\n', True),
+    # Inside the toolkit, layers lie below controls and dialogs, echoes below layers.
+    ("toolkit/layers/base_layer.cpp", '#include "toolkit/dialogs/confirmer.h"\n', True),
+    ("toolkit/controls/scroll_list.cpp", '#include "../dialogs/dialog.h"\n', True),
+    ("toolkit/echoes/echo_box.cpp", '#include "toolkit/layers/layer.h"\n', True),
+    ("toolkit/display/display.cpp", '#include "toolkit/layers/layer_medium.h"\n', True),
     # What the preprocessor never reads is no include.
     ("core/fs/path_util.cpp", '// #include "toolkit/layers/layer.h"\n', False),
     ("core/fs/path_util.cpp", '/* \n#include "toolkit/layers/layer.h"\n */\n', False),

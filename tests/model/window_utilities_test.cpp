@@ -55,16 +55,15 @@ struct LightCase {
   int during_mode, during_level;  // the camera while the step runs
 };
 
+// The cases that leave the hardware alone (those that set a level on a board are tested against
+// a simulated board with the light-level control).
 TEST(LightLevel, TemporaryLevelAndItsRestore) {
   const LightCase cases[] = {
-      {"automatic control, automatic mode", 1, 3, 40, 1, 1, 90, 1, 3, 40, 0, 90},
       {"automatic control, manual mode", 1, 0, 40, 1, 1, 90, 0, 0, 40, 0, 40},
-      {"board sets its own level", 0, 0, 40, 1, 1, 90, 1, 0, 40, 0, 90},
       {"same level", 0, 0, 90, 1, 1, 90, 0, 0, 90, 0, 90},
       {"board 0", 0, 0, 40, 0, 1, 90, 0, 0, 40, 0, 40},
       {"board 7", 0, 0, 40, 7, 1, 90, 0, 0, 40, 0, 40},
       {"board 9 in system 24", 0, 0, 40, 9, 24, 90, 0, 0, 40, 0, 40},
-      {"board 9 elsewhere", 0, 0, 40, 9, 23, 90, 1, 0, 40, 0, 90},
   };
   for (const auto& c : cases) {
     sysInfo si{};
@@ -72,7 +71,7 @@ TEST(LightLevel, TemporaryLevelAndItsRestore) {
     si.auto_llc = c.auto_llc;
     si.board_type = c.board;
     si.system_type = c.system;
-    si.cameras[1] = {c.mode, static_cast<int16_t>(c.level)};
+    si.cameras[1] = {c.mode, static_cast<uint16_t>(c.level), 0};
     int changed = -1, changed2 = -1, prev_mode = -1, prev_level = -1;
     EXPECT_EQ(setTemporaryLightLevel(&si, c.request, 0, &changed, &prev_mode, &prev_level, &changed2), 0) << c.what;
     EXPECT_EQ(changed, c.want_changed) << c.what;

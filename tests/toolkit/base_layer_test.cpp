@@ -15,7 +15,7 @@
 #include "toolkit/layers/base_layer.h"
 #include "toolkit/controls/pop_up_menu.h"
 #include "toolkit/dialogs/confirmer.h"
-#include "toolkit/dialogs/modal_wait.h"
+#include "toolkit/layers/modal_wait.h"
 #include "toolkit/display/display.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/display/font.h"

@@ -2,7 +2,7 @@
 // include file, shared pixmaps, drawing through clip lists and masks, and the object archive
 // round trip with colour remapping.
 #include "toolkit/resources/bit_map.h"
-#include "toolkit/resources/bit_map_layer.h"
+#include "toolkit/controls/bit_map_layer.h"
 
 #include <gtest/gtest.h>
 

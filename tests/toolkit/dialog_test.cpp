@@ -14,7 +14,7 @@
 #include "toolkit/controls/text_layer.h"
 #include "toolkit/dialogs/confirmer.h"
 #include "toolkit/dialogs/dialog.h"
-#include "toolkit/dialogs/modal_wait.h"
+#include "toolkit/layers/modal_wait.h"
 #include "toolkit/dialogs/msg_box.h"
 #include "toolkit/dialogs/prompter.h"
 #include "toolkit/dialogs/system_box.h"

@@ -11,7 +11,7 @@
 #include "support/temp_dir.h"
 #include "support/xvfb.h"
 #include "toolkit/dialogs/confirmer.h"
-#include "toolkit/dialogs/modal_wait.h"
+#include "toolkit/layers/modal_wait.h"
 #include "toolkit/layer_fixture.h"
 #include "toolkit/x11_window_fixture.h"
 

@@ -6,8 +6,8 @@
 
 #include "plots/gplatform_hooks.h"
 #include "support/rt_errors.h"
-#include "toolkit/echoes/d3_plot_echo.h"
-#include "toolkit/dialogs/modal_wait.h"
+#include "toolkit/layers/d3_plot_echo.h"
+#include "toolkit/layers/modal_wait.h"
 #include "toolkit/dialogs/msg_box.h"
 #include "toolkit/layers/graphic_layer.h"
 #include "runtime/class_def.h"

@@ -14,7 +14,7 @@
 #include "support/capture_printf.h"
 #include "toolkit/controls/fname_edit.h"
 #include "toolkit/controls/string_edit.h"
-#include "toolkit/dialogs/modal_wait.h"
+#include "toolkit/layers/modal_wait.h"
 #include "toolkit/dialogs/edit_box.h"
 #include "toolkit/layer_fixture.h"
 #include "toolkit/platform/gp_window.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "toolkit/dialogs/modal_wait.h"
+#include "toolkit/layers/modal_wait.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/scripted_input.h"
 #include "toolkit/layer_fixture.h"

@@ -16,7 +16,7 @@
 #include "platform/present/x11_presenter.h"
 #include "support/xvfb.h"
 #include "toolkit/controls/num_edit.h"
-#include "toolkit/dialogs/modal_wait.h"
+#include "toolkit/layers/modal_wait.h"
 #include "toolkit/dialogs/input_dialogs.h"
 #include "model/startup/abort_check.h"
 #include "toolkit/layer_fixture.h"

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "cells/least_child_cells.h"
 #include "model/cells/data_set.h"
+#include "model/startup/startup_services.h"
 #include "results/numeric/bool_dc.h"
 #include "runtime/ascii_filer.h"
 #include "runtime/class.h"
@@ -16,7 +18,7 @@
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/modal_script.h"
 #include "toolkit/platform/gp_window.h"
-#include "toolkit/resources/bit_map_layer.h"
+#include "toolkit/controls/bit_map_layer.h"
 #include "views/bitmap_vw.h"
 #include "views/data_vw.h"
 #include "views/item_configs.h"
@@ -25,6 +27,9 @@
 #include "views/params/sel_pc.h"
 #include "views/params/fname_pc.h"
 #include "views/params/str_pc.h"
+#include "views/params/surf_pc.h"
+#include "views/surf_items.h"
+#include "toolkit/controls/button.h"
 #include "views/value_items.h"
 
 namespace {
@@ -227,6 +232,178 @@ TEST_F(ItemWindows, ABitmapWindowFollowsItsPicture) {
   EXPECT_EQ(pic->outsideOrigin(), below);
   reopened->toggleTitleBar();
   EXPECT_EQ(reopened->BorderLayer::extent(), withTitle);
+}
+
+// The multi-surface test map's window opens and closes the map's mask editor on the desktop as
+// the map announces it, once; closing the window closes the editor, and so does the editor's own
+// close.
+TEST_F(ItemWindows, TheMultiTestWindowCarriesTheMaskEditor) {
+  const auto savedCentre = desktop_services.displayCenter;
+  desktop_services.displayCenter = [] { return uint32_t(pt_make(200, 150)); };
+  PhMultiTstDC* map = PhMultiTstDC::make(nullptr, nullptr);
+  map->updateMode(2);  // no model to ask for data
+  auto* editor = rt::make<BorderLayer>();
+  editor->extent(pt_make(60, 40));
+  map->maskEditor(editor);
+  ASSERT_STREQ(map->configClass()->name(), "MultiDataVwCfg");
+  auto* cfg = static_cast<StdVwCfg*>(Config::createInterfaceFor(map->configClass(), map, nullptr));
+  configs.push_back(cfg);
+  cfg->closePosition(pt_make(250, 200));  // its icon's place
+  auto* w = open<MultiDataVw>(cfg);
+  ASSERT_TRUE(w->is<MultiDataVw>());
+
+  map->openMaskEditor();
+  EXPECT_EQ(editor->backLayer(), root);
+  EXPECT_EQ(editor->outsideCenter(), pt_make(200, 150)) << "never placed: centred on the display";
+  editor->outsideOrigin(pt_make(10, 20));
+  map->changed(rt::sel<"openMaskEditor">);
+  EXPECT_EQ(editor->outsideOrigin(), pt_make(10, 20)) << "already open: left where it is";
+  map->closeMaskEditor();
+  EXPECT_EQ(editor->backLayer(), nullptr);
+  map->openMaskEditor();
+  EXPECT_EQ(editor->outsideOrigin(), pt_make(10, 20)) << "placed once: back at its place";
+  editor->changed(rt::sel<"close">);
+  EXPECT_EQ(editor->backLayer(), nullptr) << "the editor closed itself";
+  map->openMaskEditor();
+  ASSERT_EQ(editor->backLayer(), root);
+  w->close();
+  EXPECT_EQ(editor->backLayer(), nullptr) << "closed with the window";
+
+  map->free();  // stops hearing the editor
+  editor->free();
+  desktop_services.displayCenter = savedCentre;
+}
+
+// The surface-removal items. The button bank: the current mode's types on the buttons, a push
+// flipping a type under the cell's rule, the mode menu, the layouts; the text of the read-only
+// cell, padded to the longest text the cell gives.
+TEST_F(ItemWindows, SurfaceRemovalItemsShowAndSetTheRemovedTypes) {
+  SurfPC* surf = SurfPC::newCell(nullptr);
+  surf->enabledModes(0x50);  // Normal and Cylinder
+  auto* cfg = static_cast<ItemVwCfg*>(Config::createInterfaceFor(surf->configClass(), surf, nullptr));
+  ASSERT_TRUE(cfg->is<SurfCtlCfg>());
+  EXPECT_EQ(cfg->layout(), 1);
+  EXPECT_STREQ(cfg->labelSTR(), "Remove:");
+  cfg->origin(uint32_t(pt_make(10, 10)));
+  auto* bank = static_cast<SurfCtl*>(cfg->viewClass()->perform(rt::sel<"createViewOf:masterView:">, cfg, nullptr).obj());
+  made.push_back(bank);
+  auto texts = [bank] {
+    std::vector<std::string> t;
+    for (int i = 0; i < SurfCtl::kButtons; ++i) t.push_back(bank->button(i)->str());
+    return t;
+  };
+  auto entries = [](rt::OrdCltn* list) {
+    std::vector<std::string> t;
+    for (uint32_t i = 0; i < list->size(); ++i) t.push_back(static_cast<Menu*>(list->at(int(i)))->str());
+    return t;
+  };
+  auto latched = [bank] {
+    std::string l;
+    for (int i = 0; i < SurfCtl::kButtons; ++i) l += bank->button(i)->latched() ? '1' : '0';
+    return l;
+  };
+  EXPECT_EQ(texts(), (std::vector<std::string>{"PST", "TLT", "PWR", "AST", "", ""}));
+  // Layout 1: the label above six buttons that span the wider of six buttons and the label.
+  StringLayer* label = bank->labelLayer();
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->origin(), bank->origin());
+  // Six buttons side by side spanning w: the last five a = (w + 3) / 6 wide, the first the rest.
+  const int a = bank->button(1)->outsideWidth();
+  for (int i = 1; i < SurfCtl::kButtons; ++i) {
+    EXPECT_EQ(bank->button(i)->outsideWidth(), a);
+    EXPECT_EQ(bank->button(i)->outsideLeft(), bank->button(i - 1)->outsideRight() + 1);
+  }
+  const int w = bank->button(5)->outsideRight() - bank->button(0)->outsideLeft() + 1;
+  EXPECT_EQ(a, (w + 3) / 6);
+  EXPECT_EQ(bank->button(0)->outsideWidth(), w - 5 * a);
+  EXPECT_EQ(bank->button(0)->outsideLeft(), bank->left() + 4);
+  EXPECT_EQ(bank->button(0)->outsideTop(), bank->top() + pt_y(label->defaultExtent()) + 4);
+  EXPECT_EQ(bank->width(), w + 8);
+
+  surf->selectionKey(0x1);
+  EXPECT_EQ(latched(), "100000");
+  bank->userPushed(bank->button(3));  // AST takes what lies below it
+  EXPECT_EQ(surf->selectionKey(), 0xF);
+  EXPECT_EQ(latched(), "111100");
+  bank->userPushed(bank->button(1));  // TLT off leaves the piston alone
+  EXPECT_EQ(surf->selectionKey(), 0x1);
+  EXPECT_EQ(latched(), "100000");
+  bank->userPushed(bank->button(5));
+  EXPECT_EQ(surf->selectionKey(), 0x1) << "a blank button does nothing";
+
+  rt::OrdCltn* modes = bank->modeMenuCltn();
+  EXPECT_EQ(entries(modes), (std::vector<std::string>{"*Normal  ", " Cylinder"}));
+  bank->selectMode(modes->at(1));
+  modes->freeContents()->free();
+  EXPECT_EQ(texts(), (std::vector<std::string>{"PST", "TLT", "PWX", "PWY", "TWS", ""}));
+  EXPECT_EQ(latched(), "000000");
+  EXPECT_EQ(surf->selectionKey(), 0);
+
+  rt::OrdCltn* layouts = bank->layoutMenuCltn();
+  EXPECT_EQ(entries(layouts), (std::vector<std::string>{"*Name / Buttons ", " Buttons (horiz)", " Buttons (vert) "}));
+  layouts->freeContents()->free();
+  cfg->layout(2);
+  EXPECT_EQ(bank->labelLayer(), nullptr);
+  EXPECT_EQ(bank->button(1)->outsideTop(), bank->button(0)->outsideBottom() + 1);
+  EXPECT_EQ(bank->button(1)->outsideLeft(), bank->button(0)->outsideLeft());
+  auto top = [&entries](Menu1* m) {
+    std::vector<std::string> t = entries(m->children());
+    m->free();
+    return t;
+  };
+  EXPECT_EQ(top(bank->menu()),
+            (std::vector<std::string>{"Mode", "Move", "Name", "Layout", "Font", "Border ...", "Delete ..."}));
+  surf->enabledModes(0x20);
+  EXPECT_EQ(top(bank->menu()).front(), "Move") << "Zernike alone: no modes";
+
+  // A read-only cell's text.
+  SurfPC* shown = SurfPC::newCell(nullptr);
+  shown->readOnly(1);
+  auto* tcfg = static_cast<ItemVwCfg*>(Config::createInterfaceFor(shown->configClass(), shown, nullptr));
+  ASSERT_TRUE(tcfg->is<SurfVwCfg>());
+  tcfg->layout(0);
+  auto* text = static_cast<SurfVw*>(tcfg->viewClass()->perform(rt::sel<"createViewOf:masterView:">, tcfg, nullptr).obj());
+  made.push_back(text);
+  EXPECT_EQ(std::string(text->valueLayer()->str()), std::string(23, ' ')) << "never set";
+  shown->selectionKey(0x3);
+  EXPECT_EQ(std::string(text->valueLayer()->str()), "PST TLT" + std::string(16, ' '));
+  EXPECT_EQ(text->asText(1), "\"Remove:\",\"PST TLT" + std::string(16, ' ') + "\",");
+  EXPECT_EQ(text->valueLayer()->outsideLeft(), text->labelLayer()->outsideRight() + 1);
+  tcfg->layout(2);
+  EXPECT_EQ(text->asText(2), "\"PST TLT" + std::string(16, ' ') + "\"\t");
+  for (ItemVwCfg* c : {cfg, tcfg}) configs.push_back(c);
+  for (SurfPC* c : {surf, shown}) c->free();
+}
+
+// The spectrum map's window offers windows on the map's views in two groups; choosing one nests a
+// data window on that cell.
+TEST_F(ItemWindows, TheSpectrumMapOffersWindowsOnItsViews) {
+  gp_backgroundModeFlag = 1;  // nobody to place the new window
+  SpectMatDC* spectrum = SpectMatDC::make(nullptr, nullptr);
+  SpectSlcDC* profile = SpectSlcDC::make(nullptr, nullptr);
+  for (DataCell* c : std::initializer_list<DataCell*>{spectrum, profile}) c->updateMode(2);
+  spectrum->addChild(profile);
+  auto* cfg = configFor<DataVwCfg>(spectrum);
+  auto* w = open<DataVw>(cfg);
+  Menu1* menu = w->defaultMenu();
+  const std::string offered =
+      "Data Window ... [New Data Window ... [Filtered Data [Spectrum Map, Spectrum Profile], Radon Profile "
+      "[Spectrum Map, Spectrum Profile]], New Annotation, New Bitmap, Copy to Clipboard";
+  EXPECT_EQ(menu_entries(menu).substr(0, offered.size()), offered);
+  auto* views = static_cast<Menu*>(menu->children()->at(0));
+  auto* radon = static_cast<Menu*>(views->children()->at(1));
+  cfg->perform(rt::sel<"menuSelection:">, radon->children()->at(1));
+  menu->free();
+  ASSERT_EQ(cfg->frontConfigs() ? cfg->frontConfigs()->size() : 0u, 1u);
+  EXPECT_EQ(static_cast<Config*>(cfg->frontConfigs()->at(0))->client(), profile);
+  EXPECT_EQ(w->applicationLayer()->frontLayerCount(), 1u) << "the nested window is open";
+  // Any other cell adds a second window on itself.
+  auto* plain = configFor<DataVwCfg>(cell);
+  Menu1* other = open<DataVw>(plain)->defaultMenu();
+  EXPECT_EQ(static_cast<Menu*>(other->children()->at(0))->str(), std::string("New Data Window"));
+  other->free();
+  profile->free();
+  spectrum->free();
 }
 
 TEST_F(ItemWindows, ValueItemsShowTheirCellsInEachLayout) {

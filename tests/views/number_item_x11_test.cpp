@@ -16,7 +16,7 @@
 #include "support/temp_dir.h"
 #include "support/xvfb.h"
 #include "toolkit/controls/string_layer.h"
-#include "toolkit/dialogs/modal_wait.h"
+#include "toolkit/layers/modal_wait.h"
 #include "toolkit/layer_fixture.h"
 #include "toolkit/platform/gp_draw.h"
 #include "toolkit/x11_window_fixture.h"

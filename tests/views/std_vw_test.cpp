@@ -22,7 +22,7 @@
 #include "model/startup/startup_options.h"
 #include "toolkit/echoes/constrained_echo_box.h"
 #include "toolkit/layers/layer_group.h"
-#include "toolkit/resources/bit_map_layer.h"
+#include "toolkit/controls/bit_map_layer.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"

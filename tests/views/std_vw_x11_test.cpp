@@ -14,7 +14,7 @@
 #include "support/temp_dir.h"
 #include "support/xvfb.h"
 #include "test_data.h"
-#include "toolkit/resources/bit_map_layer.h"
+#include "toolkit/controls/bit_map_layer.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/layer_fixture.h"

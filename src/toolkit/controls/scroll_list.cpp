@@ -13,7 +13,6 @@
 #include "toolkit/controls/scroll_bar.h"
 #include "toolkit/controls/scroller.h"
 #include "toolkit/controls/string_layer.h"
-#include "toolkit/dialogs/dialog.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/echoes/rubber_line.h"
 #include "toolkit/events/timer.h"
@@ -113,7 +112,7 @@ TS_CLASS(ScrollList, OpaqueLayer, TS_BORDER_LAYER_DESC "@@ii" "@@@@@@@@iii", rt:
 
 namespace {
 ScrollList::Decide g_decide = nullptr;
-int decide(const char* text) { return g_decide ? g_decide(text) : Dialog::decideSTR(Dialog::staticClass(), text); }
+int decide(const char* text) { return g_decide ? g_decide(text) : dialog_decide(text); }
 }  // namespace
 
 void ScrollList::setDecide(Decide d) { g_decide = d; }

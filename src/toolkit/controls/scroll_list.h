@@ -44,11 +44,15 @@ class DropItem : public OpaqueLayer {
   rt::Object* title_ = nullptr;
 };
 
+// The dialogs' yes/no question (defined with them): 1 for yes.
+int dialog_decide(const char* text);
+
 class ScrollList : public OpaqueLayer {
   TS_OBJECT(ScrollList)
  public:
   static constexpr int32_t kNoLine = 2147483647;
-  // Asks a yes/no question; answers 1 for yes. The toolkit's confirmer unless replaced.
+  // Asks a yes/no question; answers 1 for yes. The toolkit's confirmer (dialog_decide) unless
+  // replaced.
   using Decide = int (*)(const char* text);
   static void setDecide(Decide decide);
 

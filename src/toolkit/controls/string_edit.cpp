@@ -8,8 +8,7 @@
 #include "runtime/class_def.h"
 #include "model/startup/startup_options.h"
 #include "toolkit/display/cursor.h"
-#include "toolkit/dialogs/dialog.h"
-#include "toolkit/dialogs/modal_wait.h"
+#include "toolkit/layers/modal_wait.h"
 #include "toolkit/display/disp_text.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/display/font.h"
@@ -218,9 +217,8 @@ StringEdit* StringEdit::beginEdit() {
   editingActive_ = 1;
   enclosingBox_ = boxTitle_ = nullptr;
   for (Layer* l = backLayer(); l; l = l->backLayer())
-    if (l->is<MsgBox>()) {
+    if (message_box_title(l, &boxTitle_)) {
       enclosingBox_ = l;
-      boxTitle_ = static_cast<MsgBox*>(l)->titleLayer();
       break;
     }
   Cursor::push(Cursor::builtin(Cursor::kArrow));
@@ -527,17 +525,6 @@ StringEdit* StringEdit::showErrorMsg() {
   if (fieldMessageBox) fieldMessageBox(this, message.c_str());
   errorMsg_.clear();
   return this;
-}
-
-void field_message_box(StringEdit* field, const char* message) {
-  auto* box = static_cast<Dialog*>(MsgBox::newErrorMessageSTR(Dialog::staticClass(), message));
-  if (!box) return;
-  box->format();
-  if (field) box->hangOff(field);
-  box->show();
-  EventQ::flush();
-  box->forceResponse();
-  box->deleteLayer();
 }
 
 StringEdit* StringEdit::setUpBuffer() {

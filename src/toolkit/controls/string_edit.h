@@ -18,8 +18,10 @@ class StringEdit;
 // and headless runs replace it; the default puts up the error message box.
 using FieldMessageFn = void (*)(StringEdit* field, const char* message);
 extern FieldMessageFn fieldMessageBox;
-// The default of fieldMessageBox.
+// The default of fieldMessageBox (defined with the message boxes, which are made of fields).
 void field_message_box(StringEdit* field, const char* message);
+// Whether l is a message box; its title layer into *title when it is.
+bool message_box_title(Layer* l, Layer** title);
 
 // The two ways an owner runs an entry. In place: the layer is put on the root layer when it has
 // no back layer, moved inside it, shown for the edit and taken away again as it was; the entry

@@ -11,7 +11,7 @@
 #include "toolkit/controls/fname_edit.h"
 #include "toolkit/controls/label_value.h"
 #include "toolkit/display/cursor.h"
-#include "toolkit/dialogs/modal_wait.h"
+#include "toolkit/layers/modal_wait.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/layers/layer_group.h"

@@ -8,7 +8,7 @@
 #include "platform/gdi/gdi.h"
 #include "toolkit/dialogs/dialog.h"
 #include "toolkit/dialogs/file_dialog.h"
-#include "toolkit/dialogs/modal_wait.h"
+#include "toolkit/layers/modal_wait.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/display/font.h"
 #include "toolkit/graphics/color_map.h"

@@ -5,7 +5,7 @@
 
 #include "runtime/class_def.h"
 #include "toolkit/display/cursor.h"
-#include "toolkit/dialogs/modal_wait.h"
+#include "toolkit/layers/modal_wait.h"
 #include "toolkit/dialogs/msg_box.h"
 #include "toolkit/dialogs/text_lines.h"
 #include "toolkit/events/event_queue.h"

@@ -16,7 +16,7 @@
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/controls/text_layer.h"
 #include "toolkit/controls/button.h"
-#include "toolkit/dialogs/modal_wait.h"
+#include "toolkit/layers/modal_wait.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"

@@ -12,7 +12,7 @@
 #include "toolkit/controls/label_value.h"
 #include "toolkit/display/font.h"
 #include "toolkit/dialogs/custom_plot_factory.h"
-#include "toolkit/dialogs/modal_wait.h"
+#include "toolkit/layers/modal_wait.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"

@@ -8,8 +8,9 @@
 #include "runtime/class_def.h"
 #include "toolkit/display/cursor.h"
 #include "toolkit/controls/button.h"
+#include "toolkit/controls/scroll_list.h"
 #include "toolkit/controls/text_layer.h"
-#include "toolkit/dialogs/modal_wait.h"
+#include "toolkit/layers/modal_wait.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/layers/layer_group.h"
 #include "toolkit/platform/gp_event.h"
@@ -421,3 +422,5 @@ int Dialog::keyboardEvent() {
   }
   return 1;
 }
+
+int dialog_decide(const char* text) { return Dialog::decideSTR(Dialog::staticClass(), text); }

@@ -4,7 +4,7 @@
 
 #include "runtime/class_def.h"
 #include "toolkit/controls/string_edit.h"
-#include "toolkit/dialogs/modal_wait.h"
+#include "toolkit/layers/modal_wait.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/geometry/pt_arith.h"
 

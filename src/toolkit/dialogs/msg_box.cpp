@@ -12,7 +12,10 @@
 #include "model/startup/startup_services.h"
 #include "toolkit/layers/base_layer.h"
 #include "toolkit/display/cursor.h"
+#include "toolkit/controls/string_edit.h"
 #include "toolkit/controls/string_layer.h"
+#include "toolkit/dialogs/dialog.h"
+#include "toolkit/events/event_queue.h"
 #include "toolkit/controls/text_layer.h"
 #include "toolkit/dialogs/text_lines.h"
 #include "toolkit/display/display.h"
@@ -43,19 +46,10 @@ Layer* frontAt(Layer* l, uint32_t i) { return l->frontLayerAtIndex(i); }
 
 }  // namespace
 
-int32_t stdIndexOr(SolidColor* color, int32_t fallback) { return color ? color->colorIndex() : fallback; }
-
 void setTextColors(StringLayer* l, SolidColor* text, SolidColor* inside) {
   if (!l) return;
   if (text) l->color(text);
   if (inside) l->insideColor(inside);
-}
-
-PT desktopCenter() {
-  if (desktop_services.displayCenter) return PT(desktop_services.displayCenter());
-  if (BaseLayer* root = BaseLayer::current()) return root->displayCenter();
-  if (Display* d = current_display()) return d->displayCenter();
-  return baseLayer ? baseLayer->center() : 0;
 }
 
 void vformatText(char* out, size_t size, const char* format, va_list ap) {
@@ -374,4 +368,21 @@ void MsgBox::terminate() {
     return;
   }
   BorderLayer::terminate();
+}
+
+void field_message_box(StringEdit* field, const char* message) {
+  auto* box = static_cast<Dialog*>(MsgBox::newErrorMessageSTR(Dialog::staticClass(), message));
+  if (!box) return;
+  box->format();
+  if (field) box->hangOff(field);
+  box->show();
+  EventQ::flush();
+  box->forceResponse();
+  box->deleteLayer();
+}
+
+bool message_box_title(Layer* l, Layer** title) {
+  if (!l || !l->is<MsgBox>()) return false;
+  *title = static_cast<MsgBox*>(l)->titleLayer();
+  return true;
 }

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "toolkit/graphics/solid_color.h"
+#include "toolkit/layers/base_layer.h"
 #include "toolkit/layers/border_layer.h"
 
 class Font;
@@ -112,11 +114,7 @@ class MsgBox : public BorderLayer {
   std::string messageText_;
 };
 
-// The colour index of a shared colour, or the fallback before a colour map exists.
-int32_t stdIndexOr(SolidColor* color, int32_t fallback);
 // A text layer's text and inside colours, each left as it is while its shared colour is missing.
 void setTextColors(StringLayer* l, SolidColor* text, SolidColor* inside);
 // Formats into out (size bytes, cut and terminated); no format gives an empty text.
 void vformatText(char* out, size_t size, const char* format, va_list ap) __attribute__((format(printf, 3, 0)));
-// The desktop's centre: the desktop's, the root's or the display's, whichever exists first.
-PT desktopCenter();

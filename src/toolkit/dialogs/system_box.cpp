@@ -4,7 +4,7 @@
 #include "platform/win/sync.h"
 #include "toolkit/dialogs/dialog.h"
 #include "toolkit/controls/button.h"
-#include "toolkit/dialogs/modal_wait.h"
+#include "toolkit/layers/modal_wait.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/layers/layer.h"
 #include "toolkit/platform/gp_window.h"

@@ -5,7 +5,6 @@
 
 #include "runtime/class_def.h"
 #include "toolkit/display/display.h"
-#include "toolkit/layers/layer_medium.h"
 #include "toolkit/platform/gp_api.h"
 #include "toolkit/platform/gp_draw.h"
 #include "toolkit/platform/gp_region.h"

@@ -6,10 +6,11 @@
 #include "toolkit/display/font.h"
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/graphics/color_map.h"
-#include "toolkit/layers/layer_medium.h"
 #include "toolkit/platform/gp_palette.h"
 
 using rt::sel;
+
+DispMedium* currentMedium = nullptr;
 
 TS_CLASS(DispMedium, DispObject, "#SSiii", rt::Archivable::yes, TS_FIELDS(), TS_OP("clipList", clipList),
          TS_OP("lock:", lock), TS_OP("unlock", unlock), TS_OP("lock", lock),

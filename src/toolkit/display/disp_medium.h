@@ -106,3 +106,7 @@ class DispMedium : public DispObject {
 // of the colour map (black on white before a colour map exists).
 int32_t default_text_index();
 int32_t default_background_index();
+
+// The medium all layers draw on: normally the screen (whose origin is (0, 0)); a pop-up menu
+// points it at an off-screen image while it renders itself.
+extern DispMedium* currentMedium;

@@ -2,7 +2,6 @@
 
 #include "runtime/class_def.h"
 #include "toolkit/display/disp_medium.h"
-#include "toolkit/layers/layer_medium.h"
 
 using rt::sel;
 

@@ -9,7 +9,6 @@
 #include "toolkit/display/font.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/pattern.h"
-#include "toolkit/layers/layer_medium.h"
 #include "toolkit/platform/gp_api.h"
 #include "toolkit/platform/gp_capture.h"
 #include "toolkit/platform/gp_draw.h"

@@ -76,3 +76,5 @@ int32_t SolidColor::sameColor(rt::Object* other) const {
   auto* o = static_cast<SolidColor*>(other);
   return o->colorIndex_ == colorIndex_ && o->inverseColorIndex_ == inverseColorIndex_ ? 1 : 0;
 }
+
+int32_t stdIndexOr(SolidColor* color, int32_t fallback) { return color ? color->colorIndex() : fallback; }

@@ -37,3 +37,6 @@ class SolidColor : public DispObject {
   uint16_t colorIndex_ = 0;
   uint16_t inverseColorIndex_ = 0;
 };
+
+// The colour index of a shared colour, or the fallback before a colour map exists.
+int32_t stdIndexOr(SolidColor* color, int32_t fallback);

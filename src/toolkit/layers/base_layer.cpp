@@ -4,17 +4,15 @@
 #include <cstring>
 
 #include "core/hooks.h"
+#include "model/startup/startup_services.h"
 #include "runtime/class_def.h"
 #include "runtime/error_hook.h"
 #include "toolkit/display/cursor.h"
-#include "toolkit/dialogs/confirmer.h"
 #include "toolkit/display/display.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/display/font.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
-#include "toolkit/controls/menu.h"
-#include "toolkit/controls/pop_up_menu.h"
 #include "toolkit/platform/gp_api.h"
 #include "toolkit/platform/gp_event.h"
 #include "toolkit/platform/gp_layer_hooks.h"
@@ -23,8 +21,6 @@
 namespace {
 
 BaseLayer* g_base = nullptr;
-Menu1* g_menu = nullptr;
-PopUpMenu* g_popup = nullptr;
 
 constexpr BaseLayer::MenuItem kSystemMenu[] = {
     {"redisplay", "display", true},   {"to front", "toFront", true},      {"to back", "toBack", true},
@@ -47,7 +43,6 @@ const GpBaseLayerHooks kHooks{&hookDispatch, &hookTerminate};
 
 }  // namespace
 
-
 TS_CLASS(BaseLayer, BorderLayer, TS_BORDER_LAYER_DESC "i@@", rt::Archivable::no,
          TS_FIELDS(keepControl_, windowIcon_, cursor_), TS_FACTORY("new", create),
          TS_FACTORY("origin:extent:", originExtent), TS_FACTORY("defaultOrigin", defaultWindowOrigin),
@@ -56,7 +51,7 @@ TS_CLASS(BaseLayer, BorderLayer, TS_BORDER_LAYER_DESC "i@@", rt::Archivable::no,
          TS_OP("controlTerminate", controlTerminate), TS_OP("keepControl", keepControl),
          TS_OP("keyboardEvent", keyboardEvent), TS_OP("leftButtonDown", leftButtonDown),
          TS_OP("rightButtonDown", rightButtonDown), TS_OP("cursorMove", cursorMove),
-         TS_OP("baseLayerMenu", baseLayerMenu), TS_OP("defaultMenu", defaultMenu),
+         TS_OP("baseLayerMenu", baseLayerMenuObject), TS_OP("defaultMenu", defaultMenuObject),
          TS_OP("defaultCursor", defaultCursor), TS_OP("cursor", cursor), TS_OP("cursor:", cursor),
          TS_OP("titleSTR:", titleSTR), TS_OP("menuTitleSTR:", menuTitleSTR), TS_OP("displayCenter", displayCenter),
          TS_OP("borderWidth:", borderWidth), TS_OP("origin:", origin), TS_OP("extent:", extent),
@@ -116,7 +111,7 @@ BaseLayer* BaseLayer::initialize() {
   g_base = this;
   baseLayer = this;
   gp_setBaseLayerHooks(&kHooks);
-  if (!g_menu) g_menu = defaultMenu();
+  makeSystemMenu();
   return this;
 }
 
@@ -124,10 +119,7 @@ void BaseLayer::terminate() {
   if (display_) display_->removeDependent(this);
   if (windowIcon_) windowIcon_->free();
   windowIcon_ = nullptr;
-  if (g_popup) g_popup->free();
-  g_popup = nullptr;
-  if (g_menu) g_menu->free();
-  g_menu = nullptr;
+  freeSystemMenu();
   if (g_base == this) {
     g_base = nullptr;
     gp_setBaseLayerHooks(nullptr);
@@ -171,12 +163,6 @@ Layer* BaseLayer::controlStart() {
   return this;
 }
 
-int BaseLayer::confirmQuit() {
-  // Without a window nobody could answer: a quit there is final.
-  if (gp_backgroundModeFlag) return 1;
-  return Confirmer::askSTR(quitQuestion());
-}
-
 Layer* BaseLayer::controlTerminate() {
   keepControl_ = 0;
   return this;
@@ -197,38 +183,12 @@ int BaseLayer::keyboardEvent() {
   return 1;
 }
 
-// The system menu pops up where the button went down (the pointer may have moved on since) and
-// the entry under the released right button performs its operation on the base layer.
-int BaseLayer::rightButtonDown() {
-  if (PopUpMenu* m = systemMenu()) m->openAtObject(gp_currentEvent.position, this);
-  return 1;
-}
-
-PopUpMenu* BaseLayer::systemMenu() {
-  if (!g_menu) g_menu = defaultMenu();
-  if (!g_popup)
-    g_popup = static_cast<PopUpMenu*>(PersisMenu::createInterfaceForButton(PopUpMenu::staticClass(), g_menu, 2));
-  return g_popup;
-}
-
 int BaseLayer::cursorMove() {
   if (cursor_) cursor_->beCursor();
   return 1;
 }
 
 // ---- menu, cursor, title
-
-Menu1* BaseLayer::baseLayerMenu() { return g_menu; }
-
-Menu1* BaseLayer::defaultMenu() {
-  auto* menu = static_cast<Menu1*>(Menu::str(Menu1::staticClass(), "System Menu"));
-  for (const auto& item : kSystemMenu) {
-    Menu* entry = Menu::strSelectorReceiver(Menu1::staticClass(), item.label, rt::intern(item.operation), this);
-    entry->selectable(item.selectable ? 1 : 0);
-    menu->append(entry);
-  }
-  return menu;
-}
 
 Cursor* BaseLayer::defaultCursor() { return Cursor::boxCursor(); }
 
@@ -318,4 +278,11 @@ BaseLayer* BaseLayer::moveToBack() { return cannot("moveToBack"); }
 void Init201() {
   Display::initializeClass();
   Font::initFonts();
+}
+
+PT desktopCenter() {
+  if (desktop_services.displayCenter) return PT(desktop_services.displayCenter());
+  if (BaseLayer* root = BaseLayer::current()) return root->displayCenter();
+  if (Display* d = current_display()) return d->displayCenter();
+  return baseLayer ? baseLayer->center() : 0;
 }

@@ -98,6 +98,12 @@ class BaseLayer : public BorderLayer {
   BaseLayer* moveToBack();
 
  private:
+  // The system menu made once, and let go with the base layer (dialogs/base_layer_menu.cpp).
+  void makeSystemMenu();
+  static void freeSystemMenu();
+  // baseLayerMenu and defaultMenu for the by-name calls, where the menu's class is not known.
+  rt::Object* baseLayerMenuObject();
+  rt::Object* defaultMenuObject();
   BaseLayer* cannot(const char* operation);
   // Routes the current event through the tree, then to the root itself.
   void route();
@@ -111,3 +117,6 @@ class BaseLayer : public BorderLayer {
 // The toolkit's start-up, once, before the first window is made: the class set-up of dependents
 // and shares, the display (the platform layer), the fonts and the object archive.
 void Init201();
+
+// The desktop's centre: the desktop's, the root's or the display's, whichever exists first.
+PT desktopCenter();

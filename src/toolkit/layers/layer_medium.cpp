@@ -4,8 +4,6 @@
 
 using rt::sel;
 
-DispMedium* currentMedium = nullptr;
-
 TS_CLASS(LayerMedium, DispMedium, "#SSiii", rt::Archivable::yes, TS_FIELDS(),
          TS_OP("outsideOrigin", outsideOrigin), TS_OP("outsideExtent", outsideExtent),
          TS_OP("outsideOrigin:", outsideOrigin), TS_OP("outsideExtent:", outsideExtent),

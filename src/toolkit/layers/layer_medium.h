@@ -12,10 +12,6 @@
 
 class LayerMedium;
 
-// The medium all layers draw on: normally the screen (whose origin is (0, 0)); a pop-up menu
-// points it at an off-screen image while it renders itself.
-extern DispMedium* currentMedium;
-
 class LayerMedium : public DispMedium {
   TS_OBJECT(LayerMedium)
  public:

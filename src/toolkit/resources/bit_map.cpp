@@ -13,7 +13,6 @@
 #include "toolkit/display/font.h"
 #include "toolkit/graphics/color_array.h"
 #include "toolkit/graphics/color_map.h"
-#include "toolkit/layers/layer_medium.h"
 #include "toolkit/platform/gp_palette.h"
 #include "toolkit/platform/gp_rows.h"
 #include "toolkit/platform/mp_pixmap.h"

@@ -1,4 +1,4 @@
-#include "toolkit/dialogs/modal_wait.h"
+#include "toolkit/layers/modal_wait.h"
 
 #include "core/key_codes.h"
 #include "model/startup/startup_options.h"

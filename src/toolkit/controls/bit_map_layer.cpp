@@ -1,4 +1,4 @@
-#include "toolkit/resources/bit_map_layer.h"
+#include "toolkit/controls/bit_map_layer.h"
 
 #include <algorithm>
 #include <cstring>

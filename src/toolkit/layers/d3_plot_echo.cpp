@@ -1,9 +1,10 @@
-#include "toolkit/echoes/d3_plot_echo.h"
+#include "toolkit/layers/d3_plot_echo.h"
 
 #include "runtime/class_def.h"
 #include "toolkit/display/cursor.h"
-#include "toolkit/dialogs/modal_wait.h"
-#include "toolkit/dialogs/msg_box.h"
+#include "toolkit/graphics/solid_color.h"
+#include "toolkit/layers/base_layer.h"
+#include "toolkit/layers/modal_wait.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"

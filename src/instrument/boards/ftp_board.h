@@ -1,0 +1,34 @@
+// The FTP board (board type 7) of the flatness/thickness/parallelism gauge: switch-on, self test
+// and switch-off, the displacement-measuring interferometer's checks and read-outs, the
+// selection motor, the stage axes' zero points, the materials file and the fields of view.
+#pragma once
+#include <cstdint>
+
+#include "core/sys_info.h"
+
+// The handle slot of the temperature controller's port (an sio handle, kClosedHandle = closed).
+constexpr int kSiTempPort = 1;
+
+int ftp_inst_on(sysInfo* si);
+int ftp_inst_test(sysInfo* si);
+int ftp_inst_off(sysInfo* si);
+int ftp_load_materials(sysInfo* si);
+int ftp_check_dmi_laser(sysInfo* si);
+// The averaged position of a DMI axis over count readings (at least 1). The readings come from
+// the motion layer's position read, installed by that layer; without it ERR_MC_NOT_AVAIL.
+int ftp_read_dmi_pos(sysInfo* si, int axis, int count, int32_t* position);
+extern int (*ftp_axis_position)(sysInfo* si, int axis, double* position);
+void ftp_clear_dmi_valid(sysInfo* si, int channel);
+int ftp_move_motor_wait(sysInfo* si, int position);
+double ftp_mag_to_size(double nominal_mag);
+
+int ftp_read_qdx_locked(sysInfo* si, int32_t* locked);
+int ftp_read_qdx_measerr(sysInfo* si, int32_t* error);
+int ftp_reset_dmi(sysInfo* si);
+int ftp_motor_move(sysInfo* si, int position);  // 0 or 1
+int ftp_read_motor(sysInfo* si, int32_t* position);
+
+// Whether an FTP board was switched on before in this process (the next switch-on is a reset).
+extern bool ftp_switched_on;
+
+void ftp_attach_sequences();

@@ -1,0 +1,20 @@
+// Adjusting the current ramp and what it measured: its gain on the instrument, the slope of a
+// scan ramp, the phase tilt a scan adds while the camera reads its frame out, and the phase of
+// an interlaced camera's second field.
+#pragma once
+#include <cstdint>
+
+#include "core/records.h"
+#include "core/result_records.h"
+#include "core/sys_info.h"
+#include "files/ramp_file.h"
+
+// Phase counts per fringe of the phase resolution types 0, 1, 2 (0 for another type).
+int32_t rr_phase_counts(int resolution);
+
+int rr_setRampGain(sysInfo* si, int32_t gain);
+int rr_adjust_ramp_slope(sysInfo* si, int index, double factor);
+int rr_get_ramp_tilt_info(sysInfo* si, const rr_ramp_hdr_t* hdr, int resolution, surfInfo* plane);
+int rr_get_ext_scan_tilt_info(sysInfo* si, int resolution, int direction, double fringes_per_frame,
+                              surfInfo* plane);
+int rr_remove_interlace(datamat* map, const rr_ramp_hdr_t* hdr, int resolution);

@@ -1,0 +1,187 @@
+#include "instrument/ramps/ramp_slots.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/hooks.h"
+#include "instrument/board_link.h"
+#include "instrument/board_registers.h"
+#include "instrument/inst_dispatch.h"
+
+namespace {
+
+constexpr int kRampBlock = 512;
+constexpr int kRampResetIo = 4240;
+constexpr int kReconciledSlots = 12;
+
+bool link_board(const sysInfo* si) { return uz_board_present(si); }
+
+// The CAN and Tarn boards' ramp paths belong to their own layers, not built here.
+int other_board(const sysInfo* si) {
+  return si->board_type == 5 || si->board_type == 8 ? ERR_WRONG_INSTR_BOARD : 0;
+}
+
+}  // namespace
+
+int rr_get_max_num_instr_ramps(const sysInfo* si) {
+  if (!si) return 0;
+  switch (si->board_type) {
+    case 1:
+    case 7: return 12;
+    case 3:
+    case 5:
+    case 6: return 4;
+    case 8:
+      if (inst_has_pi_scanner(si) && si->pifoc && si->pifoc->type == 1) return 15;
+      if (si->pifoc && si->pifoc->type == 2) return 100;
+      return 4;
+    default:
+      tb_printf("%s: unknown instrBdType %d\n", "rr_get_max_num_instr_ramps", int(si->board_type));
+      return 0;
+  }
+}
+
+int uz_download_ramp(sysInfo* si, int slot, const rr_ramp_hdr_t* h, const uint16_t* points) {
+  if (!link_board(si)) return ERR_WRONG_INSTR_BOARD;
+  if (!h || (h->nPoints > 0 && !points) || h->nPoints < 0 || h->nPoints > 65535)
+    return ERR_INVALID_PARAM;
+  const uzRampHeader uh{h->rampID, h->polar, h->nPoints, h->offset, h->trigStartAddr,
+                        h->trigEndAddr, h->updateRate};
+  int err = uz_ramp_load(si, slot, &uh);
+  for (int32_t first = 0; !err && first < h->nPoints; first += kRampBlock) {
+    const int32_t count = std::min<int32_t>(kRampBlock, h->nPoints - first);
+    // Each failed block is repeated once, on its own outcome; a board that refuses the block's
+    // data (a nonzero status) has failed it too.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      int32_t status = 0;
+      err = uz_ramp_data(si, count, points + first, &status);
+      if (!err && status != 0) err = ERR_RAMP_LOAD;
+      if (!err) break;
+    }
+  }
+  (void)uz_ramp_complete(si);
+  if (err) (void)uz_ramp_delete(si, slot);
+  return err;
+}
+
+int rr_load_ramp(sysInfo* si, int index) {
+  int err = 0;
+  auto fail = [&](int e) {
+    tb_printf("rr_load_ramp failed: %s\n", tb_err_name(e));
+    return e;
+  };
+  if (!si || !si->rampTable) return fail(ERR_NO_RAMP_INFO);
+  if (index < 0 || index >= si->rampCount) return fail(ERR_INVALID_RAMP_INDEX);
+  const int slots = rr_get_max_num_instr_ramps(si);
+  if (slots <= 0) return fail(ERR_INVALID_PARAM);
+  rampInfo& e = si->rampTable[index];
+  if (e.slot != kRampNoSlot) return 0;
+  if ((err = other_board(si))) return fail(err);
+  int slot = -1;
+  for (int s = 0; s < slots && slot < 0; ++s)
+    if (si->rampSlots[s] == 0xFF) slot = s;
+  if (slot < 0) {
+    // Evict the resident entry started longest ago; stamps of this very second count too, so
+    // that a slot is found however fast the ramps were started.
+    int victim = -1;
+    for (int32_t k = 0; k < si->rampCount; ++k) {
+      const rampInfo& r = si->rampTable[k];
+      if (r.slot == kRampNoSlot || r.slot >= slots) continue;
+      if (victim < 0 || r.lastUsed < si->rampTable[victim].lastUsed) victim = k;
+    }
+    if (victim < 0) return fail(ERR_RAMP_LOAD);
+    slot = si->rampTable[victim].slot;
+    si->rampTable[victim].slot = kRampNoSlot;
+    si->rampSlots[slot] = 0xFF;
+  }
+  if (!e.points) return fail(ERR_NO_RAMP_INFO);
+  if ((err = uz_download_ramp(si, slot, &e.hdr, e.points))) return fail(err);
+  e.slot = uint8_t(slot);
+  si->rampSlots[slot] = uint8_t(e.hdr.rampID);
+  return 0;
+}
+
+int rr_ramp_start_slot(sysInfo* si, int slot) {
+  if (!si) return ERR_SYS_INFO_NOT_AVAIL;
+  if (link_board(si)) return uz_ramp_start(si, slot);
+  tb_printf("%s: invalid instrBdType %d\n", "rr_ramp_start_slot", int(si->board_type));
+  return ERR_WRONG_INSTR_BOARD;
+}
+
+int rr_ramp_start_index(sysInfo* si, int index) {
+  if (!si) return ERR_SYS_INFO_NOT_AVAIL;
+  if (!si->rampTable || index < 0 || index >= si->rampCount) return ERR_INVALID_RAMP_INDEX;
+  if (link_board(si)) return uz_ramp_start(si, si->rampTable[index].slot);
+  tb_printf("%s: invalid instrBdType %d\n", "rr_ramp_start_index", int(si->board_type));
+  return ERR_WRONG_INSTR_BOARD;
+}
+
+int rr_ramp_delete(sysInfo* si, int slot) {
+  return si && link_board(si) ? uz_ramp_delete(si, slot) : 0;
+}
+
+int rr_select_instr_ramp(sysInfo* si, int index) {
+  if (!si) return ERR_SYS_INFO_NOT_AVAIL;
+  if (si->board_type == 8) return ERR_WRONG_INSTR_BOARD;
+  if (!si->rampTable || index < 0 || index >= si->rampCount) return ERR_INVALID_RAMP_INDEX;
+  rampInfo& e = si->rampTable[index];
+  if (e.slot == kRampNoSlot) return ERR_INVALID_RAMP_INDEX;
+  if (int err = rr_ramp_start_slot(si, e.slot)) return err;
+  e.lastUsed = inst_time_sec();
+  return 0;
+}
+
+int rr_wait_ramp_done(sysInfo* si, int seconds) {
+  if (!si) return ERR_SYS_INFO_NOT_AVAIL;
+  if (int err = other_board(si)) return err;
+  const int polls = 20 * seconds;
+  for (int k = 0; k < polls; ++k) {
+    int32_t idle = 0;
+    if (int err = uz_ramp_idle(si, &idle)) return err;
+    if (idle) return 0;
+    inst_sleep_ms(50);
+  }
+  (void)uz_write_io(si, kRampResetIo, 0xFF);
+  return ERR_RAMP_WAIT_TIMEOUT;
+}
+
+int rr_reconcile_instr_slots(sysInfo* si, bool keep_loaded) {
+  if (si->board_type == 8 || si->board_type == 5) return 0;
+  auto delete_slot = [&](int s) {
+    int err = rr_ramp_delete(si, s);
+    if (err) tb_printf("rr_ramp_delete failed: %s\n", tb_err_name(err));
+    return err;
+  };
+  if (!keep_loaded) {
+    for (int s = 0; s < kReconciledSlots; ++s)
+      if (int err = delete_slot(s)) return err;
+    return 0;
+  }
+  uint8_t held[kReconciledSlots];
+  if (int err = uz_ramp_request(si, held)) {
+    tb_printf("uz_ramp_request failed: %s\n", tb_err_name(err));
+    return err;
+  }
+  std::memcpy(si->rampSlots, held, sizeof held);
+  for (int s = 0; s < kReconciledSlots; ++s) {
+    if (held[s] == 0xFF) continue;
+    bool known = false;
+    for (int32_t k = 0; k < si->rampCount && !known; ++k)
+      known = si->rampTable[k].hdr.rampID == held[s] && si->rampTable[k].fileName[0];
+    if (known) continue;
+    if (int err = delete_slot(s)) return err;
+    si->rampSlots[s] = 0xFF;
+  }
+  for (int32_t k = 0; k < si->rampCount; ++k) {
+    rampInfo& e = si->rampTable[k];
+    e.slot = kRampNoSlot;
+    for (int s = 0; s < kReconciledSlots; ++s)
+      if (si->rampSlots[s] != 0xFF && si->rampSlots[s] == e.hdr.rampID) {
+        e.slot = uint8_t(s);
+        tb_printf("Ramp ID %d already loaded in instr\n", int(e.hdr.rampID));
+        break;
+      }
+  }
+  return 0;
+}

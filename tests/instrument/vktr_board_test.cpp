@@ -1,0 +1,153 @@
+// The VKTR profiler (system 7, with a PIFOC) switched on, tested and off against its simulated
+// board through the dispatcher, and each switch-on fault knob's error and log lines.
+#include "instrument/boards/vktr_board.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "core/errors.h"
+#include "instrument/boards/pifoc.h"
+#include "instrument/inst_dispatch.h"
+#include "instrument/ramps/ramp_table.h"
+#include "support/capture_printf.h"
+#include "board_fixture.h"
+
+namespace {
+
+// A profiler whose calibration agrees with its board's EEPROM, its ramps generated.
+struct VktrRig {
+  GeneratedRamps ramps;
+  TempDir& dir = ramps.dir;
+  Link link{1, 7};
+  SimWorld world;
+  sysPifoc pifoc{};
+  VktrRig() {
+    sysInfo* si = link.si();
+    si->valid = 1;
+    si->sysSerial = 100001;
+    si->systemCode = 2612;
+    si->lightType = 2;
+    si->turret = 1;
+    si->zoom = 0;
+    si->current_camera = 0;
+    si->llc[0].rangeLow = 0;
+    si->llc[0].rangeHigh = 4095;
+    pifoc.serial = 12345;
+    pifoc.alpha = 0.928655;
+    pifoc.beta = 0.0144;
+    si->pifoc = &pifoc;
+    SimBoardState& b = link.board().state;
+    b.ee_system = 7;
+    link.board().world = &world;
+    vk_pifoc_reset_process_state();
+    vk_attach_sequences();
+  }
+  ~VktrRig() {
+    sysInfo* si = link.si();
+    rr_free_ramp_table(si);
+    si->pifoc = nullptr;
+    si->valid = 0;
+    si->instOn = 0;
+    inst_reset_sequences();
+  }
+  sysInfo* si() { return link.si(); }
+};
+
+TEST(VktrBoard, SwitchOnTestAndOff) {
+  VktrRig rig;
+  sysInfo* si = rig.si();
+  CapturePrintf log;
+  ASSERT_EQ(inst_on(si, 0), 0) << log.text();
+  const SimBoardState& b = rig.link.board().state;
+  EXPECT_EQ(si->instOn, 1);
+  EXPECT_EQ(si->phaseShiftKind, 1);
+  EXPECT_EQ(b.pzt_type, 1);
+  EXPECT_EQ(b.pzt_power, 1);
+  EXPECT_EQ(si->expansionBoard, 1);
+  EXPECT_EQ(si->turretPos, 1);
+  EXPECT_EQ(si->rampCount, 7);
+  // The PIFOC is exercised and parked at the bipolar ramps' offset; the light is at 25 percent.
+  EXPECT_EQ(rig.pifoc.cooked, 1);
+  EXPECT_EQ(b.pifoc_level, 32768);
+  EXPECT_EQ(b.llc, 1024);
+  EXPECT_NEAR(rig.world.light, 0.25, 0.001);
+  EXPECT_EQ(si->cameras[0].saved_level, si->cameras[0].light_level);
+  EXPECT_NE(log.text().find("Instrument on at "), std::string::npos);
+  EXPECT_NE(log.text().find("Pifoc effective time on: 0 days, 00:00:"), std::string::npos);
+  EXPECT_EQ(inst_test(si, 0, 0, 1), 0);
+
+  log.clear();
+  ASSERT_EQ(inst_off(si), 0);
+  EXPECT_EQ(b.pzt_power, 0);
+  EXPECT_EQ(b.llc, 0);
+  EXPECT_EQ(b.pifoc_level, 0);
+  EXPECT_NE(log.text().find("Instrument off at "), std::string::npos);
+  EXPECT_EQ(Slurp(rig.dir / "ramps/pifoc.12345").empty(), false);
+}
+
+TEST(VktrBoard, SwitchOnFaults) {
+  struct Row {
+    const char* what;
+    std::function<void(VktrRig&)> knob;
+    int result;
+    std::vector<std::string> lines;  // in the log, in this order
+    bool failure_line = true;
+  };
+  const Row rows[] = {
+      {"no PIFOC record", [](VktrRig& r) { r.si()->pifoc = nullptr; }, ERR_WRONG_SYSTEM_TYPE,
+       {"No pifoc info\n"}},
+      {"a system error", [](VktrRig& r) { r.link.board().state.syserr = 2; }, ERR_PZT_STACK_FAULT,
+       {"Error: PZT stack fault\n"}},
+      {"an EEPROM of another serial",
+       [](VktrRig& r) { r.link.board().state.ee_serial = 100002; }, ERR_SB_INST_CONFIG,
+       {"System serial number mismatch\n"}},
+      {"a PZT fault that recovery does not clear",
+       [](VktrRig& r) { r.link.board().state.pzt_chk = 2; }, ERR_PZT_STACK_FAULT,
+       {"Error: PZT stack fault\n", "Error: PZT stack fault\n"}},
+      {"a +12 V supply fault", [](VktrRig& r) { r.link.board().state.power_chk = 4; },
+       ERR_INST_POWER, {"+12V PS test value 204 out of range [197,210]\n"}},
+      {"+200 V at 158", [](VktrRig& r) { r.link.board().state.adc_p200 = 158; }, ERR_INST_POWER,
+       {"+200 PS test value 158 out of range [159,228]\n"}, false},
+      {"+200 V at 159", [](VktrRig& r) { r.link.board().state.adc_p200 = 159; }, 0, {}, false},
+      {"+200 V at 228", [](VktrRig& r) { r.link.board().state.adc_p200 = 228; }, 0, {}, false},
+      {"a silent board", [](VktrRig& r) { r.link.board().faults.silent = true; },
+       ERR_UZ_RECV_TIMEOUT, {"ur_writeUZ failed: cmd=UZ1_SYSERR_CMD\n"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    VktrRig rig;
+    r.knob(rig);
+    CapturePrintf log;
+    const int err = vk_inst_on(rig.si());
+    EXPECT_EQ(err, r.result) << log.text();
+    size_t at = 0;
+    for (const std::string& line : r.lines) {
+      at = log.text().find(line, at);
+      ASSERT_NE(at, std::string::npos) << line << "\n" << log.text();
+      at += line.size();
+    }
+    const std::string failed = std::string("vk_inst_on failed: ") + tb_err_name(r.result) + "\n";
+    EXPECT_EQ(log.text().find(failed) != std::string::npos, r.result != 0 && r.failure_line);
+  }
+}
+
+TEST(VktrBoard, TurretAndReports) {
+  VktrRig rig;
+  sysInfo* si = rig.si();
+  const size_t before = rig.link.board().received.size();
+  EXPECT_EQ(vk_move_turret(si, 6), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(rig.link.board().received.size(), before);
+  ASSERT_EQ(vk_move_turret(si, 3), 0);
+  EXPECT_EQ(rig.link.board().state.motor_position[0], 3);
+  EXPECT_EQ(si->turretPos, 3);
+  EXPECT_EQ(vk_enable_zoom_pos_reports(si, 2), ERR_INVALID_PARAM);
+  ASSERT_EQ(vk_enable_turret_pos_reports(si, 1), 0);
+  EXPECT_EQ(rig.link.board().state.turretpos_report, 1);
+  si->turret = 0;
+  EXPECT_EQ(vk_move_turret(si, 2), ERR_INVALID_PARAM);
+}
+
+}  // namespace
