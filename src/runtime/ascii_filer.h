@@ -81,6 +81,10 @@ class AsciiFiler : public Object {
   std::vector<Object*> objectsRead() const;
   // Load errors go to tb_printf unless quiet.
   void quiet(bool q) { quiet_ = q; }
+  // Restricts what a read may create to exactly these classes (none given: every archivable
+  // class), for files whose contents are known: a record of any other class fails the read before
+  // anything of that class is made.
+  void onlyClasses(std::vector<const Class*> classes) { only_ = std::move(classes); }
 
  private:
   struct Record;
@@ -112,6 +116,7 @@ class AsciiFiler : public Object {
   int version_ = kVersion;
   bool pointerRecords_ = false;
   bool quiet_ = false;
+  std::vector<const Class*> only_;
 };
 
 struct ReadResult {

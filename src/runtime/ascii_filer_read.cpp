@@ -1,6 +1,7 @@
 // Reading an archive back into objects. Every record is checked as it is read; references are
 // resolved after the last record, each against the class its field declares. Any failure destroys
 // what was created and answers nil with the message in loadError().
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -297,6 +298,8 @@ struct AsciiFiler::Reader {
     const Class* c = class_named(name);
     if (!c) return f.fail("Class '" + name + "' not present");
     if (!c->archivable()) return f.fail("Class '" + name + "' may not be read from an archive");
+    if (!f.only_.empty() && std::find(f.only_.begin(), f.only_.end(), c) == f.only_.end())
+      return f.fail("Class '" + name + "' may not be read from this file");
     Object* o = c->createForArchive();
     if (!o) return f.fail("Class '" + name + "' cannot be created");
     Record r;

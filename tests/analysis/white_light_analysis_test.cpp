@@ -4,6 +4,7 @@
 // (tools/read_data_file.py) and the release call.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "analysis/white_light/fda_driver.h"
+#include "analysis/white_light/fda_intensity.h"
 #include "analysis/white_light/fda_parm_file.h"
 #include "analysis/white_light/swl_file.h"
 #include "core/errors.h"
@@ -241,6 +243,20 @@ struct Out {
   Out& operator=(const Out&) = delete;
 };
 
+// A one-frame intensity map, released at the end.
+struct OneFrame {
+  acmat m;
+  explicit OneFrame(const windowInfo& w) {
+    dm_init_ac(&m);
+    m.window = w;
+    m.n_frames = 1;
+    EXPECT_EQ(dm_alloc_ac(&m), 0);
+  }
+  ~OneFrame() { dm_free_ac(&m); }
+  OneFrame(const OneFrame&) = delete;
+  OneFrame& operator=(const OneFrame&) = delete;
+};
+
 using WhiteLightDriver = WhiteLight;
 
 TEST_F(WhiteLightDriver, PeakFrameHeightsOfKnownSurfaces) {
@@ -305,27 +321,113 @@ TEST_F(WhiteLightDriver, NormalHeightsOfKnownSurfaces) {
   }
 }
 
+TEST_F(WhiteLightDriver, SaturatedPixelTakesItsNeighboursIntensity) {
+  SynthScan s(dir_, "plane");
+  const int32_t w = s.q.window.width, i = 15 * w + 15;
+  auto* planes = static_cast<uint8_t*>(s.q.matrix);
+  const int32_t plane = s.q.stored.width * s.q.stored.height;
+  planes[((s.pfn.matrix[i] + 1) % 64) * plane + i] = 255;
+  fdaParms p = s.parms(AC_FDA_RES_MEDIUM);
+  p.min_mod_pct = 2;
+  OneFrame ac(s.q.window);
+  p.ac_mat = &ac.m;
+  Out out(s.q.window);
+  ASSERT_EQ(ac_fda(&p, &out.m), 0);
+  EXPECT_EQ(out.m.matrix[i], kNoData);
+  EXPECT_EQ(p.satCount, 1);
+  const uint16_t* a = ac.m.matrix;
+  const uint16_t around[4] = {a[i - 1], a[i + 1], a[i - w], a[i + w]};
+  EXPECT_NE(a[i], 255);
+  EXPECT_GE(a[i], *std::min_element(around, around + 4));
+  EXPECT_LE(a[i], *std::max_element(around, around + 4));
+}
+
+TEST_F(WhiteLightDriver, FlaggedIntensitiesRebuiltFromTheScanInMemory) {
+  // 128 frames in memory; frame k of pixel i holds (3k + 5i) % 200 + 10.
+  const windowInfo win{0, 0, 8, 4};
+  const int32_t q = 128, n = 32;
+  auto value = [](int32_t k, int32_t i) { return (3 * k + 5 * i) % 200 + 10; };
+  for (int32_t cnt : {8, 64}) {
+    for (bool heights_known : {true, false}) {
+      SCOPED_TRACE(std::to_string(cnt) + (heights_known ? " heights" : " no heights"));
+      fdaParms p{};
+      pxfbuf_init(&p.ramBuf);
+      p.ramBuf.window = win;
+      p.ramBuf.qsize = q;
+      p.ramBuf.elem_size = 1;
+      p.ramBuf.elem_res = 8;
+      ASSERT_EQ(pxfbuf_alloc_queue(&p.ramBuf), 0);
+      const int32_t plane = p.ramBuf.stored.width * p.ramBuf.stored.height;
+      for (int32_t k = 0; k < q; ++k)
+        for (int32_t i = 0; i < n; ++i) static_cast<uint8_t*>(p.ramBuf.matrix)[k * plane + i] = uint8_t(value(k, i));
+      acmat ac;
+      dm_init_ac(&ac);
+      ac.window = win;
+      ac.n_frames = 1;
+      ASSERT_EQ(dm_alloc_ac(&ac), 0);
+      std::fill(ac.matrix, ac.matrix + n, uint16_t(7));
+      p.ac_mat = &ac;
+      p.fringe_remove_mode = 1;
+      p.fringe_remove_cnt = cnt;
+      p.RamptoPhase = 1024;
+      dm_init_data(&p.workMat);
+      p.workMat.window = win;
+      ASSERT_EQ(dm_alloc_data(&p.workMat), 0);
+      std::fill(p.workMat.matrix, p.workMat.matrix + n, kNoData);
+      p.workMat.matrix[0] = p.workMat.matrix[9] = 1;
+      Out h(win);
+      for (int32_t i = 0; i < n; ++i) h.m.matrix[i] = heights_known ? (i == 0 ? 2 : 50) * 1024 : kNoData;
+      FixACMat(&p, &h.m);
+      auto mean = [&](int32_t i, int32_t first, int32_t count) {
+        int sum = 0;
+        for (int32_t k = first; k < first + count; ++k) sum += value(k, i);
+        return sum / count;
+      };
+      if (!heights_known) {
+        // No height anywhere: the mean of the whole scan, rounded.
+        for (int32_t i : {0, 9}) {
+          int sum = 0;
+          for (int32_t k = 0; k < q; ++k) sum += value(k, i);
+          EXPECT_EQ(ac.matrix[i], (sum + q / 2) / q);
+        }
+      } else if (cnt == 8) {
+        // Surface frame 2 is held at 4: frames 0 to 7, the middle four thrice.
+        auto eight = [&](int32_t i, int32_t g) {
+          return (3 * (value(g - 2, i) + value(g - 1, i) + value(g, i) + value(g + 1, i)) + value(g - 4, i) +
+                  value(g - 3, i) + value(g + 2, i) + value(g + 3, i)) /
+                 16;
+        };
+        EXPECT_EQ(ac.matrix[0], eight(0, 4));
+        EXPECT_EQ(ac.matrix[9], eight(9, 50));
+      } else {
+        EXPECT_EQ(ac.matrix[0], mean(0, 0, 64));
+        EXPECT_EQ(ac.matrix[9], mean(9, 19, 64));
+      }
+      EXPECT_EQ(ac.matrix[1], 7) << "pixels not flagged keep their intensity";
+      EXPECT_EQ(p.workMat.matrix[0], kNoData);
+      dm_free_ac(&ac);
+      dm_free_data(&p.workMat);
+      pxfbuf_free(&p.ramBuf);
+    }
+  }
+}
+
 TEST_F(WhiteLightDriver, TopDownScansAndThePeakIntensity) {
   SynthScan s(dir_, "sphere");
   fdaParms p = s.parms(AC_FDA_RES_NONE);
   p.RamptoPhase = -p.RamptoPhase;
   p.pfn[7] = 0;
-  acmat ac;
-  dm_init_ac(&ac);
-  ac.window = s.q.window;
-  ac.n_frames = 1;
-  ASSERT_EQ(dm_alloc_ac(&ac), 0);
-  p.ac_mat = &ac;
+  OneFrame ac(s.q.window);
+  p.ac_mat = &ac.m;
   Out out(s.q.window);
   ASSERT_EQ(ac_fda(&p, &out.m), 0);
   EXPECT_EQ(p.RamptoPhase, -1024.0f);
   EXPECT_EQ(out.m.matrix[7], kNoData);
   EXPECT_EQ(out.m.matrix[8], -int32_t(double(s.pfn.matrix[8]) * 1024.0));
   int64_t mismatches = 0;
-  for (size_t i = 0; i < s.inten.size(); ++i) mismatches += i != 7 && ac.matrix[i] != s.inten[i];
+  for (size_t i = 0; i < s.inten.size(); ++i) mismatches += i != 7 && ac.m.matrix[i] != s.inten[i];
   EXPECT_EQ(mismatches, 0);
-  EXPECT_EQ(ac.range, 255);
-  dm_free_ac(&ac);
+  EXPECT_EQ(ac.m.range, 255);
   p.ac_mat = nullptr;
 
   // No point set: all bad data; a peak-frame map of the wrong window is refused.

@@ -48,9 +48,14 @@ int64_t stored_index(const fbmat* q, int64_t i) {
   return (q->window.y - q->stored.y + i / w) * int64_t(q->stored.width) + (q->window.x - q->stored.x) + i % w;
 }
 
+// A pixel's intensity from its own signal goes to both maps; one from the fallbacks (peak outside
+// the scan, saturation) to the intensity frame only, so that the repair can tell them apart.
 void write_intensity(const Run& r, int64_t i, uint32_t v) {
   if (r.ac) r.ac[i] = uint16_t(v);
   if (r.intensity) r.intensity[i] = int32_t(v);
+}
+void write_fallback_intensity(const Run& r, int64_t i, uint32_t v) {
+  if (r.ac) r.ac[i] = uint16_t(v);
 }
 
 // Sub-Nyquist steps fold the carrier: the unfolded frequency and phase per fringe type.
@@ -82,7 +87,7 @@ void one_pixel(Run& r, int64_t i, const T* ring, int64_t* computed, int64_t* sat
   const int32_t a = p.pfn[i];
   const bool valid = dm_valid(r.out[i]);
   if (a > p.nframes - 32 || a < 32 || !valid) {
-    if (r.ac || r.intensity) {
+    if (r.ac) {
       uint32_t v = 0xFFFF;
       if (valid) {
         static constexpr uint32_t kW[8] = {1, 1, 3, 3, 3, 3, 1, 1};
@@ -94,7 +99,7 @@ void one_pixel(Run& r, int64_t i, const T* ring, int64_t* computed, int64_t* sat
         }
         v = best / 16;
       }
-      write_intensity(r, i, v);
+      write_fallback_intensity(r, i, v);
     }
     r.out[i] = kNoData;
     return;
@@ -109,7 +114,7 @@ void one_pixel(Run& r, int64_t i, const T* ring, int64_t* computed, int64_t* sat
   }
   if (sat) {
     ++*saturated;
-    write_intensity(r, i, sizeof(T) == 1 ? (r.full & 0xFF) : r.full);
+    write_fallback_intensity(r, i, sizeof(T) == 1 ? (r.full & 0xFF) : r.full);
     return;
   }
   write_intensity(r, i, (3u * (s[30] + s[31] + s[32] + s[33]) + s[28] + s[29] + s[34] + s[35]) >> 4);

@@ -1,6 +1,9 @@
 #include "analysis/white_light/fda_spectrum.h"
 
 #include <fftw3.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <atomic>
 #include <cmath>
@@ -17,6 +20,9 @@ namespace {
 struct Twiddles {
   alignas(64) double cos[9][32];
   alignas(64) double sin[9][32];
+  // The same split for 16-bit products: t = hi x 2^9 + lo with 0 <= lo < 2^9.
+  alignas(64) int16_t cos_hi[9][32], cos_lo[9][32];
+  alignas(64) int16_t sin_hi[9][32], sin_lo[9][32];
 };
 
 int32_t round_away(double v) { return int32_t(v >= 0 ? v + 0.5 : v - 0.5); }
@@ -33,8 +39,11 @@ Twiddles make_twiddles() {
   for (int k = 12; k <= 20; ++k)
     for (int m = 0; m < 32; ++m) {
       const int j = (k * m) % 64;
-      t.cos[k - 12][m] = cos_of(j);
-      t.sin[k - 12][m] = m ? sin_of(j) : 0;
+      const int32_t c = cos_of(j), sn = m ? sin_of(j) : 0;
+      t.cos[k - 12][m] = c;
+      t.sin[k - 12][m] = sn;
+      t.cos_hi[k - 12][m] = int16_t(c >> 9), t.cos_lo[k - 12][m] = int16_t(c & 511);
+      t.sin_hi[k - 12][m] = int16_t(sn >> 9), t.sin_lo[k - 12][m] = int16_t(sn & 511);
     }
   return t;
 }
@@ -97,10 +106,50 @@ void real_spectrum(const double* s, fdaBand band, fdaBin* bins, uint8_t* flags, 
 
 void dft64_init_tables() { (void)twiddles(); }
 
+#if defined(__SSE2__)
+namespace {
+// Sum of the eight int32 lanes of two madd results.
+inline uint32_t lanes(__m128i v) {
+  v = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0x4E));
+  v = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0xB1));
+  return uint32_t(_mm_cvtsi128_si32(v));
+}
+// Dot product of 32 int16 values with a split table, modulo 2^32.
+inline uint32_t dot(const __m128i x[4], const int16_t* hi, const int16_t* lo) {
+  __m128i h = _mm_setzero_si128(), l = _mm_setzero_si128();
+  for (int q = 0; q < 4; ++q) {
+    h = _mm_add_epi32(h, _mm_madd_epi16(x[q], _mm_load_si128(reinterpret_cast<const __m128i*>(hi) + q)));
+    l = _mm_add_epi32(l, _mm_madd_epi16(x[q], _mm_load_si128(reinterpret_cast<const __m128i*>(lo) + q)));
+  }
+  return (lanes(h) << 9) + lanes(l);
+}
+}  // namespace
+#endif
+
 void dft64_bins(const uint8_t* samples, int32_t re[9], int32_t im[9]) {
   const Twiddles& t = twiddles();
-  // Every product and partial sum is an integer below 2^53: the double sums are exact, and the
-  // results (which fit in 32 bits) are the exact integer sums.
+  const uint32_t lone = uint32_t(samples[0]) << 18;
+#if defined(__SSE2__)
+  // Integer products of 16-bit halves: every sum is taken modulo 2^32, and the true results fit.
+  alignas(16) int16_t e[32], o[32];
+  e[0] = samples[32];
+  o[0] = 0;
+  for (int m = 1; m < 32; ++m) {
+    e[m] = int16_t(samples[32 + m] + samples[32 - m]);
+    o[m] = int16_t(samples[32 + m] - samples[32 - m]);
+  }
+  __m128i ev[4], ov[4];
+  for (int q = 0; q < 4; ++q) {
+    ev[q] = _mm_load_si128(reinterpret_cast<const __m128i*>(e) + q);
+    ov[q] = _mm_load_si128(reinterpret_cast<const __m128i*>(o) + q);
+  }
+  for (int k = 0; k < 9; ++k) {
+    const uint32_t r = dot(ev, t.cos_hi[k], t.cos_lo[k]);
+    re[k] = int32_t((k + 12) & 1 ? r - lone : r + lone);
+    im[k] = int32_t(dot(ov, t.sin_hi[k], t.sin_lo[k]));
+  }
+#else
+  // Every product and partial sum is an integer below 2^53: the double sums are exact.
   alignas(64) double e[32], o[32];
   e[0] = samples[32];
   o[0] = 0;
@@ -108,16 +157,16 @@ void dft64_bins(const uint8_t* samples, int32_t re[9], int32_t im[9]) {
     e[m] = double(samples[32 + m]) + double(samples[32 - m]);
     o[m] = double(samples[32 + m]) - double(samples[32 - m]);
   }
-  const double lone = double(samples[0]) * 262144.0;
   for (int k = 0; k < 9; ++k) {
     double r = 0, i = 0;
     for (int m = 0; m < 32; ++m) {
       r += e[m] * t.cos[k][m];
       i += o[m] * t.sin[k][m];
     }
-    re[k] = int32_t(r + ((k + 12) & 1 ? -lone : lone));
+    re[k] = int32_t(uint32_t(int64_t(r)) + ((k + 12) & 1 ? -lone : lone));
     im[k] = int32_t(i);
   }
+#endif
 }
 
 void fda_spec8_band(const uint8_t* s, fdaBand band, fdaBin* bins, uint8_t* flags, int32_t* strongest, float* power,

@@ -1,0 +1,123 @@
+// Figures and fiducials: holds on shapes, equality, forwarding to the crosshair and labels.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "plots/gkernel/gdevice.h"
+#include "plots/gkernel/gpick.h"
+#include "plots/gkernel/gprimitives.h"
+#include "runtime/selector.h"
+#include "masks_device.h"
+#include "views/masks/figure.h"
+
+namespace {
+
+TEST(Figure, HoldsAndEquality) {
+  ClosedCurve* circle = ClosedCurve::circleOfRadius(3);
+  Figure* a = Figure::withGeometric(Figure::staticClass(), circle);
+  EXPECT_FALSE(a->isFilled());
+  EXPECT_EQ(circle->shareCount(), 1u);
+  circle->shared();
+  Figure* b = Figure::withGeometric(Figure::staticClass(), circle);
+  EXPECT_TRUE(a->isEqual(b) && b->isEqual(a));
+  ClosedCurve* twin = ClosedCurve::circleOfRadius(3);
+  Figure* c = Figure::withGeometric(Figure::staticClass(), twin);
+  EXPECT_FALSE(a->isEqual(c));
+  PointF p(0, 0);
+  EXPECT_FALSE(a->isEqual(&p));
+  // Handed its own shape again: the figure keeps it as it is, alive.
+  a->geometric(circle);
+  EXPECT_EQ(circle->shareCount(), 2u);
+  Figure* lone = Figure::withGeometric(Figure::staticClass(), PolyGon::squareOfLength(1));
+  lone->geometric(lone->geometric());
+  EXPECT_FALSE(lone->geometric()->isReleased());
+  EXPECT_EQ(lone->geometric()->theWidth(), 1);
+  lone->free();
+  // A new shape: the old one loses this figure's hold.
+  a->geometric(PolyGon::squareOfLength(2));
+  EXPECT_EQ(circle->shareCount(), 1u);
+  // Forwarded operations on a figure without a shape do nothing.
+  auto* empty = rt::make<Figure>();
+  EXPECT_EQ(empty->resizeBy(2), nullptr);
+  EXPECT_EQ(empty->theWidth(), 0.0f);
+  EXPECT_EQ(empty->pickedFrom(0), 0);
+  for (Figure* f : {a, b, c, empty}) f->free();
+}
+
+TEST(Figure, DeepCopyHoldsItsOwnShape) {
+  auto* f = static_cast<Fiducial*>(rt::make<Fiducial>()->geometric(PolyGon::rectangle(4, 2)));
+  f->number(7)->numDist(1.5f);
+  auto* copy = static_cast<Fiducial*>(f->deepCopy());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy->geometric(), f->geometric());
+  EXPECT_NE(copy->crosshair(), f->crosshair());
+  EXPECT_FALSE(copy->isEqual(f));
+  EXPECT_EQ(copy->number(), 7);
+  EXPECT_EQ(copy->numDist(), 1.5f);
+  EXPECT_EQ(copy->geometric()->theWidth(), 4);
+  copy->free();
+  f->free();
+}
+
+TEST(Fiducial, CrosshairFollowsTheShapeAndLabelDistanceScales) {
+  auto* f = static_cast<Fiducial*>(rt::make<Fiducial>()->geometric(PolyGon::rectangle(6, 4)));
+  f->numDist(2);
+  ASSERT_NE(f->crosshair(), nullptr);
+  EXPECT_TRUE(f->crosshair()->theWidth() == 6 && f->crosshair()->theHeight() == 4);
+  PointF d(5, -3), p(1, 1);
+  f->translateBy(&d);
+  f->rotateBy(0.7f);
+  f->rotateAboutBy(&p, 1.1f);
+  EXPECT_NEAR(f->crosshair()->theCenterX(), f->geometric()->theCenterX(), 1e-5);
+  EXPECT_NEAR(f->crosshair()->theCenterY(), f->geometric()->theCenterY(), 1e-5);
+  f->resizeXaxisBy(2);
+  EXPECT_EQ(f->numDist(), 2);
+  f->perform(rt::sel<"resizeBy:">, 2.0);
+  EXPECT_EQ(f->numDist(), 4);
+  f->number(0x1FFFF);
+  EXPECT_EQ(f->number(), 0xFFFF);
+  struct Case {
+    int32_t number;
+    const char* label;
+  } const labels[] = {{65000, "T"}, {65001, "R"}, {7, "7"}, {0, "0"}};
+  for (const Case& c : labels) {
+    char text[8];
+    f->number(c.number)->labelText(text);
+    EXPECT_STREQ(text, c.label);
+  }
+  f->free();
+}
+
+TEST(Fiducial, CrossFiducialDrawsItsCrosshairAndPicksThroughIt) {
+  const int dev = memoryDevice(80, 80);
+  Crosshair* hidden = Crosshair::size(20);
+  hidden->isVisible(0);
+  auto* f = static_cast<Fiducial*>(rt::make<Fiducial>()->geometric(hidden));
+  f->numDist(2);
+  PointF at(40, 40);
+  f->translateTo(&at);
+  line_color_index(dev, 9);
+  text_color_index(dev, 0);  // labels in 0: only the crosshair inks the surface
+  f->drawOutlinedOn(dev);
+  const gsurface* s = gdev_surface(dev);
+  std::string row;
+  for (int x = 28; x <= 52; ++x) row += s->bits[40 * s->row_bytes + x] ? '#' : '.';
+  EXPECT_EQ(row, "..########..#..########..");
+  pick_mode(dev, 1);
+  pick_aperture(dev, 31, 39, 33, 41);
+  EXPECT_EQ(hidden->pickedFrom(dev), 0);
+  EXPECT_EQ(f->pickedFrom(dev), 1);
+  pick_mode(dev, 0);
+  std::memset(s->bits, 0, size_t(s->row_bytes) * 80);
+  fill_color_index(dev, 4);
+  f->drawSolidOn(dev);
+  EXPECT_EQ(inked(dev), 0);  // solid: the invisible shape only, no crosshair, no labels
+  f->free();
+  gclose(dev);
+}
+
+}  // namespace
