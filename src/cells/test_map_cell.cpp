@@ -815,7 +815,7 @@ void PhTstDC::updateBecause(rt::Object* sender, rt::Sel aspect) {
       subtractPC_->selectionKey() == 1)
     stale = true;
   if (stale) {
-    setDataStale(1);
+    dataStale(1);
     changed(rt::sel<"dataStale:">);
   }
   if (changedAspect) coupleCutoffs(sender);

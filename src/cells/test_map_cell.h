@@ -107,6 +107,11 @@ class PhTstDC : public MatDC {
 
   // ---- processing (test_map_process.cpp)
   DataCell* process() override;
+  // A stale map makes everything read from it stale, so a result asked before the map is asked
+  // again does not answer from the old map.
+  DataCell* dataStale(int32_t flag) override;
+  using DataCell::dataStale;
+  void childrenStale();
   int32_t preZernikeProcess(datamat* m, char* message, windowInfo* w, int32_t filterFlag);
   int32_t filterData(datamat* m, char* message);
   int32_t processZernikeAndRemove(datamat* m, int32_t updateGlobals, int32_t updateAttrCells, windowInfo* w);

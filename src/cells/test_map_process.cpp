@@ -45,6 +45,7 @@
 #include "model/startup/startup_options.h"
 #include "results/units/no_value.h"
 #include "runtime/char_string.h"
+#include "runtime/ord_cltn.h"
 #include "views/params/bool_pc.h"
 #include "views/params/fname_pc.h"
 #include "views/params/num_pc.h"
@@ -67,6 +68,7 @@ constexpr int32_t kMsgNoPointsInAperture = 86;
 constexpr int32_t kMsgLateralCalibration = 679;
 constexpr int32_t kMsgFilterWavelength = 633;
 constexpr int32_t kMsgFftFilterType = 117;
+constexpr const char* kFftFilterTypeText = " Select FFT Filter Type when using this Filter control setting. ";
 constexpr int32_t kMsgSphereRadius = 1072;
 constexpr int32_t kMsgConeAngle = 625;
 constexpr int32_t kMsgConeAngleSmall = 312;
@@ -191,6 +193,7 @@ void PhTstDC::clearAnalyses() {
 }
 
 DataCell* PhTstDC::process() {
+  bool scriptFailed = false;
   // 1-2
   setDataValid(0);
   clearAnalyses();
@@ -252,8 +255,11 @@ DataCell* PhTstDC::process() {
     if (autoApMgr_) autoApMgr_->perform(rt::sel<"setAutoApAttrCells">);
     setDataValid(1);
     setDataStale(0);
+    // Every result and plot below holds what it read from the old map.
+    childrenStale();
     // 15
     if (rt::CharString* text = autoRunScript()) {
+      scriptFailed = true;
       message = -1;
       std::snprintf(buffer, sizeof buffer, "%s", text->str());
       text->free();
@@ -264,10 +270,25 @@ DataCell* PhTstDC::process() {
   if (!message && err) message = errorNumToMessage(err);
   if (message) {
     // A run that did not finish leaves no map behind (the script's failure keeps the finished map).
-    if (!dataValid() && message != -1) dm_free_data(&map_);
+    if (!dataValid() && !scriptFailed) dm_free_data(&map_);
     reportMessage(message, buffer);
   }
   return this;
+}
+
+DataCell* PhTstDC::dataStale(int32_t flag) {
+  MatDC::dataStale(flag);
+  if (flag) childrenStale();
+  return this;
+}
+
+// The direct children only: a group computes its members when it is asked again, and a member,
+// which has nothing to compute from by itself, is never made stale on its own.
+void PhTstDC::childrenStale() {
+  if (rt::OrdCltn* kids = children())
+    for (uint32_t i = 0; i < kids->size(); ++i)
+      if (auto* c = kids->at(static_cast<int>(i)); c && c->isKindOf(DataCell::staticClass()))
+        static_cast<DataCell*>(c)->dataStale(1);
 }
 
 int32_t PhTstDC::preZernikeProcess(datamat* m, char* message, windowInfo* w, int32_t filterFlag) {
@@ -455,7 +476,12 @@ int32_t PhTstDC::filterData(datamat* m, char* message) {
     set_attribute(filterWindowShapeAttr_, windowShape);
   } else {
     // 4.1-4.4
-    if (kind == kBandPass || kind == kBandReject) return kMsgFftFilterType;
+    if (kind == kBandPass || kind == kBandReject) {
+      // The message table's 117 is another message: the filter's text goes in the buffer.
+      if (!message) return kMsgFftFilterType;
+      std::snprintf(message, kMessageSize, "%s", kFftFilterTypeText);
+      return -1;
+    }
     const int32_t n = keyOf(filterSizePC_);
     int err = 0;
     const int highPass = kind == kHighPass;

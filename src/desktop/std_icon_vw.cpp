@@ -71,12 +71,7 @@ Quad* StdIconVw::origin(PT p) {
 
 StdIconVw* StdIconVw::glideTo(PT to, PT size) {
   if (!visible() || !BaseLyr::iconAnimation()) return this;
-  auto* box = rt::make<EchoBox>();
-  box->origin(outsideOrigin());
-  box->extent(outsideExtent());
-  box->smoothMoveToSize(to, size);
-  box->erase();
-  box->free();
+  EchoBox::glide(outsideOrigin(), outsideExtent(), to, size);
   return this;
 }
 

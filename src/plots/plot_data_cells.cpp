@@ -207,14 +207,14 @@ DataCell* MatPlotDC::addDependent(rt::Object* dependent) {
 }
 
 rt::Object* MatPlotDC::removeDependent(rt::Object* dependent) {
-  rt::Object::removeDependent(dependent);
+  rt::Object* removed = rt::Object::removeDependent(dependent);
   if (watchingPv_) {
     rt::OrdCltn* left = eachDependent();
     const bool none = !left || left->size() == 0;
     if (left) left->free();
     if (none) watchPvCells(false);
   }
-  return this;
+  return removed;
 }
 
 bool MatPlotDC::sourceReady(rt::Object* source) {

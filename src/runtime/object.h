@@ -122,8 +122,10 @@ class Object {
   virtual void terminate();
 
   // ---- dependents
-  Object* addDependent(Object* dependent);
-  Object* removeDependent(Object* dependent);
+  // Virtual, so that a class that watches other objects while it has dependents (a plot cell and
+  // the peak/valley cells it follows) learns of every change, however it is called.
+  virtual Object* addDependent(Object* dependent);
+  virtual Object* removeDependent(Object* dependent);
   OrdCltn* dependents() const;
   // A new collection holding the dependents as they are now (empty when there are none), to be
   // walked while the list itself may change; the caller frees it.

@@ -373,14 +373,8 @@ StdVw* StdVw::close() {
   if (iconView_) iconView_->attachTo(back);
   if (shown) {
     erase();
-    if (iconView_ && startupSettings.echoBox) {
-      auto* box = rt::make<EchoBox>();
-      box->origin(outsideOrigin());
-      box->extent(outsideExtent());
-      box->smoothMoveToSize(iconView_->outsideOrigin(), iconView_->outsideExtent());
-      box->erase();
-      box->free();
-    }
+    if (iconView_ && startupSettings.echoBox)
+      EchoBox::glide(outsideOrigin(), outsideExtent(), iconView_->outsideOrigin(), iconView_->outsideExtent());
     if (iconView_ && unplaced) {
       EventQ::origin(pt_make(iconView_->centerX(), iconView_->centerY()));
       iconView_->moveFromUser();
@@ -441,6 +435,21 @@ StdVw* StdVw::setLock(int32_t flag) {
   }
   if (iconView_ && !iconView_->backLayer() && iconView_->respondsTo(rt::sel<"setLock:">))
     iconView_->perform(rt::sel<"setLock:">, flag ? 1 : 0);
+  return this;
+}
+
+StdVw* StdVw::renewCloseBox() {
+  release(closeBox_);
+  if (titleLayer_ && (closeBox_ = defaultCloseBox())) closeBox_->attachTo(titleLayer_);
+  format();
+  return this;
+}
+
+StdVw* StdVw::removeGadgets() {
+  release(closeBox_);
+  release(stretchBox_);
+  release(printBox_);
+  format();
   return this;
 }
 

@@ -86,6 +86,11 @@ class StdVw : public BorderLayer {
   virtual StdVw* deleteWindow();
   virtual StdVw* setLock(int32_t flag);
   StdVw* setLockAll(int32_t flag);
+  // The close box made again from defaultCloseBox, for a kind of window whose box follows its state.
+  StdVw* renewCloseBox();
+  // Takes the close, resize and print boxes off the title bar for good.
+  StdVw* removeGadgets();
+
   virtual StdVw* toggleTitleBar();
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
 

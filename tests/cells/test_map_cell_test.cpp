@@ -18,6 +18,7 @@
 #include "cells/test_map_cell.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
+#include "core/region/mask_ops.h"
 #include "files/data_file.h"
 #include "runtime/char_string.h"
 #include "support/temp_dir.h"
@@ -51,8 +52,39 @@ class TestMapSource : public rt::Object {
   uint32_t extent_ = (64u << 16) | 64u;
 };
 
+// The application a test map hangs under, with the generated Zernike surface it may subtract.
+class GenZernApp : public App {
+  TS_OBJECT(GenZernApp)
+ public:
+  void* zerngenRecord() { return &gen; }
+  zerngenInfo gen{};
+};
+
+// Heights of one nanometre a count; every other pair of units is taken as equal.
+class NanometreCounts : public rt::Object {
+  TS_OBJECT(NanometreCounts)
+ public:
+  double convert(double v, int32_t from, int32_t to) {
+    if (from == 102 && to == 15) return v * 1e-9;
+    if (from == 15 && to == 102) return v * 1e9;
+    return v;
+  }
+};
+
+// The mask editor's default mask.
+class DefaultMaskEditor : public rt::Object {
+  TS_OBJECT(DefaultMaskEditor)
+ public:
+  void* defaultMaskRecord() { return &defaultMask; }
+  mask defaultMask{};
+};
+
 }  // namespace
 
+TS_CLASS(GenZernApp, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("zerngenInfoPtr", zerngenRecord));
+TS_CLASS(NanometreCounts, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("convert:from:to:", convert));
+TS_CLASS(DefaultMaskEditor, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("defaultMask", defaultMaskRecord));
 TS_CLASS(TestMapSource, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("datamatPtr", datamatPtr),
          TS_OP("dataValid", dataValid), TS_OP("windowInfoPtr", windowInfoPtr),
          TS_OP("segmentingDone", segmentingDone), TS_OP("worldCoordExtent", worldCoordExtent));
@@ -76,6 +108,12 @@ datamat synthetic(const std::string& name) {
       if (name == "cylinder")
         v = 25 * (X - 30) * (X - 30) - 12 * (X - 30) * (Y - 20) + 5 * (Y - 20) * (Y - 20) + 100 * Y;
       if (name == "cone") v = 800 * std::sqrt((X - 28) * (X - 28) + (Y - 24) * (Y - 24)) + 50 * X;
+      // Exact shapes for the sphere and cone removals, with counts of a nanometre: a dome of
+      // radius 5 mm on pixels of 10 micrometres, a peak cone of full apex angle 30 degrees on
+      // pixels of a micrometre.
+      const double rho2 = 1e-10 * ((X - 28.3) * (X - 28.3) + (Y - 23.6) * (Y - 23.6));
+      if (name == "dome") v = 5000 + (std::sqrt(25e-6 - rho2) - 5e-3) / 1e-9;
+      if (name == "peak") v = 200000 - std::hypot(X - 27.4, Y - 24.2) * 1e-6 / std::tan(15 * M_PI / 180) / 1e-9;
       if (name == "fourth")
         v = 0.05 * std::pow(X - 29, 4) + 0.03 * (X - 29) * (X - 29) * (Y - 23) * (Y - 23) - 0.2 * std::pow(Y - 23, 3) +
             40 * X;
@@ -87,18 +125,22 @@ datamat synthetic(const std::string& name) {
 
 struct TestMap : ::testing::Test {
   static void SetUpTestSuite() { ASSERT_TRUE(rt::freeze_classes()); }
-  App* app = rt::make<App>();
+  GenZernApp* app = rt::make<GenZernApp>();
   TestMapSource* source = rt::make<TestMapSource>();
   PhTstDC* cell = nullptr;
   datamat map{};
 
   TestMap() {
     userAbortFlag = 0;
-    cell = PhTstDC::masterModelConverters(nullptr, app, nullptr, nullptr);
+    makeCell(nullptr);
+    dm_init_data(&map);
+  }
+  // The cell, with the given height converter (nil: a count is a metre).
+  void makeCell(rt::Object* heights) {
+    cell = PhTstDC::masterModelConverters(nullptr, app, nullptr, heights);
     cell->dataSource(source);
     cell->dataSelector(rt::sel<"datamatPtr">)->dataValidSelector(rt::sel<"dataValid">);
     cell->worldCoordExtentSelector(rt::sel<"worldCoordExtent">);
-    dm_init_data(&map);
   }
   ~TestMap() override {
     cell->freeChildren();
@@ -126,6 +168,15 @@ struct TestMap : ::testing::Test {
     auto* c = at<NumDC>(path);
     c->requestData();
     return c->number();
+  }
+  // The removal and its two settings, then processing anew.
+  void removeWith(double res, int32_t key, double radius, double angle) {
+    app->lateralRes(res);
+    app->errorNum(0);
+    at<SelPC>("P_REM_SURF_TYPE")->selectionKey(key);
+    at<NumPC>("P_SPHERE_RADIUS")->number(radius);
+    at<NumPC>("P_CONE_ANGLE")->number(angle);
+    run();
   }
   // Processes anew, as a view's request does after a change.
   void run() {
@@ -300,7 +351,7 @@ TEST_F(TestMap, FilterSettingsGiveCutoffsOrTheirMessages) {
   } const rows[] = {
       {"FFT needs a lateral calibration", 0, 2, 4, 3, 8e-6, 679, 0, 0},
       {"average without calibration", 0, 1, 0, 3, HUGE_VAL, 0, HUGE_VAL, HUGE_VAL},
-      {"band pass needs an FFT type", 1e-6, 3, 0, 3, HUGE_VAL, 117, 0, 0},
+      {"band pass needs an FFT type", 1e-6, 3, 0, 3, HUGE_VAL, -1, 0, 0},
       {"fixed FFT without a cut-off", 1e-6, 2, 4, 3, HUGE_VAL, 633, 0, 0},
       {"spline at a given wavelength", 1e-6, 2, 5, 3, 8e-6, 0, 125000, 8e-6},
       {"automatic spline: 10 per side", 1e-6, 2, 7, 3, HUGE_VAL, 0, 10.0 / 40 / 1e-6, 1e-6 * 40 / 10},
@@ -322,6 +373,12 @@ TEST_F(TestMap, FilterSettingsGiveCutoffsOrTheirMessages) {
     run();
     if (r.message) {
       EXPECT_EQ(app->errorNum(), r.message);
+      if (r.message == -1) {
+        EXPECT_STREQ(app->errorMessageSTR(), " Select FFT Filter Type when using this Filter control setting. ");
+      }
+      if (r.message == 633) {
+        EXPECT_STREQ(app->errorMessageSTR(), " Invalid filter wavelength. ");
+      }
       EXPECT_EQ(cell->dataValid(), 0);
       // Nothing half-filtered is left for a view to read.
       EXPECT_EQ(cell->datamatPtr()->matrix, nullptr);
@@ -352,21 +409,18 @@ TEST_F(TestMap, SphereAndConeRemovalNeedTheirSettings) {
     int32_t key;
     double radius, angle;
     int32_t message;
+    const char* text;
   } const rows[] = {
-      {"sphere without calibration", 0, 512, 0.01, 0, 679},
-      {"sphere radius too small", 1e-6, 512, 1e-7, 0, 1072},
-      {"cone without an angle", 1e-6, 2048, 0, HUGE_VAL, 625},
-      {"cone of 4 degrees", 1e-6, 2048, 0, 4 * M_PI / 180, 312},
+      {"sphere without calibration", 0, 512, 0.01, 0, 679, " Lateral calibration required. "},
+      {"sphere radius too small", 1e-6, 512, 1e-7, 0, 1072, " Sphere Radius magnitude is too small. "},
+      {"cone without an angle", 1e-6, 2048, 0, HUGE_VAL, 625, " Invalid Cone Angle. "},
+      {"cone of 4 degrees", 1e-6, 2048, 0, 4 * M_PI / 180, 312, " Cone Angle magnitude is too small. "},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    app->lateralRes(r.res);
-    app->errorNum(0);
-    at<SelPC>("P_REM_SURF_TYPE")->selectionKey(r.key);
-    at<NumPC>("P_SPHERE_RADIUS")->number(r.radius);
-    at<NumPC>("P_CONE_ANGLE")->number(r.angle);
-    run();
+    removeWith(r.res, r.key, r.radius, r.angle);
     EXPECT_EQ(app->errorNum(), r.message);
+    EXPECT_STREQ(app->errorMessageSTR(), r.text);
     EXPECT_EQ(cell->dataValid(), 0);
     EXPECT_EQ(cell->datamatPtr()->matrix, nullptr);
   }
@@ -376,6 +430,62 @@ TEST_F(TestMap, SphereAndConeRemovalNeedTheirSettings) {
   run();
   ASSERT_EQ(cell->dataValid(), 1) << app->errorNum();
   EXPECT_NEAR(result("D_CONE_ANGLE"), 30 * M_PI / 180, 1e-6);
+}
+
+TEST_F(TestMap, SphereAndConeOfKnownShapeAreTakenOutWhole) {
+  struct Row {
+    const char* surface;
+    double res;
+    int32_t key;
+    double radius, angle;  // the settings: "P_SPHERE_RADIUS" (start value when fitted), "P_CONE_ANGLE"
+    const char* result;
+    double expected, tolerance;
+  } const rows[] = {
+      // (The selection offers no "Var Rad Sphere".)
+      {"dome", 1e-5, 512, 5e-3, HUGE_VAL, "D_SPHERE_RADIUS", 5e-3, 1e-9},
+      {"peak", 1e-6, 2048, 1e-3, 30 * M_PI / 180, "D_CONE_ANGLE", 30 * M_PI / 180, 1e-6},
+      {"peak", 1e-6, 4096, 1e-3, HUGE_VAL, "D_CONE_ANGLE", 30 * M_PI / 180, 0.2 * M_PI / 180},
+  };
+  auto* nm = rt::make<NanometreCounts>();
+  cell->freeChildren();
+  cell->free();
+  makeCell(nm);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.surface) + " " + std::to_string(r.key));
+    use(r.surface);
+    removeWith(r.res, r.key, r.radius, r.angle);
+    ASSERT_EQ(cell->dataValid(), 1) << app->errorNum();
+    EXPECT_NEAR(result(r.result), r.expected, r.tolerance);
+    ASSERT_EQ(at<SelPC>("P_REM_SURF_TYPE")->selectionKey(), r.key);
+    // The shape goes whole: what is left is the rounding of the heights to whole counts.
+    EXPECT_LE(result("D_PV_ATTR/D_PV"), 3.0);
+  }
+  cell->freeChildren();
+  cell->free();
+  makeCell(nullptr);
+  nm->free();
+}
+
+TEST_F(TestMap, ResultsAskedAfterAChangeComeFromTheNewMap) {
+  use("sphere");
+  app->lateralRes(1e-6);
+  at<SelPC>("P_REM_SURF_TYPE")->selectionKey(1);
+  run();
+  ASSERT_EQ(cell->dataValid(), 1);
+  const double before = result("D_RMS");
+  // A watched setting changes: the result is asked for again, not the map.
+  at<SelPC>("P_REM_SURF_TYPE")->selectionKey(7);
+  EXPECT_EQ(cell->dataStale(), 1);
+  EXPECT_EQ(at<DataCell>("D_RMS")->dataStale(), 1);
+  const double after = result("D_RMS");
+  EXPECT_NE(after, before);
+  EXPECT_NEAR(after, 0, 0.5) << "the sphere removed whole";
+  // A map processed anew leaves its results to be read again.
+  at<SelPC>("P_REM_SURF_TYPE")->selectionKey(1);
+  at<DataCell>("D_RMS")->dataStale(0);
+  cell->process();
+  EXPECT_EQ(at<DataCell>("D_RMS")->dataStale(), 1);
+  EXPECT_EQ(result("D_RMS"), before);
 }
 
 // ---- analyses, coupling, script
@@ -556,6 +666,186 @@ TEST_F(TestMap, ModeCellRemovalAndAnUnknownMode) {
   orvane->free();
 }
 
+// ---- the default mask, the generated surface, probability and spectra
+
+TEST_F(TestMap, DefaultMaskLimitsTheMap) {
+  use("plane");
+  at<SelPC>("P_REM_SURF_TYPE")->selectionKey(0);
+  auto* editor = rt::make<DefaultMaskEditor>();
+  mask& mk = editor->defaultMask;
+  dm_init_mask(&mk);
+  mk.bits = 1;
+  app->instrumentParts(nullptr, editor, nullptr, nullptr, nullptr);
+  // A disc of radius 12 about (28, 24) over the map's window.
+  auto inDisc = [](int x, int y) { return (x - 28) * (x - 28) + (y - 24) * (y - 24) <= 144; };
+  datamat disc{};
+  dm_init_data(&disc);
+  disc.window = {kX0, kY0, kW, kH};
+  ASSERT_EQ(dm_alloc_data(&disc), 0);
+  for (int y = kY0; y < kY0 + kH; ++y)
+    for (int x = kX0; x < kX0 + kW; ++x) disc.matrix[(y - kY0) * kW + (x - kX0)] = inDisc(x, y) ? 0 : kNoData;
+  mk.window = disc.window;
+  ASSERT_EQ(dm_alloc_mask(&mk), 0);
+  ASSERT_EQ(mt_mask_from_data(&disc, &mk, 0, 1), 0);
+  run();
+  ASSERT_EQ(cell->dataValid(), 1) << app->errorNum();
+  const datamat* out = cell->datamatPtr();
+  int inside = 0;
+  for (int y = kY0; y < kY0 + kH; ++y)
+    for (int x = kX0; x < kX0 + kW; ++x) {
+      const int32_t given = map.matrix[(y - kY0) * kW + (x - kX0)];
+      const bool kept = inDisc(x, y) && dm_valid(given);
+      const bool inWindow = x >= out->window.x && x < out->window.x + out->window.width && y >= out->window.y &&
+                            y < out->window.y + out->window.height;
+      const int32_t now = inWindow ? out->matrix[(y - out->window.y) * out->window.width + (x - out->window.x)] : kNoData;
+      EXPECT_EQ(now, kept ? given : kNoData) << x << "," << y;
+      inside += kept;
+    }
+  EXPECT_GT(inside, 300);
+  // The window is the disc's box: 25 by 25 about (28, 24).
+  EXPECT_EQ(out->window.x, 16);
+  EXPECT_EQ(out->window.y, 12);
+  EXPECT_EQ(out->window.width, 25);
+  EXPECT_EQ(out->window.height, 25);
+
+  // An empty mask, and one whose inside lies away from the data.
+  struct Row {
+    windowInfo window, inside;
+    int32_t message;
+    const char* text;
+  } const rows[] = {
+      {{kX0, kY0, kW, kH}, {0, 0, 0, 0}, 364, " Empty default mask. "},
+      {{100, 100, 20, 20}, {105, 105, 5, 5}, 838, " No valid data points in default mask region. "},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.message);
+    dm_free_mask(&mk);
+    mk.window = r.window;
+    ASSERT_EQ(dm_alloc_mask(&mk), 0);
+    mt_fill_mask(&mk, 0);
+    if (r.inside.width) {
+      ASSERT_EQ(mt_set_mask_window(&mk, &r.inside, 1), 0);
+    }
+    app->errorNum(0);
+    run();
+    EXPECT_EQ(app->errorNum(), r.message);
+    EXPECT_STREQ(app->errorMessageSTR(), r.text);
+    EXPECT_EQ(cell->dataValid(), 0);
+  }
+  app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+  dm_free_mask(&mk);
+  dm_free_data(&disc);
+  editor->free();
+}
+
+TEST_F(TestMap, GeneratedSurfaceIsSubtractedWhenAsked) {
+  use("plane");
+  at<SelPC>("P_REM_SURF_TYPE")->selectionKey(0);
+  app->gen.nterms = 1;
+  app->gen.coef[0] = 700;  // a piston of 700 (waves, one count each without a converter)
+  app->gen.center_x = app->gen.center_y = -1;
+  app->gen.radius2 = -1;
+  at<SelPC>("P_SUBTRACT")->selectionKey(1);
+  run();
+  ASSERT_EQ(cell->dataValid(), 1) << app->errorNum();
+  const datamat* out = cell->datamatPtr();
+  ASSERT_EQ(out->window.width, kW);
+  int compared = 0;
+  for (int i = 0; i < kW * kH; ++i)
+    if (dm_valid(map.matrix[i])) {
+      EXPECT_EQ(out->matrix[i], map.matrix[i] - 700) << i;
+      ++compared;
+    }
+  EXPECT_GT(compared, 1500);
+  // A new generated surface makes the map stale only while it is subtracted.
+  run();
+  app->changed(rt::sel<"zerngenInfoPtr">);
+  EXPECT_EQ(cell->dataStale(), 1);
+  at<SelPC>("P_SUBTRACT")->selectionKey(0);
+  run();
+  app->changed(rt::sel<"zerngenInfoPtr">);
+  EXPECT_EQ(cell->dataStale(), 0);
+  EXPECT_EQ(cell->datamatPtr()->matrix[kW * 2 + 3], map.matrix[kW * 2 + 3]);
+}
+
+TEST_F(TestMap, ProbabilityAndAveragedSpectraFollowTheMap) {
+  // Probability: asked, it asks for the material ratio first.
+  use("fourth");
+  app->lateralRes(1e-6);
+  at<SelPC>("P_REM_SURF_TYPE")->selectionKey(0);
+  run();
+  ASSERT_EQ(cell->dataValid(), 1);
+  cell->requestProbInfo();
+  EXPECT_EQ(cell->afcInfoValid(), 1);
+  EXPECT_EQ(cell->probInfoValid(), 1) << app->errorNum();
+  run();
+  EXPECT_EQ(cell->probInfoValid() + cell->afcInfoValid(), 0);
+  // A sine along x of period 8 pixels, the same in every row.
+  dm_free_data(&map);
+  map.window = {0, 0, 64, 32};
+  ASSERT_EQ(dm_alloc_data(&map), 0);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 64; ++x) map.matrix[y * 64 + x] = int32_t(std::lround(1000 * std::sin(2 * M_PI * x / 8)));
+  source->map_ = &map;
+  app->lateralRes(1e-6);
+  at<SelPC>("P_REM_SURF_TYPE")->selectionKey(0);
+  run();
+  ASSERT_EQ(cell->dataValid(), 1);
+  // The rows' spectra peak at 1/8 cycle per pixel (0.125 per micrometre here); the columns hold
+  // no variation at all.
+  cell->requestAvgXPsd()->requestAvgYPsd();
+  ASSERT_EQ(cell->avgXPsdValid(), 1);
+  ASSERT_EQ(cell->avgYPsdValid(), 1);
+  const flt_pnt2_ary& x = cell->avgXPsdInfo()->curve;
+  ASSERT_GT(x.count, 4);
+  int best = 0;
+  for (int i = 1; i < x.count; ++i)
+    if (x.items[i].y > x.items[best].y) best = i;
+  EXPECT_NEAR(x.items[best].x, 0.125, 1.0 / 64);
+  const flt_pnt2_ary& y = cell->avgYPsdInfo()->curve;
+  float most = 0;
+  for (int i = 0; i < y.count; ++i) most = std::max(most, std::fabs(y.items[i].y));
+  EXPECT_LT(most, 1e-6f * x.items[best].y);
+  // Processing again leaves all three to be computed anew.
+  run();
+  EXPECT_EQ(cell->probInfoValid() + cell->avgXPsdValid() + cell->avgYPsdValid(), 0);
+}
+
+TEST_F(TestMap, ZernikeTermsAreSavedAsFitted) {
+  TempDir dir;
+  const std::string path = dir.path() + "/fit.zfr";
+  rt::CharString* answer = cell->saveZernikesTo(path.c_str());
+  ASSERT_NE(answer, nullptr);
+  EXPECT_STREQ(answer->str(), " There are no zernike results to save. ");
+  answer->free();
+  EXPECT_EQ(cell->getLastZernikesFilePath(), nullptr);
+  use("sphere");
+  app->lateralRes(1e-6);
+  at<SelPC>("P_REM_SURF_TYPE")->selectionKey(0);
+  at<SelPC>("P_ZERN_TERMS")->selectionKey(9);
+  cell->zernikeDC()->dataNeeded(1);
+  run();
+  ASSERT_EQ(cell->zernikeInfoValid(), 1);
+  EXPECT_EQ(cell->saveZernikesTo(path.c_str()), nullptr);
+  ASSERT_NE(cell->getLastZernikesFilePath(), nullptr);
+  EXPECT_EQ(std::string(cell->getLastZernikesFilePath()->str()), path);
+  // The term line and the nine coefficients after it, as fitted.
+  std::ifstream in(path);
+  std::string word;
+  while (in >> word && word != "ZFR") {
+  }
+  int terms = 0;
+  in >> terms;
+  EXPECT_EQ(terms, 9);
+  std::string rest;
+  std::getline(in, rest);
+  for (int i = 0; i < 9; ++i) {
+    double c = 0;
+    ASSERT_TRUE(in >> c) << i;
+    EXPECT_NEAR(c, cell->zerngenInfoPtr()->coef[i], 5e-5 + 1e-7 * std::fabs(c)) << i;
+  }
+}
+
 // ---- cross-section reference and per-region files
 
 TEST_F(TestMap, CrossSectionAreaReferenceIsTakenOverTheValidHeights) {
@@ -635,5 +925,18 @@ TEST_F(TestMap, EachRegionIsSavedInAFileOfItsOwn) {
   EXPECT_EQ(valid_points("area2.dat").size(), 8u);
   EXPECT_EQ(valid_points("area3.dat").size(), 7u);
   EXPECT_FALSE(std::ifstream("area4.dat").good());
+  // Saved again over the same files: nobody agrees to replace them (without a screen the question
+  // takes its safe answer), so each one is reported and none is written.
+  for (int i = 0; i < 72; ++i)
+    if (dm_valid(map.matrix[i])) map.matrix[i] += 1000;
+  run();
+  ASSERT_EQ(cell->dataValid(), 1);
+  answer = cell->saveEachData();
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(std::string(answer->str()),
+            "area0.dat already exists. \narea1.dat already exists. \narea2.dat already exists. \n"
+            "area3.dat already exists. ");
+  answer->free();
+  EXPECT_EQ(valid_points("area1.dat"), firstRegion);
   ASSERT_EQ(chdir(cwd), 0);
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/record_alloc.h"
 #include "core/records.h"
 #include "core/result_records.h"
 #include "toolkit/platform/gp_host.h"
@@ -35,6 +36,10 @@
 #include "views/plots/fc_plot_vw_cfg.h"
 #include "views/plots/fc_point_mapping.h"
 #include "views/menu_entries.h"
+#include "views/data_vw.h"
+#include "model/cells/data_set.h"
+#include "toolkit/echoes/echo_box.h"
+#include "toolkit/platform/gp_window.h"
 
 // A map source with a peak/valley cell whose PV result carries limits, as a map cell offers them.
 class PvStubDC : public DataCell {
@@ -121,6 +126,21 @@ class FilledPlot : public LayerFixture {
     cfg->free();
     for (DataCell* c : cells_) c->free();
     cells_.clear();
+  }
+  // The user's drag, queued for the code under test to read: press, move by the offset, release.
+  void drag(PT from, PT by) {
+    screen.mouseMove(pt_x(from), pt_y(from));
+    screen.button(present::kButtonLeft, true);
+    screen.advance(10);
+    screen.mouseMove(pt_x(from) + pt_x(by), pt_y(from) + pt_y(by));
+    screen.advance(10);
+    screen.button(present::kButtonLeft, false);
+  }
+  static std::string menuOf(StdVw* v) {
+    Menu1* m = v->defaultMenu();
+    std::string t = menu_entries(m);
+    m->free();
+    return t;
   }
   ColorMap* map_ = nullptr;
   std::vector<rt::Object*> owned_;
@@ -324,6 +344,14 @@ TEST(FilledPlotCell, ColourLimitsComeFromThePvLimitsUnlessFixed) {
   EXPECT_EQ(cell->zAxisMin(), 5.0) << "fixed ends stay";
   cell->zAxisMin(HUGE_VAL)->process();
   EXPECT_EQ(cell->zAxisMin(), -31);
+  // The PV cells are watched while the plot cell has dependents, whoever lets go of it last.
+  auto watched = [&] { return pv->pv->dependents() && pv->pv->dependents()->contains(cell); };
+  rt::Object* viewer = rt::make<rt::OrdCltn>();
+  static_cast<rt::Object*>(cell)->addDependent(viewer);
+  EXPECT_TRUE(watched());
+  static_cast<rt::Object*>(cell)->removeDependent(viewer);
+  EXPECT_FALSE(watched());
+  viewer->free();
   cell->peakvalDCSelector(rt::Sel());
   EXPECT_EQ(cell->limitAbility(), 0);
   EXPECT_EQ(cell->loLimit(), HUGE_VAL);
@@ -448,6 +476,7 @@ TEST_F(FilledPlot, NoticesReachTheViewAndThePanelChangesTheDrawing) {
   const PT at = v->plotOrigin();
   const uint32_t before = pixel(img, pt_x(at) + 1, pt_y(at) + 1);
   // An open panel is the parameter object: its working copy changes the picture, not the file.
+  drag(pt_make(200, 150), pt_make(0, 0));
   v->activateControlPanel();
   ASSERT_NE(v->controlPanel(), nullptr);
   EXPECT_EQ(v->paramObject(), static_cast<rt::Object*>(v->controlPanel()));
@@ -464,6 +493,214 @@ TEST_F(FilledPlot, NoticesReachTheViewAndThePanelChangesTheDrawing) {
       << menu_entries(menu);
   menu->free();
   release(v, cfg);
+}
+
+
+// ---- the control panel's life, copies of the data, the plot as an item of a data window
+
+TEST_F(FilledPlot, ControlPanelLivesWithItsPlot) {
+  std::vector<int32_t> values = fixture(40, 30, 5);
+  datamat m{40 * 30, windowInfo{0, 0, 40, 30}, values.data(), nullptr};
+  FcPlotVwCfg* cfg = configFor(&m);
+  auto* windows = static_cast<StdVwCfg*>(Config::createInterfaceFor(StdVwCfg::staticClass(), nullptr, nullptr));
+  cfg->attachTo(windows);
+  auto* pc = static_cast<StdVwCfg*>(cfg->controlPanelConfig());
+  ASSERT_NE(pc, nullptr);
+  pc->titleSTR("Power Spectral Density Plot");
+  pc->extent(uint32_t(pt_make(160, 100)));
+  auto* v = static_cast<FcPlotVw*>(PlotVw::createViewOf(FcPlotVw::staticClass(), cfg, root));
+  v->attachTo(root);
+  v->show();
+  EXPECT_NE(v->printBox(), nullptr);
+
+  // "Show Controller": the new panel appears centred on the plot and the user drags it by (10, 5).
+  drag(pt_make(200, 150), pt_make(10, 5));
+  v->activateControlPanel();
+  PCntrlPnl* p = v->controlPanel();
+  ASSERT_NE(p, nullptr);
+  const PT po = v->outsideOrigin(), pe = v->outsideExtent(), e = p->outsideExtent();
+  EXPECT_EQ(p->outsideOrigin(),
+            pt_make(pt_x(po) + (pt_x(pe) - pt_x(e)) / 2 + 10, pt_y(po) + (pt_y(pe) - pt_y(e)) / 2 + 5));
+  EXPECT_TRUE(p->visible());
+  EXPECT_STREQ(pc->titleSTR(), "Pwr Spect Dens Plot");
+  EXPECT_EQ(pc->iconized(), 0);
+  EXPECT_NE(p->closeBox(), nullptr);
+  EXPECT_EQ(p->stretchBox(), nullptr);
+  EXPECT_EQ(menuOf(p), "Plot Controller [Move, To Front, To Back, Attach, Close]");
+
+  // Closed it stays, hidden; shown again it is the same panel at the same place, without a drag.
+  p->close();
+  EXPECT_FALSE(p->visible());
+  EXPECT_EQ(pc->iconized(), 1);
+  const PT at = p->outsideOrigin();
+  v->activateControlPanel();
+  EXPECT_EQ(v->controlPanel(), p);
+  EXPECT_TRUE(p->visible());
+  EXPECT_EQ(p->outsideOrigin(), at);
+  EXPECT_EQ(pc->iconized(), 0);
+
+  // Attached: a window of the application without a close box, kept when the application sleeps.
+  p->attach();
+  EXPECT_EQ(pc->backConfig(), windows);
+  EXPECT_EQ(p->closeBox(), nullptr);
+  EXPECT_EQ(menuOf(p), "Plot Controller [Move, To Front, To Back, Delete]");
+  cfg->deactivate();
+  EXPECT_EQ(v->controlPanel(), p);
+  cfg->activate();
+
+  // Deleted from the application: placed afresh next time, closed, its close box back.
+  p->deleteFromApp();
+  EXPECT_EQ(pc->backConfig(), nullptr);
+  EXPECT_EQ(pc->origin(), 0x7FFF7FFFu);
+  EXPECT_EQ(pc->iconized(), 1);
+  EXPECT_NE(p->closeBox(), nullptr);
+  // A panel that is no window of the application goes when the application sleeps.
+  cfg->deactivate();
+  EXPECT_EQ(v->controlPanel(), nullptr);
+  EXPECT_EQ(v->paramObject(), static_cast<rt::Object*>(cfg));
+  cfg->activate();
+
+  // An attached panel opens with its plot, at its saved place.
+  drag(pt_make(200, 150), pt_make(0, 0));
+  v->activateControlPanel();
+  v->controlPanel()->attach();
+  const uint32_t saved = pc->origin();
+  cfg->closePosition(uint32_t(pt_make(5, 250)));  // the icon has its place: nobody is asked to put it
+  v->close();
+  EXPECT_EQ(v->controlPanel(), nullptr);
+  v->free();
+  v = static_cast<FcPlotVw*>(PlotVw::createViewOf(FcPlotVw::staticClass(), cfg, root));
+  v->attachTo(root);
+  v->show();
+  v->opened();
+  ASSERT_NE(v->controlPanel(), nullptr);
+  EXPECT_TRUE(v->controlPanel()->visible());
+  EXPECT_EQ(uint32_t(v->controlPanel()->origin()), saved);
+  EXPECT_EQ(v->paramObject(), static_cast<rt::Object*>(v->controlPanel()));
+
+  // Deleting the plot window takes its panel and its configuration with it.
+  v->deleteWindow();
+  EXPECT_TRUE(!windows->frontConfigs() || windows->frontConfigs()->size() == 0);
+
+  // A transient view has no gadgets and ignores attach requests from its panel.
+  FcPlotVwCfg* shown = configFor(&m);
+  auto* t = static_cast<FcPlotVw*>(PlotVw::createTransientViewOf(FcPlotVw::staticClass(), shown));
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->closeBox(), nullptr);
+  EXPECT_EQ(t->stretchBox(), nullptr);
+  EXPECT_EQ(t->printBox(), nullptr);
+  t->attachTo(root);
+  drag(pt_make(200, 150), pt_make(0, 0));
+  t->activateControlPanel();
+  ASSERT_NE(t->controlPanel(), nullptr);
+  t->controlPanel()->attach();
+  EXPECT_EQ(shown->controlPanelConfig()->backConfig(), nullptr);
+  EXPECT_NE(t->controlPanel()->closeBox(), nullptr);
+  release(t, shown);
+  windows->free();
+}
+
+TEST_F(FilledPlot, CopiesTheDataUnderAPoint) {
+  // Two regions: A (x 2..9, y 3..8) and B (x 20..29, y 10..19); no data elsewhere.
+  constexpr int W = 40, H = 30;
+  std::vector<int32_t> values(W * H, kNoData);
+  auto inA = [](int x, int y) { return x >= 2 && x <= 9 && y >= 3 && y <= 8; };
+  auto inB = [](int x, int y) { return x >= 20 && x <= 29 && y >= 10 && y <= 19; };
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      if (inA(x, y) || inB(x, y)) values[size_t(y * W + x)] = 100 * y + x;
+  datamat m{W * H, windowInfo{0, 0, W, H}, values.data(), nullptr};
+  FcPlotVwCfg* cfg = configFor(&m);
+  cfg->zoomOn(1);
+  FcPlotVw* v = viewOf(cfg);
+  v->show();
+  datamat out{};
+  dm_init_data(&out);
+  EchoBox* outline = nullptr;
+  auto screenPt = [&](int x, int y) {
+    return v->plotLayer()->asAbsolute(dataPtToImagePt(pt_make(int16_t(x), int16_t(y)), v->placement()));
+  };
+  v->erasePlot();
+  EXPECT_EQ(v->copyData(screenPt(5, 5), 1, 1, &out, nullptr), 0) << "nothing plotted";
+  v->draw();
+  ASSERT_EQ(v->dataPlotted(), 1);
+
+  // One region: the map's window, the region's values, no data elsewhere; an outline around it.
+  ASSERT_EQ(v->copyData(screenPt(5, 5), 2, 1, &out, &outline), 1);
+  ASSERT_EQ(out.window.width, W);
+  ASSERT_EQ(out.window.height, H);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      EXPECT_EQ(out.matrix[y * W + x], inA(x, y) ? 100 * y + x : kNoData) << x << "," << y;
+  ASSERT_NE(outline, nullptr);
+  const int mag = v->magnifyFactor();
+  const PT first = screenPt(2, 3);
+  EXPECT_EQ(outline->origin(), pt_make(pt_x(first) - 2, pt_y(first) - 2));
+  EXPECT_EQ(outline->extent(), pt_make(8 * mag + 4, 6 * mag + 4));
+  outline->free();
+
+  // The whole data: the bounding window of the valid points.
+  ASSERT_EQ(v->copyData(screenPt(25, 15), 1, 1, &out, nullptr), 1);
+  EXPECT_EQ(out.window.x, 2);
+  EXPECT_EQ(out.window.y, 3);
+  EXPECT_EQ(out.window.width, 28);
+  EXPECT_EQ(out.window.height, 17);
+  EXPECT_EQ(out.matrix[0], 302);
+  EXPECT_EQ(out.matrix[(15 - 3) * 28 + (25 - 2)], 1525);
+
+  // No region under a point without data, nor one smaller than the minimum area (A has 48 points).
+  EXPECT_EQ(v->copyData(screenPt(15, 15), 2, 1, &out, nullptr), 0);
+  EXPECT_EQ(v->copyData(screenPt(5, 5), 2, 49, &out, nullptr), 0);
+  EXPECT_EQ(v->copyData(screenPt(25, 15), 2, 49, &out, nullptr), 1);
+  dm_free_data(&out);
+  release(v, cfg);
+}
+
+TEST_F(FilledPlot, OpensAsAnItemOfADataWindow) {
+  std::vector<int32_t> values = fixture(40, 30, 9);
+  auto* src = rt::make<MapStubDC>();
+  src->masterModel(model());
+  src->map = datamat{40 * 30, windowInfo{0, 0, 40, 30}, values.data(), nullptr};
+  src->info.peak = 19999, src->info.valley = -20000;
+  auto* set = rt::make<DataSet>();
+  set->identSTR("D_SURF")->labelSTR("Surface");
+  set->updateMode(2);
+  FcPlotDC* plot = FcPlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr);
+  plot->labelSTR("Surface Map");
+  plot->menuKey(2);
+  set->addChild(plot);
+  plot->dataSource(src);
+  plot->peakvalDCSelector(rt::Sel());
+  plot->peakvalInfoSelector(rt::sel<"peakvalInfoPtr">);
+  gp_backgroundModeFlag = 1;  // the item lands in the middle; nobody drags it
+  auto* dcfg = static_cast<DataVwCfg*>(Config::createInterfaceFor(DataVwCfg::staticClass(), set, nullptr));
+  auto* w = static_cast<StdVw*>(dcfg->viewClass()->perform(rt::sel<"createViewOf:masterView:">, dcfg, nullptr).obj());
+  w->attachTo(root);
+  w->show();
+  rt::OrdCltn* plots = dcfg->plotMenuCltn();
+  ASSERT_NE(plots, nullptr);
+  ASSERT_EQ(plots->size(), 1u);
+  dcfg->menuSelection(plots->at(0));
+  plots->freeContents()->free();
+  Layer* app = w->applicationLayer();
+  ASSERT_EQ(app->frontLayerCount(), 1u);
+  auto* item = static_cast<FcPlotVw*>(app->frontLayerAtIndex(0));
+  ASSERT_TRUE(item->is<FcPlotVw>());
+  EXPECT_EQ(item->config()->client(), static_cast<rt::Object*>(plot));
+  EXPECT_STREQ(item->str(), "Surface Map");
+  // Shown, it drew the map over the source's range.
+  EXPECT_EQ(item->dataPlotted(), 1);
+  EXPECT_EQ(item->zAxisMin(), -20000);
+  EXPECT_EQ(item->zAxisMax(), 19999);
+  gp_backgroundModeFlag = 0;
+  w->erase();
+  w->removeFromBackLayer();
+  w->free();
+  dcfg->freeFrontConfigs();
+  dcfg->free();
+  set->free();
+  plot->free();
+  src->free();
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ class DataCell : public rt::Object {
   double timeStamp() const { return timeStamp_; }
   const char* timeStampSTR() const;
   // Registers a dependent, marks the data as needed and, unless told otherwise, computes it.
-  DataCell* addDependent(rt::Object* dependent);
+  DataCell* addDependent(rt::Object* dependent) override;
 
   // ---- listings
   virtual DataCell* addSettingsToCltn(rt::OrdCltn* list, int32_t level);

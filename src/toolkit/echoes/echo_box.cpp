@@ -286,6 +286,15 @@ EchoBox* EchoBox::fromUser() {
   return this;
 }
 
+void EchoBox::glide(PT fromOrigin, PT fromExtent, PT toOrigin, PT toExtent) {
+  auto* box = rt::make<EchoBox>();
+  box->origin(fromOrigin);
+  box->extent(fromExtent);
+  box->smoothMoveToSize(toOrigin, toExtent);
+  box->erase();
+  box->free();
+}
+
 EchoBox* EchoBox::smoothMoveToSize(PT O, PT E) {
   int G = std::max({std::abs(pt_x(O) - pt_x(origin())), std::abs(pt_y(O) - pt_y(origin())),
                     std::abs(pt_x(E) - pt_x(extent())), std::abs(pt_y(E) - pt_y(extent()))});

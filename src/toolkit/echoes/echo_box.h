@@ -51,6 +51,8 @@ class EchoBox : public Quad {
   EchoBox* fromUser();
   // Glides from the box to the target rectangle, presenting each step; ends erased.
   EchoBox* smoothMoveToSize(PT origin, PT extent);
+  // An outline that glides from one rectangle to another and is gone.
+  static void glide(PT fromOrigin, PT fromExtent, PT toOrigin, PT toExtent);
 
   int boxShown() const { return boxShown_; }
   int originReadoutEnabled() const { return originReadoutOn_; }

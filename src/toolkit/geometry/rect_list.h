@@ -36,7 +36,7 @@ class RectList : public Quad {
   Quad* freeAll() override;
   bool sharable() const override { return false; }
   // Regions never have dependents: a fatal object error.
-  rt::Object* addDependent(rt::Object* dependent);
+  rt::Object* addDependent(rt::Object* dependent) override;
   rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
 
   // ---- list structure

@@ -7,6 +7,13 @@
 
 #include "analysis/texture/statistics/height_distribution.h"
 #include "core/errors.h"
+#include "core/map/data_window.h"
+#include "core/map/matrix_copy.h"
+#include "core/map/matrix_fill.h"
+#include "core/phase/phase_connect.h"
+#include "core/phase/region_list.h"
+#include "core/record_alloc.h"
+#include "core/region/region_ops.h"
 #include "core/hooks.h"
 #include "core/system/timer.h"
 #include "core/text/number_format.h"
@@ -23,6 +30,7 @@
 #include "runtime/ord_cltn.h"
 #include "toolkit/controls/menu.h"
 #include "toolkit/display/cursor.h"
+#include "toolkit/echoes/echo_box.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/layers/graphic_layer.h"
 #include "toolkit/platform/gp_capture.h"
@@ -32,7 +40,8 @@
 
 TS_CLASS(FcPlotVw, PlotVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(), TS_OP("redraw:", redraw),
          TS_OP("drawAgain:", drawAgain), TS_OP("dataPlotted", dataPlotted), TS_OP("zAxisMin", zAxisMin),
-         TS_OP("zAxisMax", zAxisMax), TS_OP("needsInit", needsInit), TS_OP("dataPtAt:", dataPtAt));
+         TS_OP("zAxisMax", zAxisMax), TS_OP("needsInit", needsInit), TS_OP("dataPtAt:", dataPtAt),
+         TS_OP("copyData:::::", copyDataRecords));
 
 namespace {
 
@@ -605,6 +614,66 @@ PT FcPlotVw::dataPtAt(PT p) {
   GraphicLayer* l = plotLayer();
   if (dataPlotted_ != 1 || !l || !l->containsPt(p)) return kUnsetPt;
   return imagePtToDataPt(l->asRelative(p), placement());
+}
+
+int32_t FcPlotVw::copyDataRecords(PT p, int32_t kind, int32_t minArea, void* out, void* outline) {
+  return copyData(p, kind, minArea, static_cast<datamat*>(out), static_cast<EchoBox**>(outline));
+}
+
+int32_t FcPlotVw::copyData(PT p, int32_t kind, int32_t minArea, datamat* out, EchoBox** outline) {
+  GraphicLayer* l = plotLayer();
+  if (dataPlotted_ != 1 || !l || !l->containsPt(p) || !mapPtr_ || !mapPtr_->matrix || !out) return 0;
+  const PT at = imagePtToDataPt(l->asRelative(p), placement());
+  const datamat* m = mapPtr_;
+  const windowInfo& w = mapWindow_;
+  windowInfo box{};
+  int err = 0;
+  if (kind == 1) {
+    if ((err = mt_find_data_window(m, &w, &box)) == 0 && (err = dm_resize_data(out, &box, 0)) == 0)
+      err = mt_extract(m, out);
+  } else if (kind == 2) {
+    const int col = pt_x(at), row = pt_y(at);
+    if (col < 0 || row < 0 || col >= w.width || row >= w.height) return 0;
+    const int x = w.x + col, y = w.y + row;
+    const size_t index = size_t(y - m->window.y) * size_t(m->window.width) + size_t(x - m->window.x);
+    if (!dm_valid(m->matrix[index])) return 0;
+    shortmat ids;
+    dm_init_short(&ids);
+    regionList list{0, nullptr};
+    err = cn_find_regions(m, 0, minArea, &list, &ids);
+    const regionInfo* found = nullptr;
+    if (!err && ids.matrix) {
+      const int16_t id =
+          ids.matrix[size_t(y - ids.window.y) * size_t(ids.window.width) + size_t(x - ids.window.x)];
+      for (int32_t i = 0; i < list.count; ++i)
+        if (list.items[i].region == id) found = &list.items[i];
+      if (found && (err = dm_resize_data(out, &w, 0)) == 0) {
+        mt_fill(out, kNoData);
+        err = mt_copy_region_data(m, &w, &ids, id, 1, out);
+        box = windowInfo{found->xmin, found->ymin, int16_t(found->xmax - found->xmin + 1),
+                         int16_t(found->ymax - found->ymin + 1)};
+      }
+    }
+    dm_free_short(&ids);
+    region_list_empty(&list);
+    if (!found) return 0;
+  } else {
+    return 0;
+  }
+  if (err) return 0;
+  if (outline) {
+    // The outline in screen points, two pixels clear of the copied data on every side; it ends
+    // where the point after the last copied one begins, so a magnified last point lies inside.
+    const FcPlacement where = placement();
+    const PT first = l->asAbsolute(dataPtToImagePt(pt_make(int16_t(box.x - w.x), int16_t(box.y - w.y)), where));
+    const PT end = l->asAbsolute(
+        dataPtToImagePt(pt_make(int16_t(box.x - w.x + box.width), int16_t(box.y - w.y + box.height)), where));
+    auto* echo = rt::make<EchoBox>();
+    echo->origin(pt_make(int16_t(pt_x(first) - 2), int16_t(pt_y(first) - 2)));
+    echo->extent(pt_make(int16_t(pt_x(end) - pt_x(first) + 4), int16_t(pt_y(end) - pt_y(first) + 4)));
+    *outline = echo;
+  }
+  return 1;
 }
 
 // ---- notices and release

@@ -11,6 +11,7 @@
 #include "views/plots/fc_point_mapping.h"
 #include "views/plots/plot_vw.h"
 
+class EchoBox;
 class FcPlotVwCfg;
 class GraphicLayer;
 namespace rt {
@@ -76,6 +77,12 @@ class FcPlotVw : public PlotVw {
   PT getWorldCoordCtr() const;
   // The data point under an absolute screen point; 0x7FFF7FFF when nothing is plotted there.
   PT dataPtAt(PT p);
+  // "copyData:::::": the data under an absolute screen point into out: kind 1 every valid point
+  // of the map (in the bounding window of the valid data), kind 2 the connected region of at least
+  // minArea points under the point (no data elsewhere in the map's window). 1 on success, with a
+  // new outline around the copy on the screen when outline is given; 0 otherwise.
+  int32_t copyData(PT p, int32_t kind, int32_t minArea, datamat* out, EchoBox** outline);
+  int32_t copyDataRecords(PT p, int32_t kind, int32_t minArea, void* out, void* outline);
 
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   void terminate() override;

@@ -5,22 +5,35 @@
 #include "core/system/timer.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "model/startup/startup_options.h"
+#include "toolkit/controls/menu.h"
 #include "toolkit/dialogs/msg_box.h"
+#include "toolkit/display/cursor.h"
+#include "toolkit/echoes/echo_box.h"
+#include "toolkit/events/event_queue.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/layers/graphic_layer.h"
 #include "views/plots/plot_vw_cfg.h"
 
 TS_CLASS(PlotVw, StdVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
-         TS_FACTORY("createViewOf:masterView:", createViewOf), TS_OP("useBackingStore:", useBackingStore), TS_OP("viewComplete", viewComplete),
+         TS_FACTORY("createViewOf:masterView:", createViewOf), TS_FACTORY("createTransientViewOf:", createTransientViewOf),
+         TS_OP("useBackingStore:", useBackingStore), TS_OP("viewComplete", viewComplete),
          TS_OP("setParamObject", setParamObject), TS_OP("draw", draw), TS_OP("setControlPanel", setControlPanel),
          TS_OP("createControlPanel", createControlPanel), TS_OP("activateControlPanel", activateControlPanel),
          TS_OP("closeControlPanel", closeControlPanel), TS_OP("deleteControlPanel", deleteControlPanel),
+         TS_OP("attachControlPanel", attachControlPanel), TS_OP("removeControlPanel", removeControlPanel),
          TS_OP("paramObject", paramObject), TS_OP("lastDrawTime", lastDrawTime));
 
 PlotVw* PlotVw::createViewOf(const rt::Class* cls, StdVwCfg* config, Layer* masterView) {
   if (!cls || !cls->isSubclassOf(staticClass())) cls = staticClass();
   auto* v = static_cast<PlotVw*>(StdVw::createViewOf(cls, config, masterView));
   return v ? v->initPlotView() : nullptr;
+}
+
+PlotVw* PlotVw::createTransientViewOf(const rt::Class* cls, StdVwCfg* config) {
+  PlotVw* v = createViewOf(cls, config, nullptr);
+  if (v) v->removeGadgets();
+  return v;
 }
 
 void PlotVw::fillPlotColors() {
@@ -92,15 +105,28 @@ PlotVw* PlotVw::draw() {
 
 // ---- the control panel
 
+StdVwCfg* PlotVw::panelConfig() const {
+  return controlPanelConfig_ && controlPanelConfig_->isKindOf(StdVwCfg::staticClass())
+             ? static_cast<StdVwCfg*>(controlPanelConfig_)
+             : nullptr;
+}
+
+int32_t PlotVw::panelAttached() const { return controlPanelConfig_ && controlPanelConfig_->backConfig() ? 1 : 0; }
+
+void PlotVw::centrePanelOn(PT o, PT e) {
+  if (!controlPanel_) return;
+  const PT pe = controlPanel_->outsideExtent();
+  controlPanel_->outsideOrigin(pt_make(pt_x(o) + (pt_x(e) - pt_x(pe)) / 2, pt_y(o) + (pt_y(e) - pt_y(pe)) / 2));
+}
+
 PlotVw* PlotVw::createControlPanel() {
-  if (!controlPanelConfig_ || controlPanel_) return this;
-  auto* pc = controlPanelConfig_->isKindOf(StdVwCfg::staticClass()) ? static_cast<StdVwCfg*>(controlPanelConfig_)
-                                                                     : nullptr;
-  if (!pc) return this;
+  StdVwCfg* pc = panelConfig();
+  if (!pc || controlPanel_) return this;
+  BusyCursor busy;
   pc->iconized(0);
   const rt::Class* cls = pc->normalViewClass();
   if (!cls || !cls->isSubclassOf(PCntrlPnl::staticClass())) return this;
-  auto* panel = static_cast<PCntrlPnl*>(StdVw::createViewOf(cls, pc, masterView()));
+  PCntrlPnl* panel = PCntrlPnl::createViewOf(cls, pc, masterView());
   if (!panel) return this;
   controlPanel_ = panel;
   setControlPanel();
@@ -111,24 +137,46 @@ PlotVw* PlotVw::createControlPanel() {
 }
 
 PlotVw* PlotVw::activateControlPanel() {
+  EventQ::waitNoButton();
   if (lockFlags() & kLockClose) return this;
-  if (!controlPanel_) {
-    createControlPanel();
-    setParamObject();
-    if (!controlPanel_) return this;
-    Layer* back = masterView() ? masterView() : backLayer();
-    if (back) controlPanel_->attachTo(back);
+  if (PCntrlPnl* p = controlPanel_) {
+    // A closed panel comes back where it was, unless its window has moved away from under it.
+    Layer* back = p->backLayer();
+    if (back && !back->containsPt(p->center())) {
+      if (p->visible()) p->erase();
+      centrePanelOn(back->outsideOrigin(), back->outsideExtent());
+      p->moveFromUser();
+    }
+    if (StdVwCfg* pc = panelConfig()) pc->iconized(0);
+    p->toFront();
+    p->show();
+    return this;
   }
-  controlPanel_->toFront();
-  controlPanel_->show();
+  createControlPanel();
+  setParamObject();
+  PCntrlPnl* p = controlPanel_;
+  if (!p) return this;
+  if (Layer* back = masterView() ? masterView() : backLayer()) p->attachTo(back);
+  centrePanelOn(outsideOrigin(), outsideExtent());
+  outline(outsideOrigin(), outsideExtent(), p->outsideOrigin(), p->outsideExtent());
+  p->moveFromUser();
+  p->show();
   return this;
 }
 
+void PlotVw::outline(PT fromOrigin, PT fromExtent, PT toOrigin, PT toExtent) {
+  if (startupSettings.echoBox) EchoBox::glide(fromOrigin, fromExtent, toOrigin, toExtent);
+}
+
 PlotVw* PlotVw::closeControlPanel() {
-  if (!controlPanel_) return this;
-  controlPanel_->erase();
-  if (auto* pc = controlPanelConfig_; pc && pc->isKindOf(StdVwCfg::staticClass()))
-    static_cast<StdVwCfg*>(pc)->iconized(1);
+  PCntrlPnl* p = controlPanel_;
+  if (!p) return this;
+  if (p->visible()) {
+    p->erase();
+    p->moveToBack();
+    outline(p->outsideOrigin(), p->outsideExtent(), outsideOrigin(), outsideExtent());
+  }
+  if (StdVwCfg* pc = panelConfig()) pc->iconized(1);
   return this;
 }
 
@@ -144,12 +192,75 @@ PlotVw* PlotVw::deleteControlPanel() {
   return this;
 }
 
+PlotVw* PlotVw::attachControlPanel() {
+  PCntrlPnl* p = controlPanel_;
+  StdVwCfg* pc = panelConfig();
+  PlotVwCfg* cfg = plotConfig();
+  if (!masterView() || !p || !pc || !cfg) return this;
+  pc->attachTo(cfg->backConfig());
+  pc->iconized(0);
+  if (p->visible()) p->erase();
+  if (p->backLayer()) p->removeFromBackLayer();
+  Layer* back = backLayer();
+  if (!back) return this;
+  p->attachTo(back);
+  p->renewCloseBox();
+  if (!back->containsPt(p->center())) {
+    centrePanelOn(back->outsideOrigin(), back->outsideExtent());
+    p->moveFromUser();
+  }
+  p->show();
+  return this;
+}
+
+PlotVw* PlotVw::removeControlPanel() {
+  PCntrlPnl* p = controlPanel_;
+  StdVwCfg* pc = panelConfig();
+  if (!masterView() || !p || !pc) return this;
+  pc->removeFromBackConfig();
+  pc->origin(0x7FFF7FFFu);
+  closeControlPanel();
+  if (p->backLayer()) p->removeFromBackLayer();
+  p->attachTo(masterView());
+  p->moveToBack();
+  p->renewCloseBox();
+  return this;
+}
+
+StdVw* PlotVw::opened() {
+  StdVwCfg* pc = panelConfig();
+  if (!pc || !pc->backConfig()) return this;
+  pc->moveToFront();
+  if (!controlPanel_) createControlPanel();
+  setParamObject();
+  PCntrlPnl* p = controlPanel_;
+  if (!p) return this;
+  if (Layer* back = backLayer(); back && p->backLayer() != back) {
+    if (p->backLayer()) p->removeFromBackLayer();
+    p->attachTo(back);
+  }
+  outline(outsideOrigin(), outsideExtent(), p->outsideOrigin(), p->outsideExtent());
+  p->show();
+  return this;
+}
+
 StdVw* PlotVw::close() {
   if (controlPanel_) {
     closeControlPanel();
     deleteControlPanel();
   }
   return StdVw::close();
+}
+
+StdVw* PlotVw::deleteWindow() {
+  BusyCursor busy;
+  if (controlPanel_) {
+    closeControlPanel();
+    deleteControlPanel();
+  }
+  paramObject_ = nullptr;
+  // The standard deletion erases the window, lets go of its icon and deletes the configuration.
+  return StdVw::deleteWindow();
 }
 
 void PlotVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
@@ -161,10 +272,23 @@ void PlotVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
       if (controlPanel_) controlPanel_->reset();
       draw();
     } else if (aspect == rt::Sel(rt::sel<"activate">)) {
+      if (Layer* l = applicationLayer(); l && l->respondsTo(rt::sel<"awake">)) l->perform(rt::sel<"awake">);
       // Newer data than the last drawing, or none at all (the empty state), are drawn again.
-      if (!cfg || !cfg->dataValid() || cfg->timeStamp() > lastDrawTime_) draw();
+      const bool valid = cfg && cfg->dataValid();
+      if (valid && cfg->timeStamp() > lastDrawTime_) {
+        if (controlPanel_) controlPanel_->reset();
+        draw();
+      } else if (!valid) {
+        draw();
+      }
     } else if (aspect == rt::Sel(rt::sel<"deactivate">)) {
+      if (Layer* l = applicationLayer(); l && l->respondsTo(rt::sel<"sleep">)) l->perform(rt::sel<"sleep">);
       lastDrawTime_ = 0;
+      // A panel that is no window of the application goes with the application's windows.
+      if (controlPanel_ && !panelAttached()) {
+        closeControlPanel();
+        deleteControlPanel();
+      }
     }
     return;
   }
@@ -173,10 +297,10 @@ void PlotVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
       draw();
     else if (aspect == rt::Sel(rt::sel<"close">))
       closeControlPanel();
-    else if (aspect == rt::Sel(rt::sel<"delete">)) {
-      closeControlPanel();
-      deleteControlPanel();
-    }
+    else if (aspect == rt::Sel(rt::sel<"delete">))
+      removeControlPanel();
+    else if (aspect == rt::Sel(rt::sel<"attach">))
+      attachControlPanel();
   }
 }
 
@@ -197,9 +321,38 @@ int32_t g_cycle_buttons = 0;
 }  // namespace
 
 TS_CLASS(PCntrlPnl, StdVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
-         TS_OP("plotView:", plotView), TS_OP("plotConfig:", plotConfig), TS_OP("reset", reset),
+         TS_FACTORY("createViewOf:masterView:", createViewOf), TS_OP("plotView:", plotView), TS_OP("plotConfig:", plotConfig), TS_OP("reset", reset),
          TS_OP("patchTitle", patchTitle), TS_OP("attach", attach), TS_OP("delete", deleteFromApp),
          TS_OP("ignore", ignore));
+
+PCntrlPnl* PCntrlPnl::createViewOf(const rt::Class* cls, StdVwCfg* config, Layer* masterView) {
+  if (!cls || !cls->isSubclassOf(staticClass())) cls = staticClass();
+  auto* p = static_cast<PCntrlPnl*>(StdVw::createViewOf(cls, config, masterView));
+  if (!p) return nullptr;
+  p->patchTitle();
+  p->updateTitle();
+  // The window it sits in takes a share of it: freeing that window leaves the panel to its plot.
+  p->sharedWhenAttached(1);
+  return p;
+}
+
+int32_t PCntrlPnl::attached() const { return config() && config()->backConfig() ? 1 : 0; }
+
+Layer* PCntrlPnl::defaultCloseBox() { return attached() ? nullptr : StdVw::defaultCloseBox(); }
+
+Menu1* PCntrlPnl::defaultMenu() {
+  Menu1* menu = menuEntry("Plot Controller", rt::sel<"menuSelection:">, this);
+  menu->append(menuEntry("Move", rt::sel<"moveFromUser">, this));
+  menu->append(menuEntry("To Front", rt::sel<"toFront">, this));
+  menu->append(menuEntry("To Back", rt::sel<"toBack">, this));
+  if (attached()) {
+    menu->append(menuEntry("Delete", rt::sel<"delete">, this));
+  } else {
+    menu->append(menuEntry("Attach", rt::sel<"attach">, this));
+    menu->append(menuEntry("Close", rt::sel<"requestClose">, this));
+  }
+  return menu;
+}
 
 int32_t PCntrlPnl::cycleButtons() { return g_cycle_buttons; }
 void PCntrlPnl::cycleButtons(int32_t on) { g_cycle_buttons = on; }

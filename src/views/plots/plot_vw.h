@@ -23,6 +23,9 @@ class PlotVw : public StdVw {
 
   // Class "createViewOf:masterView:": the standard window, then the plot's own set-up.
   static PlotVw* createViewOf(const rt::Class* cls, StdVwCfg* config, Layer* masterView);
+  // Class "createTransientViewOf:": a plot shown inside a dialog, without a master view and without
+  // close, resize and print boxes; the dialog places it and draws it.
+  static PlotVw* createTransientViewOf(const rt::Class* cls, StdVwCfg* config);
   // What a kind of plot sets up once its window exists (the late-bound part of creation).
   virtual PlotVw* initPlotView();
 
@@ -37,6 +40,7 @@ class PlotVw : public StdVw {
   PlotVw* setParamObject();
   virtual PlotVw* viewComplete();
   const char* defaultWindowTypeSTR() override { return "Plot Window"; }
+  Layer* defaultPrintBox() override { return printGadget(); }
 
   // ---- drawing; the base has none of its own
   virtual PlotVw* draw();
@@ -47,14 +51,27 @@ class PlotVw : public StdVw {
   PlotVw* activateControlPanel();
   PlotVw* closeControlPanel();
   PlotVw* deleteControlPanel();
+  // The panel as a window of the application (saved with it, opened with the plot), and back.
+  PlotVw* attachControlPanel();
+  PlotVw* removeControlPanel();
 
+  StdVw* opened() override;
   StdVw* close() override;
+  // "delete": the window, its panel, its icon and its configuration.
+  StdVw* deleteWindow() override;
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   void terminate() override;
 
  protected:
   // Fills the colour record from the shared colour map.
   void fillPlotColors();
+  // The panel's configuration as a window configuration (nil when it is none).
+  StdVwCfg* panelConfig() const;
+  int32_t panelAttached() const;
+  // Puts the panel over the middle of the given rectangle.
+  void centrePanelOn(PT origin, PT extent);
+  // The outline that glides between the plot and its panel.
+  static void outline(PT fromOrigin, PT fromExtent, PT toOrigin, PT toExtent);
 
   tg_colors plotColors_{};
   tg_color_table colorTable_{};
@@ -82,8 +99,15 @@ class PCntrlPnl : public StdVw {
   // Re-reads the settings from the plot configuration.
   virtual PCntrlPnl* reset();
   PCntrlPnl* patchTitle();
+  // Class "createViewOf:masterView:": the window, its shortened title, and a layer that a back
+  // layer shares rather than owns.
+  static PCntrlPnl* createViewOf(const rt::Class* cls, StdVwCfg* config, Layer* masterView);
   Layer* defaultStretchBox() override { return nullptr; }
+  // None while the panel is a window of the application: such a panel is removed with "Delete".
+  Layer* defaultCloseBox() override;
   const char* defaultWindowTypeSTR() override { return "Plot Controller"; }
+  Menu1* defaultMenu() override;
+  int32_t attached() const;
   StdVw* close() override;
   PCntrlPnl* attach();
   PCntrlPnl* deleteFromApp();
