@@ -261,7 +261,7 @@ rampSpec DerivedSpec(float len, float slope, float fpf, float rate = 30) {
   return s;
 }
 
-// The spec's address for a call.
+// A configuration line's address for a call.
 const rampSpec* Spec(const rampSpec& s) {
   static rampSpec held;
   held = s;

@@ -35,9 +35,9 @@ extern const char* const kRampCfgSample;
 // be given empty; on failure nothing is handed over.
 [[nodiscard]] int rr_read_ramp_cfg_file(const char* path, rampSpec** specs, int32_t* count);
 [[nodiscard]] int rr_write_ramp_cfg_file(const char* path, const rampSpec* specs, int32_t count);
-// 0 when the entry's header agrees with the spec, else ERR_INVALID_PARAM with the mismatch.
+// 0 when the entry's header agrees with its configuration line, else ERR_INVALID_PARAM with the mismatch.
 [[nodiscard]] int rr_check_ramp_spec(const rampSpec* spec, const rampInfo* entry);
-// Fills the empty derived entry from the loaded SWLI base entry under the spec's conditions.
+// Fills the empty derived entry from the loaded SWLI base entry under its configuration line's conditions.
 [[nodiscard]] int rr_derive_ramp(const rampInfo* base, rampInfo* derived, const rampSpec* spec);
 // Resamples the base points over the centred part of the trigger window that a scan of
 // new_scan_len uses; scales the derived sample clock and sets its scan length.
