@@ -60,7 +60,7 @@ TS_CLASS(MatPlotDC, DataCell, TS_MATPLOTDC_DESC, rt::Archivable::yes,
          TS_OP("thickLine:", thickLine), TS_OP("peakvalInfoSelector:", peakvalInfoSelector),
          TS_OP("peakvalDCSelector:", peakvalDCSelector), TS_OP("worldCoordExtentSelector:", worldCoordExtentSelector),
          TS_OP("datamatPtr", datamatRecord), TS_OP("matPvDC", matPvDC), TS_OP("worldCoordExtent", worldCoordExtent),
-         TS_OP("addDependent:", addDependent), TS_OP("removeDependent:", removeDependent));
+         TS_OP("addDependent:", addDependent));
 
 MatPlotDC* MatPlotDC::masterModelNew(const rt::Class* cls, rt::Object* model) {
   DataCell* d = DataCell::masterModelNew(cls ? cls : staticClass(), model);
@@ -206,15 +206,13 @@ DataCell* MatPlotDC::addDependent(rt::Object* dependent) {
   return DataCell::addDependent(dependent);
 }
 
-rt::Object* MatPlotDC::removeDependent(rt::Object* dependent) {
-  rt::Object* removed = rt::Object::removeDependent(dependent);
+void MatPlotDC::dependentRemoved(rt::Object* /*dependent*/) {
   if (watchingPv_) {
     rt::OrdCltn* left = eachDependent();
     const bool none = !left || left->size() == 0;
     if (left) left->free();
     if (none) watchPvCells(false);
   }
-  return removed;
 }
 
 bool MatPlotDC::sourceReady(rt::Object* source) {

@@ -101,7 +101,7 @@ class MatPlotDC : public DataCell {
   // The peak/valley number cells compute only while watched: the first viewer of the plot cell
   // makes it watch them, the last one leaving ends that.
   DataCell* addDependent(rt::Object* dependent) override;
-  rt::Object* removeDependent(rt::Object* dependent) override;
+  void dependentRemoved(rt::Object* dependent) override;
   DataCell* process() override;
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   void terminate() override;

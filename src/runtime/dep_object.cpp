@@ -104,7 +104,10 @@ Object* Object::addDependent(Object* dependent) {
 
 Object* Object::removeDependent(Object* dependent) {
   OrdCltn* list = list_of(this);
-  return list ? list->remove(dependent) : nullptr;
+  if (!list) return nullptr;
+  Object* removed = list->remove(dependent);
+  dependentRemoved(dependent);
+  return removed;
 }
 
 OrdCltn* Object::dependents() const { return list_of(this); }

@@ -122,10 +122,14 @@ class Object {
   virtual void terminate();
 
   // ---- dependents
-  // Virtual, so that a class that watches other objects while it has dependents (a plot cell and
-  // the peak/valley cells it follows) learns of every change, however it is called.
+  // Adding is virtual, so that a class that watches other objects while it has dependents (a plot
+  // cell and the peak/valley cells it follows) learns of every new one, however it is called.
+  // Removing is not: layers let go of parts that may already be freed while they are torn down,
+  // and a virtual call there would read a freed object's table. An object that still holds a
+  // dependents list hears of each removal through dependentRemoved.
   virtual Object* addDependent(Object* dependent);
-  virtual Object* removeDependent(Object* dependent);
+  Object* removeDependent(Object* dependent);
+  virtual void dependentRemoved(Object* /*dependent*/) {}
   OrdCltn* dependents() const;
   // A new collection holding the dependents as they are now (empty when there are none), to be
   // walked while the list itself may change; the caller frees it.

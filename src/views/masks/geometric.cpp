@@ -305,6 +305,7 @@ void Geometric::terminate() {
 
 const char* Geometric::checkArchived() {
   if (!points_ || !centerPnt_) return "a shape needs its vertex list and its centre";
+  if (const char* why = points_->checkArchived()) return why;  // its counters, before a vertex is read
   for (uint32_t i = 0; i < points_->size(); ++i) {
     rt::Object* o = points_->at(static_cast<int>(i));
     if (!o || !o->is<PointF>()) return "a shape's vertex is not a point";
