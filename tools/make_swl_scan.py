@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Synthetic white-light scans of known surfaces, written as .swl files.
 
-    make_swl_scan.py plane|sphere|step OUT.swl [NOISE]
+    make_swl_scan.py plane|sphere|step|tilt|dome OUT.swl [NOISE]
 
-"step" is a tilted plane whose right half stands 0.5 um higher and is of a second material,
+"tilt" and "dome" are a plane and a sphere gentle enough (under a fifth of a fringe from a pixel
+to any of its eight neighbours) for phase connection. "step" is a tilted plane whose right half stands 0.5 um higher and is of a second material,
 whose phase change on reflection shifts its fringes by 0.8 rad under the same envelope. NOISE
 adds Gaussian noise of that many grey levels (seeded, so the scan is always the same).
 
@@ -38,6 +39,12 @@ def surface(kind):
     yy, xx = np.mgrid[0:h, 0:w].astype(float)
     if kind == "plane":
         return 6e-6 + 0.12e-6 * xx + 0.05e-6 * yy
+    if kind == "tilt":
+        return 6e-6 + 0.03e-6 * xx - 0.02e-6 * yy
+    if kind == "dome":
+        r = 1000e-6
+        d2 = ((xx - w / 2) ** 2 + (yy - h / 2) ** 2) * 1e-12
+        return 5e-6 + np.sqrt(r * r - d2) - (r - 1e-6)
     if kind == "step":
         return 6e-6 + 0.04e-6 * xx + 0.02e-6 * yy + np.where(xx >= w // 2, 0.5e-6, 0.0)
     r = 200e-6                # sphere radius, pixels 1 um apart

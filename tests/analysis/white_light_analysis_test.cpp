@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,21 +21,12 @@
 #include "core/record_alloc.h"
 #include "support/capture_printf.h"
 #include "support/counting_alloc.h"
+#include "support/run_shell.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
 
 namespace {
 
-std::string run(const std::string& command) {
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return "";
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
 std::string tool(const char* name) { return "/usr/bin/python3 " + std::string(TS_TEST_DATA) + "/../../tools/" + name; }
 
 // Process-wide settings of the analysis put back after each test.
@@ -194,7 +186,7 @@ struct SynthScan {
     dm_init_data(&pfn);
     dm_init_short(&contrast);
     const std::string path = dir / (std::string(kind) + ".swl");
-    EXPECT_EQ(run(tool("make_swl_scan.py") + " " + kind + " " + path + " " + std::to_string(noise)), "");
+    EXPECT_EQ(run_shell(tool("make_swl_scan.py") + " " + kind + " " + path + " " + std::to_string(noise)), "");
     EXPECT_EQ(ac_swli_read_data_file(path.c_str(), nullptr, nullptr, &info, &q, &pfn, &contrast, nullptr, nullptr), 0);
     const std::string t = TempDir::read(path + ".truth"), in = TempDir::read(path + ".inten");
     truth.resize(t.size() / 4);
@@ -319,6 +311,113 @@ TEST_F(WhiteLightDriver, NormalHeightsOfKnownSurfaces) {
     EXPECT_LE(worst, c.worst_limit);
     EXPECT_EQ(p.mod_thresh, 2.0f * 6.872e12f * 2.0f) << "the per-run threshold reaches the caller";
   }
+}
+
+TEST_F(WhiteLightDriver, SmoothHeightsOfKnownSurfaces) {
+  // The phase at each region's mean frequency, connected and tied to the coherence height: every
+  // pixel comes back within a few counts of the known surface. The step's right half is a second
+  // material whose reflection advances the fringes by 0.8 rad: told so (matl_pcor -0.8 in the
+  // record's convention), both regions register one system dispersion and the step comes out
+  // right; not told, the region registers its own dispersion 0.8 rad apart and its heights stand
+  // 0.8 rad of a fringe (522 counts) low.
+  struct Case {
+    const char* kind;
+    bool two_regions;
+    float pcor;  // matl_pcor of region 1
+    double noise;
+    int64_t worst_limit;
+    double disper_apart;  // |sys_disper[1] - sys_disper[0]|
+    int64_t right_offset;  // of the right half
+  } cases[] = {{"tilt", false, 0, 0, 3, 0, 0},        {"dome", false, 0, 0, 3, 0, 0},
+               {"step", true, -0.8f, 0, 12, 0, 0},    {"step", true, kNoFloat, 0, 12, 0.8, -522},
+               {"dome", false, 0, 2, 20, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " noise " + std::to_string(c.noise) + " pcor " + std::to_string(c.pcor));
+    SynthScan s(dir_, c.kind, c.noise);
+    const windowInfo& w = s.q.window;
+    shortmat regions;
+    dm_init_short(&regions);
+    regions.window = {0, 0, 64, 48};
+    ASSERT_EQ(dm_alloc_short(&regions), 0);
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x) regions.matrix[y * 64 + x] = int16_t(x - w.x >= w.width / 2 ? 1 : 0);
+    fdaParms p = s.parms(AC_FDA_RES_SMOOTH);
+    p.min_mod_pct = 2;
+    p.noise_thresh = 50;
+    for (int k = 0; k < kFdaMaxDisper; ++k)
+      p.sys_disper[k] = p.sys_avg_k0[k] = p.matl_pcor[k] = p.matl_disper[k] = kNoFloat;
+    if (c.two_regions) {
+      p.num_disper = 2;
+      p.disp_rgn_map = &regions;
+      p.matl_pcor[1] = c.pcor;
+    }
+    Out out(s.q.window);
+    ASSERT_EQ(ac_fda(&p, &out.m), 0);
+    EXPECT_EQ(p.num_disper, c.two_regions ? 2 : 0) << "the caller's count stays";
+    int64_t worst = 0;
+    for (size_t i = 0; i < s.truth.size(); ++i) {
+      ASSERT_TRUE(dm_valid(out.m.matrix[i])) << i;
+      const int64_t right = int64_t(i) % w.width >= w.width / 2 ? c.right_offset : 0;
+      worst = std::max<int64_t>(worst, std::llabs(int64_t(out.m.matrix[i]) - s.truth[i] - right));
+    }
+    EXPECT_LE(worst, c.worst_limit);
+    EXPECT_NEAR(p.sys_avg_k0[0], 16.0, 0.5);
+    EXPECT_EQ(p.matl_pcor[0], 0.0f);
+    EXPECT_EQ(p.matl_disper[0], 0.0f);
+    EXPECT_NEAR(p.one_fringe[0], 4096.0 * 16.0 / p.sys_avg_k0[0], 1.0);
+    if (c.two_regions) {
+      const double d = std::remainder(double(p.sys_disper[1]) - p.sys_disper[0], 2 * M_PI);
+      EXPECT_NEAR(std::fabs(d), c.disper_apart, 0.05);
+      EXPECT_EQ(p.matl_pcor[1], dm_valid(c.pcor) ? c.pcor : 0.0f);
+    }
+    dm_free_short(&regions);
+  }
+}
+
+TEST_F(WhiteLightDriver, SmoothRegionsAndRefusals) {
+  SynthScan s(dir_, "tilt");
+  const windowInfo& w = s.q.window;
+  shortmat regions;
+  dm_init_short(&regions);
+  regions.window = w;
+  ASSERT_EQ(dm_alloc_short(&regions), 0);
+  const int64_t n = int64_t(w.width) * w.height;
+  // Left third region 0, the rest region 2, beyond the two regions given.
+  for (int64_t i = 0; i < n; ++i) regions.matrix[i] = int16_t(i % w.width < w.width / 3 ? 0 : 2);
+  struct Case {
+    const char* what;
+    int32_t num_disper;
+    int16_t odd_id;  // written at one point when not 0
+    windowInfo map_window;
+    int err;
+  } cases[] = {{"ids past num_disper end as no data", 2, 0, w, 0},
+               {"id 10", 2, 10, w, ERR_INVALID_PARAM},
+               {"eleven regions", 11, 0, w, ERR_INVALID_PARAM},
+               {"map short of the window", 2, 0, {w.x, w.y, int16_t(w.width - 1), w.height}, ERR_IMPROPER_WINDOW}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    regions.matrix[7] = c.odd_id ? c.odd_id : 0;
+    const windowInfo keep = regions.window;
+    regions.window = c.map_window;
+    fdaParms p = s.parms(AC_FDA_RES_SMOOTH);
+    p.min_mod_pct = 2;
+    p.noise_thresh = 50;
+    p.num_disper = c.num_disper;
+    p.disp_rgn_map = &regions;
+    for (int k = 0; k < kFdaMaxDisper; ++k)
+      p.sys_disper[k] = p.sys_avg_k0[k] = p.matl_pcor[k] = p.matl_disper[k] = kNoFloat;
+    Out out(s.q.window);
+    EXPECT_EQ(ac_fda(&p, &out.m), c.err);
+    regions.window = keep;
+    if (c.err) continue;
+    for (int64_t i = 0; i < n; ++i)
+      EXPECT_EQ(dm_valid(out.m.matrix[i]), i % w.width < w.width / 3) << i;
+    // Region 1 has no points: its table is not given; region 0 is registered.
+    EXPECT_EQ(p.sys_disper[1], kNoFloat);
+    EXPECT_EQ(p.matl_pcor[1], kNoFloat);
+    EXPECT_NE(p.sys_disper[0], kNoFloat);
+  }
+  dm_free_short(&regions);
 }
 
 TEST_F(WhiteLightDriver, SaturatedPixelTakesItsNeighboursIntensity) {
@@ -451,7 +550,7 @@ TEST_F(WhiteLightDriver, DispatchAnswersForEveryType) {
       {6, ERR_CANT_CALCULATE, "TO USE GFDA you must use ram acquire\n"},
       {7, ERR_CANT_CALCULATE, "TO USE GFDA you must use ram acquire\n"},
       // The analyses of the later white-light steps, not built yet.
-      {-100, ERR_INVALID_PARAM, ""}, {-4, ERR_INVALID_PARAM, ""}, {-3, ERR_INVALID_PARAM, ""},
+      {-100, ERR_INVALID_PARAM, ""}, {-3, ERR_INVALID_PARAM, ""},
       {-1, ERR_INVALID_PARAM, ""},   {1, ERR_INVALID_PARAM, ""},  {11, ERR_INVALID_PARAM, ""},
       {3, ERR_INVALID_PARAM, ""},
       {4, ERR_INVALID_PARAM, ""},    {5, ERR_INVALID_PARAM, ""},  {20, ERR_INVALID_PARAM, ""},
@@ -565,11 +664,79 @@ TEST_F(WhiteLightDriver, DiagnosticsOnlyWhenAskedAndReadableByNumpy) {
   std::string want = "40 30 640 480 0\n";
   for (int y = 0; y < 30; ++y)
     for (int x = 0; x < 40; ++x) want += std::to_string(out.m.matrix[y * 40 + x]) + (x == 39 ? "\n" : " ");
-  EXPECT_EQ(run(tool("read_data_file.py") + " " + diag + "/fda_out.dat"), want);
-  std::string peak = run(tool("read_data_file.py") + " " + diag + "/PEAK.dat");
+  EXPECT_EQ(run_shell(tool("read_data_file.py") + " " + diag + "/fda_out.dat"), want);
+  std::string peak = run_shell(tool("read_data_file.py") + " " + diag + "/PEAK.dat");
   EXPECT_EQ(peak.substr(16, 12), std::to_string(s.pfn.matrix[0]) + " " + std::to_string(s.pfn.matrix[1]) + " " +
                                      std::to_string(s.pfn.matrix[2]) + " ")
       << peak.substr(0, 80);
+}
+
+TEST_F(WhiteLightDriver, PixelStatisticsDumpsEqualNumpy) {
+  // A noisy sphere with a few pixels whose peak lies too near an end of the scan (their ring's
+  // statistics) and one saturated pixel (its count alone).
+  SynthScan s(dir_, "sphere", 3);
+  const windowInfo& w = s.q.window;
+  ASSERT_FALSE(s.q.separate_blocks);
+  const int64_t n = int64_t(w.width) * w.height;
+  s.pfn.matrix[3] = 31;
+  s.pfn.matrix[4] = s.info.n_frames - 31;
+  s.pfn.matrix[5] = 32;
+  // Sample of slot k of pixel i in the stored planes.
+  auto sample = [&](int32_t k, int64_t i) -> uint8_t& {
+    const int64_t plane = int64_t(s.q.stored.width) * s.q.stored.height;
+    const int64_t at = (w.y - s.q.stored.y + i / w.width) * s.q.stored.width + (w.x - s.q.stored.x) + i % w.width;
+    return static_cast<uint8_t*>(s.q.matrix)[k * plane + at];
+  };
+  sample((s.pfn.matrix[100] + 5) % 64, 100) = 255;
+  std::string queue;
+  for (int32_t k = 0; k < 64; ++k)
+    for (int64_t i = 0; i < n; ++i) queue += char(sample(k, i));
+  TempDir::write(dir_ / "queue.bin", queue);
+  TempDir::write(dir_ / "pfn.bin", std::string(reinterpret_cast<const char*>(s.pfn.matrix), size_t(4 * n)));
+  fdaParms p = s.parms(AC_FDA_RES_MEDIUM);
+  p.min_mod_pct = 2;
+  p.saveState = 1;
+  Out out(w);
+  {
+    CapturePrintf log;
+    ASSERT_EQ(ac_fda(&p, &out.m), 0);
+  }
+  char thresh[64];
+  std::snprintf(thresh, sizeof thresh, "%.9g", double(p.mod_thresh));
+  ASSERT_EQ(run_shell(tool("fda_reference.py") + " stats " + (dir_ / "queue.bin") + " " + (dir_ / "pfn.bin") + " " +
+                std::to_string(s.info.n_frames) + " " + thresh + " " + (dir_ / "stats.bin")),
+            "");
+  const std::string raw = TempDir::read(dir_ / "stats.bin");
+  ASSERT_EQ(raw.size(), size_t(n * 12 * 8));
+  std::vector<int64_t> want(size_t(n * 12));
+  std::memcpy(want.data(), raw.data(), raw.size());
+  const char* names[12] = {"ave", "std", "skew", "kurt", "k0", "start", "end", "fft_range", "pv", "sat", "inten_ave",
+                           "contrast"};
+  for (int k = 0; k < 12; ++k) {
+    SCOPED_TRACE(names[k]);
+    // numpy reads the dump; the moments and k0 are truncated products of floating sums, which may
+    // land one unit apart.
+    std::istringstream got(run_shell(tool("read_data_file.py") + " " + (dir_ / "diag") + "/pixel_" + names[k] + ".dat"));
+    std::string line;
+    std::getline(got, line);
+    ASSERT_EQ(line, "40 30 640 480 0");
+    const int64_t slack = k <= 4 ? 1 : 0;
+    int64_t set = 0;
+    for (int64_t i = 0; i < n; ++i) {
+      std::string v;
+      got >> v;
+      const int64_t ref = want[size_t(i * 12 + k)];
+      if (ref == kNoData) {
+        ASSERT_EQ(v, "nan") << i;
+        continue;
+      }
+      ++set;
+      ASSERT_NE(v, "nan") << i;
+      ASSERT_LE(std::llabs(std::stoll(v) - ref), slack) << i;
+    }
+    EXPECT_GT(set, n / 2);
+  }
+  EXPECT_EQ(want[size_t(100 * 12 + 9)], 1) << "the saturated pixel";
 }
 
 TEST_F(WhiteLightDriver, ReleaseFreesEverythingAndTheNextRunWorks) {

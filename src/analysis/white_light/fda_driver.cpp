@@ -27,7 +27,6 @@ int not_built(fdaParms*, datamat*) { return ERR_INVALID_PARAM; }
 
 using Handler = int (*)(fdaParms*, datamat*);
 Handler ac_fda_high2g_filtered = not_built;
-Handler ac_fda_smooth = not_built;
 Handler ac_centroid = not_built;
 Handler ac_fda_fine_old = not_built;
 Handler ac_fda_fine = not_built;
@@ -399,5 +398,10 @@ int ac_fda(fdaParms* caller, datamat* out) {
   caller->qsizeHalf = p.qsizeHalf;
   caller->fringeType = p.fringeType;
   caller->mod_thresh = p.mod_thresh;
+  // The registered dispersion table is the resolution modes' answer to the caller.
+  std::memcpy(caller->sys_disper, p.sys_disper, sizeof p.sys_disper);
+  std::memcpy(caller->sys_avg_k0, p.sys_avg_k0, sizeof p.sys_avg_k0);
+  std::memcpy(caller->matl_pcor, p.matl_pcor, sizeof p.matl_pcor);
+  std::memcpy(caller->matl_disper, p.matl_disper, sizeof p.matl_disper);
   return e;
 }
