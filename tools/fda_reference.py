@@ -17,6 +17,13 @@
                                              end fft_range pv sat inten_ave contrast) of every pixel
                                              of a raw 8-bit queue (64 planes) and its int32 peak
                                              frames, int64 rows, NO_DATA where not set
+    fda_reference.py mm SWL RULE SEP OUT     the multi-modulation peaks of every pixel of a scan file
+                                             holding the whole scan: float64 rows (frame, position)
+                                             of the lower and the upper peak (rule 3) or of the
+                                             sharpest (else, twice), the curvature from scipy's
+                                             Savitzky-Golay second derivative
+    fda_reference.py savgol                  scipy.signal.savgol_coeffs(21, 2, deriv=1) and deriv=2
+                                             halved, use="dot", one line each
     fda_reference.py extract SWL RAMP THRESH OUT
                                              the 8-bit band extraction of every pixel of a scan file:
                                              float64 rows (height or nan, slope, phase, k0, first_bin)
@@ -122,6 +129,41 @@ def stats(queue, pfn, nframes, thresh):
     return rows
 
 
+def mm_peaks(x, rule, sep):
+    from scipy.signal import savgol_coeffs
+    a1 = savgol_coeffs(21, 2, deriv=1, use="dot")
+    a2 = savgol_coeffs(21, 2, deriv=2, use="dot") / 2
+    x = x.astype(np.int64)
+    n = len(x)
+    m = np.zeros(n, np.int64)
+    k = np.arange(3, n - 3)
+    a = 7 * (x[k - 1] - x[k + 1]) - x[k - 3] + x[k + 3]
+    b = 4 * (2 * x[k] - x[k - 2] - x[k + 2])
+    m[k] = (a * a + b * b) // 256
+    c, s = np.zeros(n), np.zeros(n)
+    for f in range(10, n - 10):
+        c[f], s[f] = a2 @ m[f - 10:f + 11], a1 @ m[f - 10:f + 11]
+
+    def sharpest(allowed):
+        best, v = 0, 0.0
+        for f in range(n):
+            if allowed(f) and c[f] < v:
+                best, v = f, c[f]
+        return best
+
+    def refined(f):
+        return f - s[f] / (2 * c[f]) if c[f] < 0 else float(f)
+
+    first = sharpest(lambda f: True)
+    peaks = [(first, refined(first))]
+    if rule == 3:
+        second = sharpest(lambda f: f <= first - sep or f >= first + sep)
+        peaks = sorted(peaks + [(second, refined(second))])
+    else:
+        peaks = peaks * 2
+    return [v for p in peaks for v in p]
+
+
 def extract(path, ramp, thresh):
     import swl_struct
     h, sec = swl_struct.read(path)
@@ -206,6 +248,18 @@ def main():
         np.savetxt(sys.argv[5], np.hstack([np.abs(X) ** 2 * 2.0 ** 36, np.angle(X)]), fmt="%.17g")
     elif mode == "stats":
         stats(sys.argv[2], sys.argv[3], int(sys.argv[4]), float(sys.argv[5])).astype("<i8").tofile(sys.argv[6])
+    elif mode == "mm":
+        import swl_struct
+        h, sec = swl_struct.read(sys.argv[2])
+        n = h["window_width"] * h["window_height"]
+        q = np.array(sec["pxfbuf"], np.uint8).reshape(h["pxfbuf_qsize"], n)
+        rule, sep = int(sys.argv[3]), int(sys.argv[4])
+        rows = [mm_peaks(q[:, i], rule, sep) for i in range(n)]
+        np.array(rows, "<f8").tofile(sys.argv[5])
+    elif mode == "savgol":
+        from scipy.signal import savgol_coeffs
+        print(" ".join("%.17g" % v for v in savgol_coeffs(21, 2, deriv=1, use="dot")))
+        print(" ".join("%.17g" % v for v in savgol_coeffs(21, 2, deriv=2, use="dot") / 2))
     elif mode == "extract":
         extract(sys.argv[2], float(sys.argv[3]), float(sys.argv[4])).astype("<f8").tofile(sys.argv[5])
 

@@ -1,7 +1,11 @@
 #!/usr/bin/python3
 """Synthetic white-light scans of known surfaces, written as .swl files.
 
-    make_swl_scan.py plane|sphere|step|tilt|dome OUT.swl [NOISE]
+    make_swl_scan.py plane|sphere|step|tilt|dome|film OUT.swl [NOISE]
+
+"film" is a tilted transparent film: two fringe packets per pixel, the strong one of its top
+surface and a weaker one 6 um lower; its file holds the whole scan (a queue of all 256 frames,
+frame f in slot f), OUT.truth the top surface and OUT.truth2 the lower one.
 
 "tilt" and "dome" are a plane and a sphere gentle enough (under a fifth of a fringe from a pixel
 to any of its eight neighbours) for phase connection. "step" is a tilted plane whose right half stands 0.5 um higher and is of a second material,
@@ -61,9 +65,33 @@ def signal(heights, frames, shift, noise):
     return np.clip(np.rint(s), 0, 255).astype(np.uint8)
 
 
+def film(out):
+    hts = surface("tilt") + 4e-6
+    low = hts - 6e-6
+    frames = np.arange(NFRAMES)
+    z = frames[:, None, None] * STEP
+    s = 128.0
+    for h, amp in ((hts, 60), (low, 35)):
+        d = z - h[None]
+        s = s + amp * np.exp(-((d / SIGMA) ** 2)) * np.cos(4 * np.pi * d / WAVELENGTH)
+    stack = np.clip(np.rint(s), 0, 255).astype(np.uint8)
+    pfn = np.rint(hts / STEP).astype(int)
+    info = dict(camera_width=640, camera_height=480, wavelength_mean=WAVELENGTH, wavelength_band=BAND,
+                intf_scale_factor=0.5, sign=1, n_frames=NFRAMES, fringes_per_frame=FRINGES_PER_FRAME,
+                lateral_res=1e-6, obj_mag=20.0, comment="film")
+    contrast = (100 * np.ones(hts.shape, int)).ravel().tolist()
+    swl_struct.write4(out, WINDOW, NFRAMES, 1, 8, stack.ravel().tolist(), pfn.ravel().tolist(), contrast, info)
+    np.rint(hts / STEP * COUNTS_PER_FRAME).astype("<i4").tofile(out + ".truth")
+    np.rint(low / STEP * COUNTS_PER_FRAME).astype("<i4").tofile(out + ".truth2")
+    np.zeros(hts.shape, "<u2").tofile(out + ".inten")
+
+
 def main():
     kind, out = sys.argv[1], sys.argv[2]
     noise = float(sys.argv[3]) if len(sys.argv) > 3 else 0.0
+    if kind == "film":
+        film(out)
+        return
     hts = surface(kind)
     shift = np.zeros(hts.shape)
     if kind == "step":

@@ -14,6 +14,7 @@
 
 #include "analysis/white_light/fda_driver.h"
 #include "analysis/white_light/fda_intensity.h"
+#include "analysis/white_light/fda_mm.h"
 #include "analysis/white_light/fda_parm_file.h"
 #include "analysis/white_light/swl_file.h"
 #include "core/errors.h"
@@ -737,6 +738,136 @@ TEST_F(WhiteLightDriver, PixelStatisticsDumpsEqualNumpy) {
     EXPECT_GT(set, n / 2);
   }
   EXPECT_EQ(want[size_t(100 * 12 + 9)], 1) << "the saturated pixel";
+}
+
+// ---- Multi-modulation.
+
+TEST(WhiteLightMultiModulation, CurvatureTablesEqualScipySavgol) {
+  double a1[21], a2[21];
+  mm_sg_coeffs(10, a1, a2);
+  std::istringstream ref(run_shell(tool("fda_reference.py") + " savgol"));
+  for (double* t : {a1, a2})
+    for (int i = 0; i < 21; ++i) {
+      double v = 0;
+      ref >> v;
+      EXPECT_NEAR(t[i], v, 1e-15) << i;
+    }
+  EXPECT_TRUE(ref.good());
+  // The seven-frame modulation: (7 (x2 - x4) - x0 + x6)^2 + (4 (2 x3 - x1 - x5))^2, over 256.
+  const uint16_t x[9] = {10, 50, 90, 30, 20, 70, 40, 60, 80};
+  int32_t M[9], largest = 0;
+  ASSERT_EQ(mm_modulation(x, 255, M, 9, &largest), 0);
+  auto want = [&](int k) {
+    const int64_t a = 7 * (x[k - 1] - x[k + 1]) - x[k - 3] + x[k + 3], b = 4 * (2 * x[k] - x[k - 2] - x[k + 2]);
+    return int32_t((a * a + b * b) / 256);
+  };
+  EXPECT_EQ(std::vector<int32_t>(M, M + 9),
+            (std::vector<int32_t>{0, 0, 0, want(3), want(4), want(5), 0, 0, 0}));
+  EXPECT_EQ(largest, std::max({want(3), want(4), want(5)}));
+  const uint16_t sat[9] = {10, 50, 255, 30, 20, 70, 40, 60, 80};
+  EXPECT_EQ(mm_modulation(sat, 255, M, 9, nullptr), ERR_CANT_CALCULATE);
+}
+
+TEST_F(WhiteLightDriver, MultiModulationPeaksAndLayersOfAFilm) {
+  SynthScan s(dir_, "film");
+  const windowInfo& w = s.q.window;
+  const int64_t n = int64_t(w.width) * w.height;
+  const std::string t2 = TempDir::read(dir_ / "film.swl.truth2");
+  std::vector<int32_t> low(static_cast<size_t>(n));
+  ASSERT_EQ(t2.size(), size_t(4 * n));
+  std::memcpy(low.data(), t2.data(), t2.size());
+  // The peaks of every pixel equal the numpy transcription, for both rules.
+  for (int32_t rule : {0, 3}) {
+    SCOPED_TRACE(rule);
+    ASSERT_EQ(run_shell(tool("fda_reference.py") + " mm " + (dir_ / "film.swl") + " " + std::to_string(rule) + " 25 " +
+                        (dir_ / "mm.bin")),
+              "");
+    const std::string raw = TempDir::read(dir_ / "mm.bin");
+    ASSERT_EQ(raw.size(), size_t(n * 4 * 8));
+    std::vector<double> want(size_t(n * 4));
+    std::memcpy(want.data(), raw.data(), raw.size());
+    std::vector<int32_t> series(256);
+    std::vector<uint16_t> x(256);
+    for (int64_t i = 0; i < n; ++i) {
+      (void)fbmat_pixel_samples(&s.q, int32_t(i), series.data());
+      for (int k = 0; k < 256; ++k) x[size_t(k)] = uint16_t(series[size_t(k)]);
+      int32_t frames[2];
+      double refined[2];
+      ASSERT_EQ(mm_find_peaks(frames, refined, x.data(), 255, rule == 3 ? 2 : 1, 256, rule, 25, int32_t(i)), 0);
+      for (int j = 0; j < (rule == 3 ? 2 : 1); ++j) {
+        ASSERT_EQ(frames[j], int32_t(want[size_t(i * 4 + 2 * j)])) << i;
+        ASSERT_NEAR(refined[j], want[size_t(i * 4 + 2 * j + 1)], 1e-9) << i;
+      }
+    }
+  }
+  // The whole scan in memory, no queue around peaks.
+  auto mm_parms = [&s](int32_t rule) {
+    fdaParms p = s.parms(AC_FDA_RES_MEDIUM);
+    p.pxfbuf = fbmat{};
+    p.ramBuf = s.q;
+    p.ramBuf.n_buckets = int16_t(s.q.qsize);
+    p.pfn = nullptr;
+    p.process_as_mm = 1;
+    p.mmRule = rule;
+    return p;
+  };
+  // End to end from the scan in memory: rule 0 gives the top surface's coherence heights, rule 3
+  // the thickness between the two (halved by the first scale), rule 5 is not built.
+  struct Case {
+    int32_t rule;
+    float scale;
+    int err;
+    const char* log;
+  } cases[] = {{0, 0, 0, ""}, {3, 2.0f, 0, ""}, {3, 20.0f, 0, ""},
+               {5, 0, 0, "MM RULE MM_MAX_PEAK_2BUCKET is not implemented\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rule) + " " + std::to_string(c.scale));
+    fdaParms p = mm_parms(c.rule);
+    p.mmMinPeakSep = 10;
+    p.mmScales[0] = c.scale;
+    p.min_mod_pct = 2;
+    Out out(w);
+    out.m.matrix[7] = kNoData;
+    CapturePrintf log;
+    ASSERT_EQ(ac_fda(&p, &out.m), c.err);
+    EXPECT_EQ(log.text(), c.log);
+    EXPECT_EQ(out.m.matrix[7], kNoData);
+    int64_t worst = 0;
+    for (int64_t i = 0; i < n; ++i) {
+      if (i == 7) continue;
+      if (c.rule == 5) {
+        ASSERT_EQ(out.m.matrix[i], 0);
+        continue;
+      }
+      ASSERT_TRUE(dm_valid(out.m.matrix[i])) << i;
+      const double scale = c.scale > 0.1f && c.scale < 10.0f ? c.scale : 1.0;
+      const double want = c.rule == 0 ? s.truth[size_t(i)] : (s.truth[size_t(i)] - low[size_t(i)]) / scale;
+      worst = std::max<int64_t>(worst, std::llabs(int64_t(out.m.matrix[i]) - std::llround(want)));
+    }
+    EXPECT_LE(worst, 120);
+    EXPECT_EQ(p.mmMinPeakSep, 10) << "the caller's record stays";
+  }
+  EXPECT_EQ(TempDir::entries_of(dir_ / "diag"), std::vector<std::string>{}) << "no dumps unless asked";
+  // With diagnostics each layer's scan goes into the dump directory as a scan file an outside
+  // reader takes, its mask set where the layer has heights, and the layer maps beside it.
+  fdaParms p = mm_parms(3);
+  p.min_mod_pct = 2;
+  p.saveState = 1;
+  Out out(w);
+  out.m.matrix[7] = kNoData;
+  {
+    CapturePrintf log;
+    ASSERT_EQ(ac_fda(&p, &out.m), 0);
+  }
+  const std::vector<std::string> entries = TempDir::entries_of(dir_ / "diag");
+  for (const char* name : {"Layer0.swl", "Layer1.swl", "fda_mm_layer_0.dat", "fda_mm_layer_1.dat", "fda_mm_out.dat"})
+    EXPECT_NE(std::find(entries.begin(), entries.end(), name), entries.end()) << name;
+  EXPECT_EQ(run_shell("cd " + dir_.path() + "/diag && /usr/bin/python3 -c 'import sys; sys.path.insert(0, \"" +
+                      std::string(TS_TEST_DATA) +
+                      "/../../tools\"); import swl_struct as s; h, d = s.read(\"Layer1.swl\"); "
+                      "print(h[\"pxfbuf_qsize\"], h[\"n_frames\"], h[\"fringes_per_frame\"], len(d[\"mask\"]), "
+                      "sum(d[\"mask\"]), d[\"mask\"][7])'"),
+            "64 256 4.0 1200 1199 0\n");
 }
 
 TEST_F(WhiteLightDriver, ReleaseFreesEverythingAndTheNextRunWorks) {

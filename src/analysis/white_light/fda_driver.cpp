@@ -4,6 +4,7 @@
 #include <string>
 
 #include "analysis/white_light/fda_extract.h"
+#include "analysis/white_light/fda_mm.h"
 #include "analysis/white_light/fda_modes.h"
 #include "analysis/white_light/fda_parm_file.h"
 #include "core/errors.h"
@@ -34,7 +35,6 @@ Handler ac_fda_high2g = not_built;
 Handler ac_fda_films = not_built;
 Handler ac_fda_gfda = not_built;
 Handler ac_fda_phase = not_built;
-Handler ac_fda_mm = not_built;
 
 template <typename T>
 const T* sample_at(const fbmat* q, int32_t frame, int64_t stored_index) {
