@@ -24,6 +24,10 @@
                                              Savitzky-Golay second derivative
     fda_reference.py savgol                  scipy.signal.savgol_coeffs(21, 2, deriv=1) and deriv=2
                                              halved, use="dot", one line each
+    fda_reference.py centroid norm|ram RAW PFN NFRAMES SLOTS RAMP MINMOD OUT
+                                             envelope-centroid heights (int64, NO_DATA where none) of
+                                             8-bit samples, SLOTS planes of bytes:
+                                             the queue around the peaks (norm) or the whole scan (ram)
     fda_reference.py extract SWL RAMP THRESH OUT
                                              the 8-bit band extraction of every pixel of a scan file:
                                              float64 rows (height or nan, slope, phase, k0, first_bin)
@@ -164,6 +168,47 @@ def mm_peaks(x, rule, sep):
     return [v for p in peaks for v in p]
 
 
+def centroid(kind, raw, pfn, nframes, slots, ramp, minmod):
+    a = np.fromfile(pfn, "<i4").astype(np.int64)
+    n = len(a)
+    q = np.fromfile(raw, np.uint8).reshape(slots, n).astype(np.int64)
+    t = int(255 * np.float32(minmod) * 2 / 100)
+    r = float(np.float32(ramp))
+    out = np.full(n, NO_DATA, np.int64)
+
+    def modulated(x, c):
+        return abs(2 * x[c] - x[c - 2] - x[c + 2]) + abs(2 * (x[c - 1] - x[c + 1])) >= t
+
+    for i in range(n):
+        b = int(a[i])
+        if kind == "norm":
+            half = slots // 2
+            if b < half or b > nframes - half or (q[:, i] == 255).any():
+                continue
+            w = np.roll(q[:, i], half - b % slots)
+            zeros = np.nonzero(w[:half] == 0)[0]
+            if len(zeros):
+                k = zeros[-1]
+                if slots - 1 - k < half:
+                    continue
+                w[:k + 1] = w[k + 1:].sum() // (slots - 1 - k)
+            if not modulated(w, half):
+                continue
+            d = np.abs(w - w.mean())
+            if d.sum() > 0:
+                c = (np.arange(1, slots + 1) * d).sum() / d.sum()
+                out[i] = int(r * (c + b - half))
+        else:
+            x = q[:nframes, i]
+            if b < 15 or b >= nframes - 15 or not modulated(x, b):
+                continue
+            seg = x[b - 15:b + 15]
+            d = np.abs(seg - seg.mean())
+            if d.sum() > 0:
+                out[i] = int(r * b) + int(r * (np.arange(-15, 15) * d).sum() / d.sum())
+    return out
+
+
 def extract(path, ramp, thresh):
     import swl_struct
     h, sec = swl_struct.read(path)
@@ -260,6 +305,9 @@ def main():
         from scipy.signal import savgol_coeffs
         print(" ".join("%.17g" % v for v in savgol_coeffs(21, 2, deriv=1, use="dot")))
         print(" ".join("%.17g" % v for v in savgol_coeffs(21, 2, deriv=2, use="dot") / 2))
+    elif mode == "centroid":
+        centroid(sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5]), int(sys.argv[6]), float(sys.argv[7]),
+                 float(sys.argv[8])).astype("<i8").tofile(sys.argv[9])
     elif mode == "extract":
         extract(sys.argv[2], float(sys.argv[3]), float(sys.argv[4])).astype("<f8").tofile(sys.argv[5])
 

@@ -20,6 +20,7 @@
 #include "core/errors.h"
 #include "core/frame_queue.h"
 #include "core/record_alloc.h"
+#include "core/system/parallel_bands.h"
 #include "support/capture_printf.h"
 #include "support/counting_alloc.h"
 #include "support/run_shell.h"
@@ -551,7 +552,7 @@ TEST_F(WhiteLightDriver, DispatchAnswersForEveryType) {
       {6, ERR_CANT_CALCULATE, "TO USE GFDA you must use ram acquire\n"},
       {7, ERR_CANT_CALCULATE, "TO USE GFDA you must use ram acquire\n"},
       // The analyses of the later white-light steps, not built yet.
-      {-100, ERR_INVALID_PARAM, ""}, {-3, ERR_INVALID_PARAM, ""},
+      {-100, ERR_INVALID_PARAM, ""},
       {-1, ERR_INVALID_PARAM, ""},   {1, ERR_INVALID_PARAM, ""},  {11, ERR_INVALID_PARAM, ""},
       {3, ERR_INVALID_PARAM, ""},
       {4, ERR_INVALID_PARAM, ""},    {5, ERR_INVALID_PARAM, ""},  {20, ERR_INVALID_PARAM, ""},
@@ -740,6 +741,146 @@ TEST_F(WhiteLightDriver, PixelStatisticsDumpsEqualNumpy) {
   EXPECT_EQ(want[size_t(100 * 12 + 9)], 1) << "the saturated pixel";
 }
 
+// ---- Envelope centroids.
+
+// The planes of a queue in slot order, pixel by pixel, as an outside reader takes them.
+std::string raw_planes(const fbmat& q) {
+  const windowInfo& w = q.window;
+  const int64_t n = int64_t(w.width) * w.height, plane = int64_t(q.stored.width) * q.stored.height;
+  std::string raw;
+  for (int32_t k = 0; k < q.qsize; ++k)
+    for (int64_t i = 0; i < n; ++i) {
+      const int64_t at = (w.y - q.stored.y + i / w.width) * q.stored.width + (w.x - q.stored.x) + i % w.width;
+      raw += char(static_cast<const uint8_t*>(q.matrix)[k * plane + at]);
+    }
+  return raw;
+}
+
+TEST_F(WhiteLightDriver, CentroidHeightsEqualNumpyAndTheKnownSurface) {
+  // From the queue around the peaks (a dome, also noisy) and from the whole scan in memory (the
+  // film's top surface): numpy's transcription exactly, and the known surface within a limit. The
+  // queue form counts its window's samples from 1, so its heights stand one frame step (1024
+  // counts) above the surface; the form of the scan in memory counts from the peak frame.
+  struct Case {
+    const char* kind;
+    bool ram;
+    double noise;
+    int64_t bias, limit;
+  } cases[] = {{"dome", false, 0, 1024, 250}, {"dome", false, 3, 1024, 900}, {"film", true, 0, 0, 700}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.noise));
+    SynthScan s(dir_, c.kind, c.noise);
+    const windowInfo& w = s.q.window;
+    const int64_t n = int64_t(w.width) * w.height;
+    ASSERT_FALSE(s.q.separate_blocks);
+    s.pfn.matrix[3] = c.ram ? 14 : 31;  // too near the start: no height
+    fdaParms p = s.parms(AC_FDA_RES_CENTROID);
+    p.min_mod_pct = 2;
+    if (c.ram) {
+      p.pxfbuf = fbmat{};
+      p.ramBuf = s.q;
+      p.ramBuf.n_buckets = int16_t(s.q.qsize);
+    }
+    TempDir::write(dir_ / "raw.bin", raw_planes(s.q));
+    TempDir::write(dir_ / "pfn.bin", std::string(reinterpret_cast<const char*>(s.pfn.matrix), size_t(4 * n)));
+    ASSERT_EQ(run_shell(tool("fda_reference.py") + " centroid " + (c.ram ? "ram " : "norm ") + (dir_ / "raw.bin") + " " +
+                        (dir_ / "pfn.bin") + " " + std::to_string(s.info.n_frames) + " " +
+                        std::to_string(s.q.qsize) + " 1024 2 " + (dir_ / "c.bin")),
+              "");
+    const std::string raw = TempDir::read(dir_ / "c.bin");
+    ASSERT_EQ(raw.size(), size_t(8 * n));
+    std::vector<int64_t> want(static_cast<size_t>(n));
+    std::memcpy(want.data(), raw.data(), raw.size());
+    OneFrame ac(w);
+    p.ac_mat = &ac.m;
+    Out out(w);
+    ASSERT_EQ(ac_fda(&p, &out.m), 0);
+    int64_t worst = 0;
+    for (int64_t i = 0; i < n; ++i) {
+      ASSERT_EQ(int64_t(out.m.matrix[i]), want[size_t(i)]) << i;
+      if (i == 3) continue;
+      worst = std::max<int64_t>(worst, std::llabs(int64_t(out.m.matrix[i]) - s.truth[size_t(i)] - c.bias));
+    }
+    EXPECT_EQ(out.m.matrix[3], kNoData);
+    EXPECT_LE(worst, c.limit);
+  }
+}
+
+TEST_F(WhiteLightDriver, CentroidRefusalsAndBounds) {
+  SynthScan s(dir_, "film");
+  const windowInfo& w = s.q.window;
+  struct Case {
+    const char* what;
+    bool ram;
+    int32_t sampling, frames;
+    int err;
+    const char* log;
+  } cases[] = {{"ram sampling 2", true, 2, 256, ERR_PARAM_OUT_OF_RANGE, "ac_centroid_ram1: sampling = 2 not supported\n"},
+               {"ram width 40 is a multiple of 8", true, 1, 256, 0, ""},
+               {"frames past the scan are not read", true, 0, 4000, 0, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fdaParms p = s.parms(AC_FDA_RES_CENTROID);
+    p.min_mod_pct = 2;
+    p.pxfbuf = fbmat{};
+    p.ramBuf = s.q;
+    p.sampling = c.sampling;
+    p.nframes = c.frames;
+    Out out(w);
+    CapturePrintf log;
+    EXPECT_EQ(ac_fda(&p, &out.m), c.err);
+    EXPECT_EQ(log.text(), c.log);
+    if (c.sampling == 1) {
+      EXPECT_TRUE(dm_valid(out.m.matrix[0]));
+      EXPECT_EQ(out.m.matrix[1], 0) << "left as it was";
+      EXPECT_EQ(out.m.matrix[w.width], 0);
+    }
+  }
+  // Peak frames at the ends of a 100-frame scan in memory: 15 and 84 are taken, 14 and 85 not.
+  const windowInfo small{0, 0, 4, 1};
+  fdaParms p{};
+  p.fdaType = AC_FDA_RES_CENTROID;
+  pxfbuf_init(&p.ramBuf);
+  p.ramBuf.window = small;
+  p.ramBuf.qsize = 100;
+  p.ramBuf.n_buckets = 100;
+  p.ramBuf.elem_size = 1;
+  p.ramBuf.elem_res = 8;
+  ASSERT_EQ(pxfbuf_alloc_queue(&p.ramBuf), 0);
+  const int64_t plane = int64_t(p.ramBuf.stored.width) * p.ramBuf.stored.height;
+  for (int32_t k = 0; k < 100; ++k)
+    for (int32_t i = 0; i < 4; ++i) static_cast<uint8_t*>(p.ramBuf.matrix)[k * plane + i] = uint8_t((k * 37 + i * 11) % 200 + 20);
+  int32_t peaks[4] = {15, 84, 14, 85};
+  p.pfn = peaks;
+  p.nframes = 100;
+  p.RamptoPhase = 1024;
+  Out out(small);
+  ASSERT_EQ(ac_fda(&p, &out.m), 0);
+  EXPECT_TRUE(dm_valid(out.m.matrix[0]));
+  EXPECT_TRUE(dm_valid(out.m.matrix[1]));
+  EXPECT_EQ(out.m.matrix[2], kNoData);
+  EXPECT_EQ(out.m.matrix[3], kNoData);
+  // More frames in memory than the analysis holds.
+  p.ramBuf.qsize = 4097;
+  {
+    CapturePrintf log;
+    EXPECT_EQ(ac_fda(&p, &out.m), ERR_PARAM_OUT_OF_RANGE);
+    EXPECT_EQ(log.text(), "ac_centroid_ram1: qsize in = 4097, max qsize = 4096\n");
+  }
+  p.ramBuf.qsize = 100;
+  pxfbuf_free(&p.ramBuf);
+  // A 12-pixel wide window cannot be sampled in blocks of 8 bytes.
+  SynthScan q(dir_, "dome");
+  fdaParms r = q.parms(AC_FDA_RES_CENTROID);
+  r.sampling = 1;
+  r.pxfbuf.window.width = 12;
+  r.pxfbuf.window.height = 2;
+  Out narrow(r.pxfbuf.window);
+  CapturePrintf log;
+  EXPECT_EQ(ac_fda(&r, &narrow.m), ERR_INVALID_PARAM);
+  EXPECT_EQ(log.text(), "ac_centroid_norm1: image width = 12 is not a mult of 8\nsampling is not supported\n");
+}
+
 // ---- Multi-modulation.
 
 TEST(WhiteLightMultiModulation, CurvatureTablesEqualScipySavgol) {
@@ -848,6 +989,21 @@ TEST_F(WhiteLightDriver, MultiModulationPeaksAndLayersOfAFilm) {
     EXPECT_EQ(p.mmMinPeakSep, 10) << "the caller's record stays";
   }
   EXPECT_EQ(TempDir::entries_of(dir_ / "diag"), std::vector<std::string>{}) << "no dumps unless asked";
+  {
+    // The same layers whatever the number of threads.
+    std::vector<int32_t> first;
+    for (int32_t threads : {1, 2, 8}) {
+      u_set_parallel_threads(threads);
+      fdaParms p = mm_parms(3);
+      p.min_mod_pct = 2;
+      Out out(w);
+      ASSERT_EQ(ac_fda(&p, &out.m), 0);
+      std::vector<int32_t> got(out.m.matrix, out.m.matrix + n);
+      if (first.empty()) first = got;
+      EXPECT_EQ(got, first) << threads;
+    }
+    u_set_parallel_threads(0);
+  }
   // With diagnostics each layer's scan goes into the dump directory as a scan file an outside
   // reader takes, its mask set where the layer has heights, and the layer maps beside it.
   fdaParms p = mm_parms(3);

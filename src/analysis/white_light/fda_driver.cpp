@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "analysis/white_light/fda_centroid.h"
 #include "analysis/white_light/fda_extract.h"
 #include "analysis/white_light/fda_mm.h"
 #include "analysis/white_light/fda_modes.h"
@@ -28,7 +29,6 @@ int not_built(fdaParms*, datamat*) { return ERR_INVALID_PARAM; }
 
 using Handler = int (*)(fdaParms*, datamat*);
 Handler ac_fda_high2g_filtered = not_built;
-Handler ac_centroid = not_built;
 Handler ac_fda_fine_old = not_built;
 Handler ac_fda_fine = not_built;
 Handler ac_fda_high2g = not_built;
@@ -187,7 +187,7 @@ int dispatch(fdaParms* p, datamat* out) {
         return ERR_WINDOWS_MISMATCHED;
       return peak_frame_heights(p, out);
     case AC_FDA_RES_SMOOTH: return ac_fda_smooth(p, out);
-    case AC_FDA_RES_CENTROID: return ac_centroid(p, out);
+    case AC_FDA_RES_CENTROID: return has_frames(p->ramBuf) ? ac_centroid_ram1(p, out) : ac_centroid_norm1(p, out);
     case AC_FDA_RES_FINE_OLD: return ac_fda_fine_old(p, out);
     case AC_FDA_RES_MEDIUM:
     case 10: return ac_fda_medium(p, out);

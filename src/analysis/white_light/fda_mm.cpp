@@ -13,6 +13,7 @@
 #include "core/frame_queue.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
+#include "core/system/parallel_bands.h"
 #include "core/window.h"
 
 namespace {
@@ -43,11 +44,11 @@ double sg_apply(const int32_t* M, int32_t n, int32_t k, double* slope) {
 }
 
 // The frame of the most negative curvature, or 0 when none is negative.
-int32_t sharpest(const std::vector<double>& C, int32_t n) {
+int32_t sharpest(const double* C, int32_t n) {
   int32_t best = 0;
   double v = 0;
   for (int32_t k = 0; k < n; ++k)
-    if (C[size_t(k)] < v) v = C[size_t(k)], best = k;
+    if (C[k] < v) v = C[k], best = k;
   return best;
 }
 
@@ -121,34 +122,35 @@ void mm_sg_coeffs(int32_t m, double* a1, double* a2) {
   }
 }
 
-int mm_find_peaks(int32_t* frames, double* refined, const uint16_t* x, uint32_t full, int32_t layers, int32_t n,
-                  int32_t rule, int32_t min_sep, int32_t pixel) {
+namespace {
+
+// mm_find_peaks with the caller's work arrays of n values.
+int find_peaks(int32_t* frames, double* refined, const uint16_t* x, uint32_t full, int32_t layers, int32_t n,
+               int32_t rule, int32_t min_sep, int32_t pixel, int32_t* M, double* C) {
   if (n <= 0) return ERR_CANT_CALCULATE;
-  std::vector<int32_t> M(size_t(std::max(n, 0)));
   int32_t largest = 0;
-  if (int e = mm_modulation(x, full, M.data(), n, &largest)) return e;
-  std::vector<double> C(M.size());
-  for (int32_t k = 0; k < n; ++k) C[size_t(k)] = sg_apply(M.data(), n, k, nullptr);
+  if (int e = mm_modulation(x, full, M, n, &largest)) return e;
+  for (int32_t k = 0; k < n; ++k) C[k] = sg_apply(M, n, k, nullptr);
   const int32_t K = sharpest(C, n);
   const bool trace = pixel == gTracePixel;
   if (trace) {
     tb_printf("mmMinPeakSep = %d\n", min_sep);
-    tb_printf("Testing peak_frame=%d eval=%lf idx=%d\n", K, C[size_t(K)], pixel);
+    tb_printf("Testing peak_frame=%d eval=%lf idx=%d\n", K, C[K], pixel);
     for (int32_t k = 0; k < n; ++k)
-      tb_printf("%d\t%d\t%lf\t%lf\t%lf\n", k, x[k], double(M[size_t(k)]), C[size_t(k)],
-                largest ? double(M[size_t(k)]) * 255 / largest : 0.0);
+      tb_printf("%d\t%d\t%lf\t%lf\t%lf\n", k, x[k], double(M[k]), C[k],
+                largest ? double(M[k]) * 255 / largest : 0.0);
   }
   frames[0] = K;
-  refined[0] = refine(M.data(), n, K, C[size_t(K)]);
+  refined[0] = refine(M, n, K, C[K]);
   int32_t found = 1;
   if (rule == 3 && layers > 1) {
     // The sharpest peak at least min_sep frames from the first, on either side.
     int32_t K2 = 0;
     double v = 0;
     for (int32_t k = 0; k < n; ++k)
-      if ((k <= K - min_sep || k >= K + min_sep) && C[size_t(k)] < v) v = C[size_t(k)], K2 = k;
+      if ((k <= K - min_sep || k >= K + min_sep) && C[k] < v) v = C[k], K2 = k;
     frames[1] = K2;
-    refined[1] = refine(M.data(), n, K2, C[size_t(K2)]);
+    refined[1] = refine(M, n, K2, C[K2]);
     found = 2;
   }
   auto print = [&] {
@@ -162,6 +164,15 @@ int mm_find_peaks(int32_t* frames, double* refined, const uint16_t* x, uint32_t 
   }
   if (trace) print();
   return 0;
+}
+
+}  // namespace
+
+int mm_find_peaks(int32_t* frames, double* refined, const uint16_t* x, uint32_t full, int32_t layers, int32_t n,
+                  int32_t rule, int32_t min_sep, int32_t pixel) {
+  std::vector<int32_t> M(size_t(std::max(n, 0)));
+  std::vector<double> C(M.size());
+  return find_peaks(frames, refined, x, full, layers, n, rule, min_sep, pixel, M.data(), C.data());
 }
 
 int ac_fda_mm(fdaParms* p, datamat* out) {
@@ -208,37 +219,42 @@ int ac_fda_mm(fdaParms* p, datamat* out) {
     std::memcpy(L.out.matrix, out->matrix, size_t(n) * sizeof(int32_t));
   }
   const uint32_t full = ram.elem_res >= 16 ? 0xFFFFu : (1u << ram.elem_res) - 1;
-  std::vector<int32_t> samples(size_t(std::max(ram.qsize, 1)));
-  std::vector<uint16_t> series(samples.size());
-  for (int64_t i = 0; i < n; ++i) {
-    if (!dm_valid(out->matrix[i])) continue;
-    (void)fbmat_pixel_samples(&ram, int32_t(i), samples.data());
-    for (size_t k = 0; k < samples.size(); ++k) series[k] = uint16_t(samples[k]);
-    int32_t frames[kMaxLayers] = {};
-    double refined[kMaxLayers] = {};
-    if (mm_find_peaks(frames, refined, series.data(), full, layers, nframes, p->mmRule, p->mmMinPeakSep,
-                      int32_t(i)) != 0) {
-      for (int32_t j = 0; j < layers; ++j) layer[j].out.matrix[i] = kNoData;
-      continue;
-    }
-    for (int32_t j = 0; j < layers; ++j) {
-      Layer& L = layer[j];
-      const int32_t e = frames[j];
-      if (e < 32 || e > nframes - 32) {
-        L.out.matrix[i] = kNoData;
+  // Every pixel writes only its own points of the layers: any number of threads gives the same.
+  auto band = [&](int32_t first, int32_t end) {
+    std::vector<int32_t> samples(size_t(std::max(ram.qsize, 1))), M(samples.size());
+    std::vector<uint16_t> series(samples.size());
+    std::vector<double> C(samples.size());
+    for (int64_t i = first; i < end; ++i) {
+      if (!dm_valid(out->matrix[i])) continue;
+      (void)fbmat_pixel_samples(&ram, int32_t(i), samples.data());
+      for (size_t k = 0; k < samples.size(); ++k) series[k] = uint16_t(samples[k]);
+      int32_t frames[kMaxLayers] = {};
+      double refined[kMaxLayers] = {};
+      if (find_peaks(frames, refined, series.data(), full, layers, nframes, p->mmRule, p->mmMinPeakSep, int32_t(i),
+                     M.data(), C.data()) != 0) {
+        for (int32_t j = 0; j < layers; ++j) layer[j].out.matrix[i] = kNoData;
         continue;
       }
-      L.pfn[size_t(i)] = e;
-      if (p->fdaType == AC_FDA_RES_CENTROID) {
-        L.out.matrix[i] = int32_t(double(p->RamptoPhase) * refined[j]);
-        continue;
+      for (int32_t j = 0; j < layers; ++j) {
+        Layer& L = layer[j];
+        const int32_t e = frames[j];
+        if (e < 32 || e > nframes - 32) {
+          L.out.matrix[i] = kNoData;
+          continue;
+        }
+        L.pfn[size_t(i)] = e;
+        if (p->fdaType == AC_FDA_RES_CENTROID) {
+          L.out.matrix[i] = int32_t(double(p->RamptoPhase) * refined[j]);
+          continue;
+        }
+        if (ram.elem_size == 1)
+          copy_frames<uint8_t>(ram, stored_index(ram, i), L.rec.pxfbuf, stored_index(L.rec.pxfbuf, i), e - 32);
+        else
+          copy_frames<uint16_t>(ram, stored_index(ram, i), L.rec.pxfbuf, stored_index(L.rec.pxfbuf, i), e - 32);
       }
-      if (ram.elem_size == 1)
-        copy_frames<uint8_t>(ram, stored_index(ram, i), L.rec.pxfbuf, stored_index(L.rec.pxfbuf, i), e - 32);
-      else
-        copy_frames<uint16_t>(ram, stored_index(ram, i), L.rec.pxfbuf, stored_index(L.rec.pxfbuf, i), e - 32);
     }
-  }
+  };
+  u_parallel_bands(int32_t(n), 256, band);
   int result = 0;
   if (p->fdaType != AC_FDA_RES_CENTROID) {
     const std::string dir = fda_diag_dir();
