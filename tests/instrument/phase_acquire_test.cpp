@@ -294,7 +294,9 @@ TEST(PhaseAcquire, ExitPaths) {
     if (c.result) {
       EXPECT_EQ(fb.blocks, nullptr);
       EXPECT_EQ(frames.matrix, nullptr);
-      if (*c.log) EXPECT_NE(cap.text().find(c.log), std::string::npos) << cap.text();
+      if (*c.log) {
+        EXPECT_NE(cap.text().find(c.log), std::string::npos) << cap.text();
+      }
     } else {
       EXPECT_NE(c.avg ? static_cast<void*>(frames.matrix) : fb.blocks, nullptr);
     }
