@@ -60,7 +60,9 @@ TEST(MtfMap, FlatPupilIsDiffractionLimited) {
     EXPECT_NEAR(a0, c.at0, 0.03) << c.f;
     EXPECT_NEAR(a90, c.at90, 0.03) << c.f;
     EXPECT_DOUBLE_EQ(mean, (a0 + a45 + a90 + am45) / 4);
-    if (c.f == 0) EXPECT_EQ(a0 + a45 + a90 + am45, 4);
+    if (c.f == 0) {
+      EXPECT_EQ(a0 + a45 + a90 + am45, 4);
+    }
   }
 }
 
