@@ -61,7 +61,9 @@ TEST(FiveBucket, ClosedFormPerFrequency) {
       EXPECT_NEAR(s.in.amplitude[j], c[j], 1e-12);
       const double turns = (-p - s.in.phase[j]) / (2 * M_PI);
       EXPECT_NEAR(turns, std::round(turns), 1e-12) << "phase -phi up to whole turns";
-      if (j > 0) EXPECT_LE(std::fabs(s.in.phase[j] - previous), M_PI + 1e-12) << "continued across +-pi";
+      if (j > 0) {
+        EXPECT_LE(std::fabs(s.in.phase[j] - previous), M_PI + 1e-12) << "continued across +-pi";
+      }
       previous = s.in.phase[j];
       EXPECT_NEAR(s.in.real[j], 4 * c[j] * std::cos(p), 1e-11);
       EXPECT_NEAR(s.in.imaginary[j], -4 * c[j] * std::sin(p), 1e-11);
@@ -126,7 +128,9 @@ TEST(FiveBucket, SweepsTheAnalysisSkips) {
     g_log.clear();
     EXPECT_EQ(dyn_five_bucket(&s.in, false), 0);
     EXPECT_EQ(g_log, k.log);
-    if (k.check) EXPECT_EQ(s.in.outputCount, 7) << "skipped: nothing changes";
+    if (k.check) {
+      EXPECT_EQ(s.in.outputCount, 7) << "skipped: nothing changes";
+    }
   }
   // Fewer samples than a block: no output.
   Sweep s(0, 360, 30, 2);
