@@ -31,6 +31,7 @@
 #include "toolkit/controls/menu.h"
 #include "toolkit/display/cursor.h"
 #include "toolkit/echoes/echo_box.h"
+#include "toolkit/echoes/rubber_line.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/events/timer.h"
 #include "toolkit/graphics/color_map.h"
@@ -49,7 +50,9 @@ TS_CLASS(FcPlotVw, PlotVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS()
          TS_OP("drawSliceAt:", drawSliceAt), TS_OP("eraseSliceAt:", eraseSliceAt),
          TS_OP("eraseSliceMarksExcept:", eraseSliceMarksExcept), TS_OP("setSliceVDCs", setSliceVDCs),
          TS_OP("defineCrosshairSlice", defineCrosshairSlice), TS_OP("updateSliceDataCell:", updateSliceDataCell),
-         TS_OP("centerDefsOnData", centerDefsOnData), TS_OP("slicesActive", slicesActive));
+         TS_OP("centerDefsOnData", centerDefsOnData), TS_OP("slicesActive", slicesActive),
+         TS_OP("readOut", readOut), TS_OP("interactiveReadout", interactiveReadout),
+         TS_OP("endSlicing", endSlicing), TS_OP("endPtReadOut", endPtReadOut));
 
 using namespace fcplot;
 
@@ -113,6 +116,9 @@ void copy_text(char* out, const char* in) {
 PlotVw* FcPlotVw::initPlotView() {
   PlotVw::initPlotView();
   sliceDefs_ = rt::make<rt::OrdCltn>();
+  rubberLine_ = RubberLine2::newOrigin(RubberLine2::staticClass(), 0);
+  rubberLine_->client(this)->updateSelector(rt::sel<"readOut">);
+  rubberLine_->addDependent(this);
   findSliceCells();
   auto* cfg = static_cast<FcPlotVwCfg*>(config() && config()->isKindOf(FcPlotVwCfg::staticClass()) ? config()
                                                                                                   : nullptr);
@@ -750,6 +756,12 @@ void FcPlotVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
 }
 
 void FcPlotVw::terminate() {
+  deleteReadOutBox();
+  if (rubberLine_) {
+    rubberLine_->removeDependent(this);
+    rubberLine_->free();
+    rubberLine_ = nullptr;
+  }
   sliceDefs(nullptr);
   sliceDefs_->free();
   sliceDefs_ = nullptr;

@@ -14,7 +14,9 @@
 class EchoBox;
 class FcPlotVwCfg;
 class GraphicLayer;
+class MsgBox;
 class PtPair;
+class RubberLine2;
 namespace rt {
 class OrdCltn;
 }
@@ -147,10 +149,41 @@ class FcPlotVw : public PlotVw {
   FcPlotVw* updateSliceDataCell(int32_t update);
   rt::Object* sliceCell() const { return sliceCell_; }
 
+  // ---- read-outs (fc_plot_readouts.cpp): boxes hung under the plot while the user presses
+  RubberLine2* rubberLine() const { return rubberLine_; }
+  MsgBox* readOutBox() const { return box_; }
+  int32_t showReadOut() const { return showReadOut_; }
+  FcPlotVw* showReadOut(int32_t on) {
+    showReadOut_ = on;
+    return this;
+  }
+  FcPlotVw* initSlicing(PT origin, PT end);
+  FcPlotVw* readOut();
+  FcPlotVw* endSlicing();
+  FcPlotVw* initPtChReadOut();
+  FcPlotVw* ptChReadOut(PT p);
+  FcPlotVw* initLnChReadOut();
+  FcPlotVw* initPtTraceReadOut();
+  FcPlotVw* ptTraceReadOut(PT p);
+  FcPlotVw* endPtReadOut();
+  FcPlotVw* interactiveReadout();
+  FcPlotVw* interactiveDataReadout();
+
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   void terminate() override;
 
  private:
+  enum BoxKind : int8_t { kNoBox, kPointBox, kLineBox, kPolyBox, kRadiusBox };
+  MsgBox* newReadOutBox(const char* title);
+  FcPlotVw* hangReadOutBox();
+  FcPlotVw* deleteReadOutBox();
+  // Lateral display units per picture pixel, after magnification or decimation.
+  double scaledPixelSize() const;
+  // The application's angle unit key: 4 degrees, anything else radians.
+  int32_t angleUnitKey() const;
+  const char* lineReadOutFormat(int32_t kind);
+  // One pass of the point read-outs: world index and point, data index and point, the value.
+  void pointReadOut(PT p, const char* valueFormat);
   // The profile cells among the children of the map cell: sorted by class and ident.
   void findSliceCells();
   // The plot layer's memory device, made current in exclusive-or for slice drawing; -1 without.
@@ -196,6 +229,15 @@ class FcPlotVw : public PlotVw {
   rt::Object* ySliceCell_ = nullptr;
   rt::Object* ptTraceCell_ = nullptr;
   rt::Object* polarSliceCell_ = nullptr;
+  RubberLine2* rubberLine_ = nullptr;
+  MsgBox* box_ = nullptr;
+  BoxKind boxKind_ = kNoBox;
+  char boxFormat_[256] = {};
+  int32_t showReadOut_ = 0;
+  int32_t anchorAtStart_ = 1;
+  int32_t curPolyline_ = 0;
+  int8_t angleKey_ = 0;
+  double pixelSize_ = 1;
   float verSlcTopPct_ = 50, verSlcBtmPct_ = 50, horSlcLftPct_ = 50, horSlcRgtPct_ = 50;
   rt::Object* xyUnitsMgr_ = nullptr;
   rt::Object* zUnitsMgr_ = nullptr;
