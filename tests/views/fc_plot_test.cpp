@@ -45,6 +45,8 @@
 #include "toolkit/echoes/echo_box.h"
 #include "toolkit/dialogs/msg_box.h"
 #include "toolkit/platform/gp_window.h"
+#include "toolkit/platform/gp_event.h"
+#include "toolkit/events/event_queue.h"
 
 // A map source with a peak/valley cell whose PV result carries limits, as a map cell offers them.
 class PvStubDC : public DataCell {
@@ -1139,5 +1141,90 @@ TEST_F(FilledPlot, ReadOutsShowTheSliceAndThePointInTheirFormats) {
   EXPECT_EQ(std::string(v->readOutBox()->messageText()),
             std::string("    5635 (  35,   7)   5635  (  35,   7)  ") + value + " nm ");
   v->endPtReadOut();
+  release(v, cfg);
+}
+
+TEST_F(FilledPlot, ClicksAndKeysPlaceMoveAndDeleteSlices) {
+  std::vector<int32_t> values(100 * 100, 3);
+  values[0] = 0;
+  datamat m{100 * 100, windowInfo{0, 0, 100, 100}, values.data(), nullptr};
+  FcPlotVwCfg* cfg = configFor(&m);
+  cfg->zoomOn(1)->showScales(0)->sliceMode(1);
+  FcPlotVw* v = viewOf(cfg);
+  fit(v, 400, 300);
+  v->show();
+  v->draw();
+  ASSERT_EQ(v->magnifyFactor(), 3);
+  GraphicLayer* l = v->plotLayer();
+  auto abs = [l](int x, int y) { return l->asAbsolute(pt_make(int16_t(x), int16_t(y))); };
+  // The main loop hands the press to the layer under the pointer, with the keys held then.
+  auto click = [&](const std::vector<PT>& path, uint32_t keys) {
+    pressAt(path.front());
+    for (size_t i = 1; i < path.size(); ++i) moveTo(path[i]);
+    LayerFixture::release();
+    gp_currentEvent.modifiers = keys;
+    l->leftButtonDown();
+    gp_currentEvent.modifiers = 0;
+    EventQ::flush();
+  };
+  auto defs = [&] { return cfg->sliceDefs(); };
+  auto line = [&](int i) { return static_cast<PtPair*>(defs()->at(i)); };
+
+  // Two lines placed before; the steps below are single clicks (drags are the rubber line's).
+  auto* placed = rt::make<rt::OrdCltn>();
+  placed->add(segment(100, 100, 200, 140));
+  placed->add(segment(60, 20, 160, 20));
+  cfg->sliceDefs(placed);
+  free_defs(placed);
+  v->draw();
+  struct Step {
+    const char* what;
+    int mode;
+    PT at;
+    uint32_t keys;
+    size_t count;         // definitions in the configuration afterwards
+    PT pt1;               // of the first one, when there is one
+    const char* message;  // the refusal shown, or ""
+  } const steps[] = {
+      {"Shift on empty ground", 1, abs(300, 250), kModShift, 2, pt_make(100, 100),
+       " Shift key does nothing \n in this slice mode "},
+      {"Shift on a line's end", 1, abs(160, 20), kModShift, 2, pt_make(100, 100),
+       " Shift key does nothing \n in this slice mode "},
+      {"a single-group mode refuses a second line", 3, abs(300, 250), 0, 2, pt_make(100, 100),
+       " Cannot create second group \n in this slice mode "},
+      {"Ctrl on a line deletes it", 1, abs(150, 120), kModLeftControl, 1, pt_make(60, 20), ""},
+      {"Ctrl on empty ground deletes all", 1, abs(300, 250), kModLeftControl, 0, 0, ""},
+  };
+  int mode = 1;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    if (s.mode != mode) {
+      cfg->sliceMode(s.mode);
+      v->draw();
+      mode = s.mode;
+    }
+    click({s.at}, s.keys);
+    ASSERT_EQ(defs()->size(), s.count);
+    if (s.count) EXPECT_EQ(line(0)->pt1(), s.pt1);
+    if (*s.message) EXPECT_EQ(v->lastMessage(), s.message);
+  }
+  EXPECT_EQ(v->slicesActive(), 0) << "nothing left on the picture";
+
+  // The arrow keys move every slice by one picture pixel per map pixel, ten with Shift.
+  placed = rt::make<rt::OrdCltn>();
+  placed->add(segment(200, 150, 230, 190));
+  cfg->sliceDefs(placed);
+  free_defs(placed);
+  v->draw();
+  gp_currentEvent.key_code = 266;
+  gp_currentEvent.modifiers = kModShift;
+  EXPECT_EQ(v->keyboardEvent(), 1);
+  gp_currentEvent.modifiers = 0;
+  EXPECT_EQ(line(0)->pt1(), pt_make(230, 150));
+  gp_currentEvent.key_code = 265;
+  EXPECT_EQ(v->keyboardEvent(), 1);
+  EXPECT_EQ(line(0)->pt1(), pt_make(230, 147));
+  gp_currentEvent.key_code = 'A';
+  EXPECT_EQ(v->keyboardEvent(), 0) << "other keys are not taken";
   release(v, cfg);
 }

@@ -52,7 +52,8 @@ TS_CLASS(FcPlotVw, PlotVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS()
          TS_OP("defineCrosshairSlice", defineCrosshairSlice), TS_OP("updateSliceDataCell:", updateSliceDataCell),
          TS_OP("centerDefsOnData", centerDefsOnData), TS_OP("slicesActive", slicesActive),
          TS_OP("readOut", readOut), TS_OP("interactiveReadout", interactiveReadout),
-         TS_OP("endSlicing", endSlicing), TS_OP("endPtReadOut", endPtReadOut));
+         TS_OP("endSlicing", endSlicing), TS_OP("endPtReadOut", endPtReadOut),
+         TS_OP("interactiveSlice", interactiveSlice), TS_OP("dropSlice", dropSlice));
 
 using namespace fcplot;
 
@@ -360,8 +361,19 @@ FcPlotVw* FcPlotVw::getData() {
 FcPlotVw* FcPlotVw::setSliceMode() {
   static constexpr int8_t kKinds[13] = {0, 1, 1, 1, 2, 2, 1, 2, 1, 1, 3, 1, 4};
   if (sliceMode_ < 0 || sliceMode_ > 12) sliceMode_ = 0;
+  GraphicLayer* l = plotLayer();
+  if (sliceMode_ == 0) {
+    if (l) l->controlSelector(rt::sel<"interactiveReadout">);
+    return this;
+  }
   sliceKind_ = kKinds[sliceMode_];
   minSliceLength_ = sliceKind_ == 1 ? 20.0f : 5.0f;
+  if (!l) return this;
+  // Modes without their interaction yet (crosshair drags, trace points, polylines) take no clicks.
+  if (sliceMode_ == 8 || sliceMode_ == 10 || sliceMode_ == 11 || sliceMode_ == 12)
+    l->controlSelector(rt::Sel());
+  else
+    l->controlSelector(rt::sel<"interactiveSlice">);
   return this;
 }
 
@@ -736,6 +748,10 @@ void FcPlotVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
   if (sender == controlPanel_ && aspect == rt::Sel(rt::sel<"userReset">)) {
     draw();
     updateSliceDataCell(1);
+    return;
+  }
+  if (sender == rubberLine_ && aspect == rt::Sel(rt::sel<"middleButtonDown">)) {
+    if (sliceMode_ != 7 && sliceMode_ != 12) dropSlice();
     return;
   }
   if (sender == controlPanel_ && aspect == rt::Sel(rt::sel<"sliceMode:">)) {

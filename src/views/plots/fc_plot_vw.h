@@ -5,6 +5,7 @@
 // in one copy. The slicing interaction and the read-outs come later; the slice mode is kept.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "core/records.h"
 #include "plots/tidegraph/tg_types.h"
@@ -169,10 +170,27 @@ class FcPlotVw : public PlotVw {
   FcPlotVw* interactiveReadout();
   FcPlotVw* interactiveDataReadout();
 
+  // ---- slicing with the mouse and keys (fc_plot_slicing.cpp)
+  FcPlotVw* interactiveSlice();
+  FcPlotVw* dropSlice();
+  int keyboardEvent() override;
+  FcPlotVw* showMessageSTR(const char* text);
+  // The text of the last refusal shown, for whoever needs to know what the user was told.
+  const std::string& lastMessage() const { return lastMessage_; }
+
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   void terminate() override;
 
  private:
+  FcPlotVw* commitSlices();
+  FcPlotVw* toScreen();
+  PtPair* takeOut(int32_t i);
+  FcPlotVw* putBack(PtPair* s);
+  FcPlotVw* deleteSliceAt(int32_t i);
+  FcPlotVw* deleteAllSlices();
+  bool tooShort();
+  FcPlotVw* moveAllFromUser(PtPair* grabbed);
+  FcPlotVw* circleClick(PT click, bool ctrl, bool shift);
   enum BoxKind : int8_t { kNoBox, kPointBox, kLineBox, kPolyBox, kRadiusBox };
   MsgBox* newReadOutBox(const char* title);
   FcPlotVw* hangReadOutBox();
@@ -238,6 +256,7 @@ class FcPlotVw : public PlotVw {
   int32_t curPolyline_ = 0;
   int8_t angleKey_ = 0;
   double pixelSize_ = 1;
+  std::string lastMessage_;
   float verSlcTopPct_ = 50, verSlcBtmPct_ = 50, horSlcLftPct_ = 50, horSlcRgtPct_ = 50;
   rt::Object* xyUnitsMgr_ = nullptr;
   rt::Object* zUnitsMgr_ = nullptr;
