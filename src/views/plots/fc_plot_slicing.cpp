@@ -182,6 +182,11 @@ FcPlotVw* FcPlotVw::interactiveSlice() {
   const PT start = centre_locked(sliceMode_) ? l->asAbsolute(dataCenterAsImagePt()) : click;
   eraseSliceMarks();
   toScreen();
+  return newSliceFromUser(start);
+}
+
+FcPlotVw* FcPlotVw::newSliceFromUser(PT start) {
+  GraphicLayer* l = plotLayer();
   showReadOut_ = 1;
   initSlicing(start, start);
   rubberLine_->sizeFromUser();
@@ -259,19 +264,7 @@ FcPlotVw* FcPlotVw::circleClick(PT click, bool ctrl, bool shift) {
   eraseSliceMarks();
   toScreen();
   const PT centre = sliceMode_ == 5 || sliceMode_ == 7 ? l->asAbsolute(dataCenterAsImagePt()) : click;
-  showReadOut_ = 1;
-  initSlicing(centre, centre);
-  rubberLine_->sizeFromUser();
-  endSlicing();
-  if (!tooShort()) {
-    sliceDefs_->addFirst(PtPair::newPt1Pt2(PtPair::staticClass(), l->asRelative(rubberLine_->origin()),
-                                           l->asRelative(rubberLine_->endPt())));
-    drawSliceAt(0);
-    slicesActive_ = 1;
-    commitSlices();
-  }
-  drawSliceMarks();
-  return toScreen();
+  return newSliceFromUser(centre);
 }
 
 int FcPlotVw::keyboardEvent() {

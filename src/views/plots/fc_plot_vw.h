@@ -191,6 +191,8 @@ class FcPlotVw : public PlotVw {
   bool tooShort();
   FcPlotVw* moveAllFromUser(PtPair* grabbed);
   FcPlotVw* circleClick(PT click, bool ctrl, bool shift);
+  // A new slice sized by the user from the start point (absolute); refused when too short.
+  FcPlotVw* newSliceFromUser(PT start);
   enum BoxKind : int8_t { kNoBox, kPointBox, kLineBox, kPolyBox, kRadiusBox };
   MsgBox* newReadOutBox(const char* title);
   FcPlotVw* hangReadOutBox();
