@@ -1049,10 +1049,11 @@ TEST_F(FilledPlot, PanelCyclesAndTakesTypedValuesByItsRules) {
       panel->takeSliceWidth(t.typed);
       got = w->sliceWidth();
     }
-    if (t.after == HUGE_VAL)
+    if (t.after == HUGE_VAL) {
       EXPECT_EQ(got, HUGE_VAL) << "no value";
-    else
+    } else {
       EXPECT_NEAR(got, t.after, 1e-9 * t.after);
+    }
   }
 
   // Four right clicks on a full-scale field return to the first pair with both values forgotten.
@@ -1205,8 +1206,12 @@ TEST_F(FilledPlot, ClicksAndKeysPlaceMoveAndDeleteSlices) {
     }
     click({s.at}, s.keys);
     ASSERT_EQ(defs()->size(), s.count);
-    if (s.count) EXPECT_EQ(line(0)->pt1(), s.pt1);
-    if (*s.message) EXPECT_EQ(v->lastMessage(), s.message);
+    if (s.count) {
+      EXPECT_EQ(line(0)->pt1(), s.pt1);
+    }
+    if (*s.message) {
+      EXPECT_EQ(v->lastMessage(), s.message);
+    }
   }
   EXPECT_EQ(v->slicesActive(), 0) << "nothing left on the picture";
 
