@@ -627,7 +627,7 @@ TEST(NoiseConnect, NoisyPatchIsLeftOutAndTheRestStaysRight) {
 TEST(NoiseConnect, RulesAndRefusals) {
   const int32_t F = 4096;
   // Everything at base but the last column at edge: a difference of exactly half a fringe counts
-  // as a wrap, either way.
+  // as a wrap, either way; values need not lie within one fringe of each other.
   struct Case {
     const char* name;
     int32_t base, edge;
@@ -635,7 +635,8 @@ TEST(NoiseConnect, RulesAndRefusals) {
   } wraps[] = {{"half a fringe down wraps", 0, 2048, -2048},
                {"one less does not", 0, 2047, 2047},
                {"half a fringe up wraps", 2048, 0, 4096},
-               {"one less up does not", 2048, 1, 1}};
+               {"one less up does not", 2048, 1, 1},
+               {"values a fringe and a half apart", 0, 6144, -2048}};
   for (const Case& c : wraps) {
     SCOPED_TRACE(c.name);
     Map in(W(0, 0, 4, 3)), out(W(0, 0, 4, 3));
