@@ -427,7 +427,9 @@ TEST_F(WhiteLightDriver, High2gStepsKeepTheirFringeOrder) {
     EXPECT_EQ(p.matl_pcor[0], 0.0f);
     EXPECT_EQ(p.matl_disper[0], 0.0f);
     EXPECT_LE(std::fabs(p.sys_disper[0]), M_PI + 1e-6) << "in radians";
-    if (c.two_regions) EXPECT_NEAR(std::fabs(std::remainder(double(p.sys_disper[1]) - p.sys_disper[0], 2 * M_PI)), 0.8, 0.05);
+    if (c.two_regions) {
+      EXPECT_NEAR(std::fabs(std::remainder(double(p.sys_disper[1]) - p.sys_disper[0], 2 * M_PI)), 0.8, 0.05);
+    }
     dm_free_short(&regions);
   }
 }
