@@ -95,14 +95,15 @@ bool get_text(Line& l, const char* name, char (&field)[kFdaTextBytes]) {
     return false;
   }
   size_t n = std::strlen(tok);
-  if (n > size_t(kFdaTextBytes)) {
+  // The field keeps its terminating zero.
+  if (n >= size_t(kFdaTextBytes)) {
     if (n > 40)
       l.say("%s = \"%.40s\" (truncated) is too long (max is %d chars)\n", name, tok, kFdaTextBytes);
     else
       l.say("%s = \"%s\" is too long (max is %d chars)\n", name, tok, kFdaTextBytes);
     return false;
   }
-  std::snprintf(field, sizeof field, "%s", tok);
+  std::memcpy(field, tok, n + 1);
   return true;
 }
 
