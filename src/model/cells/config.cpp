@@ -73,7 +73,13 @@ Config* Config::client(rt::Object* cell) {
   return this;
 }
 
+// No text leaves no path, not an empty one: disengaging keeps a client that has no path.
 Config* Config::clientPathNameSTR(const char* text) {
+  if (!text) {
+    if (clientPathName_) clientPathName_->free();
+    clientPathName_ = nullptr;
+    return this;
+  }
   if (!clientPathName_) clientPathName_ = rt::make<rt::CharString>();
   clientPathName_->assignSTR(text);
   return this;
