@@ -562,7 +562,9 @@ TEST(NoiseConnect, NoiseFreeMapsEqualSkimageUpToOneFringeOrderPerRegion) {
         const int64_t d = int64_t(got) - want;
         EXPECT_EQ(d % F, 0) << x << "," << y;
         auto [it, fresh] = offset.emplace(ids.at(x, y), d);
-        if (!fresh) ASSERT_EQ(it->second, d) << "region " << ids.at(x, y) << " at " << x << "," << y;
+        if (!fresh) {
+          ASSERT_EQ(it->second, d) << "region " << ids.at(x, y) << " at " << x << "," << y;
+        }
       }
     EXPECT_EQ(ids.at(0, 0), kNoRegion) << "outside the window";
     region_list_empty(&list);
@@ -707,7 +709,9 @@ TEST(NoiseConnect, DisagreeingNeighboursFollowTheDisconAction) {
   EXPECT_EQ(valid_count(two), 144);
   EXPECT_LT(valid_count(zero), 144);
   for (int i = 0; i < 144; ++i)
-    if (dm_valid(zero.r.matrix[i])) EXPECT_EQ((int64_t(zero.r.matrix[i]) - in.r.matrix[i]) % F, 0);
+    if (dm_valid(zero.r.matrix[i])) {
+      EXPECT_EQ((int64_t(zero.r.matrix[i]) - in.r.matrix[i]) % F, 0);
+    }
 }
 
 }  // namespace
