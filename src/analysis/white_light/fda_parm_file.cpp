@@ -94,8 +94,9 @@ bool get_text(Line& l, const char* name, char (&field)[kFdaTextBytes]) {
     l.say("Expected %s, a string no longer than %d chars\n", name, kFdaTextBytes);
     return false;
   }
+  // The field keeps its terminator, so the longest text it holds is one character short of its size
+  // (no line read, extra lines included, is longer than kMaxLine, so none comes near it).
   size_t n = std::strlen(tok);
-  // The field keeps its terminating zero.
   if (n >= size_t(kFdaTextBytes)) {
     if (n > 40)
       l.say("%s = \"%.40s\" (truncated) is too long (max is %d chars)\n", name, tok, kFdaTextBytes);
