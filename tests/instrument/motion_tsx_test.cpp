@@ -55,12 +55,17 @@ TEST(MotionTsx, BindingVariants) {
     CapturePrintf cap;
     EXPECT_EQ(mc_tsx_load_library(), c.result);
     for (const std::string& line : c.lines) EXPECT_NE(cap.text().find(line), std::string::npos) << cap.text();
-    if (c.lines.empty()) EXPECT_EQ(cap.text(), "");
+    if (c.lines.empty()) {
+      EXPECT_EQ(cap.text(), "");
+    }
     const MwiEntryPoints& ep = mc_tsx_entry_points();
     EXPECT_EQ(ep.Move != nullptr, c.result == 0);
-    if (c.result == 0) EXPECT_EQ(ep.SetDmiPreset != nullptr, c.library.find("minimal") == std::string::npos);
-    if (c.library.find("no_stopaxis") != std::string::npos)
+    if (c.result == 0) {
+      EXPECT_EQ(ep.SetDmiPreset != nullptr, c.library.find("minimal") == std::string::npos);
+    }
+    if (c.library.find("no_stopaxis") != std::string::npos) {
       EXPECT_EQ(std::count(cap.text().begin(), cap.text().end(), '\n'), 1) << "one line for the one name";
+    }
   }
 }
 
