@@ -281,6 +281,10 @@ class App : public DataSet {
   // The hardware's system record: null without hardware or when it is no interferometer.
   void* sysInfoPtr() const;
   void* motionCtrlInfoPtr() const;
+  // Vector motion of the motion controller: from the state of "P_VECTOR_MOTION", or the state
+  // given; nothing without a ready controller.
+  App* setVectorMotion();
+  App* setVectorMotion(int32_t state);
   // Set by acquisition, cleared when data are loaded from a file.
   int32_t liveData() const { return liveData_; }
   App* liveData(int32_t flag);
@@ -547,6 +551,7 @@ class App : public DataSet {
   rt::OrdCltn* videoMonitorMarkers_ = nullptr;
   rt::CharString* lastSettingsPath_ = nullptr;
   rt::Object* instrHardware_ = nullptr;
+  void vectorMotionChanged(rt::Object* cell);
   rt::Object* calibrator_ = nullptr;
   rt::Object* maskEditor_ = nullptr;
   rt::Object* scPatternEditor_ = nullptr;
