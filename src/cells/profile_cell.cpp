@@ -12,6 +12,7 @@
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "toolkit/geometry/pt_pair.h"
+#include "views/masks/point_f.h"
 
 #define TS_DATASET_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@@***"
 TS_CLASS(SlcDC, DataSet, TS_DATASET_DESC "@dd*cddii", rt::Archivable::yes,
@@ -21,7 +22,9 @@ TS_CLASS(SlcDC, DataSet, TS_DATASET_DESC "@dd*cddii", rt::Archivable::yes,
          TS_OP("sizeArray", sizeRecord), TS_OP("sliceMode", sliceMode), TS_OP("sliceWidth", sliceWidth),
          TS_OP("sliceLength", sliceLength), TS_OP("linear", linear), TS_OP("gauss", gauss),
          TS_OP("overallPeak", overallPeak), TS_OP("overallValley", overallValley),
-         TS_OP("matPvDCSelector:", matPvDCSelector), TS_OP("peakvalCltn", peakvalArray), TS_OP("matPvDC", matPvDC), TS_OP("processCltn", processCltn));
+         TS_OP("matPvDCSelector:", matPvDCSelector), TS_OP("peakvalCltn", peakvalArray), TS_OP("matPvDC", matPvDC), TS_OP("processCltn", processCltn),
+         TS_OP("sliceDefs:mode:width:length:update:", sliceDefsModeWidthLengthUpdate),
+         TS_OP("setCoordOffset:", setCoordOffsetPoint));
 
 namespace {
 
@@ -152,6 +155,12 @@ SlcDC* SlcDC::setCoordOffset(const double* xy) {
     offset_[1] = xy[1];
   }
   return this;
+}
+
+SlcDC* SlcDC::setCoordOffsetPoint(rt::Object* p) {
+  if (!p || !p->isKindOf(PointF::staticClass())) return setCoordOffset(nullptr);
+  const double xy[2] = {static_cast<PointF*>(p)->x(), static_cast<PointF*>(p)->y()};
+  return setCoordOffset(xy);
 }
 
 const datamat* SlcDC::sourceMap() {

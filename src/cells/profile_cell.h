@@ -63,6 +63,8 @@ class SlcDC : public DataSet {
   SlcDC* matPvDCSelector(rt::Sel s);
   rt::Object* matPvDC();
   SlcDC* setCoordOffset(const double* xy);
+  // The offset from a point object (a PointF); nil or anything else: no offset.
+  SlcDC* setCoordOffsetPoint(rt::Object* p);
   const double* getCoordOffset() const { return hasOffset_ ? offset_ : nullptr; }
 
   DataCell* process() override;

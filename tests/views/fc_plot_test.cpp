@@ -5,7 +5,9 @@
 // trip and the notices that make the view draw.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -21,6 +23,7 @@
 #include "plots/plot_data_cells.h"
 #include "results/numeric/limits_mgr.h"
 #include "results/numeric/num_dc.h"
+#include "results/units/un_cvtr.h"
 #include "runtime/ascii_filer.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
@@ -32,6 +35,7 @@
 #include "toolkit/layer_fixture.h"
 #include "toolkit/layers/graphic_layer.h"
 #include "toolkit/platform/gp_palette.h"
+#include "cells/profile_cell.h"
 #include "views/plots/fc_plot_vw.h"
 #include "views/plots/fc_plot_vw_cfg.h"
 #include "views/plots/fc_point_mapping.h"
@@ -135,6 +139,11 @@ class FilledPlot : public LayerFixture {
     screen.mouseMove(pt_x(from) + pt_x(by), pt_y(from) + pt_y(by));
     screen.advance(10);
     screen.button(present::kButtonLeft, false);
+  }
+  // Sizes the window so that its plot layer is W x H pixels.
+  static void fit(FcPlotVw* v, int W, int H) {
+    const PT inner = v->plotLayer()->extent(), outer = v->extent();
+    v->extent(pt_make(pt_x(outer) - pt_x(inner) + W, pt_y(outer) - pt_y(inner) + H));
   }
   static std::string menuOf(StdVw* v) {
     Menu1* m = v->defaultMenu();
@@ -704,3 +713,348 @@ TEST_F(FilledPlot, OpensAsAnItemOfADataWindow) {
 }
 
 }  // namespace
+
+// ---- slices over the picture
+
+namespace {
+
+std::vector<uint8_t> image_bytes(const GraphicBuffer* b) {
+  const int bpp = b->depth > 8 ? 3 : 1, stride = (b->width * bpp + 3) & ~3;
+  return std::vector<uint8_t>(b->data, b->data + size_t(stride) * size_t(b->height));
+}
+
+PtPair* segment(int x1, int y1, int x2, int y2) {
+  return PtPair::newPt1Pt2(PtPair::staticClass(), pt_make(x1, y1), pt_make(x2, y2));
+}
+
+// A polyline through the corners, one segment per pair of neighbours.
+rt::OrdCltn* polyline(std::initializer_list<PT> corners) {
+  auto* p = rt::make<rt::OrdCltn>();
+  const PT* c = corners.begin();
+  for (size_t i = 1; i < corners.size(); ++i)
+    p->add(PtPair::newPt1Pt2(PtPair::staticClass(), c[i - 1], c[i]));
+  return p;
+}
+
+void free_defs(rt::OrdCltn* defs) {
+  for (uint32_t i = 0; i < defs->size(); ++i)
+    if (rt::Object* e = defs->at(int(i)); e->isKindOf(rt::OrdCltn::staticClass()))
+      static_cast<rt::OrdCltn*>(e)->freeContents();
+  defs->freeContents()->free();
+}
+
+// Whether pixel (x, row y from the top) differs between two copies of b's image.
+bool differs(const GraphicBuffer* b, const std::vector<uint8_t>& one, const std::vector<uint8_t>& other, int x,
+             int y) {
+  const int bpp = b->depth > 8 ? 3 : 1, stride = (b->width * bpp + 3) & ~3;
+  const size_t at = size_t(b->height - 1 - y) * size_t(stride) + size_t(x) * size_t(bpp);
+  return std::memcmp(&one[at], &other[at], size_t(bpp)) != 0;
+}
+
+}  // namespace
+
+TEST_F(FilledPlot, SlicesAndMarksDrawnTwiceLeaveThePictureAsItWas) {
+  std::vector<int32_t> values = fixture(100, 75, 7);
+  datamat m{100 * 75, windowInfo{0, 0, 100, 75}, values.data(), nullptr};
+  struct Row {
+    const char* what;
+    int mode;
+    std::vector<rt::Object*> defs;
+  };
+  std::vector<Row> rows;
+  rows.push_back({"lines, the fourth without marks", 1,
+                  {segment(60, 40, 160, 40), segment(60, 120, 200, 200), segment(250, 50, 250, 250),
+                   segment(300, 100, 380, 100)}});
+  rows.push_back({"a circle", 4, {segment(100, 100, 103, 104)}});
+  rows.push_back({"trace points", 10, {segment(80, 80, 80, 80), segment(150, 90, 150, 90), segment(220, 200, 220, 200)}});
+  rows.push_back({"polylines with shared corners, numbered", 12,
+                  {polyline({pt_make(40, 40), pt_make(120, 40), pt_make(120, 140), pt_make(40, 140), pt_make(40, 60)}),
+                   polyline({pt_make(200, 60), pt_make(260, 200), pt_make(330, 60)})}});
+  rows.push_back({"a tilted crosshair", 8, {}});
+  for (Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    auto* defs = rt::make<rt::OrdCltn>();
+    for (rt::Object* d : r.defs) defs->add(d);
+    FcPlotVwCfg* cfg = configFor(&m);
+    cfg->zoomOn(1)->showScales(0)->showPV(0)->colorFit(0);
+    cfg->setVerSlcTopPct(40)->setVerSlcBtmPct(60)->setHorSlcLftPct(30)->setHorSlcRgtPct(70);
+    FcPlotVw* v = viewOf(cfg);
+    v->draw();
+    const GraphicBuffer* img = v->plotLayer()->imagePtr();
+    const std::vector<uint8_t> plain = image_bytes(img);
+    cfg->sliceMode(r.mode)->sliceDefs(defs);
+    v->draw();
+    ASSERT_EQ(v->slicesActive(), 1);
+    const std::vector<uint8_t> sliced = image_bytes(img);
+    EXPECT_NE(sliced, plain);
+    if (r.mode == 12) {
+      // Polyline numbers are plain text: they go when the picture is drawn again without marks.
+      v->eraseSliceMarksExcept(-1);
+    } else {
+      v->eraseSliceMarks();
+    }
+    v->eraseSlices();
+    EXPECT_EQ(v->slicesActive(), 0);
+    EXPECT_TRUE(image_bytes(img) == plain) << "erasing restores the picture drawn without slices";
+    v->eraseSlices();
+    EXPECT_TRUE(image_bytes(img) == plain) << "a second erase does nothing";
+    v->drawSlices();
+    v->drawSlices();
+    v->drawSliceMarks();
+    EXPECT_TRUE(image_bytes(img) == sliced) << "a second draw does nothing; the marks come back";
+    // The device-pixel lines put an image point (x, y) on the picture's row y - 1 (the kernel's
+    // rows count from 1 at the top).
+    const std::vector<uint8_t> now = image_bytes(img);
+    auto changed = [&](int x, int y) { return differs(img, now, plain, x, y - 1); };
+    if (r.mode == 1) {
+      // Outline corners after the first: slice 0's upward triangle, slice 1's square, slice 2's
+      // diamond; the same offsets about the fourth line keep the picture's pixels.
+      EXPECT_TRUE(changed(60 + 10, 40 + 6));
+      EXPECT_TRUE(changed(60 - 10, 40 + 6));
+      EXPECT_TRUE(changed(60 - 7, 120 + 7));
+      EXPECT_TRUE(changed(200 + 7, 200 + 7));
+      EXPECT_TRUE(changed(250 + 9, 50)) << "slice 2 has diamonds";
+      EXPECT_FALSE(changed(300 + 10, 100 + 6));
+      EXPECT_FALSE(changed(300 - 7, 100 + 7));
+      EXPECT_FALSE(changed(300, 100 - 9));
+    }
+    if (r.mode == 12) {
+      // Each shared corner is toggled by the segment that ends there, not again by the next.
+      EXPECT_TRUE(changed(120, 40));
+      EXPECT_TRUE(changed(120, 140));
+      EXPECT_TRUE(changed(40, 140));
+      EXPECT_TRUE(changed(260, 200));
+    }
+    if (r.mode == 4) {
+      v->eraseSliceMarks();
+      const std::vector<uint8_t> ring = image_bytes(img);
+      int x0 = 1 << 20, x1 = -1, y0 = 1 << 20, y1 = -1;
+      for (int y = 0; y < img->height; ++y)
+        for (int x = 0; x < img->width; ++x)
+          if (differs(img, ring, plain, x, y))
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+      // hypot(3, 4) + 1 = 6 pixels about the centre.
+      EXPECT_EQ(x0, 94);
+      EXPECT_EQ(x1, 106);
+      EXPECT_EQ(y1 - y0, 12);
+      v->drawSliceMarks();
+    }
+    free_defs(defs);
+    release(v, cfg);
+  }
+}
+
+TEST_F(FilledPlot, CrosshairCrossesWhereItsLinesMeet) {
+  // A 100 x 100 map magnified 3 times: a 300 x 300 picture at (50, 0) of the 400 x 300 layer.
+  std::vector<int32_t> values(100 * 100, 3);
+  values[0] = 0;
+  datamat m{100 * 100, windowInfo{0, 0, 100, 100}, values.data(), nullptr};
+  FcPlotVwCfg* cfg = configFor(&m);
+  cfg->zoomOn(1)->showScales(0)->sliceMode(8);
+  FcPlotVw* v = viewOf(cfg);
+  fit(v, 400, 300);
+  v->draw();
+  ASSERT_EQ(v->plotOrigin(), pt_make(50, 0));
+  ASSERT_EQ(v->plotSize(), pt_make(300, 300));
+  const double X0 = 50, Y0 = 0, W = 300, H = 300;
+  struct Row {
+    float T, B, L, R;
+  } const rows[] = {{50, 50, 50, 50}, {33.3f, 33.3f, 71, 71}, {40, 60, 50, 50}, {50, 50, 30, 70},
+                    {20, 70, 10, 90}, {90, 5, 60, 20},   {0, 100, 40, 45}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.T) + " " + std::to_string(r.B) + " " + std::to_string(r.L) + " " +
+                 std::to_string(r.R));
+    v->setVerSlcTopPct(r.T)->setVerSlcBtmPct(r.B)->setHorSlcLftPct(r.L)->setHorSlcRgtPct(r.R);
+    // The two lines through their ends, met by Cramer's rule in double precision.
+    const double ax = X0, ay = Y0 + r.L / 100.0 * H, bx = X0 + W, by = Y0 + r.R / 100.0 * H;
+    const double cx = X0 + r.T / 100.0 * W, cy = Y0, dx = X0 + r.B / 100.0 * W, dy = Y0 + H;
+    const double den = (ax - bx) * (cy - dy) - (ay - by) * (cx - dx);
+    const double px = ((ax * by - ay * bx) * (cx - dx) - (ax - bx) * (cx * dy - cy * dx)) / den;
+    const double py = ((ax * by - ay * bx) * (cy - dy) - (ay - by) * (cx * dy - cy * dx)) / den;
+    const PT got = v->getCrosshairPt();
+    EXPECT_NEAR(pt_x(got), px, 1.0);
+    EXPECT_NEAR(pt_y(got), py, 1.0);
+    if (r.T == r.B && r.L == r.R) {
+      EXPECT_EQ(got, pt_make(int16_t(X0 + int(W * r.T / 100)), int16_t(Y0 + int(H * r.L / 100))));
+    }
+  }
+  // Both lines on the same diagonal meet all along it: the middle of the picture stands for it.
+  for (float a : {0.0f, 100.0f}) {
+    v->setVerSlcTopPct(a)->setVerSlcBtmPct(100 - a)->setHorSlcLftPct(a)->setHorSlcRgtPct(100 - a);
+    EXPECT_EQ(v->getCrosshairPt(), pt_make(200, 150));
+  }
+  v->setVerSlcTopPct(150)->setVerSlcBtmPct(-5);
+  EXPECT_EQ(v->getVerSlcTopPct(), 100);
+  EXPECT_EQ(v->getVerSlcBtmPct(), 0);
+  release(v, cfg);
+}
+
+TEST_F(FilledPlot, SlicesReachTheProfileCellsInCameraPixels) {
+  std::vector<int32_t> values(100 * 100, 3);
+  values[0] = 0;
+  auto* src = rt::make<MapStubDC>();
+  src->masterModel(model());
+  src->map = datamat{100 * 100, windowInfo{0, 0, 100, 100}, values.data(), nullptr};
+  src->process();
+  SlcDC* general = SlcDC::masterModelNew(SlcDC::staticClass(), model());
+  SlcDC* x = SlcDC::masterModelNew(SlcDC::staticClass(), model());
+  SlcDC* y = SlcDC::masterModelNew(SlcDC::staticClass(), model());
+  general->identSTR("D_PH_SLC");
+  x->identSTR("D_PH_SLC_CH_X");
+  y->identSTR("D_PH_SLC_CH_Y");
+  for (SlcDC* c : {general, x, y}) src->addChild(c);
+  FcPlotDC* cell = FcPlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr);
+  cell->dataSource(src);
+  cell->sliceAbility(0x1FFF);
+  cell->process();
+  cells_.push_back(cell);
+  auto* cfg = static_cast<FcPlotVwCfg*>(Config::createInterfaceFor(FcPlotVwCfg::staticClass(), cell, nullptr));
+  cfg->origin(uint32_t(pt_make(0, 0)));
+  cfg->extent(uint32_t(pt_make(400, 300)));
+  cfg->zoomOn(1)->showScales(0)->sliceMode(8);
+  cfg->setVerSlcTopPct(20)->setVerSlcBtmPct(20)->setHorSlcLftPct(70)->setHorSlcRgtPct(70);
+  FcPlotVw* v = viewOf(cfg);
+  fit(v, 400, 300);
+  v->draw();
+  ASSERT_EQ(v->magnifyFactor(), 3);
+  v->updateSliceDataCell(0);
+  // Camera pixels of the picture's edges: (image - origin) / 3, the far edge one past the map.
+  auto line = [](SlcDC* c, int i) { return static_cast<PtPair*>(c->sliceDefs()->at(i)); };
+  ASSERT_EQ(x->sliceDefs()->size(), 1u);
+  EXPECT_EQ(line(x, 0)->pt1(), pt_make(0, 70));
+  EXPECT_EQ(line(x, 0)->pt2(), pt_make(100, 70));
+  ASSERT_EQ(y->sliceDefs()->size(), 1u);
+  EXPECT_EQ(line(y, 0)->pt1(), pt_make(20, 0));
+  EXPECT_EQ(line(y, 0)->pt2(), pt_make(20, 100));
+  ASSERT_EQ(general->sliceDefs()->size(), 2u);
+  EXPECT_EQ(general->sliceMode(), 8);
+  EXPECT_EQ(cfg->sliceDefs()->size(), 2u) << "the configuration keeps the crosshair it was drawn with";
+
+  // A polyline goes over as a polyline; the crosshair cells get empty lists outside modes 8, 11.
+  auto* defs = rt::make<rt::OrdCltn>();
+  defs->add(polyline({pt_make(53, 3), pt_make(83, 33), pt_make(113, 3)}));
+  cfg->sliceMode(12)->sliceDefs(defs);
+  v->draw();
+  v->updateSliceDataCell(0);
+  EXPECT_EQ(x->sliceDefs()->size(), 0u);
+  ASSERT_EQ(general->sliceDefs()->size(), 1u);
+  auto* poly = static_cast<rt::OrdCltn*>(general->sliceDefs()->at(0));
+  ASSERT_TRUE(poly->isKindOf(rt::OrdCltn::staticClass()));
+  ASSERT_EQ(poly->size(), 2u);
+  EXPECT_EQ(static_cast<PtPair*>(poly->at(0))->pt1(), pt_make(1, 1));
+  EXPECT_EQ(static_cast<PtPair*>(poly->at(1))->pt2(), pt_make(21, 1));
+  free_defs(defs);
+  release(v, cfg);
+  for (SlcDC* c : {general, x, y}) c->free();
+  src->free();
+}
+
+TEST_F(FilledPlot, PanelCyclesAndTakesTypedValuesByItsRules) {
+  std::vector<int32_t> values = fixture(40, 30, 5);
+  datamat m{40 * 30, windowInfo{0, 0, 40, 30}, values.data(), nullptr};
+  UnCvtr* length = rt::make<LnUnCvtr>();
+  owned_.push_back(length);
+  FcPlotDC* cell = FcPlotDC::masterModelUnits(nullptr, model(), 17, length, 0, nullptr);
+  cell->dataPtr(&m);
+  cell->sliceAbility(1 | 1 << 4);
+  cell->process();
+  cells_.push_back(cell);
+  auto* cfg = static_cast<FcPlotVwCfg*>(Config::createInterfaceFor(FcPlotVwCfg::staticClass(), cell, nullptr));
+  cfg->extent(uint32_t(pt_make(400, 300)));
+  FcPlotVw* v = viewOf(cfg);
+  v->draw();
+  drag(pt_make(200, 150), pt_make(0, 0));
+  v->activateControlPanel();
+  auto* panel = static_cast<FcCntrlPnl*>(v->controlPanel());
+  ASSERT_NE(panel, nullptr);
+  FcPlotVwCfg* w = panel->working();
+
+  // Cycles wrap; the slice modes step over those the cell cannot slice in (only 0 and 4 here),
+  // and each slice step forgets the slices and centres the crosshair first.
+  const int32_t sets = ColorMap::nColorSets();
+  w->colorSetIndex(sets - 1);
+  panel->changeColorSet(0);
+  EXPECT_EQ(w->colorSetIndex(), 0);
+  panel->changeColorSet(1);
+  EXPECT_EQ(w->colorSetIndex(), sets - 1);
+  w->limitMode(3);
+  panel->changeLimitMode(0);
+  EXPECT_EQ(w->limitMode(), 0);
+  panel->changeLimitMode(1);
+  EXPECT_EQ(w->limitMode(), 3);
+  auto* defs = rt::make<rt::OrdCltn>();
+  defs->add(segment(1, 2, 30, 40));
+  w->sliceDefs(defs);
+  defs->freeContents()->free();
+  w->setVerSlcTopPct(10)->setHorSlcRgtPct(90);
+  const int forward[] = {4, 0, 4}, backward[] = {0, 4};
+  for (int want : forward) {
+    panel->changeSliceMode(0);
+    EXPECT_EQ(w->sliceMode(), want);
+  }
+  EXPECT_EQ(w->sliceDefs()->size(), 0u);
+  EXPECT_EQ(w->getVerSlcTopPct(), 50);
+  EXPECT_EQ(w->getHorSlcRgtPct(), 50);
+  for (int want : backward) {
+    panel->changeSliceMode(1);
+    EXPECT_EQ(w->sliceMode(), want);
+  }
+  EXPECT_STREQ(FcCntrlPnl::sliceModeName(7), "Circ MinPV");
+  EXPECT_STREQ(FcCntrlPnl::limitModeName(2), "Limit Ctr");
+  EXPECT_STREQ(FcCntrlPnl::hiliteModeName(3), "HiliteBtm");
+
+  // Typed slice width and radius, in the display unit, kept in the internal one.
+  struct Typed {
+    const char* what;
+    int32_t display;
+    bool radius;
+    double before, typed, after;
+  } const typed[] = {
+      {"width 2 um", 17, false, HUGE_VAL, 2, 2},
+      {"width 40000 um is too wide", 17, false, 2, 40000, HUGE_VAL},
+      {"width 1 um is too narrow", 17, false, 2, 1, HUGE_VAL},
+      {"width 0.003 mm", 19, false, HUGE_VAL, 0.003, 3},
+      {"empty width", 17, false, 2, HUGE_VAL, HUGE_VAL},
+      {"radius 3 keeps 10", 17, true, 10, 3, 10},
+      {"radius -4 keeps 10", 17, true, 10, -4, 10},
+      {"radius 65534 keeps 10", 17, true, 10, 65534, 10},
+      {"radius 0 clears", 17, true, 10, 0, HUGE_VAL},
+      {"empty radius clears", 17, true, 10, HUGE_VAL, HUGE_VAL},
+      {"radius 0.02 mm", 19, true, 10, 0.02, 20},
+  };
+  for (const Typed& t : typed) {
+    SCOPED_TRACE(t.what);
+    panel->xyUnit(t.display);
+    double got;
+    if (t.radius) {
+      w->sliceLength(t.before);
+      panel->takeSliceLength(t.typed);
+      got = w->sliceLength();
+    } else {
+      w->sliceWidth(t.before);
+      panel->takeSliceWidth(t.typed);
+      got = w->sliceWidth();
+    }
+    if (t.after == HUGE_VAL)
+      EXPECT_EQ(got, HUGE_VAL) << "no value";
+    else
+      EXPECT_NEAR(got, t.after, 1e-9 * t.after);
+  }
+
+  // Four right clicks on a full-scale field return to the first pair with both values forgotten.
+  fsValsInfo fs{0, {1, 5.0}, {1, -5.0}};
+  w->zFsVals(&fs);
+  for (int pair : {1, 2, 3, 0}) {
+    panel->changeZFSPair();
+    EXPECT_EQ(w->zFsVals()->mode, pair);
+    EXPECT_EQ(w->zFsVals()->first.set, 0);
+    EXPECT_EQ(w->zFsVals()->second.set, 0);
+  }
+
+  // The highlight percentage of a typed value, clamped to the range; an empty range gives 0.
+  EXPECT_FLOAT_EQ(FcCntrlPnl::hilitePercent(25, 0, 100), 25.0f);
+  EXPECT_FLOAT_EQ(FcCntrlPnl::hilitePercent(250, 0, 100), 100.0f);
+  EXPECT_FLOAT_EQ(FcCntrlPnl::hilitePercent(-250, 0, 100), 0.0f);
+  EXPECT_FLOAT_EQ(FcCntrlPnl::hilitePercent(7, 7, 7), 0.0f);
+  release(v, cfg);
+}

@@ -31,46 +31,31 @@
 #include "toolkit/controls/menu.h"
 #include "toolkit/display/cursor.h"
 #include "toolkit/echoes/echo_box.h"
+#include "toolkit/events/event_queue.h"
+#include "toolkit/events/timer.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/layers/graphic_layer.h"
 #include "toolkit/platform/gp_capture.h"
 #include "toolkit/platform/gp_event.h"
 #include "toolkit/platform/gp_palette.h"
 #include "views/plots/fc_plot_vw_cfg.h"
+#include "views/plots/fc_plot_vw_internal.h"
 
 TS_CLASS(FcPlotVw, PlotVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(), TS_OP("redraw:", redraw),
          TS_OP("drawAgain:", drawAgain), TS_OP("dataPlotted", dataPlotted), TS_OP("zAxisMin", zAxisMin),
          TS_OP("zAxisMax", zAxisMax), TS_OP("needsInit", needsInit), TS_OP("dataPtAt:", dataPtAt),
-         TS_OP("copyData:::::", copyDataRecords));
+         TS_OP("copyData:::::", copyDataRecords), TS_OP("drawSlices", drawSlices), TS_OP("eraseSlices", eraseSlices),
+         TS_OP("drawSliceMarks", drawSliceMarks), TS_OP("eraseSliceMarks", eraseSliceMarks),
+         TS_OP("drawSliceAt:", drawSliceAt), TS_OP("eraseSliceAt:", eraseSliceAt),
+         TS_OP("eraseSliceMarksExcept:", eraseSliceMarksExcept), TS_OP("setSliceVDCs", setSliceVDCs),
+         TS_OP("defineCrosshairSlice", defineCrosshairSlice), TS_OP("updateSliceDataCell:", updateSliceDataCell),
+         TS_OP("centerDefsOnData", centerDefsOnData), TS_OP("slicesActive", slicesActive));
+
+using namespace fcplot;
 
 namespace {
 
 constexpr PT kUnsetPt = PT(0x7FFF7FFF);
-
-int32_t ask_int(rt::Object* o, rt::Sel op, int32_t otherwise = 0) {
-  return o && o->respondsTo(op) ? int32_t(o->perform(op).integer()) : otherwise;
-}
-double ask_double(rt::Object* o, rt::Sel op, double otherwise = HUGE_VAL) {
-  return o && o->respondsTo(op) ? o->perform(op).dbl() : otherwise;
-}
-rt::Object* ask_obj(rt::Object* o, rt::Sel op) { return o && o->respondsTo(op) ? o->perform(op).obj() : nullptr; }
-const char* ask_text(rt::Object* o, rt::Sel op) {
-  const char* t = o && o->respondsTo(op) ? o->perform(op).str() : nullptr;
-  return t ? t : "";
-}
-
-// A double as an integer of the colour table: truncated, and kept inside 32 bits.
-int32_t table_int(double v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0) return 2147483647;
-  if (v <= -2147483648.0) return -2147483647 - 1;
-  return int32_t(v);
-}
-
-int32_t named(int16_t (ColorMap::*which)() const) {
-  const ColorMap* m = ColorMap::current();
-  return m ? m->colorIndexAt((m->*which)()) : 0;
-}
 
 // Fills an inclusive rectangle of the image (x right, y down from the top-left), clipped to it.
 void fill_rect(tg_smd_buffer* b, int x0, int y0, int x1, int y1, int32_t color) {
@@ -128,6 +113,7 @@ void copy_text(char* out, const char* in) {
 PlotVw* FcPlotVw::initPlotView() {
   PlotVw::initPlotView();
   sliceDefs_ = rt::make<rt::OrdCltn>();
+  findSliceCells();
   auto* cfg = static_cast<FcPlotVwCfg*>(config() && config()->isKindOf(FcPlotVwCfg::staticClass()) ? config()
                                                                                                   : nullptr);
   rt::Object* c = cell();
@@ -294,6 +280,13 @@ PlotVw* FcPlotVw::draw() {
     setSliceMode();
     initPlot();
     drawBackground();
+    if (sliceMode_ == 8 || sliceMode_ == 11) {
+      // The crosshair is rebuilt from its percentages on every picture, before the picture is
+      // painted.
+      dataPlotted_ = 1;
+      defineCrosshairSlice();
+      dataPlotted_ = 0;
+    }
     plotData();
     lastDrawTime_ = u_time_sec();
   } else {
@@ -395,13 +388,13 @@ FcPlotVw* FcPlotVw::initPlot() {
   tg_smd_buffer img;
   if (!imageBuffer(&img)) return this;
   const int W = img.width, H = img.height;
-  colorTable_.max_value = table_int(zAxisMax_);
-  colorTable_.min_value = table_int(zAxisMin_);
+  colorTable_.max_value = trunc_int(zAxisMax_);
+  colorTable_.min_value = trunc_int(zAxisMin_);
   colorTable_.high_clip = colorTable_.max_value == 2147483647 ? kTgNone : colorTable_.max_value + 1;
   colorTable_.low_clip = colorTable_.min_value == -2147483647 - 1 ? kTgNone : colorTable_.min_value - 1;
   if (limitMode_ != 0 && hiLimit_ != HUGE_VAL && loLimit_ != HUGE_VAL) {
-    const int32_t hi = table_int(hiLimit_), lo = table_int(loLimit_);
-    const int32_t top = table_int(zDataMax_), bottom = table_int(zDataMin_);
+    const int32_t hi = trunc_int(hiLimit_), lo = trunc_int(loLimit_);
+    const int32_t top = trunc_int(zDataMax_), bottom = trunc_int(zDataMin_);
     const int64_t band = int64_t(hi) - lo;
     auto clip = [](int64_t v) { return int32_t(v > 2147483647 ? 2147483647 : v < -2147483647 ? -2147483647 : v); };
     if (limitMode_ == 1) {
@@ -473,21 +466,26 @@ FcPlotVw* FcPlotVw::plotData() {
   if (!imageBuffer(&img) || !mapPtr_) return this;
   tg_map_to_buffer(mapPtr_, &mapWindow_, zoomCode_, &plotColors_, &colorTable_, &img, pt_x(plotOrigin_),
                    pt_y(plotOrigin_), uint8_t(zoomOn_ ? 1 : 0));
+  // The map was painted over whatever slices the picture showed.
+  slicesActive_ = 0;
   return addStuff();
 }
 
 FcPlotVw* FcPlotVw::addStuff() {
   if (showPV_ == 1) showPv();
+  setSliceVDCs();
   if (sliceMode_ != 0) {
-    // The slices come with the slicing interaction; their definitions are kept meanwhile.
-    if (FcPlotVwCfg* p = params()) {
-      rt::OrdCltn* old = sliceDefs_;
-      sliceDefs_ = static_cast<rt::OrdCltn*>(p->sliceDefs()->deepCopy());
-      if (old) old->freeContents()->free();
-    }
+    if (FcPlotVwCfg* p = params()) sliceDefs(p->sliceDefs());
+    if (sliceMode_ == 2 || sliceMode_ == 5 || sliceMode_ == 6 || sliceMode_ == 7) centerDefsOnData();
+    // A capture in print colours on a true-colour display shows the slices in black on paper.
+    const bool paper = gp_isCapturing() && gp_usingPrintColors() && gp_displayDepth() == 24;
+    sliceColor_ = paper ? named(&ColorMap::blackIndex) : named(&ColorMap::whiteIndex);
+    drawSlices();
+    drawSliceMarks();
+    sliceColor_ = named(&ColorMap::whiteIndex);
   } else {
     setSliceMode();
-    if (sliceDefs_) sliceDefs_->freeContents();
+    sliceDefs(nullptr);
   }
   dataPlotted_ = 1;
   return this;
@@ -678,6 +676,42 @@ int32_t FcPlotVw::copyData(PT p, int32_t kind, int32_t minArea, datamat* out, Ec
 
 // ---- notices and release
 
+FcPlotVw* FcPlotVw::changeOfSliceMode() {
+  FcPlotVwCfg* p = params();
+  if (!p) return this;
+  const bool erased = slicesActive_ == 1;
+  if (erased) {
+    eraseSlices();
+    if (sliceKind_ == 4)
+      eraseSliceMarksExcept(-2);
+    else
+      eraseSliceMarks();
+  }
+  p->sliceWidth(0)->sliceLength(0);
+  sliceMode_ = p->sliceMode();
+  sliceWidth_ = sliceLength_ = 0;
+  setSliceMode();
+  sliceDefs(p->sliceDefs());
+  verSlcTopPct_ = p->getVerSlcTopPct(), verSlcBtmPct_ = p->getVerSlcBtmPct();
+  horSlcLftPct_ = p->getHorSlcLftPct(), horSlcRgtPct_ = p->getHorSlcRgtPct();
+  bool marked = false, crossed = false;
+  if (sliceMode_ != 0 && dataPlotted_ == 1) {
+    drawSlices();
+    if (slicesActive_ == 1) drawSliceMarks(), marked = true;
+  }
+  if (sliceMode_ == 8 || sliceMode_ == 11) {
+    defineCrosshairSlice();
+    drawSlices();
+    drawSliceMarks();
+    crossed = true;
+  }
+  if (erased || marked || crossed) {
+    if (GraphicLayer* l = plotLayer()) l->memoryToScreen();
+    updateSliceDataCell(1);
+  }
+  return this;
+}
+
 void FcPlotVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
   PlotVw::updateBecause(sender, aspect);
   if (!sender) return;
@@ -695,6 +729,11 @@ void FcPlotVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
   }
   if (sender == controlPanel_ && aspect == rt::Sel(rt::sel<"userReset">)) {
     draw();
+    updateSliceDataCell(1);
+    return;
+  }
+  if (sender == controlPanel_ && aspect == rt::Sel(rt::sel<"sliceMode:">)) {
+    changeOfSliceMode();
     return;
   }
   if (sender == xyUnitsMgr_ && aspect == rt::Sel(rt::sel<"currentUnits">)) {
@@ -711,7 +750,8 @@ void FcPlotVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
 }
 
 void FcPlotVw::terminate() {
-  if (sliceDefs_) sliceDefs_->freeContents()->free();
+  sliceDefs(nullptr);
+  sliceDefs_->free();
   sliceDefs_ = nullptr;
   watchUnits(false);
   xyUnitsMgr_ = zUnitsMgr_ = xyUnitsConverter_ = zUnitsConverter_ = nullptr;
@@ -723,7 +763,14 @@ void FcPlotVw::terminate() {
 TS_CLASS(FcCntrlPnl, PCntrlPnl, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(), TS_OP("update", update),
          TS_OP("saveChanges", saveChanges), TS_OP("userReset", userReset), TS_OP("xyUnit:", xyUnit),
          TS_OP("zUnit:", zUnit), TS_OP("xyUnitSTR:", xyUnitSTR), TS_OP("zUnitSTR:", zUnitSTR),
-         TS_OP("xyDecPlaces:", xyDecPlaces), TS_OP("zDecPlaces:", zDecPlaces));
+         TS_OP("xyDecPlaces:", xyDecPlaces), TS_OP("zDecPlaces:", zDecPlaces),
+         TS_OP("changeColorSetUp", changeColorSetUp), TS_OP("changeColorSetDown", changeColorSetDown),
+         TS_OP("changeLimitModeUp", changeLimitModeUp), TS_OP("changeLimitModeDown", changeLimitModeDown),
+         TS_OP("changeSliceModeUp", changeSliceModeUp), TS_OP("changeSliceModeDown", changeSliceModeDown),
+         TS_OP("changeHiliteModeUp", changeHiliteModeUp), TS_OP("changeHiliteModeDown", changeHiliteModeDown),
+         TS_OP("toggleZoomMode", toggleZoomMode), TS_OP("toggleShowScales", toggleShowScales),
+         TS_OP("toggleShowPV", toggleShowPV), TS_OP("toggleColorFit", toggleColorFit),
+         TS_OP("resetCrosshairLoc", resetCrosshairLoc), TS_OP("changeZFSPair", changeZFSPair));
 
 PCntrlPnl* FcCntrlPnl::reset() {
   if (working_) working_->free();
@@ -772,6 +819,160 @@ TS_PANEL_SETTER(zUnitSTR, const char*, copy_text(zUnitSTR_, v))
 TS_PANEL_SETTER(xyDecPlaces, int32_t, xyDecPlaces_ = v)
 TS_PANEL_SETTER(zDecPlaces, int32_t, zDecPlaces_ = v)
 #undef TS_PANEL_SETTER
+
+// ---- cycle buttons and typed values
+
+namespace {
+
+constexpr const char* kLimitModeNames[] = {"Limit Off", "Limit Lo", "Limit Ctr", "Limit Hi"};
+constexpr const char* kSliceModeNames[] = {"Slices Off", "Linear",     "Radial Ctr", "Radial",    "Circular",
+                                           "Circ Ctr",   "AvgRad Ctr", "Circ MinPV", "Crosshair", "AvgRad",
+                                           "Pnt Trace",  "Cross Ctr",  "Poly"};
+constexpr const char* kHiliteModeNames[] = {"HiliteOff", "HiliteBar", "HiliteTop", "HiliteBtm"};
+
+bool no_value(double v) { return !std::isfinite(v); }
+
+}  // namespace
+
+const char* FcCntrlPnl::limitModeName(int32_t m) { return m >= 0 && m < 4 ? kLimitModeNames[m] : ""; }
+const char* FcCntrlPnl::sliceModeName(int32_t m) { return m >= 0 && m < 13 ? kSliceModeNames[m] : ""; }
+const char* FcCntrlPnl::hiliteModeName(int32_t m) { return m >= 0 && m < 4 ? kHiliteModeNames[m] : ""; }
+
+rt::Object* FcCntrlPnl::plotCell() const { return plotConfig_ ? plotConfig_->client() : nullptr; }
+
+int32_t FcCntrlPnl::cycle(int32_t value, int32_t count, int32_t back, int32_t ability) const {
+  // Modes the cell cannot slice in are stepped over; mode 0 is always there, so this ends.
+  do {
+    value += back ? -1 : 1;
+    if (value >= count) value = 0;
+    if (value < 0) value = count - 1;
+  } while (ability && value != 0 && !((ability >> value) & 1));
+  return value;
+}
+
+bool FcCntrlPnl::repeatStep() const {
+  if (PCntrlPnl::cycleButtons() != 1) return false;
+  Timer* t = Timer::create(Timer::staticClass());
+  t->start()->waitUntil(0.5f);
+  t->free();
+  if (EventQ::eventReady()) EventQ::readEvent();
+  return EventQ::leftButtonDown() || EventQ::rightButtonDown();
+}
+
+FcCntrlPnl* FcCntrlPnl::changeColorSet(int32_t back) {
+  if (!working_) return this;
+  const int32_t n = ColorMap::nColorSets();
+  if (n <= 0) return this;
+  do working_->colorSetIndex(cycle(working_->colorSetIndex(), n, back, 0));
+  while (repeatStep());
+  changed(rt::sel<"colorSetIndex:">);
+  return this;
+}
+
+FcCntrlPnl* FcCntrlPnl::changeLimitMode(int32_t back) {
+  if (!working_) return this;
+  do working_->limitMode(cycle(working_->limitMode(), 4, back, 0));
+  while (repeatStep());
+  changed(rt::sel<"limitMode:">);
+  return this;
+}
+
+FcCntrlPnl* FcCntrlPnl::changeSliceMode(int32_t back) {
+  if (!working_) return this;
+  const int32_t ability = ask_int(plotCell(), rt::sel<"sliceAbility">, 1);
+  if (ability == 1) {
+    // The button is inactive for such a cell; a request that comes anyway is logged and dropped.
+    tb_printf(" no slice ability \n");
+    return this;
+  }
+  working_->sliceDefs(nullptr);
+  resetCrosshairLoc();
+  do working_->sliceMode(cycle(working_->sliceMode(), 13, back, ability | 1));
+  while (repeatStep());
+  changed(rt::sel<"sliceMode:">);
+  return this;
+}
+
+FcCntrlPnl* FcCntrlPnl::changeHiliteMode(int32_t back) {
+  ColorMap* map = ColorMap::current();
+  if (!map) return this;
+  Cursor::cursorOff();
+  int32_t mode = map->highlightMode();
+  do mode = cycle(mode, 4, back, 0);
+  while (repeatStep());
+  map->setHighlightMode(mode);
+  Cursor::cursorOn();
+  return this;
+}
+
+FcCntrlPnl* FcCntrlPnl::toggleZoomMode() {
+  if (working_) working_->zoomOn(working_->zoomOn() ? 0 : 1);
+  return this;
+}
+FcCntrlPnl* FcCntrlPnl::toggleShowScales() {
+  if (working_) working_->showScales(working_->showScales() ? 0 : 1);
+  return this;
+}
+FcCntrlPnl* FcCntrlPnl::toggleShowPV() {
+  if (working_) working_->showPV(working_->showPV() ? 0 : 1);
+  return this;
+}
+FcCntrlPnl* FcCntrlPnl::toggleColorFit() {
+  if (working_) working_->colorFit(working_->colorFit() ? 0 : 1);
+  return this;
+}
+
+FcCntrlPnl* FcCntrlPnl::resetCrosshairLoc() {
+  if (working_) working_->setVerSlcTopPct(50)->setVerSlcBtmPct(50)->setHorSlcLftPct(50)->setHorSlcRgtPct(50);
+  return this;
+}
+
+namespace {
+
+// A typed lateral value from the display unit into the cell's internal unit; no value when the
+// field was empty or no conversion exists.
+double lateral_internal(rt::Object* cell, int32_t display, double typed) {
+  rt::Object* c = ask_obj(cell, rt::sel<"xyUnitsConverter">);
+  if (!c || !c->isKindOf(UnCvtr::staticClass()) || no_value(typed)) return HUGE_VAL;
+  auto* cv = static_cast<UnCvtr*>(c);
+  const int32_t internal = ask_int(cell, rt::sel<"internalXYUnits">);
+  if (!cv->canConvertFromTo(internal, display)) return HUGE_VAL;
+  return cv->convertFromTo(typed, display, internal);
+}
+
+}  // namespace
+
+FcCntrlPnl* FcCntrlPnl::takeSliceWidth(double typed) {
+  if (!working_) return this;
+  const double w = lateral_internal(plotCell(), xyUnit_, typed);
+  working_->sliceWidth(!no_value(w) && w > 1 && w < 32767 ? w : HUGE_VAL);
+  return this;
+}
+
+FcCntrlPnl* FcCntrlPnl::takeSliceLength(double typed) {
+  if (!working_) return this;
+  const double r = lateral_internal(plotCell(), xyUnit_, typed);
+  if (!no_value(r) && r > 5 && r < 65534)
+    working_->sliceLength(r);
+  else if (no_value(r) || r == 0)
+    working_->sliceLength(HUGE_VAL);
+  return this;
+}
+
+FcCntrlPnl* FcCntrlPnl::changeZFSPair() {
+  if (!working_) return this;
+  fsValsInfo* fs = working_->zFsVals();
+  fs->mode = int8_t(fs->mode + 1 > 3 ? 0 : fs->mode + 1);
+  fs->first.set = fs->second.set = 0;
+  return this;
+}
+
+float FcCntrlPnl::hilitePercent(double z, double zMin, double zMax) {
+  // An empty range has every value at its bottom.
+  if (!(zMax > zMin) || no_value(z)) return 0.0f;
+  z = z < zMin ? zMin : z > zMax ? zMax : z;
+  return float((z - zMin) / (zMax - zMin) * 100.0);
+}
 
 void FcCntrlPnl::terminate() {
   if (working_) working_->free();

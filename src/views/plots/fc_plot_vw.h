@@ -14,6 +14,7 @@
 class EchoBox;
 class FcPlotVwCfg;
 class GraphicLayer;
+class PtPair;
 namespace rt {
 class OrdCltn;
 }
@@ -84,10 +85,81 @@ class FcPlotVw : public PlotVw {
   int32_t copyData(PT p, int32_t kind, int32_t minArea, datamat* out, EchoBox** outline);
   int32_t copyDataRecords(PT p, int32_t kind, int32_t minArea, void* out, void* outline);
 
+  // ---- slices over the picture, drawn and erased by exclusive-or (fc_plot_slices.cpp)
+  rt::OrdCltn* sliceDefs() const { return sliceDefs_; }
+  // Takes a deep copy of the collection (nil empties the own one).
+  FcPlotVw* sliceDefs(rt::OrdCltn* defs);
+  int32_t sliceMode() const { return sliceMode_; }
+  int32_t sliceKind() const { return sliceKind_; }
+  float minSliceLength() const { return minSliceLength_; }
+  int32_t slicesActive() const { return slicesActive_; }
+  FcPlotVw* setSliceVDCs();
+  FcPlotVw* drawSlices();
+  FcPlotVw* eraseSlices();
+  FcPlotVw* drawSliceAt(int32_t i);
+  FcPlotVw* eraseSliceAt(int32_t i) { return drawSliceAt(i); }
+  FcPlotVw* drawLinearSliceAt(int32_t i);
+  FcPlotVw* drawCircularSliceAt(int32_t i);
+  FcPlotVw* drawPolySliceAt(int32_t i);
+  FcPlotVw* drawPolySliceAtAt(int32_t poly, int32_t segment);
+  FcPlotVw* drawPtSliceAt(int32_t i);
+  FcPlotVw* drawSliceMarks();
+  FcPlotVw* eraseSliceMarks();
+  FcPlotVw* drawSliceMarkAt(int32_t i);
+  FcPlotVw* eraseSliceMarkAt(int32_t i) { return drawSliceMarkAt(i); }
+  FcPlotVw* eraseSliceMarksExcept(int32_t k);
+  // The mark shapes at an image point, each an outline in the slice colour and, where the shape
+  // has one, an inner outline in green.
+  FcPlotVw* drawTriangleAtDir(PT p, int32_t dir);
+  FcPlotVw* drawSquareAt(PT p);
+  FcPlotVw* drawDiamondAt(PT p);
+  FcPlotVw* drawCircleAt(PT p);
+  FcPlotVw* drawSingleSqrAt(PT p);
+  FcPlotVw* drawChTriangleAtDir(PT p, int32_t dir);
+  FcPlotVw* drawNumberAtStartPtNumber(PT end, PT start, uint32_t number);
+
+  // ---- the crosshair: two lines across the picture from four percentages
+  float getVerSlcTopPct() const { return verSlcTopPct_; }
+  float getVerSlcBtmPct() const { return verSlcBtmPct_; }
+  float getHorSlcLftPct() const { return horSlcLftPct_; }
+  float getHorSlcRgtPct() const { return horSlcRgtPct_; }
+  FcPlotVw* setVerSlcTopPct(float p);
+  FcPlotVw* setVerSlcBtmPct(float p);
+  FcPlotVw* setHorSlcLftPct(float p);
+  FcPlotVw* setHorSlcRgtPct(float p);
+  int32_t isSlcVertical() const { return verSlcTopPct_ == verSlcBtmPct_ ? 1 : 0; }
+  int32_t isSlcHorizontal() const { return horSlcLftPct_ == horSlcRgtPct_ ? 1 : 0; }
+  float getHorSlope() const;
+  float getVerSlope() const;
+  float getHorIncpt() const;
+  float getVerIncpt() const;
+  PT getHorPt1() const;
+  PT getHorPt2() const;
+  PT getVerPt1() const;
+  PT getVerPt2() const;
+  PT getCrosshairPt() const;
+  FcPlotVw* defineCrosshairSlice();
+  // Moves every slice so that the first one starts on the centre of the data.
+  FcPlotVw* centerDefsOnData();
+  // The panel chose another slice mode: the old slices go, the new mode's come.
+  FcPlotVw* changeOfSliceMode();
+  // Hands the slices, in camera pixels, to the profile cells found when the view was made.
+  FcPlotVw* updateSliceDataCell(int32_t update);
+  rt::Object* sliceCell() const { return sliceCell_; }
+
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   void terminate() override;
 
  private:
+  // The profile cells among the children of the map cell: sorted by class and ident.
+  void findSliceCells();
+  // The plot layer's memory device, made current in exclusive-or for slice drawing; -1 without.
+  int32_t sliceDevice();
+  void xorOutline(int32_t dev, const int32_t* pts, int32_t n, int32_t color);
+  void markShape(PT p, const int32_t* outer, int32_t nOuter, const int32_t* inner, int32_t nInner);
+  // The segments of polygon i, or nil when entry i is no polygon.
+  rt::OrdCltn* polygonAt(int32_t i) const;
+  PtPair* pairAt(int32_t i) const;
   // The object the settings are read from: the panel's working copy, else the configuration.
   FcPlotVwCfg* params();
   rt::Object* cell() const { return client(); }
@@ -117,7 +189,13 @@ class FcPlotVw : public PlotVw {
   float minSliceLength_ = 20.0f;
   int32_t dataPlotted_ = 0;
   int32_t sliceColor_ = 0;
+  int32_t noNumbers_ = 0;
   rt::OrdCltn* sliceDefs_ = nullptr;
+  rt::Object* sliceCell_ = nullptr;
+  rt::Object* xSliceCell_ = nullptr;
+  rt::Object* ySliceCell_ = nullptr;
+  rt::Object* ptTraceCell_ = nullptr;
+  rt::Object* polarSliceCell_ = nullptr;
   float verSlcTopPct_ = 50, verSlcBtmPct_ = 50, horSlcLftPct_ = 50, horSlcRgtPct_ = 50;
   rt::Object* xyUnitsMgr_ = nullptr;
   rt::Object* zUnitsMgr_ = nullptr;
@@ -157,9 +235,48 @@ class FcCntrlPnl : public PCntrlPnl {
   FcCntrlPnl* xyDecPlaces(int32_t n);
   FcCntrlPnl* zDecPlaces(int32_t n);
   int32_t zDecPlaces() const { return zDecPlaces_; }
+  int32_t xyUnit() const { return xyUnit_; }
+
+  // ---- the cycle buttons: 0 steps to the next value, anything else to the previous one. Held
+  // with auto-repeat on, a button steps every half second until the mouse buttons are up.
+  static const char* limitModeName(int32_t mode);
+  static const char* sliceModeName(int32_t mode);
+  static const char* hiliteModeName(int32_t mode);
+  FcCntrlPnl* changeColorSet(int32_t back);
+  FcCntrlPnl* changeLimitMode(int32_t back);
+  FcCntrlPnl* changeSliceMode(int32_t back);
+  FcCntrlPnl* changeHiliteMode(int32_t back);
+  FcCntrlPnl* changeColorSetUp() { return changeColorSet(0); }
+  FcCntrlPnl* changeColorSetDown() { return changeColorSet(1); }
+  FcCntrlPnl* changeLimitModeUp() { return changeLimitMode(0); }
+  FcCntrlPnl* changeLimitModeDown() { return changeLimitMode(1); }
+  FcCntrlPnl* changeSliceModeUp() { return changeSliceMode(0); }
+  FcCntrlPnl* changeSliceModeDown() { return changeSliceMode(1); }
+  FcCntrlPnl* changeHiliteModeUp() { return changeHiliteMode(0); }
+  FcCntrlPnl* changeHiliteModeDown() { return changeHiliteMode(1); }
+  FcCntrlPnl* toggleZoomMode();
+  FcCntrlPnl* toggleShowScales();
+  FcCntrlPnl* toggleShowPV();
+  FcCntrlPnl* toggleColorFit();
+  FcCntrlPnl* resetCrosshairLoc();
+
+  // ---- typed values, in the display units the plot pushed (nan or HUGE_VAL: an empty field)
+  // The slice width: kept when it lies in (1, 32767) internal lateral units, else cleared.
+  FcCntrlPnl* takeSliceWidth(double typed);
+  // The radius: kept in (5, 65534); 0 or empty clears it; anything else leaves the old one.
+  FcCntrlPnl* takeSliceLength(double typed);
+  // The next full-scale pair (0 .. 3, wrapping); both values are forgotten.
+  FcCntrlPnl* changeZFSPair();
+  // The highlight percentage of a typed z value between zMin and zMax; 0 when the range is empty.
+  static float hilitePercent(double z, double zMin, double zMax);
   void terminate() override;
 
  private:
+  rt::Object* plotCell() const;
+  // Steps one value through [0, count) in the given direction, as the cycle buttons do.
+  int32_t cycle(int32_t value, int32_t count, int32_t back, int32_t ability) const;
+  // Holds a cycle button's auto-repeat: true while a mouse button stays down.
+  bool repeatStep() const;
   FcPlotVwCfg* working_ = nullptr;
   int32_t xyUnit_ = 0, zUnit_ = 0, xyDecPlaces_ = 0, zDecPlaces_ = 0;
   char xyUnitSTR_[10] = {}, zUnitSTR_[10] = {};
