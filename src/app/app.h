@@ -257,6 +257,8 @@ class App : public DataSet {
 
   // The parameter or attribute cell of that ident anywhere in the tree, nil when none.
   ParamCell* cellWithIdent(const char* ident);
+  // The cell that holds the value of that ident: a menu of the same ident answers its value cell.
+  ParamCell* valueCellWithIdent(const char* ident);
 
   // ---- video monitor (the instrument's applications provide the context)
   // Live camera data on an instrument whose acquisition device is set up.

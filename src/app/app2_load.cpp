@@ -370,7 +370,7 @@ rt::CharString* App2::loadDataFromSubtractDataSubtractAttr(const char* path, dat
   return finishLoad(path, nullptr, 0, err, true);
 }
 
-ParamCell* App2::valueCellWithIdent(const char* ident) {
+ParamCell* App::valueCellWithIdent(const char* ident) {
   ParamCell* c = cellWithIdent(ident);
   rt::OrdCltn* kids = c ? c->children() : nullptr;
   for (uint32_t i = 0; kids && i < kids->size(); ++i) {

@@ -334,11 +334,11 @@ void FileManager::failure(const std::string& text) {
 
 namespace {
 
-// A box on the screen while something takes its time; none without a screen.
+// A box on the screen while something takes its time; none without a screen. What is drawn
+// behind it meanwhile (a loaded map) shows when it goes: the layers behind repaint the place.
 MsgBox* showBox(const std::string& text) {
   if (modalBackground()) return nullptr;
   MsgBox* box = MsgBox::newMessageSTR(nullptr, text.c_str());
-  box->saveBackground();
   box->setVisible(1);
   box->repaint();
   return box;
@@ -346,8 +346,7 @@ MsgBox* showBox(const std::string& text) {
 
 void removeBox(MsgBox*& box) {
   if (!box) return;
-  box->setVisible(0);
-  box->restoreBackground();
+  box->erase();
   box->deleteLayer();
   box = nullptr;
 }

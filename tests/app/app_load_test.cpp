@@ -18,6 +18,7 @@
 #include "files/data_file.h"
 #include "files/sdf_file.h"
 #include "files/xyz_file.h"
+#include "hardware/phase_context.h"
 #include "model/cells/param_cell.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"
@@ -176,6 +177,18 @@ TEST_F(AppLoad, EveryFormatLoadsIntoSlotZeroWithItsConditions) {
   EXPECT_EQ(textOf(app, "A_COMMENT"), "load me");
   EXPECT_EQ(textOf(app, "A_PART_NAME"), "flat 7");
   EXPECT_NEAR(app->lateralRes(), 2.5e-5, 1e-12);
+
+  // Heights convert with the file's scale factor until new data are acquired (which resets the
+  // application): then with the instrument's own again.
+  d.attr.intf_scale_factor = 0.25f;
+  ASSERT_EQ(d.attr.intf_scale_factor, 0.25f);
+  ASSERT_EQ(df_write_data_file((dir / "quarter.dat").c_str(), &d.sw, &d.attr, nullptr, &d.dm), 0);
+  ASSERT_EQ(take(app->loadDataFrom((dir / "quarter.dat").c_str())), "");
+  auto* pc = static_cast<PhaseContext*>(app->phaseContext(1));
+  EXPECT_DOUBLE_EQ(pc->intfScaleFactor(), 0.25);
+  app->reset(14);
+  EXPECT_DOUBLE_EQ(pc->intfScaleFactor(), number(app, "P_INTF_SF"));
+  EXPECT_NE(number(app, "P_INTF_SF"), 0.25);
 }
 
 TEST_F(AppLoad, ARefusedFileLeavesTheApplicationAsItWas) {
