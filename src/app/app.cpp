@@ -148,6 +148,7 @@ void App::terminate() {
     dm_free_data(&cn_[i]);
     dm_free_ac(&ac_[i]);
   }
+  releaseFilmMaps();
   for (datamat& m : maps_) dm_free_data(&m);
   message_->free();
   if (lastSettingsPath_) lastSettingsPath_->free();

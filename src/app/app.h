@@ -91,6 +91,11 @@ class App : public DataSet {
   void* peakFrameMatPtr() { return &maps_[kPeakFrameMap]; }
   void* filmThicknessPtr() { return &maps_[kFilmThickness]; }
   void* bottomSurfacePtr() { return &maps_[kFilmBottomSurf]; }
+  // Whether the film maps' storage is the application's own (an acquisition's) or a loaded
+  // slot's, which they share.
+  int32_t filmMapsOwned() const { return filmMapsOwned_; }
+  // Releases the film maps' storage when it is the application's own, else only forgets it.
+  App* releaseFilmMaps();
   void* filmThicknessWindowInfoPtr() { return &filmWindows_[0]; }
   void* filmBottomSurfWindowInfoPtr() { return &filmWindows_[1]; }
   void* peakvalInfoPtr() { return &peakval_; }
@@ -520,6 +525,7 @@ class App : public DataSet {
   int32_t mapValid_[kMapCount]{};
   datamat maps_[kMapCount]{};
   windowInfo filmWindows_[2]{};
+  int32_t filmMapsOwned_ = 1;
   peakvalInfo peakval_{};
   dfAttr slotAttr_[kSlots - 1]{};
   dfAttr* attrPtrs_[kSlots]{};

@@ -77,6 +77,18 @@ App* App::mapValid(Map m, int32_t v) {
   return this;
 }
 
+App* App::releaseFilmMaps() {
+  for (Map m : {kFilmThickness, kFilmBottomSurf}) {
+    if (filmMapsOwned_)
+      dm_free_data(&maps_[m]);
+    else
+      maps_[m] = datamat{};
+    mapValid_[m] = 0;
+  }
+  filmMapsOwned_ = 0;
+  return this;
+}
+
 int32_t App::anyHeightOrIntensityDataValid() { return dataValid() || acValid_[0]; }
 
 // The seven further maps: the five diagnostic maps and the two film maps.
