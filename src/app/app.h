@@ -489,6 +489,10 @@ class App : public DataSet {
   rt::Object* autoNullMgr() const { return autoNullMgr_; }
   rt::Object* radCrvMgr() const { return radCrvMgr_; }
   rt::Object* limitsStatusMgr() const { return limitsStatusMgr_; }
+  // The result cells whose limits are checked: every cell of the tree, and every attribute of its
+  // data cells, that keeps statistics (answers "accumulate::"), gathered once the tree is built.
+  rt::OrdCltn* resultsCltn() const { return resultsCltn_; }
+  virtual App* createResultsCltn();
   rt::Object* absWaveMeterMgr() const { return absWaveMeterMgr_; }
   rt::Object* getRqiEncZoomMgr() const { return encZoomMgr_; }
   rt::Object* dmiCtrl() const { return dmiCtrl_; }
@@ -571,6 +575,7 @@ class App : public DataSet {
   rt::Object* autoNullMgr_ = nullptr;
   rt::Object* radCrvMgr_ = nullptr;
   rt::Object* limitsStatusMgr_ = nullptr;
+  rt::OrdCltn* resultsCltn_ = nullptr;
   rt::Object* absWaveMeterMgr_ = nullptr;
   rt::Object* encZoomMgr_ = nullptr;
   rt::Object* dmiCtrl_ = nullptr;
