@@ -1,9 +1,14 @@
 #!/usr/bin/python3
 """Synthetic white-light scans of known surfaces, written as .swl files.
 
-    make_swl_scan.py plane|sphere|step OUT.swl [NOISE]
+    make_swl_scan.py plane|sphere|step|tilt|dome|film OUT.swl [NOISE]
 
-"step" is a tilted plane whose right half stands 0.5 um higher and is of a second material,
+"film" is a tilted transparent film: two fringe packets per pixel, the strong one of its top
+surface and a weaker one 6 um lower; its file holds the whole scan (a queue of all 256 frames,
+frame f in slot f), OUT.truth the top surface and OUT.truth2 the lower one.
+
+"tilt" and "dome" are a plane and a sphere gentle enough (under a fifth of a fringe from a pixel
+to any of its eight neighbours) for phase connection. "step" is a tilted plane whose right half stands 0.5 um higher and is of a second material,
 whose phase change on reflection shifts its fringes by 0.8 rad under the same envelope. NOISE
 adds Gaussian noise of that many grey levels (seeded, so the scan is always the same).
 
@@ -38,6 +43,12 @@ def surface(kind):
     yy, xx = np.mgrid[0:h, 0:w].astype(float)
     if kind == "plane":
         return 6e-6 + 0.12e-6 * xx + 0.05e-6 * yy
+    if kind == "tilt":
+        return 6e-6 + 0.03e-6 * xx - 0.02e-6 * yy
+    if kind == "dome":
+        r = 1000e-6
+        d2 = ((xx - w / 2) ** 2 + (yy - h / 2) ** 2) * 1e-12
+        return 5e-6 + np.sqrt(r * r - d2) - (r - 1e-6)
     if kind == "step":
         return 6e-6 + 0.04e-6 * xx + 0.02e-6 * yy + np.where(xx >= w // 2, 0.5e-6, 0.0)
     r = 200e-6                # sphere radius, pixels 1 um apart
@@ -54,9 +65,33 @@ def signal(heights, frames, shift, noise):
     return np.clip(np.rint(s), 0, 255).astype(np.uint8)
 
 
+def film(out):
+    hts = surface("tilt") + 4e-6
+    low = hts - 6e-6
+    frames = np.arange(NFRAMES)
+    z = frames[:, None, None] * STEP
+    s = 128.0
+    for h, amp in ((hts, 60), (low, 35)):
+        d = z - h[None]
+        s = s + amp * np.exp(-((d / SIGMA) ** 2)) * np.cos(4 * np.pi * d / WAVELENGTH)
+    stack = np.clip(np.rint(s), 0, 255).astype(np.uint8)
+    pfn = np.rint(hts / STEP).astype(int)
+    info = dict(camera_width=640, camera_height=480, wavelength_mean=WAVELENGTH, wavelength_band=BAND,
+                intf_scale_factor=0.5, sign=1, n_frames=NFRAMES, fringes_per_frame=FRINGES_PER_FRAME,
+                lateral_res=1e-6, obj_mag=20.0, comment="film")
+    contrast = (100 * np.ones(hts.shape, int)).ravel().tolist()
+    swl_struct.write4(out, WINDOW, NFRAMES, 1, 8, stack.ravel().tolist(), pfn.ravel().tolist(), contrast, info)
+    np.rint(hts / STEP * COUNTS_PER_FRAME).astype("<i4").tofile(out + ".truth")
+    np.rint(low / STEP * COUNTS_PER_FRAME).astype("<i4").tofile(out + ".truth2")
+    np.zeros(hts.shape, "<u2").tofile(out + ".inten")
+
+
 def main():
     kind, out = sys.argv[1], sys.argv[2]
     noise = float(sys.argv[3]) if len(sys.argv) > 3 else 0.0
+    if kind == "film":
+        film(out)
+        return
     hts = surface(kind)
     shift = np.zeros(hts.shape)
     if kind == "step":

@@ -200,12 +200,8 @@ MnuPC* least_menu(const char* ident, const char* label) {
     return c;                                                                                           \
   }
 TS_LEAST_RESULT_DEF(RmsResidDC, NumDC, TS_NUMDC_DESC, "D_RMS_RESIDUALS", "rms Residuals")
-TS_LEAST_RESULT_DEF(HomogDC, NumDC, TS_NUMDC_DESC, "D_HOMOG", "Homogeneity")
-TS_LEAST_RESULT_DEF(RadCrvDC, NumDC, TS_NUMDC_DESC, "D_RADCRV", "RadCrv")
 TS_LEAST_RESULT_DEF(RzDC, NumDC, TS_NUMDC_DESC, "D_RZ", "Rz Calc")
-TS_LEAST_RESULT_DEF(CylTwistDC, NumDC, TS_NUMDC_DESC, "D_CYLTWIST", "Twist")
 TS_LEAST_RESULT_DEF(IsoFlatnessDC, NumDC, TS_NUMDC_DESC, "D_IsoFlatness", "ISO Flatness")
-TS_LEAST_RESULT_DEF(OgiveDC, MnuDC, TS_DATACELL_DESC, "D_OGIVE", "Tool Offset")
 #undef TS_LEAST_RESULT_DEF
 
 TS_CLASS(MinEnclRectDC, MnuDC, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS(),
@@ -227,16 +223,6 @@ ZAngleDC* ZAngleDC::make(const rt::Class* cls, rt::Object* model, rt::Object*, i
 }
 ZAngleDC* ZAngleDC::addParamsToDC(DataCell* cell) {
   if (cell) cell->addParam(least_menu("P_Z_ANGLES", "Z Angles"));
-  return this;
-}
-
-TS_CLASS(VolDC, MnuDC, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS(),
-         TS_FACTORY("masterModel:heightUnits:heightUnitsConverter:", make), TS_OP("addParamsToDC:", addParamsToDC));
-VolDC* VolDC::make(const rt::Class* cls, rt::Object* model, int32_t, rt::Object*) {
-  return least_cell<VolDC>(cls, model, "D_VOLUME", "Volume");
-}
-VolDC* VolDC::addParamsToDC(DataCell* cell) {
-  if (cell) cell->addParam(least_menu("P_VOLUME", "Volume"));
   return this;
 }
 

@@ -129,23 +129,9 @@ class PtTraceDC : public DataSet {
     static C* makeHeight(const rt::Class* cls, rt::Object* model, int32_t units, rt::Object* converter); \
   }
 TS_LEAST_RESULT(RmsResidDC, NumDC);
-TS_LEAST_RESULT(HomogDC, NumDC);
-TS_LEAST_RESULT(RadCrvDC, NumDC);
 TS_LEAST_RESULT(RzDC, NumDC);
-TS_LEAST_RESULT(CylTwistDC, NumDC);
 TS_LEAST_RESULT(IsoFlatnessDC, NumDC);
-TS_LEAST_RESULT(OgiveDC, MnuDC);
 #undef TS_LEAST_RESULT
-
-// "masterModel:heightUnits:heightUnitsConverter:"; "addParamsToDC:" adds its menu "P_VOLUME".
-class VolDC : public MnuDC {
-  TS_OBJECT(VolDC)
- public:
-  VolDC() = default;
-  explicit VolDC(rt::ArchiveInit a) : MnuDC(a) {}
-  static VolDC* make(const rt::Class* cls, rt::Object* model, int32_t units, rt::Object* converter);
-  VolDC* addParamsToDC(DataCell* cell);
-};
 
 // "masterModel:lateralUnits:lateralUnitsConverter:angleUnits:angleUnitsConverter:".
 class MinEnclRectDC : public MnuDC {

@@ -605,7 +605,7 @@ void PhTstDC::buildChildren(rt::Object* model) {
   result(PwryDC::staticClass(), "D_PWRY", "Pwr Y", kCounts, ht);
   result(AstMagDC::staticClass(), "D_ASTMAG", "AstMag", kCounts, ht);
   result(AstAngDC::staticClass(), "D_ASTANG", "AstAng", kRadians, angle);
-  add(make_cell("CylTwistDC", rt::sel<"masterModel:heightUnits:heightUnitsConverter:">, {model, int32_t{kCounts}, ht}));
+  result(CylTwistDC::staticClass(), "D_CYLTWIST", "Twist", kCounts, ht);
   // 32-35
   add(TiltDC::masterModelLateralHeight(TiltDC::staticClass(), model, kPixels, lat, kCounts, ht));
   add(pendingChildren_[1]);

@@ -1,5 +1,8 @@
 #include "core/window.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "core/errors.h"
 #include "core/hooks.h"
 
@@ -118,41 +121,78 @@ windowInfo wn_aligned4(windowInfo w) {
 
 namespace {
 
-// The whole ratio of b to a along one axis, or 0.
-int whole_ratio(int a, int b) {
-  if (a <= 0 || b <= 0) return 0;
-  if (b >= a) return b % a == 0 ? b / a : 0;
-  return a % b == 0 ? -(a / b) : 0;
-}
+// One mapping: each coordinate c becomes c x mul / div + shift, per axis, in 32 bits.
+struct AxisMap {
+  int32_t mul = 1, div = 1, shift = 0;
+  int32_t scale() const { return div > 1 ? -div : mul; }
+  int32_t apply(int32_t v) const { return v * mul / div + shift; }
+};
 
-int32_t scale_edge(int32_t v, int ratio) { return ratio > 0 ? v * ratio : v / -ratio; }
+// A factor k (>= 1) along one axis, growing (target larger) or shrinking.
+AxisMap by_factor(int32_t k, bool grow) { return grow ? AxisMap{k, 1, 0} : AxisMap{1, k, 0}; }
 
-}  // namespace
+bool fits16(int32_t v) { return v >= INT16_MIN && v <= INT16_MAX; }
 
-int wn_map_window2(const windowInfo* from, const windowInfo* window, const windowInfo* to,
-                   windowInfo* out, int32_t* factor) {
+int map_window(const windowInfo* from, const windowInfo* window, const windowInfo* to, windowInfo* out,
+               int32_t* x_scale, int32_t* y_scale, bool second) {
+  if (x_scale) *x_scale = 0;
+  if (y_scale) *y_scale = 0;
   if (!from || !to) return ERR_INVALID_PARAM;
-  int rx = whole_ratio(from->width, to->width);
-  int ry = whole_ratio(from->height, to->height);
-  if (rx == 0 || rx != ry) {
-    tb_printf("wn_map_window: cannot map windows\n");
+  const char* refusal = second ? "wn_map_window2: cannot map windows\n" : "wn_map_window: cannot map windows\n";
+  const int32_t aw = from->width, ah = from->height, bw = to->width, bh = to->height;
+  // An empty frame has no ratio to another (and its remainder would divide by zero).
+  if (aw <= 0 || ah <= 0 || bw <= 0 || bh <= 0) {
+    tb_printf("%s", refusal);
     return ERR_IMPROPER_WINDOW;
   }
-  if (factor) *factor = rx == -1 ? 1 : rx;
-  if (window && out) {
-    windowInfo w = *window;
-    out->x = int16_t(to->x + scale_edge(int32_t(w.x) - from->x, rx));
-    out->y = int16_t(to->y + scale_edge(int32_t(w.y) - from->y, ry));
-    out->width = int16_t(scale_edge(w.width, rx));
-    out->height = int16_t(scale_edge(w.height, ry));
+  const int32_t rw = std::max(aw, bw) % std::min(aw, bw), rh = std::max(ah, bh) % std::min(ah, bh);
+  AxisMap mx, my;
+  if (rw == 0 && rh == 0) {
+    if (bw < aw) {
+      if (bh >= ah) return ERR_IMPROPER_WINDOW;
+      mx = by_factor(aw / bw, false), my = by_factor(ah / bh, false);
+    } else {
+      if (bh < ah) return ERR_IMPROPER_WINDOW;
+      mx = by_factor(bw / aw, true), my = by_factor(bh / ah, true);
+    }
+  } else if (rw == 0) {  // the widths fix the factor; centred vertically
+    const bool grow = aw <= bw;
+    const int32_t k = grow ? bw / aw : aw / bw;
+    mx = my = by_factor(k, grow);
+    my.shift = (bh - (grow ? ah * k : ah / k)) / 2;
+  } else if (rh == 0) {  // the heights fix the factor; centred horizontally
+    const bool grow = ah <= bh;
+    const int32_t k = grow ? bh / ah : ah / bh;
+    mx = my = by_factor(k, grow);
+    mx.shift = (bw - (grow ? aw * k : aw / k)) / 2;
+  } else if (second && aw > bw && ah > bh) {
+    const int32_t k = std::min(aw / bw, ah / bh);
+    mx = my = by_factor(k, false);
+    my.shift = (bh - ah / k) / 2;
+  } else {
+    tb_printf("%s", refusal);
+    return ERR_IMPROPER_WINDOW;
   }
+  if (window && out) {
+    // Sizes scale without the centring shift.
+    const int32_t x = mx.apply(window->x), y = my.apply(window->y);
+    const int32_t w = window->width * mx.mul / mx.div, h = window->height * my.mul / my.div;
+    if (!fits16(x) || !fits16(y) || !fits16(w) || !fits16(h)) return ERR_IMPROPER_WINDOW;
+    *out = {int16_t(x), int16_t(y), int16_t(w), int16_t(h)};
+  }
+  if (x_scale) *x_scale = mx.scale();
+  if (y_scale) *y_scale = my.scale();
   return 0;
 }
 
-int wn_map_window(const windowInfo* from, const windowInfo* window, const windowInfo* to,
-                  windowInfo* out, int32_t* factor) {
-  int32_t f = 1;
-  int e = wn_map_window2(from, window, to, out, &f);
-  if (factor) *factor = f < 0 ? -f : f;
-  return e;
+}  // namespace
+
+int wn_map_window(const windowInfo* from, const windowInfo* window, const windowInfo* to, windowInfo* out,
+                  int32_t* x_scale, int32_t* y_scale) {
+  return map_window(from, window, to, out, x_scale, y_scale, false);
+}
+
+int wn_map_window2(const windowInfo* from, const windowInfo* window, const windowInfo* to, windowInfo* out,
+                   int32_t* x_scale, int32_t* y_scale) {
+  return map_window(from, window, to, out, x_scale, y_scale, true);
 }

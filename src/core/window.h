@@ -41,13 +41,18 @@ inline int32_t wn_area(const windowInfo& w) { return int32_t(w.width) * int32_t(
 inline int32_t wn_right(const windowInfo& w) { return int32_t(w.x) + w.width - 1; }
 inline int32_t wn_bottom(const windowInfo& w) { return int32_t(w.y) + w.height - 1; }
 
-// Maps a window between two frames whose sizes are whole multiples of each other (a frame that
-// is k times larger in both directions): the window's place and size in `from` become the same
-// place and size in `to`. *factor is the size ratio k (to / from, or from / to when `to` is the
-// smaller); wn_map_window2 gives it negative when the window shrinks. ERR_IMPROPER_WINDOW (with
-// "wn_map_window: cannot map windows") when the sizes are not whole multiples, ERR_INVALID_PARAM
-// without frames. A null window only computes the factor.
+// Maps a window between two frames whose sizes are whole multiples of each other in at least one
+// direction (only the frames' sizes count). Both sizes multiples: each axis scales by its own
+// ratio, the target no smaller than the source in both directions or no larger in both. Only one
+// size a multiple: that axis's ratio scales both, and the window is centred along the other. The
+// scales are +k when the target is k times larger, -k when k times smaller (set to 0 first; each
+// output may be null). A window is mapped only when it and the out window are given. 242 without
+// frames; 231 ("wn_map_window: cannot map windows") when neither size is a multiple, or when the
+// target is smaller in one direction and larger in the other; 231 also for an empty frame or a
+// mapped window that does not fit 16 bits. wn_map_window2 further maps a source frame larger in
+// both directions by the smaller of the two ratios, centred vertically (the live image of a
+// camera whose acquisition image has another shape).
 int wn_map_window(const windowInfo* from, const windowInfo* window, const windowInfo* to,
-                  windowInfo* out, int32_t* factor);
+                  windowInfo* out, int32_t* x_scale, int32_t* y_scale = nullptr);
 int wn_map_window2(const windowInfo* from, const windowInfo* window, const windowInfo* to,
-                   windowInfo* out, int32_t* factor);
+                   windowInfo* out, int32_t* x_scale, int32_t* y_scale = nullptr);

@@ -44,6 +44,8 @@ int fg_set_live(sysInfo* si, int on);
 int pl_reset_mode(sysInfo* si);
 // 1 align (the secondary camera when it has a mode), 0 view (the primary camera).
 int pl_set_av_camera_mode(sysInfo* si, int position);
+// A changed request maps the old full window onto the new one: *mapped is that mapping's x scale
+// (+k: the new image k times larger, -k: k times smaller).
 int pl_set_acq_window(sysInfo* si, acqWindowSettings* current, acqWindowSettings* requested,
                       int32_t* mapped, uint8_t* changed);
 bool pl_modes_match(const sysInfo* si);

@@ -3,6 +3,7 @@
 // and an optional secondary camera (one mode). Frames are rendered from the world model on
 // demand at their virtual time. Besides the 31 entry points it exports "SimAcq*" functions that
 // only the tests call: the world, the fault knobs and the recorded graphics commands.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -66,6 +67,10 @@ struct Library {
   int64_t changing_calls = 0;
   // faults: the grab frame number that fails, or -1
   int64_t lost_frame = -1, timeout_frame = -1, never_frame = -1;
+  int lost_repeats = 1;   // how many reads of lost_frame are lost before it arrives
+  int lost_left = 0;
+  double grab_t0 = 0;     // when the current grab started
+  int64_t read_high = -1; // the newest grabbed frame read so far
   bool init_fails = false;
   bool mega = false;        // a 1024 x 1024 mode first (benchmarks)
   bool cache = false;       // render once and copy afterwards (measures the copy path alone)
@@ -110,14 +115,30 @@ const Mode* mode_of(Library& l, uint32_t id) {
   return nullptr;
 }
 
+// The reference phase of a frame. Without a played ramp, frame k of the world's fixed steps.
+// While a board plays a ramp the frame's time decides: triggered by the ramp, grab frame k comes
+// at the trigger point's tick plus k frame periods; free running, k periods after the grab
+// started; a live frame at the current time.
+double frame_delta(const Library& l, const Mode& m, int64_t frame, bool live) {
+  const SimWorld& w = l.world;
+  if (!w.ramp.started) return w.reference_phase(frame);
+  const double period = l.data_skip / m.rate;
+  double t;
+  if (live) t = l.clock.now();
+  else if (l.trigger_mode == 2 && w.ramp.clock_hz > 0)
+    t = w.ramp.t0 + w.ramp.trig_start / w.ramp.clock_hz + double(frame) * period;
+  else t = l.grab_t0 + double(frame) * period;
+  return w.reference_phase_at(t);
+}
+
 // A subsampled frame: each delivered pixel is the rounded mean of its sx x sy camera pixels, as a
 // binning camera delivers it.
-void render_subsampled(const Library& l, const Mode& m, int64_t frame, int x, int y, int w, int h,
+void render_subsampled(const Library& l, const Mode& m, double delta, int64_t frame, int x, int y, int w, int h,
                        int sx, int sy, void* dest) {
   SimWorld world = l.world;
   world.bits = m.bits;
   std::vector<uint16_t> full(size_t(w) * sx * h * sy);
-  world.render(frame, m.width, m.height, x * sx, y * sy, w * sx, h * sy, full.data(), w * sx);
+  world.render_at(delta, frame, m.width, m.height, x * sx, y * sy, w * sx, h * sy, full.data(), w * sx);
   for (int r = 0; r < h; ++r)
     for (int c = 0; c < w; ++c) {
       uint32_t sum = 0;
@@ -199,6 +220,8 @@ SIM_EXPORT int AcquireStart(void* request) {
   if (r->command == kAcqGrabFrames) {
     l.command = kAcqGrabFrames;
     l.grab_count = r->count;
+    l.grab_t0 = l.clock.now();
+    l.read_high = -1;
     l.clock.advance(l.grab_count * l.data_skip / mode_of(l, l.current_mode)->rate);
     return 1;
   }
@@ -227,7 +250,9 @@ SIM_EXPORT int ReadDevice(void* request) {
   const Mode* m = mode_of(l, l.current_mode);
   if (!dest || w <= 0 || h <= 0 || r->one != 1) return fail(l, kErrInvalidParameter);
   int64_t frame;
+  bool live = false;
   if (r->command == kAcqContinuous) {
+    live = l.command == kAcqContinuous;
     if (l.command == 0) return fail(l, kErrTimedOut);
     frame = l.command == kAcqContinuous ? l.live_frame++ : l.grab_count - 1;
     if (l.command == kAcqContinuous) l.clock.advance(1 / m->rate);
@@ -238,10 +263,13 @@ SIM_EXPORT int ReadDevice(void* request) {
       return fail(l, kErrTimedOut);
     }
     if (frame_no == l.lost_frame) {
-      l.lost_frame = -1;
+      if (--l.lost_left <= 0) l.lost_frame = -1;
       return fail(l, kErrMissedFrame);
     }
-    if (l.grab_count - frame_no > kGrabBuffers) return fail(l, kErrOverflow);
+    // A reader that keeps up finds every frame; one more than the buffers behind the newest frame
+    // it read finds its buffer overwritten.
+    if (l.read_high - frame_no >= kGrabBuffers) return fail(l, kErrOverflow);
+    l.read_high = std::max<int64_t>(l.read_high, frame_no);
     frame = frame_no;
   } else {
     return fail(l, kErrInvalidParameter);
@@ -250,8 +278,9 @@ SIM_EXPORT int ReadDevice(void* request) {
   const int sx = int(l.x_scale), sy = int(l.y_scale);
   if (x < 0 || y < 0 || x + w > m->width / sx || y + h > m->height / sy)
     return fail(l, kErrInvalidParameter);
+  const double delta = frame_delta(l, *m, frame, live);
   if (sx > 1 || sy > 1) {
-    render_subsampled(l, *m, frame, x, y, w, h, sx, sy, dest);
+    render_subsampled(l, *m, delta, frame, x, y, w, h, sx, sy, dest);
   } else if (m->bits > 8 && l.cache) {
     if (l.cached_w != m->width || l.cached_h != m->height) {
       l.cached.resize(size_t(m->width) * m->height);
@@ -265,12 +294,12 @@ SIM_EXPORT int ReadDevice(void* request) {
       for (int r = 0; r < h; ++r)
         std::memcpy(out + size_t(r) * w, l.cached.data() + size_t(y + r) * m->width + x, size_t(w) * 2);
   } else if (m->bits > 8) {
-    l.world.render(frame, m->width, m->height, x, y, w, h, static_cast<uint16_t*>(dest), w);
+    l.world.render_at(delta, frame, m->width, m->height, x, y, w, h, static_cast<uint16_t*>(dest), w);
   } else {
     std::vector<uint16_t> row(size_t(w) * h);
     SimWorld eight = l.world;
     eight.bits = 8;
-    eight.render(frame, m->width, m->height, x, y, w, h, row.data(), w);
+    eight.render_at(delta, frame, m->width, m->height, x, y, w, h, row.data(), w);
     auto* out = static_cast<uint8_t*>(dest);
     for (size_t i = 0; i < row.size(); ++i) out[i] = uint8_t(row[i]);
   }
@@ -431,7 +460,8 @@ SIM_EXPORT SimWorld* SimAcqWorld() { return &lib().world; }
 SIM_EXPORT SimClock* SimAcqClock() { return &lib().clock; }
 
 // Knobs: "secondary" (0/1, takes effect at the next initialisation), "init_fails" (0/1),
-// "lost_frame", "timeout_frame", "never_frame" (a grab frame number, -1 = none), "last_error"
+// "lost_frame", "timeout_frame", "never_frame" (a grab frame number, -1 = none), "lost_repeats"
+// (how many grabs in a row lose lost_frame, 1 unless set), "last_error"
 // (the code GetLastAcqError answers next), "mega" (a 1024 x 1024 mode in slot 0, at the next
 // initialisation), "cache" (frames rendered once, then copied), "reset".
 SIM_EXPORT int SimAcqControl(const char* knob, double value) {
@@ -440,7 +470,8 @@ SIM_EXPORT int SimAcqControl(const char* knob, double value) {
   const std::string k = knob ? knob : "";
   if (k == "secondary") l.secondary = value != 0;
   else if (k == "init_fails") l.init_fails = value != 0;
-  else if (k == "lost_frame") l.lost_frame = int64_t(value);
+  else if (k == "lost_frame") l.lost_frame = int64_t(value), l.lost_left = l.lost_repeats;
+  else if (k == "lost_repeats") l.lost_repeats = l.lost_left = int(value);
   else if (k == "timeout_frame") l.timeout_frame = int64_t(value);
   else if (k == "never_frame") l.never_frame = int64_t(value);
   else if (k == "last_error") l.last_error = int(value);
@@ -456,6 +487,8 @@ SIM_EXPORT int SimAcqControl(const char* knob, double value) {
     l.display_type = l.display_w = l.display_h = l.onboard_proc = 0;
     l.x_scale = l.y_scale = 1;
     l.lost_frame = l.timeout_frame = l.never_frame = -1;
+    l.lost_repeats = 1;
+    l.trigger_mode = l.data_skip = 1;
     l.graphics.clear();
   } else return 0;
   return 1;

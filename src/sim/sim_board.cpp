@@ -330,7 +330,7 @@ void SimBoard::answer(int op, const uint8_t* d, int n, std::vector<uint8_t>* r, 
         const SimBoardState::Slot& sl = s.slots[byte(0)];
         const double hz = ramp_clock_hz(sl.update_rate);
         s.ramp_end = clock->now() + double(sl.points.size()) / hz;
-        if (world) world->ramp = {sl.points, clock->now(), hz, double(sl.offset), true};
+        if (world) world->ramp = {sl.points, clock->now(), hz, double(sl.offset), true, double(sl.trig_start)};
       }
       break;
     case RAMP_IDLE: {

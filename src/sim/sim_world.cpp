@@ -33,9 +33,13 @@ double SimWorld::surface_phase(int x, int y, int width, int height) const {
 
 void SimWorld::render(int64_t frame, int width, int height, int wx, int wy, int ww, int wh,
                       uint16_t* dest, int stride) const {
+  render_at(reference_phase(frame), frame, width, height, wx, wy, ww, wh, dest, stride);
+}
+
+void SimWorld::render_at(double delta, int64_t frame, int width, int height, int wx, int wy, int ww, int wh,
+                         uint16_t* dest, int stride) const {
   const double full = double((1u << bits) - 1);
   const double scale = gain * light * exposure * reflectivity;
-  const double delta = reference_phase(frame);
   for (int r = 0; r < wh; ++r) {
     uint16_t* row = dest + int64_t(r) * stride;
     int y = wy + r;

@@ -52,6 +52,7 @@ struct SimWorld {
     std::vector<uint16_t> points;
     double t0 = 0, clock_hz = 0, offset = 0;
     bool started = false;
+    double trig_start = 0;  // the point whose clock tick triggers the camera's first frame
   };
   Ramp ramp;
   double pzt_gain = 0;
@@ -85,6 +86,9 @@ struct SimWorld {
   // `stride` values apart. Deterministic for a given seed and frame.
   void render(int64_t frame, int width, int height, int wx, int wy, int ww, int wh,
               uint16_t* dest, int stride) const;
+  // The same at a given reference phase delta (a frame taken while a ramp plays).
+  void render_at(double delta, int64_t frame, int width, int height, int wx, int wy, int ww, int wh,
+                 uint16_t* dest, int stride) const;
 };
 
 // Time of the simulated instrument: it advances only when told to, so waits cost nothing.

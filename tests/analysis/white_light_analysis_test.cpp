@@ -8,33 +8,27 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "analysis/white_light/fda_driver.h"
 #include "analysis/white_light/fda_intensity.h"
+#include "analysis/white_light/fda_mm.h"
 #include "analysis/white_light/fda_parm_file.h"
 #include "analysis/white_light/swl_file.h"
 #include "core/errors.h"
 #include "core/frame_queue.h"
 #include "core/record_alloc.h"
+#include "core/system/parallel_bands.h"
 #include "support/capture_printf.h"
 #include "support/counting_alloc.h"
+#include "support/run_shell.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
 
 namespace {
 
-std::string run(const std::string& command) {
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return "";
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
 std::string tool(const char* name) { return "/usr/bin/python3 " + std::string(TS_TEST_DATA) + "/../../tools/" + name; }
 
 // Process-wide settings of the analysis put back after each test.
@@ -194,7 +188,7 @@ struct SynthScan {
     dm_init_data(&pfn);
     dm_init_short(&contrast);
     const std::string path = dir / (std::string(kind) + ".swl");
-    EXPECT_EQ(run(tool("make_swl_scan.py") + " " + kind + " " + path + " " + std::to_string(noise)), "");
+    EXPECT_EQ(run_shell(tool("make_swl_scan.py") + " " + kind + " " + path + " " + std::to_string(noise)), "");
     EXPECT_EQ(ac_swli_read_data_file(path.c_str(), nullptr, nullptr, &info, &q, &pfn, &contrast, nullptr, nullptr), 0);
     const std::string t = TempDir::read(path + ".truth"), in = TempDir::read(path + ".inten");
     truth.resize(t.size() / 4);
@@ -319,6 +313,113 @@ TEST_F(WhiteLightDriver, NormalHeightsOfKnownSurfaces) {
     EXPECT_LE(worst, c.worst_limit);
     EXPECT_EQ(p.mod_thresh, 2.0f * 6.872e12f * 2.0f) << "the per-run threshold reaches the caller";
   }
+}
+
+TEST_F(WhiteLightDriver, SmoothHeightsOfKnownSurfaces) {
+  // The phase at each region's mean frequency, connected and tied to the coherence height: every
+  // pixel comes back within a few counts of the known surface. The step's right half is a second
+  // material whose reflection advances the fringes by 0.8 rad: told so (matl_pcor -0.8 in the
+  // record's convention), both regions register one system dispersion and the step comes out
+  // right; not told, the region registers its own dispersion 0.8 rad apart and its heights stand
+  // 0.8 rad of a fringe (522 counts) low.
+  struct Case {
+    const char* kind;
+    bool two_regions;
+    float pcor;  // matl_pcor of region 1
+    double noise;
+    int64_t worst_limit;
+    double disper_apart;  // |sys_disper[1] - sys_disper[0]|
+    int64_t right_offset;  // of the right half
+  } cases[] = {{"tilt", false, 0, 0, 3, 0, 0},        {"dome", false, 0, 0, 3, 0, 0},
+               {"step", true, -0.8f, 0, 12, 0, 0},    {"step", true, kNoFloat, 0, 12, 0.8, -522},
+               {"dome", false, 0, 2, 20, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " noise " + std::to_string(c.noise) + " pcor " + std::to_string(c.pcor));
+    SynthScan s(dir_, c.kind, c.noise);
+    const windowInfo& w = s.q.window;
+    shortmat regions;
+    dm_init_short(&regions);
+    regions.window = {0, 0, 64, 48};
+    ASSERT_EQ(dm_alloc_short(&regions), 0);
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x) regions.matrix[y * 64 + x] = int16_t(x - w.x >= w.width / 2 ? 1 : 0);
+    fdaParms p = s.parms(AC_FDA_RES_SMOOTH);
+    p.min_mod_pct = 2;
+    p.noise_thresh = 50;
+    for (int k = 0; k < kFdaMaxDisper; ++k)
+      p.sys_disper[k] = p.sys_avg_k0[k] = p.matl_pcor[k] = p.matl_disper[k] = kNoFloat;
+    if (c.two_regions) {
+      p.num_disper = 2;
+      p.disp_rgn_map = &regions;
+      p.matl_pcor[1] = c.pcor;
+    }
+    Out out(s.q.window);
+    ASSERT_EQ(ac_fda(&p, &out.m), 0);
+    EXPECT_EQ(p.num_disper, c.two_regions ? 2 : 0) << "the caller's count stays";
+    int64_t worst = 0;
+    for (size_t i = 0; i < s.truth.size(); ++i) {
+      ASSERT_TRUE(dm_valid(out.m.matrix[i])) << i;
+      const int64_t right = int64_t(i) % w.width >= w.width / 2 ? c.right_offset : 0;
+      worst = std::max<int64_t>(worst, std::llabs(int64_t(out.m.matrix[i]) - s.truth[i] - right));
+    }
+    EXPECT_LE(worst, c.worst_limit);
+    EXPECT_NEAR(p.sys_avg_k0[0], 16.0, 0.5);
+    EXPECT_EQ(p.matl_pcor[0], 0.0f);
+    EXPECT_EQ(p.matl_disper[0], 0.0f);
+    EXPECT_NEAR(p.one_fringe[0], 4096.0 * 16.0 / p.sys_avg_k0[0], 1.0);
+    if (c.two_regions) {
+      const double d = std::remainder(double(p.sys_disper[1]) - p.sys_disper[0], 2 * M_PI);
+      EXPECT_NEAR(std::fabs(d), c.disper_apart, 0.05);
+      EXPECT_EQ(p.matl_pcor[1], dm_valid(c.pcor) ? c.pcor : 0.0f);
+    }
+    dm_free_short(&regions);
+  }
+}
+
+TEST_F(WhiteLightDriver, SmoothRegionsAndRefusals) {
+  SynthScan s(dir_, "tilt");
+  const windowInfo& w = s.q.window;
+  shortmat regions;
+  dm_init_short(&regions);
+  regions.window = w;
+  ASSERT_EQ(dm_alloc_short(&regions), 0);
+  const int64_t n = int64_t(w.width) * w.height;
+  // Left third region 0, the rest region 2, beyond the two regions given.
+  for (int64_t i = 0; i < n; ++i) regions.matrix[i] = int16_t(i % w.width < w.width / 3 ? 0 : 2);
+  struct Case {
+    const char* what;
+    int32_t num_disper;
+    int16_t odd_id;  // written at one point when not 0
+    windowInfo map_window;
+    int err;
+  } cases[] = {{"ids past num_disper end as no data", 2, 0, w, 0},
+               {"id 10", 2, 10, w, ERR_INVALID_PARAM},
+               {"eleven regions", 11, 0, w, ERR_INVALID_PARAM},
+               {"map short of the window", 2, 0, {w.x, w.y, int16_t(w.width - 1), w.height}, ERR_IMPROPER_WINDOW}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    regions.matrix[7] = c.odd_id ? c.odd_id : 0;
+    const windowInfo keep = regions.window;
+    regions.window = c.map_window;
+    fdaParms p = s.parms(AC_FDA_RES_SMOOTH);
+    p.min_mod_pct = 2;
+    p.noise_thresh = 50;
+    p.num_disper = c.num_disper;
+    p.disp_rgn_map = &regions;
+    for (int k = 0; k < kFdaMaxDisper; ++k)
+      p.sys_disper[k] = p.sys_avg_k0[k] = p.matl_pcor[k] = p.matl_disper[k] = kNoFloat;
+    Out out(s.q.window);
+    EXPECT_EQ(ac_fda(&p, &out.m), c.err);
+    regions.window = keep;
+    if (c.err) continue;
+    for (int64_t i = 0; i < n; ++i)
+      EXPECT_EQ(dm_valid(out.m.matrix[i]), i % w.width < w.width / 3) << i;
+    // Region 1 has no points: its table is not given; region 0 is registered.
+    EXPECT_EQ(p.sys_disper[1], kNoFloat);
+    EXPECT_EQ(p.matl_pcor[1], kNoFloat);
+    EXPECT_NE(p.sys_disper[0], kNoFloat);
+  }
+  dm_free_short(&regions);
 }
 
 TEST_F(WhiteLightDriver, SaturatedPixelTakesItsNeighboursIntensity) {
@@ -451,7 +552,7 @@ TEST_F(WhiteLightDriver, DispatchAnswersForEveryType) {
       {6, ERR_CANT_CALCULATE, "TO USE GFDA you must use ram acquire\n"},
       {7, ERR_CANT_CALCULATE, "TO USE GFDA you must use ram acquire\n"},
       // The analyses of the later white-light steps, not built yet.
-      {-100, ERR_INVALID_PARAM, ""}, {-4, ERR_INVALID_PARAM, ""}, {-3, ERR_INVALID_PARAM, ""},
+      {-100, ERR_INVALID_PARAM, ""},
       {-1, ERR_INVALID_PARAM, ""},   {1, ERR_INVALID_PARAM, ""},  {11, ERR_INVALID_PARAM, ""},
       {3, ERR_INVALID_PARAM, ""},
       {4, ERR_INVALID_PARAM, ""},    {5, ERR_INVALID_PARAM, ""},  {20, ERR_INVALID_PARAM, ""},
@@ -565,11 +666,364 @@ TEST_F(WhiteLightDriver, DiagnosticsOnlyWhenAskedAndReadableByNumpy) {
   std::string want = "40 30 640 480 0\n";
   for (int y = 0; y < 30; ++y)
     for (int x = 0; x < 40; ++x) want += std::to_string(out.m.matrix[y * 40 + x]) + (x == 39 ? "\n" : " ");
-  EXPECT_EQ(run(tool("read_data_file.py") + " " + diag + "/fda_out.dat"), want);
-  std::string peak = run(tool("read_data_file.py") + " " + diag + "/PEAK.dat");
+  EXPECT_EQ(run_shell(tool("read_data_file.py") + " " + diag + "/fda_out.dat"), want);
+  std::string peak = run_shell(tool("read_data_file.py") + " " + diag + "/PEAK.dat");
   EXPECT_EQ(peak.substr(16, 12), std::to_string(s.pfn.matrix[0]) + " " + std::to_string(s.pfn.matrix[1]) + " " +
                                      std::to_string(s.pfn.matrix[2]) + " ")
       << peak.substr(0, 80);
+}
+
+TEST_F(WhiteLightDriver, PixelStatisticsDumpsEqualNumpy) {
+  // A noisy sphere with a few pixels whose peak lies too near an end of the scan (their ring's
+  // statistics) and one saturated pixel (its count alone).
+  SynthScan s(dir_, "sphere", 3);
+  const windowInfo& w = s.q.window;
+  ASSERT_FALSE(s.q.separate_blocks);
+  const int64_t n = int64_t(w.width) * w.height;
+  s.pfn.matrix[3] = 31;
+  s.pfn.matrix[4] = s.info.n_frames - 31;
+  s.pfn.matrix[5] = 32;
+  // Sample of slot k of pixel i in the stored planes.
+  auto sample = [&](int32_t k, int64_t i) -> uint8_t& {
+    const int64_t plane = int64_t(s.q.stored.width) * s.q.stored.height;
+    const int64_t at = (w.y - s.q.stored.y + i / w.width) * s.q.stored.width + (w.x - s.q.stored.x) + i % w.width;
+    return static_cast<uint8_t*>(s.q.matrix)[k * plane + at];
+  };
+  sample((s.pfn.matrix[100] + 5) % 64, 100) = 255;
+  std::string queue;
+  for (int32_t k = 0; k < 64; ++k)
+    for (int64_t i = 0; i < n; ++i) queue += char(sample(k, i));
+  TempDir::write(dir_ / "queue.bin", queue);
+  TempDir::write(dir_ / "pfn.bin", std::string(reinterpret_cast<const char*>(s.pfn.matrix), size_t(4 * n)));
+  fdaParms p = s.parms(AC_FDA_RES_MEDIUM);
+  p.min_mod_pct = 2;
+  p.saveState = 1;
+  Out out(w);
+  {
+    CapturePrintf log;
+    ASSERT_EQ(ac_fda(&p, &out.m), 0);
+  }
+  char thresh[64];
+  std::snprintf(thresh, sizeof thresh, "%.9g", double(p.mod_thresh));
+  ASSERT_EQ(run_shell(tool("fda_reference.py") + " stats " + (dir_ / "queue.bin") + " " + (dir_ / "pfn.bin") + " " +
+                std::to_string(s.info.n_frames) + " " + thresh + " " + (dir_ / "stats.bin")),
+            "");
+  const std::string raw = TempDir::read(dir_ / "stats.bin");
+  ASSERT_EQ(raw.size(), size_t(n * 12 * 8));
+  std::vector<int64_t> want(size_t(n * 12));
+  std::memcpy(want.data(), raw.data(), raw.size());
+  const char* names[12] = {"ave", "std", "skew", "kurt", "k0", "start", "end", "fft_range", "pv", "sat", "inten_ave",
+                           "contrast"};
+  for (int k = 0; k < 12; ++k) {
+    SCOPED_TRACE(names[k]);
+    // numpy reads the dump; the moments and k0 are truncated products of floating sums, which may
+    // land one unit apart.
+    std::istringstream got(run_shell(tool("read_data_file.py") + " " + (dir_ / "diag") + "/pixel_" + names[k] + ".dat"));
+    std::string line;
+    std::getline(got, line);
+    ASSERT_EQ(line, "40 30 640 480 0");
+    const int64_t slack = k <= 4 ? 1 : 0;
+    int64_t set = 0;
+    for (int64_t i = 0; i < n; ++i) {
+      std::string v;
+      got >> v;
+      const int64_t ref = want[size_t(i * 12 + k)];
+      if (ref == kNoData) {
+        ASSERT_EQ(v, "nan") << i;
+        continue;
+      }
+      ++set;
+      ASSERT_NE(v, "nan") << i;
+      ASSERT_LE(std::llabs(std::stoll(v) - ref), slack) << i;
+    }
+    EXPECT_GT(set, n / 2);
+  }
+  EXPECT_EQ(want[size_t(100 * 12 + 9)], 1) << "the saturated pixel";
+}
+
+// ---- Envelope centroids.
+
+// The planes of a queue in slot order, pixel by pixel, as an outside reader takes them.
+std::string raw_planes(const fbmat& q) {
+  const windowInfo& w = q.window;
+  const int64_t n = int64_t(w.width) * w.height, plane = int64_t(q.stored.width) * q.stored.height;
+  std::string raw;
+  for (int32_t k = 0; k < q.qsize; ++k)
+    for (int64_t i = 0; i < n; ++i) {
+      const int64_t at = (w.y - q.stored.y + i / w.width) * q.stored.width + (w.x - q.stored.x) + i % w.width;
+      raw += char(static_cast<const uint8_t*>(q.matrix)[k * plane + at]);
+    }
+  return raw;
+}
+
+TEST_F(WhiteLightDriver, CentroidHeightsEqualNumpyAndTheKnownSurface) {
+  // From the queue around the peaks (a dome, also noisy) and from the whole scan in memory (the
+  // film's top surface): numpy's transcription exactly, and the known surface within a limit. The
+  // queue form counts its window's samples from 1, so its heights stand one frame step (1024
+  // counts) above the surface; the form of the scan in memory counts from the peak frame.
+  struct Case {
+    const char* kind;
+    bool ram;
+    double noise;
+    int64_t bias, limit;
+  } cases[] = {{"dome", false, 0, 1024, 250}, {"dome", false, 3, 1024, 900}, {"film", true, 0, 0, 700}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.noise));
+    SynthScan s(dir_, c.kind, c.noise);
+    const windowInfo& w = s.q.window;
+    const int64_t n = int64_t(w.width) * w.height;
+    ASSERT_FALSE(s.q.separate_blocks);
+    s.pfn.matrix[3] = c.ram ? 14 : 31;  // too near the start: no height
+    fdaParms p = s.parms(AC_FDA_RES_CENTROID);
+    p.min_mod_pct = 2;
+    if (c.ram) {
+      p.pxfbuf = fbmat{};
+      p.ramBuf = s.q;
+      p.ramBuf.n_buckets = int16_t(s.q.qsize);
+    }
+    TempDir::write(dir_ / "raw.bin", raw_planes(s.q));
+    TempDir::write(dir_ / "pfn.bin", std::string(reinterpret_cast<const char*>(s.pfn.matrix), size_t(4 * n)));
+    ASSERT_EQ(run_shell(tool("fda_reference.py") + " centroid " + (c.ram ? "ram " : "norm ") + (dir_ / "raw.bin") + " " +
+                        (dir_ / "pfn.bin") + " " + std::to_string(s.info.n_frames) + " " +
+                        std::to_string(s.q.qsize) + " 1024 2 " + (dir_ / "c.bin")),
+              "");
+    const std::string raw = TempDir::read(dir_ / "c.bin");
+    ASSERT_EQ(raw.size(), size_t(8 * n));
+    std::vector<int64_t> want(static_cast<size_t>(n));
+    std::memcpy(want.data(), raw.data(), raw.size());
+    OneFrame ac(w);
+    p.ac_mat = &ac.m;
+    Out out(w);
+    ASSERT_EQ(ac_fda(&p, &out.m), 0);
+    int64_t worst = 0;
+    for (int64_t i = 0; i < n; ++i) {
+      ASSERT_EQ(int64_t(out.m.matrix[i]), want[size_t(i)]) << i;
+      if (i == 3) continue;
+      worst = std::max<int64_t>(worst, std::llabs(int64_t(out.m.matrix[i]) - s.truth[size_t(i)] - c.bias));
+    }
+    EXPECT_EQ(out.m.matrix[3], kNoData);
+    EXPECT_LE(worst, c.limit);
+  }
+}
+
+TEST_F(WhiteLightDriver, CentroidRefusalsAndBounds) {
+  SynthScan s(dir_, "film");
+  const windowInfo& w = s.q.window;
+  struct Case {
+    const char* what;
+    bool ram;
+    int32_t sampling, frames;
+    int err;
+    const char* log;
+  } cases[] = {{"ram sampling 2", true, 2, 256, ERR_PARAM_OUT_OF_RANGE, "ac_centroid_ram1: sampling = 2 not supported\n"},
+               {"ram width 40 is a multiple of 8", true, 1, 256, 0, ""},
+               {"frames past the scan are not read", true, 0, 4000, 0, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fdaParms p = s.parms(AC_FDA_RES_CENTROID);
+    p.min_mod_pct = 2;
+    p.pxfbuf = fbmat{};
+    p.ramBuf = s.q;
+    p.sampling = c.sampling;
+    p.nframes = c.frames;
+    Out out(w);
+    CapturePrintf log;
+    EXPECT_EQ(ac_fda(&p, &out.m), c.err);
+    EXPECT_EQ(log.text(), c.log);
+    if (c.sampling == 1) {
+      EXPECT_TRUE(dm_valid(out.m.matrix[0]));
+      EXPECT_EQ(out.m.matrix[1], 0) << "left as it was";
+      EXPECT_EQ(out.m.matrix[w.width], 0);
+    }
+  }
+  // Peak frames at the ends of a 100-frame scan in memory: 15 and 84 are taken, 14 and 85 not.
+  const windowInfo small{0, 0, 4, 1};
+  fdaParms p{};
+  p.fdaType = AC_FDA_RES_CENTROID;
+  pxfbuf_init(&p.ramBuf);
+  p.ramBuf.window = small;
+  p.ramBuf.qsize = 100;
+  p.ramBuf.n_buckets = 100;
+  p.ramBuf.elem_size = 1;
+  p.ramBuf.elem_res = 8;
+  ASSERT_EQ(pxfbuf_alloc_queue(&p.ramBuf), 0);
+  const int64_t plane = int64_t(p.ramBuf.stored.width) * p.ramBuf.stored.height;
+  for (int32_t k = 0; k < 100; ++k)
+    for (int32_t i = 0; i < 4; ++i) static_cast<uint8_t*>(p.ramBuf.matrix)[k * plane + i] = uint8_t((k * 37 + i * 11) % 200 + 20);
+  int32_t peaks[4] = {15, 84, 14, 85};
+  p.pfn = peaks;
+  p.nframes = 100;
+  p.RamptoPhase = 1024;
+  Out out(small);
+  ASSERT_EQ(ac_fda(&p, &out.m), 0);
+  EXPECT_TRUE(dm_valid(out.m.matrix[0]));
+  EXPECT_TRUE(dm_valid(out.m.matrix[1]));
+  EXPECT_EQ(out.m.matrix[2], kNoData);
+  EXPECT_EQ(out.m.matrix[3], kNoData);
+  // More frames in memory than the analysis holds.
+  p.ramBuf.qsize = 4097;
+  {
+    CapturePrintf log;
+    EXPECT_EQ(ac_fda(&p, &out.m), ERR_PARAM_OUT_OF_RANGE);
+    EXPECT_EQ(log.text(), "ac_centroid_ram1: qsize in = 4097, max qsize = 4096\n");
+  }
+  p.ramBuf.qsize = 100;
+  pxfbuf_free(&p.ramBuf);
+  // A 12-pixel wide window cannot be sampled in blocks of 8 bytes.
+  SynthScan q(dir_, "dome");
+  fdaParms r = q.parms(AC_FDA_RES_CENTROID);
+  r.sampling = 1;
+  r.pxfbuf.window.width = 12;
+  r.pxfbuf.window.height = 2;
+  Out narrow(r.pxfbuf.window);
+  CapturePrintf log;
+  EXPECT_EQ(ac_fda(&r, &narrow.m), ERR_INVALID_PARAM);
+  EXPECT_EQ(log.text(), "ac_centroid_norm1: image width = 12 is not a mult of 8\nsampling is not supported\n");
+}
+
+// ---- Multi-modulation.
+
+TEST(WhiteLightMultiModulation, CurvatureTablesEqualScipySavgol) {
+  double a1[21], a2[21];
+  mm_sg_coeffs(10, a1, a2);
+  std::istringstream ref(run_shell(tool("fda_reference.py") + " savgol"));
+  for (double* t : {a1, a2})
+    for (int i = 0; i < 21; ++i) {
+      double v = 0;
+      ref >> v;
+      EXPECT_NEAR(t[i], v, 1e-15) << i;
+    }
+  EXPECT_TRUE(ref.good());
+  // The seven-frame modulation: (7 (x2 - x4) - x0 + x6)^2 + (4 (2 x3 - x1 - x5))^2, over 256.
+  const uint16_t x[9] = {10, 50, 90, 30, 20, 70, 40, 60, 80};
+  int32_t M[9], largest = 0;
+  ASSERT_EQ(mm_modulation(x, 255, M, 9, &largest), 0);
+  auto want = [&](int k) {
+    const int64_t a = 7 * (x[k - 1] - x[k + 1]) - x[k - 3] + x[k + 3], b = 4 * (2 * x[k] - x[k - 2] - x[k + 2]);
+    return int32_t((a * a + b * b) / 256);
+  };
+  EXPECT_EQ(std::vector<int32_t>(M, M + 9),
+            (std::vector<int32_t>{0, 0, 0, want(3), want(4), want(5), 0, 0, 0}));
+  EXPECT_EQ(largest, std::max({want(3), want(4), want(5)}));
+  const uint16_t sat[9] = {10, 50, 255, 30, 20, 70, 40, 60, 80};
+  EXPECT_EQ(mm_modulation(sat, 255, M, 9, nullptr), ERR_CANT_CALCULATE);
+}
+
+TEST_F(WhiteLightDriver, MultiModulationPeaksAndLayersOfAFilm) {
+  SynthScan s(dir_, "film");
+  const windowInfo& w = s.q.window;
+  const int64_t n = int64_t(w.width) * w.height;
+  const std::string t2 = TempDir::read(dir_ / "film.swl.truth2");
+  std::vector<int32_t> low(static_cast<size_t>(n));
+  ASSERT_EQ(t2.size(), size_t(4 * n));
+  std::memcpy(low.data(), t2.data(), t2.size());
+  // The peaks of every pixel equal the numpy transcription, for both rules.
+  for (int32_t rule : {0, 3}) {
+    SCOPED_TRACE(rule);
+    ASSERT_EQ(run_shell(tool("fda_reference.py") + " mm " + (dir_ / "film.swl") + " " + std::to_string(rule) + " 25 " +
+                        (dir_ / "mm.bin")),
+              "");
+    const std::string raw = TempDir::read(dir_ / "mm.bin");
+    ASSERT_EQ(raw.size(), size_t(n * 4 * 8));
+    std::vector<double> want(size_t(n * 4));
+    std::memcpy(want.data(), raw.data(), raw.size());
+    std::vector<int32_t> series(256);
+    std::vector<uint16_t> x(256);
+    for (int64_t i = 0; i < n; ++i) {
+      (void)fbmat_pixel_samples(&s.q, int32_t(i), series.data());
+      for (int k = 0; k < 256; ++k) x[size_t(k)] = uint16_t(series[size_t(k)]);
+      int32_t frames[2];
+      double refined[2];
+      ASSERT_EQ(mm_find_peaks(frames, refined, x.data(), 255, rule == 3 ? 2 : 1, 256, rule, 25, int32_t(i)), 0);
+      for (int j = 0; j < (rule == 3 ? 2 : 1); ++j) {
+        ASSERT_EQ(frames[j], int32_t(want[size_t(i * 4 + 2 * j)])) << i;
+        ASSERT_NEAR(refined[j], want[size_t(i * 4 + 2 * j + 1)], 1e-9) << i;
+      }
+    }
+  }
+  // The whole scan in memory, no queue around peaks.
+  auto mm_parms = [&s](int32_t rule) {
+    fdaParms p = s.parms(AC_FDA_RES_MEDIUM);
+    p.pxfbuf = fbmat{};
+    p.ramBuf = s.q;
+    p.ramBuf.n_buckets = int16_t(s.q.qsize);
+    p.pfn = nullptr;
+    p.process_as_mm = 1;
+    p.mmRule = rule;
+    return p;
+  };
+  // End to end from the scan in memory: rule 0 gives the top surface's coherence heights, rule 3
+  // the thickness between the two (halved by the first scale), rule 5 is not built.
+  struct Case {
+    int32_t rule;
+    float scale;
+    int err;
+    const char* log;
+  } cases[] = {{0, 0, 0, ""}, {3, 2.0f, 0, ""}, {3, 20.0f, 0, ""},
+               {5, 0, 0, "MM RULE MM_MAX_PEAK_2BUCKET is not implemented\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rule) + " " + std::to_string(c.scale));
+    fdaParms p = mm_parms(c.rule);
+    p.mmMinPeakSep = 10;
+    p.mmScales[0] = c.scale;
+    p.min_mod_pct = 2;
+    Out out(w);
+    out.m.matrix[7] = kNoData;
+    CapturePrintf log;
+    ASSERT_EQ(ac_fda(&p, &out.m), c.err);
+    EXPECT_EQ(log.text(), c.log);
+    EXPECT_EQ(out.m.matrix[7], kNoData);
+    int64_t worst = 0;
+    for (int64_t i = 0; i < n; ++i) {
+      if (i == 7) continue;
+      if (c.rule == 5) {
+        ASSERT_EQ(out.m.matrix[i], 0);
+        continue;
+      }
+      ASSERT_TRUE(dm_valid(out.m.matrix[i])) << i;
+      const double scale = c.scale > 0.1f && c.scale < 10.0f ? c.scale : 1.0;
+      const double want = c.rule == 0 ? s.truth[size_t(i)] : (s.truth[size_t(i)] - low[size_t(i)]) / scale;
+      worst = std::max<int64_t>(worst, std::llabs(int64_t(out.m.matrix[i]) - std::llround(want)));
+    }
+    EXPECT_LE(worst, 120);
+    EXPECT_EQ(p.mmMinPeakSep, 10) << "the caller's record stays";
+  }
+  EXPECT_EQ(TempDir::entries_of(dir_ / "diag"), std::vector<std::string>{}) << "no dumps unless asked";
+  {
+    // The same layers whatever the number of threads.
+    std::vector<int32_t> first;
+    for (int32_t threads : {1, 2, 8}) {
+      u_set_parallel_threads(threads);
+      fdaParms p = mm_parms(3);
+      p.min_mod_pct = 2;
+      Out out(w);
+      ASSERT_EQ(ac_fda(&p, &out.m), 0);
+      std::vector<int32_t> got(out.m.matrix, out.m.matrix + n);
+      if (first.empty()) first = got;
+      EXPECT_EQ(got, first) << threads;
+    }
+    u_set_parallel_threads(0);
+  }
+  // With diagnostics each layer's scan goes into the dump directory as a scan file an outside
+  // reader takes, its mask set where the layer has heights, and the layer maps beside it.
+  fdaParms p = mm_parms(3);
+  p.min_mod_pct = 2;
+  p.saveState = 1;
+  Out out(w);
+  out.m.matrix[7] = kNoData;
+  {
+    CapturePrintf log;
+    ASSERT_EQ(ac_fda(&p, &out.m), 0);
+  }
+  const std::vector<std::string> entries = TempDir::entries_of(dir_ / "diag");
+  for (const char* name : {"Layer0.swl", "Layer1.swl", "fda_mm_layer_0.dat", "fda_mm_layer_1.dat", "fda_mm_out.dat"})
+    EXPECT_NE(std::find(entries.begin(), entries.end(), name), entries.end()) << name;
+  EXPECT_EQ(run_shell("cd " + dir_.path() + "/diag && /usr/bin/python3 -c 'import sys; sys.path.insert(0, \"" +
+                      std::string(TS_TEST_DATA) +
+                      "/../../tools\"); import swl_struct as s; h, d = s.read(\"Layer1.swl\"); "
+                      "print(h[\"pxfbuf_qsize\"], h[\"n_frames\"], h[\"fringes_per_frame\"], len(d[\"mask\"]), "
+                      "sum(d[\"mask\"]), d[\"mask\"][7])'"),
+            "64 256 4.0 1200 1199 0\n");
 }
 
 TEST_F(WhiteLightDriver, ReleaseFreesEverythingAndTheNextRunWorks) {

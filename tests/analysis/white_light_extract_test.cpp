@@ -4,6 +4,7 @@
 // number of threads, and the pixels left out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -23,23 +24,14 @@
 #include "core/system/parallel_bands.h"
 #include "core/window.h"
 #include "support/capture_printf.h"
+#include "support/run_shell.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
 
 namespace {
 
-std::string run(const std::string& command) {
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return "";
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
 std::string reference(const std::string& args) {
-  return run("/usr/bin/python3 " + std::string(TS_TEST_DATA) + "/../../tools/fda_reference.py " + args);
+  return run_shell("/usr/bin/python3 " + std::string(TS_TEST_DATA) + "/../../tools/fda_reference.py " + args);
 }
 std::vector<double> numbers(const std::string& text) {
   std::vector<double> v;
@@ -100,7 +92,12 @@ TEST(WhiteLightSpectrum, EveryRoutineFollowsTheCommonConvention) {
   struct Case {
     int bytes, first, count;
     const char* routine;
-  } cases[] = {{1, 13, 8, "spec8_band"}, {1, 1, 31, "spec8_full"}, {2, 13, 8, "spec16_band"}, {2, 1, 31, "spec16_full"}};
+  } cases[] = {{1, 13, 8, "spec8_band"}, {1, 1, 31, "spec8_full"}, {2, 13, 8, "spec16_band"}, {2, 1, 31, "spec16_full"},
+               {1, 13, 8, "spec8_gfda"}};
+  // Frames equally spaced: the weighted sums are the band transform.
+  std::vector<double> even(100);
+  for (int i = 0; i < 100; ++i) even[size_t(i)] = i;
+  ASSERT_EQ(fda_gfda_table(even.data(), 100), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.routine);
     const int rows = 50;
@@ -123,7 +120,8 @@ TEST(WhiteLightSpectrum, EveryRoutineFollowsTheCommonConvention) {
               "");
     const std::vector<double> want = numbers(TempDir::read(dir / "o.txt"));
     ASSERT_EQ(want.size(), size_t(rows * 2 * c.count));
-    const double scale = std::string(c.routine) == "spec8_band" ? 68719476736.0 : 1.0;
+    const bool integer = std::string(c.routine) == "spec8_band";
+    const double scale = integer || std::string(c.routine) == "spec8_gfda" ? 68719476736.0 : 1.0;
     for (int r = 0; r < rows; ++r) {
       fdaBin bins[31];
       uint8_t flags[31];
@@ -134,6 +132,8 @@ TEST(WhiteLightSpectrum, EveryRoutineFollowsTheCommonConvention) {
       for (int n = 0; n < 64; ++n) d[n] = s16[size_t(r * 64 + n)];
       if (std::string(c.routine) == "spec8_band") fda_spec8_band(&s8[size_t(r) * 64], band, bins, flags, &strongest, &power, 0);
       if (std::string(c.routine) == "spec8_full") fda_spec8_full(&s8[size_t(r) * 64], band, bins, flags, &strongest, &power, 0);
+      if (std::string(c.routine) == "spec8_gfda")
+        fda_spec8_gfda(&s8[size_t(r) * 64], 40, band, bins, flags, &strongest, &power, 0);
       if (std::string(c.routine) == "spec16_band") fda_spec16_band(d, band, bins, flags, &strongest, &power, 0);
       if (std::string(c.routine) == "spec16_full") fda_spec16_full(d, band, bins, flags, &strongest, &power, 0);
       double best = -1;
@@ -142,7 +142,7 @@ TEST(WhiteLightSpectrum, EveryRoutineFollowsTheCommonConvention) {
         const double wp = want[size_t(r * 2 * c.count + b)], wph = want[size_t(r * 2 * c.count + c.count + b)];
         // The fixed-point twiddles are rounded at 2^-18: each bin may be off by up to
         // 64 x 255 x 2^-19 x sqrt(2) < 0.05 in amplitude.
-        const double amp_err = scale > 1 ? 0.05 : 1e-9 * std::sqrt(wp);
+        const double amp_err = integer ? 0.05 : 1e-9 * std::sqrt(wp);
         ASSERT_NEAR(bins[b].power / scale, wp, 2 * amp_err * std::sqrt(wp) + 1e-5 * wp + 1e-3) << r << " " << b;
         ASSERT_EQ(flags[b], 1);
         ASSERT_NEAR(phase_diff(bins[b].phase, wph), 0, amp_err / std::sqrt(wp) + 2e-5) << r << " " << b;
@@ -163,13 +163,16 @@ TEST(WhiteLightSpectrum, EveryRoutineFollowsTheCommonConvention) {
     int32_t strongest = -1;
     float power = 0;
     const fdaBand band{c.first, c.count};
-    if (c.bytes == 1)
+    if (std::string(c.routine) == "spec8_gfda")
+      fda_spec8_gfda(t8.data(), 32, band, bins, flags, &strongest, &power, 0, true);
+    else if (c.bytes == 1)
       (c.count == 8 ? fda_spec8_band : fda_spec8_full)(t8.data(), band, bins, flags, &strongest, &power, 0, true);
     else
       fda_spec16_full(t16, band, bins, flags, &strongest, &power, 0);
     EXPECT_EQ(strongest + c.first, 16);
     EXPECT_NEAR(bins[strongest].phase, 0, 1e-6);
   }
+  fda_gfda_release();
   // Powers equal to the threshold flag nothing.
   std::vector<uint8_t> flat(64, 9);
   flat[32] = 10;
@@ -180,6 +183,56 @@ TEST(WhiteLightSpectrum, EveryRoutineFollowsTheCommonConvention) {
   fda_spec8_band(flat.data(), {13, 8}, bins, flags, &strongest, &power, float(1 << 18) * float(1 << 18));
   EXPECT_EQ(strongest, -1);
   for (int b = 0; b < 8; ++b) EXPECT_EQ(flags[b], 0);
+}
+
+TEST(WhiteLightSpectrum, UnevenFramesWeightedByTheirIntervals) {
+  // Frame positions off their steps by up to a third of a step: the weighted sums of the
+  // 8-bit band equal a numpy transcription, for centres at both ends of the table.
+  TempDir dir;
+  std::mt19937 rng(3);
+  const int32_t count = 120;
+  std::vector<double> pos(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) pos[size_t(i)] = i + double(int(rng() % 601) - 300) / 900.0;
+  ASSERT_EQ(fda_gfda_table(pos.data(), count), 0);
+  write_bytes(dir / "pos.bin", pos);
+  const int rows = 20;
+  std::vector<uint8_t> s8(size_t(rows) * 64);
+  for (auto& v : s8) v = uint8_t(rng());
+  write_bytes(dir / "s.bin", s8);
+  for (int32_t centre : {32, 60, count - 33}) {
+    SCOPED_TRACE(centre);
+    ASSERT_EQ(reference("gfda " + (dir / "pos.bin") + " " + (dir / "s.bin") + " " + std::to_string(centre) + " " +
+                        (dir / "o.txt")),
+              "");
+    const std::vector<double> want = numbers(TempDir::read(dir / "o.txt"));
+    ASSERT_EQ(want.size(), size_t(rows * 16));
+    for (int r = 0; r < rows; ++r) {
+      fdaBin bins[8];
+      uint8_t flags[8];
+      int32_t strongest = -1;
+      float power = 0;
+      fda_spec8_gfda(&s8[size_t(r) * 64], centre, {13, 8}, bins, flags, &strongest, &power, 0);
+      for (int b = 0; b < 8; ++b) {
+        const double wp = want[size_t(r * 16 + b)];
+        ASSERT_NEAR(bins[b].power, wp, 1e-5 * wp) << r << " " << b;
+        ASSERT_NEAR(phase_diff(bins[b].phase, want[size_t(r * 16 + 8 + b)]), 0, 1e-5) << r << " " << b;
+      }
+    }
+  }
+  // Centres the table does not cover flag nothing; short or broken position lists are refused.
+  for (int32_t centre : {31, count - 32}) {
+    fdaBin bins[8];
+    uint8_t flags[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    int32_t strongest = -1;
+    float power = 0;
+    fda_spec8_gfda(s8.data(), centre, {13, 8}, bins, flags, &strongest, &power, 0);
+    EXPECT_EQ(strongest, -1);
+    EXPECT_EQ(std::count(flags, flags + 8, 0), 8);
+  }
+  EXPECT_EQ(fda_gfda_table(pos.data(), 64), ERR_INVALID_PARAM);
+  pos[70] = std::nan("");
+  EXPECT_EQ(fda_gfda_table(pos.data(), count), ERR_INVALID_PARAM);
+  fda_gfda_release();
 }
 
 TEST(WhiteLightSpectrum, PhaseFitEqualsWeightedPolyfit) {
@@ -276,7 +329,7 @@ struct Maps {
 TEST(WhiteLightExtract, SyntheticScanAgreesWithNumpyForAnyNumberOfThreads) {
   TempDir dir;
   const std::string path = dir / "sphere.swl";
-  ASSERT_EQ(run("/usr/bin/python3 " + std::string(TS_TEST_DATA) + "/../../tools/make_swl_scan.py sphere " + path), "");
+  ASSERT_EQ(run_shell("/usr/bin/python3 " + std::string(TS_TEST_DATA) + "/../../tools/make_swl_scan.py sphere " + path), "");
   Scan s;
   ASSERT_EQ(ac_swli_read_data_file(path.c_str(), nullptr, nullptr, &s.info, &s.q, &s.pfn, nullptr, nullptr, nullptr), 0);
   fdaParms p = s.parms();
@@ -420,7 +473,7 @@ TEST(WhiteLightLinSolve, InverseAndSolutionsEqualNumpy) {
               "print(*np.linalg.inv(a).ravel(), *np.linalg.solve(a,b).ravel())\n";
   }
   TempDir::write(dir / "ls.py", script);
-  const std::vector<double> want = numbers(run("/usr/bin/python3 " + (dir / "ls.py")));
+  const std::vector<double> want = numbers(run_shell("/usr/bin/python3 " + (dir / "ls.py")));
   size_t at = 0;
   for (size_t t = 0; t < systems.size(); ++t) {
     Sys s = systems[t];

@@ -17,21 +17,11 @@
 #include "core/text/byte_order.h"
 #include "support/capture_printf.h"
 #include "support/counting_alloc.h"
+#include "support/run_shell.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
 
 namespace {
-
-std::string run(const std::string& command) {
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return "";
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
 
 std::string tools_dir() { return std::string(TS_TEST_DATA) + "/../../tools"; }
 std::string fixture(const char* name) { return std::string(TS_TEST_DATA) + "/white_light/" + name; }
@@ -39,7 +29,7 @@ std::string fixture(const char* name) { return std::string(TS_TEST_DATA) + "/whi
 // name=value lines of the struct reader.
 std::map<std::string, std::string> struct_dump(const std::string& path) {
   std::map<std::string, std::string> fields;
-  std::string out = run("/usr/bin/python3 " + tools_dir() + "/swl_struct.py dump " + path);
+  std::string out = run_shell("/usr/bin/python3 " + tools_dir() + "/swl_struct.py dump " + path);
   size_t at = 0;
   while (at < out.size()) {
     size_t end = out.find('\n', at);
@@ -161,7 +151,7 @@ swliInfo sample_info() {
 
 std::string float_repr(float f) {
   // Python's repr of the double nearest the single: 17 significant digits, trimmed alike.
-  std::string out = run("/usr/bin/python3 -c 'import struct;print(repr(struct.unpack(\"<f\",bytes.fromhex(\"" +
+  std::string out = run_shell("/usr/bin/python3 -c 'import struct;print(repr(struct.unpack(\"<f\",bytes.fromhex(\"" +
                         [&] {
                           char hex[9];
                           uint8_t b[4];
@@ -278,11 +268,11 @@ TEST(SwlFile, SectionsTakeNoRoomWhenAbsentAndOdShowsTheOffsets) {
   ASSERT_EQ(ac_swli_write_data_file(only.c_str(), nullptr, nullptr, &s.q, nullptr, nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(TempDir::read(only).size(), 2000u + 96u);
   // The magic big-endian, the body little-endian: offsets quoted from the format.
-  EXPECT_EQ(run("od -A d -t x1 -N 12 " + only), "0000000 0b 57 95 a1 04 00 00 00 d0 07 00 00\n0000012\n");
-  EXPECT_EQ(run("od -A d -t d4 -j 200 -N 20 " + only),
+  EXPECT_EQ(run_shell("od -A d -t x1 -N 12 " + only), "0000000 0b 57 95 a1 04 00 00 00 d0 07 00 00\n0000012\n");
+  EXPECT_EQ(run_shell("od -A d -t d4 -j 200 -N 20 " + only),
             "0000200        2000          96           3           1\n0000216           8\n0000220\n");
-  EXPECT_EQ(run("od -A n -t d4 -j 300 -N 16 " + only), "           0           0           0           0\n");
-  EXPECT_EQ(run("od -A n -t x1 -j 568 -N 8 " + only), " 00 00 00 00 00 00 00 00\n");
+  EXPECT_EQ(run_shell("od -A n -t d4 -j 300 -N 16 " + only), "           0           0           0           0\n");
+  EXPECT_EQ(run_shell("od -A n -t x1 -j 568 -N 8 " + only), " 00 00 00 00 00 00 00 00\n");
 
   // A contrast map without a peak-frame map comes straight after the queue.
   s.contrast.window = s.q.window;

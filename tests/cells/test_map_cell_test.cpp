@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -24,6 +25,7 @@
 #include "support/temp_dir.h"
 #include "model/cells/cell_tree_dump.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
 #include "results/numeric/num_dc.h"
 #include "results/units/no_value.h"
 #include "runtime/class.h"
@@ -57,16 +59,34 @@ class GenZernApp : public App {
   TS_OBJECT(GenZernApp)
  public:
   void* zerngenRecord() { return &gen; }
+  rt::Object* heights() const { return heights_ ? heights_ : heightUnitsConverter(); }
+  rt::Object* lengths() const { return lengths_ ? lengths_ : lateralUnitsConverter(); }
+  double partThickness() const { return thickness; }
   zerngenInfo gen{};
+  rt::Object* heights_ = nullptr;  // the application's height and lateral converters when set
+  rt::Object* lengths_ = nullptr;
+  double thickness = 0;
 };
 
-// Heights of one nanometre a count; every other pair of units is taken as equal.
+// Heights of one nanometre (ten Angstroms) a count; every other pair of units is taken as equal.
 class NanometreCounts : public rt::Object {
   TS_OBJECT(NanometreCounts)
  public:
   double convert(double v, int32_t from, int32_t to) {
     if (from == 102 && to == 15) return v * 1e-9;
     if (from == 15 && to == 102) return v * 1e9;
+    if (from == 102 && to == 11) return v * 10;
+    return v;
+  }
+};
+
+// Pixels of a micrometre.
+class MicrometrePixels : public rt::Object {
+  TS_OBJECT(MicrometrePixels)
+ public:
+  double convert(double v, int32_t from, int32_t to) {
+    if (from == 15 && to == 101) return v / 1e-6;
+    if (from == 101 && to == 15) return v * 1e-6;
     return v;
   }
 };
@@ -82,8 +102,11 @@ class DefaultMaskEditor : public rt::Object {
 }  // namespace
 
 TS_CLASS(GenZernApp, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
-         TS_OP("zerngenInfoPtr", zerngenRecord));
+         TS_OP("zerngenInfoPtr", zerngenRecord), TS_OP("heightUnitsConverter", heights),
+         TS_OP("lateralUnitsConverter", lengths),
+         TS_OP("partThickness", partThickness));
 TS_CLASS(NanometreCounts, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("convert:from:to:", convert));
+TS_CLASS(MicrometrePixels, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("convert:from:to:", convert));
 TS_CLASS(DefaultMaskEditor, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("defaultMask", defaultMaskRecord));
 TS_CLASS(TestMapSource, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("datamatPtr", datamatPtr),
          TS_OP("dataValid", dataValid), TS_OP("windowInfoPtr", windowInfoPtr),
@@ -135,9 +158,22 @@ struct TestMap : ::testing::Test {
     makeCell(nullptr);
     dm_init_data(&map);
   }
+  // The cell again, with heights of a nanometre a count, under the given application (nil: the
+  // fixture's).
+  void nanometreCounts(App* model = nullptr) {
+    if (!nm) nm = rt::make<NanometreCounts>();
+    remake(nm, model);
+  }
+  NanometreCounts* nm = nullptr;
+  // The cell again, as makeCell makes it.
+  void remake(rt::Object* heights, App* model = nullptr) {
+    cell->freeChildren();
+    cell->free();
+    makeCell(heights, model);
+  }
   // The cell, with the given height converter (nil: a count is a metre).
-  void makeCell(rt::Object* heights) {
-    cell = PhTstDC::masterModelConverters(nullptr, app, nullptr, heights);
+  void makeCell(rt::Object* heights, App* model = nullptr) {
+    cell = PhTstDC::masterModelConverters(nullptr, model ? model : app, nullptr, heights);
     cell->dataSource(source);
     cell->dataSelector(rt::sel<"datamatPtr">)->dataValidSelector(rt::sel<"dataValid">);
     cell->worldCoordExtentSelector(rt::sel<"worldCoordExtent">);
@@ -147,6 +183,7 @@ struct TestMap : ::testing::Test {
     cell->free();
     source->free();
     app->free();
+    if (nm) nm->free();
     dm_free_data(&map);
     userAbortFlag = 0;
   }
@@ -399,6 +436,190 @@ TEST_F(TestMap, FilterSettingsGiveCutoffsOrTheirMessages) {
   }
 }
 
+// ---- form, homogeneity and volume results
+
+// Power, sag, twist, astigmatism and the radii of exact quadratic surfaces (counts of a nanometre on pixels of
+// a micrometre), from the surfaces' own coefficients: the fits see them whole, up to the rounding
+// of the heights to counts. The cylinder's xy term changes sign in world orientation.
+TEST_F(TestMap, FormResultsReadTheFitsOfTheMap) {
+  nanometreCounts();
+  app->lateralRes(1e-6);
+  struct Row {
+    const char* surface;
+    const char* path;
+    // Of the surface's x^2, y^2, xy and x^2 + y^2 coefficients (counts per square pixel), the data
+    // window W x H and the radius R of the data about the window centre.
+    std::function<double(double W, double H, double R)> want;
+  } const rows[] = {
+      {"sphere", "D_POWER", [](double, double, double R) { return 40 * R * R; }},
+      {"sphere", "D_SAG", [](double, double, double R) { return -40 * R * R; }},
+      {"sphere", "D_PWRX", [](double W, double, double) { return 40 * W * W / 4; }},
+      {"sphere", "D_SAGY", [](double, double H, double) { return -40 * H * H / 4; }},
+      {"sphere", "D_CYLTWIST", [](double, double, double) { return 0.0; }},
+      // r = 1000 counts a pixel: r^2 / (2 (-40)).
+      {"sphere", "D_RADCRV/D_RADCRV", [](double, double, double) { return -1e6 / 80; }},
+      {"cylinder", "D_PWRX", [](double W, double, double) { return 25 * W * W / 4; }},
+      {"cylinder", "D_PWRY", [](double, double H, double) { return 5 * H * H / 4; }},
+      {"cylinder", "D_SAGX", [](double W, double, double) { return -25 * W * W / 4; }},
+      {"cylinder", "D_SAG", [](double, double, double R) { return -0.5 * 30 * R * R; }},
+      {"cylinder", "D_CYLTWIST", [](double W, double H, double) { return -12 * H * W / 2; }},
+      {"cylinder", "D_ASTMAG", [](double, double, double R) { return std::hypot(12.0, 25.0 - 5.0) * R * R; }},
+      {"cylinder", "D_ASTANG", [](double, double, double) { return std::atan2(12.0, 25.0 - 5.0) / 2; }},
+      {"cylinder", "D_RADCRV/D_RADCRV_X", [](double, double, double) { return -1e6 / 50; }},
+      {"cylinder", "D_RADCRV/D_RADCRV_Y", [](double, double, double) { return -1e6 / 10; }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.surface) + " " + r.path);
+    use(r.surface);
+    at<SelPC>("P_REM_SURF_TYPE")->selectionKey(0);
+    run();
+    ASSERT_EQ(cell->dataValid(), 1) << app->errorNum();
+    // The window of the valid points and their farthest distance from its centre.
+    int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        if (dm_valid(map.matrix[y * kW + x])) {
+          x0 = std::min(x0, x + kX0), x1 = std::max(x1, x + kX0);
+          y0 = std::min(y0, y + kY0), y1 = std::max(y1, y + kY0);
+        }
+    double r2 = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        if (dm_valid(map.matrix[y * kW + x]))
+          r2 = std::max(r2, std::pow(x + kX0 - (x0 + x1) / 2, 2.0) + std::pow(y + kY0 - (y0 + y1) / 2, 2.0));
+    const double want = r.want(x1 - x0 + 1, y1 - y0 + 1, std::sqrt(r2));
+    if (is_no_value(want))
+      EXPECT_TRUE(is_no_value(result(r.path)));
+    else
+      EXPECT_NEAR(result(r.path), want, 1e-3 * std::fabs(want) + 1e-6);
+  }
+  // Without lateral calibration no radius has a value.
+  use("sphere");
+  app->lateralRes(0);
+  run();
+  at<DataCell>("D_RADCRV")->requestData();
+  EXPECT_EQ(at<DataCell>("D_RADCRV")->dataValid(), 0);
+  at<NumDC>("D_RADCRV/D_RADCRV")->requestData();
+  EXPECT_EQ(at<NumDC>("D_RADCRV/D_RADCRV")->dataValid(), 0);
+}
+
+// PV / thickness in one length unit: a PV of 1 um on a part 10 mm thick is 1e-4.
+TEST_F(TestMap, HomogeneityIsThePeakToValleyOverTheThickness) {
+  nanometreCounts();
+  dm_free_data(&map);
+  map.window = {0, 0, 8, 8};
+  ASSERT_EQ(dm_alloc_data(&map), 0);
+  for (int i = 0; i < 64; ++i) map.matrix[i] = i == 9 ? 600 : i == 50 ? -400 : i % 5 == 0 ? kNoData : 100;
+  source->map_ = &map;
+  at<SelPC>("P_REM_SURF_TYPE")->selectionKey(0);
+  for (auto [thickness, want] : {std::pair{0.01, 1e-4}, std::pair{0.0, kNoValue}}) {
+    SCOPED_TRACE(thickness);
+    app->thickness = thickness;
+    run();
+    ASSERT_EQ(cell->dataValid(), 1);
+    const double homogeneity = result("D_HOMOG");
+    if (is_no_value(want))
+      EXPECT_TRUE(is_no_value(homogeneity)) << homogeneity;
+    else
+      EXPECT_NEAR(homogeneity, want, 1e-12);
+  }
+}
+
+// The tool offset of a cone z = 500 - 3 r about the window centre (counts of a nanometre, pixels
+// of a micrometre): the slope -3 counts a pixel times the nominal radius in pixels, in metres.
+TEST_F(TestMap, ToolOffsetIsTheSlopeAtTheCentreTimesTheNominalRadius) {
+  nanometreCounts();
+  auto* um = rt::make<MicrometrePixels>();
+  app->heights_ = nm;
+  app->lengths_ = um;
+  dm_free_data(&map);
+  map.window = {0, 0, 41, 31};
+  ASSERT_EQ(dm_alloc_data(&map), 0);
+  for (int j = 0; j < 31; ++j)
+    for (int i = 0; i < 41; ++i)
+      map.matrix[j * 41 + i] = (i * 5 + j * 3) % 17 == 0 ? kNoData : int32_t(std::lround(500 - 3 * std::hypot(i - 20, j - 15)));
+  source->map_ = &map;
+  at<SelPC>("P_REM_SURF_TYPE")->selectionKey(0);
+  struct Row {
+    double res, radius;
+    int32_t sign;
+    double offset;
+    int32_t message;
+  } const rows[] = {{1e-6, 1e-3, 0, -3e-6, 0},
+                    {1e-6, 1e-3, 1, 3e-6, 0},
+                    {1e-6, -2e-3, 0, 6e-6, 0},
+                    {1e-6, 5e-7, 0, kNoValue, 761},
+                    {0, 1e-3, 0, kNoValue, 679}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.radius);
+    app->lateralRes(r.res);
+    app->errorNum(0);
+    at<NumPC>("P_NOM_RAD_CURV")->number(r.radius);
+    at<SelPC>("P_TOOL_OFFSET_SIGN")->selectionKey(r.sign);
+    run();
+    userAbortFlag = 0;
+    auto* offset = at<NumDC>("D_OGIVE");
+    offset->requestData();
+    EXPECT_EQ(app->errorNum(), r.message);
+    if (r.message) {
+      EXPECT_EQ(offset->dataValid(), 0);
+      EXPECT_STREQ(app->errorMessageSTR(), messageText(r.message));
+    } else {
+      EXPECT_NEAR(offset->number(), r.offset, 0.01 * std::fabs(r.offset));
+    }
+  }
+  userAbortFlag = 0;
+  app->heights_ = app->lengths_ = nullptr;
+  um->free();
+}
+
+// Volumes above and below zero and below a reference height, in cubic metres: counts of a
+// nanometre on pixels of a micrometre.
+TEST_F(TestMap, VolumesAboveBelowAndUnderTheReference) {
+  nanometreCounts();
+  dm_free_data(&map);
+  map.window = {0, 0, 8, 8};
+  ASSERT_EQ(dm_alloc_data(&map), 0);
+  for (int i = 0; i < 64; ++i) map.matrix[i] = i == 9 ? 10 : i == 22 ? -4 : i == 0 ? kNoData : 0;
+  source->map_ = &map;
+  app->lateralRes(1e-6);
+  at<SelPC>("P_REM_SURF_TYPE")->selectionKey(0);
+  run();
+  ASSERT_EQ(cell->dataValid(), 1) << app->errorNum();
+  auto* reference = at<NumPC>("P_VOLUME/P_VOL_REF_HGT");
+  EXPECT_TRUE(is_no_value(reference->number()));
+  // A result as an update pass computes it: the group first, then the result anew.
+  auto fresh = [&](const char* ident) {
+    at<DataCell>("D_VOLUME")->requestData();
+    auto* c = at<NumDC>((std::string("D_VOLUME/") + ident).c_str());
+    c->process();
+    return c;
+  };
+  struct Row {
+    const char* ident;
+    double want;
+  } const rows[] = {{"D_UP_VOL", 1e-20}, {"D_DN_VOL", 4e-21}, {"D_NET_VOL", 6e-21}};
+  for (const Row& r : rows) EXPECT_NEAR(fresh(r.ident)->number(), r.want, 1e-30) << r.ident;
+  EXPECT_TRUE(is_no_value(fresh("D_CELL_VOL")->number()));
+  EXPECT_EQ(at<NumDC>("D_VOLUME/D_CELL_VOL")->dataValid(), 0) << "no value, though its part is computed";
+  // A reference of 2 nm: 2 - (-4) and 2 - 0 at the other 61 points below it. A new reference
+  // makes the group compute again.
+  reference->number(2e-9);
+  EXPECT_EQ(at<DataCell>("D_VOLUME")->dataStale(), 1);
+  EXPECT_NEAR(fresh("D_CELL_VOL")->number(), 128e-21, 1e-30);
+  // Below every height: nothing to measure, reported.
+  reference->number(-5e-9);
+  EXPECT_EQ(fresh("D_CELL_VOL")->dataValid(), 0);
+  EXPECT_EQ(userAbortFlag, 1);
+  userAbortFlag = 0;
+  // No lateral calibration: no volume.
+  app->lateralRes(0);
+  reference->number(2e-9);
+  run();
+  EXPECT_EQ(fresh("D_UP_VOL")->dataValid(), 0);
+  EXPECT_EQ(fresh("D_CELL_VOL")->dataValid(), 0);
+}
+
 // ---- removal formulas and their messages
 
 TEST_F(TestMap, SphereAndConeRemovalNeedTheirSettings) {
@@ -446,10 +667,7 @@ TEST_F(TestMap, SphereAndConeOfKnownShapeAreTakenOutWhole) {
       {"peak", 1e-6, 2048, 1e-3, 30 * M_PI / 180, "D_CONE_ANGLE", 30 * M_PI / 180, 1e-6},
       {"peak", 1e-6, 4096, 1e-3, HUGE_VAL, "D_CONE_ANGLE", 30 * M_PI / 180, 0.2 * M_PI / 180},
   };
-  auto* nm = rt::make<NanometreCounts>();
-  cell->freeChildren();
-  cell->free();
-  makeCell(nm);
+  nanometreCounts();
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.surface) + " " + std::to_string(r.key));
     use(r.surface);
@@ -460,10 +678,6 @@ TEST_F(TestMap, SphereAndConeOfKnownShapeAreTakenOutWhole) {
     // The shape goes whole: what is left is the rounding of the heights to whole counts.
     EXPECT_LE(result("D_PV_ATTR/D_PV"), 3.0);
   }
-  cell->freeChildren();
-  cell->free();
-  makeCell(nullptr);
-  nm->free();
 }
 
 TEST_F(TestMap, ResultsAskedAfterAChangeComeFromTheNewMap) {
@@ -614,12 +828,7 @@ TEST_F(TestMap, ModeCellRemovalAndAnUnknownMode) {
   App* orvane = app_of("OrvaneApp");
   ASSERT_NE(orvane, nullptr);
   orvane->lateralRes(1e-6);
-  cell->freeChildren();
-  cell->free();
-  cell = PhTstDC::masterModelConverters(nullptr, orvane, nullptr, nullptr);
-  cell->dataSource(source);
-  cell->dataSelector(rt::sel<"datamatPtr">)->dataValidSelector(rt::sel<"dataValid">);
-  cell->worldCoordExtentSelector(rt::sel<"worldCoordExtent">);
+  remake(nullptr, orvane);
   auto* remove = at<SurfPC>("P_REM_SURF_TYPE");
   remove->currentMode(1);
   std::ifstream in(std::string(TS_TEST_DATA) + "/cells/test_map_removal.txt");
@@ -660,9 +869,39 @@ TEST_F(TestMap, ModeCellRemovalAndAnUnknownMode) {
   EXPECT_EQ(orvane->errorNum(), 650);
   EXPECT_EQ(cell->dataValid(), 0);
   EXPECT_EQ(cell->datamatPtr()->matrix, nullptr);
-  cell->freeChildren();
-  cell->free();
-  cell = PhTstDC::masterModelConverters(nullptr, app, nullptr, nullptr);
+  remake(nullptr);
+  orvane->free();
+}
+
+// "Var Rad Sphere" comes only through the mode cell (a file or a script sets it): the radius is
+// fitted from the given start, the dome goes whole, and the attribute keeps the start it was given.
+TEST_F(TestMap, VariableRadiusSphereIsFittedFromTheGivenStart) {
+  App* orvane = app_of("OrvaneApp");
+  ASSERT_NE(orvane, nullptr);
+  orvane->lateralRes(1e-5);
+  nanometreCounts(orvane);
+  use("dome");
+  auto* remove = at<SurfPC>("P_REM_SURF_TYPE");
+  remove->currentMode(1);
+  for (double start : {4e-3, 5e-3, 7e-3}) {
+    SCOPED_TRACE(start);
+    remove->readOnly(1);
+    remove->selectionKey(removal::kVarRadSphere);
+    remove->readOnly(0);
+    at<NumPC>("P_SPHERE_RADIUS")->number(start);
+    run();
+    ASSERT_EQ(cell->dataValid(), 1) << orvane->errorNum();
+    // The fit stops within its tolerance: a few parts in 10^5.
+    EXPECT_NEAR(result("D_SPHERE_RADIUS"), 5e-3, 5e-7);
+    EXPECT_LE(result("D_PV_ATTR/D_PV"), 3.0);
+    EXPECT_NEAR(at<NumPC>("A_SPHERE_RADIUS")->number(), start, 1e-9);
+  }
+  // The fit needs the given start as much as the fixed sphere needs its radius.
+  at<NumPC>("P_SPHERE_RADIUS")->number(1e-7);
+  run();
+  EXPECT_EQ(orvane->errorNum(), 1072);
+  EXPECT_EQ(cell->dataValid(), 0);
+  remake(nullptr);
   orvane->free();
 }
 
@@ -809,6 +1048,88 @@ TEST_F(TestMap, ProbabilityAndAveragedSpectraFollowTheMap) {
   // Processing again leaves all three to be computed anew.
   run();
   EXPECT_EQ(cell->probInfoValid() + cell->avgXPsdValid() + cell->avgYPsdValid(), 0);
+}
+
+// A two-process surface with holes (tools/test_map_analyses_reference.py): the probability curve
+// against numpy's quantiles of the valid heights on scipy's normal scale, the plateau and valley
+// slopes and their crossing against the lines the heights were made from, and both averaged
+// spectra against numpy's FFT.
+TEST_F(TestMap, ProbabilityAndAveragedSpectraAgreeWithNumpy) {
+  std::ifstream in(std::string(TS_TEST_DATA) + "/cells/test_map_analyses.txt");
+  std::string line;
+  std::vector<std::pair<double, double>> prob;
+  std::vector<std::array<double, 2>> psd[2];
+  double plateau = 0, valley = 0, share = 0;
+  dm_free_data(&map);
+  while (std::getline(in, line)) {
+    std::istringstream s(line);
+    std::string what;
+    s >> what;
+    if (what == "map") {
+      int w = 0, h = 0;
+      s >> w >> h;
+      map.window = {0, 0, int16_t(w), int16_t(h)};
+      ASSERT_EQ(dm_alloc_data(&map), 0);
+      for (int i = 0; i < w * h; ++i) s >> map.matrix[i];
+    } else if (what == "plateau") {
+      s >> plateau;
+    } else if (what == "valley") {
+      s >> valley;
+    } else if (what == "share") {
+      s >> share;
+    } else if (what == "prob") {
+      double sigma = 0, z = 0;
+      s >> sigma >> z;
+      prob.emplace_back(sigma, z);
+    } else if (what == "psdx" || what == "psdy") {
+      int k = 0;
+      double fx = 0, fy = 0;
+      s >> k >> fx >> fy;
+      psd[what == "psdy"].push_back({fx, fy});
+    }
+  }
+  ASSERT_NE(map.matrix, nullptr);
+  ASSERT_FALSE(prob.empty());
+  source->map_ = &map;
+  source->extent_ = (uint32_t(map.window.width) << 16) | uint32_t(map.window.height);
+  nm = rt::make<NanometreCounts>();
+  app->heights_ = nm;
+  app->lateralRes(2e-6);
+  at<SelPC>("P_REM_SURF_TYPE")->selectionKey(0);
+  run();
+  ASSERT_EQ(cell->dataValid(), 1) << app->errorNum();
+
+  cell->requestProbInfo();
+  ASSERT_EQ(cell->probInfoValid(), 1) << app->errorNum();
+  const probInfo& p = *cell->probInfoPtr();
+  const flt_pnt2_ary& curve = p.curve;
+  ASSERT_GT(curve.count, 100);
+  const double range = cell->peakvalInfoPtr()->pv;
+  for (auto [sigma, z] : prob) {
+    // The curve's nearest sample to sigma; its heights are those of a 2000-level material ratio.
+    int best = 0;
+    for (int i = 1; i < curve.count; ++i)
+      if (std::fabs(curve.items[i].x - sigma) < std::fabs(curve.items[best].x - sigma)) best = i;
+    EXPECT_NEAR(curve.items[best].x, sigma, 0.002);
+    EXPECT_NEAR(curve.items[best].y, z, 0.01 * range) << sigma;
+  }
+  // The straight parts of the curve are the two lines; they cross at the knee.
+  EXPECT_NEAR(p.rpq, plateau, 0.03 * plateau);
+  EXPECT_NEAR(p.rvq, valley, 0.03 * valley);
+  EXPECT_NEAR(p.rmq, share, 0.01);
+
+  cell->requestAvgXPsd()->requestAvgYPsd();
+  for (int axis = 0; axis < 2; ++axis) {
+    SCOPED_TRACE(axis);
+    ASSERT_EQ(axis ? cell->avgYPsdValid() : cell->avgXPsdValid(), 1);
+    const flt_pnt2_ary& c = (axis ? cell->avgYPsdInfo() : cell->avgXPsdInfo())->curve;
+    ASSERT_EQ(c.count, int32_t(psd[axis].size()));
+    for (int i = 0; i < c.count; ++i) {
+      EXPECT_NEAR(c.items[i].x, psd[axis][i][0], 1e-6 * psd[axis][i][0]) << i;
+      EXPECT_NEAR(c.items[i].y, psd[axis][i][1], 1e-5 * psd[axis][i][1]) << i;
+    }
+  }
+  app->heights_ = nullptr;
 }
 
 TEST_F(TestMap, ZernikeTermsAreSavedAsFitted) {

@@ -13,11 +13,14 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/phase/noise_connect.h"
 #include "core/phase/phase_connect.h"
 #include "core/phase/phase_connect_kernels.h"
 #include "core/record_alloc.h"
 #include "matrix_test_maps.h"
 #include "support/capture_printf.h"
+#include "support/run_shell.h"
+#include "support/temp_dir.h"
 #include "test_data.h"
 
 namespace {
@@ -489,6 +492,222 @@ TEST(PhaseConnect, KeepCenterMatchesTheDataAtTheCentroid) {
   s.data.at(19, 14) = kNoData;
   ASSERT_EQ(cn_fconn_keep_center(&s.data, &out, 1), 0);
   EXPECT_EQ(out.at(19, 13), s.data.at(19, 13));
+}
+
+// ---- The noise-tolerant connection, against tools/unwrap_reference.py (skimage and numpy).
+
+// The reference tool's answer for a map: "unwrap" or "merit MODE".
+std::vector<int32_t> reference(Map& m, const std::string& what, int32_t F) {
+  TempDir dir;
+  const std::vector<int32_t> v = m.values();
+  {
+    std::ofstream f(dir / "in.bin", std::ios::binary);
+    f.write(reinterpret_cast<const char*>(v.data()), std::streamsize(v.size() * 4));
+  }
+  const std::string cmd = "/usr/bin/python3 " + std::string(TS_TEST_DATA) + "/../../tools/unwrap_reference.py " +
+                          what.substr(0, what.find(' ')) + " " + (dir / "in.bin") + " " +
+                          std::to_string(m.r.window.width) + " " + std::to_string(m.r.window.height) + " " +
+                          std::to_string(F) + (what.find(' ') == std::string::npos ? "" : what.substr(what.find(' '))) +
+                          " " + (dir / "out.bin");
+  EXPECT_EQ(run_shell(cmd), "");
+  std::vector<int32_t> out(v.size(), 0);
+  std::ifstream f(dir / "out.bin", std::ios::binary);
+  f.read(reinterpret_cast<char*>(out.data()), std::streamsize(out.size() * 4));
+  EXPECT_EQ(size_t(f.gcount()), out.size() * 4);
+  return out;
+}
+
+connectParms noise_parms(uint8_t res, float noise_thresh) {
+  connectParms p = parms(3, res);
+  p.algorithm = 1;
+  p.noise_thresh = noise_thresh;
+  return p;
+}
+
+int64_t valid_count(Map& m) {
+  int64_t n = 0;
+  for (int32_t v : m.values()) n += dm_valid(v);
+  return n;
+}
+
+TEST(NoiseConnect, NoiseFreeMapsEqualSkimageUpToOneFringeOrderPerRegion) {
+  struct Case {
+    const char* name;
+    uint8_t res;
+    bool gap;  // a band of no data splits the map into two regions
+    int mode;
+  } cases[] = {{"sphere HI plane merit", 1, false, kMeritPlane},
+               {"sphere LO neighbour merit", 0, false, kMeritNeighbours},
+               {"two regions SUPER", 2, true, kMeritPlane},
+               {"two regions HI neighbour merit", 1, true, kMeritNeighbours}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int32_t F = cn_counts_per_fringe(c.res);
+    Wrapped s(W(2, 4, 70, 50), F);
+    s.build([&](int x, int y) { return F * (0.002 * ((x - 30) * (x - 30) + (y - 20) * (y - 20)) + 0.05 * x); }, 0);
+    if (c.gap) s.invalidate(2 + 40, 4, 2, 50);
+    Map out(W(2, 4, 70, 50));
+    Shorts ids(W(0, 0, 80, 60));
+    regionList list{0, nullptr};
+    const connectParms p = noise_parms(c.res, 100);
+    ASSERT_EQ(cn_fconnect_noise_ctype(&s.data, &out, nullptr, &p, &list, &ids, c.mode), 0);
+    EXPECT_EQ(list.count, c.gap ? 2 : 1);
+    EXPECT_EQ(valid_count(out), valid_count(s.data)) << "every point connected";
+    const std::vector<int32_t> ref = reference(s.data, "unwrap", F);
+    std::map<int, int64_t> offset;
+    for (int y = 4; y < 54; ++y)
+      for (int x = 2; x < 72; ++x) {
+        const int32_t got = out.at(x, y), want = ref[size_t((y - 4) * 70 + (x - 2))];
+        if (!dm_valid(got)) continue;
+        const int64_t d = int64_t(got) - want;
+        EXPECT_EQ(d % F, 0) << x << "," << y;
+        auto [it, fresh] = offset.emplace(ids.at(x, y), d);
+        if (!fresh) ASSERT_EQ(it->second, d) << "region " << ids.at(x, y) << " at " << x << "," << y;
+      }
+    EXPECT_EQ(ids.at(0, 0), kNoRegion) << "outside the window";
+    region_list_empty(&list);
+  }
+}
+
+TEST(NoiseConnect, MeritMapsEqualTheirTranscription) {
+  for (int mode : {kMeritNeighbours, kMeritPlane}) {
+    for (uint8_t res : {0, 2}) {
+      SCOPED_TRACE(std::to_string(mode) + " " + std::to_string(res));
+      const int32_t F = cn_counts_per_fringe(res);
+      Wrapped s(W(0, 0, 23, 17), F);
+      s.build([&](int x, int y) { return F * (0.3 * x - 0.2 * y); }, 0.15);
+      s.holes(20);
+      Map merit(W(0, 0, 23, 17));
+      cn_set_phase_res(res);
+      ASSERT_EQ(cn_merit_map(&s.data, &merit, mode), 0);
+      EXPECT_EQ(merit.values(), reference(s.data, "merit " + std::to_string(mode), F));
+    }
+  }
+  Map in(W(0, 0, 10, 10)), merit(W(5, 5, 10, 10));
+  EXPECT_EQ(cn_merit_map(&in, &merit, 1), ERR_IMPROPER_WINDOW);
+}
+
+TEST(NoiseConnect, NoisyPatchIsLeftOutAndTheRestStaysRight) {
+  const int32_t F = 32768;
+  Wrapped s(W(0, 0, 90, 60), F);
+  s.build([&](int x, int y) { return F * (0.07 * x + 0.04 * y + 0.0005 * x * y); }, 0.01);
+  // A patch of pure noise in the middle, as a dust particle leaves.
+  for (int y = 25; y < 35; ++y)
+    for (int x = 40; x < 52; ++x) s.data.at(x, y) = s.truth.at(x, y) = int32_t(hash(x, y, 5) % uint32_t(F));
+  Map noisy(W(0, 0, 90, 60)), ordinary(W(0, 0, 90, 60)), data(W(0, 0, 90, 60));
+  Shorts ids(W(0, 0, 90, 60));
+  const connectParms p = noise_parms(1, 20);
+  ASSERT_EQ(cn_fconnect_noise(&s.data, &noisy, &p, nullptr, &ids), 0);
+  // Outside the patch every kept point is the true surface, one fringe order for all.
+  int64_t kept = 0;
+  std::set<int64_t> orders;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 90; ++x) {
+      if (!dm_valid(noisy.at(x, y))) continue;
+      ++kept;
+      const bool patch = y >= 25 && y < 35 && x >= 40 && x < 52;
+      if (!patch) orders.insert(int64_t(noisy.at(x, y)) - s.truth.at(x, y));
+    }
+  ASSERT_EQ(orders.size(), 1u);
+  EXPECT_EQ(*orders.begin() % F, 0);
+  EXPECT_GT(kept, 90 * 60 - 2 * 12 * 10);
+  // The ordinary connection, retrying its noise filter, keeps no more.
+  for (size_t i = 0; i < s.data.values().size(); ++i) data.r.matrix[i] = s.data.r.matrix[i];
+  connectParms o = parms(3, 1, 1);
+  o.discon_filter = 60;
+  (void)cn_fconn(&data, &ordinary, &o, nullptr, nullptr);
+  EXPECT_GE(kept, valid_count(ordinary));
+  // cn_fconn hands a nonzero algorithm over.
+  Map again(W(0, 0, 90, 60));
+  connectParms a = p;
+  ASSERT_EQ(cn_fconn(&s.data, &again, &a, nullptr, nullptr), 0);
+  EXPECT_EQ(again.values(), noisy.values());
+}
+
+TEST(NoiseConnect, RulesAndRefusals) {
+  const int32_t F = 4096;
+  // Everything at base but the last column at edge: a difference of exactly half a fringe counts
+  // as a wrap, either way.
+  struct Case {
+    const char* name;
+    int32_t base, edge;
+    int32_t want;  // what the last column connects to
+  } wraps[] = {{"half a fringe down wraps", 0, 2048, -2048},
+               {"one less does not", 0, 2047, 2047},
+               {"half a fringe up wraps", 2048, 0, 4096},
+               {"one less up does not", 2048, 1, 1}};
+  for (const Case& c : wraps) {
+    SCOPED_TRACE(c.name);
+    Map in(W(0, 0, 4, 3)), out(W(0, 0, 4, 3));
+    in.fill(c.base);
+    for (int y = 0; y < 3; ++y) in.at(3, y) = c.edge;
+    const connectParms p = noise_parms(0, 100);
+    ASSERT_EQ(cn_fconnect_noise(&in, &out, &p, nullptr, nullptr), 0);
+    for (int y = 0; y < 3; ++y) EXPECT_EQ(out.at(3, y), c.want);
+  }
+  Wrapped s(W(0, 0, 30, 20), F);
+  s.build([&](int x, int y) { return F * 0.1 * (x + y); }, 0);
+  Map out(W(0, 0, 30, 20));
+  out.fill(7);
+  // Refusals leave the output as it was.
+  connectParms p = noise_parms(0, -1);
+  EXPECT_EQ(cn_fconnect_noise(&s.data, &out, &p, nullptr, nullptr), ERR_BAD_PARAM);
+  EXPECT_EQ(out.at(5, 5), 7);
+  Map wide(W(0, 0, 31, 20));
+  p.noise_thresh = 50;
+  EXPECT_EQ(cn_fconnect_noise(&s.data, &wide, &p, nullptr, nullptr), ERR_IMPROPER_WINDOW);
+  // A zero threshold leaves every point out.
+  p.noise_thresh = 0;
+  regionList list{0, nullptr};
+  ASSERT_EQ(cn_fconnect_noise(&s.data, &out, &p, &list, nullptr), 0);
+  EXPECT_EQ(valid_count(out), 0);
+  EXPECT_EQ(list.count, 0);
+  // A merit map of another window: the connection is complete all the same.
+  p.noise_thresh = 50;
+  Map merit(W(0, 0, 29, 20));
+  EXPECT_EQ(cn_fconnect_noise_ctype(&s.data, &out, &merit, &p, nullptr, nullptr, 2), ERR_WINDOWS_MISMATCHED);
+  EXPECT_EQ(valid_count(out), 30 * 20);
+  // Valid points on the window's edge alone never seed; a region below the area limit is dropped.
+  Map border(W(0, 0, 30, 20)), small(W(0, 0, 30, 20));
+  border.fill(kNoData);
+  small.fill(kNoData);
+  for (int x = 0; x < 30; ++x) border.at(x, 0) = 100;
+  for (int y = 5; y < 8; ++y)
+    for (int x = 5; x < 8; ++x) small.at(x, y) = 100, border.at(x + 10, y) = 100;
+  Shorts ids(W(0, 0, 30, 20));
+  p.min_area_pixels = 10;
+  ASSERT_EQ(cn_fconnect_noise(&small, &out, &p, nullptr, &ids), 0);
+  EXPECT_EQ(valid_count(out), 0);
+  EXPECT_EQ(ids.at(6, 6), kNoRegion);
+  p.min_area_pixels = 1;
+  ASSERT_EQ(cn_fconnect_noise(&border, &out, &p, nullptr, &ids), 0);
+  EXPECT_EQ(valid_count(out), 9);
+  EXPECT_EQ(out.at(5, 0), kNoData);
+  // Ids of a 16-bit map: one region more than it can hold is refused, not wrapped.
+  Map dots(W(0, 0, 400, 400)), dots_out(W(0, 0, 400, 400));
+  dots.fill(kNoData);
+  for (int y = 1; y < 399; y += 2)
+    for (int x = 1; x < 399; x += 2) dots.at(x, y) = 5;
+  EXPECT_EQ(cn_fconnect_noise(&dots, &dots_out, &p, nullptr, nullptr), ERR_TOO_MANY_REGIONS);
+}
+
+TEST(NoiseConnect, DisagreeingNeighboursFollowTheDisconAction) {
+  // Steps of a third of a fringe across and a sixth down: the diagonal neighbours wrap the other
+  // way, so connected neighbours disagree. With discon_action 2 every point connects anyway; with
+  // 0 the disagreeing ones stay out.
+  const int32_t F = 4096;
+  Map in(W(0, 0, 12, 12)), two(W(0, 0, 12, 12)), zero(W(0, 0, 12, 12));
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 12; ++x) in.at(x, y) = int32_t(((x % 3) * 1400 + y * 700) % F);
+  connectParms p = noise_parms(0, 100);
+  p.discon_action = 2;
+  ASSERT_EQ(cn_fconnect_noise(&in, &two, &p, nullptr, nullptr), 0);
+  p.discon_action = 0;
+  ASSERT_EQ(cn_fconnect_noise(&in, &zero, &p, nullptr, nullptr), 0);
+  EXPECT_EQ(valid_count(two), 144);
+  EXPECT_LT(valid_count(zero), 144);
+  for (int i = 0; i < 144; ++i)
+    if (dm_valid(zero.r.matrix[i])) EXPECT_EQ((int64_t(zero.r.matrix[i]) - in.r.matrix[i]) % F, 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
+#include "support/capture_printf.h"
 
 namespace {
 
@@ -103,6 +104,66 @@ TEST(WindowAlgebra, AlignAndExpand) {
   windowInfo outside = W(8, 8, 5, 5);
   EXPECT_EQ(wn_expand_within(&outer, &outside), ERR_IMPROPER_WINDOW);
   expect_window(outside, W(8, 8, 5, 5));
+}
+
+
+// Window (10, 20, 100, 50) carried between frames of different sizes; the expected windows are
+// worked by hand from the frames' ratios.
+TEST(WindowAlgebra, MapBetweenFrames) {
+  struct Case {
+    const char* name;
+    int second;  // 1: wn_map_window2
+    windowInfo from, to;
+    int result;
+    windowInfo out;
+    int32_t sx, sy;
+    const char* log;
+  } cases[] = {
+      {"half size", 0, W(0, 0, 640, 480), W(0, 0, 320, 240), 0, W(5, 10, 50, 25), -2, -2, ""},
+      {"double size", 0, W(0, 0, 320, 240), W(0, 0, 640, 480), 0, W(20, 40, 200, 100), 2, 2, ""},
+      {"frame origins ignored", 0, W(7, 9, 640, 480), W(3, 3, 320, 240), 0, W(5, 10, 50, 25), -2, -2, ""},
+      {"x doubled only", 0, W(0, 0, 640, 480), W(0, 0, 1280, 480), 0, W(20, 20, 200, 50), 2, 1, ""},
+      {"heights not multiples: centred vertically", 0, W(0, 0, 640, 480), W(0, 0, 640, 512), 0,
+       W(10, 36, 100, 50), 1, 1, ""},
+      {"widths not multiples: centred horizontally", 0, W(0, 0, 640, 480), W(0, 0, 1000, 480), 0,
+       W(190, 20, 100, 50), 1, 1, ""},
+      {"shrinking by the widths, centred", 0, W(0, 0, 640, 480), W(0, 0, 320, 300), 0,
+       W(5, 40, 50, 25), -2, -2, ""},
+      {"growing by the heights, centred", 0, W(0, 0, 320, 240), W(0, 0, 700, 480), 0,
+       W(50, 40, 200, 100), 2, 2, ""},
+      {"narrower but not lower", 0, W(0, 0, 640, 480), W(0, 0, 320, 480), ERR_IMPROPER_WINDOW, W(-1, -1, -1, -1),
+       0, 0, ""},
+      {"neither a multiple", 0, W(0, 0, 640, 480), W(0, 0, 300, 200), ERR_IMPROPER_WINDOW, W(-1, -1, -1, -1), 0, 0,
+       "wn_map_window: cannot map windows\n"},
+      {"second form: smaller ratio, centred", 1, W(0, 0, 640, 480), W(0, 0, 300, 200), 0, W(5, -10, 50, 25), -2,
+       -2, ""},
+      {"second form: larger target refused", 1, W(0, 0, 300, 200), W(0, 0, 640, 480), ERR_IMPROPER_WINDOW,
+       W(-1, -1, -1, -1), 0, 0, "wn_map_window2: cannot map windows\n"},
+      {"empty frame", 0, W(0, 0, 0, 480), W(0, 0, 320, 240), ERR_IMPROPER_WINDOW, W(-1, -1, -1, -1), 0, 0,
+       "wn_map_window: cannot map windows\n"},
+      {"beyond 16 bits", 0, W(0, 0, 1, 1), W(0, 0, 1000, 1000), ERR_IMPROPER_WINDOW, W(-1, -1, -1, -1), 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const windowInfo in = W(10, 20, 100, 50);
+    windowInfo out = W(-1, -1, -1, -1);
+    int32_t sx = 99, sy = 99;
+    CapturePrintf cap;
+    int r = c.second ? wn_map_window2(&c.from, &in, &c.to, &out, &sx, &sy)
+                     : wn_map_window(&c.from, &in, &c.to, &out, &sx, &sy);
+    EXPECT_EQ(r, c.result);
+    expect_window(out, c.out);
+    EXPECT_EQ(sx, c.sx);
+    EXPECT_EQ(sy, c.sy);
+    EXPECT_EQ(cap.text(), c.log);
+  }
+  // Without a window only the scales; without frames 242.
+  windowInfo a = W(0, 0, 640, 480), b = W(0, 0, 160, 120);
+  int32_t sx = 0;
+  EXPECT_EQ(wn_map_window(&a, nullptr, &b, nullptr, &sx), 0);
+  EXPECT_EQ(sx, -4);
+  EXPECT_EQ(wn_map_window(nullptr, nullptr, &b, nullptr, &sx), ERR_INVALID_PARAM);
+  EXPECT_EQ(sx, 0);
 }
 
 }  // namespace

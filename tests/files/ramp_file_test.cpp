@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -142,6 +144,75 @@ TEST(RampFile, Dump) {
   std::string tail = text.substr(text.find("= 328\n") + 6);
   EXPECT_EQ(tail,
             "4660  \n4661  4662  4663  4664  4665  4666  4667  4668  4669  4670  \n4671  \n");
+}
+
+
+// A header with a different value in every field, written by the program and read back by an
+// independent numpy reader of the documented layout.
+TEST(RampFile, WrittenHeaderReadsBackOutside) {
+  TempDir dir;
+  std::string path = dir / "w.ramp";
+  rr_ramp_hdr_t h{};
+  struct IntField {
+    const char* name;
+    int32_t rr_ramp_hdr_t::*field;
+  } ints[] = {{"rampType", &rr_ramp_hdr_t::rampType}, {"pztID", &rr_ramp_hdr_t::pztID},
+              {"rampID", &rr_ramp_hdr_t::rampID}, {"rampUp", &rr_ramp_hdr_t::rampUp},
+              {"rampStart", &rr_ramp_hdr_t::rampStart}, {"rampLinear", &rr_ramp_hdr_t::rampLinear},
+              {"rampEnd", &rr_ramp_hdr_t::rampEnd}, {"updateRate", &rr_ramp_hdr_t::updateRate},
+              {"grabSkip", &rr_ramp_hdr_t::grabSkip}, {"trigStartAddr", &rr_ramp_hdr_t::trigStartAddr},
+              {"trigEndAddr", &rr_ramp_hdr_t::trigEndAddr}, {"rampGainDflt", &rr_ramp_hdr_t::rampGainDflt},
+              {"polar", &rr_ramp_hdr_t::polar}, {"offset", &rr_ramp_hdr_t::offset},
+              {"nBuckets", &rr_ramp_hdr_t::nBuckets}, {"cameraHPeriod", &rr_ramp_hdr_t::cameraHPeriod},
+              {"cameraVPeriod", &rr_ramp_hdr_t::cameraVPeriod},
+              {"cameraInterlace", &rr_ramp_hdr_t::cameraInterlace}, {"rampMux", &rr_ramp_hdr_t::rampMux},
+              {"instrBdType", &rr_ramp_hdr_t::instrBdType}, {"compGain", &rr_ramp_hdr_t::compGain},
+              {"compFilter", &rr_ramp_hdr_t::compFilter}, {"leakage", &rr_ramp_hdr_t::leakage},
+              {"adcMin", &rr_ramp_hdr_t::adcMin}, {"adcMax", &rr_ramp_hdr_t::adcMax},
+              {"adcFirst", &rr_ramp_hdr_t::adcFirst}, {"adcMid", &rr_ramp_hdr_t::adcMid},
+              {"adcLast", &rr_ramp_hdr_t::adcLast}, {"reserved164", &rr_ramp_hdr_t::reserved164},
+              {"wavelenSelect", &rr_ramp_hdr_t::wavelenSelect}};
+  struct FloatField {
+    const char* name;
+    float rr_ramp_hdr_t::*field;
+  } floats[] = {{"sampleClkFreq", &rr_ramp_hdr_t::sampleClkFreq}, {"cameraRate", &rr_ramp_hdr_t::cameraRate},
+                {"rampSlope", &rr_ramp_hdr_t::rampSlope}, {"scanLen", &rr_ramp_hdr_t::scanLen},
+                {"rampLin", &rr_ramp_hdr_t::rampLin}, {"rampTrim", &rr_ramp_hdr_t::rampTrim},
+                {"cameraPClock", &rr_ramp_hdr_t::cameraPClock}, {"scanCal", &rr_ramp_hdr_t::scanCal},
+                {"fringesPerFrame", &rr_ramp_hdr_t::fringesPerFrame}, {"objMag", &rr_ramp_hdr_t::objMag}};
+  std::map<std::string, double> want;
+  int32_t next = 0x01020304;  // bytes that differ within each word, so any byte swap shows
+  for (const IntField& f : ints) want[f.name] = h.*f.field = (next += 0x01010101);
+  float nextf = -3.1f;
+  for (const FloatField& f : floats) want[f.name] = h.*f.field = (nextf *= -1.7f);
+  for (int i = 0; i < 3; ++i) want["rampTriple[" + std::to_string(i) + "]"] = h.rampTriple[i] = 0.5f + float(i);
+  for (int i = 0; i < 4; ++i) want["reserved180[" + std::to_string(i) + "]"] = h.reserved180[i] = -7 - i;
+  const uint16_t pts[] = {0, 1, 0x00FF, 0xFF00, 0x8001, 65535};
+  h.nPoints = want["nPoints"] = 6;
+  want["magicNumber"] = kRampMagic;
+  ASSERT_EQ(rr_write_ramp_file(path.c_str(), &h, pts), 0);
+
+  std::string listing = dir / "listing.txt";
+  std::string cmd = std::string("/usr/bin/python3 ") + TS_READ_RAMP_FILE + " " + path + " > " + listing;
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::istringstream in(TempDir::read(listing));
+  std::map<std::string, double> got;
+  std::vector<int> points;
+  std::string key;
+  while (in >> key) {
+    if (key == "point") {
+      int k, v;
+      in >> k >> v;
+      points.push_back(v);
+    } else {
+      std::string v;
+      in >> v;
+      got[key] = std::strtod(v.c_str(), nullptr);
+    }
+  }
+  got.erase("points");
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(points, std::vector<int>(std::begin(pts), std::end(pts)));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 struct SimControls {
   void* handle = nullptr;
   SimWorld* (*world)() = nullptr;
+  SimClock* (*clock)() = nullptr;
   int (*control)(const char*, double) = nullptr;
   int (*graphics_count)() = nullptr;
   int (*graphics_get)(int, uint8_t*) = nullptr;
@@ -29,6 +30,7 @@ struct SimControls {
     handle = dlopen(TS_SIM_DUVUD, RTLD_NOW | RTLD_LOCAL);
     if (!handle) return;
     world = reinterpret_cast<SimWorld* (*)()>(dlsym(handle, "SimAcqWorld"));
+    clock = reinterpret_cast<SimClock* (*)()>(dlsym(handle, "SimAcqClock"));
     control = reinterpret_cast<int (*)(const char*, double)>(dlsym(handle, "SimAcqControl"));
     graphics_count = reinterpret_cast<int (*)()>(dlsym(handle, "SimAcqGraphicsCount"));
     graphics_get = reinterpret_cast<int (*)(int, uint8_t*)>(dlsym(handle, "SimAcqGraphicsGet"));

@@ -18,7 +18,10 @@
 
 class Link {
  public:
-  explicit Link(int board, int system = 6) : board_(board), port_(&board_, &clock_) {
+  // clock: the virtual clock to keep (another simulator's, so that both share one time); null
+  // for one of the link's own.
+  explicit Link(int board, int system = 6, SimClock* clock = nullptr)
+      : clk_(clock ? clock : &clock_), board_(board), port_(&board_, clk_) {
     EXPECT_EQ(dev_init_cntrl(0), 0);
     si_ = &sysInfoTable[0];
     si_free_text(&si_->instrComm);
@@ -48,10 +51,11 @@ class Link {
   sysInfo* si() { return si_; }
   SimBoard& board() { return board_; }
   SimBoardPort& port() { return port_; }
-  SimClock& clock() { return clock_; }
+  SimClock& clock() { return *clk_; }
 
  private:
   SimClock clock_;
+  SimClock* clk_;
   SimBoard board_;
   SimBoardPort port_;
   sysInfo* si_;

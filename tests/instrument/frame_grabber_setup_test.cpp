@@ -130,7 +130,7 @@ TEST(FrameGrabberSetup, AcquisitionWindowSubsamplesAndSkips) {
   uint8_t changed = 0;
   ASSERT_EQ(pl_set_acq_window(si, &current, &request, &factor, &changed), 0) << cap.text();
   EXPECT_EQ(changed, 1);
-  EXPECT_EQ(factor, 2);
+  EXPECT_EQ(factor, -2);  // the new image is half the size of the old
   EXPECT_EQ(current.window.width, 640);  // the settings before the change
   EXPECT_EQ(request.window.width, 320);
   EXPECT_EQ(request.window.height, 240);

@@ -4,11 +4,16 @@
 #include <string>
 
 #include "analysis/white_light/fda_parms.h"
+#include "analysis/white_light/swl_file.h"
 #include "core/errors.h"
 #include "core/fs/config_dirs.h"
 #include "core/fs/dir_util.h"
 #include "core/hooks.h"
+#include "core/map/matrix_copy.h"
 #include "core/record_alloc.h"
+#include "core/region/mask_ops.h"
+#include "core/system/timer.h"
+#include "core/window.h"
 #include "files/data_file.h"
 
 int32_t gTracePixel = -1;
@@ -22,6 +27,14 @@ std::string g_dir;
 std::string dump_path(const char* name) {
   const char* dir = fda_diag_dir();
   return *dir ? std::string(dir) + "/" + name : std::string(name);
+}
+// Creates the dump directory when missing.
+int make_diag_dir() {
+  const char* dir = fda_diag_dir();
+  if (!*dir) return 0;
+  int e = u_make_dir_path(dir);
+  if (e) tb_printf("Cannot create FDA diagnostic directory \"%s\"\n", dir);
+  return e;
 }
 }  // namespace
 
@@ -57,13 +70,7 @@ void fda_set_diag_dir(const char* dir) {
 }
 
 int fda_diag_save(const fdaParms* p, const char* name, const datamat* m) {
-  const char* dir = fda_diag_dir();
-  if (*dir) {
-    if (int e = u_make_dir_path(dir)) {
-      tb_printf("Cannot create FDA diagnostic directory \"%s\"\n", dir);
-      return e;
-    }
-  }
+  if (int e = make_diag_dir()) return e;
   dfAttr attr{};
   attr.intf_scale_factor = 0.5f;
   attr.wavelength_in = p->wavelengthMean;
@@ -115,4 +122,59 @@ void fda_diag_save_text(const char* name, const datamat* m, double scale) {
     std::fputc('\n', f);
   }
   std::fclose(f);
+}
+
+int fda_diag_save_swli(const char* name, const fdaParms* p, const datamat* m) {
+  if (int e = make_diag_dir()) return e;
+  const windowInfo w = m->window;
+  const int64_t n = int64_t(w.width) * w.height;
+  swliInfo info{};
+  info.time_stamp = int32_t(u_time(nullptr));
+  info.camera_width = p->cameraWidth;
+  info.camera_height = p->cameraHeight;
+  info.pixel_width = p->pixelWidth;
+  info.pixel_height = p->pixelHeight;
+  info.lateral_res = p->lateralRes;
+  info.obj_mag = p->objectiveMag;
+  info.wavelength_mean = p->wavelengthMean;
+  info.wavelength_band = p->wavelengthBand;
+  info.n_frames = p->nframes;
+  info.num_disper = p->num_disper;
+  info.intf_scale_factor = 0.5f;
+  info.sign = 1;
+  info.fringes_per_frame = 4.0f;
+  info.pifoc_gain = 0.99f;
+  info.ramp_scan_cal = info.sys_scan_cal = info.slow_ramp_scaler = 1.0f;
+  // The peak frames and contrasts are the record's arrays over the map's window.
+  datamat pfn{};
+  pfn.window = w;
+  pfn.matrix = p->pfn;
+  shortmat contrast{};
+  contrast.window = w;
+  contrast.matrix = reinterpret_cast<int16_t*>(p->contrast);
+  mask valid;
+  dm_init_mask(&valid);
+  valid.window = w;
+  valid.bits = 1;
+  shortmat region;
+  dm_init_short(&region);
+  int e = dm_alloc_mask(&valid);
+  if (!e) e = mt_mask_from_data(m, &valid, 0, 1);
+  const bool with_region = p->num_disper > 0 && p->disp_rgn_map && p->disp_rgn_map->matrix;
+  if (!e && with_region) {
+    region.window = w;
+    e = dm_alloc_short(&region);
+    if (!e) {
+      std::fill(region.matrix, region.matrix + n, int16_t(-32768));
+      windowInfo o;
+      if (!wn_intersect(&w, &p->disp_rgn_map->window, &o))
+        e = mt_copy_short_window(p->disp_rgn_map, &o, 32767, &region, &o);
+    }
+  }
+  if (!e)
+    e = ac_swli_write_data_file(dump_path(name).c_str(), nullptr, &info, &p->pxfbuf, p->pfn ? &pfn : nullptr,
+                                p->contrast ? &contrast : nullptr, &valid, with_region ? &region : nullptr);
+  dm_free_mask(&valid);
+  dm_free_short(&region);
+  return e;
 }

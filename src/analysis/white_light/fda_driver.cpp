@@ -3,7 +3,9 @@
 #include <cstring>
 #include <string>
 
+#include "analysis/white_light/fda_centroid.h"
 #include "analysis/white_light/fda_extract.h"
+#include "analysis/white_light/fda_mm.h"
 #include "analysis/white_light/fda_modes.h"
 #include "analysis/white_light/fda_parm_file.h"
 #include "core/errors.h"
@@ -27,15 +29,12 @@ int not_built(fdaParms*, datamat*) { return ERR_INVALID_PARAM; }
 
 using Handler = int (*)(fdaParms*, datamat*);
 Handler ac_fda_high2g_filtered = not_built;
-Handler ac_fda_smooth = not_built;
-Handler ac_centroid = not_built;
 Handler ac_fda_fine_old = not_built;
 Handler ac_fda_fine = not_built;
 Handler ac_fda_high2g = not_built;
 Handler ac_fda_films = not_built;
 Handler ac_fda_gfda = not_built;
 Handler ac_fda_phase = not_built;
-Handler ac_fda_mm = not_built;
 
 template <typename T>
 const T* sample_at(const fbmat* q, int32_t frame, int64_t stored_index) {
@@ -188,7 +187,7 @@ int dispatch(fdaParms* p, datamat* out) {
         return ERR_WINDOWS_MISMATCHED;
       return peak_frame_heights(p, out);
     case AC_FDA_RES_SMOOTH: return ac_fda_smooth(p, out);
-    case AC_FDA_RES_CENTROID: return ac_centroid(p, out);
+    case AC_FDA_RES_CENTROID: return has_frames(p->ramBuf) ? ac_centroid_ram1(p, out) : ac_centroid_norm1(p, out);
     case AC_FDA_RES_FINE_OLD: return ac_fda_fine_old(p, out);
     case AC_FDA_RES_MEDIUM:
     case 10: return ac_fda_medium(p, out);
@@ -399,5 +398,10 @@ int ac_fda(fdaParms* caller, datamat* out) {
   caller->qsizeHalf = p.qsizeHalf;
   caller->fringeType = p.fringeType;
   caller->mod_thresh = p.mod_thresh;
+  // The registered dispersion table is the resolution modes' answer to the caller.
+  std::memcpy(caller->sys_disper, p.sys_disper, sizeof p.sys_disper);
+  std::memcpy(caller->sys_avg_k0, p.sys_avg_k0, sizeof p.sys_avg_k0);
+  std::memcpy(caller->matl_pcor, p.matl_pcor, sizeof p.matl_pcor);
+  std::memcpy(caller->matl_disper, p.matl_disper, sizeof p.matl_disper);
   return e;
 }

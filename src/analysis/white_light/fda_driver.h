@@ -9,8 +9,9 @@
 // points on entry are the points to compute. The caller's settings are never changed: the run
 // works on a copy (the override file, the normalised step, the top-down sign and the other
 // per-run adjustments stay in it); the per-run results (peakOffset, satCount, one_fringe,
-// bucketHeight, qsizeUsed, qsizeHalf, fringeType, mod_thresh) are copied back. With a null `out`
-// it releases what the analysis keeps between runs and answers 0.
+// bucketHeight, qsizeUsed, qsizeHalf, fringeType, mod_thresh) and the registered dispersion
+// table (sys_disper, sys_avg_k0, matl_pcor, matl_disper; num_disper stays) are copied back.
+// With a null `out` it releases what the analysis keeps between runs and answers 0.
 [[nodiscard]] int ac_fda(fdaParms* p, datamat* out);
 
 // Duration of the last call in milliseconds.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "analysis/white_light/fda_driver.h"
+#include "analysis/white_light/fda_parm_file.h"
 #include "core/errors.h"
 #include "core/system/parallel_bands.h"
 #include "core/window.h"
@@ -33,6 +34,7 @@ struct Run {
   float threshold;
   fdaBand band;
   uint32_t full;
+  datamat* stats;  // the twelve statistics maps while diagnostics are on, else null
   std::atomic<int64_t> computed{0};
   std::atomic<int64_t> saturated{0};
 };
@@ -56,6 +58,70 @@ void write_intensity(const Run& r, int64_t i, uint32_t v) {
 }
 void write_fallback_intensity(const Run& r, int64_t i, uint32_t v) {
   if (r.ac) r.ac[i] = uint16_t(v);
+}
+
+enum Stat { kAve, kStd, kSkew, kKurt, kK0, kStart, kEnd, kFftRange, kPv, kSat, kIntenAve, kContrast };
+const char* const kStatNames[kFdaPixelStats] = {
+    "pixel_ave.dat",  "pixel_std.dat", "pixel_skew.dat", "pixel_kurt.dat", "pixel_k0.dat",        "pixel_start.dat",
+    "pixel_end.dat",  "pixel_fft_range.dat", "pixel_pv.dat", "pixel_sat.dat", "pixel_inten_ave.dat", "pixel_contrast.dat"};
+
+void set_stat(const Run& r, Stat k, int64_t i, int32_t v) {
+  if (r.stats) r.stats[k].matrix[i] = v;
+}
+
+// The statistics of one pixel's samples: mean, peak to valley, the width of its contrast envelope
+// (the 7-frame measure, above half its peak) and the moments of |v - mean| over the frames.
+template <typename T>
+void pixel_stats(const Run& r, int64_t i, const T* v) {
+  if (!r.stats) return;
+  // The samples held are 64, whatever the queue used.
+  const int count = std::clamp(r.p->qsizeUsed, 1, kSlots);
+  float sum = 0;
+  int32_t lo = v[0], hi = v[0];
+  for (int n = 0; n < count; ++n) {
+    sum += float(v[n]);
+    lo = std::min<int32_t>(lo, v[n]);
+    hi = std::max<int32_t>(hi, v[n]);
+  }
+  const float m = sum / float(count);
+  set_stat(r, kIntenAve, i, int32_t(m + 0.5f));
+  set_stat(r, kPv, i, hi - lo);
+  int64_t c[kSlots - 7];
+  int64_t top = 0;
+  for (int k = 0; k < kSlots - 7; ++k) {
+    const int64_t a = 4 * (2 * int64_t(v[k + 3]) - v[k + 5] - v[k + 1]);
+    const int64_t b = 7 * (int64_t(v[k + 2]) - v[k + 4]) + v[k + 6] - v[k];
+    c[k] = a * a + b * b;
+    top = std::max(top, c[k]);
+  }
+  const int64_t e = int64_t(double(top) * 0.5);
+  int k = 0;
+  while (k < kSlots - 7 && c[k] < e) ++k;
+  int width = 0;
+  while (k + width < kSlots - 7 && c[k + width] >= e) ++width;
+  set_stat(r, kContrast, i, width);
+  double sh = 0, sjh = 0;
+  for (int j = 1; j <= count; ++j) {
+    const double h = std::fabs(double(v[j - 1]) - double(m));
+    sh += h;
+    sjh += j * h;
+  }
+  if (sh <= 0) return;
+  const double mu = sjh / sh;
+  double m2 = 0, m3 = 0, m4 = 0;
+  for (int j = 1; j <= count; ++j) {
+    const double w = std::fabs(double(v[j - 1]) - double(m)) / sh, d = j - mu;
+    m2 += w * d * d;
+    m3 += w * d * d * d;
+    m4 += w * d * d * d * d;
+  }
+  set_stat(r, kAve, i, int32_t(mu * 1000));
+  const double sigma = std::sqrt(m2);
+  set_stat(r, kStd, i, int32_t(sigma * 1000));
+  // A single frame off the mean has no width: no skewness or kurtosis then.
+  if (m2 <= 0) return;
+  set_stat(r, kSkew, i, int32_t(m3 * 1000 / (sigma * m2)));
+  set_stat(r, kKurt, i, int32_t(m4 * 1000 / (m2 * m2)));
 }
 
 // Sub-Nyquist steps fold the carrier: the unfolded frequency and phase per fringe type.
@@ -101,23 +167,26 @@ void one_pixel(Run& r, int64_t i, const T* ring, int64_t* computed, int64_t* sat
       }
       write_fallback_intensity(r, i, v);
     }
+    pixel_stats(r, i, ring);
     r.out[i] = kNoData;
     return;
   }
   r.out[i] = kNoData;
   T s[kSlots];
   const int start = (a - 32) & (kSlots - 1);
-  bool sat = false;
+  int32_t sat = 0;
   for (int n = 0; n < kSlots; ++n) {
     s[n] = ring[(start + n) & (kSlots - 1)];
-    sat |= s[n] == r.full;
+    sat += s[n] == r.full;
   }
+  set_stat(r, kSat, i, sat);
   if (sat) {
     ++*saturated;
     write_fallback_intensity(r, i, sizeof(T) == 1 ? (r.full & 0xFF) : r.full);
     return;
   }
   write_intensity(r, i, (3u * (s[30] + s[31] + s[32] + s[33]) + s[28] + s[29] + s[34] + s[35]) >> 4);
+  pixel_stats(r, i, s);
   fdaBin bins[31];
   uint8_t flags[31];
   int32_t h = -1;
@@ -147,6 +216,10 @@ void one_pixel(Run& r, int64_t i, const T* ring, int64_t* computed, int64_t* sat
   unfold(p.fringeType, &f);
   if (r.fits) r.fits[i] = f;
   ++*computed;
+  set_stat(r, kK0, i, int32_t(f.k0 * 1000 / 64));
+  set_stat(r, kFftRange, i, k - j);
+  set_stat(r, kStart, i, h - j);
+  set_stat(r, kEnd, i, k - h - 1);
 }
 
 // One band of pixels, read a block at a time.
@@ -210,6 +283,12 @@ int fda_run_pixels(fdaParms* p, datamat* out, pixelFit* fits, int32_t* computed,
   r.intensity = intensity ? intensity->matrix : nullptr;
   r.band = {fdaFirstBin, fdaBinCount};
   r.full = (1u << q->elem_res) - 1;
+  // The statistics maps, when the per-run preparation gave them this window.
+  datamat* stats = fda_pixel_stats();
+  bool stats_ready = p->saveState && fda_pixel_stats_allocated();
+  for (int k = 0; stats_ready && k < kFdaPixelStats; ++k)
+    stats_ready = stats[k].matrix && wn_compare(&stats[k].window, &q->window) == WN_EQUAL;
+  r.stats = stats_ready ? stats : nullptr;
   if (q->elem_size == 1)
     r.threshold = fdaSpectrumFn8 == fda_spec8_band ? p->mod_thresh : float(double(p->mod_thresh) / 68719476736.0);
   else
@@ -224,6 +303,8 @@ int fda_run_pixels(fdaParms* p, datamat* out, pixelFit* fits, int32_t* computed,
   u_parallel_bands(n, kMinBand, body);
   p->satCount = int32_t(r.saturated.load());
   *computed = int32_t(r.computed.load());
+  if (r.stats)
+    for (int k = 0; k < kFdaPixelStats; ++k) (void)fda_diag_save(p, kStatNames[k], &r.stats[k]);
   return *computed ? 0 : ERR_ALL_BAD_DATA;
 }
 

@@ -164,5 +164,10 @@ void fda_set_diag_dir(const char* dir);
 [[nodiscard]] int fda_diag_save_fmt(const fdaParms* p, const char* format, int value, const datamat* m);
 // A 16-bit map, -32768 and 32767 becoming no data.
 [[nodiscard]] int fda_diag_save_short(const fdaParms* p, const char* name, const shortmat* m);
+// The run's scan as a scan data file named `name` in the dump directory: the frame queue, the
+// peak frames and contrasts (the record's arrays over the map's window), a mask set where the map
+// is valid and, with dispersion regions, their map (32767 left out), with the record's camera,
+// optics and frame count in the header.
+[[nodiscard]] int fda_diag_save_swli(const char* name, const fdaParms* p, const datamat* m);
 // The map as text, one line per row, each value "%e " times the scale.
 void fda_diag_save_text(const char* name, const datamat* m, double scale);

@@ -8,7 +8,10 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <new>
+#include <vector>
 
+#include "core/errors.h"
 #include "core/numeric/fft.h"
 
 namespace {
@@ -189,6 +192,75 @@ void fda_spec8_full(const uint8_t* s, fdaBand band, fdaBin* bins, uint8_t* flags
 void fda_spec16_full(const double* s, fdaBand band, fdaBin* bins, uint8_t* flags, int32_t* strongest, float* power,
                      float threshold, bool phases) {
   real_spectrum(s, band, bins, flags, strongest, power, threshold, phases);
+}
+
+namespace {
+// Per centre frame from 32 on: 8 bins x 64 (cos, sin) pairs.
+struct GfdaTable {
+  std::vector<double> weights;
+  int32_t count = 0;
+};
+GfdaTable g_gfda;
+constexpr int32_t kGfdaBins = 8, kGfdaFirst = 13;
+}  // namespace
+
+int fda_gfda_table(const double* positions, int32_t count) {
+  if (!positions || count < 65) return ERR_INVALID_PARAM;
+  for (int32_t i = 0; i < count; ++i)
+    if (!std::isfinite(positions[i])) return ERR_INVALID_PARAM;
+  std::vector<double> t;
+  try {
+    t.resize(size_t(count - 64) * kGfdaBins * 128);
+  } catch (const std::bad_alloc&) {
+    return ERR_NO_MEM;
+  }
+  for (int32_t j = 32; j < count - 32; ++j) {
+    const double* p = positions + j - 32;
+    const double c = positions[j];
+    double w[64];
+    w[0] = p[1] - p[0];
+    for (int n = 1; n < 63; ++n) w[n] = (p[n + 1] - p[n - 1]) / 2;
+    w[63] = p[63] - p[62];
+    for (int b = 0; b < kGfdaBins; ++b) {
+      const double f = double(b + kGfdaFirst) / 64.0;
+      double* e = &t[(size_t(j - 32) * kGfdaBins + size_t(b)) * 128];
+      for (int n = 0; n < 64; ++n) {
+        e[2 * n] = std::cos(2 * M_PI * f * (p[n] - c)) * w[n];
+        e[2 * n + 1] = std::sin(2 * M_PI * f * (p[n] - c)) * w[n];
+      }
+    }
+  }
+  g_gfda.weights = std::move(t);
+  g_gfda.count = count;
+  return 0;
+}
+
+void fda_gfda_release() {
+  g_gfda.weights = std::vector<double>();
+  g_gfda.count = 0;
+}
+
+void fda_spec8_gfda(const uint8_t* s, int32_t centre, fdaBand band, fdaBin* bins, uint8_t* flags, int32_t* strongest,
+                    float* power, float threshold, bool phases) {
+  const bool covered = centre >= 32 && centre < g_gfda.count - 32;
+  for (int32_t b = 0; b < band.count; ++b) {
+    const int32_t k = band.first + b - kGfdaFirst;
+    if (!covered || k < 0 || k >= kGfdaBins) {
+      flags[b] = 0;
+      bins[b] = {0, 0, 0, 0};
+      continue;
+    }
+    const double* e = &g_gfda.weights[(size_t(centre - 32) * kGfdaBins + size_t(k)) * 128];
+    double x = 0, y = 0;
+    for (int n = 0; n < 64; ++n) {
+      const double d = double(s[n]) - double(s[0]);
+      x += d * e[2 * n];
+      y += d * e[2 * n + 1];
+    }
+    // Scaled as the integer band routine's values, so that one threshold serves both.
+    const double scaled = 262144.0;
+    take_bin(float(x * scaled), float(y * scaled), b, bins, flags, strongest, power, threshold, phases);
+  }
 }
 
 void fda_spectrum_prepare() {

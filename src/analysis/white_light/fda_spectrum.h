@@ -38,6 +38,20 @@ inline void fda_spec16_band(const double* s, fdaBand band, fdaBin* bins, uint8_t
   fda_spec16_full(s, band, bins, flags, strongest, power, threshold, phases);
 }
 
+// The band transform of a scan whose frames are not equally spaced. The weight table is built
+// from the frame positions (in frame steps, one per frame): for every centre frame j with
+// 32 <= j < count - 32 and every bin k = 13..20, 64 pairs w[n] cos(2 pi k/64 (p[n] - p[j])),
+// w[n] sin(...) over the frames p[n] = positions[j - 32 + n], w[n] the frame interval around
+// frame n. ERR_INVALID_PARAM for fewer than 65 positions or one that is not finite, ERR_NO_MEM.
+// The table is process-wide: built between runs only, released by fda_gfda_release.
+[[nodiscard]] int fda_gfda_table(const double* positions, int32_t count);
+void fda_gfda_release();
+// The band of bins 13..20 of the samples s[0..63] of the frames around centre frame `centre`:
+// the weighted sums of s[n] - s[0], power scaled by 2^36 as the integer band routine's. A centre
+// the table does not cover (or no table) flags no bin.
+void fda_spec8_gfda(const uint8_t* s, int32_t centre, fdaBand band, fdaBin* bins, uint8_t* flags, int32_t* strongest,
+                    float* power, float threshold, bool phases = true);
+
 // Makes the 64-point plan (once; before workers run) and destroys it (between runs only).
 void fda_spectrum_prepare();
 void fda_spectrum_release();

@@ -6,6 +6,7 @@
 #include "core/hooks.h"
 #include "core/map/data_extent.h"
 #include "core/map/matrix_arith.h"
+#include "core/phase/noise_connect.h"
 #include "core/phase/phase_connect_kernels.h"
 #include "core/record_alloc.h"
 #include "core/row_access.h"
@@ -167,6 +168,7 @@ int fconn(datamat* data, datamat* out, connectParms* p, regionList* list, shortm
 }  // namespace
 
 int cn_fconn(datamat* data, datamat* out, connectParms* p, regionList* list, shortmat* region_map) {
+  if (p && p->algorithm) return cn_fconnect_noise(data, out, p, list, region_map);
   if (list) region_list_empty(list);
   float t = -1;
   const int err = fconn(data, out, p, list, region_map, &t);

@@ -20,7 +20,8 @@
 // in camera pixels, the region map (when given, else a temporary) their ids. discon_filter is
 // written back: the last retry threshold, or 0. Errors: ERR_PARAM_OUT_OF_RANGE (discon_filter
 // outside 0..100), ERR_BAD_PARAM (pre_filter above 100), ERR_TIDEBASE_ABORTED, the region limits,
-// ERR_NO_UNIQUE_SOLUTION, ERR_NO_MEM.
+// ERR_NO_UNIQUE_SOLUTION, ERR_NO_MEM. A nonzero `algorithm` hands the call to the noise-tolerant
+// connection, cn_fconnect_noise.
 [[nodiscard]] int cn_fconn(datamat* data, datamat* out, connectParms* parms, regionList* list, shortmat* region_map);
 // cn_fconn with retries from 60 % on, every region connected, then the whole output moved so that
 // its value at its centroid equals the data's at the data's centroid (or, where either lacks a

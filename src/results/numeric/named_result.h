@@ -1,20 +1,24 @@
-// Declaring and defining numeric results that are, for now, a name, an ident and units: cells the
-// map cells create and list, whose figures come with the results' own family. Each is made by
-// "masterModel:" (menu key 3); "masterModel:internalUnits:unitsConverter:" of NumDC reaches it.
+// Declaring and defining numeric results: cells the map cells create and list, each made by
+// "masterModel:" (menu key 3), that either hold a name, an ident and units until their figures
+// come with the results' own family, or compute their figure in their own calc.
+// "masterModel:internalUnits:unitsConverter:" of NumDC reaches each of them.
 #pragma once
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "results/numeric/num_dc.h"
 
-#define TS_NAMED_RESULT(Name)                                             \
+#define TS_RESULT_CLASS_(Name, ...)                                       \
   class Name : public NumDC {                                             \
     TS_OBJECT(Name)                                                       \
    public:                                                                \
     Name() = default;                                                     \
     explicit Name(rt::ArchiveInit a) : NumDC(a) {}                        \
     static Name* masterModelNew(const rt::Class* cls, rt::Object* model); \
-    int32_t calc() override { return 0; }                                 \
+    __VA_ARGS__                                                           \
   };
+#define TS_NAMED_RESULT(Name) TS_RESULT_CLASS_(Name, int32_t calc() override { return 0; })
+// A result of the kind that computes its figure: the class defines its calc.
+#define TS_COMPUTED_RESULT(Name) TS_RESULT_CLASS_(Name, int32_t calc() override;)
 
 #define TS_NAMED_RESULT_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@di@iciiiii@@@@ii"
 

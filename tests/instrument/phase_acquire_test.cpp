@@ -1,0 +1,332 @@
+// The phase acquisition chain on the simulated VKTR profiler: the s-factor estimators against
+// 256 cos(step), averaged grabs against the mean of the frames the world renders, the ramp-gain
+// calibration against the gain that steps a quarter fringe in the simulator, and the exits.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/frame_queue.h"
+#include "core/hooks.h"
+#include "core/record_alloc.h"
+#include "core/row_access.h"
+#include "instrument/phase_acquisition/bucket_grab.h"
+#include "instrument/phase_acquisition/phase_acquire.h"
+#include "phase_rig.h"
+#include "support/capture_printf.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// An owned frame buffer of `buckets` buckets over w.
+struct Buckets {
+  fbmat fb;
+  Buckets(windowInfo w, int buckets, int elem_size, int elem_res) {
+    dm_init_fbmat(&fb);
+    fb.elem_size = elem_size;
+    fb.elem_res = elem_res;
+    EXPECT_EQ(dm_resize_fbmat(&fb, &w, buckets, 0), 0);
+  }
+  ~Buckets() { dm_free_fbmat(&fb); }
+  void set(int k, size_t i, int v) {
+    if (fb.elem_size == 1) static_cast<uint8_t*>(fb.blocks[k])[i] = uint8_t(v);
+    else static_cast<uint16_t*>(fb.blocks[k])[i] = uint16_t(v);
+  }
+  size_t plane() const { return size_t(fb.stored.width) * fb.stored.height; }
+};
+
+// Frames A + B cos(phi + k alpha) with phi running over the pixels: every counted pixel's quotient
+// is 256 cos(alpha) up to the integer arithmetic, so the mean is within a few units of it.
+TEST(RampSfac, EstimatorsGive256CosOfTheStep) {
+  struct Case {
+    int buckets, elem_size, elem_res;
+    double step_deg;  // between the frames the estimator uses
+    double a, b;
+  } cases[] = {
+      {5, 2, 12, 90, 2000, 1500},  {5, 2, 12, 75, 2000, 1500}, {5, 2, 12, 105, 2000, 1500},
+      {11, 2, 12, 80, 2000, 1500}, {7, 2, 12, 90, 2000, 1500}, {7, 2, 12, 100, 2000, 1500},
+      {8, 2, 12, 84, 2000, 1500},  {13, 2, 12, 95, 2000, 1500}, {5, 1, 8, 96, 120, 100},
+      {7, 1, 8, 86, 120, 100},     {13, 1, 8, 92, 120, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.buckets) + " buckets, " + std::to_string(c.elem_res) + " bits, step " +
+                 std::to_string(c.step_deg));
+    Buckets b(windowInfo{0, 0, 64, 48}, c.buckets, c.elem_size, c.elem_res);
+    // 11 and 13 buckets step half as far per frame: the estimators use every other frame.
+    const double per_frame = (c.buckets >= 11 ? c.step_deg / 2 : c.step_deg) * kPi / 180;
+    for (int k = 0; k < c.buckets; ++k)
+      for (size_t i = 0; i < b.plane(); ++i)
+        b.set(k, i, int(std::lround(c.a + c.b * std::cos(0.173 * double(i) + k * per_frame))));
+    const double want = 256 * std::cos(c.step_deg * kPi / 180);
+    EXPECT_NEAR(ac_ramp_sfac(&b.fb, nullptr, 1), want, c.elem_size == 1 ? 6 : 2);
+    EXPECT_NEAR(ac_ramp_sfac(&b.fb, nullptr, 3), want, c.elem_size == 1 ? 8 : 3);  // the staggered grid
+  }
+  // No estimator for 9 buckets; no usable pixel: saturated, or too dark.
+  Buckets nine(windowInfo{0, 0, 8, 8}, 9, 2, 12);
+  EXPECT_EQ(ac_ramp_sfac(&nine.fb, nullptr, 1), 0);
+  for (int v : {4095, 3}) {
+    Buckets flat(windowInfo{0, 0, 8, 8}, 5, 2, 12);
+    for (int k = 0; k < 5; ++k)
+      for (size_t i = 0; i < flat.plane(); ++i) flat.set(k, i, v);
+    EXPECT_EQ(ac_ramp_sfac(&flat.fb, nullptr, 1), kSfacNone) << v;
+  }
+}
+
+// Only pixels inside the mask count: a mask holding the half of the frame stepped 60 degrees gives
+// that half's s-factor, not the other's.
+TEST(RampSfac, MaskChoosesThePixels) {
+  const windowInfo w{0, 0, 32, 16};
+  Buckets b(w, 5, 2, 12);
+  for (int k = 0; k < 5; ++k)
+    for (size_t i = 0; i < b.plane(); ++i) {
+      const double step = (i % 32) < 16 ? kPi / 3 : kPi / 2;
+      b.set(k, i, int(std::lround(2000 + 1500 * std::cos(0.31 * double(i) + k * step))));
+    }
+  mask m;
+  dm_init_mask(&m);
+  m.window = w;
+  m.bits = 1;
+  ASSERT_EQ(dm_alloc_mask(&m), 0);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 32; ++x) *mt_mask_elem(&m, int16_t(x), int16_t(y)) = x < 16 ? 1 : 0;
+  EXPECT_NEAR(ac_ramp_sfac(&b.fb, &m, 1), 128, 2);
+  m.bits = 2;  // no pixel carries this bit
+  EXPECT_EQ(ac_ramp_sfac(&b.fb, &m, 1), kSfacNone);
+  dm_free_mask(&m);
+}
+
+// The abort check runs at the start of every pass: here it gives each pass its own noise, so the
+// averages can be checked against the frames the world renders for each pass.
+std::vector<uint64_t> g_seeds;
+SimWorld* g_world = nullptr;
+int g_abort_at = -1;
+int NextPass(void*) {
+  if (int(g_seeds.size()) == g_abort_at) return 1;
+  g_world->seed = 1000 + g_seeds.size();
+  g_seeds.push_back(g_world->seed);
+  return 0;
+}
+
+// Averaged grabs without a ramp, 8 and 12 bits, against the integer mean of the rendered passes: a
+// saturated sample makes its pixel 65535 unless saturated samples are kept.
+TEST(BucketGrab, AveragesAreTheMeanOfThePasses) {
+  CapturePrintf cap;
+  PhaseRig rig;
+  ASSERT_EQ(rig.result, 0) << cap.text();
+  SimWorld& w = rig.world;
+  g_world = &w;
+  auto saved = tb_check_abort;
+  tb_check_abort = &NextPass;
+  struct Case {
+    int slot, avg, keep;
+  } cases[] = {{0, 4, 0}, {0, 3, 1}, {1, 4, 0}, {1, 5, 1}, {0, 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("slot " + std::to_string(c.slot) + " avg " + std::to_string(c.avg) + " keep " +
+                 std::to_string(c.keep));
+    ASSERT_EQ(rig.use_mode(c.slot), 0);
+    const bool eight = c.slot == 1;
+    const int bits = eight ? 8 : 12, full = (1 << bits) - 1;
+    w.noise = eight ? 6 : 60;
+    w.a = eight ? 170 : 2900;  // the brightest pixels saturate in some passes only
+    w.b = eight ? 120 : 2100;
+    const windowInfo win{8, 4, 24, 12};
+    Buckets b(win, 3, eight ? 1 : 2, bits);
+    acmat frames;
+    dm_init_ac(&frames);
+    ASSERT_EQ(dm_resize_ac(&frames, &b.fb.stored, 3, 0), 0);
+    acContext ctx;
+    ac_init_context(&ctx, rig.si, &b.fb, &frames, c.avg, nullptr, 0, 0, win, nullptr);
+    g_seeds.clear();
+    ASSERT_EQ(ac_grab_buckets_avg(&ctx, c.avg, c.keep), 0) << cap.text();
+    ASSERT_EQ(int(g_seeds.size()), c.avg);
+    EXPECT_EQ(ctx.grab_count, 1);
+    const windowInfo& st = b.fb.stored;
+    int saturated = 0;
+    for (int k = 0; k < 3; ++k) {
+      std::vector<int64_t> sum(b.plane(), 0);
+      std::vector<bool> bad(b.plane(), false);
+      for (uint64_t seed : g_seeds) {
+        SimWorld pass = w;
+        pass.seed = seed;
+        pass.bits = bits;
+        std::vector<uint16_t> px(b.plane());
+        pass.render(k, rig.si->acqWidth, rig.si->acqHeight, st.x, st.y, st.width, st.height, px.data(), st.width);
+        for (size_t i = 0; i < px.size(); ++i) {
+          sum[i] += px[i];
+          if (px[i] >= full) bad[i] = !c.keep, ++saturated;
+        }
+      }
+      for (size_t i = 0; i < b.plane(); ++i)
+        ASSERT_EQ(frames.matrix[size_t(k) * b.plane() + i], bad[i] ? 65535 : sum[i] / c.avg) << k << " " << i;
+    }
+    EXPECT_GT(saturated, 0);
+    dm_free_ac(&frames);
+  }
+  // An abort before the second pass: 308, and the count of grabs stays.
+  {
+    Buckets b(windowInfo{0, 0, 16, 8}, 2, 2, 12);
+    acmat frames;
+    dm_init_ac(&frames);
+    ASSERT_EQ(dm_resize_ac(&frames, &b.fb.stored, 2, 0), 0);
+    acContext ctx;
+    ac_init_context(&ctx, rig.si, &b.fb, &frames, 3, nullptr, 0, 0, b.fb.window, nullptr);
+    g_seeds.clear();
+    g_abort_at = 1;
+    EXPECT_EQ(ac_grab_buckets_avg(&ctx, 3, 0), ERR_TIDEBASE_ABORTED);
+    EXPECT_EQ(ctx.grab_count, 0);
+    g_abort_at = -1;
+    dm_free_ac(&frames);
+  }
+  tb_check_abort = saved;
+  // 1-byte sums live in 16-bit frames: more than 256 grabs could reach 65535.
+  Buckets b(windowInfo{0, 0, 8, 8}, 1, 1, 8);
+  acmat frames;
+  dm_init_ac(&frames);
+  ASSERT_EQ(dm_resize_ac(&frames, &b.fb.stored, 1, 0), 0);
+  acContext ctx;
+  ac_init_context(&ctx, rig.si, &b.fb, &frames, 257, nullptr, 0, 0, b.fb.window, nullptr);
+  EXPECT_EQ(ac_grab_buckets_avg(&ctx, 257, 0), ERR_PARAM_OUT_OF_RANGE);
+  dm_free_ac(&frames);
+}
+
+// The calibration from a miscalibrated phase shifter (epsilon) ends within the tolerance with the
+// gain that steps a quarter fringe in the simulator (kappa and epsilon), and leaves that gain on
+// the board. A tolerance it cannot meet ends after 25 (5/11) or 5 (7/13) tries.
+TEST(RampCalibration, ConvergesToTheSimulatorsQuarterWaveGain) {
+  CapturePrintf cap;
+  PhaseRig rig;
+  ASSERT_EQ(rig.result, 0) << cap.text();
+  ASSERT_EQ(rig.use_mode(0), 0);
+  rig.world.radius = 0.3;  // fringes all over the window
+  struct Case {
+    int buckets;
+    double epsilon;
+    int16_t limit;
+    int result;
+    int tries;  // grabs after the priming one, when it gives up
+  } cases[] = {
+      {5, 0.05, 3, 0, 0},   {5, -0.05, 3, 0, 0},  {11, 0.05, 3, 0, 0}, {11, -0.05, 3, 0, 0},
+      {7, 0.05, 3, 0, 0},   {7, -0.05, 3, 0, 0},  {13, 0.05, 3, 0, 0}, {13, -0.05, 3, 0, 0},
+      {5, 0.05, -1, ERR_AC_CANT_CALIBRATE, 25}, {7, 0.05, -1, ERR_AC_CANT_CALIBRATE, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.buckets) + " buckets, epsilon " + std::to_string(c.epsilon) + ", limit " +
+                 std::to_string(c.limit));
+    cap.clear();
+    rig.world.epsilon = c.epsilon;
+    rig.si->rampIndex = -1;
+    acParms p{};
+    p.n_buckets = c.buckets;
+    p.ramp_gain = p.ramp_gain_dflt = 2048;
+    p.sfac_limit = c.limit;
+    p.ramp_cal = 1;
+    const windowInfo win{160, 120, 320, 240};
+    fbmat fb;
+    dm_init_fbmat(&fb);
+    ASSERT_EQ(ac_acquire(rig.si, &p, &win, &fb, nullptr), c.result) << cap.text();
+    if (c.result) {
+      const std::string msg = std::string(c.buckets == 5 ? "ac_ramp_calibrate_5_11" : "ac_ramp_calibrate_7_13") +
+                              ": giving up after " + std::to_string(c.tries) + " tries\n";
+      EXPECT_NE(cap.text().find(msg), std::string::npos) << cap.text();
+      EXPECT_EQ(p.ramp_gain, 2048);  // a failed calibration leaves the gain asked for
+      EXPECT_EQ(fb.blocks, nullptr);  // and the caller's buffer emptied
+      continue;
+    }
+    const double want = rig.quarter_wave_gain(c.buckets, 30);
+    // Within the tolerance |256 cos(step)| <= limit (three times that for 7 and 13 buckets), the
+    // step is within asin(limit / 256) of a quarter fringe, the gain within that fraction.
+    const int limit = c.buckets == 5 || c.buckets == 11 ? c.limit : 3 * c.limit;
+    const double fraction = std::asin(limit / 256.0) / (kPi / 2);
+    EXPECT_NEAR(p.ramp_gain, want, want * fraction + 2) << cap.text();
+    EXPECT_EQ(rig.link.board().state.pzt[0], p.ramp_gain);
+    EXPECT_LE(std::abs(ac_ramp_sfac(&fb, nullptr, 1)), limit + 2);
+    dm_free_fbmat(&fb);
+  }
+}
+
+// Where ac_acquire ends, by knob: its error, live video as found, and the outputs emptied on
+// failure.
+TEST(PhaseAcquire, ExitPaths) {
+  CapturePrintf cap;
+  PhaseRig rig;
+  ASSERT_EQ(rig.result, 0) << cap.text();
+  ASSERT_EQ(rig.use_mode(0), 0);
+  auto* control = rig.acq.sim.control;
+  struct Case {
+    const char* name;
+    int buckets, avg;
+    const char* knob;
+    double value;
+    int repeats;
+    int result;
+    const char* log;
+  } cases[] = {
+      {"one lost frame: the pass is repeated", 5, 0, "lost_frame", 2, 1, 0, ""},
+      {"a frame lost twice", 5, 0, "lost_frame", 2, 2, ERR_LOST_FRAME, ""},
+      {"a time-out once", 7, 0, "timeout_frame", 0, 1, 0, ""},
+      {"a frame never comes", 7, 0, "never_frame", 3, 1, ERR_ACQ_TIMEOUT, ""},
+      {"lost in an averaged grab", 5, 2, "lost_frame", 1, 2, ERR_LOST_FRAME, ""},
+      {"negative average count", 5, -1, nullptr, 0, 0, ERR_PARAM_OUT_OF_RANGE, "ac_acquire: avg_count = -1\n"},
+      {"no buckets", 0, 0, nullptr, 0, 0, ERR_PARAM_OUT_OF_RANGE, "ac_acquire: invalid n_buckets 0\n"},
+      {"no ramp for 9 buckets", 9, 0, nullptr, 0, 0, ERR_INVALID_RAMP_INDEX, "ac_acquire: rr_get_ramp_index failed\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cap.clear();
+    if (c.knob) {
+      control("lost_repeats", c.repeats);
+      control(c.knob, c.value);
+    }
+    rig.si->rampIndex = -1;
+    ASSERT_EQ(fg_set_live(rig.si, 1), 0);
+    acParms p{};
+    p.n_buckets = c.buckets;
+    p.ramp_gain = p.ramp_gain_dflt = 2048;
+    p.avg_count = int16_t(c.avg);
+    fbmat fb;
+    dm_init_fbmat(&fb);
+    acmat frames;
+    dm_init_ac(&frames);
+    EXPECT_EQ(ac_acquire(rig.si, &p, nullptr, &fb, &frames), c.result) << cap.text();
+    EXPECT_EQ(rig.si->acqRunning, 1);
+    if (c.result) {
+      EXPECT_EQ(fb.blocks, nullptr);
+      EXPECT_EQ(frames.matrix, nullptr);
+      if (*c.log) {
+        EXPECT_NE(cap.text().find(c.log), std::string::npos) << cap.text();
+      }
+    } else {
+      EXPECT_NE(c.avg ? static_cast<void*>(frames.matrix) : fb.blocks, nullptr);
+    }
+    dm_free_fbmat(&fb);
+    dm_free_ac(&frames);
+    control("lost_frame", -1);
+    control("timeout_frame", -1);
+    control("never_frame", -1);
+    control("lost_repeats", 1);
+  }
+  // A ramp chosen for another bucket count is verified, not replaced.
+  cap.clear();
+  acParms p{};
+  p.n_buckets = 5;
+  p.ramp_gain = 2048;
+  fbmat fb;
+  dm_init_fbmat(&fb);
+  rig.si->rampIndex = int32_t(rig.find(7, 30) - rig.si->rampTable);
+  EXPECT_EQ(ac_acquire(rig.si, &p, nullptr, &fb, nullptr), ERR_INVALID_PARAM);
+  EXPECT_NE(cap.text().find("ac_acquire: invalid ramp: "), std::string::npos) << cap.text();
+  EXPECT_EQ(rig.si->rampIndex, int32_t(rig.find(7, 30) - rig.si->rampTable));
+  // A window beyond the camera's.
+  rig.si->rampIndex = -1;
+  const windowInfo outside{600, 400, 100, 100};
+  EXPECT_EQ(ac_acquire(rig.si, &p, &outside, &fb, nullptr), ERR_IMPROPER_WINDOW);
+  p.ramp_cal = 1;
+  p.n_buckets = 1;
+  EXPECT_EQ(ac_acquire(rig.si, &p, nullptr, &fb, nullptr), ERR_INVALID_PARAM);
+  EXPECT_NE(cap.text().find("ac_acquire: ramp_cal and n_buckets==1\n"), std::string::npos);
+  dm_free_fbmat(&fb);
+}
+
+}  // namespace
