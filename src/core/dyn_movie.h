@@ -33,3 +33,25 @@ void dyn_free_movie(dynMovie* m);
 int dyn_alloc_movie_entries(dynMovie* m);
 // ERR_DYN_NO_ENTRY_BUFFER, ERR_DYN_ENTRY_BUFFER_FULL, ERR_NO_MEM or 0.
 int dyn_append_movie_entry(dynMovie* m, const char* file_name, float frequency, uint16_t phase);
+
+// The values one numeric result took during a sweep, and what the five-bucket analysis derives
+// from them per frequency. The five arrays are owned and hold inputSize doubles each.
+struct dynFilterInput {
+  dynMovie* sweep;  // not owned
+  int32_t inputSize;
+  int32_t inputCount;
+  double* input;
+  int32_t outputSize;
+  int32_t outputCount;
+  double* amplitude;
+  double* phase;  // radians
+  double* real;
+  double* imaginary;
+};
+
+void dyn_init_filter_input(dynFilterInput* f);
+// Releases the arrays and zeroes every field.
+void dyn_free_filter_input(dynFilterInput* f);
+// (Re)allocates the five arrays zeroed, sized from the bound sweep (from_sweep) or from the sizes
+// in the record; ERR_BAD_PARAM for no record, no sweep or a size of 0, ERR_NO_MEM.
+int dyn_alloc_filter_input(dynFilterInput* f, bool from_sweep);

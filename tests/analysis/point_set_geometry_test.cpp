@@ -266,25 +266,100 @@ TEST(CircleFit, ElevenRoughPointsAgreeWithNumpy) {
   EXPECT_NEAR(r, 49.7729765112, 1e-8);
 }
 
-// A bowl whose minimum sits at (3, -2).
-struct Bowl : SimplexNLSolve {
-  Bowl() : SimplexNLSolve(2, 1000) {}
-  double objective(const double* x) override { return 1 + (x[0] - 3) * (x[0] - 3) + 2 * (x[1] + 2) * (x[1] + 2); }
+// An objective given by a function; counts its calls.
+struct Fn : SimplexNLSolve {
+  double (*f)(const double*);
+  int calls = 0;
+  Fn(int n, double (*f_)(const double*)) : SimplexNLSolve(n), f(f_) {}
+  double objective(const double* x) override {
+    ++calls;
+    return f(x);
+  }
+  // Vertex 0 at the start point, vertex i offset by step along coordinate i - 1.
+  void start(const std::vector<double>& x0, double step) {
+    for (int i = 0; i <= dimension; ++i)
+      for (int k = 0; k < dimension; ++k) vertices[i][k] = x0[size_t(k)] + (i == k + 1 ? step : 0.0);
+  }
 };
 
-TEST(SimplexSolve, FindsTheMinimumAndReportsTheIterationLimit) {
-  Bowl b;
-  const double start[3][2] = {{0, 0}, {1, 0}, {0, 1}};
-  for (int i = 0; i < 3; ++i) std::copy(start[i], start[i] + 2, b.vertices[i]);
-  EXPECT_EQ(b.solve(), 0);
-  EXPECT_NEAR(b.vertices[0][0], 3, 1e-3);
-  EXPECT_NEAR(b.vertices[0][1], -2, 1e-3);
-  EXPECT_NEAR(b.values[0], 1, 1e-8);
-  Bowl tight;
-  tight.max_iterations = 5;
-  for (int i = 0; i < 3; ++i) std::copy(start[i], start[i] + 2, tight.vertices[i]);
-  EXPECT_EQ(tight.solve(), 1);
-  for (int i = 1; i < 3; ++i) EXPECT_LE(tight.values[0], tight.values[i]) << "vertex 0 is the best";
+// Optima from scipy.optimize.minimize(method='Nelder-Mead') (tools/simplex_reference.py).
+TEST(SimplexSolve, MeetsTheReferenceOptimaOnSmoothObjectives) {
+  struct Case {
+    const char* name;
+    int n;
+    double (*f)(const double*);
+    std::vector<double> x0, x;
+    double value;
+  } cases[] = {
+      {"rosenbrock", 2, [](const double* p) { return 1 + 100 * std::pow(p[1] - p[0] * p[0], 2) + std::pow(1 - p[0], 2); },
+       {-1.2, 1.0}, {0.999999996, 0.999999992}, 1.0},
+      {"tilted bowl", 2,
+       [](const double* p) { return 5 + std::pow(p[0] - 3, 2) + 2 * std::pow(p[1] + 2, 2) + (p[0] - 3) * (p[1] + 2); },
+       {0.0, 0.0}, {2.999999992, -2.000000005}, 5.0},
+      {"exp valley", 2,
+       [](const double* p) { return std::exp(0.3 * p[0]) + std::exp(-0.5 * p[0]) + std::pow(p[1] - 0.5 * p[0], 2) + 2; },
+       {4.0, -3.0}, {0.638531997, 0.319265998}, 3.937819240878},
+      {"three unknowns", 3,
+       [](const double* p) {
+         return 10 + std::pow(p[0] - 1, 2) + 3 * std::pow(p[1] - 2, 2) + 0.5 * std::pow(p[2] + 1, 2) + 0.2 * p[0] * p[2] +
+                0.3 * p[0] * p[1];
+       },
+       {0.0, 0.0, 0.0}, {0.822622115, 1.958868909, -1.164524452}, 10.341902313625},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fn s(c.n, c.f);
+    s.start(c.x0, 0.5);
+    // Restarts about the best vertex, as the minimum-zone search does, until a solve no longer moves it.
+    for (int round = 0; round < 20; ++round) {
+      const double before = s.values[0];
+      ASSERT_EQ(s.solve(), 0);
+      if (round > 0 && std::fabs(before - s.values[0]) < 1e-13) break;
+      s.start(std::vector<double>(s.vertices[0], s.vertices[0] + c.n), 0.01);
+    }
+    for (int k = 0; k < c.n; ++k) EXPECT_NEAR(s.vertices[0][k], c.x[size_t(k)], 2e-4) << k;
+    EXPECT_NEAR(s.values[0], c.value, 1e-8);
+    EXPECT_EQ(s.values[0], c.f(s.vertices[0])) << "slot 0 holds the best vertex's own value";
+  }
+}
+
+TEST(SimplexSolve, StopsAsTheRulesSay) {
+  // Zero everywhere: the spread is no number, never convergence; the limit ends it.
+  Fn zero(2, [](const double*) { return 0.0; });
+  zero.start({0, 0}, 1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(zero.solve(), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Too many iterations in SIMPLEX\n");
+  EXPECT_GT(zero.evaluations, 1000);
+  EXPECT_LE(zero.evaluations, 1003);
+  EXPECT_EQ(zero.calls, zero.evaluations);
+  // A non-zero constant converges at the first test, after the n + 1 vertices.
+  Fn flat(2, [](const double*) { return 7.0; });
+  flat.start({0, 0}, 1);
+  EXPECT_EQ(flat.solve(), 0);
+  EXPECT_EQ(flat.evaluations, 3);
+  // The limit leaves the best vertex found in slot 0: start vertex 2 is the best and stays so
+  // with a limit too small for any step.
+  Fn bowl(2, [](const double* p) { return 1 + p[0] * p[0] + p[1] * p[1]; });
+  const double v[3][2] = {{5, 5}, {4, 4}, {0.1, 0.1}};
+  for (int i = 0; i < 3; ++i) std::copy(v[i], v[i] + 2, bowl.vertices[i]);
+  bowl.maxEvaluations = 2;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(bowl.solve(), 1);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(bowl.vertices[0][0], 0.1);
+  EXPECT_DOUBLE_EQ(bowl.values[0], 1.02);
+  EXPECT_EQ(bowl.vertices[2][0], 5.0) << "swapped with the old vertex 0";
+  // Ties: of two vertices with the smallest value the lower-numbered one ends in slot 0.
+  Fn tie(2, [](const double* p) { return p[0] == 9 ? 3.0 : 1.0 + p[1]; });
+  const double t[3][2] = {{9, 0}, {1, 0}, {2, 0}};
+  for (int i = 0; i < 3; ++i) std::copy(t[i], t[i] + 2, tie.vertices[i]);
+  tie.maxEvaluations = 0;
+  testing::internal::CaptureStderr();
+  tie.solve();
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(tie.vertices[0][0], 1.0);
+  EXPECT_EQ(SimplexNLSolve(0).solve(), 1);
 }
 
 }  // namespace

@@ -55,14 +55,13 @@ class MinCircleSolve : public SimplexNLSolve {
 
 namespace {
 
-constexpr int32_t kCircleIterations = 1000;
 constexpr double kCircleTolerance = 1e-7;
 
 template <typename Solver>
 int circle_of_points(const slice* s, double* cx, double* cy, double* radius, double sign) {
   if (!s || !cx || !cy || !radius) return ERR_BAD_PARAM;
   *radius = -1.0;
-  Solver solver(2, kCircleIterations);
+  Solver solver(2);
   if (!solver.ready()) return ERR_NO_MEM;
   solver.tolerance = kCircleTolerance;
   int32_t n = 0;
@@ -81,7 +80,7 @@ int circle_of_points(const slice* s, double* cx, double* cy, double* radius, dou
     solver.vertices[i][0] = start[i][0];
     solver.vertices[i][1] = start[i][1];
   }
-  // An exceeded iteration limit still leaves the best vertex found, which is good enough here.
+  // An exceeded evaluation limit still leaves the best vertex found, which is good enough here.
   solver.solve();
   *cx = solver.vertices[0][0];
   *cy = solver.vertices[0][1];

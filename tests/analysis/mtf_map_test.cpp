@@ -1,0 +1,83 @@
+// The MTF map of a wavefront and its profiles against the diffraction-limited MTF of a circular
+// pupil, 2/pi (acos v - v sqrt(1 - v^2)) at v the fraction of the cutoff.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "analysis/wavelength_tuning/mtf_map.h"
+#include "core/errors.h"
+#include "core/matrix_test_maps.h"
+
+namespace {
+using namespace matrix_test;
+
+double diffraction_limited(double v) { return v >= 1 ? 0 : 2 / M_PI * (std::acos(v) - v * std::sqrt(1 - v * v)); }
+
+// A flat wavefront over a disc filling a square region; no data outside it.
+void flat_disc(Map& m, int side, int32_t value) {
+  m.fill(kNoData);
+  const double c = (side - 1) / 2.0;
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x)
+      if ((x - c) * (x - c) + (y - c) * (y - c) <= side * side / 4.0) m.at(x + m.r.window.x, y + m.r.window.y) = value;
+}
+
+TEST(MtfMap, FlatPupilIsDiffractionLimited) {
+  Map src(W(10, 20, 96, 96)), out(W(0, 0, 64, 64));
+  flat_disc(src, 96, 1234);  // a constant height is a piston: no effect on the MTF
+  const windowInfo region = src.r.window;
+  mtfInfo info{};
+  ASSERT_EQ(mtf_compute_map(&src, &region, &out, 1, 1.0, &info), 0);
+  EXPECT_EQ(info.zero_frequency, out.at(32, 32));
+  EXPECT_GT(info.zero_frequency, 0);
+  for (int p = 0; p < 4; ++p) {
+    SCOPED_TRACE(p);
+    const bool axis = p % 2 == 0;
+    for (int i = 0; i < kMtfProfileLength; ++i) {
+      const double v = axis ? i * 0.05 : i * 32 * std::sqrt(2.0) / 29 / 32;
+      if (axis && i > 20) {
+        EXPECT_EQ(info.profile[p][i], 0) << i;
+        continue;
+      }
+      EXPECT_NEAR(info.profile[p][i], diffraction_limited(v), 0.02) << i;
+    }
+  }
+  EXPECT_EQ(info.profile[0][20], 0) << "the cutoff";
+  // The map is symmetric about its centre, as the transform of a real PSF is.
+  for (int k = 1; k < 31; ++k) EXPECT_NEAR(out.at(32 + k, 32), out.at(32 - k, 32), 1 + out.at(32, 32) * 1e-3) << k;
+  // Values at a frequency: the table of rows (frequency, 0 degrees, 90 degrees or error).
+  struct Case {
+    double f;
+    int err;
+    double at0, at90;
+  } cases[] = {{0, 0, 1, 1}, {1.0, 0, 0, 0}, {0.5, 0, diffraction_limited(0.5), diffraction_limited(0.5)},
+               {0.525, 0, diffraction_limited(0.525), diffraction_limited(0.525)},
+               {-0.01, ERR_PARAM_OUT_OF_RANGE, 0, 0}, {1.5, ERR_PARAM_OUT_OF_RANGE, 0, 0}};
+  for (const Case& c : cases) {
+    double a0 = -1, a45 = -1, a90 = -1, am45 = -1, mean = -1;
+    ASSERT_EQ(mtf_interpolate_profiles(&info, c.f, &a0, &a45, &a90, &am45, &mean), c.err) << c.f;
+    if (c.err) continue;
+    EXPECT_NEAR(a0, c.at0, 0.03) << c.f;
+    EXPECT_NEAR(a90, c.at90, 0.03) << c.f;
+    EXPECT_DOUBLE_EQ(mean, (a0 + a45 + a90 + am45) / 4);
+    if (c.f == 0) {
+      EXPECT_EQ(a0 + a45 + a90 + am45, 4);
+    }
+  }
+}
+
+TEST(MtfMap, NoDataAndBadArguments) {
+  Map src(W(0, 0, 40, 30)), out(W(0, 0, 64, 64)), small(W(0, 0, 32, 32));
+  src.fill(kNoData);
+  const windowInfo region = src.r.window, outside = W(0, 0, 41, 30);
+  mtfInfo info{};
+  info.profile[1][3] = 5;
+  ASSERT_EQ(mtf_compute_map(&src, &region, &out, 1, 1.0, &info), 0);
+  EXPECT_EQ(info.zero_frequency, 0);
+  EXPECT_EQ(info.profile[1][3], 0) << "no normalisation by a zero value";
+  for (int32_t v : out.values()) ASSERT_EQ(v, 0);
+  EXPECT_EQ(mtf_compute_map(&src, &region, &small, 1, 1.0, &info), ERR_BAD_PARAM);
+  EXPECT_EQ(mtf_compute_map(&src, &outside, &out, 1, 1.0, &info), ERR_BAD_PARAM);
+}
+
+}  // namespace
