@@ -396,7 +396,9 @@ TEST_F(FileManagerTest, ProgressAndCompletionBoxesStayTheirTimeOnTheClock) {
       EXPECT_EQ(g_seen[i].text, c.boxes[i].text);
       const double shown = g_seen[i].to - g_seen[i].from;
       EXPECT_GE(shown, c.boxes[i].seconds - 0.002);
-      if (c.boxes[i].seconds < 1.0) EXPECT_LE(shown, c.boxes[i].seconds + 0.012);
+      if (c.boxes[i].seconds < 1.0) {
+        EXPECT_LE(shown, c.boxes[i].seconds + 0.012);
+      }
     }
   }
 }
