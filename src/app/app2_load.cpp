@@ -48,7 +48,7 @@ bool slotOfSurface(int16_t type, int32_t* slot) {
   return false;
 }
 
-constexpr int32_t kMsgCannotOpen = 37;
+constexpr int32_t kMsgCannotOpen = 232;
 constexpr const char* kUnsupported = " Unsupported data format. ";
 constexpr const char* kInvalidAttributes = " Invalid attribute information in data file. \n %s ";
 constexpr const char* kLateralCalRequired = " Lateral calibration required. ";

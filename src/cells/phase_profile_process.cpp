@@ -29,7 +29,7 @@ using namespace ph_slc;
 using namespace filter_mgr;
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr int32_t kMsgNoData = 8;
+constexpr int32_t kMsgNoData = 841;
 
 bool plain_width(double w) { return !std::isfinite(w) || w <= 1; }
 

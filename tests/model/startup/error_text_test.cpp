@@ -90,6 +90,47 @@ TEST(ErrorText, TableMapsTwoHundredSeventyThreeErrorsEachOnce) {
   EXPECT_STREQ(messageText(100000), messageText(kMessageCount));
 }
 
+TEST(ErrorText, ErrorsMapToTheMessageNumbersCellsAddress) {
+  // Cells and windows also name these messages by number, so an error must land on the very
+  // number they use, not merely on an equal text elsewhere in the table.
+  struct Row {
+    int err;
+    int message;
+    const char* text;
+  };
+  const Row rows[] = {
+      {27, 841, " No valid data points. "},
+      {102, 1208, " The zoom door is open. "},
+      {112, 171, " Cannot calculate result. "},
+      {172, 511, " Filter low frequency greater than or equal to high frequency. "},
+      {173, 512, " Filter low and high frequencies are too close. "},
+      {174, 514, " Filter low frequency is too small. "},
+      {175, 513, " Filter low frequency is too large. "},
+      {176, 510, " Filter high frequency is too small. "},
+      {177, 509, " Filter high frequency is too large. "},
+      {275, 743, " Motion controller error. "},
+      {308, 916, " Processing aborted. "},
+      {320, 809, " Out of memory. "},
+      {331, 774, " Not enough data. "},
+      {368, 1000, " Region too complicated. "},
+      {414, 1117, " Too many peaks or valleys. "},
+      {415, 1120, " Too many regions to connect. "},
+      {46, 614, " Internal error "},
+      {231, 614, " Internal error "},
+      {242, 614, " Internal error "},
+  };
+  CapturePrintf log;
+  for (const Row& r : rows) {
+    EXPECT_EQ(errorNumToMessage(r.err), r.message) << r.err;
+    EXPECT_STREQ(messageText(r.message), r.text) << r.message;
+  }
+  // Numbers used directly by callers keep their own texts.
+  EXPECT_STREQ(messageText(232), " Cannot open file. ");
+  EXPECT_STREQ(messageText(198), " Cannot create file. ");
+  EXPECT_STREQ(messageText(85), " Test Window Controlled auto aperture mask is empty. \n ");
+  EXPECT_STREQ(messageText(117), " Select FFT Filter Type when using this Filter control setting. ");
+}
+
 TEST(ProgramVersion, ReadsTheBuildsNumbers) {
   EXPECT_TRUE(readProgramVersion());
   EXPECT_NE(programVersion.branch, nullptr);
