@@ -1,11 +1,14 @@
 #!/usr/bin/python3
 """Synthetic white-light scans of known surfaces, written as .swl files.
 
-    make_swl_scan.py plane|sphere|step|tilt|dome|film OUT.swl [NOISE]
+    make_swl_scan.py plane|sphere|step|stepN|tilt|dome|film OUT.swl [NOISE]
 
 "film" is a tilted transparent film: two fringe packets per pixel, the strong one of its top
 surface and a weaker one 6 um lower; its file holds the whole scan (a queue of all 256 frames,
 frame f in slot f), OUT.truth the top surface and OUT.truth2 the lower one.
+
+"stepN" (step0.3, step1.7, ...) is the gentle tilt with its right half N fringes higher, all of
+one material.
 
 "tilt" and "dome" are a plane and a sphere gentle enough (under a fifth of a fringe from a pixel
 to any of its eight neighbours) for phase connection. "step" is a tilted plane whose right half stands 0.5 um higher and is of a second material,
@@ -49,6 +52,9 @@ def surface(kind):
         r = 1000e-6
         d2 = ((xx - w / 2) ** 2 + (yy - h / 2) ** 2) * 1e-12
         return 5e-6 + np.sqrt(r * r - d2) - (r - 1e-6)
+    if kind.startswith("step") and len(kind) > 4:
+        fringes = float(kind[4:])
+        return 6e-6 + 0.03e-6 * xx - 0.02e-6 * yy + np.where(xx >= w // 2, fringes * WAVELENGTH / 2, 0.0)
     if kind == "step":
         return 6e-6 + 0.04e-6 * xx + 0.02e-6 * yy + np.where(xx >= w // 2, 0.5e-6, 0.0)
     r = 200e-6                # sphere radius, pixels 1 um apart

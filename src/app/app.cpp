@@ -53,7 +53,8 @@ TS_CLASS(App, DataSet, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no
          TS_OP("instrHardwareIfAny", instrHardwareIfAny), TS_OP("instrHardware:", instrHardware),
          TS_OP("setWavelengthSelections", setWavelengthSelections),
          TS_OP("assumeControlOfInstrHardware", assumeControlOfInstrHardware), TS_OP("sysInfoPtr", sysInfoPtr),
-         TS_OP("motionCtrlInfoPtr", motionCtrlInfoPtr), TS_OP("liveData", liveData), TS_OP("liveData:", liveData),
+         TS_OP("motionCtrlInfoPtr", motionCtrlInfoPtr),
+         TS_OP("setVectorMotion", setVectorMotion), TS_OP("setVectorMotion:", setVectorMotion), TS_OP("liveData", liveData), TS_OP("liveData:", liveData),
          TS_OP("calibrator", calibrator), TS_OP("maskEditor", maskEditor), TS_OP("imageZoomMgr", imageZoomMgr),
          TS_OP("dynamicMgr", dynamicMgr), TS_OP("masterLinearUnitSystemPC", masterLinearUnitSystemPC),
          TS_OP("getImageZoomBinding", getImageZoomBinding), TS_OP("getImageZoomIdMagSTR", getImageZoomIdMagSTR),
@@ -87,7 +88,8 @@ TS_CLASS(App, DataSet, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no
          TS_OP("defaultRqiEncZoomMgr", defaultRqiEncZoomMgr), TS_OP("createDataExporters", createDataExporters),
          TS_OP("createActuators", createActuators), TS_OP("createParameters", createParameters),
          TS_OP("createAttributes", createAttributes), TS_OP("createChildren", createChildren),
-         TS_OP("createResults", createResults), TS_OP("addMaterialParameters", addMaterialParameters),
+         TS_OP("createResults", createResults), TS_OP("createResultsCltn", createResultsCltn),
+         TS_OP("resultsCltn", resultsCltn), TS_OP("addMaterialParameters", addMaterialParameters),
          TS_OP("addMaterialAttributes", addMaterialAttributes), TS_OP("createCalibrator::::", createCalibrator),
          TS_OP("setDfltCameraParams", setDfltCameraParams), TS_OP("newInstrHardware:", newInstrHardware),
          TS_OP("setPhaseContextNotify:", setPhaseContextNotify), TS_OP("angleUnitsConverter", angleUnitsConverter),
@@ -148,6 +150,7 @@ void App::terminate() {
     dm_free_data(&cn_[i]);
     dm_free_ac(&ac_[i]);
   }
+  releaseFilmMaps();
   for (datamat& m : maps_) dm_free_data(&m);
   message_->free();
   if (lastSettingsPath_) lastSettingsPath_->free();

@@ -91,6 +91,11 @@ class App : public DataSet {
   void* peakFrameMatPtr() { return &maps_[kPeakFrameMap]; }
   void* filmThicknessPtr() { return &maps_[kFilmThickness]; }
   void* bottomSurfacePtr() { return &maps_[kFilmBottomSurf]; }
+  // Whether the film maps' storage is the application's own (an acquisition's) or a loaded
+  // slot's, which they share.
+  int32_t filmMapsOwned() const { return filmMapsOwned_; }
+  // Releases the film maps' storage when it is the application's own, else only forgets it.
+  App* releaseFilmMaps();
   void* filmThicknessWindowInfoPtr() { return &filmWindows_[0]; }
   void* filmBottomSurfWindowInfoPtr() { return &filmWindows_[1]; }
   void* peakvalInfoPtr() { return &peakval_; }
@@ -257,6 +262,8 @@ class App : public DataSet {
 
   // The parameter or attribute cell of that ident anywhere in the tree, nil when none.
   ParamCell* cellWithIdent(const char* ident);
+  // The cell that holds the value of that ident: a menu of the same ident answers its value cell.
+  ParamCell* valueCellWithIdent(const char* ident);
 
   // ---- video monitor (the instrument's applications provide the context)
   // Live camera data on an instrument whose acquisition device is set up.
@@ -281,6 +288,10 @@ class App : public DataSet {
   // The hardware's system record: null without hardware or when it is no interferometer.
   void* sysInfoPtr() const;
   void* motionCtrlInfoPtr() const;
+  // Vector motion of the motion controller: from the state of "P_VECTOR_MOTION", or the state
+  // given; nothing without a ready controller.
+  App* setVectorMotion();
+  App* setVectorMotion(int32_t state);
   // Set by acquisition, cleared when data are loaded from a file.
   int32_t liveData() const { return liveData_; }
   App* liveData(int32_t flag);
@@ -482,6 +493,10 @@ class App : public DataSet {
   rt::Object* autoNullMgr() const { return autoNullMgr_; }
   rt::Object* radCrvMgr() const { return radCrvMgr_; }
   rt::Object* limitsStatusMgr() const { return limitsStatusMgr_; }
+  // The result cells whose limits are checked: every cell of the tree, and every attribute of its
+  // data cells, that keeps statistics (answers "accumulate::"), gathered once the tree is built.
+  rt::OrdCltn* resultsCltn() const { return resultsCltn_; }
+  virtual App* createResultsCltn();
   rt::Object* absWaveMeterMgr() const { return absWaveMeterMgr_; }
   rt::Object* getRqiEncZoomMgr() const { return encZoomMgr_; }
   rt::Object* dmiCtrl() const { return dmiCtrl_; }
@@ -518,6 +533,7 @@ class App : public DataSet {
   int32_t mapValid_[kMapCount]{};
   datamat maps_[kMapCount]{};
   windowInfo filmWindows_[2]{};
+  int32_t filmMapsOwned_ = 1;
   peakvalInfo peakval_{};
   dfAttr slotAttr_[kSlots - 1]{};
   dfAttr* attrPtrs_[kSlots]{};
@@ -547,6 +563,7 @@ class App : public DataSet {
   rt::OrdCltn* videoMonitorMarkers_ = nullptr;
   rt::CharString* lastSettingsPath_ = nullptr;
   rt::Object* instrHardware_ = nullptr;
+  void vectorMotionChanged(rt::Object* cell);
   rt::Object* calibrator_ = nullptr;
   rt::Object* maskEditor_ = nullptr;
   rt::Object* scPatternEditor_ = nullptr;
@@ -563,6 +580,7 @@ class App : public DataSet {
   rt::Object* autoNullMgr_ = nullptr;
   rt::Object* radCrvMgr_ = nullptr;
   rt::Object* limitsStatusMgr_ = nullptr;
+  rt::OrdCltn* resultsCltn_ = nullptr;
   rt::Object* absWaveMeterMgr_ = nullptr;
   rt::Object* encZoomMgr_ = nullptr;
   rt::Object* dmiCtrl_ = nullptr;

@@ -52,7 +52,6 @@ class App2 : public App {
   // Sets the cell of that ident by the operation, when the application has the cell.
   // The cell with the ident that holds a value: an attribute menu may carry the ident of a cell
   // inside it ("A_INTF"), and then that cell is meant.
-  ParamCell* valueCellWithIdent(const char* ident);
   void setCell(const char* ident, rt::Sel op, double value);
   void setCellText(const char* ident, const char* text);
   int32_t measurementId_ = 0;

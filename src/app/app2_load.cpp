@@ -115,6 +115,8 @@ App2* App2::freeAcMatsOnLoad() {
 }
 
 App2* App2::freeCnMatsOnLoad() {
+  // Film maps that share a slot's storage let go of it first.
+  releaseFilmMaps();
   for (int i = 0; i < kSlots; ++i) dm_free_data(cnmatPtr(i));
   return this;
 }
@@ -228,17 +230,29 @@ rt::CharString* App2::finishLoad(const char* path, rt::CharString* message, int3
     }
   }
   if (!message && !libErr && !messageNum) {
+    auto* attrs = static_cast<dfAttr**>(getDfAttrPtrArrayAddr());
     for (int i = 0; i < kSlots; ++i) {
       setCnMatValidIndex(cnmatPtr(i)->matrix ? 1 : 0, i);
       setAcMatValidIndex(acmatPtr(i)->matrix ? 1 : 0, i);
+      // A film's thickness and bottom surface are shown from the slots they were loaded into.
+      if (subtracting) continue;
+      constexpr int16_t kFilmThicknessSurface = 302, kFilmBottomSurface = 303;
+      const int16_t surface = attrs[i]->surface_type;
+      if (surface != kFilmThicknessSurface && surface != kFilmBottomSurface) continue;
+      const bool thickness = surface == kFilmThicknessSurface;
+      auto* film = static_cast<datamat*>(thickness ? filmThicknessPtr() : bottomSurfacePtr());
+      *film = *cnmatPtr(i);
+      *static_cast<windowInfo*>(thickness ? filmThicknessWindowInfoPtr() : filmBottomSurfWindowInfoPtr()) =
+          cnmatPtr(i)->window;
     }
+    mapValid(kFilmThickness, static_cast<datamat*>(filmThicknessPtr())->matrix ? 1 : 0);
+    mapValid(kFilmBottomSurf, static_cast<datamat*>(bottomSurfacePtr())->matrix ? 1 : 0);
     const double loadedAt = u_time_sec();
     resetAttributes();
     setCell("A_CAMERA_SIZE_X", rt::sel<"number:">, camera().width);
     setCell("A_CAMERA_SIZE_Y", rt::sel<"number:">, camera().height);
     setCell("A_MEASUREMENT_ID", rt::sel<"number:">, measurementId_);
     setCell("A_TIME", rt::sel<"number:">, double(dfattrPtr()->time_stamp));
-    (void)subtracting;
     setAttrCellsFromDfAttr(dfattrPtr());
     // Heights are converted with the file's conditions from now on: the phase contexts follow the
     // attribute cells that hold them.
@@ -370,7 +384,7 @@ rt::CharString* App2::loadDataFromSubtractDataSubtractAttr(const char* path, dat
   return finishLoad(path, nullptr, 0, err, true);
 }
 
-ParamCell* App2::valueCellWithIdent(const char* ident) {
+ParamCell* App::valueCellWithIdent(const char* ident) {
   ParamCell* c = cellWithIdent(ident);
   rt::OrdCltn* kids = c ? c->children() : nullptr;
   for (uint32_t i = 0; kids && i < kids->size(); ++i) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/app_host.h"
+#include "instrument/motion/motion.h"
 #include "model/cells/cell_text.h"
 #include "model/cells/param_cell.h"
 
@@ -35,12 +36,28 @@ constexpr Reaction kReactions[] = {
     {"P_DYN_LIGHT_LEVEL_PCT", {"setLightLevelPC", "setLightLevelToMatchCtrls"}},
     {"P_LIGHT_LEVEL_RANGE", {"setLightLevelRange"}},
     {"P_RING_SPOT_TOGGLE", {"setRingSpotHwToMatchCtrl"}},
-    {"P_VECTOR_MOTION", {"setVectorMotion"}},
     {"P_FOCUS_MIN_MOD_PCT", {"setAutoTiltMinModPctPC"}},
     {"P_AUTO_TILT_MIN_MOD_PCT", {"setFocusMinModPctPC"}},
 };
 
 }  // namespace
+
+// The controller's vector motion follows the cell; the cell then shows what the controller reports,
+// or its previous state when the controller cannot say.
+void App::vectorMotionChanged(rt::Object* cell) {
+  auto* mc = static_cast<mcInfo*>(motionCtrlInfoPtr());
+  if (!mc) return;
+  setVectorMotion();
+  const int32_t saved = cellUpdatesEnabled_;
+  cellUpdatesEnabled_ = 0;
+  int on = 0;
+  if (mc_driver_table.get_vect_motion(mc, &on) != 0) {
+    if (cell->respondsTo(rt::sel<"revert">)) cell->perform(rt::sel<"revert">);
+  } else if (cell->respondsTo(rt::sel<"state:">)) {
+    cell->perform(rt::sel<"state:">, on);
+  }
+  cellUpdatesEnabled_ = saved;
+}
 
 App* App::cellUpdatesEnabled(int32_t flag) {
   cellUpdatesEnabled_ = flag;
@@ -67,6 +84,10 @@ void App::updateBecause(rt::Object* sender, rt::Sel aspect) {
   }
   if (!changedAspect || !sender_valid(sender)) return;
   if (instrumentCellUpdate(ident, sender)) return;
+  if (ident == "P_VECTOR_MOTION") {
+    vectorMotionChanged(sender);
+    return;
+  }
   for (const Reaction& r : kReactions) {
     if (ident != r.ident) continue;
     for (const char* op : r.ops) {

@@ -8,8 +8,12 @@
 #include "app/app.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
+#include "app/app_host.h"
+#include "core/hooks.h"
 #include "instrument/live_display.h"
+#include "instrument/motion/motion.h"
 #include "model/cells/param_cell.h"
+#include "model/startup/error_text.h"
 
 namespace {
 
@@ -45,6 +49,20 @@ void* App::sysInfoPtr() const {
 
 void* App::motionCtrlInfoPtr() const {
   return send(instrHardware_, rt::sel<"motionCtrlInfoPtr">).ptr();
+}
+
+App* App::setVectorMotion() {
+  ParamCell* cell = cellWithIdent("P_VECTOR_MOTION");
+  return setVectorMotion(has(cell, rt::sel<"state">) ? int32_t(cell->perform(rt::sel<"state">).integer()) : 0);
+}
+
+App* App::setVectorMotion(int32_t state) {
+  auto* mc = static_cast<mcInfo*>(motionCtrlInfoPtr());
+  if (!mc || mc_check_state(mc) != 0) return this;
+  app_host().pushBusy();
+  if (int err = mc_driver_table.vect_motion(mc, state & 0xFF)) tb_printf("setVectorMotion failed: %s\n", errorNumToText(err));
+  app_host().popBusy();
+  return this;
 }
 
 App* App::setWavelengthSelections() {

@@ -77,6 +77,55 @@ App* App::mapValid(Map m, int32_t v) {
   return this;
 }
 
+namespace {
+
+// The cells of an attribute: a menu with every cell in it, the result cells that attribute menus
+// hold among them too (which a menu's own gathering leaves out), with their children.
+void gatherAttribute(rt::Object* a, rt::OrdCltn* into) {
+  if (a->isKindOf(DataCell::staticClass())) {
+    static_cast<DataCell*>(a)->addAllToCltn(into);
+    return;
+  }
+  if (!a->isKindOf(ParamCell::staticClass())) return;
+  into->add(a);
+  rt::OrdCltn* kids = static_cast<ParamCell*>(a)->children();
+  for (uint32_t i = 0; kids && i < kids->size(); ++i) gatherAttribute(kids->at(int(i)), into);
+}
+
+}  // namespace
+
+App* App::createResultsCltn() {
+  if (!resultsCltn_) resultsCltn_ = rt::make<rt::OrdCltn>();
+  while (!resultsCltn_->isEmpty()) resultsCltn_->remove(resultsCltn_->firstElement());
+  auto* cells = rt::make<rt::OrdCltn>();
+  addAllToCltn(cells);
+  auto* attributes = rt::make<rt::OrdCltn>();
+  for (uint32_t i = 0; i < cells->size(); ++i)
+    if (cells->at(int(i))->isKindOf(DataCell::staticClass()))
+      if (rt::OrdCltn* attrs = static_cast<DataCell*>(cells->at(int(i)))->attributes())
+        for (uint32_t k = 0; k < attrs->size(); ++k) gatherAttribute(attrs->at(int(k)), attributes);
+  // Those that keep statistics are the results, each once, the tree's first.
+  for (rt::OrdCltn* from : {cells, attributes})
+    for (uint32_t i = 0; i < from->size(); ++i)
+      if (rt::Object* c = from->at(int(i)); c->respondsTo(rt::sel<"accumulate::">) && !resultsCltn_->contains(c))
+        resultsCltn_->add(c);
+  cells->free();
+  attributes->free();
+  return this;
+}
+
+App* App::releaseFilmMaps() {
+  for (Map m : {kFilmThickness, kFilmBottomSurf}) {
+    if (filmMapsOwned_)
+      dm_free_data(&maps_[m]);
+    else
+      maps_[m] = datamat{};
+    mapValid_[m] = 0;
+  }
+  filmMapsOwned_ = 0;
+  return this;
+}
+
 int32_t App::anyHeightOrIntensityDataValid() { return dataValid() || acValid_[0]; }
 
 // The seven further maps: the five diagnostic maps and the two film maps.

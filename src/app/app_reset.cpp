@@ -6,6 +6,7 @@
 #include "app/app_cell_search.h"
 #include "app/app_host.h"
 #include "hardware/interf_hw.h"
+#include "hardware/phase_context.h"
 #include "model/cells/param_cell.h"
 #include "model/startup/abort_check.h"
 #include "results/units/no_value.h"
@@ -14,6 +15,13 @@ using app_cells::collect_params;
 using app_cells::find_ident;
 
 DataCell* App::reset(int32_t flags) {
+  // New data are converted with the instrument's settings again: the phase contexts read the
+  // parameter cells, wherever a load had bound them to the attribute cells that came with a file.
+  if (ParamCell* scale = valueCellWithIdent("P_INTF_SF"))
+    for (rt::Object* pc : phaseContexts_)
+      if (pc && pc->isKindOf(PhaseContext::staticClass()))
+        static_cast<PhaseContext*>(pc)->bindCells(scale, valueCellWithIdent("P_WAVE_IN"),
+                                                  valueCellWithIdent("P_PHASE_RES"), nullptr);
   if (!(flags & kResetKeepAttributes)) {
     resetAttributes();
     resetContextAttributes();

@@ -1,14 +1,18 @@
 #include "app/file_manager.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "app/app.h"
 #include "app/app_host.h"
@@ -18,6 +22,8 @@
 #include "core/hooks.h"
 #include "core/text/string_util.h"
 #include "files/file_types.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/startup_options.h"
 #include "runtime/char_string.h"
 #include "runtime/owners.h"
 #include "runtime/class_def.h"
@@ -28,24 +34,33 @@
 #include "toolkit/dialogs/file_choosers.h"
 #include "toolkit/dialogs/file_dialog.h"
 #include "toolkit/dialogs/file_dialog_layer.h"
+#include "toolkit/dialogs/msg_box.h"
+#include "toolkit/events/timer.h"
 #include "toolkit/layers/modal_wait.h"
 #include "toolkit/platform/gp_event.h"
 
 TS_CLASS(FileManager, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("setup", setup),
-         TS_OP("confirmOverwrite:", confirmOverwrite), TS_OP("notify:", notify), TS_OP("verbose:", verbose),
-         TS_OP("nextPath:", nextPath), TS_OP("setPathForType:to:", setPathForTypeTo),
+         TS_OP("initialize", initialize), TS_OP("confirmOverwrite:", confirmOverwrite),
+         TS_OP("confirmRemove:", confirmRemove), TS_OP("notify:", notify), TS_OP("verbose:", verbose),
+         TS_OP("verifyFileType:", verifyFileType), TS_OP("verifySave:", verifySave), TS_OP("nextPath:", nextPath),
+         TS_OP("setPathForType:to:", setPathForTypeTo), TS_OP("save:for:using:name:", saveForUsingName),
+         TS_OP("save:for:saveSelector:doneSelector:name:", saveForSaveSelectorDoneSelectorName),
+         TS_OP("load:for:using:name:", loadForUsingName),
+         TS_OP("load:for:loadSelector:doneSelector:name:", loadForLoadSelectorDoneSelectorName),
          TS_OP("save:for:using:dfltName:dirs:", saveForUsing), TS_OP("load:for:using:dfltName:dirs:", loadForUsing),
+         TS_OP("save:for:saveSelector:doneSelector:dfltName:dirs:", saveForSaveSelectorDoneSelector),
          TS_OP("load:for:loadSelector:doneSelector:dfltName:dirs:", loadForLoadSelectorDoneSelector),
          TS_OP("average:for:using:done:", averageForUsingDone), TS_OP("doFileOpsDialog", doFileOpsDialog),
          TS_OP("doPathsDialog", doPathsDialog), TS_OP("doSave", doSave), TS_OP("doLoad", doLoad),
-         TS_OP("updateFiles", updateFiles), TS_OP("removeFiles", removeFiles),
+         TS_OP("readDirectory", readDirectory), TS_OP("updateFiles", updateFiles), TS_OP("removeFiles", removeFiles),
          TS_OP("changeDirectory", changeDirectory), TS_OP("changeDirectoryTo:", changeDirectoryTo),
          TS_OP("currentPath", currentPath), TS_OP("doDirDialog", doDirDialog),
          TS_OP("createNewDirectory", createNewDirectory), TS_OP("saveLoadDialogDone", saveLoadDialogDone),
          TS_OP("fileOpsDialogDone", fileOpsDialogDone), TS_OP("dirDialogDone", dirDialogDone),
-         TS_OP("pathsDialogDone", pathsDialogDone), TS_FACTORY("maxFilenameChars", maxFilenameChars),
-         TS_FACTORY("defaultName:", defaultNameOf), TS_OP("getPathForType:", getPathForType),
-         TS_OP("getFileName:for:dfltName:", getFileNameForDfltName),
+         TS_OP("pathsDialogDone", pathsDialogDone), TS_OP("currentDialogDone", currentDialogDone),
+         TS_OP("closeDialogs", closeDialogs), TS_OP("setPathsTo:", setPathsTo),
+         TS_FACTORY("maxFilenameChars", maxFilenameChars), TS_FACTORY("defaultName:", defaultNameOf),
+         TS_OP("getPathForType:", getPathForType), TS_OP("getFileName:for:dfltName:", getFileNameForDfltName),
          TS_FACTORY("dfltFilenameFor:", dfltFilenameFor), TS_FACTORY("getFileTypeForPathSTR:", getFileTypeForPathSTR),
          TS_FACTORY("maxPathnameChars", maxPathnameChars));
 
@@ -106,28 +121,6 @@ fdlg::FileDialogUser& drawnUser() {
 
 int32_t FileManager::maxFilenameChars() { return kMaxFilenameChars; }
 int32_t FileManager::maxPathnameChars() { return kMaxPathnameChars; }
-
-FileManager* FileManager::setup() {
-  confirm_ = notify_ = verbose_ = 0;
-  lastMessage_.clear();
-  return this;
-}
-FileManager* FileManager::confirmOverwrite(int32_t flag) {
-  confirm_ = flag;
-  return this;
-}
-FileManager* FileManager::notify(int32_t flag) {
-  notify_ = flag;
-  return this;
-}
-FileManager* FileManager::verbose(int32_t flag) {
-  verbose_ = flag;
-  return this;
-}
-FileManager* FileManager::nextPath(const char* path) {
-  next_ = path ? path : "";
-  return this;
-}
 
 // ---- the file types
 
@@ -273,10 +266,52 @@ int32_t FileManager::isRootDir(const char* path) {
   return first && first == std::strrchr(path, '/') && first[1] == '\0' ? 1 : 0;
 }
 
+
 const char* FileManager::defaultNameOf(const rt::Class*, int32_t type) { return defaultName(type); }
 
-bool FileManager::usesFileDialog(int32_t type, bool save) {
-  return save ? type == 2 || type == 4 : type == 1 || type == 2 || type == 21;
+// ---- the request's options
+
+FileManager* FileManager::setup() {
+  lastMessage_.clear();
+  if (chooser_ || pathsDialog_) return currentDialogDone();
+  return initialize();
+}
+
+FileManager* FileManager::initialize() {
+  confirm_ = confirmRemove_ = notify_ = verbose_ = verifySave_ = 1;
+  verifyFileType_ = 0;
+  op_ = {};
+  done_ = {};
+  return this;
+}
+
+FileManager* FileManager::confirmOverwrite(int32_t flag) {
+  confirm_ = flag;
+  return this;
+}
+FileManager* FileManager::confirmRemove(int32_t flag) {
+  confirmRemove_ = flag;
+  return this;
+}
+FileManager* FileManager::notify(int32_t flag) {
+  notify_ = flag;
+  return this;
+}
+FileManager* FileManager::verbose(int32_t flag) {
+  verbose_ = flag;
+  return this;
+}
+FileManager* FileManager::verifyFileType(int32_t flag) {
+  verifyFileType_ = flag;
+  return this;
+}
+FileManager* FileManager::verifySave(int32_t flag) {
+  verifySave_ = flag;
+  return this;
+}
+FileManager* FileManager::nextPath(const char* path) {
+  next_ = path ? path : "";
+  return this;
 }
 
 // The application the request is for: the object itself or the one it belongs to.
@@ -289,7 +324,6 @@ App* FileManager::requestApp() const {
 
 void FileManager::report(const std::string& text) {
   status_ = text;
-  // Progress goes to the message line of the application's window.
   if (App* app = requestApp()) app_host().messageArea(app, text.c_str());
 }
 
@@ -298,10 +332,67 @@ void FileManager::failure(const std::string& text) {
   Dialog::confirmErrorSTR(nullptr, text.c_str());
 }
 
+namespace {
+
+// A box on the screen while something takes its time; none without a screen. What is drawn
+// behind it meanwhile (a loaded map) shows when it goes: the layers behind repaint the place.
+MsgBox* showBox(const std::string& text) {
+  if (modalBackground()) return nullptr;
+  MsgBox* box = MsgBox::newMessageSTR(nullptr, text.c_str());
+  box->setVisible(1);
+  box->repaint();
+  return box;
+}
+
+void removeBox(MsgBox*& box) {
+  if (!box) return;
+  box->erase();
+  box->deleteLayer();
+  box = nullptr;
+}
+
+}  // namespace
+
+void FileManager::showProgress(const char* verb, const std::string& name, const char* direction) {
+  endProgress(false);
+  char text[3 * PATH_MAX];
+  std::snprintf(text, sizeof text, " %s%s file \n     %s \n %s directory \n     %s ", verb, fileTypeStrOf(type_),
+                name.c_str(), direction, currentPath_.c_str());
+  report(text);
+  progress_ = showBox(text);
+  if (progress_) progressTimer_ = Timer::create(nullptr);
+}
+
+void FileManager::endProgress(bool wait) {
+  // The box stays up a second at least, so that it can be read.
+  if (progressTimer_) {
+    if (wait && progress_) progressTimer_->waitUntil(1.0f);
+    progressTimer_->free();
+    progressTimer_ = nullptr;
+  }
+  removeBox(progress_);
+}
+
+void FileManager::showBriefly(const char* text) {
+  report(text);
+  if (modalBackground()) return;
+  MsgBox* box = MsgBox::newMessageSTR(nullptr, text);
+  box->showFor(0.3f);
+  box->deleteLayer();
+}
+
+std::string FileManager::unableText(bool save, const std::string& name, const std::string& where,
+                                    const std::string& reason) const {
+  char text[3 * PATH_MAX];
+  std::snprintf(text, sizeof text, " Unable to %s %s file \n     %s \n %s directory \n     %s \n%s",
+                save ? "save " : "load ", fileTypeStrOf(type_), name.c_str(), save ? "to" : "from", where.c_str(),
+                reason.c_str());
+  return text;
+}
+
 void FileManager::sendPath(const std::string& path) {
   lastPath_ = path;
   lastMessage_.clear();
-  if (std::string d = dirPart(path); !d.empty() && !next_.size()) setDir(d);
   if (!target_ || !op_) return;
   rt::Value answer = target_->perform(op_, path.c_str());
   if (auto* m = answer.as<rt::CharString>()) {
@@ -310,34 +401,112 @@ void FileManager::sendPath(const std::string& path) {
   }
 }
 
+// ---- requests
+
+namespace {
+
+// A name typed or picked in a chooser names a file of the chooser's directory, never another place.
+bool plainName(const std::string& name) {
+  return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
+}
+
+}  // namespace
+
+int32_t FileManager::named(int32_t type, rt::Object* target, rt::Sel op, rt::Object* name, bool save) {
+  if (chooser_ || pathsDialog_) currentDialogDone();
+  ++calls_;
+  lastType_ = type_ = type;
+  target_ = target;
+  op_ = op;
+  viaDialog_ = 0;
+  lastMessage_.clear();
+  fileName_ = textOf(name);
+  if (fileName_.empty()) fileName_ = defaultName(type);
+  currentPath_ = save && type == ftype::kApp ? std::string(startDir_->str()) : absoluteDir();
+  int32_t ok = 0;
+  // The name is one of the directory's files: a path in it would reach elsewhere.
+  if (!plainName(fileName_)) {
+    lastMessage_ = " A file name holds no directory. ";
+    if (notify_ == 1) failure(unableText(save, fileName_, currentPath_, lastMessage_));
+  } else {
+    filePath_ = joinPath(currentPath_, fileName_);
+    ok = save ? doSave() : doLoad();
+  }
+  initialize();
+  return ok;
+}
+
+int32_t FileManager::saveForUsingName(int32_t type, rt::Object* target, rt::Sel op, rt::Object* name) {
+  return named(type, target, op, name, true);
+}
+int32_t FileManager::saveForSaveSelectorDoneSelectorName(int32_t type, rt::Object* target, rt::Sel op, rt::Sel,
+                                                         rt::Object* name) {
+  return named(type, target, op, name, true);
+}
+int32_t FileManager::loadForUsingName(int32_t type, rt::Object* target, rt::Sel op, rt::Object* name) {
+  return named(type, target, op, name, false);
+}
+int32_t FileManager::loadForLoadSelectorDoneSelectorName(int32_t type, rt::Object* target, rt::Sel op, rt::Sel,
+                                                         rt::Object* name) {
+  return named(type, target, op, name, false);
+}
+
 int32_t FileManager::run(int32_t type, rt::Object* target, rt::Sel op, rt::Object* dflt, bool save,
                          int32_t dirs) {
+  if (chooser_ || pathsDialog_) {
+    // A new request closes the open chooser first; its client still hears its done operation.
+    const rt::Sel done = done_;
+    done_ = {};
+    currentDialogDone();
+    done_ = done;
+  }
   ++calls_;
   lastType_ = type_ = type;
   target_ = target;
   op_ = op;
   lastMessage_.clear();
+  accessMode_ = save ? 1 : 0;
+  viaDialog_ = 1;
   std::string name = textOf(dflt);
   // A default given with its directory starts the chooser there the first time.
   if (std::string d = dirPart(name); !d.empty() && dir().empty() && isDirectory(d)) setDir(d);
   if (name.empty()) name = defaultName(type);
+  currentPath_ = save && type == ftype::kApp ? std::string(startDir_->str()) : absoluteDir();
   if (!next_.empty()) {
     // A path given beforehand (scripts, remote control) is taken as it is.
     sendPath(next_);
     return lastMessage_.empty() ? 1 : 0;
   }
-  if (usesFileDialog(type, save)) {
-    // The answer is the outcome: a confirmed dialog whose save or load failed answers 0.
-    std::vector<std::string> paths;
-    if (!runFileDialog(type, save, name, paths)) return 0;
-    for (const std::string& p : paths) {
-      sendPath(p);
-      if (!lastMessage_.empty()) return 0;
-    }
-    return paths.empty() ? 0 : 1;
+  if (!startupSettings.useWindowsDialogs) return runChooser(save, name, dirs);
+  if (modalBackground() && fdlg::fileDialogUser() == &drawnUser()) {
+    tb_printf("FileManager: no file chosen for \"%s\" in the background\n",
+              save ? saveTitleFor(type) : loadTitleFor(type));
+    report(save ? " Save cancelled " : " Load cancelled ");
+    return 0;
   }
-  runChooser(save, name, dirs);
-  return chooserDone_;
+  // The answer is the outcome: a confirmed dialog whose save or load failed answers 0.
+  std::vector<std::string> paths;
+  if (!runFileDialog(type, save, name, paths) || paths.empty()) return 0;
+  currentPath_ = dirPart(paths.front());
+  if (save) {
+    fileName_ = namePart(paths.front());
+    filePath_ = paths.front();
+    return doSave();
+  }
+  app_host().pushBusy();
+  int32_t ok = 1;
+  for (const std::string& p : paths) {
+    currentPath_ = dirPart(p);
+    if (!loadOne(namePart(p), p)) {
+      ok = 0;
+      break;
+    }
+    // A user who aborted after a good file keeps what was loaded so far.
+    if (userAbortFlag) break;
+  }
+  endProgress(false);
+  app_host().popBusy();
+  return ok;
 }
 
 bool FileManager::runFileDialog(int32_t type, bool save, const std::string& dflt, std::vector<std::string>& paths,
@@ -349,7 +518,7 @@ bool FileManager::runFileDialog(int32_t type, bool save, const std::string& dflt
   r.initialDir = absoluteDir();
   r.fileBuf = save ? namePart(dflt) : openName;
   auto tooMany = [](int selected, int limit) {
-    Dialog::confirmSprintf(nullptr, " %d files selected. At most %d are allowed. ", selected, limit);
+    Dialog::confirmErrorSprintf(nullptr, " %d files selected. At most %d are allowed. ", selected, limit);
   };
   int ok = save ? fdlg::win_file_dialog_save_w(r) : fdlg::win_file_dialog_open_w(r, tooMany);
   if (ok) {
@@ -362,28 +531,51 @@ bool FileManager::runFileDialog(int32_t type, bool save, const std::string& dflt
   return ok != 0;
 }
 
-void FileManager::runChooser(bool save, const std::string& dflt, int32_t dirs) {
-  if (chooser_) return;  // one chooser at a time
+int32_t FileManager::runChooser(bool save, const std::string& dflt, int32_t dirs) {
   if (modalBackground()) {
     // Nobody is there to choose; the request is dropped, and said so.
     tb_printf("FileManager: no file chosen for \"%s\" in the background\n",
-              fdlg::FileDialogs().request(uint32_t(type_), save).title.c_str());
+              save ? saveTitleFor(type_) : loadTitleFor(type_));
     report(save ? " Save cancelled " : " Load cancelled ");
-    return;
+    return 0;
   }
+  fileName_ = namePart(dflt);
   chooserIsSave_ = save;
   chooserDone_ = 0;
+  app_host().pushBusy();
   ChooseDialog* d = save ? static_cast<ChooseDialog*>(SaveDialog::newFromAddDirs(this, dirs))
                          : static_cast<ChooseDialog*>(LoadDialog::newFromAddDirs(this, dirs));
-  d->titleSTR(fdlg::FileDialogs().request(uint32_t(type_), save).title.c_str());
-  d->format();
-  d->outsideCenter(desktopCenter());
   chooser_ = d;
-  if (save && !dflt.empty()) d->assignSTR(namePart(dflt).c_str());
-  updateFiles();
+  if (!save) {
+    const std::string pattern = std::string("*") + fileExtStrOf(type_);
+    d->assignSTR(pattern.c_str());
+  }
+  if (rt::Owned<rt::CharString> why(readDirectory()); why) {
+    if (notify_ == 1) failure(why->str());
+    chooser_ = nullptr;
+    d->deleteLayer();
+    app_host().popBusy();
+    return 0;
+  }
+  d->titleSTR(save ? saveTitleFor(type_) : loadTitleFor(type_));
+  d->format();
+  giveItems(d, fileItems_);
+  if (save && d->editType() != FNameEdit::kPattern) d->assignSTR(fileName_.c_str());
+  if (saveLoadOrigin_ != kNoOrigin)
+    d->outsideOrigin(PT(saveLoadOrigin_));
+  else
+    d->outsideCenter(desktopCenter());
+  // While its chooser is open the manager hears when its client goes away.
+  if (target_ && target_ != this) {
+    target_->addDependent(this);
+    dependent_ = true;
+  }
   d->mustDo(1);
   d->show();
+  if (dirs == 1 && dirDialogWanted_ == 1) doDirDialog();
+  app_host().popBusy();
   serve([this] { return chooser_ != nullptr; });
+  return chooserDone_;
 }
 
 void FileManager::serve(const std::function<bool()>& open) {
@@ -411,240 +603,542 @@ void FileManager::closeDialog(D*& d) {
   d = nullptr;
 }
 
-// ---- the choosers' operations
-
-namespace {
-
-// A name typed or picked in a chooser names a file of the chooser's directory, never another place.
-bool plainName(const std::string& name) {
-  return name.find('/') == std::string::npos && name != "." && name != "..";
+void FileManager::giveItems(ChooseDialog* d, const std::vector<std::string>& items) {
+  if (!d) return;
+  rt::OrdCltn* c = texts(items);
+  d->theItems(c);
+  freeTexts(c);
 }
 
-}  // namespace
-
-std::string FileManager::unableText(bool save, const std::string& name, const std::string& where,
-                                    const std::string& reason) const {
-  char text[3 * PATH_MAX];
-  std::snprintf(text, sizeof text, " Unable to %s %s file \n     %s \n %s directory \n     %s \n%s",
-                save ? "save " : "load ", fileTypeStrOf(type_), name.c_str(), save ? "to" : "from", where.c_str(),
-                reason.c_str());
-  return text;
+void FileManager::hideChoosers() {
+  if (chooser_) chooser_->erase();
+  if (dirDialog_) dirDialog_->erase();
 }
+
+void FileManager::showChoosers() {
+  if (chooser_) chooser_->show();
+  if (dirDialog_) dirDialog_->show();
+}
+
+// ---- saving and loading
 
 int32_t FileManager::doSave() {
-  if (!chooser_) return 0;
-  const std::string name = textOf(chooser_->itemsSelected());
-  if (name.empty()) return 0;
-  const std::string here = absoluteDir();
-  if (!plainName(name)) {
-    failure(unableText(true, name, here, " A file name holds no directory. "));
-    return 0;
-  }
-  const std::string path = joinPath(here, name);
-  // The path is checked before anything is opened, and nothing is written over a file unasked.
-  if (rt::Owned<rt::CharString> why(testPathSTR(here.c_str())); why) {
-    failure(unableText(true, name, here, why->str()));
-    return 0;
-  }
-  if (isDirectory(path)) {
-    failure(unableText(true, name, here, " A directory with that name already exists. "));
-    return 0;
-  }
-  if (exists(path)) {
-    if (rt::Owned<rt::CharString> why(testFileSTRFor(path.c_str(), O_WRONLY)); why) {
-      failure(unableText(true, name, here, why->str()));
+  const bool own = viaDialog_ == 1 && !startupSettings.useWindowsDialogs;
+  if (own) {
+    if (!chooser_) return 0;
+    fileName_ = textOf(chooser_->itemsSelected());
+    if (fileName_.empty()) return 0;
+    if (!plainName(fileName_)) {
+      failure(unableText(true, fileName_, currentPath_, " A file name holds no directory. "));
       return 0;
     }
-    if (!Dialog::decideSTR(nullptr, (path + " already exists.\nDo you want to replace it?").c_str())) {
-      report(" Save cancelled ");
+    filePath_ = joinPath(currentPath_, fileName_);
+  }
+  app_host().pushBusy();
+  if (own) hideChoosers();
+  const std::string& name = fileName_;
+  const std::string& where = currentPath_;
+  const std::string path = filePath_;
+  int32_t ok = 0;
+  bool existed = false;
+  [&] {
+    if (own) {
+      if (rt::Owned<rt::CharString> why(testPathSTR(where.c_str())); why) {
+        if (notify_ == 1) {
+          char text[2 * PATH_MAX];
+          std::snprintf(text, sizeof text, " Unable to open directory %s \n%s", where.c_str(), why->str());
+          failure(text);
+        }
+        return;
+      }
+    }
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) {
+      existed = true;
+      if (S_ISDIR(st.st_mode)) {
+        failure(unableText(true, name, where, " A directory with that name already exists. "));
+        return;
+      }
+      // The file dialog has asked about an existing file already.
+      if (!startupSettings.useWindowsDialogs) {
+        const int32_t flags = verifySave_ == 1 ? (accessMode_ == 1 ? O_WRONLY : accessMode_ == 2 ? O_RDWR : O_RDONLY)
+                                               : O_RDONLY;
+        if (rt::Owned<rt::CharString> why(testFileSTRFor(path.c_str(), flags)); why) {
+          if (notify_ == 1) failure(unableText(true, name, where, why->str()));
+          return;
+        }
+        if (confirm_ == 1) {
+          char when[64] = "";
+          const time_t t = st.st_mtime;
+          if (ctime_r(&t, when)) when[std::strcspn(when, "\n")] = '\0';
+          if (!Dialog::decideWarningSprintf(nullptr,
+                                            " The file \n     %s \n exists in directory \n     %s \n Creation date is "
+                                            "\n     %s \n Do you want to overwrite this file ? ",
+                                            name.c_str(), where.c_str(), when)) {
+            if (verbose_ == 1) showBriefly(" Save cancelled ");
+            status_ = " Save cancelled ";
+            return;
+          }
+        }
+      }
+    }
+    if (verbose_ == 1) showProgress("Saving ", name, "to");
+    sendPath(path);
+    if (!lastMessage_.empty()) {
+      endProgress(false);
+      if (notify_ == 1) failure(unableText(true, name, where, lastMessage_));
+      status_ = unableText(true, name, where, lastMessage_);
+      return;
+    }
+    if (viaDialog_ == 1 && startupSettings.useWindowsDialogs && type_ != ftype::kConfig) setDir(dirPart(path));
+    if (own && !existed) updateFiles();
+    endProgress(true);
+    if (verbose_ == 1) showBriefly(" Save complete ");
+    ok = 1;
+  }();
+  if (own) showChoosers();
+  endProgress(false);
+  app_host().popBusy();
+  if (ok && own) chooserDone_ = 1;
+  return ok;
+}
+
+int32_t FileManager::loadOne(const std::string& name, const std::string& path) {
+  const std::string& where = currentPath_;
+  fileName_ = name;
+  filePath_ = path;
+  const bool own = viaDialog_ == 1 && !startupSettings.useWindowsDialogs;
+  if (own) {
+    if (rt::Owned<rt::CharString> why(testPathSTR(where.c_str())); why) {
+      if (notify_ == 1) {
+        char text[2 * PATH_MAX];
+        std::snprintf(text, sizeof text, " Unable to open directory %s \n%s", where.c_str(), why->str());
+        failure(text);
+      }
       return 0;
     }
   }
-  report("Saving");
+  const int32_t flags = accessMode_ == 1 ? O_WRONLY : accessMode_ == 2 ? O_RDWR : O_RDONLY;
+  if (rt::Owned<rt::CharString> why(testFileSTRFor(path.c_str(), flags)); why) {
+    lastMessage_ = why->str();
+    if (notify_ == 1) failure(unableText(false, name, where, why->str()));
+    status_ = unableText(false, name, where, why->str());
+    return 0;
+  }
+  if (verbose_ == 1) showProgress("Loading ", name, "from");
   sendPath(path);
   if (!lastMessage_.empty()) {
-    failure(unableText(true, name, here, lastMessage_));
+    endProgress(false);
+    if (notify_ == 1) failure(unableText(false, name, where, lastMessage_));
+    status_ = unableText(false, name, where, lastMessage_);
     return 0;
   }
-  report(" Save complete ");
-  updateFiles();
-  chooserDone_ = 1;
+  if (startupSettings.useWindowsDialogs && type_ != ftype::kConfig && viaDialog_ == 1) setDir(dirPart(path));
+  endProgress(true);
+  if (verbose_ == 1) showBriefly(" Load complete ");
   return 1;
 }
 
 int32_t FileManager::doLoad() {
-  if (!chooser_) return 0;
-  const std::string name = textOf(chooser_->itemsSelected());
-  if (name.empty()) return 0;
-  const std::string here = absoluteDir();
-  if (!plainName(name)) {
-    failure(unableText(false, name, here, " A file name holds no directory. "));
-    return 0;
+  const bool own = viaDialog_ == 1 && !startupSettings.useWindowsDialogs;
+  if (own) {
+    if (!chooser_) return 0;
+    fileName_ = textOf(chooser_->itemsSelected());
+    if (fileName_.empty()) return 0;
+    if (!plainName(fileName_)) {
+      failure(unableText(false, fileName_, currentPath_, " A file name holds no directory. "));
+      return 0;
+    }
+    filePath_ = joinPath(currentPath_, fileName_);
   }
-  const std::string path = joinPath(here, name);
-  if (rt::Owned<rt::CharString> why(testFileSTRFor(path.c_str(), O_RDONLY)); why) {
-    failure(unableText(false, name, here, why->str()));
-    return 0;
-  }
-  report("Loading");
-  sendPath(path);
-  if (!lastMessage_.empty()) {
-    failure(unableText(false, name, here, lastMessage_));
-    return 0;
-  }
-  report(" Load complete ");
-  chooserDone_ = 1;
-  return 1;
+  app_host().pushBusy();
+  if (own) hideChoosers();
+  const int32_t ok = loadOne(fileName_, filePath_);
+  if (own) showChoosers();
+  endProgress(false);
+  app_host().popBusy();
+  if (ok && own) chooserDone_ = 1;
+  return ok;
 }
 
-FileManager* FileManager::updateFiles() {
-  if (!chooser_) return this;
-  std::string pattern = "*";
-  if (chooserIsSave_ && chooser_->is<SaveDialog>()) {
-    const auto filters = fdlg::FileDialogs().request(uint32_t(type_), true).filters;
-    if (!filters.empty()) pattern = filters[0].pattern;
-  } else if (chooser_->editor() && *chooser_->editor()->valueAsStr()) {
-    pattern = chooser_->editor()->valueAsStr();
+// ---- the directory's entries
+
+namespace {
+
+// Dictionary order: letters and digits only, case-blind; the name that runs out first comes
+// first. Names equal so keep the order of their bytes, so that a listing is always the same.
+int dictionaryCompare(const std::string& a, const std::string& b) {
+  size_t i = 0, j = 0;
+  for (;;) {
+    while (i < a.size() && !std::isalnum(static_cast<unsigned char>(a[i]))) ++i;
+    while (j < b.size() && !std::isalnum(static_cast<unsigned char>(b[j]))) ++j;
+    if (i == a.size() || j == b.size()) return (i == a.size() ? 0 : 1) - (j == b.size() ? 0 : 1);
+    const int ca = std::tolower(static_cast<unsigned char>(a[i])), cb = std::tolower(static_cast<unsigned char>(b[j]));
+    if (ca != cb) return ca < cb ? -1 : 1;
+    ++i, ++j;
   }
-  listing_.read(absoluteDir());
-  std::vector<std::string> names;
-  for (uint32_t i : listing_.files(pattern)) names.emplace_back(listing_.name(i));
-  rt::OrdCltn* items = texts(names);
-  chooser_->theItems(items);
-  freeTexts(items);
-  return this;
+}
+
+void dictionarySort(std::vector<std::string>& v) {
+  std::sort(v.begin(), v.end(), [](const std::string& a, const std::string& b) {
+    const int c = dictionaryCompare(a, b);
+    return c != 0 ? c < 0 : a < b;
+  });
+}
+
+}  // namespace
+
+rt::CharString* FileManager::readDirectory() {
+  fileItems_.clear();
+  dirItems_.clear();
+  const std::string& here = currentPath_;
+  int err = u_check_volume(here.c_str());
+  DIR* d = err ? nullptr : ::opendir(here.c_str());
+  if (!err && !d) err = errno;
+  if (err) {
+    rt::Owned<rt::CharString> why(errorMsg(err));
+    char text[2 * PATH_MAX];
+    std::snprintf(text, sizeof text, " Unable to open directory %s \n%s", here.c_str(), why->str());
+    return rt::make<rt::CharString>(text);
+  }
+  // The load and file operations choosers narrow the files by the template in their name line.
+  const bool templated = chooser_ && chooser_->editType() == FNameEdit::kPattern && chooser_->editor() &&
+                         *chooser_->editor()->valueAsStr();
+  const bool root = isRootDir(here.c_str()) != 0;
+  const int fd = ::dirfd(d);
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "..") {
+      if (!root) dirItems_.push_back(name);
+      continue;
+    }
+    if (name[0] == '.') continue;
+    bool isDir = e->d_type == DT_DIR, isFile = e->d_type == DT_REG;
+    if (!isDir && !isFile) {
+      struct stat st;
+      if (::fstatat(fd, e->d_name, &st, 0) != 0) {
+        if (errno != ENOENT && startupSettings.diagnosticsEnabled) {
+          rt::Owned<rt::CharString> why(errorMsg(errno));
+          failure(unableText(false, name, here, why->str()));
+        }
+        continue;
+      }
+      isDir = S_ISDIR(st.st_mode);
+      isFile = !isDir;
+    }
+    if (isDir) {
+      dirItems_.push_back(name);
+      continue;
+    }
+    bool take;
+    if (templated) {
+      take = chooser_->isMatch(name.c_str()) != 0;
+    } else if (type_ == ftype::kAnyFile) {
+      take = true;
+    } else if (verifyFileType_ == 1) {
+      // Recognition reads the first bytes only: read-only, whatever the request writes.
+      const int f = ::openat(fd, e->d_name, O_RDONLY | O_CLOEXEC);
+      if (f < 0) {
+        const int why = errno;
+        if (notify_ == 1) {
+          rt::Owned<rt::CharString> text(errorMsg(why));
+          char box[3 * PATH_MAX];
+          std::snprintf(box, sizeof box, " Unable to %s %s file \n     %s \n %s directory \n     %s \n%s", "open",
+                        fileTypeStrOf(type_), name.c_str(), "in", here.c_str(), text->str());
+          failure(box);
+        }
+        continue;
+      }
+      take = ftype::typeForFd(f) == type_;
+      ::close(f);
+    } else {
+      take = isSameAsType(name.c_str(), type_) != 0;
+    }
+    if (take) fileItems_.push_back(name);
+  }
+  ::closedir(d);
+  dictionarySort(fileItems_);
+  dictionarySort(dirItems_);
+  return nullptr;
+}
+
+int32_t FileManager::updateFiles() {
+  if (rt::Owned<rt::CharString> why(readDirectory()); why) {
+    if (notify_ == 1) failure(why->str());
+    return 0;
+  }
+  giveItems(chooser_, fileItems_);
+  return 1;
 }
 
 int32_t FileManager::removeFiles() {
   if (!chooser_) return 0;
-  const std::string name = textOf(chooser_->itemsSelected());
-  if (name.empty()) return 0;
-  const std::string path = joinPath(absoluteDir(), name);
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    failure("Cannot access file " + path + ".");
-    return 0;
+  std::vector<std::string> names;
+  rt::Object* picked = chooser_->itemsSelected();
+  if (picked && picked->is<rt::CharString>()) {
+    names.emplace_back(static_cast<rt::CharString*>(picked)->str());
+  } else if (picked && picked->is<rt::OrdCltn>()) {
+    auto* c = static_cast<rt::OrdCltn*>(picked);
+    for (uint32_t i = 0; i < c->size(); ++i) names.push_back(textOf(c->at(int(i))));
+    freeTexts(c);
   }
-  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-    failure(" Protected file. ");
-    return 0;
+  if (names.empty()) return 0;
+  app_host().pushBusy();
+  const std::string here = currentPath_;
+  MsgBox* removing = nullptr;
+  Timer* since = nullptr;
+  int32_t removed = 0;
+  auto takeDown = [&] {
+    removeBox(removing);
+    if (since) since->free();
+    since = nullptr;
+  };
+  for (const std::string& name : names) {
+    const std::string path = joinPath(here, name);
+    struct stat st;
+    if (!plainName(name) || ::lstat(path.c_str(), &st) != 0) continue;
+    char text[3 * PATH_MAX];
+    if ((st.st_mode & S_IWUSR) == 0) {
+      // A protected file is said, also when nobody is asked about the removals.
+      if (verbose_ == 1 || notify_ == 1) {
+        std::snprintf(text, sizeof text, " Unable to %s %s file \n     %s \n %s directory \n     %s \n%s", "remove", "",
+                      name.c_str(), "from", here.c_str(), " Protected file. ");
+        failure(text);
+      }
+      continue;
+    }
+    if (verbose_ == 1) {
+      if (confirmRemove_ == 1 &&
+          !Dialog::decideWarningSprintf(nullptr,
+                                        " Are you sure you want to %s file \n     %s \n %s directory \n     %s ? ",
+                                        "remove", name.c_str(), "from", here.c_str()))
+        continue;
+      std::snprintf(text, sizeof text, " %s%s file \n     %s \n %s directory \n     %s ", "Removing", "", name.c_str(),
+                    "from", here.c_str());
+      takeDown();
+      report(text);
+      removing = showBox(text);
+      if (removing) since = Timer::create(nullptr);
+    }
+    if (::unlink(path.c_str()) != 0) {
+      const int err = errno;
+      takeDown();
+      if (notify_ == 1) {
+        rt::Owned<rt::CharString> why(errorMsg(err));
+        std::snprintf(text, sizeof text, " Unable to %s %s file \n     %s \n %s directory \n     %s \n%s", "remove", "",
+                      name.c_str(), "from", here.c_str(), why->str());
+        failure(text);
+      }
+      continue;
+    }
+    ++removed;
   }
-  // A click is easily made by mistake; a removed file is gone for good.
-  if (!Dialog::decideSTR(nullptr, (" Remove file \"" + path + "\"? ").c_str())) return 0;
-  if (::unlink(path.c_str()) != 0) {
-    failure(" Cannot remove file. ");
-    return 0;
-  }
-  report(" Removed " + name + " ");
-  updateFiles();
-  return 1;
+  if (removed) updateFiles();
+  if (since) since->waitUntil(1.0f);
+  takeDown();
+  app_host().popBusy();
+  return removed;
 }
 
-void FileManager::fillDirItems() {
-  if (!dirDialog_) return;
-  listing_.read(absoluteDir());
-  std::vector<std::string> names{".."};
-  for (uint32_t i : listing_.directories()) names.emplace_back(listing_.name(i));
-  rt::OrdCltn* items = texts(names);
-  dirDialog_->theItems(items);
-  freeTexts(items);
-}
-
-FileManager* FileManager::changeDirectory() {
-  if (!dirDialog_ || !dirDialog_->editor()) return this;
-  const std::string typed = dirDialog_->editor()->valueAsStr();
-  const std::string target = canonical(joinPath(absoluteDir(), typed));
-  if (typed.empty() || target.empty() || !isDirectory(target) || ::access(target.c_str(), X_OK) != 0) {
-    failure("Cannot access directory " + typed + ".");
-    dirDialog_->assignSTR(absoluteDir().c_str());
-    return this;
-  }
-  setDir(target);
-  dirDialog_->assignSTR(target.c_str());
-  fillDirItems();
-  updateFiles();
-  return this;
-}
+// ---- moving between directories
 
 int32_t FileManager::changeDirectoryTo(rt::Object* entry) {
   const std::string name = textOf(entry);
-  if (name.empty()) return 0;
-  const std::string here = absoluteDir();
-  const std::string target = name == ".." ? dirPart(here) : canonical(joinPath(here, name));
-  if (target.empty() || !isDirectory(target) || ::access(target.c_str(), X_OK) != 0) return 0;
-  setDir(target);
-  fillDirItems();
-  updateFiles();
-  return 1;
+  if (name.empty() || (name != ".." && !plainName(name))) return 0;
+  app_host().pushBusy();
+  const std::string before = currentPath_;
+  if (name == "..") {
+    // Up: cut at the last separator, keeping the root's own.
+    const size_t cut = currentPath_.find_last_of('/');
+    if (cut != std::string::npos) currentPath_.resize(cut == 0 ? 1 : cut);
+  } else {
+    if (currentPath_.empty() || currentPath_.back() != '/') currentPath_ += '/';
+    currentPath_ += name;
+  }
+  int32_t ok = 0;
+  if (rt::Owned<rt::CharString> why(readDirectory()); why) {
+    if (notify_ == 1) failure(why->str());
+    currentPath_ = before;
+    if (rt::Owned<rt::CharString> again(readDirectory()); again && notify_ == 1) failure(again->str());
+  } else {
+    setPathsTo(currentPath_.c_str());
+    ok = 1;
+  }
+  if (dirDialog_) {
+    dirDialog_->assignSTR(currentPath_.c_str());
+    giveItems(dirDialog_, dirItems_);
+  }
+  giveItems(chooser_, fileItems_);
+  app_host().popBusy();
+  return ok;
 }
 
-rt::CharString* FileManager::currentPath() { return rt::make<rt::CharString>(absoluteDir().c_str()); }
+int32_t FileManager::changeDirectory() {
+  if (!dirDialog_) return 0;
+  rt::Object* typed = dirDialog_->itemsSelected();
+  std::string text = textOf(typed);
+  if (typed) typed->free();
+  std::vector<char> buf(text.begin(), text.end());
+  buf.push_back('\0');
+  patchPathSTR(buf.data());
+  text = buf.data();
+  // A path typed without its root is taken from the directory shown.
+  if (!text.empty() && text[0] != '/') text = joinPath(currentPath_, text);
+  if (const std::string c = canonical(text); !c.empty()) text = c;
+  app_host().pushBusy();
+  int32_t ok = 0;
+  if (rt::Owned<rt::CharString> why(testPathSTR(text.c_str())); why) {
+    failure(why->str());
+    dirDialog_->assignSTR(currentPath_.c_str());
+  } else {
+    const std::string before = currentPath_;
+    currentPath_ = text;
+    if (rt::Owned<rt::CharString> again(readDirectory()); again) {
+      failure(again->str());
+      currentPath_ = before;
+      dirDialog_->assignSTR(currentPath_.c_str());
+      if (rt::Owned<rt::CharString> third(readDirectory()); third) failure(third->str());
+    } else {
+      giveItems(chooser_, fileItems_);
+      dirDialog_->assignSTR(currentPath_.c_str());
+      giveItems(dirDialog_, dirItems_);
+      setPathsTo(currentPath_.c_str());
+      ok = 1;
+    }
+  }
+  app_host().popBusy();
+  return ok;
+}
+
+rt::CharString* FileManager::currentPath() { return rt::make<rt::CharString>(currentPath_.c_str()); }
 
 FileManager* FileManager::doDirDialog() {
-  if (dirDialog_) return this;
+  if (dirDialog_) {
+    dirDialog_->toFront();
+    return this;
+  }
   if (modalBackground()) return this;
-  dirDialog_ = DirectoryDialog::newFromAddNewBtn(this, chooser_ && chooserIsSave_ ? 1 : 0);
-  fillDirItems();
-  dirDialog_->assignSTR(absoluteDir().c_str());
+  dirDialog_ = DirectoryDialog::newFromAddNewBtn(this, chooser_ && chooser_->is<SaveDialog>() ? 1 : 0);
+  dirDialog_->assignSTR(currentPath_.c_str());
+  giveItems(dirDialog_, dirItems_);
+  if (dirOrigin_ != kNoOrigin) dirDialog_->outsideOrigin(PT(dirOrigin_));
   dirDialog_->mustDo(1);
   dirDialog_->show();
+  dirDialogWanted_ = 1;
   // Opened from a chooser, the chooser's loop serves it; on its own it is served here.
   if (!chooser_) serve([this] { return dirDialog_ != nullptr; });
   return this;
 }
 
 FileManager* FileManager::createNewDirectory() {
-  const std::string here = absoluteDir();
+  userAbortFlag = 0;
+  const std::string here = currentPath_;
   char prompt[PATH_MAX + 80];
   std::snprintf(prompt, sizeof prompt, " Enter a name for a new directory to create in \n %s \n", here.c_str());
   for (;;) {
-    const std::string name = askLine(prompt);
+    std::string name = askLine(prompt);
+    std::vector<char> buf(name.begin(), name.end());
+    buf.push_back('\0');
+    strtrim(buf.data());
+    name = buf.data();
     if (name.empty()) return this;
-    const std::string path = joinPath(here, name);
-    if (path.size() >= size_t(kMaxPathnameChars)) {
+    if (here.size() + 1 + name.size() >= size_t(kMaxPathnameChars)) {
       failure(" Path name is too long. ");
       return this;
     }
-    if (exists(path)) {
-      failure(" A directory with that name already exists. ");
-      continue;
-    }
-    if (::mkdir(path.c_str(), 0777) != 0) {
+    if (!plainName(name)) {
       failure(" Cannot create directory. ");
       return this;
     }
-    fillDirItems();
+    const int made = u_create_directory(joinPath(here, name).c_str());
+    if (made == 17) {
+      failure(" A directory with that name already exists. ");
+      continue;
+    }
+    if (made != 0) {
+      failure(" Cannot create directory. ");
+      return this;
+    }
+    dirItems_.push_back(name);
+    dictionarySort(dirItems_);
+    giveItems(dirDialog_, dirItems_);
     return this;
   }
 }
 
+// ---- closing the dialogs
+
+void FileManager::forgetClient() {
+  if (dependent_ && target_) target_->removeDependent(this);
+  dependent_ = false;
+}
+
 FileManager* FileManager::saveLoadDialogDone() {
-  closeDialog(dirDialog_);
+  const int32_t wanted = dirDialogWanted_;
+  if (dirDialog_) {
+    dirDialogDone();
+    dirDialogWanted_ = wanted;
+  }
+  if (chooser_) saveLoadOrigin_ = int32_t(chooser_->outsideOrigin());
   closeDialog(chooser_);
-  rt::Sel done = done_;
+  forgetClient();
+  const rt::Sel done = done_;
   done_ = {};
   if (done && target_) target_->perform(done);
+  initialize();
   return this;
 }
 
 FileManager* FileManager::fileOpsDialogDone() {
-  closeDialog(dirDialog_);
+  const int32_t wanted = dirDialogWanted_;
+  if (dirDialog_) {
+    dirDialogDone();
+    dirDialogWanted_ = wanted;
+  }
+  if (chooser_) fileOpsOrigin_ = int32_t(chooser_->outsideOrigin());
   closeDialog(chooser_);
+  const rt::Sel done = done_;
+  done_ = {};
+  if (done && target_) target_->perform(done);
+  initialize();
   return this;
 }
 
 FileManager* FileManager::dirDialogDone() {
+  if (dirDialog_) dirOrigin_ = int32_t(dirDialog_->outsideOrigin());
   closeDialog(dirDialog_);
+  dirDialogWanted_ = 0;
   return this;
 }
 
 FileManager* FileManager::pathsDialogDone() {
   if (pathsDialog_) pathsOrigin_ = int32_t(pathsDialog_->outsideOrigin());
   closeDialog(pathsDialog_);
+  initialize();
   return this;
 }
 
-// ---- requests
+FileManager* FileManager::currentDialogDone() {
+  if (chooser_ && chooser_->is<FileOpsDialog>()) return fileOpsDialogDone();
+  if (pathsDialog_) return pathsDialogDone();
+  if (chooser_) return saveLoadDialogDone();
+  return this;
+}
+
+void FileManager::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  rt::Object::updateBecause(sender, aspect);
+  if (sender != target_ || !target_) return;
+  if (aspect == rt::Sel(rt::sel<"free">) || aspect == rt::Sel(rt::sel<"close">) ||
+      aspect == rt::Sel(rt::sel<"deactivate">)) {
+    // The client is going: its chooser closes without a word to it.
+    forgetClient();
+    target_ = nullptr;
+    done_ = {};
+    currentDialogDone();
+  }
+}
+
+// ---- requests with a chooser
 
 int32_t FileManager::saveForUsing(int32_t type, rt::Object* target, rt::Sel op, rt::Object* dflt, int32_t dirs) {
   return run(type, target, op, dflt, true, dirs);
@@ -654,12 +1148,18 @@ int32_t FileManager::loadForUsing(int32_t type, rt::Object* target, rt::Sel op, 
   return run(type, target, op, dflt, false, dirs);
 }
 
+int32_t FileManager::saveForSaveSelectorDoneSelector(int32_t type, rt::Object* target, rt::Sel op, rt::Sel done,
+                                                     rt::Object* dflt, int32_t dirs) {
+  done_ = done;
+  const int32_t ok = run(type, target, op, dflt, true, dirs);
+  done_ = {};
+  return ok;
+}
+
 FileManager* FileManager::loadForLoadSelectorDoneSelector(int32_t type, rt::Object* target, rt::Sel op, rt::Sel done,
                                                           rt::Object* dflt, int32_t dirs) {
   done_ = done;
   run(type, target, op, dflt, false, dirs);
-  // The file dialog and a path given beforehand end at once; the chooser sent it when closed.
-  if (done_ && target) target->perform(done_);
   done_ = {};
   return this;
 }
@@ -705,22 +1205,37 @@ rt::CharString* FileManager::getFileNameForDfltName(int32_t type, rt::Object*, r
   return rt::make<rt::CharString>(path.c_str());
 }
 
-FileManager* FileManager::doFileOpsDialog() {
-  if (modalBackground() || chooser_) return this;
-  type_ = kAnyType;
+int32_t FileManager::doFileOpsDialog() {
+  if (chooser_ || pathsDialog_) currentDialogDone();
+  if (modalBackground()) return 0;
+  type_ = ftype::kAnyFile;
+  accessMode_ = 2;
+  currentPath_ = absoluteDir();
   target_ = nullptr;
   op_ = {};
   chooserIsSave_ = false;
+  app_host().pushBusy();
   chooser_ = FileOpsDialog::newFrom(this);
-  updateFiles();
+  chooser_->assignSTR("*");
+  if (!updateFiles()) {
+    fileOpsDialogDone();
+    for (Dialog* d : closing_) d->deleteLayer();
+    closing_.clear();
+    app_host().popBusy();
+    return 0;
+  }
+  if (fileOpsOrigin_ != kNoOrigin) chooser_->outsideOrigin(PT(fileOpsOrigin_));
   chooser_->mustDo(1);
   chooser_->show();
+  if (dirDialogWanted_ == 1) doDirDialog();
+  app_host().popBusy();
   serve([this] { return chooser_ != nullptr; });
-  return this;
+  return 1;
 }
 
 FileManager* FileManager::doPathsDialog() {
-  if (modalBackground() || pathsDialog_) return this;
+  if (chooser_ || pathsDialog_) currentDialogDone();
+  if (modalBackground()) return this;
   std::vector<std::string> paths, labels;
   // Every type that has a directory, labelled in the type's own words.
   for (int32_t t = 0; t < kTypes; ++t) {
@@ -733,7 +1248,7 @@ FileManager* FileManager::doPathsDialog() {
   pathsDialog_ = PathsDialog::newFromPathsLabels(this, p, l);
   freeTexts(p);
   freeTexts(l);
-  if (pathsOrigin_ != -1)
+  if (pathsOrigin_ != kNoOrigin)
     pathsDialog_->outsideOrigin(PT(pathsOrigin_));
   else
     pathsDialog_->outsideCenter(desktopCenter());
@@ -744,12 +1259,10 @@ FileManager* FileManager::doPathsDialog() {
 }
 
 void FileManager::terminate() {
-  for (rt::CharString*& p : paths_) {
-    p->free();
-    p = nullptr;
-  }
-  startDir_->free();
-  startDir_ = nullptr;
+  forgetClient();
+  target_ = nullptr;
+  done_ = {};
+  endProgress(false);
   for (Dialog* d : closing_) d->deleteLayer();
   closing_.clear();
   closeDialog(dirDialog_);
@@ -757,5 +1270,11 @@ void FileManager::terminate() {
   closeDialog(pathsDialog_);
   for (Dialog* d : closing_) d->deleteLayer();
   closing_.clear();
+  for (rt::CharString*& p : paths_) {
+    p->free();
+    p = nullptr;
+  }
+  startDir_->free();
+  startDir_ = nullptr;
   rt::Object::terminate();
 }

@@ -1,16 +1,17 @@
 // The program's file manager: every file a user saves or loads is chosen here. A request names a
-// file type, the object that saves or loads and its operation; the manager shows a chooser in the
-// type's current directory, checks the chosen path, asks before anything is written over an
-// existing file, and performs the operation with the path (it answers nil or a message text).
+// file type, the object that saves or loads and its operation; the manager finds the file (by a
+// name the client gives, through the file dialog, or through its own choosers), checks directory
+// and file, asks before anything is written over an existing file, shows progress and completion
+// boxes, and performs the operation with the full path (it answers nil or a message text).
 //
-// Two kinds of chooser serve it. The file dialog (toolkit-drawn, with filters) serves the types
-// that need what only it offers: several files at once (applications and data), the sag grid
-// width and vector letter of data and Zernike saves, the bitmap preview. Every other type uses the
-// toolkit's choosers (SaveDialog, LoadDialog), which stay open while the user works: a pick
-// saves or loads, the template line re-reads the listing, "Dirs" opens the directories dialog, and
-// "Done" ends the request. The file operations dialog (removing files) and the paths dialog are
-// opened here too. The manager runs the chooser's events itself until it is closed, so a request
-// returns when the user is done; headless tests drive it through the modal input source.
+// The process-wide switch windowsDialogs (startupSettings.useWindowsDialogs) picks the chooser:
+// 1 the file dialog (filters, several files at once, the sag grid width and vector letter of data
+// and Zernike saves, the bitmap preview), 0 the toolkit's own choosers (SaveDialog, LoadDialog),
+// which stay open while the user works: a pick saves or loads, the template line re-reads the
+// listing, "Dirs" opens the directories dialog, and "Done" ends the request. The file operations
+// dialog (removing files) and the paths dialog are always the own ones. The manager runs the
+// choosers' events itself until they are closed, so a request returns when the user is done and
+// answers what was done; headless tests drive it through the modal input source.
 //
 // A path set with nextPath: is taken without any chooser (scripts and remote control).
 #pragma once
@@ -21,13 +22,14 @@
 #include <vector>
 
 #include "runtime/object.h"
-#include "toolkit/dialogs/dir_listing.h"
 
 class App;
 class ChooseDialog;
 class Dialog;
 class DirectoryDialog;
+class MsgBox;
 class PathsDialog;
+class Timer;
 namespace rt {
 class CharString;
 }
@@ -78,23 +80,42 @@ class FileManager : public rt::Object {
   // Blanks, tabs and line ends off both ends, in place.
   static void patchPathSTR(char* path);
 
+  // Closes an open chooser (its client hears its done operation), else initialize.
   FileManager* setup();
+  // The request state back to its start: no chooser, no operations, the options as at creation
+  // (confirmOverwrite, confirmRemove, notify, verbose, verifySave on; verifyFileType off).
+  FileManager* initialize();
+  // Each option holds for one request; exactly 1 is on.
   FileManager* confirmOverwrite(int32_t flag);
+  FileManager* confirmRemove(int32_t flag);
   FileManager* notify(int32_t flag);
   FileManager* verbose(int32_t flag);
+  FileManager* verifyFileType(int32_t flag);
+  FileManager* verifySave(int32_t flag);
   // The path of the next save or load, taken without a chooser.
   FileManager* nextPath(const char* path);
   // The directory the choosers of a type start in ("" is the working directory).
   std::string pathForType(int32_t type) const;
 
+  // "save:for:using:name:" and "load:for:using:name:" (and their forms with a done operation,
+  // which a named request never sends): the named file of the type's directory (a save of an
+  // application goes to the start directory), no chooser; 1 when the operation succeeded.
+  int32_t saveForUsingName(int32_t type, rt::Object* target, rt::Sel op, rt::Object* name);
+  int32_t saveForSaveSelectorDoneSelectorName(int32_t type, rt::Object* target, rt::Sel op, rt::Sel done,
+                                              rt::Object* name);
+  int32_t loadForUsingName(int32_t type, rt::Object* target, rt::Sel op, rt::Object* name);
+  int32_t loadForLoadSelectorDoneSelectorName(int32_t type, rt::Object* target, rt::Sel op, rt::Sel done,
+                                              rt::Object* name);
   // "save:for:using:dfltName:dirs:" and "load:for:using:dfltName:dirs:": sends the operation to the
   // object with the chosen path (once per file of a multi-selection); the operation answers nil or
-  // a message text, kept as lastMessage. dirs 1 offers the "Dirs" button.
+  // a message text, kept as lastMessage. dirs 1 offers the "Dirs" button of the own choosers.
   // Each answers 1 when a file was saved (loaded) and every operation succeeded, else 0.
   int32_t saveForUsing(int32_t type, rt::Object* target, rt::Sel op, rt::Object* defaultName, int32_t dirs);
   int32_t loadForUsing(int32_t type, rt::Object* target, rt::Sel op, rt::Object* defaultName, int32_t dirs);
-  // "load:for:loadSelector:doneSelector:dfltName:dirs:": as load, and the done operation is sent
-  // to the object when the chooser closes.
+  // The forms with a done operation: it is sent to the object when its own chooser closes (the
+  // file dialog, being modal, sends none).
+  int32_t saveForSaveSelectorDoneSelector(int32_t type, rt::Object* target, rt::Sel op, rt::Sel done,
+                                          rt::Object* defaultName, int32_t dirs);
   FileManager* loadForLoadSelectorDoneSelector(int32_t type, rt::Object* target, rt::Sel op, rt::Sel done,
                                                rt::Object* defaultName, int32_t dirs);
   // "average:for:using:done:": the user picks several files of the type; the object hears
@@ -107,24 +128,37 @@ class FileManager : public rt::Object {
   // configuration's. A path set with nextPath: is answered without a dialog.
   rt::CharString* getFileNameForDfltName(int32_t type, rt::Object* requester, rt::Object* defaultName);
   // The file operations dialog (remove files) in the directory of any type; returns when closed.
-  FileManager* doFileOpsDialog();
+  // 1 when it was shown, 0 when the directory could not be listed.
+  int32_t doFileOpsDialog();
   // The paths dialog: the directory of each type that has one; returns when closed.
   FileManager* doPathsDialog();
 
   // ---- what the choosers perform on their client
   int32_t doSave();
   int32_t doLoad();
-  FileManager* updateFiles();
+  // Lists currentPath into fileItems and dirItems: nil, or a new text saying why it could not be
+  // read. Files are those the open chooser's template matches, every file for the unnamed type
+  // 22, those whose first bytes are of the type with verifyFileType, else those with the type's
+  // extension; both lists in dictionary order.
+  rt::CharString* readDirectory();
+  // readDirectory and the files to the open chooser: 1, or 0 after showing why not.
+  int32_t updateFiles();
   int32_t removeFiles();
-  FileManager* changeDirectory();
+  int32_t changeDirectory();
   int32_t changeDirectoryTo(rt::Object* entry);
   rt::CharString* currentPath();
+  const std::vector<std::string>& fileItems() const { return fileItems_; }
+  const std::vector<std::string>& dirItems() const { return dirItems_; }
   FileManager* doDirDialog();
   FileManager* createNewDirectory();
   FileManager* saveLoadDialogDone();
   FileManager* fileOpsDialogDone();
   FileManager* dirDialogDone();
   FileManager* pathsDialogDone();
+  FileManager* currentDialogDone();
+  FileManager* closeDialogs() { return currentDialogDone(); }
+  // A client that goes away (free, close, deactivate) closes its chooser, unheard.
+  void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   // The open chooser (save, load or file operations), or null.
   ChooseDialog* currentDialog() const { return chooser_; }
   DirectoryDialog* dirDialog() const { return dirDialog_; }
@@ -147,27 +181,41 @@ class FileManager : public rt::Object {
 
  private:
   int32_t run(int32_t type, rt::Object* target, rt::Sel op, rt::Object* defaultName, bool save, int32_t dirs);
+  int32_t named(int32_t type, rt::Object* target, rt::Sel op, rt::Object* name, bool save);
   // The failure box's text: the verb, the type's name, the file, the directory and the reason.
   std::string unableText(bool save, const std::string& name, const std::string& where,
                          const std::string& reason) const;
   // A load's dialog offers openName in its name line.
   bool runFileDialog(int32_t type, bool save, const std::string& dflt, std::vector<std::string>& paths,
                      const std::string& openName = std::string());
-  void runChooser(bool save, const std::string& dflt, int32_t dirs);
+  int32_t runChooser(bool save, const std::string& dflt, int32_t dirs);
   // Reads events into the open dialogs until none of the given kind is open.
   void serve(const std::function<bool()>& open);
+  // Sends the operation with the path; the answer's text goes to lastMessage.
   void sendPath(const std::string& path);
+  void sendToClient();
+  // One file of doLoad: 1 loaded, 0 failed.
+  int32_t loadOne(const std::string& name, const std::string& path);
   App* requestApp() const;
   void report(const std::string& text);
   void failure(const std::string& text);
+  // A box that says what is being done; removed after at least a second has passed.
+  void showProgress(const char* verb, const std::string& name, const char* direction);
+  void endProgress(bool wait);
+  // A message shown for a moment (" Save complete ", " Load complete ", " Save cancelled ").
+  void showBriefly(const char* text);
   // The directory of the request's type.
   std::string dir() const;
   void setDir(const std::string& d);
   std::string absoluteDir();
-  void fillDirItems();
+  void giveItems(ChooseDialog* d, const std::vector<std::string>& items);
+  // The own choosers hidden while a save or load works, and shown again afterwards.
+  void hideChoosers();
+  void showChoosers();
   // Hidden now, freed after the event that closed it (a dialog is never freed inside its own event).
   template <class D>
   void closeDialog(D*& d);
+  void forgetClient();
 
   std::array<rt::CharString*, kTypes> paths_{};
   rt::CharString* startDir_ = nullptr;
@@ -177,19 +225,28 @@ class FileManager : public rt::Object {
   std::string status_;
   int32_t lastType_ = 0;
   int32_t calls_ = 0;
-  int32_t confirm_ = 0, notify_ = 0, verbose_ = 0;
+  int32_t confirm_ = 1, confirmRemove_ = 1, notify_ = 1, verbose_ = 1, verifyFileType_ = 0, verifySave_ = 1;
 
   // The request a chooser is open for.
   int32_t type_ = 23;
   rt::Object* target_ = nullptr;
   rt::Sel op_{};
   rt::Sel done_{};
+  bool dependent_ = false;  // the manager watches target_ while its own chooser is open
+  std::string currentPath_, fileName_, filePath_;
+  int32_t accessMode_ = 0;  // how an existing file is test-opened: 0 read, 1 write, 2 both
+  int32_t viaDialog_ = 0;
+  std::vector<std::string> fileItems_, dirItems_;
   ChooseDialog* chooser_ = nullptr;
   DirectoryDialog* dirDialog_ = nullptr;
   PathsDialog* pathsDialog_ = nullptr;
   bool chooserIsSave_ = false;
   int32_t chooserDone_ = 0;  // what the open chooser saved or loaded: 1 when it succeeded
-  int32_t pathsOrigin_ = -1;  // packed point of the last paths dialog, -1 none
-  fdlg::DirListing listing_;
+  int32_t dirDialogWanted_ = 0;
+  // Packed points where each kind of dialog was last closed, kNoOrigin while never.
+  static constexpr int32_t kNoOrigin = 0x7FFF7FFF;
+  int32_t saveLoadOrigin_ = kNoOrigin, fileOpsOrigin_ = kNoOrigin, dirOrigin_ = kNoOrigin, pathsOrigin_ = kNoOrigin;
+  MsgBox* progress_ = nullptr;
+  Timer* progressTimer_ = nullptr;
   std::vector<Dialog*> closing_;  // closed during an event, freed after it
 };

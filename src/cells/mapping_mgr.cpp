@@ -79,10 +79,9 @@ rt::Object* MappingMgr::fileOutFor(rt::AsciiFiler* filer) {
   return r;
 }
 
-rt::Object* MappingMgr::awakeFrom(rt::AsciiFiler* filer) {
-  rt::Object::awakeFrom(filer);
+void MappingMgr::disownLinks() {
+  rt::Object::disownLinks();
   if (converter_) converter_->notOwner();
-  return this;
 }
 
 bool MappingMgr::require(bool ok, rt::Sel op, const char* text) {

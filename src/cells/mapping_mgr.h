@@ -27,7 +27,7 @@ class MappingMgr : public rt::Object {
   int32_t isAdjustable() const { return adjustable_; }
   MappingMgr* isAdjustable(int32_t flag);
   virtual MappingMgr* copyContentsFrom(MappingMgr* other);
-  rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
+  void disownLinks() override;
   rt::Object* fileOutFor(rt::AsciiFiler* filer) override;
 
  protected:

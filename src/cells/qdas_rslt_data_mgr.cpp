@@ -112,8 +112,7 @@ rt::CharString* QDasRsltDataMgr::valueDescr(const char* text) {
 
 rt::Object* QDasRsltDataMgr::fileOutFor(rt::AsciiFiler* filer) { return rt::file_out_without(this, &converter_, filer); }
 
-rt::Object* QDasRsltDataMgr::awakeFrom(rt::AsciiFiler* filer) {
-  rt::Object::awakeFrom(filer);
+void QDasRsltDataMgr::disownLinks() {
+  rt::Object::disownLinks();
   if (converter_) converter_->notOwner();
-  return this;
 }

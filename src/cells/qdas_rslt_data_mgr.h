@@ -38,7 +38,7 @@ class QDasRsltDataMgr : public rt::Object {
   rt::CharString* valueDescr();
   rt::CharString* valueDescr(const char* text);
   rt::Object* fileOutFor(rt::AsciiFiler* filer) override;
-  rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
+  void disownLinks() override;
 
  private:
   static QDasRsltDataMgr* setValue(QDasRsltDataMgr* m, double* slot, int32_t* flag, double v);

@@ -115,6 +115,8 @@ struct sysGpibDev {
   int32_t dev[2];  // device descriptors, -1 = none
 };
 
+struct mcInfo;  // the motion controller record of the motion layer
+
 struct canInfo {
   int32_t first;
   uint8_t mac[6];
@@ -236,7 +238,9 @@ struct sysInfo {
   // Stage, motion and peripherals.
   char* motionConfig;     // owned
   char* motionDevice;     // owned
+  mcInfo* motionCtrlInfo; // owned by the motion layer (mc_setup, mc_free_record); none until set up
   float zAxisCal;
+  uint8_t zExternalClosedLoop;  // the Z axis runs in external closed loop (motion set-up)
   uint8_t zEncoder, zCanClosedLoop;
   double xAxisBacklash, yAxisBacklash;
   int32_t posInstrType;   // 0-12

@@ -9,7 +9,7 @@
 #include "core/key_codes.h"
 #include "core/system/message_box.h"
 #include "desktop/logo_window.h"
-#include "toolkit/display/disp_object.h"
+#include "toolkit/graphics/disp_object.h"
 #include "runtime/class_def.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"

@@ -8,7 +8,7 @@ TS_CLASS(InstrHw, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_FACTORY
          TS_OP("removeClientApp:", removeClientApp), TS_OP("labelSTR", labelSTR), TS_OP("labelSTR:", labelSTR),
          TS_FACTORY("instrHardwareCltn", instrHardwareCltn));
 TS_CLASS(InterfHw, InstrHw, "#SS", rt::Archivable::no, TS_FIELDS(), TS_FACTORY("sysInfoPtr:", withSysInfo),
-         TS_OP("sysInfoPtr", sysInfoRecord));
+         TS_OP("sysInfoPtr", sysInfoRecord), TS_OP("motionCtrlInfoPtr", motionCtrlInfo));
 
 rt::OrdCltn* InstrHw::clientApps() {
   if (!clients_) clients_ = rt::make<rt::OrdCltn>();

@@ -41,6 +41,8 @@ class InterfHw : public InstrHw {
   static InterfHw* withSysInfo(const rt::Class* cls, void* si);
   sysInfo* sysInfoPtr() const { return si_; }
   void* sysInfoRecord() const { return si_; }
+  // The system record's motion controller record, or none without a motion controller.
+  void* motionCtrlInfo() const { return si_ ? si_->motionCtrlInfo : nullptr; }
 
  private:
   sysInfo* si_ = nullptr;

@@ -28,6 +28,8 @@ std::atomic<uint32_t> g_passes{0};
 std::atomic<uint32_t> g_polls[kDevTableSize];
 intptr_t g_window_handle = 0;
 devSourceHooks g_hooks{};
+// Read by the polling thread, so kept apart from the hooks' record and swapped atomically.
+std::atomic<int (*)(intptr_t)> g_has_event_mwi{nullptr};
 
 void clear_table() {
   for (devInfo& d : gl_DevInfo) d = devInfo{kDevNoHandle, -1, 0, 0, nullptr, nullptr};
@@ -49,7 +51,10 @@ int devPollEvent(intptr_t, void* context) {
   return 1;
 }
 
-int devPollMotionLibrary(intptr_t handle, void*) { return g_hooks.has_event_mwi ? g_hooks.has_event_mwi(handle) : 0; }
+int devPollMotionLibrary(intptr_t handle, void*) {
+  auto* has_event = g_has_event_mwi.load(std::memory_order_acquire);
+  return has_event ? has_event(handle) : 0;
+}
 
 int devPollCan(intptr_t, void* context) {
   return g_hooks.can_process_msg_queues ? g_hooks.can_process_msg_queues(context) : 0;
@@ -126,7 +131,15 @@ bool any_pollable(int32_t mask) {
 
 }  // namespace
 
-void dev_set_source_hooks(const devSourceHooks* hooks) { g_hooks = hooks ? *hooks : devSourceHooks{}; }
+void dev_set_source_hooks(const devSourceHooks* hooks) {
+  g_hooks = hooks ? *hooks : devSourceHooks{};
+  g_has_event_mwi.store(g_hooks.has_event_mwi, std::memory_order_release);
+}
+
+void dev_set_motion_event_hook(int (*has_event_mwi)(intptr_t handle)) {
+  g_hooks.has_event_mwi = has_event_mwi;
+  g_has_event_mwi.store(has_event_mwi, std::memory_order_release);
+}
 
 int dev_init_cntrl(int reset) {
   if (g_initialised && !reset) return 0;

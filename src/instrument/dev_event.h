@@ -46,6 +46,8 @@ struct devSourceHooks {
   int (*can_process_msg_queues)(void* can_record);
 };
 void dev_set_source_hooks(const devSourceHooks* hooks);
+// Installs only the motion interface library's event test (the TSX driver does, once bound).
+void dev_set_motion_event_hook(int (*has_event_mwi)(intptr_t handle));
 
 int dev_init_cntrl(int reset);
 int dev_add_device(int32_t type, intptr_t handle, void* context);

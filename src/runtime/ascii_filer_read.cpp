@@ -483,6 +483,8 @@ Object* AsciiFiler::readBytes(std::string_view bytes) {
   for (Record& r : records_)
     if (r.kind == Record::kObject && r.obj)
       for (uint32_t k = 1; k < r.refs; ++k) r.obj->shared();
+  for (Record& r : records_)
+    if (r.kind == Record::kObject && r.obj) r.obj->disownLinks();
   // An object may let go of a record it only carried while it wakes (a bitmap its image record):
   // what is released meanwhile goes once every object has woken, and is not woken itself.
   detail::begin_notification();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/class_def.h"
+#include "runtime/error_hook.h"
 #include "runtime/object_access.h"
 #include "runtime/ord_cltn.h"
 
@@ -103,6 +104,14 @@ Object* Object::addDependent(Object* dependent) {
 }
 
 Object* Object::removeDependent(Object* dependent) {
+#ifndef NDEBUG
+  // Released, it is on no list and has none: the caller holds a reference it should have let go.
+  // Only the debug builds keep a released object's memory (in quarantine) to tell.
+  if (isReleased()) {
+    report(nullptr, "Class : |%s|\nMethod: |removeDependent:|\nmessage sent to a freed object", name());
+    return nullptr;
+  }
+#endif
   OrdCltn* list = list_of(this);
   if (!list) return nullptr;
   Object* removed = list->remove(dependent);

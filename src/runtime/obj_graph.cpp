@@ -61,10 +61,11 @@ Object* Object::deepCopy() {
     }
     copies.emplace(o, c);
   }
-  // The copies' references into the copy, per copy (the root also has the caller's), and which
-  // copies hold references of their own.
+  // As the archive reader does: every reference into the copy takes a share of what it names (the
+  // root also has the caller's), so that an object several owners keep has a share for each; then
+  // each copy gives back the shares of its links that own nothing, which only its class knows.
+  // Owners outside the graph do not follow. A reference to itself owns nothing.
   std::unordered_map<Object*, uint32_t> inside;
-  std::unordered_set<Object*> holders;
   inside[copies[this]] = 1;
   for (Object* o : list) {
     Object* from = copies[o];
@@ -73,21 +74,14 @@ Object* Object::deepCopy() {
       auto it = r ? copies.find(r) : copies.end();
       if (it == copies.end()) return;
       t.setRef(slot, it->second);
-      holders.insert(from);
-      if (it->second != from) ++inside[it->second];  // a reference to itself owns nothing
+      if (it->second != from) ++inside[it->second];
     });
   }
-  // A copy that holds no references (a text) is shared as often as its original, as far as its
-  // owners are inside the copy: a text two fields of a cell share gets two shares, so that each
-  // field can let go of it once. Owners outside the graph do not follow. An object that holds
-  // references keeps one share: links to it may own nothing (a parent, a back layer), which only
-  // its class knows.
   for (Object* o : list) {
     Object* c = copies[o];
-    if (holders.count(c)) continue;
-    uint32_t shares = std::min(o->shareCount(), std::max<uint32_t>(inside[c], 1));
-    for (uint32_t k = 1; k < shares && c->sharable(); ++k) c->shared();
+    for (uint32_t k = 1; k < inside[c] && c->sharable(); ++k) c->shared();
   }
+  for (Object* o : list) copies[o]->disownLinks();
   for (Object* o : list) copies[o]->deepCopied();
   return copies[this];
 }

@@ -110,6 +110,10 @@ class Object {
 
   // Sent to each copy that deepCopy made, once every reference of the copies points into the copy.
   virtual void deepCopied() {}
+  // A graph read from an archive or deep-copied first gives every link a share of the object it
+  // names; then each object gives back, here, the shares of its links that own nothing (a parent,
+  // a back layer, a client it only serves). Sent before awakeFrom and deepCopied.
+  virtual void disownLinks() {}
 
   // ---- shares: every owner that keeps an object takes a share; each lets go with free(), and the
   // last free() runs terminate().

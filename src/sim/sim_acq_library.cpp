@@ -461,7 +461,8 @@ SIM_EXPORT SimClock* SimAcqClock() { return &lib().clock; }
 
 // Knobs: "secondary" (0/1, takes effect at the next initialisation), "init_fails" (0/1),
 // "lost_frame", "timeout_frame", "never_frame" (a grab frame number, -1 = none), "lost_repeats"
-// (how many grabs in a row lose lost_frame, 1 unless set), "last_error"
+// (how many grabs in a row lose lost_frame, 1 unless set), "live_frame" (the number of the next
+// live frame, which decides its noise), "last_error"
 // (the code GetLastAcqError answers next), "mega" (a 1024 x 1024 mode in slot 0, at the next
 // initialisation), "cache" (frames rendered once, then copied), "reset".
 SIM_EXPORT int SimAcqControl(const char* knob, double value) {
@@ -471,6 +472,7 @@ SIM_EXPORT int SimAcqControl(const char* knob, double value) {
   if (k == "secondary") l.secondary = value != 0;
   else if (k == "init_fails") l.init_fails = value != 0;
   else if (k == "lost_frame") l.lost_frame = int64_t(value), l.lost_left = l.lost_repeats;
+  else if (k == "live_frame") l.live_frame = int64_t(value);
   else if (k == "lost_repeats") l.lost_repeats = l.lost_left = int(value);
   else if (k == "timeout_frame") l.timeout_frame = int64_t(value);
   else if (k == "never_frame") l.never_frame = int64_t(value);

@@ -75,8 +75,9 @@ double SimWorld::pzt_displacement(double t) const {
 }
 
 double SimWorld::focus_at(double t) const {
-  if (ramp_drives_focus && ramp.started) return pifoc_m_per_count * (drive(t) - ramp.offset);
-  return pifoc_m_per_count * (pifoc_level - pifoc_offset);
+  const double stage = stage_focus ? stage_focus(t, stage_focus_context) : 0.0;
+  if (ramp_drives_focus && ramp.started) return stage + pifoc_m_per_count * (drive(t) - ramp.offset);
+  return stage + pifoc_m_per_count * (pifoc_level - pifoc_offset);
 }
 
 double SimWorld::reference_phase_at(double t) const {

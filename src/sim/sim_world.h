@@ -75,6 +75,10 @@ struct SimWorld {
   double pifoc_m_per_count = 0;
   double pifoc_level = 0, pifoc_offset = 32768;
   double focus_at(double t) const;
+  // A stage's focus axis, when one moves the part: its displacement (metres) at time t is added
+  // to the focus.
+  double (*stage_focus)(double t, const void* context) = nullptr;
+  const void* stage_focus_context = nullptr;
 
   // The light fraction settles to a new target with a first-order lag of time constant
   // light_tau seconds from the moment it is set.

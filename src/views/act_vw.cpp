@@ -12,7 +12,7 @@
 #include "toolkit/layers/layer_group.h"
 #include "toolkit/controls/bit_map_layer.h"
 #include "toolkit/controls/string_layer.h"
-#include "toolkit/display/font.h"
+#include "toolkit/graphics/font.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"

@@ -15,7 +15,7 @@
 #include "toolkit/controls/pop_up_menu.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/display/cursor.h"
-#include "toolkit/display/font.h"
+#include "toolkit/graphics/font.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/platform/gp_event.h"

@@ -15,6 +15,7 @@
 #include "analysis/white_light/fda_driver.h"
 #include "analysis/white_light/fda_intensity.h"
 #include "analysis/white_light/fda_mm.h"
+#include "analysis/white_light/fda_modes.h"
 #include "analysis/white_light/fda_parm_file.h"
 #include "analysis/white_light/swl_file.h"
 #include "core/errors.h"
@@ -376,6 +377,114 @@ TEST_F(WhiteLightDriver, SmoothHeightsOfKnownSurfaces) {
   }
 }
 
+TEST_F(WhiteLightDriver, High2gStepsKeepTheirFringeOrder) {
+  // Steps of 0.3, 1.7 and 5 fringes come back at their height, every pixel within a few counts,
+  // at every phase resolution; the normal pre-filters (here on the dome, since a wide average
+  // carries a step's edge into its neighbours' fringe order) change nothing. The step of a second
+  // material registers its own dispersion 0.8 rad from the first's, and its heights keep the
+  // material's phase change (0.8 rad of a fringe, 522 counts low): this resolution moves a
+  // region by whole fringes only.
+  struct Case {
+    const char* kind;
+    int32_t quor_res, pre_filter;
+    bool two_regions;
+    int64_t right_offset;
+  } cases[] = {{"step0.3", 0, 0, false, 0},  {"step1.7", 1, 0, false, 0}, {"step5", 2, -1, false, 0},
+               {"step5", 0, 0, false, 0},    {"dome", 1, 5, false, 0},    {"dome", 0, 7, false, 0},
+               {"step", 0, 0, true, -522}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " res " + std::to_string(c.quor_res) + " filter " + std::to_string(c.pre_filter));
+    SynthScan s(dir_, c.kind);
+    const windowInfo& w = s.q.window;
+    shortmat regions;
+    dm_init_short(&regions);
+    regions.window = w;
+    ASSERT_EQ(dm_alloc_short(&regions), 0);
+    for (int64_t i = 0; i < int64_t(w.width) * w.height; ++i) regions.matrix[i] = int16_t(i % w.width >= w.width / 2);
+    fdaParms p = s.parms(AC_FDA_RES_HIGH_2G);
+    p.min_mod_pct = 2;
+    p.noise_thresh = 50;
+    p.QuorRes = c.quor_res;
+    p.norm_pre_filter = c.pre_filter;
+    for (int k = 0; k < kFdaMaxDisper; ++k)
+      p.sys_disper[k] = p.sys_avg_k0[k] = p.matl_pcor[k] = p.matl_disper[k] = kNoFloat;
+    if (c.two_regions) {
+      p.num_disper = 2;
+      p.disp_rgn_map = &regions;
+    }
+    Out out(w);
+    ASSERT_EQ(ac_fda(&p, &out.m), 0);
+    int64_t worst = 0;
+    for (size_t i = 0; i < s.truth.size(); ++i) {
+      ASSERT_TRUE(dm_valid(out.m.matrix[i])) << i;
+      const int64_t right = int64_t(i) % w.width >= w.width / 2 ? c.right_offset : 0;
+      worst = std::max<int64_t>(worst, std::llabs(int64_t(out.m.matrix[i]) - s.truth[i] - right));
+    }
+    EXPECT_LE(worst, 12);
+    const double C = c.quor_res == 2 ? 131072 : c.quor_res == 1 ? 32768 : 4096;
+    EXPECT_NEAR(p.sys_avg_k0[0], 16.0, 0.5);
+    EXPECT_NEAR(p.one_fringe[0], 16.0 * (4 * 1024 / C) * C / p.sys_avg_k0[0], 1.0);
+    EXPECT_EQ(p.matl_pcor[0], 0.0f);
+    EXPECT_EQ(p.matl_disper[0], 0.0f);
+    EXPECT_LE(std::fabs(p.sys_disper[0]), M_PI + 1e-6) << "in radians";
+    if (c.two_regions) {
+      EXPECT_NEAR(std::fabs(std::remainder(double(p.sys_disper[1]) - p.sys_disper[0], 2 * M_PI)), 0.8, 0.05);
+    }
+    dm_free_short(&regions);
+  }
+}
+
+TEST_F(WhiteLightDriver, GapConnectionPutsEveryPhaseAtTheRightFringe) {
+  // A phase map 500 counts above a sloping normal map, with whole-fringe errors in a tenth of its
+  // points: every phase value comes back at normal + 500, also where the normal map is noisy (a
+  // patch off by up to 0.3 fringe) and island by island; points without a normal value keep
+  // their phase, and so do islands of fewer than 20 points when taken island by island.
+  const int32_t C = 4096;
+  const windowInfo w{2, 3, 40, 30};
+  auto hash = [](int64_t i, int salt) { return uint32_t((i * 2654435761u + uint32_t(salt) * 40503u) >> 7); };
+  struct Case {
+    const char* what;
+    bool noisy, holes, islands;
+  } cases[] = {{"clean", false, false, false}, {"noisy normal", true, false, false},
+               {"holes", false, true, false}, {"islands", false, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Out N(w), H(w);
+    std::vector<int32_t> truth(size_t(40 * 30)), incoming(truth.size());
+    for (int64_t i = 0; i < 1200; ++i) {
+      const int32_t x = int32_t(i % 40), y = int32_t(i / 40);
+      truth[size_t(i)] = 300 * x - 200 * y + 20000;
+      N.m.matrix[i] = truth[size_t(i)];
+      if (c.noisy && x >= 10 && x < 20 && y >= 10 && y < 20) N.m.matrix[i] += int32_t(hash(i, 1) % 2400) - 1200;
+      const int32_t order = hash(i, 2) % 10 == 0 ? (hash(i, 3) % 2 ? 1 : -1) : 0;
+      H.m.matrix[i] = truth[size_t(i)] + 500 + order * C;
+      // A gap column splits the map into two islands; a 3 x 3 island stands apart.
+      if (c.holes && (x == 25 || (x >= 30 && x <= 34 && y >= 20 && y <= 24 && !(x >= 31 && x <= 33 && y >= 21 && y <= 23))))
+        N.m.matrix[i] = kNoData;
+      incoming[size_t(i)] = H.m.matrix[i];
+    }
+    fdaParms p{};
+    p.QuorRes = 0;
+    p.noise_thresh = 50;
+    p.connect_islands = c.islands;
+    ASSERT_EQ(ac_fda_connect_islands(&p, &N.m, &H.m, 500, 1200, C, 0), 0);
+    for (int64_t i = 0; i < 1200; ++i) {
+      const int32_t x = int32_t(i % 40), y = int32_t(i / 40);
+      const bool small = x >= 31 && x <= 33 && y >= 21 && y <= 23;
+      if (!dm_valid(N.m.matrix[i]) || (c.islands && small))
+        ASSERT_EQ(H.m.matrix[i], incoming[size_t(i)]) << x << "," << y;
+      else
+        ASSERT_EQ(H.m.matrix[i], truth[size_t(i)] + 500) << x << "," << y;
+    }
+  }
+  Out N(w), H(w), other({2, 3, 40, 29});
+  H.m.matrix[0] = 77;
+  fdaParms p{};
+  CapturePrintf log;
+  EXPECT_EQ(ac_fda_connect(&p, &N.m, &other.m, 0, 0, C, 0), ERR_IMPROPER_WINDOW);
+  EXPECT_EQ(log.text(), "ac_fda_connect: ERR_IMPROPER_WINDOW\n");
+}
+
 TEST_F(WhiteLightDriver, SmoothRegionsAndRefusals) {
   SynthScan s(dir_, "tilt");
   const windowInfo& w = s.q.window;
@@ -554,7 +663,6 @@ TEST_F(WhiteLightDriver, DispatchAnswersForEveryType) {
       // The analyses of the later white-light steps, not built yet.
       {-100, ERR_INVALID_PARAM, ""},
       {-1, ERR_INVALID_PARAM, ""},   {1, ERR_INVALID_PARAM, ""},  {11, ERR_INVALID_PARAM, ""},
-      {3, ERR_INVALID_PARAM, ""},
       {4, ERR_INVALID_PARAM, ""},    {5, ERR_INVALID_PARAM, ""},  {20, ERR_INVALID_PARAM, ""},
       {21, ERR_INVALID_PARAM, ""},   {22, ERR_INVALID_PARAM, ""},
   };

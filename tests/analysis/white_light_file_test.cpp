@@ -424,7 +424,9 @@ TEST(SwlFile, MalformedFilesAreRefusedBeforeAnythingIsAllocated) {
     EXPECT_EQ(r.msk.matrix, nullptr);
     EXPECT_EQ(r.region.matrix, nullptr);
     EXPECT_EQ(counting.live_bytes(), 0u);
-    if (*c.message) EXPECT_EQ(log.text(), c.message);
+    if (*c.message) {
+      EXPECT_EQ(log.text(), c.message);
+    }
   }
   EXPECT_EQ(ac_swli_read_data_file((dir / "none.swl").c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                    nullptr, nullptr),

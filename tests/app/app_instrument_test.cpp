@@ -14,8 +14,10 @@
 
 #include "app/app.h"
 #include "app/application_file.h"
+#include "core/errors.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
+#include "instrument/motion/motion.h"
 #include "instrument/video_overlay.h"
 #include "runtime/class_def.h"
 #include "model/startup/abort_check.h"
@@ -344,6 +346,55 @@ TEST(InstrumentChanges, ReactionsToCalibratorEditorsAndZoomCell) {
     for (const auto& e : c.forbid) EXPECT_FALSE(logged(e)) << n << ": " << e;
     f.app->removeDependent(watch);
     watch->free();
+  }
+}
+
+// A controller that records the vector motion it is told and answers a scripted reading.
+int g_vector_set = -1, g_vector_read = 0, g_vector_read_error = 0;
+int vector_kind(mcInfo*) { return MC_KIND_TSX; }
+int vector_set(mcInfo*, int on) { return g_vector_set = on, 0; }
+int vector_get(mcInfo*, int* on) {
+  *on = g_vector_read;
+  return g_vector_read_error;
+}
+
+TEST(InstrumentChanges, VectorMotionFollowsTheCellAndTheCellTheController) {
+  struct Case {
+    const char* name;
+    bool record;
+    int32_t state;  // controller state
+    int read, read_error;
+    int sent;        // what the controller was told, -1 nothing
+    int32_t shown;   // the cell afterwards
+  } cases[] = {
+      {"no motion controller", false, 0, 0, 0, -1, 1},
+      {"controller takes it", true, 0, 1, 0, 1, 1},
+      {"controller reports it off", true, 0, 0, 0, 1, 0},
+      {"controller cannot say", true, 0, 1, ERR_MC_COMM, 1, 0},
+      {"kill switch pressed: only read back", true, MC_STATE_KILL_SWITCH, 0, 0, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    mcInfo mc{};
+    mc.state = c.state;
+    f.si.motionCtrlInfo = c.record ? &mc : nullptr;
+    f.app->instrHardware(f.hw);
+    mc_driver_table.controller_kind = vector_kind;
+    mc_driver_table.vect_motion = vector_set;
+    mc_driver_table.get_vect_motion = vector_get;
+    g_vector_set = -1, g_vector_read = c.read, g_vector_read_error = c.read_error;
+    auto* cell = rt::make<BoolPC>();
+    cell->identSTR("P_VECTOR_MOTION");
+    f.app->addParam(cell);
+    f.app->cellUpdatesEnabled(0);
+    cell->state(0);
+    cell->state(1);
+    f.app->cellUpdatesEnabled(1);
+    f.app->updateBecause(cell, rt::sel<"changed">);
+    EXPECT_EQ(g_vector_set, c.sent);
+    EXPECT_EQ(cell->state(), c.shown);
+    mc_reset_driver_table(nullptr, nullptr);
   }
 }
 

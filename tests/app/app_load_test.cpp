@@ -18,6 +18,7 @@
 #include "files/data_file.h"
 #include "files/sdf_file.h"
 #include "files/xyz_file.h"
+#include "hardware/phase_context.h"
 #include "model/cells/param_cell.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"
@@ -176,6 +177,55 @@ TEST_F(AppLoad, EveryFormatLoadsIntoSlotZeroWithItsConditions) {
   EXPECT_EQ(textOf(app, "A_COMMENT"), "load me");
   EXPECT_EQ(textOf(app, "A_PART_NAME"), "flat 7");
   EXPECT_NEAR(app->lateralRes(), 2.5e-5, 1e-12);
+
+  // Heights convert with the file's scale factor until new data are acquired (which resets the
+  // application): then with the instrument's own again.
+  d.attr.intf_scale_factor = 0.25f;
+  ASSERT_EQ(d.attr.intf_scale_factor, 0.25f);
+  ASSERT_EQ(df_write_data_file((dir / "quarter.dat").c_str(), &d.sw, &d.attr, nullptr, &d.dm), 0);
+  ASSERT_EQ(take(app->loadDataFrom((dir / "quarter.dat").c_str())), "");
+  auto* pc = static_cast<PhaseContext*>(app->phaseContext(1));
+  EXPECT_DOUBLE_EQ(pc->intfScaleFactor(), 0.25);
+  app->reset(14);
+  EXPECT_DOUBLE_EQ(pc->intfScaleFactor(), number(app, "P_INTF_SF"));
+  EXPECT_NE(number(app, "P_INTF_SF"), 0.25);
+}
+
+TEST_F(AppLoad, FilmMapsShowTheSlotsTheirSurfacesWentTo) {
+  App2* films = build("VexorApp");
+  ASSERT_NE(films, nullptr);
+  DataSet top(12, 9, 100), thickness(12, 9, 2000), bottom(10, 8, 300);
+  top.attr.surface_type = 301;
+  thickness.attr.surface_type = 302;
+  bottom.attr.surface_type = 303;
+  const dfAttr attrs[3] = {top.attr, thickness.attr, bottom.attr};
+  const datamat maps[3] = {top.dm, thickness.dm, bottom.dm};
+  const std::string path = dir / "film.dat";
+  ASSERT_EQ(df_w_mult_bin_dataset(path.c_str(), 3, nullptr, 1, &top.sw, attrs, nullptr, maps), 0);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(take(films->loadDataFrom(path.c_str())), "");
+    const auto* t = static_cast<datamat*>(films->filmThicknessPtr());
+    const auto* b = static_cast<datamat*>(films->bottomSurfacePtr());
+    EXPECT_EQ(t->matrix, films->cnmatPtr(1)->matrix) << "the thickness shares its slot's storage";
+    EXPECT_EQ(b->matrix, films->cnmatPtr(2)->matrix);
+    ASSERT_NE(b->matrix, nullptr);
+    EXPECT_EQ(b->matrix[0], bottom.dm.matrix[0]);
+    const auto* bw = static_cast<windowInfo*>(films->filmBottomSurfWindowInfoPtr());
+    EXPECT_EQ(bw->width, 10);
+    EXPECT_EQ(bw->height, 8);
+    EXPECT_EQ(films->filmThicknessDataValid(), 1);
+    EXPECT_EQ(films->filmBottomSurfDataValid(), 1);
+    EXPECT_EQ(films->filmMapsOwned(), 0);
+  }
+  // A file without film surfaces only forgets the shared storage (a second release of it would
+  // be found by the sanitizer), and so does the application's end.
+  ASSERT_EQ(df_write_data_file((dir / "plain.dat").c_str(), &top.sw, &top.attr, nullptr, &top.dm), 0);
+  ASSERT_EQ(take(films->loadDataFrom((dir / "plain.dat").c_str())), "");
+  EXPECT_EQ(static_cast<datamat*>(films->filmThicknessPtr())->matrix, nullptr);
+  EXPECT_EQ(films->filmThicknessDataValid(), 0);
+  ASSERT_EQ(take(films->loadDataFrom(path.c_str())), "");
+  films->free();
 }
 
 TEST_F(AppLoad, ARefusedFileLeavesTheApplicationAsItWas) {

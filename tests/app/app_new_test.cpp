@@ -19,6 +19,7 @@
 #include "hardware/phase_context.h"
 #include "model/cells/cell_tree_dump.h"
 #include "runtime/class.h"
+#include "runtime/ord_cltn.h"
 #include "runtime/class_def.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"
@@ -593,6 +594,22 @@ TEST(AppNew, MiscellaneousStageCellsResultsAndRatioConverter) {
     auto* stats = static_cast<statDescr*>(passFail->multiMemStats());
     for (int s = 0; s < kStatCount; ++s)
       EXPECT_EQ(stats[s].enabled != 0, s == kStatNValid || s == kStatPassed || s == kStatFailed) << cls << " " << s;
+    // The limits are checked over the results collection: the result cells of the tree and of
+    // its data cells' attributes, each once.
+    rt::OrdCltn* results = app->resultsCltn();
+    ASSERT_NE(results, nullptr) << cls;
+    EXPECT_TRUE(results->contains(passFail)) << cls;
+    auto* tree = rt::make<rt::OrdCltn>();
+    app->addAllToCltn(tree);
+    size_t fromAttributes = 0;
+    for (uint32_t i = 0; i < results->size(); ++i) {
+      rt::Object* r = results->at(int(i));
+      EXPECT_TRUE(r->respondsTo(rt::sel<"accumulate::">));
+      EXPECT_EQ(results->offsetOf(r), int(i)) << "listed once";
+      fromAttributes += !tree->contains(r);
+    }
+    tree->free();
+    EXPECT_GT(fromAttributes, 0u) << cls << ": the data cells' result attributes";
     auto* id = static_cast<NumDC*>(app->lookupCell("APP/A_MISC/A_MEASUREMENT_ID"));
     ASSERT_NE(id, nullptr);
     EXPECT_EQ(id->limitsMgr(), nullptr);

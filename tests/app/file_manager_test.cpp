@@ -5,9 +5,11 @@
 #include "app/file_manager.h"
 
 #include <sys/stat.h>
+#include <utime.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,7 @@
 #include "runtime/char_string.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
+#include "model/startup/startup_options.h"
 #include "model/startup/startup_services.h"
 #include "support/capture_printf.h"
 #include "support/rt_errors.h"
@@ -28,6 +31,9 @@
 #include "toolkit/controls/label_value.h"
 #include "toolkit/dialogs/file_choosers.h"
 #include "toolkit/dialogs/file_dialog.h"
+#include "toolkit/dialogs/msg_box.h"
+#include "toolkit/events/timer.h"
+#include "toolkit/layers/base_layer.h"
 #include "toolkit/layers/modal_wait.h"
 #include "toolkit/layer_fixture.h"
 #include "toolkit/layers/layer_group.h"
@@ -76,6 +82,35 @@ using namespace win;
 
 std::deque<std::function<void()>> g_script;
 
+// The clock the boxes wait on: each reading moves it on by a millisecond, a sleep by its length,
+// so a wait of a second passes at once. Every reading notes the message boxes on the screen, with
+// the time, as a user would see them come and go.
+double g_now = 0;
+struct Seen {
+  std::string text;
+  double from, to;
+};
+std::vector<Seen> g_seen;
+void noteBoxes() {
+  Layer* root = baseLayer;
+  for (uint32_t i = 0; root && i < root->frontLayerCount(); ++i) {
+    auto* l = root->frontLayerAtIndex(i);
+    if (!l->is<MsgBox>() || l->isKindOf(Dialog::staticClass()) || !l->visible()) continue;
+    const std::string text = static_cast<MsgBox*>(l)->messageText();
+    if (!g_seen.empty() && g_seen.back().text == text && g_seen.back().to >= g_now - 0.02)
+      g_seen.back().to = g_now;
+    else
+      g_seen.push_back({text, g_now, g_now});
+  }
+}
+double fakeClock() {
+  g_now += 0.001;
+  noteBoxes();
+  return g_now;
+}
+void fakeSleep(int32_t ms) { g_now += ms / 1000.0; }
+const TimerHooks kFakeTime{&fakeClock, &fakeSleep, nullptr};
+
 void nextInput() {
   if (g_script.empty()) {
     ADD_FAILURE() << "a modal wait asked for more input than the script holds";
@@ -109,6 +144,10 @@ class FileManagerTest : public LayerFixture {
     modalInputSource = nextInput;
     modalServeBetweenEvents = [] {};
     gp_backgroundModeFlag = 0;
+    keepDialogs = startupSettings.useWindowsDialogs;
+    startupSettings.useWindowsDialogs = 0;
+    timer_set_hooks(&kFakeTime);
+    g_seen.clear();
     fm = rt::make<FileManager>();
     client = rt::make<FileClient>();
     for (int t = 0; t < FileManager::kTypes; ++t) fm->setPathForTypeTo(t, dir.path().c_str());
@@ -119,6 +158,8 @@ class FileManagerTest : public LayerFixture {
     client->free();
     modalInputSource = nullptr;
     modalServeBetweenEvents = nullptr;
+    timer_set_hooks(nullptr);
+    startupSettings.useWindowsDialogs = keepDialogs;
     EXPECT_TRUE(g_script.empty()) << "scripted input left over";
     g_script.clear();
     LayerFixture::TearDown();
@@ -221,6 +262,7 @@ class FileManagerTest : public LayerFixture {
   present::Presenter* presenter() override { return &screen; }
   present::HeadlessPresenter screen{kWidth, kHeight};
   uint32_t (*savedCenter)() = nullptr;
+  int32_t keepDialogs = 1;
   TempDir dir;
   FileManager* fm = nullptr;
   FileClient* client = nullptr;
@@ -288,6 +330,172 @@ TEST_F(FileManagerTest, SaveChooserChecksThePathAndAsksBeforeReplacing) {
   }
 }
 
+// The text of the box in front (a question, an error), as the user reads it.
+std::string frontBoxText() {
+  Layer* root = baseLayer;
+  std::string text;
+  for (uint32_t i = 0; root && i < root->frontLayerCount(); ++i)
+    if (auto* l = root->frontLayerAtIndex(i); l->is<MsgBox>() || l->isKindOf(Dialog::staticClass()))
+      if (l->visible() && !l->isKindOf(ChooseDialog::staticClass())) text = static_cast<MsgBox*>(l)->messageText();
+  return text;
+}
+
+TEST_F(FileManagerTest, ProgressAndCompletionBoxesStayTheirTimeOnTheClock) {
+  const std::string root = fs::canonical(dir.path());
+  file("x.set");
+  struct Box {
+    std::string text;
+    double seconds;  // at least this long on the clock; completion boxes at most 10 ms more
+  };
+  struct Case {
+    const char* what;
+    int32_t verbose;
+    std::function<void(FileManagerTest&)> run;
+    std::vector<Box> boxes;
+  };
+  const Case cases[] = {
+      {"a save through the own chooser", 1,
+       [](FileManagerTest& t) {
+         t.type("run.set");
+         t.button("Done");
+         t.fm->saveForUsing(9, t.client, rt::sel<"saveTo:">, nullptr, 0);
+       },
+       {{" Saving Settings file \n     run.set \n to directory \n     " + root + " ", 1.0},
+        {" Save complete ", 0.3}}},
+      {"the same, not verbose", 0,
+       [](FileManagerTest& t) {
+         t.type("run2.set");
+         t.button("Done");
+         t.fm->saveForUsing(9, t.client, rt::sel<"saveTo:">, nullptr, 0);
+       },
+       {}},
+      {"a named load", 1,
+       [](FileManagerTest& t) {
+         auto* name = rt::make<rt::CharString>("x.set");
+         EXPECT_EQ(t.fm->loadForUsingName(9, t.client, rt::sel<"loadFrom:">, name), 1);
+         name->free();
+       },
+       {{" Loading Settings file \n     x.set \n from directory \n     " + root + " ", 1.0},
+        {" Load complete ", 0.3}}},
+      {"an overwrite declined", 1,
+       [](FileManagerTest& t) {
+         t.pick("x.set");
+         t.key(VK_ESCAPE);
+         t.button("Done");
+         t.fm->saveForUsing(9, t.client, rt::sel<"saveTo:">, nullptr, 0);
+       },
+       {{" Save cancelled ", 0.3}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_seen.clear();
+    fm->setup()->verbose(c.verbose);
+    c.run(*this);
+    ASSERT_EQ(g_seen.size(), c.boxes.size());
+    for (size_t i = 0; i < c.boxes.size(); ++i) {
+      EXPECT_EQ(g_seen[i].text, c.boxes[i].text);
+      const double shown = g_seen[i].to - g_seen[i].from;
+      EXPECT_GE(shown, c.boxes[i].seconds - 0.002);
+      if (c.boxes[i].seconds < 1.0) {
+        EXPECT_LE(shown, c.boxes[i].seconds + 0.012);
+      }
+    }
+  }
+}
+
+TEST_F(FileManagerTest, ListingsFollowTheRequestAndSortInDictionaryOrder) {
+  for (const char* n : {"b10.dat", "B2.dat", "a_1.dat", "B.DAT", "C.dat.bak", ".hidden.dat"}) file(n, "text");
+  // Two files begin as binary data files do, one of them without the extension.
+  for (const char* n : {"A.dat", "D"}) file(n, std::string("\x88\x1B\x03\x71", 4));
+  fs::create_directories(dir / "sub");
+  fs::create_directories(dir / ".git");
+  struct Case {
+    const char* what;
+    std::function<void(FileManagerTest&)> open;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {"save: the type's extension, exactly",
+       [](FileManagerTest& t) { t.fm->saveForUsing(2, t.client, rt::sel<"saveTo:">, nullptr, 0); },
+       {"a_1.dat", "A.dat", "b10.dat", "B2.dat"}},
+      {"save with the type verified from the first bytes",
+       [](FileManagerTest& t) {
+         t.fm->setup()->verifyFileType(1);
+         t.fm->saveForUsing(2, t.client, rt::sel<"saveTo:">, nullptr, 0);
+       },
+       {"A.dat", "D"}},
+      {"load: the template, case-blind",
+       [](FileManagerTest& t) { t.fm->loadForUsing(2, t.client, rt::sel<"loadFrom:">, nullptr, 0); },
+       {"a_1.dat", "A.dat", "b10.dat", "B2.dat", "B.DAT"}},
+      {"file operations: every file", [](FileManagerTest& t) { t.fm->doFileOpsDialog(); },
+       {"a_1.dat", "A.dat", "b10.dat", "B2.dat", "B.DAT", "C.dat.bak", "D"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    check([this, &c] {
+      EXPECT_EQ(items(), c.files);
+      EXPECT_EQ(fm->dirItems(), (std::vector<std::string>{"..", "sub"})) << "no names with a leading dot";
+    });
+    button("Done");
+    c.open(*this);
+    EXPECT_TRUE(client->saved.empty() && client->loaded.empty());
+  }
+}
+
+TEST_F(FileManagerTest, NamedRequestsTakeTheTypesDirectory) {
+  // An application saved by name goes to the start directory, and is loaded from its type's.
+  fs::create_directories(dir / "start");
+  fs::create_directories(dir / "apps");
+  const fs::path here = fs::current_path();
+  fs::current_path(dir / "start");
+  FileManager* named = rt::make<FileManager>();
+  fs::current_path(here);
+  named->setPathForTypeTo(1, (dir / "apps").c_str());
+  named->setPathForTypeTo(9, dir.path().c_str());
+  auto* app = rt::make<rt::CharString>("my.app");
+  EXPECT_EQ(named->saveForUsingName(1, client, rt::sel<"saveTo:">, app), 1);
+  EXPECT_EQ(client->saved, (std::vector<std::string>{fs::canonical(dir / "start").string() + "/my.app"}));
+  client->failWith.clear();
+  key(VK_RETURN);  // the failure box
+  EXPECT_EQ(named->loadForUsingName(1, client, rt::sel<"loadFrom:">, app), 0) << "not in the type's directory";
+  std::ofstream(dir / "apps/my.app") << "app";
+  EXPECT_EQ(named->loadForUsingName(1, client, rt::sel<"loadFrom:">, app), 1);
+  EXPECT_EQ(client->loaded.back(), fs::canonical(dir / "apps").string() + "/my.app");
+  app->free();
+
+  // Over an existing file: the own dialogs' setting asks, the file dialog's does not.
+  file("kept.set");
+  auto* kept = rt::make<rt::CharString>("kept.set");
+  const time_t when = 1700000000;
+  const utimbuf times{when, when};
+  ::utime((dir / "kept.set").c_str(), &times);
+  std::string stamp = std::ctime(&when);
+  stamp.pop_back();
+  check([&] {
+    EXPECT_EQ(frontBoxText(), " The file \n     kept.set \n exists in directory \n     " +
+                                  fs::canonical(dir.path()).string() + " \n Creation date is \n     " + stamp +
+                                  " \n Do you want to overwrite this file ? ");
+  });
+  key(VK_ESCAPE);
+  client->saved.clear();
+  EXPECT_EQ(named->saveForUsingName(9, client, rt::sel<"saveTo:">, kept), 0);
+  EXPECT_TRUE(client->saved.empty());
+  EXPECT_EQ(slurp(dir / "kept.set"), "old");
+  startupSettings.useWindowsDialogs = 1;
+  EXPECT_EQ(named->saveForUsingName(9, client, rt::sel<"saveTo:">, kept), 1);
+  EXPECT_EQ(slurp(dir / "kept.set"), "new");
+  kept->free();
+
+  // A name with a directory in it reaches no other place.
+  auto* sneaky = rt::make<rt::CharString>("../escape.set");
+  check([] { EXPECT_NE(frontBoxText().find(" A file name holds no directory. "), std::string::npos); });
+  key(VK_RETURN);
+  EXPECT_EQ(named->saveForUsingName(9, client, rt::sel<"saveTo:">, sneaky), 0);
+  EXPECT_FALSE(fs::exists(dir.path() + "/../escape.set"));
+  sneaky->free();
+  named->free();
+}
+
 TEST_F(FileManagerTest, InTheBackgroundNothingIsChosenAndTheLogSaysSo) {
   gp_backgroundModeFlag = 1;
   CapturePrintf log;
@@ -308,7 +516,15 @@ TEST_F(FileManagerTest, LoadChooserLoadsPickedFilesAndNarrowsByTemplate) {
     std::vector<std::string> loaded;
   };
   const Case cases[] = {
-      {"a pick on the first page", [](FileManagerTest& t) { t.pick("f03.dat"); }, {"f03.dat"}},
+      {"a pick on the first page",
+       [](FileManagerTest& t) {
+         t.check([&t] {
+           EXPECT_STREQ(t.fm->currentDialog()->editor()->valueAsStr(), "*.dat") << "the template starts on the type";
+           EXPECT_EQ(t.items().size(), 32u);
+         });
+         t.pick("f03.dat");
+       },
+       {"f03.dat"}},
       {"a pick on the second page",
        [](FileManagerTest& t) {
          t.button("Next");
@@ -338,7 +554,7 @@ TEST_F(FileManagerTest, LoadChooserLoadsPickedFilesAndNarrowsByTemplate) {
     client->done = 0;
     c.script(*this);
     button("Done");
-    fm->loadForLoadSelectorDoneSelector(12, client, rt::sel<"loadFrom:">, rt::sel<"loadDone">, nullptr, 1);
+    fm->loadForLoadSelectorDoneSelector(2, client, rt::sel<"loadFrom:">, rt::sel<"loadDone">, nullptr, 1);
     std::vector<std::string> want;
     for (const std::string& n : c.loaded) want.push_back(dir / n);
     EXPECT_EQ(client->loaded, want);
@@ -346,14 +562,14 @@ TEST_F(FileManagerTest, LoadChooserLoadsPickedFilesAndNarrowsByTemplate) {
     EXPECT_EQ(fm->status(), want.empty() ? fm->status() : " Load complete ");
   }
   // A load that answers a message is reported, not taken for success.
-  client->failWith = " Not a settings file ";
-  pick("a.txt");
+  client->failWith = " Not a data file ";
+  pick("f00.dat");
   key(VK_RETURN);  // the failure box
   button("Done");
-  EXPECT_EQ(fm->loadForUsing(12, client, rt::sel<"loadFrom:">, nullptr, 0), 0);
-  EXPECT_EQ(fm->lastMessage(), " Not a settings file ");
-  EXPECT_EQ(fm->status(), " Unable to load  Script file \n     a.txt \n from directory \n     " + dir.path() +
-                              " \n Not a settings file ");
+  EXPECT_EQ(fm->loadForUsing(2, client, rt::sel<"loadFrom:">, nullptr, 0), 0);
+  EXPECT_EQ(fm->lastMessage(), " Not a data file ");
+  EXPECT_EQ(fm->status(), " Unable to load  Data file \n     f00.dat \n from directory \n     " +
+                              fs::canonical(dir.path()).string() + " \n Not a data file ");
 }
 
 TEST_F(FileManagerTest, FileOpsRemovesOnlyWhatTheUserConfirms) {
@@ -396,6 +612,7 @@ TEST_F(FileManagerTest, DirectoriesDialogMovesTheChooserAndMakesDirectories) {
          // A directory that went away since the listing cannot be entered: the line stays.
          t.check([&t] { fs::remove(t.dir / "vanished"); });
          t.pick("vanished");
+         t.key(VK_RETURN);  // " Unable to open directory ..."
        },
        root},
       {[](FileManagerTest& t) { t.type("sub"); }, root + "/sub"},
@@ -433,7 +650,9 @@ TEST_F(FileManagerTest, DirectoriesDialogMovesTheChooserAndMakesDirectories) {
   for (const auto& e : fs::directory_iterator(dir / "sub"))
     EXPECT_LT(e.path().filename().string().size(), 40u) << "the path that was too long was not made";
   EXPECT_EQ(client->saved, (std::vector<std::string>{root + "/sub/next.set"}));
-  EXPECT_EQ(fm->pathForType(9), root + "/sub") << "the type keeps its directory";
+  // A change of directory moves every type there but the configuration, which stays at the start.
+  for (int t = 0; t < FileManager::kTypes; ++t)
+    EXPECT_EQ(fm->pathForType(t), t == 0 ? std::string(fm->startDir()->str()) : root + "/sub") << t;
 }
 
 TEST_F(FileManagerTest, PathsDialogShowsTheTypesThatHaveADirectory) {
@@ -521,6 +740,7 @@ struct PickSeveral : fdlg::FileDialogUser {
 
 TEST_F(FileManagerTest, SeveralDataFilesAreLoadedOneByOneAndAveraged) {
   for (const char* n : {"a.dat", "b.dat", "c.dat"}) file(n);
+  startupSettings.useWindowsDialogs = 1;
   PickSeveral user;
   user.names = {"a.dat", "c.dat"};
   fdlg::setFileDialogUser(&user);
@@ -595,7 +815,8 @@ TEST_F(FileManagerTest, SettingsButtonsSaveAndLoadThroughTheChoosers) {
   const std::string path = dir / "mine.set";
   EXPECT_EQ(slurp(path).rfind("# Tessaray Settings File Version 1.0\n", 0), 0u);
   EXPECT_NE(slurp(path).find("Comment = first"), std::string::npos);
-  EXPECT_TRUE(host.has("area:Saving"));
+  EXPECT_TRUE(host.has("area: Saving Settings file \n     mine.set \n to directory \n     " +
+                       fs::canonical(dir.path()).string() + " "));
   EXPECT_TRUE(host.has("area: Save complete "));
 
   s.app->comment->valueDescr("changed");

@@ -126,7 +126,7 @@ TEST_F(FftConfig, AnAbortedCreationIsStillSaved) {
 // stays as it was.
 [[noreturn]] void saveOnAFullDisk(const std::string& path) {
   CapturePrintf log;
-  tb_create_fft_config();
+  if (tb_create_fft_config() != 0) std::_Exit(2);
   std::signal(SIGXFSZ, SIG_IGN);
   rlimit limit{16, RLIM_INFINITY};
   setrlimit(RLIMIT_FSIZE, &limit);

@@ -562,7 +562,9 @@ TEST(NoiseConnect, NoiseFreeMapsEqualSkimageUpToOneFringeOrderPerRegion) {
         const int64_t d = int64_t(got) - want;
         EXPECT_EQ(d % F, 0) << x << "," << y;
         auto [it, fresh] = offset.emplace(ids.at(x, y), d);
-        if (!fresh) ASSERT_EQ(it->second, d) << "region " << ids.at(x, y) << " at " << x << "," << y;
+        if (!fresh) {
+          ASSERT_EQ(it->second, d) << "region " << ids.at(x, y) << " at " << x << "," << y;
+        }
       }
     EXPECT_EQ(ids.at(0, 0), kNoRegion) << "outside the window";
     region_list_empty(&list);
@@ -627,7 +629,7 @@ TEST(NoiseConnect, NoisyPatchIsLeftOutAndTheRestStaysRight) {
 TEST(NoiseConnect, RulesAndRefusals) {
   const int32_t F = 4096;
   // Everything at base but the last column at edge: a difference of exactly half a fringe counts
-  // as a wrap, either way.
+  // as a wrap, either way; values need not lie within one fringe of each other.
   struct Case {
     const char* name;
     int32_t base, edge;
@@ -635,7 +637,8 @@ TEST(NoiseConnect, RulesAndRefusals) {
   } wraps[] = {{"half a fringe down wraps", 0, 2048, -2048},
                {"one less does not", 0, 2047, 2047},
                {"half a fringe up wraps", 2048, 0, 4096},
-               {"one less up does not", 2048, 1, 1}};
+               {"one less up does not", 2048, 1, 1},
+               {"values a fringe and a half apart", 0, 6144, -2048}};
   for (const Case& c : wraps) {
     SCOPED_TRACE(c.name);
     Map in(W(0, 0, 4, 3)), out(W(0, 0, 4, 3));
@@ -707,7 +710,9 @@ TEST(NoiseConnect, DisagreeingNeighboursFollowTheDisconAction) {
   EXPECT_EQ(valid_count(two), 144);
   EXPECT_LT(valid_count(zero), 144);
   for (int i = 0; i < 144; ++i)
-    if (dm_valid(zero.r.matrix[i])) EXPECT_EQ((int64_t(zero.r.matrix[i]) - in.r.matrix[i]) % F, 0);
+    if (dm_valid(zero.r.matrix[i])) {
+      EXPECT_EQ((int64_t(zero.r.matrix[i]) - in.r.matrix[i]) % F, 0);
+    }
 }
 
 }  // namespace

@@ -61,7 +61,11 @@ class DeskCommands : public Desk {
     g_screen = &screen;
     g_chooserWaits = 0;
     modalInputSource = &chooserInput;
+    // The file manager's own choosers serve while the file dialogs are switched off.
+    const int32_t dialogs = startupSettings.useWindowsDialogs;
+    startupSettings.useWindowsDialogs = 0;
     call();
+    startupSettings.useWindowsDialogs = dialogs;
     modalInputSource = nullptr;
     return g_chooserWaits > 0 && desk->fileManager()->currentDialog() == nullptr;
   }

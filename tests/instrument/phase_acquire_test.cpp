@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <vector>
 
 #include "core/errors.h"
@@ -11,7 +13,9 @@
 #include "core/hooks.h"
 #include "core/record_alloc.h"
 #include "core/row_access.h"
+#include "core/system/parallel_bands.h"
 #include "instrument/phase_acquisition/bucket_grab.h"
+#include "instrument/phase_acquisition/frame_average.h"
 #include "instrument/phase_acquisition/phase_acquire.h"
 #include "phase_rig.h"
 #include "support/capture_printf.h"
@@ -327,6 +331,88 @@ TEST(PhaseAcquire, ExitPaths) {
   EXPECT_EQ(ac_acquire(rig.si, &p, nullptr, &fb, nullptr), ERR_INVALID_PARAM);
   EXPECT_NE(cap.text().find("ac_acquire: ramp_cal and n_buckets==1\n"), std::string::npos);
   dm_free_fbmat(&fb);
+}
+
+
+// The averaged frame of the live stream against numpy's integer mean of the same frames without
+// their saturated samples (65535 where the first is saturated), 12 and 8 bits, for several thread
+// counts; the frames are the world's, numbered from the live frame the test sets.
+TEST(FrameAverage, LiveAverageIsNumpysMeanWithoutSaturatedSamples) {
+  CapturePrintf cap;
+  PhaseRig rig;
+  ASSERT_EQ(rig.result, 0) << cap.text();
+  SimWorld& w = rig.world;
+  w.step = 0;  // frames differ by their noise alone
+  for (int slot : {0, 1}) {
+    SCOPED_TRACE("slot " + std::to_string(slot));
+    ASSERT_EQ(rig.use_mode(slot), 0);
+    rig.si->liveModeSlot = int8_t(slot);  // the stream runs in the acquisition mode
+    const bool eight = slot == 1;
+    const int bits = eight ? 8 : 12, n = eight ? 9 : 6;
+    w.noise = eight ? 8 : 90;
+    w.a = eight ? 170 : 2900;
+    w.b = eight ? 120 : 2100;
+    const int width = rig.si->acqWidth, height = rig.si->acqHeight;
+    const size_t P = size_t(width) * height;
+    std::string in = rig.ramps.dir / "frames.bin", out = rig.ramps.dir / "mean.bin";
+    {
+      std::ofstream f(in, std::ios::binary);
+      const int32_t head[4] = {n, int32_t(P), eight ? 1 : 2, (1 << bits) - 1};
+      f.write(reinterpret_cast<const char*>(head), sizeof head);
+      SimWorld frame = w;
+      frame.bits = bits;
+      std::vector<uint16_t> px(P);
+      for (int k = 0; k < n; ++k) {
+        frame.render(k, width, height, 0, 0, width, height, px.data(), width);
+        for (uint16_t v : px)
+          if (eight) f.put(char(v));
+          else f.write(reinterpret_cast<const char*>(&v), 2);
+      }
+    }
+    const std::string cmd = std::string("/usr/bin/python3 ") + TS_FRAME_AVERAGE_REFERENCE + " " + in + " " + out;
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::vector<uint16_t> want(P);
+    std::ifstream(out, std::ios::binary).read(reinterpret_cast<char*>(want.data()), std::streamsize(2 * P));
+    size_t invalid = 0;
+    for (uint16_t v : want) invalid += v == 65535;
+    EXPECT_GT(invalid, 0u);  // saturation in the first frame shows
+    for (int threads : {1, 2, 5}) {
+      SCOPED_TRACE(threads);
+      u_set_parallel_threads(threads);
+      rig.acq.sim.control("live_frame", 0);
+      acParms p{};
+      p.n_buckets = 1;
+      p.avg_count = int16_t(n);
+      windowInfo win{};
+      fbmat fb;
+      dm_init_fbmat(&fb);
+      acmat frames;
+      dm_init_ac(&frames);
+      ASSERT_EQ(ac_acquire_avg(rig.si, &p, &win, &fb, &frames), 0) << cap.text();
+      EXPECT_EQ(win.width, width);
+      EXPECT_EQ(win.height, height);
+      ASSERT_EQ(size_t(frames.window.width) * frames.window.height, P);
+      EXPECT_EQ(std::vector<uint16_t>(frames.matrix, frames.matrix + P), want);
+      dm_free_fbmat(&fb);
+      dm_free_ac(&frames);
+    }
+    u_set_parallel_threads(0);
+  }
+  // 1-byte sums share the 16-bit frame with 65535: 259 frames of 8 bits could reach it.
+  acParms p{};
+  p.n_buckets = 1;
+  p.avg_count = 259;
+  windowInfo win{};
+  fbmat fb;
+  dm_init_fbmat(&fb);
+  acmat frames;
+  dm_init_ac(&frames);
+  EXPECT_EQ(ac_acquire_avg(rig.si, &p, &win, &fb, &frames), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(frames.matrix, nullptr);
+  p.avg_count = 258;  // 258 x 254 stays below 65535
+  EXPECT_EQ(ac_acquire_avg(rig.si, &p, &win, &fb, &frames), 0) << cap.text();
+  dm_free_fbmat(&fb);
+  dm_free_ac(&frames);
 }
 
 }  // namespace

@@ -37,6 +37,10 @@ CASES = [
     ("toolkit/controls/scroll_list.cpp", '#include "../dialogs/dialog.h"\n', True),
     ("toolkit/echoes/echo_box.cpp", '#include "toolkit/layers/layer.h"\n', True),
     ("toolkit/display/display.cpp", '#include "toolkit/layers/layer_medium.h"\n', True),
+    # Media, fonts and colours lie below the images and patterns, and both below the screen.
+    ("toolkit/graphics/color_map.cpp", '#include "toolkit/display/display.h"\n', True),
+    ("toolkit/graphics/disp_medium.cpp", '#include "toolkit/resources/bit_map.h"\n', True),
+    ("toolkit/resources/bit_map.cpp", '#include "../display/cursor.h"\n', True),
     # What the preprocessor never reads is no include.
     ("core/fs/path_util.cpp", '// #include "toolkit/layers/layer.h"\n', False),
     ("core/fs/path_util.cpp", '/* \n#include "toolkit/layers/layer.h"\n */\n', False),

@@ -15,6 +15,7 @@
 #include "model/cells/param_cell.h"
 #include "runtime/ascii_filer.h"
 #include "runtime/error_hook.h"
+#include "runtime/ord_cltn.h"
 #include "support/capture_printf.h"
 #include "toolkit/layers/layer.h"
 
@@ -46,6 +47,7 @@ const std::string H = "#AsciiFiler i3 \n";
 void release(rt::Object* o) {
   if (o->is<Layer>()) static_cast<Layer*>(o)->freeFrontLayers();
   if (o->is<Config>()) static_cast<Config*>(o)->freeFrontConfigs();
+  if (o->is<rt::OrdCltn>()) static_cast<rt::OrdCltn*>(o)->freeContents();
   o->free();
 }
 
@@ -101,8 +103,9 @@ TEST_F(HostileArchive, CyclesAndWrongMembersAreLoadErrors) {
 }
 
 // What our own writer writes of each class reads back, writes the same text again, deep-copies
-// and frees without a report; so does a text shared by two fields of one cell, whose copy must
-// hold as many shares as the original.
+// and frees without a report; so do a text shared by two fields of one cell and a cell a list
+// holds twice, whose copies must hold as many shares as the originals, while links that own
+// nothing (a front configuration's or layer's back link) take none.
 TEST_F(HostileArchive, RealClassesRoundTripDeepCopyAndFree) {
   std::vector<std::string> texts;
   auto written = [&](rt::Object* o) {
@@ -120,6 +123,12 @@ TEST_F(HostileArchive, RealClassesRoundTripDeepCopyAndFree) {
   layer->addFrontLayer(rt::make<Layer>());
   texts.push_back(rt::archive_text(layer));
   release(layer);
+  auto* twice = rt::make<rt::OrdCltn>();
+  auto* cell = rt::make<DataCell>();
+  cell->labelSTR("held twice");
+  twice->add(cell)->add(cell->shared());
+  texts.push_back(rt::archive_text(twice));
+  release(twice);
   texts.push_back(H + dataCell("0", "2", "2") + kText);  // label and ident one shared text
   texts.push_back(H + dropItem("2") + dropItem("2"));    // a layer controlled by another, no ring
   for (const std::string& text : texts) {

@@ -18,7 +18,7 @@
 #include "toolkit/layers/modal_wait.h"
 #include "toolkit/display/display.h"
 #include "toolkit/events/event_queue.h"
-#include "toolkit/display/font.h"
+#include "toolkit/graphics/font.h"
 #include "toolkit/gp_window_fixture.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"

@@ -19,7 +19,7 @@
 #include "platform/gdi/surface.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
-#include "toolkit/display/font.h"
+#include "toolkit/graphics/font.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/layer_fixture.h"
 #include "toolkit/platform/gp_palette.h"

@@ -9,7 +9,7 @@
 
 #include "runtime/class_def.h"
 #include "model/startup/startup_options.h"
-#include "toolkit/display/font.h"
+#include "toolkit/graphics/font.h"
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/layer_fixture.h"
 #include "toolkit/events/timer.h"

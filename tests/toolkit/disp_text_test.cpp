@@ -13,8 +13,8 @@
 
 #include "runtime/char_string.h"
 #include "runtime/class_def.h"
-#include "toolkit/display/disp_medium.h"
-#include "toolkit/display/font.h"
+#include "toolkit/graphics/disp_medium.h"
+#include "toolkit/graphics/font.h"
 #include "toolkit/gp_window_fixture.h"
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/platform/gp_palette.h"

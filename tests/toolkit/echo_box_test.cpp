@@ -12,7 +12,7 @@
 #include "toolkit/display/display.h"
 #include "toolkit/echoes/constrained_echo_box.h"
 #include "toolkit/events/event_queue.h"
-#include "toolkit/display/font.h"
+#include "toolkit/graphics/font.h"
 #include "toolkit/gp_window_fixture.h"
 #include "toolkit/screen_fixture.h"
 #include "toolkit/graphics/color_map.h"

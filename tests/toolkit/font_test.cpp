@@ -1,5 +1,5 @@
 // Fonts by name and the standard font table, on the platform layer's own font loader.
-#include "toolkit/display/font.h"
+#include "toolkit/graphics/font.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "toolkit/controls/menu_layer.h"
 #include "toolkit/controls/pop_up_menu.h"
 #include "toolkit/display/disp_text.h"
-#include "toolkit/display/font.h"
+#include "toolkit/graphics/font.h"
 #include "toolkit/layer_fixture.h"
 #include "toolkit/platform/gp_draw.h"
 

@@ -25,7 +25,7 @@
 #include "toolkit/display/disp_text.h"
 #include "toolkit/controls/num_edit.h"
 #include "toolkit/controls/time_edit.h"
-#include "toolkit/display/font.h"
+#include "toolkit/graphics/font.h"
 #include "toolkit/layer_fixture.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "toolkit/controls/menu.h"
 #include "toolkit/controls/pop_up_menu.h"
 #include "toolkit/display/disp_text.h"
-#include "toolkit/display/font.h"
+#include "toolkit/graphics/font.h"
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/layer_fixture.h"
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "toolkit/display/font.h"
+#include "toolkit/graphics/font.h"
 #include "toolkit/layer_fixture.h"
 
 namespace {

@@ -269,6 +269,11 @@ TEST_F(ItemWindows, TheMultiTestWindowCarriesTheMaskEditor) {
   w->close();
   EXPECT_EQ(editor->backLayer(), nullptr) << "closed with the window";
 
+  // The window and its configuration go before the cell they show, as in TearDown.
+  for (Layer* l : windows) l->free();
+  windows.clear();
+  configs.clear();
+  cfg->free();
   map->free();  // stops hearing the editor
   editor->free();
   desktop_services.displayCenter = savedCentre;

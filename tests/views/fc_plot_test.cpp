@@ -43,7 +43,10 @@
 #include "views/data_vw.h"
 #include "model/cells/data_set.h"
 #include "toolkit/echoes/echo_box.h"
+#include "toolkit/dialogs/msg_box.h"
 #include "toolkit/platform/gp_window.h"
+#include "toolkit/platform/gp_event.h"
+#include "toolkit/events/event_queue.h"
 
 // A map source with a peak/valley cell whose PV result carries limits, as a map cell offers them.
 class PvStubDC : public DataCell {
@@ -75,6 +78,17 @@ class MapStubDC : public DataCell {
 };
 TS_CLASS(MapStubDC, DataCell, "#SS@@@@**$*@@@@@c@@iiciidddii@@", rt::Archivable::no, TS_FIELDS(),
          TS_OP("datamatPtr", datamatRecord), TS_OP("peakvalInfoPtr", peakvalRecord), TS_OP("peakvalDC", peakvalDC));
+
+// An application that answers its angle unit system's selection key itself.
+class AngleModelStub : public rt::Object {
+  TS_OBJECT(AngleModelStub)
+ public:
+  int32_t key = 4;
+  rt::Object* masterAngleUnitSystemPC() { return this; }
+  int32_t selectionKey() const { return key; }
+};
+TS_CLASS(AngleModelStub, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("masterAngleUnitSystemPC", masterAngleUnitSystemPC), TS_OP("selectionKey", selectionKey));
 
 namespace {
 
@@ -1035,10 +1049,11 @@ TEST_F(FilledPlot, PanelCyclesAndTakesTypedValuesByItsRules) {
       panel->takeSliceWidth(t.typed);
       got = w->sliceWidth();
     }
-    if (t.after == HUGE_VAL)
+    if (t.after == HUGE_VAL) {
       EXPECT_EQ(got, HUGE_VAL) << "no value";
-    else
+    } else {
       EXPECT_NEAR(got, t.after, 1e-9 * t.after);
+    }
   }
 
   // Four right clicks on a full-scale field return to the first pair with both values forgotten.
@@ -1056,5 +1071,165 @@ TEST_F(FilledPlot, PanelCyclesAndTakesTypedValuesByItsRules) {
   EXPECT_FLOAT_EQ(FcCntrlPnl::hilitePercent(250, 0, 100), 100.0f);
   EXPECT_FLOAT_EQ(FcCntrlPnl::hilitePercent(-250, 0, 100), 0.0f);
   EXPECT_FLOAT_EQ(FcCntrlPnl::hilitePercent(7, 7, 7), 0.0f);
+  release(v, cfg);
+}
+
+TEST_F(FilledPlot, ReadOutsShowTheSliceAndThePointInTheirFormats) {
+  // An 800 x 600 map decimated by 2 into the 400 x 300 layer: one picture pixel is 2 map pixels.
+  std::vector<int32_t> values = fixture(800, 600, 3);
+  datamat m{800 * 600, windowInfo{0, 0, 800, 600}, values.data(), nullptr};
+  auto* app = rt::make<AngleModelStub>();
+  owned_.push_back(app);
+  FcPlotDC* cell = FcPlotDC::masterModelUnits(nullptr, app, 0, nullptr, 0, nullptr);
+  cell->dataPtr(&m);
+  cell->xyLabelAbbrev("um")->zLabelAbbrev("nm")->internalXYPrec(2)->internalZPrec(1);
+  cell->process();
+  cells_.push_back(cell);
+  auto* cfg = static_cast<FcPlotVwCfg*>(Config::createInterfaceFor(FcPlotVwCfg::staticClass(), cell, nullptr));
+  cfg->extent(uint32_t(pt_make(400, 300)));
+  cfg->zoomOn(1)->showScales(0);
+  FcPlotVw* v = viewOf(cfg);
+  fit(v, 400, 300);
+  v->show();
+  v->draw();
+  ASSERT_EQ(v->reduceFactor(), 2);
+  GraphicLayer* l = v->plotLayer();
+  struct Row {
+    const char* what;
+    int mode, key;
+    PT from, to;
+    const char* text;
+  } const rows[] = {
+      // hypot(3, 4) + 1 = 6 pixels of 2 um; the angle of (3, -4) with y up.
+      {"a line in radians", 1, 0, pt_make(10, 10), pt_make(13, 14), " Length: 12.00      um \n  Angle: -0.93      rad "},
+      {"upward in degrees", 1, 4, pt_make(10, 20), pt_make(10, 10), " Length: 22.00      um \n  Angle: +90.0      deg "},
+      {"a circle's radius", 4, 0, pt_make(10, 10), pt_make(13, 14), " Radius: 12.00      um "},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    app->key = r.key;
+    cfg->sliceMode(r.mode);
+    v->draw();
+    v->showReadOut(1);
+    v->initSlicing(l->asAbsolute(r.from), l->asAbsolute(r.to));
+    ASSERT_NE(v->readOutBox(), nullptr);
+    EXPECT_STREQ(v->readOutBox()->title(), "Slice Info");
+    v->readOut();
+    EXPECT_STREQ(v->readOutBox()->messageText(), r.text);
+    v->endSlicing();
+    EXPECT_EQ(v->readOutBox(), nullptr);
+  }
+  // Without the read-out flag the line is placed but no box comes.
+  v->showReadOut(0)->initSlicing(l->asAbsolute(pt_make(5, 5)), l->asAbsolute(pt_make(50, 5)));
+  EXPECT_EQ(v->readOutBox(), nullptr);
+
+  // Decimated by 2 from the origin, picture pixel (x, y) reads camera pixel (2x + 1, 2y + 1).
+  // The crossing point in length units, from the centre of the 800 x 600 camera field, y up.
+  v->showReadOut(1)->initPtChReadOut();
+  v->ptChReadOut(l->asAbsolute(pt_make(0, 0)));
+  EXPECT_STREQ(v->readOutBox()->messageText(), " X: -399.00    um \n Y:  299.00    um ");
+  v->endPtReadOut();
+
+  // A trace point: world index and point, data index and point, the value (none on a hole).
+  v->initPtTraceReadOut();
+  EXPECT_STREQ(v->readOutBox()->title(), "Point Info");
+  ASSERT_EQ(values[7 * 800 + 33], 0x7FFFFFF8) << "the fixture's sprinkle of holes";
+  v->ptTraceReadOut(l->asAbsolute(pt_make(16, 3)));
+  EXPECT_STREQ(v->readOutBox()->messageText(), "    5633 (  33,   7)   5633  (  33,   7)            nm ");
+  char value[32];
+  std::snprintf(value, sizeof value, "%9.1f", double(values[7 * 800 + 35]));
+  v->ptTraceReadOut(l->asAbsolute(pt_make(17, 3)));
+  EXPECT_EQ(std::string(v->readOutBox()->messageText()),
+            std::string("    5635 (  35,   7)   5635  (  35,   7)  ") + value + " nm ");
+  v->endPtReadOut();
+  release(v, cfg);
+}
+
+TEST_F(FilledPlot, ClicksAndKeysPlaceMoveAndDeleteSlices) {
+  std::vector<int32_t> values(100 * 100, 3);
+  values[0] = 0;
+  datamat m{100 * 100, windowInfo{0, 0, 100, 100}, values.data(), nullptr};
+  FcPlotVwCfg* cfg = configFor(&m);
+  cfg->zoomOn(1)->showScales(0)->sliceMode(1);
+  FcPlotVw* v = viewOf(cfg);
+  fit(v, 400, 300);
+  v->show();
+  v->draw();
+  ASSERT_EQ(v->magnifyFactor(), 3);
+  GraphicLayer* l = v->plotLayer();
+  auto abs = [l](int x, int y) { return l->asAbsolute(pt_make(int16_t(x), int16_t(y))); };
+  // The main loop hands the press to the layer under the pointer, with the keys held then.
+  auto click = [&](const std::vector<PT>& path, uint32_t keys) {
+    pressAt(path.front());
+    for (size_t i = 1; i < path.size(); ++i) moveTo(path[i]);
+    LayerFixture::release();
+    gp_currentEvent.modifiers = keys;
+    l->leftButtonDown();
+    gp_currentEvent.modifiers = 0;
+    EventQ::flush();
+  };
+  auto defs = [&] { return cfg->sliceDefs(); };
+  auto line = [&](int i) { return static_cast<PtPair*>(defs()->at(i)); };
+
+  // Two lines placed before; the steps below are single clicks (drags are the rubber line's).
+  auto* placed = rt::make<rt::OrdCltn>();
+  placed->add(segment(100, 100, 200, 140));
+  placed->add(segment(60, 20, 160, 20));
+  cfg->sliceDefs(placed);
+  free_defs(placed);
+  v->draw();
+  struct Step {
+    const char* what;
+    int mode;
+    PT at;
+    uint32_t keys;
+    size_t count;         // definitions in the configuration afterwards
+    PT pt1;               // of the first one, when there is one
+    const char* message;  // the refusal shown, or ""
+  } const steps[] = {
+      {"Shift on empty ground", 1, abs(300, 250), kModShift, 2, pt_make(100, 100),
+       " Shift key does nothing \n in this slice mode "},
+      {"Shift on a line's end", 1, abs(160, 20), kModShift, 2, pt_make(100, 100),
+       " Shift key does nothing \n in this slice mode "},
+      {"a single-group mode refuses a second line", 3, abs(300, 250), 0, 2, pt_make(100, 100),
+       " Cannot create second group \n in this slice mode "},
+      {"Ctrl on a line deletes it", 1, abs(150, 120), kModLeftControl, 1, pt_make(60, 20), ""},
+      {"Ctrl on empty ground deletes all", 1, abs(300, 250), kModLeftControl, 0, 0, ""},
+  };
+  int mode = 1;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    if (s.mode != mode) {
+      cfg->sliceMode(s.mode);
+      v->draw();
+      mode = s.mode;
+    }
+    click({s.at}, s.keys);
+    ASSERT_EQ(defs()->size(), s.count);
+    if (s.count) {
+      EXPECT_EQ(line(0)->pt1(), s.pt1);
+    }
+    if (*s.message) {
+      EXPECT_EQ(v->lastMessage(), s.message);
+    }
+  }
+  EXPECT_EQ(v->slicesActive(), 0) << "nothing left on the picture";
+
+  // The arrow keys move every slice by one picture pixel per map pixel, ten with Shift.
+  placed = rt::make<rt::OrdCltn>();
+  placed->add(segment(200, 150, 230, 190));
+  cfg->sliceDefs(placed);
+  free_defs(placed);
+  v->draw();
+  gp_currentEvent.key_code = 266;
+  gp_currentEvent.modifiers = kModShift;
+  EXPECT_EQ(v->keyboardEvent(), 1);
+  gp_currentEvent.modifiers = 0;
+  EXPECT_EQ(line(0)->pt1(), pt_make(230, 150));
+  gp_currentEvent.key_code = 265;
+  EXPECT_EQ(v->keyboardEvent(), 1);
+  EXPECT_EQ(line(0)->pt1(), pt_make(230, 147));
+  gp_currentEvent.key_code = 'A';
+  EXPECT_EQ(v->keyboardEvent(), 0) << "other keys are not taken";
   release(v, cfg);
 }

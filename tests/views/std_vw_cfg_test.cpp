@@ -21,6 +21,7 @@
 #include "views/item_configs.h"
 #include "views/menu_entries.h"
 #include "views/item_vw_cfg.h"
+#include "views/number/num_vw_cfg.h"
 #include "support/capture_printf.h"
 #include "toolkit/platform/gp_event.h"
 #include "views/params/mnu_pc.h"
@@ -315,6 +316,32 @@ TEST(StdVwCfg, MakesItemsForCellsChosenFromCellMenus) {
   w->freeFrontConfigs();
   w->free();
   group->free();
+}
+
+// Closing a window disengages its items: an item lets go of a cell it can find again by path, but
+// keeps a custom cell of its own, which lives in no tree; an ordinary cell is let go.
+TEST(StdVwCfg, ItemsKeepTheirCustomCellsWhenDisengaged) {
+  const struct {
+    const rt::Class* cfg;
+    const char* ident;
+    bool kept;
+  } rows[] = {{StrVwCfg::staticClass(), "P_CUSTOM_CONTROL_1", true},
+              {BoolVwCfg::staticClass(), "P_CUSTOM_CONTROL_2", true},
+              {NumVwCfg::staticClass(), "D_CUSTOM_RESULT_1", true},
+              {StrVwCfg::staticClass(), "P_SPEED", false},
+              {NumVwCfg::staticClass(), "D_PV", false}};
+  for (const auto& r : rows) {
+    auto* app = cell(TestCell::staticClass(), "APP", "App");
+    ParamCell* c = cell(TestCell::staticClass(), r.ident, "Mine");
+    app->addChild(c);
+    auto* item = Config::createInterfaceFor(r.cfg, c, nullptr);
+    ASSERT_STREQ(item->clientPathNameSTR(), (std::string("APP/") + r.ident).c_str());
+    item->disengageClients();
+    EXPECT_EQ(item->client(), r.kept ? c : nullptr) << r.ident;
+    EXPECT_EQ(item->clientPathNameSTR() == nullptr, r.kept) << r.ident << ": found by path when let go";
+    item->free();
+    app->free();
+  }
 }
 
 TEST(StdVwCfg, ResolvesLabelPathsThroughItsListsOrItsClient) {

@@ -27,7 +27,7 @@
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/controls/menu.h"
-#include "toolkit/display/font.h"
+#include "toolkit/graphics/font.h"
 #include "toolkit/modal_script.h"
 #include "platform/win/win_types.h"
 #include "toolkit/platform/gp_window.h"

@@ -31,7 +31,6 @@ using Handler = int (*)(fdaParms*, datamat*);
 Handler ac_fda_high2g_filtered = not_built;
 Handler ac_fda_fine_old = not_built;
 Handler ac_fda_fine = not_built;
-Handler ac_fda_high2g = not_built;
 Handler ac_fda_films = not_built;
 Handler ac_fda_gfda = not_built;
 Handler ac_fda_phase = not_built;

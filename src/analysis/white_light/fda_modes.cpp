@@ -1,13 +1,20 @@
 #include "analysis/white_light/fda_modes.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cmath>
 #include <vector>
 
 #include "analysis/white_light/fda_intensity.h"
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "analysis/matrix_filter.h"
+#include "analysis/white_light/lin_solve.h"
+#include "core/map/matrix_arith.h"
 #include "core/map/matrix_copy.h"
+#include "core/phase/phase_connect.h"
+#include "core/system/timer.h"
 #include "core/numeric/numeric_util.h"
 #include "core/phase/noise_connect.h"
 #include "core/phase/region_list.h"
@@ -72,6 +79,44 @@ void forget_region(fdaParms* p, int r) {
   p->sys_disper[r] = p->sys_avg_k0[r] = p->matl_pcor[r] = p->matl_disper[r] = kNoFloat;
 }
 
+// The dispersion ids of the output window into V (no region where the map holds -1; all 0
+// without a map) and the dispersion table made ready: at most 10 regions, none given meaning one.
+int prepare_regions(fdaParms* p, const windowInfo& w, shortmat* V, const char* dump) {
+  const int64_t n = wn_area(w);
+  if (p->disp_rgn_map) {
+    if (p->saveState) (void)fda_diag_save_short(p, dump, p->disp_rgn_map);
+    if (!p->disp_rgn_map->matrix || !wn_inside(&w, &p->disp_rgn_map->window)) return ERR_IMPROPER_WINDOW;
+    std::fill(V->matrix, V->matrix + n, kNoRegion);
+    if (int e = mt_copy_short_window(p->disp_rgn_map, &w, -1, V, &w)) return e;
+  } else {
+    std::fill(V->matrix, V->matrix + n, int16_t(0));
+  }
+  if (p->num_disper > kFdaMaxDisper || p->num_disper < 0) return ERR_INVALID_PARAM;
+  if (p->saveState) log_dispersion(p);
+  if (p->num_disper == 0) {
+    p->num_disper = 1;
+    p->sys_disper[0] = kNoFloat;
+    p->sys_avg_k0[0] = p->matl_pcor[0] = p->matl_disper[0] = 0;
+  }
+  return 0;
+}
+
+// The noise-tolerant connection of the resolution modes: islands keep their own fringe order,
+// at least 7 points each.
+connectParms island_parms(const fdaParms* p, int32_t discon_action) {
+  connectParms cp{};
+  cp.algorithm = 1;
+  cp.type = 3;
+  cp.phase_res = uint8_t(p->QuorRes);
+  cp.min_area_pixels = 7;
+  cp.max_area_pixels = INT_MAX;
+  cp.discon_action = discon_action;
+  cp.discon_filter = 60;
+  cp.noise_thresh = p->noise_thresh;
+  cp.order_by_size = 1;
+  return cp;
+}
+
 // The maps of one smooth run over the output window, released at the end.
 struct SmoothMaps {
   datamat N, Wm, H, T, U;
@@ -133,22 +178,7 @@ int smooth(fdaParms* p, datamat* out, SmoothMaps& s) {
   const int64_t n = wn_area(w);
   if (n <= 0) return ERR_ALL_BAD_DATA;
   if (int e = s.alloc(w)) return e;
-  if (p->disp_rgn_map) {
-    if (p->saveState) (void)fda_diag_save_short(p, "fda_disp_reg_mat.dat", p->disp_rgn_map);
-    if (!p->disp_rgn_map->matrix || !wn_inside(&w, &p->disp_rgn_map->window)) return ERR_IMPROPER_WINDOW;
-    // Points the region map leaves out (-1) belong to no region.
-    std::fill(s.V.matrix, s.V.matrix + n, kNoRegion);
-    if (int e = mt_copy_short_window(p->disp_rgn_map, &w, -1, &s.V, &w)) return e;
-  } else {
-    std::fill(s.V.matrix, s.V.matrix + n, int16_t(0));
-  }
-  if (p->num_disper > kFdaMaxDisper || p->num_disper < 0) return ERR_INVALID_PARAM;
-  if (p->saveState) log_dispersion(p);
-  if (p->num_disper == 0) {
-    p->num_disper = 1;
-    p->sys_disper[0] = kNoFloat;
-    p->sys_avg_k0[0] = p->matl_pcor[0] = p->matl_disper[0] = 0;
-  }
+  if (int e = prepare_regions(p, w, &s.V, "fda_disp_reg_mat.dat")) return e;
   for (int64_t i = 0; i < n; ++i)
     if (s.V.matrix[i] != kNoRegion && (s.V.matrix[i] < 0 || s.V.matrix[i] >= kFdaMaxDisper)) return ERR_INVALID_PARAM;
   p->mod_thresh = p->min_mod_pct * 6.872e12f * p->min_mod_pct;
@@ -245,18 +275,7 @@ int smooth(fdaParms* p, datamat* out, SmoothMaps& s) {
     (void)fda_diag_save(p, "fda_normal.dat", &s.N);
   }
 
-  connectParms cp{};
-  cp.algorithm = 1;
-  cp.type = 3;
-  cp.phase_res = uint8_t(p->QuorRes);
-  cp.min_area_pixels = 7;
-  cp.max_area_pixels = INT_MAX;
-  cp.pre_filter = 0;
-  cp.discon_action = 2;
-  cp.discon_filter = 60;
-  cp.noise_thresh = p->noise_thresh;
-  cp.order_by_size = 1;
-  cp.ref_mask = nullptr;
+  const connectParms cp = island_parms(p, 2);
   std::fill(out->matrix, out->matrix + n, kNoData);
   const int64_t W = w.width;
   for (int k = 0; k < nd; ++k) {
@@ -344,6 +363,467 @@ int ac_fda_smooth(fdaParms* p, datamat* out) {
   FixACMat(p, out);
   if (p->saveState) {
     tb_printf("Writing fda_smooth_out.dat \n");
+    (void)fda_diag_save(p, "fda_smooth_out.dat", out);
+    log_dispersion(p);
+  }
+  return e;
+}
+
+namespace {
+
+int64_t round_away(double v) { return u_round_half_away(v); }
+
+// Counts of a map's valid points and their mean, or false without any.
+bool mean_of(const datamat* m, double* mean) {
+  double sum = 0;
+  int64_t n = 0;
+  for (int64_t i = 0, a = wn_area(m->window); i < a; ++i)
+    if (dm_valid(m->matrix[i])) sum += m->matrix[i], ++n;
+  if (!n) return false;
+  *mean = sum / double(n);
+  return true;
+}
+
+struct Maps {
+  std::vector<datamat> m;
+  explicit Maps(int count) : m(size_t(count)) {
+    for (datamat& d : m) dm_init_data(&d);
+  }
+  ~Maps() {
+    for (datamat& d : m) dm_free_data(&d);
+  }
+  Maps(const Maps&) = delete;
+  Maps& operator=(const Maps&) = delete;
+  int alloc(const windowInfo& w) {
+    for (datamat& d : m) {
+      d.window = w;
+      if (int e = dm_alloc_data(&d)) return e;
+      std::fill(d.matrix, d.matrix + wn_area(w), kNoData);
+    }
+    return 0;
+  }
+};
+
+void log_error(const char* what, int e) { tb_printf("%s: %s\n", what, tb_err_name(e)); }
+
+}  // namespace
+
+int ac_fda_connect(fdaParms* p, datamat* N, datamat* H, int32_t g, int32_t count, int32_t C, int32_t id) {
+  int e = 0;
+  if (wn_compare(&N->window, &H->window) != WN_EQUAL) e = ERR_IMPROPER_WINDOW;
+  const windowInfo w = N->window;
+  const int64_t n = wn_area(w);
+  const int32_t half = C / 2;
+  const int dump = id + 1000;
+  Maps maps(4);
+  datamat& A = maps.m[0];
+  datamat& Cg = maps.m[1];
+  datamat& Mf = maps.m[2];
+  datamat& Wt = maps.m[3];
+  shortmat islands_map;
+  dm_init_short(&islands_map);
+  regionList islands{0, nullptr};
+  if (!e) e = maps.alloc(w);
+  if (!e) {
+    islands_map.window = w;
+    e = dm_alloc_short(&islands_map);
+  }
+  if (!e && p->saveState) {
+    (void)fda_diag_save_fmt(p, "fda%d_fda_conn_n.dat", dump, N);
+    (void)fda_diag_save_fmt(p, "fda%d_fda_conn_i.dat", dump, H);
+    tb_printf("AVE_GAP: %d  ave_cnt=%d (circle=%d)\n", g, count, C);
+  }
+  if (!e) {
+    for (int64_t i = 0; i < n; ++i)
+      if (N->matrix[i] != kNoData && dm_valid(H->matrix[i])) A.matrix[i] = H->matrix[i] - N->matrix[i];
+    if (p->saveState) (void)fda_diag_save_fmt(p, "fda%d_disp1.dat", dump, &A);
+    const connectParms cp = island_parms(p, 1);
+    e = cn_fconnect_noise_ctype(&A, &Cg, &Mf, &cp, &islands, &islands_map, kMeritNeighbours);
+    if (e) {
+      char stamp[64];
+      u_timestamp(stamp);
+      tb_printf("%s ac_fda_connect_simple: cn_fconnect_noise_ctype returned %s\n", stamp, tb_err_name(e));
+    }
+  }
+  if (!e) {
+    // Each island's mean gap to within half a fringe of the region's.
+    for (int32_t j = 0; j < islands.count; ++j) {
+      const regionInfo& isl = islands.items[j];
+      double sum = 0;
+      int64_t m = 0;
+      for (int32_t y = isl.ymin - w.y; y <= isl.ymax - w.y; ++y)
+        for (int32_t x = isl.xmin - w.x; x <= isl.xmax - w.x; ++x) {
+          const int64_t i = int64_t(y) * w.width + x;
+          if (islands_map.matrix[i] == isl.region && dm_valid(Cg.matrix[i])) sum += Cg.matrix[i], ++m;
+        }
+      if (!m) continue;
+      int64_t mean = int64_t(sum / double(m)), shift = 0;
+      while (mean - g < -half) mean += C, shift += C;
+      while (mean - g > half) mean -= C, shift -= C;
+      if (!shift) continue;
+      for (int32_t y = isl.ymin - w.y; y <= isl.ymax - w.y; ++y)
+        for (int32_t x = isl.xmin - w.x; x <= isl.xmax - w.x; ++x) {
+          const int64_t i = int64_t(y) * w.width + x;
+          if (islands_map.matrix[i] == isl.region && dm_valid(Cg.matrix[i])) Cg.matrix[i] += int32_t(shift);
+        }
+    }
+    if (p->saveState) {
+      (void)fda_diag_save_fmt(p, "fda%d_disp_conn.dat", dump, &Cg);
+      (void)fda_diag_save_fmt(p, "fda%d_disp_mf.dat", dump, &Mf);
+      tb_printf("npixels = %d w=%d h=%d\n", int32_t(n), w.width, w.height);
+    }
+    int32_t mx = 0, mn = 32768;
+    for (int64_t i = 0; i < n; ++i)
+      if (Mf.matrix[i] != kNoData) mx = std::max(mx, Mf.matrix[i]), mn = std::min(mn, Mf.matrix[i]);
+    double mean_gap;
+    const int32_t e_gap = mean_of(&Cg, &mean_gap) ? int32_t(mean_gap) : g;
+    if (p->saveState) tb_printf("Min MF %d  Max MF %d\n", mn, mx);
+    // Weighted least squares of the gap over (1, x, y, normal height). The normal height of a flat
+    // or tilted part is itself a plane in x and y, which makes the four-term system singular: the
+    // fit goes in two steps instead (plane of the gap and of the normal height, then the normal
+    // height's part that no plane explains), which gives the same model where the four-term fit
+    // is defined and stays defined where it is not.
+    double a[3][3] = {}, rhs[3][2] = {}, sw = 0;
+    int64_t j = 0;
+    auto basis = [&](int64_t i, double* b) {
+      b[0] = 1;
+      b[1] = double(w.x + i % w.width);
+      b[2] = double(w.y + i / w.width);
+    };
+    for (int64_t i = 0; i < n; ++i) {
+      if (!dm_valid(N->matrix[i])) continue;
+      double b[3];
+      basis(i, b);
+      // Every merit 0: all points are as good as one can be.
+      const double wt = Mf.matrix[i] == kNoData ? 0.1 : mx > 0 ? (mx - 0.9 * Mf.matrix[i]) / mx : 1.0;
+      Wt.matrix[i] = int32_t(C * wt);
+      sw += wt;
+      if (!dm_valid(Cg.matrix[i])) Cg.matrix[i] = e_gap;
+      for (int r = 0; r < 3; ++r) {
+        rhs[r][0] += wt * N->matrix[i] * b[r];
+        rhs[r][1] += wt * Cg.matrix[i] * b[r];
+        for (int c = 0; c < 3; ++c) a[r][c] += wt * b[r] * b[c];
+      }
+      ++j;
+    }
+    if (p->saveState) {
+      (void)fda_diag_save_fmt(p, "fda%d_disp_conn_fill.dat", dump, &Cg);
+      (void)fda_diag_save_fmt(p, "fda%d_disp_wgt.dat", dump, &Wt);
+    }
+    if (j == 0) e = ERR_CANT_CALCULATE;
+    double* rows[3] = {a[0], a[1], a[2]};
+    double* brow[3] = {rhs[0], rhs[1], rhs[2]};
+    if (!e && (e = fi_lin_solve(rows, 3, brow, 2)) != 0)
+      tb_printf("fi_lin_solve in ac_fda_connect Error:  %s ID=%d\n", tb_err_name(e), id);
+    double sol[4] = {};
+    if (!e) {
+      // The normal height's weighted part beyond its plane decides the fourth coefficient.
+      double rr = 0, rg = 0, nn = 0;
+      for (int64_t i = 0; i < n; ++i) {
+        if (!dm_valid(N->matrix[i])) continue;
+        double b[3];
+        basis(i, b);
+        const double wt = double(Wt.matrix[i]) / C;
+        const double rn = N->matrix[i] - (rhs[0][0] + rhs[1][0] * b[1] + rhs[2][0] * b[2]);
+        const double rgap = Cg.matrix[i] - (rhs[0][1] + rhs[1][1] * b[1] + rhs[2][1] * b[2]);
+        rr += wt * rn * rn;
+        rg += wt * rn * rgap;
+        nn += wt * double(N->matrix[i]) * N->matrix[i];
+      }
+      sol[3] = rr > 1e-12 * std::max(nn, 1.0) ? rg / rr : 0.0;
+      for (int k = 0; k < 3; ++k) sol[k] = rhs[k][1] - sol[3] * rhs[k][0];
+    }
+    if (!e) {
+      const double mean_w = j ? sw / double(j) : 1.0;
+      if (p->saveState)
+        for (int k = 0; k < 4; ++k) tb_printf("ac_fda_connect coef[%d]=%lf\n", k, sol[k]);
+      for (int64_t i = 0; i < n; ++i) {
+        const int32_t nv = N->matrix[i];
+        if (!dm_valid(nv)) {
+          A.matrix[i] = Cg.matrix[i] = Mf.matrix[i] = kNoData;
+          continue;
+        }
+        const double M = sol[0] + sol[1] * double(w.x + i % w.width) + sol[2] * double(w.y + i / w.width) + sol[3] * nv;
+        const double q = double(Wt.matrix[i]) / C;
+        const int64_t gap = int64_t(M + q * mean_w * q * (Cg.matrix[i] - M));
+        Mf.matrix[i] = int32_t(Cg.matrix[i] - gap);
+        A.matrix[i] = int32_t(gap);
+        int64_t h = H->matrix[i];
+        while (nv + gap - h < -half) h -= C;
+        while (nv + gap - h > half) h += C;
+        H->matrix[i] = int32_t(h);
+        Cg.matrix[i] = int32_t(h - nv);
+      }
+      if (p->saveState) {
+        (void)fda_diag_save_fmt(p, "fda%d_disp_res.dat", dump, &Mf);
+        (void)fda_diag_save_fmt(p, "fda%d_disp_finial.dat", dump, &Cg);
+        (void)fda_diag_save_fmt(p, "fda%d_disp_gen.dat", dump, &A);
+        (void)fda_diag_save_fmt(p, "fda%d_fda_conn_o.dat", dump, H);
+      }
+    }
+  }
+  region_list_empty(&islands);
+  dm_free_short(&islands_map);
+  if (e) log_error("ac_fda_connect", e);
+  return e;
+}
+
+int ac_fda_connect_islands(fdaParms* p, datamat* N, datamat* H, int32_t g, int32_t count, int32_t C, int32_t region) {
+  if (!p->connect_islands) return ac_fda_connect(p, N, H, g, count, C, region);
+  if (wn_compare(&N->window, &H->window) != WN_EQUAL) return ERR_IMPROPER_WINDOW;
+  const windowInfo w = N->window;
+  const int32_t half = C / 2;
+  if (p->saveState) {
+    (void)fda_diag_save_fmt(p, "fda%d_fda_conn_n.dat", region, N);
+    (void)fda_diag_save_fmt(p, "fda%d_fda_conn_i.dat", region, H);
+    tb_printf("AVE_GAP: %d  ave_cnt=%d (circle=%d)\n", g, count, C);
+  }
+  regionList islands{0, nullptr};
+  shortmat ids;
+  dm_init_short(&ids);
+  ids.window = w;
+  Maps maps(2);
+  int e = dm_alloc_short(&ids);
+  if (!e) e = maps.alloc(w);
+  if (!e) e = cn_find_regions(N, 1, 20, &islands, &ids);
+  if (!e && p->saveState) {
+    char name[64];
+    std::snprintf(name, sizeof name, "fda%d_conn_region_mat.dat", int(region));
+    (void)fda_diag_save_short(p, name, &ids);
+  }
+  int last = 0;  // the last island's connection
+  for (int32_t j = 0; !e && j < islands.count; ++j) {
+    const int16_t id = int16_t(islands.items[j].region);
+    if (p->saveState) tb_printf("Processing Region ID %d\n", id);
+    datamat& n = maps.m[0];
+    datamat& h = maps.m[1];
+    std::fill(n.matrix, n.matrix + wn_area(w), kNoData);
+    std::fill(h.matrix, h.matrix + wn_area(w), kNoData);
+    if ((e = mt_copy_region_data(N, &w, &ids, id, 1, &n)) || (e = mt_copy_region_data(H, &w, &ids, id, 1, &h))) break;
+    if ((last = ac_fda_connect(p, &n, &h, g, count, C, id + 100 * region)) != 0) continue;
+    double hA, nA;
+    if (!mean_of(&h, &hA) || !mean_of(&n, &nA)) continue;
+    int64_t d = int64_t(hA - nA - g), shift = 0;
+    while (d < -half) d += C, shift += C;
+    while (d > half) d -= C, shift -= C;
+    if (p->saveState) {
+      tb_printf("AveNorm %d highAve=%lf normAve=%lf quor_circle=%d circle2=%d\n", id, hA, nA, C, half);
+      tb_printf("Offset = %d diff=%lf ave_gap=%d\n", int32_t(shift), hA - nA, g);
+    }
+    if ((e = mt_add_const(&h, int32_t(shift)))) break;
+    e = mt_copy_region_data(&h, &w, &ids, id, 1, H);
+  }
+  region_list_empty(&islands);
+  dm_free_short(&ids);
+  return e ? e : last;
+}
+
+int ac_fda_high2g(fdaParms* p, datamat* out) {
+  const windowInfo w = out->window;
+  const int64_t n = wn_area(w);
+  if (n <= 0) return ERR_ALL_BAD_DATA;
+  Maps maps(5);
+  datamat& F = maps.m[0];   // normal height
+  datamat& B = maps.m[1];   // coarse height, then the phase height
+  datamat& E = maps.m[2];   // normal height in phase counts at K
+  datamat& Wk = maps.m[3];  // filter work, then gap before unwrapping
+  datamat& D = maps.m[4];   // gap
+  shortmat R;
+  dm_init_short(&R);
+  R.window = w;
+  auto* fits = static_cast<pixelFit*>(dm_alloc(size_t(n + 2) * sizeof(pixelFit)));
+  int e = fits ? maps.alloc(w) : ERR_NO_MEM;
+  if (!e) e = dm_alloc_short(&R);
+  const int32_t C = p->QuorRes == 2 ? 131072 : p->QuorRes == 1 ? 32768 : 4096;
+  const int32_t half = C / 2, quarter = C / 4;
+  const double toCounts = C / (2 * M_PI), toRad = 2 * M_PI / C;
+  bool in_counts = false;
+  auto back_to_radians = [&](int nd) {
+    if (!in_counts) return;
+    for (int k = 0; k < nd; ++k)
+      for (float* v : {&p->sys_disper[k], &p->matl_pcor[k], &p->matl_disper[k]})
+        if (dm_valid(*v)) *v = float(*v * toRad);
+    in_counts = false;
+  };
+  Region reg[kFdaMaxDisper];
+  if (!e) e = prepare_regions(p, w, &R, "fda_reg_mat.dat");
+  const float scanCal = 4 * p->RamptoPhase / float(C);
+  const float G = 1.0f / (16.0f * scanCal);
+  const float m = float(p->pxfbuf.qsize) / float(2 * M_PI) * p->RamptoPhase;
+  if (!e && p->saveState) tb_printf("ScanCal=%f\n", double(scanCal));
+  for (int64_t i = 0; !e && i < n; ++i) {
+    const int16_t id = R.matrix[i];
+    if (id != kNoRegion && (id < 0 || id >= kFdaMaxDisper)) {
+      tb_printf("Invalid Region ID r=%d[%d]\n", id, int32_t(i));
+      e = ERR_INVALID_PARAM;
+    }
+  }
+  int32_t computed = 0;
+  if (!e) {
+    p->mod_thresh = p->min_mod_pct * 6.872e12f * p->min_mod_pct;
+    e = fda_extract_all(p, out, fits, &computed);
+  }
+  if (!e && p->saveState) {
+    tb_printf("ORIG N_VALID=%d\n", computed);
+    if (p->pfn) dump_where(p, "fda_none.dat", out, [&](int64_t i) { return dm_valid(out->matrix[i]) ? p->pfn[i] : kNoData; });
+  }
+  const int nd = e ? 0 : p->num_disper;
+  if (!e) {
+    for (int64_t i = 0; i < n; ++i)
+      if (dm_valid(out->matrix[i])) {
+        F.matrix[i] = int32_t(round_away(double(m * fits[i].slope) + out->matrix[i]));
+        B.matrix[i] = out->matrix[i];
+      }
+    if (p->saveState) (void)fda_diag_save(p, "fda_norm_raw.dat", &F);
+    if (p->gen_region_map) {
+      (void)p->gen_region_map(p, &F, 0, &R);
+      for (int64_t i = 0; !e && i < n; ++i)
+        if (R.matrix[i] != kNoRegion && (R.matrix[i] < 0 || R.matrix[i] >= kFdaMaxDisper)) e = ERR_INVALID_PARAM;
+    }
+  }
+  bool any = false;
+  if (!e) {
+    for (int64_t i = 0; i < n; ++i) {
+      const int16_t id = R.matrix[i];
+      if (!dm_valid(out->matrix[i]) || id == kNoRegion || id >= nd) continue;
+      ++reg[id].n;
+      reg[id].k0 += fits[i].k0;
+    }
+    for (int k = 0; k < nd; ++k) {
+      if (!reg[k].n) {
+        forget_region(p, k);
+        continue;
+      }
+      any = true;
+      reg[k].K = reg[k].k0 / double(reg[k].n);
+      if (p->saveState) tb_printf("Scale of FDA is k0=%f scale=%f inv=%f\n", reg[k].K, reg[k].K * G, double(G));
+    }
+    if (!any) e = ERR_ALL_BAD_DATA;
+  }
+  if (!e) {
+    for (int k = 0; k < nd; ++k) {
+      if (!reg[k].n) continue;
+      for (float* v : {&p->sys_disper[k], &p->matl_pcor[k], &p->matl_disper[k]})
+        if (dm_valid(*v)) *v = float(*v * toCounts);
+      if (dm_valid(p->sys_disper[k])) reg[k].K = p->sys_avg_k0[k];
+    }
+    in_counts = true;
+    std::fill(out->matrix, out->matrix + n, kNoData);
+  }
+  int64_t total = 0;
+  for (int k = 0; !e && k < nd; ++k) {
+    Region& r = reg[k];
+    if (!r.n) continue;
+    const float S = float(r.K) * G;
+    const double V = 16.0 * double(scanCal) / r.K;
+    p->one_fringe[k] = float(C) / S;
+    if (p->saveState) {
+      tb_printf("one_fringe %d %f k0=%f\n", k, double(p->one_fringe[k]), r.K);
+      tb_printf("Region r=%d k0Scale=%lf Invk0Scale=%lf\n", k, double(S), V);
+    }
+    for (datamat* d : {&Wk, &E, &D}) std::fill(d->matrix, d->matrix + n, kNoData);
+    for (int64_t i = 0; i < n; ++i)
+      if (R.matrix[i] == k && dm_valid(F.matrix[i])) E.matrix[i] = Wk.matrix[i] = int32_t(round_away(double(F.matrix[i]) * S));
+    if (p->norm_pre_filter >= 0) {
+      const int size = p->norm_pre_filter == 0 ? 3 : p->norm_pre_filter == 7 ? 7 : 5;
+      if ((e = mt_filter_average(&Wk, nullptr, size, size, 0, 1))) break;
+      for (int64_t i = 0; i < n; ++i) {
+        if (!dm_valid(E.matrix[i]) || !dm_valid(Wk.matrix[i])) continue;
+        E.matrix[i] = p->norm_pre_filter == 0
+                          ? std::clamp(Wk.matrix[i], E.matrix[i] - quarter, E.matrix[i] + quarter)
+                          : Wk.matrix[i];
+      }
+      if (p->saveState) {
+        (void)fda_diag_save_fmt(p, "fda%d_norm_filter.dat", k, &Wk);
+        (void)fda_diag_save_fmt(p, "fda%d_norm_edge_soft.dat", k, &E);
+      }
+      std::fill(Wk.matrix, Wk.matrix + n, kNoData);
+    }
+    double ss = 0, cs = 0;
+    int64_t cnt = 0;
+    for (int64_t i = 0; i < n; ++i) {
+      if (!dm_valid(E.matrix[i])) continue;
+      const pixelFit& f = fits[i];
+      const int32_t h = int32_t(round_away(
+          (double(B.matrix[i]) + ((r.K - f.first_bin) * double(f.slope) + double(f.phase)) * (1.0 / r.K) * double(m)) *
+          double(S)));
+      B.matrix[i] = h;
+      D.matrix[i] = h - E.matrix[i];
+      const double a = D.matrix[i] * toRad;
+      ss += std::sin(a);
+      cs += std::cos(a);
+      ++cnt;
+    }
+    const double g = std::atan2(ss, cs) * toCounts;
+    if (p->saveState) {
+      tb_printf("Ave_GAP High2g: %lf\n", g);
+      tb_printf("%d AveCnt = %d\n", k, int32_t(cnt));
+      (void)fda_diag_save_fmt(p, "fda%d_gap_orig.dat", k, &D);
+    }
+    if (!cnt) {
+      forget_region(p, k);
+      continue;
+    }
+    // Every phase value to within half a fringe of the normal height plus the mean gap.
+    for (int64_t i = 0; i < n; ++i) {
+      if (!dm_valid(E.matrix[i])) continue;
+      const int64_t X = int64_t(E.matrix[i] + g);
+      int64_t b = B.matrix[i];
+      Wk.matrix[i] = int32_t(b - X);
+      while (X - b < -half) b -= C;
+      while (X - b > half) b += C;
+      B.matrix[i] = int32_t(b);
+    }
+    if ((e = ac_fda_connect_islands(p, &E, &B, int32_t(round_away(g)), int32_t(cnt), C, k))) break;
+    double sumG = 0, sumB = 0, sumE = 0;
+    int64_t pts = 0;
+    for (int64_t i = 0; i < n; ++i) {
+      if (!dm_valid(E.matrix[i]) || !dm_valid(B.matrix[i])) continue;
+      ++pts;
+      sumG += double(B.matrix[i]) - E.matrix[i];
+      sumB += B.matrix[i];
+      sumE += E.matrix[i];
+    }
+    total += pts;
+    if (!pts) {
+      forget_region(p, k);
+      continue;
+    }
+    double Gm = sumG / double(pts);
+    const double Bm = sumB / double(pts), Em = sumE / double(pts);
+    if (p->saveState) {
+      tb_printf("Region %d circle=%d circle2=%d\n", k, C, half);
+      tb_printf("Gap Ave=%f (%f)\n", Gm, Gm * toRad);
+      tb_printf("Height Normal=%f (%f)  High=%f (%f)\n", Em, Em * toRad, Bm, Bm * toRad);
+    }
+    while (Gm < -half) Gm += C;
+    while (Gm > half) Gm -= C;
+    if (!dm_valid(p->matl_pcor[k])) p->matl_pcor[k] = 0;
+    if (dm_valid(p->sys_disper[k])) {
+      if (!dm_valid(p->matl_disper[k])) {
+        double md = double(p->matl_pcor[k]) - Gm - double(p->sys_disper[k]);
+        while (md < -half) md += C;
+        while (md > half) md -= C;
+        p->matl_disper[k] = float(md);
+      }
+    } else {
+      if (!dm_valid(p->matl_disper[k])) p->matl_disper[k] = 0;
+      p->sys_avg_k0[k] = float(r.K);
+      p->sys_disper[k] = float(double(p->matl_pcor[k]) - Gm - double(p->matl_disper[k]));
+    }
+    int64_t rr = int64_t((Bm - Em) - (double(p->matl_pcor[k]) - double(p->sys_disper[k]) - double(p->matl_disper[k])));
+    int64_t sh = 0;
+    while (rr < -half) rr += C, sh += C;
+    while (rr > half) rr -= C, sh -= C;
+    for (int64_t i = 0; i < n; ++i)
+      if (dm_valid(E.matrix[i]) && dm_valid(B.matrix[i])) out->matrix[i] = int32_t(double(B.matrix[i] + sh) * V);
+  }
+  back_to_radians(nd);
+  if (!e && total == 0) e = ERR_ALL_BAD_DATA;
+  if (fits) dm_free(fits);
+  dm_free_short(&R);
+  FixACMat(p, out);
+  if (p->saveState) {
     (void)fda_diag_save(p, "fda_smooth_out.dat", out);
     log_dispersion(p);
   }

@@ -11,3 +11,18 @@
 // to the nearest fringe. The record's dispersion table is registered from the data where not
 // given; points of no island end as no data.
 [[nodiscard]] int ac_fda_smooth(fdaParms* p, datamat* out);
+// The high-2G resolution (type 3): per dispersion region, the phase at the region's mean
+// frequency is put at the fringe order nearest the normal height plus the region's mean gap
+// (through the gap connection), the region's dispersion is registered, and the heights are
+// given back in height counts. The record's dispersion table (radians) is updated.
+[[nodiscard]] int ac_fda_high2g(fdaParms* p, datamat* out);
+// The gap connection of one region's normal (N) and phase (H) maps in phase counts at the
+// region's frequency, C counts per fringe: the gap H - N is connected, each island moved to the
+// fringe nearest the mean gap g, a plane-plus-normal-height model fitted by weighted least
+// squares, and every phase value moved by whole fringes to within half a fringe of N plus the
+// gap blended toward the model where it is noisy. H changes only when the call succeeds.
+[[nodiscard]] int ac_fda_connect(fdaParms* p, datamat* N, datamat* H, int32_t g, int32_t count, int32_t C, int32_t id);
+// The same for the whole region, or, with connect_islands, island by island of the normal map
+// (islands of fewer than 20 points keep their phase values).
+[[nodiscard]] int ac_fda_connect_islands(fdaParms* p, datamat* N, datamat* H, int32_t g, int32_t count, int32_t C,
+                                         int32_t region);

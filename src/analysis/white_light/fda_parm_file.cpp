@@ -94,15 +94,17 @@ bool get_text(Line& l, const char* name, char (&field)[kFdaTextBytes]) {
     l.say("Expected %s, a string no longer than %d chars\n", name, kFdaTextBytes);
     return false;
   }
+  // The field keeps its terminator, so the longest text it holds is one character short of its size
+  // (no line read, extra lines included, is longer than kMaxLine, so none comes near it).
   size_t n = std::strlen(tok);
-  if (n > size_t(kFdaTextBytes)) {
+  if (n >= size_t(kFdaTextBytes)) {
     if (n > 40)
       l.say("%s = \"%.40s\" (truncated) is too long (max is %d chars)\n", name, tok, kFdaTextBytes);
     else
       l.say("%s = \"%s\" is too long (max is %d chars)\n", name, tok, kFdaTextBytes);
     return false;
   }
-  std::snprintf(field, sizeof field, "%s", tok);
+  std::memcpy(field, tok, n + 1);
   return true;
 }
 

@@ -421,6 +421,8 @@ void App::releaseBuilt() {
       c->free();
       c = nullptr;
     }
+  if (resultsCltn_) resultsCltn_->free();  // the cells are the tree's
+  resultsCltn_ = nullptr;
   for (rt::Object** m : {&stageControlMgr_, &autoNullMgr_, &radCrvMgr_, &limitsStatusMgr_, &absWaveMeterMgr_,
                          &encZoomMgr_, &dmiCtrl_})
     if (*m) {

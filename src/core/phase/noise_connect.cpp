@@ -26,9 +26,16 @@ constexpr int32_t kTargetLevels = 30;
 // The region table of one call; a call that reaches its last record fails.
 constexpr int32_t kRegionTable = 50000;
 
+// Distance of two counts on the fringe circle. The values need not lie within one fringe of each
+// other (a gap map does not): the difference is reduced by whole fringes first.
 int32_t wrapped_distance(int32_t a, int32_t b, int32_t fringe) {
-  const int64_t d = std::llabs(int64_t(a) - b);
+  const int64_t d = std::llabs(int64_t(a) - b) % fringe;
   return int32_t(d <= fringe / 2 ? d : fringe - d);
+}
+
+// The whole fringes between two values: the nearest, half a fringe counting away from zero.
+int32_t fringes_between(int64_t d, int32_t fringe, int32_t half) {
+  return d >= 0 ? int32_t((d + half) / fringe) : -int32_t((-d + half) / fringe);
 }
 
 // Rows of a map under a window inside its own.
@@ -193,7 +200,7 @@ struct Unwrap {
         const size_t j = size_t(int64_t(rr) * W + cc);
         if (order[j] == kNoData) continue;
         const int64_t d = int64_t(in.row(rr)[cc]) - cv;
-        const int32_t cand = order[j] + (d >= half ? 1 : d <= -half ? -1 : 0);
+        const int32_t cand = order[j] + fringes_between(d, F, half);
         const int32_t m = merit[j] == kNoData ? -1 : merit[j];
         if (chosen == kNoData) {
           chosen = cand, chosen_merit = m;

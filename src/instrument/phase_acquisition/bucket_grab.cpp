@@ -9,14 +9,13 @@
 #include "core/hooks.h"
 #include "core/row_access.h"
 #include "instrument/frame_grabber.h"
+#include "instrument/phase_acquisition/frame_average.h"
 #include "instrument/ramps/ramp_gain.h"
 #include "instrument/ramps/ramp_slots.h"
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr uint16_t kInvalid16 = 0xFFFF;
-constexpr uint32_t kInvalidSum = 0xFFFFFFFFu;
 
 // A frame lost on the way that a second attempt of the pass may still get.
 bool repeatable(int e) { return e == ERR_LOST_FRAME || e == ERR_ACQ_TIMEOUT || e == ERR_CAN_DD_NOT_AT_SPEED; }
@@ -28,18 +27,6 @@ fbmat bucket_view(const fbmat* fb, int k) {
   v.blocks = &v.matrix;
   v.n_buckets = 1;
   return v;
-}
-
-// Adds one pass of P values per bucket into the sums: the first pass stores. A value at or above
-// the saturated value s makes its sum invalid unless keep_sat; an invalid sum stays invalid.
-template <typename Sample, typename Sum>
-void add_pass(const Sample* in, Sum* sum, size_t n, uint32_t s, bool first, bool keep_sat, Sum invalid) {
-  for (size_t i = 0; i < n; ++i) {
-    const uint32_t v = in[i];
-    const bool bad = v >= s && !keep_sat;
-    if (first) sum[i] = bad ? invalid : Sum(v);
-    else if (sum[i] != invalid) sum[i] = bad ? invalid : Sum(sum[i] + v);
-  }
 }
 
 }  // namespace
@@ -108,23 +95,21 @@ int ac_grab_buckets_avg(acContext* c, int32_t n, int keep_sat) {
       e = 0;
     }
     if (e || n < 1) continue;
+    const SatRule rule = keep_sat ? SatRule::kKept : SatRule::kInvalidates;
     for (int k = 0; k < B; ++k) {
       if (fb->elem_size == 1)
-        add_pass(static_cast<const uint8_t*>(fb->blocks[k]), c->frames->matrix + size_t(k) * P, P, S, pass == 0,
-                 keep_sat != 0, kInvalid16);
+        ac_sum_samples(static_cast<const uint8_t*>(fb->blocks[k]), c->frames->matrix + size_t(k) * P, int64_t(P), S,
+                       pass == 0, rule);
       else
-        add_pass(static_cast<const uint16_t*>(fb->blocks[k]), sums.data() + size_t(k) * P, P, S, pass == 0,
-                 keep_sat != 0, kInvalidSum);
+        ac_sum_samples(static_cast<const uint16_t*>(fb->blocks[k]), sums.data() + size_t(k) * P, int64_t(P), S,
+                       pass == 0, rule);
     }
   }
   if (!e && n >= 1) {
     uint16_t* f = c->frames->matrix;
-    const size_t all = size_t(B) * P;
-    if (fb->elem_size == 1) {
-      for (size_t i = 0; i < all; ++i) f[i] = f[i] == kInvalid16 ? kInvalid16 : uint16_t(f[i] / uint32_t(n));
-    } else {
-      for (size_t i = 0; i < all; ++i) f[i] = sums[i] == kInvalidSum ? kInvalid16 : uint16_t(sums[i] / uint32_t(n));
-    }
+    const int64_t all = int64_t(B) * int64_t(P);
+    if (fb->elem_size == 1) ac_divide_sums(f, f, all, uint32_t(n));
+    else ac_divide_sums(sums.data(), f, all, uint32_t(n));
   }
   if (!e) ++c->grab_count;
   if (broken && !si->acqRunning) pl_stop(si);

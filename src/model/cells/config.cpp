@@ -73,7 +73,13 @@ Config* Config::client(rt::Object* cell) {
   return this;
 }
 
+// No text leaves no path, not an empty one: disengaging keeps a client that has no path.
 Config* Config::clientPathNameSTR(const char* text) {
+  if (!text) {
+    if (clientPathName_) clientPathName_->free();
+    clientPathName_ = nullptr;
+    return this;
+  }
   if (!clientPathName_) clientPathName_ = rt::make<rt::CharString>();
   clientPathName_->assignSTR(text);
   return this;
@@ -327,10 +333,14 @@ const char* Config::checkArchived() {
   return rt::archived_members_error(frontConfigs_, staticClass());
 }
 
-rt::Object* Config::awakeFrom(rt::AsciiFiler* filer) {
-  rt::Object* answer = Object::awakeFrom(filer);
+void Config::disownLinks() {
+  Object::disownLinks();
   for (rt::Object* o : {static_cast<rt::Object*>(masterConfig_), static_cast<rt::Object*>(backConfig_)})
     if (o) o->notOwner();
+}
+
+rt::Object* Config::awakeFrom(rt::AsciiFiler* filer) {
+  rt::Object* answer = Object::awakeFrom(filer);
   // The saver writes a client only for a custom cell, which no tree holds: its share is ours.
   ownsClient_ = client_ != nullptr;
   return answer;

@@ -76,6 +76,7 @@ class Config : public rt::Object {
   bool sharable() const override { return true; }
   rt::Object* fileOutFor(rt::AsciiFiler* filer) override;
   rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
+  void disownLinks() override;
   const char* checkArchived() override;
   rt::Object* copy() override;
   Config* deleteConfig();

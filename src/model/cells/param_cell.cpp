@@ -400,9 +400,13 @@ const char* ParamCell::checkArchived() {
   return nullptr;
 }
 
+void ParamCell::disownLinks() {
+  Object::disownLinks();
+  if (parent_) parent_->notOwner();
+}
+
 rt::Object* ParamCell::awakeFrom(rt::AsciiFiler* filer) {
   rt::Object* answer = Object::awakeFrom(filer);
-  if (parent_) parent_->notOwner();
   if (invalidWhenFiled_) valid_ = 0;
   return answer;
 }

@@ -81,6 +81,7 @@ class ParamCell : public rt::Object {
   bool sharable() const override { return true; }
   rt::Object* fileOutFor(rt::AsciiFiler* filer) override;
   rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
+  void disownLinks() override;
   const char* checkArchived() override;
   rt::Object* copy() override;
   virtual ParamCell* disconnectFromTree();

@@ -6,8 +6,8 @@
 #include "runtime/char_string.h"
 #include "runtime/class_def.h"
 #include "toolkit/controls/pop_up_menu.h"
-#include "toolkit/display/disp_medium.h"
-#include "toolkit/display/font.h"
+#include "toolkit/graphics/disp_medium.h"
+#include "toolkit/graphics/font.h"
 #include "toolkit/resources/bit_map.h"
 
 TS_CLASS(BitMapLayer, BorderLayer, TS_BORDER_LAYER_DESC "@@@", rt::Archivable::yes,

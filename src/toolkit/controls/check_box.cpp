@@ -171,6 +171,12 @@ LabelCheckBox* LabelCheckBox::enabled(int32_t on) {
 
 int LabelCheckBox::leftButtonDown() { return checkBox_ ? checkBox_->followPress(this) : 1; }
 
+// The box is a front layer, which may be freed with the front layers before this one ends.
+void LabelCheckBox::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  StringLayer::updateBecause(sender, aspect);
+  if (sender && sender == checkBox_ && aspect == rt::sel<"free">) checkBox_ = nullptr;
+}
+
 void LabelCheckBox::terminate() {
   if (checkBox_) {
     checkBox_->removeDependent(this);

@@ -51,6 +51,7 @@ class LabelCheckBox : public StringLayer {
   int32_t isEnabled() const { return checkBox_ ? checkBox_->isEnabled() : 0; }
   int leftButtonDown() override;
   void terminate() override;
+  void updateBecause(rt::Object* sender, rt::Sel aspect) override;
 
  private:
   CheckBoxLayer* checkBox_ = nullptr;

@@ -9,7 +9,7 @@
 #include "model/startup/startup_options.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/events/event_queue.h"
-#include "toolkit/display/font.h"
+#include "toolkit/graphics/font.h"
 
 TS_CLASS(Chooser, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(), TS_OP("theItems:", theItems),
          TS_OP("itemsSelected", itemsSelected), TS_OP("clearSelections", clearSelections),

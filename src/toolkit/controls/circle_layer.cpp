@@ -6,7 +6,7 @@
 #include "runtime/class_def.h"
 #include "toolkit/display/display.h"
 #include "toolkit/events/event_queue.h"
-#include "toolkit/display/font.h"
+#include "toolkit/graphics/font.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
 

@@ -8,7 +8,7 @@
 #include "runtime/class_def.h"
 #include "toolkit/dialogs/font_chooser.h"
 #include "toolkit/display/display.h"
-#include "toolkit/display/font.h"
+#include "toolkit/graphics/font.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/platform/gp_capture.h"

@@ -5,7 +5,7 @@
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
 #include "toolkit/display/disp_text.h"
-#include "toolkit/display/font.h"
+#include "toolkit/graphics/font.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
 
@@ -205,10 +205,9 @@ int32_t Menu::performActionOnWithWith(rt::Object* target, rt::Object* item, rt::
   return 1;
 }
 
-rt::Object* Menu::awakeFrom(rt::AsciiFiler* filer) {
-  rt::Object::awakeFrom(filer);
+void Menu::disownLinks() {
+  rt::Object::disownLinks();
   if (receiver_) receiver_->notOwner();
-  return this;
 }
 
 void Menu::terminate() {
@@ -296,10 +295,9 @@ rt::OrdCltn* AdHocMenu::children() {
   return v.as<rt::OrdCltn>();
 }
 
-rt::Object* AdHocMenu::awakeFrom(rt::AsciiFiler* filer) {
-  Menu::awakeFrom(filer);
+void AdHocMenu::disownLinks() {
+  Menu::disownLinks();
   if (childObject_) childObject_->notOwner();
-  return this;
 }
 
 void AdHocMenu::terminate() {

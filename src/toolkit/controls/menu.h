@@ -72,7 +72,7 @@ class Menu : public rt::Object {
   // Sends the operation to the target (the entry's own receiver when nil) with two arguments.
   int32_t performActionOnWithWith(rt::Object* target, rt::Object* item, rt::Object* argument);
 
-  rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
+  void disownLinks() override;
   void terminate() override;
 
  protected:
@@ -139,7 +139,7 @@ class AdHocMenu : public Menu {
   Menu* insertBefore(Menu* entry, Menu*) override { return entry; }
   Menu* remove(Menu*) override { return nullptr; }
   Menu* freeChildren() override { return this; }
-  rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
+  void disownLinks() override;
   void terminate() override;
 
  private:

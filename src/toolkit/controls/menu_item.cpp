@@ -4,7 +4,7 @@
 #include "toolkit/controls/menu.h"
 #include "toolkit/controls/menu_layer.h"
 #include "toolkit/controls/pop_up_menu.h"
-#include "toolkit/display/disp_medium.h"
+#include "toolkit/graphics/disp_medium.h"
 #include "toolkit/events/event_queue.h"
 
 TS_CLASS(MenuItem, BorderLayer, TS_BORDER_LAYER_DESC "ii@@@i", rt::Archivable::yes,
@@ -212,9 +212,13 @@ MenuItem* MenuItem::removeSubMenu() {
 rt::Object* MenuItem::awakeFrom(rt::AsciiFiler* filer) {
   BorderLayer::awakeFrom(filer);
   if (menu_) menu_->addDependent(this);
+  return this;
+}
+
+void MenuItem::disownLinks() {
+  BorderLayer::disownLinks();
   if (selectedItem_) selectedItem_->notOwner();
   if (menu_) menu_->notOwner();
-  return this;
 }
 
 void MenuItem::terminate() {

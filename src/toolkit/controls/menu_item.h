@@ -51,6 +51,7 @@ class MenuItem : public BorderLayer {
   virtual MenuItem* addSubMenu();
   virtual MenuItem* removeSubMenu();
   rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
+  void disownLinks() override;
   void terminate() override;
 
  protected:

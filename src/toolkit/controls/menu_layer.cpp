@@ -8,7 +8,7 @@
 #include "toolkit/controls/menu_item.h"
 #include "toolkit/controls/pop_up_menu.h"
 #include "toolkit/display/cursor.h"
-#include "toolkit/display/disp_medium.h"
+#include "toolkit/graphics/disp_medium.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
@@ -308,12 +308,16 @@ MenuItem* PersisMenu::returnSelectedItem() {
   return nullptr;
 }
 
-rt::Object* PersisMenu::awakeFrom(rt::AsciiFiler* filer) {
-  BorderLayer::awakeFrom(filer);
-  if (menu_) menu_->addDependent(this);
+void PersisMenu::disownLinks() {
+  BorderLayer::disownLinks();
   if (entries_ && !(menu_ && menu_->delayFormat())) entries_->notOwner();
   if (receiver_) receiver_->notOwner();
   if (menu_) menu_->notOwner();
+}
+
+rt::Object* PersisMenu::awakeFrom(rt::AsciiFiler* filer) {
+  BorderLayer::awakeFrom(filer);
+  if (menu_) menu_->addDependent(this);
   return this;
 }
 

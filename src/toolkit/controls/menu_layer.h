@@ -61,6 +61,7 @@ class PersisMenu : public BorderLayer {
   int32_t performActionOnWith(rt::Object* target, rt::Object* argument);
   MenuItem* returnSelectedItem();
   rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
+  void disownLinks() override;
   void terminate() override;
 
  protected:

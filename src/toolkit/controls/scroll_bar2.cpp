@@ -346,11 +346,13 @@ void ScrollBar2::updateBecause(rt::Object* sender, rt::Sel aspect) {
 
 rt::Object* ScrollBar2::awakeFrom(rt::AsciiFiler* filer) {
   BorderLayer::awakeFrom(filer);
-  if (client_) {
-    client_->addDependent(this);
-    client_->notOwner();
-  }
+  if (client_) client_->addDependent(this);
   return this;
+}
+
+void ScrollBar2::disownLinks() {
+  BorderLayer::disownLinks();
+  if (client_) client_->notOwner();
 }
 
 void ScrollBar2::terminate() {

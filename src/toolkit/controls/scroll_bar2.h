@@ -61,6 +61,7 @@ class ScrollBar2 : public BorderLayer {
   int keyboardEvent() override;
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
+  void disownLinks() override;
   void terminate() override;
 
   // The mapping state, for owners and tests.

@@ -132,8 +132,12 @@ rt::Object* Scroller::awakeFrom(rt::AsciiFiler* filer) {
   // Dependents are not kept in a file: a scroller read back listens to both ends again.
   if (client_) client_->addDependent(this);
   if (widget_) widget_->addDependent(this);
-  if (client_) client_->notOwner();
   return this;
+}
+
+void Scroller::disownLinks() {
+  rt::Object::disownLinks();
+  if (client_) client_->notOwner();
 }
 
 void Scroller::terminate() {

@@ -44,6 +44,7 @@ class Scroller : public rt::Object {
   virtual Scroller* endScroll() { return this; }
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
+  void disownLinks() override;
   void terminate() override;
 
  protected:

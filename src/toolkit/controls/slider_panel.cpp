@@ -11,7 +11,7 @@
 #include "runtime/class_def.h"
 #include "toolkit/controls/slider.h"
 #include "toolkit/controls/string_layer.h"
-#include "toolkit/display/font.h"
+#include "toolkit/graphics/font.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
 

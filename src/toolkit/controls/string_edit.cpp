@@ -11,7 +11,7 @@
 #include "toolkit/layers/modal_wait.h"
 #include "toolkit/display/disp_text.h"
 #include "toolkit/events/event_queue.h"
-#include "toolkit/display/font.h"
+#include "toolkit/graphics/font.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/platform/gp_event.h"

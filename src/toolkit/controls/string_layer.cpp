@@ -15,7 +15,7 @@
 #include "toolkit/controls/menu.h"
 #include "toolkit/controls/pop_up_menu.h"
 #include "toolkit/display/disp_text.h"
-#include "toolkit/display/font.h"
+#include "toolkit/graphics/font.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
 

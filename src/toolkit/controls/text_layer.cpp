@@ -5,7 +5,7 @@
 
 #include "core/text/wide_mark.h"
 #include "runtime/class_def.h"
-#include "toolkit/display/font.h"
+#include "toolkit/graphics/font.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
 

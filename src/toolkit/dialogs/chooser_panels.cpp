@@ -10,7 +10,7 @@
 #include "toolkit/dialogs/file_dialog.h"
 #include "toolkit/layers/modal_wait.h"
 #include "toolkit/events/event_queue.h"
-#include "toolkit/display/font.h"
+#include "toolkit/graphics/font.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/layers/layer_regions.h"

@@ -9,7 +9,7 @@
 #include "toolkit/dialogs/msg_box.h"
 #include "toolkit/dialogs/text_lines.h"
 #include "toolkit/events/event_queue.h"
-#include "toolkit/display/font.h"
+#include "toolkit/graphics/font.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/platform/gp_event.h"
 #include "toolkit/geometry/pt_arith.h"

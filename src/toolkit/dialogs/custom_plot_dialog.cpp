@@ -10,7 +10,7 @@
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/fname_edit.h"
 #include "toolkit/controls/label_value.h"
-#include "toolkit/display/font.h"
+#include "toolkit/graphics/font.h"
 #include "toolkit/dialogs/custom_plot_factory.h"
 #include "toolkit/layers/modal_wait.h"
 #include "toolkit/events/event_queue.h"

@@ -9,7 +9,7 @@
 #include "toolkit/layers/base_layer.h"
 #include "toolkit/dialogs/confirmer.h"
 #include "toolkit/events/event_queue.h"
-#include "toolkit/display/font.h"
+#include "toolkit/graphics/font.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/platform/gp_event.h"

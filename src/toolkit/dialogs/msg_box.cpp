@@ -19,7 +19,7 @@
 #include "toolkit/controls/text_layer.h"
 #include "toolkit/dialogs/text_lines.h"
 #include "toolkit/display/display.h"
-#include "toolkit/display/font.h"
+#include "toolkit/graphics/font.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/platform/gp_event.h"

@@ -11,7 +11,7 @@
 #include "toolkit/dialogs/msg_box.h"
 #include "toolkit/dialogs/text_lines.h"
 #include "toolkit/events/event_queue.h"
-#include "toolkit/display/font.h"
+#include "toolkit/graphics/font.h"
 #include "toolkit/geometry/pt_arith.h"
 #include "toolkit/events/timer.h"
 

@@ -7,7 +7,7 @@
 #include "core/text/wide_mark.h"
 #include "core/text/wide_text.h"
 #include "toolkit/layers/layer.h"
-#include "toolkit/display/font.h"
+#include "toolkit/graphics/font.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "toolkit/display/disp_object.h"
+#include "toolkit/graphics/disp_object.h"
 
 struct gpCursor;
 

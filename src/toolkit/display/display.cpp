@@ -6,9 +6,9 @@
 #include "runtime/error_hook.h"
 #include "toolkit/display/cursor.h"
 #include "toolkit/events/event_queue.h"
-#include "toolkit/display/font.h"
+#include "toolkit/graphics/font.h"
 #include "toolkit/graphics/color_map.h"
-#include "toolkit/graphics/pattern.h"
+#include "toolkit/resources/pattern.h"
 #include "toolkit/platform/gp_api.h"
 #include "toolkit/platform/gp_capture.h"
 #include "toolkit/platform/gp_draw.h"
@@ -25,7 +25,6 @@ TS_CLASS(Display, DispMedium, "#SSiiissssi@", rt::Archivable::no,
 
 namespace {
 
-bool g_class_ready = false;
 RectList* g_display_area = nullptr;
 
 // The part of (at, size) inside one clip rectangle; false when they do not meet.
@@ -55,12 +54,7 @@ Display* current_display() {
   return currentMedium && currentMedium->is<Display>() ? static_cast<Display*>(currentMedium) : nullptr;
 }
 
-void Display::initializeClass() {
-  if (g_class_ready && gp_isInitialized()) return;
-  if (!gp_isInitialized() && gp_initialize() != 0) rt::report(nullptr, "Display: |+%s|: gp_initialize failed", "initialize");
-  if (!g_class_ready) ColorMap::applyStartupOptions();
-  g_class_ready = true;
-}
+void Display::initializeClass() { ColorMap::startGraphics(); }
 
 Display* Display::create() { return originExtent(defaultOrigin(), defaultExtent()); }
 

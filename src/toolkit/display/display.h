@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "toolkit/display/disp_medium.h"
+#include "toolkit/graphics/disp_medium.h"
 
 struct windowId;
 class ColorMap;
@@ -39,6 +39,7 @@ class Display : public DispMedium {
 
   void terminate() override;
   struct windowId* windowId() const { return window_; }
+  struct windowId* windowRecord() const override { return window_; }
   ColorMap* colorMap() const { return colorMap_; }
   PT origin() const override { return 0; }
   // Reads the geometry and keeps the window's position as the stored origin.

@@ -49,8 +49,7 @@ TransCtlr* TransCtlr::layer(rt::Object* newLayer) {
   return this;
 }
 
-rt::Object* TransCtlr::awakeFrom(rt::AsciiFiler* filer) {
-  rt::Object::awakeFrom(filer);
+void TransCtlr::disownLinks() {
+  rt::Object::disownLinks();
   if (layer_) layer_->notOwner();
-  return this;
 }

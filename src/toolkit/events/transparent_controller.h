@@ -40,7 +40,7 @@ class TransCtlr : public rt::Object {
   int mouseWheelEvent() { return 0; }
 
   bool sharable() const override { return true; }
-  rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
+  void disownLinks() override;
 
  private:
   rt::Object* layer_ = nullptr;

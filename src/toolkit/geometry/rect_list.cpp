@@ -106,10 +106,9 @@ rt::Object* RectList::addDependent(rt::Object*) {
   return this;
 }
 
-rt::Object* RectList::awakeFrom(rt::AsciiFiler* filer) {
-  Quad::awakeFrom(filer);
+void RectList::disownLinks() {
+  Quad::disownLinks();
   if (next_) next_->notOwner();
-  return this;
 }
 
 // ---- fields

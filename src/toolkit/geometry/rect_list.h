@@ -37,7 +37,7 @@ class RectList : public Quad {
   bool sharable() const override { return false; }
   // Regions never have dependents: a fatal object error.
   rt::Object* addDependent(rt::Object* dependent) override;
-  rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
+  void disownLinks() override;
 
   // ---- list structure
   RectList* next() const override { return next_; }

@@ -4,14 +4,16 @@
 #include <string>
 
 #include "runtime/class_def.h"
+#include "runtime/error_hook.h"
 #include "model/startup/startup_options.h"
 #include "toolkit/graphics/color_entry_fields.h"
-#include "toolkit/display/display.h"
 #include "toolkit/graphics/solid_color.h"
+#include "toolkit/graphics/disp_medium.h"
 #include "toolkit/platform/gp_draw.h"
 #include "toolkit/platform/gp_event.h"
 #include "toolkit/platform/gp_host.h"
 #include "toolkit/platform/gp_palette.h"
+#include "toolkit/platform/gp_window.h"
 
 using rt::sel;
 
@@ -39,6 +41,7 @@ SolidColor *stdBlack, *stdWhite, *stdRed, *stdGreen, *stdBlue, *stdCyan, *stdYel
 namespace {
 
 uint8_t g_display_scheme = kSchemeReal;
+bool g_graphics_ready = false;
 uint8_t g_print_scheme = kSchemeReal;
 std::string g_map_name = "default.cmap";
 ColorMap* g_current = nullptr;
@@ -57,9 +60,7 @@ unsigned dump_word(float c) {
   return unsigned(int(v)) & 0xFFFFu;
 }
 
-windowId* window_record(DispMedium* w) {
-  return w && w->is<Display>() ? static_cast<Display*>(w)->windowId() : nullptr;
-}
+windowId* window_record(DispMedium* w) { return w ? w->windowRecord() : nullptr; }
 
 void print_colors_hook() { gp_setPrintColors(); }
 void display_colors_hook() { gp_setDisplayColors(); }
@@ -68,6 +69,13 @@ const GpColorMapHooks kHooks{&print_colors_hook, &display_colors_hook};
 }  // namespace
 
 // ---- process-wide settings
+
+void ColorMap::startGraphics() {
+  if (g_graphics_ready && gp_isInitialized()) return;
+  if (!gp_isInitialized() && gp_initialize() != 0) rt::report(nullptr, "Display: |+%s|: gp_initialize failed", "initialize");
+  if (!g_graphics_ready) applyStartupOptions();
+  g_graphics_ready = true;
+}
 
 void ColorMap::displayColorScheme(int32_t n) { g_display_scheme = uint8_t(n); }
 int32_t ColorMap::displayColorScheme() { return g_display_scheme; }
@@ -104,10 +112,9 @@ void ColorMap::terminate() {
 }
 
 // The map names its display but does not own it.
-rt::Object* ColorMap::awakeFrom(rt::AsciiFiler* filer) {
-  ColorArray::awakeFrom(filer);
+void ColorMap::disownLinks() {
+  ColorArray::disownLinks();
   if (window_) window_->notOwner();
-  return this;
 }
 
 ColorMap* ColorMap::window(DispMedium* w) {

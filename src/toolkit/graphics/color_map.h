@@ -65,6 +65,9 @@ class ColorMap : public ColorArray {
   static int32_t printColorScheme();
   // "-printgrey" and "-imagegrey" make printed and saved images grey.
   static void applyStartupOptions();
+  // Once per process: the platform layer up (a failure is reported as a runtime error) and the
+  // start-up colour options applied; again only when the platform layer went down.
+  static void startGraphics();
   static void colorMapName(const char* name);
   static const char* colorMapName();
   // The map of a display: gp_numColors entries, the display scheme's colours and colour sets.
@@ -74,7 +77,7 @@ class ColorMap : public ColorArray {
 
   bool sharable() const override { return false; }
   void terminate() override;
-  rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
+  void disownLinks() override;
 
   DispMedium* window() const { return window_; }
   ColorMap* window(DispMedium* w);

@@ -1,7 +1,7 @@
 #include "toolkit/graphics/solid_color.h"
 
 #include "runtime/class_def.h"
-#include "toolkit/display/disp_medium.h"
+#include "toolkit/graphics/disp_medium.h"
 #include "toolkit/graphics/color_map.h"
 
 TS_CLASS(SolidColor, DispObject, "#SSiiiSS", rt::Archivable::yes, TS_FIELDS(colorIndex_, inverseColorIndex_),

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "toolkit/display/disp_object.h"
+#include "toolkit/graphics/disp_object.h"
 
 class SolidColor : public DispObject {
   TS_OBJECT(SolidColor)

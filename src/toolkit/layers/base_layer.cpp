@@ -10,7 +10,7 @@
 #include "toolkit/display/cursor.h"
 #include "toolkit/display/display.h"
 #include "toolkit/events/event_queue.h"
-#include "toolkit/display/font.h"
+#include "toolkit/graphics/font.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/platform/gp_api.h"

@@ -1,7 +1,7 @@
 #include "toolkit/layers/border_layer.h"
 
 #include "runtime/class_def.h"
-#include "toolkit/display/disp_object.h"
+#include "toolkit/graphics/disp_object.h"
 #include "toolkit/layers/frame_drawing.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"

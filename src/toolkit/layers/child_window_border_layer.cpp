@@ -2,7 +2,7 @@
 
 #include "runtime/class.h"
 #include "runtime/class_def.h"
-#include "toolkit/display/disp_object.h"
+#include "toolkit/graphics/disp_object.h"
 #include "toolkit/layers/frame_drawing.h"
 
 TS_CLASS(MSBorderLayer, MSWinLayer, "#SSiii@@i@@@@iii@$iiiiiiiiis@@ii", rt::Archivable::no,

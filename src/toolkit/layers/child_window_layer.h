@@ -37,7 +37,7 @@ class MSWinLayer : public Layer {
 
   // ---- window and drawing context
   win::HWND MsWinHandle() const;
-  struct windowId* windowRecord() const { return window_; }
+  struct windowId* windowRecord() const override { return window_; }
   rt::Object* client() const { return client_; }
   void* MsWinDC();
   MSWinLayer* MsWinReleaseDC(void* dc);

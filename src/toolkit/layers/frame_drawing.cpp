@@ -1,6 +1,6 @@
 #include "toolkit/layers/frame_drawing.h"
 
-#include "toolkit/display/disp_object.h"
+#include "toolkit/graphics/disp_object.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/layers/layer.h"

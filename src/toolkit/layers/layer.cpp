@@ -190,10 +190,9 @@ const char* Layer::checkArchived() {
   return rt::archived_members_error(frontLayers_, staticClass());
 }
 
-Object* Layer::awakeFrom(rt::AsciiFiler* filer) {
-  LayerMedium::awakeFrom(filer);
+void Layer::disownLinks() {
+  LayerMedium::disownLinks();
   if (backLayer_) backLayer_->notOwner();
-  return this;
 }
 
 Layer* Layer::sharedWhenAttached(int flag) {

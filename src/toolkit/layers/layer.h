@@ -47,7 +47,7 @@ class Layer : public LayerMedium {
   void terminate() override;
   Layer* deleteLayer();  // "delete"
   Layer* freeFrontLayers();
-  rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
+  void disownLinks() override;
   const char* checkArchived() override;
   Layer* sharedWhenAttached(int flag);
   Layer* backLayer(Layer* layer);

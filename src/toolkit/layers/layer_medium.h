@@ -8,7 +8,7 @@
 #pragma once
 #include <cstdint>
 
-#include "toolkit/display/disp_medium.h"
+#include "toolkit/graphics/disp_medium.h"
 
 class LayerMedium;
 

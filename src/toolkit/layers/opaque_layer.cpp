@@ -28,11 +28,10 @@ void OpaqueLayer::terminate() {
   BorderLayer::terminate();
 }
 
-rt::Object* OpaqueLayer::awakeFrom(rt::AsciiFiler* filer) {
-  BorderLayer::awakeFrom(filer);
-  // Restoring the reference gave the layer a share of its client, which it does not own.
+// Restoring the reference gave the layer a share of its client, which it does not own.
+void OpaqueLayer::disownLinks() {
+  BorderLayer::disownLinks();
   if (client_) client_->notOwner();
-  return this;
 }
 
 OpaqueLayer* OpaqueLayer::setClient(rt::Object* client) {

@@ -10,7 +10,7 @@ class OpaqueLayer : public BorderLayer {
   OpaqueLayer();
   explicit OpaqueLayer(rt::ArchiveInit a) : BorderLayer(a) {}
   void terminate() override;
-  rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
+  void disownLinks() override;
 
   rt::Object* getClient() const { return client_; }
   // The client is neither nil nor the layer itself (a caller's contract).

@@ -10,7 +10,7 @@
 #include "core/hooks.h"
 #include "runtime/ascii_filer.h"
 #include "runtime/class_def.h"
-#include "toolkit/display/font.h"
+#include "toolkit/graphics/font.h"
 #include "toolkit/graphics/color_array.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/platform/gp_palette.h"

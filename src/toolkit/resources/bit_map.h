@@ -10,7 +10,7 @@
 #pragma once
 #include <cstdint>
 
-#include "toolkit/display/disp_medium.h"
+#include "toolkit/graphics/disp_medium.h"
 
 class ColorArray;
 class ImageRecord;

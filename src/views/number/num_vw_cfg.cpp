@@ -211,7 +211,7 @@ int32_t NumVwCfg::engageClients() {
 
 // The configuration keeps private copies of the settings while the cell may go away.
 Config* NumVwCfg::disengageClients() {
-  if (clientIsCustom()) clientPathNameSTR(nullptr);
+  keepCustomClient();
   ItemVwCfg::disengageClients();
   for (int slot = 0; slot < kManagerCount; ++slot) {
     rt::Object*& m = manager(slot);

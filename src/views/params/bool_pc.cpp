@@ -81,11 +81,10 @@ rt::Object* ActPC::press() {
 
 const rt::Class* ActPC::configClass() { return rt::class_named("ActVwCfg"); }
 
-// The client read with the cell is not a share of it.
-rt::Object* ActPC::awakeFrom(rt::AsciiFiler* filer) {
-  rt::Object* answer = ParamCell::awakeFrom(filer);
+// The client read or copied with the cell is not a share of it.
+void ActPC::disownLinks() {
+  ParamCell::disownLinks();
   if (client_) client_->notOwner();
-  return answer;
 }
 
 const rt::Class* ExecPC::configClass() { return rt::class_named("ExecVwCfg"); }

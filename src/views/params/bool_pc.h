@@ -56,7 +56,7 @@ class ActPC : public ParamCell {
   ActPC* actuate();
   rt::Object* press();
   const rt::Class* configClass() override;
-  rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
+  void disownLinks() override;
 
  private:
   rt::Object* client_ = nullptr;

@@ -80,10 +80,14 @@ rt::Object* NdxAirPC::copy() {
   return c;
 }
 
-rt::Object* NdxAirPC::awakeFrom(rt::AsciiFiler* filer) {
-  rt::Object* answer = ParamCell::awakeFrom(filer);
+void NdxAirPC::disownLinks() {
+  ParamCell::disownLinks();
   for (rt::Object* input : {temperature_, pressure_, humidity_})
     if (input) input->notOwner();
+}
+
+rt::Object* NdxAirPC::awakeFrom(rt::AsciiFiler* filer) {
+  rt::Object* answer = ParamCell::awakeFrom(filer);
   for (rt::Object* input : {temperature_, pressure_, humidity_}) watch(input, this);
   return answer;
 }

@@ -36,6 +36,7 @@ class NdxAirPC : public ParamCell {
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   rt::Object* copy() override;
   rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
+  void disownLinks() override;
   void terminate() override;
 
  private:

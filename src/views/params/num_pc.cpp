@@ -314,12 +314,14 @@ void NumPC::fileComplete(rt::AsciiFiler* filer) {
   writtenName_ = nullptr;
 }
 
+void NumPC::disownLinks() {
+  ParamCell::disownLinks();
+  if (is_converter(converter_)) converter_->notOwner();
+}
+
 rt::Object* NumPC::awakeFrom(rt::AsciiFiler* filer) {
   rt::Object* answer = ParamCell::awakeFrom(filer);
-  if (is_converter(converter_)) {
-    converter_->notOwner();
-    converter_->addDependent(this);
-  }
+  if (is_converter(converter_)) converter_->addDependent(this);
   return answer;
 }
 

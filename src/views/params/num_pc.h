@@ -82,6 +82,7 @@ class NumPC : public ParamCell {
   rt::Object* fileOutFor(rt::AsciiFiler* filer) override;
   void fileComplete(rt::AsciiFiler* filer) override;
   rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
+  void disownLinks() override;
   void terminate() override;
   // A cell read with a converter object is refused: nothing in the file would own it. The class
   // name that stands in its place is what the saver writes.

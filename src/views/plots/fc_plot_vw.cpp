@@ -31,6 +31,7 @@
 #include "toolkit/controls/menu.h"
 #include "toolkit/display/cursor.h"
 #include "toolkit/echoes/echo_box.h"
+#include "toolkit/echoes/rubber_line.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/events/timer.h"
 #include "toolkit/graphics/color_map.h"
@@ -49,7 +50,10 @@ TS_CLASS(FcPlotVw, PlotVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS()
          TS_OP("drawSliceAt:", drawSliceAt), TS_OP("eraseSliceAt:", eraseSliceAt),
          TS_OP("eraseSliceMarksExcept:", eraseSliceMarksExcept), TS_OP("setSliceVDCs", setSliceVDCs),
          TS_OP("defineCrosshairSlice", defineCrosshairSlice), TS_OP("updateSliceDataCell:", updateSliceDataCell),
-         TS_OP("centerDefsOnData", centerDefsOnData), TS_OP("slicesActive", slicesActive));
+         TS_OP("centerDefsOnData", centerDefsOnData), TS_OP("slicesActive", slicesActive),
+         TS_OP("readOut", readOut), TS_OP("interactiveReadout", interactiveReadout),
+         TS_OP("endSlicing", endSlicing), TS_OP("endPtReadOut", endPtReadOut),
+         TS_OP("interactiveSlice", interactiveSlice), TS_OP("dropSlice", dropSlice));
 
 using namespace fcplot;
 
@@ -113,6 +117,9 @@ void copy_text(char* out, const char* in) {
 PlotVw* FcPlotVw::initPlotView() {
   PlotVw::initPlotView();
   sliceDefs_ = rt::make<rt::OrdCltn>();
+  rubberLine_ = RubberLine2::newOrigin(RubberLine2::staticClass(), 0);
+  rubberLine_->client(this)->updateSelector(rt::sel<"readOut">);
+  rubberLine_->addDependent(this);
   findSliceCells();
   auto* cfg = static_cast<FcPlotVwCfg*>(config() && config()->isKindOf(FcPlotVwCfg::staticClass()) ? config()
                                                                                                   : nullptr);
@@ -354,8 +361,19 @@ FcPlotVw* FcPlotVw::getData() {
 FcPlotVw* FcPlotVw::setSliceMode() {
   static constexpr int8_t kKinds[13] = {0, 1, 1, 1, 2, 2, 1, 2, 1, 1, 3, 1, 4};
   if (sliceMode_ < 0 || sliceMode_ > 12) sliceMode_ = 0;
+  GraphicLayer* l = plotLayer();
+  if (sliceMode_ == 0) {
+    if (l) l->controlSelector(rt::sel<"interactiveReadout">);
+    return this;
+  }
   sliceKind_ = kKinds[sliceMode_];
   minSliceLength_ = sliceKind_ == 1 ? 20.0f : 5.0f;
+  if (!l) return this;
+  // Modes without their interaction yet (crosshair drags, trace points, polylines) take no clicks.
+  if (sliceMode_ == 8 || sliceMode_ == 10 || sliceMode_ == 11 || sliceMode_ == 12)
+    l->controlSelector(rt::Sel());
+  else
+    l->controlSelector(rt::sel<"interactiveSlice">);
   return this;
 }
 
@@ -732,6 +750,10 @@ void FcPlotVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
     updateSliceDataCell(1);
     return;
   }
+  if (sender == rubberLine_ && aspect == rt::Sel(rt::sel<"middleButtonDown">)) {
+    if (sliceMode_ != 7 && sliceMode_ != 12) dropSlice();
+    return;
+  }
   if (sender == controlPanel_ && aspect == rt::Sel(rt::sel<"sliceMode:">)) {
     changeOfSliceMode();
     return;
@@ -750,6 +772,12 @@ void FcPlotVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
 }
 
 void FcPlotVw::terminate() {
+  deleteReadOutBox();
+  if (rubberLine_) {
+    rubberLine_->removeDependent(this);
+    rubberLine_->free();
+    rubberLine_ = nullptr;
+  }
   sliceDefs(nullptr);
   sliceDefs_->free();
   sliceDefs_ = nullptr;

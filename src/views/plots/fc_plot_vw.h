@@ -5,6 +5,7 @@
 // in one copy. The slicing interaction and the read-outs come later; the slice mode is kept.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "core/records.h"
 #include "plots/tidegraph/tg_types.h"
@@ -14,7 +15,9 @@
 class EchoBox;
 class FcPlotVwCfg;
 class GraphicLayer;
+class MsgBox;
 class PtPair;
+class RubberLine2;
 namespace rt {
 class OrdCltn;
 }
@@ -147,10 +150,60 @@ class FcPlotVw : public PlotVw {
   FcPlotVw* updateSliceDataCell(int32_t update);
   rt::Object* sliceCell() const { return sliceCell_; }
 
+  // ---- read-outs (fc_plot_readouts.cpp): boxes hung under the plot while the user presses
+  RubberLine2* rubberLine() const { return rubberLine_; }
+  MsgBox* readOutBox() const { return box_; }
+  int32_t showReadOut() const { return showReadOut_; }
+  FcPlotVw* showReadOut(int32_t on) {
+    showReadOut_ = on;
+    return this;
+  }
+  FcPlotVw* initSlicing(PT origin, PT end);
+  FcPlotVw* readOut();
+  FcPlotVw* endSlicing();
+  FcPlotVw* initPtChReadOut();
+  FcPlotVw* ptChReadOut(PT p);
+  FcPlotVw* initLnChReadOut();
+  FcPlotVw* initPtTraceReadOut();
+  FcPlotVw* ptTraceReadOut(PT p);
+  FcPlotVw* endPtReadOut();
+  FcPlotVw* interactiveReadout();
+  FcPlotVw* interactiveDataReadout();
+
+  // ---- slicing with the mouse and keys (fc_plot_slicing.cpp)
+  FcPlotVw* interactiveSlice();
+  FcPlotVw* dropSlice();
+  int keyboardEvent() override;
+  FcPlotVw* showMessageSTR(const char* text);
+  // The text of the last refusal shown, for whoever needs to know what the user was told.
+  const std::string& lastMessage() const { return lastMessage_; }
+
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   void terminate() override;
 
  private:
+  FcPlotVw* commitSlices();
+  FcPlotVw* toScreen();
+  PtPair* takeOut(int32_t i);
+  FcPlotVw* putBack(PtPair* s);
+  FcPlotVw* deleteSliceAt(int32_t i);
+  FcPlotVw* deleteAllSlices();
+  bool tooShort();
+  FcPlotVw* moveAllFromUser(PtPair* grabbed);
+  FcPlotVw* circleClick(PT click, bool ctrl, bool shift);
+  // A new slice sized by the user from the start point (absolute); refused when too short.
+  FcPlotVw* newSliceFromUser(PT start);
+  enum BoxKind : int8_t { kNoBox, kPointBox, kLineBox, kPolyBox, kRadiusBox };
+  MsgBox* newReadOutBox(const char* title);
+  FcPlotVw* hangReadOutBox();
+  FcPlotVw* deleteReadOutBox();
+  // Lateral display units per picture pixel, after magnification or decimation.
+  double scaledPixelSize() const;
+  // The application's angle unit key: 4 degrees, anything else radians.
+  int32_t angleUnitKey() const;
+  const char* lineReadOutFormat(int32_t kind);
+  // One pass of the point read-outs: world index and point, data index and point, the value.
+  void pointReadOut(PT p, const char* valueFormat);
   // The profile cells among the children of the map cell: sorted by class and ident.
   void findSliceCells();
   // The plot layer's memory device, made current in exclusive-or for slice drawing; -1 without.
@@ -196,6 +249,16 @@ class FcPlotVw : public PlotVw {
   rt::Object* ySliceCell_ = nullptr;
   rt::Object* ptTraceCell_ = nullptr;
   rt::Object* polarSliceCell_ = nullptr;
+  RubberLine2* rubberLine_ = nullptr;
+  MsgBox* box_ = nullptr;
+  BoxKind boxKind_ = kNoBox;
+  char boxFormat_[256] = {};
+  int32_t showReadOut_ = 0;
+  int32_t anchorAtStart_ = 1;
+  int32_t curPolyline_ = 0;
+  int8_t angleKey_ = 0;
+  double pixelSize_ = 1;
+  std::string lastMessage_;
   float verSlcTopPct_ = 50, verSlcBtmPct_ = 50, horSlcLftPct_ = 50, horSlcRgtPct_ = 50;
   rt::Object* xyUnitsMgr_ = nullptr;
   rt::Object* zUnitsMgr_ = nullptr;

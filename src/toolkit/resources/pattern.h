@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "toolkit/display/disp_object.h"
+#include "toolkit/graphics/disp_object.h"
 
 class BitMap;
 

@@ -7,13 +7,17 @@
 #pragma once
 #include <cstdint>
 
-#include "toolkit/display/disp_object.h"
+#include "toolkit/graphics/disp_object.h"
+
+struct windowId;
 
 class DispMedium : public DispObject {
   TS_OBJECT(DispMedium)
  public:
   DispMedium() = default;
 
+  // The platform window the medium draws on: none but the screen's.
+  virtual struct windowId* windowRecord() const { return nullptr; }
   // A plain medium clips to its whole rectangle.
   virtual Quad* clipList() { return this; }
   // Drawing-surface brackets; a plain medium only accepts them.

@@ -1,7 +1,7 @@
-#include "toolkit/display/disp_object.h"
+#include "toolkit/graphics/disp_object.h"
 
 #include "runtime/class_def.h"
-#include "toolkit/display/disp_medium.h"
+#include "toolkit/graphics/disp_medium.h"
 
 using rt::sel;
 

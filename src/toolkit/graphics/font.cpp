@@ -1,4 +1,4 @@
-#include "toolkit/display/font.h"
+#include "toolkit/graphics/font.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 
 #include "core/hooks.h"
 #include "runtime/class_def.h"
-#include "toolkit/display/display.h"
+#include "toolkit/graphics/color_map.h"
 #include "toolkit/platform/gp_api.h"
 #include "toolkit/platform/gp_text.h"
 
@@ -48,7 +48,7 @@ int32_t text_length(const char* text) {
 
 void Font::initFonts() {
   if (g_fonts_ready) return;
-  Display::initializeClass();
+  ColorMap::startGraphics();
   g_fonts_ready = true;
   g_standard[0] = fontNameReq(kDefaultName);
   for (int32_t level = kStandardFontLevel; level >= 2; --level) {

@@ -1,9 +1,9 @@
-#include "toolkit/graphics/pattern.h"
+#include "toolkit/resources/pattern.h"
 
 #include "core/hooks.h"
 #include "runtime/class_def.h"
 #include "toolkit/resources/bit_map.h"
-#include "toolkit/display/disp_medium.h"
+#include "toolkit/graphics/disp_medium.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/platform/gp_palette.h"

@@ -1,9 +1,9 @@
-#include "toolkit/display/disp_medium.h"
+#include "toolkit/graphics/disp_medium.h"
 
 #include <cstring>
 
 #include "runtime/class_def.h"
-#include "toolkit/display/font.h"
+#include "toolkit/graphics/font.h"
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/platform/gp_palette.h"

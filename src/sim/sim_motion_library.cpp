@@ -1,0 +1,473 @@
+// The simulated motion-wrapper library behind the TSX controller: the "_MWI" entry points the
+// program binds by name, driving up to eight stage axes in the simulation's time. Moves run at the
+// axis velocity from where the axis stands; home searches take their scripted time and end found
+// or not; limits stop an axis with error 18; the kill switch answers 21; events wait in a queue.
+// Besides the entry points it exports "SimMwi*" functions that only the tests call: the axes, the
+// clock, the knobs and the log of the calls that move or switch something.
+#include <cfloat>
+#include <cstdarg>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "instrument/motion/drivers/tsx_entry_points.h"
+#include "sim/sim_world.h"
+
+#define SIM_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+// Codes of the library (the program translates them).
+enum : int32_t { kOk = 0, kBusy = 12, kAtLimit = 18, kKill = 21, kNotAvailable = 267, kComm = 275 };
+enum : int32_t { kMoving = 1, kStopped = 2, kStoppedError = 3 };
+constexpr int kAxes = 8;
+constexpr int64_t kHandle = 0x5EED;
+constexpr double kInchMetres = 0.0254;
+
+struct Axis {
+  bool present = false;
+  char label = 0;
+  int32_t node = 0;
+  int16_t home_type = 1;
+  double pitch = 100000;  // counts per unit
+  double zero = 0, min = 0, max = 0;
+  double accel = 100000, velocity = 50000;  // counts/s^2, counts/s
+  // Motion: from `from` at t0 toward `to` at `speed` counts per second.
+  double from = 0, to = 0, t0 = 0, speed = 1;
+  int16_t mode = 0;
+  bool homing = false, homed = false, home_found = true;
+  double home_seconds = 2, home_t0 = 0;
+  bool joystick = false, joystick_stuck = false;
+  bool report = false;
+  int32_t error = 0;
+  double limit_lo = -DBL_MAX, limit_hi = DBL_MAX;  // counts
+
+  double position(double t) const {
+    const double d = to - from, travelled = speed * (t - t0);
+    if (std::fabs(d) <= travelled) return to;
+    return from + (d > 0 ? travelled : -travelled);
+  }
+  bool moving(double t) const { return homing ? t < home_t0 + home_seconds : position(t) != to; }
+};
+
+double real_clock() {
+  using namespace std::chrono;
+  static const auto start = steady_clock::now();
+  return duration<double>(steady_clock::now() - start).count();
+}
+
+struct Library {
+  std::mutex lock;
+  Axis axis[kAxes];
+  double (*clock)() = real_clock;
+  bool initialised = false, open = false;
+  int32_t open_code = 0;
+  double open_seconds = 0;
+  bool kill = false;
+  int32_t needs_reset_code = 0;
+  std::deque<int32_t> events;
+  std::string log, error_text, config_file;
+  bool reports = false;
+  bool align_view = false;
+  MwiCanPdoFn pdo = nullptr;
+  MwiCanEmcyFn emcy = nullptr;
+  SimWorld* world = nullptr;
+};
+
+void defaults(Library& l);
+
+Library& lib() {
+  static Library l;
+  static const bool ready = (defaults(l), true);
+  (void)ready;
+  return l;
+}
+
+void defaults(Library& l) {
+  struct Row {
+    char label;
+    int32_t node;
+    int16_t home;
+    double pitch, zero, min, max, velocity;
+  } const rows[] = {
+      {'X', 1, 1, 100000, 0, -2, 2, 100000},
+      {'Y', 2, 1, 100000, 0, -2, 2, 100000},
+      {'Z', 3, 5, 200000, 0.5, -0.5, 0.5, 20000},
+      {'R', 4, 1, 1000, 0, -5, 5, 2000},
+      {'P', 5, 1, 1000, 0, -5, 5, 2000},
+  };
+  for (Axis& a : l.axis) a = Axis{};
+  for (int i = 0; i < 5; ++i) {
+    Axis& a = l.axis[i];
+    const Row& r = rows[i];
+    a.present = true, a.label = r.label, a.node = r.node, a.home_type = r.home, a.pitch = r.pitch;
+    a.zero = r.zero, a.min = r.min, a.max = r.max, a.velocity = r.velocity;
+    // The controller's limit switches sit a little outside the configured travel.
+    a.limit_lo = (r.min + r.zero - 0.05) * r.pitch, a.limit_hi = (r.max + r.zero + 0.05) * r.pitch;
+  }
+}
+
+double now(const Library& l) { return l.clock(); }
+
+void note(Library& l, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void note(Library& l, const char* fmt, ...) {
+  char buf[160];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  l.log += buf;
+  l.log += '\n';
+}
+
+// Brings an axis up to the time: a home search that ended, a move that reached a limit.
+void settle(Library& l, Axis& a) {
+  const double t = now(l);
+  if (a.homing && t >= a.home_t0 + a.home_seconds) {
+    a.homing = false;
+    a.homed = a.home_found;
+    a.from = a.to = 0;
+  }
+  if (a.homing) return;
+  const double p = a.position(t);
+  if (p <= a.limit_lo || p >= a.limit_hi) {
+    const double at = p <= a.limit_lo ? a.limit_lo : a.limit_hi;
+    a.from = a.to = at;
+    a.error = kAtLimit;
+  }
+}
+
+Axis* axis_of(Library& l, int16_t axis) {
+  if (axis < 0 || axis >= kAxes || !l.axis[axis].present) return nullptr;
+  settle(l, l.axis[axis]);
+  return &l.axis[axis];
+}
+
+// The focus of the world follows the Z axis: its position in inches from the axis's zero.
+double stage_focus(double t, const void* context) {
+  const auto* a = static_cast<const Axis*>(context);
+  return (a->position(t) / a->pitch - a->zero) * kInchMetres;
+}
+
+int32_t fail(Library& l, int32_t code, const char* text) {
+  l.error_text = text;
+  return code;
+}
+
+using Guard = std::lock_guard<std::mutex>;
+
+}  // namespace
+
+SIM_EXPORT int32_t CheckForEStopEvent_MWI(int64_t) { return lib().kill ? 1 : 0; }
+SIM_EXPORT int32_t InitMotionWrapperInterface_MWI() {
+  Guard g(lib().lock);
+  lib().initialised = true;
+  return kOk;
+}
+SIM_EXPORT int32_t CloseMotionWrapperInterface_MWI() {
+  Guard g(lib().lock);
+  lib().initialised = false;
+  return kOk;
+}
+
+SIM_EXPORT int32_t OpenComm_MWI(const char* device, const uint8_t*, int64_t* handle, uint8_t startup, int32_t) {
+  Library& l = lib();
+  double until = 0;
+  {
+    Guard g(l.lock);
+    note(l, "OpenComm %s startup=%d", device ? device : "", startup);
+    l.config_file = device ? device : "";
+    until = now(l) + l.open_seconds;
+  }
+  // Opening takes its time on the caller's thread, while the program waits for it elsewhere.
+  while (now(l) < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  Guard g(l.lock);
+  if (!l.initialised) return fail(l, kComm, "interface not initialised");
+  if (l.open_code) return fail(l, l.open_code, "scripted open failure");
+  l.open = true;
+  *handle = kHandle;
+  return kOk;
+}
+
+SIM_EXPORT int32_t CloseComm_MWI(int64_t) {
+  Guard g(lib().lock);
+  note(lib(), "CloseComm");
+  lib().open = false;
+  return kOk;
+}
+
+SIM_EXPORT const char* GetErrorString_MWI(int64_t) {
+  Library& l = lib();
+  Guard g(l.lock);
+  return l.error_text.c_str();
+}
+
+
+#define AXIS_GETTER(Name, T, expr)                             \
+  SIM_EXPORT int32_t Name(int64_t, int16_t axis, T* value) {   \
+    Library& l = lib();                                        \
+    Guard g(l.lock);                                           \
+    Axis* a = axis_of(l, axis);                                \
+    if (!a) return fail(l, kNotAvailable, "no such axis");     \
+    *value = T(expr);                                          \
+    return kOk;                                                \
+  }
+AXIS_GETTER(GetLabel_MWI, char, a->label)
+AXIS_GETTER(GetNodeId_MWI, int32_t, a->node)
+AXIS_GETTER(GetHomeType_MWI, int16_t, a->home_type)
+AXIS_GETTER(GetPitch_MWI, double, a->pitch)
+AXIS_GETTER(GetTravelZero_MWI, double, a->zero)
+AXIS_GETTER(GetTravelMin_MWI, double, a->min)
+AXIS_GETTER(GetTravelMax_MWI, double, a->max)
+AXIS_GETTER(GetAcceleration_MWI, double, a->accel)
+AXIS_GETTER(GetVelocity_MWI, double, a->velocity)
+AXIS_GETTER(GetHomeState_MWI, uint8_t, a->homed ? 1 : 0)
+AXIS_GETTER(GetIsJoystickEnabled_MWI, uint8_t, a->joystick ? 1 : 0)
+AXIS_GETTER(GetAxisError_MWI, int32_t, l.kill ? kKill : a->error)
+AXIS_GETTER(GetAxisStatus_MWI, int32_t,
+            l.kill ? 7 : a->moving(now(l)) ? kMoving : a->error ? kStoppedError : kStopped)
+#ifndef SIM_MWI_NO_GETPOSITION
+AXIS_GETTER(GetPosition_MWI, double, std::floor(a->position(now(l)) + 0.5))
+#endif
+#ifndef SIM_MWI_NO_POSITION_PAIR
+AXIS_GETTER(GetActualPosition_MWI, double, std::floor(a->position(now(l)) + 0.5))
+AXIS_GETTER(GetCommandedPosition_MWI, double, std::floor(a->position(now(l)) + 0.5))
+#endif
+#undef AXIS_GETTER
+
+#define AXIS_SETTER(Name, T, body)                                          \
+  SIM_EXPORT int32_t Name(int64_t, int16_t axis, T value) {                 \
+    Library& l = lib();                                                     \
+    Guard g(l.lock);                                                        \
+    Axis* a = axis_of(l, axis);                                             \
+    if (!a) return fail(l, kNotAvailable, "no such axis");                  \
+    body;                                                                   \
+    return kOk;                                                             \
+  }
+AXIS_SETTER(SetAcceleration_MWI, double, (a->accel = value, note(l, "SetAcceleration %c %g", a->label, value)))
+AXIS_SETTER(SetVelocity_MWI, double, (a->velocity = value, note(l, "SetVelocity %c %g", a->label, value)))
+AXIS_SETTER(SetMoveMode_MWI, int16_t, (a->mode = value, note(l, "SetMoveMode %c %d", a->label, value)))
+AXIS_SETTER(SetPositionReport_MWI, uint8_t, (a->report = value, note(l, "SetPositionReport %c %d", a->label, value)))
+#undef AXIS_SETTER
+
+SIM_EXPORT int32_t Move_MWI(int64_t, int16_t axis, int32_t counts) {
+  Library& l = lib();
+  Guard g(l.lock);
+  Axis* a = axis_of(l, axis);
+  if (!a) return fail(l, kNotAvailable, "no such axis");
+  if (l.kill) return fail(l, kKill, "kill switch");
+  if (a->moving(now(l))) return fail(l, kBusy, "axis busy");
+  const double here = a->position(now(l));
+  a->from = here;
+  a->to = a->mode == 1 ? double(counts) : here + counts;
+  a->t0 = now(l);
+  a->speed = a->velocity > 0 ? a->velocity : 1;
+  a->error = 0;
+  note(l, "Move %c %d", a->label, counts);
+  return kOk;
+}
+
+SIM_EXPORT int32_t FindHome_MWI(int64_t, int16_t axis) {
+  Library& l = lib();
+  Guard g(l.lock);
+  Axis* a = axis_of(l, axis);
+  if (!a) return fail(l, kNotAvailable, "no such axis");
+  a->homing = true, a->homed = false, a->home_t0 = now(l), a->error = 0;
+  note(l, "FindHome %c", a->label);
+  return kOk;
+}
+
+SIM_EXPORT int32_t Stop_MWI(int64_t) {
+  Library& l = lib();
+  Guard g(l.lock);
+  for (Axis& a : l.axis) {
+    if (!a.present) continue;
+    const double p = a.position(now(l));
+    a.from = a.to = p;
+    a.homing = false;
+  }
+  note(l, "Stop");
+  return kOk;
+}
+
+#ifndef SIM_MWI_NO_STOPAXIS
+SIM_EXPORT int32_t StopAxis_MWI(int64_t, int16_t axis) {
+  Library& l = lib();
+  Guard g(l.lock);
+  Axis* a = axis_of(l, axis);
+  if (!a) return fail(l, kNotAvailable, "no such axis");
+  a->from = a->to = a->position(now(l));
+  a->homing = false;
+  note(l, "StopAxis %c", a->label);
+  return kOk;
+}
+#endif
+
+namespace {
+int32_t joystick(int16_t axis, bool on) {
+  Library& l = lib();
+  Guard g(l.lock);
+  for (int i = 0; i < kAxes; ++i) {
+    Axis& a = l.axis[i];
+    if (!a.present || (axis >= 0 && axis != i)) continue;
+    if (!a.joystick_stuck) a.joystick = on;
+  }
+  if (axis < 0) note(l, "%sJoystick", on ? "Enable" : "Disable");
+  else note(l, "%sAxisJoystick %c", on ? "Enable" : "Disable", l.axis[axis < kAxes ? axis : 0].label);
+  return kOk;
+}
+}  // namespace
+
+SIM_EXPORT int32_t EnableJoystick_MWI(int64_t) { return joystick(-1, true); }
+SIM_EXPORT int32_t DisableJoystick_MWI(int64_t) { return joystick(-1, false); }
+SIM_EXPORT int32_t EnableAxisJoystick_MWI(int64_t, int16_t axis) { return joystick(axis, true); }
+SIM_EXPORT int32_t DisableAxisJoystick_MWI(int64_t, int16_t axis) { return joystick(axis, false); }
+
+SIM_EXPORT int32_t EnablePositionReports_MWI(int64_t) {
+  Guard g(lib().lock);
+  lib().reports = true;
+  note(lib(), "EnablePositionReports");
+  return kOk;
+}
+SIM_EXPORT int32_t DisablePositionReports_MWI(int64_t) {
+  Guard g(lib().lock);
+  lib().reports = false;
+  note(lib(), "DisablePositionReports");
+  return kOk;
+}
+
+SIM_EXPORT int32_t GetStatus_MWI(int64_t, int32_t* status) {
+  *status = lib().kill ? kKill : 0;
+  return kOk;
+}
+SIM_EXPORT int32_t GetError_MWI(int64_t, int32_t* error) {
+  *error = lib().kill ? kKill : 0;
+  return kOk;
+}
+
+SIM_EXPORT int32_t HasEvent_MWI(int64_t) {
+  Guard g(lib().lock);
+  return lib().events.empty() ? 0 : 1;
+}
+SIM_EXPORT int32_t GetEvent_MWI(int64_t, int32_t* code) {
+  Library& l = lib();
+  Guard g(l.lock);
+  *code = 0;
+  if (!l.events.empty()) {
+    *code = l.events.front();
+    l.events.pop_front();
+  }
+  return kOk;
+}
+
+#ifndef SIM_MWI_MINIMAL
+SIM_EXPORT int32_t RegisterCanEvents_MWI(int64_t, MwiCanPdoFn pdo, MwiCanEmcyFn emcy) {
+  Guard g(lib().lock);
+  lib().pdo = pdo, lib().emcy = emcy;
+  return 1;
+}
+SIM_EXPORT int32_t UnregisterCanEvents_MWI(int64_t) {
+  Guard g(lib().lock);
+  lib().pdo = nullptr, lib().emcy = nullptr;
+  lib().error_text.clear();
+  return kOk;
+}
+SIM_EXPORT const char* GetConfigurationFile_MWI(int64_t) { return lib().config_file.c_str(); }
+SIM_EXPORT int32_t SetAlignViewIndicator_MWI(int64_t, uint8_t flag) {
+  Guard g(lib().lock);
+  lib().align_view = flag;
+  note(lib(), "SetAlignViewIndicator %d", flag);
+  return kOk;
+}
+// The DMI board and external closed loop: no axis of the simulation has them.
+SIM_EXPORT int32_t DmiReset_MWI() { return kOk; }
+SIM_EXPORT int32_t GetDmiCaptureBufferSize_MWI() { return kOk; }
+SIM_EXPORT int32_t GetDmiCaptureBuffer_MWI() { return kOk; }
+SIM_EXPORT int32_t GetDmiPosition_MWI() { return kOk; }
+SIM_EXPORT int32_t GetDmiPreset_MWI() { return kOk; }
+SIM_EXPORT int32_t GetDmiStatus_MWI() { return kOk; }
+SIM_EXPORT int32_t GetIsDmiBufferReady_MWI() { return kOk; }
+SIM_EXPORT int32_t SetDmiCaptureTrigger_MWI() { return kOk; }
+SIM_EXPORT int32_t SetDmiPreset_MWI() { return kOk; }
+SIM_EXPORT int32_t GetExternalClosedLoopAmplifierFault_MWI(int64_t, int16_t, uint8_t* f) { return *f = 0, kOk; }
+SIM_EXPORT int32_t GetExternalClosedLoopEnabled_MWI(int64_t, int16_t, uint8_t* f) { return *f = 0, kOk; }
+SIM_EXPORT int32_t GetSupportsExternalClosedLoop_MWI(int64_t, int16_t, uint8_t* f) { return *f = 0, kOk; }
+SIM_EXPORT int32_t SetExternalClosedLoopEnabled_MWI(int64_t, int16_t, uint8_t) { return kOk; }
+#endif
+
+// ---- what only the tests call ----------------------------------------------------------------
+
+SIM_EXPORT void SimMwiReset() {
+  Library& l = lib();
+  Guard g(l.lock);
+  defaults(l);
+  l.open_code = 0, l.open_seconds = 0, l.kill = false;
+  l.events.clear();
+  l.log.clear();
+  l.error_text.clear();
+  l.reports = false;
+  if (l.world) l.world->stage_focus = nullptr;
+  l.world = nullptr;
+}
+
+// The time source of the simulation (null: real time).
+SIM_EXPORT void SimMwiSetClock(double (*clock)()) { lib().clock = clock ? clock : real_clock; }
+
+// The world whose focus follows the Z axis.
+SIM_EXPORT void SimMwiAttachWorld(SimWorld* world) {
+  Library& l = lib();
+  Guard g(l.lock);
+  l.world = world;
+  for (Axis& a : l.axis)
+    if (world && a.present && a.label == 'Z') {
+      world->stage_focus = stage_focus;
+      world->stage_focus_context = &a;
+    }
+}
+
+// Knobs: "open_code", "open_seconds", "kill", "event" (queues one code); per axis (slot given):
+// "home_seconds", "home_found", "joystick_stuck", "present", "velocity", "home_type", "limit_lo",
+// "limit_hi" (counts), "position" (counts, stopped there), "homed".
+SIM_EXPORT int SimMwiControl(const char* knob, int slot, double value) {
+  Library& l = lib();
+  Guard g(l.lock);
+  const std::string k = knob;
+  if (k == "open_code") return l.open_code = int32_t(value), 0;
+  if (k == "open_seconds") return l.open_seconds = value, 0;
+  if (k == "kill") return l.kill = value != 0, 0;
+  if (k == "event") return l.events.push_back(int32_t(value)), 0;
+  if (slot < 0 || slot >= kAxes) return -1;
+  Axis& a = l.axis[slot];
+  if (k == "home_seconds") a.home_seconds = value;
+  else if (k == "home_found") a.home_found = value != 0;
+  else if (k == "joystick_stuck") a.joystick_stuck = value != 0;
+  else if (k == "present") a.present = value != 0;
+  else if (k == "velocity") a.velocity = value;
+  else if (k == "home_type") a.home_type = int16_t(value);
+  else if (k == "limit_lo") a.limit_lo = value;
+  else if (k == "limit_hi") a.limit_hi = value;
+  else if (k == "position") a.from = a.to = value;
+  else if (k == "homed") a.homed = value != 0;
+  else return -1;
+  return 0;
+}
+
+// Where an axis stands (counts), whether its joystick is on, and the log of the calls.
+SIM_EXPORT double SimMwiPosition(int slot) {
+  Library& l = lib();
+  Guard g(l.lock);
+  return l.axis[slot].position(now(l));
+}
+SIM_EXPORT int SimMwiJoystick(int slot) { return lib().axis[slot].joystick ? 1 : 0; }
+SIM_EXPORT int SimMwiOpen() { return lib().open ? 1 : 0; }
+SIM_EXPORT const char* SimMwiLog() { return lib().log.c_str(); }
+SIM_EXPORT void SimMwiClearLog() {
+  Guard g(lib().lock);
+  lib().log.clear();
+}

@@ -1,0 +1,442 @@
+// The motion record's table and checks, conversions, compensation tables and lookup-table files,
+// user zeros and the joystick stacks, on records the tests fill and a recording driver.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/record_alloc.h"
+#include "instrument/motion/motion.h"
+#include "support/capture_printf.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// A record with linear X, Y, Z and rotary R, P, T axes, homed, joysticks off, all in units.
+mcInfo make_record(float scale = 1000) {
+  mcInfo mc{};
+  mc.comm_handle = -1;
+  const char labels[] = "XYZRPT";
+  for (int i = 0; i < 6; ++i) {
+    mcAxis& a = mc.axis[i];
+    a.label = labels[i], a.active = 1, a.steps = 1, a.microstep = 1, a.pitch = scale, a.mult = 16;
+    a.home_type = 1, a.homed = 1, a.pos_counts = kMcUnknownCounts;
+  }
+  mc.axis[6].label = '7', mc.axis[7].label = '8';
+  mc.x_axis = 0, mc.y_axis = 1, mc.z_axis = 2, mc.r_axis = 3, mc.p_axis = 4, mc.t_axis = 5;
+  mc.A_axis = mc.a_axis = mc.B_axis = mc.b_axis = MC_AXIS_NOT_FOUND;
+  mc.joystick_top = mc.pos_report_top = -1;
+  return mc;
+}
+
+struct TableReset {
+  TableReset() { mc_reset_driver_table(nullptr, nullptr); }
+  ~TableReset() { mc_reset_driver_table(nullptr, nullptr); }
+};
+
+// A driver that writes each joystick call to a log and keeps joystick_bits as a driver must.
+std::string g_calls;
+int rec_enable(mcInfo* mc, int axis) {
+  g_calls += "enable " + std::to_string(axis) + ";";
+  mc->joystick_bits = axis == 8 ? 0x3F : uint8_t(mc->joystick_bits | 1u << axis);
+  return 0;
+}
+int rec_disable(mcInfo* mc, int axis) {
+  g_calls += "disable " + std::to_string(axis) + ";";
+  mc->joystick_bits = axis == 8 ? 0 : uint8_t(mc->joystick_bits & ~(1u << axis));
+  return 0;
+}
+int rec_queue(mcInfo* mc, int axis, int request) {
+  g_calls += "queue " + std::to_string(axis) + " " + std::to_string(request) + ";";
+  if (request == 0) mc->joystick_bits = uint8_t(mc->joystick_bits | 1u << axis);
+  if (request == 1) mc->joystick_bits = uint8_t(mc->joystick_bits & ~(1u << axis));
+  return 0;
+}
+int rec_report_on(mcInfo* mc) {
+  g_calls += "report on;";
+  mc->pos_report_on = 1;
+  return 0;
+}
+int rec_report_off(mcInfo* mc) {
+  g_calls += "report off;";
+  mc->pos_report_on = 0;
+  return 0;
+}
+void install_recorder() {
+  g_calls.clear();
+  mc_driver_table.enable_joy = rec_enable;
+  mc_driver_table.disable_joy = rec_disable;
+  mc_driver_table.queue_joystick = rec_queue;
+  mc_driver_table.enable_pos_report = rec_report_on;
+  mc_driver_table.disable_pos_report = rec_report_off;
+}
+
+TEST(MotionTable, DefaultsAnswerNotAvailableExceptThree) {
+  TableReset reset;
+  mcInfo mc = make_record();
+  int16_t s[8];
+  int32_t c[8];
+  uint8_t flag = 0;
+  const uint16_t axes[1] = {0};
+  struct Case {
+    const char* slot;
+    int result;
+  } cases[] = {
+      {"set_mode", mc_driver_table.set_mode(&mc, 0, 1)},
+      {"enable_joy", mc_driver_table.enable_joy(&mc, 8)},
+      {"move", mc_driver_table.move(&mc, 0, 1.0f)},
+      {"unused_12", mc_driver_table.unused_12(&mc)},
+      {"get_status", mc_driver_table.get_status(&mc, 8, s)},
+      {"get_ipos", mc_driver_table.get_ipos(&mc, 8, c)},
+      {"home_multiple_axes", mc_driver_table.home_multiple_axes(&mc, axes, 1, 0)},
+      {"set_align_view_indicator", mc_driver_table.set_align_view_indicator(&mc, 1)},
+      {"get_external_closed_loop_amp_fault", mc_driver_table.get_external_closed_loop_amp_fault(&mc, 0, &flag)},
+      {"poll_events", mc_driver_table.poll_events(&mc)},
+      {"controller_kind", mc_driver_table.controller_kind(&mc)},
+      {"max_axes", mc_driver_table.max_axes(&mc)},
+      {"close_comm", mc_comm_table.close_comm(nullptr, &mc)},
+      {"open_comm", mc_comm_table.open_comm(nullptr, "x", 1, 0)},
+  };
+  const int expected[] = {280, 280, 280, 280, 280, 280, 280, 280, 280, 0, 0, 8, 280, 280};
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].result, expected[i]) << cases[i].slot;
+}
+
+TEST(MotionTable, BindingByDeviceName) {
+  TableReset reset;
+  struct Case {
+    const char* name;
+    int kind;
+  } cases[] = {{"TessarayX", 3}, {"tessarayX", 3}, {"TESSARAYX", 3}, {"TessarayX2", 1},
+               {"pmac0", 2},     {"PmacNT", 2},    {"PMA", 1},       {"COM1", 1}};
+  for (const Case& c : cases) {
+    mcInfo mc = make_record();
+    EXPECT_EQ(mc_bind_driver(nullptr, &mc, c.name), 0);
+    EXPECT_EQ(mc.kind, c.kind) << c.name;
+    // Only the TSX driver fills the table; the others' operations stay unavailable.
+    EXPECT_EQ(mc_driver_table.controller_kind(&mc), c.kind == 3 ? 3 : 0) << c.name;
+    mc_reset_driver_table(nullptr, &mc);
+    EXPECT_EQ(mc.kind, 0);
+  }
+}
+
+int g_kind = 0;
+int fake_kind(mcInfo*) { return g_kind; }
+
+TEST(MotionTable, StateCheckAndFeaturesByKindAndRevision) {
+  TableReset reset;
+  mc_driver_table.controller_kind = fake_kind;
+  struct Case {
+    int kind, major, minor, state;
+    int check;
+    int feature, serial;
+    bool has;
+  } cases[] = {
+      {1, 2, 2, 2, 0, 5, 0, false},        // Nova 2.2 does not report its state
+      {1, 2, 3, 2, 273, 5, 0, true},       // 2.3 does: kill switch
+      {1, 2, 3, 1, 277, 3, 0, true},       // needs reset; per-axis reports from 2.1
+      {1, 2, 3, 9, 275, 4, 0, false},      // other state; feature 4 never on Nova
+      {2, 0, 6, 0, 0, 4, 0, true},         // PMAC 0.6 has feature 4
+      {2, 0, 5, 0, 0, 4, 0, false},
+      {2, 1, 8, 2, 273, 2, 65500, true},   // feature 2 by serial group 65
+      {2, 1, 8, 0, 0, 2, 64999, false},
+      {1, 0, 0, 0, 0, 2, 689999, true},    // group 68, no revision test
+      {3, 0, 0, 2, 273, 4, 0, true},       // TSX has every feature
+      {0, 9, 9, 2, 0, 0, 0, false},        // nothing bound
+  };
+  for (const Case& c : cases) {
+    mcInfo mc = make_record();
+    g_kind = c.kind, mc.rev_major = uint16_t(c.major), mc.rev_minor = uint16_t(c.minor), mc.state = c.state;
+    EXPECT_EQ(mc_check_state(&mc), c.check) << c.kind << " " << c.major << "." << c.minor;
+    EXPECT_EQ(mc_has_feature(c.feature, &mc, uint32_t(c.serial)), c.has) << c.kind << " feature " << c.feature;
+  }
+  EXPECT_EQ(mc_check_state(nullptr), ERR_MC_NOT_AVAIL);
+}
+
+TEST(MotionTable, AxisIndexIsCaseSensitiveOverActiveAxes) {
+  mcInfo mc = make_record();
+  mc.axis[1].active = 0;
+  EXPECT_EQ(mc_axis_index(&mc, 'Z'), 2);
+  EXPECT_EQ(mc_axis_index(&mc, 'z'), MC_AXIS_NOT_FOUND);
+  EXPECT_EQ(mc_axis_index(&mc, 'Y'), MC_AXIS_NOT_FOUND);
+}
+
+TEST(MotionCompensation, SerialGroupsAtTheirEdges) {
+  struct Case {
+    bool (*group)(uint32_t);
+    uint32_t serial;
+    bool in;
+  } cases[] = {{mc_sn_group_50, 52999, true},  {mc_sn_group_50, 501000, true}, {mc_sn_group_50, 53000, false},
+               {mc_sn_group_50, 500999, false}, {mc_sn_group_68, 689999, true}, {mc_sn_group_68, 690000, false},
+               {mc_sn_group_any, 71500, true}, {mc_sn_group_any, 599999, true}, {mc_sn_group_any, 65000, false},
+               {mc_sn_group_65, 659999, true}, {mc_sn_group_73, 740000, false}};
+  for (const Case& c : cases) EXPECT_EQ(c.group(c.serial), c.in) << c.serial;
+}
+
+// A plain bracket search, the reference for the lookup's guess-and-walk.
+double reference_interp(const std::vector<flt_pnt2>& t, double x) {
+  for (size_t i = 0; i + 1 < t.size(); ++i)
+    if (x >= t[i].x && x <= t[i + 1].x) {
+      if (x == t[i].x) return t[i].y;
+      if (x == t[i + 1].x) return t[i + 1].y;
+      return (x - t[i].x) * (double(t[i + 1].y) - t[i].y) / (double(t[i + 1].x) - t[i].x) + t[i].y;
+    }
+  return NAN;
+}
+
+TEST(MotionCompensation, LookupMatchesABracketSearchOnUnequalTables) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> step(0.01f, 3.0f), value(-5, 5);
+  for (int trial = 0; trial < 20; ++trial) {
+    std::vector<flt_pnt2> pts(3 + trial % 9);
+    float x = -2;
+    for (flt_pnt2& p : pts) p = {x += step(rng), value(rng)};
+    flt_pnt2_ary t{int32_t(pts.size()), int32_t(pts.size()), pts.data()};
+    std::uniform_real_distribution<double> at(pts.front().x, pts.back().x);
+    std::vector<double> probes = {pts.front().x, pts.back().x, pts[1].x, (double(pts[0].x) + pts[1].x) / 2};
+    for (int k = 0; k < 30; ++k) probes.push_back(at(rng));
+    for (double p : probes) {
+      double y = 0;
+      ASSERT_EQ(mc_lut_lookup(&t, p, &y), 0);
+      EXPECT_NEAR(y, reference_interp(pts, p), 1e-9) << "x=" << p;
+    }
+    double y = 0;
+    EXPECT_EQ(mc_lut_lookup(&t, pts.front().x - 0.001, &y), ERR_PARAM_OUT_OF_RANGE);
+    EXPECT_EQ(mc_lut_lookup(&t, pts.back().x + 0.001, &y), ERR_PARAM_OUT_OF_RANGE);
+  }
+  double y = 0;
+  flt_pnt2_ary empty{};
+  EXPECT_EQ(mc_lut_lookup(&empty, 0, &y), ERR_INVALID_PARAM);
+  EXPECT_EQ(mc_lut_lookup(nullptr, 0, &y), ERR_INVALID_PARAM);
+}
+
+TEST(MotionCompensation, LookupTableFiles) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    const char* text;
+    int result;
+    const char* line;
+    int n1, n2;
+  } cases[] = {
+      {"two tables", "0 0\n10 1\n999999 0\n0 0\n10 2\n", 0, "", 2, 2},
+      {"marker in y", "# header\n0 0\n5 1\n10 2\n5 999999\n0 0\n10 4\n", 0, "", 3, 2},
+      {"four pairs", "0 0\n10 1\n999999 0\n0 0\n", ERR_INVALID_MC_LUT_FILE, "does not contain enough data\n", 0, 0},
+      {"one before marker", "0 0\n999999 0\n0 0\n5 1\n10 2\n", ERR_INVALID_MC_LUT_FILE, "enough data for table 1", 0, 0},
+      {"one after marker", "0 0\n5 1\n10 2\n999999 0\n0 0\n", ERR_INVALID_MC_LUT_FILE, "enough data for table 2", 0, 0},
+      {"two markers", "0 0\n5 1\n999999 0\n0 0\n999999 1\n10 2\n", ERR_INVALID_MC_LUT_FILE,
+       "contains multiple marker values (999999)", 0, 0},
+      {"no marker", "0 0\n5 1\n10 2\n0 0\n10 2\n", ERR_INVALID_MC_LUT_FILE, "missing marker value (999999)", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir / "lut.txt";
+    std::ofstream(path) << c.text;
+    mcInfo mc = make_record();
+    CapturePrintf cap;
+    EXPECT_EQ(mc_load_axis_lut_file(&mc, 0, path.c_str()), c.result);
+    EXPECT_NE(cap.text().find(c.line), std::string::npos) << cap.text();
+    ASSERT_EQ(mc.axis[0].comp_table != nullptr, c.result == 0);
+    if (c.result == 0) {
+      EXPECT_EQ(mc.axis[0].comp_table->count, c.n1);
+      EXPECT_EQ(mc.axis[0].inv_comp_table->count, c.n2);
+      EXPECT_EQ(mc.axis[0].inv_comp_table->items[c.n2 - 1].y, c.n1 == 2 ? 2 : 4);
+    }
+    EXPECT_EQ(mc_free_axis_luts(&mc, 0), 0);
+  }
+  mcInfo mc = make_record();
+  const std::string path = dir / "lut.txt";
+  std::ofstream(path) << cases[0].text;
+  ASSERT_EQ(mc_load_axis_lut_file(&mc, 1, path.c_str()), 0);
+  mc.axis[1].homed = 0;
+  EXPECT_EQ(mc_load_axis_lut_file(&mc, 1, path.c_str()), ERR_MC_NO_HOME);
+  EXPECT_NE(mc.axis[1].comp_table, nullptr);  // the present tables stay
+  mc.axis[2].active = 0;
+  EXPECT_EQ(mc_load_axis_lut_file(&mc, 2, path.c_str()), ERR_MC_AXIS_INACTIVE);
+  EXPECT_EQ(mc_load_axis_lut_file(&mc, 8, path.c_str()), ERR_MC_INVALID_AXIS);
+  EXPECT_EQ(mc_load_axis_lut_file(nullptr, 0, path.c_str()), ERR_MC_NOT_AVAIL);
+  EXPECT_EQ(mc_free_axis_luts(&mc, 1), 0);
+}
+
+TEST(MotionPositions, UnitsToCountsRoundsHalfAwayFromZero) {
+  mcInfo mc = make_record(1000);
+  mc.axis[3].pitch = 3600;  // R: 3600 counts per turn, 10 per degree
+  struct Case {
+    int axis;
+    float units;
+    int32_t counts;
+  } cases[] = {{0, 0.0005f, 1}, {0, -0.0005f, -1}, {0, 0.00049f, 0}, {0, -0.00049f, 0}, {0, 1.25f, 1250},
+               {3, 1.0f, 10},   {3, -0.05f, -1},   {8, 1.0f, 0}};
+  for (const Case& c : cases) EXPECT_EQ(mc_units_to_counts(&mc, c.axis, c.units), c.counts) << c.axis << " " << c.units;
+  mc.axis[1].active = 0;
+  EXPECT_EQ(mc_units_to_counts(&mc, 1, 1.0f), 0);
+}
+
+TEST(MotionPositions, CountsToUnitsWithZerosRotationAndTables) {
+  struct Case {
+    const char* name;
+    int axis;
+    int32_t counts;
+    bool y_axis;
+    float travel_zero, user_zero;
+    float units;
+  } cases[] = {
+      {"linear", 0, 1500, true, 0, 0, 1.5f},
+      {"travel and user zero", 0, 1500, true, 0.25f, 0.5f, 0.75f},
+      {"T 190 with Y", 5, 190, true, 0, 0, -170.0f},
+      {"T -180 with Y", 5, -180, true, 0, 0, 180.0f},
+      {"T 540 with Y", 5, 540, true, 0, 0, 180.0f},
+      {"T 540 without Y", 5, 540, false, 0, 0, 180.0f},
+      {"T -190 without Y", 5, -190, false, 0, 0, -190.0f},
+      {"T with a user zero", 5, 200, true, 0, 30, 170.0f},
+  };
+  for (const Case& c : cases) {
+    mcInfo mc = make_record(1000);
+    mc.axis[5].pitch = 360;  // T: one count per degree
+    if (!c.y_axis) mc.y_axis = MC_AXIS_NOT_FOUND;
+    mc.axis[c.axis].travel_zero = c.travel_zero, mc.axis[c.axis].user_zero = c.user_zero;
+    EXPECT_NEAR(mc_counts_to_units(&mc, c.axis, c.counts), c.units, 1e-4) << c.name;
+  }
+  // The inverse table maps the read-back units before the zeros come off.
+  mcInfo mc = make_record(1000);
+  flt_pnt2 pts[] = {{0, 0}, {2, 4}};
+  flt_pnt2_ary inv{2, 2, pts};
+  mc.axis[0].inv_comp_table = &inv;
+  mc.axis[0].travel_zero = 1;
+  EXPECT_NEAR(mc_counts_to_units(&mc, 0, 500), 0.0f, 1e-6);   // 0.5 -> 1.0, minus zero 1
+  EXPECT_EQ(mc_counts_to_units(&mc, 0, 3000), kMcNoValue);     // outside the table
+  mc.axis[0].inv_comp_table = nullptr;
+  mc.axis[0].pitch = 0;
+  EXPECT_EQ(mc_counts_to_units(&mc, 0, 10), kMcNoValue);
+}
+
+TEST(MotionPositions, TravelRangeTest) {
+  mcInfo mc = make_record();
+  mcAxis& a = mc.axis[0];
+  a.travel_min = -1, a.travel_max = 1;
+  struct Case {
+    float coord;
+    int16_t home_type;
+    bool equal_ends, in;
+  } cases[] = {{1.0000005f, 1, false, true}, {1.000002f, 1, false, false}, {-1.000002f, 1, false, false},
+               {1.0000001f, 1, false, true}, {50, 1, true, true},           {50, 5, false, true},
+               {kMcNoValue, 1, false, true}};
+  for (const Case& c : cases) {
+    a.home_type = c.home_type;
+    a.travel_max = c.equal_ends ? -1 : 1;
+    EXPECT_EQ(mc_coord_in_range(&mc, 0, c.coord), c.in) << c.coord;
+  }
+}
+
+TEST(MotionPositions, StatusTexts) {
+  struct Case {
+    int status, error;
+    const char* text;
+  } cases[] = {{1, 0, "Axis is moving"}, {5, 12, "Invalid axis move: axis busy"},
+               {5, 23, "Invalid axis move: move too large"}, {5, 3, "Invalid axis move: no error ?"},
+               {7, 0, "Kill switch"}, {255, 0, "unknown status value"}, {0, 0, "bad status value"}};
+  for (const Case& c : cases) EXPECT_STREQ(mc_status_text(c.status, c.error), c.text);
+}
+
+TEST(MotionZeros, UserZerosOfOneAxisAndTheTiltPair) {
+  mcInfo mc = make_record();
+  mc.axis[2].home_type = 0;
+  EXPECT_EQ(mc_set_focus_zero_to(&mc, 0.1f), ERR_MC_NO_HOME);
+  mc.axis[2].home_type = 1, mc.axis[2].homed = 0;
+  EXPECT_EQ(mc_set_focus_zero_to(&mc, 0.1f), ERR_MC_AXIS_NOT_HOMED);
+  EXPECT_FALSE(mc_focus_zero_is_set(&mc));
+  mc.axis[2].homed = 1;
+  EXPECT_EQ(mc_set_focus_zero_to(&mc, 0.1f), 0);
+  EXPECT_TRUE(mc_focus_zero_is_set(&mc));
+  EXPECT_FLOAT_EQ(mc_get_focus_zero(&mc), 0.1f);
+  EXPECT_EQ(mc_unset_focus_zero(&mc), 0);
+  EXPECT_FALSE(mc_focus_zero_is_set(&mc));
+  EXPECT_EQ(mc_set_tilt_zero_to(&mc, 0.5f, -0.25f), 0);
+  EXPECT_FLOAT_EQ(mc_get_pitch_zero(&mc), 0.5f);
+  EXPECT_FLOAT_EQ(mc_get_roll_zero(&mc), -0.25f);
+  EXPECT_EQ(mc_get_axis_zero(&mc, 8), 0.0f);
+  mc.axis[4].active = 0;
+  EXPECT_EQ(mc_get_axis_zero(&mc, 4), 0.0f);
+  EXPECT_FALSE(mc_axis_zero_is_set(&mc, 4));
+  CapturePrintf cap;
+  EXPECT_EQ(mc_set_tilt_zero_to(&mc, 0, 0), ERR_MC_AXIS_INACTIVE);
+  EXPECT_NE(cap.text().find("mc_set_tilt_zero_to: The Roll and/or Pitch axis does is not active"), std::string::npos);
+}
+
+TEST(MotionStacks, JoystickPushesAndPopsAsSpecifiedSequences) {
+  TableReset reset;
+  install_recorder();
+  struct Step {
+    bool push;
+    uint8_t mask;
+    const char* calls;
+    uint8_t bits_after;
+  };
+  struct Case {
+    const char* name;
+    uint8_t start;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"all off and back", 0x3F, {{true, 0, "disable 8;", 0}, {false, 0, "enable 8;", 0x3F}}},
+      {"mask in force sends nothing", 0x3F, {{true, 0x3F, "", 0x3F}, {false, 0, "", 0x3F}}},
+      {"single axes by queue", 0x03,
+       {{true, 0x05, "queue 1 1;queue 2 0;queue 0 2;", 0x05}, {false, 0, "queue 1 0;queue 2 1;queue 0 2;", 0x03}}},
+      {"nested", 0x3F,
+       {{true, 0, "disable 8;", 0}, {true, 0x3F, "enable 8;", 0x3F}, {false, 0, "disable 8;", 0},
+        {false, 0, "enable 8;", 0x3F}}},
+      {"pop of an empty stack", 0x3F, {{false, 0, "", 0x3F}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mcInfo mc = make_record();
+    mc.joystick_bits = c.start;
+    for (const Step& s : c.steps) {
+      g_calls.clear();
+      EXPECT_EQ(s.push ? mc_push_joystick(&mc, s.mask) : mc_pop_joystick(&mc), 0);
+      EXPECT_EQ(g_calls, s.calls);
+      EXPECT_EQ(mc.joystick_bits, s.bits_after);
+    }
+    EXPECT_EQ(mc.joystick_top, -1);
+    dm_free(mc.joystick_stack);
+  }
+}
+
+TEST(MotionStacks, StacksGrowByTenAndReportsAreAlwaysSent) {
+  TableReset reset;
+  install_recorder();
+  mcInfo mc = make_record();
+  CapturePrintf cap;
+  for (int i = 0; i < 11; ++i) ASSERT_EQ(mc_push_joystick(&mc, i % 2 ? 0x3F : 0), 0);
+  EXPECT_EQ(mc.joystick_size, 20);
+  EXPECT_EQ(cap.text(), "mc_push_joystick: stack size has increased to 20\n");
+  for (int i = 0; i < 11; ++i) ASSERT_EQ(mc_pop_joystick(&mc), 0);
+  EXPECT_EQ(mc.joystick_bits, 0);
+  g_calls.clear();
+  ASSERT_EQ(mc_push_pos_report(&mc, false), 0);
+  ASSERT_EQ(mc_push_pos_report(&mc, false), 0);
+  ASSERT_EQ(mc_pop_pos_report(&mc), 0);
+  ASSERT_EQ(mc_pop_pos_report(&mc), 0);
+  EXPECT_EQ(g_calls, "report off;report off;report off;report off;");
+  mc.joystick_top = 25;
+  EXPECT_EQ(mc_pop_joystick(&mc), ERR_INTERNAL_TB);
+  dm_free(mc.joystick_stack);
+  dm_free(mc.pos_report_stack);
+}
+
+TEST(MotionStacks, RestoreEnablesOnlyTheFlaggedAxes) {
+  TableReset reset;
+  install_recorder();
+  mcInfo mc = make_record();
+  const uint8_t some[8] = {1, 0, 1, 0, 0, 0, 0, 0}, all[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  EXPECT_EQ(mc_restore_joystick(&mc, some), 0);
+  EXPECT_EQ(g_calls, "queue 0 0;queue 2 0;queue 0 2;");
+  g_calls.clear();
+  EXPECT_EQ(mc_restore_joystick(&mc, all), 0);
+  EXPECT_EQ(g_calls, "enable 8;");
+}
+
+}  // namespace

@@ -1,0 +1,383 @@
+// The motion layer through the TSX driver against the simulated motion-wrapper library: binding
+// variants, set-up and shut-down, opening results, moves as the library sees them, homing, stacks
+// and events. Time is the simulation's; every wait ends through the simulation or a scripted abort.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "core/errors.h"
+#include "motion_sim.h"
+#include "support/capture_printf.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+struct Fixture {
+  TempDir dir;
+  SimMotion sim;
+  std::string config = dir / "stage.cfg";
+  Fixture() { std::ofstream(config) << "# the library reads its own configuration\n"; }
+};
+
+std::string lib_path(const char* variant) { return std::string(TS_SIM_MOTION_DIR) + "/libMotionWrapper_" + variant + ".so"; }
+
+TEST(MotionTsx, BindingVariants) {
+  SimMotion sim;
+  ASSERT_NE(sim.handle, nullptr) << dlerror();
+  struct Case {
+    const char* name;
+    std::string library;
+    int result;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"missing library", "libNoSuchMotionWrapper.so", ERR_TSX_NO_DLL,
+       {"in loading Tessaray 10 Motion library libNoSuchMotionWrapper.so.\n"}},
+      {"required entry missing", lib_path("no_stopaxis"), ERR_TSX_FUNCTION_MAP, {"in loading StopAxis_MWI from "}},
+      {"commanded and actual in place of GetPosition", lib_path("no_getposition"), 0, {}},
+      {"no position entry", lib_path("no_position"), ERR_TSX_FUNCTION_MAP,
+       {"Error: missing GetPosition_MWI or (GetActualPosition_MWI and GetCommandedPosition_MWI) functions from "}},
+      {"optional groups missing", lib_path("minimal"), 0,
+       {"Warning: Motion DLL does not support CAN event notification pass-through.\n"
+        "         Tessaray may not behave as expected if CAN events are used.\n",
+        "Info: Motion DLL does not support axis with external closed loop or DMI position instrument\n",
+        "Info: Motion DLL does not support setting the align/view indicator on the pendent\n",
+        "Info: Motion DLL does not support getting the effective motion configuration file\n"}},
+      {"complete", TS_SIM_MOTION, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mc_tsx_set_library(c.library.c_str());
+    CapturePrintf cap;
+    EXPECT_EQ(mc_tsx_load_library(), c.result);
+    for (const std::string& line : c.lines) EXPECT_NE(cap.text().find(line), std::string::npos) << cap.text();
+    if (c.lines.empty()) {
+      EXPECT_EQ(cap.text(), "");
+    }
+    const MwiEntryPoints& ep = mc_tsx_entry_points();
+    EXPECT_EQ(ep.Move != nullptr, c.result == 0);
+    if (c.result == 0) {
+      EXPECT_EQ(ep.SetDmiPreset != nullptr, c.library.find("minimal") == std::string::npos);
+    }
+    if (c.library.find("no_stopaxis") != std::string::npos) {
+      EXPECT_EQ(std::count(cap.text().begin(), cap.text().end(), '\n'), 1) << "one line for the one name";
+    }
+  }
+}
+
+TEST(MotionTsx, SetUpFillsTheAxesHomesFocusAndCloses) {
+  Fixture f;
+  CapturePrintf cap;
+  TsxSystem sys(f.config);
+  ASSERT_EQ(sys.result, 0) << cap.text();
+  mcInfo* mc = sys.mc();
+  EXPECT_EQ(mc->kind, MC_KIND_TSX);
+  EXPECT_EQ(mc->poll_ms, 5);
+  EXPECT_NE(cap.text().find("  Effective motion config file: " + f.config + "\n"), std::string::npos) << cap.text();
+  struct Axis {
+    char label;
+    int16_t motor;
+    double pitch, velocity;
+    int16_t home_type;
+  } const expect[] = {{'X', 2, 100000, 100000, 1}, {'Y', 3, 100000, 100000, 1}, {'Z', 4, 200000, 20000, 5},
+                      {'R', 5, 1000, 2000, 1}, {'P', 6, 1000, 2000, 1}};
+  for (int i = 0; i < 5; ++i) {
+    const mcAxis& a = mc->axis[i];
+    SCOPED_TRACE(a.label);
+    EXPECT_EQ(a.label, expect[i].label);
+    EXPECT_EQ(a.motor_num, expect[i].motor);
+    EXPECT_EQ(a.pitch, float(expect[i].pitch));
+    EXPECT_EQ(a.home_type, expect[i].home_type);
+    EXPECT_EQ(a.mult, 16);
+    // The library's acceleration 100000 counts/s^2 and velocity in counts/s as register values.
+    EXPECT_EQ(a.prog_accel, uint16_t(std::floor(977000000.0 / (100000.0 * 16) + 0.5)));
+    EXPECT_EQ(a.prog_rate, uint16_t(std::floor(expect[i].velocity * 16 * 32768 / 8e6 + 0.5)));
+    EXPECT_EQ(a.mode, 0);
+  }
+  EXPECT_EQ(mc->axis[5].active, 0);
+  EXPECT_EQ(mc->axis[5].label, '6');
+  EXPECT_EQ(mc->z_axis, 2);
+  EXPECT_EQ(mc->r_axis, 3);
+  EXPECT_EQ(mc->t_axis, MC_AXIS_NOT_FOUND);
+  // Only the focus axis (home type 5) is homed at set-up; its present position is the new zero.
+  EXPECT_TRUE(mc->axis[2].homed);
+  EXPECT_FALSE(mc->axis[0].homed);
+  EXPECT_TRUE(mc_focus_zero_is_set(mc));
+  float z = 1;
+  ASSERT_EQ(mc_get_z_pos(mc, &z), 0);
+  EXPECT_NEAR(z, 0, 1e-6);
+  EXPECT_EQ(mc->joystick_bits, 0x3F);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(f.sim.joystick(i), 1) << i;
+  EXPECT_NE(std::string(f.sim.log()).find("FindHome Z"), std::string::npos);
+  const intptr_t handle = intptr_t(mc->comm_handle);
+  EXPECT_TRUE(dev_device_present(handle));
+
+  ASSERT_EQ(mc_close(sys.si, mc), 0);
+  EXPECT_FALSE(dev_device_present(handle));
+  EXPECT_EQ(mc->comm_handle, -1);
+  EXPECT_EQ(mc->kind, 0);
+  EXPECT_EQ(mc_driver_table.controller_kind(mc), 0);
+  EXPECT_EQ(f.sim.open(), 0);
+  EXPECT_EQ(mc_close(sys.si, mc), 0);  // kind 0: nothing to do
+}
+
+TEST(MotionTsx, OpeningWaitsInSecondStepsAndMapsTheLibrarysCodes) {
+  struct Case {
+    const char* name;
+    int code;
+    double seconds;
+    int result;
+  } cases[] = {{"slow but fine", 0, 30, 0},
+               {"kill switch", 21, 0, ERR_MC_KILL_SWITCH_DURING_INIT},
+               {"configuration missing", 278, 0, ERR_MC_CONFIG_MISSING},
+               {"confirmation", 277, 0, ERR_MC_CONFIRM_INIT},
+               {"axis busy", 12, 0, ERR_MC_COMM}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.sim.control("open_code", 0, c.code);
+    f.sim.control("open_seconds", 0, c.seconds);
+    CapturePrintf cap;
+    TsxSystem sys(f.config);
+    EXPECT_EQ(sys.result, c.result) << cap.text();
+    // The caller drained its events once a second while the library opened.
+    EXPECT_GE(motion_sim::g_flushes.load(), int(c.seconds));
+    if (c.result) {
+      EXPECT_NE(cap.text().find("mc_open_comm_tsx() error opening " + f.config), std::string::npos);
+      EXPECT_NE(cap.text().find("mc_setup failed: " + std::string(tb_err_name(c.result))), std::string::npos);
+      EXPECT_EQ(sys.mc(), nullptr);
+    }
+  }
+}
+
+TEST(MotionTsx, KillSwitchAtStart) {
+  Fixture f;
+  f.sim.control("kill", 0, 1);
+  TsxSystem sys(f.config, false);
+  sys.si->motionCtrlInfo = static_cast<mcInfo*>(dm_calloc(1, sizeof(mcInfo)));
+  CapturePrintf cap;
+  EXPECT_EQ(mc_init(sys.si, f.config.c_str(), "tessaraYX", 1, 0), ERR_MC_KILL_SWITCH);
+  EXPECT_EQ(sys.mc()->state, MC_STATE_KILL_SWITCH);
+  EXPECT_EQ(sys.mc()->comm_handle, -1);  // closed again
+  EXPECT_NE(cap.text().find("mc_init failed: ERR_MC_KILL_SWITCH"), std::string::npos) << cap.text();
+  mc_free_record(sys.si);
+  EXPECT_EQ(mc_setup(sys.si, 0), ERR_MC_KILL_SWITCH);
+  EXPECT_EQ(sys.mc(), nullptr);
+}
+
+// A set-up system with X and Y homed and the log cleared.
+struct Ready : Fixture {
+  CapturePrintf cap;
+  TsxSystem sys{config};
+  mcInfo* mc = sys.mc();
+  Ready() {
+    EXPECT_EQ(sys.result, 0) << cap.text();
+    EXPECT_EQ(mc_find_stage_home(mc), 0) << cap.text();
+    sim.clear_log();
+    cap.clear();
+  }
+  std::string log() const { return sim.log(); }
+};
+
+TEST(MotionTsx, MovesAsTheLibrarySeesThem) {
+  struct Case {
+    const char* name;
+    float backlash;  // micrometres on X
+    int (*run)(mcInfo*);
+    int result;
+    const char* log;
+    double x_counts;  // where X ends
+  } cases[] = {
+      {"absolute with backlash: overshoot, then the target", 25.4f,
+       [](mcInfo* mc) { return mc_move_axis_abs(mc, 0, 1, 0.5, true); }, 0,
+       "DisableJoystick\nDisablePositionReports\nSetMoveMode X 1\nMove X 50100\nMove X 50000\n"
+       "DisablePositionReports\nEnableJoystick\n",
+       50000},
+      {"relative take-up of the same sign", 0,
+       [](mcInfo* mc) { return mc_adjust_axis(mc, 0, 0.01, 0.001, true); }, 0,
+       "DisableJoystick\nDisablePositionReports\nMove X 1100\nMove X -100\nDisablePositionReports\nEnableJoystick\n",
+       1000},
+      {"relative, opposite signs take up nothing", 0,
+       [](mcInfo* mc) { return mc_adjust_axis(mc, 0, 0.001, -0.0005, true); }, 0,
+       "DisableJoystick\nDisablePositionReports\nMove X 100\nDisablePositionReports\nEnableJoystick\n", 100},
+      {"relative with a negative take-up", 0,
+       [](mcInfo* mc) { return mc_adjust_axis(mc, 0, -0.001, -0.0005, true); }, 0,
+       "DisableJoystick\nDisablePositionReports\nMove X -150\nMove X 50\nDisablePositionReports\nEnableJoystick\n",
+       -100},
+      {"out of travel is refused before moving", 0,
+       [](mcInfo* mc) { return mc_move_axis_abs(mc, 0, 1, 2.00001, true); }, ERR_MC_RANGE,
+       "DisableJoystick\nDisablePositionReports\nSetMoveMode X 1\nDisablePositionReports\nEnableJoystick\n", 0},
+      {"two axes together", 0, [](mcInfo* mc) { return mc_move_xy_abs(mc, -0.25, 0.75, true); }, 0,
+       "DisableJoystick\nDisablePositionReports\nSetMoveMode X 1\nSetMoveMode Y 1\nMove X -25000\nMove Y 75000\n"
+       "DisablePositionReports\nEnableJoystick\n",
+       -25000},
+      {"focus adjustment in millionths", 0, [](mcInfo* mc) { return mc_adjust_focus(mc, 100); }, 0,
+       "DisableJoystick\nDisablePositionReports\nMove Z 20\nDisablePositionReports\nEnableJoystick\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ready r;
+    r.mc->axis[0].backlash = c.backlash;
+    EXPECT_EQ(c.run(r.mc), c.result) << r.cap.text();
+    EXPECT_EQ(r.log(), c.log);
+    EXPECT_EQ(r.sim.position(0), c.x_counts);
+    EXPECT_EQ(r.mc->joystick_bits, 0x3F);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(r.sim.joystick(i), 1) << "joystick given back, axis " << i;
+  }
+}
+
+TEST(MotionTsx, WaitsEndOnAbortLimitAndKillSwitch) {
+  {
+    SCOPED_TRACE("user abort stops all axes");
+    Ready r;
+    r.sim.abort_after(3);
+    EXPECT_EQ(mc_move_axis_abs(r.mc, 0, 1, -1.5, true), ERR_TIDEBASE_ABORTED);
+    EXPECT_NE(r.log().find("Move X -150000\nStop\n"), std::string::npos) << r.log();
+    const double stopped = r.sim.position(0);
+    EXPECT_GT(stopped, -150000);
+    motion_sim::sleep_ms(5000);
+    EXPECT_EQ(r.sim.position(0), stopped);
+    EXPECT_EQ(r.sim.joystick(0), 1);
+  }
+  {
+    SCOPED_TRACE("limit switch");
+    Ready r;
+    r.sim.control("limit_hi", 0, 60000);
+    EXPECT_EQ(mc_adjust_axis(r.mc, 0, 1.0, 0, true), ERR_MC_AXIS_AT_LIMIT);
+    EXPECT_EQ(r.sim.position(0), 60000);
+  }
+  {
+    SCOPED_TRACE("kill switch while moving");
+    Ready r;
+    ASSERT_EQ(mc_push_joystick(r.mc, 0), 0);
+    ASSERT_EQ(mc_point(r.mc, 1, 0.5f), 0);
+    r.sim.control("kill", 0, 1);
+    EXPECT_EQ(mc_wait_for_stop(r.mc, 8), ERR_MC_KILL_SWITCH);
+    r.sim.control("kill", 0, 0);
+    EXPECT_EQ(mc_pop_joystick(r.mc), 0);
+  }
+}
+
+TEST(MotionTsx, HomingResults) {
+  {
+    SCOPED_TRACE("an axis that finds no home");
+    Ready r;
+    r.sim.control("home_found", 1, 0);
+    EXPECT_EQ(mc_find_stage_home(r.mc), ERR_MC_CANT_FIND_HOME);
+    EXPECT_NE(r.cap.text().find("mc_home_multiple_axes_tsx() failed to home axis Y\n"), std::string::npos);
+    // A failed search leaves every listed axis unhomed, the one that found home too.
+    EXPECT_FALSE(r.mc->axis[0].homed);
+    EXPECT_FALSE(r.mc->axis[1].homed);
+    EXPECT_EQ(r.sim.joystick(0), 1);
+  }
+  {
+    SCOPED_TRACE("a search that never ends: 100 polls of half a second");
+    Ready r;
+    r.sim.control("home_seconds", 3, 1000);
+    const double t0 = motion_sim::g_now;
+    EXPECT_EQ(mc_find_pr_home(r.mc), ERR_MC_CANT_FIND_HOME);
+    EXPECT_NEAR(motion_sim::g_now - t0, 100 * 0.5 + 0.25, 1e-9);
+  }
+  {
+    SCOPED_TRACE("the focus axis carries its zero over a new search");
+    Ready r;
+    ASSERT_EQ(mc_move_z_abs(r.mc, 0.2, true), 0);
+    float z = 0;
+    ASSERT_EQ(mc_get_z_pos(r.mc, &z), 0);
+    EXPECT_NEAR(z, 0.2, 1e-5);
+    const float z0 = mc_get_focus_zero(r.mc);
+    const double t0 = motion_sim::g_now;
+    ASSERT_EQ(mc_driver_table.find_home(r.mc, r.mc->z_axis), 0);
+    EXPECT_LT(motion_sim::g_now - t0, 240 * 0.5);
+    // The new zero is z0 - s, s the position before the search measured from the machine zero.
+    EXPECT_NEAR(mc_get_focus_zero(r.mc), z0 - (0.2 + z0), 1e-5);
+    EXPECT_TRUE(mc_focus_zero_is_set(r.mc));
+  }
+}
+
+TEST(MotionTsx, JoystickOwnershipFollowsTheStack) {
+  Ready r;
+  const uint8_t masks[] = {0, 0x3F, 0x05, 0};
+  for (uint8_t m : masks) {
+    ASSERT_EQ(mc_push_joystick(r.mc, m), 0);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(r.sim.joystick(i), (m >> i) & 1) << int(m) << " axis " << i;
+  }
+  const uint8_t back[] = {0x05, 0x3F, 0, 0x3F};
+  for (uint8_t m : back) {
+    ASSERT_EQ(mc_pop_joystick(r.mc), 0);
+    EXPECT_EQ(r.mc->joystick_bits, m);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(r.sim.joystick(i), (m >> i) & 1) << int(m) << " axis " << i;
+  }
+}
+
+TEST(MotionTsx, EventsKeepTheControllerState) {
+  Ready r;
+  int32_t event = -1, key = -1;
+  struct Case {
+    int code, event, state, check;
+  } cases[] = {{2, 0, 0, 0}, {3, 3, 1, ERR_MC_NEEDS_RESET}, {5, 5, 2, ERR_MC_KILL_SWITCH}};
+  for (const Case& c : cases) {
+    r.sim.control("event", 0, c.code);
+    ASSERT_EQ(mc_driver_table.get_event(r.mc, &event, &key), 0);
+    EXPECT_EQ(event, c.event);
+    EXPECT_EQ(r.mc->state, c.state);
+    EXPECT_EQ(mc_check_state(r.mc), c.check);
+  }
+  // A position report within three seconds of enabling reports reads nothing.
+  r.mc->state = 0;
+  ASSERT_EQ(mc_driver_table.enable_pos_report(r.mc), 0);
+  r.mc->axis[0].pos_rep = 7;
+  r.sim.control("event", 0, 1);
+  ASSERT_EQ(mc_driver_table.get_event(r.mc, &event, &key), 0);
+  EXPECT_EQ(event, 1);
+  EXPECT_EQ(r.mc->axis[0].pos_rep, 7);
+  motion_sim::sleep_ms(3000);
+  r.sim.control("event", 0, 1);
+  ASSERT_EQ(mc_driver_table.get_event(r.mc, &event, &key), 0);
+  EXPECT_EQ(r.mc->axis[0].pos_rep, 0);
+  EXPECT_EQ(r.mc->axis[6].pos_rep, kMcNoValue);
+}
+
+TEST(MotionTsx, FocusAxisMovesTheWorld) {
+  Ready r;
+  SimWorld world;
+  r.sim.attach_world(&world);
+  const double before = world.focus_at(motion_sim::g_now);
+  ASSERT_EQ(mc_move_z_abs(r.mc, 0.1, true), 0);
+  EXPECT_NEAR(world.focus_at(motion_sim::g_now) - before, 0.1 * 0.0254, 1e-9);
+  // Halfway through a move the focus is halfway: the camera sees the stage move in time.
+  ASSERT_EQ(mc_push_joystick(r.mc, 0), 0);
+  const double t0 = motion_sim::g_now;
+  ASSERT_EQ(mc_adjust_axis(r.mc, r.mc->z_axis, -0.1, 0, false), 0);
+  const double half = t0 + 0.1 * 200000 / 20000 / 2;
+  EXPECT_NEAR(world.focus_at(half) - before, 0.05 * 0.0254, 1e-6);
+  EXPECT_EQ(mc_wait_z(r.mc), 0);
+  EXPECT_NEAR(world.focus_at(motion_sim::g_now) - before, 0, 1e-9);
+  r.sim.attach_world(nullptr);
+}
+
+TEST(MotionTsx, ShowStatusAndLinearVelocity) {
+  Ready r;
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  ASSERT_EQ(mc_show_status(r.mc, out), 0);
+  std::fclose(out);
+  EXPECT_EQ(std::string(text, size),
+            "Axis X   2 Not Moving      \nAxis Y   2 Not Moving      \nAxis Z   2 Not Moving      \n"
+            "Axis R   2 Not Moving      \nAxis P   2 Not Moving      \n");
+  std::free(text);
+  float actual = 0;
+  ASSERT_EQ(mc_set_lin_velocity(r.mc, 0, 0.5f, &actual), 0);
+  const double factor = 100000.0 * 16 * 32768 / 8e6;
+  const double reg = std::floor(factor * 0.5 + 0.5);
+  EXPECT_FLOAT_EQ(actual, float(reg / factor));
+  EXPECT_NE(r.log().find("SetVelocity X " + std::to_string(int(reg * 8e6 / (16 * 32768)))), std::string::npos)
+      << r.log();
+}
+
+}  // namespace
