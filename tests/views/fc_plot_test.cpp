@@ -1247,7 +1247,9 @@ TEST_F(FilledPlot, ClicksAndKeysPlaceMoveAndDeleteSlices) {
     ASSERT_EQ(defs()->size(), s.count);
     if (s.count) {
       EXPECT_EQ(line(0)->pt1(), s.pt1);
-      if (s.pt2 != unchecked) EXPECT_EQ(line(0)->pt2(), s.pt2);
+      if (s.pt2 != unchecked) {
+        EXPECT_EQ(line(0)->pt2(), s.pt2);
+      }
     }
     EXPECT_EQ(v->lastMessage(), *s.message ? std::string(s.message) : told);
     // What the drag left on the picture is what drawing the lines afresh gives.
@@ -1346,7 +1348,9 @@ TEST_F(FilledPlot, CrosshairAndTracePointsFollowThePointer) {
     const std::vector<uint8_t> dragged = image_bytes(l->imagePtr());
     v->draw();
     EXPECT_TRUE(image_bytes(l->imagePtr()) == dragged);
-    if (std::memcmp(&s.before, &s.after, sizeof(Pct)) == 0) EXPECT_TRUE(dragged == drawn);
+    if (std::memcmp(&s.before, &s.after, sizeof(Pct)) == 0) {
+      EXPECT_TRUE(dragged == drawn);
+    }
   }
 
   // Trace points: a click places one and drags it; a point grabbed later ends first.
@@ -1420,8 +1424,11 @@ TEST_F(FilledPlot, PolylinesAreDrawnEditedMovedAndDeletedByClicks) {
       std::vector<PT> c;
       for (uint32_t j = 0; j < poly->size(); ++j) {
         auto* s = static_cast<PtPair*>(poly->at(int(j)));
-        if (j == 0) c.push_back(s->pt1());
-        else EXPECT_EQ(s->pt1(), c.back()) << "each segment starts where the one before ended";
+        if (j == 0) {
+          c.push_back(s->pt1());
+        } else {
+          EXPECT_EQ(s->pt1(), c.back()) << "each segment starts where the one before ended";
+        }
         c.push_back(s->pt2());
       }
       all.push_back(c);
