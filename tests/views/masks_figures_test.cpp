@@ -1,6 +1,7 @@
 // Figures and fiducials: holds on shapes, equality, forwarding to the crosshair and labels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -116,6 +117,45 @@ TEST(Fiducial, CrossFiducialDrawsItsCrosshairAndPicksThroughIt) {
   fill_color_index(dev, 4);
   f->drawSolidOn(dev);
   EXPECT_EQ(inked(dev), 0);  // solid: the invisible shape only, no crosshair, no labels
+  f->free();
+  gclose(dev);
+}
+
+TEST(Fiducial, LabelsSitBesideTheShapeAtTheLabelDistance) {
+  // A 40-wide cross fiducial at (100, 100) with labels 15 beyond its half-size: the four labels
+  // centred on (65, 100), (135, 100), (100, 135) and (100, 65).
+  const int dev = memoryDevice(200, 200);
+  Crosshair* hidden = Crosshair::size(40);
+  hidden->isVisible(0);
+  auto* f = static_cast<Fiducial*>(rt::make<Fiducial>()->geometric(hidden));
+  f->numDist(15)->number(7);
+  PointF at(100, 100);
+  f->translateTo(&at);
+  line_color_index(dev, 0);  // the crosshair in 0: only the labels ink the surface
+  text_color_index(dev, 9);
+  text_alignment(dev, 6, 2, 0, 0);
+  f->drawOutlinedOn(dev);
+  const gsurface* s = gdev_surface(dev);
+  struct Anchor {
+    const char* where;
+    int x, y;
+  } const anchors[] = {{"left", 65, 100}, {"right", 135, 100}, {"above", 100, 135}, {"below", 100, 65}};
+  int total = 0;
+  for (const Anchor& a : anchors) {
+    SCOPED_TRACE(a.where);
+    // The ink within 12 pixels of the anchor: a glyph centred on it.
+    int x0 = 1 << 20, x1 = -1, y0 = 1 << 20, y1 = -1;
+    for (int y = a.y - 12; y <= a.y + 12; ++y)
+      for (int x = a.x - 12; x <= a.x + 12; ++x)
+        if (s->bits[y * s->row_bytes + x]) {
+          x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+          ++total;
+        }
+    ASSERT_GE(x1, x0) << "a label is drawn there";
+    EXPECT_NEAR((x0 + x1) / 2.0, a.x, 1.5);
+    EXPECT_NEAR((y0 + y1) / 2.0, a.y, 1.5);
+  }
+  EXPECT_EQ(total, inked(dev)) << "nothing is drawn elsewhere";
   f->free();
   gclose(dev);
 }
