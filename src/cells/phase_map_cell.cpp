@@ -10,7 +10,7 @@
 #include "results/figure/figure_results.h"
 #include "results/numeric/map_results.h"
 #include "results/numeric/result_groups.h"
-#include "results/texture/texture_results.h"
+#include "cells/texture_map_results.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
@@ -266,7 +266,7 @@ PhMatDC* PhMatDC::createResults() {
     peakvalDC(pv);
     addChild(pv);
   }
-  auto add = [this](NumDC* c) {
+  auto add = [this](DataCell* c) {
     if (c) addChild(c);
     return c;
   };
