@@ -2,6 +2,7 @@
 #include "cells/phase_map_cell.h"
 
 #include "cells/cell_makers.h"
+#include "cells/zernike_results.h"
 
 #include "core/record_alloc.h"
 #include "runtime/class.h"
@@ -311,8 +312,8 @@ PhMatDC* PhMatDC::createResults() {
   if (results_ & kZernike) {
     zernikeDC_ = add(ZernikeDC::masterModelHeight(ZernikeDC::staticClass(), model, kHeightUnits, height));
     seidelDC_ = add(SeidelDC::masterModelHeight(SeidelDC::staticClass(), model, kHeightUnits, height));
-    if (zernikeDC_) zernikeDC_->dataRequestSelector(rt::sel<"requestData">);
-    if (seidelDC_) seidelDC_->dataRequestSelector(rt::sel<"requestData">);
+    for (DataCell* c : {zernikeDC_, seidelDC_})
+      if (c) c->dataRequestSelector(rt::sel<"requestData">)->dataValidSelector(rt::sel<"dataValid">);
   }
   return this;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "cells/cell_makers.h"
+#include "cells/zernike_results.h"
 #include "cells/clip_mgr.h"
 #include "cells/height_map_results.h"
 #include "cells/least_child_cells.h"

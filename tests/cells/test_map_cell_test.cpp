@@ -1399,6 +1399,61 @@ TEST_F(TestMap, ZernikeTermsAreSavedAsFitted) {
   }
 }
 
+// A disc of radius 15 about (20, 20) carrying known fringe terms (piston 1000, x tilt 2000, focus
+// 5000, astigmatism at 0 degrees 3000, all even in y so the world's y leaves them alone): the
+// tables show those coefficients, the Seidel terms formed from them, and nothing beyond the
+// fitted terms; below eight terms there are no Seidel terms.
+TEST_F(TestMap, ZernikeAndSeidelTablesOfKnownTerms) {
+  dm_free_data(&map);
+  map.window = {0, 0, 41, 41};
+  ASSERT_EQ(dm_alloc_data(&map), 0);
+  for (int y = 0; y < 41; ++y)
+    for (int x = 0; x < 41; ++x) {
+      const double dx = x - 20, dy = y - 20, r = std::hypot(dx, dy) / 15, t = std::atan2(dy, dx);
+      const double z = 1000 + 2000 * r * std::cos(t) + 5000 * (2 * r * r - 1) + 3000 * r * r * std::cos(2 * t);
+      map.matrix[y * 41 + x] = r > 1 ? kNoData : int32_t(std::lround(z));
+    }
+  source->map_ = &map;
+  at<SelPC>("P_REM_SURF_TYPE")->selectionKey(0);
+  at<SelPC>("P_ZERN_TERMS")->selectionKey(9);
+  run();
+  ASSERT_EQ(cell->dataValid(), 1) << app->errorNum();
+  const double want[9] = {1000, 2000, 0, 5000, 3000, 0, 0, 0, 0};
+  for (int j = 0; j < 37; ++j) {
+    SCOPED_TRACE(j);
+    const std::string path = std::string(j <= 15 ? "D_ZERNIKES/D_COEFS_0_15" : "D_ZERNIKES/D_COEFS_16_36") +
+                             "/D_COEF_" + std::to_string(j);
+    const double c = result(path.c_str());
+    if (j < 9)
+      EXPECT_NEAR(c, want[j], 1.0);
+    else
+      EXPECT_TRUE(is_no_value(c)) << c;
+  }
+  EXPECT_LT(result("D_ZERNIKES/D_RMS"), 1.0);
+  EXPECT_DOUBLE_EQ(result("D_ZERNIKES/D_RADIUS"), 15);
+  EXPECT_DOUBLE_EQ(result("D_ZERNIKES/D_CENTER_X"), 20);
+  at<DataCell>("D_ZERNIKES/D_ZERN_POLY")->requestData();
+  EXPECT_EQ(static_cast<zernikeInfo*>(at<DataCell>("D_ZERNIKES/D_ZERN_POLY")->perform(rt::sel<"zernikeInfoPtr">).ptr())->nterms, 9);
+  // Tilt 2000 - 2 coma, focus 2 x 5000 - 6 SA, astigmatism 2 x 3000.
+  EXPECT_NEAR(result("D_SEIDELS/D_TILT_MAG"), 2000, 2.0);
+  EXPECT_NEAR(result("D_SEIDELS/D_TILT_ANG"), 0, 1e-3);
+  EXPECT_NEAR(result("D_SEIDELS/D_FOCUS_MAG"), 10000, 3.0);
+  EXPECT_NEAR(result("D_SEIDELS/D_ASTIG_MAG"), 6000, 2.0);
+  EXPECT_NEAR(result("D_SEIDELS/D_ASTIG_ANG"), 0, 1e-3);
+  EXPECT_NEAR(result("D_SEIDELS/D_COMA_MAG"), 0, 3.0);
+  EXPECT_NEAR(result("D_SEIDELS/D_SPH_ABERR"), 0, 3.0);
+  EXPECT_EQ(at<NumDC>("D_SEIDELS/D_ASTIG_ANG")->internalUnits(), 36);
+
+  at<SelPC>("P_ZERN_TERMS")->selectionKey(4);
+  run();
+  at<DataCell>("D_ZERNIKES")->requestData();
+  EXPECT_NEAR(result("D_ZERNIKES/D_COEFS_0_15/D_COEF_3"), 5000, 5.0);
+  EXPECT_TRUE(is_no_value(result("D_ZERNIKES/D_COEFS_0_15/D_COEF_4")));
+  result("D_SEIDELS/D_FOCUS_MAG");
+  EXPECT_EQ(at<DataCell>("D_SEIDELS")->dataValid(), 0);
+  EXPECT_EQ(at<NumDC>("D_SEIDELS/D_FOCUS_MAG")->dataValid(), 0);
+}
+
 // ---- cross-section reference and per-region files
 
 TEST_F(TestMap, CrossSectionAreaReferenceIsTakenOverTheValidHeights) {

@@ -290,16 +290,3 @@ void TiltDC::terminate() {
   angleConverter_ = nullptr;
   MnuDC::terminate();
 }
-
-#define TS_POLY_RESULT_DEF(Name, label, ident)                                                             \
-  TS_CLASS(Name, NumDC, TS_NUMDC_DESC, rt::Archivable::yes, TS_FIELDS(),                                   \
-           TS_FACTORY("masterModel:", masterModelNew),                                                     \
-           TS_FACTORY("masterModel:heightUnits:heightUnitsConverter:", masterModelHeight));                \
-  Name* Name::masterModelNew(const rt::Class* cls, rt::Object* model) {                                    \
-    return named<Name>(cls, model, label, ident);                                                          \
-  }                                                                                                        \
-  Name* Name::masterModelHeight(const rt::Class* cls, rt::Object* model, int32_t units, rt::Object* c) {   \
-    return static_cast<Name*>(masterModelInternalUnitsUnitsConverter(cls ? cls : staticClass(), model, units, c)); \
-  }
-TS_POLY_RESULT_DEF(ZernikeDC, "Zernike", "D_ZERNIKE")
-TS_POLY_RESULT_DEF(SeidelDC, "Seidel", "D_SEIDEL")

@@ -1,9 +1,7 @@
 // The figure results a phase map cell carries (tilt, radius, power, astigmatism, sag, twist, the
-// radius group, homogeneity, Zernike and Seidel): result cells with their names and units, made by
-// the map cell's creation. Power, sag, twist and the radii read the fits their source keeps (its
-// sphere, cylinder and combined fit records, in pixels about the window centre, with the window
-// and the radius of the fitted data); the astigmatism, tilt, Zernike and Seidel results hold no
-// value until their own family is built.
+// radius group, homogeneity): result cells with their names and units, made by the map cell's
+// creation. They read the fits their source keeps (its plane, sphere, cylinder and combined fit
+// records, in pixels about the window centre, with the window and the radius of the fitted data).
 #pragma once
 #include "core/result_records.h"
 #include "results/numeric/named_result.h"
@@ -119,18 +117,3 @@ class TiltDC : public MnuDC {
   rt::Object* angleConverter_ = nullptr;  // owned
   double tiltX_ = kNoValue, tiltY_ = kNoValue, tiltMag_ = kNoValue, tiltAng_ = kNoValue;
 };
-
-// "masterModel:heightUnits:heightUnitsConverter:": the Zernike and Seidel tables.
-#define TS_POLY_RESULT(Name)                                                                          \
-  class Name : public NumDC {                                                                         \
-    TS_OBJECT(Name)                                                                                   \
-   public:                                                                                            \
-    Name() = default;                                                                                 \
-    explicit Name(rt::ArchiveInit a) : NumDC(a) {}                                                    \
-    static Name* masterModelNew(const rt::Class* cls, rt::Object* model);                             \
-    static Name* masterModelHeight(const rt::Class* cls, rt::Object* model, int32_t units, rt::Object* c); \
-    int32_t calc() override { return 0; }                                                             \
-  };
-TS_POLY_RESULT(ZernikeDC)
-TS_POLY_RESULT(SeidelDC)
-#undef TS_POLY_RESULT
