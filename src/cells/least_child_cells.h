@@ -157,12 +157,23 @@ class AvgSlicePlotDC : public ProfilePlotDC {
  public:
   AvgSlicePlotDC() = default;
   explicit AvgSlicePlotDC(rt::ArchiveInit a) : ProfilePlotDC(a) {}
+  // One curve, the source's averaged spectrum; the y range always follows the data.
+  DataCell* process() override;
+
+ protected:
+  void initPlotCell() override;
 };
 class CsaPlotDC : public ProfilePlotDC {
   TS_OBJECT(CsaPlotDC)
  public:
   CsaPlotDC() = default;
   explicit CsaPlotDC(rt::ArchiveInit a) : ProfilePlotDC(a) {}
+  // One curve, the source's cross-section areas; the y range always follows the data, points
+  // without a value left out of its top.
+  DataCell* process() override;
+
+ protected:
+  void initPlotCell() override;
 };
 
 // The automatic-aperture manager as the test map needs it until segmentation comes: present, with

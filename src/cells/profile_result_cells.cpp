@@ -143,9 +143,7 @@ DataCell* Pv1CsaDC::process() {
   return this;
 }
 
-TS_CLASS(ProfilePlotDC, PlotDC, TS_PLOTDC_DESC, rt::Archivable::yes, TS_FIELDS(),
-         TS_OP("canLevel:", canLevel), TS_OP("canLevel", canLevel), TS_OP("objectUpdate:", objectUpdate),
-         TS_OP("objectUpdate", objectUpdate));
+TS_CLASS(ProfilePlotDC, D2PlotDC, TS_PLOTDC_DESC, rt::Archivable::yes, TS_FIELDS());
 
 namespace {
 struct PlotName {
@@ -172,22 +170,10 @@ ProfilePlotDC* ProfilePlotDC::made(const rt::Class* cls, rt::Object* model, int3
   const char* ident = "D_PLOT";
   for (const PlotName& n : names)
     if (cls == n.cls()) label = n.label, ident = n.ident;
-  auto* c = static_cast<ProfilePlotDC*>(PlotDC::made(cls, model, label, ident));
+  auto* c = static_cast<ProfilePlotDC*>(D2PlotDC::made(cls, model, label, ident));
   if (!c) return nullptr;
-  c->xyUnits_ = x;
-  c->xyConverter_ = xc;
-  c->zUnits_ = y;
-  c->zConverter_ = yc;
+  c->xUnitsConverter(x, xc)->yUnitsConverter(y, yc);
   return c;
-}
-
-ProfilePlotDC* ProfilePlotDC::canLevel(int32_t on) {
-  canLevel_ = on ? 1 : 0;
-  return this;
-}
-ProfilePlotDC* ProfilePlotDC::objectUpdate(rt::Object* o) {
-  object_ = o;
-  return this;
 }
 
 #define TS_PROFILE_PLOT_DEF(Name) TS_CLASS(Name, ProfilePlotDC, TS_PLOTDC_DESC, rt::Archivable::yes, TS_FIELDS());

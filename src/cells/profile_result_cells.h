@@ -133,21 +133,13 @@ class Pv1CsaDC : public Pv1DC {
 
 // Profile plots: "masterModel:xUnits:xUnitsConverter:yUnits:yUnitsConverter:" and its one-axis
 // forms (x or y only).
-class ProfilePlotDC : public PlotDC {
+class ProfilePlotDC : public D2PlotDC {
   TS_OBJECT(ProfilePlotDC)
  public:
   ProfilePlotDC() = default;
-  explicit ProfilePlotDC(rt::ArchiveInit a) : PlotDC(a) {}
+  explicit ProfilePlotDC(rt::ArchiveInit a) : D2PlotDC(a) {}
   static ProfilePlotDC* made(const rt::Class* cls, rt::Object* model, int32_t x, rt::Object* xc, int32_t y,
                              rt::Object* yc);
-  ProfilePlotDC* canLevel(int32_t on);
-  int32_t canLevel() const { return canLevel_; }
-  ProfilePlotDC* objectUpdate(rt::Object* o);
-  rt::Object* objectUpdate() const { return object_; }
-
- private:
-  int32_t canLevel_ = 0;
-  rt::Object* object_ = nullptr;
 };
 #define TS_PROFILE_PLOT(Name)                        \
   class Name : public ProfilePlotDC {                \

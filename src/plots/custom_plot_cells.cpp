@@ -4,7 +4,7 @@
 #include "runtime/class_def.h"
 
 #define TS_PLOTDC_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@i@i@"
-TS_CLASS(CustomD2PlotDC, PlotDC, TS_PLOTDC_DESC "@", rt::Archivable::yes, TS_FIELDS(configFile_),
+TS_CLASS(CustomD2PlotDC, D2PlotDC, TS_PLOTDC_DESC "@", rt::Archivable::yes, TS_FIELDS(configFile_),
          TS_FACTORY("masterModel:configFile:errorMessage:", masterModelConfigFile),
          TS_OP("getConfigFilename", getConfigFilename));
 
@@ -28,7 +28,7 @@ rt::CharString* CustomD2PlotDC::getConfigFilename() {
 const rt::Class* CustomD2PlotDC::configClass() { return rt::class_named("CustomD2PlotVwCfg"); }
 
 rt::Object* CustomD2PlotDC::copy() {
-  auto* c = static_cast<CustomD2PlotDC*>(PlotDC::copy());
+  auto* c = static_cast<CustomD2PlotDC*>(D2PlotDC::copy());
   if (c) c->configFile_ = configFile_ ? rt::make<rt::CharString>(configFile_->str()) : nullptr;
   return c;
 }
@@ -36,5 +36,5 @@ rt::Object* CustomD2PlotDC::copy() {
 void CustomD2PlotDC::terminate() {
   if (configFile_) configFile_->free();
   configFile_ = nullptr;
-  PlotDC::terminate();
+  D2PlotDC::terminate();
 }

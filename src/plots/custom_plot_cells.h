@@ -8,11 +8,11 @@
 #include "runtime/char_string.h"
 #include "plots/plot_data_cells.h"
 
-class CustomD2PlotDC : public PlotDC {
+class CustomD2PlotDC : public D2PlotDC {
   TS_OBJECT(CustomD2PlotDC)
  public:
   CustomD2PlotDC() = default;
-  explicit CustomD2PlotDC(rt::ArchiveInit a) : PlotDC(a) {}
+  explicit CustomD2PlotDC(rt::ArchiveInit a) : D2PlotDC(a) {}
   // Class "masterModel:configFile:errorMessage:": a new cell keeping a copy of the file name. The
   // error text is emptied first; the cell writes its own message there when it has one.
   static CustomD2PlotDC* masterModelConfigFile(const rt::Class* cls, rt::Object* model, const char* file,

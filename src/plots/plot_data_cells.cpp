@@ -1,10 +1,14 @@
 #include "plots/plot_data_cells.h"
 
 #include <cmath>
+#include <cstring>
+#include <new>
 
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/record_alloc.h"
+#include "model/startup/abort_check.h"
 #include "core/result_records.h"
 #include "results/numeric/limits_mgr.h"
 #include "results/numeric/num_dc.h"
@@ -13,23 +17,176 @@
 #include "runtime/class_def.h"
 
 #define TS_PLOTDC_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@i@i@"
-TS_CLASS(PlotDC, DataCell, TS_PLOTDC_DESC, rt::Archivable::yes,
-         TS_FIELDS(xyUnits_, xyConverter_, zUnits_, zConverter_));
+TS_CLASS(D2PlotDC, DataCell, TS_PLOTDC_DESC, rt::Archivable::yes,
+         TS_FIELDS(xyUnits_, xyConverter_, zUnits_, zConverter_), TS_OP("canLevel:", canLevel),
+         TS_OP("canLevel", canLevel), TS_OP("objectUpdate:", objectUpdate), TS_OP("objectUpdate", objectUpdate));
 
-PlotDC* PlotDC::made(const rt::Class* cls, rt::Object* model, const char* label, const char* ident) {
+D2PlotDC* D2PlotDC::made(const rt::Class* cls, rt::Object* model, const char* label, const char* ident) {
   DataCell* c = DataCell::masterModelNew(cls, model);
   if (!c) return nullptr;
-  c->labelSTR(label)->identSTR(ident)->menuKey(2)->dataSelector(rt::sel<"datamatPtr">);
-  return static_cast<PlotDC*>(c);
+  c->labelSTR(label)->identSTR(ident)->menuKey(2);
+  auto* p = static_cast<D2PlotDC*>(c);
+  p->initPlotCell();
+  return p;
 }
 
-TS_CLASS(HistPlotDC, PlotDC, TS_PLOTDC_DESC, rt::Archivable::yes, TS_FIELDS(),
+namespace {
+// Changes the converter a plot cell follows: it leaves the old one's dependents (unless the other
+// axis still uses it) and joins the new.
+void follow(D2PlotDC* cell, rt::Object*& slot, rt::Object* other, rt::Object* converter) {
+  if (slot == converter) return;
+  if (slot && slot != other) slot->removeDependent(cell);
+  slot = converter;
+  if (slot) slot->addDependent(cell);
+}
+
+// Resizes a record keeping a large enough buffer and copies the points in one block.
+int copy_curve(flt_pnt2_ary* to, const flt_pnt2_ary& from) {
+  const int32_t n = from.count > 0 && from.items ? from.count : 0;
+  if (int err = dm_resize_flt_pnt2_ary(to, n, 1)) return err;
+  if (n) std::memcpy(to->items, from.items, size_t(n) * sizeof(flt_pnt2));
+  to->count = n;
+  return 0;
+}
+
+// Grows or shrinks a collection of owned records to n, releasing what it drops.
+int size_curves(CurveCltn* c, int32_t n) {
+  if (n < 0 || n > D2PlotDC::kMaxCurves) return ERR_BAD_PARAM;
+  while (int32_t(c->size()) > n) {
+    dm_free_flt_pnt2_ary(&c->back());
+    c->pop_back();
+  }
+  try {
+    c->resize(size_t(n), flt_pnt2_ary{});
+  } catch (const std::bad_alloc&) {
+    return ERR_NO_MEM;
+  }
+  return 0;
+}
+}  // namespace
+
+D2PlotDC* D2PlotDC::xUnitsConverter(int32_t units, rt::Object* converter) {
+  follow(this, xyConverter_, zConverter_, converter);
+  xyUnits_ = units;
+  return this;
+}
+D2PlotDC* D2PlotDC::yUnitsConverter(int32_t units, rt::Object* converter) {
+  follow(this, zConverter_, xyConverter_, converter);
+  zUnits_ = units;
+  return this;
+}
+
+// Spatial frequencies in 1/pixel are fractions: five places unless a precision was given.
+int32_t D2PlotDC::internalXPrec() const { return xPrec_ == 0 && xyUnits_ == 106 ? 5 : xPrec_; }
+
+D2PlotDC* D2PlotDC::setLimit(int i, double v) {
+  limit_[i] = v;
+  limitSet_[i] = v != HUGE_VAL;
+  return this;
+}
+
+D2PlotDC* D2PlotDC::barWidth(double v) {
+  barWidth_ = v < 0 ? 0 : v > 1 ? 1 : v;
+  return this;
+}
+
+D2PlotDC* D2PlotDC::setInspector2XvalPoint2(flt_pnt2 p1, flt_pnt2 p2) {
+  inspector_[0] = p1;
+  inspector_[1] = p2;
+  if (object_) object_->perform(rt::sel<"dataStale:">, 1);
+  return this;
+}
+
+int D2PlotDC::vectorCltnSize(int32_t n) { return size_curves(&curves_, n); }
+
+int D2PlotDC::putDataInto(CurveCltn* out) {
+  sliceLabel_ = 0;
+  rt::Object* source = dataSource();
+  const rt::Class* slice = rt::class_named("SlcDC");
+  if (source && slice && source->isKindOf(slice) && source->respondsTo(rt::sel<"sliceMode">) &&
+      source->perform(rt::sel<"sliceMode">).integer() == 12)
+    sliceLabel_ = 1;
+  int err = size_curves(out, int32_t(curves_.size()));
+  for (size_t i = 0; !err && i < curves_.size(); ++i) err = copy_curve(&(*out)[i], curves_[i]);
+  if (err) freeCurves(out);
+  return err;
+}
+
+void D2PlotDC::freeCurves(CurveCltn* c) {
+  for (flt_pnt2_ary& a : *c) dm_free_flt_pnt2_ary(&a);
+  c->clear();
+}
+
+void* D2PlotDC::sourceData() {
+  rt::Object* source = dataSource();
+  if (!source || !dataSelector() || !source->respondsTo(dataSelector())) return nullptr;
+  if (dataRequestSelector() && source->respondsTo(dataRequestSelector())) source->perform(dataRequestSelector());
+  if (dataValidSelector() && source->respondsTo(dataValidSelector()) &&
+      !source->perform(dataValidSelector()).integer())
+    return nullptr;
+  return source->perform(dataSelector()).ptr();
+}
+
+void D2PlotDC::copyFailed(int err) {
+  if (rt::Object* model = masterModel()) model->perform(rt::sel<"tberrNum:">, err);
+  userAbortFlag = 1;
+}
+
+int D2PlotDC::copySingleCurve(const flt_pnt2_ary* curve) {
+  if (int err = vectorCltnSize(1)) return err;
+  if (!curve || curve->count <= 0) return 0;
+  return copy_curve(&curves_[0], *curve);
+}
+
+DataCell* D2PlotDC::process() {
+  setDataValid(0);
+  const auto* src = static_cast<const CurveCltn*>(sourceData());
+  if (!src) return this;
+  int err = src->size() > size_t(kMaxCurves) ? ERR_BAD_PARAM : vectorCltnSize(int32_t(src->size()));
+  for (size_t i = 0; !err && i < src->size(); ++i) err = copy_curve(&curves_[i], (*src)[i]);
+  if (err) return copyFailed(err), this;
+  setDataValid(1);
+  setDataStale(0);
+  return this;
+}
+
+DataCell* D2PlotDC::clear() {
+  DataCell::clear();
+  freeCurves(&curves_);
+  dm_free_flt_pnt2_ary(&overlay_);
+  dm_free_flt_pnt2_ary(&overlay2_);
+  dm_free_flt_pnt2_ary(&distr_);
+  return this;
+}
+
+void D2PlotDC::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  DataCell::updateBecause(sender, aspect);
+  if (!sender || (sender != xyConverter_ && sender != zConverter_)) return;
+  if (aspect == rt::sel<"free">) {
+    if (sender == xyConverter_) xyConverter_ = nullptr;
+    if (sender == zConverter_) zConverter_ = nullptr;
+  } else if (aspect == rt::sel<"changed"> && dataValid()) {
+    changed();
+  }
+}
+
+void D2PlotDC::terminate() {
+  freeCurves(&curves_);
+  dm_free_flt_pnt2_ary(&overlay_);
+  dm_free_flt_pnt2_ary(&overlay2_);
+  dm_free_flt_pnt2_ary(&distr_);
+  if (xyConverter_) xyConverter_->removeDependent(this);
+  if (zConverter_ && zConverter_ != xyConverter_) zConverter_->removeDependent(this);
+  xyConverter_ = zConverter_ = nullptr;
+  DataCell::terminate();
+}
+
+TS_CLASS(HistPlotDC, D2PlotDC, TS_PLOTDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_FACTORY("masterModel:xUnits:xUnitsConverter:", masterModelUnits));
 HistPlotDC* HistPlotDC::masterModelUnits(const rt::Class* cls, rt::Object* model, int32_t x, rt::Object* xc) {
   auto* c = static_cast<HistPlotDC*>(made(cls ? cls : staticClass(), model, "Histogram", "D_HIST_PLOT"));
   if (c) {
-    c->xyUnits_ = x;
-    c->xyConverter_ = xc;
+    c->xUnitsConverter(x, xc);
   }
   return c;
 }

@@ -2,38 +2,159 @@
 // solid-model, solid and angle plots) read their source's map in place at every call and add what
 // a plot needs around it: units and converters, labels, the colour set and switches the plot
 // starts with; the filled plot also keeps the z range, the colour limits derived from the PV
-// limits, the peak and valley points and the slicing modes it offers. The 2-D plot cells (the
-// histogram) keep their units only, as far as the map cells need them yet.
+// limits, the peak and valley points and the slicing modes it offers. The 2-D plot cells (D2PlotDC
+// and its subclasses) copy curves from their sources.
 #pragma once
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/records.h"
 #include "model/cells/data_cell.h"
 #include "runtime/str.h"
 
-class PlotDC : public DataCell {
-  TS_OBJECT(PlotDC)
+// The curves a 2-D plot draws, one record per curve; the records own their buffers.
+using CurveCltn = std::vector<flt_pnt2_ary>;
+
+// The base of every cell that feeds a 2-D plot: titles and axis names, the units of both axes,
+// optional fixed axis limits, its own copies of the curves and the overlay and distribution
+// curves. A view copies the curves again through putDataInto and never touches the source.
+class D2PlotDC : public DataCell {
+  TS_OBJECT(D2PlotDC)
  public:
-  PlotDC() = default;
-  explicit PlotDC(rt::ArchiveInit a) : DataCell(a) {}
+  static constexpr int32_t kMaxCurves = 32767;  // curve counts travel as signed 16-bit numbers
+  static constexpr float kNoValue = 3.4028235e38f;
+
+  D2PlotDC() = default;
+  explicit D2PlotDC(rt::ArchiveInit a) : DataCell(a) {}
   int32_t xyUnits() const { return xyUnits_; }
   int32_t zUnits() const { return zUnits_; }
+  int32_t internalXUnits() const { return xyUnits_; }
+  int32_t internalYUnits() const { return zUnits_; }
+  rt::Object* xUnitsConverter() const { return xyConverter_; }
+  rt::Object* yUnitsConverter() const { return zConverter_; }
+  D2PlotDC* xUnitsConverter(int32_t units, rt::Object* converter);
+  D2PlotDC* yUnitsConverter(int32_t units, rt::Object* converter);
+
+  // ---- labels
+  D2PlotDC* title(const char* t) { return title_ = t ? t : "", this; }
+  const char* title() const { return title_.c_str(); }
+  D2PlotDC* xLabel(const char* t) { return xLabel_ = t ? t : "", this; }
+  const char* xLabel() const { return xLabel_.c_str(); }
+  D2PlotDC* yLabel(const char* t) { return yLabel_ = t ? t : "", this; }
+  const char* yLabel() const { return yLabel_.c_str(); }
+  D2PlotDC* xLabelAbbrev(const char* t) { return xLabelAbbrev_ = t ? t : "", this; }
+  const char* xLabelAbbrev() const { return xLabelAbbrev_.c_str(); }
+  D2PlotDC* yLabelAbbrev(const char* t) { return yLabelAbbrev_ = t ? t : "", this; }
+  const char* yLabelAbbrev() const { return yLabelAbbrev_.c_str(); }
+  D2PlotDC* internalXPrec(int32_t p) { return xPrec_ = p, this; }
+  int32_t internalXPrec() const;
+  D2PlotDC* internalYPrec(int32_t p) { return yPrec_ = p, this; }
+  int32_t internalYPrec() const { return yPrec_; }
+
+  // ---- axis limits: HUGE_VAL is automatic; any other value fixes the limit and sets its flag
+  D2PlotDC* xAxisMin(double v) { return setLimit(0, v); }
+  D2PlotDC* xAxisMax(double v) { return setLimit(1, v); }
+  D2PlotDC* yAxisMin(double v) { return setLimit(2, v); }
+  D2PlotDC* yAxisMax(double v) { return setLimit(3, v); }
+  double xAxisMin() const { return limit_[0]; }
+  double xAxisMax() const { return limit_[1]; }
+  double yAxisMin() const { return limit_[2]; }
+  double yAxisMax() const { return limit_[3]; }
+  int32_t xAxisMinSet() const { return limitSet_[0]; }
+  int32_t xAxisMaxSet() const { return limitSet_[1]; }
+  int32_t yAxisMinSet() const { return limitSet_[2]; }
+  int32_t yAxisMaxSet() const { return limitSet_[3]; }
+
+  // ---- presentation
+  D2PlotDC* baselineHeight(double v) { return baselineHeight_ = v, this; }
+  double baselineHeight() const { return baselineHeight_; }
+  D2PlotDC* barBaseHeight(double v) { return barBaseHeight_ = v, this; }
+  double barBaseHeight() const { return barBaseHeight_; }
+  D2PlotDC* barWidth(double v);
+  double barWidth() const { return barWidth_; }
+  D2PlotDC* canLevel(int32_t on) { return canLevel_ = on ? 1 : 0, this; }
+  int32_t canLevel() const { return canLevel_; }
+  D2PlotDC* objectUpdate(rt::Object* o) { return object_ = o, this; }
+  rt::Object* objectUpdate() const { return object_; }
+  D2PlotDC* overlayValid(int32_t on) { return overlayValid_ = on, this; }
+  int32_t overlayValid() const { return overlayValid_; }
+  D2PlotDC* overlayValid2(int32_t on) { return overlayValid2_ = on, this; }
+  int32_t overlayValid2() const { return overlayValid2_; }
+  D2PlotDC* distrValid(int32_t on) { return distrValid_ = on, this; }
+  int32_t distrValid() const { return distrValid_; }
+  virtual D2PlotDC* splineBackground(int32_t on) { return splineBackground_ = on, this; }
+  int32_t splineBackground() const { return splineBackground_; }
+  D2PlotDC* gaussFilter(int32_t on) { return gaussFilter_ = on, this; }
+  int32_t gaussFilter() const { return gaussFilter_; }
+  D2PlotDC* sliceLabel(int32_t on) { return sliceLabel_ = on, this; }
+  int32_t sliceLabel() const { return sliceLabel_; }
+  D2PlotDC* histogramBins(int32_t n) { return histogramBins_ = n, this; }
+  virtual int32_t plotType() const { return 0; }
+  // Width 550, height 300, packed as the window size the view asks for.
+  virtual uint32_t defaultExtent() const { return 0x0226012Cu; }
+  flt_pnt2_ary* overlayVector() { return &overlay_; }
+  flt_pnt2_ary* overlayVector2() { return &overlay2_; }
+  flt_pnt2_ary* distrVector() { return &distr_; }
+  flt_pnt2 inspectorPoint1() const { return inspector_[0]; }
+  flt_pnt2 inspectorPoint2() const { return inspector_[1]; }
+  // Stores both inspector positions; a dependent cell recomputes on its next request.
+  D2PlotDC* setInspector2XvalPoint2(flt_pnt2 p1, flt_pnt2 p2);
+
+  // ---- curves
+  const CurveCltn& vectorCltn() const { return curves_; }
+  // Resizes the curve collection; answers 0 or an error number (a count outside 0..32767 or
+  // exhausted memory), leaving the collection as it was on failure.
+  [[nodiscard]] int vectorCltnSize(int32_t n);
+  // Copies the curves into the caller's collection, reusing its buffers; answers 0 or an error
+  // number, with the caller's collection emptied on failure.
+  [[nodiscard]] int putDataInto(CurveCltn* out);
+  // Releases the buffers of a collection filled by putDataInto.
+  static void freeCurves(CurveCltn* c);
+  // The source's data operation answers a CurveCltn*; each curve is copied.
+  DataCell* process() override;
+  DataCell* clear() override;
+  void updateBecause(rt::Object* sender, rt::Sel aspect) override;
+  void terminate() override;
 
  protected:
-  static PlotDC* made(const rt::Class* cls, rt::Object* model, const char* label, const char* ident);
+  static D2PlotDC* made(const rt::Class* cls, rt::Object* model, const char* label, const char* ident);
+  // A class's own labels and settings, run by the factory after the base defaults.
+  virtual void initPlotCell() {}
+  // Request and validity of the source, then its data operation: the answer or null.
+  void* sourceData();
+  // Copies one curve into vector 0 of a one-curve collection: 0 or an error number. A curve
+  // without points leaves vector 0 as it was.
+  int copySingleCurve(const flt_pnt2_ary* curve);
+  // Hands a failed copy's error to the application and leaves the cell invalid.
+  void copyFailed(int err);
+  D2PlotDC* setLimit(int i, double v);
   int32_t xyUnits_ = 0;
   rt::Object* xyConverter_ = nullptr;
   int32_t zUnits_ = 0;
   rt::Object* zConverter_ = nullptr;
+  double limit_[4] = {HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL};
+  int32_t limitSet_[4] = {};
+
+ private:
+  std::string title_, xLabel_ = "x axis", yLabel_ = "y axis", xLabelAbbrev_, yLabelAbbrev_;
+  int32_t xPrec_ = 0, yPrec_ = 0;
+  int32_t overlayValid_ = 0, overlayValid2_ = 0, distrValid_ = 0, canLevel_ = 0;
+  int32_t splineBackground_ = 0, gaussFilter_ = 0, sliceLabel_ = 0, histogramBins_ = 0;
+  double baselineHeight_ = HUGE_VAL, barBaseHeight_ = 0, barWidth_ = 0.5;
+  CurveCltn curves_;
+  flt_pnt2_ary overlay_{}, overlay2_{}, distr_{};
+  flt_pnt2 inspector_[2] = {{kNoValue, kNoValue}, {kNoValue, kNoValue}};
+  rt::Object* object_ = nullptr;
 };
 
 // "masterModel:xUnits:xUnitsConverter:".
-class HistPlotDC : public PlotDC {
+class HistPlotDC : public D2PlotDC {
   TS_OBJECT(HistPlotDC)
  public:
   HistPlotDC() = default;
-  explicit HistPlotDC(rt::ArchiveInit a) : PlotDC(a) {}
+  explicit HistPlotDC(rt::ArchiveInit a) : D2PlotDC(a) {}
   static HistPlotDC* masterModelUnits(const rt::Class* cls, rt::Object* model, int32_t x, rt::Object* xc);
 };
 

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "cells/least_child_cells.h"
 #include "cells/phase_profile_cell.h"
 #include "cells/profile_support.h"
 #include "cells/profile_result_cells.h"
@@ -527,4 +529,149 @@ TEST_F(ProfileCells, CrossSectionAndCurvePeakValleyGroups) {
   EXPECT_EQ(value(v->valleyLocYNumDC(), 0), 4);
   EXPECT_TRUE(is_no_value(value(v->pvNumDC(), 1)));
   source->records_ = nullptr;
+}
+
+namespace {
+flt_pnt2_ary curve_of(const std::vector<float>& ys) {
+  flt_pnt2_ary a{};
+  EXPECT_EQ(dm_resize_flt_pnt2_ary(&a, int32_t(ys.size()), 0), 0);
+  a.count = int32_t(ys.size());
+  for (size_t i = 0; i < ys.size(); ++i) a.items[i] = {0.5f * float(i), ys[i]};
+  return a;
+}
+}  // namespace
+
+TEST_F(ProfileCells, PlotCellCopiesCurvesAndReusesBuffers) {
+  // Rounds of a source's curve collection: the cell's copies and a view's copies follow the
+  // counts and lengths; unchanged lengths keep every buffer.
+  struct Round {
+    const char* name;
+    std::vector<std::vector<float>> curves;
+    int32_t valid;
+  } rounds[] = {
+      {"five curves", {{1, 2, 3}, {4}, {5, 6}, {kNoFloat, 7, 8}, {9, 10, 11, 12}}, 1},
+      {"same lengths again", {{3, 2, 1}, {0}, {6, 5}, {8, 7, kNoFloat}, {12, 11, 10, 9}}, 1},
+      {"three curves", {{1, 1}, {2, 2, 2}, {3}}, 1},
+      {"no curves", {}, 1},
+      {"source not valid", {{1, 2}}, 0},
+  };
+  auto* plot = keep(ProfilePlotDC::made(SlcPlotDC::staticClass(), app, 101, cvt, 102, cvt));
+  plot->dataSelector(rt::sel<"curveCltn">);
+  CurveCltn view;
+  std::vector<const flt_pnt2*> buffers, viewBuffers;
+  for (const Round& r : rounds) {
+    SCOPED_TRACE(r.name);
+    CurveCltn src;
+    for (const auto& ys : r.curves) src.push_back(curve_of(ys));
+    source->curve_ = &src;
+    source->valid_ = r.valid;
+    plot->process();
+    EXPECT_EQ(plot->dataValid(), r.valid);
+    if (r.valid) {
+      ASSERT_EQ(plot->putDataInto(&view), 0);
+      ASSERT_EQ(plot->vectorCltn().size(), r.curves.size());
+      ASSERT_EQ(view.size(), r.curves.size());
+      for (size_t i = 0; i < r.curves.size(); ++i) {
+        ASSERT_EQ(view[i].count, int32_t(r.curves[i].size()));
+        for (size_t k = 0; k < r.curves[i].size(); ++k) {
+          EXPECT_EQ(view[i].items[k].y, r.curves[i][k]);
+          EXPECT_EQ(view[i].items[k].x, 0.5f * float(k));
+        }
+      }
+      std::vector<const flt_pnt2*> now, viewNow;
+      for (const flt_pnt2_ary& a : plot->vectorCltn()) now.push_back(a.items);
+      for (const flt_pnt2_ary& a : view) viewNow.push_back(a.items);
+      if (std::string(r.name) == "same lengths again") {
+        EXPECT_EQ(now, buffers);
+        EXPECT_EQ(viewNow, viewBuffers);
+      }
+      buffers = now, viewBuffers = viewNow;
+    }
+    D2PlotDC::freeCurves(&src);
+  }
+  source->curve_ = nullptr;
+  source->valid_ = 1;
+  EXPECT_EQ(plot->sliceLabel(), 0);
+  // More curves than a signed 16-bit count holds are refused; the collection stays as it was.
+  EXPECT_NE(plot->vectorCltnSize(D2PlotDC::kMaxCurves + 1), 0);
+  EXPECT_EQ(plot->vectorCltn().size(), 0u);
+  EXPECT_NE(plot->vectorCltnSize(-1), 0);
+  D2PlotDC::freeCurves(&view);
+}
+
+TEST_F(ProfileCells, PlotCellLimitsWidthsAndPrecision) {
+  auto* plot = keep(ProfilePlotDC::made(SlcPlotDC::staticClass(), app, 106, cvt, 102, cvt));
+  EXPECT_EQ(plot->xAxisMin(), HUGE_VAL);
+  EXPECT_EQ(plot->xAxisMinSet(), 0);
+  EXPECT_STREQ(plot->xLabel(), "x axis");
+  EXPECT_STREQ(plot->yLabel(), "y axis");
+  struct Limit {
+    double value;
+    int32_t set;
+  } limits[] = {{0, 1}, {-2.5, 1}, {HUGE_VAL, 0}, {1e300, 1}};
+  for (const Limit& l : limits) {
+    plot->xAxisMin(l.value)->xAxisMax(l.value)->yAxisMin(l.value)->yAxisMax(l.value);
+    EXPECT_EQ(plot->xAxisMinSet(), l.set);
+    EXPECT_EQ(plot->xAxisMaxSet(), l.set);
+    EXPECT_EQ(plot->yAxisMinSet(), l.set);
+    EXPECT_EQ(plot->yAxisMaxSet(), l.set);
+    EXPECT_EQ(plot->yAxisMax(), l.value);
+  }
+  const double widths[][2] = {{-0.2, 0}, {1.7, 1}, {0.3, 0.3}, {0, 0}, {1, 1}};
+  for (const auto& w : widths) EXPECT_EQ(plot->barWidth(w[0])->barWidth(), w[1]) << w[0];
+  // Spatial frequencies in 1/pixel read out with five places unless a precision is given.
+  EXPECT_EQ(plot->internalXPrec(), 5);
+  EXPECT_EQ(plot->internalXPrec(3)->internalXPrec(), 3);
+  auto* lateral = keep(ProfilePlotDC::made(SlcPlotDC::staticClass(), app, 101, cvt, 102, cvt));
+  EXPECT_EQ(lateral->internalXPrec(), 0);
+  EXPECT_EQ(lateral->plotType(), 0);
+  EXPECT_EQ(lateral->defaultExtent(), (550u << 16) | 300u);
+}
+
+TEST_F(ProfileCells, SpectrumAndCrossSectionPlotsSetTheirYRange) {
+  // Both plots always overwrite the y limits with the range of the curve: the averaged spectrum
+  // over every point, the cross-section over points with a value for its top; empty curves give
+  // the starting values.
+  const float none = kNoFloat;
+  struct Case {
+    const char* name;
+    bool csa;
+    std::vector<float> ys;
+    double lo, hi;
+  } cases[] = {
+      {"spectrum", false, {3, -1.5f, 8, 2}, -1.5, 8},
+      {"spectrum, no points", false, {}, 2147483648.0, -2147483648.0},
+      {"areas", true, {4e-9f, 1e-9f, 6e-9f}, double(1e-9f), double(6e-9f)},
+      {"areas with gaps", true, {none, 2e-9f, none, 5e-9f}, double(2e-9f), double(5e-9f)},
+      {"areas all gaps", true, {none, none}, double(none), double(std::numeric_limits<float>::min())},
+      {"areas, no points", true, {}, double(none), double(std::numeric_limits<float>::min())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    flt_pnt2_ary curve = curve_of(c.ys);
+    source->curve_ = &curve;
+    D2PlotDC* plot = c.csa ? keep(ProfilePlotDC::made(CsaPlotDC::staticClass(), app, 101, cvt, 45, cvt))
+                           : keep(ProfilePlotDC::made(AvgSlicePlotDC::staticClass(), app, 106, cvt, 303, cvt));
+    plot->dataSelector(c.csa ? rt::Sel(rt::sel<"csaXVector">) : rt::Sel(rt::sel<"avgXPsdInfo">));
+    plot->yAxisMin(-7)->yAxisMax(7);
+    plot->process();
+    EXPECT_EQ(plot->dataValid(), 1);
+    EXPECT_EQ(plot->yAxisMin(), c.lo);
+    EXPECT_EQ(plot->yAxisMax(), c.hi);
+    ASSERT_EQ(plot->vectorCltn().size(), 1u);
+    ASSERT_EQ(plot->vectorCltn()[0].count, int32_t(c.ys.size()));
+    for (size_t i = 0; i < c.ys.size(); ++i) EXPECT_EQ(plot->vectorCltn()[0].items[i].y, c.ys[i]);
+    dm_free_flt_pnt2_ary(&curve);
+  }
+  source->curve_ = nullptr;
+  auto* csa = ProfilePlotDC::made(CsaPlotDC::staticClass(), app, 101, cvt, 45, cvt);
+  EXPECT_STREQ(csa->yLabel(), "CSA");
+  EXPECT_STREQ(csa->xLabel(), "Distance");
+  csa->free();
+  auto* psd = ProfilePlotDC::made(AvgSlicePlotDC::staticClass(), app, 106, cvt, 303, cvt);
+  EXPECT_STREQ(psd->xLabel(), "Freq");
+  EXPECT_EQ(psd->barWidth(), 1.0);
+  EXPECT_EQ(psd->internalYPrec(), 2);
+  EXPECT_EQ(psd->baselineHeight(), 0);
+  psd->free();
 }

@@ -19,6 +19,9 @@ class StubSource : public rt::Object {
   void requestCsaX() { ++requests_; }
   int32_t csaXValid() const { return valid_; }
   void* csaXVector() { return curve_; }
+  // A collection of curves and an averaged-spectrum record, as plot sources answer them.
+  void* curveCltn() { return curve_; }
+  void* avgXPsdInfo() { return curve_; }
   void* peakvalCltn() { return records_; }
   void* traceInfoPeakvalCltn() { return records_; }
   void* curve_ = nullptr;
