@@ -119,8 +119,21 @@ DataCell* ZernDC::process() {
 const rt::Class* ZernDC::configClass() { return rt::class_named("ZernVwCfg"); }
 
 void ZernDC::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  if (sender && sender == heightConverter_) {
+    // A converter that goes is forgotten; a changed one shows the table anew.
+    if (aspect == rt::sel<"free">)
+      heightConverter_ = nullptr;
+    else if (aspect == rt::sel<"changed"> && dataValid())
+      changed();
+    return;
+  }
   DataCell::updateBecause(sender, aspect);
-  if (sender && sender == heightConverter_ && aspect == rt::sel<"changed"> && dataValid()) changed();
+}
+
+rt::Object* ZernDC::awakeFrom(rt::AsciiFiler* filer) {
+  // Dependents are not archived.
+  if (heightConverter_) heightConverter_->rt::Object::addDependent(this);
+  return DataCell::awakeFrom(filer);
 }
 
 DataCell* ZernDC::addRegressionTestValuesToCltn(rt::OrdCltn* list, int32_t level) {
@@ -274,8 +287,19 @@ DataCell* SeidDC::process() {
 const rt::Class* SeidDC::configClass() { return rt::class_named("SeidVwCfg"); }
 
 void SeidDC::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  if (sender && sender == heightConverter_) {
+    if (aspect == rt::sel<"free">)
+      heightConverter_ = nullptr;
+    else if (aspect == rt::sel<"changed">)
+      changed();
+    return;
+  }
   DataCell::updateBecause(sender, aspect);
-  if (sender && sender == heightConverter_ && aspect == rt::sel<"changed">) changed();
+}
+
+rt::Object* SeidDC::awakeFrom(rt::AsciiFiler* filer) {
+  if (heightConverter_) heightConverter_->rt::Object::addDependent(this);
+  return DataCell::awakeFrom(filer);
 }
 
 DataCell* SeidDC::addRegressionTestValuesToCltn(rt::OrdCltn* list, int32_t level) {

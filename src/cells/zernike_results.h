@@ -26,6 +26,7 @@ class ZernDC : public DataCell {
   DataCell* process() override;
   const rt::Class* configClass() override;
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
+  rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
   DataCell* addRegressionTestValuesToCltn(rt::OrdCltn* list, int32_t level) override;
   void terminate() override;
   void* zernikeInfoPtr() { return &info_; }
@@ -74,6 +75,7 @@ class SeidDC : public DataCell {
   DataCell* process() override;
   const rt::Class* configClass() override;
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
+  rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
   DataCell* addRegressionTestValuesToCltn(rt::OrdCltn* list, int32_t level) override;
   void terminate() override;
   void* seidelInfoPtr() { return &info_; }
