@@ -42,6 +42,7 @@
 #include "views/menu_entries.h"
 #include "views/data_vw.h"
 #include "model/cells/data_set.h"
+#include "model/startup/startup_options.h"
 #include "toolkit/echoes/echo_box.h"
 #include "toolkit/dialogs/msg_box.h"
 #include "toolkit/platform/gp_window.h"
@@ -164,6 +165,45 @@ class FilledPlot : public LayerFixture {
     std::string t = menu_entries(m);
     m->free();
     return t;
+  }
+  // The user's click or drag in the plot layer (absolute points), with the keys held at the
+  // press: queued, then handed to the layer as the main loop does. A point marked in corners gets
+  // a middle-button click once the pointer is there.
+  void clickAlong(GraphicLayer* l, const std::vector<PT>& path, uint32_t keys, const std::vector<bool>& corners = {}) {
+    pressAt(path.front());
+    for (size_t i = 1; i < path.size(); ++i) {
+      moveTo(path[i]);
+      if (i < corners.size() && corners[i]) {
+        screen.button(present::kButtonMiddle, true);
+        screen.button(present::kButtonMiddle, false);
+      }
+    }
+    LayerFixture::release();
+    gp_currentEvent.modifiers = keys;
+    l->leftButtonDown();
+    gp_currentEvent.modifiers = 0;
+    EventQ::flush();
+  }
+  // The fake clock for the drags; the refusals stay up a second of it, which need not pass in
+  // real time.
+  void quickClock() {
+    useFakeClock();
+    static const TimerHooks noSleep{fakeclock::clock, [](int32_t) {}, nullptr};
+    timer_set_hooks(&noSleep);
+  }
+  // A 100 x 100 map of one value magnified 3 times: a 300 x 300 picture at (50, 0) of the
+  // 400 x 300 plot layer, drawn in the slice mode.
+  FcPlotVw* squarePicture(std::vector<int32_t>* values, datamat* m, int mode, FcPlotVwCfg** cfg) {
+    values->assign(100 * 100, 3);
+    (*values)[0] = 0;
+    *m = datamat{100 * 100, windowInfo{0, 0, 100, 100}, values->data(), nullptr};
+    *cfg = configFor(m);
+    (*cfg)->zoomOn(1)->showScales(0)->showPV(0)->sliceMode(mode);
+    FcPlotVw* v = viewOf(*cfg);
+    fit(v, 400, 300);
+    v->show();
+    v->draw();
+    return v;
   }
   ColorMap* map_ = nullptr;
   std::vector<rt::Object*> owned_;
@@ -1146,55 +1186,53 @@ TEST_F(FilledPlot, ReadOutsShowTheSliceAndThePointInTheirFormats) {
 }
 
 TEST_F(FilledPlot, ClicksAndKeysPlaceMoveAndDeleteSlices) {
-  std::vector<int32_t> values(100 * 100, 3);
-  values[0] = 0;
-  datamat m{100 * 100, windowInfo{0, 0, 100, 100}, values.data(), nullptr};
-  FcPlotVwCfg* cfg = configFor(&m);
-  cfg->zoomOn(1)->showScales(0)->sliceMode(1);
-  FcPlotVw* v = viewOf(cfg);
-  fit(v, 400, 300);
-  v->show();
-  v->draw();
+  std::vector<int32_t> values;
+  datamat m{};
+  FcPlotVwCfg* cfg = nullptr;
+  FcPlotVw* v = squarePicture(&values, &m, 1, &cfg);
   ASSERT_EQ(v->magnifyFactor(), 3);
+  quickClock();
   GraphicLayer* l = v->plotLayer();
   auto abs = [l](int x, int y) { return l->asAbsolute(pt_make(int16_t(x), int16_t(y))); };
-  // The main loop hands the press to the layer under the pointer, with the keys held then.
-  auto click = [&](const std::vector<PT>& path, uint32_t keys) {
-    pressAt(path.front());
-    for (size_t i = 1; i < path.size(); ++i) moveTo(path[i]);
-    LayerFixture::release();
-    gp_currentEvent.modifiers = keys;
-    l->leftButtonDown();
-    gp_currentEvent.modifiers = 0;
-    EventQ::flush();
-  };
   auto defs = [&] { return cfg->sliceDefs(); };
   auto line = [&](int i) { return static_cast<PtPair*>(defs()->at(i)); };
 
-  // Two lines placed before; the steps below are single clicks (drags are the rubber line's).
+  // Two lines placed before: A from (100, 100) to (200, 140), B from (60, 20) to (160, 20).
   auto* placed = rt::make<rt::OrdCltn>();
   placed->add(segment(100, 100, 200, 140));
   placed->add(segment(60, 20, 160, 20));
   cfg->sliceDefs(placed);
   free_defs(placed);
   v->draw();
+  const PT unchecked = PT(0xFFFFFFFF);
   struct Step {
     const char* what;
     int mode;
-    PT at;
+    std::vector<PT> path;
     uint32_t keys;
     size_t count;         // definitions in the configuration afterwards
-    PT pt1;               // of the first one, when there is one
+    PT pt1, pt2;          // of the first one, when there is one
     const char* message;  // the refusal shown, or ""
   } const steps[] = {
-      {"Shift on empty ground", 1, abs(300, 250), kModShift, 2, pt_make(100, 100),
+      {"Shift on empty ground", 1, {abs(300, 250)}, kModShift, 2, pt_make(100, 100), unchecked,
        " Shift key does nothing \n in this slice mode "},
-      {"Shift on a line's end", 1, abs(160, 20), kModShift, 2, pt_make(100, 100),
+      {"Shift on a line's end", 1, {abs(160, 20)}, kModShift, 2, pt_make(100, 100), unchecked,
        " Shift key does nothing \n in this slice mode "},
-      {"a single-group mode refuses a second line", 3, abs(300, 250), 0, 2, pt_make(100, 100),
+      {"a single-group mode refuses a second line", 3, {abs(300, 250)}, 0, 2, pt_make(100, 100), unchecked,
        " Cannot create second group \n in this slice mode "},
-      {"Ctrl on a line deletes it", 1, abs(150, 120), kModLeftControl, 1, pt_make(60, 20), ""},
-      {"Ctrl on empty ground deletes all", 1, abs(300, 250), kModLeftControl, 0, 0, ""},
+      {"B's end dragged: B comes first", 1, {abs(160, 20), abs(170, 40), abs(180, 60)}, 0, 2, pt_make(60, 20),
+       pt_make(180, 60), ""},
+      {"B's start dragged", 1, {abs(60, 20), abs(40, 30)}, 0, 2, pt_make(40, 30), pt_make(180, 60), ""},
+      {"B's body dragged moves it", 1, {abs(110, 45), abs(120, 55)}, 0, 2, pt_make(50, 40), pt_make(190, 70), ""},
+      {"Shift on B's body moves both lines", 1, {abs(120, 55), abs(120, 65)}, kModShift, 2, pt_make(50, 50),
+       pt_make(190, 80), ""},
+      {"a drag on empty ground draws a third line", 1, {abs(250, 200), abs(280, 230), abs(300, 260)}, 0, 3,
+       pt_make(250, 200), pt_make(300, 260), ""},
+      {"a line shorter than 20 pixels is refused", 1, {abs(300, 100), abs(305, 100)}, 0, 3, pt_make(250, 200),
+       pt_make(300, 260), " Line is too short \n Try again "},
+      // A, moved with B, runs from (100, 110) to (200, 150).
+      {"Ctrl on a line deletes it", 1, {abs(150, 130)}, kModLeftControl, 2, pt_make(250, 200), unchecked, ""},
+      {"Ctrl on empty ground deletes all", 1, {abs(380, 280)}, kModLeftControl, 0, 0, unchecked, ""},
   };
   int mode = 1;
   for (const Step& s : steps) {
@@ -1204,14 +1242,20 @@ TEST_F(FilledPlot, ClicksAndKeysPlaceMoveAndDeleteSlices) {
       v->draw();
       mode = s.mode;
     }
-    click({s.at}, s.keys);
+    const std::string told = v->lastMessage();
+    clickAlong(l, s.path, s.keys);
     ASSERT_EQ(defs()->size(), s.count);
     if (s.count) {
       EXPECT_EQ(line(0)->pt1(), s.pt1);
+      if (s.pt2 != unchecked) {
+        EXPECT_EQ(line(0)->pt2(), s.pt2);
+      }
     }
-    if (*s.message) {
-      EXPECT_EQ(v->lastMessage(), s.message);
-    }
+    EXPECT_EQ(v->lastMessage(), *s.message ? std::string(s.message) : told);
+    // What the drag left on the picture is what drawing the lines afresh gives.
+    const std::vector<uint8_t> edited = image_bytes(l->imagePtr());
+    v->draw();
+    EXPECT_TRUE(image_bytes(l->imagePtr()) == edited);
   }
   EXPECT_EQ(v->slicesActive(), 0) << "nothing left on the picture";
 
@@ -1231,5 +1275,219 @@ TEST_F(FilledPlot, ClicksAndKeysPlaceMoveAndDeleteSlices) {
   EXPECT_EQ(line(0)->pt1(), pt_make(230, 147));
   gp_currentEvent.key_code = 'A';
   EXPECT_EQ(v->keyboardEvent(), 0) << "other keys are not taken";
+  release(v, cfg);
+}
+
+TEST_F(FilledPlot, CrosshairAndTracePointsFollowThePointer) {
+  // The drags poll every 0.15 s of the fake clock.
+  std::vector<int32_t> values;
+  datamat m{};
+  FcPlotVwCfg* cfg = nullptr;
+  FcPlotVw* v = squarePicture(&values, &m, 8, &cfg);
+  ASSERT_EQ(v->plotOrigin(), pt_make(50, 0));
+  ASSERT_EQ(v->plotSize(), pt_make(300, 300));
+  quickClock();
+  GraphicLayer* l = v->plotLayer();
+  auto abs = [l](int x, int y) { return l->asAbsolute(pt_make(int16_t(x), int16_t(y))); };
+  auto click = [&](const std::vector<PT>& path, uint32_t keys) { clickAlong(l, path, keys); };
+  struct Pct {
+    float T, B, L, R;
+  };
+  struct Step {
+    const char* what;
+    Pct before;
+    std::vector<PT> path;
+    uint32_t keys;
+    Pct after;
+    const char* message;
+  } const steps[] = {
+      {"the crossing point follows the pointer", {50, 50, 50, 50}, {abs(200, 150), abs(215, 135), abs(230, 120)}, 0,
+       {60, 60, 40, 40}, ""},
+      {"the horizontal line moves without turning", {50, 50, 50, 50}, {abs(100, 150), abs(100, 180)}, 0,
+       {50, 50, 60, 60}, ""},
+      {"a click away from both lines brings the cross and drags it", {50, 50, 50, 50},
+       {abs(110, 60), abs(140, 90)}, 0, {30, 30, 30, 30}, ""},
+      {"a plain click near a line's end does nothing", {50, 50, 50, 50}, {abs(52, 156), abs(52, 186)}, 0,
+       {50, 50, 50, 50}, ""},
+      {"Shift drags the left end: only the left percentage changes", {50, 50, 50, 50}, {abs(52, 156), abs(52, 186)},
+       kModShift, {50, 50, 60, 50}, ""},
+      {"Shift on a line's body", {50, 50, 50, 50}, {abs(100, 150)}, kModShift, {50, 50, 50, 50},
+       " Shift key does nothing \n in this slice mode "},
+      {"the top end dragged past the picture's edge stops at 100", {50, 50, 50, 50},
+       {abs(206, 2), abs(300, 2), abs(390, 2)}, kModShift, {100, 50, 50, 50}, ""},
+      {"Ctrl away from both lines straightens the cross in the middle", {20, 70, 10, 90}, {abs(300, 20)},
+       kModLeftControl, {50, 50, 50, 50}, ""},
+      // The perpendicular through (200, 150) to the line from (170, 0) to (230, 300).
+      {"Ctrl on the horizontal line turns it square to the vertical one", {40, 60, 50, 50}, {abs(100, 150)},
+       kModLeftControl, {40, 60, 60, 40}, ""},
+      {"Ctrl on the vertical line turns it square to the horizontal one", {50, 50, 40, 60}, {abs(200, 50)},
+       kModLeftControl, {60, 40, 40, 60}, ""},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    cfg->setVerSlcTopPct(s.before.T)->setVerSlcBtmPct(s.before.B);
+    cfg->setHorSlcLftPct(s.before.L)->setHorSlcRgtPct(s.before.R);
+    v->draw();
+    const std::vector<uint8_t> drawn = image_bytes(l->imagePtr());
+    const std::string told = v->lastMessage();
+    click(s.path, s.keys);
+    EXPECT_NEAR(cfg->getVerSlcTopPct(), s.after.T, 1e-3);
+    EXPECT_NEAR(cfg->getVerSlcBtmPct(), s.after.B, 1e-3);
+    EXPECT_NEAR(cfg->getHorSlcLftPct(), s.after.L, 1e-3);
+    EXPECT_NEAR(cfg->getHorSlcRgtPct(), s.after.R, 1e-3);
+    EXPECT_EQ(v->lastMessage(), *s.message ? std::string(s.message) : told);
+    // The lines handed over run from edge to edge through the new percentages.
+    ASSERT_EQ(cfg->sliceDefs()->size(), 2u);
+    auto* h = static_cast<PtPair*>(cfg->sliceDefs()->at(0));
+    auto* vl = static_cast<PtPair*>(cfg->sliceDefs()->at(1));
+    EXPECT_EQ(h->pt1(), pt_make(50, int16_t(std::lround(s.after.L * 3))));
+    EXPECT_EQ(h->pt2(), pt_make(350, int16_t(std::lround(s.after.R * 3))));
+    EXPECT_EQ(vl->pt1(), pt_make(int16_t(50 + std::lround(s.after.T * 3)), 0));
+    EXPECT_EQ(vl->pt2(), pt_make(int16_t(50 + std::lround(s.after.B * 3)), 300));
+    // Drawing the same crosshair afresh gives the picture the drag left.
+    const std::vector<uint8_t> dragged = image_bytes(l->imagePtr());
+    v->draw();
+    EXPECT_TRUE(image_bytes(l->imagePtr()) == dragged);
+    if (std::memcmp(&s.before, &s.after, sizeof(Pct)) == 0) {
+      EXPECT_TRUE(dragged == drawn);
+    }
+  }
+
+  // Trace points: a click places one and drags it; a point grabbed later ends first.
+  auto* none = rt::make<rt::OrdCltn>();
+  cfg->sliceMode(10)->sliceDefs(none);
+  none->free();
+  v->draw();
+  v->eraseSliceMarks();
+  v->eraseSlices();
+  const std::vector<uint8_t> plain = image_bytes(l->imagePtr());
+  struct Trace {
+    const char* what;
+    std::vector<PT> path;
+    uint32_t keys;
+    std::vector<PT> points;  // pt1 of each definition afterwards, front first
+  } const traces[] = {
+      {"a click places a point and drags it", {abs(100, 100), abs(120, 105), abs(130, 110)}, 0, {pt_make(130, 110)}},
+      {"a second point goes first", {abs(250, 250)}, 0, {pt_make(250, 250), pt_make(130, 110)}},
+      {"a point grabbed near it follows the pointer and comes first",
+       {abs(133, 112), abs(150, 140), abs(163, 172)}, 0, {pt_make(163, 172), pt_make(250, 250)}},
+      {"a drag outside the layer leaves the point where it was", {abs(250, 250), abs(380, 320)}, 0,
+       {pt_make(163, 172), pt_make(250, 250)}},
+      {"Shift on a point", {abs(250, 250)}, kModShift, {pt_make(163, 172), pt_make(250, 250)}},
+      {"Ctrl on a point deletes it", {abs(250, 251)}, kModLeftControl, {pt_make(163, 172)}},
+      {"Ctrl on empty ground deletes all", {abs(60, 250)}, kModLeftControl, {}},
+  };
+  for (const Trace& t : traces) {
+    SCOPED_TRACE(t.what);
+    click(t.path, t.keys);
+    ASSERT_EQ(cfg->sliceDefs()->size(), t.points.size());
+    for (size_t i = 0; i < t.points.size(); ++i) {
+      auto* p = static_cast<PtPair*>(cfg->sliceDefs()->at(int(i)));
+      EXPECT_EQ(p->pt1(), t.points[i]);
+      EXPECT_EQ(p->pt2(), t.points[i]);
+    }
+  }
+  EXPECT_TRUE(image_bytes(l->imagePtr()) == plain) << "every point and mark taken off again";
+  release(v, cfg);
+}
+
+TEST_F(FilledPlot, PolylinesAreDrawnEditedMovedAndDeletedByClicks) {
+  // The press starts a polyline, the middle button adds a corner, the release ends it.
+  std::vector<int32_t> values;
+  datamat m{};
+  FcPlotVwCfg* cfg = nullptr;
+  FcPlotVw* v = squarePicture(&values, &m, 12, &cfg);
+  quickClock();
+  GraphicLayer* l = v->plotLayer();
+  const std::vector<uint8_t> plain = image_bytes(l->imagePtr());
+  auto abs = [l](int x, int y) { return l->asAbsolute(pt_make(int16_t(x), int16_t(y))); };
+  // A path whose points marked with a corner get a middle click there.
+  struct At {
+    int x, y;
+    bool corner = false;
+  };
+  auto click = [&](const std::vector<At>& path, uint32_t keys) {
+    std::vector<PT> points;
+    std::vector<bool> corners;
+    for (const At& a : path) {
+      points.push_back(abs(a.x, a.y));
+      corners.push_back(a.corner);
+    }
+    clickAlong(l, points, keys, corners);
+  };
+  // The polylines as corner lists, front first.
+  using Corners = std::vector<std::vector<PT>>;
+  auto corners = [&] {
+    Corners all;
+    for (uint32_t i = 0; i < cfg->sliceDefs()->size(); ++i) {
+      auto* poly = static_cast<rt::OrdCltn*>(cfg->sliceDefs()->at(int(i)));
+      std::vector<PT> c;
+      for (uint32_t j = 0; j < poly->size(); ++j) {
+        auto* s = static_cast<PtPair*>(poly->at(int(j)));
+        if (j == 0) {
+          c.push_back(s->pt1());
+        } else {
+          EXPECT_EQ(s->pt1(), c.back()) << "each segment starts where the one before ended";
+        }
+        c.push_back(s->pt2());
+      }
+      all.push_back(c);
+    }
+    return all;
+  };
+  auto P = [](int x, int y) { return pt_make(int16_t(x), int16_t(y)); };
+  struct Step {
+    const char* what;
+    std::vector<At> path;
+    uint32_t keys;
+    Corners after;
+    const char* message;
+  } const steps[] = {
+      {"a corner by the middle button", {{100, 100}, {160, 100, true}, {160, 180}}, 0,
+       {{P(100, 100), P(160, 100), P(160, 180)}}, ""},
+      {"a click without a drag: one segment of no length, first", {{320, 40}}, 0,
+       {{P(320, 40), P(320, 40)}, {P(100, 100), P(160, 100), P(160, 180)}}, ""},
+      {"a third polyline", {{250, 200}, {300, 250}}, 0,
+       {{P(250, 200), P(300, 250)}, {P(320, 40), P(320, 40)}, {P(100, 100), P(160, 100), P(160, 180)}}, ""},
+      {"the last segment drawn again; the edited polyline comes first", {{160, 180}, {200, 200}}, 0,
+       {{P(100, 100), P(160, 100), P(200, 200)}, {P(250, 200), P(300, 250)}, {P(320, 40), P(320, 40)}}, ""},
+      {"Shift on a segment moves them all, the grabbed one first", {{275, 225}, {280, 220}, {285, 215}}, kModShift,
+       {{P(260, 190), P(310, 240)}, {P(110, 90), P(170, 90), P(210, 190)}, {P(330, 30), P(330, 30)}}, ""},
+      {"a segment dragged moves its polyline only", {{140, 90}, {140, 110}}, 0,
+       {{P(110, 110), P(170, 110), P(210, 210)}, {P(260, 190), P(310, 240)}, {P(330, 30), P(330, 30)}}, ""},
+      {"a first segment drawn too short is lost", {{110, 110}, {168, 110}}, 0,
+       {{P(170, 110), P(210, 210)}, {P(260, 190), P(310, 240)}, {P(330, 30), P(330, 30)}},
+       " Line is too short \n Try again "},
+      {"the first segment drawn again from a new start", {{170, 110}, {120, 60}}, 0,
+       {{P(120, 60), P(210, 210)}, {P(260, 190), P(310, 240)}, {P(330, 30), P(330, 30)}}, ""},
+      {"Shift on a polyline's end", {{310, 240}}, kModShift,
+       {{P(120, 60), P(210, 210)}, {P(260, 190), P(310, 240)}, {P(330, 30), P(330, 30)}},
+       " Shift key does nothing \n in this slice mode "},
+      {"Ctrl on a start deletes that polyline", {{330, 30}}, kModLeftControl,
+       {{P(120, 60), P(210, 210)}, {P(260, 190), P(310, 240)}}, ""},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    const std::string told = v->lastMessage();
+    click(s.path, s.keys);
+    EXPECT_EQ(corners(), s.after);
+    EXPECT_EQ(v->lastMessage(), *s.message ? std::string(s.message) : told);
+    // What the edit left on the picture is what drawing the polylines afresh gives.
+    const std::vector<uint8_t> edited = image_bytes(l->imagePtr());
+    v->draw();
+    EXPECT_TRUE(image_bytes(l->imagePtr()) == edited);
+  }
+
+  // With "-staticOrderSlice" an edited polyline keeps its place.
+  startupSettings.staticOrderSlice = 1;
+  click({{210, 210}, {230, 260}}, 0);
+  EXPECT_EQ(corners(), (Corners{{P(120, 60), P(230, 260)}, {P(260, 190), P(310, 240)}}));
+  click({{310, 240}, {330, 280}}, 0);
+  EXPECT_EQ(corners(), (Corners{{P(120, 60), P(230, 260)}, {P(260, 190), P(330, 280)}}));
+  startupSettings.staticOrderSlice = 0;
+
+  click({{60, 280}}, kModLeftControl);
+  EXPECT_EQ(cfg->sliceDefs()->size(), 0u) << "Ctrl on empty ground deletes every polyline";
+  EXPECT_TRUE(image_bytes(l->imagePtr()) == plain);
   release(v, cfg);
 }

@@ -119,6 +119,7 @@ FcPlotVw* FcPlotVw::initSlicing(PT origin, PT end) {
 }
 
 FcPlotVw* FcPlotVw::readOut() {
+  polylineDragStep();
   if (!box_ || !rubberLine_) return this;
   const float length = float(rubberLine_->lineLength() * pixelSize_);
   if (boxKind_ == kRadiusBox) {

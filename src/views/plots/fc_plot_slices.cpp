@@ -374,8 +374,11 @@ FcPlotVw* FcPlotVw::eraseSliceMarksExcept(int32_t k) {
   noNumbers_ = 1;
   const int32_t n = sliceDefs_ ? int32_t(sliceDefs_->size()) : 0;
   eraseSlices();
+  // The list may be in the middle of an edit the parameter object has not seen yet.
+  keepDefs_ = 1;
   drawBackground();
   plotData();
+  keepDefs_ = 0;
   for (int32_t i = 0; i < n; ++i) {
     if (i == k) drawPolySliceAt(k);
     drawSliceMarkAt(i);

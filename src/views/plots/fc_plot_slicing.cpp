@@ -14,10 +14,12 @@
 #include "toolkit/platform/gp_event.h"
 #include "views/plots/fc_plot_vw.h"
 #include "views/plots/fc_plot_vw_cfg.h"
+#include "views/plots/fc_plot_vw_internal.h"
+
+using namespace fcplot;
 
 namespace {
 
-constexpr const char* kShiftNothing = " Shift key does nothing \n in this slice mode ";
 constexpr const char* kOriginLocked = " Slice origin not movable when \n locked to center of data ";
 constexpr const char* kOriginFixed = " Slice origin not movable \n in this slice mode ";
 constexpr const char* kEndFixed = " Slice end point not movable \n in this slice mode ";
@@ -25,17 +27,12 @@ constexpr const char* kGroupLocked = " Slice group not movable when \n locked to
 constexpr const char* kSliceLocked = " Slice not movable when \n locked to center of data ";
 constexpr const char* kSliceFixed = " Slice not movable \n in this slice mode ";
 constexpr const char* kNoSecondGroup = " Cannot create second group \n in this slice mode ";
-constexpr const char* kTooShort = " Line is too short \n Try again ";
 constexpr const char* kNotMovable = " Slices not movable \n in this slice mode ";
 
 bool centre_locked(int32_t mode) { return mode == 2 || mode == 5 || mode == 6 || mode == 7; }
 bool single_group(int32_t mode) { return centre_locked(mode) || mode == 3 || mode == 9 || mode == 4; }
 bool pivots(int32_t mode) { return mode == 2 || mode == 3 || mode == 6 || mode == 9; }
 
-bool near(PT a, PT b) { return tg_approx_distance(pt_x(a), pt_y(a), pt_x(b), pt_y(b)) < 10; }
-bool on_line(PT a, PT b, PT p) {
-  return tg_near_segment(pt_x(a), pt_y(a), pt_x(b), pt_y(b), pt_x(p), pt_y(p), 1.0) != 0;
-}
 
 }  // namespace
 
@@ -118,9 +115,7 @@ FcPlotVw* FcPlotVw::moveAllFromUser(PtPair* grabbed) {
 FcPlotVw* FcPlotVw::interactiveSlice() {
   GraphicLayer* l = plotLayer();
   if (dataPlotted_ != 1 || !l || !sliceDefs_ || !rubberLine_) return this;
-  const PT click = EventQ::origin();
-  const uint32_t mods = gp_currentEvent.modifiers;
-  const bool ctrl = (mods & kModLeftControl) != 0, shift = !ctrl && (mods & kModShift) != 0;
+  const auto [click, ctrl, shift] = slice_click();
   const int32_t n = int32_t(sliceDefs_->size());
   if (sliceKind_ == 2) return circleClick(click, ctrl, shift);
   for (int32_t i = 0; i < n; ++i) {

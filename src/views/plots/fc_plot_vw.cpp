@@ -53,7 +53,11 @@ TS_CLASS(FcPlotVw, PlotVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS()
          TS_OP("centerDefsOnData", centerDefsOnData), TS_OP("slicesActive", slicesActive),
          TS_OP("readOut", readOut), TS_OP("interactiveReadout", interactiveReadout),
          TS_OP("endSlicing", endSlicing), TS_OP("endPtReadOut", endPtReadOut),
-         TS_OP("interactiveSlice", interactiveSlice), TS_OP("dropSlice", dropSlice));
+         TS_OP("interactiveSlice", interactiveSlice), TS_OP("dropSlice", dropSlice),
+         TS_OP("interactiveCrosshairSlice", interactiveCrosshairSlice),
+         TS_OP("moveCrosshairSlice:", moveCrosshairSlice), TS_OP("interactivePtTrace", interactivePtTrace),
+         TS_OP("movePtSlice:", movePtSlice), TS_OP("ptInBounds:", ptInBounds),
+         TS_OP("interactivePolySlice", interactivePolySlice), TS_OP("newSegment", newSegment));
 
 using namespace fcplot;
 
@@ -362,6 +366,8 @@ FcPlotVw* FcPlotVw::setSliceMode() {
   static constexpr int8_t kKinds[13] = {0, 1, 1, 1, 2, 2, 1, 2, 1, 1, 3, 1, 4};
   if (sliceMode_ < 0 || sliceMode_ > 12) sliceMode_ = 0;
   GraphicLayer* l = plotLayer();
+  // Over the picture the pointer is the cross the rubber lines show, in every mode.
+  if (l) l->cursor(Cursor::builtin(Cursor::kInteraction));
   if (sliceMode_ == 0) {
     if (l) l->controlSelector(rt::sel<"interactiveReadout">);
     return this;
@@ -369,8 +375,14 @@ FcPlotVw* FcPlotVw::setSliceMode() {
   sliceKind_ = kKinds[sliceMode_];
   minSliceLength_ = sliceKind_ == 1 ? 20.0f : 5.0f;
   if (!l) return this;
-  // Modes without their interaction yet (crosshair drags, trace points, polylines) take no clicks.
-  if (sliceMode_ == 8 || sliceMode_ == 10 || sliceMode_ == 11 || sliceMode_ == 12)
+  // The camera-centred crosshair (11) is placed by every drawing and takes no clicks.
+  if (sliceMode_ == 8)
+    l->controlSelector(rt::sel<"interactiveCrosshairSlice">);
+  else if (sliceMode_ == 10)
+    l->controlSelector(rt::sel<"interactivePtTrace">);
+  else if (sliceMode_ == 12)
+    l->controlSelector(rt::sel<"interactivePolySlice">);
+  else if (sliceMode_ == 11)
     l->controlSelector(rt::Sel());
   else
     l->controlSelector(rt::sel<"interactiveSlice">);
@@ -493,7 +505,7 @@ FcPlotVw* FcPlotVw::addStuff() {
   if (showPV_ == 1) showPv();
   setSliceVDCs();
   if (sliceMode_ != 0) {
-    if (FcPlotVwCfg* p = params()) sliceDefs(p->sliceDefs());
+    if (FcPlotVwCfg* p = params(); p && !keepDefs_) sliceDefs(p->sliceDefs());
     if (sliceMode_ == 2 || sliceMode_ == 5 || sliceMode_ == 6 || sliceMode_ == 7) centerDefsOnData();
     // A capture in print colours on a true-colour display shows the slices in black on paper.
     const bool paper = gp_isCapturing() && gp_usingPrintColors() && gp_displayDepth() == 24;
@@ -751,7 +763,10 @@ void FcPlotVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
     return;
   }
   if (sender == rubberLine_ && aspect == rt::Sel(rt::sel<"middleButtonDown">)) {
-    if (sliceMode_ != 7 && sliceMode_ != 12) dropSlice();
+    if (sliceMode_ == 12)
+      newSegment();
+    else if (sliceMode_ != 7)
+      dropSlice();
     return;
   }
   if (sender == controlPanel_ && aspect == rt::Sel(rt::sel<"sliceMode:">)) {

@@ -173,6 +173,22 @@ class FcPlotVw : public PlotVw {
   // ---- slicing with the mouse and keys (fc_plot_slicing.cpp)
   FcPlotVw* interactiveSlice();
   FcPlotVw* dropSlice();
+  // ---- the crosshair and trace points with the mouse (fc_plot_crosshair.cpp)
+  FcPlotVw* interactiveCrosshairSlice();
+  // Drags a crosshair part while a button is held: 0 the horizontal line, 1 the vertical line,
+  // 2 both (the crossing point), 3 / 4 the left / right end of the horizontal line, 5 / 6 the
+  // upper / lower end of the vertical line. The result goes to the parameter object at the end.
+  FcPlotVw* moveCrosshairSlice(int32_t type);
+  FcPlotVw* interactivePtTrace();
+  // Drags trace point k while a button is held; the point ends first in the list.
+  FcPlotVw* movePtSlice(int32_t k);
+  // ---- polylines (fc_plot_polylines.cpp)
+  FcPlotVw* interactivePolySlice();
+  // The middle button while a polyline's line is dragged: the line becomes its next segment.
+  FcPlotVw* newSegment();
+  int32_t curPolyline() const { return curPolyline_; }
+  // 1 when an absolute point lies in the plot layer, its far edges included.
+  int32_t ptInBounds(PT p) const;
   int keyboardEvent() override;
   FcPlotVw* showMessageSTR(const char* text);
   // The text of the last refusal shown, for whoever needs to know what the user was told.
@@ -191,6 +207,22 @@ class FcPlotVw : public PlotVw {
   bool tooShort();
   FcPlotVw* moveAllFromUser(PtPair* grabbed);
   FcPlotVw* circleClick(PT click, bool ctrl, bool shift);
+  FcPlotVw* redrawCrosshair();
+  FcPlotVw* crosshairReadOut(int32_t type);
+  // Trace point i, its marks already taken off, follows the pointer; then the marks come back.
+  FcPlotVw* dragTracePoint(int32_t i);
+  // Puts a polyline in place of entry i (freeing the old one): there with the static order, else
+  // at the front. Answers its index.
+  int32_t replacePolyline(int32_t i, rt::OrdCltn* with);
+  FcPlotVw* deletePolylineAt(int32_t i);
+  FcPlotVw* redrawEndSegment(int32_t i, bool first);
+  // The grabbed segment (a, b, relative) dragged as the rubber line: answers how far it moved.
+  PT dragSegment(PT a, PT b);
+  FcPlotVw* movePolyline(int32_t i);
+  FcPlotVw* moveAllPolylines(int32_t i);
+  FcPlotVw* startPolyline(PT click);
+  // While a polyline (or all of them) is dragged: rebuilt from the drag copy at the line's offset.
+  void polylineDragStep();
   // A new slice sized by the user from the start point (absolute); refused when too short.
   FcPlotVw* newSliceFromUser(PT start);
   enum BoxKind : int8_t { kNoBox, kPointBox, kLineBox, kPolyBox, kRadiusBox };
@@ -256,6 +288,13 @@ class FcPlotVw : public PlotVw {
   int32_t showReadOut_ = 0;
   int32_t anchorAtStart_ = 1;
   int32_t curPolyline_ = 0;
+  int32_t hitSegment_ = 0;
+  int32_t groupMove_ = 0;
+  // The drag copy: one polyline's segments, or every polyline when all move.
+  rt::OrdCltn* workDefs_ = nullptr;
+  // Set while the picture is repainted under an edit: the view's own list is drawn, not the
+  // parameter object's.
+  int32_t keepDefs_ = 0;
   int8_t angleKey_ = 0;
   double pixelSize_ = 1;
   std::string lastMessage_;

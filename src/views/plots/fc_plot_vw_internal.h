@@ -3,7 +3,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include "plots/tidegraph/tg_plot2d.h"
 #include "runtime/object.h"
+#include "toolkit/platform/gp_event.h"
+#include "toolkit/platform/gp_types.h"
 #include "toolkit/graphics/color_map.h"
 
 namespace fcplot {
@@ -36,5 +39,32 @@ inline int32_t named(int16_t (ColorMap::*which)() const) {
   const ColorMap* m = ColorMap::current();
   return m ? m->colorIndexAt((m->*which)()) : 0;
 }
+
+// The slicing hit tests: a point near another (approximate distance below 10 pixels) and a point
+// on a line (within one pixel).
+inline bool near(PT a, PT b) { return tg_approx_distance(pt_x(a), pt_y(a), pt_x(b), pt_y(b)) < 10; }
+inline bool on_line(PT a, PT b, PT p) {
+  return tg_near_segment(pt_x(a), pt_y(a), pt_x(b), pt_y(b), pt_x(p), pt_y(p), 1.0) != 0;
+}
+
+// Where the press that started a click or a drag happened (absolute): the press event's own
+// position, which the pointer may have left by the time the press is handled.
+inline PT clickPoint() { return gp_currentEvent.position; }
+
+// The press of a click in the line, circle, point and polyline modes: with both keys held, Ctrl
+// (the left one) wins over Shift.
+struct SliceClick {
+  PT at;
+  bool ctrl, shift;
+};
+inline SliceClick slice_click() {
+  const uint32_t m = gp_currentEvent.modifiers;
+  const bool ctrl = (m & kModLeftControl) != 0;
+  return {clickPoint(), ctrl, !ctrl && (m & kModShift) != 0};
+}
+
+// Refusals shown for a second while slicing.
+inline constexpr const char* kShiftNothing = " Shift key does nothing \n in this slice mode ";
+inline constexpr const char* kTooShort = " Line is too short \n Try again ";
 
 }  // namespace fcplot
