@@ -1,13 +1,18 @@
 #include "cells/height_map_results.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "analysis/texture/fits/radial_fit.h"
 #include "analysis/texture/statistics/height_distribution.h"
+#include "analysis/wavelength_tuning/min_encl_rect.h"
+#include "analysis/wavelength_tuning/min_zone_flatness.h"
 #include "cells/cell_makers.h"
 #include "core/errors.h"
 #include "core/records.h"
 #include "model/startup/error_text.h"
+#include "results/numeric/map_results.h"
 #include "results/units/un_cvtr.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
@@ -257,4 +262,111 @@ int32_t OgiveDC::calc() {
   if (sign && sign->isKindOf(SelPC::staticClass()) && static_cast<SelPC*>(sign)->selectionKey() == 1) offset = -offset;
   storeValue(offset);
   return 0;
+}
+
+// ---- minimum-zone flatness
+
+#define TS_NUMDC_DESC TS_DATACELL_DESC "di@iciiiii@@@@ii"
+TS_CLASS(IsoFlatnessDC, NumDC, TS_NUMDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_FACTORY("masterModel:", make),
+         TS_FACTORY("masterModel:heightUnits:heightUnitsConverter:", makeHeight));
+
+IsoFlatnessDC* IsoFlatnessDC::make(const rt::Class* cls, rt::Object* model) {
+  NumDC* c = NumDC::masterModelNew(cls ? cls : staticClass(), model);
+  if (!c) return nullptr;
+  c->labelSTR("ISO Flatness")->identSTR("D_IsoFlatness")->menuKey(3);
+  c->dataSelector(rt::sel<"datamatPtr">);
+  return static_cast<IsoFlatnessDC*>(c);
+}
+
+IsoFlatnessDC* IsoFlatnessDC::makeHeight(const rt::Class* cls, rt::Object* model, int32_t units,
+                                         rt::Object* converter) {
+  return static_cast<IsoFlatnessDC*>(
+      masterModelInternalUnitsUnitsConverter(cls ? cls : staticClass(), model, units, converter));
+}
+
+int32_t IsoFlatnessDC::calc() {
+  storeValue(kNoValue);
+  const datamat* m = result_map(this);
+  rt::Object* model = masterModel();
+  const double res =
+      model && model->respondsTo(rt::sel<"lateralRes">) ? model->perform(rt::sel<"lateralRes">).dbl() : 0.0;
+  if (!m || res == 0) return 0;
+  // The length of one count of the map, in metres like the pixel size.
+  double count = 1.0;
+  if (rt::Object* c = unitsConverter(); c && c->respondsTo(rt::sel<"convert:from:to:">))
+    count = c->perform(rt::sel<"convert:from:to:">, 1.0, kCounts, kMetres).dbl();
+  double flatness = kNoValue;
+  if (int err = iso_flatness_min_zone(m, nullptr, nullptr, nullptr, &flatness, nullptr, 0, res, count))
+    return errorNumToMessage(err);
+  storeValue(flatness);
+  return 0;
+}
+
+// ---- minimum enclosing rectangle
+
+TS_CLASS(MinEnclRectDC, MnuDC, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS(),
+         ::rt::class_op<"masterModel:lateralUnits:lateralUnitsConverter:angleUnits:angleUnitsConverter:",
+                        &MinEnclRectDC::make>(),
+         TS_OP("majorPtr", majorPtr), TS_OP("minorPtr", minorPtr), TS_OP("anglePtr", anglePtr),
+         TS_OP("centreXPtr", centreXPtr), TS_OP("centreYPtr", centreYPtr), TS_OP("majorMeanPtr", majorMeanPtr),
+         TS_OP("minorMeanPtr", minorMeanPtr));
+
+MinEnclRectDC* MinEnclRectDC::make(const rt::Class* cls, rt::Object* model, int32_t lateralUnits,
+                                   rt::Object* lateral, int32_t angleUnits, rt::Object* angle) {
+  DataCell* d = DataCell::masterModelNew(cls ? cls : staticClass(), model);
+  if (!d) return nullptr;
+  auto* g = static_cast<MinEnclRectDC*>(d);
+  g->labelSTR("Min Encl Rect")->identSTR("D_MIN_AREA_RECT")->menuKey(3);
+  g->dataSelector(rt::sel<"datamatPtr">);
+  static const struct {
+    const char* label;
+    const char* ident;
+    rt::Sel op;
+    bool angle;
+  } kResults[] = {{"Min Encl Rect Maj Dim", "D_MIN_ENCL_RECT_MAJ_DIM", rt::sel<"majorPtr">, false},
+                  {"Min Encl Rect Min Dim", "D_MIN_ENCL_RECT_MIN_DIM", rt::sel<"minorPtr">, false},
+                  {"Min Encl Rect Angle", "D_MIN_ENCL_RECT_ANGLE", rt::sel<"anglePtr">, true},
+                  {"Min Encl Rect Ctr X", "D_MIN_ENCL_RECT_CTR_X", rt::sel<"centreXPtr">, false},
+                  {"Min Encl Rect Ctr Y", "D_MIN_ENCL_RECT_CTR_Y", rt::sel<"centreYPtr">, false},
+                  {"Mean Min Encl Rect Maj Dim", "D_MEAN_MIN_ENCL_RECT_MAJ_DIM", rt::sel<"majorMeanPtr">, false},
+                  {"Mean Min Encl Rect Min Dim", "D_MEAN_MIN_ENCL_RECT_MIN_DIM", rt::sel<"minorMeanPtr">, false}};
+  for (const auto& r : kResults)
+    if (NumDC* n = g->addResult(NumDC::staticClass(), r.label, r.ident, r.angle ? angleUnits : lateralUnits,
+                                r.angle ? angle : lateral)) {
+      n->dataType('d');
+      n->dataSelector(r.op);
+    }
+  return g;
+}
+
+DataCell* MinEnclRectDC::process() {
+  // The results read the group's doubles when they process: whatever they read before is old now.
+  childrenSetDataStaleAll(1);
+  if (!sourceReady()) return this;
+  std::fill(std::begin(values_), std::end(values_), kNoValue);
+  const datamat* m = result_map(this);
+  if (!m) return this;
+  minRectInfo r{};
+  int err = mt_min_encl_rect(m, &r);
+  if (!err) err = mt_min_encl_rect_maj_mean(m, &r, &values_[5]);
+  if (!err) err = mt_min_encl_rect_min_mean(m, &r, &values_[6]);
+  if (err) {
+    // Too few points for a rectangle is the data's state, not a fault.
+    if (err != ERR_NOT_ENOUGH_DATA && err != ERR_PARAM_OUT_OF_RANGE && err != ERR_TOO_FEW_HULL_POINTS)
+      report_library_error(masterModel(), err);
+    return this;
+  }
+  float x0 = r.corners[0].x, x1 = x0, y0 = r.corners[0].y, y1 = y0;
+  for (const flt_pnt2& c : r.corners) {
+    x0 = std::min(x0, c.x), x1 = std::max(x1, c.x);
+    y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
+  }
+  values_[0] = r.max_length;
+  values_[1] = r.min_length;
+  values_[2] = r.angle;
+  values_[3] = m->window.x + (x0 + x1) / 2.0;
+  values_[4] = m->window.y + (y0 + y1) / 2.0;
+  setDataValid(1);
+  setDataStale(0);
+  return this;
 }

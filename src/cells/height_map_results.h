@@ -71,3 +71,44 @@ class OgiveDC : public NumDC {
   static OgiveDC* make(const rt::Class* cls, rt::Object* model);
   int32_t calc() override;
 };
+
+// "ISO Flatness", "D_IsoFlatness": the minimum-zone flatness of the map its data operation answers
+// ("datamatPtr"): the least distance between two parallel planes enclosing every valid point, on
+// pixels of the application's lateral resolution and counts of the result's height unit, in that
+// unit. No value without a lateral calibration. Made by "masterModel:heightUnits:heightUnitsConverter:".
+class IsoFlatnessDC : public NumDC {
+  TS_OBJECT(IsoFlatnessDC)
+ public:
+  IsoFlatnessDC() = default;
+  explicit IsoFlatnessDC(rt::ArchiveInit a) : NumDC(a) {}
+  static IsoFlatnessDC* make(const rt::Class* cls, rt::Object* model);
+  static IsoFlatnessDC* makeHeight(const rt::Class* cls, rt::Object* model, int32_t units, rt::Object* converter);
+  int32_t calc() override;
+};
+
+// "Min Encl Rect", "D_MIN_AREA_RECT": the smallest rectangle enclosing the valid data of the map its
+// data operation answers ("datamatPtr"): its longer and shorter side lengths plus one and its centre
+// (camera pixels, lateral units), the direction of its longer side (0 <= angle < pi, angle units)
+// and the mean widths of the data across the two directions (chords shorter than half the side do
+// not count). Data too scant for a rectangle leaves the group invalid without a message. Made by
+// "masterModel:lateralUnits:lateralUnitsConverter:angleUnits:angleUnitsConverter:".
+class MinEnclRectDC : public MnuDC {
+  TS_OBJECT(MinEnclRectDC)
+ public:
+  MinEnclRectDC() = default;
+  explicit MinEnclRectDC(rt::ArchiveInit a) : MnuDC(a) {}
+  static MinEnclRectDC* make(const rt::Class* cls, rt::Object* model, int32_t lateralUnits, rt::Object* lateral,
+                             int32_t angleUnits, rt::Object* angle);
+  DataCell* process() override;
+  // The doubles the results read.
+  void* majorPtr() { return &values_[0]; }
+  void* minorPtr() { return &values_[1]; }
+  void* anglePtr() { return &values_[2]; }
+  void* centreXPtr() { return &values_[3]; }
+  void* centreYPtr() { return &values_[4]; }
+  void* majorMeanPtr() { return &values_[5]; }
+  void* minorMeanPtr() { return &values_[6]; }
+
+ private:
+  double values_[7] = {kNoValue, kNoValue, kNoValue, kNoValue, kNoValue, kNoValue, kNoValue};
+};

@@ -177,7 +177,6 @@ PtTraceDC* PtTraceDC::windowInfoSelector(rt::Sel s) {
 // ---- the test map's results, groups and plots that wait for their own subsystems
 
 #define TS_DATACELL_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@"
-#define TS_NUMDC_DESC TS_DATACELL_DESC "di@iciiiii@@@@ii"
 #define TS_PLOTDC_DESC TS_DATACELL_DESC "i@i@"
 
 namespace {
@@ -194,28 +193,6 @@ MnuPC* least_menu(const char* ident, const char* label) {
 }
 }  // namespace
 
-#define TS_LEAST_RESULT_DEF(C, Base, Desc, ident, label)                                                \
-  TS_CLASS(C, Base, Desc, rt::Archivable::yes, TS_FIELDS(), TS_FACTORY("masterModel:", make),          \
-           TS_FACTORY("masterModel:heightUnits:heightUnitsConverter:", makeHeight));                   \
-  C* C::make(const rt::Class* cls, rt::Object* model) { return least_cell<C>(cls, model, ident, label); } \
-  C* C::makeHeight(const rt::Class* cls, rt::Object* model, int32_t units, rt::Object* converter) {     \
-    C* c = make(cls, model);                                                                            \
-    if (c && c->respondsTo(rt::sel<"internalUnits:unitsConverter:">))                                   \
-      c->perform(rt::sel<"internalUnits:unitsConverter:">, units, converter);                           \
-    return c;                                                                                           \
-  }
-TS_LEAST_RESULT_DEF(RmsResidDC, NumDC, TS_NUMDC_DESC, "D_RMS_RESIDUALS", "rms Residuals")
-TS_LEAST_RESULT_DEF(RzDC, NumDC, TS_NUMDC_DESC, "D_RZ", "Rz Calc")
-TS_LEAST_RESULT_DEF(IsoFlatnessDC, NumDC, TS_NUMDC_DESC, "D_IsoFlatness", "ISO Flatness")
-#undef TS_LEAST_RESULT_DEF
-
-TS_CLASS(MinEnclRectDC, MnuDC, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS(),
-         ::rt::class_op<"masterModel:lateralUnits:lateralUnitsConverter:angleUnits:angleUnitsConverter:",
-                        &MinEnclRectDC::make>());
-MinEnclRectDC* MinEnclRectDC::make(const rt::Class* cls, rt::Object* model, int32_t, rt::Object*, int32_t,
-                                   rt::Object*) {
-  return least_cell<MinEnclRectDC>(cls, model, "D_MIN_AREA_RECT", "Min Encl Rect");
-}
 
 TS_CLASS(ZAngleDC, MnuDC, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS(),
          ::rt::class_op<"masterModel:client:heightUnits:heightUnitsConverter:lateralUnits:lateralUnitsConverter:"

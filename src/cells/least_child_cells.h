@@ -116,33 +116,9 @@ class PtTraceDC : public DataSet {
   rt::Sel windowInfoSel_;
 };
 
-// The result, group and plot cells of the test map whose own subsystems are not built yet: each
+// The result groups and plots of the test map whose own subsystems are not built yet: each
 // carries its class's ident and label and shows no value; the groups that add parameter menus to
 // the map cell add them (empty until their cells come).
-#define TS_LEAST_RESULT(C, Base)                                                                        \
-  class C : public Base {                                                                               \
-    TS_OBJECT(C)                                                                                        \
-   public:                                                                                              \
-    C() = default;                                                                                      \
-    explicit C(rt::ArchiveInit a) : Base(a) {}                                                          \
-    static C* make(const rt::Class* cls, rt::Object* model);                                            \
-    static C* makeHeight(const rt::Class* cls, rt::Object* model, int32_t units, rt::Object* converter); \
-  }
-TS_LEAST_RESULT(RmsResidDC, NumDC);
-TS_LEAST_RESULT(RzDC, NumDC);
-TS_LEAST_RESULT(IsoFlatnessDC, NumDC);
-#undef TS_LEAST_RESULT
-
-// "masterModel:lateralUnits:lateralUnitsConverter:angleUnits:angleUnitsConverter:".
-class MinEnclRectDC : public MnuDC {
-  TS_OBJECT(MinEnclRectDC)
- public:
-  MinEnclRectDC() = default;
-  explicit MinEnclRectDC(rt::ArchiveInit a) : MnuDC(a) {}
-  static MinEnclRectDC* make(const rt::Class* cls, rt::Object* model, int32_t lateralUnits, rt::Object* lateral,
-                             int32_t angleUnits, rt::Object* angle);
-};
-
 // "masterModel:client:heightUnits:heightUnitsConverter:lateralUnits:lateralUnitsConverter:angleUnits:
 // angleUnitsConverter:"; "addParamsToDC:" adds its menu "P_Z_ANGLES".
 class ZAngleDC : public MnuDC {

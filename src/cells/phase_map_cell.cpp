@@ -2,6 +2,7 @@
 #include "cells/phase_map_cell.h"
 
 #include "cells/cell_makers.h"
+#include "cells/zernike_results.h"
 
 #include "core/record_alloc.h"
 #include "runtime/class.h"
@@ -10,7 +11,7 @@
 #include "results/figure/figure_results.h"
 #include "results/numeric/map_results.h"
 #include "results/numeric/result_groups.h"
-#include "results/texture/texture_results.h"
+#include "cells/texture_map_results.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
@@ -266,7 +267,7 @@ PhMatDC* PhMatDC::createResults() {
     peakvalDC(pv);
     addChild(pv);
   }
-  auto add = [this](NumDC* c) {
+  auto add = [this](DataCell* c) {
     if (c) addChild(c);
     return c;
   };
@@ -311,8 +312,8 @@ PhMatDC* PhMatDC::createResults() {
   if (results_ & kZernike) {
     zernikeDC_ = add(ZernikeDC::masterModelHeight(ZernikeDC::staticClass(), model, kHeightUnits, height));
     seidelDC_ = add(SeidelDC::masterModelHeight(SeidelDC::staticClass(), model, kHeightUnits, height));
-    if (zernikeDC_) zernikeDC_->dataRequestSelector(rt::sel<"requestData">);
-    if (seidelDC_) seidelDC_->dataRequestSelector(rt::sel<"requestData">);
+    for (DataCell* c : {zernikeDC_, seidelDC_})
+      if (c) c->dataRequestSelector(rt::sel<"requestData">)->dataValidSelector(rt::sel<"dataValid">);
   }
   return this;
 }

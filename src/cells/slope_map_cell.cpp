@@ -13,7 +13,7 @@
 #include "plots/tidegraph/tg_plot3d.h"
 #include "results/numeric/map_results.h"
 #include "results/numeric/result_groups.h"
-#include "results/texture/texture_results.h"
+#include "cells/texture_map_results.h"
 #include "views/params/bool_pc.h"
 #include "views/params/mnu_pc.h"
 #include "views/params/num_pc.h"

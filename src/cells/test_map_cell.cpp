@@ -6,9 +6,12 @@
 #include <cstring>
 
 #include "cells/cell_makers.h"
+#include "cells/zernike_results.h"
 #include "cells/clip_mgr.h"
+#include "cells/height_map_results.h"
 #include "cells/least_child_cells.h"
 #include "cells/profile_result_cells.h"
+#include "cells/texture_map_results.h"
 #include "core/record_alloc.h"
 #include "model/cells/datamat_exporter.h"
 #include "model/startup/startup_options.h"
@@ -16,7 +19,6 @@
 #include "results/figure/figure_results.h"
 #include "results/numeric/map_results.h"
 #include "results/numeric/result_groups.h"
-#include "results/texture/texture_results.h"
 #include "results/units/no_value.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
@@ -580,7 +582,7 @@ void PhTstDC::buildChildren(rt::Object* model) {
     areaDC_ = a;
   }
   // 12-19
-  result(RskuDC::staticClass(), "D_RSK_RKU", "Rsk/Rku", 0, nullptr);
+  add(RskuDC::masterModelNew(RskuDC::staticClass(), model));
   result(RzDDC::staticClass(), "D_RZD", "Rtm", kCounts, ht);
   result(RzIDC::staticClass(), "D_RZI", "Rz", kCounts, ht);
   result(R3zIDC::staticClass(), "D_R3ZI", "R3z", kCounts, ht);

@@ -91,6 +91,13 @@ class MicrometrePixels : public rt::Object {
   }
 };
 
+// Pixels of no known size.
+class Uncalibrated : public rt::Object {
+  TS_OBJECT(Uncalibrated)
+ public:
+  double convert(double v, int32_t from, int32_t to) { return from == 101 || to == 101 ? kNoValue : v; }
+};
+
 // The mask editor's default mask.
 class DefaultMaskEditor : public rt::Object {
   TS_OBJECT(DefaultMaskEditor)
@@ -107,6 +114,7 @@ TS_CLASS(GenZernApp, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable:
          TS_OP("partThickness", partThickness));
 TS_CLASS(NanometreCounts, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("convert:from:to:", convert));
 TS_CLASS(MicrometrePixels, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("convert:from:to:", convert));
+TS_CLASS(Uncalibrated, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("convert:from:to:", convert));
 TS_CLASS(DefaultMaskEditor, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("defaultMask", defaultMaskRecord));
 TS_CLASS(TestMapSource, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("datamatPtr", datamatPtr),
          TS_OP("dataValid", dataValid), TS_OP("windowInfoPtr", windowInfoPtr),
@@ -166,14 +174,15 @@ struct TestMap : ::testing::Test {
   }
   NanometreCounts* nm = nullptr;
   // The cell again, as makeCell makes it.
-  void remake(rt::Object* heights, App* model = nullptr) {
+  void remake(rt::Object* heights, App* model = nullptr, rt::Object* lengths = nullptr) {
     cell->freeChildren();
     cell->free();
-    makeCell(heights, model);
+    makeCell(heights, model, lengths);
   }
-  // The cell, with the given height converter (nil: a count is a metre).
-  void makeCell(rt::Object* heights, App* model = nullptr) {
-    cell = PhTstDC::masterModelConverters(nullptr, model ? model : app, nullptr, heights);
+  // The cell, with the given height and lateral converters (nil: a count is a metre, and so is a
+  // pixel).
+  void makeCell(rt::Object* heights, App* model = nullptr, rt::Object* lengths = nullptr) {
+    cell = PhTstDC::masterModelConverters(nullptr, model ? model : app, lengths, heights);
     cell->dataSource(source);
     cell->dataSelector(rt::sel<"datamatPtr">)->dataValidSelector(rt::sel<"dataValid">);
     cell->worldCoordExtentSelector(rt::sel<"worldCoordExtent">);
@@ -522,6 +531,229 @@ TEST_F(TestMap, HomogeneityIsThePeakToValleyOverTheThickness) {
       EXPECT_TRUE(is_no_value(homogeneity)) << homogeneity;
     else
       EXPECT_NEAR(homogeneity, want, 1e-12);
+  }
+}
+
+// The residual rms is that of the full quadratic fit of the map as it came, whatever the removal:
+// the numpy residual of the cylinder removal (key 15) of each surface.
+TEST_F(TestMap, RmsResidualsIsTheQuadraticFitsResidual) {
+  std::ifstream in(std::string(TS_TEST_DATA) + "/cells/test_map_removal.txt");
+  std::string line;
+  int rows = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream s(line);
+    std::string name;
+    int32_t key = 0;
+    double pv = 0, rms = 0;
+    s >> name >> key >> pv >> rms;
+    if (key != 15) continue;
+    use(name);
+    for (int32_t removal : {0, 3}) {
+      SCOPED_TRACE(name + " removal " + std::to_string(removal));
+      at<SelPC>("P_REM_SURF_TYPE")->selectionKey(removal);
+      run();
+      ASSERT_EQ(cell->dataValid(), 1) << app->errorNum();
+      EXPECT_NEAR(result("D_RMS_RESIDUALS"), rms, 1e-6 * rms + 1e-6);
+    }
+    ++rows;
+  }
+  EXPECT_GE(rows, 5);
+}
+
+namespace {
+// Heights at the given points of a map of holes elsewhere.
+void holes_with(datamat& m, int w, int h, std::initializer_list<std::array<int32_t, 3>> points) {
+  dm_free_data(&m);
+  m.window = {0, 0, int16_t(w), int16_t(h)};
+  if (dm_alloc_data(&m)) std::abort();
+  std::fill(m.matrix, m.matrix + w * h, kNoData);
+  for (auto [x, y, v] : points) m.matrix[y * w + x] = v;
+}
+}  // namespace
+
+// The roughness results on maps whose figures follow from their definitions: separate peaks and
+// valleys (isolated points) for Rz and R3z; cell peak-to-valleys, quantiles and moments about zero
+// of a dense map with holes for Rtm, H, Rsk and Rku.
+TEST_F(TestMap, RoughnessResultsFollowTheirDefinitions) {
+  at<SelPC>("P_REM_SURF_TYPE")->selectionKey(0);
+  holes_with(map, 15, 15,
+             {{2, 2, 100}, {7, 2, 200}, {12, 2, 300}, {2, 7, 400}, {7, 7, 700}, {12, 7, -60},
+              {2, 12, -160}, {7, 12, -260}, {12, 12, -360}, {4, 10, -460}});
+  source->map_ = &map;
+  run();
+  ASSERT_EQ(cell->dataValid(), 1) << app->errorNum();
+  EXPECT_DOUBLE_EQ(result("D_RZI"), (1700 + 1300) / 5.0);
+  EXPECT_DOUBLE_EQ(result("D_R3ZI"), 300 - -260);
+  EXPECT_EQ(app->errorNum(), 0);
+
+  dm_free_data(&map);
+  map.window = {0, 0, 12, 9};
+  ASSERT_EQ(dm_alloc_data(&map), 0);
+  std::vector<double> v;
+  for (int y = 0; y < 9; ++y)
+    for (int x = 0; x < 12; ++x) {
+      const bool hole = (x * 5 + y * 3) % 17 == 0;
+      const int32_t h = (x * 37 + y * 11) % 23 - 8 + (x == 4 && y == 6 ? 40 : 0);
+      map.matrix[y * 12 + x] = hole ? kNoData : h;
+      if (!hole) v.push_back(h);
+    }
+  run();
+  ASSERT_EQ(cell->dataValid(), 1) << app->errorNum();
+  // The data window is the whole map: 3 x 3 cells of 4 x 3 points.
+  double pvs = 0;
+  for (int cy = 0; cy < 3; ++cy)
+    for (int cx = 0; cx < 3; ++cx) {
+      int32_t hi = INT32_MIN, lo = INT32_MAX;
+      for (int y = cy * 3; y < cy * 3 + 3; ++y)
+        for (int x = cx * 4; x < cx * 4 + 4; ++x)
+          if (dm_valid(map.matrix[y * 12 + x])) hi = std::max(hi, map.matrix[y * 12 + x]), lo = std::min(lo, map.matrix[y * 12 + x]);
+      pvs += hi - lo;
+    }
+  EXPECT_NEAR(result("D_RZD"), pvs / 9, 1e-9);
+  std::vector<double> sorted = v;
+  std::sort(sorted.begin(), sorted.end());
+  auto quantile = [&](double f) {  // numpy's linear quantile
+    const double at = f * double(sorted.size() - 1);
+    const size_t i = size_t(at);
+    return i + 1 < sorted.size() ? sorted[i] + (at - double(i)) * (sorted[i + 1] - sorted[i]) : sorted[i];
+  };
+  EXPECT_NEAR(result("D_SW_HT"), quantile(0.95) - quantile(0.10), 1e-9);
+  double s2 = 0, s3 = 0, s4 = 0;
+  for (double h : v) s2 += h * h, s3 += h * h * h, s4 += h * h * h * h;
+  const double n = double(v.size()), r = std::sqrt(s2 / n);
+  EXPECT_NEAR(result("D_RSK_RKU/D_RSK"), s3 / (n * r * r * r), 1e-9);
+  EXPECT_NEAR(result("D_RSK_RKU/D_RKU"), s4 / (n * r * r * r * r), 1e-9);
+  EXPECT_EQ(at<NumDC>("D_RSK_RKU/D_RSK")->internalPrec(), 3);
+
+  // Heights all 0: no skewness, no kurtosis and no message.
+  std::replace_if(map.matrix, map.matrix + 12 * 9, [](int32_t h) { return dm_valid(h); }, 0);
+  run();
+  ASSERT_EQ(cell->dataValid(), 1) << app->errorNum();
+  result("D_RSK_RKU/D_RSK");
+  EXPECT_EQ(at<NumDC>("D_RSK_RKU/D_RSK")->dataValid(), 0);
+  EXPECT_EQ(at<DataCell>("D_RSK_RKU")->dataValid(), 0);
+  EXPECT_EQ(app->errorNum(), 0);
+}
+
+// Rows of five separate peaks and valleys about 0 (heights 10 to 50): each row's five-point height
+// is (150 + 150) / 5; constant columns have none. The same map turned gives the columns' figure.
+TEST_F(TestMap, DirectionalFivePointHeightsOfRowsAndColumns) {
+  at<SelPC>("P_REM_SURF_TYPE")->selectionKey(0);
+  const int32_t profile[21] = {0, 10, 0, -10, 0, 20, 0, -20, 0, 30, 0, -30, 0, 40, 0, -40, 0, 50, 0, -50, 0};
+  for (bool turned : {false, true}) {
+    SCOPED_TRACE(turned ? "columns" : "rows");
+    dm_free_data(&map);
+    map.window = turned ? windowInfo{0, 0, 7, 21} : windowInfo{0, 0, 21, 7};
+    ASSERT_EQ(dm_alloc_data(&map), 0);
+    for (int i = 0; i < 21; ++i)
+      for (int j = 0; j < 7; ++j) map.matrix[turned ? i * 7 + j : j * 21 + i] = profile[i];
+    source->map_ = &map;
+    run();
+    ASSERT_EQ(cell->dataValid(), 1) << app->errorNum();
+    const double along = result(turned ? "D_RZ/D_RZyI" : "D_RZ/D_RZxI");
+    const double across = result(turned ? "D_RZ/D_RZxI" : "D_RZ/D_RZyI");
+    EXPECT_DOUBLE_EQ(along, 60);
+    EXPECT_TRUE(is_no_value(across)) << across;
+    EXPECT_EQ(at<DataCell>("D_RZ")->dataValid(), 1);
+  }
+  EXPECT_EQ(app->errorNum(), 0);
+}
+
+// A tilted plane with one point raised 50 counts (counts of a nanometre on pixels of a micrometre):
+// the zone is 50 counts high, measured along the plane's normal; no value without calibration.
+TEST_F(TestMap, IsoFlatnessIsTheZoneAcrossThePlane) {
+  nanometreCounts();
+  at<SelPC>("P_REM_SURF_TYPE")->selectionKey(0);
+  dm_free_data(&map);
+  map.window = {0, 0, 20, 16};
+  ASSERT_EQ(dm_alloc_data(&map), 0);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 20; ++x) map.matrix[y * 20 + x] = 3 * x - 2 * y + (x == 9 && y == 7 ? 50 : 0);
+  source->map_ = &map;
+  for (double res : {1e-6, 0.0}) {
+    SCOPED_TRACE(res);
+    app->lateralRes(res);
+    run();
+    ASSERT_EQ(cell->dataValid(), 1) << app->errorNum();
+    const double flatness = result("D_IsoFlatness");
+    if (res == 0) {
+      EXPECT_TRUE(is_no_value(flatness)) << flatness;
+    } else {
+      // Slopes of 3 and -2 nm a micrometre.
+      EXPECT_NEAR(flatness, 50 / std::sqrt(1 + 9e-6 + 4e-6), 1e-3);
+    }
+  }
+  EXPECT_EQ(app->errorNum(), 0);
+}
+
+// The tilt of the fitted plane against one pixel (a micrometre, 1000 counts of a nanometre): the
+// plane surface rises 250 counts a pixel in x and 170 in the world's y.
+TEST_F(TestMap, TiltIsTheFittedPlanesLean) {
+  auto* micrometres = rt::make<MicrometrePixels>();
+  nm = rt::make<NanometreCounts>();
+  remake(nm, nullptr, micrometres);
+  at<SelPC>("P_REM_SURF_TYPE")->selectionKey(0);
+  struct Row {
+    const char* surface;
+    double x, y;  // slopes, counts a pixel
+  } const rows[] = {{"plane", 250, 170}, {"level", 0, 0}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.surface);
+    use("plane");
+    if (r.x == 0) std::fill(map.matrix, map.matrix + kW * kH, 3000);
+    run();
+    ASSERT_EQ(cell->dataValid(), 1) << app->errorNum();
+    const double tx = std::atan(r.x / 1000), ty = std::atan(r.y / 1000);
+    EXPECT_NEAR(result("D_TILT/D_TILT_X"), tx, 1e-9);
+    EXPECT_NEAR(result("D_TILT/D_TILT_Y"), ty, 1e-9);
+    EXPECT_NEAR(result("D_TILT/D_TILT_MAG"), std::atan(std::hypot(r.x, r.y) / 1000), 1e-9);
+    EXPECT_NEAR(result("D_TILT/D_TILT_ANG"), r.x == 0 && r.y == 0 ? 0.0 : std::atan2(ty, tx), 1e-9);
+  }
+  EXPECT_EQ(at<NumDC>("D_TILT/D_TILT_ANG")->internalPrec(), 4);
+  EXPECT_EQ(at<NumDC>("D_TILT/D_TILT_X")->internalUnits(), 36);
+  // Without a pixel size there is no tilt.
+  auto* uncalibrated = rt::make<Uncalibrated>();
+  remake(nm, nullptr, uncalibrated);
+  use("plane");
+  run();
+  at<DataCell>("D_TILT")->requestData();
+  EXPECT_EQ(at<DataCell>("D_TILT")->dataValid(), 0);
+  at<NumDC>("D_TILT/D_TILT_X")->requestData();
+  EXPECT_EQ(at<NumDC>("D_TILT/D_TILT_X")->dataValid(), 0);
+  micrometres->free();
+  uncalibrated->free();
+}
+
+// A filled 20 x 10 rectangle (pixels 5..24 by 4..13): sides 20 and 10, level, centred at (14.5,
+// 8.5); a notch from the top over two columns shortens two of the twenty chords across it, and
+// counts only when what is left exceeds half the side (5).
+TEST_F(TestMap, MinimumEnclosingRectangleOfTheData) {
+  at<SelPC>("P_REM_SURF_TYPE")->selectionKey(0);
+  struct Row {
+    int notch;  // rows cut from the top of columns 8 and 9 of the rectangle
+    double minorMean;
+  } const rows[] = {{0, 10}, {4, (18 * 10 + 2 * 6) / 20.0}, {7, 10}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.notch);
+    dm_free_data(&map);
+    map.window = {0, 0, 30, 20};
+    ASSERT_EQ(dm_alloc_data(&map), 0);
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 30; ++x) {
+        const bool inside = x >= 5 && x <= 24 && y >= 4 && y <= 13 && !((x == 13 || x == 14) && y < 4 + r.notch);
+        map.matrix[y * 30 + x] = inside ? 100 + x : kNoData;
+      }
+    source->map_ = &map;
+    run();
+    ASSERT_EQ(cell->dataValid(), 1) << app->errorNum();
+    EXPECT_NEAR(result("D_MIN_AREA_RECT/D_MIN_ENCL_RECT_MAJ_DIM"), 20, 1e-4);
+    EXPECT_NEAR(result("D_MIN_AREA_RECT/D_MIN_ENCL_RECT_MIN_DIM"), 10, 1e-4);
+    EXPECT_NEAR(result("D_MIN_AREA_RECT/D_MIN_ENCL_RECT_ANGLE"), 0, 1e-4);
+    EXPECT_NEAR(result("D_MIN_AREA_RECT/D_MIN_ENCL_RECT_CTR_X"), 14.5, 1e-4);
+    EXPECT_NEAR(result("D_MIN_AREA_RECT/D_MIN_ENCL_RECT_CTR_Y"), 8.5, 1e-4);
+    EXPECT_NEAR(result("D_MIN_AREA_RECT/D_MEAN_MIN_ENCL_RECT_MAJ_DIM"), 20, 1e-9);
+    EXPECT_NEAR(result("D_MIN_AREA_RECT/D_MEAN_MIN_ENCL_RECT_MIN_DIM"), r.minorMean, 1e-9);
   }
 }
 
@@ -1165,6 +1397,61 @@ TEST_F(TestMap, ZernikeTermsAreSavedAsFitted) {
     ASSERT_TRUE(in >> c) << i;
     EXPECT_NEAR(c, cell->zerngenInfoPtr()->coef[i], 5e-5 + 1e-7 * std::fabs(c)) << i;
   }
+}
+
+// A disc of radius 15 about (20, 20) carrying known fringe terms (piston 1000, x tilt 2000, focus
+// 5000, astigmatism at 0 degrees 3000, all even in y so the world's y leaves them alone): the
+// tables show those coefficients, the Seidel terms formed from them, and nothing beyond the
+// fitted terms; below eight terms there are no Seidel terms.
+TEST_F(TestMap, ZernikeAndSeidelTablesOfKnownTerms) {
+  dm_free_data(&map);
+  map.window = {0, 0, 41, 41};
+  ASSERT_EQ(dm_alloc_data(&map), 0);
+  for (int y = 0; y < 41; ++y)
+    for (int x = 0; x < 41; ++x) {
+      const double dx = x - 20, dy = y - 20, r = std::hypot(dx, dy) / 15, t = std::atan2(dy, dx);
+      const double z = 1000 + 2000 * r * std::cos(t) + 5000 * (2 * r * r - 1) + 3000 * r * r * std::cos(2 * t);
+      map.matrix[y * 41 + x] = r > 1 ? kNoData : int32_t(std::lround(z));
+    }
+  source->map_ = &map;
+  at<SelPC>("P_REM_SURF_TYPE")->selectionKey(0);
+  at<SelPC>("P_ZERN_TERMS")->selectionKey(9);
+  run();
+  ASSERT_EQ(cell->dataValid(), 1) << app->errorNum();
+  const double want[9] = {1000, 2000, 0, 5000, 3000, 0, 0, 0, 0};
+  for (int j = 0; j < 37; ++j) {
+    SCOPED_TRACE(j);
+    const std::string path = std::string(j <= 15 ? "D_ZERNIKES/D_COEFS_0_15" : "D_ZERNIKES/D_COEFS_16_36") +
+                             "/D_COEF_" + std::to_string(j);
+    const double c = result(path.c_str());
+    if (j < 9)
+      EXPECT_NEAR(c, want[j], 1.0);
+    else
+      EXPECT_TRUE(is_no_value(c)) << c;
+  }
+  EXPECT_LT(result("D_ZERNIKES/D_RMS"), 1.0);
+  EXPECT_DOUBLE_EQ(result("D_ZERNIKES/D_RADIUS"), 15);
+  EXPECT_DOUBLE_EQ(result("D_ZERNIKES/D_CENTER_X"), 20);
+  at<DataCell>("D_ZERNIKES/D_ZERN_POLY")->requestData();
+  EXPECT_EQ(static_cast<zernikeInfo*>(at<DataCell>("D_ZERNIKES/D_ZERN_POLY")->perform(rt::sel<"zernikeInfoPtr">).ptr())->nterms, 9);
+  // Tilt 2000 - 2 coma, focus 2 x 5000 - 6 SA, astigmatism 2 x 3000.
+  EXPECT_NEAR(result("D_SEIDELS/D_TILT_MAG"), 2000, 2.0);
+  EXPECT_NEAR(result("D_SEIDELS/D_TILT_ANG"), 0, 1e-3);
+  EXPECT_NEAR(result("D_SEIDELS/D_FOCUS_MAG"), 10000, 3.0);
+  EXPECT_NEAR(result("D_SEIDELS/D_ASTIG_MAG"), 6000, 2.0);
+  EXPECT_NEAR(result("D_SEIDELS/D_ASTIG_ANG"), 0, 1e-3);
+  EXPECT_NEAR(result("D_SEIDELS/D_COMA_MAG"), 0, 3.0);
+  EXPECT_NEAR(result("D_SEIDELS/D_SPH_ABERR"), 0, 3.0);
+  EXPECT_EQ(at<NumDC>("D_SEIDELS/D_ASTIG_ANG")->internalUnits(), 36);
+
+  at<SelPC>("P_ZERN_TERMS")->selectionKey(4);
+  run();
+  at<DataCell>("D_ZERNIKES")->requestData();
+  EXPECT_NEAR(result("D_ZERNIKES/D_COEFS_0_15/D_COEF_3"), 5000, 5.0);
+  EXPECT_TRUE(is_no_value(result("D_ZERNIKES/D_COEFS_0_15/D_COEF_4")));
+  result("D_SEIDELS/D_FOCUS_MAG");
+  EXPECT_EQ(at<DataCell>("D_SEIDELS")->dataValid(), 0);
+  EXPECT_EQ(at<NumDC>("D_SEIDELS/D_FOCUS_MAG")->dataValid(), 0);
 }
 
 // ---- cross-section reference and per-region files

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "results/units/un_cvtr.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 
@@ -19,6 +20,9 @@ T* named(const rt::Class* cls, rt::Object* model, const char* label, const char*
 }  // namespace
 
 namespace {
+
+constexpr int32_t kMetres = 15;
+constexpr int32_t kRadians = 36;
 
 // What the source answers for the operation: a record, a number (no value when it answers none).
 const void* source_record(DataCell* c, rt::Sel op) {
@@ -213,33 +217,76 @@ int32_t HomogDC::calc() {
   return 0;
 }
 
-TS_CLASS(TiltDC, NumDC, TS_NUMDC_DESC "i@", rt::Archivable::yes, TS_FIELDS(lateralUnits_, lateralConverter_),
+// ---- tilt
+
+TS_CLASS(TiltDC, MnuDC, TS_DATACELL_DESC "i@i@@dddd", rt::Archivable::yes,
+         TS_FIELDS(lateralUnits_, lateralConverter_, heightUnits_, heightConverter_, angleConverter_, tiltX_, tiltY_,
+                   tiltMag_, tiltAng_),
          TS_FACTORY("masterModel:", masterModelNew),
          ::rt::class_op<"masterModel:lateralUnits:lateralUnitsConverter:heightUnits:heightUnitsConverter:",
-                        &TiltDC::masterModelLateralHeight>());
+                        &TiltDC::masterModelLateralHeight>(),
+         TS_OP("tiltXNumDC", tiltXNumDC), TS_OP("tiltYNumDC", tiltYNumDC), TS_OP("tiltMagNumDC", tiltMagNumDC),
+         TS_OP("tiltAngNumDC", tiltAngNumDC), TS_OP("tiltXPtr", tiltXPtr), TS_OP("tiltYPtr", tiltYPtr),
+         TS_OP("tiltMagPtr", tiltMagPtr), TS_OP("tiltAngPtr", tiltAngPtr));
+
 TiltDC* TiltDC::masterModelNew(const rt::Class* cls, rt::Object* model) {
-  return named<TiltDC>(cls, model, "Tilt", "D_TILT");
+  return masterModelLateralHeight(cls, model, 0, nullptr, 0, nullptr);
 }
+
 TiltDC* TiltDC::masterModelLateralHeight(const rt::Class* cls, rt::Object* model, int32_t lateralUnits,
                                          rt::Object* lateralConverter, int32_t heightUnits,
                                          rt::Object* heightConverter) {
-  auto* c = static_cast<TiltDC*>(masterModelInternalUnitsUnitsConverter(cls ? cls : staticClass(), model,
-                                                                         heightUnits, heightConverter));
-  if (!c) return nullptr;
-  c->lateralUnits_ = lateralUnits;
-  c->lateralConverter_ = lateralConverter;
-  return c;
+  DataCell* d = DataCell::masterModelNew(cls ? cls : staticClass(), model);
+  if (!d) return nullptr;
+  auto* g = static_cast<TiltDC*>(d);
+  g->labelSTR("Tilt")->identSTR("D_TILT")->menuKey(3);
+  g->dataSelector(rt::sel<"plnSurfInfoPtr">);
+  g->lateralUnits_ = lateralUnits;
+  g->lateralConverter_ = lateralConverter;
+  g->heightUnits_ = heightUnits;
+  g->heightConverter_ = heightConverter;
+  g->angleConverter_ = rt::make<AnUnCvtr>();
+  static const struct {
+    const char* label;
+    const char* ident;
+    rt::Sel op;
+    int32_t precision;
+  } kResults[] = {{"Tilt X", "D_TILT_X", rt::sel<"tiltXPtr">, 11},
+                  {"Tilt Y", "D_TILT_Y", rt::sel<"tiltYPtr">, 11},
+                  {"TltMag", "D_TILT_MAG", rt::sel<"tiltMagPtr">, 11},
+                  {"TltAng", "D_TILT_ANG", rt::sel<"tiltAngPtr">, 4}};
+  for (const auto& r : kResults)
+    if (NumDC* n = g->addResult(NumDC::staticClass(), r.label, r.ident, kRadians, g->angleConverter_)) {
+      n->dataType('d')->internalPrec(r.precision);
+      n->dataSelector(r.op);
+    }
+  return g;
 }
 
-#define TS_POLY_RESULT_DEF(Name, label, ident)                                                             \
-  TS_CLASS(Name, NumDC, TS_NUMDC_DESC, rt::Archivable::yes, TS_FIELDS(),                                   \
-           TS_FACTORY("masterModel:", masterModelNew),                                                     \
-           TS_FACTORY("masterModel:heightUnits:heightUnitsConverter:", masterModelHeight));                \
-  Name* Name::masterModelNew(const rt::Class* cls, rt::Object* model) {                                    \
-    return named<Name>(cls, model, label, ident);                                                          \
-  }                                                                                                        \
-  Name* Name::masterModelHeight(const rt::Class* cls, rt::Object* model, int32_t units, rt::Object* c) {   \
-    return static_cast<Name*>(masterModelInternalUnitsUnitsConverter(cls ? cls : staticClass(), model, units, c)); \
-  }
-TS_POLY_RESULT_DEF(ZernikeDC, "Zernike", "D_ZERNIKE")
-TS_POLY_RESULT_DEF(SeidelDC, "Seidel", "D_SEIDEL")
+DataCell* TiltDC::process() {
+  // The results read the group's doubles when they process: whatever they read before is old now.
+  childrenSetDataStaleAll(1);
+  if (!sourceReady()) return this;
+  // The length of one lateral unit in height units: slopes compare with it directly.
+  double s = convert(lateralConverter_, 1.0, lateralUnits_, kMetres);
+  if (is_no_value(s) || s == 0) return this;
+  s = convert(heightConverter_, s, kMetres, heightUnits_);
+  const auto* plane = static_cast<const surfInfo*>(source_record(this, dataSelector()));
+  if (!plane || is_no_value(s)) return this;
+  const double x = plane->x_coef, y = plane->y_coef;
+  tiltX_ = std::atan2(x, s);
+  tiltY_ = std::atan2(y, s);
+  tiltMag_ = std::atan2(std::sqrt(x * x + y * y), s);
+  tiltAng_ = tiltX_ == 0 && tiltY_ == 0 ? 0.0 : std::atan2(tiltY_, tiltX_);
+  setDataValid(1);
+  setDataStale(0);
+  return this;
+}
+
+void TiltDC::terminate() {
+  // The results hold the converter: they go first.
+  freeChildren();
+  if (angleConverter_) angleConverter_->free();
+  angleConverter_ = nullptr;
+  MnuDC::terminate();
+}

@@ -1,9 +1,7 @@
 // The figure results a phase map cell carries (tilt, radius, power, astigmatism, sag, twist, the
-// radius group, homogeneity, Zernike and Seidel): result cells with their names and units, made by
-// the map cell's creation. Power, sag, twist and the radii read the fits their source keeps (its
-// sphere, cylinder and combined fit records, in pixels about the window centre, with the window
-// and the radius of the fitted data); the astigmatism, tilt, Zernike and Seidel results hold no
-// value until their own family is built.
+// radius group, homogeneity): result cells with their names and units, made by the map cell's
+// creation. They read the fits their source keeps (its plane, sphere, cylinder and combined fit
+// records, in pixels about the window centre, with the window and the radius of the fitted data).
 #pragma once
 #include "core/result_records.h"
 #include "results/numeric/named_result.h"
@@ -85,34 +83,37 @@ class HomogDC : public NumDC {
   rt::Object* heightConverter_ = nullptr;
 };
 
+// "Tilt", "D_TILT": how far the plane fitted to the source's map ("plnSurfInfoPtr") leans, as
+// angles in radians shown through an angle converter the group owns: "Tilt X" and "Tilt Y" along
+// the axes, "TltMag" along the steepest slope and "TltAng" its direction (0 for a level plane).
+// The slopes (height units a lateral unit) are compared with the length of one lateral unit in
+// height units; without that length (no lateral calibration) the group is not valid. Made by
 // "masterModel:lateralUnits:lateralUnitsConverter:heightUnits:heightUnitsConverter:".
-class TiltDC : public NumDC {
+class TiltDC : public MnuDC {
   TS_OBJECT(TiltDC)
  public:
   TiltDC() = default;
-  explicit TiltDC(rt::ArchiveInit a) : NumDC(a) {}
+  explicit TiltDC(rt::ArchiveInit a) : MnuDC(a) {}
   static TiltDC* masterModelNew(const rt::Class* cls, rt::Object* model);
   static TiltDC* masterModelLateralHeight(const rt::Class* cls, rt::Object* model, int32_t lateralUnits,
                                           rt::Object* lateralConverter, int32_t heightUnits,
                                           rt::Object* heightConverter);
-  int32_t calc() override { return 0; }
+  DataCell* process() override;
+  void terminate() override;
+  NumDC* tiltXNumDC() const { return result(0); }
+  NumDC* tiltYNumDC() const { return result(1); }
+  NumDC* tiltMagNumDC() const { return result(2); }
+  NumDC* tiltAngNumDC() const { return result(3); }
+  void* tiltXPtr() { return &tiltX_; }
+  void* tiltYPtr() { return &tiltY_; }
+  void* tiltMagPtr() { return &tiltMag_; }
+  void* tiltAngPtr() { return &tiltAng_; }
 
  private:
   int32_t lateralUnits_ = 0;
   rt::Object* lateralConverter_ = nullptr;
+  int32_t heightUnits_ = 0;
+  rt::Object* heightConverter_ = nullptr;
+  rt::Object* angleConverter_ = nullptr;  // owned
+  double tiltX_ = kNoValue, tiltY_ = kNoValue, tiltMag_ = kNoValue, tiltAng_ = kNoValue;
 };
-
-// "masterModel:heightUnits:heightUnitsConverter:": the Zernike and Seidel tables.
-#define TS_POLY_RESULT(Name)                                                                          \
-  class Name : public NumDC {                                                                         \
-    TS_OBJECT(Name)                                                                                   \
-   public:                                                                                            \
-    Name() = default;                                                                                 \
-    explicit Name(rt::ArchiveInit a) : NumDC(a) {}                                                    \
-    static Name* masterModelNew(const rt::Class* cls, rt::Object* model);                             \
-    static Name* masterModelHeight(const rt::Class* cls, rt::Object* model, int32_t units, rt::Object* c); \
-    int32_t calc() override { return 0; }                                                             \
-  };
-TS_POLY_RESULT(ZernikeDC)
-TS_POLY_RESULT(SeidelDC)
-#undef TS_POLY_RESULT

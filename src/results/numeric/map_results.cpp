@@ -4,6 +4,7 @@
 
 #include "core/map/matrix_arith.h"
 #include "core/map/matrix_loops.h"
+#include "core/result_records.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "results/units/no_value.h"
@@ -19,6 +20,8 @@ TS_CLASS(ChecksumDC, NumDC, TS_NUMDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_FACTORY("masterModel:", masterModelNew));
 TS_CLASS(DiamDC, NumDC, TS_NUMDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_FACTORY("masterModel:", masterModelNew),
          TS_FACTORY("masterModel:lateralUnitsConverter:", masterModelLateralUnitsConverter));
+TS_CLASS(RmsResidDC, NumDC, TS_NUMDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_FACTORY("masterModel:", masterModelNew),
+         TS_FACTORY("masterModel:heightUnits:heightUnitsConverter:", masterModelHeight));
 TS_CLASS(IsoNumDC, NumDC, TS_NUMDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_FACTORY("masterModel:", masterModelNew));
 #define TS_NUM1DC_DESC TS_NUMDC_DESC "ii"
 TS_CLASS(Rms1DC, Num1DC, TS_NUM1DC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_FACTORY("masterModel:", masterModelNew));
@@ -97,6 +100,24 @@ int32_t RaDC::calc() {
   double mean = removePiston_ ? mean_of(m) : 0.0, sum = 0;
   int64_t n = is_no_value(mean) ? 0 : each_valid(m, [&](double v) { sum += std::fabs(v - mean); });
   storeValue(n ? sum / static_cast<double>(n) : kNoValue);
+  return 0;
+}
+
+RmsResidDC* RmsResidDC::masterModelNew(const rt::Class* cls, rt::Object* model) {
+  return made<RmsResidDC>(cls, model, "rms Residuals", "D_RMS_RESIDUALS", 3, rt::sel<"allSurfInfoPtr">);
+}
+RmsResidDC* RmsResidDC::masterModelHeight(const rt::Class* cls, rt::Object* model, int32_t units,
+                                          rt::Object* converter) {
+  return static_cast<RmsResidDC*>(
+      masterModelInternalUnitsUnitsConverter(cls ? cls : staticClass(), model, units, converter));
+}
+int32_t RmsResidDC::calc() {
+  storeValue(kNoValue);
+  rt::Object* source = dataSource();
+  if (!source || !dataSelector() || !source->respondsTo(dataSelector())) return 0;
+  const auto* fits = static_cast<const allSurfInfo*>(source->perform(dataSelector()).ptr());
+  // Six points at least determine the quadratic; with fewer no fit was made.
+  if (fits && fits->npoints >= 6) storeValue(fits->cyl_rms);
   return 0;
 }
 

@@ -65,6 +65,18 @@ class DiamDC : public NumDC {
   int32_t calc() override;
 };
 
+// "rms Residuals", "D_RMS_RESIDUALS": the rms of what the source's map leaves about its fitted form,
+// read from the combined fit record ("allSurfInfoPtr"): the residual rms of the full quadratic
+// (cylinder) fit, so tilt, power and astigmatism are out whatever the map cell removes. Made by
+// "masterModel:heightUnits:heightUnitsConverter:".
+class RmsResidDC : public NumDC {
+  TS_OBJECT(RmsResidDC)
+ public:
+  static RmsResidDC* masterModelNew(const rt::Class* cls, rt::Object* model);
+  static RmsResidDC* masterModelHeight(const rt::Class* cls, rt::Object* model, int32_t units, rt::Object* converter);
+  int32_t calc() override;
+};
+
 // A result in phase counts with the application's height converter and no mapping manager, read
 // through its data address or data operation.
 class IsoNumDC : public NumDC {

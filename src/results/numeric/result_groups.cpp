@@ -117,8 +117,14 @@ bool MnuDC::sourceReady() {
   rt::Object* source = dataSource();
   if (!source) return false;
   if (dataRequestSelector() && source->respondsTo(dataRequestSelector())) source->perform(dataRequestSelector());
-  return !(dataValidSelector() && source->respondsTo(dataValidSelector()) &&
-           answers_false(source->perform(dataValidSelector())));
+  return sourceValid();
+}
+
+bool MnuDC::sourceValid() {
+  setDataValid(0);
+  rt::Object* source = dataSource();
+  return source && !(dataValidSelector() && source->respondsTo(dataValidSelector()) &&
+                     answers_false(source->perform(dataValidSelector())));
 }
 
 // ---- peak and valley

@@ -25,6 +25,8 @@ class MnuDC : public DataCell {
   NumDC* result(int i) const;
   // Request and valid operations on the source; false when the data is not valid.
   bool sourceReady();
+  // The valid operation alone, for a group that relies on its source being computed already.
+  bool sourceValid();
 };
 
 // "Peak/Valley", "D_PV_ATTR": PV, Peak, Valley, Mean (height units), "Pts in PV Spec (%)" and the
