@@ -17,16 +17,9 @@
 #include "app/application_file.h"
 #include "core/record_alloc.h"
 #include "files/data_file.h"
+#include "headless_screen.h"
 #include "model/startup/abort_check.h"
-#include "platform/present/headless_presenter.h"
-#include "plots/gplatform_hooks.h"
 #include "runtime/class.h"
-#include "toolkit/display/display.h"
-#include "toolkit/events/event_queue.h"
-#include "toolkit/graphics/color_map.h"
-#include "toolkit/layers/border_layer.h"
-#include "toolkit/layers/layer_medium.h"
-#include "toolkit/platform/gp_window.h"
 #include "views/plots/fc_plot_vw.h"
 
 namespace {
@@ -90,32 +83,19 @@ BENCHMARK(BM_LoadIntoApp)->Unit(benchmark::kMillisecond);
 
 // The demonstration application with its window open on a headless screen.
 struct Demo {
-  present::HeadlessPresenter presenter{1400, 1000};
+  bench::HeadlessScreen screen;
   App* app = nullptr;
   AppVwCfg* cfg = nullptr;
   FcPlotVw* plot = nullptr;
   Demo() {
-    present::set_presenter(&presenter);
-    gp_initialize();
-    GpRect r{0, 0, 1300, 900};
-    windowId* main = gp_createMain(&r);
-    EventQ::initialize();
-    Display* display = Display::overWindow(main);
-    currentMedium = display;
-    auto* root = rt::make<BorderLayer>();
-    root->borderWidth(0);
-    root->originExtent(0, pt_make(1300, 900));
-    baseLayer = root;
-    root->show();
-    gdev_install_platform_hooks();
-    ColorMap::createFor(display)->putColorMap();
+    screen.colors->putColorMap();
     if (rt::CharString* why = loadAppFrom(TS_BUNDLED_CFG "/Demo.app", &app, &cfg)) {
       std::fprintf(stderr, "%s\n", why->str());
       std::abort();
     }
     userAbortFlag = 0;
     AppVw* w = AppVw::forApp(app, cfg);
-    w->attachTo(root);
+    w->attachTo(screen.root);
     w->show();
     cfg->activateAll();
     plot = find(w);

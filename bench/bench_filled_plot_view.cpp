@@ -8,49 +8,28 @@
 #include <vector>
 
 #include "aperture_map.h"
-#include "platform/present/headless_presenter.h"
-#include "plots/gplatform_hooks.h"
+#include "headless_screen.h"
 #include "plots/plot_data_cells.h"
 #include "runtime/ord_cltn.h"
-#include "toolkit/display/display.h"
-#include "toolkit/events/event_queue.h"
-#include "toolkit/graphics/color_map.h"
-#include "toolkit/layers/border_layer.h"
 #include "toolkit/layers/graphic_layer.h"
-#include "toolkit/layers/layer_medium.h"
-#include "toolkit/platform/gp_window.h"
 #include "views/plots/fc_plot_vw.h"
 #include "views/plots/fc_plot_vw_cfg.h"
 
 namespace {
 
 struct Scene {
-  present::HeadlessPresenter presenter{1400, 1000};
+  bench::HeadlessScreen screen;
   std::vector<int32_t> values = bench::make_aperture_map();
   datamat map{bench::kSide * bench::kSide, windowInfo{0, 0, bench::kSide, bench::kSide}, values.data(), nullptr};
   FcPlotDC* cell = nullptr;
   FcPlotVw* view = nullptr;
   Scene() {
-    present::set_presenter(&presenter);
-    gp_initialize();
-    GpRect r{0, 0, 1300, 900};
-    windowId* main = gp_createMain(&r);
-    EventQ::initialize();
-    Display* display = Display::overWindow(main);
-    currentMedium = display;
-    auto* root = rt::make<BorderLayer>();
-    root->borderWidth(0);
-    root->originExtent(0, pt_make(1300, 900));
-    baseLayer = root;
-    root->show();
-    gdev_install_platform_hooks();
-    ColorMap::createFor(display);
     cell = FcPlotDC::masterModelUnits(nullptr, rt::make<rt::OrdCltn>(), 0, nullptr, 0, nullptr);
     cell->dataPtr(&map);
     auto* cfg = static_cast<FcPlotVwCfg*>(Config::createInterfaceFor(FcPlotVwCfg::staticClass(), cell, nullptr));
     cfg->zoomOn(1)->showScales(1)->colorFit(1);
     view = static_cast<FcPlotVw*>(PlotVw::createViewOf(FcPlotVw::staticClass(), cfg, nullptr));
-    view->attachTo(root);
+    view->attachTo(screen.root);
     const PT inner = view->plotLayer()->extent(), outer = view->extent();
     view->extent(pt_make(pt_x(outer) - pt_x(inner) + 1024, pt_y(outer) - pt_y(inner) + 768));
     view->show();

@@ -10,11 +10,8 @@ run, and prints their ratio.
 
 Run: /usr/bin/python3 bench/matplotlib_filled_plot_bench.py [path to bench_plots]
 """
-import json
 import os
-import subprocess
 import sys
-import time
 
 import numpy as np
 
@@ -28,6 +25,7 @@ import matplotlib.pyplot as plt  # noqa: E402
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', 'tools'))
 from aperture_map import NO_DATA, make_aperture_map  # noqa: E402
+from bench_peer import best_ms, google_benchmark  # noqa: E402
 
 WIDTH, HEIGHT, DPI = 1555, 1369, 100
 
@@ -45,15 +43,6 @@ def build(z):
 def render(fig):
     fig.canvas.draw()
     return np.asarray(fig.canvas.buffer_rgba())
-
-
-def best_ms(fn, runs=5):
-    times = []
-    for _ in range(runs):
-        t0 = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - t0)
-    return min(times) * 1e3
 
 
 def main():
@@ -84,14 +73,8 @@ def main():
     if not os.path.exists(exe):
         print(f"{exe} not built; run scripts/build release")
         return
-    out = subprocess.run([exe, '--benchmark_filter=BM_FilledPlot1024|BM_Mesh256', '--benchmark_format=json',
-                          '--benchmark_repetitions=5', '--benchmark_report_aggregates_only=true'],
-                         capture_output=True, text=True, check=True).stdout
-    runs = json.loads(out)['benchmarks']
-    def ours(name):
-        return min(b['real_time'] for b in runs
-                   if b['run_name'] == name and b.get('aggregate_name') in ('mean', 'median'))
-    plot, m3 = ours('BM_FilledPlot1024'), ours('BM_Mesh256')
+    ms = google_benchmark(exe, 'BM_FilledPlot1024|BM_Mesh256')
+    plot, m3 = ms['BM_FilledPlot1024'], ms['BM_Mesh256']
     print(f"C++ filled plot: {plot:.1f} ms; matplotlib redraw / C++ = {redraw / plot:.1f}, "
           f"built and drawn / C++ = {full / plot:.1f}")
     print(f"C++ 3-D mesh 256 x 256: {m3:.1f} ms; matplotlib plot_surface redraw / C++ = {mesh / m3:.1f}")

@@ -7,11 +7,8 @@ levels worked out again; then runs the C++ benchmark (when built) and prints the
 
 Run: /usr/bin/python3 bench/matplotlib_filled_view_bench.py [path to bench_filled_plot_view]
 """
-import json
 import os
-import subprocess
 import sys
-import time
 
 import numpy as np
 
@@ -25,17 +22,9 @@ import matplotlib.pyplot as plt  # noqa: E402
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', 'tools'))
 from aperture_map import NO_DATA, make_aperture_map  # noqa: E402
+from bench_peer import best_ms, google_benchmark  # noqa: E402
 
 WIDTH, HEIGHT, DPI = 1024, 768, 100
-
-
-def best_ms(fn, runs=7):
-    times = []
-    for _ in range(runs):
-        t0 = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - t0)
-    return min(times) * 1e3
 
 
 def main():
@@ -57,8 +46,8 @@ def main():
         return redraw()
 
     shape = redraw().shape
-    steady = best_ms(redraw)
-    fresh = best_ms(new_data)
+    steady = best_ms(redraw, runs=7)
+    fresh = best_ms(new_data, runs=7)
     print(f"matplotlib {matplotlib.__version__}, buffer {shape[1]} x {shape[0]}")
     print(f"matplotlib redraw: best {steady:.1f} ms; with new levels: best {fresh:.1f} ms")
     exe = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, '..', 'build', 'release', 'bench',
@@ -66,12 +55,7 @@ def main():
     if not os.path.exists(exe):
         print(f"{exe} is not built: scripts/build release")
         return
-    out = subprocess.run([exe, '--benchmark_format=json', '--benchmark_repetitions=5',
-                          '--benchmark_report_aggregates_only=true'], capture_output=True, text=True, check=True)
-    ms = {}
-    for b in json.loads(out.stdout)['benchmarks']:
-        if b.get('aggregate_name') == 'median':
-            ms[b['run_name']] = b['real_time']
+    ms = google_benchmark(exe)
     ours, ours_new = ms['BM_FilledPlotDraw'], ms['BM_FilledPlotDrawNewData']
     print(f"filled plot view: {ours:.1f} ms; with new data: {ours_new:.1f} ms")
     print(f"ratio matplotlib / ours: redraw {steady / ours:.1f}x, new data {fresh / ours_new:.1f}x")
