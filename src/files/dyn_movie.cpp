@@ -1,40 +1,65 @@
-#include "core/dyn_movie.h"
+#include "files/dyn_movie.h"
 
 #include <cstring>
 #include <initializer_list>
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/map/matrix_copy.h"
+#include "core/record_alloc.h"
+#include "files/data_file_header.h"
 
 void dyn_init_movie(dynMovie* m) {
   std::memset(m, 0, sizeof *m);
-  m->refIndex = -2;
+  m->referenceIndex = -2;
 }
+
+namespace {
+
+// Lets go of the reference copies, the map's values with it.
+void free_reference(dynMovie* m) {
+  if (m->referenceMap) {
+    dm_free_data(m->referenceMap);
+    dm_free(m->referenceMap);
+    m->referenceMap = nullptr;
+  }
+  dm_free(m->referenceAttr);
+  m->referenceAttr = nullptr;
+  m->referenceIndex = -2;
+}
+
+char* copy_text(const char* text) {
+  const size_t n = std::strlen(text) + 1;
+  char* copy = static_cast<char*>(dm_alloc(n));
+  if (copy) std::memcpy(copy, text, n);
+  return copy;
+}
+
+}  // namespace
 
 void dyn_free_movie(dynMovie* m) {
   if (!m) return;
   if (m->entries) {
-    for (uint32_t i = 0; i < m->actualCount; ++i) dm_free(m->entries[i].fileName);
+    for (uint32_t i = 0; i < m->actualMeasureCount; ++i) dm_free(m->entries[i].fileName);
     dm_free(m->entries);
   }
-  dm_free(m->dataDir);
-  dm_free(m->refHeader);
-  dm_free(m->refMap);
+  dm_free(m->movieDataDir);
+  free_reference(m);
   dyn_init_movie(m);
 }
 
 int dyn_alloc_movie_entries(dynMovie* m) {
   if (!m) return tb_printf("dyn_alloc_movie_entries: NULL pointer\n"), ERR_BAD_PARAM;
-  if (m->desiredCount == 0)
+  if (m->desiredMeasureCount == 0)
     return tb_printf("dyn_alloc_movie_entries: Desired Measure Count = 0\n"), ERR_BAD_PARAM;
   if (m->entries) {
-    uint32_t desired = m->desiredCount;
+    uint32_t desired = m->desiredMeasureCount;
     dyn_free_movie(m);
-    m->desiredCount = desired;
+    m->desiredMeasureCount = desired;
   }
-  m->entries = static_cast<dynMovieEntry*>(dm_calloc(m->desiredCount, sizeof(dynMovieEntry)));
+  m->entries = static_cast<dynMovieEntry*>(dm_calloc(m->desiredMeasureCount, sizeof(dynMovieEntry)));
   if (!m->entries) return tb_printf("dyn_alloc_movie_entries: Out of memory\n"), ERR_NO_MEM;
-  m->actualCount = 0;
+  m->actualMeasureCount = 0;
   return 0;
 }
 
@@ -43,14 +68,43 @@ int dyn_append_movie_entry(dynMovie* m, const char* file_name, float frequency, 
   if (!m->entries)
     return tb_printf("dyn_append_movie_entry: Entry buffer has not been created\n"),
            ERR_DYN_NO_ENTRY_BUFFER;
-  if (m->actualCount >= m->desiredCount)
+  if (m->actualMeasureCount >= m->desiredMeasureCount)
     return tb_printf("dyn_append_movie_entry: No more room in movie entries\n"),
            ERR_DYN_ENTRY_BUFFER_FULL;
-  size_t n = std::strlen(file_name) + 1;
-  char* copy = static_cast<char*>(dm_alloc(n));
-  if (!copy) return ERR_NO_MEM;
-  std::memcpy(copy, file_name, n);
-  m->entries[m->actualCount++] = {copy, frequency, phase};
+  char* copy = copy_text(file_name);
+  if (!copy) return tb_printf("dyn_append_movie_entry: Out of memory\n"), ERR_NO_MEM;
+  m->entries[m->actualMeasureCount++] = {copy, frequency, phase};
+  return 0;
+}
+
+int dyn_set_data_dir(dynMovie* m, const char* dir) {
+  if (!m) return tb_printf("dyn_set_data_dir: NULL pointer\n"), ERR_BAD_PARAM;
+  dm_free(m->movieDataDir);
+  m->movieDataDir = nullptr;
+  if (!dir) return 0;
+  m->movieDataDir = copy_text(dir);
+  if (!m->movieDataDir) return tb_printf("dyn_set_data_dir: Out of memory\n"), ERR_NO_MEM;
+  return 0;
+}
+
+int dyn_set_ref_info(dynMovie* m, const datamat* map, const dfAttr* attr, int32_t index) {
+  if (!m) return tb_printf("dyn_set_ref_info: NULL pointer\n"), ERR_BAD_PARAM;
+  free_reference(m);
+  if (attr) {
+    m->referenceAttr = static_cast<dfAttr*>(dm_alloc(sizeof(dfAttr)));
+    if (!m->referenceAttr) return tb_printf("dyn_set_ref_info: Out of memory\n"), ERR_NO_MEM;
+    std::memcpy(m->referenceAttr, attr, sizeof(dfAttr));
+  }
+  if (map) {
+    m->referenceMap = static_cast<datamat*>(dm_calloc(1, sizeof(datamat)));
+    if (!m->referenceMap) return tb_printf("dyn_set_ref_info: Out of memory\n"), ERR_NO_MEM;
+    m->referenceMap->window = map->window;
+    if (int e = dm_alloc_data(m->referenceMap))
+      return tb_printf("dyn_set_ref_info: Error allocating data matrix\n"), e;
+    if (int e = mt_copy(map, m->referenceMap))
+      return tb_printf("dyn_set_ref_info: Error copying data matrix\n"), e;
+  }
+  m->referenceIndex = index;
   return 0;
 }
 
@@ -66,8 +120,8 @@ int dyn_alloc_filter_input(dynFilterInput* f, bool from_sweep) {
   if (!f) return tb_printf("dyn_alloc_filter_input: NULL pointer\n"), ERR_BAD_PARAM;
   if (from_sweep) {
     if (!f->sweep) return tb_printf("dyn_alloc_filter_input: NULL sweep pointer\n"), ERR_BAD_PARAM;
-    f->inputSize = int32_t(f->sweep->phaseCount) * f->sweep->freqCount;
-    f->outputSize = f->sweep->freqCount;
+    f->inputSize = int32_t(f->sweep->phaseCount) * f->sweep->frequencyCount;
+    f->outputSize = f->sweep->frequencyCount;
   }
   if (f->inputSize <= 0) return tb_printf("dyn_alloc_filter_input: Input Size = 0\n"), ERR_BAD_PARAM;
   if (f->outputSize <= 0) return tb_printf("dyn_alloc_filter_input: Output Size = 0\n"), ERR_BAD_PARAM;

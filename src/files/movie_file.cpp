@@ -121,16 +121,16 @@ int dyn_write_movie_file(const dynMovie* m, const char* path) {
   std::fprintf(f, "%*s\t%f\n", w, "Driver Amplitude:", double(m->driverAmplitude));
   std::fprintf(f, "%*s\t%f\n", w, "Driver Offset:", double(m->driverOffset));
   std::fprintf(f, "%*s\t%d\n", w, "Driver Custom Number:", m->driverCustomNumber);
-  std::fprintf(f, "%*s\t%f\n", w, "Frequency Start:", double(m->freqStart));
-  std::fprintf(f, "%*s\t%f\n", w, "Frequency End:", double(m->freqEnd));
-  std::fprintf(f, "%*s\t%f\n", w, "Frequency Increment:", double(m->freqIncrement));
+  std::fprintf(f, "%*s\t%f\n", w, "Frequency Start:", double(m->frequencyStart));
+  std::fprintf(f, "%*s\t%f\n", w, "Frequency End:", double(m->frequencyEnd));
+  std::fprintf(f, "%*s\t%f\n", w, "Frequency Increment:", double(m->frequencyIncrement));
   std::fprintf(f, "%*s\t%u\n", w, "Phase Start:", unsigned(m->phaseStart));
   std::fprintf(f, "%*s\t%u\n", w, "Phase End:", unsigned(m->phaseEnd));
   std::fprintf(f, "%*s\t%u\n", w, "Phase Increment:", unsigned(m->phaseIncrement));
-  std::fprintf(f, "%*s\t%u\n", w, "Desired Measure Count:", m->desiredCount);
-  std::fprintf(f, "%*s\t%u\n", w, "Actual Measure Count:", m->actualCount);
+  std::fprintf(f, "%*s\t%u\n", w, "Desired Measure Count:", m->desiredMeasureCount);
+  std::fprintf(f, "%*s\t%u\n", w, "Actual Measure Count:", m->actualMeasureCount);
   std::fprintf(f, "#\n# Entry Information\n# FileName, Frequency, Phase\n");
-  for (uint32_t i = 0; i < m->actualCount && m->entries; ++i)
+  for (uint32_t i = 0; i < m->actualMeasureCount && m->entries; ++i)
     std::fprintf(f, "%s, %f, %u\n", m->entries[i].fileName, double(m->entries[i].frequency),
                  unsigned(m->entries[i].phase));
   if (std::ferror(f) || file.commit(true)) {
@@ -195,9 +195,9 @@ int dyn_read_movie_file(dynMovie* m, const char* path) {
       }
       case kAmplitude: ok = std::sscanf(value, "%f", &m->driverAmplitude) == 1; break;
       case kOffset: ok = std::sscanf(value, "%f", &m->driverOffset) == 1; break;
-      case kFreqStart: ok = std::sscanf(value, "%f", &m->freqStart) == 1; break;
-      case kFreqEnd: ok = std::sscanf(value, "%f", &m->freqEnd) == 1; break;
-      case kFreqIncrement: ok = std::sscanf(value, "%f", &m->freqIncrement) == 1; break;
+      case kFreqStart: ok = std::sscanf(value, "%f", &m->frequencyStart) == 1; break;
+      case kFreqEnd: ok = std::sscanf(value, "%f", &m->frequencyEnd) == 1; break;
+      case kFreqIncrement: ok = std::sscanf(value, "%f", &m->frequencyIncrement) == 1; break;
       case kCustomNumber: ok = std::sscanf(value, "%d", &m->driverCustomNumber) == 1; break;
       case kPhaseStart: ok = std::sscanf(value, "%hu", &m->phaseStart) == 1; break;
       case kPhaseEnd: ok = std::sscanf(value, "%hu", &m->phaseEnd) == 1; break;
@@ -206,7 +206,7 @@ int dyn_read_movie_file(dynMovie* m, const char* path) {
       case kActual:
         // Counts come from the file: one beyond the entry limit is refused, not allocated.
         ok = std::sscanf(value, "%lu", &ul) == 1 && ul <= kMovieMaxEntries;
-        (code == kDesired ? m->desiredCount : m->actualCount) = uint32_t(ul);
+        (code == kDesired ? m->desiredMeasureCount : m->actualMeasureCount) = uint32_t(ul);
         break;
     }
     if (!ok) {
@@ -215,22 +215,30 @@ int dyn_read_movie_file(dynMovie* m, const char* path) {
     }
     if (!seen[code]) seen[code] = true, ++seen_count;
   }
-  if (m->freqIncrement == 0) {
-    m->freqCount = 1;
+  if (m->frequencyIncrement == 0) {
+    m->frequencyCount = 1;
   } else {
     // The count is derived from three numbers of the file: a sweep whose step count does not
     // fit the record (or is not a number) is a damaged file, not a conversion out of range.
-    const double count = (double(m->freqEnd) - m->freqStart) / m->freqIncrement + 1.0;
+    const double count = (double(m->frequencyEnd) - m->frequencyStart) / m->frequencyIncrement + 1.0;
     if (!(count >= INT32_MIN && count <= INT32_MAX)) {
       tb_printf("dyn_read_movie_file: Frequency sweep has no valid step count\n");
       return ERR_CORRUPT_DATA_FILE;
     }
-    m->freqCount = int32_t(count);
+    m->frequencyCount = int32_t(count);
   }
-  m->phaseCount = m->phaseIncrement == 0
-                      ? 1
-                      : int16_t((int(m->phaseEnd) - int(m->phaseStart)) / m->phaseIncrement + 1);
-  uint32_t to_read = m->actualCount;
+  if (m->phaseIncrement == 0) {
+    m->phaseCount = 1;
+  } else {
+    // A phase sweep runs upwards; one that ends before it starts has no count the record can hold.
+    const int count = (int(m->phaseEnd) - int(m->phaseStart)) / m->phaseIncrement + 1;
+    if (count < 1) {
+      tb_printf("dyn_read_movie_file: Phase sweep has no valid step count\n");
+      return ERR_CORRUPT_DATA_FILE;
+    }
+    m->phaseCount = uint16_t(count);
+  }
+  uint32_t to_read = m->actualMeasureCount;
   if (int e = dyn_alloc_movie_entries(m)) return e;
   if (to_read == 0) return 0;
   while (next_line(f, line, sizeof line)) {
@@ -249,7 +257,7 @@ int dyn_read_movie_file(dynMovie* m, const char* path) {
       return ERR_CORRUPT_DATA_FILE;
     }
     if (int e = dyn_append_movie_entry(m, line, freq, phase)) return e;
-    if (m->actualCount == to_read) return 0;
+    if (m->actualMeasureCount == to_read) return 0;
   }
   if (std::ferror(f))
     return tb_printf("dyn_read_movie_file: File error when reading the entries\n"), ERR_FILE_IO;

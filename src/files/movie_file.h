@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/dyn_movie.h"
+#include "files/dyn_movie.h"
 
 constexpr uint32_t kMovieMaxEntries = 1u << 20;  // larger counts in a file are refused
 

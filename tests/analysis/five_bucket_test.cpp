@@ -22,8 +22,8 @@ struct Sweep {
     dyn_init_movie(&movie);
     movie.sweepType = type;
     movie.phaseStart = start, movie.phaseEnd = end, movie.phaseIncrement = inc;
-    movie.phaseCount = int16_t(inc ? (end - start) / inc + 1 : 1);
-    movie.freqCount = frequencies;
+    movie.phaseCount = uint16_t(inc ? (end - start) / inc + 1 : 1);
+    movie.frequencyCount = frequencies;
     dyn_init_filter_input(&in);
     in.sweep = &movie;
     EXPECT_EQ(dyn_alloc_filter_input(&in, true), 0);

@@ -1,10 +1,13 @@
-// The dynamic movie file: the exact text written, reading it back, and the header errors.
+// The dynamic movie record (entries, data directory, reference) and its file: the exact text
+// written, reading it back, and the header errors.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "core/dyn_movie.h"
 #include "core/errors.h"
+#include "core/record_alloc.h"
+#include "files/dyn_movie.h"
+#include "files/data_file_header.h"
 #include "files/movie_file.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
@@ -40,8 +43,8 @@ TEST(MovieFile, WritesTheDocumentedText) {
   Movie mv;
   dynMovie& m = mv.m;
   m.sweepType = 3, m.driverShape = 3, m.driverAmplitude = 2.5f, m.driverOffset = -0.25f;
-  m.driverCustomNumber = 7, m.freqStart = 100, m.freqEnd = 200, m.freqIncrement = 25;
-  m.phaseEnd = 90, m.desiredCount = 4;
+  m.driverCustomNumber = 7, m.frequencyStart = 100, m.frequencyEnd = 200, m.frequencyIncrement = 25;
+  m.phaseEnd = 90, m.desiredMeasureCount = 4;
   ASSERT_EQ(dyn_alloc_movie_entries(&m), 0);
   ASSERT_EQ(dyn_append_movie_entry(&m, "step1.dat", 100, 0), 0);
   ASSERT_EQ(dyn_append_movie_entry(&m, "dir/step 2.dat", 125, 45), 0);
@@ -65,18 +68,17 @@ TEST(MovieFile, ReadsBackWithDerivedCounts) {
   EXPECT_EQ(m.sweepType, 3);
   EXPECT_EQ(m.driverShape, 3);
   EXPECT_FLOAT_EQ(m.driverOffset, -0.25f);
-  EXPECT_EQ(m.freqCount, 5);
+  EXPECT_EQ(m.frequencyCount, 5);
   EXPECT_EQ(m.phaseCount, 1);
-  EXPECT_EQ(m.desiredCount, 4u);
-  ASSERT_EQ(m.actualCount, 2u);
+  EXPECT_EQ(m.desiredMeasureCount, 4u);
+  ASSERT_EQ(m.actualMeasureCount, 2u);
   EXPECT_STREQ(m.entries[1].fileName, "dir/step 2.dat");
   EXPECT_FLOAT_EQ(m.entries[1].frequency, 125);
   EXPECT_EQ(m.entries[1].phase, 45);
 }
 
 TEST(MovieFile, ReadErrors) {
-  auto with = [](const std::string& from, const std::string& to) {
-    std::string t = kText;
+  auto with = [](const std::string& from, const std::string& to, std::string t = kText) {
     t.replace(t.find(from), from.size(), to);
     return t;
   };
@@ -100,6 +102,9 @@ TEST(MovieFile, ReadErrors) {
        with("Increment:\t25.000000", "Increment:\t0.000000001"), ERR_CORRUPT_DATA_FILE},
       {"sweep step count not a number", with("End:\t200.000000", "End:\tinf"),
        ERR_CORRUPT_DATA_FILE},
+      {"phase sweep ending before it starts",
+       with("Phase Start:\t0", "Phase Start:\t180", with("Increment:\t0", "Increment:\t30")),
+       ERR_CORRUPT_DATA_FILE},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -114,7 +119,101 @@ TEST(MovieFile, ReadErrors) {
   EXPECT_EQ(dyn_read_movie_file(&mv.m, (dir / "none").c_str()), ERR_CANT_OPEN_FILE);
   TempDir::write(dir / "zero.mov", with("Actual Measure Count:\t2", "Actual Measure Count:\t0"));
   EXPECT_EQ(dyn_read_movie_file(&mv.m, (dir / "zero.mov").c_str()), 0);
-  EXPECT_EQ(mv.m.actualCount, 0u);
+  EXPECT_EQ(mv.m.actualMeasureCount, 0u);
+}
+
+// A "Frequency & Phase" sweep of 3 frequencies at 0..360 degrees in steps of 90: 5 phases per
+// frequency, 15 measurements.
+TEST(MovieRecord, EntriesFillToTheSweepsCountAndNoFurther) {
+  Movie mv;
+  dynMovie& m = mv.m;
+  CapturePrintf cap;
+  EXPECT_EQ(dyn_append_movie_entry(&m, "early.dat", 1, 0), ERR_DYN_NO_ENTRY_BUFFER);
+  EXPECT_EQ(cap.text(), "dyn_append_movie_entry: Entry buffer has not been created\n");
+  m.sweepType = 3, m.frequencyCount = 3, m.phaseStart = 0, m.phaseEnd = 360, m.phaseIncrement = 90;
+  m.phaseCount = uint16_t((m.phaseEnd - m.phaseStart) / m.phaseIncrement + 1);
+  m.desiredMeasureCount = uint32_t(m.frequencyCount) * m.phaseCount;
+  ASSERT_EQ(m.desiredMeasureCount, 15u);
+  ASSERT_EQ(dyn_alloc_movie_entries(&m), 0);
+  for (uint32_t n = 0; n < 15; ++n) {
+    const std::string name = "m" + std::to_string(n) + ".dat";
+    ASSERT_EQ(dyn_append_movie_entry(&m, name.c_str(), 100.0f + 10.0f * float(n / m.phaseCount),
+                                     uint16_t(90 * (n % m.phaseCount))), 0);
+  }
+  cap.clear();
+  EXPECT_EQ(dyn_append_movie_entry(&m, "extra.dat", 500, 0), ERR_DYN_ENTRY_BUFFER_FULL);
+  EXPECT_EQ(cap.text(), "dyn_append_movie_entry: No more room in movie entries\n");
+  ASSERT_EQ(m.actualMeasureCount, 15u);
+  EXPECT_STREQ(m.entries[14].fileName, "m14.dat");
+  EXPECT_EQ(m.entries[14].phase, 360);
+  EXPECT_FLOAT_EQ(m.entries[14].frequency, 120.0f);
+  EXPECT_EQ(m.entries[5].phase, 0);  // the phase runs fastest
+  EXPECT_FLOAT_EQ(m.entries[5].frequency, 110.0f);
+}
+
+TEST(MovieRecord, DirectoryAndReferenceAreOwnedCopies) {
+  Movie mv;
+  dynMovie& m = mv.m;
+  EXPECT_EQ(m.referenceIndex, -2);
+  {
+    std::string dir = "/data/sweep";
+    ASSERT_EQ(dyn_set_data_dir(&m, dir.c_str()), 0);
+    dir.assign(dir.size(), 'x');
+  }
+  EXPECT_STREQ(m.movieDataDir, "/data/sweep");
+  EXPECT_EQ(dyn_set_data_dir(&m, nullptr), 0);
+  EXPECT_EQ(m.movieDataDir, nullptr);
+
+  datamat map{};
+  map.window = {2, 3, 4, 2};
+  ASSERT_EQ(dm_alloc_data(&map), 0);
+  for (int i = 0; i < 8; ++i) map.matrix[i] = 10 * i - 7;
+  dfAttr attr{};
+  attr.camera_width = 640;
+  attr.lateral_res = 2.5e-6f;
+  ASSERT_EQ(dyn_set_ref_info(&m, &map, &attr, 4), 0);
+  map.matrix[3] = 0;
+  attr.camera_width = 1;
+  dm_free_data(&map);
+  EXPECT_EQ(m.referenceIndex, 4);
+  ASSERT_NE(m.referenceMap, nullptr);
+  EXPECT_EQ(m.referenceMap->window.x, 2);
+  EXPECT_EQ(m.referenceMap->window.width, 4);
+  EXPECT_EQ(m.referenceMap->matrix[3], 23);
+  ASSERT_NE(m.referenceAttr, nullptr);
+  EXPECT_EQ(m.referenceAttr->camera_width, 640);
+  EXPECT_FLOAT_EQ(m.referenceAttr->lateral_res, 2.5e-6f);
+  // Cleared, the copies go (the sanitizer's leak check sees them otherwise); a second reference
+  // replaces the first the same way.
+  ASSERT_EQ(dyn_set_ref_info(&m, nullptr, nullptr, -2), 0);
+  EXPECT_EQ(m.referenceMap, nullptr);
+  EXPECT_EQ(m.referenceAttr, nullptr);
+  EXPECT_EQ(m.referenceIndex, -2);
+  ASSERT_EQ(dyn_set_ref_info(&m, nullptr, &attr, 1), 0);
+  ASSERT_EQ(dyn_set_ref_info(&m, nullptr, &attr, 2), 0);
+  EXPECT_EQ(m.referenceIndex, 2);
+  CapturePrintf cap;
+  EXPECT_EQ(dyn_set_ref_info(nullptr, nullptr, nullptr, 0), ERR_BAD_PARAM);
+  EXPECT_EQ(dyn_set_data_dir(nullptr, "x"), ERR_BAD_PARAM);
+  EXPECT_EQ(cap.text(), "dyn_set_ref_info: NULL pointer\ndyn_set_data_dir: NULL pointer\n");
+}
+
+TEST(MovieRecord, FilterInputOfTheSmallestSweep) {
+  Movie mv;
+  mv.m.frequencyCount = 1, mv.m.phaseCount = 1;
+  dynFilterInput f;
+  dyn_init_filter_input(&f);
+  f.sweep = &mv.m;
+  ASSERT_EQ(dyn_alloc_filter_input(&f, true), 0);
+  EXPECT_EQ(f.inputSize, 1);
+  EXPECT_EQ(f.outputSize, 1);
+  EXPECT_EQ(f.input[0], 0.0);
+  EXPECT_EQ(f.imaginary[0], 0.0);
+  dyn_free_filter_input(&f);
+  EXPECT_EQ(f.sweep, nullptr);
+  CapturePrintf cap;
+  EXPECT_EQ(dyn_alloc_filter_input(&f, true), ERR_BAD_PARAM);
+  EXPECT_EQ(cap.text(), "dyn_alloc_filter_input: NULL sweep pointer\n");
 }
 
 }  // namespace
