@@ -1,0 +1,297 @@
+// The Ritchey-Common test of a flat: orientation and padding of maps, the pupil-to-surface mapping,
+// the rim measurements and the two-angle procedure. The measured maps come from a numpy forward
+// model of the test, so the procedure's answers are checked against the flat that was put in.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "analysis/ritchey_common.h"
+#include "core/errors.h"
+#include "core/map/matrix_fill.h"
+#include "core/record_alloc.h"
+#include "files/data_file_header.h"
+#include "support/capture_printf.h"
+#include "support/run_shell.h"
+#include "support/temp_dir.h"
+#include "test_data.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct Map {
+  datamat m{};
+  Map() = default;
+  explicit Map(windowInfo w, int32_t fill = kNoData) { reset(w, fill); }
+  void reset(windowInfo w, int32_t fill = kNoData) {
+    dm_free_data(&m);
+    m.window = w;
+    EXPECT_EQ(dm_alloc_data(&m), 0);
+    mt_fill(&m, fill);
+  }
+  Map(const Map&) = delete;
+  ~Map() { dm_free_data(&m); }
+  int32_t& at(int x, int y) { return m.matrix[(y - m.window.y) * m.window.width + (x - m.window.x)]; }
+  bool inside(int x, int y) const {
+    const windowInfo& w = m.window;
+    return x >= w.x && y >= w.y && x < w.x + w.width && y < w.y + w.height;
+  }
+};
+
+// The measured maps: tools/ritchey_common_reference.py models the test in numpy (the pupil point
+// of each flat point and the 2 h cos i path of its height) and writes them once per run.
+const std::string& model_dir() {
+  static TempDir* dir = [] {
+    auto* d = new TempDir;
+    const std::string tools = std::string(TS_TEST_DATA) + "/../../tools/ritchey_common_reference.py";
+    const std::string said = run_shell("/usr/bin/python3 " + tools + " " + d->path());
+    EXPECT_EQ(said, "");
+    return d;
+  }();
+  return dir->path();
+}
+
+void load(const std::string& name, Map* out) {
+  std::ifstream in(model_dir() + "/" + name + ".txt");
+  int x = 0, y = 0, w = 0, h = 0;
+  ASSERT_TRUE(in >> x >> y >> w >> h) << name;
+  out->reset(windowInfo{int16_t(x), int16_t(y), int16_t(w), int16_t(h)});
+  for (int i = 0; i < w * h; ++i) ASSERT_TRUE(in >> out->m.matrix[i]) << name;
+}
+
+// The model's parameters: diameter, distance, pixel size, and the flat it puts in.
+constexpr double kD = 60, kL = 600, kScale = 0.5;
+double surface(double X, double Y) {
+  const double u = X / 30, v = Y / 30;
+  return 120 * (u * u - v * v) + 80 * u * v + 60 * v + 25;
+}
+
+TEST(RitcheyCommonGeometry, PaddingAndOrientationRoundTrips) {
+  Map m(windowInfo{0, 5, 10, 10}, 7);
+  m.at(0, 5) = 1, m.at(9, 14) = 2;
+  rc_pad_map(&m.m);
+  const windowInfo& w = m.m.window;
+  EXPECT_EQ(std::vector<int>({w.x, w.y, w.width, w.height}), std::vector<int>({0, 4, 12, 12}));
+  EXPECT_EQ(m.at(0, 5), 1);
+  EXPECT_EQ(m.at(9, 14), 2);
+  EXPECT_EQ(m.at(5, 10), 7);
+  EXPECT_EQ(m.at(10, 5), kNoData);
+  EXPECT_EQ(m.at(3, 4), kNoData);
+  EXPECT_EQ(m.at(3, 15), kNoData);
+
+  for (char letter : std::string("ENWSenws")) {
+    SCOPED_TRACE(std::string(1, letter));
+    Map src(windowInfo{2, 1, 5, 3});
+    for (int y = 1; y < 4; ++y)
+      for (int x = 2; x < 7; ++x) src.at(x, y) = 10 * y + x;
+    Map frame(src.m.window, 0), back(src.m.window, 0);
+    ASSERT_EQ(rc_orient(&src.m, &frame.m, letter), 0);
+    const bool turned = std::toupper(letter) == 'E' || std::toupper(letter) == 'W';
+    EXPECT_EQ(frame.m.window.width, turned ? 3 : 5);
+    if (std::toupper(letter) == 'N') EXPECT_EQ(frame.at(2, 1), src.at(2, 3));  // rows reversed
+    if (std::toupper(letter) == 'S') EXPECT_EQ(frame.at(4, 2), src.at(4, 2));
+    ASSERT_EQ(rc_orient_back(&frame.m, &back.m, letter), 0);
+    const windowInfo& b = back.m.window;
+    EXPECT_EQ(std::vector<int>({b.x, b.y, b.width, b.height}), std::vector<int>({2, 1, 5, 3}));
+    EXPECT_EQ(std::vector<int32_t>(back.m.matrix, back.m.matrix + 15), std::vector<int32_t>(src.m.matrix, src.m.matrix + 15));
+  }
+  Map a(windowInfo{0, 0, 3, 3}, 1), b(windowInfo{0, 0, 4, 3}, 2);
+  EXPECT_EQ(rc_orient(&a.m, &b.m, 'S'), ERR_WINDOWS_MISMATCHED);
+  EXPECT_EQ(rc_orient(&a.m, &b.m, 'Q'), 0);
+  EXPECT_EQ(b.at(0, 0), 2);
+}
+
+TEST(RitcheyCommonGeometry, PupilTermsAndTheMappingAtNormalIncidence) {
+  Map tmpl(windowInfo{10, 20, 40, 30});
+  for (int y = 25; y < 45; ++y)
+    for (int x = 15; x < 45; ++x) tmpl.at(x, y) = 1;
+  Map out(tmpl.m.window, -5);
+  rc_pupil_term(&tmpl.m, 10000, 0, 0, 0, 30, 35, &out.m);
+  EXPECT_EQ(out.at(15, 25), 10000);
+  EXPECT_EQ(out.at(44, 44), 10000);
+  EXPECT_EQ(out.at(12, 22), -5);  // no template value: untouched
+  rc_pupil_term(&tmpl.m, 3, -2, 5, 0.25, 30.5, 35, &out.m);
+  // dx = -10.5, dy = 7: 0.25 (110.25 + 49) + 21 + 3 + 35 + 0.5
+  EXPECT_EQ(out.at(20, 42), int32_t(0.25 * (110.25 + 49) + 21 + 3 + 35 + 0.5));
+
+  // A linear pupil at theta 0 maps pixel for pixel, shifted by (cx - fx, cy - fy), divided by
+  // 2 cos(i) = 2 L / sqrt(xp^2 + yp^2 + L^2).
+  const double L = 400, scale = 0.5, cx = 30, cy = 35, fx = 24, fy = 27;
+  Map pupil(tmpl.m.window);
+  for (int y = 25; y < 45; ++y)
+    for (int x = 15; x < 45; ++x) pupil.at(x, y) = 1000 * x + 37 * y;
+  Map surface(windowInfo{0, 0, 60, 50}, 0);
+  ASSERT_EQ(pupil_to_surface(&pupil.m, cx, cy, scale, L, 0, &surface.m, fx, fy), 0);
+  EXPECT_EQ(pupil.m.rows, nullptr);
+  int checked = 0;
+  for (int y = 0; y < 50; ++y)
+    for (int x = 0; x < 60; ++x) {
+      const double px = x + cx - fx, py = y + cy - fy;
+      const bool has = px >= 15 && px <= 44 && py >= 25 && py <= 44;
+      const int32_t v = surface.at(x, y);
+      if (!has) {
+        EXPECT_EQ(v, kNoData) << x << "," << y;
+        continue;
+      }
+      if (v == kNoData) continue;  // outside the N x N square the mapping fills
+      const double xp = (x - fx) * scale, yp = (y - fy) * scale;
+      const double expected = (1000 * px + 37 * py) * std::sqrt(xp * xp + yp * yp + L * L) / (2 * L);
+      EXPECT_NEAR(v, expected, 1.0) << x << "," << y;
+      ++checked;
+    }
+  EXPECT_GT(checked, 500);
+
+  // A surface map narrower than the pupil's data: the message, 1, and no values.
+  Map small(windowInfo{0, 0, 20, 20}, 3);
+  CapturePrintf cap;
+  EXPECT_EQ(pupil_to_surface(&pupil.m, cx, cy, scale, L, 0, &small.m, 0, 0), 1);
+  EXPECT_EQ(cap.text(), "Check settings. Zoom OUT or check angle of tilt\n");
+  EXPECT_EQ(small.at(10, 10), kNoData);
+  Map empty(tmpl.m.window);
+  EXPECT_EQ(pupil_to_surface(&empty.m, cx, cy, scale, L, 0, &surface.m, fx, fy), ERR_ALL_BAD_DATA);
+}
+
+TEST(RitcheyCommonMeasurements, ScaleAngleAndCentreOfTheRim) {
+  for (int theta_deg : {0, 25, 45}) {
+    SCOPED_TRACE(theta_deg);
+    const double theta = theta_deg * kPi / 180;
+    Map camera;
+    load("rim_" + std::to_string(theta_deg), &camera);
+    // The rim's outline lies a pixel outside the data on each side: 2 pixels on 120.
+    double scale = 0;
+    Map frame(camera.m.window);
+    ASSERT_EQ(rc_orient(&camera.m, &frame.m, 'S'), 0);
+    rc_pad_map(&frame.m);
+    ASSERT_EQ(rc_lateral_scale(&frame.m, &scale, kD, kL, theta), 0);
+    EXPECT_NEAR(scale, kScale, kScale * 0.025);
+    double measured = -1;
+    ASSERT_EQ(rc_measure_angle(&camera.m, 'S', kL, &measured, kD), 0);
+    EXPECT_NEAR(measured * 180 / kPi, theta_deg, 1.0);  // the application's tolerance
+    double x = 0, y = 0;
+    ASSERT_EQ(rc_find_center(&camera.m, 'S', kL, theta, kD, &x, &y), 0);
+    EXPECT_NEAR(x, 100, 0.5);
+    EXPECT_NEAR(y, 120, 0.5);
+  }
+  // Fewer than 16 outline points: no pairs to fit, no width.
+  Map dot(windowInfo{5, 5, 6, 6});
+  dot.at(7, 7) = 1;
+  double scale = 0.75;
+  EXPECT_EQ(rc_lateral_scale(&dot.m, &scale, kD, kL, 0), 1);
+  EXPECT_EQ(scale, 0.75);
+}
+
+// The centre is found in the test frame and reported in the camera frame of each orientation.
+TEST(RitcheyCommonMeasurements, CentreInTheCameraFrameOfEachLetter) {
+  Map test_frame;
+  load("centre", &test_frame);  // 30 degrees, centre (90, 130)
+  const windowInfo tw = test_frame.m.window;
+  for (char letter : std::string("ENWS")) {
+    SCOPED_TRACE(std::string(1, letter));
+    Map camera(tw, 0);
+    ASSERT_EQ(rc_orient_back(&test_frame.m, &camera.m, letter), 0);
+    // Where the flat's centre pixel went: a pixel marked in a copy of the test frame.
+    Map marked(tw, 0), marked_camera(tw, 0);
+    marked.at(90, 130) = 1;
+    ASSERT_EQ(rc_orient_back(&marked.m, &marked_camera.m, letter), 0);
+    const windowInfo& cw = marked_camera.m.window;
+    double ex = 0, ey = 0;
+    for (int y = cw.y; y < cw.y + cw.height; ++y)
+      for (int x = cw.x; x < cw.x + cw.width; ++x)
+        if (marked_camera.at(x, y) == 1) ex = x, ey = y;
+    double x = 0, y = 0;
+    ASSERT_EQ(rc_find_center(&camera.m, letter, kL, 30 * kPi / 180, kD, &x, &y), 0);
+    // E and W report the mirror about the origin plus the size, a pixel off the exact turn.
+    EXPECT_NEAR(x, ex, 1.5);
+    EXPECT_NEAR(y, ey, 1.5);
+  }
+}
+
+TEST(RitcheyCommonProcedure, RecoversTheFlatFromTwoAngles) {
+  for (char letter : {'S', 'E'}) {
+    SCOPED_TRACE(std::string(1, letter));
+    const bool turned = letter == 'E';
+    const int tw = 200, th = 240;  // the test frame
+    dfAttr attr{};
+    attr.camera_width = int16_t(turned ? th : tw);
+    attr.camera_height = int16_t(turned ? tw : th);
+    Map maps[2];
+    for (int k = 0; k < 2; ++k) load(std::string("proc_") + letter + "_" + std::to_string(k + 1), &maps[k]);
+    Map mean, half;
+    testing::internal::CaptureStdout();
+    CapturePrintf cap;
+    ASSERT_EQ(rc_procedure(30, 55, kL, letter, kD, &maps[0].m, &maps[1].m, &attr, &mean.m, &half.m, 0, 0), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Sucsessful termination \n");
+    EXPECT_EQ(cap.text().rfind("TIMING_START(0)\nTIMING_END(0)   ", 0), 0u) << cap.text();
+    EXPECT_NE(cap.text().find(" s    Time for Ritchey Common procedure \n"), std::string::npos);
+    const windowInfo& mw = mean.m.window;
+    EXPECT_EQ(std::vector<int>({mw.x, mw.y, mw.width, mw.height}),
+              std::vector<int>({0, 0, attr.camera_width, attr.camera_height}));
+    const double scale = attr.lateral_res;
+    EXPECT_NEAR(scale, kScale, kScale * 0.025);
+    Map mean_t(mw, 0), half_t(mw, 0);
+    ASSERT_EQ(rc_orient(&mean.m, &mean_t.m, letter), 0);
+    ASSERT_EQ(rc_orient(&half.m, &half_t.m, letter), 0);
+    // The flat's centre sits in the middle of the test-frame surface map.
+    double err2 = 0, half2 = 0;
+    int n = 0;
+    for (int y = 0; y < th; ++y)
+      for (int x = 0; x < tw; ++x) {
+        const double X = (x - tw / 2.0) * scale, Y = (y - th / 2.0) * scale;
+        if (X * X + Y * Y > 27 * 27) continue;  // inside 90 % of the radius
+        ASSERT_NE(mean_t.at(x, y), kNoData) << x << "," << y;
+        const double e = mean_t.at(x, y) - surface(X, Y);
+        err2 += e * e;
+        half2 += double(half_t.at(x, y)) * half_t.at(x, y);
+        ++n;
+      }
+    ASSERT_GT(n, 2000);
+    EXPECT_LT(std::sqrt(err2 / n), 6.0);  // the flat spans about 400 units
+    EXPECT_LT(std::sqrt(half2 / n), 6.0);
+  }
+}
+
+TEST(RitcheyCommonProcedure, RefusesEdgeDataAndUnequalRims) {
+  dfAttr attr{};
+  attr.camera_width = 200, attr.camera_height = 240;
+  Map a, b;
+  load("unequal_1", &a);
+  load("unequal_2", &b);
+  Map edge(windowInfo{0, 10, 50, 50}, 5);
+  Map mean, half;
+  CapturePrintf cap;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(rc_procedure(30, 50, kL, 'S', kD, &edge.m, &b.m, &attr, &mean.m, &half.m, 0, 0), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "can't do if data present at camera frame's edge ");
+  EXPECT_EQ(edge.m.window.width, 50);  // not padded
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(rc_procedure(28.6, 51.6, kL, 'S', kD, &a.m, &b.m, &attr, &mean.m, &half.m, 0, 0), 1);
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(said.rfind("error in lateral calibration, ", 0), 0u) << said;
+  EXPECT_NE(said.find(" horizontal pixels"), std::string::npos);
+}
+
+TEST(RitcheyCommonProcedure, MaskedProductsAndTermRemoval) {
+  Map a(windowInfo{1, 1, 3, 2}, 0), b(windowInfo{1, 1, 3, 2}, 0), c(windowInfo{1, 1, 3, 2});
+  for (int i = 0; i < 6; ++i) a.m.matrix[i] = i + 1, b.m.matrix[i] = 10 * (i + 1);
+  c.m.matrix[1] = c.m.matrix[4] = 0;
+  double sum = -1;
+  ASSERT_EQ(rc_masked_dot(&a.m, &b.m, &c.m, &sum), 0);
+  EXPECT_DOUBLE_EQ(sum, 2 * 20 + 5 * 50);
+  Map other(windowInfo{0, 1, 3, 2}, 0);
+  EXPECT_EQ(rc_masked_dot(&a.m, &b.m, &other.m, &sum), ERR_WINDOWS_MISMATCHED);
+  // target -= trunc(0.5 a + 0.25 b) * factor where the target has a value
+  Map target(windowInfo{1, 1, 3, 2}, 100);
+  target.m.matrix[2] = kNoData;
+  const double coefs[2] = {0.5, 0.25};
+  const datamat* maps[2] = {&a.m, &b.m};
+  ASSERT_EQ(rc_subtract_terms(&target.m, 2, -1, coefs, maps), 0);
+  EXPECT_EQ(target.m.matrix[0], 100 + int32_t(0.5 * 1 + 0.25 * 10));
+  EXPECT_EQ(target.m.matrix[3], 100 + int32_t(0.5 * 4 + 0.25 * 40));
+  EXPECT_EQ(target.m.matrix[2], kNoData);
+  EXPECT_EQ(rc_subtract_terms(&other.m, 2, 1, coefs, maps), ERR_WINDOWS_MISMATCHED);
+}
+
+}  // namespace
