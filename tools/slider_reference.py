@@ -62,6 +62,60 @@ for (x, y, w, h) in [(0, 0, 60, 40), (24, 8, 12, 24), (10, 5, 30, 20)]:
                 [float(vals.min()), float(vals.mean()), float(np.median(vals)), float(vals.max()),
                  float(vals[pick].mean()), int(np.sign(n) * k)] + [int(v) for v in win])
 
+# --- The pole-tips map cell ------------------------------------------------------------------
+# Three smooth poles 12 x 30 recessed by 1500, 900 and 2400 counts in a flat surface at 0, split
+# by the masks of the three pole rectangles. 'cell3 TRIM1 PCT UPCT PCT2 UPCT2 NPTR': the points,
+# then for all poles and for poles 1-3: Max PTR (lowest), Avg, Median, Min PTR (highest), PTR (%)
+# and Upper PTR (%); then nPTR and the nPTR points used. Pole 1 is trimmed by TRIM1 layers.
+POLES = [(10, 22, 1500), (34, 46, 900), (58, 70, 2400)]
+yy, xx = np.mgrid[0:50, 0:80]
+cell = np.zeros((50, 80), dtype=np.int64)
+for (x0, x1, depth) in POLES:
+    part = np.round(-depth + 40 * np.sin(xx / 3.0) + 3 * yy + 0.5 * xx).astype(np.int64)
+    cell[10:40, x0:x1] = part[10:40, x0:x1]
+put_map("ptr_cell", cell)
+
+
+def mean_of(vals, k, low):
+    sv = np.sort(vals)
+    return sv[:k].mean() if low else sv[len(sv) - k:].mean()
+
+
+for (trim1, pct, upct, pct2, upct2, nptr) in [(0, 100, 100, 100, 100, 50), (1, 25, 10, 40, 5, 100000),
+                                              (2, 100, 100, 100, 100, 7)]:
+    groups = []
+    for i, (x0, x1, depth) in enumerate(POLES):
+        t = trim1 if i == 0 else 0
+        groups.append(cell[10 + t:40 - t, x0 + t:x1 - t].ravel())
+    allv = np.concatenate(groups)
+    vals = [allv.size]
+    pcts = [(pct, upct), (100, 100), (pct2, upct2), (100, 100)]
+    for g, (p, u) in zip([allv] + groups, pcts):
+        n = int(g.size * p / 100 + 0.5)
+        nu = int(g.size * u / 100 + 0.5)
+        vals += [g.min(), g.mean(), float(np.median(g)), g.max(), mean_of(g, n, True), mean_of(g, nu, False)]
+    k = min(nptr, allv.size)
+    vals += [mean_of(allv, k, True), k]
+    put_ref("ptr_cell", f"cell3 {trim1} {pct} {upct} {pct2} {upct2} {nptr}", vals)
+
+# --- The reference map cell -------------------------------------------------------------------
+# A tilted, curved test area with a hole; the cell takes the window (5, 5, 50, 30). Maps
+# 'ptr_area_plane' and 'ptr_area_sphere': the window with the least-squares plane (1, x, y) or
+# sphere (1, x, y, x^2 + y^2) of its valid points removed, rounded (no data stays no data).
+yy, xx = np.mgrid[0:40, 0:60]
+area = np.round(300 + 12 * xx - 7 * yy + 0.4 * (xx - 30) ** 2 + 0.3 * (yy - 20) ** 2).astype(np.int64)
+area[18:22, 25:29] = NO_DATA
+put_map("ptr_area", area)
+win = area[5:35, 5:55]
+ok = win < NO_DATA
+wy, wx = np.mgrid[0:30, 0:50]
+for name, cols in [("plane", [np.ones_like(wx), wx, wy]), ("sphere", [np.ones_like(wx), wx, wy, wx ** 2 + wy ** 2])]:
+    a = np.stack([c[ok] for c in cols], axis=1).astype(float)
+    coef, *_ = np.linalg.lstsq(a, win[ok].astype(float), rcond=None)
+    surf = sum(c * k for c, k in zip(cols, coef))
+    res = np.where(ok, np.round(win - surf), NO_DATA).astype(np.int64)
+    put_map("ptr_area_" + name, res)
+
 path = os.path.join("tests", "data", "slider", "slider_reference.txt")
 with open(path, "w") as f:
     f.write("\n".join(out) + "\n")
