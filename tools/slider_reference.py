@@ -116,6 +116,53 @@ for name, cols in [("plane", [np.ones_like(wx), wx, wy]), ("sphere", [np.ones_li
     res = np.where(ok, np.round(win - surf), NO_DATA).astype(np.int64)
     put_map("ptr_area_" + name, res)
 
+# --- Pole-tip levels -------------------------------------------------------------------------
+# A pole region (rows 5-54 of a 40 x 60 map) whose rows dip twice: 800 counts deep about map row 22
+# and 500 deep about row 42, on a ripple across the columns. 'levels CURVE': level 1, row 1,
+# level 2, row 2 (rows within the region) of the truncated row means, or of the rows' mean
+# five-point second derivative down the columns (scipy.signal.savgol_coeffs(5, 2, deriv=2),
+# rounded half away from zero, the first and last two rows without value). Level 1 is the lowest
+# mean in rows first + 2 .. stop - 1 (stop = first + (last - first + 2) // 2), level 2 the lowest
+# in rows row1 + 4 .. last - 3; a run of equal lowest means ends at its last row.
+from scipy.signal import savgol_coeffs
+
+yy, xx = np.mgrid[0:60, 0:40]
+lev = np.round(-800 * np.exp(-((yy - 22) / 6.0) ** 2) - 500 * np.exp(-((yy - 42) / 4.0) ** 2)
+               + 30 * np.sin(xx / 4.0) + 0.5 * yy).astype(np.int64)
+put_map("levels", lev)
+region = lev[5:55].astype(float)
+
+
+def lowest(means, lo, hi):
+    seg = means[lo:hi + 1]
+    k = lo + int(np.argmin(seg))
+    while k + 1 <= hi and means[k + 1] == means[k]:
+        k += 1
+    return int(means[k]), k - 0
+
+
+def round_half_away(v):
+    return np.sign(v) * np.floor(np.abs(v) + 0.5)
+
+
+coef = savgol_coeffs(5, 2, deriv=2)
+assert np.allclose(coef * 7, [2, -1, -2, -1, 2])
+for curve in (0, 1):
+    if curve:
+        d = np.full(region.shape, np.nan)
+        for r in range(2, region.shape[0] - 2):
+            d[r] = round_half_away(np.tensordot(coef[::-1], region[r - 2:r + 3], axes=1))
+        src = d
+    else:
+        src = region
+    ok_rows = [r for r in range(src.shape[0]) if not np.all(np.isnan(src[r]))]
+    first, last = ok_rows[0], ok_rows[-1]
+    means = np.array([np.trunc(np.nanmean(src[r])) if r in ok_rows else 2 ** 31 for r in range(src.shape[0])])
+    stop = first + (last - first + 2) // 2
+    l1, r1 = lowest(means, first + 2, stop - 1)
+    l2, r2 = lowest(means, r1 + 4, last - 3)
+    put_ref("levels", f"levels {curve}", [l1, r1, l2, r2])
+
 path = os.path.join("tests", "data", "slider", "slider_reference.txt")
 with open(path, "w") as f:
     f.write("\n".join(out) + "\n")

@@ -6,9 +6,11 @@
 #include <cmath>
 #include <sstream>
 
+#include "analysis/slider/pole_tip_levels.h"
 #include "analysis/slider/ptr_region_stats.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
+#include "core/region/mask_ops.h"
 #include "core/row_access.h"
 #include "slider_reference.h"
 #include "test_maps.h"
@@ -140,6 +142,160 @@ TEST(PtrRegionStats, Refusals) {
     EXPECT_EQ(mean, c.mk ? 5.0 : -1.0);
     EXPECT_EQ(n, c.n);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PoleTipLevels, RowMeansAndCurvatureMatchScipy) {
+  RefMap lev("levels", 0, 0);
+  const windowInfo region = W(0, 5, 40, 50);
+  for (const SliderRef* ref : slider_reference().with("levels")) {
+    SCOPED_TRACE(ref->key);
+    const int curve = ref->key.back() - '0';
+    int32_t l1, l2, r1, r2;
+    ASSERT_EQ(rw_pole_tip_levels(&lev.m, curve, &lev.m.window, &region, nullptr, 3, 0, 0, &l1, &l2, &r1, &r2), 0);
+    EXPECT_EQ(l1, ref->values[0]);
+    EXPECT_EQ(r1, ref->values[1]);
+    EXPECT_EQ(l2, ref->values[2]);
+    EXPECT_EQ(r2, ref->values[3]);
+  }
+}
+
+// Rows of one column with the given values (kNoData: a row without data) as a region map.
+struct Column : Map {
+  explicit Column(const std::vector<int32_t>& v) : Map(W(0, 0, 1, int(v.size()))) {
+    std::copy(v.begin(), v.end(), m.matrix);
+  }
+};
+
+TEST(PoleTipLevels, SearchRules) {
+  const int32_t N = kNoData;
+  std::vector<int32_t> rows20(40, N);
+  for (int r = 10; r < 30; ++r) rows20[size_t(r)] = 100 - r;
+  struct Case {
+    const char* what;
+    std::vector<int32_t> rows;
+    double percent1;
+    int32_t level1, row1;
+  };
+  const Case cases[] = {
+      // 50 % of rows 10..29: row 10 + 10.
+      {"percentage", rows20, 50, 80, 20},
+      // The first two rows are never considered; the run of 5s ends at its last row; the later 6
+      // does not replace it (stop = 7).
+      {"equal run", {9, 8, 5, 5, 5, 7, 6, 1, 1, 1, 1, 1, 1, 1}, 0, 5, 4},
+      // A row without data in the first half: the row before it gives the level, the gap's last
+      // row the row.
+      {"gap", {50, 40, 30, 20, N, N, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10}, 0, 20, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Column col(c.rows);
+    const windowInfo w = col.m.window;
+    int32_t l1, l2, r1, r2;
+    ASSERT_EQ(rw_pole_tip_levels(&col.m, 0, &w, &w, nullptr, 1, c.percent1, 0, &l1, &l2, &r1, &r2), 0);
+    EXPECT_EQ(l1, c.level1);
+    EXPECT_EQ(r1, c.row1);
+    EXPECT_EQ(r2, -1);  // mode 1: no second level
+  }
+  // A region without data keeps the initial outputs.
+  Column empty(std::vector<int32_t>(10, N));
+  int32_t l1, l2, r1, r2;
+  ASSERT_EQ(rw_pole_tip_levels(&empty.m, 0, &empty.m.window, &empty.m.window, nullptr, 3, 0, 0, &l1, &l2, &r1, &r2), 0);
+  EXPECT_EQ(l1, kNoData);
+  EXPECT_EQ(r1, -1);
+}
+
+// An intensity map of 128 x 100 at (50, 20): dark (100) with a bright band over rows 40-49 (1000)
+// and bright tips (900) over columns 60-67 of rows 30-39.
+struct TipsMap : Map {
+  TipsMap() : Map(W(50, 20, 128, 100)) {
+    fill([](int r, int c) {
+      if (r >= 40 && r < 50) return 1000;
+      if (r >= 30 && r < 40 && c >= 60 && c < 68) return 900;
+      return 100;
+    });
+  }
+};
+
+TEST(PoleTipLocation, FindsTheTipsAboveTheBand) {
+  TipsMap tips;
+  int16_t pos[2] = {0, 0};
+  int32_t level = 0;
+  ASSERT_EQ(rw_find_mr_pole_tips(&tips.m, 8, 20, pos, &level), 0);
+  // Tips at columns 60-67, band rows 40-49: x = (60 + 67) / 2, y = (40 + 49) / 2 - 20 / 4.
+  EXPECT_EQ(pos[0], 50 + 63);
+  EXPECT_EQ(pos[1], 20 + 39);
+  // Rows 0-29 have the mean 100, rows 30-39 100 + 8 x 800 / 128 = 150: L = (30 x 100 + 10 x 150) / 40.
+  EXPECT_EQ(level, int32_t(1.25 * ((30 * 100 + 10 * 150) / 40)));
+
+  // Refusals: all dark (no band edge above the threshold), and no data at all.
+  struct Case {
+    const char* what;
+    int32_t value;
+    int err;
+  };
+  for (const Case& c : {Case{"flat", 100, ERR_PTR_NO_POLE_DATA}, Case{"no data", kNoData, ERR_NOT_ENOUGH_DATA}}) {
+    SCOPED_TRACE(c.what);
+    Map flat(W(0, 0, 64, 64), c.value);
+    level = 0;
+    EXPECT_EQ(rw_find_mr_pole_tips(&flat.m, 8, 20, pos, &level), c.err);
+    EXPECT_EQ(level, kNoData);
+  }
+}
+
+TEST(PoleTipLocation, MasksMovedToThePosition) {
+  const windowInfo bounds = W(0, 0, 640, 480);
+  const windowInfo region = W(200, 200, 100, 50);
+  struct Case {
+    int16_t px;
+    int err;
+    int16_t ax, ay, bx, by;  // expected windows (unchanged on refusal)
+    int16_t cx, cy;
+  };
+  // A = (100, 100, 60, 40) with centre (129, 119); B = (100, 150, 60, 20). Offsets a = 10, b = 5:
+  // A' y = 200 - 15 = 185, B' y = 150 + 200 - 100 - 15 = 235; moved by px - 129.
+  const Case cases[] = {
+      {300, 0, 271, 185, 271, 235, 0, 0},
+      {620, ERR_IMPROPER_MASK, 100, 100, 100, 150, int16_t(620 - 320), int16_t(185 - (480 - 70) / 2)},
+  };
+  for (const Case& c : cases) {
+    windowInfo a = W(100, 100, 60, 40), b = W(100, 150, 60, 20);
+    const int16_t pos[2] = {c.px, 300};
+    int16_t corr[2] = {-1, -1};
+    EXPECT_EQ(rw_move_mr_pole_tip_masks(&bounds, &a, 10, 5, &b, &region, pos, corr), c.err);
+    EXPECT_EQ(a.x, c.ax);
+    EXPECT_EQ(a.y, c.ay);
+    EXPECT_EQ(b.x, c.bx);
+    EXPECT_EQ(b.y, c.by);
+    EXPECT_EQ(corr[0], c.cx);
+    EXPECT_EQ(corr[1], c.cy);
+  }
+  const windowInfo a = W(100, 100, 60, 40), b = W(100, 150, 60, 20);
+  const int16_t inside[2] = {300, 300}, outside[2] = {620, 300};
+  EXPECT_TRUE(rw_moved_windows_inside(&bounds, &a, &b, inside));
+  EXPECT_FALSE(rw_moved_windows_inside(&bounds, &a, &b, outside));
+  int16_t off[2];
+  wn_offset_from_center(&a, inside, off);
+  EXPECT_EQ(off[0], 300 - 129);
+  EXPECT_EQ(off[1], 300 - 119);
+}
+
+TEST(PoleTipLocation, MaskAboveLevel) {
+  Map m(W(10, 10, 4, 1));
+  m.m.matrix[0] = 5;
+  m.m.matrix[1] = 10;
+  m.m.matrix[2] = kNoData;
+  m.m.matrix[3] = 9;
+  MaskOwner mk(W(10, 10, 4, 1));
+  mt_fill_mask(&mk.k, 0);
+  ASSERT_EQ(rw_mask_above_level(&m.m, &m.m.window, 10, &mk.k), 0);
+  EXPECT_FALSE(mk.in(10, 10));
+  EXPECT_TRUE(mk.in(11, 10));
+  EXPECT_TRUE(mk.in(12, 10));
+  EXPECT_FALSE(mk.in(13, 10));
 }
 
 }  // namespace

@@ -224,7 +224,9 @@ TEST_F(PoleTipCells, PoleTipsMapEdgeCasesAndRefusals) {
     EXPECT_EQ(c->dataValid(), 0);
     EXPECT_EQ(userAbortFlag, 1);
     EXPECT_EQ(app->errorNum(), r.errorNum);
-    if (r.text) EXPECT_STREQ(app->errorMessageSTR(), r.text);
+    if (r.text) {
+      EXPECT_STREQ(app->errorMessageSTR(), r.text);
+    }
   }
 }
 
