@@ -1,10 +1,13 @@
 #include "instrument/phase_acquisition/frame_average.h"
 
+#include <cstdio>
 #include <new>
 #include <vector>
 
 #include "core/errors.h"
 #include "core/frame_queue.h"
+#include "core/fs/config_dirs.h"
+#include "core/fs/dir_util.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
 #include "core/system/parallel_bands.h"
@@ -176,4 +179,17 @@ int ac_acquire_avg(sysInfo* si, acParms* p, windowInfo* window, fbmat* fb, acmat
   }
   if (e) dm_free_ac(frames);
   return e;
+}
+
+int ac_find_cal_file(const char* name, char* path, size_t size) {
+  if (!path || size == 0) return 0;
+  *path = 0;
+  if (!name || !*name) return 0;
+  for (const char* dir : {u_getcwd(), tb_get_syschar_dir()}) {
+    if (!dir) continue;
+    const int n = std::snprintf(path, size, "%s%c%s", dir, '/', name);
+    if (n >= 0 && size_t(n) < size && u_file_status(path)) return 0;
+    *path = 0;
+  }
+  return 0;
 }
