@@ -2,6 +2,10 @@
 // writer read back, the blocks of the current camera mode and the mask built from them.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -309,6 +313,177 @@ TEST(BadPixelFile, CalibrationListIsOneBlock) {
   si->calBadPixels[0][0] = -1;
   EXPECT_EQ(cb_load_bad_pix_file(si), 0);
   EXPECT_EQ(si->badPixelCount, 0);
+}
+
+}  // namespace
+
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include "files/data_file.h"
+#include "files/data_file_header.h"
+#include "instrument/phase_acquisition/camera_pedestal.h"
+#include "sim/sim_world.h"
+
+namespace {
+
+// A pedestal file of n dark frames of the world, as the camera calibration sums them, for a
+// camera_w x camera_h frame.
+void write_pedestal(const std::string& path, const SimWorld& w, int n, int camera_w, int camera_h, int count_field) {
+  datamat sum;
+  dm_init_data(&sum);
+  sum.window = {0, 0, int16_t(camera_w), int16_t(camera_h)};
+  ASSERT_EQ(dm_alloc_data(&sum), 0);
+  const size_t P = size_t(camera_w) * camera_h;
+  std::fill(sum.matrix, sum.matrix + P, 0);
+  std::vector<uint16_t> frame(P);
+  for (int k = 0; k < n; ++k) {
+    w.render(k, camera_w, camera_h, 0, 0, camera_w, camera_h, frame.data(), camera_w);
+    for (size_t i = 0; i < P; ++i) sum.matrix[i] += frame[i];
+  }
+  dfAttr attr{};
+  attr.intens_avg_cnt = int16_t(count_field);
+  attr.camera_width = int16_t(camera_w);
+  attr.camera_height = int16_t(camera_h);
+  attr.intf_scale_factor = 0.5f;
+  attr.wavelength_in = 6.328e-7f;
+  attr.obliquity_factor = 1.0f;
+  swinfo sw{};
+  ASSERT_EQ(df_write_data_file(path.c_str(), &sw, &attr, nullptr, &sum), 0);
+  dm_free_data(&sum);
+}
+
+void set_mtime(const std::string& path, time_t t) {
+  const struct timeval tv[2] = {{t, 0}, {t, 0}};
+  ASSERT_EQ(utimes(path.c_str(), tv), 0);
+}
+
+// The names of the pedestal files by mode.
+TEST(CameraPedestal, FileNames) {
+  BadPixelSystem s;
+  struct Case {
+    int slot, sub, w, h;
+    double rate;
+    const char* name;
+  } cases[] = {{1, 2, 1024, 1024, 30.0, "cp_1_2_512x512_30.dat"},
+               {0, 1, 640, 480, 29.97, "cp_0_1_640x480_30.dat"},
+               {2, 1, 320, 240, 59.82, "cp_2_1_320x240_60.dat"}};
+  for (const Case& c : cases) {
+    s.si->acqModeSlot = int8_t(c.slot);
+    s.si->acqSubsample = int8_t(c.sub);
+    s.si->acqWidth = int16_t(c.w);
+    s.si->acqHeight = int16_t(c.h);
+    s.si->camera_rate = c.rate;
+    char name[kCpPathBytes], dir[kCpPathBytes], path[kCpPathBytes];
+    ASSERT_EQ(gen_cam_ped_filename(name, dir, path, s.si), 0);
+    EXPECT_STREQ(name, c.name);
+    EXPECT_EQ(std::string(path), s.dir / c.name);
+  }
+  CapturePrintf cap;
+  s.si->acqWidth = 0;
+  EXPECT_EQ(gen_cam_ped_filename(nullptr, nullptr, nullptr, s.si), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_NE(cap.text().find("gen_cam_ped_filename: invalid camera description."), std::string::npos);
+}
+
+// The pedestal loaded from dark frames of the simulated camera equals the camera's dark level to
+// 1/N counts (exactly, without noise; within the noise's mean error with it); the file is read
+// again only when it changes; a file of another frame size or of no frames leaves no pedestal.
+TEST(CameraPedestal, LoadedFromDarkFrames) {
+  CapturePrintf cap;
+  BadPixelSystem s;
+  sysInfo* si = s.si;
+  si->acqWidth = 64;
+  si->acqHeight = 48;
+  si->camera_rate = 29.97;
+  SimWorld w;
+  w.light = 0;
+  w.pedestal = 20;
+  w.pedestal_pattern = 10;
+  const std::string path = s.dir / "cp_0_1_64x48_30.dat";
+  struct Case {
+    double noise;
+    int n;
+    double tolerance;
+  } cases[] = {{0, 100, 1e-6}, {1.5, 100, 5 * 1.5 / 10}, {0, 7, 1e-6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("noise " + std::to_string(c.noise) + ", " + std::to_string(c.n) + " frames");
+    w.noise = c.noise;
+    write_pedestal(path, w, c.n, 64, 48, c.n);
+    ASSERT_EQ(cp_set_sys_ped(si), 0) << cap.text();
+    int8_t valid = 0;
+    cp_is_mat_valid(&valid);
+    EXPECT_EQ(valid, 1);
+    floatmat ped;
+    cp_get_ped_mat(&ped);
+    ASSERT_EQ(ped.window.width, 64);
+    ASSERT_EQ(ped.window.height, 48);
+    double worst = 0;
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x) worst = std::max(worst, std::fabs(ped.matrix[y * 64 + x] - w.pedestal_at(x, y)));
+    EXPECT_LE(worst, c.tolerance);
+    cp_is_mat_valid(&valid);
+    EXPECT_EQ(valid, 1);  // handing it out keeps it
+  }
+  // Read once while unchanged: new contents under the old time are not seen; handing the pedestal
+  // out makes the next load read the file again, and so does a new time.
+  w.noise = 0;
+  write_pedestal(path, w, 10, 64, 48, 10);
+  set_mtime(path, 1000000);
+  ASSERT_EQ(cp_set_sys_ped(si), 0);
+  w.pedestal = 30;
+  write_pedestal(path, w, 10, 64, 48, 10);
+  set_mtime(path, 1000000);
+  ASSERT_EQ(cp_set_sys_ped(si), 0);
+  floatmat ped;
+  cp_get_ped_mat(&ped);
+  EXPECT_FLOAT_EQ(ped.matrix[0], 20);
+  ASSERT_EQ(cp_set_sys_ped(si), 0);  // handing it out forgot the file: read again
+  cp_get_ped_mat(&ped);
+  EXPECT_FLOAT_EQ(ped.matrix[0], 30);
+  set_mtime(path, 2000000);
+  w.pedestal = 40;
+  ASSERT_EQ(cp_set_sys_ped(si), 0);
+  cp_get_ped_mat(&ped);
+  EXPECT_FLOAT_EQ(ped.matrix[0], 30);
+  write_pedestal(path, w, 10, 64, 48, 10);
+  set_mtime(path, 3000000);
+  ASSERT_EQ(cp_set_sys_ped(si), 0);
+  cp_get_ped_mat(&ped);
+  EXPECT_FLOAT_EQ(ped.matrix[0], 40);
+
+  // Failures leave no pedestal.
+  struct Bad {
+    const char* name;
+    int w, h, count;
+    int result;
+  } bad[] = {{"another frame size", 32, 24, 10, ERR_CAM_PED_FILE_CAMERA_MISMATCHED},
+             {"no frames summed", 64, 48, 0, ERR_PARAM_OUT_OF_RANGE},
+             {"a negative count", 64, 48, -3, ERR_PARAM_OUT_OF_RANGE}};
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.name);
+    write_pedestal(path, w, 2, b.w, b.h, b.count);
+    EXPECT_EQ(cp_set_sys_ped(si), b.result);
+    int8_t valid = 1;
+    cp_is_mat_valid(&valid);
+    EXPECT_EQ(valid, 0);
+    cp_get_ped_mat(&ped);
+    EXPECT_EQ(ped.matrix, nullptr);
+  }
+  unlink(path.c_str());
+  cap.clear();
+  EXPECT_NE(cp_set_sys_ped(si), 0);
+  EXPECT_NE(cap.text().find("cp_set_sys_ped: error reading file, " + path), std::string::npos) << cap.text();
+  // A pedestal from elsewhere.
+  floatmat mine;
+  dm_init_float(&mine);
+  mine.window = {0, 0, 4, 2};
+  ASSERT_EQ(dm_alloc_float(&mine), 0);
+  for (int i = 0; i < 8; ++i) mine.matrix[i] = float(i) / 2;
+  ASSERT_EQ(cp_set_ped_mat(&mine), 0);
+  cp_get_ped_mat(&ped);
+  EXPECT_EQ(std::vector<float>(ped.matrix, ped.matrix + 8), std::vector<float>(mine.matrix, mine.matrix + 8));
+  dm_free_float(&mine);
+  cp_free_ped();
 }
 
 }  // namespace
