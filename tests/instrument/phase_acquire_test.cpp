@@ -623,7 +623,9 @@ TEST(PhaseAcquire, IntensityStream) {
       EXPECT_EQ(inside_invalid, 0) << k;
       EXPECT_EQ(outside_invalid, (full.width - 200) * full.height) << k;
     }
-    if (avg) EXPECT_EQ(frames.range, 4095);
+    if (avg) {
+      EXPECT_EQ(frames.range, 4095);
+    }
     dm_free_fbmat(&fb);
     dm_free_ac(&frames);
   }
