@@ -156,7 +156,9 @@ TEST_F(FigureMaps, FlankAnglesOfTheSwitchedOnAnalyses) {
     if (std::isnan(k.left)) {
       EXPECT_FALSE(z->dataValid()) << k.name;
       // A failure stops the update pass; otherwise the members show no value.
-      if (!k.message) EXPECT_TRUE(is_no_value(left)) << k.name;
+      if (!k.message) {
+        EXPECT_TRUE(is_no_value(left)) << k.name;
+      }
       continue;
     }
     EXPECT_NEAR(left, k.left, 1e-9) << k.name;
