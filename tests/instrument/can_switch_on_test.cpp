@@ -13,6 +13,7 @@
 #include "instrument/can/can_switch_on.h"
 #include "instrument/can/can_wand.h"
 #include "instrument/dev_event.h"
+#include "instrument/inst_dispatch.h"
 #include "instrument/phase_acquisition/bad_pixels.h"
 #include "support/capture_printf.h"
 
@@ -36,6 +37,7 @@ struct Instrument {
     s.camera_rate = 60;
     s.primaryModeCount = 1, s.modeRates[0] = 60, s.acqModeSlot = 0;
     s.diffDiskRate = -1, s.diffDiskFraction = 0.85f;
+    s.cameraType = 20, s.frameGrabberType = 8, s.lightType = 2;
     s.llc[0] = sysLlcSet{0, 4095, 2000, 3, 20000, 700, 3300, 900, 3600, 50};
     can_create_info(&s);
     std::memcpy(s.can->macAddress, SimCan::kMac, 6);
@@ -163,7 +165,9 @@ TEST(CanSwitchOn, NodeByNodeWithEachFault) {
 TEST(CanSwitchOn, InterferometerNodesAfterSwitchOn) {
   Instrument inst(23);
   inst.sim.set_configuration(5, 500);
-  ASSERT_EQ(0, can_inst_on(inst.si.get()));
+  can_attach_sequences();
+  ASSERT_EQ(0, inst_on(inst.si.get(), 0));
+  inst_reset_sequences();
   const sysInfo& s = *inst.si;
   EXPECT_EQ(1, s.triplePztAvail);
   EXPECT_EQ(1, s.ddZoomAvail);

@@ -16,6 +16,7 @@
 #include "instrument/dev_event.h"
 #include "instrument/inst_dispatch.h"
 #include "instrument/light_level_control.h"
+#include "instrument/motion/drivers/tsx_driver.h"
 #include "instrument/phase_acquisition/bad_pixels.h"
 #include "instrument/ramps/ramp_entry.h"
 #include "instrument/ramps/ramp_table.h"
@@ -490,4 +491,6 @@ void can_attach_sequences() {
   inst_sequences.can_inst_off = can_inst_off;
   inst_sequences.can_check_bridge_status = [](sysInfo* si, int) { return can_check_bridge_status(si); };
   inst_sequences.can_reset_bridge = can_reset_bridge;
+  // While the motion library owns the bridge it hands the messages on; it gives them back after.
+  mc_tsx_can_hooks = mcTsxCanHooks{ReceiveMotionPdoHandler, ReceiveMotionEmcyHandler, can_register_events};
 }
