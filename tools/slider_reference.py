@@ -195,6 +195,30 @@ for (depth, n, noise) in [(-600, 9, 15), (-1500, 14, 40), (-300, 7, 5)]:
         roots.append(max(r))
     put_ref("profile", f"crossings {depth} {n}", list(prof) + [a, b, c] + roots)
 
+# --- Wall maps ------------------------------------------------------------------------------------
+# A raised band (ABS) between straight walls that drop DROP counts over WALL pixels to recessed
+# bands, on a tilted plane with +-200 counts of noise (the mode plane needs spread slopes). 'walls SIDES': the geometry the analysis must
+# give back: the ABS width between the wall lines less 2 x 2 pixels (scale 1), the band depth, the
+# wall slope (counts per pixel) and the recessed bands' widths from the map's edge to the ABS
+# bounds (left, right; -1 where there is no band).
+def wall_map(name, sides, w=140, h=60, drop=8000, wall=10, left=30, right=100):
+    yy, xx = np.mgrid[0:h, 0:w]
+    z = np.zeros((h, w))
+    if sides & 1:
+        z += np.clip((left + wall - xx) / wall, 0, 1) * -drop
+    if sides & 2:
+        z += np.clip((xx - right) / wall, 0, 1) * -drop
+    z = np.round(z + 374.2 * xx - 126.3 * yy + rng.uniform(-200, 200, z.shape)).astype(np.int64)
+    put_map(name, z)
+    lc, rc = left + wall / 2, right + wall / 2
+    lb = lc + 2 if sides & 1 else 0
+    rb = rc - 2 if sides & 2 else w - 1
+    put_ref(name, f"walls {sides}", [rb - lb, drop, drop / wall, lb if sides & 1 else -1, (w - 1 - rb) if sides & 2 else -1])
+
+
+wall_map("walls_both", 3)
+wall_map("walls_left", 1, left=40)
+
 path = os.path.join("tests", "data", "slider", "slider_reference.txt")
 with open(path, "w") as f:
     f.write("\n".join(out) + "\n")

@@ -383,3 +383,101 @@ TEST(WallAngle, Refusals) {
 }
 
 }  // namespace
+
+namespace {
+
+struct WallRun {
+  Map absMap, leftMap, rightMap;
+  wallAngInfo left, right;
+  double absWidth = 0, tpcHeight = 0;
+  int32_t flags = -1;
+  explicit WallRun(const windowInfo& w) : absMap(w), leftMap(w), rightMap(w) {}
+  int run(Map& m, int32_t depth, int scale = 1) {
+    return rw_wall_angle(&m.m, &absMap.m, &leftMap.m, &rightMap.m, depth, &flags, scale, &absWidth, &tpcHeight, &left,
+                         &right);
+  }
+};
+
+TEST(WallAngle, SyntheticWallsGiveTheirGeometryBack) {
+  for (const char* name : {"walls_both", "walls_left"}) {
+    SCOPED_TRACE(name);
+    const SliderRef* ref = nullptr;
+    for (const SliderRef* r : slider_reference().with("walls"))
+      if (r->map == name) ref = r;
+    ASSERT_NE(ref, nullptr);
+    const auto& v = ref->values;
+    RefMap m(name, 20, 30);
+    WallRun w(m.m.window);
+    ASSERT_EQ(w.run(m, 6000), 0);
+    const int sides = std::stoi(ref->key.substr(6));
+    EXPECT_EQ(w.flags, sides);
+    EXPECT_NEAR(w.absWidth, v[0], 1.5);
+    EXPECT_NEAR(w.tpcHeight, v[1], 0.02 * v[1]);
+    const wallAngInfo* recs[2] = {&w.left, &w.right};
+    for (int side = 0; side < 2; ++side) {
+      SCOPED_TRACE(side);
+      const wallAngInfo& r = *recs[side];
+      if (v[size_t(3 + side)] < 0) {
+        EXPECT_EQ(r.rows, -1);
+        continue;
+      }
+      EXPECT_EQ(r.rows, m.m.window.height);
+      EXPECT_GT(r.valid_slopes, m.m.window.height * 9 / 10);
+      // The parabola through the wall's profile rounds the corner at its top, and with it the
+      // crossings move apart: a few percent below the straight wall's slope.
+      EXPECT_NEAR(r.mean_slope, v[2], 0.1 * v[2]);
+      EXPECT_NEAR(r.median_slope, v[2], 0.1 * v[2]);
+      EXPECT_LT(r.mean_slope, v[2]);
+      EXPECT_NEAR(r.tpc_height, v[1], 0.02 * v[1]);
+      EXPECT_NEAR(r.mean_width, v[size_t(3 + side)], 1.5);
+      ASSERT_EQ(r.slope.size(), size_t(m.m.window.height));
+    }
+    // The ABS map holds the raised band only: valid in its middle, not over the recessed bands.
+    EXPECT_TRUE(dm_valid(w.absMap.at(30, 70)));
+    EXPECT_FALSE(dm_valid(w.absMap.at(30, 5)));
+  }
+}
+
+TEST(WallAngle, AnalysisRefusalsAndDepthZero) {
+  // Depth 0: the crossings of 0 and of the level coincide, so no row has a slope; the ABS width
+  // and the band depth are still measured.
+  RefMap both("walls_both", 0, 0);
+  WallRun zero(both.m.window);
+  ASSERT_EQ(zero.run(both, 0), 0);
+  EXPECT_EQ(zero.left.valid_slopes, 0);
+  EXPECT_EQ(zero.right.valid_slopes, 0);
+  EXPECT_EQ(zero.left.mean_slope, 0);
+  EXPECT_GT(zero.absWidth, 60);
+  EXPECT_GT(zero.tpcHeight, 7000);
+
+  Map narrow(W(0, 0, 8, 40));
+  narrow.fill([](int, int c) { return c < 4 ? 0 : -500; });
+  Map sparse(W(0, 0, 140, 60), kNoData);
+  {
+    RefMap src("walls_both", 0, 0);
+    for (int r = 0; r < 15; ++r)
+      for (int c = 0; c < 140; ++c) sparse.at(r, c) = src.at(r, c);
+  }
+  Map wrongAbs(W(0, 0, 8, 41));
+  struct Case {
+    const char* what;
+    Map* map;
+    int err;
+  };
+  const Case cases[] = {
+      {"narrower than the slope window", &narrow, ERR_INVALID_PARAM},
+      {"the wall in a quarter of the rows", &sparse, ERR_RW_NOT_ENOUGH_WALL_DATA},
+  };
+  for (const Case& c : cases) {
+    WallRun w(c.map->m.window);
+    EXPECT_EQ(w.run(*c.map, 6000), c.err) << c.what;
+  }
+  int32_t flags = -1;
+  double a, t;
+  wallAngInfo l, r;
+  Map tpc(W(0, 0, 8, 40));
+  EXPECT_EQ(rw_wall_angle(&narrow.m, &wrongAbs.m, &tpc.m, &tpc.m, 600, &flags, 1, &a, &t, &l, &r),
+            ERR_WINDOWS_MISMATCHED);
+}
+
+}  // namespace
