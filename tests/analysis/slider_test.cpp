@@ -319,7 +319,9 @@ TEST(WallAngle, RowSlopeIsFourSavitzkyGolaySlopes) {
       }
       // Truncated toward zero, away from a whole number that rounding could land either side of.
       EXPECT_NEAR(got, want, 1.0) << i;
-      if (std::abs(want - std::round(want)) > 1e-6) EXPECT_EQ(got, int32_t(std::trunc(want))) << i;
+      if (std::abs(want - std::round(want)) > 1e-6) {
+        EXPECT_EQ(got, int32_t(std::trunc(want))) << i;
+      }
     }
   }
   // Absolute values; a gap of two points invalidates exactly the slopes whose window holds it.
@@ -330,8 +332,7 @@ TEST(WallAngle, RowSlopeIsFourSavitzkyGolaySlopes) {
   ASSERT_EQ(mt_row_slope(&row.m, &abs.m, 5, 1), 0);
   for (int c = 0; c < 30; ++c) {
     const bool window_clear = c >= 2 && c <= 27 && (c + 2 < 12 || c - 2 > 13);
-    if (window_clear) EXPECT_EQ(abs.at(0, c), 80) << c;
-    EXPECT_EQ(dm_valid(abs.at(0, c)), window_clear) << c;
+    EXPECT_EQ(abs.at(0, c), window_clear ? 80 : kNoData) << c;
   }
 }
 
