@@ -303,6 +303,7 @@ struct sysInfo {
   sysGpibDev* gpibDev;    // owned, kept over resets
   uint16_t sleepTimeout;  // seconds
   float diffDiskRate, diffDiskFraction;
+  float ddTargetVel;      // the zoom node's diffuser-disk velocity last written
   sysEncZoom* encZoom;    // owned
   sysRadiusScale encodedRadiusScale;
   sysRadiusScale intfRadiusScale;
