@@ -1,0 +1,301 @@
+// The slider analyses on synthetic maps of known geometry, against numpy and scipy
+// (tools/slider_reference.py).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "analysis/slider/pole_tip_levels.h"
+#include "analysis/slider/ptr_region_stats.h"
+#include "core/errors.h"
+#include "core/record_alloc.h"
+#include "core/region/mask_ops.h"
+#include "core/row_access.h"
+#include "slider_reference.h"
+#include "test_maps.h"
+
+namespace {
+
+windowInfo W(int x, int y, int w, int h) { return windowInfo{int16_t(x), int16_t(y), int16_t(w), int16_t(h)}; }
+
+// A reference map placed at the given origin.
+struct RefMap : Map {
+  RefMap(const std::string& name, int x0, int y0)
+      : Map(W(x0, y0, slider_reference().maps.at(name).w, slider_reference().maps.at(name).h)) {
+    const auto& s = slider_reference().maps.at(name);
+    std::copy(s.v.begin(), s.v.end(), m.matrix);
+  }
+};
+
+struct MaskOwner {
+  mask k{};
+  explicit MaskOwner(windowInfo w) {
+    dm_init_mask(&k);
+    k.window = w;
+    k.bits = 1;
+    EXPECT_EQ(dm_alloc_mask(&k), 0);
+  }
+  ~MaskOwner() { dm_free_mask(&k); }
+  bool in(int x, int y) {  // map coordinates
+    windowInfo one = W(x, y, 1, 1);
+    uint8_t* row = nullptr;
+    mt_get_mask_rows(&k, &one, &row);
+    return (*row & k.bits) != 0;
+  }
+};
+
+TEST(PtrRegionStats, MatchesNumpyOverWindowsAndCounts) {
+  RefMap poles("poles", 100, 200);
+  const auto refs = slider_reference().with("stats");
+  ASSERT_GE(refs.size(), 18u);
+  for (const SliderRef* ref : refs) {
+    std::istringstream k(ref->key);
+    std::string word;
+    int x, y, w, h, n;
+    k >> word >> x >> y >> w >> h >> n;
+    SCOPED_TRACE(ref->key);
+    const auto& v = ref->values;
+    const windowInfo win = W(100 + x, 200 + y, w, h);
+    int32_t nn = n;
+    double lo = 0, mean = 0, med = 0, hi = 0, nmean = 0;
+    windowInfo chosen{};
+    MaskOwner chosenMask(W(90, 190, 80, 60));
+    ASSERT_EQ(rw_ptr_region_stats(&poles.m, &win, &nn, &lo, &mean, &med, &hi, &nmean, &chosen, &chosenMask.k), 0);
+    EXPECT_EQ(lo, v[0]);
+    EXPECT_NEAR(mean, v[1], 1e-9 * std::abs(v[1]));
+    EXPECT_EQ(med, v[2]);
+    EXPECT_EQ(hi, v[3]);
+    EXPECT_NEAR(nmean, v[4], 1e-9 * std::abs(v[4]));
+    EXPECT_EQ(nn, int32_t(v[5]));
+    EXPECT_EQ(chosen.x, v[6]);
+    EXPECT_EQ(chosen.y, v[7]);
+    EXPECT_EQ(chosen.width, v[8]);
+    EXPECT_EQ(chosen.height, v[9]);
+    // The mask marks exactly the |n| chosen points: those at or beyond the n-th value.
+    int marked = 0;
+    for (int r = 190; r < 250; ++r)
+      for (int c = 90; c < 170; ++c) marked += chosenMask.in(c, r);
+    EXPECT_EQ(marked, std::abs(nn));
+    for (int r = 0; r < h; ++r)
+      for (int c = 0; c < w; ++c)
+        if (chosenMask.in(100 + x + c, 200 + y + r)) {
+          const int32_t z = poles.at(y + r, x + c);
+          ASSERT_TRUE(dm_valid(z));
+          EXPECT_TRUE(c >= chosen.x - 100 - x && c < chosen.x - 100 - x + chosen.width);
+        }
+  }
+}
+
+TEST(PtrRegionStats, SmallCases) {
+  struct Case {
+    std::vector<int32_t> row;
+    int32_t n;
+    double median, nmean;
+    int32_t nOut;
+  };
+  const Case cases[] = {
+      {{42}, 5, 42, 42, 1},
+      {{42}, -5, 42, 42, -1},
+      {{10, 20}, 1, 15, 10, 1},
+      {{1, 2, 3, 4}, -2, 2.5, 3.5, -2},
+      {{7, kNoData, 3, 5}, 5, 5, 5, 3},
+  };
+  for (const Case& c : cases) {
+    Map m(W(0, 0, int(c.row.size()), 1));
+    std::copy(c.row.begin(), c.row.end(), m.m.matrix);
+    int32_t n = c.n;
+    double med = 0, nmean = 0;
+    ASSERT_EQ(rw_ptr_region_stats(&m.m, &m.m.window, &n, nullptr, nullptr, &med, nullptr, &nmean, nullptr, nullptr), 0);
+    EXPECT_EQ(med, c.median);
+    EXPECT_EQ(nmean, c.nmean);
+    EXPECT_EQ(n, c.nOut);
+  }
+}
+
+TEST(PtrRegionStats, Refusals) {
+  Map m(W(100, 200, 10, 8), 5);
+  Map empty(W(0, 0, 4, 4), kNoData);
+  MaskOwner small(W(101, 201, 3, 3));
+  const windowInfo outside = W(95, 200, 10, 8);
+  struct Case {
+    const char* what;
+    Map* map;
+    windowInfo win;
+    int32_t n;
+    mask* mk;
+    int err;
+  };
+  const Case cases[] = {
+      {"n of 0", &m, m.m.window, 0, nullptr, ERR_BAD_PARAM},
+      {"window outside the map", &m, outside, 3, nullptr, ERR_IMPROPER_WINDOW},
+      {"no valid point", &empty, empty.m.window, 3, nullptr, ERR_NOT_ENOUGH_DATA},
+      {"mask smaller than the window", &m, m.m.window, 3, &small.k, ERR_IMPROPER_WINDOW},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int32_t n = c.n;
+    double mean = -1;
+    EXPECT_EQ(rw_ptr_region_stats(&c.map->m, &c.win, &n, nullptr, &mean, nullptr, nullptr, nullptr, nullptr, c.mk),
+              c.err);
+    // Only the mask refusal comes after the statistics were written.
+    EXPECT_EQ(mean, c.mk ? 5.0 : -1.0);
+    EXPECT_EQ(n, c.n);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PoleTipLevels, RowMeansAndCurvatureMatchScipy) {
+  RefMap lev("levels", 0, 0);
+  const windowInfo region = W(0, 5, 40, 50);
+  for (const SliderRef* ref : slider_reference().with("levels")) {
+    SCOPED_TRACE(ref->key);
+    const int curve = ref->key.back() - '0';
+    int32_t l1, l2, r1, r2;
+    ASSERT_EQ(rw_pole_tip_levels(&lev.m, curve, &lev.m.window, &region, nullptr, 3, 0, 0, &l1, &l2, &r1, &r2), 0);
+    EXPECT_EQ(l1, ref->values[0]);
+    EXPECT_EQ(r1, ref->values[1]);
+    EXPECT_EQ(l2, ref->values[2]);
+    EXPECT_EQ(r2, ref->values[3]);
+  }
+}
+
+// Rows of one column with the given values (kNoData: a row without data) as a region map.
+struct Column : Map {
+  explicit Column(const std::vector<int32_t>& v) : Map(W(0, 0, 1, int(v.size()))) {
+    std::copy(v.begin(), v.end(), m.matrix);
+  }
+};
+
+TEST(PoleTipLevels, SearchRules) {
+  const int32_t N = kNoData;
+  std::vector<int32_t> rows20(40, N);
+  for (int r = 10; r < 30; ++r) rows20[size_t(r)] = 100 - r;
+  struct Case {
+    const char* what;
+    std::vector<int32_t> rows;
+    double percent1;
+    int32_t level1, row1;
+  };
+  const Case cases[] = {
+      // 50 % of rows 10..29: row 10 + 10.
+      {"percentage", rows20, 50, 80, 20},
+      // The first two rows are never considered; the run of 5s ends at its last row; the later 6
+      // does not replace it (stop = 7).
+      {"equal run", {9, 8, 5, 5, 5, 7, 6, 1, 1, 1, 1, 1, 1, 1}, 0, 5, 4},
+      // A row without data in the first half: the row before it gives the level, the gap's last
+      // row the row.
+      {"gap", {50, 40, 30, 20, N, N, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10}, 0, 20, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Column col(c.rows);
+    const windowInfo w = col.m.window;
+    int32_t l1, l2, r1, r2;
+    ASSERT_EQ(rw_pole_tip_levels(&col.m, 0, &w, &w, nullptr, 1, c.percent1, 0, &l1, &l2, &r1, &r2), 0);
+    EXPECT_EQ(l1, c.level1);
+    EXPECT_EQ(r1, c.row1);
+    EXPECT_EQ(r2, -1);  // mode 1: no second level
+  }
+  // A region without data keeps the initial outputs.
+  Column empty(std::vector<int32_t>(10, N));
+  int32_t l1, l2, r1, r2;
+  ASSERT_EQ(rw_pole_tip_levels(&empty.m, 0, &empty.m.window, &empty.m.window, nullptr, 3, 0, 0, &l1, &l2, &r1, &r2), 0);
+  EXPECT_EQ(l1, kNoData);
+  EXPECT_EQ(r1, -1);
+}
+
+// An intensity map of 128 x 100 at (50, 20): dark (100) with a bright band over rows 40-49 (1000)
+// and bright tips (900) over columns 60-67 of rows 30-39.
+struct TipsMap : Map {
+  TipsMap() : Map(W(50, 20, 128, 100)) {
+    fill([](int r, int c) {
+      if (r >= 40 && r < 50) return 1000;
+      if (r >= 30 && r < 40 && c >= 60 && c < 68) return 900;
+      return 100;
+    });
+  }
+};
+
+TEST(PoleTipLocation, FindsTheTipsAboveTheBand) {
+  TipsMap tips;
+  int16_t pos[2] = {0, 0};
+  int32_t level = 0;
+  ASSERT_EQ(rw_find_mr_pole_tips(&tips.m, 8, 20, pos, &level), 0);
+  // Tips at columns 60-67, band rows 40-49: x = (60 + 67) / 2, y = (40 + 49) / 2 - 20 / 4.
+  EXPECT_EQ(pos[0], 50 + 63);
+  EXPECT_EQ(pos[1], 20 + 39);
+  // Rows 0-29 have the mean 100, rows 30-39 100 + 8 x 800 / 128 = 150: L = (30 x 100 + 10 x 150) / 40.
+  EXPECT_EQ(level, int32_t(1.25 * ((30 * 100 + 10 * 150) / 40)));
+
+  // Refusals: all dark (no band edge above the threshold), and no data at all.
+  struct Case {
+    const char* what;
+    int32_t value;
+    int err;
+  };
+  for (const Case& c : {Case{"flat", 100, ERR_PTR_NO_POLE_DATA}, Case{"no data", kNoData, ERR_NOT_ENOUGH_DATA}}) {
+    SCOPED_TRACE(c.what);
+    Map flat(W(0, 0, 64, 64), c.value);
+    level = 0;
+    EXPECT_EQ(rw_find_mr_pole_tips(&flat.m, 8, 20, pos, &level), c.err);
+    EXPECT_EQ(level, kNoData);
+  }
+}
+
+TEST(PoleTipLocation, MasksMovedToThePosition) {
+  const windowInfo bounds = W(0, 0, 640, 480);
+  const windowInfo region = W(200, 200, 100, 50);
+  struct Case {
+    int16_t px;
+    int err;
+    int16_t ax, ay, bx, by;  // expected windows (unchanged on refusal)
+    int16_t cx, cy;
+  };
+  // A = (100, 100, 60, 40) with centre (129, 119); B = (100, 150, 60, 20). Offsets a = 10, b = 5:
+  // A' y = 200 - 15 = 185, B' y = 150 + 200 - 100 - 15 = 235; moved by px - 129.
+  const Case cases[] = {
+      {300, 0, 271, 185, 271, 235, 0, 0},
+      {620, ERR_IMPROPER_MASK, 100, 100, 100, 150, int16_t(620 - 320), int16_t(185 - (480 - 70) / 2)},
+  };
+  for (const Case& c : cases) {
+    windowInfo a = W(100, 100, 60, 40), b = W(100, 150, 60, 20);
+    const int16_t pos[2] = {c.px, 300};
+    int16_t corr[2] = {-1, -1};
+    EXPECT_EQ(rw_move_mr_pole_tip_masks(&bounds, &a, 10, 5, &b, &region, pos, corr), c.err);
+    EXPECT_EQ(a.x, c.ax);
+    EXPECT_EQ(a.y, c.ay);
+    EXPECT_EQ(b.x, c.bx);
+    EXPECT_EQ(b.y, c.by);
+    EXPECT_EQ(corr[0], c.cx);
+    EXPECT_EQ(corr[1], c.cy);
+  }
+  const windowInfo a = W(100, 100, 60, 40), b = W(100, 150, 60, 20);
+  const int16_t inside[2] = {300, 300}, outside[2] = {620, 300};
+  EXPECT_TRUE(rw_moved_windows_inside(&bounds, &a, &b, inside));
+  EXPECT_FALSE(rw_moved_windows_inside(&bounds, &a, &b, outside));
+  int16_t off[2];
+  wn_offset_from_center(&a, inside, off);
+  EXPECT_EQ(off[0], 300 - 129);
+  EXPECT_EQ(off[1], 300 - 119);
+}
+
+TEST(PoleTipLocation, MaskAboveLevel) {
+  Map m(W(10, 10, 4, 1));
+  m.m.matrix[0] = 5;
+  m.m.matrix[1] = 10;
+  m.m.matrix[2] = kNoData;
+  m.m.matrix[3] = 9;
+  MaskOwner mk(W(10, 10, 4, 1));
+  mt_fill_mask(&mk.k, 0);
+  ASSERT_EQ(rw_mask_above_level(&m.m, &m.m.window, 10, &mk.k), 0);
+  EXPECT_FALSE(mk.in(10, 10));
+  EXPECT_TRUE(mk.in(11, 10));
+  EXPECT_TRUE(mk.in(12, 10));
+  EXPECT_FALSE(mk.in(13, 10));
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+#!/usr/bin/python3
+"""Synthetic pole-tip, trim and wall maps of magnetic-head sliders with known geometry, and the
+answers numpy and scipy give for them. Writes tests/data/slider/slider_reference.txt:
+
+  map NAME WIDTH HEIGHT     followed by HEIGHT lines of WIDTH integers (2147483640: no data)
+  ref NAME KEY | v1 v2 ...  one reference line; KEY says what the values are (see each section)
+
+Run from the repository root: /usr/bin/python3 tools/slider_reference.py
+"""
+import os
+
+import numpy as np
+
+NO_DATA = 0x7FFFFFF8
+rng = np.random.default_rng(20261218)
+out = []
+
+
+def put_map(name, z):
+    h, w = z.shape
+    out.append(f"map {name} {w} {h}")
+    for row in z:
+        out.append(" ".join(str(int(v)) for v in row))
+
+
+def put_ref(name, key, values):
+    out.append(f"ref {name} {key} | " + " ".join(repr(float(v)) if not isinstance(v, (int, np.integer)) else str(int(v))
+                                           for v in values))
+
+
+# --- Recession statistics -------------------------------------------------------------------
+# Three recessed poles (recessions 15000, 9000 and 24000 counts below the surface, with a roughness of
+# +-2000 counts) on a map with holes. 'stats X Y W H N': lowest, mean, median, highest, mean of the N
+# lowest (N > 0) or |N| highest, N after limiting, and the bounding window (x, y, w, h) of those
+# points in map coordinates; the map's window starts at (100, 200).
+z = np.full((40, 60), NO_DATA, dtype=np.int64)
+for (x0, x1, depth) in [(5, 17, 15000), (24, 36, 9000), (43, 55, 24000)]:
+    z[8:32, x0:x1] = -depth + rng.integers(-2000, 2001, (24, x1 - x0))
+holes = rng.random(z.shape) < 0.08
+z[holes] = NO_DATA
+put_map("poles", z)
+for (x, y, w, h) in [(0, 0, 60, 40), (24, 8, 12, 24), (10, 5, 30, 20)]:
+    sub = z[y:y + h, x:x + w]
+    rr, cc = np.nonzero(sub < NO_DATA)
+    vals = sub[rr, cc]
+    order = np.argsort(vals, kind="stable")
+    for n in (50, -37, 100000, -100000, 1, 7):
+        k = min(abs(n), len(vals))
+        pick = order[:k] if n > 0 else order[len(vals) - k:]
+        # Ties at the cut make the chosen window depend on the sort; keep only cuts without them.
+        sv = np.sort(vals)
+        if 0 < k < len(vals):
+            cut = (sv[k - 1], sv[k]) if n > 0 else (sv[len(vals) - k - 1], sv[len(vals) - k])
+            tie = cut[0] == cut[1]
+        else:
+            tie = False
+        win = [100 + x + cc[pick].min(), 200 + y + rr[pick].min(),
+               cc[pick].max() - cc[pick].min() + 1, rr[pick].max() - rr[pick].min() + 1]
+        if tie:
+            win = [-1, -1, -1, -1]
+        put_ref("poles", f"stats {x} {y} {w} {h} {n}",
+                [float(vals.min()), float(vals.mean()), float(np.median(vals)), float(vals.max()),
+                 float(vals[pick].mean()), int(np.sign(n) * k)] + [int(v) for v in win])
+
+# --- The pole-tips map cell ------------------------------------------------------------------
+# Three smooth poles 12 x 30 recessed by 1500, 900 and 2400 counts in a flat surface at 0, split
+# by the masks of the three pole rectangles. 'cell3 TRIM1 PCT UPCT PCT2 UPCT2 NPTR': the points,
+# then for all poles and for poles 1-3: Max PTR (lowest), Avg, Median, Min PTR (highest), PTR (%)
+# and Upper PTR (%); then nPTR and the nPTR points used. Pole 1 is trimmed by TRIM1 layers.
+POLES = [(10, 22, 1500), (34, 46, 900), (58, 70, 2400)]
+yy, xx = np.mgrid[0:50, 0:80]
+cell = np.zeros((50, 80), dtype=np.int64)
+for (x0, x1, depth) in POLES:
+    part = np.round(-depth + 40 * np.sin(xx / 3.0) + 3 * yy + 0.5 * xx).astype(np.int64)
+    cell[10:40, x0:x1] = part[10:40, x0:x1]
+put_map("ptr_cell", cell)
+
+
+def mean_of(vals, k, low):
+    sv = np.sort(vals)
+    return sv[:k].mean() if low else sv[len(sv) - k:].mean()
+
+
+for (trim1, pct, upct, pct2, upct2, nptr) in [(0, 100, 100, 100, 100, 50), (1, 25, 10, 40, 5, 100000),
+                                              (2, 100, 100, 100, 100, 7)]:
+    groups = []
+    for i, (x0, x1, depth) in enumerate(POLES):
+        t = trim1 if i == 0 else 0
+        groups.append(cell[10 + t:40 - t, x0 + t:x1 - t].ravel())
+    allv = np.concatenate(groups)
+    vals = [allv.size]
+    pcts = [(pct, upct), (100, 100), (pct2, upct2), (100, 100)]
+    for g, (p, u) in zip([allv] + groups, pcts):
+        n = int(g.size * p / 100 + 0.5)
+        nu = int(g.size * u / 100 + 0.5)
+        vals += [g.min(), g.mean(), float(np.median(g)), g.max(), mean_of(g, n, True), mean_of(g, nu, False)]
+    k = min(nptr, allv.size)
+    vals += [mean_of(allv, k, True), k]
+    put_ref("ptr_cell", f"cell3 {trim1} {pct} {upct} {pct2} {upct2} {nptr}", vals)
+
+# --- The reference map cell -------------------------------------------------------------------
+# A tilted, curved test area with a hole; the cell takes the window (5, 5, 50, 30). Maps
+# 'ptr_area_plane' and 'ptr_area_sphere': the window with the least-squares plane (1, x, y) or
+# sphere (1, x, y, x^2 + y^2) of its valid points removed, rounded (no data stays no data).
+yy, xx = np.mgrid[0:40, 0:60]
+area = np.round(300 + 12 * xx - 7 * yy + 0.4 * (xx - 30) ** 2 + 0.3 * (yy - 20) ** 2).astype(np.int64)
+area[18:22, 25:29] = NO_DATA
+put_map("ptr_area", area)
+win = area[5:35, 5:55]
+ok = win < NO_DATA
+wy, wx = np.mgrid[0:30, 0:50]
+for name, cols in [("plane", [np.ones_like(wx), wx, wy]), ("sphere", [np.ones_like(wx), wx, wy, wx ** 2 + wy ** 2])]:
+    a = np.stack([c[ok] for c in cols], axis=1).astype(float)
+    coef, *_ = np.linalg.lstsq(a, win[ok].astype(float), rcond=None)
+    surf = sum(c * k for c, k in zip(cols, coef))
+    res = np.where(ok, np.round(win - surf), NO_DATA).astype(np.int64)
+    put_map("ptr_area_" + name, res)
+
+# --- Pole-tip levels -------------------------------------------------------------------------
+# A pole region (rows 5-54 of a 40 x 60 map) whose rows dip twice: 800 counts deep about map row 22
+# and 500 deep about row 42, on a ripple across the columns. 'levels CURVE': level 1, row 1,
+# level 2, row 2 (rows within the region) of the truncated row means, or of the rows' mean
+# five-point second derivative down the columns (scipy.signal.savgol_coeffs(5, 2, deriv=2),
+# rounded half away from zero, the first and last two rows without value). Level 1 is the lowest
+# mean in rows first + 2 .. stop - 1 (stop = first + (last - first + 2) // 2), level 2 the lowest
+# in rows row1 + 4 .. last - 3; a run of equal lowest means ends at its last row.
+from scipy.signal import savgol_coeffs
+
+yy, xx = np.mgrid[0:60, 0:40]
+lev = np.round(-800 * np.exp(-((yy - 22) / 6.0) ** 2) - 500 * np.exp(-((yy - 42) / 4.0) ** 2)
+               + 30 * np.sin(xx / 4.0) + 0.5 * yy).astype(np.int64)
+put_map("levels", lev)
+region = lev[5:55].astype(float)
+
+
+def lowest(means, lo, hi):
+    seg = means[lo:hi + 1]
+    k = lo + int(np.argmin(seg))
+    while k + 1 <= hi and means[k + 1] == means[k]:
+        k += 1
+    return int(means[k]), k - 0
+
+
+def round_half_away(v):
+    return np.sign(v) * np.floor(np.abs(v) + 0.5)
+
+
+coef = savgol_coeffs(5, 2, deriv=2)
+assert np.allclose(coef * 7, [2, -1, -2, -1, 2])
+for curve in (0, 1):
+    if curve:
+        d = np.full(region.shape, np.nan)
+        for r in range(2, region.shape[0] - 2):
+            d[r] = round_half_away(np.tensordot(coef[::-1], region[r - 2:r + 3], axes=1))
+        src = d
+    else:
+        src = region
+    ok_rows = [r for r in range(src.shape[0]) if not np.all(np.isnan(src[r]))]
+    first, last = ok_rows[0], ok_rows[-1]
+    means = np.array([np.trunc(np.nanmean(src[r])) if r in ok_rows else 2 ** 31 for r in range(src.shape[0])])
+    stop = first + (last - first + 2) // 2
+    l1, r1 = lowest(means, first + 2, stop - 1)
+    l2, r2 = lowest(means, r1 + 4, last - 3)
+    put_ref("levels", f"levels {curve}", [l1, r1, l2, r2])
+
+path = os.path.join("tests", "data", "slider", "slider_reference.txt")
+with open(path, "w") as f:
+    f.write("\n".join(out) + "\n")
