@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "analysis/slider/work_map.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "core/errors.h"
 #include "core/fit/surface_fit.h"
@@ -22,16 +23,8 @@
 
 namespace {
 
-struct Owned {
-  datamat m;
-  Owned() { dm_init_data(&m); }
-  ~Owned() { dm_free_data(&m); }
-  Owned(const Owned&) = delete;
-  Owned& operator=(const Owned&) = delete;
-};
-
 // A map of the window, without data, holding the map's points of the region id.
-int region_copy(const datamat* m, const shortmat* regions, int16_t id, const windowInfo& w, Owned* out) {
+int region_copy(const datamat* m, const shortmat* regions, int16_t id, const windowInfo& w, WorkMap* out) {
   out->m.window = w;
   if (int err = dm_alloc_data(&out->m)) return err;
   mt_fill(&out->m, kNoData);
@@ -41,7 +34,7 @@ int region_copy(const datamat* m, const shortmat* regions, int16_t id, const win
 // The pole's mean above the plane of one region over the given window.
 int mean_above(const datamat* m, const datamat* pole, const shortmat* regions, int16_t id, const windowInfo& w,
                double* mean) {
-  Owned ref, clone;
+  WorkMap ref, clone;
   surfInfo plane{};
   if (int err = region_copy(m, regions, id, w, &ref)) return err;
   if (int err = fi_fit_poly_surf(&ref.m, nullptr, 1, &plane, nullptr)) return err;
@@ -90,7 +83,7 @@ int rw_trim_wall_angle(const datamat* m, const windowInfo* w, int32_t pixel, dou
 int rw_poles_geometry(const datamat* m, const shortmat* regions, polesGeometry* out) {
   *out = polesGeometry{};
   windowInfo w2{}, w4{};
-  Owned a2, a4, both;
+  WorkMap a2, a4, both;
   sizeInfo s2{}, s4{};
   double m2 = 0, m4 = 0, med4 = 0;
   if (int err = mt_find_region_window(regions, nullptr, 2, 1, &w2)) return err;
