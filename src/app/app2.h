@@ -95,6 +95,25 @@ class App2 : public App {
   rt::CharString* averageMultiData(const char* path);
   // "Avg LoadData": the user picks several data files, which are averaged into the data.
   App2* userAvgLoadData();
+  // ---- the Zernike generation cells
+  // "zerngenInfoPtr": the application's own record, filled from the cells (coefficients in waves,
+  // -1 where the centre or radius is not set).
+  void* zerngenInfoPtr();
+  App2* resetZernikes();
+  // From the fit of the test-surface map; null or a new message.
+  rt::CharString* execGetZernikes();
+  App2* userGetZernikes();
+  App2* saveZernikes();
+  App2* loadZernikes();
+  rt::CharString* saveZernikesTo(const char* path);
+  // With the system file dialog: the file type chosen (4 Zernike file, 19 spreadsheet) and the
+  // spreadsheet's vector letter (-1 none).
+  rt::CharString* saveZernikesToAsWith(const char* path, int32_t type, int32_t letter);
+  rt::CharString* loadZernikesFrom(const char* path);
+  App2* setLastZernikesFilePathSTR(const char* path);
+  rt::CharString* getLastZernikesFilePath();
+  ParamCell* zernikeCell(const char* ident);
+  ParamCell* zernikeCoefCell(int n);
   // The slot a data surface type goes to, or -1 for a type without one.
   static int32_t slotOfSurfaceType(int16_t type);
 
@@ -108,6 +127,17 @@ class App2 : public App {
     double alignErr = 0;
   };
   struct AvgState;
+  // Runs the operation under the busy cursor; a message it answers becomes the application's
+  // error (number -1) and sets the abort flag.
+  template <class F>
+  App2* runReported(F&& op) {
+    busy(true);
+    reportAsError(op());
+    busy(false);
+    return this;
+  }
+  static void busy(bool on);
+  void reportAsError(rt::CharString* message);
   rt::CharString* earlyExit(int32_t msg, int32_t err);
   // After a failure that touched the data: the application and its cells are reset.
   void resetAfterFailure();
@@ -124,6 +154,12 @@ class App2 : public App {
   int32_t keyOfVibration();
   doublemat illumMap_{};
   AvgState* avg_ = nullptr;
+  void setZernikeCells(const zerngenInfo& z, double factor, bool withGeometry);
+  void zernikeFileRecords(dfAttr* attr, windowInfo* window, zerngenInfo* z);
+  static swinfo softwareRecord();
+  zerngenInfo zerngen_{};
+  std::string lastZernikesPath_;
+  rt::CharString* lastZernikesText_ = nullptr;
   double lastRotationAngle_ = 0;
   int16_t lastTranslation_[2] = {0, 0};
   std::string lastManipPath_;
