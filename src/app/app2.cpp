@@ -34,7 +34,8 @@ TS_CLASS(App2, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, T
          TS_OP("loadZernikes", loadZernikes), TS_OP("saveZernikesTo:", saveZernikesTo),
          TS_OP("saveZernikesTo:as:with:", saveZernikesToAsWith), TS_OP("loadZernikesFrom:", loadZernikesFrom),
          TS_OP("setLastZernikesFilePathSTR:", setLastZernikesFilePathSTR),
-         TS_OP("getLastZernikesFilePath", getLastZernikesFilePath));
+         TS_OP("getLastZernikesFilePath", getLastZernikesFilePath), TS_OP("generate", generate),
+         TS_OP("execGenerate", execGenerate), TS_OP("userGenerate", userGenerate), TS_OP("noiseSeed:", noiseSeed));
 
 namespace {
 

@@ -95,6 +95,21 @@ class App2 : public App {
   rt::CharString* averageMultiData(const char* path);
   // "Avg LoadData": the user picks several data files, which are averaged into the data.
   App2* userAvgLoadData();
+  // ---- synthetic data
+  // A map from the "Generate" cells, described and analysed as if measured; a failure sets the
+  // error number and the abort flag.
+  virtual App2* generate();
+  App2* execGenerate() { return generate(); }
+  App2* userGenerate();
+  // Fills the data map over the acquisition window (masked when a mask is given): the library
+  // error and the message number of a failure in the outs (the message only on failure).
+  App2* generateInto(const windowInfo& full, const windowInfo& acq, const mask* mk, int32_t* err, int32_t* msg);
+  // The seed of the generated noise; 0 (the default) seeds from the current time in seconds.
+  App2* noiseSeed(int32_t seed) {
+    noiseSeed_ = seed;
+    return this;
+  }
+
   // ---- the Zernike generation cells
   // "zerngenInfoPtr": the application's own record, filled from the cells (coefficients in waves,
   // -1 where the centre or radius is not set).
@@ -141,6 +156,7 @@ class App2 : public App {
   rt::CharString* earlyExit(int32_t msg, int32_t err);
   // After a failure that touched the data: the application and its cells are reset.
   void resetAfterFailure();
+  void resetChildCells();
   // After the data changed: the cells, the limits and the video monitor follow; the message of
   // an alignment out of tolerance or a result out of limits, else null.
   rt::CharString* afterDataChange(bool aligned, double alignErr);
@@ -158,6 +174,7 @@ class App2 : public App {
   void zernikeFileRecords(dfAttr* attr, windowInfo* window, zerngenInfo* z);
   static swinfo softwareRecord();
   zerngenInfo zerngen_{};
+  int32_t noiseSeed_ = 0;
   std::string lastZernikesPath_;
   rt::CharString* lastZernikesText_ = nullptr;
   double lastRotationAngle_ = 0;

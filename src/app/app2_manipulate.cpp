@@ -391,6 +391,10 @@ void App2::resetAfterFailure() {
   setPhaseContextNotify(0);
   reset(0);
   setPhaseContextNotify(1);
+  resetChildCells();
+}
+
+void App2::resetChildCells() {
   eachChild(this, [](DataCell* c) { c->resetAll(1); });
 }
 
