@@ -110,9 +110,15 @@ struct sysEncZoom {
   char* calFile;  // owned
 };
 
+// The GPIB waveform generator: board and addresses (-1 not set), the descriptor while on line
+// (-1 off line) and the four fields of its identity (owned texts, none when not given).
 struct sysGpibDev {
   int32_t board, primary, secondary;
-  int32_t dev[2];  // device descriptors, -1 = none
+  int32_t descriptor;
+  char* manufacturer;
+  char* model;
+  char* serial;
+  char* firmware;
 };
 
 struct mcInfo;  // the motion controller record of the motion layer

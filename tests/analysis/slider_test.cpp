@@ -8,6 +8,7 @@
 
 #include "analysis/slider/pole_tip_levels.h"
 #include "analysis/slider/ptr_region_stats.h"
+#include "analysis/slider/wall_angle.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
 #include "core/region/mask_ops.h"
@@ -296,6 +297,188 @@ TEST(PoleTipLocation, MaskAboveLevel) {
   EXPECT_TRUE(mk.in(11, 10));
   EXPECT_TRUE(mk.in(12, 10));
   EXPECT_FALSE(mk.in(13, 10));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WallAngle, RowSlopeIsFourSavitzkyGolaySlopes) {
+  for (const SliderRef* ref : slider_reference().with("rowslope")) {
+    SCOPED_TRACE(ref->key);
+    const int n = std::stoi(ref->key.substr(9));
+    RefMap z("rowslope", 3, 4);
+    Map out(z.m.window, 0);
+    ASSERT_EQ(mt_row_slope(&z.m, &out.m, n, 0), 0);
+    for (size_t i = 0; i < ref->values.size(); ++i) {
+      const double want = ref->values[i];
+      const int32_t got = out.m.matrix[i];
+      if (std::isnan(want)) {
+        EXPECT_FALSE(dm_valid(got)) << i;
+        continue;
+      }
+      // Truncated toward zero, away from a whole number that rounding could land either side of.
+      EXPECT_NEAR(got, want, 1.0) << i;
+      if (std::abs(want - std::round(want)) > 1e-6) {
+        EXPECT_EQ(got, int32_t(std::trunc(want))) << i;
+      }
+    }
+  }
+  // Absolute values; a gap of two points invalidates exactly the slopes whose window holds it.
+  Map row(W(0, 0, 30, 1));
+  row.fill([](int, int c) { return -20 * c; });
+  row.at(0, 12) = row.at(0, 13) = kNoData;
+  Map abs(row.m.window, 0);
+  ASSERT_EQ(mt_row_slope(&row.m, &abs.m, 5, 1), 0);
+  for (int c = 0; c < 30; ++c) {
+    const bool window_clear = c >= 2 && c <= 27 && (c + 2 < 12 || c - 2 > 13);
+    EXPECT_EQ(abs.at(0, c), window_clear ? 80 : kNoData) << c;
+  }
+}
+
+TEST(WallAngle, CrossingsOfNumpysParabola) {
+  for (const SliderRef* ref : slider_reference().with("crossings")) {
+    SCOPED_TRACE(ref->key);
+    std::istringstream k(ref->key);
+    std::string word;
+    int depth, n;
+    k >> word >> depth >> n;
+    std::vector<int32_t> prof(ref->values.begin(), ref->values.begin() + n);
+    const double a = ref->values[size_t(n)], b = ref->values[size_t(n + 1)], c = ref->values[size_t(n + 2)];
+    float p = 0, q = 0;
+    ASSERT_EQ(rw_wall_crossings(prof.data(), n, depth, &p, &q), 0);
+    // Linear between the parabola's rounded values at whole positions: within a few hundredths of
+    // its roots for these gentle curvatures.
+    EXPECT_NEAR(p, ref->values[size_t(n + 3)], 0.05);
+    EXPECT_NEAR(q, ref->values[size_t(n + 4)], 0.05);
+    // And exactly the interpolation of numpy's fitted values about q.
+    const int kq = int(q);
+    auto f = [&](int i) { return std::round(a * i * i + b * i + c); };
+    EXPECT_NEAR(q, kq + (depth - f(kq)) / (f(kq + 1) - f(kq)), 1e-5);
+  }
+}
+
+TEST(WallAngle, Refusals) {
+  const int32_t N = kNoData;
+  struct Case {
+    const char* what;
+    std::vector<int32_t> prof;
+    int32_t level;
+    int err;
+  };
+  const Case cases[] = {
+      {"a gap", {10, -50, N, -200}, -150, ERR_RW_NO_WALL_ANGLE},
+      {"depth 0: the two crossings coincide", {10, -50, -120, -200}, 0, ERR_RW_NO_WALL_ANGLE},
+      {"never reaches the level", {10, -50, -120, -200}, -500, ERR_RW_NO_WALL_ANGLE},
+      {"two points fix no parabola", {10, -50}, -20, ERR_NOT_ENOUGH_DATA},
+  };
+  for (const Case& c : cases) {
+    float p, q;
+    EXPECT_EQ(rw_wall_crossings(c.prof.data(), int(c.prof.size()), c.level, &p, &q), c.err) << c.what;
+  }
+  Map m(W(0, 0, 8, 4)), other(W(0, 0, 9, 4));
+  EXPECT_EQ(mt_row_slope(&m.m, &other.m, 9, 1), ERR_WINDOWS_MISMATCHED);
+  Map same(W(0, 0, 8, 4));
+  EXPECT_EQ(mt_row_slope(&m.m, &same.m, 9, 1), ERR_INVALID_PARAM);  // wider than the map
+  EXPECT_EQ(mt_row_slope(&m.m, &same.m, 4, 1), ERR_INVALID_PARAM);  // even
+}
+
+}  // namespace
+
+namespace {
+
+struct WallRun {
+  Map absMap, leftMap, rightMap;
+  wallAngInfo left, right;
+  double absWidth = 0, tpcHeight = 0;
+  int32_t flags = -1;
+  explicit WallRun(const windowInfo& w) : absMap(w), leftMap(w), rightMap(w) {}
+  int run(Map& m, int32_t depth, int scale = 1) {
+    return rw_wall_angle(&m.m, &absMap.m, &leftMap.m, &rightMap.m, depth, &flags, scale, &absWidth, &tpcHeight, &left,
+                         &right);
+  }
+};
+
+TEST(WallAngle, SyntheticWallsGiveTheirGeometryBack) {
+  for (const char* name : {"walls_both", "walls_left"}) {
+    SCOPED_TRACE(name);
+    const SliderRef* ref = nullptr;
+    for (const SliderRef* r : slider_reference().with("walls"))
+      if (r->map == name) ref = r;
+    ASSERT_NE(ref, nullptr);
+    const auto& v = ref->values;
+    RefMap m(name, 20, 30);
+    WallRun w(m.m.window);
+    ASSERT_EQ(w.run(m, 6000), 0);
+    const int sides = std::stoi(ref->key.substr(6));
+    EXPECT_EQ(w.flags, sides);
+    EXPECT_NEAR(w.absWidth, v[0], 1.5);
+    EXPECT_NEAR(w.tpcHeight, v[1], 0.02 * v[1]);
+    const wallAngInfo* recs[2] = {&w.left, &w.right};
+    for (int side = 0; side < 2; ++side) {
+      SCOPED_TRACE(side);
+      const wallAngInfo& r = *recs[side];
+      if (v[size_t(3 + side)] < 0) {
+        EXPECT_EQ(r.rows, -1);
+        continue;
+      }
+      EXPECT_EQ(r.rows, m.m.window.height);
+      EXPECT_GT(r.valid_slopes, m.m.window.height * 9 / 10);
+      // The parabola through the wall's profile rounds the corner at its top, and with it the
+      // crossings move apart: a few percent below the straight wall's slope.
+      EXPECT_NEAR(r.mean_slope, v[2], 0.1 * v[2]);
+      EXPECT_NEAR(r.median_slope, v[2], 0.1 * v[2]);
+      EXPECT_LT(r.mean_slope, v[2]);
+      EXPECT_NEAR(r.tpc_height, v[1], 0.02 * v[1]);
+      EXPECT_NEAR(r.mean_width, v[size_t(3 + side)], 1.5);
+      ASSERT_EQ(r.slope.size(), size_t(m.m.window.height));
+    }
+    // The ABS map holds the raised band only: valid in its middle, not over the recessed bands.
+    EXPECT_TRUE(dm_valid(w.absMap.at(30, 70)));
+    EXPECT_FALSE(dm_valid(w.absMap.at(30, 5)));
+  }
+}
+
+TEST(WallAngle, AnalysisRefusalsAndDepthZero) {
+  // Depth 0: the crossings of 0 and of the level coincide, so no row has a slope; the ABS width
+  // and the band depth are still measured.
+  RefMap both("walls_both", 0, 0);
+  WallRun zero(both.m.window);
+  ASSERT_EQ(zero.run(both, 0), 0);
+  EXPECT_EQ(zero.left.valid_slopes, 0);
+  EXPECT_EQ(zero.right.valid_slopes, 0);
+  EXPECT_EQ(zero.left.mean_slope, 0);
+  EXPECT_GT(zero.absWidth, 60);
+  EXPECT_GT(zero.tpcHeight, 7000);
+
+  Map narrow(W(0, 0, 8, 40));
+  narrow.fill([](int, int c) { return c < 4 ? 0 : -500; });
+  Map sparse(W(0, 0, 140, 60), kNoData);
+  {
+    RefMap src("walls_both", 0, 0);
+    for (int r = 0; r < 15; ++r)
+      for (int c = 0; c < 140; ++c) sparse.at(r, c) = src.at(r, c);
+  }
+  Map wrongAbs(W(0, 0, 8, 41));
+  struct Case {
+    const char* what;
+    Map* map;
+    int err;
+  };
+  const Case cases[] = {
+      {"narrower than the slope window", &narrow, ERR_INVALID_PARAM},
+      {"the wall in a quarter of the rows", &sparse, ERR_RW_NOT_ENOUGH_WALL_DATA},
+  };
+  for (const Case& c : cases) {
+    WallRun w(c.map->m.window);
+    EXPECT_EQ(w.run(*c.map, 6000), c.err) << c.what;
+  }
+  int32_t flags = -1;
+  double a, t;
+  wallAngInfo l, r;
+  Map tpc(W(0, 0, 8, 40));
+  EXPECT_EQ(rw_wall_angle(&narrow.m, &wrongAbs.m, &tpc.m, &tpc.m, 600, &flags, 1, &a, &t, &l, &r),
+            ERR_WINDOWS_MISMATCHED);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "core/fit/savitzky_golay.h"
 #include "core/map/matrix_copy.h"
 #include "core/record_alloc.h"
 #include "core/region/mask_apply.h"
@@ -140,6 +139,27 @@ namespace {
 
 constexpr double kNoMean = 2147483640.0;
 
+// The five-point Savitzky-Golay second derivative down each column, (2, -1, -2, -1, 2) / 7 rounded
+// half away from zero, row by row so that the map is read in order; the first and last two rows,
+// points whose window holds no data, and columns of five points or fewer get no value.
+void curvature_cols(const datamat* src, datamat* dst) {
+  const int W = src->window.width, H = src->window.height;
+  std::fill(dst->matrix, dst->matrix + int64_t(W) * H, kNoData);
+  if (H <= 5) return;
+  for (int r = 2; r < H - 2; ++r) {
+    const int32_t* a = src->matrix + int64_t(r - 2) * W;
+    int32_t* out = dst->matrix + int64_t(r) * W;
+    for (int c = 0; c < W; ++c) {
+      const int32_t v0 = a[c], v1 = a[c + W], v2 = a[c + 2 * W], v3 = a[c + 3 * W], v4 = a[c + 4 * W];
+      if (!dm_valid(v0) || !dm_valid(v1) || !dm_valid(v2) || !dm_valid(v3) || !dm_valid(v4)) continue;
+      const int64_t s = 2 * int64_t(v0) - v1 - 2 * int64_t(v2) - v3 + 2 * int64_t(v4);
+      // Half away from zero: s / 7 with the remainder deciding.
+      const int64_t q = s / 7, rem = s % 7;
+      out[c] = int32_t(rem >= 4 ? q + 1 : rem <= -4 ? q - 1 : q);
+    }
+  }
+}
+
 // The lowest truncated row mean over rows from..to (inclusive), first ..  with the gap and
 // equal-run rules; the gap's next row with data is sought up to gap_end.
 void lowest_row(const std::vector<double>& mean, int from, int to, int gap_end, int32_t* level, int32_t* row) {
@@ -178,7 +198,7 @@ int rw_pole_tip_levels(const datamat* m, int curve, const windowInfo* work, cons
   const datamat* src = &reg.m;
   if (curve) {
     if (int err = dm_alloc_data(&deriv.m)) return err;
-    if (int err = mt_savgol_cols(&reg.m, &deriv.m, 5, 2)) return err;
+    curvature_cols(&reg.m, &deriv.m);
     src = &deriv.m;
   }
   const int H = region->height, W = region->width;
