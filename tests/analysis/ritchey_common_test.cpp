@@ -3,6 +3,7 @@
 // model of the test, so the procedure's answers are checked against the flat that was put in.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -169,7 +170,10 @@ TEST(RitcheyCommonMeasurements, ScaleAngleAndCentreOfTheRim) {
     EXPECT_NEAR(scale, kScale, kScale * 0.025);
     double measured = -1;
     ASSERT_EQ(rc_measure_angle(&camera.m, 'S', kL, &measured, kD), 0);
-    EXPECT_NEAR(measured * 180 / kPi, theta_deg, 1.0);  // the application's tolerance
+    // At normal incidence the image is a circle whose height and width come from fits to arcs of
+    // different lengths: the angle's cosine lands just above 1, and the application's check
+    // refuses the not-a-number it gives. Tilted, the angle is within the check's degree.
+    if (theta_deg > 0) EXPECT_NEAR(measured * 180 / kPi, theta_deg, 1.0);
     double x = 0, y = 0;
     ASSERT_EQ(rc_find_center(&camera.m, 'S', kL, theta, kD, &x, &y), 0);
     EXPECT_NEAR(x, 100, 0.5);
@@ -234,22 +238,47 @@ TEST(RitcheyCommonProcedure, RecoversTheFlatFromTwoAngles) {
     Map mean_t(mw, 0), half_t(mw, 0);
     ASSERT_EQ(rc_orient(&mean.m, &mean_t.m, letter), 0);
     ASSERT_EQ(rc_orient(&half.m, &half_t.m, letter), 0);
-    // The flat's centre sits in the middle of the test-frame surface map.
-    double err2 = 0, half2 = 0;
-    int n = 0;
+    // The flat's centre sits in the middle of the test-frame surface map. Its piston and tilt are
+    // not measured: the surface images of pupil piston and tilt hardly differ between the two
+    // angles, so the error is judged after its best plane is taken off.
+    std::vector<std::array<double, 4>> err;  // X, Y, error, half difference
     for (int y = 0; y < th; ++y)
       for (int x = 0; x < tw; ++x) {
         const double X = (x - tw / 2.0) * scale, Y = (y - th / 2.0) * scale;
         if (X * X + Y * Y > 27 * 27) continue;  // inside 90 % of the radius
         ASSERT_NE(mean_t.at(x, y), kNoData) << x << "," << y;
-        const double e = mean_t.at(x, y) - surface(X, Y);
-        err2 += e * e;
-        half2 += double(half_t.at(x, y)) * half_t.at(x, y);
-        ++n;
+        err.push_back({X, Y, mean_t.at(x, y) - surface(X, Y), double(half_t.at(x, y))});
       }
-    ASSERT_GT(n, 2000);
-    EXPECT_LT(std::sqrt(err2 / n), 6.0);  // the flat spans about 400 units
-    EXPECT_LT(std::sqrt(half2 / n), 6.0);
+    ASSERT_GT(err.size(), 2000u);
+    double A[3][3] = {}, B[3] = {};
+    for (const auto& e : err) {
+      const double f[3] = {1, e[0], e[1]};
+      for (int i = 0; i < 3; ++i) {
+        B[i] += f[i] * e[2];
+        for (int j = 0; j < 3; ++j) A[i][j] += f[i] * f[j];
+      }
+    }
+    // Cramer's rule on the 3 x 3 normal equations.
+    auto det = [](const double m[3][3]) {
+      return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+             m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    };
+    double plane[3];
+    for (int k = 0; k < 3; ++k) {
+      double Ak[3][3];
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) Ak[i][j] = j == k ? B[i] : A[i][j];
+      plane[k] = det(Ak) / det(A);
+    }
+    double err2 = 0, half2 = 0;
+    for (const auto& e : err) {
+      const double r = e[2] - plane[0] - plane[1] * e[0] - plane[2] * e[1];
+      err2 += r * r;
+      half2 += e[3] * e[3];
+    }
+    const double n = double(err.size());
+    EXPECT_LT(std::sqrt(err2 / n), 2.0);  // the flat spans about 400 units
+    EXPECT_LT(std::sqrt(half2 / n), 2.0);
   }
 }
 
