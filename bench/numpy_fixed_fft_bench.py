@@ -14,18 +14,12 @@ Run from the repository root after scripts/build release:
 import json
 import os
 import subprocess
-import time
+import sys
 
 import numpy as np
 
-
-def best(f, runs=5):
-    times = []
-    for _ in range(runs):
-        t0 = time.perf_counter()
-        f()
-        times.append(time.perf_counter() - t0)
-    return min(times) * 1000
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from bench_peer import best_ms as best  # noqa: E402
 
 
 def ours():

@@ -21,7 +21,6 @@ import json
 import os
 import subprocess
 import sys
-import time
 
 import numpy as np
 import scipy.fft
@@ -31,15 +30,7 @@ import scipy.signal
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tools"))
 from aperture_map import NO_DATA, make_aperture_map  # noqa: E402
-
-
-def best(f, runs=5):
-    times = []
-    for _ in range(runs):
-        t0 = time.perf_counter()
-        f()
-        times.append(time.perf_counter() - t0)
-    return min(times) * 1000
+from bench_peer import best_ms as best  # noqa: E402
 
 
 def band(n, dx, lc, beta):

@@ -11,21 +11,15 @@ Run from the repository root after scripts/build release:
 import json
 import os
 import subprocess
-import time
+import sys
 
 import numpy as np
 from scipy.optimize import linprog
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from bench_peer import best_ms as best  # noqa: E402
+
 M = 0xFFFFFFFF
-
-
-def best(f, runs):
-    t = float("inf")
-    for _ in range(runs):
-        t0 = time.perf_counter()
-        f()
-        t = min(t, time.perf_counter() - t0)
-    return t * 1e3
 
 
 def zone_points():

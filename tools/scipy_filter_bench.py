@@ -6,26 +6,17 @@ values, no-data markers included, which is less work than skipping them, never m
 
 Run: env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE /usr/bin/python3 tools/scipy_filter_bench.py
 """
-import time
 
 import numpy as np
 from scipy import ndimage
 
 from aperture_map import NO_DATA, SIDE, make_aperture_map
+from bench_peer import best_ms as best
 
 
 
 def make_map():
     return make_aperture_map()
-
-
-def best(f, runs):
-    times = []
-    for _ in range(runs):
-        t0 = time.perf_counter()
-        f()
-        times.append(time.perf_counter() - t0)
-    return min(times) * 1000
 
 
 z = make_map()
