@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "chooser_screen.h"
 #include "runtime/char_string.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
@@ -132,20 +133,11 @@ std::string slurp(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class FileManagerTest : public LayerFixture {
+class FileManagerTest : public ChooserScreen<LayerFixture, 1280, 800> {
  public:  // the script steps of the case tables call the helpers
   void SetUp() override {
     LayerFixture::SetUp();
-    // The choosers are wider than the fixture's window: a larger screen holds them.
-    win::MoveWindow(gp_mainHwnd(), 0, 0, kWidth, kHeight, 1);
-    drain();
-    while (EventQ::eventReady()) EventQ::readEvent();
-    root->originExtent(0, pt_make(kWidth, kHeight));
-    display->free();
-    display = Display::overWindow(main);
-    currentMedium = display;
-    savedCenter = desktop_services.displayCenter;
-    desktop_services.displayCenter = [] { return uint32_t(pt_make(kWidth / 2, kHeight / 2)); };
+    coverScreen();
     g_script.clear();
     modalInputSource = nextInput;
     modalServeBetweenEvents = [] {};
@@ -159,7 +151,7 @@ class FileManagerTest : public LayerFixture {
     for (int t = 0; t < FileManager::kTypes; ++t) fm->setPathForTypeTo(t, dir.path().c_str());
   }
   void TearDown() override {
-    desktop_services.displayCenter = savedCenter;
+    uncoverScreen();
     fm->free();
     client->free();
     modalInputSource = nullptr;
@@ -267,7 +259,6 @@ class FileManagerTest : public LayerFixture {
   static constexpr int kWidth = 1280, kHeight = 800;
   present::Presenter* presenter() override { return &screen; }
   present::HeadlessPresenter screen{kWidth, kHeight};
-  uint32_t (*savedCenter)() = nullptr;
   int32_t keepDialogs = 1;
   TempDir dir;
   FileManager* fm = nullptr;

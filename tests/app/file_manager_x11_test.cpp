@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/file_manager.h"
+#include "chooser_screen.h"
 #include "model/startup/startup_options.h"
-#include "model/startup/startup_services.h"
 #include "platform/present/x11_presenter.h"
 #include "platform/win/window.h"
 #include "runtime/char_string.h"
@@ -49,21 +49,12 @@ using namespace layertest;
 
 constexpr int kWidth = 1024, kHeight = 768;
 
-class ChooserOnScreen : public gptest::X11Fixture<LayerFixture, kWidth, kHeight> {
+class ChooserOnScreen : public gptest::X11Fixture<ChooserScreen<LayerFixture, kWidth, kHeight>, kWidth, kHeight> {
  protected:
   void SetUp() override {
     X11Fixture::SetUp();
     if (!started_) return;
-    // The choosers are wider than the fixture's window: the window takes the whole screen.
-    win::MoveWindow(gp_mainHwnd(), 0, 0, kWidth, kHeight, 1);
-    drain();
-    while (EventQ::eventReady()) EventQ::readEvent();
-    root->originExtent(0, pt_make(kWidth, kHeight));
-    display->free();
-    display = Display::overWindow(main);
-    currentMedium = display;
-    savedCenter_ = desktop_services.displayCenter;
-    desktop_services.displayCenter = [] { return uint32_t(pt_make(kWidth / 2, kHeight / 2)); };
+    coverScreen();
     keepDialogs_ = startupSettings.useWindowsDialogs;
     startupSettings.useWindowsDialogs = 0;
     gp_backgroundModeFlag = 0;
@@ -77,7 +68,7 @@ class ChooserOnScreen : public gptest::X11Fixture<LayerFixture, kWidth, kHeight>
     steps_.clear();
     fm->free();
     client->free();
-    desktop_services.displayCenter = savedCenter_;
+    uncoverScreen();
     startupSettings.useWindowsDialogs = keepDialogs_;
     X11Fixture::TearDown();
   }
@@ -115,7 +106,6 @@ class ChooserOnScreen : public gptest::X11Fixture<LayerFixture, kWidth, kHeight>
   }
 
   static inline std::deque<std::function<void()>> steps_;
-  uint32_t (*savedCenter_)() = nullptr;
   int32_t keepDialogs_ = 1;
   TempDir dir;
   FileManager* fm = nullptr;
