@@ -557,9 +557,15 @@ DataCell* FcPlotDC::process() {
     __VA_ARGS__;                                                                                           \
   }
 TS_FC_VARIANT_DEF(FcOvrlyDC, "FcOvrlyVwCfg", labelSTR("Overlay Filled Plot")->identSTR("D_OVRLY_FC_PLOT"))
-TS_FC_VARIANT_DEF(UCFcPlotDC, "FcPlotVwCfg", (void)0)
 TS_FC_VARIANT_DEF(FcCircleDC, "FcCircleVwCfg", (void)0)
 #undef TS_FC_VARIANT_DEF
+
+TS_CLASS(UCFcPlotDC, FcPlotDC, TS_FCPLOTDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_OP("configClass", configClass),
+         TS_OP("cMatPtr", cMatRecord));
+const rt::Class* UCFcPlotDC::configClass() { return rt::class_named("FcPlotVwCfg"); }
+void UCFcPlotDC::initPlotCell() { FcPlotDC::initPlotCell(); }
+// The same data operation as the map's: the source hands out its image record.
+tg_byte_image* UCFcPlotDC::cMatPtr() { return reinterpret_cast<tg_byte_image*>(datamatPtr()); }
 
 TS_CLASS(SdPlotDC, MatPlotDC, TS_MATPLOTDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_OP("configClass", configClass));
 void SdPlotDC::initPlotCell() {

@@ -326,9 +326,22 @@ class FcPlotDC : public MatPlotDC {
     const rt::Class* configClass() override;        \
   };
 TS_FC_VARIANT(FcOvrlyDC)
-TS_FC_VARIANT(UCFcPlotDC)
 TS_FC_VARIANT(FcCircleDC)
 #undef TS_FC_VARIANT
+
+struct tg_byte_image;
+// The filled plot of an 8-bit image: its source's data operation answers the image record.
+class UCFcPlotDC : public FcPlotDC {
+  TS_OBJECT(UCFcPlotDC)
+ public:
+  UCFcPlotDC() = default;
+  explicit UCFcPlotDC(rt::ArchiveInit a) : FcPlotDC(a) {}
+  TS_MAT_PLOT_FACTORIES(UCFcPlotDC)
+  void initPlotCell() override;
+  const rt::Class* configClass() override;
+  tg_byte_image* cMatPtr();
+  void* cMatRecord() { return cMatPtr(); }
+};
 
 // The map plots of a later wave's windows: their cells with the defaults their configurations read.
 class SdPlotDC : public MatPlotDC {
