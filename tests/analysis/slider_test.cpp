@@ -674,3 +674,61 @@ TEST(TrimMeasurements, WriteGapAndAbsRoughness) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PoleTipAreas, GrowsTheRecessedAreasBelowTheLevel) {
+  // A plane with a 5 x 5 dip 500 deep and a 4 x 4 dip 300 deep inside the region (10, 20, 40, 20).
+  Map m(W(0, 0, 60, 60));
+  m.fill([](int r, int c) {
+    int32_t z = 5 * c + 3 * r;
+    if (c >= 15 && c < 20 && r >= 25 && r < 30) z -= 500;
+    if (c >= 35 && c < 39 && r >= 30 && r < 34) z -= 300;
+    return z;
+  });
+  const windowInfo region = W(10, 20, 40, 20);
+  struct Case {
+    int areas;
+    int marked;
+  };
+  // With two areas the second valley (-300) lies below -100 - (-500 + 100) / 2 and grows too.
+  for (const Case& c : {Case{1, 25}, Case{2, 25 + 16}}) {
+    MaskOwner out(m.m.window);
+    ASSERT_EQ(rw_find_pole_tip_areas(&m.m, &m.m.window, &region, -100, c.areas, 0, &out.k, 1), 0);
+    int marked = 0;
+    for (int r = 0; r < 60; ++r)
+      for (int col = 0; col < 60; ++col)
+        if (out.in(col, r)) {
+          ++marked;
+          const bool deep = col >= 15 && col < 20 && r >= 25 && r < 30;
+          const bool second = col >= 35 && col < 39 && r >= 30 && r < 34;
+          EXPECT_TRUE(deep || (c.areas == 2 && second)) << col << "," << r;
+        }
+    EXPECT_EQ(marked, c.marked) << c.areas;
+  }
+  // Negated: a bump grows like a dip.
+  Map bump(W(0, 0, 60, 60));
+  bump.fill([](int r, int c) { return 5 * c + 3 * r + (c >= 15 && c < 20 && r >= 25 && r < 30 ? 500 : 0); });
+  MaskOwner up(bump.m.window);
+  ASSERT_EQ(rw_find_pole_tip_areas(&bump.m, &bump.m.window, &region, 100, 1, 1, &up.k, 1), 0);
+  EXPECT_TRUE(up.in(17, 27));
+  EXPECT_FALSE(up.in(25, 27));
+
+  struct Refusal {
+    const char* what;
+    windowInfo win, reg;
+    int areas;
+    int err;
+  };
+  const Refusal refusals[] = {
+      {"window outside the map", W(0, 0, 61, 60), region, 1, ERR_POLE_TEST_MASK},
+      {"region outside the window", W(0, 0, 40, 60), region, 1, ERR_POLE_REGION_TOO_LARGE},
+      {"three areas", m.m.window, region, 3, ERR_PARAM_OUT_OF_RANGE},
+  };
+  for (const Refusal& r : refusals) {
+    MaskOwner out(m.m.window);
+    EXPECT_EQ(rw_find_pole_tip_areas(&m.m, &r.win, &r.reg, -100, r.areas, 0, &out.k, 0), r.err) << r.what;
+  }
+}
+
+}  // namespace
