@@ -177,6 +177,8 @@ int rqi_enc_zoom_create(sysInfo* si) { return create(&si->encZoom); }
 void rqi_enc_zoom_free(sysInfo* si) {
   if (!si->encZoom) return;
   release(&si->encZoom->calFile);
+  release(&si->encZoom->loadedPath);
+  dm_free_flt_pnt2_ary(&si->encZoom->pairs);
   release(&si->encZoom);
 }
 

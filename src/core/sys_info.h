@@ -108,6 +108,13 @@ struct sysEncZoom {
   double stdMags[kSysMags];
   int32_t stdMagCount;
   char* calFile;  // owned
+  // The calibration in use: the file it came from (owned), that file's times when it was read,
+  // the (position, magnification) pairs (owned), and the lock.
+  char* loadedPath;
+  int64_t loadedMtime, loadedCtime;
+  flt_pnt2_ary pairs;
+  uint8_t locked;
+  double lockedPos;
 };
 
 // The GPIB waveform generator: board and addresses (-1 not set), the descriptor while on line

@@ -8,6 +8,8 @@
 
 #include "analysis/slider/pole_tip_levels.h"
 #include "analysis/slider/ptr_region_stats.h"
+#include "analysis/slider/trim_measurements.h"
+#include "analysis/slider/trim_regions.h"
 #include "analysis/slider/wall_angle.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
@@ -479,6 +481,144 @@ TEST(WallAngle, AnalysisRefusalsAndDepthZero) {
   Map tpc(W(0, 0, 8, 40));
   EXPECT_EQ(rw_wall_angle(&narrow.m, &wrongAbs.m, &tpc.m, &tpc.m, 600, &flags, 1, &a, &t, &l, &r),
             ERR_WINDOWS_MISMATCHED);
+}
+
+}  // namespace
+
+namespace {
+
+struct Regions {
+  shortmat s{};
+  explicit Regions(windowInfo w) {
+    dm_init_short(&s);
+    s.window = w;
+    if (dm_alloc_short(&s)) std::abort();
+  }
+  ~Regions() { dm_free_short(&s); }
+  int16_t at(int r, int c) const { return s.matrix[r * s.window.width + c]; }
+};
+
+TEST(TrimRegions, FiveRegionsOfASyntheticTrimmedPole) {
+  const auto& v = slider_reference().with("trim").at(0)->values;
+  auto inside = [&](int k, int r, int c) {
+    const int x = int(v[size_t(4 * k)]), y = int(v[size_t(4 * k + 1)]), w = int(v[size_t(4 * k + 2)]),
+              h = int(v[size_t(4 * k + 3)]);
+    return c >= x && c < x + w && r >= y && r < y + h;
+  };
+  for (double width : {0.0, 10.0}) {
+    SCOPED_TRACE(width);
+    RefMap m("trim", 0, 0);
+    const std::vector<int32_t> before(m.m.matrix, m.m.matrix + 80 * 70);
+    Regions reg(m.m.window);
+    ASSERT_EQ(rw_trim_regions_by_phase(&m.m, &reg.s, width, 10), 0);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), m.m.matrix));  // the caller's map stays
+    int counts[6] = {};
+    for (int r = 0; r < 70; ++r)
+      for (int c = 0; c < 80; ++c) {
+        const int16_t id = reg.at(r, c);
+        ASSERT_GE(id, 0);
+        ASSERT_LE(id, 5);
+        ++counts[id];
+        // Each id only where its part of the geometry lies; the band is all 5.
+        const bool where[6] = {true, !inside(2, r, c), inside(0, r, c),
+                               inside(2, r, c) && !inside(0, r, c) && !inside(1, r, c), inside(1, r, c), r >= 60};
+        EXPECT_TRUE(where[id]) << id << " at " << r << "," << c;
+        EXPECT_EQ(r >= 60, id == 5) << r << "," << c;
+      }
+    EXPECT_GT(counts[1], 1500);  // the glass, trimmed by three layers
+    EXPECT_GT(counts[2], 60);    // the unetched pole inside the trimmed area
+    EXPECT_GT(counts[3], 400);
+    if (width > 0) {
+      EXPECT_EQ(counts[4], 100);  // the lowest 10 x 10 box
+    } else {
+      EXPECT_GT(counts[4], 150);  // the whole etched pole left after the trims
+    }
+    EXPECT_EQ(reg.at(45, 40), 4);
+    EXPECT_EQ(reg.at(20, 40), 2);
+    EXPECT_EQ(reg.at(40, 27), 3);
+  }
+  RefMap m("trim", 0, 0);
+  Regions reg(m.m.window);
+  EXPECT_EQ(rw_trim_regions_by_phase(&m.m, &reg.s, 0, 70), ERR_RW_REF_REGION_TOO_LONG);
+}
+
+}  // namespace
+
+namespace {
+
+// The trimmed pole's regions drawn from its geometry: the unetched pole (34, 15, 12, 15) and the
+// etched pole (34, 30, 12, 20) inside the etched glass (20, 10, 40, 40), the glass around it and
+// the band of the last 10 rows.
+struct TrimRegionsByGeometry : Regions {
+  TrimRegionsByGeometry() : Regions(W(0, 0, 80, 70)) {
+    for (int r = 0; r < 70; ++r)
+      for (int c = 0; c < 80; ++c) {
+        int16_t id = 1;
+        if (r >= 60) id = 5;
+        else if (c >= 34 && c < 46 && r >= 15 && r < 30) id = 2;
+        else if (c >= 34 && c < 46 && r >= 30 && r < 50) id = 4;
+        else if (c >= 20 && c < 60 && r >= 10 && r < 50) id = 3;
+        s.matrix[r * 80 + c] = id;
+      }
+  }
+};
+
+TEST(TrimMeasurements, GlassReferencesAndPoleGeometry) {
+  RefMap m("trim", 0, 0);
+  TrimRegionsByGeometry reg;
+  Map pole(W(34, 15, 12, 15));
+  pole.fill([&](int r, int c) { return m.at(r + 15, c + 34); });
+  double toEtched = 0, toUnetched = 0;
+  ASSERT_EQ(rw_trim_glass_references(&m.m, &pole.m, &reg.s, &toEtched, &toUnetched), 0);
+  // The planes take the tilt away: -200 against the glass at 0, 1300 against the etched glass at
+  // -1500, within the noise's mean (+-40 over 180 points).
+  EXPECT_NEAR(toUnetched, -200, 8);
+  EXPECT_NEAR(toEtched, 1300, 8);
+
+  polesGeometry g{};
+  ASSERT_EQ(rw_poles_geometry(&m.m, &reg.s, &g), 0);
+  EXPECT_NEAR(g.align_x, 0, 1e-9);
+  EXPECT_NEAR(g.align_y, 39.5 - 22.0, 1e-9);  // centroid rows 22 and 39.5
+  EXPECT_EQ(g.top_offset, 15 - 30);
+  // -200 against -2500, and the y tilt of -12.6 per row between the centroids.
+  EXPECT_NEAR(g.mill_depth, 2300 + 12.6 * (39.5 - 22), 8);
+  EXPECT_NEAR(g.mill_depth_median, g.mill_depth, 20);
+  EXPECT_EQ(g.top_width, 12);
+  EXPECT_EQ(g.bottom_width, 12);
+}
+
+TEST(TrimMeasurements, WallAngleOfTheSteepestSteps) {
+  // A step of 500 counts along a column: every step point gives atan(500 / 100).
+  Map step(W(0, 0, 30, 20));
+  step.fill([](int, int c) { return c < 15 ? 0 : -500; });
+  // Three single points 300 counts down on a flat map: each makes three steps of 300 (from the point
+  // to its left, the point above it, and itself to its neighbours); the tenth steepest is flat.
+  Map few(W(0, 0, 30, 20), 7);
+  for (int c : {5, 12, 20}) few.at(10, c) = -293;
+  Map empty(W(0, 0, 30, 20), kNoData);
+  // A 3 x 3 ramp has only four points with both neighbours: their mean, not a tenth of a sum.
+  Map tiny(W(0, 0, 3, 3));
+  tiny.fill([](int, int c) { return 100 * c; });
+  struct Case {
+    const char* what;
+    Map* map;
+    int32_t pixel;
+    double angle;
+    int err;
+  };
+  const double few_angle = 9 * std::atan(3.0) / 10;
+  const Case cases[] = {
+      {"a straight step", &step, 100, std::atan(5.0), 0},
+      {"three dips", &few, 100, few_angle, 0},
+      {"no valid step", &empty, 100, 0, 0},
+      {"four steps only", &tiny, 100, std::atan(1.0), 0},
+      {"no pixel size", &step, 0, 0, ERR_LATERAL_RES_UNKNOWN},
+  };
+  for (const Case& c : cases) {
+    double a = -1;
+    EXPECT_EQ(rw_trim_wall_angle(&c.map->m, &c.map->m.window, c.pixel, &a), c.err) << c.what;
+    EXPECT_NEAR(a, c.angle, 1e-12) << c.what;
+  }
 }
 
 }  // namespace

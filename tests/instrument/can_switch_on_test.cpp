@@ -19,12 +19,6 @@
 
 namespace {
 
-uint32_t le(const std::vector<uint8_t>& b) {
-  uint32_t v = 0;
-  for (size_t i = 0; i < b.size() && i < 4; ++i) v |= uint32_t(b[i]) << (8 * i);
-  return v;
-}
-
 struct Instrument {
   SimCan sim;
   std::unique_ptr<sysInfo> si = std::make_unique<sysInfo>();

@@ -13,6 +13,7 @@
 #include "instrument/can/can_registers.h"
 #include "instrument/can/can_sleep_mode.h"
 #include "instrument/can/can_wand.h"
+#include "instrument/can/rqi_enc_zoom.h"
 #include "instrument/dev_event.h"
 #include "instrument/inst_dispatch.h"
 #include "instrument/light_level_control.h"
@@ -365,7 +366,8 @@ int can_rqi_on(sysInfo* si, canInfo* can) {
   };
   for (const auto& r : required)
     if (int err = require(r.missing, r.line)) return err;
-  const int err = rqi_nodes(si, can);
+  int err = rqi_nodes(si, can);
+  if (!err && si->encZoom && (si->encZoom->config & 1)) err = rqi_enc_zoom_set_backlash(si);
   if (err && (si->ddRsAvail || si->ddZoomAvail)) (void)can_enable_dd(si, 0);
   return err;
 }
