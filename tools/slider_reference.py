@@ -219,6 +219,22 @@ def wall_map(name, sides, w=140, h=60, drop=8000, wall=10, left=30, right=100):
 wall_map("walls_both", 3)
 wall_map("walls_left", 1, left=40)
 
+# --- Trimmed pole tip ---------------------------------------------------------------------------
+# 80 x 70 on a tilted plane with +-40 counts of noise (the mode plane of the etched part needs
+# its noise below the steps' flanks): unetched glass at 0 around a trimmed
+# rectangle (columns 20-59, rows 10-49) of etched glass at -1500 holding the unetched pole at -200
+# (columns 34-45, rows 15-29) above the etched pole at -2500 (columns 34-45, rows 30-49); the last
+# 10 rows are the ABS reference band at 0. 'trim': the rectangles (x, y, w, h) of the unetched pole,
+# the etched pole and the trimmed area.
+yy, xx = np.mgrid[0:70, 0:80]
+t = np.zeros((70, 80))
+t[10:50, 20:60] = -1500
+t[15:30, 34:46] = -200
+t[30:50, 34:46] = -2500
+t = np.round(t + 37.3 * xx - 12.6 * yy + rng.uniform(-40, 40, t.shape)).astype(np.int64)
+put_map("trim", t)
+put_ref("trim", "trim rectangles", [34, 15, 12, 15, 34, 30, 12, 20, 20, 10, 40, 40])
+
 path = os.path.join("tests", "data", "slider", "slider_reference.txt")
 with open(path, "w") as f:
     f.write("\n".join(out) + "\n")

@@ -28,7 +28,14 @@ TS_CLASS(App2, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, T
          TS_OP("userReverseData", userReverseData), TS_OP("userTrimDataOutside", userTrimDataOutside),
          TS_OP("userTrimDataInside", userTrimDataInside), TS_OP("getLastManipFilePath", getLastManipFilePath),
          TS_OP("setLastManipFilePathSTR:", setLastManipFilePathSTR), TS_OP("averageMultiData:", averageMultiData),
-         TS_OP("userAvgLoadData", userAvgLoadData));
+         TS_OP("userAvgLoadData", userAvgLoadData), TS_OP("zerngenInfoPtr", zerngenInfoPtr),
+         TS_OP("resetZernikes", resetZernikes), TS_OP("execGetZernikes", execGetZernikes),
+         TS_OP("userGetZernikes", userGetZernikes), TS_OP("saveZernikes", saveZernikes),
+         TS_OP("loadZernikes", loadZernikes), TS_OP("saveZernikesTo:", saveZernikesTo),
+         TS_OP("saveZernikesTo:as:with:", saveZernikesToAsWith), TS_OP("loadZernikesFrom:", loadZernikesFrom),
+         TS_OP("setLastZernikesFilePathSTR:", setLastZernikesFilePathSTR),
+         TS_OP("getLastZernikesFilePath", getLastZernikesFilePath), TS_OP("generate", generate),
+         TS_OP("execGenerate", execGenerate), TS_OP("userGenerate", userGenerate), TS_OP("noiseSeed:", noiseSeed));
 
 namespace {
 

@@ -95,6 +95,40 @@ class App2 : public App {
   rt::CharString* averageMultiData(const char* path);
   // "Avg LoadData": the user picks several data files, which are averaged into the data.
   App2* userAvgLoadData();
+  // ---- synthetic data
+  // A map from the "Generate" cells, described and analysed as if measured; a failure sets the
+  // error number and the abort flag.
+  virtual App2* generate();
+  App2* execGenerate() { return generate(); }
+  App2* userGenerate();
+  // Fills the data map over the acquisition window (masked when a mask is given): the library
+  // error and the message number of a failure in the outs (the message only on failure).
+  App2* generateInto(const windowInfo& full, const windowInfo& acq, const mask* mk, int32_t* err, int32_t* msg);
+  // The seed of the generated noise; 0 (the default) seeds from the current time in seconds.
+  App2* noiseSeed(int32_t seed) {
+    noiseSeed_ = seed;
+    return this;
+  }
+
+  // ---- the Zernike generation cells
+  // "zerngenInfoPtr": the application's own record, filled from the cells (coefficients in waves,
+  // -1 where the centre or radius is not set).
+  void* zerngenInfoPtr();
+  App2* resetZernikes();
+  // From the fit of the test-surface map; null or a new message.
+  rt::CharString* execGetZernikes();
+  App2* userGetZernikes();
+  App2* saveZernikes();
+  App2* loadZernikes();
+  rt::CharString* saveZernikesTo(const char* path);
+  // With the system file dialog: the file type chosen (4 Zernike file, 19 spreadsheet) and the
+  // spreadsheet's vector letter (-1 none).
+  rt::CharString* saveZernikesToAsWith(const char* path, int32_t type, int32_t letter);
+  rt::CharString* loadZernikesFrom(const char* path);
+  App2* setLastZernikesFilePathSTR(const char* path);
+  rt::CharString* getLastZernikesFilePath();
+  ParamCell* zernikeCell(const char* ident);
+  ParamCell* zernikeCoefCell(int n);
   // The slot a data surface type goes to, or -1 for a type without one.
   static int32_t slotOfSurfaceType(int16_t type);
 
@@ -108,9 +142,21 @@ class App2 : public App {
     double alignErr = 0;
   };
   struct AvgState;
+  // Runs the operation under the busy cursor; a message it answers becomes the application's
+  // error (number -1) and sets the abort flag.
+  template <class F>
+  App2* runReported(F&& op) {
+    busy(true);
+    reportAsError(op());
+    busy(false);
+    return this;
+  }
+  static void busy(bool on);
+  void reportAsError(rt::CharString* message);
   rt::CharString* earlyExit(int32_t msg, int32_t err);
   // After a failure that touched the data: the application and its cells are reset.
   void resetAfterFailure();
+  void resetChildCells();
   // After the data changed: the cells, the limits and the video monitor follow; the message of
   // an alignment out of tolerance or a result out of limits, else null.
   rt::CharString* afterDataChange(bool aligned, double alignErr);
@@ -124,6 +170,13 @@ class App2 : public App {
   int32_t keyOfVibration();
   doublemat illumMap_{};
   AvgState* avg_ = nullptr;
+  void setZernikeCells(const zerngenInfo& z, double factor, bool withGeometry);
+  void zernikeFileRecords(dfAttr* attr, windowInfo* window, zerngenInfo* z);
+  static swinfo softwareRecord();
+  zerngenInfo zerngen_{};
+  int32_t noiseSeed_ = 0;
+  std::string lastZernikesPath_;
+  rt::CharString* lastZernikesText_ = nullptr;
   double lastRotationAngle_ = 0;
   int16_t lastTranslation_[2] = {0, 0};
   std::string lastManipPath_;

@@ -391,6 +391,10 @@ void App2::resetAfterFailure() {
   setPhaseContextNotify(0);
   reset(0);
   setPhaseContextNotify(1);
+  resetChildCells();
+}
+
+void App2::resetChildCells() {
   eachChild(this, [](DataCell* c) { c->resetAll(1); });
 }
 
@@ -428,17 +432,23 @@ rt::CharString* App2::afterDataChange(bool aligned, double alignErr) {
 // ---- the user's commands
 
 App2* App2::userManipulate(int32_t code) {
-  app_host().pushBusy();
-  if (rt::CharString* s = manipulateData(code, 1, nullptr)) {
-    errorNum(-1);
-    errorMessage(s);
-    s->free();
-    userAbortFlag = 1;
-  }
-  app_host().popBusy();
-  return this;
+  return runReported([this, code] { return manipulateData(code, 1, nullptr); });
 }
 
+void App2::busy(bool on) {
+  if (on)
+    app_host().pushBusy();
+  else
+    app_host().popBusy();
+}
+
+void App2::reportAsError(rt::CharString* s) {
+  if (!s) return;
+  errorNum(-1);
+  errorMessage(s);
+  s->free();
+  userAbortFlag = 1;
+}
 // ---- arithmetic with a data file
 
 namespace {

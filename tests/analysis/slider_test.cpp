@@ -8,6 +8,7 @@
 
 #include "analysis/slider/pole_tip_levels.h"
 #include "analysis/slider/ptr_region_stats.h"
+#include "analysis/slider/trim_regions.h"
 #include "analysis/slider/wall_angle.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
@@ -479,6 +480,65 @@ TEST(WallAngle, AnalysisRefusalsAndDepthZero) {
   Map tpc(W(0, 0, 8, 40));
   EXPECT_EQ(rw_wall_angle(&narrow.m, &wrongAbs.m, &tpc.m, &tpc.m, 600, &flags, 1, &a, &t, &l, &r),
             ERR_WINDOWS_MISMATCHED);
+}
+
+}  // namespace
+
+namespace {
+
+struct Regions {
+  shortmat s{};
+  explicit Regions(windowInfo w) {
+    dm_init_short(&s);
+    s.window = w;
+    if (dm_alloc_short(&s)) std::abort();
+  }
+  ~Regions() { dm_free_short(&s); }
+  int16_t at(int r, int c) const { return s.matrix[r * s.window.width + c]; }
+};
+
+TEST(TrimRegions, FiveRegionsOfASyntheticTrimmedPole) {
+  const auto& v = slider_reference().with("trim").at(0)->values;
+  auto inside = [&](int k, int r, int c) {
+    const int x = int(v[size_t(4 * k)]), y = int(v[size_t(4 * k + 1)]), w = int(v[size_t(4 * k + 2)]),
+              h = int(v[size_t(4 * k + 3)]);
+    return c >= x && c < x + w && r >= y && r < y + h;
+  };
+  for (double width : {0.0, 10.0}) {
+    SCOPED_TRACE(width);
+    RefMap m("trim", 0, 0);
+    const std::vector<int32_t> before(m.m.matrix, m.m.matrix + 80 * 70);
+    Regions reg(m.m.window);
+    ASSERT_EQ(rw_trim_regions_by_phase(&m.m, &reg.s, width, 10), 0);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), m.m.matrix));  // the caller's map stays
+    int counts[6] = {};
+    for (int r = 0; r < 70; ++r)
+      for (int c = 0; c < 80; ++c) {
+        const int16_t id = reg.at(r, c);
+        ASSERT_GE(id, 0);
+        ASSERT_LE(id, 5);
+        ++counts[id];
+        // Each id only where its part of the geometry lies; the band is all 5.
+        const bool where[6] = {true, !inside(2, r, c), inside(0, r, c),
+                               inside(2, r, c) && !inside(0, r, c) && !inside(1, r, c), inside(1, r, c), r >= 60};
+        EXPECT_TRUE(where[id]) << id << " at " << r << "," << c;
+        EXPECT_EQ(r >= 60, id == 5) << r << "," << c;
+      }
+    EXPECT_GT(counts[1], 1500);  // the glass, trimmed by three layers
+    EXPECT_GT(counts[2], 60);    // the unetched pole inside the trimmed area
+    EXPECT_GT(counts[3], 400);
+    if (width > 0) {
+      EXPECT_EQ(counts[4], 100);  // the lowest 10 x 10 box
+    } else {
+      EXPECT_GT(counts[4], 150);  // the whole etched pole left after the trims
+    }
+    EXPECT_EQ(reg.at(45, 40), 4);
+    EXPECT_EQ(reg.at(20, 40), 2);
+    EXPECT_EQ(reg.at(40, 27), 3);
+  }
+  RefMap m("trim", 0, 0);
+  Regions reg(m.m.window);
+  EXPECT_EQ(rw_trim_regions_by_phase(&m.m, &reg.s, 0, 70), ERR_RW_REF_REGION_TOO_LONG);
 }
 
 }  // namespace
