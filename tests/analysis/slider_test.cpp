@@ -8,6 +8,7 @@
 
 #include "analysis/slider/pole_tip_levels.h"
 #include "analysis/slider/ptr_region_stats.h"
+#include "analysis/slider/trim_measurements.h"
 #include "analysis/slider/trim_regions.h"
 #include "analysis/slider/wall_angle.h"
 #include "core/errors.h"
@@ -539,6 +540,85 @@ TEST(TrimRegions, FiveRegionsOfASyntheticTrimmedPole) {
   RefMap m("trim", 0, 0);
   Regions reg(m.m.window);
   EXPECT_EQ(rw_trim_regions_by_phase(&m.m, &reg.s, 0, 70), ERR_RW_REF_REGION_TOO_LONG);
+}
+
+}  // namespace
+
+namespace {
+
+// The trimmed pole's regions drawn from its geometry: the unetched pole (34, 15, 12, 15) and the
+// etched pole (34, 30, 12, 20) inside the etched glass (20, 10, 40, 40), the glass around it and
+// the band of the last 10 rows.
+struct TrimRegionsByGeometry : Regions {
+  TrimRegionsByGeometry() : Regions(W(0, 0, 80, 70)) {
+    for (int r = 0; r < 70; ++r)
+      for (int c = 0; c < 80; ++c) {
+        int16_t id = 1;
+        if (r >= 60) id = 5;
+        else if (c >= 34 && c < 46 && r >= 15 && r < 30) id = 2;
+        else if (c >= 34 && c < 46 && r >= 30 && r < 50) id = 4;
+        else if (c >= 20 && c < 60 && r >= 10 && r < 50) id = 3;
+        s.matrix[r * 80 + c] = id;
+      }
+  }
+};
+
+TEST(TrimMeasurements, GlassReferencesAndPoleGeometry) {
+  RefMap m("trim", 0, 0);
+  TrimRegionsByGeometry reg;
+  Map pole(W(34, 15, 12, 15));
+  pole.fill([&](int r, int c) { return m.at(r + 15, c + 34); });
+  double toEtched = 0, toUnetched = 0;
+  ASSERT_EQ(rw_trim_glass_references(&m.m, &pole.m, &reg.s, &toEtched, &toUnetched), 0);
+  // The planes take the tilt away: -200 against the glass at 0, 1300 against the etched glass at
+  // -1500, within the noise's mean (+-40 over 180 points).
+  EXPECT_NEAR(toUnetched, -200, 8);
+  EXPECT_NEAR(toEtched, 1300, 8);
+
+  polesGeometry g{};
+  ASSERT_EQ(rw_poles_geometry(&m.m, &reg.s, &g), 0);
+  EXPECT_NEAR(g.align_x, 0, 1e-9);
+  EXPECT_NEAR(g.align_y, 39.5 - 22.0, 1e-9);  // centroid rows 22 and 39.5
+  EXPECT_EQ(g.top_offset, 15 - 30);
+  // -200 against -2500, and the y tilt of -12.6 per row between the centroids.
+  EXPECT_NEAR(g.mill_depth, 2300 + 12.6 * (39.5 - 22), 8);
+  EXPECT_NEAR(g.mill_depth_median, g.mill_depth, 20);
+  EXPECT_EQ(g.top_width, 12);
+  EXPECT_EQ(g.bottom_width, 12);
+}
+
+TEST(TrimMeasurements, WallAngleOfTheSteepestSteps) {
+  // A step of 500 counts along a column: every step point gives atan(500 / 100).
+  Map step(W(0, 0, 30, 20));
+  step.fill([](int, int c) { return c < 15 ? 0 : -500; });
+  // Three single points 300 counts down on a flat map: each makes three steps of 300 (from the point
+  // to its left, the point above it, and itself to its neighbours); the tenth steepest is flat.
+  Map few(W(0, 0, 30, 20), 7);
+  for (int c : {5, 12, 20}) few.at(10, c) = -293;
+  Map empty(W(0, 0, 30, 20), kNoData);
+  // A 3 x 3 ramp has only four points with both neighbours: their mean, not a tenth of a sum.
+  Map tiny(W(0, 0, 3, 3));
+  tiny.fill([](int, int c) { return 100 * c; });
+  struct Case {
+    const char* what;
+    Map* map;
+    int32_t pixel;
+    double angle;
+    int err;
+  };
+  const double few_angle = 9 * std::atan(3.0) / 10;
+  const Case cases[] = {
+      {"a straight step", &step, 100, std::atan(5.0), 0},
+      {"three dips", &few, 100, few_angle, 0},
+      {"no valid step", &empty, 100, 0, 0},
+      {"four steps only", &tiny, 100, std::atan(1.0), 0},
+      {"no pixel size", &step, 0, 0, ERR_LATERAL_RES_UNKNOWN},
+  };
+  for (const Case& c : cases) {
+    double a = -1;
+    EXPECT_EQ(rw_trim_wall_angle(&c.map->m, &c.map->m.window, c.pixel, &a), c.err) << c.what;
+    EXPECT_NEAR(a, c.angle, 1e-12) << c.what;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "analysis/slider/work_map.h"
 #include "core/errors.h"
 #include "core/map/matrix_copy.h"
 #include "core/record_alloc.h"
@@ -12,17 +13,6 @@
 #include "core/window.h"
 
 namespace {
-
-struct Owned {
-  datamat m;
-  explicit Owned(const windowInfo& w) {
-    dm_init_data(&m);
-    m.window = w;
-  }
-  ~Owned() { dm_free_data(&m); }
-  Owned(const Owned&) = delete;
-  Owned& operator=(const Owned&) = delete;
-};
 
 // Truncated mean of the valid values of each row (rows) or column of a window; no data for none.
 std::vector<int32_t> line_means(const datamat* m, const windowInfo& w, bool rows) {
@@ -188,7 +178,7 @@ int rw_pole_tip_levels(const datamat* m, int curve, const windowInfo* work, cons
                        int32_t* row2) {
   *level1 = *level2 = kNoData;
   *row1 = *row2 = -1;
-  Owned w(*work), reg(*region), deriv(*region);
+  WorkMap w(*work), reg(*region), deriv(*region);
   if (int err = dm_alloc_data(&w.m)) return err;
   if (int err = mt_extract(m, &w.m)) return err;
   if (mk)
