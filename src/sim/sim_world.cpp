@@ -45,7 +45,7 @@ void SimWorld::render_at(double delta, int64_t frame, int width, int height, int
     int y = wy + r;
     for (int c = 0; c < ww; ++c) {
       int x = wx + c;
-      double v = pedestal;
+      double v = pedestal_at(x, y);
       if (x >= 0 && y >= 0 && x < width && y < height) {
         v += scale * (a + b * visibility * std::cos(surface_phase(x, y, width, height) - delta));
         if (noise > 0)
@@ -57,8 +57,14 @@ void SimWorld::render_at(double delta, int64_t frame, int width, int height, int
   for (const SimBadPixel& p : bad_pixels) {
     int c = p.x - wx, r = p.y - wy;
     if (c >= 0 && r >= 0 && c < ww && r < wh)
-      dest[int64_t(r) * stride + c] = uint16_t(p.stuck_high ? full : std::min(full, pedestal));
+      dest[int64_t(r) * stride + c] = uint16_t(p.stuck_high ? full : std::min(full, pedestal_at(p.x, p.y)));
   }
+}
+
+double SimWorld::pedestal_at(int x, int y) const {
+  if (pedestal_pattern == 0) return pedestal;
+  const int64_t k = ((7 * int64_t(x) + 13 * int64_t(y)) % 11 + 11) % 11;
+  return pedestal + pedestal_pattern * double(k) / 10;
 }
 
 double SimWorld::drive(double t) const {

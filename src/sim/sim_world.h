@@ -27,6 +27,10 @@ struct SimWorld {
   double a = 1500, b = 1000;  // counts at full light, exposure and gain
   double visibility = 1.0;
   double pedestal = 20;
+  // A fixed pattern over the pedestal, as a camera's dark level varies from pixel to pixel:
+  // pedestal_pattern x ((7 x + 13 y) mod 11) / 10 counts more (whole counts for whole amplitudes).
+  double pedestal_pattern = 0;
+  double pedestal_at(int x, int y) const;
   double noise = 0;        // Gaussian read noise, counts rms
   int bits = 12;
   std::vector<SimBadPixel> bad_pixels;

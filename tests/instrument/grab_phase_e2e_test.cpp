@@ -2,6 +2,7 @@
 // the acquisition library and the frame-grabber layer, give the sphere's wrapped phase through
 // the 5-bucket formula.
 #include <cmath>
+#include <set>
 #include <vector>
 
 #include "acq_test_support.h"
@@ -217,6 +218,89 @@ TEST(PhaseAcquireE2E, KnownSurfaceBackThroughFramesPhaseAndHeight) {
     dm_free_data(&conn);
     dm_free_fbmat(&fb);
   }
+}
+
+}  // namespace
+
+#include "core/row_access.h"
+#include "instrument/phase_acquisition/bad_pixels.h"
+
+namespace {
+
+// The camera's stuck and dead pixels, listed in the bad-pixel file the calibration writes, give
+// back the simulator's list as the mask of the mode, and come out of ac_acquire as invalid pixels
+// of the phase map (single grabs and averaged ones), all others valid. One pixel listed in the
+// file renders well in the simulator: only the correction can make it invalid.
+TEST(PhaseAcquireE2E, BadPixelsAreInvalidInPhaseMaps) {
+  CapturePrintf cap;
+  PhaseRig rig;
+  ASSERT_EQ(rig.result, 0) << cap.text();
+  sysInfo* si = rig.si;
+  SimWorld& w = rig.world;
+  w.radius = 0.6;
+  for (int slot : {0, 1}) {
+    SCOPED_TRACE("mode slot " + std::to_string(slot));
+    ASSERT_EQ(rig.use_mode(slot), 0);
+    const int width = si->acqWidth, height = si->acqHeight;
+    w.bad_pixels = {{100, 70, true}, {101, 70, false}, {150, 90, true}, {3, 3, true}, {width - 1, height - 1, false}};
+    w.a = slot ? 100 : 1500;
+    w.b = slot ? 80 : 1000;
+    std::string cmd = std::string("/usr/bin/python3 ") + TS_CAMERA_FIXTURES + " " + (rig.ramps.dir / "bpix_100001.dat") +
+                      " " + std::to_string(slot) + " " + std::to_string(si->acqSubsample) + " " +
+                      std::to_string(width) + " " + std::to_string(height) + " " + std::to_string(si->camera_rate);
+    for (const SimBadPixel& p : w.bad_pixels) cmd += " " + std::to_string(p.x) + "," + std::to_string(p.y);
+    cmd += " 120,100";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    si->badPixelFileFlag = 1;
+    si->calBadPixels[0][0] = -1;
+    ASSERT_EQ(cb_load_bad_pix_file(si), 0) << cap.text();
+    ASSERT_EQ(cb_load_bad_pixels(si), 0) << cap.text();
+    const mask* m = cb_get_bad_pixel_mat();
+    ASSERT_NE(m, nullptr);
+    std::set<std::pair<int, int>> outside, listed;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if (*mt_mask_elem(m, int16_t(x), int16_t(y)) == 0) outside.insert({x, y});
+    for (const SimBadPixel& p : w.bad_pixels) listed.insert({p.x, p.y});
+    listed.insert({120, 100});
+    EXPECT_EQ(outside, listed);
+
+    const windowInfo win{80, 60, 120, 80};
+    for (int avg : {0, 2}) {
+      SCOPED_TRACE("avg_count " + std::to_string(avg));
+      acParms p{};
+      p.n_buckets = 5;
+      p.ramp_gain = p.ramp_gain_dflt = 2048;
+      p.avg_count = int16_t(avg);
+      si->rampIndex = -1;
+      fbmat fb;
+      dm_init_fbmat(&fb);
+      acmat frames;
+      dm_init_ac(&frames);
+      ASSERT_EQ(ac_acquire(si, &p, &win, &fb, &frames), 0) << cap.text();
+      datamat phase;
+      dm_init_data(&phase);
+      phase.window = avg ? frames.window : fb.stored;
+      ASSERT_EQ(dm_alloc_data(&phase), 0);
+      ASSERT_EQ(avg ? ac_phase_fb16(&frames, &phase, nullptr, 1, 0) : ac_phase_fb(&fb, &phase, nullptr, 1, 0), 0);
+      const windowInfo& st = phase.window;
+      std::set<std::pair<int, int>> invalid, want;
+      for (int r = 0; r < st.height; ++r)
+        for (int c = 0; c < st.width; ++c) {
+          const int x = st.x + c, y = st.y + r;
+          const bool in_window = x >= win.x && y >= win.y && x < win.x + win.width && y < win.y + win.height;
+          if (!dm_valid(phase.matrix[r * st.width + c]) && in_window) invalid.insert({x, y});
+          if (in_window && listed.count({x, y})) want.insert({x, y});
+        }
+      EXPECT_EQ(invalid, want);
+      EXPECT_EQ(want.size(), 4u);
+      dm_free_data(&phase);
+      dm_free_fbmat(&fb);
+      dm_free_ac(&frames);
+    }
+  }
+  cb_free_bad_pixels(si);
+  si->badPixelFileFlag = 0;
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // calibration against the gain that steps a quarter fringe in the simulator, and the exits.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -413,6 +416,273 @@ TEST(FrameAverage, LiveAverageIsNumpysMeanWithoutSaturatedSamples) {
   EXPECT_EQ(ac_acquire_avg(rig.si, &p, &win, &fb, &frames), 0) << cap.text();
   dm_free_fbmat(&fb);
   dm_free_ac(&frames);
+}
+
+}  // namespace
+
+#include "instrument/light_level_control.h"
+#include "instrument/phase_acquisition/gain_control.h"
+
+namespace {
+
+// The k-th largest value (k from 0).
+int kth_largest(std::vector<int> v, size_t k) {
+  std::sort(v.begin(), v.end(), std::greater<int>());
+  return k < v.size() ? v[k] : 0;
+}
+
+// The gain controls through ac_acquire from both ends of the light range: the static one (one
+// bucket) leaves the brightest counted pixel of the whole frame between the target and 98 % of
+// full scale; the phase one (5 and 7 buckets) leaves frames whose brightest sample reaches the
+// target with no more saturated samples than its tolerance lets through. Too dark at full light
+// is no error; frames saturated at any level are.
+TEST(GainControl, SettlesFromEitherEndOfTheRange) {
+  CapturePrintf cap;
+  PhaseRig rig;
+  ASSERT_EQ(rig.result, 0) << cap.text();
+  ASSERT_EQ(rig.use_mode(0), 0);
+  sysInfo* si = rig.si;
+  si->llc[0].rangeLow = 0;
+  si->llc[0].rangeHigh = 4095;
+  SimWorld& w = rig.world;
+  w.radius = 0.6;
+  struct Case {
+    const char* name;
+    int buckets;
+    double start_pct, gain, pedestal;
+    int result;
+  } cases[] = {
+      {"static from 0 %", 1, 0, 2.5, 20, 0},          {"static from 100 %", 1, 100, 2.5, 20, 0},
+      {"phase, 5 buckets, from 0 %", 5, 0, 2.5, 20, 0}, {"phase, 5 buckets, from 100 %", 5, 100, 2.5, 20, 0},
+      {"phase, 7 buckets, from 0 %", 7, 0, 2.5, 20, 0}, {"phase, 7 buckets, from 100 %", 7, 100, 2.5, 20, 0},
+      {"static, too dark at 100 %", 1, 100, 0.3, 20, 0}, {"phase, too dark at 100 %", 5, 100, 0.3, 20, 0},
+      {"static, saturated at every level", 1, 50, 2.5, 5000, ERR_AC_CANT_AGC},
+      {"phase, saturated at every level", 5, 50, 2.5, 5000, ERR_AC_CANT_AGC},
+  };
+  const int full = 4095, n_sat_skip = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cap.clear();
+    w.gain = c.gain;
+    w.pedestal = c.pedestal;
+    int start = 0;
+    ASSERT_EQ(ac_llc_pct_to_count(si, float(c.start_pct), &start), 0);
+    acParms p{};
+    p.n_buckets = c.buckets;
+    p.ramp_gain = p.ramp_gain_dflt = 2048;
+    p.sw_llc = 1;
+    p.light_level = start;
+    p.target_range = 0.25;
+    p.n_sat_skip = n_sat_skip;
+    p.min_mod = 20;
+    p.min_mod_count = 100;
+    si->rampIndex = -1;
+    fbmat fb;
+    dm_init_fbmat(&fb);
+    const windowInfo win{160, 120, 320, 240};
+    ASSERT_EQ(ac_acquire(si, &p, c.buckets == 1 ? nullptr : &win, &fb, nullptr), c.result) << cap.text();
+    if (c.result) {
+      dm_free_fbmat(&fb);
+      continue;
+    }
+    EXPECT_EQ(p.light_level, inst_current_camera(si)->light_level);
+    std::vector<int> samples;
+    const windowInfo& st = fb.stored;
+    for (int k = 0; k < c.buckets; ++k)
+      for (int r = 0; r < fb.window.height; ++r)
+        for (int col = 0; col < fb.window.width; ++col)
+          samples.push_back(static_cast<const uint16_t*>(fb.blocks[k])[(fb.window.y - st.y + r) * st.width +
+                                                                       fb.window.x - st.x + col]);
+    const int target = int(0.75 * full);
+    if (c.gain < 1) {  // too dark even at full light: left there
+      EXPECT_EQ(p.light_level, 0);
+      EXPECT_LT(kth_largest(samples, n_sat_skip), target);
+    } else if (c.buckets == 1) {
+      const int level = kth_largest(samples, n_sat_skip);
+      EXPECT_GE(level, int(75.0 / 100 * full + 0.5));
+      EXPECT_LE(level, int(98.0 / 100 * full + 0.5));
+    } else {
+      EXPECT_GE(kth_largest(samples, 0) < full ? kth_largest(samples, 0) : full, target);
+      const size_t saturated = size_t(std::count(samples.begin(), samples.end(), full));
+      EXPECT_LE(saturated, size_t(2 * (n_sat_skip + 3)));
+      EXPECT_NE(p.light_level, start);
+    }
+    dm_free_fbmat(&fb);
+  }
+  w.gain = 1;
+  w.pedestal = 20;
+}
+
+// The sample plans of the four-frame measure.
+TEST(GainControl, SamplePlans) {
+  struct Case {
+    int buckets;
+    float interval;
+    std::vector<int16_t> starts;
+  } cases[] = {
+      {13, 0.125f, {0, 1, 5, 6}}, {11, 0.125f, {0, 1, 3, 4}}, {7, 0.25f, {0, 3}}, {5, 0.25f, {0, 1}},
+      {4, 0.25f, {0}},            {8, 0.125f, {0, 1}},        {5, 0.3f, {0}},     {6, 0.125f, {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.buckets) + " buckets at " + std::to_string(c.interval));
+    short_ary s;
+    dm_init_short_ary(&s);
+    int n = -1;
+    ASSERT_EQ(ag_sample_plan(nullptr, c.buckets, c.interval, &n, &s, 0), 0);
+    EXPECT_EQ(std::vector<int16_t>(s.items, s.items + s.count), c.starts);
+    EXPECT_EQ(n, int(c.starts.size()));
+    dm_free_short_ary(&s);
+  }
+}
+
+// The four-frame measure's saturated count: the tolerated samples come off the top first, the
+// rest counts a quarter each; check_sat counts pixels against its tolerance.
+TEST(GainControl, SaturationCounts) {
+  struct Case {
+    int saturated, skip, n_sat;
+  } cases[] = {{10, 10, 0}, {11, 10, 0}, {14, 10, 1}, {8, 0, 2}, {0, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.saturated) + " saturated, " + std::to_string(c.skip) + " skipped");
+    Buckets b(windowInfo{0, 0, 16, 8}, 4, 2, 12);
+    for (int k = 0; k < 4; ++k)
+      for (size_t i = 0; i < b.plane(); ++i) b.set(k, i, 1000 + 400 * (k == 1 || k == 3) + 800 * (k == 2));
+    for (int s = 0; s < c.saturated; ++s) b.set(0, size_t(s), 4095);  // each in a modulated pixel
+    acParms p{};
+    p.n_sat_skip = c.skip;
+    p.min_mod = 10;
+    agQuality q{};
+    ASSERT_EQ(ag_data_quality(&b.fb, &p, 1, 0, 0.25f, &q), 0);
+    EXPECT_EQ(q.n_sat, c.n_sat);
+  }
+  struct SatCase {
+    int saturated;
+    uint32_t tolerance;
+    int result, excess;
+  } sat[] = {{5, 5, 0, 0}, {6, 5, ERR_AC_OVER_SATURATION, 1}, {0, 0, 0, 0}, {9, 2, ERR_AC_OVER_SATURATION, 7}};
+  for (const SatCase& c : sat) {
+    SCOPED_TRACE(std::to_string(c.saturated) + " saturated of " + std::to_string(c.tolerance));
+    Buckets b(windowInfo{0, 0, 12, 6}, 1, 1, 8);
+    for (size_t i = 0; i < b.plane(); ++i) b.set(0, i, 100);
+    for (int s = 0; s < c.saturated; ++s) b.set(0, size_t(s), 255);
+    int32_t excess = -1;
+    EXPECT_EQ(check_sat(&b.fb, c.tolerance, &excess), c.result);
+    EXPECT_EQ(excess, c.excess);
+    EXPECT_EQ(check_sat(&b.fb, c.tolerance, nullptr), c.result);
+  }
+}
+
+}  // namespace
+
+#include <unistd.h>
+
+#include "core/fs/config_dirs.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// The intensity stream: successive frames without a ramp, the mask's outside invalid in every
+// one of them; ramp calibration refused whatever the count; a failing grab leaves the caller's
+// frame buffer as it was.
+TEST(PhaseAcquire, IntensityStream) {
+  CapturePrintf cap;
+  PhaseRig rig;
+  ASSERT_EQ(rig.result, 0) << cap.text();
+  ASSERT_EQ(rig.use_mode(0), 0);
+  sysInfo* si = rig.si;
+  const windowInfo full{0, 0, int16_t(si->acqWidth), int16_t(si->acqHeight)};
+  mask m;
+  dm_init_mask(&m);
+  m.window = full;
+  m.bits = 1;
+  ASSERT_EQ(dm_alloc_mask(&m), 0);
+  for (int y = 0; y < full.height; ++y)
+    for (int x = 0; x < full.width; ++x) *mt_mask_elem(&m, int16_t(x), int16_t(y)) = x < 200 ? 1 : 0;
+  for (int avg : {0, 2}) {
+    SCOPED_TRACE("avg_count " + std::to_string(avg));
+    acParms p{};
+    p.n_buckets = 3;
+    p.avg_count = int16_t(avg);
+    p.mask = &m;
+    si->rampIndex = 4;
+    fbmat fb;
+    dm_init_fbmat(&fb);
+    acmat frames;
+    dm_init_ac(&frames);
+    ASSERT_EQ(ac_acquire_inten_strm(si, &p, nullptr, &fb, &frames), 0) << cap.text();
+    EXPECT_EQ(si->rampIndex, -1);
+    for (int k = 0; k < 3; ++k) {
+      int outside_invalid = 0, inside_invalid = 0;
+      for (int y = 0; y < full.height; ++y)
+        for (int x = 0; x < full.width; ++x) {
+          const size_t i = size_t(y) * full.width + x;
+          const uint32_t v = avg ? frames.matrix[size_t(k) * full.width * full.height + i]
+                                 : static_cast<const uint16_t*>(fb.blocks[k])[i];
+          const bool invalid = v == (avg ? 0xFFFFu : 4095u);
+          (x < 200 ? inside_invalid : outside_invalid) += invalid;
+        }
+      EXPECT_EQ(inside_invalid, 0) << k;
+      EXPECT_EQ(outside_invalid, (full.width - 200) * full.height) << k;
+    }
+    if (avg) {
+      EXPECT_EQ(frames.range, 4095);
+    }
+    dm_free_fbmat(&fb);
+    dm_free_ac(&frames);
+  }
+  dm_free_mask(&m);
+  acParms p{};
+  p.n_buckets = 5;
+  p.ramp_cal = 1;
+  fbmat fb;
+  dm_init_fbmat(&fb);
+  EXPECT_EQ(ac_acquire_inten_strm(si, &p, nullptr, &fb, nullptr), ERR_INVALID_PARAM);
+  EXPECT_NE(cap.text().find("ac_acquire: ramp_cal and n_buckets==1\n"), std::string::npos);
+  // A frame that never comes: the error, live video as found, the caller's buffer kept.
+  p.ramp_cal = 0;
+  p.n_buckets = 2;
+  ASSERT_EQ(ac_acquire_inten_strm(si, &p, nullptr, &fb, nullptr), 0);
+  ASSERT_EQ(fg_set_live(si, 1), 0);
+  rig.acq.sim.control("never_frame", 1);
+  EXPECT_EQ(ac_acquire_inten_strm(si, &p, nullptr, &fb, nullptr), ERR_ACQ_TIMEOUT);
+  rig.acq.sim.control("never_frame", -1);
+  EXPECT_EQ(si->acqRunning, 1);
+  EXPECT_NE(fb.blocks, nullptr);
+  dm_free_fbmat(&fb);
+}
+
+// A calibration file is looked for in the current directory, then in the system-characterisation
+// directory; only regular files count, and a path that would not fit is none.
+TEST(FrameAverage, FindsCalibrationFiles) {
+  TempDir here, syschar;
+  char keep[4096];
+  ASSERT_NE(getcwd(keep, sizeof keep), nullptr);
+  ASSERT_EQ(chdir(here.path().c_str()), 0);
+  setenv("TB_SYSCHAR_DIR", syschar.path().c_str(), 1);
+  tb_reset_config_dirs();
+  std::ofstream(here / "both.cal") << "x";
+  std::ofstream(syschar / "both.cal") << "x";
+  std::ofstream(syschar / "far.cal") << "x";
+  mkdir((here / "dir.cal").c_str(), 0700);
+  std::ofstream(syschar / "dir.cal") << "x";
+  const std::string cwd = u_getcwd();
+  struct Case {
+    const char* name;
+    size_t size;
+    std::string want;
+  } cases[] = {
+      {"both.cal", 4096, cwd + "/both.cal"},   {"far.cal", 4096, syschar / "far.cal"},
+      {"dir.cal", 4096, syschar / "dir.cal"},  {"none.cal", 4096, ""},
+      {"both.cal", cwd.size() + 10, cwd + "/both.cal"}, {"both.cal", cwd.size() + 9, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(c.size));
+    std::vector<char> path(c.size, 'z');
+    EXPECT_EQ(ac_find_cal_file(c.name, path.data(), path.size()), 0);
+    EXPECT_EQ(std::string(path.data()), c.want);
+  }
+  ASSERT_EQ(chdir(keep), 0);
+  unsetenv("TB_SYSCHAR_DIR");
+  tb_reset_config_dirs();
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "core/hooks.h"
 #include "core/row_access.h"
 #include "instrument/frame_grabber.h"
+#include "instrument/motion/motion.h"
+#include "instrument/phase_acquisition/bad_pixels.h"
 #include "instrument/phase_acquisition/frame_average.h"
 #include "instrument/ramps/ramp_gain.h"
 #include "instrument/ramps/ramp_slots.h"
@@ -60,7 +62,10 @@ int ac_grab_buckets_avg(acContext* c, int32_t n, int keep_sat) {
   if (n < 0 || (n >= 1 && !c->frames)) return ERR_INVALID_PARAM;
   const bool live = si->acqRunning;
   if (live && (n > 1 || c->ramp)) return ERR_INVALID_PARAM;
-  // The Z axis's external closed loop belongs to the motion layer, which this instrument lacks.
+  // The Z axis's external loop would move the part under the frames: held off for the grab.
+  const bool z_held = si->zExternalClosedLoop == 1;
+  if (z_held)
+    if (int e = mc_set_z_external_closed_loop_enabled(si->motionCtrlInfo, false)) return e;
 
   int e = 0;
   bool broken = false;
@@ -111,8 +116,15 @@ int ac_grab_buckets_avg(acContext* c, int32_t n, int keep_sat) {
     if (fb->elem_size == 1) ac_divide_sums(f, f, all, uint32_t(n));
     else ac_divide_sums(sums.data(), f, all, uint32_t(n));
   }
+  if (!e && si->badPixelFileFlag)
+    e = n >= 1 ? cb_fix_ac_pixels(si, c->frames, 65535) : cb_fix_fb_pixels(si, fb, -1);
   if (!e) ++c->grab_count;
   if (broken && !si->acqRunning) pl_stop(si);
+  if (z_held) {
+    (void)rr_wait_ramp_done(si, 4);
+    const int z = mc_set_z_external_closed_loop_enabled(si->motionCtrlInfo, true);
+    if (!e) e = z;
+  }
   return e;
 }
 

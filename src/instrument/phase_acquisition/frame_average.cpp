@@ -1,14 +1,19 @@
 #include "instrument/phase_acquisition/frame_average.h"
 
+#include <cstdio>
 #include <new>
 #include <vector>
 
 #include "core/errors.h"
 #include "core/frame_queue.h"
+#include "core/fs/config_dirs.h"
+#include "core/fs/dir_util.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
 #include "core/system/parallel_bands.h"
 #include "instrument/frame_grabber.h"
+#include "instrument/motion/motion.h"
+#include "instrument/phase_acquisition/bad_pixels.h"
 
 namespace {
 
@@ -111,10 +116,14 @@ void ac_avg_divide(const fbmat* fb, uint16_t* frame, uint32_t* sums, int32_t cou
 
 namespace {
 
-int average_live(sysInfo* si, acParms* p, windowInfo* window, fbmat* fb, acmat* frames) {
+int average_live(sysInfo* si, acParms* p, windowInfo* window, fbmat* fb, acmat* frames, bool* z_held) {
   dm_free_fbmat(fb);
   si->rampIndex = -1;
   if (int e = fg_set_live(si, 1)) return e;
+  if (si->zExternalClosedLoop == 1) {
+    if (int e = mc_set_z_external_closed_loop_enabled(si->motionCtrlInfo, false)) return e;
+    *z_held = true;
+  }
   const int slot = si->acqModeSlot >= 0 && si->acqModeSlot < 6 ? si->acqModeSlot : 0;
   fb->elem_size = si->modeParams[6 + slot];
   fb->elem_res = si->modeParams[12 + slot];
@@ -153,8 +162,7 @@ int average_live(sysInfo* si, acParms* p, windowInfo* window, fbmat* fb, acmat* 
     ac_avg_add_frame(fb, frames->matrix, sum, k);
   }
   if (n >= 1) ac_avg_divide(fb, frames->matrix, sum, n);
-  // The camera's bad pixels come with the bad-pixel layer; the Z axis's external loop with the
-  // motion layer.
+  if (si->badPixelFileFlag) return cb_fix_ac_pixels(si, frames, 65535);
   return 0;
 }
 
@@ -163,7 +171,25 @@ int average_live(sysInfo* si, acParms* p, windowInfo* window, fbmat* fb, acmat* 
 int ac_acquire_avg(sysInfo* si, acParms* p, windowInfo* window, fbmat* fb, acmat* frames) {
   if (!si || !si->valid) return ERR_SYS_INFO_NOT_AVAIL;
   if (!fb || !frames || !p || !window) return ERR_INVALID_PARAM;
-  const int e = average_live(si, p, window, fb, frames);
+  bool z_held = false;
+  int e = average_live(si, p, window, fb, frames, &z_held);
+  if (z_held) {
+    const int z = mc_set_z_external_closed_loop_enabled(si->motionCtrlInfo, true);
+    if (!e) e = z;
+  }
   if (e) dm_free_ac(frames);
   return e;
+}
+
+int ac_find_cal_file(const char* name, char* path, size_t size) {
+  if (!path || size == 0) return 0;
+  *path = 0;
+  if (!name || !*name) return 0;
+  for (const char* dir : {u_getcwd(), tb_get_syschar_dir()}) {
+    if (!dir) continue;
+    const int n = std::snprintf(path, size, "%s%c%s", dir, '/', name);
+    if (n >= 0 && size_t(n) < size && u_file_status(path)) return 0;
+    *path = 0;
+  }
+  return 0;
 }

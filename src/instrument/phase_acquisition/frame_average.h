@@ -4,6 +4,7 @@
 // intensity frame of the running live stream, the sums split over the shared workers in fixed
 // bands, so that the result does not depend on the number of threads.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "core/records.h"
@@ -37,3 +38,8 @@ void ac_avg_divide(const fbmat* fb, uint16_t* frame, uint32_t* sums, int32_t cou
 // copied. ERR_PARAM_OUT_OF_RANGE for 1-byte samples whose sums could reach 65535; on failure the
 // frames record is emptied.
 int ac_acquire_avg(sysInfo* si, acParms* p, windowInfo* window, fbmat* fb, acmat* frames);
+
+// A calibration file by name: the current directory's when that is a regular file, else the
+// system-characterisation directory's, else none. path (size bytes) receives it, or is emptied;
+// a path that would not fit is none, never cut. Always 0.
+int ac_find_cal_file(const char* name, char* path, size_t size);

@@ -12,6 +12,7 @@
 #include "instrument/frame_grabber.h"
 #include "instrument/light_level_control.h"
 #include "instrument/phase_acquisition/bucket_grab.h"
+#include "instrument/phase_acquisition/gain_control.h"
 #include "instrument/ramps/ramp_gain.h"
 #include "instrument/ramps/ramp_slots.h"
 #include "instrument/ramps/ramp_table.h"
@@ -20,14 +21,15 @@ namespace {
 
 constexpr int kPhaseShiftRamp = 1;
 
-// Makes the ramp of the request current and resident; *ramp is it (null for one bucket).
-int select_ramp(sysInfo* si, const acParms* p, rampInfo** ramp) {
+// Makes the ramp of the request current and resident; *ramp is it (null for one bucket and for
+// the intensity stream, which never has one).
+int select_ramp(sysInfo* si, const acParms* p, bool stream, rampInfo** ramp) {
   *ramp = nullptr;
   if (p->n_buckets < 1) {
     tb_printf("ac_acquire: invalid n_buckets %d\n", int(p->n_buckets));
     return ERR_PARAM_OUT_OF_RANGE;
   }
-  if (p->n_buckets == 1) {
+  if (p->n_buckets == 1 || stream) {
     if (p->ramp_cal) {
       tb_printf("ac_acquire: ramp_cal and n_buckets==1\n");
       return ERR_INVALID_PARAM;
@@ -67,9 +69,10 @@ windowInfo full_window(const sysInfo* si) {
   return {0, 0, int16_t(si->acqWidth / sub(si->acqSubsample)), int16_t(si->acqHeight / sub(si->acqSubsample))};
 }
 
-int acquire(sysInfo* si, acParms* p, const windowInfo* window, fbmat* fb, acmat* frames, bool was_live) {
+int acquire(sysInfo* si, acParms* p, const windowInfo* window, fbmat* fb, acmat* frames, bool was_live,
+            bool stream) {
   rampInfo* ramp = nullptr;
-  if (int e = select_ramp(si, p, &ramp)) return e;
+  if (int e = select_ramp(si, p, stream, &ramp)) return e;
   si->rampMux = p->ramp_mux;
   if (was_live && !(si->rampIndex < 0 && p->avg_count <= 1 && pl_modes_match(si)))
     if (int e = fg_set_live(si, 0)) return e;
@@ -91,39 +94,48 @@ int acquire(sysInfo* si, acParms* p, const windowInfo* window, fbmat* fb, acmat*
     if (int e = dm_resize_ac(frames, &fb->stored, int16_t(p->n_buckets), 1)) return e;
   acContext c;
   ac_init_context(&c, si, fb, frames, p->avg_count, ramp, uint32_t(p->light_level), p->sample_step, area,
-                  &p->awm_results);
-  if (ramp && rr_setRampGain(si, p->ramp_gain)) return ERR_HW_FAIL;
-  if (p->sw_llc && si->board_type != 0) {
-    const sysCamera* cam = inst_current_camera(si);
-    if (cam->llc_mode != 0 || cam->light_level != p->light_level)
-      if (int e = ac_llc_set_level_and_wait(si, p->light_level & 0xFFFF)) return e;
-    if (p->llc_settle_time > 0) inst_sleep_ms(p->llc_settle_time);
+                  stream ? nullptr : &p->awm_results);
+  const bool board = si->board_type != 0;
+  if (!stream) {
+    if (ramp && rr_setRampGain(si, p->ramp_gain)) return ERR_HW_FAIL;
+    if (p->sw_llc && board) {
+      const sysCamera* cam = inst_current_camera(si);
+      if (cam->llc_mode != 0 || cam->light_level != p->light_level)
+        if (int e = ac_llc_set_level_and_wait(si, p->light_level & 0xFFFF)) return e;
+      if (p->llc_settle_time > 0) inst_sleep_ms(p->llc_settle_time);
+    }
   }
   c.light_level = uint32_t(p->light_level);
-  const bool primed = p->n_buckets >= 2 && (p->sw_llc || p->ramp_cal);
+  const bool primed = p->n_buckets >= 2 && (p->sw_llc || (!stream && p->ramp_cal));
   if (primed)
     if (int e = ac_grab_buckets(&c, 0, 0)) return e;
-  if (p->sw_llc && si->board_type != 0) {
-    // The gain controls come with their own layer; the level set above stands meanwhile.
+  if (p->sw_llc && board) {
+    if (p->n_buckets == 1 || stream) {
+      if (int e = ag_static_agc(si, 1, p->mask, 100 * (1 - p->target_range), p->n_sat_skip)) return e;
+    } else {
+      agQuality q{};
+      if (int e = ag_phase_agc(&c, p, &q)) return e;
+    }
     p->light_level = inst_current_camera(si)->light_level;
   }
-  if (p->ramp_cal)
+  if (!stream && p->ramp_cal)
     if (int e = ac_ramp_calibrate(&c, p)) return e;
-  const bool grabbed = (p->sw_llc || p->ramp_cal) && p->awm_enable != 1 && p->avg_count <= 0 && p->n_buckets != 1;
+  const bool grabbed =
+      !stream && (p->sw_llc || p->ramp_cal) && p->awm_enable != 1 && p->avg_count <= 0 && p->n_buckets != 1;
   if (!grabbed) {
-    c.awm_enable = p->awm_enable;
+    c.awm_enable = stream ? 0 : p->awm_enable;
     if (int e = ac_grab_buckets(&c, p->avg_count, p->avg_keep_sat)) return e;
   }
   // An invalid sample in any bucket invalidates its pixel for every bucket algorithm, so the mask
-  // needs marking in the first frame only; the window's outside is marked in all.
+  // needs marking in the first frame only; the window's outside is marked in all. The intensity
+  // stream's frames are used one by one: the mask marks them all.
+  const int masked = stream ? p->n_buckets : 1;
   if (p->avg_count >= 1)
-    return p->mask ? mt_mask_ac(p->mask, frames, 1) : mt_crop_ac(frames, &area, 0);
-  return p->mask ? mt_mask_fbmat(p->mask, fb, 1) : mt_crop_fbmat(fb, &area, 0);
+    return p->mask ? mt_mask_ac(p->mask, frames, masked) : mt_crop_ac(frames, &area, 0);
+  return p->mask ? mt_mask_fbmat(p->mask, fb, masked) : mt_crop_fbmat(fb, &area, 0);
 }
 
-}  // namespace
-
-int ac_acquire(sysInfo* si, acParms* p, const windowInfo* window, fbmat* fb, acmat* frames) {
+int acquire_outer(sysInfo* si, acParms* p, const windowInfo* window, fbmat* fb, acmat* frames, bool stream) {
   if (!si || !si->valid) return ERR_SYS_INFO_NOT_AVAIL;
   const bool was_live = si->acqRunning;
   if (p->avg_count < 0) {
@@ -131,6 +143,10 @@ int ac_acquire(sysInfo* si, acParms* p, const windowInfo* window, fbmat* fb, acm
     return ERR_PARAM_OUT_OF_RANGE;
   }
   if (p->avg_count == 0 ? !fb : !frames) return ERR_INVALID_PARAM;
+  if (stream && p->ramp_cal) {
+    tb_printf("ac_acquire: ramp_cal and n_buckets==1\n");
+    return ERR_INVALID_PARAM;
+  }
   fbmat internal;
   dm_init_fbmat(&internal);
   if (p->avg_count == 0) {
@@ -139,15 +155,26 @@ int ac_acquire(sysInfo* si, acParms* p, const windowInfo* window, fbmat* fb, acm
     dm_free_fbmat(fb);
   }
   fbmat* buffer = p->avg_count == 0 ? fb : &internal;
-  const int e = acquire(si, p, window, buffer, frames, was_live);
+  const int e = acquire(si, p, window, buffer, frames, was_live, stream);
   if (was_live && !si->acqRunning) (void)fg_set_live(si, 1);
   if (p->avg_count >= 1) {
     if (!e) frames->range = uint16_t((1u << buffer->elem_res) - 1);
     dm_free_fbmat(&internal);
   }
   if (e) {
-    if (p->avg_count == 0) dm_free_fbmat(fb);
+    // The intensity stream's caller keeps what its frame buffer holds.
+    if (p->avg_count == 0 && !stream) dm_free_fbmat(fb);
     if (frames) dm_free_ac(frames);
   }
   return e;
+}
+
+}  // namespace
+
+int ac_acquire(sysInfo* si, acParms* p, const windowInfo* window, fbmat* fb, acmat* frames) {
+  return acquire_outer(si, p, window, fb, frames, false);
+}
+
+int ac_acquire_inten_strm(sysInfo* si, acParms* p, const windowInfo* window, fbmat* fb, acmat* frames) {
+  return acquire_outer(si, p, window, fb, frames, true);
 }

@@ -13,3 +13,8 @@
 // averages of n grabs land in frames (fb emptied when given). On failure the outputs are emptied.
 // si->rampIndex -1 lets it choose the ramp; a chosen ramp is verified against the request.
 int ac_acquire(sysInfo* si, acParms* p, const windowInfo* window, fbmat* fb, acmat* frames);
+// The same for n_buckets successive intensity frames without a ramp (ramp_cal refused): no ramp
+// gain and no light level are set, the gain control is the static one, the final grab always
+// runs, a mask invalidates its outside in every frame, and on failure only the frames record is
+// emptied (a caller's frame buffer keeps what it holds).
+int ac_acquire_inten_strm(sysInfo* si, acParms* p, const windowInfo* window, fbmat* fb, acmat* frames);
