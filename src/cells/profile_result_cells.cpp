@@ -9,7 +9,6 @@
 
 #define TS_DATACELL_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@"
 #define TS_NUM1DC_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@di@iciiiii@@@@iiii"
-#define TS_PLOTDC_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@i@i@"
 
 #define TS_PROFILE_RESULT_DEF(Name, label, ident)                                                        \
   TS_CLASS(Name, Num1DC, TS_NUM1DC_DESC, rt::Archivable::yes, TS_FIELDS(),                               \

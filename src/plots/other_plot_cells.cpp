@@ -30,7 +30,7 @@ int profile_curve(const slice* s, flt_pnt2_ary* out) {
   return 0;
 }
 
-void* answer(D2PlotDC* cell, rt::Object* source, rt::Sel op) {
+void* answer(rt::Object* source, rt::Sel op) {
   return op && source->respondsTo(op) ? source->perform(op).ptr() : nullptr;
 }
 
@@ -59,7 +59,7 @@ void SkiJmpPlotDC::initPlotCell() {
 DataCell* SkiJmpPlotDC::process() {
   rt::Object* source = startProcess();
   if (!source) return this;
-  const auto* profiles = static_cast<const std::vector<slice*>*>(answer(this, source, dataSelector()));
+  const auto* profiles = static_cast<const std::vector<slice*>*>(answer(source, dataSelector()));
   const size_t n = profiles ? profiles->size() : 0;
   if (int err = vectorCltnSize(n)) return copyFailed(err), this;
   double lo = HUGE_VAL, hi = -HUGE_VAL;
@@ -87,8 +87,8 @@ void CMHSlcPlotDC::initPlotCell() {
 DataCell* CMHSlcPlotDC::process() {
   rt::Object* source = startProcess();
   if (!source) return this;
-  const auto* s = static_cast<const slice*>(answer(this, source, dataSelector()));
-  const auto* refs = static_cast<const coreRecessionRefs*>(answer(this, source, rt::sel<"resultsPtr">));
+  const auto* s = static_cast<const slice*>(answer(source, dataSelector()));
+  const auto* refs = static_cast<const coreRecessionRefs*>(answer(source, rt::sel<"resultsPtr">));
   if (!s || !refs) return this;
   const int32_t n = s->items ? std::max(s->count, 0) : 0;
   flt_pnt2_ary* overlay = overlayVector();
@@ -138,7 +138,7 @@ void RadonSlicePlotDC::initPlotCell() {
 DataCell* RadonSlicePlotDC::process() {
   rt::Object* source = startProcess();
   if (!source) return this;
-  const auto* profiles = static_cast<const std::vector<slice*>*>(answer(this, source, dataSelector()));
+  const auto* profiles = static_cast<const std::vector<slice*>*>(answer(source, dataSelector()));
   const size_t n = profiles ? profiles->size() : 0;
   if (int err = vectorCltnSize(n)) return copyFailed(err), this;
   double lo = 2147483648.0, hi = -2147483648.0;
@@ -172,7 +172,7 @@ void VolumePlotDC::initPlotCell() {
 DataCell* VolumePlotDC::process() {
   rt::Object* source = startProcess();
   if (!source) return this;
-  const auto* info = static_cast<const rVolumeInfo*>(answer(this, source, dataSelector()));
+  const auto* info = static_cast<const rVolumeInfo*>(answer(source, dataSelector()));
   if (!info) return this;
   if (int err = copy_into_first(this, curves(), &info->curve)) return copyFailed(err), this;
   autoLimit(0, 0);
@@ -189,7 +189,7 @@ void VecPlotDC::initPlotCell() { labelSTR("Vector")->identSTR("D_VECTOR_PLOT"); 
 DataCell* VecPlotDC::process() {
   rt::Object* source = startProcess();
   if (!source) return this;
-  const auto* curve = static_cast<const flt_pnt2_ary*>(answer(this, source, dataSelector()));
+  const auto* curve = static_cast<const flt_pnt2_ary*>(answer(source, dataSelector()));
   if (!curve || curve->count <= 0 || !curve->items) return this;
   double x0 = HUGE_VAL, x1 = -HUGE_VAL, y0 = HUGE_VAL, y1 = -HUGE_VAL;
   for (int32_t k = 0; k < curve->count; ++k) {

@@ -21,7 +21,11 @@ TS_CLASS(D2PlotDC, DataCell, TS_PLOTDC_DESC, rt::Archivable::yes,
          TS_FACTORY("masterModel:", masterModelPlot),
          ::rt::class_op<"masterModel:xUnits:xUnitsConverter:yUnits:yUnitsConverter:", &D2PlotDC::masterModelUnits>(),
          TS_OP("xUnits:xUnitsConverter:", xUnitsConverter), TS_OP("yUnits:yUnitsConverter:", yUnitsConverter),
-         TS_OP("histogramBins:", histogramBins), TS_OP("overlayValid:", overlayValid),
+         TS_OP("xUnitsMgrClass", xUnitsMgrClass), TS_OP("yUnitsMgrClass", yUnitsMgrClass),
+         TS_OP("standardXUnits", standardXUnits), TS_OP("standardYUnits", standardYUnits),
+         TS_OP("internalXUnits", internalXUnits), TS_OP("internalYUnits", internalYUnits),
+         TS_OP("xUnitsConverter", xUnitsConverter), TS_OP("yUnitsConverter", yUnitsConverter),
+         TS_OP("plotType", plotType), TS_OP("configClass", configClass), TS_OP("histogramBins:", histogramBins), TS_OP("overlayValid:", overlayValid),
          TS_OP("distrValid:", distrValid), TS_OP("canLevel:", canLevel),
          TS_OP("canLevel", canLevel), TS_OP("objectUpdate:", objectUpdate), TS_OP("objectUpdate", objectUpdate));
 
@@ -92,6 +96,13 @@ D2PlotDC* D2PlotDC::yUnitsConverter(int32_t units, rt::Object* converter) {
   zUnits_ = units;
   return this;
 }
+
+const rt::Class* D2PlotDC::xUnitsMgrClass() const { return Units::unitsMgrClass(xyConverter_); }
+const rt::Class* D2PlotDC::yUnitsMgrClass() const { return Units::unitsMgrClass(zConverter_); }
+int32_t D2PlotDC::standardXUnits() const { return Units::standardUnits(xyUnits_); }
+int32_t D2PlotDC::standardYUnits() const { return Units::standardUnits(zUnits_); }
+// The window configuration lives with the views, above the plots.
+const rt::Class* D2PlotDC::configClass() { return rt::class_named("D2PlotVwCfg"); }
 
 // Spatial frequencies in 1/pixel are fractions: five places unless a precision was given.
 int32_t D2PlotDC::internalXPrec() const { return xPrec_ == 0 && xyUnits_ == 106 ? 5 : xPrec_; }

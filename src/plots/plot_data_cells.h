@@ -43,6 +43,12 @@ class D2PlotDC : public DataCell {
   rt::Object* xUnitsConverter() const { return xyConverter_; }
   rt::Object* yUnitsConverter() const { return zConverter_; }
   D2PlotDC* xUnitsConverter(int32_t units, rt::Object* converter);
+  // The units-manager classes of the axes' converters and the standard units of the axes.
+  const rt::Class* xUnitsMgrClass() const;
+  const rt::Class* yUnitsMgrClass() const;
+  int32_t standardXUnits() const;
+  int32_t standardYUnits() const;
+  const rt::Class* configClass() override;
   virtual D2PlotDC* yUnitsConverter(int32_t units, rt::Object* converter);
 
   // ---- labels
