@@ -251,7 +251,9 @@ TEST_F(HistCells, ProbabilityOverlaysFollowTheFittedRanges) {
     ASSERT_EQ(c->dataValid(), 1);
     EXPECT_EQ(c->overlayValid(), k.count > 0 ? 1 : 0);
     ASSERT_EQ(c->overlayVector()->count, k.count) << k.start << ".." << k.end;
-    if (k.count) EXPECT_EQ(c->overlayVector()->items[0].x, pts[k.first].x);
+    if (k.count) {
+      EXPECT_EQ(c->overlayVector()->items[0].x, pts[k.first].x);
+    }
     EXPECT_EQ(c->overlayVector2()->count, 0);
     expect_limits(c, {-3.5, 3.5, 5, 40}, "probability");
     EXPECT_EQ(c->barBaseHeight(), 5.0);

@@ -53,7 +53,9 @@ void expect_curve(const flt_pnt2_ary& c, const std::vector<double>& x, const std
                   const std::string& what, double tol) {
   ASSERT_EQ(c.count, int32_t(y.size())) << what;
   for (int32_t j = 0; j < c.count; ++j) {
-    if (!x.empty()) EXPECT_NEAR(c.items[j].x, x[j], 1e-5 * (1 + std::fabs(x[j]))) << what << " x " << j;
+    if (!x.empty()) {
+      EXPECT_NEAR(c.items[j].x, x[j], 1e-5 * (1 + std::fabs(x[j]))) << what << " x " << j;
+    }
     EXPECT_NEAR(c.items[j].y, y[j], tol * (1 + std::fabs(y[j]))) << what << " y " << j;
   }
 }
@@ -62,10 +64,11 @@ void expect_limits(const D2PlotDC* c, const std::vector<double>& lim, const std:
   ASSERT_EQ(lim.size(), 4u);
   const double got[4] = {c->xAxisMin(), c->xAxisMax(), c->yAxisMin(), c->yAxisMax()};
   for (int i = 0; i < 4; ++i) {
-    if (std::isinf(lim[i]))
+    if (std::isinf(lim[i])) {
       EXPECT_EQ(got[i], lim[i]) << what << " limit " << i;
-    else
+    } else {
       EXPECT_NEAR(got[i], lim[i], 1e-5 * (1 + std::fabs(lim[i]))) << what << " limit " << i;
+    }
   }
 }
 

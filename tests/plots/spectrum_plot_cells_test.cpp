@@ -173,6 +173,12 @@ TEST_F(SpectrumCells, EncircledEnergyToTheMapCorner) {
   EXPECT_STREQ(c->xLabelNow(), "um");
   EXPECT_EQ(c->internalXPrecNow(), 2);
   EXPECT_EQ(c->defaultExtent(), (400u << 16) | 350u);
+  // A table of one entry stands at radius 0.
+  psf->energy_count = 1;
+  psf->energy[0] = 0.5f;
+  c->process();
+  ASSERT_EQ(c->dataValid(), 1);
+  expect_curve(c->vectorCltn()[0], {0}, {50}, "one entry", 1e-6);
   delete psf;
 }
 
