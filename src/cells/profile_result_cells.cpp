@@ -74,14 +74,6 @@ void TpDC::terminate() {
   MnuDC::terminate();
 }
 
-TS_CLASS(BearRatioDC, MnuDC, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS());
-BearRatioDC* BearRatioDC::masterModelUnits(const rt::Class* cls, rt::Object* model, int32_t, rt::Object*,
-                                           rt::Object*) {
-  auto* c = DataCell::masterModelNew(cls ? cls : staticClass(), model);
-  if (c) c->labelSTR("Bearing Ratio")->identSTR("D_BEAR_RATIO")->menuKey(3);
-  return static_cast<BearRatioDC*>(c);
-}
-
 TS_CLASS(ProfLenDC, MnuDC, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS());
 ProfLenDC* ProfLenDC::masterModelUnits(const rt::Class* cls, rt::Object* model, int32_t, rt::Object*, int32_t,
                                        rt::Object*, rt::Object* interpolateAttr) {
@@ -90,13 +82,6 @@ ProfLenDC* ProfLenDC::masterModelUnits(const rt::Class* cls, rt::Object* model, 
   c->labelSTR("Profile Length")->identSTR("D_PROF_LEN")->menuKey(3);
   c->interpolate_ = interpolateAttr;
   return c;
-}
-
-TS_CLASS(MatProbDC, MnuDC, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS());
-MatProbDC* MatProbDC::masterModelUnits(const rt::Class* cls, rt::Object* model, int32_t, rt::Object*) {
-  auto* c = DataCell::masterModelNew(cls ? cls : staticClass(), model);
-  if (c) c->labelSTR("Probability")->identSTR("D_MAT_PROB")->menuKey(3);
-  return static_cast<MatProbDC*>(c);
 }
 
 TS_CLASS(Pv1IsoDC, Pv1DC, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS());

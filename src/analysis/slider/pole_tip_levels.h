@@ -1,0 +1,34 @@
+// Locating the pole tips of a recording head on a map of the area around them, the level rows of a
+// pole region, masks by level, and moving the pole masks to a found position.
+#pragma once
+#include <cstdint>
+
+#include "core/records.h"
+
+// The bright band of rows and the bright tip columns above it: position (camera pixels) of the
+// tips and a level 1.25 times the mean of the rows above the band. level is the no-data value at
+// once and keeps it on failure, and also when no row above the band has data (the position is
+// still found). ERR_NOT_ENOUGH_DATA without background or band data, ERR_PTR_NO_POLE_DATA
+// without band or tip edges.
+[[nodiscard]] int rw_find_mr_pole_tips(const datamat* m, int tip_width, int region_height, int16_t pos[2],
+                                       int32_t* level);
+// The lowest rows of the row means of a pole region (or of their five-point vertical curvature
+// with curve set): level 1 in the first half of the rows with data and, in mode 3, level 2 after
+// it. A percentage above 0 picks the row at that fraction instead; a row past the last row with
+// data is taken as the last. Rows are indices within the region; -1 and the no-data level when
+// not found.
+[[nodiscard]] int rw_pole_tip_levels(const datamat* m, int curve, const windowInfo* work, const windowInfo* region,
+                                     const mask* mk, int mode, double percent1, double percent2, int32_t* level1,
+                                     int32_t* level2, int32_t* row1, int32_t* row2);
+// Marks (with the mask's bits) every point of the window at or above the level, no data included.
+[[nodiscard]] int rw_mask_above_level(const datamat* m, const windowInfo* w, int32_t level, mask* mk);
+// The point minus the window's centre.
+void wn_offset_from_center(const windowInfo* w, const int16_t point[2], int16_t offset[2]);
+// Whether the union of A and B, moved so that A's centre lands on the position, lies in the bounds.
+bool rw_moved_windows_inside(const windowInfo* bounds, const windowInfo* a, const windowInfo* b,
+                             const int16_t pos[2]);
+// Moves A above the pole-tip region by the two vertical offsets and B with it, centred on the
+// position's x; ERR_IMPROPER_MASK with the stage correction when they would leave the bounds.
+[[nodiscard]] int rw_move_mr_pole_tip_masks(const windowInfo* bounds, windowInfo* a, int off_a, int off_b,
+                                            windowInfo* b, const windowInfo* region, const int16_t pos[2],
+                                            int16_t correction[2]);
