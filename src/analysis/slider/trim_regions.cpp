@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "analysis/box_extremes.h"
+#include "analysis/slider/work_map.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "core/errors.h"
 #include "core/fit/mode_plane.h"
@@ -22,14 +23,6 @@
 #include "core/region/region_ops.h"
 
 namespace {
-
-struct Owned {
-  datamat m;
-  Owned() { dm_init_data(&m); }
-  ~Owned() { dm_free_data(&m); }
-  Owned(const Owned&) = delete;
-  Owned& operator=(const Owned&) = delete;
-};
 
 struct OwnedRegions {
   shortmat s;
@@ -62,7 +55,7 @@ int keep_largest(datamat* m) {
   mt_fill_short(&r.s, 0);
   if (int err = cn_find_regions_min7(m, 1, &r.list, &r.s)) return err;
   if (r.list.count < 1) return ERR_NOT_ENOUGH_DATA;
-  Owned copy;
+  WorkMap copy;
   if (int err = dm_clone(m, &copy.m)) return err;
   mt_fill(m, kNoData);
   return mt_copy_region_data(&copy.m, nullptr, &r.s, int16_t(r.list.items[0].region), 1, m);
@@ -96,7 +89,7 @@ int rw_trim_find_etched_regions(datamat* b, shortmat* regions, double width) {
   surfInfo mode{};
   if (int err = fi_plane_by_mode(b, &b->window, &mode, 1000)) return err;
   if (int err = mt_subtract_fit(b, &b->window, &mode, -2147483640, 2147483640)) return err;
-  Owned q;
+  WorkMap q;
   if (int err = dm_clone(b, &q.m)) return err;
   int32_t u = 0, l = 0;
   if (int err = levels(&q.m, nullptr, 50, 5, &u, &l)) return err;
@@ -113,7 +106,7 @@ int rw_trim_find_etched_regions(datamat* b, shortmat* regions, double width) {
     return mt_mark_data_in_region_map(&q.m, nullptr, regions, 4);
   windowInfo lowest{};
   if (int err = mt_box_extremes(&q.m, nullptr, w, w, std::max(count(&q.m) / 3, 10), nullptr, &lowest)) return err;
-  Owned box;
+  WorkMap box;
   box.m.window = lowest;
   if (int err = dm_alloc_data(&box.m)) return err;
   if (int err = mt_extract(&q.m, &box.m)) return err;
@@ -123,7 +116,7 @@ int rw_trim_find_etched_regions(datamat* b, shortmat* regions, double width) {
 int rw_trim_regions_by_phase(const datamat* m, shortmat* regions, double width, int rows) {
   const windowInfo mw = m->window;
   if (rows >= mw.height) return ERR_RW_REF_REGION_TOO_LONG;
-  Owned a, b, d;
+  WorkMap a, b, d;
   if (int err = dm_clone(m, &a.m)) return err;
   mt_fill_short(regions, 0);
   const windowInfo band{mw.x, int16_t(mw.y + mw.height - rows), mw.width, int16_t(rows)};
