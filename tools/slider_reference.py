@@ -163,6 +163,78 @@ for curve in (0, 1):
     l2, r2 = lowest(means, r1 + 4, last - 3)
     put_ref("levels", f"levels {curve}", [l1, r1, l2, r2])
 
+# --- Row slopes and wall crossings ----------------------------------------------------------
+# 'rowslope N': 4 x scipy.signal.savgol_filter(z, N, 1, deriv=1) of each row of the map
+# 'rowslope' (no data where the window leaves the row), row after row.
+from scipy.signal import savgol_filter
+
+yy, xx = np.mgrid[0:6, 0:50]
+rs = np.round(2000 * np.sin(xx / 7.0 + yy) + 35 * xx - 11 * yy * xx + rng.integers(-50, 51, xx.shape)).astype(np.int64)
+put_map("rowslope", rs)
+for n in (9, 17, 5):
+    h = (n - 1) // 2
+    vals = []
+    for row in rs.astype(float):
+        d = 4 * savgol_filter(row, n, 1, deriv=1)
+        d[:h] = np.nan
+        d[len(row) - h:] = np.nan
+        vals += list(d)
+    put_ref("rowslope", f"rowslope {n}", vals)
+
+# 'crossings D N': a wall profile of N values falling from about 0 to below D; then numpy.polyfit's
+# parabola through it (a, b, c of a x^2 + b x + c) and its last crossings of 0 and of D within the
+# profile, from the roots of the fitted parabola.
+for (depth, n, noise) in [(-600, 9, 15), (-1500, 14, 40), (-300, 7, 5)]:
+    x = np.arange(n)
+    prof = np.round(40 - (depth * -1.15) * (x / (n - 1)) ** 1.3 + rng.integers(-noise, noise + 1, n)).astype(np.int64)
+    a, b, c = np.polyfit(x, prof.astype(float), 2)
+    roots = []
+    for lv in (0, depth):
+        r = np.roots([a, b, c - lv])
+        r = [v.real for v in r if abs(v.imag) < 1e-12 and -0.5 <= v.real <= n - 1]
+        roots.append(max(r))
+    put_ref("profile", f"crossings {depth} {n}", list(prof) + [a, b, c] + roots)
+
+# --- Wall maps ------------------------------------------------------------------------------------
+# A raised band (ABS) between straight walls that drop DROP counts over WALL pixels to recessed
+# bands, on a tilted plane with +-200 counts of noise (the mode plane needs spread slopes). 'walls SIDES': the geometry the analysis must
+# give back: the ABS width between the wall lines less 2 x 2 pixels (scale 1), the band depth, the
+# wall slope (counts per pixel) and the recessed bands' widths from the map's edge to the ABS
+# bounds (left, right; -1 where there is no band).
+def wall_map(name, sides, w=140, h=60, drop=8000, wall=10, left=30, right=100):
+    yy, xx = np.mgrid[0:h, 0:w]
+    z = np.zeros((h, w))
+    if sides & 1:
+        z += np.clip((left + wall - xx) / wall, 0, 1) * -drop
+    if sides & 2:
+        z += np.clip((xx - right) / wall, 0, 1) * -drop
+    z = np.round(z + 374.2 * xx - 126.3 * yy + rng.uniform(-200, 200, z.shape)).astype(np.int64)
+    put_map(name, z)
+    lc, rc = left + wall / 2, right + wall / 2
+    lb = lc + 2 if sides & 1 else 0
+    rb = rc - 2 if sides & 2 else w - 1
+    put_ref(name, f"walls {sides}", [rb - lb, drop, drop / wall, lb if sides & 1 else -1, (w - 1 - rb) if sides & 2 else -1])
+
+
+wall_map("walls_both", 3)
+wall_map("walls_left", 1, left=40)
+
+# --- Trimmed pole tip ---------------------------------------------------------------------------
+# 80 x 70 on a tilted plane with +-40 counts of noise (the mode plane of the etched part needs
+# its noise below the steps' flanks): unetched glass at 0 around a trimmed
+# rectangle (columns 20-59, rows 10-49) of etched glass at -1500 holding the unetched pole at -200
+# (columns 34-45, rows 15-29) above the etched pole at -2500 (columns 34-45, rows 30-49); the last
+# 10 rows are the ABS reference band at 0. 'trim': the rectangles (x, y, w, h) of the unetched pole,
+# the etched pole and the trimmed area.
+yy, xx = np.mgrid[0:70, 0:80]
+t = np.zeros((70, 80))
+t[10:50, 20:60] = -1500
+t[15:30, 34:46] = -200
+t[30:50, 34:46] = -2500
+t = np.round(t + 37.3 * xx - 12.6 * yy + rng.uniform(-40, 40, t.shape)).astype(np.int64)
+put_map("trim", t)
+put_ref("trim", "trim rectangles", [34, 15, 12, 15, 34, 30, 12, 20, 20, 10, 40, 40])
+
 path = os.path.join("tests", "data", "slider", "slider_reference.txt")
 with open(path, "w") as f:
     f.write("\n".join(out) + "\n")

@@ -159,6 +159,8 @@ void model_write(Library& l, uint8_t node, uint16_t index, uint32_t value) {
   if (index == 0x2020 && node == 64 && value == 3) l.homing = true, l.home_reads = 0;
   if (index == 0x2000) l.dd_reads[node] = 0;
   if (index == 0x2034 && value) put(n, 0x2047, 0, int16_t(value) > 0 ? 1 : 2, 1);
+  // The encoded zoom (when the scenario fits it) arrives where it was sent.
+  if (index == 0x607A && node == 64) put(n, 0x6064, 0, value, 4);
   if (index == 0x2028 && node == 64) {
     // The wheel turns to its new attenuation and reports its stop.
     l.send_pdo_locked(0x2C0, {0x02});

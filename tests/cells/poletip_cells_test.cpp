@@ -11,6 +11,7 @@
 
 #include "analysis/slider_reference.h"
 #include "cells/poletip/ptr_map_cells.h"
+#include "cells/poletip/wall_angle_cell.h"
 #include "cells/profile_support.h"
 #include "cells/stub_source.h"
 #include "core/errors.h"
@@ -48,6 +49,7 @@ class PtrApp : public TestApp {
   TS_OBJECT(PtrApp)
  public:
   rt::Object* ptrCell() const { return cell_; }
+  rt::Object* height() const { return converter_; }
   rt::Object* cell_ = nullptr;
 };
 #include "runtime/class_def.h"
@@ -56,7 +58,8 @@ TS_CLASS(StubPtrCell, StubSource, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP(
          TS_OP("etchDataValid", etchValid), TS_OP("numberPoles", numberPoles), TS_OP("worldCoordExtent", extent),
          TS_OP("poleTipMaskAll", maskAll), TS_OP("poleTipMask1", mask1), TS_OP("poleTipMask2", mask2),
          TS_OP("poleTipMask3", mask3));
-TS_CLASS(PtrApp, TestApp, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(), TS_OP("poleTipRecMat1DC", ptrCell));
+TS_CLASS(PtrApp, TestApp, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(), TS_OP("poleTipRecMat1DC", ptrCell),
+         TS_OP("heightUnitsConverter", height));
 
 namespace {
 
@@ -406,4 +409,55 @@ TEST_F(PoleTipCells, ParameterDefaults) {
   // A parameter change makes the cell stale.
   three->clipSigma->number(2);
   EXPECT_EQ(three->dataStale(), 1);
+}
+
+TEST_F(PoleTipCells, WallAngleCellReportsTheSyntheticWalls) {
+  RefData walls("walls_both");
+  parent->map_ = &walls.m;
+  app->worldCoordExtent((640u << 16) | 240u);
+  auto* c = keep(WallAngMatDC::masterModelOptionsResultsPlots(nullptr, app, 0, 0, 0));
+  EXPECT_STREQ(c->identSTR(), "D_WALL_MAT");
+  EXPECT_STREQ(c->depthParam()->labelSTR(), "Depth:");
+  EXPECT_EQ(c->depthParam()->number(), 0);
+  // 6000 counts of 1 nm; drop 8000 counts, walls of 800 counts per pixel (1 um pixels).
+  c->depthParam()->number(6000e-9);
+  EXPECT_EQ(c->dataStale(), 1);
+  c->process();
+  ASSERT_EQ(c->dataValid(), 1);
+  EXPECT_EQ(c->leftTpcValid(), 1);
+  EXPECT_EQ(c->rightTpcValid(), 1);
+  EXPECT_NEAR(c->tpcHeight, -8000, 160);
+  EXPECT_NEAR(c->leftHeight, -8000, 160);
+  EXPECT_NEAR(c->rightHeight, -8000, 160);
+  EXPECT_NEAR(c->absWidth, 66, 1.5);
+  EXPECT_NEAR(c->leftWidth, 37, 1.5);
+  EXPECT_NEAR(c->rightWidth, 36, 1.5);
+  // The slope a few percent under the straight wall's 800 nm per um.
+  for (double a : {c->leftAngle, c->rightAngle}) {
+    EXPECT_LT(a, std::atan(0.8));
+    EXPECT_GT(a, std::atan(0.72));
+  }
+  EXPECT_NEAR(c->depthAttrib()->number(), 6000e-9, 1e-15);
+  // The ABS map is shrunk to the raised band between the walls.
+  const auto* absMap = static_cast<const datamat*>(c->absMatPtr());
+  EXPECT_GT(absMap->window.x, 30);
+  EXPECT_LT(absMap->window.x + absMap->window.width, 110);
+
+  // Depth 0: the sides have no value and the user is told why; the band depth is still given.
+  c->depthParam()->number(0);
+  c->process();
+  ASSERT_EQ(c->dataValid(), 1);
+  EXPECT_EQ(c->leftAngle, kNone);
+  EXPECT_EQ(c->rightWidth, kNone);
+  EXPECT_NEAR(c->tpcHeight, -8000, 160);
+  EXPECT_STREQ(app->errorMessageSTR(), " Depth is 0: the wall angles are not measured. ");
+  EXPECT_EQ(userAbortFlag, 0);
+
+  // A map too narrow for the slope window: the library error, the data not valid.
+  TestMap narrow(8, 40, [](int x, int y) { return x * 374 - y * 126 + (x * 7 + y * 13) % 50; });
+  parent->map_ = &narrow.m;
+  c->depthParam()->number(6000e-9);
+  c->process();
+  EXPECT_EQ(c->dataValid(), 0);
+  EXPECT_EQ(app->errorNum(), errorNumToMessage(ERR_INVALID_PARAM));
 }

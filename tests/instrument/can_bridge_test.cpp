@@ -27,12 +27,6 @@ struct CanRecord {
   ~CanRecord() { can_free_info(si.get()); }
 };
 
-uint32_t le32(const std::vector<uint8_t>& b) {
-  uint32_t v = 0;
-  for (size_t i = 0; i < b.size() && i < 4; ++i) v |= uint32_t(b[i]) << (8 * i);
-  return v;
-}
-
 TEST(CanBinding, LibraryFileAndEntries) {
   struct Case {
     const char* path;
@@ -287,7 +281,7 @@ TEST(CanRegisters, PztGainIsCheckedBeforeNarrowing) {
     if (c.error) {
       EXPECT_STREQ("", sim.log());
     } else {
-      EXPECT_EQ(uint32_t(c.gain), le32(sim.object(62, 0x2004, uint8_t(5 + c.segment))));
+      EXPECT_EQ(uint32_t(c.gain), le(sim.object(62, 0x2004, uint8_t(5 + c.segment))));
     }
   }
   r.si->triplePztAvail = 0;

@@ -103,6 +103,13 @@ struct SimCan {
   }
 };
 
+// A little-endian register value from its bytes.
+inline uint32_t le(const std::vector<uint8_t>& b) {
+  uint32_t v = 0;
+  for (size_t i = 0; i < b.size() && i < 4; ++i) v |= uint32_t(b[i]) << (8 * i);
+  return v;
+}
+
 inline canPdoMsg pdo(uint32_t cob, std::initializer_list<uint8_t> data) {
   canPdoMsg m{};
   m.cobId = cob;

@@ -7,6 +7,7 @@
 #include "analysis/kernels/max_radius.h"
 #include "analysis/matrix_filter.h"
 #include "analysis/slider/ptr_region_stats.h"
+#include "analysis/slider/work_map.h"
 #include "analysis/surf_info_helpers.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "cells/cell_makers.h"
@@ -65,15 +66,6 @@ namespace {
 constexpr int32_t kPixels = 101;
 constexpr int32_t kPhase = 102;
 constexpr double kNone = DBL_MAX;
-
-// A working map released on every way out.
-struct WorkMap {
-  datamat m;
-  WorkMap() { dm_init_data(&m); }
-  ~WorkMap() { dm_free_data(&m); }
-  WorkMap(const WorkMap&) = delete;
-  WorkMap& operator=(const WorkMap&) = delete;
-};
 
 NumPC* new_number(const char* ident, const char* label, double value, double lo, double hi, int prec = 0) {
   auto* n = NumPC::internalUnitsUnitsConverterNew(nullptr, 0, nullptr);

@@ -8,11 +8,13 @@
 #include "core/system/timer.h"
 #include "instrument/board_link.h"
 #include "instrument/can/can_bridge.h"
+#include "instrument/can/can_brush_motor.h"
 #include "instrument/can/can_events.h"
 #include "instrument/can/can_nodes.h"
 #include "instrument/can/can_registers.h"
 #include "instrument/can/can_sleep_mode.h"
 #include "instrument/can/can_wand.h"
+#include "instrument/can/rqi_enc_zoom.h"
 #include "instrument/dev_event.h"
 #include "instrument/inst_dispatch.h"
 #include "instrument/light_level_control.h"
@@ -365,7 +367,8 @@ int can_rqi_on(sysInfo* si, canInfo* can) {
   };
   for (const auto& r : required)
     if (int err = require(r.missing, r.line)) return err;
-  const int err = rqi_nodes(si, can);
+  int err = rqi_nodes(si, can);
+  if (!err && si->encZoom && (si->encZoom->config & 1)) err = rqi_enc_zoom_set_backlash(si);
   if (err && (si->ddRsAvail || si->ddZoomAvail)) (void)can_enable_dd(si, 0);
   return err;
 }
@@ -487,6 +490,7 @@ int can_inst_off(sysInfo* si) {
 }
 
 void can_attach_sequences() {
+  can_brush_motor_attach();
   inst_sequences.can_inst_on = can_inst_on;
   inst_sequences.can_inst_off = can_inst_off;
   inst_sequences.can_check_bridge_status = [](sysInfo* si, int) { return can_check_bridge_status(si); };
