@@ -4,6 +4,7 @@
 // the recorded conditions and fiducials between a data-file header and the application's cells.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 
@@ -109,6 +110,18 @@ class App2 : public App {
     noiseSeed_ = seed;
     return this;
   }
+
+  // ---- the point trace's data source: the frames of the client's acquisition slot
+  int32_t ptTraceDataSrcInfoValid();
+  // 1 when the client traces acquisition frames of a valid slot holding at least 8 frames.
+  int32_t ptTraceDataSrcInfoValidFor(rt::Object* client);
+  void* ptTraceWindowInfoPtr(rt::Object* client);
+  // Fills the client's trace list k with (frame, intensity of its point's pixel), 65535 where the
+  // pixel cannot be read.
+  App2* getPtTraceAtForClient(int32_t k, rt::Object* client);
+  // Kept for the buttons and scripts that name them; they do nothing.
+  App2* userShowPaths() { return this; }
+  App2* dbgShowChecksums() { return this; }
 
   // ---- the Zernike generation cells
   // "zerngenInfoPtr": the application's own record, filled from the cells (coefficients in waves,

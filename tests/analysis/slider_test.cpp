@@ -732,3 +732,52 @@ TEST(PoleTipAreas, GrowsTheRecessedAreasBelowTheLevel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PoleTipAreas, MaskOfTheFitResidual) {
+  // A plane with a 300 bump and a 300 dip in the region (10, 20, 40, 20); the rows around it are
+  // the plane alone, so the fit's rms is 0 and the limit is -offset.
+  Map m(W(0, 0, 60, 60));
+  auto bump = [](int r, int c) { return c >= 15 && c < 20 && r >= 25 && r < 30; };
+  auto dip = [](int r, int c) { return c >= 35 && c < 40 && r >= 25 && r < 30; };
+  m.fill([&](int r, int c) { return 5 * c + 3 * r + (bump(r, c) ? 300 : 0) - (dip(r, c) ? 300 : 0); });
+  const windowInfo region = W(10, 20, 40, 20);
+  MaskOwner all(m.m.window), noBump(m.m.window);
+  mt_fill_mask(&all.k, 1);
+  mt_fill_mask(&noBump.k, 1);
+  for (int r = 25; r < 30; ++r)
+    for (int c = 15; c < 20; ++c) {
+      windowInfo one = W(c, r, 1, 1);
+      uint8_t* row = nullptr;
+      mt_get_mask_rows(&noBump.k, &one, &row);
+      *row = 0;
+    }
+  struct Case {
+    const char* what;
+    MaskOwner* in;
+    int32_t offset;
+    bool bumpKept, dipKept, flatKept;
+  };
+  Case cases[] = {
+      {"offset 0: only residuals above 0 go", &all, 0, false, true, true},
+      {"offset -100: residuals above 100 go", &all, -100, false, true, true},
+      {"offset 400: everything above -400 goes", &all, 400, false, false, false},
+      {"the bump outside the input mask stays", &noBump, 0, true, true, true},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MaskOwner out(m.m.window);
+    mt_fill_mask(&out.k, 0);
+    ASSERT_EQ(rw_mask_fit_residual(&m.m, &m.m.window, &region, c.offset, 3.0, &c.in->k, &out.k), 0);
+    EXPECT_EQ(out.in(17, 27), c.bumpKept);
+    EXPECT_EQ(out.in(37, 27), c.dipKept);
+    EXPECT_EQ(out.in(30, 35), c.flatKept);
+    EXPECT_TRUE(out.in(5, 5));  // outside the region: set
+  }
+  MaskOwner small(W(0, 0, 30, 30));
+  MaskOwner out(m.m.window);
+  EXPECT_EQ(rw_mask_fit_residual(&m.m, &m.m.window, &region, 0, 3.0, &small.k, &out.k), ERR_IMPROPER_WINDOW);
+}
+
+}  // namespace

@@ -349,3 +349,36 @@ int rw_find_pole_tip_areas(const datamat* m, const windowInfo* w, const windowIn
   if (second.valley < level - (first.valley - level) / 2) err = grow(second);
   return err;
 }
+
+int rw_mask_fit_residual(const datamat* m, const windowInfo* w, const windowInfo* region, int32_t offset, double factor,
+                         const mask* in, mask* out) {
+  const windowInfo& iw = in->window;
+  const windowInfo& ow = out->window;
+  if (!wn_inside(w, &m->window) || !wn_inside(w, &iw) || !wn_inside(region, w) ||
+      !(iw.x == ow.x && iw.y == ow.y && iw.width == ow.width && iw.height == ow.height))
+    return ERR_IMPROPER_WINDOW;
+  WorkMap work(*w);
+  if (int err = dm_alloc_data(&work.m)) return err;
+  if (int err = mt_extract(m, &work.m)) return err;
+  const windowInfo band{w->x, region->y, w->width, region->height};
+  if (mt_fill_window(&work.m, &band, kNoData)) return ERR_POLE_REGION_TOO_LARGE;
+  surfInfo fit{};
+  double rms = 0;
+  if (int err = fi_fit_poly_surf(&work.m, nullptr, 3, &fit, &rms)) return err;
+  if (int err = mt_extract(m, &work.m)) return err;
+  if (int err = mt_subtract_fit(&work.m, &work.m.window, &fit, -kLimitValue, kLimitValue)) return err;
+  if (int err = mt_mask_data(in, &work.m)) return err;
+  if (int err = mt_set_mask_window(out, nullptr, 255)) return err;
+  const double t = rms * factor;
+  const int32_t limit = int32_t(t < 0 ? std::ceil(t - 0.5) : std::floor(t + 0.5));
+  std::vector<int32_t*> rows(size_t(region->height));
+  std::vector<uint8_t*> mrows(size_t(region->height));
+  mt_get_data_rows(&work.m, region, rows.data());
+  mt_get_mask_rows(out, region, mrows.data());
+  for (int r = 0; r < region->height; ++r)
+    for (int c = 0; c < region->width; ++c) {
+      const int32_t v = rows[size_t(r)][c];
+      if (dm_valid(v) && limit < int64_t(offset) + v) mrows[size_t(r)][c] ^= out->bits;
+    }
+  return NO_ERROR;
+}

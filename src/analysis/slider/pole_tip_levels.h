@@ -51,3 +51,8 @@ void rw_pole_fill_set(void* data_rows, uint8_t** mask_rows, int col, int row, vo
 // ERR_PARAM_OUT_OF_RANGE for an area count other than 1 or 2; the fit's errors.
 [[nodiscard]] int rw_find_pole_tip_areas(const datamat* m, const windowInfo* w, const windowInfo* region, int32_t level,
                                          int areas, uint8_t negate, mask* out, int region_in_map);
+// A mask of the region's points whose residual from the cylinder fit to the rows around the region
+// (points outside the input mask dropped) is at most round(rms x factor) - offset; every other
+// point of the out mask is set. ERR_IMPROPER_WINDOW when the windows do not nest.
+[[nodiscard]] int rw_mask_fit_residual(const datamat* m, const windowInfo* w, const windowInfo* region, int32_t offset,
+                                       double factor, const mask* in, mask* out);
