@@ -781,3 +781,47 @@ TEST(PoleTipAreas, MaskOfTheFitResidual) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TrimRegions, IntensitySearchFindsTheBrightPoles) {
+  // Heights: glass at 0 around a trimmed area (20, 10, 40, 40) etched to -1500 holding the
+  // unetched pole (34, 30, 12, 10) at -200 above the etched pole (34, 40, 12, 10) at -2500; the
+  // last 10 rows the band. Intensity: glass 1000, etched glass 800, unetched pole 3000, etched pole
+  // 2500: the poles are the bright pixels of the lower half of the trimmed area.
+  auto unetched = [](int r, int c) { return c >= 34 && c < 46 && r >= 30 && r < 40; };
+  auto etched = [](int r, int c) { return c >= 34 && c < 46 && r >= 40 && r < 50; };
+  auto trimmed = [](int r, int c) { return c >= 20 && c < 60 && r >= 10 && r < 50; };
+  Map m(W(0, 0, 80, 70)), in(W(0, 0, 80, 70));
+  m.fill([&](int r, int c) {
+    const int base = 37 * c - 12 * r + (r * 31 + c * 17) % 41 - 20;
+    return base + (unetched(r, c) ? -200 : etched(r, c) ? -2500 : trimmed(r, c) ? -1500 : 0);
+  });
+  in.fill([&](int r, int c) { return unetched(r, c) ? 3000 : etched(r, c) ? 2500 : trimmed(r, c) ? 800 : 1000; });
+  struct Case {
+    double percent;
+    int cutoff;
+    int err;
+  };
+  for (const Case& k : {Case{40, 0, 0}, Case{40, 1, 0}, Case{0, 0, ERR_PARAM_OUT_OF_RANGE}}) {
+    SCOPED_TRACE(k.percent);
+    Regions reg(m.m.window);
+    ASSERT_EQ(rw_trim_regions_by_intensity(&m.m, &in.m, &reg.s, 0, 10, k.percent, k.cutoff), k.err);
+    if (k.err) continue;
+    int counts[6] = {};
+    for (int r = 0; r < 70; ++r)
+      for (int c = 0; c < 80; ++c) {
+        const int16_t id = reg.at(r, c);
+        ++counts[id];
+        const bool where[6] = {true, !trimmed(r, c), unetched(r, c),
+                               trimmed(r, c) && !unetched(r, c) && !etched(r, c), etched(r, c), r >= 60};
+        EXPECT_TRUE(where[id]) << id << " at " << r << "," << c;
+      }
+    EXPECT_EQ(counts[2], 120);  // the whole unetched pole
+    EXPECT_GT(counts[4], k.cutoff ? 20 : 100);
+    EXPECT_GT(counts[1], 1500);
+    EXPECT_GT(counts[3], 800);
+  }
+}
+
+}  // namespace
