@@ -187,7 +187,7 @@ int rw_pole_tip_levels(const datamat* m, int curve, const windowInfo* work, cons
                        int32_t* row2) {
   *level1 = *level2 = kNoData;
   *row1 = *row2 = -1;
-  WorkMap w(*work), reg(*region), deriv(*region);
+  SliderWorkMap w(*work), reg(*region), deriv(*region);
   if (int err = dm_alloc_data(&w.m)) return err;
   if (int err = mt_extract(m, &w.m)) return err;
   if (mk)
@@ -311,7 +311,7 @@ int rw_find_pole_tip_areas(const datamat* m, const windowInfo* w, const windowIn
   if (!wn_inside(region, region_in_map ? &m->window : w) || !wn_inside(region, w)) return ERR_POLE_REGION_TOO_LARGE;
   if (areas != 1 && areas != 2) return ERR_PARAM_OUT_OF_RANGE;
   if (!wn_inside(region, &out->window)) return ERR_IMPROPER_WINDOW;
-  WorkMap work(*w);
+  SliderWorkMap work(*w);
   if (int err = dm_alloc_data(&work.m)) return err;
   if (int err = mt_extract(m, &work.m)) return err;
   if (negate)
@@ -357,7 +357,7 @@ int rw_mask_fit_residual(const datamat* m, const windowInfo* w, const windowInfo
   if (!wn_inside(w, &m->window) || !wn_inside(w, &iw) || !wn_inside(region, w) ||
       !(iw.x == ow.x && iw.y == ow.y && iw.width == ow.width && iw.height == ow.height))
     return ERR_IMPROPER_WINDOW;
-  WorkMap work(*w);
+  SliderWorkMap work(*w);
   if (int err = dm_alloc_data(&work.m)) return err;
   if (int err = mt_extract(m, &work.m)) return err;
   const windowInfo band{w->x, region->y, w->width, region->height};

@@ -31,7 +31,7 @@
 namespace {
 
 // A map of the window, without data, holding the map's points of the region id.
-int region_copy(const datamat* m, const shortmat* regions, int16_t id, const windowInfo& w, WorkMap* out) {
+int region_copy(const datamat* m, const shortmat* regions, int16_t id, const windowInfo& w, SliderWorkMap* out) {
   out->m.window = w;
   if (int err = dm_alloc_data(&out->m)) return err;
   mt_fill(&out->m, kNoData);
@@ -41,7 +41,7 @@ int region_copy(const datamat* m, const shortmat* regions, int16_t id, const win
 // The pole's mean above the plane of one region over the given window.
 int mean_above(const datamat* m, const datamat* pole, const shortmat* regions, int16_t id, const windowInfo& w,
                double* mean) {
-  WorkMap ref, clone;
+  SliderWorkMap ref, clone;
   surfInfo plane{};
   if (int err = region_copy(m, regions, id, w, &ref)) return err;
   if (int err = fi_fit_poly_surf(&ref.m, nullptr, 1, &plane, nullptr)) return err;
@@ -90,7 +90,7 @@ int rw_trim_wall_angle(const datamat* m, const windowInfo* w, int32_t pixel, dou
 int rw_poles_geometry(const datamat* m, const shortmat* regions, polesGeometry* out) {
   *out = polesGeometry{};
   windowInfo w2{}, w4{};
-  WorkMap a2, a4, both;
+  SliderWorkMap a2, a4, both;
   sizeInfo s2{}, s4{};
   double m2 = 0, m4 = 0, med4 = 0;
   if (int err = mt_find_region_window(regions, nullptr, 2, 1, &w2)) return err;
@@ -130,7 +130,7 @@ int rw_abs_roughness(const datamat* m, const datamat* intensity, const windowInf
     *rms = DBL_MAX;
     return ERR_IMPROPER_WINDOW;
   }
-  WorkMap p(*band), q(*band);
+  SliderWorkMap p(*band), q(*band);
   auto run = [&]() -> int {
     if (int err = dm_alloc_data(&p.m)) return err;
     if (int err = dm_alloc_data(&q.m)) return err;
@@ -158,7 +158,7 @@ int rw_trim_wall_angle_composite(const datamat* m, const shortmat* regions, cons
   if (int err = mt_find_region_window(regions, nullptr, 2, 1, &w2)) return err;
   const windowInfo* three[3] = {&w3, &w4, &w2};
   if (int err = wn_union_n(three, 3, &v)) return err;
-  WorkMap p, q;
+  SliderWorkMap p, q;
   if (int err = region_copy(m, regions, 3, v, &p)) return err;
   if (int err = mt_fill_data_holes(&p.m, -1)) return err;
   for (const auto& [id, win] : {std::pair<int16_t, windowInfo>{4, w4}, std::pair<int16_t, windowInfo>{2, w2}}) {
@@ -172,7 +172,7 @@ int rw_trim_wall_angle_composite(const datamat* m, const shortmat* regions, cons
 
 int rw_pole_gap(datamat* pole, const datamat* intensity, poleGapInfo* out) {
   if (!wn_inside(&pole->window, &intensity->window)) return ERR_IMPROPER_WINDOW;
-  WorkMap p, q(pole->window);
+  SliderWorkMap p, q(pole->window);
   if (int err = dm_clone(pole, &p.m)) return err;
   *out = poleGapInfo{-1, 0, 0};
   if (int err = dm_alloc_data(&q.m)) return err;

@@ -56,7 +56,7 @@ int keep_largest(datamat* m) {
   mt_fill_short(&r.s, 0);
   if (int err = cn_find_regions_min7(m, 1, &r.list, &r.s)) return err;
   if (r.list.count < 1) return ERR_NOT_ENOUGH_DATA;
-  WorkMap copy;
+  SliderWorkMap copy;
   if (int err = dm_clone(m, &copy.m)) return err;
   mt_fill(m, kNoData);
   return mt_copy_region_data(&copy.m, nullptr, &r.s, int16_t(r.list.items[0].region), 1, m);
@@ -69,7 +69,7 @@ int mark_etched_pole(const datamat* q, shortmat* regions, double width) {
     return mt_mark_data_in_region_map(q, nullptr, regions, 4);
   windowInfo lowest{};
   if (int err = mt_box_extremes(q, nullptr, w, w, std::max(count(q) / 3, 10), nullptr, &lowest)) return err;
-  WorkMap box(lowest);
+  SliderWorkMap box(lowest);
   if (int err = dm_alloc_data(&box.m)) return err;
   if (int err = mt_extract(q, &box.m)) return err;
   return mt_mark_data_in_region_map(&box.m, nullptr, regions, 4);
@@ -103,7 +103,7 @@ int rw_trim_find_etched_regions(datamat* b, shortmat* regions, double width) {
   surfInfo mode{};
   if (int err = fi_plane_by_mode(b, &b->window, &mode, 1000)) return err;
   if (int err = mt_subtract_fit(b, &b->window, &mode, -2147483640, 2147483640)) return err;
-  WorkMap q;
+  SliderWorkMap q;
   if (int err = dm_clone(b, &q.m)) return err;
   int32_t u = 0, l = 0;
   if (int err = levels(&q.m, nullptr, 50, 5, &u, &l)) return err;
@@ -122,7 +122,7 @@ namespace {
 
 // The common start of both searches: the band of the last rows marked 5, a clone of the map
 // levelled to the band's plane, the window above the band and the height threshold there.
-int band_and_threshold(const datamat* m, shortmat* regions, int rows, WorkMap* a, windowInfo* upper, int32_t* t) {
+int band_and_threshold(const datamat* m, shortmat* regions, int rows, SliderWorkMap* a, windowInfo* upper, int32_t* t) {
   const windowInfo mw = m->window;
   if (rows >= mw.height) return ERR_RW_REF_REGION_TOO_LONG;
   if (int err = dm_clone(m, &a->m)) return err;
@@ -140,7 +140,7 @@ int band_and_threshold(const datamat* m, shortmat* regions, int rows, WorkMap* a
 }
 
 // A map of the window, without data, holding src's values under it.
-int window_copy(const datamat* src, const windowInfo& w, WorkMap* out) {
+int window_copy(const datamat* src, const windowInfo& w, SliderWorkMap* out) {
   out->m.window = w;
   if (int err = dm_alloc_data(&out->m)) return err;
   mt_fill(&out->m, kNoData);
@@ -150,7 +150,7 @@ int window_copy(const datamat* src, const windowInfo& w, WorkMap* out) {
 }  // namespace
 
 int rw_trim_regions_by_phase(const datamat* m, shortmat* regions, double width, int rows) {
-  WorkMap a, b, d;
+  SliderWorkMap a, b, d;
   windowInfo upper{};
   int32_t t = 0;
   if (int err = band_and_threshold(m, regions, rows, &a, &upper, &t)) return err;
@@ -173,7 +173,7 @@ int rw_trim_regions_by_phase(const datamat* m, shortmat* regions, double width, 
 
 int rw_trim_regions_by_intensity(const datamat* m, const datamat* intensity, shortmat* regions, double width, int rows,
                                  double percent, int cutoff) {
-  WorkMap a, b, c, d, g, h, k;
+  SliderWorkMap a, b, c, d, g, h, k;
   windowInfo upper{};
   int32_t t = 0;
   if (int err = band_and_threshold(m, regions, rows, &a, &upper, &t)) return err;
