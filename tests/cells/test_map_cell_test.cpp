@@ -16,6 +16,7 @@
 
 #include "analysis/texture/statistics/subwindow_heights.h"
 #include "app/app.h"
+#include "cells/cell_makers.h"
 #include "cells/test_map_cell.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
@@ -980,6 +981,70 @@ TEST_F(TestMap, CutoffFrequencyAndWavelengthStayReciprocal) {
   EXPECT_EQ(cell->dataStale(), 1);
 }
 
+// What reaches the map from its application and its controls, what a reset leaves, and that the
+// cell lets go of everything it watched when it is freed.
+TEST_F(TestMap, FollowsItsApplicationAndControlsAndLetsGoWhenFreed) {
+  use("sphere");
+  app->lateralRes(1e-6);
+  // Without its own operation the extent is the camera's.
+  app->worldCoordExtent((640u << 16) | 480u);
+  cell->worldCoordExtentSelector(rt::Sel());
+  EXPECT_EQ(cell->worldCoordExtent(), 640u * 65536u + 480u);
+  cell->worldCoordExtentSelector(rt::sel<"worldCoordExtent">);
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    int32_t stale;
+  } cases[] = {
+      {"the generated surface with subtraction off", [&] { cell->updateBecause(app, rt::sel<"zerngenInfoPtr">); }, 0},
+      {"the generated surface to subtract",
+       [&] {
+         at<SelPC>("P_SUBTRACT")->selectionKey(1);
+         run();
+         cell->updateBecause(app, rt::sel<"zerngenInfoPtr">);
+       },
+       1},
+      {"another aspect of a watched cell", [&] { cell->updateBecause(at<SelPC>("P_TRIM_MODE"), rt::sel<"dataStale:">); }, 0},
+      {"a watched cell", [&] { at<NumPC>("P_SPIKE_HT")->number(5); }, 1},
+      {"a cell nobody watches", [&] { at<SelPC>("P_BEAR_RATIO/P_TP/P_TP_REF")->selectionKey(1); }, 0},
+  };
+  for (const Case& k : cases) {
+    at<SelPC>("P_SUBTRACT")->selectionKey(0);
+    run();
+    ASSERT_EQ(cell->dataStale(), 0) << k.name;
+    k.act();
+    EXPECT_EQ(cell->dataStale(), k.stale) << k.name;
+  }
+  // A custom control is watched until the controls are freed.
+  auto* control = new_bool("P_CUSTOM_CONTROL", "Custom:");
+  cell->addCustomControl(control);
+  run();
+  control->state(1);
+  EXPECT_EQ(cell->dataStale(), 1);
+  cell->freeCustomControls();
+  EXPECT_EQ(control->dependents() ? control->dependents()->size() : 0u, 0u);
+  control->free();
+  // A reset leaves every analysis to be computed again.
+  at<SelPC>("P_SUBTRACT")->selectionKey(0);
+  run();
+  cell->requestCsaX()->requestCsaY()->requestAfcInfo()->requestAvgXPsd();
+  ASSERT_EQ(cell->csaXValid() + cell->csaYValid() + cell->afcInfoValid() + cell->avgXPsdValid(), 4);
+  cell->reset(0);
+  EXPECT_EQ(cell->csaXValid() + cell->csaYValid() + cell->afcInfoValid() + cell->avgXPsdValid(), 0);
+  // Freed, the cell is no longer among its application's dependents.
+  auto holds = [&](rt::Object* o) {
+    rt::OrdCltn* d = o->dependents();
+    for (uint32_t i = 0; d && i < d->size(); ++i)
+      if (d->at(int(i)) == cell) return true;
+    return false;
+  };
+  EXPECT_TRUE(holds(app));
+  cell->freeChildren();
+  cell->free();
+  EXPECT_FALSE(holds(app));
+  makeCell(nullptr);
+}
+
 namespace {
 PhTstDC* scripted = nullptr;
 int request_again(rt::Object*, const char*, char*, int) {
@@ -1034,6 +1099,15 @@ TEST(TestMapFamilies, TreesFollowTheApplicationFamily) {
       EXPECT_EQ(has(p), r.zernikes) << p;
     EXPECT_EQ(has("B_EXPORT_DATA/B_EXPORT_HEIGHT_PROFILE_Y"), r.exporter);
     EXPECT_EQ(c->dataExporter() != nullptr, r.exporter);
+    // The export buttons act on the exporter: with no map there is nothing to export.
+    for (const char* b : {"B_EXPORT_HEIGHT_MAP", "B_EXPORT_HEIGHT_PROFILE_X", "B_EXPORT_HEIGHT_PROFILE_Y"}) {
+      if (!r.exporter) break;
+      app->errorNum(0);
+      auto* button = static_cast<ActPC*>(c->lookupCell((std::string("D_PH_TST_MAT/B_EXPORT_DATA/") + b).c_str()));
+      ASSERT_NE(button, nullptr) << b;
+      button->press();
+      EXPECT_EQ(app->errorNum(), 791) << b;
+    }
     auto* remove = static_cast<ParamCell*>(c->lookupCell("D_PH_TST_MAT/P_REM_SURF_TYPE"));
     auto* removed = static_cast<ParamCell*>(c->lookupCell("D_PH_TST_MAT/A_REM_SURF_TYPE"));
     EXPECT_EQ(remove->isKindOf(SurfPC::staticClass()), r.modeCell);
