@@ -11,6 +11,7 @@
 #include "instrument/frame_grabber.h"
 #include "instrument/motion/motion.h"
 #include "instrument/phase_acquisition/bad_pixels.h"
+#include "instrument/phase_acquisition/ext_ramp_grab.h"
 #include "instrument/phase_acquisition/frame_average.h"
 #include "instrument/ramps/ramp_gain.h"
 #include "instrument/ramps/ramp_slots.h"
@@ -129,8 +130,7 @@ int ac_grab_buckets_avg(acContext* c, int32_t n, int keep_sat) {
 }
 
 int ac_grab_buckets(acContext* c, int32_t avg_count, int keep_sat) {
-  // The wave monitor's own grab of single sets comes with its layer.
-  if (avg_count <= 1 && c->si && ac_is_wave_monitor_system(c->si)) return ERR_WRONG_SYSTEM_TYPE;
+  if (avg_count <= 1 && c->si && ac_is_wave_monitor_system(c->si)) return ac_wm_grab_frames(c, avg_count, keep_sat);
   return ac_grab_buckets_avg(c, avg_count, keep_sat);
 }
 
