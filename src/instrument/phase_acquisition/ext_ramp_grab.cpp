@@ -11,6 +11,7 @@
 #include "instrument/acquisition/frame_buffer_rotate.h"
 #include "instrument/frame_grabber.h"
 #include "instrument/phase_acquisition/bad_pixels.h"
+#include "instrument/phase_acquisition/bucket_grab.h"
 
 namespace {
 
@@ -46,18 +47,7 @@ void printf_ts(const char* fmt, ...) {
   tb_printf("%s %s", stamp, text);
 }
 
-bool lost_on_the_way(int e) { return e == ERR_LOST_FRAME || e == ERR_ACQ_TIMEOUT || e == ERR_CAN_DD_NOT_AT_SPEED; }
-
 bool aborted() { return tb_check_abort && tb_check_abort(nullptr); }
-
-// One bucket of the ring as a one-bucket frame buffer, for the copies.
-fbmat bucket_view(const fbmat* fb, int k) {
-  fbmat v = *fb;
-  v.matrix = fb->blocks[k];
-  v.blocks = &v.matrix;
-  v.n_buckets = 1;
-  return v;
-}
 
 // The set into the frames record, saturated values invalid.
 void copy_to_frames(const fbmat* fb, acmat* frames) {
@@ -126,12 +116,12 @@ struct Grab {
     }
     reached = frames;
     for (int k = 0; k < frames; ++k) {
-      fbmat view = bucket_view(fb, k % ring);
+      fbmat view = ac_bucket_view(fb, k % ring);
       if (live) {
         if (int e = pl_copy_fb(si, &view)) return fail(e);
       } else {
         if (int e = pl_copy_frame(si, &view, k, k == 0 ? timeout : 0)) {
-          if (!lost_on_the_way(e)) return fail(e);
+          if (!ac_frame_lost_on_the_way(e)) return fail(e);
           printf_ts("%s: %s, cur_bucket=%d, n_tries=%d", kName, tb_err_name(e), k, attempt);
           return spoiled(attempt, e, result);
         }
