@@ -11,6 +11,17 @@ inline rt::Object* model_converter(rt::Object* model, rt::Sel op) {
   return model && model->respondsTo(op) ? model->perform(op).obj() : nullptr;
 }
 
+// v converted from one unit to another by a converter; unchanged without one.
+inline double convert_units(rt::Object* converter, double v, int32_t from, int32_t to) {
+  if (!converter || !converter->respondsTo(rt::sel<"convert:from:to:">)) return v;
+  return converter->perform(rt::sel<"convert:from:to:">, v, from, to).dbl();
+}
+
+// The application's lateral resolution in metres per pixel; 0 (uncalibrated) without one.
+inline double model_lateral_res(rt::Object* model) {
+  return model && model->respondsTo(rt::sel<"lateralRes">) ? model->perform(rt::sel<"lateralRes">).dbl() : 0.0;
+}
+
 // The application's packed camera extent (width high, height low 16 bits); 0 without one.
 inline uint32_t camera_extent(rt::Object* model) {
   return model && model->respondsTo(rt::sel<"cameraCoordExtent">)

@@ -92,7 +92,7 @@ VolDC* VolDC::addParamsToDC(DataCell* cell) {
 
 const datamat* VolDC::readyMap(double* r) {
   rt::Object* model = masterModel();
-  *r = model && model->respondsTo(rt::sel<"lateralRes">) ? model->perform(rt::sel<"lateralRes">).dbl() : 0.0;
+  *r = model_lateral_res(model);
   rt::Object* source = dataSource();
   if (*r == 0 || !source) return nullptr;
   if (dataRequestSelector() && source->respondsTo(dataRequestSelector())) source->perform(dataRequestSelector());
@@ -105,10 +105,7 @@ const datamat* VolDC::readyMap(double* r) {
 }
 
 double VolDC::volumeOf(double sum, double r) const {
-  double metres = sum;
-  if (heightConverter_ && heightConverter_->respondsTo(rt::sel<"convert:from:to:">))
-    metres = heightConverter_->perform(rt::sel<"convert:from:to:">, sum, heightUnits_, kMetres).dbl();
-  return r * r * metres;
+  return r * r * convert_units(heightConverter_, sum, heightUnits_, kMetres);
 }
 
 void VolDC::report(int err) { report_library_error(masterModel(), err); }
@@ -220,10 +217,6 @@ constexpr int32_t kMsgNominalRadius = 761;
 constexpr int32_t kMsgCannotCalculate = 171;
 constexpr int32_t kPixels = 101;
 
-double convert(rt::Object* converter, double v, int32_t from, int32_t to) {
-  if (!converter || !converter->respondsTo(rt::sel<"convert:from:to:">)) return v;
-  return converter->perform(rt::sel<"convert:from:to:">, v, from, to).dbl();
-}
 rt::Object* model_cvtr(rt::Object* model, rt::Sel op) { return model_converter(model, op); }
 }  // namespace
 
@@ -241,7 +234,7 @@ int32_t OgiveDC::calc() {
   rt::Object* source = dataSource();
   rt::Object* model = masterModel();
   if (!source || !source->respondsTo(rt::sel<"nomRadCrvPC">)) return 0;
-  const double r = model && model->respondsTo(rt::sel<"lateralRes">) ? model->perform(rt::sel<"lateralRes">).dbl() : 0.0;
+  const double r = model_lateral_res(model);
   if (r == 0) return kMsgLateralCalibration;
   const auto* m = dataSelector() && source->respondsTo(dataSelector())
                       ? static_cast<const datamat*>(source->perform(dataSelector()).ptr())
@@ -251,11 +244,11 @@ int32_t OgiveDC::calc() {
                       ? static_cast<NumPC*>(nominal)->numberInUnits(kMetres)
                       : kNoValue;
   if (is_no_value(radius) || std::fabs(radius) < 1e-6) return kMsgNominalRadius;
-  radius = convert(model_cvtr(model, rt::sel<"lateralUnitsConverter">), radius, kMetres, kPixels);
+  radius = convert_units(model_cvtr(model, rt::sel<"lateralUnitsConverter">), radius, kMetres, kPixels);
   if (is_no_value(radius) || std::isnan(radius)) return kMsgCannotCalculate;
   double offset = 0;
   if (int err = m ? mt_ogive_offset(m, radius, &offset) : ERR_ALL_BAD_DATA) return errorNumToMessage(err);
-  offset = convert(model_cvtr(model, rt::sel<"heightUnitsConverter">), offset, kCounts, internalUnits());
+  offset = convert_units(model_cvtr(model, rt::sel<"heightUnitsConverter">), offset, kCounts, internalUnits());
   if (is_no_value(offset) || std::isnan(offset)) return kMsgCannotCalculate;
   rt::Object* sign = source->respondsTo(rt::sel<"toolOffsetSignPC">) ? source->perform(rt::sel<"toolOffsetSignPC">).obj()
                                                                      : nullptr;
@@ -288,13 +281,10 @@ int32_t IsoFlatnessDC::calc() {
   storeValue(kNoValue);
   const datamat* m = result_map(this);
   rt::Object* model = masterModel();
-  const double res =
-      model && model->respondsTo(rt::sel<"lateralRes">) ? model->perform(rt::sel<"lateralRes">).dbl() : 0.0;
+  const double res = model_lateral_res(model);
   if (!m || res == 0) return 0;
   // The length of one count of the map, in metres like the pixel size.
-  double count = 1.0;
-  if (rt::Object* c = unitsConverter(); c && c->respondsTo(rt::sel<"convert:from:to:">))
-    count = c->perform(rt::sel<"convert:from:to:">, 1.0, kCounts, kMetres).dbl();
+  const double count = convert_units(unitsConverter(), 1.0, kCounts, kMetres);
   double flatness = kNoValue;
   if (int err = iso_flatness_min_zone(m, nullptr, nullptr, nullptr, &flatness, nullptr, 0, res, count))
     return errorNumToMessage(err);

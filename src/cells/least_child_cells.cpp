@@ -194,40 +194,6 @@ MnuPC* least_menu(const char* ident, const char* label) {
 }  // namespace
 
 
-TS_CLASS(ZAngleDC, MnuDC, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS(),
-         ::rt::class_op<"masterModel:client:heightUnits:heightUnitsConverter:lateralUnits:lateralUnitsConverter:"
-                        "angleUnits:angleUnitsConverter:",
-                        &ZAngleDC::make>(),
-         TS_OP("addParamsToDC:", addParamsToDC));
-ZAngleDC* ZAngleDC::make(const rt::Class* cls, rt::Object* model, rt::Object*, int32_t, rt::Object*, int32_t,
-                         rt::Object*, int32_t, rt::Object*) {
-  return least_cell<ZAngleDC>(cls, model, "D_Z_ANGLE", "Z Angle");
-}
-ZAngleDC* ZAngleDC::addParamsToDC(DataCell* cell) {
-  if (cell) cell->addParam(least_menu("P_Z_ANGLES", "Z Angles"));
-  return this;
-}
-
-TS_CLASS(TopAreaFitDC, MnuDC, TS_DATACELL_DESC "@@", rt::Archivable::yes, TS_FIELDS(params_, attribs_),
-         ::rt::class_op<"masterModel:areaUnCvtr:heightUnCvtr:lateralUnCvtr:menuLabelSTR:", &TopAreaFitDC::make>(),
-         TS_OP("getParamCellTree", getParamCellTree), TS_OP("getAttribCellTree", getAttribCellTree));
-TopAreaFitDC* TopAreaFitDC::make(const rt::Class* cls, rt::Object* model, rt::Object*, rt::Object*, rt::Object*,
-                                 const char* menuLabel) {
-  const char* label = menuLabel && *menuLabel ? menuLabel : "Top Area";
-  auto* c = least_cell<TopAreaFitDC>(cls, model, "D_PARABALOID_FIT", label);
-  if (!c) return nullptr;
-  c->params_ = least_menu("P_PARABALOID_FIT", label);
-  c->attribs_ = least_menu("A_PARABALOID_FIT", label);
-  return c;
-}
-void TopAreaFitDC::terminate() {
-  // The menus belong to the owner's lists once added there; those never added are freed here.
-  for (ParamCell** m : {&params_, &attribs_})
-    if (*m && !(*m)->parent()) (*m)->free();
-  params_ = attribs_ = nullptr;
-  MnuDC::terminate();
-}
-
 TS_CLASS(AvgSlicePlotDC, ProfilePlotDC, TS_PLOTDC_DESC, rt::Archivable::yes, TS_FIELDS());
 TS_CLASS(CsaPlotDC, ProfilePlotDC, TS_PLOTDC_DESC, rt::Archivable::yes, TS_FIELDS());
 

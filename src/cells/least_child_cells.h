@@ -116,40 +116,6 @@ class PtTraceDC : public DataSet {
   rt::Sel windowInfoSel_;
 };
 
-// The result groups and plots of the test map whose own subsystems are not built yet: each
-// carries its class's ident and label and shows no value; the groups that add parameter menus to
-// the map cell add them (empty until their cells come).
-// "masterModel:client:heightUnits:heightUnitsConverter:lateralUnits:lateralUnitsConverter:angleUnits:
-// angleUnitsConverter:"; "addParamsToDC:" adds its menu "P_Z_ANGLES".
-class ZAngleDC : public MnuDC {
-  TS_OBJECT(ZAngleDC)
- public:
-  ZAngleDC() = default;
-  explicit ZAngleDC(rt::ArchiveInit a) : MnuDC(a) {}
-  static ZAngleDC* make(const rt::Class* cls, rt::Object* model, rt::Object* client, int32_t heightUnits,
-                        rt::Object* height, int32_t lateralUnits, rt::Object* lateral, int32_t angleUnits,
-                        rt::Object* angle);
-  ZAngleDC* addParamsToDC(DataCell* cell);
-};
-
-// "masterModel:areaUnCvtr:heightUnCvtr:lateralUnCvtr:menuLabelSTR:": the top-area fit group with
-// its parameter and attribute menus.
-class TopAreaFitDC : public MnuDC {
-  TS_OBJECT(TopAreaFitDC)
- public:
-  TopAreaFitDC() = default;
-  explicit TopAreaFitDC(rt::ArchiveInit a) : MnuDC(a) {}
-  static TopAreaFitDC* make(const rt::Class* cls, rt::Object* model, rt::Object* area, rt::Object* height,
-                            rt::Object* lateral, const char* menuLabel);
-  ParamCell* getParamCellTree() const { return params_; }
-  ParamCell* getAttribCellTree() const { return attribs_; }
-  void terminate() override;
-
- private:
-  ParamCell* params_ = nullptr;
-  ParamCell* attribs_ = nullptr;
-};
-
 // The averaged-spectrum and cross-section plots of a map: "masterModel:xUnits:xUnitsConverter:
 // yUnits:yUnitsConverter:".
 class AvgSlicePlotDC : public ProfilePlotDC {

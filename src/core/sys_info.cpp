@@ -142,8 +142,21 @@ void ftp_free_info(sysInfo* si) {
   release(&si->ftp);
 }
 
-int can_create_info(sysInfo* si) { return create(&si->can); }
-void can_free_info(sysInfo* si) { release(&si->can); }
+int can_create_info(sysInfo* si) {
+  if (si->can) return 0;
+  if (int err = create(&si->can)) return err;
+  canInfo* c = si->can;
+  c->ipAddress[0] = c->macAddress[0] = 255;
+  for (int32_t& id : c->zoomIds) id = -2;
+  c->zoomPos = -2;
+  c->ledProductId = c->brushMotorProductId = -1;
+  return 0;
+}
+void can_free_info(sysInfo* si) {
+  if (!si->can) return;
+  release(&si->can->wandStack);
+  release(&si->can);
+}
 
 int gpib_create_dev(sysInfo* si) {
   if (si->gpibDev) return 0;

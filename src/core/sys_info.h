@@ -117,9 +117,18 @@ struct sysGpibDev {
 
 struct mcInfo;  // the motion controller record of the motion layer
 
+// The CAN bridge and what switch-on learns of its nodes. A first byte of 255 in ipAddress or mac
+// means not known or not configured.
 struct canInfo {
-  int32_t first;
-  uint8_t mac[6];
+  uint8_t ipAddress[4];
+  uint8_t macAddress[6];
+  uint8_t fwMajor, fwMinor;
+  int32_t zoomIds[6];  // -2 = empty position
+  int32_t zoomPos;     // -2 = unknown
+  int32_t ledProductId, brushMotorProductId;  // -1 = not read
+  uint8_t rsKeypressMode, zoomKeypressMode, focusKeypressMode;
+  uint8_t (*wandStack)[3];  // owned by the wand stack
+  int32_t wandTop, wandCapacity;
 };
 
 struct ftpMaterial {
@@ -269,6 +278,10 @@ struct sysInfo {
   uint8_t ringSpot;
   uint8_t ddRsAvail;      // the ring/spot disc node was found at CAN switch-on
   uint8_t useDualBrushMotor, useFocusNdw;
+  // CAN nodes found operational at switch-on (ddRsAvail above is the ring/spot node's).
+  uint8_t triplePztAvail, largeApAvail, wandAvail, wand2Avail, ddZoomAvail, focusNdwAvail,
+      auxMotorAvail, brushMotorAvail;
+  uint8_t largeApActive;
   canInfo* can;           // owned
   char* pendantMenuFile;  // owned
   void* pendantMenu;      // owned by the motion layer (dm_alloc)

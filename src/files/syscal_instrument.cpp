@@ -60,7 +60,7 @@ int h_mac(Reader& r, const std::string&) {
     char* end = nullptr;
     long v = std::strtol(t.c_str(), &end, 16);
     if (t.empty() || *end) return r.fail(ERR_SB_CALFILE_SYNTAX, "Syntax error."), r.err;
-    r.si->can->mac[i] = uint8_t(v & 0xFF);
+    r.si->can->macAddress[i] = uint8_t(v & 0xFF);
   }
   r.seenComm = true;
   return 0;

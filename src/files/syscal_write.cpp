@@ -171,7 +171,7 @@ int write_lines(Out& o, const sysInfo* si) {
       syscal_write_msg("canInfo = NULL");
       result = ERR_INVALID_PARAM;
     } else {
-      const uint8_t* m = si->can->mac;
+      const uint8_t* m = si->can->macAddress;
       o.put("%-*s  %2.2X  %2.2X  %2.2X  %2.2X  %2.2X  %2.2X\n", W, "MacAddress", m[0], m[1], m[2],
             m[3], m[4], m[5]);
     }

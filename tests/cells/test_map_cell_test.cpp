@@ -16,6 +16,7 @@
 
 #include "analysis/texture/statistics/subwindow_heights.h"
 #include "app/app.h"
+#include "cells/cell_makers.h"
 #include "cells/test_map_cell.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
@@ -978,6 +979,70 @@ TEST_F(TestMap, CutoffFrequencyAndWavelengthStayReciprocal) {
   EXPECT_EQ(cell->dataStale(), 0);
   at<NumPC>("P_TRIM_CNT")->number(2);
   EXPECT_EQ(cell->dataStale(), 1);
+}
+
+// What reaches the map from its application and its controls, what a reset leaves, and that the
+// cell lets go of everything it watched when it is freed.
+TEST_F(TestMap, FollowsItsApplicationAndControlsAndLetsGoWhenFreed) {
+  use("sphere");
+  app->lateralRes(1e-6);
+  // Without its own operation the extent is the camera's.
+  app->worldCoordExtent((640u << 16) | 480u);
+  cell->worldCoordExtentSelector(rt::Sel());
+  EXPECT_EQ(cell->worldCoordExtent(), 640u * 65536u + 480u);
+  cell->worldCoordExtentSelector(rt::sel<"worldCoordExtent">);
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    int32_t stale;
+  } cases[] = {
+      {"the generated surface with subtraction off", [&] { cell->updateBecause(app, rt::sel<"zerngenInfoPtr">); }, 0},
+      {"the generated surface to subtract",
+       [&] {
+         at<SelPC>("P_SUBTRACT")->selectionKey(1);
+         run();
+         cell->updateBecause(app, rt::sel<"zerngenInfoPtr">);
+       },
+       1},
+      {"another aspect of a watched cell", [&] { cell->updateBecause(at<SelPC>("P_TRIM_MODE"), rt::sel<"dataStale:">); }, 0},
+      {"a watched cell", [&] { at<NumPC>("P_SPIKE_HT")->number(5); }, 1},
+      {"a cell nobody watches", [&] { at<SelPC>("P_BEAR_RATIO/P_TP/P_TP_REF")->selectionKey(1); }, 0},
+  };
+  for (const Case& k : cases) {
+    at<SelPC>("P_SUBTRACT")->selectionKey(0);
+    run();
+    ASSERT_EQ(cell->dataStale(), 0) << k.name;
+    k.act();
+    EXPECT_EQ(cell->dataStale(), k.stale) << k.name;
+  }
+  // A custom control is watched until the controls are freed.
+  auto* control = new_bool("P_CUSTOM_CONTROL", "Custom:");
+  cell->addCustomControl(control);
+  run();
+  control->state(1);
+  EXPECT_EQ(cell->dataStale(), 1);
+  cell->freeCustomControls();
+  EXPECT_EQ(control->dependents() ? control->dependents()->size() : 0u, 0u);
+  control->free();
+  // A reset leaves every analysis to be computed again.
+  at<SelPC>("P_SUBTRACT")->selectionKey(0);
+  run();
+  cell->requestCsaX()->requestCsaY()->requestAfcInfo()->requestAvgXPsd();
+  ASSERT_EQ(cell->csaXValid() + cell->csaYValid() + cell->afcInfoValid() + cell->avgXPsdValid(), 4);
+  cell->reset(0);
+  EXPECT_EQ(cell->csaXValid() + cell->csaYValid() + cell->afcInfoValid() + cell->avgXPsdValid(), 0);
+  // Freed, the cell is no longer among its application's dependents.
+  auto holds = [&](rt::Object* o) {
+    rt::OrdCltn* d = o->dependents();
+    for (uint32_t i = 0; d && i < d->size(); ++i)
+      if (d->at(int(i)) == cell) return true;
+    return false;
+  };
+  EXPECT_TRUE(holds(app));
+  cell->freeChildren();
+  cell->free();
+  EXPECT_FALSE(holds(app));
+  makeCell(nullptr);
 }
 
 namespace {

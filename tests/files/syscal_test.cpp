@@ -94,7 +94,7 @@ TEST(SysCalRead, CanInterferometer) {
   EXPECT_EQ(s.board_type, 8);
   ASSERT_NE(s.can, nullptr);
   const uint8_t mac[6] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0xFF};
-  EXPECT_EQ(0, std::memcmp(s.can->mac, mac, 6));
+  EXPECT_EQ(0, std::memcmp(s.can->macAddress, mac, 6));
   EXPECT_EQ(s.cameraType, 30);
   EXPECT_EQ(s.cameraAlign, 1);
   EXPECT_DOUBLE_EQ(s.wavelengths[0].wavelength, 6.328e-7);

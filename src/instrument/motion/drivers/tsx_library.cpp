@@ -226,7 +226,7 @@ void mc_open_comm_tsx(mcOpenCommRequest* request) {
     ep.InitMotionWrapperInterface();
     if (mc->comm_handle != -1) (void)mc_close_comm_tsx(si, mc);
     int64_t handle = 0;
-    const uint8_t* mac = si->can ? si->can->mac : nullptr;
+    const uint8_t* mac = si->can ? si->can->macAddress : nullptr;
     err = mc_tsx_map_error(ep.OpenComm(request->device, mac, &handle, request->startup ? 1 : 0, request->one));
     if (err) {
       tb_printf("mc_open_comm_tsx() error opening %s err=%d\n", request->device, err);

@@ -1,0 +1,471 @@
+// The simulated CANopen bridge library: the "CAN_" entries the program binds by name over a bus
+// of simulated nodes, each an object dictionary of (index, sub-index) values. PDO and emergency
+// messages reach the program from the library's own receive thread, as from the real bridge;
+// service-data transfers are serialised by one lock so several threads may call them. Besides the
+// entries it exports "SimCan*" functions that only the tests call: the bridge's identity and
+// configuration, the nodes and their objects, the fault knobs, the messages to send and the log
+// of the calls that change something.
+#include <algorithm>
+#include <condition_variable>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "instrument/can/can_library.h"
+
+#define SIM_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+constexpr uint32_t kAbortNoObject = 0x06020000;
+
+struct Node {
+  bool present = false;
+  int polls_to_operational = 0;  // state polls answered "pre-operational" before "operational"
+  int polls = 0;
+  std::map<uint32_t, std::vector<uint8_t>> objects;
+};
+uint32_t key(uint16_t index, uint8_t sub) { return uint32_t(index) << 8 | sub; }
+
+struct Outgoing {
+  bool emcy = false;
+  std::vector<canPdoMsg> pdos;
+  int32_t overrun = 0;
+  uint32_t value[2] = {0, 0};
+  uint8_t data[12] = {};
+  uint8_t code = 0;
+};
+
+struct Library {
+  std::mutex lock;
+  uint8_t mac[6] = {0x00, 0x50, 0xC2, 0x11, 0x22, 0x33};
+  uint8_t ip[4] = {192, 168, 7, 20};
+  int listed_from = 1;  // the enumeration from which the bridge is listed; 0 never
+  int enum_calls = 0;
+  int32_t enum_status = 1;  // 1 normal, -1 failure, 0 nothing on the network
+  bool connected = false;
+  uint8_t fw_major = 10, fw_minor = 9;
+  uint8_t cfg_node = 127, new_cfg_node = 127;
+  uint32_t cfg_rate = 1000, new_cfg_rate = 1000;
+  int resets_until_clear = 0;  // -1: errors never clear
+  uint32_t bridge_error = 0;
+  uint32_t dll_version = 0x00030002;
+  Node nodes[128];
+  std::map<std::pair<uint8_t, uint32_t>, uint32_t> aborts;
+  std::map<std::pair<uint8_t, uint32_t>, uint32_t> short_sizes;
+  std::map<std::string, int32_t> forced;  // entry name -> status it answers
+  std::set<uint32_t> registered;
+  std::deque<canPdoMsg> inbox;
+  CanPdoCallback pdo_cb = nullptr;
+  CanEmcyCallback emcy_cb = nullptr;
+  std::string log;
+
+  // The receive thread and what it still has to deliver.
+  std::mutex out_lock;
+  std::condition_variable out_cv;
+  std::deque<Outgoing> outgoing;
+  int delivering = 0;
+  bool stop = false;
+  std::thread receiver;
+
+  void note(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
+    char t[256];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(t, sizeof t, fmt, ap);
+    va_end(ap);
+    log += t;
+  }
+  bool forced_status(const char* entry, int32_t* status) {
+    auto it = forced.find(entry);
+    if (it == forced.end()) return false;
+    *status = it->second;
+    return true;
+  }
+  void receive_loop();
+  void start_receiver() {
+    if (receiver.joinable()) return;
+    stop = false;
+    receiver = std::thread([this] { receive_loop(); });
+  }
+  void stop_receiver() {
+    {
+      std::lock_guard<std::mutex> g(out_lock);
+      stop = true;
+    }
+    out_cv.notify_all();
+    if (receiver.joinable()) receiver.join();
+  }
+  ~Library() { stop_receiver(); }
+};
+
+Library& lib() {
+  static Library l;
+  return l;
+}
+
+void Library::receive_loop() {
+  std::unique_lock<std::mutex> g(out_lock);
+  for (;;) {
+    out_cv.wait(g, [this] { return stop || !outgoing.empty(); });
+    if (stop) return;
+    Outgoing item = std::move(outgoing.front());
+    outgoing.pop_front();
+    ++delivering;
+    g.unlock();
+    CanPdoCallback pdo;
+    CanEmcyCallback emcy;
+    int32_t count = 0;
+    {
+      std::lock_guard<std::mutex> s(lock);
+      pdo = pdo_cb, emcy = emcy_cb;
+      for (const canPdoMsg& m : item.pdos)
+        if (registered.count(m.cobId)) inbox.push_back(m), ++count;
+    }
+    if (item.emcy && emcy) emcy(item.value[0], item.value[1], item.data, item.code);
+    if (!item.emcy && count && pdo) pdo(count, item.overrun);
+    g.lock();
+    --delivering;
+    out_cv.notify_all();
+  }
+}
+
+// Every entry: under the library's lock, a forced status first, then the link when it needs one.
+template <typename F>
+int32_t entry(const char* name, bool needs_link, F&& body) {
+  Library& l = lib();
+  std::lock_guard<std::mutex> g(l.lock);
+  int32_t forced;
+  if (l.forced_status(name, &forced)) return forced;
+  if (needs_link && !l.connected) return kCanNotConnected;
+  return body(l);
+}
+
+}  // namespace
+
+// --- the library's entries ---
+
+SIM_EXPORT int32_t CAN_EnumerateBridges(uint8_t* entries, int32_t room) {
+  return entry(__func__, false, [&](Library& l) -> int32_t {
+    ++l.enum_calls;
+    if (l.enum_status != 1) return l.enum_status;
+    // A second bridge that is never ours is always listed first.
+    const uint8_t other[10] = {10, 0, 0, 9, 0x00, 0x50, 0xC2, 0x99, 0x99, 0x99};
+    int n = 0;
+    if (room > n) std::memcpy(entries + 10 * n++, other, 10);
+    if (l.listed_from > 0 && l.enum_calls >= l.listed_from && room > n) {
+      std::memcpy(entries + 10 * n, l.ip, 4);
+      std::memcpy(entries + 10 * n + 4, l.mac, 6);
+      ++n;
+    }
+    return n;
+  });
+}
+
+SIM_EXPORT int32_t CAN_Connect(uint32_t address) {
+  return entry(__func__, false, [&](Library& l) -> int32_t {
+    uint8_t ip[4];
+    std::memcpy(ip, &address, 4);
+    if (std::memcmp(ip, l.ip, 4) != 0) return kCanNotConnected;
+    l.connected = true;
+    l.cfg_node = l.new_cfg_node, l.cfg_rate = l.new_cfg_rate;
+    l.note("connect\n");
+    l.start_receiver();
+    return kCanOk;
+  });
+}
+
+SIM_EXPORT int32_t CAN_Disconnect() {
+  Library& l = lib();
+  {
+    std::lock_guard<std::mutex> g(l.lock);
+    l.connected = false;
+    l.pdo_cb = nullptr, l.emcy_cb = nullptr;
+    l.note("disconnect\n");
+  }
+  l.stop_receiver();
+  return kCanOk;
+}
+
+SIM_EXPORT int32_t CAN_GetFirmwareVersion(uint8_t* major, uint8_t* minor) {
+  return entry(__func__, true, [&](Library& l) -> int32_t {
+    *major = l.fw_major, *minor = l.fw_minor;
+    return kCanOk;
+  });
+}
+
+SIM_EXPORT int32_t CAN_GetBridgeConfiguration(uint8_t* node, uint32_t* rate) {
+  return entry(__func__, true, [&](Library& l) -> int32_t {
+    *node = l.cfg_node, *rate = l.cfg_rate;
+    return kCanOk;
+  });
+}
+
+SIM_EXPORT int32_t CAN_SetBridgeConfiguration(uint8_t node, uint32_t rate) {
+  return entry(__func__, true, [&](Library& l) -> int32_t {
+    l.new_cfg_node = node, l.new_cfg_rate = rate;  // in force after reconnecting
+    l.note("configure %d %u\n", node, rate);
+    return kCanOk;
+  });
+}
+
+SIM_EXPORT int32_t CAN_GetLastBridgeError(uint32_t* error) {
+  return entry(__func__, true, [&](Library& l) -> int32_t {
+    *error = l.bridge_error;
+    return kCanOk;
+  });
+}
+
+SIM_EXPORT int32_t CAN_ResetBridge() {
+  return entry(__func__, false, [&](Library& l) -> int32_t {
+    l.note("reset\n");
+    l.connected = false;
+    if (l.resets_until_clear > 0 && --l.resets_until_clear == 0) l.bridge_error = 0;
+    return kCanOk;
+  });
+}
+
+SIM_EXPORT int32_t CAN_EnumerateNodes(uint8_t* states) {
+  return entry(__func__, true, [&](Library& l) -> int32_t {
+    for (int i = 0; i < 128; ++i) states[i] = l.nodes[i].present ? kCanNodePresent : 0;
+    return kCanOk;
+  });
+}
+
+SIM_EXPORT int32_t CAN_FindNode(uint8_t node, uint8_t* state) {
+  return entry(__func__, true, [&](Library& l) -> int32_t {
+    *state = node < 128 && l.nodes[node].present ? kCanNodePresent : 0;
+    return kCanOk;
+  });
+}
+
+SIM_EXPORT int32_t CAN_GetNodeState(uint8_t node, uint8_t* state) {
+  return entry(__func__, true, [&](Library& l) -> int32_t {
+    if (node >= 128 || !l.nodes[node].present) return *state = 0, kCanOk;
+    Node& n = l.nodes[node];
+    const bool operational = n.polls_to_operational >= 0 && n.polls >= n.polls_to_operational;
+    ++n.polls;
+    *state = operational ? kCanNodePresent : 127;  // 127: pre-operational
+    return kCanOk;
+  });
+}
+
+namespace {
+// The node's answer to a transfer, or false with the abort code.
+bool sdo_allowed(Library& l, uint8_t node, uint16_t index, uint8_t sub, canSdoStatus* st) {
+  auto a = l.aborts.find({node, key(index, sub)});
+  if (node >= 128 || !l.nodes[node].present) a = l.aborts.end(), st->abortCode = 0x05040000;  // time-out
+  else if (a != l.aborts.end()) st->abortCode = a->second;
+  else return true;
+  st->result = 0;
+  st->size = 0;
+  return false;
+}
+}  // namespace
+
+SIM_EXPORT int32_t CAN_SDORead(uint8_t node, uint16_t index, uint8_t sub, void* buffer, uint32_t size,
+                               canSdoStatus* st) {
+  return entry(__func__, true, [&](Library& l) -> int32_t {
+    *st = canSdoStatus{};
+    if (!sdo_allowed(l, node, index, sub, st)) return kCanOk;
+    auto it = l.nodes[node].objects.find(key(index, sub));
+    if (it == l.nodes[node].objects.end()) {
+      st->result = 0, st->abortCode = kAbortNoObject;
+      return kCanOk;
+    }
+    uint32_t n = std::min<uint32_t>(size, uint32_t(it->second.size()));
+    auto s = l.short_sizes.find({node, key(index, sub)});
+    if (s != l.short_sizes.end()) n = std::min(n, s->second);
+    std::memcpy(buffer, it->second.data(), n);
+    st->size = n, st->result = 1;
+    return kCanOk;
+  });
+}
+
+SIM_EXPORT int32_t CAN_SDOWrite(uint8_t node, uint16_t index, uint8_t sub, const void* buffer, uint32_t size,
+                                canSdoStatus* st) {
+  return entry(__func__, true, [&](Library& l) -> int32_t {
+    *st = canSdoStatus{};
+    if (!sdo_allowed(l, node, index, sub, st)) return kCanOk;
+    const uint8_t* b = static_cast<const uint8_t*>(buffer);
+    l.nodes[node].objects[key(index, sub)].assign(b, b + size);
+    uint32_t v = 0;
+    std::memcpy(&v, b, std::min<uint32_t>(size, 4));
+    l.note("sdo %d %04X/%d %u bytes = %u\n", node, index, sub, size, v);
+    st->size = size, st->result = 1;
+    return kCanOk;
+  });
+}
+
+SIM_EXPORT int32_t CAN_RegisterPDO(const canPdoMsg* pdo) {
+  return entry(__func__, false, [&](Library& l) -> int32_t {
+    l.registered.insert(pdo->cobId);
+    l.note("pdo %03X\n", pdo->cobId);
+    return kCanOk;
+  });
+}
+
+SIM_EXPORT int32_t CAN_UnregisterPDOs() {
+  return entry(__func__, false, [&](Library& l) -> int32_t {
+    l.registered.clear();
+    l.inbox.clear();
+    return kCanOk;
+  });
+}
+
+#ifndef SIM_CAN_NO_GETPDO
+SIM_EXPORT int32_t CAN_GetPDO(canPdoMsg* pdo) {
+  return entry(__func__, false, [&](Library& l) -> int32_t {
+    if (l.inbox.empty()) return kCanNoPdo;
+    *pdo = l.inbox.front();
+    l.inbox.pop_front();
+    return kCanOk;
+  });
+}
+#endif
+
+SIM_EXPORT int32_t CAN_RegisterEvents(CanPdoCallback pdo, CanEmcyCallback emcy) {
+  return entry(__func__, false, [&](Library& l) -> int32_t {
+    l.pdo_cb = pdo, l.emcy_cb = emcy;
+    l.note(pdo ? "events on\n" : "events off\n");
+    return kCanOk;
+  });
+}
+
+#ifndef SIM_CAN_NO_VERSION
+SIM_EXPORT uint32_t CAN_VersionResource() { return lib().dll_version; }
+#endif
+
+// --- for the tests ---
+
+SIM_EXPORT void SimCanReset() {
+  Library& l = lib();
+  l.stop_receiver();
+  std::lock_guard<std::mutex> g(l.lock);
+  l.listed_from = 1, l.enum_calls = 0, l.enum_status = 1;
+  l.connected = false;
+  l.fw_major = 10, l.fw_minor = 9;
+  l.cfg_node = l.new_cfg_node = 127, l.cfg_rate = l.new_cfg_rate = 1000;
+  l.resets_until_clear = 0, l.bridge_error = 0;
+  for (Node& n : l.nodes) n = Node{};
+  l.aborts.clear(), l.short_sizes.clear(), l.forced.clear(), l.registered.clear(), l.inbox.clear();
+  l.pdo_cb = nullptr, l.emcy_cb = nullptr;
+  l.log.clear();
+  std::lock_guard<std::mutex> o(l.out_lock);
+  l.outgoing.clear();
+}
+
+SIM_EXPORT void SimCanSetBridge(const uint8_t* mac, const uint8_t* ip, int listed_from, int32_t enum_status) {
+  Library& l = lib();
+  std::lock_guard<std::mutex> g(l.lock);
+  std::memcpy(l.mac, mac, 6);
+  std::memcpy(l.ip, ip, 4);
+  l.listed_from = listed_from, l.enum_status = enum_status;
+}
+SIM_EXPORT int SimCanEnumerations() { return lib().enum_calls; }
+
+SIM_EXPORT void SimCanSetFirmware(uint8_t major, uint8_t minor) {
+  std::lock_guard<std::mutex> g(lib().lock);
+  lib().fw_major = major, lib().fw_minor = minor;
+}
+
+SIM_EXPORT void SimCanSetConfiguration(uint8_t node, uint32_t rate) {
+  std::lock_guard<std::mutex> g(lib().lock);
+  lib().cfg_node = lib().new_cfg_node = node, lib().cfg_rate = lib().new_cfg_rate = rate;
+}
+
+// The bridge reports `error` until it has been reset `resets` times (-1: never clears).
+SIM_EXPORT void SimCanSetBridgeError(uint32_t error, int resets) {
+  std::lock_guard<std::mutex> g(lib().lock);
+  lib().bridge_error = error, lib().resets_until_clear = resets;
+}
+
+SIM_EXPORT void SimCanSetNode(uint8_t node, int present, int polls_to_operational) {
+  std::lock_guard<std::mutex> g(lib().lock);
+  Node& n = lib().nodes[node & 127];
+  n.present = present != 0, n.polls_to_operational = polls_to_operational, n.polls = 0;
+}
+SIM_EXPORT int SimCanNodePolls(uint8_t node) { return lib().nodes[node & 127].polls; }
+
+SIM_EXPORT void SimCanSetObject(uint8_t node, uint16_t index, uint8_t sub, const void* value, uint32_t size) {
+  std::lock_guard<std::mutex> g(lib().lock);
+  const uint8_t* b = static_cast<const uint8_t*>(value);
+  lib().nodes[node & 127].objects[key(index, sub)].assign(b, b + size);
+}
+
+// The object's bytes (up to room); its size, or -1 when it does not exist.
+SIM_EXPORT int32_t SimCanGetObject(uint8_t node, uint16_t index, uint8_t sub, void* out, uint32_t room) {
+  std::lock_guard<std::mutex> g(lib().lock);
+  auto& objects = lib().nodes[node & 127].objects;
+  auto it = objects.find(key(index, sub));
+  if (it == objects.end()) return -1;
+  std::memcpy(out, it->second.data(), std::min<size_t>(room, it->second.size()));
+  return int32_t(it->second.size());
+}
+
+SIM_EXPORT void SimCanSetAbort(uint8_t node, uint16_t index, uint8_t sub, uint32_t code) {
+  std::lock_guard<std::mutex> g(lib().lock);
+  if (code) lib().aborts[{node, key(index, sub)}] = code;
+  else lib().aborts.erase({node, key(index, sub)});
+}
+
+SIM_EXPORT void SimCanSetShortTransfer(uint8_t node, uint16_t index, uint8_t sub, uint32_t size) {
+  std::lock_guard<std::mutex> g(lib().lock);
+  lib().short_sizes[{node, key(index, sub)}] = size;
+}
+
+// The entry answers `status` from now on (1 restores its own behaviour).
+SIM_EXPORT void SimCanForceStatus(const char* entry, int32_t status) {
+  std::lock_guard<std::mutex> g(lib().lock);
+  if (status == kCanOk) lib().forced.erase(entry);
+  else lib().forced[entry] = status;
+}
+
+SIM_EXPORT void SimCanSetDllVersion(uint32_t version) { lib().dll_version = version; }
+
+// One batch of PDOs, delivered in order on the receive thread (unregistered COB-IDs are dropped
+// as the bridge would).
+SIM_EXPORT void SimCanSendPdos(const canPdoMsg* pdos, int32_t count, int32_t overrun) {
+  Library& l = lib();
+  Outgoing item;
+  item.pdos.assign(pdos, pdos + count);
+  item.overrun = overrun;
+  std::lock_guard<std::mutex> g(l.out_lock);
+  l.outgoing.push_back(std::move(item));
+  l.out_cv.notify_all();
+}
+
+SIM_EXPORT void SimCanSendEmcy(uint32_t value1, uint32_t value2, const uint8_t* data12, uint8_t code) {
+  Library& l = lib();
+  Outgoing item;
+  item.emcy = true;
+  item.value[0] = value1, item.value[1] = value2;
+  std::memcpy(item.data, data12, 12);
+  item.code = code;
+  std::lock_guard<std::mutex> g(l.out_lock);
+  l.outgoing.push_back(std::move(item));
+  l.out_cv.notify_all();
+}
+
+// Waits until the receive thread has delivered everything sent; false after ms milliseconds.
+SIM_EXPORT int SimCanWaitDelivered(int32_t ms) {
+  Library& l = lib();
+  std::unique_lock<std::mutex> g(l.out_lock);
+  return l.out_cv.wait_for(g, std::chrono::milliseconds(ms),
+                           [&] { return l.outgoing.empty() && l.delivering == 0; })
+             ? 1
+             : 0;
+}
+
+SIM_EXPORT const char* SimCanLog() { return lib().log.c_str(); }
+SIM_EXPORT void SimCanClearLog() {
+  std::lock_guard<std::mutex> g(lib().lock);
+  lib().log.clear();
+}

@@ -1,0 +1,334 @@
+// The CAN layer against the simulated bridge library: binding, the bridge and node searches, the
+// service-data transfers and their error numbers, the registers of the bridge node and the PZT
+// nodes, the bridge power check.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "core/errors.h"
+#include "instrument/can/can_bridge.h"
+#include "instrument/can/can_registers.h"
+#include "instrument/ramps/ramp_entry.h"
+#include "can_sim.h"
+#include "support/capture_printf.h"
+
+namespace {
+
+struct CanRecord {
+  std::unique_ptr<sysInfo> si = std::make_unique<sysInfo>();
+  CanRecord(int system_type = 23) {
+    si->board_type = 8;
+    si->system_type = system_type;
+    can_create_info(si.get());
+    std::memcpy(si->can->macAddress, SimCan::kMac, 6);
+  }
+  ~CanRecord() { can_free_info(si.get()); }
+};
+
+uint32_t le32(const std::vector<uint8_t>& b) {
+  uint32_t v = 0;
+  for (size_t i = 0; i < b.size() && i < 4; ++i) v |= uint32_t(b[i]) << (8 * i);
+  return v;
+}
+
+TEST(CanBinding, LibraryFileAndEntries) {
+  struct Case {
+    const char* path;
+    int error;
+    const char* line;
+  } cases[] = {
+      {TS_SIM_CAN_DIR "/libNoSuchCANopen.so", ERR_ACQ_MISSING_DLL, "missing\n"},
+      {TS_SIM_CAN_DIR "/libQuorCANopenBroken.so", ERR_ACQ_INVALID_DLL, "lacks CAN_GetPDO\n"},
+      {TS_SIM_CAN, 0, ""},
+  };
+  SimCan sim;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    CapturePrintf log;
+    can_set_library(c.path);
+    EXPECT_EQ(c.error, can_bind_library());
+    EXPECT_EQ(c.error == 0, can_library_bound());
+    EXPECT_NE(std::string::npos, log.text().find(c.line)) << log.text();
+  }
+  // The version resource: major in the high, minor in the low half of its word.
+  int32_t major = 0, minor = 0;
+  can_read_dll_version(&major, &minor);
+  EXPECT_EQ(3, major);
+  EXPECT_EQ(2, minor);
+}
+
+TEST(CanBinding, StatusesMapToErrors) {
+  struct Case {
+    int32_t status;
+    int error;
+  } cases[] = {{1, 0},
+               {-1, ERR_CAN_ERROR},
+               {-2, ERR_CAN_NOT_CONNECTED},
+               {-3, ERR_CAN_TIMEOUT},
+               {-4, ERR_CAN_TCP_TRANSMISSION_ERROR},
+               {-5, ERR_CAN_BUFFER_TOO_SMALL},
+               {-6, ERR_CAN_NO_PDO},
+               {-7, ERR_UNKNOWN},
+               {0, ERR_UNKNOWN}};
+  SimCan sim;
+  ASSERT_TRUE(sim.connect());
+  sim.set_node(62, 1, 0);
+  sim.set<uint8_t>(62, 0x2000, 0, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    EXPECT_EQ(c.error, can_err_to_errno(c.status));
+    // Through a transfer: the library's refusal comes back as the same error, logged by name.
+    sim.force("CAN_SDORead", c.status);
+    CapturePrintf log;
+    uint32_t v = 0;
+    EXPECT_EQ(c.error, can_read_value(62, 0x2000, 0, 1, ERR_CAN_SDO_PZT_ERROR, "caller_x", &v));
+    if (c.error)
+      EXPECT_EQ(std::string("can_sdo_read2 called by caller_x: err=") + tb_err_name(c.error) + "\n", log.text());
+  }
+}
+
+TEST(CanBridge, SearchByMacAddress) {
+  struct Case {
+    const char* name;
+    int listed_from;
+    int32_t enum_status;
+    int error, enumerations, pauses;
+    const char* line;
+  } cases[] = {
+      {"listed at once", 1, 1, 0, 1, 0, "IP  address: 192.168.7.20\n"},
+      {"listed at the third look", 3, 1, 0, 3, 2, "Found CAN bridge\n"},
+      {"never listed", 0, 1, ERR_CAN_MACADDRESS_ERROR, 3, 2,
+       "CAN bridge with MAC address 00 50 C2 11 22 33 not found on network\n"},
+      {"enumeration fails", 1, -1, ERR_CAN_FINDING_BRIDGE, 1, 0, "find_bridge: CAN_EnumerateBridges failed\n"},
+      {"no bridges", 1, 0, ERR_CAN_FINDING_BRIDGE, 1, 0, "find_bridge: CAN_EnumerateBridges found no CAN bridges\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimCan sim;
+    ASSERT_EQ(0, can_bind_library());
+    sim.set_bridge(SimCan::kMac, SimCan::kIp, c.listed_from, c.enum_status);
+    CanRecord r;
+    CapturePrintf log;
+    EXPECT_EQ(c.error, find_bridge(r.si->can));
+    EXPECT_EQ(c.enumerations, sim.enumerations());
+    EXPECT_EQ(c.pauses, can_sim::g_sleeps.load());
+    EXPECT_EQ(c.pauses * 2000, can_sim::g_slept_ms.load());
+    EXPECT_NE(std::string::npos, log.text().find(c.line)) << log.text();
+    const uint8_t* ip = r.si->can->ipAddress;
+    if (c.error == 0) EXPECT_EQ(0, std::memcmp(ip, SimCan::kIp, 4));
+    else EXPECT_EQ(255, ip[0] & ip[1] & ip[2] & ip[3]);
+  }
+}
+
+TEST(CanBridge, NodeSearchPollsUntilOperational) {
+  struct Case {
+    const char* name;
+    int present, polls_before;
+    bool found;
+    int polls, pauses;
+    const char* line;
+  } cases[] = {
+      {"operational", 1, 0, true, 1, 0, ""},
+      {"operational at the fourth poll", 1, 3, true, 4, 3, ""},
+      {"never operational", 1, -1, false, 10, 9,
+       "wait_for_node_operational: Timeout waiting for node CAN_NODE_ID_WAND operational: CAN_GetNodeState status = 127\n"},
+      {"missing", 0, 0, false, 0, 0, "find_node: Error finding node CAN_NODE_ID_WAND: CAN_FindNode status = 0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimCan sim;
+    ASSERT_TRUE(sim.connect());
+    sim.set_node(72, c.present, c.polls_before);
+    sim.set<uint32_t>(72, 0x1018, 2, 0x12345678);
+    CanRecord r;
+    CapturePrintf log;
+    uint32_t product = 0;
+    EXPECT_EQ(c.found, get_operational_node(r.si.get(), 72, "CAN_NODE_ID_WAND", &product));
+    EXPECT_EQ(c.polls, sim.node_polls(72));
+    EXPECT_EQ(c.pauses * 200, can_sim::g_slept_ms.load());
+    if (c.found) EXPECT_EQ(0x12345678u, product);
+    if (*c.line) EXPECT_NE(std::string::npos, log.text().find(c.line)) << log.text();
+  }
+}
+
+TEST(CanRegisters, NodeAbortsGiveTheFamilyError) {
+  SimCan sim;
+  ASSERT_TRUE(sim.connect());
+  CanRecord r;
+  sysInfo* si = r.si.get();
+  si->triplePztAvail = si->largeApAvail = 1;
+  for (uint8_t node : {127, 62, 52, 61}) sim.set_node(node, 1, 0);
+  uint8_t b = 0;
+  uint32_t u = 0;
+  struct Case {
+    const char* name;
+    uint8_t node;
+    uint16_t index;
+    uint8_t sub;
+    int32_t ramp_mux;
+    int (*call)(sysInfo*, uint8_t*, uint32_t*);
+    int error;
+  } cases[] = {
+      {"can_read_bridge_status", 127, 0x2010, 1, 0, [](sysInfo* s, uint8_t* v, uint32_t*) { return can_read_bridge_status(s, v); }, ERR_CAN_SDO_BRIDGE_ERROR},
+      {"can_read_ramp_status", 127, 0x2000, 0, 0, [](sysInfo* s, uint8_t* v, uint32_t*) { return can_read_ramp_status(s, v); }, ERR_CAN_SDO_RAMP_ERROR},
+      {"can_read_productID", 61, 0x1018, 2, 0, [](sysInfo* s, uint8_t*, uint32_t* v) { return can_read_productID(s, 61, v); }, ERR_CAN_ERROR},
+      {"can_read_pztramp_status", 62, 0x2000, 0, 0, [](sysInfo* s, uint8_t* v, uint32_t*) { return can_read_pztramp_status(s, v); }, ERR_CAN_SDO_PZT_ERROR},
+      {"can_read_pztramp_status", 52, 0x2000, 0, 1, [](sysInfo* s, uint8_t* v, uint32_t*) { return can_read_pztramp_status(s, v); }, ERR_CAN_SDO_LAP_ERROR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.node);
+    si->rampMux = c.ramp_mux;
+    sim.set_abort(c.node, c.index, c.sub, 0x06090011);
+    CapturePrintf log;
+    EXPECT_EQ(c.error, c.call(si, &b, &u));
+    EXPECT_EQ(std::string("can_sdo_read2 called by ") + c.name + ": err=" + tb_err_name(c.error) +
+                  ", result=0, abortcode=06090011\n",
+              log.text());
+    sim.set_abort(c.node, c.index, c.sub, 0);
+  }
+}
+
+TEST(CanRegisters, ShortReadIsAnError) {
+  SimCan sim;
+  ASSERT_TRUE(sim.connect());
+  CanRecord r;
+  sim.set_node(61, 1, 0);
+  sim.set<uint32_t>(61, 0x1018, 2, 0x26722381);
+  uint32_t product = 0;
+  ASSERT_EQ(0, can_read_productID(r.si.get(), 61, &product));
+  EXPECT_EQ(0x26722381u, product);
+  sim.set_short(61, 0x1018, 2, 2);
+  product = 7;
+  CapturePrintf log;
+  EXPECT_EQ(ERR_CAN_ERROR, can_read_productID(r.si.get(), 61, &product));
+  EXPECT_EQ(7u, product);
+  EXPECT_NE(std::string::npos, log.text().find("transferred 2 of 4 bytes")) << log.text();
+}
+
+TEST(CanRegisters, BridgeFirmwareParts) {
+  struct Case {
+    uint8_t major, minor;
+    bool config, pi_status, pi_ramp_load;
+  } cases[] = {{1, 11, false, false, false}, {1, 12, true, false, false}, {2, 0, true, false, false},
+               {6, 6, true, true, false},    {7, 0, true, false, false},   {7, 3, true, false, true}, {7, 6, true, true, true}};
+  CanRecord r;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.major) << "." << int(c.minor));
+    r.si->can->fwMajor = c.major, r.si->can->fwMinor = c.minor;
+    EXPECT_EQ(c.config, can_bridge_has_config(r.si.get()));
+    EXPECT_EQ(c.pi_status, can_bridge_has_pi_status(r.si.get()));
+    EXPECT_EQ(c.pi_ramp_load, can_bridge_has_pi_ramp_load(r.si.get()));
+  }
+}
+
+TEST(CanRegisters, RampRegistersOfTheBridgeNode) {
+  SimCan sim;
+  ASSERT_TRUE(sim.connect());
+  sim.set_node(127, 1, 0);
+  CanRecord r(22);
+  sysInfo* si = r.si.get();
+  // Rates in kHz, written in Hz as single precision (bytes from an outside packer).
+  EXPECT_EQ(0, can_write_ramp_rate(si, 2, 200));
+  EXPECT_EQ((std::vector<uint8_t>{0x00, 0x50, 0x43, 0x48}), sim.object(127, 0x2005, 4));
+  EXPECT_EQ(ERR_PARAM_OUT_OF_RANGE, can_write_ramp_rate(si, 2, 200.5));
+  EXPECT_EQ(ERR_PARAM_OUT_OF_RANGE, can_write_ramp_rate(si, 4, 100));
+  EXPECT_EQ(0, can_write_syncgen(si, 59.94));
+  EXPECT_EQ((std::vector<uint8_t>{0x8f, 0xc2, 0x6f, 0x42}), sim.object(127, 0x2030, 0));
+
+  // The trigger frame: trigStartAddr x cameraRate / sample clock, rounded; above 255 refused.
+  rampInfo entry{};
+  entry.hdr.sampleClkFreq = 10;  // kHz
+  entry.hdr.cameraRate = 60;
+  entry.hdr.trigStartAddr = 2000;  // 12 frames
+  EXPECT_EQ(0, can_write_ramp_trigger(si, 1, &entry));
+  EXPECT_EQ((std::vector<uint8_t>{12, 0}), sim.object(127, 0x2004, 2));
+  entry.hdr.trigStartAddr = 42584;  // 255.5 frames: 256
+  CapturePrintf log;
+  EXPECT_EQ(ERR_PARAM_OUT_OF_RANGE, can_write_ramp_trigger(si, 0, &entry));
+  EXPECT_TRUE(sim.object(127, 0x2003, 2).empty());
+  EXPECT_EQ("can_write_ramp_trigger: calculated frameNumber=256 outside of valid range\n", log.text());
+
+  // A ramp's own points go down, not a whole slot.
+  std::vector<uint16_t> points(100);
+  for (size_t i = 0; i < points.size(); ++i) points[i] = uint16_t(1000 + 7 * i);
+  EXPECT_EQ(0, can_write_ramp_data(si, 3, points.data(), int32_t(points.size())));
+  const std::vector<uint8_t> sent = sim.object(127, 0x2006, 5);
+  ASSERT_EQ(200u, sent.size());
+  EXPECT_EQ(0, std::memcmp(sent.data(), points.data(), 200));
+  EXPECT_EQ(ERR_PARAM_OUT_OF_RANGE, can_write_ramp_data(si, 3, points.data(), 16385));
+}
+
+TEST(CanRegisters, PztGainIsCheckedBeforeNarrowing) {
+  SimCan sim;
+  ASSERT_TRUE(sim.connect());
+  sim.set_node(62, 1, 0);
+  CanRecord r;
+  r.si->triplePztAvail = 1;
+  struct Case {
+    int segment;
+    int32_t gain;
+    int error;
+  } cases[] = {{1, 16383, 0}, {3, 0, 0}, {2, 16384, ERR_PARAM_OUT_OF_RANGE},
+               {2, 65536 + 100, ERR_PARAM_OUT_OF_RANGE}, {2, -1, ERR_PARAM_OUT_OF_RANGE}, {4, 10, ERR_PARAM_OUT_OF_RANGE}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gain);
+    sim.clear_log();
+    EXPECT_EQ(c.error, can_write_pztramp_gain(r.si.get(), 1, c.segment, c.gain));
+    if (c.error) EXPECT_STREQ("", sim.log());
+    else EXPECT_EQ(uint32_t(c.gain), le32(sim.object(62, 0x2004, uint8_t(5 + c.segment))));
+  }
+  r.si->triplePztAvail = 0;
+  CapturePrintf log;
+  EXPECT_EQ(ERR_CAN_NODE_NOT_AVAIL, can_write_pztramp_gain(r.si.get(), 1, 1, 10));
+  EXPECT_EQ("The triple PZT node is not available\n", log.text());
+}
+
+TEST(CanBridge, PowerStatus) {
+  struct Case {
+    uint8_t status;
+    uint32_t pzt_error;  // node 62's 1002h
+    int error;
+    const char* line;
+  } cases[] = {
+      {0x08, 0, 0, ""},
+      {0x00, 0, ERR_INST_POWER, "Bridge Status: External 12V power fault\n"},
+      {0x0C, 0, ERR_INST_POWER, "Bridge Status: -12V power trip\n"},
+      {0x0A, 0, ERR_INST_POWER, "Bridge Status: +12V power trip\n"},
+      {0x08, 0x02000000, ERR_INST_POWER, "Triple PZT node: Large aperture channel B fault\n"},
+      {0x08, 0x30000000, ERR_INST_POWER, "Triple PZT node: High voltage supply under-voltage fault\n"},
+      {0x08, 0x40000000, ERR_INST_POWER, "Triple PZT node: VSync lost\n"},
+      {0x08, 0x08FFFFFF, 0, ""},  // bit 3 and the lower bytes mean no fault
+  };
+  SimCan sim;
+  ASSERT_TRUE(sim.connect());
+  sim.set_node(127, 1, 0);
+  sim.set_node(62, 1, 0);
+  CanRecord r;
+  r.si->triplePztAvail = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.status) << " " << c.pzt_error);
+    sim.set<uint8_t>(127, 0x2010, 1, c.status);
+    sim.set<uint32_t>(62, 0x1002, 0, c.pzt_error);
+    CapturePrintf log;
+    EXPECT_EQ(c.error, can_check_bridge_status(r.si.get()));
+    if (*c.line) EXPECT_NE(std::string::npos, log.text().find(c.line)) << log.text();
+    else EXPECT_EQ("", log.text());
+  }
+  r.si->board_type = 1;
+  EXPECT_EQ(ERR_WRONG_INSTR_BOARD, can_check_bridge_status(r.si.get()));
+}
+
+TEST(CanBridge, ResetBridge) {
+  SimCan sim;
+  ASSERT_TRUE(sim.connect());
+  CanRecord r;
+  EXPECT_EQ(0, can_reset_bridge(r.si.get()));
+  sim.force("CAN_ResetBridge", -4);
+  CapturePrintf log;
+  EXPECT_EQ(ERR_HW_FAIL, can_reset_bridge(r.si.get()));
+  EXPECT_EQ("CAN_ResetBridge canErr -4\n", log.text());
+}
+
+}  // namespace
