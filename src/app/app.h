@@ -229,6 +229,10 @@ class App : public DataSet {
   // "Reset Env": the cells of the environmental menu ("P_ENVIRONMENTAL") lose their values.
   App* resetEnvParams();
   int32_t illumValid() const { return illumValid_; }
+  App* illumValid(int32_t v) {
+    illumValid_ = v;
+    return this;
+  }
   App* resetAutoMasking(int32_t) { return this; }
 
   // ---- measure, analyse, reports

@@ -16,7 +16,30 @@ TS_CLASS(App2, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, T
          TS_OP("processLimits", processLimits), TS_OP("loadDataMultiFrom:option:", loadDataMultiFromOption),
          TS_OP("supportsMultiData", supportsMultiData), TS_OP("setAttrCellsFromDfAttr:", setAttrCellsFromDfAttr),
          TS_OP("copyAttrFidsToEditor:", copyAttrFidsToEditor),
-         TS_OP("compareEditorFidsToAttr", compareEditorFidsToAttr));
+         TS_OP("compareEditorFidsToAttr", compareEditorFidsToAttr),
+         TS_OP("manipulateData:::", manipulateData), TS_OP("userAddData", userAddData),
+         TS_OP("userSubtractData", userSubtractData), TS_OP("userScaleData", userScaleData),
+         TS_OP("userInvertData", userInvertData), TS_OP("userRotateData", userRotateData),
+         TS_OP("userFlipDataX", userFlipDataX), TS_OP("userFlipDataY", userFlipDataY),
+         TS_OP("userTrimData", userTrimData), TS_OP("userMaskData", userMaskData),
+         TS_OP("userConnectData", userConnectData), TS_OP("userConvIntensToData", userConvIntensToData),
+         TS_OP("userStaticConvert", userStaticConvert), TS_OP("userAccumData", userAccumData),
+         TS_OP("userConvertData", userConvertData), TS_OP("userTranslateData", userTranslateData),
+         TS_OP("userReverseData", userReverseData), TS_OP("userTrimDataOutside", userTrimDataOutside),
+         TS_OP("userTrimDataInside", userTrimDataInside), TS_OP("getLastManipFilePath", getLastManipFilePath),
+         TS_OP("setLastManipFilePathSTR:", setLastManipFilePathSTR), TS_OP("averageMultiData:", averageMultiData),
+         TS_OP("userAvgLoadData", userAvgLoadData), TS_OP("zerngenInfoPtr", zerngenInfoPtr),
+         TS_OP("resetZernikes", resetZernikes), TS_OP("execGetZernikes", execGetZernikes),
+         TS_OP("userGetZernikes", userGetZernikes), TS_OP("saveZernikes", saveZernikes),
+         TS_OP("loadZernikes", loadZernikes), TS_OP("saveZernikesTo:", saveZernikesTo),
+         TS_OP("saveZernikesTo:as:with:", saveZernikesToAsWith), TS_OP("loadZernikesFrom:", loadZernikesFrom),
+         TS_OP("setLastZernikesFilePathSTR:", setLastZernikesFilePathSTR),
+         TS_OP("getLastZernikesFilePath", getLastZernikesFilePath), TS_OP("generate", generate),
+         TS_OP("execGenerate", execGenerate), TS_OP("userGenerate", userGenerate), TS_OP("noiseSeed:", noiseSeed),
+         TS_OP("ptTraceDataSrcInfoValid", ptTraceDataSrcInfoValid),
+         TS_OP("ptTraceDataSrcInfoValid:", ptTraceDataSrcInfoValidFor),
+         TS_OP("ptTraceWindowInfoPtr:", ptTraceWindowInfoPtr), TS_OP("getPtTraceAt:forClient:", getPtTraceAtForClient),
+         TS_OP("userShowPaths", userShowPaths), TS_OP("dbgShowChecksums", dbgShowChecksums));
 
 namespace {
 

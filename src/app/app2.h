@@ -3,6 +3,9 @@
 // loads data files into the application's slots, with or without a reference subtracted, and moves
 // the recorded conditions and fiducials between a data-file header and the application's cells.
 #pragma once
+#include <string>
+#include <vector>
+
 #include "app/app.h"
 
 class App2 : public App {
@@ -45,7 +48,152 @@ class App2 : public App {
 
   int32_t measurementId() const { return measurementId_; }
 
+  // ---- changing the data in place
+  // "manipulateData:::": the operation code (1 to 19, any other does nothing but bring the cells
+  // up to date), whether to ask the user, and the value of a script (a double, or a text for the
+  // file codes and the translation). Null, or a new message (the abort flag is then set, except
+  // for the out-of-limits report).
+  rt::CharString* manipulateData(int32_t code, int32_t interactive, void* value);
+  // The buttons of the "Manipulate" group: the operation with the user's value, its message
+  // reported as the application's error.
+  App2* userManipulate(int32_t code);
+  App2* userAddData() { return userManipulate(1); }
+  App2* userSubtractData() { return userManipulate(2); }
+  App2* userScaleData() { return userManipulate(3); }
+  App2* userInvertData() { return userManipulate(4); }
+  App2* userRotateData() { return userManipulate(5); }
+  App2* userFlipDataX() { return userManipulate(6); }
+  App2* userFlipDataY() { return userManipulate(7); }
+  App2* userTrimData() { return userManipulate(8); }
+  App2* userMaskData() { return userManipulate(9); }
+  App2* userConnectData() { return userManipulate(10); }
+  App2* userConvIntensToData() { return userManipulate(11); }
+  App2* userStaticConvert() { return userManipulate(12); }
+  App2* userAccumData() { return userManipulate(13); }
+  App2* userConvertData() { return userManipulate(14); }
+  App2* userTranslateData() { return userManipulate(15); }
+  App2* userReverseData() { return userManipulate(17); }
+  App2* userTrimDataOutside() { return userManipulate(18); }
+  App2* userTrimDataInside() { return userManipulate(19); }
+  double lastRotationAngle() const { return lastRotationAngle_; }
+  const std::string& lastManipFilePath() const { return lastManipPath_; }
+  rt::CharString* getLastManipFilePath() { return rt::make<rt::CharString>(lastManipPath_.c_str()); }
+  App2* setLastManipFilePathSTR(const char* path) {
+    lastManipPath_ = path ? path : "";
+    return this;
+  }
+  // Phase from the intensity frames with the vibration correction of the error-correction
+  // plug-in: empty, or the message saying why not.
+  std::string vibrationConvert(acmat* frames, datamat* phase, int32_t phaseRes);
+  // The illumination file named by "P_ILLUMINATION_FILE" (a bare name is in the working
+  // directory), empty when none is named; and its profile read into the application.
+  std::string getIlluminationPath();
+  std::string getIlluminationFromFile();
+  const doublemat& illumMap() const { return illumMap_; }
+  void terminate() override;
+  // "averageMultiData:": one file of a selection being averaged into the application (the file
+  // manager sends it once per file); null asks for the next file, a message ends the averaging.
+  rt::CharString* averageMultiData(const char* path);
+  // "Avg LoadData": the user picks several data files, which are averaged into the data.
+  App2* userAvgLoadData();
+  // ---- synthetic data
+  // A map from the "Generate" cells, described and analysed as if measured; a failure sets the
+  // error number and the abort flag.
+  virtual App2* generate();
+  App2* execGenerate() { return generate(); }
+  App2* userGenerate();
+  // Fills the data map over the acquisition window (masked when a mask is given): the library
+  // error and the message number of a failure in the outs (the message only on failure).
+  App2* generateInto(const windowInfo& full, const windowInfo& acq, const mask* mk, int32_t* err, int32_t* msg);
+  // The seed of the generated noise; 0 (the default) seeds from the current time in seconds.
+  App2* noiseSeed(int32_t seed) {
+    noiseSeed_ = seed;
+    return this;
+  }
+
+  // ---- the point trace's data source: the frames of the client's acquisition slot
+  int32_t ptTraceDataSrcInfoValid();
+  // 1 when the client traces acquisition frames of a valid slot holding at least 8 frames.
+  int32_t ptTraceDataSrcInfoValidFor(rt::Object* client);
+  void* ptTraceWindowInfoPtr(rt::Object* client);
+  // Fills the client's trace list k with (frame, intensity of its point's pixel), 65535 where the
+  // pixel cannot be read.
+  App2* getPtTraceAtForClient(int32_t k, rt::Object* client);
+  // Kept for the buttons and scripts that name them; they do nothing.
+  App2* userShowPaths() { return this; }
+  App2* dbgShowChecksums() { return this; }
+
+  // ---- the Zernike generation cells
+  // "zerngenInfoPtr": the application's own record, filled from the cells (coefficients in waves,
+  // -1 where the centre or radius is not set).
+  void* zerngenInfoPtr();
+  App2* resetZernikes();
+  // From the fit of the test-surface map; null or a new message.
+  rt::CharString* execGetZernikes();
+  App2* userGetZernikes();
+  App2* saveZernikes();
+  App2* loadZernikes();
+  rt::CharString* saveZernikesTo(const char* path);
+  // With the system file dialog: the file type chosen (4 Zernike file, 19 spreadsheet) and the
+  // spreadsheet's vector letter (-1 none).
+  rt::CharString* saveZernikesToAsWith(const char* path, int32_t type, int32_t letter);
+  rt::CharString* loadZernikesFrom(const char* path);
+  App2* setLastZernikesFilePathSTR(const char* path);
+  rt::CharString* getLastZernikesFilePath();
+  ParamCell* zernikeCell(const char* ident);
+  ParamCell* zernikeCoefCell(int n);
+  // The slot a data surface type goes to, or -1 for a type without one.
+  static int32_t slotOfSurfaceType(int16_t type);
+
  private:
+  struct Manip {
+    int32_t code = 16;
+    int32_t msg = 0;
+    int err = 0;
+    std::string msgText;
+    int32_t aligned = 0;
+    double alignErr = 0;
+  };
+  struct AvgState;
+  // Runs the operation under the busy cursor; a message it answers becomes the application's
+  // error (number -1) and sets the abort flag.
+  template <class F>
+  App2* runReported(F&& op) {
+    busy(true);
+    reportAsError(op());
+    busy(false);
+    return this;
+  }
+  static void busy(bool on);
+  void reportAsError(rt::CharString* message);
+  rt::CharString* earlyExit(int32_t msg, int32_t err);
+  // After a failure that touched the data: the application and its cells are reset.
+  void resetAfterFailure();
+  void resetChildCells();
+  // After the data changed: the cells, the limits and the video monitor follow; the message of
+  // an alignment out of tolerance or a result out of limits, else null.
+  rt::CharString* afterDataChange(bool aligned, double alignErr);
+  void endAverage();
+  rt::CharString* complete(Manip& m);
+  rt::CharString* commonExit(Manip& m);
+  rt::CharString* connect(Manip& m);
+  rt::CharString* combineWithFile(Manip& m, int32_t interactive, const char* path);
+  int subtractDataSets(const char* path, Manip& m);
+  void setPhaseResFromParams();
+  int32_t keyOfVibration();
+  doublemat illumMap_{};
+  AvgState* avg_ = nullptr;
+  void setZernikeCells(const zerngenInfo& z, double factor, bool withGeometry);
+  void zernikeFileRecords(dfAttr* attr, windowInfo* window, zerngenInfo* z);
+  static swinfo softwareRecord();
+  zerngenInfo zerngen_{};
+  int32_t noiseSeed_ = 0;
+  std::string lastZernikesPath_;
+  rt::CharString* lastZernikesText_ = nullptr;
+  double lastRotationAngle_ = 0;
+  int16_t lastTranslation_[2] = {0, 0};
+  std::string lastManipPath_;
+
   rt::CharString* finishLoad(const char* path, rt::CharString* message, int32_t messageNum, int32_t libErr,
                              bool subtracting);
   rt::CharString* beginLoad(const char* path);

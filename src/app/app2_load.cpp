@@ -109,6 +109,11 @@ double countsPerFringe(int16_t res) { return res == 1 ? 32768.0 : res == 0 ? 409
 
 }  // namespace
 
+int32_t App2::slotOfSurfaceType(int16_t type) {
+  int32_t slot = -1;
+  return slotOfSurface(type, &slot) ? slot : -1;
+}
+
 App2* App2::freeAcMatsOnLoad() {
   for (int i = 0; i < kSlots; ++i) dm_free_ac(acmatPtr(i));
   return this;

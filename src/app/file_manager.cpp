@@ -40,7 +40,7 @@
 #include "toolkit/platform/gp_event.h"
 
 TS_CLASS(FileManager, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("setup", setup),
-         TS_OP("initialize", initialize), TS_OP("confirmOverwrite:", confirmOverwrite),
+         TS_OP("nFilesSelected", nFilesSelected), TS_OP("initialize", initialize), TS_OP("confirmOverwrite:", confirmOverwrite),
          TS_OP("confirmRemove:", confirmRemove), TS_OP("notify:", notify), TS_OP("verbose:", verbose),
          TS_OP("verifyFileType:", verifyFileType), TS_OP("verifySave:", verifySave), TS_OP("nextPath:", nextPath),
          TS_OP("setPathForType:to:", setPathForTypeTo), TS_OP("save:for:using:name:", saveForUsingName),
@@ -472,6 +472,7 @@ int32_t FileManager::run(int32_t type, rt::Object* target, rt::Sel op, rt::Objec
   if (std::string d = dirPart(name); !d.empty() && dir().empty() && isDirectory(d)) setDir(d);
   if (name.empty()) name = defaultName(type);
   currentPath_ = save && type == ftype::kApp ? std::string(startDir_->str()) : absoluteDir();
+  selected_ = 1;
   if (!next_.empty()) {
     // A path given beforehand (scripts, remote control) is taken as it is.
     sendPath(next_);
@@ -487,6 +488,7 @@ int32_t FileManager::run(int32_t type, rt::Object* target, rt::Sel op, rt::Objec
   // The answer is the outcome: a confirmed dialog whose save or load failed answers 0.
   std::vector<std::string> paths;
   if (!runFileDialog(type, save, name, paths) || paths.empty()) return 0;
+  selected_ = int32_t(paths.size());
   currentPath_ = dirPart(paths.front());
   if (save) {
     fileName_ = namePart(paths.front());

@@ -172,6 +172,8 @@ class FileManager : public rt::Object {
   static bool usesFileDialog(int32_t type, bool save);
 
   const std::string& lastMessage() const { return lastMessage_; }
+  // How many files the last load request chose (its operation may ask while it runs).
+  int32_t nFilesSelected() const { return selected_; }
   const std::string& lastPath() const { return lastPath_; }
   // The last report of a chooser ("Saving", " Save complete ", ...).
   const std::string& status() const { return status_; }
@@ -225,6 +227,7 @@ class FileManager : public rt::Object {
   std::string status_;
   int32_t lastType_ = 0;
   int32_t calls_ = 0;
+  int32_t selected_ = 0;
   int32_t confirm_ = 1, confirmRemove_ = 1, notify_ = 1, verbose_ = 1, verifyFileType_ = 0, verifySave_ = 1;
 
   // The request a chooser is open for.

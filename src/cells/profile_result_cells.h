@@ -5,8 +5,12 @@
 #pragma once
 #include <cstdint>
 
+#include "cells/material_ratio_results.h"
 #include "model/cells/data_cell.h"
+#include "plots/distr_plot_cells.h"
+#include "plots/hist_plot_cells.h"
 #include "plots/plot_data_cells.h"
+#include "plots/spectrum_plot_cells.h"
 #include "results/numeric/num1_dc.h"
 #include "results/numeric/result_groups.h"
 
@@ -69,16 +73,6 @@ class Tp1DC : public TpDC {
   explicit Tp1DC(rt::ArchiveInit a) : TpDC(a) {}
 };
 
-// "masterModel:heightUnits:heightUnitsConverter:areaUnitsConverter:".
-class BearRatioDC : public MnuDC {
-  TS_OBJECT(BearRatioDC)
- public:
-  BearRatioDC() = default;
-  explicit BearRatioDC(rt::ArchiveInit a) : MnuDC(a) {}
-  static BearRatioDC* masterModelUnits(const rt::Class* cls, rt::Object* model, int32_t units, rt::Object* height,
-                                       rt::Object* area);
-};
-
 // The profile length over the surface, with the interpolation attribute it reports with.
 class ProfLenDC : public MnuDC {
   TS_OBJECT(ProfLenDC)
@@ -92,15 +86,6 @@ class ProfLenDC : public MnuDC {
 
  private:
   rt::Object* interpolate_ = nullptr;
-};
-
-// The probability results (the probability plot's companion).
-class MatProbDC : public MnuDC {
-  TS_OBJECT(MatProbDC)
- public:
-  MatProbDC() = default;
-  explicit MatProbDC(rt::ArchiveInit a) : MnuDC(a) {}
-  static MatProbDC* masterModelUnits(const rt::Class* cls, rt::Object* model, int32_t units, rt::Object* converter);
 };
 
 // The per-profile ISO results: computed from the profiles handed over after removal, before
@@ -149,12 +134,5 @@ class ProfilePlotDC : public D2PlotDC {
     explicit Name(rt::ArchiveInit a) : ProfilePlotDC(a) {} \
   };
 TS_PROFILE_PLOT(SlcPlotDC)
-TS_PROFILE_PLOT(AutocovPlotDC)
-TS_PROFILE_PLOT(AmpSpectPlot1DC)
-TS_PROFILE_PLOT(PwrSpDenPlot1DC)
-TS_PROFILE_PLOT(PwrSpectPlot1DC)
-TS_PROFILE_PLOT(HistPlot1DC)
-TS_PROFILE_PLOT(BearRatPlotDC)
-TS_PROFILE_PLOT(MatProbPlotDC)
 TS_PROFILE_PLOT(PolarPlotDC)
 #undef TS_PROFILE_PLOT

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "core/errors.h"
 #include "core/hooks.h"
@@ -161,15 +162,23 @@ void can_free_info(sysInfo* si) {
 int gpib_create_dev(sysInfo* si) {
   if (si->gpibDev) return 0;
   if (int err = create(&si->gpibDev)) return err;
-  si->gpibDev->dev[0] = si->gpibDev->dev[1] = -1;
+  sysGpibDev* d = si->gpibDev;
+  d->board = d->primary = d->secondary = d->descriptor = -1;
   return 0;
 }
-void gpib_free_dev(sysInfo* si) { release(&si->gpibDev); }
+void gpib_free_dev(sysInfo* si) {
+  if (!si->gpibDev) return;
+  for (char** t : {&si->gpibDev->manufacturer, &si->gpibDev->model, &si->gpibDev->serial, &si->gpibDev->firmware})
+    release(t);
+  release(&si->gpibDev);
+}
 
 int rqi_enc_zoom_create(sysInfo* si) { return create(&si->encZoom); }
 void rqi_enc_zoom_free(sysInfo* si) {
   if (!si->encZoom) return;
   release(&si->encZoom->calFile);
+  release(&si->encZoom->loadedPath);
+  dm_free_flt_pnt2_ary(&si->encZoom->pairs);
   release(&si->encZoom);
 }
 

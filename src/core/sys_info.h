@@ -108,11 +108,24 @@ struct sysEncZoom {
   double stdMags[kSysMags];
   int32_t stdMagCount;
   char* calFile;  // owned
+  // The calibration in use: the file it came from (owned), that file's times when it was read,
+  // the (position, magnification) pairs (owned), and the lock.
+  char* loadedPath;
+  int64_t loadedMtime, loadedCtime;
+  flt_pnt2_ary pairs;
+  uint8_t locked;
+  double lockedPos;
 };
 
+// The GPIB waveform generator: board and addresses (-1 not set), the descriptor while on line
+// (-1 off line) and the four fields of its identity (owned texts, none when not given).
 struct sysGpibDev {
   int32_t board, primary, secondary;
-  int32_t dev[2];  // device descriptors, -1 = none
+  int32_t descriptor;
+  char* manufacturer;
+  char* model;
+  char* serial;
+  char* firmware;
 };
 
 struct mcInfo;  // the motion controller record of the motion layer
@@ -265,6 +278,8 @@ struct sysInfo {
   char* llcInstrPort;     // owned
   int32_t turret, turret2;
   uint8_t turretPos;      // the objective turret's position, from 1
+  // The CAN dual brush motor's zoom changer and turret positions, and the turret status last seen.
+  uint8_t zoomPositions, turretPositions, lastTurretStatus;
   int32_t zoom;           // 0 none, 2 motorized
   uint8_t invertData;
   ftpInfo* ftp;           // owned
@@ -303,6 +318,7 @@ struct sysInfo {
   sysGpibDev* gpibDev;    // owned, kept over resets
   uint16_t sleepTimeout;  // seconds
   float diffDiskRate, diffDiskFraction;
+  float ddTargetVel;      // the zoom node's diffuser-disk velocity last written
   sysEncZoom* encZoom;    // owned
   sysRadiusScale encodedRadiusScale;
   sysRadiusScale intfRadiusScale;

@@ -62,6 +62,15 @@ struct Library {
   std::map<std::pair<uint8_t, uint32_t>, uint32_t> short_sizes;
   std::map<std::string, int32_t> forced;  // entry name -> status it answers
   std::set<uint32_t> registered;
+  // Motor-drive node models (64, 66, 68, 70): the ND wheel's home search answers "running" for
+  // home_polls status reads, then done (or failed); a diffuser disk reports "not at speed" in its
+  // error word for dd_speed_reads reads after it is switched on (-1: never at speed); motor 2 of
+  // the ring/spot and auxiliary nodes moves to position 1 or 2 by the sign of its current.
+  int home_polls = 2, home_reads = 0;
+  bool homing = false, home_fault = false;
+  int dd_speed_reads = 1;
+  int dd_reads[128] = {};
+  void send_pdo_locked(uint32_t cob, std::initializer_list<uint8_t> data);
   std::deque<canPdoMsg> inbox;
   CanPdoCallback pdo_cb = nullptr;
   CanEmcyCallback emcy_cb = nullptr;
@@ -109,6 +118,66 @@ struct Library {
 Library& lib() {
   static Library l;
   return l;
+}
+
+bool motor_node(uint8_t node) { return node == 64 || node == 66 || node == 68 || node == 70; }
+
+void put(Node& n, uint16_t index, uint8_t sub, uint32_t value, int width) {
+  auto& bytes = n.objects[key(index, sub)];
+  bytes.resize(size_t(width));
+  for (int i = 0; i < width; ++i) bytes[size_t(i)] = uint8_t(value >> (8 * i));
+}
+uint32_t get(const Node& n, uint16_t index, uint8_t sub) {
+  auto it = n.objects.find(key(index, sub));
+  uint32_t v = 0;
+  if (it != n.objects.end())
+    for (size_t i = 0; i < it->second.size() && i < 4; ++i) v |= uint32_t(it->second[i]) << (8 * i);
+  return v;
+}
+
+// What a node's state makes of an object just before it is read.
+void model_read(Library& l, uint8_t node, uint16_t index) {
+  if (!motor_node(node)) return;
+  Node& n = l.nodes[node];
+  if (index == 0x2021 && node == 64 && l.homing) {
+    const bool done = ++l.home_reads > l.home_polls && l.home_polls >= 0;
+    put(n, 0x2021, 0, done ? (l.home_fault ? 0x10 : 0x00) : 0x08, 1);
+    if (done) l.homing = false;
+  }
+  if (index == 0x1002) {
+    const bool on = get(n, 0x2000, 0) & 1;
+    const bool slow = on && (l.dd_speed_reads < 0 || l.dd_reads[node]++ < l.dd_speed_reads);
+    const uint32_t word = get(n, 0x1002, 0) & ~0x00200000u;
+    put(n, 0x1002, 0, slow ? word | 0x00200000u : word, 4);
+  }
+}
+
+// What a write does to a node.
+void model_write(Library& l, uint8_t node, uint16_t index, uint32_t value) {
+  if (!motor_node(node)) return;
+  Node& n = l.nodes[node];
+  if (index == 0x2020 && node == 64 && value == 3) l.homing = true, l.home_reads = 0;
+  if (index == 0x2000) l.dd_reads[node] = 0;
+  if (index == 0x2034 && value) put(n, 0x2047, 0, int16_t(value) > 0 ? 1 : 2, 1);
+  // The encoded zoom (when the scenario fits it) arrives where it was sent.
+  if (index == 0x607A && node == 64) put(n, 0x6064, 0, value, 4);
+  if (index == 0x2028 && node == 64) {
+    // The wheel turns to its new attenuation and reports its stop.
+    l.send_pdo_locked(0x2C0, {0x02});
+    l.send_pdo_locked(0x2C0, {0x00});
+  }
+}
+
+void Library::send_pdo_locked(uint32_t cob, std::initializer_list<uint8_t> data) {
+  Outgoing item;
+  canPdoMsg m{};
+  m.cobId = cob;
+  int i = 0;
+  for (uint8_t b : data) m.data[i++] = b;
+  item.pdos.push_back(m);
+  std::lock_guard<std::mutex> g(out_lock);
+  outgoing.push_back(std::move(item));
+  out_cv.notify_all();
 }
 
 void Library::receive_loop() {
@@ -275,6 +344,7 @@ SIM_EXPORT int32_t CAN_SDORead(uint8_t node, uint16_t index, uint8_t sub, void* 
   return entry(__func__, true, [&](Library& l) -> int32_t {
     *st = canSdoStatus{};
     if (!sdo_allowed(l, node, index, sub, st)) return kCanOk;
+    model_read(l, node, index);
     auto it = l.nodes[node].objects.find(key(index, sub));
     if (it == l.nodes[node].objects.end()) {
       st->result = 0, st->abortCode = kAbortNoObject;
@@ -299,6 +369,7 @@ SIM_EXPORT int32_t CAN_SDOWrite(uint8_t node, uint16_t index, uint8_t sub, const
     uint32_t v = 0;
     std::memcpy(&v, b, std::min<uint32_t>(size, 4));
     l.note("sdo %d %04X/%d %u bytes = %u\n", node, index, sub, size, v);
+    model_write(l, node, index, v);
     st->size = size, st->result = 1;
     return kCanOk;
   });
@@ -354,6 +425,8 @@ SIM_EXPORT void SimCanReset() {
   l.fw_major = 10, l.fw_minor = 9;
   l.cfg_node = l.new_cfg_node = 127, l.cfg_rate = l.new_cfg_rate = 1000;
   l.resets_until_clear = 0, l.bridge_error = 0;
+  l.home_polls = 2, l.home_reads = 0, l.homing = false, l.home_fault = false, l.dd_speed_reads = 1;
+  for (int& r : l.dd_reads) r = 0;
   for (Node& n : l.nodes) n = Node{};
   l.aborts.clear(), l.short_sizes.clear(), l.forced.clear(), l.registered.clear(), l.inbox.clear();
   l.pdo_cb = nullptr, l.emcy_cb = nullptr;
@@ -468,4 +541,16 @@ SIM_EXPORT const char* SimCanLog() { return lib().log.c_str(); }
 SIM_EXPORT void SimCanClearLog() {
   std::lock_guard<std::mutex> g(lib().lock);
   lib().log.clear();
+}
+
+// The ND wheel's home search: status reads before it ends (-1 never), and whether it fails.
+SIM_EXPORT void SimCanSetHoming(int polls, int fault) {
+  std::lock_guard<std::mutex> g(lib().lock);
+  lib().home_polls = polls, lib().home_fault = fault != 0;
+}
+
+// Error-word reads after a diffuser disk is switched on before it is at speed (-1 never).
+SIM_EXPORT void SimCanSetDiskSpeedReads(int reads) {
+  std::lock_guard<std::mutex> g(lib().lock);
+  lib().dd_speed_reads = reads;
 }

@@ -12,7 +12,9 @@ TEST(CellsRegistration, EveryClassResolvesByName) {
                            "ScalarLinMapMgr", "ScalarNormalMgr", "QDasRsltDataMgr", "MnuPC", "RegionMapInfo",
                            "PhSlcDC", "PhSlcFThDC", "RdSlcDC", "SlpMatDC", "SlpSlcDC", "StepHtSlcDC",
                            "ImageContrMatDC", "FrMatDC", "InterfHw", "SlcPlotDC", "PolarPlotDC", "Tp1DC", "IyMatDC",
-                           "IyTstMatDC", "IySlcDC", "IyPsdMatDC", "IyPsdSlcDC", "SynthFrMatDC", "FcCircleDC"})
+                           "IyTstMatDC", "IySlcDC", "IyPsdMatDC", "IyPsdSlcDC", "SynthFrMatDC", "FcCircleDC",
+                           "PoleTipRecMat3DC", "MRPoleTipRecMat3DC", "PoleTipRecMat2DC", "MRPoleTipRecMat2DC",
+                           "PoleTipEtchMatDC", "MRPoleTipEtchMatDC", "WallAngMatDC"})
     ASSERT_NE(rt::class_named(name), nullptr) << name;
   EXPECT_TRUE(rt::class_named("PhMatDC")->isSubclassOf(rt::class_named("MatDC")));
   EXPECT_TRUE(rt::class_named("MatDC")->isSubclassOf(rt::class_named("DataSet")));

@@ -1099,6 +1099,15 @@ TEST(TestMapFamilies, TreesFollowTheApplicationFamily) {
       EXPECT_EQ(has(p), r.zernikes) << p;
     EXPECT_EQ(has("B_EXPORT_DATA/B_EXPORT_HEIGHT_PROFILE_Y"), r.exporter);
     EXPECT_EQ(c->dataExporter() != nullptr, r.exporter);
+    // The export buttons act on the exporter: with no map there is nothing to export.
+    for (const char* b : {"B_EXPORT_HEIGHT_MAP", "B_EXPORT_HEIGHT_PROFILE_X", "B_EXPORT_HEIGHT_PROFILE_Y"}) {
+      if (!r.exporter) break;
+      app->errorNum(0);
+      auto* button = static_cast<ActPC*>(c->lookupCell((std::string("D_PH_TST_MAT/B_EXPORT_DATA/") + b).c_str()));
+      ASSERT_NE(button, nullptr) << b;
+      button->press();
+      EXPECT_EQ(app->errorNum(), 791) << b;
+    }
     auto* remove = static_cast<ParamCell*>(c->lookupCell("D_PH_TST_MAT/P_REM_SURF_TYPE"));
     auto* removed = static_cast<ParamCell*>(c->lookupCell("D_PH_TST_MAT/A_REM_SURF_TYPE"));
     EXPECT_EQ(remove->isKindOf(SurfPC::staticClass()), r.modeCell);

@@ -27,12 +27,6 @@ struct CanRecord {
   ~CanRecord() { can_free_info(si.get()); }
 };
 
-uint32_t le32(const std::vector<uint8_t>& b) {
-  uint32_t v = 0;
-  for (size_t i = 0; i < b.size() && i < 4; ++i) v |= uint32_t(b[i]) << (8 * i);
-  return v;
-}
-
 TEST(CanBinding, LibraryFileAndEntries) {
   struct Case {
     const char* path;
@@ -84,8 +78,9 @@ TEST(CanBinding, StatusesMapToErrors) {
     CapturePrintf log;
     uint32_t v = 0;
     EXPECT_EQ(c.error, can_read_value(62, 0x2000, 0, 1, ERR_CAN_SDO_PZT_ERROR, "caller_x", &v));
-    if (c.error)
+    if (c.error) {
       EXPECT_EQ(std::string("can_sdo_read2 called by caller_x: err=") + tb_err_name(c.error) + "\n", log.text());
+    }
   }
 }
 
@@ -117,8 +112,11 @@ TEST(CanBridge, SearchByMacAddress) {
     EXPECT_EQ(c.pauses * 2000, can_sim::g_slept_ms.load());
     EXPECT_NE(std::string::npos, log.text().find(c.line)) << log.text();
     const uint8_t* ip = r.si->can->ipAddress;
-    if (c.error == 0) EXPECT_EQ(0, std::memcmp(ip, SimCan::kIp, 4));
-    else EXPECT_EQ(255, ip[0] & ip[1] & ip[2] & ip[3]);
+    if (c.error == 0) {
+      EXPECT_EQ(0, std::memcmp(ip, SimCan::kIp, 4));
+    } else {
+      EXPECT_EQ(255, ip[0] & ip[1] & ip[2] & ip[3]);
+    }
   }
 }
 
@@ -148,8 +146,12 @@ TEST(CanBridge, NodeSearchPollsUntilOperational) {
     EXPECT_EQ(c.found, get_operational_node(r.si.get(), 72, "CAN_NODE_ID_WAND", &product));
     EXPECT_EQ(c.polls, sim.node_polls(72));
     EXPECT_EQ(c.pauses * 200, can_sim::g_slept_ms.load());
-    if (c.found) EXPECT_EQ(0x12345678u, product);
-    if (*c.line) EXPECT_NE(std::string::npos, log.text().find(c.line)) << log.text();
+    if (c.found) {
+      EXPECT_EQ(0x12345678u, product);
+    }
+    if (*c.line) {
+      EXPECT_NE(std::string::npos, log.text().find(c.line)) << log.text();
+    }
   }
 }
 
@@ -276,8 +278,11 @@ TEST(CanRegisters, PztGainIsCheckedBeforeNarrowing) {
     SCOPED_TRACE(c.gain);
     sim.clear_log();
     EXPECT_EQ(c.error, can_write_pztramp_gain(r.si.get(), 1, c.segment, c.gain));
-    if (c.error) EXPECT_STREQ("", sim.log());
-    else EXPECT_EQ(uint32_t(c.gain), le32(sim.object(62, 0x2004, uint8_t(5 + c.segment))));
+    if (c.error) {
+      EXPECT_STREQ("", sim.log());
+    } else {
+      EXPECT_EQ(uint32_t(c.gain), le(sim.object(62, 0x2004, uint8_t(5 + c.segment))));
+    }
   }
   r.si->triplePztAvail = 0;
   CapturePrintf log;
@@ -313,8 +318,11 @@ TEST(CanBridge, PowerStatus) {
     sim.set<uint32_t>(62, 0x1002, 0, c.pzt_error);
     CapturePrintf log;
     EXPECT_EQ(c.error, can_check_bridge_status(r.si.get()));
-    if (*c.line) EXPECT_NE(std::string::npos, log.text().find(c.line)) << log.text();
-    else EXPECT_EQ("", log.text());
+    if (*c.line) {
+      EXPECT_NE(std::string::npos, log.text().find(c.line)) << log.text();
+    } else {
+      EXPECT_EQ("", log.text());
+    }
   }
   r.si->board_type = 1;
   EXPECT_EQ(ERR_WRONG_INSTR_BOARD, can_check_bridge_status(r.si.get()));

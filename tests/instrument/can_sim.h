@@ -44,6 +44,8 @@ struct SimCan {
   int (*wait_delivered)(int32_t) = nullptr;
   const char* (*log)() = nullptr;
   void (*clear_log)() = nullptr;
+  void (*set_homing)(int, int) = nullptr;
+  void (*set_disk_speed_reads)(int) = nullptr;
 
   void (*saved_sleep)(int32_t) = inst_sleep_ms;
   tb_flush_events_fn saved_flush = tb_flush_events;
@@ -64,6 +66,7 @@ struct SimCan {
     sym(set_abort, "SimCanSetAbort"), sym(set_short, "SimCanSetShortTransfer"), sym(force, "SimCanForceStatus");
     sym(send_pdos, "SimCanSendPdos"), sym(send_emcy, "SimCanSendEmcy"), sym(wait_delivered, "SimCanWaitDelivered");
     sym(log, "SimCanLog"), sym(clear_log, "SimCanClearLog");
+    sym(set_homing, "SimCanSetHoming"), sym(set_disk_speed_reads, "SimCanSetDiskSpeedReads");
     reset();
     set_bridge(kMac, kIp, 1, 1);
     can_sim::g_sleeps = 0, can_sim::g_slept_ms = 0;
@@ -99,6 +102,13 @@ struct SimCan {
     return bytes;
   }
 };
+
+// A little-endian register value from its bytes.
+inline uint32_t le(const std::vector<uint8_t>& b) {
+  uint32_t v = 0;
+  for (size_t i = 0; i < b.size() && i < 4; ++i) v |= uint32_t(b[i]) << (8 * i);
+  return v;
+}
 
 inline canPdoMsg pdo(uint32_t cob, std::initializer_list<uint8_t> data) {
   canPdoMsg m{};

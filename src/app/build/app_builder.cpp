@@ -245,6 +245,7 @@ App* App::newApp(const rt::Class* cls) {
   b.captureParams();
   b.phaseParams();
   if (b.f.radCrvFeature) send(app->radCrvMgr_, rt::sel<"addParametersToMasterModel">);
+  if (b.f.generateFeature) b.genParams();
   b.sysErrParams();
   if (b.f.manipulateFeature) b.manipulateParams();
   if (b.f.autoNullFeature) send(app->autoNullMgr_, rt::sel<"addParametersToMasterModel">);

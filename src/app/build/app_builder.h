@@ -80,6 +80,7 @@ struct AppBuilder {
   void sysErrParams();
   void sysErrAttribs();
   void cfrAttribs();
+  void genParams();
   void manipulateParams();
   void autoSeqParams();
   void autoSeqAttribs();

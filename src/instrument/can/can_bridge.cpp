@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "core/errors.h"
@@ -12,6 +13,7 @@
 #include "core/system/timer.h"
 #include "instrument/board_link.h"
 #include "instrument/can/can_registers.h"
+#include "instrument/library_binding.h"
 
 namespace {
 
@@ -25,12 +27,8 @@ Binding& binding() {
   return b;
 }
 
-struct Entry {
-  const char* name;
-  size_t offset;
-};
 #define CAN_ENTRY(n) {"CAN_" #n, offsetof(canLibrary, n)}
-constexpr Entry kEntries[] = {
+constexpr libEntry kEntries[] = {
     CAN_ENTRY(EnumerateBridges), CAN_ENTRY(Connect),        CAN_ENTRY(Disconnect),
     CAN_ENTRY(GetFirmwareVersion), CAN_ENTRY(GetBridgeConfiguration), CAN_ENTRY(SetBridgeConfiguration),
     CAN_ENTRY(GetLastBridgeError), CAN_ENTRY(ResetBridge),   CAN_ENTRY(EnumerateNodes),
@@ -78,21 +76,10 @@ void can_unbind_library() {
 int can_bind_library() {
   Binding& b = binding();
   if (b.handle) return 0;
-  void* handle = dlopen(b.name.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    tb_printf("can_bind_library: %s missing\n", b.name.c_str());
-    return ERR_ACQ_MISSING_DLL;
-  }
   canLibrary lib{};
-  for (const Entry& e : kEntries) {
-    void* fn = dlsym(handle, e.name);
-    if (!fn) {
-      tb_printf("can_bind_library: %s lacks %s\n", b.name.c_str(), e.name);
-      dlclose(handle);
-      return ERR_ACQ_INVALID_DLL;
-    }
-    std::memcpy(reinterpret_cast<char*>(&lib) + e.offset, &fn, sizeof fn);
-  }
+  void* handle = nullptr;
+  if (int err = inst_bind_library("can_bind_library", b.name.c_str(), kEntries, std::size(kEntries), &lib, &handle))
+    return err;
   lib.VersionResource = reinterpret_cast<CAN_VersionResource_t>(dlsym(handle, "CAN_VersionResource"));
   b.handle = handle;
   b.lib = lib;

@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "instrument/can/can_bridge.h"
+#include "instrument/can/can_nodes.h"
 
 namespace {
 
@@ -88,16 +89,6 @@ void decode_wand(const canPdoMsg& m, Sink& out) {
   if ((cob_node(m) != 0x48 && cob_node(m) != 0x49) || cob_function(m) != 0x180) return;
   constexpr int32_t kKeys[] = {0, CAN_EVENT_WAND_KEY1, CAN_EVENT_WAND_KEY2, CAN_EVENT_WAND_KEY3};
   if (m.data[0] >= 1 && m.data[0] <= 3) out.add(kKeys[m.data[0]]);
-}
-
-// The wheel's last state bits; its stop is the moving bit (1) going from set to clear.
-uint8_t g_ndw_state = 0;
-void decode_ndw(const canPdoMsg& m) {
-  if (cob_node(m) != 0x40 || cob_function(m) != 0x280) return;
-  const uint8_t state = m.data[0] & 0x1A;
-  const bool was_moving = g_ndw_state & 2, moving = state & 2;
-  g_ndw_state = state;
-  if (was_moving && !moving) can_ndw_event_set();
 }
 
 void decode_rs(const canPdoMsg& m, Sink& out) {
@@ -266,7 +257,7 @@ bool can_process_msg_queues(sysInfo* si) {
   return emcy || !e.pdo_events.items.empty();
 }
 
-int can_get_event(sysInfo*, int32_t* code, int32_t* value) {
+int can_get_event(sysInfo* si, int32_t* code, int32_t* value) {
   Events& e = ev();
   std::lock_guard<std::mutex> g(e.event_lock());
   canEvent event;
@@ -279,12 +270,7 @@ int can_get_event(sysInfo*, int32_t* code, int32_t* value) {
   canPdoMsg m;
   std::memcpy(&m, event.message, sizeof m);
   if (event.code == CAN_EVENT_ZOOM_CHANGED) {
-    if (m.data[1] > 7) {
-      tb_printf("can_get_event: zoom position byte %d out of range\n", m.data[1]);
-      *value = -1;
-    } else {
-      *value = e.brush.zoom_position ? e.brush.zoom_position(m.data[1]) : -1;
-    }
+    *value = e.brush.zoom_position ? e.brush.zoom_position(si, m.data[1]) : -1;
   } else if (event.code == CAN_EVENT_TURRET) {
     *value = (m.data[0] & 0x80) ? int32_t(m.data[1]) - 1 : -1;
   }
@@ -306,7 +292,7 @@ int can_decode_pdo(sysInfo* si, const canPdoMsg* msg, int32_t* codes, int room) 
     if (ev().brush.decode) out.n += ev().brush.decode(si, msg, codes + out.n, room - out.n);
   } else if (in(t, {23, 25, 26, 30, 32, 33})) {
     decode_wand(*msg, out);
-    decode_ndw(*msg);
+    can_ndw_pdo_handler(si, msg);
     if (t != 26) decode_rs(*msg, out);
     if (in(t, {23, 30, 32, 33})) decode_focus(*msg, out);
   }

@@ -1,0 +1,549 @@
+#include "analysis/slider/wall_angle.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+
+#include "analysis/slider/work_map.h"
+#include "core/errors.h"
+#include "core/fit/mode_plane.h"
+#include "core/fit/normal_solve.h"
+#include "core/fit/surface_fit.h"
+#include "core/fit/surface_remove.h"
+#include "core/map/map_clone.h"
+#include "core/map/matrix_copy.h"
+#include "core/map/matrix_fill.h"
+#include "core/numeric/numeric_util.h"
+#include "core/record_alloc.h"
+#include "core/region/hole_fill.h"
+
+namespace {
+
+constexpr int32_t kLimit = 2147483640;
+constexpr float kNoSlope = FLT_MAX;
+
+bool same_window(const windowInfo& a, const windowInfo& b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+int32_t round_away(double v) { return int32_t(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5)); }
+
+
+// Least-squares line value = a + b * index through the valid entries, written (rounded) to every
+// entry; ERR_NOT_ENOUGH_DATA when fewer than two distinct indices hold a value.
+int line_fill(const std::vector<int32_t>& in, std::vector<int32_t>& out) {
+  double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (size_t i = 0; i < in.size(); ++i)
+    if (dm_valid(in[i])) {
+      n += 1;
+      sx += double(i);
+      sy += in[i];
+      sxx += double(i) * double(i);
+      sxy += double(i) * in[i];
+    }
+  const double det = n * sxx - sx * sx;
+  if (n < 2 || det <= 0) return ERR_NOT_ENOUGH_DATA;
+  const double b = (n * sxy - sx * sy) / det, a = (sy - b * sx) / n;
+  out.resize(in.size());
+  for (size_t i = 0; i < in.size(); ++i) out[i] = round_away(a + b * double(i));
+  return NO_ERROR;
+}
+
+// The wall's column in each row: the largest slope within 8 s of the profile peak, in rows whose
+// slope at the peak has a value; ERR_RW_NOT_ENOUGH_WALL_DATA when a third of the rows or fewer.
+int wall_edge_rows(const datamat* S, int c0, int s, std::vector<int32_t>& edge) {
+  const int W = S->window.width, H = S->window.height;
+  const int lo = std::clamp(c0 - 8 * s, 0, W - 1), hi = std::clamp(c0 + 8 * s, 0, W - 1);
+  c0 = std::clamp(c0, 0, W - 1);
+  edge.assign(size_t(H), kNoData);
+  int counted = 0;
+  for (int r = 0; r < H; ++r) {
+    const int32_t* row = S->matrix + int64_t(r) * W;
+    if (!dm_valid(row[c0])) continue;
+    ++counted;
+    int best = -1;
+    for (int c = lo; c <= hi; ++c)
+      if (dm_valid(row[c]) && (best < 0 || row[c] > row[best])) best = c;
+    if (best >= 0) edge[size_t(r)] = best;
+  }
+  return counted > H / 3 ? NO_ERROR : ERR_RW_NOT_ENOUGH_WALL_DATA;
+}
+
+int peak_column(const std::vector<double>& y) {
+  return int(std::max_element(y.begin(), y.end()) - y.begin());
+}
+
+// The ten sums of a plane fit z = p0 + p1 c + p2 r over one aligned column.
+struct Sums {
+  double n = 0, c = 0, r = 0, cc = 0, cr = 0, rr = 0, z = 0, cz = 0, rz = 0, zz = 0;
+  void add(const Sums& o) {
+    n += o.n, c += o.c, r += o.r, cc += o.cc, cr += o.cr, rr += o.rr, z += o.z, cz += o.cz, rz += o.rz, zz += o.zz;
+  }
+};
+
+std::vector<Sums> wall_column_sums(const datamat* m, const std::vector<int32_t>& shift) {
+  const int W = m->window.width, H = m->window.height;
+  std::vector<Sums> out(static_cast<size_t>(W));
+  for (int r = 0; r < H; ++r) {
+    const int32_t* row = m->matrix + int64_t(r) * W;
+    for (int i = 0; i < W; ++i) {
+      const int c = i + shift[size_t(r)];
+      if (c < 0 || c >= W || !dm_valid(row[c])) continue;
+      const double z = row[c];
+      Sums& q = out[size_t(i)];
+      q.n += 1, q.c += c, q.r += r, q.cc += double(c) * c, q.cr += double(c) * r, q.rr += double(r) * r;
+      q.z += z, q.cz += c * z, q.rz += r * z, q.zz += z * z;
+    }
+  }
+  return out;
+}
+
+// The rms of the plane through the aligned columns from start to each column on the way to end.
+void wall_running_fit(std::vector<float>& rms, const std::vector<Sums>& sums, int start, int end) {
+  const int step = end < start ? -1 : 1;
+  Sums t;
+  int lastRoot = -1;
+  for (int i = start;; i += step) {
+    t.add(sums[size_t(i)]);
+    const double a[9] = {t.n, t.c, t.r, t.c, t.cc, t.cr, t.r, t.cr, t.rr};
+    const double b[3] = {t.z, t.cz, t.rz};
+    double p[3];
+    float v = 0;
+    if (t.n > 0 && fi_solve_normal(3, 3, a, p, b) == 0) {
+      const double mse = (t.zz - (p[0] * b[0] + p[1] * b[1] + p[2] * b[2])) / t.n;
+      if (mse > 0) {
+        if (sums[size_t(i)].n > 1) {
+          v = float(std::sqrt(mse));
+          lastRoot = i;
+        } else {
+          v = kNoSlope;
+        }
+      }
+    }
+    rms[size_t(i)] = v;
+    if (i == end) break;
+  }
+  if (lastRoot > 0) rms[size_t(lastRoot)] = kNoSlope;
+}
+
+// Where the cumulative rms stops falling, walking from a toward b: the column before.
+int wall_find_break(int a, int b, const std::vector<float>& rms, int* out) {
+  const int step = b < a ? -1 : 1;
+  *out = -1;
+  float d = FLT_MAX / 2;
+  for (int i = a;; i += step) {
+    const float v = rms[size_t(i)];
+    if (v < kNoSlope && v >= d - v / 100 - 0.001f) {
+      *out = i - step;
+      break;
+    }
+    d = v;
+    if (i == b) break;
+  }
+  return *out < 0 ? ERR_RW_CANT_FIND_TPC : NO_ERROR;
+}
+
+// One recessed band: its aligned columns found by two break searches on the levelled map, copied
+// into the side's map.
+int wall_band(const datamat* lev, datamat* tpc, const std::vector<int32_t>& shift, int ref, bool left) {
+  const int W = lev->window.width, H = lev->window.height;
+  if (ref < 0 || ref > W - 1) return ERR_RW_CANT_FIND_TPC;
+  const std::vector<Sums> sums = wall_column_sums(lev, shift);
+  std::vector<float> rms(size_t(W), 0.0f);
+  int b1 = -1, b2 = -1;
+  if (left) {
+    wall_running_fit(rms, sums, 0, ref);
+    if (int err = wall_find_break(ref, 0, rms, &b1)) return err;
+    wall_running_fit(rms, sums, b1, 0);
+    if (int err = wall_find_break(0, b1, rms, &b2)) return err;
+  } else {
+    wall_running_fit(rms, sums, W - 1, ref);
+    if (int err = wall_find_break(ref, W - 1, rms, &b1)) return err;
+    wall_running_fit(rms, sums, b1, W - 1);
+    if (int err = wall_find_break(W - 1, b1, rms, &b2)) return err;
+  }
+  const int lo = std::min(b1, b2), hi = std::max(b1, b2);
+  mt_fill(tpc, kNoData);
+  for (int r = 0; r < H; ++r)
+    for (int i = lo; i <= hi; ++i) {
+      const int c = i + shift[size_t(r)];
+      if (c >= 0 && c < W) tpc->matrix[int64_t(r) * W + c] = lev->matrix[int64_t(r) * W + c];
+    }
+  return NO_ERROR;
+}
+
+void wall_stats(const std::vector<float>& slopes, const std::vector<int32_t>& widths, wallAngInfo* rec) {
+  const size_t H = slopes.size();
+  rec->slope = slopes;
+  rec->width.assign(H, 0.0f);
+  for (size_t r = 0; r < H; ++r) rec->width[r] = float(widths[r]);
+  int n = 0;
+  float sum = 0, sum2 = 0, lo = 0, hi = 0;
+  for (float v : slopes)
+    if (v < kNoSlope) {
+      if (n == 0 || v < lo) lo = v;
+      if (n == 0 || v > hi) hi = v;
+      sum += v;
+      sum2 += v * v;
+      ++n;
+    }
+  float wsum = 0;
+  int wn = 0;
+  for (int32_t w : widths)
+    if (dm_valid(w)) {
+      wsum += float(w);
+      ++wn;
+    }
+  rec->valid_slopes = n;
+  if (n == 0) {
+    rec->min_slope = rec->max_slope = rec->mean_width = rec->mean_slope = rec->slope_dev = rec->median_slope = 0;
+    return;
+  }
+  rec->min_slope = lo;
+  rec->max_slope = hi;
+  rec->mean_slope = sum / float(n);
+  const float var = sum2 / float(n) - rec->mean_slope * rec->mean_slope;
+  rec->slope_dev = var > 0 ? std::sqrt(var) : 0;
+  std::vector<float> copy = slopes;
+  u_median_float(copy.data(), int32_t(copy.size()), &rec->median_slope);
+  rec->mean_width = wn ? wsum / float(wn) : 0;
+}
+
+}  // namespace
+
+int mt_row_slope(datamat* src, datamat* dst, int n, int absolute) {
+  if (!same_window(src->window, dst->window)) return ERR_WINDOWS_MISMATCHED;
+  const int W = src->window.width, H = src->window.height;
+  if (n % 2 == 0 || n <= 2 || n > W) return ERR_INVALID_PARAM;
+  mt_fill_single_holes(src);
+  const int h = (n - 1) / 2;
+  int64_t sq = 0;
+  for (int j = 1; j <= h; ++j) sq += int64_t(j) * j;
+  const double k = 2.0 / double(sq);
+  for (int r = 0; r < H; ++r) {
+    const int32_t* z = src->matrix + int64_t(r) * W;
+    int32_t* out = dst->matrix + int64_t(r) * W;
+    std::fill(out, out + W, kNoData);
+    int64_t T = 0, P = 0;  // the weighted and the plain sum of the window about c
+    bool full = true;
+    // Outputs stay without value where their window holds a point without data: past a
+    // no-data point at j the next full sum starts at j + h + 1.
+    for (int c = h; c <= W - h - 1;) {
+      if (full) {
+        int bad = -1;
+        T = P = 0;
+        for (int i = -h; i <= h; ++i) {
+          const int32_t v = z[c + i];
+          if (!dm_valid(v)) {
+            bad = c + i;
+            continue;
+          }
+          T += int64_t(i) * v;
+          P += v;
+        }
+        if (bad >= 0) {
+          c = bad + h + 1;
+          continue;
+        }
+        full = false;
+      } else {
+        const int32_t in = z[c + h];
+        if (!dm_valid(in)) {
+          c += 2 * h + 1;
+          full = true;
+          continue;
+        }
+        const int64_t leaving = z[c - h - 1];
+        T = T - (P - leaving) + int64_t(h) * leaving + int64_t(h) * in;
+        P = P - leaving + in;
+      }
+      const int32_t s = int32_t(std::trunc(k * double(T)));
+      out[c] = absolute ? std::abs(s) : s;
+      ++c;
+    }
+  }
+  return NO_ERROR;
+}
+
+int rw_wall_crossings(const int32_t* prof, int count, int32_t level, float* p, float* q) {
+  *p = *q = kNoSlope;
+  for (int i = 0; i < count; ++i)
+    if (!dm_valid(prof[i])) return ERR_RW_NO_WALL_ANGLE;
+  // The parabola a i^2 + b i + c through all the values, as whole numbers.
+  double s[5] = {}, t[3] = {};
+  for (int i = 0; i < count; ++i) {
+    double pw = 1;
+    for (int e = 0; e < 5; ++e, pw *= i) {
+      s[e] += pw;
+      if (e < 3) t[e] += pw * prof[i];
+    }
+  }
+  const double a[9] = {s[4], s[3], s[2], s[3], s[2], s[1], s[2], s[1], s[0]};
+  const double rhs[3] = {t[2], t[1], t[0]};
+  double coef[3];
+  if (count < 3 || fi_solve_normal(3, 3, a, coef, rhs)) return ERR_NOT_ENOUGH_DATA;
+  std::vector<int32_t> f(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const double v = coef[0] * i * i + coef[1] * i + coef[2];
+    f[size_t(i)] = std::fabs(v) > kLimit ? kNoData : round_away(v);
+  }
+  auto crossing = [&](int32_t lv, float* out) -> int {
+    for (int k = count - 1; k >= 0; --k) {
+      if (f[size_t(k)] < lv) continue;
+      if (k == count - 1 || f[size_t(k)] == f[size_t(k + 1)]) return ERR_RW_NO_WALL_ANGLE;
+      *out = float(k) + (float(lv) - float(f[size_t(k)])) / (float(f[size_t(k + 1)]) - float(f[size_t(k)]));
+      return NO_ERROR;
+    }
+    return ERR_RW_NO_WALL_ANGLE;
+  };
+  if (int err = crossing(level, q)) return err;
+  if (crossing(0, p) || *p == *q) return ERR_RW_NO_WALL_ANGLE;
+  return NO_ERROR;
+}
+
+namespace {
+
+// Fits a line to the valid values of row positions lo..hi and subtracts it from every valid value
+// of the row (rounded half away from zero; beyond the int32 range the point loses its value).
+// The rms of the residuals, or -1 when no line is fixed.
+double row_line_remove(int32_t* row, int W, int lo, int hi) {
+  double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0;
+  for (int c = lo; c <= hi; ++c)
+    if (dm_valid(row[c])) {
+      n += 1, sx += c, sy += row[c], sxx += double(c) * c, sxy += double(c) * row[c], syy += double(row[c]) * row[c];
+    }
+  const double det = n * sxx - sx * sx;
+  if (n < 1 || det <= 0) return -1;
+  const double b = (n * sxy - sx * sy) / det, a = (sy - b * sx) / n;
+  double ss = 0;
+  for (int c = lo; c <= hi; ++c)
+    if (dm_valid(row[c])) {
+      const double e = row[c] - (a + b * c);
+      ss += e * e;
+    }
+  for (int c = 0; c < W; ++c)
+    if (dm_valid(row[c])) {
+      const double v = row[c] - (a + b * c);
+      row[c] = std::fabs(v) > kLimit ? kNoData : round_away(v);
+    }
+  const double ms = ss / n;
+  return ms > 0 ? std::sqrt(ms) : 0;
+}
+
+// Depth of each side's band and of both together below the ABS plane.
+int tpc_heights(const datamat* abs_map, datamat* tpcs[2], int flags, wallAngInfo* recs[2], double* height) {
+  *height = 0;
+  SliderWorkMap T;
+  if (int err = dm_alloc_like(tpcs[0], &T.m)) return err;
+  mt_fill(&T.m, kNoData);
+  for (int side = 0; side < 2; ++side) {
+    if (!(flags & (side + 1))) continue;
+    recs[side]->tpc_height = 0;
+    if (int err = mt_copy_valid(tpcs[side], &T.m)) return err;
+    surfInfo plane{}, piston{};
+    if (fi_fit_poly_surf(abs_map, &abs_map->window, 1, &plane, nullptr)) continue;
+    if (mt_subtract_fit(tpcs[side], &tpcs[side]->window, &plane, -kLimit, kLimit)) continue;
+    if (fi_fit_poly_surf(tpcs[side], &tpcs[side]->window, 0, &piston, nullptr)) continue;
+    recs[side]->tpc_height = float(std::fabs(piston.offset));
+  }
+  surfInfo plane{}, piston{};
+  if (int err = fi_fit_poly_surf(abs_map, &abs_map->window, 1, &plane, nullptr)) return err;
+  if (int err = mt_subtract_fit(&T.m, &T.m.window, &plane, -kLimit, kLimit)) return err;
+  if (int err = fi_fit_poly_surf(&T.m, &T.m.window, 0, &piston, nullptr)) return err;
+  *height = std::fabs(piston.offset);
+  return NO_ERROR;
+}
+
+// The slope of one row's wall from the ABS edge near the bound down through the level D.
+float row_wall_slope(const int32_t* row, int W, int bound, int s, int v, int32_t D, bool left) {
+  std::vector<int32_t> prof;
+  if (left) {
+    int found = -1;
+    for (int c = std::max(bound - 4 * s, 0); c <= std::min(bound + 4 * s, W - 1); ++c)
+      if (dm_valid(row[c]) && row[c] >= -v) {
+        found = c;
+        break;
+      }
+    if (found < 0) return kNoSlope;
+    int c = std::min(found + 1, W - 1);
+    for (;; --c) {
+      if (c < 0) return kNoSlope;
+      prof.push_back(row[c]);
+      if (row[c] <= D) break;
+    }
+    if (c - 1 < 0) return kNoSlope;
+    prof.push_back(row[c - 1]);
+  } else {
+    int found = -1;
+    for (int c = std::min(bound + 4 * s, W - 1); c >= std::max(bound - 4 * s, 0); --c)
+      if (dm_valid(row[c]) && row[c] >= -v) {
+        found = c;
+        break;
+      }
+    if (found < 0) return kNoSlope;
+    int c = std::max(found - 1, 0);
+    if (c == 0) return kNoSlope;
+    for (;; ++c) {
+      if (c >= W - 1) return kNoSlope;
+      prof.push_back(row[c]);
+      if (row[c] <= D) break;
+    }
+    prof.push_back(row[c + 1]);
+  }
+  float p = 0, q = 0;
+  if (rw_wall_crossings(prof.data(), int(prof.size()), D, &p, &q)) return kNoSlope;
+  return float(std::fabs(double(D)) / (q - p));
+}
+
+}  // namespace
+
+int rw_wall_angle(datamat* m, datamat* abs_map, datamat* left_tpc, datamat* right_tpc, int32_t depth, int32_t* flags,
+                  int s, double* abs_width, double* tpc_height, wallAngInfo* left, wallAngInfo* right) {
+  *abs_width = 0;
+  *tpc_height = 0;
+  left->rows = right->rows = -1;
+  left->valid_slopes = right->valid_slopes = 0;
+  const int32_t D = -std::abs(depth);
+  const int W = m->window.width, H = m->window.height;
+  if (!same_window(abs_map->window, m->window)) return ERR_WINDOWS_MISMATCHED;
+  mt_fill(abs_map, kNoData);
+  surfInfo mode{};
+  // The plane of the dominant height; where its slope histograms find no spread (a map whose
+  // tilt is nearly the same everywhere), the least-squares plane levels the map instead: every
+  // later step fits its own planes and lines, so only the slope profile sees the difference.
+  int err = fi_plane_by_mode(m, &m->window, &mode, 500);
+  if (err == ERR_ALL_BAD_DATA) err = fi_fit_poly_surf(m, &m->window, 1, &mode, nullptr);
+  if (err) return err;
+  if ((err = mt_subtract_fit(m, &m->window, &mode, -kLimit, kLimit))) return err;
+  SliderWorkMap L, S;
+  if (int err = dm_clone(m, &L.m)) return err;
+  if (int err = dm_alloc_like(m, &S.m)) return err;
+  if (int err = mt_row_slope(&L.m, &S.m, 8 * s + 1, 1)) return err;
+
+  // Column profile of the slopes, normalised to a total of 1.
+  std::vector<double> y(size_t(W), 0.0);
+  double total = 0;
+  for (int r = 0; r < H; ++r)
+    for (int c = 0; c < W; ++c) {
+      const int32_t v = S.m.matrix[int64_t(r) * W + c];
+      if (dm_valid(v)) y[size_t(c)] += v;
+    }
+  for (double v : y) total += v;
+  if (!(total > 0)) return ERR_ALL_BAD_DATA;
+  for (double& v : y) v /= total;
+  const int c0 = peak_column(y);
+
+  std::vector<int32_t> edges, e1, e2;
+  if (int err = wall_edge_rows(&S.m, c0, s, edges)) return err;
+  if (*flags == -1) {
+    float spread = 0;
+    const float x0 = W > 1 ? float(c0) / float(W - 1) : 0.0f;
+    for (int i = 0; i < W; ++i) {
+      const float xi = W > 1 ? float(i) / float(W - 1) : 0.0f;
+      spread += (x0 - xi) * (x0 - xi) * float(y[size_t(i)]) * float(y[size_t(i)]);
+    }
+    *flags = spread > 0.0009f ? 3 : 0;
+  }
+  if (int err = line_fill(edges, e1)) return err;
+  if (*flags == 0) {
+    int lower_right = 0, not_lower = 0;
+    for (int r = 0; r < H; ++r) {
+      const int cl = e1[size_t(r)] - 3 * s, cr = e1[size_t(r)] + 3 * s;
+      if (cl < 0 || cl > W - 1 || cr < 0 || cr > W - 1) break;
+      const int32_t vl = L.m.matrix[int64_t(r) * W + cl], vr = L.m.matrix[int64_t(r) * W + cr];
+      if (!dm_valid(vl) || !dm_valid(vr)) continue;
+      (vr < vl ? lower_right : not_lower)++;
+    }
+    *flags = lower_right > not_lower ? 2 : 1;
+  }
+  if (*flags == 3) {
+    for (int i = std::max(0, c0 - 8 * s); i <= std::min(W - 1, c0 + 8 * s); ++i) y[size_t(i)] = 0;
+    const int c1 = peak_column(y);
+    if (int err = wall_edge_rows(&S.m, c1, s, edges)) return err;
+    if (int err = line_fill(edges, e2)) return err;
+  }
+
+  // ABS bounds per row.
+  const bool leftWall = *flags & 1, rightWall = *flags & 2;
+  std::vector<int32_t> Lb(static_cast<size_t>(H)), Rb(static_cast<size_t>(H));
+  double widthSum = 0;
+  for (int r = 0; r < H; ++r) {
+    const size_t k = size_t(r);
+    if (*flags == 1) {
+      Lb[k] = e1[k] + 2 * s, Rb[k] = W - 1;
+    } else if (*flags == 2) {
+      Lb[k] = 0, Rb[k] = e1[k] - 2 * s;
+    } else if (e1[size_t(H / 2)] < e2[size_t(H / 2)]) {
+      Lb[k] = e1[k] + 2 * s, Rb[k] = e2[k] - 2 * s;
+    } else {
+      Lb[k] = e2[k] + 2 * s, Rb[k] = e1[k] - 2 * s;
+    }
+    widthSum += std::abs(Rb[k] - Lb[k]);
+  }
+  *abs_width = widthSum / H;
+
+  // The ABS band, and each row of L levelled by its own line over the band.
+  std::vector<double> rowRms(size_t(H), -1);
+  for (int r = 0; r < H; ++r) {
+    int lo = Lb[size_t(r)], hi = Rb[size_t(r)];
+    if (leftWall) lo += 4 * s;
+    if (rightWall) hi -= 4 * s;
+    lo = std::clamp(lo, 0, W - 1);
+    hi = std::clamp(hi, 0, W - 1);
+    if (hi < lo) continue;
+    int32_t* lrow = L.m.matrix + int64_t(r) * W;
+    std::copy(lrow + lo, lrow + hi + 1, abs_map->matrix + int64_t(r) * W + lo);
+    rowRms[size_t(r)] = row_line_remove(lrow, W, lo, hi);
+  }
+
+  // Shifts that line the bounds up, and the recessed bands.
+  std::vector<int32_t> shiftL(size_t(H), 0), shiftR(size_t(H), 0);
+  const int refL = std::min(Lb.front(), Lb.back()), refR = std::min(Rb.front(), Rb.back());
+  for (int r = 0; r < H; ++r) {
+    shiftL[size_t(r)] = Lb[size_t(r)] - refL;
+    shiftR[size_t(r)] = Rb[size_t(r)] - refR;
+  }
+  if (leftWall) {
+    if (!same_window(left_tpc->window, m->window)) return ERR_WINDOWS_MISMATCHED;
+    if (int err = wall_band(m, left_tpc, shiftL, refL, true)) return err;
+  }
+  if (rightWall) {
+    if (!same_window(right_tpc->window, m->window)) return ERR_WINDOWS_MISMATCHED;
+    if (int err = wall_band(m, right_tpc, shiftR, refR, false)) return err;
+  }
+  datamat* tpcs[2] = {leftWall ? left_tpc : right_tpc, rightWall ? right_tpc : left_tpc};
+  wallAngInfo* recs[2] = {left, right};
+  if (int err = tpc_heights(abs_map, tpcs, *flags, recs, tpc_height)) return err;
+
+  // Per row: the wall slopes on L and the recessed bands' widths.
+  std::vector<float> slopes[2] = {std::vector<float>(size_t(H), kNoSlope), std::vector<float>(size_t(H), kNoSlope)};
+  std::vector<int32_t> widths[2] = {std::vector<int32_t>(size_t(H), kNoData),
+                                    std::vector<int32_t>(size_t(H), kNoData)};
+  for (int r = 0; r < H; ++r) {
+    const int32_t* row = L.m.matrix + int64_t(r) * W;
+    const int v = int(rowRms[size_t(r)]);
+    if (v >= 0) {
+      if (leftWall) slopes[0][size_t(r)] = row_wall_slope(row, W, Lb[size_t(r)], s, v, D, true);
+      if (rightWall) slopes[1][size_t(r)] = row_wall_slope(row, W, Rb[size_t(r)], s, v, D, false);
+    }
+    if (leftWall)
+      for (int c = 0; c <= std::min(Lb[size_t(r)], W - 1); ++c)
+        if (dm_valid(row[c])) {
+          widths[0][size_t(r)] = Lb[size_t(r)] - c;
+          break;
+        }
+    if (rightWall)
+      for (int c = W - 1; c >= std::max(Rb[size_t(r)], 0); --c)
+        if (dm_valid(row[c])) {
+          widths[1][size_t(r)] = c - Rb[size_t(r)];
+          break;
+        }
+  }
+  for (int side = 0; side < 2; ++side) {
+    if (!(*flags & (side + 1))) continue;
+    recs[side]->rows = H;
+    wall_stats(slopes[side], widths[side], recs[side]);
+  }
+  return NO_ERROR;
+}

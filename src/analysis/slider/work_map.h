@@ -1,0 +1,15 @@
+// A working map of the slider analyses: empty until allocated, released on every way out.
+#pragma once
+
+#include "core/record_alloc.h"
+#include "core/records.h"
+
+struct SliderWorkMap {
+  datamat m;
+  SliderWorkMap() { dm_init_data(&m); }
+  // With a window and no storage yet (dm_alloc_data gives it).
+  explicit SliderWorkMap(const windowInfo& w) : SliderWorkMap() { m.window = w; }
+  ~SliderWorkMap() { dm_free_data(&m); }
+  SliderWorkMap(const SliderWorkMap&) = delete;
+  SliderWorkMap& operator=(const SliderWorkMap&) = delete;
+};

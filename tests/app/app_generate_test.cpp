@@ -1,0 +1,183 @@
+// Synthetic data from the "Generate" cells: the surfaces against numpy, the refusals, the noise
+// from a given seed and the data sign.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/app2.h"
+#include "model/cells/param_cell.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/startup_options.h"
+#include "runtime/class.h"
+#include "test_data.h"
+
+namespace {
+
+ParamCell* below(ParamCell* menu, const char* ident) {
+  rt::OrdCltn* kids = menu ? menu->children() : nullptr;
+  for (uint32_t i = 0; kids && i < kids->size(); ++i)
+    if (auto* c = static_cast<ParamCell*>(kids->at(int(i))); std::string(c->identSTR()) == ident) return c;
+  return nullptr;
+}
+
+class Generate : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetStartupOptions();
+    startupSettings.diagnosticsEnabled = 1;  // every surface type is offered
+    app = static_cast<App2*>(rt::class_named("OrvaneApp")->perform(rt::sel<"new">).as<App>());
+    ASSERT_NE(app, nullptr);
+    gen = app->cellWithIdent("P_GEN");
+    ASSERT_NE(gen, nullptr);
+    std::ifstream in(std::string(TS_TEST_DATA) + "/data_ops/generate.txt");
+    in >> w >> h >> cx >> cy >> radius;
+    for (double& c : coef) in >> c;
+    for (auto* m : {&zern, &periodic}) {
+      m->resize(size_t(w * h));
+      for (double& v : *m) {
+        std::string t;
+        in >> t;
+        v = t == "nan" ? NAN : std::stod(t);
+      }
+    }
+    ASSERT_TRUE(in);
+    number(below(gen, "P_CAMERA_SIZE_X"), w);
+    number(below(gen, "P_CAMERA_SIZE_Y"), h);
+    app->camera().width = w;
+    app->camera().height = h;
+    number(below(gen, "P_CAMERA_RES"), 1e-6);
+    app->noiseSeed(79);
+    userAbortFlag = 0;
+  }
+  void TearDown() override {
+    if (app) app->free();
+    resetStartupOptions();
+    userAbortFlag = 0;
+  }
+  static void number(ParamCell* c, double v) { c->perform(rt::sel<"number:">, v); }
+  static void key(ParamCell* c, int32_t k) { c->perform(rt::sel<"selectionKey:">, k); }
+  // Counts per wave, as the application converts.
+  double k() { return app->heightUnitsConverterI()->perform(rt::sel<"convert:from:to:">, 1.0, 23, 102).dbl(); }
+  int32_t at(int x, int y) {
+    const datamat& m = app->map();
+    const int32_t v = m.matrix[(y - m.window.y) * m.window.width + (x - m.window.x)];
+    return v >= kNoDataMin ? kNoData : v;
+  }
+  void generate(int32_t surface) {
+    key(below(gen, "P_SURF_TYPE"), surface);
+    userAbortFlag = 0;
+    app->generate();
+  }
+
+  App2* app = nullptr;
+  ParamCell* gen = nullptr;
+  int w = 0, h = 0;
+  double cx = 0, cy = 0, radius = 0, coef[4]{};
+  std::vector<double> zern, periodic;
+};
+
+TEST_F(Generate, SurfacesAsNumpyComputesThem) {
+  key(app->zernikeCell("P_TERMS"), 4);
+  for (int i = 0; i < 4; ++i) number(app->zernikeCoefCell(i), coef[i]);
+  number(app->zernikeCell("P_CENTER_X"), cx);
+  number(app->zernikeCell("P_CENTER_Y"), cy);
+  number(app->zernikeCell("P_RADIUS"), radius);
+  ParamCell* per = below(gen, "P_PERIODIC");
+  number(below(per, "P_X_PERIOD_1"), 8e-6);
+  number(below(per, "P_X_PHASE_1"), 2e-6);
+  number(below(per, "P_X_AMPL_1"), 0.25);
+  number(below(per, "P_Y_PERIOD_1"), 6e-6);
+  number(below(per, "P_Y_AMPL_1"), 0.125);
+  const struct {
+    int32_t surface;
+    const std::vector<double>* expect;
+  } cases[] = {{2, &zern}, {3, &periodic}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.surface);
+    generate(c.surface);
+    ASSERT_EQ(userAbortFlag, 0);
+    ASSERT_TRUE(app->cnMatValid(0));
+    int compared = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const double v = (*c.expect)[size_t(y * w + x)];
+        if (std::isnan(v)) continue;
+        ++compared;
+        ASSERT_NEAR(at(x, y), v * k(), 1.0) << x << "," << y;
+      }
+    EXPECT_GT(compared, 150);
+  }
+  // Outside the Zernike radius there are no data.
+  generate(2);
+  EXPECT_EQ(at(0, 0), kNoData);
+  EXPECT_EQ(app->dfattrPtr()->camera_width, w);
+  EXPECT_EQ(app->dfattrPtr()->source, 1);
+}
+
+TEST_F(Generate, CartesianSphereAndRefusals) {
+  // A tilted plane: offset + x coefficient times the pixel offset from the centre.
+  ParamCell* cart = below(gen, "P_CARTESIAN");
+  key(below(cart, "P_TYPE"), 1);
+  number(below(cart, "P_OFFSET"), 0.5);
+  number(below(cart, "P_X_COEF"), 0.01);
+  generate(1);
+  ASSERT_EQ(userAbortFlag, 0);
+  EXPECT_NEAR(at(20, 5) - at(10, 5), 10 * 0.01 * k(), 1.0);
+  EXPECT_NEAR(at(10, 5), at(10, 20), 1.0) << "no tilt in y";
+
+  const struct {
+    int32_t surface;
+    const char* ident;
+    double value;
+    int32_t errorNum;
+  } refusals[] = {
+      {4, "P_RADIUS", 0, 1072},  // a sphere without radius
+      {3, "P_CAMERA_RES", 0, 131},  // periodic without lateral resolution
+  };
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.surface);
+    number(r.surface == 4 ? below(below(gen, "P_SPHERE"), r.ident) : below(gen, r.ident), r.value);
+    generate(r.surface);
+    EXPECT_EQ(userAbortFlag, 1);
+    EXPECT_EQ(app->errorNum(), r.errorNum);
+    EXPECT_FALSE(app->cnMatValid(0));
+  }
+}
+
+TEST_F(Generate, NoiseRepeatsFromItsSeedAndTheSignInvertsLast) {
+  ParamCell* cart = below(gen, "P_CARTESIAN");
+  key(below(cart, "P_TYPE"), 0);
+  number(below(cart, "P_OFFSET"), 0);
+  ParamCell* noise = below(gen, "P_NOISE");
+  number(below(noise, "P_NOISE_AMPL"), 0.1);
+  const double a = 0.1 * k();
+  for (int32_t type : {1, 2}) {
+    SCOPED_TRACE(type);
+    key(below(noise, "P_NOISE_TYPE"), type);
+    generate(1);
+    ASSERT_EQ(userAbortFlag, 0);
+    std::vector<int32_t> first(app->map().matrix, app->map().matrix + w * h);
+    generate(1);
+    EXPECT_EQ(std::vector<int32_t>(app->map().matrix, app->map().matrix + w * h), first) << "the same seed";
+    int32_t lo = first[0], hi = first[0];
+    for (int32_t v : first) lo = std::min(lo, v), hi = std::max(hi, v);
+    EXPECT_LE(hi - lo, a) << "within the amplitude";
+    EXPECT_GT(hi - lo, a / 4) << "and noisy";
+    EXPECT_LE(std::abs(lo + hi), 2) << "centred";
+  }
+  // "None" adds nothing; an inverted sign negates what was made.
+  key(below(noise, "P_NOISE_TYPE"), 0);
+  number(below(cart, "P_OFFSET"), 0.25);
+  generate(1);
+  const int32_t plain = at(3, 3);
+  EXPECT_NEAR(plain, 0.25 * k(), 1.0);
+  key(app->valueCellWithIdent("P_DATA_SIGN"), 1);
+  generate(1);
+  EXPECT_EQ(at(3, 3), -plain);
+  EXPECT_EQ(app->dfattrPtr()->sign, 1);
+}
+
+}  // namespace

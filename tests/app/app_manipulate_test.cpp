@@ -1,0 +1,650 @@
+// Changing the data in place, as a script and as the user does it: each operation against the
+// map's own formula, the exits that leave the cells alone, the prompts, the file arithmetic with
+// its checks and rescaling, the vibration-corrected conversion against a stand-in plug-in, and
+// the average of several files against numpy.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "app/app2.h"
+#include "app/app_host.h"
+#include "app/data_prompts.h"
+#include "app/fid_editor.h"
+#include "app/file_manager.h"
+#include "core/errors.h"
+#include "core/record_alloc.h"
+#include "files/ascii_file.h"
+#include "files/data_file.h"
+#include "files/error_correction.h"
+#include "model/cells/param_cell.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
+#include "model/startup/startup_options.h"
+#include "runtime/char_string.h"
+#include "runtime/class.h"
+#include "support/temp_dir.h"
+#include "test_data.h"
+#include "toolkit/dialogs/file_dialog.h"
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr int W = 12, H = 9;
+
+std::string take(rt::CharString* m) {
+  std::string s = m ? m->str() : "";
+  if (m) m->free();
+  return s;
+}
+
+// The test map: a gradient with holes.
+int32_t value(int x, int y) { return (x + y) % 7 == 3 ? kNoData : 100 + 13 * x - 7 * y; }
+
+struct File {
+  File(int16_t w = W, int16_t h = H) {
+    dm.window = {0, 0, w, h};
+    EXPECT_EQ(dm_alloc_data(&dm), 0);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) dm.matrix[y * w + x] = value(x, y);
+    attr.camera_width = w;
+    attr.camera_height = h;
+    attr.intf_scale_factor = 0.5f;
+    attr.wavelength_in = 632.8e-9f;
+    attr.obliquity_factor = 1;
+    attr.lateral_res = 2.5e-5f;
+    attr.phase_res = 0;
+    sw.type = 1;
+  }
+  ~File() { dm_free_data(&dm); }
+  File(const File&) = delete;
+  void write(const std::string& path) const { ASSERT_EQ(df_write_data_file(path.c_str(), &sw, &attr, nullptr, &dm), 0); }
+  swinfo sw{};
+  dfAttr attr{};
+  datamat dm{};
+};
+
+// The value of the map at a camera pixel; kNoData outside its window.
+int32_t at(const datamat& m, int x, int y) {
+  const windowInfo& w = m.window;
+  if (x < w.x || y < w.y || x >= w.x + w.width || y >= w.y + w.height) return kNoData;
+  const int32_t v = m.matrix[(y - w.y) * w.width + (x - w.x)];
+  return v >= kNoDataMin ? kNoData : v;
+}
+
+ParamCell* cell(App* app, const char* ident) { return app->valueCellWithIdent(ident); }
+void setKey(App* app, const char* ident, int32_t key) { cell(app, ident)->perform(rt::sel<"selectionKey:">, key); }
+void setNumber(App* app, const char* ident, double v) { cell(app, ident)->perform(rt::sel<"number:">, v); }
+int32_t keyOf(App* app, const char* ident) { return cell(app, ident)->perform(rt::sel<"selectionKey">).integer(); }
+
+// Scripted answers to the prompts, and what was asked.
+struct Asked {
+  std::string text;
+  double dflt, lo, hi;
+  std::string dfltText;
+};
+std::deque<double> g_numbers;  // NaN stands for Escape
+std::deque<std::string> g_texts;  // "\x1b" stands for Escape
+std::vector<Asked> g_asked;
+
+bool scriptedNumber(const char* text, double dflt, double lo, double hi, double* out) {
+  g_asked.push_back({text, dflt, lo, hi, ""});
+  if (g_numbers.empty()) {
+    ADD_FAILURE() << "asked for a number too many";
+    return false;
+  }
+  const double v = g_numbers.front();
+  g_numbers.pop_front();
+  if (std::isnan(v)) return false;
+  *out = v;
+  return true;
+}
+
+bool scriptedText(const char* caption, const char* dflt, int, bool, std::string* out) {
+  g_asked.push_back({caption, 0, 0, 0, dflt});
+  if (g_texts.empty()) {
+    ADD_FAILURE() << "asked for a text too many";
+    return false;
+  }
+  const std::string v = g_texts.front();
+  g_texts.pop_front();
+  if (v == "\x1b") return false;
+  *out = v;
+  return true;
+}
+
+class Manipulate : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetStartupOptions();
+    const DataPrompts scripted{&scriptedNumber, &scriptedText};
+    saved_ = set_data_prompts(&scripted);
+    g_numbers.clear();
+    g_texts.clear();
+    g_asked.clear();
+    app = static_cast<App2*>(rt::class_named("OrvaneApp")->perform(rt::sel<"new">).as<App>());
+    ASSERT_NE(app, nullptr);
+    userAbortFlag = 0;
+    file.write(dir / "data.dat");
+    load();
+  }
+  void TearDown() override {
+    set_data_prompts(&saved_);
+    if (app) app->free();
+    resetStartupOptions();
+    userAbortFlag = 0;
+    EXPECT_TRUE(g_numbers.empty() && g_texts.empty()) << "scripted answers left over";
+  }
+  void load() {
+    userAbortFlag = 0;
+    ASSERT_EQ(take(app->loadDataFrom((dir / "data.dat").c_str())), "");
+    ASSERT_TRUE(app->cnMatValid(0));
+  }
+  std::string run(int32_t code, double v) {
+    userAbortFlag = 0;
+    return take(app->manipulateData(code, 0, &v));
+  }
+  std::string run(int32_t code, const char* text = nullptr) {
+    userAbortFlag = 0;
+    return take(app->manipulateData(code, 0, const_cast<char*>(text)));
+  }
+  std::string ask(int32_t code) {
+    userAbortFlag = 0;
+    return take(app->manipulateData(code, 1, nullptr));
+  }
+  // Gives the application intensity frames of the given count, all pixels at the intensity.
+  void frames(int16_t n, uint16_t intensity, int16_t w = W, int16_t h = H) {
+    acmat* ac = app->acmatPtr();
+    dm_free_ac(ac);
+    const windowInfo win{0, 0, w, h};
+    ASSERT_EQ(dm_resize_ac(ac, &win, n, 0), 0);
+    ac->range = 4095;
+    for (int32_t i = 0; i < int32_t(w) * h * n; ++i) ac->matrix[i] = intensity;
+    app->setAcMatValidIndex(1, 0);
+  }
+
+  DataPrompts saved_{};
+  App2* app = nullptr;
+  TempDir dir;
+  File file;
+};
+
+// ---- the operations against their formulas
+
+TEST_F(Manipulate, EachOperationChangesTheMapByItsFormula) {
+  using Expect = int32_t (*)(int x, int y);
+  const struct {
+    int32_t code;
+    double number;
+    const char* text;
+    Expect expect;
+  } cases[] = {
+      {3, 3, nullptr, [](int x, int y) { return value(x, y) == kNoData ? kNoData : 3 * value(x, y); }},
+      {3, -2, nullptr, [](int x, int y) { return value(x, y) == kNoData ? kNoData : -2 * value(x, y); }},
+      {4, 0, nullptr, [](int x, int y) { return value(x, y) == kNoData ? kNoData : -value(x, y); }},
+      {6, 0, nullptr, [](int x, int y) { return value(W - 1 - x, y); }},
+      {7, 0, nullptr, [](int x, int y) { return value(x, H - 1 - y); }},
+      {15, 0, "2, 1", [](int x, int y) { return x < 2 || y < 1 ? kNoData : value(x - 2, y - 1); }},
+      {15, 0, "-3\t-2", [](int x, int y) { return x >= W - 3 || y >= H - 2 ? kNoData : value(x + 3, y + 2); }},
+      {17, 0, nullptr, [](int x, int y) { return value(x, y) == kNoData ? 1 : kNoData; }},
+      {16, 0, nullptr, value},
+      {0, 0, nullptr, value},
+      {42, 0, nullptr, value},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    load();
+    const std::string m = c.text ? run(c.code, c.text) : c.code == 3 ? run(c.code, c.number) : run(c.code);
+    EXPECT_EQ(m, "");
+    EXPECT_EQ(userAbortFlag, 0);
+    ASSERT_TRUE(app->cnMatValid(0));
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) ASSERT_EQ(at(app->map(), x, y), c.expect(x, y)) << x << "," << y;
+  }
+  // Inverting toggles the recorded sign, and the attribute says so.
+  load();
+  EXPECT_EQ(run(4), "");
+  EXPECT_EQ(app->dfattrPtr()->sign, 1);
+  EXPECT_EQ(keyOf(app, "A_DATA_SIGN"), 1);
+  EXPECT_EQ(run(4), "");
+  EXPECT_EQ(app->dfattrPtr()->sign, 0);
+  EXPECT_EQ(keyOf(app, "A_DATA_SIGN"), 0);
+}
+
+TEST_F(Manipulate, FiducialsTravelWithTheMap) {
+  // A fiducial on a data point keeps pointing at that value through flips and quarter turns.
+  auto* ed = rt::make<FidEditor>();
+  app->instrumentParts(nullptr, ed, nullptr, nullptr, nullptr);
+  const int fx = 4, fy = 2;
+  ASSERT_NE(value(fx, fy), kNoData);
+  const struct {
+    int32_t code;
+    double angle;
+  } cases[] = {{6, 0}, {7, 0}, {5, 90}, {5, -90}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code * 1000 + c.angle);
+    load();
+    ed->groups = {{flt_pnt2{fx, float(H - 1 - fy)}}};
+    EXPECT_EQ(c.code == 5 ? run(5, c.angle) : run(c.code), "");
+    if (ed->groups.empty() || ed->groups[0].size() != 1) {
+      ADD_FAILURE() << "the editor's fiducial is gone";
+      continue;
+    }
+    const int nx = int(std::lround(ed->groups[0][0].x)), ny = H - 1 - int(std::lround(ed->groups[0][0].y));
+    EXPECT_EQ(at(app->map(), nx, ny), value(fx, fy)) << "fiducial at " << nx << "," << ny;
+  }
+  EXPECT_EQ(app->lastRotationAngle(), -90);
+  // Flipping twice brings the map and the fiducials back.
+  load();
+  const std::vector<flt_pnt2> fids = {{1.5f, 2}, {7, 6.25f}};
+  ed->groups = {fids};
+  for (int code : {6, 6, 7, 7}) EXPECT_EQ(run(code), "");
+  for (size_t i = 0; !ed->groups.empty() && ed->groups[0].size() == fids.size() && i < fids.size(); ++i) {
+    EXPECT_EQ(ed->groups[0][i].x, fids[i].x);
+    EXPECT_EQ(ed->groups[0][i].y, fids[i].y);
+  }
+  EXPECT_TRUE(!ed->groups.empty() && ed->groups[0].size() == fids.size());
+  app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+  ed->free();
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) ASSERT_EQ(at(app->map(), x, y), value(x, y));
+}
+
+TEST_F(Manipulate, TrimmingRemovesTheEdgePointsOfTheData) {
+  // One pass of the plain trim takes every valid point beside an invalid one or the window's edge.
+  const struct {
+    int32_t code;
+    double passes;
+  } cases[] = {{8, 1}, {8, 0.6}};
+  for (const auto& c : cases) {
+    load();
+    EXPECT_EQ(run(c.code, c.passes), "");
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        bool edge = value(x, y) == kNoData;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx)
+            if (x + dx < 0 || y + dy < 0 || x + dx >= W || y + dy >= H || value(x + dx, y + dy) == kNoData) edge = true;
+        if (!edge) {
+          ASSERT_EQ(at(app->map(), x, y), value(x, y)) << x << "," << y;
+        }
+      }
+    int kept = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) kept += at(app->map(), x, y) != kNoData;
+    EXPECT_LT(kept, W * H * 6 / 7) << "some edge points went";
+  }
+}
+
+// ---- the exits
+
+TEST_F(Manipulate, RefusalsAndNothingToDo) {
+  const struct {
+    int32_t code;
+    double number;
+    const char* text;
+    const char* message;
+    int32_t abort;
+  } cases[] = {
+      {3, 1, nullptr, "", 0},
+      {5, 0, nullptr, "", 0},
+      {15, 0, "0,0", "", 0},
+      {15, 0, "5", " Invalid translation coordinates. ", 1},
+      {15, 0, "x,1", " Invalid translation coordinates. ", 1},
+      {15, 0, nullptr, " Invalid translation coordinates. ", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    load();
+    const int32_t* before = app->map().matrix;
+    const std::string m = c.code == 15 ? run(15, c.text) : run(c.code, c.number);
+    EXPECT_EQ(m, c.message);
+    EXPECT_EQ(userAbortFlag, c.abort);
+    EXPECT_EQ(app->map().matrix, before);
+    EXPECT_TRUE(app->cnMatValid(0));
+  }
+  // Without data every operation refuses; those on the frames want frames.
+  app->setCnMatValidIndex(0, 0);
+  for (int32_t code = 1; code <= 19; ++code) {
+    SCOPED_TRACE(code);
+    EXPECT_EQ(run(code), " There is no data to manipulate. ");
+    EXPECT_EQ(userAbortFlag, 1);
+  }
+  // A conversion wants 5, 7, 11 or 13 frames.
+  load();
+  frames(9, 100);
+  EXPECT_EQ(run(14), " Not enough data. ");
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_TRUE(app->cnMatValid(0));
+}
+
+TEST_F(Manipulate, FramesBecomeData) {
+  // The first frame's intensities become counts; a saturated pixel has no data.
+  frames(3, 1234);
+  app->acmatPtr()->matrix[5] = 0xFFFF;
+  setKey(app, "P_PHASE_RES", 1);
+  EXPECT_EQ(run(11), "");
+  for (int i = 0; i < W * H; ++i) ASSERT_EQ(app->map().matrix[i] >= kNoDataMin ? kNoData : app->map().matrix[i], i == 5 ? kNoData : 1234);
+  EXPECT_EQ(keyOf(app, "A_PHASE_RES"), 1);
+  EXPECT_EQ(app->dfattrPtr()->phase_res, 1);
+  // A single frame without a fringe is said to have no usable data, and the data are not valid.
+  frames(1, 0);
+  EXPECT_NE(run(12), "");
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_FALSE(app->cnMatValid(0));
+}
+
+// ---- the user's side
+
+TEST_F(Manipulate, PromptsAskUntilAnswered) {
+  // A number prompt comes back until it holds a number; its text, default and range.
+  g_numbers = {kInf, 2};
+  EXPECT_EQ(ask(3), "");
+  ASSERT_EQ(g_asked.size(), 2u);
+  EXPECT_EQ(g_asked[0].text, "scale value");
+  EXPECT_EQ(g_asked[0].dflt, 1);
+  EXPECT_EQ(g_asked[0].lo, -kInf);
+  EXPECT_EQ(g_asked[0].hi, kInf);
+  EXPECT_EQ(at(app->map(), 1, 1), 2 * value(1, 1));
+  // The rotation prompt offers the last angle; trimming starts at one pixel.
+  g_asked.clear();
+  g_numbers = {90, std::nan(""), std::nan("")};
+  EXPECT_EQ(ask(5), "");
+  EXPECT_EQ(ask(5), " Processing aborted. ");
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_EQ(ask(8), " Processing aborted. ");
+  ASSERT_EQ(g_asked.size(), 3u);
+  EXPECT_EQ(g_asked[0].text, "rotation angle in degrees");
+  EXPECT_EQ(g_asked[0].dflt, 0);
+  EXPECT_EQ(g_asked[0].lo, -180);
+  EXPECT_EQ(g_asked[0].hi, 180);
+  EXPECT_EQ(g_asked[1].dflt, 90);
+  EXPECT_EQ(g_asked[2].text, "trim in pixels");
+  EXPECT_EQ(g_asked[2].dflt, 1);
+  EXPECT_EQ(g_asked[2].lo, 1);
+  // The translation text comes back until it holds two numbers, and is offered next time.
+  load();
+  g_asked.clear();
+  g_texts = {"5", "1,0", "\x1b"};
+  EXPECT_EQ(ask(15), "");
+  EXPECT_EQ(at(app->map(), 1, 0), value(0, 0));
+  EXPECT_EQ(ask(15), " Processing aborted. ");
+  ASSERT_EQ(g_asked.size(), 3u);
+  EXPECT_EQ(g_asked[0].text, " Enter translation coordinate pair in pixels ");
+  EXPECT_EQ(g_asked[0].dfltText, "0,0");
+  EXPECT_EQ(g_asked[2].dfltText, "1,0");
+}
+
+struct Host : AppHost {
+  Host() : previous(set_app_host(this)) {}
+  ~Host() override { set_app_host(previous); }
+  void messageArea(App*, const char*) override {}
+  void confirmError(const char* text) override { errors.push_back(text); }
+  void showFor(const char*, double) override {}
+  void pushBusy() override { ++depth; ++pushes; }
+  void popBusy() override { --depth; }
+  void flushEvents() override {}
+  AppHost* previous;
+  int depth = 0, pushes = 0;
+  std::vector<std::string> errors;
+};
+
+TEST_F(Manipulate, CommandsReportTheirMessageAsTheApplicationsError) {
+  Host host;
+  app->errorReportMode(0);
+  const struct {
+    const char* command;
+    double answer;
+    int32_t errorNum;
+    const char* message;
+  } cases[] = {
+      {"userScaleData", std::nan(""), -1, " Processing aborted. "},
+      {"userRotateData", std::nan(""), -1, " Processing aborted. "},
+      {"userInvertData", 0, 55, nullptr},
+      {"userScaleData", 2, 55, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    userAbortFlag = 0;
+    app->errorNum(55);
+    if (std::strcmp(c.command, "userInvertData") != 0) g_numbers = {c.answer};
+    app->perform(rt::intern(c.command));
+    EXPECT_EQ(app->errorNum(), c.errorNum);
+    EXPECT_EQ(userAbortFlag, c.message ? 1 : 0);
+    if (c.message) {
+      EXPECT_STREQ(app->errorMessageSTR(), c.message);
+    }
+    EXPECT_EQ(host.depth, 0) << "the busy cursor is popped";
+  }
+  EXPECT_EQ(host.pushes, 4);
+}
+
+// ---- arithmetic with data files
+
+TEST_F(Manipulate, FilesAreCheckedBeforeTheDataChange) {
+  File other(W, H);
+  File small(10, H);
+  other.write(dir / "same.dat");
+  small.write(dir / "small.dat");
+  ASSERT_EQ(df_write_ascii_file((dir / "text.asc").c_str(), &other.sw, &other.attr, nullptr, &other.dm), 0);
+  const struct {
+    int32_t code;
+    int32_t alignment, scaling, fiducials;
+    std::string path;
+    const char* message;
+  } cases[] = {
+      {1, 0, 1, 0, dir / "small.dat", " Data file camera size is mismatched. "},
+      {2, 0, 1, 0, dir / "small.dat", " Data file camera size is mismatched. "},
+      {1, 0, 1, 0, dir / "missing.dat", " Cannot open file. "},
+      {13, 0, 1, 0, dir / "text.asc", " Operation requires a binary type data file. "},
+      {1, 1, 2, 2, dir / "same.dat", " Three or more fiducials required. "},
+      {13, 1, 1, 1, dir / "same.dat", " Two or more fiducials required. "},
+      {2, 1, 1, 2, dir / "same.dat",
+       " The number of fiducials defined does not match \n the number of fiducials in the data file. "},
+  };
+  auto* ed = rt::make<FidEditor>();
+  app->instrumentParts(nullptr, ed, nullptr, nullptr, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + " " + std::to_string(c.code));
+    load();
+    setKey(app, "P_ALIGNMENT", c.alignment);
+    setKey(app, "P_ALIGNMENT_SCALING", c.scaling);
+    ed->groups = {{}};
+    for (int i = 0; i < c.fiducials; ++i) ed->groups[0].push_back({float(2 + 3 * i), float(3 + i)});
+    const int32_t* before = app->map().matrix;
+    EXPECT_EQ(run(c.code, c.path.c_str()), c.message);
+    EXPECT_EQ(userAbortFlag, 1);
+    EXPECT_EQ(app->map().matrix, before);
+    EXPECT_EQ(at(app->map(), 1, 1), value(1, 1));
+  }
+  setKey(app, "P_ALIGNMENT", 0);
+  EXPECT_EQ(app->lastManipFilePath(), dir / "same.dat") << "the last file read is remembered";
+  app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+  ed->free();
+}
+
+TEST_F(Manipulate, FilesAreAddedSubtractedAndMergedAtTheDataScale) {
+  // The file at 32768 counts per fringe is an eighth of its counts at the data's 4096.
+  File fine(W, H);
+  fine.attr.phase_res = 1;
+  for (int i = 0; i < W * H; ++i)
+    if (fine.dm.matrix[i] != kNoData) fine.dm.matrix[i] *= 8;
+  fine.write(dir / "fine.dat");
+  const struct {
+    int32_t code;
+    int32_t (*expect)(int x, int y);
+  } cases[] = {
+      {1, [](int x, int y) { return value(x, y) == kNoData ? kNoData : 2 * value(x, y); }},
+      {2, [](int x, int y) { return value(x, y) == kNoData ? kNoData : 0; }},
+      {13, [](int x, int y) { return value(x, y) == kNoData ? kNoData : 2 * value(x, y); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    load();
+    EXPECT_EQ(run(c.code, (dir / "fine.dat").c_str()), "");
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) ASSERT_EQ(at(app->map(), x, y), c.expect(x, y)) << x << "," << y;
+  }
+  // A file beside the data: refused for adding, merged into the union for accumulating.
+  File corner(W, H);
+  dm_free_data(&corner.dm);
+  corner.dm.window = {8, 6, 4, 3};
+  ASSERT_EQ(dm_alloc_data(&corner.dm), 0);
+  for (int i = 0; i < 12; ++i) corner.dm.matrix[i] = 1000 + i;
+  corner.write(dir / "corner.dat");
+  load();
+  const windowInfo half{0, 0, 6, 5};  // the data hold the top-left of the camera only
+  ASSERT_EQ(dm_resize_data(&app->map(), &half, 0), 0);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 6; ++x) app->map().matrix[y * 6 + x] = value(x, y);
+  EXPECT_EQ(run(1, (dir / "corner.dat").c_str()), " Data regions do not intersect. ");
+  EXPECT_EQ(run(13, (dir / "corner.dat").c_str()), "");
+  const windowInfo u = app->map().window;
+  EXPECT_EQ(u.x, 0);
+  EXPECT_EQ(u.y, 0);
+  EXPECT_EQ(u.width, 12);
+  EXPECT_EQ(u.height, 9);
+  EXPECT_EQ(at(app->map(), 2, 2), value(2, 2));
+  EXPECT_EQ(at(app->map(), 9, 7), 1000 + 5);
+  EXPECT_EQ(at(app->map(), 7, 2), kNoData);
+}
+
+// ---- vibration-corrected conversion
+
+TEST_F(Manipulate, VibrationCorrectedConversionAnswersThePlugin) {
+  // The stand-in plug-in answers "Min Mod (%):" as its result: 0 is success, 10 too few fringes.
+  // Frames and profile over the camera's top 12 x 8 pixels: the converted map's window is widened
+  // to multiples of 4.
+  constexpr int16_t kRows = 8;
+  File illum(W, kRows);
+  for (int i = 0; i < W * kRows; ++i) illum.dm.matrix[i] = 0;
+  illum.dm.matrix[0] = 500;
+  illum.dm.matrix[1] = 1000;
+  illum.dm.matrix[2] = kNoData;
+  illum.write(dir / "illum.dat");
+  cell(app, "P_ILLUMINATION_FILE")->perform(rt::sel<"string:">, (dir / "illum.dat").c_str());
+  const struct {
+    const char* library;
+    int32_t mode;
+    double minMod;
+    std::string message;
+  } cases[] = {
+      {TS_EC_PLUGIN, 1, 0.4, ""},
+      {TS_EC_PLUGIN, 1, 10, " Add more fringes. "},
+      {TS_EC_PLUGIN, 2, 10, " Add more fringes or use Vibration Correction Piston. "},
+      {TS_EC_PLUGIN, 1, 3, messageText(errorNumToMessage(ERR_CANT_CALCULATE))},
+      {"/nonexistent/libErrorCorrection.so", 1, 0.4, messageText(errorNumToMessage(ERR_TSX_NO_DLL))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.minMod);
+    ec_set_library(c.library);
+    load();
+    frames(5, 100, W, kRows);
+    setKey(app, "P_VIBRATION_CORRECTION", c.mode);
+    setNumber(app, "P_MIN_MOD_PCT", c.minMod);
+    setKey(app, "P_PHASE_RES", 2);
+    EXPECT_EQ(run(14), c.message);
+    EXPECT_EQ(userAbortFlag, c.message.empty() ? 0 : 1);
+    EXPECT_EQ(app->cnMatValid(0) != 0, c.message.empty()) << "only a converted map is valid";
+    if (c.message.empty()) {
+      // 5 frames, the method, and the phase resolution code of "Super".
+      EXPECT_EQ(app->map().matrix[0], 5 * 1000 + (c.mode == 2 ? 4 : 1) * 10 + 2);
+      EXPECT_EQ(app->dfattrPtr()->wrapped, 1);
+    }
+  }
+  ec_set_library(nullptr);
+  // The profile: values over the largest, no data as 0.
+  const doublemat& p = app->illumMap();
+  ASSERT_NE(p.matrix, nullptr);
+  EXPECT_EQ(p.matrix[0], 0.5);
+  EXPECT_EQ(p.matrix[1], 1.0);
+  EXPECT_EQ(p.matrix[2], 0.0);
+  EXPECT_EQ(p.matrix[3], 0.0);
+  // A profile without light is zero, never a division by zero; a bare name is in the working
+  // directory; no name, no profile.
+  for (int i = 0; i < W * kRows; ++i) illum.dm.matrix[i] = 0;
+  illum.write(dir / "dark.dat");
+  cell(app, "P_ILLUMINATION_FILE")->perform(rt::sel<"string:">, (dir / "dark.dat").c_str());
+  EXPECT_EQ(app->getIlluminationFromFile(), "");
+  for (int i = 0; i < W * kRows; ++i) ASSERT_EQ(p.matrix[i], 0.0);
+  cell(app, "P_ILLUMINATION_FILE")->perform(rt::sel<"string:">, "illum.dat");
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_EQ(app->getIlluminationPath(), std::string(cwd) + "/illum.dat");
+  cell(app, "P_ILLUMINATION_FILE")->perform(rt::sel<"string:">, "");
+  EXPECT_EQ(app->getIlluminationFromFile(), " Cannot read illumination profile file. ");
+  EXPECT_EQ(app->illumValid(), 0);
+}
+
+// ---- averaging
+
+struct PickAll : fdlg::FileDialogUser {
+  std::string dir;
+  std::vector<std::string> names;
+  fdlg::Answer run(fdlg::Session& s, uint32_t&) override {
+    s.selectFiles(dir, names);
+    return fdlg::Answer::Ok;
+  }
+  void message(const std::string&, const std::string&) override {}
+  bool ask(const std::string&) override { return false; }
+};
+
+TEST_F(Manipulate, SeveralFilesAverageAsNumpyDoes) {
+  std::ifstream in(std::string(TS_TEST_DATA) + "/data_ops/average.txt");
+  int w = 0, h = 0, n = 0, least = 0;
+  in >> w >> h >> n >> least;
+  ASSERT_TRUE(in && n == 3);
+  PickAll user;
+  user.dir = dir.path();
+  for (int k = 0; k < n; ++k) {
+    File f{int16_t(w), int16_t(h)};
+    for (int i = 0; i < w * h; ++i) in >> f.dm.matrix[i];
+    const std::string name = "avg" + std::to_string(k) + ".dat";
+    f.write(dir / name);
+    user.names.push_back(name);
+  }
+  std::vector<int32_t> expect(size_t(w * h));
+  for (int32_t& v : expect) in >> v;
+  ASSERT_TRUE(in);
+  startupSettings.useWindowsDialogs = 1;
+  fdlg::setFileDialogUser(&user);
+  setNumber(app, "P_AVG_MIN_ACCUM", least);
+  userAbortFlag = 0;
+  app->perform(rt::sel<"userAvgLoadData">);
+  EXPECT_EQ(userAbortFlag, 0);
+  ASSERT_EQ(app->map().window.width, w);
+  for (int i = 0; i < w * h; ++i) {
+    const int32_t got = app->map().matrix[i] >= kNoDataMin ? kNoData : app->map().matrix[i];
+    ASSERT_EQ(got, expect[size_t(i)]) << i;
+  }
+  EXPECT_EQ(app->avgLoadInProgress(), 0);
+  // More files required than chosen: nothing is loaded and the data are reset.
+  setNumber(app, "P_AVG_MIN_ACCUM", 4);
+  userAbortFlag = 0;
+  app->perform(rt::sel<"userAvgLoadData">);
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_FALSE(app->cnMatValid(0));
+  // A file of another camera size ends the averaging with an error box naming both files.
+  Host host;
+  File wide{int16_t(w + 1), int16_t(h)};
+  wide.write(dir / "wide.dat");
+  user.names = {"avg0.dat", "wide.dat"};
+  setNumber(app, "P_AVG_MIN_ACCUM", 1);
+  userAbortFlag = 0;
+  app->perform(rt::sel<"userAvgLoadData">);
+  EXPECT_EQ(userAbortFlag, 1);
+  ASSERT_EQ(host.errors.size(), 1u);
+  EXPECT_EQ(host.errors[0], "Cannot perform files averaging.\nwide.dat camera size does not match avg0.dat camera size.");
+  fdlg::setFileDialogUser(nullptr);
+  // With the program's own dialogs nothing is averaged.
+  startupSettings.useWindowsDialogs = 0;
+  EXPECT_EQ(take(app->averageMultiData((dir / "avg0.dat").c_str())), "");
+}
+
+}  // namespace

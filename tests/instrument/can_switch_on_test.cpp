@@ -1,0 +1,288 @@
+// Switching the CAN interferometer (system 23) and profiler (system 22) on and off against the
+// simulated bridge, node by node, with each fault knob and the error and log lines it gives.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "can_sim.h"
+#include "core/errors.h"
+#include "instrument/can/can_brush_motor.h"
+#include "instrument/can/can_events.h"
+#include "instrument/can/can_nodes.h"
+#include "instrument/can/can_sleep_mode.h"
+#include "instrument/can/can_switch_on.h"
+#include "instrument/can/can_wand.h"
+#include "instrument/dev_event.h"
+#include "instrument/inst_dispatch.h"
+#include "instrument/phase_acquisition/bad_pixels.h"
+#include "support/capture_printf.h"
+
+namespace {
+
+struct Instrument {
+  SimCan sim;
+  std::unique_ptr<sysInfo> si = std::make_unique<sysInfo>();
+  explicit Instrument(int system_type) {
+    dev_init_cntrl(1);
+    sysInfo& s = *si;
+    s.board_type = 8, s.system_type = system_type, s.valid = 1;
+    s.usePzt = s.useWand = s.useZoom = s.useDualBrushMotor = s.useFocusNdw = 1;
+    s.useLaps = 0;
+    s.camera_rate = 60;
+    s.primaryModeCount = 1, s.modeRates[0] = 60, s.acqModeSlot = 0;
+    s.diffDiskRate = -1, s.diffDiskFraction = 0.85f;
+    s.cameraType = 20, s.frameGrabberType = 8, s.lightType = 2;
+    s.llc[0] = sysLlcSet{0, 4095, 2000, 3, 20000, 700, 3300, 900, 3600, 50};
+    can_create_info(&s);
+    std::memcpy(s.can->macAddress, SimCan::kMac, 6);
+    if (system_type == 23) rqi_nodes(); else profiler_nodes();
+  }
+  ~Instrument() {
+    can_set_brush_motor_hooks(nullptr);
+    can_brush_motor_switch_on = canBrushMotorSwitchOn{};
+    if (si->can) can_inst_off(si.get());
+    can_free_info(si.get());
+    cb_free_bad_pixels(si.get());
+    si_pifoc_free();
+    dev_init_cntrl(1);
+  }
+  void si_pifoc_free() {
+    if (si->pifoc) dm_free(si->pifoc), si->pifoc = nullptr;
+  }
+  void node(uint8_t n, uint32_t product) {
+    sim.set_node(n, 1, 0);
+    sim.set<uint32_t>(n, 0x1018, 2, product);
+  }
+  void motor_node(uint8_t n) {
+    node(n, 0x26721100 + n);
+    sim.set<uint8_t>(n, 0x2000, 0, 0);
+    sim.set<uint8_t>(n, 0x2001, 0, 0x08);
+    sim.set<uint32_t>(n, 0x1002, 0, 0);
+    sim.set<uint8_t>(n, 0x2044, 8, 0x04);
+    sim.set<uint8_t>(n, 0x2021, 0, 0);
+    sim.set<uint16_t>(n, 0x2036, 0, 400);
+    sim.set<uint8_t>(n, 0x2047, 0, 2);
+  }
+  void bridge_node() {
+    node(127, 0x26720127);
+    sim.set<uint8_t>(127, 0x2010, 1, 0x08);
+    sim.set<uint16_t>(127, 0x2010, 2, 0x0800);
+    sim.set<uint8_t>(127, 0x2000, 0, 0);
+  }
+  void rqi_nodes() {
+    si->ringSpot = 1;
+    si->sleepTimeout = 0;
+    bridge_node();
+    node(62, 0x26720062);
+    sim.set<uint32_t>(62, 0x1002, 0, 0);
+    node(72, 0x26720072);
+    for (uint8_t n : {64, 68, 70}) motor_node(n);
+  }
+  void profiler_nodes() {
+    si_pifoc_create(si.get());
+    si->turret = 2, si->zoom = 2;
+    bridge_node();
+    node(61, 0x2672150D);
+    node(63, 0x267215D5);
+    const uint8_t config[2] = {3, 5}, ids[6] = {4, 1, 2, 15, 15, 15};
+    sim.set_object(63, 0x2020, 1, config, 2);
+    sim.set_object(63, 0x2015, 0, ids, 6);
+    sim.set<uint8_t>(63, 0x2001, 0, 0xC0);
+    sim.set<uint8_t>(63, 0x2002, 0, 3);
+    can_brush_motor_attach();
+  }
+};
+
+TEST(CanSwitchOn, NodeByNodeWithEachFault) {
+  struct Case {
+    const char* name;
+    int system_type;
+    std::function<void(Instrument&)> knob;
+    int error;
+    std::vector<const char*> lines;
+  } cases[] = {
+      {"interferometer", 23, [](Instrument&) {}, 0,
+       {"Bridge firmware version: major = 10, minor = 9\n", "DLL version: major = 3, minor = 2\n",
+        "  Triple PZT          : Yes\n", "  Large Aperture      : No\n", "  RoF & Diffuser Disk : Yes\n",
+        "Instrument ON\n"}},
+      {"profiler", 22, [](Instrument&) {}, 0,
+       {"  Ramper           : Yes  \n", "  LED              : Yes  \n", "  Dual Brush Motor : Yes\n",
+        "  Triple PZT       : No\n", "Encoded objective turret\nNum objective turret positions = 5\n"
+        "Current objective turret position = 3\nMotorized zoom changer\nNum zoom changer positions = 3\n",
+        "Instrument ON\n"}},
+      {"MAC address not configured", 23, [](Instrument& i) { i.si->can->macAddress[0] = 255; },
+       ERR_CAN_MACADDRESS_ERROR, {"can_inst_on: ERR_CAN_MACADDRESS_ERROR\n"}},
+      {"bridge not on the network", 23, [](Instrument& i) { i.sim.set_bridge(SimCan::kMac, SimCan::kIp, 0, 1); },
+       ERR_CAN_MACADDRESS_ERROR, {"not found on network\n"}},
+      {"bridge errors until reset twice", 23, [](Instrument& i) { i.sim.set_bridge_error(7, 2); }, 0,
+       {"Instrument ON\n"}},
+      {"bridge errors never clear", 23, [](Instrument& i) { i.sim.set_bridge_error(7, -1); }, ERR_CAN_BRIDGE_ERROR,
+       {"can_inst_on: Unable to reset bridge with no errors after 10 tries: CAN_GetLastBridgeError = 7\n"}},
+      {"external 12 V missing", 23, [](Instrument& i) { i.sim.set<uint8_t>(127, 0x2010, 1, 0x00); }, ERR_INST_POWER,
+       {"Bridge Status: External 12V power fault\n"}},
+      {"ring/spot node missing", 23, [](Instrument& i) { i.sim.set_node(68, 0, 0); }, ERR_CAN_NODE_MISSING,
+       {"Missing the CAN Ring/Spot & Diffuser Disk node\n"}},
+      {"PZT node missing", 23, [](Instrument& i) { i.sim.set_node(62, 0, 0); }, ERR_CAN_NODE_MISSING,
+       {"Missing the CAN Triple PZT node\n"}},
+      {"wand never operational", 23, [](Instrument& i) { i.sim.set_node(72, 1, -1); }, 0,
+       {"Timeout waiting for node CAN_NODE_ID_WAND operational", "Instrument ON\n"}},
+      {"PZT node not operational", 23, [](Instrument& i) { i.sim.set_node(62, 1, -1); }, ERR_CAN_TRIPLEPZT_ERROR,
+       {"can_inst_on: ERR_CAN_TRIPLEPZT_ERROR\n"}},
+      {"zoom node aborts its keypress register", 23,
+       [](Instrument& i) { i.sim.set_abort(70, 0x2044, 8, 0x06010000); }, ERR_CAN_SDO_ZOOM_ERROR,
+       {"can_sdo_read2 called by can_read_dmd_keypress_mode: err=ERR_CAN_SDO_DMD_ERROR, result=0, abortcode=06010000\n"}},
+      {"ND wheel never homes", 23, [](Instrument& i) { i.sim.set_homing(-1, 0); }, ERR_CAN_NDW_HOME_ERROR,
+       {"can_home_ndw: timeout waiting for home search, time=10000 ms\n", "can_rqi_on: Error homing the ND wheel\n"}},
+      {"ND wheel home fails", 23, [](Instrument& i) { i.sim.set_homing(3, 1); }, ERR_CAN_NDW_HOME_ERROR,
+       {"can_home_ndw: llcHomeStatus=16\n"}},
+      {"light source of another product", 22, [](Instrument& i) { i.sim.set<uint32_t>(61, 0x1018, 2, 0x26721111); },
+       ERR_CAN_INVALID_PRODUCTID, {"can_lv_led_ramp_on: Invalid productID = 645009681 for CAN_NODE_ID_LED\n"}},
+      {"light source of the first product", 22,
+       [](Instrument& i) { i.sim.set<uint32_t>(61, 0x1018, 2, 0x2672137D); }, 0, {"Instrument ON\n"}},
+      {"brush motor missing", 22, [](Instrument& i) { i.sim.set_node(63, 0, 0); }, ERR_CAN_NODE_MISSING,
+       {"Missing the CAN Dual Brush Motor node\n"}},
+      {"library missing", 23, [](Instrument&) { can_set_library(TS_SIM_CAN_DIR "/libNone.so"); }, ERR_ACQ_MISSING_DLL,
+       {"can_inst_on: ERR_ACQ_MISSING_DLL\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Instrument inst(c.system_type);
+    c.knob(inst);
+    inst.sim.clear_log();
+    CapturePrintf log;
+    EXPECT_EQ(c.error, can_inst_on(inst.si.get()));
+    for (const char* line : c.lines) EXPECT_NE(std::string::npos, log.text().find(line)) << line << log.text();
+    const std::string calls = inst.sim.log();
+    if (c.error) {
+      // A failed switch-on leaves neither the connection nor the event registration behind.
+      if (calls.find("connect\n") != std::string::npos) {
+        EXPECT_NE(std::string::npos, calls.find("events off\n")) << calls;
+        EXPECT_EQ(calls.size() - 11, calls.rfind("disconnect\n")) << calls;
+      }
+      EXPECT_FALSE(dev_device_present(kCanDeviceId));
+    } else {
+      EXPECT_TRUE(dev_device_present(kCanDeviceId));
+      EXPECT_NE(std::string::npos, calls.find("events on\n"));
+    }
+  }
+}
+
+TEST(CanSwitchOn, InterferometerNodesAfterSwitchOn) {
+  Instrument inst(23);
+  inst.sim.set_configuration(5, 500);
+  can_attach_sequences();
+  ASSERT_EQ(0, inst_on(inst.si.get(), 0));
+  inst_reset_sequences();
+  const sysInfo& s = *inst.si;
+  EXPECT_EQ(1, s.triplePztAvail);
+  EXPECT_EQ(1, s.ddZoomAvail);
+  EXPECT_EQ(1, s.ddRsAvail);
+  EXPECT_EQ(1, s.focusNdwAvail);
+  EXPECT_EQ(1, s.wandAvail);
+  EXPECT_EQ(0, s.wand2Avail);
+  EXPECT_EQ(-1, s.pztPower);
+  const std::string calls = inst.sim.log();
+  // Reconfigured to (127, 1000) and connected again; the disks run; the wand keys act on each node;
+  // ring/spot moved to ring by a positive current of the node's limit; the ND wheel homed; the sync
+  // generator at the camera rate; bits 8 and 13 set and the PI-scanner bit cleared.
+  for (const char* call : {"configure 127 1000\n", "sdo 70 2000/0 1 bytes = 1\n", "sdo 68 2000/0 1 bytes = 1\n",
+                           "sdo 70 2044/8 1 bytes = 6\n", "sdo 68 2044/8 1 bytes = 6\n",
+                           "sdo 64 2044/8 1 bytes = 5\n", "sdo 68 2034/0 2 bytes = 400\n",
+                           "sdo 64 2020/0 1 bytes = 3\n", "sdo 127 2030/0 4 bytes = 1114636288\n",
+                           "sdo 70 2002/0 1 bytes = 0\n", "sdo 68 2002/0 1 bytes = 1\n",
+                           "sdo 127 2010/2 2 bytes = 8448\n", "pdo 2C4\n"})
+    EXPECT_NE(std::string::npos, calls.find(call)) << call << calls;
+  // The zoom disk's target velocity: 60 Hz x 0.85.
+  EXPECT_FLOAT_EQ(51.0f, s.ddTargetVel);
+  CapturePrintf log;
+  EXPECT_EQ(0, can_inst_off(inst.si.get()));
+  EXPECT_EQ(nullptr, inst.si->can);
+  EXPECT_NE(std::string::npos, log.text().find("Instrument OFF\n"));
+  EXPECT_FALSE(dev_device_present(kCanDeviceId));
+  const std::string off = inst.sim.log();
+  EXPECT_NE(std::string::npos, off.find("sdo 127 2010/2 2 bytes = 8192\n")) << off;
+  EXPECT_EQ(off.size() - 11, off.rfind("disconnect\n"));
+}
+
+TEST(CanNodes, DiffuserDisksReachSpeed) {
+  struct Case {
+    const char* name;
+    int speed_reads;
+    int error, waits;
+  } cases[] = {{"at speed at once", 0, 0, 0}, {"after three looks", 3, 0, 3}, {"never", -1, ERR_CAN_DD_NOT_AT_SPEED, 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Instrument inst(23);
+    inst.sim.set_disk_speed_reads(c.speed_reads);
+    ASSERT_EQ(0, can_inst_on(inst.si.get()));
+    can_sim::g_sleeps = 0, can_sim::g_slept_ms = 0;
+    ASSERT_EQ(0, can_enable_dd(inst.si.get(), 1));
+    EXPECT_EQ(c.error, can_wait_for_dd_at_speed(inst.si.get(), 10000));
+    EXPECT_EQ(c.waits * 500, can_sim::g_slept_ms.load());
+  }
+}
+
+TEST(CanNodes, LightSourceRegisters) {
+  Instrument inst(22);
+  ASSERT_EQ(0, can_inst_on(inst.si.get()));
+  sysInfo* si = inst.si.get();
+  // The profiler's switch-on read the changer's zoom ids, 15 standing for an empty position.
+  const int32_t ids[6] = {4, 1, 2, -2, -2, -2};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(ids[i], si->can->zoomIds[i]) << i;
+  EXPECT_EQ(3, si->turretPos);
+  EXPECT_EQ(0, can_write_llc(si, 0x1234, 1));
+  EXPECT_EQ((std::vector<uint8_t>{0xCB, 0xED}), inst.sim.object(61, 0x2001, 0));
+  uint16_t level = 0;
+  EXPECT_EQ(0, can_read_llc(si, &level, 1));
+  EXPECT_EQ(0x1234, level);
+  EXPECT_EQ(ERR_PARAM_OUT_OF_RANGE, can_write_llc_phase(si, 361));
+  EXPECT_EQ(0, can_write_llc_phase(si, 360));
+  EXPECT_EQ(0, can_set_llc_range(si, 5));
+  EXPECT_EQ(1000u, le(inst.sim.object(61, 0x2002, 0)));
+  EXPECT_EQ(4500u, le(inst.sim.object(61, 0x2004, 0)));
+  EXPECT_EQ(0, can_set_llc_range(si, 1));
+  EXPECT_EQ(900u, le(inst.sim.object(61, 0x2002, 0)));
+  EXPECT_EQ(3600u, le(inst.sim.object(61, 0x2004, 0)));
+  si->can->ledProductId = 0x2672137D;
+  EXPECT_EQ(ERR_CAN_HW_DOESNOT_UNDERSTAND_REQUEST, can_write_llc_plswidth(si, 99));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CanBrushMotor, MovesAndTheirRefusals) {
+  Instrument inst(22);
+  ASSERT_EQ(0, can_inst_on(inst.si.get()));
+  sysInfo* si = inst.si.get();
+  inst.sim.set<uint8_t>(63, 0x2011, 0, 0xC0);
+  inst.sim.set<uint8_t>(63, 0x2012, 0, 4);
+  struct Case {
+    const char* name;
+    std::function<int()> call;
+    int error;
+    const char* sent;  // the node's log after the call: what was written
+  } cases[] = {
+      {"zoom between positions is written as 15", [&] { return can_move_zoom(si, -2, 0); }, 0,
+       "sdo 63 2010/0 1 bytes = 15\n"},
+      {"zoom id 16", [&] { return can_move_zoom(si, 16, 0); }, ERR_PARAM_OUT_OF_RANGE, ""},
+      {"zoom already there", [&] { return can_move_zoom(si, 4, 1); }, 0, ""},
+      {"turret 7", [&] { si->turret = 1; return can_move_turret(si, 7, 0); }, ERR_PARAM_OUT_OF_RANGE, ""},
+      {"turret already there", [&] { si->turret = 1; return can_move_turret(si, 3, 1); }, 0, ""},
+      {"turret on an encoded turret", [&] { si->turret = 2; return can_move_turret(si, 1, 0); },
+       ERR_MOTORIZED_TURRET_NOT_AVAILABLE, ""},
+      {"homing with the door open",
+       [&] { inst.sim.set<uint8_t>(63, 0x2011, 0, 0x08); return can_home_zoom(si, si->can->zoomIds); },
+       ERR_CAN_ZOOM_DOOR_OPEN, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    inst.sim.clear_log();
+    EXPECT_EQ(c.error, c.call());
+    EXPECT_STREQ(c.sent, inst.sim.log());
+  }
+}
+
+}  // namespace

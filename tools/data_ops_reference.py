@@ -1,0 +1,67 @@
+#!/usr/bin/python3
+"""Reference values for the data operations, computed with numpy:
+
+generate.txt surfaces in waves over a 32 x 24 camera (rows top-down, heights with y growing
+             upwards as the generation cells describe them): four Zernike terms about a set centre
+             and radius (NaN outside 0.9 of the radius), and two sine profiles along x and y.
+average.txt  three phase maps with holes and the point-wise average of the points at least
+             `min` of them hold, rounded half away from zero (sums of counts near 2**26 are
+             beyond what a float sum keeps).
+
+Run from the repository root: /usr/bin/python3 tools/data_ops_reference.py
+"""
+import numpy as np
+
+NO_DATA = 0x7FFFFFF8
+OUT = "tests/data/data_ops/"
+
+
+def average_fixture():
+    rng = np.random.default_rng(79)
+    w, h, n, least = 7, 5, 3, 2
+    maps = rng.integers(-(2**26), 2**26, size=(n, h, w), dtype=np.int64)
+    # Exact halves in both directions, and counts that a float sum loses.
+    maps[:, 0, 0] = [3, 4, NO_DATA]
+    maps[:, 0, 1] = [-3, -4, NO_DATA]
+    maps[:, 0, 2] = [67108863, 67108861, 67108862]
+    maps[:, 0, 3] = [-67108864, -67108863, -67108861]
+    valid = rng.random((n, h, w)) > 0.25
+    valid[:, 0, :4] = maps[:, 0, :4] != NO_DATA
+    maps = np.where(valid, maps, NO_DATA)
+    count = valid.sum(axis=0)
+    total = np.where(valid, maps, 0).sum(axis=0)
+    q = total / np.maximum(count, 1)
+    avg = np.sign(q) * np.floor(np.abs(q) + 0.5)
+    avg = np.where(count >= least, avg, NO_DATA).astype(np.int64)
+    with open(OUT + "average.txt", "w") as f:
+        f.write(f"{w} {h} {n} {least}\n")
+        for m in list(maps) + [avg]:
+            for row in m:
+                f.write(" ".join(str(int(v)) for v in row) + "\n")
+
+
+def generate_fixture():
+    w, h = 32, 24
+    cx, cy, radius = 15.0, 10.0, 8.0
+    coef = np.array([0.5, 0.2, -0.3, 0.1])
+    cols, rows = np.meshgrid(np.arange(w), np.arange(h))
+    dx = (cols - cx) / radius
+    dy = ((h - 1 - rows) - cy) / radius
+    rho2 = dx**2 + dy**2
+    zern = coef[0] + coef[1] * dx + coef[2] * dy + coef[3] * (2 * rho2 - 1)
+    zern = np.where(rho2 <= 0.81, zern, np.nan)
+    # Sine profiles: x period 8 px, phase 2 px, amplitude 0.25 waves; y period 6 px, phase 0,
+    # amplitude 0.125 waves; y runs up from the bottom row.
+    xs = 0.25 * np.sin(2 * np.pi * ((2 % 8) / 8 + cols / 8))
+    ys = 0.125 * np.sin(2 * np.pi * (0 / 6 + (h - 1 - rows) / 6))
+    periodic = xs + ys
+    with open(OUT + "generate.txt", "w") as f:
+        f.write(f"{w} {h} {cx} {cy} {radius} " + " ".join(str(c) for c in coef) + "\n")
+        for m in (zern, periodic):
+            for row in m:
+                f.write(" ".join("nan" if np.isnan(v) else repr(float(v)) for v in row) + "\n")
+
+
+if __name__ == "__main__":
+    average_fixture()
+    generate_fixture()
