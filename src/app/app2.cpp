@@ -35,7 +35,11 @@ TS_CLASS(App2, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, T
          TS_OP("saveZernikesTo:as:with:", saveZernikesToAsWith), TS_OP("loadZernikesFrom:", loadZernikesFrom),
          TS_OP("setLastZernikesFilePathSTR:", setLastZernikesFilePathSTR),
          TS_OP("getLastZernikesFilePath", getLastZernikesFilePath), TS_OP("generate", generate),
-         TS_OP("execGenerate", execGenerate), TS_OP("userGenerate", userGenerate), TS_OP("noiseSeed:", noiseSeed));
+         TS_OP("execGenerate", execGenerate), TS_OP("userGenerate", userGenerate), TS_OP("noiseSeed:", noiseSeed),
+         TS_OP("ptTraceDataSrcInfoValid", ptTraceDataSrcInfoValid),
+         TS_OP("ptTraceDataSrcInfoValid:", ptTraceDataSrcInfoValidFor),
+         TS_OP("ptTraceWindowInfoPtr:", ptTraceWindowInfoPtr), TS_OP("getPtTraceAt:forClient:", getPtTraceAtForClient),
+         TS_OP("userShowPaths", userShowPaths), TS_OP("dbgShowChecksums", dbgShowChecksums));
 
 namespace {
 

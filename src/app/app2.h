@@ -4,6 +4,7 @@
 // the recorded conditions and fiducials between a data-file header and the application's cells.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 
@@ -34,6 +35,11 @@ class App2 : public App {
   // Reads the file and checks it; only then gives up the old maps and distributes the data sets
   // over the slots by their surface type.
   rt::CharString* loadDataMultiFromOption(const char* path, int32_t option);
+  // Makes the connected map from Snapfringe intensity frames (sys null: the frames were loaded):
+  // 1 done, 0 failed with a message number in uiErr. The single-frame processing is the
+  // acquisition engine's; an application without it answers -1 and leaves the map as it is.
+  virtual int32_t processEFI(void* sys, const windowInfo* acWindow, acmat* acMat, datamat* cvMat1, datamat* cnMat,
+                             datamat* errMat, dfAttr* errAttr, int32_t* uiErr);
   virtual App2* freeAcMatsOnLoad();
   virtual App2* freeCnMatsOnLoad();
   virtual int32_t supportsMultiData();
@@ -110,6 +116,18 @@ class App2 : public App {
     return this;
   }
 
+  // ---- the point trace's data source: the frames of the client's acquisition slot
+  int32_t ptTraceDataSrcInfoValid();
+  // 1 when the client traces acquisition frames of a valid slot holding at least 8 frames.
+  int32_t ptTraceDataSrcInfoValidFor(rt::Object* client);
+  void* ptTraceWindowInfoPtr(rt::Object* client);
+  // Fills the client's trace list k with (frame, intensity of its point's pixel), 65535 where the
+  // pixel cannot be read.
+  App2* getPtTraceAtForClient(int32_t k, rt::Object* client);
+  // Kept for the buttons and scripts that name them; they do nothing.
+  App2* userShowPaths() { return this; }
+  App2* dbgShowChecksums() { return this; }
+
   // ---- the Zernike generation cells
   // "zerngenInfoPtr": the application's own record, filled from the cells (coefficients in waves,
   // -1 where the centre or radius is not set).
@@ -184,6 +202,13 @@ class App2 : public App {
   rt::CharString* finishLoad(const char* path, rt::CharString* message, int32_t messageNum, int32_t libErr,
                              bool subtracting);
   rt::CharString* beginLoad(const char* path);
+  // The loaded frame made into the connected map again, when "Snapfringe Run OnLoad:" is on:
+  // 0, or the message number of a failure (the map then holds no data).
+  int32_t reprocessSnapFringe();
+  // The regions of the loaded map, where the application keeps a region list or map, and its
+  // peak and valley: 0 or a library error; a message number of the region list goes to
+  // messageNum.
+  int32_t findLoadedRegions(int32_t* messageNum);
   // Sets the cell of that ident by the operation, when the application has the cell.
   // The cell with the ident that holds a value: an attribute menu may carry the ident of a cell
   // inside it ("A_INTF"), and then that cell is meant.

@@ -1,6 +1,7 @@
 // Loading data files into the engine's slots: read and checked first, so that a file refused
 // leaves the application as it was; then distributed by surface type, the recorded conditions
 // copied into the attribute cells, and the cells brought up to date as if just measured.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/map/matrix_arith.h"
+#include "core/phase/phase_connect.h"
 #include "core/record_alloc.h"
 #include "core/system/timer.h"
 #include "files/ascii_file.h"
@@ -220,21 +222,81 @@ rt::CharString* App2::beginLoad(const char*) {
   return nullptr;
 }
 
+namespace {
+
+// The key of a selection cell, -1 without the cell.
+int32_t keyOf(App* app, const char* ident) {
+  ParamCell* c = app->cellWithIdent(ident);
+  return c && c->respondsTo(rt::sel<"selectionKey">) ? int32_t(c->perform(rt::sel<"selectionKey">).integer()) : -1;
+}
+
+bool answersYes(App* app, rt::Sel question) {
+  return app->respondsTo(question) && app->perform(question).integer() != 0;
+}
+
+}  // namespace
+
+int32_t App2::processEFI(void*, const windowInfo*, acmat*, datamat*, datamat*, datamat*, dfAttr*, int32_t*) {
+  return -1;
+}
+
+int32_t App2::reprocessSnapFringe() {
+  constexpr int32_t kOn = 1;
+  if (keyOf(this, "P_EFI_RUN_ONLOAD") != kOn) return 0;
+  acmat* frames = acmatPtr(0);
+  datamat* map = cnmatPtr(0);
+  datamat scratch{};
+  int32_t messageNum = 0;
+  const int32_t done = processEFI(nullptr, &frames->window, frames, &scratch, map, nullptr, nullptr, &messageNum);
+  dm_free_data(&scratch);
+  if (done < 0) {
+    // Only an engine that measures single frames can make the map again from the frame; the
+    // others keep the map the file holds.
+    tb_printf("No Snapfringe processing in %s: the file's map is kept\n", name());
+    return 0;
+  }
+  if (done == 0 && map->matrix) std::fill(map->matrix, map->matrix + map->size, kNoData);
+  return messageNum;
+}
+
+int32_t App2::findLoadedRegions(int32_t* messageNum) {
+  datamat* map = cnmatPtr(0);
+  if (!map->matrix) return 0;
+  const bool wantList = answersYes(this, rt::sel<"regionListRequired">);
+  const bool wantMap = answersYes(this, rt::sel<"regionMapRequired">);
+  auto* list = wantList && respondsTo(rt::sel<"regionListPtr">)
+                   ? static_cast<regionList*>(perform(rt::sel<"regionListPtr">).ptr())
+                   : nullptr;
+  auto* regions = wantMap && respondsTo(rt::sel<"regionMapPtr">)
+                      ? static_cast<shortmat*>(perform(rt::sel<"regionMapPtr">).ptr())
+                      : nullptr;
+  if (regions)
+    if (int err = dm_resize_short(regions, &map->window, 1)) return err;
+  if (wantList || wantMap)
+    if (int err = cn_find_regions_min7(map, uint8_t(dfattrPtr()->connect_order), list, regions)) return err;
+  if (wantList && respondsTo(rt::sel<"processRegionList">))
+    if ((*messageNum = int32_t(perform(rt::sel<"processRegionList">).integer())) != 0) return 0;
+  return pv_peakval(map, &map->window, static_cast<peakvalInfo*>(peakvalInfoPtr()));
+}
+
 rt::CharString* App2::finishLoad(const char* path, rt::CharString* message, int32_t messageNum, int32_t libErr,
                                  bool subtracting) {
-  if (!message) {
+  // A failure before the header's conditions are taken goes straight to the completion; the
+  // message number of the Snapfringe processing lets the load go on and is answered at its end.
+  bool stopped = message || libErr;
+  if (!stopped) {
     const dfAttr& a = *dfattrPtr();
     setTimeStamp(double(a.time_stamp));
     lateralRes(a.lateral_res > 0 && std::isfinite(a.lateral_res) ? a.lateral_res : 0);
     removeFringes(a.rem_fringes);
     if (ParamCell* id = cellWithIdent("P_MEASUREMENT_ID"); id && id->respondsTo(rt::sel<"number">))
       measurementId_ = int32_t(id->perform(rt::sel<"number">).dbl());
-    datamat* cn = cnmatPtr(0);
-    if (cn->matrix) {
-      if (int err = pv_peakval(cn, &cn->window, static_cast<peakvalInfo*>(peakvalInfoPtr()))) libErr = err;
-    }
+    int32_t regionNum = 0;
+    libErr = findLoadedRegions(&regionNum);
+    if (regionNum) messageNum = regionNum;
+    stopped = libErr || regionNum;
   }
-  if (!message && !libErr && !messageNum) {
+  if (!stopped) {
     auto* attrs = static_cast<dfAttr**>(getDfAttrPtrArrayAddr());
     for (int i = 0; i < kSlots; ++i) {
       setCnMatValidIndex(cnmatPtr(i)->matrix ? 1 : 0, i);
@@ -258,6 +320,7 @@ rt::CharString* App2::finishLoad(const char* path, rt::CharString* message, int3
     setCell("A_CAMERA_SIZE_Y", rt::sel<"number:">, camera().height);
     setCell("A_MEASUREMENT_ID", rt::sel<"number:">, measurementId_);
     setCell("A_TIME", rt::sel<"number:">, double(dfattrPtr()->time_stamp));
+    if (!subtracting) setCell("A_EFI_RUN_ONLOAD", rt::sel<"selectionKey:">, keyOf(this, "P_EFI_RUN_ONLOAD"));
     setAttrCellsFromDfAttr(dfattrPtr());
     // Heights are converted with the file's conditions from now on: the phase contexts follow the
     // attribute cells that hold them.
@@ -316,7 +379,8 @@ rt::CharString* App2::loadDataFrom(const char* path) {
     return m;
   }
   beginLoad(path);
-  return finishLoad(path, nullptr, 0, 0, false);
+  const int32_t snapFringeNum = reprocessSnapFringe();
+  return finishLoad(path, nullptr, snapFringeNum, 0, false);
 }
 
 rt::CharString* App2::loadDataFromSubtractDataSubtractAttr(const char* path, datamat* ref, dfAttr* refAttr) {

@@ -390,11 +390,28 @@ std::string FileManager::unableText(bool save, const std::string& name, const st
   return text;
 }
 
-void FileManager::sendPath(const std::string& path) {
+void FileManager::sendPath(const std::string& path, bool chosenForm) {
   lastPath_ = path;
   lastMessage_.clear();
   if (!target_ || !op_) return;
-  rt::Value answer = target_->perform(op_, path.c_str());
+  // What the file dialog's chosen type brings after the path: the data formats their sag grid
+  // width, the Zernike sheets their vector letter, the fiducial files the type alone.
+  int32_t extra = 0, second = 0;
+  if (chosenForm) switch (chosenType_) {
+      case 2: case 15: case 16: case 17: case 18: case 20: extra = 2, second = sagWidth_; break;
+      case 4: case 19: extra = 2, second = osloVector_; break;
+      case 7: case 37: extra = 1; break;
+      default: break;
+    }
+  // An operation takes as many as it names: the path alone, or the form, where the form has
+  // less filled out with the request's own type and no width or letter.
+  const int32_t type = extra ? chosenType_ : type_;
+  if (extra < 2) second = -1;
+  const char* p = path.c_str();
+  const unsigned takes = rt::colons(op_.name());
+  rt::Value answer = takes >= 3   ? target_->perform(op_, p, type, second)
+                     : takes == 2 ? target_->perform(op_, p, type)
+                                  : target_->perform(op_, p);
   if (auto* m = answer.as<rt::CharString>()) {
     lastMessage_ = m->str();
     m->free();
@@ -475,7 +492,7 @@ int32_t FileManager::run(int32_t type, rt::Object* target, rt::Sel op, rt::Objec
   selected_ = 1;
   if (!next_.empty()) {
     // A path given beforehand (scripts, remote control) is taken as it is.
-    sendPath(next_);
+    sendPath(next_, false);
     return lastMessage_.empty() ? 1 : 0;
   }
   if (!startupSettings.useWindowsDialogs) return runChooser(save, name, dirs);
@@ -495,20 +512,15 @@ int32_t FileManager::run(int32_t type, rt::Object* target, rt::Sel op, rt::Objec
     filePath_ = paths.front();
     return doSave();
   }
-  app_host().pushBusy();
-  int32_t ok = 1;
-  for (const std::string& p : paths) {
-    currentPath_ = dirPart(p);
-    if (!loadOne(namePart(p), p)) {
-      ok = 0;
-      break;
+  return aside(false, [this, &paths] {
+    for (const std::string& p : paths) {
+      currentPath_ = dirPart(p);
+      if (!loadOne(namePart(p), p)) return 0;
+      // A user who aborted after a good file keeps what was loaded so far.
+      if (userAbortFlag) break;
     }
-    // A user who aborted after a good file keeps what was loaded so far.
-    if (userAbortFlag) break;
-  }
-  endProgress(false);
-  app_host().popBusy();
-  return ok;
+    return 1;
+  });
 }
 
 bool FileManager::runFileDialog(int32_t type, bool save, const std::string& dflt, std::vector<std::string>& paths,
@@ -523,6 +535,9 @@ bool FileManager::runFileDialog(int32_t type, bool save, const std::string& dflt
     Dialog::confirmErrorSprintf(nullptr, " %d files selected. At most %d are allowed. ", selected, limit);
   };
   int ok = save ? fdlg::win_file_dialog_save_w(r) : fdlg::win_file_dialog_open_w(r, tooMany);
+  chosenType_ = r.chosenType;
+  sagWidth_ = r.sagWidth;
+  osloVector_ = r.osloVector;
   if (ok) {
     if (r.nameCount == 1)
       paths.push_back(r.fileBuf);
@@ -624,80 +639,24 @@ void FileManager::showChoosers() {
 
 // ---- saving and loading
 
-int32_t FileManager::doSave() {
-  const bool own = viaDialog_ == 1 && !startupSettings.useWindowsDialogs;
-  if (own) {
-    if (!chooser_) return 0;
-    fileName_ = textOf(chooser_->itemsSelected());
-    if (fileName_.empty()) return 0;
-    if (!plainName(fileName_)) {
-      failure(unableText(true, fileName_, currentPath_, " A file name holds no directory. "));
-      return 0;
-    }
-    filePath_ = joinPath(currentPath_, fileName_);
+bool FileManager::ownChooser() const { return viaDialog_ == 1 && !startupSettings.useWindowsDialogs; }
+
+bool FileManager::takePick(bool save) {
+  if (!chooser_) return false;
+  fileName_ = textOf(chooser_->itemsSelected());
+  if (fileName_.empty()) return false;
+  if (!plainName(fileName_)) {
+    failure(unableText(save, fileName_, currentPath_, " A file name holds no directory. "));
+    return false;
   }
+  filePath_ = joinPath(currentPath_, fileName_);
+  return true;
+}
+
+int32_t FileManager::aside(bool own, const std::function<int32_t()>& work) {
   app_host().pushBusy();
   if (own) hideChoosers();
-  const std::string& name = fileName_;
-  const std::string& where = currentPath_;
-  const std::string path = filePath_;
-  int32_t ok = 0;
-  bool existed = false;
-  [&] {
-    if (own) {
-      if (rt::Owned<rt::CharString> why(testPathSTR(where.c_str())); why) {
-        if (notify_ == 1) {
-          char text[2 * PATH_MAX];
-          std::snprintf(text, sizeof text, " Unable to open directory %s \n%s", where.c_str(), why->str());
-          failure(text);
-        }
-        return;
-      }
-    }
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0) {
-      existed = true;
-      if (S_ISDIR(st.st_mode)) {
-        failure(unableText(true, name, where, " A directory with that name already exists. "));
-        return;
-      }
-      // The file dialog has asked about an existing file already.
-      if (!startupSettings.useWindowsDialogs) {
-        const int32_t flags = verifySave_ == 1 ? (accessMode_ == 1 ? O_WRONLY : accessMode_ == 2 ? O_RDWR : O_RDONLY)
-                                               : O_RDONLY;
-        if (rt::Owned<rt::CharString> why(testFileSTRFor(path.c_str(), flags)); why) {
-          if (notify_ == 1) failure(unableText(true, name, where, why->str()));
-          return;
-        }
-        if (confirm_ == 1) {
-          char when[64] = "";
-          const time_t t = st.st_mtime;
-          if (ctime_r(&t, when)) when[std::strcspn(when, "\n")] = '\0';
-          if (!Dialog::decideWarningSprintf(nullptr,
-                                            " The file \n     %s \n exists in directory \n     %s \n Creation date is "
-                                            "\n     %s \n Do you want to overwrite this file ? ",
-                                            name.c_str(), where.c_str(), when)) {
-            if (verbose_ == 1) showBriefly(" Save cancelled ");
-            status_ = " Save cancelled ";
-            return;
-          }
-        }
-      }
-    }
-    if (verbose_ == 1) showProgress("Saving ", name, "to");
-    sendPath(path);
-    if (!lastMessage_.empty()) {
-      endProgress(false);
-      if (notify_ == 1) failure(unableText(true, name, where, lastMessage_));
-      status_ = unableText(true, name, where, lastMessage_);
-      return;
-    }
-    if (viaDialog_ == 1 && startupSettings.useWindowsDialogs && type_ != ftype::kConfig) setDir(dirPart(path));
-    if (own && !existed) updateFiles();
-    endProgress(true);
-    if (verbose_ == 1) showBriefly(" Save complete ");
-    ok = 1;
-  }();
+  const int32_t ok = work();
   if (own) showChoosers();
   endProgress(false);
   app_host().popBusy();
@@ -705,21 +664,79 @@ int32_t FileManager::doSave() {
   return ok;
 }
 
+bool FileManager::directoryOpens() {
+  rt::Owned<rt::CharString> why(testPathSTR(currentPath_.c_str()));
+  if (!why) return true;
+  if (notify_ == 1) {
+    char text[2 * PATH_MAX];
+    std::snprintf(text, sizeof text, " Unable to open directory %s \n%s", currentPath_.c_str(), why->str());
+    failure(text);
+  }
+  return false;
+}
+
+int32_t FileManager::doSave() {
+  const bool own = ownChooser();
+  if (own && !takePick(true)) return 0;
+  return aside(own, [this, own] { return saveOne(own); });
+}
+
+int32_t FileManager::saveOne(bool own) {
+  const std::string& name = fileName_;
+  const std::string& where = currentPath_;
+  const std::string path = filePath_;
+  if (own && !directoryOpens()) return 0;
+  struct stat st;
+  const bool existed = ::stat(path.c_str(), &st) == 0;
+  if (existed) {
+    if (S_ISDIR(st.st_mode)) {
+      failure(unableText(true, name, where, " A directory with that name already exists. "));
+      return 0;
+    }
+    // The file dialog has asked about an existing file already.
+    if (!startupSettings.useWindowsDialogs) {
+      const int32_t flags = verifySave_ == 1 ? (accessMode_ == 1 ? O_WRONLY : accessMode_ == 2 ? O_RDWR : O_RDONLY)
+                                             : O_RDONLY;
+      if (rt::Owned<rt::CharString> why(testFileSTRFor(path.c_str(), flags)); why) {
+        if (notify_ == 1) failure(unableText(true, name, where, why->str()));
+        return 0;
+      }
+      if (confirm_ == 1) {
+        char when[64] = "";
+        const time_t t = st.st_mtime;
+        if (ctime_r(&t, when)) when[std::strcspn(when, "\n")] = '\0';
+        if (!Dialog::decideWarningSprintf(nullptr,
+                                          " The file \n     %s \n exists in directory \n     %s \n Creation date is "
+                                          "\n     %s \n Do you want to overwrite this file ? ",
+                                          name.c_str(), where.c_str(), when)) {
+          if (verbose_ == 1) showBriefly(" Save cancelled ");
+          status_ = " Save cancelled ";
+          return 0;
+        }
+      }
+    }
+  }
+  if (verbose_ == 1) showProgress("Saving ", name, "to");
+  // Through the file dialog the filter the user picked says which format the client writes.
+  sendPath(path, viaDialog_ == 1 && startupSettings.useWindowsDialogs);
+  if (!lastMessage_.empty()) {
+    endProgress(false);
+    if (notify_ == 1) failure(unableText(true, name, where, lastMessage_));
+    status_ = unableText(true, name, where, lastMessage_);
+    return 0;
+  }
+  if (viaDialog_ == 1 && startupSettings.useWindowsDialogs && type_ != ftype::kConfig) setDir(dirPart(path));
+  if (own && !existed) updateFiles();
+  endProgress(true);
+  if (verbose_ == 1) showBriefly(" Save complete ");
+  return 1;
+}
+
 int32_t FileManager::loadOne(const std::string& name, const std::string& path) {
   const std::string& where = currentPath_;
   fileName_ = name;
   filePath_ = path;
-  const bool own = viaDialog_ == 1 && !startupSettings.useWindowsDialogs;
-  if (own) {
-    if (rt::Owned<rt::CharString> why(testPathSTR(where.c_str())); why) {
-      if (notify_ == 1) {
-        char text[2 * PATH_MAX];
-        std::snprintf(text, sizeof text, " Unable to open directory %s \n%s", where.c_str(), why->str());
-        failure(text);
-      }
-      return 0;
-    }
-  }
+  if (ownChooser() && !directoryOpens()) return 0;
   const int32_t flags = accessMode_ == 1 ? O_WRONLY : accessMode_ == 2 ? O_RDWR : O_RDONLY;
   if (rt::Owned<rt::CharString> why(testFileSTRFor(path.c_str(), flags)); why) {
     lastMessage_ = why->str();
@@ -728,7 +745,7 @@ int32_t FileManager::loadOne(const std::string& name, const std::string& path) {
     return 0;
   }
   if (verbose_ == 1) showProgress("Loading ", name, "from");
-  sendPath(path);
+  sendPath(path, false);
   if (!lastMessage_.empty()) {
     endProgress(false);
     if (notify_ == 1) failure(unableText(false, name, where, lastMessage_));
@@ -742,25 +759,9 @@ int32_t FileManager::loadOne(const std::string& name, const std::string& path) {
 }
 
 int32_t FileManager::doLoad() {
-  const bool own = viaDialog_ == 1 && !startupSettings.useWindowsDialogs;
-  if (own) {
-    if (!chooser_) return 0;
-    fileName_ = textOf(chooser_->itemsSelected());
-    if (fileName_.empty()) return 0;
-    if (!plainName(fileName_)) {
-      failure(unableText(false, fileName_, currentPath_, " A file name holds no directory. "));
-      return 0;
-    }
-    filePath_ = joinPath(currentPath_, fileName_);
-  }
-  app_host().pushBusy();
-  if (own) hideChoosers();
-  const int32_t ok = loadOne(fileName_, filePath_);
-  if (own) showChoosers();
-  endProgress(false);
-  app_host().popBusy();
-  if (ok && own) chooserDone_ = 1;
-  return ok;
+  const bool own = ownChooser();
+  if (own && !takePick(false)) return 0;
+  return aside(own, [this] { return loadOne(fileName_, filePath_); });
 }
 
 // ---- the directory's entries
@@ -1181,7 +1182,7 @@ FileManager* FileManager::averageForUsingDone(int32_t type, rt::Object* target, 
   if (flag) target->perform(rt::sel<"avgLoadInProgress:">, 1);
   int32_t loaded = 0;
   for (const std::string& p : paths) {
-    sendPath(p);
+    sendPath(p, false);
     if (!lastMessage_.empty()) break;  // a file that failed ends the average
     ++loaded;
   }

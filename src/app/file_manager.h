@@ -193,9 +193,19 @@ class FileManager : public rt::Object {
   int32_t runChooser(bool save, const std::string& dflt, int32_t dirs);
   // Reads events into the open dialogs until none of the given kind is open.
   void serve(const std::function<bool()>& open);
-  // Sends the operation with the path; the answer's text goes to lastMessage.
-  void sendPath(const std::string& path);
-  void sendToClient();
+  // Sends the operation with the path, and with chosenForm what the file dialog's chosen type
+  // adds for operations that take it; the answer's text goes to lastMessage.
+  void sendPath(const std::string& path, bool chosenForm);
+  // Whether the request is served by the own choosers.
+  bool ownChooser() const;
+  // The own chooser's pick becomes the request's file; false when there is none to take.
+  bool takePick(bool save);
+  // The work of a save or load under the busy cursor, the own choosers put aside meanwhile.
+  int32_t aside(bool own, const std::function<int32_t()>& work);
+  // Whether the request's directory can be read; says why not when it cannot.
+  bool directoryOpens();
+  // The file of doSave: 1 saved, 0 not.
+  int32_t saveOne(bool own);
   // One file of doLoad: 1 loaded, 0 failed.
   int32_t loadOne(const std::string& name, const std::string& path);
   App* requestApp() const;
@@ -238,6 +248,9 @@ class FileManager : public rt::Object {
   bool dependent_ = false;  // the manager watches target_ while its own chooser is open
   std::string currentPath_, fileName_, filePath_;
   int32_t accessMode_ = 0;  // how an existing file is test-opened: 0 read, 1 write, 2 both
+  // What the last file dialog answered besides the path: the type of the filter picked (23 after
+  // an open dialog), the sag grid width and the vector letter (-1 for none).
+  int32_t chosenType_ = 23, sagWidth_ = -1, osloVector_ = -1;
   int32_t viaDialog_ = 0;
   std::vector<std::string> fileItems_, dirItems_;
   ChooseDialog* chooser_ = nullptr;

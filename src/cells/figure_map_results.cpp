@@ -61,8 +61,8 @@ TS_CLASS(ZAngleDC, MnuDC, TS_DATACELL_DESC "@@dddi@@", rt::Archivable::yes,
                         "angleUnits:angleUnitsConverter:",
                         &ZAngleDC::make>(),
          TS_OP("addParamsToDC:", addParamsToDC), TS_OP("addActuatorsToDC:", addActuatorsToDC),
-         TS_OP("addAttribsToDC:", addAttribsToDC), TS_OP("mvaLeftPtr", mvaLeftPtr), TS_OP("mvaRightPtr", mvaRightPtr),
-         TS_OP("spacerPtr", spacerPtr));
+         TS_OP("addAttribsToDC:", addAttribsToDC), TS_OP("mvaLeft", mvaLeft), TS_OP("mvaRight", mvaRight),
+         TS_OP("spacer", spacer));
 
 ZAngleDC* ZAngleDC::make(const rt::Class* cls, rt::Object* model, rt::Object* client, int32_t heightUnits,
                          rt::Object* height, int32_t, rt::Object*, int32_t angleUnits, rt::Object* angle) {
@@ -78,14 +78,11 @@ ZAngleDC* ZAngleDC::make(const rt::Class* cls, rt::Object* model, rt::Object* cl
     const char* label;
     const char* ident;
     rt::Sel op;
-  } kResults[] = {{"MVA Z Angle Avg (Left)", "D_MVA_Z_ANGLE_LEFT", rt::sel<"mvaLeftPtr">},
-                  {"MVA Z Angle Avg (Right)", "D_MVA_Z_ANGLE_RIGHT", rt::sel<"mvaRightPtr">},
-                  {"Spacer Z Angle Avg", "D_SPACER_Z_ANGLE", rt::sel<"spacerPtr">}};
+  } kResults[] = {{"MVA Z Angle Avg (Left)", "D_MVA_Z_ANGLE_LEFT", rt::sel<"mvaLeft">},
+                  {"MVA Z Angle Avg (Right)", "D_MVA_Z_ANGLE_RIGHT", rt::sel<"mvaRight">},
+                  {"Spacer Z Angle Avg", "D_SPACER_Z_ANGLE", rt::sel<"spacer">}};
   for (const auto& r : kResults)
-    if (NumDC* n = g->addResult(NumDC::staticClass(), r.label, r.ident, angleUnits, angle)) {
-      n->dataType('d');
-      n->dataSelector(r.op);
-    }
+    if (NumDC* n = g->addResult(NumDC::staticClass(), r.label, r.ident, angleUnits, angle)) n->dataSelector(r.op);
   return g;
 }
 

@@ -17,7 +17,8 @@ class SelPC;
 // answers ("datamatPtr"): across the two gaps of an upright part ("MVA Z Angle Avg (Left)",
 // "(Right)") and across the gap around a raised central feature ("Spacer Z Angle Avg"), each
 // switched on by its own yes/no parameter. An angle not computed keeps its last value (the no-data
-// value 2147483640 at first, which the analyses also write when they find no flank). Made by
+// value 2147483640 at first, which the analyses also write when they find no flank, and which the
+// results show as no value). Made by
 // "masterModel:client:heightUnits:heightUnitsConverter:lateralUnits:lateralUnitsConverter:
 // angleUnits:angleUnitsConverter:"; the results take the angle units and converter.
 class ZAngleDC : public MnuDC {
@@ -33,15 +34,18 @@ class ZAngleDC : public MnuDC {
   ZAngleDC* addParamsToDC(DataCell* cell);
   ZAngleDC* addActuatorsToDC(DataCell*) { return this; }
   ZAngleDC* addAttribsToDC(DataCell*) { return this; }
-  void* mvaLeftPtr() { return &mvaLeft_; }
-  void* mvaRightPtr() { return &mvaRight_; }
-  void* spacerPtr() { return &spacer_; }
+  // The angles the results show: one the analyses found no flank for (still 2147483640) is no
+  // value rather than an angle of two billion radians.
+  double mvaLeft() const { return shown(mvaLeft_); }
+  double mvaRight() const { return shown(mvaRight_); }
+  double spacer() const { return shown(spacer_); }
 
   DataCell* process() override;
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   void terminate() override;
 
  private:
+  static double shown(double a) { return a == 2147483640.0 ? kNoValue : a; }
   BoolPC* mvaPC_ = nullptr;
   BoolPC* spacerPC_ = nullptr;
   double mvaLeft_ = 2147483640.0, mvaRight_ = 2147483640.0, spacer_ = 2147483640.0;

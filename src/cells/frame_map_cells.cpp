@@ -15,6 +15,7 @@
 #include "runtime/class_def.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
+#include "plots/hist_plot_cells.h"
 #include "plots/plot_data_cells.h"
 #include "results/numeric/map_results.h"
 #include "results/numeric/result_groups.h"

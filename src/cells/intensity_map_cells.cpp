@@ -24,6 +24,7 @@
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
+#include "plots/hist_plot_cells.h"
 #include "plots/plot_data_cells.h"
 #include "results/numeric/map_results.h"
 #include "results/numeric/num_dc.h"
@@ -503,7 +504,7 @@ IySlcDC* IySlcDC::masterModelConverters(const rt::Class* cls, rt::Object* model,
   c->addChild(SlcStatsDC::masterModelNew(nullptr, model));
   c->addChild(ProcStatsDC::masterModelNew(nullptr, model));
   c->addChild(ProfilePlotDC::made(SlcPlotDC::staticClass(), model, kPixels, lateral, 0, height));
-  c->addChild(ProfilePlotDC::made(HistPlot1DC::staticClass(), model, 0, nullptr, 0, nullptr));
+  c->addChild(D2PlotDC::masterModelUnits(HistPlot1DC::staticClass(), model, 0, nullptr, 0, nullptr));
   return c;
 }
 

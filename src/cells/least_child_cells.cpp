@@ -177,7 +177,6 @@ PtTraceDC* PtTraceDC::windowInfoSelector(rt::Sel s) {
 // ---- the test map's results, groups and plots that wait for their own subsystems
 
 #define TS_DATACELL_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@"
-#define TS_PLOTDC_DESC TS_DATACELL_DESC "i@i@"
 
 namespace {
 template <class C>

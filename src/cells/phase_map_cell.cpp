@@ -7,6 +7,7 @@
 #include "core/record_alloc.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "plots/hist_plot_cells.h"
 #include "plots/plot_data_cells.h"
 #include "results/figure/figure_results.h"
 #include "results/numeric/map_results.h"

@@ -27,7 +27,8 @@ TS_CLASS(PhSlcCore, SlcDC, TS_SLCDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_OP("calcCurvInfo", calcCurvInfo), TS_OP("calcArea", calcArea), TS_OP("calcAutocovInfo", calcAutocovInfo),
          TS_OP("calcSpectrumInfo", calcSpectrumInfo), TS_OP("curvInfoValid", curvInfoValid),
          TS_OP("areaValid", areaValid), TS_OP("autocovInfoValid", autocovInfoValid),
-         TS_OP("spectrumInfoValid", spectrumInfoValid), TS_OP("areaAboveArray", areaAboveRecord),
+         TS_OP("spectrumInfoValid", spectrumInfoValid), TS_OP("autocovCltn", autocovRecords),
+         TS_OP("spectrumCltn", spectrumRecords), TS_OP("areaAboveArray", areaAboveRecord),
          TS_OP("areaBelowArray", areaBelowRecord), TS_OP("areaNetArray", areaNetRecord),
          TS_OP("areaTotalArray", areaTotalRecord));
 TS_CLASS(PhSlcDC, PhSlcCore, TS_SLCDC_DESC, rt::Archivable::yes, TS_FIELDS(),
@@ -329,7 +330,8 @@ PhSlcCore* PhSlcCore::createResults() {
 PhSlcCore* PhSlcCore::createPlots() {
   rt::Object* model = masterModel();
   auto plot = [&](const rt::Class* cls, int32_t x, rt::Object* xc, int32_t y, rt::Object* yc) {
-    ProfilePlotDC* p = ProfilePlotDC::made(cls, model, x, xc, y, yc);
+    D2PlotDC* p = cls->isSubclassOf(ProfilePlotDC::staticClass()) ? ProfilePlotDC::made(cls, model, x, xc, y, yc)
+                                                                   : D2PlotDC::masterModelUnits(cls, model, x, xc, y, yc);
     addChild(p);
     return p;
   };

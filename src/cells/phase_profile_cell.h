@@ -21,7 +21,7 @@ class NumPC;
 class SelPC;
 class Num1DC;
 class Pv1IsoDC;
-class ProfilePlotDC;
+class D2PlotDC;
 class Tp1DC;
 class MatProbDC;
 struct autocovInfo;
@@ -88,6 +88,8 @@ class PhSlcCore : public SlcDC {
   const std::vector<curvInfo*>& curvInfoCltn() const { return curv_; }
   const std::vector<autocovInfo*>& autocovCltn() const { return autocov_; }
   const std::vector<spectrumInfo*>& spectrumCltn() const { return spectrum_; }
+  void* autocovRecords() { return &autocov_; }
+  void* spectrumRecords() { return &spectrum_; }
   dbl_ary* areaArray(int i) { return &area_[i]; }
   void* areaAboveRecord() { return &area_[0]; }
   void* areaBelowRecord() { return &area_[1]; }
@@ -195,7 +197,7 @@ class PhSlcCore : public SlcDC {
   Pv1IsoDC* iso_ = nullptr;
   double loFreq_ = HUGE_VAL, loWave_ = HUGE_VAL, hiFreq_ = HUGE_VAL, hiWave_ = HUGE_VAL;
   int32_t notify_ = 0;
-  ProfilePlotDC* probPlot_ = nullptr;
+  D2PlotDC* probPlot_ = nullptr;
   MatProbDC* probDC_ = nullptr;
   // The parameters the cell listens to.
   std::vector<ParamCell*> listened_;

@@ -9,7 +9,6 @@
 
 #define TS_DATACELL_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@"
 #define TS_NUM1DC_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@di@iciiiii@@@@iiii"
-#define TS_PLOTDC_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@i@i@"
 
 #define TS_PROFILE_RESULT_DEF(Name, label, ident)                                                        \
   TS_CLASS(Name, Num1DC, TS_NUM1DC_DESC, rt::Archivable::yes, TS_FIELDS(),                               \
@@ -142,13 +141,6 @@ ProfilePlotDC* ProfilePlotDC::made(const rt::Class* cls, rt::Object* model, int3
                                    rt::Object* yc) {
   static const PlotName names[] = {
       {&SlcPlotDC::staticClass, "Profile Plot", "D_SLC_PLOT"},
-      {&AutocovPlotDC::staticClass, "Autocovariance Plot", "D_AUTOCOV_PLOT"},
-      {&AmpSpectPlot1DC::staticClass, "Amplitude Spectrum", "D_AMP_SPECT_PLOT"},
-      {&PwrSpDenPlot1DC::staticClass, "Power Spectral Density", "D_PSD_PLOT"},
-      {&PwrSpectPlot1DC::staticClass, "Power Spectrum", "D_PWR_SPECT_PLOT"},
-      {&HistPlot1DC::staticClass, "Histogram", "D_HIST_PLOT"},
-      {&BearRatPlotDC::staticClass, "Bearing Ratio Plot", "D_BEAR_RAT_PLOT"},
-      {&MatProbPlotDC::staticClass, "Probability Plot", "D_MAT_PROB_PLOT"},
       {&PolarPlotDC::staticClass, "Polar Plot", "D_POLAR_PLOT"},
   };
   const char* label = "Plot";
@@ -163,12 +155,5 @@ ProfilePlotDC* ProfilePlotDC::made(const rt::Class* cls, rt::Object* model, int3
 
 #define TS_PROFILE_PLOT_DEF(Name) TS_CLASS(Name, ProfilePlotDC, TS_PLOTDC_DESC, rt::Archivable::yes, TS_FIELDS());
 TS_PROFILE_PLOT_DEF(SlcPlotDC)
-TS_PROFILE_PLOT_DEF(AutocovPlotDC)
-TS_PROFILE_PLOT_DEF(AmpSpectPlot1DC)
-TS_PROFILE_PLOT_DEF(PwrSpDenPlot1DC)
-TS_PROFILE_PLOT_DEF(PwrSpectPlot1DC)
-TS_PROFILE_PLOT_DEF(HistPlot1DC)
-TS_PROFILE_PLOT_DEF(BearRatPlotDC)
-TS_PROFILE_PLOT_DEF(MatProbPlotDC)
 TS_PROFILE_PLOT_DEF(PolarPlotDC)
 #undef TS_PROFILE_PLOT_DEF

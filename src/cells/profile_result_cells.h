@@ -7,7 +7,10 @@
 
 #include "cells/material_ratio_results.h"
 #include "model/cells/data_cell.h"
+#include "plots/distr_plot_cells.h"
+#include "plots/hist_plot_cells.h"
 #include "plots/plot_data_cells.h"
+#include "plots/spectrum_plot_cells.h"
 #include "results/numeric/num1_dc.h"
 #include "results/numeric/result_groups.h"
 
@@ -131,12 +134,5 @@ class ProfilePlotDC : public D2PlotDC {
     explicit Name(rt::ArchiveInit a) : ProfilePlotDC(a) {} \
   };
 TS_PROFILE_PLOT(SlcPlotDC)
-TS_PROFILE_PLOT(AutocovPlotDC)
-TS_PROFILE_PLOT(AmpSpectPlot1DC)
-TS_PROFILE_PLOT(PwrSpDenPlot1DC)
-TS_PROFILE_PLOT(PwrSpectPlot1DC)
-TS_PROFILE_PLOT(HistPlot1DC)
-TS_PROFILE_PLOT(BearRatPlotDC)
-TS_PROFILE_PLOT(MatProbPlotDC)
 TS_PROFILE_PLOT(PolarPlotDC)
 #undef TS_PROFILE_PLOT

@@ -6,6 +6,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "model/startup/abort_check.h"
+#include "plots/hist_plot_cells.h"
 #include "plots/plot_data_cells.h"
 #include "results/figure/figure_results.h"
 #include "results/numeric/map_results.h"

@@ -9,6 +9,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "model/startup/abort_check.h"
+#include "plots/hist_plot_cells.h"
 #include "plots/plot_data_cells.h"
 #include "plots/tidegraph/tg_plot3d.h"
 #include "results/numeric/map_results.h"
@@ -146,7 +147,7 @@ SlpSlcDC* SlpSlcDC::masterModelConverters(const rt::Class* cls, rt::Object* mode
   c->addChild(SlcStatsDC::masterModelNew(nullptr, model));
   c->addChild(ProcStatsDC::masterModelNew(nullptr, model));
   c->addChild(ProfilePlotDC::made(SlcPlotDC::staticClass(), model, kPixels, lateral, kSlopeUnits, slope));
-  c->addChild(ProfilePlotDC::made(HistPlot1DC::staticClass(), model, kSlopeUnits, slope, 0, nullptr));
+  c->addChild(D2PlotDC::masterModelUnits(HistPlot1DC::staticClass(), model, kSlopeUnits, slope, 0, nullptr));
   return c;
 }
 

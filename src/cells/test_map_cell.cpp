@@ -677,10 +677,11 @@ void PhTstDC::buildChildren(rt::Object* model) {
   add(named(make_cell("HistPlotDC", rt::sel<"masterModel:xUnits:xUnitsConverter:">, {model, int32_t{kCounts}, ht}),
             "D_HIST_PLOT", "Histogram"));
   // The profile plots' own factory takes both axes; these plots have the y axis alone.
-  auto profilePlot = [&](const char* cls, int32_t xUnits, rt::Object* xc, int32_t yUnits, rt::Object* yc) {
+  auto profilePlot = [&](const char* cls, int32_t xUnits, rt::Object* xc, int32_t yUnits, rt::Object* yc) -> D2PlotDC* {
     const rt::Class* k = rt::class_named(cls);
-    return k && k->isSubclassOf(ProfilePlotDC::staticClass()) ? ProfilePlotDC::made(k, model, xUnits, xc, yUnits, yc)
-                                                                 : nullptr;
+    if (k && k->isSubclassOf(ProfilePlotDC::staticClass())) return ProfilePlotDC::made(k, model, xUnits, xc, yUnits, yc);
+    return k && k->isSubclassOf(D2PlotDC::staticClass()) ? D2PlotDC::masterModelUnits(k, model, xUnits, xc, yUnits, yc)
+                                                         : nullptr;
   };
   add(named(profilePlot("BearRatPlotDC", 0, nullptr, kCounts, ht), "D_BEAR_RATIO_PLOT",
             "Bearing Ratio Plot"));

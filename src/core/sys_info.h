@@ -278,6 +278,8 @@ struct sysInfo {
   char* llcInstrPort;     // owned
   int32_t turret, turret2;
   uint8_t turretPos;      // the objective turret's position, from 1
+  // The CAN dual brush motor's zoom changer and turret positions, and the turret status last seen.
+  uint8_t zoomPositions, turretPositions, lastTurretStatus;
   int32_t zoom;           // 0 none, 2 motorized
   uint8_t invertData;
   ftpInfo* ftp;           // owned

@@ -10,6 +10,10 @@
 #include "runtime/object.h"
 #include "runtime/ord_cltn.h"
 
+namespace rt {
+class CharString;
+}
+
 class InstrHw : public rt::Object {
   TS_OBJECT(InstrHw)
  public:
@@ -43,6 +47,12 @@ class InterfHw : public InstrHw {
   void* sysInfoRecord() const { return si_; }
   // The system record's motion controller record, or none without a motion controller.
   void* motionCtrlInfo() const { return si_ ? si_->motionCtrlInfo : nullptr; }
+  // The hardware label "<model> Id <unit> SN <serial>" of a system type, cut to maxLabelLen
+  // characters; the system index does not enter it. A new text.
+  static rt::CharString* labelFor(const rt::Class* cls, int32_t systemType, int32_t unit, int32_t serial,
+                                  int32_t sysIndex);
+  // The label of this instrument's own system record.
+  rt::CharString* defaultLabel();
 
  private:
   sysInfo* si_ = nullptr;

@@ -3,7 +3,6 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 
-#define TS_PLOTDC_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@i@i@"
 TS_CLASS(CustomD2PlotDC, D2PlotDC, TS_PLOTDC_DESC "@", rt::Archivable::yes, TS_FIELDS(configFile_),
          TS_FACTORY("masterModel:configFile:errorMessage:", masterModelConfigFile),
          TS_OP("getConfigFilename", getConfigFilename));

@@ -16,9 +16,17 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 
-#define TS_PLOTDC_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@i@i@"
 TS_CLASS(D2PlotDC, DataCell, TS_PLOTDC_DESC, rt::Archivable::yes,
-         TS_FIELDS(xyUnits_, xyConverter_, zUnits_, zConverter_), TS_OP("canLevel:", canLevel),
+         TS_FIELDS(xyUnits_, xyConverter_, zUnits_, zConverter_),
+         TS_FACTORY("masterModel:", masterModelPlot),
+         ::rt::class_op<"masterModel:xUnits:xUnitsConverter:yUnits:yUnitsConverter:", &D2PlotDC::masterModelUnits>(),
+         TS_OP("xUnits:xUnitsConverter:", xUnitsConverter), TS_OP("yUnits:yUnitsConverter:", yUnitsConverter),
+         TS_OP("xUnitsMgrClass", xUnitsMgrClass), TS_OP("yUnitsMgrClass", yUnitsMgrClass),
+         TS_OP("standardXUnits", standardXUnits), TS_OP("standardYUnits", standardYUnits),
+         TS_OP("internalXUnits", internalXUnits), TS_OP("internalYUnits", internalYUnits),
+         TS_OP("xUnitsConverter", xUnitsConverter), TS_OP("yUnitsConverter", yUnitsConverter),
+         TS_OP("plotType", plotType), TS_OP("configClass", configClass), TS_OP("histogramBins:", histogramBins), TS_OP("overlayValid:", overlayValid),
+         TS_OP("distrValid:", distrValid), TS_OP("canLevel:", canLevel),
          TS_OP("canLevel", canLevel), TS_OP("objectUpdate:", objectUpdate), TS_OP("objectUpdate", objectUpdate));
 
 D2PlotDC* D2PlotDC::made(const rt::Class* cls, rt::Object* model, const char* label, const char* ident) {
@@ -28,6 +36,19 @@ D2PlotDC* D2PlotDC::made(const rt::Class* cls, rt::Object* model, const char* la
   auto* p = static_cast<D2PlotDC*>(c);
   p->initPlotCell();
   return p;
+}
+
+D2PlotDC* D2PlotDC::masterModelPlot(const rt::Class* cls, rt::Object* model) {
+  return made(cls ? cls : staticClass(), model, "2D Plot", "D_2D_PLOT");
+}
+
+D2PlotDC* D2PlotDC::masterModelUnits(const rt::Class* cls, rt::Object* model, int32_t x, rt::Object* xc, int32_t y,
+                                    rt::Object* yc) {
+  D2PlotDC* c = masterModelPlot(cls, model);
+  if (!c) return nullptr;
+  c->xUnitsConverter(x, xc);
+  c->yUnitsConverter(y, yc);
+  return c;
 }
 
 namespace {
@@ -76,6 +97,13 @@ D2PlotDC* D2PlotDC::yUnitsConverter(int32_t units, rt::Object* converter) {
   return this;
 }
 
+const rt::Class* D2PlotDC::xUnitsMgrClass() const { return Units::unitsMgrClass(xyConverter_); }
+const rt::Class* D2PlotDC::yUnitsMgrClass() const { return Units::unitsMgrClass(zConverter_); }
+int32_t D2PlotDC::standardXUnits() const { return Units::standardUnits(xyUnits_); }
+int32_t D2PlotDC::standardYUnits() const { return Units::standardUnits(zUnits_); }
+// The window configuration lives with the views, above the plots.
+const rt::Class* D2PlotDC::configClass() { return rt::class_named("D2PlotVwCfg"); }
+
 // Spatial frequencies in 1/pixel are fractions: five places unless a precision was given.
 int32_t D2PlotDC::internalXPrec() const { return xPrec_ == 0 && xyUnits_ == 106 ? 5 : xPrec_; }
 
@@ -98,6 +126,7 @@ D2PlotDC* D2PlotDC::setInspector2XvalPoint2(flt_pnt2 p1, flt_pnt2 p2) {
 }
 
 int D2PlotDC::vectorCltnSize(int32_t n) { return size_curves(&curves_, n); }
+int D2PlotDC::vectorCltnSize(size_t n) { return n > size_t(kMaxCurves) ? ERR_BAD_PARAM : size_curves(&curves_, int32_t(n)); }
 
 int D2PlotDC::putDataInto(CurveCltn* out) {
   sliceLabel_ = 0;
@@ -117,14 +146,21 @@ void D2PlotDC::freeCurves(CurveCltn* c) {
   c->clear();
 }
 
-void* D2PlotDC::sourceData() {
+rt::Object* D2PlotDC::readySource() {
   rt::Object* source = dataSource();
-  if (!source || !dataSelector() || !source->respondsTo(dataSelector())) return nullptr;
+  if (!source) return nullptr;
   if (dataRequestSelector() && source->respondsTo(dataRequestSelector())) source->perform(dataRequestSelector());
   if (dataValidSelector() && source->respondsTo(dataValidSelector()) &&
       !source->perform(dataValidSelector()).integer())
     return nullptr;
-  return source->perform(dataSelector()).ptr();
+  return source;
+}
+
+void* D2PlotDC::sourceData() {
+  rt::Object* source = dataSource();
+  if (!source || !dataSelector() || !source->respondsTo(dataSelector())) return nullptr;
+  source = readySource();
+  return source ? source->perform(dataSelector()).ptr() : nullptr;
 }
 
 void D2PlotDC::copyFailed(int err) {
@@ -138,16 +174,26 @@ int D2PlotDC::copySingleCurve(const flt_pnt2_ary* curve) {
   return copy_curve(&curves_[0], *curve);
 }
 
+int D2PlotDC::copyCurveWithEndLimits(const flt_pnt2_ary* from, int32_t n) {
+  if (n > from->count) n = from->count;
+  if (n <= 0 || !from->items) return ERR_NOT_ENOUGH_DATA;
+  flt_pnt2_ary part = *from;
+  part.count = n;
+  if (int err = copySingleCurve(&part)) return err;
+  const flt_pnt2 first = from->items[0], last = from->items[n - 1];
+  autoLimits(first.x, last.x, last.y, first.y);
+  barBaseHeight(limit_[2]);
+  return 0;
+}
+
 DataCell* D2PlotDC::process() {
   setDataValid(0);
   const auto* src = static_cast<const CurveCltn*>(sourceData());
   if (!src) return this;
-  int err = src->size() > size_t(kMaxCurves) ? ERR_BAD_PARAM : vectorCltnSize(int32_t(src->size()));
+  int err = vectorCltnSize(src->size());
   for (size_t i = 0; !err && i < src->size(); ++i) err = copy_curve(&curves_[i], (*src)[i]);
   if (err) return copyFailed(err), this;
-  setDataValid(1);
-  setDataStale(0);
-  return this;
+  return processed();
 }
 
 DataCell* D2PlotDC::clear() {
@@ -179,16 +225,6 @@ void D2PlotDC::terminate() {
   if (zConverter_ && zConverter_ != xyConverter_) zConverter_->removeDependent(this);
   xyConverter_ = zConverter_ = nullptr;
   DataCell::terminate();
-}
-
-TS_CLASS(HistPlotDC, D2PlotDC, TS_PLOTDC_DESC, rt::Archivable::yes, TS_FIELDS(),
-         TS_FACTORY("masterModel:xUnits:xUnitsConverter:", masterModelUnits));
-HistPlotDC* HistPlotDC::masterModelUnits(const rt::Class* cls, rt::Object* model, int32_t x, rt::Object* xc) {
-  auto* c = static_cast<HistPlotDC*>(made(cls ? cls : staticClass(), model, "Histogram", "D_HIST_PLOT"));
-  if (c) {
-    c->xUnitsConverter(x, xc);
-  }
-  return c;
 }
 
 // ---- MatPlotDC
@@ -557,9 +593,15 @@ DataCell* FcPlotDC::process() {
     __VA_ARGS__;                                                                                           \
   }
 TS_FC_VARIANT_DEF(FcOvrlyDC, "FcOvrlyVwCfg", labelSTR("Overlay Filled Plot")->identSTR("D_OVRLY_FC_PLOT"))
-TS_FC_VARIANT_DEF(UCFcPlotDC, "FcPlotVwCfg", (void)0)
 TS_FC_VARIANT_DEF(FcCircleDC, "FcCircleVwCfg", (void)0)
 #undef TS_FC_VARIANT_DEF
+
+TS_CLASS(UCFcPlotDC, FcPlotDC, TS_FCPLOTDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_OP("configClass", configClass),
+         TS_OP("cMatPtr", cMatRecord));
+const rt::Class* UCFcPlotDC::configClass() { return rt::class_named("FcPlotVwCfg"); }
+void UCFcPlotDC::initPlotCell() { FcPlotDC::initPlotCell(); }
+// The same data operation as the map's: the source hands out its image record.
+tg_byte_image* UCFcPlotDC::cMatPtr() { return reinterpret_cast<tg_byte_image*>(datamatPtr()); }
 
 TS_CLASS(SdPlotDC, MatPlotDC, TS_MATPLOTDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_OP("configClass", configClass));
 void SdPlotDC::initPlotCell() {

@@ -17,6 +17,9 @@
 // The curves a 2-D plot draws, one record per curve; the records own their buffers.
 using CurveCltn = std::vector<flt_pnt2_ary>;
 
+// The archive type description of D2PlotDC; subclasses append their own fields' letters.
+#define TS_PLOTDC_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@i@i@"
+
 // The base of every cell that feeds a 2-D plot: titles and axis names, the units of both axes,
 // optional fixed axis limits, its own copies of the curves and the overlay and distribution
 // curves. A view copies the curves again through putDataInto and never touches the source.
@@ -28,6 +31,11 @@ class D2PlotDC : public DataCell {
 
   D2PlotDC() = default;
   explicit D2PlotDC(rt::ArchiveInit a) : DataCell(a) {}
+  // "masterModel:xUnits:xUnitsConverter:yUnits:yUnitsConverter:" (units 0 and no converter for an
+  // axis without units): the class's own labels and operations, then the units.
+  static D2PlotDC* masterModelPlot(const rt::Class* cls, rt::Object* model);
+  static D2PlotDC* masterModelUnits(const rt::Class* cls, rt::Object* model, int32_t x, rt::Object* xc, int32_t y,
+                                    rt::Object* yc);
   int32_t xyUnits() const { return xyUnits_; }
   int32_t zUnits() const { return zUnits_; }
   int32_t internalXUnits() const { return xyUnits_; }
@@ -35,7 +43,13 @@ class D2PlotDC : public DataCell {
   rt::Object* xUnitsConverter() const { return xyConverter_; }
   rt::Object* yUnitsConverter() const { return zConverter_; }
   D2PlotDC* xUnitsConverter(int32_t units, rt::Object* converter);
-  D2PlotDC* yUnitsConverter(int32_t units, rt::Object* converter);
+  // The units-manager classes of the axes' converters and the standard units of the axes.
+  const rt::Class* xUnitsMgrClass() const;
+  const rt::Class* yUnitsMgrClass() const;
+  int32_t standardXUnits() const;
+  int32_t standardYUnits() const;
+  const rt::Class* configClass() override;
+  virtual D2PlotDC* yUnitsConverter(int32_t units, rt::Object* converter);
 
   // ---- labels
   D2PlotDC* title(const char* t) { return title_ = t ? t : "", this; }
@@ -107,6 +121,7 @@ class D2PlotDC : public DataCell {
   // Resizes the curve collection; answers 0 or an error number (a count outside 0..32767 or
   // exhausted memory), leaving the collection as it was on failure.
   [[nodiscard]] int vectorCltnSize(int32_t n);
+  [[nodiscard]] int vectorCltnSize(size_t n);
   // Copies the curves into the caller's collection, reusing its buffers; answers 0 or an error
   // number, with the caller's collection emptied on failure.
   [[nodiscard]] int putDataInto(CurveCltn* out);
@@ -122,14 +137,43 @@ class D2PlotDC : public DataCell {
   static D2PlotDC* made(const rt::Class* cls, rt::Object* model, const char* label, const char* ident);
   // A class's own labels and settings, run by the factory after the base defaults.
   virtual void initPlotCell() {}
+  // The source after its request operation, or null when there is none or its validity operation
+  // answers 0.
+  rt::Object* readySource();
+  // The start of a process: the cell invalid, then the ready source (or null).
+  rt::Object* startProcess() {
+    setDataValid(0);
+    return readySource();
+  }
   // Request and validity of the source, then its data operation: the answer or null.
   void* sourceData();
   // Copies one curve into vector 0 of a one-curve collection: 0 or an error number. A curve
   // without points leaves vector 0 as it was.
   int copySingleCurve(const flt_pnt2_ary* curve);
+  // Copies the first n points of a curve into the one vector and fills the limits that were not
+  // fixed from its ends: x from the first to the last point, y from the last (lowest) to the first
+  // (highest); the bars rise from the lower y end. 0, ERR_NOT_ENOUGH_DATA for no point, or an
+  // error number.
+  int copyCurveWithEndLimits(const flt_pnt2_ary* from, int32_t n);
   // Hands a failed copy's error to the application and leaves the cell invalid.
   void copyFailed(int err);
   D2PlotDC* setLimit(int i, double v);
+  // Fills limit i (x min, x max, y min, y max) unless it was fixed.
+  void autoLimit(int i, double v) {
+    if (!limitSet_[i]) limit_[i] = v;
+  }
+  void autoYLimits(double lo, double hi) { autoLimit(2, lo), autoLimit(3, hi); }
+  void autoLimits(double xlo, double xhi, double ylo, double yhi) {
+    autoLimit(0, xlo), autoLimit(1, xhi), autoYLimits(ylo, yhi);
+  }
+  // Marks the data computed: valid and no longer needed.
+  DataCell* processed() {
+    setDataValid(1);
+    setDataStale(0);
+    return this;
+  }
+  CurveCltn& curves() { return curves_; }
+  int32_t histogramBinsValue() const { return histogramBins_; }
   int32_t xyUnits_ = 0;
   rt::Object* xyConverter_ = nullptr;
   int32_t zUnits_ = 0;
@@ -147,15 +191,6 @@ class D2PlotDC : public DataCell {
   flt_pnt2_ary overlay_{}, overlay2_{}, distr_{};
   flt_pnt2 inspector_[2] = {{kNoValue, kNoValue}, {kNoValue, kNoValue}};
   rt::Object* object_ = nullptr;
-};
-
-// "masterModel:xUnits:xUnitsConverter:".
-class HistPlotDC : public D2PlotDC {
-  TS_OBJECT(HistPlotDC)
- public:
-  HistPlotDC() = default;
-  explicit HistPlotDC(rt::ArchiveInit a) : D2PlotDC(a) {}
-  static HistPlotDC* masterModelUnits(const rt::Class* cls, rt::Object* model, int32_t x, rt::Object* xc);
 };
 
 class MatPlotDC : public DataCell {
@@ -326,9 +361,22 @@ class FcPlotDC : public MatPlotDC {
     const rt::Class* configClass() override;        \
   };
 TS_FC_VARIANT(FcOvrlyDC)
-TS_FC_VARIANT(UCFcPlotDC)
 TS_FC_VARIANT(FcCircleDC)
 #undef TS_FC_VARIANT
+
+struct tg_byte_image;
+// The filled plot of an 8-bit image: its source's data operation answers the image record.
+class UCFcPlotDC : public FcPlotDC {
+  TS_OBJECT(UCFcPlotDC)
+ public:
+  UCFcPlotDC() = default;
+  explicit UCFcPlotDC(rt::ArchiveInit a) : FcPlotDC(a) {}
+  TS_MAT_PLOT_FACTORIES(UCFcPlotDC)
+  void initPlotCell() override;
+  const rt::Class* configClass() override;
+  tg_byte_image* cMatPtr();
+  void* cMatRecord() { return cMatPtr(); }
+};
 
 // The map plots of a later wave's windows: their cells with the defaults their configurations read.
 class SdPlotDC : public MatPlotDC {

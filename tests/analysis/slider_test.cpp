@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <sstream>
 
@@ -585,6 +586,16 @@ TEST(TrimMeasurements, GlassReferencesAndPoleGeometry) {
   EXPECT_NEAR(g.mill_depth_median, g.mill_depth, 20);
   EXPECT_EQ(g.top_width, 12);
   EXPECT_EQ(g.bottom_width, 12);
+
+  // Regions 2, 3 and 4 cover the trimmed area without holes: the composite is the plain angle
+  // there, and a hole punched into the etched glass is filled from its surroundings.
+  const windowInfo trimmed = W(20, 10, 40, 40);
+  double plain = 0, composite = 0;
+  ASSERT_EQ(rw_trim_wall_angle(&m.m, &trimmed, 100, &plain), 0);
+  for (int r = 12; r < 14; ++r) m.at(r, 25) = kNoData;
+  ASSERT_EQ(rw_trim_wall_angle_composite(&m.m, &reg.s, &trimmed, 100, &composite), 0);
+  EXPECT_NEAR(composite, plain, 1e-12);
+  EXPECT_GT(plain, std::atan(1000.0 / 100) - 0.05);  // the 1300-count steps round the pole
 }
 
 TEST(TrimMeasurements, WallAngleOfTheSteepestSteps) {
@@ -618,6 +629,198 @@ TEST(TrimMeasurements, WallAngleOfTheSteepestSteps) {
     double a = -1;
     EXPECT_EQ(rw_trim_wall_angle(&c.map->m, &c.map->m.window, c.pixel, &a), c.err) << c.what;
     EXPECT_NEAR(a, c.angle, 1e-12) << c.what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TrimMeasurements, WriteGapAndAbsRoughness) {
+  // A pole of 20 x 15 heights of 100 on a wider intensity of 1000 with a dark row (500) across it
+  // at the pole's row 8: the gap row, the track as wide as the pole, 1 row above the centroid (7).
+  Map intensity(W(0, 0, 40, 30), 1000);
+  for (int c = 0; c < 40; ++c) intensity.at(18, c) = 500;
+  Map pole(W(10, 10, 20, 15), 100);
+  poleGapInfo gap{};
+  ASSERT_EQ(rw_pole_gap(&pole.m, &intensity.m, &gap), 0);
+  EXPECT_EQ(gap.track_width, 20);
+  EXPECT_DOUBLE_EQ(gap.alignment, 7.0 - 8.0);
+  EXPECT_DOUBLE_EQ(gap.band_rms, 100.0);
+  for (int c = 0; c < 20; ++c) EXPECT_FALSE(dm_valid(pole.at(8, c))) << c;
+  EXPECT_TRUE(dm_valid(pole.at(7, 0)));
+  // Six rows: no candidate row, the pole unchanged.
+  Map low(W(10, 10, 20, 6), 100);
+  ASSERT_EQ(rw_pole_gap(&low.m, &intensity.m, &gap), 0);
+  EXPECT_EQ(gap.track_width, -1);
+  EXPECT_EQ(gap.alignment, 0);
+  EXPECT_TRUE(std::all_of(low.m.matrix, low.m.matrix + 120, [](int32_t v) { return v == 100; }));
+
+  // The band's roughness on its bright material only: 2 x 2 bright blocks (a quarter of the
+  // pixels) whose heights alternate +-10 about a tilt, between dark pixels of +-500.
+  Map abs(W(0, 0, 40, 20)), bright(W(0, 0, 40, 20));
+  bright.fill([](int r, int c) { return (r / 2) % 2 == 0 && (c / 2) % 2 == 0 ? 1000 : 200; });
+  abs.fill([&](int r, int c) {
+    if (bright.at(r, c) == 200) return ((r * 7 + c * 13) % 2 ? 500 : -500);
+    return 3 * c + 2 * r + ((r + c) % 2 ? 10 : -10);
+  });
+  double rms = 0;
+  const windowInfo band = W(0, 0, 40, 20);
+  ASSERT_EQ(rw_abs_roughness(&abs.m, &bright.m, &band, &rms), 0);
+  EXPECT_NEAR(rms, 10, 0.5);
+  const windowInfo outside = W(0, 0, 41, 20);
+  EXPECT_EQ(rw_abs_roughness(&abs.m, &bright.m, &outside, &rms), ERR_IMPROPER_WINDOW);
+  EXPECT_EQ(rms, DBL_MAX);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PoleTipAreas, GrowsTheRecessedAreasBelowTheLevel) {
+  // A plane with a 5 x 5 dip 500 deep and a 4 x 4 dip 300 deep inside the region (10, 20, 40, 20).
+  Map m(W(0, 0, 60, 60));
+  m.fill([](int r, int c) {
+    int32_t z = 5 * c + 3 * r;
+    if (c >= 15 && c < 20 && r >= 25 && r < 30) z -= 500;
+    if (c >= 35 && c < 39 && r >= 30 && r < 34) z -= 300;
+    return z;
+  });
+  const windowInfo region = W(10, 20, 40, 20);
+  struct Case {
+    int areas;
+    int marked;
+  };
+  // With two areas the second valley (-300) lies below -100 - (-500 + 100) / 2 and grows too.
+  for (const Case& c : {Case{1, 25}, Case{2, 25 + 16}}) {
+    MaskOwner out(m.m.window);
+    ASSERT_EQ(rw_find_pole_tip_areas(&m.m, &m.m.window, &region, -100, c.areas, 0, &out.k, 1), 0);
+    int marked = 0;
+    for (int r = 0; r < 60; ++r)
+      for (int col = 0; col < 60; ++col)
+        if (out.in(col, r)) {
+          ++marked;
+          const bool deep = col >= 15 && col < 20 && r >= 25 && r < 30;
+          const bool second = col >= 35 && col < 39 && r >= 30 && r < 34;
+          EXPECT_TRUE(deep || (c.areas == 2 && second)) << col << "," << r;
+        }
+    EXPECT_EQ(marked, c.marked) << c.areas;
+  }
+  // Negated: a bump grows like a dip.
+  Map bump(W(0, 0, 60, 60));
+  bump.fill([](int r, int c) { return 5 * c + 3 * r + (c >= 15 && c < 20 && r >= 25 && r < 30 ? 500 : 0); });
+  MaskOwner up(bump.m.window);
+  ASSERT_EQ(rw_find_pole_tip_areas(&bump.m, &bump.m.window, &region, 100, 1, 1, &up.k, 1), 0);
+  EXPECT_TRUE(up.in(17, 27));
+  EXPECT_FALSE(up.in(25, 27));
+
+  struct Refusal {
+    const char* what;
+    windowInfo win, reg;
+    int areas;
+    int err;
+  };
+  const Refusal refusals[] = {
+      {"window outside the map", W(0, 0, 61, 60), region, 1, ERR_POLE_TEST_MASK},
+      {"region outside the window", W(0, 0, 40, 60), region, 1, ERR_POLE_REGION_TOO_LARGE},
+      {"three areas", m.m.window, region, 3, ERR_PARAM_OUT_OF_RANGE},
+  };
+  for (const Refusal& r : refusals) {
+    MaskOwner out(m.m.window);
+    EXPECT_EQ(rw_find_pole_tip_areas(&m.m, &r.win, &r.reg, -100, r.areas, 0, &out.k, 0), r.err) << r.what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PoleTipAreas, MaskOfTheFitResidual) {
+  // A plane with a 300 bump and a 300 dip in the region (10, 20, 40, 20); the rows around it are
+  // the plane alone, so the fit's rms is 0 and the limit is -offset.
+  Map m(W(0, 0, 60, 60));
+  auto bump = [](int r, int c) { return c >= 15 && c < 20 && r >= 25 && r < 30; };
+  auto dip = [](int r, int c) { return c >= 35 && c < 40 && r >= 25 && r < 30; };
+  m.fill([&](int r, int c) { return 5 * c + 3 * r + (bump(r, c) ? 300 : 0) - (dip(r, c) ? 300 : 0); });
+  const windowInfo region = W(10, 20, 40, 20);
+  MaskOwner all(m.m.window), noBump(m.m.window);
+  mt_fill_mask(&all.k, 1);
+  mt_fill_mask(&noBump.k, 1);
+  for (int r = 25; r < 30; ++r)
+    for (int c = 15; c < 20; ++c) {
+      windowInfo one = W(c, r, 1, 1);
+      uint8_t* row = nullptr;
+      mt_get_mask_rows(&noBump.k, &one, &row);
+      *row = 0;
+    }
+  struct Case {
+    const char* what;
+    MaskOwner* in;
+    int32_t offset;
+    bool bumpKept, dipKept, flatKept;
+  };
+  Case cases[] = {
+      {"offset 0: only residuals above 0 go", &all, 0, false, true, true},
+      {"offset -100: residuals above 100 go", &all, -100, false, true, true},
+      {"offset 400: everything above -400 goes", &all, 400, false, false, false},
+      {"the bump outside the input mask stays", &noBump, 0, true, true, true},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MaskOwner out(m.m.window);
+    mt_fill_mask(&out.k, 0);
+    ASSERT_EQ(rw_mask_fit_residual(&m.m, &m.m.window, &region, c.offset, 3.0, &c.in->k, &out.k), 0);
+    EXPECT_EQ(out.in(17, 27), c.bumpKept);
+    EXPECT_EQ(out.in(37, 27), c.dipKept);
+    EXPECT_EQ(out.in(30, 35), c.flatKept);
+    EXPECT_TRUE(out.in(5, 5));  // outside the region: set
+  }
+  MaskOwner small(W(0, 0, 30, 30));
+  MaskOwner out(m.m.window);
+  EXPECT_EQ(rw_mask_fit_residual(&m.m, &m.m.window, &region, 0, 3.0, &small.k, &out.k), ERR_IMPROPER_WINDOW);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TrimRegions, IntensitySearchFindsTheBrightPoles) {
+  // Heights: glass at 0 around a trimmed area (20, 10, 40, 40) etched to -1500 holding the
+  // unetched pole (34, 30, 12, 10) at -200 above the etched pole (34, 40, 12, 10) at -2500; the
+  // last 10 rows the band. Intensity: glass 1000, etched glass 800, unetched pole 3000, etched pole
+  // 2500: the poles are the bright pixels of the lower half of the trimmed area.
+  auto unetched = [](int r, int c) { return c >= 34 && c < 46 && r >= 30 && r < 40; };
+  auto etched = [](int r, int c) { return c >= 34 && c < 46 && r >= 40 && r < 50; };
+  auto trimmed = [](int r, int c) { return c >= 20 && c < 60 && r >= 10 && r < 50; };
+  Map m(W(0, 0, 80, 70)), in(W(0, 0, 80, 70));
+  m.fill([&](int r, int c) {
+    const int base = 37 * c - 12 * r + (r * 31 + c * 17) % 41 - 20;
+    return base + (unetched(r, c) ? -200 : etched(r, c) ? -2500 : trimmed(r, c) ? -1500 : 0);
+  });
+  in.fill([&](int r, int c) { return unetched(r, c) ? 3000 : etched(r, c) ? 2500 : trimmed(r, c) ? 800 : 1000; });
+  struct Case {
+    double percent;
+    int cutoff;
+    int err;
+  };
+  for (const Case& k : {Case{40, 0, 0}, Case{40, 1, 0}, Case{0, 0, ERR_PARAM_OUT_OF_RANGE}}) {
+    SCOPED_TRACE(k.percent);
+    Regions reg(m.m.window);
+    ASSERT_EQ(rw_trim_regions_by_intensity(&m.m, &in.m, &reg.s, 0, 10, k.percent, k.cutoff), k.err);
+    if (k.err) continue;
+    int counts[6] = {};
+    for (int r = 0; r < 70; ++r)
+      for (int c = 0; c < 80; ++c) {
+        const int16_t id = reg.at(r, c);
+        ++counts[id];
+        const bool where[6] = {true, !trimmed(r, c), unetched(r, c),
+                               trimmed(r, c) && !unetched(r, c) && !etched(r, c), etched(r, c), r >= 60};
+        EXPECT_TRUE(where[id]) << id << " at " << r << "," << c;
+      }
+    EXPECT_EQ(counts[2], 120);  // the whole unetched pole
+    EXPECT_GT(counts[4], k.cutoff ? 20 : 100);
+    EXPECT_GT(counts[1], 1500);
+    EXPECT_GT(counts[3], 800);
   }
 }
 

@@ -13,6 +13,8 @@
 
 #include "app/app2.h"
 #include "app/fid_editor.h"
+#include "applications/app_families.h"
+#include "core/phase/region_list.h"
 #include "core/record_alloc.h"
 #include "files/ascii_file.h"
 #include "files/cvg_file.h"
@@ -22,6 +24,7 @@
 #include "hardware/phase_context.h"
 #include "model/cells/param_cell.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
@@ -37,6 +40,40 @@ TS_CLASS(FidEditor, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
          TS_OP("beginSetFiducialCoordsForGroup", beginSetFiducialCoordsForGroup),
          TS_OP("setFiducialCoordsForGroup::", setFiducialCoordsForGroup),
          TS_OP("endSetFiducialCoordsForGroup", endSetFiducialCoordsForGroup));
+
+// An interferometer application that keeps a region list and map, and processes single frames:
+// it records what the load hands it and answers as the test says.
+class KeepingApp : public OrvaneApp {
+  TS_OBJECT(KeepingApp)
+ public:
+  int32_t regionListRequired() { return 1; }
+  int32_t regionMapRequired() { return 1; }
+  void* regionListPtr() { return &list; }
+  void* regionMapPtr() { return &regions; }
+  int32_t processRegionList() {
+    listSeen = list.count;
+    return regionMessage;
+  }
+  int32_t processEFI(void* sys, const windowInfo* window, acmat* frames, datamat* scratch, datamat* map,
+                     datamat* errMap, dfAttr* errAttr, int32_t* uiErr) override {
+    efiArgs = {sys, const_cast<windowInfo*>(window), frames, scratch, map, errMap, errAttr};
+    *uiErr = efiMessage;
+    return efiAnswer;
+  }
+  void terminate() override {
+    dm_free_short(&regions);
+    region_list_empty(&list);
+    OrvaneApp::terminate();
+  }
+  regionList list{};
+  shortmat regions{};
+  int32_t regionMessage = 0, listSeen = -1, efiMessage = 0, efiAnswer = 1;
+  std::vector<void*> efiArgs;
+};
+TS_CLASS(KeepingApp, OrvaneApp, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("regionListRequired", regionListRequired), TS_OP("regionMapRequired", regionMapRequired),
+         TS_OP("regionListPtr", regionListPtr), TS_OP("regionMapPtr", regionMapPtr),
+         TS_OP("processRegionList", processRegionList));
 
 namespace {
 
@@ -277,6 +314,131 @@ TEST_F(AppLoad, FiducialsTravelWithYMirrored) {
   EXPECT_EQ(app->compareEditorFidsToAttr(), 1);
   app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
   ed->free();
+}
+
+std::string keyText(App* app, const char* ident) {
+  ParamCell* c = app->cellWithIdent(ident);
+  return c && c->respondsTo(rt::sel<"selectionKey">) ? std::to_string(c->perform(rt::sel<"selectionKey">).integer())
+                                                      : "?";
+}
+
+void setKey(App* app, const char* ident, int32_t key) {
+  ParamCell* c = app->cellWithIdent(ident);
+  ASSERT_NE(c, nullptr) << ident;
+  c->perform(rt::sel<"selectionKey:">, key);
+}
+
+// Two blocks of data apart (columns 0-4 and 6-9), and an island of two points in column 11,
+// under the seven points a region needs.
+void splitMap(DataSet& d) {
+  for (int y = 0; y < 9; ++y)
+    for (int x = 0; x < 12; ++x) d.dm.matrix[y * 12 + x] = x == 5 || x == 10 || (x == 11 && y > 1) ? kNoData : 100 + x;
+  d.attr.connect_order = 1;  // largest region first
+}
+
+TEST_F(AppLoad, RegionsOfTheLoadedMapForApplicationsThatKeepThem) {
+  auto* keeper = static_cast<KeepingApp*>(build("KeepingApp"));
+  ASSERT_NE(keeper, nullptr);
+  DataSet d;
+  splitMap(d);
+  const std::string path = dir / "split.dat";
+  ASSERT_EQ(df_write_data_file(path.c_str(), &d.sw, &d.attr, nullptr, &d.dm), 0);
+  // A region map of another size beforehand: the load gives it the map's window.
+  keeper->regions.window = {0, 0, 3, 3};
+  ASSERT_EQ(dm_alloc_short(&keeper->regions), 0);
+  userAbortFlag = 0;
+  ASSERT_EQ(take(keeper->loadDataFrom(path.c_str())), "");
+  EXPECT_EQ(keeper->regions.window.width, 12);
+  EXPECT_EQ(keeper->regions.window.height, 9);
+  ASSERT_EQ(keeper->list.count, 2) << "the island is too small to count";
+  EXPECT_EQ(keeper->listSeen, 2) << "the list is processed once it is found";
+  EXPECT_EQ(keeper->list.items[0].npoints, 5 * 9);
+  EXPECT_EQ(keeper->list.items[1].npoints, 4 * 9);
+  EXPECT_EQ(keeper->regions.matrix[4 * 12 + 1], keeper->list.items[0].region);
+  EXPECT_EQ(keeper->regions.matrix[4 * 12 + 8], keeper->list.items[1].region);
+
+  // A message of the region list ends the load in its words, with the abort flag.
+  keeper->regionMessage = 789;
+  userAbortFlag = 0;
+  EXPECT_EQ(take(keeper->loadDataFrom(path.c_str())), messageText(789));
+  EXPECT_EQ(userAbortFlag, 1);
+  keeper->free();
+}
+
+TEST_F(AppLoad, SnapfringeProcessingOnLoad) {
+  auto* keeper = static_cast<KeepingApp*>(build("KeepingApp"));
+  ASSERT_NE(keeper, nullptr);
+  DataSet d;
+  const std::string path = dir / "frame.dat";
+  ASSERT_EQ(df_write_data_file(path.c_str(), &d.sw, &d.attr, nullptr, &d.dm), 0);
+  // Off: nothing is processed again, and the attribute says off.
+  userAbortFlag = 0;
+  ASSERT_EQ(take(keeper->loadDataFrom(path.c_str())), "");
+  EXPECT_TRUE(keeper->efiArgs.empty());
+  EXPECT_EQ(keyText(keeper, "A_EFI_RUN_ONLOAD"), "0");
+
+  setKey(keeper, "P_EFI_RUN_ONLOAD", 1);
+  ASSERT_EQ(take(keeper->loadDataFrom(path.c_str())), "");
+  ASSERT_EQ(keeper->efiArgs.size(), 7u);
+  EXPECT_EQ(keeper->efiArgs[0], nullptr) << "no instrument record";
+  EXPECT_EQ(keeper->efiArgs[2], keeper->acmatPtr(0));
+  EXPECT_EQ(keeper->efiArgs[4], keeper->cnmatPtr(0));
+  EXPECT_NE(keeper->efiArgs[3], nullptr) << "a scratch map";
+  EXPECT_EQ(keeper->efiArgs[5], nullptr);
+  EXPECT_EQ(keeper->efiArgs[6], nullptr);
+  EXPECT_EQ(keyText(keeper, "A_EFI_RUN_ONLOAD"), "1");
+  EXPECT_EQ(keeper->map().matrix[1], d.dm.matrix[1]);
+
+  // A failing processing leaves no data, answers its message and brings no cell up to date.
+  keeper->efiAnswer = 0;
+  keeper->efiMessage = 789;
+  userAbortFlag = 0;
+  EXPECT_EQ(take(keeper->loadDataFrom(path.c_str())), messageText(789));
+  EXPECT_EQ(userAbortFlag, 1);
+  const datamat& m = keeper->map();
+  ASSERT_NE(m.matrix, nullptr);
+  for (int i = 0; i < m.size; ++i) ASSERT_EQ(m.matrix[i], kNoData) << i;
+  keeper->free();
+
+  // An application without single-frame processing keeps the file's map.
+  setKey(app, "P_EFI_RUN_ONLOAD", 1);
+  userAbortFlag = 0;
+  ASSERT_EQ(take(app->loadDataFrom(path.c_str())), "");
+  EXPECT_EQ(app->map().matrix[1], d.dm.matrix[1]);
+  EXPECT_EQ(keyText(app, "A_EFI_RUN_ONLOAD"), "1");
+}
+
+TEST_F(AppLoad, InstrumentLabelFromTheHeader) {
+  const struct {
+    const char* what;
+    int16_t source, sysType, instId, serial;
+    int32_t serial2;
+    const char* label;
+  } cases[] = {
+      // "%s Id %1d SN %6.6d" of the unnamed model (eleven characters), cut to thirty.
+      {"unnamed model, short serial", 0, 9, 3, 1234, 0, "Unknown     Id 3 SN 001234"},
+      {"second serial first, low byte of the id, cut", 0, 10, 0x010C, 55, 1234567890,
+       "Unknown     Id 12 SN 123456789"},
+  };
+  DataSet d;
+  const std::string path = dir / "instrument.dat";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    d.attr.source = c.source;
+    d.attr.sys_type = c.sysType;
+    d.attr.inst_id = c.instId;
+    d.attr.sys_serial = c.serial;
+    d.attr.sys_serial2 = c.serial2;
+    ASSERT_EQ(df_write_data_file(path.c_str(), &d.sw, &d.attr, nullptr, &d.dm), 0);
+    userAbortFlag = 0;
+    ASSERT_EQ(take(app->loadDataFrom(path.c_str())), "");
+    EXPECT_EQ(textOf(app, "A_INSTRUMENT"), c.label);
+  }
+  // Generated data say nothing of an instrument: the label stays.
+  d.attr.source = 1;
+  d.attr.sys_type = 3;
+  app->setAttrCellsFromDfAttr(&d.attr);
+  EXPECT_EQ(textOf(app, "A_INSTRUMENT"), cases[1].label);
 }
 
 TEST_F(AppLoad, AnalysisWithoutDataSaysSo) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "chooser_screen.h"
 #include "runtime/char_string.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
@@ -29,6 +30,7 @@
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/chooser.h"
 #include "toolkit/controls/label_value.h"
+#include "toolkit/controls/string_layer.h"
 #include "toolkit/dialogs/file_choosers.h"
 #include "toolkit/dialogs/file_dialog.h"
 #include "toolkit/dialogs/msg_box.h"
@@ -49,6 +51,10 @@ class FileClient : public rt::Object {
   rt::CharString* saveTo(const char* path) {
     saved.push_back(path);
     std::ofstream(path) << "new";
+    return nullptr;
+  }
+  rt::CharString* saveToAsWith(const char* path, int32_t type, int32_t option) {
+    saved.push_back(std::string(path) + " " + std::to_string(type) + " " + std::to_string(option));
     return nullptr;
   }
   rt::CharString* loadFrom(const char* path) {
@@ -72,6 +78,7 @@ class FileClient : public rt::Object {
   int done = 0;
 };
 TS_CLASS(FileClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("saveTo:", saveTo),
+         TS_OP("saveTo:as:with:", saveToAsWith),
          TS_OP("loadFrom:", loadFrom), TS_OP("loadDone", loadDone), TS_OP("averaged:", averaged),
          TS_OP("avgLoadInProgress:", avgLoadInProgress));
 
@@ -126,20 +133,11 @@ std::string slurp(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class FileManagerTest : public LayerFixture {
+class FileManagerTest : public ChooserScreen<LayerFixture, 1280, 800> {
  public:  // the script steps of the case tables call the helpers
   void SetUp() override {
     LayerFixture::SetUp();
-    // The choosers are wider than the fixture's window: a larger screen holds them.
-    win::MoveWindow(gp_mainHwnd(), 0, 0, kWidth, kHeight, 1);
-    drain();
-    while (EventQ::eventReady()) EventQ::readEvent();
-    root->originExtent(0, pt_make(kWidth, kHeight));
-    display->free();
-    display = Display::overWindow(main);
-    currentMedium = display;
-    savedCenter = desktop_services.displayCenter;
-    desktop_services.displayCenter = [] { return uint32_t(pt_make(kWidth / 2, kHeight / 2)); };
+    coverScreen();
     g_script.clear();
     modalInputSource = nextInput;
     modalServeBetweenEvents = [] {};
@@ -153,7 +151,7 @@ class FileManagerTest : public LayerFixture {
     for (int t = 0; t < FileManager::kTypes; ++t) fm->setPathForTypeTo(t, dir.path().c_str());
   }
   void TearDown() override {
-    desktop_services.displayCenter = savedCenter;
+    uncoverScreen();
     fm->free();
     client->free();
     modalInputSource = nullptr;
@@ -261,7 +259,6 @@ class FileManagerTest : public LayerFixture {
   static constexpr int kWidth = 1280, kHeight = 800;
   present::Presenter* presenter() override { return &screen; }
   present::HeadlessPresenter screen{kWidth, kHeight};
-  uint32_t (*savedCenter)() = nullptr;
   int32_t keepDialogs = 1;
   TempDir dir;
   FileManager* fm = nullptr;
@@ -670,6 +667,16 @@ TEST_F(FileManagerTest, PathsDialogShowsTheTypesThatHaveADirectory) {
     paths->freeContents();
     paths->free();
     EXPECT_EQ(p->rowAt(0)->value()->width(), p->rowAt(1)->value()->width()) << "the longest path sets every row";
+    // The working directory heads the rows.
+    const std::string here = " Current Directory (.): " + fs::current_path().string() + " ";
+    const StringLayer* line = nullptr;
+    const Layer* rows = p->rowAt(0)->backLayer();
+    for (uint32_t i = 0; i < rows->frontLayerCount(); ++i)
+      if (auto* l = rows->frontLayerAtIndex(i); l->isMemberOf(StringLayer::staticClass()) &&
+                                             static_cast<StringLayer*>(l)->str() == here)
+        line = static_cast<StringLayer*>(l);
+    ASSERT_NE(line, nullptr);
+    EXPECT_LT(line->outsideTop(), p->rowAt(0)->outsideTop());
   });
   key(VK_RETURN);
   fm->doPathsDialog();
@@ -801,6 +808,51 @@ TEST_F(FileManagerTest, OneFileNameIsAskedForWithoutLoadingIt) {
   EXPECT_EQ(fm->getFileNameForDfltName(21, client, nullptr), nullptr);
   EXPECT_EQ(user.offered, FileManager::dfltFilenameFor(21));
   dflt->free();
+  fdlg::setFileDialogUser(nullptr);
+}
+
+// The file dialog's save: the filter picked chooses the format, which the client is told with
+// what that format needs (a sag grid width, a vector letter).
+struct SaveAs : fdlg::FileDialogUser {
+  std::string filter, name, extra;
+  fdlg::Answer run(fdlg::Session& s, uint32_t&) override {
+    const auto& filters = s.request().filters;
+    for (size_t i = 0; i < filters.size(); ++i)
+      if (filters[i].description == filter) s.pickFilter(int(i) + 1);
+    s.typeName(name);
+    if (s.sagEnabled()) s.typeSagWidth(extra);
+    if (s.vectorEnabled()) s.pickVector(extra);
+    return fdlg::Answer::Ok;
+  }
+  void message(const std::string&, const std::string&) override {}
+  bool ask(const std::string&) override { return true; }
+};
+
+TEST_F(FileManagerTest, FileDialogSaveSendsTheChosenType) {
+  startupSettings.useWindowsDialogs = 1;
+  SaveAs user;
+  fdlg::setFileDialogUser(&user);
+  const struct {
+    int32_t type;
+    const char *filter, *name, *extra, *op;
+    std::string sent;
+  } cases[] = {
+      {2, "ASCII File (*.asc)", "a.asc", "", "saveTo:as:with:", dir / "a.asc 15 -1"},
+      {2, "Binary File (*.dat)", "b.dat", "", "saveTo:as:with:", dir / "b.dat 2 -1"},
+      {2, "Zemax File (*.zxg)", "z.zxg", "7", "saveTo:as:with:", dir / "z.zxg 18 7"},
+      {7, "Fiducials CSV File (*.csv)", "f.csv", "", "saveTo:as:with:", dir / "f.csv 37 -1"},
+      // An operation that takes the path alone is given the path alone.
+      {2, "ASCII File (*.asc)", "p.asc", "", "saveTo:", dir / "p.asc"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    user.filter = c.filter;
+    user.name = c.name;
+    user.extra = c.extra;
+    client->saved.clear();
+    EXPECT_EQ(fm->saveForUsing(c.type, client, rt::intern(c.op), nullptr, 1), 1);
+    EXPECT_EQ(client->saved, std::vector<std::string>{c.sent});
+  }
   fdlg::setFileDialogUser(nullptr);
 }
 

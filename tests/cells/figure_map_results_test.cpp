@@ -124,7 +124,8 @@ TEST_F(FigureMaps, FlankAnglesOfTheSwitchedOnAnalyses) {
     const double d = std::hypot(x - 30, y - 30);
     return d <= 8 ? 1000.0 : d < 18 ? NAN : 0.0;
   };
-  const double untouched = 2147483640.0;
+  // An angle never computed has no value.
+  const double untouched = HUGE_VAL;
   // The rays cross the ring gap on the pixel grid: 10 pixels straight across, up to 11.5 on the
   // slant between.
   const double ringSteep = std::atan2(1000 * h, 10 * r), ringShallow = std::atan2(1000 * h, 11.5 * r);
@@ -161,8 +162,13 @@ TEST_F(FigureMaps, FlankAnglesOfTheSwitchedOnAnalyses) {
       }
       continue;
     }
-    EXPECT_NEAR(left, k.left, 1e-9) << k.name;
-    EXPECT_NEAR(value(z, "D_MVA_Z_ANGLE_RIGHT"), k.right, 1e-9) << k.name;
+    if (is_no_value(k.left)) {
+      EXPECT_TRUE(is_no_value(left)) << k.name;
+      EXPECT_TRUE(is_no_value(value(z, "D_MVA_Z_ANGLE_RIGHT"))) << k.name;
+    } else {
+      EXPECT_NEAR(left, k.left, 1e-9) << k.name;
+      EXPECT_NEAR(value(z, "D_MVA_Z_ANGLE_RIGHT"), k.right, 1e-9) << k.name;
+    }
     EXPECT_NEAR(value(z, "D_SPACER_Z_ANGLE"), k.around, (ringSteep - ringShallow) / 2) << k.name;
   }
   // A change of either switch makes the group stale.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -11,7 +12,9 @@
 
 #include "can_sim.h"
 #include "core/errors.h"
+#include "instrument/can/can_brush_motor.h"
 #include "instrument/can/can_events.h"
+#include "instrument/can/can_switch_on.h"
 #include "support/capture_printf.h"
 
 namespace {
@@ -19,13 +22,18 @@ namespace {
 struct Rig {
   SimCan sim;
   std::unique_ptr<sysInfo> si = std::make_unique<sysInfo>();
-  explicit Rig(int system_type) {
+  explicit Rig(int system_type, const std::function<void(sysInfo*)>& setup = nullptr) {
     si->board_type = 8;
     si->system_type = system_type;
+    can_create_info(si.get());
+    if (setup) setup(si.get());
     EXPECT_TRUE(sim.connect());
     EXPECT_EQ(0, can_register_events(si.get(), 1));
   }
-  ~Rig() { can_register_events(si.get(), 0); }
+  ~Rig() {
+    can_register_events(si.get(), 0);
+    can_free_info(si.get());
+  }
   void deliver(std::vector<canPdoMsg> pdos) {
     sim.send_pdos(pdos.data(), int32_t(pdos.size()), 0);
     ASSERT_TRUE(sim.wait_delivered(5000));
@@ -108,35 +116,44 @@ TEST(CanEvents, MessagesThatGiveNoEvent) {
   }
 }
 
-// A dual-brush-motor layer stand-in: its second transmit PDO says the zoom changed, its first the
-// turret; positions map 0..7 to 10..17.
-int brush_decode(sysInfo*, const canPdoMsg* m, int32_t* codes, int room) {
-  if (room < 1) return 0;
-  if (m->cobId == 0x2BF) return codes[0] = CAN_EVENT_ZOOM_CHANGED, 1;
-  if (m->cobId == 0x1BF) return codes[0] = CAN_EVENT_TURRET, 1;
-  return 0;
-}
-void brush_register(sysInfo*) {
-  canPdoMsg m{};
-  for (uint32_t cob : {0x1BFu, 0x2BFu}) m.cobId = cob, can_lib().RegisterPDO(&m);
-}
-int32_t brush_zoom(uint8_t raw) { return 10 + raw; }
-
-TEST(CanEvents, ZoomAndTurretValues) {
-  const canBrushMotorHooks hooks{brush_register, brush_decode, brush_zoom};
-  can_set_brush_motor_hooks(&hooks);
-  {
-    Rig rig(22);
-    rig.deliver({pdo(0x2BF, {0, 3}), pdo(0x2BF, {0, 8}), pdo(0x1BF, {0x80, 3}), pdo(0x1BF, {0x00, 3})});
+TEST(CanEvents, BrushMotorZoomAndTurret) {
+  can_brush_motor_attach();
+  struct Case {
+    const char* name;
+    uint32_t product;
+    std::vector<canPdoMsg> messages;
+    Events events;
+    const char* log;
+  } cases[] = {
+      {"zoom positions through the changer's table, a byte beyond it reported", 0x267215D7,
+       {pdo(0x2BF, {0x40, 1}), pdo(0x2BF, {0x40, 1}), pdo(0x2BF, {0x40, 8}), pdo(0x2BF, {0x40, 6})},
+       {{CAN_EVENT_ZOOM_CHANGED, 6}, {CAN_EVENT_ZOOM_CHANGED, 1}},
+       "can_brmtr_zoom_position: raw zoom position 8 out of range\n"},
+      {"zoom ids, 15 between positions", 0x267215D5, {pdo(0x2BF, {0x40, 9}), pdo(0x2BF, {0x10, 15})},
+       {{CAN_EVENT_ZOOM_CHANGED, 9}, {CAN_EVENT_ZOOM_CHANGED, -2}}, ""},
+      {"door open, closed, then homed", 0x267215D5,
+       {pdo(0x2BF, {0x08, 15}), pdo(0x2BF, {0x28, 15}), pdo(0x2BF, {0x20, 15}), pdo(0x2BF, {0x40, 3})},
+       {{CAN_EVENT_ZOOM_DOOR_OPEN, kNone}, {CAN_EVENT_ZOOM_CHANGED, -2}, {CAN_EVENT_ZOOM_DOOR_OPEN, kNone},
+        {CAN_EVENT_ZOOM_HOMED, kNone}, {CAN_EVENT_ZOOM_CHANGED, 3}},
+       ""},
+      {"turret in and out of detent; another node ignored", 0x267215D5,
+       {pdo(0x1BF, {0x80, 3}), pdo(0x1BF, {0x80, 3}), pdo(0x1BF, {0x10, 3}), pdo(0x13E, {0x80, 3})},
+       {{CAN_EVENT_TURRET, 2}, {CAN_EVENT_TURRET, -1}}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig(22, [&](sysInfo* si) {
+      si->turret = 2, si->zoom = 1;
+      si->can->brushMotorProductId = int32_t(c.product);
+    });
+    can_brmtr_reset_decoder();
+    rig.deliver(c.messages);
     CapturePrintf log;
-    EXPECT_EQ((Events{{CAN_EVENT_ZOOM_CHANGED, 13},
-                      {CAN_EVENT_ZOOM_CHANGED, -1},
-                      {CAN_EVENT_TURRET, 2},
-                      {CAN_EVENT_TURRET, -1}}),
-              rig.events());
-    EXPECT_EQ("can_get_event: zoom position byte 8 out of range\n", log.text());
+    EXPECT_EQ(c.events, rig.events());
+    EXPECT_EQ(c.log, log.text());
   }
   can_set_brush_motor_hooks(nullptr);
+  can_brush_motor_switch_on = canBrushMotorSwitchOn{};
 }
 
 TEST(CanEvents, PostedSleepRequestQueuesBehindPdoEvents) {

@@ -8,6 +8,8 @@
 
 #include "can_sim.h"
 #include "core/errors.h"
+#include "instrument/can/can_brush_motor.h"
+#include "instrument/can/can_events.h"
 #include "instrument/can/can_nodes.h"
 #include "instrument/can/can_sleep_mode.h"
 #include "instrument/can/can_switch_on.h"
@@ -38,6 +40,8 @@ struct Instrument {
     if (system_type == 23) rqi_nodes(); else profiler_nodes();
   }
   ~Instrument() {
+    can_set_brush_motor_hooks(nullptr);
+    can_brush_motor_switch_on = canBrushMotorSwitchOn{};
     if (si->can) can_inst_off(si.get());
     can_free_info(si.get());
     cb_free_bad_pixels(si.get());
@@ -78,9 +82,16 @@ struct Instrument {
   }
   void profiler_nodes() {
     si_pifoc_create(si.get());
+    si->turret = 2, si->zoom = 2;
     bridge_node();
     node(61, 0x2672150D);
     node(63, 0x267215D5);
+    const uint8_t config[2] = {3, 5}, ids[6] = {4, 1, 2, 15, 15, 15};
+    sim.set_object(63, 0x2020, 1, config, 2);
+    sim.set_object(63, 0x2015, 0, ids, 6);
+    sim.set<uint8_t>(63, 0x2001, 0, 0xC0);
+    sim.set<uint8_t>(63, 0x2002, 0, 3);
+    can_brush_motor_attach();
   }
 };
 
@@ -96,9 +107,11 @@ TEST(CanSwitchOn, NodeByNodeWithEachFault) {
        {"Bridge firmware version: major = 10, minor = 9\n", "DLL version: major = 3, minor = 2\n",
         "  Triple PZT          : Yes\n", "  Large Aperture      : No\n", "  RoF & Diffuser Disk : Yes\n",
         "Instrument ON\n"}},
-      {"profiler", 22, [](Instrument&) {}, 0, {"  Ramper           : Yes  \n", "  LED              : Yes  \n",
-                                                "  Dual Brush Motor : Yes\n", "  Triple PZT       : No\n",
-                                                "Instrument ON\n"}},
+      {"profiler", 22, [](Instrument&) {}, 0,
+       {"  Ramper           : Yes  \n", "  LED              : Yes  \n", "  Dual Brush Motor : Yes\n",
+        "  Triple PZT       : No\n", "Encoded objective turret\nNum objective turret positions = 5\n"
+        "Current objective turret position = 3\nMotorized zoom changer\nNum zoom changer positions = 3\n",
+        "Instrument ON\n"}},
       {"MAC address not configured", 23, [](Instrument& i) { i.si->can->macAddress[0] = 255; },
        ERR_CAN_MACADDRESS_ERROR, {"can_inst_on: ERR_CAN_MACADDRESS_ERROR\n"}},
       {"bridge not on the network", 23, [](Instrument& i) { i.sim.set_bridge(SimCan::kMac, SimCan::kIp, 0, 1); },
@@ -215,6 +228,10 @@ TEST(CanNodes, LightSourceRegisters) {
   Instrument inst(22);
   ASSERT_EQ(0, can_inst_on(inst.si.get()));
   sysInfo* si = inst.si.get();
+  // The profiler's switch-on read the changer's zoom ids, 15 standing for an empty position.
+  const int32_t ids[6] = {4, 1, 2, -2, -2, -2};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(ids[i], si->can->zoomIds[i]) << i;
+  EXPECT_EQ(3, si->turretPos);
   EXPECT_EQ(0, can_write_llc(si, 0x1234, 1));
   EXPECT_EQ((std::vector<uint8_t>{0xCB, 0xED}), inst.sim.object(61, 0x2001, 0));
   uint16_t level = 0;
@@ -230,6 +247,42 @@ TEST(CanNodes, LightSourceRegisters) {
   EXPECT_EQ(3600u, le(inst.sim.object(61, 0x2004, 0)));
   si->can->ledProductId = 0x2672137D;
   EXPECT_EQ(ERR_CAN_HW_DOESNOT_UNDERSTAND_REQUEST, can_write_llc_plswidth(si, 99));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CanBrushMotor, MovesAndTheirRefusals) {
+  Instrument inst(22);
+  ASSERT_EQ(0, can_inst_on(inst.si.get()));
+  sysInfo* si = inst.si.get();
+  inst.sim.set<uint8_t>(63, 0x2011, 0, 0xC0);
+  inst.sim.set<uint8_t>(63, 0x2012, 0, 4);
+  struct Case {
+    const char* name;
+    std::function<int()> call;
+    int error;
+    const char* sent;  // the node's log after the call: what was written
+  } cases[] = {
+      {"zoom between positions is written as 15", [&] { return can_move_zoom(si, -2, 0); }, 0,
+       "sdo 63 2010/0 1 bytes = 15\n"},
+      {"zoom id 16", [&] { return can_move_zoom(si, 16, 0); }, ERR_PARAM_OUT_OF_RANGE, ""},
+      {"zoom already there", [&] { return can_move_zoom(si, 4, 1); }, 0, ""},
+      {"turret 7", [&] { si->turret = 1; return can_move_turret(si, 7, 0); }, ERR_PARAM_OUT_OF_RANGE, ""},
+      {"turret already there", [&] { si->turret = 1; return can_move_turret(si, 3, 1); }, 0, ""},
+      {"turret on an encoded turret", [&] { si->turret = 2; return can_move_turret(si, 1, 0); },
+       ERR_MOTORIZED_TURRET_NOT_AVAILABLE, ""},
+      {"homing with the door open",
+       [&] { inst.sim.set<uint8_t>(63, 0x2011, 0, 0x08); return can_home_zoom(si, si->can->zoomIds); },
+       ERR_CAN_ZOOM_DOOR_OPEN, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    inst.sim.clear_log();
+    EXPECT_EQ(c.error, c.call());
+    EXPECT_STREQ(c.sent, inst.sim.log());
+  }
 }
 
 }  // namespace

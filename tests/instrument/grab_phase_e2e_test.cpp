@@ -304,3 +304,75 @@ TEST(PhaseAcquireE2E, BadPixelsAreInvalidInPhaseMaps) {
 }
 
 }  // namespace
+
+#include <fstream>
+
+namespace {
+
+// The phase and modulation maps of the frames ac_acquire hands back equal, bit for bit, those of
+// an independent numpy transcription of the bucket formulas on the same frames: 5, 7, 11 and 13
+// buckets, 8 and 12 bits, with and without read noise.
+TEST(PhaseAcquireE2E, MapsEqualTheNumpyTranscription) {
+  CapturePrintf cap;
+  PhaseRig rig;
+  ASSERT_EQ(rig.result, 0) << cap.text();
+  SimWorld& w = rig.world;
+  struct Case {
+    int buckets, slot;
+    double noise;  // counts of the 12-bit mode; a sixteenth of it in the 8-bit one
+  } cases[] = {{5, 0, 0},  {7, 0, 0},  {11, 0, 0},  {13, 0, 0},  {5, 1, 0},  {7, 1, 0},  {11, 1, 0},  {13, 1, 0},
+               {5, 0, 24}, {7, 0, 24}, {11, 0, 24}, {13, 0, 24}, {5, 1, 24}, {7, 1, 24}, {11, 1, 24}, {13, 1, 24}};
+  const std::string in = rig.ramps.dir / "frames.bin", out = rig.ramps.dir / "maps.bin";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.buckets) + " buckets, slot " + std::to_string(c.slot) + ", noise " +
+                 std::to_string(c.noise));
+    ASSERT_EQ(rig.use_mode(c.slot), 0);
+    const bool eight = c.slot == 1;
+    w.radius = eight ? 0.15 : 0.6;
+    w.a = eight ? 100 : 1500;
+    w.b = eight ? 80 : 1000;
+    w.noise = eight ? c.noise / 16 : c.noise;
+    acParms p{};
+    p.n_buckets = c.buckets;
+    p.ramp_gain = p.ramp_gain_dflt = 2048;
+    rig.si->rampIndex = -1;
+    fbmat fb;
+    dm_init_fbmat(&fb);
+    const windowInfo win{64, 48, 160, 120};
+    ASSERT_EQ(ac_acquire(rig.si, &p, &win, &fb, nullptr), 0) << cap.text();
+    const windowInfo& st = fb.stored;
+    const size_t P = size_t(st.width) * st.height;
+    const int min_mod = eight ? 2 : 20, code = c.buckets % 3;
+    {
+      std::ofstream f(in, std::ios::binary);
+      const int32_t head[7] = {c.buckets, st.width, st.height, fb.elem_size, fb.elem_res, min_mod, code};
+      f.write(reinterpret_cast<const char*>(head), sizeof head);
+      for (int k = 0; k < c.buckets; ++k)
+        for (size_t i = 0; i < P; ++i) {
+          const uint16_t v = eight ? static_cast<const uint8_t*>(fb.blocks[k])[i] : static_cast<const uint16_t*>(fb.blocks[k])[i];
+          f.write(reinterpret_cast<const char*>(&v), 2);
+        }
+    }
+    const std::string cmd = std::string("/usr/bin/python3 ") + TS_ACQUIRED_PHASE_REFERENCE + " " + in + " " + out;
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::vector<int32_t> want(2 * P);
+    std::ifstream(out, std::ios::binary).read(reinterpret_cast<char*>(want.data()), std::streamsize(8 * P));
+    datamat phase, mod;
+    dm_init_data(&phase);
+    dm_init_data(&mod);
+    phase.window = mod.window = st;
+    ASSERT_EQ(dm_alloc_data(&phase), 0);
+    ASSERT_EQ(dm_alloc_data(&mod), 0);
+    ASSERT_EQ(ac_phase_fb(&fb, &phase, &mod, min_mod, code), 0);
+    EXPECT_EQ(std::vector<int32_t>(phase.matrix, phase.matrix + P), std::vector<int32_t>(want.begin(), want.begin() + P));
+    EXPECT_EQ(std::vector<int32_t>(mod.matrix, mod.matrix + P), std::vector<int32_t>(want.begin() + P, want.end()));
+    size_t valid = 0;
+    for (size_t i = 0; i < P; ++i) valid += dm_valid(phase.matrix[i]);
+    EXPECT_GT(valid, P / 2);  // the window's inside
+    dm_free_data(&phase);
+    dm_free_data(&mod);
+    dm_free_fbmat(&fb);
+  }
+}
+
+}  // namespace

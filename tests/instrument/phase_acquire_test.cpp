@@ -686,3 +686,111 @@ TEST(FrameAverage, FindsCalibrationFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+int g_polls = 0, g_input_at = -1, g_abort_answer = 0;
+int CountPolls() { return ++g_polls == g_input_at ? 1 : 0; }
+int AnswerAbort(void*) { return g_abort_answer; }
+
+// The ramp-saturation control on a scan ramp: the level comes down in whole steps until a whole
+// ramp passes; saturated at 0 % it fails; the third lost frame ends it; input ends it (an abort
+// with 308); it polls once per two seconds of video, and every frame for a camera slower than half
+// a frame per second.
+TEST(GainControl, RampSaturationSteps) {
+  CapturePrintf cap;
+  PhaseRig rig;
+  ASSERT_EQ(rig.result, 0) << cap.text();
+  ASSERT_EQ(rig.use_mode(0), 0);
+  sysInfo* si = rig.si;
+  si->llc[0].rangeLow = 0;
+  si->llc[0].rangeHigh = 4095;
+  sysPifoc pifoc{};
+  pifoc.offset = 32768;
+  pifoc.serial = 12345;
+  si->pifoc = &pifoc;
+  rr_free_ramp_table(si);
+  ASSERT_EQ(rr_get_ramp_info(si), 0) << cap.text();  // with the PIFOC's scan ramps now
+  int index = -1;
+  for (int i = 0; i < si->rampCount && index < 0; ++i) {
+    const rampInfo& e = si->rampTable[i];
+    if (e.hdr.rampType == 0 && std::fabs(e.hdr.cameraRate - si->camera_rate) < 0.1 && e.hdr.nBuckets > 0) index = i;
+  }
+  ASSERT_GE(index, 0);
+  const int frames = si->rampTable[index].hdr.nBuckets;
+  auto saved_now = tb_check_abort_now;
+  auto saved_abort = tb_check_abort;
+  tb_check_abort_now = &CountPolls;
+  tb_check_abort = &AnswerAbort;
+  SimWorld& w = rig.world;
+  struct Case {
+    const char* name;
+    float start, step;
+    double gain, pedestal, rate;
+    int lost;  // repeats of a lost frame 2
+    int input_at, abort;
+    int result;
+  } cases[] = {
+      {"steps down from 90 % (the step's sign ignored)", 90, -10, 2.5, 20, 0, 0, -1, 0, 0},
+      {"saturated down to 0 %", 40, 20, 2.5, 5000, 0, 0, -1, 0, ERR_AC_CANT_AGC},
+      {"a frame lost three times", 20, 10, 1, 20, 0, 3, -1, 0, ERR_LOST_FRAME},
+      {"a frame lost twice", 20, 10, 1, 20, 0, 2, -1, 0, 0},
+      {"an abort", 90, 10, 1, 20, 0, 0, 1, 1, ERR_TIDEBASE_ABORTED},
+      {"another key", 90, 10, 1, 20, 0, 0, 1, 0, 0},
+      {"a slow camera polls every frame", 20, 10, 1, 20, 0.3, 0, -1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cap.clear();
+    w.gain = c.gain;
+    w.pedestal = c.pedestal;
+    ASSERT_EQ(ac_llc_set_level_pct(si, c.start, 1), 0);
+    ASSERT_EQ(ac_llc_wait(si), 0);
+    if (c.lost) {
+      rig.acq.sim.control("lost_repeats", c.lost);
+      rig.acq.sim.control("lost_frame", 2);
+    }
+    g_polls = 0;
+    g_input_at = c.input_at;
+    g_abort_answer = c.abort;
+    si->rampIndex = index;
+    // Live video runs, except for the slow camera: stopping it would read the mode's rate back.
+    ASSERT_EQ(fg_set_live(si, c.rate > 0 ? 0 : 1), 0);
+    const double rate = si->camera_rate;
+    if (c.rate > 0) si->camera_rate = c.rate;
+    EXPECT_EQ(ag_ramp_sat_agc(si, nullptr, 5, c.step), c.result) << cap.text();
+    si->camera_rate = rate;
+    EXPECT_EQ(si->acqRunning, c.rate > 0 ? 0 : 1);
+    float pct = -1;
+    ASSERT_EQ(ac_llc_get_level_pct(si, &pct), 0);
+    if (c.gain > 2 && c.result == 0 && c.input_at < 0) {
+      const float steps = (c.start - pct) / std::fabs(c.step);
+      EXPECT_GE(steps, 1);
+      EXPECT_NEAR(steps, std::round(steps), 0.02) << pct;
+    }
+    if (c.input_at > 0) {
+      EXPECT_NEAR(pct, c.start, 0.05);  // the first poll ends it
+    }
+    // Every frame for the slow camera; else the first frame of each pass and each 60th frame
+    // (two seconds at 30 frames per second) of the one that passes.
+    if (c.rate > 0) {
+      EXPECT_EQ(g_polls, frames) << cap.text();
+    } else if (c.result == 0 && c.input_at < 0 && c.gain < 2) {
+      EXPECT_EQ(g_polls, c.lost + 1 + (frames - 1) / 60);
+    }
+    rig.acq.sim.control("lost_frame", -1);
+    rig.acq.sim.control("lost_repeats", 1);
+  }
+  tb_check_abort_now = saved_now;
+  tb_check_abort = saved_abort;
+  si->pifoc = nullptr;
+  w.gain = 1;
+  w.pedestal = 20;
+  // Not a scan ramp; no ramp.
+  si->rampIndex = int32_t(rig.find(5, 30) - si->rampTable);
+  EXPECT_EQ(ag_ramp_sat_agc(si, nullptr, 5, 10), ERR_INVALID_PARAM);
+  si->rampIndex = -1;
+  EXPECT_EQ(ag_ramp_sat_agc(si, nullptr, 5, 10), ERR_INVALID_RAMP_INDEX);
+}
+
+}  // namespace

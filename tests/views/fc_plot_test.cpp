@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstring>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -24,20 +26,28 @@
 #include "results/numeric/limits_mgr.h"
 #include "results/numeric/num_dc.h"
 #include "results/units/un_cvtr.h"
+#include "results/units/units_mgr.h"
 #include "runtime/ascii_filer.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/controls/label_value.h"
+#include "toolkit/controls/slider.h"
 #include "toolkit/geometry/pt_pair.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/layer_fixture.h"
 #include "toolkit/layers/graphic_layer.h"
 #include "toolkit/platform/gp_palette.h"
 #include "cells/profile_cell.h"
+#include "views/plots/fc_circle_vw.h"
+#include "views/plots/fc_cntrl_pnl.h"
+#include "views/plots/fc_ovrly_vw.h"
 #include "views/plots/fc_plot_vw.h"
 #include "views/plots/fc_plot_vw_cfg.h"
+#include "views/plots/fc_uc_plot_vw.h"
 #include "views/plots/fc_point_mapping.h"
 #include "views/menu_entries.h"
 #include "views/data_vw.h"
@@ -204,6 +214,20 @@ class FilledPlot : public LayerFixture {
     v->show();
     v->draw();
     return v;
+  }
+  // The panel the user opens from the plot's menu.
+  FcCntrlPnl* openPanel(FcPlotVw* v) {
+    drag(pt_make(200, 150), pt_make(0, 0));
+    v->activateControlPanel();
+    PCntrlPnl* p = v->controlPanel();
+    return p && p->isKindOf(FcCntrlPnl::staticClass()) ? static_cast<FcCntrlPnl*>(p) : nullptr;
+  }
+  // The cell's own kind of configuration for a 400 x 300 window; the cell goes with the test.
+  FcPlotVwCfg* ownConfigFor(FcPlotDC* cell) {
+    cells_.push_back(cell);
+    auto* cfg = static_cast<FcPlotVwCfg*>(Config::createInterfaceFor(cell->configClass(), cell, nullptr));
+    cfg->extent(uint32_t(pt_make(400, 300)));
+    return cfg;
   }
   ColorMap* map_ = nullptr;
   std::vector<rt::Object*> owned_;
@@ -582,8 +606,9 @@ TEST_F(FilledPlot, ControlPanelLivesWithItsPlot) {
   PCntrlPnl* p = v->controlPanel();
   ASSERT_NE(p, nullptr);
   const PT po = v->outsideOrigin(), pe = v->outsideExtent(), e = p->outsideExtent();
-  EXPECT_EQ(p->outsideOrigin(),
-            pt_make(pt_x(po) + (pt_x(pe) - pt_x(e)) / 2 + 10, pt_y(po) + (pt_y(pe) - pt_y(e)) / 2 + 5));
+  // The panel is taller than this window: the drag keeps its bottom inside.
+  EXPECT_EQ(p->outsideLeft(), pt_x(po) + (pt_x(pe) - pt_x(e)) / 2 + 10);
+  EXPECT_EQ(p->outsideTop(), std::min(pt_y(po) + (pt_y(pe) - pt_y(e)) / 2 + 5, 300 - pt_y(e)));
   EXPECT_TRUE(p->visible());
   EXPECT_STREQ(pc->titleSTR(), "Pwr Spect Dens Plot");
   EXPECT_EQ(pc->iconized(), 0);
@@ -1012,14 +1037,10 @@ TEST_F(FilledPlot, PanelCyclesAndTakesTypedValuesByItsRules) {
   cell->dataPtr(&m);
   cell->sliceAbility(1 | 1 << 4);
   cell->process();
-  cells_.push_back(cell);
-  auto* cfg = static_cast<FcPlotVwCfg*>(Config::createInterfaceFor(FcPlotVwCfg::staticClass(), cell, nullptr));
-  cfg->extent(uint32_t(pt_make(400, 300)));
+  FcPlotVwCfg* cfg = ownConfigFor(cell);
   FcPlotVw* v = viewOf(cfg);
   v->draw();
-  drag(pt_make(200, 150), pt_make(0, 0));
-  v->activateControlPanel();
-  auto* panel = static_cast<FcCntrlPnl*>(v->controlPanel());
+  FcCntrlPnl* panel = openPanel(v);
   ASSERT_NE(panel, nullptr);
   FcPlotVwCfg* w = panel->working();
 
@@ -1489,5 +1510,520 @@ TEST_F(FilledPlot, PolylinesAreDrawnEditedMovedAndDeletedByClicks) {
   click({{60, 280}}, kModLeftControl);
   EXPECT_EQ(cfg->sliceDefs()->size(), 0u) << "Ctrl on empty ground deletes every polyline";
   EXPECT_TRUE(image_bytes(l->imagePtr()) == plain);
+  release(v, cfg);
+}
+
+// ---- the control panel's fields and buttons
+
+TEST_F(FilledPlot, PanelButtonsFieldsAndHighlightFollowTheUser) {
+  std::vector<int32_t> values = fixture(40, 30, 8);
+  datamat m{40 * 30, windowInfo{0, 0, 40, 30}, values.data(), nullptr};
+  UnCvtr* length = rt::make<LnUnCvtr>();
+  UnCvtr* height = rt::make<LnUnCvtr>();
+  owned_.push_back(length);
+  owned_.push_back(height);
+  // Micrometres inside, both ways; shown laterally in micrometres and heights in millimetres.
+  FcPlotDC* cell = FcPlotDC::masterModelUnits(nullptr, model(), 17, length, 17, height);
+  cell->dataPtr(&m);
+  cell->internalXYPrec(0)->internalZPrec(1);
+  cell->sliceAbility(1 | 1 << 1 | 1 << 5 | 1 << 7);
+  cell->process();
+  FcPlotVwCfg* cfg = ownConfigFor(cell);
+  cfg->zoomOn(1)->colorSetIndex(1);
+  auto* xyUnits = static_cast<UnitsMgr*>(cfg->xyUnitsMgr());
+  auto* zUnits = static_cast<UnitsMgr*>(cfg->zUnitsMgr());
+  ASSERT_TRUE(xyUnits && zUnits);
+  ASSERT_TRUE(xyUnits->currentUnits(17) && zUnits->currentUnits(17));
+  FcPlotVw* v = viewOf(cfg);
+  v->draw();
+  FcCntrlPnl* p = openPanel(v);
+  ASSERT_NE(p, nullptr);
+  p->outsideOrigin(pt_make(0, 0));
+  FcPlotVwCfg* w = p->working();
+
+  // Twelve buttons, the two columns either side of the centre of the column of fields.
+  const char* texts[] = {"Update", "Reset",      "Set",  ColorMap::colorSetName(1), "HiliteOff", "Limit Off",
+                         "Slices Off", "Zoom", "Legends", "Show PV",              "Color Fit", ""};
+  const int cx = p->applicationLayer()->centerX();
+  for (int i = 0; i < FcCntrlPnl::kButtons; ++i) {
+    SCOPED_TRACE(i);
+    Button* b = p->button(i);
+    EXPECT_STREQ(b->str(), texts[i]);
+    EXPECT_EQ(b->outsideExtent(), pt_make(122, 25));
+    EXPECT_EQ(b->outsideLeft(), cx + (i < 6 ? -61 : 61) - 61);
+    EXPECT_EQ(b->outsideTop(), i % 6 ? p->button(i - 1)->adjacentBottom() : p->radiusField()->adjacentBottom() + 3);
+  }
+  EXPECT_EQ(p->button(FcCntrlPnl::kZoom)->latched(), 1);
+  EXPECT_EQ(p->button(FcCntrlPnl::kShowPV)->latched(), 0);
+  EXPECT_EQ(p->width(), std::max<int>(p->zFsField(0)->outsideWidth(), 2 * 122) + 6);
+  EXPECT_EQ(p->hiliteSlider()->outsideExtent(), pt_make(244, 15));
+  EXPECT_EQ(p->hiliteSlider()->outsideTop(), p->applicationLayer()->top());
+  EXPECT_EQ(p->widthField()->outsideTop(), p->zFsField(1)->adjacentBottom() + 3);
+
+  // Clicks: a latch button flips its flag, a cycle button steps forward with the left button and
+  // back with the right one, the blank button does nothing, and a push button acts.
+  auto click = [&](int i, int which) {
+    Button* b = p->button(i);
+    pressAt(b->outsideCenter(), which);
+    LayerFixture::release(which);
+    if (which == present::kButtonLeft)
+      b->leftButtonDown();
+    else
+      b->rightButtonDown();
+    EventQ::flush();
+  };
+  click(FcCntrlPnl::kShowPV, present::kButtonLeft);
+  EXPECT_EQ(w->showPV(), 1);
+  EXPECT_EQ(p->button(FcCntrlPnl::kShowPV)->latched(), 1);
+  click(FcCntrlPnl::kLimitMode, present::kButtonRight);
+  EXPECT_EQ(w->limitMode(), 3);
+  EXPECT_STREQ(p->button(FcCntrlPnl::kLimitMode)->str(), "Limit Hi");
+  click(FcCntrlPnl::kSliceMode, present::kButtonLeft);
+  EXPECT_EQ(w->sliceMode(), 1);
+  click(FcCntrlPnl::kCircles, present::kButtonLeft);
+  EXPECT_STREQ(p->button(FcCntrlPnl::kCircles)->str(), "");
+  EXPECT_EQ(cfg->showPV(), 0) << "the configuration waits for Set";
+  click(FcCntrlPnl::kSet, present::kButtonLeft);
+  EXPECT_EQ(cfg->showPV(), 1);
+  EXPECT_EQ(cfg->limitMode(), 3);
+
+  // Held with auto-repeat, a cycle button steps at once and every half second of the fake clock
+  // until the button is let go: released after 1.2 s it has stepped three times.
+  quickClock();
+  PCntrlPnl::cycleButtons(1);
+  w->limitMode(0);
+  Button* limit = p->button(FcCntrlPnl::kLimitMode);
+  pressAt(limit->outsideCenter());
+  fakeclock::releaseAt = fakeclock::now + 1.2;
+  limit->leftButtonDown();
+  EventQ::flush();
+  PCntrlPnl::cycleButtons(0);
+  EXPECT_EQ(w->limitMode(), 3);
+
+  // Typed slice values, in micrometres: the width where the mode takes one, a radius outside
+  // (5, 65534) keeps the old one, which the field shows again in the panel's format.
+  const struct Typed {
+    const char* what;
+    LabelValueLabel* field;
+    int mode;
+    const char* text;
+    double width, radius;
+    const char* shown;
+  } typed[] = {
+      {"width 2", p->widthField(), 1, "2", 2, 0, "2.0000"},
+      {"width 40000 clears", p->widthField(), 1, "40000", HUGE_VAL, 0, ""},
+      {"radius 10", p->radiusField(), 5, "10", HUGE_VAL, 10, "10.0000"},
+      {"radius 3 keeps 10", p->radiusField(), 5, "3", HUGE_VAL, 10, "10.0000"},
+  };
+  for (const Typed& t : typed) {
+    SCOPED_TRACE(t.what);
+    w->sliceMode(t.mode);
+    p->updateUserDefSliceCntrls();
+    static_cast<StringLayer*>(t.field->value())->assignSTR(t.text);
+    EXPECT_EQ(w->sliceWidth(), t.width);
+    EXPECT_EQ(w->sliceLength(), t.radius);
+    std::string shown = t.field->valueAsStr();
+    shown.erase(0, shown.find_first_not_of(' ') == std::string::npos ? shown.size() : shown.find_first_not_of(' '));
+    EXPECT_EQ(shown, t.shown);
+  }
+  // Which fields take typing, by slice mode.
+  const struct Editable {
+    int mode;
+    int width, radius;
+  } editable[] = {{0, 0, 0}, {1, 1, 0}, {5, 1, 1}, {7, 0, 1}, {12, 1, 0}};
+  for (const Editable& e : editable) {
+    w->sliceMode(e.mode);
+    p->updateUserDefSliceCntrls();
+    EXPECT_EQ(p->widthField()->isEnabled(), e.width) << e.mode;
+    EXPECT_EQ(p->radiusField()->isEnabled(), e.radius) << e.mode;
+  }
+
+  // A full-scale value typed in millimetres is kept in micrometres and shown as typed; a right
+  // click steps the pair, forgets both values and relabels the fields. The width typed after it
+  // is taken.
+  ASSERT_TRUE(zUnits->currentUnits(19));
+  v->draw();
+  static_cast<StringLayer*>(p->zFsField(0)->value())->assignSTR("0.002");
+  EXPECT_EQ(w->zFsVals()->first.set, 1);
+  EXPECT_NEAR(w->zFsVals()->first.value, 2.0, 1e-12);
+  EXPECT_DOUBLE_EQ(p->zFsField(0)->valueAsDouble(), 0.002);
+  p->zFsField(1)->rightButtonDown();
+  EXPECT_EQ(w->zFsVals()->mode, 1);
+  EXPECT_EQ(w->zFsVals()->first.set, 0);
+  EXPECT_STREQ(p->zFsField(0)->getLabel1STR(), " zCtr: ");
+  EXPECT_STREQ(p->zFsField(1)->getLabel1STR(), " zRng: ");
+  EXPECT_STREQ(p->zFsField(0)->valueAsStr(), "");
+  w->sliceMode(1);
+  p->updateUserDefSliceCntrls();
+  static_cast<StringLayer*>(p->widthField()->value())->assignSTR("7");
+  EXPECT_EQ(w->sliceWidth(), 7);
+
+  // The highlight: the colour map's level shows on the slider and as a z value in millimetres;
+  // the slider and a typed value set the colour map's level.
+  ASSERT_TRUE(zUnits->currentUnits(17));
+  v->draw();
+  map_->setHighlightMode(1);
+  EXPECT_STREQ(p->button(FcCntrlPnl::kHiliteMode)->str(), "HiliteBar");
+  EXPECT_EQ(p->hiliteSlider()->enabled(), 1);
+  map_->setGreyHighlightPercentUsing(25.0f, stdGreen);
+  EXPECT_FLOAT_EQ(p->hiliteSlider()->currentValue(), 0.25f);
+  const double z = v->zAxisMin() + (v->zAxisMax() - v->zAxisMin()) * 0.25;
+  EXPECT_NEAR(p->hiliteValueField()->valueAsDouble(), z, 0.05);
+  p->hiliteSlider()->updateValue(0.5f);
+  EXPECT_FLOAT_EQ(map_->greyHighlightPercent(), 50.0f);
+  const double typedZ = v->zAxisMin() + (v->zAxisMax() - v->zAxisMin()) * 0.75;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", typedZ);
+  static_cast<StringLayer*>(p->hiliteValueField()->value())->assignSTR(text);
+  EXPECT_NEAR(map_->greyHighlightPercent(), (std::atof(text) - v->zAxisMin()) / (v->zAxisMax() - v->zAxisMin()) * 100, 1e-3);
+  map_->setHighlightMode(0);
+  EXPECT_EQ(p->hiliteSlider()->enabled(), 0);
+  release(v, cfg);
+}
+
+// The copy rules of Set and Reset, field by field, and the circle switch only on circle plots.
+TEST_F(FilledPlot, PanelSetAndResetCopyTheirFields) {
+  std::vector<int32_t> values = fixture(40, 30, 9);
+  datamat m{40 * 30, windowInfo{0, 0, 40, 30}, values.data(), nullptr};
+  for (bool circles : {false, true}) {
+    SCOPED_TRACE(circles ? "circle plot" : "plain plot");
+    FcPlotDC* cell = circles ? FcCircleDC::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr)
+                             : FcPlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr);
+    cell->dataPtr(&m);
+    cell->process();
+    FcPlotVwCfg* cfg = ownConfigFor(cell);
+    FcPlotVw* v = viewOf(cfg);
+    v->draw();
+    FcCntrlPnl* p = openPanel(v);
+    ASSERT_NE(p, nullptr);
+    FcPlotVwCfg* w = p->working();
+    EXPECT_STREQ(p->button(FcCntrlPnl::kCircles)->str(), circles ? "Circles" : "");
+    using Get = std::function<double(FcPlotVwCfg*)>;
+    using Put = std::function<void(FcPlotVwCfg*)>;
+    const struct Field {
+      const char* name;
+      Put put;
+      Get get;
+      bool copied;
+    } fields[] = {
+        {"colorSetIndex", [](FcPlotVwCfg* c) { c->colorSetIndex(4); }, [](FcPlotVwCfg* c) { return c->colorSetIndex(); }, true},
+        {"zoomOn", [](FcPlotVwCfg* c) { c->zoomOn(1); }, [](FcPlotVwCfg* c) { return c->zoomOn(); }, true},
+        {"limitMode", [](FcPlotVwCfg* c) { c->limitMode(2); }, [](FcPlotVwCfg* c) { return c->limitMode(); }, true},
+        {"showScales", [](FcPlotVwCfg* c) { c->showScales(0); }, [](FcPlotVwCfg* c) { return c->showScales(); }, true},
+        {"sliceWidth", [](FcPlotVwCfg* c) { c->sliceWidth(9); }, [](FcPlotVwCfg* c) { return c->sliceWidth(); }, true},
+        {"sliceLength", [](FcPlotVwCfg* c) { c->sliceLength(12); }, [](FcPlotVwCfg* c) { return c->sliceLength(); }, true},
+        {"showPV", [](FcPlotVwCfg* c) { c->showPV(1); }, [](FcPlotVwCfg* c) { return c->showPV(); }, true},
+        {"colorFit", [](FcPlotVwCfg* c) { c->colorFit(0); }, [](FcPlotVwCfg* c) { return c->colorFit(); }, true},
+        {"zFsVals", [](FcPlotVwCfg* c) { c->zFsVals()->mode = 2, c->zFsVals()->second = {1, 4.5}; },
+         [](FcPlotVwCfg* c) { return c->zFsVals()->mode * 100 + c->zFsVals()->second.value; }, true},
+        {"crosshair", [](FcPlotVwCfg* c) { c->setVerSlcTopPct(10)->setHorSlcRgtPct(70); },
+         [](FcPlotVwCfg* c) { return c->getVerSlcTopPct() * 1000 + c->getHorSlcRgtPct(); }, true},
+        {"circle", [](FcPlotVwCfg* c) { if (auto* k = dynamic_cast<FcCircleVwCfg*>(c)) k->circle(1); },
+         [](FcPlotVwCfg* c) { auto* k = dynamic_cast<FcCircleVwCfg*>(c); return k ? k->circle() : -1.0; }, circles},
+    };
+    for (const Field& f : fields) {
+      SCOPED_TRACE(f.name);
+      const double before = f.get(cfg);
+      f.put(w);
+      if (f.get(w) == before) continue;  // a row that changes nothing here (no circle switch)
+      EXPECT_EQ(f.get(cfg), before) << "untouched until Set";
+      p->saveChanges();
+      EXPECT_EQ(f.get(cfg), f.copied ? f.get(w) : before);
+    }
+    // Slices go with Set, except in the crosshair modes.
+    for (int mode : {1, 8}) {
+      auto* defs = rt::make<rt::OrdCltn>();
+      defs->add(segment(1, 2, 30, 40 + mode));
+      cfg->sliceDefs(nullptr);
+      w->sliceMode(mode)->sliceDefs(defs);
+      defs->freeContents()->free();
+      p->saveChanges();
+      EXPECT_EQ(cfg->sliceDefs()->size(), mode == 8 ? 0u : 1u) << mode;
+    }
+    // Reset brings the configuration back into the copy and onto the buttons.
+    cfg->showPV(0)->zoomOn(0)->limitMode(1);
+    p->userReset();
+    EXPECT_EQ(p->working()->showPV(), 0);
+    EXPECT_EQ(p->button(FcCntrlPnl::kShowPV)->latched(), 0);
+    EXPECT_EQ(p->button(FcCntrlPnl::kZoom)->latched(), 0);
+    EXPECT_STREQ(p->button(FcCntrlPnl::kLimitMode)->str(), "Limit Lo");
+    if (circles) {
+      EXPECT_EQ(p->button(FcCntrlPnl::kCircles)->latched(), 1);
+    }
+    release(v, cfg);
+  }
+}
+
+// ---- the plot with circles
+
+// An application with the three sigma settings of the circles.
+class SigmaStub : public rt::Object {
+  TS_OBJECT(SigmaStub)
+ public:
+  double value = 0;
+  double number() const { return value; }
+};
+TS_CLASS(SigmaStub, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("number", number));
+class SigmaAppStub : public rt::Object {
+  TS_OBJECT(SigmaAppStub)
+ public:
+  SigmaStub* sigma[3] = {};
+  rt::Object* ctr() const { return sigma[0]; }
+  rt::Object* alias() const { return sigma[1]; }
+  rt::Object* peak() const { return sigma[2]; }
+};
+TS_CLASS(SigmaAppStub, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("efiSigmaCtrPC", ctr),
+         TS_OP("efiSigmaAliasPC", alias), TS_OP("efiSigmaMainPeakPC", peak));
+
+TEST_F(FilledPlot, CirclesSitAboutTheCentreTheAliasAndTheMainPeak) {
+  // A flat spectrum with one blob above and left of the centre (32, 32).
+  constexpr int N = 64;
+  std::vector<int32_t> values(N * N);
+  for (int y = 0; y < N; ++y)
+    for (int x = 0; x < N; ++x)
+      values[size_t(y * N + x)] = int32_t(10000 * std::exp(-((x - 20) * (x - 20) + (y - 18) * (y - 18)) / 8.0));
+  datamat m{N * N, windowInfo{0, 0, N, N}, values.data(), nullptr};
+  int32_t px = 0, py = 0;
+  ASSERT_EQ(psd_find_main_peak(&m, &px, &py), 0);
+  EXPECT_LE(std::hypot(px - 20, py - 18), 1.5) << px << "," << py;
+  EXPECT_NE(psd_find_main_peak(nullptr, &px, &py), 0);
+
+  auto* app = rt::make<SigmaAppStub>();
+  owned_.push_back(app);
+  for (SigmaStub*& s : app->sigma) owned_.push_back(s = rt::make<SigmaStub>());
+  FcPlotDC* cell = FcCircleDC::masterModelUnits(nullptr, app, 0, nullptr, 0, nullptr);
+  cell->dataPtr(&m);
+  cell->process();
+  FcPlotVwCfg* cfg = ownConfigFor(cell);
+  ASSERT_TRUE(cfg->isKindOf(FcCircleVwCfg::staticClass()));
+  cfg->zoomOn(1)->showScales(0);
+  auto* v = static_cast<FcPlotVw*>(PlotVw::createViewOf(cfg->normalViewClass(), cfg, nullptr));
+  ASSERT_TRUE(v->isKindOf(FcCircleVw::staticClass()));
+  v->attachTo(root);
+  fit(v, 400, 300);
+  v->show();
+  v->draw();
+  const GraphicBuffer* img = v->plotLayer()->imagePtr();
+  const std::vector<uint8_t> plain = image_bytes(img);
+
+  // Centre sigma 0: radius r / 3; alias without a value: left out; main peak 5, mirrored below
+  // and right of the centre because both its coordinates are smaller.
+  app->sigma[0]->value = 0;
+  app->sigma[1]->value = -1;
+  app->sigma[2]->value = 5;
+  static_cast<FcCircleVwCfg*>(cfg)->circle(1);
+  v->draw();
+  const int mag = v->magnifyFactor();
+  ASSERT_GT(mag, 1);
+  const double r = std::hypot(px - 32, py - 32);
+  struct Circle {
+    double x, y, radius;
+  };
+  // Image point of a map point's block centre.
+  const PT o = v->plotOrigin();
+  auto image = [&](double mx, double my, double radius) {
+    return Circle{pt_x(o) + mx * mag + mag / 2, pt_y(o) + my * mag + mag / 2, radius * mag};
+  };
+  const Circle expected[] = {image(32, 32, r / 3), image(64 - px, 64 - py, 5)};
+  std::vector<int> near(2, 0);
+  int stray = 0;
+  const std::vector<uint8_t> circled = image_bytes(img);
+  const int bpp = img->depth > 8 ? 3 : 1, stride = (img->width * bpp + 3) & ~3;
+  for (int y = 0; y < img->height; ++y)
+    for (int x = 0; x < img->width; ++x) {
+      const size_t at = size_t(img->height - 1 - y) * size_t(stride) + size_t(x * bpp);
+      if (std::memcmp(&plain[at], &circled[at], size_t(bpp)) == 0) continue;
+      bool any = false;
+      for (size_t k = 0; k < 2; ++k)
+        if (std::abs(std::hypot(x - expected[k].x, y - expected[k].y) - expected[k].radius) <= mag / 2.0 + 1.5)
+          ++near[k], any = true;
+      stray += !any;
+    }
+  EXPECT_EQ(stray, 0) << "changed pixels off both circles";
+  for (size_t k = 0; k < 2; ++k) EXPECT_GT(near[k], 4 * expected[k].radius) << "circle " << k;
+
+  // The panel's switch draws at once; off again, the picture is the plain one.
+  FcCntrlPnl* p = openPanel(v);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->button(FcCntrlPnl::kCircles)->latched(), 1);
+  p->toggleCircles();
+  EXPECT_EQ(image_bytes(img), plain);
+  release(v, cfg);
+}
+
+// ---- the 8-bit plot
+
+// The light-level dialog's side of the 8-bit plot: an image it hands out while valid.
+class ByteSourceStub : public rt::Object {
+  TS_OBJECT(ByteSourceStub)
+ public:
+  tg_byte_image* image = nullptr;
+  int32_t dataValid() const { return 1; }
+  void* matrixPtr() { return image; }
+};
+TS_CLASS(ByteSourceStub, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("dataValid", dataValid),
+         TS_OP("matrixPtr", matrixPtr));
+
+TEST_F(FilledPlot, ByteImagesShowTheirLevelsAndReadOutTheirBytes) {
+  // 16 x 16 bytes, each its own level, so every value 0..255 appears once.
+  constexpr int N = 16;
+  std::vector<uint8_t> bytes(N * N);
+  std::vector<uint8_t*> rows(N);
+  for (int i = 0; i < N * N; ++i) bytes[size_t(i)] = uint8_t(i);
+  for (int y = 0; y < N; ++y) rows[size_t(y)] = &bytes[size_t(y * N)];
+  tg_byte_image image{rows.data(), 0, windowInfo{0, 0, N, N}, N * N, nullptr, 1};
+  auto* source = rt::make<ByteSourceStub>();
+  source->image = &image;
+  owned_.push_back(source);
+  auto* cell = UCFcPlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr);
+  cell->dataSource(source);
+  cell->dataValidSelector(rt::sel<"dataValid">);
+  cell->dataSelector(rt::sel<"matrixPtr">);
+  cell->sliceAbility(1);
+  cell->zAxisMin(0)->zAxisMax(255)->hiLimit(255)->loLimit(-1);
+  cell->process();
+  ASSERT_EQ(cell->dataValid(), 1);
+  cells_.push_back(cell);
+  auto* cfg = static_cast<FcPlotVwCfg*>(Config::createInterfaceFor(FcPlotVwCfg::staticClass(), cell, nullptr));
+  cfg->extent(uint32_t(pt_make(400, 300)));
+  cfg->colorSetIndex(0)->limitMode(2)->colorFit(0)->showScales(0)->zoomOn(1);
+  auto* v = static_cast<UCFcPlotVw*>(PlotVw::createViewOf(UCFcPlotVw::staticClass(), cfg, nullptr));
+  v->attachTo(root);
+  fit(v, 400, 300);
+  v->show();
+  auto picture = [&](int x, int y) {
+    const int m = v->magnifyFactor();
+    const PT o = v->plotOrigin();
+    return pixel(v->plotLayer()->imagePtr(), pt_x(o) + x * m + m / 2, pt_y(o) + y * m + m / 2);
+  };
+  const int depth = v->plotLayer()->imagePtr()->depth;
+  // Byte v shows table entry v; 248 is no data while the flag is set, an ordinary level without.
+  for (uint8_t flag : {1, 0}) {
+    image.has_no_data = flag;
+    v->draw();
+    ASSERT_EQ(v->colorTable().count, 256);
+    ASSERT_GT(v->magnifyFactor(), 1);
+    for (int b : {0, 1, 100, 247, 248, 255}) {
+      SCOPED_TRACE(b);
+      const int32_t want = flag && b == 248 ? v->plotColors().no_data_color : v->colorTable().entries[b];
+      EXPECT_EQ(picture(b % N, b / N), as_pixel(want, depth));
+    }
+  }
+  // The read-out shows the byte under the pointer, nothing on no data.
+  image.has_no_data = 1;
+  v->draw();
+  GraphicLayer* l = v->plotLayer();
+  auto at = [&](int b) {
+    const int m = v->magnifyFactor();
+    return l->asAbsolute(pt_make(pt_x(v->plotOrigin()) + (b % N) * m + 1, pt_y(v->plotOrigin()) + (b / N) * m + 1));
+  };
+  v->showReadOut(1)->initPtTraceReadOut();
+  v->ptTraceReadOut(at(200));
+  EXPECT_STREQ(v->readOutBox()->messageText(), "     200 (   8,  12)    200  (   8,  12)        200  ");
+  v->ptTraceReadOut(at(248));
+  EXPECT_STREQ(v->readOutBox()->messageText(), "     248 (   8,  15)    248  (   8,  15)             ");
+  v->endPtReadOut();
+  release(v, cfg);
+}
+
+// ---- the overlay plot
+
+// The spectrum map cell of a texture analysis: an angle and lay lines per direction.
+class LayStub : public rt::Object {
+  TS_OBJECT(LayStub)
+ public:
+  double angles[6] = {0, 90, HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL};
+  int32_t lines[2][4] = {{10, 14, 40, 40}, {28, 32, 0, 0}};
+  int32_t counts[2] = {2, 1};
+  rt::Object* app = nullptr;
+  double textureAngle(int32_t n) const { return n >= 0 && n < 6 ? angles[n] : HUGE_VAL; }
+  void* lineCount(int32_t n, void* count) {
+    if (n < 0 || n > 1) return nullptr;
+    *static_cast<int32_t*>(count) = counts[n];
+    return lines[n];
+  }
+  int32_t textureLayInfoValid() const { return 1; }
+  rt::Object* spectMatDC() { return this; }
+};
+TS_CLASS(LayStub, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("textureAngle:", textureAngle),
+         TS_OP("lineCount:count:", lineCount), TS_OP("textureLayInfoValid", textureLayInfoValid),
+         TS_OP("spectMatDC", spectMatDC));
+
+TEST_F(FilledPlot, OverlayDrawsTheLayLinesOfTheDirectionsSwitchedOn) {
+  constexpr int N = 64;
+  std::vector<int32_t> values(N * N);
+  for (int i = 0; i < N * N; ++i) values[size_t(i)] = (i * 7919) % 1000;
+  datamat m{N * N, windowInfo{0, 0, N, N}, values.data(), nullptr};
+  auto* lay = rt::make<LayStub>();
+  owned_.push_back(lay);
+  auto* cell = FcOvrlyDC::masterModelUnits(nullptr, lay, 0, nullptr, 0, nullptr);
+  cell->dataPtr(&m);
+  cell->thickLine(1);
+  cell->process();
+  cells_.push_back(cell);
+  auto* cfg = static_cast<FcOvrlyVwCfg*>(Config::createInterfaceFor(cell->configClass(), cell, nullptr));
+  ASSERT_TRUE(cfg->isKindOf(FcOvrlyVwCfg::staticClass()));
+  // A new overlay shows direction 0 alone; its panel is of its own kind, closed, with the label.
+  const int32_t fresh[6] = {cfg->angle1(), cfg->angle2(), cfg->angle3(), cfg->angle4(), cfg->angle5(), cfg->angle6()};
+  EXPECT_EQ(std::vector<int32_t>(fresh, fresh + 6), (std::vector<int32_t>{1, 0, 0, 0, 0, 0}));
+  auto* pc = static_cast<StdVwCfg*>(cfg->controlPanelConfig());
+  ASSERT_TRUE(pc && pc->isKindOf(FcOvrlyCtlPnlCfg::staticClass()));
+  EXPECT_STREQ(pc->titleSTR(), "Overlay Filled Plot");
+  EXPECT_EQ(pc->iconized(), 1);
+
+  cfg->extent(uint32_t(pt_make(400, 300)));
+  cfg->zoomOn(1)->showScales(0)->colorFit(0);
+  auto* v = static_cast<FcOvrlyVw*>(PlotVw::createViewOf(cfg->normalViewClass(), cfg, nullptr));
+  ASSERT_TRUE(v && v->isKindOf(FcOvrlyVw::staticClass()));
+  v->attachTo(root);
+  fit(v, 400, 300);
+  v->show();
+  cell->thickLine(0);
+  v->draw();
+  const GraphicBuffer* img = v->plotLayer()->imagePtr();
+  const std::vector<uint8_t> plain = image_bytes(img);
+  const int mag = v->magnifyFactor();
+  const PT o = v->plotOrigin();
+  ASSERT_LE(N * mag, 319) << "one-pixel lines";
+  // The changed pixels: each must lie in the block column of a vertical line's position or the
+  // block row of a horizontal one (angle 90: y = c); the lines reach across the whole picture.
+  auto check = [&](std::vector<int> columns, std::vector<int> rows) {
+    const std::vector<uint8_t> now = image_bytes(img);
+    const int bpp = img->depth > 8 ? 3 : 1, stride = (img->width * bpp + 3) & ~3;
+    int stray = 0;
+    std::vector<int> hits(columns.size() + rows.size(), 0);
+    for (int y = 0; y < img->height; ++y)
+      for (int x = 0; x < img->width; ++x) {
+        const size_t at = size_t(img->height - 1 - y) * size_t(stride) + size_t(x * bpp);
+        if (std::memcmp(&plain[at], &now[at], size_t(bpp)) == 0) continue;
+        bool any = false;
+        for (size_t k = 0; k < columns.size(); ++k)
+          if (x >= pt_x(o) + columns[k] * mag && x < pt_x(o) + (columns[k] + 1) * mag) ++hits[k], any = true;
+        for (size_t k = 0; k < rows.size(); ++k)
+          if (y >= pt_y(o) + rows[k] * mag && y < pt_y(o) + (rows[k] + 1) * mag) ++hits[columns.size() + k], any = true;
+        stray += !any;
+      }
+    EXPECT_EQ(stray, 0);
+    for (size_t k = 0; k < hits.size(); ++k) EXPECT_GE(hits[k], (N - 1) * mag) << "line " << k;
+  };
+  // Direction 0 at 0 degrees: vertical lines at the middles 12 and 40 of its two lay lines.
+  cell->thickLine(1);
+  v->draw();
+  check({12, 40}, {});
+  // "Angle 2" in the panel adds direction 1 (90 degrees: a row at 30) at once, unsaved; Reset
+  // takes it away again.
+  FcCntrlPnl* panel = openPanel(v);
+  ASSERT_TRUE(panel && panel->isKindOf(FcOvrlyCtlPnl::staticClass()));
+  auto* p = static_cast<FcOvrlyCtlPnl*>(panel);
+  EXPECT_STREQ(p->overlayButton(7)->str(), "Angle 2");
+  EXPECT_EQ(p->overlayButton(6)->latched(), 1);
+  p->toggleAng2();
+  check({12, 40}, {30});
+  EXPECT_EQ(cfg->angle2(), 0);
+  p->userReset();
+  check({12, 40}, {});
+  p->toggleAng2();
+  p->saveChanges();
+  EXPECT_EQ(cfg->angle2(), 1);
   release(v, cfg);
 }

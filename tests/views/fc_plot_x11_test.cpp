@@ -20,6 +20,8 @@
 #include "support/xvfb.h"
 #include "test_data.h"
 #include "toolkit/graphics/color_map.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/controls/slider.h"
 #include "toolkit/layer_fixture.h"
 #include "toolkit/layers/graphic_layer.h"
 #include "toolkit/platform/gp_draw.h"
@@ -27,7 +29,9 @@
 #include "toolkit/platform/gp_palette.h"
 #include "toolkit/platform/gp_region.h"
 #include "toolkit/x11_window_fixture.h"
+#include "views/plots/fc_cntrl_pnl.h"
 #include "views/plots/fc_plot_vw.h"
+#include "toolkit/graphics/solid_color.h"
 #include "views/plots/fc_plot_vw_cfg.h"
 
 namespace {
@@ -38,11 +42,40 @@ class FilledPlotOnX : public gptest::X11Fixture<LayerFixture> {
  protected:
   bool drivesInput() const override { return false; }
   void TearDown() override {
+    for (rt::Object* o : owned_) o->free();
+    if (colours_) colours_->free();
+    graphic_set_kernel(nullptr);
+    gp_setKernelHooks(nullptr);
+    gp_setSurfaceCopyHook(nullptr);
     const bool started = started_;
     X11Fixture::TearDown();
     // Drawing with the colour map's colours made a platform palette; it goes with the state.
     if (started) gp_freePaletteState();
   }
+  // The shared colour map of the display, with the plot library drawing through the toolkit.
+  ColorMap* colours() {
+    gdev_install_platform_hooks();
+    gp_releaseWindowDC(gp_mainHwnd(), nullptr);
+    return colours_ = ColorMap::createFor(display);
+  }
+  // A filled plot of the map in a 400 x 300 window at the origin, shown; freed with the test.
+  FcPlotVw* plotOf(datamat* m, FcPlotVwCfg** cfgOut) {
+    rt::Object* model = rt::make<rt::OrdCltn>();
+    FcPlotDC* cell = FcPlotDC::masterModelUnits(nullptr, model, 0, nullptr, 0, nullptr);
+    cell->dataPtr(m);
+    cell->process();
+    auto* cfg = static_cast<FcPlotVwCfg*>(Config::createInterfaceFor(FcPlotVwCfg::staticClass(), cell, nullptr));
+    cfg->origin(uint32_t(pt_make(0, 0)));
+    cfg->extent(uint32_t(pt_make(400, 300)));
+    auto* view = static_cast<FcPlotVw*>(PlotVw::createViewOf(FcPlotVw::staticClass(), cfg, nullptr));
+    view->attachTo(root);
+    // Freed in this order: the window, its configuration, the cell, the application.
+    owned_.insert(owned_.end(), {view, cfg, cell, model});
+    *cfgOut = cfg;
+    return view;
+  }
+  ColorMap* colours_ = nullptr;
+  std::vector<rt::Object*> owned_;
 };
 
 uint32_t rgb_of(int32_t index) {
@@ -52,9 +85,7 @@ uint32_t rgb_of(int32_t index) {
 }
 
 TEST_F(FilledPlotOnX, TheWindowShowsTheMapAndItsColourScale) {
-  gdev_install_platform_hooks();
-  gp_releaseWindowDC(gp_mainHwnd(), nullptr);
-  ColorMap* colours = ColorMap::createFor(display);
+  ColorMap* colours = this->colours();
   ASSERT_NE(colours, nullptr);
   // A map over [-20000, 19999] with a hole, magnified into the plot.
   constexpr int kW = 60, kH = 40;
@@ -67,17 +98,9 @@ TEST_F(FilledPlotOnX, TheWindowShowsTheMapAndItsColourScale) {
   for (int y = 10; y < 15; ++y)
     for (int x = 20; x < 30; ++x) values[size_t(y * kW + x)] = 0x7FFFFFF8;
   datamat m{kW * kH, windowInfo{0, 0, kW, kH}, values.data(), nullptr};
-  rt::Object* model = rt::make<rt::OrdCltn>();
-  FcPlotDC* cell = FcPlotDC::masterModelUnits(nullptr, model, 0, nullptr, 0, nullptr);
-  cell->dataPtr(&m);
-  cell->process();
-  auto* cfg = static_cast<FcPlotVwCfg*>(Config::createInterfaceFor(FcPlotVwCfg::staticClass(), cell, nullptr));
-  // The whole window inside the 400 x 300 main window.
-  cfg->origin(uint32_t(pt_make(0, 0)));
-  cfg->extent(uint32_t(pt_make(400, 300)));
+  FcPlotVwCfg* cfg = nullptr;
+  FcPlotVw* view = plotOf(&m, &cfg);
   cfg->zoomOn(1)->showScales(1)->colorFit(0)->colorSetIndex(4);
-  auto* view = static_cast<FcPlotVw*>(PlotVw::createViewOf(FcPlotVw::staticClass(), cfg, nullptr));
-  view->attachTo(root);
   view->show();
   view->draw();
   gp_sync(0);
@@ -136,16 +159,57 @@ TEST_F(FilledPlotOnX, TheWindowShowsTheMapAndItsColourScale) {
   for (int y = ly; y < ly + H; ++y)
     for (int x = lx + A + int(0.12f * float(img->width - A)); x < lx + img->width; ++x) textPixels += shot.at(x, y) == text;
   EXPECT_GT(textPixels, 20) << "labels beside the scale";
-
   view->removeFromBackLayer();
-  view->free();
-  cfg->free();
-  cell->free();
-  model->free();
-  colours->free();
-  graphic_set_kernel(nullptr);
-  gp_setKernelHooks(nullptr);
-  gp_setSurfaceCopyHook(nullptr);
+}
+
+// The control panel as the user sees it: the highlight slider filled in green up to the colour
+// map's level from the left, and latched buttons drawn sunken, unlike the raised ones.
+TEST_F(FilledPlotOnX, ThePanelShowsTheHighlightLevelAndItsLatchedButtons) {
+  ColorMap* colours = this->colours();
+  ASSERT_NE(colours, nullptr);
+  constexpr int kW = 30, kH = 20;
+  std::vector<int32_t> values(kW * kH);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = int32_t(i * 37 % 1000);
+  datamat m{kW * kH, windowInfo{0, 0, kW, kH}, values.data(), nullptr};
+  FcPlotVwCfg* cfg = nullptr;
+  FcPlotVw* view = plotOf(&m, &cfg);
+  cfg->zoomOn(1)->showScales(0);
+  view->show();
+  view->draw();
+  view->createControlPanel();
+  auto* panel = static_cast<FcCntrlPnl*>(view->controlPanel());
+  ASSERT_NE(panel, nullptr);
+  panel->attachTo(root);
+  panel->outsideOrigin(pt_make(0, 0));
+  colours->setHighlightMode(1);
+  colours->setGreyHighlightPercentUsing(40.0f, stdGreen);
+  panel->show();
+  gp_sync(0);
+  TempDir tmp;
+  xvfb::Xwd shot;
+  ASSERT_TRUE(xvfb::screenshot(server_->display(), xid(), tmp / "panel.xwd", &shot));
+
+  Slider* s = panel->hiliteSlider();
+  const uint32_t green = rgb_of(stdGreen->colorIndex());
+  int filled = 0, lastGreen = -1;
+  for (int x = s->left(); x <= s->right(); ++x)
+    if (shot.at(x, s->centerY()) == green) ++filled, lastGreen = x;
+  EXPECT_NEAR(filled, 0.4 * s->width(), 2.0) << "green fill of the slider " << std::hex << green << " " << shot.at(s->left() + 3, s->centerY()) << std::dec << " " << s->left() << " " << s->centerY() << " " << filled;
+  EXPECT_LT(lastGreen, s->left() + s->width() / 2) << "filled from the left";
+
+  // The top-left corner of a button's border: lit when raised, shaded when sunken.
+  auto corner = [&](int i) {
+    Button* b = panel->button(i);
+    return shot.at(b->outsideLeft() + 1, b->outsideTop() + 1);
+  };
+  // Zoom and colour fit are on, legends and peak/valley marks off.
+  EXPECT_NE(corner(FcCntrlPnl::kZoom), corner(FcCntrlPnl::kUpdate));
+  EXPECT_EQ(corner(FcCntrlPnl::kColorFit), corner(FcCntrlPnl::kZoom));
+  EXPECT_EQ(corner(FcCntrlPnl::kLegends), corner(FcCntrlPnl::kUpdate));
+  EXPECT_EQ(corner(FcCntrlPnl::kShowPV), corner(FcCntrlPnl::kUpdate));
+
+  colours->setHighlightMode(0);
+  view->removeFromBackLayer();
 }
 
 }  // namespace

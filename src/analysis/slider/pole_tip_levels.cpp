@@ -5,14 +5,23 @@
 #include <vector>
 
 #include "analysis/slider/work_map.h"
+#include "analysis/texture/statistics/areal_statistics.h"
 #include "core/errors.h"
+#include "core/fit/surface_fit.h"
+#include "core/fit/surface_remove.h"
+#include "core/map/matrix_arith.h"
+#include "core/map/matrix_fill.h"
+#include "core/numeric/flood_fill.h"
 #include "core/map/matrix_copy.h"
 #include "core/record_alloc.h"
 #include "core/region/mask_apply.h"
+#include "core/region/mask_ops.h"
 #include "core/row_access.h"
 #include "core/window.h"
 
 namespace {
+
+constexpr int32_t kLimitValue = 2147483640;
 
 // Truncated mean of the valid values of each row (rows) or column of a window; no data for none.
 std::vector<int32_t> line_means(const datamat* m, const windowInfo& w, bool rows) {
@@ -178,7 +187,7 @@ int rw_pole_tip_levels(const datamat* m, int curve, const windowInfo* work, cons
                        int32_t* row2) {
   *level1 = *level2 = kNoData;
   *row1 = *row2 = -1;
-  WorkMap w(*work), reg(*region), deriv(*region);
+  SliderWorkMap w(*work), reg(*region), deriv(*region);
   if (int err = dm_alloc_data(&w.m)) return err;
   if (int err = mt_extract(m, &w.m)) return err;
   if (mk)
@@ -280,4 +289,96 @@ int rw_move_mr_pole_tip_masks(const windowInfo* bounds, windowInfo* a, int off_a
   correction[0] = int16_t(pos[0] - bounds->width / 2 - bounds->x);
   correction[1] = int16_t(a2.y - (bounds->height - u.height) / 2);
   return ERR_IMPROPER_MASK;
+}
+
+int rw_pole_fill_test(void* data_rows, uint8_t** mask_rows, int col, int row, void* state, void*) {
+  auto* s = static_cast<poleFillState*>(state);
+  const int32_t v = static_cast<int32_t**>(data_rows)[row][col];
+  if ((mask_rows[row][col] & s->bits) != 0 || !dm_valid(v) || v > s->level) return 0;
+  ++s->count;
+  return 1;
+}
+
+void rw_pole_fill_set(void* data_rows, uint8_t** mask_rows, int col, int row, void* state, void*) {
+  auto* s = static_cast<poleFillState*>(state);
+  mask_rows[row][col] |= s->bits;
+  static_cast<int32_t**>(data_rows)[row][col] = kNoData;
+}
+
+int rw_find_pole_tip_areas(const datamat* m, const windowInfo* w, const windowInfo* region, int32_t level, int areas,
+                           uint8_t negate, mask* out, int region_in_map) {
+  if (!wn_inside(w, &m->window)) return ERR_POLE_TEST_MASK;
+  if (!wn_inside(region, region_in_map ? &m->window : w) || !wn_inside(region, w)) return ERR_POLE_REGION_TOO_LARGE;
+  if (areas != 1 && areas != 2) return ERR_PARAM_OUT_OF_RANGE;
+  if (!wn_inside(region, &out->window)) return ERR_IMPROPER_WINDOW;
+  SliderWorkMap work(*w);
+  if (int err = dm_alloc_data(&work.m)) return err;
+  if (int err = mt_extract(m, &work.m)) return err;
+  if (negate)
+    if (int err = mt_negate(&work.m)) return err;
+  // The fit sees the surface above and below the region only.
+  const windowInfo band{w->x, region->y, w->width, region->height};
+  if (mt_fill_window(&work.m, &band, kNoData)) return ERR_POLE_REGION_TOO_LARGE;
+  surfInfo fit{};
+  if (int err = fi_fit_poly_surf(&work.m, nullptr, 3, &fit, nullptr)) return err;
+  if (int err = mt_extract(m, &work.m)) return err;
+  if (negate) {
+    if (int err = mt_negate(&work.m)) return err;
+    level = -level;
+  }
+  if (int err = mt_subtract_fit(&work.m, &work.m.window, &fit, -kLimitValue, kLimitValue)) return err;
+  if (int err = mt_set_mask_window(out, nullptr, 0)) return err;
+  std::vector<int32_t*> rows(size_t(region->height));
+  std::vector<uint8_t*> mrows(size_t(region->height));
+  mt_get_data_rows(&work.m, region, rows.data());
+  mt_get_mask_rows(out, region, mrows.data());
+  const windowInfo bounds{0, 0, region->width, region->height};
+  poleFillState state{0, out->bits, level};
+  auto grow = [&](const peakvalInfo& pv) {
+    const int col = pv.valley_x - region->x, row = pv.valley_y - region->y;
+    rw_pole_fill_set(rows.data(), mrows.data(), col, row, &state, nullptr);
+    return u_flood_fill(col, row, rows.data(), mrows.data(), &state, nullptr, rw_pole_fill_test, rw_pole_fill_set,
+                        &bounds);
+  };
+  peakvalInfo first{};
+  if (int err = pv_peakval(&work.m, region, &first)) return err;
+  int err = grow(first);
+  if (err || areas == 1) return err;
+  peakvalInfo second{};
+  if (pv_peakval(&work.m, region, &second)) return NO_ERROR;
+  if (second.valley < level - (first.valley - level) / 2) err = grow(second);
+  return err;
+}
+
+int rw_mask_fit_residual(const datamat* m, const windowInfo* w, const windowInfo* region, int32_t offset, double factor,
+                         const mask* in, mask* out) {
+  const windowInfo& iw = in->window;
+  const windowInfo& ow = out->window;
+  if (!wn_inside(w, &m->window) || !wn_inside(w, &iw) || !wn_inside(region, w) ||
+      !(iw.x == ow.x && iw.y == ow.y && iw.width == ow.width && iw.height == ow.height))
+    return ERR_IMPROPER_WINDOW;
+  SliderWorkMap work(*w);
+  if (int err = dm_alloc_data(&work.m)) return err;
+  if (int err = mt_extract(m, &work.m)) return err;
+  const windowInfo band{w->x, region->y, w->width, region->height};
+  if (mt_fill_window(&work.m, &band, kNoData)) return ERR_POLE_REGION_TOO_LARGE;
+  surfInfo fit{};
+  double rms = 0;
+  if (int err = fi_fit_poly_surf(&work.m, nullptr, 3, &fit, &rms)) return err;
+  if (int err = mt_extract(m, &work.m)) return err;
+  if (int err = mt_subtract_fit(&work.m, &work.m.window, &fit, -kLimitValue, kLimitValue)) return err;
+  if (int err = mt_mask_data(in, &work.m)) return err;
+  if (int err = mt_set_mask_window(out, nullptr, 255)) return err;
+  const double t = rms * factor;
+  const int32_t limit = int32_t(t < 0 ? std::ceil(t - 0.5) : std::floor(t + 0.5));
+  std::vector<int32_t*> rows(size_t(region->height));
+  std::vector<uint8_t*> mrows(size_t(region->height));
+  mt_get_data_rows(&work.m, region, rows.data());
+  mt_get_mask_rows(out, region, mrows.data());
+  for (int r = 0; r < region->height; ++r)
+    for (int c = 0; c < region->width; ++c) {
+      const int32_t v = rows[size_t(r)][c];
+      if (dm_valid(v) && limit < int64_t(offset) + v) mrows[size_t(r)][c] ^= out->bits;
+    }
+  return NO_ERROR;
 }

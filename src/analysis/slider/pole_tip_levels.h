@@ -32,3 +32,27 @@ bool rw_moved_windows_inside(const windowInfo* bounds, const windowInfo* a, cons
 [[nodiscard]] int rw_move_mr_pole_tip_masks(const windowInfo* bounds, windowInfo* a, int off_a, int off_b,
                                             windowInfo* b, const windowInfo* region, const int16_t pos[2],
                                             int16_t correction[2]);
+
+// The state one area fill of rw_find_pole_tip_areas shares with its two steps.
+struct poleFillState {
+  int32_t count;  // points taken
+  uint8_t bits;   // the mask bits to set
+  int32_t level;  // the highest residual that joins
+};
+// The fill steps over rows relative to the fill region: a point joins when it lacks the bits, it
+// has data and its residual is at most the level (counted); a taken point gets the bits and loses
+// its residual.
+int rw_pole_fill_test(void* data_rows, uint8_t** mask_rows, int col, int row, void* state, void* unused);
+void rw_pole_fill_set(void* data_rows, uint8_t** mask_rows, int col, int row, void* state, void* unused);
+// Grows one (or, with a deep enough second valley, two) recessed areas of the region from the
+// lowest points of the surface left after a cylinder fit to the rows above and below the region;
+// the areas' pixels get the mask's bits. ERR_POLE_TEST_MASK for a window outside the map,
+// ERR_POLE_REGION_TOO_LARGE for a region outside the map (region_in_map) or the window,
+// ERR_PARAM_OUT_OF_RANGE for an area count other than 1 or 2; the fit's errors.
+[[nodiscard]] int rw_find_pole_tip_areas(const datamat* m, const windowInfo* w, const windowInfo* region, int32_t level,
+                                         int areas, uint8_t negate, mask* out, int region_in_map);
+// A mask of the region's points whose residual from the cylinder fit to the rows around the region
+// (points outside the input mask dropped) is at most round(rms x factor) - offset; every other
+// point of the out mask is set. ERR_IMPROPER_WINDOW when the windows do not nest.
+[[nodiscard]] int rw_mask_fit_residual(const datamat* m, const windowInfo* w, const windowInfo* region, int32_t offset,
+                                       double factor, const mask* in, mask* out);

@@ -1,12 +1,15 @@
 #include "analysis/slider/trim_measurements.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
 
 #include "analysis/slider/work_map.h"
 #include "analysis/texture/statistics/areal_statistics.h"
+#include "analysis/texture/fits/zernike_fit.h"
+#include "analysis/texture/fits/zernike_surface.h"
 #include "core/errors.h"
 #include "core/fit/surface_fit.h"
 #include "core/fit/surface_remove.h"
@@ -14,9 +17,13 @@
 #include "core/map/data_window.h"
 #include "core/map/map_clone.h"
 #include "core/map/map_statistics.h"
+#include "core/map/matrix_clip.h"
 #include "core/map/matrix_copy.h"
 #include "core/map/matrix_fill.h"
+#include "core/phase/phase_connect.h"
 #include "core/record_alloc.h"
+#include "core/region/hole_fill.h"
+#include "core/region/mask_apply.h"
 #include "core/region/region_ops.h"
 #include "core/row_access.h"
 #include "core/window.h"
@@ -24,7 +31,7 @@
 namespace {
 
 // A map of the window, without data, holding the map's points of the region id.
-int region_copy(const datamat* m, const shortmat* regions, int16_t id, const windowInfo& w, WorkMap* out) {
+int region_copy(const datamat* m, const shortmat* regions, int16_t id, const windowInfo& w, SliderWorkMap* out) {
   out->m.window = w;
   if (int err = dm_alloc_data(&out->m)) return err;
   mt_fill(&out->m, kNoData);
@@ -34,7 +41,7 @@ int region_copy(const datamat* m, const shortmat* regions, int16_t id, const win
 // The pole's mean above the plane of one region over the given window.
 int mean_above(const datamat* m, const datamat* pole, const shortmat* regions, int16_t id, const windowInfo& w,
                double* mean) {
-  WorkMap ref, clone;
+  SliderWorkMap ref, clone;
   surfInfo plane{};
   if (int err = region_copy(m, regions, id, w, &ref)) return err;
   if (int err = fi_fit_poly_surf(&ref.m, nullptr, 1, &plane, nullptr)) return err;
@@ -83,7 +90,7 @@ int rw_trim_wall_angle(const datamat* m, const windowInfo* w, int32_t pixel, dou
 int rw_poles_geometry(const datamat* m, const shortmat* regions, polesGeometry* out) {
   *out = polesGeometry{};
   windowInfo w2{}, w4{};
-  WorkMap a2, a4, both;
+  SliderWorkMap a2, a4, both;
   sizeInfo s2{}, s4{};
   double m2 = 0, m4 = 0, med4 = 0;
   if (int err = mt_find_region_window(regions, nullptr, 2, 1, &w2)) return err;
@@ -114,4 +121,98 @@ int rw_poles_geometry(const datamat* m, const shortmat* regions, polesGeometry* 
   if (third > 0 && mt_find_data_window(&both.m, &top, &d) == 0) out->top_width = d.width;
   if (bottom.height > 0 && mt_find_data_window(&both.m, &bottom, &d) == 0) out->bottom_width = d.width;
   return NO_ERROR;
+}
+
+int rw_abs_roughness(const datamat* m, const datamat* intensity, const windowInfo* band, double* rms) {
+  *rms = 0;
+  if (!wn_inside(band, &intensity->window) || !wn_inside(band, &m->window) ||
+      !wn_inside(&m->window, &intensity->window)) {
+    *rms = DBL_MAX;
+    return ERR_IMPROPER_WINDOW;
+  }
+  SliderWorkMap p(*band), q(*band);
+  auto run = [&]() -> int {
+    if (int err = dm_alloc_data(&p.m)) return err;
+    if (int err = dm_alloc_data(&q.m)) return err;
+    if (int err = mt_extract(intensity, &p.m)) return err;
+    if (int err = mt_extract(m, &q.m)) return err;
+    if (int err = u_fit_remove(&p.m, 3, nullptr)) return err;
+    int32_t upper = 0, lower = 0;
+    if (int err = mt_percentile_heights(&p.m, nullptr, 10, &upper, 10, &lower, 1)) return err;
+    if (int err = mt_clip_above(&p.m, nullptr, (upper - lower) / 2)) return err;
+    if (int err = mt_invalidate_where_valid(&q.m, &p.m)) return err;
+    if (int err = cn_reconnect(&q.m, nullptr, 2)) return err;
+    if (int err = u_fit_remove(&q.m, 3, nullptr)) return err;
+    return mt_rms(&q.m, nullptr, rms);
+  };
+  const int err = run();
+  if (err) *rms = DBL_MAX;
+  return err;
+}
+
+int rw_trim_wall_angle_composite(const datamat* m, const shortmat* regions, const windowInfo* w, int32_t pixel,
+                                 double* angle) {
+  windowInfo w3{}, w4{}, w2{}, v{};
+  if (int err = mt_find_region_window(regions, nullptr, 3, 1, &w3)) return err;
+  if (int err = mt_find_region_window(regions, nullptr, 4, 1, &w4)) return err;
+  if (int err = mt_find_region_window(regions, nullptr, 2, 1, &w2)) return err;
+  const windowInfo* three[3] = {&w3, &w4, &w2};
+  if (int err = wn_union_n(three, 3, &v)) return err;
+  SliderWorkMap p, q;
+  if (int err = region_copy(m, regions, 3, v, &p)) return err;
+  if (int err = mt_fill_data_holes(&p.m, -1)) return err;
+  for (const auto& [id, win] : {std::pair<int16_t, windowInfo>{4, w4}, std::pair<int16_t, windowInfo>{2, w2}}) {
+    dm_free_data(&q.m);
+    if (int err = region_copy(m, regions, id, v, &q)) return err;
+    if (int err = mt_fill_data_holes(&q.m, -1)) return err;
+    if (int err = mt_copy_window(&q.m, &win, &p.m, &win)) return err;
+  }
+  return rw_trim_wall_angle(&p.m, w, pixel, angle);
+}
+
+int rw_pole_gap(datamat* pole, const datamat* intensity, poleGapInfo* out) {
+  if (!wn_inside(&pole->window, &intensity->window)) return ERR_IMPROPER_WINDOW;
+  SliderWorkMap p, q(pole->window);
+  if (int err = dm_clone(pole, &p.m)) return err;
+  *out = poleGapInfo{-1, 0, 0};
+  if (int err = dm_alloc_data(&q.m)) return err;
+  if (int err = mt_extract(intensity, &q.m)) return err;
+  mt_fill_single_holes(&q.m);
+  zerngenInfo gen{};
+  if (int err = zernike_fit(&q.m, nullptr, -1, -1, 1, 9, nullptr, &gen, nullptr)) return err;
+  zernike_surface(&q.m, &gen, 1);
+  if (int err = mt_invalidate_where_invalid(&q.m, &p.m)) return err;
+  windowInfo d{};
+  if (int err = mt_find_data_window(&p.m, nullptr, &d)) return err;
+  sizeInfo size{};
+  if (int err = mt_size_info(&p.m, &d, &size)) return err;
+  std::vector<int32_t*> pr(size_t(d.height)), qr(size_t(d.height));
+  mt_get_data_rows(&p.m, &d, pr.data());
+  mt_get_data_rows(&q.m, &d, qr.data());
+  double best = 3.4028234663852886e38;
+  int bestRow = -1, first = -1, last = -1;
+  for (int r = 3; r < d.height - 3; ++r) {
+    int64_t sum = 0;
+    int n = 0, f = -1, l = -1;
+    for (int c = 0; c < d.width; ++c)
+      if (dm_valid(pr[size_t(r)][c]) && dm_valid(qr[size_t(r)][c])) {
+        sum += qr[size_t(r)][c];
+        ++n;
+        if (f < 0) f = c;
+        l = c;
+      }
+    if (n > 5 && double(sum) / n < best) {
+      best = double(sum) / n;
+      bestRow = r;
+      first = f;
+      last = l;
+      out->track_width = l - f + 1;
+    }
+  }
+  if (bestRow < 0) return NO_ERROR;
+  out->alignment = (size.centroid_y - d.y) - bestRow;
+  const windowInfo gapRow{int16_t(d.x + first), int16_t(d.y + bestRow), int16_t(last - first + 1), 1};
+  if (int err = mt_fill_window(pole, &gapRow, kNoData)) return err;
+  const windowInfo bandRows{d.x, int16_t(d.y + bestRow - 1), d.width, 3};
+  return mt_rms(&p.m, &bandRows, &out->band_rms);
 }

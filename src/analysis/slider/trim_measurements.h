@@ -21,3 +21,20 @@ struct polesGeometry {
   double top_offset, top_width, bottom_width, align_x, align_y, mill_depth, mill_depth_median;
 };
 [[nodiscard]] int rw_poles_geometry(const datamat* m, const shortmat* regions, polesGeometry* out);
+
+// The rms (about zero, after a cylinder fit) of the ABS band's heights on its pixels brighter than
+// half the intensity's 10-90 % spread above the fitted intensity; the largest double on failure.
+// ERR_IMPROPER_WINDOW when the band, the map and the intensity do not nest.
+[[nodiscard]] int rw_abs_roughness(const datamat* m, const datamat* intensity, const windowInfo* band, double* rms);
+// rw_trim_wall_angle over a map of regions 3, 4 and 2 with their enclosed holes filled.
+[[nodiscard]] int rw_trim_wall_angle_composite(const datamat* m, const shortmat* regions, const windowInfo* w,
+                                               int32_t pixel, double* angle);
+
+// The write gap: the darkest row of the pole in the intensity levelled by a nine-term Zernike fit.
+// Track width -1 when no row qualifies. The gap row is invalidated in the pole map.
+struct poleGapInfo {
+  int32_t track_width;
+  double alignment;
+  double band_rms;
+};
+[[nodiscard]] int rw_pole_gap(datamat* pole, const datamat* intensity, poleGapInfo* out);

@@ -14,3 +14,9 @@
 [[nodiscard]] int rw_trim_find_unetched_pole(datamat* b, datamat* d, shortmat* regions);
 // Marks the etched glass (3) and the etched pole (4) of the remaining map b.
 [[nodiscard]] int rw_trim_find_etched_regions(datamat* b, shortmat* regions, double width);
+// The regions from the heights and the intensity: the high area as in the height search, then the
+// bright pixels of the lower half of the remaining area, the brightest `percent` of them being the
+// unetched pole and the rest the etched pole (its heights above a cutoff dropped when cutoff > 0).
+// ERR_PARAM_OUT_OF_RANGE for a percentage outside 0 .. 100 (exclusive).
+[[nodiscard]] int rw_trim_regions_by_intensity(const datamat* m, const datamat* intensity, shortmat* regions,
+                                               double width, int rows, double percent, int cutoff);

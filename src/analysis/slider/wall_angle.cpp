@@ -334,7 +334,7 @@ double row_line_remove(int32_t* row, int W, int lo, int hi) {
 // Depth of each side's band and of both together below the ABS plane.
 int tpc_heights(const datamat* abs_map, datamat* tpcs[2], int flags, wallAngInfo* recs[2], double* height) {
   *height = 0;
-  WorkMap T;
+  SliderWorkMap T;
   if (int err = dm_alloc_like(tpcs[0], &T.m)) return err;
   mt_fill(&T.m, kNoData);
   for (int side = 0; side < 2; ++side) {
@@ -416,7 +416,7 @@ int rw_wall_angle(datamat* m, datamat* abs_map, datamat* left_tpc, datamat* righ
   if (err == ERR_ALL_BAD_DATA) err = fi_fit_poly_surf(m, &m->window, 1, &mode, nullptr);
   if (err) return err;
   if ((err = mt_subtract_fit(m, &m->window, &mode, -kLimit, kLimit))) return err;
-  WorkMap L, S;
+  SliderWorkMap L, S;
   if (int err = dm_clone(m, &L.m)) return err;
   if (int err = dm_alloc_like(m, &S.m)) return err;
   if (int err = mt_row_slope(&L.m, &S.m, 8 * s + 1, 1)) return err;

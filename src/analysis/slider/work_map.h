@@ -4,12 +4,12 @@
 #include "core/record_alloc.h"
 #include "core/records.h"
 
-struct WorkMap {
+struct SliderWorkMap {
   datamat m;
-  WorkMap() { dm_init_data(&m); }
+  SliderWorkMap() { dm_init_data(&m); }
   // With a window and no storage yet (dm_alloc_data gives it).
-  explicit WorkMap(const windowInfo& w) : WorkMap() { m.window = w; }
-  ~WorkMap() { dm_free_data(&m); }
-  WorkMap(const WorkMap&) = delete;
-  WorkMap& operator=(const WorkMap&) = delete;
+  explicit SliderWorkMap(const windowInfo& w) : SliderWorkMap() { m.window = w; }
+  ~SliderWorkMap() { dm_free_data(&m); }
+  SliderWorkMap(const SliderWorkMap&) = delete;
+  SliderWorkMap& operator=(const SliderWorkMap&) = delete;
 };

@@ -319,7 +319,7 @@ int PoleTipRecMat3DC::run(const datamat* src, rt::Object* ptrCell, const char** 
   }
   const double clip = clipSigma->number();
 
-  WorkMap work, poles[3];
+  SliderWorkMap work, poles[3];
   int err = dm_clone(src, &work.m);
   if (!err && mask_present(masks[0])) err = mt_mask_data(masks[0], &work.m);
   if (!err && trimCount >= 1) err = mt_trim_data_outer(&work.m, nullptr, trimCount);
@@ -631,7 +631,7 @@ namespace {
 
 // The mean of the cell's map over a region cut to the etch window, in a working map of its own;
 // false when the region is empty or holds no valid point.
-bool region_mean(const datamat* map, const windowInfo& e, int x, int y, int w, int h, WorkMap* out, double* mean) {
+bool region_mean(const datamat* map, const windowInfo& e, int x, int y, int w, int h, SliderWorkMap* out, double* mean) {
   if (w <= 0 || h <= 0) return false;
   const windowInfo r{int16_t(x), int16_t(y), int16_t(w), int16_t(h)};
   windowInfo cut{};
@@ -643,9 +643,9 @@ bool region_mean(const datamat* map, const windowInfo& e, int x, int y, int w, i
 }
 
 // The mean over the points of two regions together, or the one that exists.
-int pair_mean(const WorkMap& a, bool haveA, double meanA, const WorkMap& b, bool haveB, double meanB, double* out) {
+int pair_mean(const SliderWorkMap& a, bool haveA, double meanA, const SliderWorkMap& b, bool haveB, double meanB, double* out) {
   if (haveA && haveB) {
-    WorkMap both;
+    SliderWorkMap both;
     wn_union(&a.m.window, &b.m.window, &both.m.window);
     if (int err = dm_alloc_data(&both.m)) return err;
     mt_fill(&both.m, kNoData);
@@ -682,7 +682,7 @@ int PoleTipEtchMatDC::run(rt::Object* parent, const datamat* etch, const windowI
   // Without a marked pole pixel there is no pole window and none of the regions around it.
   const bool havePole = poleMask && poleMask->matrix && mt_find_mask_window(poleMask, nullptr, &p) == 0;
 
-  WorkMap left, right, top, bottom;
+  SliderWorkMap left, right, top, bottom;
   double ml = 0, mr = 0, mtop = 0, mbot = 0;
   if (allSides && havePole) {
     const bool hl = region_mean(&map_, e, e.x, e.y, p.x - e.x, e.height, &left, &ml);

@@ -257,7 +257,7 @@ bool can_process_msg_queues(sysInfo* si) {
   return emcy || !e.pdo_events.items.empty();
 }
 
-int can_get_event(sysInfo*, int32_t* code, int32_t* value) {
+int can_get_event(sysInfo* si, int32_t* code, int32_t* value) {
   Events& e = ev();
   std::lock_guard<std::mutex> g(e.event_lock());
   canEvent event;
@@ -270,12 +270,7 @@ int can_get_event(sysInfo*, int32_t* code, int32_t* value) {
   canPdoMsg m;
   std::memcpy(&m, event.message, sizeof m);
   if (event.code == CAN_EVENT_ZOOM_CHANGED) {
-    if (m.data[1] > 7) {
-      tb_printf("can_get_event: zoom position byte %d out of range\n", m.data[1]);
-      *value = -1;
-    } else {
-      *value = e.brush.zoom_position ? e.brush.zoom_position(m.data[1]) : -1;
-    }
+    *value = e.brush.zoom_position ? e.brush.zoom_position(si, m.data[1]) : -1;
   } else if (event.code == CAN_EVENT_TURRET) {
     *value = (m.data[0] & 0x80) ? int32_t(m.data[1]) - 1 : -1;
   }

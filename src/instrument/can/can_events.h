@@ -37,7 +37,7 @@ struct canEvent {
 struct canBrushMotorHooks {
   void (*register_pdos)(sysInfo* si);
   int (*decode)(sysInfo* si, const canPdoMsg* msg, int32_t* codes, int room);
-  int32_t (*zoom_position)(uint8_t raw);  // -1 for a raw position it does not know
+  int32_t (*zoom_position)(const sysInfo* si, uint8_t raw);  // -1 for a raw position it does not know
 };
 void can_set_brush_motor_hooks(const canBrushMotorHooks* hooks);
 

@@ -8,6 +8,7 @@
 #include "core/system/timer.h"
 #include "instrument/board_link.h"
 #include "instrument/can/can_bridge.h"
+#include "instrument/can/can_brush_motor.h"
 #include "instrument/can/can_events.h"
 #include "instrument/can/can_nodes.h"
 #include "instrument/can/can_registers.h"
@@ -489,6 +490,7 @@ int can_inst_off(sysInfo* si) {
 }
 
 void can_attach_sequences() {
+  can_brush_motor_attach();
   inst_sequences.can_inst_on = can_inst_on;
   inst_sequences.can_inst_off = can_inst_off;
   inst_sequences.can_check_bridge_status = [](sysInfo* si, int) { return can_check_bridge_status(si); };

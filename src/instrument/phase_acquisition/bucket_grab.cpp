@@ -11,6 +11,7 @@
 #include "instrument/frame_grabber.h"
 #include "instrument/motion/motion.h"
 #include "instrument/phase_acquisition/bad_pixels.h"
+#include "instrument/phase_acquisition/ext_ramp_grab.h"
 #include "instrument/phase_acquisition/frame_average.h"
 #include "instrument/ramps/ramp_gain.h"
 #include "instrument/ramps/ramp_slots.h"
@@ -19,19 +20,19 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// A frame lost on the way that a second attempt of the pass may still get.
-bool repeatable(int e) { return e == ERR_LOST_FRAME || e == ERR_ACQ_TIMEOUT || e == ERR_CAN_DD_NOT_AT_SPEED; }
+}  // namespace
 
-// One bucket of a frame buffer as a frame buffer of its own, for the copies.
-fbmat bucket_view(const fbmat* fb, int k) {
+bool ac_frame_lost_on_the_way(int e) {
+  return e == ERR_LOST_FRAME || e == ERR_ACQ_TIMEOUT || e == ERR_CAN_DD_NOT_AT_SPEED;
+}
+
+fbmat ac_bucket_view(const fbmat* fb, int k) {
   fbmat v = *fb;
   v.matrix = fb->blocks[k];
   v.blocks = &v.matrix;
   v.n_buckets = 1;
   return v;
 }
-
-}  // namespace
 
 bool ac_is_wave_monitor_system(const sysInfo* si) {
   const int t = si->system_type;
@@ -86,14 +87,14 @@ int ac_grab_buckets_avg(acContext* c, int32_t n, int keep_sat) {
       }
       broken = true;
       for (int k = 0; k < B && !e; ++k) {
-        fbmat view = bucket_view(fb, k);
+        fbmat view = ac_bucket_view(fb, k);
         e = live ? pl_copy_fb(si, &view) : pl_copy_frame(si, &view, k, k == 0 ? timeout : 0);
       }
       if (!e) {
         broken = false;
         break;
       }
-      if (attempt > 1 || !repeatable(e)) break;
+      if (attempt > 1 || !ac_frame_lost_on_the_way(e)) break;
       pl_stop(si);
       broken = false;
       if (c->ramp && (e = rr_wait_ramp_done(si, 4))) break;
@@ -129,8 +130,7 @@ int ac_grab_buckets_avg(acContext* c, int32_t n, int keep_sat) {
 }
 
 int ac_grab_buckets(acContext* c, int32_t avg_count, int keep_sat) {
-  // The wave monitor's own grab of single sets comes with its layer.
-  if (avg_count <= 1 && c->si && ac_is_wave_monitor_system(c->si)) return ERR_WRONG_SYSTEM_TYPE;
+  if (avg_count <= 1 && c->si && ac_is_wave_monitor_system(c->si)) return ac_wm_grab_frames(c, avg_count, keep_sat);
   return ac_grab_buckets_avg(c, avg_count, keep_sat);
 }
 

@@ -34,5 +34,11 @@ int ac_ramp_calibrate(acContext* c, acParms* p);
 int ac_ramp_calibrate_5_11(acContext* c, acParms* p);
 int ac_ramp_calibrate_7_13(acContext* c, acParms* p);
 
+// A frame lost on the way (lost, timed out, the diffuser not at speed), which another attempt of
+// the pass may still get.
+bool ac_frame_lost_on_the_way(int e);
+// Bucket k of a frame buffer as a one-bucket frame buffer over the same storage, for the copies.
+fbmat ac_bucket_view(const fbmat* fb, int k);
+
 // A wave-monitor system (its steps come from tuning the source, not from a ramp).
 bool ac_is_wave_monitor_system(const sysInfo* si);

@@ -15,10 +15,12 @@
 #include "core/window.h"
 #include "instrument/board_link.h"
 #include "instrument/frame_grabber.h"
+#include "instrument/boards/pifoc.h"
 #include "instrument/light_level_control.h"
 #include "instrument/phase_acquisition/bad_pixels.h"
 #include "instrument/phase_acquisition/bucket_grab.h"
 #include "instrument/ramps/ramp_entry.h"
+#include "instrument/ramps/ramp_slots.h"
 
 namespace {
 
@@ -205,6 +207,112 @@ int ag_static_agc(sysInfo* si, int8_t acq_mode, const mask* mk, double target, i
   int e = ac_llc_mode(si, 0);
   if (!e) e = static_agc(si, acq_mode, mk, target, n_bright, &fb, &switched);
   ag_static_restore(si, &fb, switched);
+  return e;
+}
+
+namespace {
+
+constexpr int kRampRestarts = 2;
+constexpr int kCopyTimeout = 30;
+
+struct RampSatAgc {
+  sysInfo* si;
+  fbmat fb{};
+  bool was_live = false, ramp_running = false;
+
+  // The played ramp stopped and the PIFOC brought back to its offset.
+  int bring_back() {
+    pl_stop(si);
+    ramp_running = false;
+    return rr_run_ramp(si, 1);
+  }
+
+  int run(const mask* mk, int32_t n_sat, float step) {
+    was_live = si->acqRunning;
+    if (si->rampIndex < 0) return ERR_INVALID_RAMP_INDEX;
+    if (!si->rampTable) return ERR_NO_RAMP_INFO;
+    rampInfo& ramp = si->rampTable[si->rampIndex];
+    if (ramp.hdr.rampType != 0 && ramp.hdr.rampType != 17) return ERR_INVALID_PARAM;
+    const int sub = si->acqSubsample < 1 ? 1 : si->acqSubsample;
+    windowInfo w{0, 0, int16_t(si->acqWidth / sub), int16_t(si->acqHeight / sub)};
+    if (mk) {
+      if (int e = mt_find_mask_window(mk, nullptr, &w)) return e;
+      wn_align4_x(&w);
+      wn_align4_y(&w);
+    }
+    const int slot = si->acqModeSlot >= 0 && si->acqModeSlot < 6 ? si->acqModeSlot : 0;
+    fb.elem_size = si->modeParams[6 + slot];
+    fb.elem_res = si->modeParams[12 + slot];
+    if (int e = dm_resize_fbmat(&fb, &w, 1, 0)) return e;
+    const int n = ramp.hdr.nBuckets;
+    if (ramp.slot == kRampNoSlot) {
+      if (int e = rr_load_ramp(si, si->rampIndex)) return e;
+      ramp.lastUse = inst_time_sec();
+    } else {
+      (void)rr_wait_ramp_done(si, 4);
+    }
+    if (was_live)
+      if (int e = fg_set_live(si, 0)) return e;
+    const int k = si->grab_skip + 1;
+    // Two seconds of video between polls; a camera slower than half a frame per second would make
+    // that no frame at all: poll every frame then.
+    const int poll = std::max(1, int(2 * si->camera_rate));
+    step = std::fabs(step);
+    for (int restarts = 0;;) {
+      (void)fg_set_trig(si, 1);
+      ramp_running = true;
+      if (int e = pl_grab_frames(si, n, 0)) return e;
+      if (int e = rr_select_instr_ramp(si, si->rampIndex)) return e;
+      bool again = false;
+      for (int j = 0; j < n && !again; ++j) {
+        if (int e = pl_copy_frame(si, &fb, j, kCopyTimeout)) {
+          if (e != ERR_LOST_FRAME && e != ERR_CAN_DD_NOT_AT_SPEED) return e;
+          if (restarts == kRampRestarts) return e;
+          if (int e2 = bring_back()) return e2;
+          ++restarts;
+          again = true;
+          continue;
+        }
+        int32_t excess = 0;
+        const int sat = check_sat(&fb, uint32_t(std::max(n_sat, 0)), &excess);
+        if (sat == ERR_AC_OVER_SATURATION) {
+          if (int e = bring_back()) return e;
+          float pct = 0;
+          if (int e = ac_llc_get_level_pct(si, &pct)) return e;
+          if (pct == 0) return ERR_AC_CANT_AGC;
+          if (int e = ac_llc_set_level_pct(si, -step, 0)) return e;
+          again = true;
+          continue;
+        }
+        if (sat) return sat;
+        if ((j * k) % poll == 0 && tb_check_abort_now && tb_check_abort_now()) {
+          if (tb_check_abort && tb_check_abort(nullptr)) return ERR_TIDEBASE_ABORTED;
+          return 0;
+        }
+      }
+      if (!again) return 0;
+    }
+  }
+
+  void clean_up() {
+    if (ramp_running) {
+      pl_stop(si);
+      (void)rr_run_ramp(si, 0);
+      ramp_running = false;
+    }
+    if (was_live && !si->acqRunning) (void)fg_set_live(si, 1);
+    dm_free_fbmat(&fb);
+  }
+};
+
+}  // namespace
+
+int ag_ramp_sat_agc(sysInfo* si, const mask* mk, int32_t n_sat, float step) {
+  if (!si) return ERR_SYS_INFO_NOT_AVAIL;
+  RampSatAgc a{si};
+  dm_init_fbmat(&a.fb);
+  const int e = a.run(mk, n_sat, step);
+  a.clean_up();
   return e;
 }
 

@@ -1,6 +1,8 @@
 // Setting the light level from the frames themselves. The static control bisects the level on
 // single frames until the brightest counted pixel (after a tolerated number of the brightest is
-// set aside) lies between the target and 98 % of full scale; the phase control bisects on sets of phase-shifted buckets, judging brightness, fringe modulation
+// set aside) lies between the target and 98 % of full scale; the ramp-saturation control lowers
+// the level in fixed steps until no frame of a whole ramp is saturated beyond a tolerance; the
+// phase control bisects on sets of phase-shifted buckets, judging brightness, fringe modulation
 // and saturation. All work on the light level in percent of the current light-level mode and leave
 // the instrument at the last level they set.
 #pragma once
@@ -25,6 +27,13 @@ int ag_static_check(sysInfo* si, fbmat* fb, const mask* mk, const mask* bpix, in
                     int32_t upper, int32_t lower, int32_t* level, int32_t* direction);
 void ag_static_restore(sysInfo* si, fbmat* fb, int8_t switched);
 
+// Runs the current ramp (types 0 and 17) and grabs all its frames, lowering the level by step
+// percent (its sign ignored) and starting again whenever a frame holds more than n_sat saturated
+// pixels, until a whole ramp passes. Polls for the user's input every two seconds of video (every
+// frame when the camera is slower than half a frame per second): an abort gives
+// ERR_TIDEBASE_ABORTED, any other input ends it at the present level. ERR_AC_CANT_AGC when
+// saturated at 0 %; a third lost frame ends it with the loss.
+int ag_ramp_sat_agc(sysInfo* si, const mask* mk, int32_t n_sat, float step);
 // 0 when at most n_sat pixels of the frame buffer's window are saturated, else
 // ERR_AC_OVER_SATURATION (with excess: how many beyond n_sat, all counted).
 int check_sat(const fbmat* fb, uint32_t n_sat, int32_t* excess);

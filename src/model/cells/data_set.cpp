@@ -18,6 +18,7 @@
 #include "runtime/class_def.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
+#include "model/startup/startup_options.h"
 
 TS_CLASS(DataSet, DataCell, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::yes,
          TS_FIELDS(lastPath_, dfAttrSel_, acDataSel_, acDataValidSel_),
@@ -143,7 +144,10 @@ DataSet* DataSet::saveData() {
   fm->perform(rt::sel<"notify:">, 1);
   fm->perform(rt::sel<"verbose:">, 1);
   rt::CharString* last = getLastDataFilePath();
-  fm->perform(rt::sel<"save:for:using:dfltName:dirs:">, 2, this, rt::Sel(rt::sel<"saveDataTo:">), last, 1);
+  // Through the file dialog the filter the user picks chooses the format (and its sag grid width).
+  const rt::Sel save = startupSettings.useWindowsDialogs ? rt::Sel(rt::sel<"saveDataTo:as:with:">)
+                                                          : rt::Sel(rt::sel<"saveDataTo:">);
+  fm->perform(rt::sel<"save:for:using:dfltName:dirs:">, 2, this, save, last, 1);
   return this;
 }
 

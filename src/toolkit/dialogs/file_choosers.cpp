@@ -209,7 +209,10 @@ PathsDialog* PathsDialog::newFromPathsLabels(rt::Object* client, rt::OrdCltn* pa
     d->editors_->add(row);
     longest = std::max<int32_t>(longest, int32_t(std::string(path).size()));
   }
-  int32_t y = 4;
+  // The working directory heads the list: it is where a relative path starts.
+  Layer* here = d->defaultEditor();
+  d->add(here, pt_make(4, 4));
+  int32_t y = 4 + here->outsideHeight() + 4;
   for (uint32_t i = 0; i < d->editors_->size(); ++i) {
     auto* row = static_cast<LabelValue*>(d->editors_->at(int(i)));
     row->maxValueSize(longest);

@@ -213,6 +213,16 @@ FcPlotVw* FcPlotVw::initPtTraceReadOut() {
   return hangReadOutBox();
 }
 
+int32_t FcPlotVw::valueAt(int32_t dx, int32_t dy, double* v) const {
+  if (!mapPtr_ || !mapPtr_->matrix) return -1;
+  // The map's rows through its own window, which holds the plotted window.
+  const int32_t mx = mapWindow_.x - mapPtr_->window.x + dx, my = mapWindow_.y - mapPtr_->window.y + dy;
+  const int32_t z = mapPtr_->matrix[size_t(my) * size_t(mapPtr_->window.width) + size_t(mx)];
+  if (z >= kNoDataFrom) return 0;
+  *v = double(z);
+  return 1;
+}
+
 void FcPlotVw::pointReadOut(PT p, const char* valueFormat) {
   GraphicLayer* l = plotLayer();
   if (!box_ || !l) return;
@@ -224,12 +234,11 @@ void FcPlotVw::pointReadOut(PT p, const char* valueFormat) {
   const int32_t index = int32_t(pt_y(w)) * int32_t(pt_x(worldExtent_)) + pt_x(w);
   const int32_t dx = pt_x(w) - mapWindow_.x, dy = pt_y(w) - mapWindow_.y;
   char indexText[16] = "", valueText[64] = "";
-  if (mapPtr_ && mapPtr_->matrix && dx >= 0 && dy >= 0 && dx < mapWindow_.width && dy < mapWindow_.height) {
+  double v = 0;
+  const int32_t found = dx >= 0 && dy >= 0 && dx < mapWindow_.width && dy < mapWindow_.height ? valueAt(dx, dy, &v) : -1;
+  if (found >= 0) {
     std::snprintf(indexText, sizeof indexText, "%6d", dy * int32_t(mapWindow_.width) + dx);
-    // The map's rows through its own window, which holds the plotted window.
-    const int32_t mx = mapWindow_.x - mapPtr_->window.x + dx, my = mapWindow_.y - mapPtr_->window.y + dy;
-    const int32_t v = mapPtr_->matrix[size_t(my) * size_t(mapPtr_->window.width) + size_t(mx)];
-    if (v < kNoDataFrom) std::snprintf(valueText, sizeof valueText, valueFormat, double(v) * zScaleFactor_);
+    if (found == 1) std::snprintf(valueText, sizeof valueText, valueFormat, v * zScaleFactor_);
   }
   box_->messageSprintf(boxFormat_, index, int(pt_x(w)), int(pt_y(w)), indexText, int(dx), int(dy), valueText);
   if (!box_->visible()) box_->show();

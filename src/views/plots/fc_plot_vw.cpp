@@ -39,6 +39,7 @@
 #include "toolkit/platform/gp_capture.h"
 #include "toolkit/platform/gp_event.h"
 #include "toolkit/platform/gp_palette.h"
+#include "views/plots/fc_cntrl_pnl.h"
 #include "views/plots/fc_plot_vw_cfg.h"
 #include "views/plots/fc_plot_vw_internal.h"
 
@@ -277,7 +278,7 @@ PlotVw* FcPlotVw::setControlPanel() {
 
 // ---- the drawing cycle
 
-PlotVw* FcPlotVw::draw() {
+bool FcPlotVw::beginDrawing() {
   setUnitsStuff();
   setControlPanel();
   slicesActive_ = 0;
@@ -285,7 +286,27 @@ PlotVw* FcPlotVw::draw() {
   Cursor::cursorOff();
   GraphicLayer* l = plotLayer();
   memoryDevice_ = l ? l->memory() : -1;
-  if (validAtDraw_ == 1) {
+  return validAtDraw_ == 1;
+}
+
+PlotVw* FcPlotVw::drawWithoutSlices() {
+  if (beginDrawing()) {
+    getParams();
+    getData();
+    initPlot();
+    drawBackground();
+    plotData();
+    overMap();
+  } else {
+    erasePlot();
+  }
+  updatePlot();
+  Cursor::cursorOn();
+  return this;
+}
+
+PlotVw* FcPlotVw::draw() {
+  if (beginDrawing()) {
     getParams();
     getData();
     setSliceMode();
@@ -799,226 +820,4 @@ void FcPlotVw::terminate() {
   watchUnits(false);
   xyUnitsMgr_ = zUnitsMgr_ = xyUnitsConverter_ = zUnitsConverter_ = nullptr;
   PlotVw::terminate();
-}
-
-// ---- FcCntrlPnl
-
-TS_CLASS(FcCntrlPnl, PCntrlPnl, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(), TS_OP("update", update),
-         TS_OP("saveChanges", saveChanges), TS_OP("userReset", userReset), TS_OP("xyUnit:", xyUnit),
-         TS_OP("zUnit:", zUnit), TS_OP("xyUnitSTR:", xyUnitSTR), TS_OP("zUnitSTR:", zUnitSTR),
-         TS_OP("xyDecPlaces:", xyDecPlaces), TS_OP("zDecPlaces:", zDecPlaces),
-         TS_OP("changeColorSetUp", changeColorSetUp), TS_OP("changeColorSetDown", changeColorSetDown),
-         TS_OP("changeLimitModeUp", changeLimitModeUp), TS_OP("changeLimitModeDown", changeLimitModeDown),
-         TS_OP("changeSliceModeUp", changeSliceModeUp), TS_OP("changeSliceModeDown", changeSliceModeDown),
-         TS_OP("changeHiliteModeUp", changeHiliteModeUp), TS_OP("changeHiliteModeDown", changeHiliteModeDown),
-         TS_OP("toggleZoomMode", toggleZoomMode), TS_OP("toggleShowScales", toggleShowScales),
-         TS_OP("toggleShowPV", toggleShowPV), TS_OP("toggleColorFit", toggleColorFit),
-         TS_OP("resetCrosshairLoc", resetCrosshairLoc), TS_OP("changeZFSPair", changeZFSPair));
-
-PCntrlPnl* FcCntrlPnl::reset() {
-  if (working_) working_->free();
-  working_ = nullptr;
-  if (plotConfig_ && plotConfig_->isKindOf(FcPlotVwCfg::staticClass())) {
-    working_ = static_cast<FcPlotVwCfg*>(plotConfig_->copy());
-    // The working copy is no configuration of the window tree: it follows nobody.
-    if (working_ && working_->client()) working_->client()->removeDependent(working_);
-  }
-  return this;
-}
-
-FcCntrlPnl* FcCntrlPnl::update() {
-  changed(rt::sel<"changed">);
-  return this;
-}
-
-FcCntrlPnl* FcCntrlPnl::saveChanges() {
-  if (!working_ || !plotConfig_ || !plotConfig_->isKindOf(FcPlotVwCfg::staticClass())) return this;
-  auto* c = static_cast<FcPlotVwCfg*>(plotConfig_);
-  c->zFsVals(working_->zFsVals())->colorSetIndex(working_->colorSetIndex())->zoomOn(working_->zoomOn());
-  c->limitMode(working_->limitMode())->showScales(working_->showScales())->sliceMode(working_->sliceMode());
-  c->sliceWidth(working_->sliceWidth())->sliceLength(working_->sliceLength())->showPV(working_->showPV());
-  c->colorFit(working_->colorFit());
-  if (working_->sliceMode() != 8 && working_->sliceMode() != 11) c->sliceDefs(working_->sliceDefs());
-  c->setVerSlcTopPct(working_->getVerSlcTopPct())->setVerSlcBtmPct(working_->getVerSlcBtmPct());
-  c->setHorSlcLftPct(working_->getHorSlcLftPct())->setHorSlcRgtPct(working_->getHorSlcRgtPct());
-  return this;
-}
-
-FcCntrlPnl* FcCntrlPnl::userReset() {
-  reset();
-  changed(rt::sel<"userReset">);
-  return this;
-}
-
-#define TS_PANEL_SETTER(Name, type, body) \
-  FcCntrlPnl* FcCntrlPnl::Name(type v) {  \
-    body;                                 \
-    return this;                          \
-  }
-TS_PANEL_SETTER(xyUnit, int32_t, xyUnit_ = v)
-TS_PANEL_SETTER(zUnit, int32_t, zUnit_ = v)
-TS_PANEL_SETTER(xyUnitSTR, const char*, copy_text(xyUnitSTR_, v))
-TS_PANEL_SETTER(zUnitSTR, const char*, copy_text(zUnitSTR_, v))
-TS_PANEL_SETTER(xyDecPlaces, int32_t, xyDecPlaces_ = v)
-TS_PANEL_SETTER(zDecPlaces, int32_t, zDecPlaces_ = v)
-#undef TS_PANEL_SETTER
-
-// ---- cycle buttons and typed values
-
-namespace {
-
-constexpr const char* kLimitModeNames[] = {"Limit Off", "Limit Lo", "Limit Ctr", "Limit Hi"};
-constexpr const char* kSliceModeNames[] = {"Slices Off", "Linear",     "Radial Ctr", "Radial",    "Circular",
-                                           "Circ Ctr",   "AvgRad Ctr", "Circ MinPV", "Crosshair", "AvgRad",
-                                           "Pnt Trace",  "Cross Ctr",  "Poly"};
-constexpr const char* kHiliteModeNames[] = {"HiliteOff", "HiliteBar", "HiliteTop", "HiliteBtm"};
-
-bool no_value(double v) { return !std::isfinite(v); }
-
-}  // namespace
-
-const char* FcCntrlPnl::limitModeName(int32_t m) { return m >= 0 && m < 4 ? kLimitModeNames[m] : ""; }
-const char* FcCntrlPnl::sliceModeName(int32_t m) { return m >= 0 && m < 13 ? kSliceModeNames[m] : ""; }
-const char* FcCntrlPnl::hiliteModeName(int32_t m) { return m >= 0 && m < 4 ? kHiliteModeNames[m] : ""; }
-
-rt::Object* FcCntrlPnl::plotCell() const { return plotConfig_ ? plotConfig_->client() : nullptr; }
-
-int32_t FcCntrlPnl::cycle(int32_t value, int32_t count, int32_t back, int32_t ability) const {
-  // Modes the cell cannot slice in are stepped over; mode 0 is always there, so this ends.
-  do {
-    value += back ? -1 : 1;
-    if (value >= count) value = 0;
-    if (value < 0) value = count - 1;
-  } while (ability && value != 0 && !((ability >> value) & 1));
-  return value;
-}
-
-bool FcCntrlPnl::repeatStep() const {
-  if (PCntrlPnl::cycleButtons() != 1) return false;
-  Timer* t = Timer::create(Timer::staticClass());
-  t->start()->waitUntil(0.5f);
-  t->free();
-  if (EventQ::eventReady()) EventQ::readEvent();
-  return EventQ::leftButtonDown() || EventQ::rightButtonDown();
-}
-
-FcCntrlPnl* FcCntrlPnl::changeColorSet(int32_t back) {
-  if (!working_) return this;
-  const int32_t n = ColorMap::nColorSets();
-  if (n <= 0) return this;
-  do working_->colorSetIndex(cycle(working_->colorSetIndex(), n, back, 0));
-  while (repeatStep());
-  changed(rt::sel<"colorSetIndex:">);
-  return this;
-}
-
-FcCntrlPnl* FcCntrlPnl::changeLimitMode(int32_t back) {
-  if (!working_) return this;
-  do working_->limitMode(cycle(working_->limitMode(), 4, back, 0));
-  while (repeatStep());
-  changed(rt::sel<"limitMode:">);
-  return this;
-}
-
-FcCntrlPnl* FcCntrlPnl::changeSliceMode(int32_t back) {
-  if (!working_) return this;
-  const int32_t ability = ask_int(plotCell(), rt::sel<"sliceAbility">, 1);
-  if (ability == 1) {
-    // The button is inactive for such a cell; a request that comes anyway is logged and dropped.
-    tb_printf(" no slice ability \n");
-    return this;
-  }
-  working_->sliceDefs(nullptr);
-  resetCrosshairLoc();
-  do working_->sliceMode(cycle(working_->sliceMode(), 13, back, ability | 1));
-  while (repeatStep());
-  changed(rt::sel<"sliceMode:">);
-  return this;
-}
-
-FcCntrlPnl* FcCntrlPnl::changeHiliteMode(int32_t back) {
-  ColorMap* map = ColorMap::current();
-  if (!map) return this;
-  Cursor::cursorOff();
-  int32_t mode = map->highlightMode();
-  do mode = cycle(mode, 4, back, 0);
-  while (repeatStep());
-  map->setHighlightMode(mode);
-  Cursor::cursorOn();
-  return this;
-}
-
-FcCntrlPnl* FcCntrlPnl::toggleZoomMode() {
-  if (working_) working_->zoomOn(working_->zoomOn() ? 0 : 1);
-  return this;
-}
-FcCntrlPnl* FcCntrlPnl::toggleShowScales() {
-  if (working_) working_->showScales(working_->showScales() ? 0 : 1);
-  return this;
-}
-FcCntrlPnl* FcCntrlPnl::toggleShowPV() {
-  if (working_) working_->showPV(working_->showPV() ? 0 : 1);
-  return this;
-}
-FcCntrlPnl* FcCntrlPnl::toggleColorFit() {
-  if (working_) working_->colorFit(working_->colorFit() ? 0 : 1);
-  return this;
-}
-
-FcCntrlPnl* FcCntrlPnl::resetCrosshairLoc() {
-  if (working_) working_->setVerSlcTopPct(50)->setVerSlcBtmPct(50)->setHorSlcLftPct(50)->setHorSlcRgtPct(50);
-  return this;
-}
-
-namespace {
-
-// A typed lateral value from the display unit into the cell's internal unit; no value when the
-// field was empty or no conversion exists.
-double lateral_internal(rt::Object* cell, int32_t display, double typed) {
-  rt::Object* c = ask_obj(cell, rt::sel<"xyUnitsConverter">);
-  if (!c || !c->isKindOf(UnCvtr::staticClass()) || no_value(typed)) return HUGE_VAL;
-  auto* cv = static_cast<UnCvtr*>(c);
-  const int32_t internal = ask_int(cell, rt::sel<"internalXYUnits">);
-  if (!cv->canConvertFromTo(internal, display)) return HUGE_VAL;
-  return cv->convertFromTo(typed, display, internal);
-}
-
-}  // namespace
-
-FcCntrlPnl* FcCntrlPnl::takeSliceWidth(double typed) {
-  if (!working_) return this;
-  const double w = lateral_internal(plotCell(), xyUnit_, typed);
-  working_->sliceWidth(!no_value(w) && w > 1 && w < 32767 ? w : HUGE_VAL);
-  return this;
-}
-
-FcCntrlPnl* FcCntrlPnl::takeSliceLength(double typed) {
-  if (!working_) return this;
-  const double r = lateral_internal(plotCell(), xyUnit_, typed);
-  if (!no_value(r) && r > 5 && r < 65534)
-    working_->sliceLength(r);
-  else if (no_value(r) || r == 0)
-    working_->sliceLength(HUGE_VAL);
-  return this;
-}
-
-FcCntrlPnl* FcCntrlPnl::changeZFSPair() {
-  if (!working_) return this;
-  fsValsInfo* fs = working_->zFsVals();
-  fs->mode = int8_t(fs->mode + 1 > 3 ? 0 : fs->mode + 1);
-  fs->first.set = fs->second.set = 0;
-  return this;
-}
-
-float FcCntrlPnl::hilitePercent(double z, double zMin, double zMax) {
-  // An empty range has every value at its bottom.
-  if (!(zMax > zMin) || no_value(z)) return 0.0f;
-  z = z < zMin ? zMin : z > zMax ? zMax : z;
-  return float((z - zMin) / (zMax - zMin) * 100.0);
-}
-
-void FcCntrlPnl::terminate() {
-  if (working_) working_->free();
-  working_ = nullptr;
-  PCntrlPnl::terminate();
 }

@@ -42,12 +42,12 @@ class FcPlotVw : public PlotVw {
   PlotVw* setControlPanel() override;
   FcPlotVw* setUnitsStuff();
   FcPlotVw* getParams();
-  FcPlotVw* getData();
+  virtual FcPlotVw* getData();
   FcPlotVw* setSliceMode();
-  FcPlotVw* initPlot();
+  virtual FcPlotVw* initPlot();
   FcPlotVw* drawBackground();
   FcPlotVw* clearPlot();
-  FcPlotVw* plotData();
+  virtual FcPlotVw* plotData();
   FcPlotVw* addStuff();
   FcPlotVw* erasePlot();
   FcPlotVw* updatePlot();
@@ -197,7 +197,14 @@ class FcPlotVw : public PlotVw {
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   void terminate() override;
 
- private:
+ protected:
+  // The drawing cycle of the plots that draw something of their own over the map instead of
+  // slices: no slice mode, no crosshair and no drawing time; overMap follows the map when the
+  // data are valid.
+  PlotVw* drawWithoutSlices();
+  // The start of every drawing: units, panel, cursor off, the memory device; true with valid data.
+  bool beginDrawing();
+  virtual void overMap() {}
   FcPlotVw* commitSlices();
   FcPlotVw* toScreen();
   PtPair* takeOut(int32_t i);
@@ -236,6 +243,8 @@ class FcPlotVw : public PlotVw {
   const char* lineReadOutFormat(int32_t kind);
   // One pass of the point read-outs: world index and point, data index and point, the value.
   void pointReadOut(PT p, const char* valueFormat);
+  // The plotted value at a point of the map window: 1 with a value, 0 on no data, -1 without a map.
+  virtual int32_t valueAt(int32_t dx, int32_t dy, double* v) const;
   // The profile cells among the children of the map cell: sorted by class and ident.
   void findSliceCells();
   // The plot layer's memory device, made current in exclusive-or for slice drawing; -1 without.
@@ -314,72 +323,4 @@ class FcPlotVw : public PlotVw {
   windowInfo fitWindow_{};
   double fitStamp_ = -1;
   int32_t fitLower_ = kTgNone, fitUpper_ = kTgNone;
-};
-
-// The filled plot's control panel as far as the plot needs it yet: a working copy of the plot's
-// settings that the view reads while the panel is open. "Update" redraws with it, "Set" writes it
-// into the configuration, "Reset" reloads it.
-class FcCntrlPnl : public PCntrlPnl {
-  TS_OBJECT(FcCntrlPnl)
- public:
-  FcCntrlPnl() = default;
-  explicit FcCntrlPnl(rt::ArchiveInit a) : PCntrlPnl(a) {}
-  FcPlotVwCfg* working() const { return working_; }
-  PCntrlPnl* reset() override;
-  FcCntrlPnl* update();
-  FcCntrlPnl* saveChanges();
-  FcCntrlPnl* userReset();
-  // What the view hands over at every draw: display units, abbreviations and decimal places.
-  FcCntrlPnl* xyUnit(int32_t u);
-  FcCntrlPnl* zUnit(int32_t u);
-  FcCntrlPnl* xyUnitSTR(const char* t);
-  FcCntrlPnl* zUnitSTR(const char* t);
-  FcCntrlPnl* xyDecPlaces(int32_t n);
-  FcCntrlPnl* zDecPlaces(int32_t n);
-  int32_t zDecPlaces() const { return zDecPlaces_; }
-  int32_t xyUnit() const { return xyUnit_; }
-
-  // ---- the cycle buttons: 0 steps to the next value, anything else to the previous one. Held
-  // with auto-repeat on, a button steps every half second until the mouse buttons are up.
-  static const char* limitModeName(int32_t mode);
-  static const char* sliceModeName(int32_t mode);
-  static const char* hiliteModeName(int32_t mode);
-  FcCntrlPnl* changeColorSet(int32_t back);
-  FcCntrlPnl* changeLimitMode(int32_t back);
-  FcCntrlPnl* changeSliceMode(int32_t back);
-  FcCntrlPnl* changeHiliteMode(int32_t back);
-  FcCntrlPnl* changeColorSetUp() { return changeColorSet(0); }
-  FcCntrlPnl* changeColorSetDown() { return changeColorSet(1); }
-  FcCntrlPnl* changeLimitModeUp() { return changeLimitMode(0); }
-  FcCntrlPnl* changeLimitModeDown() { return changeLimitMode(1); }
-  FcCntrlPnl* changeSliceModeUp() { return changeSliceMode(0); }
-  FcCntrlPnl* changeSliceModeDown() { return changeSliceMode(1); }
-  FcCntrlPnl* changeHiliteModeUp() { return changeHiliteMode(0); }
-  FcCntrlPnl* changeHiliteModeDown() { return changeHiliteMode(1); }
-  FcCntrlPnl* toggleZoomMode();
-  FcCntrlPnl* toggleShowScales();
-  FcCntrlPnl* toggleShowPV();
-  FcCntrlPnl* toggleColorFit();
-  FcCntrlPnl* resetCrosshairLoc();
-
-  // ---- typed values, in the display units the plot pushed (nan or HUGE_VAL: an empty field)
-  // The slice width: kept when it lies in (1, 32767) internal lateral units, else cleared.
-  FcCntrlPnl* takeSliceWidth(double typed);
-  // The radius: kept in (5, 65534); 0 or empty clears it; anything else leaves the old one.
-  FcCntrlPnl* takeSliceLength(double typed);
-  // The next full-scale pair (0 .. 3, wrapping); both values are forgotten.
-  FcCntrlPnl* changeZFSPair();
-  // The highlight percentage of a typed z value between zMin and zMax; 0 when the range is empty.
-  static float hilitePercent(double z, double zMin, double zMax);
-  void terminate() override;
-
- private:
-  rt::Object* plotCell() const;
-  // Steps one value through [0, count) in the given direction, as the cycle buttons do.
-  int32_t cycle(int32_t value, int32_t count, int32_t back, int32_t ability) const;
-  // Holds a cycle button's auto-repeat: true while a mouse button stays down.
-  bool repeatStep() const;
-  FcPlotVwCfg* working_ = nullptr;
-  int32_t xyUnit_ = 0, zUnit_ = 0, xyDecPlaces_ = 0, zDecPlaces_ = 0;
-  char xyUnitSTR_[10] = {}, zUnitSTR_[10] = {};
 };

@@ -23,10 +23,14 @@ TS_CLASS(FcPlotVwCfg, MatPlotVwCfg, TS_MAT_PLOT_VW_CFG_DESC "iicic" "ddii@ffff{c
          TS_OP("setHorSlcLftPct:", setHorSlcLftPct), TS_OP("setHorSlcRgtPct:", setHorSlcRgtPct),
          TS_OP("sliceDefs", sliceDefs), TS_OP("sliceDefs:", sliceDefs), TS_OP("datamatPtr", datamatPtr),
          TS_OP("matPvDC", matPvDC));
-TS_CLASS(FcCircleVwCfg, FcPlotVwCfg, TS_MAT_PLOT_VW_CFG_DESC "iicic" "ddii@ffff{c{id}{id}}", rt::Archivable::yes,
-         TS_FIELDS());
-TS_CLASS(FcOvrlyVwCfg, FcPlotVwCfg, TS_MAT_PLOT_VW_CFG_DESC "iicic" "ddii@ffff{c{id}{id}}", rt::Archivable::yes,
-         TS_FIELDS());
+TS_CLASS(FcCircleVwCfg, FcPlotVwCfg, TS_MAT_PLOT_VW_CFG_DESC "iicic" "ddii@ffff{c{id}{id}}" "i", rt::Archivable::yes,
+         TS_FIELDS(circle_), TS_OP("circle", circle), TS_OP("circle:", circle));
+TS_CLASS(FcOvrlyVwCfg, FcPlotVwCfg, TS_MAT_PLOT_VW_CFG_DESC "iicic" "ddii@ffff{c{id}{id}}" "iiiiii",
+         rt::Archivable::yes, TS_FIELDS(angle1_, angle2_, angle3_, angle4_, angle5_, angle6_),
+         TS_OP("angle1", angle1), TS_OP("angle2", angle2), TS_OP("angle3", angle3), TS_OP("angle4", angle4),
+         TS_OP("angle5", angle5), TS_OP("angle6", angle6), TS_OP("angle1:", angle1), TS_OP("angle2:", angle2),
+         TS_OP("angle3:", angle3), TS_OP("angle4:", angle4), TS_OP("angle5:", angle5), TS_OP("angle6:", angle6));
+TS_CLASS(FcOvrlyCtlPnlCfg, StdVwCfg, TS_STD_VW_CFG_DESC, rt::Archivable::yes, TS_FIELDS());
 TS_CLASS(FcCntrlPnlCfg, StdVwCfg, TS_STD_VW_CFG_DESC, rt::Archivable::yes, TS_FIELDS());
 
 namespace {
@@ -72,6 +76,39 @@ Config* FcPlotVwCfg::initInterface() {
 }
 
 const rt::Class* FcPlotVwCfg::normalViewClass() { return rt::class_named("FcPlotVw"); }
+Config* FcOvrlyVwCfg::initInterface() {
+  FcPlotVwCfg::initInterface();
+  for (int n = 0; n < kDirections; ++n) *flags()[size_t(n)] = n == 0 ? 1 : 0;
+  // The overlay has a panel of its own kind in place of the filled plot's.
+  if (Config* old = controlPanelConfig_) {
+    controlPanelConfig_ = nullptr;
+    old->free();
+  }
+  rt::Object* c = client();
+  if (Config* panel = Config::createInterfaceFor(FcOvrlyCtlPnlCfg::staticClass(), nullptr, masterConfig())) {
+    static_cast<StdVwCfg*>(panel)->titleSTR(c && c->respondsTo(rt::sel<"labelSTR">) ? c->perform(rt::sel<"labelSTR">).str()
+                                                                                    : "");
+    controlPanelConfig_ = panel;
+  }
+  return this;
+}
+const rt::Class* FcOvrlyVwCfg::normalViewClass() { return rt::class_named("FcOvrlyVw"); }
+FcOvrlyVwCfg* FcOvrlyVwCfg::angle(int n, int32_t on) {
+  if (n >= 0 && n < kDirections) *flags()[size_t(n)] = on;
+  return this;
+}
+Config* FcOvrlyCtlPnlCfg::initInterface() {
+  StdVwCfg::initInterface();
+  titleSTR("Overlay Filled Plot");
+  iconized(1);
+  return this;
+}
+const rt::Class* FcOvrlyCtlPnlCfg::normalViewClass() { return rt::class_named("FcOvrlyCtlPnl"); }
+const rt::Class* FcCircleVwCfg::normalViewClass() { return rt::class_named("FcCircleVw"); }
+FcCircleVwCfg* FcCircleVwCfg::circle(int32_t on) {
+  circle_ = on ? 1 : 0;
+  return this;
+}
 const rt::Class* FcCntrlPnlCfg::normalViewClass() { return rt::class_named("FcCntrlPnl"); }
 
 #define TS_SETTER(Name, type, field, expr) \

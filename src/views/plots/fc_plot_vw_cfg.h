@@ -4,6 +4,7 @@
 // control panel answers the same reading operations from its working copy, so the view reads
 // whichever of the two is its parameter object.
 #pragma once
+#include <array>
 #include <cstdint>
 
 #include "runtime/class_def.h"
@@ -95,20 +96,62 @@ class FcPlotVwCfg : public MatPlotVwCfg {
   fsValsInfo zFsVals_{};
 };
 
-// The filled plot that draws circles over the map; until its circles come it shows the map.
+// The filled plot that draws three circles over a spectrum map when its switch is on.
 class FcCircleVwCfg : public FcPlotVwCfg {
   TS_OBJECT(FcCircleVwCfg)
  public:
   FcCircleVwCfg() = default;
   FcCircleVwCfg(const FcCircleVwCfg&) = default;
+  const rt::Class* normalViewClass() override;
+  int32_t circle() const { return circle_; }
+  FcCircleVwCfg* circle(int32_t on);
+
+ private:
+  int32_t circle_ = 0;
 };
 
-// The overlay filled plot of a spectrum map; until its lay lines come it shows the map.
+// The overlay filled plot of a spectrum map: which of the six texture directions show their lay
+// lines (direction 0 alone at first).
 class FcOvrlyVwCfg : public FcPlotVwCfg {
   TS_OBJECT(FcOvrlyVwCfg)
  public:
+  static constexpr int kDirections = 6;
   FcOvrlyVwCfg() = default;
   FcOvrlyVwCfg(const FcOvrlyVwCfg&) = default;
+  Config* initInterface() override;
+  const rt::Class* normalViewClass() override;
+  // Direction n (0 .. 5) is the flag angle1 .. angle6.
+  int32_t angle(int n) const { return n >= 0 && n < kDirections ? *flags()[size_t(n)] : 0; }
+  FcOvrlyVwCfg* angle(int n, int32_t on);
+  int32_t angle1() const { return angle1_; }
+  int32_t angle2() const { return angle2_; }
+  int32_t angle3() const { return angle3_; }
+  int32_t angle4() const { return angle4_; }
+  int32_t angle5() const { return angle5_; }
+  int32_t angle6() const { return angle6_; }
+  FcOvrlyVwCfg* angle1(int32_t on) { return angle(0, on); }
+  FcOvrlyVwCfg* angle2(int32_t on) { return angle(1, on); }
+  FcOvrlyVwCfg* angle3(int32_t on) { return angle(2, on); }
+  FcOvrlyVwCfg* angle4(int32_t on) { return angle(3, on); }
+  FcOvrlyVwCfg* angle5(int32_t on) { return angle(4, on); }
+  FcOvrlyVwCfg* angle6(int32_t on) { return angle(5, on); }
+
+ private:
+  std::array<int32_t*, kDirections> flags() const {
+    auto* me = const_cast<FcOvrlyVwCfg*>(this);
+    return {&me->angle1_, &me->angle2_, &me->angle3_, &me->angle4_, &me->angle5_, &me->angle6_};
+  }
+  int32_t angle1_ = 1, angle2_ = 0, angle3_ = 0, angle4_ = 0, angle5_ = 0, angle6_ = 0;
+};
+
+// The window configuration of the overlay plot's panel.
+class FcOvrlyCtlPnlCfg : public StdVwCfg {
+  TS_OBJECT(FcOvrlyCtlPnlCfg)
+ public:
+  FcOvrlyCtlPnlCfg() = default;
+  FcOvrlyCtlPnlCfg(const FcOvrlyCtlPnlCfg&) = default;
+  Config* initInterface() override;
+  const rt::Class* normalViewClass() override;
 };
 
 // The window configuration of the filled plot's control panel.

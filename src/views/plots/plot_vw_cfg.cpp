@@ -64,12 +64,14 @@ TS_CLASS(MatPlotVwCfg, PlotVwCfg, TS_MAT_PLOT_VW_CFG_DESC, rt::Archivable::yes, 
          TS_OP("zUnitsNameSTR", zUnitsNameSTR), TS_OP("xyUnitsAbbrevSTR", xyUnitsAbbrevSTR),
          TS_OP("zUnitsAbbrevSTR", zUnitsAbbrevSTR));
 
-rt::Object* MatPlotVwCfg::newUnitsMgr(rt::Sel classOp) {
-  rt::Object* c = client();
+rt::Object* plot_units_mgr(Config* cfg, rt::Sel classOp) {
+  rt::Object* c = cfg->client();
   if (!c || !c->respondsTo(classOp)) return nullptr;
   const rt::Class* cls = c->perform(classOp).cls();
-  return cls ? UnitsMgr::masterConfig(cls, masterConfig()) : nullptr;
+  return cls ? UnitsMgr::masterConfig(cls, cfg->masterConfig()) : nullptr;
 }
+
+rt::Object* MatPlotVwCfg::newUnitsMgr(rt::Sel classOp) { return plot_units_mgr(this, classOp); }
 
 Config* MatPlotVwCfg::initInterface() {
   PlotVwCfg::initInterface();
@@ -78,20 +80,17 @@ Config* MatPlotVwCfg::initInterface() {
   return this;
 }
 
-namespace {
-
-int32_t current_units(rt::Object* m) { return m ? static_cast<UnitsMgr*>(m)->currentUnits() : 0; }
-
-}  // namespace
-
-const char* MatPlotVwCfg::xyUnitsNameSTR() const { return xyUnitsMgr_ ? Units::nameSTR(current_units(xyUnitsMgr_)) : ""; }
-const char* MatPlotVwCfg::zUnitsNameSTR() const { return zUnitsMgr_ ? Units::nameSTR(current_units(zUnitsMgr_)) : ""; }
-const char* MatPlotVwCfg::xyUnitsAbbrevSTR() const {
-  return xyUnitsMgr_ ? Units::abbrevSTR(current_units(xyUnitsMgr_)) : "";
+const char* plot_units_name(rt::Object* m) {
+  return m ? Units::nameSTR(static_cast<UnitsMgr*>(m)->currentUnits()) : "";
 }
-const char* MatPlotVwCfg::zUnitsAbbrevSTR() const {
-  return zUnitsMgr_ ? Units::abbrevSTR(current_units(zUnitsMgr_)) : "";
+const char* plot_units_abbrev(rt::Object* m) {
+  return m ? Units::abbrevSTR(static_cast<UnitsMgr*>(m)->currentUnits()) : "";
 }
+
+const char* MatPlotVwCfg::xyUnitsNameSTR() const { return plot_units_name(xyUnitsMgr_); }
+const char* MatPlotVwCfg::zUnitsNameSTR() const { return plot_units_name(zUnitsMgr_); }
+const char* MatPlotVwCfg::xyUnitsAbbrevSTR() const { return plot_units_abbrev(xyUnitsMgr_); }
+const char* MatPlotVwCfg::zUnitsAbbrevSTR() const { return plot_units_abbrev(zUnitsMgr_); }
 
 int32_t MatPlotVwCfg::engageClients() {
   int32_t ok = PlotVwCfg::engageClients();
@@ -107,22 +106,18 @@ Config* MatPlotVwCfg::disengageClients() {
   return this;
 }
 
-namespace {
-
-rt::Object* manager_like(rt::Object* m, Config* master) {
+rt::Object* plot_units_mgr_like(rt::Object* m, Config* master) {
   if (!m) return nullptr;
   UnitsMgr* n = UnitsMgr::masterConfig(m->isA(), master);
   if (n) n->currentUnits(static_cast<UnitsMgr*>(m)->currentUnits());
   return n;
 }
 
-}  // namespace
-
 rt::Object* MatPlotVwCfg::copy() {
   auto* c = static_cast<MatPlotVwCfg*>(PlotVwCfg::copy());
   if (!c) return nullptr;
-  c->xyUnitsMgr_ = manager_like(xyUnitsMgr_, masterConfig());
-  c->zUnitsMgr_ = manager_like(zUnitsMgr_, masterConfig());
+  c->xyUnitsMgr_ = plot_units_mgr_like(xyUnitsMgr_, masterConfig());
+  c->zUnitsMgr_ = plot_units_mgr_like(zUnitsMgr_, masterConfig());
   return c;
 }
 

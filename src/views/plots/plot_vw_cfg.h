@@ -33,6 +33,14 @@ class PlotVwCfg : public StdVwCfg {
   Config* controlPanelConfig_ = nullptr;
 };
 
+// The units managers of plot configurations: a new manager of the class the client names with
+// classOp (nil when it names none), a manager of the same class showing the same units, and the
+// name and abbreviation of a manager's current units ("" without a manager).
+rt::Object* plot_units_mgr(Config* cfg, rt::Sel classOp);
+rt::Object* plot_units_mgr_like(rt::Object* m, Config* master);
+const char* plot_units_name(rt::Object* m);
+const char* plot_units_abbrev(rt::Object* m);
+
 class MatPlotVwCfg : public PlotVwCfg {
   TS_OBJECT(MatPlotVwCfg)
  public:

@@ -1,0 +1,73 @@
+// Grabbing a set of buckets on a wave-monitor system, where the phase steps come from the wave
+// monitor tuning the source along an external ramp rather than from a ramp the instrument plays.
+// The grab arms the monitor's ramp, takes frames into a ring of buckets while it asks the monitor,
+// every few frames and without waiting for the answer, whether the ramp has ended; it then checks
+// the ramp (ramp error, mode hop), retries a spoiled set up to four attempts in all, turns the ring
+// so that the first bucket is the one taken when the ramp began, and trims the buffer to the
+// buckets asked for. Without a current ramp it is a plain grab of the buffer's buckets.
+//
+// The wave monitor is reached through the table of operations below, which its layer installs;
+// until one is installed every wave-monitor step answers ERR_WRONG_SYSTEM_TYPE.
+#pragma once
+#include <cstdint>
+
+#include "core/sys_info.h"
+#include "instrument/acquisition/ac_parms.h"
+#include "instrument/acquisition/acquisition_context.h"
+
+// How the current ramp is run: type 1 (armed with the loop status) or 2 (armed with the requested
+// count and the two parameters, truncated), 0 invalid; external 1 when its end is detected while
+// grabbing.
+struct wmRampSettings {
+  uint32_t ramp_type;
+  uint32_t loop_status;
+  uint32_t external;
+  int32_t requested;
+  double first, second;
+};
+
+// The wave monitor's status record; only the flags this grab reads.
+struct wmStatus {
+  uint32_t flags;
+  bool mode_hop;
+};
+
+// The end check of an external ramp.
+struct extRampTrack {
+  int32_t requested;
+  int32_t period_before;  // check every 6th bucket while fewer than requested were taken
+  int32_t period_after;   // every 2nd afterwards
+  int32_t latency_limit;  // buckets a status reply may take
+  int8_t ended;
+  int8_t query_outstanding;
+  int32_t send_bucket;
+  int32_t reply_bucket;
+  int32_t largest_latency;
+};
+
+struct WaveMonitorOps {
+  int (*ramp_settings)(sysInfo* si, wmRampSettings* out, double gain);
+  int (*wait_ramp_ready)(sysInfo* si, int n);
+  int (*set_ramp_start)(sysInfo* si, uint32_t loop_status);
+  int (*set_ramp2)(sysInfo* si, int32_t buckets, int32_t first, int32_t second);
+  int (*flush_input)(sysInfo* si);
+  int (*abort_ramp)(sysInfo* si);
+  int (*get_status)(sysInfo* si, wmStatus* out);
+  int (*check_status)(const wmStatus* status);
+  int (*ramp_check)(const wmStatus* status);  // ERR_HW_FAIL when the last ramp was not valid
+  int (*query_ramp_status)(sysInfo* si);
+  int (*bytes_available)(sysInfo* si, int32_t* n);
+  int (*read_ramp_status)(sysInfo* si, int8_t* done, int8_t* ready);
+  int (*get_fg_start_index)(sysInfo* si, int32_t* index);
+  int (*awm_acquire)(sysInfo* si);
+  int (*awm_get_last_result)(sysInfo* si, awmResults* out);
+  int (*can_write_fg_trigger)(sysInfo* si, int on);
+};
+// Installs the wave monitor's operations (null: none).
+void ac_wm_set_ops(const WaveMonitorOps* ops);
+
+// avg_count 0 or 1 (1: the set is also copied into the frames record, saturated values 65535);
+// keep_sat is not used. A grab lost on the way is retried up to four attempts in all.
+int ac_wm_grab_frames(acContext* c, int32_t avg_count, int keep_sat);
+int ac_wm_check_ext_ramp_end(sysInfo* si, extRampTrack* track, int32_t bucket);
+int ac_wm_grab_retry_prep(sysInfo* si, const wmRampSettings* settings);

@@ -1,0 +1,211 @@
+// The grab of a wave-monitor system against a scripted wave monitor: the ring of buckets turned
+// to the bucket the ramp began at, the end seen only at the checking buckets, the late reply, the
+// retries of spoiled attempts and their give-up, each against the frames the world renders.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/frame_queue.h"
+#include "core/hooks.h"
+#include "core/record_alloc.h"
+#include "instrument/phase_acquisition/bucket_grab.h"
+#include "instrument/phase_acquisition/ext_ramp_grab.h"
+#include "phase_rig.h"
+#include "support/capture_printf.h"
+
+namespace {
+
+// The wave monitor as a script: its ramp settings, after how many replies its ramp is done (0:
+// never), whether replies come at all, the bucket the ramp began at, and its verdict on the ramp
+// per attempt.
+struct Script {
+  wmRampSettings settings{1, 1, 1, 40, 0, 0};
+  int done_at_reply = 0;
+  bool replies = true;
+  int32_t start_index = 0;
+  std::vector<int> ramp_check;  // per attempt, ERR_HW_FAIL or 0; the last repeats
+  bool mode_hop = false;
+  // What happened.
+  int calls = 0, replies_read = 0, arms = 0, aborts = 0;
+};
+Script g;
+
+int settings(sysInfo*, wmRampSettings* out, double) { return ++g.calls, *out = g.settings, 0; }
+int ready(sysInfo*, int) { return ++g.calls, 0; }
+// Each armed ramp runs from the start: its replies are counted anew.
+int start(sysInfo*, uint32_t) { return ++g.calls, ++g.arms, g.replies_read = 0; }
+int start2(sysInfo*, int32_t, int32_t, int32_t) { return ++g.calls, ++g.arms, g.replies_read = 0; }
+int flush(sysInfo*) { return ++g.calls, 0; }
+int abort_ramp(sysInfo*) { return ++g.calls, ++g.aborts, 0; }
+int status(sysInfo*, wmStatus* s) { return ++g.calls, *s = wmStatus{0, g.mode_hop}, 0; }
+int check(const wmStatus*) { return ++g.calls, 0; }
+int ramp_check(const wmStatus*) {
+  ++g.calls;
+  if (g.ramp_check.empty()) return 0;
+  const size_t i = std::min(size_t(g.arms - 1), g.ramp_check.size() - 1);
+  return g.ramp_check[i];
+}
+int query(sysInfo*) { return ++g.calls, 0; }
+int available(sysInfo*, int32_t* n) { return ++g.calls, *n = g.replies ? 4 : 0, 0; }
+int read_status(sysInfo*, int8_t* done, int8_t* rdy) {
+  ++g.calls;
+  ++g.replies_read;
+  *done = g.done_at_reply > 0 && g.replies_read >= g.done_at_reply;
+  *rdy = 1;
+  return 0;
+}
+int fg_start(sysInfo*, int32_t* i) { return ++g.calls, *i = g.start_index, 0; }
+int awm(sysInfo*) { return ++g.calls, 0; }
+int awm_result(sysInfo*, awmResults* r) { return ++g.calls, *r = awmResults{{1, 2, 3, 4, 5, 6, 7}}, 0; }
+int trigger(sysInfo*, int) { return ++g.calls, 0; }
+const WaveMonitorOps kScripted{settings, ready, start, start2, flush, abort_ramp, status, check, ramp_check,
+                               query, available, read_status, fg_start, awm, awm_result, trigger};
+
+struct Scripted {
+  Scripted() {
+    g = Script{};
+    ac_wm_set_ops(&kScripted);
+  }
+  ~Scripted() { ac_wm_set_ops(nullptr); }
+};
+
+// Whether bucket j of the buffer holds grab frame `frame` of the world.
+bool holds(const fbmat& fb, int j, int64_t frame, const SimWorld& w, const sysInfo* si) {
+  const windowInfo& st = fb.stored;
+  std::vector<uint16_t> px(size_t(st.width) * st.height);
+  SimWorld f = w;
+  f.bits = fb.elem_res;
+  f.render(frame, si->acqWidth, si->acqHeight, st.x, st.y, st.width, st.height, px.data(), st.width);
+  const auto* b = static_cast<const uint16_t*>(fb.blocks[j]);
+  return std::equal(px.begin(), px.end(), b);
+}
+
+TEST(ExternalRampGrab, RingEndsAndRetries) {
+  CapturePrintf cap;
+  PhaseRig rig;
+  ASSERT_EQ(rig.result, 0) << cap.text();
+  ASSERT_EQ(rig.use_mode(0), 0);
+  sysInfo* si = rig.si;
+  SimWorld& w = rig.world;
+  w.step = 0.37;  // every frame of the grab differs from the others
+  auto* control = rig.acq.sim.control;
+  struct Case {
+    const char* name;
+    int requested, done_at_reply, start_index;
+    bool replies;
+    std::vector<int> ramp_check;
+    int lost_repeats;  // of grab frame 3; 0 none
+    bool mode_hop;
+    int result, buckets, first_frame;  // buckets kept, the grab frame now in bucket 0
+    int last_frame;                    // the bucket at which the end was seen
+    int arms;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"end at bucket 56, ramp begun at 12", 40, 15, 12, true, {}, 0, false, 0, 40, 12, 56, 1, {}},
+      {"end at bucket 30: done early", 40, 5, 0, true, {}, 0, false, 0, 40, 0, 30, 1,
+       {"ac_wm_grab_frames: ramp done early: cur_bucket=30, bucket0=0, nb_requested=40\n"}},
+      {"no reply within 8 buckets", 40, 0, 0, false, {}, 0, false, ERR_HW_FAIL, 50, -1, 0, 1,
+       {"ac_wm_check_ext_ramp_end: latency exceeded limit: cur_bucket=12, send_bucket=0, latency=12, latency_limit=8\n"}},
+      {"a lost frame in three attempts", 40, 15, 12, true, {}, 3, false, 0, 40, 12, 56, 4,
+       {"ac_wm_grab_frames: ERR_LOST_FRAME, cur_bucket=3, n_tries=3, retrying\n"}},
+      {"a lost frame in four attempts", 40, 15, 12, true, {}, 4, false, ERR_LOST_FRAME, 50, -1, 0, 4,
+       {"ac_wm_grab_frames: ERR_LOST_FRAME, cur_bucket=3, n_tries=4, aborting\n"}},
+      {"a ramp error, then a good ramp", 40, 15, 12, true, {ERR_HW_FAIL, 0}, 0, false, 0, 40, 12, 56, 2,
+       {"ac_wm_grab_frames: ramp error, cur_bucket=56, n_tries=1, retrying\n"}},
+      {"ramp errors in four attempts", 40, 15, 12, true, {ERR_HW_FAIL}, 0, false, ERR_HW_FAIL, 50, -1, 0, 4,
+       {"ac_wm_grab_frames: ramp error, cur_bucket=56, n_tries=4, aborting\n"}},
+      {"a mode hop in four attempts", 40, 15, 12, true, {}, 0, true, ERR_HW_FAIL, 50, -1, 0, 4,
+       {"ac_wm_grab_frames: mode hop, cur_bucket=56, n_tries=4, aborting\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cap.clear();
+    Scripted s;
+    g.settings.requested = c.requested;
+    g.done_at_reply = c.done_at_reply;
+    g.start_index = c.start_index;
+    g.replies = c.replies;
+    g.ramp_check = c.ramp_check;
+    g.mode_hop = c.mode_hop;
+    if (c.lost_repeats) {
+      control("lost_repeats", c.lost_repeats);
+      control("lost_frame", 3);
+    }
+    si->rampIndex = 0;
+    fbmat fb;
+    dm_init_fbmat(&fb);
+    fb.elem_size = 2;
+    fb.elem_res = 12;
+    const windowInfo win{40, 20, 32, 8};
+    ASSERT_EQ(dm_resize_fbmat(&fb, &win, 1, 0), 0);
+    acContext ctx;
+    ac_init_context(&ctx, si, &fb, nullptr, 0, nullptr, 0, 0, win, nullptr);
+    awmResults awm{};
+    ctx.awm_results = &awm;
+    ctx.awm_enable = c.mode_hop ? 1 : 0;
+    EXPECT_EQ(ac_wm_grab_frames(&ctx, 0, 0), c.result) << cap.text();
+    EXPECT_EQ(fb.n_buckets, c.buckets);
+    EXPECT_EQ(g.arms, c.arms);
+    EXPECT_EQ(ctx.grab_count, c.result ? 0 : 1);
+    for (const std::string& l : c.lines) {
+      EXPECT_NE(cap.text().find(l), std::string::npos) << l << "\n" << cap.text();
+    }
+    if (c.first_frame >= 0) {
+      for (int j = 0; j < c.buckets && c.first_frame + j <= c.last_frame; ++j)
+        EXPECT_TRUE(holds(fb, j, c.first_frame + j, w, si)) << j;
+    }
+    if (c.mode_hop) {
+      EXPECT_EQ(awm.values[0], 0);  // no reading kept from a spoiled grab
+    }
+    control("lost_frame", -1);
+    control("lost_repeats", 1);
+    dm_free_fbmat(&fb);
+  }
+}
+
+// Without a current ramp no wave-monitor call is made: the buffer's buckets, in order; a ramp of
+// type 0 is refused before the buffer is touched; the averaging counts it cannot do are refused.
+// On a wave-monitor system the bucket grab hands its single sets to this grab.
+TEST(ExternalRampGrab, PlainGrabsAndRefusals) {
+  CapturePrintf cap;
+  PhaseRig rig;
+  ASSERT_EQ(rig.result, 0) << cap.text();
+  ASSERT_EQ(rig.use_mode(0), 0);
+  sysInfo* si = rig.si;
+  rig.world.step = 0.37;
+  Scripted s;
+  fbmat fb;
+  dm_init_fbmat(&fb);
+  fb.elem_size = 2;
+  fb.elem_res = 12;
+  const windowInfo win{0, 0, 16, 4};
+  ASSERT_EQ(dm_resize_fbmat(&fb, &win, 5, 0), 0);
+  acmat frames;
+  dm_init_ac(&frames);
+  ASSERT_EQ(dm_resize_ac(&frames, &fb.stored, 5, 0), 0);
+  acContext ctx;
+  ac_init_context(&ctx, si, &fb, &frames, 1, nullptr, 0, 0, win, nullptr);
+  si->rampIndex = -1;
+  si->system_type = 30;
+  ASSERT_EQ(ac_grab_buckets(&ctx, 1, 0), 0) << cap.text();
+  EXPECT_EQ(g.calls, 0);
+  for (int j = 0; j < 5; ++j) EXPECT_TRUE(holds(fb, j, j, rig.world, si)) << j;
+  EXPECT_EQ(ctx.grab_count, 1);
+  EXPECT_EQ(frames.matrix[0], static_cast<const uint16_t*>(fb.blocks[0])[0]);
+  si->system_type = 6;
+  EXPECT_EQ(ac_wm_grab_frames(&ctx, 2, 0), ERR_INVALID_PARAM);
+  ctx.frames = nullptr;
+  EXPECT_EQ(ac_wm_grab_frames(&ctx, 1, 0), ERR_INVALID_PARAM);
+  g.settings.ramp_type = 0;
+  si->rampIndex = 0;
+  cap.clear();
+  EXPECT_EQ(ac_wm_grab_frames(&ctx, 0, 0), ERR_INVALID_PARAM);
+  EXPECT_EQ(cap.text(), "ac_wm_grab_frames: invalid ramp type\n");
+  EXPECT_EQ(fb.n_buckets, 5);
+  dm_free_ac(&frames);
+  dm_free_fbmat(&fb);
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+// The profile plot window's configuration: its defaults per kind of plot cell, the axis codes,
+// the full-scale records applied to a data range through the cell's converter, and copies.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "plots/hist_plot_cells.h"
+#include "plots/spectrum_plot_cells.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
+#include "views/plots/profile_plot_vw_cfg.h"
+
+// Multiplies by a factor whatever the units; HUGE_VAL when told to fail.
+class ScaleCvtr : public rt::Object {
+  TS_OBJECT(ScaleCvtr)
+ public:
+  bool sharable() const override { return true; }
+  double convertFromTo(double v, int32_t, int32_t) const { return fail_ ? HUGE_VAL : v * factor_; }
+  double factor_ = 1;
+  bool fail_ = false;
+};
+TS_CLASS(ScaleCvtr, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("convert:from:to:", convertFromTo));
+
+namespace {
+
+struct ProfilePlotCfg : ::testing::Test {
+  static void SetUpTestSuite() { ASSERT_TRUE(rt::freeze_classes()); }
+  std::vector<rt::Object*> owned;
+  // Any object serves as the cells' application: they only need one to report to.
+  rt::Object* model = rt::make<rt::OrdCltn>();
+  ~ProfilePlotCfg() override {
+    for (auto it = owned.rbegin(); it != owned.rend(); ++it) (*it)->free();
+    model->free();
+  }
+  template <class T>
+  D2PlotVwCfg* configFor(int32_t x = 0, rt::Object* xc = nullptr) {
+    D2PlotDC* cell = D2PlotDC::masterModelUnits(T::staticClass(), model, x, xc, 0, nullptr);
+    owned.push_back(cell);
+    auto* cfg = static_cast<D2PlotVwCfg*>(Config::createInterfaceFor(D2PlotVwCfg::staticClass(), cell, nullptr));
+    owned.push_back(cfg);
+    return cfg;
+  }
+};
+
+fsValsInfo record(int mode, int firstSet, double first, int secondSet, double second) {
+  return fsValsInfo{int8_t(mode), {firstSet, first}, {secondSet, second}};
+}
+
+}  // namespace
+
+TEST_F(ProfilePlotCfg, DefaultsFollowTheCell) {
+  const struct {
+    D2PlotVwCfg* cfg;
+    int32_t plotType, scale;
+  } cases[] = {{configFor<PwrSpDenPlot1DC>(), 2, 1}, {configFor<HistPlotDC>(), 2, 0}, {configFor<AutocovPlotDC>(), 0, 0}};
+  for (const auto& k : cases) {
+    D2PlotVwCfg* c = k.cfg;
+    EXPECT_EQ(c->plotType(), k.plotType);
+    EXPECT_EQ(c->axisScaleType(1), k.scale);
+    EXPECT_EQ(c->axisScaleType(0), k.scale);
+    EXPECT_EQ(c->axisTickType(1), 2);
+    EXPECT_EQ(c->axisTickType(0), 1);
+    EXPECT_EQ(c->axisDataType(1) + c->axisDataType(0), 0);
+    EXPECT_EQ(c->llFsVal()->set, 1);
+    EXPECT_EQ(c->llFsVal()->value, 1.0);
+    EXPECT_EQ(c->gaussFit(), 1);
+    EXPECT_EQ(c->fitLine(), 1);
+    EXPECT_EQ(c->scalesShown() + c->stackingOn() + c->superPV() + c->numBins() + c->distrCurve() + c->psdLimit() +
+                  c->autoFreq() + c->splineBG() + c->axesCtl() + c->inspectMode(),
+              0);
+    EXPECT_EQ(c->xFsVals()->first.set + c->xFsVals()->second.set + c->yFsVals()->first.set + c->yFsVals()->second.set,
+              0);
+  }
+  // Every axis code but 1 is y.
+  D2PlotVwCfg* c = cases[2].cfg;
+  for (int32_t axis : {0, 2, 3}) {
+    c->axisScaleType(axis, axis)->axisDataType(axis, axis)->axisTickType(axis, axis);
+    EXPECT_EQ(c->axisScaleType(0), axis);
+    EXPECT_EQ(c->axisDataType(0), axis);
+    EXPECT_EQ(c->axisTickType(0), axis);
+    EXPECT_EQ(c->axisScaleType(1), 0);
+  }
+}
+
+TEST_F(ProfilePlotCfg, FullScaleRecordsShapeTheRange) {
+  auto* cvt = rt::make<ScaleCvtr>();
+  owned.insert(owned.begin(), cvt);
+  D2PlotVwCfg* c = configFor<AutocovPlotDC>();
+  // Given after the configuration was made: it is no units converter a manager could follow.
+  static_cast<D2PlotDC*>(c->client())->xUnitsConverter(9, cvt);
+  const struct {
+    fsValsInfo fs;
+    double lo, hi;  // the data range
+    int32_t applied;
+    double wantLo, wantHi;
+  } cases[] = {
+      {record(1, 0, 0, 1, 4), 10, 20, 1, 13, 17},   // centre of the data, given range
+      {record(2, 1, 5, 0, 0), 0, 10, 1, -5, 5},     // given maximum, the data's span below it
+      {record(3, 1, 2, 1, -3), 0, 10, 1, 2, 5},     // minimum and range; the range's sign ignored
+      {record(0, 1, 8, 1, 1), 0, 10, 1, 1, 8},      // maximum and minimum
+      {record(0, 0, 8, 0, 1), 0, 10, 0, 0, 10},     // nothing given: untouched
+  };
+  for (const auto& k : cases) {
+    double lo = k.lo, hi = k.hi;
+    EXPECT_EQ(c->setMinMax(0, &k.fs, &lo, &hi), k.applied);
+    EXPECT_DOUBLE_EQ(lo, k.wantLo);
+    EXPECT_DOUBLE_EQ(hi, k.wantHi);
+  }
+  // The record's values are in standard units: the x axis converts them to the cell's internal
+  // units on a copy; a value that does not convert leaves the data range.
+  cvt->factor_ = 1000;
+  c->xFsVals(record(0, 1, 0.008, 1, 0.001));
+  double lo = 0, hi = 10;
+  EXPECT_EQ(c->setMinMax(1, &lo, &hi), 1);
+  EXPECT_DOUBLE_EQ(lo, 1);
+  EXPECT_DOUBLE_EQ(hi, 8);
+  EXPECT_EQ(c->xFsVals()->first.value, 0.008);
+  cvt->fail_ = true;
+  lo = 0, hi = 10;
+  EXPECT_EQ(c->setMinMax(1, &lo, &hi), 0);
+  EXPECT_EQ(lo, 0);
+  EXPECT_EQ(hi, 10);
+}
+
+TEST_F(ProfilePlotCfg, CopiesKeepTheSettings) {
+  D2PlotVwCfg* c = configFor<HistPlot1DC>();
+  c->numBins(40)->inspectMode(D2PlotVwCfg::kCalipers)->axisScaleType(1, 3)->yFsVals(record(2, 1, 7, 1, 3));
+  auto* d = static_cast<D2PlotVwCfg*>(c->copy());
+  owned.push_back(d);
+  EXPECT_EQ(d->numBins(), 40);
+  EXPECT_EQ(d->inspectMode(), 3);
+  EXPECT_EQ(d->axisScaleType(1), 3);
+  EXPECT_EQ(d->yFsVals()->mode, 2);
+  EXPECT_EQ(d->yFsVals()->second.value, 3);
+}
