@@ -8,6 +8,8 @@
 
 #include "app/app.h"
 
+struct regionList;
+
 class App2 : public App {
   TS_OBJECT(App2)
  public:
@@ -158,6 +160,8 @@ class App2 : public App {
     std::string msgText;
     int32_t aligned = 0;
     double alignErr = 0;
+    regionList* list = nullptr;
+    shortmat* regions = nullptr;
   };
   struct AvgState;
   // Runs the operation under the busy cursor; a message it answers becomes the application's
@@ -209,6 +213,13 @@ class App2 : public App {
   // peak and valley: 0 or a library error; a message number of the region list goes to
   // messageNum.
   int32_t findLoadedRegions(int32_t* messageNum);
+  // The region list and region map, each only where the application keeps it (else null).
+  void regionRecords(regionList** list, shortmat** regions);
+  // The regions of the data map found again into the records given (the map resized to its
+  // window first) in that connection order: 0 or a library error.
+  int findRegions(regionList* list, shortmat* regions, int32_t order);
+  // The region list's processing: 0, or a message number.
+  int32_t regionListMessage();
   // Sets the cell of that ident by the operation, when the application has the cell.
   // The cell with the ident that holds a value: an attribute menu may carry the ident of a cell
   // inside it ("A_INTF"), and then that cell is meant.

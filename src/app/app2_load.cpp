@@ -259,23 +259,31 @@ int32_t App2::reprocessSnapFringe() {
   return messageNum;
 }
 
+void App2::regionRecords(regionList** list, shortmat** regions) {
+  *list = answersYes(this, rt::sel<"regionListRequired">) && respondsTo(rt::sel<"regionListPtr">)
+              ? static_cast<regionList*>(perform(rt::sel<"regionListPtr">).ptr())
+              : nullptr;
+  *regions = answersYes(this, rt::sel<"regionMapRequired">) && respondsTo(rt::sel<"regionMapPtr">)
+                 ? static_cast<shortmat*>(perform(rt::sel<"regionMapPtr">).ptr())
+                 : nullptr;
+}
+
+int App2::findRegions(regionList* list, shortmat* regions, int32_t order) {
+  datamat* map = cnmatPtr(0);
+  if (regions)
+    if (int err = dm_resize_short(regions, &map->window, 1)) return err;
+  if (!list && !regions) return 0;
+  return cn_find_regions_min7(map, uint8_t(order), list, regions);
+}
+
 int32_t App2::findLoadedRegions(int32_t* messageNum) {
   datamat* map = cnmatPtr(0);
   if (!map->matrix) return 0;
-  const bool wantList = answersYes(this, rt::sel<"regionListRequired">);
-  const bool wantMap = answersYes(this, rt::sel<"regionMapRequired">);
-  auto* list = wantList && respondsTo(rt::sel<"regionListPtr">)
-                   ? static_cast<regionList*>(perform(rt::sel<"regionListPtr">).ptr())
-                   : nullptr;
-  auto* regions = wantMap && respondsTo(rt::sel<"regionMapPtr">)
-                      ? static_cast<shortmat*>(perform(rt::sel<"regionMapPtr">).ptr())
-                      : nullptr;
-  if (regions)
-    if (int err = dm_resize_short(regions, &map->window, 1)) return err;
-  if (wantList || wantMap)
-    if (int err = cn_find_regions_min7(map, uint8_t(dfattrPtr()->connect_order), list, regions)) return err;
-  if (wantList && respondsTo(rt::sel<"processRegionList">))
-    if ((*messageNum = int32_t(perform(rt::sel<"processRegionList">).integer())) != 0) return 0;
+  regionList* list = nullptr;
+  shortmat* regions = nullptr;
+  regionRecords(&list, &regions);
+  if (int err = findRegions(list, regions, dfattrPtr()->connect_order)) return err;
+  if (list && (*messageNum = regionListMessage()) != 0) return 0;
   return pv_peakval(map, &map->window, static_cast<peakvalInfo*>(peakvalInfoPtr()));
 }
 

@@ -141,6 +141,7 @@ rt::CharString* App2::manipulateData(int32_t code, int32_t interactive, void* va
   m.code = code < 1 || code > 19 ? 16 : code;
   const bool frames = m.code == 11 || m.code == 12 || m.code == 14;
   if (frames ? !acDataValid() : !cnMatValid(0)) return earlyExit(kMsgNoData, 0);
+  regionRecords(&m.list, &m.regions);
   datamat* dm = cnmatPtr(0);
   dfAttr* attr = dfattrPtr();
   const int32_t W = camera().width, H = camera().height;
@@ -340,10 +341,11 @@ rt::CharString* App2::connect(Manip& m) {
   datamat work{};
   work.window = dm->window;
   if (int err = dm_alloc_data(&work)) return earlyExit(0, err);
-  m.err = cn_fconn(dm, &work, &p, nullptr, nullptr);
+  m.err = cn_fconn(dm, &work, &p, m.list, m.regions);
   if (!m.err) m.err = mt_copy(&work, dm);
   dm_free_data(&work);
-  if (m.err) return commonExit(m);
+  if (!m.err && m.list) m.msg = regionListMessage();
+  if (m.err || m.msg) return commonExit(m);
   dfAttr* a = dfattrPtr();
   a->wrapped = 0;
   a->min_area = p.min_area_pixels;
@@ -362,8 +364,24 @@ rt::CharString* App2::connect(Manip& m) {
   return nullptr;
 }
 
+int32_t App2::regionListMessage() {
+  return respondsTo(rt::sel<"processRegionList">) ? int32_t(perform(rt::sel<"processRegionList">).integer()) : 0;
+}
+
 rt::CharString* App2::complete(Manip& m) {
   datamat* dm = cnmatPtr(0);
+  // The operations that move, cut or replace points change the regions; the others keep them.
+  constexpr uint32_t kRegionCodes = 1u << 1 | 1u << 2 | 1u << 5 | 1u << 6 | 1u << 7 | 1u << 8 | 1u << 9 |
+                                    1u << 11 | 1u << 13 | 1u << 18 | 1u << 19;
+  if (kRegionCodes >> m.code & 1u) {
+    const int32_t order = keyOf(this, "P_CONNECT_ORDER");
+    if ((m.err = findRegions(m.list, m.regions, order)) != 0) return commonExit(m);
+    if (m.list || m.regions) {
+      dfattrPtr()->connect_order = int16_t(order);
+      setKey(this, "A_CONNECT_ORDER", order);
+    }
+    if (m.list && (m.msg = regionListMessage()) != 0) return commonExit(m);
+  }
   if (m.err == 0) m.err = pv_peakval(dm, &dm->window, static_cast<peakvalInfo*>(peakvalInfoPtr()));
   if (m.aligned > 0)
     setNumber(this, "A_ALIGNMENT_ERR", m.alignErr);

@@ -13,6 +13,7 @@
 
 #include "app/app2.h"
 #include "app/fid_editor.h"
+#include "app/keeping_app.h"
 #include "applications/app_families.h"
 #include "core/phase/region_list.h"
 #include "core/record_alloc.h"
@@ -41,35 +42,6 @@ TS_CLASS(FidEditor, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
          TS_OP("setFiducialCoordsForGroup::", setFiducialCoordsForGroup),
          TS_OP("endSetFiducialCoordsForGroup", endSetFiducialCoordsForGroup));
 
-// An interferometer application that keeps a region list and map, and processes single frames:
-// it records what the load hands it and answers as the test says.
-class KeepingApp : public OrvaneApp {
-  TS_OBJECT(KeepingApp)
- public:
-  int32_t regionListRequired() { return 1; }
-  int32_t regionMapRequired() { return 1; }
-  void* regionListPtr() { return &list; }
-  void* regionMapPtr() { return &regions; }
-  int32_t processRegionList() {
-    listSeen = list.count;
-    return regionMessage;
-  }
-  int32_t processEFI(void* sys, const windowInfo* window, acmat* frames, datamat* scratch, datamat* map,
-                     datamat* errMap, dfAttr* errAttr, int32_t* uiErr) override {
-    efiArgs = {sys, const_cast<windowInfo*>(window), frames, scratch, map, errMap, errAttr};
-    *uiErr = efiMessage;
-    return efiAnswer;
-  }
-  void terminate() override {
-    dm_free_short(&regions);
-    region_list_empty(&list);
-    OrvaneApp::terminate();
-  }
-  regionList list{};
-  shortmat regions{};
-  int32_t regionMessage = 0, listSeen = -1, efiMessage = 0, efiAnswer = 1;
-  std::vector<void*> efiArgs;
-};
 TS_CLASS(KeepingApp, OrvaneApp, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
          TS_OP("regionListRequired", regionListRequired), TS_OP("regionMapRequired", regionMapRequired),
          TS_OP("regionListPtr", regionListPtr), TS_OP("regionMapPtr", regionMapPtr),

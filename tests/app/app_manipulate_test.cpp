@@ -17,6 +17,7 @@
 #include "app/app_host.h"
 #include "app/data_prompts.h"
 #include "app/fid_editor.h"
+#include "app/keeping_app.h"
 #include "app/file_manager.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
@@ -322,6 +323,66 @@ TEST_F(Manipulate, RefusalsAndNothingToDo) {
   EXPECT_EQ(run(14), " Not enough data. ");
   EXPECT_EQ(userAbortFlag, 1);
   EXPECT_TRUE(app->cnMatValid(0));
+}
+
+// An application keeping regions finds them again after the operations that move, cut or
+// replace points, in the order of "Connection Order:", and only after those.
+TEST_F(Manipulate, RegionsFollowTheOperationsThatChangeThePoints) {
+  auto* keeper = static_cast<KeepingApp*>(rt::class_named("KeepingApp")->perform(rt::sel<"new">).as<App>());
+  ASSERT_NE(keeper, nullptr);
+  const struct {
+    int32_t code;
+    double number;
+    const char* text;
+    bool regions;
+  } cases[] = {
+      {3, 2, nullptr, false},  {4, 0, nullptr, false},   {5, 90, nullptr, true}, {6, 0, nullptr, true},
+      {7, 0, nullptr, true},   {8, 1, nullptr, true},    {15, 0, "1,1", false},  {17, 0, nullptr, false},
+      {18, 1, nullptr, true},  {19, 1, nullptr, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    userAbortFlag = 0;
+    ASSERT_EQ(take(keeper->loadDataFrom((dir / "data.dat").c_str())), "");
+    setKey(keeper, "P_CONNECT_ORDER", 1);
+    keeper->dfattrPtr()->connect_order = 0;
+    keeper->processed = 0;
+    dm_free_short(&keeper->regions);
+    userAbortFlag = 0;
+    const double v = c.number;
+    EXPECT_EQ(take(keeper->manipulateData(c.code, 0, c.text ? static_cast<void*>(const_cast<char*>(c.text))
+                                                            : static_cast<void*>(const_cast<double*>(&v)))),
+              "");
+    EXPECT_EQ(keeper->processed, c.regions ? 1 : 0);
+    EXPECT_EQ(keeper->dfattrPtr()->connect_order, c.regions ? 1 : 0);
+    if (!c.regions) continue;
+    // The region map covers the new data window; the regions of the list (of 7 points at least)
+    // are the labelled points of the map, and lie on data only.
+    const datamat& map = keeper->map();
+    const shortmat& r = keeper->regions;
+    ASSERT_NE(r.matrix, nullptr);
+    EXPECT_EQ(std::memcmp(&r.window, &map.window, sizeof(windowInfo)), 0);
+    int32_t labelled = 0, onHoles = 0, listed = 0;
+    for (int32_t i = 0; i < map.size; ++i) {
+      labelled += r.matrix[i] != kNoRegion;
+      onHoles += r.matrix[i] != kNoRegion && map.matrix[i] >= kNoDataMin;
+    }
+    ASSERT_GT(keeper->list.count, 0);
+    for (int32_t i = 0; i < keeper->list.count; ++i) {
+      EXPECT_GE(keeper->list.items[i].npoints, 7);
+      listed += keeper->list.items[i].npoints;
+    }
+    EXPECT_EQ(labelled, listed);
+    EXPECT_EQ(onHoles, 0);
+  }
+  // A message of the region processing ends the operation as a failure.
+  userAbortFlag = 0;
+  ASSERT_EQ(take(keeper->loadDataFrom((dir / "data.dat").c_str())), "");
+  keeper->regionMessage = 838;
+  userAbortFlag = 0;
+  EXPECT_EQ(take(keeper->manipulateData(6, 0, nullptr)), " No valid data points in default mask region. ");
+  EXPECT_EQ(userAbortFlag, 1);
+  keeper->free();
 }
 
 TEST_F(Manipulate, FramesBecomeData) {
