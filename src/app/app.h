@@ -94,6 +94,10 @@ class App : public DataSet {
   // Whether the film maps' storage is the application's own (an acquisition's) or a loaded
   // slot's, which they share.
   int32_t filmMapsOwned() const { return filmMapsOwned_; }
+  App* filmMapsOwned(int32_t owned) {
+    filmMapsOwned_ = owned;
+    return this;
+  }
   // Releases the film maps' storage when it is the application's own, else only forgets it.
   App* releaseFilmMaps();
   void* filmThicknessWindowInfoPtr() { return &filmWindows_[0]; }

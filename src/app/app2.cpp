@@ -39,7 +39,13 @@ TS_CLASS(App2, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, T
          TS_OP("ptTraceDataSrcInfoValid", ptTraceDataSrcInfoValid),
          TS_OP("ptTraceDataSrcInfoValid:", ptTraceDataSrcInfoValidFor),
          TS_OP("ptTraceWindowInfoPtr:", ptTraceWindowInfoPtr), TS_OP("getPtTraceAt:forClient:", getPtTraceAtForClient),
-         TS_OP("userShowPaths", userShowPaths), TS_OP("dbgShowChecksums", dbgShowChecksums));
+         TS_OP("userShowPaths", userShowPaths), TS_OP("dbgShowChecksums", dbgShowChecksums),
+         TS_OP("userSaveSwli", userSaveSwli), TS_OP("saveSwliTo:", saveSwliTo), TS_OP("userLoadSwli", userLoadSwli),
+         TS_OP("loadSwliFrom:", loadSwliFrom), TS_OP("loadEnvironSwliFrom:", loadEnvironSwliFrom),
+         TS_OP("genSysCharLoadSwliFrom:", genSysCharLoadSwliFrom),
+         TS_OP("genAntiVibrationCalLoadSwliFrom:", genAntiVibrationCalLoadSwliFrom),
+         TS_OP("userResetSwliMemory", userResetSwliMemory), TS_OP("getLastSwliFilePath", getLastSwliFilePath),
+         TS_OP("setLastSwliFilePathSTR:", setLastSwliFilePathSTR));
 
 namespace {
 

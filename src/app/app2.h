@@ -9,6 +9,8 @@
 #include "app/app.h"
 
 struct regionList;
+struct swliParms;
+struct connectParms;
 
 class App2 : public App {
   TS_OBJECT(App2)
@@ -118,6 +120,27 @@ class App2 : public App {
     return this;
   }
 
+  // ---- scan-data (white-light) files
+  // The scan held after the last white-light acquisition written to a file the user picks; with
+  // no scan held the error " There is no SWLI data to save. " and no dialog.
+  App2* userSaveSwli();
+  rt::CharString* saveSwliTo(const char* path);
+  // A scan file the user picks analysed as if just scanned; a refused request sets the abort flag.
+  App2* userLoadSwli();
+  // The scan file analysed with the application's settings and made its data: null, or a new
+  // message (the abort flag is then set).
+  rt::CharString* loadSwliFrom(const char* path);
+  // The load of the environment test: whatever its data cell answers to "analyzeSwli:".
+  rt::Object* loadEnvironSwliFrom(const char* path);
+  // The load run by the system characterization and the anti-vibration calibration: the file of
+  // the calibration is written from the scan.
+  rt::CharString* genSysCharLoadSwliFrom(const char* path);
+  rt::CharString* genAntiVibrationCalLoadSwliFrom(const char* path);
+  App2* userResetSwliMemory();
+  rt::CharString* getLastSwliFilePath();
+  App2* setLastSwliFilePathSTR(const char* path);
+  const std::string& lastSwliFilePath() const { return lastSwliPath_; }
+
   // ---- the point trace's data source: the frames of the client's acquisition slot
   int32_t ptTraceDataSrcInfoValid();
   // 1 when the client traces acquisition frames of a valid slot holding at least 8 frames.
@@ -186,6 +209,8 @@ class App2 : public App {
   rt::CharString* complete(Manip& m);
   rt::CharString* commonExit(Manip& m);
   rt::CharString* connect(Manip& m);
+  // The phase connection's settings from the connection cells.
+  connectParms connectParmsFromCells();
   rt::CharString* combineWithFile(Manip& m, int32_t interactive, const char* path);
   int subtractDataSets(const char* path, Manip& m);
   void setPhaseResFromParams();
@@ -202,17 +227,26 @@ class App2 : public App {
   double lastRotationAngle_ = 0;
   int16_t lastTranslation_[2] = {0, 0};
   std::string lastManipPath_;
+  // The scan-data loads: the last path, the calibration being generated, whether the user (not a
+  // script) asked, and the settings of the load running (for its attribute cells).
+  std::string lastSwliPath_;
+  bool genSysChar_ = false, genAntiVibration_ = false, userSwliLoad_ = false;
+  const swliParms* scanParms_ = nullptr;
+  rt::CharString* loadSwli(const char* path);
+  void setScanAttrCells();
 
+  // A data file, one subtracted from the data, or a scan file analysed.
+  enum class LoadKind { kData, kSubtract, kScan };
   rt::CharString* finishLoad(const char* path, rt::CharString* message, int32_t messageNum, int32_t libErr,
-                             bool subtracting);
+                             LoadKind kind);
   rt::CharString* beginLoad(const char* path);
   // The loaded frame made into the connected map again, when "Snapfringe Run OnLoad:" is on:
   // 0, or the message number of a failure (the map then holds no data).
   int32_t reprocessSnapFringe();
-  // The regions of the loaded map, where the application keeps a region list or map, and its
-  // peak and valley: 0 or a library error; a message number of the region list goes to
-  // messageNum.
-  int32_t findLoadedRegions(int32_t* messageNum);
+  // The regions of the loaded map, where the application keeps a region list or map (found again
+  // unless `find` is false), and its peak and valley: 0 or a library error; a message number of
+  // the region list goes to messageNum.
+  int32_t findLoadedRegions(int32_t* messageNum, bool find = true);
   // The region list and region map, each only where the application keeps it (else null).
   void regionRecords(regionList** list, shortmat** regions);
   // The regions of the data map found again into the records given (the map resized to its

@@ -271,7 +271,7 @@ App2* App2::generate() {
     setCell("A_MEASUREMENT_ID", rt::sel<"number:">, num(valueCellWithIdent("P_MEASUREMENT_ID")));
     setCell("A_SETUP_TYPE", rt::sel<"selectionKey:">, setupType);
     setCell("A_PHASE_RES", rt::sel<"selectionKey:">, phaseKey);
-    setCell("A_TIME", rt::sel<"number:">, now);
+    setCell("A_TIME", rt::sel<"time:">, now);
     setCell("A_WAVE_IN", rt::sel<"number:">, wave);
     dfAttr& a = *dfattrPtr();
     a = dfAttr{};

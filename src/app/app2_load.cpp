@@ -276,19 +276,21 @@ int App2::findRegions(regionList* list, shortmat* regions, int32_t order) {
   return cn_find_regions_min7(map, uint8_t(order), list, regions);
 }
 
-int32_t App2::findLoadedRegions(int32_t* messageNum) {
+int32_t App2::findLoadedRegions(int32_t* messageNum, bool find) {
   datamat* map = cnmatPtr(0);
   if (!map->matrix) return 0;
   regionList* list = nullptr;
   shortmat* regions = nullptr;
   regionRecords(&list, &regions);
-  if (int err = findRegions(list, regions, dfattrPtr()->connect_order)) return err;
+  if (find)
+    if (int err = findRegions(list, regions, dfattrPtr()->connect_order)) return err;
   if (list && (*messageNum = regionListMessage()) != 0) return 0;
   return pv_peakval(map, &map->window, static_cast<peakvalInfo*>(peakvalInfoPtr()));
 }
 
 rt::CharString* App2::finishLoad(const char* path, rt::CharString* message, int32_t messageNum, int32_t libErr,
-                                 bool subtracting) {
+                                 LoadKind kind) {
+  const bool subtracting = kind == LoadKind::kSubtract, scan = kind == LoadKind::kScan;
   // A failure before the header's conditions are taken goes straight to the completion; the
   // message number of the Snapfringe processing lets the load go on and is answered at its end.
   bool stopped = message || libErr;
@@ -300,7 +302,8 @@ rt::CharString* App2::finishLoad(const char* path, rt::CharString* message, int3
     if (ParamCell* id = cellWithIdent("P_MEASUREMENT_ID"); id && id->respondsTo(rt::sel<"number">))
       measurementId_ = int32_t(id->perform(rt::sel<"number">).dbl());
     int32_t regionNum = 0;
-    libErr = findLoadedRegions(&regionNum);
+    // A scan's connection found its regions already.
+    libErr = findLoadedRegions(&regionNum, !scan);
     if (regionNum) messageNum = regionNum;
     stopped = libErr || regionNum;
   }
@@ -310,7 +313,7 @@ rt::CharString* App2::finishLoad(const char* path, rt::CharString* message, int3
       setCnMatValidIndex(cnmatPtr(i)->matrix ? 1 : 0, i);
       setAcMatValidIndex(acmatPtr(i)->matrix ? 1 : 0, i);
       // A film's thickness and bottom surface are shown from the slots they were loaded into.
-      if (subtracting) continue;
+      if (subtracting || scan) continue;
       constexpr int16_t kFilmThicknessSurface = 302, kFilmBottomSurface = 303;
       const int16_t surface = attrs[i]->surface_type;
       if (surface != kFilmThicknessSurface && surface != kFilmBottomSurface) continue;
@@ -327,8 +330,9 @@ rt::CharString* App2::finishLoad(const char* path, rt::CharString* message, int3
     setCell("A_CAMERA_SIZE_X", rt::sel<"number:">, camera().width);
     setCell("A_CAMERA_SIZE_Y", rt::sel<"number:">, camera().height);
     setCell("A_MEASUREMENT_ID", rt::sel<"number:">, measurementId_);
-    setCell("A_TIME", rt::sel<"number:">, double(dfattrPtr()->time_stamp));
-    if (!subtracting) setCell("A_EFI_RUN_ONLOAD", rt::sel<"selectionKey:">, keyOf(this, "P_EFI_RUN_ONLOAD"));
+    setCell("A_TIME", rt::sel<"time:">, double(dfattrPtr()->time_stamp));
+    if (kind == LoadKind::kData) setCell("A_EFI_RUN_ONLOAD", rt::sel<"selectionKey:">, keyOf(this, "P_EFI_RUN_ONLOAD"));
+    if (scan) setScanAttrCells();
     setAttrCellsFromDfAttr(dfattrPtr());
     // Heights are converted with the file's conditions from now on: the phase contexts follow the
     // attribute cells that hold them.
@@ -341,7 +345,10 @@ rt::CharString* App2::finishLoad(const char* path, rt::CharString* message, int3
     copyAttrFidsToEditor(dfattrPtr());
     if (rt::Object* dyn = dynamicMgr(); dyn && dyn->respondsTo(rt::sel<"setAttrCellsFromLoad">))
       dyn->perform(rt::sel<"setAttrCellsFromLoad">);
-    setLastDataFilePathSTR(path);
+    if (scan)
+      setLastSwliFilePathSTR(path);
+    else
+      setLastDataFilePathSTR(path);
     setTimeStamp(loadedAt);
   }
   // Completion: a failure found after the read has its own words, never an empty message.
@@ -371,7 +378,7 @@ rt::CharString* App2::finishLoad(const char* path, rt::CharString* message, int3
         m && m->outOfLimits())
       message = text(kOutOfLimits);
   }
-  if (startupSettings.useWindowsDialogs && !userAbortFlag && !message && !avgLoadInProgress()) {
+  if (!scan && startupSettings.useWindowsDialogs && !userAbortFlag && !message && !avgLoadInProgress()) {
     if (auto* p = static_cast<ProcessDC*>(processDC()); p && p->autoStore() == 2) p->accumulate();
     loadingData(1);
     doReports();
@@ -388,7 +395,7 @@ rt::CharString* App2::loadDataFrom(const char* path) {
   }
   beginLoad(path);
   const int32_t snapFringeNum = reprocessSnapFringe();
-  return finishLoad(path, nullptr, snapFringeNum, 0, false);
+  return finishLoad(path, nullptr, snapFringeNum, 0, LoadKind::kData);
 }
 
 rt::CharString* App2::loadDataFromSubtractDataSubtractAttr(const char* path, datamat* ref, dfAttr* refAttr) {
@@ -398,7 +405,7 @@ rt::CharString* App2::loadDataFromSubtractDataSubtractAttr(const char* path, dat
   }
   beginLoad(path);
   char msg[512] = "";
-  auto fail = [&](const char* t) { return finishLoad(path, text(t), 0, 0, true); };
+  auto fail = [&](const char* t) { return finishLoad(path, text(t), 0, 0, LoadKind::kSubtract); };
   int n = 0;
   bool similarity = true;
   if (ParamCell* align = cellWithIdent("P_ALIGNMENT");
@@ -458,7 +465,7 @@ rt::CharString* App2::loadDataFromSubtractDataSubtractAttr(const char* path, dat
     setCell("A_ALIGNMENT_ERR", rt::sel<"number:">, xf.rms_resid);
   else if (rt::Object* e = cellWithIdent("A_ALIGNMENT_ERR"))
     e->perform(rt::sel<"reset">);
-  return finishLoad(path, nullptr, 0, err, true);
+  return finishLoad(path, nullptr, 0, err, LoadKind::kSubtract);
 }
 
 ParamCell* App::valueCellWithIdent(const char* ident) {
@@ -475,7 +482,7 @@ ParamCell* App::valueCellWithIdent(const char* ident) {
 void App2::setCell(const char* ident, rt::Sel op, double value) {
   ParamCell* c = valueCellWithIdent(ident);
   if (!c || !c->respondsTo(op)) return;
-  if (op == rt::sel<"number:">)
+  if (op == rt::sel<"number:"> || op == rt::sel<"time:">)
     c->perform(op, value);
   else
     c->perform(op, int32_t(value));

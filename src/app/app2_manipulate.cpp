@@ -15,6 +15,7 @@
 #include "analysis/texture/maps/data_attr_check.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "app/app2.h"
+#include "app/app_cell_values.h"
 #include "app/app_host.h"
 #include "app/data_prompts.h"
 #include "app/file_manager.h"
@@ -56,30 +57,11 @@ constexpr int32_t kMsgCannotRead = 1361;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kDegreesPerRadian = 57.2957795131;
 
-int32_t keyOf(App* app, const char* ident, int32_t dflt = 0) {
-  ParamCell* c = app->valueCellWithIdent(ident);
-  return c && c->respondsTo(rt::sel<"selectionKey">) ? c->perform(rt::sel<"selectionKey">).integer() : dflt;
-}
-
-double numberOf(App* app, const char* ident) {
-  ParamCell* c = app->valueCellWithIdent(ident);
-  return c && c->respondsTo(rt::sel<"number">) ? c->perform(rt::sel<"number">).dbl() : 0;
-}
-
-bool stateOf(App* app, const char* ident) {
-  ParamCell* c = app->valueCellWithIdent(ident);
-  return c && c->respondsTo(rt::sel<"state">) && c->perform(rt::sel<"state">).integer() != 0;
-}
-
-void setKey(App* app, const char* ident, int32_t key) {
-  ParamCell* c = app->valueCellWithIdent(ident);
-  if (c && c->respondsTo(rt::sel<"selectionKey:">)) c->perform(rt::sel<"selectionKey:">, key);
-}
-
-void setNumber(App* app, const char* ident, double v) {
-  ParamCell* c = app->valueCellWithIdent(ident);
-  if (c && c->respondsTo(rt::sel<"number:">)) c->perform(rt::sel<"number:">, v);
-}
+using app_cells::keyOf;
+using app_cells::numberOf;
+using app_cells::setKey;
+using app_cells::setNumber;
+using app_cells::stateOf;
 
 template <class F>
 void eachChild(App* app, F&& f) {
@@ -319,9 +301,7 @@ rt::CharString* App2::earlyExit(int32_t msg, int32_t err) {
   return rt::make<rt::CharString>(messageText(msg));
 }
 
-rt::CharString* App2::connect(Manip& m) {
-  appFeatures* f = appFeaturesPtr();
-  if (!f || !f->connectAlgFeature) return nullptr;
+connectParms App2::connectParmsFromCells() {
   connectParms p{};
   p.algorithm = uint8_t(keyOf(this, "P_CONNECT_ALG"));
   p.type = uint8_t(keyOf(this, "P_CONNECT_TYPE"));
@@ -337,6 +317,13 @@ rt::CharString* App2::connect(Manip& m) {
   p.ref_mask = editor && editor->respondsTo(rt::sel<"referenceMask">)
                    ? static_cast<const mask*>(editor->perform(rt::sel<"referenceMask">).ptr())
                    : nullptr;
+  return p;
+}
+
+rt::CharString* App2::connect(Manip& m) {
+  appFeatures* f = appFeaturesPtr();
+  if (!f || !f->connectAlgFeature) return nullptr;
+  connectParms p = connectParmsFromCells();
   datamat* dm = cnmatPtr(0);
   datamat work{};
   work.window = dm->window;

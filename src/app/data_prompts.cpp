@@ -5,6 +5,7 @@
 #include "toolkit/controls/label_value.h"
 #include "toolkit/controls/num_edit.h"
 #include "toolkit/controls/string_edit.h"
+#include "toolkit/dialogs/dialog.h"
 #include "toolkit/layers/base_layer.h"
 
 namespace {
@@ -41,7 +42,9 @@ bool fieldText(const char* caption, const char* dflt, int max_chars, bool file_n
   return ok;
 }
 
-const DataPrompts kToolkit{&fieldNumber, &fieldText};
+bool boxDecide(const char* question) { return Dialog::decideSTR(nullptr, question) != 0; }
+
+const DataPrompts kToolkit{&fieldNumber, &fieldText, &boxDecide};
 DataPrompts current = kToolkit;
 
 }  // namespace
@@ -51,5 +54,6 @@ DataPrompts& data_prompts() { return current; }
 DataPrompts set_data_prompts(const DataPrompts* prompts) {
   const DataPrompts old = current;
   current = prompts ? *prompts : kToolkit;
+  if (!current.decide) current.decide = kToolkit.decide;
   return old;
 }

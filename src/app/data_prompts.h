@@ -10,6 +10,8 @@ struct DataPrompts {
   // A text field of at most max_chars under the caption, starting at dflt; file names when
   // file_name is true.
   bool (*text)(const char* caption, const char* dflt, int max_chars, bool file_name, std::string* out);
+  // A question answered Yes (true) or No; null asks with the toolkit's box.
+  bool (*decide)(const char* question) = nullptr;
 };
 
 // The prompts in use; the toolkit's fields centred on the desktop unless replaced.

@@ -1,0 +1,53 @@
+// The values of an application's cells by identifier, for the operations that read settings and
+// write results: a missing cell reads as the default given and takes no value.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "app/app.h"
+#include "model/cells/param_cell.h"
+
+namespace app_cells {
+
+inline int32_t keyOf(App* app, const char* ident, int32_t dflt = 0) {
+  ParamCell* c = app->valueCellWithIdent(ident);
+  return c && c->respondsTo(rt::sel<"selectionKey">) ? int32_t(c->perform(rt::sel<"selectionKey">).integer()) : dflt;
+}
+
+inline double numberOf(App* app, const char* ident, double dflt = 0) {
+  ParamCell* c = app->valueCellWithIdent(ident);
+  return c && c->respondsTo(rt::sel<"number">) ? c->perform(rt::sel<"number">).dbl() : dflt;
+}
+
+inline bool stateOf(App* app, const char* ident, bool dflt = false) {
+  ParamCell* c = app->valueCellWithIdent(ident);
+  return c && c->respondsTo(rt::sel<"state">) ? c->perform(rt::sel<"state">).integer() != 0 : dflt;
+}
+
+inline std::string textOf(App* app, const char* ident) {
+  ParamCell* c = app->valueCellWithIdent(ident);
+  const char* t = c && c->respondsTo(rt::sel<"string">) ? c->perform(rt::sel<"string">).str() : nullptr;
+  return t ? t : "";
+}
+
+inline void setKey(App* app, const char* ident, int32_t key) {
+  ParamCell* c = app->valueCellWithIdent(ident);
+  if (c && c->respondsTo(rt::sel<"selectionKey:">)) c->perform(rt::sel<"selectionKey:">, key);
+}
+
+inline void setNumber(App* app, const char* ident, double v) {
+  ParamCell* c = app->valueCellWithIdent(ident);
+  if (c && c->respondsTo(rt::sel<"number:">)) c->perform(rt::sel<"number:">, v);
+}
+
+inline void setState(App* app, const char* ident, bool on) {
+  ParamCell* c = app->valueCellWithIdent(ident);
+  if (c && c->respondsTo(rt::sel<"state:">)) c->perform(rt::sel<"state:">, int32_t(on));
+}
+
+inline void setText(App* app, const char* ident, const char* text) {
+  ParamCell* c = app->valueCellWithIdent(ident);
+  if (c && c->respondsTo(rt::sel<"string:">)) c->perform(rt::sel<"string:">, text);
+}
+
+}  // namespace app_cells

@@ -1,0 +1,227 @@
+// Scan-data files in the application: the held scan saved with the part's texts (read back by an
+// outside reader of the format), and scan files of known surfaces (written by numpy) analysed
+// into the application's data, with the refusals and the intensity record's early release.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "analysis/white_light/swl_process.h"
+#include "app/app2.h"
+#include "app/app_host.h"
+#include "applications/app_families.h"
+#include "core/frame_queue.h"
+#include "core/record_alloc.h"
+#include "model/cells/param_cell.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/startup_options.h"
+#include "runtime/char_string.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
+#include "support/run_shell.h"
+#include "support/temp_dir.h"
+#include "test_data.h"
+
+// An application that needs a lateral calibration.
+class CalibratedApp : public OrvaneApp {
+  TS_OBJECT(CalibratedApp)
+ public:
+  int32_t lateralCalRequired() { return 1; }
+};
+TS_CLASS(CalibratedApp, OrvaneApp, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("lateralCalRequired", lateralCalRequired));
+
+namespace {
+
+std::string tool(const char* name) { return "/usr/bin/python3 " + std::string(TS_TEST_DATA) + "/../../tools/" + name; }
+
+std::string take(rt::CharString* m) {
+  std::string s = m ? m->str() : "";
+  if (m) m->free();
+  return s;
+}
+
+ParamCell* cell(App* app, const char* ident) { return app->valueCellWithIdent(ident); }
+
+struct Host : AppHost {
+  Host() : previous(set_app_host(this)) {}
+  ~Host() override { set_app_host(previous); }
+  void messageArea(App*, const char*) override {}
+  void confirmError(const char* text) override { errors.push_back(text); }
+  void showFor(const char*, double) override {}
+  void pushBusy() override {}
+  void popBusy() override {}
+  void flushEvents() override {}
+  AppHost* previous;
+  std::vector<std::string> errors;
+};
+
+// A scan file of a known surface, with its heights in counts of 4096 per fringe.
+struct Scan {
+  std::string path;
+  std::vector<int32_t> truth;
+  Scan(const TempDir& dir, const char* kind) : path(dir / (std::string(kind) + ".swl")) {
+    EXPECT_EQ(run_shell(tool("make_swl_scan.py") + " " + kind + " " + path), "");
+    const std::string t = TempDir::read(path + ".truth");
+    truth.resize(t.size() / 4);
+    std::memcpy(truth.data(), t.data(), truth.size() * 4);
+  }
+};
+
+class Swli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetStartupOptions();
+    ac_swli_release_scan();
+    app = make("OrvaneApp");
+  }
+  void TearDown() override {
+    ac_swli_release_scan();
+    if (app) app->free();
+    userAbortFlag = 0;
+  }
+  static App2* make(const char* cls) {
+    userAbortFlag = 0;
+    return static_cast<App2*>(rt::class_named(cls)->perform(rt::sel<"new">).as<App>());
+  }
+  // Holds the scan of a file as an acquisition would leave it, with its lateral resolution.
+  static void hold(const std::string& path, float lateralRes) {
+    fbmat q;
+    datamat pfn;
+    pxfbuf_init(&q);
+    dm_init_data(&pfn);
+    swliInfo info{};
+    ASSERT_EQ(ac_swli_read_data_file(path.c_str(), nullptr, nullptr, &info, &q, &pfn, nullptr, nullptr, nullptr), 0);
+    info.lateral_res = lateralRes;
+    ASSERT_EQ(ac_swli_hold_scan(&info, &q, &pfn), 0);
+  }
+  App2* app = nullptr;
+  TempDir dir;
+};
+
+TEST_F(Swli, TheHeldScanIsSavedWithThePartsTexts) {
+  Host host;
+  const std::string out = dir / "saved.swl";
+  // Nothing held: the message, the error number for the command, and no file.
+  EXPECT_EQ(take(app->saveSwliTo(out.c_str())), " There is no SWLI data to save. ");
+  app->userSaveSwli();
+  EXPECT_EQ(app->errorNum(), 832);
+  EXPECT_EQ(userAbortFlag, 1);
+  userAbortFlag = 0;
+
+  Scan scan(dir, "tilt");
+  hold(scan.path, 1e-6f);
+  ASSERT_TRUE(ac_swli_scan_held());
+  cell(app, "P_COMMENT")->perform(rt::sel<"string:">, "flat under test");
+  cell(app, "P_PART_LOT_NUM")->perform(rt::sel<"string:">, "L-42");
+  cell(app, "P_PART_NAME")->perform(rt::sel<"string:">, "window");
+  cell(app, "P_PART_SER_NUM")->perform(rt::sel<"string:">, "SN 7");
+  EXPECT_EQ(take(app->saveSwliTo(out.c_str())), "");
+  EXPECT_EQ(app->lastSwliFilePath(), out);
+  const std::string dump = run_shell(tool("swl_struct.py") + " dump " + out);
+  for (const char* line : {"comment=flat under test\n", "lot_num=L-42\n", "part_num=window\n", "part_ser_num=SN 7\n"})
+    EXPECT_NE(dump.find(line), std::string::npos) << line << dump.substr(0, 2000);
+  // A write that fails answers its reason and keeps the last path.
+  EXPECT_NE(take(app->saveSwliTo((dir / "no/such/dir/x.swl").c_str())), "");
+  EXPECT_EQ(app->lastSwliFilePath(), out);
+  // "Reset SWLI Memory" lets the scan go.
+  app->userResetSwliMemory();
+  EXPECT_FALSE(ac_swli_scan_held());
+  EXPECT_EQ(take(app->saveSwliTo(out.c_str())), " There is no SWLI data to save. ");
+}
+
+TEST_F(Swli, AScanFileBecomesTheApplicationsData) {
+  Scan scan(dir, "tilt");
+  const int32_t res = int32_t(cell(app, "P_PHASE_RES")->perform(rt::sel<"selectionKey">).integer());
+  const double counts = res == 0 ? 4096 : res == 1 ? 32768 : 131072;
+  userAbortFlag = 0;
+  ASSERT_EQ(take(app->loadSwliFrom(scan.path.c_str())), "");
+  EXPECT_EQ(userAbortFlag, 0);
+  ASSERT_TRUE(app->cnMatValid(0));
+  EXPECT_TRUE(app->acDataValid());
+  EXPECT_EQ(app->cameraContext(), 1);
+  EXPECT_EQ(app->liveData(), 0);
+  EXPECT_EQ(app->lastSwliFilePath(), scan.path);
+  EXPECT_EQ(app->camera().width, 640);
+  EXPECT_FLOAT_EQ(app->dfattrPtr()->wavelength_in, 600e-9f);
+  EXPECT_FLOAT_EQ(app->dfattrPtr()->lateral_res, 1e-6f);
+  // The heights are the known surface's (numpy's), up to one piston, within a 17th of a frame.
+  const datamat& m = *app->cnmatPtr(0);
+  ASSERT_EQ(int64_t(m.size), int64_t(scan.truth.size()));
+  double mean = 0;
+  int64_t n = 0;
+  for (int32_t i = 0; i < m.size; ++i)
+    if (m.matrix[i] < kNoDataMin) {
+      mean += m.matrix[i] - scan.truth[size_t(i)] * counts / 4096;
+      ++n;
+    }
+  ASSERT_GT(n, int64_t(m.size) * 9 / 10);
+  mean /= double(n);
+  double worst = 0;
+  for (int32_t i = 0; i < m.size; ++i)
+    if (m.matrix[i] < kNoDataMin)
+      worst = std::max(worst, std::fabs(m.matrix[i] - scan.truth[size_t(i)] * counts / 4096 - mean));
+  EXPECT_LE(worst, 60 * counts / 4096);
+  // "Time:" is the scan's, the application's own the time of the load.
+  EXPECT_EQ(cell(app, "A_TIME")->perform(rt::sel<"time">).dbl(), 0);
+  EXPECT_EQ(cell(app, "A_TIME")->dataValid(), 1);
+  EXPECT_GT(app->timeStamp(), 1e9);
+}
+
+TEST_F(Swli, RefusalsLeaveTheDataAsItWas) {
+  Host host;
+  Scan scan(dir, "tilt");
+  // Without a lateral calibration in the scan, an application that needs one refuses it.
+  hold(scan.path, 0);
+  const std::string uncalibrated = dir / "uncalibrated.swl";
+  ASSERT_EQ(ac_swli_save_scan(uncalibrated.c_str(), "", "", "", ""), 0);
+  App2* calibrated = make("CalibratedApp");
+  EXPECT_EQ(take(calibrated->loadSwliFrom(uncalibrated.c_str())), " Lateral calibration required. ");
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_FALSE(calibrated->cnMatValid(0));
+  calibrated->free();
+  userAbortFlag = 0;
+  EXPECT_EQ(take(app->loadSwliFrom(uncalibrated.c_str())), "");
+  EXPECT_EQ(userAbortFlag, 0);
+
+  // A file that is no scan answers the reader's reason.
+  const std::string junk = dir / "junk.swl";
+  TempDir::write(junk, std::string(4000, 'x'));
+  userAbortFlag = 0;
+  EXPECT_NE(take(app->loadSwliFrom(junk.c_str())), "");
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_TRUE(app->cnMatValid(0));
+  EXPECT_TRUE(host.errors.empty());
+}
+
+TEST_F(Swli, ALargeFrameStackGoesBeforeTheAnalysis) {
+  // A stack of more than 100 frames becomes one frame of no data before the analysis (seen here
+  // where the analysis fails: a parameter file that cannot be read); 100 frames stay.
+  Scan scan(dir, "tilt");
+  cell(app, "P_LOAD_SWLI_PARM_FILE")->perform(rt::sel<"string:">, "none.prm");
+  for (int16_t frames : {101, 100}) {
+    SCOPED_TRACE(frames);
+    acmat* ac = app->acmatPtr();
+    dm_free_ac(ac);
+    const windowInfo w{0, 0, 16, 8};
+    ASSERT_EQ(dm_resize_ac(ac, &w, frames, 0), 0);
+    std::fill(ac->matrix, ac->matrix + ac->size, uint16_t(7));
+    userAbortFlag = 0;
+    EXPECT_NE(take(app->loadSwliFrom(scan.path.c_str())), "");
+    EXPECT_EQ(userAbortFlag, 1);
+    ac = app->acmatPtr();
+    if (frames > 100) {
+      EXPECT_EQ(ac->n_frames, 1);
+      EXPECT_EQ(ac->matrix[0], 0xFFFF);
+    } else {
+      EXPECT_EQ(ac->n_frames, 100);
+      EXPECT_EQ(ac->matrix[0], 7);
+    }
+    EXPECT_EQ(std::memcmp(&ac->window, &w, sizeof w), 0);
+  }
+}
+
+}  // namespace
