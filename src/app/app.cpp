@@ -35,7 +35,7 @@ TS_CLASS(App, DataSet, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no
          TS_OP("userReset", userReset), TS_OP("execResetData", execResetData), TS_OP("userResetData", userResetData),
          TS_OP("resetAutoMasking:", resetAutoMasking), TS_OP("resetEnvParams", resetEnvParams), TS_OP("execMeasure", execMeasure), TS_OP("measure", measure),
          TS_OP("userMeasure", userMeasure), TS_OP("execAnalyze", execAnalyze), TS_OP("analyze", analyze),
-         TS_OP("userAnalyze", userAnalyze), TS_OP("doReports", doReports), TS_OP("userCloseWindow", userCloseWindow), TS_OP("autoSaveData", autoSaveData),
+         TS_OP("userAnalyze", userAnalyze), TS_OP("doReports", doReports), TS_OP("userCloseWindow", userCloseWindow), TS_OP("userCloseApp", userCloseApp), TS_OP("autoSaveData", autoSaveData),
          TS_OP("videoMonitorContext", videoMonitorContext), TS_OP("videoMonitorMasks", videoMonitorMasks),
          TS_OP("resetVideoMonitor", resetVideoMonitor), TS_OP("resultsToVideoMonitor", resultsToVideoMonitor),
          TS_OP("markersToVideoMonitor", markersToVideoMonitor), TS_OP("videoMonitorMarkers", videoMonitorMarkers),

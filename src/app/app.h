@@ -249,6 +249,8 @@ class App : public DataSet {
   App* doReports();
   // The "B_CLOSE_WIN" button's action: closes the window holding the button item under the pointer.
   App* userCloseWindow();
+  // "Close App": the application's window closes (after the event that asked).
+  App* userCloseApp();
 
   // ---- automatic save: nil on success; otherwise the error number is -1, the abort flag set
   // and the error message names the reason.

@@ -1,5 +1,7 @@
 // The application's measure, analyse and report commands.
 #include "app/app.h"
+#include "app/app_desktop.h"
+#include "app/app_vw.h"
 
 #include <cstdio>
 #include <string>
@@ -62,6 +64,12 @@ App* App::userMeasure() {
 App* App::userCloseWindow() {
   const std::string path = std::string(identSTR()) + "/B_CLOSE_WIN";
   closeWindowOfButton(closeWinButton_ ? closeWinButton_ : lookupCell(path.c_str()));
+  return this;
+}
+
+App* App::userCloseApp() {
+  if (AppDesktop* d = AppDesktop::current())
+    if (AppVw* window = d->appViewForModel(this)) window->close();
   return this;
 }
 

@@ -148,6 +148,19 @@ TEST_F(Desk, GadgetsWorkWithThePointer) {
   EXPECT_TRUE(icon->visible());
 }
 
+// "Close App" closes the application's own window once the event that asked is over.
+TEST_F(Desk, CloseAppClosesTheApplicationsWindow) {
+  App* a = app("A");
+  App* b = app("B");
+  for (App* x : {a, b}) ASSERT_NE(desk->openIcon(desk->iconOf(x)), nullptr);
+  a->perform(rt::sel<"userCloseApp">);
+  EXPECT_NE(desk->appViewForModel(a), nullptr);
+  run();
+  EXPECT_EQ(desk->appViewForModel(a), nullptr);
+  EXPECT_NE(desk->appViewForModel(b), nullptr);
+  EXPECT_EQ(desk->iconOf(a)->backLayer(), desk);
+}
+
 TEST_F(Desk, DeviceEventsGoToTheOpenApplicationsFrontMostFirst) {
   auto* back = static_cast<DeviceApp*>(app("back", DeviceApp::staticClass()));
   auto* front = static_cast<DeviceApp*>(app("front", DeviceApp::staticClass()));
