@@ -3,7 +3,9 @@
 
 generate.txt surfaces in waves over a 32 x 24 camera (rows top-down, heights with y growing
              upwards as the generation cells describe them): four Zernike terms about a set centre
-             and radius (NaN outside 0.9 of the radius), and two sine profiles along x and y.
+             and radius (NaN outside 0.9 of the radius), two sine profiles along x and y, a sphere
+             about the window's centre (1 um pixels, 632.8 nm waves) and a fourth-order
+             polynomial in pixel offsets from the window's whole-pixel centre.
 average.txt  three phase maps with holes and the point-wise average of the points at least
              `min` of them hold, rounded half away from zero (sums of counts near 2**26 are
              beyond what a float sum keeps).
@@ -55,9 +57,23 @@ def generate_fixture():
     xs = 0.25 * np.sin(2 * np.pi * ((2 % 8) / 8 + cols / 8))
     ys = 0.125 * np.sin(2 * np.pi * (0 / 6 + (h - 1 - rows) / 6))
     periodic = xs + ys
+    # Sphere: offset 0.2 waves, radius 200 waves; sag below the offset, r in metres.
+    wave, pixel = 632.8e-9, 1e-6
+    big_r = 200 * wave
+    r = np.hypot(cols - (w - 1) / 2, rows - (h - 1) / 2) * pixel
+    sphere = 0.2 + (np.sqrt(big_r**2 - r**2) - big_r) / wave
+    # Fourth order: coefficient i (waves) of the terms 1, x, y, x2, x3, x4, y2, y3, y4, xy, x2y,
+    # x3y, x2y2, xy2, xy3; x = column - 15, y = 11 - row (up from the centre row 11).
+    x = cols - (w - 1) // 2
+    y = (h - 1) // 2 - rows
+    c4 = [0.1, 0.02, -0.03, 1e-3, -2e-4, 1e-5, 2e-3, 1e-4, -2e-5, 5e-4, -1e-4, 2e-5, 3e-6, 1e-4, -1e-5]
+    terms = [x**0, x, y, x**2, x**3, x**4, y**2, y**3, y**4, x * y, x**2 * y, x**3 * y, x**2 * y**2, x * y**2,
+             x * y**3]
+    fourth = sum(c * t for c, t in zip(c4, terms))
     with open(OUT + "generate.txt", "w") as f:
         f.write(f"{w} {h} {cx} {cy} {radius} " + " ".join(str(c) for c in coef) + "\n")
-        for m in (zern, periodic):
+        f.write(" ".join(repr(c) for c in c4) + "\n")
+        for m in (zern, periodic, sphere, fourth):
             for row in m:
                 f.write(" ".join("nan" if np.isnan(v) else repr(float(v)) for v in row) + "\n")
 

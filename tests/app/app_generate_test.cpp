@@ -35,7 +35,8 @@ class Generate : public ::testing::Test {
     std::ifstream in(std::string(TS_TEST_DATA) + "/data_ops/generate.txt");
     in >> w >> h >> cx >> cy >> radius;
     for (double& c : coef) in >> c;
-    for (auto* m : {&zern, &periodic}) {
+    for (double& c : coef4) in >> c;
+    for (auto* m : {&zern, &periodic, &sphere, &fourth}) {
       m->resize(size_t(w * h));
       for (double& v : *m) {
         std::string t;
@@ -75,8 +76,8 @@ class Generate : public ::testing::Test {
   App2* app = nullptr;
   ParamCell* gen = nullptr;
   int w = 0, h = 0;
-  double cx = 0, cy = 0, radius = 0, coef[4]{};
-  std::vector<double> zern, periodic;
+  double cx = 0, cy = 0, radius = 0, coef[4]{}, coef4[15]{};
+  std::vector<double> zern, periodic, sphere, fourth;
 };
 
 TEST_F(Generate, SurfacesAsNumpyComputesThem) {
@@ -91,10 +92,14 @@ TEST_F(Generate, SurfacesAsNumpyComputesThem) {
   number(below(per, "P_X_AMPL_1"), 0.25);
   number(below(per, "P_Y_PERIOD_1"), 6e-6);
   number(below(per, "P_Y_AMPL_1"), 0.125);
+  number(below(below(gen, "P_SPHERE"), "P_OFFSET"), 0.2);
+  number(below(below(gen, "P_SPHERE"), "P_RADIUS"), 200);
+  for (int i = 0; i < 15; ++i)
+    number(below(below(gen, "P_4TH_ORDER"), ("P_COEF_" + std::to_string(i)).c_str()), coef4[i]);
   const struct {
     int32_t surface;
     const std::vector<double>* expect;
-  } cases[] = {{2, &zern}, {3, &periodic}};
+  } cases[] = {{2, &zern}, {3, &periodic}, {4, &sphere}, {5, &fourth}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.surface);
     generate(c.surface);
