@@ -132,6 +132,8 @@ App::App() : fringeContrastRef_(kNoValue), fringeContrastTest_(kNoValue) {
 
 // The application owns its cell tree.
 void App::terminate() {
+  // The plot's window belongs to the application's window, which frees it; the copy is ours.
+  dm_free_data(&dbgPlotCopy_);
   releaseBuilt();
   freeChildren();
   for (rt::Object*& e : leastEditors_) {

@@ -201,11 +201,14 @@ class App : public DataSet {
   App* openSCPatternEditor();
   App* closeSCPatternEditor();
 
-  // ---- the library's diagnostic plots: shown as a log line each; the window frees them on close.
-  App* dbgFcPlotDataZAxisMaxZAxisMinTitleSTRWaitForUser(void* data, double zMax, double zMin, const char* title,
+  // ---- the library's diagnostic plot: a filled plot of a private copy of the map, in the
+  // application's window, reused by the next one; z limits at or above 0x7FFFFFF8 are the plot's
+  // own; with `wait` it stays until a key or button is pressed. Closing the window frees it.
+  App* dbgFcPlotDataZAxisMaxZAxisMinTitleSTRWaitForUser(void* data, int32_t zMax, int32_t zMin, const char* title,
                                                        int32_t wait);
   App* dbgFcPlotFree();
-  int32_t dbgPlotCount() const { return dbgPlots_; }
+  // The plot's window while it exists, else null.
+  rt::Object* dbgPlotView() const { return dbgPlotView_; }
 
   // ---- device events: 0, none is for the base application.
   virtual int32_t processMotionCtrlEvent(void*) { return 0; }
@@ -558,7 +561,8 @@ class App : public DataSet {
   int32_t loadingData_ = 0;
   int32_t avgLoadInProgress_ = 0;
   int32_t autoSeqFlag_ = 0;
-  int32_t dbgPlots_ = 0;
+  rt::Object* dbgPlotView_ = nullptr;
+  datamat dbgPlotCopy_{};
   rt::Object* leastEditors_[3]{};
   double fringeContrastRef_;
   double fringeContrastTest_;

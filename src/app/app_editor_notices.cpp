@@ -45,14 +45,3 @@ App* App::closeSCPatternEditor() {
   return this;
 }
 
-App* App::dbgFcPlotDataZAxisMaxZAxisMinTitleSTRWaitForUser(void*, double zMax, double zMin, const char* title,
-                                                          int32_t) {
-  ++dbgPlots_;
-  tb_printf("dbgFcPlotData: %s z %g .. %g\n", title ? title : "", zMin, zMax);
-  return this;
-}
-
-App* App::dbgFcPlotFree() {
-  dbgPlots_ = 0;
-  return this;
-}

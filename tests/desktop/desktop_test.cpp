@@ -3,6 +3,14 @@
 // applications, and a damaged application list that still starts with what is valid.
 #include "desktop/desk_fixture.h"
 
+#include <cmath>
+
+#include "core/errors.h"
+#include "core/record_alloc.h"
+#include "plots/plot_data_cells.h"
+#include "support/capture_printf.h"
+#include "views/plots/fc_plot_vw.h"
+
 using namespace desktest;
 
 namespace {
@@ -697,14 +705,59 @@ TEST_F(Desk, APressWhileTheServerIsSuspendedMakesTheWindowTheClientsDisplay) {
   }
   remoteAccessRecord = keepRecord;
   desktop_services.setTitle = keepTitle;
-  // Closing the window frees the application's diagnostic plots.
-  a->perform(rt::sel<"dbgFcPlotData:zAxisMax:zAxisMin:titleSTR:waitForUser:">, rt::Value::record(nullptr, 0), 2.0, -1.0,
-             "fit", 0);
-  EXPECT_EQ(a->dbgPlotCount(), 1);
-  clickOn(wa->closeBox());
+}
+
+// The library's diagnostic plot: a filled plot of a copy of the map inside the application's
+// window, one window for every plot, gone with the application's window.
+TEST_F(Desk, DiagnosticPlotShowsACopyInTheApplicationsWindow) {
+  App* a = app("A");
+  AppVw* w = desk->openIcon(desk->iconOf(a));
+  ASSERT_NE(w, nullptr);
+  auto show = [&](datamat* m, int32_t zMax, int32_t zMin, const char* title) {
+    a->perform(rt::sel<"dbgFcPlotData:zAxisMax:zAxisMin:titleSTR:waitForUser:">, rt::Value::record(m, 0), zMax, zMin,
+               title, 0);
+  };
+  datamat m{};
+  m.window = {0, 0, 8, 6};
+  ASSERT_EQ(dm_alloc_data(&m), 0);
+  for (int32_t i = 0; i < m.size; ++i) m.matrix[i] = 10 * i;
+  show(&m, 400, -20, "fit");
+  auto* view = static_cast<FcPlotVw*>(a->dbgPlotView());
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->backLayer(), w->applicationLayer());
+  EXPECT_TRUE(view->visible());
+  EXPECT_STREQ(view->config()->titleSTR(), "fit");
+  auto* cell = static_cast<FcPlotDC*>(view->client());
+  EXPECT_STREQ(cell->labelSTR(), "Diagnostic Filled Plot");
+  EXPECT_EQ(cell->zAxisMax(), 400);
+  EXPECT_EQ(cell->zAxisMin(), -20);
+  auto* copy = static_cast<datamat*>(cell->dataPtr());
+  ASSERT_NE(copy, &m);
+  ASSERT_EQ(copy->size, m.size);
+  EXPECT_EQ(copy->matrix[47], 470);
+  // The library frees its map; the next plot reuses the window, with the plot's own upper limit.
+  for (int32_t i = 0; i < m.size; ++i) m.matrix[i] = 5 - i;
+  show(&m, 0x7FFFFFF8, -50, "second");
+  dm_free_data(&m);
+  EXPECT_EQ(a->dbgPlotView(), view);
+  EXPECT_STREQ(view->config()->titleSTR(), "second");
+  EXPECT_EQ(cell->zAxisMax(), cell->zDataMax());
+  EXPECT_EQ(cell->zDataMax(), 5);
+  EXPECT_EQ(cell->zAxisMin(), -50);
+  EXPECT_EQ(static_cast<datamat*>(cell->dataPtr())->matrix[47], -42);
+  // A map that cannot be copied shows nothing new and says why in the log.
+  {
+    CapturePrintf log;
+    show(nullptr, 1, 0, "none");
+    EXPECT_EQ(log.text(), "dbgFcPlotData:zAxisMax:zAxisMin:titleSTR:waitForUser:: " +
+                              std::string(tb_err_name(ERR_INVALID_PARAM)) + "\n");
+  }
+  EXPECT_STREQ(view->config()->titleSTR(), "second");
+  // Closing the application's window removes the plot.
+  clickOn(w->closeBox());
   run();
   EXPECT_EQ(desk->appViewForModel(a), nullptr);
-  EXPECT_EQ(a->dbgPlotCount(), 0);
+  EXPECT_EQ(a->dbgPlotView(), nullptr);
 }
 
 }  // namespace
