@@ -234,6 +234,19 @@ t[30:50, 34:46] = -2500
 t = np.round(t + 37.3 * xx - 12.6 * yy + rng.uniform(-40, 40, t.shape)).astype(np.int64)
 put_map("trim", t)
 put_ref("trim", "trim rectangles", [34, 15, 12, 15, 34, 30, 12, 20, 20, 10, 40, 40])
+# 'trimwall S': the map levelled by the least-squares plane of its last 10 rows (the ABS band), then
+# over the poles' window (34, 15, 12, 35) the mean of atan(step / S) of the 10 largest steps to the
+# right or lower neighbour (both inside the window), for a pixel of S counts.
+band = t[60:70].astype(float)
+by, bx = np.mgrid[60:70, 0:80]
+A = np.column_stack([np.ones(band.size), bx.ravel(), by.ravel()])
+cf = np.linalg.lstsq(A, band.ravel(), rcond=None)[0]
+lev = t - np.round(cf[0] + cf[1] * xx + cf[2] * yy)
+win = lev[15:50, 34:46]
+step = np.maximum(np.abs(np.diff(win, axis=1))[:-1, :], np.abs(np.diff(win, axis=0))[:, :-1])
+for s in (1000, 400):
+    top = np.sort(step.ravel())[-10:]
+    put_ref("trim", f"trimwall {s}", [float(np.mean(np.arctan(top / s)))])
 
 path = os.path.join("tests", "data", "slider", "slider_reference.txt")
 with open(path, "w") as f:
