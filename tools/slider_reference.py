@@ -248,6 +248,39 @@ for s in (1000, 400):
     top = np.sort(step.ravel())[-10:]
     put_ref("trim", f"trimwall {s}", [float(np.mean(np.arctan(top / s)))])
 
+# --- Cross slopes of two rails --------------------------------------------------------------------
+# Rails whose rows rise across the rail by slopes that change along it, with holes; rows 5 and 17 of
+# rail A hold only 8 of 20 points (below 75 % of the average width). 'mediandiff A B PIXEL': the
+# angle atan2(median of the row slope differences over the rows both have, PIXEL), numpy's
+# polyfit per row.
+def rail(name, rows, cols, base, growth, sparse=()):
+    yy, xx = np.mgrid[0:rows, 0:cols]
+    z = np.round(700 + (base + growth * yy) * xx + rng.integers(-30, 31, (rows, cols))).astype(np.int64)
+    z[rng.random(z.shape) < 0.04] = NO_DATA
+    for r in sparse:
+        z[r, 8:] = NO_DATA
+    put_map(name, z)
+    return z
+
+
+def row_slopes(z):
+    valid = z < NO_DATA
+    least = np.floor(valid.sum(axis=1)[valid.any(axis=1)].mean() * 0.75 + 0.5)
+    out = []
+    for r in range(z.shape[0]):
+        cols = np.nonzero(valid[r])[0]
+        out.append(np.polyfit(cols, z[r, cols].astype(float), 1)[0] if len(cols) >= max(least, 2) else None)
+    return out
+
+
+rails = {"railA": rail("railA", 30, 20, 3.0, 0.11, sparse=(5, 17)), "railB": rail("railB", 26, 18, 1.0, 0.05),
+         "railC": rail("railC", 25, 22, -2.0, 0.2)}
+for a, b, pixel in [("railA", "railB", 250.0), ("railA", "railC", 40.0), ("railB", "railA", 250.0),
+                    ("railB", "railB", 250.0)]:
+    sa, sb = row_slopes(rails[a]), row_slopes(rails[b])
+    d = [x - y for x, y in zip(sa, sb) if x is not None and y is not None]
+    put_ref(a, f"mediandiff {a} {b} {pixel}", [float(np.arctan2(np.median(d), pixel)), len(d)])
+
 path = os.path.join("tests", "data", "slider", "slider_reference.txt")
 with open(path, "w") as f:
     f.write("\n".join(out) + "\n")
