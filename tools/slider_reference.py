@@ -281,6 +281,17 @@ for a, b, pixel in [("railA", "railB", 250.0), ("railA", "railC", 40.0), ("railB
     d = [x - y for x, y in zip(sa, sb) if x is not None and y is not None]
     put_ref(a, f"mediandiff {a} {b} {pixel}", [float(np.arctan2(np.median(d), pixel)), len(d)])
 
+# --- Ogive -----------------------------------------------------------------------------------------
+# A cone z = 500 - 3 r about the window centre, rounded to integers, with a few holes. 'radial':
+# numpy's quadratic least-squares fit of height against radius, c2, c1, c0.
+yy, xx = np.mgrid[0:31, 0:41]
+r = np.hypot(xx - 20.0, yy - 15.0)
+cone = np.floor(500 - 3 * r + 0.5).astype(np.int64)
+cone[rng.random(cone.shape) < 0.03] = NO_DATA
+put_map("cone", cone)
+ok = cone < NO_DATA
+put_ref("cone", "radial fit", list(np.polyfit(r[ok], cone[ok].astype(float), 2)))
+
 path = os.path.join("tests", "data", "slider", "slider_reference.txt")
 with open(path, "w") as f:
     f.write("\n".join(out) + "\n")
