@@ -154,6 +154,15 @@ int slope_band(const datamat* src, datamat* dst, int direction, int32_t* low, in
 }
 }  // namespace
 
+int mt_derivative_band(const datamat* src, datamat* dst, int order, int method, int kernel, double factor,
+                       int32_t* low, int32_t* high) {
+  if (method < 0 || method > 3) {
+    *low = *high = 0;
+    return ERR_PARAM_OUT_OF_RANGE;
+  }
+  return mt_mode_band(src, dst, order, method, kernel, factor, low, high);
+}
+
 int mt_mode_band_select(const datamat* src, datamat* dst, int kind, int direction, int m, int32_t side,
                         double suppression, double extent, int32_t* low, int32_t* high) {
   Histogram h;
