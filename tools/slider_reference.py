@@ -292,6 +292,79 @@ put_map("cone", cone)
 ok = cone < NO_DATA
 put_ref("cone", "radial fit", list(np.polyfit(r[ok], cone[ok].astype(float), 2)))
 
+# --- Lopoff and trailing-edge distance ------------------------------------------------------------
+# A three-rail slider 40 x 60 (rails in columns 0-11, 14-25, 28-39) whose ABS (rows 10-59) is the
+# plane 1000 + 3x - 2y and whose lopoff bands (rows 0-9) lie 300, 250 and 200 below it with +-40
+# of noise and 5 % holes; 'slider_regions' is its region map (66/72/80 lopoff, 130/136/144 ABS).
+# 'lopoff LOCATION PERCENT': lopoff, angle, centre x, centre y (pixel 100; location 0 the centre
+# rail, 1 both outer rails: then also the left and right lopoffs). 'tedist LOCATION START END':
+# distance, angle (then left and right distances).
+yy, xx = np.mgrid[0:60, 0:40]
+plane = 1000 + 3 * xx - 2 * yy
+codes = np.zeros((60, 40), dtype=np.int64)
+z = np.full((60, 40), NO_DATA, dtype=np.int64)
+for (x0, x1, bit, drop) in [(0, 12, 2, 300), (14, 26, 8, 250), (28, 40, 16, 200)]:
+    codes[:10, x0:x1] = 64 | bit
+    codes[10:, x0:x1] = 128 | bit
+    z[10:, x0:x1] = plane[10:, x0:x1]
+    z[:10, x0:x1] = plane[:10, x0:x1] - drop + rng.integers(-40, 41, (10, x1 - x0))
+holes = (rng.random(z.shape) < 0.05) & (yy < 10)
+z[holes] = NO_DATA
+put_map("slider", z)
+put_map("slider_regions", codes)
+PIXEL = 100.0
+angle = abs(np.arctan2(-2.0, PIXEL))
+
+
+def low_mean(v, percent):
+    sv = np.sort(v)
+    level = sv[max(int(percent / 100 * len(sv)), 1) - 1]
+    return v[v <= level].mean(), level
+
+
+def lopoff_of(code, clip):
+    rr, cc = np.nonzero((codes == code) & (z < NO_DATA))
+    v = (z[rr, cc] - plane[rr, cc]).astype(float)
+    if clip:
+        A = np.column_stack([np.ones(len(rr)), cc, rr])
+        fit = A @ np.linalg.lstsq(A, z[rr, cc].astype(float), rcond=None)[0]
+        res = z[rr, cc] - np.floor(fit + 0.5)
+        r = np.sqrt(np.mean(res ** 2))
+        keep = (res <= int(2 * r)) & (res >= int(-2 * r))
+        rr, cc, v = rr[keep], cc[keep], v[keep]
+    m, level = low_mean(v, 10)
+    return m, level, cc.mean(), rr.mean()
+
+
+m, _, cx, cy = lopoff_of(72, True)
+put_ref("slider", "lopoff 0 10", [m, angle, cx, cy])
+ml, ll, _, _ = lopoff_of(66, False)
+mr, lr, _, _ = lopoff_of(80, False)
+put_ref("slider", "lopoff 1 10", [ml if ll < lr else mr, angle, ml, mr])
+
+
+def vfill(s):
+    out = s.copy()
+    for r in range(1, s.shape[0] - 1):
+        for c in range(1, s.shape[1] - 1):
+            if s[r, c] == NO_DATA and s[r - 1, c] < NO_DATA and s[r + 1, c] < NO_DATA:
+                out[r, c] = int(np.fix((s[r - 1, c] + s[r + 1, c]) / 2))
+    return out
+
+
+def band_distance(bits, start, end):
+    s = vfill(np.where(np.isin(codes, bits), z, NO_DATA))
+    rows = np.nonzero((s < NO_DATA).any(axis=1))[0]
+    top = rows[0]
+    band = s[top + start:top + start + end]
+    d = band - plane[top + start:top + start + end]
+    return d[band < NO_DATA].mean()
+
+
+put_ref("slider", "tedist 5 3 10", [band_distance([136, 72], 3, 10), angle])
+dl, dr = band_distance([130, 66], 3, 10), band_distance([144, 80], 3, 10)
+put_ref("slider", "tedist 1 3 10", [min(dl, dr), -angle, dl, dr])
+
 path = os.path.join("tests", "data", "slider", "slider_reference.txt")
 with open(path, "w") as f:
     f.write("\n".join(out) + "\n")
