@@ -25,23 +25,14 @@ constexpr int32_t kFilter = 2;
 // until the cleave is committed.
 struct Connected {
   SliderWorkMap c;
-  shortmat ids;
-  regionList list{};
-  explicit Connected(const windowInfo& w) : c(w) {
-    dm_init_short(&ids);
-    ids.window = w;
-  }
-  ~Connected() {
-    region_list_empty(&list);
-    dm_free_short(&ids);
-  }
-  Connected(const Connected&) = delete;
-  Connected& operator=(const Connected&) = delete;
+  SliderRegions r;
+  shortmat& ids = r.s;
+  regionList& list = r.list;
+  explicit Connected(const windowInfo& w) : c(w), r(w) {}
 
   int connect(const datamat* phase, const connectParms* parms, bool filtered) {
     if (int err = dm_alloc_data(&c.m)) return err;
-    if (int err = dm_alloc_short(&ids)) return err;
-    mt_fill_short(&ids, kNoRegion);
+    if (int err = r.allocate(kNoRegion)) return err;
     connectParms p = *parms;
     p.type = 3;
     // The connection may clean its input; it works on a copy so that a refusal leaves the phase.

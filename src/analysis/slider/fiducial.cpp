@@ -22,25 +22,11 @@
 namespace {
 
 
-struct Regions {
-  shortmat s;
-  regionList list{};
-  explicit Regions(const windowInfo& w) {
-    dm_init_short(&s);
-    s.window = w;
-  }
-  ~Regions() {
-    region_list_empty(&list);
-    dm_free_short(&s);
-  }
-  Regions(const Regions&) = delete;
-  Regions& operator=(const Regions&) = delete;
-  int find(const datamat* m, int32_t min_area) {
-    if (int err = dm_alloc_short(&s)) return err;
-    mt_fill_short(&s, kNoRegion);
-    return cn_find_regions(m, 1, min_area > 0 ? min_area : 1, &list, &s);
-  }
-};
+// The connected areas of the map's valid points (at least min_area points, 1 for 0), largest first.
+int find_areas(const datamat* m, int32_t min_area, SliderRegions* r) {
+  if (int err = r->allocate(kNoRegion)) return err;
+  return cn_find_regions(m, 1, min_area > 0 ? min_area : 1, &r->list, &r->s);
+}
 
 windowInfo box_of(const regionInfo& r) {
   return windowInfo{r.xmin, r.ymin, int16_t(r.xmax - r.xmin + 1), int16_t(r.ymax - r.ymin + 1)};
@@ -119,9 +105,9 @@ int fid_find_feature_by_level(const datamat* m, const windowInfo* w, uint8_t rai
     level = round_half_away(piston.offset + factor * rms);
   }
   if (int err = mt_clip_below(&copy.m, nullptr, level)) return err;
-  Regions regions(*w);
+  SliderRegions regions(*w);
   const int32_t least = min_area > 0 ? min_area : 1;
-  if (int err = regions.find(&copy.m, least)) return err;
+  if (int err = find_areas(&copy.m, least, &regions)) return err;
   const regionList& list = regions.list;
   int32_t first = 0;
   if (max_area > least) {
@@ -166,8 +152,8 @@ int fid_find_region(const datamat* m, const windowInfo* win, uint8_t whole_area,
   if (int err = dm_alloc_data(&copy.m)) return err;
   if (int err = mt_copy_window(m, &w, &copy.m, &w)) return err;
   {
-    Regions areas(w);
-    if (int err = areas.find(&copy.m, 1)) return err;
+    SliderRegions areas(w);
+    if (int err = find_areas(&copy.m, 1, &areas)) return err;
     if (areas.list.count < 1) return ERR_NOT_ENOUGH_DATA;
     for (int32_t i = 0; i < areas.list.count; ++i) {
       const windowInfo box = box_of(areas.list.items[i]);
@@ -191,8 +177,8 @@ int fid_find_region(const datamat* m, const windowInfo* win, uint8_t whole_area,
     *cy = size.centroid_y;
     return NO_ERROR;
   }
-  Regions found(w);
-  if (int err = found.find(&holes.m, min_area)) return err;
+  SliderRegions found(w);
+  if (int err = find_areas(&holes.m, min_area, &found)) return err;
   const regionList& list = found.list;
   if (list.count < 1) return ERR_NOT_ENOUGH_DATA;
   int32_t first = 0;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "core/map/matrix_fill.h"
+#include "core/phase/region_list.h"
 #include "core/record_alloc.h"
 #include "core/records.h"
 
@@ -14,6 +16,26 @@ struct SliderWorkMap {
   ~SliderWorkMap() { dm_free_data(&m); }
   SliderWorkMap(const SliderWorkMap&) = delete;
   SliderWorkMap& operator=(const SliderWorkMap&) = delete;
+};
+
+// A region-id map with its list of regions, released on every way out.
+struct SliderRegions {
+  shortmat s;
+  regionList list{};
+  SliderRegions() { dm_init_short(&s); }
+  explicit SliderRegions(const windowInfo& w) : SliderRegions() { s.window = w; }
+  ~SliderRegions() {
+    region_list_empty(&list);
+    dm_free_short(&s);
+  }
+  SliderRegions(const SliderRegions&) = delete;
+  SliderRegions& operator=(const SliderRegions&) = delete;
+  // Storage for the window, every point `fill`.
+  int allocate(int16_t fill) {
+    if (int err = dm_alloc_short(&s)) return err;
+    mt_fill_short(&s, fill);
+    return 0;
+  }
 };
 
 // dst takes the window w (keeping a larger buffer), without data but for the points of src where

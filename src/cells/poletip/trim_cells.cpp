@@ -11,6 +11,7 @@
 #include "analysis/slider/work_map.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "cells/cell_makers.h"
+#include "cells/poletip/field_results.h"
 #include "core/errors.h"
 #include "core/fit/surface_fit.h"
 #include "core/hooks.h"
@@ -25,7 +26,6 @@
 #include "core/region/mask_apply.h"
 #include "core/region/region_ops.h"
 #include "core/window.h"
-#include "results/numeric/num_dc.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "views/params/num_pc.h"
@@ -54,28 +54,6 @@ const char* const kOverlapText = " The etched pole reaches into the ABS referenc
 
 enum : int16_t { kUnetchedGlass = 1, kUnetchedPole = 2, kEtchedGlass = 3, kEtchedPole = 4, kAbsBand = 5 };
 
-struct Result {
-  const char* ident;
-  const char* label;
-  int32_t units;
-  rt::Sel converter;
-  double* field;
-};
-
-// The result cells of a map cell, each reading a double field of the cell.
-void add_results(DataCell* cell, rt::Object* model, const Result* rows, int n) {
-  for (int i = 0; i < n; ++i) {
-    const Result& r = rows[i];
-    NumDC* d = NumDC::masterModelInternalUnitsUnitsConverter(NumDC::staticClass(), model, r.units,
-                                                             model_converter(model, r.converter));
-    d->identSTR(r.ident)->labelSTR(r.label)->menuKey(3);
-    d->dataType('d');
-    d->dataPtr(r.field);
-    d->dataSource(cell);
-    cell->addChild(d);
-  }
-}
-
 NumPC* new_num(const char* ident, const char* label, int32_t units, rt::Object* converter) {
   NumPC* n = NumPC::internalUnitsUnitsConverterNew(nullptr, units, converter);
   n->identSTR(ident)->labelSTR(label);
@@ -97,6 +75,22 @@ int brightest_mean(const datamat* pole, const datamat* intensity, const shortmat
   if (int err = mt_clip_below(&bright.m, nullptr, level)) return err;
   if (int err = mt_invalidate_where_invalid(&heights.m, &bright.m)) return err;
   return mt_mean(&heights.m, nullptr, mean);
+}
+
+// A pole cell's measurement: the phase map pipeline, then `measure` on its map with the record its
+// source answers to `op`, then the peak and valley of the map as it now is; whether all of it
+// succeeded. A library error goes to the application.
+template <class Measure>
+bool measure_pole_map(PhMatDC* c, rt::Sel op, Measure measure) {
+  c->PhMatDC::process();
+  if (!c->dataValid() || userAbortFlag) return false;
+  rt::Object* source = c->dataSource();
+  const void* record = source && source->respondsTo(op) ? source->perform(op).ptr() : nullptr;
+  datamat* m = c->datamatPtr();
+  int err = record ? measure(m, record) : ERR_INVALID_PARAM;
+  if (!err) err = pv_peakval(m, &m->window, c->peakvalInfoPtr());
+  if (err) report_library_error(c->masterModel(), err);
+  return err == 0;
 }
 
 }  // namespace
@@ -199,7 +193,7 @@ PhMatDC* TrimPtrMatDC::createAttributes() {
 PhMatDC* TrimPtrMatDC::createResults() {
   PhMatDC::createResults();
   const rt::Sel height = rt::sel<"heightUnitsConverter">;
-  const Result rows[] = {
+  const FieldResult rows[] = {
       {"D_ABS_ROUGH", "ABS Roughness", kPhase, height, &absRough},
       {"D_POLE_TO_UGLASS", "Pole to Unetched Glass", kPhase, height, &poleToUnetched},
       {"D_POLE_TO_EGLASS", "Pole to Etched Glass", kPhase, height, &poleToEtched},
@@ -208,7 +202,7 @@ PhMatDC* TrimPtrMatDC::createResults() {
       {"D_TBYPOLE_TIP_RECESSION", "PTR", kPhase, height, &ptr},
       {"D_TOLBY_PTR_PCT", "PTR (%)", kPhase, height, &ptrPct},
   };
-  add_results(this, masterModel(), rows, int(std::size(rows)));
+  add_field_results(this, masterModel(), rows, int(std::size(rows)));
   return this;
 }
 
@@ -394,7 +388,7 @@ int TrimPtrMatDC::analyse(const char** message, int32_t* messageNum) {
 PhMatDC* TrimPolesAllMatDC::createResults() {
   PhMatDC::createResults();
   const rt::Sel lateral = rt::sel<"lateralUnitsConverter">, height = rt::sel<"heightUnitsConverter">;
-  const Result rows[] = {
+  const FieldResult rows[] = {
       {"D_TOP_OFFSET", "Top of Poles Offset", kPixels, lateral, &values[0]},
       {"D_TOP_POLE_WIDTH", "Top Pole Width", kPixels, lateral, &values[1]},
       {"D_BOT_POLE_WIDTH", "Bottom Pole Width", kPixels, lateral, &values[2]},
@@ -403,66 +397,46 @@ PhMatDC* TrimPolesAllMatDC::createResults() {
       {"D_POLE_MILL_DEPTH", "Pole Mill Depth", kPhase, height, &values[5]},
       {"D_POLE_MILL_DEPTHM", "Pole Mill Depth (median)", kPhase, height, &values[6]},
   };
-  add_results(this, masterModel(), rows, int(std::size(rows)));
+  add_field_results(this, masterModel(), rows, int(std::size(rows)));
   return this;
 }
 
 DataCell* TrimPolesAllMatDC::process() {
-  PhMatDC::process();
-  if (!dataValid() || userAbortFlag) return this;
-  setDataValid(0);
   for (double& v : values) v = kNone;
-  rt::Object* source = dataSource();
-  auto* regions = source && source->respondsTo(rt::sel<"regionMap">)
-                      ? static_cast<const shortmat*>(source->perform(rt::sel<"regionMap">).ptr())
-                      : nullptr;
-  polesGeometry g{};
-  datamat* m = datamatPtr();
-  int err = regions ? rw_poles_geometry(m, regions, &g) : ERR_INVALID_PARAM;
-  if (!err) err = pv_peakval(m, &m->window, peakvalInfoPtr());
-  if (err) {
-    report_library_error(masterModel(), err);
-    return this;
-  }
-  const double got[7] = {g.top_offset, g.top_width, g.bottom_width, g.align_x, g.align_y, g.mill_depth,
-                         g.mill_depth_median};
-  std::copy(got, got + 7, values);
-  setDataValid(1);
+  const bool ok = measure_pole_map(this, rt::sel<"regionMap">, [&](datamat* m, const void* regions) {
+    polesGeometry g{};
+    if (int err = rw_poles_geometry(m, static_cast<const shortmat*>(regions), &g)) return err;
+    const double got[7] = {g.top_offset, g.top_width, g.bottom_width, g.align_x, g.align_y, g.mill_depth,
+                           g.mill_depth_median};
+    std::copy(got, got + 7, values);
+    return 0;
+  });
+  setDataValid(ok ? 1 : 0);
   return this;
 }
 
 PhMatDC* TrimPoleMatDC::createResults() {
   PhMatDC::createResults();
   const rt::Sel lateral = rt::sel<"lateralUnitsConverter">;
-  const Result rows[] = {
+  const FieldResult rows[] = {
       {"D_TRK_WDTH_GAP", "Track Width at Gap", kPixels, lateral, &trackWidth},
       {"D_GAP_ALIGN", "Gap Alignment", kPixels, lateral, &gapAlign},
       {"D_GAP_BAND_CYL_RMS", "Gap Band Cyl RMS", kPhase, rt::sel<"heightUnitsConverter">, &gapBandRms},
   };
-  add_results(this, masterModel(), rows, int(std::size(rows)));
+  add_field_results(this, masterModel(), rows, int(std::size(rows)));
   return this;
 }
 
 DataCell* TrimPoleMatDC::process() {
-  PhMatDC::process();
-  if (!dataValid() || userAbortFlag) return this;
-  setDataValid(0);
   trackWidth = gapAlign = gapBandRms = kNone;
-  rt::Object* source = dataSource();
-  auto* intensity = source && source->respondsTo(rt::sel<"intensMatPtr">)
-                        ? static_cast<const datamat*>(source->perform(rt::sel<"intensMatPtr">).ptr())
-                        : nullptr;
-  poleGapInfo gap{};
-  datamat* m = datamatPtr();
-  int err = intensity ? rw_pole_gap(m, intensity, &gap) : ERR_INVALID_PARAM;
-  if (!err) err = pv_peakval(m, &m->window, peakvalInfoPtr());
-  if (err) {
-    report_library_error(masterModel(), err);
-    return this;
-  }
-  trackWidth = gap.track_width;
-  gapAlign = gap.alignment;
-  gapBandRms = gap.band_rms;
-  setDataValid(1);
+  const bool ok = measure_pole_map(this, rt::sel<"intensMatPtr">, [&](datamat* m, const void* intensity) {
+    poleGapInfo gap{};
+    if (int err = rw_pole_gap(m, static_cast<const datamat*>(intensity), &gap)) return err;
+    trackWidth = gap.track_width;
+    gapAlign = gap.alignment;
+    gapBandRms = gap.band_rms;
+    return 0;
+  });
+  setDataValid(ok ? 1 : 0);
   return this;
 }
