@@ -2122,12 +2122,12 @@ class LayStub : public rt::Object {
   TS_OBJECT(LayStub)
  public:
   double angles[6] = {0, 90, HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL};
-  int32_t lines[2][4] = {{10, 14, 40, 40}, {28, 32, 0, 0}};
-  int32_t counts[2] = {2, 1};
+  int32_t lines[6][8] = {{10, 14, 40, 40}, {28, 32, 0, 0}};  // (start, end) per line
+  int32_t counts[6] = {2, 1};
   rt::Object* app = nullptr;
   double textureAngle(int32_t n) const { return n >= 0 && n < 6 ? angles[n] : HUGE_VAL; }
   void* lineCount(int32_t n, void* count) {
-    if (n < 0 || n > 1) return nullptr;
+    if (n < 0 || n > 5 || counts[n] == 0) return nullptr;
     *static_cast<int32_t*>(count) = counts[n];
     return lines[n];
   }
@@ -2214,5 +2214,67 @@ TEST_F(FilledPlot, OverlayDrawsTheLayLinesOfTheDirectionsSwitchedOn) {
   p->toggleAng2();
   p->saveChanges();
   EXPECT_EQ(cfg->angle2(), 1);
+
+  // Tilted lays. A lay line at angle a and position c is the line at distance c from the
+  // picture's top-left corner (bottom-left for a negative angle) whose normal makes the angle a
+  // with the x axis: every pixel the overlay changes lies on one of them, in its direction's
+  // colour, and together they cover each line's run across the picture. The positions grow,
+  // so the side rule of the first lines gives way to the far-edge rule of the later ones. The
+  // end points are truncated and the start put a row inside the picture, so a line may stray up
+  // to two data pixels from the exact one (most at steep angles, where a line leaves by a side).
+  struct Tilt {
+    const char* what;
+    int n;
+    double angle;
+    std::vector<int> positions;
+    SolidColor* color;
+  } const tilts[] = {
+      {"30 degrees", 2, 30, {8, 30, 52}, stdCyan},
+      {"-60 degrees", 3, -60, {6, 40}, stdBlue},
+      {"85 degrees", 4, 85, {20}, stdBlack},
+  };
+  for (const Tilt& t : tilts) {
+    SCOPED_TRACE(t.what);
+    lay->angles[t.n] = t.angle;
+    lay->counts[t.n] = int32_t(t.positions.size());
+    for (size_t i = 0; i < t.positions.size(); ++i) lay->lines[t.n][2 * i] = lay->lines[t.n][2 * i + 1] = t.positions[i];
+    for (int k = 0; k < 6; ++k)
+      if (p->angle(k) != (k == t.n ? 1 : 0)) p->toggleAng(k);
+    v->draw();
+    const std::vector<uint8_t> now = image_bytes(img);
+    const int bpp = img->depth > 8 ? 3 : 1, stride = (img->width * bpp + 3) & ~3;
+    const double r = std::fabs(t.angle) * M_PI / 180;
+    const uint32_t want = as_pixel(t.color->colorIndex(), img->depth);
+    int stray = 0, offColour = 0;
+    std::vector<int> hits(t.positions.size(), 0);
+    for (int y = 0; y < img->height; ++y)
+      for (int x = 0; x < img->width; ++x) {
+        const size_t at = size_t(img->height - 1 - y) * size_t(stride) + size_t(x * bpp);
+        if (std::memcmp(&plain[at], &now[at], size_t(bpp)) == 0) continue;
+        offColour += pixel(img, x, y) != want;
+        const double dx = (x - pt_x(o) + 0.5) / mag, dy = (y - pt_y(o) + 0.5) / mag;
+        const double along = dx * std::cos(r) + (t.angle > 0 ? dy : N - dy) * std::sin(r);
+        bool any = false;
+        for (size_t k = 0; k < t.positions.size(); ++k)
+          if (std::fabs(along - t.positions[k]) <= 2.0) ++hits[k], any = true;
+        stray += !any;
+      }
+    EXPECT_EQ(stray, 0);
+    EXPECT_EQ(offColour, 0);
+    for (size_t k = 0; k < t.positions.size(); ++k) {
+      // The run of the line inside the N x N picture, in picture pixels (one per step along
+      // the line's steeper axis).
+      const double c = t.positions[k], cs = std::cos(r), sn = std::sin(r);
+      std::vector<std::pair<double, double>> ends;
+      for (double u : {0.0, double(N)}) {
+        if (const double w = (c - u * cs) / sn; w >= 0 && w <= N) ends.emplace_back(u, w);
+        if (const double w = (c - u * sn) / cs; w >= 0 && w <= N) ends.emplace_back(w, u);
+      }
+      ASSERT_GE(ends.size(), 2u);
+      const double run = std::max(std::fabs(ends[0].first - ends[1].first), std::fabs(ends[0].second - ends[1].second));
+      EXPECT_GE(hits[k], int(run * mag) - 2 * mag) << "line " << k;
+    }
+    lay->counts[t.n] = 0;
+  }
   release(v, cfg);
 }
