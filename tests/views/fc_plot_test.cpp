@@ -1304,6 +1304,7 @@ TEST_F(FilledPlot, PressesInModeZeroReadOutRegionsAndValues) {
   EXPECT_EQ(data.texts[1], "    2009 (   9,  20)   2009  (   9,  20)        1009     ");
   EXPECT_EQ(data.texts[2], "-") << "off the layer the box hides";
   EXPECT_FALSE(data.boxAfter) << "the release ends the read-out";
+  release(plain, plainCfg);
 
   // A plot of regions: a region map cell with ids on the left and right halves and the region
   // numbers 0 and 1; its application names its ids when it is a head-slider application. The
@@ -1312,6 +1313,21 @@ TEST_F(FilledPlot, PressesInModeZeroReadOutRegionsAndValues) {
   source->masterModel(model());
   source->map = m;
   owned_.push_back(source);
+  // The plot of the same map whose cell is the region cell's child under the ident.
+  auto regionPlot = [&](DataCell* parent, const char* ident, FcPlotVwCfg** cfg) {
+    FcPlotDC* cell = FcPlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr);
+    cell->dataSource(source);
+    cell->identSTR(ident);
+    cell->parent(parent);
+    cell->process();
+    *cfg = ownConfigFor(cell);
+    (*cfg)->zoomOn(1)->showScales(0)->showPV(0)->sliceMode(0);
+    FcPlotVw* v = viewOf(*cfg);
+    fit(v, 400, 300);
+    v->show();
+    v->draw();
+    return v;
+  };
   const rt::Class* magHd = rt::class_named("MagHdApp");
   ASSERT_NE(magHd, nullptr);
   for (bool named : {false, true}) {
@@ -1332,17 +1348,8 @@ TEST_F(FilledPlot, PressesInModeZeroReadOutRegionsAndValues) {
     list->items[0] = regionInfo{4900, 0, 0, 130, 0, 0, 49, 99};
     list->items[1] = regionInfo{5000, 1, 0, 129, 50, 0, 99, 99};
     editor->regionMapInfo(info);
-    FcPlotDC* cell = FcPlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr);
-    cell->dataSource(source);
-    cell->identSTR("D_REGION_MAP_FILLED_PLOT");
-    cell->parent(editor);
-    cell->process();
-    FcPlotVwCfg* cfg = ownConfigFor(cell);
-    cfg->zoomOn(1)->showScales(0)->showPV(0)->sliceMode(0);
-    FcPlotVw* v = viewOf(cfg);
-    fit(v, 400, 300);
-    v->show();
-    v->draw();
+    FcPlotVwCfg* cfg = nullptr;
+    FcPlotVw* v = regionPlot(editor, "D_REGION_MAP_FILLED_PLOT", &cfg);
     EXPECT_EQ(v->regionCell(), editor);
     PressTrail regions = press(v, {pt_make(0, 0), pt_make(10, 10), pt_make(80, 10), pt_make(7, 5)});
     EXPECT_EQ(regions.title, "Region Info");
@@ -1356,6 +1363,7 @@ TEST_F(FilledPlot, PressesInModeZeroReadOutRegionsAndValues) {
     EXPECT_FALSE(regions.boxAfter);
 
     // The region map editor's selection cursor reads 8 pixels up and left of the pointer.
+    Cursor::builtin(Cursor::kArrow)->beCursor();
     Cursor::push(Cursor::selectCursor());
     PressTrail selecting = press(v, {pt_make(0, 0), pt_make(20, 20)});
     Cursor::pop();
@@ -1372,27 +1380,17 @@ TEST_F(FilledPlot, PressesInModeZeroReadOutRegionsAndValues) {
     const windowInfo w{0, 0, 100, 100};
     ASSERT_EQ(dm_resize_data(modelCell->regionMatPtr(), &w, 0), 0);
     for (int i = 0; i < 100 * 100; ++i) modelCell->regionMatPtr()->matrix[i] = 2048;
-    FcPlotDC* cell = FcPlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr);
-    cell->dataSource(source);
-    cell->identSTR("D_MODEL_REGION_MAP_FILLED_PLOT");
-    cell->parent(modelCell);
-    cell->process();
-    FcPlotVwCfg* cfg = ownConfigFor(cell);
-    cfg->zoomOn(1)->showScales(0)->showPV(0)->sliceMode(0);
-    FcPlotVw* v = viewOf(cfg);
-    fit(v, 400, 300);
-    v->show();
-    v->draw();
+    FcPlotVwCfg* cfg = nullptr;
+    FcPlotVw* v = regionPlot(modelCell, "D_MODEL_REGION_MAP_FILLED_PLOT", &cfg);
     PressTrail ids = press(v, {pt_make(0, 0), pt_make(30, 40)});
     ASSERT_EQ(ids.texts.size(), 1u);
     EXPECT_EQ(ids.texts[0], " (  30,  40)  No Name               UserID: 2048               ");
     // The same plot under an ident without "REGION" is a plain map again.
-    cell->identSTR("D_FILLED_PLOT");
+    static_cast<DataCell*>(v->client())->identSTR("D_FILLED_PLOT");
     EXPECT_EQ(v->regionCell(), nullptr);
     release(v, cfg);
     modelCell->free();
   }
-  release(plain, plainCfg);
 }
 
 TEST_F(FilledPlot, ClicksAndKeysPlaceMoveAndDeleteSlices) {
