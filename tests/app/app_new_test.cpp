@@ -215,6 +215,7 @@ constexpr const char* kClearMenus =
     "APP/P_PHASE/P_REMOVE_TILT_BIAS\tBoolPC\tRemove Tilt Bias:\t2\tP\tNo\n"
     "APP/P_PHASE/P_REM_SURF_TYPE\tSurfSelPC\tRemove:\t2\tP\tNone\n"
     "APP/P_PHASE/P_DATA_SIGN\tSelPC\tData Sign:\t2\tP\tNormal\n"
+    "APP/P_PHASE/P_PHASE_MOD_CORRECTION\tBoolPC\tPhase Mod Correction:\t0\tP\tNo\n"
     "APP/P_SYS_ERR\tMnuPC\tSystem Error\t2\tP\t-\n"
     "APP/P_SYS_ERR/P_SUB_SYS_ERR\tBoolPC\tSubtract Sys Err:\t2\tP\tNo\n"
     "APP/P_SYS_ERR/P_SYS_ERR_FILE\tFNamePC\tSys Err File:\t2\tP\t\"SysErr.dat\"\n"
@@ -263,6 +264,7 @@ constexpr const char* kClearMenus =
     "APP/A_PHASE/A_REMOVE_TILT_BIAS\tBoolPC\tRemove Tilt Bias:\t2\tPr\t-\n"
     "APP/A_PHASE/A_REM_SURF_TYPE\tSurfSelPC\tRemoved:\t2\tPr\t-\n"
     "APP/A_PHASE/A_DATA_SIGN\tSelPC\tData Sign:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_PHASE_MOD_CORRECTION\tBoolPC\tPhase Mod Correction:\t0\tPr\t-\n"
     "APP/A_SYS_ERR\tMnuPC\tSystem Error\t2\tAr\t-\n"
     "APP/A_SYS_ERR/A_SUB_SYS_ERR\tBoolPC\tSubtract Sys Err:\t2\tPr\t-\n"
     "APP/A_SYS_ERR/A_SYS_ERR_FILE\tFNamePC\tSys Err File:\t2\tPr\t-\n"
@@ -328,6 +330,7 @@ constexpr const char* kOrvaneMenus =
     "APP/P_PHASE/P_REMOVE_TILT_BIAS\tBoolPC\tRemove Tilt Bias:\t2\tP\tNo\n"
     "APP/P_PHASE/P_REM_SURF_TYPE\tSurfPC\tRemove:\t2\tP\tNone\n"
     "APP/P_PHASE/P_DATA_SIGN\tSelPC\tData Sign:\t2\tP\tNormal\n"
+    "APP/P_PHASE/P_PHASE_MOD_CORRECTION\tBoolPC\tPhase Mod Correction:\t0\tP\tNo\n"
     "APP/A_INTF\tMnuPC\tInterferometer\t2\tAr\t-\n"
     "APP/A_INTF/A_INSTRUMENT\tStrPC\tInstrument:\t2\tPr\t-\n"
     "APP/A_INTF/A_INSTRUMENT_NAME\tStrPC\tInstrument Name:\t2\tPr\t-\n"
@@ -376,7 +379,8 @@ constexpr const char* kOrvaneMenus =
     "APP/A_PHASE/A_VIBRATION_GEN_ILLUM_PROFILE\tBoolPC\tGenerate Illumination Profile:\t2\tPr\t-\n"
     "APP/A_PHASE/A_REMOVE_TILT_BIAS\tBoolPC\tRemove Tilt Bias:\t2\tPr\t-\n"
     "APP/A_PHASE/A_REM_SURF_TYPE\tSurfPC\tRemoved:\t2\tPr\t-\n"
-    "APP/A_PHASE/A_DATA_SIGN\tSelPC\tData Sign:\t2\tPr\t-\n";
+    "APP/A_PHASE/A_DATA_SIGN\tSelPC\tData Sign:\t2\tPr\t-\n"
+    "APP/A_PHASE/A_PHASE_MOD_CORRECTION\tBoolPC\tPhase Mod Correction:\t0\tPr\t-\n";
 
 // The interferometer and acquisition attributes of a microscope class outside diagnostic mode:
 // the four extra wavelengths and bandwidths, the scan, two-wavelength and averaging records and
@@ -511,8 +515,9 @@ TEST(AppNew, MenusOfFiveClassesEqualTheTranscribedListings) {
     std::vector<std::string> offeredInDiagnostics;
   } cases[] = {
       {"App", {"P_INTF", "P_PHASE", "P_SYS_ERR", "P_CFR", "A_INTF", "A_CAPTURE", "A_PHASE", "A_SYS_ERR", "A_CFR"},
-       kClearMenus, {}},
-      {"OrvaneApp", {"P_INTF", "P_PHASE", "A_INTF", "A_PHASE"}, kOrvaneMenus, {}},
+       kClearMenus, {"P_PHASE_MOD_CORRECTION", "A_PHASE_MOD_CORRECTION"}},
+      {"OrvaneApp", {"P_INTF", "P_PHASE", "A_INTF", "A_PHASE"}, kOrvaneMenus,
+       {"P_PHASE_MOD_CORRECTION", "A_PHASE_MOD_CORRECTION"}},
       {"VexorApp", {"A_INTF", "A_CAPTURE"}, kVexorAttributes, {"A_PIFOC_COMP"}},
       {"FTPApp", {"P_CAPTURE", "P_MATERIALS"}, kGaugeCapture,
        {"P_CAMERA_INTEG", "P_AUTO_DATA_FILL", "P_CHECK_DIFF_DISK_SPEED"}},
@@ -1005,3 +1010,62 @@ TEST(AppNew, ARecordThatCannotBeAllocatedGivesUpOnlyThatApplication) {
 }
 
 }  // namespace
+
+// The phase-correction menus (an application with the feature) and the distortion-correction
+// menus (another), as their tables list them; the modulation switch closes the correction menu.
+TEST(AppNew, CorrectionMenusEqualTheTranscribedListings) {
+  Options options;
+  const std::string phase =
+      "APP/P_PHASE_CORRECTION\tMnuPC\tPhase Correction\t2\tP\t-\n"
+      "APP/P_PHASE_CORRECTION/P_PHASE_CORRECTION\tSelPC\tPhase Correction:\t2\tPl\tNone\n"
+      "APP/P_PHASE_CORRECTION/P_TEST_REGION_N\tNumPC\tTest Region n:\t2\tPl\t1.0000\n"
+      "APP/P_PHASE_CORRECTION/P_TEST_REGION_K\tNumPC\tTest Region k:\t2\tPl\t0.0000\n"
+      "APP/P_PHASE_CORRECTION/P_TEST_REGION_OFFSET\tNumPC\tTest Region Offset:\t2\tPl\t0.00\n"
+      "APP/P_PHASE_CORRECTION/P_REF_REGION_N\tNumPC\tRef Region n:\t2\tPl\t1.0000\n"
+      "APP/P_PHASE_CORRECTION/P_REF_REGION_K\tNumPC\tRef Region k:\t2\tPl\t0.0000\n"
+      "APP/P_PHASE_CORRECTION/P_REF_REGION_OFFSET\tNumPC\tRef Region Offset:\t2\tPl\t0.00\n"
+      "APP/P_PHASE_CORRECTION/P_PHASE_MOD_CORRECTION\tBoolPC\tPhase Mod Correction:\t0\tP\tNo\n"
+      "APP/A_PHASE_CORRECTION\tMnuPC\tPhase Correction\t2\tAr\t-\n"
+      "APP/A_PHASE_CORRECTION/A_PHASE_CORRECTION\tSelPC\tPhase Correction:\t2\tPr\t-\n"
+      "APP/A_PHASE_CORRECTION/A_TEST_REGION_N\tNumPC\tTest Region n:\t2\tPr\t-\n"
+      "APP/A_PHASE_CORRECTION/A_TEST_REGION_K\tNumPC\tTest Region k:\t2\tPr\t-\n"
+      "APP/A_PHASE_CORRECTION/A_TEST_REGION_OFFSET\tNumPC\tTest Region Offset:\t2\tPr\t-\n"
+      "APP/A_PHASE_CORRECTION/A_REF_REGION_N\tNumPC\tRef Region n:\t2\tPr\t-\n"
+      "APP/A_PHASE_CORRECTION/A_REF_REGION_K\tNumPC\tRef Region k:\t2\tPr\t-\n"
+      "APP/A_PHASE_CORRECTION/A_REF_REGION_OFFSET\tNumPC\tRef Region Offset:\t2\tPr\t-\n"
+      "APP/A_PHASE_CORRECTION/A_PHASE_MOD_CORRECTION\tBoolPC\tPhase Mod Correction:\t0\tPr\t-\n";
+  const std::string distortion =
+      "APP/P_DISTORTION_CORRECTION\tMnuPC\tDistortion Correction\t2\tP\t-\n"
+      "APP/P_DISTORTION_CORRECTION/P_SPH_DISTORTION_CORRECTION\tBoolPC\tSpherical Distortion Correction:\t2\tP\tNo\n"
+      "APP/P_DISTORTION_CORRECTION/P_PART_RADIUS\tNumPC\tPart Radius:\t2\tP\t0.00\n"
+      "APP/A_DISTORTION_CORRECTION\tMnuPC\tDistortion Correction\t2\tAr\t-\n"
+      "APP/A_DISTORTION_CORRECTION/A_SPH_DISTORTION_CORRECTION\tBoolPC\tSpherical Distortion Correction:\t2\tPr\t-\n"
+      "APP/A_DISTORTION_CORRECTION/A_PART_RADIUS\tNumPC\tPart Radius:\t2\tPr\t-\n"
+      "APP/A_DISTORTION_CORRECTION/A_PART_NA\tNumPC\tPart NA:\t2\tPr\t-\n"
+      "APP/A_DISTORTION_CORRECTION/A_PART_FNUM\tNumPC\tPart f-number:\t2\tPr\t-\n"
+      "APP/A_DISTORTION_CORRECTION/A_CAL_RADIUS\tNumPC\tCalibration Radius:\t2\tPr\t-\n"
+      "APP/A_DISTORTION_CORRECTION/A_CAL_NA\tNumPC\tCalibration NA:\t2\tPr\t-\n"
+      "APP/A_DISTORTION_CORRECTION/A_CAL_FNUM\tNumPC\tCalibration f-number:\t2\tPr\t-\n";
+  const struct {
+    const char* cls;
+    std::string expected;
+  } cases[] = {{"VexorApp", phase}, {"PoleTipRecApp", phase}, {"OrvaneApp", distortion}, {"App", ""}};
+  for (const auto& c : cases) {
+    App* app = build(c.cls);
+    ASSERT_NE(app, nullptr);
+    std::string seen;
+    for (const char* m : {"APP/P_PHASE_CORRECTION", "APP/A_PHASE_CORRECTION", "APP/P_DISTORTION_CORRECTION",
+                          "APP/A_DISTORTION_CORRECTION"})
+      seen += dump_under(app, m);
+    EXPECT_EQ(seen, c.expected) << c.cls;
+    // The bounds of the optical constants.
+    if (auto* n = static_cast<NumPC*>(app->valueCellWithIdent("P_TEST_REGION_N"))) {
+      EXPECT_EQ(n->minNumber(), 0.1);
+      EXPECT_EQ(n->maxNumber(), 10);
+      auto* k = static_cast<NumPC*>(app->valueCellWithIdent("P_TEST_REGION_K"));
+      EXPECT_EQ(k->minNumber(), -10);
+      EXPECT_EQ(k->maxNumber(), 10);
+    }
+    app->free();
+  }
+}

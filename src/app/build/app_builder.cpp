@@ -244,6 +244,7 @@ App* App::newApp(const rt::Class* cls) {
   b.intfParams(intf);
   b.captureParams();
   b.phaseParams();
+  b.correctionParams();
   if (b.f.radCrvFeature) send(app->radCrvMgr_, rt::sel<"addParametersToMasterModel">);
   if (b.f.generateFeature) b.genParams();
   b.sysErrParams();
@@ -267,6 +268,7 @@ App* App::newApp(const rt::Class* cls) {
   b.captureAttribs();
   if (b.kindOf("FTPApp")) app->addMaterialAttributes();
   b.phaseAttribs();
+  b.correctionAttribs();
   if (b.f.radCrvFeature) send(app->radCrvMgr_, rt::sel<"addAttributesToMasterModel">);
   b.sysErrAttribs();
   if (b.f.autoNullFeature) send(app->autoNullMgr_, rt::sel<"addAttributesToMasterModel">);

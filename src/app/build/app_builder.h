@@ -77,6 +77,8 @@ struct AppBuilder {
   void captureAttribs();
   void phaseParams();
   void phaseAttribs();
+  void correctionParams();
+  void correctionAttribs();
   void sysErrParams();
   void sysErrAttribs();
   void cfrAttribs();
