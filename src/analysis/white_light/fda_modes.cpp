@@ -11,6 +11,8 @@
 #include "core/hooks.h"
 #include "analysis/matrix_filter.h"
 #include "analysis/white_light/lin_solve.h"
+#include "core/fit/surface_fit.h"
+#include "core/fit/surface_remove.h"
 #include "core/map/matrix_arith.h"
 #include "core/map/matrix_copy.h"
 #include "core/phase/phase_connect.h"
@@ -820,6 +822,28 @@ int ac_fda_high2g(fdaParms* p, datamat* out) {
   }
   back_to_radians(nd);
   if (!e && total == 0) e = ERR_ALL_BAD_DATA;
+  if (!e && (p->fdaType == AC_FDA_RES_GFDA_NORM || p->fdaType == AC_FDA_RES_GFDA_HIGH)) {
+    // The plane between the normal and the phase heights, both in height counts, is kept for
+    // the step measurement and given to the phase heights, which then follow the normal ones.
+    for (int64_t i = 0; i < n; ++i) {
+      Wk.matrix[i] = dm_valid(F.matrix[i]) && dm_valid(out->matrix[i]) ? F.matrix[i] - out->matrix[i] : kNoData;
+      B.matrix[i] = out->matrix[i];
+    }
+    if (p->saveState) {
+      (void)fda_diag_save(p, "gfda_diff_mat.dat", &Wk);
+      (void)fda_diag_save(p, "gfda_norm_mat.dat", &F);
+      (void)fda_diag_save(p, "gfda_high_mat.dat", &B);
+    }
+    e = fi_fit_poly_surf(&Wk, &Wk.window, FIT_PLANE, &p->gfda_plane, nullptr);
+    if (!e) {
+      mt_negate_fit(&p->gfda_plane);
+      e = mt_subtract_fit(&B, &B.window, &p->gfda_plane, -(1 << 26), (1 << 26) - 1);
+    }
+    if (!e) {
+      if (p->saveState) (void)fda_diag_save(p, "gfda_high_mat_out.dat", &B);
+      e = mt_copy(&B, out);
+    }
+  }
   if (fits) dm_free(fits);
   dm_free_short(&R);
   FixACMat(p, out);
