@@ -317,6 +317,57 @@ TEST_F(WhiteLightDriver, NormalHeightsOfKnownSurfaces) {
   }
 }
 
+TEST_F(WhiteLightDriver, OldFineHeightsOfKnownSurfaces) {
+  // The phase at each pixel's peak frequency with the fringe order of the map's most frequent
+  // dispersion angle: planes, spheres and steps of any number of fringes (orders chosen per
+  // pixel, not connected) come back within a few counts of each other.
+  for (const char* kind : {"plane", "sphere", "step0.3", "step1.7", "step5"}) {
+    SCOPED_TRACE(kind);
+    SynthScan s(dir_, kind);
+    fdaParms p = s.parms(AC_FDA_RES_FINE_OLD);
+    p.min_mod_pct = 2;
+    Out out(s.q.window);
+    ASSERT_EQ(ac_fda(&p, &out.m), 0);
+    int64_t lo = INT64_MAX, hi = INT64_MIN;
+    for (size_t i = 0; i < s.truth.size(); ++i) {
+      ASSERT_TRUE(dm_valid(out.m.matrix[i])) << i;
+      const int64_t d = int64_t(out.m.matrix[i]) - s.truth[i];
+      lo = std::min(lo, d), hi = std::max(hi, d);
+    }
+    EXPECT_LE(hi - lo, 12) << lo << " " << hi;
+    // The order of the whole map is the mode's, not the coherence height's: here one fringe low.
+    EXPECT_NEAR(double(lo), -4096.0, 64.0);
+  }
+}
+
+TEST_F(WhiteLightDriver, PhaseModeAcrossTheWrap) {
+  // The most frequent phase among phases spread over the whole turn: a cluster, a cluster split
+  // across 0 and 2 pi, and a cluster of negative phases; points of no data are not counted (a
+  // stronger cluster there is ignored).
+  struct Case {
+    const char* what;
+    double centre;
+    double want;
+  } cases[] = {{"cluster", 1.0, 1.0}, {"split across the wrap", 0.0, 0.0}, {"negative phases wrap", -0.5, 2 * M_PI - 0.5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<float> f;
+    std::vector<int32_t> v;
+    for (int i = 0; i < 60; ++i) f.push_back(float(2 * M_PI * (i + 0.5) / 60)), v.push_back(0);
+    for (int i = 0; i < 20; ++i) f.push_back(float(c.centre + 0.002 * (i - 10))), v.push_back(0);
+    for (int i = 0; i < 40; ++i) f.push_back(3.0f), v.push_back(kNoData);
+    datamat valid{};
+    valid.window = {0, 0, int16_t(v.size()), 1};
+    valid.matrix = v.data();
+    floatmat ph{};
+    ph.window = valid.window;
+    ph.matrix = f.data();
+    float mode = -1;
+    ASSERT_EQ(fda_phase_mode(&valid, &ph, &mode), 0);
+    EXPECT_NEAR(std::remainder(mode - c.want, 2 * M_PI), 0.0, 0.05) << mode;
+  }
+}
+
 TEST_F(WhiteLightDriver, SmoothHeightsOfKnownSurfaces) {
   // The phase at each region's mean frequency, connected and tied to the coherence height: every
   // pixel comes back within a few counts of the known surface. The step's right half is a second
@@ -663,7 +714,7 @@ TEST_F(WhiteLightDriver, DispatchAnswersForEveryType) {
       {7, ERR_CANT_CALCULATE, "TO USE GFDA you must use ram acquire\n"},
       // The analyses of the later white-light steps, not built yet.
       {-100, ERR_INVALID_PARAM, ""},
-      {-1, ERR_INVALID_PARAM, ""},   {1, ERR_INVALID_PARAM, ""},  {11, ERR_INVALID_PARAM, ""},
+      {1, ERR_INVALID_PARAM, ""},    {11, ERR_INVALID_PARAM, ""},
       {4, ERR_INVALID_PARAM, ""},    {5, ERR_INVALID_PARAM, ""},  {20, ERR_INVALID_PARAM, ""},
       {21, ERR_INVALID_PARAM, ""},   {22, ERR_INVALID_PARAM, ""},
   };

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "analysis/texture/statistics/histogram.h"
 #include "analysis/white_light/fda_intensity.h"
 #include "core/errors.h"
 #include "core/hooks.h"
@@ -851,5 +852,84 @@ int ac_fda_high2g(fdaParms* p, datamat* out) {
     (void)fda_diag_save(p, "fda_smooth_out.dat", out);
     log_dispersion(p);
   }
+  return e;
+}
+
+int fda_phase_mode(const datamat* valid, const floatmat* phases, float* mode) {
+  datamat t;
+  dm_init_data(&t);
+  t.window = valid->window;
+  if (int e = dm_alloc_data(&t)) return e;
+  const int64_t n = wn_area(t.window);
+  const float two_pi = float(kTwoPi);
+  for (int64_t i = 0; i < n; ++i) {
+    if (!dm_valid(valid->matrix[i])) {
+      t.matrix[i] = kNoData;
+      continue;
+    }
+    double r = std::fmod(double(phases->matrix[i]), kTwoPi);
+    if (r < 0) r += two_pi;
+    t.matrix[i] = int32_t(1000 * r);
+  }
+  int32_t lo = 0, hi = 0;
+  int e = mt_min_max(&t, &lo, &hi);
+  if (!e) {
+    constexpr int kBins = 1000, kSpan = 15;
+    std::vector<int32_t> counts(kBins, 0);
+    int32_t bins = kBins;
+    hi_histo(&t, lo, hi, &bins, counts.data());
+    // A circular window of 15 bins: the mode may straddle the wrap of the angle.
+    int64_t sum = 0;
+    for (int b = 0; b < kSpan; ++b) sum += counts[size_t(b)];
+    int64_t best = sum;
+    int c = 0;
+    for (int s = 1; s < kBins; ++s) {
+      sum += counts[size_t((s + kSpan - 1) % kBins)] - counts[size_t(s - 1)];
+      if (sum > best) best = sum, c = s;
+    }
+    *mode = float((float((c + 7) % kBins) / 1000.0f * float(hi - lo) + float(lo)) / 1000.0f);
+  }
+  dm_free_data(&t);
+  return e;
+}
+
+int ac_fda_fine_old(fdaParms* p, datamat* out) {
+  const int64_t n = wn_area(out->window);
+  if (n <= 0) return ERR_ALL_BAD_DATA;
+  auto* fits = static_cast<pixelFit*>(dm_alloc(size_t(n + 2) * sizeof(pixelFit)));
+  floatmat Z0;
+  dm_init_float(&Z0);
+  Z0.window = out->window;
+  if (!fits || dm_alloc_float(&Z0)) {
+    if (fits) dm_free(fits);
+    FixACMat(p, out);
+    return ERR_NO_MEM;
+  }
+  p->mod_thresh = p->min_mod_pct * 6.872e12f * p->min_mod_pct;
+  const int32_t h = p->pxfbuf.qsize / 2;
+  int32_t computed = 0;
+  int e = fda_extract_all(p, out, fits, &computed);
+  float z = 0;
+  if (!e) {
+    for (int64_t i = 0; i < n; ++i)
+      Z0.matrix[i] = dm_valid(out->matrix[i]) ? float(fits[i].first_bin) * fits[i].slope - fits[i].phase : kNoFloat;
+    // The mode is a statistic of the whole map; a map it cannot take (no valid point) has
+    // already failed the extraction.
+    (void)fda_phase_mode(out, &Z0, &z);
+    const float pi = 3.1415927f, two_pi = 6.2831855f;
+    const float scale = p->RamptoPhase * float(p->pxfbuf.qsize) / two_pi;
+    for (int64_t i = 0; i < n; ++i) {
+      if (!dm_valid(out->matrix[i])) continue;
+      const pixelFit& f = fits[i];
+      const float d = Z0.matrix[i] - z;
+      const float order = d > 0 ? std::trunc((d + pi) / two_pi) : std::trunc((d - pi) / two_pi);
+      const float phi = f.phase + two_pi * order + f.slope * (f.k0 - float(f.first_bin));
+      const double v = double(phi / f.k0 * scale + float(h));
+      out->matrix[i] += int32_t(v > 0 ? v + 0.5 : v - 0.5);
+    }
+  }
+  FixACMat(p, out);
+  dm_free(fits);
+  dm_free_float(&Z0);
   return e;
 }

@@ -26,3 +26,9 @@
 // (islands of fewer than 20 points keep their phase values).
 [[nodiscard]] int ac_fda_connect_islands(fdaParms* p, datamat* N, datamat* H, int32_t g, int32_t count, int32_t C,
                                          int32_t region);
+// The old fine resolution (type -1): each pixel's phase at its peak frequency, its fringe order
+// chosen from the most frequent dispersion angle of the whole map.
+[[nodiscard]] int ac_fda_fine_old(fdaParms* p, datamat* out);
+// The most frequent of the phases (radians) at the valid points of `valid`, from a circular
+// window of 15 bins over a 1000-bin histogram of the phases wrapped into [0, 2 pi).
+[[nodiscard]] int fda_phase_mode(const datamat* valid, const floatmat* phases, float* mode);
