@@ -340,6 +340,31 @@ TEST_F(WhiteLightDriver, OldFineHeightsOfKnownSurfaces) {
   }
 }
 
+TEST_F(WhiteLightDriver, FineHeightsOfKnownSurfaces) {
+  // The fine resolution ties the phase heights to the normal ones: planes, spheres and steps of
+  // any number of fringes come back within a few counts of the surface itself (types 1 and 11).
+  struct Case {
+    const char* kind;
+    int32_t type;
+  } cases[] = {{"plane", 1}, {"sphere", 1}, {"dome", 11}, {"step0.3", 1}, {"step1.7", 1}, {"step5", 11}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    SynthScan s(dir_, c.kind);
+    fdaParms p = s.parms(c.type);
+    p.min_mod_pct = 2;
+    Out out(s.q.window);
+    ASSERT_EQ(ac_fda(&p, &out.m), 0);
+    int64_t lo = INT64_MAX, hi = INT64_MIN;
+    for (size_t i = 0; i < s.truth.size(); ++i) {
+      ASSERT_TRUE(dm_valid(out.m.matrix[i])) << i;
+      const int64_t d = int64_t(out.m.matrix[i]) - s.truth[i];
+      lo = std::min(lo, d), hi = std::max(hi, d);
+    }
+    EXPECT_GE(lo, -16);
+    EXPECT_LE(hi, 16);
+  }
+}
+
 TEST_F(WhiteLightDriver, PhaseModeAcrossTheWrap) {
   // The most frequent phase among phases spread over the whole turn: a cluster, a cluster split
   // across 0 and 2 pi, and a cluster of negative phases; points of no data are not counted (a
@@ -714,7 +739,6 @@ TEST_F(WhiteLightDriver, DispatchAnswersForEveryType) {
       {7, ERR_CANT_CALCULATE, "TO USE GFDA you must use ram acquire\n"},
       // The analyses of the later white-light steps, not built yet.
       {-100, ERR_INVALID_PARAM, ""},
-      {1, ERR_INVALID_PARAM, ""},    {11, ERR_INVALID_PARAM, ""},
       {4, ERR_INVALID_PARAM, ""},    {5, ERR_INVALID_PARAM, ""},  {20, ERR_INVALID_PARAM, ""},
       {21, ERR_INVALID_PARAM, ""},   {22, ERR_INVALID_PARAM, ""},
   };

@@ -32,3 +32,12 @@
 // The most frequent of the phases (radians) at the valid points of `valid`, from a circular
 // window of 15 bins over a 1000-bin histogram of the phases wrapped into [0, 2 pi).
 [[nodiscard]] int fda_phase_mode(const datamat* valid, const floatmat* phases, float* mode);
+// The fine resolution (types 1 and 11): the phase heights with the order of the map's most
+// frequent dispersion angle, then checked against the normal heights: their gap, scaled by each
+// pixel's frequency, is connected, its plane on the largest island and its most common value
+// removed, and every gap put within 0.53 of a fringe of zero before it is added back to the
+// normal height. With too little of the gap connected the phase heights are the answer.
+[[nodiscard]] int ac_fda_fine(fdaParms* p, datamat* out);
+// The connection of the fine resolution: noisy points removed, islands grown and unwrapped from
+// `in` into `out` and ordered (listed when a list is given), never joined to one another.
+[[nodiscard]] int doConnect(datamat* in, datamat* out, const connectParms* parms, regionList* list, shortmat* islands);
