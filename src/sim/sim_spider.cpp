@@ -4,13 +4,26 @@
 // ("SimSpiderLastCounts").
 #include <cstdint>
 
-#include "core/records.h"
-
 #define SIM_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
+
+// The map record as the plug-in sees it across the library boundary: size, window, values, rows.
+struct Window {
+  int16_t x, y, width, height;
+};
+struct datamat {
+  int32_t size;
+  Window window;
+  int32_t* matrix;
+  int32_t** rows;
+};
+// Values from here up are no data.
+constexpr int32_t kNoDataMin = 0x7FFFFFF8;
+
 int32_t g_last_counts = 0;
-}
+
+}  // namespace
 
 #ifndef SIM_SPIDER_NO_ENTRY
 SIM_EXPORT int tsx_connect_spider(datamat* map, int32_t counts) {

@@ -17,7 +17,7 @@ namespace {
 class Spider : public testing::Test {
  protected:
   void TearDown() override { fda_spider_library(nullptr); }
-  static datamat map_of(std::vector<int32_t>& v, int32_t w, int32_t h) {
+  static datamat map_of(std::vector<int32_t>& v, int16_t w, int16_t h) {
     datamat m{};
     m.window = {0, 0, w, h};
     m.size = w * h;
