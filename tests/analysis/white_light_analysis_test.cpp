@@ -317,38 +317,21 @@ TEST_F(WhiteLightDriver, NormalHeightsOfKnownSurfaces) {
   }
 }
 
-TEST_F(WhiteLightDriver, OldFineHeightsOfKnownSurfaces) {
-  // The phase at each pixel's peak frequency with the fringe order of the map's most frequent
-  // dispersion angle: planes, spheres and steps of any number of fringes (orders chosen per
-  // pixel, not connected) come back within a few counts of each other.
-  for (const char* kind : {"plane", "sphere", "step0.3", "step1.7", "step5"}) {
-    SCOPED_TRACE(kind);
-    SynthScan s(dir_, kind);
-    fdaParms p = s.parms(AC_FDA_RES_FINE_OLD);
-    p.min_mod_pct = 2;
-    Out out(s.q.window);
-    ASSERT_EQ(ac_fda(&p, &out.m), 0);
-    int64_t lo = INT64_MAX, hi = INT64_MIN;
-    for (size_t i = 0; i < s.truth.size(); ++i) {
-      ASSERT_TRUE(dm_valid(out.m.matrix[i])) << i;
-      const int64_t d = int64_t(out.m.matrix[i]) - s.truth[i];
-      lo = std::min(lo, d), hi = std::max(hi, d);
-    }
-    EXPECT_LE(hi - lo, 12) << lo << " " << hi;
-    // The order of the whole map is the mode's, not the coherence height's: here one fringe low.
-    EXPECT_NEAR(double(lo), -4096.0, 64.0);
-  }
-}
-
 TEST_F(WhiteLightDriver, FineHeightsOfKnownSurfaces) {
-  // The fine resolution ties the phase heights to the normal ones: planes, spheres and steps of
-  // any number of fringes come back within a few counts of the surface itself (types 1 and 11).
+  // Planes, spheres and steps of any number of fringes. The fine resolution ties the phase
+  // heights to the normal ones and gives the surface itself within a few counts (types 1 and
+  // 11). The old fine one takes each pixel's order from the map's most frequent dispersion
+  // angle (orders chosen per pixel, not connected): the pixels agree within a few counts, and the
+  // whole map's order is the mode's, not the coherence height's, here one fringe low.
   struct Case {
     const char* kind;
     int32_t type;
-  } cases[] = {{"plane", 1}, {"sphere", 1}, {"dome", 11}, {"step0.3", 1}, {"step1.7", 1}, {"step5", 11}};
+    int64_t offset;
+  } cases[] = {{"plane", 1, 0},   {"sphere", 1, 0},  {"dome", 11, 0},       {"step0.3", 1, 0},
+               {"step1.7", 1, 0}, {"step5", 11, 0},  {"plane", -1, -4096},  {"sphere", -1, -4096},
+               {"step0.3", -1, -4096}, {"step1.7", -1, -4096}, {"step5", -1, -4096}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.kind);
+    SCOPED_TRACE(std::string(c.kind) + " type " + std::to_string(c.type));
     SynthScan s(dir_, c.kind);
     fdaParms p = s.parms(c.type);
     p.min_mod_pct = 2;
@@ -357,11 +340,12 @@ TEST_F(WhiteLightDriver, FineHeightsOfKnownSurfaces) {
     int64_t lo = INT64_MAX, hi = INT64_MIN;
     for (size_t i = 0; i < s.truth.size(); ++i) {
       ASSERT_TRUE(dm_valid(out.m.matrix[i])) << i;
-      const int64_t d = int64_t(out.m.matrix[i]) - s.truth[i];
+      const int64_t d = int64_t(out.m.matrix[i]) - s.truth[i] - c.offset;
       lo = std::min(lo, d), hi = std::max(hi, d);
     }
-    EXPECT_GE(lo, -16);
-    EXPECT_LE(hi, 16);
+    EXPECT_LE(hi - lo, 12) << lo << " " << hi;
+    EXPECT_GE(lo, c.type == -1 ? -64 : -16);
+    EXPECT_LE(hi, c.type == -1 ? 64 : 16);
   }
 }
 
