@@ -6,26 +6,26 @@
 
 #define SIM_EXPORT extern "C" __attribute__((visibility("default")))
 
-namespace {
-
-// The map record as the plug-in sees it across the library boundary: size, window, values, rows.
-struct Window {
+// The map record as the plug-in sees it across the library boundary (size, window, values,
+// rows), under the record's own names, which its entry's type carries.
+struct windowInfo {
   int16_t x, y, width, height;
 };
 struct datamat {
   int32_t size;
-  Window window;
+  windowInfo window;
   int32_t* matrix;
   int32_t** rows;
 };
-// Values from here up are no data.
-constexpr int32_t kNoDataMin = 0x7FFFFFF8;
 
+namespace {
 int32_t g_last_counts = 0;
-
 }  // namespace
 
 #ifndef SIM_SPIDER_NO_ENTRY
+// Values from here up are no data.
+constexpr int32_t kNoDataMin = 0x7FFFFFF8;
+
 SIM_EXPORT int tsx_connect_spider(datamat* map, int32_t counts) {
   g_last_counts = counts;
   if (!map || !map->matrix || counts <= 0) return 0;
