@@ -323,6 +323,7 @@ int can_inst_on(sysInfo* si) {
   const int t = si->system_type;
   if (!in(t, {11, 13, 22, 28, 31, 34, 29, 35, 23, 25, 26, 30, 32, 33})) return ERR_WRONG_SYSTEM_TYPE;
   bool connected = false, held = false;
+  can_attach_ramps();  // the ramps this switch-on loads are played by the CAN nodes
   const int err = inst_on_steps(si, &connected, &held);
   if (err) {
     if (can_agc_hooks.stop) (void)can_agc_hooks.stop(si);
@@ -491,6 +492,7 @@ int can_inst_off(sysInfo* si) {
 
 void can_attach_sequences() {
   can_brush_motor_attach();
+  can_attach_ramps();
   inst_sequences.can_inst_on = can_inst_on;
   inst_sequences.can_inst_off = can_inst_off;
   inst_sequences.can_check_bridge_status = [](sysInfo* si, int) { return can_check_bridge_status(si); };
