@@ -45,9 +45,8 @@ struct CanRig {
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     g_clock = acq.sim.clock();
     inst_sleep_ms = clock_sleep, inst_time_sec = clock_time_sec, inst_clock_sec = clock_sec;
-    auto attach = reinterpret_cast<void (*)(SimWorld*, SimClock*)>(dlsym(can.handle, "SimCanAttachWorld"));
-    if (acq.result || !attach) return;
-    attach(&world, g_clock);
+    if (acq.result || !can.attach_world) return;
+    can.attach_world(&world, g_clock);
     sysInfo& s = *si;
     s.valid = 1, s.board_type = 8, s.system_type = 23, s.sysSerial = 100001;
     s.usePzt = 1, s.useLaps = s.useWand = s.useZoom = s.useFocusNdw = s.ringSpot = 0;
