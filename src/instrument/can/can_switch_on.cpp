@@ -7,6 +7,7 @@
 #include "core/hooks.h"
 #include "core/system/timer.h"
 #include "instrument/board_link.h"
+#include "instrument/can/can_agc.h"
 #include "instrument/can/can_bridge.h"
 #include "instrument/can/can_brush_motor.h"
 #include "instrument/can/can_events.h"
@@ -323,7 +324,9 @@ int can_inst_on(sysInfo* si) {
   const int t = si->system_type;
   if (!in(t, {11, 13, 22, 28, 31, 34, 29, 35, 23, 25, 26, 30, 32, 33})) return ERR_WRONG_SYSTEM_TYPE;
   bool connected = false, held = false;
-  can_attach_ramps();  // the ramps this switch-on loads are played by the CAN nodes
+  // The ramps this switch-on loads are played by the CAN nodes; the light is theirs too.
+  can_attach_ramps();
+  can_agc_attach();
   const int err = inst_on_steps(si, &connected, &held);
   if (err) {
     if (can_agc_hooks.stop) (void)can_agc_hooks.stop(si);
@@ -493,6 +496,7 @@ int can_inst_off(sysInfo* si) {
 void can_attach_sequences() {
   can_brush_motor_attach();
   can_attach_ramps();
+  can_agc_attach();
   inst_sequences.can_inst_on = can_inst_on;
   inst_sequences.can_inst_off = can_inst_off;
   inst_sequences.can_check_bridge_status = [](sysInfo* si, int) { return can_check_bridge_status(si); };
