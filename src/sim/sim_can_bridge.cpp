@@ -207,7 +207,9 @@ void model_write(Library& l, uint8_t node, uint16_t index, uint8_t sub, uint32_t
   // The encoded zoom (when the scenario fits it) arrives where it was sent.
   if (index == 0x607A && node == 64) put(n, 0x6064, 0, value, 4);
   if (index == 0x2028 && node == 64) {
-    // The wheel turns to its new attenuation and reports its stop.
+    // The wheel turns to its new attenuation (its raw value the complement of the program's,
+    // which rises as the wheel darkens) and reports its stop; the light follows.
+    if (l.world) l.world->set_light(double(value & 0xFFFF) / 65535.0, l.clock ? l.clock->now() : 0);
     l.send_pdo_locked(0x2C0, {0x02});
     l.send_pdo_locked(0x2C0, {0x00});
   }

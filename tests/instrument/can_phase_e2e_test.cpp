@@ -6,99 +6,12 @@
 #include <cstdio>
 #include <string>
 
-#include "acq_test_support.h"
-#include "board_fixture.h"
-#include "can_sim.h"
-#include "core/errors.h"
-#include "instrument/camera_control.h"
-#include "instrument/dev_event.h"
-#include "instrument/can/can_switch_on.h"
-#include "instrument/inst_dispatch.h"
+#include "can_rig.h"
 #include "instrument/phase_acquisition/phase_acquire.h"
-#include "instrument/ramps/ramp_table.h"
 #include "support/capture_printf.h"
 #include "surface_check.h"
 
 namespace {
-
-SimClock* g_clock = nullptr;
-void clock_sleep(int32_t ms) { g_clock->advance(ms / 1000.0); }
-int64_t clock_time_sec() { return 1700000000 + int64_t(std::floor(g_clock->now())); }
-double clock_sec() { return g_clock->now(); }
-
-// The camera of the acquisition library and the bridge with the interferometer's nodes on the
-// camera's virtual clock, the ramps generated for 30 and 60 Hz, switched on.
-struct CanRig {
-  Started acq{false, 20, 23};
-  GeneratedRamps ramps{"--no-config"};
-  SimCan can;
-  sysInfo* si = acq.si;
-  SimWorld& world = *acq.sim.world();
-  void (*saved_sleep)(int32_t) = inst_sleep_ms;
-  int64_t (*saved_time)() = inst_time_sec;
-  double (*saved_clock)() = inst_clock_sec;
-  int result = -1;
-
-  CanRig() {
-    const std::string cmd = std::string("/usr/bin/python3 ") + TS_MAKE_RAMPS + " " + (ramps.dir / "ramps") +
-                            " --serial 100001 --pifoc 12345 --rate 60 --no-config";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
-    g_clock = acq.sim.clock();
-    inst_sleep_ms = clock_sleep, inst_time_sec = clock_time_sec, inst_clock_sec = clock_sec;
-    if (acq.result || !can.attach_world) return;
-    can.attach_world(&world, g_clock);
-    sysInfo& s = *si;
-    s.valid = 1, s.board_type = 8, s.system_type = 23, s.sysSerial = 100001;
-    s.usePzt = 1, s.useLaps = s.useWand = s.useZoom = s.useFocusNdw = s.ringSpot = 0;
-    s.sleepTimeout = 0;
-    s.lightType = 2;
-    can_create_info(&s);
-    std::memcpy(s.can->macAddress, SimCan::kMac, 6);
-    can.set_node(127, 1, 0);
-    can.set<uint32_t>(127, 0x1018, 2, 0x26720127);
-    can.set<uint8_t>(127, 0x2010, 1, 0x08);  // external 12 V present
-    can.set<uint16_t>(127, 0x2010, 2, 0x0000);
-    can.set_node(62, 1, 0);
-    can.set<uint32_t>(62, 0x1018, 2, 0x26720062);
-    can.set<uint32_t>(62, 0x1002, 0, 0);
-    dev_init_cntrl(1);
-    can_attach_sequences();
-    if ((result = inst_on(si, 0))) return;
-    si->rampIndex = -1;
-    // kappa: the 5-bucket ramp's default gain steps 90 degrees per frame through the node, whose
-    // segment gains are four times the board's over a full scale of 16383.
-    const rampInfo* e = nullptr;
-    for (int k = 0; k < si->rampCount && !e; ++k)
-      if (si->rampTable[k].hdr.nBuckets == 5 && std::fabs(si->rampTable[k].hdr.cameraRate - 30) < 0.1)
-        e = &si->rampTable[k];
-    if (!e) {
-      result = ERR_NO_RAMP_INFO;
-      return;
-    }
-    const double per_frame = e->hdr.sampleClkFreq * 1000.0 / e->hdr.cameraRate;
-    const int st = e->hdr.trigStartAddr;
-    const double counts = (double(e->points[st + int(4 * per_frame)]) - e->points[st]) / 4;
-    const double g = std::floor(4.0 * e->hdr.rampGainDflt * e->hdr.rampTriple[0] + 0.5) / 16383.0;
-    world.kappa = world.wavelength / 8 / (counts * g);
-    world.phase0 = 0;
-  }
-  ~CanRig() {
-    if (si->can) (void)inst_off(si);
-    inst_reset_sequences();
-    dev_init_cntrl(1);
-    pl_board_link.can_sync_gen = nullptr;
-    pl_board_link.can_digital_out = nullptr;
-    rr_free_ramp_table(si);
-    si->valid = 0;
-    inst_sleep_ms = saved_sleep, inst_time_sec = saved_time, inst_clock_sec = saved_clock;
-  }
-  int use_mode(int slot) {
-    acqWindowSettings req{slot, si->grab_skip, si->acqSubsample, {}};
-    int e = pl_set_acq_window(si, nullptr, &req, nullptr, nullptr);
-    if (!e) e = pl_update_sysinfo(si, 0);
-    return e;
-  }
-};
 
 TEST(CanPhaseE2E, KnownSurfaceBackThroughTheTriplePztNode) {
   CapturePrintf cap;
