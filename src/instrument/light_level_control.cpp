@@ -72,6 +72,13 @@ int write_level(sysInfo* si, int count) {
 
 llcCanOps llc_can_ops{};
 
+int llc_can_agc_stop(sysInfo* si) {
+  return can_agc_applies(si) && llc_can_ops.agc_stop ? llc_can_ops.agc_stop(si) : 0;
+}
+int llc_can_agc_holdoff(sysInfo* si, int on) {
+  return can_agc_applies(si) && llc_can_ops.agc_holdoff ? llc_can_ops.agc_holdoff(si, on) : 0;
+}
+
 sysCamera* inst_current_camera(sysInfo* si) { return &si->cameras[entry_index(si)]; }
 
 const sysLlcSet* inst_current_llc(const sysInfo* si) {

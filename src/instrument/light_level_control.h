@@ -54,5 +54,10 @@ struct llcCanOps {
   int (*agc_start)(sysInfo* si, int32_t mode);
   int (*agc_stop)(sysInfo* si);
   int32_t (*agc_state)(const sysInfo* si);
+  int (*agc_holdoff)(sysInfo* si, int on);
 };
+// The gain control as the frame grabber stops it and holds it off around camera-mode and live
+// video changes: 0 where it does not apply or is not installed.
+int llc_can_agc_stop(sysInfo* si);
+int llc_can_agc_holdoff(sysInfo* si, int on);
 extern llcCanOps llc_can_ops;

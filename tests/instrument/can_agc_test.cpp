@@ -108,6 +108,12 @@ TEST(CanAgc, HoldOffsNestAndTheUserOverrideBlocksThem) {
   EXPECT_EQ(0, can_agc_holdoff(si, 0));
   EXPECT_TRUE(can_agc_is_running());
   EXPECT_EQ(2, can_agc_mode());
+  // Live video stopped holds it off; started again, it resumes.
+  ASSERT_EQ(0, fg_set_live(si, 0));
+  EXPECT_FALSE(can_agc_is_running());
+  ASSERT_EQ(0, fg_set_live(si, 1));
+  EXPECT_TRUE(can_agc_is_running());
+  EXPECT_EQ(2, can_agc_mode());
   // The override stops it and stores the wheel's value; holds and starts do nothing until the
   // override ends.
   EXPECT_EQ(0, can_agc_user_override(si, 1));

@@ -337,6 +337,9 @@ int can_agc_start(sysInfo* si, int32_t mode) {
   if (av == 1) return 0;
   a.remembered = mode;
   if (a.holdoffs == 0 && si->acqRunning == 1) {
+    // A thread already serving a mode makes way for the new one rather than run beside it.
+    if (can_agc_is_running())
+      if (int e = can_agc_stop_thread()) return e;
     {
       std::lock_guard<std::mutex> g(a.lock);
       a.active = mode;
@@ -349,15 +352,15 @@ int can_agc_start(sysInfo* si, int32_t mode) {
 int can_agc_stop(sysInfo* si) {
   if (!can_agc_applicable(si)) return 0;
   Agc& a = agc();
-  // A mode set by hand ends the automatic one, also one waiting behind a hold-off.
-  a.remembered = 0;
+  // Only a running thread is stopped and forgotten: one held off (live video stopped for a grab)
+  // comes back with live video.
   if (!can_agc_is_running()) return 0;
   if (int e = can_agc_stop_thread()) return e;
   {
     std::lock_guard<std::mutex> g(a.lock);
     a.active = 0;
   }
-  a.holdoffs = 0;
+  a.remembered = a.holdoffs = 0;
   return store_wheel_level(si);
 }
 
@@ -442,6 +445,7 @@ void can_agc_attach() {
   llc_can_ops.agc_start = can_agc_start;
   llc_can_ops.agc_stop = can_agc_stop;
   llc_can_ops.agc_state = can_agc_get_state;
+  llc_can_ops.agc_holdoff = [](sysInfo* si, int on) { return can_agc_holdoff(si, int8_t(on)); };
   can_agc_hooks = canAgcHooks{can_agc_applicable, can_agc_init,
                               [](sysInfo* si, int on) { return can_agc_holdoff(si, int8_t(on)); }, can_agc_stop,
                               can_agc_shutdown};
