@@ -15,6 +15,7 @@
 #include "instrument/can/can_registers.h"
 #include "instrument/can/can_sleep_mode.h"
 #include "instrument/can/can_wand.h"
+#include "instrument/can/can_wave_monitor.h"
 #include "instrument/can/rqi_enc_zoom.h"
 #include "instrument/dev_event.h"
 #include "instrument/inst_dispatch.h"
@@ -279,7 +280,9 @@ int inst_on_steps(sysInfo* si, bool* connected, bool* held) {
   if (err) return err;
   err = rr_get_ramp_info(si);
   if (err && err != ERR_NO_RAMP_INFO) return err;
-  if ((err = cb_load_bad_pix_file(si))) return err;
+  if (in(t, {30, 32, 33})) err = can_wm_switch_on(si);
+  else err = cb_load_bad_pix_file(si);
+  if (err) return err;
   if (inst_supports_scan(si)) {
     si->phaseShiftKind = 1;
     err = can_init_pifoc_offset(si);
