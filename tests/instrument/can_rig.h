@@ -23,6 +23,7 @@
 #include "instrument/dev_event.h"
 #include "instrument/inst_dispatch.h"
 #include "instrument/light_level_control.h"
+#include "instrument/phase_acquisition/bad_pixels.h"
 #include "instrument/ramps/ramp_table.h"
 
 namespace can_rig {
@@ -111,6 +112,7 @@ struct CanRig {
     pl_board_link.can_sync_gen = nullptr;
     pl_board_link.can_digital_out = nullptr;
     llc_can_ops = llcCanOps{};
+    cb_free_bad_pixels(si);
     rr_free_ramp_table(si);
     si->valid = 0;
     inst_sleep_ms = saved_sleep, inst_time_sec = saved_time, inst_clock_sec = saved_clock;
