@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "analysis/slider/slider_regions.h"
 #include "core/errors.h"
@@ -79,6 +80,25 @@ TEST(Aab2Regions, NoCavityAndNoCut) {
   EXPECT_EQ(lopoff, 0) << "no pole-tip cut, no lopoff";
   EXPECT_EQ(s.code(2, 5), 130);
   EXPECT_EQ(s.code(70, 30), 264);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EdgeRowLine, ThroughTheFirstOrLastDataRowAgainstTheSkew) {
+  // Data in rows 3-15; row 3 holds columns 4-9 (mean 6.5, taken as 6), row 15 columns 10-13 (11).
+  Map m(W(7, 2, 20, 18), kNoData);
+  for (int c = 4; c <= 9; ++c) m.at(3, c) = 1;
+  for (int r = 4; r <= 14; ++r) m.at(r, 2) = 1;
+  for (int c = 10; c <= 13; ++c) m.at(15, c) = 1;
+  std::vector<int32_t> rows(20);
+  ASSERT_EQ(rw_edge_row_line(&m.m, rows.data(), 2, 0.5, 0), 0);
+  for (int k : {0, 6, 10, 19}) EXPECT_EQ(rows[size_t(k)], int32_t(std::round(3 - (k - 6) * 0.5 + 1))) << k;
+  ASSERT_EQ(rw_edge_row_line(&m.m, rows.data(), -4, 0.5, 1), 0);  // a negative offset counts as 0
+  for (int k : {0, 11, 19}) EXPECT_EQ(rows[size_t(k)], int32_t(std::round(15 - (k - 11) * 0.5 + 1))) << k;
+  Map empty(W(0, 0, 5, 5), kNoData);
+  EXPECT_EQ(rw_edge_row_line(&empty.m, rows.data(), 0, 0, 0), ERR_ALL_BAD_DATA);
 }
 
 }  // namespace
