@@ -86,7 +86,7 @@ class InterfHw : public InstrHw {
                      int32_t firstTry, int32_t lastTry, int32_t* continueWithoutMotion, int32_t* quit,
                      int32_t* exitCode);
 
-  // Forgets that start-up ran, and the no-configuration flag (tests).
+  // Forgets that start-up ran, the no-configuration flag and the hardware object (tests).
   static void resetProcessState();
 
  private:

@@ -67,7 +67,7 @@ int32_t InterfHw::initMotion(sysInfo* si, const char* config, const char* device
     } else if (e != ERR_MC_CONFIRM_INIT && e != ERR_MC_KILL_SWITCH_DURING_INIT) {
       std::snprintf(text, sizeof text, messageText(434), why);
       interf_hw_ui.confirmError(text);
-    } else if (!interf_hw_ui.decideErrorYesNo(errorNumToText(e), messageText(859), messageText(136))) {
+    } else if (!interf_hw_ui.decideErrorYesNo(errorNumToText(e), messageText(859), " Cancel ")) {
       if (continueWithoutMotion) *continueWithoutMotion = 1;
     }
     if (mcInfo* mc = mc_system_record(si); startup && mc && mc_driver_table.set_align_view_indicator)

@@ -41,6 +41,8 @@
 namespace {
 
 bool g_started = false;
+// The process's one interferometer hardware, whether or not it is in the collection.
+InterfHw* g_hw = nullptr;
 bool g_ftp_materials_changed = false;
 std::string g_calibration_path;
 snapfringeSubtract g_subtract[kSysInfoCount];
@@ -317,7 +319,7 @@ const rt::Class* InterfHw::initAllInterfHardware(const rt::Class* cls) {
       return false;
     }
     if (si->touchScreen) startupSettings.screenKeyboard = 1;
-    hw = withSysInfo(staticClass(), si);
+    hw = g_hw = withSysInfo(staticClass(), si);
     if (si->board_type) instrHardwareCltn()->add(hw);
     if (startupSettings.diagnosticsEnabled) vk_pifoc_exercise_enabled = vk_pifoc_deglitch_enabled = false;
     if (si->board_type && !switch_on_instrument(si, &quit)) {
@@ -485,6 +487,8 @@ int32_t InterfHw::motionCtrlFocus() const {
 }
 
 void InterfHw::resetProcessState() {
+  if (g_hw) g_hw->free();
+  g_hw = nullptr;
   g_started = false;
   g_ftp_materials_changed = false;
   resetMotionProcessState();
