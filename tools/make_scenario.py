@@ -20,6 +20,7 @@ A scenario is an INI file:
   [axis L]      optional, in stage order: one axis of that stage, labelled L (node, pitch,
                 home_type, zero, min, max, acceleration, velocity, home_seconds, home_found,
                 homed); without them the library's default stage stands
+  [files]       optional: materials (the FTP materials file to write, with one material)
   [board]       optional overrides of what the board answers (eeprom_system, eeprom_camera,
                 eeprom_light, eeprom_board, eeprom_serial, eeprom_date, version, syserr,
                 power_chk, pzt_chk, adc_p12, adc_n15, adc_p15, adc_p200); the EEPROM defaults to
@@ -127,6 +128,11 @@ def main(argv):
     if motion is not None:
         with open(os.path.join(a.outdir, motion.get("config", "sim_motion.cfg")), "w") as f:
             f.write(motion_text(motion, axes))
+    files = dict(cp["files"]) if cp.has_section("files") else {}
+    if files.get("materials"):
+        with open(os.path.join(a.outdir, files["materials"]), "w") as f:
+            f.write("## Tessaray FTP Materials File - Format 1\n")
+            f.write('"Aluminum"  023.0  085.0  00.035766  0  0  0  0  # 606\n')
     if int(ident["board_type"]) in LINK_BOARDS:
         with open(os.path.join(a.outdir, "sim_board.ini"), "w") as f:
             f.write(board_text(ident, board))

@@ -18,6 +18,7 @@
 #include "files/syscal.h"
 #include "hardware/interf_hw.h"
 #include "instrument/acq_manager.h"
+#include "instrument/dev_event.h"
 #include "instrument/frame_grabber.h"
 #include "instrument/inst_dispatch.h"
 #include "instrument/motion/motion.h"
@@ -80,6 +81,7 @@ struct HwRig {
   sysInfo* si = &sysInfoTable[0];
 
   HwRig() {
+    (void)dev_init_cntrl(0);  // the device-event multiplexer the program's start-up brings up
     setenv("TB_CONFIG_DIR", dir.path().c_str(), 1);
     tb_reset_config_dirs();
     static const std::string lock = testing::TempDir() + "hw_lock." + std::to_string(getpid());

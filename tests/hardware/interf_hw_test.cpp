@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 
 #include "core/errors.h"
@@ -68,6 +69,8 @@ TEST(HwStartUp, StepsQuestionsAndAnswersOnEachConfiguration) {
     std::vector<int> answers;
     std::vector<std::string> shown;
     bool in_collection, live, instrument_on, reset_to_defaults;
+    std::string log = "";  // a line the start-up logs
+    bool motion = false;   // the motion controller is open afterwards
   };
   const std::string bad_cal =
       "ask:                    Error reading system calibration file. \n Do you want to quit (YES), or \n"
@@ -117,6 +120,18 @@ TEST(HwStartUp, StepsQuestionsAndAnswersOnEachConfiguration) {
         "ask: Error initializing instrument. \n" + std::string(errorNumToText(ERR_SB_INST_CONFIG)) + "\n Retry ? ",
         "ask:" + kQuitOr, "quit:0"},
        true, false, false, false},
+      {"gauge without its board: the FTP instrument simulated", "ftp_simulated.ini", nullptr, {}, {kFg, kCam}, false,
+       true, false, false, "Fake FTP Instrument on "},
+      {"gauge without its board, materials missing: NO ends the start-up", "ftp_simulated.ini",
+       [](HwRig& r) { std::remove((r.dir / "ftp_materials.txt").c_str()); }, {0},
+       {kFg, kCam,
+        "ask: Error simulating instrument. \n" + std::string(errorNumToText(ERR_FTP_CANT_READ_MATLS_FILE)) +
+            "\n Do you want to quit ? "},
+       false, true, false, false},
+      {"profiler with its stage: motion opens, the unhomed axes are asked", "vktr_pifoc.ini", nullptr, {0},
+       {kFg, kInst, kCam, "box: Initializing motion controller. ",
+        "ask: The following axes are not homed: \n X, Y, Z \n Home the axes now? "},
+       true, true, true, false, "Z Axis not homed.\n", true},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,6 +151,8 @@ TEST(HwStartUp, StepsQuestionsAndAnswersOnEachConfiguration) {
     if (c.reset_to_defaults) {
       EXPECT_EQ(rig.si->cameraType, 0);
     }
+    EXPECT_NE(cap.text().find(c.log), std::string::npos) << cap.text();
+    EXPECT_EQ(rig.si->motionCtrlInfo != nullptr, c.motion);
     if (c.shown.empty() || c.shown.back().rfind("quit:", 0) != 0) {
       EXPECT_EQ(userAbortFlag, 0);
     }
