@@ -16,6 +16,7 @@
 #include "instrument/gpib/gpib_library.h"
 #include "instrument/gpib/wave_gen.h"
 #include "instrument/motion/drivers/tsx_driver.h"
+#include "main/instrument_layers.h"
 #include "model/startup/startup_services.h"
 
 namespace {
@@ -92,6 +93,7 @@ void shutdownInstruments(int) { InterfHw::shutdownAllInstruments(); }
 }  // namespace
 
 void install_instrument_binding() {
+  install_instrument_layers();
   si_read_calibration = &readCalibration;
   interf_hw_calibration_file = &startupCalibrationFile;
   instrument_services.initAllInterfHardware = &initHardware;
