@@ -16,36 +16,53 @@ namespace {
 
 // The scores of every offset, row-major over (window height - pattern height + 1) rows; a negative
 // score marks an offset with too few pixels taking part (every counted score is at least 0, the
-// levels being the valleys).
+// levels being the valleys). The map window and the pattern come as differences from their levels
+// with 0 for invalid points, beside 0/1 validity, so the inner loop has no branch: an invalid point
+// adds an exact 0 and the sums are those of the valid pairs in the same order.
 struct Scores {
-  const datamat* map;
-  const datamat* pattern;
-  windowInfo search;
-  int32_t map_level, pattern_level;
+  const double* map;      // search window, row-major
+  const uint8_t* map_ok;
+  const double* pattern;  // pattern window, row-major
+  const uint8_t* pattern_ok;
+  int32_t map_width, pattern_width, pattern_height, cols;
   int64_t min_count;
-  int32_t cols;
-  std::vector<double>* out;
+  double* out;
 
   void operator()(int32_t first, int32_t end) const {
-    const windowInfo& pw = pattern->window;
-    const int64_t map_stride = map->window.width;
     for (int32_t i = first; i < end; ++i)
       for (int32_t j = 0; j < cols; ++j) {
         double sum = 0;
         int64_t count = 0;
-        for (int32_t r = 0; r < pw.height; ++r) {
-          const int32_t* mp = mt_data_elem(map, int16_t(search.x + j), int16_t(search.y + i)) + r * map_stride;
-          const int32_t* pp = pattern->matrix + int64_t(r) * pw.width;
-          for (int32_t c = 0; c < pw.width; ++c)
-            if (mp[c] < kNoDataMin && pp[c] < kNoDataMin) {
-              sum += (double(mp[c]) - map_level) * (double(pp[c]) - pattern_level);
-              ++count;
-            }
+        for (int32_t r = 0; r < pattern_height; ++r) {
+          const size_t at = size_t(i + r) * size_t(map_width) + size_t(j), pat = size_t(r) * size_t(pattern_width);
+          const double* mp = map + at;
+          const uint8_t* mo = map_ok + at;
+          const double* pp = pattern + pat;
+          const uint8_t* po = pattern_ok + pat;
+          int32_t n = 0;
+          for (int32_t c = 0; c < pattern_width; ++c) {
+            sum += mp[c] * pp[c];
+            n += mo[c] & po[c];
+          }
+          count += n;
         }
-        (*out)[size_t(i) * size_t(cols) + size_t(j)] = count >= min_count ? sum : -1.0;
+        out[size_t(i) * size_t(cols) + size_t(j)] = count >= min_count ? sum : -1.0;
       }
   }
 };
+
+// Differences from a level, 0 where invalid, and validity flags, of a window of a map.
+void differences(const datamat* m, const windowInfo& w, int32_t level, std::vector<double>& d,
+                 std::vector<uint8_t>& ok) {
+  size_t k = 0;
+  for (int32_t r = 0; r < w.height; ++r) {
+    const int32_t* row = mt_data_elem(m, w.x, int16_t(w.y + r));
+    for (int32_t c = 0; c < w.width; ++c, ++k) {
+      ok[k] = row[c] < kNoDataMin;
+      d[k] = ok[k] ? double(row[c]) - level : 0.0;
+    }
+  }
+}
 
 }  // namespace
 
@@ -76,14 +93,23 @@ int fid_find_pattern(const datamat* m, const windowInfo* search, const datamat* 
   std::fill_n(corr->matrix, int64_t(search->width) * search->height, kNoData);
 
   const int32_t rows = search->height - pw.height + 1, cols = search->width - pw.width + 1;
-  std::vector<double> scores;
+  const size_t map_n = size_t(search->width) * size_t(search->height), pat_n = size_t(pw.width) * size_t(pw.height);
+  std::vector<double> scores, map_d, pat_d;
+  std::vector<uint8_t> map_ok, pat_ok;
   try {
     scores.resize(size_t(rows) * size_t(cols));
+    map_d.resize(map_n);
+    map_ok.resize(map_n);
+    pat_d.resize(pat_n);
+    pat_ok.resize(pat_n);
   } catch (const std::bad_alloc&) {
     dm_free_data(&local);
     return ERR_NO_MEM;
   }
-  Scores body{m, pattern, *search, pv_map.valley, pv_pattern.valley, min_count, cols, &scores};
+  differences(m, *search, pv_map.valley, map_d, map_ok);
+  differences(pattern, pw, pv_pattern.valley, pat_d, pat_ok);
+  Scores body{map_d.data(), map_ok.data(), pat_d.data(), pat_ok.data(), search->width, pw.width, pw.height,
+              cols, min_count, scores.data()};
   u_parallel_bands(rows, 4, body);
 
   // Whole scores must stay below the no-data value; halve them all until the largest does.
