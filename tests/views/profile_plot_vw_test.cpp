@@ -34,6 +34,7 @@
 #include "toolkit/platform/gp_host.h"
 #include "toolkit/platform/gp_palette.h"
 #include "toolkit/platform/gp_region.h"
+#include "views/menu_entries.h"
 #include "views/plots/profile_plot_vw.h"
 #include "views/plots/profile_plot_vw_cfg.h"
 #include "views/std_vw_cfg.h"
@@ -536,6 +537,54 @@ TEST_F(ProfilePlot, CalipersArePinnedToTheAxisRange) {
   EXPECT_FLOAT_EQ(v->inspector(0).x, float(v->xAxisMax()));
   EXPECT_FLOAT_EQ(v->inspector(0).y, float(v->yAxisMax()));
   EXPECT_EQ(v->inspectorsDrawn(), 1);
+}
+
+// The inspector follows the pointer to the valid point nearest in x; a press outside the drawing
+// surface moves nothing.
+TEST_F(ProfilePlot, AnInspectorIsDraggedToTheNearestValidPoint) {
+  std::vector<double> x = range(40, 0, 1), y;
+  for (double t : x) y.push_back(t * t / 40);
+  y[25] = kNone;
+  D2PlotVw* v = plot({curve(x, y)}, 300, 200, nullptr, true, true);
+  ReadoutPanel* panel = openPanel();
+  cfg_->inspectMode(1);
+  v->draw();
+  ASSERT_EQ(v->inspectorIndex(0), 20);
+  GraphicLayer* l = v->plotLayer();
+  const flt_pnt2 at = v->inspector(0);
+  pressAt(v->ptPosOf(at));
+  moveTo(v->ptPosOf({25.2f, at.y}));
+  release();
+  v->moveInspector();
+  EXPECT_EQ(v->inspectorIndex(0), 26) << "25 has no value; 26 is nearer to 25.2 than 24";
+  EXPECT_FLOAT_EQ(v->inspector(0).y, float(26 * 26 / 40.0));
+  EXPECT_EQ(v->inspectorsDrawn(), 1);
+  char want[32];
+  std::snprintf(want, sizeof want, v->xReadoutFormat(), 26.0);
+  EXPECT_EQ(panel->xText, want);
+  // Erased where it stands, the inspector leaves the bare plot of a fresh drawing.
+  v->eraseInspectors();
+  const std::vector<uint8_t> bare = image();
+  v->draw();
+  EXPECT_EQ(v->inspectorIndex(0), 20);
+  v->eraseInspectors();
+  EXPECT_EQ(image(), bare);
+  v->drawInspectors();
+  pressAt(l->asAbsolute(pt_make(10, -3)));  // on the title bar, above the plot
+  moveTo(v->ptPosOf({30.0f, at.y}));
+  release();
+  v->moveInspector();
+  EXPECT_EQ(v->inspectorIndex(0), 20) << "the press lay outside the drawing surface";
+}
+
+TEST_F(ProfilePlot, TheWindowMenu) {
+  D2PlotVw* v = plot({curve({0, 1}, {0, 1})}, 300, 200, nullptr, true);
+  Menu1* m = v->defaultMenu();
+  const std::string t = menu_entries(m);
+  m->free();
+  EXPECT_EQ(t.rfind("Plot Window [Show Controller, X Units [", 0), 0u) << t;
+  EXPECT_NE(t.find("], Y Units ["), std::string::npos) << t;
+  EXPECT_NE(t.find("], Copy to Clipboard, Window Control ["), std::string::npos) << t;
 }
 
 TEST_F(ProfilePlot, ThePeakIsClimbedFromAPointAndNoneLeftOfTheData) {

@@ -42,7 +42,6 @@ class D2PlotVw : public PlotVw {
   Layer* defaultApplicationLayer() override;
   Menu1* defaultMenu() override;
   PT defaultExtent() const override;
-  const char* defaultWindowTypeSTR() override { return "Profile Plot"; }
   GraphicLayer* plotLayer() const;
   // The settings the view reads: the open panel's working copy, else the configuration.
   D2PlotVwCfg* params() const;
