@@ -10,6 +10,8 @@
 
 #include "analysis/slider/pole_tip_levels.h"
 #include "analysis/slider/wall_angle.h"
+#include "core/phase/phase_connect.h"
+#include "core/phase/region_list.h"
 #include "core/record_alloc.h"
 
 namespace {
@@ -86,5 +88,35 @@ void BM_PoleTipLevels(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kSide * kSide);
 }
 BENCHMARK(BM_PoleTipLevels)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The connected-region search that the slider cleave and the fiducial searches run, on a side x
+// side map of rails and cavity islands (blocks of 13 x 9 with holes): its time should grow with
+// the number of points.
+void BM_FindRegions(benchmark::State& state) {
+  const int side = int(state.range(0));
+  datamat m;
+  dm_init_data(&m);
+  m.window = {0, 0, int16_t(side), int16_t(side)};
+  if (dm_alloc_data(&m)) std::abort();
+  for (int r = 0; r < side; ++r)
+    for (int c = 0; c < side; ++c) {
+      const bool gap = c % 14 == 13 || r % 10 == 9 || (c * 7919 + r * 104729) % 17 == 0;
+      m.matrix[size_t(r) * side + c] = gap ? kNoData : (r / 10) * 3 + c / 14;
+    }
+  shortmat ids;
+  dm_init_short(&ids);
+  ids.window = m.window;
+  if (dm_alloc_short(&ids)) std::abort();
+  for (auto _ : state) {
+    regionList list{};
+    if (cn_find_regions(&m, 1, 1, &list, &ids)) state.SkipWithError("search failed");
+    benchmark::DoNotOptimize(list.count);
+    region_list_empty(&list);
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(side) * side);
+  dm_free_short(&ids);
+  dm_free_data(&m);
+}
+BENCHMARK(BM_FindRegions)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
 
 }  // namespace

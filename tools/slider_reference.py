@@ -234,6 +234,136 @@ t[30:50, 34:46] = -2500
 t = np.round(t + 37.3 * xx - 12.6 * yy + rng.uniform(-40, 40, t.shape)).astype(np.int64)
 put_map("trim", t)
 put_ref("trim", "trim rectangles", [34, 15, 12, 15, 34, 30, 12, 20, 20, 10, 40, 40])
+# 'trimwall S': the map levelled by the least-squares plane of its last 10 rows (the ABS band), then
+# over the poles' window (34, 15, 12, 35) the mean of atan(step / S) of the 10 largest steps to the
+# right or lower neighbour (both inside the window), for a pixel of S counts.
+band = t[60:70].astype(float)
+by, bx = np.mgrid[60:70, 0:80]
+A = np.column_stack([np.ones(band.size), bx.ravel(), by.ravel()])
+cf = np.linalg.lstsq(A, band.ravel(), rcond=None)[0]
+lev = t - np.round(cf[0] + cf[1] * xx + cf[2] * yy)
+win = lev[15:50, 34:46]
+step = np.maximum(np.abs(np.diff(win, axis=1))[:-1, :], np.abs(np.diff(win, axis=0))[:, :-1])
+for s in (1000, 400):
+    top = np.sort(step.ravel())[-10:]
+    put_ref("trim", f"trimwall {s}", [float(np.mean(np.arctan(top / s)))])
+
+# --- Cross slopes of two rails --------------------------------------------------------------------
+# Rails whose rows rise across the rail by slopes that change along it, with holes; rows 5 and 17 of
+# rail A hold only 8 of 20 points (below 75 % of the average width). 'mediandiff A B PIXEL': the
+# angle atan2(median of the row slope differences over the rows both have, PIXEL), numpy's
+# polyfit per row.
+def rail(name, rows, cols, base, growth, sparse=()):
+    yy, xx = np.mgrid[0:rows, 0:cols]
+    z = np.round(700 + (base + growth * yy) * xx + rng.integers(-30, 31, (rows, cols))).astype(np.int64)
+    z[rng.random(z.shape) < 0.04] = NO_DATA
+    for r in sparse:
+        z[r, 8:] = NO_DATA
+    put_map(name, z)
+    return z
+
+
+def row_slopes(z):
+    valid = z < NO_DATA
+    least = np.floor(valid.sum(axis=1)[valid.any(axis=1)].mean() * 0.75 + 0.5)
+    out = []
+    for r in range(z.shape[0]):
+        cols = np.nonzero(valid[r])[0]
+        out.append(np.polyfit(cols, z[r, cols].astype(float), 1)[0] if len(cols) >= max(least, 2) else None)
+    return out
+
+
+rails = {"railA": rail("railA", 30, 20, 3.0, 0.11, sparse=(5, 17)), "railB": rail("railB", 26, 18, 1.0, 0.05),
+         "railC": rail("railC", 25, 22, -2.0, 0.2)}
+for a, b, pixel in [("railA", "railB", 250.0), ("railA", "railC", 40.0), ("railB", "railA", 250.0),
+                    ("railB", "railB", 250.0)]:
+    sa, sb = row_slopes(rails[a]), row_slopes(rails[b])
+    d = [x - y for x, y in zip(sa, sb) if x is not None and y is not None]
+    put_ref(a, f"mediandiff {a} {b} {pixel}", [float(np.arctan2(np.median(d), pixel)), len(d)])
+
+# --- Ogive -----------------------------------------------------------------------------------------
+# A cone z = 500 - 3 r about the window centre, rounded to integers, with a few holes. 'radial':
+# numpy's quadratic least-squares fit of height against radius, c2, c1, c0.
+yy, xx = np.mgrid[0:31, 0:41]
+r = np.hypot(xx - 20.0, yy - 15.0)
+cone = np.floor(500 - 3 * r + 0.5).astype(np.int64)
+cone[rng.random(cone.shape) < 0.03] = NO_DATA
+put_map("cone", cone)
+ok = cone < NO_DATA
+put_ref("cone", "radial fit", list(np.polyfit(r[ok], cone[ok].astype(float), 2)))
+
+# --- Lopoff and trailing-edge distance ------------------------------------------------------------
+# A three-rail slider 40 x 60 (rails in columns 0-11, 14-25, 28-39) whose ABS (rows 10-59) is the
+# plane 1000 + 3x - 2y and whose lopoff bands (rows 0-9) lie 300, 250 and 200 below it with +-40
+# of noise and 5 % holes; 'slider_regions' is its region map (66/72/80 lopoff, 130/136/144 ABS).
+# 'lopoff LOCATION PERCENT': lopoff, angle, centre x, centre y (pixel 100; location 0 the centre
+# rail, 1 both outer rails: then also the left and right lopoffs). 'tedist LOCATION START END':
+# distance, angle (then left and right distances).
+yy, xx = np.mgrid[0:60, 0:40]
+plane = 1000 + 3 * xx - 2 * yy
+codes = np.zeros((60, 40), dtype=np.int64)
+z = np.full((60, 40), NO_DATA, dtype=np.int64)
+for (x0, x1, bit, drop) in [(0, 12, 2, 300), (14, 26, 8, 250), (28, 40, 16, 200)]:
+    codes[:10, x0:x1] = 64 | bit
+    codes[10:, x0:x1] = 128 | bit
+    z[10:, x0:x1] = plane[10:, x0:x1]
+    z[:10, x0:x1] = plane[:10, x0:x1] - drop + rng.integers(-40, 41, (10, x1 - x0))
+holes = (rng.random(z.shape) < 0.05) & (yy < 10)
+z[holes] = NO_DATA
+put_map("slider", z)
+put_map("slider_regions", codes)
+PIXEL = 100.0
+angle = abs(np.arctan2(-2.0, PIXEL))
+
+
+def low_mean(v, percent):
+    sv = np.sort(v)
+    level = sv[max(int(percent / 100 * len(sv)), 1) - 1]
+    return v[v <= level].mean(), level
+
+
+def lopoff_of(code, clip):
+    rr, cc = np.nonzero((codes == code) & (z < NO_DATA))
+    v = (z[rr, cc] - plane[rr, cc]).astype(float)
+    if clip:
+        A = np.column_stack([np.ones(len(rr)), cc, rr])
+        fit = A @ np.linalg.lstsq(A, z[rr, cc].astype(float), rcond=None)[0]
+        res = z[rr, cc] - np.floor(fit + 0.5)
+        r = np.sqrt(np.mean(res ** 2))
+        keep = (res <= int(2 * r)) & (res >= int(-2 * r))
+        rr, cc, v = rr[keep], cc[keep], v[keep]
+    m, level = low_mean(v, 10)
+    return m, level, cc.mean(), rr.mean()
+
+
+m, _, cx, cy = lopoff_of(72, True)
+put_ref("slider", "lopoff 0 10", [m, angle, cx, cy])
+ml, ll, _, _ = lopoff_of(66, False)
+mr, lr, _, _ = lopoff_of(80, False)
+put_ref("slider", "lopoff 1 10", [ml if ll < lr else mr, angle, ml, mr])
+
+
+def vfill(s):
+    out = s.copy()
+    for r in range(1, s.shape[0] - 1):
+        for c in range(1, s.shape[1] - 1):
+            if s[r, c] == NO_DATA and s[r - 1, c] < NO_DATA and s[r + 1, c] < NO_DATA:
+                out[r, c] = int(np.fix((s[r - 1, c] + s[r + 1, c]) / 2))
+    return out
+
+
+def band_distance(bits, start, end):
+    s = vfill(np.where(np.isin(codes, bits), z, NO_DATA))
+    rows = np.nonzero((s < NO_DATA).any(axis=1))[0]
+    top = rows[0]
+    band = s[top + start:top + start + end]
+    d = band - plane[top + start:top + start + end]
+    return d[band < NO_DATA].mean()
+
+
+put_ref("slider", "tedist 5 3 10", [band_distance([136, 72], 3, 10), angle])
+dl, dr = band_distance([130, 66], 3, 10), band_distance([144, 80], 3, 10)
+put_ref("slider", "tedist 1 3 10", [min(dl, dr), -angle, dl, dr])
 
 path = os.path.join("tests", "data", "slider", "slider_reference.txt")
 with open(path, "w") as f:

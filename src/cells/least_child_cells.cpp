@@ -140,8 +140,6 @@ TS_CLASS(AsphereRotVarMatDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELD
 TS_LEAST_MAKE(AsphereRotVarMatDC, MatDC, "D_ASPHERE_ROT_VAR_MAP", "Asphere Rotationally Variant Map")
 TS_CLASS(IsoMatDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_LEAST_FACTORY0("masterModel:"));
 TS_LEAST_MAKE(IsoMatDC, MatDC, "D_ISO", "ISO 10110-5")
-TS_CLASS(RegionMapDC, DataSet, TS_DATASET_DESC, rt::Archivable::yes, TS_FIELDS(), TS_LEAST_FACTORY0("masterModel:"));
-TS_LEAST_MAKE(RegionMapDC, DataSet, "D_REGION_MAP", "Region Map")
 TS_CLASS(DmiTestDC, DataSet, TS_DATASET_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_LEAST_FACTORY2("masterModel:dmiCtrl:linearUnitsConverter:"));
 TS_LEAST_MAKE(DmiTestDC, DataSet, "D_DMI_TEST", "DMI Test")

@@ -44,7 +44,6 @@ TS_LEAST_CHILD_CELL(AsphereJobDC, DataSet);
 TS_LEAST_CHILD_CELL(AsphereAnalysisDC, DataSet);
 TS_LEAST_CHILD_CELL(AsphereRotVarMatDC, MatDC);
 TS_LEAST_CHILD_CELL(IsoMatDC, MatDC);
-TS_LEAST_CHILD_CELL(RegionMapDC, DataSet);
 TS_LEAST_CHILD_CELL(DmiTestDC, DataSet);
 TS_LEAST_CHILD_CELL(EnvironTestDC, DataSet);
 TS_LEAST_CHILD_CELL(MicroLynxDC, DataSet);

@@ -186,6 +186,7 @@ PhSlcCore* PhSlcCore::createParameters() {
   // The material-ratio results, whose parameters the "Bearing Ratio" group shows.
   tp_ = static_cast<Tp1DC*>(TpDC::masterModelUnits(Tp1DC::staticClass(), masterModel(), kHeightUnits, heightCvt_, nullptr));
   tp_->dataSource(this);
+  tp_->client(this);
   auto* bear = rt::make<MnuPC>();
   bear->identSTR("P_BEAR_RATIO")->labelSTR("Bearing Ratio");
   bear->addChild(tp_->getParamCellTree());

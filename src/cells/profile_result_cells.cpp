@@ -46,36 +46,6 @@ Num1DC* new_profile_array_result(rt::Object* model, const char* label, const cha
   return c;
 }
 
-TS_CLASS(TpDC, MnuDC, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS(),
-         TS_OP("getParamCellTree", getParamCellTree), TS_OP("getAttribCellTree", getAttribCellTree),
-         TS_OP("TpReferencePC", TpReferencePC));
-TS_CLASS(Tp1DC, TpDC, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS());
-
-TpDC* TpDC::masterModelUnits(const rt::Class* cls, rt::Object* model, int32_t units, rt::Object* converter,
-                             const char* menuLabel) {
-  auto* c = static_cast<TpDC*>(DataCell::masterModelNew(cls ? cls : staticClass(), model));
-  if (!c) return nullptr;
-  c->labelSTR(menuLabel && *menuLabel ? menuLabel : "Bearing Ratio")->identSTR("D_TP")->menuKey(3);
-  c->params_ = rt::make<MnuPC>();
-  c->params_->identSTR("P_TP")->labelSTR("Bearing Ratio");
-  c->reference_ = SelPC::withEntries("P_TP_REF", "Reference:", {{1, "Zero"}, {0, "Peak"}, {2, "Valley"}, {3, "Mean"}});
-  c->reference_->selectionKey(0);
-  c->params_->addChild(c->reference_);
-  c->attribs_ = rt::make<MnuPC>();
-  c->attribs_->identSTR("A_TP")->labelSTR("Bearing Ratio");
-  (void)units;
-  (void)converter;
-  return c;
-}
-
-void TpDC::terminate() {
-  // The menus belong to the owner's trees once added there; those not added are freed here.
-  for (MnuPC** m : {&params_, &attribs_})
-    if (*m && !(*m)->parent()) (*m)->free();
-  params_ = attribs_ = nullptr;
-  MnuDC::terminate();
-}
-
 TS_CLASS(ProfLenDC, MnuDC, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS());
 ProfLenDC* ProfLenDC::masterModelUnits(const rt::Class* cls, rt::Object* model, int32_t, rt::Object*, int32_t,
                                        rt::Object*, rt::Object* interpolateAttr) {

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "cells/areal_material_ratio.h"
 #include "cells/material_ratio_results.h"
 #include "model/cells/data_cell.h"
 #include "plots/distr_plot_cells.h"
@@ -46,32 +47,6 @@ NumDC* new_result(const rt::Class* cls, rt::Object* model, int32_t units, rt::Ob
 // A profile result reading one array of its source (menu key 3).
 Num1DC* new_profile_array_result(rt::Object* model, const char* label, const char* ident, rt::Sel array,
                                  int32_t units, rt::Object* converter);
-
-// The material-ratio group: its parameter and attribute cells are shown in the owner's menus.
-class TpDC : public MnuDC {
-  TS_OBJECT(TpDC)
- public:
-  TpDC() = default;
-  explicit TpDC(rt::ArchiveInit a) : MnuDC(a) {}
-  static TpDC* masterModelUnits(const rt::Class* cls, rt::Object* model, int32_t units, rt::Object* converter,
-                                const char* menuLabel);
-  MnuPC* getParamCellTree() const { return params_; }
-  MnuPC* getAttribCellTree() const { return attribs_; }
-  // The reference level of the heights: keys 1 "Zero", 0 "Peak", 2 "Valley", 3 "Mean".
-  SelPC* TpReferencePC() const { return reference_; }
-  void terminate() override;
-
- protected:
-  SelPC* reference_ = nullptr;
-  MnuPC* params_ = nullptr;
-  MnuPC* attribs_ = nullptr;
-};
-class Tp1DC : public TpDC {
-  TS_OBJECT(Tp1DC)
- public:
-  Tp1DC() = default;
-  explicit Tp1DC(rt::ArchiveInit a) : TpDC(a) {}
-};
 
 // The profile length over the surface, with the interpolation attribute it reports with.
 class ProfLenDC : public MnuDC {

@@ -78,6 +78,14 @@ struct regionInfo {
   int16_t xmin, ymin, xmax, ymax;  // inclusive bounding box, camera pixels in every stored list
 };
 
+// One row of a region name table: the name, padded with NULs, and the region id it stands for. A
+// table is a run of rows ending with a row whose name is empty.
+struct regionIdent {
+  char name[16];
+  int16_t id;
+};
+static_assert(sizeof(regionIdent) == 18, "a name table row is 18 bytes");
+
 // Owns its block of count records (from the allocation hooks), or null when empty.
 struct regionList {
   int32_t count;

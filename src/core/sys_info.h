@@ -312,6 +312,8 @@ struct sysInfo {
   double wmTuneRate[2];
   int32_t wmMaxBuckets;
   int32_t wmMaxMemory;    // bytes
+  double wmCl;            // the monitor's CL and SS settings, sent at switch-on
+  float wmSs;
   uint8_t ftpsiInvertData;
   int32_t absWaveMeterMode;
   char* absWaveMeterPort;  // owned

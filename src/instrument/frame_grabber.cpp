@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "instrument/acq_manager.h"
+#include "instrument/light_level_control.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ int pl_copy_fb(sysInfo*, fbmat* dest) {
 }
 
 void pl_stop(sysInfo* si) {
+  (void)llc_can_agc_stop(si);
   if (const AcqLibrary* L = acq_library()) L->AcquireStop();
   si->acqRunning = 0;
 }

@@ -13,6 +13,7 @@
 #include "instrument/acq_manager.h"
 #include "instrument/camera_control.h"
 #include "instrument/frame_grabber.h"
+#include "instrument/light_level_control.h"
 
 namespace {
 
@@ -139,6 +140,7 @@ int device_setup_steps(sysInfo* si, uint32_t input, uint32_t mode, int open) {
     return ERR_ACQ_DEVICE_CLOSE;
   }
   if (input != uint32_t(si->openInputDevice)) {
+    if (int e = llc_can_agc_stop(si)) return e;
     L->AcquireStop();
     L->CloseDevice();
     si->openInputMode = si->openInputDevice = 0;
@@ -160,6 +162,7 @@ int device_setup_steps(sysInfo* si, uint32_t input, uint32_t mode, int open) {
       return e ? e : ERR_INVALID_PARAM;
     }
   } else if (mode != uint32_t(si->openInputMode)) {
+    if (int e = llc_can_agc_stop(si)) return e;
     L->AcquireStop();
     int closed = L->CloseDevice();
     si->acqRunning = 0;
@@ -301,7 +304,18 @@ int acq_mgrinit(int cal_file_num, const char* cal_path) {
   return 0;
 }
 
-int pl_set_camera_mode(sysInfo* si, int live) {
+namespace {
+
+// The CAN gain control is held off while the camera changes, and resumed on every path.
+template <typename F>
+int with_agc_held(sysInfo* si, F change) {
+  if (int e = llc_can_agc_holdoff(si, 1)) return e;
+  const int e = change();
+  const int resumed = llc_can_agc_holdoff(si, 0);
+  return e ? e : resumed;
+}
+
+int set_camera_mode(sysInfo* si, int live) {
   const AcqLibrary* L = acq_library();
   // Stopped acquisition is recorded as stopped even when the mode stays the same.
   if (si->acqRunning && L) L->AcquireStop(), si->acqRunning = 0;
@@ -312,8 +326,6 @@ int pl_set_camera_mode(sysInfo* si, int live) {
   (void)pl_update_sysinfo(si, live);
   return 0;
 }
-
-namespace {
 
 int live_on(sysInfo* si) {
   const AcqLibrary* L = acq_library();
@@ -368,7 +380,13 @@ int live_off(sysInfo* si) {
 
 }  // namespace
 
-int pl_set_live(sysInfo* si, int on) { return on ? live_on(si) : live_off(si); }
+int pl_set_camera_mode(sysInfo* si, int live) {
+  return with_agc_held(si, [&] { return set_camera_mode(si, live); });
+}
+
+int pl_set_live(sysInfo* si, int on) {
+  return with_agc_held(si, [&] { return on ? live_on(si) : live_off(si); });
+}
 int fg_set_live(sysInfo* si, int on) { return pl_set_live(si, on); }
 
 int pl_reset_mode(sysInfo* si) {

@@ -8,6 +8,7 @@
 #include "core/hooks.h"
 #include "instrument/board_link.h"
 #include "instrument/board_registers.h"
+#include "instrument/inst_dispatch.h"
 
 namespace {
 
@@ -21,9 +22,39 @@ int clamp_count(const sysInfo* si, int level) {
   return std::clamp(level, int(s->rangeLow), std::max(int(s->rangeLow), int(s->rangeHigh)));
 }
 
+bool can_agc_applies(const sysInfo* si) { return llc_can_ops.agc_applicable && llc_can_ops.agc_applicable(si); }
+
+// The CAN board's write: the ND wheel when the light passes it (nothing without the node, and
+// never behind the gain control's back), else the light-source node; both inverted.
+int can_write_level(sysInfo* si, int count) {
+  const llcCanOps& ops = llc_can_ops;
+  if (inst_has_nd_wheel_llc(si)) {
+    if (!inst_uses_focus_ndw(si)) return 0;
+    if (can_agc_applies(si) && ops.agc_stop)
+      if (int err = ops.agc_stop(si)) return err;
+    return ops.write_ndw ? ops.write_ndw(si, uint16_t(count), 1) : ERR_WRONG_INSTR_BOARD;
+  }
+  return ops.write_led ? ops.write_led(si, uint16_t(count), 1) : ERR_WRONG_INSTR_BOARD;
+}
+
+int can_read_level(sysInfo* si, int32_t* level) {
+  const llcCanOps& ops = llc_can_ops;
+  uint16_t v = 0;
+  int err;
+  if (inst_has_nd_wheel_llc(si)) {
+    if (!inst_uses_focus_ndw(si)) return *level = 0, 0;
+    err = ops.read_ndw ? ops.read_ndw(si, &v, 1) : ERR_WRONG_INSTR_BOARD;
+  } else {
+    err = ops.read_led ? ops.read_led(si, &v, 1) : ERR_WRONG_INSTR_BOARD;
+  }
+  *level = v;
+  return err;
+}
+
 // The board's write of a count; the entry is left alone.
 int write_level(sysInfo* si, int count) {
   switch (si->board_type) {
+    case 8: return can_write_level(si, count);
     case 1:
       if (entry_index(si) != 0) return 0;
       return uz_write_llc(si, count);
@@ -33,11 +64,20 @@ int write_level(sysInfo* si, int count) {
     case 6:
     case 7: return uz_write_llc(si, count);
     case 9: return si->system_type == 21 ? ERR_WRONG_INSTR_BOARD : ERR_WRONG_SYSTEM_TYPE;
-    default: return ERR_WRONG_INSTR_BOARD;  // Tarn (5) and CAN (8) come with their layers
+    default: return ERR_WRONG_INSTR_BOARD;  // Tarn (5) comes with its layer
   }
 }
 
 }  // namespace
+
+llcCanOps llc_can_ops{};
+
+int llc_can_agc_stop(sysInfo* si) {
+  return can_agc_applies(si) && llc_can_ops.agc_stop ? llc_can_ops.agc_stop(si) : 0;
+}
+int llc_can_agc_holdoff(sysInfo* si, int on) {
+  return can_agc_applies(si) && llc_can_ops.agc_holdoff ? llc_can_ops.agc_holdoff(si, on) : 0;
+}
 
 sysCamera* inst_current_camera(sysInfo* si) { return &si->cameras[entry_index(si)]; }
 
@@ -45,7 +85,11 @@ const sysLlcSet* inst_current_llc(const sysInfo* si) {
   return &si->llc[std::min(entry_index(si), 1)];
 }
 
-int inst_has_auto_llc(const sysInfo* si) { return si->auto_llc ? 1 : 0; }
+int inst_has_auto_llc(const sysInfo* si) {
+  // The RQI board, and the CAN interferometers through their gain control.
+  const bool can = si->board_type == 8 && inst_has_nd_wheel_llc(si);
+  return si->auto_llc || si->board_type == 3 || can ? 1 : 0;
+}
 
 int ac_llc_pct_to_count(const sysInfo* si, float percent, int* count) {
   const sysLlcSet* s = inst_current_llc(si);
@@ -83,6 +127,7 @@ int ac_llc_read_level(sysInfo* si, int* level) {
   int err;
   if (si->board_type == 9 && si->system_type != 21) return ERR_WRONG_SYSTEM_TYPE;
   if (uz_board_present(si)) err = uz_read_llc(si, &v);
+  else if (si->board_type == 8) err = can_read_level(si, &v);
   else err = ERR_WRONG_INSTR_BOARD;
   if (err) {
     *level = 0;
@@ -100,6 +145,8 @@ int ac_llc_read_level_and_mode(sysInfo* si, int* level, int* mode) {
     int32_t m = 0;
     if (int err = uz_read_llcMode(si, &m)) return err;
     *mode = m;
+  } else if (can_agc_applies(si) && llc_can_ops.agc_state) {
+    *mode = llc_can_ops.agc_state(si);
   }
   return 0;
 }
@@ -119,6 +166,11 @@ int ac_llc_mode(sysInfo* si, int mode) {
       tb_printf("ac_llc_mode: uz_write_llcMode failed\n");
       return err;
     }
+  } else if (can_agc_applies(si) && inst_uses_focus_ndw(si)) {
+    if (llc_can_ops.agc_stop)
+      if (int err = llc_can_ops.agc_stop(si)) return err;
+    if (mode != 0 && llc_can_ops.agc_start)
+      if (int err = llc_can_ops.agc_start(si, mode)) return err;
   }
   sysCamera* e = inst_current_camera(si);
   e->saved_level = e->light_level;
@@ -158,8 +210,13 @@ int ac_llc_wait(sysInfo* si) {
       if (mode == 1) return ERR_INVALID_PARAM;
       inst_sleep_ms(1000);
       return 0;
-    case 5:
     case 8:
+      if (!inst_has_nd_wheel_llc(si)) {
+        inst_sleep_ms(250);
+        return 0;
+      }
+      return llc_can_ops.wait_ndw ? llc_can_ops.wait_ndw(si) : ERR_WRONG_INSTR_BOARD;
+    case 5:
     case 9: return ERR_WRONG_INSTR_BOARD;
     default: break;
   }

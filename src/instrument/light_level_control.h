@@ -1,8 +1,9 @@
 // Light-level control: one model over the boards' level registers, a level in counts between
 // the entry's smallest and largest count, a percentage scale running the other way (0 percent
 // the largest count, 100 percent the smallest), control modes and a wait until the light has
-// settled. Each answers 0 or an error number unless it says otherwise. The CAN, Tarn and RWX
-// boards' writes belong to their own layers and answer ERR_WRONG_INSTR_BOARD here.
+// settled. Each answers 0 or an error number unless it says otherwise. The CAN board's light
+// goes through the operations its layer installs; the Tarn and RWX boards' writes belong to their
+// own layers and answer ERR_WRONG_INSTR_BOARD here.
 #pragma once
 #include <cstdint>
 
@@ -38,3 +39,25 @@ float ac_llc_pct_step(const sysInfo* si, int coarse);
 // from zero) and percentage of a count.
 int ac_llc_pct_to_count(const sysInfo* si, float percent, int* count);
 int ac_llc_count_to_pct(const sysInfo* si, int count, float* percent);
+
+// The CAN board's light: the ND wheel of the interferometers (a value that attenuates) or the
+// light-source node, with its gain control. Installed by the CAN layer; left unset, the board's
+// writes and reads answer ERR_WRONG_INSTR_BOARD.
+struct llcCanOps {
+  int (*write_ndw)(sysInfo* si, uint16_t level, int invert);
+  int (*read_ndw)(sysInfo* si, uint16_t* level, int invert);
+  int (*write_led)(sysInfo* si, uint16_t level, int invert);
+  int (*read_led)(sysInfo* si, uint16_t* level, int invert);
+  // Until the ND wheel has stopped.
+  int (*wait_ndw)(sysInfo* si);
+  bool (*agc_applicable)(const sysInfo* si);
+  int (*agc_start)(sysInfo* si, int32_t mode);
+  int (*agc_stop)(sysInfo* si);
+  int32_t (*agc_state)(const sysInfo* si);
+  int (*agc_holdoff)(sysInfo* si, int on);
+};
+// The gain control as the frame grabber stops it and holds it off around camera-mode and live
+// video changes: 0 where it does not apply or is not installed.
+int llc_can_agc_stop(sysInfo* si);
+int llc_can_agc_holdoff(sysInfo* si, int on);
+extern llcCanOps llc_can_ops;

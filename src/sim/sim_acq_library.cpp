@@ -74,6 +74,7 @@ struct Library {
   bool init_fails = false;
   bool mega = false;        // a 1024 x 1024 mode first (benchmarks)
   bool cache = false;       // render once and copy afterwards (measures the copy path alone)
+  bool lose_live = false;   // every live frame is missed
   std::vector<uint16_t> cached;
   int cached_w = 0, cached_h = 0;
   std::vector<std::vector<uint8_t>> graphics;
@@ -254,6 +255,7 @@ SIM_EXPORT int ReadDevice(void* request) {
   if (r->command == kAcqContinuous) {
     live = l.command == kAcqContinuous;
     if (l.command == 0) return fail(l, kErrTimedOut);
+    if (live && l.lose_live) return fail(l, kErrMissedFrame);
     frame = l.command == kAcqContinuous ? l.live_frame++ : l.grab_count - 1;
     if (l.command == kAcqContinuous) l.clock.advance(1 / m->rate);
   } else if (r->command == kAcqReadFrame) {
@@ -463,7 +465,7 @@ SIM_EXPORT SimClock* SimAcqClock() { return &lib().clock; }
 // "lost_frame", "timeout_frame", "never_frame" (a grab frame number, -1 = none), "lost_repeats"
 // (how many grabs in a row lose lost_frame, 1 unless set), "live_frame" (the number of the next
 // live frame, which decides its noise), "last_error"
-// (the code GetLastAcqError answers next), "mega" (a 1024 x 1024 mode in slot 0, at the next
+// (the code GetLastAcqError answers next), "lose_live" (0/1: every live frame is missed), "mega" (a 1024 x 1024 mode in slot 0, at the next
 // initialisation), "cache" (frames rendered once, then copied), "reset".
 SIM_EXPORT int SimAcqControl(const char* knob, double value) {
   Library& l = lib();
@@ -483,9 +485,10 @@ SIM_EXPORT int SimAcqControl(const char* knob, double value) {
   else if (k == "display_width") l.display_w = int(value);
   else if (k == "display_height") l.display_h = int(value);
   else if (k == "onboard_proc") l.onboard_proc = int(value);
+  else if (k == "lose_live") l.lose_live = value != 0;
   else if (k == "reset") {
     l.world = SimWorld{};
-    l.secondary = l.init_fails = l.mega = l.cache = false;
+    l.secondary = l.init_fails = l.mega = l.cache = l.lose_live = false;
     l.display_type = l.display_w = l.display_h = l.onboard_proc = 0;
     l.x_scale = l.y_scale = 1;
     l.lost_frame = l.timeout_frame = l.never_frame = -1;

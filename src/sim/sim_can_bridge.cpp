@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "instrument/can/can_library.h"
+#include "sim/sim_world.h"
 
 #define SIM_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -70,6 +71,11 @@ struct Library {
   bool homing = false, home_fault = false;
   int dd_speed_reads = 1;
   int dd_reads[128] = {};
+  // The world the PZT ramp nodes (62, 52) play their ramps into, on its clock; a started ramp
+  // plays until ramp_end.
+  SimWorld* world = nullptr;
+  SimClock* clock = nullptr;
+  double ramp_end[128] = {};
   void send_pdo_locked(uint32_t cob, std::initializer_list<uint8_t> data);
   std::deque<canPdoMsg> inbox;
   CanPdoCallback pdo_cb = nullptr;
@@ -135,8 +141,42 @@ uint32_t get(const Node& n, uint16_t index, uint8_t sub) {
   return v;
 }
 
+bool pzt_node(uint8_t node) { return node == 62 || node == 52; }
+
+float get_float(const Node& n, uint16_t index, uint8_t sub) {
+  const uint32_t bits = get(n, index, sub);
+  float f;
+  std::memcpy(&f, &bits, 4);
+  return f;
+}
+
+// A PZT node starts its selected slot: the slot's points at its sample rate, the camera
+// triggered after the slot's trigger frames of the bridge's sync generator, the PZT moved by the
+// points times segment 1's gain over the node's full scale.
+void start_pzt_ramp(Library& l, uint8_t node) {
+  Node& n = l.nodes[node];
+  const uint8_t slot = uint8_t(get(n, 0x2001, 0));
+  const uint16_t index = uint16_t(0x2003 + slot);
+  auto data = n.objects.find(key(index, 5));
+  const double rate = get_float(n, index, 4);
+  if (data == n.objects.end() || data->second.size() < 2 || !(rate > 0)) return;
+  std::vector<uint16_t> points(data->second.size() / 2);
+  std::memcpy(points.data(), data->second.data(), points.size() * 2);
+  const double sync = get_float(l.nodes[127], 0x2030, 0);
+  const double frames = get(n, index, 2);
+  const double now = l.clock ? l.clock->now() : 0;
+  l.ramp_end[node] = now + double(points.size()) / rate;
+  if (!l.world) return;
+  l.world->ramp = {points, now, rate, double(points[0]), true, sync > 0 ? frames * rate / sync : 0};
+  l.world->pzt_gain = get(n, index, 6) / 16383.0;
+}
+
 // What a node's state makes of an object just before it is read.
 void model_read(Library& l, uint8_t node, uint16_t index) {
+  if (pzt_node(node) && index == 0x2000) {
+    const bool playing = l.clock && l.clock->now() < l.ramp_end[node];
+    put(l.nodes[node], 0x2000, 0, playing ? 1 : 0, 1);
+  }
   if (!motor_node(node)) return;
   Node& n = l.nodes[node];
   if (index == 0x2021 && node == 64 && l.homing) {
@@ -153,7 +193,12 @@ void model_read(Library& l, uint8_t node, uint16_t index) {
 }
 
 // What a write does to a node.
-void model_write(Library& l, uint8_t node, uint16_t index, uint32_t value) {
+void model_write(Library& l, uint8_t node, uint16_t index, uint8_t sub, uint32_t value) {
+  if (pzt_node(node)) {
+    if (index >= 0x2003 && index <= 0x2006 && sub == 5) put(l.nodes[node], index, 1, 1, 1);  // slot valid
+    if (index == 0x2000 && value == 1) start_pzt_ramp(l, node);
+    return;
+  }
   if (!motor_node(node)) return;
   Node& n = l.nodes[node];
   if (index == 0x2020 && node == 64 && value == 3) l.homing = true, l.home_reads = 0;
@@ -162,7 +207,9 @@ void model_write(Library& l, uint8_t node, uint16_t index, uint32_t value) {
   // The encoded zoom (when the scenario fits it) arrives where it was sent.
   if (index == 0x607A && node == 64) put(n, 0x6064, 0, value, 4);
   if (index == 0x2028 && node == 64) {
-    // The wheel turns to its new attenuation and reports its stop.
+    // The wheel turns to its new attenuation (its raw value the complement of the program's,
+    // which rises as the wheel darkens) and reports its stop; the light follows.
+    if (l.world) l.world->set_light(double(value & 0xFFFF) / 65535.0, l.clock ? l.clock->now() : 0);
     l.send_pdo_locked(0x2C0, {0x02});
     l.send_pdo_locked(0x2C0, {0x00});
   }
@@ -369,7 +416,7 @@ SIM_EXPORT int32_t CAN_SDOWrite(uint8_t node, uint16_t index, uint8_t sub, const
     uint32_t v = 0;
     std::memcpy(&v, b, std::min<uint32_t>(size, 4));
     l.note("sdo %d %04X/%d %u bytes = %u\n", node, index, sub, size, v);
-    model_write(l, node, index, v);
+    model_write(l, node, index, sub, v);
     st->size = size, st->result = 1;
     return kCanOk;
   });
@@ -427,6 +474,8 @@ SIM_EXPORT void SimCanReset() {
   l.resets_until_clear = 0, l.bridge_error = 0;
   l.home_polls = 2, l.home_reads = 0, l.homing = false, l.home_fault = false, l.dd_speed_reads = 1;
   for (int& r : l.dd_reads) r = 0;
+  for (double& t : l.ramp_end) t = 0;
+  l.world = nullptr, l.clock = nullptr;
   for (Node& n : l.nodes) n = Node{};
   l.aborts.clear(), l.short_sizes.clear(), l.forced.clear(), l.registered.clear(), l.inbox.clear();
   l.pdo_cb = nullptr, l.emcy_cb = nullptr;
@@ -553,4 +602,11 @@ SIM_EXPORT void SimCanSetHoming(int polls, int fault) {
 SIM_EXPORT void SimCanSetDiskSpeedReads(int reads) {
   std::lock_guard<std::mutex> g(lib().lock);
   lib().dd_speed_reads = reads;
+}
+
+// The world and clock the PZT nodes play into (another simulator's, so that the camera sees the
+// ramp); null: none.
+SIM_EXPORT void SimCanAttachWorld(SimWorld* world, SimClock* clock) {
+  std::lock_guard<std::mutex> g(lib().lock);
+  lib().world = world, lib().clock = clock;
 }

@@ -15,6 +15,7 @@
 #include "analysis/texture/spectra/fft2d.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
+#include "core/system/parallel_bands.h"
 #include "core/test_maps.h"
 
 namespace {
@@ -294,6 +295,40 @@ TEST(GaussFilter, TransmitsHalfAtTheCutoffAlongRows) {
   DataMap m(W(0, 0, w, h), v);
   ASSERT_EQ(mt_filter_gauss(m.p(), 1.0, lc, 0, 0, 0, GAUSS_LOW_PASS, GAUSS_PLAIN, 1, 0), 0);
   for (int x = 150; x < 250; ++x) EXPECT_NEAR(m.buf[size_t(6) * w + x], 0.5 * v[x], 3) << x;
+}
+
+// Columns are filtered a block at a time: a width that is no multiple of the block still gets
+// each column's own half transmission.
+TEST(GaussFilter, TransmitsHalfAtTheCutoffDownColumns) {
+  const int w = 21, h = 400;
+  const double lc = 0.05, l = 50;
+  std::vector<int32_t> v(size_t(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) v[size_t(y) * w + x] = int32_t(std::lround((5000 + 250 * x) * std::sin(2 * M_PI * y / l)));
+  DataMap m(W(0, 0, w, h), v);
+  ASSERT_EQ(mt_filter_gauss(m.p(), 1.0, lc, 0, 0, 0, GAUSS_LOW_PASS, GAUSS_PLAIN, 1, 0), 0);
+  for (int x = 0; x < w; ++x)
+    for (int y = 150; y < 250; ++y) EXPECT_NEAR(m.buf[size_t(y) * w + x], 0.5 * v[size_t(y) * w + x], 3) << x << "," << y;
+}
+
+// The rows and column blocks run on the shared workers: any number of threads gives the same map.
+TEST(GaussFilter, ThreadCountLeavesTheResultAlone) {
+  const int w = 70, h = 53;
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int32_t> noise(-3000, 3000);
+  std::vector<int32_t> v(size_t(w) * h);
+  for (size_t k = 0; k < v.size(); ++k) v[k] = k % 37 == 3 ? kNoData : noise(rng);
+  std::vector<int32_t> first;
+  for (int threads : {1, 3, 8}) {
+    u_set_parallel_threads(threads);
+    DataMap m(W(0, 0, w, h), v);
+    ASSERT_EQ(mt_filter_gauss(m.p(), 1.0, 0.012, 0, 0, kRobustBeaton, GAUSS_LOW_PASS, GAUSS_ROBUST, 1, 0), 0);
+    if (first.empty())
+      first = m.buf;
+    else
+      EXPECT_EQ(m.buf, first) << threads << " threads";
+  }
+  u_set_parallel_threads(0);
 }
 
 TEST(GaussFilter, PlanesPassAndHoles) {

@@ -454,7 +454,7 @@ TEST_F(PoleTipCells, WallAngleCellReportsTheSyntheticWalls) {
   EXPECT_EQ(userAbortFlag, 0);
 
   // A map too narrow for the slope window: the library error, the data not valid.
-  TestMap narrow(8, 40, [](int x, int y) { return x * 374 - y * 126 + (x * 7 + y * 13) % 50; });
+  TestMap narrow(8, 40, [](int x, int y) { return x * 374 - y * 126 + (x * 71 + y * 13) % 500; });
   parent->map_ = &narrow.m;
   c->depthParam()->number(6000e-9);
   c->process();

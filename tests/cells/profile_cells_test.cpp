@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -430,7 +431,10 @@ TEST_F(ProfileCells, PeakValleyResultsMaterialRatioAndProbability) {
   EXPECT_NEAR(height_at(25), -250, 15);
   // Heights about the mean: the middle of the ramp is level 0.
   auto* tpMenu = static_cast<ParamCell*>(c->cell("P_BEAR_RATIO")->children()->at(0));
-  auto* reference = static_cast<SelPC*>(tpMenu->children()->at(0));
+  SelPC* reference = nullptr;
+  for (uint32_t i = 0; i < tpMenu->children()->size(); ++i)
+    if (auto* k = static_cast<ParamCell*>(tpMenu->children()->at(int(i))); !std::strcmp(k->identSTR(), "P_TP_REFERENCE"))
+      reference = static_cast<SelPC*>(k);
   ASSERT_NE(reference, nullptr);
   reference->selectionKey(3);
   c->calcAfcInfo();

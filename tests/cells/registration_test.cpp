@@ -14,7 +14,8 @@ TEST(CellsRegistration, EveryClassResolvesByName) {
                            "ImageContrMatDC", "FrMatDC", "InterfHw", "SlcPlotDC", "PolarPlotDC", "Tp1DC", "IyMatDC",
                            "IyTstMatDC", "IySlcDC", "IyPsdMatDC", "IyPsdSlcDC", "SynthFrMatDC", "FcCircleDC",
                            "PoleTipRecMat3DC", "MRPoleTipRecMat3DC", "PoleTipRecMat2DC", "MRPoleTipRecMat2DC",
-                           "PoleTipEtchMatDC", "MRPoleTipEtchMatDC", "WallAngMatDC"})
+                           "PoleTipEtchMatDC", "MRPoleTipEtchMatDC", "WallAngMatDC", "TrimPtrMatDC",
+                           "TrimPolesAllMatDC", "TrimPoleMatDC"})
     ASSERT_NE(rt::class_named(name), nullptr) << name;
   EXPECT_TRUE(rt::class_named("PhMatDC")->isSubclassOf(rt::class_named("MatDC")));
   EXPECT_TRUE(rt::class_named("MatDC")->isSubclassOf(rt::class_named("DataSet")));

@@ -1006,7 +1006,7 @@ TEST_F(TestMap, FollowsItsApplicationAndControlsAndLetsGoWhenFreed) {
        1},
       {"another aspect of a watched cell", [&] { cell->updateBecause(at<SelPC>("P_TRIM_MODE"), rt::sel<"dataStale:">); }, 0},
       {"a watched cell", [&] { at<NumPC>("P_SPIKE_HT")->number(5); }, 1},
-      {"a cell nobody watches", [&] { at<SelPC>("P_BEAR_RATIO/P_TP/P_TP_REF")->selectionKey(1); }, 0},
+      {"a cell nobody watches", [&] { at<NumPC>("P_BEAR_RATIO/P_TP/P_TP2_PCT")->number(40); }, 0},
   };
   for (const Case& k : cases) {
     at<SelPC>("P_SUBTRACT")->selectionKey(0);

@@ -139,6 +139,18 @@ TEST(CurvePeaks, MainPeakAndItsExtent) {
   EXPECT_NEAR(hi, 26, 1);
   Curve zero(std::vector<float>(10, 0.0f));
   EXPECT_EQ(sm_peak_extent(&zero.c, 4, 2.0, &lo, &hi), ERR_ALL_BAD_DATA);
+
+  // A broad triangle (rising over 10 .. 60, falling to 90) with its steepest rise low on the flank:
+  // nothing falls below it, so the crossing is the one above, at the top, and not the empty start.
+  std::vector<float> tri(100, 0.0f);
+  for (int i = 10; i <= 60; ++i) tri[size_t(i)] = float(i - 10) * (i == 15 ? 1.5f : 1.0f);
+  for (int i = 61; i < 90; ++i) tri[size_t(i)] = 50.0f * float(90 - i) / 30.0f;
+  Curve t(tri), ts;
+  ASSERT_EQ(sm_profile_smooth(&t.c, &ts.c, 9), 0);
+  int32_t k = -1;
+  sm_slope_zero_crossing(&ts.c, &k);
+  EXPECT_NEAR(k, 60, 3);
+  ASSERT_EQ(sm_peak_extent(&t.c, k, 2.0, &lo, &hi), 0);
 }
 
 TEST(CurvePeaks, FlatTopsShortCurvesAndNonPositivePeaks) {

@@ -90,10 +90,36 @@ TEST(ModePlane, BinCountsAndDegenerateMaps) {
   EXPECT_EQ(fi_plane_by_mode(&m, nullptr, &p, 12), 0);
   windowInfo beyond = W(0, 0, 41, 30);
   EXPECT_EQ(fi_plane_by_mode(&m, &beyond, &p, 500), ERR_IMPROPER_WINDOW);
-  // A perfect plane of whole-unit slopes: each slope map holds a single value.
+  // A perfect plane of whole-unit slopes: each slope map holds a single value, which is the slope.
   for (int y = 0; y < 30; ++y)
     for (int x = 0; x < 40; ++x) m.at(x, y) = 2 * x + 5 * y;
+  ASSERT_EQ(fi_plane_by_mode(&m, nullptr, &p, 500), 0);
+  EXPECT_EQ(p.x_coef, 2);
+  EXPECT_EQ(p.y_coef, 5);
+  EXPECT_NEAR(p.offset, 2 * p.center_x + 5 * p.center_y, 1e-9);  // the plane through the data
+  // No valid point at all.
+  m.fill(kNoData);
   EXPECT_EQ(fi_plane_by_mode(&m, nullptr, &p, 500), ERR_ALL_BAD_DATA);
+}
+
+TEST(ModePlane, LowNoisePlanesKeepTheirTilt) {
+  // Slopes of few whole units: the histograms are held to bins of at least one unit, where a finer
+  // range would leave empty bins between the levels. The 3-point slopes are rounded to whole
+  // units, which moves the mode by up to half a unit.
+  struct Case {
+    double noise, sx, sy;
+  };
+  for (const Case& k : {Case{0, 37.3, -12.6}, Case{2, 3.3, -12.6}, Case{10, 0.3, 7.8}, Case{80, 37.3, -12.6}}) {
+    for (int32_t bins : {500, 1000}) {
+      SCOPED_TRACE(testing::Message() << k.noise << " " << k.sx << " " << bins);
+      Map m(W(0, 0, 80, 70));
+      stepped_plane(m, k.sx, k.sy, 100, 0, k.noise);
+      surfInfo p{};
+      ASSERT_EQ(fi_plane_by_mode(&m, nullptr, &p, bins), 0);
+      EXPECT_NEAR(p.x_coef, k.sx, 0.5);
+      EXPECT_NEAR(p.y_coef, k.sy, 0.5);
+    }
+  }
 }
 
 }  // namespace

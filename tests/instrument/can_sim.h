@@ -16,6 +16,7 @@
 #include "instrument/board_link.h"
 #include "instrument/can/can_bridge.h"
 #include "instrument/can/can_events.h"
+#include "sim/sim_world.h"
 
 namespace can_sim {
 inline std::atomic<int> g_sleeps{0};
@@ -46,6 +47,7 @@ struct SimCan {
   void (*clear_log)() = nullptr;
   void (*set_homing)(int, int) = nullptr;
   void (*set_disk_speed_reads)(int) = nullptr;
+  void (*attach_world)(SimWorld*, SimClock*) = nullptr;  // what the PZT nodes play into
 
   void (*saved_sleep)(int32_t) = inst_sleep_ms;
   tb_flush_events_fn saved_flush = tb_flush_events;
@@ -67,6 +69,7 @@ struct SimCan {
     sym(send_pdos, "SimCanSendPdos"), sym(send_emcy, "SimCanSendEmcy"), sym(wait_delivered, "SimCanWaitDelivered");
     sym(log, "SimCanLog"), sym(clear_log, "SimCanClearLog");
     sym(set_homing, "SimCanSetHoming"), sym(set_disk_speed_reads, "SimCanSetDiskSpeedReads");
+    sym(attach_world, "SimCanAttachWorld");
     reset();
     set_bridge(kMac, kIp, 1, 1);
     can_sim::g_sleeps = 0, can_sim::g_slept_ms = 0;

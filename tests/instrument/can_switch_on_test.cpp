@@ -286,3 +286,93 @@ TEST(CanBrushMotor, MovesAndTheirRefusals) {
 }
 
 }  // namespace
+
+#include "instrument/phase_acquisition/ext_ramp_grab.h"
+
+namespace {
+
+// A wave monitor that records what the switch-on and the sleep mode ask of it.
+struct ScriptedMonitor {
+  static inline std::string calls;
+  static inline uint32_t laser_word = 0;
+  static inline int laser_error = 0;
+  static int note(const std::string& s) { return calls += s + "\n", 0; }
+  static constexpr WaveMonitorOps kOps = [] {
+    WaveMonitorOps o{};
+    o.reopen_link = [](sysInfo*) { return note("reopen"); };
+    o.flush_input = [](sysInfo*) { return note("flush"); };
+    o.get_status = [](sysInfo*, wmStatus* s) { return s->flags = laser_word, note("status"); };
+    o.get_laser_status = [](sysInfo*, uint32_t* s) { return *s = laser_word, note("laser?"); };
+    o.set_laser = [](sysInfo*, int on) { return note(on ? "laser on" : "laser off"); };
+    o.set_laser_with_wait = [](sysInfo*, int on) {
+      note(on ? "laser on, wait" : "laser off, wait");
+      return laser_error;
+    };
+    o.set_cl = [](sysInfo*, double v) { return note("CL " + std::to_string(v)); };
+    o.set_ss = [](sysInfo*, float v) { return note("SS " + std::to_string(v)); };
+    o.read_cal_info = [](sysInfo*) { return note("cal"); };
+    o.print_cal = [](sysInfo*) { return note("print cal"); };
+    o.init_ramp_info = [](sysInfo*) { return note("ramp info"); };
+    return o;
+  }();
+  ScriptedMonitor() {
+    calls.clear(), laser_word = 0, laser_error = 0;
+    ac_wm_set_ops(&kOps);
+  }
+  ~ScriptedMonitor() { ac_wm_set_ops(nullptr); }
+};
+
+TEST(CanSwitchOn, WaveMonitorSystemsBringTheMonitorUp) {
+  struct Case {
+    int system_type;
+    uint32_t laser_word;
+    const char* calls;
+  } cases[] = {
+      {30, 0, "reopen\nflush\nstatus\nlaser on, wait\nCL 2.500000\ncal\nprint cal\nramp info\n"},
+      {30, 0x8000, "reopen\nflush\nstatus\nCL 2.500000\ncal\nprint cal\nramp info\n"},
+      {32, 0, "reopen\nflush\nlaser?\nlaser on, wait\nSS 0.750000\n"},
+      {33, 0x8000, "reopen\nflush\nlaser?\nSS 0.750000\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.system_type);
+    ScriptedMonitor wm;
+    ScriptedMonitor::laser_word = c.laser_word;
+    Instrument inst(23);
+    inst.si->system_type = c.system_type;
+    inst.si->wmCl = 2.5, inst.si->wmSs = 0.75f;
+    CapturePrintf log;
+    ASSERT_EQ(0, can_inst_on(inst.si.get())) << log.text();
+    EXPECT_EQ(c.calls, ScriptedMonitor::calls);
+  }
+  // Without the monitor's layer the switch-on stops there.
+  Instrument inst(23);
+  inst.si->system_type = 30;
+  EXPECT_EQ(ERR_WRONG_SYSTEM_TYPE, can_inst_on(inst.si.get()));
+}
+
+TEST(CanSleepMode, WaveMonitorLaserGoesOffAndComesBack) {
+  ScriptedMonitor wm;
+  Instrument inst(23);
+  sysInfo* si = inst.si.get();
+  si->system_type = 32;
+  ASSERT_EQ(0, can_inst_on(si));
+  si->sleepTimeout = 3600;
+  ASSERT_EQ(0, can_start_sleep_mode(si));
+  // A laser that will not go off keeps the instrument awake, the laser switched on again.
+  ScriptedMonitor::calls.clear();
+  ScriptedMonitor::laser_error = ERR_HW_FAIL;
+  CapturePrintf log;
+  EXPECT_EQ(ERR_HW_FAIL, can_enter_sleep_mode(si));
+  EXPECT_NE(std::string::npos, log.text().find("can_enter_sleep_mode: wm_set_laser_with_wait failed: ERR_HW_FAIL\n"));
+  EXPECT_EQ("laser off, wait\nlaser on\n", ScriptedMonitor::calls);
+  EXPECT_FALSE(can_is_asleep());
+  ScriptedMonitor::calls.clear();
+  ScriptedMonitor::laser_error = 0;
+  ASSERT_EQ(0, can_enter_sleep_mode(si));
+  EXPECT_TRUE(can_is_asleep());
+  ASSERT_EQ(0, can_exit_sleep_mode(si));
+  EXPECT_EQ("laser off, wait\nlaser on, wait\n", ScriptedMonitor::calls);
+  EXPECT_TRUE(can_stop_sleep_mode());
+}
+
+}  // namespace

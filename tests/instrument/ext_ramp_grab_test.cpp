@@ -61,7 +61,9 @@ int awm(sysInfo*) { return ++g.calls, 0; }
 int awm_result(sysInfo*, awmResults* r) { return ++g.calls, *r = awmResults{{1, 2, 3, 4, 5, 6, 7}}, 0; }
 int trigger(sysInfo*, int) { return ++g.calls, 0; }
 const WaveMonitorOps kScripted{settings, ready, start, start2, flush, abort_ramp, status, check, ramp_check,
-                               query, available, read_status, fg_start, awm, awm_result, trigger};
+                               query, available, read_status, fg_start, awm, awm_result, trigger,
+                               // the switch-on's and sleep mode's operations are not asked here
+                               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 struct Scripted {
   Scripted() {

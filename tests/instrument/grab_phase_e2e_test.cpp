@@ -93,42 +93,15 @@ TEST(GrabPhaseE2E, FiveBucketAlgorithmGivesTheSurfacePhase) {
 
 }  // namespace
 
-#include "core/phase/phase_connect.h"
 #include "instrument/phase_acquisition/phase_acquire.h"
 #include "phase_rig.h"
+#include "surface_check.h"
 
 namespace {
 
-// Least-squares plane a + b x + c y through the valid points, subtracted; answers the residuals.
-std::vector<double> without_plane(const std::vector<double>& v, const std::vector<int>& xs, const std::vector<int>& ys) {
-  double m[3][4] = {};
-  for (size_t i = 0; i < v.size(); ++i) {
-    const double r[3] = {1, double(xs[i]), double(ys[i])};
-    for (int a = 0; a < 3; ++a) {
-      for (int b = 0; b < 3; ++b) m[a][b] += r[a] * r[b];
-      m[a][3] += r[a] * v[i];
-    }
-  }
-  for (int p = 0; p < 3; ++p)
-    for (int a = 0; a < 3; ++a)
-      if (a != p) {
-        const double f = m[a][p] / m[p][p];
-        for (int b = p; b < 4; ++b) m[a][b] -= f * m[p][b];
-      }
-  std::vector<double> out(v.size());
-  for (size_t i = 0; i < v.size(); ++i)
-    out[i] = v[i] - (m[0][3] / m[0][0] + m[1][3] / m[1][1] * xs[i] + m[2][3] / m[2][2] * ys[i]);
-  return out;
-}
-
 // The loop closed at library level: a known surface under the simulated VKTR profiler, ac_acquire
 // with the ramp the board plays, the program's bucket algorithm, phase connection and scaling
-// give back the surface's height. The wrapped phase is the world's with each algorithm's constant
-// offset (0 for 5 buckets, 45 degrees for 11, 180 for 7 and 13, less the reference phase of the
-// first frame). The floor: half a phase count, the intensity quantisation (half a count of each
-// bucket against the modulation B, amplified by the algorithm's coefficient sum, at most 4 here),
-// and the ramp's own sampling (a frame starts on a whole point of the drive's rise, so each end of
-// a step may be off by one of the per_frame points of a step).
+// give back the surface's height (the checks and their floor: surface_check.h).
 TEST(PhaseAcquireE2E, KnownSurfaceBackThroughFramesPhaseAndHeight) {
   CapturePrintf cap;
   PhaseRig rig;
@@ -136,21 +109,11 @@ TEST(PhaseAcquireE2E, KnownSurfaceBackThroughFramesPhaseAndHeight) {
   SimWorld& w = rig.world;
   w.tilt_x = 2e-5;
   w.tilt_y = -1.5e-5;
-  struct Case {
-    int buckets, slot;
-    double offset;  // radians
-  } cases[] = {{5, 0, 0}, {7, 0, kPi}, {11, 0, kPi / 4}, {13, 0, kPi},
-               {5, 1, 0}, {7, 1, kPi}, {11, 1, kPi / 4}, {13, 1, kPi}};
-  for (const Case& c : cases) {
+  for (const SurfaceCase& c : kSurfaceCases) {
     SCOPED_TRACE(std::to_string(c.buckets) + " buckets, mode slot " + std::to_string(c.slot));
     cap.clear();
     ASSERT_EQ(rig.use_mode(c.slot), 0) << cap.text();
-    const bool eight = c.slot == 1;
-    w.radius = eight ? 0.15 : 0.6;  // the 8-bit mode's smaller window sees as many fringes
-    w.a = eight ? 100 : 1500;
-    w.b = eight ? 80 : 1000;
-    const int width = rig.si->acqWidth, height = rig.si->acqHeight;
-    const windowInfo win = eight ? windowInfo{48, 32, 200, 160} : windowInfo{96, 64, 400, 320};
+    set_surface_for_mode(w, c.slot);
     acParms p{};
     p.n_buckets = c.buckets;
     p.ramp_gain = p.ramp_gain_dflt = 2048;
@@ -159,63 +122,9 @@ TEST(PhaseAcquireE2E, KnownSurfaceBackThroughFramesPhaseAndHeight) {
     const int8_t live = rig.si->acqRunning;
     fbmat fb;
     dm_init_fbmat(&fb);
-    ASSERT_EQ(ac_acquire(rig.si, &p, &win, &fb, nullptr), 0) << cap.text();
+    ASSERT_EQ(ac_acquire(rig.si, &p, &surface_window(c.slot), &fb, nullptr), 0) << cap.text();
     EXPECT_EQ(rig.si->acqRunning, live);
-    EXPECT_EQ(fb.elem_size, eight ? 1 : 2);
-    EXPECT_EQ(fb.elem_res, eight ? 8 : 12);
-    const rampInfo& ramp = rig.si->rampTable[rig.si->rampIndex];
-    EXPECT_EQ(ramp.hdr.nBuckets, c.buckets);
-
-    datamat phase, conn;
-    dm_init_data(&phase);
-    dm_init_data(&conn);
-    phase.window = conn.window = fb.stored;
-    ASSERT_EQ(dm_alloc_data(&phase), 0);
-    ASSERT_EQ(dm_alloc_data(&conn), 0);
-    ASSERT_EQ(ac_phase_fb(&fb, &phase, nullptr, 1, 0), 0);
-
-    // The floor.
-    const double clk = ramp.hdr.sampleClkFreq * 1000.0, per_frame = clk / ramp.hdr.cameraRate;
-    const double step = c.buckets >= 11 ? kPi / 4 : kPi / 2;
-    const double modulation = w.b * w.light * w.gain * w.exposure;
-    const double floor_rad = 0.5 * 2 * kPi / 4096 + 4 * 0.5 / modulation + 2 * step / per_frame;
-    const double first = w.ramp.t0 + w.ramp.trig_start / w.ramp.clock_hz;
-    const double offset = c.offset - w.reference_phase_at(first);
-
-    std::vector<double> got, want;
-    std::vector<int> xs, ys;
-    double worst = 0;
-    const windowInfo& st = fb.stored;
-    for (int r = 0; r < st.height; ++r)
-      for (int col = 0; col < st.width; ++col) {
-        const int32_t v = phase.matrix[r * st.width + col];
-        ASSERT_NE(v, kNoData) << col << "," << r;
-        const double truth = w.surface_phase(st.x + col, st.y + r, width, height);
-        worst = std::max(worst, std::fabs(wrap(v * 2 * kPi / 4096 - truth - offset)));
-      }
-    EXPECT_LT(worst, floor_rad);
-    ASSERT_EQ(cn_fconn_keep_center(&phase, &conn, 0), 0) << cap.text();
-    for (int r = 0; r < st.height; ++r)
-      for (int col = 0; col < st.width; ++col) {
-        const int32_t v = conn.matrix[r * st.width + col];
-        ASSERT_NE(v, kNoData);
-        got.push_back(v * 0.5 * w.wavelength / 4096);
-        want.push_back(w.surface_phase(st.x + col, st.y + r, width, height) * w.wavelength / (4 * kPi));
-        xs.push_back(col);
-        ys.push_back(r);
-      }
-    const std::vector<double> g = without_plane(got, xs, ys), h = without_plane(want, xs, ys);
-    double worst_h = 0, span = 0;
-    for (size_t i = 0; i < g.size(); ++i) {
-      worst_h = std::max(worst_h, std::fabs(g[i] - h[i]));
-      span = std::max(span, std::fabs(h[i]));
-    }
-    EXPECT_GT(span, w.wavelength);  // several fringes of sphere were connected
-    EXPECT_LT(worst_h, 2 * floor_rad * w.wavelength / (4 * kPi));
-    RecordProperty("worst_rad_" + std::to_string(c.buckets) + "_" + std::to_string(c.slot),
-                   std::to_string(worst) + " of " + std::to_string(floor_rad) + ", height (nm) " + std::to_string(worst_h * 1e9));
-    dm_free_data(&phase);
-    dm_free_data(&conn);
+    expect_surface_back(*rig.si, w, fb, c);
     dm_free_fbmat(&fb);
   }
 }

@@ -42,6 +42,11 @@
 #include "toolkit/layers/graphic_layer.h"
 #include "toolkit/platform/gp_palette.h"
 #include "cells/profile_cell.h"
+#include "cells/region_cells.h"
+#include "cells/region_map_info.h"
+#include "core/hooks.h"
+#include "toolkit/display/cursor.h"
+#include "toolkit/events/timer.h"
 #include "views/plots/fc_circle_vw.h"
 #include "views/plots/fc_cntrl_pnl.h"
 #include "views/plots/fc_ovrly_vw.h"
@@ -362,34 +367,60 @@ TEST_F(FilledPlot, LayoutReducesMagnifiesAndCentres) {
 }
 
 TEST(FilledPlotPoints, ConversionsFollowTheIntegerRules) {
-  const PT o = pt_make(100, 30);
+  const FcPoint o{100, 30};
   struct Row {
     const char* what;
     FcPlacement at;
     PT in;
     PT world, data;
   } const rows[] = {
-      {"one to one, zoomed", {pt_make(10, 20), o, 1, 1, 1}, pt_make(103, 34), pt_make(13, 24), pt_make(3, 4)},
-      {"one to one, camera field", {pt_make(10, 20), o, 1, 1, 0}, pt_make(103, 34), pt_make(3, 4), pt_make(-7, -16)},
-      {"magnified 4, offsets 0..3", {0, o, 1, 4, 1}, pt_make(103, 30), pt_make(0, 0), pt_make(0, 0)},
-      {"magnified 4, offset -1", {0, o, 1, 4, 1}, pt_make(99, 29), pt_make(-1, -1), pt_make(-1, -1)},
-      {"magnified 4, offset -4", {0, o, 1, 4, 1}, pt_make(96, 26), pt_make(-2, -2), pt_make(-2, -2)},
-      {"magnified 4, offset -8", {0, o, 1, 4, 1}, pt_make(92, 22), pt_make(-3, -3), pt_make(-3, -3)},
-      {"reduced 3, offset 2", {0, o, 3, 1, 1}, pt_make(102, 32), pt_make(7, 7), pt_make(7, 7)},
+      {"one to one, zoomed", {{10, 20}, o, 1, 1, 1}, pt_make(103, 34), pt_make(13, 24), pt_make(3, 4)},
+      {"one to one, camera field", {{10, 20}, o, 1, 1, 0}, pt_make(103, 34), pt_make(3, 4), pt_make(-7, -16)},
+      {"magnified 4, offsets 0..3", {{0, 0}, o, 1, 4, 1}, pt_make(103, 30), pt_make(0, 0), pt_make(0, 0)},
+      {"magnified 4, offset -1", {{0, 0}, o, 1, 4, 1}, pt_make(99, 29), pt_make(-1, -1), pt_make(-1, -1)},
+      {"magnified 4, offset -4", {{0, 0}, o, 1, 4, 1}, pt_make(96, 26), pt_make(-2, -2), pt_make(-2, -2)},
+      {"magnified 4, offset -8", {{0, 0}, o, 1, 4, 1}, pt_make(92, 22), pt_make(-3, -3), pt_make(-3, -3)},
+      {"reduced 3, offset 2", {{0, 0}, o, 3, 1, 1}, pt_make(102, 32), pt_make(7, 7), pt_make(7, 7)},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     EXPECT_EQ(imagePtToWorldPt(r.in, r.at), r.world);
     EXPECT_EQ(imagePtToDataPt(r.in, r.at), r.data);
   }
-  const FcPlacement reduced{0, o, 3, 1, 1};
+  const FcPlacement reduced{{0, 0}, o, 3, 1, 1};
   EXPECT_EQ(dataPtToImagePt(pt_make(7, 7), reduced), pt_make(102, 32)) << "(7 + 1) / 3 = 2";
   EXPECT_EQ(dataPtToImagePt(pt_make(-7, 0), reduced), pt_make(98, 30)) << "-((1 + 7) / 3) = -2";
-  const FcPlacement magnified{pt_make(10, 20), o, 1, 4, 0};
+  const FcPlacement magnified{{10, 20}, o, 1, 4, 0};
   EXPECT_EQ(dataPtToImagePt(pt_make(1, 0), magnified), pt_make(100 + 4 * 11 + 2, 30 + 4 * 20 + 2));
   EXPECT_EQ(worldPtToImagePt(pt_make(-1, 2), magnified), pt_make(100 - 4 - 2, 30 + 8 + 2));
-  const FcPlacement zoomed{pt_make(10, 20), o, 1, 1, 1};
+  const FcPlacement zoomed{{10, 20}, o, 1, 1, 1};
   EXPECT_EQ(worldPtToImagePt(pt_make(13, 24), zoomed), pt_make(103, 34));
+
+  // Beyond 16 bits the same rules hold, and a packed result stops at the range's end: a map of
+  // 60400 columns decimated by 151 into 400 pixels, a window at column 40000, a strong zoom.
+  struct Wide {
+    const char* what;
+    FcPlacement at;
+    FcPoint in, world, data;
+  } const wide[] = {
+      {"decimated 151, pixel 399", {{0, 0}, o, 151, 1, 1}, {499, 30}, {151 * 399 + 75, 75}, {151 * 399 + 75, 75}},
+      {"decimated 151, pixel -1", {{0, 0}, o, 151, 1, 1}, {99, 30}, {-151 + 75, 75}, {-151 + 75, 75}},
+      {"window at 40000, zoomed", {{40000, 0}, o, 1, 1, 1}, {110, 30}, {40010, 0}, {10, 0}},
+      {"window at 40000, camera field", {{40000, 0}, o, 1, 1, 0}, {110, 30}, {10, 0}, {-39990, 0}},
+      {"magnified 50, offset -1", {{0, 0}, o, 1, 50, 1}, {99, 29}, {-1, -1}, {-1, -1}},
+  };
+  for (const Wide& r : wide) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(imagePtToWorldPt(r.in, r.at), r.world);
+    EXPECT_EQ(imagePtToDataPt(r.in, r.at), r.data);
+  }
+  const FcPlacement strong{{0, 0}, o, 1, 50, 1};
+  EXPECT_EQ(dataPtToImagePt(FcPoint{1000, -1000}, strong), (FcPoint{100 + 50 * 1000 + 25, 30 - 50 * 1000 - 25}));
+  EXPECT_EQ(dataPtToImagePt(pt_make(1000, -1000), strong), pt_make(32767, -32768)) << "held, not wrapped";
+  EXPECT_EQ(worldPtToImagePt(FcPoint{40010, 0}, FcPlacement{{40000, 0}, o, 1, 1, 1}), (FcPoint{110, 30}));
+  const FcPlacement wideDecimated{{0, 0}, o, 151, 1, 1};
+  EXPECT_EQ(dataPtToImagePt(FcPoint{151 * 399 + 75, 0}, wideDecimated), (FcPoint{499, 30})) << "back again";
+  EXPECT_EQ(imagePtToWorldPt(pt_make(499, 30), wideDecimated), pt_make(32767, 75));
 }
 
 TEST(FilledPlotCell, ColourLimitsComeFromThePvLimitsUnlessFixed) {
@@ -1206,6 +1237,162 @@ TEST_F(FilledPlot, ReadOutsShowTheSliceAndThePointInTheirFormats) {
   release(v, cfg);
 }
 
+// The read-outs of a press in slice mode 0, run as the user runs them: the press starts the
+// loop, which follows the pointer until the release. Each time the loop waits for input, the
+// box's text is taken down and the next move (or the release) is made.
+std::function<void()> g_onSleep;
+void sleep_hook(int32_t) {
+  if (g_onSleep) g_onSleep();
+}
+
+struct PressTrail {
+  std::vector<std::string> texts;  // the text at each point after the first; "-" with no box or hidden
+  std::string title;
+  bool boxAfter = true;
+};
+
+TEST_F(FilledPlot, PressesInModeZeroReadOutRegionsAndValues) {
+  std::vector<int32_t> values;
+  datamat m{};
+  FcPlotVwCfg* plainCfg = nullptr;
+  FcPlotVw* plain = squarePicture(&values, &m, 0, &plainCfg);
+  values[size_t(5 * 100 + 7)] = 0x7FFFFFF8;
+  for (int x = 0; x < 100; ++x) values[size_t(20 * 100 + x)] = 1000 + x;
+  plain->draw();
+  ASSERT_EQ(plain->magnifyFactor(), 3);
+  ASSERT_EQ(plain->plotOrigin(), pt_make(50, 0));
+
+  useFakeClock();
+  static const TimerHooks hooks{fakeclock::clock, sleep_hook, nullptr};
+  timer_set_hooks(&hooks);
+  // A press at the data point of the first cell, moves over the others, then the release.
+  auto press = [&](FcPlotVw* v, const std::vector<PT>& data) {
+    GraphicLayer* l = v->plotLayer();
+    auto screenPt = [&](PT d) {
+      return l->asAbsolute(pt_make(pt_x(v->plotOrigin()) + 3 * pt_x(d) + 1, pt_y(v->plotOrigin()) + 3 * pt_y(d) + 1));
+    };
+    PressTrail trail;
+    size_t next = 1;
+    g_onSleep = [&] {
+      if (EventQ::eventReady()) return;
+      MsgBox* b = v->readOutBox();
+      if (next == 1 && b) trail.title = b->title();
+      if (next > 1) trail.texts.push_back(b && b->visible() ? b->messageText() : "-");
+      if (next < data.size())
+        screen.mouseMove(pt_x(screenPt(data[next])), pt_y(screenPt(data[next])));
+      else
+        LayerFixture::release();
+      ++next;
+    };
+    pressAt(screenPt(data[0]));
+    l->leftButtonDown();
+    g_onSleep = nullptr;
+    trail.boxAfter = v->readOutBox() != nullptr;
+    EventQ::flush();
+    return trail;
+  };
+
+  // A plain map: nothing without the diagnostics options, the value under the pointer with them.
+  PressTrail quiet = press(plain, {pt_make(2, 2), pt_make(3, 3)});
+  EXPECT_EQ(quiet.title, "");
+  startupSettings.diagnosticsEnabled = 1;
+  PressTrail data = press(plain, {pt_make(1, 1), pt_make(7, 5), pt_make(9, 20), pt_make(200, 1)});
+  startupSettings.diagnosticsEnabled = 0;
+  EXPECT_EQ(data.title, "Point Info");
+  ASSERT_EQ(data.texts.size(), 3u);
+  EXPECT_EQ(data.texts[0], "     507 (   7,   5)    507  (   7,   5)                 ") << "no data: no value";
+  EXPECT_EQ(data.texts[1], "    2009 (   9,  20)   2009  (   9,  20)        1009     ");
+  EXPECT_EQ(data.texts[2], "-") << "off the layer the box hides";
+  EXPECT_FALSE(data.boxAfter) << "the release ends the read-out";
+  release(plain, plainCfg);
+
+  // A plot of regions: a region map cell with ids on the left and right halves and the region
+  // numbers 0 and 1; its application names its ids when it is a head-slider application. The
+  // plot shows the same map from a source of its own.
+  auto* source = rt::make<MapStubDC>();
+  source->masterModel(model());
+  source->map = m;
+  owned_.push_back(source);
+  // The plot of the same map whose cell is the region cell's child under the ident.
+  auto regionPlot = [&](DataCell* parent, const char* ident, FcPlotVwCfg** cfg) {
+    FcPlotDC* cell = FcPlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr);
+    cell->dataSource(source);
+    cell->identSTR(ident);
+    cell->parent(parent);
+    cell->process();
+    *cfg = ownConfigFor(cell);
+    (*cfg)->zoomOn(1)->showScales(0)->showPV(0)->sliceMode(0);
+    FcPlotVw* v = viewOf(*cfg);
+    fit(v, 400, 300);
+    v->show();
+    v->draw();
+    return v;
+  };
+  const rt::Class* magHd = rt::class_named("MagHdApp");
+  ASSERT_NE(magHd, nullptr);
+  for (bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named ids" : "plain application");
+    rt::Object* app = named ? magHd->create() : model();
+    RegionMapDC* editor = RegionMapDC::make(nullptr, app);
+    auto* info = rt::make<RegionMapInfo>();
+    const windowInfo w{0, 0, 100, 100};
+    ASSERT_EQ(info->dataWindowMaxUniqRegionIDs(&w, 100), 0);
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 100; ++x) {
+        info->regionMatPtr()->matrix[y * 100 + x] = x < 50 ? 130 : 129;
+        info->regionMapPtr()->matrix[y * 100 + x] = int16_t(x < 50 ? 0 : 1);
+      }
+    regionList* list = info->regionListPtr();
+    list->items = static_cast<regionInfo*>(dm_alloc(2 * sizeof(regionInfo)));
+    list->count = 2;
+    list->items[0] = regionInfo{4900, 0, 0, 130, 0, 0, 49, 99};
+    list->items[1] = regionInfo{5000, 1, 0, 129, 50, 0, 99, 99};
+    editor->regionMapInfo(info);
+    FcPlotVwCfg* cfg = nullptr;
+    FcPlotVw* v = regionPlot(editor, "D_REGION_MAP_FILLED_PLOT", &cfg);
+    EXPECT_EQ(v->regionCell(), editor);
+    PressTrail regions = press(v, {pt_make(0, 0), pt_make(10, 10), pt_make(80, 10), pt_make(7, 5)});
+    EXPECT_EQ(regions.title, "Region Info");
+    ASSERT_EQ(regions.texts.size(), 3u);
+    const char* left = named ? " (  10,  10)  Left ABS              UserID:  130  Points: 4900 "
+                             : " (  10,  10)  No Name               UserID:  130  Points: 4900 ";
+    EXPECT_EQ(regions.texts[0], left);
+    EXPECT_EQ(regions.texts[1], " (  80,  10)  No Name               UserID:  129  Points: 5000 ")
+        << "an id the table does not name";
+    EXPECT_EQ(regions.texts[2], " (   7,   5)                                                   ") << "no data";
+    EXPECT_FALSE(regions.boxAfter);
+
+    // The region map editor's selection cursor reads 8 pixels up and left of the pointer.
+    Cursor::builtin(Cursor::kArrow)->beCursor();
+    Cursor::push(Cursor::selectCursor());
+    PressTrail selecting = press(v, {pt_make(0, 0), pt_make(20, 20)});
+    Cursor::pop();
+    ASSERT_EQ(selecting.texts.size(), 1u);
+    EXPECT_EQ(selecting.texts[0].substr(0, 13), " (  17,  17) ") << "3 x 20 + 1 - 8 = 53 is column 17";
+    release(v, cfg);
+    editor->free();
+    if (named) app->free();
+  }
+
+  // A region model's plot: ids only, no region numbers, so no point counts.
+  {
+    RegionModelDC* modelCell = RegionModelDC::make(nullptr, model());
+    const windowInfo w{0, 0, 100, 100};
+    ASSERT_EQ(dm_resize_data(modelCell->regionMatPtr(), &w, 0), 0);
+    for (int i = 0; i < 100 * 100; ++i) modelCell->regionMatPtr()->matrix[i] = 2048;
+    FcPlotVwCfg* cfg = nullptr;
+    FcPlotVw* v = regionPlot(modelCell, "D_MODEL_REGION_MAP_FILLED_PLOT", &cfg);
+    PressTrail ids = press(v, {pt_make(0, 0), pt_make(30, 40)});
+    ASSERT_EQ(ids.texts.size(), 1u);
+    EXPECT_EQ(ids.texts[0], " (  30,  40)  No Name               UserID: 2048               ");
+    // The same plot under an ident without "REGION" is a plain map again.
+    static_cast<DataCell*>(v->client())->identSTR("D_FILLED_PLOT");
+    EXPECT_EQ(v->regionCell(), nullptr);
+    release(v, cfg);
+    modelCell->free();
+  }
+}
+
 TEST_F(FilledPlot, ClicksAndKeysPlaceMoveAndDeleteSlices) {
   std::vector<int32_t> values;
   datamat m{};
@@ -1933,12 +2120,12 @@ class LayStub : public rt::Object {
   TS_OBJECT(LayStub)
  public:
   double angles[6] = {0, 90, HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL};
-  int32_t lines[2][4] = {{10, 14, 40, 40}, {28, 32, 0, 0}};
-  int32_t counts[2] = {2, 1};
+  int32_t lines[6][8] = {{10, 14, 40, 40}, {28, 32, 0, 0}};  // (start, end) per line
+  int32_t counts[6] = {2, 1};
   rt::Object* app = nullptr;
   double textureAngle(int32_t n) const { return n >= 0 && n < 6 ? angles[n] : HUGE_VAL; }
   void* lineCount(int32_t n, void* count) {
-    if (n < 0 || n > 1) return nullptr;
+    if (n < 0 || n > 5 || counts[n] == 0) return nullptr;
     *static_cast<int32_t*>(count) = counts[n];
     return lines[n];
   }
@@ -2025,5 +2212,67 @@ TEST_F(FilledPlot, OverlayDrawsTheLayLinesOfTheDirectionsSwitchedOn) {
   p->toggleAng2();
   p->saveChanges();
   EXPECT_EQ(cfg->angle2(), 1);
+
+  // Tilted lays. A lay line at angle a and position c is the line at distance c from the
+  // picture's top-left corner (bottom-left for a negative angle) whose normal makes the angle a
+  // with the x axis: every pixel the overlay changes lies on one of them, in its direction's
+  // colour, and together they cover each line's run across the picture. The positions grow,
+  // so the side rule of the first lines gives way to the far-edge rule of the later ones. The
+  // end points are truncated and the start put a row inside the picture, so a line may stray up
+  // to two data pixels from the exact one (most at steep angles, where a line leaves by a side).
+  struct Tilt {
+    const char* what;
+    int n;
+    double angle;
+    std::vector<int> positions;
+    SolidColor* color;
+  } const tilts[] = {
+      {"30 degrees", 2, 30, {8, 30, 52}, stdCyan},
+      {"-60 degrees", 3, -60, {6, 40}, stdBlue},
+      {"85 degrees", 4, 85, {20}, stdBlack},
+  };
+  for (const Tilt& t : tilts) {
+    SCOPED_TRACE(t.what);
+    lay->angles[t.n] = t.angle;
+    lay->counts[t.n] = int32_t(t.positions.size());
+    for (size_t i = 0; i < t.positions.size(); ++i) lay->lines[t.n][2 * i] = lay->lines[t.n][2 * i + 1] = t.positions[i];
+    for (int k = 0; k < 6; ++k)
+      if (p->angle(k) != (k == t.n ? 1 : 0)) p->toggleAng(k);
+    v->draw();
+    const std::vector<uint8_t> now = image_bytes(img);
+    const int bpp = img->depth > 8 ? 3 : 1, stride = (img->width * bpp + 3) & ~3;
+    const double r = std::fabs(t.angle) * M_PI / 180;
+    const uint32_t want = as_pixel(t.color->colorIndex(), img->depth);
+    int stray = 0, offColour = 0;
+    std::vector<int> hits(t.positions.size(), 0);
+    for (int y = 0; y < img->height; ++y)
+      for (int x = 0; x < img->width; ++x) {
+        const size_t at = size_t(img->height - 1 - y) * size_t(stride) + size_t(x * bpp);
+        if (std::memcmp(&plain[at], &now[at], size_t(bpp)) == 0) continue;
+        offColour += pixel(img, x, y) != want;
+        const double dx = (x - pt_x(o) + 0.5) / mag, dy = (y - pt_y(o) + 0.5) / mag;
+        const double along = dx * std::cos(r) + (t.angle > 0 ? dy : N - dy) * std::sin(r);
+        bool any = false;
+        for (size_t k = 0; k < t.positions.size(); ++k)
+          if (std::fabs(along - t.positions[k]) <= 2.0) ++hits[k], any = true;
+        stray += !any;
+      }
+    EXPECT_EQ(stray, 0);
+    EXPECT_EQ(offColour, 0);
+    for (size_t k = 0; k < t.positions.size(); ++k) {
+      // The run of the line inside the N x N picture, in picture pixels (one per step along
+      // the line's steeper axis).
+      const double c = t.positions[k], cs = std::cos(r), sn = std::sin(r);
+      std::vector<std::pair<double, double>> ends;
+      for (double u : {0.0, double(N)}) {
+        if (const double w = (c - u * cs) / sn; w >= 0 && w <= N) ends.emplace_back(u, w);
+        if (const double w = (c - u * sn) / cs; w >= 0 && w <= N) ends.emplace_back(w, u);
+      }
+      ASSERT_GE(ends.size(), 2u);
+      const double run = std::max(std::fabs(ends[0].first - ends[1].first), std::fabs(ends[0].second - ends[1].second));
+      EXPECT_GE(hits[k], int(run * mag) - 2 * mag) << "line " << k;
+    }
+    lay->counts[t.n] = 0;
+  }
   release(v, cfg);
 }

@@ -1,9 +1,12 @@
 // A filled plot window on a real X server (a private Xvfb) as the user sees it: the window is
 // dumped and its map picture compared with the numpy rendering of tools/fc_plot_reference.py, its
 // colour scale read band by band from the bottom (the z minimum) to the top, and the peak/valley
-// legend looked for beside it.
+// legend looked for beside it; the control panel's slider and buttons; a read-out box coming and
+// going.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -22,6 +25,7 @@
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/slider.h"
+#include "toolkit/dialogs/msg_box.h"
 #include "toolkit/layer_fixture.h"
 #include "toolkit/layers/graphic_layer.h"
 #include "toolkit/platform/gp_draw.h"
@@ -209,6 +213,64 @@ TEST_F(FilledPlotOnX, ThePanelShowsTheHighlightLevelAndItsLatchedButtons) {
   EXPECT_EQ(corner(FcCntrlPnl::kShowPV), corner(FcCntrlPnl::kUpdate));
 
   colours->setHighlightMode(0);
+  view->removeFromBackLayer();
+}
+
+// A read-out as the user sees it: the "Slice Info" box of a line being drawn appears over the
+// window with its text, and when the slice ends it goes and the picture under it is whole again.
+TEST_F(FilledPlotOnX, TheSliceReadOutBoxComesAndGoesOnScreen) {
+  ColorMap* colours = this->colours();
+  ASSERT_NE(colours, nullptr);
+  constexpr int kW = 60, kH = 40;
+  std::vector<int32_t> values(kW * kH);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = int32_t(i * 7919 % 4000) - 2000;
+  datamat m{kW * kH, windowInfo{0, 0, kW, kH}, values.data(), nullptr};
+  FcPlotVwCfg* cfg = nullptr;
+  FcPlotVw* view = plotOf(&m, &cfg);
+  cfg->zoomOn(1)->showScales(0)->sliceMode(1);
+  view->show();
+  view->draw();
+  gp_sync(0);
+  TempDir tmp;
+  xvfb::Xwd before, during, after;
+  ASSERT_TRUE(xvfb::screenshot(server_->display(), xid(), tmp / "before.xwd", &before));
+
+  GraphicLayer* layer = view->plotLayer();
+  view->showReadOut(1)->initSlicing(layer->asAbsolute(pt_make(20, 20)), layer->asAbsolute(pt_make(120, 20)));
+  view->readOut();
+  MsgBox* box = view->readOutBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_STREQ(box->title(), "Slice Info");
+  gp_sync(0);
+  ASSERT_TRUE(xvfb::screenshot(server_->display(), xid(), tmp / "during.xwd", &during));
+  const int x0 = std::max(0, int(box->outsideLeft())), x1 = std::min(during.width, int(box->outsideRight()));
+  const int y0 = std::max(0, int(box->outsideTop())), y1 = std::min(during.height, int(box->outsideBottom()));
+  ASSERT_GT(x1 - x0, 20);
+  ASSERT_GT(y1 - y0, 10);
+  // The box is a few flat colours (its frame, title, ground and text) where the map's many lay.
+  long changed = 0;
+  std::map<uint32_t, int> boxColours, mapColours;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      changed += during.at(x, y) != before.at(x, y);
+      ++boxColours[during.at(x, y)];
+      ++mapColours[before.at(x, y)];
+    }
+  EXPECT_GT(changed, long(x1 - x0) * (y1 - y0) / 2) << "the box covers what lay there";
+  EXPECT_GT(mapColours.size(), 8u);
+  EXPECT_LE(boxColours.size(), 8u);
+  int strong = 0;
+  for (const auto& entry : boxColours) strong += entry.second >= 30;
+  EXPECT_GE(strong, 3) << "ground, title and text";
+
+  view->endSlicing();
+  EXPECT_EQ(view->readOutBox(), nullptr);
+  gp_sync(0);
+  ASSERT_TRUE(xvfb::screenshot(server_->display(), xid(), tmp / "after.xwd", &after));
+  long left = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) left += after.at(x, y) != before.at(x, y);
+  EXPECT_EQ(left, 0) << "the picture under the box is whole again";
   view->removeFromBackLayer();
 }
 

@@ -30,12 +30,8 @@
 
 namespace {
 
-// A map of the window, without data, holding the map's points of the region id.
 int region_copy(const datamat* m, const shortmat* regions, int16_t id, const windowInfo& w, SliderWorkMap* out) {
-  out->m.window = w;
-  if (int err = dm_alloc_data(&out->m)) return err;
-  mt_fill(&out->m, kNoData);
-  return mt_copy_region_data(m, &w, regions, id, 1, &out->m);
+  return slider_region_copy(m, regions, w, {id}, &out->m);
 }
 
 // The pole's mean above the plane of one region over the given window.
@@ -51,6 +47,15 @@ int mean_above(const datamat* m, const datamat* pole, const shortmat* regions, i
 }
 
 }  // namespace
+
+int slider_region_copy(const datamat* src, const shortmat* regions, const windowInfo& w,
+                       std::initializer_list<int16_t> ids, datamat* dst) {
+  if (int err = dm_resize_data(dst, &w, 1)) return err;
+  mt_fill(dst, kNoData);
+  for (int16_t id : ids)
+    if (int err = mt_copy_region_data(src, nullptr, regions, id, 1, dst)) return err;
+  return 0;
+}
 
 int rw_trim_glass_references(const datamat* m, const datamat* pole, const shortmat* regions, double* to_etched,
                              double* to_unetched) {

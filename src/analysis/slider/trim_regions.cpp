@@ -25,18 +25,6 @@
 
 namespace {
 
-struct OwnedRegions {
-  shortmat s;
-  regionList list{};
-  OwnedRegions() { dm_init_short(&s); }
-  ~OwnedRegions() {
-    region_list_empty(&list);
-    dm_free_short(&s);
-  }
-  OwnedRegions(const OwnedRegions&) = delete;
-  OwnedRegions& operator=(const OwnedRegions&) = delete;
-};
-
 // The upper level U(p) and the lower level L(q) of the valid values of a window.
 int levels(const datamat* m, const windowInfo* w, double p, double q, int32_t* upper, int32_t* lower) {
   return mt_percentile_heights(m, w, p, upper, q, lower, 1);
@@ -50,10 +38,8 @@ int count(const datamat* m) {
 // Keeps only the largest connected area of the map's valid points; ERR_NOT_ENOUGH_DATA when the
 // map has none (there is no largest area to take).
 int keep_largest(datamat* m) {
-  OwnedRegions r;
-  r.s.window = m->window;
-  if (int err = dm_alloc_short(&r.s)) return err;
-  mt_fill_short(&r.s, 0);
+  SliderRegions r(m->window);
+  if (int err = r.allocate(0)) return err;
   if (int err = cn_find_regions_min7(m, 1, &r.list, &r.s)) return err;
   if (r.list.count < 1) return ERR_NOT_ENOUGH_DATA;
   SliderWorkMap copy;
@@ -157,10 +143,8 @@ int rw_trim_regions_by_phase(const datamat* m, shortmat* regions, double width, 
   if (int err = dm_clone(&a.m, &b.m)) return err;
   if (int err = mt_clip_below(&a.m, &upper, t)) return err;
   if (int err = cn_reconnect(&a.m, &upper, int32_t(upper.width) * upper.height / 5)) return err;
-  OwnedRegions p;
-  p.s.window = m->window;
-  if (int err = dm_alloc_short(&p.s)) return err;
-  mt_fill_short(&p.s, 0);
+  SliderRegions p(m->window);
+  if (int err = p.allocate(0)) return err;
   if (int err = mt_mark_data_in_region_map(&a.m, nullptr, &p.s, 1)) return err;
   if (int err = mt_trim_data(&a.m, nullptr, 3)) return err;
   if (int err = mt_mark_data_in_region_map(&a.m, &upper, regions, 1)) return err;

@@ -409,13 +409,9 @@ int rw_wall_angle(datamat* m, datamat* abs_map, datamat* left_tpc, datamat* righ
   if (!same_window(abs_map->window, m->window)) return ERR_WINDOWS_MISMATCHED;
   mt_fill(abs_map, kNoData);
   surfInfo mode{};
-  // The plane of the dominant height; where its slope histograms find no spread (a map whose
-  // tilt is nearly the same everywhere), the least-squares plane levels the map instead: every
-  // later step fits its own planes and lines, so only the slope profile sees the difference.
-  int err = fi_plane_by_mode(m, &m->window, &mode, 500);
-  if (err == ERR_ALL_BAD_DATA) err = fi_fit_poly_surf(m, &m->window, 1, &mode, nullptr);
-  if (err) return err;
-  if ((err = mt_subtract_fit(m, &m->window, &mode, -kLimit, kLimit))) return err;
+  // The plane of the dominant height.
+  if (int err = fi_plane_by_mode(m, &m->window, &mode, 500)) return err;
+  if (int err = mt_subtract_fit(m, &m->window, &mode, -kLimit, kLimit)) return err;
   SliderWorkMap L, S;
   if (int err = dm_clone(m, &L.m)) return err;
   if (int err = dm_alloc_like(m, &S.m)) return err;

@@ -1,6 +1,10 @@
 // A working map of the slider analyses: empty until allocated, released on every way out.
 #pragma once
+#include <cstdint>
+#include <initializer_list>
 
+#include "core/map/matrix_fill.h"
+#include "core/phase/region_list.h"
 #include "core/record_alloc.h"
 #include "core/records.h"
 
@@ -13,3 +17,28 @@ struct SliderWorkMap {
   SliderWorkMap(const SliderWorkMap&) = delete;
   SliderWorkMap& operator=(const SliderWorkMap&) = delete;
 };
+
+// A region-id map with its list of regions, released on every way out.
+struct SliderRegions {
+  shortmat s;
+  regionList list{};
+  SliderRegions() { dm_init_short(&s); }
+  explicit SliderRegions(const windowInfo& w) : SliderRegions() { s.window = w; }
+  ~SliderRegions() {
+    region_list_empty(&list);
+    dm_free_short(&s);
+  }
+  SliderRegions(const SliderRegions&) = delete;
+  SliderRegions& operator=(const SliderRegions&) = delete;
+  // Storage for the window, every point `fill`.
+  int allocate(int16_t fill) {
+    if (int err = dm_alloc_short(&s)) return err;
+    mt_fill_short(&s, fill);
+    return 0;
+  }
+};
+
+// dst takes the window w (keeping a larger buffer), without data but for the points of src where
+// the region map holds one of the ids (exact match).
+[[nodiscard]] int slider_region_copy(const datamat* src, const shortmat* regions, const windowInfo& w,
+                                     std::initializer_list<int16_t> ids, datamat* dst);

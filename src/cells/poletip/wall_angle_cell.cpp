@@ -2,8 +2,10 @@
 
 #include <cfloat>
 #include <cmath>
+#include <iterator>
 
 #include "cells/cell_makers.h"
+#include "cells/poletip/field_results.h"
 #include "core/errors.h"
 #include "core/map/matrix_resize.h"
 #include "core/record_alloc.h"
@@ -83,14 +85,7 @@ PhMatDC* WallAngMatDC::createAttributes() {
 
 PhMatDC* WallAngMatDC::createResults() {
   rt::Object* model = masterModel();
-  struct Row {
-    const char* ident;
-    const char* label;
-    int32_t units;
-    rt::Sel converter;
-    double* field;
-  };
-  const Row rows[] = {
+  const FieldResult rows[] = {
       {"D_TPC_AVG_HT", "TPC AvgHt", kPhase, rt::sel<"heightUnitsConverter">, &tpcHeight},
       {"D_LEFT_TPC_AVG_HT", "Left TPC AvgHt", kPhase, rt::sel<"heightUnitsConverter">, &leftHeight},
       {"D_RIGHT_TPC_AVG_HT", "Right TPC AvgHt", kPhase, rt::sel<"heightUnitsConverter">, &rightHeight},
@@ -100,17 +95,7 @@ PhMatDC* WallAngMatDC::createResults() {
       {"D_LEFT_WALL_ANG", "Left Wall Angle", kRadians, rt::sel<"angleUnitsConverter">, &leftAngle},
       {"D_RIGHT_WALL_ANG", "Right Wall Angle", kRadians, rt::sel<"angleUnitsConverter">, &rightAngle},
   };
-  for (const Row& r : rows) {
-    NumDC* n =
-        NumDC::masterModelInternalUnitsUnitsConverter(NumDC::staticClass(), model, r.units, model_converter(model, r.converter));
-    n->identSTR(r.ident)->labelSTR(r.label)->menuKey(3);
-    n->dataType('d');
-    n->dataPtr(r.field);
-    n->dataSource(this);
-    n->defaultWidth(9);
-    n->defaultPrec(2);
-    addChild(n);
-  }
+  add_field_results(this, model, rows, int(std::size(rows)), 9, 2);
   return PhMatDC::createResults();
 }
 

@@ -48,6 +48,7 @@ void sm_slope_zero_crossing(const flt_pnt2_ary* slope, int32_t* index) {
     }
   const float t = big / -3.0f;
   int32_t b = n - 1, a = 0;
+  bool below = false;
   for (int32_t i = m; i < n; ++i)
     if (s[i].y < t) {
       b = i;
@@ -56,9 +57,13 @@ void sm_slope_zero_crossing(const flt_pnt2_ary* slope, int32_t* index) {
   for (int32_t i = m; i >= 0; --i)
     if (s[i].y < t) {
       a = i;
+      below = true;
       break;
     }
-  const int32_t dir = m - a < b - m ? -1 : 1;
+  // The walk goes towards the nearer falling flank. Without any falling flank below the steepest
+  // rise (a broad peak whose steepest rise lies low on its flank), walking down would only reach
+  // the slope curve's zero border, where the curve holds nothing: the walk goes up to the peak.
+  const int32_t dir = below && m - a < b - m ? -1 : 1;
   auto clamp = [n](int32_t i) { return i < 0 ? 0 : i > n - 1 ? n - 1 : i; };
   int32_t j = m;
   while (j >= 0 && j < n && s[j].y > 0) j += dir;

@@ -58,7 +58,12 @@ struct Histogram {
   double spacing = 0;
 };
 
-int histogram_of(const datamat* m, int32_t bins, int32_t width, Histogram* h) {
+// The values are whole numbers: on bins finer than half a unit the histogram of a map of little
+// spread (a low-noise plane's slopes) is a comb of teeth with empty bins between them, where the
+// slope filter finds its crossing (the mode band then fails), or of a single level with no range
+// at all (its mode read as 0). With `unit_bins` such a range grows to one unit a bin about the
+// values, which keeps them clear of the ends; a histogram of wider spread is left as it is.
+int histogram_of(const datamat* m, int32_t bins, int32_t width, bool unit_bins, Histogram* h) {
   int32_t lo, hi;
   if (int err = mt_min_max(m, &lo, &hi)) return err;
   const float span = float(int64_t(hi) - lo);
@@ -66,6 +71,11 @@ int histogram_of(const datamat* m, int32_t bins, int32_t width, Histogram* h) {
   h->start = lo - margin;
   h->end = hi + margin;
   h->spacing = double(int64_t(h->end) - h->start) / double(bins - 1);
+  if (unit_bins && h->spacing < 0.5) {
+    h->start = int32_t(lo - (int64_t(bins - 1) - (int64_t(hi) - lo)) / 2);
+    h->end = h->start + (bins - 1);
+    h->spacing = 1;
+  }
   return hi_histo_linear(m, bins, h->start, h->spacing, &h->curve.c);
 }
 
@@ -79,11 +89,11 @@ int band_of(const Histogram& h, double factor, int32_t* low, int32_t* high) {
   return 0;
 }
 
-int band_histogram(const datamat* src, datamat* dst, int kind, int direction, int m, Histogram* h) {
+int band_histogram(const datamat* src, datamat* dst, int kind, int direction, int m, bool unit_bins, Histogram* h) {
   if (!src || !dst) return ERR_INVALID_PARAM;
   if (wn_compare(&src->window, &dst->window) != WN_EQUAL) return ERR_IMPROPER_WINDOW;
   if (int err = filtered(src, dst, kind, direction, m)) return err;
-  if (int err = histogram_of(dst, kBandBins, kBandWidth, h)) return err;
+  if (int err = histogram_of(dst, kBandBins, kBandWidth, unit_bins, h)) return err;
   return sm_profile_smooth(&h->curve.c, &h->slope.c, kBandWidth);
 }
 
@@ -93,7 +103,7 @@ int slope_mode(const datamat* slopes, int32_t bins, int32_t width, double* mode,
   *mode = 0;
   *smooth_err = 0;
   Histogram h;
-  if (int err = histogram_of(slopes, bins, width, &h)) return err;
+  if (int err = histogram_of(slopes, bins, width, true, &h)) return err;
   if ((*smooth_err = sm_profile_smooth(&h.curve.c, &h.slope.c, width))) return 0;
   int32_t peak, cross;
   float level, refined;
@@ -131,14 +141,32 @@ int mt_mode_band(const datamat* src, datamat* dst, int kind, int direction, int 
                  int32_t* low, int32_t* high) {
   *low = *high = 0;
   Histogram h;
-  if (int err = band_histogram(src, dst, kind, direction, m, &h)) return err;
+  if (int err = band_histogram(src, dst, kind, direction, m, false, &h)) return err;
   return band_of(h, factor, low, high);
+}
+
+namespace {
+// The mode band of the plane's slope maps, on bins of at least one unit.
+int slope_band(const datamat* src, datamat* dst, int direction, int32_t* low, int32_t* high) {
+  Histogram h;
+  if (int err = band_histogram(src, dst, 1, direction, 3, true, &h)) return err;
+  return band_of(h, 2.0, low, high);
+}
+}  // namespace
+
+int mt_derivative_band(const datamat* src, datamat* dst, int order, int method, int kernel, double factor,
+                       int32_t* low, int32_t* high) {
+  if (method < 0 || method > 3) {
+    *low = *high = 0;
+    return ERR_PARAM_OUT_OF_RANGE;
+  }
+  return mt_mode_band(src, dst, order, method, kernel, factor, low, high);
 }
 
 int mt_mode_band_select(const datamat* src, datamat* dst, int kind, int direction, int m, int32_t side,
                         double suppression, double extent, int32_t* low, int32_t* high) {
   Histogram h;
-  if (int err = band_histogram(src, dst, kind, direction, m, &h)) return err;
+  if (int err = band_histogram(src, dst, kind, direction, m, false, &h)) return err;
   if (int err = sm_suppress_peak(&h.slope.c, kBandWidth, side, suppression)) return err;
   return band_of(h, extent, low, high);
 }
@@ -159,7 +187,7 @@ int fi_plane_by_mode(const datamat* m, const windowInfo* w, surfInfo* plane, int
   datamat* slopes[2] = {&qx.m, &qy.m};
   for (int axis = 0; axis < 2; ++axis) {
     int32_t lo, hi;
-    if (int err = mt_mode_band(&copy.m, slopes[axis], 1, 1 + axis, 3, 2.0, &lo, &hi)) return err;
+    if (int err = slope_band(&copy.m, slopes[axis], 1 + axis, &lo, &hi)) return err;
     if (int err = mt_clip_below(slopes[axis], w, lo)) return err;
     if (int err = mt_clip_above(slopes[axis], w, hi)) return err;
   }

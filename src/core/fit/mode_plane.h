@@ -26,6 +26,11 @@
 // outputs are written only on success.
 [[nodiscard]] int mt_mode_band_select(const datamat* src, datamat* dst, int kind, int direction, int m, int32_t side,
                         double suppression, double extent, int32_t* low, int32_t* high);
+// The derivative map of order 1 (slope) or 2 (acceleration) by method 1 (rows), 2 (columns) or
+// 3 (gradient), 0 copying, with the kernel's points, and the band of its main mode as
+// mt_mode_band gives it; ERR_PARAM_OUT_OF_RANGE for another method.
+[[nodiscard]] int mt_derivative_band(const datamat* src, datamat* dst, int order, int method, int kernel, double factor,
+                                     int32_t* low, int32_t* high);
 // The plane (type 1, about the window centre) whose slopes are the modes of the x and y slopes of
 // the window and whose offset is the mean of the map after that tilt is removed; rms and count as
 // the piston fit gives them. bins (at least 10) sets the fineness of the slope histograms.

@@ -8,9 +8,11 @@
 #include "core/hooks.h"
 #include "core/system/timer.h"
 #include "instrument/board_link.h"
+#include "instrument/camera_control.h"
 #include "instrument/can/can_bridge.h"
 #include "instrument/inst_dispatch.h"
 #include "instrument/ramps/ramp_entry.h"
+#include "instrument/ramps/ramp_slots.h"
 
 void (*can_sdo_activity)() = nullptr;
 
@@ -21,6 +23,7 @@ constexpr int kRampErr = ERR_CAN_SDO_RAMP_ERROR;
 constexpr int kBridgeErr = ERR_CAN_SDO_BRIDGE_ERROR;
 constexpr int kSlots = 4;
 constexpr int32_t kSlotPoints = 16384;  // 32768 bytes per slot
+constexpr int32_t kMaxTriggerFrame = 16383;
 
 void note_activity(uint8_t activity) {
   if (activity == 1 && can_sdo_activity) can_sdo_activity();
@@ -71,10 +74,15 @@ float bits_float(uint32_t bits) {
 bool pi_scanner(const sysInfo* si) { return inst_has_pi_scanner(si); }
 
 // The frame of the trigger: the trigger address in camera frames, rounded.
-int trigger_frame(const rampInfo* entry, const char* op, uint16_t* frame) {
+// The camera frames that pass before the ramp reaches its trigger start.
+int32_t frames_to_trigger(const rampInfo* entry) {
   const rr_ramp_hdr_t& h = entry->hdr;
   const double clock = double(h.sampleClkFreq) * 1000.0;
-  const int32_t n = clock > 0 ? int32_t(double(h.trigStartAddr) * double(h.cameraRate) / clock + 0.5) : -1;
+  return clock > 0 ? int32_t(double(h.trigStartAddr) * double(h.cameraRate) / clock + 0.5) : -1;
+}
+
+int trigger_frame(const rampInfo* entry, const char* op, uint16_t* frame) {
+  const int32_t n = frames_to_trigger(entry);
   if (n < 0 || n > 255) {
     tb_printf("%s: calculated frameNumber=%d outside of valid range\n", op, n);
     return ERR_PARAM_OUT_OF_RANGE;
@@ -88,6 +96,7 @@ struct PztNode {
   int error;
 };
 int pzt_node(sysInfo* si, PztNode* out) {
+  if (si->board_type != 8) return ERR_WRONG_INSTR_BOARD;
   if (si->rampMux == 0) {
     if (!si->triplePztAvail) return tb_printf("The triple PZT node is not available\n"), ERR_CAN_NODE_NOT_AVAIL;
     *out = {CAN_NODE_ID_TRIPLEPZT, ERR_CAN_SDO_PZT_ERROR};
@@ -406,10 +415,18 @@ int can_write_pztramp_data(sysInfo* si, int slot, const uint16_t* points, int32_
 int can_write_pztramp_trigger(sysInfo* si, int slot, const rampInfo* entry) {
   PztNode n;
   if (int err = pzt_node(si, &n)) return err;
-  if (slot < 0 || slot >= kSlots) return ERR_PARAM_OUT_OF_RANGE;
-  uint16_t frame = 0;
-  if (int err = trigger_frame(entry, "can_write_pztramp_trigger", &frame)) return err;
-  return can_write_value(n.node, uint16_t(0x2003 + slot), 2, 2, frame, n.error, "can_write_pztramp_trigger");
+  if (slot < 0 || slot >= kSlots || !entry) return ERR_PARAM_OUT_OF_RANGE;
+  // The node counts up to 16383 frames; system type 25 counts fields, two to a frame, from the
+  // second.
+  int32_t frame = int32_t(uint16_t(frames_to_trigger(entry)));
+  if (si->system_type == 25) frame = 2 * frame + 1;
+  if (frame > kMaxTriggerFrame) {
+    tb_printf("%s: calculated frameNumber=%d outside of valid range [%d,%d]\n", "can_write_pztramp_trigger", frame,
+              0, kMaxTriggerFrame);
+    return ERR_PARAM_OUT_OF_RANGE;
+  }
+  return can_write_value(n.node, uint16_t(0x2003 + slot), 2, 2, uint32_t(frame), n.error,
+                         "can_write_pztramp_trigger");
 }
 
 int can_write_pztramp_rate(sysInfo* si, int slot, double clock_khz) {
@@ -462,4 +479,39 @@ int can_wait_ramp_idle(sysInfo* si) {
     if (status == 0) return 0;
   }
   return ERR_RAMP_WAIT_TIMEOUT;
+}
+
+namespace {
+
+int pzt_download(sysInfo* si, int slot, const rampInfo* e) {
+  if (!e->points) return ERR_NO_RAMP_INFO;
+  if (int err = can_write_pztramp_data(si, slot, e->points, e->hdr.nPoints)) return err;
+  if (int err = can_write_pztramp_trigger(si, slot, e)) return err;
+  return can_write_pztramp_rate(si, slot, e->hdr.sampleClkFreq);
+}
+
+int pifoc_download(sysInfo* si, int slot, const rampInfo* e) {
+  if (!e->points) return ERR_NO_RAMP_INFO;
+  if (int err = can_write_ramp_data(si, slot, e->points, e->hdr.nPoints)) return err;
+  if (int err = can_write_ramp_trigger(si, slot, e)) return err;
+  return can_write_ramp_rate(si, slot, e->hdr.sampleClkFreq);
+}
+
+}  // namespace
+
+void can_attach_ramps() {
+  // The camera control sends rate codes over the bridge's digital output and follows a new
+  // camera rate with the sync generator.
+  pl_board_link.can_digital_out = [](sysInfo* si, int value) { return can_bridge_write_digitalout(si, uint8_t(value)); };
+  pl_board_link.can_sync_gen = can_write_syncgen;
+  rr_can_ramp_ops = rrCanRampOps{pzt_download,
+                                 can_read_pztramp_status,
+                                 can_write_pztramp_gain,
+                                 pifoc_download,
+                                 can_read_ramp_status,
+                                 can_start_ramp,
+                                 can_bridge_has_pi_ramp_load,
+                                 can_write_pi_ramp_select,
+                                 can_read_pi_ramp_amplitude,
+                                 can_read_pi_ramp_velocity};
 }

@@ -82,4 +82,8 @@ int can_write_pztramp_rate(sysInfo* si, int slot, double clock_khz);
 int can_write_pztramp_gain(sysInfo* si, int slot, int segment, int32_t gain);
 
 int can_start_ramp(sysInfo* si, int index);
+
+// Gives the ramp layer the CAN board's downloads, starts, statuses and gains, and the camera
+// control the bridge's digital output and sync generator.
+void can_attach_ramps();
 int can_wait_ramp_idle(sysInfo* si);

@@ -12,6 +12,7 @@
 #include "instrument/can/can_events.h"
 #include "instrument/can/can_nodes.h"
 #include "instrument/can/can_registers.h"
+#include "instrument/can/can_wave_monitor.h"
 #include "instrument/inst_dispatch.h"
 
 double can_sleep_time_scale = 1.0;
@@ -139,8 +140,15 @@ int can_enter_sleep_mode(sysInfo* si) {
     return err;
   }
   pl_set_display_mode(1);
+  const bool wm = sys_type_is_wm_system(si);
   if ((err = can_enable_dd(si, 0))) {
     tb_printf_ts("%s: can_enable_dd failed: %s\n", op, tb_err_name(err));
+  } else if (wm && (err = can_wm_set_laser(si, 0, true))) {
+    tb_printf_ts("%s: wm_set_laser_with_wait failed: %s\n", op, tb_err_name(err));
+  }
+  if (err) {
+    // The instrument stays awake: everything taken back.
+    if (wm) (void)can_wm_set_laser(si, 1, false);
     (void)can_enable_dd(si, 1);
     pl_set_display_mode(4);
     (void)holdoff(si, 0);
@@ -158,6 +166,9 @@ int can_enter_sleep_mode(sysInfo* si) {
 int can_exit_sleep_mode(sysInfo* si) {
   const char* op = "can_exit_sleep_mode";
   if (!can_is_asleep()) return 0;
+  if (sys_type_is_wm_system(si))
+    if (int err = can_wm_set_laser(si, 1, true))
+      tb_printf_ts("%s: wm_set_laser_with_wait failed: %s\n", op, tb_err_name(err));
   if (int err = can_enable_dd(si, 1)) tb_printf_ts("%s: can_enable_dd failed: %s\n", op, tb_err_name(err));
   pl_set_display_mode(4);
   const int err = holdoff(si, 0);

@@ -7,6 +7,7 @@
 #include "core/hooks.h"
 #include "core/system/timer.h"
 #include "instrument/board_link.h"
+#include "instrument/can/can_agc.h"
 #include "instrument/can/can_bridge.h"
 #include "instrument/can/can_brush_motor.h"
 #include "instrument/can/can_events.h"
@@ -14,6 +15,7 @@
 #include "instrument/can/can_registers.h"
 #include "instrument/can/can_sleep_mode.h"
 #include "instrument/can/can_wand.h"
+#include "instrument/can/can_wave_monitor.h"
 #include "instrument/can/rqi_enc_zoom.h"
 #include "instrument/dev_event.h"
 #include "instrument/inst_dispatch.h"
@@ -278,7 +280,9 @@ int inst_on_steps(sysInfo* si, bool* connected, bool* held) {
   if (err) return err;
   err = rr_get_ramp_info(si);
   if (err && err != ERR_NO_RAMP_INFO) return err;
-  if ((err = cb_load_bad_pix_file(si))) return err;
+  if (in(t, {30, 32, 33})) err = can_wm_switch_on(si);
+  else err = cb_load_bad_pix_file(si);
+  if (err) return err;
   if (inst_supports_scan(si)) {
     si->phaseShiftKind = 1;
     err = can_init_pifoc_offset(si);
@@ -323,6 +327,9 @@ int can_inst_on(sysInfo* si) {
   const int t = si->system_type;
   if (!in(t, {11, 13, 22, 28, 31, 34, 29, 35, 23, 25, 26, 30, 32, 33})) return ERR_WRONG_SYSTEM_TYPE;
   bool connected = false, held = false;
+  // The ramps this switch-on loads are played by the CAN nodes; the light is theirs too.
+  can_attach_ramps();
+  can_agc_attach();
   const int err = inst_on_steps(si, &connected, &held);
   if (err) {
     if (can_agc_hooks.stop) (void)can_agc_hooks.stop(si);
@@ -491,6 +498,8 @@ int can_inst_off(sysInfo* si) {
 
 void can_attach_sequences() {
   can_brush_motor_attach();
+  can_attach_ramps();
+  can_agc_attach();
   inst_sequences.can_inst_on = can_inst_on;
   inst_sequences.can_inst_off = can_inst_off;
   inst_sequences.can_check_bridge_status = [](sysInfo* si, int) { return can_check_bridge_status(si); };

@@ -185,6 +185,7 @@ struct Grab {
 }  // namespace
 
 void ac_wm_set_ops(const WaveMonitorOps* ops) { g_ops = ops; }
+const WaveMonitorOps* ac_wm_ops() { return g_ops; }
 
 int ac_wm_check_ext_ramp_end(sysInfo* si, extRampTrack* t, int32_t k) {
   const int32_t period = k < t->requested ? t->period_before : t->period_after;

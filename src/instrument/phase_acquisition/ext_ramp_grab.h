@@ -62,9 +62,22 @@ struct WaveMonitorOps {
   int (*awm_acquire)(sysInfo* si);
   int (*awm_get_last_result)(sysInfo* si, awmResults* out);
   int (*can_write_fg_trigger)(sysInfo* si, int on);
+  // What the CAN switch-on and sleep mode ask of the monitor: its link closed when open and
+  // opened again, the laser's state (bit 15 of the status word: on) and switching it, the CL and
+  // SS settings, the calibration read and logged, the ramp information of the system type.
+  int (*reopen_link)(sysInfo* si);
+  int (*get_laser_status)(sysInfo* si, uint32_t* status);
+  int (*set_laser)(sysInfo* si, int on);
+  int (*set_laser_with_wait)(sysInfo* si, int on);
+  int (*set_cl)(sysInfo* si, double value);
+  int (*set_ss)(sysInfo* si, float value);
+  int (*read_cal_info)(sysInfo* si);
+  int (*print_cal)(sysInfo* si);
+  int (*init_ramp_info)(sysInfo* si);
 };
-// Installs the wave monitor's operations (null: none).
+// Installs the wave monitor's operations (null: none); the installed table (null: none).
 void ac_wm_set_ops(const WaveMonitorOps* ops);
+const WaveMonitorOps* ac_wm_ops();
 
 // avg_count 0 or 1 (1: the set is also copied into the frames record, saturated values 65535);
 // keep_sat is not used. A grab lost on the way is retried up to four attempts in all.

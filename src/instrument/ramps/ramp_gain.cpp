@@ -17,6 +17,7 @@
 namespace {
 
 constexpr int32_t kBoardGainMax = 4095;
+constexpr int32_t kCanGainMax = 16383;
 
 bool camera_has_scan_tilt(int type) {
   for (int t : {3, 4, 5, 10, 11, 16})
@@ -42,6 +43,8 @@ double readout_fraction(const sysInfo* si) {
 
 }  // namespace
 
+int (*rr_wm_tuning)(sysInfo* si, int32_t gain) = nullptr;
+
 int32_t rr_phase_counts(int resolution) {
   return resolution == 0 ? 4096 : resolution == 1 ? 32768 : resolution == 2 ? 131072 : 0;
 }
@@ -51,27 +54,47 @@ int rr_setRampGain(sysInfo* si, int32_t gain) {
     return ERR_NO_RAMP_INFO;
   rampInfo& e = si->rampTable[si->rampIndex];
   const int b = si->board_type;
-  if (b == 5 || b == 8) return ERR_WRONG_INSTR_BOARD;  // the Tarn and CAN layers
-  if (!uz_board_present(si)) {
+  if (b == 5) return ERR_WRONG_INSTR_BOARD;  // the Tarn layer
+  const bool wm = b == 8 ? si->system_type == 30 || si->system_type == 32 || si->system_type == 33
+                         : si->system_type == 19 || si->system_type == 27;
+  if (b == 8 || uz_board_present(si)) {
+    if (wm) {
+      const int err = rr_wm_tuning ? rr_wm_tuning(si, gain) : ERR_WRONG_SYSTEM_TYPE;
+      if (!err) e.gain = gain;
+      return err;
+    }
+  } else {
     tb_printf("rr_setRampGain: invalid instrBdType %d\n", b);
     return ERR_WRONG_INSTR_BOARD;
   }
-  if (si->system_type == 19 || si->system_type == 27) return ERR_WRONG_SYSTEM_TYPE;
   int32_t g[3] = {gain, 0, 0};
+  const bool can = b == 8;
   if (rr_is_pmi_type(e.hdr.rampType)) {
-    // Each segment is checked in full before it is narrowed to the board's 16 bits.
+    // Each segment is checked in full before it is narrowed to 16 bits; the CAN node's segment
+    // gains have four times the board's resolution, (16383 + 1) / (4095 + 1).
+    const int32_t most = can ? kCanGainMax : kBoardGainMax;
+    const double scale = can ? 4 : 1;
     for (int k = 0; k < 3; ++k) {
-      const double v = std::floor(double(gain) * e.hdr.rampTriple[k] + 0.5);
-      if (!(v >= 0 && v <= kBoardGainMax)) {
+      const double v = std::floor(double(gain) * e.hdr.rampTriple[k] * scale + 0.5);
+      if (!(v >= 0 && v <= most)) {
         tb_printf("rr_setRampGain: g[%d]=%d is out of range [%d,%d]  gain=%d  t[%d]=%5.3f\n", k,
-                  std::isfinite(v) && std::fabs(v) < 2e9 ? int(v) : -1, 0, kBoardGainMax,
+                  std::isfinite(v) && std::fabs(v) < 2e9 ? int(v) : -1, 0, most,
                   int(gain), k, double(e.hdr.rampTriple[k]));
         return ERR_PARAM_OUT_OF_RANGE;
       }
       g[k] = int32_t(v);
     }
+  } else if (can) {
+    return 0;  // the CAN nodes take a gain for phase-shift ramps only
   }
   int err;
+  if (can) {
+    if (!rr_can_ramp_ops.pzt_gain) return ERR_WRONG_INSTR_BOARD;
+    for (int k = 0; k < 3; ++k)
+      if ((err = rr_can_ramp_ops.pzt_gain(si, e.slot, k + 1, g[k]))) return err;
+    e.gain = gain;
+    return 0;
+  }
   if (si->rampMux == 1) {
     if (!si->useLaps) {
       tb_printf("rr_setRampGain: large aperture not available\n");

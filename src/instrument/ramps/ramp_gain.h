@@ -13,6 +13,9 @@
 int32_t rr_phase_counts(int resolution);
 
 int rr_setRampGain(sysInfo* si, int32_t gain);
+// The wave-monitor systems' gain: a tuning range sent to the wave monitor, installed by its
+// layer; none: ERR_WRONG_SYSTEM_TYPE.
+extern int (*rr_wm_tuning)(sysInfo* si, int32_t gain);
 int rr_adjust_ramp_slope(sysInfo* si, int index, double factor);
 int rr_get_ramp_tilt_info(sysInfo* si, const rr_ramp_hdr_t* hdr, int resolution, surfInfo* plane);
 int rr_get_ext_scan_tilt_info(sysInfo* si, int resolution, int direction, double fringes_per_frame,

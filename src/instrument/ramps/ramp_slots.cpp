@@ -1,7 +1,9 @@
 #include "instrument/ramps/ramp_slots.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "core/errors.h"
 #include "core/hooks.h"
@@ -17,12 +19,36 @@ constexpr int kReconciledSlots = 12;
 
 bool link_board(const sysInfo* si) { return uz_board_present(si); }
 
-// The CAN and Tarn boards' ramp paths belong to their own layers, not built here.
-int other_board(const sysInfo* si) {
-  return si->board_type == 5 || si->board_type == 8 ? ERR_WRONG_INSTR_BOARD : 0;
+bool in(int v, std::initializer_list<int> set) { return std::find(set.begin(), set.end(), v) != set.end(); }
+bool can_pzt_system(const sysInfo* si) { return in(si->system_type, {23, 25, 26, 29, 35}); }
+bool can_pifoc_system(const sysInfo* si) { return in(si->system_type, {11, 13, 22, 28, 31, 34}); }
+bool can_wm_system(const sysInfo* si) { return in(si->system_type, {19, 27, 30, 32, 33}); }
+
+// An operation of the CAN layer, or ERR_WRONG_INSTR_BOARD while that layer has not installed it.
+template <typename F, typename... A>
+int can_op(F op, A... args) {
+  return op ? op(args...) : ERR_WRONG_INSTR_BOARD;
 }
 
+// The download of a CAN instrument by system type.
+int can_download(sysInfo* si, int slot, const rampInfo& e) {
+  const rrCanRampOps& ops = rr_can_ramp_ops;
+  if (can_pzt_system(si)) {
+    if (e.hdr.rampMux != 0 && e.hdr.rampMux != 1) return ERR_INVALID_PARAM;
+    si->rampMux = e.hdr.rampMux;
+    return can_op(ops.pzt_download, si, slot, &e);
+  }
+  if (can_pifoc_system(si)) return inst_has_pi_scanner(si) ? 0 : can_op(ops.pifoc_download, si, slot, &e);
+  if (can_wm_system(si)) return 0;
+  return ERR_INTERNAL_TB;
+}
+
+// The Tarn board's ramp paths belong to its own layer, not built here.
+int tarn_board(const sysInfo* si) { return si->board_type == 5 ? ERR_WRONG_INSTR_BOARD : 0; }
+
 }  // namespace
+
+rrCanRampOps rr_can_ramp_ops{};
 
 int rr_get_max_num_instr_ramps(const sysInfo* si) {
   if (!si) return 0;
@@ -76,8 +102,14 @@ int rr_load_ramp(sysInfo* si, int index) {
   const int slots = rr_get_max_num_instr_ramps(si);
   if (slots <= 0) return fail(ERR_INVALID_PARAM);
   rampInfo& e = si->rampTable[index];
-  if (e.slot != kRampNoSlot) return 0;
-  if ((err = other_board(si))) return fail(err);
+  if (e.slot != kRampNoSlot) {
+    // A PI scanner's profile is checked against its entry before its first use.
+    if (e.lastUsed == 0 && inst_has_pi_scanner(si) && rr_can_ramp_ops.has_pi_ramp_load &&
+        rr_can_ramp_ops.has_pi_ramp_load(si))
+      return rr_check_pi_ramp(si, &e);
+    return 0;
+  }
+  if ((err = tarn_board(si))) return fail(err);
   int slot = -1;
   for (int s = 0; s < slots && slot < 0; ++s)
     if (si->rampSlots[s] == 0xFF) slot = s;
@@ -95,8 +127,12 @@ int rr_load_ramp(sysInfo* si, int index) {
     si->rampTable[victim].slot = kRampNoSlot;
     si->rampSlots[slot] = 0xFF;
   }
-  if (!e.points) return fail(ERR_NO_RAMP_INFO);
-  if ((err = uz_download_ramp(si, slot, &e.hdr, e.points))) return fail(err);
+  if (si->board_type == 8) {
+    if ((err = can_download(si, slot, e))) return fail(err);
+  } else {
+    if (!e.points) return fail(ERR_NO_RAMP_INFO);
+    if ((err = uz_download_ramp(si, slot, &e.hdr, e.points))) return fail(err);
+  }
   e.slot = uint8_t(slot);
   si->rampSlots[slot] = uint8_t(e.hdr.rampID);
   return 0;
@@ -105,6 +141,12 @@ int rr_load_ramp(sysInfo* si, int index) {
 int rr_ramp_start_slot(sysInfo* si, int slot) {
   if (!si) return ERR_SYS_INFO_NOT_AVAIL;
   if (link_board(si)) return uz_ramp_start(si, slot);
+  if (si->board_type == 8) {
+    // The CAN nodes start an entry: the first that the slot holds.
+    for (int32_t k = 0; si->rampTable && k < si->rampCount; ++k)
+      if (si->rampTable[k].slot == slot) return can_op(rr_can_ramp_ops.start, si, int(k));
+    return ERR_INVALID_RAMP_INDEX;
+  }
   tb_printf("%s: invalid instrBdType %d\n", "rr_ramp_start_slot", int(si->board_type));
   return ERR_WRONG_INSTR_BOARD;
 }
@@ -113,6 +155,7 @@ int rr_ramp_start_index(sysInfo* si, int index) {
   if (!si) return ERR_SYS_INFO_NOT_AVAIL;
   if (!si->rampTable || index < 0 || index >= si->rampCount) return ERR_INVALID_RAMP_INDEX;
   if (link_board(si)) return uz_ramp_start(si, si->rampTable[index].slot);
+  if (si->board_type == 8) return can_op(rr_can_ramp_ops.start, si, index);
   tb_printf("%s: invalid instrBdType %d\n", "rr_ramp_start_index", int(si->board_type));
   return ERR_WRONG_INSTR_BOARD;
 }
@@ -134,20 +177,41 @@ int rr_select_instr_ramp(sysInfo* si, int index) {
 
 int rr_wait_ramp_done(sysInfo* si, int seconds) {
   if (!si) return ERR_SYS_INFO_NOT_AVAIL;
-  if (int err = other_board(si)) return err;
+  if (int err = tarn_board(si)) return err;
+  const bool can = si->board_type == 8;
+  int (*can_status)(sysInfo*, uint8_t*) = nullptr;
+  if (can) {
+    if (can_pifoc_system(si)) can_status = rr_can_ramp_ops.pifoc_status;
+    else if (can_pzt_system(si)) can_status = rr_can_ramp_ops.pzt_status;
+    else return ERR_INTERNAL_TB;
+  }
   const int polls = 20 * seconds;
   for (int k = 0; k < polls; ++k) {
-    int32_t idle = 0;
-    if (int err = uz_ramp_idle(si, &idle)) return err;
-    if (idle) return 0;
+    bool ended = false;
+    if (can) {
+      uint8_t status = 1;
+      if (int err = can_op(can_status, si, &status)) return err;
+      ended = status == 0;
+    } else {
+      int32_t idle = 0;
+      if (int err = uz_ramp_idle(si, &idle)) return err;
+      ended = idle != 0;
+    }
+    if (ended) return 0;
     inst_sleep_ms(50);
   }
-  (void)uz_write_io(si, kRampResetIo, 0xFF);
+  if (!can) (void)uz_write_io(si, kRampResetIo, 0xFF);
   return ERR_RAMP_WAIT_TIMEOUT;
 }
 
 int rr_reconcile_instr_slots(sysInfo* si, bool keep_loaded) {
-  if (si->board_type == 8 || si->board_type == 5) return 0;
+  if (si->board_type == 5) return 0;
+  if (si->board_type == 8) {
+    // Nothing is sent: a PI scanner's entries keep their profile numbers as slots.
+    if (!inst_has_pi_scanner(si))
+      for (int32_t k = 0; k < si->rampCount; ++k) si->rampTable[k].slot = kRampNoSlot;
+    return 0;
+  }
   auto delete_slot = [&](int s) {
     int err = rr_ramp_delete(si, s);
     if (err) tb_printf("rr_ramp_delete failed: %s\n", tb_err_name(err));
@@ -182,6 +246,27 @@ int rr_reconcile_instr_slots(sysInfo* si, bool keep_loaded) {
         tb_printf("Ramp ID %d already loaded in instr\n", int(e.hdr.rampID));
         break;
       }
+  }
+  return 0;
+}
+
+int rr_check_pi_ramp(sysInfo* si, const rampInfo* e) {
+  const rrCanRampOps& ops = rr_can_ramp_ops;
+  if (!si || !e) return ERR_INVALID_PARAM;
+  const double amplitude_wanted = e->hdr.scanLen;
+  double velocity_wanted = double(e->hdr.rampSlope) * e->hdr.cameraRate / 1000;
+  if (rr_crossing_sense(e->hdr) == 0) velocity_wanted = -velocity_wanted;
+  float amplitude = 0, velocity = 0;
+  if (int err = can_op(ops.pi_select, si, int(e->hdr.rampID & 0xFF))) return err;
+  if (int err = can_op(ops.pi_amplitude, si, &amplitude)) return err;
+  if (int err = can_op(ops.pi_velocity, si, &velocity)) return err;
+  if (std::fabs(amplitude - amplitude_wanted) > 1) {
+    tb_printf("PI ramp %s amplitude = %g, expected %g um\n", e->fileName, double(amplitude), amplitude_wanted);
+    return ERR_MISMATCHED_PI_DIG_RAMP_PARAMS;
+  }
+  if (std::fabs(velocity - velocity_wanted) > 1) {
+    tb_printf("PI ramp %s velocity = %g, expected %g nm/s\n", e->fileName, double(velocity), velocity_wanted);
+    return ERR_MISMATCHED_PI_DIG_RAMP_PARAMS;
   }
   return 0;
 }

@@ -90,7 +90,7 @@ FcCircleVw* FcCircleVw::drawCircleAtWithMode(uint32_t at, double radius, int32_t
   GraphicLayer* l = plotLayer();
   const int32_t dev = l ? l->memory() : -1;
   if (dev < 0) return this;
-  const PT p = dataPtToImagePt(pt_make(int16_t(qx), int16_t(qy)), placement());
+  const FcPoint p = dataPtToImagePt(FcPoint{qx, qy}, placement());
   if (magnifyFactor_ > 1)
     radius *= magnifyFactor_;
   else if (reduceFactor_ > 1)
@@ -101,7 +101,7 @@ FcCircleVw* FcCircleVw::drawCircleAtWithMode(uint32_t at, double radius, int32_t
   // drawn in it would vanish where it crosses black, so it is drawn in replace mode.
   drawing_mode(dev, mode == 6 ? 6 : 2);
   interior_style(dev, 0, 1);
-  ellipse(dev, float(radius), float(radius), float(pt_x(p)), float(pt_y(p)));
+  ellipse(dev, float(radius), float(radius), float(p.x), float(p.y));
   return this;
 }
 

@@ -165,14 +165,13 @@ FcOvrlyVw* FcOvrlyVw::drawThickLineAt(float angle, const int32_t* coord, int32_t
     } else {
       ex = 0, ey = a < 0 ? 0 : H;
     }
-    const PT p1 = dataPtToImagePt(pt_make(int16_t(sx), int16_t(sy)), at);
-    const PT p2 = dataPtToImagePt(pt_make(int16_t(ex), int16_t(ey)), at);
+    const FcPoint p1 = dataPtToImagePt(FcPoint{sx, sy}, at), p2 = dataPtToImagePt(FcPoint{ex, ey}, at);
     if (w > 1) {
-      move2d(dev, float(pt_x(p1)), float(pt_y(p1)));
-      draw2d(dev, float(pt_x(p2)), float(pt_y(p2)));
+      move2d(dev, float(p1.x), float(p1.y));
+      draw2d(dev, float(p2.x), float(p2.y));
     } else {
-      dcmove(dev, pt_x(p1), pt_y(p1));
-      dcdraw(dev, pt_x(p2), pt_y(p2));
+      dcmove(dev, p1.x, p1.y);
+      dcdraw(dev, p2.x, p2.y);
     }
   }
   return this;

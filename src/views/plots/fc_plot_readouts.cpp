@@ -1,17 +1,24 @@
 // The small boxes hung under a filled plot while the user presses in it: the map value under the
 // pointer ("Point Info"), the crossing point of a crosshair, and the length and angle (or radius)
-// of the slice being drawn or dragged ("Slice Info"). Each box is made from a format built for the
+// of the slice being drawn or dragged ("Slice Info"), the region under the pointer ("Region
+// Info"). Each box is made from a format built for the
 // display units of the moment and refilled with fresh values as the pointer moves.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <string>
+#include <type_traits>
 
 #include "core/map/data_window.h"
+#include "core/result_records.h"
+#include "model/cells/data_cell.h"
 #include "model/startup/startup_options.h"
 #include "results/units/units_mgr.h"
 #include "runtime/class.h"
 #include "runtime/ord_cltn.h"
 #include "toolkit/dialogs/msg_box.h"
+#include "toolkit/display/cursor.h"
 #include "toolkit/echoes/rubber_line.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/events/timer.h"
@@ -147,9 +154,8 @@ FcPlotVw* FcPlotVw::readOut() {
     b = relative(rubberLine_->origin());
   }
   const FcPlacement at = placement();
-  const PT wa = imagePtToWorldPt(a, at), wb = imagePtToWorldPt(b, at);
-  box_->messageSprintf(boxFormat_, double(length), double(angle), int(pt_x(wa)), int(pt_y(wa)), int(pt_x(wb)),
-                       int(pt_y(wb)));
+  const FcPoint wa = imagePtToWorldPt(fc_unpack(a), at), wb = imagePtToWorldPt(fc_unpack(b), at);
+  box_->messageSprintf(boxFormat_, double(length), double(angle), int(wa.x), int(wa.y), int(wb.x), int(wb.y));
   return this;
 }
 
@@ -179,16 +185,16 @@ FcPlotVw* FcPlotVw::ptChReadOut(PT p) {
     if (box_->visible()) box_->erase();
     return this;
   }
-  const PT w = imagePtToWorldPt(l->asRelative(p), placement());
+  const FcPoint w = imagePtToWorldPt(fc_unpack(l->asRelative(p)), placement());
   const int32_t width = pt_x(worldExtent_), height = pt_y(worldExtent_);
   double X, Y;
   if (xyUnitsMgr_ && static_cast<UnitsMgr*>(xyUnitsMgr_)->currentUnits() == 101) {
-    X = pt_x(w);
-    Y = height - pt_y(w);
+    X = w.x;
+    Y = height - w.y;
   } else {
     const float s = float(xyScaleFactor_);
-    X = double(float(pt_x(w) - width / 2) * s);
-    Y = double(float(pt_y(w) - height / 2) * -s);
+    X = double(float(w.x - width / 2) * s);
+    Y = double(float(w.y - height / 2) * -s);
   }
   box_->messageSprintf(boxFormat_, X, Y);
   if (!box_->visible()) box_->show();
@@ -230,9 +236,9 @@ void FcPlotVw::pointReadOut(PT p, const char* valueFormat) {
     if (box_->visible()) box_->erase();
     return;
   }
-  const PT w = imagePtToWorldPt(l->asRelative(p), placement());
-  const int32_t index = int32_t(pt_y(w)) * int32_t(pt_x(worldExtent_)) + pt_x(w);
-  const int32_t dx = pt_x(w) - mapWindow_.x, dy = pt_y(w) - mapWindow_.y;
+  const FcPoint w = imagePtToWorldPt(fc_unpack(l->asRelative(p)), placement());
+  const int32_t index = w.y * int32_t(pt_x(worldExtent_)) + w.x;
+  const int32_t dx = w.x - mapWindow_.x, dy = w.y - mapWindow_.y;
   char indexText[16] = "", valueText[64] = "";
   double v = 0;
   const int32_t found = dx >= 0 && dy >= 0 && dx < mapWindow_.width && dy < mapWindow_.height ? valueAt(dx, dy, &v) : -1;
@@ -240,7 +246,7 @@ void FcPlotVw::pointReadOut(PT p, const char* valueFormat) {
     std::snprintf(indexText, sizeof indexText, "%6d", dy * int32_t(mapWindow_.width) + dx);
     if (found == 1) std::snprintf(valueText, sizeof valueText, valueFormat, v * zScaleFactor_);
   }
-  box_->messageSprintf(boxFormat_, index, int(pt_x(w)), int(pt_y(w)), indexText, int(dx), int(dy), valueText);
+  box_->messageSprintf(boxFormat_, index, int(w.x), int(w.y), indexText, int(dx), int(dy), valueText);
   if (!box_->visible()) box_->show();
 }
 
@@ -254,8 +260,110 @@ FcPlotVw* FcPlotVw::ptTraceReadOut(PT p) {
 FcPlotVw* FcPlotVw::interactiveReadout() {
   if (dataPlotted_ != 1) return this;
   // Region maps are read out by their own cells; a plain map only with the diagnostics options.
-  if (startupSettings.diagnosticsEnabled) interactiveDataReadout();
+  if (rt::Object* regions = regionCell())
+    interactiveRegionReadout(regions);
+  else if (startupSettings.diagnosticsEnabled)
+    interactiveDataReadout();
   return this;
+}
+
+rt::Object* FcPlotVw::regionCell() const {
+  rt::Object* c = cell();
+  if (!c || !c->isKindOf(DataCell::staticClass())) return nullptr;
+  auto* plotCell = static_cast<DataCell*>(c);
+  DataCell* parent = plotCell->parent();
+  if (!parent || !std::strstr(plotCell->identSTR(), "REGION")) return nullptr;
+  for (const char* name : {"RegionMapDC", "RegionModelDC"})
+    if (const rt::Class* cls = rt::class_named(name); cls && parent->isKindOf(cls)) return parent;
+  return nullptr;
+}
+
+FcPlotVw* FcPlotVw::pressLoop(const std::function<void(PT)>& pass) {
+  Timer* t = Timer::create(Timer::staticClass());
+  do {
+    if (EventQ::eventReady())
+      EventQ::readEvent();
+    else
+      t->start()->sleepUntil(0.01f);
+    pass(EventQ::origin());
+  } while (EventQ::leftButtonDown());
+  t->free();
+  return deleteReadOutBox();
+}
+
+namespace {
+
+// A record a cell answers by name; none when it does not answer.
+template <class T, class... A>
+T* record_of(rt::Object* o, rt::Sel op, const A&... args) {
+  return o && o->respondsTo(op) ? static_cast<T*>(o->perform(op, args...).ptr()) : nullptr;
+}
+
+// The element of a matrix at a point of its window, or null outside it or without rows.
+template <class M>
+auto* element_at(M* m, int32_t x, int32_t y) {
+  using E = std::remove_pointer_t<decltype(m->matrix)>;
+  if (!m || !m->matrix || x < 0 || y < 0 || x >= m->window.width || y >= m->window.height) return static_cast<E*>(nullptr);
+  return &m->matrix[size_t(y) * size_t(m->window.width) + size_t(x)];
+}
+
+// The name a table gives an id: its first row with the id, "No Name" without one.
+const char* region_name(const regionIdent* table, int32_t id) {
+  static char name[sizeof regionIdent::name + 1];
+  for (const regionIdent* row = table; row && row->name[0]; ++row)
+    if (row->id == id) {
+      std::memcpy(name, row->name, sizeof row->name);
+      name[sizeof row->name] = 0;
+      return name;
+    }
+  return "No Name";
+}
+
+}  // namespace
+
+FcPlotVw* FcPlotVw::interactiveRegionReadout(rt::Object* regions) {
+  datamat* ids = record_of<datamat>(regions, rt::sel<"regionMatPtr">);
+  const regionIdent* names = nullptr;
+  rt::Object* app = ask_obj(regions, rt::sel<"masterModel">);
+  const rt::Class* mapClass = rt::class_named("RegionMapDC");
+  for (const char* name : {"MagHdApp", "MagHdApp2"})
+    if (const rt::Class* cls = rt::class_named(name); app && cls && app->isKindOf(cls) && mapClass &&
+                                                       mapClass->respondsTo(rt::sel<"absGeomRegionIdentTable">))
+      names = static_cast<const regionIdent*>(mapClass->perform(rt::sel<"absGeomRegionIdentTable">).ptr());
+  const bool editor = mapClass && regions->isKindOf(mapClass);
+  shortmat* index = editor ? record_of<shortmat>(regions, rt::sel<"regionMapPtr">) : nullptr;
+  const char* textFormat = editor ? "%-20s  UserID:%5d  Points:%5d" : "%-20s  UserID:%5d";
+  std::snprintf(boxFormat_, sizeof boxFormat_, " (%%4d,%%4d)  %%-48s ");
+  newReadOutBox("Region Info");
+  box_->messageSprintf(boxFormat_, 0, 0, "");
+  hangReadOutBox();
+  // The region map editor's selection cursor points 8 pixels left of and above its hot spot.
+  const bool selecting = Cursor::current() && Cursor::current() == Cursor::selectCursor();
+  const int32_t correction = selecting ? -8 : 0;
+  return pressLoop([&](PT at) {
+    GraphicLayer* l = plotLayer();
+    const PT p = pt_make(pt_x(at) + correction, pt_y(at) + correction);
+    if (!box_ || !l) return;
+    if (!l->containsPt(p)) {
+      if (box_->visible()) box_->erase();
+      return;
+    }
+    const FcPoint d = imagePtToDataPt(fc_unpack(l->asRelative(p)), placement());
+    char text[96] = "";
+    double v = 0;
+    const bool inside = d.x >= 0 && d.y >= 0 && d.x < mapWindow_.width && d.y < mapWindow_.height;
+    const int32_t* id = inside && valueAt(d.x, d.y, &v) == 1 ? element_at(ids, d.x, d.y) : nullptr;
+    if (id && index) {
+      // The region record carries no name of its own: the table names its id, as without one.
+      const int16_t* number = element_at(index, d.x, d.y);
+      auto* record = number ? record_of<regionInfo>(regions, rt::sel<"regionInfoPtr:">, int32_t(*number)) : nullptr;
+      if (record) std::snprintf(text, sizeof text, textFormat, region_name(names, *id), int(*id), int(record->npoints));
+    } else if (id) {
+      std::snprintf(text, sizeof text, textFormat, region_name(names, *id), int(*id));
+    }
+    box_->messageSprintf(boxFormat_, int(d.x), int(d.y), text);
+    if (!box_->visible()) box_->show();
+  });
 }
 
 FcPlotVw* FcPlotVw::interactiveDataReadout() {
@@ -266,14 +374,5 @@ FcPlotVw* FcPlotVw::interactiveDataReadout() {
   newReadOutBox("Point Info");
   box_->messageSprintf(boxFormat_, 0, 0, 0, "", 0, 0, "");
   hangReadOutBox();
-  Timer* t = Timer::create(Timer::staticClass());
-  do {
-    if (EventQ::eventReady())
-      EventQ::readEvent();
-    else
-      t->start()->sleepUntil(0.01f);
-    pointReadOut(EventQ::origin(), valueFormat);
-  } while (EventQ::leftButtonDown());
-  t->free();
-  return deleteReadOutBox();
+  return pressLoop([&](PT p) { pointReadOut(p, valueFormat); });
 }

@@ -645,7 +645,7 @@ FcPlotVw* FcPlotVw::showPv() {
 // ---- points
 
 FcPlacement FcPlotVw::placement() const {
-  return FcPlacement{pt_make(mapWindow_.x, mapWindow_.y), plotOrigin_, reduceFactor_, magnifyFactor_, zoomOn_};
+  return FcPlacement{{mapWindow_.x, mapWindow_.y}, fc_unpack(plotOrigin_), reduceFactor_, magnifyFactor_, zoomOn_};
 }
 
 int32_t FcPlotVw::ptInPlot(PT p) const {
@@ -672,7 +672,7 @@ int32_t FcPlotVw::copyDataRecords(PT p, int32_t kind, int32_t minArea, void* out
 int32_t FcPlotVw::copyData(PT p, int32_t kind, int32_t minArea, datamat* out, EchoBox** outline) {
   GraphicLayer* l = plotLayer();
   if (dataPlotted_ != 1 || !l || !l->containsPt(p) || !mapPtr_ || !mapPtr_->matrix || !out) return 0;
-  const PT at = imagePtToDataPt(l->asRelative(p), placement());
+  const FcPoint at = imagePtToDataPt(fc_unpack(l->asRelative(p)), placement());
   const datamat* m = mapPtr_;
   const windowInfo& w = mapWindow_;
   windowInfo box{};
@@ -681,7 +681,7 @@ int32_t FcPlotVw::copyData(PT p, int32_t kind, int32_t minArea, datamat* out, Ec
     if ((err = mt_find_data_window(m, &w, &box)) == 0 && (err = dm_resize_data(out, &box, 0)) == 0)
       err = mt_extract(m, out);
   } else if (kind == 2) {
-    const int col = pt_x(at), row = pt_y(at);
+    const int32_t col = at.x, row = at.y;
     if (col < 0 || row < 0 || col >= w.width || row >= w.height) return 0;
     const int x = w.x + col, y = w.y + row;
     const size_t index = size_t(y - m->window.y) * size_t(m->window.width) + size_t(x - m->window.x);
@@ -714,9 +714,9 @@ int32_t FcPlotVw::copyData(PT p, int32_t kind, int32_t minArea, datamat* out, Ec
     // The outline in screen points, two pixels clear of the copied data on every side; it ends
     // where the point after the last copied one begins, so a magnified last point lies inside.
     const FcPlacement where = placement();
-    const PT first = l->asAbsolute(dataPtToImagePt(pt_make(int16_t(box.x - w.x), int16_t(box.y - w.y)), where));
-    const PT end = l->asAbsolute(
-        dataPtToImagePt(pt_make(int16_t(box.x - w.x + box.width), int16_t(box.y - w.y + box.height)), where));
+    const PT first = l->asAbsolute(fc_pack(dataPtToImagePt(FcPoint{box.x - w.x, box.y - w.y}, where)));
+    const PT end =
+        l->asAbsolute(fc_pack(dataPtToImagePt(FcPoint{box.x - w.x + box.width, box.y - w.y + box.height}, where)));
     auto* echo = rt::make<EchoBox>();
     echo->origin(pt_make(int16_t(pt_x(first) - 2), int16_t(pt_y(first) - 2)));
     echo->extent(pt_make(int16_t(pt_x(end) - pt_x(first) + 4), int16_t(pt_y(end) - pt_y(first) + 4)));

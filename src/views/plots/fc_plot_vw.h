@@ -2,9 +2,11 @@
 // point is a block of pixels (or every pixel stands for a block of points), centred in the plot
 // area, with a colour scale of 2000 bands beside it, peak and valley marks, and the display units
 // the user chose. The picture is drawn into the plot layer's memory image and reaches the window
-// in one copy. The slicing interaction and the read-outs come later; the slice mode is kept.
+// in one copy. Slices drawn over the picture, the slicing interaction and the read-outs live in
+// their own source files beside this one.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/records.h"
@@ -169,6 +171,11 @@ class FcPlotVw : public PlotVw {
   FcPlotVw* endPtReadOut();
   FcPlotVw* interactiveReadout();
   FcPlotVw* interactiveDataReadout();
+  // The region under the pointer while the left button is held, from a region cell's maps.
+  FcPlotVw* interactiveRegionReadout(rt::Object* regions);
+  // The region cell of a plot of regions: the parent of a plot cell whose ident holds "REGION",
+  // when it is a region map or region model cell; none otherwise.
+  rt::Object* regionCell() const;
 
   // ---- slicing with the mouse and keys (fc_plot_slicing.cpp)
   FcPlotVw* interactiveSlice();
@@ -241,6 +248,9 @@ class FcPlotVw : public PlotVw {
   // The application's angle unit key: 4 degrees, anything else radians.
   int32_t angleUnitKey() const;
   const char* lineReadOutFormat(int32_t kind);
+  // Runs one pass per event (or per 10 ms without one) while the left button is held, then
+  // deletes the box.
+  FcPlotVw* pressLoop(const std::function<void(PT)>& pass);
   // One pass of the point read-outs: world index and point, data index and point, the value.
   void pointReadOut(PT p, const char* valueFormat);
   // The plotted value at a point of the map window: 1 with a value, 0 on no data, -1 without a map.

@@ -15,6 +15,7 @@
 #include "core/map/matrix_float_arith.h"
 #include "core/record_alloc.h"
 #include "core/row_access.h"
+#include "core/system/parallel_bands.h"
 #include "core/fit/surface_fit.h"
 #include "core/fit/surface_remove.h"
 
@@ -27,32 +28,59 @@ bool refused(double d, double l) { return d * 0.001 > l / 3.0 || l <= DBL_EPSILO
 bool mt_spline_filter_2d(double* const* in, double* const* out, int rows, int cols, double dx,
                          double dy, double lx, double ly, double beta, double c) {
   if (refused(dx, lx) || refused(dy, ly)) return false;
-  const int len = std::max(rows, cols);
-  // Line, result line and weights, then the band matrix of the solver.
-  WorkArray<double> work(7 * size_t(len));
-  if (!work.p) return false;
-  double* line = work.p;
-  double* result = line + len;
-  double* weights = result + len;
-  double* band = weights + len;
   const SplineCoefficients kx = spline_coefficients(dx, lx, beta);
   const SplineCoefficients ky = spline_coefficients(dy, ly, beta);
   const bool weighted = c >= 0;
-  if (weighted && c * c < DBL_EPSILON) std::fill(weights, weights + cols, 0.0);
-  for (int y = 0; y < rows; ++y) {
-    const double* src = in[y];
-    if (weighted && c * c >= DBL_EPSILON) u_biweight(src, out[y], weights, cols, c);
-    std::fill(result, result + cols, kNoDouble);
-    spline_runs(src, result, cols, kx, weighted ? weights : nullptr, band);
-    std::copy(result, result + cols, out[y]);
-  }
-  for (int x = 0; x < cols; ++x) {
-    for (int y = 0; y < rows; ++y) line[y] = out[y][x];
-    std::fill(result, result + rows, kNoDouble);
-    spline_runs(line, result, rows, ky, nullptr, band);
-    for (int y = 0; y < rows; ++y) out[y][x] = result[y];
-  }
-  return true;
+  // Every line is solved on its own, so bands of rows, then of columns, go to the shared workers;
+  // each band has its own work arrays and the result does not depend on the thread count. Columns
+  // are gathered kColumns at a time, so that each row of the map is read a few cache lines at once.
+  constexpr int kColumns = 16;
+  bool ok = true;
+  auto rowBands = [&](int32_t first, int32_t end) {
+    // Line, result line and weights, then the band matrix of the solver.
+    WorkArray<double> work(7 * size_t(cols));
+    if (!work.p) {
+      __atomic_store_n(&ok, false, __ATOMIC_RELAXED);
+      return;
+    }
+    double* result = work.p + cols;
+    double* weights = result + cols;
+    double* band = weights + cols;
+    if (weighted && c * c < DBL_EPSILON) std::fill(weights, weights + cols, 0.0);
+    for (int y = first; y < end; ++y) {
+      const double* src = in[y];
+      if (weighted && c * c >= DBL_EPSILON) u_biweight(src, out[y], weights, cols, c);
+      std::fill(result, result + cols, kNoDouble);
+      spline_runs(src, result, cols, kx, weighted ? weights : nullptr, band);
+      std::copy(result, result + cols, out[y]);
+    }
+  };
+  u_parallel_bands(rows, std::max(1, 16384 / std::max(cols, 1)), rowBands);
+  auto columnBands = [&](int32_t first, int32_t end) {
+    WorkArray<double> work((kColumns + 5) * size_t(rows));
+    if (!work.p) {
+      __atomic_store_n(&ok, false, __ATOMIC_RELAXED);
+      return;
+    }
+    double* lines = work.p;  // kColumns columns, each contiguous
+    double* result = lines + kColumns * size_t(rows);
+    double* band = result + rows;
+    for (int x0 = first * kColumns; x0 < std::min(cols, end * kColumns); x0 += kColumns) {
+      const int n = std::min(kColumns, cols - x0);
+      for (int y = 0; y < rows; ++y)
+        for (int j = 0; j < n; ++j) lines[j * size_t(rows) + y] = out[y][x0 + j];
+      for (int j = 0; j < n; ++j) {
+        double* line = lines + j * size_t(rows);
+        std::fill(result, result + rows, kNoDouble);
+        spline_runs(line, result, rows, ky, nullptr, band);
+        std::copy(result, result + rows, line);
+      }
+      for (int y = 0; y < rows; ++y)
+        for (int j = 0; j < n; ++j) out[y][x0 + j] = lines[j * size_t(rows) + y];
+    }
+  };
+  u_parallel_bands((cols + kColumns - 1) / kColumns, 1, columnBands);
+  return ok;
 }
 
 double mt_robust_scale_2d(double* const* in, double* const* out, int rows, int cols, double coef) {

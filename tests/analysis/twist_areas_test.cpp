@@ -1,0 +1,89 @@
+// The four-point twist areas of a generic two-rail slider drawn by hand: rails of 10 columns, so
+// areas of size 6 (drawn 7 wide), inset 2, centred on the rails' middle columns.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "analysis/slider/twist_areas.h"
+#include "core/errors.h"
+#include "core/record_alloc.h"
+#include "support/capture_printf.h"
+#include "test_maps.h"
+
+namespace {
+
+windowInfo W(int x, int y, int w, int h) { return windowInfo{int16_t(x), int16_t(y), int16_t(w), int16_t(h)}; }
+
+// 40 x 60 at (3, 4): "Left ABS" in columns 5-14, "Right ABS" in columns 25-34, all rows.
+struct Generic {
+  Map data;
+  shortmat regions{};
+  Generic() : data(W(3, 4, 40, 60), 100) {
+    dm_init_short(&regions);
+    regions.window = data.m.window;
+    EXPECT_EQ(dm_alloc_short(&regions), 0);
+    for (int r = 0; r < 60; ++r)
+      for (int c = 0; c < 40; ++c) code(r, c) = c >= 5 && c < 15 ? 130 : c >= 25 && c < 35 ? 144 : 0;
+  }
+  ~Generic() { dm_free_short(&regions); }
+  int16_t& code(int r, int c) { return regions.matrix[r * 40 + c]; }
+  int count(int bits) {
+    int n = 0;
+    for (int i = 0; i < 40 * 60; ++i) n += (regions.matrix[i] & bits) == bits && regions.matrix[i] != int16_t(0x8000);
+    return n;
+  }
+};
+
+TEST(TwistAreas, BoxesNearBothEndsOfBothRails) {
+  Generic g;
+  ASSERT_EQ(rw_four_pt_twist_areas(&g.data.m, &g.regions, 0, 1, 0), 0);
+  // A square of 7 whose inside is 5 x 5: rows 3-7 and 53-57, columns 8-12 and 28-32.
+  EXPECT_EQ(g.count(512), 75);
+  EXPECT_EQ(g.count(1024), 25);
+  EXPECT_EQ(g.code(5, 10), 130 | 512);
+  EXPECT_EQ(g.code(55, 30), 144 | 1024);
+  EXPECT_EQ(g.code(55, 10), 130 | 512);
+  EXPECT_EQ(g.code(2, 10), 130);
+  EXPECT_EQ(g.code(5, 13), 130);
+  // Shown: the border of each square is outline, without data.
+  Generic shown;
+  ASSERT_EQ(rw_four_pt_twist_areas(&shown.data.m, &shown.regions, 0, 1, 1), 0);
+  EXPECT_EQ(shown.code(2, 10), int16_t(0x8000));
+  EXPECT_EQ(shown.code(5, 13), int16_t(0x8000));
+  EXPECT_FALSE(dm_valid(shown.data.at(2, 10)));
+  EXPECT_TRUE(dm_valid(shown.data.at(5, 10)));
+  // A skewed slider (0.3 columns per row) turns the squares: the 1024 box's upper rows move left.
+  Generic skew;
+  ASSERT_EQ(rw_four_pt_twist_areas(&skew.data.m, &skew.regions, 0.3, 1, 0), 0);
+  EXPECT_EQ(skew.code(53, 27) & 1024, 1024);
+  EXPECT_EQ(skew.code(57, 27) & 1024, 0);
+  EXPECT_EQ(g.code(53, 27) & 1024, 0);
+}
+
+TEST(TwistAreas, CirclesAndModes) {
+  Generic g;
+  ASSERT_EQ(rw_four_pt_twist_areas(&g.data.m, &g.regions, 0, 2, 0), 0);
+  // Radius 3: the 25 lattice points closer than 3 to each centre.
+  EXPECT_EQ(g.count(512), 75);
+  EXPECT_EQ(g.count(1024), 25);
+  // A circle 1 row from the top of the window loses the points above it.
+  Generic top;
+  rw_twist_circle_at(&top.data.m, 10, 1, 6, 512, &top.regions, 0);
+  EXPECT_EQ(top.count(512), 20);
+  // Mode 4: a line per area and nothing written; modes 0 and 3 write nothing.
+  Generic bad;
+  CapturePrintf log;
+  ASSERT_EQ(rw_four_pt_twist_areas(&bad.data.m, &bad.regions, 0, 4, 0), 0);
+  std::string four;
+  for (int i = 0; i < 4; ++i) four += "Cannot establish Four Pt Twist selction\n";
+  EXPECT_EQ(log.text(), four);
+  EXPECT_EQ(bad.count(512) + bad.count(1024), 0);
+  // Without a right rail the left rail's areas are written, then the region is missing.
+  Generic left;
+  for (int i = 0; i < 40 * 60; ++i)
+    if (left.regions.matrix[i] == 144) left.regions.matrix[i] = 0;
+  EXPECT_EQ(rw_four_pt_twist_areas(&left.data.m, &left.regions, 0, 1, 0), ERR_ALL_BAD_DATA);
+  EXPECT_EQ(left.count(512), 50);
+}
+
+}  // namespace

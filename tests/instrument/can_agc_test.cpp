@@ -1,0 +1,163 @@
+// The CAN gain control on the simulated interferometer: its thread turns the ND wheel, whose
+// attenuation sets the world's light, until the 100th-brightest pixel of the live frames meets
+// the light-level target; started, held off with nesting, overridden and stopped as the
+// light-level control and the frame grabber ask. The thread runs on scaled real time.
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "can_rig.h"
+#include "core/frame_queue.h"
+#include "support/capture_printf.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The 100th-brightest pixel of one live frame as a fraction of full scale, by sorting.
+double brightness_of_live_frame(sysInfo* si) {
+  fbmat fb;
+  dm_init_fbmat(&fb);
+  fb.elem_size = si->modeParams[6 + si->acqModeSlot];
+  fb.elem_res = si->modeParams[12 + si->acqModeSlot];
+  const windowInfo w{0, 0, int16_t(si->liveWidth), int16_t(si->liveHeight)};
+  EXPECT_EQ(0, dm_resize_fbmat(&fb, &w, 1, 0));
+  EXPECT_EQ(0, pl_copy_fb(si, &fb));
+  std::vector<int> v;
+  for (int r = 0; r < w.height; ++r)
+    for (int c = 0; c < w.width; ++c) {
+      const size_t i = size_t(r) * fb.stored.width + c;
+      v.push_back(fb.elem_size == 1 ? static_cast<uint8_t*>(fb.blocks[0])[i] : static_cast<uint16_t*>(fb.blocks[0])[i]);
+    }
+  std::nth_element(v.begin(), v.begin() + 99, v.end(), std::greater<int>());
+  const double full = double(1 << fb.elem_res);
+  dm_free_fbmat(&fb);
+  return (v[99] + 1) / full;
+}
+
+// Waits (real time) until the wheel has not moved for 60 polls of 10 ms; false after 30 s.
+bool wheel_settles(SimCan& can) {
+  const auto end = Clock::now() + std::chrono::seconds(30);
+  uint32_t last = ~0u;
+  for (int still = 0; Clock::now() < end;) {
+    const uint32_t now = le(can.object(64, 0x2028, 0));
+    still = now == last ? still + 1 : 0;
+    last = now;
+    if (still >= 60) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST(CanAgc, BringsTheBrightestPixelsToTheTargetFromDarkAndFromBright) {
+  struct Case {
+    const char* name;
+    float start_pct;
+  } cases[] = {{"from 0 %", 0}, {"from 100 %", 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CapturePrintf cap;
+    CanRig rig(true, 0);
+    ASSERT_EQ(rig.result, 0) << cap.text();
+    sysInfo* si = rig.si;
+    SimWorld& w = rig.world;
+    // The 8-bit mode (the smaller frame); full light is four times what saturates it.
+    w.a = 600, w.b = 400;
+    si->liveModeSlot = si->acqModeSlot = 1;
+    ASSERT_EQ(0, ac_llc_set_level_pct(si, c.start_pct, 1));
+    EXPECT_FALSE(can_agc_is_running());
+    ASSERT_EQ(0, fg_set_live(si, 1));
+    const double start = brightness_of_live_frame(si);
+    ASSERT_EQ(0, ac_llc_mode(si, 1)) << cap.text();
+    EXPECT_TRUE(can_agc_is_running());
+    EXPECT_EQ(1, can_agc_mode());
+    ASSERT_TRUE(wheel_settles(rig.can)) << cap.text();
+    const auto t0 = Clock::now();
+    EXPECT_EQ(0, can_agc_stop(si));
+    EXPECT_LT(Clock::now() - t0, std::chrono::seconds(5));
+    EXPECT_FALSE(can_agc_is_running());
+    EXPECT_EQ(0, can_agc_mode());
+    // The wheel's value (the program's, the complement of the raw one) is the mode's level now.
+    EXPECT_EQ(uint16_t(~le(rig.can.object(64, 0x2028, 0))), inst_current_camera(si)->light_level);
+    const double target = (150 + 1) / 256.0, got = brightness_of_live_frame(si);
+    EXPECT_NEAR(got, target, 1.0 / 32) << "started at " << start;
+    EXPECT_GT(std::fabs(start - target), 1.0 / 32);  // there was work to do
+    RecordProperty(c.start_pct ? "from_bright" : "from_dark", std::to_string(start) + " -> " + std::to_string(got));
+  }
+}
+
+TEST(CanAgc, HoldOffsNestAndTheUserOverrideBlocksThem) {
+  CapturePrintf cap;
+  CanRig rig(true, 40000);
+  ASSERT_EQ(rig.result, 0) << cap.text();
+  sysInfo* si = rig.si;
+  si->liveModeSlot = si->acqModeSlot = 0;
+  EXPECT_EQ(ERR_INVALID_PARAM, can_agc_start(si, 0));
+  ASSERT_EQ(0, fg_set_live(si, 1));
+  ASSERT_EQ(0, can_agc_start(si, 2));
+  ASSERT_TRUE(can_agc_is_running());
+  // Two holds and one release leave it stopped; the second release restarts the held mode.
+  EXPECT_EQ(0, can_agc_holdoff(si, 1));
+  EXPECT_EQ(0, can_agc_holdoff(si, 1));
+  EXPECT_FALSE(can_agc_is_running());
+  EXPECT_EQ(0, can_agc_mode());
+  EXPECT_EQ(0, can_agc_holdoff(si, 0));
+  EXPECT_FALSE(can_agc_is_running());
+  EXPECT_EQ(0, can_agc_holdoff(si, 0));
+  EXPECT_TRUE(can_agc_is_running());
+  EXPECT_EQ(2, can_agc_mode());
+  // Live video stopped holds it off; started again, it resumes.
+  ASSERT_EQ(0, fg_set_live(si, 0));
+  EXPECT_FALSE(can_agc_is_running());
+  ASSERT_EQ(0, fg_set_live(si, 1));
+  EXPECT_TRUE(can_agc_is_running());
+  EXPECT_EQ(2, can_agc_mode());
+  // The override stops it and stores the wheel's value; holds and starts do nothing until the
+  // override ends.
+  EXPECT_EQ(0, can_agc_user_override(si, 1));
+  EXPECT_FALSE(can_agc_is_running());
+  EXPECT_EQ(uint16_t(~le(rig.can.object(64, 0x2028, 0))), inst_current_camera(si)->light_level);
+  EXPECT_EQ(0, can_agc_start(si, 1));
+  EXPECT_EQ(0, can_agc_holdoff(si, 1));
+  EXPECT_EQ(0, can_agc_holdoff(si, 0));
+  EXPECT_FALSE(can_agc_is_running());
+  EXPECT_EQ(0, can_agc_user_override(si, 0));
+  EXPECT_EQ(0, can_agc_start(si, 1));
+  EXPECT_TRUE(can_agc_is_running());
+  // A level set by hand stops it; in align mode it does not start.
+  EXPECT_EQ(0, ac_llc_set_level(si, 1000));
+  EXPECT_FALSE(can_agc_is_running());
+  si->primaryCameraActive = 0;
+  EXPECT_EQ(0, can_agc_start(si, 1));
+  EXPECT_FALSE(can_agc_is_running());
+  si->primaryCameraActive = 1;
+  // Where it does not apply it says so and does nothing.
+  si->useFocusNdw = 0;
+  cap.clear();
+  EXPECT_EQ(0, can_agc_start(si, 1));
+  EXPECT_NE(std::string::npos, cap.text().find("can_agc_start: CAN AGC is not applicable\n"));
+  EXPECT_FALSE(can_agc_is_running());
+  si->useFocusNdw = 1;
+}
+
+TEST(CanAgc, TenLostFramesInARowEndTheThread) {
+  CapturePrintf cap;
+  CanRig rig(true, 40000);
+  ASSERT_EQ(rig.result, 0) << cap.text();
+  sysInfo* si = rig.si;
+  si->liveModeSlot = si->acqModeSlot = 0;
+  ASSERT_EQ(0, fg_set_live(si, 1));
+  ASSERT_EQ(1, rig.acq.sim.control("lose_live", 1));
+  ASSERT_EQ(0, can_agc_start(si, 1));
+  const auto end = Clock::now() + std::chrono::seconds(20);
+  while (can_agc_mode() != 0 && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(0, can_agc_mode());
+  EXPECT_EQ(ERR_LOST_FRAME, can_agc_exit_code());
+  (void)rig.acq.sim.control("lose_live", 0);
+  EXPECT_EQ(0, can_agc_stop(si));
+  EXPECT_FALSE(can_agc_is_running());
+}
+
+}  // namespace

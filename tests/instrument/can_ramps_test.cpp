@@ -1,0 +1,184 @@
+// The ramp paths of the CAN board against the simulated bridge: downloads by system type into the
+// node rampMux chooses, starting by slot, waiting on the node's status and the segment gains.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "can_sim.h"
+#include "core/errors.h"
+#include "instrument/can/can_registers.h"
+#include "instrument/ramps/ramp_gain.h"
+#include "instrument/ramps/ramp_slots.h"
+#include "support/capture_printf.h"
+
+namespace {
+
+// A bridge with the ramp node, both PZT nodes, and a table of two ramps (the first a 5-bucket
+// phase-shift ramp of 2200 points at 10 kHz for 30 Hz, triggered at point 2000).
+struct CanRamps {
+  SimCan sim;
+  std::unique_ptr<sysInfo> si = std::make_unique<sysInfo>();
+  std::vector<uint16_t> points = std::vector<uint16_t>(2200);
+  rampInfo table[2] = {};
+
+  explicit CanRamps(int system_type) {
+    sysInfo& s = *si;
+    s.board_type = 8, s.system_type = system_type, s.valid = 1;
+    s.triplePztAvail = s.largeApAvail = 1;
+    std::memset(s.rampSlots, 0xFF, sizeof s.rampSlots);
+    for (size_t i = 0; i < points.size(); ++i) points[i] = uint16_t(30000 + i);
+    for (int k = 0; k < 2; ++k) {
+      rampInfo& e = table[k];
+      e.slot = kRampNoSlot;
+      e.points = points.data();
+      rr_ramp_hdr_t& h = e.hdr;
+      h.rampType = k == 0 ? 1 : 0, h.rampID = 7 + k, h.nPoints = int32_t(points.size());
+      h.sampleClkFreq = 10, h.cameraRate = 30, h.trigStartAddr = 2000, h.nBuckets = 5;
+      h.rampTriple[0] = 1, h.rampTriple[1] = 0.5f, h.rampTriple[2] = 0.25f;
+    }
+    s.rampTable = table, s.rampCount = 2, s.rampIndex = 0;
+    for (uint8_t n : {127, 62, 52}) sim.set_node(n, 1, 0);
+    sim.set<uint8_t>(127, 0x2000, 0, 0);
+    EXPECT_TRUE(sim.connect());
+    can_attach_ramps();
+    sim.clear_log();
+  }
+  ~CanRamps() {
+    si->rampTable = nullptr, si->rampCount = 0;
+    rr_can_ramp_ops = rrCanRampOps{};
+  }
+  uint32_t value(uint8_t node, uint16_t index, uint8_t sub) { return le(sim.object(node, index, sub)); }
+};
+
+TEST(CanRamps, DownloadBySystemTypeIntoTheNodeOfRampMux) {
+  struct Case {
+    const char* name;
+    int system_type, ramp_mux;
+    int error;
+    uint8_t node;       // 0: nothing sent
+    uint32_t trigger;   // frames sent
+    const char* line;
+  } cases[] = {
+      {"interferometer, triple PZT", 23, 0, 0, 62, 6, nullptr},
+      {"interferometer, large aperture", 23, 1, 0, 52, 6, nullptr},
+      {"system 25 counts fields", 25, 0, 0, 62, 13, nullptr},
+      {"a mux neither node has", 23, 2, ERR_INVALID_PARAM, 0, 0, "rr_load_ramp failed: ERR_INVALID_PARAM\n"},
+      {"profiler, the bridge's ramp node", 22, 0, 0, 127, 6, nullptr},
+      {"wave-monitor system", 30, 0, 0, 0, 0, nullptr},
+      {"another system", 24, 0, ERR_INTERNAL_TB, 0, 0, "rr_load_ramp failed: ERR_INTERNAL_TB\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CanRamps r(c.system_type);
+    r.table[0].hdr.rampMux = c.ramp_mux;
+    CapturePrintf log;
+    EXPECT_EQ(c.error, rr_load_ramp(r.si.get(), 0));
+    if (c.line) {
+      EXPECT_NE(std::string::npos, log.text().find(c.line)) << log.text();
+    }
+    const std::string calls = r.sim.log();
+    if (c.error) {
+      EXPECT_EQ(kRampNoSlot, r.table[0].slot);
+      EXPECT_EQ(0xFF, r.si->rampSlots[0]);
+      EXPECT_EQ("", calls);
+      continue;
+    }
+    EXPECT_EQ(0, r.table[0].slot);
+    EXPECT_EQ(7, r.si->rampSlots[0]);
+    if (!c.node) {
+      EXPECT_EQ("", calls);
+      continue;
+    }
+    if (c.node != 127) {
+      EXPECT_EQ(c.ramp_mux, r.si->rampMux);
+    }
+    // The ramp's own points only, the trigger frames, the clock in Hz as a float.
+    EXPECT_EQ(std::vector<uint8_t>(reinterpret_cast<uint8_t*>(r.points.data()),
+                                   reinterpret_cast<uint8_t*>(r.points.data() + r.points.size())),
+              r.sim.object(c.node, 0x2003, 5));
+    EXPECT_EQ(c.trigger, r.value(c.node, 0x2003, 2));
+    const uint32_t bits = r.value(c.node, 0x2003, 4);
+    float hz;
+    std::memcpy(&hz, &bits, 4);
+    EXPECT_EQ(10000.0f, hz);
+  }
+}
+
+TEST(CanRamps, TriggerBeyondTheNodesCountIsRefused) {
+  CanRamps r(23);
+  r.table[0].hdr.trigStartAddr = 16384 * 1000 / 3;  // 16384 frames at 30 Hz and 10 kHz
+  CapturePrintf log;
+  EXPECT_EQ(ERR_PARAM_OUT_OF_RANGE, rr_load_ramp(r.si.get(), 0));
+  EXPECT_NE(std::string::npos,
+            log.text().find("can_write_pztramp_trigger: calculated frameNumber=16384 outside of valid range [0,16383]\n"))
+      << log.text();
+  r.table[0].hdr.trigStartAddr = 16383 * 1000 / 3;
+  EXPECT_EQ(0, rr_load_ramp(r.si.get(), 0));
+  EXPECT_EQ(16383u, r.value(62, 0x2003, 2));
+}
+
+TEST(CanRamps, StartBySlotAndWaitOnTheNodesStatus) {
+  CanRamps r(23);
+  sysInfo* si = r.si.get();
+  EXPECT_EQ(ERR_INVALID_RAMP_INDEX, rr_ramp_start_slot(si, 0));  // no entry in the slot: nothing sent
+  EXPECT_EQ("", std::string(r.sim.log()));
+  ASSERT_EQ(0, rr_load_ramp(si, 0));
+  r.sim.clear_log();
+  ASSERT_EQ(0, rr_ramp_start_slot(si, 0));
+  EXPECT_NE(std::string::npos, std::string(r.sim.log()).find("sdo 62 2001/0 1 bytes = 0\nsdo 62 2000/0 1 bytes = 1\n"))
+      << r.sim.log();
+  EXPECT_GT(r.table[0].lastUsed, 0);
+
+  // Without a clock the node's ramp has ended at once; on one that stands still within the
+  // ramp's 0.22 s it never ends: 20 polls a second, 50 ms apart, and no board reset.
+  EXPECT_EQ(0, rr_wait_ramp_done(si, 3));
+  SimClock still;
+  r.sim.attach_world(nullptr, &still);
+  can_sim::g_sleeps = 0;
+  EXPECT_EQ(ERR_RAMP_WAIT_TIMEOUT, rr_wait_ramp_done(si, 3));
+  EXPECT_EQ(60, can_sim::g_sleeps.load());
+  // A busy node refuses a start; once the ramp has played, the wait ends.
+  CapturePrintf log;
+  EXPECT_EQ(ERR_RAMP_BUSY, rr_ramp_start_index(si, 0));
+  EXPECT_NE(std::string::npos, log.text().find("can_start_ramp/pztramp: cannot start ramp, status = 1\n"));
+  still.advance(0.25);
+  EXPECT_EQ(0, rr_wait_ramp_done(si, 3));
+  r.sim.attach_world(nullptr, nullptr);
+  // A slot the node does not hold as valid.
+  r.sim.set<uint8_t>(62, 0x2003, 1, 0);
+  EXPECT_EQ(ERR_INVALID_RAMP_INDEX, rr_ramp_start_index(si, 0));
+  // The wave-monitor and other systems have no ramp status to wait on.
+  si->system_type = 24;
+  EXPECT_EQ(ERR_INTERNAL_TB, rr_wait_ramp_done(si, 1));
+}
+
+TEST(CanRamps, SegmentGainsAreFourTimesTheBoardsWithinTheNodesRange) {
+  CanRamps r(23);
+  sysInfo* si = r.si.get();
+  ASSERT_EQ(0, rr_load_ramp(si, 0));
+  r.sim.clear_log();
+  ASSERT_EQ(0, rr_setRampGain(si, 4095));
+  EXPECT_NE(std::string::npos, std::string(r.sim.log()).find("sdo 62 2003/6 2 bytes = 16380\nsdo 62 2003/7 2 bytes = "
+                                                             "8190\nsdo 62 2003/8 2 bytes = 4095\n"))
+      << r.sim.log();
+  EXPECT_EQ(4095, r.table[0].gain);
+  r.sim.clear_log();
+  CapturePrintf log;
+  EXPECT_EQ(ERR_PARAM_OUT_OF_RANGE, rr_setRampGain(si, 4096));
+  EXPECT_NE(std::string::npos,
+            log.text().find("rr_setRampGain: g[0]=16384 is out of range [0,16383]  gain=4096  t[0]=1.000\n"))
+      << log.text();
+  EXPECT_EQ("", std::string(r.sim.log()));
+  EXPECT_EQ(4095, r.table[0].gain);
+  // A scan ramp takes no gain on the CAN nodes; a wave-monitor system's gain needs the monitor.
+  si->rampIndex = 1;
+  EXPECT_EQ(0, rr_setRampGain(si, 1000));
+  EXPECT_EQ("", std::string(r.sim.log()));
+  si->system_type = 30;
+  EXPECT_EQ(ERR_WRONG_SYSTEM_TYPE, rr_setRampGain(si, 1000));
+}
+
+}  // namespace
