@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "views/masks/mask_files.h"
-#include "views/masks/mask_groups.h"
+#include "masks/mask_files.h"
+#include "masks/mask_groups.h"
 
 namespace {
 

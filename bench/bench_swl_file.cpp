@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -75,6 +77,45 @@ void BM_RawWrite(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * kBytes);
 }
 BENCHMARK(BM_RawWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The two writes taken in turns within one run, so that the disk's write-back, which other work
+// on the machine drives, weighs on both alike; the counters give each one's median time and their
+// ratio.
+void BM_SwlWriteOverRaw(benchmark::State& state) {
+  Scan s;
+  std::vector<uint8_t> bytes(size_t(kBytes), 7);
+  const std::string swl = scratch(".swl"), raw = scratch(".raw");
+  std::vector<double> t_swl, t_raw;
+  auto seconds = [](auto start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    if (ac_swli_write_data_file(swl.c_str(), nullptr, nullptr, &s.q, &s.pfn, &s.contrast, nullptr, nullptr))
+      state.SkipWithError("write failed");
+    const double a = seconds(start);
+    start = std::chrono::steady_clock::now();
+    FILE* f = std::fopen(raw.c_str(), "wb");
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) state.SkipWithError("write failed");
+    if (f) std::fclose(f);
+    const double b = seconds(start);
+    t_swl.push_back(a);
+    t_raw.push_back(b);
+    state.SetIterationTime(a + b);
+  }
+  std::remove(swl.c_str());
+  std::remove(raw.c_str());
+  auto median = [](std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+  };
+  const double ms = median(t_swl) * 1e3, mr = median(t_raw) * 1e3;
+  state.counters["swl_ms"] = ms;
+  state.counters["raw_ms"] = mr;
+  state.counters["ratio"] = mr > 0 ? ms / mr : 0;
+}
+BENCHMARK(BM_SwlWriteOverRaw)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 
 void BM_SwlRead(benchmark::State& state) {
   const std::string path = scratch(".swl");

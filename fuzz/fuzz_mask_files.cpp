@@ -12,7 +12,7 @@
 #include "core/hooks.h"
 #include "runtime/class.h"
 #include "runtime/error_hook.h"
-#include "views/masks/mask_files.h"
+#include "masks/mask_files.h"
 
 namespace {
 

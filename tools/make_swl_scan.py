@@ -1,11 +1,16 @@
 #!/usr/bin/python3
 """Synthetic white-light scans of known surfaces, written as .swl files.
 
-    make_swl_scan.py plane|sphere|step|stepN|tilt|dome|film OUT.swl [NOISE]
+    make_swl_scan.py plane|sphere|step|stepN|tilt|dome|film|even|jitter OUT.swl [NOISE]
 
 "film" is a tilted transparent film: two fringe packets per pixel, the strong one of its top
 surface and a weaker one 6 um lower; its file holds the whole scan (a queue of all 256 frames,
 frame f in slot f), OUT.truth the top surface and OUT.truth2 the lower one.
+
+"even" and "jitter" are a plane on a larger window (64 x 48) tilted through frames 60 to 200,
+whole scans like "film"; "jitter" is scanned at uneven positions: frame f stands at f + d(f) nominal
+steps, d a smooth bump of 0.3 steps over frames 95 to 135 (zero elsewhere). OUT.positions holds
+the frame positions (float64), OUT.truth the heights.
 
 "stepN" (step0.3, step1.7, ...) is the gentle tilt with its right half N fringes higher, all of
 one material.
@@ -92,11 +97,40 @@ def film(out):
     np.zeros(hts.shape, "<u2").tofile(out + ".inten")
 
 
+def uneven(kind, out):
+    x0, y0, w, h = 8, 4, 64, 48
+    yy, xx = np.mgrid[0:h, 0:w].astype(float)
+    hts = (60 + 84 * xx / (w - 1) + 56 * yy / (h - 1)) * STEP
+    frames = np.arange(NFRAMES, dtype=float)
+    d = np.zeros(NFRAMES)
+    if kind == "jitter":
+        bump = (frames >= 95) & (frames <= 135)
+        d[bump] = 0.3 * np.sin(np.pi * (frames[bump] - 95) / 40) ** 2
+    pos = frames + d
+    z = pos[:, None, None] * STEP
+    dz = z - hts[None]
+    s = 128 + 100 * np.exp(-((dz / SIGMA) ** 2)) * np.cos(4 * np.pi * dz / WAVELENGTH)
+    stack = np.clip(np.rint(s), 0, 255).astype(np.uint8)
+    pfn = np.rint(hts / STEP).astype(int)
+    info = dict(camera_width=640, camera_height=480, wavelength_mean=WAVELENGTH, wavelength_band=BAND,
+                intf_scale_factor=0.5, sign=1, n_frames=NFRAMES, fringes_per_frame=FRINGES_PER_FRAME,
+                lateral_res=1e-6, obj_mag=20.0, comment=kind)
+    contrast = (100 * np.ones(hts.shape, int)).ravel().tolist()
+    swl_struct.write4(out, (x0, y0, w, h), NFRAMES, 1, 8, stack.ravel().tolist(), pfn.ravel().tolist(), contrast,
+                      info)
+    np.rint(hts / STEP * COUNTS_PER_FRAME).astype("<i4").tofile(out + ".truth")
+    pos.astype("<f8").tofile(out + ".positions")
+    np.zeros(hts.shape, "<u2").tofile(out + ".inten")
+
+
 def main():
     kind, out = sys.argv[1], sys.argv[2]
     noise = float(sys.argv[3]) if len(sys.argv) > 3 else 0.0
     if kind == "film":
         film(out)
+        return
+    if kind in ("even", "jitter"):
+        uneven(kind, out)
         return
     hts = surface(kind)
     shift = np.zeros(hts.shape)

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "views/masks/mask_files.h"
-#include "views/masks/mask_groups.h"
+#include "masks/mask_files.h"
+#include "masks/mask_groups.h"
 
 namespace {
 

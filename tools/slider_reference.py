@@ -197,7 +197,7 @@ for (depth, n, noise) in [(-600, 9, 15), (-1500, 14, 40), (-300, 7, 5)]:
 
 # --- Wall maps ------------------------------------------------------------------------------------
 # A raised band (ABS) between straight walls that drop DROP counts over WALL pixels to recessed
-# bands, on a tilted plane with +-200 counts of noise (the mode plane needs spread slopes). 'walls SIDES': the geometry the analysis must
+# bands, on a tilted plane with +-200 counts of noise. 'walls SIDES': the geometry the analysis must
 # give back: the ABS width between the wall lines less 2 x 2 pixels (scale 1), the band depth, the
 # wall slope (counts per pixel) and the recessed bands' widths from the map's edge to the ABS
 # bounds (left, right; -1 where there is no band).

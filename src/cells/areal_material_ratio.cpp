@@ -12,7 +12,6 @@
 #include "core/record_alloc.h"
 #include "core/result_records.h"
 #include "model/startup/abort_check.h"
-#include "model/startup/error_text.h"
 #include "results/numeric/num1_dc.h"
 #include "results/units/height_cvtrs.h"
 #include "results/units/no_value.h"
@@ -415,11 +414,10 @@ DataCell* Tp1DC::process() {
                              ? static_cast<const std::vector<slice*>*>(source->perform(dataSelector()).ptr())
                              : nullptr;
   const int32_t n = pvs && pvs->items ? pvs->count : 0;
+  // Without room for the arrays the application is told (" Out of memory. ") and the group stays
+  // not valid; the program goes on.
   for (dbl_ary& a : arrays_)
-    if (dm_resize_dbl_ary(&a, n, 1)) {
-      error("%s", messageText(kMsgOutOfMemory));
-      return this;
-    }
+    if (dm_resize_dbl_ary(&a, n, 1)) return fail(kMsgOutOfMemory, false), this;
   if (int32_t message = setTpParms(&parms_)) return fail(message, false), this;
   for (int32_t i = 0; i < n; ++i) {
     const slice* s = profiles && size_t(i) < profiles->size() ? (*profiles)[size_t(i)] : nullptr;

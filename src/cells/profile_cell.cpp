@@ -12,7 +12,7 @@
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "toolkit/geometry/pt_pair.h"
-#include "views/masks/point_f.h"
+#include "masks/point_f.h"
 
 #define TS_DATASET_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@@***"
 TS_CLASS(SlcDC, DataSet, TS_DATASET_DESC "@dd*cddii", rt::Archivable::yes,

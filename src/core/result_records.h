@@ -102,7 +102,7 @@ struct connectParms {
   int32_t discon_action;
   float discon_filter;
   float noise_thresh;
-  int32_t error_correct;  // read by the application after the connection
+  int32_t spider;  // nonzero: the analysis plug-in connects the map again after the connection
   uint8_t order_by_size;
   const mask* ref_mask;
 };

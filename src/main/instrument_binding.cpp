@@ -14,6 +14,7 @@
 #include "instrument/acq_manager.h"
 #include "instrument/frame_grabber.h"
 #include "instrument/video_overlay.h"
+#include "main/instrument_layers.h"
 #include "model/startup/error_text.h"
 #include "model/startup/program_main.h"
 #include "model/startup/startup_services.h"
@@ -114,6 +115,7 @@ void shutdownInstruments(int) {
 }  // namespace
 
 void install_instrument_binding() {
+  install_instrument_layers();
   si_read_calibration = &readCalibration;
   instrument_services.initAllInterfHardware = &initHardware;
   instrument_services.clearAllVideoMonitors = &clearVideoMonitors;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analysis/white_light/fda_driver.h"
+#include "analysis/white_light/fda_gfda.h"
 #include "analysis/white_light/fda_intensity.h"
 #include "analysis/white_light/fda_mm.h"
 #include "analysis/white_light/fda_modes.h"
@@ -313,6 +314,66 @@ TEST_F(WhiteLightDriver, NormalHeightsOfKnownSurfaces) {
     EXPECT_LE(std::sqrt(sum2 / double(valid)), double(c.rms_limit));
     EXPECT_LE(worst, c.worst_limit);
     EXPECT_EQ(p.mod_thresh, 2.0f * 6.872e12f * 2.0f) << "the per-run threshold reaches the caller";
+  }
+}
+
+TEST_F(WhiteLightDriver, FineHeightsOfKnownSurfaces) {
+  // Planes, spheres and steps of any number of fringes. The fine resolution ties the phase
+  // heights to the normal ones and gives the surface itself within a few counts (types 1 and
+  // 11). The old fine one takes each pixel's order from the map's most frequent dispersion
+  // angle (orders chosen per pixel, not connected): the pixels agree within a few counts, and the
+  // whole map's order is the mode's, not the coherence height's, here one fringe low.
+  struct Case {
+    const char* kind;
+    int32_t type;
+    int64_t offset;
+  } cases[] = {{"plane", 1, 0},   {"sphere", 1, 0},  {"dome", 11, 0},       {"step0.3", 1, 0},
+               {"step1.7", 1, 0}, {"step5", 11, 0},  {"plane", -1, -4096},  {"sphere", -1, -4096},
+               {"step0.3", -1, -4096}, {"step1.7", -1, -4096}, {"step5", -1, -4096}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " type " + std::to_string(c.type));
+    SynthScan s(dir_, c.kind);
+    fdaParms p = s.parms(c.type);
+    p.min_mod_pct = 2;
+    Out out(s.q.window);
+    ASSERT_EQ(ac_fda(&p, &out.m), 0);
+    int64_t lo = INT64_MAX, hi = INT64_MIN;
+    for (size_t i = 0; i < s.truth.size(); ++i) {
+      ASSERT_TRUE(dm_valid(out.m.matrix[i])) << i;
+      const int64_t d = int64_t(out.m.matrix[i]) - s.truth[i] - c.offset;
+      lo = std::min(lo, d), hi = std::max(hi, d);
+    }
+    EXPECT_LE(hi - lo, 12) << lo << " " << hi;
+    EXPECT_GE(lo, c.type == -1 ? -64 : -16);
+    EXPECT_LE(hi, c.type == -1 ? 64 : 16);
+  }
+}
+
+TEST_F(WhiteLightDriver, PhaseModeAcrossTheWrap) {
+  // The most frequent phase among phases spread over the whole turn: a cluster, a cluster split
+  // across 0 and 2 pi, and a cluster of negative phases; points of no data are not counted (a
+  // stronger cluster there is ignored).
+  struct Case {
+    const char* what;
+    double centre;
+    double want;
+  } cases[] = {{"cluster", 1.0, 1.0}, {"split across the wrap", 0.0, 0.0}, {"negative phases wrap", -0.5, 2 * M_PI - 0.5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<float> f;
+    std::vector<int32_t> v;
+    for (int i = 0; i < 60; ++i) f.push_back(float(2 * M_PI * (i + 0.5) / 60)), v.push_back(0);
+    for (int i = 0; i < 20; ++i) f.push_back(float(c.centre + 0.002 * (i - 10))), v.push_back(0);
+    for (int i = 0; i < 40; ++i) f.push_back(3.0f), v.push_back(kNoData);
+    datamat valid{};
+    valid.window = {0, 0, int16_t(v.size()), 1};
+    valid.matrix = v.data();
+    floatmat ph{};
+    ph.window = valid.window;
+    ph.matrix = f.data();
+    float mode = -1;
+    ASSERT_EQ(fda_phase_mode(&valid, &ph, &mode), 0);
+    EXPECT_NEAR(std::remainder(mode - c.want, 2 * M_PI), 0.0, 0.05) << mode;
   }
 }
 
@@ -662,7 +723,6 @@ TEST_F(WhiteLightDriver, DispatchAnswersForEveryType) {
       {7, ERR_CANT_CALCULATE, "TO USE GFDA you must use ram acquire\n"},
       // The analyses of the later white-light steps, not built yet.
       {-100, ERR_INVALID_PARAM, ""},
-      {-1, ERR_INVALID_PARAM, ""},   {1, ERR_INVALID_PARAM, ""},  {11, ERR_INVALID_PARAM, ""},
       {4, ERR_INVALID_PARAM, ""},    {5, ERR_INVALID_PARAM, ""},  {20, ERR_INVALID_PARAM, ""},
       {21, ERR_INVALID_PARAM, ""},   {22, ERR_INVALID_PARAM, ""},
   };
@@ -1186,6 +1246,212 @@ TEST_F(WhiteLightDriver, ZeroRepairDoesNotDependOnDiagnostics) {
     EXPECT_NE(log.text().find("     Swl (16bit) file contains zeros cnt=1 npixels=4  25.0%\n"), std::string::npos);
     pxfbuf_free(&q);
   }
+}
+
+// The scan in memory of an uneven-position scan, with the frame positions it was made at.
+struct UnevenScan : SynthScan {
+  std::vector<double> positions;
+  fbmat queue;  // the 64-frame queue around each pixel's peak, as the acquisition keeps it
+  UnevenScan(const TempDir& dir, const char* kind) : SynthScan(dir, kind) {
+    const std::string raw = TempDir::read(dir / (std::string(kind) + ".swl.positions"));
+    positions.resize(raw.size() / 8);
+    std::memcpy(positions.data(), raw.data(), positions.size() * 8);
+    pxfbuf_init(&queue);
+    queue.window = q.window;
+    queue.qsize = 64;
+    queue.elem_size = 1;
+    queue.elem_res = 8;
+    EXPECT_EQ(pxfbuf_alloc_queue(&queue), 0);
+    const int64_t n = int64_t(q.window.width) * q.window.height;
+    const int64_t plane = int64_t(q.stored.width) * q.stored.height, qplane = int64_t(queue.stored.width) * queue.stored.height;
+    const auto* all = static_cast<const uint8_t*>(q.matrix);
+    auto* slots = static_cast<uint8_t*>(queue.matrix);
+    for (int64_t i = 0; i < n; ++i)
+      for (int32_t k = -32; k < 32; ++k) {
+        const int32_t f = std::clamp(pfn.matrix[i] + k, 0, q.qsize - 1);
+        slots[((pfn.matrix[i] + k) & 63) * qplane + i] = all[f * plane + i];
+      }
+  }
+  ~UnevenScan() { pxfbuf_free(&queue); }
+  // The record of a scan held in memory, with the queue for the extraction.
+  fdaParms ram_parms(int32_t type) const {
+    fdaParms p = parms(type);
+    p.pxfbuf = queue;
+    p.ramBuf = q;
+    p.ramBuf.n_buckets = int16_t(q.qsize);
+    return p;
+  }
+  // The positions relative to frame 0, smoothed over three frames as the estimate is.
+  std::vector<double> smoothed() const {
+    std::vector<double> c(positions.size()), out;
+    for (size_t j = 0; j < c.size(); ++j) c[j] = positions[j] - positions[0];
+    out = c;
+    for (size_t j = 1; j + 1 < c.size(); ++j) out[j] = 0.25 * c[j - 1] + 0.5 * c[j] + 0.25 * c[j + 1];
+    return out;
+  }
+};
+
+TEST_F(WhiteLightDriver, ScanPositionsOfEvenAndUnevenScans) {
+  // The known heights as the first pass's map and a flat intensity: an even scan gives the
+  // positions 0, 1, 2, ... and one scanned with a bump of 0.3 steps in its positions gives the
+  // bump back (both against the positions the scan was made at, smoothed as the estimate is).
+  for (const char* kind : {"even", "jitter"}) {
+    SCOPED_TRACE(kind);
+    UnevenScan s(dir_, kind);
+    const windowInfo& w = s.q.window;
+    fdaParms p = s.ram_parms(AC_FDA_RES_GFDA_NORM);
+    p.sys_avg_k0[0] = 16;
+    p.percent_drop = 1;
+    Out out(w);
+    std::copy(s.truth.begin(), s.truth.end(), out.m.matrix);
+    out.m.matrix[5] = kNoData;
+    OneFrame ac(w);
+    std::fill(ac.m.matrix, ac.m.matrix + s.truth.size(), uint16_t(128));
+    p.ac_mat = &ac.m;
+    ASSERT_EQ(ac_gfda_scan_positions(&p, &out.m), 0);
+    ASSERT_EQ(p.scanPositionCount, 256);
+    EXPECT_EQ(pixelGroupOffset, 2.0);
+    const std::vector<double> want = s.smoothed();
+    double worst = 0;
+    for (int32_t j = 0; j < 256; ++j) worst = std::max(worst, std::fabs(p.scanPositions[j] - want[size_t(j)]));
+    EXPECT_LT(worst, 0.03);
+    if (std::string(kind) == "jitter") {
+      EXPECT_GT(p.scanPositions[115] - 115, 0.25);
+    }
+    for (double f : p.phase_correction) EXPECT_NEAR(f, 1.0, 0.05);
+    EXPECT_EQ(out.m.matrix[0], 0);
+    EXPECT_EQ(out.m.matrix[5], kNoData);
+    dm_free(p.scanPositions);
+  }
+}
+
+TEST_F(WhiteLightDriver, ScanPositionEdgeCases) {
+  UnevenScan s(dir_, "even");
+  const windowInfo& w = s.q.window;
+  OneFrame ac(w);
+  std::fill(ac.m.matrix, ac.m.matrix + s.truth.size(), uint16_t(128));
+  auto release = [](fdaParms& p) {
+    dm_free(p.scanPositions);
+    p.scanPositions = nullptr;
+  };
+  auto run = [&](fdaParms& p, int32_t flat) {
+    Out out(w);
+    if (flat >= 0)
+      std::fill(out.m.matrix, out.m.matrix + s.truth.size(), flat);
+    else
+      std::copy(s.truth.begin(), s.truth.end(), out.m.matrix);
+    p.ac_mat = &ac.m;
+    p.sys_avg_k0[0] = 16;
+    const int e = ac_gfda_scan_positions(&p, &out.m);
+    return e;
+  };
+  {
+    SCOPED_TRACE("60 frames are refused, 61 taken");
+    fdaParms p = s.ram_parms(AC_FDA_RES_GFDA_NORM);
+    p.nframes = 60;
+    CapturePrintf log;
+    EXPECT_EQ(run(p, -1), ERR_INVALID_PARAM);
+    EXPECT_EQ(log.text(), "Not enough frames\n");
+    p.nframes = 61;
+    EXPECT_EQ(run(p, -1), 0);
+    EXPECT_EQ(p.scanPositionCount, 61);
+    release(p);
+  }
+  {
+    SCOPED_TRACE("a surface within one frame: uniform positions");
+    fdaParms p = s.ram_parms(AC_FDA_RES_GFDA_NORM);
+    CapturePrintf log;
+    ASSERT_EQ(run(p, 100 * 1024), 0);
+    EXPECT_NE(log.text().find(" Not enough fringes for measurement, using standard technique\n"), std::string::npos);
+    for (int32_t j = 0; j < 256; ++j) ASSERT_DOUBLE_EQ(p.scanPositions[j], j);
+    release(p);
+  }
+  struct Group {
+    double threshold, offset;
+  } groups[] = {{0, 2}, {M_PI, 1}, {0.5, 1}, {6 * M_PI / 2, 3}};
+  for (const Group& g : groups) {
+    SCOPED_TRACE("threshold " + std::to_string(g.threshold));
+    fdaParms p = s.ram_parms(AC_FDA_RES_GFDA_NORM);
+    p.phase_correction_threshold = g.threshold;
+    ASSERT_EQ(run(p, -1), 0);
+    EXPECT_DOUBLE_EQ(pixelGroupOffset, g.offset);
+    release(p);
+  }
+  {
+    SCOPED_TRACE("the correction file: written, read back, a short one keeps the rest");
+    const std::string file = dir_ / "phase.cor";
+    fdaParms p = s.ram_parms(AC_FDA_RES_GFDA_NORM);
+    std::snprintf(p.phase_correction_file, sizeof p.phase_correction_file, "%s", file.c_str());
+    p.gen_phase_correction = 1;
+    ASSERT_EQ(run(p, -1), 0);
+    release(p);
+    const std::string text = TempDir::read(file);
+    std::istringstream lines(text);
+    std::string line;
+    int i = 0;
+    for (; std::getline(lines, line); ++i) {
+      char want[64];
+      std::snprintf(want, sizeof want, "%.20e\t%d\t%d", p.phase_correction[i], i, i - 10);
+      EXPECT_EQ(line, want);
+    }
+    EXPECT_EQ(i, 21);
+    TempDir::write(file, "0.5\t0\t-10\n0.25\t1\t-9\n");
+    fdaParms r = s.ram_parms(AC_FDA_RES_GFDA_NORM);
+    std::snprintf(r.phase_correction_file, sizeof r.phase_correction_file, "%s", file.c_str());
+    std::fill(std::begin(r.phase_correction), std::end(r.phase_correction), 2.0);
+    ASSERT_EQ(run(r, -1), 0);
+    release(r);
+    EXPECT_EQ(r.phase_correction[0], 0.5);
+    EXPECT_EQ(r.phase_correction[1], 0.25);
+    EXPECT_EQ(r.phase_correction[2], 2.0);
+    EXPECT_EQ(r.phase_correction[20], 2.0);
+    std::snprintf(r.phase_correction_file, sizeof r.phase_correction_file, "%s", (dir_ / "none.cor").c_str());
+    CapturePrintf log;
+    EXPECT_EQ(run(r, -1), ERR_CANT_OPEN_FILE);
+    EXPECT_EQ(log.text(), "ERROR Opening file '" + (dir_ / "none.cor") + "'\n");
+    release(r);
+  }
+}
+
+TEST_F(WhiteLightDriver, GfdaHeightsOfAnUnevenScan) {
+  // The uneven scan through the whole analysis: the high-2G type reads the bump of the positions
+  // as height (about 140 counts), the generalised type measures the positions and gives the
+  // heights back. Judged after the offset and the height scale (a line through the errors
+  // against the true heights), which the positions' origin and the measured mean step leave
+  // open; the scale is held within 0.1 %.
+  UnevenScan s(dir_, "jitter");
+  const windowInfo& w = s.q.window;
+  auto errors = [&](int32_t type, double* scale) {
+    fdaParms p = s.ram_parms(type);
+    p.min_mod_pct = 2;
+    p.noise_thresh = 50;
+    for (int k = 0; k < kFdaMaxDisper; ++k)
+      p.sys_disper[k] = p.sys_avg_k0[k] = p.matl_pcor[k] = p.matl_disper[k] = kNoFloat;
+    Out out(w);
+    OneFrame ac(w);
+    p.ac_mat = &ac.m;
+    EXPECT_EQ(ac_fda(&p, &out.m), 0);
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    int64_t cnt = 0;
+    for (size_t i = 0; i < s.truth.size(); ++i) {
+      if (!dm_valid(out.m.matrix[i])) continue;
+      const double x = s.truth[i], y = double(out.m.matrix[i]) - s.truth[i];
+      sx += x, sy += y, sxx += x * x, sxy += x * y, ++cnt;
+    }
+    EXPECT_GT(cnt, int64_t(s.truth.size() * 9 / 10));
+    const double b = (cnt * sxy - sx * sy) / (cnt * sxx - sx * sx), a = (sy - b * sx) / double(cnt);
+    double worst = 0;
+    for (size_t i = 0; i < s.truth.size(); ++i)
+      if (dm_valid(out.m.matrix[i]))
+        worst = std::max(worst, std::fabs(double(out.m.matrix[i]) - s.truth[i] - a - b * s.truth[i]));
+    *scale = b;
+    return worst;
+  };
+  double scale_high, scale_gfda;
+  const double high = errors(AC_FDA_RES_HIGH_2G, &scale_high), gfda = errors(AC_FDA_RES_GFDA_NORM, &scale_gfda);
+  EXPECT_GT(high, 100);
+  EXPECT_LT(gfda, 12);
+  EXPECT_LT(std::fabs(scale_gfda), 1e-3);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
+#include "support/counting_alloc.h"
 #include "test_data.h"
 #include "views/params/mnu_pc.h"
 #include "views/params/num_pc.h"
@@ -267,6 +268,18 @@ TEST_F(MaterialRatio, ProfileResultsMatchNumpyRowByRow) {
       }
     }
   }
+  // Without room for the arrays the application hears of it and the program goes on.
+  {
+    g->clear();
+    app->errorNum(0);
+    CountingAllocator alloc;
+    alloc.fail_after(0);
+    g->dataStale(1);
+    g->requestData();
+  }
+  EXPECT_EQ(app->errorNum(), 809);
+  EXPECT_EQ(g->dataValid(), 0);
+  userAbortFlag = 0;
   // clear frees the arrays.
   g->clear();
   EXPECT_EQ(static_cast<Tp1DC*>(g)->resultArray(0)->count, 0);

@@ -258,6 +258,16 @@ TEST_F(TrimCells, PoleCellsMeasureTheDerivedMaps) {
   EXPECT_GE(tby->trackWidth, 6);
   EXPECT_NEAR(tby->gapAlign, 22 - kGapRow, 1.5);
   EXPECT_LT(tby->gapBandRms, 60);
+  // A pole map outside the intensity's window is the library's window error (" Internal error ").
+  const windowInfo whole = intensity.m.window;
+  intensity.m.window = windowInfo{0, 0, 10, 10};
+  userAbortFlag = 0;
+  tby->process();
+  EXPECT_EQ(tby->dataValid(), 0);
+  EXPECT_EQ(app->errorNum(), errorNumToMessage(ERR_IMPROPER_WINDOW));
+  EXPECT_EQ(tby->trackWidth, kNone);
+  intensity.m.window = whole;
+  userAbortFlag = 0;
   // The unetched pole's intensity is shrunk to the pole.
   const windowInfo iw = static_cast<const datamat*>(cell->polesTbyIntensMatPtr())->window;
   EXPECT_GE(iw.x, 34);

@@ -160,4 +160,35 @@ TEST(CanAgc, TenLostFramesInARowEndTheThread) {
   EXPECT_FALSE(can_agc_is_running());
 }
 
+// Switching to the align camera sets the light to the align percentage and ends the gain
+// control; back in view the wheel's level and the gain control's mode come back.
+TEST(CanAgc, AlignViewCarriesTheLightAcross) {
+  CapturePrintf cap;
+  CanRig rig(true, 30000, true);
+  ASSERT_EQ(rig.result, 0) << cap.text();
+  sysInfo* si = rig.si;
+  ASSERT_GT(si->secondaryModeCount, 0);
+  si->liveModeSlot = si->acqModeSlot = 1;
+  ASSERT_EQ(0, fg_set_live(si, 1));
+  ASSERT_EQ(0, ac_llc_set_level(si, 20000));
+  const uint32_t view_raw = le(rig.can.object(64, 0x2028, 0));
+  EXPECT_EQ(uint16_t(~20000), view_raw);
+  ASSERT_EQ(0, ac_llc_mode(si, 1));
+  ASSERT_TRUE(can_agc_is_running());
+  ASSERT_EQ(0, can_set_av_mode(si, 1)) << cap.text();
+  uint8_t mode = 255;
+  ASSERT_EQ(0, can_get_av_mode(si, &mode));
+  EXPECT_EQ(1, mode);
+  EXPECT_FALSE(can_agc_is_running());
+  EXPECT_EQ(0xFFFFu, le(rig.can.object(64, 0x2028, 0)));  // align at 100 %: the wheel open
+  EXPECT_EQ(0, can_agc_start(si, 1));                      // not in align mode
+  EXPECT_FALSE(can_agc_is_running());
+  ASSERT_EQ(0, can_set_av_mode(si, 0)) << cap.text();
+  ASSERT_EQ(0, can_get_av_mode(si, &mode));
+  EXPECT_EQ(0, mode);
+  EXPECT_TRUE(can_agc_is_running());
+  EXPECT_EQ(1, can_agc_mode());
+  EXPECT_EQ(0, can_agc_stop(si));
+}
+
 }  // namespace

@@ -37,7 +37,7 @@ inline double clock_sec() { return g_clock->now(); }
 }  // namespace can_rig
 
 struct CanRig {
-  Started acq{false, 20, 23};
+  Started acq;
   GeneratedRamps ramps{"--no-config"};
   SimCan can;
   sysInfo* si = acq.si;
@@ -47,8 +47,9 @@ struct CanRig {
   double (*saved_clock)() = inst_clock_sec;
   int result = -1;
 
-  // nd_wheel: the focus and ND-wheel node 64 in use, its wheel at the raw value given.
-  explicit CanRig(bool nd_wheel = false, uint16_t wheel_raw = 0) {
+  // nd_wheel: the focus and ND-wheel node 64 in use, its wheel at the raw value given;
+  // secondary: an align camera beside the view camera.
+  explicit CanRig(bool nd_wheel = false, uint16_t wheel_raw = 0, bool secondary = false) : acq(secondary, 20, 23) {
     const std::string cmd = std::string("/usr/bin/python3 ") + TS_MAKE_RAMPS + " " + (ramps.dir / "ramps") +
                             " --serial 100001 --pifoc 12345 --rate 60 --no-config";
     EXPECT_EQ(std::system(cmd.c_str()), 0);

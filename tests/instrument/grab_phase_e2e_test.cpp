@@ -285,3 +285,50 @@ TEST(PhaseAcquireE2E, MapsEqualTheNumpyTranscription) {
 }
 
 }  // namespace
+
+namespace {
+
+// A single frame from ac_acquire is the world's frame: every pixel of the window as the world
+// renders it in the mode's bits (the reference phase held still, so that the frame's time does
+// not matter), in 8 and 12 bits, with live video running before and after.
+TEST(PhaseAcquireE2E, SingleFrameIsTheWorldsFrame) {
+  CapturePrintf cap;
+  PhaseRig rig;
+  ASSERT_EQ(rig.result, 0) << cap.text();
+  SimWorld& w = rig.world;
+  w.step = 0;
+  w.phase0 = 0.7;
+  for (int slot : {0, 1}) {
+    SCOPED_TRACE("mode slot " + std::to_string(slot));
+    ASSERT_EQ(rig.use_mode(slot), 0);
+    set_surface_for_mode(w, slot);
+    const int width = rig.si->acqWidth, height = rig.si->acqHeight;
+    const windowInfo win{int16_t(width / 8 + 1), int16_t(height / 6), int16_t(width / 2 + 3), int16_t(height / 2)};
+    acParms p{};
+    p.n_buckets = 1;
+    rig.si->rampIndex = -1;
+    const int8_t live = rig.si->acqRunning;
+    fbmat fb;
+    dm_init_fbmat(&fb);
+    ASSERT_EQ(ac_acquire(rig.si, &p, &win, &fb, nullptr), 0) << cap.text();
+    EXPECT_EQ(rig.si->acqRunning, live);
+    ASSERT_EQ(fb.n_buckets, 1);
+    SimWorld truth = w;
+    truth.bits = slot == 1 ? 8 : 12;
+    std::vector<uint16_t> want(size_t(win.width) * win.height);
+    truth.render_at(w.phase0, 0, width, height, win.x, win.y, win.width, win.height, want.data(), win.width);
+    const windowInfo& st = fb.stored;
+    size_t differ = 0;
+    for (int r = 0; r < win.height; ++r)
+      for (int c = 0; c < win.width; ++c) {
+        const size_t i = size_t(win.y + r - st.y) * st.width + size_t(win.x + c - st.x);
+        const uint16_t got = fb.elem_size == 1 ? static_cast<const uint8_t*>(fb.blocks[0])[i]
+                                               : static_cast<const uint16_t*>(fb.blocks[0])[i];
+        differ += got != want[size_t(r) * win.width + c];
+      }
+    EXPECT_EQ(differ, 0u);
+    dm_free_fbmat(&fb);
+  }
+}
+
+}  // namespace

@@ -5,15 +5,21 @@
 // PWX 0x40, PWY 0x80, TWS 0x100, FRS 0x200, VRS 0x400).
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "core/hooks.h"
 #include "desktop/labels_match.h"
 #include "model/startup/startup_options.h"
 #include "runtime/ascii_filer.h"
+#include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "views/params/bool_pc.h"
+#include "views/params/fname_pc.h"
 #include "views/params/sel_pc.h"
 #include "views/params/str_pc.h"
 #include "views/params/surf_pc.h"
@@ -315,6 +321,66 @@ TEST(StrPC, CapacityRevertAndCopies) {
   narrow->copyContentsFrom(d);
   EXPECT_FALSE(narrow->dataValid()) << "a copied text beyond the capacity is refused too";
   for (StrPC* x : {c, d, narrow}) x->free();
+}
+
+// What the log is told while a test runs.
+std::string g_logged;
+int log_into(const char* fmt, ...) {
+  char line[512];
+  va_list ap;
+  va_start(ap, fmt);
+  const int n = std::vsnprintf(line, sizeof line, fmt, ap);
+  va_end(ap);
+  g_logged += line;
+  return n;
+}
+
+TEST(NameCells, NumberedAndSerialIncrements) {
+  struct Case {
+    bool serial;
+    const char* before;
+    const char* after;
+    bool logged;  // a wrap, or a grown text refused
+  } cases[] = {
+      {false, "data007.dat", "data008.dat", false}, {false, "data7.dat", "data8.dat", false},
+      {false, "data9.dat", "data0.dat", true},      {false, "data999.dat", "data000.dat", true},
+      {false, "data099", "data100", false},         {false, "run12a", "run13a", false},
+      {false, "nodigits.dat", "nodigits.dat", false}, {false, "", "", false},
+      {false, "a1234567890123456789.x", "a1234567890123456790.x", false},
+      {true, "SN0099", "SN100", false},             {true, "A9", "A10", false},
+      {true, "SN12  ", "SN13", false},              {true, "0099", "100", false},
+      {true, "SN12a", "SN12a", false},              {true, "   ", "   ", false},
+      {true, "LOT999999", "LOT999999", true},  // LOT1000000 is longer than the 9 allowed
+  };
+  tb_printf_fn saved = tb_printf;
+  tb_printf = log_into;
+  for (const Case& c : cases) {
+    StrPC* cell = StrPC::newCapacity(c.serial ? SerNumPC::staticClass() : FName1PC::staticClass(), 22);
+    if (!std::strcmp(c.before, "LOT999999")) cell->maxLen(9);
+    cell->string(c.before);
+    g_logged.clear();
+    cell->perform(rt::sel<"increment">);
+    EXPECT_STREQ(cell->string(), c.after) << c.before;
+    EXPECT_EQ(!g_logged.empty(), c.logged) << c.before << ": " << g_logged;
+    cell->free();
+  }
+  tb_printf = saved;
+}
+
+TEST(NameCells, DirectoryStringsInSlashTerms) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/data//maps///", "/data/maps"}, {"", "."},         {"/", "/"},           {"//", "/"},
+      {"maps/", "maps"},                {"maps", "maps"},  {"\\\\host\\share\\", "/host/share"},
+      {"C:\\old\\\\dir", "C:/old/dir"}, {"./x/", "./x"},
+  };
+  for (const auto& [value, want] : cases) {
+    auto* cell = static_cast<DirNamePC*>(StrPC::newCapacity(DirNamePC::staticClass(), 80));
+    cell->string(value);
+    rt::CharString* got = cell->formattedDirString();
+    EXPECT_STREQ(got->str(), want) << value;
+    got->free();
+    cell->free();
+  }
 }
 
 TEST(BoolPC, RevertGoesToTheStateLastSavedOrCopied) {

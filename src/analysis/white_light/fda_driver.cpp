@@ -5,6 +5,7 @@
 
 #include "analysis/white_light/fda_centroid.h"
 #include "analysis/white_light/fda_extract.h"
+#include "analysis/white_light/fda_gfda.h"
 #include "analysis/white_light/fda_mm.h"
 #include "analysis/white_light/fda_modes.h"
 #include "analysis/white_light/fda_parm_file.h"
@@ -29,10 +30,7 @@ int not_built(fdaParms*, datamat*) { return ERR_INVALID_PARAM; }
 
 using Handler = int (*)(fdaParms*, datamat*);
 Handler ac_fda_high2g_filtered = not_built;
-Handler ac_fda_fine_old = not_built;
-Handler ac_fda_fine = not_built;
 Handler ac_fda_films = not_built;
-Handler ac_fda_gfda = not_built;
 Handler ac_fda_phase = not_built;
 
 template <typename T>
@@ -393,6 +391,8 @@ int ac_fda(fdaParms* caller, datamat* out) {
   caller->satCount = p.satCount;
   std::memcpy(caller->one_fringe, p.one_fringe, sizeof p.one_fringe);
   caller->bucketHeight = p.bucketHeight;
+  std::memcpy(caller->phase_correction, p.phase_correction, sizeof p.phase_correction);
+  caller->gfda_plane = p.gfda_plane;
   caller->qsizeUsed = p.qsizeUsed;
   caller->qsizeHalf = p.qsizeHalf;
   caller->fringeType = p.fringeType;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "analysis/white_light/fda_driver.h"
+#include "analysis/white_light/fda_gfda.h"
 #include "analysis/white_light/fda_parm_file.h"
 #include "core/errors.h"
 #include "core/system/parallel_bands.h"
@@ -192,7 +193,10 @@ void one_pixel(Run& r, int64_t i, const T* ring, int64_t* computed, int64_t* sat
   int32_t h = -1;
   float hp = 0;
   if constexpr (sizeof(T) == 1) {
-    fdaSpectrumFn8(s, r.band, bins, flags, &h, &hp, r.threshold, false);
+    if (gfdaPositionCount > 0)
+      fda_spec8_gfda(s, a, r.band, bins, flags, &h, &hp, r.threshold, false);
+    else
+      fdaSpectrumFn8(s, r.band, bins, flags, &h, &hp, r.threshold, false);
   } else {
     double d[kSlots];
     for (int n = 0; n < kSlots; ++n) d[n] = s[n];
@@ -209,7 +213,8 @@ void one_pixel(Run& r, int64_t i, const T* ring, int64_t* computed, int64_t* sat
   for (int32_t b = j; b < j + fitted; ++b) bins[b].phase = std::atan2(bins[b].im, bins[b].re);
   pixelFit f{};
   fda_phase_fit(bins + j, fitted, &f.slope, &f.phase);
-  r.out[i] = int32_t(p.RamptoPhase * float(a));
+  r.out[i] = gfdaPositionCount > a ? int32_t(double(p.RamptoPhase) * gfdaPositions[a])
+                                    : int32_t(p.RamptoPhase * float(a));
   f.first_bin = j + r.band.first;
   const float pm = bins[h - 1].power, p0 = bins[h].power, pp = bins[h + 1].power;
   f.k0 = float(h + r.band.first) + (pm - pp) / (2 * (pm + pp - 2 * p0));

@@ -26,3 +26,18 @@
 // (islands of fewer than 20 points keep their phase values).
 [[nodiscard]] int ac_fda_connect_islands(fdaParms* p, datamat* N, datamat* H, int32_t g, int32_t count, int32_t C,
                                          int32_t region);
+// The old fine resolution (type -1): each pixel's phase at its peak frequency, its fringe order
+// chosen from the most frequent dispersion angle of the whole map.
+[[nodiscard]] int ac_fda_fine_old(fdaParms* p, datamat* out);
+// The most frequent of the phases (radians) at the valid points of `valid`, from a circular
+// window of 15 bins over a 1000-bin histogram of the phases wrapped into [0, 2 pi).
+[[nodiscard]] int fda_phase_mode(const datamat* valid, const floatmat* phases, float* mode);
+// The fine resolution (types 1 and 11): the phase heights with the order of the map's most
+// frequent dispersion angle, then checked against the normal heights: their gap, scaled by each
+// pixel's frequency, is connected, its plane on the largest island and its most common value
+// removed, and every gap put within 0.53 of a fringe of zero before it is added back to the
+// normal height. With too little of the gap connected the phase heights are the answer.
+[[nodiscard]] int ac_fda_fine(fdaParms* p, datamat* out);
+// The connection of the fine resolution: noisy points removed, islands grown and unwrapped from
+// `in` into `out` and ordered (listed when a list is given), never joined to one another.
+[[nodiscard]] int doConnect(datamat* in, datamat* out, const connectParms* parms, regionList* list, shortmat* islands);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/records.h"
+#include "core/result_records.h"
 
 constexpr int kFdaMaxDisper = 10;
 constexpr int kFdaTextBytes = 260;
@@ -98,6 +99,10 @@ struct fdaParms {
   int32_t gen_phase_correction;
   double phase_correction_threshold;
   double percent_drop;
+  double phase_correction[21];  // factors for frame offsets -10..+10 from the frame range
+  surfInfo gfda_plane;          // the plane between the normal and the phase map of the first pass
+  double* scanPositions;        // frame positions in nominal steps, during the pass (dm_alloc)
+  int32_t scanPositionCount;
   // Per-run values.
   int32_t topDown;
   datamat workMat;

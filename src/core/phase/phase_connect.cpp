@@ -110,7 +110,7 @@ int cn_find_regions(const datamat* m, uint8_t order_by_size, int32_t min_area, r
   p.discon_action = 2;
   p.discon_filter = 0;
   p.noise_thresh = 0;
-  p.error_correct = 0;
+  p.spider = 0;
   p.order_by_size = order_by_size;
   p.ref_mask = nullptr;
   int err = ac_connect_phase(m, &temp, &p, list, region_map);

@@ -17,7 +17,7 @@
 #include "runtime/ord_cltn.h"
 #include "toolkit/geometry/pt_pair.h"
 #include "toolkit/layers/graphic_layer.h"
-#include "views/masks/point_f.h"
+#include "masks/point_f.h"
 #include "views/plots/fc_plot_vw.h"
 #include "views/plots/fc_plot_vw_cfg.h"
 #include "views/plots/fc_plot_vw_internal.h"

@@ -1,4 +1,4 @@
-#include "views/masks/point_f.h"
+#include "masks/point_f.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "views/masks/mask_files.h"
+#include "masks/mask_files.h"
 
 #include <cmath>
 #include <unordered_map>
@@ -8,7 +8,7 @@
 #include "runtime/ascii_filer.h"
 #include "runtime/id_array.h"
 #include "runtime/ord_cltn.h"
-#include "views/masks/mask_groups.h"
+#include "masks/mask_groups.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "views/masks/quad_f.h"
+#include "masks/quad_f.h"
 
 #include <algorithm>
 

@@ -10,7 +10,7 @@
 #pragma once
 #include <cstdint>
 
-#include "views/masks/geometric.h"
+#include "masks/geometric.h"
 
 class ClosedCurve : public Geometric {
   TS_OBJECT(ClosedCurve)

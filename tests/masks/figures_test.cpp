@@ -12,8 +12,8 @@
 #include "plots/gkernel/gpick.h"
 #include "plots/gkernel/gprimitives.h"
 #include "runtime/selector.h"
-#include "masks_device.h"
-#include "views/masks/figure.h"
+#include "device.h"
+#include "masks/figure.h"
 
 namespace {
 

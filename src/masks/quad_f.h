@@ -6,7 +6,7 @@
 #pragma once
 
 #include "runtime/object.h"
-#include "views/masks/point_f.h"
+#include "masks/point_f.h"
 
 class QuadF : public rt::Object {
   TS_OBJECT(QuadF)

@@ -1,4 +1,4 @@
-#include "views/masks/shape_kinds.h"
+#include "masks/shape_kinds.h"
 
 #include "plots/gkernel/gpick.h"
 #include "plots/gkernel/gprimitives.h"

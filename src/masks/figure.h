@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "runtime/object.h"
-#include "views/masks/shape_kinds.h"
+#include "masks/shape_kinds.h"
 
 class Figure : public rt::Object {
   TS_OBJECT(Figure)

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "runtime/selector.h"
-#include "views/masks/point_f.h"
-#include "views/masks/quad_f.h"
+#include "masks/point_f.h"
+#include "masks/quad_f.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "runtime/object.h"
 #include "runtime/ord_cltn.h"
-#include "views/masks/point_f.h"
-#include "views/masks/quad_f.h"
+#include "masks/point_f.h"
+#include "masks/quad_f.h"
 
 class Geometric : public rt::Object {
   TS_OBJECT(Geometric)

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "runtime/ord_cltn.h"
-#include "views/masks/mask_files.h"
-#include "views/masks/mask_groups.h"
+#include "masks/mask_files.h"
+#include "masks/mask_groups.h"
 
 namespace {
 

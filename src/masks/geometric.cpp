@@ -1,4 +1,4 @@
-#include "views/masks/geometric.h"
+#include "masks/geometric.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "views/masks/mask_groups.h"
+#include "masks/mask_groups.h"
 
 #include <unordered_map>
 #include <unordered_set>

@@ -1,4 +1,4 @@
-#include "views/masks/figure.h"
+#include "masks/figure.h"
 
 #include <cstdio>
 

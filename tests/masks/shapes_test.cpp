@@ -18,9 +18,9 @@
 #include "runtime/selector.h"
 #include "runtime/class.h"
 #include "runtime/error_hook.h"
-#include "masks_device.h"
-#include "views/masks/geometric.h"
-#include "views/masks/shape_kinds.h"
+#include "device.h"
+#include "masks/geometric.h"
+#include "masks/shape_kinds.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "runtime/object.h"
 #include "runtime/ord_cltn.h"
-#include "views/masks/figure.h"
+#include "masks/figure.h"
 
 class MasksGroup : public rt::Object {
   TS_OBJECT(MasksGroup)
