@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/texture/statistics/areal_statistics.h"
+#include "cells/param_group_notice.h"
 #include "analysis/texture/statistics/height_distribution.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
@@ -366,20 +367,12 @@ void TpDC::updateBecause(rt::Object* sender, rt::Sel aspect) {
   MnuDC::updateBecause(sender, aspect);
   if (!sender) return;
   const bool freed = aspect == rt::Sel(rt::sel<"free">);
-  if (freed && sender == paramTree_) paramTree_ = nullptr;
-  if (freed && sender == attribTree_) attribTree_ = nullptr;
-  for (int i = 0; i < kCells; ++i) {
-    if (freed && sender == attribs_[i]) attribs_[i] = nullptr;
-    if (sender != params_[i]) continue;
-    if (freed) {
-      params_[i] = nullptr;
-    } else if (aspect == rt::Sel(rt::sel<"changed">)) {
-      setDataStale(1);
-      // The client shows a curve measured from the reference: it follows the new one.
-      if (i == kReference && client_ && client_->respondsTo(rt::sel<"updateAll">))
-        client_->perform(rt::sel<"updateAll">);
-    }
-  }
+  const int i = paramGroupNotice(sender, freed, paramTree_, attribTree_, params_, attribs_, kCells);
+  if (i < 0 || aspect != rt::Sel(rt::sel<"changed">)) return;
+  setDataStale(1);
+  // The client shows a curve measured from the reference: it follows the new one.
+  if (i == kReference && client_ && client_->respondsTo(rt::sel<"updateAll">))
+    client_->perform(rt::sel<"updateAll">);
 }
 
 void TpDC::terminate() {

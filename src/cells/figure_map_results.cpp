@@ -9,6 +9,7 @@
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "analysis/z_angle.h"
 #include "cells/cell_makers.h"
+#include "cells/param_group_notice.h"
 #include "core/errors.h"
 #include "core/fit/surface_fit.h"
 #include "core/map/data_extent.h"
@@ -620,14 +621,8 @@ void TopAreaFitDC::updateBecause(rt::Object* sender, rt::Sel aspect) {
   MnuDC::updateBecause(sender, aspect);
   if (!sender) return;
   const bool freed = aspect == rt::Sel(rt::sel<"free">);
-  if (freed && sender == paramTree_) paramTree_ = nullptr;
-  if (freed && sender == attribTree_) attribTree_ = nullptr;
-  for (int i = 0; i < kCells; ++i) {
-    if (sender == attribs_[i] && freed) attribs_[i] = nullptr;
-    if (sender != params_[i]) continue;
-    if (aspect == rt::Sel(rt::sel<"changed">)) setDataStale(1);
-    if (freed) params_[i] = nullptr;
-  }
+  const int i = paramGroupNotice(sender, freed, paramTree_, attribTree_, params_, attribs_, kCells);
+  if (i >= 0 && aspect == rt::Sel(rt::sel<"changed">)) setDataStale(1);
 }
 
 void TopAreaFitDC::terminate() {

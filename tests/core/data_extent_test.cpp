@@ -361,3 +361,52 @@ TEST(WindowMeans, RowsAndColumnsWithAStep) {
 }
 
 }  // namespace
+
+namespace {
+// Largest squared distance from the window's integer centre to a valid point, by brute force.
+int64_t brute_radius2(Map& m, const windowInfo& w) {
+  const int cx = (w.x + (w.x + w.width - 1)) >> 1, cy = (w.y + (w.y + w.height - 1)) >> 1;
+  int64_t best = 0;
+  for (int y = w.y; y < w.y + w.height; ++y)
+    for (int x = w.x; x < w.x + w.width; ++x)
+      if (m.at(x, y) < 0x7FFFFFF8) best = std::max<int64_t>(best, int64_t(x - cx) * (x - cx) + int64_t(y - cy) * (y - cy));
+  return best;
+}
+}  // namespace
+
+TEST(MaxValidRadius2, CornersCentreAndWindowChecks) {
+  Map m(W(10, 20, 5, 5));
+  m.fill(kNoData);
+  for (int c : {0, 4})
+    for (int r : {0, 4}) m.at(10 + c, 20 + r) = 7;
+  int32_t r2 = -1;
+  EXPECT_EQ(mt_max_valid_radius2(&m, nullptr, &r2), 0);
+  EXPECT_EQ(r2, 8);
+  m.fill(kBad);
+  m.at(12, 22) = 1;  // the centre alone
+  EXPECT_EQ(mt_max_valid_radius2(&m, nullptr, &r2), ERR_ALL_BAD_DATA);
+  EXPECT_EQ(r2, 0);
+  m.fill(kNoData);
+  EXPECT_EQ(mt_max_valid_radius2(&m, nullptr, &r2), ERR_ALL_BAD_DATA);
+  const windowInfo outside = W(9, 20, 5, 5);
+  EXPECT_EQ(mt_max_valid_radius2(&m, &outside, &r2), ERR_IMPROPER_WINDOW);
+}
+
+TEST(MaxValidRadius2, RandomMapsAgreeWithBruteForce) {
+  std::mt19937 rng(70);
+  struct Case { windowInfo map, win; double keep; };
+  const Case cases[] = {
+      {W(0, 0, 64, 48), W(0, 0, 64, 48), 0.02}, {W(-5, 3, 33, 17), W(-2, 5, 20, 11), 0.1},
+      {W(0, 0, 40, 40), W(3, 4, 16, 9), 0.5},   {W(7, 7, 101, 3), W(7, 7, 101, 3), 0.01},
+      {W(0, 0, 128, 128), W(0, 0, 128, 128), 0.0005}};
+  for (const Case& c : cases) {
+    Map m(c.map);
+    std::bernoulli_distribution valid(c.keep);
+    for (int y = c.map.y; y < c.map.y + c.map.height; ++y)
+      for (int x = c.map.x; x < c.map.x + c.map.width; ++x) m.at(x, y) = valid(rng) ? int32_t(rng() % 1000) : kNoData;
+    int32_t r2 = -1;
+    const int64_t want = brute_radius2(m, c.win);
+    EXPECT_EQ(mt_max_valid_radius2(&m, &c.win, &r2), want ? 0 : ERR_ALL_BAD_DATA);
+    EXPECT_EQ(r2, want) << c.win.x << "," << c.win.y << " " << c.win.width << "x" << c.win.height;
+  }
+}

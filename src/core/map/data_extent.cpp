@@ -216,3 +216,27 @@ int mt_region_size_info(const shortmat* m, const windowInfo* w, int id, sizeInfo
   if (!(w = checked(m, w, true, &err))) return err;
   return size_stats<false>(rows_of(m, w), *w, [id](int16_t v) { return uint8_t(v == id); }, out);
 }
+
+int mt_max_valid_radius2(const datamat* m, const windowInfo* w, int32_t* radius2) {
+  if (radius2) *radius2 = 0;
+  if (!m || !radius2) return ERR_BAD_PARAM;
+  if (w && !wn_inside(w, &m->window)) return ERR_IMPROPER_WINDOW;
+  const windowInfo win = w ? *w : m->window;
+  int16_t cx16 = 0, cy16 = 0;
+  wn_center(&win, &cx16, &cy16);
+  // 64-bit squares: a window of 32767 columns squared overflows 32 bits well before the result.
+  const int64_t cx = cx16 - win.x, cy = cy16 - win.y, half = win.width / 2;
+  const Rows<int32_t> rows = rows_of(m, &win);
+  int64_t best = 0;
+  for (int32_t i = 0; i < win.height; ++i) {
+    const int64_t dy = i - cy;
+    if (best >= half * half + dy * dy) continue;
+    const int32_t* p = rows.row(i);
+    for (int32_t j = 0; j < win.width; ++j) {
+      const int64_t dx = j - cx, d = dx * dx + dy * dy;
+      if (p[j] < kNoDataMin && d > best) best = d;
+    }
+  }
+  *radius2 = int32_t(std::min<int64_t>(best, INT32_MAX));
+  return best == 0 ? ERR_ALL_BAD_DATA : 0;
+}

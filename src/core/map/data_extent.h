@@ -36,3 +36,9 @@ struct sizeInfo {
 [[nodiscard]] int mt_size_info(const datamat* m, const windowInfo* w, sizeInfo* out);
 [[nodiscard]] int mt_mask_size_info(const mask* m, const windowInfo* w, sizeInfo* out);
 [[nodiscard]] int mt_region_size_info(const shortmat* m, const windowInfo* w, int id, sizeInfo* out);
+
+// The largest squared distance, in pixels, from the window's integer centre (wn_center) to a valid
+// point of the window (null: the map's own; a given one must lie inside it, else
+// ERR_IMPROPER_WINDOW). ERR_ALL_BAD_DATA when that distance is 0: no valid point, or only the
+// centre. A row is skipped once no point of it can beat the best found.
+[[nodiscard]] int mt_max_valid_radius2(const datamat* m, const windowInfo* w, int32_t* radius2);
