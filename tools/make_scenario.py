@@ -3,6 +3,7 @@
 the program and the simulator agree by construction:
 
   <hostname>.1    the system calibration file the program reads (identity and keyword lines)
+  <motion cfg>    the simulated motion-wrapper library's own configuration (only with [motion])
   sim_board.ini   the simulated instrument board's settings: identity EEPROM, software version,
                   fault codes and supply read-outs (only when the scenario has a link board)
 
@@ -12,6 +13,14 @@ A scenario is an INI file:
                 serial, frame_grabber, board_version, board (calibration word), board_type,
                 camera, camera_type, light, light_type, instr_comm, comment (lines, optional)
   [calibration] lines: further keyword lines, written as they stand
+  [motion]      optional: the stage on the simulated motion-wrapper library: config (its file
+                name, default sim_motion.cfg), device (default TessarayX), zaxiscal,
+                xaxisbacklash, yaxisbacklash, zaxisbacklash, and the controller knobs
+                open_code, open_seconds, kill
+  [axis L]      optional, in stage order: one axis of that stage, labelled L (node, pitch,
+                home_type, zero, min, max, acceleration, velocity, home_seconds, home_found,
+                homed); without them the library's default stage stands
+  [files]       optional: materials (the FTP materials file to write, with one material)
   [board]       optional overrides of what the board answers (eeprom_system, eeprom_camera,
                 eeprom_light, eeprom_board, eeprom_serial, eeprom_date, version, syserr,
                 power_chk, pzt_chk, adc_p12, adc_n15, adc_p15, adc_p200); the EEPROM defaults to
@@ -29,7 +38,7 @@ LINK_BOARDS = (1, 3, 6, 7)
 READOUTS = {"adc_p12": 204, "adc_n15": 15, "adc_p15": 220, "adc_p200": 190}
 
 
-def calibration_text(ident, cal):
+def calibration_text(ident, cal, motion=None):
     lines = ["# Quor System Calibration File"]
     for c in ident.get("comment", "").splitlines():
         if c.strip():
@@ -44,7 +53,33 @@ def calibration_text(ident, cal):
     for line in cal.get("lines", "").splitlines():
         if line.strip():
             lines.append(line.strip())
+    lines += motion_cal_lines(motion)
     return "\n".join(lines) + "\n"
+
+
+MOTION_CAL_KEYS = (("zaxiscal", "ZAxisCal"), ("xaxisbacklash", "XAxisBacklash"),
+                   ("yaxisbacklash", "YAxisBacklash"), ("zaxisbacklash", "ZAxisBacklash"))
+MOTION_KNOBS = ("open_code", "open_seconds", "kill")
+
+
+def motion_cal_lines(motion):
+    if motion is None:
+        return []
+    lines = ["%-24s%s  %s" % ("motionctrl", motion.get("config", "sim_motion.cfg"), motion.get("device", "TessarayX"))]
+    lines += ["%-24s%s" % (word, motion[key]) for key, word in MOTION_CAL_KEYS if key in motion]
+    return lines
+
+
+def motion_text(motion, axes):
+    out = ["; The simulated motion-wrapper library's stage (written by make_scenario.py)."]
+    knobs = [(k, motion[k]) for k in MOTION_KNOBS if k in motion]
+    if knobs:
+        out.append("[controller]")
+        out += ["%s = %s" % kv for kv in knobs]
+    for label, keys in axes:
+        out.append("[axis %s]" % label)
+        out += ["%s = %s" % kv for kv in keys.items()]
+    return "\n".join(out) + "\n"
 
 
 def board_text(ident, board):
@@ -84,10 +119,20 @@ def main(argv):
     ident = dict(cp["identity"])
     cal = dict(cp["calibration"]) if cp.has_section("calibration") else {}
     board = dict(cp["board"]) if cp.has_section("board") else {}
+    motion = dict(cp["motion"]) if cp.has_section("motion") else None
+    axes = [(sec.split()[1], dict(cp[sec])) for sec in cp.sections() if sec.startswith("axis ")]
     os.makedirs(a.outdir, exist_ok=True)
     name = a.cal_name or ident["hostname"] + ".1"
     with open(os.path.join(a.outdir, name), "w") as f:
-        f.write(calibration_text(ident, cal))
+        f.write(calibration_text(ident, cal, motion))
+    if motion is not None:
+        with open(os.path.join(a.outdir, motion.get("config", "sim_motion.cfg")), "w") as f:
+            f.write(motion_text(motion, axes))
+    files = dict(cp["files"]) if cp.has_section("files") else {}
+    if files.get("materials"):
+        with open(os.path.join(a.outdir, files["materials"]), "w") as f:
+            f.write("## Tessaray FTP Materials File - Format 1\n")
+            f.write('"Aluminum"  023.0  085.0  00.035766  0  0  0  0  # 606\n')
     if int(ident["board_type"]) in LINK_BOARDS:
         with open(os.path.join(a.outdir, "sim_board.ini"), "w") as f:
             f.write(board_text(ident, board))

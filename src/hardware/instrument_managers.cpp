@@ -6,10 +6,6 @@
 TS_CLASS(InstrumentMgr, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_FACTORY("masterModel:", newForModel),
          TS_OP("masterModel", masterModel), TS_OP("addParametersToMasterModel", addParametersToMasterModel),
          TS_OP("addAttributesToMasterModel", addAttributesToMasterModel), TS_OP("reset", reset));
-TS_CLASS(ImageZoomMgr, InstrumentMgr, "#SS", rt::Archivable::no, TS_FIELDS(),
-         TS_FACTORY("masterModel:imageZoomPC:", newForModelCell), TS_OP("imageZoomPC", imageZoomPC),
-         TS_OP("assignInstrHardware:", assignInstrHardware), TS_OP("getImageZoomBinding", getImageZoomBinding),
-         TS_OP("setImageZoomHardwareToMatchCtrl", setImageZoomHardwareToMatchCtrl));
 TS_CLASS(DynamicMgr, InstrumentMgr, "#SS", rt::Archivable::no, TS_FIELDS(),
          ::rt::class_op<"masterModel:client:freqUnCvtr:angleUnCvtr:voltUnCvtr:", &DynamicMgr::newForModelClient>(),
          TS_OP("addParamsShared", addParamsShared), TS_OP("addAttribsShared", addAttribsShared),
@@ -33,17 +29,6 @@ InstrumentMgr* InstrumentMgr::newForModel(const rt::Class* cls, rt::Object* mode
   auto* m = static_cast<InstrumentMgr*>((cls ? cls : staticClass())->create());
   m->model_ = model;
   return m;
-}
-
-ImageZoomMgr* ImageZoomMgr::newForModelCell(const rt::Class* cls, rt::Object* model, rt::Object* zoomCell) {
-  auto* m = static_cast<ImageZoomMgr*>(newForModel(cls ? cls : staticClass(), model));
-  m->zoomCell_ = zoomCell;
-  return m;
-}
-
-ImageZoomMgr* ImageZoomMgr::assignInstrHardware(rt::Object* hw) {
-  hw_ = hw;
-  return this;
 }
 
 DynamicMgr* DynamicMgr::newForModelClient(rt::Object* model, rt::Object* client, rt::Object*, rt::Object*,

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/sys_info.h"
 #include "runtime/object.h"
 
 class InstrumentMgr : public rt::Object {
@@ -24,7 +25,10 @@ class InstrumentMgr : public rt::Object {
   rt::Object* model_ = nullptr;
 };
 
-// The image zoom: the zoom choices of "P_IMAGE_ZOOM" come from the instrument it is given.
+// The image zoom: keeps the application's zoom selection cell ("P_IMAGE_ZOOM") in step with the
+// zoom optics of its instrument: the list of zoom entries from the lenses fitted and the
+// calibrated magnifications, the zoom read from the hardware, a motorised zoom moved to the
+// user's choice, the magnifications of the choice and its saved text.
 class ImageZoomMgr : public InstrumentMgr {
   TS_OBJECT(ImageZoomMgr)
  public:
@@ -34,14 +38,49 @@ class ImageZoomMgr : public InstrumentMgr {
   rt::Object* imageZoomPC() const { return zoomCell_; }
   ImageZoomMgr* assignInstrHardware(rt::Object* hw);
   rt::Object* instrHardware() const { return hw_; }
-  // 0: the zoom is bound to nothing (no zoom hardware in the least form).
-  int32_t getImageZoomBinding() const { return 0; }
-  ImageZoomMgr* setImageZoomHardwareToMatchCtrl() { return this; }
+  // The hardware's system record: none without an interferometer hardware.
+  sysInfo* sysInfoPtr() const;
+  ImageZoomMgr* assumeControlOfInstrHardware();
+  static bool instrHasCanEncodedOrMotorizedZoom(const sysInfo* si);
+  // 0 unbound, 2 the control follows the hardware, 1 the hardware follows the control.
+  int32_t getImageZoomBinding() const;
+  ImageZoomMgr* setImageZoomSelections();
+  ImageZoomMgr* setImageZoomSelection(int32_t value);
+  int32_t imageZoomSelectionsContain(int32_t value) const;
+  ImageZoomMgr* setImageZoomCtrlToMatchHardware();
+  ImageZoomMgr* setImageZoomHardwareToMatchCtrl();
+  int32_t setImageZoomHardwareTo(int32_t id, const char* mag);
+  // "%d,%s" of the selection's key and label (one buffer for all managers), or null.
+  const char* getImageZoomIdMagSTR() const;
+  ImageZoomMgr* setImageZoomUsingIdMagSTR(const char* text);
+  ImageZoomMgr* setImageZoomSelectionUsingParamCell(rt::Object* cell);
+  ImageZoomMgr* userUpdateZoom();
+  int32_t execUpdateZoom();
+  float getZoomMag() const;
+  float getNominalZoomMag() const;
 
  private:
+  void quietSelect(int32_t key);
+  void report(int32_t message) const;
   rt::Object* zoomCell_ = nullptr;
   rt::Object* hw_ = nullptr;
+  int32_t logLensList_ = 0;
 };
+
+// The zoom hardware the manager reads and moves: the CAN zoom changer's and the UZ board's
+// operations by default. The magnification slot of a lens's zoom id comes with the lens
+// catalogue of the CAN zoom changer; until then no id has a slot (-1).
+struct izmZoomHardware {
+  int (*read_uz_motor)(sysInfo* si, int motor, int32_t* position);
+  int (*read_zoom)(sysInfo* si, int32_t* position);
+  int (*read_all_zoom)(sysInfo* si, int32_t ids[6]);
+  int (*move_zoom)(sysInfo* si, int32_t id, int wait);
+  int (*home_zoom)(sysInfo* si, int32_t ids[6]);
+  int (*mag_index_for_id)(const sysInfo* si, int32_t id);
+  bool (*door_open)(const sysInfo* si);
+};
+extern izmZoomHardware izm_zoom_hardware;
+void izm_default_zoom_hardware();
 
 // The dynamic (stroboscopic) manager; light-level mode 0 keeps the application's own pair of
 // light-level cells in use.

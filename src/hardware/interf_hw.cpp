@@ -13,7 +13,14 @@ TS_CLASS(InstrHw, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_FACTORY
          TS_FACTORY("instrHardwareCltn", instrHardwareCltn));
 TS_CLASS(InterfHw, InstrHw, "#SS", rt::Archivable::no, TS_FIELDS(), TS_FACTORY("sysInfoPtr:", withSysInfo),
          TS_OP("sysInfoPtr", sysInfoRecord), TS_OP("motionCtrlInfoPtr", motionCtrlInfo),
-         TS_FACTORY("labelFor::::", labelFor), TS_OP("defaultLabel", defaultLabel));
+         TS_FACTORY("labelFor::::", labelFor), TS_OP("defaultLabel", defaultLabel),
+         TS_FACTORY("initAllInterfHardware", initAllInterfHardware),
+         TS_FACTORY("shutdownAllInstruments", shutdownAllInstruments),
+         TS_FACTORY("clearAllVideoMonitors", clearAllVideoMonitors), TS_OP("reset", reset),
+         TS_OP("clearVideoMonitor", clearVideoMonitor), TS_OP("initDynWaveGen:", initDynWaveGen),
+         TS_OP("saveFtpMaterials::", saveFtpMaterials), TS_OP("motionCtrlTilt", motionCtrlTilt),
+         TS_OP("motionCtrlFocus", motionCtrlFocus), TS_OP("newClientApp:", newClientApp),
+         TS_OP("removeClientApp:", removeClientApp), TS_OP("initMotionCtrl:", initMotionCtrl));
 
 rt::OrdCltn* InstrHw::clientApps() {
   if (!clients_) clients_ = rt::make<rt::OrdCltn>();

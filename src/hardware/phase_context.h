@@ -17,11 +17,15 @@ class PhaseContext : public rt::Object {
   static PhaseContext* newWithCells(const rt::Class* cls, rt::Object* scale, rt::Object* waveIn, rt::Object* phaseRes,
                                     rt::Object* obliquity);
   // Follows these cells from now on (the parameter cells of acquisition, or the attribute cells of
-  // a loaded file), and reads them at once.
+  // a loaded file), and reads them at once; with notification on, tells the dependents when a
+  // value differs from before.
   PhaseContext* bindCells(rt::Object* scale, rt::Object* waveIn, rt::Object* phaseRes, rt::Object* obliquity);
   double intfScaleFactor() const { return scale_; }
   double wavelengthIn() const { return waveIn_; }
-  int32_t quorPhaseRes() const { return phaseRes_; }
+  // The phase-resolution code: 0 and 1 for keys 0 and 1, 2 for any other key (4096, 32768 and
+  // 131072 counts per fringe).
+  int32_t quorPhaseRes() const { return phaseRes_ == 0 ? 0 : phaseRes_ == 1 ? 1 : 2; }
+  int32_t userPhaseRes() const { return phaseRes_; }
   double obliquityFactor() const { return obliquity_; }
   PhaseContext* setNotify(int32_t on);
   int32_t notify() const { return notify_; }
@@ -30,9 +34,9 @@ class PhaseContext : public rt::Object {
   void terminate() override;
 
  private:
-  void refresh();
+  void refresh(int which);
   rt::Object* cells_[4]{};
   double scale_ = 0, waveIn_ = 0, obliquity_ = 1;
-  int32_t phaseRes_ = -1;
+  int32_t phaseRes_ = 0;
   int32_t notify_ = 1;
 };

@@ -5,20 +5,19 @@
 #include <cstring>
 #include <string>
 
-#include "core/errors.h"
 #include "core/fs/config_dirs.h"
 #include "core/hooks.h"
-#include "core/sys_info.h"
 #include "core/system/serial_port.h"
 #include "files/syscal.h"
+#include "hardware/interf_hw.h"
 #include "instrument/acq_manager.h"
-#include "instrument/frame_grabber.h"
-#include "instrument/video_overlay.h"
+#include "instrument/can/can_bridge.h"
+#include "instrument/can/can_library.h"
+#include "instrument/gpib/gpib_library.h"
+#include "instrument/gpib/wave_gen.h"
+#include "instrument/motion/drivers/tsx_driver.h"
 #include "main/instrument_layers.h"
-#include "model/startup/error_text.h"
-#include "model/startup/program_main.h"
 #include "model/startup/startup_services.h"
-#include "toolkit/dialogs/dialog.h"
 
 namespace {
 
@@ -56,9 +55,7 @@ std::string calibrationFile() {
 
 // A library name without a directory is looked for beside the program first, where a build or
 // an installation puts the libraries it brings, then by the system's search.
-std::string acquisitionLibrary() {
-  std::string name = iniValue("AcquisitionLibrary");
-  if (name.empty()) name = kAcqLibraryName;
+std::string beside_program(std::string name) {
   if (name.find('/') != std::string::npos) return name;
   if (const char* bin = tb_get_bin_dir()) {
     std::string beside = std::string(bin) + "/" + name;
@@ -68,55 +65,37 @@ std::string acquisitionLibrary() {
   return name;
 }
 
-bool g_initialised = false;
+std::string acquisitionLibrary() {
+  std::string name = iniValue("AcquisitionLibrary");
+  return beside_program(name.empty() ? kAcqLibraryName : name);
+}
 
-void initHardware() {
-  if (g_initialised) return;
-  g_initialised = true;
-  // The COM names are pointed at their devices before any board or script opens one.
+// The program's side of the start-up: the COM names are pointed at their devices before any
+// board or script opens one, and the device libraries are chosen, before the calibration file
+// of system 1 is looked for.
+std::string startupCalibrationFile() {
   int found = 0;
   char ini[kIniPathBytes];
   if (tb_get_tessaray_ini_file_path(&found, 0, ini) == 0 && found) (void)sio_read_device_map(ini);
   std::string cal = calibrationFile();
-  if (cal.empty()) {
-    tb_printf("No instrument hardware\n");
-    return;
-  }
+  if (cal.empty()) return cal;
   acq_set_library(acquisitionLibrary().c_str());
-  void* box = dialog_services.showMessage(" Initializing frame grabber. ", 0);
-  int e = acq_mgrinit(1, cal.c_str());
-  dialog_services.removeMessage(box);
-  sysInfo* si = &sysInfoTable[0];
-  if (e) {
-    // Another program of the user's holding the camera is said in words the user can act on.
-    const char* why = e == ERR_CANT_LOCK_FILE ? messageText(226) : errorNumToText(e);
-    tb_printf("Error initializing frame grabber: %s\n", why);
-    if (desktop_services.hasWindow() && Dialog::decideErrorSprintf(nullptr, messageText(431), why))
-      exitProgram(0);
-    syscal_reset(si);
-    return;
-  }
-  box = dialog_services.showMessage(" Initializing camera. ", 0);
-  e = fg_set_live(si, 1);
-  dialog_services.removeMessage(box);
-  if (e) tb_printf("Error initializing camera: %s\n", errorNumToText(e));
+  mc_tsx_set_library(beside_program(kMwiLibraryName).c_str());
+  can_set_library(beside_program(kCanLibraryName).c_str());
+  gpib_set_library(beside_program(kGpibLibraryName).c_str());
+  return cal;
 }
 
-void clearVideoMonitors(int) {
-  if (acq_library()) (void)pl_clear_overlay(&sysInfoTable[0]);
-}
-
-void shutdownInstruments(int) {
-  if (!acq_library()) return;
-  pl_stop(&sysInfoTable[0]);
-  acq_mgrclose(&sysInfoTable[0]);
-}
+void initHardware() { InterfHw::initAllInterfHardware(); }
+void clearVideoMonitors(int) { InterfHw::clearAllVideoMonitors(); }
+void shutdownInstruments(int) { InterfHw::shutdownAllInstruments(); }
 
 }  // namespace
 
 void install_instrument_binding() {
   install_instrument_layers();
   si_read_calibration = &readCalibration;
+  interf_hw_calibration_file = &startupCalibrationFile;
   instrument_services.initAllInterfHardware = &initHardware;
   instrument_services.clearAllVideoMonitors = &clearVideoMonitors;
   instrument_services.shutdownAllInstruments = &shutdownInstruments;

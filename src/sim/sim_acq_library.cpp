@@ -72,6 +72,9 @@ struct Library {
   double grab_t0 = 0;     // when the current grab started
   int64_t read_high = -1; // the newest grabbed frame read so far
   bool init_fails = false;
+  // A camera that never starts its live video: once the acquisition system is up (the start-up's
+  // last question is "ONBOARD PROC") the camera's modes answer nothing.
+  bool live_fails = false, started_up = false;
   bool mega = false;        // a 1024 x 1024 mode first (benchmarks)
   bool cache = false;       // render once and copy afterwards (measures the copy path alone)
   bool lose_live = false;   // every live frame is missed
@@ -161,6 +164,7 @@ SIM_EXPORT int InitDeviceMgr(const char*) {
   if (l.init_fails) return 0;
   reset_cameras(l);
   l.initialised = true;
+  l.started_up = false;
   l.last_error = 0;
   return 1;
 }
@@ -322,7 +326,7 @@ SIM_EXPORT int AcqDeviceQuery(const char* name, double* value) {
   if (n == "AOI ORIGIN X") return *value = l.aoi_x, 1;
   if (n == "AOI ORIGIN Y") return *value = l.aoi_y, 1;
   if (n == "INTEGRATION PERIOD") return *value = l.integration, 1;
-  if (n == "ONBOARD PROC") return *value = l.onboard_proc, 1;
+  if (n == "ONBOARD PROC") return l.started_up = true, *value = l.onboard_proc, 1;
   if (n == "TRIGGER MODE") return *value = l.trigger_mode, 1;
   if (n == "DATA SKIP") return *value = l.data_skip, 1;
   return fail(l, kErrMissingParameter);
@@ -432,7 +436,7 @@ SIM_EXPORT uint32_t GetCurrentInputMode() { return lib().current_mode; }
 SIM_EXPORT int AcqInputModeQuery(const char* name, double* value) {
   Library& l = lib();
   const Mode* m = mode_of(l, l.current_mode);
-  if (!m) return fail(l, kErrInvalidMode);
+  if (!m || (l.live_fails && l.started_up)) return fail(l, kErrInvalidMode);
   const std::string n = name ? name : "";
   if (n == "DATA RATE") return *value = m->rate, 1;
   if (n == "MAX USER WIDTH") return *value = m->width, 1;
@@ -462,6 +466,7 @@ SIM_EXPORT SimWorld* SimAcqWorld() { return &lib().world; }
 SIM_EXPORT SimClock* SimAcqClock() { return &lib().clock; }
 
 // Knobs: "secondary" (0/1, takes effect at the next initialisation), "init_fails" (0/1),
+// "live_fails" (0/1: the camera's modes stop answering once the start-up is done),
 // "lost_frame", "timeout_frame", "never_frame" (a grab frame number, -1 = none), "lost_repeats"
 // (how many grabs in a row lose lost_frame, 1 unless set), "live_frame" (the number of the next
 // live frame, which decides its noise), "last_error"
@@ -473,6 +478,7 @@ SIM_EXPORT int SimAcqControl(const char* knob, double value) {
   const std::string k = knob ? knob : "";
   if (k == "secondary") l.secondary = value != 0;
   else if (k == "init_fails") l.init_fails = value != 0;
+  else if (k == "live_fails") l.live_fails = value != 0;
   else if (k == "lost_frame") l.lost_frame = int64_t(value), l.lost_left = l.lost_repeats;
   else if (k == "live_frame") l.live_frame = int64_t(value);
   else if (k == "lost_repeats") l.lost_repeats = l.lost_left = int(value);
@@ -488,7 +494,7 @@ SIM_EXPORT int SimAcqControl(const char* knob, double value) {
   else if (k == "lose_live") l.lose_live = value != 0;
   else if (k == "reset") {
     l.world = SimWorld{};
-    l.secondary = l.init_fails = l.mega = l.cache = l.lose_live = false;
+    l.secondary = l.init_fails = l.live_fails = l.started_up = l.mega = l.cache = l.lose_live = false;
     l.display_type = l.display_w = l.display_h = l.onboard_proc = 0;
     l.x_scale = l.y_scale = 1;
     l.lost_frame = l.timeout_frame = l.never_frame = -1;

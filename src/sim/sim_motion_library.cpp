@@ -162,6 +162,73 @@ int32_t fail(Library& l, int32_t code, const char* text) {
 
 using Guard = std::lock_guard<std::mutex>;
 
+// The library's own configuration file, as the scenario generator writes it: "[axis L]" sections
+// (L the axis label) with "node", "pitch", "home_type", "zero", "min", "max", "acceleration",
+// "velocity", "home_seconds", "home_found" and "homed", and a "[controller]" section with
+// "open_code", "open_seconds" and "kill". A file with axis sections replaces the default stage,
+// in the order of its sections; any other file leaves it. Lines are "key = value", ";" or "#"
+// begin comments.
+void load_config(Library& l, const char* path) {
+  std::FILE* f = path ? std::fopen(path, "r") : nullptr;
+  if (!f) return;
+  Axis loaded[kAxes];
+  int count = -1;  // the axis section being read; -1 before the first
+  bool controller = false, any = false;
+  char line[256];
+  while (std::fgets(line, sizeof line, f)) {
+    char* p = line;
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p == ';' || *p == '#' || *p == '\n' || *p == '\0') continue;
+    char label = 0;
+    if (std::sscanf(p, "[axis %c]", &label) == 1) {
+      controller = false;
+      if (++count >= kAxes) break;
+      Axis& a = loaded[count];
+      a.present = true, a.label = label, a.node = count + 1;
+      any = true;
+      continue;
+    }
+    if (std::strncmp(p, "[controller]", 12) == 0) {
+      controller = true;
+      continue;
+    }
+    char key[64];
+    double v = 0;
+    if (std::sscanf(p, "%63[a-z_] = %lf", key, &v) != 2) continue;
+    const std::string k = key;
+    if (controller) {
+      if (k == "open_code") l.open_code = int32_t(v);
+      else if (k == "open_seconds") l.open_seconds = v;
+      else if (k == "kill") l.kill = v != 0;
+      continue;
+    }
+    if (count < 0) continue;
+    Axis& a = loaded[count];
+    if (k == "node") a.node = int32_t(v);
+    else if (k == "pitch") a.pitch = v;
+    else if (k == "home_type") a.home_type = int16_t(v);
+    else if (k == "zero") a.zero = v;
+    else if (k == "min") a.min = v;
+    else if (k == "max") a.max = v;
+    else if (k == "acceleration") a.accel = v;
+    else if (k == "velocity") a.velocity = v;
+    else if (k == "home_seconds") a.home_seconds = v;
+    else if (k == "home_found") a.home_found = v != 0;
+    else if (k == "homed") a.homed = v != 0;
+  }
+  std::fclose(f);
+  if (!any) return;
+  for (int i = 0; i < kAxes; ++i) {
+    Axis& a = loaded[i];
+    // The limit switches sit a little outside the configured travel, as on the default stage.
+    if (a.present) a.limit_lo = (a.min + a.zero - 0.05) * a.pitch, a.limit_hi = (a.max + a.zero + 0.05) * a.pitch;
+    l.axis[i] = a;
+  }
+  for (Axis& a : l.axis)
+    if (l.world && a.present && a.label == 'Z') l.world->stage_focus_context = &a;
+}
+
+
 }  // namespace
 
 SIM_EXPORT int32_t CheckForEStopEvent_MWI(int64_t) { return lib().kill ? 1 : 0; }
@@ -183,6 +250,7 @@ SIM_EXPORT int32_t OpenComm_MWI(const char* device, const uint8_t*, int64_t* han
     Guard g(l.lock);
     note(l, "OpenComm %s startup=%d", device ? device : "", startup);
     l.config_file = device ? device : "";
+    load_config(l, device);
     until = now(l) + l.open_seconds;
   }
   // Opening takes its time on the caller's thread, while the program waits for it elsewhere.

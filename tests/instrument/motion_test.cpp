@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -437,6 +438,61 @@ TEST(MotionStacks, RestoreEnablesOnlyTheFlaggedAxes) {
   g_calls.clear();
   EXPECT_EQ(mc_restore_joystick(&mc, all), 0);
   EXPECT_EQ(g_calls, "enable 8;");
+}
+
+// The held start of a multi-axis move: a failure once the start is held cancels the held moves;
+// a failure before the hold or while releasing it has nothing to cancel.
+int g_fail_move_axis = -1, g_fail_delay_on = -1;
+int rec_delay(mcInfo*, int on) {
+  g_calls += "delay " + std::to_string(on) + ";";
+  return on == g_fail_delay_on ? ERR_MC_MISC : 0;
+}
+int rec_cancel(mcInfo*) {
+  g_calls += "cancel;";
+  return 0;
+}
+int rec_move(mcInfo*, int axis, float value) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "move %d %g;", axis, double(value));
+  g_calls += buf;
+  return axis == g_fail_move_axis ? ERR_MC_AXIS_AT_LIMIT : 0;
+}
+
+TEST(MotionMoves, HeldStartIsCancelledOnlyWhileHeld) {
+  TableReset reset;
+  mc_driver_table.delay_motion = rec_delay;
+  mc_driver_table.cancel_delayed_motion = rec_cancel;
+  mc_driver_table.move = rec_move;
+  struct Case {
+    const char* name;
+    int fail_move, fail_delay;
+    int result;
+    const char* calls;
+  } cases[] = {
+      {"all moves start together", -1, -1, 0, "delay 1;move 0 0.5;move 2 -0.25;delay 0;"},
+      {"second move fails: the held first is cancelled", 2, -1, ERR_MC_AXIS_AT_LIMIT,
+       "delay 1;move 0 0.5;move 2 -0.25;cancel;"},
+      {"first move fails", 0, -1, ERR_MC_AXIS_AT_LIMIT, "delay 1;move 0 0.5;cancel;"},
+      {"the hold itself fails: nothing moves, nothing to cancel", -1, 1, ERR_MC_MISC, "delay 1;"},
+      {"the release fails: the moves are gone, nothing to cancel", -1, 0, ERR_MC_MISC,
+       "delay 1;move 0 0.5;move 2 -0.25;delay 0;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mcInfo mc = make_record();
+    g_calls.clear();
+    g_fail_move_axis = c.fail_move, g_fail_delay_on = c.fail_delay;
+    float coords[kMcAxes];
+    for (float& v : coords) v = kMcNoValue;
+    coords[0] = 0.5f, coords[2] = -0.25f;
+    CapturePrintf cap;
+    EXPECT_EQ(mc_points(&mc, coords), c.result);
+    EXPECT_EQ(g_calls, c.calls);
+    if (c.result) {
+      EXPECT_NE(cap.text().find("mc_points: "), std::string::npos);
+    }
+  }
+  g_fail_move_axis = g_fail_delay_on = -1;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "core/errors.h"
@@ -378,6 +379,47 @@ TEST(MotionTsx, ShowStatusAndLinearVelocity) {
   EXPECT_FLOAT_EQ(actual, float(reg / factor));
   EXPECT_NE(r.log().find("SetVelocity X " + std::to_string(int(reg * 8e6 / (16 * 32768)))), std::string::npos)
       << r.log();
+}
+
+// A scenario's stage reaches the program through the generator: the calibration's "motionctrl"
+// line names the library's configuration, whose axes the simulated library then serves.
+TEST(MotionTsx, ScenarioStageThroughTheGenerator) {
+  TempDir dir;
+  SimMotion sim;
+  const std::string scenario = dir / "stage.ini";
+  std::ofstream(scenario) << "[identity]\nhostname = simstage\nsystem = Vexor7\nsystem_type = 7\nyear = 26\n"
+                             "week = 1\nserial = 100003\nframe_grabber = CameraLink\nboard_version = 14\n"
+                             "board = VKTR\nboard_type = 1\ncamera = adimec1000\ncamera_type = 20\n"
+                             "light = Diode  0.632800\nlight_type = 2\ninstr_comm = COM4\n"
+                             "[motion]\nconfig = stage.cfg\nzaxiscal = 0.95\nzaxisbacklash = 2\n"
+                             "[axis Z]\nnode = 6\npitch = 50000\nhome_type = 5\nzero = 0\nmin = -0.3\nmax = 0.3\n"
+                             "velocity = 10000\n"
+                             "[axis X]\nnode = 0\npitch = 25400\nhome_type = 1\nmin = -1\nmax = 1\n";
+  const std::string out = dir / "out";
+  ASSERT_EQ(std::system(("/usr/bin/python3 " TS_MAKE_SCENARIO " " + scenario + " " + out).c_str()), 0);
+  std::ifstream cal(out + "/simstage.1");
+  const std::string text((std::istreambuf_iterator<char>(cal)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("\nmotionctrl              stage.cfg  TessarayX\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nZAxisCal                0.95\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nZAxisBacklash           2\n"), std::string::npos) << text;
+
+  CapturePrintf cap;
+  TsxSystem sys(out + "/stage.cfg");
+  ASSERT_EQ(sys.result, 0) << cap.text();
+  const mcInfo* mc = sys.mc();
+  EXPECT_EQ(mc->axis[0].label, 'Z');
+  EXPECT_EQ(mc->axis[0].motor_num, 7);
+  EXPECT_EQ(mc->axis[0].pitch, 50000.0f);
+  EXPECT_EQ(mc->axis[1].label, 'X');
+  EXPECT_EQ(mc->axis[1].pitch, 25400.0f);
+  EXPECT_EQ(mc->axis[1].home_type, 1);
+  EXPECT_FALSE(mc->axis[2].active);
+  EXPECT_EQ(mc->z_axis, 0);
+  EXPECT_EQ(mc->x_axis, 1);
+  EXPECT_EQ(mc->y_axis, MC_AXIS_NOT_FOUND);
+  // The type-5 focus axis is homed at set-up, the other waits for the user.
+  EXPECT_TRUE(mc->axis[0].homed);
+  EXPECT_FALSE(mc->axis[1].homed);
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+// The stage after a measurement: the focus, roll and pitch positions go into the application's
+// acquisition record and, while stage control is active (or a diagnostic option asks), the focus
+// goes back to its zero and the tilt axes to their tilt zeros.
+#pragma once
+#include <cstdint>
+
+#include "core/sys_info.h"
+
+// The application's acquisition record, as far as the stage control reads and writes it.
+struct acqParms {
+  int8_t isSet;  // nonzero once the application has filled the record
+  int8_t focusCtrl;
+  double focusMaxAdjust;
+  double focusPos;  // written: HUGE_VAL when not recorded
+  int8_t autoTilt;
+  double rollBacklash, pitchBacklash;
+  double tiltMaxAdjust;
+  double rollPos, pitchPos;  // written: HUGE_VAL when not recorded
+};
+
+// Set while a stage pattern runs, a remote client is in control or a scripted acquisition asks
+// for stage control.
+extern int32_t stageControlActive;
+
+// Diagnostic option bits of "+z".
+constexpr uint32_t kDiagRandomFocusZero = 0x40000;
+constexpr uint32_t kDiagRandomTiltZero = 0x80000;
+
+// 0, or the message number of the first error; rollZero and pitchZero HUGE_VAL when no tilt zero
+// is set. A record that is not set is refused with ERR_INVALID_PARAM's message.
+int postAcquireStageControl(sysInfo* si, acqParms* parms, int focusZeroSet, double rollZero, double pitchZero);

@@ -1,0 +1,222 @@
+// The hardware's motion start-up and the post-acquisition stage control against the simulated
+// motion-wrapper library: attempts and their questions, the homing question and the serial-number
+// rule, the non-interactive path; the stage control's recording and moves.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "hardware/hw_fixture.h"
+#include "hardware/stage_control.h"
+#include "instrument/dev_event.h"
+
+namespace {
+
+using hw_test::g_answers;
+using hw_test::g_shown;
+
+std::string joined(const std::vector<std::string>& v) {
+  std::string s;
+  for (const std::string& e : v) s += e + "\n---\n";
+  return s;
+}
+
+// A record with the simulated TSX controller configured (X, then a kind-5 Z, then R and P), and
+// its hardware object.
+struct MotionRig : HwRig {
+  InterfHw* hw = nullptr;
+  explicit MotionRig(int system_type = 6, int serial = 100001, bool configured = true) {
+    (void)dev_init_cntrl(0);
+    std::ofstream(dir / "stage.cfg") << "[axis X]\nnode = 1\npitch = 100000\nhome_type = 1\nmin = -2\nmax = 2\n"
+                                        "[axis Z]\nnode = 3\npitch = 200000\nhome_type = 5\nmin = -0.5\nmax = 0.5\n"
+                                        "velocity = 20000\n"
+                                        "[axis R]\nnode = 4\npitch = 1000\nhome_type = 1\nmin = -5\nmax = 5\n"
+                                        "velocity = 2000\nhomed = 1\n"
+                                        "[axis P]\nnode = 5\npitch = 1000\nhome_type = 1\nmin = -5\nmax = 5\n"
+                                        "velocity = 2000\nhomed = 1\n";
+    si->system_type = system_type;
+    si->sysSerial = serial;
+    si->zAxisCal = 1;
+    if (configured) {
+      si->motionConfig = si_strdup((dir / "stage.cfg").c_str());
+      si->motionDevice = si_strdup("TessarayX");
+    }
+    hw = InterfHw::withSysInfo(nullptr, si);
+  }
+  ~MotionRig() { hw->free(); }
+  mcInfo* mc() const { return si->motionCtrlInfo; }
+  std::string log() const { return motion.log(); }
+};
+
+const std::string k603 = "box: Initializing motion controller. ";
+const std::string k604 = "box: Initializing motion controller (second try). ";
+
+TEST(HwMotionStartUp, NoConfigurationIsLoggedFirstAndToldLater) {
+  MotionRig rig(6, 100001, false);
+  CapturePrintf cap;
+  rig.hw->initMotionCtrl(1);
+  EXPECT_TRUE(g_shown.empty()) << joined(g_shown);
+  EXPECT_NE(cap.text().find("No motion controller configuration\n"), std::string::npos);
+  rig.hw->initMotionCtrl(0);
+  EXPECT_EQ(g_shown, std::vector<std::string>({"confirm: There is no motion controller configured for this instrument. "}));
+}
+
+TEST(HwMotionStartUp, AttemptsAndTheirQuestions) {
+  const std::string kill_text = errorNumToText(ERR_MC_KILL_SWITCH_DURING_INIT);
+  const std::string q435 =
+      "ask: Error initializing motion controller. \n The emergency stop button is pressed. \n Do you want to quit ? ";
+  struct Case {
+    const char* name;
+    int startup;
+    std::vector<int> answers;
+    std::vector<std::string> shown;
+    bool open;
+  } cases[] = {
+      {"274 twice: OK, then the quit question; NO goes on without motion", 1, {1, 0},
+       {k603, "yesno:" + kill_text + "| OK | Cancel ", k604, q435}, false},
+      {"274, Cancel: no second attempt", 1, {0}, {k603, "yesno:" + kill_text + "| OK | Cancel "}, false},
+      {"274 twice, YES quits", 1, {1, 1}, {k603, "yesno:" + kill_text + "| OK | Cancel ", k604, q435, "quit:0"}, false},
+      {"a reset makes one last attempt", 0, {0}, {k603, q435}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MotionRig rig;
+    rig.motion.control("open_code", 0, 21);
+    g_answers.assign(c.answers.begin(), c.answers.end());
+    CapturePrintf cap;
+    rig.hw->initMotionCtrl(c.startup);
+    EXPECT_EQ(g_shown, c.shown) << joined(g_shown) << cap.text();
+    EXPECT_EQ(rig.mc(), nullptr) << "a failed start-up frees the record";
+    const bool second = c.shown.size() > 2 && c.shown[2] == k604;
+    const std::string log = rig.log();
+    size_t opens = 0;
+    for (size_t at = log.find("OpenComm"); at != std::string::npos; at = log.find("OpenComm", at + 1)) ++opens;
+    EXPECT_EQ(opens, second ? 2u : 1u) << log;
+    EXPECT_EQ(cap.text().find("Initializing motion controller - second try\n") != std::string::npos, second);
+  }
+}
+
+TEST(HwMotionStartUp, HomingQuestionAndTheSerialNumberRule) {
+  struct Case {
+    const char* name;
+    int system_type, serial;
+    int interactive;
+    std::vector<int> answers;
+    std::vector<std::string> shown;
+    bool z_homed_before_asking, x_homed;
+  } cases[] = {
+      {"serial 50000 on type 5: Z only logged, both asked, YES homes Z first", 5, 50000, 1, {1},
+       {k603, "ask: The following axes are not homed: \n X, Z \n Home the axes now? ",
+        "box: Finding Z axis home position. ", "box: Finding all home positions. "},
+       false, true},
+      {"serial 49999 homes Z at once; X is asked, NO", 5, 49999, 1, {0},
+       {k603, "ask: The following axes are not homed: \n X \n Home the axes now? "}, true, false},
+      {"not interactive: nothing asked, nothing homed", 5, 50000, 0, {}, {k603}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MotionRig rig(c.system_type, c.serial);
+    interactiveFlag = c.interactive;
+    g_answers.assign(c.answers.begin(), c.answers.end());
+    CapturePrintf cap;
+    rig.hw->initMotionCtrl(1);
+    EXPECT_EQ(g_shown, c.shown) << joined(g_shown) << cap.text();
+    ASSERT_NE(rig.mc(), nullptr) << cap.text();
+    const std::string log = rig.log();
+    const size_t z_home = log.find("FindHome Z"), x_home = log.find("FindHome X");
+    EXPECT_EQ(z_home != std::string::npos, c.z_homed_before_asking || c.x_homed) << log;
+    EXPECT_EQ(x_home != std::string::npos, c.x_homed) << log;
+    if (c.x_homed) {
+      EXPECT_LT(z_home, x_home) << "Z is homed before the others";
+    }
+    EXPECT_EQ(cap.text().find("Z Axis not homed.\n") != std::string::npos, c.serial >= 50000) << cap.text();
+    EXPECT_NE(log.find("EnablePositionReports"), std::string::npos) << log;
+    interactiveFlag = 1;
+  }
+}
+
+// ---- post-acquisition stage control
+
+struct StageRig : MotionRig {
+  acqParms p{};
+  StageRig() : MotionRig(6, 49999) {
+    g_answers = {0};
+    rig_ok = (hw->initMotionCtrl(1), mc() != nullptr);
+    p.isSet = 1, p.focusCtrl = 1, p.autoTilt = 1;
+    p.focusMaxAdjust = 100, p.tiltMaxAdjust = 0.01;
+  }
+  bool rig_ok = false;
+};
+
+TEST(HwStageControl, RecordsAndReturnsTheStage) {
+  struct Case {
+    const char* name;
+    int stage_control;
+    float z_at;  // where Z stands after the measurement (units from its zero)
+    double roll_zero;
+    bool z_moves, roll_moves;
+  } cases[] = {
+      {"no stage control: only recorded", 0, 0.1f, 0.5, false, false},
+      {"stage control: focus back to zero, roll to its zero", 1, 0.1f, 0.5, true, true},
+      {"Z exactly at zero is not moved", 1, 0.0f, HUGE_VAL, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StageRig rig;
+    ASSERT_TRUE(rig.rig_ok);
+    ASSERT_EQ(mc_set_focus_zero_to(rig.mc(), 0), 0);
+    ASSERT_EQ(mc_push_joystick(rig.mc(), 0), 0);
+    ASSERT_EQ(mc_move_z_abs(rig.mc(), c.z_at, true), 0);
+    ASSERT_EQ(mc_pop_joystick(rig.mc()), 0);
+    rig.motion.clear_log();
+    stageControlActive = c.stage_control;
+    const double t0 = motion_sim::g_now.load();
+    EXPECT_EQ(postAcquireStageControl(rig.si, &rig.p, 1, c.roll_zero, HUGE_VAL), 0);
+    stageControlActive = 0;
+    EXPECT_FLOAT_EQ(float(rig.p.focusPos), c.z_at);
+    EXPECT_EQ(rig.p.rollPos, 0.0);
+    EXPECT_EQ(rig.p.pitchPos, 0.0);
+    const std::string log = rig.log();
+    EXPECT_EQ(log.find("Move Z") != std::string::npos, c.z_moves) << log;
+    EXPECT_EQ(log.find("Move R") != std::string::npos, c.roll_moves) << log;
+    EXPECT_EQ(log.find("Move P"), std::string::npos) << "no pitch zero: the pitch stays" << log;
+    if (!c.z_moves && !c.roll_moves) {
+      EXPECT_EQ(motion_sim::g_now.load(), t0) << "no settle spent";
+    }
+    if (c.z_moves) {
+      EXPECT_NEAR(rig.motion.position(1), 0, 1);
+    }
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(rig.motion.joystick(i), 1) << "joysticks given back " << i;
+  }
+}
+
+TEST(HwStageControl, EdgeCases) {
+  {
+    SCOPED_TRACE("unset record is refused with its log line");
+    StageRig rig;
+    rig.p.isSet = 0;
+    CapturePrintf cap;
+    EXPECT_EQ(postAcquireStageControl(rig.si, &rig.p, 1, 0, 0), errorNumToMessage(ERR_INVALID_PARAM));
+    EXPECT_NE(cap.text().find("postAcquireStageControl:  masterModel acqParms structure not set \n"), std::string::npos)
+        << cap.text();
+  }
+  {
+    SCOPED_TRACE("an unhomed Z is not recorded");
+    StageRig rig;
+    ASSERT_TRUE(rig.rig_ok);
+    rig.mc()->axis[rig.mc()->z_axis].homed = 0;
+    EXPECT_EQ(postAcquireStageControl(rig.si, &rig.p, 1, HUGE_VAL, HUGE_VAL), 0);
+    EXPECT_EQ(rig.p.focusPos, HUGE_VAL);
+    EXPECT_EQ(rig.p.rollPos, 0.0);
+  }
+  {
+    SCOPED_TRACE("no motion controller: nothing recorded");
+    acqParms p{};
+    p.isSet = 1, p.focusCtrl = 1, p.focusPos = 3;
+    sysInfo si{};
+    EXPECT_EQ(postAcquireStageControl(&si, &p, 1, 0, 0), 0);
+    EXPECT_EQ(p.focusPos, HUGE_VAL);
+  }
+}
+
+}  // namespace
