@@ -5,6 +5,7 @@
 #include "app/app_vw.h"
 #include "app/app_desktop.h"
 #include "runtime/char_string.h"
+#include "runtime/ord_cltn.h"
 #include "runtime/owners.h"
 #include "model/startup/app_list.h"
 #include "model/startup/startup_services.h"
@@ -84,6 +85,16 @@ void* frontMost() {
   return d ? d->appModelFrontMost() : g_before.appModelFrontMost();
 }
 
+// The application of the last of the open application windows (the collection is released).
+void* lastOpen() {
+  AppDesktop* d = AppDesktop::current();
+  if (!d) return g_before.appModelLastOpen ? g_before.appModelLastOpen() : nullptr;
+  rt::OrdCltn* list = d->appVwCltn();
+  rt::Object* last = list && list->size() > 0 ? list->at(int(list->size() - 1)) : nullptr;
+  if (list) list->free();
+  return last && last->isKindOf(AppVw::staticClass()) ? static_cast<AppVw*>(last)->masterModel() : nullptr;
+}
+
 int errorReportMode(void* app) {
   if (!AppDesktop::current()) return g_before.errorReportMode(app);
   return app ? static_cast<App*>(app)->errorReportMode() : 0;
@@ -116,6 +127,7 @@ void install_desktop_services() {
   desktop_services.openView = &openView;
   desktop_services.loadDataFrom = &loadDataFrom;
   desktop_services.appModelFrontMost = &frontMost;
+  desktop_services.appModelLastOpen = &lastOpen;
   desktop_services.errorReportMode = &errorReportMode;
   desktop_services.setErrorReportMode = &setErrorReportMode;
   g_collectBefore = collectAppConfigHook;

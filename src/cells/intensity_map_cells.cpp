@@ -10,6 +10,7 @@
 #include "analysis/texture/spectra/spectrum_view.h"
 #include "cells/cell_makers.h"
 #include "cells/profile_result_cells.h"
+#include "cells/slice_plot_cells.h"
 #include "core/errors.h"
 #include "core/map/map_statistics.h"
 #include "core/map/matrix_arith.h"

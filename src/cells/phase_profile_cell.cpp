@@ -6,6 +6,7 @@
 #include "analysis/texture/spectra/profile_spectrum.h"
 #include "cells/cell_makers.h"
 #include "cells/profile_result_cells.h"
+#include "cells/slice_plot_cells.h"
 #include "core/record_alloc.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"

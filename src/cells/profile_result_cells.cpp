@@ -1,5 +1,7 @@
 #include "cells/profile_result_cells.h"
 
+#include "cells/slice_plot_cells.h"
+
 #include "analysis/texture/statistics/profile_roughness.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
@@ -120,10 +122,11 @@ ProfilePlotDC* ProfilePlotDC::made(const rt::Class* cls, rt::Object* model, int3
   auto* c = static_cast<ProfilePlotDC*>(D2PlotDC::made(cls, model, label, ident));
   if (!c) return nullptr;
   c->xUnitsConverter(x, xc)->yUnitsConverter(y, yc);
+  // A profile round a circle is plotted against its angle.
+  if (cls && cls->isSubclassOf(SlcPlotDC::staticClass()) && x == 36) c->xLabel("Angle");
   return c;
 }
 
 #define TS_PROFILE_PLOT_DEF(Name) TS_CLASS(Name, ProfilePlotDC, TS_PLOTDC_DESC, rt::Archivable::yes, TS_FIELDS());
-TS_PROFILE_PLOT_DEF(SlcPlotDC)
 TS_PROFILE_PLOT_DEF(PolarPlotDC)
 #undef TS_PROFILE_PLOT_DEF

@@ -108,6 +108,5 @@ class ProfilePlotDC : public D2PlotDC {
     Name() = default;                                \
     explicit Name(rt::ArchiveInit a) : ProfilePlotDC(a) {} \
   };
-TS_PROFILE_PLOT(SlcPlotDC)
 TS_PROFILE_PLOT(PolarPlotDC)
 #undef TS_PROFILE_PLOT

@@ -4,6 +4,7 @@
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "analysis/texture/maps/slope_maps.h"
 #include "cells/profile_result_cells.h"
+#include "cells/slice_plot_cells.h"
 #include "core/map/matrix_arith.h"
 #include "core/record_alloc.h"
 #include "runtime/class.h"

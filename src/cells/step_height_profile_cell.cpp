@@ -5,6 +5,7 @@
 #include "analysis/texture/statistics/profile_roughness.h"
 #include "analysis/texture/profiles/step_heights.h"
 #include "cells/profile_result_cells.h"
+#include "cells/slice_plot_cells.h"
 #include "core/errors.h"
 #include "core/profile/line_slice.h"
 #include "core/record_alloc.h"

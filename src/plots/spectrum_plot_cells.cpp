@@ -10,9 +10,11 @@
 #include "analysis/texture/spectra/profile_spectrum.h"
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/map/data_window.h"
 #include "core/record_alloc.h"
 #include "core/system/timer.h"
 #include "runtime/class.h"
+#include "model/startup/startup_services.h"
 #include "runtime/class_def.h"
 
 namespace {
@@ -99,7 +101,48 @@ DataCell* ProfileSpectrumPlot::process() {
   dataSelector(rt::sel<"spectrumCltn">)
 
 TS_CLASS(PwrSpDenPlot1DC, ProfileSpectrumPlot, TS_PLOTDC_DESC "i", rt::Archivable::yes, TS_FIELDS(limitPsdValid_),
-         TS_OP("limitPsdValid:", limitPsdValid), TS_OP("limitPsdValid", limitPsdValid));
+         TS_OP("limitPsdValid:", limitPsdValid), TS_OP("limitPsdValid", limitPsdValid), TS_OP("calibRes", calibRes),
+         TS_OP("calibDiam", calibDiam), TS_OP("autoFreqButtonOk", autoFreqButtonOk));
+
+namespace {
+
+// The application of the last open application window when its data are valid, else null.
+rt::Object* calibration_app() {
+  auto* app = static_cast<rt::Object*>(desktop_services.appModelLastOpen ? desktop_services.appModelLastOpen() : nullptr);
+  if (!app || !app->respondsTo(rt::sel<"dataValid">) || app->perform(rt::sel<"dataValid">).integer() == 0) return nullptr;
+  return app;
+}
+
+// A value converted by the application's named converter; no value without one.
+double app_convert(rt::Object* app, rt::Sel converter, double v, int32_t from, int32_t to) {
+  rt::Object* c = app->respondsTo(converter) ? app->perform(converter).obj() : nullptr;
+  if (!c || !c->respondsTo(rt::sel<"convert:from:to:">)) return HUGE_VAL;
+  return c->perform(rt::sel<"convert:from:to:">, v, from, to).dbl();
+}
+
+double or_zero(double v) { return v == HUGE_VAL || !(v == v) ? 0 : v; }
+
+}  // namespace
+
+double PwrSpDenPlot1DC::calibRes() {
+  rt::Object* app = calibration_app();
+  rt::Object* res = app && app->respondsTo(rt::sel<"cameraResAC">) ? app->perform(rt::sel<"cameraResAC">).obj() : nullptr;
+  if (!res || !res->respondsTo(rt::sel<"number">)) return 0;
+  const double metres = res->perform(rt::sel<"number">).dbl();
+  if (metres == HUGE_VAL) return 0;
+  return or_zero(app_convert(app, rt::sel<"linearUnitsConverter">, metres, 15, 19));
+}
+
+double PwrSpDenPlot1DC::calibDiam() {
+  rt::Object* app = calibration_app();
+  const auto* m = app && app->respondsTo(rt::sel<"datamatPtr">) ? static_cast<const datamat*>(app->perform(rt::sel<"datamatPtr">).ptr())
+                                                                 : nullptr;
+  windowInfo box{};
+  if (!m || !m->matrix || mt_find_data_window(m, &m->window, &box) != 0) return 0;
+  return or_zero(app_convert(app, rt::sel<"lateralUnitsConverter">, box.width, 101, 19));
+}
+
+int32_t PwrSpDenPlot1DC::autoFreqButtonOk() { return calibration_app() ? 1 : 0; }
 
 void PwrSpDenPlot1DC::initPlotCell() {
   labelSTR("Power Spectral Density Plot")->identSTR("D_PWR_SPECT_DEN_PLOT");

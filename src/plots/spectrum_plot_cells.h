@@ -38,6 +38,12 @@ class PwrSpDenPlot1DC : public ProfileSpectrumPlot {
   PwrSpDenPlot1DC* limitPsdValid(int32_t on) { return limitPsdValid_ = on, this; }
   int32_t limitPsdValid() const { return limitPsdValid_; }
   flt_pnt2_ary* limitPsdVector() { return &limitPsd_; }
+  // Of the application of the last open application window, while its data are valid (else 0):
+  // the lateral resolution in millimetres per pixel and the width of its valid data in millimetres,
+  // from which the control panel derives its automatic frequency limits; 1 when the data are valid.
+  double calibRes();
+  double calibDiam();
+  int32_t autoFreqButtonOk();
   DataCell* process() override;
   DataCell* clear() override;
   void terminate() override;

@@ -13,6 +13,7 @@
 #include "cells/phase_profile_cell.h"
 #include "cells/profile_support.h"
 #include "cells/profile_result_cells.h"
+#include "cells/slice_plot_cells.h"
 #include "cells/roundness_profile_cell.h"
 #include "cells/stub_source.h"
 #include "results/numeric/result_groups.h"
@@ -559,7 +560,8 @@ TEST_F(ProfileCells, PlotCellCopiesCurvesAndReusesBuffers) {
       {"no curves", {}, 1},
       {"source not valid", {{1, 2}}, 0},
   };
-  auto* plot = keep(ProfilePlotDC::made(SlcPlotDC::staticClass(), app, 101, cvt, 102, cvt));
+  // The base profile plot: a copy of the source's curves (the height profile plot makes its own).
+  auto* plot = keep(ProfilePlotDC::made(ProfilePlotDC::staticClass(), app, 101, cvt, 102, cvt));
   plot->dataSelector(rt::sel<"curveCltn">);
   CurveCltn view;
   std::vector<const flt_pnt2*> buffers, viewBuffers;
@@ -604,7 +606,7 @@ TEST_F(ProfileCells, PlotCellCopiesCurvesAndReusesBuffers) {
 }
 
 TEST_F(ProfileCells, PlotCellLimitsWidthsAndPrecision) {
-  auto* plot = keep(ProfilePlotDC::made(SlcPlotDC::staticClass(), app, 106, cvt, 102, cvt));
+  auto* plot = keep(ProfilePlotDC::made(ProfilePlotDC::staticClass(), app, 106, cvt, 102, cvt));
   EXPECT_EQ(plot->xAxisMin(), HUGE_VAL);
   EXPECT_EQ(plot->xAxisMinSet(), 0);
   EXPECT_STREQ(plot->xLabel(), "x axis");

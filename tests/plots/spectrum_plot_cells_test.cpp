@@ -14,8 +14,10 @@
 #include "analysis/texture/spectra/profile_spectrum.h"
 #include "model/startup/abort_check.h"
 #include "plot_cells_support.h"
+#include "model/startup/startup_services.h"
 #include "plots/spectrum_plot_cells.h"
 #include "runtime/class.h"
+#include "runtime/class_def.h"
 
 namespace {
 
@@ -198,3 +200,62 @@ TEST_F(SpectrumCells, EnvironmentCurvesAlwaysTakeTheirOwnYRange) {
   EXPECT_EQ(e->vectorCltn()[0].count, 4);
   expect_limits(e, {HUGE_VAL, HUGE_VAL, -3, 5}, "noise");
 }
+
+// The calibration a spectral density plot reads from the application of the last open window: its
+// resolution (metres per pixel in millimetres) and the width of its valid data in millimetres.
+class CalibApp : public rt::Object {
+  TS_OBJECT(CalibApp)
+ public:
+  bool sharable() const override { return true; }
+  int32_t dataValid() const { return valid_; }
+  rt::Object* cameraResAC() { return this; }
+  double number() const { return metresPerPixel_; }
+  rt::Object* linearUnitsConverter() { return this; }
+  rt::Object* lateralUnitsConverter() { return this; }
+  // Metres (15) to millimetres (19) by 1000; pixels (101) to millimetres by the resolution.
+  double convertFromTo(double v, int32_t from, int32_t to) const {
+    if (from == 15 && to == 19) return v * 1000;
+    if (from == 101 && to == 19) return v * metresPerPixel_ * 1000;
+    return HUGE_VAL;
+  }
+  void* datamatPtr() { return &map_; }
+  int32_t valid_ = 1;
+  double metresPerPixel_ = 2e-6;
+  datamat map_{};
+};
+TS_CLASS(CalibApp, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("dataValid", dataValid),
+         TS_OP("cameraResAC", cameraResAC), TS_OP("number", number), TS_OP("linearUnitsConverter", linearUnitsConverter),
+         TS_OP("lateralUnitsConverter", lateralUnitsConverter), TS_OP("convert:from:to:", convertFromTo),
+         TS_OP("datamatPtr", datamatPtr));
+
+namespace {
+
+CalibApp* g_app = nullptr;
+void* last_open() { return g_app; }
+
+TEST_F(SpectrumCells, CalibrationComesFromTheLastOpenApplication) {
+  auto* psd = make<PwrSpDenPlot1DC>();
+  auto* keep = desktop_services.appModelLastOpen;
+  desktop_services.appModelLastOpen = &last_open;
+  // No application open: nothing to calibrate by.
+  EXPECT_EQ(psd->calibRes(), 0);
+  EXPECT_EQ(psd->calibDiam(), 0);
+  EXPECT_EQ(psd->autoFreqButtonOk(), 0);
+  g_app = rt::make<CalibApp>();
+  // Valid data in columns 20..(20 + 3000 - 1) of a wider map: 3000 pixels of 2 um are 6 mm.
+  std::vector<int32_t> values(4000 * 2, 0x7FFFFFF8);
+  for (int x = 20; x < 3020; ++x) values[size_t(4000 + x)] = 7;
+  g_app->map_ = datamat{int32_t(values.size()), windowInfo{0, 0, 4000, 2}, values.data(), nullptr};
+  EXPECT_DOUBLE_EQ(psd->calibRes(), 0.002);
+  EXPECT_NEAR(psd->calibDiam(), 6.0, 1e-9);
+  EXPECT_EQ(psd->autoFreqButtonOk(), 1);
+  g_app->valid_ = 0;
+  EXPECT_EQ(psd->calibRes(), 0);
+  EXPECT_EQ(psd->calibDiam(), 0);
+  EXPECT_EQ(psd->autoFreqButtonOk(), 0);
+  g_app->free();
+  g_app = nullptr;
+  desktop_services.appModelLastOpen = keep;
+}
+
+}  // namespace

@@ -100,6 +100,7 @@ void desktopTerminate() {}
 void desktopSetTitle(const char* title) { tb_printf("Title: %s\n", title); }
 void desktopPrintColorScheme(int) {}
 int desktopHasWindow() { return 0; }
+void* desktopLastOpen() { return nullptr; }
 
 // ---- dialogs: boxes through the library's presenter, message boxes as log lines.
 
@@ -166,6 +167,7 @@ ts_desktop_services desktop_services = {
     &desktopLoadData,      &desktopScriptFilename, &desktopRunScript,     &desktopFrontMost,
     &desktopErrorReportMode, &desktopSetErrorReportMode, &desktopControlStart, &desktopSavePlacement,
     &desktopTerminate,     &desktopSetTitle,       &desktopPrintColorScheme, &desktopHasWindow,
+    &desktopLastOpen,
 };
 ts_dialog_services dialog_services = {&dialogConfirmError, &dialogShowMessage, &dialogRemoveMessage};
 int32_t interactiveFlag = 1;

@@ -39,6 +39,8 @@ struct ts_desktop_services {
   void (*printColorScheme)(int scheme);
   // 1 when the desktop has a window on a display that a user sees.
   int (*hasWindow)();
+  // The application of the last window among the desktop's open application windows, or null.
+  void* (*appModelLastOpen)();
 };
 extern ts_desktop_services desktop_services;
 

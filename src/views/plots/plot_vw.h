@@ -48,8 +48,8 @@ class PlotVw : public StdVw {
 
   // ---- the control panel
   PlotVw* createControlPanel();
-  PlotVw* activateControlPanel();
-  PlotVw* closeControlPanel();
+  virtual PlotVw* activateControlPanel();
+  virtual PlotVw* closeControlPanel();
   PlotVw* deleteControlPanel();
   // The panel as a window of the application (saved with it, opened with the plot), and back.
   PlotVw* attachControlPanel();

@@ -1,0 +1,217 @@
+// The profile plot cell over a real profile cell: the abscissa of each slice geometry against its
+// definition (the distance from the first point, the crosshair's axis coordinate from the user's
+// origin, the distance along a polyline, the angle round a circle ending at 2 pi), no-data points
+// kept as gaps, the y range from the profile cell unless fixed, and the MTF profiles' frequency
+// scale and normalisation.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "cells/profile_cell.h"
+#include "cells/slice_plot_cells.h"
+#include "cells/stub_source.h"
+#include "core/record_alloc.h"
+#include "analysis/wavelength_tuning/mtf_map.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
+#include "toolkit/geometry/pt_pair.h"
+
+// The MTF map as its profile cell's source: a map, the cutoffs and the record.
+class MtfMapStub : public StubSource {
+  TS_OBJECT(MtfMapStub)
+ public:
+  double cutoffFreqSpatial() const { return spatial_; }
+  double cutoffFreqAngular() const { return angular_; }
+  void* mtfInfoRecord() { return &info_; }
+  double spatial_ = HUGE_VAL, angular_ = HUGE_VAL;
+  mtfInfo info_{};
+};
+TS_CLASS(MtfMapStub, StubSource, "#SS", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("cutoffFreqSpatial", cutoffFreqSpatial), TS_OP("cutoffFreqAngular", cutoffFreqAngular),
+         TS_OP("mtfInfo", mtfInfoRecord));
+
+namespace {
+
+
+constexpr float kNone = D2PlotDC::kNoValue;
+
+PtPair* seg(int x1, int y1, int x2, int y2) { return PtPair::newPt1Pt2(nullptr, pt_make(x1, y1), pt_make(x2, y2)); }
+
+struct SlicePlots : ::testing::Test {
+  static void SetUpTestSuite() { ASSERT_TRUE(rt::freeze_classes()); }
+  StubModel* model = rt::make<StubModel>();
+  MtfMapStub* source = rt::make<MtfMapStub>();
+  SlcDC* cell = SlcDC::masterModelNew(nullptr, model);
+  datamat map{};
+  SlicePlots() {
+    dm_init_data(&map);
+    map.window = {0, 0, 200, 200};
+    if (dm_alloc_data(&map)) std::abort();
+    for (int i = 0; i < 200 * 200; ++i) map.matrix[i] = 10 * (i % 200) + (i / 200);
+    source->map_ = &map;
+    cell->dataSource(source);
+  }
+  ~SlicePlots() override {
+    cell->free();
+    source->free();
+    model->free();
+    dm_free_data(&map);
+  }
+  void define(std::initializer_list<rt::Object*> defs, int mode) {
+    auto* list = rt::make<rt::OrdCltn>();
+    for (rt::Object* d : defs) list->add(d);
+    cell->sliceDefsModeWidthLengthUpdate(list, mode, 0, 0, 0);
+    for (uint32_t i = 0; i < list->size(); ++i)
+      if (list->at(int(i))->isKindOf(rt::OrdCltn::staticClass())) static_cast<rt::OrdCltn*>(list->at(int(i)))->freeContents();
+    list->freeContents();
+    list->free();
+    cell->process();
+  }
+  SlcPlotDC* plotOf(int32_t xUnits) {
+    auto* p = static_cast<SlcPlotDC*>(ProfilePlotDC::made(SlcPlotDC::staticClass(), model, xUnits, nullptr, 102, nullptr));
+    cell->addChild(p);
+    p->dataSource(cell);
+    return p;
+  }
+};
+
+// The reference abscissa of point k of profile i, from the points' coordinates alone.
+using Rule = double (*)(const slice* s, int k, const std::vector<PT>& corners);
+
+double from_first(const slice* s, int k, const std::vector<PT>&) {
+  return std::hypot(double(s->items[k].x) - s->items[0].x, double(s->items[k].y) - s->items[0].y);
+}
+
+double along(const slice* s, int k, const std::vector<PT>& corners) {
+  // Completed segments, then the distance from the corner the point's segment starts at.
+  double done = 0;
+  size_t c = 0;
+  for (int j = 1; j <= k; ++j)
+    if (c + 1 < corners.size() && s->items[j - 1].x == pt_x(corners[c + 1]) && s->items[j - 1].y == pt_y(corners[c + 1])) {
+      done += std::hypot(double(pt_x(corners[c + 1])) - pt_x(corners[c]), double(pt_y(corners[c + 1])) - pt_y(corners[c]));
+      ++c;
+    }
+  return done + std::hypot(double(s->items[k].x) - pt_x(corners[c]), double(s->items[k].y) - pt_y(corners[c]));
+}
+
+}  // namespace
+
+TEST_F(SlicePlots, TheAbscissaFollowsTheSliceGeometry) {
+  SlcPlotDC* plot = plotOf(101);
+  const double offset[2] = {40.4, 60.6};
+  auto* poly = rt::make<rt::OrdCltn>();
+  poly->add(seg(10, 10, 40, 10));
+  poly->add(seg(40, 10, 40, 30));
+  poly->add(seg(40, 30, 20, 50));
+  const std::vector<PT> corners = {pt_make(10, 10), pt_make(40, 10), pt_make(40, 30), pt_make(20, 50)};
+  const struct {
+    const char* what;
+    int mode;
+    std::vector<rt::Object*> defs;
+    bool offset;
+  } cases[] = {
+      {"line: distance from the first point", 1, {seg(20, 30, 150, 90)}, false},
+      {"crosshair with an offset: x and y from the origin", 11, {seg(0, 50, 199, 50), seg(30, 0, 30, 199)}, true},
+      {"crosshair without an offset: the distance rule", 11, {seg(0, 50, 199, 50)}, false},
+      {"polyline: distance along it", 12, {poly}, false},
+  };
+  for (const auto& k : cases) {
+    cell->setCoordOffset(k.offset ? offset : nullptr);
+    auto* defs = rt::make<rt::OrdCltn>();
+    for (rt::Object* d : k.defs) defs->add(d);
+    cell->sliceDefsModeWidthLengthUpdate(defs, k.mode, 0, 0, 0);
+    for (uint32_t i = 0; i < defs->size(); ++i)
+      if (defs->at(int(i))->isKindOf(rt::OrdCltn::staticClass())) static_cast<rt::OrdCltn*>(defs->at(int(i)))->freeContents();
+    defs->freeContents();
+    defs->free();
+    cell->process();
+    ASSERT_EQ(cell->dataValid(), 1) << k.what;
+    plot->process();
+    ASSERT_EQ(plot->dataValid(), 1) << k.what;
+    ASSERT_EQ(plot->vectorCltn().size(), size_t(cell->sliceCount())) << k.what;
+    for (int32_t i = 0; i < cell->sliceCount(); ++i) {
+      const slice* s = cell->sliceAt(i);
+      const flt_pnt2_ary& v = plot->vectorCltn()[size_t(i)];
+      ASSERT_EQ(v.count, s->count) << k.what;
+      for (int j = 0; j < s->count; ++j) {
+        double want;
+        if (k.mode == 11 && k.offset)
+          want = s->items[0].y == s->items[s->count - 1].y ? s->items[j].x - 40 : s->items[j].y - 61;
+        else if (k.mode == 12)
+          want = along(s, j, corners);
+        else
+          want = from_first(s, j, corners);
+        ASSERT_NEAR(v.items[j].x, want, 1e-3) << k.what << " profile " << i << " point " << j;
+        ASSERT_EQ(v.items[j].y, float(s->items[j].z)) << k.what;
+      }
+    }
+    EXPECT_DOUBLE_EQ(plot->yAxisMin(), cell->overallValley()) << k.what;
+    EXPECT_DOUBLE_EQ(plot->yAxisMax(), cell->overallPeak()) << k.what;
+  }
+}
+
+TEST_F(SlicePlots, ACircleInRadiansEndsAt2PiAndGapsStayGaps) {
+  SlcPlotDC* plot = plotOf(36);
+  EXPECT_STREQ(plot->xLabel(), "Angle");
+  map.matrix[100 * 200 + 112] = kNoData;  // the circle's first point (angle 0, right of the centre)
+  define({seg(100, 100, 111, 100)}, 4);
+  ASSERT_EQ(cell->dataValid(), 1);
+  plot->process();
+  ASSERT_EQ(plot->dataValid(), 1);
+  const flt_pnt2_ary& v = plot->vectorCltn()[0];
+  const slice* s = cell->sliceAt(0);
+  ASSERT_GT(v.count, 10);
+  EXPECT_EQ(v.items[0].x, 0.0f);
+  EXPECT_EQ(v.items[v.count - 1].x, 6.2831855f);
+  EXPECT_EQ(v.items[0].y, kNone) << "no data keeps its abscissa and has no value";
+  const double last = from_first(s, s->count - 1, {});
+  for (int j = 1; j < v.count; ++j) EXPECT_NEAR(v.items[j].x, from_first(s, j, {}) * 2 * M_PI / last, 1e-4) << j;
+}
+
+TEST_F(SlicePlots, FixedLimitsStayAndTheSplineBranchAlwaysSetsThem) {
+  SlcPlotDC* plot = plotOf(101);
+  plot->yAxisMin(-5.0);
+  define({seg(20, 30, 150, 90)}, 1);
+  plot->process();
+  EXPECT_DOUBLE_EQ(plot->yAxisMin(), -5.0);
+  EXPECT_DOUBLE_EQ(plot->yAxisMax(), cell->overallPeak());
+  // The spline background asked for but no spline filter used: the ordinary branch, one trace.
+  plot->splineBackground(1);
+  EXPECT_EQ(plot->vectorCltn().size(), 1u);
+  EXPECT_EQ(plot->isLinear(), cell->linear());
+  EXPECT_EQ(plot->normalizeXAxis(), 0);
+}
+
+TEST_F(SlicePlots, MtfProfilesInFrequencyNormalisedToZeroFrequency) {
+  define({seg(100, 100, 130, 100)}, 1);
+  auto* mtf = static_cast<MtfSlcPlotDC*>(D2PlotDC::masterModelPlot(MtfSlcPlotDC::staticClass(), model));
+  cell->addChild(mtf);
+  mtf->dataSource(cell);
+  EXPECT_STREQ(mtf->identSTR(), "D_MTF_PROF_PLOT");
+  EXPECT_EQ(mtf->defaultExtent(), uint32_t(pt_make(450, 400)));
+  const struct {
+    double spatial, angular, step;
+    const char *label, *abbrev;
+  } cases[] = {{64, HUGE_VAL, 2, "Spatial Frequency (1/mm)", "1/mm"},
+               {HUGE_VAL, 16, 0.5, "Angular Frequency (1/mrad)", "1/mrad"},
+               {HUGE_VAL, HUGE_VAL, 1.0 / 32, "", ""}};
+  source->info_.zero_frequency = 2000;
+  for (const auto& k : cases) {
+    source->spatial_ = k.spatial, source->angular_ = k.angular;
+    mtf->process();
+    ASSERT_EQ(mtf->dataValid(), 1);
+    const flt_pnt2_ary& v = mtf->vectorCltn()[0];
+    const slice* s = cell->sliceAt(0);
+    for (int j = 0; j < v.count; ++j) {
+      EXPECT_NEAR(v.items[j].x, from_first(s, j, {}) * k.step, 1e-4);
+      EXPECT_NEAR(v.items[j].y, s->items[j].z / 2000.0, 1e-5);
+    }
+    EXPECT_DOUBLE_EQ(mtf->xAxisMin(), 0);
+    EXPECT_NEAR(mtf->xAxisMax(), 30 * k.step, 1e-4);
+    EXPECT_DOUBLE_EQ(mtf->yAxisMax(), 1);
+    EXPECT_STREQ(mtf->xLabelNow(), k.label);
+    EXPECT_STREQ(mtf->xLabelAbbrevNow(), k.abbrev);
+  }
+}

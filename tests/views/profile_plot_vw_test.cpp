@@ -1,0 +1,654 @@
+// The profile plot window from its data cell to the picture in the plot layer's memory image:
+// the tick counts from the window's shape, the axis transforms (logarithms with the shift below
+// DBL_EPSILON, relative values, the user's full-scale range), traces, points and bars where the
+// curve's formula puts them, the overlay and distribution curves, inspectors and calipers by
+// exclusive-or with their read-outs, the levelling refusals, the peak search, and the plotted
+// values written as text and read back by numpy.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/record_alloc.h"
+#include "model/startup/startup_options.h"
+#include "plots/distr_plot_cells.h"
+#include "plots/gplatform_hooks.h"
+#include "plots/plot_data_cells.h"
+#include "results/units/un_cvtr.h"
+#include "results/units/units_mgr.h"
+#include "runtime/char_string.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
+#include "support/temp_dir.h"
+#include "test_data.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/layer_fixture.h"
+#include "toolkit/layers/graphic_layer.h"
+#include "toolkit/platform/gp_event.h"
+#include "toolkit/platform/gp_host.h"
+#include "toolkit/platform/gp_palette.h"
+#include "toolkit/platform/gp_region.h"
+#include "views/menu_entries.h"
+#include "views/plots/profile_plot_vw.h"
+#include "views/plots/profile_plot_vw_cfg.h"
+#include "views/std_vw_cfg.h"
+
+// The source of the plot cell: its curves as the cell's data operation answers them.
+class CurveSource : public rt::Object {
+  TS_OBJECT(CurveSource)
+ public:
+  bool sharable() const override { return true; }
+  void requestData() {}
+  int32_t dataValid() const { return 1; }
+  void* curves() { return &curves_; }
+  CurveCltn curves_;
+};
+TS_CLASS(CurveSource, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("requestData", requestData),
+         TS_OP("dataValid", dataValid), TS_OP("curves", curves));
+
+// A control panel that only shows what the plot tells it.
+class ReadoutPanel : public PCntrlPnl {
+  TS_OBJECT(ReadoutPanel)
+ public:
+  ReadoutPanel() = default;
+  explicit ReadoutPanel(rt::ArchiveInit a) : PCntrlPnl(a) {}
+  PCntrlPnl* reset() override { return this; }
+  ReadoutPanel* inspectorValSTRs(const char* x, const char* y, const char* a) {
+    xText = x, yText = y, angleText = a;
+    ++shown;
+    return this;
+  }
+  std::string xText, yText, angleText;
+  int shown = 0;
+};
+TS_CLASS(ReadoutPanel, PCntrlPnl, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
+         TS_OP("inspectorValSTRs:::", inspectorValSTRs));
+
+class ReadoutPanelCfg : public StdVwCfg {
+  TS_OBJECT(ReadoutPanelCfg)
+ public:
+  const rt::Class* normalViewClass() override { return ReadoutPanel::staticClass(); }
+};
+TS_CLASS(ReadoutPanelCfg, StdVwCfg, TS_STD_VW_CFG_DESC, rt::Archivable::no, TS_FIELDS());
+
+namespace {
+
+using namespace layertest;
+constexpr float kNone = D2PlotDC::kNoValue;
+constexpr int32_t kMicrons = 18;  // a length unit the length converter knows
+
+flt_pnt2_ary curve(const std::vector<double>& x, const std::vector<double>& y) {
+  flt_pnt2_ary c{};
+  EXPECT_EQ(dm_resize_flt_pnt2_ary(&c, int32_t(x.size()), 0), 0);
+  for (size_t i = 0; i < x.size(); ++i) c.items[i] = {float(x[i]), float(y[i])};
+  c.count = int32_t(x.size());
+  return c;
+}
+
+class ProfilePlot : public LayerFixture {
+ protected:
+  void SetUp() override {
+    LayerFixture::SetUp();
+    gdev_install_platform_hooks();
+    gp_releaseWindowDC(gp_mainHwnd(), nullptr);
+    map_ = ColorMap::createFor(display);
+    ASSERT_NE(map_, nullptr);
+    length_ = rt::make<LnUnCvtr>();
+  }
+  void TearDown() override {
+    dropPlot();
+    source_->free();
+    length_->free();
+    model_->free();
+    if (map_) map_->free();
+    graphic_set_kernel(nullptr);
+    gp_setKernelHooks(nullptr);
+    gp_setSurfaceCopyHook(nullptr);
+    LayerFixture::TearDown();
+    gp_freePaletteState();
+    startupSettings.oldSlicePrintFormat = 0;
+    startupSettings.diagnosticsEnabled = 0;
+  }
+  // The window, its configuration, the cell and the source's curves go.
+  void dropPlot() {
+    if (view_) {
+      view_->deleteControlPanel();
+      view_->removeFromBackLayer();
+      view_->free();
+    }
+    if (cfg_) cfg_->free();
+    if (cell_) cell_->free();
+    view_ = nullptr, cfg_ = nullptr, cell_ = nullptr;
+    for (flt_pnt2_ary& c : source_->curves_) dm_free_flt_pnt2_ary(&c);
+    source_->curves_.clear();
+  }
+  // A plot of the curves in a window whose plot layer is W x H; cls is the cell's class.
+  D2PlotVw* plot(std::vector<flt_pnt2_ary> curves, int W = 300, int H = 200, const rt::Class* cls = nullptr,
+                 bool lengths = false, bool panel = false) {
+    dropPlot();
+    source_->curves_ = std::move(curves);
+    cell_ = D2PlotDC::masterModelUnits(cls ? cls : D2PlotDC::staticClass(), model_, lengths ? kMicrons : 0,
+                                       lengths ? length_ : nullptr, lengths ? kMicrons : 0, lengths ? length_ : nullptr);
+    cell_->dataSource(source_);
+    cell_->dataSelector(rt::sel<"curves">);
+    cell_->process();
+    cfg_ = static_cast<D2PlotVwCfg*>(Config::createInterfaceFor(D2PlotVwCfg::staticClass(), cell_, nullptr));
+    cfg_->origin(uint32_t(pt_make(0, 0)));
+    // The cell's lengths in the unit the managers show, so that plotted values are the cell's.
+    if (lengths && cfg_->xUnitsMgr() && cfg_->yUnitsMgr())
+      cell_->xUnitsConverter(static_cast<UnitsMgr*>(cfg_->xUnitsMgr())->currentUnits(), length_)
+          ->yUnitsConverter(static_cast<UnitsMgr*>(cfg_->yUnitsMgr())->currentUnits(), length_);
+    if (panel) cfg_->controlPanelConfig(Config::createInterfaceFor(ReadoutPanelCfg::staticClass(), nullptr, nullptr));
+    view_ = static_cast<D2PlotVw*>(PlotVw::createViewOf(D2PlotVw::staticClass(), cfg_, nullptr));
+    view_->attachTo(root);
+    const PT inner = view_->plotLayer()->extent(), outer = view_->extent();
+    view_->extent(pt_make(pt_x(outer) - pt_x(inner) + W, pt_y(outer) - pt_y(inner) + H));
+    view_->show();
+    return view_;
+  }
+  ReadoutPanel* openPanel() {
+    view_->createControlPanel();
+    auto* p = static_cast<ReadoutPanel*>(view_->controlPanel());
+    p->attachTo(root);
+    p->outsideOrigin(pt_make(0, 250));
+    p->show();
+    view_->setParamObject();
+    return p;
+  }
+  // The colour of a pixel of the plot layer's image, x right and y down from its top-left.
+  static uint32_t pixel(const GraphicBuffer* b, int x, int y) {
+    const int bpp = b->depth == 24 ? 3 : 1, stride = (b->width * bpp + 3) & ~3;
+    const uint8_t* p = b->data + size_t(b->height - 1 - y) * size_t(stride) + size_t(x) * size_t(bpp);
+    return bpp == 1 ? p[0] : uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+  }
+  static uint32_t colour(const GraphicBuffer* b, int32_t index) {
+    if (b->depth != 24) return uint32_t(index);
+    uint8_t r = 0, g = 0, bl = 0;
+    gp_getRGB(index, &r, &g, &bl);
+    return uint32_t(r) << 16 | uint32_t(g) << 8 | bl;
+  }
+  // Where a plotted point lies in the image by the linear map of the drawing surface's corners
+  // onto the layer (y up), the point's column and its row from the top.
+  void pixelOf(double x, double y, double* col, double* row) const {
+    const GraphicBuffer* b = view_->plotLayer()->imagePtr();
+    const flt_pnt2 ll = view_->vdcLowerLeft(), ur = view_->vdcUpperRight();
+    *col = (x - ll.x) * b->width / (ur.x - ll.x);
+    *row = b->height - 1 - (y - ll.y) * b->height / (ur.y - ll.y);
+  }
+  // Pixels of the colour within `reach` of the place.
+  int near(double col, double row, uint32_t want, int reach = 1) const {
+    const GraphicBuffer* b = view_->plotLayer()->imagePtr();
+    int n = 0;
+    for (int y = int(row) - reach; y <= int(row) + reach; ++y)
+      for (int x = int(col) - reach; x <= int(col) + reach; ++x)
+        if (x >= 0 && y >= 0 && x < b->width && y < b->height && pixel(b, x, y) == want) ++n;
+    return n;
+  }
+  std::vector<uint8_t> image() const {
+    const GraphicBuffer* b = view_->plotLayer()->imagePtr();
+    const int bpp = b->depth == 24 ? 3 : 1, stride = (b->width * bpp + 3) & ~3;
+    return std::vector<uint8_t>(b->data, b->data + size_t(stride) * size_t(b->height));
+  }
+  static int32_t named(int16_t (ColorMap::*which)() const) {
+    const ColorMap* m = ColorMap::current();
+    return m->colorIndexAt((m->*which)());
+  }
+  ColorMap* map_ = nullptr;
+  rt::Object* model_ = rt::make<rt::OrdCltn>();
+  CurveSource* source_ = rt::make<CurveSource>();
+  UnCvtr* length_ = nullptr;
+  D2PlotDC* cell_ = nullptr;
+  D2PlotVwCfg* cfg_ = nullptr;
+  D2PlotVw* view_ = nullptr;
+};
+
+std::vector<double> range(int n, double from, double step) {
+  std::vector<double> v(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) v[size_t(i)] = from + i * step;
+  return v;
+}
+
+TEST_F(ProfilePlot, TickCountsFollowTheWindowShape) {
+  const struct {
+    int W, H, x, y;
+  } cases[] = {{300, 200, 5, 7}, {300, 150, 5, 5}, {200, 300, 3, 7}};
+  for (const auto& k : cases) {
+    D2PlotVw* v = plot({curve({0, 1, 2}, {0, 1, 0})}, k.W, k.H);
+    v->draw();
+    EXPECT_EQ(v->xMajorTicks(), k.x) << k.W << " x " << k.H;
+    EXPECT_EQ(v->yMajorTicks(), k.y) << k.W << " x " << k.H;
+  }
+}
+
+// A sine over 0..10 with x tick type 0 (the range as given): every column of the plot area shows
+// the trace within a pixel or two of the row the formula gives; vector 0 is green.
+TEST_F(ProfilePlot, TheTraceLiesWhereItsFormulaPutsIt) {
+  const std::vector<double> x = range(401, 0, 0.025);
+  std::vector<double> y;
+  for (double t : x) y.push_back(3 * std::sin(t));
+  D2PlotVw* v = plot({curve(x, y)}, 400, 250);
+  cfg_->axisTickType(1, 0)->axisTickType(2, 0);
+  v->draw();
+  ASSERT_EQ(v->plotDataValid(), 1);
+  EXPECT_DOUBLE_EQ(v->xAxisMin(), 0);
+  EXPECT_DOUBLE_EQ(v->xAxisMax(), 10);
+  EXPECT_NEAR(v->yAxisMin(), -3, 1e-3);
+  EXPECT_NEAR(v->yAxisMax(), 3, 1e-3);
+  const GraphicBuffer* b = v->plotLayer()->imagePtr();
+  const uint32_t green = colour(b, named(&ColorMap::greenIndex));
+  double c0, r0, c1, r1;
+  pixelOf(0, 0, &c0, &r0);
+  pixelOf(10, 0, &c1, &r1);
+  int checked = 0, found = 0;
+  for (int col = int(c0) + 2; col < int(c1) - 2; col += 3) {
+    double t = 0, row = 0, cc;
+    // The x of the column's centre, then the formula's row there.
+    const flt_pnt2 ll = v->vdcLowerLeft(), ur = v->vdcUpperRight();
+    t = ll.x + (col + 0.5) * (ur.x - ll.x) / b->width;
+    pixelOf(t, 3 * std::sin(t), &cc, &row);
+    ++checked;
+    found += near(col, row, green, 2) > 0;
+  }
+  EXPECT_GT(checked, 80);
+  EXPECT_EQ(found, checked) << "columns whose trace pixel is off the formula's row";
+  // Nothing green above the top of the curve or below its bottom inside the plot area.
+  double ct, rt, cb, rb;
+  pixelOf(5, 3.3, &ct, &rt);
+  pixelOf(5, -3.3, &cb, &rb);
+  int stray = 0;
+  for (int col = int(c0) + 1; col < int(c1); ++col) stray += pixel(b, col, int(rt)) == green || pixel(b, col, int(rb)) == green;
+  EXPECT_EQ(stray, 0);
+}
+
+// Points, bars and steps: a point per value, bars from the bar base to each value.
+TEST_F(ProfilePlot, PointsAndBarsStandAtTheirValues) {
+  const std::vector<double> x = {1, 2, 3, 4, 5}, y = {2, 5, 1, 4, 3};
+  for (int type : {1, 2, 3}) {
+    D2PlotVw* v = plot({curve(x, y)}, 400, 250);
+    // Ranges with room round the bars: 0..6 on both axes.
+    cfg_->plotType(type)->axisTickType(1, 0)->axisTickType(2, 0);
+    cfg_->xFsVals(fsValsInfo{0, {1, 6}, {1, 0}})->yFsVals(fsValsInfo{0, {1, 6}, {1, 0}});
+    cell_->barBaseHeight(0);
+    v->draw();
+    const GraphicBuffer* b = v->plotLayer()->imagePtr();
+    const uint32_t green = colour(b, named(&ColorMap::greenIndex));
+    for (size_t i = 0; i < x.size(); ++i) {
+      double c, r;
+      pixelOf(x[i], y[i], &c, &r);
+      EXPECT_GT(near(c, r, green, 2), 0) << "type " << type << " point " << i;
+      if (type == 1) continue;
+      // A bar: green at half its height too, at its edge (half the bar width from the centre).
+      double cm, rm, ce, re;
+      pixelOf(x[i], y[i] / 2, &cm, &rm);
+      pixelOf(x[i] - 0.25, y[i] / 2, &ce, &re);
+      EXPECT_GT(near(ce, rm, green, 2), 0) << "bar edge, type " << type << " point " << i;
+      EXPECT_EQ(near(cm, rm, green, 0), 0) << "unfilled bar, type " << type << " point " << i;
+    }
+  }
+}
+
+// Logarithmic y over data from -2 to 8: shifted above DBL_EPSILON, made relative, labelled.
+TEST_F(ProfilePlot, ALogAxisShiftsValuesBelowTheCutOffAndGoesRelative) {
+  const std::vector<double> x = {0, 1, 2, 3}, y = {-2, 0, 3, 8};
+  D2PlotVw* v = plot({curve(x, y)});
+  cfg_->axisScaleType(2, 1);
+  v->draw();
+  ASSERT_EQ(v->plotDataValid(), 1);
+  const D2PlotVw::AxisTransform& t = v->yTransform();
+  EXPECT_GE(-2 + t.shift, D2PlotVw::kLogMin);
+  EXPECT_NEAR(t.shift, 2.002, 1e-12);  // the exact cut-off rounds back to 0, then one step of |a|/1000
+  EXPECT_EQ(v->axisDataType(2), 1);
+  EXPECT_EQ(cfg_->axisDataType(2), 1) << "the configuration hears of the switch";
+  EXPECT_EQ(std::string(v->yLabelText()).rfind("Log 10 Rel ", 0), 0u) << v->yLabelText();
+  const flt_pnt2_ary& p = v->vectorCltn()[0];
+  for (size_t i = 0; i < y.size(); ++i)
+    EXPECT_NEAR(p.items[i].y, std::log10(y[i] + t.shift) - std::log10(-2 + t.shift), 1e-5) << i;
+  EXPECT_EQ(v->yPrec(), 2);
+}
+
+// Relative values by the largest one; natural and base-2 logarithms of positive data unshifted.
+TEST_F(ProfilePlot, RelativeAndOtherLogarithms) {
+  const struct {
+    int scale, data;
+    double (*f)(double);
+    const char* label;
+  } cases[] = {{0, 2, nullptr, "Rel "}, {2, 0, std::log, "Log e "}, {3, 1, std::log2, "Log 2 Rel "}};
+  const std::vector<double> x = {1, 2, 3}, y = {1, 10, 100};
+  for (const auto& k : cases) {
+    D2PlotVw* v = plot({curve(x, y)});
+    cfg_->axisScaleType(2, k.scale)->axisDataType(2, k.data);
+    v->draw();
+    const flt_pnt2_ary& p = v->vectorCltn()[0];
+    for (size_t i = 0; i < y.size(); ++i) {
+      const double f = k.f ? k.f(y[i]) : y[i];
+      const double ref = k.data == 2 ? (k.f ? k.f(100) : 100) : k.data == 1 ? (k.f ? k.f(1) : 1) : 0;
+      EXPECT_NEAR(p.items[i].y, f - ref, 1e-5) << k.label << i;
+    }
+    EXPECT_EQ(std::string(v->yLabelText()).rfind(k.label, 0), 0u) << v->yLabelText();
+  }
+}
+
+TEST_F(ProfilePlot, TheUsersRangeIsDrawnExactlyAndAFlatCurveGetsAUnitRange) {
+  D2PlotVw* v = plot({curve({0, 1, 2, 3}, {4, 4, 4, 4})});
+  cfg_->axisTickType(1, 1)->axisTickType(2, 1);
+  cfg_->xFsVals(fsValsInfo{0, {1, 2.5}, {1, 0.5}});  // max 2.5 and min 0.5 (given reversed)
+  v->draw();
+  ASSERT_EQ(v->plotDataValid(), 1);
+  EXPECT_EQ(v->axisTickType(1), 0) << "the user's x range is not widened";
+  EXPECT_EQ(v->axisTickType(2), 1) << "y keeps widening";
+  EXPECT_DOUBLE_EQ(v->xAxisMin(), 0.5);
+  EXPECT_DOUBLE_EQ(v->xAxisMax(), 2.5);
+  EXPECT_DOUBLE_EQ(v->yAxisMin(), 4);
+  EXPECT_DOUBLE_EQ(v->yAxisMax(), 5);
+}
+
+// What cannot be drawn shows an empty plot: no valid value, a log axis over a range it empties.
+TEST_F(ProfilePlot, WhatCannotBeDrawnShowsAnEmptyPlot) {
+  D2PlotVw* v = plot({curve({0, 1}, {kNone, kNone})});
+  v->draw();
+  EXPECT_EQ(v->plotDataValid(), 0);
+  const GraphicBuffer* b = v->plotLayer()->imagePtr();
+  const uint32_t inside = colour(b, v->insideColorIndex());
+  int other = 0;
+  for (int y = 0; y < b->height; y += 7)
+    for (int x = 0; x < b->width; x += 7) other += pixel(b, x, y) != inside;
+  EXPECT_EQ(other, 0);
+  // Data below zero and the user's log range further below: raised to the cut-off the range's top
+  // falls back to the data's top, whose logarithm there is none of: an empty range.
+  source_->curves_[0].items[0].y = -3, source_->curves_[0].items[1].y = -2;
+  cell_->process();
+  cfg_->axisScaleType(2, 1)->yFsVals(fsValsInfo{0, {1, -9}, {1, -10}});
+  v->draw();
+  EXPECT_EQ(v->plotDataValid(), 0);
+}
+
+TEST_F(ProfilePlot, VectorsTakeTheirColoursByIndex) {
+  std::vector<flt_pnt2_ary> many;
+  for (int i = 0; i < 12; ++i) many.push_back(curve({0, 1}, {double(i), double(i)}));
+  D2PlotVw* v = plot(std::move(many));
+  v->draw();
+  EXPECT_EQ(v->vectorColor(0), named(&ColorMap::greenIndex));
+  EXPECT_EQ(v->vectorColor(1), named(&ColorMap::cyanIndex));
+  EXPECT_EQ(v->vectorColor(9), ColorMap::current()->colorIndexAt(12));
+  EXPECT_EQ(v->vectorColor(10), named(&ColorMap::redIndex));
+  EXPECT_EQ(v->vectorColor(11), named(&ColorMap::redIndex));
+  cell_->gaussFilter(1);
+  EXPECT_EQ(v->vectorColor(1), named(&ColorMap::lightGreyIndex));
+}
+
+// The overlay is drawn in red only with the Gaussian fit switched on; the distribution curve's
+// fractions span the widened y range.
+TEST_F(ProfilePlot, OverlayAndDistributionCurves) {
+  D2PlotVw* v = plot({curve({0, 1, 2, 3, 4}, {0, 1, 4, 1, 0})}, 400, 250);
+  cfg_->axisTickType(1, 0);
+  flt_pnt2_ary over = curve({0, 4}, {2, 2});
+  *cell_->overlayVector() = over;
+  cell_->overlayValid(1);
+  flt_pnt2_ary distr = curve({0, 4}, {0, 1});
+  *cell_->distrVector() = distr;
+  cell_->distrValid(1);
+  cfg_->gaussFit(0)->distrCurve(1);
+  v->draw();
+  const GraphicBuffer* b = v->plotLayer()->imagePtr();
+  const uint32_t red = colour(b, named(&ColorMap::redIndex)), white = colour(b, named(&ColorMap::whiteIndex));
+  double c, r;
+  pixelOf(2.5, 2, &c, &r);
+  EXPECT_EQ(near(c, r, red, 1), 0) << "no overlay without the fit";
+  EXPECT_FLOAT_EQ(v->distrVector().items[0].y, float(v->yAxisMin()));
+  EXPECT_FLOAT_EQ(v->distrVector().items[1].y, float(v->yAxisMax()));
+  pixelOf(2, (v->yAxisMin() + v->yAxisMax()) / 2, &c, &r);
+  EXPECT_GT(near(c, r, white, 2), 0) << "the distribution curve's middle";
+  cfg_->gaussFit(1);
+  v->draw();
+  pixelOf(2.5, 2, &c, &r);
+  EXPECT_GT(near(c, r, red, 1), 0) << "the overlay with the fit";
+}
+
+// Inspectors on valid points 10..19: one at 15, two at 13 and 16; drawing twice by exclusive-or
+// gives back the picture; the read-outs with a missing y say "no data".
+TEST_F(ProfilePlot, InspectorsStandOnValidPointsAndDrawByExclusiveOr) {
+  std::vector<double> x = range(30, 0, 1), y(30, kNone);
+  for (int i = 10; i < 20; ++i) y[size_t(i)] = i % 3;
+  y[16] = kNone;  // the middle point of two inspectors has no value: the next one on is taken
+  D2PlotVw* v = plot({curve(x, y)}, 300, 200, nullptr, true, true);
+  ReadoutPanel* panel = openPanel();
+  cfg_->inspectMode(1);
+  v->draw();
+  ASSERT_EQ(v->inspectorsValid(), 1);
+  EXPECT_EQ(v->inspectorIndex(0), 15);
+  EXPECT_EQ(v->inspectorsDrawn(), 1);
+  char want[32];
+  std::snprintf(want, sizeof want, v->xReadoutFormat(), 15.0);
+  EXPECT_EQ(panel->xText, want);
+  cfg_->inspectMode(2);
+  v->draw();
+  EXPECT_EQ(v->inspectorIndex(0), 13);
+  EXPECT_EQ(v->inspectorIndex(1), 17) << "16 has no value, 17 is the nearest after it";
+  // Both lines of both inspectors are in the picture: erasing restores the bare plot.
+  const std::vector<uint8_t> with = image();
+  v->eraseInspectors();
+  EXPECT_EQ(v->inspectorsDrawn(), 0);
+  const std::vector<uint8_t> bare = image();
+  EXPECT_NE(with, bare);
+  v->drawInspectors();
+  EXPECT_EQ(image(), with);
+  // Inspector 2 without a y: dy reads "no data" and there is no angle.
+  source_->curves_[0].items[17].y = kNone;
+  source_->curves_[0].items[18].y = kNone;
+  source_->curves_[0].items[19].y = kNone;
+  cell_->process();
+  v->draw();
+  // Valid 10..15 now: inspectors at 12 and 14.
+  EXPECT_EQ(v->inspectorIndex(0), 12);
+  EXPECT_EQ(v->inspectorIndex(1), 14);
+  std::string xt, yt, at;
+  v->inspectorTexts(&xt, &yt, &at);
+  std::snprintf(want, sizeof want, v->xReadoutFormat(), 2.0);
+  EXPECT_EQ(xt, want);
+  EXPECT_EQ(panel->xText, want);
+  EXPECT_EQ(cell_->inspectorPoint1().x, 12.0f) << "the cell hears of the inspector points";
+}
+
+TEST_F(ProfilePlot, TheAngleReadOutNeedsLengthsOnBothAxes) {
+  D2PlotVw* v = plot({curve({0, 10, 20, 30}, {0, 10, 20, 30})}, 300, 200, nullptr, true, true);
+  openPanel();
+  cfg_->inspectMode(2);
+  v->draw();
+  std::string xt, yt, at;
+  v->inspectorTexts(&xt, &yt, &at);
+  // Inspectors at 1 and 2 of 4: a 45 degree line.
+  char want[32];
+  std::snprintf(want, sizeof want, "%+*.5f", 9, 45.0);
+  EXPECT_EQ(at, want);
+  v = plot({curve({0, 10, 20, 30}, {0, 10, 20, 30})}, 300, 200, nullptr, false, true);
+  openPanel();
+  cfg_->inspectMode(2);
+  v->draw();
+  v->inspectorTexts(&xt, &yt, &at);
+  EXPECT_EQ(at, "") << "no units on the axes: no angle";
+  EXPECT_NE(yt, "");
+}
+
+// Levelling between two inspectors: a 30 degree tilt comes off; a second 30 degrees is refused
+// (|30 + 30| is not below 45), so are equal x values and a cell that cannot level.
+TEST_F(ProfilePlot, LevellingRemovesTheTiltWithinItsLimits) {
+  const double slope = std::tan(30 / 57.2957795131);
+  std::vector<double> x = range(31, 0, 1), y;
+  for (double t : x) y.push_back(slope * t + 5);
+  D2PlotVw* v = plot({curve(x, y)}, 300, 200, nullptr, true, true);
+  openPanel();
+  cell_->canLevel(1);
+  cfg_->inspectMode(2);
+  v->draw();
+  ASSERT_EQ(v->inspectorsValid(), 1);
+  EXPECT_EQ(v->doLevelData(), 1);
+  EXPECT_NEAR(v->levelAngle(), 30, 1e-3);
+  for (int32_t i = 0; i < v->vectorCltn()[0].count; ++i) EXPECT_NEAR(v->vectorCltn()[0].items[i].y, 0, 1e-4) << i;
+  // The same inspector points again: another 30 degrees would make 60.
+  EXPECT_EQ(v->doLevelData(), 0);
+  EXPECT_STREQ(v->lastMessage(), " Data angle must be within +/-45 deg or +/-135 deg. ");
+  v->draw();
+  EXPECT_DOUBLE_EQ(v->levelAngle(), 0) << "a full draw starts the angle again";
+  cell_->canLevel(0);
+  EXPECT_EQ(v->doLevelData(), 0);
+  EXPECT_STREQ(v->lastMessage(), " Cannot level data ");
+  cell_->canLevel(1);
+  cfg_->inspectMode(3);
+  v->draw();
+  EXPECT_EQ(v->inspectorsValid(), 1) << "calipers are always placed";
+  // Calipers at one and two thirds: levelling them is allowed; both at one x is refused.
+  flt_pnt2 a = v->inspector(0);
+  EXPECT_NEAR(a.x, v->vdcLowerLeft().x + (v->vdcUpperRight().x - v->vdcLowerLeft().x) / 3, 1e-3);
+  v->levelData();
+  EXPECT_NE(v->levelAngle(), 0);
+}
+
+TEST_F(ProfilePlot, LevellingRefusesEqualX) {
+  D2PlotVw* v = plot({curve({0, 1, 1, 1, 2}, {0, 1, 2, 3, 4})}, 300, 200, nullptr, true, true);
+  openPanel();
+  cell_->canLevel(1);
+  cfg_->inspectMode(2);
+  v->draw();
+  ASSERT_EQ(v->inspectorIndex(0), 1);
+  ASSERT_EQ(v->inspectorIndex(1), 3);
+  EXPECT_EQ(v->doLevelData(), 0);
+  EXPECT_STREQ(v->lastMessage(), " X values cannot be equal ");
+}
+
+// A press outside the surface moves nothing; a caliper dragged past the range stops at its edge.
+TEST_F(ProfilePlot, CalipersArePinnedToTheAxisRange) {
+  D2PlotVw* v = plot({curve({0, 1, 2, 3, 4}, {0, 1, 4, 1, 0})}, 300, 200, nullptr, true, true);
+  openPanel();
+  cfg_->inspectMode(3);
+  v->draw();
+  GraphicLayer* l = v->plotLayer();
+  const flt_pnt2 before = v->inspector(0);
+  const PT press = v->ptPosOf(before);
+  pressAt(press);
+  moveTo(l->asAbsolute(pt_make(int16_t(pt_x(l->extent()) - 1), 0)));
+  release();
+  v->moveCalipers();
+  EXPECT_FLOAT_EQ(v->inspector(0).x, float(v->xAxisMax()));
+  EXPECT_FLOAT_EQ(v->inspector(0).y, float(v->yAxisMax()));
+  EXPECT_EQ(v->inspectorsDrawn(), 1);
+}
+
+// The inspector follows the pointer to the valid point nearest in x; a press outside the drawing
+// surface moves nothing.
+TEST_F(ProfilePlot, AnInspectorIsDraggedToTheNearestValidPoint) {
+  std::vector<double> x = range(40, 0, 1), y;
+  for (double t : x) y.push_back(t * t / 40);
+  y[25] = kNone;
+  D2PlotVw* v = plot({curve(x, y)}, 300, 200, nullptr, true, true);
+  ReadoutPanel* panel = openPanel();
+  cfg_->inspectMode(1);
+  v->draw();
+  ASSERT_EQ(v->inspectorIndex(0), 20);
+  GraphicLayer* l = v->plotLayer();
+  const flt_pnt2 at = v->inspector(0);
+  pressAt(v->ptPosOf(at));
+  moveTo(v->ptPosOf({25.2f, at.y}));
+  release();
+  v->moveInspector();
+  EXPECT_EQ(v->inspectorIndex(0), 26) << "25 has no value; 26 is nearer to 25.2 than 24";
+  EXPECT_FLOAT_EQ(v->inspector(0).y, float(26 * 26 / 40.0));
+  EXPECT_EQ(v->inspectorsDrawn(), 1);
+  char want[32];
+  std::snprintf(want, sizeof want, v->xReadoutFormat(), 26.0);
+  EXPECT_EQ(panel->xText, want);
+  // Erased where it stands, the inspector leaves the bare plot of a fresh drawing.
+  v->eraseInspectors();
+  const std::vector<uint8_t> bare = image();
+  v->draw();
+  EXPECT_EQ(v->inspectorIndex(0), 20);
+  v->eraseInspectors();
+  EXPECT_EQ(image(), bare);
+  v->drawInspectors();
+  pressAt(l->asAbsolute(pt_make(10, -3)));  // on the title bar, above the plot
+  moveTo(v->ptPosOf({30.0f, at.y}));
+  release();
+  v->moveInspector();
+  EXPECT_EQ(v->inspectorIndex(0), 20) << "the press lay outside the drawing surface";
+}
+
+TEST_F(ProfilePlot, TheWindowMenu) {
+  D2PlotVw* v = plot({curve({0, 1}, {0, 1})}, 300, 200, nullptr, true);
+  Menu1* m = v->defaultMenu();
+  const std::string t = menu_entries(m);
+  m->free();
+  EXPECT_EQ(t.rfind("Plot Window [Show Controller, X Units [", 0), 0u) << t;
+  EXPECT_NE(t.find("], Y Units ["), std::string::npos) << t;
+  EXPECT_NE(t.find("], Copy to Clipboard, Window Control ["), std::string::npos) << t;
+}
+
+TEST_F(ProfilePlot, ThePeakIsClimbedFromAPointAndNoneLeftOfTheData) {
+  std::vector<double> x = range(50, 10, 1), y;
+  for (double t : x) y.push_back(-(t - 30) * (t - 30));
+  D2PlotVw* v = plot({curve(x, y)}, 400, 250);
+  cfg_->axisTickType(1, 0);
+  y.back() = y.back();
+  v->draw();
+  const flt_pnt2 found = v->getPeakVdcPosAt(v->ptPosOf({20.0f, -100.0f}), 1, 0);
+  EXPECT_FLOAT_EQ(found.x, 30);
+  EXPECT_FLOAT_EQ(found.y, 0);
+  const flt_pnt2 none = v->getPeakVdcPosAt(v->ptPosOf({5.0f, -100.0f}), 1, 0);
+  EXPECT_EQ(none.x, kNone);
+  EXPECT_EQ(none.y, kNone);
+  // The indicator is drawn by exclusive-or: twice leaves the picture as it was.
+  const std::vector<uint8_t> bare = image();
+  v->drawPeakLocation(found);
+  EXPECT_NE(image(), bare);
+  v->drawPeakLocation(found);
+  EXPECT_EQ(image(), bare);
+}
+
+// The plotted values, after units and a log axis, as comma-separated text that numpy reads back.
+TEST_F(ProfilePlot, ThePlottedValuesAreWrittenAsText) {
+  D2PlotVw* v = plot({curve({1, 2, 3}, {10, 100, 1000}), curve({1, 2}, {5, kNone})});
+  cfg_->axisScaleType(2, 1);
+  v->draw();
+  EXPECT_EQ(v->anyDataToPrint(), 1);
+  TempDir tmp;
+  const std::string file = tmp / "plot.csv";
+  rt::CharString* path = rt::CharString::str(rt::CharString::staticClass(), file.c_str());
+  v->dataFileFormat(1);
+  rt::CharString* m = v->printDataToWithHeaderUseDialog(path, 0, 0);
+  EXPECT_EQ(m, nullptr) << (m ? m->str() : "");
+  if (m) m->free();
+  path->free();
+  const std::string script = std::string(TS_TEST_DATA) + "/../../tools/read_profile_export.py";
+  const std::string cmd = "/usr/bin/python3 -c \"import numpy as np; a = np.genfromtxt('" + file +
+                          "', delimiter=',', skip_header=1, missing_values='NO_DATA', filling_values=-1);"
+                          " print(' '.join('%.4f' % v for v in a.ravel()))\" > " + (tmp / "out.txt");
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::ifstream in(tmp / "out.txt");
+  std::vector<double> got;
+  for (double d; in >> d;) got.push_back(d);
+  // Rows: x1 y1 x2 y2; the third row's second pair is blank.
+  ASSERT_EQ(got.size(), 12u);
+  EXPECT_NEAR(got[1], 1, 1e-3);
+  EXPECT_NEAR(got[5], 2, 1e-3);
+  EXPECT_NEAR(got[9], 3, 1e-3);
+  EXPECT_NEAR(got[3], std::log10(5), 1e-3);
+  EXPECT_NEAR(got[7], -1, 1e-9) << "NO_DATA";
+  EXPECT_EQ(got[10], -1) << "a blank cell is missing too";
+  EXPECT_EQ(got[11], -1);
+}
+
+TEST_F(ProfilePlot, NoDataNoText) {
+  D2PlotVw* v = plot({curve({1, 2}, {kNone, kNone})});
+  v->draw();
+  EXPECT_EQ(v->anyDataToPrint(), 0);
+  rt::CharString* m = v->printDataToWithHeaderUseDialog(nullptr, 1, 0);
+  ASSERT_NE(m, nullptr);
+  EXPECT_STREQ(m->str(), " There is no data to print. ");
+  m->free();
+}
+
+}  // namespace
