@@ -54,6 +54,7 @@ struct SlicePlots : ::testing::Test {
     cell->dataSource(source);
   }
   ~SlicePlots() override {
+    cell->freeChildren();
     cell->free();
     source->free();
     model->free();
