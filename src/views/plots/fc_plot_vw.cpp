@@ -165,33 +165,14 @@ Layer* FcPlotVw::defaultApplicationLayer() {
   return l;
 }
 
-namespace {
-
-Menu1* entry(const char* text, rt::Sel op, rt::Object* receiver) {
-  return static_cast<Menu1*>(Menu::strSelectorReceiver(Menu1::staticClass(), text, op, receiver));
-}
-
-// A submenu of the entries a collection holds; the collection goes, its entries stay.
-Menu1* submenu(const char* text, rt::Object* children) {
-  Menu1* parent = entry(text, rt::Sel(), nullptr);
-  if (children && children->isKindOf(rt::OrdCltn::staticClass())) {
-    auto* list = static_cast<rt::OrdCltn*>(children);
-    for (uint32_t i = 0; i < list->size(); ++i) parent->append(static_cast<Menu*>(list->at(int(i))));
-    list->free();
-  }
-  return parent;
-}
-
-}  // namespace
-
 Menu1* FcPlotVw::defaultMenu() {
   const std::string root = std::string(defaultWindowTypeSTR()) + " ...";
-  Menu1* menu = entry(root.c_str(), rt::sel<"menuSelection:">, this);
-  menu->append(entry("Show Controller", rt::sel<"activateControlPanel">, this));
-  if (xyUnitsMgr_) menu->append(submenu("X-Y Units", xyUnitsMgr_->perform(rt::sel<"unitsMenuCltn">).obj()));
-  if (zUnitsMgr_) menu->append(submenu("Z Units", zUnitsMgr_->perform(rt::sel<"unitsMenuCltn">).obj()));
-  menu->append(entry("Copy to Clipboard", rt::sel<"copytoClipBoard">, this));
-  menu->append(submenu("Window Control", windowControlMenuCltn()));
+  Menu1* menu = menuEntry(root.c_str(), rt::sel<"menuSelection:">, this);
+  menu->append(menuEntry("Show Controller", rt::sel<"activateControlPanel">, this));
+  if (xyUnitsMgr_) menu->append(submenuOf("X-Y Units", xyUnitsMgr_->perform(rt::sel<"unitsMenuCltn">).obj()));
+  if (zUnitsMgr_) menu->append(submenuOf("Z Units", zUnitsMgr_->perform(rt::sel<"unitsMenuCltn">).obj()));
+  menu->append(menuEntry("Copy to Clipboard", rt::sel<"copytoClipBoard">, this));
+  menu->append(submenuOf("Window Control", windowControlMenuCltn()));
   return menu;
 }
 

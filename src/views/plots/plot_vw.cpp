@@ -5,6 +5,7 @@
 #include "core/system/timer.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
 #include "model/startup/startup_options.h"
 #include "toolkit/controls/menu.h"
 #include "toolkit/dialogs/msg_box.h"
@@ -408,4 +409,10 @@ LaterPlotVw* LaterPlotVw::createViewOf(const rt::Class*, StdVwCfg*, Layer*) {
     box->free();
   }
   return nullptr;
+}
+
+Menu1* PlotVw::submenuOf(const char* text, rt::Object* children) {
+  Menu1* parent = menuEntry(text, rt::Sel(), nullptr);
+  if (children && children->isKindOf(rt::OrdCltn::staticClass())) withChildren(parent, static_cast<rt::OrdCltn*>(children));
+  return parent;
 }

@@ -72,6 +72,9 @@ class PlotVw : public StdVw {
   void centrePanelOn(PT origin, PT extent);
   // The outline that glides between the plot and its panel.
   static void outline(PT fromOrigin, PT fromExtent, PT toOrigin, PT toExtent);
+  // A submenu of the entries a collection holds (the collection goes, its entries stay); an
+  // answer that is no collection gives an empty submenu.
+  static Menu1* submenuOf(const char* text, rt::Object* children);
 
   tg_colors plotColors_{};
   tg_color_table colorTable_{};

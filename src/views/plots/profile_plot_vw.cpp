@@ -115,31 +115,13 @@ Layer* D2PlotVw::defaultApplicationLayer() {
   return l;
 }
 
-namespace {
-
-Menu1* entry(const char* text, rt::Sel op, rt::Object* receiver) {
-  return static_cast<Menu1*>(Menu::strSelectorReceiver(Menu1::staticClass(), text, op, receiver));
-}
-
-Menu1* submenu(const char* text, rt::Object* children) {
-  Menu1* parent = entry(text, rt::Sel(), nullptr);
-  if (children && children->isKindOf(rt::OrdCltn::staticClass())) {
-    auto* list = static_cast<rt::OrdCltn*>(children);
-    for (uint32_t i = 0; i < list->size(); ++i) parent->append(static_cast<Menu*>(list->at(int(i))));
-    list->free();
-  }
-  return parent;
-}
-
-}  // namespace
-
 Menu1* D2PlotVw::defaultMenu() {
-  Menu1* menu = entry(defaultWindowTypeSTR(), rt::sel<"menuSelection:">, this);
-  menu->append(entry("Show Controller", rt::sel<"activateControlPanel">, this));
-  if (xUnitsMgr_) menu->append(submenu("X Units", xUnitsMgr_->perform(rt::sel<"unitsMenuCltn">).obj()));
-  if (yUnitsMgr_) menu->append(submenu("Y Units", yUnitsMgr_->perform(rt::sel<"unitsMenuCltn">).obj()));
-  menu->append(entry("Copy to Clipboard", rt::sel<"copytoClipBoard">, this));
-  menu->append(submenu("Window Control", windowControlMenuCltn()));
+  Menu1* menu = menuEntry(defaultWindowTypeSTR(), rt::sel<"menuSelection:">, this);
+  menu->append(menuEntry("Show Controller", rt::sel<"activateControlPanel">, this));
+  if (xUnitsMgr_) menu->append(submenuOf("X Units", xUnitsMgr_->perform(rt::sel<"unitsMenuCltn">).obj()));
+  if (yUnitsMgr_) menu->append(submenuOf("Y Units", yUnitsMgr_->perform(rt::sel<"unitsMenuCltn">).obj()));
+  menu->append(menuEntry("Copy to Clipboard", rt::sel<"copytoClipBoard">, this));
+  menu->append(submenuOf("Window Control", windowControlMenuCltn()));
   return menu;
 }
 
