@@ -61,7 +61,7 @@ TS_CLASS(App, DataSet, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no
          TS_OP("setImageZoomUsingIdMagSTR:", setImageZoomUsingIdMagSTR),
          TS_OP("setImageZoomSelectionUsingParamCell:", setImageZoomSelectionUsingParamCell),
          TS_OP("setImageZoomCtrlToMatchHardware", setImageZoomCtrlToMatchHardware),
-         TS_OP("setImageZoomSelections", setImageZoomSelections), TS_OP("newImageZoom", newImageZoom),
+         TS_OP("setImageZoomSelections", setImageZoomSelections), TS_OP("openCameraView", openCameraView), TS_OP("newImageZoom", newImageZoom),
          TS_OP("modMatPtr", modMatPtr), TS_OP("stdDevMatPtr", stdDevMatPtr), TS_OP("rampCalMatPtr", rampCalMatPtr),
          TS_OP("rampSlopeMatPtr", rampSlopeMatPtr), TS_OP("peakFrameMatPtr", peakFrameMatPtr),
          TS_OP("filmThicknessPtr", filmThicknessPtr), TS_OP("bottomSurfacePtr", bottomSurfacePtr),

@@ -326,6 +326,9 @@ class App : public DataSet {
   App* setImageZoomSelectionUsingParamCell(rt::Object* cell);
   App* setImageZoomCtrlToMatchHardware();
   App* setImageZoomSelections();
+  // The live camera view over the instrument's record, with the motion controller's position
+  // reports off while it shows; then the zoom control follows the hardware.
+  App* openCameraView();
   // Announced to the dependents (the panel button, the views) after a change of the zoom.
   App* newImageZoom();
   // 0 while changes of the live-display cells go to the live display.

@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "core/sys_info.h"
+#include "hardware/camera_view.h"
 #include "hardware/interf_hw.h"
 #include "app/app_host.h"
 #include "core/hooks.h"
@@ -161,6 +162,18 @@ App* App::setImageZoomCtrlToMatchHardware() {
 
 App* App::setImageZoomSelections() {
   send(imageZoomMgr_, rt::sel<"setImageZoomSelections">);
+  return this;
+}
+
+App* App::openCameraView() {
+  assumeControlOfInstrHardware();
+  if (auto* si = static_cast<sysInfo*>(sysInfoPtr()); si && si->board_type) {
+    auto* mc = static_cast<mcInfo*>(motionCtrlInfoPtr());
+    const bool reportsOff = mc && mc_push_pos_report(mc, false) == 0;
+    CameraView::showLive(CameraView::staticClass(), si);
+    if (reportsOff) (void)mc_pop_pos_report(mc);
+  }
+  if (getImageZoomBinding() == 2) setImageZoomCtrlToMatchHardware();
   return this;
 }
 

@@ -199,6 +199,12 @@ int ac_llc_restore_level(sysInfo* si) {
   return ac_llc_set_level(si, inst_current_camera(si)->saved_level);
 }
 
+int ac_llc_set_default_level(sysInfo* si) {
+  const sysLlcSet* s = inst_current_llc(si);
+  const int lo = s->rangeLow, hi = std::max(int(s->rangeLow), int(s->rangeHigh));
+  return ac_llc_set_level(si, s->target >= lo && s->target <= hi ? int(s->target) : (lo + hi) / 2);
+}
+
 int ac_llc_wait(sysInfo* si) {
   const int mode = inst_current_camera(si)->llc_mode;
   switch (si->board_type) {

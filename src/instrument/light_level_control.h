@@ -23,6 +23,9 @@ int ac_llc_mode(sysInfo* si, int mode);
 int ac_llc_set_level_pct(sysInfo* si, float percent, int absolute);
 int ac_llc_get_level_pct(sysInfo* si, float* percent);
 int ac_llc_restore_level(sysInfo* si);
+// The default level of the entry in use: its calibrated target count when that lies in its range,
+// else the middle of the range.
+int ac_llc_set_default_level(sysInfo* si);
 int ac_llc_wait(sysInfo* si);
 // Sets the level and waits, skipping both when the level is already there (except on the RQI,
 // HLF and CAN boards, which are written and waited for every time).

@@ -25,6 +25,9 @@ void tg_map_to_buffer(const datamat* m, const windowInfo* w, int zoom, const tg_
                       const tg_color_table* t, tg_smd_buffer* b, int x_off, int y_off, uint8_t origin);
 void tg_image_to_buffer(const tg_byte_image* img, const windowInfo* w, int zoom, const tg_colors* colors,
                         const tg_color_table* t, tg_smd_buffer* b, int x_off, int y_off, uint8_t origin);
+// A frame through a level table: zoom above 1 repeats pixels, below -1 takes every -zoom-th one.
+void tg_image_to_buffer(const tg_data_image* img, int zoom, const tg_colors* colors, const tg_color_table* t,
+                        tg_smd_buffer* b);
 void tg_map_to_buffer_unzoomed(const datamat* m, const windowInfo* w, const tg_colors* colors,
                                const tg_color_table* t, tg_smd_buffer* b, int x_off, int y_off);
 

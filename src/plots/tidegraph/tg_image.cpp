@@ -157,6 +157,23 @@ void tg_image_to_buffer(const tg_byte_image* img, const windowInfo* w, int zoom,
         });
 }
 
+void tg_image_to_buffer(const tg_data_image* img, int zoom, const tg_colors* colors, const tg_color_table* t,
+                        tg_smd_buffer* b) {
+  if (!img || !img->rows || img->width <= 0 || img->height <= 0 || !t) return;
+  const windowInfo w{0, 0, int16_t(img->width), int16_t(img->height)};
+  auto level = [&](auto pixel) {
+    paint(img->width, img->height, &w, zoom, colors, t, b, 0, 0, 1, t->min_value, t->max_value,
+          [&](int x, int y, int64_t* v) {
+            *v = pixel(img->rows[y], x);
+            return true;
+          });
+  };
+  if (img->elem_size == 2)
+    level([](const uint8_t* row, int x) { return reinterpret_cast<const uint16_t*>(row)[x]; });
+  else
+    level([](const uint8_t* row, int x) { return row[x]; });
+}
+
 void tg_map_to_buffer_unzoomed(const datamat* m, const windowInfo* w, const tg_colors* colors,
                                const tg_color_table* t, tg_smd_buffer* b, int x_off, int y_off) {
   if (!m || !t) return;

@@ -52,6 +52,14 @@ struct tg_byte_image {
   uint8_t has_no_data;     // nonzero: pixels equal to the no-data value have no data
 };
 
+// A camera frame read through its own row table: elements of 1 or 2 bytes (unsigned), every value
+// a level of the table (no no-data value).
+struct tg_data_image {
+  const uint8_t* const* rows;
+  int32_t elem_size;
+  int32_t width, height;
+};
+
 constexpr int32_t kTgNone = 0x7FFFFFF8;
 
 enum : int {

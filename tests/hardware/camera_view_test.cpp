@@ -1,0 +1,95 @@
+// The live camera view over the simulated camera on a headless screen: what the window shows
+// against the camera's known frame, how often the keyboard is looked at, the light keys and the
+// end of the view.
+#include <dlfcn.h>
+
+#include <functional>
+#include <vector>
+
+#include "camera_view_fixture.h"
+
+namespace {
+
+using camview::g_polls;
+
+TEST_F(CameraViewTest, WithoutLiveVideoNothingIsShown) {
+  si()->acqRunning = 0;
+  const double before = clock()->now();
+  EXPECT_EQ(CameraView::showLive(nullptr, si()), 0);
+  EXPECT_TRUE(g_polls.empty());
+  EXPECT_EQ(clock()->now(), before) << "no frame was read";
+  si()->acqRunning = 1;
+  si()->cameraType = 0;
+  EXPECT_EQ(CameraView::showLive(nullptr, si()), 0);
+  EXPECT_TRUE(g_polls.empty());
+}
+
+TEST_F(CameraViewTest, EveryFrameIsTheCameraFrameThroughTheGreyLevelsWithSaturationRed) {
+  const int hidden = Cursor::hiddenCount();
+  script({[&] {
+            EXPECT_EQ(mismatchesAgainstFrame(), 0);
+            EXPECT_EQ(Cursor::hiddenCount(), hidden + 1);
+          },
+          [this] { screen.press(win::VK_RETURN); }});
+  EXPECT_EQ(CameraView::showLive(nullptr, si()), 0);
+  EXPECT_EQ(g_polls.size(), 2u);
+  EXPECT_GT(checkedPixels_, 300 * 200);
+  EXPECT_GT(redPixels_, 0) << "the stuck pixels are in the visible part";
+  // The window has gone and the pointer is back.
+  EXPECT_EQ(Cursor::hiddenCount(), hidden);
+  EXPECT_FALSE(viewShown());
+}
+
+TEST_F(CameraViewTest, EventsAreLookedAtEveryTenthOfTheCameraRate) {
+  struct Case {
+    double rate;
+    int frames_between;  // rate / 10 truncated, plus one
+  } cases[] = {{30, 4}, {29.9, 3}, {9, 1}, {100, 11}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    si()->camera_rate = c.rate;
+    g_polls.clear();
+    script({[] {}, [] {}, [this] { screen.press(' '); }});
+    CameraView::showLive(nullptr, si());
+    ASSERT_EQ(g_polls.size(), 3u);
+    // The simulated camera delivers one live frame per read, 1/30 s apart.
+    EXPECT_NEAR((g_polls[1] - g_polls[0]) * 30, c.frames_between, 1e-6);
+    EXPECT_NEAR((g_polls[2] - g_polls[1]) * 30, c.frames_between, 1e-6);
+  }
+}
+
+TEST_F(CameraViewTest, KeysSetTheLightAndEscapeEnds) {
+  // The light source's range 0..1000 counts, 0 percent at the top count (the scale runs down).
+  useLedLight(0, 1000);
+  struct Case {
+    std::function<void(present::HeadlessPresenter&)> keys;
+    int count;  // the count written last
+  } cases[] = {
+      {[](auto& s) { s.press('5'); }, 500},
+      {[](auto& s) { s.press('0'); }, 0},
+      {[](auto& s) { s.press('1'); }, 900},
+      {[](auto& s) { s.press('3'), s.press(win::VK_MULTIPLY); }, 700 - 10},
+      {[](auto& s) { s.press('3'), s.press(win::VK_DIVIDE); }, 700 + 10},
+      {[](auto& s) { s.press('3'), s.press(win::VK_ADD); }, 700 - 2},
+      {[](auto& s) { s.press('3'), s.press(win::VK_SUBTRACT); }, 700 + 2},
+  };
+  for (const Case& c : cases) {
+    camview::g_led_writes.clear();
+    script({[&] { c.keys(screen); }, [this] { screen.press(win::VK_ESCAPE); }});
+    CameraView::showLive(nullptr, si());
+    ASSERT_FALSE(camview::g_led_writes.empty());
+    EXPECT_EQ(camview::g_led_writes.back(), c.count);
+  }
+}
+
+TEST_F(CameraViewTest, AFailedGrabEndsTheViewWithThePointerBack) {
+  acq("lose_live", 1);
+  const int hidden = Cursor::hiddenCount();
+  EXPECT_EQ(CameraView::showLive(nullptr, si()), 0);
+  acq("lose_live", 0);
+  EXPECT_TRUE(g_polls.empty());
+  EXPECT_EQ(Cursor::hiddenCount(), hidden);
+  EXPECT_FALSE(viewShown());
+}
+
+}  // namespace
