@@ -138,9 +138,12 @@ class LiveSession {
       layer_->attachTo(desk);
     }
     device_ = layer_->currentDev();
+    // The box is drawn in image pixels, rows counted from the top as the overlay counts them.
+    const int W = width / scale_, H = height / scale_;
+    layer_->vdcExtent(0, float(H - 1), 0, float(W), -1, 1);
     line_color_index(device_, colour_);
     GraphicBuffer* g = layer_->imagePtr();
-    if (!g || !g->data || g->width != width / scale_ || g->height != height / scale_) {
+    if (!g || !g->data || g->width != W || g->height != H) {
       layer_->error("dstSize and image size mismatched");
       return false;
     }

@@ -52,7 +52,7 @@ class CameraViewFixture : public Base {
  protected:
   void SetUp() override {
     Base::SetUp();
-    if (!this->display) return;  // a base that skipped
+    if (testing::Test::IsSkipped() || testing::Test::HasFatalFailure()) return;
     gdev_install_platform_hooks();
     gp_releaseWindowDC(gp_mainHwnd(), nullptr);
     map_ = ColorMap::createFor(this->display);
@@ -86,6 +86,7 @@ class CameraViewFixture : public Base {
     llc_can_ops = llcCanOps{};
     rig_.reset();
     if (handle_) dlclose(handle_);
+    handle_ = nullptr;
     if (map_) map_->free();
     graphic_set_kernel(nullptr);
     gp_setKernelHooks(nullptr);
@@ -133,14 +134,18 @@ class CameraViewFixture : public Base {
   }
   // The view's image, found under the window's centre: where its pixels (as pixel(x, y) gives
   // them in window coordinates) differ from the camera frame shown at the image's origin.
+  // With a box (image coordinates) its outline is expected in yellow over the frame.
   template <class Pixel>
-  int mismatchesAgainst(Pixel pixel, int winW, int winH) {
+  int mismatchesAgainst(Pixel pixel, int winW, int winH, const windowInfo* box = nullptr, bool report = true) {
     Layer* l = this->root->frontLayerAt(pt_make(winW / 2, winH / 2));
-    if (!l || !l->isKindOf(GraphicLayer::staticClass())) return ADD_FAILURE() << "no camera view", -1;
+    if (!l || !l->isKindOf(GraphicLayer::staticClass())) {
+      if (report) ADD_FAILURE() << "no camera view";
+      return -1;
+    }
     const PT o = l->origin();
     const std::vector<uint16_t> frame = cameraFrame();
     int bad = 0;
-    checkedPixels_ = redPixels_ = 0;
+    checkedPixels_ = redPixels_ = outlinePixels_ = 0;
     for (int y = 0; y < winH; ++y)
       for (int x = 0; x < winW; ++x) {
         const int fx = x - pt_x(o), fy = y - pt_y(o);
@@ -148,24 +153,38 @@ class CameraViewFixture : public Base {
         const int v = frame[size_t(fy) * 640 + size_t(fx)];
         ++checkedPixels_;
         redPixels_ += v == 4095;
-        if (pixel(x, y) != expectedColour(v) && ++bad <= 5)
-          ADD_FAILURE() << "at " << x << "," << y << " level " << v << ": " << std::hex << pixel(x, y)
-                        << " for " << expectedColour(v);
+        const bool outline = box && onOutline(*box, fx, fy);
+        outlinePixels_ += outline;
+        const uint32_t want = outline ? yellow() : expectedColour(v);
+        if (pixel(x, y) != want && ++bad <= 5 && report)
+          ADD_FAILURE() << "at " << x << "," << y << " level " << v << (outline ? " (box)" : "") << ": "
+                        << std::hex << pixel(x, y) << " for " << want;
       }
     return bad;
+  }
+
+  static bool onOutline(const windowInfo& b, int x, int y) {
+    const int r = b.x + b.width - 1, t = b.y + b.height - 1;
+    const bool inX = x >= b.x && x <= r, inY = y >= b.y && y <= t;
+    return ((y == b.y || y == t) && inX) || ((x == b.x || x == r) && inY);
+  }
+  uint32_t yellow() {
+    uint8_t r = 0, g = 0, b = 0;
+    gp_getRGB(map_->colorIndexAt(map_->yellowIndex()), &r, &g, &b);
+    return uint32_t(r) << 16 | uint32_t(g) << 8 | b;
   }
 
   std::unique_ptr<HwRig> rig_;
   ColorMap* map_ = nullptr;
   SimWorld* world_ = nullptr;
   void* handle_ = nullptr;
-  int checkedPixels_ = 0, redPixels_ = 0;
+  int checkedPixels_ = 0, redPixels_ = 0, outlinePixels_ = 0;
 };
 
 class CameraViewTest : public CameraViewFixture<layertest::LayerFixture> {
  protected:
-  int mismatchesAgainstFrame() {
+  int mismatchesAgainstFrame(const windowInfo* box = nullptr) {
     EventQ::sync();
-    return mismatchesAgainst([this](int x, int y) { return screen.pixel(x, y); }, 400, 300);
+    return mismatchesAgainst([this](int x, int y) { return screen.pixel(x, y); }, 400, 300, box);
   }
 };

@@ -82,6 +82,69 @@ TEST_F(CameraViewTest, KeysSetTheLightAndEscapeEnds) {
   }
 }
 
+// The area-of-interest camera: its box in image pixels (a quarter of the camera's area-of-interest
+// origin), moved by the arrow keys inside the image, stored back times four at the end; the light
+// dimmed for the small mode and the kept mode and light restored.
+TEST_F(CameraViewTest, AreaOfInterestBoxSnapsToFourAndStaysInside) {
+  useLedLight(0, 1000);
+  using P = present::HeadlessPresenter;
+  struct Case {
+    const char* name;
+    int slot, acqSlot, x, y;
+    std::function<void(P&)> keys;
+    windowInfo box;  // where the box is drawn first
+    int endX, endY;
+  } cases[] = {
+      {"slot 3 from 1023, not moved", 3, 1, 1023, 401, [](P&) {}, {255, 100, 128, 128}, 1020, 400},
+      {"right by one, down by ten with Shift", 3, 1, 40, 40,
+       [](P& s) { s.press(win::VK_RIGHT), s.key(win::VK_SHIFT, true), s.press(win::VK_DOWN), s.key(win::VK_SHIFT, false); },
+       {10, 10, 128, 128}, 44, 80},
+      {"held at the top left corner", 3, 1, 0, 0, [](P& s) { s.press(win::VK_LEFT), s.press(win::VK_UP); },
+       {0, 0, 128, 128}, 0, 0},
+      {"held at the right edge", 3, 1, 4 * 510, 0, [](P& s) { s.press(win::VK_RIGHT), s.press(win::VK_RIGHT), s.press(win::VK_RIGHT); },
+       {510, 0, 128, 128}, 4 * 512, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The simulated camera has no mode in slot 3: the restart at the end failed, start again.
+    si()->liveModeSlot = 0;
+    ASSERT_EQ(fg_set_live(si(), 1), 0);
+    si()->cameraType = 9;
+    si()->liveModeSlot = int8_t(c.slot);
+    si()->acqModeSlot = int8_t(c.acqSlot);
+    si()->aoiOriginX = int16_t(c.x);
+    si()->aoiOriginY = int16_t(c.y);
+    camview::g_led_writes = {90};
+    script({[&] {
+              EXPECT_EQ(mismatchesAgainstFrame(&c.box), 0);
+              EXPECT_GT(outlinePixels_, 0);
+              c.keys(screen);
+            },
+            [this] { screen.press(win::VK_ESCAPE); }});
+    CameraView::showLive(nullptr, si());
+    EXPECT_EQ(si()->aoiOriginX, c.endX);
+    EXPECT_EQ(si()->aoiOriginY, c.endY);
+    EXPECT_EQ(si()->liveModeSlot, c.slot);
+    // 90 counts kept; the small mode's light is trunc(5 sqrt(10 x 90)) = 150; then 90 again.
+    ASSERT_GE(camview::g_led_writes.size(), 3u);
+    EXPECT_EQ(camview::g_led_writes[1], 150);
+    EXPECT_EQ(camview::g_led_writes.back(), 90);
+  }
+}
+
+TEST_F(CameraViewTest, AFixedBoxInTheHalfModeCannotBeMoved) {
+  si()->cameraType = 9;
+  si()->liveModeSlot = 1;  // live video in the 8-bit 320 x 240 mode, shown at half size
+  ASSERT_EQ(fg_set_live(si(), 1), 0);
+  si()->acqModeSlot = 4;
+  si()->aoiOriginX = si()->aoiOriginY = 44;
+  script({[this] { screen.press(win::VK_RIGHT), screen.press(win::VK_DOWN); }, [this] { screen.press(' '); }});
+  CameraView::showLive(nullptr, si());
+  EXPECT_EQ(si()->aoiOriginX, 0);
+  EXPECT_EQ(si()->aoiOriginY, 768);
+  EXPECT_EQ(si()->liveModeSlot, 1);
+}
+
 TEST_F(CameraViewTest, AFailedGrabEndsTheViewWithThePointerBack) {
   acq("lose_live", 1);
   const int hidden = Cursor::hiddenCount();
