@@ -238,6 +238,105 @@ put_ref("two_skew", "skew", [-s])
 put_map("two_skew", z)
 put_map("two_skew.codes", signed16(codes))
 
+# --- Generic-rail sliders -------------------------------------------------------------------------
+# 60 x 50, rails over rows 0..43 with no data between them, a leading band of rows 44..49 across the
+# whole width; pole-tip cut 5 on the flat top edge: the cut line is row 4 and the lopoff band, as
+# high as that row, rows 0..3. Removing the rows up to a flat cut line keeps the line's own row (the
+# band of a cut along an edge lies between its end values), so the rails start at row 4. Fixed cut
+# 40 rows from there (46 rows less twice the cut thickness 3 leave it whole): row 44 is the cut line,
+# rows 45..49 the taper and 4..43 the rails. Rail windows: halves or thirds of the 60 columns (the right one taking the odd columns), or
+# the rail width at each end ("Defined").
+GH, GW = 50, 60
+
+
+def generic_map(rails, cavity=None):
+    z = np.full((GH, GW), NO_DATA, np.int64)
+    base = rough(GH, GW)
+    for a, b in rails:
+        z[0:44, a:b + 1] = base[0:44, a:b + 1]
+    z[44:50, :] = base[44:50, :] - 1000
+    if cavity is not None:
+        (r0, r1), (c0, c1), full = cavity
+        z[0:44, c0:c1 + 1] = base[0:44, c0:c1 + 1] if full else NO_DATA
+        z[r0:r1 + 1, c0:c1 + 1] = -3000
+    return z
+
+
+def windows(n, rail=None):
+    if rail is not None:
+        return [(0, rail), (rail, GW - rail), (GW - rail, GW)]
+    return [(0, GW // n), (GW // n, 2 * (GW // n)), (GW - (GW + n - 1) // n, GW)] if n == 3 else \
+        [(0, GW // 2), None, (GW - (GW + 1) // 2, GW)]
+
+
+def generic_codes(z, n, rail=None, rows_abs=(4, 43), cavity=None, twist=None, measured=None):
+    # have: the work copy's data, which has lost the measured cavity (rows, columns) if any.
+    codes = np.zeros((GH, GW), np.int64)
+    have = z != NO_DATA
+    if measured is not None:
+        (r0, r1), (c0, c1) = measured
+        have[r0:r1 + 1, c0:c1 + 1] = False
+    lop = [66, 72, 80]
+    abs_ = [130, 136, 144]
+    tap = [258, 264, 272]
+    for k, wnd in enumerate(windows(n, rail)):
+        if wnd is None:
+            continue
+        c0, c1 = wnd
+        for r in range(0, 4):
+            for c in range(c0, c1):
+                if have[r, c]:
+                    codes[r, c] = lop[k]
+        for r in range(45, 50):
+            for c in range(c0, c1):
+                codes[r, c] = tap[k]
+    if cavity is not None:
+        (r0, r1), (c0, c1) = cavity
+        codes[r0:r1 + 1, c0:c1 + 1] = 2048
+    for k, wnd in enumerate(windows(n, rail)):
+        if wnd is None:
+            continue
+        c0, c1 = wnd
+        for r in range(rows_abs[0], rows_abs[1] + 1):
+            for c in range(c0, c1):
+                if have[r, c] and codes[r, c] != 2048:
+                    codes[r, c] = abs_[k]
+    if twist is not None:
+        T, third = twist
+        A, B, D = T + third, T + 2 * third, T + 3 * third
+        for r in range(GH):
+            for c in range(GW):
+                if have[r, c]:
+                    codes[r, c] |= 512 if T < r < A else 1024 if B < r < D else 0
+    return signed16(codes)
+
+
+TWO_G = [(0, 17), (42, 59)]
+THREE_G = [(0, 11), (24, 35), (48, 59)]
+# args: type, cut, taper cut, align, taper mode, taper location, hogout, twist, three, rail width
+z = generic_map(TWO_G)
+put_ref("generic2", "args", [6, 5, 3, 0, 2, 40, 0, 0, 0, 0])
+put_map("generic2", z)
+put_map("generic2.codes", generic_codes(z, 2))
+# "Thirds" twist: the left ABS is 40 rows long, so thirds of 13 rows from the cut line (row 4):
+# 512 in rows 5..16, 1024 in rows 31..42, on the points with data.
+put_ref("generic2_thirds", "args", [6, 5, 3, 0, 2, 40, 0, 3, 0, 0])
+put_map("generic2_thirds", z)
+put_map("generic2_thirds.codes", generic_codes(z, 2, twist=(4, 13)))
+z = generic_map(THREE_G)
+for name, t, rail, align in (("generic3", 7, None, 0), ("bisect3", 10, None, 2), ("defined3", 15, 14, 0)):
+    put_ref(name, "args", [t, 5, 3, align, 2, 40, 0, 0, 1, rail or 0])
+    put_map(name, z)
+    put_map(name + ".codes", generic_codes(z, 3, rail))
+# "Two Rails (Bisect)" with a measured cavity of -3000 in rows 2..39 of the middle 24 columns (rows
+# 0..1 and 40..43 there at the rails' height): the cavity leaves the rails' rows before the taper
+# location, and three trims from the outside leave rows 5..36 and columns 21..38 as 2048. The band
+# of rows 40..43 across the middle is rail data, halved like the rest.
+z = generic_map(TWO_G, cavity=((2, 39), (18, 41), True))
+put_ref("bisect2_cavity", "args", [9, 5, 3, 0, 2, 40, 24, 0, 0, 0])
+put_map("bisect2_cavity", z)
+put_map("bisect2_cavity.codes", generic_codes(z, 2, cavity=((5, 36), (21, 38)), measured=((2, 39), (18, 41))))
+
 path = os.path.join("tests", "data", "slider", "slider_regions.txt")
 with open(path, "w") as f:
     f.write("\n".join(out) + "\n")

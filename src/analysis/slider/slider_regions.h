@@ -72,3 +72,31 @@ void rw_mark_rail_bands(shortmat* regions, int32_t* const E[4], const int32_t* M
 // "TPC 2": the work copy clipped at its 1 % and 99 % heights when its range exceeds ten times its
 // rms; clipped = it, within the band of its main height peak, with a plane removed.
 [[nodiscard]] int rw_tpc2_height_band(datamat* work, datamat* clipped);
+
+// Generic-rail sliders, types 6 "Two Rails (Generic)", 7 "Three Rails (Generic)", 9 and 10
+// "(Bisect)", 11 "Three Rails (Split)", 15 "Three Rails (Defined)": the data's window is shrunk to
+// its data; the work copy (the data in the window; with fit surface 1 less its robust plane) loses
+// the cavity (hogout wider than 0, 2048), is aligned on the top (align 0) or bottom (1) edge of the
+// rails or on their left edge (2), cut into the lopoff band (`cut` rows), the taper by mode (0
+// none, 1 auto, 2 fixed, 3 step; `taper_loc` rows) and the rails: halves or thirds by position
+// (Bisect), the rail width at each end (Defined) or whole connected regions mostly in them
+// (Generic, Split). Twist mode 1 boxes, 2 circles, 3 thirds. The angle is the alignment's.
+// ERR_INVALID_PARAM, ERR_RW_CANT_FIND_RAILS (Defined without a rail width),
+// ERR_RW_INVALID_HOGOUT_WIDTH (beyond 90 % of the width), ERR_RW_INVALID_TAPER_LOC, and the errors
+// of the searches.
+[[nodiscard]] int rw_generic_rail_regions(datamat* data, shortmat* regions, const windowInfo* window, int32_t cut,
+                                          int taper_cut, int type, int align, int taper_mode, int32_t taper_loc,
+                                          int32_t hogout, int twist_mode, int show, bool three, double* angle,
+                                          int32_t rail, int fit_surface);
+// The two entry points the slider cell calls: types 6 and 9, and 7, 10, 11 and 15.
+[[nodiscard]] int rw_two_rail_regions(datamat* data, shortmat* regions, const windowInfo* window, int32_t cut,
+                                      int taper_cut, int type, int align, int taper_mode, int32_t taper_loc,
+                                      int32_t hogout, int twist_mode, int show, double* angle, int fit_surface);
+[[nodiscard]] int rw_three_rail_regions(datamat* data, shortmat* regions, const windowInfo* window, int32_t cut,
+                                        int taper_cut, int type, int align, int taper_mode, int32_t taper_loc,
+                                        int32_t hogout, int twist_mode, int show, double* angle, int32_t rail,
+                                        int fit_surface);
+// "Thirds" twist areas of the generic sliders: from each column's trailing cut T, a third of the
+// "Left ABS" length across the skew is 512, the next third nothing, the third after it 1024, on
+// the points with data; with show the four lines become outlines. ERR_ALL_BAD_DATA without 130.
+[[nodiscard]] int rw_twist_thirds_generic(datamat* data, shortmat* regions, double angle, const int32_t* T, int show);
