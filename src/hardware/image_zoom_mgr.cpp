@@ -43,8 +43,6 @@ constexpr uint32_t kLensCodedDrive = 0x267215D5u;
 constexpr uint32_t kPositionDrive = 0x267215D7u;
 constexpr int kNoKey = -1000000;  // the default key before anything chose one
 
-int no_slot(const sysInfo*, int32_t) { return -1; }
-bool door_never_open(const sysInfo*) { return false; }
 
 enum class Drive { None, LensCoded, Position, OtherCan, Listed };
 
@@ -102,7 +100,7 @@ izmZoomHardware izm_zoom_hardware;
 
 void izm_default_zoom_hardware() {
   izm_zoom_hardware = izmZoomHardware{uz_read_motor, can_read_zoom, can_read_all_zoom, can_move_zoom,
-                                      can_home_zoom, no_slot,       door_never_open};
+                                      can_home_zoom, can_zoom_get_mag_index_for_id, can_zoom_door_open};
 }
 
 namespace {
@@ -378,7 +376,8 @@ int32_t ImageZoomMgr::setImageZoomHardwareTo(int32_t id, const char* mag) {
   }
   if (id == cur) return 1;
   bool fitted = false;
-  for (int p = 0; p < 6 && !fitted; ++p) fitted = si->can->zoomIds[p] == id;
+  // Only the changer's own positions hold lenses (or are empty); the entries past them are not.
+  for (int p = 0; p < si->zoomPositions && p < 6 && !fitted; ++p) fitted = si->can->zoomIds[p] == id;
   if (!fitted) {
     if (id == -2) return 0;
     if (mag && *mag) {

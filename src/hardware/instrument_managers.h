@@ -68,8 +68,7 @@ class ImageZoomMgr : public InstrumentMgr {
 };
 
 // The zoom hardware the manager reads and moves: the CAN zoom changer's and the UZ board's
-// operations by default. The magnification slot of a lens's zoom id comes with the lens
-// catalogue of the CAN zoom changer; until then no id has a slot (-1).
+// operations by default, with the zoom tubes' magnification slots and the changer's door state.
 struct izmZoomHardware {
   int (*read_uz_motor)(sysInfo* si, int motor, int32_t* position);
   int (*read_zoom)(sysInfo* si, int32_t* position);

@@ -1,8 +1,10 @@
 // The image zoom manager over a selection cell and a system record with scripted zoom hardware:
 // the lists of the listed zoom, the UZ zoom motor and the position drive, the selections for
-// hardware positions, the saved text, the magnifications, and a failed read switching the zoom off.
+// hardware positions, the saved text, the magnifications, and a failed read switching the zoom off;
+// the lens-coded changer's list, moves and homing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "core/errors.h"
 #include "core/sys_info.h"
 #include "hardware/instrument_managers.h"
+#include "instrument/can/can_brush_motor.h"
 #include "hardware/interf_hw.h"
 #include "model/startup/error_text.h"
 #include "runtime/class_def.h"
@@ -21,11 +24,15 @@ class ZoomApp : public rt::Object {
   TS_OBJECT(ZoomApp)
  public:
   void errorNum(int32_t n) { errors.push_back(n); }
+  void errorMessage(const char* t) { texts.push_back(t ? t : ""); }
+  void motorizedZoomChangedTo(int32_t id) { moved.push_back(id); }
   void newImageZoom() { ++news; }
-  std::vector<int32_t> errors;
+  std::vector<int32_t> errors, moved;
+  std::vector<std::string> texts;
   int news = 0;
 };
 TS_CLASS(ZoomApp, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("errorNum:", errorNum),
+         TS_OP("errorMessage:", errorMessage), TS_OP("motorizedZoomChangedTo:", motorizedZoomChangedTo),
          TS_OP("newImageZoom", newImageZoom));
 
 namespace {
@@ -191,6 +198,135 @@ TEST(ImageZoom, SavedTextRestoresByLabel) {
   ZoomRig r(1, 0, {1.0});
   r.mgr->assignInstrHardware(r.hw);
   EXPECT_EQ(r.mgr->getImageZoomIdMagSTR(), nullptr) << "only the lens-coded drive saves its text";
+}
+
+// The lens-coded changer (product 0x267215D5): the lenses' zoom ids at its positions, the one in
+// the light path, its door and its moves, scripted; the tubes' magnifications are the CAN layer's.
+int32_t g_lens_ids[6] = {-2, -2, -2, -2, -2, -2};
+int g_home_error = 0;
+bool g_door_open = false;
+std::vector<int32_t> g_moves;
+int read_lenses(sysInfo*, int32_t ids[6]) { return std::copy(g_lens_ids, g_lens_ids + 6, ids), 0; }
+int home_lenses(sysInfo* si, int32_t ids[6]) { return g_home_error ? g_home_error : read_lenses(si, ids); }
+int move_lens(sysInfo*, int32_t id, int) { return g_moves.push_back(id), g_position = id, 0; }
+bool door(const sysInfo*) { return g_door_open; }
+
+struct LensRig : ZoomRig {
+  LensRig(int zoom, std::vector<double> nominal, std::vector<int32_t> ids, int positions) : ZoomRig(8, zoom, {}) {
+    for (size_t s = 0; s < nominal.size(); ++s) si.nomMags[s] = si.sysMags[s] = nominal[s];
+    si.zoomPositions = uint8_t(positions);
+    can.brushMotorProductId = int32_t(0x267215D5u);
+    si.can = &can;
+    std::fill(g_lens_ids, g_lens_ids + 6, -2);
+    std::copy(ids.begin(), ids.end(), g_lens_ids);
+    g_home_error = 0, g_door_open = false;
+    g_moves.clear();
+    izm_zoom_hardware.read_all_zoom = read_lenses;
+    izm_zoom_hardware.home_zoom = home_lenses;
+    izm_zoom_hardware.move_zoom = move_lens;
+    izm_zoom_hardware.door_open = door;
+  }
+};
+
+TEST(ImageZoom, LensCodedChangerListsItsRecognisedLensesInSlotOrder) {
+  struct Case {
+    const char* name;
+    std::vector<double> nominal;
+    std::vector<int32_t> ids;  // by changer position
+    int positions, in_path;
+    std::vector<std::string> entries;
+    int32_t selected;
+    float zoom_mag;
+    const char* log;  // a line the tube lookup writes
+  } cases[] = {
+      {"ids 11 and 5 and an empty position", {0.37, 1.0}, {11, 5, -2}, 3, 11,
+       {"5|0.37X ", "11|   1X ", "-2|empty"}, 11, 1.0f, ""},
+      {"the lens in the path at 0.37", {0.37, 1.0}, {11, 5}, 2, 5, {"5|0.37X ", "11|   1X "}, 5, 0.37f, ""},
+      {"a tube of 2.0 within 0.01 of the slot's 2.005, labelled with the slot's", {2.005, 0.5}, {7, 2}, 2, 2,
+       {"2|2.005X ", "7| 0.5X "}, 2, 2.005f, ""},
+      {"an unknown id and a tube not calibrated: empty alone", {0.37, 1.0}, {12, 10}, 2, 12, {"-2|empty"}, -2,
+       0.0f, "can_zoom_get_mag_index_for_id: Unrecognized Zoom ID = 12\n"},
+      {"a tube whose magnification is not in the calibration", {0.37, 1.0}, {11, 10}, 2, 11, {"11|   1X "}, 11,
+       1.0f, "can_zoom_get_mag_index_for_id: Zoom ID = 10 corresponds to NomMag =   1.400 not specified in cal file\n"},
+      {"positions beyond the changer's count are not read", {0.37, 1.0}, {11, -2, 5}, 2, 11,
+       {"11|   1X ", "-2|empty"}, 11, 1.0f, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LensRig r(1, c.nominal, c.ids, c.positions);
+    g_position = c.in_path;
+    CapturePrintf cap;
+    r.mgr->assignInstrHardware(r.hw);
+    EXPECT_EQ(r.entries(), c.entries);
+    EXPECT_EQ(r.cell->selectionKey(), c.selected);
+    EXPECT_FLOAT_EQ(r.mgr->getZoomMag(), c.zoom_mag);
+    EXPECT_EQ(r.cell->readOnly(), 1) << "an encoded changer is only read";
+    EXPECT_NE(cap.text().find(c.log), std::string::npos) << cap.text();
+  }
+  // Off the CAN board or without a zoom no tube has a slot.
+  sysInfo other{};
+  other.board_type = 1, other.zoom = 1, other.nomMags[0] = 1.0;
+  EXPECT_EQ(can_zoom_get_mag_index_for_id(&other, 11), -1);
+  other.board_type = 8, other.zoom = 0;
+  EXPECT_EQ(can_zoom_get_mag_index_for_id(&other, 11), -1);
+  other.zoom = 2;
+  EXPECT_EQ(can_zoom_get_mag_index_for_id(&other, 11), 0);
+}
+
+TEST(ImageZoom, LensCodedChangerMovesToAFittedLens) {
+  struct Case {
+    const char* name;
+    int32_t id;
+    const char* mag;
+    bool door_open;
+    int32_t answer;
+    std::vector<int32_t> moves, errors;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {"the lens already in the path: nothing moves", 11, "1X", false, 1, {}, {}, {}},
+      {"a fitted lens: moved, the application told", 5, "0.37X", false, 1, {5}, {}, {}},
+      {"the door open", 5, nullptr, true, 0, {}, {1208}, {}},
+      {"no empty position asked: nothing said", -2, nullptr, false, 0, {}, {}, {}},
+      {"a lens not fitted, with its text", 7, "0.5X", false, 0, {}, {-1}, {" Zoom magnification 0.5X is not available. "}},
+      {"a lens not fitted, without text", 7, nullptr, false, 0, {}, {1215}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LensRig r(2, {0.37, 1.0}, {11, 5}, 2);
+    g_position = 11;
+    r.mgr->assignInstrHardware(r.hw);
+    g_door_open = c.door_open;
+    EXPECT_EQ(r.mgr->setImageZoomHardwareTo(c.id, c.mag), c.answer);
+    EXPECT_EQ(g_moves, c.moves);
+    EXPECT_EQ(r.app->moved, c.moves);
+    EXPECT_EQ(r.app->errors, c.errors);
+    EXPECT_EQ(r.app->texts, c.texts);
+  }
+}
+
+TEST(ImageZoom, LensCodedChangerHomingRebuildsTheList) {
+  struct Case {
+    int home_error;
+    int32_t answer;
+  } cases[] = {{0, 0}, {ERR_CAN_ZOOM_DOOR_OPEN, 1208}, {ERR_CAN_SDO_BRMOTOR_ERROR, 583}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.home_error);
+    LensRig r(2, {0.37, 1.0}, {11}, 2);
+    g_position = 11;
+    r.mgr->assignInstrHardware(r.hw);
+    // A lens put in meanwhile shows after homing, with the lenses logged.
+    g_lens_ids[1] = 5;
+    g_home_error = c.home_error;
+    CapturePrintf cap;
+    EXPECT_EQ(r.mgr->execUpdateZoom(), c.answer);
+    if (c.answer == 0) {
+      EXPECT_EQ(r.entries(), std::vector<std::string>({"5|0.37X ", "11|   1X "}));
+      EXPECT_EQ(cap.text(), "Current zoom lenses:\n  Pos = 0, Zoom ID =  11, NomMag =   1.000\n"
+                            "  Pos = 1, Zoom ID =   5, NomMag =   0.370\n");
+    } else {
+      EXPECT_EQ(r.entries(), std::vector<std::string>({"11|   1X ", "-2|empty"}));
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "instrument/can/can_brush_motor.h"
 
 #include <atomic>
+#include <cmath>
 
 #include "core/errors.h"
 #include "core/hooks.h"
@@ -243,6 +244,24 @@ int can_decode_brmtr_pdo(sysInfo* si, const canPdoMsg* m, int32_t* codes, int ro
   }
   return n;
 }
+
+int can_zoom_get_mag_index_for_id(const sysInfo* si, int32_t id) {
+  const char* op = "can_zoom_get_mag_index_for_id";
+  if (!si || si->board_type != 8 || si->zoom == 0) return -1;
+  // The zoom tubes by id: their nominal magnifications (0: an id no tube carries).
+  static constexpr double kTubeMags[16] = {0, 0, 2.0, 0.82, 0, 0.37, 2.0, 0.5, 100, 100, 1.4, 1.0, 0, 0.75, 1.5, 0};
+  const double mag = id >= 0 && id < 16 ? kTubeMags[id] : 0;
+  if (mag == 0) {
+    tb_printf("%s: Unrecognized Zoom ID = %d\n", op, id);
+    return -1;
+  }
+  for (int s = 0; s < 15; ++s)
+    if (std::fabs(si->nomMags[s] - mag) < 0.01) return s;
+  tb_printf("%s: Zoom ID = %d corresponds to NomMag = %7.3f not specified in cal file\n", op, id, mag);
+  return -1;
+}
+
+bool can_zoom_door_open(const sysInfo*) { return g_door == 1; }
 
 void can_brmtr_reset_decoder() {
   g_last_zoom = 255;

@@ -21,6 +21,11 @@ int can_decode_brmtr_pdo(sysInfo* si, const canPdoMsg* msg, int32_t* codes, int 
 // 0x267215D7, the id itself (15 between positions: -2) with 0x267215D5; a raw byte beyond the table
 // is reported and gives -1.
 int32_t can_brmtr_zoom_position(const sysInfo* si, uint8_t raw);
+// The magnification slot 0..14 of the calibration whose nominal magnification lies within 0.01 of
+// that of the zoom tube with this id, else -1 (also -1 off the CAN board or without a zoom).
+int can_zoom_get_mag_index_for_id(const sysInfo* si, int32_t id);
+// Whether the zoom changer's door was last reported open.
+bool can_zoom_door_open(const sysInfo* si);
 // Forgets the last zoom position and door state (switch-on does).
 void can_brmtr_reset_decoder();
 // Installs the node's registrations, decoder and switch-on steps in the CAN layer.
