@@ -30,6 +30,7 @@ struct ScanRig {
   Link link{1, 7, acq.sim.clock ? acq.sim.clock() : nullptr};
   sysInfo* si = acq.si;
   SimWorld& world = *acq.sim.world();
+  sysPifoc pifoc{};
   int result = -1;
 
   ScanRig() {
@@ -40,7 +41,8 @@ struct ScanRig {
     si->sysSerial = 100001;
     si->scanCal[0] = si->scanCal[1] = 1;
     link.board().world = &world;
-    if (acq.result || (result = si_pifoc_create(si))) return;
+    if (acq.result) return;
+    si->pifoc = &pifoc;
     si->pifoc->serial = 12345;
     si->pifoc->offset = 32768;
     si->pifoc->noGainCorrection = 1;
@@ -56,6 +58,7 @@ struct ScanRig {
   ~ScanRig() {
     ac_vk_free_globals();
     rr_free_ramp_table(si);
+    si->pifoc = nullptr;
     si->valid = 0;
   }
   // The 20 um scan ramp of a camera rate.
