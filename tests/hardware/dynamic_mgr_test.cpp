@@ -154,7 +154,9 @@ TEST(DynamicMgr, NotificationsThatProgramAndThoseThatDoNot) {
     DynRig r;
     r.cell<NumPC>(c.ident)->number(c.value);
     ASSERT_EQ(g_boxes.size(), c.box ? 1u : 0u) << c.ident;
-    if (c.box) EXPECT_EQ(g_boxes[0], c.box) << c.ident;
+    if (c.box) {
+      EXPECT_EQ(g_boxes[0], c.box) << c.ident;
+    }
   }
   DynRig r;
   // A notification with another aspect, or one from a cell whose data is not valid, does nothing.
