@@ -21,6 +21,11 @@ A scenario is an INI file:
                 home_type, zero, min, max, acceleration, velocity, home_seconds, home_found,
                 homed); without them the library's default stage stands
   [files]       optional: materials (the FTP materials file to write, with one material)
+  [snapfringe]  optional: Snapfringe subtraction files, one a line: file name = its Zernike
+                coefficients (3, 4, 9, 16, 25, 36 or 37 of them), written as CODE V Zernike
+                files of a 640 x 480 camera at 632.8 nm, 4096 counts per fringe
+  [acquisition] optional: knobs of the simulated acquisition library ("knob = number"), written
+                to the "[Simulation]" section of its initialisation file DuVud.ini
   [board]       optional overrides of what the board answers (eeprom_system, eeprom_camera,
                 eeprom_light, eeprom_board, eeprom_serial, eeprom_date, version, syserr,
                 power_chk, pzt_chk, adc_p12, adc_n15, adc_p15, adc_p200); the EEPROM defaults to
@@ -105,6 +110,22 @@ def board_text(ident, board):
     return "".join("%s=%s\n" % (k, v) for k, v in rows)
 
 
+ZERNIKE_TERMS = (3, 4, 9, 16, 25, 36, 37)
+
+
+def zfr_text(name, coefficients):
+    """A CODE V Zernike file: the first line, the one header line it needs (camera size, numerical
+    aperture, obliquity, lateral resolution), a title, the ZFR line and six coefficients a line."""
+    values = [float(v) for v in coefficients.split()]
+    if len(values) not in ZERNIKE_TERMS:
+        raise ValueError("%s: %d coefficients" % (name, len(values)))
+    rows = ["! DADODIR", "! REQ 640 480 0 1 0", "Snapfringe subtraction " + name,
+            "ZFR %d WFR WVL 0.6328 SSZ 4096" % len(values)]
+    for i in range(0, len(values), 6):
+        rows.append(" ".join("%12.6f" % v for v in values[i:i + 6]))
+    return "\r\n".join(rows) + "\r\n"
+
+
 def main(argv):
     ap = argparse.ArgumentParser()
     ap.add_argument("scenario")
@@ -133,6 +154,14 @@ def main(argv):
         with open(os.path.join(a.outdir, files["materials"]), "w") as f:
             f.write("## Tessaray FTP Materials File - Format 1\n")
             f.write('"Aluminum"  023.0  085.0  00.035766  0  0  0  0  # 606\n')
+    if cp.has_section("snapfringe"):
+        for fname, coefficients in cp["snapfringe"].items():
+            with open(os.path.join(a.outdir, fname), "w", newline="") as f:
+                f.write(zfr_text(fname, coefficients))
+    if cp.has_section("acquisition"):
+        with open(os.path.join(a.outdir, "DuVud.ini"), "w") as f:
+            f.write("; The simulated acquisition library's knobs (written by make_scenario.py).\n[Simulation]\n")
+            f.write("".join("%s = %s\n" % kv for kv in cp["acquisition"].items()))
     if int(ident["board_type"]) in LINK_BOARDS:
         with open(os.path.join(a.outdir, "sim_board.ini"), "w") as f:
             f.write(board_text(ident, board))

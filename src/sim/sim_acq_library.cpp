@@ -5,7 +5,9 @@
 // only the tests call: the world, the fault knobs and the recorded graphics commands.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -101,6 +103,9 @@ void reset_cameras(Library& l) {
     l.cameras.push_back({"SimCam Align", 0x202, {{"Align 320x240", 0x3A1, 320, 240, 30.0, 8}}, 9.9e-6});
 }
 
+int apply_knob(Library& l, const std::string& k, double value);
+void read_knob_file(Library& l, const char* ini);
+
 int fail(Library& l, int code) {
   l.last_error = code;
   return 0;
@@ -162,9 +167,10 @@ void render_subsampled(const Library& l, const Mode& m, double delta, int64_t fr
 
 // ---- device manager ----
 
-SIM_EXPORT int InitDeviceMgr(const char*) {
+SIM_EXPORT int InitDeviceMgr(const char* ini) {
   Library& l = lib();
   std::lock_guard<std::mutex> g(l.lock);
+  read_knob_file(l, ini);
   if (l.init_fails) return 0;
   reset_cameras(l);
   l.initialised = true;
@@ -492,11 +498,17 @@ SIM_EXPORT SimClock* SimAcqClock() { return &lib().clock; }
 // (how many grabs in a row lose lost_frame, 1 unless set), "live_frame" (the number of the next
 // live frame, which decides its noise), "last_error"
 // (the code GetLastAcqError answers next), "lose_live" (0/1: every live frame is missed), "mega" (a 1024 x 1024 mode in slot 0, at the next
-// initialisation), "cache" (frames rendered once, then copied), "reset".
+// initialisation), "cache" (frames rendered once, then copied), "reset". A program run outside the
+// tests sets them in its initialisation file (read_knob_file).
 SIM_EXPORT int SimAcqControl(const char* knob, double value) {
   Library& l = lib();
   std::lock_guard<std::mutex> g(l.lock);
-  const std::string k = knob ? knob : "";
+  return apply_knob(l, knob ? knob : "", value);
+}
+
+namespace {
+
+int apply_knob(Library& l, const std::string& k, double value) {
   if (k == "secondary") l.secondary = value != 0;
   else if (k == "init_fails") l.init_fails = value != 0;
   else if (k == "live_fails") l.live_fails = value != 0;
@@ -525,6 +537,38 @@ SIM_EXPORT int SimAcqControl(const char* knob, double value) {
   } else return 0;
   return 1;
 }
+
+// The knobs of a program run outside the tests: the "[Simulation]" section of the library's
+// initialisation file (in the folder VODIDARES names), one "knob = number" a line, read at every
+// initialisation. The reset is no knob there.
+void read_knob_file(Library& l, const char* ini) {
+  const char* dir = std::getenv("VODIDARES");
+  if (!ini || !*ini || !dir) return;
+  const std::string path = std::strchr(ini, '/') ? std::string(ini) : std::string(dir) + "/" + ini;
+  std::ifstream in(path);
+  std::string line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    const size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos || line[first] == ';' || line[first] == '#') continue;
+    if (line[first] == '[') {
+      inside = line.compare(first, 12, "[Simulation]") == 0;
+      continue;
+    }
+    const size_t eq = line.find('=');
+    if (!inside || eq == std::string::npos) continue;
+    auto trim = [](std::string t) {
+      const size_t a = t.find_first_not_of(" \t\r"), b = t.find_last_not_of(" \t\r");
+      return a == std::string::npos ? std::string() : t.substr(a, b - a + 1);
+    };
+    const std::string knob = trim(line.substr(0, eq)), number = trim(line.substr(eq + 1));
+    char* end = nullptr;
+    const double value = std::strtod(number.c_str(), &end);
+    if (knob != "reset" && !number.empty() && end && *end == '\0') apply_knob(l, knob, value);
+  }
+}
+
+}  // namespace
 
 SIM_EXPORT int64_t SimAcqChangingCalls() { return lib().changing_calls; }
 // The device's current settings by name ("X DATA SCALE", "DATA SKIP", "TRIGGER MODE", ...).

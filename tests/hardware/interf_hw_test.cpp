@@ -257,6 +257,28 @@ TEST(HwStartUp, SnapfringeSlotsAreFlaggedOnlyWhenRead) {
   }
 }
 
+// The scenario's Snapfringe files (written by the fixture generator as CODE V Zernike files) fill
+// their slots with the coefficients the scenario lists; the slots without a file stay unflagged.
+TEST(HwStartUp, TheScenariosSnapfringeFilesFillTheirSlots) {
+  HwRig rig;
+  rig.scenario("vktr_pmi.ini");
+  InterfHw::initAllInterfHardware();
+  const snapfringeSubtract* slots = sf_subtract_slots(rig.si);
+  ASSERT_NE(slots, nullptr);
+  const std::vector<double> f_0_58 = {0.5, -0.25, 0.125, 1.5, -2.0, 0.75, 0.0, 0.0625, -0.03125};
+  const std::vector<double> ac_25_6 = {1.0, 2.0, 3.0, 4.0};
+  for (int s = 0; s < 9; ++s) {
+    SCOPED_TRACE(s);
+    const std::vector<double>* want = s == 1 ? &f_0_58 : s == 8 ? &ac_25_6 : nullptr;
+    EXPECT_EQ(slots->loaded[s], want ? 1 : 0);
+    if (!want) continue;
+    ASSERT_EQ(slots->zernike[s].nterms, int(want->size()));
+    for (size_t i = 0; i < want->size(); ++i) EXPECT_EQ(slots->zernike[s].coef[i], (*want)[i]) << i;
+    EXPECT_FLOAT_EQ(slots->attr[s].wavelength_in, 632.8e-9f);
+    EXPECT_FLOAT_EQ(slots->attr[s].intf_scale_factor, 1.0f);
+  }
+}
+
 TEST(HwShutDown, CollectionOrderAndCompleteness) {
   HwRig rig;
   rig.scenario("vktr_pmi.ini");

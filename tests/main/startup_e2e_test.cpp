@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -177,6 +180,51 @@ TEST_F(Program, BundledConfigurationStartsWithTheSimulatedCamera) {
                            " Initializing camera. \n"}));
   EXPECT_EQ(l.find("Error initializing"), std::string::npos) << l;
   EXPECT_EQ(l.find("No instrument hardware"), std::string::npos) << l;
+}
+
+// The bundled instrument's faults as a user sets them for the simulated camera (the "[Simulation]"
+// section of its library's initialisation file) or meets them (another program holding the frame
+// grabber): a start in the background logs the report and ends with status 1.
+TEST_F(Program, BundledInstrumentFaultsEndABackgroundStartWithTheReport) {
+  useBundledConfiguration();
+  // A clean start first: it leaves the frame grabber's lock file where the program keeps it.
+  ASSERT_EQ(run(TS_TESSARAY_BIN, {"-backgroundMode"}).status, 0);
+  std::string lock;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir_.path()))
+    if (e.path().filename() == "QUORTSCAL.lock") lock = e.path();
+  ASSERT_FALSE(lock.empty());
+  struct Case {
+    const char* name;
+    const char* knobs;  // the library's initialisation file
+    bool hold_lock;
+    const char* report;
+  } cases[] = {
+      {"the camera never starts", "[Simulation]\nlive_fails = 1\n", false,
+       "\nTS_INST_INIT_ERR\n Error initializing camera. \n"},
+      {"the acquisition library does not initialise", "; knobs\n[Simulation]\n  init_fails=1\n", false,
+       "\nTS_INST_INIT_ERR\n Error initializing frame grabber. \n"},
+      {"another program holds the frame grabber", "", true, "\nTS_INST_INIT_ERR\n Error initializing frame grabber. \n"},
+      {"knobs of another section or not numbers change nothing", "[Other]\nlive_fails = 1\n[Simulation]\ninit_fails = yes\n",
+       false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir::write(dir_ / "cfg/DuVud.ini", c.knobs);
+    int fd = -1;
+    if (c.hold_lock) {
+      fd = open(lock.c_str(), O_RDWR);
+      ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    }
+    Outcome r = run(TS_TESSARAY_BIN, {"-backgroundMode"});
+    if (fd >= 0) close(fd);
+    const std::string l = log();
+    EXPECT_EQ(r.status, c.report ? 1 : 0) << r.out << l;
+    if (c.report) {
+      EXPECT_NE(l.find(c.report), std::string::npos) << l;
+    } else {
+      EXPECT_EQ(l.find("TS_INST_INIT_ERR"), std::string::npos) << l;
+    }
+  }
 }
 
 // A configuration file that is something else than a regular file (a FIFO: reading it would wait
