@@ -4,6 +4,7 @@
 // demand at their virtual time. Besides the 31 entry points it exports "SimAcq*" functions that
 // only the tests call: the world, the fault knobs and the recorded graphics commands.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -81,6 +82,8 @@ struct Library {
   std::vector<uint16_t> cached;
   int cached_w = 0, cached_h = 0;
   std::vector<std::vector<uint8_t>> graphics;
+  // The focus at which each grab frame of a white-light scan was rendered (NaN: not rendered).
+  std::vector<double> frame_focus;
 };
 
 Library& lib() {
@@ -295,6 +298,10 @@ SIM_EXPORT int ReadDevice(void* request) {
     SimWorld world = l.world;
     world.bits = m->bits;
     const double z = world.focus_at(t);
+    if (!live) {
+      if (size_t(frame) >= l.frame_focus.size()) l.frame_focus.resize(size_t(frame) + 1, std::nan(""));
+      l.frame_focus[size_t(frame)] = z;
+    }
     if (m->bits > 8) {
       world.render_scan(z, frame, m->width, m->height, x, y, w, h, static_cast<uint16_t*>(dest), w);
     } else {
@@ -522,8 +529,15 @@ SIM_EXPORT int SimAcqControl(const char* knob, double value) {
     l.lost_repeats = 1;
     l.trigger_mode = l.data_skip = 1;
     l.graphics.clear();
+    l.frame_focus.clear();
   } else return 0;
   return 1;
+}
+
+// The focus (metres) of grab frame k of a white-light scan as last rendered; NaN when none was.
+SIM_EXPORT double SimAcqFrameFocus(int64_t k) {
+  const Library& l = lib();
+  return k >= 0 && size_t(k) < l.frame_focus.size() ? l.frame_focus[size_t(k)] : std::nan("");
 }
 
 SIM_EXPORT int64_t SimAcqChangingCalls() { return lib().changing_calls; }
