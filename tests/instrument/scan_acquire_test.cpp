@@ -457,3 +457,143 @@ INSTANTIATE_TEST_SUITE_P(Kinds, MotorScan,
                          [](const testing::TestParamInfo<MotorCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+namespace {
+
+int g_written_buckets = -1;
+std::string g_written_path;
+int record_write(const char* path, const uint8_t*, const swliScanHeader* hdr, const fbmat* frames, const datamat* pfn,
+                 const shortmat* contrast, const mask*, const shortmat*) {
+  g_written_path = path;
+  g_written_buckets = frames ? frames->n_buckets : -1;
+  return hdr && pfn && contrast ? 0 : ERR_INVALID_PARAM;
+}
+
+struct Scan {
+  ScanRig& rig;
+  datamat out;
+  fda_anal f = scan_record();
+  explicit Scan(ScanRig& r) : rig(r) {
+    dm_init_data(&out);
+    EXPECT_EQ(dm_resize_data(&out, &kWindow, 0), 0);
+  }
+  ~Scan() { dm_free_data(&out); }
+  int run(int mode, int qsize = 64, int bailout = 0, double fraction = 0) {
+    return ac_vk_measure(rig.si, &out, nullptr, mode, 1, &f, qsize, 0, bailout, fraction, 0, 1, 0, nullptr, nullptr,
+                         nullptr);
+  }
+};
+
+// Bail-out: the NORM grab ends once the share of settled pixels reaches the fraction; pixels
+// not settled then lose their peak. A scan where too few pixels ever settle has too little data.
+TEST(RampScan, BailOut) {
+  ScanRig rig;
+  ASSERT_EQ(rig.result, 0);
+  ASSERT_EQ(rig.use(1), 0);
+  {
+    Scan s(rig);
+    CapturePrintf log;
+    ASSERT_EQ(s.run(kDiscrNorm, 64, 1, 0.9), 0) << log.text();
+    EXPECT_LT(s.f.nFrames, 247);
+    const std::vector<int> want = rig.reference(kWindow);
+    ASSERT_EQ(want.size(), size_t(kWindow.width) * kWindow.height);
+    int settled = 0, worst = 0;
+    for (size_t k = 0; k < want.size(); ++k) {
+      if (s.f.pfn[k] == 0) continue;
+      ++settled;
+      worst = std::max(worst, std::abs(s.f.pfn[k] - want[k]));
+    }
+    EXPECT_GE(settled, int(0.9 * double(want.size())));
+    EXPECT_LE(worst, 1);
+  }
+  // Half the window's surface lies beyond the scan's reach: those pixels never see fringes.
+  rig.world.tilt_x = -0.1;
+  rig.world.piston = -101.75e-6;
+  Scan s(rig);
+  CapturePrintf log;
+  EXPECT_EQ(s.run(kDiscrNorm, 64, 1, 0.9), ERR_NOT_ENOUGH_DATA);
+  EXPECT_FALSE(rig.world.ramp.started);
+}
+
+// The scan data file: the log line names what it carries, and the writer gets the queue.
+TEST(RampScan, SavesTheScanData) {
+  ScanRig rig;
+  ASSERT_EQ(rig.result, 0);
+  ASSERT_EQ(rig.use(1), 0);
+  const acVkWriteScanFileFn saved = ac_vk_write_scan_file;
+  ac_vk_write_scan_file = record_write;
+  Scan s(rig);
+  s.f.saveScanData = 1;
+  CapturePrintf log;
+  EXPECT_EQ(s.run(kDiscrNorm), 0);
+  EXPECT_NE(log.text().find("  Writing SWLI data file \"data.swl\" containing queue of 64 buckets, peak frame number "
+                            "map, contrast map\n"),
+            std::string::npos)
+      << log.text();
+  EXPECT_EQ(g_written_path, "data.swl");
+  EXPECT_EQ(g_written_buckets, 64);
+  // Saved again under another name, with a comment.
+  EXPECT_EQ(ac_vk_save_scan_data("again.swl", "a comment", nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(g_written_path, "again.swl");
+  EXPECT_STREQ(ac_vk_globals().hdr.comment, "a comment");
+  // Without a writer installed the failure is named and returned.
+  ac_vk_write_scan_file = saved;
+  log.clear();
+  EXPECT_EQ(ac_vk_save_scan_data("again.swl", nullptr, nullptr, nullptr, nullptr), ERR_NOT_IMPLEMENTED);
+  EXPECT_NE(log.text().find("ac_swli_write_data_file failed: ERR_NOT_IMPLEMENTED\n"), std::string::npos);
+}
+
+// A worker that fell behind at normal priority on a second try runs below normal priority from
+// then on, for every scan at least that large.
+TEST(RampScan, WorkerPriorityThresholdFollowsALostTry) {
+  ScanRig rig;
+  ASSERT_EQ(rig.result, 0);
+  ASSERT_EQ(rig.use(1), 0);
+  const int pixels = kWindow.width * kWindow.height;
+  {
+    Scan s(rig);
+    CapturePrintf log;
+    ASSERT_EQ(s.run(kDiscrRamWorker), 0);
+    EXPECT_FALSE(ac_vk_globals().worker_below_normal);
+    EXPECT_EQ(ac_vk_globals().worker_threshold, 307200);
+  }
+  rig.acq.sim.control("lost_repeats", 2);
+  rig.acq.sim.control("lost_frame", 30);
+  {
+    Scan s(rig);
+    CapturePrintf log;
+    ASSERT_EQ(s.run(kDiscrRamWorker), 0);
+    EXPECT_EQ(ac_vk_globals().worker_threshold, pixels);
+  }
+  Scan s(rig);
+  CapturePrintf log;
+  ASSERT_EQ(s.run(kDiscrRamWorker), 0);
+  EXPECT_TRUE(ac_vk_globals().worker_below_normal);
+  // Released memory forgets it.
+  ac_vk_free_globals();
+  EXPECT_EQ(ac_vk_globals().worker_threshold, 307200);
+}
+
+// A BTW ramp with a phase-resolution analysis keeps all frames in memory, the queue as long as
+// the scan.
+TEST(RampScan, BtwRampKeepsAllFrames) {
+  ScanRig rig;
+  ASSERT_EQ(rig.result, 0);
+  ASSERT_EQ(rig.use(1), 0);
+  for (int k = 0; k < rig.si->rampCount; ++k)
+    if (rig.si->rampTable[k].hdr.rampType == 17 && std::fabs(rig.si->rampTable[k].hdr.cameraRate - 60) < 0.1)
+      rig.si->rampIndex = k;
+  const int frames = rig.si->rampTable[rig.si->rampIndex].hdr.nBuckets;
+  Scan s(rig);
+  s.f.fdaType = 20;
+  s.f.fringesPerFrame = 0.75f;
+  CapturePrintf log;
+  ASSERT_EQ(s.run(kDiscrRamAfter, 16), 0) << log.text();
+  EXPECT_EQ(s.f.nFrames, frames);
+  EXPECT_EQ(s.f.allFrames.qsize, frames);
+  EXPECT_EQ(s.f.allFrames.blocks[frames - 1],
+            static_cast<uint8_t*>(s.f.allFrames.matrix) + size_t(frames - 1) * kWindow.width * kWindow.height);
+  EXPECT_FALSE(rig.world.ramp.started);
+}
+
+}  // namespace
