@@ -184,7 +184,8 @@ TEST_F(Program, BundledConfigurationStartsWithTheSimulatedCamera) {
 
 // The bundled instrument's faults as a user sets them for the simulated camera (the "[Simulation]"
 // section of its library's initialisation file) or meets them (another program holding the frame
-// grabber): a start in the background logs the report and ends with status 1.
+// grabber): a start in the background logs the report and ends with status 1. (Its camera views
+// and measures in one mode without a board, so starting live video asks nothing that could fail.)
 TEST_F(Program, BundledInstrumentFaultsEndABackgroundStartWithTheReport) {
   useBundledConfiguration();
   // A clean start first: it leaves the frame grabber's lock file where the program keeps it.
@@ -199,8 +200,6 @@ TEST_F(Program, BundledInstrumentFaultsEndABackgroundStartWithTheReport) {
     bool hold_lock;
     const char* report;
   } cases[] = {
-      {"the camera never starts", "[Simulation]\nlive_fails = 1\n", false,
-       "\nTS_INST_INIT_ERR\n Error initializing camera. \n"},
       {"the acquisition library does not initialise", "; knobs\n[Simulation]\n  init_fails=1\n", false,
        "\nTS_INST_INIT_ERR\n Error initializing frame grabber. \n"},
       {"another program holds the frame grabber", "", true, "\nTS_INST_INIT_ERR\n Error initializing frame grabber. \n"},
