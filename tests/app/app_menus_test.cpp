@@ -322,16 +322,29 @@ TEST(AppMenus, MenusStandInTheirPlaceAmongTheOthers) {
         << c.cls;
     app->free();
   }
-  // With the dynamic manager its shared attributes come between the stitch attributes and the
-  // anti-vibration menu; the stand-in manager shares none yet.
-  ClassFeatures dynamic("VexorApp", {&appFeatures::dynamicFeature});
-  App* app = build("VexorApp");
+  // The dynamic manager's shared attributes come between the stitch attributes and the
+  // anti-vibration menu; without the manager nothing does.
+  auto after_stitch = [](App* app) {
+    const std::vector<std::string> attrs = top_idents(app->attributes());
+    auto stitch = std::find(attrs.begin(), attrs.end(), "A_STITCH");
+    return stitch != attrs.end() && stitch + 1 != attrs.end() ? *(stitch + 1) : std::string();
+  };
+  {
+    ClassFeatures dynamic("VexorApp", {&appFeatures::dynamicFeature});
+    App* app = build("VexorApp");
+    ASSERT_NE(app, nullptr);
+    ASSERT_NE(app->dynamicMgr(), nullptr);
+    const std::vector<std::string> attrs = top_idents(app->attributes());
+    auto stitch = std::find(attrs.begin(), attrs.end(), "A_STITCH");
+    auto antiVibration = std::find(attrs.begin(), attrs.end(), "A_ANTI_VIBRATION_MNU");
+    ASSERT_TRUE(stitch != attrs.end() && antiVibration != attrs.end());
+    EXPECT_EQ(std::vector<std::string>(stitch + 1, antiVibration), std::vector<std::string>{"A_DYNAMIC"});
+    app->free();
+  }
+  ClassFeatures plain("App", {&appFeatures::patternFeature, &appFeatures::antiVibrationFeature});
+  App* app = build("App");
   ASSERT_NE(app, nullptr);
-  ASSERT_NE(app->dynamicMgr(), nullptr);
-  const std::vector<std::string> attrs = top_idents(app->attributes());
-  auto stitch = std::find(attrs.begin(), attrs.end(), "A_STITCH");
-  ASSERT_NE(stitch, attrs.end());
-  EXPECT_EQ(*(stitch + 1), "A_ANTI_VIBRATION_MNU");
+  EXPECT_EQ(after_stitch(app), "A_ANTI_VIBRATION_MNU");
   app->free();
 }
 
