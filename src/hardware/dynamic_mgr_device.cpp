@@ -26,6 +26,10 @@ using namespace dyn_cells;
 namespace {
 
 constexpr int kCanBoard = 8;
+constexpr const char* kGeneratorError = " The waveform generator reported an error. %s";
+constexpr const char* kZeroDrive =
+    " The waveform generator output was disabled because of a zero \n frequency or amplitude. The control values "
+    "remain unchanged. ";
 constexpr uint32_t kDriverNodeA = 0x2672150D;
 constexpr uint32_t kDriverNodeB = 0x26722381;
 
@@ -66,7 +70,7 @@ int DynamicMgr::drain(int e, rt::CharString** t) {
   for (int reads = 0;; ++reads) {
     if (reads == kMaxQueueReads) {
       tb_printf("Waveform Error - the error queue did not empty after %d reads\n", kMaxQueueReads);
-      if (!*t) *t = rt::CharString::sprintf(messageText(1188), "\n     The error queue did not empty. ");
+      if (!*t) *t = rt::CharString::sprintf(kGeneratorError, "\n     The error queue did not empty. ");
       else (*t)->concatSTR("\n     The error queue did not empty. ");
       return e;
     }
@@ -74,13 +78,13 @@ int DynamicMgr::drain(int e, rt::CharString** t) {
     char text[512] = "";
     const int r = dwg_function_table.get_error(si, &code, text, sizeof text);
     if (r) {
-      if (!*t) *t = rt::CharString::sprintf(messageText(1188), tb_err_name(e ? e : r));
+      if (!*t) *t = rt::CharString::sprintf(kGeneratorError, tb_err_name(e ? e : r));
       return e;
     }
     if (code == 0) return e;
     tb_printf("Waveform Error - %d, %s\n", code, text);
     rt::CharString* line = rt::CharString::sprintf("\n     %s ", text);
-    if (!*t) *t = rt::CharString::sprintf(messageText(1188), line->str());
+    if (!*t) *t = rt::CharString::sprintf(kGeneratorError, line->str());
     else (*t)->concatSTR(line->str());
     line->free();
   }
@@ -276,7 +280,7 @@ DynamicMgr* DynamicMgr::updateDynamicWaveform() {
       e = dwg_function_table.apply(si, shape, f, a, z);
     } else {
       output = 0;
-      t = rt::CharString::sprintf("%s", messageText(1189));
+      t = rt::CharString::sprintf("%s", kZeroDrive);
     }
   } else if (shape == 20) {
     e = dwg_function_table.apply_user(si, custom);
