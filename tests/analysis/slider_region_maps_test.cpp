@@ -282,4 +282,31 @@ TEST(LeftEdgeAngle, FortyFiveDegreesAndNoEdge) {
   EXPECT_EQ(angle, 0);
 }
 
+TEST(RailSliderRegions, AutoCutFindsTheTaperOnEachRail) {
+  // The two-rail slider with a taper dropping 3000 counts a row after row 35, its last flat row:
+  // each rail's taper line lies within a row of that kink, the taper code follows it and the
+  // data lose the line with its neighbours (cut thickness 3).
+  SliderMap m = fixture().maps.at("two");
+  constexpr int kKink = 35;
+  for (int r = kKink + 1; r < m.h; ++r)
+    for (int c = 0; c < m.w; ++c)
+      if (m.v[size_t(r * m.w + c)] != kNoData) m.v[size_t(r * m.w + c)] -= 3000 * (r - kKink);
+  Slider s(m);
+  double skew = 1;
+  ASSERT_EQ(s.run({0, 5, 3, 0, 1, 0, 0}, &skew), 0);
+  EXPECT_EQ(skew, 0);
+  for (int c : {12, 48}) {  // inside the left and the right rail
+    SCOPED_TRACE(c);
+    int line = -1;
+    for (int r = 0; r < m.h && line < 0; ++r)
+      if (s.regions.matrix[r * m.w + c] & 0x8000 && r > 10) line = r;
+    EXPECT_GE(line, kKink - 1);
+    EXPECT_LE(line, kKink);
+    for (int r = line + 1; r < m.h; ++r) EXPECT_TRUE(s.regions.matrix[r * m.w + c] & 256) << r;
+    for (int r = 10; r < line; ++r) EXPECT_EQ(s.regions.matrix[r * m.w + c] & 0x180, 128) << r;
+    for (int r = line - 1; r <= line + 1; ++r) EXPECT_EQ(s.data.at(r, c), kNoData) << r;
+    EXPECT_NE(s.data.at(line - 2, c), kNoData);
+  }
+}
+
 }  // namespace
