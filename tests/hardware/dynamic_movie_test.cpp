@@ -71,6 +71,8 @@ class MovieClient : public rt::Object {
   rt::CharString* loadDataFrom(const char* path) {
     shown.push_back(first(path));
     view->shown = shown.back();
+    // As the application does after loading a data file.
+    if (mgr) mgr->perform(rt::sel<"setAttrCellsFromLoad">);
     return nullptr;
   }
   rt::CharString* loadDataFromSubtract(const char* path, rt::Value ref, rt::Value) {
@@ -84,6 +86,7 @@ class MovieClient : public rt::Object {
   std::vector<int32_t> shown;
   std::vector<std::string> messages;
   MovieView* view = rt::make<MovieView>();
+  rt::Object* mgr = nullptr;
   void terminate() override {
     view->free();
     rt::Object::terminate();
@@ -150,6 +153,10 @@ struct MovieRig {
     std::string t = m ? m->str() : "";
     if (m) m->free();
     return t;
+  }
+  template <class T>
+  T* cell(const char* ident) {
+    return static_cast<T*>(mgr->cellWithIdent(ident));
   }
   std::vector<std::string> files() const {
     std::vector<std::string> names;
@@ -257,6 +264,32 @@ TEST(DynamicMovie, StepJumpAndPlayback) {
   EXPECT_EQ(r.text(r.mgr->execPauseMovie()), "");
   r.mgr->unloadDynamicMovie();
   EXPECT_EQ(r.text(r.mgr->execPauseMovie()), " Dynamic movie is not playing. ");
+}
+
+// A frame shown records its place in the sweep in the attributes.
+TEST(DynamicMovie, AttributesOfTheFrameShown) {
+  MovieRig r(3);
+  ASSERT_EQ(r.sweep(), "");
+  r.app->mgr = r.mgr;
+  EXPECT_EQ(r.text(r.mgr->execForwardMovie()), "");
+  EXPECT_EQ(r.text(r.mgr->execForwardMovie()), "");
+  EXPECT_EQ(r.cell<BoolPC>("A_MOVIE")->state(), 1);
+  EXPECT_EQ(r.cell<SelPC>("A_LLC_MODE")->selectionKey(), 1);
+  EXPECT_EQ(r.cell<NumPC>("A_PHASE_DELAY")->number(), 10);
+  EXPECT_EQ(r.cell<NumPC>("A_DRIVER_FREQUENCY")->number(), 15);
+  EXPECT_EQ(r.cell<SelPC>("A_SWEEP_MODE")->selectionKey(), 2);
+  EXPECT_EQ(r.cell<NumPC>("A_CURRENT_SWEEP_MEAS")->number(), 2);
+  EXPECT_EQ(r.cell<NumPC>("A_SWEEP_MEAS_COUNT")->number(), 3);
+  EXPECT_EQ(r.cell<NumPC>("A_START_PHASE_DELAY")->number(), 0);
+  EXPECT_EQ(r.cell<NumPC>("A_END_PHASE_DELAY")->number(), 20);
+  EXPECT_EQ(r.cell<NumPC>("A_PHASE_DELAY_INCREMENT")->number(), 10);
+  EXPECT_STREQ(r.cell<StrPC>("A_MOVIE_FILE_NAME")->string(), "MyMovie2.dat");
+  EXPECT_STREQ(r.cell<StrPC>("A_MOVIE_FILE_BASE")->string(), "MyMovie");
+  EXPECT_EQ(r.cell<StrPC>("A_MOVIE_DATA_DIR")->string(), r.movieDir());
+  // Outside a movie step only the movie flag is recorded.
+  r.mgr->setAttrCellsFromLoad();
+  EXPECT_EQ(r.cell<BoolPC>("A_MOVIE")->state(), 0);
+  EXPECT_EQ(r.cell<NumPC>("A_CURRENT_SWEEP_MEAS")->number(), 2);
 }
 
 TEST(DynamicMovie, ReferenceFrameSubtracted) {
