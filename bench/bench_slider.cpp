@@ -6,9 +6,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "analysis/slider/pole_tip_levels.h"
+#include "analysis/slider/slider_regions.h"
 #include "analysis/slider/wall_angle.h"
 #include "core/phase/phase_connect.h"
 #include "core/phase/region_list.h"
@@ -118,5 +120,36 @@ void BM_FindRegions(benchmark::State& state) {
   dm_free_data(&m);
 }
 BENCHMARK(BM_FindRegions)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
+
+// The rail-slider region map of a two-rail slider filling a 1024 x 1024 map: rails 300 columns wide
+// with an unmeasured cavity between them, skewed by one column every 64 rows, a taper dropping 4000
+// counts over its last 120 rows, found on each rail (Auto Cut), and twist boxes.
+void BM_RailSliderRegions(benchmark::State& state) {
+  std::vector<int32_t> base(size_t(kSide) * kSide, kNoData);
+  for (int r = 16; r < kSide - 16; ++r)
+    for (int c = 0; c < kSide; ++c) {
+      const int k = c - r / 64;
+      if (!((k >= 80 && k < 380) || (k >= 620 && k < 920))) continue;
+      const int t = r - (kSide - 16 - 120);
+      base[size_t(r) * kSide + c] = (t > 0 ? -4000 * t / 120 : 0) + (c * 7919 + r * 104729) % 401 - 200;
+    }
+  Owned m;
+  shortmat regions;
+  dm_init_short(&regions);
+  regions.window = m.m.window;
+  if (dm_alloc_short(&regions)) std::abort();
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::copy(base.begin(), base.end(), m.m.matrix);
+    state.ResumeTiming();
+    double skew = 0;
+    if (int err = rw_rail_slider_regions(&m.m, &regions, &m.m.window, 0, 20, 3, 0, 1, 0, 1, 0.2, 1, &skew))
+      state.SkipWithError(("region map failed: " + std::to_string(err)).c_str());
+    benchmark::DoNotOptimize(skew);
+  }
+  state.SetItemsProcessed(state.iterations() * kSide * kSide);
+  dm_free_short(&regions);
+}
+BENCHMARK(BM_RailSliderRegions)->Unit(benchmark::kMillisecond);
 
 }  // namespace

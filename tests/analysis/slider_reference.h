@@ -30,11 +30,11 @@ struct SliderReference {
   }
 };
 
-// Each reference line reads "ref MAP KEYWORD ARGS... | VALUES...".
-inline const SliderReference& slider_reference() {
-  static const SliderReference r = [] {
+// A fixture of tests/data/slider/ in that form: "map NAME W H" with its rows, and reference lines
+// "ref MAP KEYWORD ARGS... | VALUES...".
+inline SliderReference read_slider_fixture(const std::string& file) {
     SliderReference out;
-    std::ifstream in(std::string(TS_TEST_DATA) + "/slider/slider_reference.txt");
+    std::ifstream in(std::string(TS_TEST_DATA) + "/slider/" + file);
     std::string line;
     while (std::getline(in, line)) {
       std::istringstream ls(line);
@@ -59,6 +59,9 @@ inline const SliderReference& slider_reference() {
       }
     }
     return out;
-  }();
+}
+
+inline const SliderReference& slider_reference() {
+  static const SliderReference r = read_slider_fixture("slider_reference.txt");
   return r;
 }

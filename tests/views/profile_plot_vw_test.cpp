@@ -17,9 +17,16 @@
 #include "core/record_alloc.h"
 #include "model/startup/startup_options.h"
 #include "plots/distr_plot_cells.h"
+#include "plots/hist_plot_cells.h"
+#include "plots/spectrum_plot_cells.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/controls/label_value.h"
+#include "toolkit/events/event_queue.h"
+#include "toolkit/events/timer.h"
 #include "plots/gplatform_hooks.h"
 #include "plots/plot_data_cells.h"
 #include "results/units/un_cvtr.h"
+#include "results/units/units.h"
 #include "results/units/units_mgr.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
@@ -35,6 +42,7 @@
 #include "toolkit/platform/gp_palette.h"
 #include "toolkit/platform/gp_region.h"
 #include "views/menu_entries.h"
+#include "views/plots/profile_cntrl_pnl.h"
 #include "views/plots/profile_plot_vw.h"
 #include "views/plots/profile_plot_vw_cfg.h"
 #include "views/std_vw_cfg.h"
@@ -76,6 +84,15 @@ class ReadoutPanelCfg : public StdVwCfg {
   const rt::Class* normalViewClass() override { return ReadoutPanel::staticClass(); }
 };
 TS_CLASS(ReadoutPanelCfg, StdVwCfg, TS_STD_VW_CFG_DESC, rt::Archivable::no, TS_FIELDS());
+
+// Keeps the aspects of the notices a panel sends, in order.
+class NoticeLog : public rt::Object {
+  TS_OBJECT(NoticeLog)
+ public:
+  void updateBecause(rt::Object*, rt::Sel aspect) override { aspects.push_back(aspect.name()); }
+  std::vector<std::string> aspects;
+};
+TS_CLASS(NoticeLog, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
 
 namespace {
 
@@ -130,14 +147,16 @@ class ProfilePlot : public LayerFixture {
   }
   // A plot of the curves in a window whose plot layer is W x H; cls is the cell's class.
   D2PlotVw* plot(std::vector<flt_pnt2_ary> curves, int W = 300, int H = 200, const rt::Class* cls = nullptr,
-                 bool lengths = false, bool panel = false) {
+                 bool lengths = false, bool panel = false, bool process = true) {
     dropPlot();
     source_->curves_ = std::move(curves);
     cell_ = D2PlotDC::masterModelUnits(cls ? cls : D2PlotDC::staticClass(), model_, lengths ? kMicrons : 0,
                                        lengths ? length_ : nullptr, lengths ? kMicrons : 0, lengths ? length_ : nullptr);
-    cell_->dataSource(source_);
-    cell_->dataSelector(rt::sel<"curves">);
-    cell_->process();
+    if (process) {
+      cell_->dataSource(source_);
+      cell_->dataSelector(rt::sel<"curves">);
+      cell_->process();
+    }
     cfg_ = static_cast<D2PlotVwCfg*>(Config::createInterfaceFor(D2PlotVwCfg::staticClass(), cell_, nullptr));
     cfg_->origin(uint32_t(pt_make(0, 0)));
     // The cell's lengths in the unit the managers show, so that plotted values are the cell's.
@@ -649,6 +668,368 @@ TEST_F(ProfilePlot, NoDataNoText) {
   ASSERT_NE(m, nullptr);
   EXPECT_STREQ(m->str(), " There is no data to print. ");
   m->free();
+}
+
+
+// ---- the control panel
+
+class ProfilePanel : public ProfilePlot {
+ protected:
+  void TearDown() override {
+    if (panel_) panel_->removeDependent(&log_);
+    ProfilePlot::TearDown();
+  }
+  // The plot of a short curve with its own panel open; cls is the cell's class.
+  D2CntrlPnl* panelFor(const rt::Class* cls = nullptr, bool lengths = false) {
+    if (panel_) panel_->removeDependent(&log_);
+    // Kinds that read another shape of data than plain curves get no source.
+    plot({curve({0, 1, 2, 3}, {1, 4, 2, 3})}, 300, 200, cls, lengths, false, !cls);
+    view_->draw();
+    view_->createControlPanel();
+    panel_ = static_cast<D2CntrlPnl*>(view_->controlPanel());
+    EXPECT_TRUE(panel_ && panel_->isKindOf(D2CntrlPnl::staticClass()));
+    panel_->attachTo(root);
+    panel_->outsideOrigin(pt_make(0, 0));
+    panel_->show();
+    view_->setParamObject();
+    panel_->addDependent(&log_);
+    log_.aspects.clear();
+    return panel_;
+  }
+  void click(int i, int which = present::kButtonLeft) {
+    Button* b = panel_->button(i);
+    // The panel is taller than the test's screen: a button below it is pressed without the
+    // pointer, and not followed to its release.
+    const bool off = pt_y(b->outsideCenter()) >= 300;
+    const int32_t follows = b->waitWhileMouseButtonDown();
+    if (!off) {
+      pressAt(b->outsideCenter(), which);
+      LayerFixture::release(which);
+    } else {
+      b->waitWhileMouseButtonDown(0);
+      (which == present::kButtonLeft ? gp_currentEvent.left_down : gp_currentEvent.right_down) = 1;
+    }
+    if (which == present::kButtonLeft)
+      b->leftButtonDown();
+    else
+      b->rightButtonDown();
+    if (off) b->waitWhileMouseButtonDown(follows);
+    gp_currentEvent.left_down = gp_currentEvent.right_down = 0;
+    EventQ::flush();
+  }
+  static void type(LabelValueLabel* f, const char* text) { static_cast<StringLayer*>(f->value())->assignSTR(text); }
+  static std::string shown(LabelValueLabel* f) {
+    std::string t = f->valueAsStr();
+    const size_t a = t.find_first_not_of(' ');
+    return a == std::string::npos ? "" : t.substr(a, t.find_last_not_of(' ') - a + 1);
+  }
+  D2CntrlPnl* panel_ = nullptr;
+  NoticeLog log_;
+};
+
+TEST_F(ProfilePanel, ButtonLayoutFollowsTheClientKind) {
+  struct Row {
+    const char* cls;
+    int diagnostics;
+    size_t buttons;
+    const char* left;   // the left slot's text, nullptr when not shown
+    const char* right;
+    int bins, limit;
+  } rows[] = {
+      {"D2PlotDC", 0, 14, nullptr, nullptr, 0, 0},
+      {"HistPlotDC", 0, 16, "Gauss Fit", "Dstr Curve", 1, 0},
+      {"HistPlot1DC", 0, 16, "", "Spline BG", 1, 0},
+      {"MatProbPlotDC", 0, 16, "Fit Line", "", 0, 0},
+      {"PwrSpDenPlot1DC", 1, 16, "AutoFreq", "PSD Limit", 0, 1},
+      {"PwrSpDenPlot1DC", 0, 16, nullptr, nullptr, 0, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.cls) + (r.diagnostics ? " diagnostics" : ""));
+    startupSettings.diagnosticsEnabled = r.diagnostics;
+    D2CntrlPnl* p = panelFor(rt::class_named(r.cls));
+    ASSERT_EQ(size_t(p->buttonCount()), r.buttons);
+    const int cx = p->applicationLayer()->centerX();
+    // The columns: left of the centre 0, 1, 2, the left slot, 3 .. 6; right 7, 8, 9, the right
+    // slot, 10 .. 13, one below the other without gaps; a slot not shown takes no room.
+    std::vector<int> left{0, 1, 2}, right{7, 8, 9};
+    const bool psd = std::string(r.cls) == "PwrSpDenPlot1DC";
+    if (r.left) left.push_back(psd ? 15 : 14), right.push_back(psd ? 14 : 15);
+    for (int i : {3, 4, 5, 6}) left.push_back(i);
+    for (int i : {10, 11, 12, 13}) right.push_back(i);
+    if (r.left) {
+      EXPECT_STREQ(p->button(left[3])->str(), r.left);
+      EXPECT_STREQ(p->button(right[3])->str(), r.right);
+    } else if (r.buttons == 16) {
+      EXPECT_FALSE(p->placed(14) || p->placed(15));
+    }
+    for (const std::vector<int>* column : {&left, &right})
+      for (size_t k = 0; k < column->size(); ++k) {
+        Button* b = p->button((*column)[k]);
+        EXPECT_TRUE(p->placed((*column)[k]));
+        EXPECT_EQ(b->outsideLeft() + b->outsideWidth() / 2 < cx, column == &left) << (*column)[k];
+        if (k > 0) {
+          EXPECT_EQ(b->outsideTop(), p->button((*column)[k - 1])->adjacentBottom());
+        }
+      }
+    EXPECT_EQ(p->button(0)->outsideTop(), p->button(7)->outsideTop());
+    EXPECT_EQ(p->binsField()->backLayer() != nullptr, r.bins == 1);
+    EXPECT_EQ(p->limitFactorField()->backLayer() != nullptr, r.limit == 1);
+    // Only the rows down to "AxesCtlOff" show; the toggle shows the axis rows and hides them again.
+    EXPECT_EQ(p->outsideTop() + p->outsideHeight() - p->button(D2CntrlPnl::kAxesCtl)->adjacentBottom() < 10, true);
+    EXPECT_EQ(p->button(D2CntrlPnl::kSuperPV)->activated(), 0) << "no slice cell";
+    EXPECT_EQ(p->button(D2CntrlPnl::kLevel)->activated(), 0) << "the cell cannot level";
+  }
+}
+
+TEST_F(ProfilePanel, CycleButtonsStepAndNotifyByTheirRules) {
+  struct Row {
+    const char* what;
+    int button, which;
+    int32_t start;
+    const char* text;
+    std::vector<std::string> aspects;
+  } rows[] = {
+      {"plot type right from Trace", D2CntrlPnl::kPlotType, present::kButtonRight, 0, "Bar", {"plotType:"}},
+      {"plot type left from Bar", D2CntrlPnl::kPlotType, present::kButtonLeft, 2, "Trace", {"plotType:"}},
+      {"plot type left from Step", D2CntrlPnl::kPlotType, present::kButtonLeft, 3, "Trace", {"plotType:"}},
+      {"plot type right from Step", D2CntrlPnl::kPlotType, present::kButtonRight, 3, "Bar", {"plotType:"}},
+      {"x scale left from Log 2", D2CntrlPnl::kXScale, present::kButtonLeft, 3, "X Linear  ",
+       {"axisScaleType::", "changeXAxisScaleTypeUp"}},
+      {"y scale right from Linear", D2CntrlPnl::kYScale, present::kButtonRight, 0, "Y Log 2   ",
+       {"axisScaleType::", "changeYAxisScaleTypeDown"}},
+      {"x ticks left from 3", D2CntrlPnl::kXTick, present::kButtonLeft, 2, "X Ticks 1 ", {"axisTickType::"}},
+      {"y data right from Absolute", D2CntrlPnl::kYData, present::kButtonRight, 0, "Y Max Rel ", {"axisDataType::"}},
+      {"inspect right from Off", D2CntrlPnl::kInspect, present::kButtonRight, 0, "Calipers", {"inspectMode:"}},
+      {"inspect left from Calipers", D2CntrlPnl::kInspect, present::kButtonLeft, 3, "Inspect Off", {"inspectMode:"}},
+  };
+  D2CntrlPnl* p = panelFor();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    switch (r.button) {
+      case D2CntrlPnl::kPlotType: p->plotType(r.start); break;
+      case D2CntrlPnl::kXScale: p->axisScaleType(1, r.start); break;
+      case D2CntrlPnl::kYScale: p->axisScaleType(2, r.start); break;
+      case D2CntrlPnl::kXTick: p->axisTickType(1, r.start); break;
+      case D2CntrlPnl::kYData: p->axisDataType(2, r.start); break;
+      default: p->inspectMode(r.start); break;
+    }
+    log_.aspects.clear();
+    click(r.button, r.which);
+    EXPECT_STREQ(p->button(r.button)->str(), r.text);
+    EXPECT_EQ(log_.aspects, r.aspects);
+  }
+  // The view reads the working copy: the plot type shows at once.
+  p->plotType(0);
+  click(D2CntrlPnl::kPlotType);
+  EXPECT_EQ(p->working()->plotType(), 1);
+  EXPECT_EQ(cfg_->plotType(), 0) << "the configuration waits for Set";
+
+  // Held with auto-repeat, a cycle button steps at once and every half second of the fake clock
+  // until the button is let go: released after 1.2 s it has stepped three times.
+  useFakeClock();
+  static const TimerHooks noSleep{fakeclock::clock, [](int32_t) {}, nullptr};
+  timer_set_hooks(&noSleep);
+  PCntrlPnl::cycleButtons(1);
+  p->inspectMode(0);
+  log_.aspects.clear();
+  Button* b = p->button(D2CntrlPnl::kInspect);
+  pressAt(b->outsideCenter());
+  fakeclock::releaseAt = fakeclock::now + 1.2;
+  b->leftButtonDown();
+  EventQ::flush();
+  PCntrlPnl::cycleButtons(0);
+  timer_set_hooks(nullptr);
+  EXPECT_EQ(p->inspectMode(), 3);
+  EXPECT_EQ(log_.aspects, std::vector<std::string>{"inspectMode:"}) << "one notice for the held steps";
+}
+
+TEST_F(ProfilePanel, SetResetAndTogglesCopyByTheirRules) {
+  startupSettings.diagnosticsEnabled = 0;
+  D2CntrlPnl* p = panelFor(HistPlotDC::staticClass());
+  D2PlotVwCfg* w = p->working();
+  cfg_->gaussFit(1)->distrCurve(0)->numBins(12);
+  p->reset();
+  EXPECT_EQ(p->button(D2CntrlPnl::kSlot14)->latched(), 1);
+  EXPECT_EQ(p->button(D2CntrlPnl::kSlot15)->latched(), 0);
+  // Edits in the panel: each reaches the working copy only.
+  click(D2CntrlPnl::kSlot15);
+  click(D2CntrlPnl::kXScale);
+  click(D2CntrlPnl::kAxesCtl);
+  EXPECT_STREQ(p->button(D2CntrlPnl::kAxesCtl)->str(), "AxesCtl On");
+  EXPECT_EQ(p->outsideTop() + p->outsideHeight() - p->button(D2CntrlPnl::kXData)->adjacentBottom() < 10, true);
+  p->numOfBins(0.4);
+  struct Field {
+    const char* what;
+    int32_t (*config)(D2PlotVwCfg*);
+    int32_t edited, original;
+  } fields[] = {
+      {"distrCurve", [](D2PlotVwCfg* c) { return c->distrCurve(); }, 1, 0},
+      {"x scale", [](D2PlotVwCfg* c) { return c->axisScaleType(1); }, 1, 0},
+      {"axesCtl", [](D2PlotVwCfg* c) { return c->axesCtl(); }, 1, 0},
+      {"numBins", [](D2PlotVwCfg* c) { return c->numBins(); }, 0, 12},
+  };
+  for (const Field& f : fields) EXPECT_EQ(f.config(cfg_), f.original) << f.what << " before Set";
+  for (const Field& f : fields)
+    if (std::string(f.what) != "axesCtl") {
+      EXPECT_EQ(f.config(w), f.edited) << f.what << " in the working copy";
+    }
+  // Reset brings back everything but the axis rows, and says so.
+  log_.aspects.clear();
+  click(D2CntrlPnl::kReset);
+  EXPECT_EQ(log_.aspects, std::vector<std::string>{"userReset"});
+  EXPECT_EQ(w->distrCurve(), 0);
+  EXPECT_EQ(p->button(D2CntrlPnl::kSlot15)->latched(), 0);
+  EXPECT_STREQ(p->button(D2CntrlPnl::kXScale)->str(), "X Linear  ");
+  EXPECT_EQ(p->numOfBins(), 12);
+  EXPECT_EQ(std::string(static_cast<StringLayer*>(p->binsField()->value())->str()).substr(0, 2), "12");
+  EXPECT_EQ(p->axesCtl(), 1) << "kept until the panel is rebuilt";
+  // The same edits again, then Set: every one is stored; an empty bins field stores 0.
+  click(D2CntrlPnl::kSlot15);
+  click(D2CntrlPnl::kXScale);
+  p->numOfBins(HUGE_VAL);
+  log_.aspects.clear();
+  click(D2CntrlPnl::kSet);
+  EXPECT_TRUE(log_.aspects.empty());
+  for (const Field& f : fields) EXPECT_EQ(f.config(cfg_), f.edited) << f.what << " after Set";
+  // A panel built later from that configuration opens with the axis rows shown.
+  view_->deleteControlPanel();
+  panel_ = nullptr;
+  view_->createControlPanel();
+  auto* again = static_cast<D2CntrlPnl*>(view_->controlPanel());
+  EXPECT_EQ(again->axesCtl(), 1);
+  EXPECT_STREQ(again->button(D2CntrlPnl::kAxesCtl)->str(), "AxesCtl On");
+}
+
+TEST_F(ProfilePanel, NumberOfBinsRoundsAndNotifiesOnlyOnChange) {
+  D2CntrlPnl* p = panelFor(HistPlotDC::staticClass());
+  struct Row {
+    double typed;
+    int32_t bins;
+    bool notice;
+  } rows[] = {{10.5, 11, true}, {11, 11, false}, {11 + 1e-17, 11, false}, {-2.5, 0, true}, {0.4, 0, true},
+              {HUGE_VAL, 0, true}, {7, 7, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.typed);
+    log_.aspects.clear();
+    p->numOfBins(r.typed);
+    EXPECT_EQ(p->numOfBins(), r.bins);
+    EXPECT_EQ(p->working()->numBins(), r.bins) << "the view reads the count from the working copy";
+    EXPECT_EQ(log_.aspects, r.notice ? std::vector<std::string>{"numOfBins:"} : std::vector<std::string>{});
+  }
+}
+
+TEST_F(ProfilePanel, RangeFieldsConvertAndStepTheirModes) {
+  // Micrometres inside and as the standard unit; the y axis shown in millimetres.
+  D2CntrlPnl* p = panelFor(nullptr, true);
+  auto* cell = static_cast<D2PlotDC*>(cell_);
+  const int32_t standard = cell->standardYUnits();
+  p->yUnit(standard)->yDecPlaces(2);
+  type(p->yFirstField(), "5");
+  EXPECT_EQ(p->yFsVals()->first.set, 1);
+  EXPECT_DOUBLE_EQ(p->yFsVals()->first.value, 5.0);
+  EXPECT_EQ(shown(p->yFirstField()), "5.00");
+  type(p->yFirstField(), "");
+  EXPECT_EQ(p->yFsVals()->first.set, 0);
+  EXPECT_EQ(shown(p->yFirstField()), "");
+
+  // Millimetres (code 19) shown for micrometres kept: a typed 0.25 is kept as 250.
+  cell->xUnitsConverter(kMicrons, length_);
+  ASSERT_EQ(cell->standardXUnits(), kMicrons);
+  p->xUnit(19)->xDecPlaces(3);
+  type(p->xSecondField(), "0.25");
+  EXPECT_EQ(p->xFsVals()->second.set, 1);
+  EXPECT_NEAR(p->xFsVals()->second.value, 250, 1e-9);
+  EXPECT_EQ(shown(p->xSecondField()), "0.250");
+
+  // A right click steps the mode, relabels both fields and forgets both values; four return.
+  const char* labels[5][2] = {{" yMax: ", " yMin: "}, {" yCtr: ", " yRng: "}, {" yMax: ", " yRng: "},
+                              {" yMin: ", " yRng: "}, {" yMax: ", " yMin: "}};
+  type(p->ySecondField(), "3");
+  for (int k = 0; k < 5; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_STREQ(p->yFirstField()->getLabel1STR(), labels[k][0]);
+    EXPECT_STREQ(p->ySecondField()->getLabel1STR(), labels[k][1]);
+    EXPECT_EQ(p->yFsVals()->mode, k % 4);
+    if (k > 0) {
+      EXPECT_EQ(p->yFsVals()->second.set, 0);
+      EXPECT_EQ(shown(p->ySecondField()), "");
+    }
+    (k % 2 ? p->ySecondField() : p->yFirstField())->rightButtonDown();
+  }
+  EXPECT_TRUE(log_.aspects.empty()) << "range entries send nothing";
+
+  // What the panel writes itself is not read back: 1.23456 shown with one decimal stays 1.23456.
+  cfg_->yFsVals(fsValsInfo{0, {1, 1.23456}, {0, 0}});
+  p->yUnit(standard)->yDecPlaces(1);
+  p->reset();
+  p->updateYFsCntrls();
+  EXPECT_EQ(shown(p->yFirstField()), "1.2");
+  EXPECT_DOUBLE_EQ(p->yFsVals()->first.value, 1.23456);
+
+  // A scale change shows the values in the "%g" form, or "%1.2e" where that has an exponent.
+  struct Scaled {
+    double value;
+    const char* text;
+  } scaled[] = {{0.0001, "0.0001"}, {0.00001, "1.00e-05"}, {123456, "123456"}, {1234567, "1.23e+06"}};
+  for (const Scaled& s : scaled) {
+    cfg_->yFsVals(fsValsInfo{0, {1, s.value}, {0, 0}});
+    p->reset();
+    p->axisScaleType(2, 1);
+    EXPECT_EQ(shown(p->yFirstField()), s.text);
+  }
+  // The user's range reaches the plot through the panel's records at the next redraw.
+  cfg_->yFsVals(fsValsInfo{});
+  p->reset();
+  p->axisScaleType(2, 0);
+  type(p->yFirstField(), "10");
+  type(p->ySecondField(), "-2");
+  click(D2CntrlPnl::kUpdate);
+  EXPECT_NEAR(view_->yAxisMax(), 10 * view_->yScaleFactor(), 1e-9);
+  EXPECT_NEAR(view_->yAxisMin(), -2 * view_->yScaleFactor(), 1e-9);
+}
+
+TEST_F(ProfilePanel, ReadoutsAndScalesFollowTheInspectMode) {
+  D2CntrlPnl* p = panelFor();
+  const struct Row {
+    int32_t mode;
+    const char *y, *x, *angle;
+  } rows[] = {{0, "       ", "       ", "       "},
+              {1, " yPos: ", " xPos: ", "       "},
+              {2, " yDst: ", " xDst: ", "angle: "},
+              {3, " yDst: ", " xDst: ", "angle: "}};
+  for (const Row& r : rows) {
+    p->inspectMode(r.mode);
+    EXPECT_STREQ(p->yReadout()->getLabel1STR(), r.y) << r.mode;
+    EXPECT_STREQ(p->xReadout()->getLabel1STR(), r.x) << r.mode;
+    EXPECT_STREQ(p->angleReadout()->getLabel1STR(), r.angle) << r.mode;
+  }
+  p->inspectorValSTRs("1.5", "2.5", "30");
+  EXPECT_EQ(shown(p->xReadout()), "1.5");
+  EXPECT_EQ(shown(p->yReadout()), "2.5");
+  EXPECT_EQ(shown(p->angleReadout()), "30");
+  EXPECT_EQ(p->xReadout()->isEnabled(), 0);
+  p->clearAll();
+  EXPECT_EQ(shown(p->angleReadout()), "");
+  // Scales against the standard library's logarithms and powers; below DBL_EPSILON is no value.
+  const struct Scale {
+    int32_t type;
+    double v, toType, toLinear;
+  } scales[] = {{0, 3, 3, 3},
+                {1, 100, 2, std::pow(10.0, 100)},
+                {2, 2, std::log(2.0), std::exp(2.0)},
+                {3, 3, std::log2(3.0), 8},
+                {1, -40, HUGE_VAL, HUGE_VAL}};
+  for (const Scale& s : scales) {
+    p->axisScaleType(1, s.type);
+    if (s.toType != HUGE_VAL) {
+      EXPECT_NEAR(p->scaleDataToType(s.v, 1), s.toType, 1e-9) << s.type;
+    }
+    if (s.toLinear == HUGE_VAL)
+      EXPECT_EQ(p->scaleDataToLinear(s.v, 1), HUGE_VAL);
+    else
+      EXPECT_NEAR(p->scaleDataToLinear(s.v, 1) / s.toLinear, 1, 1e-9) << s.type;
+  }
+  p->axisScaleType(1, 0);
 }
 
 }  // namespace

@@ -243,8 +243,71 @@ int mt_shifted_col_means(const datamat* m, const int32_t* shifts, double fractio
   if (W <= 0) return 0;
   int err = dm_resize_flt_pnt2_ary(profile, W, 0);
   if (err) return err;
+  // Row by row, so each value is read once in storage order; every column still sums its rows in
+  // ascending order.
+  std::vector<int32_t> n(static_cast<size_t>(W), 0);
+  std::vector<double> sum(static_cast<size_t>(W), 0.0);
   const Cells c = cells(m);
-  shifted_means(W, H, shifts, fraction, mean == 1, [&](int32_t col, int32_t j) { return c.at(j, col); }, profile);
+  for (int32_t j = 0; j < H; ++j) {
+    const int32_t s = shifts[j];
+    const int32_t* row = &c.at(j, 0);
+    for (int32_t i = std::max(0, -s); i < W && i + s < W; ++i) {
+      const int32_t v = row[i + s];
+      if (dm_valid(v)) ++n[size_t(i)], sum[size_t(i)] += v;
+    }
+  }
+  const int32_t most = *std::max_element(n.begin(), n.end());
+  const int32_t need = round_half_away(most * fraction);
+  for (int32_t i = 0; i < W; ++i) {
+    const int32_t k = n[size_t(i)];
+    const bool kept = k > 0 && k >= need;
+    profile->items[i] = {float(i), kept ? float(mean == 1 ? sum[size_t(i)] / k : sum[size_t(i)]) : FLT_MAX};
+  }
+  return 0;
+}
+
+int rw_skew_column_profile(const datamat* edges, const int32_t* row_shifts, double fraction, flt_pnt2_ary* profile,
+                           int mode) {
+  return mt_shifted_col_means(edges, row_shifts, fraction, profile, uint8_t(mode == 1));
+}
+
+int rw_fit_edge_points(int32_t* samples, int32_t* line, int32_t count, double limit, double* slope,
+                       uint8_t* converged) {
+  const int err = rw_reject_far_rows(samples, line, count, limit, slope, converged);
+  return err == ERR_NOT_ENOUGH_DATA ? ERR_RW_CANT_FIND_TAPER : err;
+}
+
+int rw_find_taper_auto(datamat* m, const windowInfo* window, const int32_t* left, const int32_t* right,
+                       const int32_t* middle, int32_t* taper_rows, int cut, int side, int filter_points) {
+  return rw_find_wall_row(m, window, left, right, middle, taper_rows, cut, side, filter_points);
+}
+
+int rw_left_edge_angle(const datamat* m, int32_t parts, int32_t rows, int32_t percent, double* angle) {
+  *angle = 0;
+  windowInfo d;
+  if (mt_find_data_window(m, nullptr, &d) || parts < 3 || rows < 1) return 0;
+  const Cells c = cells(m);
+  // The mean first data column of `rows` rows about a row; without an edge in enough of them, none.
+  auto edge_at = [&](int32_t centre, double* col) {
+    int32_t found = 0, tried = 0;
+    double sum = 0;
+    for (int32_t r = centre - rows / 2; r < centre - rows / 2 + rows; ++r) {
+      if (r < d.y - m->window.y || r > wn_bottom(d) - m->window.y) continue;
+      ++tried;
+      for (int32_t k = 0; k < m->window.width; ++k)
+        if (dm_valid(c.at(r, k))) {
+          sum += k, ++found;
+          break;
+        }
+    }
+    if (!tried || found * 100 < int64_t(percent) * tried) return false;
+    *col = sum / found;
+    return true;
+  };
+  const int32_t top = d.y - m->window.y + d.height / parts, bottom = wn_bottom(d) - m->window.y - d.height / parts;
+  double a = 0, b = 0;
+  if (bottom <= top || !edge_at(top, &a) || !edge_at(bottom, &b)) return 0;
+  *angle = std::atan((b - a) / double(bottom - top));
   return 0;
 }
 

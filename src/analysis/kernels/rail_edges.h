@@ -38,3 +38,22 @@ void rw_invalidate_band(datamat* m, const windowInfo* window, int mode, const in
                                        flt_pnt2_ary* profile);
 [[nodiscard]] int mt_shifted_col_means(const datamat* m, const int32_t* row_shifts, double fraction,
                                        flt_pnt2_ary* profile, uint8_t mean);
+// The column profile of an edge map along a skew: column c gathers the valid values at
+// (r, c + row_shifts[r]), summed (mode 0) or averaged (mode 1); a column with fewer samples than
+// round(fraction x the largest count), or none, gets the largest float. ERR_NO_MEM.
+[[nodiscard]] int rw_skew_column_profile(const datamat* edges, const int32_t* row_shifts, double fraction,
+                                         flt_pnt2_ary* profile, int mode);
+// One pass of the edge fit of rw_reject_far_rows; ERR_RW_CANT_FIND_TAPER without two samples.
+[[nodiscard]] int rw_fit_edge_points(int32_t* samples, int32_t* line, int32_t count, double limit, double* slope,
+                                     uint8_t* converged);
+// The leading-edge taper row of one rail (the columns strictly between left and right in each row)
+// in the last third of its rows, written for every column and cut from the map with the cut
+// thickness; the left rail (side 0) is cut up to the middle column of each row, the right (side 1)
+// from it. ERR_ALL_BAD_DATA when no taper is found.
+[[nodiscard]] int rw_find_taper_auto(datamat* m, const windowInfo* window, const int32_t* left, const int32_t* right,
+                                     const int32_t* middle, int32_t* taper_rows, int cut, int side, int filter_points);
+// The skew of the left data edge: the mean first data column of `rows` rows about the rows one
+// `parts`-th inside the top and the bottom of the data window, each counted when at least
+// `percent` % of those rows have data; angle = atan(column difference / row difference), 0 when
+// an edge is missing.
+[[nodiscard]] int rw_left_edge_angle(const datamat* m, int32_t parts, int32_t rows, int32_t percent, double* angle);

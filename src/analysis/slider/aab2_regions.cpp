@@ -26,19 +26,6 @@ using namespace slider_code;
 
 double round_half_away(double v) { return v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5); }
 
-int32_t count(const datamat* m, const windowInfo* w = nullptr) {
-  int32_t n = 0;
-  return mt_count_valid(m, w, &n) ? 0 : n;
-}
-
-windowInfo win(int x, int y, int w, int h) { return windowInfo{int16_t(x), int16_t(y), int16_t(w), int16_t(h)}; }
-
-// The map's data in window w, in a map of that window.
-int part_of(const datamat* m, const windowInfo& w, datamat* out) {
-  if (int err = dm_resize_data(out, &w, 1)) return err;
-  return mt_copy_window(m, &w, out, &w);
-}
-
 }  // namespace
 
 int rw_edge_row_line(const datamat* m, int32_t* rows, int32_t offset, double slope, int side) {
@@ -67,7 +54,7 @@ int rw_aab2_regions(datamat* data, shortmat* regions, int32_t cut, int32_t hogou
   const windowInfo dw = data->window;
   const int h = dw.height, w = dw.width;
   const int skip = int(0.75 * h + 0.5);
-  const windowInfo step = win(dw.x, dw.y + skip, w, h - skip);
+  const windowInfo step = slider_window(dw.x, dw.y + skip, w, h - skip);
   SliderWorkMap r;
   if (int err = dm_clone(data, &r.m)) return err;
   std::vector<int32_t> line(static_cast<size_t>(w));
@@ -88,9 +75,9 @@ int rw_aab2_regions(datamat* data, shortmat* regions, int32_t cut, int32_t hogou
   // heights too: on the raw heights the cut would follow the slider's tilt and offset.
   SliderWorkMap levelled;
   if (int err = dm_clone(&c.m, &levelled.m)) return err;
-  const windowInfo middle = win(dw.x + w / 3, dw.y + h / 3, w / 3, h / 3);
+  const windowInfo middle = slider_window(dw.x + w / 3, dw.y + h / 3, w / 3, h / 3);
   int32_t level = 0;
-  bool cavity = count(&c.m, &middle) * 2 >= int32_t(middle.width) * middle.height;
+  bool cavity = slider_count(&c.m, &middle) * 2 >= int32_t(middle.width) * middle.height;
   if (!cavity) tb_printf("NO HOGOUT AREA FOUND\n");
   if (cavity) {
     int32_t p90 = 0, other = 0;
@@ -99,7 +86,7 @@ int rw_aab2_regions(datamat* data, shortmat* regions, int32_t cut, int32_t hogou
     if (int err = mt_mean(&c.m, &middle, &mean)) return err;
     level = p90 - (p90 - int32_t(mean)) / 2;
     if (int err = mt_clip_above(&c.m, nullptr, level)) return err;
-    if (int err = cn_reconnect(&c.m, nullptr, count(&c.m) / 10)) return err;
+    if (int err = cn_reconnect(&c.m, nullptr, slider_count(&c.m) / 10)) return err;
     SliderWorkMap q;
     if (int err = dm_clone(&c.m, &q.m)) return err;
     if (cut > 0) {
@@ -112,20 +99,20 @@ int rw_aab2_regions(datamat* data, shortmat* regions, int32_t cut, int32_t hogou
     if (int err = cn_find_regions_min7(&q.m, 1, &found.list, &found.s)) return err;
     for (int32_t i = 0; i < found.list.count; ++i) {
       const regionInfo& g = found.list.items[i];
-      const windowInfo box = win(g.xmin, g.ymin, g.xmax - g.xmin + 1, g.ymax - g.ymin + 1);
+      const windowInfo box = slider_window(g.xmin, g.ymin, g.xmax - g.xmin + 1, g.ymax - g.ymin + 1);
       if (wn_compare(&box, &middle) != WN_DISJOINT) continue;
       if (int err = mt_invalidate_region(&q.m, &found.s, g.region, 1)) return err;
       if (int err = mt_invalidate_region(&c.m, &found.s, g.region, 1)) return err;
     }
     if (int err = mt_trim_data_outer(&q.m, nullptr, 3)) return err;
-    if (count(&q.m) > 0)
+    if (slider_count(&q.m) > 0)
       if (int err = mt_mark_data_in_region_map(&q.m, nullptr, regions, kCavity)) return err;
     if (int err = mt_invalidate_where_valid(&r.m, &c.m)) return err;
     if (int err = mt_clip_below(&levelled.m, nullptr, level)) return err;
     if (int err = mt_invalidate_where_invalid(&r.m, &levelled.m)) return err;
   }
 
-  if (int err = cn_reconnect(&r.m, nullptr, count(&r.m) / 10)) return err;
+  if (int err = cn_reconnect(&r.m, nullptr, slider_count(&r.m) / 10)) return err;
   if (int err = u_fit_remove(&r.m, 4, nullptr)) return err;
   if (omega != kNoData)
     if (int err = mt_clip_below(&r.m, nullptr, omega)) return err;
@@ -135,14 +122,14 @@ int rw_aab2_regions(datamat* data, shortmat* regions, int32_t cut, int32_t hogou
   if (int err = mt_percentile_heights(&r.m, nullptr, 40, &p60, 5, &p5, 1)) return err;
   {
     SliderWorkMap s;
-    if (int err = part_of(&r.m, step, &s.m)) return err;
+    if (int err = slider_part_of(&r.m, step, &s.m)) return err;
     if (int err = mt_clip_above(&s.m, nullptr, p60 - (p60 - p5) / 2)) return err;
     if (int err = mt_invalidate_where_valid(&r.m, &s.m)) return err;
     if (int err = mt_trim_data_outer(&s.m, nullptr, 3)) return err;
-    if (count(&s.m) > 0)
+    if (slider_count(&s.m) > 0)
       if (int err = mt_mark_data_in_region_map(&s.m, nullptr, regions, kCenterTaper)) return err;
   }
-  if (int err = cn_reconnect(&r.m, nullptr, count(&r.m) / 20)) return err;
+  if (int err = cn_reconnect(&r.m, nullptr, slider_count(&r.m) / 20)) return err;
 
   // The lopoff band: the rows up to the cut line along the skew, halved.
   const windowInfo rw = r.m.window;
@@ -152,14 +139,14 @@ int rw_aab2_regions(datamat* data, shortmat* regions, int32_t cut, int32_t hogou
     const int bh = std::min<int>(std::max(l.front(), l.back()), rw.height);
     if (bh > 0) {
       SliderWorkMap b;
-      if (int err = part_of(&r.m, win(rw.x, rw.y, rw.width, bh), &b.m)) return err;
+      if (int err = slider_part_of(&r.m, slider_window(rw.x, rw.y, rw.width, bh), &b.m)) return err;
       mt_invalidate_by_edge(&b.m, l.data(), 0, 0);
       const windowInfo bw = b.m.window;
-      const windowInfo left = win(bw.x, bw.y, bw.width / 2, bw.height);
-      const windowInfo right = win(bw.x + bw.width / 2, bw.y, bw.width - bw.width / 2, bw.height);
-      if (count(&b.m, &left) > 0)
+      const windowInfo left = slider_window(bw.x, bw.y, bw.width / 2, bw.height);
+      const windowInfo right = slider_window(bw.x + bw.width / 2, bw.y, bw.width - bw.width / 2, bw.height);
+      if (slider_count(&b.m, &left) > 0)
         if (int err = mt_mark_data_in_region_map(&b.m, &left, regions, kLeftLopoff)) return err;
-      if (count(&b.m, &right) > 0)
+      if (slider_count(&b.m, &right) > 0)
         if (int err = mt_mark_data_in_region_map(&b.m, &right, regions, kRightLopoff)) return err;
     }
     mt_invalidate_past_edge(&r.m, l.data(), 1);
@@ -167,10 +154,10 @@ int rw_aab2_regions(datamat* data, shortmat* regions, int32_t cut, int32_t hogou
 
   // The pads beside the hogout band.
   const int m = rw.width;
-  const windowInfo left = win(rw.x, rw.y, m / 2 - o / 2, rw.height);
-  const windowInfo right = win(rw.x + m / 2 + o / 2, rw.y, m - (m / 2 + o / 2), rw.height);
+  const windowInfo left = slider_window(rw.x, rw.y, m / 2 - o / 2, rw.height);
+  const windowInfo right = slider_window(rw.x + m / 2 + o / 2, rw.y, m - (m / 2 + o / 2), rw.height);
   for (const auto& [pad, code] : {std::pair<windowInfo, int16_t>{left, kLeftAbs}, {right, kRightAbs}})
-    if (pad.width > 0 && count(&r.m, &pad) > 0)
+    if (pad.width > 0 && slider_count(&r.m, &pad) > 0)
       if (int err = mt_mark_data_in_region_map(&r.m, &pad, regions, code)) return err;
   return NO_ERROR;
 }

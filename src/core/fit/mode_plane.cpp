@@ -145,6 +145,10 @@ int mt_mode_band(const datamat* src, datamat* dst, int kind, int direction, int 
   return band_of(h, factor, low, high);
 }
 
+int mt_mode_height_band(const datamat* src, datamat* dst, double factor, int32_t* low, int32_t* high) {
+  return mt_mode_band(src, dst, 0, 0, 1, factor, low, high);
+}
+
 namespace {
 // The mode band of the plane's slope maps, on bins of at least one unit.
 int slope_band(const datamat* src, datamat* dst, int direction, int32_t* low, int32_t* high) {

@@ -21,6 +21,9 @@
 // has no valid value or a single level. Both outputs are 0 first.
 [[nodiscard]] int mt_mode_band(const datamat* src, datamat* dst, int kind, int direction, int m, double factor,
                  int32_t* low, int32_t* high);
+// The band of the main peak of the map's own heights (dst receives a copy of src), widened to
+// factor standard deviations: the height band of a map's dominant level.
+[[nodiscard]] int mt_mode_height_band(const datamat* src, datamat* dst, double factor, int32_t* low, int32_t* high);
 // The same, preferring of two strong modes the one on the higher (side 1) or lower (side 0) side
 // when the second is above suppression times the first; extent in place of the factor. The
 // outputs are written only on success.

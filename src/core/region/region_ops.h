@@ -25,6 +25,10 @@
 [[nodiscard]] int mt_mark_data_in_region_map(const datamat* d, const windowInfo* w, shortmat* map, int16_t id);
 // Where map a holds the id: mode 1 writes value into map b, mode 4 ORs it in.
 [[nodiscard]] int mt_relabel_region(const shortmat* a, int16_t id, shortmat* b, int16_t value, int mode);
+// The slider analyses' name for it: the code put where the id map holds the id.
+[[nodiscard]] inline int mt_put_region_code(const shortmat* ids, int16_t id, shortmat* regions, int16_t code, int mode) {
+  return mt_relabel_region(ids, id, regions, code, mode);
+}
 // Map points holding the id inside the region's box and the window.
 [[nodiscard]] int mt_count_region_in_window(const windowInfo* w, const regionInfo* r, int16_t id, const shortmat* map,
                               int32_t* count);

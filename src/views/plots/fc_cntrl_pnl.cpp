@@ -314,20 +314,7 @@ FcCntrlPnl* FcCntrlPnl::userReset() {
 }
 
 FcCntrlPnl* FcCntrlPnl::userPushed(Button* b) {
-  if (!b) return this;
-  const rt::Sel act = b->action();
-  if (!act || act == rt::Sel(rt::sel<"ignore">)) return this;
-  if (b->latchButton()) {
-    b->switchLatchState();
-    perform(act);
-  } else if (b->toggleButton()) {
-    b->toggle();
-    perform(act);
-  } else {
-    b->pushIn();
-    perform(act);
-    b->popOut();
-  }
+  pushed(b);
   return this;
 }
 
@@ -378,18 +365,6 @@ int32_t FcCntrlPnl::cycle(int32_t value, int32_t count, int32_t back, int32_t ab
   return value;
 }
 
-bool FcCntrlPnl::repeatStep() {
-  if (PCntrlPnl::cycleButtons() != 1) return false;
-  if (!cycleTimer_) cycleTimer_ = Timer::create(Timer::staticClass());
-  cycleTimer_->waitUntil(0.5f);
-  // One pending event is taken per step, so the queue does not fill while the button is held;
-  // the buttons' state is that of the last event read (a release ends the repeat).
-  if (EventQ::eventReady()) EventQ::readEvent();
-  if (!(gp_currentEvent.left_down || gp_currentEvent.right_down)) return false;
-  cycleTimer_->start();
-  return true;
-}
-
 namespace {
 void show_name(Button* b, const char* name) {
   if (b) b->strs(name);
@@ -404,7 +379,7 @@ FcCntrlPnl* FcCntrlPnl::changeColorSet(int32_t back) {
   do {
     working_->colorSetIndex(cycle(working_->colorSetIndex(), n, back, 0));
     show_name(buttons_[kColorSet], ColorMap::colorSetName(working_->colorSetIndex()));
-  } while (repeatStep());
+  } while (repeatStep(&cycleTimer_));
   changed(rt::sel<"colorSetIndex:">);
   return this;
 }
@@ -415,7 +390,7 @@ FcCntrlPnl* FcCntrlPnl::changeLimitMode(int32_t back) {
   do {
     working_->limitMode(cycle(working_->limitMode(), 4, back, 0));
     show_name(buttons_[kLimitMode], limitModeName(working_->limitMode()));
-  } while (repeatStep());
+  } while (repeatStep(&cycleTimer_));
   changed(rt::sel<"limitMode:">);
   return this;
 }
@@ -434,7 +409,7 @@ FcCntrlPnl* FcCntrlPnl::changeSliceMode(int32_t back) {
   do {
     working_->sliceMode(cycle(working_->sliceMode(), 13, back, ability | 1));
     show_name(buttons_[kSliceMode], sliceModeName(working_->sliceMode()));
-  } while (repeatStep());
+  } while (repeatStep(&cycleTimer_));
   updateUserDefSliceCntrls();
   changed(rt::sel<"sliceMode:">);
   return this;
@@ -449,7 +424,7 @@ FcCntrlPnl* FcCntrlPnl::changeHiliteMode(int32_t back) {
   do {
     mode = cycle(mode, 4, back, 0);
     show_name(buttons_[kHiliteMode], hiliteModeName(mode));
-  } while (repeatStep());
+  } while (repeatStep(&cycleTimer_));
   map->setHighlightMode(mode);
   if (mode != 0) updateMinMax();
   initHiliteViews();
@@ -572,34 +547,6 @@ float FcCntrlPnl::hilitePercent(double z, double zMin, double zMax) {
 }
 
 // ---- writing into the fields
-
-void FcCntrlPnl::writeField(LabelValueLabel* f, const char* text) {
-  if (!f || !f->value()) return;
-  const int32_t was = fieldNotices_;
-  fieldNotices_ = 0;
-  auto* s = static_cast<StringLayer*>(f->value());
-  if (std::strcmp(s->str(), text) != 0) {
-    s->assignSTR(text);
-    if (s->visible()) s->display();
-  }
-  fieldNotices_ = was;
-}
-
-void FcCntrlPnl::showNumber(LabelValueLabel* f, double v, int32_t decimals) {
-  if (u_number_format(&v, 1, 9, 0, decimals, numberFormat_) != 0 || !*numberFormat_) {
-    writeField(f, "");
-    return;
-  }
-  char text[64];
-  std::snprintf(text, sizeof text, numberFormat_, v);
-  // The edit shows what it is given in its own format: the panel's, so that the field shows the
-  // number as the panel formats it. The padding blanks are no part of the number.
-  if (f && f->value() && f->value()->isKindOf(NumEdit::staticClass()))
-    static_cast<NumEdit*>(f->value())->formatSTR(numberFormat_);
-  const char* t = text;
-  while (*t == ' ') ++t;
-  writeField(f, t);
-}
 
 FcCntrlPnl* FcCntrlPnl::zFmtAndDisp(double v, LabelValueLabel* field) {
   showNumber(field, v, zDecPlaces_);

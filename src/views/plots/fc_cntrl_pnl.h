@@ -63,7 +63,6 @@ class FcCntrlPnl : public PCntrlPnl {
   LabelValueLabel* widthField() const { return widthField_; }
   LabelValueLabel* radiusField() const { return radiusField_; }
   Button* button(int i) const { return i >= 0 && i < kButtons ? buttons_[size_t(i)] : nullptr; }
-  int32_t fieldNotices() const { return fieldNotices_; }
   double zMin() const { return zMin_; }
   double zMax() const { return zMax_; }
 
@@ -126,16 +125,10 @@ class FcCntrlPnl : public PCntrlPnl {
   bool circleCell() const;
   // Steps one value through [0, count) in the given direction, as the cycle buttons do.
   int32_t cycle(int32_t value, int32_t count, int32_t back, int32_t ability) const;
-  // Holds a cycle button's auto-repeat: true while a mouse button stays down.
-  bool repeatStep();
   FcCntrlPnl* attachToPlot();
   FcCntrlPnl* copyFromConfig();
   FcCntrlPnl* showButtonStates();
   FcCntrlPnl* getZInput(int which);
-  // Writes a text into a field with its notices ignored; the acceptance found is restored.
-  void writeField(LabelValueLabel* f, const char* text);
-  // A value formatted for a 9-character field with the given decimals.
-  void showNumber(LabelValueLabel* f, double v, int32_t decimals);
   void watchFields(bool on);
   FcCntrlPnl* hiliteFromValue();
 
@@ -154,8 +147,6 @@ class FcCntrlPnl : public PCntrlPnl {
   double zMax_ = 0, zMin_ = 0;
   int32_t hiliteMode_ = 0;
   int32_t attached_ = 0;
-  int32_t fieldNotices_ = 1;
   int32_t xyUnit_ = 0, zUnit_ = 0, xyDecPlaces_ = 0, zDecPlaces_ = 0;
   char xyUnitSTR_[10] = {}, zUnitSTR_[10] = {};
-  char numberFormat_[20] = {};
 };

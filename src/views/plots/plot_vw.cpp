@@ -1,17 +1,24 @@
 #include "views/plots/plot_vw.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/system/timer.h"
+#include "core/text/number_format.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
 #include "model/startup/startup_options.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/controls/label_value.h"
 #include "toolkit/controls/menu.h"
+#include "toolkit/controls/num_edit.h"
 #include "toolkit/dialogs/msg_box.h"
 #include "toolkit/display/cursor.h"
 #include "toolkit/echoes/echo_box.h"
 #include "toolkit/events/event_queue.h"
+#include "toolkit/events/timer.h"
+#include "toolkit/platform/gp_event.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/layers/graphic_layer.h"
 #include "views/plots/plot_vw_cfg.h"
@@ -396,6 +403,63 @@ PCntrlPnl* PCntrlPnl::attach() {
 PCntrlPnl* PCntrlPnl::deleteFromApp() {
   changed(rt::sel<"delete">);
   return this;
+}
+
+void PCntrlPnl::pushed(Button* b) {
+  if (!b) return;
+  const rt::Sel act = b->action();
+  if (!act || act == rt::Sel(rt::sel<"ignore">)) return;
+  if (b->latchButton()) {
+    b->switchLatchState();
+    perform(act);
+  } else if (b->toggleButton()) {
+    b->toggle();
+    perform(act);
+  } else {
+    b->pushIn();
+    perform(act);
+    b->popOut();
+  }
+}
+
+bool PCntrlPnl::repeatStep(Timer** timer) {
+  if (cycleButtons() != 1) return false;
+  if (!*timer) *timer = Timer::create(Timer::staticClass());
+  (*timer)->waitUntil(0.5f);
+  // One pending event is taken per step, so the queue does not fill while the button is held;
+  // the buttons' state is that of the last event read (a release ends the repeat).
+  if (EventQ::eventReady()) EventQ::readEvent();
+  if (!(gp_currentEvent.left_down || gp_currentEvent.right_down)) return false;
+  (*timer)->start();
+  return true;
+}
+
+void PCntrlPnl::writeField(LabelValueLabel* f, const char* text) {
+  if (!f || !f->value()) return;
+  const int32_t was = fieldNotices_;
+  fieldNotices_ = 0;
+  auto* s = static_cast<StringLayer*>(f->value());
+  if (std::strcmp(s->str(), text) != 0) {
+    s->assignSTR(text);
+    if (s->visible()) s->display();
+  }
+  fieldNotices_ = was;
+}
+
+void PCntrlPnl::showNumber(LabelValueLabel* f, double v, int32_t decimals) {
+  char format[20] = {};
+  if (u_number_format(&v, 1, 9, 0, decimals, format) != 0 || !*format) {
+    writeField(f, "");
+    return;
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, format, v);
+  // The edit shows what it is given in its own format: the panel's, so that the field shows the
+  // number as the panel formats it. The padding blanks are no part of the number.
+  if (f && f->value() && f->value()->isKindOf(NumEdit::staticClass())) static_cast<NumEdit*>(f->value())->formatSTR(format);
+  const char* t = text;
+  while (*t == ' ') ++t;
+  writeField(f, t);
 }
 
 // ---- LaterPlotVw

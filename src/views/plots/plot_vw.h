@@ -10,9 +10,12 @@
 #include "plots/tidegraph/tg_types.h"
 #include "views/std_vw.h"
 
+class Button;
 class Config;
+class LabelValueLabel;
 class PlotVwCfg;
 class PCntrlPnl;
+class Timer;
 
 class PlotVw : public StdVw {
   TS_OBJECT(PlotVw)
@@ -115,10 +118,24 @@ class PCntrlPnl : public StdVw {
   PCntrlPnl* attach();
   PCntrlPnl* deleteFromApp();
   PCntrlPnl* ignore() { return this; }
+  // 0 while the panel writes into its own fields, whose notices are then not acted on.
+  int32_t fieldNotices() const { return fieldNotices_; }
 
  protected:
+  // A click on one of the panel's buttons: a latch or toggle flips before its action, a push
+  // button shows pressed while it acts; "ignore" and an empty action do nothing.
+  void pushed(Button* b);
+  // With auto-repeat on, waits out the half second of a held cycle button and takes at most one
+  // pending event: true while a mouse button stays down (the timer is started again).
+  bool repeatStep(Timer** timer);
+  // Writes a text into a field with its notices ignored.
+  void writeField(LabelValueLabel* f, const char* text);
+  // A value formatted for a 9-character field with the given decimals (the padding left out).
+  void showNumber(LabelValueLabel* f, double v, int32_t decimals);
+
   PlotVwCfg* plotConfig_ = nullptr;
   PlotVw* plotView_ = nullptr;
+  int32_t fieldNotices_ = 1;
 };
 
 // The window of a plot that comes with a later release: making one shows a message for a second

@@ -23,6 +23,12 @@ const rt::Class* PlotVwCfg::normalViewClass() {
 const rt::Class* PlotVwCfg::iconViewClass() { return rt::class_named("PlotIconVw"); }
 
 PlotVwCfg* PlotVwCfg::controlPanelConfig(Config* c) {
+  // The configuration owns its panel's: one that is replaced goes.
+  if (Config* old = controlPanelConfig_; old && old != c) {
+    controlPanelConfig_ = nullptr;
+    if (old->backConfig()) old->removeFromBackConfig();
+    old->free();
+  }
   controlPanelConfig_ = c;
   return this;
 }

@@ -31,6 +31,7 @@
 #include "toolkit/layers/graphic_layer.h"
 #include "toolkit/platform/gp_capture.h"
 #include "toolkit/platform/gp_event.h"
+#include "views/plots/profile_cntrl_pnl.h"
 #include "views/plots/profile_plot_vw_cfg.h"
 
 TS_CLASS(D2PlotVw, PlotVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(), TS_OP("redraw:", redraw),
@@ -315,6 +316,14 @@ D2PlotVw* D2PlotVw::findDataMinMax() {
 
 // ---- axes
 
+bool D2PlotVw::userRange(int32_t axis, double* lo, double* hi) {
+  // The open panel applies its own records (and the automatic frequency range it may compute).
+  if (controlPanel_ && controlPanel_->isKindOf(D2CntrlPnl::staticClass()))
+    return static_cast<D2CntrlPnl*>(controlPanel_)->setMinMax(axis, lo, hi) == 1;
+  D2PlotVwCfg* p = params();
+  return p && p->setMinMax(axis, lo, hi) == 1;
+}
+
 D2PlotVw::AxisTransform D2PlotVw::makeTransform(int32_t scale, int8_t* dataType, double a, double b) {
   AxisTransform t;
   if (scale == 1)
@@ -402,7 +411,6 @@ std::string axis_label(int scale, int dataType, const char* label, int32_t units
 
 bool D2PlotVw::initPlot(int32_t full) {
   D2PlotDC* c = plotCell();
-  D2PlotVwCfg* p = params();
   if (!c) return false;
   baselineHeight_ = c->baselineHeight();
   barBaseHeight_ = c->barBaseHeight();
@@ -436,7 +444,7 @@ bool D2PlotVw::initPlot(int32_t full) {
   } else {
     if (full == 1) {
       double lo = c->xAxisMin(), hi = c->xAxisMax();
-      const bool applied = p && p->setMinMax(1, &lo, &hi) == 1;
+      const bool applied = userRange(1, &lo, &hi);
       ok = fullAxis(1, lo, hi, applied);
       xLabelText_ = axis_label(scaleType_[0], dataType_[0], c->xLabel(), xUnits_, xUnitAbbrev_);
     } else {
@@ -447,7 +455,7 @@ bool D2PlotVw::initPlot(int32_t full) {
   if (full == 1) {
     double lo = c->yAxisMin(), hi = c->yAxisMax();
     if (c->isKindOf(PwrSpDenPlot1DC::staticClass()) && startupSettings.diagnosticsEnabled) lo = yDataMin_, hi = yDataMax_;
-    const bool applied = p && p->setMinMax(2, &lo, &hi) == 1;
+    const bool applied = userRange(2, &lo, &hi);
     if (!applied && superPV_ == 1 && c->respondsTo(rt::sel<"yAxisMinSuper">)) {
       const double smin = ask_double(c, rt::sel<"yAxisMinSuper">), smax = ask_double(c, rt::sel<"yAxisMaxSuper">);
       if (smin != HUGE_VAL) lo = smin;

@@ -165,6 +165,8 @@ class D2PlotVw : public PlotVw {
 
  private:
   void watchUnits(bool on);
+  // The user's range of an axis applied to [*lo, *hi]: true when one was.
+  bool userRange(int32_t axis, double* lo, double* hi);
   // Sets up the transform of one axis from its scale type, data type (may change) and the scaled
   // data range.
   static AxisTransform makeTransform(int32_t scale, int8_t* dataType, double a, double b);

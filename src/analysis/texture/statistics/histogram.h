@@ -33,6 +33,11 @@ void hi_bin_values_threaded(const datamat* m, int32_t* counts, int32_t min, int3
 // height: first + x * spacing. ERR_ALL_BAD_DATA, ERR_NO_MEM; the curve is empty after an error.
 [[nodiscard]] int hi_histo_curve(const datamat* m, int32_t* min, int32_t* max, double* spacing, double* first,
                    int32_t* bins, flt_pnt2_ary* curve);
+// The same with at most B > 0 bins: the histogram of a map's data as the analyses read it.
+[[nodiscard]] inline int hi_data_histogram(const datamat* m, int32_t* min, int32_t* max, double* spacing, double* first,
+                                           int32_t* bins, flt_pnt2_ary* curve) {
+  return hi_histo_curve(m, min, max, spacing, first, bins, curve);
+}
 // Centred-bin histograms of arrays (first bin centred on min, last on max); HUGE_VAL (doubles) and
 // INT_MAX (ints) are missing. ERR_ALL_BAD_DATA without a value, ERR_BAD_PARAM for an empty range
 // (the counts are then untouched). Values outside [min, max] are not counted.

@@ -1,0 +1,186 @@
+// The slider region maps on the synthetic sliders of tools/slider_region_maps.py: each case's whole
+// code map against the one its geometry gives, then the errors and what they leave.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "analysis/kernels/rail_edges.h"
+#include "analysis/slider/slider_regions.h"
+#include "core/errors.h"
+#include "core/record_alloc.h"
+#include "slider_reference.h"
+#include "test_maps.h"
+
+namespace {
+
+const SliderReference& fixture() {
+  static const SliderReference r = read_slider_fixture("slider_regions.txt");
+  return r;
+}
+
+const SliderRef* ref_of(const std::string& map, const std::string& key) {
+  for (const auto& r : fixture().refs)
+    if (r.map == map && r.key == key) return &r;
+  return nullptr;
+}
+
+// A case's slider in a map whose window starts at (3, 2), with a region map of that window.
+struct Slider {
+  Map data;
+  shortmat regions{};
+  explicit Slider(const SliderMap& s) : data(windowInfo{3, 2, int16_t(s.w), int16_t(s.h)}) {
+    std::copy(s.v.begin(), s.v.end(), data.m.matrix);
+    dm_init_short(&regions);
+    regions.window = data.m.window;
+    EXPECT_EQ(dm_alloc_short(&regions), 0);
+  }
+  ~Slider() { dm_free_short(&regions); }
+  int run(const std::vector<double>& a, double* skew) {
+    return rw_rail_slider_regions(&data.m, &regions, &data.m.window, int(a[0]), int32_t(a[1]), int(a[2]), int(a[3]),
+                                  int(a[4]), int32_t(a[5]), int(a[6]), 0.2, 0, skew);
+  }
+};
+
+// The first few points where a region map differs from the expected one, and how many do.
+int differences(const shortmat& got, const SliderMap& want) {
+  int wrong = 0;
+  for (int i = 0; i < want.w * want.h; ++i)
+    if (got.matrix[i] != int16_t(want.v[size_t(i)]) && wrong++ < 5)
+      ADD_FAILURE() << "row " << i / want.w << " column " << i % want.w << ": " << got.matrix[i] << ", expected "
+                    << want.v[size_t(i)];
+  return wrong;
+}
+
+TEST(RailSliderRegions, CodeMapsOfTheFamily) {
+  // Two rails (no taper, a fixed cut, twist boxes), three rails clean and with a stray strip that
+  // gives eight bands, "TPC 1" and a skewed two-rail slider.
+  for (const char* name : {"two", "two_fixed", "two_boxes", "three", "three_stray", "tpc1", "two_skew"}) {
+    SCOPED_TRACE(name);
+    const SliderRef* args = ref_of(name, "args");
+    ASSERT_NE(args, nullptr);
+    const SliderMap& want = fixture().maps.at(std::string(name) + ".codes");
+    Slider s(fixture().maps.at(name));
+    double skew = 99;
+    ASSERT_EQ(s.run(args->values, &skew), 0);
+    EXPECT_EQ(differences(s.regions, want), 0);
+    const SliderRef* expected_skew = ref_of(name, "skew");
+    EXPECT_NEAR(skew, expected_skew ? expected_skew->values[0] : 0.0, 1e-9);
+  }
+}
+
+TEST(RailSliderRegions, TpcCutsTheEdgeLinesFromTheData) {
+  // Cut thickness 3: the edge column and its two neighbours, in every row; the rest is as it was.
+  const SliderMap& tpc = fixture().maps.at("tpc1");
+  const SliderRef* edges = ref_of("tpc1", "edges");
+  ASSERT_NE(edges, nullptr);
+  Slider s(tpc);
+  double skew = 0;
+  ASSERT_EQ(s.run(ref_of("tpc1", "args")->values, &skew), 0);
+  for (int r = 0; r < tpc.h; ++r)
+    for (int c = 0; c < tpc.w; ++c) {
+      bool cut = false;
+      for (double e : edges->values) cut = cut || std::abs(c - int(e)) <= 1;
+      EXPECT_EQ(s.data.at(r, c), cut ? kNoData : tpc.v[size_t(r * tpc.w + c)]) << r << "," << c;
+    }
+}
+
+TEST(RailSliderRegions, ErrorsAndWhatTheyLeave) {
+  const SliderMap& two = fixture().maps.at("two");
+  struct Case {
+    const char* what;
+    std::vector<double> args;
+    int err;
+  };
+  const Case cases[] = {
+      {"slider type 3 is not a rail slider", {3, 5, 0, 0, 0, 0, 0}, ERR_INVALID_PARAM},
+      {"TPC cut thickness 2", {2, 5, 0, 2, 0, 0, 0}, ERR_INVALID_PARAM},
+      {"taper cut thickness 4 with auto cut", {0, 5, 4, 0, 1, 0, 0}, ERR_INVALID_PARAM},
+      {"fixed cut at 0 rows", {0, 5, 3, 0, 2, 0, 0}, ERR_RW_INVALID_TAPER_LOC},
+      {"twist mode 4, after edges and taper", {0, 5, 3, 0, 2, 30, 4}, ERR_INVALID_PARAM},
+      {"three rails on a two-rail slider: four bands", {1, 5, 0, 0, 0, 0, 0}, ERR_RW_TOO_FEW_EDGES},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Slider s(two);
+    std::fill(s.regions.matrix, s.regions.matrix + two.w * two.h, int16_t(7));
+    double skew = 99;
+    EXPECT_EQ(s.run(c.args, &skew), c.err);
+    EXPECT_EQ(skew, 99);
+    EXPECT_TRUE(std::equal(two.v.begin(), two.v.end(), s.data.m.matrix)) << "the caller's data is unchanged";
+    // The checks come before the region map is cleared.
+    const bool checked_first = c.err == ERR_INVALID_PARAM && c.args[6] != 4;
+    EXPECT_EQ(s.regions.matrix[0], checked_first || c.err == ERR_RW_INVALID_TAPER_LOC ? 7 : 0);
+  }
+  // One rail left: two bands are too few.
+  SliderMap one = two;
+  for (int r = 0; r < one.h; ++r)
+    for (int col = 32; col < one.w; ++col) one.v[size_t(r * one.w + col)] = kNoData;
+  Slider s(one);
+  double skew = 0;
+  EXPECT_EQ(s.run({0, 5, 0, 0, 0, 0, 0}, &skew), ERR_RW_TOO_FEW_EDGES);
+}
+
+// A generic-rail case: type, cut, taper cut, align, taper mode, taper location, hogout, twist,
+// three rails, rail width; the data's window starts at (3, 2) and holds only data rows.
+int run_generic(Slider& s, const std::vector<double>& a, double* angle) {
+  return rw_generic_rail_regions(&s.data.m, &s.regions, &s.data.m.window, int32_t(a[1]), int(a[2]), int(a[0]),
+                                 int(a[3]), int(a[4]), int32_t(a[5]), int32_t(a[6]), int(a[7]), 0, a[8] != 0, angle,
+                                 int32_t(a[9]), 0);
+}
+
+TEST(GenericRailRegions, CodeMapsOfTheFamily) {
+  // Generic two and three rails (whole regions), Bisect three rails aligned on the left edge,
+  // Defined three rails of 14 columns, "Thirds" twist, and a Bisect slider with a measured cavity.
+  for (const char* name : {"generic2", "generic2_thirds", "generic3", "bisect3", "defined3", "bisect2_cavity"}) {
+    SCOPED_TRACE(name);
+    const SliderRef* args = ref_of(name, "args");
+    ASSERT_NE(args, nullptr);
+    Slider s(fixture().maps.at(name));
+    double angle = 99;
+    ASSERT_EQ(run_generic(s, args->values, &angle), 0);
+    EXPECT_EQ(differences(s.regions, fixture().maps.at(std::string(name) + ".codes")), 0);
+    EXPECT_NEAR(angle, 0, 1e-12);
+  }
+}
+
+TEST(GenericRailRegions, Errors) {
+  const SliderMap& two = fixture().maps.at("generic2");
+  struct Case {
+    const char* what;
+    std::vector<double> args;
+    int err;
+  };
+  const Case cases[] = {
+      {"slider type 8", {8, 5, 3, 0, 2, 40, 0, 0, 0, 0}, ERR_INVALID_PARAM},
+      {"taper cut thickness 2 with a fixed cut", {6, 5, 2, 0, 2, 40, 0, 0, 0, 0}, ERR_INVALID_PARAM},
+      {"Defined without a rail width", {15, 5, 3, 0, 2, 40, 0, 0, 1, 0}, ERR_RW_CANT_FIND_RAILS},
+      {"hogout above 90 % of 60 columns", {6, 5, 3, 0, 2, 40, 55, 0, 0, 0}, ERR_RW_INVALID_HOGOUT_WIDTH},
+      {"fixed cut beyond the data's 50 rows", {6, 5, 3, 0, 2, 51, 0, 0, 0, 0}, ERR_RW_INVALID_TAPER_LOC},
+      {"auto cut at a negative location", {6, 5, 3, 0, 1, -1, 0, 0, 0, 0}, ERR_RW_INVALID_TAPER_LOC},
+      {"step past the 46 rows left after the cut", {6, 5, 0, 0, 3, 46, 0, 0, 0, 0}, ERR_RW_INVALID_TAPER_LOC},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Slider s(two);
+    double angle = 0;
+    EXPECT_EQ(run_generic(s, c.args, &angle), c.err);
+  }
+}
+
+TEST(LeftEdgeAngle, FortyFiveDegreesAndNoEdge) {
+  // The left data edge moves one column a row: atan(1).
+  Map m(windowInfo{0, 0, 80, 40}, kNoData);
+  m.fill([](int r, int c) { return c >= 5 + r ? 100 : kNoData; });
+  double angle = 0;
+  ASSERT_EQ(rw_left_edge_angle(&m.m, 8, 6, 50, &angle), 0);
+  EXPECT_NEAR(angle, std::atan(1.0), 1e-12);
+  Map empty(windowInfo{0, 0, 8, 8}, kNoData);
+  angle = 1;
+  EXPECT_EQ(rw_left_edge_angle(&empty.m, 8, 6, 50, &angle), 0);
+  EXPECT_EQ(angle, 0);
+}
+
+}  // namespace
