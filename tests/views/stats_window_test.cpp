@@ -446,4 +446,78 @@ TEST_F(StatsWindow, MessagesAndThePrintedTemporaryFile) {
   EXPECT_EQ(entries, 0);
 }
 
+// Profile statistics: the values of multi-value results, rows "1 T", "2 S", "3 D", then numbers,
+// each in its colour; only the multi-value items of the window become columns.
+TEST_F(StatsWindow, ProfileStatisticsShowTheValuesOfEachProfile) {
+  result("PV:", {1}, pt_make(20, 10));
+  auto* slices = static_cast<Num1DC*>(Num1DC::masterModelNew(Num1DC::staticClass(), model));
+  slices->labelSTR("Slice PV:")->identSTR("D_SLC_PV");
+  slices->dataSource(model)->dataSelector(rt::sel<"valuesArray">);
+  slices->dataValidSelector(rt::Sel())->dataRequestSelector(rt::Sel());
+  model->values_ = {2, 4, 6, 9};
+  slices->process();
+  results.push_back(slices);
+  Config* item = Config::createInterfaceFor(NumVwCfg::staticClass(), slices, nullptr);
+  item->origin(uint32_t(pt_make(200, 10)));
+  source->addFrontConfig(item);
+  auto* profile = SlcStatsDC::masterModelNew(SlcStatsDC::staticClass(), model);
+  cfg = static_cast<StatsVwCfg*>(Config::createInterfaceFor(SlcStatsVwCfg::staticClass(), profile, nullptr));
+  source->addFrontConfig(cfg);
+  window = StatsVw::createViewOf(nullptr, cfg, nullptr);
+  ASSERT_NE(window, nullptr);
+  window->attachTo(root);
+  window->show();
+  ASSERT_EQ(window->columns().size(), 1u);
+  EXPECT_EQ(static_cast<NumVwCfg*>(cfg->frontConfigs()->at(0))->viewMode(), NumVwCfg::kMultiValue);
+  EXPECT_STREQ(cfg->titleSTR(), "Profile Stats");
+  EXPECT_EQ(label_texts(window->rowLabels()), (std::vector<std::string>{"1 T ", "2 S ", "3 D ", "4   ", "5   "}));
+  const std::vector<SolidColor*> colours = {stdGreen, stdCyan, stdBlue, stdRed, stdOrange};
+  for (size_t i = 0; i < colours.size(); ++i)
+    EXPECT_EQ(window->rowLabels()[i]->color()->colorIndex(), colours[i]->colorIndex()) << i;
+  EXPECT_EQ(window->maxIndex(), 4);
+  // Mean (2 + 4 + 6 + 9) / 4 and the range 7, as the comma table gives them.
+  const std::string text = written(1, 0, 3, 0);
+  EXPECT_EQ(text, "\"1 T\",2.00\n\"2 S\",4.00\n\"3 D\",6.00\n\"4\",9.00\n\"Range\",7.00\n\"Mean\",5.25\n"
+                  "\"StdDev\",2.99\n\"NValid\",4\n")
+      << "sample deviation sqrt(((-3.25)^2 + 1.25^2 + 0.75^2 + 3.75^2) / 3) = 2.99";
+  profile->free();
+}
+
+// Peak, valley and summit statistics: one column per child result of the client, in order, ten
+// rows shown.
+TEST(AdvTxtStatsVwCfg, ColumnsForEveryChildInOrder) {
+  auto* model = rt::make<StubModel>();
+  auto* group = ProcStatsDC::masterModelNew(ProcStatsDC::staticClass(), model);
+  std::vector<NumDC*> children;
+  for (auto [label, ident] : {std::pair{"Peaks:", "D_PEAKS"}, std::pair{"Valleys:", "D_VALLEYS"}}) {
+    NumDC* c = NumDC::masterModelOptions(Num1DC::staticClass(), model, 2 | 4);
+    c->labelSTR(label)->identSTR(ident);
+    group->addChild(c);
+    children.push_back(c);
+  }
+  auto* back = static_cast<StdVwCfg*>(Config::createInterfaceFor(StdVwCfg::staticClass(), nullptr, nullptr));
+  auto* c = static_cast<StatsVwCfg*>(Config::createInterfaceFor(AdvTxtStatsVwCfg::staticClass(), group, nullptr));
+  back->addFrontConfig(c);
+  ASSERT_NE(c->frontConfigs(), nullptr);
+  ASSERT_EQ(c->frontConfigs()->size(), 2u);
+  for (uint32_t i = 0; i < 2; ++i) {
+    auto* column = static_cast<NumVwCfg*>(c->frontConfigs()->at(int(i)));
+    EXPECT_EQ(column->client(), children[i]);
+    EXPECT_EQ(column->origin(), uint32_t(pt_make(0, int16_t(i))));
+    EXPECT_EQ(column->viewMode(), NumVwCfg::kMultiValue);
+    EXPECT_EQ(column->nResultsShown(), 10);
+  }
+  // Attached again elsewhere it keeps its columns and takes no more.
+  back->removeFrontConfig(c);
+  back->addFrontConfig(c);
+  EXPECT_EQ(c->frontConfigs()->size(), 2u);
+  back->removeFrontConfig(c);
+  c->freeFrontConfigs();
+  c->free();
+  back->free();
+  group->free();
+  // The group frees its children.
+  model->free();
+}
+
 }  // namespace
