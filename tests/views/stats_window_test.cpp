@@ -100,8 +100,11 @@ TEST(StatsVwCfg, ProfileRowColours) {
   auto* s = static_cast<StatsVwCfg*>(Config::createInterfaceFor(SlcStatsVwCfg::staticClass(), nullptr, nullptr));
   const std::vector<SolidColor*> expected = {stdGreen, stdCyan, stdBlue,      stdRed,      stdOrange, stdYellow,
                                              stdWhite, stdLightGrey, stdDarkGrey, nullptr, stdRed, stdRed};
-  for (int i = 0; i < int(expected.size()); ++i)
-    if (expected[size_t(i)]) EXPECT_EQ(s->numColorAt(i), expected[size_t(i)]) << i;
+  for (int i = 0; i < int(expected.size()); ++i) {
+    if (expected[size_t(i)]) {
+      EXPECT_EQ(s->numColorAt(i), expected[size_t(i)]) << i;
+    }
+  }
   ASSERT_NE(s->numColorAt(9), nullptr);
   EXPECT_EQ(s->numColorAt(9)->colorIndex(), 12);
   EXPECT_EQ(s->numColorAt(-1), stdRed);
@@ -480,6 +483,14 @@ TEST_F(StatsWindow, ProfileStatisticsShowTheValuesOfEachProfile) {
   EXPECT_EQ(text, "\"1 T\",2.00\n\"2 S\",4.00\n\"3 D\",6.00\n\"4\",9.00\n\"Range\",7.00\n\"Mean\",5.25\n"
                   "\"StdDev\",2.99\n\"NValid\",4\n")
       << "sample deviation sqrt(((-3.25)^2 + 1.25^2 + 0.75^2 + 3.75^2) / 3) = 2.99";
+  // The window and its configuration go before their client.
+  window->erase();
+  window->removeFromBackLayer();
+  window->free();
+  window = nullptr;
+  cfg->freeFrontConfigs();
+  cfg->free();
+  cfg = nullptr;
   profile->free();
 }
 

@@ -151,6 +151,7 @@ StatsVw* StatsVw::createViewOf(const rt::Class* cls, StdVwCfg* config, Layer* ma
     c->attachTo(v->applicationLayer());
   }
   v->formatLayers();
+  v->followsProcess_ = v->client() && v->client()->isKindOf(ProcStatsDC::staticClass());
   v->followColumns(true);
   return v;
 }
@@ -179,7 +180,6 @@ rt::Object* StatsVw::processCell() const {
   return app && app->respondsTo(rt::sel<"processDC">) ? app->perform(rt::sel<"processDC">).obj() : nullptr;
 }
 
-bool StatsVw::followsProcess() const { return client() && client()->isKindOf(ProcStatsDC::staticClass()); }
 
 void StatsVw::followColumns(bool on) {
   for (NumVw* c : columns_) {
@@ -190,7 +190,7 @@ void StatsVw::followColumns(bool on) {
     else
       cfg->removeDependent(this);
   }
-  if (!followsProcess()) return;
+  if (!followsProcess_) return;
   if (rt::Object* p = processCell()) {
     if (on)
       p->addDependent(this);

@@ -109,7 +109,6 @@ class StatsVw : public StdVw {
   // The columns hear of their configurations' changes, and so does the window.
   void followColumns(bool on);
   rt::Object* processCell() const;
-  bool followsProcess() const;
   StringLayer* labelLayer(const std::string& text);
 
   BorderLayer* labelColumn_ = nullptr;
@@ -124,5 +123,7 @@ class StatsVw : public StdVw {
   Timer* repeatTimer_ = nullptr;
   ChooseDialog* statChooser_ = nullptr;
   rt::Object* printPanel_ = nullptr;
+  // A process statistics window also follows the application's process cell.
+  bool followsProcess_ = false;
   int8_t statRows_[kStatCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
