@@ -21,6 +21,7 @@
 #include "runtime/ord_cltn.h"
 #include "support/run_shell.h"
 #include "toolkit/controls/fixture.h"
+#include "toolkit/dialogs/choose_dialog.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/fake_clock.h"
@@ -260,6 +261,34 @@ TEST_F(StatsWindow, ChosenStatisticsComeInTableOrder) {
   int8_t rows[kStatCount];
   cfg->getStatSelections(rows);
   EXPECT_EQ(row_of(rows, kStatMax), -1);
+}
+
+// The chooser lists the twelve in table order with the current ones chosen; a second request
+// while it is up opens no other; Done with the same choice keeps the rows.
+TEST_F(StatsWindow, TheChooserStartsFromTheCurrentChoice) {
+  result("A:", {1, 9, 4}, pt_make(20, 10));
+  ASSERT_NE(open(), nullptr);
+  window->chooseStats();
+  ChooseDialog* d = window->statChooser();
+  ASSERT_NE(d, nullptr);
+  EXPECT_STREQ(d->title(), "Select Statistics");
+  EXPECT_EQ(d->itemCount(), 12);
+  window->chooseStats();
+  EXPECT_EQ(window->statChooser(), d);
+  rt::Object* chosen = d->itemsSelected();
+  ASSERT_NE(chosen, nullptr);
+  auto* list = static_cast<rt::OrdCltn*>(chosen);
+  std::vector<std::string> names;
+  for (uint32_t i = 0; i < list->size(); ++i) names.push_back(static_cast<rt::CharString*>(list->at(int(i)))->str());
+  list->freeContents()->free();
+  EXPECT_EQ(names, (std::vector<std::string>{"Range", "Mean", "StdDev", "NValid"}));
+  window->chooseStatsDone();
+  EXPECT_EQ(window->statChooser(), nullptr);
+  EXPECT_EQ(label_texts(window->statLabels()), (std::vector<std::string>{"Range", "Mean", "StdDev", "NValid"}));
+  EXPECT_EQ(cfg->statSelections(), 0x834u);
+  window->chooseStats();
+  window->chooseStatsCancel();
+  EXPECT_EQ(window->statChooser(), nullptr);
 }
 
 TEST_F(StatsWindow, PagingKeysAndTheEnds) {
