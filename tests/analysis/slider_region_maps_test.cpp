@@ -40,7 +40,7 @@ struct Slider {
   ~Slider() { dm_free_short(&regions); }
   int run(const std::vector<double>& a, double* skew) {
     return rw_rail_slider_regions(&data.m, &regions, &data.m.window, int(a[0]), int32_t(a[1]), int(a[2]), int(a[3]),
-                                  int(a[4]), int32_t(a[5]), int(a[6]), 0.2, 0, skew);
+                                  int(a[4]), int32_t(a[5]), int(a[6]), 0.2, a.size() > 7 ? int(a[7]) : 0, skew);
   }
 };
 
@@ -55,9 +55,11 @@ int differences(const shortmat& got, const SliderMap& want) {
 }
 
 TEST(RailSliderRegions, CodeMapsOfTheFamily) {
-  // Two rails (no taper, a fixed cut, twist boxes), three rails clean and with a stray strip that
-  // gives eight bands, "TPC 1" and a skewed two-rail slider.
-  for (const char* name : {"two", "two_fixed", "two_boxes", "three", "three_stray", "tpc1", "two_skew"}) {
+  // Two rails (no taper, a fixed cut, twist boxes hidden and shown, thirds and circles), three rails
+  // clean and with a stray strip that gives eight bands, "TPC 1", "TPC 2" and a skewed two-rail
+  // slider.
+  for (const char* name : {"two", "two_fixed", "two_boxes", "two_boxes_shown", "two_thirds", "two_circles", "three",
+                           "three_stray", "tpc1", "tpc2", "two_skew"}) {
     SCOPED_TRACE(name);
     const SliderRef* args = ref_of(name, "args");
     ASSERT_NE(args, nullptr);
@@ -66,6 +68,10 @@ TEST(RailSliderRegions, CodeMapsOfTheFamily) {
     double skew = 99;
     ASSERT_EQ(s.run(args->values, &skew), 0);
     EXPECT_EQ(differences(s.regions, want), 0);
+    // With the outlines shown the returned data has lost their points and the cut line.
+    const auto data = fixture().maps.find(std::string(name) + ".data");
+    if (data != fixture().maps.end())
+      EXPECT_TRUE(std::equal(data->second.v.begin(), data->second.v.end(), s.data.m.matrix));
     const SliderRef* expected_skew = ref_of(name, "skew");
     EXPECT_NEAR(skew, expected_skew ? expected_skew->values[0] : 0.0, 1e-9);
   }
@@ -132,9 +138,11 @@ int run_generic(Slider& s, const std::vector<double>& a, double* angle) {
 }
 
 TEST(GenericRailRegions, CodeMapsOfTheFamily) {
-  // Generic two and three rails (whole regions), Bisect three rails aligned on the left edge,
-  // Defined three rails of 14 columns, "Thirds" twist, and a Bisect slider with a measured cavity.
-  for (const char* name : {"generic2", "generic2_thirds", "generic3", "bisect3", "defined3", "bisect2_cavity"}) {
+  // Generic two and three rails and Split three rails (whole regions), Bisect three rails aligned on
+  // the left edge, Defined three rails of 14 columns, "Thirds" twist, and a Bisect slider with a
+  // measured cavity.
+  for (const char* name :
+       {"generic2", "generic2_thirds", "generic3", "split3", "bisect3", "defined3", "bisect2_cavity"}) {
     SCOPED_TRACE(name);
     const SliderRef* args = ref_of(name, "args");
     ASSERT_NE(args, nullptr);
@@ -182,15 +190,19 @@ TEST(AabProximityRegions, CodeMapsOfTheFamily) {
   // "AAB 1 (Wide)" with its cavity, cross bar and found taper; "Proximity" with its centre pad,
   // whose side pads are only the points of their slope band: there an ABS code may be missing
   // (no more than a third of them), but no other code may differ.
-  for (const char* name : {"aab1_wide", "proximity"}) {
+  // "AAB 1" runs on the same slider as "AAB 1 (Wide)" without the filter and with the acceleration
+  // band: the same map but for pad points outside its band.
+  const std::pair<const char*, const char*> cases[] = {
+      {"aab1_wide", "aab1_wide"}, {"aab1", "aab1_wide"}, {"proximity", "proximity"}};
+  for (const auto& [name, map] : cases) {
     SCOPED_TRACE(name);
     const SliderRef* args = ref_of(name, "args");
     ASSERT_NE(args, nullptr);
-    Slider s(fixture().maps.at(name));
+    Slider s(fixture().maps.at(map));
     double angle = 99;
     ASSERT_EQ(run_aab(s, args->values, &angle), 0);
     EXPECT_NEAR(angle, 0, 1e-12);
-    const SliderMap& want = fixture().maps.at(std::string(name) + ".codes");
+    const SliderMap& want = fixture().maps.at(std::string(map) + ".codes");
     if (!ref_of(name, "band")) {
       EXPECT_EQ(differences(s.regions, want), 0);
       continue;
@@ -207,6 +219,32 @@ TEST(AabProximityRegions, CodeMapsOfTheFamily) {
     EXPECT_EQ(wrong, 0);
     EXPECT_LE(missing * 3, pads);
   }
+}
+
+TEST(Aab2Regions, CodeMapOfTheGenerator) {
+  Slider s(fixture().maps.at("aab2"));
+  const std::vector<double>& a = ref_of("aab2", "args")->values;
+  double angle = 99;
+  ASSERT_EQ(rw_aab2_regions(&s.data.m, &s.regions, int32_t(a[0]), int32_t(a[1]), kNoData, &angle), 0);
+  EXPECT_EQ(differences(s.regions, fixture().maps.at("aab2.codes")), 0);
+  EXPECT_NEAR(angle, 0, 1e-12);
+}
+
+TEST(AabProximityRegions, NoHogoutNoCavityNorCrossBar) {
+  Slider s(fixture().maps.at("aab1_wide"));
+  std::vector<double> args = ref_of("aab1_wide", "args")->values;
+  args[6] = 0;
+  double angle = 0;
+  ASSERT_EQ(run_aab(s, args, &angle), 0);
+  int cavity = 0, bar = 0, pads = 0;
+  for (int i = 0; i < 60 * 80; ++i) {
+    cavity += s.regions.matrix[i] == 2048;
+    bar += s.regions.matrix[i] == 260;
+    pads += s.regions.matrix[i] == 130 || s.regions.matrix[i] == 144;
+  }
+  EXPECT_EQ(cavity, 0);
+  EXPECT_EQ(bar, 0);
+  EXPECT_GT(pads, 0);
 }
 
 TEST(AabProximityRegions, Errors) {
@@ -242,6 +280,33 @@ TEST(LeftEdgeAngle, FortyFiveDegreesAndNoEdge) {
   angle = 1;
   EXPECT_EQ(rw_left_edge_angle(&empty.m, 8, 6, 50, &angle), 0);
   EXPECT_EQ(angle, 0);
+}
+
+TEST(RailSliderRegions, AutoCutFindsTheTaperOnEachRail) {
+  // The two-rail slider with a taper dropping 3000 counts a row after row 35, its last flat row:
+  // each rail's taper line lies within a row of that kink, the taper code follows it and the
+  // data lose the line with its neighbours (cut thickness 3).
+  SliderMap m = fixture().maps.at("two");
+  constexpr int kKink = 35;
+  for (int r = kKink + 1; r < m.h; ++r)
+    for (int c = 0; c < m.w; ++c)
+      if (m.v[size_t(r * m.w + c)] != kNoData) m.v[size_t(r * m.w + c)] -= 3000 * (r - kKink);
+  Slider s(m);
+  double skew = 1;
+  ASSERT_EQ(s.run({0, 5, 3, 0, 1, 0, 0}, &skew), 0);
+  EXPECT_EQ(skew, 0);
+  for (int c : {12, 48}) {  // inside the left and the right rail
+    SCOPED_TRACE(c);
+    int line = -1;
+    for (int r = 0; r < m.h && line < 0; ++r)
+      if (s.regions.matrix[r * m.w + c] & 0x8000 && r > 10) line = r;
+    EXPECT_GE(line, kKink - 1);
+    EXPECT_LE(line, kKink);
+    for (int r = line + 1; r < m.h; ++r) EXPECT_TRUE(s.regions.matrix[r * m.w + c] & 256) << r;
+    for (int r = 10; r < line; ++r) EXPECT_EQ(s.regions.matrix[r * m.w + c] & 0x180, 128) << r;
+    for (int r = line - 1; r <= line + 1; ++r) EXPECT_EQ(s.data.at(r, c), kNoData) << r;
+    EXPECT_NE(s.data.at(line - 2, c), kNoData);
+  }
 }
 
 }  // namespace
