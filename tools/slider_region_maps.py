@@ -337,6 +337,95 @@ put_ref("bisect2_cavity", "args", [9, 5, 3, 0, 2, 40, 24, 0, 0, 0])
 put_map("bisect2_cavity", z)
 put_map("bisect2_cavity.codes", generic_codes(z, 2, cavity=((5, 36), (21, 38)), measured=((2, 39), (18, 41))))
 
+# --- AAB and proximity sliders --------------------------------------------------------------------
+# 60 x 80: pads over columns 0..19 and 40..59 with a smooth ripple of +-2000 counts and +-200 of
+# noise, a cavity 30000 counts deep in columns 20..39 and rows 6..59 (the middle band of rows 60..69
+# at the pads' level: the cross bar), and a taper dropping 3000 counts a row from row 70 on.
+# "AAB 1 (Wide)", Auto Cut 3, pole-tip cut 5, hogout 20, the 3 x 3 filter and the slope band:
+#   lopoff rows 0..3 halved (66, 80); row 4, the flat cut line's own row, is the pads' first row;
+#   the cavity trimmed by 4 from outside: rows 10..55, columns 24..35 (2048);
+#   the taper line is the last row before the drop (69): the pads keep rows 4..68, the taper map
+#   rows 71..79 (70 is cut with it), halved (258, 272), without the hogout band in the last third
+#   of the rows (52..77);
+#   the cross bar: the pads' data in the hogout band of their last third, rows 60..68 (260);
+#   the ABS: every point of the pads' data (rows 4..68 less the cavity and the cross bar) with data
+#   on all four sides (the 3-point slope needs both neighbours along rows and columns), in the left
+#   or right half (130, 144).
+AH, AW = 80, 60
+rng = np.random.default_rng(20261219)
+rr, cc = np.mgrid[0:AH, 0:AW]
+pads = np.round(1000 * np.sin(rr / 6.0) + 1000 * np.cos(cc / 5.0)).astype(np.int64) + rng.integers(-200, 201, (AH, AW))
+z = pads.copy()
+z[6:60, 20:40] = -30000
+z[70:, :] = -3000 * (rr[70:, :] - 69) + pads[70:, :]
+codes = np.zeros((AH, AW), np.int64)
+codes[0:4, 0:30] = 66
+codes[0:4, 30:60] = 80
+codes[10:56, 24:36] = 2048
+codes[71:80, 0:30] = 258
+codes[71:80, 30:60] = 272
+codes[71:78, 20:40] = 0
+codes[60:69, 20:40] = 260
+left = np.zeros((AH, AW), bool)
+left[4:69, :] = True
+left[6:60, 20:40] = False
+left[60:69, 20:40] = False
+inner = left.copy()
+inner[1:-1, 1:-1] = left[1:-1, 1:-1] & left[:-2, 1:-1] & left[2:, 1:-1] & left[1:-1, :-2] & left[1:-1, 2:]
+inner[[0, -1], :] = False
+inner[:, [0, -1]] = False
+# The slope at a window's edge column has no neighbour beyond it in the window's copy.
+halves = np.zeros((AH, AW), bool)
+halves[:, 1:29] = True
+halves[:, 31:59] = True
+codes[inner & halves & (cc < 30)] = 130
+codes[inner & halves & (cc >= 30)] = 144
+# args: type, cut, taper cut, taper mode, taper location, proximity length, hogout, filter,
+# proximity filter, mode g, overlap, trim passes, minimum ABS area
+put_ref("aab1_wide", "args", [12, 5, 3, 1, 0, 0, 20, 1, 1, 0, 0, 0, 0])
+put_map("aab1_wide", z)
+put_map("aab1_wide.codes", signed16(codes))
+
+
+
+def inner_of(have):
+    """The points of `have` whose four neighbours are in it (none on the map's border)."""
+    inner = np.zeros_like(have)
+    inner[1:-1, 1:-1] = have[1:-1, 1:-1] & have[:-2, 1:-1] & have[2:, 1:-1] & have[1:-1, :-2] & have[1:-1, 2:]
+    return inner
+
+
+# "Proximity": pads over columns 0..19 and 40..59 and a centre pad over columns 20..39 in rows 0..19,
+# the cavity in columns 20..39 and rows 20..69, pad level across rows 70..79; the pads' ripple and
+# noise. Proximity length 20, no taper, pole-tip cut 5, hogout 20, the 3 x 3 filter and the slope band:
+#   the cavity trimmed by 4: rows 24..65, columns 24..35 (2048);
+#   the centre lopoff: the region in the middle third of the band rows 0..3, columns 20..39 (72);
+#   the ABS windows start below the proximity rows (row 20): the inner points of the pads' data
+#   (rows 4..79 less the cavity) in each window (130, 144), those whose slope lies in the band of
+#   the slope histogram's main peak (ref "band": the test lets a pad point miss its code);
+#   the centre ABS: the middle 3/5 of the columns (12..47) down to the ABS's first row (21): the pads'
+#   data there in one region, written whole (136).
+pads = np.round(1000 * np.sin(rr / 6.0) + 1000 * np.cos(cc / 5.0)).astype(np.int64) + rng.integers(-200, 201, (AH, AW))
+z = pads.copy()
+z[20:70, 20:40] = -30000
+have = np.ones((AH, AW), bool)
+have[0:4, :] = False
+have[20:70, 20:40] = False
+codes = np.zeros((AH, AW), np.int64)
+codes[0:4, 20:40] = 72
+codes[24:66, 24:36] = 2048
+for c0, c1, code in ((0, 30, 130), (30, 60, 144)):
+    window = np.zeros((AH, AW), bool)
+    window[20:, c0:c1] = True
+    codes[inner_of(have & window)] = code
+centre = np.zeros((AH, AW), bool)
+centre[0:21, 12:48] = True
+codes[have & centre] = 136
+put_ref("proximity", "args", [8, 5, 3, 0, 0, 20, 20, 1, 1, 0, 0, 0, 0])
+put_ref("proximity", "band", [1])
+put_map("proximity", z)
+put_map("proximity.codes", signed16(codes))
+
 path = os.path.join("tests", "data", "slider", "slider_regions.txt")
 with open(path, "w") as f:
     f.write("\n".join(out) + "\n")

@@ -6,10 +6,6 @@
 TS_CLASS(InstrumentMgr, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_FACTORY("masterModel:", newForModel),
          TS_OP("masterModel", masterModel), TS_OP("addParametersToMasterModel", addParametersToMasterModel),
          TS_OP("addAttributesToMasterModel", addAttributesToMasterModel), TS_OP("reset", reset));
-TS_CLASS(DynamicMgr, InstrumentMgr, "#SS", rt::Archivable::no, TS_FIELDS(),
-         ::rt::class_op<"masterModel:client:freqUnCvtr:angleUnCvtr:voltUnCvtr:", &DynamicMgr::newForModelClient>(),
-         TS_OP("addParamsShared", addParamsShared), TS_OP("addAttribsShared", addAttribsShared),
-         TS_OP("lightLevelMode", lightLevelMode));
 TS_CLASS(AbsWaveMeterMgr, InstrumentMgr, "#SS", rt::Archivable::no, TS_FIELDS());
 TS_CLASS(DmiCtrl, InstrumentMgr, "#SS", rt::Archivable::no, TS_FIELDS());
 TS_CLASS(SCMgr, InstrumentMgr, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("setPov:", setPov), TS_OP("pov", pov),
@@ -28,12 +24,5 @@ SCMgr* SCMgr::setReadoutMode(int32_t mode) {
 InstrumentMgr* InstrumentMgr::newForModel(const rt::Class* cls, rt::Object* model) {
   auto* m = static_cast<InstrumentMgr*>((cls ? cls : staticClass())->create());
   m->model_ = model;
-  return m;
-}
-
-DynamicMgr* DynamicMgr::newForModelClient(rt::Object* model, rt::Object* client, rt::Object*, rt::Object*,
-                                          rt::Object*) {
-  auto* m = static_cast<DynamicMgr*>(newForModel(staticClass(), model));
-  m->client_ = client;
   return m;
 }

@@ -82,24 +82,6 @@ struct izmZoomHardware {
 extern izmZoomHardware izm_zoom_hardware;
 void izm_default_zoom_hardware();
 
-// The dynamic (stroboscopic) manager; light-level mode 0 keeps the application's own pair of
-// light-level cells in use.
-class DynamicMgr : public InstrumentMgr {
-  TS_OBJECT(DynamicMgr)
- public:
-  DynamicMgr() = default;
-  // "masterModel:client:freqUnCvtr:angleUnCvtr:voltUnCvtr:".
-  static DynamicMgr* newForModelClient(rt::Object* model, rt::Object* client, rt::Object* freq, rt::Object* angle,
-                                       rt::Object* volt);
-  DynamicMgr* addParamsShared() { return this; }
-  DynamicMgr* addAttribsShared() { return this; }
-  int32_t lightLevelMode() const { return 0; }
-  rt::Object* client() const { return client_; }
-
- private:
-  rt::Object* client_ = nullptr;
-};
-
 class AbsWaveMeterMgr : public InstrumentMgr {
   TS_OBJECT(AbsWaveMeterMgr)
  public:

@@ -119,20 +119,24 @@ const Mode* mode_of(Library& l, uint32_t id) {
   return nullptr;
 }
 
-// The reference phase of a frame. Without a played ramp, frame k of the world's fixed steps.
-// While a board plays a ramp the frame's time decides: triggered by the ramp, grab frame k comes
-// at the trigger point's tick plus k frame periods; free running, k periods after the grab
+// When a frame is taken. While a board plays a ramp, grab frame k comes triggered by the ramp
+// at the trigger point's tick plus k frame periods, free running k periods after the grab
 // started; a live frame at the current time.
+double frame_time(const Library& l, const Mode& m, int64_t frame, bool live) {
+  const SimWorld& w = l.world;
+  const double period = l.data_skip / m.rate;
+  if (live) return l.clock.now();
+  if (l.trigger_mode == 2 && w.ramp.started && w.ramp.clock_hz > 0)
+    return w.ramp.t0 + w.ramp.trig_start / w.ramp.clock_hz + double(frame) * period;
+  return l.grab_t0 + double(frame) * period;
+}
+
+// The reference phase of a frame: without a played ramp frame k of the world's fixed steps, else
+// the phase at the frame's time.
 double frame_delta(const Library& l, const Mode& m, int64_t frame, bool live) {
   const SimWorld& w = l.world;
   if (!w.ramp.started) return w.reference_phase(frame);
-  const double period = l.data_skip / m.rate;
-  double t;
-  if (live) t = l.clock.now();
-  else if (l.trigger_mode == 2 && w.ramp.clock_hz > 0)
-    t = w.ramp.t0 + w.ramp.trig_start / w.ramp.clock_hz + double(frame) * period;
-  else t = l.grab_t0 + double(frame) * period;
-  return w.reference_phase_at(t);
+  return w.reference_phase_at(frame_time(l, m, frame, live));
 }
 
 // A subsampled frame: each delivered pixel is the rounded mean of its sx x sy camera pixels, as a
@@ -284,6 +288,23 @@ SIM_EXPORT int ReadDevice(void* request) {
   const int sx = int(l.x_scale), sy = int(l.y_scale);
   if (x < 0 || y < 0 || x + w > m->width / sx || y + h > m->height / sy)
     return fail(l, kErrInvalidParameter);
+  if (l.world.white_light) {
+    // A reader waits for a frame still to come: the clock moves on to it.
+    const double t = frame_time(l, *m, frame, live);
+    if (!live && t > l.clock.now()) l.clock.set(t);
+    SimWorld world = l.world;
+    world.bits = m->bits;
+    const double z = world.focus_at(t);
+    if (m->bits > 8) {
+      world.render_scan(z, frame, m->width, m->height, x, y, w, h, static_cast<uint16_t*>(dest), w);
+    } else {
+      std::vector<uint16_t> row(size_t(w) * h);
+      world.render_scan(z, frame, m->width, m->height, x, y, w, h, row.data(), w);
+      auto* out = static_cast<uint8_t*>(dest);
+      for (size_t i = 0; i < row.size(); ++i) out[i] = uint8_t(row[i]);
+    }
+    return 1;
+  }
   const double delta = frame_delta(l, *m, frame, live);
   if (sx > 1 || sy > 1) {
     render_subsampled(l, *m, delta, frame, x, y, w, h, sx, sy, dest);

@@ -39,6 +39,7 @@ struct Generator {
   bool online = false;
   int32_t board = -1, primary = -1, secondary = -1;
   bool no_listeners = false;
+  std::string stuck;  // an entry the error query answers for ever (a queue that never empties)
   std::string log;
   void reset() {
     shape = "SIN", frequency = 1000, amplitude = 0.1, offset = 0, symmetry = 100, user = 0, output = false;
@@ -111,6 +112,7 @@ void execute(Generator& g, std::string command) {
   else if (head == "FUNCTION:SHAPE?" || head == "FUNCTION?") g.pending = g.shape;
   else if (head == "FUNCTION:SHAPE:USER?") g.pending = std::to_string(g.user);
   else if (head == "FUNCTION:RAMP:SYMMETRY?") g.pending = std::to_string(int(g.symmetry));
+  else if (head == "SYSTEM:ERROR?" && !g.stuck.empty()) g.pending = g.stuck;
   else if (head == "SYSTEM:ERROR?") {
     g.pending = g.errors.empty() ? "+0,\"No error\"" : g.errors.front();
     if (!g.errors.empty()) g.errors.pop_front();
@@ -188,6 +190,10 @@ SIM_EXPORT void SimGpibSetNoListeners(int on) {
 SIM_EXPORT void SimGpibQueueError(const char* entry) {
   std::lock_guard<std::mutex> g(lib().lock);
   lib().gen.errors.push_back(entry);
+}
+SIM_EXPORT void SimGpibSetStuckError(const char* entry) {
+  std::lock_guard<std::mutex> g(lib().lock);
+  lib().gen.stuck = entry ? entry : "";
 }
 SIM_EXPORT void SimGpibSetShape(const char* shape, int user, double symmetry) {
   std::lock_guard<std::mutex> g(lib().lock);

@@ -23,21 +23,28 @@ double gaussian(uint64_t key) {
 
 }  // namespace
 
-double SimWorld::surface_phase(int x, int y, int width, int height) const {
+double SimWorld::surface_height(int x, int y, int width, int height) const {
   double px = (x - (width - 1) / 2.0) * pitch;
   double py = (y - (height - 1) / 2.0) * pitch;
   double h = piston + tilt_x * px + tilt_y * py;
   if (radius != 0) h += (px * px + py * py) / (2 * radius);
-  return 4 * kPi * h / wavelength;
+  return h;
 }
+
+double SimWorld::surface_phase(int x, int y, int width, int height) const {
+  return 4 * kPi * surface_height(x, y, width, height) / wavelength;
+}
+
+double SimWorld::coherence_length() const { return wl_mean * wl_mean / (kPi * wl_band); }
 
 void SimWorld::render(int64_t frame, int width, int height, int wx, int wy, int ww, int wh,
                       uint16_t* dest, int stride) const {
   render_at(reference_phase(frame), frame, width, height, wx, wy, ww, wh, dest, stride);
 }
 
-void SimWorld::render_at(double delta, int64_t frame, int width, int height, int wx, int wy, int ww, int wh,
-                         uint16_t* dest, int stride) const {
+template <class Fringe>
+void SimWorld::paint(Fringe fringe, int64_t frame, int width, int height, int wx, int wy, int ww, int wh,
+                     uint16_t* dest, int stride) const {
   const double full = double((1u << bits) - 1);
   const double scale = gain * light * exposure * reflectivity;
   for (int r = 0; r < wh; ++r) {
@@ -47,7 +54,7 @@ void SimWorld::render_at(double delta, int64_t frame, int width, int height, int
       int x = wx + c;
       double v = pedestal_at(x, y);
       if (x >= 0 && y >= 0 && x < width && y < height) {
-        v += scale * (a + b * visibility * std::cos(surface_phase(x, y, width, height) - delta));
+        v += scale * (a + b * visibility * fringe(x, y));
         if (noise > 0)
           v += noise * gaussian(seed ^ (uint64_t(frame) << 40) ^ (uint64_t(y) << 20) ^ uint64_t(x));
       }
@@ -59,6 +66,23 @@ void SimWorld::render_at(double delta, int64_t frame, int width, int height, int
     if (c >= 0 && r >= 0 && c < ww && r < wh)
       dest[int64_t(r) * stride + c] = uint16_t(p.stuck_high ? full : std::min(full, pedestal_at(p.x, p.y)));
   }
+}
+
+void SimWorld::render_at(double delta, int64_t frame, int width, int height, int wx, int wy, int ww, int wh,
+                         uint16_t* dest, int stride) const {
+  paint([&](int x, int y) { return std::cos(surface_phase(x, y, width, height) - delta); }, frame, width, height,
+        wx, wy, ww, wh, dest, stride);
+}
+
+void SimWorld::render_scan(double z, int64_t frame, int width, int height, int wx, int wy, int ww, int wh,
+                           uint16_t* dest, int stride) const {
+  const double l = coherence_length();
+  paint(
+      [&](int x, int y) {
+        const double d = z - surface_height(x, y, width, height);
+        return std::exp(-(d / l) * (d / l)) * std::cos(4 * kPi * d / wl_mean + wl_alpha);
+      },
+      frame, width, height, wx, wy, ww, wh, dest, stride);
 }
 
 double SimWorld::pedestal_at(int x, int y) const {

@@ -97,6 +97,24 @@ struct SimWorld {
   // The same at a given reference phase delta (a frame taken while a ramp plays).
   void render_at(double delta, int64_t frame, int width, int height, int wx, int wy, int ww, int wh,
                  uint16_t* dest, int stride) const;
+
+  // White-light scans. With white_light set a frame shows the surface under a broadband source
+  // at the focus z of the frame's time: the fringe term becomes
+  //   b V exp(-((z - h) / l)^2) cos(4 pi (z - h) / wl_mean + wl_alpha)
+  // with h the surface height at the pixel and the coherence length l = wl_mean^2 / (pi wl_band)
+  // (metres of height).
+  bool white_light = false;
+  double wl_mean = 600e-9, wl_band = 150e-9, wl_alpha = 0;
+  double coherence_length() const;
+  // The surface height (metres) at camera pixel (x, y) of a width x height frame.
+  double surface_height(int x, int y, int width, int height) const;
+  void render_scan(double z, int64_t frame, int width, int height, int wx, int wy, int ww, int wh,
+                   uint16_t* dest, int stride) const;
+
+ private:
+  template <class Fringe>
+  void paint(Fringe fringe, int64_t frame, int width, int height, int wx, int wy, int ww, int wh,
+             uint16_t* dest, int stride) const;
 };
 
 // Time of the simulated instrument: it advances only when told to, so waits cost nothing.

@@ -170,6 +170,67 @@ TEST(GenericRailRegions, Errors) {
   }
 }
 
+// An AAB or proximity case: type, cut, taper cut, taper mode, taper location, proximity length,
+// hogout, filter, proximity filter, mode g, overlap, trim passes, minimum ABS area.
+int run_aab(Slider& s, const std::vector<double>& a, double* angle) {
+  return rw_aab_prox_regions(&s.data.m, &s.regions, int32_t(a[1]), int(a[2]), int(a[3]), int32_t(a[4]),
+                             int32_t(a[5]), int(a[0]), int32_t(a[6]), angle, a[7] != 0, int(a[8]), int(a[9]),
+                             a[10] != 0, int(a[11]), a[12], kNoData);
+}
+
+TEST(AabProximityRegions, CodeMapsOfTheFamily) {
+  // "AAB 1 (Wide)" with its cavity, cross bar and found taper; "Proximity" with its centre pad,
+  // whose side pads are only the points of their slope band: there an ABS code may be missing
+  // (no more than a third of them), but no other code may differ.
+  for (const char* name : {"aab1_wide", "proximity"}) {
+    SCOPED_TRACE(name);
+    const SliderRef* args = ref_of(name, "args");
+    ASSERT_NE(args, nullptr);
+    Slider s(fixture().maps.at(name));
+    double angle = 99;
+    ASSERT_EQ(run_aab(s, args->values, &angle), 0);
+    EXPECT_NEAR(angle, 0, 1e-12);
+    const SliderMap& want = fixture().maps.at(std::string(name) + ".codes");
+    if (!ref_of(name, "band")) {
+      EXPECT_EQ(differences(s.regions, want), 0);
+      continue;
+    }
+    int pads = 0, missing = 0, wrong = 0;
+    for (int i = 0; i < want.w * want.h; ++i) {
+      const int16_t got = s.regions.matrix[i], w = int16_t(want.v[size_t(i)]);
+      const bool pad = w == 130 || w == 144;
+      pads += pad;
+      missing += pad && got == 0;
+      if (got != w && !(pad && got == 0) && wrong++ < 5)
+        ADD_FAILURE() << "row " << i / want.w << " column " << i % want.w << ": " << got << ", expected " << w;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_LE(missing * 3, pads);
+  }
+}
+
+TEST(AabProximityRegions, Errors) {
+  const SliderMap& aab = fixture().maps.at("aab1_wide");
+  struct Case {
+    const char* what;
+    std::vector<double> args;
+    int err;
+  };
+  const Case cases[] = {
+      {"taper location at the data's 80 rows", {3, 5, 3, 1, 80, 0, 20, 0, 0, 0, 0, 0, 0}, ERR_RW_INVALID_TAPER_LOC},
+      {"proximity length at the data's 80 rows", {8, 5, 3, 0, 0, 80, 20, 0, 1, 0, 0, 0, 0}, ERR_RW_INVALID_PROX_LEN},
+      {"fixed cut with the proximity length at the taper location", {8, 5, 3, 2, 30, 30, 20, 0, 1, 0, 0, 0, 0},
+       ERR_RW_INVALID_TAPER_LOC},
+      {"step without a taper location", {3, 5, 0, 3, 0, 0, 20, 0, 0, 0, 0, 0, 0}, ERR_RW_INVALID_TAPER_LOC},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Slider s(aab);
+    double angle = 0;
+    EXPECT_EQ(run_aab(s, c.args, &angle), c.err);
+  }
+}
+
 TEST(LeftEdgeAngle, FortyFiveDegreesAndNoEdge) {
   // The left data edge moves one column a row: atan(1).
   Map m(windowInfo{0, 0, 80, 40}, kNoData);

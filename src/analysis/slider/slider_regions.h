@@ -100,3 +100,18 @@ void rw_mark_rail_bands(shortmat* regions, int32_t* const E[4], const int32_t* M
 // "Left ABS" length across the skew is 512, the next third nothing, the third after it 1024, on
 // the points with data; with show the four lines become outlines. ERR_ALL_BAD_DATA without 130.
 [[nodiscard]] int rw_twist_thirds_generic(datamat* data, shortmat* regions, double angle, const int32_t* T, int show);
+
+// AAB and proximity sliders, types 3 "AAB 1", 8 "Proximity", 12 "AAB 1 (Wide)", 13 "Proximity 3":
+// the data's window is shrunk to its data; on the data less its robust plane, the cavity (the low
+// part joined to the middle, 2048, for a hogout wider than 0), the taper by mode (0 none, 1 auto,
+// 2 fixed, 3 step; `taper_loc` rows) in 258/264/272, the lopoff band (66/80, or the centre region
+// 72 with a proximity length), the cross bar of the AAB types (260) and the ABS pads: the flat
+// points of fixed column windows, whose slope (proximity filter 1, 3) or acceleration (0, 2) lies
+// in the main band of its histogram (130, 144, and 136 in the middle for the proximity types).
+// mode_g 2 also clips and trims the pads at the cavity level; omega is a lower height cut
+// (0x7FFFFFF8 none). ERR_RW_INVALID_PROX_LEN, ERR_RW_INVALID_TAPER_LOC and the searches' errors; a
+// pad window without a point in its band ends the map there with 0.
+[[nodiscard]] int rw_aab_prox_regions(datamat* data, shortmat* regions, int32_t cut, int taper_cut, int taper_mode,
+                                      int32_t taper_loc, int32_t prox_len, int type, int32_t hogout, double* angle,
+                                      bool filter, int prox_filter, int mode_g, bool overlap, int trim_passes,
+                                      double min_abs_area, int32_t omega);

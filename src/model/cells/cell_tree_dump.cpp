@@ -79,9 +79,11 @@ void dump(std::string& out, rt::Object* cell, rt::Object* holder, rt::Object* ow
 
 }  // namespace
 
-std::string cell_tree_dump(rt::Object* root) {
+std::string cell_tree_dump(rt::Object* root) { return cell_tree_dump_heard_by(root, nullptr); }
+
+std::string cell_tree_dump_heard_by(rt::Object* root, rt::Object* listener) {
   std::string out = "path\tclass\tlabel\tkey\tflags\tdefault\n";
-  dump(out, root, nullptr, nullptr, "", 'D');
+  dump(out, root, nullptr, listener, "", 'D');
   return out;
 }
 

@@ -17,4 +17,7 @@
 #include "runtime/object.h"
 
 std::string cell_tree_dump(rt::Object* root);
+// The same for cells held by an object outside the tree (a manager that hands its cells to an
+// application): "l" then says that this listener is a dependent of the cell.
+std::string cell_tree_dump_heard_by(rt::Object* root, rt::Object* listener);
 void cell_tree_dump(rt::Object* root, FILE* out);

@@ -12,6 +12,7 @@ TS_CLASS(FName1PC, FNamePC, "#SS@@@@@iiic**ii", rt::Archivable::yes, TS_FIELDS()
 TS_CLASS(SerNumPC, StrPC, "#SS@@@@@iiic**ii", rt::Archivable::yes, TS_FIELDS(), TS_OP("increment", increment));
 TS_CLASS(DirNamePC, StrPC, "#SS@@@@@iiic**ii", rt::Archivable::yes, TS_FIELDS(),
          TS_OP("formattedDirString", formattedDirString));
+TS_CLASS(WinNamePC, StrPC, "#SS@@@@@iiic**ii", rt::Archivable::yes, TS_FIELDS(), TS_OP("windowView", windowView));
 
 namespace {
 bool digit(char c) { return c >= '0' && c <= '9'; }

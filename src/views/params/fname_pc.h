@@ -52,6 +52,17 @@ class DirNamePC : public StrPC {
   rt::CharString* formattedDirString() const;
 };
 
+// The cell that names a window by its title (capacity 80). The windows of the application are
+// not reachable from a cell yet, so windowView finds none.
+class WinNamePC : public StrPC {
+  TS_OBJECT(WinNamePC)
+ public:
+  WinNamePC() = default;
+  explicit WinNamePC(rt::ArchiveInit a) : StrPC(a) {}
+  WinNamePC(const WinNamePC&) = default;
+  rt::Object* windowView() const { return nullptr; }
+};
+
 // A new name cell of that class with its ident, label, capacity, display width and, unless null,
 // its first text.
 StrPC* new_text_cell(const rt::Class* cls, const char* ident, const char* label, int32_t capacity, int32_t width,

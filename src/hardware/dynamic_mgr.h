@@ -1,0 +1,147 @@
+// The dynamic (stroboscopic) measurement manager of an application: a light source pulsed in step
+// with a waveform generator that drives the part, at a set phase delay, so the camera sees the
+// moving part frozen; sweeps of measurements over driver frequencies and phase delays; and movies
+// made of the data files of a sweep. It owns its parameter, attribute and button cells and hands
+// them to its application's tree in groups; the dynamic plots register with it as dependents and
+// read the sweep record it keeps.
+#pragma once
+#include <cstdint>
+
+#include "core/sys_info.h"
+#include "files/dyn_movie.h"
+#include "hardware/instrument_managers.h"
+#include "runtime/ord_cltn.h"
+
+class ActPC;
+class BoolPC;
+class NumPC;
+class SelPC;
+class StrPC;
+class ParamCell;
+namespace rt {
+class CharString;
+}
+
+class DynamicMgr : public InstrumentMgr {
+  TS_OBJECT(DynamicMgr)
+ public:
+  DynamicMgr() = default;
+  // "masterModel:client:freqUnCvtr:angleUnCvtr:voltUnCvtr:": a manager with all its cells and
+  // its sweep record.
+  static DynamicMgr* newForModelClient(rt::Object* model, rt::Object* client, rt::Object* freq, rt::Object* angle,
+                                       rt::Object* volt);
+  rt::Object* client() const { return client_; }
+  rt::Object* instrHardware() const { return hw_; }
+
+  // ---- cells (called by the factory)
+  DynamicMgr* createActuators();
+  DynamicMgr* createAttributes();
+  DynamicMgr* createParams();
+  DynamicMgr* createResults() { return this; }
+  // New collections holding one new group cell around the manager's cells; the caller owns them.
+  rt::OrdCltn* getActuatorsCellCltn();
+  rt::OrdCltn* getAttribsCellCltn();
+  rt::OrdCltn* getParamsCellCltn();
+  rt::OrdCltn* getResultsCellCltn() { return nullptr; }
+  rt::OrdCltn* getActuatorsCellCltnShared();
+  rt::OrdCltn* getAttribsCellCltnShared();
+  rt::OrdCltn* getParamsCellCltnShared();
+  rt::OrdCltn* getResultsCellCltnShared() { return nullptr; }
+  DynamicMgr* addActuators();
+  DynamicMgr* addAttribs();
+  DynamicMgr* addParams();
+  DynamicMgr* addResults() { return this; }
+  DynamicMgr* addActuatorsShared();
+  DynamicMgr* addAttribsShared();
+  DynamicMgr* addParamsShared();
+  DynamicMgr* addResultsShared() { return this; }
+  DynamicMgr* shareActuators();
+  DynamicMgr* shareAttribs();
+  DynamicMgr* shareParams();
+  DynamicMgr* shareResults() { return this; }
+  DynamicMgr* freeActuators();
+  DynamicMgr* freeAttribs();
+  DynamicMgr* freeParams();
+  DynamicMgr* freeResults();
+  rt::OrdCltn* actuatorCltn() const { return actuators_; }
+  rt::OrdCltn* attribCltn() const { return attribs_; }
+  rt::OrdCltn* paramCltn() const { return params_; }
+
+  // ---- settings recorded with the data
+  DynamicMgr* setAttrCells();
+  DynamicMgr* setAttrCellsFromLoad();
+  DynamicMgr* reset(int32_t flags);
+  DynamicMgr* clear() { return this; }
+  DynamicMgr* resetContextAttributes() { return this; }
+  void updateBecause(rt::Object* sender, rt::Sel aspect) override;
+  int32_t updatesEnabled() const { return updatesEnabled_; }
+
+  // ---- the dynamic plots
+  rt::Object* addDependent(rt::Object* dependent) override;
+  // The numeric result cell a dynamic plot configuration shows, or nil.
+  rt::Object* dependentToNumDC(rt::Object* dependent) const;
+  DynamicMgr* updateDependents(uint32_t index);
+  DynamicMgr* updateDependentsIndex(double value, uint32_t index);
+  DynamicMgr* updateDependentsDynamicEnabled(int32_t flag);
+  DynamicMgr* updateDependentsSweepInfo();
+  dynMovie* getDynamicMoviePtr() const { return movie_; }
+  rt::Value dynamicMovieValue() const { return rt::Value::record(movie_, 0); }
+
+  // ---- light source and waveform generator
+  DynamicMgr* setInstrHardware(rt::Object* hw);
+  int32_t getLLCFormat() const;
+  int32_t getLLCMode() const;
+  DynamicMgr* setLLCModeSelections();
+  DynamicMgr* setGeneratorOutputSelections();
+  DynamicMgr* setDriverAmplitudeMinimum();
+  DynamicMgr* setDynamicLLCMode();
+  DynamicMgr* updateDynamicWaveform();
+  DynamicMgr* updateDynamicWaveformOutput(int32_t on);
+  DynamicMgr* setDriverFrequencyTo(float hz);
+  DynamicMgr* setPhaseDelayTo(int32_t degrees);
+  DynamicMgr* updateLLCInfo();
+  int32_t dynamicLLCModesSupported() const { return llcModesSupported_; }
+  // The most error-queue entries one drain reads: a generator that never answers an empty queue
+  // must not hold the program.
+  static constexpr int kMaxQueueReads = 32;
+
+  // ---- sweeps
+  DynamicMgr* userStartSweep();
+  rt::CharString* execStartSweep();
+  int32_t sequenceActive() const { return sequenceActive_; }
+  int32_t currentSweepMeas() const { return currentSweepMeas_; }
+  int32_t sweepMeasCount() const { return sweepMeasCount_; }
+
+  // The cell of an ident among the manager's cells, or nil.
+  ParamCell* cellWithIdent(const char* ident) const;
+  void terminate() override;
+
+ private:
+  friend struct DynamicMgrCells;
+  sysInfo* hwRecord() const;
+  bool generatorGate() const;
+  void reportError(int err);
+  void reportText(rt::CharString* text);
+  int drain(int e, rt::CharString** t);
+  int rearmLed();
+  void finalReport(int e, rt::CharString* t);
+  void readBackDriver();
+
+  rt::Object* client_ = nullptr;
+  rt::Object* hw_ = nullptr;
+  rt::Object* converters_[3] = {nullptr, nullptr, nullptr};  // frequency, angle, voltage
+  ParamCell* p_[26] = {};
+  ParamCell* a_[29] = {};
+  ActPC* b_[7] = {};
+  dynMovie* movie_ = nullptr;
+  int32_t sequenceActive_ = 0;
+  int32_t currentSweepMeas_ = 0;
+  int32_t sweepMeasCount_ = 0;
+  rt::OrdCltn* actuators_ = nullptr;
+  rt::OrdCltn* attribs_ = nullptr;
+  rt::OrdCltn* params_ = nullptr;
+  rt::OrdCltn* results_ = nullptr;
+  int32_t updatesEnabled_ = 1;
+  int32_t llcModesSupported_ = 0;
+  int32_t playbackStep_ = 1;
+};

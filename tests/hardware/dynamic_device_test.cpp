@@ -1,0 +1,278 @@
+// The dynamic manager driving the simulated LED node of a CAN instrument and the simulated SCPI
+// generator of each of the three makes: the selections offered, the sub-mode switch keeping the
+// pulse, the waveform programmed and read back, and the generator's error queue.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../instrument/can_sim.h"
+#include "core/errors.h"
+#include "hardware/dynamic_mgr.h"
+#include "hardware/interf_hw.h"
+#include "instrument/can/can_nodes.h"
+#include "instrument/gpib/wave_gen.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
+#include "results/units/un_cvtr.h"
+#include "runtime/char_string.h"
+#include "runtime/class_def.h"
+#include "support/capture_printf.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
+
+// The application side of the manager: what it was told.
+class DynClient : public rt::Object {
+  TS_OBJECT(DynClient)
+ public:
+  void errorNum(int32_t n) { errors.push_back(n); }
+  void errorMessage(rt::Object* text) { messages.push_back(static_cast<rt::CharString*>(text)->str()); }
+  void lightLevelPct(double pct) { levels.push_back(pct); }
+  void setLightLevelToMatchCtrls() { ++matched; }
+  std::vector<int32_t> errors;
+  std::vector<std::string> messages;
+  std::vector<double> levels;
+  int matched = 0;
+};
+TS_CLASS(DynClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("errorNum:", errorNum),
+         TS_OP("errorMessage:", errorMessage), TS_OP("lightLevelPct:", lightLevelPct),
+         TS_OP("setLightLevelToMatchCtrls", setLightLevelToMatchCtrls));
+
+namespace {
+
+void* no_box(const char*) { return nullptr; }
+
+struct GenSim {
+  void* handle = dlopen(TS_SIM_GPIB, RTLD_NOW | RTLD_LOCAL);
+  void (*reset)(int, const char*) = nullptr;
+  void (*queue_error)(const char*) = nullptr;
+  void (*stuck)(const char*) = nullptr;
+  void (*state)(char*, double*, double*, double*, int*) = nullptr;
+  GenSim() {
+    auto sym = [&](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::decay_t<decltype(fn)>>(dlsym(handle, name));
+    };
+    sym(reset, "SimGpibReset"), sym(queue_error, "SimGpibQueueError"), sym(stuck, "SimGpibSetStuckError");
+    sym(state, "SimGpibState");
+  }
+  ~GenSim() { dlclose(handle); }
+};
+
+// A CAN profiler with the LED light-source node and a generator of one make on line, and a
+// manager bound to it.
+struct DynDevices {
+  SimCan can;
+  GenSim gen;
+  std::unique_ptr<sysInfo> si = std::make_unique<sysInfo>();
+  rt::Object* cv[3] = {rt::make<FreqUnCvtr>(), rt::make<AnUnCvtr>(), rt::make<VoltageUnCvtr>()};
+  DynClient* app = rt::make<DynClient>();
+  DynamicMgr* mgr = DynamicMgr::newForModelClient(app, app, cv[0], cv[1], cv[2]);
+  InterfHw* hw = nullptr;
+
+  explicit DynDevices(int make, uint32_t ledProduct = 0x26722381) {
+    interf_hw_ui.show = no_box;
+    sysInfo& s = *si;
+    s.board_type = 8, s.system_type = 22, s.valid = 1;
+    s.llc[0] = sysLlcSet{0, 65535, 150, 'L', 35000, 0, 0, 0, 0, 25};
+    can.set_node(61, 1, 0);
+    can_create_info(&s);
+    s.can->ledProductId = int32_t(ledProduct);
+    EXPECT_TRUE(can.connect());
+    gen.reset(make, nullptr);
+    gpib_set_library(TS_SIM_GPIB);
+    gpib_alloc_dev(&s);
+    s.gpibDev->board = 0, s.gpibDev->primary = 10, s.gpibDev->secondary = 0;
+    dwg_reset_table(&s);
+    EXPECT_EQ(0, gpib_open_wave_gen(&s, 0));
+    dwg_map_functions(&s);
+    hw = InterfHw::withSysInfo(nullptr, &s);
+    mgr->setInstrHardware(hw);
+    userAbortFlag = 0;
+  }
+  ~DynDevices() {
+    mgr->free();
+    hw->free();
+    app->free();
+    for (rt::Object* c : cv) c->free();
+    gpib_close_wave_gen(si.get());
+    gpib_free_dev(si.get());
+    gpib_unbind_library();
+    can_free_info(si.get());
+    interf_hw_default_ui();
+    userAbortFlag = 0;
+  }
+  template <class T>
+  T* cell(const char* ident) {
+    return static_cast<T*>(mgr->cellWithIdent(ident));
+  }
+  std::vector<int32_t> keys(const char* ident) {
+    std::vector<int32_t> k;
+    auto* c = cell<SelPC>(ident);
+    for (int i = 0; i < c->size(); ++i) k.push_back(c->keyAt(i));
+    return k;
+  }
+  void dynamic() { cell<SelPC>("P_LLC_MODE")->selectionKey(1); }
+  struct Wave {
+    std::string shape;
+    double hz, amplitude, offset;
+    int output;
+  };
+  Wave wave() {
+    char shape[16];
+    Wave w;
+    gen.state(shape, &w.hz, &w.amplitude, &w.offset, &w.output);
+    w.shape = shape;
+    return w;
+  }
+  float width() {
+    const uint32_t bits = le(can.object(61, 0x2010, 0));
+    float w;
+    std::memcpy(&w, &bits, 4);
+    return w;
+  }
+};
+
+TEST(DynamicDevices, SelectionsFollowTheHardwareFound) {
+  struct Case {
+    const char* name;
+    uint32_t product;
+    std::vector<int32_t> llc, output;
+  } cases[] = {
+      {"light-source driver", 0x26722381, {0, 1}, {0, 1}},
+      {"older light-source driver", 0x2672150D, {0, 1}, {0, 1}},
+      {"an LED node that is no driver", 0x2672137D, {0}, {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DynDevices d(1, c.product);
+    EXPECT_EQ(d.keys("P_LLC_MODE"), c.llc);
+    EXPECT_EQ(d.keys("P_GEN_OUTPUT"), c.output);
+    EXPECT_EQ(d.mgr->getLLCFormat(), 1);
+  }
+}
+
+// Switching the sub-mode keeps the pulse: a duty cycle becomes a width at full level, a width a
+// duty cycle.
+TEST(DynamicDevices, SubModeSwitchKeepsThePulse) {
+  {
+    DynDevices d(1);
+    d.cell<NumPC>("P_DRIVER_FREQUENCY")->number(1000);
+    d.cell<SelPC>("P_DMEMS_MODE")->selectionKey(0);
+    d.can.set<uint8_t>(61, 0x2000, 0, '-');
+    d.can.set<uint16_t>(61, 0x2001, 0, 16384);
+    d.dynamic();
+    d.cell<SelPC>("P_DMEMS_MODE")->selectionKey(1);
+    EXPECT_EQ(le(d.can.object(61, 0x2000, 0)), uint32_t('m'));
+    EXPECT_EQ(le(d.can.object(61, 0x2001, 0)), 65535u);
+    EXPECT_NEAR(d.width(), 16384.0 / 65535 / 1000, 1e-9);  // about 0.00025 s
+    ASSERT_FALSE(d.app->levels.empty());
+    EXPECT_DOUBLE_EQ(d.app->levels.back(), 100);
+  }
+  {
+    DynDevices d(1);
+    d.cell<NumPC>("P_DRIVER_FREQUENCY")->number(16);
+    d.can.set<uint8_t>(61, 0x2000, 0, 'm');
+    float w = 0.03125f;
+    uint32_t bits;
+    std::memcpy(&bits, &w, 4);
+    d.can.set<uint32_t>(61, 0x2010, 0, bits);
+    d.can.set<uint16_t>(61, 0x2001, 0, 65535);
+    d.dynamic();
+    d.cell<SelPC>("P_DMEMS_MODE")->selectionKey(0);
+    EXPECT_EQ(le(d.can.object(61, 0x2000, 0)), uint32_t('-'));
+    EXPECT_EQ(le(d.can.object(61, 0x2001, 0)), 32767u);
+    ASSERT_FALSE(d.app->levels.empty());
+    EXPECT_NEAR(d.app->levels.back(), 49.999, 1e-3);
+  }
+}
+
+// Each make is programmed with the driver cells, its output follows the selection, and a
+// frequency set alone reaches it; the static mode leaves the generator alone.
+TEST(DynamicDevices, WaveformProgrammedOnEachMake) {
+  for (int make : {0, 1, 2}) {
+    SCOPED_TRACE(make);
+    DynDevices d(make);
+    const DynDevices::Wave before = d.wave();
+    d.cell<NumPC>("P_AMPLITUDE")->number(2);
+    EXPECT_EQ(d.wave().amplitude, before.amplitude);  // static: nothing sent
+    d.cell<NumPC>("P_DRIVER_FREQUENCY")->number(1500);
+    d.cell<NumPC>("P_OFFSET")->number(0.5);
+    d.dynamic();
+    DynDevices::Wave w = d.wave();
+    EXPECT_EQ(w.shape, "SIN");
+    EXPECT_DOUBLE_EQ(w.hz, 1500);
+    EXPECT_DOUBLE_EQ(w.amplitude, 2);
+    EXPECT_DOUBLE_EQ(w.offset, 0.5);
+    // The third make has no output command: its output is never switched.
+    EXPECT_EQ(w.output, make == 2 ? 0 : 1);
+    EXPECT_EQ(d.cell<SelPC>("P_GEN_OUTPUT")->selectionKey(), 1);
+    // The third make's output cannot be switched: only "Enabled" is offered.
+    const std::vector<int32_t> offered = make == 2 ? std::vector<int32_t>{1} : std::vector<int32_t>{0, 1};
+    EXPECT_EQ(d.keys("P_GEN_OUTPUT"), offered);
+    d.cell<SelPC>("P_GEN_OUTPUT")->selectionKey(0);
+    EXPECT_EQ(d.wave().output, 0);
+    d.mgr->setDriverFrequencyTo(321.5f);
+    EXPECT_DOUBLE_EQ(d.wave().hz, 321.5);
+    EXPECT_DOUBLE_EQ(d.cell<NumPC>("P_DRIVER_FREQUENCY")->number(), 321.5);
+    d.mgr->setPhaseDelayTo(400);  // written modulo 360
+    EXPECT_EQ(le(d.can.object(61, 0x2005, 0)), 40u);
+    EXPECT_DOUBLE_EQ(d.cell<NumPC>("P_PHASE_DELAY")->number(), 40);
+    EXPECT_TRUE(d.app->messages.empty());
+    EXPECT_TRUE(d.app->errors.empty());
+  }
+}
+
+// The generator's queued errors: each logged and listed in one message, the driver cells read
+// back; a queue that never empties is read a bounded number of times and said so.
+TEST(DynamicDevices, GeneratorErrorQueue) {
+  {
+    DynDevices d(1);
+    d.dynamic();
+    d.app->messages.clear();
+    d.gen.queue_error("-222,\"Data out of range\"");
+    d.gen.queue_error("-221,\"Settings conflict\"");
+    CapturePrintf log;
+    d.cell<NumPC>("P_AMPLITUDE")->number(3);
+    ASSERT_EQ(d.app->messages.size(), 1u);
+    EXPECT_EQ(d.app->messages[0], " The waveform generator reported an error. \n     \"Data out of range\" "
+                                  "\n     \"Settings conflict\" ");
+    EXPECT_NE(log.text().find("Waveform Error - -222, \"Data out of range\"\n"), std::string::npos);
+    EXPECT_NE(log.text().find("Waveform Error - -221, \"Settings conflict\"\n"), std::string::npos);
+    EXPECT_EQ(userAbortFlag, 1);
+    // The cells show what the generator holds.
+    EXPECT_DOUBLE_EQ(d.cell<NumPC>("P_AMPLITUDE")->number(), d.wave().amplitude);
+  }
+  {
+    DynDevices d(1);
+    d.dynamic();
+    d.app->messages.clear();
+    d.gen.stuck("-350,\"Queue overflow\"");
+    CapturePrintf log;
+    d.cell<NumPC>("P_AMPLITUDE")->number(3);
+    ASSERT_EQ(d.app->messages.size(), 1u);
+    EXPECT_NE(d.app->messages[0].find("The error queue did not empty."), std::string::npos);
+    size_t lines = 0;
+    for (size_t at = 0; (at = log.text().find("Waveform Error - -350", at)) != std::string::npos; ++at) ++lines;
+    EXPECT_EQ(lines, size_t(DynamicMgr::kMaxQueueReads));
+    d.gen.stuck(nullptr);
+  }
+  {
+    // Zero amplitude with a standard waveform: nothing sent, the output disabled, message 1189.
+    DynDevices d(1);
+    d.dynamic();
+    d.app->messages.clear();
+    d.cell<NumPC>("P_AMPLITUDE")->minNumber(0);
+    d.cell<NumPC>("P_AMPLITUDE")->number(0);
+    ASSERT_EQ(d.app->messages.size(), 1u);
+    EXPECT_EQ(d.app->messages[0],
+              " The waveform generator output was disabled because of a zero \n frequency or amplitude. The control "
+              "values remain unchanged. ");
+    EXPECT_EQ(d.wave().output, 0);
+  }
+}
+
+}  // namespace
