@@ -3,7 +3,8 @@
 out from that geometry (rail edge columns, data rows, cut and taper rows; numpy line fits where an
 edge is skewed). Writes tests/data/slider/slider_regions.txt in the form of slider_reference.txt:
 
-  map NAME WIDTH HEIGHT     followed by HEIGHT lines of WIDTH integers (2147483640: no data)
+  map NAME WIDTH HEIGHT     followed by HEIGHT rows of WIDTH values: integers, "x" for no data,
+                            "V*N" for N equal values
   ref NAME KEY | v1 v2 ...  the case's arguments or expected scalars
 
 Each case NAME has its heights in map NAME and its expected codes in map NAME.codes (codes as
@@ -19,10 +20,19 @@ out = []
 
 
 def put_map(name, z):
+    # Each row as runs: "V" once, "V*N" for N equal values, "x" for no data.
     h, w = z.shape
     out.append(f"map {name} {w} {h}")
     for row in z:
-        out.append(" ".join(str(int(v)) for v in row))
+        words, c = [], 0
+        while c < w:
+            n = 1
+            while c + n < w and row[c + n] == row[c]:
+                n += 1
+            v = "x" if row[c] == NO_DATA else str(int(row[c]))
+            words.append(v if n == 1 else f"{v}*{n}")
+            c += n
+        out.append(" ".join(words))
 
 
 def put_ref(name, key, values):
@@ -106,6 +116,28 @@ def twist_box(h, w, a, b, T, taper, f, side):
     return area
 
 
+# Twist thirds: the first (side 0) or last (side 1) third of the rows between the trailing cut and
+# the taper, strictly between the rail's edges.
+def twist_thirds(h, w, a, b, T, taper, side):
+    C, D = (T, (taper + 2 * T + 2) // 3) if side == 0 else ((T + 2 * taper + 2) // 3, taper)
+    r, c = np.mgrid[0:h, 0:w]
+    return (a < c) & (c < b) & (C < r) & (r < D)
+
+
+# Twist circle: in the square of the rail's width from the trailing cut (side 0) or up to the taper
+# (side 1), the points closer to the mean point strictly inside it than half the inset box's side.
+def twist_circle(h, w, a, b, T, taper, f, side):
+    d = b - a
+    s = d - 2 * int(d * f + 0.5)
+    q = s * s // 4
+    C, D = (T, T + d) if side == 0 else (taper - d, taper)
+    r, c = np.mgrid[0:h, 0:w]
+    inside = (a < c) & (c < b) & (C < r) & (r < D)
+    n = int(inside.sum())
+    cr, cc = (int(r[inside].sum()) + n // 2) // n, (int(c[inside].sum()) + n // 2) // n
+    return inside & ((r - cr) ** 2 + (c - cc) ** 2 < q)
+
+
 H, W = 48, 64
 R0, R1 = 4, 43
 TWO = [(6, 19), (40, 55)]
@@ -129,6 +161,53 @@ twist[twist_box(H, W, 40, 55, T, P, 0.2, 1)] |= 1024
 put_ref("two_boxes", "args", [0, 5, 3, 0, 2, 30, 1])
 put_map("two_boxes", rail_map(H, W, R0, R1, TWO))
 put_map("two_boxes.codes", signed16(rail_codes(H, W, [6, 19, 40, 55], T, P, twist=twist)))
+
+# The boxes shown: their outline points (each visited column's limit rows and each visited row's
+# limit columns, where they lie on the box) get 0x8000 and lose their data.
+def box_outline(h, w, a, b, T, taper, f, side):
+    d = b - a
+    i = int(d * f + 0.5)
+    e = d - 2 * i
+    A, B = a + i, b - i
+    C, D = (T + i, T + d - i) if side == 0 else (taper - i - e, taper - i)
+    r0, r1 = min(max(C, 0), h - 1), min(max(D, 0), h - 1)
+    c0, c1 = min(max(A, 0), w - 1), min(max(B, 0), w - 1)
+    line = np.zeros((h, w), bool)
+    for c in range(c0, c1 + 1):
+        for r in (C, D):
+            if 0 <= r < h and A <= c <= B:
+                line[r, c] = True
+    for r in range(r0, r1 + 1):
+        for c in (A, B):
+            if 0 <= c < w and C <= r <= D:
+                line[r, c] = True
+    return line
+
+
+twist_shown = twist.copy()
+shown_data = rail_map(H, W, R0, R1, TWO)
+for (a, b), side in (((6, 19), 0), ((40, 55), 0), ((6, 19), 1), ((40, 55), 1)):
+    line = box_outline(H, W, a, b, T, P, 0.2, side)
+    twist_shown[line] |= OUTLINE
+    shown_data[line] = NO_DATA
+# The fixed cut's line (row 34) is no data in the returned data too.
+shown_data[P, :] = NO_DATA
+put_ref("two_boxes_shown", "args", [0, 5, 3, 0, 2, 30, 1, 1])
+put_map("two_boxes_shown", rail_map(H, W, R0, R1, TWO))
+put_map("two_boxes_shown.codes", signed16(rail_codes(H, W, [6, 19, 40, 55], T, P, twist=twist_shown)))
+put_map("two_boxes_shown.data", shown_data)
+
+# Thirds and circles (inset 0.2) on the same cut.
+for name, mode, area in (("two_thirds", 3, lambda a, b, side: twist_thirds(H, W, a, b, T, P, side)),
+                         ("two_circles", 2, lambda a, b, side: twist_circle(H, W, a, b, T, P, 0.2, side))):
+    twist = np.zeros((H, W), np.int64)
+    twist[area(6, 19, 0)] |= 512
+    twist[area(40, 55, 0)] |= 512
+    twist[area(6, 19, 1)] |= 512
+    twist[area(40, 55, 1)] |= 1024
+    put_ref(name, "args", [0, 5, 3, 0, 2, 30, mode])
+    put_map(name, rail_map(H, W, R0, R1, TWO))
+    put_map(name + ".codes", signed16(rail_codes(H, W, [6, 19, 40, 55], T, P, twist=twist)))
 
 # Three rails over columns 2..61 (thirds at 22 and 42), every run end an edge.
 THREE = [(2, 11), (26, 37), (50, 61)]
@@ -170,6 +249,17 @@ put_ref("tpc1", "args", [2, 5, 0, 3, 0, 0, 0])
 put_ref("tpc1", "edges", tpc_edges)
 put_map("tpc1", z)
 put_map("tpc1.codes", signed16(rail_codes(H, WT, tpc_edges, R0 + 5 - 1, R1 + 1)))
+
+# "TPC 2": the same kind of slider with rails over most of it (columns 6..43 and 52..89 of 2..93), so
+# that the rails' level is the main peak of the height histogram; the band-clipped copy holds the
+# rails alone, whose data ends are the edges.
+z = np.full((H, WT), NO_DATA, np.int64)
+z[R0:R1 + 1, 2:WT - 2] = ripple[2:WT - 2]
+for a, b in ((6, 43), (52, 89)):
+    z[R0:R1 + 1, a:b + 1] += 2000
+put_ref("tpc2", "args", [5, 5, 0, 1, 0, 0, 0])
+put_map("tpc2", z)
+put_map("tpc2.codes", signed16(rail_codes(H, WT, [6, 43, 52, 89], R0 + 5 - 1, R1 + 1)))
 
 # A skewed two-rail slider: every rail edge moves one column right every 8 rows. The skew is the
 # mean of numpy line fits of the first and the last data column over the middle three fifths of the
@@ -324,7 +414,8 @@ put_ref("generic2_thirds", "args", [6, 5, 3, 0, 2, 40, 0, 3, 0, 0])
 put_map("generic2_thirds", z)
 put_map("generic2_thirds.codes", generic_codes(z, 2, twist=(4, 13)))
 z = generic_map(THREE_G)
-for name, t, rail, align in (("generic3", 7, None, 0), ("bisect3", 10, None, 2), ("defined3", 15, 14, 0)):
+for name, t, rail, align in (("generic3", 7, None, 0), ("split3", 11, None, 0), ("bisect3", 10, None, 2),
+                              ("defined3", 15, 14, 0)):
     put_ref(name, "args", [t, 5, 3, align, 2, 40, 0, 0, 1, rail or 0])
     put_map(name, z)
     put_map(name + ".codes", generic_codes(z, 3, rail))
@@ -425,6 +516,29 @@ put_ref("proximity", "args", [8, 5, 3, 0, 0, 20, 20, 1, 1, 0, 0, 0, 0])
 put_ref("proximity", "band", [1])
 put_map("proximity", z)
 put_map("proximity.codes", signed16(codes))
+
+# --- AAB 2 -----------------------------------------------------------------------------------------
+# 60 x 80, the ABS at 0 with +-20 of roughness, a cavity of -3000 in columns 20..39 and rows 10..59,
+# a taper step of -800 over the last 20 rows; pole-tip cut 5, hogout 20:
+#   the cavity loses the rows up to its cut line (row 14, which a flat line keeps) and three layers
+#   from outside: rows 17..56, columns 23..36 (2048);
+#   the taper step: the low points of the last quarter (rows 60..79) less three layers from outside
+#   its window: rows 63..76, columns 3..56 (264);
+#   lopoff rows 0..3 halved (66, 80); the pads rows 4..59 left and right of the 20 hogout columns
+#   in the middle (130 on columns 0..19, 144 on 40..59).
+z = rough(AH, AW)
+z[10:60, 20:40] += -3000
+z[60:, :] += -800
+codes = np.zeros((AH, AW), np.int64)
+codes[0:4, 0:30] = 66
+codes[0:4, 30:60] = 80
+codes[4:60, 0:20] = 130
+codes[4:60, 40:60] = 144
+codes[17:57, 23:37] = 2048
+codes[63:77, 3:57] = 264
+put_ref("aab2", "args", [5, 20])  # pole-tip cut, hogout
+put_map("aab2", z)
+put_map("aab2.codes", signed16(codes))
 
 path = os.path.join("tests", "data", "slider", "slider_regions.txt")
 with open(path, "w") as f:

@@ -65,7 +65,7 @@ class D2PlotDC : public DataCell {
   D2PlotDC* internalXPrec(int32_t p) { return xPrec_ = p, this; }
   int32_t internalXPrec() const;
   D2PlotDC* internalYPrec(int32_t p) { return yPrec_ = p, this; }
-  int32_t internalYPrec() const { return yPrec_; }
+  virtual int32_t internalYPrec() const { return yPrec_; }
 
   // ---- axis limits: HUGE_VAL is automatic; any other value fixes the limit and sets its flag
   D2PlotDC* xAxisMin(double v) { return setLimit(0, v); }

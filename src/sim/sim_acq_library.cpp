@@ -4,6 +4,7 @@
 // demand at their virtual time. Besides the 31 entry points it exports "SimAcq*" functions that
 // only the tests call: the world, the fault knobs and the recorded graphics commands.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -78,9 +79,12 @@ struct Library {
   bool mega = false;        // a 1024 x 1024 mode first (benchmarks)
   bool cache = false;       // render once and copy afterwards (measures the copy path alone)
   bool lose_live = false;   // every live frame is missed
-  std::vector<uint16_t> cached;
+  std::vector<uint8_t> cached;  // bytes of the mode's pixels
   int cached_w = 0, cached_h = 0;
+  size_t cached_px = 0;
   std::vector<std::vector<uint8_t>> graphics;
+  // The focus at which each grab frame of a white-light scan was rendered (NaN: not rendered).
+  std::vector<double> frame_focus;
 };
 
 Library& lib() {
@@ -94,9 +98,11 @@ void reset_cameras(Library& l) {
                        {{"Full 640x480 12-bit", 0x301, 640, 480, 30.0, 12},
                         {"Half 320x240 8-bit", 0x302, 320, 240, 60.0, 8}},
                        7.4e-6});
-  if (l.mega)
-    l.cameras[0].modes.insert(l.cameras[0].modes.begin(),
-                              Mode{"Mega 1024x1024 12-bit", 0x300, 1024, 1024, 100.0, 12});
+  if (l.mega) {
+    auto& modes = l.cameras[0].modes;
+    modes.insert(modes.begin(), Mode{"Mega 1024x1024 8-bit", 0x2FF, 1024, 1024, 100.0, 8});
+    modes.insert(modes.begin(), Mode{"Mega 1024x1024 12-bit", 0x300, 1024, 1024, 100.0, 12});
+  }
   if (l.secondary)
     l.cameras.push_back({"SimCam Align", 0x202, {{"Align 320x240", 0x3A1, 320, 240, 30.0, 8}}, 9.9e-6});
 }
@@ -295,6 +301,10 @@ SIM_EXPORT int ReadDevice(void* request) {
     SimWorld world = l.world;
     world.bits = m->bits;
     const double z = world.focus_at(t);
+    if (!live) {
+      if (size_t(frame) >= l.frame_focus.size()) l.frame_focus.resize(size_t(frame) + 1, std::nan(""));
+      l.frame_focus[size_t(frame)] = z;
+    }
     if (m->bits > 8) {
       world.render_scan(z, frame, m->width, m->height, x, y, w, h, static_cast<uint16_t*>(dest), w);
     } else {
@@ -308,18 +318,26 @@ SIM_EXPORT int ReadDevice(void* request) {
   const double delta = frame_delta(l, *m, frame, live);
   if (sx > 1 || sy > 1) {
     render_subsampled(l, *m, delta, frame, x, y, w, h, sx, sy, dest);
-  } else if (m->bits > 8 && l.cache) {
-    if (l.cached_w != m->width || l.cached_h != m->height) {
-      l.cached.resize(size_t(m->width) * m->height);
-      l.world.render(0, m->width, m->height, 0, 0, m->width, m->height, l.cached.data(), m->width);
-      l.cached_w = m->width, l.cached_h = m->height;
+  } else if (l.cache) {
+    // Frames rendered once in the mode's pixel size, then copied.
+    const size_t px = m->bits > 8 ? 2 : 1;
+    if (l.cached_w != m->width || l.cached_h != m->height || l.cached_px != px) {
+      std::vector<uint16_t> full(size_t(m->width) * m->height);
+      SimWorld world = l.world;
+      world.bits = m->bits;
+      world.render(0, m->width, m->height, 0, 0, m->width, m->height, full.data(), m->width);
+      l.cached.resize(full.size() * px);
+      if (px == 2) std::memcpy(l.cached.data(), full.data(), full.size() * 2);
+      else for (size_t i = 0; i < full.size(); ++i) l.cached[i] = uint8_t(full[i]);
+      l.cached_w = m->width, l.cached_h = m->height, l.cached_px = px;
     }
-    auto* out = static_cast<uint16_t*>(dest);
+    auto* out = static_cast<uint8_t*>(dest);
+    const size_t row = size_t(m->width) * px;
     if (x == 0 && w == m->width)
-      std::memcpy(out, l.cached.data() + size_t(y) * w, size_t(w) * h * 2);
+      std::memcpy(out, l.cached.data() + size_t(y) * row, row * size_t(h));
     else
       for (int r = 0; r < h; ++r)
-        std::memcpy(out + size_t(r) * w, l.cached.data() + size_t(y + r) * m->width + x, size_t(w) * 2);
+        std::memcpy(out + size_t(r) * w * px, l.cached.data() + size_t(y + r) * row + size_t(x) * px, size_t(w) * px);
   } else if (m->bits > 8) {
     l.world.render_at(delta, frame, m->width, m->height, x, y, w, h, static_cast<uint16_t*>(dest), w);
   } else {
@@ -522,8 +540,15 @@ SIM_EXPORT int SimAcqControl(const char* knob, double value) {
     l.lost_repeats = 1;
     l.trigger_mode = l.data_skip = 1;
     l.graphics.clear();
+    l.frame_focus.clear();
   } else return 0;
   return 1;
+}
+
+// The focus (metres) of grab frame k of a white-light scan as last rendered; NaN when none was.
+SIM_EXPORT double SimAcqFrameFocus(int64_t k) {
+  const Library& l = lib();
+  return k >= 0 && size_t(k) < l.frame_focus.size() ? l.frame_focus[size_t(k)] : std::nan("");
 }
 
 SIM_EXPORT int64_t SimAcqChangingCalls() { return lib().changing_calls; }

@@ -33,32 +33,39 @@ struct SliderReference {
 // A fixture of tests/data/slider/ in that form: "map NAME W H" with its rows, and reference lines
 // "ref MAP KEYWORD ARGS... | VALUES...".
 inline SliderReference read_slider_fixture(const std::string& file) {
-    SliderReference out;
-    std::ifstream in(std::string(TS_TEST_DATA) + "/slider/" + file);
-    std::string line;
-    while (std::getline(in, line)) {
-      std::istringstream ls(line);
-      std::string tag;
-      ls >> tag;
-      if (tag == "map") {
-        std::string name;
-        SliderMap m;
-        ls >> name >> m.w >> m.h;
-        m.v.resize(size_t(m.w) * m.h);
-        for (auto& x : m.v) in >> x;
-        out.maps[name] = std::move(m);
-        std::getline(in, line);
-      } else if (tag == "ref") {
-        SliderRef ref;
-        ls >> ref.map;
-        std::string word;
-        while (ls >> word && word != "|") ref.key += (ref.key.empty() ? "" : " ") + word;
-        double v;
-        while (ls >> v) ref.values.push_back(v);
-        out.refs.push_back(std::move(ref));
+  SliderReference out;
+  std::ifstream in(std::string(TS_TEST_DATA) + "/slider/" + file);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream ls(line);
+    std::string tag;
+    ls >> tag;
+    if (tag == "map") {
+      std::string name;
+      SliderMap m;
+      ls >> name >> m.w >> m.h;
+      // Values are numbers, "x" for no data, or "V*N" for N values V in a row.
+      m.v.reserve(size_t(m.w) * m.h);
+      std::string token;
+      while (m.v.size() < size_t(m.w) * m.h && in >> token) {
+        const size_t star = token.find('*');
+        const std::string value = token.substr(0, star);
+        const int32_t v = value == "x" ? 0x7FFFFFF8 : int32_t(std::stol(value));
+        m.v.insert(m.v.end(), star == std::string::npos ? 1 : std::stoul(token.substr(star + 1)), v);
       }
+      out.maps[name] = std::move(m);
+      std::getline(in, line);
+    } else if (tag == "ref") {
+      SliderRef ref;
+      ls >> ref.map;
+      std::string word;
+      while (ls >> word && word != "|") ref.key += (ref.key.empty() ? "" : " ") + word;
+      double v;
+      while (ls >> v) ref.values.push_back(v);
+      out.refs.push_back(std::move(ref));
     }
-    return out;
+  }
+  return out;
 }
 
 inline const SliderReference& slider_reference() {

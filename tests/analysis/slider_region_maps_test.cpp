@@ -40,7 +40,7 @@ struct Slider {
   ~Slider() { dm_free_short(&regions); }
   int run(const std::vector<double>& a, double* skew) {
     return rw_rail_slider_regions(&data.m, &regions, &data.m.window, int(a[0]), int32_t(a[1]), int(a[2]), int(a[3]),
-                                  int(a[4]), int32_t(a[5]), int(a[6]), 0.2, 0, skew);
+                                  int(a[4]), int32_t(a[5]), int(a[6]), 0.2, a.size() > 7 ? int(a[7]) : 0, skew);
   }
 };
 
@@ -55,9 +55,11 @@ int differences(const shortmat& got, const SliderMap& want) {
 }
 
 TEST(RailSliderRegions, CodeMapsOfTheFamily) {
-  // Two rails (no taper, a fixed cut, twist boxes), three rails clean and with a stray strip that
-  // gives eight bands, "TPC 1" and a skewed two-rail slider.
-  for (const char* name : {"two", "two_fixed", "two_boxes", "three", "three_stray", "tpc1", "two_skew"}) {
+  // Two rails (no taper, a fixed cut, twist boxes hidden and shown, thirds and circles), three rails
+  // clean and with a stray strip that gives eight bands, "TPC 1", "TPC 2" and a skewed two-rail
+  // slider.
+  for (const char* name : {"two", "two_fixed", "two_boxes", "two_boxes_shown", "two_thirds", "two_circles", "three",
+                           "three_stray", "tpc1", "tpc2", "two_skew"}) {
     SCOPED_TRACE(name);
     const SliderRef* args = ref_of(name, "args");
     ASSERT_NE(args, nullptr);
@@ -66,6 +68,10 @@ TEST(RailSliderRegions, CodeMapsOfTheFamily) {
     double skew = 99;
     ASSERT_EQ(s.run(args->values, &skew), 0);
     EXPECT_EQ(differences(s.regions, want), 0);
+    // With the outlines shown the returned data has lost their points and the cut line.
+    const auto data = fixture().maps.find(std::string(name) + ".data");
+    if (data != fixture().maps.end())
+      EXPECT_TRUE(std::equal(data->second.v.begin(), data->second.v.end(), s.data.m.matrix));
     const SliderRef* expected_skew = ref_of(name, "skew");
     EXPECT_NEAR(skew, expected_skew ? expected_skew->values[0] : 0.0, 1e-9);
   }
@@ -132,9 +138,11 @@ int run_generic(Slider& s, const std::vector<double>& a, double* angle) {
 }
 
 TEST(GenericRailRegions, CodeMapsOfTheFamily) {
-  // Generic two and three rails (whole regions), Bisect three rails aligned on the left edge,
-  // Defined three rails of 14 columns, "Thirds" twist, and a Bisect slider with a measured cavity.
-  for (const char* name : {"generic2", "generic2_thirds", "generic3", "bisect3", "defined3", "bisect2_cavity"}) {
+  // Generic two and three rails and Split three rails (whole regions), Bisect three rails aligned on
+  // the left edge, Defined three rails of 14 columns, "Thirds" twist, and a Bisect slider with a
+  // measured cavity.
+  for (const char* name :
+       {"generic2", "generic2_thirds", "generic3", "split3", "bisect3", "defined3", "bisect2_cavity"}) {
     SCOPED_TRACE(name);
     const SliderRef* args = ref_of(name, "args");
     ASSERT_NE(args, nullptr);
@@ -207,6 +215,15 @@ TEST(AabProximityRegions, CodeMapsOfTheFamily) {
     EXPECT_EQ(wrong, 0);
     EXPECT_LE(missing * 3, pads);
   }
+}
+
+TEST(Aab2Regions, CodeMapOfTheGenerator) {
+  Slider s(fixture().maps.at("aab2"));
+  const std::vector<double>& a = ref_of("aab2", "args")->values;
+  double angle = 99;
+  ASSERT_EQ(rw_aab2_regions(&s.data.m, &s.regions, int32_t(a[0]), int32_t(a[1]), kNoData, &angle), 0);
+  EXPECT_EQ(differences(s.regions, fixture().maps.at("aab2.codes")), 0);
+  EXPECT_NEAR(angle, 0, 1e-12);
 }
 
 TEST(AabProximityRegions, Errors) {

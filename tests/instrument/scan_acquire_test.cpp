@@ -11,6 +11,7 @@
 
 #include "acq_test_support.h"
 #include "board_fixture.h"
+#include "motion_sim.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
 #include "instrument/board_registers.h"
@@ -107,6 +108,30 @@ struct ScanRig {
     return out;
   }
 };
+
+// numpy's nearest-focus frame of every pixel of w from the focus the world gave each frame.
+std::vector<int> focus_reference(SimControls& sim, const SimWorld& world, const sysInfo* si, int frames,
+                                 const windowInfo& w) {
+  auto focus = reinterpret_cast<double (*)(int64_t)>(dlsym(sim.handle, "SimAcqFrameFocus"));
+  TempDir dir;
+  const std::string path = dir / "focus.txt";
+  {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    for (int k = 0; k < frames; ++k) std::fprintf(f, "%.17g\n", focus(k));
+    std::fclose(f);
+  }
+  char args[512];
+  std::snprintf(args, sizeof args, " --focus %s %d %d %d %d %d %d %.17g %.17g %.17g %.17g %.17g", path.c_str(),
+                int(si->acqWidth), int(si->acqHeight), w.x, w.y, w.width, w.height, world.pitch, world.piston,
+                world.tilt_x, world.tilt_y, world.radius);
+  std::vector<int> out;
+  FILE* p = popen((std::string("/usr/bin/python3 ") + TS_SCAN_PEAK_REFERENCE + args).c_str(), "r");
+  if (!p) return out;
+  int v;
+  while (std::fscanf(p, "%d", &v) == 1) out.push_back(v);
+  pclose(p);
+  return out;
+}
 
 fda_anal scan_record() {
   fda_anal f{};
@@ -290,6 +315,285 @@ TEST(ScanMemory, SizesBeyondFourGigabytes) {
   EXPECT_EQ(ac_vk_prealloc_pxfbuf(4, &vga, 1), ERR_INVALID_PARAM);
   EXPECT_EQ(log.text(), "ac_vk_prealloc_pxfbuf must be called before the first SWLI acquisition\n");
   ac_vk_free_globals();
+}
+
+}  // namespace
+
+namespace {
+
+SimClock* g_clock = nullptr;
+double rig_now() { return g_clock->now(); }
+void rig_sleep(int32_t ms) { g_clock->advance(ms / 1000.0); }
+
+// The simulated profiler scanning with its Z motor: the camera and the motion library on one
+// virtual clock, the world's focus following the Z axis.
+struct MotorRig {
+  Started acq;
+  SimMotion motion;
+  TempDir dir;
+  sysInfo* si = acq.si;
+  SimWorld& world = *acq.sim.world();
+  int result = -1;
+
+  MotorRig() {
+    if (acq.result || !motion.handle) return;
+    g_clock = acq.sim.clock();
+    motion.set_clock(rig_now);
+    inst_sleep_ms = rig_sleep;
+    inst_clock_sec = rig_now;
+    const std::string config = dir / "stage.cfg";
+    std::FILE* f = std::fopen(config.c_str(), "w");
+    std::fputs("# the library reads its own configuration\n", f);
+    std::fclose(f);
+    si->valid = 1;
+    si->sysSerial = 100001;
+    si->scanCal[0] = si->scanCal[1] = 1;
+    si->motionConfig = si_strdup(config.c_str());
+    si->motionDevice = si_strdup("TessarayX");
+    si->zAxisCal = 1;
+    si->rampIndex = -1;
+    (void)dev_init_cntrl(0);
+    if ((result = mc_setup(si, 0))) return;
+    // This controller wants Z homed before a scan.
+    if ((result = mc_driver_table.find_home(si->motionCtrlInfo, si->motionCtrlInfo->z_axis))) return;
+    motion.attach_world(&world);
+    world.white_light = true;
+    world.wl_mean = 648e-9;
+    world.wl_band = 250e-9;
+    world.radius = 0, world.tilt_x = 2e-3, world.tilt_y = -1e-3;
+    world.light = 1;
+    world.a = 120, world.b = 100;
+    // The surface lies where the focus is now: the middle of an upward scan from here.
+    world.piston = world.focus_at(g_clock->now());
+    acqWindowSettings req{1, si->grab_skip, si->acqSubsample, {}};
+    if ((result = pl_set_acq_window(si, nullptr, &req, nullptr, nullptr))) return;
+    result = pl_update_sysinfo(si, 0);
+  }
+  ~MotorRig() {
+    motion.attach_world(nullptr);
+    if (mcInfo* mc = si->motionCtrlInfo) (void)mc_close(si, mc);
+    mc_free_record(si);
+    si_free_text(&si->motionConfig);
+    si_free_text(&si->motionDevice);
+    ac_vk_free_globals();
+    si->valid = 0;
+  }
+  // The Z moves the library was asked for, in counts.
+  std::vector<long> z_moves() const {
+    std::vector<long> out;
+    const std::string log = motion.log();
+    for (size_t at = 0; (at = log.find("Move Z ", at)) != std::string::npos; at += 7)
+      out.push_back(std::strtol(log.c_str() + at + 7, nullptr, 10));
+    return out;
+  }
+};
+
+struct MotorCase {
+  const char* name;
+  int mode;
+  double backlash;  // um
+};
+
+class MotorScan : public testing::TestWithParam<MotorCase> {};
+
+TEST_P(MotorScan, PeakFramesBracketTheSurface) {
+  const MotorCase c = GetParam();
+  MotorRig rig;
+  ASSERT_EQ(rig.result, 0);
+  mcInfo* mc = rig.si->motionCtrlInfo;
+  const int z = mc->z_axis;
+  rig.si->zAxisBacklash = c.backlash;
+  const uint16_t rate_before = mc->axis[z].prog_rate;
+  // The controller sets speeds in coarse steps: the source's wavelength is chosen so that a
+  // quarter fringe per frame at 60 frames a second is a speed it sets exactly.
+  float achieved = 0;
+  ASSERT_EQ(mc_set_lin_velocity(mc, z, float(60 * 0.081 * kMcMicronsToInches), &achieved), 0);
+  ASSERT_EQ(mc_driver_table.set_velocity(mc, z, rate_before), 0);
+  const double wavelength = 8 * achieved / kMcMicronsToInches / 60 * 1e-6;
+  rig.world.wl_mean = wavelength;
+  const int joy_top = mc->joystick_top, report_top = mc->pos_report_top;
+  const double counts_before = rig.motion.position(z);
+  rig.motion.clear_log();
+  CapturePrintf log;
+  datamat out;
+  dm_init_data(&out);
+  ASSERT_EQ(dm_resize_data(&out, &kWindow, 0), 0);
+  fda_anal f = scan_record();
+  f.wavelengthMean = wavelength;
+  const double len = 10;  // um asked for
+  ASSERT_EQ(ac_vk_measure(rig.si, &out, nullptr, c.mode, 1, &f, 64, 0, 0, 0, 0, 1, len, nullptr, nullptr, nullptr), 0)
+      << log.text();
+  // Frames: the length grown by 5 um and the backlash, an eighth of the wavelength a frame.
+  const int frames = int(std::lround((len + 5 + c.backlash) / (wavelength * 1e6 / 8)));
+  EXPECT_EQ(f.nFrames, frames);
+  const std::vector<int> want = focus_reference(rig.acq.sim, rig.world, rig.si, frames, kWindow);
+  ASSERT_EQ(want.size(), size_t(kWindow.width) * kWindow.height);
+  int worst = 0;
+  for (size_t k = 0; k < want.size(); ++k) worst = std::max(worst, std::abs(f.pfn[k] - want[k]));
+  EXPECT_LE(worst, 1);
+  // The moves: to the run-up (7.5 um and the backlash back), forward by the backlash to the
+  // start (no move without backlash), through the grown length, then back to the start.
+  const double per_um = 200000 * kMcMicronsToInches;  // the simulated Z: 200000 counts an inch
+  const std::vector<long> m = rig.z_moves();
+  const size_t at = c.backlash > 0 ? 1 : 0;
+  ASSERT_GE(m.size(), at + 3) << rig.motion.log();
+  EXPECT_NEAR(double(m[0]), counts_before - (7.5 + c.backlash) * per_um, 1.0);
+  EXPECT_NEAR(double(m[at]), double(m[0]) + c.backlash * per_um, 1.0);
+  EXPECT_NEAR(double(m[at + 1] - m[at]), (len + 5 + c.backlash) * per_um, 1.0);
+  EXPECT_EQ(m.back(), m[at]);
+  // At rest where the scan started, at the speed it had, the stacks as they were.
+  EXPECT_NEAR(rig.motion.position(z), double(m[at]), 0.5);
+  EXPECT_EQ(mc->axis[z].prog_rate, rate_before);
+  EXPECT_EQ(mc->joystick_top, joy_top);
+  EXPECT_EQ(mc->pos_report_top, report_top);
+  // A quarter fringe per frame at the speed asked for.
+  EXPECT_NEAR(std::fabs(f.rampToPhase), 1024, 1e-3);
+  dm_free_data(&out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MotorScan,
+                         testing::Values(MotorCase{"Norm", kDiscrNorm, 0}, MotorCase{"RamWorker", kDiscrRamWorker, 2},
+                                         MotorCase{"RamAfter", kDiscrRamAfter, 0}),
+                         [](const testing::TestParamInfo<MotorCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+int g_written_buckets = -1;
+std::string g_written_path;
+int record_write(const char* path, const uint8_t*, const swliScanHeader* hdr, const fbmat* frames, const datamat* pfn,
+                 const shortmat* contrast, const mask*, const shortmat*) {
+  g_written_path = path;
+  g_written_buckets = frames ? frames->n_buckets : -1;
+  return hdr && pfn && contrast ? 0 : ERR_INVALID_PARAM;
+}
+
+struct Scan {
+  ScanRig& rig;
+  datamat out;
+  fda_anal f = scan_record();
+  explicit Scan(ScanRig& r) : rig(r) {
+    dm_init_data(&out);
+    EXPECT_EQ(dm_resize_data(&out, &kWindow, 0), 0);
+  }
+  ~Scan() { dm_free_data(&out); }
+  int run(int mode, int qsize = 64, int bailout = 0, double fraction = 0) {
+    return ac_vk_measure(rig.si, &out, nullptr, mode, 1, &f, qsize, 0, bailout, fraction, 0, 1, 0, nullptr, nullptr,
+                         nullptr);
+  }
+};
+
+// Bail-out: the NORM grab ends once the share of settled pixels reaches the fraction; pixels
+// not settled then lose their peak. A scan where too few pixels ever settle has too little data.
+TEST(RampScan, BailOut) {
+  ScanRig rig;
+  ASSERT_EQ(rig.result, 0);
+  ASSERT_EQ(rig.use(1), 0);
+  {
+    Scan s(rig);
+    CapturePrintf log;
+    ASSERT_EQ(s.run(kDiscrNorm, 64, 1, 0.9), 0) << log.text();
+    EXPECT_LT(s.f.nFrames, 247);
+    const std::vector<int> want = rig.reference(kWindow);
+    ASSERT_EQ(want.size(), size_t(kWindow.width) * kWindow.height);
+    int settled = 0, worst = 0;
+    for (size_t k = 0; k < want.size(); ++k) {
+      if (s.f.pfn[k] == 0) continue;
+      ++settled;
+      worst = std::max(worst, std::abs(s.f.pfn[k] - want[k]));
+    }
+    EXPECT_GE(settled, int(0.9 * double(want.size())));
+    EXPECT_LE(worst, 1);
+  }
+  // Half the window's surface lies beyond the scan's reach: those pixels never see fringes.
+  rig.world.tilt_x = -0.1;
+  rig.world.piston = -101.75e-6;
+  Scan s(rig);
+  CapturePrintf log;
+  EXPECT_EQ(s.run(kDiscrNorm, 64, 1, 0.9), ERR_NOT_ENOUGH_DATA);
+  EXPECT_FALSE(rig.world.ramp.started);
+}
+
+// The scan data file: the log line names what it carries, and the writer gets the queue.
+TEST(RampScan, SavesTheScanData) {
+  ScanRig rig;
+  ASSERT_EQ(rig.result, 0);
+  ASSERT_EQ(rig.use(1), 0);
+  const acVkWriteScanFileFn saved = ac_vk_write_scan_file;
+  ac_vk_write_scan_file = record_write;
+  Scan s(rig);
+  s.f.saveScanData = 1;
+  CapturePrintf log;
+  EXPECT_EQ(s.run(kDiscrNorm), 0);
+  EXPECT_NE(log.text().find("  Writing SWLI data file \"data.swl\" containing queue of 64 buckets, peak frame number "
+                            "map, contrast map\n"),
+            std::string::npos)
+      << log.text();
+  EXPECT_EQ(g_written_path, "data.swl");
+  EXPECT_EQ(g_written_buckets, 64);
+  // Saved again under another name, with a comment.
+  EXPECT_EQ(ac_vk_save_scan_data("again.swl", "a comment", nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(g_written_path, "again.swl");
+  EXPECT_STREQ(ac_vk_globals().hdr.comment, "a comment");
+  // Without a writer installed the failure is named and returned.
+  ac_vk_write_scan_file = saved;
+  log.clear();
+  EXPECT_EQ(ac_vk_save_scan_data("again.swl", nullptr, nullptr, nullptr, nullptr), ERR_NOT_IMPLEMENTED);
+  EXPECT_NE(log.text().find("ac_swli_write_data_file failed: ERR_NOT_IMPLEMENTED\n"), std::string::npos);
+}
+
+// A worker that fell behind at normal priority on a second try runs below normal priority from
+// then on, for every scan at least that large.
+TEST(RampScan, WorkerPriorityThresholdFollowsALostTry) {
+  ScanRig rig;
+  ASSERT_EQ(rig.result, 0);
+  ASSERT_EQ(rig.use(1), 0);
+  const int pixels = kWindow.width * kWindow.height;
+  {
+    Scan s(rig);
+    CapturePrintf log;
+    ASSERT_EQ(s.run(kDiscrRamWorker), 0);
+    EXPECT_FALSE(ac_vk_globals().worker_below_normal);
+    EXPECT_EQ(ac_vk_globals().worker_threshold, 307200);
+  }
+  rig.acq.sim.control("lost_repeats", 2);
+  rig.acq.sim.control("lost_frame", 30);
+  {
+    Scan s(rig);
+    CapturePrintf log;
+    ASSERT_EQ(s.run(kDiscrRamWorker), 0);
+    EXPECT_EQ(ac_vk_globals().worker_threshold, pixels);
+  }
+  Scan s(rig);
+  CapturePrintf log;
+  ASSERT_EQ(s.run(kDiscrRamWorker), 0);
+  EXPECT_TRUE(ac_vk_globals().worker_below_normal);
+  // Released memory forgets it.
+  ac_vk_free_globals();
+  EXPECT_EQ(ac_vk_globals().worker_threshold, 307200);
+}
+
+// A BTW ramp with a phase-resolution analysis keeps all frames in memory, the queue as long as
+// the scan.
+TEST(RampScan, BtwRampKeepsAllFrames) {
+  ScanRig rig;
+  ASSERT_EQ(rig.result, 0);
+  ASSERT_EQ(rig.use(1), 0);
+  for (int k = 0; k < rig.si->rampCount; ++k)
+    if (rig.si->rampTable[k].hdr.rampType == 17 && std::fabs(rig.si->rampTable[k].hdr.cameraRate - 60) < 0.1)
+      rig.si->rampIndex = k;
+  const int frames = rig.si->rampTable[rig.si->rampIndex].hdr.nBuckets;
+  Scan s(rig);
+  s.f.fdaType = 20;
+  s.f.fringesPerFrame = 0.75f;
+  CapturePrintf log;
+  ASSERT_EQ(s.run(kDiscrRamAfter, 16), 0) << log.text();
+  EXPECT_EQ(s.f.nFrames, frames);
+  EXPECT_EQ(s.f.allFrames.qsize, frames);
+  EXPECT_EQ(s.f.allFrames.blocks[frames - 1],
+            static_cast<uint8_t*>(s.f.allFrames.matrix) + size_t(frames - 1) * kWindow.width * kWindow.height);
+  EXPECT_FALSE(rig.world.ramp.started);
 }
 
 }  // namespace

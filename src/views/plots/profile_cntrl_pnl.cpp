@@ -174,6 +174,7 @@ void D2CntrlPnl::setButton(int i, const char* text, int kind, rt::Sel left, rt::
   Button* b = button(i);
   if (!b) return;
   b->client(this);
+  if (kind < 2) b->toggleButton(0)->latchButton(0);
   if (kind == 3) b->latchButton(1);
   if (kind == 2) b->toggleButton(1);
   b->strs(text);
@@ -957,7 +958,10 @@ void D2CntrlPnl::terminate() {
     if (*f && !(*f)->backLayer()) (*f)->free();
     *f = nullptr;
   }
-  yFirst_ = ySecond_ = xFirst_ = xSecond_ = yReadout_ = xReadout_ = angleReadout_ = nullptr;
+  for (LabelValueLabel** f : {&yFirst_, &ySecond_, &xFirst_, &xSecond_, &yReadout_, &xReadout_, &angleReadout_}) {
+    if (*f && !(*f)->backLayer()) (*f)->free();
+    *f = nullptr;
+  }
   if (cycleTimer_) cycleTimer_->free();
   cycleTimer_ = nullptr;
   if (working_) working_->free();

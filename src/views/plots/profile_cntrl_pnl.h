@@ -190,9 +190,9 @@ class D2CntrlPnl : public PCntrlPnl {
   void relabelReadouts();
   // The two range fields of an axis in the "%g" form that a scale change shows.
   void showScaled(int32_t axis);
-  D2CntrlPnl* updateFsCntrls(int32_t axis);
+  virtual D2CntrlPnl* updateFsCntrls(int32_t axis);
   D2CntrlPnl* getInput(int32_t axis, int which);
-  D2CntrlPnl* changeFSPair(int32_t axis);
+  virtual D2CntrlPnl* changeFSPair(int32_t axis);
   int32_t cnvrt(int32_t axis, double* v, int32_t toStandard);
   void watch(bool on);
   void forgetControls(rt::Object* freed);

@@ -54,15 +54,15 @@ class D2PlotVw : public PlotVw {
   D2PlotVw* printPlot();
   D2PlotVw* setUnitsStuff();
   PlotVw* setControlPanel() override;
-  D2PlotVw* getParams();
-  D2PlotVw* getData();
+  virtual D2PlotVw* getParams();
+  virtual D2PlotVw* getData();
   D2PlotVw* findDataMinMax();
   // 1: the full set-up; 0: the quick one. false when the ranges cannot be drawn (no data).
-  bool initPlot(int32_t full);
-  D2PlotVw* scaleData();
-  bool drawBackground();
+  virtual bool initPlot(int32_t full);
+  virtual D2PlotVw* scaleData();
+  virtual bool drawBackground();
   D2PlotVw* plotData();
-  D2PlotVw* plotDataTo(int32_t device);
+  virtual D2PlotVw* plotDataTo(int32_t device);
   D2PlotVw* updatePlot();
   D2PlotVw* erasePlot();
   D2PlotVw* clearPlot();
@@ -163,7 +163,7 @@ class D2PlotVw : public PlotVw {
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   void terminate() override;
 
- private:
+ protected:
   void watchUnits(bool on);
   // The user's range of an axis applied to [*lo, *hi]: true when one was.
   bool userRange(int32_t axis, double* lo, double* hi);

@@ -18,7 +18,7 @@ class D2PlotVwCfg : public PlotVwCfg {
 
   Config* initInterface() override;
   const rt::Class* normalViewClass() override;
-  const rt::Class* normalCPCfgClass();
+  virtual const rt::Class* normalCPCfgClass();
 
   rt::Object* xUnitsMgr() const { return xUnitsMgr_; }
   rt::Object* yUnitsMgr() const { return yUnitsMgr_; }
