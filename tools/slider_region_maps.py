@@ -476,6 +476,10 @@ codes[inner & halves & (cc >= 30)] = 144
 put_ref("aab1_wide", "args", [12, 5, 3, 1, 0, 0, 20, 1, 1, 0, 0, 0, 0])
 put_map("aab1_wide", z)
 put_map("aab1_wide.codes", signed16(codes))
+# "AAB 1" on the same slider, unfiltered, with the acceleration band: the same codes, but a pad point
+# outside the band keeps none (ref "band").
+put_ref("aab1", "args", [3, 5, 3, 1, 0, 0, 20, 0, 0, 0, 0, 0, 0])
+put_ref("aab1", "band", [1])
 
 
 

@@ -190,15 +190,19 @@ TEST(AabProximityRegions, CodeMapsOfTheFamily) {
   // "AAB 1 (Wide)" with its cavity, cross bar and found taper; "Proximity" with its centre pad,
   // whose side pads are only the points of their slope band: there an ABS code may be missing
   // (no more than a third of them), but no other code may differ.
-  for (const char* name : {"aab1_wide", "proximity"}) {
+  // "AAB 1" runs on the same slider as "AAB 1 (Wide)" without the filter and with the acceleration
+  // band: the same map but for pad points outside its band.
+  const std::pair<const char*, const char*> cases[] = {
+      {"aab1_wide", "aab1_wide"}, {"aab1", "aab1_wide"}, {"proximity", "proximity"}};
+  for (const auto& [name, map] : cases) {
     SCOPED_TRACE(name);
     const SliderRef* args = ref_of(name, "args");
     ASSERT_NE(args, nullptr);
-    Slider s(fixture().maps.at(name));
+    Slider s(fixture().maps.at(map));
     double angle = 99;
     ASSERT_EQ(run_aab(s, args->values, &angle), 0);
     EXPECT_NEAR(angle, 0, 1e-12);
-    const SliderMap& want = fixture().maps.at(std::string(name) + ".codes");
+    const SliderMap& want = fixture().maps.at(std::string(map) + ".codes");
     if (!ref_of(name, "band")) {
       EXPECT_EQ(differences(s.regions, want), 0);
       continue;
@@ -224,6 +228,23 @@ TEST(Aab2Regions, CodeMapOfTheGenerator) {
   ASSERT_EQ(rw_aab2_regions(&s.data.m, &s.regions, int32_t(a[0]), int32_t(a[1]), kNoData, &angle), 0);
   EXPECT_EQ(differences(s.regions, fixture().maps.at("aab2.codes")), 0);
   EXPECT_NEAR(angle, 0, 1e-12);
+}
+
+TEST(AabProximityRegions, NoHogoutNoCavityNorCrossBar) {
+  Slider s(fixture().maps.at("aab1_wide"));
+  std::vector<double> args = ref_of("aab1_wide", "args")->values;
+  args[6] = 0;
+  double angle = 0;
+  ASSERT_EQ(run_aab(s, args, &angle), 0);
+  int cavity = 0, bar = 0, pads = 0;
+  for (int i = 0; i < 60 * 80; ++i) {
+    cavity += s.regions.matrix[i] == 2048;
+    bar += s.regions.matrix[i] == 260;
+    pads += s.regions.matrix[i] == 130 || s.regions.matrix[i] == 144;
+  }
+  EXPECT_EQ(cavity, 0);
+  EXPECT_EQ(bar, 0);
+  EXPECT_GT(pads, 0);
 }
 
 TEST(AabProximityRegions, Errors) {
@@ -259,6 +280,33 @@ TEST(LeftEdgeAngle, FortyFiveDegreesAndNoEdge) {
   angle = 1;
   EXPECT_EQ(rw_left_edge_angle(&empty.m, 8, 6, 50, &angle), 0);
   EXPECT_EQ(angle, 0);
+}
+
+TEST(RailSliderRegions, AutoCutFindsTheTaperOnEachRail) {
+  // The two-rail slider with a taper dropping 3000 counts a row after row 35, its last flat row:
+  // each rail's taper line lies within a row of that kink, the taper code follows it and the
+  // data lose the line with its neighbours (cut thickness 3).
+  SliderMap m = fixture().maps.at("two");
+  constexpr int kKink = 35;
+  for (int r = kKink + 1; r < m.h; ++r)
+    for (int c = 0; c < m.w; ++c)
+      if (m.v[size_t(r * m.w + c)] != kNoData) m.v[size_t(r * m.w + c)] -= 3000 * (r - kKink);
+  Slider s(m);
+  double skew = 1;
+  ASSERT_EQ(s.run({0, 5, 3, 0, 1, 0, 0}, &skew), 0);
+  EXPECT_EQ(skew, 0);
+  for (int c : {12, 48}) {  // inside the left and the right rail
+    SCOPED_TRACE(c);
+    int line = -1;
+    for (int r = 0; r < m.h && line < 0; ++r)
+      if (s.regions.matrix[r * m.w + c] & 0x8000 && r > 10) line = r;
+    EXPECT_GE(line, kKink - 1);
+    EXPECT_LE(line, kKink);
+    for (int r = line + 1; r < m.h; ++r) EXPECT_TRUE(s.regions.matrix[r * m.w + c] & 256) << r;
+    for (int r = 10; r < line; ++r) EXPECT_EQ(s.regions.matrix[r * m.w + c] & 0x180, 128) << r;
+    for (int r = line - 1; r <= line + 1; ++r) EXPECT_EQ(s.data.at(r, c), kNoData) << r;
+    EXPECT_NE(s.data.at(line - 2, c), kNoData);
+  }
 }
 
 }  // namespace
