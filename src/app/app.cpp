@@ -48,7 +48,7 @@ TS_CLASS(App, DataSet, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no
          TS_OP("openSCPatternEditor", openSCPatternEditor), TS_OP("closeSCPatternEditor", closeSCPatternEditor),
          TS_OP("processMotionCtrlEvent:", processMotionCtrlEvent),
          TS_OP("processInstrumentEvent:", processInstrumentEvent),
-         TS_OP("processLiveDispEvent:", processLiveDispEvent),
+         TS_OP("processLiveDispEvent:", processLiveDispEvent), TS_OP("liveDispSetNFRPC:", liveDispSetNFRPC),
          TS_OP("processRemoteCtrlEvent:", processRemoteCtrlEvent),
          TS_OP("instrHardwareIfAny", instrHardwareIfAny), TS_OP("instrHardware:", instrHardware),
          TS_OP("setWavelengthSelections", setWavelengthSelections),

@@ -213,7 +213,10 @@ class App : public DataSet {
   // ---- device events: 0, none is for the base application.
   virtual int32_t processMotionCtrlEvent(void*) { return 0; }
   virtual int32_t processInstrumentEvent(void*) { return 0; }
-  virtual int32_t processLiveDispEvent(void*) { return 0; }
+  // A live-display event (the current event: its key code the event type, its character the
+  // value) selects the entry of its code in the live-display cell of its type; 1.
+  virtual int32_t processLiveDispEvent(void* event);
+  App* liveDispEventValue(int32_t type, int32_t value);
   virtual int32_t processRemoteCtrlEvent(void*) { return 0; }
 
   // ---- change handling: 0 while the application sets several of its own cells.
@@ -331,6 +334,13 @@ class App : public DataSet {
   // 0 while changes of the live-display cells go to the live display.
   int32_t liveDispEvent() const { return liveDispEvent_; }
   App* liveDispEvent(int32_t flag);
+  // The live display's target fringe number.
+  App* liveDispSetNFRPC(double fringes);
+  // The Snap Fringe calibration's cells by measurement index (0 the start, 1 to 5 the increments):
+  // whether it is done, its tilt angle and magnitude; null without the calibration.
+  rt::Object* snapCalMeasCell(int i) const { return i >= 0 && i < 6 ? snapCalMeasCells_[i] : nullptr; }
+  rt::Object* snapCalTiltAngleCell(int i) const { return i >= 0 && i < 6 ? snapCalTiltAngleCells_[i] : nullptr; }
+  rt::Object* snapCalTiltMagCell(int i) const { return i >= 0 && i < 6 ? snapCalTiltMagCells_[i] : nullptr; }
 
   // ---- settings files: nil on success, else a message text the caller frees.
   rt::CharString* saveSettingsTo(const char* path);
@@ -469,6 +479,7 @@ class App : public DataSet {
   X(cameraModePC, "P_CAMERA_MODE") X(cameraGainPC, "P_CAMERA_GAIN") X(manualShutterPC, "P_MANUAL_SHUTTER") \
   X(zoomLLCPC, "P_ZOOM_LLC") X(turretLLCPC, "P_TURRET_LLC") X(cameraResPC, "P_CAMERA_RES")              \
   X(cameraSizeXPC, "P_CAMERA_SIZE_X") X(cameraSizeYPC, "P_CAMERA_SIZE_Y") X(focusPC, "P_FOCUS")         \
+  X(liveDispModePC, "P_LIVE_DISP_MODE") X(liveDispSetNFRPC, "P_EFI_NUM_FRINGES")                        \
   X(focusAdaptPC, "P_FOCUS_ADAPT") X(focusMaxAdjustPC, "P_FOCUS_ADJUST") X(lotNumPC, "P_PART_LOT_NUM")  \
   X(masterLateralUnitSystemPC, "P_LT_UNIT_SYS") X(masterHeightUnitSystemPC, "P_HT_UNIT_SYS")            \
   X(masterSlopeUnitSystemPC, "P_SL_UNIT_SYS") X(masterVolumeUnitSystemPC, "P_VO_UNIT_SYS")              \
@@ -585,6 +596,9 @@ class App : public DataSet {
   rt::Object* dynamicMgr_ = nullptr;
   int32_t liveData_ = 0;
   int32_t liveDispEvent_ = 0;
+  rt::Object* snapCalMeasCells_[6]{};
+  rt::Object* snapCalTiltAngleCells_[6]{};
+  rt::Object* snapCalTiltMagCells_[6]{};
   // Made by newApp and released by releaseBuilt.
   friend struct AppBuilder;
   void releaseBuilt();

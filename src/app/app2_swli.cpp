@@ -353,7 +353,10 @@ void App2::setScanAttrCells() {
     setNumber(this, "A_FILMS_INDEX_OF_REFRACTION", p.refractionIndex);
     setNumber(this, "A_FILMS_MIN_MOD", p.min_mod_pct);
     setState(this, "A_BOTTOM_TOP_REFLECTIVITY_RATIO_FILTER", p.refl_ratio_filter != 0);
-    setState(this, "A_FILMS_HIGH2G_PROCESSING", stateOf(this, "P_FILMS_HIGH2G_PROCESSING"));
+    // The attribute carries the parameter's ident: only its path tells it apart.
+    if (rt::Object* high2g = lookupCell("APP/A_FILMS_MNU/P_FILMS_HIGH2G_PROCESSING");
+        high2g && high2g->respondsTo(rt::sel<"state:">))
+      high2g->perform(rt::sel<"state:">, int32_t(stateOf(this, "P_FILMS_HIGH2G_PROCESSING")));
     setNumber(this, "A_FILMS_FRINGE_REMOVE", p.film_fringe_remove_pct);
     setNumber(this, "A_FILMS_MIN_REFL_RATIO", p.min_refl_ratio);
     setNumber(this, "A_FILMS_MAX_REFL_RATIO", p.max_refl_ratio);

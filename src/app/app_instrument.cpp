@@ -14,6 +14,7 @@
 #include "instrument/motion/motion.h"
 #include "model/cells/param_cell.h"
 #include "model/startup/error_text.h"
+#include "toolkit/platform/gp_event.h"
 
 namespace {
 
@@ -104,6 +105,50 @@ App* App::instrumentParts(rt::Object* calibrator, rt::Object* maskEditor, rt::Ob
 
 App* App::liveDispEvent(int32_t flag) {
   liveDispEvent_ = flag;
+  return this;
+}
+
+// ---- the live display
+
+namespace {
+
+// The live-display cells whose selection keys are the window's command codes, with the event
+// type that reports a change of each.
+struct LiveCell {
+  const char* ident;
+  int32_t eventType;
+};
+constexpr LiveCell kLiveCells[] = {{"P_LIVE_DISP_WIN", 5},        {"P_LIVE_DISP_MODE", 1},
+                                   {"P_LIVE_DISP_REMOVE", 7},     {"P_LIVE_DISP_ZOOM", 8},
+                                   {"P_LIVE_DISP_SUB_SAMPLE", 6}, {"P_LIVE_DISP_SET_ZERO_PLANE", 9}};
+
+}  // namespace
+
+int32_t App::processLiveDispEvent(void* event) {
+  const auto* e = static_cast<const gpEvent*>(event);
+  if (e) liveDispEventValue(e->key_code, static_cast<uint16_t>(e->character));
+  return 1;
+}
+
+App* App::liveDispEventValue(int32_t type, int32_t value) {
+  // The cells follow the window; what they change is not sent back to it.
+  liveDispEvent_ = 1;
+  if (type == 2) {
+    liveDispSetNFRPC(value);
+  } else {
+    for (const LiveCell& c : kLiveCells)
+      if (c.eventType == type) {
+        if (rt::Object* cell = ownCell(c.ident); has(cell, rt::sel<"selectionKey:">))
+          cell->perform(rt::sel<"selectionKey:">, value);
+        break;
+      }
+  }
+  liveDispEvent_ = 0;
+  return this;
+}
+
+App* App::liveDispSetNFRPC(double fringes) {
+  if (rt::Object* cell = liveDispSetNFRPC(); has(cell, rt::sel<"number:">)) cell->perform(rt::sel<"number:">, fringes);
   return this;
 }
 
@@ -217,6 +262,15 @@ bool App::instrumentCellUpdate(const std::string& ident, rt::Object* sender) {
   if (ident == "P_IMAGE_ZOOM") {
     if (getImageZoomBinding() == 1) send(imageZoomMgr_, rt::sel<"setImageZoomHardwareToMatchCtrl">);
     newImageZoom();
+    return true;
+  }
+  for (const LiveCell& c : kLiveCells)
+    if (ident == c.ident) {
+      if (liveDispEvent_ == 0) ld_run_command(static_cast<int>(sender->perform(rt::sel<"selectionKey">).integer()));
+      return true;
+    }
+  if (ident == "P_PATTERN_UNITS") {
+    send(scPatternEditor_, rt::sel<"changeUnitSystem">);
     return true;
   }
   if (ident == "P_EFI_NUM_FRINGES") {

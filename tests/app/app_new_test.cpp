@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app_build.h"
 #include "app/application_file.h"
 #include "core/hooks.h"
 #include "core/sys_info.h"
@@ -45,26 +46,6 @@ class NoticeCount : public rt::Object {
 TS_CLASS(NoticeCount, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
 
 namespace {
-
-App* build(const char* className) {
-  const rt::Class* cls = rt::class_named(className);
-  EXPECT_NE(cls, nullptr) << className;
-  return cls ? cls->perform(rt::sel<"new">).as<App>() : nullptr;
-}
-
-// The dump lines of the cells below a path (the path's own line included).
-std::string dump_under(App* app, const std::string& path) {
-  std::istringstream in(cell_tree_dump(app));
-  std::string line, out;
-  while (std::getline(in, line))
-    if (line.rfind(path + "\t", 0) == 0 || line.rfind(path + "/", 0) == 0) out += line + "\n";
-  return out;
-}
-
-struct Options {
-  Options() { resetStartupOptions(); }
-  ~Options() { resetStartupOptions(); }
-};
 
 // The acquisition menus of an application with every feature clear, outside diagnostic mode.
 constexpr const char* kClearCapture =
@@ -934,9 +915,11 @@ TEST(AppNew, AMeasurementResetsExactlyTheContextAttributes) {
   Options options;
   App* app = build("OrvaneApp");
   ASSERT_NE(app, nullptr);
-  // Of the context attributes only the sequence count exists without pattern and stitch menus.
-  ASSERT_EQ(app->contextAttributes()->size(), 1u);
+  // The sequence count, the pattern's twelve and the stitch's two memory figures.
+  ASSERT_EQ(app->contextAttributes()->size(), 15u);
   EXPECT_EQ(app->contextAttributes()->at(0), app->cellWithIdent("A_AUTO_SEQ_COUNT"));
+  for (const char* ident : {"A_PATTERN_NUMBER", "A_PATTERN_ROW", "A_WITHIN_FIELD_PATTERN_X", "A_STITCH_RAM_RQD"})
+    EXPECT_TRUE(app->contextAttributes()->contains(app->ownCell(ident))) << ident;
   auto* count = static_cast<NumPC*>(app->cellWithIdent("A_AUTO_SEQ_COUNT"));
   auto* other = static_cast<NumPC*>(app->cellWithIdent("A_MIN_MOD_PCT"));
   count->number(3);

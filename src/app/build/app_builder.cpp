@@ -42,17 +42,20 @@ rt::Object* make_of(const char* className, rt::Sel factory, rt::Object* arg) {
   return cls && cls->respondsTo(factory) ? cls->perform(factory, arg).obj() : nullptr;
 }
 
-// The first cell of each ident in the lists, depth first (the parameter cells among them).
-void find_cells(rt::OrdCltn* list, const char* const* idents, size_t n, ParamCell** found) {
+// The first cell of each ident in the lists, depth first: the parameter cells among them and the
+// result cells of the attribute menus.
+void find_cells(rt::OrdCltn* list, const char* const* idents, size_t n, rt::Object** found) {
   if (!list) return;
   for (uint32_t i = 0; i < list->size(); ++i) {
     rt::Object* o = list->at(int(i));
-    if (!o->isKindOf(ParamCell::staticClass())) continue;
-    auto* p = static_cast<ParamCell*>(o);
-    const char* ident = p->identSTR();
+    auto* p = o->isKindOf(ParamCell::staticClass()) ? static_cast<ParamCell*>(o) : nullptr;
+    const char* ident = p                                         ? p->identSTR()
+                        : o->isKindOf(DataCell::staticClass()) ? static_cast<DataCell*>(o)->identSTR()
+                                                                : nullptr;
+    if (!ident) continue;
     for (size_t k = 0; k < n; ++k)
-      if (!found[k] && std::strcmp(ident, idents[k]) == 0) found[k] = p;
-    find_cells(p->children(), idents, n, found);
+      if (!found[k] && std::strcmp(ident, idents[k]) == 0) found[k] = o;
+    if (p) find_cells(p->children(), idents, n, found);
   }
 }
 
@@ -255,11 +258,17 @@ App* App::newApp(const rt::Class* cls) {
   if (b.f.autoTiltFeature) b.autoTiltParams();
   if (b.f.environmentalFeature) b.environmentalParams();
   b.masksParams();
+  if (b.f.patternFeature) b.patternParams();
+  if (b.f.stitchFeature) b.stitchParams();
+  if (b.f.zipScanFeature) b.zipParams();
   if (b.f.scriptFeature) b.scriptParams();
   if (b.f.dynamicFeature) send(app->dynamicMgr_, rt::sel<"addParamsShared">);
   if (b.f.antiVibrationFeature) b.antiVibrationParams();
+  if (b.f.filmsFeature) b.filmsParams();
+  b.liveDisplayParams();
   send(app->absWaveMeterMgr_, rt::sel<"addParametersToMasterModel">);
   b.miscParams();
+  if (b.f.snapCalFeature) b.snapCalParams();
   b.customParams();
   b.unitsParams();
 
@@ -276,10 +285,18 @@ App* App::newApp(const rt::Class* cls) {
   if (b.f.autoSeqFeature) b.autoSeqAttribs();
   if (b.f.focusFeature) b.focusAttribs();
   if (b.f.autoTiltFeature) b.autoTiltAttribs();
+  // The stitch attributes record a stitched pattern run: they follow the pattern feature.
+  if (b.f.patternFeature) {
+    b.patternAttribs();
+    b.stitchAttribs();
+  }
   if (b.f.dynamicFeature) send(app->dynamicMgr_, rt::sel<"addAttribsShared">);
   if (b.f.antiVibrationFeature) b.antiVibrationAttribs();
+  if (b.f.filmsFeature) b.filmsAttribs();
+  b.liveDisplayAttribs();
   send(app->absWaveMeterMgr_, rt::sel<"addAttributesToMasterModel">);
   b.miscAttribs();
+  if (b.f.snapCalFeature) b.snapCalAttribs();
 
   // (15) What a reset at each measurement clears: a cell the features did not make is left out.
   // (16) What a reset of the attributes leaves alone. One walk of the attributes finds both.
@@ -289,7 +306,7 @@ App* App::newApp(const rt::Class* cls) {
       "A_STITCH_RAM_RQD", "A_WITHIN_FIELD_PATTERN_FILE", "A_WITHIN_FIELD_PATTERN_POSITION",
       "A_WITHIN_FIELD_PATTERN_X", "A_WITHIN_FIELD_PATTERN_Y", "A_INSTRUMENT_NAME", "A_SETTINGS_FILE"};
   constexpr size_t kContextCount = 15, kAll = sizeof kContext / sizeof kContext[0];
-  ParamCell* found[kAll]{};
+  rt::Object* found[kAll]{};
   find_cells(app->attributes(), kContext, kAll, found);
   for (size_t i = 0; i < kAll; ++i)
     if (found[i]) {

@@ -40,6 +40,8 @@ struct AppBuilder {
   ParamCell* imageZoom = nullptr;
 
   bool kindOf(const char* className) const;
+  // A kind of PoleTipRecApp or MRPoleTipRecApp.
+  bool poleTip() const;
 
   // ---- makers: each names the cell and adds it to the menu (when one is given)
   MnuPC* paramMenu(const char* ident, const char* label);
@@ -50,6 +52,8 @@ struct AppBuilder {
              int32_t prec);
   SelPC* sel(MnuPC* menu, const char* ident, const char* label,
              std::initializer_list<std::pair<int32_t, const char*>> entries, int32_t selection = INT32_MIN);
+  // A length in metres (the linear converter) from 0 up, without an upper limit.
+  NumPC* size(MnuPC* menu, const char* ident, const char* label, double value);
   BoolPC* flag(MnuPC* menu, const char* ident, const char* label, int32_t state = -1);
   StrPC* text(MnuPC* menu, const rt::Class* cls, const char* ident, const char* label, int32_t capacity, int32_t width,
               const char* value = nullptr);
@@ -91,6 +95,17 @@ struct AppBuilder {
   void autoTiltParams();
   void environmentalParams();
   void masksParams();
+  void patternParams();
+  void patternAttribs();
+  void stitchParams();
+  void stitchAttribs();
+  void zipParams();
+  void filmsParams();
+  void filmsAttribs();
+  void liveDisplayParams();
+  void liveDisplayAttribs();
+  void snapCalParams();
+  void snapCalAttribs();
   void autoTiltAttribs();
   void scriptParams();
   void antiVibrationParams();
