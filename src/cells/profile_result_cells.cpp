@@ -127,6 +127,3 @@ ProfilePlotDC* ProfilePlotDC::made(const rt::Class* cls, rt::Object* model, int3
   return c;
 }
 
-#define TS_PROFILE_PLOT_DEF(Name) TS_CLASS(Name, ProfilePlotDC, TS_PLOTDC_DESC, rt::Archivable::yes, TS_FIELDS());
-TS_PROFILE_PLOT_DEF(PolarPlotDC)
-#undef TS_PROFILE_PLOT_DEF

@@ -101,12 +101,3 @@ class ProfilePlotDC : public D2PlotDC {
   static ProfilePlotDC* made(const rt::Class* cls, rt::Object* model, int32_t x, rt::Object* xc, int32_t y,
                              rt::Object* yc);
 };
-#define TS_PROFILE_PLOT(Name)                        \
-  class Name : public ProfilePlotDC {                \
-    TS_OBJECT(Name)                                  \
-   public:                                           \
-    Name() = default;                                \
-    explicit Name(rt::ArchiveInit a) : ProfilePlotDC(a) {} \
-  };
-TS_PROFILE_PLOT(PolarPlotDC)
-#undef TS_PROFILE_PLOT

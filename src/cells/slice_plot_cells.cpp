@@ -21,6 +21,7 @@ TS_CLASS(SlcPlotDC, ProfilePlotDC, TS_PLOTDC_DESC "*dd***", rt::Archivable::yes,
          TS_OP("matPvDCSelector:", matPvDCSelector), TS_OP("yAxisMinSuper", yAxisMinSuper),
          TS_OP("yAxisMaxSuper", yAxisMaxSuper), TS_OP("isLinear", isLinear), TS_OP("normalizeXAxis", normalizeXAxis),
          TS_OP("splineBackground:", splineBackground));
+TS_CLASS(PolarPlotDC, SlcPlotDC, TS_PLOTDC_DESC "*dd***", rt::Archivable::yes, TS_FIELDS());
 TS_CLASS(MtfSlcPlotDC, SlcPlotDC, TS_PLOTDC_DESC "*dd***", rt::Archivable::yes, TS_FIELDS(),
          TS_OP("xLabel", xLabelNow), TS_OP("xLabelAbbrev", xLabelAbbrevNow));
 
@@ -65,6 +66,16 @@ void SlcPlotDC::initPlotCell() {
   yMinSuper_ = yMaxSuper_ = HUGE_VAL;
   baselineHeight(0);
 }
+
+// ---- PolarPlotDC
+
+void PolarPlotDC::initPlotCell() {
+  SlcPlotDC::initPlotCell();
+  labelSTR("Polar Plot")->identSTR("D_POLAR_PLOT");
+}
+
+// The window configuration lives with the views, above the cells.
+const rt::Class* PolarPlotDC::configClass() { return rt::class_named("PolarPlotVwCfg"); }
 
 int32_t SlcPlotDC::isLinear() {
   rt::Object* s = dataSource();

@@ -47,6 +47,20 @@ class SlcPlotDC : public ProfilePlotDC {
   rt::Object* watched_[3] = {nullptr, nullptr, nullptr};
 };
 
+// The polar plot's data: the profiles of a roundness (circular) profile cell with the angle along
+// the profile as x (0 to 2 pi when the x unit is radians), the same spline-background second
+// trace and the whole map's peak and valley as the slice plot; it is shown by the polar view.
+class PolarPlotDC : public SlcPlotDC {
+  TS_OBJECT(PolarPlotDC)
+ public:
+  PolarPlotDC() = default;
+  explicit PolarPlotDC(rt::ArchiveInit a) : SlcPlotDC(a) {}
+  const rt::Class* configClass() override;
+
+ protected:
+  void initPlotCell() override;
+};
+
 class MtfSlcPlotDC : public SlcPlotDC {
   TS_OBJECT(MtfSlcPlotDC)
  public:

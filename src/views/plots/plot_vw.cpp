@@ -434,16 +434,23 @@ bool PCntrlPnl::repeatStep(Timer** timer) {
   return true;
 }
 
-void PCntrlPnl::writeField(LabelValueLabel* f, const char* text) {
-  if (!f || !f->value()) return;
+void PCntrlPnl::writeValue(Layer* value, const char* text) {
+  if (!value) return;
   const int32_t was = fieldNotices_;
   fieldNotices_ = 0;
-  auto* s = static_cast<StringLayer*>(f->value());
+  auto* s = static_cast<StringLayer*>(value);
   if (std::strcmp(s->str(), text) != 0) {
     s->assignSTR(text);
     if (s->visible()) s->display();
   }
   fieldNotices_ = was;
+}
+
+void PCntrlPnl::writeField(LabelValueLabel* f, const char* text) {
+  if (f) writeValue(f->value(), text);
+}
+void PCntrlPnl::writeField(LabelValue* f, const char* text) {
+  if (f) writeValue(f->value(), text);
 }
 
 void PCntrlPnl::showNumber(LabelValueLabel* f, double v, int32_t decimals) {

@@ -12,7 +12,9 @@
 
 class Button;
 class Config;
+class LabelValue;
 class LabelValueLabel;
+class Layer;
 class PlotVwCfg;
 class PCntrlPnl;
 class Timer;
@@ -130,12 +132,16 @@ class PCntrlPnl : public StdVw {
   bool repeatStep(Timer** timer);
   // Writes a text into a field with its notices ignored.
   void writeField(LabelValueLabel* f, const char* text);
+  void writeField(LabelValue* f, const char* text);
   // A value formatted for a 9-character field with the given decimals (the padding left out).
   void showNumber(LabelValueLabel* f, double v, int32_t decimals);
 
   PlotVwCfg* plotConfig_ = nullptr;
   PlotVw* plotView_ = nullptr;
   int32_t fieldNotices_ = 1;
+
+ private:
+  void writeValue(Layer* value, const char* text);
 };
 
 // The window of a plot that comes with a later release: making one shows a message for a second

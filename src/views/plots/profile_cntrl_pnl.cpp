@@ -101,13 +101,6 @@ LabelValue* number_field(const char* caption, const char* format, double lo, dou
   return LabelValue::createInterfaceForLabelSTR(e, caption);
 }
 
-void show_text(StringLayer* s, const char* t) {
-  if (s && std::strcmp(s->str(), t) != 0) {
-    s->assignSTR(t);
-    if (s->visible()) s->display();
-  }
-}
-
 }  // namespace
 
 // ---- the window configuration
@@ -363,18 +356,14 @@ void D2CntrlPnl::showBins() {
   if (!binsField_ || !binsField_->value()) return;
   char t[32] = "";
   if (binsEntry_.set) std::snprintf(t, sizeof t, "%-3.0f", binsEntry_.value);
-  fieldNotices_ = 0;
-  show_text(static_cast<StringLayer*>(binsField_->value()), t);
-  fieldNotices_ = 1;
+  writeField(binsField_, t);
 }
 
 void D2CntrlPnl::showLimitFactor() {
   if (!limitField_ || !limitField_->value() || !working_) return;
   char t[48];
   std::snprintf(t, sizeof t, "%-3.5f", working_->llFsVal()->value);
-  fieldNotices_ = 0;
-  show_text(static_cast<StringLayer*>(limitField_->value()), t);
-  fieldNotices_ = 1;
+  writeField(limitField_, t);
 }
 
 PCntrlPnl* D2CntrlPnl::reset() {

@@ -1,0 +1,319 @@
+// The polar plot from its configuration to the picture in the drawing layer's memory image: the
+// grid's geometry and labels by the formulas of the layout, rings and curves where the polar
+// formulas put them (a point at pi/2 below the centre), the automatic radial range, the mean
+// circle, a zero radial range drawn as an empty grid, and the panel's ring count, range entries
+// and mean switch with Update, Set and Reset.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/record_alloc.h"
+#include "plots/gplatform_hooks.h"
+#include "plots/plot_data_cells.h"
+#include "results/units/un_cvtr.h"
+#include "results/units/units_mgr.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/controls/label_value.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/layer_fixture.h"
+#include "toolkit/layers/graphic_layer.h"
+#include "toolkit/platform/gp_host.h"
+#include "toolkit/platform/gp_palette.h"
+#include "toolkit/platform/gp_region.h"
+#include "views/plots/polar_plot_vw.h"
+
+// The source of the plot cell: its curves as the cell's data operation answers them.
+class PolarSource : public rt::Object {
+  TS_OBJECT(PolarSource)
+ public:
+  bool sharable() const override { return true; }
+  void requestData() {}
+  int32_t dataValid() const { return 1; }
+  void* curves() { return &curves_; }
+  CurveCltn curves_;
+};
+TS_CLASS(PolarSource, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("requestData", requestData),
+         TS_OP("dataValid", dataValid), TS_OP("curves", curves));
+
+namespace {
+
+using namespace layertest;
+constexpr double kPi = 3.14159265358979323846;
+constexpr int32_t kMicrons = 17;
+
+class PolarPlot : public LayerFixture {
+ protected:
+  void SetUp() override {
+    LayerFixture::SetUp();
+    gdev_install_platform_hooks();
+    gp_releaseWindowDC(gp_mainHwnd(), nullptr);
+    map_ = ColorMap::createFor(display);
+  }
+  void TearDown() override {
+    drop();
+    source_->free();
+    model_->free();
+    length_->free();
+    if (map_) map_->free();
+    graphic_set_kernel(nullptr);
+    gp_setKernelHooks(nullptr);
+    gp_setSurfaceCopyHook(nullptr);
+    LayerFixture::TearDown();
+    gp_freePaletteState();
+  }
+  void drop() {
+    if (view_) {
+      view_->deleteControlPanel();
+      view_->removeFromBackLayer();
+      view_->free();
+    }
+    if (cfg_) cfg_->free();
+    if (cell_) cell_->free();
+    view_ = nullptr, cfg_ = nullptr, cell_ = nullptr;
+    for (flt_pnt2_ary& c : source_->curves_) dm_free_flt_pnt2_ary(&c);
+    source_->curves_.clear();
+  }
+  // A curve of n points round the circle at the given heights (one value: all the same).
+  static flt_pnt2_ary ring(const std::vector<double>& y, int n) {
+    flt_pnt2_ary c{};
+    EXPECT_EQ(dm_resize_flt_pnt2_ary(&c, n, 0), 0);
+    for (int i = 0; i < n; ++i) c.items[i] = {float(2 * kPi * i / (n - 1)), float(y[size_t(i) % y.size()])};
+    c.count = n;
+    return c;
+  }
+  // A polar plot of the curves whose drawing layer is W x H.
+  PolarPlotVw* plot(std::vector<flt_pnt2_ary> curves, int W = 360, int H = 280) {
+    drop();
+    source_->curves_ = std::move(curves);
+    // Heights in micrometres, the standard unit of the range records, shown in micrometres.
+    cell_ = D2PlotDC::masterModelUnits(D2PlotDC::staticClass(), model_, 0, nullptr, kMicrons, length_);
+    cell_->dataSource(source_);
+    cell_->dataSelector(rt::sel<"curves">);
+    cell_->process();
+    cfg_ = static_cast<PolarPlotVwCfg*>(Config::createInterfaceFor(PolarPlotVwCfg::staticClass(), cell_, nullptr));
+    cfg_->origin(uint32_t(pt_make(0, 0)));
+    auto* m = static_cast<UnitsMgr*>(cfg_->yUnitsMgr());
+    EXPECT_TRUE(m && m->currentUnits(kMicrons));
+    view_ = static_cast<PolarPlotVw*>(PlotVw::createViewOf(PolarPlotVw::staticClass(), cfg_, nullptr));
+    view_->attachTo(root);
+    const PT inner = view_->plotLayer()->extent(), outer = view_->extent();
+    view_->extent(pt_make(pt_x(outer) - pt_x(inner) + W, pt_y(outer) - pt_y(inner) + H));
+    view_->show();
+    view_->draw();
+    return view_;
+  }
+  PolarCntrlPnl* panel() {
+    view_->createControlPanel();
+    auto* p = static_cast<PolarCntrlPnl*>(view_->controlPanel());
+    p->attachTo(root);
+    p->outsideOrigin(pt_make(0, 0));
+    p->show();
+    view_->setParamObject();
+    return p;
+  }
+  // The colour at a device point (x right, y up from the image's bottom row).
+  uint32_t at(int x, int y) const {
+    const GraphicBuffer* b = view_->plotLayer()->imagePtr();
+    const int bpp = b->depth == 24 ? 3 : 1, stride = (b->width * bpp + 3) & ~3;
+    const uint8_t* p = b->data + size_t(y) * size_t(stride) + size_t(x) * size_t(bpp);
+    return bpp == 1 ? p[0] : uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+  }
+  uint32_t colour(int16_t (ColorMap::*which)() const) const {
+    const GraphicBuffer* b = view_->plotLayer()->imagePtr();
+    const int32_t index = map_->colorIndexAt((map_->*which)());
+    if (b->depth != 24) return uint32_t(index);
+    uint8_t r = 0, g = 0, bl = 0;
+    gp_getRGB(index, &r, &g, &bl);
+    return uint32_t(r) << 16 | uint32_t(g) << 8 | bl;
+  }
+  // Pixels of the colour within a pixel of the place.
+  int near(double x, double y, uint32_t want) const {
+    int n = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (at(int(x) + dx, int(y) + dy) == want) ++n;
+    return n;
+  }
+  ColorMap* map_ = nullptr;
+  rt::Object* model_ = rt::make<rt::OrdCltn>();
+  UnCvtr* length_ = rt::make<LnUnCvtr>();
+  PolarSource* source_ = rt::make<PolarSource>();
+  D2PlotDC* cell_ = nullptr;
+  PolarPlotVwCfg* cfg_ = nullptr;
+  PolarPlotVw* view_ = nullptr;
+};
+
+TEST(PolarGrid, GeometryAndLabelsFollowTheLayout) {
+  struct Row {
+    int w, h, divisions;
+    int cx, cy, count, spacing, outer;
+  } rows[] = {{500, 300, 2147483640, 250, 140, 16, 7, 112}, {500, 300, 1, 250, 140, 16, 7, 112},
+              {500, 300, 8, 250, 140, 8, 15, 120},          {300, 500, 4, 150, 240, 4, 32, 128},
+              {500, 300, 3, 250, 140, 3, 40, 120}};
+  for (const Row& r : rows) {
+    const PolarPlotVw::Grid g = PolarPlotVw::gridFor(r.w, r.h, r.divisions);
+    EXPECT_EQ(g.cx, r.cx);
+    EXPECT_EQ(g.cy, r.cy);
+    EXPECT_EQ(g.divisions, r.count) << r.divisions;
+    EXPECT_EQ(g.spacing, r.spacing) << r.divisions;
+    EXPECT_EQ(g.outer, r.outer) << r.divisions;
+  }
+  double lo = 0, hi = 0;
+  PolarPlotVw::autoRange(-2, 6, &lo, &hi);
+  EXPECT_DOUBLE_EQ(lo, -4);
+  EXPECT_DOUBLE_EQ(hi, 8);
+}
+
+TEST_F(PolarPlot, NewConfigurationStartsAutomatic) {
+  plot({ring({1}, 5)});
+  EXPECT_EQ(cfg_->meanVisible(), 0);
+  EXPECT_EQ(cfg_->unit(), 0);
+  EXPECT_EQ(cfg_->divisionFsVal()->set, 0);
+  EXPECT_EQ(cfg_->divisionFsVal()->value, HUGE_VAL);
+  EXPECT_EQ(cfg_->yFsVals()->mode, 0);
+  EXPECT_EQ(cfg_->yFsVals()->first.set + cfg_->yFsVals()->second.set, 0);
+  EXPECT_EQ(cfg_->yFsVals()->first.value, HUGE_VAL);
+  EXPECT_EQ(cfg_->yFsVals()->second.value, HUGE_VAL);
+  ASSERT_NE(cfg_->controlPanelConfig(), nullptr);
+  EXPECT_TRUE(cfg_->controlPanelConfig()->isKindOf(PolarCntrlPnlCfg::staticClass()));
+}
+
+TEST_F(PolarPlot, GridCurvesAndMeanWhereTheFormulasPutThem) {
+  // 500 x 300: the labels of the layout at their VDC places.
+  PolarPlotVw* v = plot({ring({2}, 9)}, 500, 300);
+  ASSERT_EQ(v->ringCount(), 16);
+  const auto& labels = v->labels();
+  ASSERT_EQ(labels.size(), 24u);
+  struct Want {
+    const char* text;
+    double x, y;
+  } wants[] = {{"0", 372.0 / 500, 0.5}, {"180", 118.0 / 500, 0.5}, {"90", 0.5, 262.0 / 280}, {"270", 0.5, 18.0 / 280}};
+  for (const Want& w : wants) {
+    bool found = false;
+    for (const auto& l : labels)
+      if (std::string(l.text) == w.text) {
+        found = true;
+        EXPECT_NEAR(l.x, w.x, 1e-6) << w.text;
+        EXPECT_NEAR(l.y, w.y, 1e-6) << w.text;
+      }
+    EXPECT_TRUE(found) << w.text;
+  }
+  EXPECT_NEAR(labels[0].x, 0.744, 1e-3);
+  EXPECT_NEAR(labels[1].x, 0.236, 1e-3);
+  EXPECT_NEAR(labels[2].y, 0.9357, 1e-4);
+  EXPECT_NEAR(labels[3].y, 0.0643, 1e-4);
+
+  // Data from -2 to 6: the range -4 .. 8 over the 16 rings; a curve that takes the heights 6 at
+  // angle 0 and pi/2: it lies on the outer ring, at angle pi/2 straight below the centre.
+  std::vector<flt_pnt2_ary> curves;
+  flt_pnt2_ary c{};
+  ASSERT_EQ(dm_resize_flt_pnt2_ary(&c, 5, 0), 0);
+  c.items[0] = {0, 6}, c.items[1] = {float(kPi / 2), 6}, c.items[2] = {float(kPi), -2}, c.items[3] = {float(1.5 * kPi), 2},
+  c.items[4] = {float(2 * kPi), 6};
+  c.count = 5;
+  curves.push_back(c);
+  v = plot(std::move(curves), 360, 280);
+  EXPECT_DOUBLE_EQ(v->radialMin(), -4);
+  EXPECT_DOUBLE_EQ(v->radialMax(), 8);
+  const int cx = pt_x(v->plotCentre()), cy = pt_y(v->plotCentre());
+  const int outer = v->outerRadius();
+  EXPECT_EQ(cx, 180);
+  EXPECT_EQ(cy, 130);
+  EXPECT_NEAR(v->radialScale(), outer / 12.0, 1e-12);
+  const double r6 = (6 + 4) * outer / 12.0;
+  const uint32_t green = colour(&ColorMap::greenIndex), grey = colour(&ColorMap::darkGreyIndex);
+  EXPECT_GT(near(cx + r6, cy, green), 0) << "angle 0 to the right";
+  EXPECT_GT(near(cx, cy - r6, green), 0) << "pi/2 below the centre";
+  EXPECT_EQ(near(cx, cy + r6, green), 0) << "nothing above";
+  // The outer ring is a closed polygon: its pixels at every 45 degrees.
+  for (int d = 0; d < 360; d += 45) {
+    const double a = d * kPi / 180;
+    EXPECT_GT(near(cx + outer * std::cos(a), cy + outer * std::sin(a), grey) + near(cx + outer * std::cos(a), cy + outer * std::sin(a), green), 0) << d;
+  }
+  // The mean circle (value 0) has a third of the outer radius, white and dashed.
+  cfg_->meanVisible(1);
+  view_->free();
+  view_ = static_cast<PolarPlotVw*>(PlotVw::createViewOf(PolarPlotVw::staticClass(), cfg_, nullptr));
+  view_->attachTo(root);
+  const PT inner = view_->plotLayer()->extent(), out = view_->extent();
+  view_->extent(pt_make(pt_x(out) - pt_x(inner) + 360, pt_y(out) - pt_y(inner) + 280));
+  view_->show();
+  view_->draw();
+  ASSERT_EQ(view_->meanVisible(), 1);
+  const double rm = outer / 3.0;
+  const uint32_t white = colour(&ColorMap::whiteIndex);
+  int onMean = 0;
+  for (int d = 0; d < 360; d += 10) {
+    const double a = d * kPi / 180;
+    onMean += near(cx + rm * std::cos(a), cy - rm * std::sin(a), white) > 0;
+  }
+  EXPECT_GT(onMean, 12) << "a dashed circle at a third of the outer radius";
+}
+
+TEST_F(PolarPlot, ZeroRangeAndFewRingsDrawNoCurves) {
+  // All heights equal and no range set: no scale, the grid alone, nothing undefined.
+  PolarPlotVw* v = plot({ring({3}, 9)});
+  EXPECT_EQ(v->ringCount(), 16);
+  EXPECT_EQ(v->radialScale(), 0);
+  EXPECT_EQ(v->curvesDrawn(), 0);
+  // Equal set values the same.
+  cfg_->yFsVals(fsValsInfo{0, {0, 5}, {0, 5}});
+  v->draw();
+  EXPECT_EQ(v->radialScale(), 0);
+  // With three rings the grid is drawn without curves.
+  cfg_->divisionFsVal(fsEntry{1, 3});
+  v = plot({ring({1, 2}, 9)});
+  cfg_->divisionFsVal(fsEntry{1, 3});
+  view_->free();
+  view_ = static_cast<PolarPlotVw*>(PlotVw::createViewOf(PolarPlotVw::staticClass(), cfg_, nullptr));
+  view_->attachTo(root);
+  view_->show();
+  view_->draw();
+  EXPECT_EQ(view_->ringCount(), 3);
+  EXPECT_EQ(view_->curvesDrawn(), 0);
+}
+
+TEST_F(PolarPlot, PanelRingsRangeAndMeanWithUpdateSetReset) {
+  plot({ring({-2, 6}, 9), ring({1}, 9)});
+  PolarCntrlPnl* p = panel();
+  EXPECT_STREQ(p->yFirstField()->getLabel1STR(), " yMax: ");
+  EXPECT_STREQ(p->ySecondField()->getLabel1STR(), " yMin: ");
+  EXPECT_EQ(p->button(3)->latched(), 0);
+  EXPECT_STREQ(p->button(3)->str(), "Show Mean");
+  view_->draw();
+  // After a drawing the entries hold the range drawn and the ring count in use.
+  EXPECT_EQ(p->yFsVals()->first.set, 1);
+  EXPECT_NEAR(p->yFsVals()->first.value, 8, 1e-9);
+  EXPECT_NEAR(p->yFsVals()->second.value, -4, 1e-9);
+  EXPECT_DOUBLE_EQ(p->divisionFsVal()->value, 16);
+  EXPECT_EQ(std::stod(p->scaleField()->valueAsStr()), 0.75) << "12 over 16 rings";
+  // Eight rings typed and Update: drawn with 8; Reset keeps 8 while the configuration has none.
+  static_cast<StringLayer*>(p->divisionField()->value())->assignSTR("8");
+  p->update();
+  EXPECT_EQ(view_->ringCount(), 8);
+  p->userReset();
+  EXPECT_EQ(view_->ringCount(), 8);
+  EXPECT_EQ(cfg_->divisionFsVal()->value, HUGE_VAL);
+  // An emptied bound is automatic for the next drawing.
+  static_cast<StringLayer*>(p->yFirstField()->value())->assignSTR("10");
+  p->update();
+  EXPECT_NEAR(view_->radialMax(), 10, 1e-9);
+  static_cast<StringLayer*>(p->yFirstField()->value())->assignSTR("");
+  p->update();
+  EXPECT_NEAR(view_->radialMax(), 8, 1e-9);
+  // Show Mean and Set: the configuration keeps it; the blank buttons do nothing.
+  p->userPushed(p->button(3));
+  EXPECT_EQ(view_->meanVisible(), 1);
+  p->userPushed(p->button(4));
+  EXPECT_EQ(cfg_->meanVisible(), 0) << "until Set";
+  p->saveChanges();
+  EXPECT_EQ(cfg_->meanVisible(), 1);
+  EXPECT_EQ(cfg_->divisionFsVal()->value, 8);
+}
+
+}  // namespace
