@@ -349,6 +349,54 @@ TEST_F(WhiteLightDriver, FineHeightsOfKnownSurfaces) {
   }
 }
 
+TEST_F(WhiteLightDriver, FineKeepsThePhaseHeightsWhenTooLittleConnects) {
+  // The fine resolution ties its phase heights to the normal ones only when the connected gap
+  // covers enough of the map in one large island; otherwise each pixel keeps the order of the
+  // map's most frequent dispersion angle, one fringe below this surface (as the old fine
+  // resolution gives it). Points left to compute: isolated pixels (no island at all), pairs
+  // (islands, none holding 30 % of them), isolated pixels with a 5 x 5 block (one island of 8 %
+  // of the points) and with a 12 x 12 block (38 % in one island: tied to the normal heights).
+  struct Case {
+    const char* what;
+    bool (*keep)(int32_t x, int32_t y);
+    int64_t offset;
+  } cases[] = {
+      {"isolated pixels", [](int32_t x, int32_t y) { return x % 2 == 0 && y % 2 == 0; }, -4096},
+      {"pairs", [](int32_t x, int32_t y) { return x % 4 < 2 && y % 2 == 0; }, -4096},
+      {"isolated pixels and a small block",
+       [](int32_t x, int32_t y) { return (x % 2 == 0 && y % 2 == 0) || (x >= 4 && x < 9 && y >= 4 && y < 9); }, -4096},
+      {"isolated pixels and a block",
+       [](int32_t x, int32_t y) { return (x % 2 == 0 && y % 2 == 0) || (x >= 4 && x < 16 && y >= 4 && y < 16); }, 0},
+  };
+  SynthScan s(dir_, "plane");
+  const windowInfo& w = s.q.window;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fdaParms p = s.parms(AC_FDA_RES_FINE);
+    p.min_mod_pct = 2;
+    Out out(w);
+    for (int32_t y = 0; y < w.height; ++y)
+      for (int32_t x = 0; x < w.width; ++x)
+        if (!c.keep(x, y)) out.m.matrix[int64_t(y) * w.width + x] = kNoData;
+    ASSERT_EQ(ac_fda(&p, &out.m), 0);
+    int64_t lo = INT64_MAX, hi = INT64_MIN, valid = 0;
+    for (int32_t y = 0; y < w.height; ++y)
+      for (int32_t x = 0; x < w.width; ++x) {
+        const size_t i = size_t(y) * size_t(w.width) + size_t(x);
+        if (!c.keep(x, y)) {
+          EXPECT_EQ(out.m.matrix[i], kNoData) << x << " " << y;
+          continue;
+        }
+        ASSERT_TRUE(dm_valid(out.m.matrix[i])) << x << " " << y;
+        const int64_t d = int64_t(out.m.matrix[i]) - s.truth[i] - c.offset;
+        lo = std::min(lo, d), hi = std::max(hi, d), ++valid;
+      }
+    EXPECT_GT(valid, 200);
+    EXPECT_GE(lo, -64);
+    EXPECT_LE(hi, 64);
+  }
+}
+
 TEST_F(WhiteLightDriver, PhaseModeAcrossTheWrap) {
   // The most frequent phase among phases spread over the whole turn: a cluster, a cluster split
   // across 0 and 2 pi, and a cluster of negative phases; points of no data are not counted (a
@@ -1447,11 +1495,15 @@ TEST_F(WhiteLightDriver, GfdaHeightsOfAnUnevenScan) {
     *scale = b;
     return worst;
   };
-  double scale_high, scale_gfda;
-  const double high = errors(AC_FDA_RES_HIGH_2G, &scale_high), gfda = errors(AC_FDA_RES_GFDA_NORM, &scale_gfda);
-  EXPECT_GT(high, 100);
-  EXPECT_LT(gfda, 12);
-  EXPECT_LT(std::fabs(scale_gfda), 1e-3);
+  double scale_high;
+  EXPECT_GT(errors(AC_FDA_RES_HIGH_2G, &scale_high), 100);
+  // Both generalised types measure the positions and take the high-2G pass with them.
+  for (int32_t type : {AC_FDA_RES_GFDA_NORM, AC_FDA_RES_GFDA_HIGH}) {
+    SCOPED_TRACE(type);
+    double scale_gfda;
+    EXPECT_LT(errors(type, &scale_gfda), 12);
+    EXPECT_LT(std::fabs(scale_gfda), 1e-3);
+  }
 }
 
 }  // namespace
