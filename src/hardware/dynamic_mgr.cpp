@@ -55,7 +55,13 @@ TS_CLASS(DynamicMgr, InstrumentMgr, "#SS", rt::Archivable::no, TS_FIELDS(),
          TS_OP("updateDynamicWaveformOutput:", updateDynamicWaveformOutput),
          TS_OP("setDriverFrequencyTo:", setDriverFrequencyTo), TS_OP("setPhaseDelayTo:", setPhaseDelayTo),
          TS_OP("updateLLCInfo", updateLLCInfo), TS_OP("userStartSweep", userStartSweep),
-         TS_OP("execStartSweep", execStartSweep));
+         TS_OP("execStartSweep", execStartSweep), TS_OP("loadDynamicMovie", loadDynamicMovie),
+         TS_OP("unloadDynamicMovie", unloadDynamicMovie), TS_OP("execForwardMovie", execForwardMovie),
+         TS_OP("execBackMovie", execBackMovie), TS_OP("execPauseMovie", execPauseMovie),
+         TS_OP("execPlayMovie", execPlayMovie), TS_OP("saveAviMovieTo:", saveAviMovieTo),
+         TS_OP("userPlayMovie", userPlayMovie), TS_OP("userPauseMovie", userPauseMovie),
+         TS_OP("userForwardMovie", userForwardMovie), TS_OP("userBackMovie", userBackMovie),
+         TS_OP("userClearMovie", userClearMovie), TS_OP("emptyMovieDirInScripts:", emptyMovieDirInScripts));
 
 namespace {
 
@@ -440,8 +446,7 @@ DynamicMgr* DynamicMgr::setAttrCellsFromLoad() {
 
 DynamicMgr* DynamicMgr::reset(int32_t flags) {
   if (flags & 2) return this;
-  if (respondsTo(rt::sel<"unloadDynamicMovie">)) perform(rt::sel<"unloadDynamicMovie">);
-  return setDynamicLLCMode()->updateDynamicWaveform();
+  return unloadDynamicMovie()->setDynamicLLCMode()->updateDynamicWaveform();
 }
 
 // ---- notifications
@@ -465,11 +470,10 @@ void DynamicMgr::updateBecause(rt::Object* sender, rt::Sel aspect) {
     busy(" Changing waveform generator settings. ", &DynamicMgr::updateDynamicWaveform);
   else if (sender == p_[kGeneratorOutput])
     updateDynamicWaveformOutput(sel(p_[kGeneratorOutput])->selectionKey());
-  else if (is({kMovieFileBase, kMovieDataDir})) {
-    if (respondsTo(rt::sel<"unloadDynamicMovie">)) perform(rt::sel<"unloadDynamicMovie">);
-  } else if (sender == p_[kJumpToFrame] && respondsTo(rt::sel<"jumpToFrame">)) {
-    perform(rt::sel<"jumpToFrame">);
-  }
+  else if (is({kMovieFileBase, kMovieDataDir}))
+    unloadDynamicMovie();
+  else if (sender == p_[kJumpToFrame])
+    jumpToFrame();
 }
 
 // ---- dynamic plots

@@ -112,6 +112,35 @@ class DynamicMgr : public InstrumentMgr {
   int32_t currentSweepMeas() const { return currentSweepMeas_; }
   int32_t sweepMeasCount() const { return sweepMeasCount_; }
 
+  // ---- movies
+  DynamicMgr* expandDynamicMovieBase(char* base);
+  rt::CharString* expandDynamicMovieDir(char* dir, const char* base, int32_t maxLen);
+  // Makes the movie directory, or empties the one that holds this movie's file after asking
+  // (outside scripts and remote commands, only when emptyMovieDirInScripts: allows it).
+  rt::CharString* createDynamicMovieDir(const char* dir, const char* base);
+  rt::CharString* getDynamicMovieFile(char* path, int32_t maxLen);
+  // The cleaned base (32 bytes) and the movie directory (96 bytes), the directory made.
+  rt::CharString* prepareDynamicMovie(char* base, char* dir);
+  rt::CharString* saveDynamicMovieData(const char* base, const char* dir, int32_t number, int32_t digits);
+  // The frame saved, its entry added and the movie file written again.
+  rt::CharString* saveDynamicMovieFrame(const char* base, const char* dir, int32_t number, int32_t digits,
+                                        float frequency, int32_t phase);
+  rt::CharString* loadDynamicMovie();
+  DynamicMgr* unloadDynamicMovie();
+  rt::CharString* loadDynamicMovieEntry(int64_t index);
+  rt::CharString* execForwardMovie();
+  rt::CharString* execBackMovie();
+  rt::CharString* execPauseMovie();
+  rt::CharString* execPlayMovie();
+  rt::CharString* saveAviMovieTo(const char* path);
+  DynamicMgr* userPlayMovie();
+  DynamicMgr* userPauseMovie();
+  DynamicMgr* userForwardMovie();
+  DynamicMgr* userBackMovie();
+  DynamicMgr* userClearMovie();
+  DynamicMgr* emptyMovieDirInScripts(int32_t flag) { return emptyMovieDirInScripts_ = flag, this; }
+  int32_t playbackStep() const { return playbackStep_; }
+
   // The cell of an ident among the manager's cells, or nil.
   ParamCell* cellWithIdent(const char* ident) const;
   void terminate() override;
@@ -125,6 +154,9 @@ class DynamicMgr : public InstrumentMgr {
   int drain(int e, rt::CharString** t);
   int rearmLed();
   void finalReport(int e, rt::CharString* t);
+  rt::CharString* showEntry(int64_t index);
+  void jumpToFrame();
+  rt::Object* windowViewOfMovie() const;
   void readBackDriver();
 
   rt::Object* client_ = nullptr;
@@ -144,4 +176,9 @@ class DynamicMgr : public InstrumentMgr {
   int32_t updatesEnabled_ = 1;
   int32_t llcModesSupported_ = 0;
   int32_t playbackStep_ = 1;
+  int32_t emptyMovieDirInScripts_ = 0;
 };
+
+// Called after each frame a playback shows, where the events waiting are read: Escape or a click
+// on the Pause button pauses. None until the event layer reads them for the manager.
+extern void (*dynamic_movie_events)(DynamicMgr* mgr);

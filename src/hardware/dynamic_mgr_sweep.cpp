@@ -57,7 +57,7 @@ rt::CharString* DynamicMgr::execStartSweep() {
   rt::Object* client = client_;
   const int32_t savedMode = client_int(client, rt::sel<"errorReportMode">);
   if (client && client->respondsTo(rt::sel<"errorReportMode:">)) client->perform(rt::sel<"errorReportMode:">, 6);
-  if (respondsTo(rt::sel<"unloadDynamicMovie">)) perform(rt::sel<"unloadDynamicMovie">);
+  unloadDynamicMovie();
   const double savedPhase = num(p_[kPhaseDelay])->numberInUnits(kDegrees);
   const double savedFrequency = num(p_[kDriverFrequency])->numberInUnits(kHertz);
   const int32_t failureAction = sel(p_[kFailureAction])->selectionKey();
@@ -96,10 +96,9 @@ rt::CharString* DynamicMgr::execStartSweep() {
   }
   const bool movie = static_cast<BoolPC*>(p_[kMovie])->state() != 0;
   const int64_t steps = proceed ? dyn_sweep_steps(m) : 0;
-  char base[64] = "", dir[264] = "";
-  if (proceed && movie && steps > 0 && respondsTo(rt::sel<"prepareDynamicMovie:dir:">)) {
-    answer = perform(rt::sel<"prepareDynamicMovie:dir:">, rt::Value::record(base, 0), rt::Value::record(dir, 0))
-                 .as<rt::CharString>();
+  char base[32] = "", dir[96] = "";
+  if (proceed && movie && steps > 0) {
+    answer = prepareDynamicMovie(base, dir);
     if (answer) proceed = false;
     else if ((libError = dyn_alloc_movie_entries(m))) proceed = false;
   }
@@ -148,13 +147,8 @@ rt::CharString* DynamicMgr::execStartSweep() {
         break;
       }
       if (ended) break;
-      if (movie && !skipped && respondsTo(rt::sel<"saveDynamicMovieFrame:dir:number:numDigits:frequency:phase:">)) {
-        answer = perform(rt::sel<"saveDynamicMovieFrame:dir:number:numDigits:frequency:phase:">,
-                         rt::Value::record(base, 0), rt::Value::record(dir, 0), currentSweepMeas_, int32_t(digits),
-                         double(frequency), int32_t(phase))
-                     .as<rt::CharString>();
-        if (answer) break;
-      }
+      if (movie && !skipped && (answer = saveDynamicMovieFrame(base, dir, currentSweepMeas_, digits, frequency, phase)))
+        break;
       updateDependents(uint32_t(currentSweepMeas_ - 1));
       ++currentSweepMeas_;
     }

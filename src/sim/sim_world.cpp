@@ -28,7 +28,33 @@ double SimWorld::surface_height(int x, int y, int width, int height) const {
   double py = (y - (height - 1) / 2.0) * pitch;
   double h = piston + tilt_x * px + tilt_y * py;
   if (radius != 0) h += (px * px + py * py) / (2 * radius);
-  return h;
+  return h + drive_height(x, y, width, height);
+}
+
+namespace {
+double waveform(int shape, double turns) {
+  const double f = turns - std::floor(turns);
+  if (shape == 2) return f < 0.25 ? 4 * f : f < 0.75 ? 2 - 4 * f : 4 * f - 4;
+  if (shape == 3) return f < 0.5 ? 1 : -1;
+  return std::sin(2 * kPi * f);
+}
+}  // namespace
+
+double SimWorld::drive_height(int x, int y, int width, int height) const {
+  const Drive& d = drive_state;
+  if (!d.output || d.metres_per_volt == 0 || d.amplitude == 0) return 0;
+  double m = 1;
+  if (d.mode_radius > 0) {
+    const double px = (x - (width - 1) / 2.0) * pitch, py = (y - (height - 1) / 2.0) * pitch;
+    m = std::exp(-(px * px + py * py) / (d.mode_radius * d.mode_radius));
+  }
+  // The mean of w over the lit part of the period, sampled finely.
+  const double start = d.strobe ? d.strobe_deg / 360 : 0;
+  const double span = d.strobe ? std::min(1.0, d.pulse_s * d.hz) : 1;
+  constexpr int kSamples = 64;
+  double sum = 0;
+  for (int k = 0; k < kSamples; ++k) sum += waveform(d.shape, start + span * (k + 0.5) / kSamples);
+  return m * d.metres_per_volt * d.amplitude * sum / kSamples;
 }
 
 double SimWorld::surface_phase(int x, int y, int width, int height) const {

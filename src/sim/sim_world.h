@@ -108,6 +108,22 @@ struct SimWorld {
   double coherence_length() const;
   // The surface height (metres) at camera pixel (x, y) of a width x height frame.
   double surface_height(int x, int y, int width, int height) const;
+
+  // A part driven by the waveform generator: while the output is on it moves by
+  // m(x, y) x metres_per_volt x a x w(2 pi f t), m = exp(-(r / mode_radius)^2) (1 when the radius
+  // is 0), w the waveform (1 sine, 2 triangle, 3 square; a user waveform as a sine). A strobe
+  // flashing once per period at phase delay strobe_deg for pulse_s shows the part at that phase,
+  // averaged over the pulse; without the strobe a frame sees the mean over a period.
+  struct Drive {
+    bool output = false;
+    int shape = 1;
+    double hz = 0, amplitude = 0;
+    double metres_per_volt = 0, mode_radius = 0;
+    bool strobe = false;
+    double strobe_deg = 0, pulse_s = 0;
+  };
+  Drive drive_state;
+  double drive_height(int x, int y, int width, int height) const;
   void render_scan(double z, int64_t frame, int width, int height, int wx, int wy, int ww, int wh,
                    uint16_t* dest, int stride) const;
 

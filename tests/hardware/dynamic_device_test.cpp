@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "../instrument/can_sim.h"
+#include "core/frame_queue.h"
+#include "core/record_alloc.h"
+#include "phase/bucket_phase.h"
+#include "sim/sim_world.h"
 #include "core/errors.h"
 #include "hardware/dynamic_mgr.h"
 #include "hardware/interf_hw.h"
@@ -273,6 +277,123 @@ TEST(DynamicDevices, GeneratorErrorQueue) {
               "values remain unchanged. ");
     EXPECT_EQ(d.wave().output, 0);
   }
+}
+
+}  // namespace
+
+
+// A client whose measurement takes five frames 90 degrees apart of a part that moves with the
+// simulated generator, lit by the strobe as the LED node is programmed, and keeps the wrapped
+// phase map of the 5-bucket algorithm.
+class StrobeClient : public rt::Object {
+  TS_OBJECT(StrobeClient)
+ public:
+  static constexpr int kWidth = 64, kHeight = 48;
+  void execMeasure() {
+    SimWorld::Drive& d = world.drive_state;
+    char shape[16];
+    double hz = 0, amplitude = 0, offset = 0;
+    int output = 0;
+    rig->gen.state(shape, &hz, &amplitude, &offset, &output);
+    d.output = output != 0, d.hz = hz, d.amplitude = amplitude;
+    d.shape = !std::strcmp(shape, "TRI") || !std::strcmp(shape, "RAMP") ? 2 : !std::strcmp(shape, "SQU") ? 3 : 1;
+    const uint32_t setup = le(rig->can.object(61, 0x2000, 0));
+    d.strobe = setup == 'm' || setup == '-' || setup == 'M';
+    d.strobe_deg = le(rig->can.object(61, 0x2005, 0));
+    d.pulse_s = setup == '-' ? le(rig->can.object(61, 0x2001, 0)) / 65535.0 / hz : rig->width();
+    phases.push_back(int(d.strobe_deg));
+    fbmat fb;
+    dm_init_fbmat(&fb);
+    fb.elem_size = 2;
+    fb.elem_res = 12;
+    const windowInfo win{0, 0, kWidth, kHeight};
+    datamat phase;
+    dm_init_data(&phase);
+    phase.window = win;
+    if (dm_resize_fbmat(&fb, &win, 5, 0) || dm_alloc_data(&phase)) return;
+    for (int k = 0; k < 5; ++k)
+      world.render_at(k * kPi / 2, k, kWidth, kHeight, 0, 0, kWidth, kHeight, static_cast<uint16_t*>(fb.blocks[k]),
+                      kWidth);
+    if (ac_phase_fb(&fb, &phase, nullptr, 1, 0) == 0) maps.emplace_back(phase.matrix, phase.matrix + kWidth * kHeight);
+    dm_free_data(&phase);
+    dm_free_fbmat(&fb);
+  }
+  DynDevices* rig = nullptr;
+  SimWorld world;
+  std::vector<std::vector<int32_t>> maps;
+  std::vector<int> phases;
+
+ private:
+  static constexpr double kPi = 3.14159265358979323846;
+};
+TS_CLASS(StrobeClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("execMeasure", execMeasure));
+
+namespace {
+
+// A phase sweep of a driven part: the map measured at each strobe phase is the surface h0 plus
+// m a w(theta) averaged over the pulse, after piston removal, within the noise of the frames.
+TEST(DynamicDevices, PhaseSweepFramesShowThePartAtEachPhase) {
+  constexpr double kPi = 3.14159265358979323846;
+  DynDevices d(1);
+  auto* client = rt::make<StrobeClient>();
+  client->rig = &d;
+  SimWorld& w = client->world;
+  w.radius = 0, w.tilt_x = 1e-4, w.tilt_y = 0;  // a few fringes across the part
+  w.noise = 0;
+  w.drive_state.metres_per_volt = 50e-9;  // 100 nm at 2 V
+  w.drive_state.mode_radius = 60e-6;
+  // The manager's client for the sweep is the strobe client.
+  DynamicMgr* mgr = DynamicMgr::newForModelClient(client, client, d.cv[0], d.cv[1], d.cv[2]);
+  mgr->setInstrHardware(d.hw);
+  auto cellOf = [&](const char* ident) { return mgr->cellWithIdent(ident); };
+  static_cast<NumPC*>(cellOf("P_DRIVER_FREQUENCY"))->number(2000);
+  static_cast<NumPC*>(cellOf("P_AMPLITUDE"))->number(2);
+  static_cast<SelPC*>(cellOf("P_DMEMS_MODE"))->selectionKey(1);
+  d.can.set<uint8_t>(61, 0x2000, 0, 'm');
+  const float pulse = 10e-6f;  // 2 % of the period
+  uint32_t bits;
+  std::memcpy(&bits, &pulse, 4);
+  d.can.set<uint32_t>(61, 0x2010, 0, bits);
+  d.can.set<uint16_t>(61, 0x2001, 0, 65535);
+  static_cast<SelPC*>(cellOf("P_LLC_MODE"))->selectionKey(1);
+  static_cast<SelPC*>(cellOf("P_SWEEP_MODE"))->selectionKey(2);
+  static_cast<NumPC*>(cellOf("P_END_PHASE_DELAY"))->number(315);
+  static_cast<NumPC*>(cellOf("P_PHASE_DELAY_INCREMENT"))->number(45);
+  rt::CharString* said = mgr->execStartSweep();
+  EXPECT_EQ(said, nullptr) << said->str();
+  ASSERT_EQ(client->maps.size(), 8u);
+  EXPECT_EQ(client->phases, (std::vector<int>{0, 45, 90, 135, 180, 225, 270, 315}));
+  // The reference: the flat tilted part, and the mode's displacement from the formula.
+  SimWorld still = w;
+  still.drive_state.output = false;
+  const double width = std::min(1.0, double(pulse) * 2000);
+  for (size_t s = 0; s < client->maps.size(); ++s) {
+    const double theta = 2 * kPi * client->phases[s] / 360.0, span = 2 * kPi * width;
+    const double mean_sine = (std::cos(theta) - std::cos(theta + span)) / span;
+    std::vector<double> diff;
+    for (int y = 0; y < StrobeClient::kHeight; ++y)
+      for (int x = 0; x < StrobeClient::kWidth; ++x) {
+        const double px = (x - (StrobeClient::kWidth - 1) / 2.0) * w.pitch;
+        const double py = (y - (StrobeClient::kHeight - 1) / 2.0) * w.pitch;
+        const double m = std::exp(-(px * px + py * py) / (60e-6 * 60e-6));
+        const double h = still.surface_height(x, y, StrobeClient::kWidth, StrobeClient::kHeight) +
+                         m * 50e-9 * 2 * mean_sine;
+        const int32_t v = client->maps[s][size_t(y * StrobeClient::kWidth + x)];
+        ASSERT_NE(v, kNoData);
+        diff.push_back(std::remainder(v * 2 * kPi / 4096 - 4 * kPi * h / w.wavelength, 2 * kPi));
+      }
+    // Piston: the circular mean of the differences.
+    double sx = 0, sy = 0;
+    for (double a : diff) sx += std::cos(a), sy += std::sin(a);
+    const double piston = std::atan2(sy, sx);
+    double worst = 0;
+    for (double a : diff) worst = std::max(worst, std::fabs(std::remainder(a - piston, 2 * kPi)));
+    // Quantisation: half a phase count and half an intensity count against the modulation.
+    const double floor_rad = 0.5 * 2 * kPi / 4096 + 4 * 0.5 / (w.b * w.light);
+    EXPECT_LT(worst, floor_rad) << "step " << s << " at " << client->phases[s];
+  }
+  mgr->free();
+  client->free();
 }
 
 }  // namespace
