@@ -492,17 +492,20 @@ TEST_F(WhiteLightDriver, High2gStepsKeepTheirFringeOrder) {
   // carries a step's edge into its neighbours' fringe order) change nothing. The step of a second
   // material registers its own dispersion 0.8 rad from the first's, and its heights keep the
   // material's phase change (0.8 rad of a fringe, 522 counts low): this resolution moves a
-  // region by whole fringes only.
+  // region by whole fringes only. The filtered-gap type (-100, its own pre-filter) gives the
+  // same, and takes any phase resolution above 1 as the finest.
   struct Case {
     const char* kind;
-    int32_t quor_res, pre_filter;
+    int32_t type, quor_res, pre_filter;
     bool two_regions;
     int64_t right_offset;
-  } cases[] = {{"step0.3", 0, 0, false, 0},  {"step1.7", 1, 0, false, 0}, {"step5", 2, -1, false, 0},
-               {"step5", 0, 0, false, 0},    {"dome", 1, 5, false, 0},    {"dome", 0, 7, false, 0},
-               {"step", 0, 0, true, -522}};
+  } cases[] = {{"step0.3", 3, 0, 0, false, 0},    {"step1.7", 3, 1, 0, false, 0},   {"step5", 3, 2, -1, false, 0},
+               {"step5", 3, 0, 0, false, 0},      {"dome", 3, 1, 5, false, 0},      {"dome", 3, 0, 7, false, 0},
+               {"step", 3, 0, 0, true, -522},     {"step0.3", -100, 0, -1, false, 0}, {"step1.7", -100, 1, -1, false, 0},
+               {"step5", -100, 3, -1, false, 0},  {"dome", -100, 0, -1, false, 0},  {"step", -100, 0, -1, true, -522}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.kind) + " res " + std::to_string(c.quor_res) + " filter " + std::to_string(c.pre_filter));
+    SCOPED_TRACE(std::string(c.kind) + " type " + std::to_string(c.type) + " res " + std::to_string(c.quor_res) +
+                 " filter " + std::to_string(c.pre_filter));
     SynthScan s(dir_, c.kind);
     const windowInfo& w = s.q.window;
     shortmat regions;
@@ -510,7 +513,7 @@ TEST_F(WhiteLightDriver, High2gStepsKeepTheirFringeOrder) {
     regions.window = w;
     ASSERT_EQ(dm_alloc_short(&regions), 0);
     for (int64_t i = 0; i < int64_t(w.width) * w.height; ++i) regions.matrix[i] = int16_t(i % w.width >= w.width / 2);
-    fdaParms p = s.parms(AC_FDA_RES_HIGH_2G);
+    fdaParms p = s.parms(c.type);
     p.min_mod_pct = 2;
     p.noise_thresh = 50;
     p.QuorRes = c.quor_res;
@@ -530,7 +533,7 @@ TEST_F(WhiteLightDriver, High2gStepsKeepTheirFringeOrder) {
       worst = std::max<int64_t>(worst, std::llabs(int64_t(out.m.matrix[i]) - s.truth[i] - right));
     }
     EXPECT_LE(worst, 12);
-    const double C = c.quor_res == 2 ? 131072 : c.quor_res == 1 ? 32768 : 4096;
+    const double C = c.quor_res >= 2 ? 131072 : c.quor_res == 1 ? 32768 : 4096;
     EXPECT_NEAR(p.sys_avg_k0[0], 16.0, 0.5);
     EXPECT_NEAR(p.one_fringe[0], 16.0 * (4 * 1024 / C) * C / p.sys_avg_k0[0], 1.0);
     EXPECT_EQ(p.matl_pcor[0], 0.0f);
@@ -770,7 +773,6 @@ TEST_F(WhiteLightDriver, DispatchAnswersForEveryType) {
       {6, ERR_CANT_CALCULATE, "TO USE GFDA you must use ram acquire\n"},
       {7, ERR_CANT_CALCULATE, "TO USE GFDA you must use ram acquire\n"},
       // The analyses of the later white-light steps, not built yet.
-      {-100, ERR_INVALID_PARAM, ""},
       {4, ERR_INVALID_PARAM, ""},    {5, ERR_INVALID_PARAM, ""},  {20, ERR_INVALID_PARAM, ""},
       {21, ERR_INVALID_PARAM, ""},   {22, ERR_INVALID_PARAM, ""},
   };
