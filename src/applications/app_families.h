@@ -96,12 +96,15 @@ TS_LEAST_APP(VexorApp, App2, TS_APP_SYSTEM(2) TS_APP_UNITS(2, 2, 2, 4, 2, 2)
                                192, 195, 1102, 1201));
 TS_LEAST_APP(MagHdApp, VexorApp);
 TS_LEAST_APP(MagHdApp2, VexorApp);
-TS_LEAST_APP(PoleTipRecApp, VexorApp);
-TS_LEAST_APP(MRPoleTipRecApp, VexorApp);
+// The pole-tip applications: the phase correction's test and reference regions are the base and
+// the air-bearing surface, and the pole has a correction of its own.
+#define TS_POLE_TIP_CELLS App* createParameters() override; App* createAttributes() override;
+TS_LEAST_APP(PoleTipRecApp, VexorApp, TS_POLE_TIP_CELLS);
+TS_LEAST_APP(MRPoleTipRecApp, VexorApp, TS_POLE_TIP_CELLS);
 TS_LEAST_APP(EdgeApp, VexorApp);
 TS_LEAST_APP(StepHtApp, VexorApp);
 TS_LEAST_APP(AdvTextApp, VexorApp);
-TS_LEAST_APP(TrimPtrApp, VexorApp);
+TS_LEAST_APP(TrimPtrApp, VexorApp, TS_POLE_TIP_CELLS);
 TS_LEAST_APP(WallAngApp, VexorApp);
 
 // ---- the gauge

@@ -1029,10 +1029,38 @@ TEST(AppNew, CorrectionMenusEqualTheTranscribedListings) {
       "APP/A_DISTORTION_CORRECTION/A_CAL_RADIUS\tNumPC\tCalibration Radius:\t2\tPr\t-\n"
       "APP/A_DISTORTION_CORRECTION/A_CAL_NA\tNumPC\tCalibration NA:\t2\tPr\t-\n"
       "APP/A_DISTORTION_CORRECTION/A_CAL_FNUM\tNumPC\tCalibration f-number:\t2\tPr\t-\n";
+  // The pole-tip applications call the test and reference regions the base and the air-bearing
+  // surface, and add the pole region's cells after the base's.
+  const std::string poleTip =
+      "APP/P_PHASE_CORRECTION\tMnuPC\tPhase Correction\t2\tP\t-\n"
+      "APP/P_PHASE_CORRECTION/P_PHASE_CORRECTION\tSelPC\tPhase Correction:\t2\tPl\tNone\n"
+      "APP/P_PHASE_CORRECTION/P_TEST_REGION_N\tNumPC\tBase Region n:\t2\tPl\t1.0000\n"
+      "APP/P_PHASE_CORRECTION/P_TEST_REGION_K\tNumPC\tBase Region k:\t2\tPl\t0.0000\n"
+      "APP/P_PHASE_CORRECTION/P_TEST_REGION_OFFSET\tNumPC\tBase Region Offset:\t2\tPl\t0.00\n"
+      "APP/P_PHASE_CORRECTION/P_REF_REGION_N\tNumPC\tABS Region n:\t2\tPl\t1.0000\n"
+      "APP/P_PHASE_CORRECTION/P_REF_REGION_K\tNumPC\tABS Region k:\t2\tPl\t0.0000\n"
+      "APP/P_PHASE_CORRECTION/P_REF_REGION_OFFSET\tNumPC\tABS Region Offset:\t2\tPl\t0.00\n"
+      "APP/P_PHASE_CORRECTION/P_PHASE_MOD_CORRECTION\tBoolPC\tPhase Mod Correction:\t0\tP\tNo\n"
+      "APP/P_PHASE_CORRECTION/P_POLE_REGION_N\tNumPC\tPole Region n:\t2\tPl\t1.0000\n"
+      "APP/P_PHASE_CORRECTION/P_POLE_REGION_K\tNumPC\tPole Region k:\t2\tPl\t0.0000\n"
+      "APP/P_PHASE_CORRECTION/P_POLE_REGION_OFFSET\tNumPC\tPole Region Offset:\t2\tPl\t0.00\n"
+      "APP/A_PHASE_CORRECTION\tMnuPC\tPhase Correction\t2\tAr\t-\n"
+      "APP/A_PHASE_CORRECTION/A_PHASE_CORRECTION\tSelPC\tPhase Correction:\t2\tPr\t-\n"
+      "APP/A_PHASE_CORRECTION/A_TEST_REGION_N\tNumPC\tBase Region n:\t2\tPr\t-\n"
+      "APP/A_PHASE_CORRECTION/A_TEST_REGION_K\tNumPC\tBase Region k:\t2\tPr\t-\n"
+      "APP/A_PHASE_CORRECTION/A_TEST_REGION_OFFSET\tNumPC\tBase Region Offset:\t2\tPr\t-\n"
+      "APP/A_PHASE_CORRECTION/A_REF_REGION_N\tNumPC\tABS Region n:\t2\tPr\t-\n"
+      "APP/A_PHASE_CORRECTION/A_REF_REGION_K\tNumPC\tABS Region k:\t2\tPr\t-\n"
+      "APP/A_PHASE_CORRECTION/A_REF_REGION_OFFSET\tNumPC\tABS Region Offset:\t2\tPr\t-\n"
+      "APP/A_PHASE_CORRECTION/A_PHASE_MOD_CORRECTION\tBoolPC\tPhase Mod Correction:\t0\tPr\t-\n"
+      "APP/A_PHASE_CORRECTION/A_POLE_REGION_N\tNumPC\tPole Region n:\t2\tPr\t-\n"
+      "APP/A_PHASE_CORRECTION/A_POLE_REGION_K\tNumPC\tPole Region k:\t2\tPr\t-\n"
+      "APP/A_PHASE_CORRECTION/A_POLE_REGION_OFFSET\tNumPC\tPole Region Offset:\t2\tPr\t-\n";
   const struct {
     const char* cls;
     std::string expected;
-  } cases[] = {{"VexorApp", phase}, {"PoleTipRecApp", phase}, {"OrvaneApp", distortion}, {"App", ""}};
+  } cases[] = {{"VexorApp", phase},         {"PoleTipRecApp", poleTip}, {"MRPoleTipRecApp", poleTip},
+               {"TrimPtrApp", poleTip},     {"OrvaneApp", distortion},  {"App", ""}};
   for (const auto& c : cases) {
     App* app = build(c.cls);
     ASSERT_NE(app, nullptr);
@@ -1048,6 +1076,24 @@ TEST(AppNew, CorrectionMenusEqualTheTranscribedListings) {
       auto* k = static_cast<NumPC*>(app->valueCellWithIdent("P_TEST_REGION_K"));
       EXPECT_EQ(k->minNumber(), -10);
       EXPECT_EQ(k->maxNumber(), 10);
+    }
+    // The pole region's: the same bounds and display, the offset in metres on the linear units.
+    if (auto* n = static_cast<NumPC*>(app->valueCellWithIdent("P_POLE_REGION_N"))) {
+      auto* k = static_cast<NumPC*>(app->valueCellWithIdent("P_POLE_REGION_K"));
+      EXPECT_EQ(n->minNumber(), 0.1);
+      EXPECT_EQ(n->maxNumber(), 10);
+      EXPECT_EQ(k->minNumber(), -10);
+      EXPECT_EQ(k->maxNumber(), 10);
+      for (const char* ident : {"P_POLE_REGION_N", "P_POLE_REGION_K", "A_POLE_REGION_N", "A_POLE_REGION_K"}) {
+        auto* cell = static_cast<NumPC*>(app->ownCell(ident));
+        EXPECT_EQ(cell->defaultWidth(), 8) << ident;
+        EXPECT_EQ(cell->defaultPrec(), 4) << ident;
+      }
+      for (const char* ident : {"P_POLE_REGION_OFFSET", "A_POLE_REGION_OFFSET"}) {
+        auto* cell = static_cast<NumPC*>(app->ownCell(ident));
+        EXPECT_EQ(cell->internalUnits(), 15) << ident;
+        EXPECT_EQ(cell->unitsConverter(), app->linearUnitsConverter()) << ident;
+      }
     }
     app->free();
   }

@@ -1,7 +1,12 @@
 // The microscope family: VexorApp and its applications.
 #include "applications/app_families.h"
+
+#include <string>
+
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "views/params/mnu_pc.h"
+#include "views/params/num_pc.h"
 
 using F = appFeatures;
 
@@ -56,3 +61,56 @@ appFeatures TrimPtrApp::fill() {
                       &F::stitchFeature, &F::zipScanFeature});
 }
 appFeatures WallAngApp::fill() { return features_edit(TrimPtrApp::fill(), {&F::phaseCorrectionFeature}, {}); }
+
+// ---- the pole-tip applications' phase correction
+
+namespace {
+
+constexpr int32_t kMeters = 15;
+
+// The base's region cells keep their idents and take these labels.
+constexpr const char* kRegionLabels[][2] = {
+    {"TEST_REGION_N", "Base Region n:"}, {"TEST_REGION_K", "Base Region k:"},
+    {"TEST_REGION_OFFSET", "Base Region Offset:"}, {"REF_REGION_N", "ABS Region n:"},
+    {"REF_REGION_K", "ABS Region k:"}, {"REF_REGION_OFFSET", "ABS Region Offset:"}};
+
+// The pole region's n, k and offset in the phase-correction menu of that prefix ("P" or "A"):
+// parameters with their bounds and values, heard by the application; read-only attributes.
+App* add_pole_region(App* app, char prefix) {
+  const std::string menu = std::string("APP/") + prefix + "_PHASE_CORRECTION";
+  auto* m = static_cast<MnuPC*>(app->lookupCell(menu.c_str()));
+  if (!m) return app;
+  for (const auto& [ident, label] : kRegionLabels)
+    if (auto* cell = static_cast<ParamCell*>(app->lookupCell((menu + "/" + prefix + "_" + ident).c_str())))
+      cell->labelSTR(label);
+  const bool param = prefix == 'P';
+  auto add = [&](NumPC* n, const char* ident, const char* label) {
+    n->labelSTR(label)->identSTR((std::string(1, prefix) + ident).c_str());
+    if (param)
+      n->addDependent(app);
+    else
+      n->readOnly(1);
+    m->addChild(n);
+    return n;
+  };
+  auto ratio = [&](const char* ident, const char* label, double value, double lo, double hi) {
+    NumPC* n = add(rt::make<NumPC>(), ident, label);
+    n->defaultWidth(8)->defaultPrec(4);
+    if (param) n->minNumber(lo)->maxNumber(hi)->number(value);
+  };
+  ratio("_POLE_REGION_N", "Pole Region n:", 1, 0.1, 10);
+  ratio("_POLE_REGION_K", "Pole Region k:", 0, -10, 10);
+  NumPC* offset = add(NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), kMeters, app->linearUnitsConverter()),
+                      "_POLE_REGION_OFFSET", "Pole Region Offset:");
+  if (param) offset->number(0);
+  return app;
+}
+
+}  // namespace
+
+App* PoleTipRecApp::createParameters() { return add_pole_region(VexorApp::createParameters(), 'P'); }
+App* PoleTipRecApp::createAttributes() { return add_pole_region(VexorApp::createAttributes(), 'A'); }
+App* MRPoleTipRecApp::createParameters() { return add_pole_region(VexorApp::createParameters(), 'P'); }
+App* MRPoleTipRecApp::createAttributes() { return add_pole_region(VexorApp::createAttributes(), 'A'); }
+App* TrimPtrApp::createParameters() { return add_pole_region(VexorApp::createParameters(), 'P'); }
+App* TrimPtrApp::createAttributes() { return add_pole_region(VexorApp::createAttributes(), 'A'); }
