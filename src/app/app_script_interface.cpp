@@ -287,6 +287,21 @@ int exitProgram(const Call& call) {
   return 0;
 }
 
+// startsweep: the application's dynamic manager runs its sweep; a failure answers the
+// application's message.
+int startSweep(const Call& call) {
+  App* app = sessionApp(call);
+  if (!app) return call.malformed();
+  rt::Object* mgr = app->dynamicMgr();
+  if (!mgr || !mgr->respondsTo(rt::sel<"userStartSweep">))
+    return call.fail(" Sweep measurement not supported by app. ");
+  userAbortFlag = 0;
+  mgr->perform(rt::sel<"userStartSweep">);
+  if (!userAbortFlag) return 0;
+  rt::CharString* text = app->errorMessage();
+  return call.fail(text ? text->str() : "");
+}
+
 struct Operation {
   const char* name;
   int (*run)(const Call& call);
@@ -304,6 +319,7 @@ const Operation kOperations[] = {
     {"tqs_load_settings", loadSettings},
     {"tqs_load_part_config", loadSettings},
     {"tqs_exit_program", exitProgram},
+    {"tqs_start_sweep", startSweep},
 };
 
 }  // namespace

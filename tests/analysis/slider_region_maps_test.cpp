@@ -70,8 +70,9 @@ TEST(RailSliderRegions, CodeMapsOfTheFamily) {
     EXPECT_EQ(differences(s.regions, want), 0);
     // With the outlines shown the returned data has lost their points and the cut line.
     const auto data = fixture().maps.find(std::string(name) + ".data");
-    if (data != fixture().maps.end())
+    if (data != fixture().maps.end()) {
       EXPECT_TRUE(std::equal(data->second.v.begin(), data->second.v.end(), s.data.m.matrix));
+    }
     const SliderRef* expected_skew = ref_of(name, "skew");
     EXPECT_NEAR(skew, expected_skew ? expected_skew->values[0] : 0.0, 1e-9);
   }
