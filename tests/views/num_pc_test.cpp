@@ -304,4 +304,31 @@ TEST(NdxAirPC, FollowsItsInputsAndAgreesWithThePublishedFormula) {
   h->free();
 }
 
+// An outside sanity check over the working range: the modified Edlen equation
+// (tools/modified_edlen.py, at 632.8 nm) agrees to a few parts in 10^7; a vacuum is exactly 1.
+TEST(NdxAirPC, StaysNearTheModifiedEdlenEquationAndIsOneInAVacuum) {
+  auto* t = rt::make<NumPC>();
+  auto* p = rt::make<NumPC>();
+  auto* h = rt::make<NumPC>();
+  NdxAirPC* n = NdxAirPC::temperaturePCPressurePCHumidityPC(nullptr, t, p, h);
+  const struct {
+    double t, p, h, modified;
+  } cases[] = {{15, 760, 50, 1.0002762222}, {20, 760, 50, 1.0002713776}, {25, 760, 50, 1.0002666559},
+               {30, 760, 50, 1.0002620403}, {15, 740, 10, 1.0002691891}, {30, 780, 80, 1.0002684970}};
+  for (const auto& c : cases) {
+    t->number(c.t);
+    p->number(c.p);
+    h->number(c.h);
+    EXPECT_NEAR(n->number(), c.modified, 3e-7) << c.t << " " << c.p << " " << c.h;
+  }
+  t->number(20);
+  p->number(0);
+  h->number(0);
+  EXPECT_EQ(n->number(), 1.0);
+  n->free();
+  t->free();
+  p->free();
+  h->free();
+}
+
 }  // namespace

@@ -1,0 +1,42 @@
+// The dynamic plot window: a profile plot of one curve of a numeric result's sweep data. Its
+// configuration registers with the application's dynamic measurement manager, which feeds the
+// plotted result its sweep samples, from its creation until it is deleted; the view renews the
+// registration whenever the window opens, so that a configuration read from a file registers too.
+#pragma once
+
+#include "views/plots/profile_plot_vw.h"
+#include "views/plots/profile_plot_vw_cfg.h"
+
+class DynamicPlotVwCfg : public D2PlotVwCfg {
+  TS_OBJECT(DynamicPlotVwCfg)
+ public:
+  DynamicPlotVwCfg() = default;
+  DynamicPlotVwCfg(const DynamicPlotVwCfg&) = default;
+  // The manager of the client's application, or nil.
+  static rt::Object* dynamicMgrOf(rt::Object* client);
+  Config* initInterface() override;
+  const rt::Class* normalViewClass() override;
+  // Registers with the client's manager (again: a dependent is added once).
+  DynamicPlotVwCfg* registerWithManager();
+  rt::Object* manager() const { return mgr_; }
+  void updateBecause(rt::Object* sender, rt::Sel aspect) override;
+  // A copy (a panel's working copy) is registered nowhere.
+  rt::Object* copy() override;
+  // A configuration that goes stops being the manager's dependent.
+  void terminate() override;
+
+ private:
+  rt::Object* mgr_ = nullptr;  // not saved
+};
+
+class DynamicPlotVw : public D2PlotVw {
+  TS_OBJECT(DynamicPlotVw)
+ public:
+  DynamicPlotVw() = default;
+  explicit DynamicPlotVw(rt::ArchiveInit a) : D2PlotVw(a) {}
+  PlotVw* initPlotView() override;
+  rt::Object* dynamicMgr() const { return dynamicMgr_; }
+
+ private:
+  rt::Object* dynamicMgr_ = nullptr;
+};
