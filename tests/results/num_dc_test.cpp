@@ -266,7 +266,8 @@ TEST(NumDC, StoringUndoClearAndTheWindowKeepFlagsAndStatisticsInStep) {
   auto* table = static_cast<const statDescr*>(rt::class_named("NumDC")->perform(rt::sel<"masterStatDescrs">).ptr());
   ASSERT_NE(table, nullptr);
   EXPECT_STREQ(table[kStatCv].name, "Cv %");
-  EXPECT_EQ(table[kStatFailed].bit, 1 << 11);
+  EXPECT_EQ(table[kStatFailed].bit, 0x2000);
+  EXPECT_EQ(table[kStatTotal].bit, 0x4000);
   EXPECT_EQ(NumDC::statLabelStrLen(), 6);
 }
 

@@ -23,6 +23,7 @@
 #include "views/params/sel_pc.h"
 #include "views/params/str_pc.h"
 #include "views/params/surf_pc.h"
+#include "views/params/time_pc.h"
 
 namespace {
 
@@ -66,6 +67,11 @@ StrPC* text_cell(int32_t capacity, const char* value = nullptr) {
 BoolPC* bool_cell(int32_t state = -1) {
   auto* c = rt::make<BoolPC>();
   if (state >= 0) c->state(state);
+  return c;
+}
+TimePC* time_cell(double seconds) {
+  auto* c = rt::make<TimePC>();
+  c->time(seconds);
   return c;
 }
 SurfPC* surf_cell(int32_t enabled, int32_t mode, int32_t key = -1) {
@@ -129,6 +135,11 @@ TEST(ValueTexts, EachKindAcceptsWritesBackAndRefuses) {
        " Invalid combination of surface types. ", "PST", false},
       {"surf enabled cylinder", [] { return surf_cell(0x50, 1, 1); }, "PST TLT PWX", "<nil>", "PST TLT PWX", true},
       {"surf same value", [] { return surf_cell(0xF0, 1, 3); }, "TLT PST", "<nil>", "PST TLT", false},
+      // time cells: a number at the start (strtod's forms), whatever follows ignored
+      {"time seconds", [] { return time_cell(5); }, " 12.5 s", "<nil>", "12.5", true},
+      {"time exponent", [] { return time_cell(5); }, "3e2x", "<nil>", "300", true},
+      {"time no number", [] { return time_cell(5); }, "abc", " Syntax error. ", "5", false},
+      {"time blanks only", [] { return time_cell(5); }, "   ", " Syntax error. ", "5", false},
   };
   for (const TextCase& c : cases) {
     ParamCell* cell = c.make();

@@ -52,7 +52,7 @@ class Config : public rt::Object {
   Config* config() { return this; }
 
   // ---- tree and geometry
-  Config* backConfig(Config* back);
+  virtual Config* backConfig(Config* back);
   Config* backConfig() const { return backConfig_; }
   rt::OrdCltn* frontConfigs() const { return frontConfigs_; }
   Config* addFrontConfig(Config* front);

@@ -6,13 +6,15 @@
 
 #include "results/units/no_value.h"
 
+const int32_t kStatBits[kStatCount] = {0x1, 0x2, 0x4, 0x4000, 0x10, 0x20, 0x100, 0x40, 0x80, 0x800, 0x1000, 0x2000};
+
 void stat_descrs_init(statDescr s[kStatCount]) {
   static const char* const kNames[kStatCount] = {"Max",    "Min",    "Range",  "Total",  "Mean",   "StdDev",
                                                  "Cv %",   "ULimit", "LLimit", "NValid", "Passed", "Failed"};
   for (int i = 0; i < kStatCount; ++i) {
     std::memset(&s[i], 0, sizeof s[i]);
     std::strncpy(s[i].name, kNames[i], sizeof s[i].name - 1);
-    s[i].bit = 1 << i;
+    s[i].bit = kStatBits[i];
     s[i].enabled = 1;
     s[i].isCount = i >= kStatNValid;
     s[i].hasUnits = i != kStatCv && i < kStatNValid;

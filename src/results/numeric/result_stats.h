@@ -9,7 +9,11 @@
 enum { kStatMax, kStatMin, kStatRange, kStatTotal, kStatMean, kStatStdDev, kStatCv, kStatULimit, kStatLLimit,
        kStatNValid, kStatPassed, kStatFailed, kStatCount };
 
-// One statistic: its name, bit (1 << index), whether it is computed, whether it is a count and
+// The saved bit of each statistic, in table order; the bits are not in table order (Total, fourth
+// in the table, has 0x4000), and files keep them so.
+extern const int32_t kStatBits[kStatCount];
+
+// One statistic: its name, bit (kStatBits), whether it is computed, whether it is a count and
 // whether it is in the result's units; value over all values, value2 over the passing ones.
 struct statDescr {
   char name[8];

@@ -23,7 +23,9 @@ rt::CharString* TimePC::valueDescr(const char* text) {
   const char* t = text ? text : "";
   char* end = nullptr;
   double v = std::strtod(t, &end);
-  if (end == t || !std::isfinite(v)) return rt::CharString::sprintf(" Invalid number \"%s\". ", t);
+  // Whatever follows the number is ignored; no number at the start (or one no clock can hold)
+  // leaves the time as it was.
+  if (end == t || !std::isfinite(v)) return rt::CharString::sprintf(" Syntax error. ");
   time(v);
   return nullptr;
 }
