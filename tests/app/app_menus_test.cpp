@@ -746,3 +746,32 @@ TEST(AppMenus, ApplicationAndSettingsFilesOfEveryClassRoundTrip) {
     fresh->free();
   }
 }
+
+TEST(AppMenus, GenerateSubMenusHoldTheirCoefficientCells) {
+  Options options;
+  App* app = build("OrvaneApp");
+  ASSERT_NE(app, nullptr);
+  // The cells directly below a sub-menu whose idents begin "P_COEF_", in order.
+  auto coefs = [&](const std::string& path) {
+    std::istringstream in(dump_under(app, path));
+    std::string line;
+    std::vector<std::string> idents;
+    while (std::getline(in, line)) {
+      const std::string cell = line.substr(0, line.find('\t'));
+      if (cell.rfind(path + "/P_COEF_", 0) == 0 && cell.find('/', path.size() + 1) == std::string::npos)
+        idents.push_back(cell.substr(path.size() + 1));
+    }
+    return idents;
+  };
+  std::vector<std::string> zernike = coefs("APP/P_GEN/P_ZERNIKE/P_COEFS_0_15");
+  const std::vector<std::string> upper = coefs("APP/P_GEN/P_ZERNIKE/P_COEFS_16_36");
+  EXPECT_EQ(zernike.size(), 16u);
+  EXPECT_EQ(upper.size(), 21u);
+  zernike.insert(zernike.end(), upper.begin(), upper.end());
+  const std::vector<std::string> fourth = coefs("APP/P_GEN/P_4TH_ORDER");
+  ASSERT_EQ(zernike.size(), 37u);
+  ASSERT_EQ(fourth.size(), 15u);
+  for (size_t i = 0; i < zernike.size(); ++i) EXPECT_EQ(zernike[i], "P_COEF_" + std::to_string(i));
+  for (size_t i = 0; i < fourth.size(); ++i) EXPECT_EQ(fourth[i], "P_COEF_" + std::to_string(i));
+  app->free();
+}
