@@ -349,6 +349,54 @@ TEST_F(WhiteLightDriver, FineHeightsOfKnownSurfaces) {
   }
 }
 
+TEST_F(WhiteLightDriver, FineKeepsThePhaseHeightsWhenTooLittleConnects) {
+  // The fine resolution ties its phase heights to the normal ones only when the connected gap
+  // covers enough of the map in one large island; otherwise each pixel keeps the order of the
+  // map's most frequent dispersion angle, one fringe below this surface (as the old fine
+  // resolution gives it). Points left to compute: isolated pixels (no island at all), pairs
+  // (islands, none holding 30 % of them), isolated pixels with a 5 x 5 block (one island of 8 %
+  // of the points) and with a 12 x 12 block (38 % in one island: tied to the normal heights).
+  struct Case {
+    const char* what;
+    bool (*keep)(int32_t x, int32_t y);
+    int64_t offset;
+  } cases[] = {
+      {"isolated pixels", [](int32_t x, int32_t y) { return x % 2 == 0 && y % 2 == 0; }, -4096},
+      {"pairs", [](int32_t x, int32_t y) { return x % 4 < 2 && y % 2 == 0; }, -4096},
+      {"isolated pixels and a small block",
+       [](int32_t x, int32_t y) { return (x % 2 == 0 && y % 2 == 0) || (x >= 4 && x < 9 && y >= 4 && y < 9); }, -4096},
+      {"isolated pixels and a block",
+       [](int32_t x, int32_t y) { return (x % 2 == 0 && y % 2 == 0) || (x >= 4 && x < 16 && y >= 4 && y < 16); }, 0},
+  };
+  SynthScan s(dir_, "plane");
+  const windowInfo& w = s.q.window;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fdaParms p = s.parms(AC_FDA_RES_FINE);
+    p.min_mod_pct = 2;
+    Out out(w);
+    for (int32_t y = 0; y < w.height; ++y)
+      for (int32_t x = 0; x < w.width; ++x)
+        if (!c.keep(x, y)) out.m.matrix[int64_t(y) * w.width + x] = kNoData;
+    ASSERT_EQ(ac_fda(&p, &out.m), 0);
+    int64_t lo = INT64_MAX, hi = INT64_MIN, valid = 0;
+    for (int32_t y = 0; y < w.height; ++y)
+      for (int32_t x = 0; x < w.width; ++x) {
+        const size_t i = size_t(y) * size_t(w.width) + size_t(x);
+        if (!c.keep(x, y)) {
+          EXPECT_EQ(out.m.matrix[i], kNoData) << x << " " << y;
+          continue;
+        }
+        ASSERT_TRUE(dm_valid(out.m.matrix[i])) << x << " " << y;
+        const int64_t d = int64_t(out.m.matrix[i]) - s.truth[i] - c.offset;
+        lo = std::min(lo, d), hi = std::max(hi, d), ++valid;
+      }
+    EXPECT_GT(valid, 200);
+    EXPECT_GE(lo, -64);
+    EXPECT_LE(hi, 64);
+  }
+}
+
 TEST_F(WhiteLightDriver, PhaseModeAcrossTheWrap) {
   // The most frequent phase among phases spread over the whole turn: a cluster, a cluster split
   // across 0 and 2 pi, and a cluster of negative phases; points of no data are not counted (a
@@ -444,17 +492,20 @@ TEST_F(WhiteLightDriver, High2gStepsKeepTheirFringeOrder) {
   // carries a step's edge into its neighbours' fringe order) change nothing. The step of a second
   // material registers its own dispersion 0.8 rad from the first's, and its heights keep the
   // material's phase change (0.8 rad of a fringe, 522 counts low): this resolution moves a
-  // region by whole fringes only.
+  // region by whole fringes only. The filtered-gap type (-100, its own pre-filter) gives the
+  // same, and takes any phase resolution above 1 as the finest.
   struct Case {
     const char* kind;
-    int32_t quor_res, pre_filter;
+    int32_t type, quor_res, pre_filter;
     bool two_regions;
     int64_t right_offset;
-  } cases[] = {{"step0.3", 0, 0, false, 0},  {"step1.7", 1, 0, false, 0}, {"step5", 2, -1, false, 0},
-               {"step5", 0, 0, false, 0},    {"dome", 1, 5, false, 0},    {"dome", 0, 7, false, 0},
-               {"step", 0, 0, true, -522}};
+  } cases[] = {{"step0.3", 3, 0, 0, false, 0},    {"step1.7", 3, 1, 0, false, 0},   {"step5", 3, 2, -1, false, 0},
+               {"step5", 3, 0, 0, false, 0},      {"dome", 3, 1, 5, false, 0},      {"dome", 3, 0, 7, false, 0},
+               {"step", 3, 0, 0, true, -522},     {"step0.3", -100, 0, -1, false, 0}, {"step1.7", -100, 1, -1, false, 0},
+               {"step5", -100, 3, -1, false, 0},  {"dome", -100, 0, -1, false, 0},  {"step", -100, 0, -1, true, -522}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.kind) + " res " + std::to_string(c.quor_res) + " filter " + std::to_string(c.pre_filter));
+    SCOPED_TRACE(std::string(c.kind) + " type " + std::to_string(c.type) + " res " + std::to_string(c.quor_res) +
+                 " filter " + std::to_string(c.pre_filter));
     SynthScan s(dir_, c.kind);
     const windowInfo& w = s.q.window;
     shortmat regions;
@@ -462,7 +513,7 @@ TEST_F(WhiteLightDriver, High2gStepsKeepTheirFringeOrder) {
     regions.window = w;
     ASSERT_EQ(dm_alloc_short(&regions), 0);
     for (int64_t i = 0; i < int64_t(w.width) * w.height; ++i) regions.matrix[i] = int16_t(i % w.width >= w.width / 2);
-    fdaParms p = s.parms(AC_FDA_RES_HIGH_2G);
+    fdaParms p = s.parms(c.type);
     p.min_mod_pct = 2;
     p.noise_thresh = 50;
     p.QuorRes = c.quor_res;
@@ -482,7 +533,7 @@ TEST_F(WhiteLightDriver, High2gStepsKeepTheirFringeOrder) {
       worst = std::max<int64_t>(worst, std::llabs(int64_t(out.m.matrix[i]) - s.truth[i] - right));
     }
     EXPECT_LE(worst, 12);
-    const double C = c.quor_res == 2 ? 131072 : c.quor_res == 1 ? 32768 : 4096;
+    const double C = c.quor_res >= 2 ? 131072 : c.quor_res == 1 ? 32768 : 4096;
     EXPECT_NEAR(p.sys_avg_k0[0], 16.0, 0.5);
     EXPECT_NEAR(p.one_fringe[0], 16.0 * (4 * 1024 / C) * C / p.sys_avg_k0[0], 1.0);
     EXPECT_EQ(p.matl_pcor[0], 0.0f);
@@ -722,7 +773,6 @@ TEST_F(WhiteLightDriver, DispatchAnswersForEveryType) {
       {6, ERR_CANT_CALCULATE, "TO USE GFDA you must use ram acquire\n"},
       {7, ERR_CANT_CALCULATE, "TO USE GFDA you must use ram acquire\n"},
       // The analyses of the later white-light steps, not built yet.
-      {-100, ERR_INVALID_PARAM, ""},
       {4, ERR_INVALID_PARAM, ""},    {5, ERR_INVALID_PARAM, ""},  {20, ERR_INVALID_PARAM, ""},
       {21, ERR_INVALID_PARAM, ""},   {22, ERR_INVALID_PARAM, ""},
   };
@@ -1447,11 +1497,15 @@ TEST_F(WhiteLightDriver, GfdaHeightsOfAnUnevenScan) {
     *scale = b;
     return worst;
   };
-  double scale_high, scale_gfda;
-  const double high = errors(AC_FDA_RES_HIGH_2G, &scale_high), gfda = errors(AC_FDA_RES_GFDA_NORM, &scale_gfda);
-  EXPECT_GT(high, 100);
-  EXPECT_LT(gfda, 12);
-  EXPECT_LT(std::fabs(scale_gfda), 1e-3);
+  double scale_high;
+  EXPECT_GT(errors(AC_FDA_RES_HIGH_2G, &scale_high), 100);
+  // Both generalised types measure the positions and take the high-2G pass with them.
+  for (int32_t type : {AC_FDA_RES_GFDA_NORM, AC_FDA_RES_GFDA_HIGH}) {
+    SCOPED_TRACE(type);
+    double scale_gfda;
+    EXPECT_LT(errors(type, &scale_gfda), 12);
+    EXPECT_LT(std::fabs(scale_gfda), 1e-3);
+  }
 }
 
 }  // namespace

@@ -29,7 +29,6 @@ namespace {
 int not_built(fdaParms*, datamat*) { return ERR_INVALID_PARAM; }
 
 using Handler = int (*)(fdaParms*, datamat*);
-Handler ac_fda_high2g_filtered = not_built;
 Handler ac_fda_films = not_built;
 Handler ac_fda_phase = not_built;
 

@@ -57,24 +57,27 @@ double wrap_pi(double a) {
   return a;
 }
 
-void log_value(const char* name, int region, float v) {
-  if (dm_valid(v))
+// The filtered-gap type logs its table without region numbers.
+void log_value(const char* name, int region, float v, bool indexed) {
+  if (!indexed)
+    tb_printf(dm_valid(v) ? "\t%s %f\n" : "\t%s F_BADDATA\n", name, double(v));
+  else if (dm_valid(v))
     tb_printf("\t%s %d %f\n", name, region, double(v));
   else
     tb_printf("\t%s %d NO_DATA\n", name, region);
 }
 
-void log_dispersion(const fdaParms* p) {
+void log_dispersion(const fdaParms* p, bool indexed = true) {
   if (p->num_disper < 1) {
     tb_printf("NO DISPERSION INFORMATION SUPPLIED\n");
     return;
   }
   for (int r = 0; r < p->num_disper && r < kFdaMaxDisper; ++r) {
     tb_printf("Disper %d\n", r + 1);
-    log_value("sys_disper", r, p->sys_disper[r]);
-    log_value("sys_avg_k0", r, p->sys_avg_k0[r]);
-    log_value("matl_pcor", r, p->matl_pcor[r]);
-    log_value("matl_disper", r, p->matl_disper[r]);
+    log_value("sys_disper", r, p->sys_disper[r], indexed);
+    log_value("sys_avg_k0", r, p->sys_avg_k0[r], indexed);
+    log_value("matl_pcor", r, p->matl_pcor[r], indexed);
+    log_value("matl_disper", r, p->matl_disper[r], indexed);
   }
 }
 
@@ -84,7 +87,7 @@ void forget_region(fdaParms* p, int r) {
 
 // The dispersion ids of the output window into V (no region where the map holds -1; all 0
 // without a map) and the dispersion table made ready: at most 10 regions, none given meaning one.
-int prepare_regions(fdaParms* p, const windowInfo& w, shortmat* V, const char* dump) {
+int prepare_regions(fdaParms* p, const windowInfo& w, shortmat* V, const char* dump, bool indexed = true) {
   const int64_t n = wn_area(w);
   if (p->disp_rgn_map) {
     if (p->saveState) (void)fda_diag_save_short(p, dump, p->disp_rgn_map);
@@ -95,7 +98,7 @@ int prepare_regions(fdaParms* p, const windowInfo& w, shortmat* V, const char* d
     std::fill(V->matrix, V->matrix + n, int16_t(0));
   }
   if (p->num_disper > kFdaMaxDisper || p->num_disper < 0) return ERR_INVALID_PARAM;
-  if (p->saveState) log_dispersion(p);
+  if (p->saveState) log_dispersion(p, indexed);
   if (p->num_disper == 0) {
     p->num_disper = 1;
     p->sys_disper[0] = kNoFloat;
@@ -621,11 +624,78 @@ int ac_fda_connect_islands(fdaParms* p, datamat* N, datamat* H, int32_t g, int32
   return e ? e : last;
 }
 
-int ac_fda_high2g(fdaParms* p, datamat* out) {
+namespace {
+
+// The filtered gap of one region (E its normal heights, B its phase heights, both in phase
+// counts at its frequency, g the mean gap): the gap's sine and cosine averaged, uncertain gaps
+// pulled toward g, the gap connected as one map and fitted by a cylinder, uncertain points drawn
+// toward the fit; each phase height then to within half a fringe of the normal height plus that
+// gap. A point whose gap does not connect is dropped from E and B.
+int filtered_gap(const fdaParms* p, datamat& E, datamat& B, datamat& D, Maps& x, double g, int32_t C) {
+  datamat& Sn = x.m[0];
+  datamat& Cs = x.m[1];
+  datamat& J = x.m[2];
+  datamat& Gc = x.m[3];
+  datamat& Gf = x.m[4];
+  const int64_t n = wn_area(E.window);
+  const double toCounts = C / (2 * M_PI);
+  const int32_t half = C / 2;
+  for (datamat* d : {&Sn, &Cs, &Sn, &Cs})
+    if (int e = mt_filter_average(d, nullptr, 3, 3, 0, 1)) return e;
+  std::fill(J.matrix, J.matrix + n, kNoData);
+  std::fill(Gf.matrix, Gf.matrix + n, kNoData);
+  for (int64_t i = 0; i < n; ++i) {
+    if (!dm_valid(E.matrix[i])) continue;
+    // A point the average left without a value is fully uncertain.
+    if (!dm_valid(Sn.matrix[i]) || !dm_valid(Cs.matrix[i])) {
+      D.matrix[i] = int32_t(g);
+      J.matrix[i] = 32768;
+    } else {
+      const double s = Sn.matrix[i] / 10000.0, c = Cs.matrix[i] / 10000.0;
+      D.matrix[i] = int32_t(toCounts * std::atan2(s, c));
+      J.matrix[i] = int32_t((1 - (s * s + c * c)) * 32768);
+    }
+    Gf.matrix[i] = 0;
+  }
+  for (int pass = 0; pass < 2; ++pass)
+    if (int e = mt_filter_average(&J, nullptr, 3, 3, 0, 1)) return e;
+  auto weight = [&](int64_t i) {
+    const double u = dm_valid(J.matrix[i]) ? std::clamp(J.matrix[i] / 32768.0, 0.0, 1.0) : 1.0;
+    return u * u;
+  };
+  for (int64_t i = 0; i < n; ++i)
+    if (dm_valid(E.matrix[i])) {
+      const double u2 = weight(i);
+      D.matrix[i] = int32_t((1 - u2) * D.matrix[i] + u2 * g);
+    }
+  connectParms cp = island_parms(p, 2);
+  cp.type = 0;
+  if (int e = cn_fconnect_noise_ctype(&D, &Gc, nullptr, &cp, nullptr, nullptr, 2)) return e;
+  surfInfo cyl{};
+  if (int e = fi_fit_poly_surf(&Gc, &Gc.window, FIT_CYLINDER, &cyl, nullptr)) return e;
+  mt_negate_fit(&cyl);
+  if (int e = mt_subtract_fit(&Gf, &Gf.window, &cyl, -(1 << 26), (1 << 26) - 1)) return e;
+  for (int64_t i = 0; i < n; ++i) {
+    if (!dm_valid(E.matrix[i])) continue;
+    if (!dm_valid(Gc.matrix[i]) || !dm_valid(Gf.matrix[i])) {
+      E.matrix[i] = B.matrix[i] = kNoData;
+      continue;
+    }
+    const double u2 = weight(i);
+    const int64_t X = int64_t(E.matrix[i]) + int32_t((1 - u2) * Gc.matrix[i] + u2 * Gf.matrix[i]);
+    int64_t b = B.matrix[i];
+    while (X - b < -half) b -= C;
+    while (X - b > half) b += C;
+    B.matrix[i] = int32_t(b);
+  }
+  return 0;
+}
+
+int high2g(fdaParms* p, datamat* out, bool filtered) {
   const windowInfo w = out->window;
   const int64_t n = wn_area(w);
   if (n <= 0) return ERR_ALL_BAD_DATA;
-  Maps maps(5);
+  Maps maps(5), extra(filtered ? 5 : 0);
   datamat& F = maps.m[0];   // normal height
   datamat& B = maps.m[1];   // coarse height, then the phase height
   datamat& E = maps.m[2];   // normal height in phase counts at K
@@ -636,8 +706,10 @@ int ac_fda_high2g(fdaParms* p, datamat* out) {
   R.window = w;
   auto* fits = static_cast<pixelFit*>(dm_alloc(size_t(n + 2) * sizeof(pixelFit)));
   int e = fits ? maps.alloc(w) : ERR_NO_MEM;
+  if (!e) e = extra.alloc(w);
   if (!e) e = dm_alloc_short(&R);
-  const int32_t C = p->QuorRes == 2 ? 131072 : p->QuorRes == 1 ? 32768 : 4096;
+  const int32_t C = filtered ? (p->QuorRes == 0 ? 4096 : p->QuorRes == 1 ? 32768 : 131072)
+                              : (p->QuorRes == 2 ? 131072 : p->QuorRes == 1 ? 32768 : 4096);
   const int32_t half = C / 2, quarter = C / 4;
   const double toCounts = C / (2 * M_PI), toRad = 2 * M_PI / C;
   bool in_counts = false;
@@ -649,15 +721,15 @@ int ac_fda_high2g(fdaParms* p, datamat* out) {
     in_counts = false;
   };
   Region reg[kFdaMaxDisper];
-  if (!e) e = prepare_regions(p, w, &R, "fda_reg_mat.dat");
+  if (!e) e = prepare_regions(p, w, &R, "fda_reg_mat.dat", !filtered);
   const float scanCal = 4 * p->RamptoPhase / float(C);
   const float G = 1.0f / (16.0f * scanCal);
   const float m = float(p->pxfbuf.qsize) / float(2 * M_PI) * p->RamptoPhase;
-  if (!e && p->saveState) tb_printf("ScanCal=%f\n", double(scanCal));
+  if (!e && p->saveState && !filtered) tb_printf("ScanCal=%f\n", double(scanCal));
   for (int64_t i = 0; !e && i < n; ++i) {
     const int16_t id = R.matrix[i];
     if (id != kNoRegion && (id < 0 || id >= kFdaMaxDisper)) {
-      tb_printf("Invalid Region ID r=%d[%d]\n", id, int32_t(i));
+      if (!filtered) tb_printf("Invalid Region ID r=%d[%d]\n", id, int32_t(i));
       e = ERR_INVALID_PARAM;
     }
   }
@@ -727,12 +799,14 @@ int ac_fda_high2g(fdaParms* p, datamat* out) {
     for (datamat* d : {&Wk, &E, &D}) std::fill(d->matrix, d->matrix + n, kNoData);
     for (int64_t i = 0; i < n; ++i)
       if (R.matrix[i] == k && dm_valid(F.matrix[i])) E.matrix[i] = Wk.matrix[i] = int32_t(round_away(double(F.matrix[i]) * S));
-    if (p->norm_pre_filter >= 0) {
-      const int size = p->norm_pre_filter == 0 ? 3 : p->norm_pre_filter == 7 ? 7 : 5;
+    if (filtered || p->norm_pre_filter >= 0) {
+      // The filtered-gap type always takes the 3 x 3 average twice, kept within a quarter fringe.
+      const int size = filtered || p->norm_pre_filter == 0 ? 3 : p->norm_pre_filter == 7 ? 7 : 5;
       if ((e = mt_filter_average(&Wk, nullptr, size, size, 0, 1))) break;
+      if (filtered && (e = mt_filter_average(&Wk, nullptr, size, size, 0, 1))) break;
       for (int64_t i = 0; i < n; ++i) {
         if (!dm_valid(E.matrix[i]) || !dm_valid(Wk.matrix[i])) continue;
-        E.matrix[i] = p->norm_pre_filter == 0
+        E.matrix[i] = filtered || p->norm_pre_filter == 0
                           ? std::clamp(Wk.matrix[i], E.matrix[i] - quarter, E.matrix[i] + quarter)
                           : Wk.matrix[i];
       }
@@ -756,6 +830,10 @@ int ac_fda_high2g(fdaParms* p, datamat* out) {
       ss += std::sin(a);
       cs += std::cos(a);
       ++cnt;
+      if (filtered) {
+        extra.m[0].matrix[i] = int32_t(std::sin(a) * 10000);
+        extra.m[1].matrix[i] = int32_t(std::cos(a) * 10000);
+      }
     }
     const double g = std::atan2(ss, cs) * toCounts;
     if (p->saveState) {
@@ -767,8 +845,13 @@ int ac_fda_high2g(fdaParms* p, datamat* out) {
       forget_region(p, k);
       continue;
     }
+    if (filtered) {
+      e = filtered_gap(p, E, B, D, extra, g, C);
+      for (datamat& d : extra.m) std::fill(d.matrix, d.matrix + n, kNoData);
+      if (e) break;
+    }
     // Every phase value to within half a fringe of the normal height plus the mean gap.
-    for (int64_t i = 0; i < n; ++i) {
+    for (int64_t i = 0; !filtered && i < n; ++i) {
       if (!dm_valid(E.matrix[i])) continue;
       const int64_t X = int64_t(E.matrix[i] + g);
       int64_t b = B.matrix[i];
@@ -777,7 +860,7 @@ int ac_fda_high2g(fdaParms* p, datamat* out) {
       while (X - b > half) b += C;
       B.matrix[i] = int32_t(b);
     }
-    if ((e = ac_fda_connect_islands(p, &E, &B, int32_t(round_away(g)), int32_t(cnt), C, k))) break;
+    if (!filtered && (e = ac_fda_connect_islands(p, &E, &B, int32_t(round_away(g)), int32_t(cnt), C, k))) break;
     double sumG = 0, sumB = 0, sumE = 0;
     int64_t pts = 0;
     for (int64_t i = 0; i < n; ++i) {
@@ -854,6 +937,12 @@ int ac_fda_high2g(fdaParms* p, datamat* out) {
   }
   return e;
 }
+
+}  // namespace
+
+int ac_fda_high2g(fdaParms* p, datamat* out) { return high2g(p, out, false); }
+
+int ac_fda_high2g_filtered(fdaParms* p, datamat* out) { return high2g(p, out, true); }
 
 int fda_phase_mode(const datamat* valid, const floatmat* phases, float* mode) {
   datamat t;

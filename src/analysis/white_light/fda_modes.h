@@ -16,6 +16,9 @@
 // (through the gap connection), the region's dispersion is registered, and the heights are
 // given back in height counts. The record's dispersion table (radians) is updated.
 [[nodiscard]] int ac_fda_high2g(fdaParms* p, datamat* out);
+// Type -100: the high-2G resolution with the gap smoothed through its sine and cosine and
+// connected as one map instead of island by island.
+[[nodiscard]] int ac_fda_high2g_filtered(fdaParms* p, datamat* out);
 // The gap connection of one region's normal (N) and phase (H) maps in phase counts at the
 // region's frequency, C counts per fringe: the gap H - N is connected, each island moved to the
 // fringe nearest the mean gap g, a plane-plus-normal-height model fitted by weighted least
