@@ -26,19 +26,7 @@
 #include "toolkit/platform/gp_palette.h"
 #include "toolkit/platform/gp_region.h"
 #include "views/plots/polar_plot_vw.h"
-
-// The source of the plot cell: its curves as the cell's data operation answers them.
-class PolarSource : public rt::Object {
-  TS_OBJECT(PolarSource)
- public:
-  bool sharable() const override { return true; }
-  void requestData() {}
-  int32_t dataValid() const { return 1; }
-  void* curves() { return &curves_; }
-  CurveCltn curves_;
-};
-TS_CLASS(PolarSource, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("requestData", requestData),
-         TS_OP("dataValid", dataValid), TS_OP("curves", curves));
+#include "views/curve_source.h"
 
 namespace {
 
@@ -142,7 +130,7 @@ class PolarPlot : public LayerFixture {
   ColorMap* map_ = nullptr;
   rt::Object* model_ = rt::make<rt::OrdCltn>();
   UnCvtr* length_ = rt::make<LnUnCvtr>();
-  PolarSource* source_ = rt::make<PolarSource>();
+  CurveSource* source_ = rt::make<CurveSource>();
   D2PlotDC* cell_ = nullptr;
   PolarPlotVwCfg* cfg_ = nullptr;
   PolarPlotVw* view_ = nullptr;

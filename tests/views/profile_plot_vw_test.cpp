@@ -46,19 +46,7 @@
 #include "views/plots/profile_plot_vw.h"
 #include "views/plots/profile_plot_vw_cfg.h"
 #include "views/std_vw_cfg.h"
-
-// The source of the plot cell: its curves as the cell's data operation answers them.
-class CurveSource : public rt::Object {
-  TS_OBJECT(CurveSource)
- public:
-  bool sharable() const override { return true; }
-  void requestData() {}
-  int32_t dataValid() const { return 1; }
-  void* curves() { return &curves_; }
-  CurveCltn curves_;
-};
-TS_CLASS(CurveSource, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("requestData", requestData),
-         TS_OP("dataValid", dataValid), TS_OP("curves", curves));
+#include "views/curve_source.h"
 
 // A control panel that only shows what the plot tells it.
 class ReadoutPanel : public PCntrlPnl {

@@ -30,18 +30,7 @@
 #include "views/plots/profile_plot_vw.h"
 #include "views/plots/profile_plot_vw_cfg.h"
 #include "views/std_vw_cfg.h"
-
-class X11CurveSource : public rt::Object {
-  TS_OBJECT(X11CurveSource)
- public:
-  bool sharable() const override { return true; }
-  void requestData() {}
-  int32_t dataValid() const { return 1; }
-  void* curves() { return &curves_; }
-  CurveCltn curves_;
-};
-TS_CLASS(X11CurveSource, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("requestData", requestData),
-         TS_OP("dataValid", dataValid), TS_OP("curves", curves));
+#include "views/curve_source.h"
 
 class X11Panel : public PCntrlPnl {
   TS_OBJECT(X11Panel)
@@ -84,7 +73,7 @@ class ProfilePlotOnX : public gptest::X11Fixture<LayerFixture> {
     return colours_ = ColorMap::createFor(display);
   }
   ColorMap* colours_ = nullptr;
-  X11CurveSource* source_ = rt::make<X11CurveSource>();
+  CurveSource* source_ = rt::make<CurveSource>();
   std::vector<rt::Object*> owned_;
 };
 
