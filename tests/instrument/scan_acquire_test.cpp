@@ -23,6 +23,17 @@
 
 namespace {
 
+// The peak frame numpy's reference script gives each pixel, for the arguments it is handed.
+std::vector<int> peak_reference(const char* args) {
+  std::vector<int> out;
+  FILE* p = popen((std::string("/usr/bin/python3 ") + TS_SCAN_PEAK_REFERENCE + args).c_str(), "r");
+  if (!p) return out;
+  int v;
+  while (std::fscanf(p, "%d", &v) == 1) out.push_back(v);
+  pclose(p);
+  return out;
+}
+
 // The simulated VKTR PIFOC profiler with the generated ramps for its 30 Hz 12-bit and 60 Hz
 // 8-bit modes, its focus driven by the played ramp, and a white-light source.
 struct ScanRig {
@@ -99,13 +110,7 @@ struct ScanRig {
                   ramp_file().c_str(), double(e.hdr.cameraRate), world.pifoc_m_per_count, int(e.hdr.nBuckets),
                   int(si->acqWidth), int(si->acqHeight), w.x, w.y, w.width, w.height, world.pitch, world.piston,
                   world.tilt_x, world.tilt_y, world.radius);
-    std::vector<int> out;
-    FILE* p = popen((std::string("/usr/bin/python3 ") + TS_SCAN_PEAK_REFERENCE + args).c_str(), "r");
-    if (!p) return out;
-    int v;
-    while (std::fscanf(p, "%d", &v) == 1) out.push_back(v);
-    pclose(p);
-    return out;
+    return peak_reference(args);
   }
 };
 
@@ -124,13 +129,7 @@ std::vector<int> focus_reference(SimControls& sim, const SimWorld& world, const 
   std::snprintf(args, sizeof args, " --focus %s %d %d %d %d %d %d %.17g %.17g %.17g %.17g %.17g", path.c_str(),
                 int(si->acqWidth), int(si->acqHeight), w.x, w.y, w.width, w.height, world.pitch, world.piston,
                 world.tilt_x, world.tilt_y, world.radius);
-  std::vector<int> out;
-  FILE* p = popen((std::string("/usr/bin/python3 ") + TS_SCAN_PEAK_REFERENCE + args).c_str(), "r");
-  if (!p) return out;
-  int v;
-  while (std::fscanf(p, "%d", &v) == 1) out.push_back(v);
-  pclose(p);
-  return out;
+  return peak_reference(args);
 }
 
 fda_anal scan_record() {
