@@ -15,70 +15,18 @@
 #include <string>
 
 #include "board_fixture.h"
+#include "instrument/pos_instr_rig.h"
 #include "core/errors.h"
 #include "core/system/serial_port.h"
 #include "instrument/board_registers.h"
 #include "instrument/motion/motion.h"
 #include "instrument/posinstr/serial_readouts.h"
 #include "results/units/no_value.h"
-#include "sim/sim_pos_readout.h"
 #include "support/capture_printf.h"
 
 namespace {
 
-constexpr int32_t kMm = 19, kInch = 14;
-
-// The index of air for the world's air, from the outside transcription.
-double python_index_of_air(const SimWorld& w) {
-  char cmd[512];
-  std::snprintf(cmd, sizeof cmd, "/usr/bin/python3 %s %.6f %.6f %.6f", TS_INDEX_OF_AIR, w.air_temperature,
-                w.air_pressure, w.air_humidity);
-  FILE* p = popen(cmd, "r");
-  double n = 0;
-  EXPECT_TRUE(p && std::fscanf(p, "%lf", &n) == 1);
-  if (p) pclose(p);
-  return n;
-}
-
-// The position fields as the record's reset leaves them, with the kind and its device.
-void reset_record(sysInfo* si, int kind, const char* device) {
-  si->posInstrHandle = -1;
-  si->dmiMode = 24;
-  si->indexAir = 1.0002714;
-  si->errorDetect = si->laserStable = 1;
-  si->dmiInitialized = 0;
-  si->dmiLastCount = 0;
-  si->lastPos = si->dmiZeroPos = 0;
-  si->posInstrType = kind;
-  si_free_text(&si->posInstrNames[0]);
-  if (device) si->posInstrNames[0] = si_strdup(device);
-}
-
-void clear_record(sysInfo* si) {
-  si_free_text(&si->posInstrNames[0]);
-  si->posInstrType = 0;
-}
-
-// A serial readout on its pseudo terminal, on a virtual clock, configured in a record of its own.
-struct ReadoutRig {
-  SimClock clock;
-  SimWorld world;
-  std::unique_ptr<SimLineDevice> device;
-  std::unique_ptr<SimBoardPort> port;
-  sysInfo si{};
-  void (*saved_sleep)(int32_t) = inst_sleep_ms;
-  ReadoutRig(int kind, SimLineDevice* d) : device(d) {
-    device->world = &world;
-    port = std::make_unique<SimBoardPort>(device.get(), &clock);
-    inst_sleep_ms = &sim_board_sleep;
-    reset_record(&si, kind, port->slave_path().c_str());
-  }
-  ~ReadoutRig() {
-    if (si.posInstrHandle != -1) (void)pi_dmiCtrl_closeDmi(&si, 0);
-    clear_record(&si);
-    inst_sleep_ms = saved_sleep;
-  }
-};
+using namespace pos_instr_rig;
 
 // The Pelta counter of an RQI board on its link.
 struct PeltaRig {
