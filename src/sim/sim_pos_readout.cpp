@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
 
 size_t SimLineDevice::frame_size(const uint8_t* d, size_t n) const {
   for (size_t i = 0; i < n; ++i)
@@ -86,4 +89,55 @@ void SimMetronics::answer(const std::string& c, std::string* reply) {
   if (inches) std::snprintf(text, sizeof text, "%.5f in\r\n", mm / 25.4);
   else std::snprintf(text, sizeof text, "%.4f mm\r\n", mm);
   *reply = text;
+}
+
+bool sim_readout_settings(const char* path, SimWorld* world, std::unique_ptr<SimLineDevice>* device,
+                          std::string* port) {
+  std::ifstream in(path);
+  if (!in) return false;
+  std::map<std::string, std::string> keys;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) return false;
+    keys[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  const std::string kind = keys["kind"];
+  int mode = 25;
+  bool inches = false;
+  SimGauge gauge;
+  double* const numbers[] = {&world->stage_travel, &gauge.offset, &gauge.scale, &gauge.drift, &gauge.noise,
+                             &world->air_temperature, &world->air_pressure, &world->air_humidity};
+  const char* const names[] = {"travel", "offset", "scale", "drift", "noise", "temperature", "pressure", "humidity"};
+  // Millimetres in the file, metres in the world.
+  const double factors[] = {1e-3, 1e-3, 1, 1e-3, 1e-3, 1, 1, 1};
+  for (const auto& [key, text] : keys) {
+    if (key == "kind" || key == "port") continue;
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end) return false;
+    bool known = false;
+    for (size_t i = 0; i < sizeof names / sizeof names[0]; ++i)
+      if (key == names[i]) *numbers[i] = v * factors[i], known = true;
+    if (key == "mode") mode = int(v), known = true;
+    if (key == "inches") inches = v != 0, known = true;
+    if (!known) return false;
+  }
+  if (kind == "qdx") {
+    auto q = std::make_unique<SimQdx>();
+    q->mode = mode;
+    *device = std::move(q);
+  } else if (kind == "heid") {
+    *device = std::make_unique<SimHeidenhain>();
+  } else if (kind == "metronics") {
+    auto m = std::make_unique<SimMetronics>();
+    m->inches = inches;
+    *device = std::move(m);
+  } else {
+    return false;
+  }
+  (*device)->world = world;
+  (*device)->gauge = gauge;
+  *port = keys["port"];
+  return true;
 }

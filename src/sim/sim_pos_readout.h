@@ -2,6 +2,7 @@
 // a Heidenhain length readout, a Metronics readout), reading the travel of the world's stage.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,3 +70,11 @@ class SimMetronics : public SimLineDevice {
  protected:
   void answer(const std::string& command, std::string* reply) override;
 };
+
+// Reads a serial readout's settings written by the scenario generator (key=value lines: kind
+// qdx, heid or metronics, port, travel, offset, drift and noise in millimetres, scale, mode,
+// inches, and the room's temperature, pressure and humidity into the world): the device made for
+// the kind, reading that world, and the port it serves. False when the file cannot be read, the
+// kind is not a serial readout or a line is not understood.
+bool sim_readout_settings(const char* path, SimWorld* world, std::unique_ptr<SimLineDevice>* device,
+                          std::string* port);

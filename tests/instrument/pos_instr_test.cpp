@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "instrument/pos_instr_rig.h"
 #include "core/errors.h"
 #include "core/system/serial_port.h"
+#include "files/syscal.h"
 #include "instrument/board_registers.h"
 #include "instrument/motion/motion.h"
 #include "instrument/posinstr/serial_readouts.h"
@@ -483,6 +485,60 @@ TEST(PosInstrCtrl, ZEncoder) {
   mc_driver_table = saved;
   si.motionCtrlInfo = nullptr;
   clear_record(&si);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace pos_instr_rig;
+
+// A scenario's "PosInstr" line and its simulated readout: the program reads the line from the
+// calibration file, opens the port the line names (pointed at the readout's terminal) and reads
+// the travel the scenario gave, less the zero at the initialisation.
+TEST(PosInstrScenario, GeneratedReadoutReadsTheTravel) {
+  TempDir dir;
+  const std::string scenario = dir / "scenario.ini";
+  {
+    std::ofstream out(scenario);
+    std::ifstream base(std::string(TS_SCENARIOS) + "/vktr_pmi.ini");
+    out << base.rdbuf()
+        << "\n[posinstr]\nkind = Heid\ndevice = COM7\ntravel = 3.25\noffset = 0.5\n"
+           "\n[air]\ntemperature = 22.0\npressure = 751\nhumidity = 40\n";
+  }
+  const std::string cmd = std::string("/usr/bin/python3 ") + TS_MAKE_SCENARIO + " " + scenario + " " + dir.path();
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_NE(Slurp(dir / "simvktr.1").find("\nPosInstr                Heid  COM7\n"), std::string::npos);
+
+  SimWorld world;
+  std::unique_ptr<SimLineDevice> device;
+  std::string port;
+  ASSERT_TRUE(sim_readout_settings((dir / "sim_posinstr.ini").c_str(), &world, &device, &port));
+  EXPECT_EQ(port, "COM7");
+  EXPECT_DOUBLE_EQ(world.stage_travel, 3.25e-3);
+  EXPECT_EQ(world.air_pressure, 751);
+  SimClock clock;
+  SimBoardPort served(device.get(), &clock);
+  sio_set_device(7, served.slave_path().c_str());
+  void (*saved_sleep)(int32_t) = inst_sleep_ms;
+  inst_sleep_ms = &sim_board_sleep;
+
+  sysInfo si{};
+  syscal_reset(&si);
+  ASSERT_EQ(syscal_read_record(&si, (dir / "simvktr.1").c_str()), 0);
+  EXPECT_EQ(si.posInstrType, 3);
+  EXPECT_STREQ(si.posInstrNames[0], "COM7");
+  double mm = 1;
+  ASSERT_EQ(pi_dmiCtrl_readPos(&si, kMm, &mm), 0);
+  EXPECT_EQ(mm, 0.0);
+  EXPECT_NEAR(si.dmiZeroPos, 3.75, 1e-4);  // the travel and the readout's offset
+  world.stage_travel = 1.5e-3;
+  ASSERT_EQ(pi_dmiCtrl_readPos(&si, kMm, &mm), 0);
+  EXPECT_NEAR(mm, -1.75, 1e-4);
+  EXPECT_EQ(pi_dmiCtrl_closeDmi(&si, 0), 0);
+  syscal_reset(&si);
+  sio_set_device(7, nullptr);
+  inst_sleep_ms = saved_sleep;
 }
 
 }  // namespace
