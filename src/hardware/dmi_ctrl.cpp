@@ -50,8 +50,15 @@ void place_below(LayerMedium* layer, const LayerMedium* above) {
 
 void show_on_desktop(Layer* layer) {
   if (layer->visible()) return;
-  if (BaseLayer* desk = BaseLayer::current()) layer->attachTo(desk);
+  if (baseLayer) layer->attachTo(baseLayer);
   layer->show();
+}
+
+// The desktop's display centre (the middle of its layer when it is no full desktop).
+PT desktop_centre() {
+  if (!baseLayer) return pt_make(0, 0);
+  return baseLayer->isKindOf(BaseLayer::staticClass()) ? static_cast<BaseLayer*>(baseLayer)->displayCenter()
+                                                       : baseLayer->center();
 }
 
 void take_off_desktop(Layer* layer) {
@@ -68,13 +75,17 @@ int32_t flag_or_one(const sysInfo* state, uint8_t sysInfo::*flag) { return state
 DmiCtrl* DmiCtrl::newForModel(const rt::Class* cls, rt::Object* model) {
   auto* d = static_cast<DmiCtrl*>((cls ? cls : staticClass())->create());
   d->masterModel_ = model;
+  return d;
+}
+
+void DmiCtrl::makeReadouts() {
+  if (posTextLayer_) return;
   char zero[64];
   std::snprintf(zero, sizeof zero, kPosFormat, 0.0, 0.0);
-  d->posTextLayer_ = readout_layer(zero);
-  d->vidMonText_ = VidMonVw::createReadoutDispText(zero);
-  d->errorDetectLayer_ = readout_layer(" Warning: Cannot detect DMI errors. ");
-  d->laserStableLayer_ = readout_layer(" Warning: DMI laser not yet stable. ");
-  return d;
+  posTextLayer_ = readout_layer(zero);
+  vidMonText_ = VidMonVw::createReadoutDispText(zero);
+  errorDetectLayer_ = readout_layer(" Warning: Cannot detect DMI errors. ");
+  laserStableLayer_ = readout_layer(" Warning: DMI laser not yet stable. ");
 }
 
 DmiCtrl* DmiCtrl::dmiMode(int8_t mode) {
@@ -198,11 +209,11 @@ int32_t DmiCtrl::laserStable() const { return flag_or_one(posState_, &sysInfo::l
 
 int32_t DmiCtrl::trackMotion(Layer* below) {
   if (!sysInfo_ || sysInfo_->posInstrType == 0) return kMsgNoActiveDmi;
-  BaseLayer* desk = BaseLayer::current();
+  makeReadouts();
   if (below) {
     place_below(posTextLayer_, below);
-  } else if (desk) {
-    posTextLayer_->outsideCenter(desk->displayCenter());
+  } else {
+    posTextLayer_->outsideCenter(desktop_centre());
   }
   posTextLayer_->erase();
   place_below(laserStableLayer_, posTextLayer_);

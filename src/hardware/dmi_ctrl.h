@@ -20,7 +20,8 @@ class DmiCtrl : public rt::Object {
  public:
   DmiCtrl() = default;
   DmiCtrl(const DmiCtrl&) = delete;
-  // "masterModel:": mode 24, index of air 1.0002714, nothing open, the four read-out objects made.
+  // "masterModel:": mode 24, index of air 1.0002714, nothing open. The four read-out objects are
+  // made when the tracking first shows them: an application is built before any display exists.
   static DmiCtrl* newForModel(const rt::Class* cls, rt::Object* model);
   rt::Object* masterModel() const { return masterModel_; }
   sysInfo* sysInfoPtr() const { return sysInfo_; }
@@ -50,12 +51,13 @@ class DmiCtrl : public rt::Object {
   int32_t trackMotion(Layer* below);
   void terminate() override;
 
-  // The read-out layers, for those who show or check them.
+  // The read-out layers, for those who show or check them (none before the first tracking).
   StringLayer* posTextLayer() const { return posTextLayer_; }
   StringLayer* errorDetectLayer() const { return errorDetectLayer_; }
   StringLayer* laserStableLayer() const { return laserStableLayer_; }
 
  private:
+  void makeReadouts();
   // The raw value v converted by the kind as the displacement and the tracking read-out convert.
   double convert(double v, int32_t unit) const;
   rt::Object* hardware() const;

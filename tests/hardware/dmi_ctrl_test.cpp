@@ -189,9 +189,10 @@ TEST_F(DmiCtrlTest, CountsWaitForAModeOfTheTwoFrequencies) {
   EXPECT_FALSE(is_no_value(rig.dmi->lastPosInUnits(19)));
 }
 
-// The tracking read-out on a desktop: an encoder reading 12.5 mm shows "%12.5f mm  %12.7f in"
-// under the layer it was given, with the laser warning under it while the laser is unstable; the
-// motion controller's Z encoder stops the tracking with an abort after its second reading.
+// The tracking read-out on a desktop: an encoder 12.7 mm past its zero shows
+// "%12.5f mm  %12.7f in" under the layer it was given, with the laser warning under it while the
+// laser is unstable and the error warning under that while errors cannot be seen; the motion
+// controller's Z encoder stops the tracking with an abort after its second reading.
 int g_reads = 0;
 DmiCtrl* g_tracking = nullptr;
 // What the desktop showed while the tracking ran.
@@ -224,6 +225,7 @@ TEST_F(DmiCtrlTest, TracksThePositionWithTheWarnings) {
   DmiCtrl* dmi = DmiCtrl::newForModel(nullptr, app);
   ASSERT_EQ(dmi->initDmi(), 0);
   si.laserStable = 0;
+  si.errorDetect = 0;
   Layer* above = plain(root, 100, 20, 120, 30);
   g_reads = 1;
   userAbortFlag = 0;
@@ -232,7 +234,7 @@ TEST_F(DmiCtrlTest, TracksThePositionWithTheWarnings) {
   const int32_t answer = dmi->trackMotion(above);
   EXPECT_EQ(answer, 916);
   EXPECT_TRUE(g_laser_warning);
-  EXPECT_FALSE(g_error_warning);
+  EXPECT_TRUE(g_error_warning);
   EXPECT_TRUE(g_position_shown);
   char expected[64];
   std::snprintf(expected, sizeof expected, "%12.5f mm  %12.7f in", 12.7, 0.5);

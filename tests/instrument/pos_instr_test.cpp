@@ -537,6 +537,7 @@ TEST(PosInstrScenario, GeneratedReadoutReadsTheTravel) {
   EXPECT_NEAR(mm, -1.75, 1e-4);
   EXPECT_EQ(pi_dmiCtrl_closeDmi(&si, 0), 0);
   syscal_reset(&si);
+  si_free_text(&si.calFilePath);  // kept over resets
   sio_set_device(7, nullptr);
   inst_sleep_ms = saved_sleep;
 }
