@@ -138,7 +138,9 @@ int32_t DmiCtrl::initDmi() {
 }
 
 DmiCtrl* DmiCtrl::closeDmi() {
-  rt::Object* hw = hardware();
+  // Only what this object opened is closed: the hardware may serve another application's DMI,
+  // and an application being freed is not asked to take control of its hardware for nothing.
+  rt::Object* hw = sysInfo_ ? hardware() : nullptr;
   if (hw && hw->isKindOf(InterfHw::staticClass())) {
     sysInfo* si = static_cast<InterfHw*>(hw)->sysInfoPtr();
     if (si && si->posInstrType != 0) (void)pi_dmiCtrl_closeDmi(si, uint8_t(forceReset_ != 0));
