@@ -324,6 +324,9 @@ class App : public DataSet {
   rt::Object* masterAngleUnitSystemPC();
   // The image zoom, forwarded to the zoom manager (nil, 0 or nothing without one).
   int32_t getImageZoomBinding();
+  // The zoom manager's nominal and current image zoom (0 without one).
+  float nominalZoomMag();
+  float zoomMag();
   rt::CharString* getImageZoomIdMagSTR();
   App* setImageZoomUsingIdMagSTR(const char* text);
   App* setImageZoomSelectionUsingParamCell(rt::Object* cell);

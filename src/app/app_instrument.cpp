@@ -177,6 +177,10 @@ int32_t App::getImageZoomBinding() {
   return static_cast<int32_t>(send(imageZoomMgr_, rt::sel<"getImageZoomBinding">).integer());
 }
 
+float App::nominalZoomMag() { return static_cast<float>(send(imageZoomMgr_, rt::sel<"getNominalZoomMag">).dbl()); }
+
+float App::zoomMag() { return static_cast<float>(send(imageZoomMgr_, rt::sel<"getZoomMag">).dbl()); }
+
 // The manager's text is its own buffer: the application answers a copy the caller frees.
 rt::CharString* App::getImageZoomIdMagSTR() {
   rt::Value v = send(imageZoomMgr_, rt::sel<"getImageZoomIdMagSTR">);

@@ -1,5 +1,11 @@
 #include "views/panel_button_vw_cfg.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "core/sys_info.h"
+#include "results/units/un_cvtr.h"
+#include "results/units/units.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 
@@ -9,7 +15,8 @@ TS_CLASS(PanelButtonVwCfg, ItemVwCfg, TS_ITEM_VW_CFG_DESC "@@****cii", rt::Archi
          TS_FACTORY("createInterfaceFor:masterConfig:", createInterfaceForApp), TS_OP("calibrator:", calibrator),
          TS_OP("calibrator", calibrator), TS_OP("linearUnitSystemPC:", linearUnitSystemPC),
          TS_OP("linearUnitSystemPC", linearUnitSystemPC), TS_OP("strs:", strs), TS_OP("assignSTR:", assignSTR),
-         TS_OP("selectionSTR", selectionSTR), TS_OP("unitSystem:", unitSystem), TS_OP("unitSystem", unitSystem),
+         TS_OP("selectionSTR", selectionSTR), TS_OP("zoomSTR", zoomSTR), TS_OP("resSTR", resSTR),
+         TS_OP("fovSTR", fovSTR), TS_OP("unitSystem:", unitSystem), TS_OP("unitSystem", unitSystem),
          TS_OP("layout:", layout), TS_OP("layout", layout),
          TS_OP("performLeftButtonAction", performLeftButtonAction),
          TS_OP("performRightButtonDownAction", performRightButtonDownAction));
@@ -22,6 +29,24 @@ int32_t selection_key_of(rt::Object* cell) {
   return cell && cell->respondsTo(rt::sel<"selectionKey">)
              ? static_cast<int32_t>(cell->perform(rt::sel<"selectionKey">).integer())
              : 0;
+}
+
+float float_of(rt::Object* o, rt::Sel s) {
+  return o && o->respondsTo(s) ? static_cast<float>(o->perform(s).dbl()) : 0.0f;
+}
+
+const sysInfo* sys_info_of(rt::Object* app) {
+  return app && app->respondsTo(rt::sel<"sysInfoPtr">)
+             ? static_cast<const sysInfo*>(app->perform(rt::sel<"sysInfoPtr">).ptr())
+             : nullptr;
+}
+
+constexpr int32_t kMicrometres = 18, kMillimetres = 19, kMils = 20;
+
+// 2 decimals below 10, 1 below 100, none from there on.
+int decimals_for(double v) {
+  const double a = v < 0 ? -v : v;
+  return a < 10 ? 2 : a < 100 ? 1 : 0;
 }
 
 }  // namespace
@@ -86,6 +111,60 @@ PanelButtonVwCfg* PanelButtonVwCfg::layout(int32_t v) {
   layout_ = v;
   changed(rt::sel<"layout:">);
   return this;
+}
+
+const char* PanelButtonVwCfg::zoomSTR() {
+  rt::Object* app = client();
+  const sysInfo* si = sys_info_of(app);
+  const float z = float_of(app, rt::sel<"nominalZoomMag">);
+  char text[64];
+  if (!si || si->frameGrabberType == 0)
+    std::snprintf(text, sizeof text, "None");
+  else if (z != 0.0f)
+    std::snprintf(text, sizeof text, "%4.2f X", double(z));
+  else
+    std::snprintf(text, sizeof text, "Free");
+  zoom_.assign(text);
+  return zoom_.text();
+}
+
+const char* PanelButtonVwCfg::resSTR() {
+  rt::Object* app = client();
+  const float r = float_of(calibrator_, rt::sel<"resolution">);
+  char text[96];
+  if (r == 0.0f || float_of(app, rt::sel<"zoomMag">) == 0.0f || !sys_info_of(app)) {
+    std::snprintf(text, sizeof text, "Undefined");
+  } else {
+    const int32_t unit = unitSystem_ == 1 ? kMils : kMicrometres;
+    std::snprintf(text, sizeof text, "%4.2f %s", LnUnCvtr::classConvert(r, kMillimetres, unit), Units::abbrevSTR(unit));
+  }
+  resolution_.assign(text);
+  return resolution_.text();
+}
+
+const char* PanelButtonVwCfg::fovSTR() {
+  rt::Object* app = client();
+  float x = 0, y = 0;
+  if (sys_info_of(app) && float_of(app, rt::sel<"zoomMag">) != 0.0f && app->respondsTo(rt::sel<"getFieldOfView">)) {
+    if (rt::Object* fov = app->perform(rt::sel<"getFieldOfView">).obj()) {
+      x = float_of(fov, rt::sel<"x">);
+      y = float_of(fov, rt::sel<"y">);
+      fov->free();
+    }
+  }
+  char text[128];
+  if (x != 0.0f || y != 0.0f) {
+    const int32_t unit = unitSystem_ == 1 ? kMils : kMillimetres;
+    const double cx = LnUnCvtr::classConvert(x, kMillimetres, unit);
+    const double cy = LnUnCvtr::classConvert(y, kMillimetres, unit);
+    const char* abbrev = Units::abbrevSTR(unit);
+    std::snprintf(text, sizeof text, "%*.*f x %*.*f %s%s", 4, decimals_for(cx), cx, 4, decimals_for(cy), cy, abbrev,
+                  std::strlen(abbrev) == 2 ? " " : "");
+  } else {
+    std::snprintf(text, sizeof text, "%s      ", "Undefined");
+  }
+  fieldOfView_.assign(text);
+  return fieldOfView_.text();
 }
 
 // Without a calibrator a click does nothing.

@@ -35,6 +35,12 @@ class PanelButtonVwCfg : public ItemVwCfg {
   int32_t unitSystem() const { return unitSystem_; }
   PanelButtonVwCfg* layout(int32_t v);
   int32_t layout() const { return layout_; }
+  // The microscope read-outs, each kept in its own text: the nominal zoom ("None" without a frame
+  // grabber, "Free" at zoom 0), the lateral resolution and the field of view in mils (English) or
+  // micrometres and millimetres (Metric), "Undefined" while the zoom or the calibration is missing.
+  const char* zoomSTR();
+  const char* resSTR();
+  const char* fovSTR();
   PanelButtonVwCfg* performLeftButtonAction();
   PanelButtonVwCfg* performRightButtonDownAction();
 
