@@ -33,6 +33,7 @@
 #include "toolkit/platform/gp_region.h"
 #include "toolkit/platform/gp_palette.h"
 #include "views/number/num_vw.h"
+#include "views/panel_button_vw.h"
 
 namespace {
 
@@ -72,6 +73,13 @@ Layer* find_view(Layer* l, const std::string& ident, const char* className = nul
   }
   for (uint32_t i = 0; i < l->frontLayerCount(); ++i)
     if (Layer* found = find_view(l->frontLayerAtIndex(i), ident, className)) return found;
+  return nullptr;
+}
+
+Layer* find_kind(Layer* l, const char* className) {
+  if (l->isKindOf(rt::class_named(className))) return l;
+  for (uint32_t i = 0; i < l->frontLayerCount(); ++i)
+    if (Layer* found = find_kind(l->frontLayerAtIndex(i), className)) return found;
   return nullptr;
 }
 
@@ -130,6 +138,10 @@ TEST_F(DemoApp, LoadDataShowsTheSamplesPeakToValleyAndRms) {
   ASSERT_NE(pv, nullptr);
   ASSERT_NE(rms, nullptr);
   ASSERT_NE(find_view(window_, "D_FC_PLOT", "FcPlotVw"), nullptr) << "no filled plot in the window";
+  // The demonstration has no lateral calibrator: its panel button shows eleven blanks.
+  Layer* panel = find_kind(window_, "PanelButtonVw");
+  ASSERT_NE(panel, nullptr) << "no panel button in the window";
+  EXPECT_STREQ(static_cast<PanelButtonVw*>(panel)->textLayer()->str(), "           ");
 
   TypeThePath user;
   user.path = TS_BUNDLED_CFG "/TiltedSphere.dat";
