@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Synthetic white-light scans of known surfaces, written as .swl files.
 
-    make_swl_scan.py plane|sphere|step|stepN|tilt|dome|film|even|jitter OUT.swl [NOISE]
+    make_swl_scan.py plane|sphere|step|stepN|tilt|dome|stripes|film|even|jitter OUT.swl [NOISE]
 
 "film" is a tilted transparent film: two fringe packets per pixel, the strong one of its top
 surface and a weaker one 6 um lower; its file holds the whole scan (a queue of all 256 frames,
@@ -17,7 +17,10 @@ one material.
 
 "tilt" and "dome" are a plane and a sphere gentle enough (under a fifth of a fringe from a pixel
 to any of its eight neighbours) for phase connection. "step" is a tilted plane whose right half stands 0.5 um higher and is of a second material,
-whose phase change on reflection shifts its fringes by 0.8 rad under the same envelope. NOISE
+whose phase change on reflection shifts its fringes by 0.8 rad under the same envelope.
+"stripes" is "tilt" of a material whose fringes are shifted by 0.8 rad, with a block (rows 8-21,
+columns 10-27 of the window) of three materials in turn, column by column, shifted by a further
+0, 2 pi / 3 and 4 pi / 3 rad. NOISE
 adds Gaussian noise of that many grey levels (seeded, so the scan is always the same).
 
 Every pixel's signal is a fringe at a quarter fringe per frame under a Gaussian coherence
@@ -51,7 +54,7 @@ def surface(kind):
     yy, xx = np.mgrid[0:h, 0:w].astype(float)
     if kind == "plane":
         return 6e-6 + 0.12e-6 * xx + 0.05e-6 * yy
-    if kind == "tilt":
+    if kind in ("tilt", "stripes"):
         return 6e-6 + 0.03e-6 * xx - 0.02e-6 * yy
     if kind == "dome":
         r = 1000e-6
@@ -136,6 +139,9 @@ def main():
     shift = np.zeros(hts.shape)
     if kind == "step":
         shift[:, WINDOW[2] // 2:] = 0.8
+    if kind == "stripes":
+        shift[:] = 0.8
+        shift[8:22, 10:28] += 2 * np.pi / 3 * (np.arange(10, 28) % 3)
     frames = np.arange(NFRAMES)
     stack = signal(hts, frames, shift, noise)
     env = np.exp(-(((frames[:, None, None] * STEP) - hts[None]) / SIGMA) ** 2)

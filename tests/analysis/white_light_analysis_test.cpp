@@ -546,6 +546,88 @@ TEST_F(WhiteLightDriver, High2gStepsKeepTheirFringeOrder) {
   }
 }
 
+TEST_F(WhiteLightDriver, FilteredGapWhereItCancelsAndWhereItDoesNotConnect) {
+  // A material whose fringes are shifted by 0.8 rad (a mean gap of about -520 counts), with a
+  // block of three further materials in turn, column by column (shifted by thirds of a turn):
+  // there the averaged sine and cosine of the gap cancel, so inside it (two filter widths from
+  // its edge) the gap is fully uncertain: it becomes the map's mean gap before the connection
+  // and the fitted surface after it; numpy checks both from the dumps, and the logged means of
+  // the final gap and of what the unwrap left. Away from the block the surface is the known one,
+  // 0.8 rad of a fringe (522 counts) low as the material's phase change leaves it.
+  {
+    SynthScan s(dir_, "stripes");
+    const windowInfo& w = s.q.window;
+    fdaParms p = s.parms(AC_FDA_TEST1);
+    p.min_mod_pct = 2;
+    p.noise_thresh = 50;
+    p.saveState = 1;
+    for (int k = 0; k < kFdaMaxDisper; ++k)
+      p.sys_disper[k] = p.sys_avg_k0[k] = p.matl_pcor[k] = p.matl_disper[k] = kNoFloat;
+    Out out(w);
+    CapturePrintf log;
+    ASSERT_EQ(ac_fda(&p, &out.m), 0);
+    const std::string diag = dir_ / "diag";
+    const std::vector<std::string> files = TempDir::entries_of(diag);
+    for (const char* name :
+         {"fda0_norm_orig.dat", "fda0_norm_filter_raw.dat", "fda0_norm_edge_soft.dat", "fda0_high_orig.dat",
+          "fda0_gap_orig.dat", "fda0_sin_orig.dat", "fda0_cos_orig.dat", "fda0_conn_merit.dat",
+          "fda0_gap_csfilter.dat", "fda0_uncert.dat", "fda0_sin_filter.dat", "fda0_cos_filter.dat",
+          "fda0_uncert_filter.dat", "fda0_gap_wgt_fix.dat", "fda0_gap_conn.dat", "fda0_gap_fit.dat",
+          "fda0_gap_finial.dat", "fda0_norm_w_gap.dat", "fda0_diff.dat", "fda0_high_unwrap.dat", "fda0_wrap.dat"})
+      EXPECT_NE(std::find(files.begin(), files.end(), name), files.end()) << name;
+    std::istringstream check(run_shell(tool("filtered_gap_check.py") + " " + diag + " 12 17 14 23"));
+    double g = 0, min_uncert = 0, fixed_off = 1e9, final_off = 1e9, mean_gap = 0, mean_left = 0;
+    check >> g >> min_uncert >> fixed_off >> final_off >> mean_gap >> mean_left;
+    ASSERT_FALSE(check.fail()) << check.str();
+    EXPECT_GE(min_uncert, 32700);
+    EXPECT_LE(fixed_off, 2.0) << "mean gap " << g;
+    EXPECT_LE(final_off, 2.0);
+    const size_t at = log.text().find("Gap Ave1=");
+    ASSERT_NE(at, std::string::npos);
+    double g1 = 0, g1_rad = 0, left = 0, left_rad = 0;
+    ASSERT_EQ(std::sscanf(log.text().c_str() + at, "Gap Ave1=%lf (%lf)  Ave=%lf (%lf)\n", &g1, &g1_rad, &left, &left_rad),
+              4);
+    EXPECT_NEAR(g1, mean_gap, 1e-3);
+    EXPECT_NEAR(g1_rad, mean_gap * 2 * M_PI / 4096, 1e-5);
+    EXPECT_NEAR(left, mean_left, 1e-3);
+    EXPECT_NEAR(left_rad, mean_left * 2 * M_PI / 4096, 1e-5);
+    for (int32_t y = 0; y < w.height; ++y)
+      for (int32_t x = 0; x < w.width; ++x) {
+        if (y >= 6 && y < 24 && x >= 8 && x < 30) continue;
+        const size_t i = size_t(y) * size_t(w.width) + size_t(x);
+        ASSERT_TRUE(dm_valid(out.m.matrix[i])) << x << " " << y;
+        EXPECT_LE(std::llabs(int64_t(out.m.matrix[i]) - s.truth[i] + 522), 12) << x << " " << y;
+      }
+    EXPECT_LT(g, -500);
+  }
+  // A 2 x 2 island apart from the rest is too small for the gap's connection: its points end
+  // without output, all others at the known surface.
+  SynthScan s(dir_, "tilt");
+  const windowInfo& w = s.q.window;
+  fdaParms p = s.parms(AC_FDA_TEST1);
+  p.min_mod_pct = 2;
+  p.noise_thresh = 50;
+  for (int k = 0; k < kFdaMaxDisper; ++k)
+    p.sys_disper[k] = p.sys_avg_k0[k] = p.matl_pcor[k] = p.matl_disper[k] = kNoFloat;
+  Out out(w);
+  auto island = [](int32_t x, int32_t y) { return x >= 3 && x <= 4 && y >= 3 && y <= 4; };
+  auto ring = [&](int32_t x, int32_t y) { return x >= 2 && x <= 5 && y >= 2 && y <= 5 && !island(x, y); };
+  for (int32_t y = 0; y < w.height; ++y)
+    for (int32_t x = 0; x < w.width; ++x)
+      if (ring(x, y)) out.m.matrix[int64_t(y) * w.width + x] = kNoData;
+  ASSERT_EQ(ac_fda(&p, &out.m), 0);
+  for (int32_t y = 0; y < w.height; ++y)
+    for (int32_t x = 0; x < w.width; ++x) {
+      const size_t i = size_t(y) * size_t(w.width) + size_t(x);
+      if (ring(x, y) || island(x, y)) {
+        EXPECT_EQ(out.m.matrix[i], kNoData) << x << " " << y;
+        continue;
+      }
+      ASSERT_TRUE(dm_valid(out.m.matrix[i])) << x << " " << y;
+      EXPECT_LE(std::llabs(int64_t(out.m.matrix[i]) - s.truth[i]), 12) << x << " " << y;
+    }
+}
+
 TEST_F(WhiteLightDriver, GapConnectionPutsEveryPhaseAtTheRightFringe) {
   // A phase map 500 counts above a sloping normal map, with whole-fringe errors in a tenth of its
   // points: every phase value comes back at normal + 500, also where the normal map is noisy (a
