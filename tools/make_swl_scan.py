@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Synthetic white-light scans of known surfaces, written as .swl files.
 
-    make_swl_scan.py plane|sphere|step|stepN|tilt|dome|stripes|film|even|jitter OUT.swl [NOISE]
+    make_swl_scan.py plane|sphere|step|stepN|tilt|dome|stripes|film|even|jitter|gentle OUT.swl [NOISE]
 
 "film" is a tilted transparent film: two fringe packets per pixel, the strong one of its top
 surface and a weaker one 6 um lower; its file holds the whole scan (a queue of all 256 frames,
@@ -10,7 +10,8 @@ frame f in slot f), OUT.truth the top surface and OUT.truth2 the lower one.
 "even" and "jitter" are a plane on a larger window (64 x 48) tilted through frames 60 to 200,
 whole scans like "film"; "jitter" is scanned at uneven positions: frame f stands at f + d(f) nominal
 steps, d a smooth bump of 0.3 steps over frames 95 to 135 (zero elsewhere). OUT.positions holds
-the frame positions (float64), OUT.truth the heights.
+the frame positions (float64), OUT.truth the heights. "gentle" is "even" with a plane tilted
+through frames 120 to 136 only.
 
 "stepN" (step0.3, step1.7, ...) is the gentle tilt with its right half N fringes higher, all of
 one material.
@@ -104,6 +105,8 @@ def uneven(kind, out):
     x0, y0, w, h = 8, 4, 64, 48
     yy, xx = np.mgrid[0:h, 0:w].astype(float)
     hts = (60 + 84 * xx / (w - 1) + 56 * yy / (h - 1)) * STEP
+    if kind == "gentle":
+        hts = (120 + 10 * xx / (w - 1) + 6 * yy / (h - 1)) * STEP
     frames = np.arange(NFRAMES, dtype=float)
     d = np.zeros(NFRAMES)
     if kind == "jitter":
@@ -132,7 +135,7 @@ def main():
     if kind == "film":
         film(out)
         return
-    if kind in ("even", "jitter"):
+    if kind in ("even", "jitter", "gentle"):
         uneven(kind, out)
         return
     hts = surface(kind)
