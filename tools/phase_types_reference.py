@@ -4,7 +4,8 @@
     phase_types_reference.py RAW PFN CONTRAST NFRAMES WIDTH HEIGHT RAMP MINMOD QUORRES TYPE OUT [SKIP]
 
 RAW: NFRAMES planes of WIDTH x HEIGHT 8-bit samples; PFN int32 peak frames; CONTRAST int32
-contrasts. The output map starts valid except at the pixels listed in SKIP (comma-separated indices); an
+contrasts. TYPE 20q is type 20 without the envelope and frequency maps (the peak frames taken
+for the envelope peaks). The output map starts valid except at the pixels listed in SKIP (comma-separated indices); an
 ac_mat is present. OUT (float64,
 little-endian): the bucket frame, the bucket height and the envelope window length, then per
 pixel the row (envelope peak in frames, envelope height in counts, bucket phase, modulation,
@@ -128,7 +129,8 @@ def main():
     nframes, width, height = int(sys.argv[4]), int(sys.argv[5]), int(sys.argv[6])
     ramp = float(np.float32(sys.argv[7]))
     pct = np.float32(sys.argv[8])
-    quor, typ, out_path = int(sys.argv[9]), int(sys.argv[10]), sys.argv[11]
+    quick = sys.argv[10] == "20q"
+    quor, typ, out_path = int(sys.argv[9]), int(sys.argv[10].rstrip("q")), sys.argv[11]
     skip = set(int(v) for v in sys.argv[12].split(",")) if len(sys.argv) > 12 else set()
     n = width * height
     q = np.fromfile(raw, np.uint8).reshape(nframes, n).astype(np.int64)
@@ -138,6 +140,8 @@ def main():
     mod_level = int(full * float(pct) / 100)
     mod_strong = int(full * (float(pct) * 2) / 100)
 
+    if quick:
+        return finish(q, a, g, nframes, width, height, ramp, pct, quor, typ, out_path, skip, mod_level)
     # Envelope window from five sample pixels.
     q_step, cnt, total = n // 50, 0, np.float32(0)
     while q_step > 0:
@@ -214,6 +218,25 @@ def main():
                 f = parabola_vertex(freqs[best - 4 + c - 3:best - 4 + c + 4], nine[c - 3:c + 4], f)
             freq[i] = round_away((f * 2 * np.pi / dft_len - np.pi / 2) * 1e6)
     freq = clean(freq.reshape(height, width)).ravel()
+    return finish(q, a, g, nframes, width, height, ramp, pct, quor, typ, out_path, skip, mod_level,
+                  (E, W, inten, freq, env_len))
+
+
+def finish(q, a, g, nframes, width, height, ramp, pct, quor, typ, out_path, skip, mod_level, env=None):
+    n = width * height
+    if env is None:
+        # The quick form: the peak frames where the contrast suffices (0, the output's value,
+        # elsewhere), the intensity from the frames after the peak.
+        E, freq, env_len = np.full(n, NO), np.full(n, NO), 0
+        W = np.where(g >= mod_level, a, 0).astype(np.float64)
+        inten = np.zeros(n)
+        for i in range(n):
+            ai = int(a[i])
+            s0 = max(ai - 5, 0) if ai + 5 < nframes - 4 else nframes - 15
+            inten[i] = max4(q[:, i], s0 + 1, s0 + 9)
+        W[list(skip)] = NO
+    else:
+        E, W, inten, freq, env_len = env
 
     # Bucket frame: the middle of the central 80 % of the peaks.
     step = 16 if typ == 20 else 1

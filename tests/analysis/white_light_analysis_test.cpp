@@ -1222,33 +1222,39 @@ TEST_F(WhiteLightDriver, PhaseTypesEqualNumpyAndTheKnownSurface) {
   TempDir::write(dir_ / "pfn.bin", std::string(reinterpret_cast<const char*>(s.pfn.matrix), size_t(4 * n)));
   std::vector<int32_t> contrast(s.contrast.matrix, s.contrast.matrix + n);
   TempDir::write(dir_ / "contrast.bin", std::string(reinterpret_cast<const char*>(contrast.data()), size_t(4 * n)));
+  // Type 20 also in its quick form, without the envelope and frequency maps: the peak frames stand
+  // for the envelope peaks and every pixel's intensity comes from the frames after its peak.
   struct Case {
     int32_t type;
+    bool quick;
     double out_tol;
     int64_t surface_tol;
-  } cases[] = {{AC_FDA_PHASE1, 0, -1}, {AC_FDA_PHASE2, 1, 12}, {AC_FDA_PHASE3, 1, 160}};
+  } cases[] = {{AC_FDA_PHASE1, false, 0, -1}, {AC_FDA_PHASE1, true, 0, -1}, {AC_FDA_PHASE2, false, 1, 12},
+               {AC_FDA_PHASE3, false, 1, 160}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.type);
+    SCOPED_TRACE(std::to_string(c.type) + (c.quick ? " quick" : ""));
     std::vector<int32_t> pfn;
     fdaParms p = phase_parms(s, c.type, 0, s.info.n_frames, pfn);
     OneFrame ac(w);
     Out out(w), freq(w), env(w), mod(w);
     out.m.matrix[skip] = kNoData;
     p.ac_mat = &ac.m;
-    p.freqMat = &freq.m;
-    p.envMat = &env.m;
+    p.freqMat = c.quick ? nullptr : &freq.m;
+    p.envMat = c.quick ? nullptr : &env.m;
     p.modMat = &mod.m;
+    const int32_t env_len = fda_envelope_length();
     ASSERT_EQ(ac_fda(&p, &out.m), 0);
     ASSERT_EQ(run_shell(tool("phase_types_reference.py") + " " + (dir_ / "raw.bin") + " " + (dir_ / "pfn.bin") + " " +
                         (dir_ / "contrast.bin") + " " + std::to_string(s.info.n_frames) + " " +
                         std::to_string(w.width) + " " + std::to_string(w.height) + " 1024 2 0 " +
-                        std::to_string(c.type) + " " + (dir_ / "ref.bin") + " " + std::to_string(skip)),
+                        std::to_string(c.type) + (c.quick ? "q " : " ") + (dir_ / "ref.bin") + " " +
+                        std::to_string(skip)),
               "");
     const std::string raw = TempDir::read(dir_ / "ref.bin");
     ASSERT_EQ(raw.size(), size_t(8 * (3 + 7 * n)));
     std::vector<double> ref(raw.size() / 8);
     std::memcpy(ref.data(), raw.data(), raw.size());
-    EXPECT_EQ(fda_envelope_length(), int32_t(ref[2]));
+    EXPECT_EQ(fda_envelope_length(), c.quick ? env_len : int32_t(ref[2]));
     EXPECT_EQ(p.bucketHeight, c.type == AC_FDA_PHASE3 ? kNoData : int32_t(ref[1]));
     int64_t mismatches = 0;
     auto agree = [&](const char* what, int64_t i, double want, int32_t got, double tol) {
@@ -1258,8 +1264,10 @@ TEST_F(WhiteLightDriver, PhaseTypesEqualNumpyAndTheKnownSurface) {
     int64_t lo = INT64_MAX, hi = INT64_MIN, freq_valid = 0;
     for (int64_t i = 0; i < n; ++i) {
       const double* r = &ref[size_t(3 + 7 * i)];
-      agree("envelope height", i, r[1], env.m.matrix[i], 1);
-      agree("frequency", i, r[4], freq.m.matrix[i], 3);
+      if (!c.quick) {
+        agree("envelope height", i, r[1], env.m.matrix[i], 1);
+        agree("frequency", i, r[4], freq.m.matrix[i], 3);
+      }
       agree("output", i, r[5], out.m.matrix[i], c.out_tol);
       agree("intensity", i, r[6], ac.m.matrix[i], 0);
       if (c.type != AC_FDA_PHASE3) agree("modulation", i, r[3], mod.m.matrix[i], 0);
@@ -1273,6 +1281,7 @@ TEST_F(WhiteLightDriver, PhaseTypesEqualNumpyAndTheKnownSurface) {
       lo = std::min(lo, d), hi = std::max(hi, d);
     }
     EXPECT_EQ(out.m.matrix[skip], kNoData);
+    if (c.quick) continue;
     EXPECT_EQ(ac.m.matrix[skip], 255);
     EXPECT_GT(freq_valid, n / 4);
     if (c.type == AC_FDA_PHASE3) {
@@ -1282,6 +1291,18 @@ TEST_F(WhiteLightDriver, PhaseTypesEqualNumpyAndTheKnownSurface) {
       EXPECT_LE(hi - lo, c.surface_tol) << lo << " " << hi;
     }
   }
+  // The per-pixel pass gives the same heights on any number of workers.
+  std::vector<int32_t> heights[2];
+  for (int t = 0; t < 2; ++t) {
+    u_set_parallel_threads(t == 0 ? 1 : 7);
+    std::vector<int32_t> pfn;
+    fdaParms p = phase_parms(s, AC_FDA_PHASE2, 0, s.info.n_frames, pfn);
+    Out out(w);
+    EXPECT_EQ(ac_fda(&p, &out.m), 0);
+    heights[t].assign(out.m.matrix, out.m.matrix + n);
+  }
+  u_set_parallel_threads(0);
+  EXPECT_EQ(heights[0], heights[1]);
 }
 
 int next_bucket = 0;
