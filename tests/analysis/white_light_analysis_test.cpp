@@ -1332,9 +1332,9 @@ TEST_F(WhiteLightDriver, PhaseTypesRefusalsAndEdges) {
   {
     // Types 21 and 22 need 1.5 envelope windows of frames (the window the last run measured):
     // the surface lies at frames 20 to 36 of the scan from frame 100.
-    const int32_t L = fda_envelope_length() * 3 / 2;
-    ASSERT_GE(L, 40);
     for (int32_t type : {AC_FDA_PHASE2, AC_FDA_PHASE3}) {
+      const int32_t L = fda_envelope_length() * 3 / 2;
+      ASSERT_GE(L, 40);
       fdaParms p = phase_parms(s, type, 100, L - 1, pfn);
       Out out(w);
       CapturePrintf log;
