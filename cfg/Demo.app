@@ -209,8 +209,8 @@
 0 #SelPC @0 @0 @2255 @2256 @2257 i0 i1 i0 c2 i2 i1 i11 i0 
 0 #NumPC @0 @0 @2258 @2259 @2260 i0 i1 i0 c2 i0 @0 d1 d1 i0 d1.7976931348623157e+308 d1 i4 i0 i0 i1 i0 i0 
 0 #NumPC @0 @0 @2261 @2262 @2263 i0 i1 i0 c2 i0 @0 d0 d0 i0 d1.7976931348623157e+308 d0 i4 i0 i0 i1 i0 i0 
-0 #TimePC @0 @0 @2264 @2265 @2266 i0 i1 i0 c2 d0 
-0 #TimePC @0 @0 @2267 @2268 @2269 i0 i1 i0 c2 d0 
+0 #TimePC @0 @0 @2264 @2265 @2266 i0 i1 i0 c2 d0 d0 i0 
+0 #TimePC @0 @0 @2267 @2268 @2269 i0 i1 i0 c2 d0 d0 i0 
 0 #FName1PC @0 @0 @2270 @2271 @2272 i0 i1 i0 c2 *12"MyScript.scr *12"MyScript.scr i20 i20 
 0 #MnuPC @0 @0 @2273 @2274 @2275 i0 i0 i0 c2 
 0 #BoolPC @0 @0 @2276 @2277 @2278 i0 i1 i0 c2 i0 
