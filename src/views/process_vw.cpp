@@ -18,8 +18,6 @@
 #include "toolkit/platform/gp_event.h"
 #include "views/item_vw.h"
 #include "views/item_vw_cfg.h"
-#include "views/number/num_vw.h"
-#include "views/number/num_vw_cfg.h"
 
 TS_CLASS(ProcessVwCfg, ItemsVwCfg, TS_STD_VW_CFG_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_OP("normalViewClass", normalViewClass), TS_OP("defaultTitleSTR", defaultTitleSTR),
@@ -184,13 +182,15 @@ void ProcessVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
 
 Layer* ProcessVw::resultBoxAt(PT p) {
   Layer* master = masterView();
-  if (!master) return nullptr;
+  // The number items lie above this folder: they are known by name.
+  const rt::Class* numberItem = rt::class_named("NumVw");
+  if (!master || !numberItem) return nullptr;
   for (Layer* l = master->frontLayerAt(p); l && l != master; l = l->backLayer()) {
-    if (!l->isKindOf(NumVw::staticClass())) continue;
-    ItemVwCfg* c = static_cast<NumVw*>(l)->config();
+    if (!l->isKindOf(numberItem)) continue;
+    ItemVwCfg* c = static_cast<ItemVw*>(l)->config();
     if (!c || !is_result(c->client())) continue;
     // A result's single value only: a parameter's box or a multi-value or memory view is passed.
-    const bool single = c->isKindOf(NumVwCfg::staticClass()) && static_cast<NumVwCfg*>(c)->viewMode() == 0;
+    const bool single = c->respondsTo(rt::sel<"viewMode">) && c->perform(rt::sel<"viewMode">).integer() == 0;
     return c->readOnly() && single ? l : nullptr;
   }
   return nullptr;
@@ -198,7 +198,7 @@ Layer* ProcessVw::resultBoxAt(PT p) {
 
 Layer* ProcessVw::copyResultBox(Layer* box) {
   BusyCursor busy;
-  auto* copy = static_cast<ItemVwCfg*>(static_cast<NumVw*>(box)->config()->copy());
+  auto* copy = static_cast<ItemVwCfg*>(static_cast<ItemVw*>(box)->config()->copy());
   if (!copy) return nullptr;
   copy->fontNameSTR("Courier New(-16)");
   copy->attachTo(config());
