@@ -138,6 +138,8 @@ class DynamicMgr : public InstrumentMgr {
   DynamicMgr* userForwardMovie();
   DynamicMgr* userBackMovie();
   DynamicMgr* userClearMovie();
+  // The AVI of the movie through the file manager's save dialog, in the movie directory.
+  DynamicMgr* userConvertMovie();
   DynamicMgr* emptyMovieDirInScripts(int32_t flag) { return emptyMovieDirInScripts_ = flag, this; }
   int32_t playbackStep() const { return playbackStep_; }
 

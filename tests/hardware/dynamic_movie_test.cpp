@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -28,6 +29,14 @@
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 #include "files/avi_writer.h"
+#include "platform/gdi/gdi.h"
+#include "app/file_manager.h"
+#include "model/startup/startup_options.h"
+#include "toolkit/dialogs/file_dialog.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/layer_fixture.h"
+#include "toolkit/platform/gp_palette.h"
+#include "views/std_vw.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
@@ -35,18 +44,16 @@
 
 namespace fs = std::filesystem;
 
-// A view that captures a small picture of the frame shown.
+// A view that hands out a small picture of the frame shown, as a bitmap the caller deletes.
 class MovieView : public rt::Object {
   TS_OBJECT(MovieView)
  public:
   rt::Object* printBitmapTo(rt::Value bitmap, int32_t) {
-    auto* b = static_cast<AviBitmap*>(bitmap.ptr());
-    bits.assign(8 * 6 * 3, uint8_t(shown));
-    *b = AviBitmap{8, 6, 24, bits.data()};
-    return this;
+    const std::vector<uint32_t> bits(8 * 6, uint32_t(shown) * 0x010101u);
+    *static_cast<gdi::HBITMAP*>(bitmap.ptr()) = gdi::CreateBitmap(8, 6, 1, 32, bits.data());
+    return nullptr;
   }
   int32_t shown = 0;
-  std::vector<uint8_t> bits;
 };
 TS_CLASS(MovieView, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("printBitmapTo::", printBitmapTo));
 
@@ -71,6 +78,7 @@ class MovieClient : public rt::Object {
   rt::CharString* loadDataFrom(const char* path) {
     shown.push_back(first(path));
     view->shown = shown.back();
+    if (window && paint) paint(window, shown.back());
     // As the application does after loading a data file.
     if (mgr) mgr->perform(rt::sel<"setAttrCellsFromLoad">);
     return nullptr;
@@ -79,7 +87,11 @@ class MovieClient : public rt::Object {
     shown.push_back(first(path) - static_cast<datamat*>(ref.ptr())->matrix[0]);
     return nullptr;
   }
-  rt::Object* appViewForModel(rt::Object*) { return view; }
+  rt::Object* appViewForModel(rt::Object*) { return window ? window : view; }
+  rt::Object* fileManager() { return files; }
+  rt::Object* files = nullptr;
+  rt::Object* window = nullptr;
+  std::function<void(rt::Object*, int)> paint;
   void errorMessage(rt::Object* t) { messages.push_back(static_cast<rt::CharString*>(t)->str()); }
   void errorNum(int32_t) {}
   int32_t measured = 0;
@@ -96,6 +108,7 @@ TS_CLASS(MovieClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP(
          TS_OP("saveDataTo:", saveDataTo), TS_OP("loadDataFrom:", loadDataFrom),
          TS_OP("loadDataFrom:subtractData:subtractAttr:", loadDataFromSubtract),
          TS_OP("appViewForModel:", appViewForModel), TS_OP("errorMessage:", errorMessage),
+         TS_OP("fileManager", fileManager),
          TS_OP("errorNum:", errorNum));
 
 namespace {
@@ -405,6 +418,102 @@ TEST(DynamicMovie, AviAsTheOutsideReaderSeesIt) {
     }
     EXPECT_EQ(r.mgr->getDynamicMoviePtr()->playState, 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The application window a conversion captures: a real view on the headless screen painting
+// the frame shown in one of three colours; the client's loads repaint it and note what the
+// screen then shows at its centre.
+struct ScreenMovie : layertest::LayerFixture {
+  // The display's colour map, which gives a capture the screen's colours.
+  void SetUp() override {
+    layertest::LayerFixture::SetUp();
+    map = ColorMap::createFor(display);
+  }
+  void TearDown() override {
+    if (map) map->free();
+    layertest::LayerFixture::TearDown();
+    gp_freePaletteState();
+  }
+  ColorMap* map = nullptr;
+  StdVw* window = nullptr;
+  std::vector<uint32_t> seen;  // the screen's pixel at the window's centre after each load
+};
+
+// The user of the save dialog: notes what it was asked and saves under the name offered.
+struct SaveAsOffered : fdlg::FileDialogUser {
+  fdlg::Request asked;
+  fdlg::Answer run(fdlg::Session& s, uint32_t&) override {
+    asked = s.request();
+    return fdlg::Answer::Ok;
+  }
+  void message(const std::string&, const std::string&) override {}
+  bool ask(const std::string&) override { return true; }
+};
+
+// Each frame of a file the decoder reads, as 24-bit RGB rows from the top.
+std::vector<std::vector<uint8_t>> decoded_frames(const std::string& path, int w, int h) {
+  std::vector<std::vector<uint8_t>> frames;
+  const std::string cmd = "ffmpeg -v error -i '" + path + "' -f rawvideo -pix_fmt rgb24 - 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return frames;
+  std::vector<uint8_t> f(size_t(w) * size_t(h) * 3);
+  while (std::fread(f.data(), 1, f.size(), p) == f.size()) frames.push_back(f);
+  pclose(p);
+  return frames;
+}
+
+TEST_F(ScreenMovie, ConvertMovieSavesTheWindowAsTheDialogChose) {
+  if (!have_ffprobe()) GTEST_SKIP() << "ffprobe is not installed (scripts/setup installs ffmpeg)";
+  window = rt::make<StdVw>();
+  window->originExtent(pt_make(20, 10), pt_make(64, 48));
+  window->borderWidth(0);
+  root->addFrontLayer(window);
+  window->show();
+  MovieRig r(5);
+  ASSERT_EQ(r.sweep(), "");
+  r.sel("P_MOVIE_PLAYBACK_ACTION")->selectionKey(2);  // Loop - Bounce: 9 frames
+  r.num("P_FRAMES_PER_SEC")->number(5);
+  auto* files = rt::make<FileManager>();
+  r.app->files = files;
+  r.app->window = window;
+  // The loads of the conversion repaint the window in the frame's colour.
+  r.app->paint = [this](rt::Object* w, int shown) {
+    static_cast<StdVw*>(w)->insideColorIndex(layertest::kRed + shown % 3);
+    static_cast<StdVw*>(w)->display();
+    EventQ::sync();
+    seen.push_back(screen.pixel(20 + 32, 10 + 24));
+  };
+  SaveAsOffered user;
+  fdlg::setFileDialogUser(&user);
+  const int savedDialogs = startupSettings.useWindowsDialogs;
+  startupSettings.useWindowsDialogs = 1;
+  r.mgr->userConvertMovie();
+  startupSettings.useWindowsDialogs = savedDialogs;
+  fdlg::setFileDialogUser(nullptr);
+  EXPECT_TRUE(user.asked.save);
+  EXPECT_EQ(user.asked.defaultName, "MyMovie.avi");
+  EXPECT_EQ(user.asked.initialDir, r.movieDir());
+  const std::string avi = r.movieDir() + "/MyMovie.avi";
+  ASSERT_TRUE(fs::exists(avi));
+  EXPECT_EQ(::probe(avi), "width=64\nheight=48\nr_frame_rate=5/1\nnb_read_frames=9\n");
+  // Every frame is the window as the screen showed it for that step of the bounce.
+  const auto frames = decoded_frames(avi, 64, 48);
+  ASSERT_EQ(frames.size(), 9u);
+  ASSERT_EQ(seen.size(), 9u);
+  for (size_t k = 0; k < frames.size(); ++k) {
+    SCOPED_TRACE(k);
+    const uint8_t* px = &frames[k][(24 * 64 + 32) * 3];
+    EXPECT_EQ(uint32_t(px[0]) << 16 | uint32_t(px[1]) << 8 | px[2], seen[k] & 0xFFFFFF);
+  }
+  EXPECT_NE(seen[0], seen[1]);
+  EXPECT_TRUE(r.app->messages.empty());
+  window->removeFromBackLayer();
+  window->free();
+  files->free();
 }
 
 }  // namespace
