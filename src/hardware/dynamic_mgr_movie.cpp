@@ -38,11 +38,72 @@
 #include "views/params/sel_pc.h"
 #include "views/params/str_pc.h"
 #include "views/std_vw.h"
+#include "runtime/ord_cltn.h"
+#include "model/cells/config.h"
+#include "toolkit/display/cursor.h"
+#include "toolkit/events/event_queue.h"
+#include "toolkit/layers/layer.h"
+#include "toolkit/layers/modal_wait.h"
+#include "toolkit/platform/gp_event.h"
 #include "views/std_vw_cfg.h"
 
 using namespace dyn_cells;
 
-void (*dynamic_movie_events)(DynamicMgr* mgr) = nullptr;
+namespace {
+bool inside(rt::Object* view, PT p) {
+  return view && view->isKindOf(Layer::staticClass()) && static_cast<Layer*>(view)->containsPt(p);
+}
+
+// What the user did while a playback showed its last frame: every waiting event is read and
+// none is passed on. Escape pauses, and so does a left-button press on one of the Pause button's
+// views; over those views the pointer is the arrow rather than the busy cursor.
+void read_playback_events(DynamicMgr* mgr) {
+  if (modalNobodyToAnswer()) return;
+  modalFeed();
+  rt::OrdCltn* pause = mgr->getViewsFor(mgr->cellWithIdent("B_PAUSE_MOVIE"));
+  Cursor* shown = Cursor::current();
+  while (EventQ::eventReady()) {
+    const uint32_t type = EventQ::readEvent();
+    const gpEvent& e = gp_currentEvent;
+    bool over = false;
+    for (uint32_t i = 0; pause && i < pause->size() && !over; ++i) over = inside(pause->at(int(i)), e.position);
+    Cursor* want = over ? Cursor::builtin(Cursor::kArrow) : Cursor::waitCursor();
+    if (want && want != shown) Cursor::currentCursor(shown = want);
+    if ((type == kEvKeyboard && e.character == 27) || (over && type == kEvLeftButtonDown)) {
+      rt::CharString* said = mgr->execPauseMovie();
+      if (said) said->free();
+      EventQ::flush();
+      break;
+    }
+  }
+  if (pause) pause->free();
+}
+}  // namespace
+
+void (*dynamic_movie_events)(DynamicMgr* mgr) = read_playback_events;
+
+rt::OrdCltn* DynamicMgr::getViewsFor(rt::Object* cell) {
+  if (!cell || !cell->isKindOf(ParamCell::staticClass())) return nullptr;
+  const rt::Class* configClass = static_cast<ParamCell*>(cell)->configClass();
+  rt::OrdCltn* views = nullptr;
+  rt::OrdCltn* configs = cell->dependents();
+  for (uint32_t i = 0; configs && i < configs->size(); ++i) {
+    rt::Object* o = configs->at(int(i));
+    if (!o->isMemberOf(configClass) || !o->isKindOf(Config::staticClass())) continue;
+    auto* c = static_cast<Config*>(o);
+    if (c->client() != cell) continue;
+    const rt::Class* viewClass = c->viewClass();
+    rt::OrdCltn* shown = c->dependents();
+    for (uint32_t j = 0; shown && j < shown->size(); ++j) {
+      rt::Object* v = shown->at(int(j));
+      if (!v->isMemberOf(viewClass) || !v->respondsTo(rt::sel<"config">) || v->perform(rt::sel<"config">).obj() != c)
+        continue;
+      if (!views) views = rt::make<rt::OrdCltn>();
+      views->add(v);
+    }
+  }
+  return views;
+}
 
 namespace {
 
@@ -321,19 +382,22 @@ rt::CharString* DynamicMgr::execPlayMovie() {
   };
   setMode(6);
   int64_t index = 0;
-  const int64_t n = m->actualMeasureCount;
-  if (!m->playState) {
+  const bool fresh = !m->playState;
+  if (fresh) {
     if (rt::CharString* e = loadDynamicMovie()) {
       setMode(savedMode);
       return e;
     }
     playbackStep_ = 1;
-  } else if (action == 2) {
+  }
+  // Counted after the load: a movie loaded here has its frames only now.
+  const int64_t n = m->actualMeasureCount;
+  if (!fresh && action == 2) {
     const int64_t at = m->currentEntry;
     if (at >= n - 1) playbackStep_ = -1;
     if (at <= 0) playbackStep_ = 1;
     index = at + playbackStep_;
-  } else {
+  } else if (!fresh) {
     index = n ? (int64_t(m->currentEntry) + 1) % n : 0;
   }
   if (index == 0) updateDependentsSweepInfo();

@@ -37,6 +37,10 @@
 #include "toolkit/layer_fixture.h"
 #include "toolkit/platform/gp_palette.h"
 #include "views/std_vw.h"
+#include "views/act_vw.h"
+#include "views/item_configs.h"
+#include "model/cells/config.h"
+#include "toolkit/layers/modal_wait.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
@@ -128,6 +132,7 @@ struct MovieRig {
   MovieClient* app = rt::make<MovieClient>();
   DynamicMgr* mgr = DynamicMgr::newForModelClient(app, app, cv[0], cv[1], cv[2]);
   void (*savedSleep)(int32_t) = inst_sleep_ms;
+  void (*savedEvents)(DynamicMgr*) = dynamic_movie_events;
   // A phase sweep of n steps of 10 degrees, saved as a movie in the temporary directory.
   explicit MovieRig(int phases = 4, int frequencies = 1) {
     inst_sleep_ms = no_sleep;
@@ -150,7 +155,7 @@ struct MovieRig {
     for (rt::Object* c : cv) c->free();
     inst_sleep_ms = savedSleep;
     interf_hw_default_ui();
-    dynamic_movie_events = nullptr;
+    dynamic_movie_events = savedEvents;
     userAbortFlag = 0;
   }
   NumPC* num(const char* ident) { return static_cast<NumPC*>(mgr->cellWithIdent(ident)); }
@@ -514,6 +519,78 @@ TEST_F(ScreenMovie, ConvertMovieSavesTheWindowAsTheDialogChose) {
   window->removeFromBackLayer();
   window->free();
   files->free();
+}
+
+}  // namespace
+
+namespace {
+
+// What the user does at the n-th look at the events during a playback.
+std::function<void()> g_at_look;
+int g_looks = 0;
+void look() {
+  ++g_looks;
+  if (g_at_look) g_at_look();
+}
+
+// Playback reads the events after each frame: Escape pauses, a click on the Pause button's view
+// pauses, a click elsewhere is swallowed and the playback goes on.
+TEST_F(ScreenMovie, EscapeOrTheViewOfPauseStopsAPlayback) {
+  MovieRig r(5);
+  ASSERT_EQ(r.sweep(), "");
+  auto* pauseCell = r.mgr->cellWithIdent("B_PAUSE_MOVIE");
+  auto* cfg = static_cast<ActVwCfg*>(Config::createInterfaceFor(ActVwCfg::staticClass(), pauseCell, nullptr));
+  ActVw* pause = ActVw::createViewOf(ActVw::staticClass(), cfg, nullptr);
+  pause->attachTo(root);
+  pause->outsideOrigin(pt_make(200, 100));
+  pause->show();
+  rt::OrdCltn* views = r.mgr->getViewsFor(pauseCell);
+  ASSERT_NE(views, nullptr);
+  EXPECT_EQ(views->size(), 1u);
+  EXPECT_EQ(views->at(0), pause);
+  views->free();
+  const PT on = pt_make(pause->centerX(), pause->centerY());
+  struct Case {
+    const char* name;
+    int32_t action;
+    int at;  // the look at which the user acts
+    std::function<void()> act;
+    std::vector<int32_t> shown;
+    int32_t state;
+  } cases[] = {
+      {"Escape during a bounce", 2, 3, [this] { screen.press(win::VK_ESCAPE); }, {1, 2, 3}, 2},
+      {"Pause clicked", 2, 2,
+       [this, on] {
+         screen.mouseMove(pt_x(on), pt_y(on));
+         screen.click(present::kButtonLeft);
+       },
+       {1, 2}, 2},
+      {"a click elsewhere goes unheeded", 0, 2,
+       [this] {
+         screen.mouseMove(5, 5);
+         screen.click(present::kButtonLeft);
+       },
+       {1, 2, 3, 4, 5}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    r.mgr->unloadDynamicMovie();
+    r.app->shown.clear();
+    r.sel("P_MOVIE_PLAYBACK_ACTION")->selectionKey(c.action);
+    g_looks = 0;
+    g_at_look = [&] {
+      if (g_looks == c.at) c.act();
+      if (g_looks > 20) screen.press(win::VK_ESCAPE);  // a runaway playback ends
+    };
+    modalInputSource = look;
+    EXPECT_EQ(r.text(r.mgr->execPlayMovie()), "");
+    modalInputSource = nullptr;
+    EXPECT_EQ(r.app->shown, c.shown);
+    EXPECT_EQ(r.mgr->getDynamicMoviePtr()->playState, c.state);
+  }
+  g_at_look = nullptr;
+  pause->free();
+  cfg->free();
 }
 
 }  // namespace
