@@ -303,6 +303,10 @@ class App : public DataSet {
   rt::Object* assumeControlOfInstrHardware();
   // The hardware's system record: null without hardware or when it is no interferometer.
   void* sysInfoPtr() const;
+  // The hardware's system record; without one message 781 is shown and nil answered.
+  void* getSysInfoPtr();
+  // The number of the index-of-air cell; the nominal index without the cell.
+  double indexAir();
   void* motionCtrlInfoPtr() const;
   // Vector motion of the motion controller: from the state of "P_VECTOR_MOTION", or the state
   // given; nothing without a ready controller.

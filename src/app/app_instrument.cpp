@@ -49,6 +49,18 @@ void* App::sysInfoPtr() const {
   return static_cast<InterfHw*>(instrHardware_)->sysInfoPtr();
 }
 
+void* App::getSysInfoPtr() {
+  void* si = sysInfoPtr();
+  if (!si) errorNum(781);
+  return si;
+}
+
+double App::indexAir() {
+  constexpr double kNominalIndexOfAir = 1.0002713;
+  ParamCell* cell = cellWithIdent("P_INDEX_AIR");
+  return has(cell, rt::sel<"number">) ? cell->perform(rt::sel<"number">).dbl() : kNominalIndexOfAir;
+}
+
 void* App::motionCtrlInfoPtr() const {
   return send(instrHardware_, rt::sel<"motionCtrlInfoPtr">).ptr();
 }

@@ -81,12 +81,6 @@ struct izmZoomHardware {
 extern izmZoomHardware izm_zoom_hardware;
 void izm_default_zoom_hardware();
 
-class AbsWaveMeterMgr : public InstrumentMgr {
-  TS_OBJECT(AbsWaveMeterMgr)
- public:
-  AbsWaveMeterMgr() = default;
-};
-
 // The position-instrument control.
 class DmiCtrl : public InstrumentMgr {
   TS_OBJECT(DmiCtrl)
