@@ -54,6 +54,8 @@ TS_CLASS(App, DataSet, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no
          TS_OP("setWavelengthSelections", setWavelengthSelections),
          TS_OP("assumeControlOfInstrHardware", assumeControlOfInstrHardware), TS_OP("sysInfoPtr", sysInfoPtr),
          TS_OP("getSysInfoPtr", getSysInfoPtr), TS_OP("indexAir", indexAir),
+         TS_OP("targetRange", targetRange), TS_OP("maxSatPnts", maxSatPnts), TS_OP("lightLevelPct", lightLevelPct),
+         TS_OP("setCtrlsToMatchLightLevel", setCtrlsToMatchLightLevel), TS_OP("openLLCDialog", openLLCDialog),
          TS_OP("motionCtrlInfoPtr", motionCtrlInfoPtr),
          TS_OP("setVectorMotion", setVectorMotion), TS_OP("setVectorMotion:", setVectorMotion), TS_OP("liveData", liveData), TS_OP("liveData:", liveData),
          TS_OP("calibrator", calibrator), TS_OP("maskEditor", maskEditor), TS_OP("imageZoomMgr", imageZoomMgr),
