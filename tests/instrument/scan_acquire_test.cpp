@@ -3,6 +3,7 @@
 // lies nearest the surface, as numpy computes it from the ramp file and the surface alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -377,6 +378,19 @@ struct MotorRig {
     ac_vk_free_globals();
     si->valid = 0;
   }
+  // The controller sets speeds in coarse steps: a source wavelength (given to the world and
+  // answered) for which a quarter fringe per frame at 60 frames a second is a speed it sets
+  // exactly; 0 when the speed cannot be set.
+  double exact_speed_wavelength() {
+    mcInfo* mc = si->motionCtrlInfo;
+    const int z = mc->z_axis;
+    const uint16_t rate = mc->axis[z].prog_rate;
+    float achieved = 0;
+    if (mc_set_lin_velocity(mc, z, float(60 * 0.081 * kMcMicronsToInches), &achieved) ||
+        mc_driver_table.set_velocity(mc, z, rate))
+      return 0;
+    return world.wl_mean = 8 * achieved / kMcMicronsToInches / 60 * 1e-6;
+  }
   // The Z moves the library was asked for, in counts.
   std::vector<long> z_moves() const {
     std::vector<long> out;
@@ -391,6 +405,7 @@ struct MotorCase {
   const char* name;
   int mode;
   double backlash;  // um
+  bool onboard = false;  // the frame grabber discriminates
 };
 
 class MotorScan : public testing::TestWithParam<MotorCase> {};
@@ -402,14 +417,13 @@ TEST_P(MotorScan, PeakFramesBracketTheSurface) {
   mcInfo* mc = rig.si->motionCtrlInfo;
   const int z = mc->z_axis;
   rig.si->zAxisBacklash = c.backlash;
+  if (c.onboard) {
+    rig.si->onboardProc = 1;
+    rig.acq.sim.control("onboard_proc", 1);
+  }
   const uint16_t rate_before = mc->axis[z].prog_rate;
-  // The controller sets speeds in coarse steps: the source's wavelength is chosen so that a
-  // quarter fringe per frame at 60 frames a second is a speed it sets exactly.
-  float achieved = 0;
-  ASSERT_EQ(mc_set_lin_velocity(mc, z, float(60 * 0.081 * kMcMicronsToInches), &achieved), 0);
-  ASSERT_EQ(mc_driver_table.set_velocity(mc, z, rate_before), 0);
-  const double wavelength = 8 * achieved / kMcMicronsToInches / 60 * 1e-6;
-  rig.world.wl_mean = wavelength;
+  const double wavelength = rig.exact_speed_wavelength();
+  ASSERT_GT(wavelength, 0);
   const int joy_top = mc->joystick_top, report_top = mc->pos_report_top;
   const double counts_before = rig.motion.position(z);
   rig.motion.clear_log();
@@ -452,9 +466,106 @@ TEST_P(MotorScan, PeakFramesBracketTheSurface) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MotorScan,
                          testing::Values(MotorCase{"Norm", kDiscrNorm, 0}, MotorCase{"RamWorker", kDiscrRamWorker, 2},
-                                         MotorCase{"RamAfter", kDiscrRamAfter, 0}),
+                                         MotorCase{"RamAfter", kDiscrRamAfter, 0},
+                                         MotorCase{"Onboard", kDiscrNorm, 2, true}),
                          [](const testing::TestParamInfo<MotorCase>& i) { return std::string(i.param.name); });
 
+
+// A focus search scans the grown length centred on where Z stands, with the absolute-difference
+// discriminator, and stays at the end of the scan when it succeeds; a failed one goes back.
+TEST(MotorScan, FocusSearchIsCentredAndEndsWhereItIs) {
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails);
+    MotorRig rig;
+    ASSERT_EQ(rig.result, 0);
+    mcInfo* mc = rig.si->motionCtrlInfo;
+    const int z = mc->z_axis;
+    const double backlash = 2, len = 20;  // um
+    rig.si->zAxisBacklash = backlash;
+    const uint16_t rate_before = mc->axis[z].prog_rate;
+    const double wavelength = rig.exact_speed_wavelength();
+    ASSERT_GT(wavelength, 0);
+    if (fails) {
+      rig.acq.sim.control("lost_repeats", 3);
+      rig.acq.sim.control("lost_frame", 30);
+    }
+    const int joy_top = mc->joystick_top, report_top = mc->pos_report_top;
+    const double counts_before = rig.motion.position(z);
+    rig.motion.clear_log();
+    CapturePrintf log;
+    datamat out;
+    dm_init_data(&out);
+    ASSERT_EQ(dm_resize_data(&out, &kWindow, 0), 0);
+    fda_anal f = scan_record();
+    f.wavelengthMean = wavelength;
+    const int e = ac_vk_measure(rig.si, &out, nullptr, kDiscrNorm, 1, &f, 64, 1, 0, 0, 0, 1, len, nullptr, nullptr,
+                                nullptr);
+    const double grown = len + 5 + backlash, per_um = 200000 * kMcMicronsToInches;
+    const std::vector<long> m = rig.z_moves();
+    ASSERT_GE(m.size(), 3u) << rig.motion.log();
+    // Run-up: half the grown length and the backlash; the backlash forward; the grown length.
+    EXPECT_NEAR(double(m[0]), counts_before - (grown / 2 + backlash) * per_um, 1.0);
+    EXPECT_NEAR(double(m[1]), double(m[0]) + backlash * per_um, 1.0);
+    EXPECT_NEAR(double(m[2] - m[1]), grown * per_um, 1.0);
+    if (fails) {
+      EXPECT_EQ(e, ERR_LOST_FRAME);
+      EXPECT_EQ(m.back(), m[1]);
+      EXPECT_NEAR(rig.motion.position(z), double(m[1]), 0.5);
+    } else {
+      ASSERT_EQ(e, 0) << log.text();
+      const int frames = int(std::lround(grown / (wavelength * 1e6 / 8)));
+      EXPECT_EQ(f.nFrames, frames);
+      const std::vector<int> want = focus_reference(rig.acq.sim, rig.world, rig.si, frames, kWindow);
+      ASSERT_EQ(want.size(), size_t(kWindow.width) * kWindow.height);
+      // Falls count as much as rises: the fall a frame after the largest rise may win, so a
+      // pixel's peak lies within two frames, and on average within one.
+      int worst = 0;
+      double sum = 0;
+      for (size_t k = 0; k < want.size(); ++k) {
+        worst = std::max(worst, std::abs(f.pfn[k] - want[k]));
+        sum += f.pfn[k] - want[k];
+      }
+      EXPECT_LE(worst, 2);
+      EXPECT_LE(std::fabs(sum / double(want.size())), 1.0);
+      EXPECT_EQ(m.size(), 3u) << "no move back";
+      EXPECT_NEAR(rig.motion.position(z), double(m[2]), 0.5);
+    }
+    EXPECT_EQ(mc->axis[z].prog_rate, rate_before);
+    EXPECT_EQ(mc->joystick_top, joy_top);
+    EXPECT_EQ(mc->pos_report_top, report_top);
+    dm_free_data(&out);
+  }
+}
+
+// A controller that wants Z homed refuses the scan while it is not, before anything moves, and
+// leaves the instrument as it found it.
+TEST(MotorScan, UnhomedZIsRefusedBeforeAnyMove) {
+  MotorRig rig;
+  ASSERT_EQ(rig.result, 0);
+  mcInfo* mc = rig.si->motionCtrlInfo;
+  const int z = mc->z_axis;
+  ASSERT_EQ(fg_set_live(rig.si, 1), 0);
+  mc->axis[z].homed = 0;
+  const uint16_t rate_before = mc->axis[z].prog_rate;
+  const int joy_top = mc->joystick_top, report_top = mc->pos_report_top;
+  const double counts_before = rig.motion.position(z);
+  rig.motion.clear_log();
+  datamat out;
+  dm_init_data(&out);
+  ASSERT_EQ(dm_resize_data(&out, &kWindow, 0), 0);
+  fda_anal f = scan_record();
+  CapturePrintf log;
+  EXPECT_EQ(ac_vk_measure(rig.si, &out, nullptr, kDiscrNorm, 1, &f, 64, 0, 0, 0, 0, 1, 10, nullptr, nullptr, nullptr),
+            ERR_MC_Z_NO_HOME);
+  EXPECT_TRUE(rig.z_moves().empty()) << rig.motion.log();
+  EXPECT_EQ(rig.motion.position(z), counts_before);
+  EXPECT_EQ(mc->axis[z].prog_rate, rate_before);
+  EXPECT_EQ(mc->joystick_top, joy_top);
+  EXPECT_EQ(mc->pos_report_top, report_top);
+  EXPECT_TRUE(rig.si->acqRunning);
+  (void)fg_set_live(rig.si, 0);
+  dm_free_data(&out);
+}
 }  // namespace
 
 namespace {
@@ -593,6 +704,87 @@ TEST(RampScan, BtwRampKeepsAllFrames) {
   EXPECT_EQ(s.f.allFrames.blocks[frames - 1],
             static_cast<uint8_t*>(s.f.allFrames.matrix) + size_t(frames - 1) * kWindow.width * kWindow.height);
   EXPECT_FALSE(rig.world.ramp.started);
+}
+
+}  // namespace
+
+namespace {
+
+// A frame grabber that discriminates on board: the peak frames it gives bracket the surface as
+// numpy finds it, its queue holds each pixel's frames around the peak as the world rendered
+// them, and the instrument is at rest afterwards.
+TEST(OnboardScan, PeakFramesAndQueueFromTheBoard) {
+  ScanRig rig;
+  ASSERT_EQ(rig.result, 0);
+  ASSERT_EQ(rig.use(1), 0);
+  rig.si->onboardProc = 1;
+  rig.acq.sim.control("onboard_proc", 1);
+  ASSERT_EQ(fg_set_live(rig.si, 1), 0);
+  Scan s(rig);
+  CapturePrintf log;
+  const int q = 64;
+  ASSERT_EQ(s.run(kDiscrNorm, q), 0) << log.text();
+  EXPECT_EQ(s.f.nFrames, 247);
+  const std::vector<int> want = rig.reference(kWindow);
+  const size_t n = size_t(kWindow.width) * kWindow.height;
+  ASSERT_EQ(want.size(), n);
+  int worst = 0;
+  for (size_t k = 0; k < n; ++k) worst = std::max(worst, std::abs(s.f.pfn[k] - want[k]));
+  EXPECT_LE(worst, 1);
+  // Each pixel's slot k mod q holds frame k from half a queue before its peak to half after.
+  auto focus = reinterpret_cast<double (*)(int64_t)>(dlsym(rig.acq.sim.handle, "SimAcqFrameFocus"));
+  ASSERT_TRUE(focus);
+  SimWorld eight = rig.world;
+  eight.bits = 8;
+  const auto* queue = static_cast<const uint8_t*>(ac_vk_globals().queue.matrix);
+  ASSERT_TRUE(queue);
+  int checked = 0;
+  for (size_t p = 0; p < n; p += 97) {
+    const int x = kWindow.x + int(p % kWindow.width), y = kWindow.y + int(p / kWindow.width), peak = s.f.pfn[p];
+    for (int k = std::max(0, peak - q / 2 + 1); k <= std::min(246, peak + q / 2); ++k, ++checked) {
+      uint16_t v = 0;
+      eight.render_scan(focus(k), k, int(rig.si->acqWidth), int(rig.si->acqHeight), x, y, 1, 1, &v, 1);
+      ASSERT_EQ(queue[size_t(k % q) * n + p], v) << p << " frame " << k;
+    }
+  }
+  EXPECT_GT(checked, 1000);
+  EXPECT_FALSE(rig.world.ramp.started);
+  EXPECT_EQ(rig.world.pifoc_level, 32768);
+  EXPECT_TRUE(rig.si->acqRunning);
+  (void)fg_set_live(rig.si, 0);
+}
+
+TEST(OnboardScan, RefusalsAndTheStartOnItsOwnThread) {
+  ScanRig rig;
+  ASSERT_EQ(rig.result, 0);
+  ASSERT_EQ(rig.use(0), 0);  // 16-bit frames
+  rig.si->onboardProc = 1;
+  rig.acq.sim.control("onboard_proc", 1);
+  {
+    Scan s(rig);
+    CapturePrintf log;
+    EXPECT_EQ(s.run(kDiscrNorm), ERR_PARAM_OUT_OF_RANGE);
+    EXPECT_NE(log.text().find("Multi-byte on-board acquisition not supported\n"), std::string::npos);
+    EXPECT_FALSE(rig.world.ramp.started);
+  }
+  ASSERT_EQ(rig.use(1), 0);
+  const windowInfo w = kWindow;
+  std::vector<uint16_t> peaks(size_t(w.width) * w.height, 0xFFFF);
+  EXPECT_EQ(fg_onboard_start(rig.si, 65, 64, &w, false), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(fg_onboard_start(rig.si, 16, 70000, &w, false), ERR_PARAM_OUT_OF_RANGE);
+  acqReadRequest wrong{};
+  wrong.command = 3;
+  EXPECT_EQ(pl_read_onboard_result(rig.si, &wrong), ERR_INVALID_PARAM);
+  // On its own thread: the wait gives the start's result, and the results are there to read.
+  ASSERT_EQ(fg_set_live(rig.si, 0), 0);
+  ASSERT_EQ(fg_onboard_start(rig.si, 16, 40, &w, true), 0);
+  EXPECT_EQ(fg_onboard_wait(rig.si), 0);
+  EXPECT_EQ(fg_read_onboard_pfn(rig.si, &w, peaks.data(), 60000), 0);
+  EXPECT_TRUE(std::all_of(peaks.begin(), peaks.end(), [](uint16_t v) { return v < 40; }));
+  EXPECT_EQ(pl_stop_onboard_proc(rig.si), 0);
+  // A device without on-board processing.
+  rig.si->onboardProc = 0;
+  EXPECT_EQ(fg_onboard_start(rig.si, 16, 40, &w, false), ERR_INVALID_PARAM);
 }
 
 }  // namespace
