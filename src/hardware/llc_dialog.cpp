@@ -355,19 +355,24 @@ void LLCDialog::layout() {
   histImage_.assign(size_t(kPlotWidth) * kPlotHeight, 0);
   histRows_.resize(kPlotHeight);
   for (int y = 0; y < kPlotHeight; ++y) histRows_[size_t(y)] = histImage_.data() + size_t(y) * kPlotWidth;
-  int x = 400 + 20 + 2 * 3 + 10;
-  const int meterBottom = 160 + 280 + 2 * 3;
+  // Places are counted from the dialog's inside corner; the layers' own are the screen's.
+  int x = peakMeter_->outsideRight() - left() + 10;
   for (SliderPanel* s : {lightLevelSlider_, dutyCycleSlider_, phaseSlider_}) {
     if (!s) continue;
     s->slider()->borderWidth(3);
     s->slider()->extent(pt_make(20, 400));
     s->format();
     add(s, pt_make(x, 0));
-    s->sliderOutsideBottom(int16_t(meterBottom));
-    x = s->outsideRight() + 10;
+    s->sliderOutsideBottom(int16_t(peakMeter_->outsideBottom()));
+    x = s->outsideRight() - left() + 10;
   }
+  contentRight_ = x;
+  contentBottom_ = peakMeter_->outsideBottom() - top() + 10;
   if (frequencyItem_) add(frequencyItem_, pt_make(10, 460));
-  if (pulseWidthItem_) add(pulseWidthItem_, pt_make(10, 500));
+  if (pulseWidthItem_) {
+    add(pulseWidthItem_, pt_make(10, 500));
+    contentBottom_ = std::max(contentBottom_, pulseWidthItem_->outsideBottom() - top() + 10);
+  }
   titleSTR(singleLevel_ ? ::messageText(690) : ::messageText(691));
   format();
   centreOnDesktop();
@@ -381,15 +386,9 @@ void LLCDialog::layout() {
 MsgBox* LLCDialog::setSelf() {
   Dialog::setSelf();
   // The controls stand at fixed places: the dialog grows to hold them above its button row.
-  int w = width(), h = height();
-  for (Layer* l : {static_cast<Layer*>(peakMeter_), static_cast<Layer*>(lightLevelSlider_),
-                   static_cast<Layer*>(dutyCycleSlider_), static_cast<Layer*>(phaseSlider_),
-                   static_cast<Layer*>(pulseWidthItem_)})
-    if (l && l->backLayer() == this) {
-      w = std::max(w, l->outsideRight() - left() + 10);
-      h = std::max(h, l->outsideBottom() - top() + 10 + (buttonGroup_ ? buttonGroup_->outsideHeight() : 0));
-    }
-  w = std::max(w, 10 + kPlotWidth + 2 * 3 + 10);
+  const int buttons = buttonGroup_ ? buttonGroup_->outsideHeight() : 0;
+  const int w = std::max<int>({width(), contentRight_, 10 + kPlotWidth + 2 * 3 + 10});
+  const int h = std::max<int>(height(), contentBottom_ + buttons);
   extent(pt_make(w, h));
   return this;
 }

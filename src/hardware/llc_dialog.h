@@ -160,6 +160,7 @@ class LLCDialog : public Dialog {
   uint8_t maskBits_ = 0;
   std::vector<uint8_t> histSamples_;
   int zoom_ = 1;
+  int contentRight_ = 0, contentBottom_ = 0;
   FramePainter imagePainter_;
   FramePainter histPainter_;
   std::vector<uint8_t> histImage_;
