@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -57,9 +58,22 @@ double SimWorld::drive_height(int x, int y, int width, int height) const {
   return m * d.metres_per_volt * d.amplitude * sum / kSamples;
 }
 
+namespace {
+double fiducial_pattern(double u, double v) {
+  return std::exp(-(u * u + v * v)) + 0.6 * std::exp(-((u - 2) * (u - 2) + v * v)) +
+         0.6 * std::exp(-(u * u + (v - 1.5) * (v - 1.5)));
+}
+}  // namespace
+
 double SimWorld::target_reflectivity(int x, int y, int width, int height) const {
+  double mark = 1;
+  if (fiducial.on && fiducial.size > 0) {
+    const double u = ((x - (width - 1) / 2.0) * pitch - fiducial.x0) / fiducial.size;
+    const double v = ((y - (height - 1) / 2.0) * pitch - fiducial.y0) / fiducial.size;
+    mark = 1 + fiducial.contrast * fiducial_pattern(u, v);
+  }
   const DotTarget& t = dot_target;
-  if (!t.on || t.pitch <= 0) return 1;
+  if (!t.on || t.pitch <= 0) return mark;
   // The covered share from an 8 x 8 raster of sample points over the pixel.
   constexpr int kSub = 8;
   const double c = std::cos(t.angle), s = std::sin(t.angle), r2 = t.diameter * t.diameter / 4;
@@ -74,7 +88,7 @@ double SimWorld::target_reflectivity(int x, int y, int width, int height) const 
       inside += du * du + dv * dv <= r2;
     }
   const double share = double(inside) / (kSub * kSub);
-  return t.ground + (t.dots - t.ground) * share;
+  return mark * (t.ground + (t.dots - t.ground) * share);
 }
 
 double SimWorld::surface_phase(int x, int y, int width, int height) const {
@@ -100,7 +114,7 @@ void SimWorld::paint(Fringe fringe, int64_t frame, int width, int height, int wx
       int x = wx + c;
       double v = pedestal_at(x, y);
       if (x >= 0 && y >= 0 && x < width && y < height) {
-        const double r = dot_target.on ? target_reflectivity(x, y, width, height) : 1;
+        const double r = dot_target.on || fiducial.on ? target_reflectivity(x, y, width, height) : 1;
         v += scale * r * (a + b * visibility * fringe(x, y));
         if (noise > 0)
           v += noise * gaussian(seed ^ (uint64_t(frame) << 40) ^ (uint64_t(y) << 20) ^ uint64_t(x));
@@ -177,4 +191,32 @@ double SimWorld::light_at(double t) const {
   if (light_tau <= 0) return light;
   if (t <= light_set_at_) return light_from_;
   return light + (light_from_ - light) * std::exp(-(t - light_set_at_) / light_tau);
+}
+
+double SimWorld::travel_at(double t) const {
+  return stage_travel + (stage_focus ? stage_focus(t, stage_focus_context) : 0.0);
+}
+
+double SimWorld::index_of_air() const {
+  const double T = air_temperature, P = air_pressure;
+  const double saturation = 4.07859739 + 0.44301857 * T + 0.00232093 * T * T + 0.00045785 * T * T * T;
+  const double vapour = air_humidity * saturation / 100;
+  return 1 + 3.83639e-07 * P * (1 + P * (0.817 - 0.0133 * T) * 1e-06) / (1 + 0.003661 * T) - 5.607943e-08 * vapour;
+}
+
+double SimGauge::metres(const SimWorld* world, double t) {
+  double v = offset + scale * (world ? world->travel_at(t) : 0.0) + drift * t;
+  if (noise > 0) {
+    std::mt19937_64 rng(seed++);
+    v += noise * std::normal_distribution<double>(0.0, 1.0)(rng);
+  }
+  return v;
+}
+
+double sim_dmi_wavelength(int mode) { return mode == 24 ? 632.991528e-9 : 632.991501e-9; }
+
+int64_t sim_dmi_counts(const SimWorld* world, double metres, int mode, int per_fringe) {
+  const double n = world ? world->index_of_air() : 1.0;
+  const int64_t counts = std::llround(metres * n * per_fringe / sim_dmi_wavelength(mode));
+  return mode == 24 ? -counts : counts;
 }
