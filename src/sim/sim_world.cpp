@@ -57,6 +57,26 @@ double SimWorld::drive_height(int x, int y, int width, int height) const {
   return m * d.metres_per_volt * d.amplitude * sum / kSamples;
 }
 
+double SimWorld::target_reflectivity(int x, int y, int width, int height) const {
+  const DotTarget& t = dot_target;
+  if (!t.on || t.pitch <= 0) return 1;
+  // The covered share from an 8 x 8 raster of sample points over the pixel.
+  constexpr int kSub = 8;
+  const double c = std::cos(t.angle), s = std::sin(t.angle), r2 = t.diameter * t.diameter / 4;
+  int inside = 0;
+  for (int j = 0; j < kSub; ++j)
+    for (int i = 0; i < kSub; ++i) {
+      const double px = (x - (width - 1) / 2.0 + (i + 0.5) / kSub - 0.5) * pitch - t.x0;
+      const double py = (y - (height - 1) / 2.0 + (j + 0.5) / kSub - 0.5) * pitch - t.y0;
+      // Into the grid's own axes, then to the nearest dot centre.
+      const double u = c * px + s * py, v = -s * px + c * py;
+      const double du = u - t.pitch * std::round(u / t.pitch), dv = v - t.pitch * std::round(v / t.pitch);
+      inside += du * du + dv * dv <= r2;
+    }
+  const double share = double(inside) / (kSub * kSub);
+  return t.ground + (t.dots - t.ground) * share;
+}
+
 double SimWorld::surface_phase(int x, int y, int width, int height) const {
   return 4 * kPi * surface_height(x, y, width, height) / wavelength;
 }
@@ -80,7 +100,8 @@ void SimWorld::paint(Fringe fringe, int64_t frame, int width, int height, int wx
       int x = wx + c;
       double v = pedestal_at(x, y);
       if (x >= 0 && y >= 0 && x < width && y < height) {
-        v += scale * (a + b * visibility * fringe(x, y));
+        const double r = dot_target.on ? target_reflectivity(x, y, width, height) : 1;
+        v += scale * r * (a + b * visibility * fringe(x, y));
         if (noise > 0)
           v += noise * gaussian(seed ^ (uint64_t(frame) << 40) ^ (uint64_t(y) << 20) ^ uint64_t(x));
       }

@@ -124,6 +124,20 @@ struct SimWorld {
   };
   Drive drive_state;
   double drive_height(int x, int y, int width, int height) const;
+
+  // A calibration target in place of a uniform part: round dots of `diameter` on a square grid of
+  // `pitch` (metres on the part; one dot centred at (x0, y0) from the frame centre, the grid turned
+  // by `angle` radians), reflecting `dots` against `ground` (fractions of the reflectivity). A
+  // pixel's reflectivity is the share of it each covers. The camera sees them through the system
+  // magnification: one camera pixel spans SimWorld::pitch of the part.
+  struct DotTarget {
+    bool on = false;
+    double pitch = 0, diameter = 0;
+    double x0 = 0, y0 = 0, angle = 0;
+    double dots = 1, ground = 0.1;
+  };
+  DotTarget dot_target;
+  double target_reflectivity(int x, int y, int width, int height) const;
   void render_scan(double z, int64_t frame, int width, int height, int wx, int wy, int ww, int wh,
                    uint16_t* dest, int stride) const;
 

@@ -377,6 +377,19 @@ struct MotorRig {
     ac_vk_free_globals();
     si->valid = 0;
   }
+  // The controller sets speeds in coarse steps: a source wavelength (given to the world and
+  // answered) for which a quarter fringe per frame at 60 frames a second is a speed it sets
+  // exactly; 0 when the speed cannot be set.
+  double exact_speed_wavelength() {
+    mcInfo* mc = si->motionCtrlInfo;
+    const int z = mc->z_axis;
+    const uint16_t rate = mc->axis[z].prog_rate;
+    float achieved = 0;
+    if (mc_set_lin_velocity(mc, z, float(60 * 0.081 * kMcMicronsToInches), &achieved) ||
+        mc_driver_table.set_velocity(mc, z, rate))
+      return 0;
+    return world.wl_mean = 8 * achieved / kMcMicronsToInches / 60 * 1e-6;
+  }
   // The Z moves the library was asked for, in counts.
   std::vector<long> z_moves() const {
     std::vector<long> out;
@@ -403,13 +416,8 @@ TEST_P(MotorScan, PeakFramesBracketTheSurface) {
   const int z = mc->z_axis;
   rig.si->zAxisBacklash = c.backlash;
   const uint16_t rate_before = mc->axis[z].prog_rate;
-  // The controller sets speeds in coarse steps: the source's wavelength is chosen so that a
-  // quarter fringe per frame at 60 frames a second is a speed it sets exactly.
-  float achieved = 0;
-  ASSERT_EQ(mc_set_lin_velocity(mc, z, float(60 * 0.081 * kMcMicronsToInches), &achieved), 0);
-  ASSERT_EQ(mc_driver_table.set_velocity(mc, z, rate_before), 0);
-  const double wavelength = 8 * achieved / kMcMicronsToInches / 60 * 1e-6;
-  rig.world.wl_mean = wavelength;
+  const double wavelength = rig.exact_speed_wavelength();
+  ASSERT_GT(wavelength, 0);
   const int joy_top = mc->joystick_top, report_top = mc->pos_report_top;
   const double counts_before = rig.motion.position(z);
   rig.motion.clear_log();
@@ -455,6 +463,102 @@ INSTANTIATE_TEST_SUITE_P(Kinds, MotorScan,
                                          MotorCase{"RamAfter", kDiscrRamAfter, 0}),
                          [](const testing::TestParamInfo<MotorCase>& i) { return std::string(i.param.name); });
 
+
+// A focus search scans the grown length centred on where Z stands, with the absolute-difference
+// discriminator, and stays at the end of the scan when it succeeds; a failed one goes back.
+TEST(MotorScan, FocusSearchIsCentredAndEndsWhereItIs) {
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails);
+    MotorRig rig;
+    ASSERT_EQ(rig.result, 0);
+    mcInfo* mc = rig.si->motionCtrlInfo;
+    const int z = mc->z_axis;
+    const double backlash = 2, len = 20;  // um
+    rig.si->zAxisBacklash = backlash;
+    const uint16_t rate_before = mc->axis[z].prog_rate;
+    const double wavelength = rig.exact_speed_wavelength();
+    ASSERT_GT(wavelength, 0);
+    if (fails) {
+      rig.acq.sim.control("lost_repeats", 3);
+      rig.acq.sim.control("lost_frame", 30);
+    }
+    const int joy_top = mc->joystick_top, report_top = mc->pos_report_top;
+    const double counts_before = rig.motion.position(z);
+    rig.motion.clear_log();
+    CapturePrintf log;
+    datamat out;
+    dm_init_data(&out);
+    ASSERT_EQ(dm_resize_data(&out, &kWindow, 0), 0);
+    fda_anal f = scan_record();
+    f.wavelengthMean = wavelength;
+    const int e = ac_vk_measure(rig.si, &out, nullptr, kDiscrNorm, 1, &f, 64, 1, 0, 0, 0, 1, len, nullptr, nullptr,
+                                nullptr);
+    const double grown = len + 5 + backlash, per_um = 200000 * kMcMicronsToInches;
+    const std::vector<long> m = rig.z_moves();
+    ASSERT_GE(m.size(), 3u) << rig.motion.log();
+    // Run-up: half the grown length and the backlash; the backlash forward; the grown length.
+    EXPECT_NEAR(double(m[0]), counts_before - (grown / 2 + backlash) * per_um, 1.0);
+    EXPECT_NEAR(double(m[1]), double(m[0]) + backlash * per_um, 1.0);
+    EXPECT_NEAR(double(m[2] - m[1]), grown * per_um, 1.0);
+    if (fails) {
+      EXPECT_EQ(e, ERR_LOST_FRAME);
+      EXPECT_EQ(m.back(), m[1]);
+      EXPECT_NEAR(rig.motion.position(z), double(m[1]), 0.5);
+    } else {
+      ASSERT_EQ(e, 0) << log.text();
+      const int frames = int(std::lround(grown / (wavelength * 1e6 / 8)));
+      EXPECT_EQ(f.nFrames, frames);
+      const std::vector<int> want = focus_reference(rig.acq.sim, rig.world, rig.si, frames, kWindow);
+      ASSERT_EQ(want.size(), size_t(kWindow.width) * kWindow.height);
+      // Falls count as much as rises: the fall a frame after the largest rise may win, so a
+      // pixel's peak lies within two frames, and on average within one.
+      int worst = 0;
+      double sum = 0;
+      for (size_t k = 0; k < want.size(); ++k) {
+        worst = std::max(worst, std::abs(f.pfn[k] - want[k]));
+        sum += f.pfn[k] - want[k];
+      }
+      EXPECT_LE(worst, 2);
+      EXPECT_LE(std::fabs(sum / double(want.size())), 1.0);
+      EXPECT_EQ(m.size(), 3u) << "no move back";
+      EXPECT_NEAR(rig.motion.position(z), double(m[2]), 0.5);
+    }
+    EXPECT_EQ(mc->axis[z].prog_rate, rate_before);
+    EXPECT_EQ(mc->joystick_top, joy_top);
+    EXPECT_EQ(mc->pos_report_top, report_top);
+    dm_free_data(&out);
+  }
+}
+
+// A controller that wants Z homed refuses the scan while it is not, before anything moves, and
+// leaves the instrument as it found it.
+TEST(MotorScan, UnhomedZIsRefusedBeforeAnyMove) {
+  MotorRig rig;
+  ASSERT_EQ(rig.result, 0);
+  mcInfo* mc = rig.si->motionCtrlInfo;
+  const int z = mc->z_axis;
+  ASSERT_EQ(fg_set_live(rig.si, 1), 0);
+  mc->axis[z].homed = 0;
+  const uint16_t rate_before = mc->axis[z].prog_rate;
+  const int joy_top = mc->joystick_top, report_top = mc->pos_report_top;
+  const double counts_before = rig.motion.position(z);
+  rig.motion.clear_log();
+  datamat out;
+  dm_init_data(&out);
+  ASSERT_EQ(dm_resize_data(&out, &kWindow, 0), 0);
+  fda_anal f = scan_record();
+  CapturePrintf log;
+  EXPECT_EQ(ac_vk_measure(rig.si, &out, nullptr, kDiscrNorm, 1, &f, 64, 0, 0, 0, 0, 1, 10, nullptr, nullptr, nullptr),
+            ERR_MC_Z_NO_HOME);
+  EXPECT_TRUE(rig.z_moves().empty()) << rig.motion.log();
+  EXPECT_EQ(rig.motion.position(z), counts_before);
+  EXPECT_EQ(mc->axis[z].prog_rate, rate_before);
+  EXPECT_EQ(mc->joystick_top, joy_top);
+  EXPECT_EQ(mc->pos_report_top, report_top);
+  EXPECT_TRUE(rig.si->acqRunning);
+  (void)fg_set_live(rig.si, 0);
+  dm_free_data(&out);
+}
 }  // namespace
 
 namespace {
