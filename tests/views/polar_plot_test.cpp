@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -29,6 +28,7 @@
 #include "toolkit/platform/gp_region.h"
 #include "views/plots/polar_plot_vw.h"
 #include "views/curve_source.h"
+#include "views/golden_picture.h"
 
 namespace {
 
@@ -311,19 +311,11 @@ TEST_F(PolarPlot, PanelRingsRangeAndMeanWithUpdateSetReset) {
 // the solid features (the curve, the outer ring) are drawn along their whole length.
 TEST_F(PolarPlot, MatchesTheGoldenPicture) {
   constexpr int W = 200, H = 180;
-  std::ifstream in(std::string(ts_test_data_dir()) + "/plots/polar_golden.pgm", std::ios::binary);
-  std::string magic;
-  int gw = 0, gh = 0, maxval = 0;
-  in >> magic >> gw >> gh >> maxval;
-  in.get();
-  ASSERT_EQ(magic, "P5");
-  ASSERT_EQ(gw, W);
-  ASSERT_EQ(gh, H);
-  std::vector<uint8_t> golden(size_t(W) * H);
-  in.read(reinterpret_cast<char*>(golden.data()), std::streamsize(golden.size()));
-  ASSERT_TRUE(in.good());
+  ClassPicture golden;
+  ASSERT_TRUE(read_class_picture(std::string(ts_test_data_dir()) + "/plots/polar_golden.pgm", &golden));
+  ASSERT_EQ(golden.width, W);
+  ASSERT_EQ(golden.height, H);
   enum { kBackground, kGrid, kCurve, kMean };
-  auto goldenAt = [&](int x, int y) { return golden[size_t(H - 1 - y) * W + size_t(x)]; };
 
   flt_pnt2_ary c{};
   ASSERT_EQ(dm_resize_flt_pnt2_ary(&c, 73, 0), 0);
@@ -346,59 +338,34 @@ TEST_F(PolarPlot, MatchesTheGoldenPicture) {
 
   const uint32_t colours[4] = {colour(&ColorMap::lightGreyIndex), colour(&ColorMap::darkGreyIndex),
                                colour(&ColorMap::greenIndex), colour(&ColorMap::whiteIndex)};
-  auto ours = [&](int x, int y) {
+  const ClassOf ours = [&](int x, int y) {
     const uint32_t v = at(x, y);
     for (int k = 0; k < 4; ++k)
       if (v == colours[k]) return k;
     return -1;
   };
-  // Within a pixel of a pixel of the class in the other picture.
-  auto nearIn = [&](auto&& picture, int x, int y, int cls) {
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx) {
-        const int u = x + dx, v = y + dy;
-        if (u >= 0 && v >= 0 && u < W && v < H && picture(u, v) == cls) return true;
-      }
-    return false;
-  };
   // The disc of the grid; the angle labels outside it are checked by their layout.
   const int cx = 100, cy = 80, reach = 62;
-  int drawn[4] = {}, onGolden[4] = {}, wanted[4] = {}, found[4] = {}, strangers = 0;
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) {
-      if ((x - cx) * (x - cx) + (y - cy) * (y - cy) > reach * reach) continue;
-      const int k = ours(x, y);
-      if (k < 0) {
-        ++strangers;
-        continue;
-      }
-      if (k != kBackground) {
-        ++drawn[k];
-        onGolden[k] += nearIn(goldenAt, x, y, k);
-      }
-      const int g = goldenAt(x, y);
-      if (g != kBackground) {
-        ++wanted[g];
-        found[g] += nearIn(ours, x, y, g);
-      }
-    }
-  EXPECT_EQ(strangers, 0) << "only the plot's four colours inside the grid";
+  const ClassMatch m = match_classes(ours, golden, 4, [&](int x, int y) {
+    return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= reach * reach;
+  });
+  EXPECT_EQ(m.strangers, 0) << "only the plot's four colours inside the grid";
   const char* names[4] = {"background", "grid", "curve", "mean circle"};
   for (int k : {kGrid, kCurve, kMean}) {
     SCOPED_TRACE(names[k]);
-    ASSERT_GT(drawn[k], 0);
-    EXPECT_GE(onGolden[k], drawn[k] * 98 / 100) << onGolden[k] << " of " << drawn[k];
+    ASSERT_GT(m.drawn[k], 0);
+    EXPECT_GE(m.drawnMatched[k], m.drawn[k] * 98 / 100) << m.drawnMatched[k] << " of " << m.drawn[k];
   }
   // The curve is solid: found along its whole length; the dashed mean circle along part of it.
-  EXPECT_GE(found[kCurve], wanted[kCurve] * 97 / 100) << found[kCurve] << " of " << wanted[kCurve];
-  EXPECT_GE(found[kMean], wanted[kMean] / 3) << found[kMean] << " of " << wanted[kMean];
+  EXPECT_GE(m.goldenMatched[kCurve], m.golden[kCurve] * 97 / 100) << m.goldenMatched[kCurve] << " of " << m.golden[kCurve];
+  EXPECT_GE(m.goldenMatched[kMean], m.golden[kMean] / 3) << m.goldenMatched[kMean] << " of " << m.golden[kMean];
   // The outer ring is solid too: found wherever the golden picture has it.
   int ring = 0, ringFound = 0;
   for (int d = 0; d < 360; ++d) {
     const int x = int(cx + 60 * std::cos(d * kPi / 180)), y = int(cy + 60 * std::sin(d * kPi / 180));
-    if (goldenAt(x, y) != kGrid) continue;
+    if (golden.at(x, y) != kGrid) continue;
     ++ring;
-    ringFound += nearIn(ours, x, y, kGrid) || nearIn(ours, x, y, kCurve);
+    ringFound += class_within_a_pixel(ours, W, H, x, y, kGrid) || class_within_a_pixel(ours, W, H, x, y, kCurve);
   }
   EXPECT_GE(ringFound, ring * 98 / 100) << ringFound << " of " << ring;
 }
