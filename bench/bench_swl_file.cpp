@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -86,19 +87,29 @@ void BM_SwlWriteOverRaw(benchmark::State& state) {
   std::vector<uint8_t> bytes(size_t(kBytes), 7);
   const std::string swl = scratch(".swl"), raw = scratch(".raw");
   std::vector<double> t_swl, t_raw;
+  std::vector<double> c_swl, c_raw;
   auto seconds = [](auto start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
+  auto cpu = [] {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+  };
   for (auto _ : state) {
+    double c0 = cpu();
     auto start = std::chrono::steady_clock::now();
     if (ac_swli_write_data_file(swl.c_str(), nullptr, nullptr, &s.q, &s.pfn, &s.contrast, nullptr, nullptr))
       state.SkipWithError("write failed");
     const double a = seconds(start);
+    double c1 = cpu();
     start = std::chrono::steady_clock::now();
     FILE* f = std::fopen(raw.c_str(), "wb");
     if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) state.SkipWithError("write failed");
     if (f) std::fclose(f);
     const double b = seconds(start);
+    c_swl.push_back(c1 - c0);
+    c_raw.push_back(cpu() - c1);
     t_swl.push_back(a);
     t_raw.push_back(b);
     state.SetIterationTime(a + b);
@@ -114,6 +125,10 @@ void BM_SwlWriteOverRaw(benchmark::State& state) {
   state.counters["swl_ms"] = ms;
   state.counters["raw_ms"] = mr;
   state.counters["ratio"] = mr > 0 ? ms / mr : 0;
+  const double cs = median(c_swl) * 1e3, cr = median(c_raw) * 1e3;
+  state.counters["swl_cpu_ms"] = cs;
+  state.counters["raw_cpu_ms"] = cr;
+  state.counters["cpu_ratio"] = cr > 0 ? cs / cr : 0;
 }
 BENCHMARK(BM_SwlWriteOverRaw)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 

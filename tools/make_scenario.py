@@ -6,6 +6,9 @@ the program and the simulator agree by construction:
   <motion cfg>    the simulated motion-wrapper library's own configuration (only with [motion])
   sim_board.ini   the simulated instrument board's settings: identity EEPROM, software version,
                   fault codes and supply read-outs (only when the scenario has a link board)
+  sim_can_bus.ini the simulated CANopen bridge's bus: the bridge's address and firmware, and each
+                  node with its state and object dictionary (only with [can]); the bridge library
+                  reads it from the configuration folder (TB_CONFIG_DIR)
 
 A scenario is an INI file:
 
@@ -26,6 +29,12 @@ A scenario is an INI file:
                 files of a 640 x 480 camera at 632.8 nm, 4096 counts per fringe
   [acquisition] optional: knobs of the simulated acquisition library ("knob = number"), written
                 to the "[Simulation]" section of its initialisation file DuVud.ini
+  [can]         optional: the CANopen bridge: mac (six hex bytes, also written to the calibration
+                file as "MacAddress"), ip (dotted), firmware (major.minor)
+  [node N]      optional, with [can]: node N on the bus: product (its identity 1018h/2),
+                operational_after (state polls answered pre-operational first; -1 never),
+                objects (lines "index/sub type value": type u8, u16, u32 or bytes, the value a
+                number or, for bytes, hex bytes)
   [board]       optional overrides of what the board answers (eeprom_system, eeprom_camera,
                 eeprom_light, eeprom_board, eeprom_serial, eeprom_date, version, syserr,
                 power_chk, pzt_chk, adc_p12, adc_n15, adc_p15, adc_p200); the EEPROM defaults to
@@ -43,7 +52,7 @@ LINK_BOARDS = (1, 3, 6, 7)
 READOUTS = {"adc_p12": 204, "adc_n15": 15, "adc_p15": 220, "adc_p200": 190}
 
 
-def calibration_text(ident, cal, motion=None):
+def calibration_text(ident, cal, motion=None, can=None):
     lines = ["# Quor System Calibration File"]
     for c in ident.get("comment", "").splitlines():
         if c.strip():
@@ -59,6 +68,8 @@ def calibration_text(ident, cal, motion=None):
         if line.strip():
             lines.append(line.strip())
     lines += motion_cal_lines(motion)
+    if can is not None:
+        lines.append("%-24s%s" % ("MacAddress", "  ".join(mac_bytes(can))))
     return "\n".join(lines) + "\n"
 
 
@@ -110,6 +121,46 @@ def board_text(ident, board):
     return "".join("%s=%s\n" % (k, v) for k, v in rows)
 
 
+def mac_bytes(can):
+    parts = can.get("mac", "00 50 C2 11 22 33").replace(":", " ").split()
+    if len(parts) != 6:
+        raise ValueError("mac: six bytes wanted")
+    return ["%02X" % int(b, 16) for b in parts]
+
+
+WIDTHS = {"u8": 1, "u16": 2, "u32": 4}
+
+
+def object_bytes(kind, value):
+    if kind == "bytes":
+        return [int(b, 16) for b in value.split()]
+    width = WIDTHS[kind]
+    v = int(value, 0) & ((1 << (8 * width)) - 1)
+    return [(v >> (8 * i)) & 0xFF for i in range(width)]
+
+
+def can_bus_text(can, nodes):
+    """The bus the simulated bridge serves: objects as little-endian bytes, as the bridge keeps them."""
+    out = ["; The simulated CANopen bridge's bus (written by make_scenario.py).", "[bridge]",
+           "mac = " + " ".join(mac_bytes(can)), "ip = " + can.get("ip", "192.168.7.20"),
+           "firmware = " + can.get("firmware", "10.9")]
+    for number, keys in nodes:
+        out.append("[node %d]" % number)
+        out.append("operational_after = %d" % int(keys.get("operational_after", "0")))
+        objects = []
+        if "product" in keys:
+            objects.append(("1018", "2", object_bytes("u32", keys["product"])))
+        for line in keys.get("objects", "").splitlines():
+            if not line.strip():
+                continue
+            where, kind, value = line.split(None, 2)
+            index, sub = where.split("/")
+            objects.append((index, sub, object_bytes(kind, value)))
+        for index, sub, data in objects:
+            out.append("%04X/%d = %s" % (int(index, 16), int(sub), " ".join("%02X" % b for b in data)))
+    return "\n".join(out) + "\n"
+
+
 ZERNIKE_TERMS = (3, 4, 9, 16, 25, 36, 37)
 
 
@@ -142,10 +193,15 @@ def main(argv):
     board = dict(cp["board"]) if cp.has_section("board") else {}
     motion = dict(cp["motion"]) if cp.has_section("motion") else None
     axes = [(sec.split()[1], dict(cp[sec])) for sec in cp.sections() if sec.startswith("axis ")]
+    can = dict(cp["can"]) if cp.has_section("can") else None
+    nodes = [(int(sec.split()[1]), dict(cp[sec])) for sec in cp.sections() if sec.startswith("node ")]
     os.makedirs(a.outdir, exist_ok=True)
     name = a.cal_name or ident["hostname"] + ".1"
     with open(os.path.join(a.outdir, name), "w") as f:
-        f.write(calibration_text(ident, cal, motion))
+        f.write(calibration_text(ident, cal, motion, can))
+    if can is not None:
+        with open(os.path.join(a.outdir, "sim_can_bus.ini"), "w") as f:
+            f.write(can_bus_text(can, nodes))
     if motion is not None:
         with open(os.path.join(a.outdir, motion.get("config", "sim_motion.cfg")), "w") as f:
             f.write(motion_text(motion, axes))

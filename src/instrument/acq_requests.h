@@ -11,7 +11,19 @@ enum : int32_t {
   kAcqContinuous = 2,    // AcquireStart: run live; ReadDevice: the current frame
   kAcqReadFrame = 3,     // ReadDevice: frame `frame` of the last grab
   kAcqOnBoard = 4,       // AcquireStart: on-board processing with the parameter in `count`
+  kAcqOnBoardQueue = 5,     // ReadDevice: the on-board frame queue, q planes of the window (bytes)
+  kAcqOnBoardPeaks = 6,     // ReadDevice: the on-board peak frame numbers (16-bit)
+  kAcqOnBoardContrast = 7,  // ReadDevice: the on-board contrasts (16-bit)
 };
+
+// The on-board processing parameter of a scan: the frame count in the low 16 bits, the queue
+// size in the high 16 bits. The device keeps, per pixel of the window, the frame of the largest
+// rise against the frame two before, that rise, and in queue slot k mod q frame k for the frames
+// from half a queue before the peak (exclusive) to half a queue after it.
+constexpr int32_t kAcqOnBoardMaxFrames = 0xFFFF;
+constexpr int32_t acq_onboard_parameter(int32_t frames, int32_t queue_size) {
+  return int32_t((uint32_t(queue_size) << 16) | uint32_t(frames));
+}
 
 struct acqStartRequest {
   int32_t command;   // kAcqGrabFrames, kAcqContinuous or kAcqOnBoard

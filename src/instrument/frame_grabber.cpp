@@ -1,7 +1,9 @@
 #include "instrument/frame_grabber.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "core/errors.h"
 #include "core/hooks.h"
@@ -135,4 +137,91 @@ int pl_set_gain(sysInfo* si, int gain) {
     return e ? e : ERR_INVALID_PARAM;
   }
   return 0;
+}
+
+// ---- on-board processing ----
+
+namespace {
+
+// The start's request, kept until the start runs (possibly on its own thread), and that thread.
+acqStartRequest g_onboard_start{};
+std::thread g_onboard_thread;
+std::atomic<int> g_onboard_result{0};
+
+int run_onboard_start() {
+  const AcqLibrary* L = acq_library();
+  if (!L) return ERR_ACQ_DEVICE_CLOSE;
+  acqStartRequest r = g_onboard_start;
+  return L->AcquireStart(&r) ? 0 : acq_get_last_error();
+}
+
+int read_onboard(sysInfo* si, int command, const windowInfo* w, void* data, int32_t timeout_ms) {
+  if (!w || !data) return ERR_INVALID_PARAM;
+  acqReadRequest r{};
+  r.command = command;
+  r.timeout_ms = timeout_ms;
+  r.width = w->width;
+  r.height = w->height;
+  r.dest = data;
+  return pl_read_onboard_result(si, &r);
+}
+
+}  // namespace
+
+int pl_start_onboard_proc(sysInfo* si, int32_t parameter, const windowInfo* w, bool on_thread) {
+  if (!si || !si->onboardProc || !w) return ERR_INVALID_PARAM;
+  if (g_onboard_thread.joinable()) g_onboard_thread.join();
+  g_onboard_start = acqStartRequest{};
+  g_onboard_start.command = kAcqOnBoard;
+  g_onboard_start.count = parameter;
+  g_onboard_start.x = w->x;
+  g_onboard_start.y = w->y;
+  g_onboard_start.width = w->width;
+  g_onboard_start.height = w->height;
+  if (!on_thread) return g_onboard_result = run_onboard_start();
+  try {
+    g_onboard_thread = std::thread([] { g_onboard_result = run_onboard_start(); });
+  } catch (const std::system_error&) {
+    return ERR_INVALID_PARAM;
+  }
+  return 0;
+}
+
+int pl_read_onboard_result(sysInfo*, acqReadRequest* request) {
+  if (!request || request->command < kAcqOnBoardQueue || request->command > kAcqOnBoardContrast)
+    return ERR_INVALID_PARAM;
+  const AcqLibrary* L = acq_library();
+  if (!L) return ERR_ACQ_DEVICE_CLOSE;
+  if (!L->ReadDevice(request)) return mapped("pl_read_onboard_result", "error reading device", ERR_ACQ_READ);
+  return 0;
+}
+
+int pl_stop_onboard_proc(sysInfo* si) {
+  if (int e = llc_can_agc_stop(si)) return e;
+  const AcqLibrary* L = acq_library();
+  if (!L) return ERR_ACQ_DEVICE_CLOSE;
+  return L->AcquireStop() ? 0 : acq_get_last_error();
+}
+
+int fg_onboard_start(sysInfo* si, int32_t queue_size, int32_t frames, const windowInfo* w, bool on_thread) {
+  if (frames < 1 || frames > kAcqOnBoardMaxFrames || queue_size < 1 || queue_size > frames)
+    return ERR_PARAM_OUT_OF_RANGE;
+  return pl_start_onboard_proc(si, acq_onboard_parameter(frames, queue_size), w, on_thread);
+}
+
+int fg_onboard_wait(sysInfo*) {
+  if (g_onboard_thread.joinable()) g_onboard_thread.join();
+  return g_onboard_result;
+}
+
+int fg_read_onboard_queue(sysInfo* si, const windowInfo* w, void* data, int32_t timeout_ms) {
+  return read_onboard(si, kAcqOnBoardQueue, w, data, timeout_ms);
+}
+
+int fg_read_onboard_pfn(sysInfo* si, const windowInfo* w, uint16_t* data, int32_t timeout_ms) {
+  return read_onboard(si, kAcqOnBoardPeaks, w, data, timeout_ms);
+}
+
+int fg_read_onboard_contrast(sysInfo* si, const windowInfo* w, uint16_t* data, int32_t timeout_ms) {
+  return read_onboard(si, kAcqOnBoardContrast, w, data, timeout_ms);
 }

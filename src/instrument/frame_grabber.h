@@ -7,6 +7,7 @@
 
 #include "core/records.h"
 #include "core/sys_info.h"
+#include "instrument/acq_requests.h"
 
 constexpr int kAcqLockWaitMs = 500;
 
@@ -70,3 +71,25 @@ int fg_grab_buckets(sysInfo* si, fbmat* dest, int count, int timeout_s);
 int pl_set_shutter(sysInfo* si, double value);
 int pl_get_shutter(sysInfo* si, double* value);
 int pl_set_gain(sysInfo* si, int gain);
+
+// ---- on-board processing ----
+
+// Starts the device's on-board processing of the window with the parameter: on the calling
+// thread, or with on_thread on a thread of its own (its result is fg_onboard_wait's). 242 on a
+// device without on-board processing or when the thread cannot be started; a refused start
+// answers the library's last error, which may be 0.
+int pl_start_onboard_proc(sysInfo* si, int32_t parameter, const windowInfo* w, bool on_thread);
+// Reads an on-board result (request commands 5 to 7, else 242); a refused read is logged and
+// answers the library's error or ERR_ACQ_READ.
+int pl_read_onboard_result(sysInfo* si, acqReadRequest* request);
+// Stops the gain control (its error answered) and the device's acquisition.
+int pl_stop_onboard_proc(sysInfo* si);
+// The on-board scan of `frames` frames keeping `queue_size` frames per pixel (frames above
+// kAcqOnBoardMaxFrames or queue sizes outside 1 .. frames: ERR_PARAM_OUT_OF_RANGE).
+int fg_onboard_start(sysInfo* si, int32_t queue_size, int32_t frames, const windowInfo* w, bool on_thread);
+// Waits for a start on its own thread and answers the start's result.
+int fg_onboard_wait(sysInfo* si);
+// The results of the window's on-board scan into data, waiting up to timeout_ms for each.
+int fg_read_onboard_queue(sysInfo* si, const windowInfo* w, void* data, int32_t timeout_ms);
+int fg_read_onboard_pfn(sysInfo* si, const windowInfo* w, uint16_t* data, int32_t timeout_ms);
+int fg_read_onboard_contrast(sysInfo* si, const windowInfo* w, uint16_t* data, int32_t timeout_ms);

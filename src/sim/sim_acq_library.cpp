@@ -87,6 +87,13 @@ struct Library {
   std::vector<std::vector<uint8_t>> graphics;
   // The focus at which each grab frame of a white-light scan was rendered (NaN: not rendered).
   std::vector<double> frame_focus;
+  // On-board processing: the started scan and, once a result is read, its results.
+  struct OnBoard {
+    int frames = 0, q = 0, x = 0, y = 0, w = 0, h = 0;
+    bool done = false;
+    std::vector<uint8_t> queue;
+    std::vector<uint16_t> peaks, contrast;
+  } onboard;
 };
 
 Library& lib() {
@@ -167,6 +174,61 @@ void render_subsampled(const Library& l, const Mode& m, double delta, int64_t fr
       if (m.bits > 8) static_cast<uint16_t*>(dest)[size_t(r) * w + c] = uint16_t(mean);
       else static_cast<uint8_t*>(dest)[size_t(r) * w + c] = uint8_t(mean);
     }
+}
+
+// One frame of the on-board window at its focus, as 8-bit pixels.
+void onboard_frame(Library& l, const Mode& m, int64_t k, std::vector<uint16_t>* px) {
+  const Library::OnBoard& o = l.onboard;
+  const double t = frame_time(l, m, k, false);
+  if (t > l.clock.now()) l.clock.set(t);
+  SimWorld world = l.world;
+  world.bits = 8;
+  const double z = world.focus_at(t);
+  if (size_t(k) >= l.frame_focus.size()) l.frame_focus.resize(size_t(k) + 1, std::nan(""));
+  l.frame_focus[size_t(k)] = z;
+  world.render_scan(z, k, m.width, m.height, o.x, o.y, o.w, o.h, px->data(), o.w);
+}
+
+// The board's processing of a started scan, as the frames arrive: the largest rise against the
+// frame two before and its frame per pixel, then the frames around each pixel's peak.
+void process_onboard(Library& l) {
+  Library::OnBoard& o = l.onboard;
+  const Mode& m = *mode_of(l, l.current_mode);
+  const size_t n = size_t(o.w) * size_t(o.h);
+  o.peaks.assign(n, 0);
+  o.contrast.assign(n, 0);
+  o.queue.assign(n * size_t(o.q), 0);
+  std::vector<std::vector<uint16_t>> ring(3, std::vector<uint16_t>(n));
+  for (int k = 0; k < o.frames; ++k) {
+    onboard_frame(l, m, k, &ring[size_t(k % 3)]);
+    if (k < 2) continue;
+    const std::vector<uint16_t>& cur = ring[size_t(k % 3)];
+    const std::vector<uint16_t>& before = ring[size_t((k - 2) % 3)];
+    for (size_t x = 0; x < n; ++x) {
+      const int rise = int(cur[x]) - int(before[x]);
+      if (rise > int(o.contrast[x])) o.contrast[x] = uint16_t(rise), o.peaks[x] = uint16_t(k);
+    }
+  }
+  // The frames are played again for the queue: the board keeps them while they arrive.
+  std::vector<uint16_t> frame(n);
+  for (int k = 0; k < o.frames; ++k) {
+    onboard_frame(l, m, k, &frame);
+    uint8_t* slot = o.queue.data() + size_t(k % o.q) * n;
+    for (size_t x = 0; x < n; ++x)
+      if (k > o.peaks[x] - o.q / 2 && k <= o.peaks[x] + o.q / 2) slot[x] = uint8_t(frame[x]);
+  }
+  o.done = true;
+}
+
+int read_onboard(Library& l, const acqReadRequest& r) {
+  const Library::OnBoard& o = l.onboard;
+  if (l.command != kAcqOnBoard) return fail(l, kErrTimedOut);
+  if (!r.dest || r.width != o.w || r.height != o.h) return fail(l, kErrInvalidParameter);
+  if (!o.done) process_onboard(l);
+  const size_t n = size_t(o.w) * size_t(o.h);
+  if (r.command == kAcqOnBoardQueue) std::memcpy(r.dest, o.queue.data(), o.queue.size());
+  else std::memcpy(r.dest, (r.command == kAcqOnBoardPeaks ? o.peaks : o.contrast).data(), n * 2);
+  return 1;
 }
 
 }  // namespace
@@ -250,7 +312,22 @@ SIM_EXPORT int AcquireStart(void* request) {
     l.command = kAcqContinuous;
     return 1;
   }
-  return fail(l, kErrInvalidParameter);  // no on-board processing here
+  if (r->command == kAcqOnBoard && l.onboard_proc) {
+    const Mode* m = mode_of(l, l.current_mode);
+    Library::OnBoard& o = l.onboard;
+    o = {};
+    o.frames = r->count & 0xFFFF;
+    o.q = int(uint32_t(r->count) >> 16);
+    o.x = r->x, o.y = r->y, o.w = r->width, o.h = r->height;
+    if (m->bits > 8 || o.frames < 1 || o.q < 1 || o.w <= 0 || o.h <= 0 || o.x < 0 || o.y < 0 ||
+        o.x + o.w > m->width || o.y + o.h > m->height)
+      return fail(l, kErrInvalidParameter);
+    l.command = kAcqOnBoard;
+    l.grab_t0 = l.clock.now();
+    l.clock.advance(o.frames * l.data_skip / m->rate);
+    return 1;
+  }
+  return fail(l, kErrInvalidParameter);
 }
 
 SIM_EXPORT int AcquireStop() {
@@ -266,6 +343,7 @@ SIM_EXPORT int ReadDevice(void* request) {
   std::lock_guard<std::mutex> g(l.lock);
   if (!l.open) return fail(l, kErrDeviceClosed);
   const auto* r = static_cast<const acqReadRequest*>(request);
+  if (r->command >= kAcqOnBoardQueue && r->command <= kAcqOnBoardContrast) return read_onboard(l, *r);
   const int frame_no = r->frame, x = r->x, y = r->y, w = r->width, h = r->height;
   void* dest = r->dest;
   const Mode* m = mode_of(l, l.current_mode);

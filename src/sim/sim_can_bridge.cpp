@@ -4,13 +4,16 @@
 // service-data transfers are serialised by one lock so several threads may call them. Besides the
 // entries it exports "SimCan*" functions that only the tests call: the bridge's identity and
 // configuration, the nodes and their objects, the fault knobs, the messages to send and the log
-// of the calls that change something.
+// of the calls that change something. A program run outside the tests finds its bus in the
+// configuration folder instead: "sim_can_bus.ini", written by the scenario generator.
 #include <algorithm>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
@@ -58,6 +61,7 @@ struct Library {
   int resets_until_clear = 0;  // -1: errors never clear
   uint32_t bridge_error = 0;
   uint32_t dll_version = 0x00030002;
+  bool bus_looked_for = false;  // the configuration folder's bus file, looked for once a reset
   Node nodes[128];
   std::map<std::pair<uint8_t, uint32_t>, uint32_t> aborts;
   std::map<std::pair<uint8_t, uint32_t>, uint32_t> short_sizes;
@@ -253,6 +257,63 @@ void Library::receive_loop() {
   }
 }
 
+// The bus file of the configuration folder: a [bridge] section (mac, ip, firmware "major.minor")
+// and one [node N] section a node (operational_after, then "IIII/S = hex bytes" objects). Looked
+// for once after a reset, at the first enumeration, so that the tests' own set-up stands where
+// there is no file.
+void load_bus_file(Library& l) {
+  if (l.bus_looked_for) return;
+  l.bus_looked_for = true;
+  const char* dir = std::getenv("TB_CONFIG_DIR");
+  if (!dir || !*dir) return;
+  std::ifstream in(std::string(dir) + "/sim_can_bus.ini");
+  if (!in) return;
+  std::string line, section;
+  int node = -1;
+  while (std::getline(in, line)) {
+    const size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos || line[first] == ';') continue;
+    if (line[first] == '[') {
+      section = line.substr(first + 1, line.find(']') - first - 1);
+      node = -1;
+      unsigned n = 0;
+      if (std::sscanf(section.c_str(), "node %u", &n) == 1 && n < 128) {
+        node = int(n);
+        l.nodes[node] = Node{};
+        l.nodes[node].present = true;
+      }
+      continue;
+    }
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string name = line.substr(first, eq - first);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+    const char* value = line.c_str() + eq + 1;
+    unsigned a[6] = {};
+    if (section == "bridge" && name == "mac" &&
+        std::sscanf(value, "%x %x %x %x %x %x", &a[0], &a[1], &a[2], &a[3], &a[4], &a[5]) == 6) {
+      for (int i = 0; i < 6; ++i) l.mac[i] = uint8_t(a[i]);
+    } else if (section == "bridge" && name == "ip" &&
+               std::sscanf(value, "%u.%u.%u.%u", &a[0], &a[1], &a[2], &a[3]) == 4) {
+      for (int i = 0; i < 4; ++i) l.ip[i] = uint8_t(a[i]);
+    } else if (section == "bridge" && name == "firmware" && std::sscanf(value, "%u.%u", &a[0], &a[1]) == 2) {
+      l.fw_major = uint8_t(a[0]), l.fw_minor = uint8_t(a[1]);
+    } else if (node >= 0 && name == "operational_after") {
+      l.nodes[node].polls_to_operational = std::atoi(value);
+    } else if (node >= 0 && std::sscanf(name.c_str(), "%x/%u", &a[0], &a[1]) == 2) {
+      std::vector<uint8_t> bytes;
+      char* end = nullptr;
+      for (const char* p = value;; p = end) {
+        const unsigned long b = std::strtoul(p, &end, 16);
+        if (end == p) break;
+        bytes.push_back(uint8_t(b));
+      }
+      l.nodes[node].objects[key(uint16_t(a[0]), uint8_t(a[1]))] = bytes;
+    }
+  }
+  l.note("bus file\n");
+}
+
 // Every entry: under the library's lock, a forced status first, then the link when it needs one.
 template <typename F>
 int32_t entry(const char* name, bool needs_link, F&& body) {
@@ -270,6 +331,7 @@ int32_t entry(const char* name, bool needs_link, F&& body) {
 
 SIM_EXPORT int32_t CAN_EnumerateBridges(uint8_t* entries, int32_t room) {
   return entry(__func__, false, [&](Library& l) -> int32_t {
+    load_bus_file(l);
     ++l.enum_calls;
     if (l.enum_status != 1) return l.enum_status;
     // A second bridge that is never ours is always listed first.
@@ -472,6 +534,7 @@ SIM_EXPORT void SimCanReset() {
   l.fw_major = 10, l.fw_minor = 9;
   l.cfg_node = l.new_cfg_node = 127, l.cfg_rate = l.new_cfg_rate = 1000;
   l.resets_until_clear = 0, l.bridge_error = 0;
+  l.bus_looked_for = false;
   l.home_polls = 2, l.home_reads = 0, l.homing = false, l.home_fault = false, l.dd_speed_reads = 1;
   for (int& r : l.dd_reads) r = 0;
   for (double& t : l.ramp_end) t = 0;

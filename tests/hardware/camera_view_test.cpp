@@ -145,6 +145,54 @@ TEST_F(CameraViewTest, AFixedBoxInTheHalfModeCannotBeMoved) {
   EXPECT_EQ(si()->liveModeSlot, 1);
 }
 
+// The movable box dragged with the mouse: pressed at its centre, moved and released; it follows
+// the pointer and is stored back times four. The second look sees it drawn at its new place.
+// (The image is larger than the headless screen, so its edges cannot be reached by a drag; the
+// keys' cases hold the box at them.)
+TEST_F(CameraViewTest, DraggingTheBoxMovesItInsideTheImage) {
+  useLedLight(0, 1000);
+  struct Case {
+    const char* name;
+    int x, y;    // the box's image position at the start
+    int dx, dy;  // the drag in screen pixels
+    windowInfo moved;
+  } cases[] = {
+      {"down and right", 200, 150, 40, 20, {240, 170, 128, 128}},
+      {"up and left", 200, 150, -60, -30, {140, 120, 128, 128}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    si()->liveModeSlot = 0;
+    ASSERT_EQ(fg_set_live(si(), 1), 0);
+    si()->cameraType = 9;
+    si()->liveModeSlot = 3;
+    si()->acqModeSlot = 1;
+    si()->aoiOriginX = int16_t(4 * c.x);
+    si()->aoiOriginY = int16_t(4 * c.y);
+    const windowInfo start{int16_t(c.x), int16_t(c.y), 128, 128};
+    script({[&] {
+              EXPECT_EQ(mismatchesAgainstFrame(&start), 0);
+              const PT o = this->root->frontLayerAt(pt_make(200, 150))->origin();
+              const int px = pt_x(o) + c.x + 64, py = pt_y(o) + c.y + 64;
+              screen.mouseMove(px, py);
+              screen.button(present::kButtonLeft, true);
+              for (int step : {1, 2}) {
+                screen.advance(10);
+                screen.mouseMove(px + c.dx * step / 2, py + c.dy * step / 2);
+              }
+              screen.advance(10);
+              screen.button(present::kButtonLeft, false);
+            },
+            [&] {
+              EXPECT_EQ(mismatchesAgainstFrame(&c.moved), 0);
+              screen.press(win::VK_ESCAPE);
+            }});
+    CameraView::showLive(nullptr, si());
+    EXPECT_EQ(si()->aoiOriginX, 4 * c.moved.x);
+    EXPECT_EQ(si()->aoiOriginY, 4 * c.moved.y);
+  }
+}
+
 TEST_F(CameraViewTest, AFailedGrabEndsTheViewWithThePointerBack) {
   acq("lose_live", 1);
   const int hidden = Cursor::hiddenCount();

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,12 +19,19 @@
 #include "files/syscal.h"
 #include "hardware/interf_hw.h"
 #include "instrument/acq_manager.h"
+#include "instrument/can/can_bridge.h"
+#include "instrument/can/can_events.h"
+#include "instrument/can/can_switch_on.h"
+#include "instrument/gpib/wave_gen.h"
 #include "instrument/dev_event.h"
 #include "instrument/frame_grabber.h"
 #include "instrument/inst_dispatch.h"
 #include "instrument/motion/motion.h"
 #include "instrument/motion_sim.h"
+#include "instrument/boards/ftp_board.h"
+#include "core/system/serial_port.h"
 #include "model/startup/abort_check.h"
+#include "sim/sim_board.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
 #include "model/startup/startup_services.h"
@@ -68,6 +76,9 @@ inline int scripted_off(sysInfo* si) { return si->instOn = 0, 0; }
 
 inline int read_calibration(sysInfo* si, const char* path) { return syscal_read_record(si, path); }
 
+// The CAN layer's waits pass at once.
+inline void no_sleep(int32_t) {}
+
 inline std::string g_calibration;
 inline std::string calibration_file() { return g_calibration; }
 
@@ -110,6 +121,18 @@ struct HwRig {
   }
   ~HwRig() {
     InterfHw::shutdownAllInstruments();
+    if (bus_handle_) {
+      can_events_free_resources();
+      can_unbind_library();
+      gpib_unbind_library();
+      inst_sleep_ms = saved_sleep_;
+      if (auto* reset = reinterpret_cast<void (*)()>(dlsym(bus_handle_, "SimCanReset"))) reset();
+      dlclose(bus_handle_);
+    }
+    if (port_) {
+      sio_set_device(4, nullptr);
+      inst_sleep_ms = saved_board_sleep_, inst_time_sec = saved_time_, inst_clock_sec = saved_clock_;
+    }
     if (mcInfo* mc = si->motionCtrlInfo) (void)mc_close(si, mc);
     mc_free_record(si);
     release_acquisition();
@@ -138,9 +161,51 @@ struct HwRig {
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     hw_test::g_calibration = dir / "system.cal";
   }
+  // The instrument's ramp files in the configuration's ramps folder, for its serial number and
+  // PIFOC at the camera's rate.
+  void ramps(int serial, int pifoc, int rate) {
+    const std::string cmd = "/usr/bin/python3 " TS_MAKE_RAMPS " " + (dir / "ramps") + " --serial " +
+                            std::to_string(serial) + " --pifoc " + std::to_string(pifoc) + " --rate " +
+                            std::to_string(rate);
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
   void acq_control(const char* knob, double value) {
     if (auto* control = reinterpret_cast<int (*)(const char*, double)>(dlsym(acq_handle_, "SimAcqControl")))
       control(knob, value);
+  }
+  // The instrument's buses as the program binds them: the simulated CANopen bridge, which finds
+  // the bus the scenario described in the configuration folder, and the GPIB library with its
+  // generator; the real CAN switch-on.
+  void simulated_buses() {
+    bus_handle_ = dlopen(TS_SIM_CAN, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(bus_handle_, nullptr);
+    if (auto* reset = reinterpret_cast<void (*)()>(dlsym(bus_handle_, "SimCanReset"))) reset();
+    if (void* g = dlopen(TS_SIM_GPIB, RTLD_NOW | RTLD_LOCAL)) {
+      if (auto* reset = reinterpret_cast<void (*)(int, const char*)>(dlsym(g, "SimGpibReset"))) reset(1, nullptr);
+      dlclose(g);
+    }
+    can_set_library(TS_SIM_CAN);
+    gpib_set_library(TS_SIM_GPIB);
+    can_attach_sequences();
+    saved_sleep_ = inst_sleep_ms;
+    inst_sleep_ms = hw_test::no_sleep;
+  }
+  // The scenario's instrument board served on a pseudo terminal, its port name mapped there, the
+  // instrument layer on the board's virtual clock; the real switch-on of that board.
+  void served_board() {
+    std::string port;
+    board_ = std::make_unique<SimBoard>(0);
+    ASSERT_TRUE(sim_board_settings((dir / "sim_board.ini").c_str(), board_.get(), &port));
+    ASSERT_EQ(port, "COM4");
+    port_ = std::make_unique<SimBoardPort>(board_.get(), &clock_);
+    sio_set_device(4, port_->slave_path().c_str());
+    ftp_attach_sequences();
+    saved_board_sleep_ = inst_sleep_ms, saved_time_ = inst_time_sec, saved_clock_ = inst_clock_sec;
+    inst_sleep_ms = sim_board_sleep, inst_time_sec = sim_board_time_sec, inst_clock_sec = sim_board_clock_sec;
+  }
+  const char* bus_log() const {
+    auto* log = reinterpret_cast<const char* (*)()>(dlsym(bus_handle_, "SimCanLog"));
+    return log ? log() : "";
   }
   InterfHw* hardware() const {
     rt::OrdCltn* all = InstrHw::instrHardwareCltn();
@@ -157,7 +222,16 @@ struct HwRig {
     }
     acq_release_system_lock();
     syscal_reset(si);
+    gpib_free_dev(si);  // a reset keeps the generator's record (and its open device) for a re-read
     si->acqRunning = 0, si->instOn = 0;
   }
   void* acq_handle_ = nullptr;
+  void* bus_handle_ = nullptr;
+  SimClock clock_;
+  std::unique_ptr<SimBoard> board_;
+  std::unique_ptr<SimBoardPort> port_;
+  void (*saved_board_sleep_)(int32_t) = nullptr;
+  int64_t (*saved_time_)() = nullptr;
+  double (*saved_clock_)() = nullptr;
+  void (*saved_sleep_)(int32_t) = nullptr;
 };

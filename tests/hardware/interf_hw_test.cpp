@@ -10,6 +10,7 @@
 
 #include "core/errors.h"
 #include "files/zernike_file.h"
+#include "instrument/gpib/wave_gen.h"
 #include "hardware/hw_fixture.h"
 #include "runtime/char_string.h"
 
@@ -71,6 +72,7 @@ TEST(HwStartUp, StepsQuestionsAndAnswersOnEachConfiguration) {
     bool in_collection, live, instrument_on, reset_to_defaults;
     std::string log = "";  // a line the start-up logs
     bool motion = false;   // the motion controller is open afterwards
+    std::function<void(HwRig&)> check = nullptr;  // what else the instrument is left with
   };
   const std::string bad_cal =
       "ask:                    Error reading system calibration file. \n Do you want to quit (YES), or \n"
@@ -132,6 +134,65 @@ TEST(HwStartUp, StepsQuestionsAndAnswersOnEachConfiguration) {
        {kFg, kInst, kCam, "box: Initializing motion controller. ",
         "ask: The following axes are not homed: \n X, Y, Z \n Home the axes now? "},
        true, true, true, false, "Z Axis not homed.\n", true},
+      {"gauge on its board: the board switched on, the camera split", "ftp_board.ini",
+       [](HwRig& r) { r.served_board(), r.ramps(100008, 4711, 30); }, {}, {kFg, kInst, kCam}, true, true, true,
+       false, "FTP Instrument on ",
+       false,
+       [](HwRig& r) {
+         ASSERT_NE(r.si->ftp, nullptr);
+         EXPECT_EQ(r.si->ftp->cameraCount, 2);
+       }},
+      {"gauge on its board, materials missing: the switch-on fails, NO goes on without it", "ftp_board.ini",
+       [](HwRig& r) {
+         r.served_board(), r.ramps(100008, 4711, 30);
+         std::remove((r.dir / "ftp_materials.txt").c_str());
+       },
+       {0, 0},
+       {kFg, kInst,
+        "ask: Error initializing instrument. \n" + std::string(errorNumToText(ERR_FTP_CANT_READ_MATLS_FILE)) +
+            "\n Retry ? ",
+        "ask:" + kQuitOr},
+       true, false, false, true, "ftp_inst_on failed: ERR_FTP_CANT_READ_MATLS_FILE"},
+      {"CAN interferometer on the bus its configuration describes", "can_rqi.ini",
+       [](HwRig& r) { r.simulated_buses(); }, {}, {kFg, kInst, kCam}, true, true, true, false,
+       "  Focus & ND Wheel    : Yes\n", false,
+       [](HwRig& r) {
+         EXPECT_NE(std::string(r.bus_log()).find("bus file\n"), std::string::npos);
+         EXPECT_TRUE(r.si->triplePztAvail && r.si->ddRsAvail && r.si->ddZoomAvail && r.si->focusNdwAvail);
+         EXPECT_FALSE(r.si->largeApAvail);
+       }},
+      {"CAN interferometer whose wand node is gone: the switch-on still ends", "can_rqi.ini",
+       [](HwRig& r) {
+         r.simulated_buses();
+         std::ofstream(r.dir / "sim_can_bus.ini", std::ios::app) << "[node 72]\noperational_after = -1\n1018/2 = 72 00 72 26\n";
+       },
+       {}, {kFg, kInst, kCam}, true, true, true, false, "Timeout waiting for node CAN_NODE_ID_WAND operational"},
+      {"CAN interferometer without its ND-wheel node: the question, NO goes on without it", "can_rqi.ini",
+       [](HwRig& r) {
+         r.simulated_buses();
+         // Node 64's section renamed: the bus has no focus and ND-wheel node.
+         std::ifstream in(r.dir / "sim_can_bus.ini");
+         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+         text.replace(text.find("[node 64]"), 9, "[node 65]");
+         std::ofstream(r.dir / "sim_can_bus.ini") << text;
+       },
+       {1, 0},
+       {kFg, kInst,
+        "ask: Error initializing instrument. \n" + std::string(errorNumToText(ERR_CAN_NODE_MISSING)) + "\n Retry ? ",
+        kInst2,
+        "ask: Error initializing instrument. \n" + std::string(errorNumToText(ERR_CAN_NODE_MISSING)) +
+            "\n Do you want to quit ? "},
+       true, false, false, true, "Missing the CAN Focus & ND Wheel node\n"},
+      {"CAN profiler with its LED, brush motor and generator", "can_profiler.ini",
+       [](HwRig& r) { r.simulated_buses(); }, {}, {kFg, kInst, kCam}, true, true, true, false,
+       "Num zoom changer positions = 3\n", false,
+       [](HwRig& r) {
+         EXPECT_EQ(uint32_t(r.si->can->ledProductId), 0x26722381u);
+         EXPECT_EQ(uint32_t(r.si->can->brushMotorProductId), 0x267215D5u);
+         // The generator named by the configuration answers on line and its command set is mapped.
+         ASSERT_NE(r.si->gpibDev, nullptr);
+         EXPECT_NE(dwg_function_table.apply, nullptr);
+       }},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -153,6 +214,7 @@ TEST(HwStartUp, StepsQuestionsAndAnswersOnEachConfiguration) {
     }
     EXPECT_NE(cap.text().find(c.log), std::string::npos) << cap.text();
     EXPECT_EQ(rig.si->motionCtrlInfo != nullptr, c.motion);
+    if (c.check) c.check(rig);
     if (c.shown.empty() || c.shown.back().rfind("quit:", 0) != 0) {
       EXPECT_EQ(userAbortFlag, 0);
     }

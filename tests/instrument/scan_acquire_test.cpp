@@ -3,6 +3,7 @@
 // lies nearest the surface, as numpy computes it from the ramp file and the surface alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -404,6 +405,7 @@ struct MotorCase {
   const char* name;
   int mode;
   double backlash;  // um
+  bool onboard = false;  // the frame grabber discriminates
 };
 
 class MotorScan : public testing::TestWithParam<MotorCase> {};
@@ -415,6 +417,10 @@ TEST_P(MotorScan, PeakFramesBracketTheSurface) {
   mcInfo* mc = rig.si->motionCtrlInfo;
   const int z = mc->z_axis;
   rig.si->zAxisBacklash = c.backlash;
+  if (c.onboard) {
+    rig.si->onboardProc = 1;
+    rig.acq.sim.control("onboard_proc", 1);
+  }
   const uint16_t rate_before = mc->axis[z].prog_rate;
   const double wavelength = rig.exact_speed_wavelength();
   ASSERT_GT(wavelength, 0);
@@ -460,7 +466,8 @@ TEST_P(MotorScan, PeakFramesBracketTheSurface) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MotorScan,
                          testing::Values(MotorCase{"Norm", kDiscrNorm, 0}, MotorCase{"RamWorker", kDiscrRamWorker, 2},
-                                         MotorCase{"RamAfter", kDiscrRamAfter, 0}),
+                                         MotorCase{"RamAfter", kDiscrRamAfter, 0},
+                                         MotorCase{"Onboard", kDiscrNorm, 2, true}),
                          [](const testing::TestParamInfo<MotorCase>& i) { return std::string(i.param.name); });
 
 
@@ -697,6 +704,87 @@ TEST(RampScan, BtwRampKeepsAllFrames) {
   EXPECT_EQ(s.f.allFrames.blocks[frames - 1],
             static_cast<uint8_t*>(s.f.allFrames.matrix) + size_t(frames - 1) * kWindow.width * kWindow.height);
   EXPECT_FALSE(rig.world.ramp.started);
+}
+
+}  // namespace
+
+namespace {
+
+// A frame grabber that discriminates on board: the peak frames it gives bracket the surface as
+// numpy finds it, its queue holds each pixel's frames around the peak as the world rendered
+// them, and the instrument is at rest afterwards.
+TEST(OnboardScan, PeakFramesAndQueueFromTheBoard) {
+  ScanRig rig;
+  ASSERT_EQ(rig.result, 0);
+  ASSERT_EQ(rig.use(1), 0);
+  rig.si->onboardProc = 1;
+  rig.acq.sim.control("onboard_proc", 1);
+  ASSERT_EQ(fg_set_live(rig.si, 1), 0);
+  Scan s(rig);
+  CapturePrintf log;
+  const int q = 64;
+  ASSERT_EQ(s.run(kDiscrNorm, q), 0) << log.text();
+  EXPECT_EQ(s.f.nFrames, 247);
+  const std::vector<int> want = rig.reference(kWindow);
+  const size_t n = size_t(kWindow.width) * kWindow.height;
+  ASSERT_EQ(want.size(), n);
+  int worst = 0;
+  for (size_t k = 0; k < n; ++k) worst = std::max(worst, std::abs(s.f.pfn[k] - want[k]));
+  EXPECT_LE(worst, 1);
+  // Each pixel's slot k mod q holds frame k from half a queue before its peak to half after.
+  auto focus = reinterpret_cast<double (*)(int64_t)>(dlsym(rig.acq.sim.handle, "SimAcqFrameFocus"));
+  ASSERT_TRUE(focus);
+  SimWorld eight = rig.world;
+  eight.bits = 8;
+  const auto* queue = static_cast<const uint8_t*>(ac_vk_globals().queue.matrix);
+  ASSERT_TRUE(queue);
+  int checked = 0;
+  for (size_t p = 0; p < n; p += 97) {
+    const int x = kWindow.x + int(p % kWindow.width), y = kWindow.y + int(p / kWindow.width), peak = s.f.pfn[p];
+    for (int k = std::max(0, peak - q / 2 + 1); k <= std::min(246, peak + q / 2); ++k, ++checked) {
+      uint16_t v = 0;
+      eight.render_scan(focus(k), k, int(rig.si->acqWidth), int(rig.si->acqHeight), x, y, 1, 1, &v, 1);
+      ASSERT_EQ(queue[size_t(k % q) * n + p], v) << p << " frame " << k;
+    }
+  }
+  EXPECT_GT(checked, 1000);
+  EXPECT_FALSE(rig.world.ramp.started);
+  EXPECT_EQ(rig.world.pifoc_level, 32768);
+  EXPECT_TRUE(rig.si->acqRunning);
+  (void)fg_set_live(rig.si, 0);
+}
+
+TEST(OnboardScan, RefusalsAndTheStartOnItsOwnThread) {
+  ScanRig rig;
+  ASSERT_EQ(rig.result, 0);
+  ASSERT_EQ(rig.use(0), 0);  // 16-bit frames
+  rig.si->onboardProc = 1;
+  rig.acq.sim.control("onboard_proc", 1);
+  {
+    Scan s(rig);
+    CapturePrintf log;
+    EXPECT_EQ(s.run(kDiscrNorm), ERR_PARAM_OUT_OF_RANGE);
+    EXPECT_NE(log.text().find("Multi-byte on-board acquisition not supported\n"), std::string::npos);
+    EXPECT_FALSE(rig.world.ramp.started);
+  }
+  ASSERT_EQ(rig.use(1), 0);
+  const windowInfo w = kWindow;
+  std::vector<uint16_t> peaks(size_t(w.width) * w.height, 0xFFFF);
+  EXPECT_EQ(fg_onboard_start(rig.si, 65, 64, &w, false), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(fg_onboard_start(rig.si, 16, 70000, &w, false), ERR_PARAM_OUT_OF_RANGE);
+  acqReadRequest wrong{};
+  wrong.command = 3;
+  EXPECT_EQ(pl_read_onboard_result(rig.si, &wrong), ERR_INVALID_PARAM);
+  // On its own thread: the wait gives the start's result, and the results are there to read.
+  ASSERT_EQ(fg_set_live(rig.si, 0), 0);
+  ASSERT_EQ(fg_onboard_start(rig.si, 16, 40, &w, true), 0);
+  EXPECT_EQ(fg_onboard_wait(rig.si), 0);
+  EXPECT_EQ(fg_read_onboard_pfn(rig.si, &w, peaks.data(), 60000), 0);
+  EXPECT_TRUE(std::all_of(peaks.begin(), peaks.end(), [](uint16_t v) { return v < 40; }));
+  EXPECT_EQ(pl_stop_onboard_proc(rig.si), 0);
+  // A device without on-board processing.
+  rig.si->onboardProc = 0;
+  EXPECT_EQ(fg_onboard_start(rig.si, 16, 40, &w, false), ERR_INVALID_PARAM);
 }
 
 }  // namespace

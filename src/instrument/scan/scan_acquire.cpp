@@ -375,6 +375,9 @@ int ac_vk_measure(sysInfo* si, datamat* out, void*, int discr_mode, int keep_ref
         fda->nFrames = g.frames;
         ram = true;
       }
+    } else if (si->onboardProc) {
+      // A frame grabber that processes on board discriminates the scan itself.
+      e = acquire_onboard(si, &g);
     } else {
       e = acquire_norm(si, &g);
       if (!e) fda->nFrames = g.frames;

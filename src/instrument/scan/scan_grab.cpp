@@ -87,9 +87,8 @@ int first_frame_timeout(const scanGrab* g) {
   return 3 + (clk > 0 ? int(g->ramp->hdr.trigStartAddr / clk / 1000) : 0);
 }
 
-// Starts the axis and arms the grabber for every frame of the scan (the ramp itself starts
-// after the grabber is armed).
-int begin_scan(sysInfo* si, const scanGrab* g) {
+// Starts the axis (a ramp itself starts once the grabber is armed) and sets the trigger.
+int start_axis(sysInfo* si, const scanGrab* g) {
   if (!g->ramp) {
     if (int e = ac_vk_start_motor_scan(si, g)) return e;
     (void)fg_set_trig(si, 2);
@@ -98,6 +97,12 @@ int begin_scan(sysInfo* si, const scanGrab* g) {
     ac_vk_check_pifoc(si, g);
     (void)fg_set_trig(si, 1);
   }
+  return 0;
+}
+
+// Starts the axis and arms the grabber for every frame of the scan.
+int begin_scan(sysInfo* si, const scanGrab* g) {
+  if (int e = start_axis(si, g)) return e;
   return pl_grab_frames(si, g->frames, 0);
 }
 
@@ -342,6 +347,51 @@ int acquire_norm(sysInfo* si, scanGrab* g) {
   if (!e) e = finish_checks(g, bails ? &bail : nullptr);
   end_grab(si, g, running, live);
   dm_free_fbmat(&ring);
+  return e;
+}
+
+// ---- on-board grab ----
+
+int acquire_onboard(sysInfo* si, scanGrab* g) {
+  if (g->bytes != 1) {
+    tb_printf("Multi-byte on-board acquisition not supported\n");
+    return ERR_PARAM_OUT_OF_RANGE;
+  }
+  fbmat peaks, contrast, ref;
+  for (fbmat* f : {&peaks, &contrast, &ref}) dm_init_fbmat(f);
+  peaks.elem_size = contrast.elem_size = 2;
+  peaks.elem_res = contrast.elem_res = 16;
+  ref.elem_size = 1;
+  ref.elem_res = g->bits;
+  int e = check_grab(si, g);
+  for (fbmat* f : {&peaks, &contrast, &ref})
+    if (!e) e = dm_resize_fbmat(f, &g->window, 1, 0);
+  if (!e && wn_compare(&ref.stored, &g->window) != WN_EQUAL) e = ERR_IMPROPER_WINDOW;
+  bool live = false, running = false;
+  if (!e) {
+    live = si->acqRunning;
+    if (live) (void)fg_set_live(si, 0);
+    if (g->ref_dest) e = ac_vk_grab_ref_frame(si, g, &ref);
+  }
+  if (!e) {
+    running = true;
+    e = start_axis(si, g);
+  }
+  if (!e) e = fg_onboard_start(si, g->q, g->frames, &g->window, false);
+  if (!e && g->ramp) e = ac_vk_start_ramp(si, g);
+  if (!e) e = fg_onboard_wait(si);
+  const int32_t kReadMs = 60000;
+  auto* peak16 = static_cast<uint16_t*>(peaks.matrix);
+  auto* contrast16 = static_cast<uint16_t*>(contrast.matrix);
+  if (!e) e = fg_read_onboard_queue(si, &g->window, g->queue, kReadMs);
+  if (!e) e = fg_read_onboard_pfn(si, &g->window, peak16, kReadMs);
+  if (!e) e = fg_read_onboard_contrast(si, &g->window, contrast16, kReadMs);
+  if (running || live) end_grab(si, g, running, live);
+  if (!e) {
+    for (int32_t x = 0; x < g->n; ++x) g->pfn[x] = peak16[x];
+    std::memcpy(g->contrast, contrast16, size_t(g->n) * sizeof(uint16_t));
+  }
+  for (fbmat* f : {&peaks, &contrast, &ref}) dm_free_fbmat(f);
   return e;
 }
 

@@ -1,7 +1,7 @@
 // The frame grabbing of a white-light scan: the scan axis's start and stop steps, the NORM grab
 // (a small frame ring and the discriminator in line), the RAM grab (every frame into memory, the
-// discriminator on a worker thread or after the grab), the discriminator's choice, and the
-// module's buffers.
+// discriminator on a worker thread or after the grab), the on-board grab (the frame grabber
+// discriminates), the discriminator's choice, and the module's buffers.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -80,6 +80,8 @@ struct scanGrab {
 
 int acquire_norm(sysInfo* si, scanGrab* g);
 int acquire_to_ram(sysInfo* si, scanGrab* g, int mode);
+// The frame grabber discriminates (8-bit modes only): its queue, peak frames and contrasts.
+int acquire_onboard(sysInfo* si, scanGrab* g);
 int alloc_globals(sysInfo* si, int32_t frames, const windowInfo* w, int32_t bytes, int32_t bits);
 
 // The module state (one per process).
