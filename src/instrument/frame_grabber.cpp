@@ -145,8 +145,14 @@ namespace {
 
 // The start's request, kept until the start runs (possibly on its own thread), and that thread.
 acqStartRequest g_onboard_start{};
-std::thread g_onboard_thread;
 std::atomic<int> g_onboard_result{0};
+// A start left running at exit is waited for, never abandoned.
+struct StartThread {
+  std::thread t;
+  ~StartThread() {
+    if (t.joinable()) t.join();
+  }
+} g_onboard_thread;
 
 int run_onboard_start() {
   const AcqLibrary* L = acq_library();
@@ -170,7 +176,7 @@ int read_onboard(sysInfo* si, int command, const windowInfo* w, void* data, int3
 
 int pl_start_onboard_proc(sysInfo* si, int32_t parameter, const windowInfo* w, bool on_thread) {
   if (!si || !si->onboardProc || !w) return ERR_INVALID_PARAM;
-  if (g_onboard_thread.joinable()) g_onboard_thread.join();
+  if (g_onboard_thread.t.joinable()) g_onboard_thread.t.join();
   g_onboard_start = acqStartRequest{};
   g_onboard_start.command = kAcqOnBoard;
   g_onboard_start.count = parameter;
@@ -180,7 +186,7 @@ int pl_start_onboard_proc(sysInfo* si, int32_t parameter, const windowInfo* w, b
   g_onboard_start.height = w->height;
   if (!on_thread) return g_onboard_result = run_onboard_start();
   try {
-    g_onboard_thread = std::thread([] { g_onboard_result = run_onboard_start(); });
+    g_onboard_thread.t = std::thread([] { g_onboard_result = run_onboard_start(); });
   } catch (const std::system_error&) {
     return ERR_INVALID_PARAM;
   }
@@ -210,7 +216,7 @@ int fg_onboard_start(sysInfo* si, int32_t queue_size, int32_t frames, const wind
 }
 
 int fg_onboard_wait(sysInfo*) {
-  if (g_onboard_thread.joinable()) g_onboard_thread.join();
+  if (g_onboard_thread.t.joinable()) g_onboard_thread.t.join();
   return g_onboard_result;
 }
 

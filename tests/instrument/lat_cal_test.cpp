@@ -240,6 +240,7 @@ TEST(LatCal, GridOutcomesByLayout) {
        "Rows: 5 Cols: 5 Regions: 26\n"},
       {"61 columns", 489, 25, 3, 61, 8, 4, 2.5, 0, -1, ERR_AUTO_LAT_CAL_SORTING_FAILED, 0, 0, 0, nullptr},
       {"2760 dots", 481, 369, 46, 60, 8, 4, 2.5, 0, -1, ERR_AUTO_LAT_CAL_SORTING_FAILED, 0, 0, 0, nullptr},
+      {"46 rows", 41, 369, 46, 5, 8, 4, 2.5, 0, -1, ERR_AUTO_LAT_CAL_SORTING_FAILED, 0, 0, 0, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
