@@ -60,9 +60,6 @@ class Work {
   // gives none, else the filtered value. That is what the data get with high_pass == 0, so then
   // the data row itself; otherwise a row buffer that end_row() takes from. Rows come in order.
   int32_t* begin_row(int r);
-  // True when begin_row answers the data rows themselves (no high-pass), so that rows may be begun
-  // before the ones above them are completed.
-  bool in_place() const { return high_pass_ != 1; }
   // Completes row r: with high_pass == 1, columns c_lo .. c_hi - 1 get no data where the data
   // point or the filtered value has none, else the data value minus the filtered value (no data
   // when the difference leaves the range of valid values).

@@ -11,13 +11,10 @@ namespace mt_median {
 // keep: the median of the kernel's valid values where the centre has data (an even count takes
 // the mean of the two middle values, truncated toward zero); otherwise the median of full
 // kernels only. Other points get no data. Answers the first column it left undone.
-// out_next: the row r + 1 too, into it, in the same pass (whose kernel rows must then lie in the
-// window as well); taken by the 3 x 3 kernel with keep only, -1 for the others.
 struct RowJob {
   const int32_t* const* in;
   int32_t* out;
   int r, c_begin, c_end;
-  int32_t* out_next = nullptr;
 };
 using RowFn = int (*)(const RowJob&, int kw, int kh, bool keep);
 

@@ -172,24 +172,7 @@ int small_median(Work& work, const Span& sp, int kw, int kh, bool keep) {
   const bool edge_columns = keep && kw > 3 && sp.col_lo < hx && sp.col_hi > W - hx && W >= kSide + hx;
   // Asked once, before any row is written: the work keeps copies of the last rows only.
   if (Work::aborted()) return ERR_TIDEBASE_ABORTED;
-  // The 3 x 3 kernel takes two rows a pass where both lie inside (their kernels share two rows),
-  // which needs both begun before either is written.
-  const bool pairs = kw == 3 && kh == 3 && keep && work.in_place() && W > 2 * hx && sp.col_lo == 0 && sp.col_hi == W;
   for (int r = sp.row_lo; r < sp.row_hi; ++r) {
-    if (pairs && r >= 1 && r + 2 < H && r + 1 < sp.row_hi) {
-      int32_t* const out[2] = {work.begin_row(r), work.begin_row(r + 1)};
-      mt_median::RowJob job{in, out[0], r, 1, W - 1};
-      job.out_next = out[1];
-      const int done = vector_rows(job, 3, 3, true);
-      if (done < 0) return ERR_BAD_PARAM;
-      for (int k = 0; k < 2; ++k) {
-        out[k][0] = point_median3(in, W, H, r + k, 0, true);
-        for (int c = done; c < sp.col_hi; ++c) out[k][c] = point_median3(in, W, H, r + k, c, true);
-        work.end_row(r + k, sp.col_lo, sp.col_hi);
-      }
-      ++r;
-      continue;
-    }
     int32_t* out = work.begin_row(r);
     int c = sp.col_lo;
     const bool inside = r >= hy && r + hy < H;

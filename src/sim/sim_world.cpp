@@ -57,9 +57,22 @@ double SimWorld::drive_height(int x, int y, int width, int height) const {
   return m * d.metres_per_volt * d.amplitude * sum / kSamples;
 }
 
+namespace {
+double fiducial_pattern(double u, double v) {
+  return std::exp(-(u * u + v * v)) + 0.6 * std::exp(-((u - 2) * (u - 2) + v * v)) +
+         0.6 * std::exp(-(u * u + (v - 1.5) * (v - 1.5)));
+}
+}  // namespace
+
 double SimWorld::target_reflectivity(int x, int y, int width, int height) const {
+  double mark = 1;
+  if (fiducial.on && fiducial.size > 0) {
+    const double u = ((x - (width - 1) / 2.0) * pitch - fiducial.x0) / fiducial.size;
+    const double v = ((y - (height - 1) / 2.0) * pitch - fiducial.y0) / fiducial.size;
+    mark = 1 + fiducial.contrast * fiducial_pattern(u, v);
+  }
   const DotTarget& t = dot_target;
-  if (!t.on || t.pitch <= 0) return 1;
+  if (!t.on || t.pitch <= 0) return mark;
   // The covered share from an 8 x 8 raster of sample points over the pixel.
   constexpr int kSub = 8;
   const double c = std::cos(t.angle), s = std::sin(t.angle), r2 = t.diameter * t.diameter / 4;
@@ -74,7 +87,7 @@ double SimWorld::target_reflectivity(int x, int y, int width, int height) const 
       inside += du * du + dv * dv <= r2;
     }
   const double share = double(inside) / (kSub * kSub);
-  return t.ground + (t.dots - t.ground) * share;
+  return mark * (t.ground + (t.dots - t.ground) * share);
 }
 
 double SimWorld::surface_phase(int x, int y, int width, int height) const {
@@ -100,7 +113,7 @@ void SimWorld::paint(Fringe fringe, int64_t frame, int width, int height, int wx
       int x = wx + c;
       double v = pedestal_at(x, y);
       if (x >= 0 && y >= 0 && x < width && y < height) {
-        const double r = dot_target.on ? target_reflectivity(x, y, width, height) : 1;
+        const double r = dot_target.on || fiducial.on ? target_reflectivity(x, y, width, height) : 1;
         v += scale * r * (a + b * visibility * fringe(x, y));
         if (noise > 0)
           v += noise * gaussian(seed ^ (uint64_t(frame) << 40) ^ (uint64_t(y) << 20) ^ uint64_t(x));

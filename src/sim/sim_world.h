@@ -137,6 +137,16 @@ struct SimWorld {
     double dots = 1, ground = 0.1;
   };
   DotTarget dot_target;
+  // A fiducial mark planted on the part, centred at (x0, y0) from the frame centre (metres): three
+  // smooth blobs of radius `size` (one at the centre, one 2 sizes to its right, one 1.5 sizes
+  // below, the last two at 0.6 of its height), so that the mark has one position and one sense.
+  // It raises the reflectivity by `contrast` times the pattern.
+  struct FiducialMark {
+    bool on = false;
+    double x0 = 0, y0 = 0, size = 0, contrast = 0.5;
+  };
+  FiducialMark fiducial;
+  // The target's and the mark's reflectivity at a pixel (1 with neither).
   double target_reflectivity(int x, int y, int width, int height) const;
   void render_scan(double z, int64_t frame, int width, int height, int wx, int wy, int ww, int wh,
                    uint16_t* dest, int stride) const;
