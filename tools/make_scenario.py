@@ -9,6 +9,8 @@ the program and the simulator agree by construction:
   sim_can_bus.ini the simulated CANopen bridge's bus: the bridge's address and firmware, and each
                   node with its state and object dictionary (only with [can]); the bridge library
                   reads it from the configuration folder (TB_CONFIG_DIR)
+  sim_posinstr.ini  the simulated serial position readout's settings (only with a serial
+                  [posinstr] kind)
 
 A scenario is an INI file:
 
@@ -35,6 +37,13 @@ A scenario is an INI file:
                 operational_after (state polls answered pre-operational first; -1 never),
                 objects (lines "index/sub type value": type u8, u16, u32 or bytes, the value a
                 number or, for bytes, hex bytes)
+  [posinstr]    optional: the stage's position instrument: kind (its calibration word: pelta, qdx,
+                heid, zencoder, metronics, ...), device (its port, e.g. COM5), config (optional),
+                written as the calibration's "PosInstr" line; for the serial readouts (qdx, heid,
+                metronics) also the simulated readout's knobs in sim_posinstr.ini: travel (the
+                stage's travel, mm), offset (mm), scale, drift (mm/s), noise (mm rms), mode (24 or
+                25, the DMI frequency the QDX counts with), inches (Metronics: 1 reports inches)
+  [air]         optional: temperature (C), pressure (Torr), humidity (%) of the simulated room
   [board]       optional overrides of what the board answers (eeprom_system, eeprom_camera,
                 eeprom_light, eeprom_board, eeprom_serial, eeprom_date, version, syserr,
                 power_chk, pzt_chk, adc_p12, adc_n15, adc_p15, adc_p200); the EEPROM defaults to
@@ -52,7 +61,7 @@ LINK_BOARDS = (1, 3, 6, 7)
 READOUTS = {"adc_p12": 204, "adc_n15": 15, "adc_p15": 220, "adc_p200": 190}
 
 
-def calibration_text(ident, cal, motion=None, can=None):
+def calibration_text(ident, cal, motion=None, can=None, pos=None):
     lines = ["# Quor System Calibration File"]
     for c in ident.get("comment", "").splitlines():
         if c.strip():
@@ -70,12 +79,34 @@ def calibration_text(ident, cal, motion=None, can=None):
     lines += motion_cal_lines(motion)
     if can is not None:
         lines.append("%-24s%s" % ("MacAddress", "  ".join(mac_bytes(can))))
+    if pos:
+        lines.append(posinstr_line(pos))
     return "\n".join(lines) + "\n"
 
 
 MOTION_CAL_KEYS = (("zaxiscal", "ZAxisCal"), ("xaxisbacklash", "XAxisBacklash"),
                    ("yaxisbacklash", "YAxisBacklash"), ("zaxisbacklash", "ZAxisBacklash"))
 MOTION_KNOBS = ("open_code", "open_seconds", "kill")
+
+
+SERIAL_READOUTS = ("qdx", "heid", "metronics")
+READOUT_KNOBS = (("travel", 0.0), ("offset", 0.0), ("scale", 1.0), ("drift", 0.0), ("noise", 0.0),
+                 ("mode", 25), ("inches", 0))
+AIR_KNOBS = (("temperature", 20.0), ("pressure", 760.0), ("humidity", 50.0))
+
+
+def posinstr_line(pos):
+    words = ["%-24s%s" % ("PosInstr", pos["kind"]), pos["device"]]
+    if pos.get("config"):
+        words.append(pos["config"])
+    return "  ".join(words)
+
+
+def readout_text(pos, air):
+    rows = [("kind", pos["kind"].lower()), ("port", pos["device"])]
+    rows += [(k, pos.get(k, d)) for k, d in READOUT_KNOBS]
+    rows += [(k, air.get(k, d)) for k, d in AIR_KNOBS]
+    return "".join("%s=%s\n" % kv for kv in rows)
 
 
 def motion_cal_lines(motion):
@@ -197,11 +228,16 @@ def main(argv):
     nodes = [(int(sec.split()[1]), dict(cp[sec])) for sec in cp.sections() if sec.startswith("node ")]
     os.makedirs(a.outdir, exist_ok=True)
     name = a.cal_name or ident["hostname"] + ".1"
+    pos = dict(cp["posinstr"]) if cp.has_section("posinstr") else None
+    air = dict(cp["air"]) if cp.has_section("air") else {}
     with open(os.path.join(a.outdir, name), "w") as f:
-        f.write(calibration_text(ident, cal, motion, can))
+        f.write(calibration_text(ident, cal, motion, can, pos))
     if can is not None:
         with open(os.path.join(a.outdir, "sim_can_bus.ini"), "w") as f:
             f.write(can_bus_text(can, nodes))
+    if pos and pos["kind"].lower() in SERIAL_READOUTS:
+        with open(os.path.join(a.outdir, "sim_posinstr.ini"), "w") as f:
+            f.write(readout_text(pos, air))
     if motion is not None:
         with open(os.path.join(a.outdir, motion.get("config", "sim_motion.cfg")), "w") as f:
             f.write(motion_text(motion, axes))

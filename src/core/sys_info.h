@@ -265,13 +265,16 @@ struct sysInfo {
   uint8_t zExternalClosedLoop;  // the Z axis runs in external closed loop (motion set-up)
   uint8_t zEncoder, zCanClosedLoop;
   double xAxisBacklash, yAxisBacklash;
+  // The position instrument and the state its controller keeps (pi_dmiCtrl_*).
   int32_t posInstrType;   // 0-12
-  char* posInstrNames[2];  // owned
-  uint8_t posDataBits;
-  double posAirIndex;
-  uint8_t posParam3, posParam4, posParam5, posParam6;
-  int32_t posParam7;
-  double posParam8, posParam9;
+  char* posInstrNames[2];  // owned: [0] the device text, [1] the configuration text
+  int32_t posInstrHandle;  // the driver's port or handle, -1 while closed (set by the reset)
+  void* posInstrData;      // a driver's own record (dm_alloc), none for the serial readouts
+  int8_t dmiMode;          // 24 or 25: the laser wavelength slot; 24 also negates counting kinds
+  double indexAir;
+  uint8_t errorDetect, laserStable, dmiInitialized, posParam6;
+  int32_t dmiLastCount;
+  double lastPos, dmiZeroPos;
   int32_t tempSensorType;
   char* tempSensorPort;   // owned
   int32_t llcInstrType;   // 0-3

@@ -87,13 +87,6 @@ class AbsWaveMeterMgr : public InstrumentMgr {
   AbsWaveMeterMgr() = default;
 };
 
-// The position-instrument control.
-class DmiCtrl : public InstrumentMgr {
-  TS_OBJECT(DmiCtrl)
- public:
-  DmiCtrl() = default;
-};
-
 // The stage-control manager: the point of view and the read-out mode of its stage positions, as
 // the application's miscellaneous cells choose them. It keeps no read-out window yet, so a change
 // has nothing to redraw.

@@ -392,9 +392,17 @@ void SimBoard::answer(int op, const uint8_t* d, int n, std::vector<uint8_t>* r, 
     case ZOOMPOS_REPORT: s.zoompos_report = byte(0); break;
     case TURRETPOS_REPORT: s.turretpos_report = byte(0); break;
     case WAND: s.wand = byte(0); break;
-    case PELTA_INIT: data({s.pelta_init_reply}); break;
+    case PELTA_INIT:
+      // The counter counts from 0 where the stage stands.
+      if (world) pelta_offset = -sim_dmi_counts(world, pelta_gauge.metres(world, clock ? clock->now() : 0.0), pelta_mode, 254);
+      data({s.pelta_init_reply});
+      break;
     case PELTA_POS:
       *ack = false;
+      if (world) {
+        const double t = clock ? clock->now() : 0.0;
+        s.pelta_pos = int32_t(uint32_t(uint64_t(pelta_offset + sim_dmi_counts(world, pelta_gauge.metres(world, t), pelta_mode, 254))));
+      }
       put32(r, uint32_t(s.pelta_pos));
       r->push_back(s.pelta_status[0]);
       r->push_back(s.pelta_status[1]);

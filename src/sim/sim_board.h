@@ -112,6 +112,12 @@ class SimBoard : public SimSerialDevice {
   // The world the board drives (its PZT ramp and gain, its light) on the clock; without a world
   // the board only keeps its registers.
   SimWorld* world = nullptr;
+  // With a world the RQI board's Pelta counter counts its travel (lambda / 254 per count, 32 bits
+  // wrapping) from pelta_offset counts, which its initialisation sets to count from 0 where the
+  // stage stands; without a world it answers pelta_pos as set.
+  SimGauge pelta_gauge;
+  int pelta_mode = 25;
+  int64_t pelta_offset = 0;
   // The drive clock of a slot: 4000 / (65536 - updateRate) kHz.
   static double ramp_clock_hz(uint16_t update_rate);
   // The light fraction a light-level register value gives on this board: VKTR and FTP boards

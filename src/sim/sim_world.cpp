@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -190,4 +191,32 @@ double SimWorld::light_at(double t) const {
   if (light_tau <= 0) return light;
   if (t <= light_set_at_) return light_from_;
   return light + (light_from_ - light) * std::exp(-(t - light_set_at_) / light_tau);
+}
+
+double SimWorld::travel_at(double t) const {
+  return stage_travel + (stage_focus ? stage_focus(t, stage_focus_context) : 0.0);
+}
+
+double SimWorld::index_of_air() const {
+  const double T = air_temperature, P = air_pressure;
+  const double saturation = 4.07859739 + 0.44301857 * T + 0.00232093 * T * T + 0.00045785 * T * T * T;
+  const double vapour = air_humidity * saturation / 100;
+  return 1 + 3.83639e-07 * P * (1 + P * (0.817 - 0.0133 * T) * 1e-06) / (1 + 0.003661 * T) - 5.607943e-08 * vapour;
+}
+
+double SimGauge::metres(const SimWorld* world, double t) {
+  double v = offset + scale * (world ? world->travel_at(t) : 0.0) + drift * t;
+  if (noise > 0) {
+    std::mt19937_64 rng(seed++);
+    v += noise * std::normal_distribution<double>(0.0, 1.0)(rng);
+  }
+  return v;
+}
+
+double sim_dmi_wavelength(int mode) { return mode == 24 ? 632.991528e-9 : 632.991501e-9; }
+
+int64_t sim_dmi_counts(const SimWorld* world, double metres, int mode, int per_fringe) {
+  const double n = world ? world->index_of_air() : 1.0;
+  const int64_t counts = std::llround(metres * n * per_fringe / sim_dmi_wavelength(mode));
+  return mode == 24 ? -counts : counts;
 }

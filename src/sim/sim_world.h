@@ -84,6 +84,16 @@ struct SimWorld {
   double (*stage_focus)(double t, const void* context) = nullptr;
   const void* stage_focus_context = nullptr;
 
+  // The travel the position instruments measure (metres): the stage's own offset, set by a
+  // scenario, plus the focus axis's displacement when a motion controller moves it.
+  double stage_travel = 0;
+  double travel_at(double t) const;
+  // The ambient air of the scenario: degrees Celsius, Torr and percent relative humidity, and
+  // its refractive index by Edlen's formula for moist air with the dispersion fixed for one
+  // wavelength, as the program's index-of-air parameter computes it.
+  double air_temperature = 20, air_pressure = 760, air_humidity = 50;
+  double index_of_air() const;
+
   // The light fraction settles to a new target with a first-order lag of time constant
   // light_tau seconds from the moment it is set.
   double light_tau = 0.3;
@@ -156,6 +166,20 @@ struct SimWorld {
   void paint(Fringe fringe, int64_t frame, int width, int height, int wx, int wy, int ww, int wh,
              uint16_t* dest, int stride) const;
 };
+
+// What an instrument makes of the world's travel, in metres: offset + scale x travel +
+// drift x t + Gaussian noise (rms). Without a world the travel is 0.
+struct SimGauge {
+  double offset = 0, scale = 1, drift = 0, noise = 0;
+  uint64_t seed = 11;
+  double metres(const SimWorld* world, double t);
+};
+
+// The laser wavelengths of the two DMI frequencies (metres), slots 24 and 25.
+double sim_dmi_wavelength(int mode);
+// Whole counts of a displacement interferometer that resolves lambda / (n x per_fringe) at the
+// world's index of air n: up the travel in mode 25, down in mode 24 (the program negates mode 24).
+int64_t sim_dmi_counts(const SimWorld* world, double metres, int mode, int per_fringe);
 
 // Time of the simulated instrument: it advances only when told to, so waits cost nothing.
 class SimClock {

@@ -147,8 +147,8 @@ TEST(SysCalRead, KeysNotInTheFileTakeTheirResetValues) {
   for (sysLlcSet& l : s.llc) l.target = 9, l.config = 6, l.freq = 1, l.alignModePct = 5;
   s.llcOptions = 2, s.pztPower = 4, s.cameraDark = 7, s.adcClock = 8, s.cameraAlign = 2, s.cameraPll = 0;
   s.badPixelFileFlag = 1, s.zAxisCal = 2, s.zEncoder = s.zCanClosedLoop = 1, s.xAxisBacklash = s.yAxisBacklash = 3;
-  s.posDataBits = 8, s.posAirIndex = 1.1, s.posParam3 = s.posParam4 = 0, s.posParam5 = s.posParam6 = 1;
-  s.posParam7 = 1, s.posParam8 = s.posParam9 = 1;
+  s.dmiMode = 8, s.indexAir = 1.1, s.errorDetect = s.laserStable = 0, s.dmiInitialized = s.posParam6 = 1;
+  s.dmiLastCount = 1, s.lastPos = s.dmiZeroPos = 1, s.posInstrHandle = 5;
   s.tempSensorType = s.llcInstrType = 1, s.zoom = 2, s.touchScreen = 1;
   s.radCrvFocCal = s.radCrvPwrCal = 2, s.noIntensAvg = 1, s.usePzt = s.useLaps = s.useZoom = 0, s.ringSpot = 1;
   s.useDualBrushMotor = s.useFocusNdw = 0, s.wmCalStatus = 1, s.wmMonOpd = 1;
@@ -179,11 +179,12 @@ TEST(SysCalRead, KeysNotInTheFileTakeTheirResetValues) {
       {"zAxisCal", s.zAxisCal, 1}, {"zAxisBacklash", s.zAxisBacklash, 5},
       {"zEncoder", double(s.zEncoder), 0}, {"zCanClosedLoop", double(s.zCanClosedLoop), 0},
       {"xAxisBacklash", s.xAxisBacklash, 0}, {"yAxisBacklash", s.yAxisBacklash, 0},
-      {"posInstrType", double(s.posInstrType), 0}, {"posDataBits", double(s.posDataBits), 24},
-      {"posAirIndex", s.posAirIndex, 1.0002714}, {"posParam3", double(s.posParam3), 1},
-      {"posParam4", double(s.posParam4), 1}, {"posParam5", double(s.posParam5), 0},
-      {"posParam6", double(s.posParam6), 0}, {"posParam7", double(s.posParam7), 0},
-      {"posParam8", s.posParam8, 0}, {"posParam9", s.posParam9, 0},
+      {"posInstrType", double(s.posInstrType), 0}, {"dmiMode", double(s.dmiMode), 24},
+      {"indexAir", s.indexAir, 1.0002714}, {"errorDetect", double(s.errorDetect), 1},
+      {"laserStable", double(s.laserStable), 1}, {"dmiInitialized", double(s.dmiInitialized), 0},
+      {"posParam6", double(s.posParam6), 0}, {"dmiLastCount", double(s.dmiLastCount), 0},
+      {"lastPos", s.lastPos, 0}, {"dmiZeroPos", s.dmiZeroPos, 0},
+      {"posInstrHandle", double(s.posInstrHandle), -1},
       {"tempSensorType", double(s.tempSensorType), 0}, {"llcInstrType", double(s.llcInstrType), 0},
       {"turret", double(s.turret), 0}, {"turret2", double(s.turret2), 5}, {"zoom", double(s.zoom), 0},
       {"touchScreen", double(s.touchScreen), 0}, {"sdcCal 2 a", s.sdcCal[2].a, 0},
