@@ -1,9 +1,10 @@
 // Saving and loading a 1024 x 1024 data set (one intensity frame and a phase map) through the
 // binary data file, against writing and reading the same bytes raw with stdio; loading also at
-// 512 and 2048 on a side (the argument).
+// 512 and 2048 on a side (the argument), and beside the raw read turned to host order once.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/record_alloc.h"
+#include "core/text/byte_order.h"
 #include "files/data_file.h"
 
 namespace {
@@ -120,6 +122,27 @@ void BM_LoadRaw(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fx.image.size()));
 }
 
+// The least any loader of this big-endian file pays: the raw read in pieces that stay in the
+// cache, each turned to host order in place once (as 32-bit values: the same bytes moved).
+void BM_LoadRawTurned(benchmark::State& state) {
+  Fixture& fx = fixture(int(state.range(0)));
+  constexpr size_t kPiece = size_t(512) << 10;
+  for (auto _ : state) {
+    FILE* f = std::fopen(fx.path.c_str(), "rb");
+    char* buffer = static_cast<char*>(std::malloc(fx.image.size()));
+    for (size_t done = 0; done < fx.image.size();) {
+      const size_t n = std::min(kPiece, fx.image.size() - done);
+      if (std::fread(buffer + done, 1, n, f) != n) state.SkipWithError("raw");
+      u_be32_copy_from(buffer + done, buffer + done, n / 4);
+      done += n;
+    }
+    benchmark::DoNotOptimize(buffer[fx.image.size() - 1]);
+    std::free(buffer);
+    std::fclose(f);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fx.image.size()));
+}
+
 }  // namespace
 
 BENCHMARK(BM_SaveDataSet)->Unit(benchmark::kMillisecond);
@@ -127,3 +150,4 @@ BENCHMARK(BM_SaveDataSetInPlace)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveRaw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadDataSet)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadRaw)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadRawTurned)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -79,56 +80,63 @@ void BM_RawWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_RawWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The two writes taken in turns within one run, so that the disk's write-back, which other work
-// on the machine drives, weighs on both alike; the counters give each one's median time and their
-// ratio.
+// The writes taken in turns within one run, so that the disk's write-back, which other work on
+// the machine drives, weighs on all alike: the scan file, the raw write over the old file (which
+// the open truncates), and the bare form of what the scan file's writer does to keep the old
+// file until the new one is whole (a new file, written, closed and renamed over the old). The
+// counters give each one's median wall and CPU time and the scan file's ratios to the raw write
+// and to the bare replacement: the first is the target, the second what the writer adds itself.
 void BM_SwlWriteOverRaw(benchmark::State& state) {
   Scan s;
   std::vector<uint8_t> bytes(size_t(kBytes), 7);
-  const std::string swl = scratch(".swl"), raw = scratch(".raw");
-  std::vector<double> t_swl, t_raw;
-  std::vector<double> c_swl, c_raw;
-  auto seconds = [](auto start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const std::string swl = scratch(".swl"), raw = scratch(".raw"), bare = scratch(".bare"), temp = scratch(".tmp");
+  auto write_raw = [&](const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    const bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return (f ? std::fclose(f) == 0 : false) && ok;
   };
-  auto cpu = [] {
+  const std::function<bool()> writers[] = {
+      [&] { return !ac_swli_write_data_file(swl.c_str(), nullptr, nullptr, &s.q, &s.pfn, &s.contrast, nullptr, nullptr); },
+      [&] { return write_raw(raw); },
+      [&] { return write_raw(temp) && std::rename(temp.c_str(), bare.c_str()) == 0; }};
+  constexpr int kWriters = 3;
+  std::vector<double> wall[kWriters], cpu[kWriters];
+  auto thread_cpu = [] {
     timespec t;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
   };
   for (auto _ : state) {
-    double c0 = cpu();
-    auto start = std::chrono::steady_clock::now();
-    if (ac_swli_write_data_file(swl.c_str(), nullptr, nullptr, &s.q, &s.pfn, &s.contrast, nullptr, nullptr))
-      state.SkipWithError("write failed");
-    const double a = seconds(start);
-    double c1 = cpu();
-    start = std::chrono::steady_clock::now();
-    FILE* f = std::fopen(raw.c_str(), "wb");
-    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) state.SkipWithError("write failed");
-    if (f) std::fclose(f);
-    const double b = seconds(start);
-    c_swl.push_back(c1 - c0);
-    c_raw.push_back(cpu() - c1);
-    t_swl.push_back(a);
-    t_raw.push_back(b);
-    state.SetIterationTime(a + b);
+    double all = 0;
+    for (int k = 0; k < kWriters; ++k) {
+      const double c0 = thread_cpu();
+      const auto start = std::chrono::steady_clock::now();
+      if (!writers[k]()) state.SkipWithError("write failed");
+      wall[k].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      cpu[k].push_back(thread_cpu() - c0);
+      all += wall[k].back();
+    }
+    state.SetIterationTime(all);
   }
-  std::remove(swl.c_str());
-  std::remove(raw.c_str());
-  auto median = [](std::vector<double> v) {
+  for (const std::string* p : {&swl, &raw, &bare, &temp}) std::remove(p->c_str());
+  auto median_ms = [](std::vector<double> v) {
     if (v.empty()) return 0.0;
     std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-    return v[v.size() / 2];
+    return v[v.size() / 2] * 1e3;
   };
-  const double ms = median(t_swl) * 1e3, mr = median(t_raw) * 1e3;
-  state.counters["swl_ms"] = ms;
-  state.counters["raw_ms"] = mr;
-  state.counters["ratio"] = mr > 0 ? ms / mr : 0;
-  const double cs = median(c_swl) * 1e3, cr = median(c_raw) * 1e3;
-  state.counters["swl_cpu_ms"] = cs;
-  state.counters["raw_cpu_ms"] = cr;
-  state.counters["cpu_ratio"] = cr > 0 ? cs / cr : 0;
+  auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
+  const char* names[] = {"swl", "raw", "replace"};
+  double ms[kWriters], cs[kWriters];
+  for (int k = 0; k < kWriters; ++k) {
+    ms[k] = median_ms(wall[k]);
+    cs[k] = median_ms(cpu[k]);
+    state.counters[std::string(names[k]) + "_ms"] = ms[k];
+    state.counters[std::string(names[k]) + "_cpu_ms"] = cs[k];
+  }
+  state.counters["ratio"] = ratio(ms[0], ms[1]);
+  state.counters["cpu_ratio"] = ratio(cs[0], cs[1]);
+  state.counters["over_replace"] = ratio(ms[0], ms[2]);
+  state.counters["cpu_over_replace"] = ratio(cs[0], cs[2]);
 }
 BENCHMARK(BM_SwlWriteOverRaw)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 

@@ -20,6 +20,7 @@
 #include "views/params/num_pc.h"
 #include "views/params/str_pc.h"
 #include "views/params/time_pc.h"
+#include "views/time_vw.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Synthetic white-light scans of known surfaces, written as .swl files.
 
-    make_swl_scan.py plane|sphere|step|stepN|tilt|dome|film|even|jitter OUT.swl [NOISE]
+    make_swl_scan.py plane|sphere|step|stepN|tilt|dome|stripes|film|even|jitter|gentle OUT.swl [NOISE]
 
 "film" is a tilted transparent film: two fringe packets per pixel, the strong one of its top
 surface and a weaker one 6 um lower; its file holds the whole scan (a queue of all 256 frames,
@@ -10,14 +10,18 @@ frame f in slot f), OUT.truth the top surface and OUT.truth2 the lower one.
 "even" and "jitter" are a plane on a larger window (64 x 48) tilted through frames 60 to 200,
 whole scans like "film"; "jitter" is scanned at uneven positions: frame f stands at f + d(f) nominal
 steps, d a smooth bump of 0.3 steps over frames 95 to 135 (zero elsewhere). OUT.positions holds
-the frame positions (float64), OUT.truth the heights.
+the frame positions (float64), OUT.truth the heights. "gentle" is "even" with a plane tilted
+through frames 120 to 136 only.
 
 "stepN" (step0.3, step1.7, ...) is the gentle tilt with its right half N fringes higher, all of
 one material.
 
 "tilt" and "dome" are a plane and a sphere gentle enough (under a fifth of a fringe from a pixel
 to any of its eight neighbours) for phase connection. "step" is a tilted plane whose right half stands 0.5 um higher and is of a second material,
-whose phase change on reflection shifts its fringes by 0.8 rad under the same envelope. NOISE
+whose phase change on reflection shifts its fringes by 0.8 rad under the same envelope.
+"stripes" is "tilt" of a material whose fringes are shifted by 0.8 rad, with a block (rows 8-21,
+columns 10-27 of the window) of three materials in turn, column by column, shifted by a further
+0, 2 pi / 3 and 4 pi / 3 rad. NOISE
 adds Gaussian noise of that many grey levels (seeded, so the scan is always the same).
 
 Every pixel's signal is a fringe at a quarter fringe per frame under a Gaussian coherence
@@ -51,7 +55,7 @@ def surface(kind):
     yy, xx = np.mgrid[0:h, 0:w].astype(float)
     if kind == "plane":
         return 6e-6 + 0.12e-6 * xx + 0.05e-6 * yy
-    if kind == "tilt":
+    if kind in ("tilt", "stripes"):
         return 6e-6 + 0.03e-6 * xx - 0.02e-6 * yy
     if kind == "dome":
         r = 1000e-6
@@ -101,6 +105,8 @@ def uneven(kind, out):
     x0, y0, w, h = 8, 4, 64, 48
     yy, xx = np.mgrid[0:h, 0:w].astype(float)
     hts = (60 + 84 * xx / (w - 1) + 56 * yy / (h - 1)) * STEP
+    if kind == "gentle":
+        hts = (120 + 10 * xx / (w - 1) + 6 * yy / (h - 1)) * STEP
     frames = np.arange(NFRAMES, dtype=float)
     d = np.zeros(NFRAMES)
     if kind == "jitter":
@@ -129,13 +135,16 @@ def main():
     if kind == "film":
         film(out)
         return
-    if kind in ("even", "jitter"):
+    if kind in ("even", "jitter", "gentle"):
         uneven(kind, out)
         return
     hts = surface(kind)
     shift = np.zeros(hts.shape)
     if kind == "step":
         shift[:, WINDOW[2] // 2:] = 0.8
+    if kind == "stripes":
+        shift[:] = 0.8
+        shift[8:22, 10:28] += 2 * np.pi / 3 * (np.arange(10, 28) % 3)
     frames = np.arange(NFRAMES)
     stack = signal(hts, frames, shift, noise)
     env = np.exp(-(((frames[:, None, None] * STEP) - hts[None]) / SIGMA) ** 2)

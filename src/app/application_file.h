@@ -50,6 +50,8 @@ class AppVwCfg : public StdVwCfg {
   rt::OrdCltn* dataViewMenuCltn();
   // A control window ("Controls") on the application, added to the application window.
   AppVwCfg* newParamViewConfig();
+  // The process window of the application's process cell.
+  AppVwCfg* newProcessViewConfig();
   // A window chosen from the data-set menu has this configuration as its master, as every window
   // of the application has (the root has none of its own).
   StdVwCfg* menuSelection(rt::Object* entry) override;

@@ -8,6 +8,7 @@
 #include "runtime/class.h"
 #include "results/numeric/num_dc.h"
 #include "views/data_vw.h"
+#include "views/process_vw.h"
 #include "views/panel_button_vw_cfg.h"
 
 namespace {
@@ -72,6 +73,15 @@ AppVwCfg* AppVwCfg::newParamViewConfig() {
   App* app = app_of(this);
   if (!app) return this;
   if (Config* made = Config::createInterfaceFor(ParamVwCfg::staticClass(), app, this)) newConfig(made);
+  return this;
+}
+
+AppVwCfg* AppVwCfg::newProcessViewConfig() {
+  App* app = app_of(this);
+  if (!app) return this;
+  app_host().pushBusy();
+  if (Config* made = Config::createInterfaceFor(ProcessVwCfg::staticClass(), app->processDC(), this)) newConfig(made);
+  app_host().popBusy();
   return this;
 }
 

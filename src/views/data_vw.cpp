@@ -28,7 +28,7 @@ TS_CLASS(ParamVwCfg, ItemsVwCfg, TS_STD_VW_CFG_DESC, rt::Archivable::yes, TS_FIE
          TS_OP("normalViewClass", normalViewClass), TS_OP("defaultTitleSTR", defaultTitleSTR),
          TS_OP("defaultIconLabelSTR", defaultIconLabelSTR), TS_OP("newParamViewConfig", newParamViewConfig));
 TS_CLASS(ItemsVw, StdVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
-         TS_FACTORY("createViewOf:masterView:", createViewOf), TS_OP("placeNewest", placeNewest),
+         TS_FACTORY("createViewOf:masterView:", createViewOf),
          TS_OP("newBitMap", newBitMap));
 TS_CLASS(DataVw, ItemsVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS());
 TS_CLASS(MultiDataVw, DataVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
@@ -121,7 +121,7 @@ Layer* ItemsVw::buildFront(rt::Object* front) {
   return made && made->isKindOf(Layer::staticClass()) ? static_cast<Layer*>(made) : nullptr;
 }
 
-ItemsVw* ItemsVw::placeNewest() {
+ItemsVw* ItemsVw::placeNewest(bool movePointer) {
   BusyCursor busy;
   rt::OrdCltn* fronts = config() ? config()->frontConfigs() : nullptr;
   if (!fronts || fronts->size() == 0) return this;
@@ -133,7 +133,8 @@ ItemsVw* ItemsVw::placeNewest() {
   }
   Layer* app = applicationLayer();
   view->attachTo(app);
-  place_from_user(view, app, view->respondsTo(rt::sel<"canResize">) && view->perform(rt::sel<"canResize">).integer());
+  place_from_user(view, app, view->respondsTo(rt::sel<"canResize">) && view->perform(rt::sel<"canResize">).integer(),
+                  movePointer);
   return this;
 }
 

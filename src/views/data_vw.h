@@ -78,8 +78,9 @@ class ItemsVw : public StdVw {
   static ItemsVw* createViewOf(const rt::Class* cls, StdVwCfg* config, Layer* masterView);
   int32_t canUseGrid() override { return 1; }
   Layer* defaultPrintBox() override { return printGadget(); }
-  // Builds and places the view of the newest front configuration; one without a view is deleted.
-  ItemsVw* placeNewest();
+  // Builds and places the view of the newest front configuration (the pointer moved onto it
+  // first, or left where it is); one without a view is deleted.
+  ItemsVw* placeNewest(bool movePointer = true);
   // Asks for a bitmap file name and adds its bitmap window.
   ItemsVw* newBitMap();
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;

@@ -17,7 +17,6 @@ TS_CLASS(ScriptVwCfg, RunVwCfg, TS_ITEM_VW_CFG_DESC "**", rt::Archivable::yes, T
 TS_CLASS(StrVwCfg, ItemVwCfg, TS_ITEM_VW_CFG_DESC "i", rt::Archivable::yes, TS_FIELDS(strWidth_),
          TS_OP("viewClass", viewClass), TS_OP("strWidth", strWidth), TS_OP("strWidth:", strWidth),
          TS_OP("string", string), TS_OP("string:", string), TS_OP("maxLen", maxLen), TS_OP("strValid", strValid));
-TS_CLASS(TimeVwCfg, StrVwCfg, TS_ITEM_VW_CFG_DESC "i", rt::Archivable::yes, TS_FIELDS());
 TS_CLASS(SelVwCfg, ItemVwCfg, TS_ITEM_VW_CFG_DESC, rt::Archivable::yes, TS_FIELDS(), TS_OP("viewClass", viewClass));
 TS_CLASS(SelActVwCfg, SelVwCfg, TS_ITEM_VW_CFG_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_OP("viewClass", viewClass));

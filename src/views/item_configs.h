@@ -94,10 +94,6 @@ class StrVwCfg : public ItemVwCfg {
   int32_t strWidth_ = 0;
 };
 
-class TimeVwCfg : public StrVwCfg {
-  TS_OBJECT(TimeVwCfg)
-};
-
 // The selection item: the cell's label and the label of its choice; the cell's entry list comes
 // and goes as "selectionList" and "clear".
 class SelVwCfg : public ItemVwCfg {

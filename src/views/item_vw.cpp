@@ -250,15 +250,15 @@ int echo_readouts() {
              : 0;
 }
 
-void place_from_user(Layer* view, Layer* area, bool resizable) {
+void place_from_user(Layer* view, Layer* area, bool resizable, bool movePointer) {
   view->outsideOrigin(pt_make(area->centerX() - view->outsideWidth() / 2, area->centerY() - view->outsideHeight() / 2));
   if (gp_backgroundModeFlag) {
     view->origin(view->origin());
   } else if (resizable) {
-    EventQ::origin(view->outsideOrigin());
+    if (movePointer) EventQ::origin(view->outsideOrigin());
     view->fromUser();
   } else {
-    EventQ::origin(pt_make(view->centerX(), view->centerY()));
+    if (movePointer) EventQ::origin(pt_make(view->centerX(), view->centerY()));
     view->moveFromUser();
   }
   view->show();

@@ -16,7 +16,7 @@ class Layer;
 // A new window or item: centred on the area, then placed by the user with the pointer on its
 // centre (sized too, from its origin, when it can resize), and shown. Without a screen it stays
 // in the middle.
-void place_from_user(Layer* view, Layer* area, bool resizable);
+void place_from_user(Layer* view, Layer* area, bool resizable, bool movePointer = true);
 class Menu;
 class Menu1;
 class StringLayer;

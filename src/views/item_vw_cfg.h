@@ -37,6 +37,8 @@ class ItemVwCfg : public Config {
   rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
 
  protected:
+  // A kind whose items start in another layout.
+  explicit ItemVwCfg(int32_t layout) : layout_(layout) {}
   // Sets s to text (nil as empty); false, leaving s alone, when it holds that text already.
   static bool assignText(rt::Str& s, const char* text);
   // A custom control's cell ("_CUSTOM_" in its ident) belongs to its item: taken out of the cell

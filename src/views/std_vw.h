@@ -105,7 +105,7 @@ class StdVw : public BorderLayer {
   StdVw* requestClose();
   StdVw* askDelete();
   StdVw* titleFromUser();
-  StdVw* showIdentity();
+  virtual StdVw* showIdentity();
   int32_t closeRequested() const { return closeRequested_; }
   int32_t deleteRequested() const { return deleteRequested_; }
   // Carries out a close or delete chosen in a torn-off menu (after the choice, never inside it).

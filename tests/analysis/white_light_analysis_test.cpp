@@ -18,11 +18,13 @@
 #include "analysis/white_light/fda_mm.h"
 #include "analysis/white_light/fda_modes.h"
 #include "analysis/white_light/fda_parm_file.h"
+#include "analysis/white_light/fda_phase.h"
 #include "analysis/white_light/swl_file.h"
 #include "core/errors.h"
 #include "core/frame_queue.h"
 #include "core/record_alloc.h"
 #include "core/system/parallel_bands.h"
+#include "phase/bucket_phase.h"
 #include "support/capture_printf.h"
 #include "support/counting_alloc.h"
 #include "support/run_shell.h"
@@ -546,6 +548,88 @@ TEST_F(WhiteLightDriver, High2gStepsKeepTheirFringeOrder) {
   }
 }
 
+TEST_F(WhiteLightDriver, FilteredGapWhereItCancelsAndWhereItDoesNotConnect) {
+  // A material whose fringes are shifted by 0.8 rad (a mean gap of about -520 counts), with a
+  // block of three further materials in turn, column by column (shifted by thirds of a turn):
+  // there the averaged sine and cosine of the gap cancel, so inside it (two filter widths from
+  // its edge) the gap is fully uncertain: it becomes the map's mean gap before the connection
+  // and the fitted surface after it; numpy checks both from the dumps, and the logged means of
+  // the final gap and of what the unwrap left. Away from the block the surface is the known one,
+  // 0.8 rad of a fringe (522 counts) low as the material's phase change leaves it.
+  {
+    SynthScan s(dir_, "stripes");
+    const windowInfo& w = s.q.window;
+    fdaParms p = s.parms(AC_FDA_TEST1);
+    p.min_mod_pct = 2;
+    p.noise_thresh = 50;
+    p.saveState = 1;
+    for (int k = 0; k < kFdaMaxDisper; ++k)
+      p.sys_disper[k] = p.sys_avg_k0[k] = p.matl_pcor[k] = p.matl_disper[k] = kNoFloat;
+    Out out(w);
+    CapturePrintf log;
+    ASSERT_EQ(ac_fda(&p, &out.m), 0);
+    const std::string diag = dir_ / "diag";
+    const std::vector<std::string> files = TempDir::entries_of(diag);
+    for (const char* name :
+         {"fda0_norm_orig.dat", "fda0_norm_filter_raw.dat", "fda0_norm_edge_soft.dat", "fda0_high_orig.dat",
+          "fda0_gap_orig.dat", "fda0_sin_orig.dat", "fda0_cos_orig.dat", "fda0_conn_merit.dat",
+          "fda0_gap_csfilter.dat", "fda0_uncert.dat", "fda0_sin_filter.dat", "fda0_cos_filter.dat",
+          "fda0_uncert_filter.dat", "fda0_gap_wgt_fix.dat", "fda0_gap_conn.dat", "fda0_gap_fit.dat",
+          "fda0_gap_finial.dat", "fda0_norm_w_gap.dat", "fda0_diff.dat", "fda0_high_unwrap.dat", "fda0_wrap.dat"})
+      EXPECT_NE(std::find(files.begin(), files.end(), name), files.end()) << name;
+    std::istringstream check(run_shell(tool("filtered_gap_check.py") + " " + diag + " 12 17 14 23"));
+    double g = 0, min_uncert = 0, fixed_off = 1e9, final_off = 1e9, mean_gap = 0, mean_left = 0;
+    check >> g >> min_uncert >> fixed_off >> final_off >> mean_gap >> mean_left;
+    ASSERT_FALSE(check.fail()) << check.str();
+    EXPECT_GE(min_uncert, 32700);
+    EXPECT_LE(fixed_off, 2.0) << "mean gap " << g;
+    EXPECT_LE(final_off, 2.0);
+    const size_t at = log.text().find("Gap Ave1=");
+    ASSERT_NE(at, std::string::npos);
+    double g1 = 0, g1_rad = 0, left = 0, left_rad = 0;
+    ASSERT_EQ(std::sscanf(log.text().c_str() + at, "Gap Ave1=%lf (%lf)  Ave=%lf (%lf)\n", &g1, &g1_rad, &left, &left_rad),
+              4);
+    EXPECT_NEAR(g1, mean_gap, 1e-3);
+    EXPECT_NEAR(g1_rad, mean_gap * 2 * M_PI / 4096, 1e-5);
+    EXPECT_NEAR(left, mean_left, 1e-3);
+    EXPECT_NEAR(left_rad, mean_left * 2 * M_PI / 4096, 1e-5);
+    for (int32_t y = 0; y < w.height; ++y)
+      for (int32_t x = 0; x < w.width; ++x) {
+        if (y >= 6 && y < 24 && x >= 8 && x < 30) continue;
+        const size_t i = size_t(y) * size_t(w.width) + size_t(x);
+        ASSERT_TRUE(dm_valid(out.m.matrix[i])) << x << " " << y;
+        EXPECT_LE(std::llabs(int64_t(out.m.matrix[i]) - s.truth[i] + 522), 12) << x << " " << y;
+      }
+    EXPECT_LT(g, -500);
+  }
+  // A 2 x 2 island apart from the rest is too small for the gap's connection: its points end
+  // without output, all others at the known surface.
+  SynthScan s(dir_, "tilt");
+  const windowInfo& w = s.q.window;
+  fdaParms p = s.parms(AC_FDA_TEST1);
+  p.min_mod_pct = 2;
+  p.noise_thresh = 50;
+  for (int k = 0; k < kFdaMaxDisper; ++k)
+    p.sys_disper[k] = p.sys_avg_k0[k] = p.matl_pcor[k] = p.matl_disper[k] = kNoFloat;
+  Out out(w);
+  auto island = [](int32_t x, int32_t y) { return x >= 3 && x <= 4 && y >= 3 && y <= 4; };
+  auto ring = [&](int32_t x, int32_t y) { return x >= 2 && x <= 5 && y >= 2 && y <= 5 && !island(x, y); };
+  for (int32_t y = 0; y < w.height; ++y)
+    for (int32_t x = 0; x < w.width; ++x)
+      if (ring(x, y)) out.m.matrix[int64_t(y) * w.width + x] = kNoData;
+  ASSERT_EQ(ac_fda(&p, &out.m), 0);
+  for (int32_t y = 0; y < w.height; ++y)
+    for (int32_t x = 0; x < w.width; ++x) {
+      const size_t i = size_t(y) * size_t(w.width) + size_t(x);
+      if (ring(x, y) || island(x, y)) {
+        EXPECT_EQ(out.m.matrix[i], kNoData) << x << " " << y;
+        continue;
+      }
+      ASSERT_TRUE(dm_valid(out.m.matrix[i])) << x << " " << y;
+      EXPECT_LE(std::llabs(int64_t(out.m.matrix[i]) - s.truth[i]), 12) << x << " " << y;
+    }
+}
+
 TEST_F(WhiteLightDriver, GapConnectionPutsEveryPhaseAtTheRightFringe) {
   // A phase map 500 counts above a sloping normal map, with whole-fringe errors in a tenth of its
   // points: every phase value comes back at normal + 500, also where the normal map is noisy (a
@@ -772,9 +856,9 @@ TEST_F(WhiteLightDriver, DispatchAnswersForEveryType) {
       {99, ERR_INVALID_PARAM, "Unknown fdaType = 99\n"},
       {6, ERR_CANT_CALCULATE, "TO USE GFDA you must use ram acquire\n"},
       {7, ERR_CANT_CALCULATE, "TO USE GFDA you must use ram acquire\n"},
-      // The analyses of the later white-light steps, not built yet.
-      {4, ERR_INVALID_PARAM, ""},    {5, ERR_INVALID_PARAM, ""},  {20, ERR_INVALID_PARAM, ""},
-      {21, ERR_INVALID_PARAM, ""},   {22, ERR_INVALID_PARAM, ""},
+      // The films analyses, not built yet; the phase types need the scan in memory.
+      {4, ERR_INVALID_PARAM, ""},    {5, ERR_INVALID_PARAM, ""},  {20, ERR_BAD_PARAM, ""},
+      {21, ERR_BAD_PARAM, ""},       {22, ERR_BAD_PARAM, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
@@ -1100,6 +1184,243 @@ TEST_F(WhiteLightDriver, CentroidRefusalsAndBounds) {
 }
 
 // ---- Multi-modulation.
+
+// The record of a phase-type run over frames first.. of a whole-scan file (nframes of them), its
+// peak frames moved with them into `pfn`.
+fdaParms phase_parms(const SynthScan& s, int32_t type, int32_t first, int32_t nframes, std::vector<int32_t>& pfn) {
+  fda_set_bucket_phase(ac_phase_fb);
+  fdaParms p = s.parms(type);
+  const int64_t plane = int64_t(s.q.stored.width) * s.q.stored.height;
+  p.pxfbuf = fbmat{};
+  p.ramBuf = s.q;
+  p.ramBuf.matrix = static_cast<uint8_t*>(s.q.matrix) + first * plane;
+  p.ramBuf.qsize = s.q.qsize - first;
+  p.ramBuf.n_buckets = int16_t(s.q.qsize - first);
+  const int64_t n = int64_t(s.q.window.width) * s.q.window.height;
+  pfn.assign(s.pfn.matrix, s.pfn.matrix + n);
+  for (int32_t& v : pfn) v -= first;
+  p.pfn = pfn.data();
+  p.nframes = nframes;
+  p.min_mod_pct = 2;
+  return p;
+}
+
+TEST_F(WhiteLightDriver, PhaseTypesEqualNumpyAndTheKnownSurface) {
+  // A plane tilted through 16 frames of a 256-frame scan in memory, one pixel not to analyse.
+  // Every output of the three types equals numpy's transcription (tools/phase_types_reference.py):
+  // the envelope heights, the seven-bucket phase and modulation, the cleaned spectral
+  // frequencies, the intensities, the bucket frame's height, the envelope window left for the
+  // next run and the combined height (within a count where single-precision sums may round
+  // apart). The envelope heights stand within a sixth of a frame step (160 counts) of the known
+  // surface, the combined ones within 12 counts of it after one offset (that of the first pixel's
+  // phase), and a carrier of a quarter fringe a frame reads a frequency near 0 wherever the
+  // cleaning (which drops points beyond half the map's rms from their neighbours) keeps one.
+  SynthScan s(dir_, "gentle");
+  const windowInfo& w = s.q.window;
+  const int64_t n = int64_t(w.width) * w.height, skip = 100;
+  TempDir::write(dir_ / "raw.bin", raw_planes(s.q));
+  TempDir::write(dir_ / "pfn.bin", std::string(reinterpret_cast<const char*>(s.pfn.matrix), size_t(4 * n)));
+  std::vector<int32_t> contrast(s.contrast.matrix, s.contrast.matrix + n);
+  TempDir::write(dir_ / "contrast.bin", std::string(reinterpret_cast<const char*>(contrast.data()), size_t(4 * n)));
+  // Type 20 also in its quick form, without the envelope and frequency maps: the peak frames stand
+  // for the envelope peaks and every pixel's intensity comes from the frames after its peak.
+  struct Case {
+    int32_t type;
+    bool quick;
+    double out_tol;
+    int64_t surface_tol;
+  } cases[] = {{AC_FDA_PHASE1, false, 0, -1}, {AC_FDA_PHASE1, true, 0, -1}, {AC_FDA_PHASE2, false, 1, 12},
+               {AC_FDA_PHASE3, false, 1, 160}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.type) + (c.quick ? " quick" : ""));
+    std::vector<int32_t> pfn;
+    fdaParms p = phase_parms(s, c.type, 0, s.info.n_frames, pfn);
+    OneFrame ac(w);
+    Out out(w), freq(w), env(w), mod(w);
+    out.m.matrix[skip] = kNoData;
+    p.ac_mat = &ac.m;
+    p.freqMat = c.quick ? nullptr : &freq.m;
+    p.envMat = c.quick ? nullptr : &env.m;
+    p.modMat = &mod.m;
+    const int32_t env_len = fda_envelope_length();
+    ASSERT_EQ(ac_fda(&p, &out.m), 0);
+    ASSERT_EQ(run_shell(tool("phase_types_reference.py") + " " + (dir_ / "raw.bin") + " " + (dir_ / "pfn.bin") + " " +
+                        (dir_ / "contrast.bin") + " " + std::to_string(s.info.n_frames) + " " +
+                        std::to_string(w.width) + " " + std::to_string(w.height) + " 1024 2 0 " +
+                        std::to_string(c.type) + (c.quick ? "q " : " ") + (dir_ / "ref.bin") + " " +
+                        std::to_string(skip)),
+              "");
+    const std::string raw = TempDir::read(dir_ / "ref.bin");
+    ASSERT_EQ(raw.size(), size_t(8 * (3 + 7 * n)));
+    std::vector<double> ref(raw.size() / 8);
+    std::memcpy(ref.data(), raw.data(), raw.size());
+    EXPECT_EQ(fda_envelope_length(), c.quick ? env_len : int32_t(ref[2]));
+    EXPECT_EQ(p.bucketHeight, c.type == AC_FDA_PHASE3 ? kNoData : int32_t(ref[1]));
+    int64_t mismatches = 0;
+    auto agree = [&](const char* what, int64_t i, double want, int32_t got, double tol) {
+      const bool ok = std::isnan(want) ? got == kNoData : dm_valid(got) && std::fabs(got - want) <= tol;
+      if (!ok && mismatches++ < 5) ADD_FAILURE() << what << " at " << i << ": " << got << " numpy " << want;
+    };
+    int64_t lo = INT64_MAX, hi = INT64_MIN, freq_valid = 0;
+    for (int64_t i = 0; i < n; ++i) {
+      const double* r = &ref[size_t(3 + 7 * i)];
+      if (!c.quick) {
+        agree("envelope height", i, r[1], env.m.matrix[i], 1);
+        agree("frequency", i, r[4], freq.m.matrix[i], 3);
+      }
+      agree("output", i, r[5], out.m.matrix[i], c.out_tol);
+      agree("intensity", i, r[6], ac.m.matrix[i], 0);
+      if (c.type != AC_FDA_PHASE3) agree("modulation", i, r[3], mod.m.matrix[i], 0);
+      if (dm_valid(freq.m.matrix[i])) {
+        ++freq_valid;
+        EXPECT_LE(std::abs(freq.m.matrix[i]), 5000) << i;
+      }
+      if (i == skip || c.surface_tol < 0) continue;
+      ASSERT_TRUE(dm_valid(out.m.matrix[i])) << i;
+      const int64_t d = int64_t(out.m.matrix[i]) - s.truth[size_t(i)];
+      lo = std::min(lo, d), hi = std::max(hi, d);
+    }
+    EXPECT_EQ(out.m.matrix[skip], kNoData);
+    if (c.quick) continue;
+    EXPECT_EQ(ac.m.matrix[skip], 255);
+    EXPECT_GT(freq_valid, n / 4);
+    if (c.type == AC_FDA_PHASE3) {
+      EXPECT_LE(std::max(-lo, hi), c.surface_tol) << lo << " " << hi;
+    }
+    if (c.type == AC_FDA_PHASE2) {
+      EXPECT_LE(hi - lo, c.surface_tol) << lo << " " << hi;
+    }
+  }
+  // The per-pixel pass gives the same heights on any number of workers.
+  std::vector<int32_t> heights[2];
+  for (int t = 0; t < 2; ++t) {
+    u_set_parallel_threads(t == 0 ? 1 : 7);
+    std::vector<int32_t> pfn;
+    fdaParms p = phase_parms(s, AC_FDA_PHASE2, 0, s.info.n_frames, pfn);
+    Out out(w);
+    EXPECT_EQ(ac_fda(&p, &out.m), 0);
+    heights[t].assign(out.m.matrix, out.m.matrix + n);
+  }
+  u_set_parallel_threads(0);
+  EXPECT_EQ(heights[0], heights[1]);
+}
+
+int next_bucket = 0;
+int fixed_bucket(fdaParms*, const datamat*, const floatmat*, int32_t* frame) {
+  *frame = next_bucket;
+  return 0;
+}
+
+TEST_F(WhiteLightDriver, PhaseTypesRefusalsAndEdges) {
+  SynthScan s(dir_, "gentle");
+  const windowInfo& w = s.q.window;
+  const int64_t n = int64_t(w.width) * w.height;
+  std::vector<int32_t> pfn;
+  {
+    // At most 599 frames held; no frame read beyond those held.
+    fdaParms p = phase_parms(s, AC_FDA_PHASE2, 0, 256, pfn);
+    p.ramBuf.n_buckets = 600;
+    Out out(w);
+    CapturePrintf log;
+    EXPECT_EQ(ac_fda(&p, &out.m), ERR_PARAM_OUT_OF_RANGE);
+    EXPECT_EQ(log.text(), "qsize must be < 600\n");
+    p = phase_parms(s, AC_FDA_PHASE2, 0, 300, pfn);
+    log.clear();
+    EXPECT_EQ(ac_fda(&p, &out.m), ERR_PARAM_OUT_OF_RANGE);
+    EXPECT_EQ(log.text(), "nframes=300 beyond the 256 frames held\n");
+  }
+  {
+    // Types 21 and 22 need 1.5 envelope windows of frames (the window the last run measured):
+    // the surface lies at frames 20 to 36 of the scan from frame 100.
+    for (int32_t type : {AC_FDA_PHASE2, AC_FDA_PHASE3}) {
+      const int32_t L = fda_envelope_length() * 3 / 2;
+      ASSERT_GE(L, 40);
+      fdaParms p = phase_parms(s, type, 100, L - 1, pfn);
+      Out out(w);
+      CapturePrintf log;
+      EXPECT_EQ(ac_fda(&p, &out.m), ERR_INVALID_PARAM);
+      EXPECT_EQ(log.text(), "ERROR: Can not use very short scans with PHASE 2/3 nframes=" + std::to_string(L - 1) +
+                                " PAR_LEN< " + std::to_string(L) + "\n");
+      EXPECT_EQ(out.m.matrix[0], 0);
+      p = phase_parms(s, type, 100, L, pfn);
+      EXPECT_EQ(ac_fda(&p, &out.m), 0);
+    }
+  }
+  {
+    // No pixel with a measurable envelope width: the output stays, the intensity is 255
+    // everywhere and the optional maps hold no data.
+    fdaParms p = phase_parms(s, AC_FDA_PHASE3, 0, 256, pfn);
+    std::vector<uint16_t> flat(size_t(n), 0);
+    p.contrast = flat.data();
+    OneFrame ac(w);
+    Out out(w), freq(w), env(w);
+    p.ac_mat = &ac.m;
+    p.freqMat = &freq.m;
+    p.envMat = &env.m;
+    CapturePrintf log;
+    EXPECT_EQ(ac_fda(&p, &out.m), ERR_ALL_BAD_DATA);
+    EXPECT_EQ(log.text(), "ERROR: FWHM q=0 cnt=0\n");
+    for (int64_t i = 0; i < n; ++i) {
+      ASSERT_EQ(out.m.matrix[i], 0);
+      ASSERT_EQ(ac.m.matrix[i], 255);
+      ASSERT_EQ(freq.m.matrix[i], kNoData);
+      ASSERT_EQ(env.m.matrix[i], kNoData);
+    }
+  }
+  {
+    // A bucket frame of 2 is taken as 3 (its height still that of frame 2); with 6 frames no
+    // bucket phase can be had and the output stays.
+    next_bucket = 2;
+    fdaParms p = phase_parms(s, AC_FDA_PHASE1, 118, 138, pfn);
+    p.gen_peak_frame = fixed_bucket;
+    Out two(w), three(w);
+    ASSERT_EQ(ac_fda(&p, &two.m), 0);
+    EXPECT_EQ(p.bucketHeight, (138 / 2 - 2) * 1024);
+    next_bucket = 3;
+    ASSERT_EQ(ac_fda(&p, &three.m), 0);
+    EXPECT_EQ(p.bucketHeight, (138 / 2 - 3) * 1024);
+    int64_t valid = 0;
+    for (int64_t i = 0; i < n; ++i) {
+      ASSERT_EQ(two.m.matrix[i], three.m.matrix[i]) << i;
+      valid += dm_valid(two.m.matrix[i]);
+    }
+    EXPECT_GT(valid, n / 2);
+    next_bucket = 1;
+    p.nframes = 6;
+    Out out(w);
+    EXPECT_EQ(ac_fda(&p, &out.m), ERR_ALL_BAD_DATA);
+    EXPECT_EQ(out.m.matrix[0], 0);
+  }
+}
+
+TEST(WhiteLightPhase, CombinedHeightTakesTheNearestFringeOrder) {
+  // Envelope heights of 1000 counts everywhere (10 frames at 100 counts a frame) against phases
+  // about the first pixel's 200: a phase half a fringe (2048) below goes one fringe up, half a
+  // fringe above one fringe down (the higher order of the tie), a count less than half a fringe
+  // above stays; points without a phase get none.
+  const windowInfo w{0, 0, 8, 8};
+  std::vector<int32_t> ph(64, 200), res(64, 0);
+  std::vector<float> env(64, 10.0f);
+  ph[1] = 200 - 2048, ph[2] = 200 + 2048, ph[3] = 200 + 2047, ph[4] = kNoData;
+  datamat out{}, phase{};
+  out.window = phase.window = w;
+  out.matrix = res.data();
+  phase.matrix = ph.data();
+  floatmat E{};
+  E.window = w;
+  E.matrix = env.data();
+  ASSERT_EQ(ac_fda_phase(&out, &phase, &E, 100.0f, 0), 0);
+  EXPECT_EQ(res[0], 200);
+  EXPECT_EQ(res[1], 200 - 2048 + 4096);
+  EXPECT_EQ(res[2], 200 + 2048 - 4096);
+  EXPECT_EQ(res[3], 200 + 2047);
+  EXPECT_EQ(res[4], kNoData);
+  EXPECT_EQ(res[63], 200);
+  phase.window.width = 7;
+  CapturePrintf log;
+  EXPECT_EQ(ac_fda_phase(&out, &phase, &E, 100.0f, 0), ERR_WINDOWS_MISMATCHED);
+  EXPECT_EQ(log.text(), "ac_fda_phase: windows mismatched\n");
+}
 
 TEST(WhiteLightMultiModulation, CurvatureTablesEqualScipySavgol) {
   double a1[21], a2[21];

@@ -12,6 +12,7 @@
 #include "support/rt_errors.h"
 #include "views/item_configs.h"
 #include "views/number/num_vw_cfg.h"
+#include "views/time_vw.h"
 
 namespace {
 using Lines = std::vector<std::string>;
@@ -217,10 +218,10 @@ TEST(CellArchive, AnApplicationArrangementReadsBackAndEngagesByPath) {
   master->client(fresh.app);
   master->patchConfigsAll();
   EXPECT_TRUE(item(2)->isMemberOf(TimeVwCfg::staticClass()));
-  EXPECT_STREQ(static_cast<StrVwCfg*>(item(2))->labelSTR(), "Clock");
-  EXPECT_STREQ(static_cast<StrVwCfg*>(item(2))->fontNameSTR(), "Arial");
-  EXPECT_EQ(static_cast<StrVwCfg*>(item(2))->layout(), 2);
-  EXPECT_EQ(static_cast<StrVwCfg*>(item(2))->borderWidth(), 3);
+  EXPECT_STREQ(static_cast<ItemVwCfg*>(item(2))->labelSTR(), "Clock");
+  EXPECT_STREQ(static_cast<ItemVwCfg*>(item(2))->fontNameSTR(), "Arial");
+  EXPECT_EQ(static_cast<ItemVwCfg*>(item(2))->layout(), 2);
+  EXPECT_EQ(static_cast<ItemVwCfg*>(item(2))->borderWidth(), 3);
   EXPECT_EQ(item(2)->origin(), 0x00050006u);
   EXPECT_EQ(item(2)->backConfig(), window);
   rt::Object* customCell = item(3)->client();

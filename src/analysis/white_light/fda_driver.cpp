@@ -9,6 +9,7 @@
 #include "analysis/white_light/fda_mm.h"
 #include "analysis/white_light/fda_modes.h"
 #include "analysis/white_light/fda_parm_file.h"
+#include "analysis/white_light/fda_phase.h"
 #include "core/errors.h"
 #include "core/fs/dir_util.h"
 #include "core/hooks.h"
@@ -30,7 +31,6 @@ int not_built(fdaParms*, datamat*) { return ERR_INVALID_PARAM; }
 
 using Handler = int (*)(fdaParms*, datamat*);
 Handler ac_fda_films = not_built;
-Handler ac_fda_phase = not_built;
 
 template <typename T>
 const T* sample_at(const fbmat* q, int32_t frame, int64_t stored_index) {
@@ -198,7 +198,7 @@ int dispatch(fdaParms* p, datamat* out) {
     case 9: return ERR_INVALID_PARAM;
     case AC_FDA_PHASE1:
     case AC_FDA_PHASE2:
-    case AC_FDA_PHASE3: return ac_fda_phase(p, out);
+    case AC_FDA_PHASE3: return ac_fda_phase_types(p, out);
     default:
       tb_printf("Unknown fdaType = %d\n", p->fdaType);
       return ERR_INVALID_PARAM;

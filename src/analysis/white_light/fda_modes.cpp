@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "analysis/texture/statistics/histogram.h"
@@ -171,6 +172,35 @@ void dump_where(const fdaParms* p, const char* name, const datamat* like, Pick p
   for (int64_t i = 0, n = wn_area(m.window); i < n; ++i) m.matrix[i] = pick(i);
   (void)fda_diag_save(p, name, &m);
   dm_free_data(&m);
+}
+
+std::string fmt_name(const char* format, int k) {
+  char name[112];
+  std::snprintf(name, sizeof name, format, k);
+  return name;
+}
+
+// The merit of a region's gap, dumped.
+void dump_merit(const fdaParms* p, int k, const datamat* gap) {
+  datamat merit;
+  dm_init_data(&merit);
+  merit.window = gap->window;
+  if (dm_alloc_data(&merit) != 0) return;
+  cn_set_phase_res(p->QuorRes);
+  if (cn_merit_map(gap, &merit, kMeritNeighbours) == 0) (void)fda_diag_save_fmt(p, "fda%d_conn_merit.dat", k, &merit);
+  dm_free_data(&merit);
+}
+
+// A region's map as a text matrix in radians, at the points valid in `where` when given.
+void save_text(int k, const char* format, const datamat* m, double scale, const datamat* where = nullptr) {
+  datamat t;
+  dm_init_data(&t);
+  t.window = m->window;
+  if (dm_alloc_data(&t) != 0) return;
+  for (int64_t i = 0, n = wn_area(t.window); i < n; ++i)
+    t.matrix[i] = !where || dm_valid(where->matrix[i]) ? m->matrix[i] : kNoData;
+  fda_diag_save_text(fmt_name(format, k).c_str(), &t, scale);
+  dm_free_data(&t);
 }
 
 struct Region {
@@ -626,17 +656,27 @@ int ac_fda_connect_islands(fdaParms* p, datamat* N, datamat* H, int32_t g, int32
 
 namespace {
 
-// The filtered gap of one region (E its normal heights, B its phase heights, both in phase
-// counts at its frequency, g the mean gap): the gap's sine and cosine averaged, uncertain gaps
-// pulled toward g, the gap connected as one map and fitted by a cylinder, uncertain points drawn
-// toward the fit; each phase height then to within half a fringe of the normal height plus that
-// gap. A point whose gap does not connect is dropped from E and B.
-int filtered_gap(const fdaParms* p, datamat& E, datamat& B, datamat& D, Maps& x, double g, int32_t C) {
+// The sums of the filtered gap's unwrap over the points it kept.
+struct GapSums {
+  int64_t points = 0;
+  double gap = 0, diff = 0;  // the smoothed gap and the phase height left over normal + that gap
+};
+
+// The filtered gap of region k (E its normal heights, B its phase heights, both in phase counts
+// at its frequency, D their gap, g its mean; Sn and Cs of x the gap's sine and cosine x 10000):
+// the sine and cosine averaged, uncertain gaps pulled toward g, the gap connected as one map and
+// fitted by a cylinder, uncertain points drawn toward the fit; each phase height then to within
+// half a fringe of the normal height plus that gap. A point whose gap does not connect is dropped
+// from E and B. Wk receives normal + gap.
+int filtered_gap(const fdaParms* p, int k, datamat& E, datamat& B, datamat& D, datamat& Wk, Maps& x, double g,
+                 int32_t C, GapSums* sums) {
   datamat& Sn = x.m[0];
   datamat& Cs = x.m[1];
   datamat& J = x.m[2];
   datamat& Gc = x.m[3];
   datamat& Gf = x.m[4];
+  datamat& O = x.m[5];     // fringes moved
+  datamat& Diff = x.m[6];  // phase height minus normal + gap, before the unwrap
   const int64_t n = wn_area(E.window);
   const double toCounts = C / (2 * M_PI);
   const int32_t half = C / 2;
@@ -657,8 +697,20 @@ int filtered_gap(const fdaParms* p, datamat& E, datamat& B, datamat& D, Maps& x,
     }
     Gf.matrix[i] = 0;
   }
+  if (p->saveState) {
+    (void)fda_diag_save_fmt(p, "fda%d_gap_csfilter.dat", k, &D);
+    (void)fda_diag_save_fmt(p, "fda%d_uncert.dat", k, &J);
+    dump_merit(p, k, &D);
+  }
   for (int pass = 0; pass < 2; ++pass)
     if (int e = mt_filter_average(&J, nullptr, 3, 3, 0, 1)) return e;
+  if (p->saveState) {
+    for (int64_t i = 0; i < n; ++i)
+      if (!dm_valid(E.matrix[i])) J.matrix[i] = kNoData;
+    (void)fda_diag_save_fmt(p, "fda%d_sin_filter.dat", k, &Sn);
+    (void)fda_diag_save_fmt(p, "fda%d_cos_filter.dat", k, &Cs);
+    (void)fda_diag_save_fmt(p, "fda%d_uncert_filter.dat", k, &J);
+  }
   auto weight = [&](int64_t i) {
     const double u = dm_valid(J.matrix[i]) ? std::clamp(J.matrix[i] / 32768.0, 0.0, 1.0) : 1.0;
     return u * u;
@@ -671,10 +723,15 @@ int filtered_gap(const fdaParms* p, datamat& E, datamat& B, datamat& D, Maps& x,
   connectParms cp = island_parms(p, 2);
   cp.type = 0;
   if (int e = cn_fconnect_noise_ctype(&D, &Gc, nullptr, &cp, nullptr, nullptr, 2)) return e;
+  if (p->saveState) {
+    (void)fda_diag_save_fmt(p, "fda%d_gap_wgt_fix.dat", k, &D);
+    (void)fda_diag_save_fmt(p, "fda%d_gap_conn.dat", k, &Gc);
+  }
   surfInfo cyl{};
   if (int e = fi_fit_poly_surf(&Gc, &Gc.window, FIT_CYLINDER, &cyl, nullptr)) return e;
   mt_negate_fit(&cyl);
   if (int e = mt_subtract_fit(&Gf, &Gf.window, &cyl, -(1 << 26), (1 << 26) - 1)) return e;
+  if (p->saveState) (void)fda_diag_save_fmt(p, "fda%d_gap_fit.dat", k, &Gf);
   for (int64_t i = 0; i < n; ++i) {
     if (!dm_valid(E.matrix[i])) continue;
     if (!dm_valid(Gc.matrix[i]) || !dm_valid(Gf.matrix[i])) {
@@ -682,11 +739,28 @@ int filtered_gap(const fdaParms* p, datamat& E, datamat& B, datamat& D, Maps& x,
       continue;
     }
     const double u2 = weight(i);
-    const int64_t X = int64_t(E.matrix[i]) + int32_t((1 - u2) * Gc.matrix[i] + u2 * Gf.matrix[i]);
+    Gc.matrix[i] = int32_t((1 - u2) * Gc.matrix[i] + u2 * Gf.matrix[i]);
+  }
+  if (p->saveState) (void)fda_diag_save_fmt(p, "fda%d_gap_finial.dat", k, &Gc);
+  std::fill(O.matrix, O.matrix + n, 0);
+  for (int64_t i = 0; i < n; ++i) {
+    if (!dm_valid(E.matrix[i])) continue;
+    const int64_t X = int64_t(E.matrix[i]) + Gc.matrix[i];
     int64_t b = B.matrix[i];
-    while (X - b < -half) b -= C;
-    while (X - b > half) b += C;
+    Wk.matrix[i] = int32_t(X);
+    Diff.matrix[i] = int32_t(b - X);
+    while (X - b < -half) b -= C, ++O.matrix[i];
+    while (X - b > half) b += C, --O.matrix[i];
     B.matrix[i] = int32_t(b);
+    ++sums->points;
+    sums->gap += Gc.matrix[i];
+    sums->diff += double(b - X);
+  }
+  if (p->saveState && sums->points) {
+    (void)fda_diag_save_fmt(p, "fda%d_norm_w_gap.dat", k, &Wk);
+    (void)fda_diag_save_fmt(p, "fda%d_diff.dat", k, &Diff);
+    (void)fda_diag_save_fmt(p, "fda%d_high_unwrap.dat", k, &B);
+    (void)fda_diag_save_fmt(p, "fda%d_wrap.dat", k, &O);
   }
   return 0;
 }
@@ -695,7 +769,7 @@ int high2g(fdaParms* p, datamat* out, bool filtered) {
   const windowInfo w = out->window;
   const int64_t n = wn_area(w);
   if (n <= 0) return ERR_ALL_BAD_DATA;
-  Maps maps(5), extra(filtered ? 5 : 0);
+  Maps maps(5), extra(filtered ? 7 : 0);
   datamat& F = maps.m[0];   // normal height
   datamat& B = maps.m[1];   // coarse height, then the phase height
   datamat& E = maps.m[2];   // normal height in phase counts at K
@@ -799,11 +873,14 @@ int high2g(fdaParms* p, datamat* out, bool filtered) {
     for (datamat* d : {&Wk, &E, &D}) std::fill(d->matrix, d->matrix + n, kNoData);
     for (int64_t i = 0; i < n; ++i)
       if (R.matrix[i] == k && dm_valid(F.matrix[i])) E.matrix[i] = Wk.matrix[i] = int32_t(round_away(double(F.matrix[i]) * S));
+    if (mathcad_save) save_text(k, "FDA%d_Norm_Matrix.prn", &E, toRad);
+    if (filtered ? p->saveState : mathcad_save) (void)fda_diag_save_fmt(p, "fda%d_norm_orig.dat", k, &E);
     if (filtered || p->norm_pre_filter >= 0) {
       // The filtered-gap type always takes the 3 x 3 average twice, kept within a quarter fringe.
       const int size = filtered || p->norm_pre_filter == 0 ? 3 : p->norm_pre_filter == 7 ? 7 : 5;
       if ((e = mt_filter_average(&Wk, nullptr, size, size, 0, 1))) break;
       if (filtered && (e = mt_filter_average(&Wk, nullptr, size, size, 0, 1))) break;
+      if (filtered && p->saveState) (void)fda_diag_save_fmt(p, "fda%d_norm_filter_raw.dat", k, &Wk);
       for (int64_t i = 0; i < n; ++i) {
         if (!dm_valid(E.matrix[i]) || !dm_valid(Wk.matrix[i])) continue;
         E.matrix[i] = filtered || p->norm_pre_filter == 0
@@ -811,13 +888,14 @@ int high2g(fdaParms* p, datamat* out, bool filtered) {
                           : Wk.matrix[i];
       }
       if (p->saveState) {
-        (void)fda_diag_save_fmt(p, "fda%d_norm_filter.dat", k, &Wk);
+        if (!filtered) (void)fda_diag_save_fmt(p, "fda%d_norm_filter.dat", k, &Wk);
         (void)fda_diag_save_fmt(p, "fda%d_norm_edge_soft.dat", k, &E);
       }
       std::fill(Wk.matrix, Wk.matrix + n, kNoData);
     }
     double ss = 0, cs = 0;
     int64_t cnt = 0;
+    GapSums fsums;
     for (int64_t i = 0; i < n; ++i) {
       if (!dm_valid(E.matrix[i])) continue;
       const pixelFit& f = fits[i];
@@ -836,17 +914,28 @@ int high2g(fdaParms* p, datamat* out, bool filtered) {
       }
     }
     const double g = std::atan2(ss, cs) * toCounts;
+    if (mathcad_save) save_text(k, "FDA%d_Phase_Matrix.prn", &B, toRad, &E);
     if (p->saveState) {
       tb_printf("Ave_GAP High2g: %lf\n", g);
       tb_printf("%d AveCnt = %d\n", k, int32_t(cnt));
+      dump_where(p, fmt_name("fda%d_high_orig.dat", k).c_str(), &B,
+                 [&](int64_t i) { return R.matrix[i] == k ? B.matrix[i] : kNoData; });
       (void)fda_diag_save_fmt(p, "fda%d_gap_orig.dat", k, &D);
+      const auto unit = [&](double (*f)(double)) {
+        return [&D, f, toRad](int64_t i) {
+          return dm_valid(D.matrix[i]) ? int32_t(f(D.matrix[i] * toRad) * 10000) : kNoData;
+        };
+      };
+      dump_where(p, fmt_name("fda%d_sin_orig.dat", k).c_str(), &D, unit(std::sin));
+      dump_where(p, fmt_name("fda%d_cos_orig.dat", k).c_str(), &D, unit(std::cos));
+      dump_merit(p, k, &D);
     }
     if (!cnt) {
       forget_region(p, k);
       continue;
     }
     if (filtered) {
-      e = filtered_gap(p, E, B, D, extra, g, C);
+      e = filtered_gap(p, k, E, B, D, Wk, extra, g, C, &fsums);
       for (datamat& d : extra.m) std::fill(d.matrix, d.matrix + n, kNoData);
       if (e) break;
     }
@@ -879,7 +968,12 @@ int high2g(fdaParms* p, datamat* out, bool filtered) {
     const double Bm = sumB / double(pts), Em = sumE / double(pts);
     if (p->saveState) {
       tb_printf("Region %d circle=%d circle2=%d\n", k, C, half);
-      tb_printf("Gap Ave=%f (%f)\n", Gm, Gm * toRad);
+      if (filtered) {
+        const double G1 = fsums.gap / double(pts), Gd = fsums.diff / double(pts);
+        tb_printf("Gap Ave1=%f (%f)  Ave=%f (%f)\n", G1, G1 * toRad, Gd, Gd * toRad);
+      } else {
+        tb_printf("Gap Ave=%f (%f)\n", Gm, Gm * toRad);
+      }
       tb_printf("Height Normal=%f (%f)  High=%f (%f)\n", Em, Em * toRad, Bm, Bm * toRad);
     }
     while (Gm < -half) Gm += C;

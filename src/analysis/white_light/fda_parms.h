@@ -35,7 +35,8 @@ enum : int32_t {
 constexpr int32_t kFdaOptAllBins = 1;
 
 struct fdaParms;
-using fda_gen_peak_frame_fn = int (*)(fdaParms* p);
+// The bucket frame of the phase types from the map of peak frames and the envelope positions.
+using fda_gen_peak_frame_fn = int (*)(fdaParms* p, const datamat* peaks, const floatmat* env, int32_t* frame);
 using fda_gen_region_map_fn = int (*)(fdaParms* p, const datamat* heights, int32_t zero, shortmat* regions);
 
 // Lengths are metres unless stated; a float marked "no data" holds kNoFloat.

@@ -63,6 +63,32 @@ void send(rt::Object* o, rt::Sel op) {
   if (o && o->respondsTo(op)) o->perform(op);
 }
 
+// The process window's five cells: its three buttons act on the process cell, which hears its two
+// parameters change.
+void add_process_cells(ProcessDC* process) {
+  static constexpr struct {
+    const char* label;
+    const char* ident;
+    const char* action;
+  } kButtons[] = {{" Store ", "B_PROC_ACCUM", "accumulate"},
+                  {" Undo  ", "B_PROC_UNDO", "restoreLast"},
+                  {" Clear ", "B_PROC_CLEAR", "clearMemory"}};
+  for (const auto& b : kButtons) {
+    auto* a = rt::make<ActPC>();
+    a->labelSTR(b.label)->identSTR(b.ident);
+    a->client(process)->actionSelector(rt::intern(b.action));
+    process->addActuator(a);
+  }
+  SelPC* store = SelPC::withEntries(ProcessDC::kAutoStoreIdent, "Auto Store:", {{0, "Off"}, {1, "On"}, {2, "On Load"}});
+  store->selectionKey(0);
+  NumPC* size = rt::make<NumPC>();
+  size->labelSTR("Window Size:")->identSTR(ProcessDC::kWindowSizeIdent);
+  size->minNumber(0)->defaultPrec(0);
+  size->number(0);
+  process->addParam(store)->addParam(size);
+  process->listenToParams();
+}
+
 }  // namespace
 
 bool AppBuilder::kindOf(const char* className) const {
@@ -336,6 +362,7 @@ App* App::newApp(const rt::Class* cls) {
   app->createResults();
   send(app, rt::sel<"createResultsCltn">);
   ProcessDC* process = ProcessDC::masterModelNew(ProcessDC::staticClass(), app);
+  add_process_cells(process);
   app->addChild(process);
   app->datasets()->add(process);
   app->processDC(process);

@@ -29,6 +29,13 @@ void mt_fill_short(shortmat* m, int16_t value) { fill_all(m, value); }
 void mt_fill_float(floatmat* m, float value) { fill_all(m, value); }
 void mt_fill_double(doublemat* m, double value) { fill_all(m, value); }
 
+void mt_fill_ac(acmat* m, uint16_t value) {
+  if (!m || !m->matrix) return;
+  const int64_t n = int64_t(m->window.width) * m->window.height * m->n_frames;
+  if (n <= 0) return;
+  std::fill(m->matrix, m->matrix + n, value);
+}
+
 int mt_fill_window(datamat* m, const windowInfo* w, int32_t value) {
   if (!m || !m->matrix) return ERR_BAD_PARAM;
   if (!w) w = &m->window;

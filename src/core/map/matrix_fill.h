@@ -9,6 +9,8 @@ void mt_fill(datamat* m, int32_t value);
 void mt_fill_short(shortmat* m, int16_t value);
 void mt_fill_float(floatmat* m, float value);
 void mt_fill_double(doublemat* m, double value);
+// Every value of every frame of an intensity record; one without storage is left alone.
+void mt_fill_ac(acmat* m, uint16_t value);
 
 // Every point of the window (null: the record's own), which must lie inside the record's window.
 [[nodiscard]] int mt_fill_window(datamat* m, const windowInfo* w, int32_t value);

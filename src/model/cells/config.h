@@ -34,7 +34,7 @@ class Config : public rt::Object {
   rt::CharString* clientPathName() const { return clientPathName_; }
   int32_t lookupClients();
   virtual int32_t engageClients() { return lookupClients(); }
-  int32_t engageClientsAll();
+  virtual int32_t engageClientsAll();
   virtual Config* disengageClients();
   Config* disengageClientsAll();
   virtual Config* takeOwnershipOfClients() { return this; }

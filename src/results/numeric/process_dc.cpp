@@ -1,11 +1,15 @@
 #include "results/numeric/process_dc.h"
 
+#include <cmath>
+#include <cstring>
+
+#include "model/cells/param_cell.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
 
-TS_CLASS(ProcessDC, DataCell, "#SS@@@@**$*@@@@@c@@iiciidddii@@ii", rt::Archivable::yes,
-         TS_FIELDS(autoStore_, windowSize_), TS_FACTORY("masterModel:", masterModelNew),
+TS_CLASS(ProcessDC, DataCell, "#SS@@@@**$*@@@@@c@@iiciidddii@@", rt::Archivable::yes,
+         TS_FIELDS(), TS_FACTORY("masterModel:", masterModelNew),
          TS_OP("autoStore", autoStore), TS_OP("autoStore:", autoStore), TS_OP("windowSize", windowSize),
          TS_OP("windowSize:", windowSize), TS_OP("accumulate", accumulate), TS_OP("restoreLast", restoreLast),
          TS_OP("clearMemory", clearMemory));
@@ -32,15 +36,65 @@ void ProcessDC::toResults(rt::Sel op, const A&... args) {
   }
 }
 
+rt::Object* ProcessDC::param(const char* ident) const {
+  rt::OrdCltn* list = parameters();
+  for (uint32_t i = 0; list && i < list->size(); ++i) {
+    rt::Object* p = list->at(static_cast<int>(i));
+    if (p && p->isKindOf(ParamCell::staticClass()) && std::strcmp(static_cast<ParamCell*>(p)->identSTR(), ident) == 0)
+      return p;
+  }
+  return nullptr;
+}
+
+ProcessDC* ProcessDC::listenToParams() {
+  for (const char* ident : {kAutoStoreIdent, kWindowSizeIdent})
+    if (rt::Object* p = param(ident)) p->addDependent(this);
+  if (rt::Object* store = param(kAutoStoreIdent))
+    autoStore_ = static_cast<int32_t>(store->perform(rt::sel<"selectionKey">).integer());
+  return this;
+}
+
 ProcessDC* ProcessDC::autoStore(int32_t key) {
-  if (key >= 0 && key <= 2) autoStore_ = key;
+  if (key < 0 || key > 2) return this;
+  if (rt::Object* store = param(kAutoStoreIdent))
+    store->perform(rt::sel<"selectionKey:">, key);  // heard back in updateBecause
+  else
+    autoStore_ = key;
   return this;
 }
 
 ProcessDC* ProcessDC::windowSize(int32_t n) {
-  windowSize_ = n > 0 ? n : 0;
+  n = n > 0 ? n : 0;
+  if (rt::Object* size = param(kWindowSizeIdent))
+    size->perform(rt::sel<"number:">, static_cast<double>(n));
+  else
+    applyWindowSize(n);
+  return this;
+}
+
+ProcessDC* ProcessDC::applyWindowSize(int32_t n) {
+  windowSize_ = n;
   toResults(rt::sel<"nSaved:">, windowSize_);
   return this;
+}
+
+void ProcessDC::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  DataCell::updateBecause(sender, aspect);
+  if (!sender || aspect != rt::Sel(rt::sel<"changed">)) return;
+  if (sender == param(kAutoStoreIdent)) {
+    autoStore_ = static_cast<int32_t>(sender->perform(rt::sel<"selectionKey">).integer());
+  } else if (sender == param(kWindowSizeIdent)) {
+    const double v = sender->perform(rt::sel<"number">).dbl();
+    // A count: a fraction is cut, a negative or missing value means no limit.
+    const int32_t n = std::isfinite(v) && v >= 1 ? (v < 2147483647.0 ? static_cast<int32_t>(v) : 2147483647) : 0;
+    if (n != windowSize_) applyWindowSize(n);
+  }
+}
+
+void ProcessDC::terminate() {
+  for (const char* ident : {kAutoStoreIdent, kWindowSizeIdent})
+    if (rt::Object* p = param(ident)) p->removeDependent(this);
+  DataCell::terminate();
 }
 
 ProcessDC* ProcessDC::accumulate() {

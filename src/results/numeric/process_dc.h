@@ -1,12 +1,16 @@
 // The process cell "D_PROCESS": stores the current value of every result of the application into
-// its measurement memory, takes the last store back and clears the memory; keeps the auto-store
-// choice (0 "Off", 1 "On", 2 "On Load") and the memory window size (0: no limit).
+// its measurement memory, takes the last store back and clears the memory. Its two parameters, the
+// auto-store choice (0 "Off", 1 "On", 2 "On Load") and the memory window size (0: no limit), are
+// cells of its own that the application builder adds; without them the cell keeps both itself.
 #pragma once
 #include "model/cells/data_cell.h"
 
 class ProcessDC : public DataCell {
   TS_OBJECT(ProcessDC)
  public:
+  static constexpr const char* kAutoStoreIdent = "P_AUTO_SAVE_PROC_DATA";
+  static constexpr const char* kWindowSizeIdent = "P_RSLTS_MEM_WNDW_SIZ";
+
   ProcessDC() = default;
   explicit ProcessDC(rt::ArchiveInit a) : DataCell(a) {}
   static ProcessDC* masterModelNew(const rt::Class* cls, rt::Object* app);
@@ -20,13 +24,19 @@ class ProcessDC : public DataCell {
   ProcessDC* accumulate();
   ProcessDC* restoreLast();
   ProcessDC* clearMemory();
+  // Follows the two parameter cells: a new window size reaches every result.
+  ProcessDC* listenToParams();
   DataCell* process() override;
+  void updateBecause(rt::Object* sender, rt::Sel aspect) override;
+  void terminate() override;
   const rt::Class* configClass() override;
 
  private:
   // Performs op on every result of the application's "resultsCltn" that answers it.
   template <class... A>
   void toResults(rt::Sel op, const A&... args);
+  rt::Object* param(const char* ident) const;
+  ProcessDC* applyWindowSize(int32_t n);
   int32_t autoStore_ = 0;
   int32_t windowSize_ = 0;
 };
