@@ -61,7 +61,8 @@ TS_CLASS(DynamicMgr, InstrumentMgr, "#SS", rt::Archivable::no, TS_FIELDS(),
          TS_OP("execPlayMovie", execPlayMovie), TS_OP("saveAviMovieTo:", saveAviMovieTo),
          TS_OP("userPlayMovie", userPlayMovie), TS_OP("userPauseMovie", userPauseMovie),
          TS_OP("userForwardMovie", userForwardMovie), TS_OP("userBackMovie", userBackMovie),
-         TS_OP("userClearMovie", userClearMovie), TS_OP("emptyMovieDirInScripts:", emptyMovieDirInScripts));
+         TS_OP("userClearMovie", userClearMovie),
+         TS_OP("userConvertMovie", userConvertMovie), TS_OP("getViewsFor:", getViewsFor), TS_OP("emptyMovieDirInScripts:", emptyMovieDirInScripts));
 
 namespace {
 

@@ -138,6 +138,11 @@ class DynamicMgr : public InstrumentMgr {
   DynamicMgr* userForwardMovie();
   DynamicMgr* userBackMovie();
   DynamicMgr* userClearMovie();
+  // The views on screen showing the cell (nil when none): the dependents of exactly the cell's
+  // configuration class that have it as client, and theirs of exactly its view class.
+  rt::OrdCltn* getViewsFor(rt::Object* cell);
+  // The AVI of the movie through the file manager's save dialog, in the movie directory.
+  DynamicMgr* userConvertMovie();
   DynamicMgr* emptyMovieDirInScripts(int32_t flag) { return emptyMovieDirInScripts_ = flag, this; }
   int32_t playbackStep() const { return playbackStep_; }
 

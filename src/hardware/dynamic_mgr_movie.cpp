@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "core/errors.h"
 #include "core/fs/dir_util.h"
@@ -27,16 +30,80 @@
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_services.h"
+#include "platform/gdi/gdi.h"
 #include "results/units/no_value.h"
 #include "runtime/char_string.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 #include "views/params/str_pc.h"
+#include "views/std_vw.h"
+#include "runtime/ord_cltn.h"
+#include "model/cells/config.h"
+#include "toolkit/display/cursor.h"
+#include "toolkit/events/event_queue.h"
+#include "toolkit/layers/layer.h"
+#include "toolkit/layers/modal_wait.h"
+#include "toolkit/platform/gp_event.h"
+#include "views/std_vw_cfg.h"
 
 using namespace dyn_cells;
 
-void (*dynamic_movie_events)(DynamicMgr* mgr) = nullptr;
+namespace {
+bool inside(rt::Object* view, PT p) {
+  return view && view->isKindOf(Layer::staticClass()) && static_cast<Layer*>(view)->containsPt(p);
+}
+
+// What the user did while a playback showed its last frame: every waiting event is read and
+// none is passed on. Escape pauses, and so does a left-button press on one of the Pause button's
+// views; over those views the pointer is the arrow rather than the busy cursor.
+void read_playback_events(DynamicMgr* mgr) {
+  if (modalNobodyToAnswer()) return;
+  modalFeed();
+  rt::OrdCltn* pause = mgr->getViewsFor(mgr->cellWithIdent("B_PAUSE_MOVIE"));
+  Cursor* shown = Cursor::current();
+  while (EventQ::eventReady()) {
+    const uint32_t type = EventQ::readEvent();
+    const gpEvent& e = gp_currentEvent;
+    bool over = false;
+    for (uint32_t i = 0; pause && i < pause->size() && !over; ++i) over = inside(pause->at(int(i)), e.position);
+    Cursor* want = over ? Cursor::builtin(Cursor::kArrow) : Cursor::waitCursor();
+    if (want && want != shown) Cursor::currentCursor(shown = want);
+    if ((type == kEvKeyboard && e.character == 27) || (over && type == kEvLeftButtonDown)) {
+      rt::CharString* said = mgr->execPauseMovie();
+      if (said) said->free();
+      EventQ::flush();
+      break;
+    }
+  }
+  if (pause) pause->free();
+}
+}  // namespace
+
+void (*dynamic_movie_events)(DynamicMgr* mgr) = read_playback_events;
+
+rt::OrdCltn* DynamicMgr::getViewsFor(rt::Object* cell) {
+  if (!cell || !cell->isKindOf(ParamCell::staticClass())) return nullptr;
+  const rt::Class* configClass = static_cast<ParamCell*>(cell)->configClass();
+  rt::OrdCltn* views = nullptr;
+  rt::OrdCltn* configs = cell->dependents();
+  for (uint32_t i = 0; configs && i < configs->size(); ++i) {
+    rt::Object* o = configs->at(int(i));
+    if (!o->isMemberOf(configClass) || !o->isKindOf(Config::staticClass())) continue;
+    auto* c = static_cast<Config*>(o);
+    if (c->client() != cell) continue;
+    const rt::Class* viewClass = c->viewClass();
+    rt::OrdCltn* shown = c->dependents();
+    for (uint32_t j = 0; shown && j < shown->size(); ++j) {
+      rt::Object* v = shown->at(int(j));
+      if (!v->isMemberOf(viewClass) || !v->respondsTo(rt::sel<"config">) || v->perform(rt::sel<"config">).obj() != c)
+        continue;
+      if (!views) views = rt::make<rt::OrdCltn>();
+      views->add(v);
+    }
+  }
+  return views;
+}
 
 namespace {
 
@@ -315,19 +382,22 @@ rt::CharString* DynamicMgr::execPlayMovie() {
   };
   setMode(6);
   int64_t index = 0;
-  const int64_t n = m->actualMeasureCount;
-  if (!m->playState) {
+  const bool fresh = !m->playState;
+  if (fresh) {
     if (rt::CharString* e = loadDynamicMovie()) {
       setMode(savedMode);
       return e;
     }
     playbackStep_ = 1;
-  } else if (action == 2) {
+  }
+  // Counted after the load: a movie loaded here has its frames only now.
+  const int64_t n = m->actualMeasureCount;
+  if (!fresh && action == 2) {
     const int64_t at = m->currentEntry;
     if (at >= n - 1) playbackStep_ = -1;
     if (at <= 0) playbackStep_ = 1;
     index = at + playbackStep_;
-  } else {
+  } else if (!fresh) {
     index = n ? (int64_t(m->currentEntry) + 1) % n : 0;
   }
   if (index == 0) updateDependentsSweepInfo();
@@ -411,6 +481,74 @@ DynamicMgr* DynamicMgr::userClearMovie() { return unloadDynamicMovie(); }
 
 // ---- AVI
 
+namespace {
+// The window in screen colours as one movie frame: the view draws itself into a bitmap
+// (printBitmapTo:: with 255), read here bottom row first at 24 bits a pixel, rows padded to
+// four bytes, as the AVI's frames are stored; the bitmap is deleted here, once.
+int capture_window(rt::Object* view, std::vector<uint8_t>* pixels, AviBitmap* out) {
+  gdi::HBITMAP bm = nullptr;
+  const rt::Value said = view->perform(rt::sel<"printBitmapTo::">, rt::Value::record(&bm, 0), int32_t(255));
+  if (auto* m = said.as<rt::CharString>()) m->free();
+  if (!bm) return ERR_MOVIE_OPERATION_FAILED;
+  gdi::BITMAP info{};
+  int e = gdi::GetObjectBitmap(bm, &info) && info.bmWidth > 0 && info.bmHeight > 0 ? 0 : ERR_MOVIE_OPERATION_FAILED;
+  if (!e) {
+    gdi::BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(gdi::BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = info.bmWidth;
+    bi.bmiHeader.biHeight = info.bmHeight;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 24;
+    bi.bmiHeader.biCompression = gdi::BI_RGB;
+    const size_t stride = (size_t(info.bmWidth) * 3 + 3) / 4 * 4;
+    pixels->assign(stride * size_t(info.bmHeight), 0);
+    if (gdi::GetDIBits(nullptr, bm, 0, gdi::UINT(info.bmHeight), pixels->data(), &bi, gdi::DIB_RGB_COLORS) !=
+        info.bmHeight)
+      e = ERR_MOVIE_OPERATION_FAILED;
+    *out = AviBitmap{info.bmWidth, info.bmHeight, 24, pixels->data()};
+  }
+  gdi::DeleteObject(bm);
+  return e;
+}
+}  // namespace
+
+DynamicMgr* DynamicMgr::userConvertMovie() {
+  rt::CharString* said = nullptr;
+  rt::Object* window = windowViewOfMovie();
+  char base[32], dir[96];
+  if (window && window->isKindOf(StdVw::staticClass()) && static_cast<StdVw*>(window)->config() &&
+      static_cast<StdVw*>(window)->config()->iconized()) {
+    said = message(" The movie window is closed. \n The movie window must be open to convert. ");
+  } else {
+    said = movie_names(this, p_[kMovieFileBase], p_[kMovieDataDir], base, sizeof base, dir);
+  }
+  rt::Object* files = !said && model_ && model_->respondsTo(rt::sel<"fileManager">)
+                          ? model_->perform(rt::sel<"fileManager">).obj()
+                          : nullptr;
+  if (files) {
+    std::string where = dir;
+    // A movie in the current directory is sought where the program runs.
+    if (where.rfind("./", 0) == 0) {
+      char cwd[1024];
+      if (getcwd(cwd, sizeof cwd)) where = std::string(cwd) + where.substr(1);
+    }
+    rt::CharString* name = rt::CharString::sprintf("%s.avi", base);
+    files->perform(rt::sel<"setup">);
+    files->perform(rt::sel<"confirmOverwrite:">, int32_t(1));
+    files->perform(rt::sel<"verbose:">, int32_t(0));
+    files->perform(rt::sel<"setPathForType:to:">, int32_t(31), where.c_str());
+    files->perform(rt::sel<"save:for:using:dfltName:dirs:">, int32_t(31), static_cast<rt::Object*>(this),
+                   rt::Sel(rt::sel<"saveAviMovieTo:">), static_cast<rt::Object*>(name), int32_t(1));
+    name->free();
+  }
+  if (said) {
+    if (model_ && model_->respondsTo(rt::sel<"errorNum:">)) model_->perform(rt::sel<"errorNum:">, int32_t(-1));
+    if (model_ && model_->respondsTo(rt::sel<"errorMessage:">)) model_->perform(rt::sel<"errorMessage:">, said);
+    said->free();
+  }
+  return this;
+}
+
 rt::CharString* DynamicMgr::saveAviMovieTo(const char* path) {
   const int32_t action = sel(p_[kPlaybackAction])->selectionKey();
   movie_->playState = 0;
@@ -436,15 +574,13 @@ rt::CharString* DynamicMgr::saveAviMovieTo(const char* path) {
   sequenceActive_ = 1;
   updateDependentsDynamicEnabled(1);
   const int64_t frames = action == 2 && n > 1 ? 2 * n - 1 : n;
+  std::vector<uint8_t> pixels;
   for (int64_t t = 0; !e && t < frames; ++t) {
     const int64_t k = t < n ? t : 2 * (n - 1) - t;
     if ((answer = loadDynamicMovieEntry(k)) || userAbortFlag) break;
     AviBitmap bitmap{};
-    view->perform(rt::sel<"printBitmapTo::">, rt::Value::record(&bitmap, 0), int32_t(255));
-    if (!bitmap.bits) e = ERR_MOVIE_OPERATION_FAILED;
+    e = capture_window(view, &pixels, &bitmap);
     if (!e) e = dyn_avi_add_bitmap(avi, &bitmap);
-    if (bitmap.bits && view->respondsTo(rt::sel<"releaseBitmap:">))
-      view->perform(rt::sel<"releaseBitmap:">, rt::Value::record(&bitmap, 0));
   }
   sequenceActive_ = 0;
   updateDependentsDynamicEnabled(0);

@@ -51,6 +51,7 @@ TS_CLASS(StdVw, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS
          TS_OP("gridHorizSpacingFromUser", gridHorizSpacingFromUser),
          TS_OP("gridVertSpacingFromUser", gridVertSpacingFromUser), TS_OP("gridAutoAlign", gridAutoAlign),
          TS_OP("gridMargin", gridMargin), TS_OP("gridSpacing", gridSpacing), TS_OP("printImageTo:", printImageTo),
+         TS_OP("printBitmapTo::", printBitmapTo),
          TS_OP("copytoClipBoard", copytoClipBoard), TS_OP("display", display));
 
 namespace {

@@ -128,6 +128,9 @@ class StdVw : public BorderLayer {
 
   // ---- printing: nil or a message text the caller frees
   rt::CharString* printImageTo(rt::CharString* path);
+  // The window drawn into a new bitmap handed out through *out (a gdi::HBITMAP*; the caller
+  // deletes it): print colours for the colour 0xFFFFFF, screen colours for any other.
+  rt::CharString* printBitmapTo(rt::Value out, int32_t colour);
   StdVw* copytoClipBoard();
 
   int leftButtonDown() override;

@@ -342,6 +342,19 @@ rt::CharString* StdVw::printImageTo(rt::CharString* path) {
   return err ? rt::make<rt::CharString>(" Cannot write file. ") : nullptr;
 }
 
+rt::CharString* StdVw::printBitmapTo(rt::Value out, int32_t colour) {
+  auto* handle = static_cast<gdi::HBITMAP*>(out.ptr());
+  if (!handle) return rt::make<rt::CharString>(" Cannot write file. ");
+  *handle = nullptr;
+  gp_beginCapture(outsideOrigin(), outsideExtent(), colour == 0xFFFFFF ? 1 : 0);
+  display();
+  gp_endCapture();
+  // A copy in the display's depth, its colours resolved through the capture's palette.
+  const int err = gp_captureBitmap(handle, 0, 0, 0);
+  gp_freeCapture();
+  return err || !*handle ? rt::make<rt::CharString>(" Cannot write file. ") : nullptr;
+}
+
 StdVw* StdVw::copytoClipBoard() {
   const PT o = outsideOrigin(), e = outsideExtent();
   gp_copyToClipboard(pt_x(o), pt_y(o), pt_x(e), pt_y(e));

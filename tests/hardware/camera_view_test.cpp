@@ -6,11 +6,34 @@
 #include <functional>
 #include <vector>
 
+#include "app/app.h"
+#include "core/record_alloc.h"
 #include "camera_view_fixture.h"
+#include "instrument/motion/motion.h"
+#include "runtime/class_def.h"
+
+// The application's zoom manager as Align View sees it: its binding, and whether the zoom
+// control was made to follow the hardware.
+class ZoomProbe : public rt::Object {
+  TS_OBJECT(ZoomProbe)
+ public:
+  int32_t getImageZoomBinding() const { return binding; }
+  ZoomProbe* setImageZoomCtrlToMatchHardware() { return ++matched, this; }
+  int32_t binding = 0;
+  int matched = 0;
+};
+TS_CLASS(ZoomProbe, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("getImageZoomBinding", getImageZoomBinding),
+         TS_OP("setImageZoomCtrlToMatchHardware", setImageZoomCtrlToMatchHardware));
 
 namespace {
 
 using camview::g_polls;
+
+// The motion controller's position reports as the driver is told them.
+std::vector<std::string> g_reports;
+int reports_on(mcInfo*) { return g_reports.push_back("on"), 0; }
+int reports_off(mcInfo*) { return g_reports.push_back("off"), 0; }
 
 TEST_F(CameraViewTest, WithoutLiveVideoNothingIsShown) {
   si()->acqRunning = 0;
@@ -191,6 +214,69 @@ TEST_F(CameraViewTest, DraggingTheBoxMovesItInsideTheImage) {
     EXPECT_EQ(si()->aoiOriginX, 4 * c.moved.x);
     EXPECT_EQ(si()->aoiOriginY, 4 * c.moved.y);
   }
+}
+
+// Align View: the application takes the hardware, the live view runs with the motion
+// controller's position reports off and they come back on after; the zoom control follows the
+// hardware only when the zoom is bound to it (binding 2). Without a board nothing is shown.
+TEST_F(CameraViewTest, AlignViewRunsTheViewWithPositionReportsOff) {
+  struct Case {
+    const char* name;
+    int board;
+    int32_t binding;
+    bool shown;
+    int matched;
+  } cases[] = {
+      {"board, zoom bound to the hardware", 1, 2, true, 1},
+      {"board, zoom of the layout", 1, 1, true, 0},
+      {"no board: no view", 0, 2, false, 1},
+  };
+  const int saved_board = si()->board_type;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mcInfo mc{};
+    mc.pos_report_top = -1;
+    mc.pos_report_on = 1;  // the reports run before Align View
+    mc_driver_table.enable_pos_report = reports_on;
+    mc_driver_table.disable_pos_report = reports_off;
+    si()->motionCtrlInfo = &mc;
+    si()->board_type = c.board;
+    g_reports.clear();
+    auto* zoom = rt::make<ZoomProbe>();
+    zoom->binding = c.binding;
+    App* app = rt::make<App>();
+    app->instrumentParts(nullptr, nullptr, nullptr, zoom, nullptr);
+    InterfHw* hw = rig_->hardware();
+    ASSERT_NE(hw, nullptr);
+    app->instrHardware(hw);
+    bool sawView = false;
+    std::vector<std::string> during;
+    script({[&] {
+      sawView = viewShown();
+      during = g_reports;
+      screen.press(win::VK_ESCAPE);
+    }});
+    app->openCameraView();
+    EXPECT_EQ(sawView, c.shown);
+    EXPECT_EQ(hw->activeApp(), app);
+    if (c.shown) {
+      EXPECT_EQ(during, std::vector<std::string>{"off"});
+      EXPECT_EQ(g_reports, (std::vector<std::string>{"off", "on"}));
+    } else {
+      EXPECT_TRUE(g_reports.empty());
+    }
+    EXPECT_EQ(mc.pos_report_top, -1);
+    EXPECT_EQ(zoom->matched, c.matched);
+    EXPECT_FALSE(viewShown());
+    hw->removeClientApp(app);
+    app->instrHardware(nullptr);
+    app->free();
+    zoom->free();
+    si()->motionCtrlInfo = nullptr;
+    dm_free(mc.pos_report_stack);
+  }
+  si()->board_type = saved_board;
+  mc_reset_driver_table(nullptr, nullptr);
 }
 
 TEST_F(CameraViewTest, AFailedGrabEndsTheViewWithThePointerBack) {

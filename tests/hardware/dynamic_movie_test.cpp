@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -28,6 +29,18 @@
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 #include "files/avi_writer.h"
+#include "platform/gdi/gdi.h"
+#include "app/file_manager.h"
+#include "model/startup/startup_options.h"
+#include "toolkit/dialogs/file_dialog.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/layer_fixture.h"
+#include "toolkit/platform/gp_palette.h"
+#include "views/std_vw.h"
+#include "views/act_vw.h"
+#include "views/item_configs.h"
+#include "model/cells/config.h"
+#include "toolkit/layers/modal_wait.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
@@ -35,18 +48,16 @@
 
 namespace fs = std::filesystem;
 
-// A view that captures a small picture of the frame shown.
+// A view that hands out a small picture of the frame shown, as a bitmap the caller deletes.
 class MovieView : public rt::Object {
   TS_OBJECT(MovieView)
  public:
   rt::Object* printBitmapTo(rt::Value bitmap, int32_t) {
-    auto* b = static_cast<AviBitmap*>(bitmap.ptr());
-    bits.assign(8 * 6 * 3, uint8_t(shown));
-    *b = AviBitmap{8, 6, 24, bits.data()};
-    return this;
+    const std::vector<uint32_t> bits(8 * 6, uint32_t(shown) * 0x010101u);
+    *static_cast<gdi::HBITMAP*>(bitmap.ptr()) = gdi::CreateBitmap(8, 6, 1, 32, bits.data());
+    return nullptr;
   }
   int32_t shown = 0;
-  std::vector<uint8_t> bits;
 };
 TS_CLASS(MovieView, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("printBitmapTo::", printBitmapTo));
 
@@ -71,6 +82,7 @@ class MovieClient : public rt::Object {
   rt::CharString* loadDataFrom(const char* path) {
     shown.push_back(first(path));
     view->shown = shown.back();
+    if (window && paint) paint(window, shown.back());
     // As the application does after loading a data file.
     if (mgr) mgr->perform(rt::sel<"setAttrCellsFromLoad">);
     return nullptr;
@@ -79,7 +91,11 @@ class MovieClient : public rt::Object {
     shown.push_back(first(path) - static_cast<datamat*>(ref.ptr())->matrix[0]);
     return nullptr;
   }
-  rt::Object* appViewForModel(rt::Object*) { return view; }
+  rt::Object* appViewForModel(rt::Object*) { return window ? window : view; }
+  rt::Object* fileManager() { return files; }
+  rt::Object* files = nullptr;
+  rt::Object* window = nullptr;
+  std::function<void(rt::Object*, int)> paint;
   void errorMessage(rt::Object* t) { messages.push_back(static_cast<rt::CharString*>(t)->str()); }
   void errorNum(int32_t) {}
   int32_t measured = 0;
@@ -96,6 +112,7 @@ TS_CLASS(MovieClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP(
          TS_OP("saveDataTo:", saveDataTo), TS_OP("loadDataFrom:", loadDataFrom),
          TS_OP("loadDataFrom:subtractData:subtractAttr:", loadDataFromSubtract),
          TS_OP("appViewForModel:", appViewForModel), TS_OP("errorMessage:", errorMessage),
+         TS_OP("fileManager", fileManager),
          TS_OP("errorNum:", errorNum));
 
 namespace {
@@ -115,6 +132,7 @@ struct MovieRig {
   MovieClient* app = rt::make<MovieClient>();
   DynamicMgr* mgr = DynamicMgr::newForModelClient(app, app, cv[0], cv[1], cv[2]);
   void (*savedSleep)(int32_t) = inst_sleep_ms;
+  void (*savedEvents)(DynamicMgr*) = dynamic_movie_events;
   // A phase sweep of n steps of 10 degrees, saved as a movie in the temporary directory.
   explicit MovieRig(int phases = 4, int frequencies = 1) {
     inst_sleep_ms = no_sleep;
@@ -137,7 +155,7 @@ struct MovieRig {
     for (rt::Object* c : cv) c->free();
     inst_sleep_ms = savedSleep;
     interf_hw_default_ui();
-    dynamic_movie_events = nullptr;
+    dynamic_movie_events = savedEvents;
     userAbortFlag = 0;
   }
   NumPC* num(const char* ident) { return static_cast<NumPC*>(mgr->cellWithIdent(ident)); }
@@ -405,6 +423,174 @@ TEST(DynamicMovie, AviAsTheOutsideReaderSeesIt) {
     }
     EXPECT_EQ(r.mgr->getDynamicMoviePtr()->playState, 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The application window a conversion captures: a real view on the headless screen painting
+// the frame shown in one of three colours; the client's loads repaint it and note what the
+// screen then shows at its centre.
+struct ScreenMovie : layertest::LayerFixture {
+  // The display's colour map, which gives a capture the screen's colours.
+  void SetUp() override {
+    layertest::LayerFixture::SetUp();
+    map = ColorMap::createFor(display);
+  }
+  void TearDown() override {
+    if (map) map->free();
+    layertest::LayerFixture::TearDown();
+    gp_freePaletteState();
+  }
+  ColorMap* map = nullptr;
+  StdVw* window = nullptr;
+  std::vector<uint32_t> seen;  // the screen's pixel at the window's centre after each load
+};
+
+// The user of the save dialog: notes what it was asked and saves under the name offered.
+struct SaveAsOffered : fdlg::FileDialogUser {
+  fdlg::Request asked;
+  fdlg::Answer run(fdlg::Session& s, uint32_t&) override {
+    asked = s.request();
+    return fdlg::Answer::Ok;
+  }
+  void message(const std::string&, const std::string&) override {}
+  bool ask(const std::string&) override { return true; }
+};
+
+// Each frame of a file the decoder reads, as 24-bit RGB rows from the top.
+std::vector<std::vector<uint8_t>> decoded_frames(const std::string& path, int w, int h) {
+  std::vector<std::vector<uint8_t>> frames;
+  const std::string cmd = "ffmpeg -v error -i '" + path + "' -f rawvideo -pix_fmt rgb24 - 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return frames;
+  std::vector<uint8_t> f(size_t(w) * size_t(h) * 3);
+  while (std::fread(f.data(), 1, f.size(), p) == f.size()) frames.push_back(f);
+  pclose(p);
+  return frames;
+}
+
+TEST_F(ScreenMovie, ConvertMovieSavesTheWindowAsTheDialogChose) {
+  if (!have_ffprobe()) GTEST_SKIP() << "ffprobe is not installed (scripts/setup installs ffmpeg)";
+  window = rt::make<StdVw>();
+  window->originExtent(pt_make(20, 10), pt_make(64, 48));
+  window->borderWidth(0);
+  root->addFrontLayer(window);
+  window->show();
+  MovieRig r(5);
+  ASSERT_EQ(r.sweep(), "");
+  r.sel("P_MOVIE_PLAYBACK_ACTION")->selectionKey(2);  // Loop - Bounce: 9 frames
+  r.num("P_FRAMES_PER_SEC")->number(5);
+  auto* files = rt::make<FileManager>();
+  r.app->files = files;
+  r.app->window = window;
+  // The loads of the conversion repaint the window in the frame's colour.
+  r.app->paint = [this](rt::Object* w, int shown) {
+    static_cast<StdVw*>(w)->insideColorIndex(layertest::kRed + shown % 3);
+    static_cast<StdVw*>(w)->display();
+    EventQ::sync();
+    seen.push_back(screen.pixel(20 + 32, 10 + 24));
+  };
+  SaveAsOffered user;
+  fdlg::setFileDialogUser(&user);
+  const int savedDialogs = startupSettings.useWindowsDialogs;
+  startupSettings.useWindowsDialogs = 1;
+  r.mgr->userConvertMovie();
+  startupSettings.useWindowsDialogs = savedDialogs;
+  fdlg::setFileDialogUser(nullptr);
+  EXPECT_TRUE(user.asked.save);
+  EXPECT_EQ(user.asked.defaultName, "MyMovie.avi");
+  EXPECT_EQ(user.asked.initialDir, r.movieDir());
+  const std::string avi = r.movieDir() + "/MyMovie.avi";
+  ASSERT_TRUE(fs::exists(avi));
+  EXPECT_EQ(::probe(avi), "width=64\nheight=48\nr_frame_rate=5/1\nnb_read_frames=9\n");
+  // Every frame is the window as the screen showed it for that step of the bounce.
+  const auto frames = decoded_frames(avi, 64, 48);
+  ASSERT_EQ(frames.size(), 9u);
+  ASSERT_EQ(seen.size(), 9u);
+  for (size_t k = 0; k < frames.size(); ++k) {
+    SCOPED_TRACE(k);
+    const uint8_t* px = &frames[k][(24 * 64 + 32) * 3];
+    EXPECT_EQ(uint32_t(px[0]) << 16 | uint32_t(px[1]) << 8 | px[2], seen[k] & 0xFFFFFF);
+  }
+  EXPECT_NE(seen[0], seen[1]);
+  EXPECT_TRUE(r.app->messages.empty());
+  window->removeFromBackLayer();
+  window->free();
+  files->free();
+}
+
+}  // namespace
+
+namespace {
+
+// What the user does at the n-th look at the events during a playback.
+std::function<void()> g_at_look;
+int g_looks = 0;
+void look() {
+  ++g_looks;
+  if (g_at_look) g_at_look();
+}
+
+// Playback reads the events after each frame: Escape pauses, a click on the Pause button's view
+// pauses, a click elsewhere is swallowed and the playback goes on.
+TEST_F(ScreenMovie, EscapeOrTheViewOfPauseStopsAPlayback) {
+  MovieRig r(5);
+  ASSERT_EQ(r.sweep(), "");
+  auto* pauseCell = r.mgr->cellWithIdent("B_PAUSE_MOVIE");
+  auto* cfg = static_cast<ActVwCfg*>(Config::createInterfaceFor(ActVwCfg::staticClass(), pauseCell, nullptr));
+  ActVw* pause = ActVw::createViewOf(ActVw::staticClass(), cfg, nullptr);
+  pause->attachTo(root);
+  pause->outsideOrigin(pt_make(200, 100));
+  pause->show();
+  rt::OrdCltn* views = r.mgr->getViewsFor(pauseCell);
+  ASSERT_NE(views, nullptr);
+  EXPECT_EQ(views->size(), 1u);
+  EXPECT_EQ(views->at(0), pause);
+  views->free();
+  const PT on = pt_make(pause->centerX(), pause->centerY());
+  struct Case {
+    const char* name;
+    int32_t action;
+    int at;  // the look at which the user acts
+    std::function<void()> act;
+    std::vector<int32_t> shown;
+    int32_t state;
+  } cases[] = {
+      {"Escape during a bounce", 2, 3, [this] { screen.press(win::VK_ESCAPE); }, {1, 2, 3}, 2},
+      {"Pause clicked", 2, 2,
+       [this, on] {
+         screen.mouseMove(pt_x(on), pt_y(on));
+         screen.click(present::kButtonLeft);
+       },
+       {1, 2}, 2},
+      {"a click elsewhere goes unheeded", 0, 2,
+       [this] {
+         screen.mouseMove(5, 5);
+         screen.click(present::kButtonLeft);
+       },
+       {1, 2, 3, 4, 5}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    r.mgr->unloadDynamicMovie();
+    r.app->shown.clear();
+    r.sel("P_MOVIE_PLAYBACK_ACTION")->selectionKey(c.action);
+    g_looks = 0;
+    g_at_look = [&] {
+      if (g_looks == c.at) c.act();
+      if (g_looks > 20) screen.press(win::VK_ESCAPE);  // a runaway playback ends
+    };
+    modalInputSource = look;
+    EXPECT_EQ(r.text(r.mgr->execPlayMovie()), "");
+    modalInputSource = nullptr;
+    EXPECT_EQ(r.app->shown, c.shown);
+    EXPECT_EQ(r.mgr->getDynamicMoviePtr()->playState, c.state);
+  }
+  g_at_look = nullptr;
+  pause->free();
+  cfg->free();
 }
 
 }  // namespace
