@@ -108,6 +108,10 @@ class ItemVw : public BorderLayer {
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   void terminate() override;
 
+ public:
+  // A box for text below the item: its top centre on the item's bottom centre.
+  void placeBelow(Layer* box);
+
  protected:
   // Entries for the kinds' menus: a plain entry sending op to the item, the "Name" and "Font"
   // submenus, "Layout" (built when opened) and the common tail entries.
@@ -115,8 +119,6 @@ class ItemVw : public BorderLayer {
   Menu1* nameMenu();
   Menu1* fontMenu();
   Menu* layoutMenu();
-  // A box for text below the item: its top centre on the item's bottom centre.
-  void placeBelow(Layer* box);
   // A labelled text box of at most size characters below the item, starting from text, edited
   // after pending events are flushed; answers what was typed.
   std::string textFromUser(const char* prompt, int32_t size, const char* text);

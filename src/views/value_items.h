@@ -54,7 +54,7 @@ class StrVw : public ValueItemVw {
   // item is inactive or the cell has no value.
   std::string valueSTR() override;
   Menu1* menu() override;
-  StrVw* stringFromUser();
+  virtual StrVw* stringFromUser();
   StrVw* strWidthFromUser();
   int leftButtonDown() override;
 

@@ -56,12 +56,13 @@ struct GenSim {
   void (*queue_error)(const char*) = nullptr;
   void (*stuck)(const char*) = nullptr;
   void (*state)(char*, double*, double*, double*, int*) = nullptr;
+  const char* (*log)() = nullptr;
   GenSim() {
     auto sym = [&](auto& fn, const char* name) {
       fn = reinterpret_cast<std::decay_t<decltype(fn)>>(dlsym(handle, name));
     };
     sym(reset, "SimGpibReset"), sym(queue_error, "SimGpibQueueError"), sym(stuck, "SimGpibSetStuckError");
-    sym(state, "SimGpibState");
+    sym(state, "SimGpibState"), sym(log, "SimGpibLog");
   }
   ~GenSim() { dlclose(handle); }
 };
@@ -77,12 +78,14 @@ struct DynDevices {
   DynamicMgr* mgr = DynamicMgr::newForModelClient(app, app, cv[0], cv[1], cv[2]);
   InterfHw* hw = nullptr;
 
-  explicit DynDevices(int make, uint32_t ledProduct = 0x26722381) {
+  // revision: the LED node's firmware revision (major << 16 | minor) as its identity reports it.
+  explicit DynDevices(int make, uint32_t ledProduct = 0x26722381, uint32_t revision = 0x00050000) {
     interf_hw_ui.show = no_box;
     sysInfo& s = *si;
     s.board_type = 8, s.system_type = 22, s.valid = 1;
     s.llc[0] = sysLlcSet{0, 65535, 150, 'L', 35000, 0, 0, 0, 0, 25};
     can.set_node(61, 1, 0);
+    can.set<uint32_t>(61, 0x1018, 3, revision);
     can_create_info(&s);
     s.can->ledProductId = int32_t(ledProduct);
     EXPECT_TRUE(can.connect());
@@ -191,6 +194,80 @@ TEST(DynamicDevices, SubModeSwitchKeepsThePulse) {
     EXPECT_EQ(le(d.can.object(61, 0x2001, 0)), 32767u);
     ASSERT_FALSE(d.app->levels.empty());
     EXPECT_NEAR(d.app->levels.back(), 49.999, 1e-3);
+  }
+}
+
+// The older light-source driver has the two sub-modes from firmware revision 4.1 on; before
+// that the dynamic mode writes its code "M" once and leaves the level and the pulse width alone.
+TEST(DynamicDevices, OlderDriverSubModesByFirmwareRevision) {
+  struct Case {
+    const char* name;
+    uint32_t product, revision;
+    bool subModes;
+  } cases[] = {
+      {"older driver, revision 4.0", 0x2672150D, 0x00040000, false},
+      {"older driver, revision 4.1", 0x2672150D, 0x00040001, true},
+      {"older driver, revision 5.0", 0x2672150D, 0x00050000, true},
+      {"older driver, revision 3.9", 0x2672150D, 0x00030009, false},
+      {"newer driver, any revision", 0x26722381, 0x00010000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DynDevices d(1, c.product, c.revision);
+    d.cell<NumPC>("P_DRIVER_FREQUENCY")->number(1000);
+    d.cell<SelPC>("P_DMEMS_MODE")->selectionKey(1);
+    d.can.set<uint8_t>(61, 0x2000, 0, '-');
+    d.can.set<uint16_t>(61, 0x2001, 0, 16384);
+    d.can.clear_log();
+    d.dynamic();
+    const std::string log = d.can.log();
+    const auto count = [&](const std::string& what) {
+      size_t n = 0;
+      for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+      return n;
+    };
+    if (c.subModes) {
+      EXPECT_EQ(le(d.can.object(61, 0x2000, 0)), uint32_t('m')) << log;
+      EXPECT_EQ(le(d.can.object(61, 0x2001, 0)), 65535u) << log;
+      EXPECT_EQ(count("sdo 61 2010/0"), 1u) << log;
+    } else {
+      EXPECT_EQ(le(d.can.object(61, 0x2000, 0)), uint32_t('M')) << log;
+      EXPECT_EQ(count("sdo 61 2000/0 1 bytes = 77\n"), 1u) << log;  // "M", after the re-arm
+      EXPECT_EQ(le(d.can.object(61, 0x2001, 0)), 16384u) << log;
+      EXPECT_EQ(count("sdo 61 2001/0"), 0u) << log;
+      EXPECT_EQ(count("sdo 61 2010/0"), 0u) << log;
+    }
+  }
+}
+
+// After the light-level dialog the manager reads the generator's frequency and the LED node's
+// phase delay back into its cells; in the dynamic mode a frequency that changed programs the
+// generator again with it. A failed read changes nothing and says nothing.
+TEST(DynamicDevices, LightLevelInfoReadBack) {
+  {
+    DynDevices d(1);
+    d.cell<NumPC>("P_DRIVER_FREQUENCY")->number(1000);
+    d.dynamic();
+    d.can.set<uint16_t>(61, 0x2005, 0, 123);
+    // The dialog left the generator at another frequency.
+    ASSERT_EQ(dwg_function_table.set_frequency(d.si.get(), 2500), 0);
+    const std::string before = d.gen.log();
+    d.mgr->updateLLCInfo();
+    EXPECT_DOUBLE_EQ(d.cell<NumPC>("P_DRIVER_FREQUENCY")->number(), 2500);
+    EXPECT_DOUBLE_EQ(d.cell<NumPC>("P_PHASE_DELAY")->number(), 123);
+    EXPECT_DOUBLE_EQ(d.wave().hz, 2500);
+    // programmed again with the frequency read
+    EXPECT_GT(std::string(d.gen.log()).size(), before.size());
+    EXPECT_TRUE(d.app->errors.empty());
+  }
+  {
+    DynDevices d(1);
+    d.cell<NumPC>("P_PHASE_DELAY")->number(45);
+    d.can.set_abort(61, 0x2005, 0, 0x06020000);
+    d.mgr->updateLLCInfo();
+    EXPECT_DOUBLE_EQ(d.cell<NumPC>("P_PHASE_DELAY")->number(), 45);
+    EXPECT_TRUE(d.app->errors.empty());
+    EXPECT_TRUE(d.app->messages.empty());
   }
 }
 

@@ -3,15 +3,25 @@
 #include <string>
 
 #include "core/hooks.h"
+#include "toolkit/controls/label_value.h"
+#include "toolkit/controls/string_edit.h"
+#include "toolkit/events/event_queue.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/graphics/solid_color.h"
+#include "toolkit/layers/base_layer.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 
-TS_CLASS(FNamePC, StrPC, "#SS@@@@@iiic**ii", rt::Archivable::yes, TS_FIELDS());
-TS_CLASS(FName1PC, FNamePC, "#SS@@@@@iiic**ii", rt::Archivable::yes, TS_FIELDS(), TS_OP("increment", increment));
-TS_CLASS(SerNumPC, StrPC, "#SS@@@@@iiic**ii", rt::Archivable::yes, TS_FIELDS(), TS_OP("increment", increment));
+TS_CLASS(FNamePC, StrPC, "#SS@@@@@iiic**ii", rt::Archivable::yes, TS_FIELDS(), TS_OP("configClass", configClass));
+TS_CLASS(FName1PC, FNamePC, "#SS@@@@@iiic**iicc", rt::Archivable::yes, TS_FIELDS(mode_, revertMode_),
+         TS_OP("increment", increment), TS_OP("mode", mode), TS_OP("mode:", mode), TS_OP("fromUser", fromUser),
+         TS_OP("counterKind", counterKind), TS_OP("counterMode", counterMode), TS_OP("configClass", configClass));
+TS_CLASS(SerNumPC, StrPC, "#SS@@@@@iiic**iicc", rt::Archivable::yes, TS_FIELDS(mode_, revertMode_),
+         TS_OP("increment", increment), TS_OP("mode", mode), TS_OP("mode:", mode), TS_OP("fromUser", fromUser),
+         TS_OP("counterKind", counterKind), TS_OP("counterMode", counterMode), TS_OP("configClass", configClass));
 TS_CLASS(DirNamePC, StrPC, "#SS@@@@@iiic**ii", rt::Archivable::yes, TS_FIELDS(),
-         TS_OP("formattedDirString", formattedDirString));
+         TS_OP("formattedDirString", formattedDirString), TS_OP("configClass", configClass));
 TS_CLASS(WinNamePC, StrPC, "#SS@@@@@iiic**ii", rt::Archivable::yes, TS_FIELDS(), TS_OP("windowView", windowView));
 
 namespace {
@@ -80,6 +90,92 @@ rt::CharString* DirNamePC::formattedDirString() const {
   if (out.empty()) out = ".";
   if (out.size() > 1 && out.back() == '/') out.pop_back();
   return rt::make<rt::CharString>(out.c_str());
+}
+
+// ---- modes
+
+const char* name_mode_text(int32_t code) {
+  static constexpr const char* kTexts[kNameModeCount] = {"Normal        ", "Auto-Increment", "Prompt        "};
+  return code >= 0 && code < kNameModeCount ? kTexts[code] : "";
+}
+
+void name_from_user(StrPC* cell, const char* prompt) {
+  const int32_t room = cell->maxLen();
+  std::string caption = prompt;
+  if (int32_t(caption.size()) < room) caption.insert(0, size_t((room - int32_t(caption.size())) / 2), ' ');
+  StringEdit* field = StringEdit::createMaxValueSize(StringEdit::staticClass(), room);
+  field->assignSTR(cell->dataValid() ? cell->string() : "");
+  LabelValue* box = LabelValue::verticalInterfaceForLabelSTR(field, caption.c_str());
+  if (stdBackground3D) box->insideColor(stdBackground3D);
+  if (stdYellow) box->borderColor(stdYellow);
+  box->looks3D(0);
+  box->borderWidth(5);
+  if (BaseLayer* desk = BaseLayer::current()) {
+    const PT c = desk->displayCenter();
+    box->outsideOrigin(pt_make(pt_x(c) - box->outsideWidth() / 2, pt_y(c) - box->outsideHeight() / 2));
+  }
+  EventQ::flush();
+  box->edit();
+  const std::string typed = field->str() ? field->str() : "";
+  box->free();
+  cell->string(typed.c_str());
+}
+
+const rt::Class* FNamePC::configClass() { return rt::class_named("FNameVwCfg"); }
+const rt::Class* DirNamePC::configClass() { return rt::class_named("FNameVwCfg"); }
+const rt::Class* FName1PC::configClass() { return rt::class_named("FName1VwCfg"); }
+const rt::Class* SerNumPC::configClass() { return rt::class_named("SerNumVwCfg"); }
+
+FName1PC* FName1PC::mode(int32_t code) {
+  mode_ = int8_t(code);
+  return this;
+}
+SerNumPC* SerNumPC::mode(int32_t code) {
+  mode_ = int8_t(code);
+  return this;
+}
+
+FName1PC* FName1PC::fromUser() {
+  name_from_user(this, " Enter data file name ");
+  return this;
+}
+SerNumPC* SerNumPC::fromUser() {
+  name_from_user(this, (std::string("Enter ") + labelSTR()).c_str());
+  return this;
+}
+
+ParamCell* FName1PC::revert() {
+  FNamePC::revert();
+  // The mode is saved with the cell and comes back with the text.
+  if (dataValid() && !dataInvalidWhenFiledIn()) mode_ = revertMode_;
+  return this;
+}
+ParamCell* SerNumPC::revert() {
+  StrPC::revert();
+  if (dataValid() && !dataInvalidWhenFiledIn()) mode_ = revertMode_;
+  return this;
+}
+
+ParamCell* FName1PC::copyContentsFrom(ParamCell* other) {
+  FNamePC::copyContentsFrom(other);
+  if (other && other->isKindOf(staticClass()) && other->dataValid())
+    mode_ = revertMode_ = static_cast<FName1PC*>(other)->mode_;
+  return this;
+}
+ParamCell* SerNumPC::copyContentsFrom(ParamCell* other) {
+  StrPC::copyContentsFrom(other);
+  if (other && other->isKindOf(staticClass()) && other->dataValid())
+    mode_ = revertMode_ = static_cast<SerNumPC*>(other)->mode_;
+  return this;
+}
+
+rt::Object* FName1PC::fileOutFor(rt::AsciiFiler* filer) {
+  revertMode_ = mode_;
+  return FNamePC::fileOutFor(filer);
+}
+rt::Object* SerNumPC::fileOutFor(rt::AsciiFiler* filer) {
+  revertMode_ = mode_;
+  return StrPC::fileOutFor(filer);
 }
 
 StrPC* new_text_cell(const rt::Class* cls, const char* ident, const char* label, int32_t capacity, int32_t width,

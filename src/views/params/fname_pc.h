@@ -1,6 +1,7 @@
 // The text cells that hold names: a file name, a numbered file name that counts up the number at
-// its end, a serial number that counts up its trailing number, and a directory name. As far as
-// the application's menus need them yet: the dialogs that pick the names come with the item layer.
+// its end, a serial number that counts up its trailing number, and a directory name. The numbered
+// name and the serial number carry a mode the measurement commands obey: Normal, Auto-Increment
+// (advanced after each use that was not aborted) or Prompt (asked from the user before each use).
 #pragma once
 #include "views/params/str_pc.h"
 
@@ -14,6 +15,7 @@ class FNamePC : public StrPC {
   FNamePC() = default;
   explicit FNamePC(rt::ArchiveInit a) : StrPC(a) {}
   FNamePC(const FNamePC&) = default;
+  const rt::Class* configClass() override;
 };
 
 class FName1PC : public FNamePC {
@@ -22,10 +24,25 @@ class FName1PC : public FNamePC {
   FName1PC() = default;
   explicit FName1PC(rt::ArchiveInit a) : FNamePC(a) {}
   FName1PC(const FName1PC&) = default;
+  const rt::Class* configClass() override;
+  int32_t mode() const { return mode_; }
+  // Stored without a notice.
+  FName1PC* mode(int32_t code);
+  // What the measurement commands ask: 2 for a file name, and the mode.
+  int32_t counterKind() const { return 2; }
+  int32_t counterMode() const { return mode_; }
+  FName1PC* fromUser();
+  ParamCell* revert() override;
+  ParamCell* copyContentsFrom(ParamCell* other) override;
+  rt::Object* fileOutFor(rt::AsciiFiler* filer) override;
   // Advances the number formed by the last run of at most 15 digits by one, keeping its number of
   // digits and the text around it; a text without digits stays. All nines wrap to zeros, and the
   // log says so: the names that follow are those of earlier files.
   FName1PC* increment();
+
+ private:
+  int8_t mode_ = 0;
+  int8_t revertMode_ = 0;
 };
 
 // The serial-number text cell.
@@ -35,10 +52,24 @@ class SerNumPC : public StrPC {
   SerNumPC() = default;
   explicit SerNumPC(rt::ArchiveInit a) : StrPC(a) {}
   SerNumPC(const SerNumPC&) = default;
+  const rt::Class* configClass() override;
+  int32_t mode() const { return mode_; }
+  SerNumPC* mode(int32_t code);
+  // 1 for a serial number, and the mode.
+  int32_t counterKind() const { return 1; }
+  int32_t counterMode() const { return mode_; }
+  SerNumPC* fromUser();
+  ParamCell* revert() override;
+  ParamCell* copyContentsFrom(ParamCell* other) override;
+  rt::Object* fileOutFor(rt::AsciiFiler* filer) override;
   // The number of at most 15 digits that ends the text (trailing blanks aside) grows by one and
   // is written without leading zeros, the trailing blanks dropped: SN0099 becomes SN100. A text
   // that ends in no digit stays. A grown text beyond the capacity is refused, and the log says so.
   SerNumPC* increment();
+
+ private:
+  int8_t mode_ = 0;
+  int8_t revertMode_ = 0;
 };
 
 class DirNamePC : public StrPC {
@@ -47,6 +78,7 @@ class DirNamePC : public StrPC {
   DirNamePC() = default;
   explicit DirNamePC(rt::ArchiveInit a) : StrPC(a) {}
   DirNamePC(const DirNamePC&) = default;
+  const rt::Class* configClass() override;
   // The value as a directory path, a new text: '\\' (from older files) read as '/', runs of '/'
   // as one, a trailing '/' dropped unless the path is the root "/" itself, "." for the empty value.
   rt::CharString* formattedDirString() const;
@@ -62,6 +94,13 @@ class WinNamePC : public StrPC {
   WinNamePC(const WinNamePC&) = default;
   rt::Object* windowView() const { return nullptr; }
 };
+
+// The mode texts of the Mode menu, by code, and the number of modes.
+constexpr int32_t kNameModeCount = 3;
+const char* name_mode_text(int32_t code);
+// Asks the user for a name cell's text in a box centred on the display, the prompt above the
+// field (led by blanks that centre it over a field of the cell's capacity).
+void name_from_user(StrPC* cell, const char* prompt);
 
 // A new name cell of that class with its ident, label, capacity, display width and, unless null,
 // its first text.
