@@ -303,6 +303,19 @@ class App : public DataSet {
   rt::Object* assumeControlOfInstrHardware();
   // The hardware's system record: null without hardware or when it is no interferometer.
   void* sysInfoPtr() const;
+  // The hardware's system record; without one message 781 is shown and nil answered.
+  void* getSysInfoPtr();
+  // The number of the index-of-air cell; the nominal index without the cell.
+  double indexAir();
+  // The light-level cells the light-level dialog reads and sets: the automatic target range (0.2
+  // without its cell), the largest number of saturated points (0 without), the measuring light in
+  // percent (the instrument's present level without the cell).
+  double targetRange();
+  int32_t maxSatPnts();
+  double lightLevelPct();
+  App* setCtrlsToMatchLightLevel();
+  // The light-level dialog for the instrument, strobed when the dynamic manager says so.
+  App* openLLCDialog();
   void* motionCtrlInfoPtr() const;
   // Vector motion of the motion controller: from the state of "P_VECTOR_MOTION", or the state
   // given; nothing without a ready controller.

@@ -9,6 +9,8 @@
 #include "core/sys_info.h"
 #include "hardware/camera_view.h"
 #include "hardware/interf_hw.h"
+#include "hardware/llc_dialog.h"
+#include "instrument/light_level_control.h"
 #include "app/app_host.h"
 #include "core/hooks.h"
 #include "instrument/live_display.h"
@@ -47,6 +49,49 @@ rt::Object* App::assumeControlOfInstrHardware() {
 void* App::sysInfoPtr() const {
   if (!instrHardware_ || !instrHardware_->isKindOf(InterfHw::staticClass())) return nullptr;
   return static_cast<InterfHw*>(instrHardware_)->sysInfoPtr();
+}
+
+void* App::getSysInfoPtr() {
+  void* si = sysInfoPtr();
+  if (!si) errorNum(781);
+  return si;
+}
+
+double App::indexAir() {
+  constexpr double kNominalIndexOfAir = 1.0002713;
+  ParamCell* cell = cellWithIdent("P_INDEX_AIR");
+  return has(cell, rt::sel<"number">) ? cell->perform(rt::sel<"number">).dbl() : kNominalIndexOfAir;
+}
+
+namespace {
+double cell_number(App* app, const char* ident, double fallback) {
+  ParamCell* cell = app->cellWithIdent(ident);
+  return has(cell, rt::sel<"number">) ? cell->perform(rt::sel<"number">).dbl() : fallback;
+}
+}  // namespace
+
+double App::targetRange() { return cell_number(this, "P_TARG_RANGE", 0.2); }
+int32_t App::maxSatPnts() { return int32_t(cell_number(this, "P_MAX_SAT_PTS", 0)); }
+
+double App::lightLevelPct() {
+  float now = 0;
+  auto* si = static_cast<sysInfo*>(sysInfoPtr());
+  if (si) (void)ac_llc_get_level_pct(si, &now);
+  return cell_number(this, "P_LIGHT_LEVEL_PCT", now);
+}
+
+App* App::setCtrlsToMatchLightLevel() {
+  float now = 0;
+  auto* si = static_cast<sysInfo*>(sysInfoPtr());
+  ParamCell* cell = cellWithIdent("P_LIGHT_LEVEL_PCT");
+  if (si && !ac_llc_get_level_pct(si, &now) && has(cell, rt::sel<"number:">)) cell->perform(rt::sel<"number:">, double(now));
+  return this;
+}
+
+App* App::openLLCDialog() {
+  const int32_t format = has(dynamicMgr_, rt::sel<"getLLCFormat">) ? int32_t(send(dynamicMgr_, rt::sel<"getLLCFormat">).integer()) : 0;
+  LLCDialog::newFromLlcFormat(LLCDialog::staticClass(), this, format);
+  return this;
 }
 
 void* App::motionCtrlInfoPtr() const {

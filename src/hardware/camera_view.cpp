@@ -8,6 +8,8 @@
 #include "core/frame_queue.h"
 #include "core/hooks.h"
 #include "core/sys_info.h"
+#include "hardware/frame_painter.h"
+#include "hardware/light_keys.h"
 #include "instrument/frame_grabber.h"
 #include "instrument/light_level_control.h"
 #include "instrument/video_overlay.h"
@@ -33,11 +35,8 @@ CameraView* CameraView::redraw(int32_t) { return this; }
 namespace {
 
 constexpr int kAoiCamera = 9;
-// Key codes of the keyboard events (the numeric keypad's operators, Tab and the arrows).
-enum : int32_t {
-  kPadMultiply = 285, kPadAdd = 286, kPadSubtract = 288, kPadDivide = 290, kTab = 9,
-  kArrowLeft = 264, kArrowUp = 265, kArrowRight = 266, kArrowDown = 267
-};
+// Key codes of the arrow keys.
+enum : int32_t { kArrowLeft = 264, kArrowUp = 265, kArrowRight = 266, kArrowDown = 267 };
 
 int32_t colour_of(int16_t (ColorMap::*which)() const) {
   const ColorMap* m = ColorMap::current();
@@ -147,21 +146,12 @@ class LiveSession {
       layer_->error("dstSize and image size mismatched");
       return false;
     }
-    buffer_ = tg_smd_buffer{g->width, g->height, g->data, g->depth, g->device};
-
-    const int bits = std::clamp(fb_.elem_res, 1, 16);
-    const int32_t count = int32_t(1) << bits;
-    levels_ = static_cast<int32_t*>(dm_alloc(sizeof(int32_t) * size_t(count)));
-    if (!levels_) {
-      view_->error("%s", messageText(809));
-      return false;
-    }
-    colors_ = tg_colors{};
-    const ColorMap* map = ColorMap::current();
-    colors_.high_clip_color = map ? map->colorIndexAt(map->redIndex()) : 0;
-    table_ = tg_color_table{count - 1, 0, count - 1, kTgNone, count, 0, levels_};
-    if (int e = tg_make_simple_color_table(0, &colors_, &table_, 0)) {
-      tb_print_err(e);
+    painter_.bind(*g);
+    if (int e = painter_.levels(fb_.elem_res)) {
+      if (e == ERR_NO_MEM)
+        view_->error("%s", messageText(809));
+      else
+        tb_print_err(e);
       return false;
     }
 
@@ -180,7 +170,7 @@ class LiveSession {
     else if (!(e = pl_grab_frames(si_, 1, 0)))
       e = pl_copy_frame(si_, &fb_, 0, 0);
     if (e) return false;
-    tg_image_to_buffer(&image_, scale_ == 1 ? 1 : -scale_, &colors_, &table_, &buffer_);
+    painter_.paint(image_, scale_ == 1 ? 1 : -scale_);
     if (hasBox_) {
       const float x = box_.x, y = box_.y, r = box_.x + box_.width - 1, b = box_.y + box_.height - 1;
       move2d(device_, x, y);
@@ -205,28 +195,18 @@ class LiveSession {
       const gpEvent& ev = gp_currentEvent;
       if (movable_ && type == kEvLeftButtonDown) {
         dragBox();
-      } else if (type == kEvKeyboard && lightKey(ev.key_code)) {
+      } else if (type == kEvKeyboard && llc_light_key(si_, ev.key_code) != -1) {
       } else if (type == kEvKeyboard && ev.key_code >= kArrowLeft && ev.key_code <= kArrowDown) {
         if (movable_) nudgeBox(ev.key_code, (ev.modifiers & kModShift) ? 10 : 1);
       } else if (type == kEvKeyboard) {
         const int c = ev.character;
-        if (c >= '0' && c <= '9')
-          (void)ac_llc_set_level_pct(si_, c == '0' ? 100.0f : 10.0f * float(c - '0'), 1);
+        if (const float pct = llc_digit_percent(c); pct >= 0)
+          (void)ac_llc_set_level_pct(si_, pct, 1);
         else if (c == 13 || c == 27 || c == ' ')
           done = true;
       }
     }
     return done;
-  }
-  bool lightKey(int32_t code) {
-    switch (code) {
-      case kPadMultiply: return (void)ac_llc_set_level_pct(si_, ac_llc_pct_step(si_, 1), 0), true;
-      case kPadAdd: return (void)ac_llc_set_level_pct(si_, ac_llc_pct_step(si_, 0), 0), true;
-      case kPadSubtract: return (void)ac_llc_set_level_pct(si_, -ac_llc_pct_step(si_, 0), 0), true;
-      case kPadDivide: return (void)ac_llc_set_level_pct(si_, -ac_llc_pct_step(si_, 1), 0), true;
-      case kTab: return (void)ac_llc_set_default_level(si_), true;
-      default: return false;
-    }
   }
   void dragBox() {
     const PT at = layer_->origin();
@@ -280,7 +260,6 @@ class LiveSession {
     if (layer_) layer_->free();
     if (echo_) echo_->free();
     if (view_) view_->free();
-    if (levels_) dm_free(levels_);
     dm_free_fbmat(&fb_);
   }
 
@@ -294,10 +273,7 @@ class LiveSession {
   fbmat fb_{};
   std::vector<uint8_t*> rows_;
   tg_data_image image_{};
-  int32_t* levels_ = nullptr;
-  tg_colors colors_{};
-  tg_color_table table_{};
-  tg_smd_buffer buffer_{};
+  FramePainter painter_;
   CameraView* view_ = nullptr;
   GraphicLayer* layer_ = nullptr;
   EchoBox2* echo_ = nullptr;

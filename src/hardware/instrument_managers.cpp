@@ -6,7 +6,6 @@
 TS_CLASS(InstrumentMgr, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_FACTORY("masterModel:", newForModel),
          TS_OP("masterModel", masterModel), TS_OP("addParametersToMasterModel", addParametersToMasterModel),
          TS_OP("addAttributesToMasterModel", addAttributesToMasterModel), TS_OP("reset", reset));
-TS_CLASS(AbsWaveMeterMgr, InstrumentMgr, "#SS", rt::Archivable::no, TS_FIELDS());
 TS_CLASS(SCMgr, InstrumentMgr, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("setPov:", setPov), TS_OP("pov", pov),
          TS_OP("setReadoutMode:", setReadoutMode), TS_OP("readoutMode", readoutMode));
 

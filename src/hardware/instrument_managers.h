@@ -81,12 +81,6 @@ struct izmZoomHardware {
 extern izmZoomHardware izm_zoom_hardware;
 void izm_default_zoom_hardware();
 
-class AbsWaveMeterMgr : public InstrumentMgr {
-  TS_OBJECT(AbsWaveMeterMgr)
- public:
-  AbsWaveMeterMgr() = default;
-};
-
 // The stage-control manager: the point of view and the read-out mode of its stage positions, as
 // the application's miscellaneous cells choose them. It keeps no read-out window yet, so a change
 // has nothing to redraw.

@@ -305,10 +305,10 @@ TEST(AppMenus, MenusStandInTheirPlaceAmongTheOthers) {
   } cases[] = {
       {"VexorApp", true, {"P_FIDUCIALS", "P_PATTERN", "P_STITCH", "P_ZIPSCAN", "P_SCRIPT"}},
       {"VexorApp", true, {"P_ANTI_VIBRATION_MNU", "P_FILMS_MNU", "P_LIVE_DISPLAY_MNU", "P_MISC", "P_CUSTOM"}},
-      {"OrvaneApp", true, {"P_LIVE_DISPLAY_MNU", "P_MISC", "P_SNAP_CAL", "P_CUSTOM", "P_UNITS"}},
+      {"OrvaneApp", true, {"P_LIVE_DISPLAY_MNU", "P_ABS_WAVE_METER", "P_MISC", "P_SNAP_CAL", "P_CUSTOM", "P_UNITS"}},
       {"VexorApp", false, {"A_AUTO_TILT", "A_PATTERN", "A_STITCH"}},
       {"VexorApp", false, {"A_ANTI_VIBRATION_MNU", "A_FILMS_MNU", "A_LIVE_DISPLAY_MNU", "A_MISC"}},
-      {"OrvaneApp", false, {"A_LIVE_DISPLAY_MNU", "A_MISC", "A_SNAP_CAL"}},
+      {"OrvaneApp", false, {"A_LIVE_DISPLAY_MNU", "A_ABS_WAVE_METER", "A_MISC", "A_SNAP_CAL"}},
       {"App", true, {"P_FIDUCIALS", "P_LIVE_DISPLAY_MNU", "P_MISC", "P_CUSTOM"}},
       {"App", false, {"A_CFR", "A_LIVE_DISPLAY_MNU", "A_MISC"}},
   };

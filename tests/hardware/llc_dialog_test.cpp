@@ -1,0 +1,162 @@
+// The light-level dialog: the pulse-width entry's parsing and display as tables, the frame counts
+// over a mask, and the dialog's loop over the simulated camera on a headless screen: its read-outs
+// against the camera's known frame, the keys moving the light, and what Set and Cancel leave.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "llc_dialog_fixture.h"
+#include "toolkit/controls/label_value.h"
+#include "toolkit/controls/slider_panel.h"
+
+namespace {
+
+TEST(PulseWidthEntry, TextsAndUnits) {
+  struct Case {
+    const char* text;
+    const char* label;
+    double seconds;  // -1 bad number, -2 bad unit
+  } cases[] = {
+      {"100 us", " ns  ", 100e-6},   {"100us", " ns  ", -1},        {"2.5", " ms  ", 2.5e-3},
+      {"  7 NSEC", " sec ", 7e-9},   {"1e-3 s", " sec ", -1},      {"3 sec2", " us  ", -2},
+      {"0.25 Sec", " ns  ", 0.25},   {"12 msec ", " sec ", 12e-3}, {"4 uSec", " sec ", 4e-6},
+      {"1.2.3 ms", " ms  ", -1},     {"5 s extra", " ns  ", 5},    {"8", " us  ", 8e-6},
+      {"-1 ms", " ms  ", -1},        {".5 ms", " sec ", 0.5e-3},   {"9 kHz", " ms  ", -2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const double got = llc_pulse_width_seconds(c.text, c.label);
+    if (c.seconds < 0)
+      EXPECT_EQ(got, c.seconds);
+    else
+      EXPECT_NEAR(got, c.seconds, c.seconds * 1e-12);
+  }
+  // 100 us at 2 kHz is a duty cycle of 20 %.
+  EXPECT_NEAR(2000 * llc_pulse_width_seconds("100 us", " ns  ") * 100, 20.0, 1e-9);
+}
+
+TEST(PulseWidthEntry, ShownInTheLargestUnitBelowTheWidth) {
+  struct Case {
+    double duty, hz;
+    const char* text;
+    const char* label;
+  } cases[] = {{0.01, 1000, "10.000", " us  "}, {0.5, 1, "500.000", " ms  "},  {0.2, 2000, "100.000", " us  "},
+               {0.5, 0, "0.000", " sec "},     {1.0, 0.5, "2.000", " sec "}, {0.001, 1e6, "1.000", " ns  "},
+               {0.999, 1e3, "0.999", " ms  "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const llcPulseText t = llc_pulse_width_text(c.hz > 0 ? c.duty / c.hz : 0);
+    char text[40];
+    std::snprintf(text, sizeof text, "%5.3f", t.value);
+    EXPECT_STREQ(text, c.text);
+    EXPECT_STREQ(t.unitLabel, c.label);
+  }
+}
+
+TEST(FrameCounts, SaturationPeakMaskAndSamples) {
+  // Rows of a 4 x 4 frame; the mask keeps all but the right column.
+  uint8_t px[4][4] = {{255, 10, 20, 255}, {30, 254, 40, 50}, {60, 70, 255, 80}, {90, 100, 110, 255}};
+  uint8_t mk[4][4] = {{1, 1, 1, 0}, {1, 1, 1, 0}, {1, 1, 1, 0}, {1, 1, 1, 0}};
+  uint8_t* rows[4] = {px[0], px[1], px[2], px[3]};
+  const uint8_t* masks[4] = {mk[0], mk[1], mk[2], mk[3]};
+  std::vector<uint8_t> samples;
+  llcFrameCounts c = llc_count_frame(rows, 4, 4, masks, 1, 1, &samples);
+  EXPECT_EQ(c.saturated, 2u);
+  EXPECT_EQ(c.peak, 254);
+  EXPECT_EQ(samples, (std::vector<uint8_t>{255, 10, 20, 30, 254, 40, 60, 70, 255, 90, 100, 110}));
+  EXPECT_EQ(px[1][3], 0) << "outside the mask shows black";
+  // Without a mask every pixel counts; step 2 samples every second row, step 4 also every second column.
+  c = llc_count_frame(rows, 4, 4, nullptr, 0, 2, &samples);
+  EXPECT_EQ(c.saturated, 2u);
+  EXPECT_EQ(samples, (std::vector<uint8_t>{255, 10, 20, 0, 60, 70, 255, 0}));
+  llc_count_frame(rows, 4, 4, nullptr, 0, 4, &samples);
+  EXPECT_EQ(samples, (std::vector<uint8_t>{255, 20, 60, 255}));
+}
+
+// ---- the dialog on the simulated camera
+
+class LlcDialogTest : public LlcDialogFixture<layertest::LayerFixture> {};
+
+TEST_F(LlcDialogTest, ReadoutsFollowTheFrameAndKeysMoveTheLight) {
+  const Expected want = expectedCounts();
+  ASSERT_EQ(want.saturated, 3u) << "the three stuck pixels";
+  std::string sat, peak;
+  int32_t satGreen = -1, peakLevel = -1;
+  float slider = -1;
+  script({[&] {
+            LLCDialog* d = shown();
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->satCount(), want.saturated);
+            peakLevel = d->peakLevel();
+            satGreen = d->satGreen();
+            sat = d->saturationItem()->valueAsStr();
+            peak = d->peakItem()->valueAsStr();
+            EXPECT_EQ(d->dutyCycleSlider(), nullptr);
+            screen.press('5');
+          },
+          [&] {
+            slider = shown()->lightLevelSlider()->getValue();
+            screen.press(win::VK_ESCAPE);
+          }});
+  LLCDialog::newFromLlcFormat(nullptr, app_, 7);  // an unknown format is the plain dialog
+  EXPECT_EQ(peakLevel, want.peak);
+  EXPECT_EQ(satGreen, 1) << "3 saturated pixels are within the 5 allowed";
+  char text[40];
+  std::snprintf(text, sizeof text, "%6.2f", std::min(100.0f, 3.0f / float(640 * 480) * 100.0f));
+  EXPECT_EQ(sat, text);
+  std::snprintf(text, sizeof text, "%6.0f ", float(want.peak) / 255.0f * 100.0f);
+  EXPECT_EQ(peak, text);
+  EXPECT_FLOAT_EQ(slider, 50);
+  // The measuring level (30 %) first, the digit's 50 % (the scale runs down: 500 counts), and
+  // after Escape the level from before the dialog.
+  const std::vector<int>& w = camview::g_led_writes;
+  ASSERT_GE(w.size(), 4u);
+  EXPECT_NE(std::find(w.begin(), w.end(), 700), w.end());
+  EXPECT_NE(std::find(w.begin(), w.end(), 500), w.end());
+  EXPECT_EQ(w.back(), 600);
+  EXPECT_EQ(app_->matched, 0);
+  EXPECT_TRUE(app_->messages.empty());
+  EXPECT_EQ(shown(), nullptr);
+}
+
+TEST_F(LlcDialogTest, TooManySaturatedPixelsShowAFullPeakAndSetKeepsTheControls) {
+  app_->maxSat = 2;
+  int32_t satGreen = -1, peakGreen = -1, peakLevel = -1;
+  script({[&] {
+            LLCDialog* d = shown();
+            peakLevel = d->peakLevel();
+            satGreen = d->satGreen();
+            peakGreen = d->peakGreen();
+            screen.press(win::VK_MULTIPLY);
+          },
+          [&] { screen.press(win::VK_RETURN); }});
+  LLCDialog::newFromLlcFormat(nullptr, app_, 0);
+  EXPECT_EQ(peakLevel, 255);
+  EXPECT_EQ(satGreen, 0);
+  EXPECT_EQ(peakGreen, 1);
+  EXPECT_EQ(app_->matched, 1);
+  // The coarse step up from the measuring level, then back to the viewing level.
+  const std::vector<int>& w = camview::g_led_writes;
+  EXPECT_NE(std::find(w.begin(), w.end(), 700 - 10), w.end());
+  EXPECT_EQ(w.back(), 600);
+}
+
+TEST_F(LlcDialogTest, FailuresAreShownByTheApplicationAfterwards) {
+  app_->hw = nullptr;
+  LLCDialog::newFromLlcFormat(nullptr, app_, 0);
+  ASSERT_EQ(app_->messages.size(), 1u);
+  EXPECT_EQ(app_->messages[0], " Error in Light Level dialog: \n  There is no active instrument.  ");
+  EXPECT_EQ(app_->errors, std::vector<int32_t>{-1});
+  app_->hw = hw_;
+  app_->messages.clear();
+  si()->system_type = 1;  // a system without the dialog
+  LLCDialog::newFromLlcFormat(nullptr, app_, 0);
+  ASSERT_EQ(app_->messages.size(), 1u);
+  EXPECT_NE(app_->messages[0].find("Light Level View is incompatible with instrument type."), std::string::npos)
+      << app_->messages[0];
+}
+
+}  // namespace
