@@ -1,6 +1,6 @@
 // The configurations every application window carries besides the user's own windows: the panel
 // button bound to the application's calibrator and unit-system cell, and the control charts and
-// histograms of the results whose options ask for them.
+// histograms and dynamic plots of the results whose options ask for them.
 #include "app/app.h"
 #include "app/app_host.h"
 #include "app/application_file.h"
@@ -14,13 +14,14 @@
 namespace {
 
 constexpr int32_t kControlChartOption = 0x40, kHistogramOption = 0x80;
+constexpr int32_t kAmplitudeOption = 0x100, kPhaseOption = 0x200, kNyquistOption = 0x400;
 
 App* app_of(const AppVwCfg* cfg) {
   rt::Object* c = cfg->client();
   return c && c->isKindOf(App::staticClass()) ? static_cast<App*>(c) : nullptr;
 }
 
-// The results are made before their labels are final, so their charts are made here, once each.
+// The results are made before their labels are final, so their plots are made here, once each.
 void create_result_charts(App* app) {
   auto* cells = rt::make<rt::OrdCltn>();
   app->addAllToCltn(cells);
@@ -30,6 +31,9 @@ void create_result_charts(App* app) {
     auto* result = static_cast<NumDC*>(o);
     if (result->optionMask() & kControlChartOption) result->createControlChartDC();
     if (result->optionMask() & kHistogramOption) result->createHistogramDC();
+    if (result->optionMask() & kAmplitudeOption) result->createAmplitudePlot();
+    if (result->optionMask() & kPhaseOption) result->createPhasePlot();
+    if (result->optionMask() & kNyquistOption) result->createNyquistPlot();
   }
   cells->free();
 }

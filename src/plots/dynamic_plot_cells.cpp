@@ -12,7 +12,8 @@
 TS_CLASS(DynamicPlotDC, D2PlotDC, TS_PLOTDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_FACTORY("masterModel:", masterModelDynamic), TS_FACTORY("masterModel:yLabelSTR:", masterModelYLabel),
          TS_FACTORY("masterModel:xLabelSTR:yLabelSTR:", masterModelXLabelYLabel), TS_OP("xDataPtr:", xDataPtr),
-         TS_OP("yDataPtr:", yDataPtr), TS_OP("source:", source), TS_OP("source", source));
+         TS_OP("yDataPtr:", yDataPtr), TS_OP("source:", source), TS_OP("source", source),
+         TS_OP("xAxisMin:", xAxisMin), TS_OP("xAxisMax:", xAxisMax));
 
 void DynamicPlotDC::initPlotCell() {
   xLabel("Frequency")->yLabel("Value");

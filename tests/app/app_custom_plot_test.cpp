@@ -10,9 +10,10 @@
 #include "app/application_file.h"
 #include "app_fixture.h"
 #include "model/cells/data_set.h"
+#include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "plots/custom_plot_cells.h"
-#include "views/custom_plot_config.h"
+#include "views/plots/custom_plot_vw_cfg.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 
@@ -107,6 +108,66 @@ TEST(AppCustomPlots, SavedCustomPlotWindowsGetTheirCellsAgainOnLoad) {
     plots += sub->children()->at(int(i))->isKindOf(CustomD2PlotDC::staticClass());
   EXPECT_EQ(plots, 1);
   EXPECT_NE(log.text().find("Exepected a number > 0 after last '_'"), std::string::npos);
+  cfg->freeFrontConfigs();
+  cfg->free();
+  a->free();
+}
+
+// A custom plot made through the factory, shown in a profile plot window, saved with its
+// application and loaded again: the window keeps the plot's file, the cell is made anew with the
+// same name, and both the cell made and the cell made again process to an empty plot.
+TEST(AppCustomPlots, AFactoryMadePlotSurvivesSaveAndLoad) {
+  TempDir dir;
+  const std::string app = dir / "custom.app";
+  const std::string ini = dir / "Custom.ini";
+  TempDir::write(ini, "[CustomPlotConfiguration]\nType=xy\n");
+  auto processesEmpty = [](rt::Object* cell) {
+    auto* plot = static_cast<CustomD2PlotDC*>(cell);
+    plot->process();
+    EXPECT_EQ(plot->dataValid(), 1);
+    EXPECT_TRUE(plot->vectorCltn().empty());
+  };
+  {
+    PlotsApp* made = rt::make<PlotsApp>();
+    AppVwCfg* cfg = rt::make<AppVwCfg>();
+    cfg->client(made);
+    rt::Object* factory = rt::class_named("CustomPlotFactory")->perform(rt::sel<"masterModel:">, made).obj();
+    rt::Object* cell =
+        factory->perform(rt::sel<"createCustomPlotDataCellUsingConfigFile:index:">, ini.c_str(), 1).obj();
+    ASSERT_NE(cell, nullptr);
+    EXPECT_STREQ(factory->perform(rt::sel<"getErrorMessage">).obj()->perform(rt::sel<"str">).str(), "");
+    factory->free();
+    made->sub->addChild(static_cast<DataCell*>(cell));
+    processesEmpty(cell);
+    auto* w = Config::createInterfaceFor(static_cast<DataCell*>(cell)->configClass(), cell, cfg);
+    ASSERT_TRUE(w && w->isKindOf(CustomD2PlotVwCfg::staticClass()));
+    EXPECT_TRUE(w->isKindOf(D2PlotVwCfg::staticClass())) << "a profile plot window";
+    EXPECT_STREQ(static_cast<CustomD2PlotVwCfg*>(w)->getConfigFilename()->str(), ini.c_str());
+    cfg->addFrontConfig(static_cast<StdVwCfg*>(w));
+    rt::CharString* m = saveAppTo(made, cfg, app.c_str());
+    EXPECT_EQ(m, nullptr) << m->str();
+    cfg->freeFrontConfigs();
+    cfg->free();
+    made->free();
+  }
+  App* a = nullptr;
+  AppVwCfg* cfg = nullptr;
+  CapturePrintf log;
+  ASSERT_EQ(loadAppFrom(app.c_str(), &a, &cfg), nullptr);
+  CustomD2PlotVwCfg* w = nullptr;
+  for (uint32_t i = 0; i < cfg->frontConfigs()->size(); ++i)
+    if (auto* c = static_cast<Config*>(cfg->frontConfigs()->at(int(i))); c->is<CustomD2PlotVwCfg>())
+      w = static_cast<CustomD2PlotVwCfg*>(c);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->getConfigFilename(), nullptr);
+  EXPECT_STREQ(w->getConfigFilename()->str(), ini.c_str());
+  rt::Object* cell = a->perform(rt::sel<"lookupCell:">, "APP/D_SUB/D_CUSTOM_PLOT_1").obj();
+  ASSERT_NE(cell, nullptr);
+  ASSERT_TRUE(cell->isKindOf(CustomD2PlotDC::staticClass()));
+  EXPECT_EQ(w->client(), cell);
+  EXPECT_STREQ(static_cast<CustomD2PlotDC*>(cell)->getConfigFilename()->str(), ini.c_str());
+  EXPECT_EQ(std::string(static_cast<DataCell*>(cell)->labelSTR()), "Custom Plot 1 [" + ini + "]");
+  processesEmpty(cell);
   cfg->freeFrontConfigs();
   cfg->free();
   a->free();

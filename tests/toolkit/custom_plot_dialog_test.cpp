@@ -8,7 +8,7 @@
 
 #include "runtime/class_def.h"
 #include "plots/custom_plot_cells.h"
-#include "views/custom_plot_config.h"
+#include "views/plots/custom_plot_vw_cfg.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 #include "toolkit/controls/label_value.h"
@@ -79,31 +79,52 @@ const char* labelOf(rt::Object* c) { return c->perform(rt::sel<"labelSTR">).str(
 const char* identOf(rt::Object* c) { return c->perform(rt::sel<"identSTR">).str(); }
 
 TEST_F(CustomPlotTest, ConfigurationFilesAreCheckedBeforeACellIsMade) {
+  const std::string head = "[CustomPlotConfiguration]\nType=XY\n";
+  std::string manyLines = head;
+  for (int i = 0; i < 1022; ++i) manyLines += ";\n";  // 1024 lines in all
   const struct {
     const char* what;
-    const char* text;  // nullptr: no file
+    std::string text;  // "-": no file
     bool made;
     std::string error;  // %s: the path
   } cases[] = {
       {"xy", "[CustomPlotConfiguration]\nType=XY\nTitle=Profile\n", true, ""},
       {"lower case with blanks", "[CustomPlotConfiguration]\nType= x Y \n", true, ""},
-      {"missing file", nullptr, false, readError("%s", "Cannot access file.")},
+      {"line ends of two characters, comments", "; plot\r\n[CustomPlotConfiguration]\r\nType=XY\r\n", true, ""},
+      {"missing file", "-", false, readError("%s", "Cannot access file.")},
       {"no type key", "[CustomPlotConfiguration]\nTitle=Profile\n", false,
        readError("%s", "Cannot read key \"Type\" in section \"CustomPlotConfiguration\"")},
       {"type in another section", "[Other]\nType=XY\n", false,
        readError("%s", "Cannot read key \"Type\" in section \"CustomPlotConfiguration\"")},
       {"other type", "[CustomPlotConfiguration]\nType=XYZ\n", false, " Invalid custom plot type \"XYZ\" "},
+      {"a line that is no key", head + "Title Profile\n", false,
+       readError("%s", "Line 3 is neither a section, a key nor a comment.")},
+      {"a section left open", "[CustomPlotConfiguration\nType=XY\n", false,
+       readError("%s", "Line 1 opens a section without closing it.")},
+      {"a line too long", head + ";" + std::string(1024, 'x') + "\n", false,
+       readError("%s", "Line 3 is longer than 1024 characters.")},
+      {"the longest line", head + std::string(1023, ';') + "\n", true, ""},
+      {"too many lines", manyLines + ";\n", false, readError("%s", "The file has more than 1024 lines.")},
+      {"the most lines", manyLines, true, ""},
+      {"too large", head + std::string(64 * 1024, '\n'), false,
+       readError("%s", "The file is larger than 65536 bytes.")},
+      {"a zero byte", head + std::string(1, '\0') + "\n", false, readError("%s", "The file is not a text file.")},
   };
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ++n;
-    const std::string path = c.text ? file("plot" + std::to_string(n) + ".ini", c.text) : dir / "absent.ini";
+    const std::string path = c.text != "-" ? file("plot" + std::to_string(n) + ".ini", c.text) : dir / "absent.ini";
     CapturePrintf quiet;
     rt::Object* cell = factory->createCustomPlotDataCellUsingConfigFileIndex(path.c_str(), n);
     std::string expected = c.error;
     if (size_t at = expected.find("%s"); at != std::string::npos) expected.replace(at, 2, path);
     EXPECT_EQ(factory->getErrorMessage()->str(), expected);
+    // A missing key is logged as well.
+    EXPECT_EQ(quiet.text().find("Error reading value from INI file: fileName=" + path +
+                                ", sectionName=CustomPlotConfiguration, keyName=Type\n") != std::string::npos,
+              c.error.find("Cannot read key") != std::string::npos)
+        << quiet.text();
     ASSERT_EQ(cell != nullptr, c.made);
     if (!cell) continue;
     ASSERT_TRUE(cell->isKindOf(CustomD2PlotDC::staticClass()));
@@ -175,7 +196,8 @@ TEST_F(CustomPlotTest, TheWindowOfACellKeepsItsFileThroughACopy) {
   rt::Object* cell = factory->createCustomPlotDataCellUsingConfigFileIndex(path.c_str(), 4);
   ASSERT_NE(cell, nullptr);
   EXPECT_EQ(static_cast<CustomD2PlotDC*>(cell)->configClass(), CustomD2PlotVwCfg::staticClass());
-  auto* cfg = CustomD2PlotVwCfg::createInterfaceForCell(nullptr, cell, nullptr);
+  auto* cfg = static_cast<CustomD2PlotVwCfg*>(
+      Config::createInterfaceFor(CustomD2PlotVwCfg::staticClass(), cell, nullptr));
   ASSERT_NE(cfg, nullptr);
   EXPECT_STREQ(cfg->getConfigFilename()->str(), path.c_str());
   auto* copy = static_cast<CustomD2PlotVwCfg*>(cfg->copy());

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@
 #include "toolkit/platform/gp_host.h"
 #include "toolkit/platform/gp_palette.h"
 #include "toolkit/platform/gp_region.h"
+#include "test_data.h"
+#include "views/golden_picture.h"
 #include "views/plots/cc_plot_vw.h"
 
 namespace {
@@ -262,6 +265,66 @@ TEST_F(ControlChart, PanelStepsTheLimitModeAndSetsIt) {
   EXPECT_STREQ(p->button(D2CntrlPnl::kSuperPV)->str(), "Fixed CLs");
   v->draw();
   EXPECT_DOUBLE_EQ(v->upperControlLimit(), 2.5);
+}
+
+// The golden picture of tools/control_chart_golden.py, drawn by PIL from numpy's mean and
+// standard deviation and the plot layout: inside the plot area the trace, the centre line and
+// the two-sigma limits lie where the formulas put them, the solid trace and centre line along
+// their whole length.
+TEST_F(ControlChart, MatchesTheGoldenPicture) {
+  constexpr int W = 240, H = 160;
+  ClassPicture golden;
+  ASSERT_TRUE(read_class_picture(std::string(ts_test_data_dir()) + "/plots/control_chart_golden.pgm", &golden));
+  ASSERT_EQ(golden.width, W);
+  ASSERT_EQ(golden.height, H);
+  enum { kOutside, kArea, kTrace, kLines };
+  CCPlotVw* v = chart({4.1, 5.3, 3.9, 6.2, 5.0, 4.4, 5.8, 5.1}, 2, W, H);
+  ASSERT_EQ(v->plotDataValid(), 1);
+  const GraphicBuffer* b = v->plotLayer()->imagePtr();
+  ASSERT_EQ(b->width, W);
+  ASSERT_EQ(b->height, H);
+  auto at = [&](int x, int y) {
+    const int bpp = b->depth == 24 ? 3 : 1, stride = (b->width * bpp + 3) & ~3;
+    const uint8_t* p = b->data + size_t(y) * size_t(stride) + size_t(x) * size_t(bpp);
+    return bpp == 1 ? uint32_t(p[0]) : uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+  };
+  auto rgb = [&](int32_t index) {
+    if (b->depth != 24) return uint32_t(index);
+    uint8_t r = 0, g = 0, bl = 0;
+    gp_getRGB(index, &r, &g, &bl);
+    return uint32_t(r) << 16 | uint32_t(g) << 8 | bl;
+  };
+  // The plot area's colour is what most of the area shows.
+  std::map<uint32_t, int> seen;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      if (golden.at(x, y) == kArea) ++seen[at(x, y)];
+  ASSERT_FALSE(seen.empty());
+  uint32_t area = seen.begin()->first;
+  for (const auto& [c, n] : seen)
+    if (n > seen[area]) area = c;
+  const uint32_t trace = rgb(v->vectorColor(0)), white = rgb(map_->colorIndexAt(map_->whiteIndex()));
+  const ClassOf ours = [&](int x, int y) {
+    const uint32_t c = at(x, y);
+    return c == area ? int(kArea) : c == trace ? int(kTrace) : c == white ? int(kLines) : -1;
+  };
+  // Inside the plot area, a pixel clear of its edges, where the frame and ticks are drawn.
+  const ClassMatch m = match_classes(ours, golden, 4, [&](int x, int y) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (x + dx < 0 || y + dy < 0 || x + dx >= W || y + dy >= H || golden.at(x + dx, y + dy) == kOutside)
+          return false;
+    return true;
+  });
+  EXPECT_EQ(m.strangers, 0) << "only the area, the trace and the lines inside the plot area";
+  for (int k : {kArea, kTrace, kLines}) {
+    SCOPED_TRACE(k);
+    ASSERT_GT(m.drawn[k], 0);
+    EXPECT_GE(m.drawnMatched[k], m.drawn[k] * 98 / 100) << m.drawnMatched[k] << " of " << m.drawn[k];
+  }
+  EXPECT_GE(m.goldenMatched[kTrace], m.golden[kTrace] * 97 / 100) << m.goldenMatched[kTrace] << " of " << m.golden[kTrace];
+  // The centre line is solid and the limits dashed: more than half of the three lines is drawn.
+  EXPECT_GE(m.goldenMatched[kLines], m.golden[kLines] / 2) << m.goldenMatched[kLines] << " of " << m.golden[kLines];
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
+#include "test_data.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/label_value.h"
 #include "toolkit/graphics/color_map.h"
@@ -27,6 +28,7 @@
 #include "toolkit/platform/gp_region.h"
 #include "views/plots/polar_plot_vw.h"
 #include "views/curve_source.h"
+#include "views/golden_picture.h"
 
 namespace {
 
@@ -302,6 +304,70 @@ TEST_F(PolarPlot, PanelRingsRangeAndMeanWithUpdateSetReset) {
   p->saveChanges();
   EXPECT_EQ(cfg_->meanVisible(), 1);
   EXPECT_EQ(cfg_->divisionFsVal()->value, 8);
+}
+
+// The golden picture of tools/polar_golden.py, drawn by PIL from the polar formulas: every grid,
+// curve and mean-circle pixel of the plot lies on (within a pixel of) the same feature there, and
+// the solid features (the curve, the outer ring) are drawn along their whole length.
+TEST_F(PolarPlot, MatchesTheGoldenPicture) {
+  constexpr int W = 200, H = 180;
+  ClassPicture golden;
+  ASSERT_TRUE(read_class_picture(std::string(ts_test_data_dir()) + "/plots/polar_golden.pgm", &golden));
+  ASSERT_EQ(golden.width, W);
+  ASSERT_EQ(golden.height, H);
+  enum { kBackground, kGrid, kCurve, kMean };
+
+  flt_pnt2_ary c{};
+  ASSERT_EQ(dm_resize_flt_pnt2_ary(&c, 73, 0), 0);
+  for (int i = 0; i < 73; ++i) {
+    const double t = 5 * i * kPi / 180;
+    c.items[i] = {float(t), float(2 + 2 * std::cos(3 * t))};
+  }
+  c.count = 73;
+  plot({c}, W, H);
+  cfg_->divisionFsVal(fsEntry{1, 5})->meanVisible(1);
+  view_->free();
+  view_ = static_cast<PolarPlotVw*>(PlotVw::createViewOf(PolarPlotVw::staticClass(), cfg_, nullptr));
+  view_->attachTo(root);
+  const PT inner = view_->plotLayer()->extent(), outer = view_->extent();
+  view_->extent(pt_make(pt_x(outer) - pt_x(inner) + W, pt_y(outer) - pt_y(inner) + H));
+  view_->show();
+  view_->draw();
+  ASSERT_EQ(view_->ringCount(), 5);
+  ASSERT_EQ(view_->outerRadius(), 60);
+
+  const uint32_t colours[4] = {colour(&ColorMap::lightGreyIndex), colour(&ColorMap::darkGreyIndex),
+                               colour(&ColorMap::greenIndex), colour(&ColorMap::whiteIndex)};
+  const ClassOf ours = [&](int x, int y) {
+    const uint32_t v = at(x, y);
+    for (int k = 0; k < 4; ++k)
+      if (v == colours[k]) return k;
+    return -1;
+  };
+  // The disc of the grid; the angle labels outside it are checked by their layout.
+  const int cx = 100, cy = 80, reach = 62;
+  const ClassMatch m = match_classes(ours, golden, 4, [&](int x, int y) {
+    return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= reach * reach;
+  });
+  EXPECT_EQ(m.strangers, 0) << "only the plot's four colours inside the grid";
+  const char* names[4] = {"background", "grid", "curve", "mean circle"};
+  for (int k : {kGrid, kCurve, kMean}) {
+    SCOPED_TRACE(names[k]);
+    ASSERT_GT(m.drawn[k], 0);
+    EXPECT_GE(m.drawnMatched[k], m.drawn[k] * 98 / 100) << m.drawnMatched[k] << " of " << m.drawn[k];
+  }
+  // The curve is solid: found along its whole length; the dashed mean circle along part of it.
+  EXPECT_GE(m.goldenMatched[kCurve], m.golden[kCurve] * 97 / 100) << m.goldenMatched[kCurve] << " of " << m.golden[kCurve];
+  EXPECT_GE(m.goldenMatched[kMean], m.golden[kMean] / 3) << m.goldenMatched[kMean] << " of " << m.golden[kMean];
+  // The outer ring is solid too: found wherever the golden picture has it.
+  int ring = 0, ringFound = 0;
+  for (int d = 0; d < 360; ++d) {
+    const int x = int(cx + 60 * std::cos(d * kPi / 180)), y = int(cy + 60 * std::sin(d * kPi / 180));
+    if (golden.at(x, y) != kGrid) continue;
+    ++ring;
+    ringFound += class_within_a_pixel(ours, W, H, x, y, kGrid) || class_within_a_pixel(ours, W, H, x, y, kCurve);
+  }
+  EXPECT_GE(ringFound, ring * 98 / 100) << ringFound << " of " << ring;
 }
 
 }  // namespace

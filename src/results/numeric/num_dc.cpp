@@ -42,7 +42,12 @@ TS_CLASS(NumDC, DataCell, "#SS@@@@**$*@@@@@c@@iiciidddii@@di@iciiiii@@@@ii", rt:
          TS_OP("accumulate::", accumulate), TS_OP("restoreLast", restoreLast), TS_OP("clearMemory", clearMemory),
          TS_OP("nSaved", nSaved), TS_OP("nSaved:", nSaved), TS_OP("memArray", memArray),
          TS_OP("flagsArray", flagsArray), TS_OP("multiMemStats", multiMemStats),
-         TS_OP("createControlChartDC", createControlChartDC), TS_OP("createHistogramDC", createHistogramDC));
+         TS_OP("createControlChartDC", createControlChartDC), TS_OP("createHistogramDC", createHistogramDC),
+         TS_OP("updateSweepInfo:", updateSweepInfo), TS_OP("dynamicEnabled:", dynamicEnabled),
+         TS_OP("appendDynamicData:", appendDynamicData), TS_OP("appendDynamicData:Index:", appendDynamicDataIndex),
+         TS_OP("clearDynamicData", clearDynamicData), TS_OP("sweepData", sweepData),
+         TS_OP("createAmplitudePlot", createAmplitudePlot), TS_OP("createPhasePlot", createPhasePlot),
+         TS_OP("createNyquistPlot", createNyquistPlot));
 
 namespace {
 
@@ -475,6 +480,10 @@ rt::Object* NumDC::copy() {
   c->rebuildMemoryStats();
   stat_descrs_init(c->memStats_);
   c->chart_ = c->histogram_ = nullptr;
+  c->dynInput_ = {};
+  c->sweepData_ = {};
+  c->dynEnabled_ = 0;
+  for (DataCell*& p : c->dynPlots_) p = nullptr;
   c->value_ = kNoValue;
   c->limitsState_ = -1;
   return c;
@@ -519,5 +528,8 @@ void NumDC::terminate() {
     *m = nullptr;
   }
   chart_ = histogram_ = nullptr;
+  dyn_free_filter_input(&dynInput_);
+  sweepData_ = {};
+  for (DataCell*& p : dynPlots_) p = nullptr;
   DataCell::terminate();
 }

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "core/records.h"
+#include "files/dyn_movie.h"
 #include "model/cells/data_cell.h"
 #include "results/numeric/result_stats.h"
+#include "results/numeric/sweep_data.h"
 #include "results/units/no_value.h"
 
 class LimitsMgr;
@@ -95,6 +97,22 @@ class NumDC : public DataCell {
   DataCell* createControlChartDC();
   DataCell* createHistogramDC();
 
+  // ---- dynamic data: the values the result takes during a sweep, analysed per frequency
+  // Binds the result to a sweep (nil: none); the arrays are made at once when collection is on.
+  NumDC* updateSweepInfo(void* sweep);
+  // Collection on (arrays made when missing) or off.
+  NumDC* dynamicEnabled(int32_t on);
+  // The result's own value, or the value given, as sample index; any index but the next is ignored.
+  NumDC* appendDynamicData(int64_t index);
+  NumDC* appendDynamicDataIndex(double value, int64_t index);
+  NumDC* clearDynamicData();
+  int32_t isDynamicEnabled() const { return dynEnabled_; }
+  // The record the dynamic plots read: the sweep, the analysed count and the four arrays.
+  void* sweepData() { return &sweepData_; }
+  DataCell* createAmplitudePlot();
+  DataCell* createPhasePlot();
+  DataCell* createNyquistPlot();
+
   // The cell for its own label; one label more names a manager: "Limits", "Q-DAS" or "Adjustment".
   rt::Object* lookupCellViaLabelCltn(rt::OrdCltn* labels, int32_t cur, int32_t max, int32_t* fail) override;
 
@@ -118,6 +136,10 @@ class NumDC : public DataCell {
   void watchConverter(rt::Object* c);
   void rebuildMemoryStats();
   void memoryChanged(rt::Sel aspect);
+  void allocateDynamicData();
+  // Points the dynamic plots at the arrays of the record (which move when they are made again).
+  void pointDynamicPlots();
+  DataCell* createDynamicPlot(int kind);
 
   double value_ = kNoValue;
   int32_t internalUnits_ = 0;
@@ -145,4 +167,8 @@ class NumDC : public DataCell {
   statDescr memStats_[kStatCount]{};
   DataCell* chart_ = nullptr;
   DataCell* histogram_ = nullptr;
+  dynFilterInput dynInput_{};
+  dynSweepData sweepData_{};
+  int32_t dynEnabled_ = 0;
+  DataCell* dynPlots_[3] = {};  // amplitude, phase, Nyquist
 };

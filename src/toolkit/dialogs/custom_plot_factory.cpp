@@ -4,8 +4,11 @@
 #include <initializer_list>
 #include <cstring>
 
-#include "core/fs/config_dirs.h"
-#include "core/fs/dir_util.h"
+#include <string_view>
+#include <strings.h>
+
+#include "core/fs/whole_file.h"
+#include "core/hooks.h"
 #include "core/text/string_util.h"
 
 namespace fdlg {
@@ -32,12 +35,76 @@ std::string customPlotLabel(int n, const std::string& configFile) {
   return "Custom Plot " + std::to_string(n) + " [" + configFile + "]";
 }
 
+namespace {
+
+// A plot configuration file is a short text of sections and keys; anything longer, or a line
+// that is neither, is refused with the reason rather than guessed at.
+constexpr size_t kMaxConfigBytes = 64 * 1024;
+constexpr size_t kMaxConfigLines = 1024;
+constexpr size_t kMaxLineChars = 1024;
+
+std::string trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return std::string(s);
+}
+
+bool same_name(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+
+// The "Type" value of the plot section, or the reason the file cannot be used: *found tells
+// whether the key is there at all. Only the first section of the name counts.
+std::string readPlotType(const std::string& text, std::string* type, bool* found) {
+  *found = false;
+  if (text.find('\0') != std::string::npos) return "The file is not a text file.";
+  size_t line = 0, at = 0;
+  bool inSection = false, sectionSeen = false;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view raw(text.data() + at, end - at);
+    at = end + 1;
+    if (++line > kMaxConfigLines)
+      return "The file has more than " + std::to_string(kMaxConfigLines) + " lines.";
+    if (raw.size() > kMaxLineChars)
+      return "Line " + std::to_string(line) + " is longer than " + std::to_string(kMaxLineChars) + " characters.";
+    const std::string l = trimmed(raw);
+    if (l.empty() || l[0] == ';' || l[0] == '#') continue;
+    if (l[0] == '[') {
+      if (l.back() != ']') return "Line " + std::to_string(line) + " opens a section without closing it.";
+      if (inSection) inSection = false, sectionSeen = true;
+      else if (!sectionSeen) inSection = same_name(trimmed(std::string_view(l).substr(1, l.size() - 2)), kSection);
+      continue;
+    }
+    const size_t eq = l.find('=');
+    if (eq == std::string::npos || trimmed(std::string_view(l).substr(0, eq)).empty())
+      return "Line " + std::to_string(line) + " is neither a section, a key nor a comment.";
+    if (inSection && !*found && same_name(trimmed(std::string_view(l).substr(0, eq)), kTypeKey)) {
+      *type = trimmed(std::string_view(l).substr(eq + 1));
+      if (type->size() >= 2 && type->front() == '"' && type->back() == '"') *type = type->substr(1, type->size() - 2);
+      *found = !type->empty();
+    }
+  }
+  return std::string();
+}
+
+}  // namespace
+
 std::string checkCustomPlotConfig(const std::string& path) {
-  if (path.empty() || !u_file_status(path.c_str())) return readError(path, "Cannot access file.");
-  char type[256] = "";
-  if (!u_read_ini_value(path.c_str(), kSection, kTypeKey, 0, type, sizeof type))
+  std::string text;
+  const WholeFile read = path.empty() ? WholeFile{} : u_read_whole_file(path.c_str(), kMaxConfigBytes, &text);
+  if (read.status == WholeFile::kTooLarge)
+    return readError(path, "The file is larger than " + std::to_string(kMaxConfigBytes) + " bytes.");
+  if (!read) return readError(path, "Cannot access file.");
+  std::string type;
+  bool found = false;
+  const std::string malformed = readPlotType(text, &type, &found);
+  if (!malformed.empty()) return readError(path, malformed);
+  if (!found) {
+    tb_printf("Error reading value from INI file: fileName=%s, sectionName=%s, keyName=%s\n", path.c_str(), kSection,
+              kTypeKey);
     return readError(path, std::string("Cannot read key \"") + kTypeKey + "\" in section \"" + kSection + "\"");
-  if (strxcmp(type, "XY") != 0) return std::string(" Invalid custom plot type \"") + type + "\" ";
+  }
+  if (strxcmp(type.c_str(), "XY") != 0) return std::string(" Invalid custom plot type \"") + type + "\" ";
   return std::string();
 }
 

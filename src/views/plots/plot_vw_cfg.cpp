@@ -98,17 +98,31 @@ const char* MatPlotVwCfg::zUnitsNameSTR() const { return plot_units_name(zUnitsM
 const char* MatPlotVwCfg::xyUnitsAbbrevSTR() const { return plot_units_abbrev(xyUnitsMgr_); }
 const char* MatPlotVwCfg::zUnitsAbbrevSTR() const { return plot_units_abbrev(zUnitsMgr_); }
 
-int32_t MatPlotVwCfg::engageClients() {
-  int32_t ok = PlotVwCfg::engageClients();
-  if (ok && xyUnitsMgr_) ok = static_cast<UnitsMgr*>(xyUnitsMgr_)->engageClients();
-  if (ok && zUnitsMgr_) ok = static_cast<UnitsMgr*>(zUnitsMgr_)->engageClients();
+int32_t plot_units_engage(int32_t ok, rt::Object* first, rt::Object* second) {
+  for (rt::Object* m : {first, second})
+    if (ok && m) ok = static_cast<UnitsMgr*>(m)->engageClients();
   return ok;
+}
+
+void plot_units_disengage(rt::Object* first, rt::Object* second) {
+  for (rt::Object* m : {first, second})
+    if (m) static_cast<UnitsMgr*>(m)->disengageClients();
+}
+
+void plot_units_free(rt::Object** first, rt::Object** second) {
+  for (rt::Object** m : {first, second}) {
+    if (*m) (*m)->free();
+    *m = nullptr;
+  }
+}
+
+int32_t MatPlotVwCfg::engageClients() {
+  return plot_units_engage(PlotVwCfg::engageClients(), xyUnitsMgr_, zUnitsMgr_);
 }
 
 Config* MatPlotVwCfg::disengageClients() {
   PlotVwCfg::disengageClients();
-  if (xyUnitsMgr_) static_cast<UnitsMgr*>(xyUnitsMgr_)->disengageClients();
-  if (zUnitsMgr_) static_cast<UnitsMgr*>(zUnitsMgr_)->disengageClients();
+  plot_units_disengage(xyUnitsMgr_, zUnitsMgr_);
   return this;
 }
 
@@ -128,10 +142,7 @@ rt::Object* MatPlotVwCfg::copy() {
 }
 
 void MatPlotVwCfg::terminate() {
-  for (rt::Object** m : {&xyUnitsMgr_, &zUnitsMgr_}) {
-    if (*m) (*m)->free();
-    *m = nullptr;
-  }
+  plot_units_free(&xyUnitsMgr_, &zUnitsMgr_);
   PlotVwCfg::terminate();
 }
 

@@ -108,9 +108,7 @@ int32_t D2PlotVwCfg::setMinMax(int32_t axis, const fsValsInfo* fs, double* min, 
 }
 
 int32_t D2PlotVwCfg::engageClients() {
-  int32_t ok = PlotVwCfg::engageClients();
-  if (ok && xUnitsMgr_) ok = static_cast<UnitsMgr*>(xUnitsMgr_)->engageClients();
-  if (ok && yUnitsMgr_) ok = static_cast<UnitsMgr*>(yUnitsMgr_)->engageClients();
+  int32_t ok = plot_units_engage(PlotVwCfg::engageClients(), xUnitsMgr_, yUnitsMgr_);
   // A power spectrum's frequencies are always shown with the lateral spatial-frequency units.
   const rt::Class* spectrum = rt::class_named("PwrSpectPlot1DC");
   rt::Object* c = client();
@@ -124,8 +122,7 @@ int32_t D2PlotVwCfg::engageClients() {
 
 Config* D2PlotVwCfg::disengageClients() {
   PlotVwCfg::disengageClients();
-  if (xUnitsMgr_) static_cast<UnitsMgr*>(xUnitsMgr_)->disengageClients();
-  if (yUnitsMgr_) static_cast<UnitsMgr*>(yUnitsMgr_)->disengageClients();
+  plot_units_disengage(xUnitsMgr_, yUnitsMgr_);
   return this;
 }
 
@@ -139,9 +136,6 @@ rt::Object* D2PlotVwCfg::copy() {
 }
 
 void D2PlotVwCfg::terminate() {
-  for (rt::Object** m : {&xUnitsMgr_, &yUnitsMgr_}) {
-    if (*m) (*m)->free();
-    *m = nullptr;
-  }
+  plot_units_free(&xUnitsMgr_, &yUnitsMgr_);
   PlotVwCfg::terminate();
 }
