@@ -173,7 +173,9 @@ TEST(RitcheyCommonMeasurements, ScaleAngleAndCentreOfTheRim) {
     // At normal incidence the image is a circle whose height and width come from fits to arcs of
     // different lengths: the angle's cosine lands just above 1, and the application's check
     // refuses the not-a-number it gives. Tilted, the angle is within the check's degree.
-    if (theta_deg > 0) EXPECT_NEAR(measured * 180 / kPi, theta_deg, 1.0);
+    if (theta_deg > 0) {
+      EXPECT_NEAR(measured * 180 / kPi, theta_deg, 1.0);
+    }
     double x = 0, y = 0;
     ASSERT_EQ(rc_find_center(&camera.m, 'S', kL, theta, kD, &x, &y), 0);
     EXPECT_NEAR(x, 100, 0.5);
