@@ -92,8 +92,12 @@ TEST(RitcheyCommonGeometry, PaddingAndOrientationRoundTrips) {
     ASSERT_EQ(rc_orient(&src.m, &frame.m, letter), 0);
     const bool turned = std::toupper(letter) == 'E' || std::toupper(letter) == 'W';
     EXPECT_EQ(frame.m.window.width, turned ? 3 : 5);
-    if (std::toupper(letter) == 'N') EXPECT_EQ(frame.at(2, 1), src.at(2, 3));  // rows reversed
-    if (std::toupper(letter) == 'S') EXPECT_EQ(frame.at(4, 2), src.at(4, 2));
+    if (std::toupper(letter) == 'N') {
+      EXPECT_EQ(frame.at(2, 1), src.at(2, 3));  // rows reversed
+    }
+    if (std::toupper(letter) == 'S') {
+      EXPECT_EQ(frame.at(4, 2), src.at(4, 2));
+    }
     ASSERT_EQ(rc_orient_back(&frame.m, &back.m, letter), 0);
     const windowInfo& b = back.m.window;
     EXPECT_EQ(std::vector<int>({b.x, b.y, b.width, b.height}), std::vector<int>({2, 1, 5, 3}));
