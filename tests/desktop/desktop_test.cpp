@@ -30,9 +30,10 @@ TEST_F(Desk, LookupsFollowTheFrontLayersAndAtMostThreeApplicationsOpen) {
   EXPECT_STREQ(desk->appViewForModel(a)->messageText(), "");
   b->errorMessageSTR("");
   EXPECT_STREQ(desk->appViewForModel(b)->messageText(), "");
-  // A press inside a window brings it to the front.
+  // A press inside a window brings it to the front (on its left edge, clear of the panel button at
+  // its top left and of the windows cascaded over it).
   Layer* inner = desk->appViewForModel(a)->applicationLayer();
-  clickAt(inner->left() + 5, inner->top() + 5);
+  clickAt(inner->left() + 5, inner->top() + inner->height() / 2);
   run();
   EXPECT_EQ(windowOrder(), (std::vector<App*>{b, c, a}));
   EXPECT_EQ(desk->appModelFrontMost(), a);
