@@ -164,23 +164,6 @@ ActVw* ActVw::deleteBitmapFromUser() {
   return this;
 }
 
-bool ActVw::trackPress() {
-  bool inside = true;
-  while (EventQ::leftButtonDown()) {
-    inside = containsPt(EventQ::origin()) != 0;
-    if (inside != (appearsNear() == 0)) {
-      appearsNear(inside ? 0 : 1);
-      drawShadow();
-    }
-  }
-  inside = containsPt(EventQ::origin()) != 0;
-  if (!inside && !appearsNear()) {
-    appearsNear(1);
-    drawShadow();
-  }
-  return inside;
-}
-
 int ActVw::leftButtonDown() {
   if (!config_ || config_->readOnly()) return 1;
   if (!trackPress()) return 1;

@@ -54,10 +54,6 @@ class ActVw : public ItemVw {
   void terminate() override;
 
  protected:
-  // Follows the held left button: pressed while the pointer is over the item, raised when not.
-  // True when it came up over the item (still drawn pressed); released outside, the item is
-  // raised again and the answer is false.
-  bool trackPress();
   ActVw* updateLabel();
   // A label layer showing text (light grey when the configuration is read-only), in the group.
   ActVw* makeLabelLayer(const char* text);

@@ -377,3 +377,20 @@ void ItemVw::terminate() {
   font_ = nullptr;
   BorderLayer::terminate();
 }
+
+bool ItemVw::trackPress() {
+  bool inside = true;
+  while (EventQ::leftButtonDown()) {
+    inside = containsPt(EventQ::origin()) != 0;
+    if (inside != (appearsNear() == 0)) {
+      appearsNear(inside ? 0 : 1);
+      drawShadow();
+    }
+  }
+  inside = containsPt(EventQ::origin()) != 0;
+  if (!inside && !appearsNear()) {
+    appearsNear(1);
+    drawShadow();
+  }
+  return inside;
+}

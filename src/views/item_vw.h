@@ -113,6 +113,10 @@ class ItemVw : public BorderLayer {
   void placeBelow(Layer* box);
 
  protected:
+  // Follows the held left button: pressed while the pointer is over the item, raised when not.
+  // True when it came up over the item (still drawn pressed); released outside, the item is
+  // raised again and the answer is false.
+  bool trackPress();
   // Entries for the kinds' menus: a plain entry sending op to the item, the "Name" and "Font"
   // submenus, "Layout" (built when opened) and the common tail entries.
   Menu1* entry(const char* text, rt::Sel op);

@@ -72,15 +72,7 @@ PanelButtonVw* PanelButtonVw::attachToMasterView() {
 }
 
 int PanelButtonVw::leftButtonDown() {
-  bool inside = true;
-  while (EventQ::leftButtonDown()) {
-    inside = containsPt(EventQ::origin()) != 0;
-    if (inside != (appearsNear() == 0)) {
-      appearsNear(inside ? 0 : 1);
-      drawShadow();
-    }
-  }
-  inside = containsPt(EventQ::origin()) != 0;
+  const bool inside = trackPress();
   // The calibrator's answer re-lays out this view; what it releases waits for the end of the press.
   rt::ReleaseHold hold;
   if (inside)
