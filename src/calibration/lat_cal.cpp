@@ -4,7 +4,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <vector>
 
 #include "analysis/slider/work_map.h"
@@ -299,16 +298,7 @@ int cal_write_lat_cal_stats(const char* path, const latCalStats* stats, uint8_t 
   ReplacingFile out;
   if (out.open(path)) return ERR_CANT_OPEN_FILE;
   FILE* f = out.file();
-  const std::time_t now = std::time(nullptr);
-  char when[64] = "?\n";
-  if (const char* c = std::ctime(&now)) std::snprintf(when, sizeof when, "%s", c);
-  char user[kSystemNameBytes];
-  const char* login = u_get_user_name(user);
-  char host[kSystemNameBytes] = "";
-  (void)u_get_computer_name(host, sizeof host);
-  std::fprintf(f, "# Quor Auto Lateral Calibration Statistics File\n");
-  std::fprintf(f, "# Modified %s", when);
-  std::fprintf(f, "# User \"%s\" on host \"%s\"\n", login ? login : "?", host);
+  u_write_file_stamp(f, "Quor Auto Lateral Calibration Statistics File", kSystemNameBytes);
   std::fprintf(f, "#\n\n");
   std::fprintf(f, "## System magnification\n");
   std::fprintf(f, "sys_mag:\t\t%f\n", s.sys_mag);

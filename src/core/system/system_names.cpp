@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 
 namespace {
@@ -69,4 +70,16 @@ char* u_get_user_name(char* text) {
   if (!text) return name.text;
   std::memcpy(text, name.text, sizeof name.text);
   return text;
+}
+
+void u_write_file_stamp(std::FILE* f, const char* title, size_t host_bytes) {
+  const std::time_t now = std::time(nullptr);
+  char when[64] = "?\n";
+  if (const char* c = std::ctime(&now)) std::snprintf(when, sizeof when, "%s", c);
+  char user[kSystemNameBytes];
+  const char* login = u_get_user_name(user);
+  char host[kSystemNameBytes] = "";
+  (void)u_get_computer_name(host, std::min(host_bytes, sizeof host));
+  std::fprintf(f, "# %s\n# Modified %s", title, when);
+  std::fprintf(f, "# User \"%s\" on host \"%s\"\n", login ? login : "?", host);
 }

@@ -1,6 +1,7 @@
 // The executable's path and the computer and user names, each asked of the system once and kept.
 #pragma once
 #include <cstddef>
+#include <cstdio>
 
 constexpr size_t kSystemNameBytes = 64;  // a kept name with its terminating zero
 
@@ -15,3 +16,7 @@ int u_get_computer_name(char* text, size_t size);
 // The login name copied into text (kSystemNameBytes bytes) and text answered, or the kept name
 // itself when text is null; null when the name could not be obtained.
 char* u_get_user_name(char* text);
+
+// Writes the stamp the instrument's text files open with: "# <title>", the time of writing and who
+// wrote it on which computer (the computer's name cut to host_bytes - 1 characters).
+void u_write_file_stamp(std::FILE* f, const char* title, size_t host_bytes);

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "core/errors.h"
 #include "core/fs/config_dirs.h"
@@ -264,15 +263,8 @@ int cb_write_bad_pix_file(const char* path, const cbBadInfo* blocks, int32_t cou
   ReplacingFile out;
   if (out.open(path)) return ERR_CANT_OPEN_FILE;
   FILE* f = out.file();
-  const std::time_t now = std::time(nullptr);
-  char when[64] = "?\n";
-  if (const char* c = std::ctime(&now)) std::snprintf(when, sizeof when, "%s", c);
-  char user[kSystemNameBytes];
-  const char* login = u_get_user_name(user);
-  char host[16] = "";
-  (void)u_get_computer_name(host, sizeof host);
-  std::fprintf(f, "# Quor Bad Camera Pixel File\n# Modified %s", when);
-  std::fprintf(f, "# User \"%s\" on host \"%s\"\n#\n", login ? login : "?", host);
+  u_write_file_stamp(f, "Quor Bad Camera Pixel File", 16);
+  std::fprintf(f, "#\n");
   std::fprintf(f, "# [ grabMode grabUnder grabWidth grabHeight grabRate ]\n\n");
   for (int i = 0; i < count; ++i) {
     const cbBadInfo& b = blocks[i];
