@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 
+#include "dmi_test_app.h"
 #include "hardware/interf_hw.h"
 #include "instrument/motion/motion.h"
 #include "instrument/pos_instr_rig.h"
@@ -20,15 +21,6 @@
 #include "toolkit/layer_fixture.h"
 #include "views/vid_mon_vw.h"
 
-// An application as far as the DMI control asks it: the hardware it takes control of.
-class DmiTestApp : public rt::Object {
-  TS_OBJECT(DmiTestApp)
- public:
-  rt::Object* hw = nullptr;
-  rt::Object* assumeControlOfInstrHardware() { return hw; }
-};
-TS_CLASS(DmiTestApp, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
-         TS_OP("assumeControlOfInstrHardware", assumeControlOfInstrHardware));
 
 namespace {
 

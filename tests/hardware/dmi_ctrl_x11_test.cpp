@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dmi_test_app.h"
 #include "hardware/dmi_ctrl.h"
 #include "hardware/interf_hw.h"
 #include "instrument/motion/motion.h"
@@ -24,14 +25,6 @@
 #include "toolkit/platform/gp_palette.h"
 #include "toolkit/x11_window_fixture.h"
 
-class DmiX11App : public rt::Object {
-  TS_OBJECT(DmiX11App)
- public:
-  rt::Object* hw = nullptr;
-  rt::Object* assumeControlOfInstrHardware() { return hw; }
-};
-TS_CLASS(DmiX11App, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
-         TS_OP("assumeControlOfInstrHardware", assumeControlOfInstrHardware));
 
 namespace {
 
@@ -100,7 +93,7 @@ TEST_F(DmiTrackingOnX, TheReadoutAndTheWarningsAppearAndGo) {
   si.acqWidth = 640, si.acqHeight = 480;
   const mcDriverTable saved = mc_driver_table;
   mc_driver_table.get_ipos = encoder;
-  auto* app = rt::make<DmiX11App>();
+  auto* app = rt::make<DmiTestApp>();
   InterfHw* hw = InterfHw::withSysInfo(nullptr, &si);
   app->hw = hw;
   DmiCtrl* dmi = DmiCtrl::newForModel(nullptr, app);
