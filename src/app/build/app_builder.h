@@ -15,6 +15,16 @@
 #include "views/params/sel_pc.h"
 #include "views/params/str_pc.h"
 
+// The entries of a selection cell: (value, text) pairs.
+using Entries = std::initializer_list<std::pair<int32_t, const char*>>;
+
+// Marks a cell read-only and answers it, so a cell can be made and placed in one expression.
+template <class C>
+C* ro(C* c) {
+  c->readOnly(1);
+  return c;
+}
+
 struct AppBuilder {
   App* app = nullptr;
   appFeatures f{};
@@ -51,7 +61,7 @@ struct AppBuilder {
   NumPC* num(MnuPC* menu, const char* ident, const char* label, double value, double lo, double hi, int32_t width,
              int32_t prec);
   SelPC* sel(MnuPC* menu, const char* ident, const char* label,
-             std::initializer_list<std::pair<int32_t, const char*>> entries, int32_t selection = INT32_MIN);
+             Entries entries, int32_t selection = INT32_MIN);
   // A length in metres (the linear converter) from 0 up, without an upper limit.
   NumPC* size(MnuPC* menu, const char* ident, const char* label, double value);
   BoolPC* flag(MnuPC* menu, const char* ident, const char* label, int32_t state = -1);

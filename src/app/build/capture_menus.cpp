@@ -7,12 +7,6 @@ namespace {
 
 constexpr int32_t kMicrometers = 18, kNanometers = 22;
 
-template <class C>
-C* ro(C* c) {
-  c->readOnly(1);
-  return c;
-}
-
 // The level 0..255 as a percentage 100..0.
 double level_percent(double level) { return 100 + level * (100 - 0) / (0 - 255.0); }
 

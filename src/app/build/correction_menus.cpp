@@ -9,13 +9,6 @@ namespace {
 
 constexpr int32_t kMeters = 15;
 
-template <class C>
-C* ro(C* c) {
-  c->readOnly(1);
-  return c;
-}
-
-using Entries = std::initializer_list<std::pair<int32_t, const char*>>;
 constexpr Entries kCorrection = {{0, "None"}, {1, "Offset"}, {2, "n and k"}};
 
 }  // namespace

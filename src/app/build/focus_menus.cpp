@@ -8,12 +8,6 @@ namespace {
 
 constexpr int32_t kInches = 14, kMicroinches = 16, kDegrees = 33;
 
-template <class C>
-C* ro(C* c) {
-  c->readOnly(1);
-  return c;
-}
-
 constexpr std::initializer_list<std::pair<int32_t, const char*>> kModes = {
     {1, "Software"}, {2, "Hardware"}, {3, "Scan"}};
 constexpr std::initializer_list<std::pair<int32_t, const char*>> kAdapt = {

@@ -12,13 +12,6 @@ namespace {
 constexpr int32_t kMicrometres = 18;
 constexpr int32_t kRadians = 36;
 
-template <class C>
-C* ro(C* c) {
-  c->readOnly(1);
-  return c;
-}
-
-using Entries = std::initializer_list<std::pair<int32_t, const char*>>;
 
 }  // namespace
 

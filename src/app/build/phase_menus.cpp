@@ -9,13 +9,6 @@
 
 namespace {
 
-template <class C>
-C* ro(C* c) {
-  c->readOnly(1);
-  return c;
-}
-
-using Entries = std::initializer_list<std::pair<int32_t, const char*>>;
 constexpr Entries kOffOn = {{0, "Off"}, {1, "On"}};
 constexpr Entries kOrientation = {{0, "Vertical"}, {1, "Horizontal"}};
 constexpr Entries kTrimMode = {{0, "All"}, {1, "Outside"}};

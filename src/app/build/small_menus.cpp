@@ -15,12 +15,6 @@ namespace {
 
 constexpr int32_t kMeters = 15;
 
-template <class C>
-C* ro(C* c) {
-  c->readOnly(1);
-  return c;
-}
-
 constexpr std::initializer_list<std::pair<int32_t, const char*>> kSnapSub = {
     {0, "Off"}, {1, "Snapfringe TS"}, {2, "Snapfringe Error File"}};
 constexpr std::initializer_list<std::pair<int32_t, const char*>> kTransSphere = {

@@ -16,13 +16,6 @@ constexpr int32_t kInches = 14;
 constexpr int32_t kPatternFile = 6;
 constexpr int32_t kScriptFile = 12;
 
-template <class C>
-C* ro(C* c) {
-  c->readOnly(1);
-  return c;
-}
-
-using Entries = std::initializer_list<std::pair<int32_t, const char*>>;
 constexpr Entries kCenterModes = {{0, "Off"}, {2, "Pole Tip"}, {4, "MR Pole Tip"}, {5, "MR PTR App"}};
 
 }  // namespace
