@@ -15,6 +15,7 @@
 #include "toolkit/display/cursor.h"
 #include "toolkit/dialogs/dialog.h"
 #include "toolkit/events/event_queue.h"
+#include "toolkit/layers/modal_wait.h"
 #include "toolkit/graphics/font.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
@@ -248,6 +249,18 @@ int echo_readouts() {
   return baseLayer && baseLayer->respondsTo(rt::sel<"echoBoxReadoutsEnabled">)
              ? int(baseLayer->perform(rt::sel<"echoBoxReadoutsEnabled">).integer())
              : 0;
+}
+
+void pick_clicks(const std::function<void(PT)>& clicked) {
+  Cursor::push(Cursor::selectCursor());
+  for (;;) {
+    modalWaitNoButton();
+    modalWaitButton();
+    const gpEvent& e = gp_currentEvent;
+    if (e.right_down || e.middle_down || !e.left_down) break;
+    clicked(e.position);
+  }
+  Cursor::pop();
 }
 
 void place_from_user(Layer* view, Layer* area, bool resizable, bool movePointer) {

@@ -3,6 +3,7 @@
 // button unless locked, and keeps its place in the configuration.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ class Layer;
 // centre (sized too, from its origin, when it can resize), and shown. Without a screen it stays
 // in the middle.
 void place_from_user(Layer* view, Layer* area, bool resizable, bool movePointer = true);
+// Picking with the pointer: each left click is handed on with its place, until a right or middle
+// click (or until scripted or background input runs out, which would otherwise wait for ever).
+// The toolkit has no pick cursor: the select cursor stands in.
+void pick_clicks(const std::function<void(PT)>& clicked);
 class Menu;
 class Menu1;
 class StringLayer;

@@ -42,18 +42,39 @@ class FNameVw : public StrVw {
   StrVw* stringFromUser() override;
 };
 
+class WinNameVwCfg : public StrVwCfg {
+  TS_OBJECT(WinNameVwCfg)
+ public:
+  WinNameVwCfg() = default;
+  WinNameVwCfg(const WinNameVwCfg&) = default;
+  const rt::Class* viewClass() override;
+};
+
+// The menu of the items of the counting names and of the window name: title, "Move", "Name", the
+// kind's entry, the width, "Layout", and "Font" and "Border ..." also on a character grid.
+class NameItemVw : public StrVw {
+  TS_OBJECT(NameItemVw)
+ public:
+  NameItemVw() = default;
+  explicit NameItemVw(rt::ArchiveInit a) : StrVw(a) {}
+  Menu1* menu() override;
+
+ protected:
+  virtual Menu* kindEntry() = 0;
+  virtual const char* widthEntryText() { return "Width ..."; }
+};
+
 // The Mode menu of the two counting items.
-class ModeItemVw : public StrVw {
+class ModeItemVw : public NameItemVw {
   TS_OBJECT(ModeItemVw)
  public:
   ModeItemVw() = default;
-  explicit ModeItemVw(rt::ArchiveInit a) : StrVw(a) {}
-  Menu1* menu() override;
+  explicit ModeItemVw(rt::ArchiveInit a) : NameItemVw(a) {}
   rt::OrdCltn* modeMenuCltn();
   ModeItemVw* selectMode(rt::Object* chosen);
 
  protected:
-  virtual const char* widthEntryText() { return "Width ..."; }
+  Menu* kindEntry() override;
 
  private:
   std::vector<Menu*> modeMenu_;
@@ -75,4 +96,21 @@ class SerNumVw : public ModeItemVw {
 
  protected:
   const char* widthEntryText() override { return "Width"; }
+};
+
+// The window name: the title entered is checked against the application's windows, or the window
+// is picked by clicking it.
+class WinNameVw : public NameItemVw {
+  TS_OBJECT(WinNameVw)
+ public:
+  WinNameVw() = default;
+  explicit WinNameVw(rt::ArchiveInit a) : NameItemVw(a) {}
+  // A title naming no window or several is refused with a message; the value stays.
+  StrVw* stringFromUser() override;
+  // Each left click names the window clicked (a click outside every window names none), until
+  // a right or middle click.
+  WinNameVw* selectWindow();
+
+ protected:
+  Menu* kindEntry() override;
 };

@@ -214,19 +214,11 @@ Layer* ProcessVw::copyResultBox(Layer* box) {
 }
 
 ProcessVw* ProcessVw::cloneNumVw() {
-  Cursor::push(Cursor::selectCursor());
-  for (;;) {
-    modalWaitNoButton();
-    modalWaitButton();
-    const gpEvent& e = gp_currentEvent;
-    // A right or middle press ends the copying; so does input that has ended.
-    if (e.right_down || e.middle_down || !e.left_down) break;
-    const PT clicked = e.position;
-    Layer* box = resultBoxAt(clicked);
-    if (!box) continue;
-    copyResultBox(box);
-    EventQ::origin(clicked);
-  }
-  Cursor::pop();
+  pick_clicks([this](PT clicked) {
+    if (Layer* box = resultBoxAt(clicked)) {
+      copyResultBox(box);
+      EventQ::origin(clicked);
+    }
+  });
   return this;
 }

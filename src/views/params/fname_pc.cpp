@@ -1,8 +1,10 @@
 #include "views/params/fname_pc.h"
 
+#include <cstring>
 #include <string>
 
 #include "core/hooks.h"
+#include "model/cells/cell_text.h"
 #include "toolkit/controls/label_value.h"
 #include "toolkit/controls/string_edit.h"
 #include "toolkit/events/event_queue.h"
@@ -12,6 +14,9 @@
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
+#include "toolkit/layers/layer.h"
+#include "views/std_vw_cfg.h"
 
 TS_CLASS(FNamePC, StrPC, "#SS@@@@@iiic**ii", rt::Archivable::yes, TS_FIELDS(), TS_OP("configClass", configClass));
 TS_CLASS(FName1PC, FNamePC, "#SS@@@@@iiic**iicc", rt::Archivable::yes, TS_FIELDS(mode_, revertMode_),
@@ -22,7 +27,10 @@ TS_CLASS(SerNumPC, StrPC, "#SS@@@@@iiic**iicc", rt::Archivable::yes, TS_FIELDS(m
          TS_OP("counterKind", counterKind), TS_OP("counterMode", counterMode), TS_OP("configClass", configClass));
 TS_CLASS(DirNamePC, StrPC, "#SS@@@@@iiic**ii", rt::Archivable::yes, TS_FIELDS(),
          TS_OP("formattedDirString", formattedDirString), TS_OP("configClass", configClass));
-TS_CLASS(WinNamePC, StrPC, "#SS@@@@@iiic**ii", rt::Archivable::yes, TS_FIELDS(), TS_OP("windowView", windowView));
+TS_CLASS(WinNamePC, StrPC, "#SS@@@@@iiic**ii@@", rt::Archivable::yes, TS_FIELDS(windowCfg_, revertWindowCfg_),
+         TS_OP("configClass", configClass), TS_OP("string:", string), TS_OP("windowCfg", windowCfg),
+         TS_OP("windowCfg:", windowCfg), TS_OP("windowView", windowView), TS_OP("getCfgForTitle:", getCfgForTitle),
+         TS_OP("validateTitle:", validateTitle), TS_OP("fromUser", fromUser));
 
 namespace {
 bool digit(char c) { return c >= '0' && c <= '9'; }
@@ -185,4 +193,169 @@ StrPC* new_text_cell(const rt::Class* cls, const char* ident, const char* label,
   c->defaultWidth(width);
   if (text) c->string(text);
   return c;
+}
+
+// ---- the window-name cell
+
+const rt::Class* WinNamePC::configClass() { return rt::class_named("WinNameVwCfg"); }
+
+rt::OrdCltn* WinNamePC::applicationWindows() {
+  rt::Object* item = config();
+  Config* master = item && item->isKindOf(Config::staticClass()) ? static_cast<Config*>(item)->masterConfig() : nullptr;
+  rt::Object* app = master ? master->client() : nullptr;
+  // The desktop knows the open application windows; the cell asks it by name, as it sits below.
+  rt::Object* view = app && baseLayer && baseLayer->respondsTo(rt::sel<"appViewForModel:">)
+                         ? baseLayer->perform(rt::sel<"appViewForModel:">, app).obj()
+                         : nullptr;
+  rt::Object* appCfg = view && view->respondsTo(rt::sel<"config">) ? view->perform(rt::sel<"config">).obj() : nullptr;
+  if (!appCfg || !appCfg->isKindOf(Config::staticClass())) return nullptr;
+  auto* list = rt::make<rt::OrdCltn>();
+  static_cast<Config*>(appCfg)->addToCltnConfigsOfKind(list, StdVwCfg::staticClass());
+  return list;
+}
+
+int32_t WinNamePC::matching(const char* title, StdVwCfg** found) {
+  *found = nullptr;
+  rt::OrdCltn* windows = applicationWindows();
+  if (!windows) return -1;
+  int32_t n = 0;
+  for (uint32_t i = 0; i < windows->size(); ++i) {
+    auto* w = static_cast<StdVwCfg*>(windows->at(int(i)));
+    if (!cells::labels_match(w->titleSTR(), title ? title : "")) continue;
+    if (n++ == 0) *found = w;
+  }
+  windows->free();
+  if (n != 1) *found = nullptr;
+  return n;
+}
+
+StdVwCfg* WinNamePC::getCfgForTitle(const char* title) {
+  StdVwCfg* found = nullptr;
+  matching(title, &found);
+  return found;
+}
+
+rt::CharString* WinNamePC::validateTitle(const char* title) {
+  StdVwCfg* found = nullptr;
+  const char* t = title ? title : "";
+  switch (matching(t, &found)) {
+    case 1: return nullptr;
+    case -1: return rt::CharString::sprintf(" Cannot get app view for the app. ");
+    case 0: return rt::CharString::sprintf(" Cannot find window with title \"%s\". ", t);
+    default: return rt::CharString::sprintf(" There are multiple windows with title \"%s\". ", t);
+  }
+}
+
+StrPC* WinNamePC::string(const char* title) {
+  if (!title) return this;
+  if (std::strlen(title) > size_t(maxLen())) return nullptr;
+  // Shown by no item, the cell belongs to no application yet (a default title set when it is
+  // made): the title is kept for when it is.
+  if (!config()) {
+    follow(nullptr, dataValid() ? revertWindowCfg_ : nullptr);
+    return StrPC::string(title);
+  }
+  windowCfg(getCfgForTitle(title));
+  return this;
+}
+
+void WinNamePC::follow(StdVwCfg* now, StdVwCfg* revert) {
+  StdVwCfg* old[2] = {windowCfg_, revertWindowCfg_};
+  windowCfg_ = now;
+  revertWindowCfg_ = revert;
+  for (StdVwCfg* o : old)
+    if (o && o != now && o != revert) o->removeDependent(this);
+  if (now && now != old[0] && now != old[1]) now->addDependent(this);
+  if (revert && revert != now && revert != old[0] && revert != old[1]) revert->addDependent(this);
+}
+
+WinNamePC* WinNamePC::windowCfg(rt::Object* c) {
+  if (c && !c->isKindOf(StdVwCfg::staticClass())) return this;
+  auto* w = static_cast<StdVwCfg*>(c);
+  const bool wasValid = dataValid();
+  follow(w, wasValid ? revertWindowCfg_ : w);
+  StrPC::string(w ? w->titleSTR() : "");
+  if (!wasValid && !dataValid()) {
+    setValid(1);
+    changed();
+  }
+  return this;
+}
+
+rt::Object* WinNamePC::windowView() const { return windowCfg_ ? windowCfg_->view() : nullptr; }
+
+WinNamePC* WinNamePC::fromUser() {
+  name_from_user(this, " Enter window name ");
+  return this;
+}
+
+void WinNamePC::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  StrPC::updateBecause(sender, aspect);
+  if (!sender || (sender != windowCfg_ && sender != revertWindowCfg_)) return;
+  if (aspect == rt::Sel(rt::sel<"free">)) {
+    if (sender == windowCfg_) windowCfg_ = nullptr;
+    if (sender == revertWindowCfg_) revertWindowCfg_ = nullptr;
+  } else if (sender == windowCfg_ && aspect == rt::Sel(rt::sel<"titleSTR:">)) {
+    StrPC::string(windowCfg_->titleSTR());
+  }
+}
+
+ParamCell* WinNamePC::revert() {
+  StrPC::revert();
+  if (dataValid() && !dataInvalidWhenFiledIn()) follow(revertWindowCfg_, revertWindowCfg_);
+  return this;
+}
+
+ParamCell* WinNamePC::copyContentsFrom(ParamCell* other) {
+  StrPC::copyContentsFrom(other);
+  if (other && other->isKindOf(staticClass()) && other->dataValid()) {
+    StdVwCfg* w = static_cast<WinNamePC*>(other)->windowCfg_;
+    windowCfg(w);
+    follow(windowCfg_, windowCfg_);
+  }
+  return this;
+}
+
+rt::Object* WinNamePC::fileOutFor(rt::AsciiFiler* filer) {
+  follow(windowCfg_, windowCfg_);
+  return StrPC::fileOutFor(filer);
+}
+
+rt::Object* WinNamePC::copy() {
+  rt::Object* made = StrPC::copy();
+  if (!made || !made->isKindOf(staticClass())) return made;
+  // A copy follows the same windows, so that it too hears when one goes.
+  auto* c = static_cast<WinNamePC*>(made);
+  c->windowCfg_ = c->revertWindowCfg_ = nullptr;
+  c->follow(windowCfg_, revertWindowCfg_);
+  return c;
+}
+
+void WinNamePC::disownLinks() {
+  StrPC::disownLinks();
+  // The windows belong to the application's arrangement, not to the cell.
+  for (StdVwCfg* w : {windowCfg_, revertWindowCfg_})
+    if (w) w->notOwner();
+}
+
+void WinNamePC::deepCopied() {
+  StrPC::deepCopied();
+  StdVwCfg* now = windowCfg_;
+  StdVwCfg* revert = revertWindowCfg_;
+  windowCfg_ = revertWindowCfg_ = nullptr;
+  follow(now, revert);
+}
+
+rt::Object* WinNamePC::awakeFrom(rt::AsciiFiler* filer) {
+  rt::Object* answer = StrPC::awakeFrom(filer);
+  StdVwCfg* now = windowCfg_;
+  StdVwCfg* revert = revertWindowCfg_;
+  windowCfg_ = revertWindowCfg_ = nullptr;
+  follow(now, revert);
+  return answer;
+}
+
+void WinNamePC::terminate() {
+  follow(nullptr, nullptr);
+  StrPC::terminate();
 }

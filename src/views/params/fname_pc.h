@@ -84,15 +84,54 @@ class DirNamePC : public StrPC {
   rt::CharString* formattedDirString() const;
 };
 
-// The cell that names a window by its title (capacity 80). The windows of the application are
-// not reachable from a cell yet, so windowView finds none.
+// The cell that names one window of the application by its title (capacity 80). It follows the
+// window it names: a retitled window renames the value, a released one is forgotten. The window
+// is looked up among those of the application whose window shows the cell's item.
+class StdVwCfg;
 class WinNamePC : public StrPC {
   TS_OBJECT(WinNamePC)
  public:
-  WinNamePC() = default;
+  WinNamePC() { maxLen(80); }
   explicit WinNamePC(rt::ArchiveInit a) : StrPC(a) {}
   WinNamePC(const WinNamePC&) = default;
-  rt::Object* windowView() const { return nullptr; }
+  const rt::Class* configClass() override;
+  // The window of that title (the value empty when no single window has it). A cell that no item
+  // shows has no application to search yet: it keeps the title as its text, naming no window.
+  using StrPC::string;
+  StrPC* string(const char* title) override;
+  StdVwCfg* windowCfg() const { return windowCfg_; }
+  StdVwCfg* revertWindowCfg() const { return revertWindowCfg_; }
+  // Another kind than a window configuration is ignored; nil names no window.
+  WinNamePC* windowCfg(rt::Object* c);
+  rt::Object* windowView() const;
+  // The one window of the application whose title matches (case, blanks, colons and slashes
+  // aside), or nil.
+  StdVwCfg* getCfgForTitle(const char* title);
+  // Nil when exactly one window has the title, else why not, as a new text.
+  rt::CharString* validateTitle(const char* title);
+  WinNamePC* fromUser();
+  void updateBecause(rt::Object* sender, rt::Sel aspect) override;
+  ParamCell* revert() override;
+  ParamCell* copyContentsFrom(ParamCell* other) override;
+  rt::Object* fileOutFor(rt::AsciiFiler* filer) override;
+  rt::Object* copy() override;
+  void disownLinks() override;
+  rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
+  void deepCopied() override;
+  void terminate() override;
+
+ private:
+  // The windows of the application (a new collection), or nil when no application window is
+  // open for the cell's item.
+  rt::OrdCltn* applicationWindows();
+  // The windows whose title matches: 0, 1 or more; -1 without an application window.
+  int32_t matching(const char* title, StdVwCfg** found);
+  // Names both windows, the cell a dependent of each of them: so a revert window released while
+  // another is named cannot leave a dangling reference.
+  void follow(StdVwCfg* now, StdVwCfg* revert);
+
+  StdVwCfg* windowCfg_ = nullptr;
+  StdVwCfg* revertWindowCfg_ = nullptr;
 };
 
 // The mode texts of the Mode menu, by code, and the number of modes.

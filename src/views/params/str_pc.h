@@ -19,7 +19,8 @@ class StrPC : public ParamCell {
   static StrPC* newCapacity(const rt::Class* cls, int32_t capacity);
   // Sets the text when it fits and differs, or the cell is not valid yet; then valid and
   // "changed". A text longer than the capacity is refused: answers nil, the cell unchanged.
-  StrPC* string(const char* text);
+  // Virtual: a cell that names something by its text looks it up (the window-name cell).
+  virtual StrPC* string(const char* text);
   const char* string() const { return text_.text(); }
   // "string:" for callers that report: nil when taken, else the refusal as a message text.
   rt::CharString* stringOrMessage(const char* text);
