@@ -292,39 +292,7 @@ StdLayer2* StdLayer2::doPrintView() {
   auto* panel = printPanel_ && printPanel_->isKindOf(StdPrintPanel::staticClass())
                     ? static_cast<StdPrintPanel*>(printPanel_)
                     : nullptr;
-  if (!panel) return cancelPrint();
-  panel->erase();
-  const bool image = panel->printImage() != 0;
-  if (panel->printData() && !anyDataToPrint()) {
-    Dialog::confirmErrorSTR(Dialog::staticClass(), " There is no data to print. ");
-    return cancelPrint();
-  }
-  if (panel->toPrinter()) {
-    rt::CharString* m = image ? printImageTo(nullptr) : printDataTo(nullptr);
-    if (m) {
-      Dialog::confirmErrorSTR(Dialog::staticClass(), m->str());
-      m->free();
-    }
-    return cancelPrint();
-  }
-  // To a file: the file manager asks for its name and sends the save operation with it.
-  constexpr int32_t kTiff = 28, kBitmap = 21, kAnyName = 22;
-  const int32_t type = image ? (panel->imageFileFormat() == 1 ? kTiff : kBitmap) : kAnyName;
-  rt::Object* fm = printFileManager();
-  if (!fm || !fm->respondsTo(rt::sel<"save:for:saveSelector:doneSelector:dfltName:dirs:">)) {
-    rt::report(this, "nil != fileManager ");
-    return cancelPrint();
-  }
-  for (auto [op, flag] : {std::pair{rt::Sel(rt::sel<"confirmOverwrite:">), 1}, std::pair{rt::Sel(rt::sel<"notify:">), 1},
-                          std::pair{rt::Sel(rt::sel<"verbose:">), 0}}) {
-    if (op == rt::Sel(rt::sel<"confirmOverwrite:">) && fm->respondsTo(rt::sel<"setup">)) fm->perform(rt::sel<"setup">);
-    if (fm->respondsTo(op)) fm->perform(op, flag);
-  }
-  fm->perform(rt::sel<"save:for:saveSelector:doneSelector:dfltName:dirs:">, type, this,
-              image ? rt::Sel(rt::sel<"printImageTo:">) : rt::Sel(rt::sel<"printDataTo:">), rt::Sel(rt::sel<"cancelPrint">),
-              rt::Value(), 1);
-  // With the platform's own file dialogs the save has finished here.
-  if (startupSettings.useWindowsDialogs) cancelPrint();
+  print_from_panel(this, panel, panel ? printFileManager() : nullptr);
   return this;
 }
 

@@ -295,7 +295,7 @@ void pl_set_display_mode(int32_t mode) {
 std::string acq_lock_path() {
   if (!g_mgr.lock_path.empty()) return g_mgr.lock_path;
   std::string dir;
-  if (!u_user_dir(UserDir::Runtime, &dir, true) && !u_user_dir(UserDir::Cache, &dir, true)) return "";
+  if (!u_private_dir(&dir)) return "";
   return dir + "/QUORTSCAL.lock";
 }
 

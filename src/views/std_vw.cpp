@@ -50,7 +50,11 @@ TS_CLASS(StdVw, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS
          TS_OP("gridTopMarginFromUser", gridTopMarginFromUser),
          TS_OP("gridHorizSpacingFromUser", gridHorizSpacingFromUser),
          TS_OP("gridVertSpacingFromUser", gridVertSpacingFromUser), TS_OP("gridAutoAlign", gridAutoAlign),
-         TS_OP("gridMargin", gridMargin), TS_OP("gridSpacing", gridSpacing), TS_OP("printImageTo:", printImageTo),
+         TS_OP("gridMargin", gridMargin), TS_OP("gridSpacing", gridSpacing), TS_OP("printView", printView),
+         TS_OP("doPrintView", doPrintView), TS_OP("cancelPrint", cancelPrint), TS_OP("printPanel", printPanel),
+         TS_OP("printPanel:", printPanel), TS_OP("defaultPrintPanel", defaultPrintPanel),
+         TS_OP("anyDataToPrint", anyDataToPrint), TS_OP("printDataTo:", printDataTo),
+         TS_OP("printDataTo:withHeader:useDialog:", printDataToWithHeaderUseDialog), TS_OP("printImageTo:", printImageTo),
          TS_OP("printBitmapTo::", printBitmapTo),
          TS_OP("copytoClipBoard", copytoClipBoard), TS_OP("display", display));
 
@@ -349,6 +353,7 @@ StdVw* StdVw::attachToMasterView() {
 
 StdVw* StdVw::close() {
   closeRequested_ = 0;
+  printPanel(nullptr);
   Layer* back = backLayer();
   if (!back) return this;
   BusyCursor busy;
@@ -517,6 +522,7 @@ int StdVw::cursorMove() {
 }
 
 void StdVw::terminate() {
+  printPanel(nullptr);
   if (frontLayerCount() || titleBarHidden_) {
     if (titleLayer_ && !titleLayer_->backLayer()) {
       titleLayer_->free();

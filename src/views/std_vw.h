@@ -126,7 +126,23 @@ class StdVw : public BorderLayer {
   uint32_t gridMargin();
   uint32_t gridSpacing();
 
-  // ---- printing: nil or a message text the caller frees
+  // ---- printing: nil or a message text the caller frees. printView opens the window's print
+  // panel (its kind's defaultPrintPanel, made the first time) with the window as client; the
+  // panel's Print button sends doPrintView, Cancel cancelPrint. The kinds answer
+  // defaultPrintPanel, anyDataToPrint and printDataTo:withHeader:useDialog: by name.
+  StdVw* printView();
+  StdVw* doPrintView();
+  StdVw* cancelPrint();
+  rt::Object* printPanel() const { return printPanel_; }
+  // Deletes a previous panel and keeps this one.
+  StdVw* printPanel(rt::Object* panel);
+  rt::Object* defaultPrintPanel();
+  int32_t anyDataToPrint() { return 0; }
+  // printDataTo:withHeader:useDialog: with both flags 1.
+  rt::CharString* printDataTo(rt::CharString* path);
+  rt::CharString* printDataToWithHeaderUseDialog(rt::CharString*, int32_t, int32_t) { return nullptr; }
+  // The file manager that asks for the file a print goes to: the master view's model's.
+  rt::Object* printFileManager();
   rt::CharString* printImageTo(rt::CharString* path);
   // The window drawn into a new bitmap handed out through *out (a gdi::HBITMAP*; the caller
   // deletes it): print colours for the colour 0xFFFFFF, screen colours for any other.
@@ -171,6 +187,7 @@ class StdVw : public BorderLayer {
   Layer* closeBox_ = nullptr;
   Layer* stretchBox_ = nullptr;
   Layer* printBox_ = nullptr;
+  rt::Object* printPanel_ = nullptr;
   Layer* applicationLayer_ = nullptr;
   Menu1* windowMenu_ = nullptr;
   PopUpMenu* popUpMenu_ = nullptr;

@@ -6,6 +6,7 @@
 #include "model/cells/cell_text.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
+#include "runtime/error_hook.h"
 #include "runtime/ord_cltn.h"
 #include "toolkit/layers/base_layer.h"
 #include "toolkit/controls/label_value.h"
@@ -15,6 +16,7 @@
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/display/cursor.h"
 #include "toolkit/dialogs/dialog.h"
+#include "toolkit/dialogs/print_panels.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
@@ -325,6 +327,59 @@ StdVw* StdVw::gridHorizSpacingFromUser() { return numberFromUser("grid horizonta
 StdVw* StdVw::gridVertSpacingFromUser() { return numberFromUser("grid vertical spacing", false, false); }
 
 // ---- printing
+
+StdVw* StdVw::printView() {
+  if (!printPanel_) {
+    rt::Object* made = perform(rt::sel<"defaultPrintPanel">).obj();
+    if (made && made->isKindOf(PrintPanel::staticClass())) {
+      auto* panel = static_cast<PrintPanel*>(made);
+      // By name: a range panel also takes the window's index range with its client.
+      panel->perform(rt::sel<"client:">, static_cast<rt::Object*>(this));
+      panel->printSelector(rt::sel<"doPrintView">);
+      panel->cancelSelector(rt::sel<"cancelPrint">);
+      printPanel_ = panel;
+    } else if (made) {
+      made->free();
+    }
+  }
+  if (!printPanel_) {
+    rt::report(this, "print panel is nil");
+    return this;
+  }
+  static_cast<Layer*>(printPanel_)->show();
+  return this;
+}
+
+StdVw* StdVw::printPanel(rt::Object* panel) {
+  if (printPanel_ && printPanel_ != panel && printPanel_->isKindOf(Layer::staticClass()))
+    static_cast<Layer*>(printPanel_)->deleteLayer();
+  printPanel_ = panel;
+  return this;
+}
+
+StdVw* StdVw::cancelPrint() { return printPanel(nullptr); }
+
+StdVw* StdVw::doPrintView() {
+  auto* panel = printPanel_ && printPanel_->isKindOf(StdPrintPanel::staticClass())
+                    ? static_cast<StdPrintPanel*>(printPanel_)
+                    : nullptr;
+  print_from_panel(this, panel, panel ? printFileManager() : nullptr);
+  return this;
+}
+
+rt::Object* StdVw::defaultPrintPanel() { return PrintPanel::create(StdPrintPanel::staticClass()); }
+
+rt::CharString* StdVw::printDataTo(rt::CharString* path) {
+  rt::Object* said = perform(rt::sel<"printDataTo:withHeader:useDialog:">, static_cast<rt::Object*>(path), 1, 1).obj();
+  return said && said->isKindOf(rt::CharString::staticClass()) ? static_cast<rt::CharString*>(said) : nullptr;
+}
+
+rt::Object* StdVw::printFileManager() {
+  rt::Object* model = masterView_ && masterView_->respondsTo(rt::sel<"masterModel">)
+                          ? masterView_->perform(rt::sel<"masterModel">).obj()
+                          : nullptr;
+  return model && model->respondsTo(rt::sel<"fileManager">) ? model->perform(rt::sel<"fileManager">).obj() : nullptr;
+}
 
 rt::CharString* StdVw::printImageTo(rt::CharString* path) {
   if (!path) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,6 +22,8 @@
 #include "runtime/ord_cltn.h"
 #include "support/run_shell.h"
 #include "toolkit/controls/fixture.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/dialogs/print_panels.h"
 #include "toolkit/dialogs/choose_dialog.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/events/event_queue.h"
@@ -29,6 +32,9 @@
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/modal_script.h"
 #include "toolkit/platform/gp_palette.h"
+#include "toolkit/platform/gp_print.h"
+#include "toolkit/platform/gp_host.h"
+#include "toolkit/platform/gp_print_host.h"
 #include "toolkit/platform/gp_window.h"
 #include "views/item_configs.h"
 #include "views/number/num_vw.h"
@@ -462,20 +468,66 @@ TEST_F(StatsWindow, MessagesAndThePrintedTemporaryFile) {
   std::fclose(null);
   static_cast<NumDC*>(results[0])->number(3);
   static_cast<NumDC*>(results[0])->accumulate(1, 0);
-  // To the printer through a temporary file that is gone afterwards.
+  // To the printer through a temporary file in the user's private directory, gone afterwards.
   char dir[] = "/tmp/stats_print_XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
-  setenv("TMPDIR", dir, 1);
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string kept = runtime ? runtime : "";
+  setenv("XDG_RUNTIME_DIR", dir, 1);
   gp_backgroundModeFlag = 1;
   m = window->printDataToWithHeaderUseDialog(nullptr, 1, 0);
-  unsetenv("TMPDIR");
   EXPECT_EQ(m, nullptr) << (m ? m->str() : "");
-  DIR* d = opendir(dir);
-  int entries = 0;
-  while (dirent* e = readdir(d)) entries += e->d_name[0] != '.';
-  closedir(d);
-  rmdir(dir);
-  EXPECT_EQ(entries, 0);
+  if (runtime) setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
+  else unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(run_shell(std::string("find ") + dir + " -type f"), "") << "no file left behind";
+  run_shell(std::string("rm -rf ") + dir);
+}
+
+// The print box opens the range panel; the rows chosen there, in the layout chosen there, go to
+// the printer (a PDF file here, read back by pdftotext), through a private file removed after.
+TEST_F(StatsWindow, PrintingThroughTheRangePanel) {
+  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) GTEST_SKIP() << "poppler-utils is not installed";
+  result("PV:", {1, 9, 4}, pt_make(20, 10));
+  result("rms:", {0.5, 0.25, 2}, pt_make(200, 10));
+  ASSERT_NE(open(), nullptr);
+  char dir[] = "/tmp/stats_panel_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string runtime = std::string(dir) + "/run", pdf = std::string(dir) + "/out.pdf";
+  ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+  const char* was = std::getenv("XDG_RUNTIME_DIR");
+  const std::string kept = was ? was : "";
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  PrintSettings settings;
+  settings.output_path = pdf;
+  GpCairoPrintHost host(settings);
+  gp_setPrintHost(&host);
+
+  window->perform(rt::sel<"printView">);  // what the print box and "Print ..." send
+  auto* panel = window->printPanel() && window->printPanel()->isKindOf(RangePrintPanel::staticClass())
+                    ? static_cast<RangePrintPanel*>(window->printPanel())
+                    : nullptr;
+  ASSERT_NE(panel, nullptr) << "the range print panel";
+  EXPECT_EQ(panel->client(), window);
+  EXPECT_EQ(panel->minIndex(), 1);
+  EXPECT_EQ(panel->maxIndex(), 3);
+  for (fdlg::PanelButton b : {fdlg::PanelButton::Printer, fdlg::PanelButton::Data, fdlg::PanelButton::Commas,
+                              fdlg::PanelButton::Selected})
+    panel->pushed(b == fdlg::PanelButton::Selected ? panel->rangeBox()->selectedButton() : panel->button(b));
+  panel->firstIndexLastIndex(3, 3);
+  panel->pushed(panel->yesButton());  // Print
+  gp_setPrintHost(nullptr);
+  if (was) setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
+  else unsetenv("XDG_RUNTIME_DIR");
+
+  EXPECT_EQ(window->printPanel(), nullptr) << "the panel goes after printing";
+  EXPECT_EQ(run_shell("find " + runtime + " -type f"), "") << "no file left behind";
+  const std::string text = run_shell("pdftotext -layout " + pdf + " - 2>&1");
+  // The third value alone, then the statistics of all three, comma separated.
+  for (const char* line : {"\"Process Stats\"\n", "\"\",\"PV:\",\"rms:\"\n", "\"3\",4.00,2.00\n", "\"Range\",8.00,1.75\n",
+                           "\"Mean\",4.67,0.92\n", "\"NValid\",3,3\n", "Page: 1"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+  for (const char* absent : {"\"1\",", "\"2\","}) EXPECT_EQ(text.find(absent), std::string::npos) << absent;
+  run_shell(std::string("rm -rf ") + dir);
 }
 
 // Profile statistics: the values of multi-value results, rows "1 T", "2 S", "3 D", then numbers,

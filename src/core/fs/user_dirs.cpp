@@ -67,3 +67,7 @@ bool u_user_dir(UserDir which, std::string* path, bool create) {
   *path = dir;
   return true;
 }
+
+bool u_private_dir(std::string* path) {
+  return u_user_dir(UserDir::Runtime, path, true) || u_user_dir(UserDir::Cache, path, true);
+}

@@ -20,3 +20,6 @@ std::string u_home_dir();
 // missing. False when no such directory is known, it cannot be made, or it is not a directory
 // owned by the user that others cannot write into (the runtime base must be closed to others).
 bool u_user_dir(UserDir which, std::string* path, bool create);
+// The user's private directory for short-lived files (locks, files printed and removed): the
+// runtime directory, else the program's directory in the user's cache; made when missing.
+bool u_private_dir(std::string* path);

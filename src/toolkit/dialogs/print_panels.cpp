@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
+#include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "runtime/error_hook.h"
 #include "model/startup/startup_options.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/label_value.h"
@@ -374,4 +377,51 @@ void RangeBox::show(const fdlg::PrintPanelState& s) {
     first_->disableEditing();
     last_->disableEditing();
   }
+}
+
+namespace {
+rt::Object* print_cancelled(rt::Object* window) { return window->perform(rt::sel<"cancelPrint">).obj(); }
+}  // namespace
+
+void print_from_panel(rt::Object* window, StdPrintPanel* panel, rt::Object* fm) {
+  if (!window) return;
+  if (!panel) {
+    print_cancelled(window);
+    return;
+  }
+  panel->erase();
+  const bool image = panel->printImage() != 0;
+  if (panel->printData() && !window->perform(rt::sel<"anyDataToPrint">).integer()) {
+    Dialog::confirmErrorSTR(Dialog::staticClass(), " There is no data to print. ");
+    print_cancelled(window);
+    return;
+  }
+  if (panel->toPrinter()) {
+    rt::Object* said = image ? window->perform(rt::sel<"printImageTo:">, rt::Value()).obj()
+                             : window->perform(rt::sel<"printDataTo:">, rt::Value()).obj();
+    if (said && said->isKindOf(rt::CharString::staticClass())) {
+      Dialog::confirmErrorSTR(Dialog::staticClass(), static_cast<rt::CharString*>(said)->str());
+      said->free();
+    }
+    print_cancelled(window);
+    return;
+  }
+  // To a file: the file manager asks for its name and sends the save operation with it.
+  constexpr int32_t kTiff = 28, kBitmap = 21, kAnyName = 22;
+  const int32_t type = image ? (panel->imageFileFormat() == 1 ? kTiff : kBitmap) : kAnyName;
+  if (!fm || !fm->respondsTo(rt::sel<"save:for:saveSelector:doneSelector:dfltName:dirs:">)) {
+    rt::report(window, "nil != fileManager ");
+    print_cancelled(window);
+    return;
+  }
+  for (auto [op, flag] : {std::pair{rt::Sel(rt::sel<"confirmOverwrite:">), 1}, std::pair{rt::Sel(rt::sel<"notify:">), 1},
+                          std::pair{rt::Sel(rt::sel<"verbose:">), 0}}) {
+    if (op == rt::Sel(rt::sel<"confirmOverwrite:">) && fm->respondsTo(rt::sel<"setup">)) fm->perform(rt::sel<"setup">);
+    if (fm->respondsTo(op)) fm->perform(op, flag);
+  }
+  fm->perform(rt::sel<"save:for:saveSelector:doneSelector:dfltName:dirs:">, type, window,
+              image ? rt::Sel(rt::sel<"printImageTo:">) : rt::Sel(rt::sel<"printDataTo:">), rt::Sel(rt::sel<"cancelPrint">),
+              rt::Value(), 1);
+  // With the platform's own file dialogs the save has finished here.
+  if (startupSettings.useWindowsDialogs) print_cancelled(window);
 }

@@ -145,3 +145,10 @@ class RangeBox : public BorderLayer {
   LabelValue* last_ = nullptr;
   int8_t halfLabelHeight_ = 0;
 };
+
+// What a window does when its print panel's Print button is pressed (both families of windows
+// run it): the panel is erased; the image or the data goes to the printer, or the file manager
+// asks for the file and sends the window printImageTo: or printDataTo: with it. The window is
+// asked by name (anyDataToPrint, printImageTo:, printDataTo:, cancelPrint); a message answered
+// is shown in the error box.
+void print_from_panel(rt::Object* window, StdPrintPanel* panel, rt::Object* fileManager);

@@ -8,6 +8,7 @@
 #include <new>
 #include <unistd.h>
 
+#include "core/fs/user_dirs.h"
 #include "core/hooks.h"
 #include "model/startup/error_text.h"
 #include "results/numeric/num_dc.h"
@@ -93,11 +94,6 @@ std::string padded(const std::string& s, size_t width) {
 
 rt::CharString* message(const char* text) { return rt::make<rt::CharString>(text); }
 
-// The temporary file's directory: the user's own when set, else the system's.
-std::string temp_dir() {
-  const char* d = std::getenv("TMPDIR");
-  return d && *d ? d : "/tmp";
-}
 
 }  // namespace
 
@@ -559,8 +555,8 @@ void StatsVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
     auto* cfg = static_cast<NumVwCfg*>(sender);
     for (NumVw* c : columns_)
       if (c->numConfig() == cfg) resultCount_ = c->nResults();
-    if (printPanel_ && printPanel_->isKindOf(RangePrintPanel::staticClass())) {
-      auto* p = static_cast<RangePrintPanel*>(printPanel_);
+    if (printPanel() && printPanel()->isKindOf(RangePrintPanel::staticClass())) {
+      auto* p = static_cast<RangePrintPanel*>(printPanel());
       if (p->maxIndex() != cfg->nResultsInUse()) p->maxIndex(cfg->nResultsInUse());
     }
     if (is(rt::sel<"numWidth:">) || is(rt::sel<"labelSTR:">)) {
@@ -688,17 +684,10 @@ rt::Object* StatsVw::defaultPrintPanel() {
   return p;
 }
 
-StatsVw* StatsVw::printPanel(rt::Object* panel) {
-  if (printPanel_ && printPanel_ != panel && printPanel_->isKindOf(Layer::staticClass()))
-    static_cast<Layer*>(printPanel_)->deleteLayer();
-  printPanel_ = panel;
-  return this;
-}
-
 rt::CharString* StatsVw::printDataToWithHeaderUseDialog(rt::CharString* path, int32_t header, int32_t dialog) {
   if (!anyDataToPrint()) return message(" There is no data to print. ");
-  auto* panel = printPanel_ && printPanel_->isKindOf(RangePrintPanel::staticClass())
-                    ? static_cast<RangePrintPanel*>(printPanel_)
+  auto* panel = printPanel() && printPanel()->isKindOf(RangePrintPanel::staticClass())
+                    ? static_cast<RangePrintPanel*>(printPanel())
                     : nullptr;
   const int32_t first = panel ? panel->firstIndex() - 1 : 0;
   const int32_t last = panel ? panel->lastIndex() - 1 : maxIndex() - 1;
@@ -712,9 +701,11 @@ rt::CharString* StatsVw::printDataToWithHeaderUseDialog(rt::CharString* path, in
     file = std::fopen(name.c_str(), "w");
     if (!file) return message(std::strerror(errno));
   } else {
-    // The printed text goes through a file of our own that no other user can open, removed on
-    // every path.
-    name = temp_dir() + "/TS.XXXXXX";
+    // The printed text goes through a file of our own in the user's private directory, which no
+    // other user can reach, removed on every path.
+    std::string dir;
+    if (!u_private_dir(&dir)) return message(std::strerror(errno ? errno : EACCES));
+    name = dir + "/TS.XXXXXX";
     const int fd = mkstemp(name.data());
     if (fd < 0) return message(std::strerror(errno));
     file = fdopen(fd, "w");

@@ -67,8 +67,6 @@ class StatsVw : public StdVw {
                               int32_t header);
   rt::CharString* printDataToWithHeaderUseDialog(rt::CharString* path, int32_t header, int32_t dialog);
   rt::Object* defaultPrintPanel();
-  rt::Object* printPanel() const { return printPanel_; }
-  StatsVw* printPanel(rt::Object* panel);
   // The table's text: the lines of the file, each ending in a newline.
   std::string tableText(int32_t format, int32_t first, int32_t last, bool header);
 
@@ -122,7 +120,6 @@ class StatsVw : public StdVw {
   int32_t firstShown_ = 0;
   Timer* repeatTimer_ = nullptr;
   ChooseDialog* statChooser_ = nullptr;
-  rt::Object* printPanel_ = nullptr;
   // A process statistics window also follows the application's process cell.
   bool followsProcess_ = false;
   int8_t statRows_[kStatCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
