@@ -691,7 +691,9 @@ TEST_F(WhiteLightDriver, EveryResolutionLogsTheMeanDispersionAngleOfEachRegion) 
         }
         ASSERT_EQ(k, seen++) << line;
         EXPECT_EQ(with, given && k == 0) << line;
-        if (with) EXPECT_NEAR(g, 0.25, 1e-6) << line;
+        if (with) {
+          EXPECT_NEAR(g, 0.25, 1e-6) << line;
+        }
         EXPECT_NEAR(std::remainder(angle - want[k], 2 * M_PI), 0, 2e-4) << line;
       }
       EXPECT_EQ(seen, 2);
