@@ -12,9 +12,8 @@ The case inputs come from a small integer generator that the test repeats exactl
 is a multiple of 1/1024, so both sides hold the same doubles.
 """
 import math
+import struct
 import sys
-
-import numpy as np
 
 ORDERS = [("Plane", 3), ("Sphere", 4), ("4th", 9), ("6th", 16), ("8th", 25), ("10th", 36), ("12th", 37)]
 ROWS = [4, 5, 7, 9, 11, 1]
@@ -97,6 +96,10 @@ def zernike_text(c, layout):
     return "\n".join(out) + "\n"
 
 
+def f32(x):
+    return struct.unpack("f", struct.pack("f", x))[0]
+
+
 def line_pieces(y, parts):
     col, out = 1, []
     for ink, text in parts:
@@ -110,7 +113,8 @@ def zernike_draw(c, h):
     if not b:
         return []
     p, f = c["prec"], c["factor"]
-    step = int(np.float32(h) * np.float32(1.3))
+    # Single precision: the product of two floats is exact in a double, then rounded to a float.
+    step = int(f32(f32(h) * f32(1.3)))
     lines = [[("white", "Zernike Coefficients from "), ("yellow", "%d" % c["npoints"]), ("white", " data points")]]
     for k in b:
         name, terms = ORDERS[k]

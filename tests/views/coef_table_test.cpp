@@ -4,12 +4,18 @@
 // tables, the windows' text output, logging and menus, and the configurations' decimal places.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "cells/zernike_results.h"
 #include "coef_table_cases.h"
+#include "results/stub_cells.h"
+#include "toolkit/platform/gp_window.h"
 #include "menu_entries.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
@@ -58,6 +64,11 @@ TEST(CoefTableText, ZernikeTextEqualsTheScriptsInEveryLayout) {
   // Report layout 3 writes what the tabs layout writes.
   const ZernCase& f = zern_case("full");
   EXPECT_EQ(coef_tables::zernike_text(zern_record(f), 0.5, 3, 3), coef_tables::zernike_text(zern_record(f), 0.5, 3, 2));
+  // Places out of 0..25 (from a file; the dialog allows no others) format as the nearer end
+  // rather than building a broken format.
+  EXPECT_EQ(coef_tables::zernike_text(zern_record(f), 0.5, -4, 0), coef_tables::zernike_text(zern_record(f), 0.5, 0, 0));
+  EXPECT_EQ(coef_tables::zernike_text(zern_record(f), 0.5, 4000, 1),
+            coef_tables::zernike_text(zern_record(f), 0.5, 25, 1));
 }
 
 TEST(CoefTableText, DrawnPiecesEqualTheScripts) {
@@ -169,6 +180,53 @@ TEST_F(CoefTableWindow, ZernikeWindowWritesLogsAndSavesTheTableInWaves) {
   EXPECT_STREQ(print->str(), " There is no data to print. ");
   print->free();
   name->free();
+
+  // To the printer through a temporary file of the private directory, gone afterwards.
+  cell->valid = 1;
+  const std::string dir = tmp / "spool";
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  setenv("TMPDIR", dir.c_str(), 1);
+  gp_backgroundModeFlag = 1;
+  rt::CharString* printed = v->printDataToWithHeaderUseDialog(nullptr, 1, 0);
+  unsetenv("TMPDIR");
+  EXPECT_EQ(printed, nullptr) << (printed ? printed->str() : "");
+  EXPECT_TRUE(TempDir::entries_of(dir).empty());
+}
+
+// The fit cells of an application name these windows: a Zernike cell that has copied its
+// source's record opens a Zernike window with the cell's three decimal places and its table.
+TEST_F(CoefTableWindow, TheFitCellsOpenTheirTables) {
+  auto* model = rt::make<StubModel>();
+  const ZernCase& c = zern_case("full");
+  cell->zern = zern_record(c);
+  conv->factor = c.factor;
+  ZernDC* z = ZernDC::make(nullptr, model, 102, conv);
+  z->dataSource(cell)->dataSelector(rt::sel<"zernikeInfoPtr">);
+  z->dataValidSelector(rt::sel<"dataValid">)->dataRequestSelector(rt::Sel());
+  z->process();
+  SeidDC* s = SeidDC::make(nullptr, model, 102, conv);
+  const rt::Class* zc = z->configClass();
+  const rt::Class* sc = s->configClass();
+  ASSERT_EQ(zc, ZernVwCfg::staticClass());
+  ASSERT_EQ(sc, SeidVwCfg::staticClass());
+  auto* cfg = static_cast<ZernVwCfg*>(Config::createInterfaceFor(zc, z, nullptr));
+  EXPECT_EQ(cfg->numPrec(), 3);
+  cfg->activate();
+  auto* v = static_cast<ZernVw*>(StdVw::createViewOf(cfg->normalViewClass(), cfg, nullptr));
+  ASSERT_TRUE(v->isKindOf(ZernVw::staticClass()));
+  TempDir tmp;
+  FILE* f = std::fopen((tmp / "log").c_str(), "w");
+  EXPECT_EQ(v->printToFileFormat(f, 1), nullptr);
+  std::fclose(f);
+  EXPECT_EQ(read_all(tmp / "log"), golden("zernike-text full 1"));
+  Config* scfg = Config::createInterfaceFor(sc, s, nullptr);
+  EXPECT_TRUE(scfg->viewClass() == SeidVw::staticClass());
+  v->free();
+  cfg->free();
+  scfg->free();
+  z->free();
+  s->free();
+  model->free();
 }
 
 TEST_F(CoefTableWindow, ConfigurationsKeepTheirDecimalPlacesAndRelayNewData) {
