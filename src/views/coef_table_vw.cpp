@@ -25,12 +25,12 @@
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/platform/gp_print.h"
 
-TS_CLASS(ZernVwCfg, StdVwCfg, TS_STD_VW_CFG_DESC "i", rt::Archivable::yes, TS_FIELDS(numPrec_),
-         TS_OP("normalViewClass", normalViewClass), TS_OP("dataValid", dataValid),
-         TS_OP("zernikeInfoPtr", zernikeInfoPtr), TS_OP("numPrec", numPrec), TS_OP("numPrec:", numPrec));
-TS_CLASS(SeidVwCfg, StdVwCfg, TS_STD_VW_CFG_DESC "i", rt::Archivable::yes, TS_FIELDS(numPrec_),
-         TS_OP("normalViewClass", normalViewClass), TS_OP("dataValid", dataValid),
-         TS_OP("seidelInfoPtr", seidelInfoPtr), TS_OP("numPrec", numPrec), TS_OP("numPrec:", numPrec));
+TS_CLASS(PrecTableVwCfg, StdVwCfg, TS_STD_VW_CFG_DESC "i", rt::Archivable::yes, TS_FIELDS(numPrec_),
+         TS_OP("dataValid", dataValid), TS_OP("numPrec", numPrec), TS_OP("numPrec:", numPrec));
+TS_CLASS(ZernVwCfg, PrecTableVwCfg, TS_STD_VW_CFG_DESC "i", rt::Archivable::yes, TS_FIELDS(),
+         TS_OP("normalViewClass", normalViewClass), TS_OP("zernikeInfoPtr", zernikeInfoPtr));
+TS_CLASS(SeidVwCfg, PrecTableVwCfg, TS_STD_VW_CFG_DESC "i", rt::Archivable::yes, TS_FIELDS(),
+         TS_OP("normalViewClass", normalViewClass), TS_OP("seidelInfoPtr", seidelInfoPtr));
 TS_CLASS(MtfTableVwCfg, StdVwCfg, TS_STD_VW_CFG_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_OP("normalViewClass", normalViewClass));
 TS_CLASS(CoefTableVw, StdVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
@@ -269,49 +269,30 @@ SolidColor* ink_color(Ink ink) {
 
 // ---- configurations
 
-Config* ZernVwCfg::initInterface() {
+Config* PrecTableVwCfg::initInterface() {
   StdVwCfg::initInterface();
   numPrec_ = client_prec(client());
   return this;
+}
+
+int32_t PrecTableVwCfg::dataValid() { return client_flag(client(), rt::sel<"dataValid">); }
+
+PrecTableVwCfg* PrecTableVwCfg::numPrec(int32_t prec) {
+  if (prec == numPrec_) return this;
+  numPrec_ = prec;
+  changed(rt::sel<"numPrec:">);
+  return this;
+}
+
+void PrecTableVwCfg::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  StdVwCfg::updateBecause(sender, aspect);
+  relay_new_data(this, sender, aspect);
 }
 
 const rt::Class* ZernVwCfg::normalViewClass() { return rt::class_named("ZernVw"); }
-int32_t ZernVwCfg::dataValid() { return client_flag(client(), rt::sel<"dataValid">); }
 void* ZernVwCfg::zernikeInfoPtr() { return client_record(client(), rt::sel<"zernikeInfoPtr">); }
-
-ZernVwCfg* ZernVwCfg::numPrec(int32_t prec) {
-  if (prec == numPrec_) return this;
-  numPrec_ = prec;
-  changed(rt::sel<"numPrec:">);
-  return this;
-}
-
-void ZernVwCfg::updateBecause(rt::Object* sender, rt::Sel aspect) {
-  StdVwCfg::updateBecause(sender, aspect);
-  relay_new_data(this, sender, aspect);
-}
-
-Config* SeidVwCfg::initInterface() {
-  StdVwCfg::initInterface();
-  numPrec_ = client_prec(client());
-  return this;
-}
-
 const rt::Class* SeidVwCfg::normalViewClass() { return rt::class_named("SeidVw"); }
-int32_t SeidVwCfg::dataValid() { return client_flag(client(), rt::sel<"dataValid">); }
 void* SeidVwCfg::seidelInfoPtr() { return client_record(client(), rt::sel<"seidelInfoPtr">); }
-
-SeidVwCfg* SeidVwCfg::numPrec(int32_t prec) {
-  if (prec == numPrec_) return this;
-  numPrec_ = prec;
-  changed(rt::sel<"numPrec:">);
-  return this;
-}
-
-void SeidVwCfg::updateBecause(rt::Object* sender, rt::Sel aspect) {
-  StdVwCfg::updateBecause(sender, aspect);
-  relay_new_data(this, sender, aspect);
-}
 
 const rt::Class* MtfTableVwCfg::normalViewClass() { return rt::class_named("MtfTableVw"); }
 

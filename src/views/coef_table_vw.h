@@ -53,20 +53,18 @@ std::vector<Piece> mtf_pieces(const double* values, double spatialCutoff, double
 
 }  // namespace coef_tables
 
-class ZernVwCfg : public StdVwCfg {
-  TS_OBJECT(ZernVwCfg)
+// What the Zernike and Seidel configurations share: the saved number of decimal places, set once
+// from the client's default when made for it.
+class PrecTableVwCfg : public StdVwCfg {
+  TS_OBJECT(PrecTableVwCfg)
  public:
-  ZernVwCfg() = default;
-  ZernVwCfg(const ZernVwCfg&) = default;
-  // Takes the client's decimal places once, when made for it.
+  PrecTableVwCfg() = default;
+  PrecTableVwCfg(const PrecTableVwCfg&) = default;
   Config* initInterface() override;
-  const rt::Class* normalViewClass() override;
-  const char* defaultTitleSTR() override { return "Zernike Polynomials"; }
   int32_t dataValid();
-  void* zernikeInfoPtr();
   int32_t numPrec() const { return numPrec_; }
   // A different value is stored and told ("numPrec:"); an equal one changes nothing.
-  ZernVwCfg* numPrec(int32_t prec);
+  PrecTableVwCfg* numPrec(int32_t prec);
   // New data in the client is told to the window as "changed".
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
 
@@ -74,23 +72,25 @@ class ZernVwCfg : public StdVwCfg {
   int32_t numPrec_ = 3;
 };
 
-class SeidVwCfg : public StdVwCfg {
+class ZernVwCfg : public PrecTableVwCfg {
+  TS_OBJECT(ZernVwCfg)
+ public:
+  ZernVwCfg() = default;
+  ZernVwCfg(const ZernVwCfg&) = default;
+  const rt::Class* normalViewClass() override;
+  const char* defaultTitleSTR() override { return "Zernike Polynomials"; }
+  void* zernikeInfoPtr();
+};
+
+class SeidVwCfg : public PrecTableVwCfg {
   TS_OBJECT(SeidVwCfg)
  public:
   SeidVwCfg() = default;
   SeidVwCfg(const SeidVwCfg&) = default;
-  Config* initInterface() override;
   const rt::Class* normalViewClass() override;
   const char* defaultTitleSTR() override { return "Seidel Coefficients"; }
   const char* defaultIconLabelSTR() override { return "Seidels"; }
-  int32_t dataValid();
   void* seidelInfoPtr();
-  int32_t numPrec() const { return numPrec_; }
-  SeidVwCfg* numPrec(int32_t prec);
-  void updateBecause(rt::Object* sender, rt::Sel aspect) override;
-
- private:
-  int32_t numPrec_ = 3;
 };
 
 class MtfTableVwCfg : public StdVwCfg {

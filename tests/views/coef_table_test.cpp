@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "results/stub_cells.h"
 #include "toolkit/platform/gp_window.h"
 #include "menu_entries.h"
+#include "runtime/ascii_filer.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "support/temp_dir.h"
@@ -262,6 +264,35 @@ TEST_F(CoefTableWindow, ConfigurationsKeepTheirDecimalPlacesAndRelayNewData) {
   ASSERT_EQ(l.heard.size(), 2u);
   EXPECT_EQ(l.heard[1], rt::Sel(rt::sel<"changed">));
   zc->removeDependent(&l);
+}
+
+// In an application file the Zernike and Seidel configurations append their decimal places after
+// the 38 fields of a standard window, read back as saved; the MTF one appends nothing.
+TEST(CoefTableConfig, ApplicationFilesKeepTheDecimalPlaces) {
+  const struct {
+    const rt::Class* cls;
+    int32_t prec;
+    const char* tail;
+  } rows[] = {{ZernVwCfg::staticClass(), 7, " d0 d0 d0 d0 i7 \n"},
+              {SeidVwCfg::staticClass(), 0, " d0 d0 d0 d0 i0 \n"},
+              {MtfTableVwCfg::staticClass(), -1, " l0 d0 d0 d0 d0 \n"}};
+  for (const auto& row : rows) {
+    Config* c = Config::createInterfaceFor(row.cls, nullptr, nullptr);
+    if (row.prec >= 0) c->perform(rt::sel<"numPrec:">, row.prec);
+    rt::AsciiFiler writer;
+    const std::string text = writer.archiveText(c);
+    EXPECT_EQ(text.rfind(std::string("#AsciiFiler i3 \n0 #") + row.cls->name() + " @0 ", 0), 0u) << text;
+    ASSERT_GE(text.size(), std::strlen(row.tail));
+    EXPECT_EQ(text.substr(text.size() - std::strlen(row.tail)), row.tail) << text;
+    rt::AsciiFiler reader;
+    reader.quiet(true);
+    rt::Object* back = reader.readBytes(text);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->isMemberOf(row.cls));
+    if (row.prec >= 0) EXPECT_EQ(back->perform(rt::sel<"numPrec">).integer(), row.prec);
+    back->free();
+    c->free();
+  }
 }
 
 TEST_F(CoefTableWindow, MenusOfferTheDecimalPlaces) {
