@@ -289,7 +289,9 @@ TEST(CoefTableConfig, ApplicationFilesKeepTheDecimalPlaces) {
     rt::Object* back = reader.readBytes(text);
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(back->isMemberOf(row.cls));
-    if (row.prec >= 0) EXPECT_EQ(back->perform(rt::sel<"numPrec">).integer(), row.prec);
+    if (row.prec >= 0) {
+      EXPECT_EQ(back->perform(rt::sel<"numPrec">).integer(), row.prec);
+    }
     back->free();
     c->free();
   }
