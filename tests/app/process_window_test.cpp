@@ -11,6 +11,7 @@
 #include "app/app.h"
 #include "app/application_file.h"
 #include "app_build.h"
+#include "process_scene.h"
 #include "model/startup/abort_check.h"
 #include "results/numeric/num_dc.h"
 #include "results/numeric/process_dc.h"
@@ -54,23 +55,12 @@ class ProcessWindow : public layertest::ModalScriptFixture {
  protected:
   void SetUp() override {
     ModalScriptFixture::SetUp();
-    app = build("App");
-    ASSERT_NE(app, nullptr);
+    ASSERT_TRUE(make_process_scene(&app, &appCfg));
     userAbortFlag = 0;
     process = static_cast<ProcessDC*>(app->processDC());
-    appCfg = rt::make<AppVwCfg>();
-    appCfg->client(app);
   }
   void TearDown() override {
-    if (window) {
-      window->erase();
-      window->removeFromBackLayer();
-      window->free();
-    }
-    if (appCfg) {
-      appCfg->freeFrontConfigs();
-      appCfg->free();
-    }
+    close_process_window(window, appCfg);
     for (DataCell* r : results) r->free();
     if (app) app->free();
     gp_backgroundModeFlag = 0;

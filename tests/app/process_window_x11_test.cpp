@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/application_file.h"
-#include "app_build.h"
 #include "chooser_screen.h"
+#include "process_scene.h"
 #include "results/numeric/process_dc.h"
 #include "support/temp_dir.h"
 #include "support/xvfb.h"
@@ -20,7 +19,6 @@
 #include "toolkit/platform/gp_draw.h"
 #include "toolkit/platform/gp_window.h"
 #include "toolkit/x11_window_fixture.h"
-#include "views/process_vw.h"
 
 namespace {
 
@@ -38,22 +36,11 @@ class ProcessWindowOnX
     coverScreen();
     colors = ColorMap::createFor(display);
     colors->putColorMap();
-    app = build("App");
-    ASSERT_NE(app, nullptr);
-    appCfg = rt::make<AppVwCfg>();
-    appCfg->client(app);
+    ASSERT_TRUE(make_process_scene(&app, &appCfg));
   }
   void TearDown() override {
     if (!started_) return;
-    if (window) {
-      window->erase();
-      window->removeFromBackLayer();
-      window->free();
-    }
-    if (appCfg) {
-      appCfg->freeFrontConfigs();
-      appCfg->free();
-    }
+    close_process_window(window, appCfg);
     if (app) app->free();
     if (colors) colors->free();
     uncoverScreen();

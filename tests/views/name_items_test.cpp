@@ -229,7 +229,7 @@ TEST_F(WindowNames, TitlesFindOneWindowAndTheCellFollowsIt) {
   // Titles compared case-blind, blanks, colons and slashes aside; two windows of one title name none.
   const struct {
     const char* title;
-    StdVwCfg* found;
+    Config* found;
     const char* message;
   } cases[] = {{"surface wavefront:map", windows[2], "(none)"},
                {"RESULTS", nullptr, " There are multiple windows with title \"RESULTS\". "},
@@ -319,7 +319,7 @@ TEST_F(WindowNames, TheItemChecksTheTitleEnteredAndPicksWindowsByClicks) {
   // Picking: a click on an item of a window, on a window's frame, outside every window; a right
   // click ends it.
   // (A step that only looks must bring input too, or the wait would block.)
-  std::vector<StdVwCfg*> named;
+  std::vector<Config*> named;
   click(pt_make(45, 50));
   for (PT next : {pt_make(201, 21), pt_make(380, 280)})
     then([&, next] {
@@ -332,7 +332,7 @@ TEST_F(WindowNames, TheItemChecksTheTitleEnteredAndPicksWindowsByClicks) {
     screen.click(present::kButtonRight);
   });
   item->selectWindow();
-  EXPECT_EQ(named, (std::vector<StdVwCfg*>{windows[0], windows[1], nullptr}));
+  EXPECT_EQ(named, (std::vector<Config*>{windows[0], windows[1], nullptr}));
   EXPECT_EQ(cell->windowCfg(), nullptr);
 
   itemInFirst->removeFromBackLayer();

@@ -16,7 +16,7 @@
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
 #include "toolkit/layers/layer.h"
-#include "views/std_vw_cfg.h"
+#include "model/cells/config.h"
 
 TS_CLASS(FNamePC, StrPC, "#SS@@@@@iiic**ii", rt::Archivable::yes, TS_FIELDS(), TS_OP("configClass", configClass));
 TS_CLASS(FName1PC, FNamePC, "#SS@@@@@iiic**iicc", rt::Archivable::yes, TS_FIELDS(mode_, revertMode_),
@@ -199,6 +199,17 @@ StrPC* new_text_cell(const rt::Class* cls, const char* ident, const char* label,
 
 const rt::Class* WinNamePC::configClass() { return rt::class_named("WinNameVwCfg"); }
 
+namespace {
+bool is_window(rt::Object* c) {
+  const rt::Class* window = rt::class_named("StdVwCfg");
+  return c && window && c->isKindOf(window);
+}
+const char* title_of(Config* c) {
+  const char* t = c ? c->perform(rt::sel<"titleSTR">).str() : nullptr;
+  return t ? t : "";
+}
+}  // namespace
+
 rt::OrdCltn* WinNamePC::applicationWindows() {
   rt::Object* item = config();
   Config* master = item && item->isKindOf(Config::staticClass()) ? static_cast<Config*>(item)->masterConfig() : nullptr;
@@ -210,18 +221,18 @@ rt::OrdCltn* WinNamePC::applicationWindows() {
   rt::Object* appCfg = view && view->respondsTo(rt::sel<"config">) ? view->perform(rt::sel<"config">).obj() : nullptr;
   if (!appCfg || !appCfg->isKindOf(Config::staticClass())) return nullptr;
   auto* list = rt::make<rt::OrdCltn>();
-  static_cast<Config*>(appCfg)->addToCltnConfigsOfKind(list, StdVwCfg::staticClass());
+  if (const rt::Class* window = rt::class_named("StdVwCfg")) static_cast<Config*>(appCfg)->addToCltnConfigsOfKind(list, window);
   return list;
 }
 
-int32_t WinNamePC::matching(const char* title, StdVwCfg** found) {
+int32_t WinNamePC::matching(const char* title, Config** found) {
   *found = nullptr;
   rt::OrdCltn* windows = applicationWindows();
   if (!windows) return -1;
   int32_t n = 0;
   for (uint32_t i = 0; i < windows->size(); ++i) {
-    auto* w = static_cast<StdVwCfg*>(windows->at(int(i)));
-    if (!cells::labels_match(w->titleSTR(), title ? title : "")) continue;
+    auto* w = static_cast<Config*>(windows->at(int(i)));
+    if (!cells::labels_match(title_of(w), title ? title : "")) continue;
     if (n++ == 0) *found = w;
   }
   windows->free();
@@ -229,14 +240,14 @@ int32_t WinNamePC::matching(const char* title, StdVwCfg** found) {
   return n;
 }
 
-StdVwCfg* WinNamePC::getCfgForTitle(const char* title) {
-  StdVwCfg* found = nullptr;
+Config* WinNamePC::getCfgForTitle(const char* title) {
+  Config* found = nullptr;
   matching(title, &found);
   return found;
 }
 
 rt::CharString* WinNamePC::validateTitle(const char* title) {
-  StdVwCfg* found = nullptr;
+  Config* found = nullptr;
   const char* t = title ? title : "";
   switch (matching(t, &found)) {
     case 1: return nullptr;
@@ -259,22 +270,22 @@ StrPC* WinNamePC::string(const char* title) {
   return this;
 }
 
-void WinNamePC::follow(StdVwCfg* now, StdVwCfg* revert) {
-  StdVwCfg* old[2] = {windowCfg_, revertWindowCfg_};
+void WinNamePC::follow(Config* now, Config* revert) {
+  Config* old[2] = {windowCfg_, revertWindowCfg_};
   windowCfg_ = now;
   revertWindowCfg_ = revert;
-  for (StdVwCfg* o : old)
+  for (Config* o : old)
     if (o && o != now && o != revert) o->removeDependent(this);
   if (now && now != old[0] && now != old[1]) now->addDependent(this);
   if (revert && revert != now && revert != old[0] && revert != old[1]) revert->addDependent(this);
 }
 
 WinNamePC* WinNamePC::windowCfg(rt::Object* c) {
-  if (c && !c->isKindOf(StdVwCfg::staticClass())) return this;
-  auto* w = static_cast<StdVwCfg*>(c);
+  if (c && !is_window(c)) return this;
+  auto* w = static_cast<Config*>(c);
   const bool wasValid = dataValid();
   follow(w, wasValid ? revertWindowCfg_ : w);
-  StrPC::string(w ? w->titleSTR() : "");
+  StrPC::string(w ? title_of(w) : "");
   if (!wasValid && !dataValid()) {
     setValid(1);
     changed();
@@ -296,7 +307,7 @@ void WinNamePC::updateBecause(rt::Object* sender, rt::Sel aspect) {
     if (sender == windowCfg_) windowCfg_ = nullptr;
     if (sender == revertWindowCfg_) revertWindowCfg_ = nullptr;
   } else if (sender == windowCfg_ && aspect == rt::Sel(rt::sel<"titleSTR:">)) {
-    StrPC::string(windowCfg_->titleSTR());
+    StrPC::string(title_of(windowCfg_));
   }
 }
 
@@ -309,7 +320,7 @@ ParamCell* WinNamePC::revert() {
 ParamCell* WinNamePC::copyContentsFrom(ParamCell* other) {
   StrPC::copyContentsFrom(other);
   if (other && other->isKindOf(staticClass()) && other->dataValid()) {
-    StdVwCfg* w = static_cast<WinNamePC*>(other)->windowCfg_;
+    Config* w = static_cast<WinNamePC*>(other)->windowCfg_;
     windowCfg(w);
     follow(windowCfg_, windowCfg_);
   }
@@ -334,25 +345,32 @@ rt::Object* WinNamePC::copy() {
 void WinNamePC::disownLinks() {
   StrPC::disownLinks();
   // The windows belong to the application's arrangement, not to the cell.
-  for (StdVwCfg* w : {windowCfg_, revertWindowCfg_})
+  for (Config* w : {windowCfg_, revertWindowCfg_})
     if (w) w->notOwner();
 }
 
 void WinNamePC::deepCopied() {
   StrPC::deepCopied();
-  StdVwCfg* now = windowCfg_;
-  StdVwCfg* revert = revertWindowCfg_;
+  Config* now = windowCfg_;
+  Config* revert = revertWindowCfg_;
   windowCfg_ = revertWindowCfg_ = nullptr;
   follow(now, revert);
 }
 
 rt::Object* WinNamePC::awakeFrom(rt::AsciiFiler* filer) {
   rt::Object* answer = StrPC::awakeFrom(filer);
-  StdVwCfg* now = windowCfg_;
-  StdVwCfg* revert = revertWindowCfg_;
+  Config* now = windowCfg_;
+  Config* revert = revertWindowCfg_;
   windowCfg_ = revertWindowCfg_ = nullptr;
   follow(now, revert);
   return answer;
+}
+
+const char* WinNamePC::checkArchived() {
+  if (const char* why = StrPC::checkArchived()) return why;
+  for (Config* w : {windowCfg_, revertWindowCfg_})
+    if (w && !is_window(w)) return "a window name names no window";
+  return nullptr;
 }
 
 void WinNamePC::terminate() {

@@ -87,7 +87,7 @@ class DirNamePC : public StrPC {
 // The cell that names one window of the application by its title (capacity 80). It follows the
 // window it names: a retitled window renames the value, a released one is forgotten. The window
 // is looked up among those of the application whose window shows the cell's item.
-class StdVwCfg;
+class Config;
 class WinNamePC : public StrPC {
   TS_OBJECT(WinNamePC)
  public:
@@ -99,14 +99,15 @@ class WinNamePC : public StrPC {
   // shows has no application to search yet: it keeps the title as its text, naming no window.
   using StrPC::string;
   StrPC* string(const char* title) override;
-  StdVwCfg* windowCfg() const { return windowCfg_; }
-  StdVwCfg* revertWindowCfg() const { return revertWindowCfg_; }
-  // Another kind than a window configuration is ignored; nil names no window.
+  Config* windowCfg() const { return windowCfg_; }
+  Config* revertWindowCfg() const { return revertWindowCfg_; }
+  // Another kind than a window configuration (StdVwCfg, known by name: it lies above) is
+  // ignored; nil names no window.
   WinNamePC* windowCfg(rt::Object* c);
   rt::Object* windowView() const;
   // The one window of the application whose title matches (case, blanks, colons and slashes
   // aside), or nil.
-  StdVwCfg* getCfgForTitle(const char* title);
+  Config* getCfgForTitle(const char* title);
   // Nil when exactly one window has the title, else why not, as a new text.
   rt::CharString* validateTitle(const char* title);
   WinNamePC* fromUser();
@@ -118,6 +119,7 @@ class WinNamePC : public StrPC {
   void disownLinks() override;
   rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
   void deepCopied() override;
+  const char* checkArchived() override;
   void terminate() override;
 
  private:
@@ -125,13 +127,13 @@ class WinNamePC : public StrPC {
   // open for the cell's item.
   rt::OrdCltn* applicationWindows();
   // The windows whose title matches: 0, 1 or more; -1 without an application window.
-  int32_t matching(const char* title, StdVwCfg** found);
+  int32_t matching(const char* title, Config** found);
   // Names both windows, the cell a dependent of each of them: so a revert window released while
   // another is named cannot leave a dangling reference.
-  void follow(StdVwCfg* now, StdVwCfg* revert);
+  void follow(Config* now, Config* revert);
 
-  StdVwCfg* windowCfg_ = nullptr;
-  StdVwCfg* revertWindowCfg_ = nullptr;
+  Config* windowCfg_ = nullptr;
+  Config* revertWindowCfg_ = nullptr;
 };
 
 // The mode texts of the Mode menu, by code, and the number of modes.
