@@ -215,6 +215,11 @@ TEST_F(WindowNames, TitlesFindOneWindowAndTheCellFollowsIt) {
   EXPECT_EQ(cell->maxLen(), 80);
   EXPECT_STREQ(cell->string(), "Surface/Wavefront Map");
   EXPECT_EQ(cell->windowCfg(), nullptr);
+  // So does a copy of it (as a loaded application file's cell is copied into the live one).
+  auto* loaded = static_cast<WinNamePC*>(new_text_cell(WinNamePC::staticClass(), "P_W", "W:", 80, 26, nullptr));
+  loaded->copyContentsFrom(cell);
+  EXPECT_STREQ(loaded->string(), "Surface/Wavefront Map");
+  loaded->free();
   shown();
   auto said = [&](const char* title) {
     rt::CharString* m = cell->validateTitle(title);

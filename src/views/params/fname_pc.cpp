@@ -320,8 +320,8 @@ ParamCell* WinNamePC::revert() {
 ParamCell* WinNamePC::copyContentsFrom(ParamCell* other) {
   StrPC::copyContentsFrom(other);
   if (other && other->isKindOf(staticClass()) && other->dataValid()) {
-    Config* w = static_cast<WinNamePC*>(other)->windowCfg_;
-    windowCfg(w);
+    // A cell that names no window (its title kept for later) leaves the title just copied.
+    if (Config* w = static_cast<WinNamePC*>(other)->windowCfg_) windowCfg(w);
     follow(windowCfg_, windowCfg_);
   }
   return this;
