@@ -190,8 +190,10 @@ TEST_F(CoefTableWindow, ZernikeWindowWritesLogsAndSavesTheTableInWaves) {
   const std::string dir = tmp / "spool";
   ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
   setenv("TMPDIR", dir.c_str(), 1);
+  const int32_t background = gp_backgroundModeFlag;
   gp_backgroundModeFlag = 1;
   rt::CharString* printed = v->printDataToWithHeaderUseDialog(nullptr, 1, 0);
+  gp_backgroundModeFlag = background;
   unsetenv("TMPDIR");
   EXPECT_EQ(printed, nullptr) << (printed ? printed->str() : "");
   EXPECT_TRUE(TempDir::entries_of(dir).empty());

@@ -189,10 +189,11 @@ class CoefTableOnX : public OnX {
       ASSERT_TRUE(seen.count(id)) << name;
       const uint32_t p = seen[id];
       const int r = rgb(p, 16), g = rgb(p, 8), b = rgb(p, 0);
-      if (name == "white") EXPECT_TRUE(r > 200 && g > 200 && b > 200) << std::hex << p;
-      if (name == "yellow") EXPECT_TRUE(r > 200 && g > 200 && b < 60) << std::hex << p;
-      if (name == "green") EXPECT_TRUE(r < 60 && g > 120 && b < 60) << std::hex << p;
-      if (name == "cyan") EXPECT_TRUE(r < 60 && g > 200 && b > 200) << std::hex << p;
+      const bool looks = name == "white"    ? r > 200 && g > 200 && b > 200
+                         : name == "yellow" ? r > 200 && g > 200 && b < 60
+                         : name == "green"  ? r < 60 && g > 120 && b < 60
+                                            : r < 60 && g > 200 && b > 200;
+      EXPECT_TRUE(looks) << name << " shows as " << std::hex << p;
     }
   }
 
