@@ -548,6 +548,63 @@ TEST_F(WhiteLightDriver, High2gStepsKeepTheirFringeOrder) {
   }
 }
 
+TEST_F(WhiteLightDriver, DispersionTableComesBackInRadiansOnEveryPath) {
+  // The high-2G and filtered-gap resolutions work on the dispersion table in counts: on success
+  // and on every failure (each allocation of the run failed in turn) the table comes back in
+  // radians. Region 0 gives all four values, which stay; region 1 gives its system dispersion
+  // only, so its material dispersion is either not yet registered or a registered angle.
+  SynthScan s(dir_, "step");
+  const windowInfo& w = s.q.window;
+  shortmat regions;
+  dm_init_short(&regions);
+  regions.window = w;
+  ASSERT_EQ(dm_alloc_short(&regions), 0);
+  for (int64_t i = 0; i < int64_t(w.width) * w.height; ++i) regions.matrix[i] = int16_t(i % w.width >= w.width / 2);
+  for (int32_t type : {int32_t(AC_FDA_RES_HIGH_2G), int32_t(AC_FDA_TEST1)}) {
+    SCOPED_TRACE(type);
+    size_t total = 0;
+    for (long fail = -1; fail < long(total); ++fail) {
+      SCOPED_TRACE(fail);
+      fdaParms p = s.parms(type);
+      p.min_mod_pct = 2;
+      p.noise_thresh = 50;
+      p.norm_pre_filter = 0;
+      for (int k = 0; k < kFdaMaxDisper; ++k)
+        p.sys_disper[k] = p.sys_avg_k0[k] = p.matl_pcor[k] = p.matl_disper[k] = kNoFloat;
+      p.num_disper = 2;
+      p.disp_rgn_map = &regions;
+      p.sys_disper[0] = 0.5f, p.sys_avg_k0[0] = 16, p.matl_pcor[0] = 0.1f, p.matl_disper[0] = 0.2f;
+      p.sys_disper[1] = -0.3f, p.sys_avg_k0[1] = 16;
+      Out out(w);
+      int e = 0;
+      {
+        CapturePrintf quiet;
+        CountingAllocator counting;
+        counting.fail_after(fail);
+        e = ac_fda(&p, &out.m);
+        if (fail < 0) total = counting.allocations();
+      }
+      if (fail < 0) {
+        ASSERT_EQ(e, 0);
+        ASSERT_GT(total, 5u);
+      }
+      EXPECT_NEAR(p.sys_disper[0], 0.5, 1e-5);
+      EXPECT_NEAR(p.matl_pcor[0], 0.1, 1e-5);
+      EXPECT_NEAR(p.matl_disper[0], 0.2, 1e-5);
+      EXPECT_NEAR(p.sys_disper[1], -0.3, 1e-5);
+      if (dm_valid(p.matl_disper[1])) {
+        EXPECT_LE(std::fabs(p.matl_disper[1]), M_PI + 1e-5);
+      }
+      if (fail < 0) {
+        // What region 1 registers: the material's shift of 0.8 rad leaves a mean gap of -0.8 rad;
+        // against the given system dispersion -0.3 that is 0 - (-0.8) - (-0.3).
+        EXPECT_NEAR(p.matl_disper[1], 1.1, 0.05);
+      }
+    }
+  }
+  dm_free_short(&regions);
+}
+
 TEST_F(WhiteLightDriver, FilteredGapWhereItCancelsAndWhereItDoesNotConnect) {
   // A material whose fringes are shifted by 0.8 rad (a mean gap of about -520 counts), with a
   // block of three further materials in turn, column by column (shifted by thirds of a turn):
