@@ -119,6 +119,40 @@ TEST_F(LlcStrobeTest, SlidersStartAtTheNodeAndWriteIt) {
   EXPECT_TRUE(app_->errors.empty());
 }
 
+// A rate typed into the frequency field (kHz) goes to the generator, the node's set-up is written
+// back twice, and the pulse-width field shows the duty cycle's width at the new rate.
+TEST_F(LlcStrobeTest, ARateTypedIntoTheFrequencyFieldReachesTheGenerator) {
+  std::string width, unit, frequency, log;
+  script({[] {}, [] {}, [] {},
+          [&] {
+            LabelValueLabel* f = shown()->frequencyItem();
+            screen.mouseMove(f->left() + f->width() / 2, f->top() + f->height() / 2);
+            screen.button(present::kButtonLeft, true);
+            screen.button(present::kButtonLeft, false);
+            type("4");
+            screen.press(win::VK_RETURN);
+            can_->clear_log();
+          },
+          [&] {
+            LLCDialog* d = shown();
+            frequency = d->frequencyItem()->valueAsStr();
+            width = d->pulseWidthItem()->valueAsStr();
+            unit = d->pulseWidthItem()->getLabel2STR();
+            log = canLog();
+            screen.press(win::VK_ESCAPE);
+          }});
+  LLCDialog::newFromLlcFormat(nullptr, app_, 2);
+  char shape[16];
+  double hz = 0, amplitude = 0, offset = 0;
+  int output = 0;
+  gen_->state(shape, &hz, &amplitude, &offset, &output);
+  EXPECT_EQ(hz, 4000);
+  EXPECT_EQ(frequency, "  4.00");
+  EXPECT_EQ(count(log, "sdo 61 2000/0 1 bytes = 5\n"), 2u) << log;
+  EXPECT_EQ(width, "50.000");  // 20 % of a 4 kHz period, in microseconds
+  EXPECT_EQ(unit, " us  ");
+}
+
 TEST_F(LlcStrobeTest, TheDialogOfAnotherFormatLeavesTheNodeAlone) {
   script({[&] { screen.press(win::VK_ESCAPE); }});
   LLCDialog::newFromLlcFormat(nullptr, app_, 1);
