@@ -12,7 +12,7 @@
 
 #include "instrument/acq_test_support.h"
 #include "instrument/frame_grabber_overlay.h"
-#include "support/run_shell.h"
+#include "support/overlay_record.h"
 #include "toolkit/display/disp_text.h"
 #include "toolkit/graphics/font.h"
 #include "toolkit/layer_fixture.h"
@@ -22,47 +22,12 @@ namespace {
 
 class VidMonTest : public layertest::LayerFixture {};
 
-struct Overlay {
-  int32_t (*extent)() = nullptr;
-  int (*pixel)(int, int) = nullptr;
-  int64_t (*image)(int, uint8_t*, int64_t) = nullptr;
-  explicit Overlay(void* handle) {
-    extent = reinterpret_cast<int32_t (*)()>(dlsym(handle, "SimAcqOverlayExtent"));
-    pixel = reinterpret_cast<int (*)(int, int)>(dlsym(handle, "SimAcqOverlayPixel"));
-    image = reinterpret_cast<int64_t (*)(int, uint8_t*, int64_t)>(dlsym(handle, "SimAcqGraphicsImage"));
-  }
-};
-
-// The record's fields as the outside reader decodes them.
-std::vector<long> decoded(const uint8_t record[80]) {
-  std::string hex;
-  char two[3];
-  for (int i = 0; i < 80; ++i) std::snprintf(two, sizeof two, "%02x", record[i]), hex += two;
-  const std::string out = run_shell(std::string("/usr/bin/python3 ") + TS_OVERLAY_RECORD + " " + hex);
-  std::vector<long> v;
-  for (const char* p = out.c_str(); *p;) {
-    char* end = nullptr;
-    const long n = std::strtol(p, &end, 10);
-    if (end == p) break;
-    v.push_back(n);
-    p = end;
-  }
-  return v;
-}
 
 sysInfo live(int w, int h, int subsample = 1, uint32_t displayType = 0, int dw = 0, int dh = 0) {
   sysInfo si{};
   si.liveWidth = int16_t(w), si.liveHeight = int16_t(h), si.liveSubsample = int8_t(subsample);
   si.displayType = displayType, si.displayWidth = int16_t(dw), si.displayHeight = int16_t(dh);
   return si;
-}
-
-// The device drives a monitor of its own, 640 x 480, as the start-up would have found it.
-void fixed_monitor(Started& started) {
-  started.sim.control("display_type", 2);
-  started.sim.control("display_width", 640);
-  started.sim.control("display_height", 480);
-  started.si->displayType = 2, started.si->displayWidth = 640, started.si->displayHeight = 480;
 }
 
 }  // namespace
@@ -130,9 +95,9 @@ TEST_F(VidMonTest, TranslationTables) {
 TEST_F(VidMonTest, AnImageRecordCarriesEvenRowsAndItsFields) {
   Started started;
   ASSERT_EQ(started.result, 0);
-  fixed_monitor(started);
-  Overlay overlay(started.sim.handle);
-  ASSERT_TRUE(overlay.image && overlay.pixel && overlay.extent);
+  started.fixedMonitor(640, 480);
+  SimControls& overlay = started.sim;
+  ASSERT_TRUE(overlay.graphics_image && overlay.overlay_pixel && overlay.overlay_extent);
   // A 3 x 2 image: odd rows get one zero byte more.
   BitMap* b = BitMap::withOriginImage(pt_make(40, 50), pt_make(3, 2), nullptr, 8);
   // Indexes of distinct colours, so that each reads back as itself.
@@ -153,30 +118,30 @@ TEST_F(VidMonTest, AnImageRecordCarriesEvenRowsAndItsFields) {
   for (int k = 0; k < 2; ++k) {
     uint8_t record[80];
     ASSERT_TRUE(started.sim.graphics_get(before + k, record));
-    EXPECT_EQ(decoded(record), expect[k].fields) << k;
+    EXPECT_EQ(overlay_record_fields(record), expect[k].fields) << k;
     std::vector<uint8_t> bytes(8);
-    ASSERT_EQ(overlay.image(before + k, bytes.data(), 8), 8);
+    ASSERT_EQ(overlay.graphics_image(before + k, bytes.data(), 8), 8);
     EXPECT_EQ(bytes, expect[k].bytes) << k;
   }
   // The 640 x 480 monitor shows the second image at (1, 2) of 160 x 120, four pixels a unit; where
   // it holds the value 1 the overlay stays as it was.
-  ASSERT_EQ(overlay.extent(), 640 << 16 | 480);
-  EXPECT_EQ(overlay.pixel(4, 8), 2);
-  EXPECT_EQ(overlay.pixel(12, 8), 4);
-  EXPECT_EQ(overlay.pixel(4, 12), 5);
-  EXPECT_EQ(overlay.pixel(13, 15), 0);
-  EXPECT_EQ(overlay.pixel(3, 8), 0);
+  ASSERT_EQ(overlay.overlay_extent(), 640 << 16 | 480);
+  EXPECT_EQ(overlay.overlay_pixel(4, 8), 2);
+  EXPECT_EQ(overlay.overlay_pixel(12, 8), 4);
+  EXPECT_EQ(overlay.overlay_pixel(4, 12), 5);
+  EXPECT_EQ(overlay.overlay_pixel(13, 15), 0);
+  EXPECT_EQ(overlay.overlay_pixel(3, 8), 0);
   // The first: (17, 9) of 320 x 240 at two pixels a unit; its last pixel (value 201) at (38, 20).
-  EXPECT_EQ(overlay.pixel(34, 18), 202);
-  EXPECT_EQ(overlay.pixel(39, 21), 201);
+  EXPECT_EQ(overlay.overlay_pixel(34, 18), 202);
+  EXPECT_EQ(overlay.overlay_pixel(39, 21), 201);
   b->free();
 }
 
 TEST_F(VidMonTest, AReadoutShowsItsTextOnTheMonitor) {
   Started started;
   ASSERT_EQ(started.result, 0);
-  fixed_monitor(started);
-  Overlay overlay(started.sim.handle);
+  started.fixedMonitor(640, 480);
+  SimControls& overlay = started.sim;
   sysInfo* si = started.si;
   DispText* text = VidMonVw::createReadoutDispText("    12.70000 mm");
   EXPECT_STREQ(text->font()->fontName(), "Courier New(-12)");
@@ -192,11 +157,11 @@ TEST_F(VidMonTest, AReadoutShowsItsTextOnTheMonitor) {
   ASSERT_TRUE(started.sim.graphics_get(before, record));
   const int w = b->width(), h = b->height(), row = w + w % 2;
   const std::vector<long> expected{7, row, h, pt_x(extent), pt_y(extent), 30, 10, 1, 2, 1, 1};
-  EXPECT_EQ(decoded(record), expected);
+  EXPECT_EQ(overlay_record_fields(record), expected);
   EXPECT_EQ(extent, pt_make(320, 240));
   // The text's pixels are 255, the rest 2 (the padding 0); the first blank columns carry no ink.
   std::vector<uint8_t> bytes(size_t(row) * size_t(h));
-  ASSERT_EQ(overlay.image(before, bytes.data(), int64_t(bytes.size())), int64_t(bytes.size()));
+  ASSERT_EQ(overlay.graphics_image(before, bytes.data(), int64_t(bytes.size())), int64_t(bytes.size()));
   int ink = 0, blankInk = 0;
   const int blankColumns = text->font()->widthOf("  ");
   for (int y = 0; y < h; ++y)
@@ -216,7 +181,7 @@ TEST_F(VidMonTest, AReadoutShowsItsTextOnTheMonitor) {
   const int scale = 640 / pt_x(extent);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      ASSERT_EQ(overlay.pixel((30 + x) * scale, (10 + y) * scale), bytes[size_t(y) * size_t(row) + size_t(x)]);
+      ASSERT_EQ(overlay.overlay_pixel((30 + x) * scale, (10 + y) * scale), bytes[size_t(y) * size_t(row) + size_t(x)]);
   b->free();
   text->free();
 }

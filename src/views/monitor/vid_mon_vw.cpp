@@ -3,13 +3,34 @@
 #include <algorithm>
 #include <cstring>
 
+#include <string>
+
 #include "core/hooks.h"
 #include "core/text/byte_order.h"
 #include "instrument/frame_grabber_overlay.h"
+#include "model/cells/param_cell.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
+#include "toolkit/controls/coop_layer.h"
+#include "toolkit/controls/menu.h"
+#include "toolkit/controls/string_layer.h"
+#include "toolkit/display/cursor.h"
 #include "toolkit/display/disp_text.h"
+#include "toolkit/events/event_queue.h"
 #include "toolkit/graphics/color_map.h"
+#include "toolkit/graphics/disp_medium.h"
 #include "toolkit/graphics/font.h"
+#include "toolkit/graphics/solid_color.h"
+#include "toolkit/layers/modal_wait.h"
+#include "toolkit/platform/gp_capture.h"
+#include "toolkit/platform/gp_event.h"
 #include "toolkit/resources/bit_map.h"
+#include "views/item_configs.h"
+#include "views/item_vw.h"
+#include "views/number/num_vw.h"
+#include "views/params/bool_pc.h"
+#include "views/value_items.h"
 
 namespace {
 
@@ -144,6 +165,443 @@ bool write_bitmap(BitMap* bitmap, PT position, PT extent, const uint8_t* table) 
 }
 
 }  // namespace vid_mon
+
+TS_CLASS(VidMonVwCfg, StdVwCfg, TS_STD_VW_CFG_DESC "@@@@", rt::Archivable::yes,
+         TS_FIELDS(actuators_, parameters_, reserved0_, reserved1_), TS_OP("normalViewClass", normalViewClass),
+         TS_OP("defaultTitleSTR", defaultTitleSTR), TS_OP("defaultIconLabelSTR", defaultIconLabelSTR),
+         TS_OP("setupControls", setupControls), TS_OP("actuators", actuators), TS_OP("parameters", parameters),
+         TS_OP("actuatorMenuCltn", actuatorMenuCltn), TS_OP("paramMenuCltn", paramMenuCltn),
+         TS_OP("menuCltnWithSelector:receiver:fromList:", menuCltnWithSelectorReceiverFromList),
+         TS_OP("newConfig:", newConfigFrom), TS_OP("newAnnotation", newAnnotation),
+         TS_OP("updateResults", updateResults), TS_OP("clearResults", clearResults),
+         TS_OP("displayResults", displayResults));
+TS_CLASS(VidMonVw, ItemsVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
+         TS_FACTORY("createViewOf:masterView:", createViewOf), TS_OP("drawMonitorOutline", drawMonitorOutline),
+         TS_OP("displayResults", displayResults), TS_OP("cloneOutputItem", cloneOutputItem));
+
+namespace {
+
+// The own cells' items name their cell by this prefix and its label: no tree holds the cells, so
+// the file keeps no client for them and the window binds them again.
+constexpr const char* kOwnCellPath = "VIDEO_MONITOR/";
+
+// The own cells, their actions and where their items start relative to the application layer.
+struct OwnCell {
+  const char* label;
+  const char* action;  // nil for the boolean control
+  uint32_t origin;
+};
+constexpr OwnCell kActuators[] = {{"Update", "updateResults", 0x0042016A}, {"Clear", "clearResults", 0x00BA016A}};
+constexpr OwnCell kParameters[] = {{"Auto Update:", nullptr, 0x00420182}};
+
+// Keeps the first `keep` slots of the array (made when missing); every cell past them is released.
+rt::IdArray* trimmed(rt::IdArray* a, uint32_t keep) {
+  if (!a) return rt::IdArray::create(rt::IdArray::staticClass(), keep);
+  if (a->capacity() <= keep) return a->capacity(keep);
+  rt::IdArray* fresh = rt::IdArray::create(rt::IdArray::staticClass(), keep);
+  for (uint32_t i = 0; i < a->capacity(); ++i) {
+    rt::Object* o = a->at(i);
+    if (i < keep) fresh->atPut(i, o);
+    else if (o) o->free();
+  }
+  a->free();
+  return fresh;
+}
+
+const char* label_of(rt::Object* cell) {
+  return cell && cell->isKindOf(ParamCell::staticClass()) ? static_cast<ParamCell*>(cell)->labelSTR() : "";
+}
+
+std::string own_path(rt::Object* cell) { return std::string(kOwnCellPath) + label_of(cell); }
+
+// An item configuration of an own cell, for the window's master configuration.
+Config* own_item(rt::Object* cell, Config* master) {
+  const rt::Class* cls = cell && cell->respondsTo(rt::sel<"configClass">) ? cell->perform(rt::sel<"configClass">).cls()
+                                                                           : nullptr;
+  Config* made = cls ? Config::createInterfaceFor(cls, cell, master) : nullptr;
+  if (made) made->clientPathNameSTR(own_path(cell).c_str());
+  return made;
+}
+
+bool answers_yes(rt::Object* o, rt::Sel op) { return o && o->respondsTo(op) && o->perform(op).integer() != 0; }
+
+}  // namespace
+
+// ---- configuration
+
+Config* VidMonVwCfg::initInterface() {
+  StdVwCfg::initInterface();
+  setupControls();
+  return this;
+}
+
+const rt::Class* VidMonVwCfg::normalViewClass() { return VidMonVw::staticClass(); }
+
+VidMonVwCfg* VidMonVwCfg::setupControls() {
+  actuators_ = trimmed(actuators_, 2);
+  for (uint32_t i = 0; i < 2; ++i) {
+    const OwnCell& own = kActuators[i];
+    auto* cell = actuators_->at(i) && actuators_->at(i)->isKindOf(ActPC::staticClass())
+                     ? static_cast<ActPC*>(actuators_->at(i))
+                     : nullptr;
+    if (!cell) {
+      if (rt::Object* other = actuators_->atPut(i, nullptr)) other->free();
+      cell = rt::make<ActPC>();
+      cell->labelSTR(own.label);
+      actuators_->atPut(i, cell);
+    }
+    cell->client(this);
+    cell->actionSelector(rt::intern(own.action));
+  }
+  parameters_ = trimmed(parameters_, 1);
+  if (!parameters_->at(0) || !parameters_->at(0)->isKindOf(BoolPC::staticClass())) {
+    if (rt::Object* other = parameters_->atPut(0, nullptr)) other->free();
+    auto* cell = rt::make<BoolPC>();
+    cell->labelSTR(kParameters[0].label);
+    cell->state(0);
+    parameters_->atPut(0, cell);
+  }
+  return this;
+}
+
+rt::Object* VidMonVwCfg::awakeFrom(rt::AsciiFiler* filer) {
+  rt::Object* answer = StdVwCfg::awakeFrom(filer);
+  setupControls();
+  return answer;
+}
+
+Config* VidMonVwCfg::backConfig(Config* back) {
+  // Only a configuration never attached and still empty is new: one read from a file or moved
+  // between windows has its items already.
+  const bool fresh = back && !backConfig() && (!frontConfigs() || frontConfigs()->size() == 0);
+  StdVwCfg::backConfig(back);
+  if (!fresh) return this;
+  const struct {
+    rt::IdArray* list;
+    const OwnCell* cells;
+    uint32_t n;
+  } lists[] = {{actuators_, kActuators, 2}, {parameters_, kParameters, 1}};
+  for (const auto& l : lists)
+    for (uint32_t i = 0; i < l.n; ++i)
+      if (Config* item = own_item(l.list->at(i), masterConfig())) {
+        item->origin(l.cells[i].origin);
+        addFrontConfig(item);
+      }
+  return this;
+}
+
+rt::OrdCltn* VidMonVwCfg::menuCltnWithSelectorReceiverFromList(rt::Sel op, rt::Object* receiver, rt::IdArray* list) {
+  rt::OrdCltn* entries = nullptr;
+  for (uint32_t i = 0; list && i < list->capacity(); ++i) {
+    rt::Object* cell = list->at(i);
+    if (!cell || !cell->isKindOf(ParamCell::staticClass())) continue;
+    if (rt::Object* entry = static_cast<ParamCell*>(cell)->menuWithSelectorReceiver(op, receiver)) {
+      if (!entries) entries = rt::make<rt::OrdCltn>();
+      entries->add(entry);
+    }
+  }
+  return entries;
+}
+
+rt::OrdCltn* VidMonVwCfg::actuatorMenuCltn() {
+  return menuCltnWithSelectorReceiverFromList(rt::sel<"newConfig:">, this, actuators_);
+}
+
+rt::OrdCltn* VidMonVwCfg::paramMenuCltn() {
+  return menuCltnWithSelectorReceiverFromList(rt::sel<"newConfig:">, this, parameters_);
+}
+
+VidMonVwCfg* VidMonVwCfg::newConfigFrom(rt::Object* selection) {
+  if (!selection) return this;
+  if (selection->isKindOf(Config::staticClass())) {
+    newConfig(static_cast<Config*>(selection));
+    return this;
+  }
+  rt::Object* node = selection->respondsTo(rt::sel<"menu">) ? selection->perform(rt::sel<"menu">).obj() : selection;
+  rt::Object* cell =
+      node && node->respondsTo(rt::sel<"dataObject">) ? node->perform(rt::sel<"dataObject">).obj() : nullptr;
+  if (Config* made = ownCellLabelled(label_of(cell)) == cell && cell ? own_item(cell, masterConfig()) : nullptr)
+    newConfig(made);
+  return this;
+}
+
+VidMonVwCfg* VidMonVwCfg::newAnnotation() {
+  AnnotVwCfg* a = AnnotVwCfg::masterConfig(nullptr, masterConfig());
+  if (!a) return this;
+  a->borderWidth(0);
+  newConfig(a);
+  return this;
+}
+
+bool VidMonVwCfg::monitorContext() { return answers_yes(client(), rt::sel<"videoMonitorContext">); }
+
+VidMonVwCfg* VidMonVwCfg::displayResults() {
+  if (monitorContext()) changed(rt::sel<"displayResults">);
+  return this;
+}
+
+VidMonVwCfg* VidMonVwCfg::clearResults() {
+  if (monitorContext()) client()->perform(rt::sel<"resetVideoMonitor">);
+  return this;
+}
+
+VidMonVwCfg* VidMonVwCfg::updateResults() {
+  clearResults();
+  return displayResults();
+}
+
+int32_t VidMonVwCfg::autoUpdate() const {
+  rt::Object* cell = parameters_ ? parameters_->at(0) : nullptr;
+  return cell && cell->isKindOf(BoolPC::staticClass()) ? static_cast<BoolPC*>(cell)->state() : 0;
+}
+
+void VidMonVwCfg::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  StdVwCfg::updateBecause(sender, aspect);
+  if (sender && sender == client() && aspect == rt::Sel(rt::sel<"resultsToVideoMonitor">) && autoUpdate())
+    displayResults();
+}
+
+rt::Object* VidMonVwCfg::ownCellLabelled(const char* label) const {
+  for (rt::IdArray* list : {actuators_, parameters_})
+    for (uint32_t i = 0; list && i < list->capacity(); ++i)
+      if (rt::Object* cell = list->at(i); cell && std::strcmp(label_of(cell), label) == 0) return cell;
+  return nullptr;
+}
+
+void VidMonVwCfg::bindOwnItems() {
+  rt::OrdCltn* fronts = frontConfigs();
+  const size_t prefix = std::strlen(kOwnCellPath);
+  for (uint32_t i = 0; fronts && i < fronts->size(); ++i) {
+    auto* f = static_cast<Config*>(fronts->at(static_cast<int>(i)));
+    const char* path = f->clientPathNameSTR();
+    if (f->client() || !path || std::strncmp(path, kOwnCellPath, prefix) != 0) continue;
+    if (rt::Object* cell = ownCellLabelled(path + prefix)) {
+      f->client(cell);
+      cell->addDependent(f);
+    }
+  }
+}
+
+int32_t VidMonVwCfg::engageClientsAll() {
+  bindOwnItems();
+  const int32_t engaged = StdVwCfg::engageClientsAll();
+  // An iconized window that renders on its own stays active, with its items.
+  if (engaged && iconized() == 1 && autoUpdate()) {
+    iconized(0);
+    StdVwCfg::activateAll();
+    iconized(1);
+  }
+  return engaged;
+}
+
+Config* VidMonVwCfg::deactivateAll() {
+  if (!autoUpdate()) StdVwCfg::deactivateAll();
+  return this;
+}
+
+void VidMonVwCfg::terminate() {
+  // Items still showing an own cell let go of it first.
+  rt::OrdCltn* fronts = frontConfigs();
+  for (uint32_t i = 0; fronts && i < fronts->size(); ++i) {
+    auto* f = static_cast<Config*>(fronts->at(static_cast<int>(i)));
+    if (f->client() && ownCellLabelled(label_of(f->client())) == f->client()) {
+      f->client()->removeDependent(f);
+      f->client(nullptr);
+    }
+  }
+  for (rt::IdArray** list : {&actuators_, &parameters_}) {
+    if (!*list) continue;
+    for (uint32_t i = 0; i < (*list)->capacity(); ++i)
+      if (rt::Object* cell = (*list)->atPut(i, nullptr)) cell->free();
+    (*list)->free();
+    *list = nullptr;
+  }
+  StdVwCfg::terminate();
+}
+
+// ---- view
+
+VidMonVw* VidMonVw::createViewOf(const rt::Class* cls, StdVwCfg* config, Layer* masterView) {
+  const bool first = config && config->origin() == Config::kUnset;
+  auto* v = static_cast<VidMonVw*>(
+      StdVw::createViewOf(cls && cls->isSubclassOf(staticClass()) ? cls : staticClass(), config, masterView));
+  v->keepMenus(1);
+  Layer* area = v->applicationLayer();
+  rt::OrdCltn* fronts = config ? config->frontConfigs() : nullptr;
+  for (uint32_t i = 0; area && fronts && i < fronts->size(); ++i)
+    if (Layer* item = v->buildFront(fronts->at(static_cast<int>(i)))) {
+      item->attachTo(area);
+      // Item places are kept in window coordinates: a window opened for the first time takes its
+      // fixed items' places as relative to the application layer.
+      if (first) item->origin(pt_add(item->origin(), area->origin()));
+    }
+  return v;
+}
+
+Layer* VidMonVw::defaultApplicationLayer() {
+  CoopLayer* a = CoopLayer::newFrom(CoopLayer::staticClass(), this);
+  a->borderWidth(0);
+  a->updateSelector(rt::sel<"drawMonitorOutline">);
+  if (stdBackground) a->insideColor(stdBackground);
+  return a;
+}
+
+sysInfo* VidMonVw::monitorSysInfo() {
+  rt::Object* app = client();
+  rt::Object* hw = app && app->respondsTo(rt::sel<"instrHardwareIfAny">)
+                       ? app->perform(rt::sel<"instrHardwareIfAny">).obj()
+                       : nullptr;
+  // The instrument hardware lies above this folder: it is known by name.
+  const rt::Class* interf = rt::class_named("InterfHw");
+  if (!hw || !interf || !hw->isKindOf(interf)) return nullptr;
+  return static_cast<sysInfo*>(hw->perform(rt::sel<"sysInfoPtr">).ptr());
+}
+
+PT VidMonVw::getVidMonVwCurCoordExtent(const sysInfo* si) {
+  Layer* area = applicationLayer();
+  return area && si ? vid_mon::cur_coord_extent(si, area->extent()) : 0;
+}
+
+VidMonVw* VidMonVw::drawMonitorOutline() {
+  Layer* area = applicationLayer();
+  const sysInfo* si = monitorSysInfo();
+  const PT e = getVidMonVwCurCoordExtent(si);
+  if (area && e && ColorMap::current()) {
+    const int32_t white = ColorMap::current()->whiteIndex();
+    const int w = pt_x(e), h = pt_y(e);
+    const PT corners[] = {pt_make(0, 0), pt_make(w - 1, 0), pt_make(w - 1, h - 1), pt_make(0, h - 1), pt_make(0, 0)};
+    for (int i = 0; i < 4; ++i) area->drawLineFromToColorIndex(corners[i], corners[i + 1], white);
+  }
+  drawGrid();
+  return this;
+}
+
+bool VidMonVw::writeOutput(Layer* item, const VidMonColours& colours, const sysInfo* si, PT extent) {
+  BitMap* bitmap = BitMap::withOriginImage(item->outsideOrigin(), item->outsideExtent(), nullptr, 8);
+  // The item draws itself into the bitmap, alone: taken off its back layer, shown.
+  const int visible = item->visible();
+  item->setVisibleFlag(1);
+  Layer* back = item->backLayer();
+  item->backLayer(nullptr);
+  DispMedium* medium = currentMedium;
+  currentMedium = bitmap;
+  item->display();
+  currentMedium = medium;
+  item->backLayer(back);
+  item->setVisibleFlag(visible);
+  int code = vid_mon::kOtherOutput;
+  if (item->isKindOf(NumVw::staticClass()) && ColorMap::current()) {
+    auto* number = static_cast<NumVw*>(item);
+    ColorMap* map = ColorMap::current();
+    const int32_t value = number->numLayer() ? number->numLayer()->insideColorIndex() : -1;
+    const int32_t label = number->labelLayer() ? number->labelLayer()->insideColorIndex() : -1;
+    code = value == map->greenIndex() ? 1 : value == map->redIndex() ? 2 : 0;
+    if (label == map->yellowIndex()) code += 3;
+  }
+  uint8_t table[256];
+  vid_mon::translation_table(code, colours, si->displayType, table);
+  const PT at = back ? back->asRelative(item->outsideOrigin()) : item->outsideOrigin();
+  const bool written = vid_mon::write_bitmap(bitmap, at, extent, table);
+  bitmap->free();
+  return written;
+}
+
+int32_t VidMonVw::displayResults() {
+  sysInfo* si = monitorSysInfo();
+  if (!si || !si->frameGrabberType) return 0;
+  const PT extent = getVidMonVwCurCoordExtent(si);
+  Layer* area = applicationLayer();
+  if (!extent || !area) return 0;
+  const VidMonColours colours = vid_mon::colour_values();
+  int32_t written = 0;
+  for (uint32_t i = 0; i < area->frontLayerCount(); ++i) {
+    Layer* l = area->frontLayerAtIndex(i);
+    const bool annotation = l->isKindOf(AnnotVw::staticClass());
+    rt::Object* cell = l->isKindOf(ItemVw::staticClass()) ? static_cast<ItemVw*>(l)->client() : nullptr;
+    const bool output = annotation || (answers_yes(cell, rt::sel<"dataValid">) && answers_yes(cell, rt::sel<"readOnly">));
+    if (output && writeOutput(l, colours, si, extent)) ++written;
+  }
+  if (written) si->videoMonitorUsed |= kOverlayResults;
+  return written;
+}
+
+Menu1* VidMonVw::defaultMenu() {
+  const std::string head = std::string(defaultWindowTypeSTR()) + " ...";
+  Menu1* menu = menuEntry(head.c_str(), rt::sel<"menuSelection:">, this);
+  auto* cfg = config() && config()->isKindOf(VidMonVwCfg::staticClass()) ? static_cast<VidMonVwCfg*>(config()) : nullptr;
+  if (!cfg) return menu;
+  // The two cell menus have no action of their own: they cannot be torn off.
+  if (rt::OrdCltn* buttons = cfg->actuatorMenuCltn()) menu->append(withChildren(menuEntry("New Button", rt::Sel(), nullptr), buttons));
+  if (rt::OrdCltn* controls = cfg->paramMenuCltn()) menu->append(withChildren(menuEntry("New Control", rt::Sel(), nullptr), controls));
+  menu->append(menuEntry("Copy Output Box", rt::sel<"cloneOutputItem">, this));
+  menu->append(menuEntry("New Annotation", rt::sel<"newAnnotation">, cfg));
+  menu->append(menuEntry("Copy to Clipboard", rt::sel<"copytoClipBoard">, this));
+  menu->append(withChildren(menuEntry("Window Control", rt::Sel(), nullptr), windowControlMenuCltn()));
+  return menu;
+}
+
+void VidMonVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  if (sender && sender == config() && aspect == rt::Sel(rt::sel<"newConfig:">)) {
+    // The new item is placed where the pointer is: the pointer is not moved to it first.
+    StdVw::updateBecause(sender, aspect);
+    placeNewest(false);
+    return;
+  }
+  if (sender && sender == config() && aspect == rt::Sel(rt::sel<"displayResults">)) {
+    displayResults();
+    return;
+  }
+  ItemsVw::updateBecause(sender, aspect);
+}
+
+Layer* VidMonVw::outputItemAt(PT p) {
+  Layer* master = masterView();
+  if (!master) return nullptr;
+  for (Layer* l = master->frontLayerAt(p); l && l != master; l = l->backLayer()) {
+    if (!l->isKindOf(ItemVw::staticClass())) continue;
+    ItemVwCfg* c = static_cast<ItemVw*>(l)->config();
+    if (!c) return nullptr;
+    const bool kind = c->readOnly() || c->isKindOf(AnnotVwCfg::staticClass());
+    const bool single = !c->respondsTo(rt::sel<"viewMode">) || c->perform(rt::sel<"viewMode">).integer() == 0;
+    return kind && single ? l : nullptr;
+  }
+  return nullptr;
+}
+
+Layer* VidMonVw::copyOutputItem(Layer* item) {
+  BusyCursor busy;
+  auto* copy = static_cast<ItemVwCfg*>(static_cast<ItemVw*>(item)->config()->copy());
+  if (!copy) return nullptr;
+  copy->borderWidth(0);
+  copy->attachTo(config());
+  Layer* view = buildFront(copy);
+  if (!view) {
+    copy->deleteConfig();
+    return nullptr;
+  }
+  Layer* area = applicationLayer();
+  view->attachTo(area);
+  place_from_user(view, area, false);
+  return view;
+}
+
+VidMonVw* VidMonVw::cloneOutputItem() {
+  Cursor::push(Cursor::selectCursor());
+  for (;;) {
+    modalWaitNoButton();
+    modalWaitButton();
+    const gpEvent& e = gp_currentEvent;
+    // A right or middle press ends the copying; so does input that has ended.
+    if (e.right_down || e.middle_down || !e.left_down) break;
+    const PT clicked = e.position;
+    Layer* item = outputItemAt(clicked);
+    if (!item) continue;
+    copyOutputItem(item);
+    EventQ::origin(clicked);
+  }
+  Cursor::pop();
+  return this;
+}
 
 // ---- the read-out services
 
