@@ -9,10 +9,13 @@
 #include "toolkit/controls/menu.h"
 #include "toolkit/display/cursor.h"
 #include "toolkit/events/event_queue.h"
+#include "toolkit/layers/modal_wait.h"
+#include "toolkit/platform/gp_event.h"
 #include "toolkit/platform/gp_window.h"
 #include "views/item_vw.h"
 #include "views/bitmap_vw.h"
 #include "views/item_configs.h"
+#include "views/item_vw_cfg.h"
 
 TS_CLASS(ItemsVwCfg, StdVwCfg, TS_STD_VW_CFG_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_OP("actuatorMenuCltn", actuatorMenuCltn), TS_OP("paramMenuCltn", paramMenuCltn),
@@ -121,7 +124,7 @@ Layer* ItemsVw::buildFront(rt::Object* front) {
   return made && made->isKindOf(Layer::staticClass()) ? static_cast<Layer*>(made) : nullptr;
 }
 
-ItemsVw* ItemsVw::placeNewest(bool movePointer) {
+ItemsVw* ItemsVw::placeNewest(bool movePointer, bool centreResizable) {
   BusyCursor busy;
   rt::OrdCltn* fronts = config() ? config()->frontConfigs() : nullptr;
   if (!fronts || fronts->size() == 0) return this;
@@ -134,7 +137,43 @@ ItemsVw* ItemsVw::placeNewest(bool movePointer) {
   Layer* app = applicationLayer();
   view->attachTo(app);
   place_from_user(view, app, view->respondsTo(rt::sel<"canResize">) && view->perform(rt::sel<"canResize">).integer(),
-                  movePointer);
+                  movePointer, centreResizable);
+  return this;
+}
+
+Layer* ItemsVw::copyItemHere(Layer* item, const std::function<void(ItemVwCfg*)>& adjust) {
+  BusyCursor busy;
+  auto* copy = static_cast<ItemVwCfg*>(static_cast<ItemVw*>(item)->config()->copy());
+  if (!copy) return nullptr;
+  adjust(copy);
+  copy->attachTo(config());
+  Layer* view = buildFront(copy);
+  if (!view) {
+    copy->deleteConfig();
+    return nullptr;
+  }
+  Layer* area = applicationLayer();
+  view->attachTo(area);
+  place_from_user(view, area, false);
+  return view;
+}
+
+ItemsVw* ItemsVw::copyItemsByClicks(const std::function<Layer*(PT)>& pick,
+                                    const std::function<void(ItemVwCfg*)>& adjust) {
+  Cursor::push(Cursor::selectCursor());
+  for (;;) {
+    modalWaitNoButton();
+    modalWaitButton();
+    const gpEvent& e = gp_currentEvent;
+    // A right or middle press ends the copying; so does input that has ended.
+    if (e.right_down || e.middle_down || !e.left_down) break;
+    const PT clicked = e.position;
+    Layer* item = pick(clicked);
+    if (!item) continue;
+    copyItemHere(item, adjust);
+    EventQ::origin(clicked);
+  }
+  Cursor::pop();
   return this;
 }
 

@@ -15,16 +15,12 @@
 #include "toolkit/controls/coop_layer.h"
 #include "toolkit/controls/menu.h"
 #include "toolkit/controls/string_layer.h"
-#include "toolkit/display/cursor.h"
 #include "toolkit/display/disp_text.h"
-#include "toolkit/events/event_queue.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/disp_medium.h"
 #include "toolkit/graphics/font.h"
 #include "toolkit/graphics/solid_color.h"
-#include "toolkit/layers/modal_wait.h"
 #include "toolkit/platform/gp_capture.h"
-#include "toolkit/platform/gp_event.h"
 #include "toolkit/resources/bit_map.h"
 #include "views/item_configs.h"
 #include "views/item_vw.h"
@@ -542,9 +538,9 @@ Menu1* VidMonVw::defaultMenu() {
 
 void VidMonVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
   if (sender && sender == config() && aspect == rt::Sel(rt::sel<"newConfig:">)) {
-    // The new item is placed where the pointer is: the pointer is not moved to it first.
+    // The pointer is not moved to the new item, and one the user sizes is sized where it stands.
     StdVw::updateBecause(sender, aspect);
-    placeNewest(false);
+    placeNewest(false, false);
     return;
   }
   if (sender && sender == config() && aspect == rt::Sel(rt::sel<"displayResults">)) {
@@ -568,38 +564,8 @@ Layer* VidMonVw::outputItemAt(PT p) {
   return nullptr;
 }
 
-Layer* VidMonVw::copyOutputItem(Layer* item) {
-  BusyCursor busy;
-  auto* copy = static_cast<ItemVwCfg*>(static_cast<ItemVw*>(item)->config()->copy());
-  if (!copy) return nullptr;
-  copy->borderWidth(0);
-  copy->attachTo(config());
-  Layer* view = buildFront(copy);
-  if (!view) {
-    copy->deleteConfig();
-    return nullptr;
-  }
-  Layer* area = applicationLayer();
-  view->attachTo(area);
-  place_from_user(view, area, false);
-  return view;
-}
-
 VidMonVw* VidMonVw::cloneOutputItem() {
-  Cursor::push(Cursor::selectCursor());
-  for (;;) {
-    modalWaitNoButton();
-    modalWaitButton();
-    const gpEvent& e = gp_currentEvent;
-    // A right or middle press ends the copying; so does input that has ended.
-    if (e.right_down || e.middle_down || !e.left_down) break;
-    const PT clicked = e.position;
-    Layer* item = outputItemAt(clicked);
-    if (!item) continue;
-    copyOutputItem(item);
-    EventQ::origin(clicked);
-  }
-  Cursor::pop();
+  copyItemsByClicks([this](PT p) { return outputItemAt(p); }, [](ItemVwCfg* copy) { copy->borderWidth(0); });
   return this;
 }
 

@@ -118,7 +118,6 @@ class VidMonVw : public ItemsVw {
   VidMonVw* cloneOutputItem();
   // The item view under the point of the master view that may be copied here, or nil.
   Layer* outputItemAt(PT p);
-  Layer* copyOutputItem(Layer* item);
 
   // ---- the read-out services for other panels
   // "createReadoutDispText:": the text in "Courier New(-12)" (the caller frees it).
