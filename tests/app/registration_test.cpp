@@ -8,6 +8,7 @@ TEST(CellServicesRegistration, EveryClassResolvesByName) {
   ASSERT_TRUE(rt::freeze_classes());
   for (const char* name : {"App", "AppVwCfg", "AppVw", "AppIconVw", "AppDesktop", "FileManager", "Units", "UnCvtr",
                            "ItemVwCfg", "ActVwCfg", "StrVwCfg", "TimeVwCfg", "StdVwCfg", "NumVwCfg", "FcPlotVwCfg", "PanelButtonVwCfg",
+                           "ZernVwCfg", "SeidVwCfg", "MtfTableVwCfg", "ZernVw", "SeidVw", "MtfTableVw",
                            "Menu1"})
     EXPECT_NE(rt::class_named(name), nullptr) << name;
   EXPECT_TRUE(rt::class_named("TimeVwCfg")->isSubclassOf(rt::class_named("ItemVwCfg")));

@@ -1,0 +1,199 @@
+// The coefficient-table windows drawn on a real X server (a private Xvfb) and read back from its
+// screenshot: in the layout tools/coef_table_golden.py works out from the table formats, every
+// character cell of a piece holds ink of the piece's colour and no other, every lit pixel of the
+// table lies in such a cell, and the colours are the named white, yellow, green and cyan on black.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "coef_table_cases.h"
+#include "platform/present/x11_presenter.h"
+#include "platform/win/window.h"
+#include "runtime/class.h"
+#include "support/temp_dir.h"
+#include "support/xvfb.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/graphics/font.h"
+#include "toolkit/graphics/solid_color.h"
+#include "toolkit/layer_fixture.h"
+#include "toolkit/platform/gp_draw.h"
+#include "toolkit/platform/gp_palette.h"
+#include "toolkit/platform/gp_window.h"
+#include "toolkit/x11_window_fixture.h"
+#include "views/coef_table_vw.h"
+
+namespace {
+
+using namespace coeftest;
+using namespace layertest;
+
+using OnX = gptest::X11Fixture<LayerFixture, 1024, 768>;
+
+class CoefTableOnX : public OnX {
+ protected:
+  bool drivesInput() const override { return false; }
+  void SetUp() override {
+    OnX::SetUp();
+    if (!started_) return;
+    win::MoveWindow(gp_mainHwnd(), 0, 0, 800, 600, 1);
+    root->originExtent(0, pt_make(800, 600));
+    colors = ColorMap::createFor(display);
+    colors->putColorMap();
+    gp_releaseWindowDC(gp_mainHwnd(), nullptr);
+    cell = rt::make<CoefCellStub>();
+    cell->source = cell;
+    conv = rt::make<CoefConverterStub>();
+    cell->converter = conv;
+  }
+  void TearDown() override {
+    if (started_) {
+      cell->free();
+      conv->free();
+      colors->free();
+    }
+    OnX::TearDown();
+    gp_freePaletteState();
+  }
+
+  // Opens the window of the configuration class on the cell, shows it and checks its table in
+  // the screenshot against the script's pieces.
+  void checkWindow(const rt::Class* cfgClass, const std::string& goldenArgs) {
+    auto* cfg = static_cast<StdVwCfg*>(Config::createInterfaceFor(cfgClass, cell, nullptr));
+    cfg->activate();
+    StdVw* w = StdVw::createViewOf(cfg->normalViewClass(), cfg, nullptr);
+    ASSERT_NE(w, nullptr);
+    w->origin(pt_make(10, 10));
+    w->attachTo(root);
+    w->show();
+    gp_sync(0);
+    Font* font = CoefTableVw::tableFont();
+    ASSERT_NE(font, nullptr);
+    const int32_t m = font->widthOfM(), h = font->height();
+    const std::string want = golden(goldenArgs + " " + std::to_string(h));
+    TempDir tmp;
+    xvfb::Xwd shot;
+    ASSERT_TRUE(xvfb::screenshot(server_->display(), xid(), tmp / "shot.xwd", &shot));
+    Layer* app = w->applicationLayer();
+    checkTable(shot, app, want, m, h);
+    const int ax = app->left(), ay = app->top(), aw = app->width(), ah = app->height();
+    w->erase();
+    w->removeFromBackLayer();
+    w->free();
+    cfg->free();
+    // The reference: the script's pieces written straight with the toolkit's text primitive at
+    // the same place, on black; the window's table must be the same pixels.
+    root->fillWithAtSize(stdBlack, pt_make(ax, ay), pt_make(aw, ah));
+    std::istringstream lines(want);
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream f(line);
+      int col = 0, y = 0;
+      std::string ink, text;
+      f >> col >> y >> ink;
+      std::getline(f, text);
+      text = text.substr(1);
+      SolidColor* c = ink == "yellow" ? stdYellow : ink == "green" ? stdGreen : ink == "cyan" ? stdCyan : stdWhite;
+      root->textWriteLengthAtFontForegroundBackgroundRuleClipBy(text.c_str(), int16_t(text.size()),
+                                                                pt_make(ax + col * m, ay + y), font, c->colorIndex(),
+                                                                stdBlack->colorIndex(), root->rule(), root->clipList());
+    }
+    gp_sync(0);
+    xvfb::Xwd ref;
+    ASSERT_TRUE(xvfb::screenshot(server_->display(), xid(), tmp / "ref.xwd", &ref));
+    int differ = 0;
+    for (int v = ay; v < ay + ah; ++v)
+      for (int u = ax; u < ax + aw; ++u) differ += shot.at(u, v) != ref.at(u, v);
+    EXPECT_EQ(differ, 0) << "pixels that differ from the reference table";
+    root->show();
+  }
+
+  void checkTable(const xvfb::Xwd& shot, Layer* app, const std::string& want, int32_t m, int32_t h) {
+    const int ax = app->left(), ay = app->top(), ar = app->right(), ab = app->bottom();
+    // Which ink each pixel of the application layer should have: -1 black, else the piece's.
+    std::vector<int> expect(size_t(shot.width) * size_t(shot.height), -1);
+    std::map<std::string, int> inkIds;
+    std::istringstream lines(want);
+    std::string line;
+    struct Cell {
+      int x, y, ink;
+    };
+    std::vector<Cell> cells;
+    while (std::getline(lines, line)) {
+      std::istringstream f(line);
+      int col = 0, y = 0;
+      std::string ink;
+      f >> col >> y >> ink;
+      std::string text;
+      std::getline(f, text);
+      text = text.substr(1);
+      const int id = inkIds.emplace(ink, int(inkIds.size())).first->second;
+      for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == ' ') continue;
+        const int cx = ax + (col + int(i)) * m, cy = ay + y;
+        cells.push_back({cx, cy, id});
+        for (int v = cy; v < cy + h; ++v)
+          for (int u = cx; u < cx + m; ++u)
+            if (u >= ax && v >= ay && u < ar && v < ab) expect[size_t(v) * size_t(shot.width) + size_t(u)] = id;
+      }
+    }
+    ASSERT_FALSE(cells.empty());
+    // The colour each ink shows in: taken from its cells, one colour per ink, different inks apart.
+    std::map<int, uint32_t> seen;
+    int stray = 0, wrong = 0;
+    for (int v = ay; v < ab; ++v)
+      for (int u = ax; u < ar; ++u) {
+        const uint32_t p = shot.at(u, v);
+        const int id = expect[size_t(v) * size_t(shot.width) + size_t(u)];
+        if (p == 0) continue;
+        if (id < 0) {
+          ++stray;
+          continue;
+        }
+        auto [it, fresh] = seen.emplace(id, p);
+        if (!fresh && it->second != p) ++wrong;
+      }
+    EXPECT_EQ(stray, 0) << "lit pixels outside every character cell";
+    EXPECT_EQ(wrong, 0) << "pixels of another colour inside a piece";
+    int empty = 0;
+    for (const Cell& c : cells) {
+      bool lit = false;
+      for (int v = c.y; v < c.y + h && !lit; ++v)
+        for (int u = c.x; u < c.x + m && !lit; ++u)
+          if (u < ar && v < ab) lit = shot.at(u, v) != 0;
+      if (c.x + m <= ar && c.y + h <= ab && !lit) ++empty;
+    }
+    EXPECT_EQ(empty, 0) << "character cells without ink";
+    auto rgb = [](uint32_t p, int shift) { return int((p >> shift) & 0xFF); };
+    for (const auto& [name, id] : inkIds) {
+      ASSERT_TRUE(seen.count(id)) << name;
+      const uint32_t p = seen[id];
+      const int r = rgb(p, 16), g = rgb(p, 8), b = rgb(p, 0);
+      if (name == "white") EXPECT_TRUE(r > 200 && g > 200 && b > 200) << std::hex << p;
+      if (name == "yellow") EXPECT_TRUE(r > 200 && g > 200 && b < 60) << std::hex << p;
+      if (name == "green") EXPECT_TRUE(r < 60 && g > 120 && b < 60) << std::hex << p;
+      if (name == "cyan") EXPECT_TRUE(r < 60 && g > 200 && b > 200) << std::hex << p;
+    }
+  }
+
+  ColorMap* colors = nullptr;
+  CoefCellStub* cell = nullptr;
+  CoefConverterStub* conv = nullptr;
+};
+
+TEST_F(CoefTableOnX, TheThreeTablesShowAsTheScriptLaysThemOut) {
+  const ZernCase& c = zern_case("prec0");
+  cell->zern = zern_record(c);
+  conv->factor = c.factor;
+  cell->prec = c.prec;
+  checkWindow(ZernVwCfg::staticClass(), "zernike-draw prec0");
+  cell->seid = seidel_record(9);
+  cell->prec = 3;
+  checkWindow(SeidVwCfg::staticClass(), "seidel-draw 9 3");
+  cell->mtf = mtf_record();
+  cell->angular = 2.5;
+  checkWindow(MtfTableVwCfg::staticClass(), "mtf-draw none 2.5");
+}
+
+}  // namespace
