@@ -178,7 +178,11 @@ TEST_F(VidMonWindow, ASavedWindowComesBackWithExactlyItsThreeCellsWorking) {
   rt::Object* read = reader.readBytes(text);
   ASSERT_TRUE(read && read->isKindOf(VidMonVwCfg::staticClass())) << text;
   auto* loaded = static_cast<VidMonVwCfg*>(read);
+  // The record brought a copy of the application window's configuration as the master: the
+  // loaded window belongs to the real one.
+  Config* readMaster = loaded->masterConfig();
   loaded->masterConfig(appCfg);
+  if (readMaster && readMaster != appCfg) readMaster->free();
   loaded->client(app);
   ASSERT_EQ(loaded->actuators()->capacity(), 2u);
   ASSERT_EQ(loaded->parameters()->capacity(), 1u);
