@@ -128,17 +128,21 @@ ItemsVw* ItemsVw::placeNewest(bool movePointer, bool centreResizable) {
   BusyCursor busy;
   rt::OrdCltn* fronts = config() ? config()->frontConfigs() : nullptr;
   if (!fronts || fronts->size() == 0) return this;
-  auto* newest = static_cast<Config*>(fronts->at(static_cast<int>(fronts->size() - 1)));
-  Layer* view = buildFront(newest);
-  if (!view) {
-    newest->deleteConfig();
-    return this;
-  }
-  Layer* app = applicationLayer();
-  view->attachTo(app);
-  place_from_user(view, app, view->respondsTo(rt::sel<"canResize">) && view->perform(rt::sel<"canResize">).integer(),
-                  movePointer, centreResizable);
+  placeFront(static_cast<Config*>(fronts->at(static_cast<int>(fronts->size() - 1))), true, movePointer, centreResizable);
   return this;
+}
+
+Layer* ItemsVw::placeFront(Config* front, bool sizable, bool movePointer, bool centreResizable) {
+  Layer* view = buildFront(front);
+  if (!view) {
+    front->deleteConfig();
+    return nullptr;
+  }
+  Layer* area = applicationLayer();
+  view->attachTo(area);
+  sizable = sizable && view->respondsTo(rt::sel<"canResize">) && view->perform(rt::sel<"canResize">).integer();
+  place_from_user(view, area, sizable, movePointer, centreResizable);
+  return view;
 }
 
 Layer* ItemsVw::copyItemHere(Layer* item, const std::function<void(ItemVwCfg*)>& adjust) {
@@ -147,15 +151,7 @@ Layer* ItemsVw::copyItemHere(Layer* item, const std::function<void(ItemVwCfg*)>&
   if (!copy) return nullptr;
   adjust(copy);
   copy->attachTo(config());
-  Layer* view = buildFront(copy);
-  if (!view) {
-    copy->deleteConfig();
-    return nullptr;
-  }
-  Layer* area = applicationLayer();
-  view->attachTo(area);
-  place_from_user(view, area, false);
-  return view;
+  return placeFront(copy, false, true, true);
 }
 
 ItemsVw* ItemsVw::copyItemsByClicks(const std::function<Layer*(PT)>& pick,

@@ -97,6 +97,9 @@ class ItemsVw : public StdVw {
  protected:
   ItemsVwCfg* itemsConfig() const;
   Layer* buildFront(rt::Object* front);
+  // Builds the configuration's view into the application layer for the user to place (to size
+  // too when `sizable` and the view can resize); a configuration without a view is deleted.
+  Layer* placeFront(Config* front, bool sizable, bool movePointer, bool centreResizable);
   // "New Annotation", "New Bitmap", "Copy to Clipboard" and "Window Control", in this order.
   void appendTail(Menu1* menu);
   // "New Button ...", "New Control ...", ... for the lists that are not nil.

@@ -12,6 +12,7 @@
 #include "app/app.h"
 #include "app/application_file.h"
 #include "app_build.h"
+#include "app_windows.h"
 #include "hardware/interf_hw.h"
 #include "instrument/acq_test_support.h"
 #include "results/numeric/num_dc.h"
@@ -46,15 +47,7 @@ class VidMonWindow : public layertest::ModalScriptFixture {
     appCfg->client(app);
   }
   void TearDown() override {
-    if (window) {
-      window->erase();
-      window->removeFromBackLayer();
-      window->free();
-    }
-    if (appCfg) {
-      appCfg->freeFrontConfigs();
-      appCfg->free();
-    }
+    free_app_windows(window, appCfg);
     for (NumDC* r : results) r->free();
     for (ParamCell* c : cells) c->free();
     if (app) {
@@ -66,21 +59,8 @@ class VidMonWindow : public layertest::ModalScriptFixture {
     gp_backgroundModeFlag = 0;
     ModalScriptFixture::TearDown();
   }
-  VidMonVwCfg* newWindow() {
-    const uint32_t before = appCfg->frontConfigs() ? appCfg->frontConfigs()->size() : 0;
-    appCfg->newVidMonViewConfig();
-    rt::OrdCltn* fronts = appCfg->frontConfigs();
-    EXPECT_EQ(fronts ? fronts->size() : 0, before + 1);
-    return fronts && fronts->size() > before ? static_cast<VidMonVwCfg*>(fronts->at(int(fronts->size() - 1))) : nullptr;
-  }
-  VidMonVw* open(VidMonVwCfg* cfg) {
-    window = static_cast<VidMonVw*>(
-        VidMonVw::staticClass()->perform(rt::sel<"createViewOf:masterView:">, cfg, static_cast<Layer*>(root)).obj());
-    window->attachTo(root);
-    window->outsideOrigin(pt_make(20, 20));
-    window->show();
-    return window;
-  }
+  VidMonVwCfg* newWindow() { return new_app_window<VidMonVwCfg>(appCfg, &AppVwCfg::newVidMonViewConfig); }
+  VidMonVw* open(VidMonVwCfg* cfg) { return window = open_app_window<VidMonVw>(cfg, root); }
   // The instrument on the simulated device, its monitor 640 x 480, a frame grabber present.
   void instrument(Started& started) {
     ASSERT_EQ(started.result, 0);

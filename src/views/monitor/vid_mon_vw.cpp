@@ -19,7 +19,6 @@
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/disp_medium.h"
 #include "toolkit/graphics/font.h"
-#include "toolkit/graphics/solid_color.h"
 #include "toolkit/platform/gp_capture.h"
 #include "toolkit/resources/bit_map.h"
 #include "views/item_configs.h"
@@ -434,11 +433,10 @@ VidMonVw* VidMonVw::createViewOf(const rt::Class* cls, StdVwCfg* config, Layer* 
   return v;
 }
 
+// The standard window's application layer, drawing the monitor frame before the grid.
 Layer* VidMonVw::defaultApplicationLayer() {
-  CoopLayer* a = CoopLayer::newFrom(CoopLayer::staticClass(), this);
-  a->borderWidth(0);
-  a->updateSelector(rt::sel<"drawMonitorOutline">);
-  if (stdBackground) a->insideColor(stdBackground);
+  Layer* a = StdVw::defaultApplicationLayer();
+  if (a && a->isKindOf(CoopLayer::staticClass())) static_cast<CoopLayer*>(a)->updateSelector(rt::sel<"drawMonitorOutline">);
   return a;
 }
 
