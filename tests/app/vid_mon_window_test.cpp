@@ -287,6 +287,15 @@ TEST_F(VidMonWindow, OutputsAreWrittenIntoTheOverlay) {
   parameter->state(0);
   cfg->deactivateAll();
   EXPECT_EQ(cfg->active(), 0);
+  // Engaged while iconized (as an application loads): active only with "Auto Update:" on.
+  cfg->iconized(1);
+  EXPECT_EQ(cfg->engageClientsAll(), 1);
+  EXPECT_EQ(cfg->active(), 0);
+  parameter->state(1);
+  EXPECT_EQ(cfg->engageClientsAll(), 1);
+  EXPECT_EQ(cfg->active(), 1);
+  EXPECT_EQ(box->active(), 1);
+  EXPECT_EQ(cfg->iconized(), 1);
 }
 
 TEST_F(VidMonWindow, TheMonitorFrameShowsWithAnInstrument) {
