@@ -11,6 +11,8 @@ the program and the simulator agree by construction:
                   reads it from the configuration folder (TB_CONFIG_DIR)
   sim_posinstr.ini  the simulated serial position readout's settings (only with a serial
                   [posinstr] kind)
+  sim_awm.ini     the simulated wavelength meter's settings: the room's air and the meter's knobs
+                  (only with [awm]); the meter reads it from the configuration folder (TB_CONFIG_DIR)
 
 A scenario is an INI file:
 
@@ -44,6 +46,10 @@ A scenario is an INI file:
                 stage's travel, mm), offset (mm), scale, drift (mm/s), noise (mm rms), mode (24 or
                 25, the DMI frequency the QDX counts with), inches (Metronics: 1 reports inches)
   [air]         optional: temperature (C), pressure (Torr), humidity (%) of the simulated room
+  [awm]         optional: the absolute wavelength meter: library (its interface library's file),
+                type (default 1), written as the calibration's "AbsWaveMeter" line; the meter's
+                knobs quality, power, fail_initialize, fail_acquire, fail_shutdown and error (the
+                text of a failure) go to sim_awm.ini with the room's air
   [board]       optional overrides of what the board answers (eeprom_system, eeprom_camera,
                 eeprom_light, eeprom_board, eeprom_serial, eeprom_date, version, syserr,
                 power_chk, pzt_chk, adc_p12, adc_n15, adc_p15, adc_p200); the EEPROM defaults to
@@ -61,7 +67,7 @@ LINK_BOARDS = (1, 3, 6, 7)
 READOUTS = {"adc_p12": 204, "adc_n15": 15, "adc_p15": 220, "adc_p200": 190}
 
 
-def calibration_text(ident, cal, motion=None, can=None, pos=None):
+def calibration_text(ident, cal, motion=None, can=None, pos=None, awm=None):
     lines = ["# Quor System Calibration File"]
     for c in ident.get("comment", "").splitlines():
         if c.strip():
@@ -81,6 +87,8 @@ def calibration_text(ident, cal, motion=None, can=None, pos=None):
         lines.append("%-24s%s" % ("MacAddress", "  ".join(mac_bytes(can))))
     if pos:
         lines.append(posinstr_line(pos))
+    if awm:
+        lines.append(awm_line(awm))
     return "\n".join(lines) + "\n"
 
 
@@ -100,6 +108,24 @@ def posinstr_line(pos):
     if pos.get("config"):
         words.append(pos["config"])
     return "  ".join(words)
+
+
+AWM_KNOBS = ("quality", "power", "fail_initialize", "fail_acquire", "fail_shutdown", "error")
+
+
+def calibration_word(text):
+    # A text the calibration reader would split at a blank, a comment or a punctuation mark is quoted.
+    return '"%s"' % text if any(c in text for c in ' \t#,:[]') else text
+
+
+def awm_line(awm):
+    return "%-24s%d  %s" % ("AbsWaveMeter", int(awm.get("type", 1)), calibration_word(awm["library"]))
+
+
+def awm_text(awm, air):
+    rows = [(k, air.get(k, d)) for k, d in AIR_KNOBS]
+    rows += [(k, awm[k]) for k in AWM_KNOBS if k in awm]
+    return "".join("%s=%s\n" % kv for kv in rows)
 
 
 def readout_text(pos, air):
@@ -230,8 +256,12 @@ def main(argv):
     name = a.cal_name or ident["hostname"] + ".1"
     pos = dict(cp["posinstr"]) if cp.has_section("posinstr") else None
     air = dict(cp["air"]) if cp.has_section("air") else {}
+    awm = dict(cp["awm"]) if cp.has_section("awm") else None
     with open(os.path.join(a.outdir, name), "w") as f:
-        f.write(calibration_text(ident, cal, motion, can, pos))
+        f.write(calibration_text(ident, cal, motion, can, pos, awm))
+    if awm is not None:
+        with open(os.path.join(a.outdir, "sim_awm.ini"), "w") as f:
+            f.write(awm_text(awm, air))
     if can is not None:
         with open(os.path.join(a.outdir, "sim_can_bus.ini"), "w") as f:
             f.write(can_bus_text(can, nodes))

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Synthetic white-light scans of known surfaces, written as .swl files.
 
-    make_swl_scan.py plane|sphere|step|stepN|tilt|dome|stripes|film|even|jitter|gentle OUT.swl [NOISE]
+    make_swl_scan.py plane|sphere|step|stepN|tilt|dome|stripes|film|even|jitter|gentle|gentle12 OUT.swl [NOISE]
 
 "film" is a tilted transparent film: two fringe packets per pixel, the strong one of its top
 surface and a weaker one 6 um lower; its file holds the whole scan (a queue of all 256 frames,
@@ -11,7 +11,10 @@ frame f in slot f), OUT.truth the top surface and OUT.truth2 the lower one.
 whole scans like "film"; "jitter" is scanned at uneven positions: frame f stands at f + d(f) nominal
 steps, d a smooth bump of 0.3 steps over frames 95 to 135 (zero elsewhere). OUT.positions holds
 the frame positions (float64), OUT.truth the heights. "gentle" is "even" with a plane tilted
-through frames 120 to 136 only.
+through frames 120 to 136 only; "gentle12" is "gentle" of a 12-bit camera (samples in 16-bit
+words, 16 times the grey levels of the 8-bit signal before rounding) whose contrasts rise across
+the columns, 16 x (5 + 3 x column), so that column 0 stays below 2 % of the full scale 4095, and
+whose block at rows 10-13, columns 20-23 swings twice as far, clipped at 4095.
 
 "stepN" (step0.3, step1.7, ...) is the gentle tilt with its right half N fringes higher, all of
 one material.
@@ -105,7 +108,8 @@ def uneven(kind, out):
     x0, y0, w, h = 8, 4, 64, 48
     yy, xx = np.mgrid[0:h, 0:w].astype(float)
     hts = (60 + 84 * xx / (w - 1) + 56 * yy / (h - 1)) * STEP
-    if kind == "gentle":
+    scale, elem, res = (16, 2, 12) if kind == "gentle12" else (1, 1, 8)
+    if kind.startswith("gentle"):
         hts = (120 + 10 * xx / (w - 1) + 6 * yy / (h - 1)) * STEP
     frames = np.arange(NFRAMES, dtype=float)
     d = np.zeros(NFRAMES)
@@ -115,15 +119,20 @@ def uneven(kind, out):
     pos = frames + d
     z = pos[:, None, None] * STEP
     dz = z - hts[None]
-    s = 128 + 100 * np.exp(-((dz / SIGMA) ** 2)) * np.cos(4 * np.pi * dz / WAVELENGTH)
-    stack = np.clip(np.rint(s), 0, 255).astype(np.uint8)
+    amp = np.full(hts.shape, 100.0)
+    contrast = np.full(hts.shape, 100)
+    if kind == "gentle12":
+        amp[10:14, 20:24] = 200
+        contrast = np.broadcast_to(5 + 3 * xx.astype(int), hts.shape)
+    s = scale * (128 + amp[None] * np.exp(-((dz / SIGMA) ** 2)) * np.cos(4 * np.pi * dz / WAVELENGTH))
+    stack = np.clip(np.rint(s), 0, (1 << res) - 1).astype(np.uint16)
     pfn = np.rint(hts / STEP).astype(int)
     info = dict(camera_width=640, camera_height=480, wavelength_mean=WAVELENGTH, wavelength_band=BAND,
                 intf_scale_factor=0.5, sign=1, n_frames=NFRAMES, fringes_per_frame=FRINGES_PER_FRAME,
                 lateral_res=1e-6, obj_mag=20.0, comment=kind)
-    contrast = (100 * np.ones(hts.shape, int)).ravel().tolist()
-    swl_struct.write4(out, (x0, y0, w, h), NFRAMES, 1, 8, stack.ravel().tolist(), pfn.ravel().tolist(), contrast,
-                      info)
+    contrast = (scale * contrast).ravel().tolist()
+    swl_struct.write4(out, (x0, y0, w, h), NFRAMES, elem, res, stack.ravel().tolist(), pfn.ravel().tolist(),
+                      contrast, info)
     np.rint(hts / STEP * COUNTS_PER_FRAME).astype("<i4").tofile(out + ".truth")
     pos.astype("<f8").tofile(out + ".positions")
     np.zeros(hts.shape, "<u2").tofile(out + ".inten")
@@ -135,7 +144,7 @@ def main():
     if kind == "film":
         film(out)
         return
-    if kind in ("even", "jitter", "gentle"):
+    if kind in ("even", "jitter", "gentle", "gentle12"):
         uneven(kind, out)
         return
     hts = surface(kind)

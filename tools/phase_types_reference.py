@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """numpy transcription of the white-light phase and modulation types (20, 21, 22).
 
-    phase_types_reference.py RAW PFN CONTRAST NFRAMES WIDTH HEIGHT RAMP MINMOD QUORRES TYPE OUT [SKIP]
+    phase_types_reference.py RAW PFN CONTRAST NFRAMES WIDTH HEIGHT RAMP MINMOD QUORRES TYPE OUT [SKIP [BITS]]
 
-RAW: NFRAMES planes of WIDTH x HEIGHT 8-bit samples; PFN int32 peak frames; CONTRAST int32
-contrasts. TYPE 20q is type 20 without the envelope and frequency maps (the peak frames taken
+RAW: NFRAMES planes of WIDTH x HEIGHT samples, 8-bit, or 16-bit little-endian words when the file
+is twice that size (BITS of them significant, 16 unless given); PFN int32 peak frames; CONTRAST
+int32 contrasts. TYPE 20q is type 20 without the envelope and frequency maps (the peak frames taken
 for the envelope peaks). The output map starts valid except at the pixels listed in SKIP (comma-separated indices); an
 ac_mat is present. OUT (float64,
 little-endian): the bucket frame, the bucket height and the envelope window length, then per
@@ -131,17 +132,19 @@ def main():
     pct = np.float32(sys.argv[8])
     quick = sys.argv[10] == "20q"
     quor, typ, out_path = int(sys.argv[9]), int(sys.argv[10].rstrip("q")), sys.argv[11]
-    skip = set(int(v) for v in sys.argv[12].split(",")) if len(sys.argv) > 12 else set()
+    skip = set(int(v) for v in sys.argv[12].split(",")) if len(sys.argv) > 12 and sys.argv[12] else set()
     n = width * height
-    q = np.fromfile(raw, np.uint8).reshape(nframes, n).astype(np.int64)
+    words = np.fromfile(raw, np.uint8).size == 2 * nframes * n
+    q = np.fromfile(raw, "<u2" if words else np.uint8).reshape(nframes, n).astype(np.int64)
     a = np.fromfile(pfn, "<i4").astype(np.int64)
     g = np.fromfile(con, "<i4").astype(np.int64)
-    full = 255
+    bits = int(sys.argv[13]) if words and len(sys.argv) > 13 else 16 if words else 8
+    full = (1 << bits) - 1
     mod_level = int(full * float(pct) / 100)
     mod_strong = int(full * (float(pct) * 2) / 100)
 
     if quick:
-        return finish(q, a, g, nframes, width, height, ramp, pct, quor, typ, out_path, skip, mod_level)
+        return finish(q, a, g, nframes, width, height, ramp, pct, quor, typ, out_path, skip, mod_level, full)
     # Envelope window from five sample pixels.
     q_step, cnt, total = n // 50, 0, np.float32(0)
     while q_step > 0:
@@ -218,11 +221,11 @@ def main():
                 f = parabola_vertex(freqs[best - 4 + c - 3:best - 4 + c + 4], nine[c - 3:c + 4], f)
             freq[i] = round_away((f * 2 * np.pi / dft_len - np.pi / 2) * 1e6)
     freq = clean(freq.reshape(height, width)).ravel()
-    return finish(q, a, g, nframes, width, height, ramp, pct, quor, typ, out_path, skip, mod_level,
+    return finish(q, a, g, nframes, width, height, ramp, pct, quor, typ, out_path, skip, mod_level, full,
                   (E, W, inten, freq, env_len))
 
 
-def finish(q, a, g, nframes, width, height, ramp, pct, quor, typ, out_path, skip, mod_level, env=None):
+def finish(q, a, g, nframes, width, height, ramp, pct, quor, typ, out_path, skip, mod_level, full, env=None):
     n = width * height
     if env is None:
         # The quick form: the peak frames where the contrast suffices (0, the output's value,
@@ -267,10 +270,11 @@ def finish(q, a, g, nframes, width, height, ramp, pct, quor, typ, out_path, skip
     y = 8 * I[3] - 4 * I[1] - 4 * I[5]
     xx = 7 * (I[2] - I[4]) + I[6] - I[0]
     thresh = int(int(float(pct) * np.float32(2.55)) * 8 + 0.5)
-    bad = (I == 255).any(axis=0) | (np.abs(xx) + np.abs(y) < thresh)
+    # A sample at full scale is saturated; the modulation is relative to fringes swinging over it.
+    bad = (I >= full).any(axis=0) | (np.abs(xx) + np.abs(y) < thresh)
     bad[list(skip)] = True
     phase = np.where(bad, NO, np.trunc(counts / (2 * np.pi) * np.arctan2(y, xx) + 0.5))
-    modm = np.where(bad, NO, np.trunc(np.sqrt((xx * xx + y * y).astype(np.float64)) * 65535 / 2040 + 0.5))
+    modm = np.where(bad, NO, np.trunc(np.sqrt((xx * xx + y * y).astype(np.float64)) * 65535 / (8 * full) + 0.5))
 
     env_counts = np.where(np.isnan(E), NO, np.trunc(E * ramp + 0.5))
     if typ == 20:

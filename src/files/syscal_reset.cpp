@@ -3,9 +3,19 @@
 #include <cstring>
 
 #include "core/hooks.h"
+#include "core/system/serial_port.h"
 #include "files/syscal.h"
 
+namespace {
+
+// The readouts whose handle is the serial port their driver opened.
+bool pos_instr_on_serial_port(int32_t kind) { return kind == 2 || kind == 3 || kind == 5 || kind == 9; }
+
+}  // namespace
+
 void syscal_reset(sysInfo* si) {
+  // The record forgets its position instrument: a port still open would stay open, out of reach.
+  if (pos_instr_on_serial_port(si->posInstrType) && si->posInstrHandle != -1) (void)sio_close(&si->posInstrHandle);
   si_free_text(&si->instrName);
   si_free_text(&si->instrComm);
   for (char*& f : si->cameraFiles) si_free_text(&f);

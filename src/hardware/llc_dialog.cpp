@@ -13,6 +13,8 @@
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
 #include "hardware/light_keys.h"
+#include "hardware/llc_strobe.h"
+#include "instrument/can/can_nodes.h"
 #include "instrument/frame_grabber.h"
 #include "instrument/inst_dispatch.h"
 #include "instrument/light_level_control.h"
@@ -82,6 +84,10 @@ int32_t colour_index(int16_t (ColorMap::*which)() const) {
 }
 
 rt::Value call(rt::Object* o, rt::Sel s) { return o && o->respondsTo(s) ? o->perform(s) : rt::Value(); }
+
+void tberr(rt::Object* app, int e) {
+  if (e && app && app->respondsTo(rt::sel<"tberrNum:">)) app->perform(rt::sel<"tberrNum:">, e);
+}
 
 }  // namespace
 
@@ -164,6 +170,12 @@ rt::Object* LLCDialog::newFromLlcFormat(const rt::Class* cls, rt::Object* app, i
   d->createCommonObjects(app);
   d->createFormatObjects();
   if (d->init()) {
+    // The strobe's controls start where the LED node stands, without writing it back.
+    if (d->llcFormat_ == 2 && llc_strobe_driver(d->sysInfo_)) {
+      const llcStrobeState st = llc_strobe_read(d->sysInfo_);
+      if (st.havePhase) d->setSliderQuietly(d->phaseSlider_, st.phase);
+      if (st.haveDuty) d->setSliderQuietly(d->dutyCycleSlider_, st.duty);
+    }
     d->run();
     EventQ::flush();
     d->cleanUp();
@@ -510,9 +522,8 @@ bool LLCDialog::handlePress(int32_t* pending) {
     return true;
   }
   if (frequencyItem_ && frequencyItem_->containsPt(p)) {
-    editFrequency();
     *pending = 0;
-    return true;
+    return editFrequency();
   }
   if (pulseWidthItem_ && pulseWidthItem_->containsPt(p)) {
     editPulseWidth();
@@ -522,16 +533,15 @@ bool LLCDialog::handlePress(int32_t* pending) {
   return true;
 }
 
-void LLCDialog::editFrequency() {
+// False when the generator's error queue or the LED node failed, which ends the pass.
+bool LLCDialog::editFrequency() {
   const std::string before = frequencyItem_->valueAsStr();
   frequencyItem_->edit();
   const double hz = frequencyItem_->valueAsDouble() * 1000;
-  if (before == frequencyItem_->valueAsStr() || !(hz > 0)) return;
-  // The generator and the LED node are the dynamic manager's: it programs them when asked.
-  if (rt::Object* dyn = call(application_, rt::sel<"dynamicMgr">).obj();
-      dyn && dyn->respondsTo(rt::sel<"setLedFrequency:">))
-    dyn->perform(rt::sel<"setLedFrequency:">, hz);
+  if (before == frequencyItem_->valueAsStr() || !(hz > 0)) return true;
+  if (llc_strobe_set_frequency(sysInfo_, float(hz))) return false;
   updateDynamicNumbers();
+  return true;
 }
 
 void LLCDialog::editPulseWidth() {
@@ -640,9 +650,7 @@ LLCDialog* LLCDialog::updateNumbers() {
 
 LLCDialog* LLCDialog::updateDynamicNumbers() {
   if (!frequencyItem_ && !pulseWidthItem_) return this;
-  double hz = 0;
-  if (rt::Object* dyn = call(application_, rt::sel<"dynamicMgr">).obj(); dyn && dyn->respondsTo(rt::sel<"ledFrequency">))
-    hz = dyn->perform(rt::sel<"ledFrequency">).dbl();
+  const double hz = llc_strobe_frequency(sysInfo_);
   if (pulseWidthItem_) {
     const double duty = dutyCycleSlider_ ? dutyCycleSlider_->getValue() / 100.0 : 0;
     const llcPulseText t = llc_pulse_width_text(hz > 0 ? duty / hz : 0);
@@ -696,25 +704,24 @@ void LLCDialog::setSliderQuietly(SliderPanel* s, float v) {
 }
 
 LLCDialog* LLCDialog::updateLightLevel() {
-  if (hwWritesOn_ && sysInfo_)
-    if (int e = ac_llc_set_level_pct(sysInfo_, lightLevelSlider_->getValue(), 1))
-      if (application_ && application_->respondsTo(rt::sel<"tberrNum:">)) application_->perform(rt::sel<"tberrNum:">, e);
+  if (hwWritesOn_ && sysInfo_) tberr(application_, ac_llc_set_level_pct(sysInfo_, lightLevelSlider_->getValue(), 1));
   return this;
 }
 
 LLCDialog* LLCDialog::updateDutyCycle() {
-  if (!hwWritesOn_) return this;
-  if (rt::Object* dyn = call(application_, rt::sel<"dynamicMgr">).obj(); dyn && dyn->respondsTo(rt::sel<"setPulseWidth:">)) {
-    const double p = getPulseWidthValue();
-    if (p >= 0) dyn->perform(rt::sel<"setPulseWidth:">, p);
-  }
+  if (!hwWritesOn_ || !sysInfo_ || !dutyCycleSlider_) return this;
+  double p = getPulseWidthValue();
+  // The field shows a dragged slider's value only after this write: where the field's width and
+  // the slider's duty cycle disagree (to the slider's 0.01 %), the slider's is the one meant.
+  const double hz = llc_strobe_frequency(sysInfo_), duty = dutyCycleSlider_->getValue();
+  if (hz > 0 && std::lround(hz * p * 1e4) != std::lround(duty * 100)) p = duty / 100 / hz;
+  if (p >= 0) tberr(application_, can_write_llc_plswidth(sysInfo_, float(p)));
   return this;
 }
 
 LLCDialog* LLCDialog::updatePhase() {
-  if (!hwWritesOn_ || !phaseSlider_) return this;
-  if (rt::Object* dyn = call(application_, rt::sel<"dynamicMgr">).obj(); dyn && dyn->respondsTo(rt::sel<"setPhase:">))
-    dyn->perform(rt::sel<"setPhase:">, int32_t(phaseSlider_->getValue()));
+  if (!hwWritesOn_ || !phaseSlider_ || !sysInfo_) return this;
+  tberr(application_, can_write_llc_phase(sysInfo_, uint32_t(phaseSlider_->getValue())));
   return this;
 }
 

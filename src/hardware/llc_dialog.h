@@ -108,7 +108,7 @@ class LLCDialog : public Dialog {
   void failWith(int err);
   bool handleKey(int32_t* pending);
   bool handlePress(int32_t* pending);
-  void editFrequency();
+  bool editFrequency();
   void editPulseWidth();
   void showPlot();
   void drawPlot();

@@ -8,7 +8,9 @@
 // Variants for the binding's paths: SIM_AWM_NO_VACUUM lacks a required entry, SIM_AWM_VERSION
 // sets the version answered, SIM_AWM_MINIMAL has only the three required entries.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -28,6 +30,7 @@ struct Meter {
   double temperature = 20, pressure = 760, humidity = 50;  // degrees Celsius, mmHg, percent
   double quality = 0.95, power = 0.8;                      // a figure 0..1, mW
   bool initialised = false;
+  bool settings_read = false;
   int fail_initialize = 0, fail_acquire = 0, fail_shutdown = 0;
   std::string error;
   int initialize_calls = 0, shutdown_calls = 0, acquire_calls = 0;
@@ -38,6 +41,50 @@ struct Meter {
   awm_dialog_box_t dialog_box = nullptr;
   awm_diagnostic_log_t log = nullptr;
 };
+
+// A knob of the meter by name (see SimAwmControl): false for an unknown one.
+bool set_knob(Meter& m, const char* knob, double value) {
+  struct {
+    const char* name;
+    double* number;
+    int* flag;
+  } const knobs[] = {{"temperature", &m.temperature, nullptr}, {"pressure", &m.pressure, nullptr},
+                     {"humidity", &m.humidity, nullptr},       {"quality", &m.quality, nullptr},
+                     {"power", &m.power, nullptr},             {"fail_initialize", nullptr, &m.fail_initialize},
+                     {"fail_acquire", nullptr, &m.fail_acquire}, {"fail_shutdown", nullptr, &m.fail_shutdown}};
+  for (const auto& k : knobs)
+    if (knob && std::strcmp(knob, k.name) == 0) {
+      if (k.number) *k.number = value;
+      if (k.flag) *k.flag = value != 0;
+      return true;
+    }
+  return false;
+}
+
+// What a generated scenario left for the meter in the configuration folder: sim_awm.ini of
+// TB_CONFIG_DIR, "knob=number" lines and "error=text". Read when the meter is first started, so
+// the program's meter stands in the scenario's room; a line it cannot take is logged to stderr.
+[[maybe_unused]] void read_scenario_settings(Meter& m) {
+  if (m.settings_read) return;
+  m.settings_read = true;
+  const char* dir = std::getenv("TB_CONFIG_DIR");
+  if (!dir || !*dir) return;
+  std::ifstream in(std::string(dir) + "/sim_awm.ini");
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+    const size_t eq = line.find('=');
+    const std::string key = line.substr(0, eq), text = eq == std::string::npos ? "" : line.substr(eq + 1);
+    if (key == "error") {
+      m.error = text;
+      continue;
+    }
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end || !set_knob(m, key.c_str(), v))
+      std::fprintf(stderr, "SimAwm: sim_awm.ini: cannot take \"%s\"\n", line.c_str());
+  }
+}
 
 Meter& meter() {
   static Meter m;
@@ -84,6 +131,7 @@ SIM_EXPORT double AWM_GetVacuumWavelength() { return meter().vacuum_nm; }
 SIM_EXPORT int AWM_Initialize() {
   Meter& m = meter();
   ++m.initialize_calls;
+  read_scenario_settings(m);
   if (m.fail_initialize) return 1;
   m.initialised = true;
   return 0;
@@ -125,24 +173,7 @@ SIM_EXPORT void SimAwmAttachWorld(const SimWorld* world) { meter().world = world
 // Knobs: "temperature", "pressure", "humidity", "quality", "power"; "fail_initialize",
 // "fail_acquire", "fail_shutdown" (non-zero: the call answers failure). 0, or -1 for an unknown
 // knob.
-SIM_EXPORT int SimAwmControl(const char* knob, double value) {
-  Meter& m = meter();
-  struct {
-    const char* name;
-    double* number;
-    int* flag;
-  } const knobs[] = {{"temperature", &m.temperature, nullptr}, {"pressure", &m.pressure, nullptr},
-                     {"humidity", &m.humidity, nullptr},       {"quality", &m.quality, nullptr},
-                     {"power", &m.power, nullptr},             {"fail_initialize", nullptr, &m.fail_initialize},
-                     {"fail_acquire", nullptr, &m.fail_acquire}, {"fail_shutdown", nullptr, &m.fail_shutdown}};
-  for (const auto& k : knobs)
-    if (knob && std::strcmp(knob, k.name) == 0) {
-      if (k.number) *k.number = value;
-      if (k.flag) *k.flag = value != 0;
-      return 0;
-    }
-  return -1;
-}
+SIM_EXPORT int SimAwmControl(const char* knob, double value) { return set_knob(meter(), knob, value) ? 0 : -1; }
 SIM_EXPORT void SimAwmSetError(const char* text) { meter().error = text ? text : ""; }
 // "initialize", "shutdown", "acquire": how often each was called; "initialised": 1 while started.
 SIM_EXPORT int SimAwmCount(const char* what) {

@@ -548,6 +548,63 @@ TEST_F(WhiteLightDriver, High2gStepsKeepTheirFringeOrder) {
   }
 }
 
+TEST_F(WhiteLightDriver, DispersionTableComesBackInRadiansOnEveryPath) {
+  // The high-2G and filtered-gap resolutions work on the dispersion table in counts: on success
+  // and on every failure (each allocation of the run failed in turn) the table comes back in
+  // radians. Region 0 gives all four values, which stay; region 1 gives its system dispersion
+  // only, so its material dispersion is either not yet registered or a registered angle.
+  SynthScan s(dir_, "step");
+  const windowInfo& w = s.q.window;
+  shortmat regions;
+  dm_init_short(&regions);
+  regions.window = w;
+  ASSERT_EQ(dm_alloc_short(&regions), 0);
+  for (int64_t i = 0; i < int64_t(w.width) * w.height; ++i) regions.matrix[i] = int16_t(i % w.width >= w.width / 2);
+  for (int32_t type : {int32_t(AC_FDA_RES_HIGH_2G), int32_t(AC_FDA_TEST1)}) {
+    SCOPED_TRACE(type);
+    size_t total = 0;
+    for (long fail = -1; fail < long(total); ++fail) {
+      SCOPED_TRACE(fail);
+      fdaParms p = s.parms(type);
+      p.min_mod_pct = 2;
+      p.noise_thresh = 50;
+      p.norm_pre_filter = 0;
+      for (int k = 0; k < kFdaMaxDisper; ++k)
+        p.sys_disper[k] = p.sys_avg_k0[k] = p.matl_pcor[k] = p.matl_disper[k] = kNoFloat;
+      p.num_disper = 2;
+      p.disp_rgn_map = &regions;
+      p.sys_disper[0] = 0.5f, p.sys_avg_k0[0] = 16, p.matl_pcor[0] = 0.1f, p.matl_disper[0] = 0.2f;
+      p.sys_disper[1] = -0.3f, p.sys_avg_k0[1] = 16;
+      Out out(w);
+      int e = 0;
+      {
+        CapturePrintf quiet;
+        CountingAllocator counting;
+        counting.fail_after(fail);
+        e = ac_fda(&p, &out.m);
+        if (fail < 0) total = counting.allocations();
+      }
+      if (fail < 0) {
+        ASSERT_EQ(e, 0);
+        ASSERT_GT(total, 5u);
+      }
+      EXPECT_NEAR(p.sys_disper[0], 0.5, 1e-5);
+      EXPECT_NEAR(p.matl_pcor[0], 0.1, 1e-5);
+      EXPECT_NEAR(p.matl_disper[0], 0.2, 1e-5);
+      EXPECT_NEAR(p.sys_disper[1], -0.3, 1e-5);
+      if (dm_valid(p.matl_disper[1])) {
+        EXPECT_LE(std::fabs(p.matl_disper[1]), M_PI + 1e-5);
+      }
+      if (fail < 0) {
+        // What region 1 registers: the material's shift of 0.8 rad leaves a mean gap of -0.8 rad;
+        // against the given system dispersion -0.3 that is 0 - (-0.8) - (-0.3).
+        EXPECT_NEAR(p.matl_disper[1], 1.1, 0.05);
+      }
+    }
+  }
+  dm_free_short(&regions);
+}
+
 TEST_F(WhiteLightDriver, FilteredGapWhereItCancelsAndWhereItDoesNotConnect) {
   // A material whose fringes are shifted by 0.8 rad (a mean gap of about -520 counts), with a
   // block of three further materials in turn, column by column (shifted by thirds of a turn):
@@ -628,6 +685,77 @@ TEST_F(WhiteLightDriver, FilteredGapWhereItCancelsAndWhereItDoesNotConnect) {
       ASSERT_TRUE(dm_valid(out.m.matrix[i])) << x << " " << y;
       EXPECT_LE(std::llabs(int64_t(out.m.matrix[i]) - s.truth[i]), 12) << x << " " << y;
     }
+}
+
+TEST_F(WhiteLightDriver, EveryResolutionLogsTheMeanDispersionAngleOfEachRegion) {
+  // The step's right half is a second material (its fringes 0.8 rad on) and a region of its own.
+  // The smooth resolution dumps every point's dispersion angle (fda_orig_disp.dat, in phase
+  // counts) and the regions (fda_region_mat.dat); numpy's circular mean of each region's angles
+  // is the angle the smooth, high-2G and filtered-gap resolutions log for it, beside the given
+  // system dispersion in radians (region 0 given 0.25 rad in the second run of each).
+  SynthScan s(dir_, "step");
+  const windowInfo& w = s.q.window;
+  shortmat regions;
+  dm_init_short(&regions);
+  regions.window = w;
+  ASSERT_EQ(dm_alloc_short(&regions), 0);
+  for (int64_t i = 0; i < int64_t(w.width) * w.height; ++i) regions.matrix[i] = int16_t(i % w.width >= w.width / 2);
+  auto parms = [&](int32_t type, bool given) {
+    fdaParms p = s.parms(type);
+    p.min_mod_pct = 2;
+    p.noise_thresh = 50;
+    p.saveState = 1;
+    p.norm_pre_filter = -1;
+    for (int k = 0; k < kFdaMaxDisper; ++k)
+      p.sys_disper[k] = p.sys_avg_k0[k] = p.matl_pcor[k] = p.matl_disper[k] = kNoFloat;
+    p.num_disper = 2;
+    p.disp_rgn_map = &regions;
+    if (given) p.sys_disper[0] = 0.25f, p.sys_avg_k0[0] = 16;
+    return p;
+  };
+  {
+    // The finest counts for the reference dump: its truncation moves a mean by under 2e-4 rad.
+    fdaParms p = parms(AC_FDA_RES_SMOOTH, false);
+    p.QuorRes = 1;
+    Out out(w);
+    CapturePrintf log;
+    ASSERT_EQ(ac_fda(&p, &out.m), 0);
+  }
+  std::istringstream ref(run_shell(tool("dispersion_angle_check.py") + " " + (dir_ / "diag")));
+  double want[2] = {0, 0};
+  ref >> want[0] >> want[1];
+  ASSERT_FALSE(ref.fail()) << ref.str();
+  EXPECT_NEAR(std::fabs(std::remainder(want[1] - want[0], 2 * M_PI)), 0.8, 0.05);
+  for (int32_t type : {int32_t(AC_FDA_RES_SMOOTH), int32_t(AC_FDA_RES_HIGH_2G), int32_t(AC_FDA_TEST1)})
+    for (bool given : {false, true}) {
+      SCOPED_TRACE(std::to_string(type) + (given ? " given" : ""));
+      fdaParms p = parms(type, given);
+      Out out(w);
+      CapturePrintf log;
+      ASSERT_EQ(ac_fda(&p, &out.m), 0);
+      std::istringstream lines(log.text());
+      int seen = 0;
+      for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("Writing orig_disp.dat", 0) != 0) continue;
+        int k = -1;
+        double angle = 0, g = 0;
+        const char* text = line.c_str();
+        const bool with = std::sscanf(text, "Writing orig_disp.dat sys ave[%d]=%lf Given=%lf", &k, &angle, &g) == 3;
+        if (!with) {
+          char rest[16] = {};
+          ASSERT_EQ(std::sscanf(text, "Writing orig_disp.dat ave[%d]=%lf Given=%15s", &k, &angle, rest), 3) << line;
+          EXPECT_STREQ(rest, "NO_DATA");
+        }
+        ASSERT_EQ(k, seen++) << line;
+        EXPECT_EQ(with, given && k == 0) << line;
+        if (with) {
+          EXPECT_NEAR(g, 0.25, 1e-6) << line;
+        }
+        EXPECT_NEAR(std::remainder(angle - want[k], 2 * M_PI), 0, 2e-4) << line;
+      }
+      EXPECT_EQ(seen, 2);
+    }
+  dm_free_short(&regions);
 }
 
 TEST_F(WhiteLightDriver, GapConnectionPutsEveryPhaseAtTheRightFringe) {
@@ -1045,15 +1173,23 @@ TEST_F(WhiteLightDriver, PixelStatisticsDumpsEqualNumpy) {
 
 // ---- Envelope centroids.
 
-// The planes of a queue in slot order, pixel by pixel, as an outside reader takes them.
+// The planes of a queue in slot order, pixel by pixel, as an outside reader takes them (16-bit
+// samples as little-endian words).
 std::string raw_planes(const fbmat& q) {
   const windowInfo& w = q.window;
   const int64_t n = int64_t(w.width) * w.height, plane = int64_t(q.stored.width) * q.stored.height;
   std::string raw;
   for (int32_t k = 0; k < q.qsize; ++k)
     for (int64_t i = 0; i < n; ++i) {
-      const int64_t at = (w.y - q.stored.y + i / w.width) * q.stored.width + (w.x - q.stored.x) + i % w.width;
-      raw += char(static_cast<const uint8_t*>(q.matrix)[k * plane + at]);
+      const int64_t at =
+          k * plane + (w.y - q.stored.y + i / w.width) * q.stored.width + (w.x - q.stored.x) + i % w.width;
+      if (q.elem_size == 1) {
+        raw += char(static_cast<const uint8_t*>(q.matrix)[at]);
+        continue;
+      }
+      const uint16_t v = static_cast<const uint16_t*>(q.matrix)[at];
+      raw += char(v & 0xFF);
+      raw += char(v >> 8);
     }
   return raw;
 }
@@ -1193,7 +1329,7 @@ fdaParms phase_parms(const SynthScan& s, int32_t type, int32_t first, int32_t nf
   const int64_t plane = int64_t(s.q.stored.width) * s.q.stored.height;
   p.pxfbuf = fbmat{};
   p.ramBuf = s.q;
-  p.ramBuf.matrix = static_cast<uint8_t*>(s.q.matrix) + first * plane;
+  p.ramBuf.matrix = static_cast<uint8_t*>(s.q.matrix) + first * plane * s.q.elem_size;
   p.ramBuf.qsize = s.q.qsize - first;
   p.ramBuf.n_buckets = int16_t(s.q.qsize - first);
   const int64_t n = int64_t(s.q.window.width) * s.q.window.height;
@@ -1206,103 +1342,119 @@ fdaParms phase_parms(const SynthScan& s, int32_t type, int32_t first, int32_t nf
 }
 
 TEST_F(WhiteLightDriver, PhaseTypesEqualNumpyAndTheKnownSurface) {
-  // A plane tilted through 16 frames of a 256-frame scan in memory, one pixel not to analyse.
-  // Every output of the three types equals numpy's transcription (tools/phase_types_reference.py):
-  // the envelope heights, the seven-bucket phase and modulation, the cleaned spectral
-  // frequencies, the intensities, the bucket frame's height, the envelope window left for the
-  // next run and the combined height (within a count where single-precision sums may round
-  // apart). The envelope heights stand within a sixth of a frame step (160 counts) of the known
-  // surface, the combined ones within 12 counts of it after one offset (that of the first pixel's
-  // phase), and a carrier of a quarter fringe a frame reads a frequency near 0 wherever the
-  // cleaning (which drops points beyond half the map's rms from their neighbours) keeps one.
-  SynthScan s(dir_, "gentle");
-  const windowInfo& w = s.q.window;
-  const int64_t n = int64_t(w.width) * w.height, skip = 100;
-  TempDir::write(dir_ / "raw.bin", raw_planes(s.q));
-  TempDir::write(dir_ / "pfn.bin", std::string(reinterpret_cast<const char*>(s.pfn.matrix), size_t(4 * n)));
-  std::vector<int32_t> contrast(s.contrast.matrix, s.contrast.matrix + n);
-  TempDir::write(dir_ / "contrast.bin", std::string(reinterpret_cast<const char*>(contrast.data()), size_t(4 * n)));
-  // Type 20 also in its quick form, without the envelope and frequency maps: the peak frames stand
-  // for the envelope peaks and every pixel's intensity comes from the frames after its peak.
-  struct Case {
-    int32_t type;
-    bool quick;
-    double out_tol;
-    int64_t surface_tol;
-  } cases[] = {{AC_FDA_PHASE1, false, 0, -1}, {AC_FDA_PHASE1, true, 0, -1}, {AC_FDA_PHASE2, false, 1, 12},
-               {AC_FDA_PHASE3, false, 1, 160}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.type) + (c.quick ? " quick" : ""));
-    std::vector<int32_t> pfn;
-    fdaParms p = phase_parms(s, c.type, 0, s.info.n_frames, pfn);
-    OneFrame ac(w);
-    Out out(w), freq(w), env(w), mod(w);
-    out.m.matrix[skip] = kNoData;
-    p.ac_mat = &ac.m;
-    p.freqMat = c.quick ? nullptr : &freq.m;
-    p.envMat = c.quick ? nullptr : &env.m;
-    p.modMat = &mod.m;
-    const int32_t env_len = fda_envelope_length();
-    ASSERT_EQ(ac_fda(&p, &out.m), 0);
-    ASSERT_EQ(run_shell(tool("phase_types_reference.py") + " " + (dir_ / "raw.bin") + " " + (dir_ / "pfn.bin") + " " +
-                        (dir_ / "contrast.bin") + " " + std::to_string(s.info.n_frames) + " " +
-                        std::to_string(w.width) + " " + std::to_string(w.height) + " 1024 2 0 " +
-                        std::to_string(c.type) + (c.quick ? "q " : " ") + (dir_ / "ref.bin") + " " +
-                        std::to_string(skip)),
-              "");
-    const std::string raw = TempDir::read(dir_ / "ref.bin");
-    ASSERT_EQ(raw.size(), size_t(8 * (3 + 7 * n)));
-    std::vector<double> ref(raw.size() / 8);
-    std::memcpy(ref.data(), raw.data(), raw.size());
-    EXPECT_EQ(fda_envelope_length(), c.quick ? env_len : int32_t(ref[2]));
-    EXPECT_EQ(p.bucketHeight, c.type == AC_FDA_PHASE3 ? kNoData : int32_t(ref[1]));
-    int64_t mismatches = 0;
-    auto agree = [&](const char* what, int64_t i, double want, int32_t got, double tol) {
-      const bool ok = std::isnan(want) ? got == kNoData : dm_valid(got) && std::fabs(got - want) <= tol;
-      if (!ok && mismatches++ < 5) ADD_FAILURE() << what << " at " << i << ": " << got << " numpy " << want;
-    };
-    int64_t lo = INT64_MAX, hi = INT64_MIN, freq_valid = 0;
-    for (int64_t i = 0; i < n; ++i) {
-      const double* r = &ref[size_t(3 + 7 * i)];
-      if (!c.quick) {
-        agree("envelope height", i, r[1], env.m.matrix[i], 1);
-        agree("frequency", i, r[4], freq.m.matrix[i], 3);
+  // A plane tilted through 16 frames of a 256-frame scan in memory, one pixel not to analyse,
+  // from an 8-bit camera and from a 12-bit one (16-bit samples, whose contrast levels, saturation
+  // and modulation scale follow the resolution). Every output of the three types equals numpy's
+  // transcription (tools/phase_types_reference.py): the envelope heights, the seven-bucket phase
+  // and modulation, the cleaned spectral frequencies, the intensities, the bucket frame's height,
+  // the envelope window left for the next run and the combined height (within a count where
+  // single-precision sums may round apart). The envelope heights stand within a sixth of a frame
+  // step (160 counts) of the known surface, the combined ones within 12 counts of it after one
+  // offset (that of the first pixel's phase), and a carrier of a quarter fringe a frame reads a
+  // frequency near 0 wherever the cleaning (which drops points beyond half the map's rms from
+  // their neighbours) keeps one.
+  for (const char* kind : {"gentle", "gentle12"}) {
+    SCOPED_TRACE(kind);
+    SynthScan s(dir_, kind);
+    const bool wide = kind[6] != 0;
+    ASSERT_EQ(s.q.elem_size, wide ? 2 : 1);
+    const windowInfo& w = s.q.window;
+    const int64_t n = int64_t(w.width) * w.height, skip = 100;
+    TempDir::write(dir_ / "raw.bin", raw_planes(s.q));
+    TempDir::write(dir_ / "pfn.bin", std::string(reinterpret_cast<const char*>(s.pfn.matrix), size_t(4 * n)));
+    std::vector<int32_t> contrast(s.contrast.matrix, s.contrast.matrix + n);
+    TempDir::write(dir_ / "contrast.bin", std::string(reinterpret_cast<const char*>(contrast.data()), size_t(4 * n)));
+    // Type 20 also in its quick form, without the envelope and frequency maps: the peak frames stand
+    // for the envelope peaks and every pixel's intensity comes from the frames after its peak.
+    struct Case {
+      int32_t type;
+      bool quick;
+      double out_tol;
+      int64_t surface_tol;
+    } cases[] = {{AC_FDA_PHASE1, false, 0, -1}, {AC_FDA_PHASE1, true, 0, -1}, {AC_FDA_PHASE2, false, 1, 12},
+                 {AC_FDA_PHASE3, false, 1, 160}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(c.type) + (c.quick ? " quick" : ""));
+      std::vector<int32_t> pfn;
+      fdaParms p = phase_parms(s, c.type, 0, s.info.n_frames, pfn);
+      OneFrame ac(w);
+      Out out(w), freq(w), env(w), mod(w);
+      out.m.matrix[skip] = kNoData;
+      p.ac_mat = &ac.m;
+      p.freqMat = c.quick ? nullptr : &freq.m;
+      p.envMat = c.quick ? nullptr : &env.m;
+      p.modMat = &mod.m;
+      const int32_t env_len = fda_envelope_length();
+      ASSERT_EQ(ac_fda(&p, &out.m), 0);
+      ASSERT_EQ(run_shell(tool("phase_types_reference.py") + " " + (dir_ / "raw.bin") + " " + (dir_ / "pfn.bin") + " " +
+                          (dir_ / "contrast.bin") + " " + std::to_string(s.info.n_frames) + " " +
+                          std::to_string(w.width) + " " + std::to_string(w.height) + " 1024 2 0 " +
+                          std::to_string(c.type) + (c.quick ? "q " : " ") + (dir_ / "ref.bin") + " " +
+                          std::to_string(skip) + " " + std::to_string(s.q.elem_res)),
+                "");
+      const std::string raw = TempDir::read(dir_ / "ref.bin");
+      ASSERT_EQ(raw.size(), size_t(8 * (3 + 7 * n)));
+      std::vector<double> ref(raw.size() / 8);
+      std::memcpy(ref.data(), raw.data(), raw.size());
+      EXPECT_EQ(fda_envelope_length(), c.quick ? env_len : int32_t(ref[2]));
+      EXPECT_EQ(p.bucketHeight, c.type == AC_FDA_PHASE3 ? kNoData : int32_t(ref[1]));
+      int64_t mismatches = 0;
+      auto agree = [&](const char* what, int64_t i, double want, int32_t got, double tol) {
+        const bool ok = std::isnan(want) ? got == kNoData : dm_valid(got) && std::fabs(got - want) <= tol;
+        if (!ok && mismatches++ < 5) ADD_FAILURE() << what << " at " << i << ": " << got << " numpy " << want;
+      };
+      int64_t lo = INT64_MAX, hi = INT64_MIN, freq_valid = 0, dropped = 0;
+      for (int64_t i = 0; i < n; ++i) {
+        const double* r = &ref[size_t(3 + 7 * i)];
+        if (!c.quick) {
+          agree("envelope height", i, r[1], env.m.matrix[i], 1);
+          agree("frequency", i, r[4], freq.m.matrix[i], 3);
+        }
+        agree("output", i, r[5], out.m.matrix[i], c.out_tol);
+        agree("intensity", i, r[6], ac.m.matrix[i], 0);
+        if (c.type != AC_FDA_PHASE3) agree("modulation", i, r[3], mod.m.matrix[i], 0);
+        if (dm_valid(freq.m.matrix[i])) {
+          ++freq_valid;
+          EXPECT_LE(std::abs(freq.m.matrix[i]), 5000) << i;
+        }
+        if (i == skip || c.surface_tol < 0) continue;
+        if (!dm_valid(out.m.matrix[i])) {
+          ++dropped;
+          continue;
+        }
+        const int64_t d = int64_t(out.m.matrix[i]) - s.truth[size_t(i)];
+        lo = std::min(lo, d), hi = std::max(hi, d);
       }
-      agree("output", i, r[5], out.m.matrix[i], c.out_tol);
-      agree("intensity", i, r[6], ac.m.matrix[i], 0);
-      if (c.type != AC_FDA_PHASE3) agree("modulation", i, r[3], mod.m.matrix[i], 0);
-      if (dm_valid(freq.m.matrix[i])) {
-        ++freq_valid;
-        EXPECT_LE(std::abs(freq.m.matrix[i]), 5000) << i;
+      EXPECT_EQ(out.m.matrix[skip], kNoData);
+      // The 12-bit scan's first column lies below the contrast level (no envelope) and its
+      // clipped block leaves the bucket phase without values; the 8-bit scan loses no point.
+      if (c.surface_tol >= 0) {
+        const int64_t column = wide ? w.height : 0, block = wide && c.type == AC_FDA_PHASE2 ? 16 : 0;
+        EXPECT_EQ(dropped, column + block);
       }
-      if (i == skip || c.surface_tol < 0) continue;
-      ASSERT_TRUE(dm_valid(out.m.matrix[i])) << i;
-      const int64_t d = int64_t(out.m.matrix[i]) - s.truth[size_t(i)];
-      lo = std::min(lo, d), hi = std::max(hi, d);
+      if (c.quick) continue;
+      EXPECT_EQ(ac.m.matrix[skip], 255);
+      EXPECT_GT(freq_valid, n / 4);
+      if (c.type == AC_FDA_PHASE3) {
+        EXPECT_LE(std::max(-lo, hi), c.surface_tol) << lo << " " << hi;
+      }
+      if (c.type == AC_FDA_PHASE2) {
+        EXPECT_LE(hi - lo, c.surface_tol) << lo << " " << hi;
+      }
     }
-    EXPECT_EQ(out.m.matrix[skip], kNoData);
-    if (c.quick) continue;
-    EXPECT_EQ(ac.m.matrix[skip], 255);
-    EXPECT_GT(freq_valid, n / 4);
-    if (c.type == AC_FDA_PHASE3) {
-      EXPECT_LE(std::max(-lo, hi), c.surface_tol) << lo << " " << hi;
+    // The per-pixel pass gives the same heights on any number of workers.
+    std::vector<int32_t> heights[2];
+    for (int t = 0; t < 2; ++t) {
+      u_set_parallel_threads(t == 0 ? 1 : 7);
+      std::vector<int32_t> pfn;
+      fdaParms p = phase_parms(s, AC_FDA_PHASE2, 0, s.info.n_frames, pfn);
+      Out out(w);
+      EXPECT_EQ(ac_fda(&p, &out.m), 0);
+      heights[t].assign(out.m.matrix, out.m.matrix + n);
     }
-    if (c.type == AC_FDA_PHASE2) {
-      EXPECT_LE(hi - lo, c.surface_tol) << lo << " " << hi;
-    }
+    u_set_parallel_threads(0);
+    EXPECT_EQ(heights[0], heights[1]);
   }
-  // The per-pixel pass gives the same heights on any number of workers.
-  std::vector<int32_t> heights[2];
-  for (int t = 0; t < 2; ++t) {
-    u_set_parallel_threads(t == 0 ? 1 : 7);
-    std::vector<int32_t> pfn;
-    fdaParms p = phase_parms(s, AC_FDA_PHASE2, 0, s.info.n_frames, pfn);
-    Out out(w);
-    EXPECT_EQ(ac_fda(&p, &out.m), 0);
-    heights[t].assign(out.m.matrix, out.m.matrix + n);
-  }
-  u_set_parallel_threads(0);
-  EXPECT_EQ(heights[0], heights[1]);
 }
 
 int next_bucket = 0;

@@ -1,7 +1,9 @@
 // The system calibration file: a fixture per board family read into the record, the writer's
 // round trip, the messages with their limit, and the writer keeping the old file on failure.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -148,7 +150,10 @@ TEST(SysCalRead, KeysNotInTheFileTakeTheirResetValues) {
   s.llcOptions = 2, s.pztPower = 4, s.cameraDark = 7, s.adcClock = 8, s.cameraAlign = 2, s.cameraPll = 0;
   s.badPixelFileFlag = 1, s.zAxisCal = 2, s.zEncoder = s.zCanClosedLoop = 1, s.xAxisBacklash = s.yAxisBacklash = 3;
   s.dmiMode = 8, s.indexAir = 1.1, s.errorDetect = s.laserStable = 0, s.dmiInitialized = s.posParam6 = 1;
-  s.dmiLastCount = 1, s.lastPos = s.dmiZeroPos = 1, s.posInstrHandle = 5;
+  // The file's QDX readout holds a port open: the reset must close it, not only forget it.
+  const int port = open("/dev/null", O_RDWR | O_CLOEXEC);
+  ASSERT_GE(port, 0);
+  s.dmiLastCount = 1, s.lastPos = s.dmiZeroPos = 1, s.posInstrHandle = port;
   s.tempSensorType = s.llcInstrType = 1, s.zoom = 2, s.touchScreen = 1;
   s.radCrvFocCal = s.radCrvPwrCal = 2, s.noIntensAvg = 1, s.usePzt = s.useLaps = s.useZoom = 0, s.ringSpot = 1;
   s.useDualBrushMotor = s.useFocusNdw = 0, s.wmCalStatus = 1, s.wmMonOpd = 1;
@@ -203,6 +208,9 @@ TEST(SysCalRead, KeysNotInTheFileTakeTheirResetValues) {
       {"intfRadiusScale", double(s.intfRadiusScale.count), 0},
   };
   for (const auto& f : reset) EXPECT_EQ(f.got, f.want) << f.field;
+  errno = 0;
+  EXPECT_EQ(fcntl(port, F_GETFD), -1);
+  EXPECT_EQ(errno, EBADF) << "the position instrument's port stayed open";
 
   // The light-level ranges a board of type 1 takes when the file gives fewer than two.
   const std::string profiler = TempDir::read(fixture("profiler_vktr.cal"));

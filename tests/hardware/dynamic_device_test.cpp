@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../instrument/can_sim.h"
+#include "gen_sim.h"
 #include "core/frame_queue.h"
 #include "core/record_alloc.h"
 #include "phase/bucket_phase.h"
@@ -49,23 +50,6 @@ TS_CLASS(DynClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("e
 namespace {
 
 void* no_box(const char*) { return nullptr; }
-
-struct GenSim {
-  void* handle = dlopen(TS_SIM_GPIB, RTLD_NOW | RTLD_LOCAL);
-  void (*reset)(int, const char*) = nullptr;
-  void (*queue_error)(const char*) = nullptr;
-  void (*stuck)(const char*) = nullptr;
-  void (*state)(char*, double*, double*, double*, int*) = nullptr;
-  const char* (*log)() = nullptr;
-  GenSim() {
-    auto sym = [&](auto& fn, const char* name) {
-      fn = reinterpret_cast<std::decay_t<decltype(fn)>>(dlsym(handle, name));
-    };
-    sym(reset, "SimGpibReset"), sym(queue_error, "SimGpibQueueError"), sym(stuck, "SimGpibSetStuckError");
-    sym(state, "SimGpibState"), sym(log, "SimGpibLog");
-  }
-  ~GenSim() { dlclose(handle); }
-};
 
 // A CAN profiler with the LED light-source node and a generator of one make on line, and a
 // manager bound to it.

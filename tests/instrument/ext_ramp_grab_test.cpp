@@ -1,8 +1,11 @@
 // The grab of a wave-monitor system against a scripted wave monitor: the ring of buckets turned
 // to the bucket the ramp began at, the end seen only at the checking buckets, the late reply, the
-// retries of spoiled attempts and their give-up, each against the frames the world renders.
+// retries of spoiled attempts and their give-up, each against the frames the world renders; the
+// absolute wavelength meter, the simulated one bound for real, read with the ramp when asked.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "core/record_alloc.h"
 #include "instrument/phase_acquisition/bucket_grab.h"
 #include "instrument/phase_acquisition/ext_ramp_grab.h"
+#include "instrument/wavemeter/awm.h"
 #include "phase_rig.h"
 #include "support/capture_printf.h"
 
@@ -57,11 +61,9 @@ int read_status(sysInfo*, int8_t* done, int8_t* rdy) {
   return 0;
 }
 int fg_start(sysInfo*, int32_t* i) { return ++g.calls, *i = g.start_index, 0; }
-int awm(sysInfo*) { return ++g.calls, 0; }
-int awm_result(sysInfo*, awmResults* r) { return ++g.calls, *r = awmResults{{1, 2, 3, 4, 5, 6, 7}}, 0; }
 int trigger(sysInfo*, int) { return ++g.calls, 0; }
 const WaveMonitorOps kScripted{settings, ready, start, start2, flush, abort_ramp, status, check, ramp_check,
-                               query, available, read_status, fg_start, awm, awm_result, trigger,
+                               query, available, read_status, fg_start, trigger,
                                // the switch-on's and sleep mode's operations are not asked here
                                nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
@@ -72,6 +74,14 @@ struct Scripted {
   }
   ~Scripted() { ac_wm_set_ops(nullptr); }
 };
+
+// The air wavelength of the simulated meter's room (20 C, 760 Torr, 50 %) at the world's
+// wavelength, from the index-of-air formula in Python.
+double python_air_wavelength() {
+  std::unique_ptr<FILE, int (*)(FILE*)> p(popen("/usr/bin/python3 " TS_AIR_WAVELENGTH " 632.8 20 760 50", "r"), pclose);
+  double v = 0;
+  return p && std::fscanf(p.get(), "%lf", &v) == 1 ? v : 0;
+}
 
 // Whether bucket j of the buffer holds grab frame `frame` of the world.
 bool holds(const fbmat& fb, int j, int64_t frame, const SimWorld& w, const sysInfo* si) {
@@ -93,6 +103,8 @@ TEST(ExternalRampGrab, RingEndsAndRetries) {
   SimWorld& w = rig.world;
   w.step = 0.37;  // every frame of the grab differs from the others
   auto* control = rig.acq.sim.control;
+  si->absWaveMeterMode = 1;
+  si->absWaveMeterPort = si_strdup(TS_SIM_AWM);
   struct Case {
     const char* name;
     int requested, done_at_reply, start_index;
@@ -100,25 +112,27 @@ TEST(ExternalRampGrab, RingEndsAndRetries) {
     std::vector<int> ramp_check;
     int lost_repeats;  // of grab frame 3; 0 none
     bool mode_hop;
+    bool meter;  // the context asks for the wavelength meter's reading
     int result, buckets, first_frame;  // buckets kept, the grab frame now in bucket 0
     int last_frame;                    // the bucket at which the end was seen
     int arms;
     std::vector<std::string> lines;
   } cases[] = {
-      {"end at bucket 56, ramp begun at 12", 40, 15, 12, true, {}, 0, false, 0, 40, 12, 56, 1, {}},
-      {"end at bucket 30: done early", 40, 5, 0, true, {}, 0, false, 0, 40, 0, 30, 1,
+      {"end at bucket 56, ramp begun at 12", 40, 15, 12, true, {}, 0, false, false, 0, 40, 12, 56, 1, {}},
+      {"the meter read with the ramp", 40, 15, 12, true, {}, 0, false, true, 0, 40, 12, 56, 1, {}},
+      {"end at bucket 30: done early", 40, 5, 0, true, {}, 0, false, false, 0, 40, 0, 30, 1,
        {"ac_wm_grab_frames: ramp done early: cur_bucket=30, bucket0=0, nb_requested=40\n"}},
-      {"no reply within 8 buckets", 40, 0, 0, false, {}, 0, false, ERR_HW_FAIL, 50, -1, 0, 1,
+      {"no reply within 8 buckets", 40, 0, 0, false, {}, 0, false, false, ERR_HW_FAIL, 50, -1, 0, 1,
        {"ac_wm_check_ext_ramp_end: latency exceeded limit: cur_bucket=12, send_bucket=0, latency=12, latency_limit=8\n"}},
-      {"a lost frame in three attempts", 40, 15, 12, true, {}, 3, false, 0, 40, 12, 56, 4,
+      {"a lost frame in three attempts", 40, 15, 12, true, {}, 3, false, false, 0, 40, 12, 56, 4,
        {"ac_wm_grab_frames: ERR_LOST_FRAME, cur_bucket=3, n_tries=3, retrying\n"}},
-      {"a lost frame in four attempts", 40, 15, 12, true, {}, 4, false, ERR_LOST_FRAME, 50, -1, 0, 4,
+      {"a lost frame in four attempts", 40, 15, 12, true, {}, 4, false, false, ERR_LOST_FRAME, 50, -1, 0, 4,
        {"ac_wm_grab_frames: ERR_LOST_FRAME, cur_bucket=3, n_tries=4, aborting\n"}},
-      {"a ramp error, then a good ramp", 40, 15, 12, true, {ERR_HW_FAIL, 0}, 0, false, 0, 40, 12, 56, 2,
+      {"a ramp error, then a good ramp", 40, 15, 12, true, {ERR_HW_FAIL, 0}, 0, false, false, 0, 40, 12, 56, 2,
        {"ac_wm_grab_frames: ramp error, cur_bucket=56, n_tries=1, retrying\n"}},
-      {"ramp errors in four attempts", 40, 15, 12, true, {ERR_HW_FAIL}, 0, false, ERR_HW_FAIL, 50, -1, 0, 4,
+      {"ramp errors in four attempts", 40, 15, 12, true, {ERR_HW_FAIL}, 0, false, false, ERR_HW_FAIL, 50, -1, 0, 4,
        {"ac_wm_grab_frames: ramp error, cur_bucket=56, n_tries=4, aborting\n"}},
-      {"a mode hop in four attempts", 40, 15, 12, true, {}, 0, true, ERR_HW_FAIL, 50, -1, 0, 4,
+      {"a mode hop in four attempts", 40, 15, 12, true, {}, 0, true, true, ERR_HW_FAIL, 50, -1, 0, 4,
        {"ac_wm_grab_frames: mode hop, cur_bucket=56, n_tries=4, aborting\n"}},
   };
   for (const Case& c : cases) {
@@ -146,7 +160,7 @@ TEST(ExternalRampGrab, RingEndsAndRetries) {
     ac_init_context(&ctx, si, &fb, nullptr, 0, nullptr, 0, 0, win, nullptr);
     awmResults awm{};
     ctx.awm_results = &awm;
-    ctx.awm_enable = c.mode_hop ? 1 : 0;
+    ctx.awm_enable = c.meter ? 1 : 0;
     EXPECT_EQ(ac_wm_grab_frames(&ctx, 0, 0), c.result) << cap.text();
     EXPECT_EQ(fb.n_buckets, c.buckets);
     EXPECT_EQ(g.arms, c.arms);
@@ -158,13 +172,22 @@ TEST(ExternalRampGrab, RingEndsAndRetries) {
       for (int j = 0; j < c.buckets && c.first_frame + j <= c.last_frame; ++j)
         EXPECT_TRUE(holds(fb, j, c.first_frame + j, w, si)) << j;
     }
-    if (c.mode_hop) {
-      EXPECT_EQ(awm.values[0], 0);  // no reading kept from a spoiled grab
+    if (c.meter && c.result) EXPECT_EQ(awm.values[0], 0);  // no reading kept from a spoiled grab
+    if (c.meter && !c.result) {
+      EXPECT_NEAR(awm.values[0], 632.8, 1e-9);  // the world's wavelength in vacuum
+      EXPECT_NEAR(awm.values[1], python_air_wavelength(), 1e-9);
+      EXPECT_EQ(awm.values[3], 20);
+      EXPECT_EQ(awm.values[4], 760);
+      EXPECT_EQ(awm.values[5], 50);
     }
+    if (!c.meter) EXPECT_FALSE(awm_loaded());
     control("lost_frame", -1);
     control("lost_repeats", 1);
     dm_free_fbmat(&fb);
+    if (awm_loaded()) EXPECT_EQ(awm_shutdown(), 0);
   }
+  si->absWaveMeterMode = 0;
+  si_free_text(&si->absWaveMeterPort);
 }
 
 // Without a current ramp no wave-monitor call is made: the buffer's buckets, in order; a ramp of

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <string>
@@ -14,9 +17,11 @@
 
 #include "core/errors.h"
 #include "core/sys_info.h"
+#include "files/syscal.h"
 #include "instrument/wavemeter/awm.h"
 #include "sim/sim_world.h"
 #include "support/capture_printf.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -273,6 +278,54 @@ TEST_F(Wavemeter, HostServicesAnswerOnlyTheInitialisingThread) {
   sim.ask(3, true, "from elsewhere\n", 0);
   sim.ask(3, false, "meter says hi\n", 0);
   EXPECT_EQ(CapturePrintf::text(), "meter says hi\n");
+}
+
+// A scenario with a wavelength meter: the generator writes the "AbsWaveMeter" line and the meter's
+// settings; the program reads the calibration file, loads the library the line names at its first
+// reading and measures in the scenario's room, against the index-of-air formula in Python.
+TEST_F(Wavemeter, GeneratedScenarioNamesTheMeterTheProgramLoads) {
+  TempDir dir;
+  const std::string scenario = dir / "scenario.ini";
+  {
+    std::ofstream out(scenario);
+    std::ifstream base(std::string(TS_SCENARIOS) + "/vktr_pmi.ini");
+    out << base.rdbuf() << "\n[awm]\nlibrary = " << TS_SIM_AWM << "\npower = 1.25\n"
+        << "\n[air]\ntemperature = 23.5\npressure = 748\nhumidity = 35\n";
+  }
+  const std::string cmd = std::string("/usr/bin/python3 ") + TS_MAKE_SCENARIO + " " + scenario + " " + dir.path();
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::ifstream cal(dir / "simvktr.1");
+  const std::string text((std::istreambuf_iterator<char>(cal)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find(std::string("\nAbsWaveMeter            1  ") + TS_SIM_AWM + "\n"), std::string::npos) << text;
+
+  const char* saved = std::getenv("TB_CONFIG_DIR");
+  const std::string kept = saved ? saved : "";
+  setenv("TB_CONFIG_DIR", dir.path().c_str(), 1);
+  sysInfo si{};
+  syscal_reset(&si);
+  CapturePrintf log;
+  ASSERT_EQ(syscal_read_record(&si, (dir / "simvktr.1").c_str()), 0) << CapturePrintf::text();
+  EXPECT_EQ(si.absWaveMeterMode, 1);
+  EXPECT_FALSE(awm_loaded());
+  EXPECT_EQ(awm_acquire(&si), 0) << last_error();
+  EXPECT_TRUE(awm_loaded());
+  double got[kAwmReadings];
+  awm_get_last_result(got);
+  const std::vector<double> air = python_air_wavelengths(632.8, {23.5, 748, 35});
+  ASSERT_EQ(air.size(), 1u);
+  EXPECT_NEAR(got[0], 632.8, 1e-9);
+  EXPECT_NEAR(got[1], air[0], 1e-9);
+  EXPECT_EQ(got[2], 1.25);  // input power
+  EXPECT_EQ(got[3], 23.5);
+  EXPECT_EQ(got[4], 748);
+  EXPECT_EQ(got[5], 35);
+  EXPECT_EQ(awm_shutdown(), 0);
+  syscal_reset(&si);
+  si_free_text(&si.calFilePath);
+  if (saved)
+    setenv("TB_CONFIG_DIR", kept.c_str(), 1);
+  else
+    unsetenv("TB_CONFIG_DIR");
 }
 
 }  // namespace

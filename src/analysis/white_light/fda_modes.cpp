@@ -207,7 +207,27 @@ struct Region {
   int64_t n = 0;
   double k0 = 0, sin = 0, cos = 0;
   double angle = 0, K = 0, PC = 0, DC = 0;
+
+  // A point's dispersion angle into the region's circular sums.
+  void add_angle(double phi) {
+    sin += std::sin(phi);
+    cos += std::cos(phi);
+  }
+  // The circular mean of the angles added, radians.
+  double mean_angle() const { return std::atan2(sin / double(n), cos / double(n)); }
 };
+
+// A point's dispersion angle: minus its phase extrapolated to frequency 0.
+float dispersion_angle(const pixelFit& f) { return float(f.first_bin) * f.slope - f.phase; }
+
+// The measured mean dispersion angle of region k beside the given system dispersion, both in
+// radians.
+void log_orig_disp(int k, double angle, float given) {
+  if (dm_valid(given))
+    tb_printf("Writing orig_disp.dat sys ave[%d]=%f Given=%f\n", k, angle, double(given));
+  else
+    tb_printf("Writing orig_disp.dat ave[%d]=%f Given=NO_DATA\n", k, angle);
+}
 
 int smooth(fdaParms* p, datamat* out, SmoothMaps& s) {
   const windowInfo w = out->window;
@@ -227,7 +247,7 @@ int smooth(fdaParms* p, datamat* out, SmoothMaps& s) {
   const double E = C / kTwoPi;
   const pixelFit* fit = s.fits;
   for (int64_t i = 0; i < n; ++i)
-    if (dm_valid(out->matrix[i])) s.phi0[size_t(i)] = float(fit[i].first_bin) * fit[i].slope - fit[i].phase;
+    if (dm_valid(out->matrix[i])) s.phi0[size_t(i)] = dispersion_angle(fit[i]);
   auto phase_counts = [&](int64_t i) {
     return dm_valid(s.phi0[size_t(i)]) ? int32_t(double(s.phi0[size_t(i)]) * E) : kNoData;
   };
@@ -245,20 +265,14 @@ int smooth(fdaParms* p, datamat* out, SmoothMaps& s) {
     ++r.n;
     s.N.matrix[i] = out->matrix[i] + int32_t(F * fit[i].slope);
     r.k0 += fit[i].k0;
-    r.sin += std::sin(double(s.phi0[size_t(i)]));
-    r.cos += std::cos(double(s.phi0[size_t(i)]));
+    r.add_angle(double(s.phi0[size_t(i)]));
   }
   for (int k = 0; k < nd; ++k)
-    if (reg[k].n) reg[k].angle = std::atan2(reg[k].sin / double(reg[k].n), reg[k].cos / double(reg[k].n));
+    if (reg[k].n) reg[k].angle = reg[k].mean_angle();
   if (p->saveState) {
     (void)fda_diag_save(p, "fda_normal_orig.dat", &s.N);
     (void)fda_diag_save_short(p, "fda_region_mat.dat", &s.V);
-    for (int k = 0; k < nd; ++k) {
-      if (dm_valid(p->sys_disper[k]))
-        tb_printf("Writing orig_disp.dat sys ave[%d]=%f Given=%f\n", k, reg[k].angle, double(p->sys_disper[k]));
-      else
-        tb_printf("Writing orig_disp.dat ave[%d]=%f Given=NO_DATA\n", k, reg[k].angle);
-    }
+    for (int k = 0; k < nd; ++k) log_orig_disp(k, reg[k].angle, p->sys_disper[k]);
   }
   // Registration: the measured mean angle is system dispersion + material dispersion - the
   // material's phase change on reflection.
@@ -837,6 +851,7 @@ int high2g(fdaParms* p, datamat* out, bool filtered) {
       if (!dm_valid(out->matrix[i]) || id == kNoRegion || id >= nd) continue;
       ++reg[id].n;
       reg[id].k0 += fits[i].k0;
+      reg[id].add_angle(double(dispersion_angle(fits[i])));
     }
     for (int k = 0; k < nd; ++k) {
       if (!reg[k].n) {
@@ -845,6 +860,7 @@ int high2g(fdaParms* p, datamat* out, bool filtered) {
       }
       any = true;
       reg[k].K = reg[k].k0 / double(reg[k].n);
+      reg[k].angle = reg[k].mean_angle();  // only logged: the registration here works on the gap
       if (p->saveState) tb_printf("Scale of FDA is k0=%f scale=%f inv=%f\n", reg[k].K, reg[k].K * G, double(G));
     }
     if (!any) e = ERR_ALL_BAD_DATA;
@@ -975,6 +991,9 @@ int high2g(fdaParms* p, datamat* out, bool filtered) {
         tb_printf("Gap Ave=%f (%f)\n", Gm, Gm * toRad);
       }
       tb_printf("Height Normal=%f (%f)  High=%f (%f)\n", Em, Em * toRad, Bm, Bm * toRad);
+      // The record holds this region's dispersion in counts here; the log gives it in radians
+      // beside the angle.
+      log_orig_disp(k, r.angle, dm_valid(p->sys_disper[k]) ? float(double(p->sys_disper[k]) * toRad) : kNoFloat);
     }
     while (Gm < -half) Gm += C;
     while (Gm > half) Gm -= C;

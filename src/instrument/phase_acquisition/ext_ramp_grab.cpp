@@ -12,6 +12,7 @@
 #include "instrument/frame_grabber.h"
 #include "instrument/phase_acquisition/bad_pixels.h"
 #include "instrument/phase_acquisition/bucket_grab.h"
+#include "instrument/wavemeter/awm.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ struct Grab {
         track.send_bucket = track.reply_bucket = track.largest_latency = 0;
       }
       if (c->awm_enable == 1)
-        if (int e = call(&WaveMonitorOps::awm_acquire, si)) return fail(e);
+        if (int e = awm_acquire(si)) return fail(e);
       const int e = set.ramp_type == 1 ? call(&WaveMonitorOps::set_ramp_start, si, set.loop_status)
                                        : call(&WaveMonitorOps::set_ramp2, si, requested, int32_t(set.first),
                                               int32_t(set.second));
@@ -161,8 +162,7 @@ struct Grab {
         if (int e = mt_rotate_fb(fb, b0 % ring)) return e;
       if (ring > requested)
         if (int e = dm_resize_fbmat(fb, &fb->window, requested, 1)) return e;
-      if (c->awm_enable == 1)
-        if (int e = call(&WaveMonitorOps::awm_get_last_result, si, c->awm_results)) return e;
+      if (c->awm_enable == 1 && c->awm_results) awm_get_last_result(c->awm_results->values);
     }
     if (si->badPixelFileFlag)
       if (int e = cb_fix_fb_pixels(si, fb, -1)) return e;

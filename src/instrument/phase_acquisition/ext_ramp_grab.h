@@ -7,7 +7,8 @@
 // buckets asked for. Without a current ramp it is a plain grab of the buffer's buckets.
 //
 // The wave monitor is reached through the table of operations below, which its layer installs;
-// until one is installed every wave-monitor step answers ERR_WRONG_SYSTEM_TYPE.
+// until one is installed every wave-monitor step answers ERR_WRONG_SYSTEM_TYPE. The absolute
+// wavelength meter, read during the grab when the context asks for it, is the meter interface's.
 #pragma once
 #include <cstdint>
 
@@ -59,8 +60,6 @@ struct WaveMonitorOps {
   int (*bytes_available)(sysInfo* si, int32_t* n);
   int (*read_ramp_status)(sysInfo* si, int8_t* done, int8_t* ready);
   int (*get_fg_start_index)(sysInfo* si, int32_t* index);
-  int (*awm_acquire)(sysInfo* si);
-  int (*awm_get_last_result)(sysInfo* si, awmResults* out);
   int (*can_write_fg_trigger)(sysInfo* si, int on);
   // What the CAN switch-on and sleep mode ask of the monitor: its link closed when open and
   // opened again, the laser's state (bit 15 of the status word: on) and switching it, the CL and
