@@ -3,7 +3,7 @@
 alone (not from the program's code), for the test cases of tests/views/coef_table_test.cpp.
 
   coef_table_golden.py zernike-text CASE LAYOUT      the Zernike table as text
-  coef_table_golden.py zernike-draw CASE H           the drawn pieces for font height H
+  coef_table_golden.py zernike-draw CASE H [PREC]    the drawn pieces for font height H (and other places)
   coef_table_golden.py seidel-draw NTERMS PREC H
   coef_table_golden.py mtf-draw SPATIAL ANGULAR H    cutoffs: a number or "none"
 
@@ -197,7 +197,10 @@ def main(argv):
     if kind == "zernike-text":
         sys.stdout.write(zernike_text(zernike_case(argv[2]), int(argv[3])))
     elif kind == "zernike-draw":
-        print_pieces(zernike_draw(zernike_case(argv[2]), int(argv[3])))
+        c = zernike_case(argv[2])
+        if len(argv) > 4:
+            c["prec"] = int(argv[4])
+        print_pieces(zernike_draw(c, int(argv[3])))
     elif kind == "seidel-draw":
         print_pieces(seidel_draw(int(argv[2]), int(argv[3]), int(argv[4])))
     elif kind == "mtf-draw":

@@ -18,7 +18,10 @@
 #include "instrument/frame_grabber.h"
 #include "instrument/inst_dispatch.h"
 #include "instrument/light_level_control.h"
+#include "model/cells/config.h"
 #include "model/startup/error_text.h"
+#include "plots/hist_plot_cells.h"
+#include "plots/plot_data_cells.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "toolkit/controls/bar_meter.h"
@@ -32,17 +35,20 @@
 #include "toolkit/events/event_queue.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/layers/base_layer.h"
-#include "toolkit/layers/graphic_kernel.h"
-#include "toolkit/layers/graphic_layer.h"
 #include "toolkit/layers/layer_group.h"
 #include "toolkit/layers/modal_wait.h"
 #include "toolkit/platform/gp_event.h"
+#include "views/plots/fc_plot_vw_cfg.h"
+#include "views/plots/fc_uc_plot_vw.h"
+#include "views/plots/profile_plot_vw.h"
+#include "views/plots/profile_plot_vw_cfg.h"
 
 TS_CLASS(LLCDialog, Dialog, TS_BORDER_LAYER_DESC "@@@s@@@@ii", rt::Archivable::no, TS_FIELDS(),
          ::rt::class_op<"newFrom:llcFormat:", &LLCDialog::newFromLlcFormat>(),
          ::rt::class_op<"plotType:", static_cast<void (*)(const rt::Class*, int32_t)>(&LLCDialog::plotType)>(),
          ::rt::class_op<"plotType", static_cast<int32_t (*)(const rt::Class*)>(&LLCDialog::plotType)>(),
-         TS_OP("redraw:", redraw), TS_OP("updateLightLevel", updateLightLevel),
+         TS_OP("dataValid", dataValid), TS_OP("arrayPtr", arrayRecord), TS_OP("matrixPtr", matrixRecord),
+         TS_OP("worldCoordExtent", worldCoordExtent), TS_OP("updateLightLevel", updateLightLevel),
          TS_OP("updateDutyCycle", updateDutyCycle), TS_OP("updatePhase", updatePhase),
          TS_OP("changeLightLevel", changeLightLevel), TS_OP("changeDutyCycle", changeDutyCycle),
          TS_OP("changePhase", changePhase), TS_OP("changeLoopLightLevel", changeLoopLightLevel),
@@ -76,11 +82,6 @@ const PulseUnit* unit_named(const char* word, size_t n) {
     for (const char* w : u.words)
       if (same_word(word, n, w)) return &u;
   return nullptr;
-}
-
-int32_t colour_index(int16_t (ColorMap::*which)() const) {
-  const ColorMap* m = ColorMap::current();
-  return m ? m->colorIndexAt((m->*which)()) : 0;
 }
 
 rt::Value call(rt::Object* o, rt::Sel s) { return o && o->respondsTo(s) ? o->perform(s) : rt::Value(); }
@@ -160,7 +161,11 @@ llcFrameCounts llc_count_frame(uint8_t* const* rows, int width, int height, cons
 void LLCDialog::plotType(const rt::Class*, int32_t type) { g_plotType = type; }
 int32_t LLCDialog::plotType(const rt::Class*) { return g_plotType; }
 
-LLCDialog* LLCDialog::redraw(int32_t) { return this; }
+uint32_t LLCDialog::worldCoordExtent() const {
+  if (application_ && application_->respondsTo(rt::sel<"cameraCoordExtent">))
+    return uint32_t(application_->perform(rt::sel<"cameraCoordExtent">).integer());
+  return 0;
+}
 
 rt::Object* LLCDialog::newFromLlcFormat(const rt::Class* cls, rt::Object* app, int32_t format) {
   auto* d = static_cast<LLCDialog*>(MsgBox::newMessageSTR(cls ? cls : staticClass(), kMessage));
@@ -179,6 +184,8 @@ rt::Object* LLCDialog::newFromLlcFormat(const rt::Class* cls, rt::Object* app, i
     d->run();
     EventQ::flush();
     d->cleanUp();
+  } else {
+    d->gatherViews();
   }
   if (d->errorText_ && app) {
     char text[1024];
@@ -219,7 +226,27 @@ void LLCDialog::createCommonObjects(rt::Object* app) {
   satGreen_ = 1;
   peakItem_ = readout("     0", stdYellow, " Peak Intensity: ", " % ");
   peakGreen_ = 0;
-  plotClient_ = this;
+  // The image: the 8-bit frame over colour set 0, level 255 in the high-clip colour.
+  imageCell_ = UCFcPlotDC::masterModelUnits(nullptr, app, 0, nullptr, 0, nullptr);
+  imageCell_->dataValidSelector(rt::sel<"dataValid">)->dataSelector(rt::sel<"matrixPtr">);
+  imageCell_->dataRequestSelector(rt::Sel{});
+  imageCell_->peakvalDCSelector(rt::Sel{});
+  imageCell_->dataSource(this);
+  imageCell_->zAxisMin(0)->zAxisMax(255)->hiLimit(255)->loLimit(-1);
+  imageConfig_ = static_cast<FcPlotVwCfg*>(Config::createInterfaceFor(FcPlotVwCfg::staticClass(), imageCell_, nullptr));
+  imageConfig_->colorSetIndex(0)->limitMode(2)->colorFit(0)->showScales(0);
+  imageView_ = static_cast<UCFcPlotVw*>(PlotVw::createTransientViewOf(UCFcPlotVw::staticClass(), imageConfig_));
+  // The histogram of the sampled pixels.
+  histCell_ = static_cast<MultiHistPlotDC*>(
+      D2PlotDC::masterModelUnits(MultiHistPlotDC::staticClass(), app, 0, nullptr, 0, nullptr));
+  histCell_->dataValidSelector(rt::sel<"dataValid">)->dataSelector(rt::sel<"arrayPtr">);
+  histCell_->dataSource(this);
+  histCell_->overlayValid(0);
+  histCell_->xLabel("Intensity (raw)")->yLabel("Number of Pixels");
+  histCell_->xAxisMin(-1)->xAxisMax(255);
+  histConfig_ = static_cast<D2PlotVwCfg*>(Config::createInterfaceFor(D2PlotVwCfg::staticClass(), histCell_, nullptr));
+  histConfig_->axisTickType(1, 2)->axisTickType(2, 2);
+  histView_ = static_cast<D2PlotVw*>(PlotVw::createTransientViewOf(D2PlotVw::staticClass(), histConfig_));
   lightLevelSlider_ = SliderPanel::create(nullptr);
   lightLevelSlider_->setTitleSTR("Light Level")->setValueFormatSTR("%5.2f");
   lightLevelSlider_->minValue(0)->maxValue(100)->resolution(fineStep_ > 0 ? fineStep_ : 1);
@@ -309,6 +336,8 @@ int32_t LLCDialog::initGrab() {
   for (int i = 0; i < grabWindow_.height; ++i)
     frameRows_[size_t(i)] = static_cast<uint8_t*>(frame8_.matrix) + size_t(i) * stride;
   histSamples_.reserve(pixelCount_);
+  histVec_ = typed_vec{histSamples_.data(), 1, int64_t(histSamples_.capacity()), nullptr, 0, 0, 1};
+  imageMatrix_ = tg_byte_image{frameRows_.data(), 0, grabWindow_, int64_t(pixelCount_), nullptr, 0};
   return 1;
 }
 
@@ -318,19 +347,26 @@ int32_t LLCDialog::init() {
   targetLevel_ = uint8_t(std::clamp((1 - range) * 255, 0.0, 255.0));
   maxSatPoints_ = uint32_t(std::max(0.0, appNumber("maxSatPnts", 0)));
   shown_ = g_plotType == 2 ? Shown::kImage : g_plotType == 1 ? Shown::kHistogram : Shown::kNone;
+  shownView_ = shown_ == Shown::kImage ? static_cast<PlotVw*>(imageView_)
+               : shown_ == Shown::kHistogram ? static_cast<PlotVw*>(histView_)
+                                             : nullptr;
+  shownCell_ = shown_ == Shown::kImage ? static_cast<DataCell*>(imageCell_)
+               : shown_ == Shown::kHistogram ? static_cast<DataCell*>(histCell_)
+                                             : nullptr;
   layout();
   refreshCount_ = 0;
   dataValid_ = 0;
   (void)ac_llc_get_level_pct(sysInfo_, &startLevel_);
   measureLevel_ = float(appNumber("lightLevelPct", startLevel_));
   (void)ac_llc_set_level_pct(sysInfo_, measureLevel_, 1);
+  histCell_->yAxisMin(0)->yAxisMax(double((pixelCount_ / uint32_t(histStep_)) / 4));
   if (!acquireAndAnalyzeIntensityData()) return 0;
   float now = 0;
   if (!ac_llc_get_level_pct(sysInfo_, &now)) setSliderQuietly(lightLevelSlider_, now);
   updateNumbers();
   updateDynamicNumbers();
-  if (shown_ != Shown::kNone) {
-    drawPlot();
+  if (shownView_) {
+    showPlot();
     refreshCount_ = 1;
   }
   return 1;
@@ -347,26 +383,11 @@ void LLCDialog::layout() {
   peakMeter_->dblLoAlarm(targetLevel_);
   if (stdYellow) peakMeter_->loAlarmColor(stdYellow);
   add(peakMeter_, pt_make(400, 160));
-  // The plot: a graphic layer the loop paints the frame or its histogram into.
-  plotLayer_ = GraphicLayer::newFromXformPixeldepth(GraphicLayer::staticClass(), this, 64, 0);
-  if (plotLayer_) {
-    plotLayer_->redrawSelector(rt::sel<"redraw:">);
-    plotLayer_->borderWidth(3);
-    plotLayer_->extent(pt_make(kPlotWidth, kPlotHeight));
-    plotLayer_->vdcExtent(0, float(kPlotHeight - 1), 0, float(kPlotWidth), -1, 1);
-    if (GraphicBuffer* g = plotLayer_->imagePtr()) {
-      imagePainter_.bind(*g);
-      histPainter_.bind(*g);
-    }
-    (void)imagePainter_.levels(8);
-    const int32_t bars[2] = {colour_index(&ColorMap::blackIndex), colour_index(&ColorMap::whiteIndex)};
-    (void)histPainter_.colours(bars, 2);
+  for (PlotVw* v : {static_cast<PlotVw*>(histView_), static_cast<PlotVw*>(imageView_)}) {
+    v->borderWidth(3);
+    v->extent(pt_make(kPlotWidth, kPlotHeight));
   }
-  zoom_ = std::max((grabWindow_.width + kPlotWidth - 1) / kPlotWidth, (grabWindow_.height + kPlotHeight - 1) / kPlotHeight);
-  if (zoom_ < 1) zoom_ = 1;
-  histImage_.assign(size_t(kPlotWidth) * kPlotHeight, 0);
-  histRows_.resize(kPlotHeight);
-  for (int y = 0; y < kPlotHeight; ++y) histRows_[size_t(y)] = histImage_.data() + size_t(y) * kPlotWidth;
+  histView_->useBackingStore(1);
   // Places are counted from the dialog's inside corner; the layers' own are the screen's.
   int x = peakMeter_->outsideRight() - left() + 10;
   for (SliderPanel* s : {lightLevelSlider_, dutyCycleSlider_, phaseSlider_}) {
@@ -389,10 +410,6 @@ void LLCDialog::layout() {
   format();
   centreOnDesktop();
   show();
-  if (shown_ != Shown::kNone && plotLayer_) {
-    add(plotLayer_, pt_make(10, 160));
-    plotLayer_->show();
-  }
 }
 
 MsgBox* LLCDialog::setSelf() {
@@ -425,38 +442,48 @@ int LLCDialog::run() {
   }
 }
 
+// Views out of the dialog join it, so that deleting the dialog frees them.
+void LLCDialog::gatherViews() {
+  for (PlotVw* v : {static_cast<PlotVw*>(imageView_), static_cast<PlotVw*>(histView_)})
+    if (v && !v->backLayer()) add(v, pt_make(10, 160));
+}
+
 void LLCDialog::cleanUp() {
-  if (plotLayer_ && plotLayer_->backLayer() != this) add(plotLayer_, pt_make(10, 160));
+  gatherViews();
   if (wide_) dm_free_fbmat(&frameWide_);
   wide_ = false;
 }
 
 int32_t LLCDialog::switchPlots() {
   refreshCount_ = 0;
+  auto takeOut = [](PlotVw* v) {
+    v->erase();
+    if (Layer* back = v->backLayer()) back->removeFrontLayer(v);
+  };
   switch (shown_) {
     case Shown::kNone:
       g_plotType = 2;
       shown_ = Shown::kImage;
+      shownView_ = imageView_;
+      shownCell_ = imageCell_;
       break;
     case Shown::kImage:
       g_plotType = 1;
+      takeOut(imageView_);
       shown_ = Shown::kHistogram;
+      shownView_ = histView_;
+      shownCell_ = histCell_;
       if (sysInfo_ && !acquireAndAnalyzeIntensityData()) return 0;
       break;
     case Shown::kHistogram:
       g_plotType = 0;
+      takeOut(histView_);
       shown_ = Shown::kNone;
-      if (plotLayer_) {
-        plotLayer_->erase();
-        removeFrontLayer(plotLayer_);
-      }
+      shownView_ = nullptr;
+      shownCell_ = nullptr;
       return 1;
   }
-  if (plotLayer_) {
-    if (plotLayer_->backLayer() != this) add(plotLayer_, pt_make(10, 160));
-    plotLayer_->show();
-  }
-  drawPlot();
+  showPlot();
   refreshCount_ = 1;
   return 1;
 }
@@ -602,6 +629,8 @@ int32_t LLCDialog::acquireAndAnalyzeIntensityData() {
   const llcFrameCounts c = llc_count_frame(frameRows_.data(), grabWindow_.width, grabWindow_.height,
                                            maskRows_.empty() ? nullptr : maskRows_.data(), maskBits_, histStep_,
                                            sample ? &histSamples_ : nullptr);
+  histVec_.data = histSamples_.data();
+  if (sample) histVec_.elem_count = int64_t(histSamples_.size());
   satCount_ = c.saturated;
   peakLevel_ = satCount_ > maxSatPoints_ ? 255 : c.peak;
   delete errorText_;
@@ -665,33 +694,22 @@ LLCDialog* LLCDialog::updateDynamicNumbers() {
 
 // ---- the plot
 
-void LLCDialog::drawPlot() {
-  if (!plotLayer_ || shown_ == Shown::kNone) return;
-  plotLayer_->clear();
-  if (shown_ == Shown::kImage) {
-    const tg_data_image image{frameRows_.data(), 1, grabWindow_.width, grabWindow_.height};
-    imagePainter_.paint(image, zoom_ == 1 ? 1 : -zoom_);
-  } else {
-    paintHistogram();
-  }
-  plotLayer_->memoryToScreen();
+// The shown view joins the dialog at its place and is drawn from its freshly processed cell.
+void LLCDialog::showPlot() {
+  if (!shownView_) return;
+  shownCell_->process();
+  if (!shownView_->backLayer()) add(shownView_, pt_make(10, 160));
+  shownView_->show();
+  shownView_->draw();
 }
 
-// The histogram over -1 .. 255 across the plot, counts from 0 to a quarter of the samples a frame
-// gives, bars up from the bottom.
-void LLCDialog::paintHistogram() {
-  int64_t counts[256] = {};
-  for (uint8_t v : histSamples_) ++counts[v];
-  const int64_t top = std::max<int64_t>(1, int64_t(pixelCount_ / uint32_t(histStep_)) / 4);
-  std::fill(histImage_.begin(), histImage_.end(), 0);
-  for (int b = 0; b < 256; ++b) {
-    const int x0 = (b + 1) * kPlotWidth / 257, x1 = (b + 2) * kPlotWidth / 257;
-    const int h = int(std::min<int64_t>(kPlotHeight, counts[b] * kPlotHeight / top));
-    for (int y = kPlotHeight - h; y < kPlotHeight; ++y)
-      for (int x = x0; x < x1; ++x) histImage_[size_t(y) * kPlotWidth + size_t(x)] = 1;
-  }
-  const tg_data_image image{histRows_.data(), 1, kPlotWidth, kPlotHeight};
-  histPainter_.paint(image, 1);
+void LLCDialog::drawPlot() {
+  if (!shownView_) return;
+  shownCell_->process();
+  if (shownView_ == imageView_)
+    imageView_->drawAgain(1);
+  else
+    histView_->drawAgain(1);
 }
 
 // ---- the sliders' operations
@@ -780,6 +798,19 @@ void LLCDialog::releasePanels() {
 
 void LLCDialog::terminate() {
   releasePanels();
+  // Deleting the dialog freed the views with its other layers, before their configurations and cells.
+  imageView_ = nullptr;
+  histView_ = nullptr;
+  auto freeObject = [](auto*& o) {
+    if (o) o->free();
+    o = nullptr;
+  };
+  freeObject(imageConfig_);
+  freeObject(histConfig_);
+  freeObject(imageCell_);
+  freeObject(histCell_);
+  shownView_ = nullptr;
+  shownCell_ = nullptr;
   dm_free_fbmat(&frame8_);
   if (wide_) dm_free_fbmat(&frameWide_);
   delete errorText_;

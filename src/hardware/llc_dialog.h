@@ -9,16 +9,23 @@
 #include <vector>
 
 #include "core/records.h"
-#include "hardware/frame_painter.h"
+#include "plots/tidegraph/tg_types.h"
 #include "toolkit/dialogs/dialog.h"
 
 struct sysInfo;
 class BarMeter;
+class D2PlotVw;
+class D2PlotVwCfg;
+class DataCell;
 class DialogButton;
-class GraphicLayer;
+class FcPlotVwCfg;
 class LabelValueLabel;
+class MultiHistPlotDC;
+class PlotVw;
 class SliderPanel;
 class StringLayer;
+class UCFcPlotDC;
+class UCFcPlotVw;
 
 // The pulse width a field's text asks for, in seconds: a number of digits with at most one point,
 // then an optional unit word ("s", "sec", "ms", "msec", "us", "usec", "ns", "nsec", any case);
@@ -69,8 +76,14 @@ class LLCDialog : public Dialog {
   LLCDialog* changeLoopPhase();
   double getPulseWidthValue() const;
   int32_t switchPlots();
-  // The plot layer's redraw: the loop paints, nothing is drawn here.
-  LLCDialog* redraw(int32_t device);
+
+  // ---- the plot cells' data source
+  int32_t dataValid() const { return dataValid_; }
+  typed_vec* arrayPtr() { return &histVec_; }
+  tg_byte_image* matrixPtr() { return &imageMatrix_; }
+  void* arrayRecord() { return arrayPtr(); }
+  void* matrixRecord() { return matrixPtr(); }
+  uint32_t worldCoordExtent() const;
 
   // ---- what the dialog shows, for its callers
   int32_t llcFormat() const { return llcFormat_; }
@@ -86,7 +99,10 @@ class LLCDialog : public Dialog {
   LabelValueLabel* pulseWidthItem() const { return pulseWidthItem_; }
   LabelValueLabel* saturationItem() const { return saturationItem_; }
   LabelValueLabel* peakItem() const { return peakItem_; }
-  GraphicLayer* plotLayer() const { return plotLayer_; }
+  PlotVw* shownView() const { return shownView_; }
+  UCFcPlotVw* imageView() const { return imageView_; }
+  D2PlotVw* histView() const { return histView_; }
+  MultiHistPlotDC* histCell() const { return histCell_; }
   DialogButton* plotsButton() const { return plotsButton_; }
 
   void terminate() override;
@@ -102,6 +118,7 @@ class LLCDialog : public Dialog {
   int32_t initGrab();
   void layout();
   void cleanUp();
+  void gatherViews();
   void releasePanels();
   int run();
   void fail(const char* text);
@@ -112,7 +129,6 @@ class LLCDialog : public Dialog {
   void editPulseWidth();
   void showPlot();
   void drawPlot();
-  void paintHistogram();
   void setSliderQuietly(SliderPanel* s, float v);
   void setReadoutColours(StringLayer* value, bool green, bool red);
   double appNumber(const char* op, double fallback) const;
@@ -124,8 +140,14 @@ class LLCDialog : public Dialog {
   sysInfo* sysInfo_ = nullptr;
   DialogButton* plotsButton_ = nullptr;
   std::string* errorText_ = nullptr;
-  GraphicLayer* plotLayer_ = nullptr;
-  rt::Object* plotClient_ = nullptr;
+  UCFcPlotDC* imageCell_ = nullptr;
+  MultiHistPlotDC* histCell_ = nullptr;
+  DataCell* shownCell_ = nullptr;
+  FcPlotVwCfg* imageConfig_ = nullptr;
+  D2PlotVwCfg* histConfig_ = nullptr;
+  UCFcPlotVw* imageView_ = nullptr;
+  D2PlotVw* histView_ = nullptr;
+  PlotVw* shownView_ = nullptr;
   Shown shown_ = Shown::kNone;
   BarMeter* peakMeter_ = nullptr;
   LabelValueLabel* saturationItem_ = nullptr;
@@ -159,10 +181,7 @@ class LLCDialog : public Dialog {
   std::vector<const uint8_t*> maskRows_;
   uint8_t maskBits_ = 0;
   std::vector<uint8_t> histSamples_;
-  int zoom_ = 1;
+  typed_vec histVec_{};  // the histogram cell's view of histSamples_
+  tg_byte_image imageMatrix_{};  // the image cell's view of frame8_ through frameRows_
   int contentRight_ = 0, contentBottom_ = 0;
-  FramePainter imagePainter_;
-  FramePainter histPainter_;
-  std::vector<uint8_t> histImage_;
-  std::vector<const uint8_t*> histRows_;
 };

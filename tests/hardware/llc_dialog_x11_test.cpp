@@ -1,6 +1,6 @@
 // The light-level dialog on a real X server (a private Xvfb) as the user sees it: the window's dump
-// holds the camera's known frame cut to 8 bits (every second pixel, grey levels, saturation red)
-// in the plot area; after a click on "Plots" the histogram of the frame's sampled pixels as bars;
+// holds the camera's known frame cut to 8 bits in the image view (every second pixel, grey levels,
+// saturation red); after a click on "Plots" the histogram view's bars of the frame's sampled pixels;
 // a digit typed on the X keyboard sets the light, and Escape ends the dialog with the light back
 // where it was.
 #include <unistd.h>
@@ -14,11 +14,12 @@
 #include "toolkit/controls/button.h"
 #include "toolkit/x11_window_fixture.h"
 #include "toolkit/platform/gp_draw.h"
+#include "views/plots/fc_uc_plot_vw.h"
+#include "views/plots/profile_plot_vw.h"
 
 namespace {
 
 constexpr int kWinW = 1024, kWinH = 768;
-constexpr int kPlotW = 360, kPlotH = 280;
 
 // The dialog is larger than the layer fixture's window: the window covers the whole screen, with
 // the base layer and the display over all of it, before the camera's colour map is made for it.
@@ -45,51 +46,68 @@ class LlcDialogOnX : public LlcDialogFixture<OnScreen> {
     gp_getRGB(index, &r, &g, &b);
     return uint32_t(r) << 16 | uint32_t(g) << 8 | b;
   }
-  // An 8-bit level through the grey levels of colour set 0, the top level red.
-  uint32_t grey(int v) {
-    return rgb(v == 255 ? map_->colorIndexAt(map_->redIndex())
-                        : map_->colorIndexAt(ColorMap::colorSetStart(0) + ColorMap::colorSetSize(0) * v / 256));
-  }
   std::vector<int> frame8() {
     std::vector<int> f;
     for (uint16_t v : cameraFrame()) f.push_back(v >> 4);
     return f;
   }
-  // Pixels of the plot area that differ from the frame (every second pixel of each second row).
-  int imageMismatches(const xvfb::Xwd& shot, PT o, bool report) {
+  // The image view's picture: the 640 x 480 frame reduced by 2 (every second pixel of every second
+  // row) into its 360 x 280 plot, each level v below 255 the grey of colour set 0 at
+  // trunc(size x v / 256), the level 255 in the plot's high-clip colour.
+  int imageMismatches(const xvfb::Xwd& shot, bool report) {
+    UCFcPlotVw* v = shown()->imageView();
+    if (shown()->shownView() != v) return -1;
     const std::vector<int> f = frame8();
+    const PT o = v->plotLayer()->origin() + v->plotOrigin();
+    const int32_t start = ColorMap::colorSetStart(0), size = ColorMap::colorSetSize(0);
     int bad = 0;
     for (int y = 0; y < 240; ++y)
       for (int x = 0; x < 320; ++x) {
-        const uint32_t want = grey(f[size_t(2 * y) * 640 + size_t(2 * x)]);
+        const int level = f[size_t(2 * y) * 640 + size_t(2 * x)];
+        const uint32_t want =
+            rgb(level == 255 ? v->plotColors().high_clip_color : map_->colorIndexAt(start + size * level / 256));
         const uint32_t got = shot.at(pt_x(o) + x, pt_y(o) + y);
         if (got != want && ++bad <= 5 && report)
           ADD_FAILURE() << "image at " << x << "," << y << ": " << std::hex << got << " for " << want;
       }
     return bad;
   }
-  // The bars: the frame's pixels of every second row and column (307200 pixels sample by 4)
-  // counted per level, drawn over -1..255 across the plot, a quarter of the samples at the top.
-  int histogramMismatches(const xvfb::Xwd& shot, PT o, bool report) {
+  // The histogram view's bars: the pixels of every second row and column (307200 pixels sample
+  // by 4) counted into 50 bins from the smallest to the largest level, bin k holding the levels l
+  // with floor((l - lo) x 50 / (hi - lo + 1)) = k, each bin's bar centred at lo + (k + 1/2) x
+  // (hi - lo) / 50. The bar's top edge crosses its centre column at the count's height (within a
+  // pixel); 4 pixels above it the column is clear.
+  int histogramMismatches(const xvfb::Xwd& shot, bool report) {
+    D2PlotVw* v = shown()->histView();
+    if (shown()->shownView() != v) return -1;
     const std::vector<int> f = frame8();
-    long counts[256] = {};
+    std::vector<int> samples;
     for (int y = 0; y < 480; y += 2)
-      for (int x = 0; x < 640; x += 2) ++counts[f[size_t(y) * 640 + size_t(x)]];
-    const long top = 640 * 480 / 4 / 4;
-    const uint32_t bar = rgb(map_->colorIndexAt(map_->whiteIndex())), back = rgb(map_->colorIndexAt(map_->blackIndex()));
+      for (int x = 0; x < 640; x += 2) samples.push_back(f[size_t(y) * 640 + size_t(x)]);
+    const int lo = *std::min_element(samples.begin(), samples.end());
+    const int hi = *std::max_element(samples.begin(), samples.end());
+    long counts[50] = {};
+    for (int s : samples) ++counts[std::min(49, (s - lo) * 50 / (hi - lo + 1))];
+    GraphicLayer* layer = v->plotLayer();
+    const int lx = pt_x(layer->origin()), ly = pt_y(layer->origin());
+    const int W = pt_x(layer->extent()), H = pt_y(layer->extent());
+    const flt_pnt2 ll = v->vdcLowerLeft(), ur = v->vdcUpperRight();
+    auto col_of = [&](double x) { return int((x - ll.x) * W / (ur.x - ll.x)); };
+    auto row_of = [&](double y) { return int(H - 1 - (y - ll.y) * H / (ur.y - ll.y)); };
+    const uint32_t bar = rgb(v->vectorColor(0));
     int bad = 0;
     bars_ = 0;
-    for (int b = 0; b < 256; ++b) {
-      const int x = (b + 1) * kPlotW / 257;
-      if (x == (b + 2) * kPlotW / 257) continue;  // a level too narrow for a column
-      const int h = int(std::min<long>(kPlotH, counts[b] * kPlotH / top));
-      bars_ += h > 0;
-      for (int y = 0; y < kPlotH; ++y) {
-        const uint32_t want = y >= kPlotH - h ? bar : back;
-        const uint32_t got = shot.at(pt_x(o) + x, pt_y(o) + y);
-        if (got != want && ++bad <= 5 && report)
-          ADD_FAILURE() << "level " << b << " row " << y << " (bar " << h << "): " << std::hex << got << " for " << want;
-      }
+    for (int k = 0; k < 50; ++k) {
+      const int col = col_of(lo + (k + 0.5) * (hi - lo) / 50.0);
+      const int base = row_of(0), top = std::max(0, row_of(double(counts[k])));
+      if (base - top < 8) continue;  // too low a bar to tell
+      ++bars_;
+      bool inside = false;
+      for (int y = top - 1; y <= top + 1; ++y) inside = inside || shot.at(lx + col, ly + y) == bar;
+      const bool clearAbove = top < 4 || shot.at(lx + col, ly + top - 4) != bar;
+      if ((!inside || !clearAbove) && ++bad <= 5 && report)
+        ADD_FAILURE() << "bin " << k << " of " << counts[k] << " at column " << col << ": bar "
+                      << (inside ? "" : "missing ") << (clearAbove ? "" : "too high");
     }
     return bad;
   }
@@ -116,7 +134,7 @@ class LlcDialogOnX : public LlcDialogFixture<OnScreen> {
       xvfb::Xwd shot;
       if (!xvfb::screenshot(server_->display(), xid(), tmp / "dialog.xwd", &shot)) continue;
       const bool last = xvfb::Clock::now() + std::chrono::seconds(1) >= until;
-      bad = check(shot, shown()->plotLayer()->origin(), last);
+      bad = check(shot, last);
       if (bad && last && getenv("LLC_DEBUG")) dump(shot);
       if (bad) usleep(50000);
     }
@@ -133,19 +151,21 @@ int g_looks = 0;
 int g_stage = 0;
 LlcDialogOnX* g_test = nullptr;
 
-// Each pass of the dialog's loop: check the image and click Plots; check the histogram and type
-// a digit; once the digit's light was written, Escape.
+// Each pass of the dialog's loop: once the image is in the dialog (setting the light slider while
+// the dialog opens runs passes before), check it and click Plots; check the histogram and type a
+// digit; once the digit's light was written, Escape.
 void xInput() {
   ++g_looks;
   LlcDialogOnX& t = *g_test;
-  if (g_stage == 0) {
-    EXPECT_EQ(t.onScreen([&](const xvfb::Xwd& s, PT o, bool r) { return t.imageMismatches(s, o, r); }), 0);
-    const PT c = t.shown()->plotsButton()->center();
+  LLCDialog* d = t.shown();
+  if (g_stage == 0 && d && d->shownView() && d->shownView()->backLayer()) {
+    EXPECT_EQ(t.onScreen([&](const xvfb::Xwd& s, bool r) { return t.imageMismatches(s, r); }), 0);
+    const PT c = d->plotsButton()->center();
     t.xdo({"mousemove", "--window", std::to_string(t.xid()), std::to_string(pt_x(c)), std::to_string(pt_y(c)),
            "click", "1"});
     g_stage = 1;
   } else if (g_stage == 1 && LLCDialog::plotType(nullptr) == 1) {
-    EXPECT_EQ(t.onScreen([&](const xvfb::Xwd& s, PT o, bool r) { return t.histogramMismatches(s, o, r); }), 0);
+    EXPECT_EQ(t.onScreen([&](const xvfb::Xwd& s, bool r) { return t.histogramMismatches(s, r); }), 0);
     t.xdo({"key", "--window", std::to_string(t.xid()), "5"});
     g_stage = 2;
   } else if (g_stage == 2 && camview::g_led_writes.back() == 500) {

@@ -25,7 +25,9 @@
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/font.h"
 #include "toolkit/layer_fixture.h"
+#include "toolkit/modal_script.h"
 #include "toolkit/platform/gp_palette.h"
+#include "platform/win/win_types.h"
 #include "views/coef_table_vw.h"
 
 namespace {
@@ -188,8 +190,10 @@ TEST_F(CoefTableWindow, ZernikeWindowWritesLogsAndSavesTheTableInWaves) {
   const std::string dir = tmp / "spool";
   ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
   setenv("TMPDIR", dir.c_str(), 1);
+  const int32_t background = gp_backgroundModeFlag;
   gp_backgroundModeFlag = 1;
   rt::CharString* printed = v->printDataToWithHeaderUseDialog(nullptr, 1, 0);
+  gp_backgroundModeFlag = background;
   unsetenv("TMPDIR");
   EXPECT_EQ(printed, nullptr) << (printed ? printed->str() : "");
   EXPECT_TRUE(TempDir::entries_of(dir).empty());
@@ -317,6 +321,30 @@ TEST_F(CoefTableWindow, TheFontIsTheSmallStandardOne) {
   Font* f = CoefTableVw::tableFont();
   ASSERT_NE(f, nullptr);
   EXPECT_STREQ(f->fontName(), "Courier New(-12)");
+}
+
+// The decimal-places dialog of the menu: a typed number becomes the configuration's places, an
+// escaped dialog leaves them.
+class PlacesDialog : public ModalScriptFixture {};
+
+TEST_F(PlacesDialog, TypedPlacesReachTheConfiguration) {
+  auto* cell = rt::make<CoefCellStub>();
+  cell->seid = seidel_record(9);
+  for (const rt::Class* cls : {ZernVwCfg::staticClass(), SeidVwCfg::staticClass()}) {
+    auto* cfg = static_cast<PrecTableVwCfg*>(Config::createInterfaceFor(cls, cell, nullptr));
+    // Small enough that the dialog below it is on the screen.
+    cfg->origin(uint32_t(pt_make(10, 10)))->extent(uint32_t(pt_make(300, 150)));
+    StdVw* v = StdVw::createViewOf(cfg->normalViewClass(), cfg, nullptr);
+    key('1'), key('2'), key(win::VK_RETURN);
+    v->perform(rt::sel<"numPrecFromUser">);
+    EXPECT_EQ(cfg->numPrec(), 12) << cls->name();
+    key(win::VK_ESCAPE);
+    v->perform(rt::sel<"numPrecFromUser">);
+    EXPECT_EQ(cfg->numPrec(), 12) << "escaped: " << cls->name();
+    v->free();
+    cfg->free();
+  }
+  cell->free();
 }
 
 }  // namespace

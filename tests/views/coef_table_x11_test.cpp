@@ -19,6 +19,7 @@
 #include "toolkit/graphics/font.h"
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/layer_fixture.h"
+#include "toolkit/layers/border_layer.h"
 #include "toolkit/platform/gp_draw.h"
 #include "toolkit/platform/gp_palette.h"
 #include "toolkit/platform/gp_window.h"
@@ -58,34 +59,49 @@ class CoefTableOnX : public OnX {
     gp_freePaletteState();
   }
 
-  // Opens the window of the configuration class on the cell, shows it and checks its table in
-  // the screenshot against the script's pieces.
-  void checkWindow(const rt::Class* cfgClass, const std::string& goldenArgs) {
+  // Opens the window of the configuration class on the cell and shows it.
+  StdVw* open(const rt::Class* cfgClass) {
     auto* cfg = static_cast<StdVwCfg*>(Config::createInterfaceFor(cfgClass, cell, nullptr));
     cfg->activate();
     StdVw* w = StdVw::createViewOf(cfg->normalViewClass(), cfg, nullptr);
-    ASSERT_NE(w, nullptr);
+    if (!w) return nullptr;
     w->origin(pt_make(10, 10));
     w->attachTo(root);
     w->show();
+    return w;
+  }
+  void close(StdVw* w) {
+    StdVwCfg* cfg = w->config();
+    w->erase();
+    w->removeFromBackLayer();
+    w->free();
+    cfg->free();
+  }
+
+  // Checks the window's table in the screenshot against the script's pieces and against the
+  // same pieces written straight with the toolkit's text primitive at the same place on black.
+  void checkShown(StdVw* w, const std::string& goldenArgs) {
     gp_sync(0);
     Font* font = CoefTableVw::tableFont();
     ASSERT_NE(font, nullptr);
     const int32_t m = font->widthOfM(), h = font->height();
-    const std::string want = golden(goldenArgs + " " + std::to_string(h));
+    std::string args = goldenArgs;
+    const size_t at = args.find(" H");
+    args = at == std::string::npos ? args + " " + std::to_string(h) : args.replace(at, 2, " " + std::to_string(h));
+    const std::string want = golden(args);
     TempDir tmp;
     xvfb::Xwd shot;
     ASSERT_TRUE(xvfb::screenshot(server_->display(), xid(), tmp / "shot.xwd", &shot));
     Layer* app = w->applicationLayer();
     checkTable(shot, app, want, m, h);
     const int ax = app->left(), ay = app->top(), aw = app->width(), ah = app->height();
-    w->erase();
-    w->removeFromBackLayer();
-    w->free();
-    cfg->free();
-    // The reference: the script's pieces written straight with the toolkit's text primitive at
-    // the same place, on black; the window's table must be the same pixels.
-    root->fillWithAtSize(stdBlack, pt_make(ax, ay), pt_make(aw, ah));
+    // The reference goes on a black panel over the window, taken off again afterwards.
+    Layer* panel = rt::make<BorderLayer>();
+    static_cast<BorderLayer*>(panel)->borderWidth(0);
+    panel->originExtent(pt_make(ax, ay), pt_make(aw, ah));
+    static_cast<BorderLayer*>(panel)->insideColor(stdBlack);
+    panel->attachTo(root);
+    panel->show();
     std::istringstream lines(want);
     for (std::string line; std::getline(lines, line);) {
       std::istringstream f(line);
@@ -95,9 +111,10 @@ class CoefTableOnX : public OnX {
       std::getline(f, text);
       text = text.substr(1);
       SolidColor* c = ink == "yellow" ? stdYellow : ink == "green" ? stdGreen : ink == "cyan" ? stdCyan : stdWhite;
-      root->textWriteLengthAtFontForegroundBackgroundRuleClipBy(text.c_str(), int16_t(text.size()),
-                                                                pt_make(ax + col * m, ay + y), font, c->colorIndex(),
-                                                                stdBlack->colorIndex(), root->rule(), root->clipList());
+      panel->textWriteLengthAtFontForegroundBackgroundRuleClipBy(text.c_str(), int16_t(text.size()),
+                                                                 pt_make(col * m, y), font, c->colorIndex(),
+                                                                 stdBlack->colorIndex(), panel->rule(),
+                                                                 panel->clipList());
     }
     gp_sync(0);
     xvfb::Xwd ref;
@@ -106,7 +123,9 @@ class CoefTableOnX : public OnX {
     for (int v = ay; v < ay + ah; ++v)
       for (int u = ax; u < ax + aw; ++u) differ += shot.at(u, v) != ref.at(u, v);
     EXPECT_EQ(differ, 0) << "pixels that differ from the reference table";
-    root->show();
+    panel->erase();
+    panel->removeFromBackLayer();
+    panel->free();
   }
 
   void checkTable(const xvfb::Xwd& shot, Layer* app, const std::string& want, int32_t m, int32_t h) {
@@ -170,10 +189,11 @@ class CoefTableOnX : public OnX {
       ASSERT_TRUE(seen.count(id)) << name;
       const uint32_t p = seen[id];
       const int r = rgb(p, 16), g = rgb(p, 8), b = rgb(p, 0);
-      if (name == "white") EXPECT_TRUE(r > 200 && g > 200 && b > 200) << std::hex << p;
-      if (name == "yellow") EXPECT_TRUE(r > 200 && g > 200 && b < 60) << std::hex << p;
-      if (name == "green") EXPECT_TRUE(r < 60 && g > 120 && b < 60) << std::hex << p;
-      if (name == "cyan") EXPECT_TRUE(r < 60 && g > 200 && b > 200) << std::hex << p;
+      const bool looks = name == "white"    ? r > 200 && g > 200 && b > 200
+                         : name == "yellow" ? r > 200 && g > 200 && b < 60
+                         : name == "green"  ? r < 60 && g > 120 && b < 60
+                                            : r < 60 && g > 200 && b > 200;
+      EXPECT_TRUE(looks) << name << " shows as " << std::hex << p;
     }
   }
 
@@ -187,13 +207,60 @@ TEST_F(CoefTableOnX, TheThreeTablesShowAsTheScriptLaysThemOut) {
   cell->zern = zern_record(c);
   conv->factor = c.factor;
   cell->prec = c.prec;
-  checkWindow(ZernVwCfg::staticClass(), "zernike-draw prec0");
+  StdVw* z = open(ZernVwCfg::staticClass());
+  ASSERT_NE(z, nullptr);
+  checkShown(z, "zernike-draw prec0");
+  close(z);
   cell->seid = seidel_record(9);
   cell->prec = 3;
-  checkWindow(SeidVwCfg::staticClass(), "seidel-draw 9 3");
+  StdVw* s = open(SeidVwCfg::staticClass());
+  ASSERT_NE(s, nullptr);
+  checkShown(s, "seidel-draw 9 3");
+  close(s);
   cell->mtf = mtf_record();
   cell->angular = 2.5;
-  checkWindow(MtfTableVwCfg::staticClass(), "mtf-draw none 2.5");
+  StdVw* m = open(MtfTableVwCfg::staticClass());
+  ASSERT_NE(m, nullptr);
+  checkShown(m, "mtf-draw none 2.5");
+  close(m);
+}
+
+// New decimal places redraw the table; new data in the cell clears the window and draws the new
+// table; a fit the table cannot show leaves the cleared window empty.
+TEST_F(CoefTableOnX, TablesFollowTheirPlacesAndNewData) {
+  const ZernCase& c = zern_case("prec0");
+  cell->zern = zern_record(c);
+  conv->factor = c.factor;
+  cell->prec = 0;
+  StdVw* z = open(ZernVwCfg::staticClass());
+  ASSERT_NE(z, nullptr);
+  static_cast<ZernVwCfg*>(z->config())->numPrec(2);
+  checkShown(z, "zernike-draw prec0 H 2");
+  const ZernCase& p = zern_case("plane");
+  cell->zern = zern_record(p);
+  conv->factor = p.factor;
+  cell->changed();
+  checkShown(z, "zernike-draw plane H 2");
+  cell->zern.nterms = 5;
+  cell->changed();
+  gp_sync(0);
+  TempDir tmp;
+  xvfb::Xwd shot;
+  ASSERT_TRUE(xvfb::screenshot(server_->display(), xid(), tmp / "none.xwd", &shot));
+  Layer* app = z->applicationLayer();
+  const uint32_t fill = shot.at(app->left(), app->top());
+  int other = 0;
+  for (int v = app->top(); v < app->bottom(); ++v)
+    for (int u = app->left(); u < app->right(); ++u) other += shot.at(u, v) != fill;
+  EXPECT_NE(fill, 0u) << "the window's inside colour, not the table's black";
+  EXPECT_EQ(other, 0);
+  close(z);
+  cell->seid = seidel_record(8);
+  StdVw* s = open(SeidVwCfg::staticClass());
+  ASSERT_NE(s, nullptr);
+  static_cast<SeidVwCfg*>(s->config())->numPrec(1);
+  checkShown(s, "seidel-draw 8 1 H");
+  close(s);
 }
 
 }  // namespace
