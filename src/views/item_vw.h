@@ -16,8 +16,8 @@ int echo_readouts();
 class Layer;
 // A new window or item: centred on the area, then placed by the user with the pointer on its
 // centre (sized too, from its origin, when it can resize), and shown. Without a screen it stays
-// in the middle.
-void place_from_user(Layer* view, Layer* area, bool resizable, bool movePointer = true);
+// in the middle. One that can resize may be sized where it stands instead of centred first.
+void place_from_user(Layer* view, Layer* area, bool resizable, bool movePointer = true, bool centreResizable = true);
 // Picking with the pointer: each left click is handed on with its place, until a right or middle
 // click (or until scripted or background input runs out, which would otherwise wait for ever).
 // The toolkit has no pick cursor: the select cursor stands in.

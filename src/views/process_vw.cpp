@@ -12,10 +12,6 @@
 #include "runtime/ord_cltn.h"
 #include "toolkit/controls/menu.h"
 #include "toolkit/dialogs/dialog.h"
-#include "toolkit/display/cursor.h"
-#include "toolkit/events/event_queue.h"
-#include "toolkit/layers/modal_wait.h"
-#include "toolkit/platform/gp_event.h"
 #include "views/item_vw.h"
 #include "views/item_vw_cfg.h"
 
@@ -197,28 +193,11 @@ Layer* ProcessVw::resultBoxAt(PT p) {
 }
 
 Layer* ProcessVw::copyResultBox(Layer* box) {
-  BusyCursor busy;
-  auto* copy = static_cast<ItemVwCfg*>(static_cast<ItemVw*>(box)->config()->copy());
-  if (!copy) return nullptr;
-  copy->fontNameSTR("Courier New(-16)");
-  copy->attachTo(config());
-  Layer* view = buildFront(copy);
-  if (!view) {
-    copy->deleteConfig();
-    return nullptr;
-  }
-  Layer* area = applicationLayer();
-  view->attachTo(area);
-  place_from_user(view, area, false);
-  return view;
+  return copyItemHere(box, [](ItemVwCfg* copy) { copy->fontNameSTR("Courier New(-16)"); });
 }
 
 ProcessVw* ProcessVw::cloneNumVw() {
-  pick_clicks([this](PT clicked) {
-    if (Layer* box = resultBoxAt(clicked)) {
-      copyResultBox(box);
-      EventQ::origin(clicked);
-    }
-  });
+  copyItemsByClicks([this](PT p) { return resultBoxAt(p); },
+                    [](ItemVwCfg* copy) { copy->fontNameSTR("Courier New(-16)"); });
   return this;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chooser_screen.h"
+#include "app_windows.h"
 #include "process_scene.h"
 #include "results/numeric/process_dc.h"
 #include "support/temp_dir.h"
@@ -19,6 +20,7 @@
 #include "toolkit/platform/gp_draw.h"
 #include "toolkit/platform/gp_window.h"
 #include "toolkit/x11_window_fixture.h"
+#include "views/process_vw.h"
 
 namespace {
 
@@ -40,7 +42,7 @@ class ProcessWindowOnX
   }
   void TearDown() override {
     if (!started_) return;
-    close_process_window(window, appCfg);
+    free_app_windows(window, appCfg);
     if (app) app->free();
     if (colors) colors->free();
     uncoverScreen();
@@ -79,16 +81,10 @@ Corner region_corner(const xvfb::Xwd& shot, int sx, int sy, uint32_t background)
 }
 
 TEST_F(ProcessWindowOnX, TheFiveItemsStandAtTheirOffsetsInTheApplicationLayer) {
-  appCfg->newProcessViewConfig();
-  rt::OrdCltn* fronts = appCfg->frontConfigs();
-  ASSERT_TRUE(fronts && fronts->size() == 1);
-  auto* cfg = static_cast<ProcessVwCfg*>(fronts->at(0));
-  window = static_cast<ProcessVw*>(
-      ProcessVw::staticClass()->perform(rt::sel<"createViewOf:masterView:">, cfg, static_cast<Layer*>(root)).obj());
+  auto* cfg = new_app_window<ProcessVwCfg>(appCfg, &AppVwCfg::newProcessViewConfig);
+  ASSERT_NE(cfg, nullptr);
+  window = open_app_window<ProcessVw>(cfg, root);
   ASSERT_NE(window, nullptr);
-  window->attachTo(root);
-  window->outsideOrigin(pt_make(40, 30));
-  window->show();
   gp_sync(0);
   TempDir tmp;
   xvfb::Xwd shot;
@@ -97,7 +93,7 @@ TEST_F(ProcessWindowOnX, TheFiveItemsStandAtTheirOffsetsInTheApplicationLayer) {
   // The application layer's background: the colour of the window's lower right part, where
   // nothing is placed. Its top left corner: going right along a row below the items' band, the
   // first pixel of that colour after the window's frame; going up from there, the last one.
-  const int wx = 40, wy = 30;  // where the window's outer corner was put
+  const int wx = 20, wy = 20;  // where the window's outer corner was put
   const uint32_t background = shot.at(wx + 500, wy + 380);
   const int row = wy + 300;
   int ax = wx;
