@@ -15,9 +15,12 @@
 #include "hardware/light_keys.h"
 #include "hardware/llc_strobe.h"
 #include "instrument/can/can_nodes.h"
+#include "instrument/board_link.h"
+#include "instrument/boards/vktr_board.h"
 #include "instrument/frame_grabber.h"
 #include "instrument/inst_dispatch.h"
 #include "instrument/light_level_control.h"
+#include "instrument/motion/motion.h"
 #include "model/cells/config.h"
 #include "model/startup/error_text.h"
 #include "plots/hist_plot_cells.h"
@@ -85,6 +88,26 @@ const PulseUnit* unit_named(const char* word, size_t n) {
 }
 
 rt::Value call(rt::Object* o, rt::Sel s) { return o && o->respondsTo(s) ? o->perform(s) : rt::Value(); }
+
+// The stage's, zoom's and turret's position reports stay off while the dialog runs; those that
+// were switched off are switched on again afterwards.
+struct PositionReports {
+  sysInfo* si = nullptr;
+  bool motion = false, zoom = false, turret = false;
+  static PositionReports switchOff(sysInfo* si) {
+    PositionReports r{si};
+    if (!si) return r;
+    if (si->motionCtrlInfo) r.motion = mc_push_pos_report(si->motionCtrlInfo, false) == 0;
+    if (si->zoom != 0 && uz_board_present(si)) r.zoom = vk_enable_zoom_pos_reports(si, 0) == 0;
+    if (si->turret == 2 && uz_board_present(si)) r.turret = vk_enable_turret_pos_reports(si, 0) == 0;
+    return r;
+  }
+  void restore() const {
+    if (motion) (void)mc_pop_pos_report(si->motionCtrlInfo);
+    if (zoom) (void)vk_enable_zoom_pos_reports(si, 1);
+    if (turret) (void)vk_enable_turret_pos_reports(si, 1);
+  }
+};
 
 void tberr(rt::Object* app, int e) {
   if (e && app && app->respondsTo(rt::sel<"tberrNum:">)) app->perform(rt::sel<"tberrNum:">, e);
@@ -175,6 +198,7 @@ rt::Object* LLCDialog::newFromLlcFormat(const rt::Class* cls, rt::Object* app, i
   d->createCommonObjects(app);
   d->createFormatObjects();
   if (d->init()) {
+    const PositionReports off = PositionReports::switchOff(d->sysInfo_);
     // The strobe's controls start where the LED node stands, without writing it back.
     if (d->llcFormat_ == 2 && llc_strobe_driver(d->sysInfo_)) {
       const llcStrobeState st = llc_strobe_read(d->sysInfo_);
@@ -184,6 +208,7 @@ rt::Object* LLCDialog::newFromLlcFormat(const rt::Class* cls, rt::Object* app, i
     d->run();
     EventQ::flush();
     d->cleanUp();
+    off.restore();
   } else {
     d->gatherViews();
   }

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "core/record_alloc.h"
+#include "instrument/motion/motion.h"
 #include "llc_dialog_fixture.h"
 #include "toolkit/controls/label_value.h"
 #include "toolkit/controls/slider_panel.h"
@@ -157,6 +159,37 @@ TEST_F(LlcDialogTest, FailuresAreShownByTheApplicationAfterwards) {
   ASSERT_EQ(app_->messages.size(), 1u);
   EXPECT_NE(app_->messages[0].find("Light Level View is incompatible with instrument type."), std::string::npos)
       << app_->messages[0];
+}
+
+
+// The stage's position reports are switched off on the motion controller's report stack while the
+// dialog runs and the state from before is sent again when it closes.
+std::string g_reports;
+int report_on(mcInfo*) { return g_reports += "on;", 0; }
+int report_off(mcInfo*) { return g_reports += "off;", 0; }
+
+TEST_F(LlcDialogTest, TheStagesPositionReportsAreOffWhileTheDialogRuns) {
+  mcInfo mc{};
+  mc.pos_report_top = -1;
+  mc.pos_report_on = 1;
+  const mcDriverTable kept = mc_driver_table;
+  mc_driver_table.enable_pos_report = report_on;
+  mc_driver_table.disable_pos_report = report_off;
+  si()->motionCtrlInfo = &mc;
+  g_reports.clear();
+  std::string during;
+  script({[] {},  // the pass of the light slider's first setting, as the dialog opens
+          [&] {
+            during = g_reports;
+            screen.press(win::VK_ESCAPE);
+          }});
+  LLCDialog::newFromLlcFormat(nullptr, app_, 0);
+  si()->motionCtrlInfo = nullptr;
+  mc_driver_table = kept;
+  dm_free(mc.pos_report_stack);
+  EXPECT_EQ(during, "off;");
+  EXPECT_EQ(g_reports, "off;on;");
+  EXPECT_EQ(mc.pos_report_top, -1);
 }
 
 }  // namespace
