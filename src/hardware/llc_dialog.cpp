@@ -10,6 +10,8 @@
 #include "core/errors.h"
 #include "core/frame_queue.h"
 #include "core/hooks.h"
+#include "core/map/data_window.h"
+#include "core/row_access.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
 #include "hardware/light_keys.h"
@@ -334,6 +336,25 @@ int32_t LLCDialog::initGrab() {
   const int sub = std::max<int>(1, si->liveSubsample), slot = std::clamp<int>(si->liveModeSlot, 0, 5);
   grabWindow_ = {0, 0, int16_t(si->liveWidth / sub), int16_t(si->liveHeight / sub)};
   pixelCount_ = uint32_t(grabWindow_.width) * uint32_t(grabWindow_.height);
+  // With the mask editor's acquisition mask only the pixels inside it count, over its bounding window.
+  maskRows_.clear();
+  rt::Object* editor = call(application_, rt::sel<"maskEditor">).obj();
+  if (const auto* m = static_cast<const mask*>(call(editor, rt::sel<"acquisitionMask">).ptr())) {
+    windowInfo inside{};
+    if (mt_find_mask_window(m, &m->window, &inside)) {
+      fail(::messageText(363));
+      sysInfo_ = nullptr;
+      return 0;
+    }
+    grabWindow_ = inside;
+    maskBits_ = m->bits;
+    std::vector<uint8_t*> rows(size_t(inside.height));
+    mt_get_mask_rows(m, &inside, rows.data());
+    maskRows_.assign(rows.begin(), rows.end());
+    pixelCount_ = 0;
+    for (const uint8_t* r : maskRows_)
+      for (int x = 0; x < inside.width; ++x) pixelCount_ += (r[x] & maskBits_) != 0;
+  }
   histStep_ = pixelCount_ > 250000 ? 4 : pixelCount_ > 65000 ? 2 : 1;
   dm_init_fbmat(&frame8_);
   frame8_.window = grabWindow_;
@@ -356,10 +377,12 @@ int32_t LLCDialog::initGrab() {
     sysInfo_ = nullptr;
     return 0;
   }
+  // Row pointers start at the window's top-left pixel within the stored window.
   const size_t stride = size_t(frame8_.stored.width);
+  const size_t first = size_t(grabWindow_.y - frame8_.stored.y) * stride + size_t(grabWindow_.x - frame8_.stored.x);
   frameRows_.resize(size_t(grabWindow_.height));
   for (int i = 0; i < grabWindow_.height; ++i)
-    frameRows_[size_t(i)] = static_cast<uint8_t*>(frame8_.matrix) + size_t(i) * stride;
+    frameRows_[size_t(i)] = static_cast<uint8_t*>(frame8_.matrix) + first + size_t(i) * stride;
   histSamples_.reserve(pixelCount_);
   histVec_ = typed_vec{histSamples_.data(), 1, int64_t(histSamples_.capacity()), nullptr, 0, 0, 1};
   imageMatrix_ = tg_byte_image{frameRows_.data(), 0, grabWindow_, int64_t(pixelCount_), nullptr, 0};
@@ -467,10 +490,13 @@ int LLCDialog::run() {
   }
 }
 
-// Views out of the dialog join it, so that deleting the dialog frees them.
+// Views and controls out of the dialog (the view not shown; everything when the dialog never
+// showed) join it, so that deleting the dialog frees them.
 void LLCDialog::gatherViews() {
-  for (PlotVw* v : {static_cast<PlotVw*>(imageView_), static_cast<PlotVw*>(histView_)})
-    if (v && !v->backLayer()) add(v, pt_make(10, 160));
+  for (Layer* l : {static_cast<Layer*>(imageView_), static_cast<Layer*>(histView_), static_cast<Layer*>(peakMeter_),
+                   static_cast<Layer*>(saturationItem_), static_cast<Layer*>(peakItem_),
+                   static_cast<Layer*>(frequencyItem_), static_cast<Layer*>(pulseWidthItem_)})
+    if (l && !l->backLayer()) add(l, pt_make(10, 160));
 }
 
 void LLCDialog::cleanUp() {
@@ -644,8 +670,10 @@ int32_t LLCDialog::acquireAndAnalyzeIntensityData() {
   if (wide_) {
     const int shift = std::max(0, frameWide_.elem_res - 8);
     const size_t stride = size_t(frameWide_.stored.width);
+    const size_t first =
+        size_t(grabWindow_.y - frameWide_.stored.y) * stride + size_t(grabWindow_.x - frameWide_.stored.x);
     for (int y = 0; y < grabWindow_.height; ++y) {
-      const auto* src = static_cast<const uint16_t*>(frameWide_.matrix) + size_t(y) * stride;
+      const auto* src = static_cast<const uint16_t*>(frameWide_.matrix) + first + size_t(y) * stride;
       uint8_t* dst = frameRows_[size_t(y)];
       for (int x = 0; x < grabWindow_.width; ++x) dst[x] = uint8_t(std::min(255, src[x] >> shift));
     }
