@@ -65,6 +65,29 @@ void BM_WrapperRealDataOneThread(benchmark::State& state) {
 BENCHMARK(BM_WrapperRealDataOneThread)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WrapperRealData)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The single-precision real transform into the same full planes, on one thread and on the
+// shared workers.
+void BM_WrapperRealSingle(benchmark::State& state) {
+  const int side = int(state.range(0));
+  const std::vector<float> input = surface(side);
+  Floats re(side), im(side);
+  if (u_fft_real_forward_2d_single(input.data(), &re.m, &im.m, side, side) != 0) {
+    state.SkipWithError("transform failed");
+    return;
+  }
+  for (auto _ : state) {
+    if (u_fft_real_forward_2d_single(input.data(), &re.m, &im.m, side, side) != 0) state.SkipWithError("transform failed");
+    benchmark::DoNotOptimize(re.m.matrix);
+  }
+}
+void BM_WrapperRealSingleOneThread(benchmark::State& state) {
+  u_set_parallel_threads(1);
+  BM_WrapperRealSingle(state);
+  u_set_parallel_threads(0);
+}
+BENCHMARK(BM_WrapperRealSingleOneThread)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WrapperRealSingle)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_DirectComplexInPlace(benchmark::State& state) {
   const int side = int(state.range(0));
   const size_t points = size_t(side) * side;

@@ -86,6 +86,10 @@ BENCHMARK(BM_RawWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 // file until the new one is whole (a new file, written, closed and renamed over the old). The
 // counters give each one's median wall and CPU time and the scan file's ratios to the raw write
 // and to the bare replacement: the first is the target, the second what the writer adds itself.
+// A replaced large file is freed on a thread of its own after the save returns: each write is
+// followed by an untimed pause, so that this work is over before the next write is timed, and
+// the process's CPU time over the write and the pause (all threads, the freeing included) gives
+// the third ratio, process_cpu_ratio.
 void BM_SwlWriteOverRaw(benchmark::State& state) {
   Scan s;
   std::vector<uint8_t> bytes(size_t(kBytes), 7);
@@ -100,20 +104,23 @@ void BM_SwlWriteOverRaw(benchmark::State& state) {
       [&] { return write_raw(raw); },
       [&] { return write_raw(temp) && std::rename(temp.c_str(), bare.c_str()) == 0; }};
   constexpr int kWriters = 3;
-  std::vector<double> wall[kWriters], cpu[kWriters];
-  auto thread_cpu = [] {
+  std::vector<double> wall[kWriters], cpu[kWriters], process[kWriters];
+  auto cpu_clock = [](clockid_t id) {
     timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(id, &t);
     return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
   };
+  auto thread_cpu = [&] { return cpu_clock(CLOCK_THREAD_CPUTIME_ID); };
   for (auto _ : state) {
     double all = 0;
     for (int k = 0; k < kWriters; ++k) {
-      const double c0 = thread_cpu();
+      const double c0 = thread_cpu(), p0 = cpu_clock(CLOCK_PROCESS_CPUTIME_ID);
       const auto start = std::chrono::steady_clock::now();
       if (!writers[k]()) state.SkipWithError("write failed");
       wall[k].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
       cpu[k].push_back(thread_cpu() - c0);
+      usleep(150000);
+      process[k].push_back(cpu_clock(CLOCK_PROCESS_CPUTIME_ID) - p0);
       all += wall[k].back();
     }
     state.SetIterationTime(all);
@@ -137,6 +144,7 @@ void BM_SwlWriteOverRaw(benchmark::State& state) {
   state.counters["cpu_ratio"] = ratio(cs[0], cs[1]);
   state.counters["over_replace"] = ratio(ms[0], ms[2]);
   state.counters["cpu_over_replace"] = ratio(cs[0], cs[2]);
+  state.counters["process_cpu_ratio"] = ratio(median_ms(process[0]), median_ms(process[1]));
 }
 BENCHMARK(BM_SwlWriteOverRaw)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 

@@ -3,8 +3,9 @@
 one run: the median (3 x 3 at 512, 1024 and 2048 on a side; 5 x 5, 7 x 7 at 1024) and the 49 x 49
 box mean against OpenCV's medianBlur and blur on the same map as float32, the 65536-bin histogram
 against numpy's bincount of the bin numbers (and numpy.histogram at 1024), and the FFT of real
-data against numpy's rfft2 and FFTW's real-to-complex transforms in double and single precision
-writing the same full planes as ours (bench_fft times both).
+data (ours in double and in single precision inside) against numpy's rfft2 and FFTW's
+real-to-complex transforms in double and single precision writing the same full planes as ours
+(bench_fft times both).
 
 OpenCV comes from Debian's python3-opencv, a dependency of this script only (the build and the
 tests do not need it): the script installs it with apt-get when it is missing. OpenCV's medianBlur
@@ -106,7 +107,7 @@ def main():
         got = {}
         got.update(ours("bench_filters", "BM_Filter(Median/[357]|Average/49)/1/", args.core))
         got.update(ours("bench_stats", "BM_Histogram65536/0/", args.core))
-        got.update(ours("bench_fft", "BM_(WrapperRealDataOneThread|DirectRealToComplex/side:[0-9]+/single:[01]/full:1)", args.core))
+        got.update(ours("bench_fft", "BM_(WrapperReal(Data|Single)OneThread|DirectRealToComplex/side:[0-9]+/single:[01]/full:1)", args.core))
         for k, t in got.items():
             mine[k] = min(mine.get(k, float("inf")), t)
         for k, (_, fn, runs) in peers.items():
@@ -117,6 +118,9 @@ def main():
             key = f"BM_DirectRealToComplex/side:{side}/single:{single}/full:1"
             theirs[key] = mine.get(key, float("nan"))
             rows.append((f"BM_WrapperRealDataOneThread/{side}", key, label))
+        # the single-precision transform beside the single-precision peer
+        rows.append((f"BM_WrapperRealSingleOneThread/{side}", f"BM_DirectRealToComplex/side:{side}/single:1/full:1",
+                     "FFTW float r2c, full planes"))
 
     print(f"core {args.core}, best of {args.rounds} rounds; ratio = peer / ours (above 1: ours is faster)")
     print(f"{'ours':40s} {'ms':>8s}   {'peer':28s} {'ms':>8s}  ratio")

@@ -588,7 +588,8 @@ DataCell* IyPsdMatDC::process() {
         const int32_t v = in->matrix[y * w + x];
         re.matrix[y * padded.width + x] = v < kNoDataMin ? static_cast<float>(v - mean + 0.5) : 0.0f;
       }
-    err = u_fft_any(&re, &im, 0, 2, 0);
+    // A picture of the spectrum on a log scale: the single-precision transform is ample.
+    err = u_fft_real_forward_2d_single(re.matrix, &re, &im, padded.height, padded.width);
   }
   if (!err) {
     dm_free_data(&map_);

@@ -1307,6 +1307,46 @@ TEST_F(WhiteLightDriver, CentroidRefusalsAndBounds) {
   }
   p.ramBuf.qsize = 100;
   pxfbuf_free(&p.ramBuf);
+  // Queues longer than the queue form's windows (256 samples of 8 bits, 64 of 16) are refused
+  // rather than read into them; 256 and 64 are taken.
+  struct Queue {
+    int32_t bytes, slots;
+    int err;
+  } queues[] = {{1, 512, ERR_INVALID_PARAM}, {1, 256, 0}, {2, 128, ERR_INVALID_PARAM}, {2, 64, 0}};
+  for (const auto& [bytes, slots, err] : queues) {
+    SCOPED_TRACE(std::to_string(bytes) + " bytes, " + std::to_string(slots) + " slots");
+    fdaParms f{};
+    f.fdaType = AC_FDA_RES_CENTROID;
+    pxfbuf_init(&f.pxfbuf);
+    f.pxfbuf.window = {0, 0, 8, 1};
+    f.pxfbuf.qsize = int16_t(slots);
+    f.pxfbuf.n_buckets = int16_t(slots);
+    f.pxfbuf.elem_size = int16_t(bytes);
+    f.pxfbuf.elem_res = int16_t(8 * bytes);
+    ASSERT_EQ(pxfbuf_alloc_queue(&f.pxfbuf), 0);
+    const int64_t cells = int64_t(f.pxfbuf.stored.width) * f.pxfbuf.stored.height * slots;
+    for (int64_t k = 0; k < cells; ++k) {
+      const int v = 128 + int(100 * std::cos(M_PI / 2 * double(k / (cells / slots))));
+      if (bytes == 1)
+        static_cast<uint8_t*>(f.pxfbuf.matrix)[k] = uint8_t(v);
+      else
+        static_cast<uint16_t*>(f.pxfbuf.matrix)[k] = uint16_t(v * 256);
+    }
+    std::vector<int32_t> centre(8, slots / 2);
+    f.pfn = centre.data();
+    f.nframes = slots;
+    f.RamptoPhase = 1024;
+    f.min_mod_pct = 2;
+    Out o({0, 0, 8, 1});
+    {
+      CapturePrintf quiet;
+      EXPECT_EQ(ac_fda(&f, &o.m), err);
+    }
+    if (err) {
+      EXPECT_EQ(o.m.matrix[0], 0) << "left as it was";
+    }
+    pxfbuf_free(&f.pxfbuf);
+  }
   // A 12-pixel wide window cannot be sampled in blocks of 8 bytes.
   SynthScan q(dir_, "dome");
   fdaParms r = q.parms(AC_FDA_RES_CENTROID);

@@ -1,6 +1,10 @@
 #include "core/numeric/fft.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <algorithm>
 #include <cmath>
@@ -316,6 +320,69 @@ TEST(Fft, ConcurrentTransformsGiveTheSameBitsAsOne) {
     EXPECT_EQ(got_re[t], want_re[t]);
     EXPECT_EQ(got_im[t], want_im[t]);
   }
+}
+
+// The single-precision real transform against numpy's double FFT of the same floats (conjugated
+// into our sign): every bin within a small multiple of 1e-7 of the largest bin's size, the same
+// bits at both vector levels and on any number of threads. Sizes as above: the mirror, the
+// Nyquist column, part blocks of columns, a single row or column, and maps large enough to
+// spread over the workers.
+TEST(Fft, SinglePrecisionRealTransformIsNumpysSpectrumToFloatAccuracy) {
+  const struct Case {
+    int rows, cols;
+  } cases[] = {{1, 12}, {5, 3}, {4, 6}, {40, 1}, {2, 40}, {37, 53}, {64, 64}, {520, 531}, {1024, 1024}};
+  char dir[] = "/tmp/ts_fft_single_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string in_path = std::string(dir) + "/in.f32", ref_path = std::string(dir) + "/ref.f64";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.cols));
+    const size_t count = size_t(c.rows) * c.cols;
+    std::vector<float> data(count);
+    for (size_t k = 0; k < count; ++k) data[k] = float(std::sin(0.37 * double(k)) * 5 + 0.001 * double(k % 977) + 100);
+    FILE* f = std::fopen(in_path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(data.data(), sizeof(float), count, f), count);
+    std::fclose(f);
+    const std::string cmd = "/usr/bin/python3 -c \"import sys, numpy as np; "
+                            "x = np.fromfile(sys.argv[1], np.float32).astype(np.float64).reshape(" +
+                            std::to_string(c.rows) + ", " + std::to_string(c.cols) +
+                            "); s = np.conj(np.fft.fft2(x)); "
+                            "np.stack([s.real, s.imag]).tofile(sys.argv[2])\" " +
+                            in_path + " " + ref_path;
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::vector<double> ref(2 * count);
+    f = std::fopen(ref_path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fread(ref.data(), sizeof(double), ref.size(), f), ref.size());
+    std::fclose(f);
+
+    std::vector<float> first_re, first_im;
+    for (auto [level, threads] : {std::pair{0, 1}, std::pair{1, 1}, std::pair{1, 3}, std::pair{0, 8}}) {
+      FloatMap re(c.rows, c.cols), im(c.rows, c.cols);
+      const int before = u_fft_set_vector_level(level);
+      u_set_parallel_threads(threads);
+      ASSERT_EQ(u_fft_real_forward_2d_single(data.data(), &re.m, &im.m, c.rows, c.cols), 0);
+      u_set_parallel_threads(0);
+      u_fft_set_vector_level(before);
+      if (first_re.empty()) {
+        first_re = re.values, first_im = im.values;
+        double top = 0, worst = 0;
+        for (size_t k = 0; k < count; ++k) top = std::max(top, std::hypot(ref[k], ref[count + k]));
+        for (size_t k = 0; k < count; ++k)
+          worst = std::max({worst, std::abs(re.values[k] - ref[k]), std::abs(im.values[k] - ref[count + k])});
+        EXPECT_LT(worst, 2e-7 * top);
+      } else {
+        EXPECT_EQ(re.values, first_re) << "level " << level << ", " << threads << " threads";
+        EXPECT_EQ(im.values, first_im) << "level " << level << ", " << threads << " threads";
+      }
+    }
+  }
+  std::remove(in_path.c_str());
+  std::remove(ref_path.c_str());
+  rmdir(dir);
+  FloatMap a(2, 2), b(2, 2);
+  EXPECT_EQ(u_fft_real_forward_2d_single(nullptr, &a.m, &b.m, 2, 2), ERR_BAD_PARAM);
+  EXPECT_EQ(u_fft_real_forward_2d_single(a.values.data(), &a.m, &b.m, 3, 3), ERR_BAD_PARAM);  // 9 > 4 values
 }
 
 }  // namespace

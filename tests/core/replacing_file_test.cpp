@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cerrno>
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,6 +82,46 @@ TEST_F(Replacing, WithoutCommitTheOldFileStays) {
   EXPECT_EQ(out.commit(), ERR_CANT_WRITE_FILE);  // nothing open
   EXPECT_EQ(TempDir::read(target), "keep me");
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"keep.txt"});
+}
+
+// Descriptors of this process open on the file with this device and inode number.
+int open_on(dev_t dev, ino_t ino) {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/fd")) {
+    while (dirent* e = readdir(d)) {
+      struct stat st;
+      if (e->d_name[0] != '.' && fstat(std::atoi(e->d_name), &st) == 0 && st.st_dev == dev && st.st_ino == ino) ++n;
+    }
+    closedir(d);
+  }
+  return n;
+}
+
+// A large old file is freed away from the saving thread; it must still be freed, in the plain
+// and in the confined save alike, and a failed replacement must let go of it too.
+TEST_F(Replacing, ALargeOldFileIsLetGoAfterTheCommit) {
+  for (const bool confined : {false, true}) {
+    SCOPED_TRACE(confined ? "confined" : "plain");
+    std::string target = dir / (confined ? "big_confined.swl" : "big.swl");
+    TempDir::write(target, "old");
+    ASSERT_EQ(truncate(target.c_str(), 9 << 20), 0);
+    struct stat old;
+    ASSERT_EQ(stat(target.c_str(), &old), 0);
+    std::unique_ptr<u_beneath_scope> scope;
+    if (confined) scope = std::make_unique<u_beneath_scope>(dir.path().c_str(), target.c_str());
+    ReplacingFile out;
+    ASSERT_EQ(out.open(target.c_str()), 0);
+    put(out, "new");
+    ASSERT_EQ(out.commit(false), 0);
+    scope.reset();
+    EXPECT_EQ(TempDir::read(target), "new");
+    int held = open_on(old.st_dev, old.st_ino);
+    for (int wait = 0; held > 0 && wait < 500; ++wait) {
+      usleep(10000);
+      held = open_on(old.st_dev, old.st_ino);
+    }
+    EXPECT_EQ(held, 0);
+  }
 }
 
 TEST_F(Replacing, LinksAreWrittenThroughAndWidePathsAccepted) {

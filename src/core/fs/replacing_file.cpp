@@ -10,11 +10,46 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <system_error>
+#include <thread>
 
 #include "core/errors.h"
 #include "core/fs/open_beneath.h"
 #include "core/fs/whole_file.h"
 #include "core/hooks.h"
+
+namespace {
+
+// From this size on, the old file's release is taken off the saving thread.
+constexpr off_t kReleaseAwayBytes = off_t(8) << 20;
+
+// The rename drops the old file's last name, and the system then frees its cached pages and its
+// blocks before the rename returns: for a scan file of 80 MB that took longer than writing the
+// new one. A handle to the old file, taken before the rename, keeps it alive past the rename
+// (with no name, so a crash leaves nothing behind: the file system reclaims such a file when it
+// is mounted again); closing that handle on a thread of its own frees the file there, while the
+// caller goes on. The handle asks for no access to the file, so any file can be held. -1 for a
+// small file, one with other names (which the rename does not free) or where no handle is had.
+int hold_large_old_file(int dir, const char* name, const struct stat& st) {
+#if defined(O_PATH)
+  if (st.st_size < kReleaseAwayBytes || st.st_nlink != 1) return -1;
+  return openat(dir, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+#else
+  (void)dir, (void)name, (void)st;
+  return -1;
+#endif
+}
+
+void release_in_background(int fd) {
+  if (fd < 0) return;
+  try {
+    std::thread([fd] { close(fd); }).detach();
+  } catch (const std::system_error&) {
+    close(fd);  // no thread to be had: released here
+  }
+}
+
+}  // namespace
 
 unsigned ReplacingFile::new_file_mode() {
   // 0666 less the process's umask, read without changing it (changing it would race with other
@@ -180,19 +215,23 @@ int ReplacingFile::commit(bool sync) {
   // The target may have been replaced by a special file since it was looked at.
   struct stat st;
   const bool in_dir = dir_ >= 0;
-  if (e == 0 && (in_dir ? fstatat(dir_, name_, &st, AT_SYMLINK_NOFOLLOW) : lstat(target_, &st)) == 0 &&
-      !S_ISREG(st.st_mode)) {
+  const bool old_exists =
+      e == 0 && (in_dir ? fstatat(dir_, name_, &st, AT_SYMLINK_NOFOLLOW) : lstat(target_, &st)) == 0;
+  if (old_exists && !S_ISREG(st.st_mode)) {
     remove_temp();
     close_dir();
     return refuse_special(st.st_mode, ERR_CANT_WRITE_FILE);
   }
+  const int old_file = old_exists ? hold_large_old_file(in_dir ? dir_ : AT_FDCWD, in_dir ? name_ : target_, st) : -1;
   if (e == 0 && (in_dir ? renameat(dir_, temp_, dir_, name_) : std::rename(temp_, target_)) == 0) {
+    release_in_background(old_file);
     temp_[0] = 0;
     if (sync) sync_directory();
     close_dir();
     return 0;
   }
   if (e == 0) e = errno;
+  if (old_file >= 0) close(old_file);
   remove_temp();
   close_dir();
   return fail(e, ERR_CANT_WRITE_FILE);

@@ -17,7 +17,9 @@
 // The process umask is only ever read, never changed: changing it would race with other threads.
 // A path confined on the calling thread (u_beneath_scope) is replaced below its roots only, in
 // the directory opened there, and is never followed when it is a link (refused, as is a file with
-// more than one link).
+// more than one link). A large old file is freed after commit returns, on a thread of its own
+// (the system frees a file's blocks when its last name goes, which for a large one takes longer
+// than writing it).
 class ReplacingFile {
  public:
   ReplacingFile() = default;

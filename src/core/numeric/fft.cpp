@@ -13,6 +13,7 @@
 #endif
 #include <memory>
 #include <thread>
+#include <type_traits>
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -27,18 +28,56 @@ namespace {
 
 // kind: 0 complex to complex, 1 real to half spectrum (in place, padded rows), 2 half spectrum to
 // real (in place), 3 real columns to their half spectra (a block of kColumnBlock columns, out of
-// place), 4 one row, complex, out of place.
+// place), 4 one row, complex, out of place. single: FFTW's single-precision plan (kinds 3 and 4).
 struct PlanKey {
   int rank, n0, n1, sign, kind = 0;
+  bool single = false;
   bool operator==(const PlanKey&) const = default;
 };
 
+// One of the two plans, as the key says.
 struct KeptPlan {
   PlanKey key;
   fftw_plan plan;
+  fftwf_plan planf;
   int users;          // callers executing it; guarded by the planner lock
   uint64_t last_use;  // for dropping the least recently used
 };
+
+void destroy(KeptPlan& p) {
+  if (p.planf) fftwf_destroy_plan(p.planf);
+  if (p.plan) fftw_destroy_plan(p.plan);
+}
+
+// The two precisions of the real transform's passes: FFTW's double and single-precision types.
+struct Double {
+  using Real = double;
+  using Complex = fftw_complex;
+  static constexpr bool kSingle = false;
+  static fftw_plan plan(const KeptPlan* p) { return p->plan; }
+};
+struct Single {
+  using Real = float;
+  using Complex = fftwf_complex;
+  static constexpr bool kSingle = true;
+  static fftwf_plan plan(const KeptPlan* p) { return p->planf; }
+};
+void execute_r2c(fftw_plan p, double* in, fftw_complex* out) { fftw_execute_dft_r2c(p, in, out); }
+void execute_r2c(fftwf_plan p, float* in, fftwf_complex* out) { fftwf_execute_dft_r2c(p, in, out); }
+void execute_dft(fftw_plan p, fftw_complex* in, fftw_complex* out) { fftw_execute_dft(p, in, out); }
+void execute_dft(fftwf_plan p, fftwf_complex* in, fftwf_complex* out) { fftwf_execute_dft(p, in, out); }
+fftw_plan plan_columns(int n, int howmany, double* in, int is, fftw_complex* out, int os) {
+  return fftw_plan_many_dft_r2c(1, &n, howmany, in, nullptr, 1, is, out, nullptr, 1, os, FFTW_MEASURE);
+}
+fftwf_plan plan_columns(int n, int howmany, float* in, int is, fftwf_complex* out, int os) {
+  return fftwf_plan_many_dft_r2c(1, &n, howmany, in, nullptr, 1, is, out, nullptr, 1, os, FFTW_MEASURE);
+}
+fftw_plan plan_row(int n, fftw_complex* in, fftw_complex* out) {
+  return fftw_plan_dft_1d(n, in, out, FFTW_FORWARD, FFTW_MEASURE);
+}
+fftwf_plan plan_row(int n, fftwf_complex* in, fftwf_complex* out) {
+  return fftwf_plan_dft_1d(n, in, out, FFTW_FORWARD, FFTW_MEASURE);
+}
 
 constexpr size_t kMaxPlans = 32;
 // Columns transformed together by the two-dimensional real transform, and the size of map from
@@ -145,18 +184,23 @@ KeptPlan* acquire_with(const PlanKey& key, Make make) {
           (oldest == all.size() || all[i]->last_use < all[oldest]->last_use))
         oldest = i;
     if (oldest < all.size()) {
-      fftw_destroy_plan(all[oldest]->plan);
+      destroy(*all[oldest]);
       all.erase(all.begin() + std::ptrdiff_t(oldest));
     }
   }
-  fftw_plan plan = nullptr;
+  decltype(make()) plan = nullptr;
   {
     FftPlanningWatch watch;
     plan = make();
   }
   if (!plan) return nullptr;
   ++g_made;
-  all.push_back(std::make_unique<KeptPlan>(KeptPlan{key, plan, 1, ++g_clock}));
+  KeptPlan kept{key, nullptr, nullptr, 1, ++g_clock};
+  if constexpr (std::is_same_v<decltype(plan), fftwf_plan>)
+    kept.planf = plan;
+  else
+    kept.plan = plan;
+  all.push_back(std::make_unique<KeptPlan>(kept));
   return all.back().get();
 }
 
@@ -322,8 +366,65 @@ bool has_avx2() {
 
 std::atomic<int> g_vector_level{1};
 
-using PutRow = void (*)(const fftw_complex*, float*, float*, float*, float*, int, int);
-PutRow put_row() {
+// The same from a single-precision row: the values are only parted and signed.
+void put_row_scalar(const fftwf_complex* row, float* pr, float* pi, float* mr, float* mi, int from, int to) {
+  for (int x = from; x < to; ++x) {
+    const float a = row[x][0], b = row[x][1];
+    pr[x] = a;
+    pi[x] = -b;
+    if (mr) {
+      mr[-x] = a;
+      mi[-x] = b;
+    }
+  }
+}
+
+void put_row_sse2(const fftwf_complex* row, float* pr, float* pi, float* mr, float* mi, int from, int to) {
+  int x = from;
+#if defined(__SSE2__)
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  for (; x + 4 <= to; x += 4) {
+    const __m128 a = _mm_loadu_ps(row[x]), b = _mm_loadu_ps(row[x + 2]);
+    const __m128 r4 = _mm_shuffle_ps(a, b, 0x88), i4 = _mm_shuffle_ps(a, b, 0xDD);
+    _mm_storeu_ps(pr + x, r4);
+    _mm_storeu_ps(pi + x, _mm_xor_ps(i4, sign));
+    if (mr) {
+      _mm_storeu_ps(mr - x - 3, _mm_shuffle_ps(r4, r4, _MM_SHUFFLE(0, 1, 2, 3)));
+      _mm_storeu_ps(mi - x - 3, _mm_shuffle_ps(i4, i4, _MM_SHUFFLE(0, 1, 2, 3)));
+    }
+  }
+#endif
+  put_row_scalar(row, pr, pi, mr, mi, x, to);
+}
+
+#if defined(TS_FFT_AVX2)
+__attribute__((target("avx2"))) void put_row_avx2(const fftwf_complex* row, float* pr, float* pi,
+                                                  float* mr, float* mi, int from, int to) {
+  const __m256 sign = _mm256_set1_ps(-0.0f);
+  const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  int x = from;
+  for (; x + 8 <= to; x += 8) {
+    // bins 0 1 | 2 3 and 4 5 | 6 7 as re/im pairs; the lane-wise parting gives 0 1 4 5 | 2 3 6 7,
+    // which the 64-bit permutation puts in order
+    const __m256 lo = _mm256_loadu_ps(row[x]), hi = _mm256_loadu_ps(row[x + 4]);
+    const __m256 r8 = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(lo, hi, 0x88)), 0xD8));
+    const __m256 i8 = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(lo, hi, 0xDD)), 0xD8));
+    _mm256_storeu_ps(pr + x, r8);
+    _mm256_storeu_ps(pi + x, _mm256_xor_ps(i8, sign));
+    if (mr) {
+      _mm256_storeu_ps(mr - x - 7, _mm256_permutevar8x32_ps(r8, reverse));
+      _mm256_storeu_ps(mi - x - 7, _mm256_permutevar8x32_ps(i8, reverse));
+    }
+  }
+  put_row_scalar(row, pr, pi, mr, mi, x, to);
+}
+#endif
+
+template <class Complex>
+using PutRowOf = void (*)(const Complex*, float*, float*, float*, float*, int, int);
+using PutRow = PutRowOf<fftw_complex>;
+template <class Complex = fftw_complex>
+PutRowOf<Complex> put_row() {
 #if defined(TS_FFT_AVX2)
   if (g_vector_level.load(std::memory_order_relaxed) > 0 && has_avx2()) return put_row_avx2;
 #endif
@@ -423,19 +524,52 @@ void gather_columns(const float* in, int rows, int cols, int x0, int width, doub
   for (int b = width; b < kColumnBlock; ++b) std::memset(g + size_t(b) * gs, 0, size_t(rows) * sizeof(double));
 }
 
+// The same for the single-precision passes, which take the floats as they are: four rows at a
+// time, each four-by-four tile turned over in registers (y a multiple of 4 and gs of 8 keep the
+// stores on 16-byte boundaries).
+void gather_columns(const float* in, int rows, int cols, int x0, int width, float* g, size_t gs) {
+  constexpr int kAhead = 8;
+  int y = 0;
+  for (; y + 4 <= rows; y += 4) {
+    const float* s0 = in + size_t(y) * cols + x0;
+    if (y + kAhead + 3 < rows)
+      for (int r = 0; r < 4; ++r)
+        for (int b = 0; b < width; b += 16) __builtin_prefetch(s0 + size_t(kAhead + r) * cols + b, 0, 3);
+    int b = 0;
+#if defined(__SSE2__)
+    for (; b + 4 <= width; b += 4) {
+      __m128 r0 = _mm_loadu_ps(s0 + b), r1 = _mm_loadu_ps(s0 + cols + b);
+      __m128 r2 = _mm_loadu_ps(s0 + 2 * size_t(cols) + b), r3 = _mm_loadu_ps(s0 + 3 * size_t(cols) + b);
+      _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+      float* d = g + size_t(b) * gs + y;
+      _mm_store_ps(d, r0);
+      _mm_store_ps(d + gs, r1);
+      _mm_store_ps(d + 2 * gs, r2);
+      _mm_store_ps(d + 3 * gs, r3);
+    }
+#endif
+    for (; b < width; ++b)
+      for (int r = 0; r < 4; ++r) g[size_t(b) * gs + y + r] = s0[size_t(r) * cols + b];
+  }
+  for (; y < rows; ++y)
+    for (int b = 0; b < width; ++b) g[size_t(b) * gs + y] = in[size_t(y) * cols + x0 + b];
+  for (int b = width; b < kColumnBlock; ++b) std::memset(g + size_t(b) * gs, 0, size_t(rows) * sizeof(float));
+}
+
 // A block's column spectra (go apart) into the rows of the spectrum (hs apart, from h), bins rows
 // of width values. The lines written a few rows on are fetched for writing ahead, as the rows
 // are far apart.
-void scatter_bins(const fftw_complex* gout, size_t go, int bins, int width, fftw_complex* h, size_t hs) {
+template <class Complex>
+void scatter_bins(const Complex* gout, size_t go, int bins, int width, Complex* h, size_t hs) {
   constexpr int kWriteAhead = 8;
   for (int v = 0; v < bins; ++v) {
     if (v + kWriteAhead < bins) {
       const char* ahead = reinterpret_cast<const char*>(h + size_t(v + kWriteAhead) * hs);
-      for (size_t k = 0; k < size_t(width) * sizeof(fftw_complex); k += 64) __builtin_prefetch(ahead + k, 1, 3);
+      for (size_t k = 0; k < size_t(width) * sizeof(Complex); k += 64) __builtin_prefetch(ahead + k, 1, 3);
     }
-    fftw_complex* dst = h + size_t(v) * hs;
-    const fftw_complex* src = gout + v;
-    for (int k = 0; k < width; ++k) std::memcpy(dst[k], src[size_t(k) * go], sizeof(fftw_complex));
+    Complex* dst = h + size_t(v) * hs;
+    const Complex* src = gout + v;
+    for (int k = 0; k < width; ++k) std::memcpy(dst[k], src[size_t(k) * go], sizeof(Complex));
   }
 }
 
@@ -447,7 +581,10 @@ void scatter_bins(const fftw_complex* gout, size_t go, int bins, int width, fftw
 // of the result written once, and no pass over the whole map is added for the conversion or for
 // filling in the mirrored half. in may be re; with check_im, answers kNotReal (nothing written)
 // when one of its values is not +0.
-int real_forward_2d(const float* in, float* re, float* im, int rows, int cols, const float* check_im) {
+template <class P>
+int real_forward_2d_in(const float* in, float* re, float* im, int rows, int cols, const float* check_im) {
+  using Complex = typename P::Complex;
+  using Real = typename P::Real;
   if (check_im && !all_plus_zero(check_im, size_t(rows) * size_t(cols))) return kNotReal;
   const int bins = rows / 2 + 1;                    // column bins kept
   const size_t gs = round_up(size_t(rows), 8) + 8;  // doubles between gathered columns
@@ -465,24 +602,24 @@ int real_forward_2d(const float* in, float* re, float* im, int rows, int cols, c
   const bool spread = size_t(rows) * size_t(cols) >= kParallelPoints;
   const int32_t shares = spread ? std::min<int32_t>(bins, 4 * u_parallel_threads()) : 1;
   const size_t row_size = round_up(size_t(cols), 4);
+  // Sizes in the precision's complex values (a real gathered column takes half as many); the
+  // buffers themselves are counted in double complex values.
   const size_t gi_size = gs * kColumnBlock / 2;
   const size_t block_size = gi_size + go * kColumnBlock;
-  Buffer buf(size_t(bins) * hs + size_t(shares) * row_size + block_size);
-  fftw_complex* h = buf.data();
+  auto doubles_for = [](size_t count) { return (count * sizeof(Complex) + sizeof(fftw_complex) - 1) / sizeof(fftw_complex); };
+  Buffer buf(doubles_for(size_t(bins) * hs + size_t(shares) * row_size + block_size));
+  Complex* h = reinterpret_cast<Complex*>(buf.data());
   if (!h) return ERR_NO_MEM;
-  fftw_complex* mine = h + size_t(bins) * hs;  // the calling thread's blocks
-  fftw_complex* row_buffers = mine + block_size;
+  Complex* mine = h + size_t(bins) * hs;  // the calling thread's blocks
+  Complex* row_buffers = mine + block_size;
   const std::thread::id caller = std::this_thread::get_id();
   // Both plans are made (measuring on the buffers) before the data are written.
-  KeptPlan* columns = acquire_with(PlanKey{1, rows, 0, FFTW_FORWARD, 3}, [&] {
-    int n = rows;
-    return fftw_plan_many_dft_r2c(1, &n, kColumnBlock, reinterpret_cast<double*>(mine), nullptr, 1, int(gs),
-                                  mine + gi_size, nullptr, 1, int(go), FFTW_MEASURE);
+  KeptPlan* columns = acquire_with(PlanKey{1, rows, 0, FFTW_FORWARD, 3, P::kSingle}, [&] {
+    return plan_columns(rows, kColumnBlock, reinterpret_cast<Real*>(mine), int(gs), mine + gi_size, int(go));
   });
   if (!columns) return ERR_NO_MEM;
-  KeptPlan* across = acquire_with(PlanKey{1, cols, 0, FFTW_FORWARD, 4}, [&] {
-    return fftw_plan_dft_1d(cols, h, row_buffers, FFTW_FORWARD, FFTW_MEASURE);
-  });
+  KeptPlan* across = acquire_with(PlanKey{1, cols, 0, FFTW_FORWARD, 4, P::kSingle},
+                                  [&] { return plan_row(cols, h, row_buffers); });
   if (!across) {
     release(columns);
     return ERR_NO_MEM;
@@ -490,29 +627,29 @@ int real_forward_2d(const float* in, float* re, float* im, int rows, int cols, c
   std::atomic<bool> short_of_memory{false};
   auto column_blocks = [&](int32_t first, int32_t end) {
     const bool own = std::this_thread::get_id() == caller;
-    Buffer workers(own ? 0 : block_size, 1);
-    fftw_complex* b = own ? mine : workers.data();
+    Buffer workers(own ? 0 : doubles_for(block_size), 1);
+    Complex* b = own ? mine : reinterpret_cast<Complex*>(workers.data());
     if (!b) {
       short_of_memory = true;
       return;
     }
-    double* gi = reinterpret_cast<double*>(b);
-    fftw_complex* gout = b + gi_size;
+    Real* gi = reinterpret_cast<Real*>(b);
+    Complex* gout = b + gi_size;
     for (int32_t block = first; block < end; ++block) {
       const int x0 = block * kColumnBlock;
       const int width = cols - x0 < kColumnBlock ? cols - x0 : kColumnBlock;
       gather_columns(in, rows, cols, x0, width, gi, gs);
-      fftw_execute_dft_r2c(columns->plan, gi, gout);
+      execute_r2c(P::plan(columns), gi, gout);
       scatter_bins(gout, go, bins, width, h + x0, hs);
     }
   };
-  const PutRow put = put_row();
+  const auto put = put_row<Complex>();
   auto spectrum_rows = [&](int32_t first, int32_t end) {
     for (int32_t share = first; share < end; ++share) {
-      fftw_complex* row = row_buffers + size_t(share) * row_size;
+      Complex* row = row_buffers + size_t(share) * row_size;
       const int v_end = int(int64_t(bins) * (share + 1) / shares);
       for (int v = int(int64_t(bins) * share / shares); v < v_end; ++v) {
-        fftw_execute_dft(across->plan, h + size_t(v) * hs, row);
+        execute_dft(P::plan(across), h + size_t(v) * hs, row);
         const size_t mv = size_t((rows - v) % rows);
         float* pr = re + size_t(v) * cols;
         float* pi = im + size_t(v) * cols;
@@ -539,6 +676,10 @@ int real_forward_2d(const float* in, float* re, float* im, int rows, int cols, c
   release(columns);
   release(across);
   return short_of_memory ? ERR_NO_MEM : 0;
+}
+
+int real_forward_2d(const float* in, float* re, float* im, int rows, int cols, const float* check_im) {
+  return real_forward_2d_in<Double>(in, re, im, rows, cols, check_im);
 }
 
 // How often n can be halved before it drops to 1 or below: floor(log2(n)).
@@ -596,6 +737,13 @@ int u_fft_real_forward_2d(const float* in, floatmat* re, floatmat* im, int32_t r
   return real_forward(in, re->matrix, im->matrix, rows, cols, nullptr);
 }
 
+int u_fft_real_forward_2d_single(const float* in, floatmat* re, floatmat* im, int32_t rows, int32_t cols) {
+  if (!in || !re || !im || rows < 1 || cols < 1) return ERR_BAD_PARAM;
+  const int64_t count = int64_t(rows) * cols;
+  if (!covers(re, count) || !covers(im, count)) return ERR_BAD_PARAM;
+  return real_forward_2d_in<Single>(in, re->matrix, im->matrix, rows, cols, nullptr);
+}
+
 int u_fft_real_inverse_2d(const floatmat* re, const floatmat* im, float* out, int32_t rows, int32_t cols) {
   if (!re || !im || !out || rows < 1 || cols < 1) return ERR_BAD_PARAM;
   const int64_t count = int64_t(rows) * cols;
@@ -646,7 +794,7 @@ void u_fft_release_plans() {
   auto& all = plans();
   for (size_t i = all.size(); i-- > 0;)
     if (all[i]->users == 0) {
-      fftw_destroy_plan(all[i]->plan);
+      destroy(*all[i]);
       all.erase(all.begin() + std::ptrdiff_t(i));
     }
 }
@@ -676,12 +824,14 @@ FftPlanningWatch::FftPlanningWatch() {
   state_ = std::make_unique<State>();
   State* s = state_.get();
   fftw_set_timelimit(u_exit_requested() ? 0.0 : kNeverEndingLimit);
+  fftwf_set_timelimit(u_exit_requested() ? 0.0 : kNeverEndingLimit);
   s->thread = std::thread([s] {
     std::unique_lock<std::mutex> g(s->lock);
     while (!s->done) {
       if (u_exit_requested()) {
         s->cancelled = true;
         fftw_set_timelimit(0.0);
+        fftwf_set_timelimit(0.0);
         return;
       }
       s->wake.wait_for(g, std::chrono::milliseconds(20));
@@ -698,6 +848,7 @@ FftPlanningWatch::~FftPlanningWatch() {
   state_->wake.notify_all();
   state_->thread.join();
   fftw_set_timelimit(FFTW_NO_TIMELIMIT);
+  fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
 }
 
 bool FftPlanningWatch::cancelled() const { return state_ && state_->cancelled; }

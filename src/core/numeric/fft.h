@@ -1,4 +1,4 @@
-// In-place complex FFTs of float data through FFTW (double precision inside). Without the
+// In-place complex FFTs of float data through FFTW (double precision inside, unless named single). Without the
 // inverse flag the result is the sum over j of x[j] exp(+2 pi i j k / n), unscaled; with it the
 // sum of x[j] exp(-2 pi i j k / n) divided by the number of points, so that the pair restores the
 // input; two dimensions transform each axis alike.
@@ -27,6 +27,10 @@ struct floatmat;
 // data with a zero imaginary part (re and im receive rows x cols values; in may be re's buffer),
 // at about half the cost.
 [[nodiscard]] int u_fft_real_forward_2d(const float* in, floatmat* re, floatmat* im, int32_t rows, int32_t cols);
+// The same in single precision throughout (FFTW's float plans), for spectra that are looked at
+// rather than measured from: about 1.5 times as fast, with errors near 1e-7 of the largest
+// value's size (the double transform's output is the exact spectrum rounded to float).
+[[nodiscard]] int u_fft_real_forward_2d_single(const float* in, floatmat* re, floatmat* im, int32_t rows, int32_t cols);
 // The real part of u_fft's inverse of the spectrum (divided by the number of points) into out
 // (rows x cols; may be re's buffer, re and im then being left as they are otherwise).
 [[nodiscard]] int u_fft_real_inverse_2d(const floatmat* re, const floatmat* im, float* out, int32_t rows, int32_t cols);
