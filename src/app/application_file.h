@@ -52,6 +52,7 @@ class AppVwCfg : public StdVwCfg {
   AppVwCfg* newParamViewConfig();
   // The process window of the application's process cell.
   AppVwCfg* newProcessViewConfig();
+  AppVwCfg* newVidMonViewConfig();
   // A window chosen from the data-set menu has this configuration as its master, as every window
   // of the application has (the root has none of its own).
   StdVwCfg* menuSelection(rt::Object* entry) override;

@@ -8,6 +8,7 @@
 #include "runtime/class.h"
 #include "results/numeric/num_dc.h"
 #include "views/data_vw.h"
+#include "views/monitor/vid_mon_vw.h"
 #include "views/process_vw.h"
 #include "views/panel_button_vw_cfg.h"
 
@@ -81,6 +82,15 @@ AppVwCfg* AppVwCfg::newProcessViewConfig() {
   if (!app) return this;
   app_host().pushBusy();
   if (Config* made = Config::createInterfaceFor(ProcessVwCfg::staticClass(), app->processDC(), this)) newConfig(made);
+  app_host().popBusy();
+  return this;
+}
+
+AppVwCfg* AppVwCfg::newVidMonViewConfig() {
+  App* app = app_of(this);
+  if (!app) return this;
+  app_host().pushBusy();
+  if (Config* made = Config::createInterfaceFor(VidMonVwCfg::staticClass(), app, this)) newConfig(made);
   app_host().popBusy();
   return this;
 }

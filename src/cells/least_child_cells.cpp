@@ -187,9 +187,9 @@ IsoMatDC* IsoMatDC::make(const rt::Class* cls, rt::Object* model) {
     p->rt::Object::addDependent(c);
     c->addParam(p);
   }
-  c->selection_ = IsoSelPC::newCell(nullptr);
-  c->selection_->rt::Object::addDependent(c);
-  c->addParam(c->selection_);
+  IsoSelPC* selection = IsoSelPC::newCell(nullptr);
+  selection->rt::Object::addDependent(c);
+  c->addParam(selection);
   for (const auto& l : kLengths) {
     NumPC* a = length("A_", l, std::strcmp(l.ident, "WAVE") == 0 ? 4 : l.prec);
     a->readOnly(1);

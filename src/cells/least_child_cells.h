@@ -50,7 +50,6 @@ TS_LEAST_CHILD_CELL(MicroLynxDC, DataSet);
 // The ISO 10110-5 map as its window needs it until the analysis comes: its six results in phase
 // counts (holding what number: sets), its four length parameters in metres, the result selection,
 // the recorded attributes and the surface type; shown in the ISO results window.
-class IsoSelPC;
 class IsoMatDC : public MatDC {
   TS_OBJECT(IsoMatDC)
  public:
@@ -58,11 +57,6 @@ class IsoMatDC : public MatDC {
   explicit IsoMatDC(rt::ArchiveInit a) : MatDC(a) {}
   static IsoMatDC* make(const rt::Class* cls, rt::Object* model);
   const rt::Class* configClass() override;
-  // The result selection ("P_ISO").
-  IsoSelPC* selectionPC() const { return selection_; }
-
- private:
-  IsoSelPC* selection_ = nullptr;
 };
 
 // The spectrum map's profile, shown in a data window.

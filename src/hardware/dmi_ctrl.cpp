@@ -15,7 +15,8 @@
 #include "toolkit/display/disp_text.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/layers/base_layer.h"
-#include "views/vid_mon_vw.h"
+#include "toolkit/resources/bit_map.h"
+#include "views/monitor/vid_mon_vw.h"
 
 // Lives with its application and is never archived.
 TS_CLASS(DmiCtrl, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_FACTORY("masterModel:", newForModel));
@@ -222,10 +223,10 @@ int32_t DmiCtrl::trackMotion(Layer* below) {
   place_below(errorDetectLayer_, laserStableLayer_);
   rt::Object* hw = hardware();
   if (hw && hw->isKindOf(InterfHw::staticClass())) static_cast<InterfHw*>(hw)->clearVideoMonitor();
-  VidMonReadoutBitmap* bitmap = VidMonVw::createReadoutBitMap(vidMonText_);
+  BitMap* bitmap = VidMonVw::createReadoutBitMap(vidMonText_);
   const PT monitor = VidMonVw::getVidMonVwStdCoordExtent(sysInfo_);
-  const PT at = pt_make((pt_x(monitor) - (bitmap ? bitmap->width : 0)) / 2, 10);
-  VidMonVw::displayReadout(sysInfo_, vidMonText_, bitmap, at);
+  const PT at = pt_make((pt_x(monitor) - (bitmap ? bitmap->width() : 0)) / 2, 10);
+  VidMonVw::displayReadout(sysInfo_, vidMonText_, bitmap, at, monitor);
   double shown = kNoValue;
   if (below) below->show();
   int32_t answer = 0;
@@ -244,7 +245,7 @@ int32_t DmiCtrl::trackMotion(Layer* below) {
     posTextLayer_->assignSTR(text);
     show_on_desktop(posTextLayer_);
     vidMonText_->assignSTR(text);
-    VidMonVw::displayReadout(sysInfo_, vidMonText_, bitmap, at);
+    VidMonVw::displayReadout(sysInfo_, vidMonText_, bitmap, at, monitor);
     if (sysInfo_->laserStable) take_off_desktop(laserStableLayer_);
     else show_on_desktop(laserStableLayer_);
     if (sysInfo_->errorDetect) take_off_desktop(errorDetectLayer_);
@@ -253,7 +254,7 @@ int32_t DmiCtrl::trackMotion(Layer* below) {
   if (below) below->erase();
   for (StringLayer* l : {posTextLayer_, laserStableLayer_, errorDetectLayer_}) take_off_desktop(l);
   if (hw && hw->isKindOf(InterfHw::staticClass())) static_cast<InterfHw*>(hw)->clearVideoMonitor();
-  VidMonVw::freeReadoutBitMap(bitmap);
+  if (bitmap) bitmap->free();
   return answer;
 }
 

@@ -85,6 +85,14 @@ struct Library {
   int cached_w = 0, cached_h = 0;
   size_t cached_px = 0;
   std::vector<std::vector<uint8_t>> graphics;
+  // The image bytes of each recorded command that carries one (empty for the others), copied
+  // while the call lasts: the sender frees them afterwards.
+  std::vector<std::vector<uint8_t>> graphics_images;
+  // What the monitor shows over the live image: one byte per monitor pixel, 0 where nothing is
+  // drawn. An image write scales its coordinate extent onto the whole monitor; the byte 1 leaves
+  // what is under it.
+  std::vector<uint8_t> overlay;
+  int overlay_w = 0, overlay_h = 0;
   // The focus at which each grab frame of a white-light scan was rendered (NaN: not rendered).
   std::vector<double> frame_focus;
   // On-board processing: the started scan and, once a result is read, its results.
@@ -437,6 +445,60 @@ SIM_EXPORT int ReadDevice(void* request) {
 
 // ---- named parameters ----
 
+namespace {
+
+int32_t graphics_word(const uint8_t* cmd, int at) {
+  int32_t v;
+  std::memcpy(&v, cmd + at, 4);
+  return v;
+}
+
+// The monitor is the device's own display when it drives one, else the current mode's picture.
+void size_overlay(Library& l) {
+  int w = l.display_w, h = l.display_h;
+  if (!(l.display_type & 2)) {
+    const Mode* m = mode_of(l, l.current_mode);
+    w = m ? m->width : 640, h = m ? m->height : 480;
+  }
+  if (w != l.overlay_w || h != l.overlay_h) l.overlay.assign(size_t(w) * size_t(h), 0), l.overlay_w = w, l.overlay_h = h;
+}
+
+// Draws a command into the monitor's overlay; answers the image bytes it carried.
+std::vector<uint8_t> draw_graphics(Library& l, const uint8_t* cmd) {
+  size_overlay(l);
+  const int32_t kind = graphics_word(cmd, 0);
+  if (kind == 9) {  // clear a rectangle (x, y, width, height in monitor pixels)
+    const int x0 = graphics_word(cmd, 4), y0 = graphics_word(cmd, 8);
+    const int x1 = x0 + graphics_word(cmd, 12), y1 = y0 + graphics_word(cmd, 16);
+    for (int y = std::max(0, y0); y < std::min(l.overlay_h, y1); ++y)
+      for (int x = std::max(0, x0); x < std::min(l.overlay_w, x1); ++x) l.overlay[size_t(y) * size_t(l.overlay_w) + size_t(x)] = 0;
+    return {};
+  }
+  if (kind != 7) return {};
+  const int32_t row = graphics_word(cmd, 4), rows = graphics_word(cmd, 8);
+  const int32_t ex = graphics_word(cmd, 12), ey = graphics_word(cmd, 16);
+  const int32_t px = graphics_word(cmd, 24), py = graphics_word(cmd, 28);
+  const uint8_t* image = nullptr;
+  std::memcpy(&image, cmd + 72, sizeof image);
+  if (!image || row <= 0 || rows <= 0 || row > 1 << 14 || rows > 1 << 14) return {};
+  std::vector<uint8_t> bytes(image, image + size_t(row) * size_t(rows));
+  if (ex <= 0 || ey <= 0) return bytes;
+  // Each monitor pixel shows the image pixel whose place in the coordinate extent covers it.
+  for (int y = 0; y < l.overlay_h; ++y) {
+    const int64_t iy = int64_t(y) * ey / l.overlay_h - py;
+    if (iy < 0 || iy >= rows) continue;
+    for (int x = 0; x < l.overlay_w; ++x) {
+      const int64_t ix = int64_t(x) * ex / l.overlay_w - px;
+      if (ix < 0 || ix >= row) continue;
+      const uint8_t v = bytes[size_t(iy) * size_t(row) + size_t(ix)];
+      if (v != 1) l.overlay[size_t(y) * size_t(l.overlay_w) + size_t(x)] = v;
+    }
+  }
+  return bytes;
+}
+
+}  // namespace
+
 SIM_EXPORT int AcqDeviceQuery(const char* name, double* value) {
   Library& l = lib();
   const std::string n = name ? name : "";
@@ -467,6 +529,7 @@ SIM_EXPORT int AcqDeviceSet(const char* name, void* value) {
   else if (n == "GRAPHICS COMMAND") {
     auto* p = static_cast<const uint8_t*>(value);
     l.graphics.emplace_back(p, p + sizeof(acqGraphicsCommand));
+    l.graphics_images.push_back(draw_graphics(l, p));
   } else if (n == "DATA SKIP") l.data_skip = v;
   else if (n == "TRIGGER MODE") l.trigger_mode = v;
   else if (n == "X DATA SCALE" || n == "Y DATA SCALE") {
@@ -630,6 +693,9 @@ int apply_knob(Library& l, const std::string& k, double value) {
     l.lost_repeats = 1;
     l.trigger_mode = l.data_skip = 1;
     l.graphics.clear();
+    l.graphics_images.clear();
+    l.overlay.clear();
+    l.overlay_w = l.overlay_h = 0;
     l.frame_focus.clear();
   } else return 0;
   return 1;
@@ -682,6 +748,21 @@ SIM_EXPORT double SimAcqSetting(const char* name) {
 }
 
 SIM_EXPORT int SimAcqGraphicsCount() { return int(lib().graphics.size()); }
+// The image bytes the command carried (up to cap of them); answers how many it carried.
+SIM_EXPORT int64_t SimAcqGraphicsImage(int index, uint8_t* out, int64_t cap) {
+  const Library& l = lib();
+  if (index < 0 || size_t(index) >= l.graphics_images.size()) return 0;
+  const std::vector<uint8_t>& b = l.graphics_images[size_t(index)];
+  if (out) std::memcpy(out, b.data(), size_t(std::min<int64_t>(cap, int64_t(b.size()))));
+  return int64_t(b.size());
+}
+// The monitor's overlay: its size packed (width << 16 | height), and a pixel (-1 outside).
+SIM_EXPORT int32_t SimAcqOverlayExtent() { return lib().overlay_w << 16 | lib().overlay_h; }
+SIM_EXPORT int SimAcqOverlayPixel(int x, int y) {
+  const Library& l = lib();
+  if (x < 0 || y < 0 || x >= l.overlay_w || y >= l.overlay_h) return -1;
+  return l.overlay[size_t(y) * size_t(l.overlay_w) + size_t(x)];
+}
 SIM_EXPORT int SimAcqGraphicsGet(int index, uint8_t out[sizeof(acqGraphicsCommand)]) {
   Library& l = lib();
   if (index < 0 || size_t(index) >= l.graphics.size()) return 0;

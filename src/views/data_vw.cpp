@@ -9,10 +9,13 @@
 #include "toolkit/controls/menu.h"
 #include "toolkit/display/cursor.h"
 #include "toolkit/events/event_queue.h"
+#include "toolkit/layers/modal_wait.h"
+#include "toolkit/platform/gp_event.h"
 #include "toolkit/platform/gp_window.h"
 #include "views/item_vw.h"
 #include "views/bitmap_vw.h"
 #include "views/item_configs.h"
+#include "views/item_vw_cfg.h"
 
 TS_CLASS(ItemsVwCfg, StdVwCfg, TS_STD_VW_CFG_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_OP("actuatorMenuCltn", actuatorMenuCltn), TS_OP("paramMenuCltn", paramMenuCltn),
@@ -121,20 +124,52 @@ Layer* ItemsVw::buildFront(rt::Object* front) {
   return made && made->isKindOf(Layer::staticClass()) ? static_cast<Layer*>(made) : nullptr;
 }
 
-ItemsVw* ItemsVw::placeNewest(bool movePointer) {
+ItemsVw* ItemsVw::placeNewest(bool movePointer, bool centreResizable) {
   BusyCursor busy;
   rt::OrdCltn* fronts = config() ? config()->frontConfigs() : nullptr;
   if (!fronts || fronts->size() == 0) return this;
-  auto* newest = static_cast<Config*>(fronts->at(static_cast<int>(fronts->size() - 1)));
-  Layer* view = buildFront(newest);
+  placeFront(static_cast<Config*>(fronts->at(static_cast<int>(fronts->size() - 1))), true, movePointer, centreResizable);
+  return this;
+}
+
+Layer* ItemsVw::placeFront(Config* front, bool sizable, bool movePointer, bool centreResizable) {
+  Layer* view = buildFront(front);
   if (!view) {
-    newest->deleteConfig();
-    return this;
+    front->deleteConfig();
+    return nullptr;
   }
-  Layer* app = applicationLayer();
-  view->attachTo(app);
-  place_from_user(view, app, view->respondsTo(rt::sel<"canResize">) && view->perform(rt::sel<"canResize">).integer(),
-                  movePointer);
+  Layer* area = applicationLayer();
+  view->attachTo(area);
+  sizable = sizable && view->respondsTo(rt::sel<"canResize">) && view->perform(rt::sel<"canResize">).integer();
+  place_from_user(view, area, sizable, movePointer, centreResizable);
+  return view;
+}
+
+Layer* ItemsVw::copyItemHere(Layer* item, const std::function<void(ItemVwCfg*)>& adjust) {
+  BusyCursor busy;
+  auto* copy = static_cast<ItemVwCfg*>(static_cast<ItemVw*>(item)->config()->copy());
+  if (!copy) return nullptr;
+  adjust(copy);
+  copy->attachTo(config());
+  return placeFront(copy, false, true, true);
+}
+
+ItemsVw* ItemsVw::copyItemsByClicks(const std::function<Layer*(PT)>& pick,
+                                    const std::function<void(ItemVwCfg*)>& adjust) {
+  Cursor::push(Cursor::selectCursor());
+  for (;;) {
+    modalWaitNoButton();
+    modalWaitButton();
+    const gpEvent& e = gp_currentEvent;
+    // A right or middle press ends the copying; so does input that has ended.
+    if (e.right_down || e.middle_down || !e.left_down) break;
+    const PT clicked = e.position;
+    Layer* item = pick(clicked);
+    if (!item) continue;
+    copyItemHere(item, adjust);
+    EventQ::origin(clicked);
+  }
+  Cursor::pop();
   return this;
 }
 

@@ -6,9 +6,12 @@
 // always does.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "views/std_vw.h"
 #include "views/std_vw_cfg.h"
+
+class ItemVwCfg;
 
 // What the configurations of windows with cell menus share.
 class ItemsVwCfg : public StdVwCfg {
@@ -79,15 +82,24 @@ class ItemsVw : public StdVw {
   int32_t canUseGrid() override { return 1; }
   Layer* defaultPrintBox() override { return printGadget(); }
   // Builds and places the view of the newest front configuration (the pointer moved onto it
-  // first, or left where it is); one without a view is deleted.
-  ItemsVw* placeNewest(bool movePointer = true);
+  // first, or left where it is; one that can resize centred first or sized where it stands); one
+  // without a view is deleted.
+  ItemsVw* placeNewest(bool movePointer = true, bool centreResizable = true);
   // Asks for a bitmap file name and adds its bitmap window.
   ItemsVw* newBitMap();
+  // "Copy Output Box": under the pick cursor each left press on an item that `pick` accepts (nil:
+  // none) copies it here; the copy's configuration, adjusted, is attached and its view centred
+  // for the user to move, then the pointer goes back. A right or middle press ends it.
+  ItemsVw* copyItemsByClicks(const std::function<Layer*(PT)>& pick, const std::function<void(ItemVwCfg*)>& adjust);
+  Layer* copyItemHere(Layer* item, const std::function<void(ItemVwCfg*)>& adjust);
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
 
  protected:
   ItemsVwCfg* itemsConfig() const;
   Layer* buildFront(rt::Object* front);
+  // Builds the configuration's view into the application layer for the user to place (to size
+  // too when `sizable` and the view can resize); a configuration without a view is deleted.
+  Layer* placeFront(Config* front, bool sizable, bool movePointer, bool centreResizable);
   // "New Annotation", "New Bitmap", "Copy to Clipboard" and "Window Control", in this order.
   void appendTail(Menu1* menu);
   // "New Button ...", "New Control ...", ... for the lists that are not nil.

@@ -250,8 +250,9 @@ int echo_readouts() {
              : 0;
 }
 
-void place_from_user(Layer* view, Layer* area, bool resizable, bool movePointer) {
-  view->outsideOrigin(pt_make(area->centerX() - view->outsideWidth() / 2, area->centerY() - view->outsideHeight() / 2));
+void place_from_user(Layer* view, Layer* area, bool resizable, bool movePointer, bool centreResizable) {
+  if (!resizable || centreResizable)
+    view->outsideOrigin(pt_make(area->centerX() - view->outsideWidth() / 2, area->centerY() - view->outsideHeight() / 2));
   if (gp_backgroundModeFlag) {
     view->origin(view->origin());
   } else if (resizable) {

@@ -15,8 +15,8 @@ int echo_readouts();
 class Layer;
 // A new window or item: centred on the area, then placed by the user with the pointer on its
 // centre (sized too, from its origin, when it can resize), and shown. Without a screen it stays
-// in the middle.
-void place_from_user(Layer* view, Layer* area, bool resizable, bool movePointer = true);
+// in the middle. One that can resize may be sized where it stands instead of centred first.
+void place_from_user(Layer* view, Layer* area, bool resizable, bool movePointer = true, bool centreResizable = true);
 class Menu;
 class Menu1;
 class StringLayer;

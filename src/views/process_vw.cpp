@@ -12,10 +12,6 @@
 #include "runtime/ord_cltn.h"
 #include "toolkit/controls/menu.h"
 #include "toolkit/dialogs/dialog.h"
-#include "toolkit/display/cursor.h"
-#include "toolkit/events/event_queue.h"
-#include "toolkit/layers/modal_wait.h"
-#include "toolkit/platform/gp_event.h"
 #include "views/item_vw.h"
 #include "views/item_vw_cfg.h"
 
@@ -197,36 +193,11 @@ Layer* ProcessVw::resultBoxAt(PT p) {
 }
 
 Layer* ProcessVw::copyResultBox(Layer* box) {
-  BusyCursor busy;
-  auto* copy = static_cast<ItemVwCfg*>(static_cast<ItemVw*>(box)->config()->copy());
-  if (!copy) return nullptr;
-  copy->fontNameSTR("Courier New(-16)");
-  copy->attachTo(config());
-  Layer* view = buildFront(copy);
-  if (!view) {
-    copy->deleteConfig();
-    return nullptr;
-  }
-  Layer* area = applicationLayer();
-  view->attachTo(area);
-  place_from_user(view, area, false);
-  return view;
+  return copyItemHere(box, [](ItemVwCfg* copy) { copy->fontNameSTR("Courier New(-16)"); });
 }
 
 ProcessVw* ProcessVw::cloneNumVw() {
-  Cursor::push(Cursor::selectCursor());
-  for (;;) {
-    modalWaitNoButton();
-    modalWaitButton();
-    const gpEvent& e = gp_currentEvent;
-    // A right or middle press ends the copying; so does input that has ended.
-    if (e.right_down || e.middle_down || !e.left_down) break;
-    const PT clicked = e.position;
-    Layer* box = resultBoxAt(clicked);
-    if (!box) continue;
-    copyResultBox(box);
-    EventQ::origin(clicked);
-  }
-  Cursor::pop();
+  copyItemsByClicks([this](PT p) { return resultBoxAt(p); },
+                    [](ItemVwCfg* copy) { copy->fontNameSTR("Courier New(-16)"); });
   return this;
 }

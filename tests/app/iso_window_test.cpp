@@ -14,6 +14,7 @@
 #include "model/cells/data_cell.h"
 #include "results/numeric/num_dc.h"
 #include "runtime/class.h"
+#include "runtime/ascii_filer.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
 #include "toolkit/controls/button.h"
@@ -90,6 +91,23 @@ TEST(IsoSelection, KeyValidityRevertCopyAndSaving) {
   EXPECT_EQ(c->selectionKey(), 42);
   EXPECT_EQ(c->revertKey(), 42);
   EXPECT_EQ(c->perform(rt::sel<"number">).dbl(), 42.0) << "scripts read the bit set as its number";
+
+  // Saved, the key is the revert point and both are stored; a loaded application copies them in.
+  c->selectionKey(21);
+  rt::AsciiFiler filer;
+  const std::string text = filer.archiveText(c);
+  EXPECT_EQ(c->revertKey(), 21);
+  rt::AsciiFiler reader;
+  auto* stored = static_cast<IsoSelPC*>(reader.readBytes(text));
+  ASSERT_NE(stored, nullptr) << reader.loadError();
+  EXPECT_EQ(stored->selectionKey(), 21);
+  EXPECT_EQ(stored->revertKey(), 21);
+  IsoSelPC* live = IsoSelPC::newCell(nullptr);
+  live->copyContentsFrom(stored);
+  EXPECT_EQ(live->selectionKey(), 21);
+  EXPECT_EQ(live->revertKey(), 21);
+  live->free();
+  stored->free();
   c->rt::Object::removeDependent(heard);
   heard->free();
   other->free();
@@ -350,8 +368,24 @@ TEST_F(IsoWindow, AWindowAtTheOriginIsLaidOutAgainEvenWithAnItemDeleted) {
   for (const auto& [id, view] : again) EXPECT_EQ(uint32_t(view->origin()), places[id]) << id;
   close();
 
+  // An item whose cell is gone cannot be made again: the layout goes on without it, placing the
+  // surface type from the item before it.
+  rt::Object* selection = iso->removeItem(iso->lookupCell("D_ISO/P_ISO"));
+  ASSERT_NE(selection, nullptr);
+  cfg->lookupCfgFor("P_ISO")->deleteConfig();
+  cfg->origin(0);
+  open(cfg);
+  auto without = items();
+  EXPECT_EQ(without.size(), 11u);
+  EXPECT_EQ(without.count("P_ISO"), 0u);
+  ItemVw* diam = without["P_PART_DIAM"];
+  EXPECT_EQ(without["A_SURF"]->outsideTop(), diam->adjacentBottom() + 20);
+  EXPECT_EQ(without["A_SURF"]->outsideLeft(), diam->centerX() - without["A_SURF"]->outsideWidth() / 2);
+  close();
+  selection->free();
+
   // A placed window builds the items it saved, where they were.
   cfg->origin(uint32_t(pt_make(30, 40)));
   open(cfg);
-  EXPECT_EQ(items().size(), 12u);
+  EXPECT_EQ(items().size(), 11u);
 }

@@ -11,6 +11,7 @@
 #include "app/app.h"
 #include "app/application_file.h"
 #include "app_build.h"
+#include "app_windows.h"
 #include "model/startup/abort_check.h"
 #include "results/numeric/num_dc.h"
 #include "results/numeric/process_dc.h"
@@ -62,36 +63,15 @@ class ProcessWindow : public layertest::ModalScriptFixture {
     appCfg->client(app);
   }
   void TearDown() override {
-    if (window) {
-      window->erase();
-      window->removeFromBackLayer();
-      window->free();
-    }
-    if (appCfg) {
-      appCfg->freeFrontConfigs();
-      appCfg->free();
-    }
+    free_app_windows(window, appCfg);
     for (DataCell* r : results) r->free();
     if (app) app->free();
     gp_backgroundModeFlag = 0;
     userAbortFlag = 0;
     ModalScriptFixture::TearDown();
   }
-  ProcessVwCfg* newWindow() {
-    const uint32_t before = appCfg->frontConfigs() ? appCfg->frontConfigs()->size() : 0;
-    appCfg->newProcessViewConfig();
-    rt::OrdCltn* fronts = appCfg->frontConfigs();
-    EXPECT_EQ(fronts ? fronts->size() : 0, before + 1);
-    return fronts && fronts->size() > before ? static_cast<ProcessVwCfg*>(fronts->at(int(fronts->size() - 1))) : nullptr;
-  }
-  ProcessVw* open(ProcessVwCfg* cfg) {
-    window = static_cast<ProcessVw*>(
-        ProcessVw::staticClass()->perform(rt::sel<"createViewOf:masterView:">, cfg, static_cast<Layer*>(root)).obj());
-    window->attachTo(root);
-    window->outsideOrigin(pt_make(20, 20));
-    window->show();
-    return window;
-  }
+  ProcessVwCfg* newWindow() { return new_app_window<ProcessVwCfg>(appCfg, &AppVwCfg::newProcessViewConfig); }
+  ProcessVw* open(ProcessVwCfg* cfg) { return window = open_app_window<ProcessVw>(cfg, root); }
   CountingResult* result(const char* label) {
     auto* r = static_cast<CountingResult*>(NumDC::masterModelNew(CountingResult::staticClass(), app));
     r->labelSTR(label)->identSTR("D_COUNT");

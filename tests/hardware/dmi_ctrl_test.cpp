@@ -19,7 +19,9 @@
 #include "runtime/class_def.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/layer_fixture.h"
-#include "views/vid_mon_vw.h"
+#include "instrument/frame_grabber_overlay.h"
+#include "toolkit/graphics/font.h"
+#include "views/monitor/vid_mon_vw.h"
 
 
 namespace {
@@ -208,7 +210,7 @@ TEST_F(DmiCtrlTest, TracksThePositionWithTheWarnings) {
   mc->z_axis = 2;
   mc->axis[2].label = 'Z', mc->axis[2].steps = 4000, mc->axis[2].pitch = 10, mc->axis[2].microstep = 1;
   si.motionCtrlInfo = mc.get();
-  si.acqWidth = 640, si.acqHeight = 480;
+  si.liveWidth = 640, si.liveHeight = 480, si.liveSubsample = 1;
   const mcDriverTable saved = mc_driver_table;
   mc_driver_table.get_ipos = tracked_ipos;
   DmiTestApp* app = rt::make<DmiTestApp>();
@@ -223,7 +225,9 @@ TEST_F(DmiCtrlTest, TracksThePositionWithTheWarnings) {
   userAbortFlag = 0;
   // The first check sees nothing; the reading after the abort flag ends the loop with 916.
   g_tracking = dmi;
+  fg_take_commands();
   const int32_t answer = dmi->trackMotion(above);
+  const std::vector<fgGraphicsCommand> sent = fg_take_commands();
   EXPECT_EQ(answer, 916);
   EXPECT_TRUE(g_laser_warning);
   EXPECT_TRUE(g_error_warning);
@@ -231,8 +235,17 @@ TEST_F(DmiCtrlTest, TracksThePositionWithTheWarnings) {
   char expected[64];
   std::snprintf(expected, sizeof expected, "%12.5f mm  %12.7f in", 12.7, 0.5);
   EXPECT_STREQ(dmi->posTextLayer()->str(), expected);
-  EXPECT_EQ(VidMonVw::shownText(), expected);
-  EXPECT_EQ(pt_y(VidMonVw::shownAt()), 10);
+  // The monitor got the zero text and then the position, each an image of the text in the
+  // read-out font, centred across the 320 x 240 standard extent 10 units from the top.
+  ASSERT_EQ(sent.size(), 2u);
+  Font* font = Font::standard(3);
+  const char* texts[] = {"     0.00000 mm     0.0000000 in", expected};
+  for (size_t k = 0; k < sent.size(); ++k) {
+    const int w = font->widthOf(texts[k]);
+    const int32_t want[][2] = {{0, 7},        {4, w + w % 2},   {8, font->height()}, {12, 320},
+                               {16, 240},     {24, (320 - w) / 2}, {28, 10},         {32, 1}, {36, 2}};
+    for (const auto& [at, value] : want) EXPECT_EQ(fg_command_field(sent[k], at), value) << k << " @" << at;
+  }
   // Placed 25 pixels under the given layer, the laser warning 25 under it; all gone at the end.
   StringLayer* pos = dmi->posTextLayer();
   EXPECT_EQ(pt_x(pos->outsideTopCenter()), pt_x(above->outsideBottomCenter()));

@@ -23,6 +23,10 @@ struct SimControls {
   int (*control)(const char*, double) = nullptr;
   int (*graphics_count)() = nullptr;
   int (*graphics_get)(int, uint8_t*) = nullptr;
+  int64_t (*graphics_image)(int, uint8_t*, int64_t) = nullptr;
+  // The monitor's overlay the image commands drew: its size packed, one of its pixels.
+  int32_t (*overlay_extent)() = nullptr;
+  int (*overlay_pixel)(int, int) = nullptr;
   int64_t (*changing_calls)() = nullptr;
   double (*setting)(const char*) = nullptr;
 
@@ -34,6 +38,9 @@ struct SimControls {
     control = reinterpret_cast<int (*)(const char*, double)>(dlsym(handle, "SimAcqControl"));
     graphics_count = reinterpret_cast<int (*)()>(dlsym(handle, "SimAcqGraphicsCount"));
     graphics_get = reinterpret_cast<int (*)(int, uint8_t*)>(dlsym(handle, "SimAcqGraphicsGet"));
+    graphics_image = reinterpret_cast<int64_t (*)(int, uint8_t*, int64_t)>(dlsym(handle, "SimAcqGraphicsImage"));
+    overlay_extent = reinterpret_cast<int32_t (*)()>(dlsym(handle, "SimAcqOverlayExtent"));
+    overlay_pixel = reinterpret_cast<int (*)(int, int)>(dlsym(handle, "SimAcqOverlayPixel"));
     changing_calls = reinterpret_cast<int64_t (*)()>(dlsym(handle, "SimAcqChangingCalls"));
     setting = reinterpret_cast<double (*)(const char*)>(dlsym(handle, "SimAcqSetting"));
     control("reset", 0);
@@ -58,6 +65,13 @@ struct Started {
     si->cameraType = camera_type;
     si->system_type = system_type;
     result = acq_mgrinit(1, nullptr);
+  }
+  // The device drives a monitor of its own of that size, as the start-up would have found it.
+  void fixedMonitor(int width, int height) {
+    sim.control("display_type", 2);
+    sim.control("display_width", width);
+    sim.control("display_height", height);
+    si->displayType = 2, si->displayWidth = int16_t(width), si->displayHeight = int16_t(height);
   }
   ~Started() {
     acq_mgrclose(si);

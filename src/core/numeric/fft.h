@@ -28,7 +28,7 @@ struct floatmat;
 // at about half the cost.
 [[nodiscard]] int u_fft_real_forward_2d(const float* in, floatmat* re, floatmat* im, int32_t rows, int32_t cols);
 // The same in single precision throughout (FFTW's float plans), for spectra that are looked at
-// rather than measured from: about 1.5 times as fast, with errors near 1e-7 of the largest
+// rather than measured from: 1.4 to 1.9 times as fast, with errors near 1e-7 of the largest
 // value's size (the double transform's output is the exact spectrum rounded to float).
 [[nodiscard]] int u_fft_real_forward_2d_single(const float* in, floatmat* re, floatmat* im, int32_t rows, int32_t cols);
 // The real part of u_fft's inverse of the spectrum (divided by the number of points) into out

@@ -52,7 +52,8 @@ RectList* medium_bounds() {
   DispMedium* m = currentMedium;
   if (!m) return nullptr;
   if (m->is<Display>()) return static_cast<Display*>(m)->screenBounds();
-  return lr::box(0, m->extent());
+  // An off-screen medium stands where its origin puts it: layers draw on it in their own places.
+  return lr::box(m->origin(), m->extent());
 }
 }  // namespace
 
