@@ -10,6 +10,7 @@
 #include "hardware/camera_view.h"
 #include "hardware/interf_hw.h"
 #include "hardware/llc_dialog.h"
+#include "instrument/inst_dispatch.h"
 #include "instrument/light_level_control.h"
 #include "app/app_host.h"
 #include "core/hooks.h"
@@ -17,6 +18,7 @@
 #include "instrument/motion/motion.h"
 #include "model/cells/param_cell.h"
 #include "model/startup/error_text.h"
+#include "toolkit/dialogs/dialog.h"
 #include "toolkit/platform/gp_event.h"
 
 namespace {
@@ -89,8 +91,22 @@ App* App::setCtrlsToMatchLightLevel() {
 }
 
 App* App::openLLCDialog() {
+  const appFeatures* f = appFeaturesPtr();
+  assumeControlOfInstrHardware();
+  const auto* si = static_cast<const sysInfo*>(sysInfoPtr());
+  if (!f || !f->lightLevelFeature || !si || !inst_has_llc_dialog(si)) return this;
+  // Off the instrument camera the dialog's live frames replace the data set shown.
+  if (cameraContext_ != 2) {
+    if (interactiveFlag &&
+        !Dialog::decideWarningSTR(nullptr, " This operation requires the \n current data set to be reset. \n Continue ? "))
+      return this;
+    userResetData();
+  }
   const int32_t format = has(dynamicMgr_, rt::sel<"getLLCFormat">) ? int32_t(send(dynamicMgr_, rt::sel<"getLLCFormat">).integer()) : 0;
   LLCDialog::newFromLlcFormat(LLCDialog::staticClass(), this, format);
+  resetVideoMonitor();
+  if (getImageZoomBinding() == 2) setImageZoomCtrlToMatchHardware();
+  if (has(dynamicMgr_, rt::sel<"updateLLCInfo">)) send(dynamicMgr_, rt::sel<"updateLLCInfo">);
   return this;
 }
 

@@ -10,14 +10,19 @@
 #include "core/errors.h"
 #include "core/frame_queue.h"
 #include "core/hooks.h"
+#include "core/map/data_window.h"
+#include "core/row_access.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
 #include "hardware/light_keys.h"
 #include "hardware/llc_strobe.h"
 #include "instrument/can/can_nodes.h"
+#include "instrument/board_link.h"
+#include "instrument/boards/vktr_board.h"
 #include "instrument/frame_grabber.h"
 #include "instrument/inst_dispatch.h"
 #include "instrument/light_level_control.h"
+#include "instrument/motion/motion.h"
 #include "model/cells/config.h"
 #include "model/startup/error_text.h"
 #include "plots/hist_plot_cells.h"
@@ -85,6 +90,26 @@ const PulseUnit* unit_named(const char* word, size_t n) {
 }
 
 rt::Value call(rt::Object* o, rt::Sel s) { return o && o->respondsTo(s) ? o->perform(s) : rt::Value(); }
+
+// The stage's, zoom's and turret's position reports stay off while the dialog runs; those that
+// were switched off are switched on again afterwards.
+struct PositionReports {
+  sysInfo* si = nullptr;
+  bool motion = false, zoom = false, turret = false;
+  static PositionReports switchOff(sysInfo* si) {
+    PositionReports r{si};
+    if (!si) return r;
+    if (si->motionCtrlInfo) r.motion = mc_push_pos_report(si->motionCtrlInfo, false) == 0;
+    if (si->zoom != 0 && uz_board_present(si)) r.zoom = vk_enable_zoom_pos_reports(si, 0) == 0;
+    if (si->turret == 2 && uz_board_present(si)) r.turret = vk_enable_turret_pos_reports(si, 0) == 0;
+    return r;
+  }
+  void restore() const {
+    if (motion) (void)mc_pop_pos_report(si->motionCtrlInfo);
+    if (zoom) (void)vk_enable_zoom_pos_reports(si, 1);
+    if (turret) (void)vk_enable_turret_pos_reports(si, 1);
+  }
+};
 
 void tberr(rt::Object* app, int e) {
   if (e && app && app->respondsTo(rt::sel<"tberrNum:">)) app->perform(rt::sel<"tberrNum:">, e);
@@ -175,6 +200,7 @@ rt::Object* LLCDialog::newFromLlcFormat(const rt::Class* cls, rt::Object* app, i
   d->createCommonObjects(app);
   d->createFormatObjects();
   if (d->init()) {
+    const PositionReports off = PositionReports::switchOff(d->sysInfo_);
     // The strobe's controls start where the LED node stands, without writing it back.
     if (d->llcFormat_ == 2 && llc_strobe_driver(d->sysInfo_)) {
       const llcStrobeState st = llc_strobe_read(d->sysInfo_);
@@ -184,6 +210,7 @@ rt::Object* LLCDialog::newFromLlcFormat(const rt::Class* cls, rt::Object* app, i
     d->run();
     EventQ::flush();
     d->cleanUp();
+    off.restore();
   } else {
     d->gatherViews();
   }
@@ -309,6 +336,25 @@ int32_t LLCDialog::initGrab() {
   const int sub = std::max<int>(1, si->liveSubsample), slot = std::clamp<int>(si->liveModeSlot, 0, 5);
   grabWindow_ = {0, 0, int16_t(si->liveWidth / sub), int16_t(si->liveHeight / sub)};
   pixelCount_ = uint32_t(grabWindow_.width) * uint32_t(grabWindow_.height);
+  // With the mask editor's acquisition mask only the pixels inside it count, over its bounding window.
+  maskRows_.clear();
+  rt::Object* editor = call(application_, rt::sel<"maskEditor">).obj();
+  if (const auto* m = static_cast<const mask*>(call(editor, rt::sel<"acquisitionMask">).ptr())) {
+    windowInfo inside{};
+    if (mt_find_mask_window(m, &m->window, &inside)) {
+      fail(::messageText(363));
+      sysInfo_ = nullptr;
+      return 0;
+    }
+    grabWindow_ = inside;
+    maskBits_ = m->bits;
+    std::vector<uint8_t*> rows(size_t(inside.height));
+    mt_get_mask_rows(m, &inside, rows.data());
+    maskRows_.assign(rows.begin(), rows.end());
+    pixelCount_ = 0;
+    for (const uint8_t* r : maskRows_)
+      for (int x = 0; x < inside.width; ++x) pixelCount_ += (r[x] & maskBits_) != 0;
+  }
   histStep_ = pixelCount_ > 250000 ? 4 : pixelCount_ > 65000 ? 2 : 1;
   dm_init_fbmat(&frame8_);
   frame8_.window = grabWindow_;
@@ -331,10 +377,12 @@ int32_t LLCDialog::initGrab() {
     sysInfo_ = nullptr;
     return 0;
   }
+  // Row pointers start at the window's top-left pixel within the stored window.
   const size_t stride = size_t(frame8_.stored.width);
+  const size_t first = size_t(grabWindow_.y - frame8_.stored.y) * stride + size_t(grabWindow_.x - frame8_.stored.x);
   frameRows_.resize(size_t(grabWindow_.height));
   for (int i = 0; i < grabWindow_.height; ++i)
-    frameRows_[size_t(i)] = static_cast<uint8_t*>(frame8_.matrix) + size_t(i) * stride;
+    frameRows_[size_t(i)] = static_cast<uint8_t*>(frame8_.matrix) + first + size_t(i) * stride;
   histSamples_.reserve(pixelCount_);
   histVec_ = typed_vec{histSamples_.data(), 1, int64_t(histSamples_.capacity()), nullptr, 0, 0, 1};
   imageMatrix_ = tg_byte_image{frameRows_.data(), 0, grabWindow_, int64_t(pixelCount_), nullptr, 0};
@@ -442,10 +490,13 @@ int LLCDialog::run() {
   }
 }
 
-// Views out of the dialog join it, so that deleting the dialog frees them.
+// Views and controls out of the dialog (the view not shown; everything when the dialog never
+// showed) join it, so that deleting the dialog frees them.
 void LLCDialog::gatherViews() {
-  for (PlotVw* v : {static_cast<PlotVw*>(imageView_), static_cast<PlotVw*>(histView_)})
-    if (v && !v->backLayer()) add(v, pt_make(10, 160));
+  for (Layer* l : {static_cast<Layer*>(imageView_), static_cast<Layer*>(histView_), static_cast<Layer*>(peakMeter_),
+                   static_cast<Layer*>(saturationItem_), static_cast<Layer*>(peakItem_),
+                   static_cast<Layer*>(frequencyItem_), static_cast<Layer*>(pulseWidthItem_)})
+    if (l && !l->backLayer()) add(l, pt_make(10, 160));
 }
 
 void LLCDialog::cleanUp() {
@@ -619,8 +670,10 @@ int32_t LLCDialog::acquireAndAnalyzeIntensityData() {
   if (wide_) {
     const int shift = std::max(0, frameWide_.elem_res - 8);
     const size_t stride = size_t(frameWide_.stored.width);
+    const size_t first =
+        size_t(grabWindow_.y - frameWide_.stored.y) * stride + size_t(grabWindow_.x - frameWide_.stored.x);
     for (int y = 0; y < grabWindow_.height; ++y) {
-      const auto* src = static_cast<const uint16_t*>(frameWide_.matrix) + size_t(y) * stride;
+      const auto* src = static_cast<const uint16_t*>(frameWide_.matrix) + first + size_t(y) * stride;
       uint8_t* dst = frameRows_[size_t(y)];
       for (int x = 0; x < grabWindow_.width; ++x) dst[x] = uint8_t(std::min(255, src[x] >> shift));
     }

@@ -11,11 +11,21 @@
 #include "hardware/llc_dialog.h"
 #include "runtime/class_def.h"
 
+// The mask editor as the dialog sees it: its acquisition mask, or none.
+class LlcMaskEditor : public rt::Object {
+  TS_OBJECT(LlcMaskEditor)
+ public:
+  void* acquisitionMask() { return m; }
+  mask* m = nullptr;
+};
+TS_CLASS(LlcMaskEditor, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("acquisitionMask", acquisitionMask));
+
 // The application as the dialog sees it: the hardware, its light-level settings and what it is told.
 class LlcApp : public rt::Object {
   TS_OBJECT(LlcApp)
  public:
   rt::Object* assumeControlOfInstrHardware() { return hw; }
+  rt::Object* maskEditor() { return editor; }
   double targetRange() { return range; }
   double maxSatPnts() { return maxSat; }
   double lightLevelPct() { return measure; }
@@ -23,13 +33,15 @@ class LlcApp : public rt::Object {
   void errorNum(int32_t n) { errors.push_back(n); }
   void errorMessageSTR(const char* text) { messages.push_back(text); }
   rt::Object* hw = nullptr;
+  rt::Object* editor = nullptr;
   double range = 0.2, maxSat = 5, measure = 30;
   int matched = 0;
   std::vector<int32_t> errors;
   std::vector<std::string> messages;
 };
 TS_CLASS(LlcApp, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
-         TS_OP("assumeControlOfInstrHardware", assumeControlOfInstrHardware), TS_OP("targetRange", targetRange),
+         TS_OP("assumeControlOfInstrHardware", assumeControlOfInstrHardware), TS_OP("maskEditor", maskEditor),
+         TS_OP("targetRange", targetRange),
          TS_OP("maxSatPnts", maxSatPnts), TS_OP("lightLevelPct", lightLevelPct),
          TS_OP("setCtrlsToMatchLightLevel", setCtrlsToMatchLightLevel), TS_OP("errorNum:", errorNum),
          TS_OP("errorMessageSTR:", errorMessageSTR));

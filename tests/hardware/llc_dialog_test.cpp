@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <string>
 
+#include "core/record_alloc.h"
+#include "core/row_access.h"
+#include "instrument/motion/motion.h"
 #include "llc_dialog_fixture.h"
 #include "toolkit/controls/label_value.h"
 #include "toolkit/controls/slider_panel.h"
@@ -157,6 +160,110 @@ TEST_F(LlcDialogTest, FailuresAreShownByTheApplicationAfterwards) {
   ASSERT_EQ(app_->messages.size(), 1u);
   EXPECT_NE(app_->messages[0].find("Light Level View is incompatible with instrument type."), std::string::npos)
       << app_->messages[0];
+}
+
+
+// The stage's position reports are switched off on the motion controller's report stack while the
+// dialog runs and the state from before is sent again when it closes.
+std::string g_reports;
+int report_on(mcInfo*) { return g_reports += "on;", 0; }
+int report_off(mcInfo*) { return g_reports += "off;", 0; }
+
+TEST_F(LlcDialogTest, TheStagesPositionReportsAreOffWhileTheDialogRuns) {
+  mcInfo mc{};
+  mc.pos_report_top = -1;
+  mc.pos_report_on = 1;
+  const mcDriverTable kept = mc_driver_table;
+  mc_driver_table.enable_pos_report = report_on;
+  mc_driver_table.disable_pos_report = report_off;
+  si()->motionCtrlInfo = &mc;
+  g_reports.clear();
+  std::string during;
+  script({[] {},  // the pass of the light slider's first setting, as the dialog opens
+          [&] {
+            during = g_reports;
+            screen.press(win::VK_ESCAPE);
+          }});
+  LLCDialog::newFromLlcFormat(nullptr, app_, 0);
+  si()->motionCtrlInfo = nullptr;
+  mc_driver_table = kept;
+  dm_free(mc.pos_report_stack);
+  EXPECT_EQ(during, "off;");
+  EXPECT_EQ(g_reports, "off;on;");
+  EXPECT_EQ(mc.pos_report_top, -1);
+}
+
+
+// With the mask editor's acquisition mask only the pixels inside count, over the mask's bounding
+// window: the saturated ones, the brightest below 255 and, by how many there are, the histogram's
+// subsampling. Each mask is the first n pixels of the camera frame in row order, or whole rows.
+TEST_F(LlcDialogTest, TheAcquisitionMaskChoosesThePixelsCounted) {
+  struct Case {
+    int first, count;  // pixels from first (row-major index) on
+    int histStep;
+  } const cases[] = {{200 * 640, 81 * 640, 1}, {0, 65000, 1}, {0, 65001, 2}, {0, 300000, 4}};
+  const std::vector<uint16_t> frame = cameraFrame();
+  auto* editor = rt::make<LlcMaskEditor>();
+  app_->editor = editor;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    mask m;
+    dm_init_mask(&m);
+    const windowInfo camera{0, 0, 640, 480};
+    ASSERT_EQ(dm_resize_mask(&m, &camera, 0), 0);
+    m.bits = 4;
+    std::vector<uint8_t*> rows(480);
+    mt_get_mask_rows(&m, &camera, rows.data());
+    uint32_t saturated = 0;
+    int peak = 0;
+    for (int i = 0; i < 640 * 480; ++i) {
+      const bool inside = i >= c.first && i < c.first + c.count;
+      rows[size_t(i / 640)][i % 640] = inside ? 0xFC : 0x03;  // other bits, not the mask's, outside
+      const int v = frame[size_t(i)] >> 4;
+      if (!inside) continue;
+      if (v == 255)
+        ++saturated;
+      else
+        peak = std::max(peak, v);
+    }
+    editor->m = &m;
+    uint32_t sat = 0;
+    int level = -1, step = -1;
+    std::string readout;
+    script({[&] {
+              LLCDialog* d = shown();
+              sat = d->satCount();
+              level = d->peakLevel();
+              step = d->histStep();
+              readout = d->saturationItem()->valueAsStr();
+            },
+            [&] { screen.press(win::VK_ESCAPE); }});
+    LLCDialog::newFromLlcFormat(nullptr, app_, 0);
+    dm_free_mask(&m);
+    EXPECT_EQ(sat, saturated);
+    EXPECT_EQ(level, peak);
+    EXPECT_EQ(step, c.histStep);
+    char text[40];
+    std::snprintf(text, sizeof text, "%6.2f", std::min(100.0f, float(saturated) / float(c.count) * 100.0f));
+    EXPECT_EQ(readout, text);
+  }
+  // A mask without an inside pixel ends the dialog before it shows.
+  mask none;
+  dm_init_mask(&none);
+  const windowInfo camera{0, 0, 640, 480};
+  ASSERT_EQ(dm_resize_mask(&none, &camera, 0), 0);
+  std::vector<uint8_t*> noneRows(480);
+  mt_get_mask_rows(&none, &camera, noneRows.data());
+  for (uint8_t* r : noneRows) std::fill(r, r + 640, uint8_t(0xFB));  // every bit but the mask's
+  none.bits = 4;
+  editor->m = &none;
+  script({});
+  LLCDialog::newFromLlcFormat(nullptr, app_, 0);
+  dm_free_mask(&none);
+  ASSERT_EQ(app_->messages.size(), 1u);
+  EXPECT_EQ(app_->messages[0], " Error in Light Level dialog: \n  Empty acquisition mask.  ");
+  app_->editor = nullptr;
+  editor->free();
 }
 
 }  // namespace

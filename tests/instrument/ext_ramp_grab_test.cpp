@@ -172,7 +172,9 @@ TEST(ExternalRampGrab, RingEndsAndRetries) {
       for (int j = 0; j < c.buckets && c.first_frame + j <= c.last_frame; ++j)
         EXPECT_TRUE(holds(fb, j, c.first_frame + j, w, si)) << j;
     }
-    if (c.meter && c.result) EXPECT_EQ(awm.values[0], 0);  // no reading kept from a spoiled grab
+    if (c.meter && c.result) {
+      EXPECT_EQ(awm.values[0], 0);  // no reading kept from a spoiled grab
+    }
     if (c.meter && !c.result) {
       EXPECT_NEAR(awm.values[0], 632.8, 1e-9);  // the world's wavelength in vacuum
       EXPECT_NEAR(awm.values[1], python_air_wavelength(), 1e-9);
@@ -180,11 +182,15 @@ TEST(ExternalRampGrab, RingEndsAndRetries) {
       EXPECT_EQ(awm.values[4], 760);
       EXPECT_EQ(awm.values[5], 50);
     }
-    if (!c.meter) EXPECT_FALSE(awm_loaded());
+    if (!c.meter) {
+      EXPECT_FALSE(awm_loaded());
+    }
     control("lost_frame", -1);
     control("lost_repeats", 1);
     dm_free_fbmat(&fb);
-    if (awm_loaded()) EXPECT_EQ(awm_shutdown(), 0);
+    if (awm_loaded()) {
+      EXPECT_EQ(awm_shutdown(), 0);
+    }
   }
   si->absWaveMeterMode = 0;
   si_free_text(&si->absWaveMeterPort);
