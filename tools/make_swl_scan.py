@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Synthetic white-light scans of known surfaces, written as .swl files.
 
-    make_swl_scan.py plane|sphere|step|stepN|tilt|dome|stripes|film|even|jitter|gentle|gentle12 OUT.swl [NOISE]
+    make_swl_scan.py plane|sphere|step|stepN|tilt|dome|stripes|film|even|jitter|jitterN|gentle|gentle12 OUT.swl [NOISE]
 
 "film" is a tilted transparent film: two fringe packets per pixel, the strong one of its top
 surface and a weaker one 6 um lower; its file holds the whole scan (a queue of all 256 frames,
@@ -10,7 +10,8 @@ frame f in slot f), OUT.truth the top surface and OUT.truth2 the lower one.
 "even" and "jitter" are a plane on a larger window (64 x 48) tilted through frames 60 to 200,
 whole scans like "film"; "jitter" is scanned at uneven positions: frame f stands at f + d(f) nominal
 steps, d a smooth bump of 0.3 steps over frames 95 to 135 (zero elsewhere). OUT.positions holds
-the frame positions (float64), OUT.truth the heights. "gentle" is "even" with a plane tilted
+the frame positions (float64), OUT.truth the heights; "jitterN" (jitter1.7, ...) is "jitter" with
+the right half of its plane N fringes higher. "gentle" is "even" with a plane tilted
 through frames 120 to 136 only; "gentle12" is "gentle" of a 12-bit camera (samples in 16-bit
 words, 16 times the grey levels of the 8-bit signal before rounding) whose contrasts rise across
 the columns, 16 x (5 + 3 x column), so that column 0 stays below 2 % of the full scale 4095, and
@@ -113,7 +114,9 @@ def uneven(kind, out):
         hts = (120 + 10 * xx / (w - 1) + 6 * yy / (h - 1)) * STEP
     frames = np.arange(NFRAMES, dtype=float)
     d = np.zeros(NFRAMES)
-    if kind == "jitter":
+    if kind.startswith("jitter") and len(kind) > 6:
+        hts = hts + np.where(xx >= w // 2, float(kind[6:]) * WAVELENGTH / 2, 0.0)
+    if kind.startswith("jitter"):
         bump = (frames >= 95) & (frames <= 135)
         d[bump] = 0.3 * np.sin(np.pi * (frames[bump] - 95) / 40) ** 2
     pos = frames + d
@@ -144,7 +147,7 @@ def main():
     if kind == "film":
         film(out)
         return
-    if kind in ("even", "jitter", "gentle", "gentle12"):
+    if kind in ("even", "gentle", "gentle12") or kind.startswith("jitter"):
         uneven(kind, out)
         return
     hts = surface(kind)

@@ -1981,43 +1981,46 @@ TEST_F(WhiteLightDriver, GfdaHeightsOfAnUnevenScan) {
   // as height (about 140 counts), the generalised type measures the positions and gives the
   // heights back. Judged after the offset and the height scale (a line through the errors
   // against the true heights), which the positions' origin and the measured mean step leave
-  // open; the scale is held within 0.1 %.
-  UnevenScan s(dir_, "jitter");
-  const windowInfo& w = s.q.window;
-  auto errors = [&](int32_t type, double* scale) {
-    fdaParms p = s.ram_parms(type);
-    p.min_mod_pct = 2;
-    p.noise_thresh = 50;
-    for (int k = 0; k < kFdaMaxDisper; ++k)
-      p.sys_disper[k] = p.sys_avg_k0[k] = p.matl_pcor[k] = p.matl_disper[k] = kNoFloat;
-    Out out(w);
-    OneFrame ac(w);
-    p.ac_mat = &ac.m;
-    EXPECT_EQ(ac_fda(&p, &out.m), 0);
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    int64_t cnt = 0;
-    for (size_t i = 0; i < s.truth.size(); ++i) {
-      if (!dm_valid(out.m.matrix[i])) continue;
-      const double x = s.truth[i], y = double(out.m.matrix[i]) - s.truth[i];
-      sx += x, sy += y, sxx += x * x, sxy += x * y, ++cnt;
+  // open; the scale is held within 0.1 %. Also with the plane's right half 1.7 fringes higher.
+  for (const char* kind : {"jitter", "jitter1.7"}) {
+    SCOPED_TRACE(kind);
+    UnevenScan s(dir_, kind);
+    const windowInfo& w = s.q.window;
+    auto errors = [&](int32_t type, double* scale) {
+      fdaParms p = s.ram_parms(type);
+      p.min_mod_pct = 2;
+      p.noise_thresh = 50;
+      for (int k = 0; k < kFdaMaxDisper; ++k)
+        p.sys_disper[k] = p.sys_avg_k0[k] = p.matl_pcor[k] = p.matl_disper[k] = kNoFloat;
+      Out out(w);
+      OneFrame ac(w);
+      p.ac_mat = &ac.m;
+      EXPECT_EQ(ac_fda(&p, &out.m), 0);
+      double sx = 0, sy = 0, sxx = 0, sxy = 0;
+      int64_t cnt = 0;
+      for (size_t i = 0; i < s.truth.size(); ++i) {
+        if (!dm_valid(out.m.matrix[i])) continue;
+        const double x = s.truth[i], y = double(out.m.matrix[i]) - s.truth[i];
+        sx += x, sy += y, sxx += x * x, sxy += x * y, ++cnt;
+      }
+      EXPECT_GT(cnt, int64_t(s.truth.size() * 9 / 10));
+      const double b = (cnt * sxy - sx * sy) / (cnt * sxx - sx * sx), a = (sy - b * sx) / double(cnt);
+      double worst = 0;
+      for (size_t i = 0; i < s.truth.size(); ++i)
+        if (dm_valid(out.m.matrix[i]))
+          worst = std::max(worst, std::fabs(double(out.m.matrix[i]) - s.truth[i] - a - b * s.truth[i]));
+      *scale = b;
+      return worst;
+    };
+    double scale_high;
+    EXPECT_GT(errors(AC_FDA_RES_HIGH_2G, &scale_high), 100);
+    // Both generalised types measure the positions and take the high-2G pass with them.
+    for (int32_t type : {AC_FDA_RES_GFDA_NORM, AC_FDA_RES_GFDA_HIGH}) {
+      SCOPED_TRACE(type);
+      double scale_gfda;
+      EXPECT_LT(errors(type, &scale_gfda), 12);
+      EXPECT_LT(std::fabs(scale_gfda), 1e-3);
     }
-    EXPECT_GT(cnt, int64_t(s.truth.size() * 9 / 10));
-    const double b = (cnt * sxy - sx * sy) / (cnt * sxx - sx * sx), a = (sy - b * sx) / double(cnt);
-    double worst = 0;
-    for (size_t i = 0; i < s.truth.size(); ++i)
-      if (dm_valid(out.m.matrix[i]))
-        worst = std::max(worst, std::fabs(double(out.m.matrix[i]) - s.truth[i] - a - b * s.truth[i]));
-    *scale = b;
-    return worst;
-  };
-  double scale_high;
-  EXPECT_GT(errors(AC_FDA_RES_HIGH_2G, &scale_high), 100);
-  // Both generalised types measure the positions and take the high-2G pass with them.
-  for (int32_t type : {AC_FDA_RES_GFDA_NORM, AC_FDA_RES_GFDA_HIGH}) {
-    SCOPED_TRACE(type);
-    double scale_gfda;
-    EXPECT_LT(errors(type, &scale_gfda), 12);
-    EXPECT_LT(std::fabs(scale_gfda), 1e-3);
   }
 }
 
