@@ -42,6 +42,12 @@ int pl_set_camera_mode(sysInfo* si, int live);
 // Starts (1) live video, or stops it (0) and leaves the device open in the acquisition mode.
 int pl_set_live(sysInfo* si, int on);
 int fg_set_live(sysInfo* si, int on);
+// Around grabbing from live video: start 1 (live video must run, else ERR_INVALID_PARAM) keeps the
+// live mode slot and subsampling in *slot and *subsample and brings live video to the acquisition
+// mode (a camera that switches modes live takes it, another stops live video when the modes
+// differ); start 0 gives the kept mode back. Waits 200 ms after a switch; the overlay display
+// mode is left 2 when starting, 4 when ending, whatever the answer.
+int fg_set_live_grab_mode(sysInfo* si, int start, int32_t* slot, int32_t* subsample);
 int pl_reset_mode(sysInfo* si);
 // 1 align (the secondary camera when it has a mode), 0 view (the primary camera).
 int pl_set_av_camera_mode(sysInfo* si, int position);

@@ -2,7 +2,9 @@
 // device and mode that are current and open, subsampling, frame skip and trigger, live video,
 // the align/view camera switch and the acquisition window. Library refusals are logged with the
 // operation's name and mapped to the library's last error.
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <cstring>
 #include <thread>
 
@@ -11,6 +13,7 @@
 #include "core/hooks.h"
 #include "core/window.h"
 #include "instrument/acq_manager.h"
+#include "instrument/board_link.h"
 #include "instrument/camera_control.h"
 #include "instrument/frame_grabber.h"
 #include "instrument/light_level_control.h"
@@ -388,6 +391,46 @@ int pl_set_live(sysInfo* si, int on) {
   return with_agc_held(si, [&] { return on ? live_on(si) : live_off(si); });
 }
 int fg_set_live(sysInfo* si, int on) { return pl_set_live(si, on); }
+
+int fg_set_live_grab_mode(sysInfo* si, int start, int32_t* slot, int32_t* subsample) {
+  if (!si || !slot || !subsample) return ERR_INVALID_PARAM;
+  // Cameras that switch modes while live video runs take the acquisition mode live; the others
+  // stop live video, which leaves the device in the acquisition mode.
+  static constexpr int kSwitchable[] = {1, 6, 7, 8, 9, 13, 29};
+  const bool switchable = std::find(std::begin(kSwitchable), std::end(kSwitchable), si->cameraType) != std::end(kSwitchable);
+  int e = 0;
+  bool wait = true;
+  if (start) {
+    if (!si->acqRunning) {
+      e = ERR_INVALID_PARAM;
+      wait = false;
+    } else {
+      *slot = si->liveModeSlot;
+      *subsample = si->liveSubsample;
+      if (switchable) {
+        if (si->liveModeSlot != si->acqModeSlot || si->liveSubsample != si->acqSubsample) {
+          si->liveModeSlot = si->acqModeSlot;
+          si->liveSubsample = si->acqSubsample;
+          e = fg_set_live(si, 1);
+        }
+      } else if (!pl_modes_match(si)) {
+        e = fg_set_live(si, 0);
+        wait = e == 0;
+      }
+    }
+  } else if (switchable) {
+    if (si->liveModeSlot != *slot || si->liveSubsample != *subsample) {
+      si->liveModeSlot = int8_t(*slot);
+      si->liveSubsample = int8_t(*subsample);
+      e = fg_set_live(si, 1);
+    }
+  } else if (!si->acqRunning) {
+    e = fg_set_live(si, 1);
+  }
+  if (wait) inst_sleep_ms(200);
+  pl_set_display_mode(start ? 2 : 4);
+  return e;
+}
 
 int pl_reset_mode(sysInfo* si) {
   if (si->acqRunning) return ERR_INVALID_PARAM;

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <string>
 
+#include "core/errors.h"
 #include "core/record_alloc.h"
 #include "core/row_access.h"
+#include "instrument/frame_grabber.h"
 #include "instrument/motion/motion.h"
 #include "llc_dialog_fixture.h"
 #include "toolkit/controls/label_value.h"
@@ -264,6 +266,39 @@ TEST_F(LlcDialogTest, TheAcquisitionMaskChoosesThePixelsCounted) {
   EXPECT_EQ(app_->messages[0], " Error in Light Level dialog: \n  Empty acquisition mask.  ");
   app_->editor = nullptr;
   editor->free();
+}
+
+
+// Grabbing from live video: the start keeps the live mode and brings live video to the
+// acquisition mode, the end gives the kept mode back. A camera that switches modes live (type 9)
+// takes the acquisition slot and keeps running; this one (type 20) stops live video while the
+// modes differ; without live video the start is refused and keeps nothing.
+TEST_F(LlcDialogTest, GrabModeAroundLiveVideo) {
+  const int acqSlot = si()->acqModeSlot;
+  ASSERT_NE(si()->liveModeSlot, acqSlot) << "live video runs in another mode than acquisition";
+  struct Case {
+    int cameraType;
+    bool live;
+    int answer;
+    int runningDuring, slotDuring;
+  } const cases[] = {{20, true, 0, 0, 0}, {9, true, 0, 1, acqSlot}, {20, false, ERR_INVALID_PARAM, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cameraType);
+    ASSERT_EQ(fg_set_live(si(), c.live ? 1 : 0), 0);
+    si()->cameraType = c.cameraType;
+    int32_t slot = -7, sub = -7;
+    EXPECT_EQ(fg_set_live_grab_mode(si(), 1, &slot, &sub), c.answer);
+    EXPECT_EQ(int(si()->acqRunning), c.runningDuring);
+    EXPECT_EQ(int(si()->liveModeSlot), c.slotDuring);
+    EXPECT_EQ(slot, c.live ? 0 : -7);
+    if (!c.live) continue;
+    EXPECT_EQ(sub, int(si()->acqSubsample));
+    EXPECT_EQ(fg_set_live_grab_mode(si(), 0, &slot, &sub), 0);
+    EXPECT_EQ(int(si()->acqRunning), 1);
+    EXPECT_EQ(int(si()->liveModeSlot), 0);
+  }
+  si()->cameraType = 20;
+  ASSERT_EQ(fg_set_live(si(), 1), 0);
 }
 
 }  // namespace
