@@ -1,13 +1,11 @@
 #include "views/coef_table_vw.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 #include "analysis/texture/fits/zernike_fit.h"
 #include "runtime/char_string.h"
@@ -23,7 +21,6 @@
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/font.h"
 #include "toolkit/graphics/solid_color.h"
-#include "toolkit/platform/gp_print.h"
 
 TS_CLASS(PrecTableVwCfg, StdVwCfg, TS_STD_VW_CFG_DESC "i", rt::Archivable::yes, TS_FIELDS(numPrec_),
          TS_OP("dataValid", dataValid), TS_OP("numPrec", numPrec), TS_OP("numPrec:", numPrec));
@@ -249,12 +246,6 @@ void relay_new_data(Config* c, rt::Object* sender, rt::Sel aspect) {
 
 rt::CharString* message(const char* text) { return rt::make<rt::CharString>(text); }
 
-// The temporary file's directory: the user's own when set, else the system's.
-std::string private_temp_dir() {
-  const char* d = std::getenv("TMPDIR");
-  return d && *d ? d : "/tmp";
-}
-
 SolidColor* ink_color(Ink ink) {
   switch (ink) {
     case Ink::yellow: return stdYellow;
@@ -426,53 +417,17 @@ ZernVw* ZernVw::printTo(FILE* file) {
   return this;
 }
 
-ZernVw* ZernVw::printPanel(rt::Object* panel) {
-  if (printPanel_ && printPanel_ != panel && printPanel_->isKindOf(Layer::staticClass()))
-    static_cast<Layer*>(printPanel_)->deleteLayer();
-  printPanel_ = panel;
-  return this;
-}
-
 rt::CharString* ZernVw::printDataToWithHeaderUseDialog(rt::CharString* path, int32_t, int32_t dialog) {
   if (!anyDataToPrint()) return message(" There is no data to print. ");
-  const bool temporary = !path || !path->str() || !*path->str();
-  std::string name;
-  FILE* file = nullptr;
-  if (!temporary) {
-    name = path->str();
-    file = std::fopen(name.c_str(), "w");
-    if (!file) return message(std::strerror(errno));
-  } else {
-    // Printed text goes through a file of our own that no other user can open; it goes on every
-    // path.
-    name = private_temp_dir() + "/TS.XXXXXX";
-    const int fd = mkstemp(name.data());
-    if (fd < 0) return message(std::strerror(errno));
-    file = fdopen(fd, "w");
-    if (!file) {
-      const int err = errno;
-      ::close(fd);
-      std::remove(name.c_str());
-      return message(std::strerror(err));
-    }
-  }
-  auto* panel = printPanel_ && printPanel_->isKindOf(StdPrintPanel::staticClass()) ? static_cast<StdPrintPanel*>(printPanel_)
-                                                                                  : nullptr;
+  PrintTarget target;
+  if (rt::CharString* failed = print_target_open(path, &target)) return failed;
+  auto* panel = printPanel() && printPanel()->isKindOf(StdPrintPanel::staticClass())
+                    ? static_cast<StdPrintPanel*>(printPanel())
+                    : nullptr;
   printFormat_ = panel ? panel->dataFileFormat() : 0;
-  printTo(file);
-  // A write that failed is reported, not passed off as printed.
-  const bool written = !std::ferror(file);
-  const int err = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    if (temporary) std::remove(name.c_str());
-    return message(std::strerror(err ? err : EIO));
-  }
-  if (temporary) {
-    const int failed = gp_printFile(name.c_str(), 0, 0, dialog);
-    std::remove(name.c_str());
-    if (failed) return message(" Unable to print the file. ");
-  }
+  printTo(target.file);
+  if (rt::CharString* failed = print_target_close(&target)) return failed;
+  if (target.temporary && print_target_send(&target, dialog)) return message(" Unable to print the file. ");
   return nullptr;
 }
 
@@ -482,11 +437,6 @@ rt::CharString* ZernVw::printToFileFormat(FILE* file, int32_t layout) {
   printFormat_ = layout;
   printTo(file);
   return nullptr;
-}
-
-void ZernVw::terminate() {
-  printPanel(nullptr);
-  CoefTableVw::terminate();
 }
 
 // ---- Seidel

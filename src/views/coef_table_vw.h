@@ -154,19 +154,15 @@ class ZernVw : public CoefTableVw {
   rt::CharString* printToFileFormatPtr(void* file, int32_t layout) {
     return printToFileFormat(static_cast<FILE*>(file), layout);
   }
-  rt::Object* printPanel() const { return printPanel_; }
-  ZernVw* printPanel(rt::Object* panel);
   Menu1* defaultMenu() override { return tableMenu(true); }
   rt::OrdCltn* formatMenuCltn();
   ZernVw* numPrecFromUser() { return precFromUser(), this; }
   // The unit factor from the client's height unit to waves (1 without a converter).
   double wavesFactor();
-  void terminate() override;
 
  private:
   ZernVwCfg* zernConfig() const;
   int32_t printFormat_ = 0;
-  rt::Object* printPanel_ = nullptr;
 };
 
 class SeidVw : public CoefTableVw {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -187,16 +188,21 @@ TEST_F(CoefTableWindow, ZernikeWindowWritesLogsAndSavesTheTableInWaves) {
 
   // To the printer through a temporary file of the private directory, gone afterwards.
   cell->valid = 1;
-  const std::string dir = tmp / "spool";
+  const std::string dir = tmp / "run";
   ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
-  setenv("TMPDIR", dir.c_str(), 1);
+  const char* was = std::getenv("XDG_RUNTIME_DIR");
+  const std::string kept = was ? was : "";
+  setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
   const int32_t background = gp_backgroundModeFlag;
   gp_backgroundModeFlag = 1;
   rt::CharString* printed = v->printDataToWithHeaderUseDialog(nullptr, 1, 0);
   gp_backgroundModeFlag = background;
-  unsetenv("TMPDIR");
+  if (was) setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
+  else unsetenv("XDG_RUNTIME_DIR");
   EXPECT_EQ(printed, nullptr) << (printed ? printed->str() : "");
-  EXPECT_TRUE(TempDir::entries_of(dir).empty());
+  int left = 0;  // files anywhere below the private directory: the program's own folder stays
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) left += e.is_regular_file();
+  EXPECT_EQ(left, 0);
 }
 
 // The fit cells of an application name these windows: a Zernike cell that has copied its

@@ -1,9 +1,14 @@
 #include "toolkit/dialogs/print_panels.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
+#include <unistd.h>
+
+#include "core/fs/user_dirs.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
@@ -17,6 +22,7 @@
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/layers/layer_group.h"
+#include "toolkit/platform/gp_print.h"
 
 #define TS_DIALOG_DESC TS_BORDER_LAYER_DESC "@@@s@@@@ii"
 TS_CLASS(PrintPanel, Dialog, TS_DIALOG_DESC, rt::Archivable::no, TS_FIELDS(), TS_FACTORY("new", create),
@@ -424,4 +430,46 @@ void print_from_panel(rt::Object* window, StdPrintPanel* panel, rt::Object* fm) 
               rt::Value(), 1);
   // With the platform's own file dialogs the save has finished here.
   if (startupSettings.useWindowsDialogs) print_cancelled(window);
+}
+
+namespace {
+rt::CharString* errno_message(int err) { return rt::make<rt::CharString>(std::strerror(err)); }
+}  // namespace
+
+rt::CharString* print_target_open(rt::CharString* path, PrintTarget* t) {
+  t->temporary = !path || !path->str() || !*path->str();
+  if (!t->temporary) {
+    t->name = path->str();
+    t->file = std::fopen(t->name.c_str(), "w");
+    return t->file ? nullptr : errno_message(errno);
+  }
+  std::string dir;
+  if (!u_private_dir(&dir)) return errno_message(errno ? errno : EACCES);
+  t->name = dir + "/TS.XXXXXX";
+  const int fd = mkstemp(t->name.data());
+  if (fd < 0) return errno_message(errno);
+  t->file = fdopen(fd, "w");
+  if (t->file) return nullptr;
+  const int err = errno;
+  ::close(fd);
+  std::remove(t->name.c_str());
+  return errno_message(err);
+}
+
+rt::CharString* print_target_close(PrintTarget* t, rt::CharString* failed) {
+  // A write that failed is reported, not passed off as printed.
+  const bool written = !std::ferror(t->file);
+  errno = 0;
+  const bool closed = std::fclose(t->file) == 0;
+  const int err = errno;
+  t->file = nullptr;
+  if (!failed && (!written || !closed)) failed = errno_message(err ? err : EIO);
+  if (failed && t->temporary) std::remove(t->name.c_str());
+  return failed;
+}
+
+int32_t print_target_send(PrintTarget* t, int32_t dialog) {
+  const int32_t err = gp_printFile(t->name.c_str(), 0, 0, dialog);
+  std::remove(t->name.c_str());
+  return err;
 }

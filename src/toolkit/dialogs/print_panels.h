@@ -5,10 +5,15 @@
 // choices, does the work and deletes the panel. The panel stays up while the main loop runs.
 #pragma once
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "toolkit/dialogs/dialog.h"
 #include "toolkit/dialogs/print_panel_state.h"
 
+namespace rt {
+class CharString;
+}
 class Button;
 class DialogButton;
 class LabelValue;
@@ -152,3 +157,18 @@ class RangeBox : public BorderLayer {
 // asked by name (anyDataToPrint, printImageTo:, printDataTo:, cancelPrint); a message answered
 // is shown in the error box.
 void print_from_panel(rt::Object* window, StdPrintPanel* panel, rt::Object* fileManager);
+
+// Where a window's printed text goes: the file named, or a file of our own in the user's private
+// directory, which no other user can reach, sent to the printer and removed on every path.
+struct PrintTarget {
+  std::string name;
+  FILE* file = nullptr;
+  bool temporary = false;
+};
+// Opens the target (no name or an empty one: a temporary file). Nil, or the failure's message.
+rt::CharString* print_target_open(rt::CharString* path, PrintTarget* target);
+// Closes the target's file. Answers `failed` (what printing the text answered) or else a failed
+// write or close as its message; on any failure a temporary file is removed.
+rt::CharString* print_target_close(PrintTarget* target, rt::CharString* failed = nullptr);
+// Sends a closed temporary target to the printer and removes it: the printer's error, 0 if printed.
+int32_t print_target_send(PrintTarget* target, int32_t dialog);

@@ -6,9 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <unistd.h>
 
-#include "core/fs/user_dirs.h"
 #include "core/hooks.h"
 #include "model/startup/error_text.h"
 #include "results/numeric/num_dc.h"
@@ -31,7 +29,6 @@
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/layers/border_layer.h"
 #include "toolkit/platform/gp_event.h"
-#include "toolkit/platform/gp_print.h"
 #include "toolkit/resources/bit_map.h"
 #include "views/number/num_vw.h"
 #include "views/number/num_vw_cfg.h"
@@ -694,40 +691,13 @@ rt::CharString* StatsVw::printDataToWithHeaderUseDialog(rt::CharString* path, in
   const int32_t format = panel ? panel->dataFileFormat() : 0;
   const int32_t toPrinter = panel ? panel->toPrinter() : path ? 0 : 1;
   if (last < first) return message(" Invalid Data Range specification ");
-  std::string name;
-  FILE* file = nullptr;
-  if (path && path->str() && *path->str()) {
-    name = path->str();
-    file = std::fopen(name.c_str(), "w");
-    if (!file) return message(std::strerror(errno));
-  } else {
-    // The printed text goes through a file of our own in the user's private directory, which no
-    // other user can reach, removed on every path.
-    std::string dir;
-    if (!u_private_dir(&dir)) return message(std::strerror(errno ? errno : EACCES));
-    name = dir + "/TS.XXXXXX";
-    const int fd = mkstemp(name.data());
-    if (fd < 0) return message(std::strerror(errno));
-    file = fdopen(fd, "w");
-    if (!file) {
-      const int err = errno;
-      ::close(fd);
-      std::remove(name.c_str());
-      return message(std::strerror(err));
-    }
-  }
-  rt::CharString* failed = printToFile(file, format, first, last, toPrinter, header);
-  const bool closed = std::fclose(file) == 0;
-  const bool temporary = !path || !path->str() || !*path->str();
-  if (!failed && !closed) failed = message(std::strerror(errno ? errno : EIO));
-  if (failed) {
-    if (temporary) std::remove(name.c_str());
-    return failed;
-  }
-  if (temporary) {
-    const int err = gp_printFile(name.c_str(), 0, 0, dialog);
-    std::remove(name.c_str());
-    if (err) Dialog::confirmErrorSTR(Dialog::staticClass(), errorNumToText(err));
+  PrintTarget target;
+  if (rt::CharString* failed = print_target_open(path, &target)) return failed;
+  rt::CharString* failed = printToFile(target.file, format, first, last, toPrinter, header);
+  if ((failed = print_target_close(&target, failed))) return failed;
+  if (target.temporary) {
+    if (const int32_t err = print_target_send(&target, dialog))
+      Dialog::confirmErrorSTR(Dialog::staticClass(), errorNumToText(err));
   }
   return nullptr;
 }
