@@ -19,19 +19,13 @@ class CameraViewOnX : public CameraViewFixture<gptest::X11Fixture<layertest::Lay
   // the desktop, and so the view clipped to it, covers the window's first 400 x 300 pixels.
   int mismatchesOnScreen(const windowInfo* box) {
     TempDir tmp;
-    int bad = -1;
-    const auto until = xvfb::Clock::now() + xvfb::kPatience;
-    while (bad != 0 && xvfb::Clock::now() < until) {
-      gp_sync(0);
-      xvfb::Xwd shot;
-      if (!xvfb::screenshot(server_->display(), xid(), tmp / "view.xwd", &shot)) continue;
-      // Only the last try reports the pixels that differ.
-      const bool last = xvfb::Clock::now() + std::chrono::seconds(1) >= until;
-      bad = mismatchesAgainst([&](int x, int y) { return shot.at(x, y); }, std::min(shot.width, 400),
-                              std::min(shot.height, 300), box, last);
-      if (bad) usleep(50000);
-    }
-    return bad;
+    return xvfb::mismatches_until_shown(server_->display(), xid(), tmp / "view.xwd", [] { gp_sync(0); },
+                                        [&](const xvfb::Xwd& shot, bool last) {
+                                          // Only the last try reports the pixels that differ.
+                                          return mismatchesAgainst([&](int x, int y) { return shot.at(x, y); },
+                                                                   std::min(shot.width, 400),
+                                                                   std::min(shot.height, 300), box, last);
+                                        });
   }
   void typeKey(const char* key) {
     xvfb::run_on(server_->display(), {"xdotool", "key", "--window", std::to_string(xid()), key});

@@ -127,18 +127,12 @@ class LlcDialogOnX : public LlcDialogFixture<OnScreen> {
   template <class Check>
   int onScreen(Check check) {
     TempDir tmp;
-    int bad = -1;
-    const auto until = xvfb::Clock::now() + xvfb::kPatience;
-    while (bad != 0 && xvfb::Clock::now() < until) {
-      gp_sync(0);
-      xvfb::Xwd shot;
-      if (!xvfb::screenshot(server_->display(), xid(), tmp / "dialog.xwd", &shot)) continue;
-      const bool last = xvfb::Clock::now() + std::chrono::seconds(1) >= until;
-      bad = check(shot, last);
-      if (bad && last && getenv("LLC_DEBUG")) dump(shot);
-      if (bad) usleep(50000);
-    }
-    return bad;
+    return xvfb::mismatches_until_shown(server_->display(), xid(), tmp / "dialog.xwd", [] { gp_sync(0); },
+                                        [&](const xvfb::Xwd& shot, bool last) {
+                                          const int bad = check(shot, last);
+                                          if (bad && last && getenv("LLC_DEBUG")) dump(shot);
+                                          return bad;
+                                        });
   }
   void xdo(std::vector<std::string> args) {
     args.insert(args.begin(), "xdotool");

@@ -175,4 +175,23 @@ inline bool screenshot(const std::string& display, unsigned long id, const std::
   return run_on(display, {"xwd", "-silent", "-id", text, "-out", file}) == 0 && read_xwd(file, out);
 }
 
+// Dumps a window into file until check(shot, last) finds no mismatch or patience runs out (the
+// server may lag behind what was drawn); last is true on the final try, for reporting. flush runs
+// before each dump. Answers the last count of mismatches, -1 when no dump was had.
+template <class Flush, class Check>
+int mismatches_until_shown(const std::string& display, unsigned long id, const std::string& file, Flush flush,
+                           Check check) {
+  int bad = -1;
+  const auto until = Clock::now() + kPatience;
+  while (bad != 0 && Clock::now() < until) {
+    flush();
+    Xwd shot;
+    if (!screenshot(display, id, file, &shot)) continue;
+    const bool last = Clock::now() + std::chrono::seconds(1) >= until;
+    bad = check(shot, last);
+    if (bad) usleep(50000);
+  }
+  return bad;
+}
+
 }  // namespace xvfb
