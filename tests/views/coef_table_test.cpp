@@ -23,6 +23,8 @@
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "support/temp_dir.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/dialogs/print_panels.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/font.h"
 #include "toolkit/layer_fixture.h"
@@ -163,6 +165,15 @@ TEST_F(CoefTableWindow, ZernikeWindowWritesLogsAndSavesTheTableInWaves) {
   auto* name = rt::make<rt::CharString>((tmp / "saved.txt").c_str());
   EXPECT_EQ(v->printDataToWithHeaderUseDialog(name, 1, 0), nullptr);
   EXPECT_EQ(read_all(tmp / "saved.txt"), golden("zernike-text full 0"));
+  v->perform(rt::sel<"printView">);  // what the print box and "Print ..." send
+  auto* panel = v->printPanel() && v->printPanel()->isKindOf(StdPrintPanel::staticClass())
+                    ? static_cast<StdPrintPanel*>(v->printPanel())
+                    : nullptr;
+  ASSERT_NE(panel, nullptr) << "the window's print panel";
+  for (fdlg::PanelButton b : {fdlg::PanelButton::Data, fdlg::PanelButton::Commas}) panel->pushed(panel->button(b));
+  EXPECT_EQ(v->printDataToWithHeaderUseDialog(name, 1, 0), nullptr);
+  EXPECT_EQ(read_all(tmp / "saved.txt"), golden("zernike-text full 1")) << "the panel's comma layout";
+  v->cancelPrint();
   // A file that cannot be made is reported.
   auto* bad = rt::make<rt::CharString>((tmp / "no/such/dir.txt").c_str());
   rt::CharString* m = v->printDataToWithHeaderUseDialog(bad, 1, 0);
