@@ -187,6 +187,16 @@ struct SynthScan {
   swliInfo info{};
   std::vector<int32_t> truth;
   std::vector<uint16_t> inten;
+  // A region map over the scan's window: its left half region 0, its right half region 1; false
+  // when the map cannot be had.
+  bool halves(shortmat* regions) const {
+    const windowInfo& w = q.window;
+    dm_init_short(regions);
+    regions->window = w;
+    if (dm_alloc_short(regions) != 0) return false;
+    for (int64_t i = 0; i < int64_t(w.width) * w.height; ++i) regions->matrix[i] = int16_t(i % w.width >= w.width / 2);
+    return true;
+  }
   SynthScan(const TempDir& dir, const char* kind, double noise = 0) {
     pxfbuf_init(&q);
     dm_init_data(&pfn);
@@ -511,10 +521,7 @@ TEST_F(WhiteLightDriver, High2gStepsKeepTheirFringeOrder) {
     SynthScan s(dir_, c.kind);
     const windowInfo& w = s.q.window;
     shortmat regions;
-    dm_init_short(&regions);
-    regions.window = w;
-    ASSERT_EQ(dm_alloc_short(&regions), 0);
-    for (int64_t i = 0; i < int64_t(w.width) * w.height; ++i) regions.matrix[i] = int16_t(i % w.width >= w.width / 2);
+    ASSERT_TRUE(s.halves(&regions));
     fdaParms p = s.parms(c.type);
     p.min_mod_pct = 2;
     p.noise_thresh = 50;
@@ -556,10 +563,7 @@ TEST_F(WhiteLightDriver, DispersionTableComesBackInRadiansOnEveryPath) {
   SynthScan s(dir_, "step");
   const windowInfo& w = s.q.window;
   shortmat regions;
-  dm_init_short(&regions);
-  regions.window = w;
-  ASSERT_EQ(dm_alloc_short(&regions), 0);
-  for (int64_t i = 0; i < int64_t(w.width) * w.height; ++i) regions.matrix[i] = int16_t(i % w.width >= w.width / 2);
+  ASSERT_TRUE(s.halves(&regions));
   for (int32_t type : {int32_t(AC_FDA_RES_HIGH_2G), int32_t(AC_FDA_TEST1)}) {
     SCOPED_TRACE(type);
     size_t total = 0;
@@ -696,10 +700,7 @@ TEST_F(WhiteLightDriver, EveryResolutionLogsTheMeanDispersionAngleOfEachRegion) 
   SynthScan s(dir_, "step");
   const windowInfo& w = s.q.window;
   shortmat regions;
-  dm_init_short(&regions);
-  regions.window = w;
-  ASSERT_EQ(dm_alloc_short(&regions), 0);
-  for (int64_t i = 0; i < int64_t(w.width) * w.height; ++i) regions.matrix[i] = int16_t(i % w.width >= w.width / 2);
+  ASSERT_TRUE(s.halves(&regions));
   auto parms = [&](int32_t type, bool given) {
     fdaParms p = s.parms(type);
     p.min_mod_pct = 2;
