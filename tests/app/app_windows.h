@@ -3,7 +3,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <vector>
+
 #include "app/application_file.h"
+#include "runtime/class.h"
 #include "runtime/ord_cltn.h"
 #include "toolkit/layers/layer.h"
 
@@ -40,4 +44,19 @@ View* open_app_window(rt::Object* cfg, Layer* root) {
   window->outsideOrigin(pt_make(20, 20));
   window->show();
   return window;
+}
+
+// Views of item configurations shown one below another, 60 pixels apart, the first at (x, y) of
+// root: the boxes a test clicks in another window (the caller frees them).
+inline std::vector<Layer*> show_item_column(std::initializer_list<Config*> configs, Layer* root, int x, int y) {
+  std::vector<Layer*> views;
+  for (Config* c : configs) {
+    auto* v = static_cast<Layer*>(c->viewClass()->perform(rt::sel<"createViewOf:masterView:">, c, root).obj());
+    v->attachTo(root);
+    v->outsideOrigin(pt_make(x, y));
+    v->show();
+    views.push_back(v);
+    y += 60;
+  }
+  return views;
 }

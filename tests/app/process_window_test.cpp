@@ -235,17 +235,8 @@ TEST_F(ProcessWindow, CopyOutputBoxCopiesResultBoxesUntilARightClick) {
   memoryBox->viewMode(2);
   rt::Object* gain = app->lookupCell("APP/D_PROCESS/P_RSLTS_MEM_WNDW_SIZ");
   Config* controlBox = item(gain, other, 0);
-  std::vector<Layer*> boxes;
-  int y = 350;
-  for (Config* c : {static_cast<Config*>(resultBox), static_cast<Config*>(memoryBox), controlBox}) {
-    auto* v = static_cast<Layer*>(c->viewClass()->perform(rt::sel<"createViewOf:masterView:">, c, root).obj());
-    v->attachTo(root);
-    v->outsideOrigin(pt_make(620, y));
-    v->show();
-    made.push_back(v);
-    boxes.push_back(v);
-    y += 60;
-  }
+  const std::vector<Layer*> boxes = show_item_column({resultBox, memoryBox, controlBox}, root, 620, 350);
+  made.insert(made.end(), boxes.begin(), boxes.end());
   auto inside = [](Layer* l) { return pt_make(l->centerX(), l->centerY()); };
   click(inside(boxes[2]));  // a control: nothing
   click(inside(boxes[1]));  // a memory list: nothing

@@ -356,16 +356,7 @@ TEST_F(VidMonWindow, NewItemsFromTheMenusAndCopiedOutputBoxes) {
   rt::Object* control = cfg->parameters()->at(0);
   Config* controlBox = made(Config::createInterfaceFor(control->perform(rt::sel<"configClass">).cls(), control, appCfg));
   Config* otherNote = made(AnnotVwCfg::masterConfig(nullptr, appCfg));
-  std::vector<Layer*> boxes;
-  int y = 300;
-  for (Config* c : {resultBox, memoryBox, controlBox, otherNote}) {
-    auto* v = static_cast<Layer*>(c->viewClass()->perform(rt::sel<"createViewOf:masterView:">, c, root).obj());
-    v->attachTo(root);
-    v->outsideOrigin(pt_make(560, y));
-    v->show();
-    boxes.push_back(v);
-    y += 60;
-  }
+  const std::vector<Layer*> boxes = show_item_column({resultBox, memoryBox, controlBox, otherNote}, root, 560, 300);
   auto inside = [](Layer* l) { return pt_make(l->centerX(), l->centerY()); };
   click(inside(boxes[2]));  // a control: nothing
   click(inside(boxes[1]));  // a memory list: nothing
