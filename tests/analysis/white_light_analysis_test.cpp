@@ -509,25 +509,34 @@ TEST_F(WhiteLightDriver, High2gStepsKeepTheirFringeOrder) {
   // material's phase change (0.8 rad of a fringe, 522 counts low): this resolution moves a
   // region by whole fringes only. The filtered-gap type (-100, its own pre-filter) gives the
   // same, and takes any phase resolution above 1 as the finest.
+  //
+  // The high-2G type connects its gap at the noise threshold the application starts with (10 % of
+  // a fringe): beside a step the pre-filtered normal height leaves a gap jump of nearly half a
+  // fringe, which that threshold keeps out of the connection (at 50 % the noisy 1.7-fringe step
+  // comes back a fringe off on one side). The filtered-gap type drops the points its connection
+  // leaves out, so it runs at 50 % and keeps every point.
   struct Case {
     const char* kind;
     int32_t type, quor_res, pre_filter;
     bool two_regions;
     int64_t right_offset;
+    double noise = 0;
+    int seed = 0;
   } cases[] = {{"step0.3", 3, 0, 0, false, 0},    {"step1.7", 3, 1, 0, false, 0},   {"step5", 3, 2, -1, false, 0},
                {"step5", 3, 0, 0, false, 0},      {"dome", 3, 1, 5, false, 0},      {"dome", 3, 0, 7, false, 0},
-               {"step", 3, 0, 0, true, -522},     {"step0.3", -100, 0, -1, false, 0}, {"step1.7", -100, 1, -1, false, 0},
+               {"step", 3, 0, 0, true, -522},     {"step1.7", 3, 1, 0, false, 0, 1, 2},
+               {"step0.3", -100, 0, -1, false, 0}, {"step1.7", -100, 1, -1, false, 0},
                {"step5", -100, 3, -1, false, 0},  {"dome", -100, 0, -1, false, 0},  {"step", -100, 0, -1, true, -522}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + " type " + std::to_string(c.type) + " res " + std::to_string(c.quor_res) +
-                 " filter " + std::to_string(c.pre_filter));
-    SynthScan s(dir_, c.kind);
+                 " filter " + std::to_string(c.pre_filter) + " noise " + std::to_string(c.noise));
+    SynthScan s(dir_, c.kind, c.noise, c.seed);
     const windowInfo& w = s.q.window;
     shortmat regions;
     ASSERT_TRUE(s.halves(&regions));
     fdaParms p = s.parms(c.type);
     p.min_mod_pct = 2;
-    p.noise_thresh = 50;
+    p.noise_thresh = c.type == AC_FDA_RES_HIGH_2G ? 10 : 50;
     p.QuorRes = c.quor_res;
     p.norm_pre_filter = c.pre_filter;
     for (int k = 0; k < kFdaMaxDisper; ++k)
