@@ -2,12 +2,13 @@
 // when it asks to reset the data set first, and what it tells its parts after the dialog.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
-#include "app/app_host.h"
 #include "llc_dialog_fixture.h"
+#include "recording_host.h"
 #include "app/app_features.h"
 #include "toolkit/dialogs/msg_box.h"
 
@@ -61,17 +62,6 @@ TS_CLASS(SetLightWatch, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
 
 namespace {
 
-// The desktop's side: the boxes the application shows for a time.
-class SetLightHost : public AppHost {
- public:
-  void messageArea(App*, const char*) override {}
-  void confirmError(const char* text) override { g_seen.push_back(std::string("error:") + text); }
-  void showFor(const char* text, double) override { g_seen.push_back(std::string("shown:") + text); }
-  void pushBusy() override {}
-  void popBusy() override {}
-  void flushEvents() override {}
-};
-
 constexpr const char* kQuestion = " This operation requires the \n current data set to be reset. \n Continue ? ";
 
 class AppSetLightTest : public LlcDialogFixture<layertest::LayerFixture> {
@@ -79,12 +69,12 @@ class AppSetLightTest : public LlcDialogFixture<layertest::LayerFixture> {
   void SetUp() override {
     LlcDialogFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    previousHost_ = set_app_host(&host_);
+    host_ = std::make_unique<RecordingHost>(&g_seen);
     interactive_ = interactiveFlag;
     g_seen.clear();
   }
   void TearDown() override {
-    set_app_host(previousHost_);
+    host_.reset();
     interactiveFlag = interactive_;
     LlcDialogFixture::TearDown();
   }
@@ -106,8 +96,7 @@ class AppSetLightTest : public LlcDialogFixture<layertest::LayerFixture> {
       g_seen.push_back("nothing on the screen");
     };
   }
-  SetLightHost host_;
-  AppHost* previousHost_ = nullptr;
+  std::unique_ptr<RecordingHost> host_;
   int32_t interactive_ = 1;
 };
 

@@ -8,8 +8,8 @@
 
 #include "../instrument/can_sim.h"
 #include "app/app.h"
-#include "app/app_host.h"
 #include "hardware/interf_hw.h"
+#include "recording_host.h"
 #include "core/sys_info.h"
 #include "runtime/class_def.h"
 
@@ -22,17 +22,6 @@ class ObjectiveProbe : public rt::Object {
 TS_CLASS(ObjectiveProbe, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("newTurretPos:", newTurretPos));
 
 namespace {
-
-class TurretErrorBoxes : public AppHost {
- public:
-  void messageArea(App*, const char*) override {}
-  void confirmError(const char* text) override { shown.push_back(text); }
-  void showFor(const char*, double) override {}
-  void pushBusy() override {}
-  void popBusy() override {}
-  void flushEvents() override {}
-  std::vector<std::string> shown;
-};
 
 // The status byte's bit 7 says the turret sits in a position; without it the position is 0 (between
 // positions: objective -1). A kind the node does not drive is refused with an internal error.
@@ -49,8 +38,8 @@ TEST(AppTurret, TheCanTurretsPositionReachesTheCalibrator) {
       {"no turret", 0, 0xC0, 4, {}, nullptr},
       {"a kind the node does not drive", 3, 0xC0, 4, {}, " Internal error "},
   };
-  TurretErrorBoxes boxes;
-  AppHost* host = set_app_host(&boxes);
+  std::vector<std::string> boxes;
+  RecordingHost host(&boxes);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SimCan can;
@@ -66,10 +55,10 @@ TEST(AppTurret, TheCanTurretsPositionReachesTheCalibrator) {
     App* app = rt::make<App>();
     app->instrumentParts(calibrator, nullptr, nullptr, nullptr, nullptr);
     app->instrHardware(hw);
-    boxes.shown.clear();
+    boxes.clear();
     app->updateTurretPosition();
     EXPECT_EQ(calibrator->told, c.told);
-    EXPECT_EQ(boxes.shown, c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{});
+    EXPECT_EQ(boxes, c.error ? std::vector<std::string>{std::string("error:") + c.error} : std::vector<std::string>{});
     hw->removeClientApp(app);
     app->instrHardware(nullptr);
     app->free();
@@ -77,7 +66,6 @@ TEST(AppTurret, TheCanTurretsPositionReachesTheCalibrator) {
     hw->free();
     can_free_info(si.get());
   }
-  set_app_host(host);
 }
 
 }  // namespace
