@@ -118,6 +118,7 @@ TEST_F(AppSetLightTest, AsksToResetOffTheInstrumentCameraThenRunsTheDialogAndUpd
     bool yes;
     int32_t binding;
     std::vector<std::string> seen;
+    int32_t turret = 0;  // the turret's kind
   } cases[] = {
       {"no light-level feature", 0, 6, true, 2, 1, true, 2, {}},
       {"no system record", 1, 6, false, 2, 1, true, 2, {}},
@@ -128,8 +129,11 @@ TEST_F(AppSetLightTest, AsksToResetOffTheInstrumentCameraThenRunsTheDialogAndUpd
        join(join({std::string("asked:") + kQuestion}, reset), join({"dialog"}, after))},
       {"generated data, NO", 1, 6, true, 0, 1, false, 2, {std::string("asked:") + kQuestion}},
       {"loaded data, nobody to ask", 1, 6, true, 1, 0, false, 2, join(reset, join({"dialog"}, afterZoom))},
+      // The CAN turret is read after the zoom; a kind its node does not drive is an internal error.
+      {"a turret kind the CAN node does not drive", 1, 6, true, 2, 1, true, 2,
+       {"dialog", "video monitor", "zoom follows the hardware", "error: Internal error ", "light-level info"}, 3},
   };
-  const int32_t systemType = si()->system_type;
+  const int32_t systemType = si()->system_type, turret = si()->turret;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto* zoom = rt::make<SetLightZoom>();
@@ -147,6 +151,7 @@ TEST_F(AppSetLightTest, AsksToResetOffTheInstrumentCameraThenRunsTheDialogAndUpd
     app->liveData(1);  // the video monitor shows results, which the reset renews
     si()->videoMonitorUsed = kOverlayResults;
     si()->system_type = c.systemType;
+    si()->turret = c.turret;
     interactiveFlag = c.interactive;
     app->addDependent(watch);
     g_seen.clear();
@@ -164,6 +169,7 @@ TEST_F(AppSetLightTest, AsksToResetOffTheInstrumentCameraThenRunsTheDialogAndUpd
     for (rt::Object* o : std::initializer_list<rt::Object*>{zoom, dynamic, masks, watch}) o->free();
   }
   si()->system_type = systemType;
+  si()->turret = turret;
 }
 
 }  // namespace
