@@ -321,9 +321,9 @@ TEST_F(LlcDialogTest, LiveVideoIsInTheAcquisitionModeWhileTheDialogGrabs) {
       EXPECT_TRUE(app_->messages.empty());
     } else {
       ASSERT_EQ(app_->messages.size(), 1u);
-      if (!c.live)
-        EXPECT_EQ(app_->messages[0],
-                  std::string(" Error in Light Level dialog: \n ") + errorNumToText(ERR_INVALID_PARAM) + " ");
+      // Without live video the start is refused; the frame that never comes times out.
+      EXPECT_EQ(app_->messages[0], std::string(" Error in Light Level dialog: \n ") +
+                                       errorNumToText(c.live ? ERR_ACQ_TIMEOUT : ERR_INVALID_PARAM) + " ");
     }
     EXPECT_EQ(int(si()->acqRunning), c.runningAfter);
     EXPECT_EQ(int(si()->liveModeSlot), 0);
