@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Synthetic white-light scans of known surfaces, written as .swl files.
 
-    make_swl_scan.py plane|sphere|step|stepN|tilt|dome|stripes|film|even|jitter|jitterN|gentle|gentle12 OUT.swl [NOISE]
+    make_swl_scan.py plane|sphere|step|stepN|tilt|dome|stripes|film|even|evenN|jitter|jitterN|gentle|gentle12 OUT.swl
+                     [NOISE [SEED]]
 
 "film" is a tilted transparent film: two fringe packets per pixel, the strong one of its top
 surface and a weaker one 6 um lower; its file holds the whole scan (a queue of all 256 frames,
@@ -11,8 +12,8 @@ frame f in slot f), OUT.truth the top surface and OUT.truth2 the lower one.
 whole scans like "film"; "jitter" is scanned at uneven positions: frame f stands at f + d(f) nominal
 steps, d a smooth bump of 0.3 steps over frames 95 to 135 (zero elsewhere). OUT.positions holds
 the frame positions (float64), OUT.truth the heights; "jitterN" (jitter1.7, ...) is "jitter" with
-the right half of its plane N fringes higher. "gentle" is "even" with a plane tilted
-through frames 120 to 136 only; "gentle12" is "gentle" of a 12-bit camera (samples in 16-bit
+the right half of its plane N fringes higher, "evenN" the same of "even". "gentle" is "even" with
+a plane tilted through frames 120 to 136 only; "gentle12" is "gentle" of a 12-bit camera (samples in 16-bit
 words, 16 times the grey levels of the 8-bit signal before rounding) whose contrasts rise across
 the columns, 16 x (5 + 3 x column), so that column 0 stays below 2 % of the full scale 4095, and
 whose block at rows 10-13, columns 20-23 swings twice as far, clipped at 4095.
@@ -26,7 +27,8 @@ whose phase change on reflection shifts its fringes by 0.8 rad under the same en
 "stripes" is "tilt" of a material whose fringes are shifted by 0.8 rad, with a block (rows 8-21,
 columns 10-27 of the window) of three materials in turn, column by column, shifted by a further
 0, 2 pi / 3 and 4 pi / 3 rad. NOISE
-adds Gaussian noise of that many grey levels (seeded, so the scan is always the same).
+adds Gaussian noise of that many grey levels (seeded by SEED, 7 unless given, so the scan is always
+the same).
 
 Every pixel's signal is a fringe at a quarter fringe per frame under a Gaussian coherence
 envelope centred on the surface: I(z) = 128 + 100 exp(-((z - h) / s)^2) cos(4 pi (z - h) / lambda),
@@ -75,12 +77,12 @@ def surface(kind):
     return 5e-6 + np.sqrt(r * r - d2) - (r - 6e-6)
 
 
-def signal(heights, frames, shift, noise):
+def signal(heights, frames, shift, noise, seed=7):
     z = frames[:, None, None] * STEP
     d = z - heights[None, :, :]
     s = 128 + 100 * np.exp(-((d / SIGMA) ** 2)) * np.cos(4 * np.pi * d / WAVELENGTH + shift[None])
     if noise:
-        s = s + np.random.default_rng(7).normal(0, noise, s.shape)
+        s = s + np.random.default_rng(seed).normal(0, noise, s.shape)
     return np.clip(np.rint(s), 0, 255).astype(np.uint8)
 
 
@@ -105,7 +107,7 @@ def film(out):
     np.zeros(hts.shape, "<u2").tofile(out + ".inten")
 
 
-def uneven(kind, out):
+def uneven(kind, out, noise, seed):
     x0, y0, w, h = 8, 4, 64, 48
     yy, xx = np.mgrid[0:h, 0:w].astype(float)
     hts = (60 + 84 * xx / (w - 1) + 56 * yy / (h - 1)) * STEP
@@ -114,8 +116,9 @@ def uneven(kind, out):
         hts = (120 + 10 * xx / (w - 1) + 6 * yy / (h - 1)) * STEP
     frames = np.arange(NFRAMES, dtype=float)
     d = np.zeros(NFRAMES)
-    if kind.startswith("jitter") and len(kind) > 6:
-        hts = hts + np.where(xx >= w // 2, float(kind[6:]) * WAVELENGTH / 2, 0.0)
+    for base in ("jitter", "even"):
+        if kind.startswith(base) and len(kind) > len(base):
+            hts = hts + np.where(xx >= w // 2, float(kind[len(base):]) * WAVELENGTH / 2, 0.0)
     if kind.startswith("jitter"):
         bump = (frames >= 95) & (frames <= 135)
         d[bump] = 0.3 * np.sin(np.pi * (frames[bump] - 95) / 40) ** 2
@@ -128,6 +131,8 @@ def uneven(kind, out):
         amp[10:14, 20:24] = 200
         contrast = np.broadcast_to(5 + 3 * xx.astype(int), hts.shape)
     s = scale * (128 + amp[None] * np.exp(-((dz / SIGMA) ** 2)) * np.cos(4 * np.pi * dz / WAVELENGTH))
+    if noise:
+        s = s + scale * np.random.default_rng(seed).normal(0, noise, s.shape)
     stack = np.clip(np.rint(s), 0, (1 << res) - 1).astype(np.uint16)
     pfn = np.rint(hts / STEP).astype(int)
     info = dict(camera_width=640, camera_height=480, wavelength_mean=WAVELENGTH, wavelength_band=BAND,
@@ -144,11 +149,12 @@ def uneven(kind, out):
 def main():
     kind, out = sys.argv[1], sys.argv[2]
     noise = float(sys.argv[3]) if len(sys.argv) > 3 else 0.0
+    seed = int(sys.argv[4]) if len(sys.argv) > 4 else 7
     if kind == "film":
         film(out)
         return
-    if kind in ("even", "gentle", "gentle12") or kind.startswith("jitter"):
-        uneven(kind, out)
+    if kind in ("gentle", "gentle12") or kind.startswith(("even", "jitter")):
+        uneven(kind, out, noise, seed)
         return
     hts = surface(kind)
     shift = np.zeros(hts.shape)
@@ -158,7 +164,7 @@ def main():
         shift[:] = 0.8
         shift[8:22, 10:28] += 2 * np.pi / 3 * (np.arange(10, 28) % 3)
     frames = np.arange(NFRAMES)
-    stack = signal(hts, frames, shift, noise)
+    stack = signal(hts, frames, shift, noise, seed)
     env = np.exp(-(((frames[:, None, None] * STEP) - hts[None]) / SIGMA) ** 2)
     pfn = env.argmax(axis=0)
     queue = np.zeros((QSIZE,) + hts.shape, np.uint8)

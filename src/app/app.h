@@ -348,6 +348,7 @@ class App : public DataSet {
   // The live camera view over the instrument's record, with the motion controller's position
   // reports off while it shows; then the zoom control follows the hardware.
   App* openCameraView();
+  App* updateTurretPosition();
   // Announced to the dependents (the panel button, the views) after a change of the zoom.
   App* newImageZoom();
   // 0 while changes of the live-display cells go to the live display.

@@ -10,6 +10,8 @@
 #include "hardware/camera_view.h"
 #include "hardware/interf_hw.h"
 #include "hardware/llc_dialog.h"
+#include "instrument/boards/vktr_board.h"
+#include "instrument/can/can_brush_motor.h"
 #include "instrument/inst_dispatch.h"
 #include "instrument/light_level_control.h"
 #include "app/app_host.h"
@@ -106,6 +108,7 @@ App* App::openLLCDialog() {
   LLCDialog::newFromLlcFormat(LLCDialog::staticClass(), this, format);
   resetVideoMonitor();
   if (getImageZoomBinding() == 2) setImageZoomCtrlToMatchHardware();
+  updateTurretPosition();
   if (has(dynamicMgr_, rt::sel<"updateLLCInfo">)) send(dynamicMgr_, rt::sel<"updateLLCInfo">);
   return this;
 }
@@ -280,10 +283,47 @@ App* App::openCameraView() {
   if (auto* si = static_cast<sysInfo*>(sysInfoPtr()); si && si->board_type) {
     auto* mc = static_cast<mcInfo*>(motionCtrlInfoPtr());
     const bool reportsOff = mc && mc_push_pos_report(mc, false) == 0;
+    // The view's keys set the light and the zoom: the instrument's own knob and buttons give way
+    // meanwhile, and only what was switched off is switched on again.
+    const bool knobOff = si->board_type != 8 && inst_current_camera(si)->llc_mode == kLlcModeKnob &&
+                         vk_enable_local_llc(si, 0) == 0;
+    const bool zoomButtonsOff = si->zoom == 2 && vk_enable_local_zoom(si, 0) == 0;
     CameraView::showLive(CameraView::staticClass(), si);
+    // This camera's area of interest, which the view can move, is the data of its mode 3. The
+    // application's data come from the instrument whenever its hardware is an interferometer.
+    if (si->cameraType == 9 && si->acqModeSlot == 3) changed(rt::sel<"newData">);
     if (reportsOff) (void)mc_pop_pos_report(mc);
+    if (knobOff) (void)vk_enable_local_llc(si, 1);
+    if (zoomButtonsOff) (void)vk_enable_local_zoom(si, 1);
   }
   if (getImageZoomBinding() == 2) setImageZoomCtrlToMatchHardware();
+  updateTurretPosition();
+  return this;
+}
+
+// Turret positions count from 1 (0: between positions); the calibrator counts objectives from 0.
+App* App::updateTurretPosition() {
+  auto* si = static_cast<sysInfo*>(sysInfoPtr());
+  if (!si || si->turret == 0) return this;
+  int32_t position = 0;
+  int err = 0;
+  if (si->board_type == 8) {
+    uint8_t status = 0, at = 0;
+    err = can_read_turret_status(si, &status);
+    if (!err && (status & 0x80)) err = can_read_turret(si, &at);
+    position = at;
+  } else {
+    err = uz_read_motor(si, 0, &position);
+  }
+  if (err) {
+    app_host().confirmError(messageText(errorNumToMessage(err)));
+    return this;
+  }
+  if (has(calibrator_, rt::sel<"newTurretPos:">)) calibrator_->perform(rt::sel<"newTurretPos:">, position - 1);
+  rt::Object* llc = turretLLCPC();
+  if (position > 0 && has(llc, rt::sel<"state">) && llc->perform(rt::sel<"state">).integer() &&
+      respondsTo(rt::sel<"adjustLightLevel:">))
+    perform(rt::sel<"adjustLightLevel:">, 1);
   return this;
 }
 

@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr uint8_t kKnob = 3;  // the light mode in which the instrument's knob sets the light
+
 // The board firmware's commands. Codes per board in the order VKTR, RQI, FTP, HLF; -1: the
 // board has no such command.
 enum Op {
@@ -238,6 +240,7 @@ void SimBoard::answer(int op, const uint8_t* d, int n, std::vector<uint8_t>* r, 
       break;
     case PZT_POWER: s.pzt_power = byte(0); break;
     case LLC_SET:
+      if (s.llc_mode == kKnob) break;
       s.llc = wide_llc ? w16(0) : byte(0);
       if (world && clock) world->set_light(light_fraction(s.llc), clock->now());
       break;
@@ -249,6 +252,10 @@ void SimBoard::answer(int op, const uint8_t* d, int n, std::vector<uint8_t>* r, 
     case LLC_MODE_SET:
       s.llc_mode = byte(0);
       s.llc_mode_value = s.board == 1 ? w16(1) : byte(1);
+      if (s.llc_mode == kKnob) {
+        s.llc = s.knob;
+        if (world && clock) world->set_light(light_fraction(s.llc), clock->now());
+      }
       break;
     case LLC_MODE_READ: data({s.llc_mode}); break;
     case RAMP_REQUEST: {

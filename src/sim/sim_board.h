@@ -28,6 +28,9 @@ struct SimBoardState {
   uint8_t llc_mode = 0;
   uint16_t llc_mode_value = 0;
   uint8_t llc_stable = 1;
+  // In the light's "Knob" mode (3) the instrument's knob sets the light: the level is the knob's
+  // and the level writes change nothing.
+  uint16_t knob = 0;
   int llc_drift = 0;  // each level read moves the level by this much: a light that never settles
   uint16_t pzt[3] = {0, 0, 0};
   uint8_t pzt_power = 0, pzt_type = 0, pzt3_disconnect = 0;
@@ -65,6 +68,7 @@ struct SimBoardState {
   int pc_ramp_done = 0;
   uint8_t expansion = 1;
   uint8_t zoompos_report = 0, turretpos_report = 0, lczdrive = 0;
+  // The VKTR zoom's local buttons act while the I/O byte at 4352 (io[256]) is 1.
   // RQI and HLF registers.
   uint8_t av_mode = 0, rs_mode = 0;
   int av_moving_reads = 0, rs_moving_reads = 0;  // reads that still say "moving"

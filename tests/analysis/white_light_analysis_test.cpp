@@ -197,12 +197,15 @@ struct SynthScan {
     for (int64_t i = 0; i < int64_t(w.width) * w.height; ++i) regions->matrix[i] = int16_t(i % w.width >= w.width / 2);
     return true;
   }
-  SynthScan(const TempDir& dir, const char* kind, double noise = 0) {
+  // `seed` 0 leaves the generator's own seed.
+  SynthScan(const TempDir& dir, const char* kind, double noise = 0, int seed = 0) {
     pxfbuf_init(&q);
     dm_init_data(&pfn);
     dm_init_short(&contrast);
     const std::string path = dir / (std::string(kind) + ".swl");
-    EXPECT_EQ(run_shell(tool("make_swl_scan.py") + " " + kind + " " + path + " " + std::to_string(noise)), "");
+    EXPECT_EQ(run_shell(tool("make_swl_scan.py") + " " + kind + " " + path + " " + std::to_string(noise) +
+                        (seed ? " " + std::to_string(seed) : std::string())),
+              "");
     EXPECT_EQ(ac_swli_read_data_file(path.c_str(), nullptr, nullptr, &info, &q, &pfn, &contrast, nullptr, nullptr), 0);
     const std::string t = TempDir::read(path + ".truth"), in = TempDir::read(path + ".inten");
     truth.resize(t.size() / 4);
@@ -506,25 +509,34 @@ TEST_F(WhiteLightDriver, High2gStepsKeepTheirFringeOrder) {
   // material's phase change (0.8 rad of a fringe, 522 counts low): this resolution moves a
   // region by whole fringes only. The filtered-gap type (-100, its own pre-filter) gives the
   // same, and takes any phase resolution above 1 as the finest.
+  //
+  // The high-2G type connects its gap at the noise threshold the application starts with (10 % of
+  // a fringe): beside a step the pre-filtered normal height leaves a gap jump of nearly half a
+  // fringe, which that threshold keeps out of the connection (at 50 % the noisy 1.7-fringe step
+  // comes back a fringe off on one side). The filtered-gap type drops the points its connection
+  // leaves out, so it runs at 50 % and keeps every point.
   struct Case {
     const char* kind;
     int32_t type, quor_res, pre_filter;
     bool two_regions;
     int64_t right_offset;
+    double noise = 0;
+    int seed = 0;
   } cases[] = {{"step0.3", 3, 0, 0, false, 0},    {"step1.7", 3, 1, 0, false, 0},   {"step5", 3, 2, -1, false, 0},
                {"step5", 3, 0, 0, false, 0},      {"dome", 3, 1, 5, false, 0},      {"dome", 3, 0, 7, false, 0},
-               {"step", 3, 0, 0, true, -522},     {"step0.3", -100, 0, -1, false, 0}, {"step1.7", -100, 1, -1, false, 0},
+               {"step", 3, 0, 0, true, -522},     {"step1.7", 3, 1, 0, false, 0, 1, 2},
+               {"step0.3", -100, 0, -1, false, 0}, {"step1.7", -100, 1, -1, false, 0},
                {"step5", -100, 3, -1, false, 0},  {"dome", -100, 0, -1, false, 0},  {"step", -100, 0, -1, true, -522}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + " type " + std::to_string(c.type) + " res " + std::to_string(c.quor_res) +
-                 " filter " + std::to_string(c.pre_filter));
-    SynthScan s(dir_, c.kind);
+                 " filter " + std::to_string(c.pre_filter) + " noise " + std::to_string(c.noise));
+    SynthScan s(dir_, c.kind, c.noise, c.seed);
     const windowInfo& w = s.q.window;
     shortmat regions;
     ASSERT_TRUE(s.halves(&regions));
     fdaParms p = s.parms(c.type);
     p.min_mod_pct = 2;
-    p.noise_thresh = 50;
+    p.noise_thresh = c.type == AC_FDA_RES_HIGH_2G ? 10 : 50;
     p.QuorRes = c.quor_res;
     p.norm_pre_filter = c.pre_filter;
     for (int k = 0; k < kFdaMaxDisper; ++k)
@@ -1816,7 +1828,7 @@ TEST_F(WhiteLightDriver, ZeroRepairDoesNotDependOnDiagnostics) {
 struct UnevenScan : SynthScan {
   std::vector<double> positions;
   fbmat queue;  // the 64-frame queue around each pixel's peak, as the acquisition keeps it
-  UnevenScan(const TempDir& dir, const char* kind) : SynthScan(dir, kind) {
+  UnevenScan(const TempDir& dir, const char* kind, double noise = 0, int seed = 0) : SynthScan(dir, kind, noise, seed) {
     const std::string raw = TempDir::read(dir / (std::string(kind) + ".swl.positions"));
     positions.resize(raw.size() / 8);
     std::memcpy(positions.data(), raw.data(), positions.size() * 8);
@@ -1978,19 +1990,41 @@ TEST_F(WhiteLightDriver, ScanPositionEdgeCases) {
 }
 
 TEST_F(WhiteLightDriver, GfdaHeightsOfAnUnevenScan) {
-  // The uneven scan through the whole analysis: the high-2G type reads the bump of the positions
-  // as height (about 140 counts), the generalised type measures the positions and gives the
-  // heights back. Judged after the offset and the height scale (a line through the errors
-  // against the true heights), which the positions' origin and the measured mean step leave
-  // open; the scale is held within 0.1 %. Also with the plane's right half 1.7 fringes higher.
-  for (const char* kind : {"jitter", "jitter1.7"}) {
-    SCOPED_TRACE(kind);
-    UnevenScan s(dir_, kind);
+  // Scans through the whole analysis: on the uneven ones the high-2G type reads the bump of the
+  // positions as height (about 140 counts), the generalised types measure the positions and give
+  // the heights back; on the even ones both give the surface. Steps of 0.3, 1.7 and 5 fringes in
+  // the right half keep their fringe order. Judged after the offset and the height scale (a line
+  // through the errors against the true heights), which the positions' origin and the measured
+  // mean step leave open; the scale is held within 0.1 % (0.15 % for the 0.3-fringe steps, whose
+  // estimate drifts a little more). What is left is the position estimate's own error, about a
+  // hundredth of a frame (10 counts) and up to 0.025 frames on some surfaces, far below the quarter
+  // fringe (1024) of a wrong order.
+  //
+  // The gap connection runs at the noise threshold the application starts with, 10 % of a fringe.
+  // The normal height beside a step above about 0.75 fringe is held a quarter fringe from its
+  // average, so the gap jumps by nearly half a fringe between the two columns at the step; the
+  // threshold leaves those points out and each side becomes its own island, brought to the mean
+  // gap. At 50 % nothing is left out, the connection wraps there or not as the noise falls, and the
+  // 5-fringe step (and the noisy 1.7-fringe one) comes back a fringe off on one side.
+  struct Case {
+    const char* kind;
+    double noise;
+    int seed;
+    double bound;  // counts
+    double scale;
+  };
+  for (const Case& c : {Case{"jitter", 0, 0, 12, 1e-3}, Case{"jitter0.3", 0, 0, 32, 1.5e-3},
+                        Case{"jitter1.7", 0, 0, 12, 1e-3}, Case{"jitter5", 0, 0, 12, 1e-3},
+                        Case{"jitter1.7", 1, 1, 32, 1e-3}, Case{"even", 0, 0, 16, 1e-3},
+                        Case{"even0.3", 0, 0, 32, 1.5e-3}, Case{"even1.7", 0, 0, 32, 1e-3},
+                        Case{"even5", 0, 0, 32, 1e-3}}) {
+    SCOPED_TRACE(std::string(c.kind) + " noise " + std::to_string(c.noise));
+    UnevenScan s(dir_, c.kind, c.noise, c.seed);
     const windowInfo& w = s.q.window;
     auto errors = [&](int32_t type, double* scale) {
       fdaParms p = s.ram_parms(type);
       p.min_mod_pct = 2;
-      p.noise_thresh = 50;
+      p.noise_thresh = 10;
       for (int k = 0; k < kFdaMaxDisper; ++k)
         p.sys_disper[k] = p.sys_avg_k0[k] = p.matl_pcor[k] = p.matl_disper[k] = kNoFloat;
       Out out(w);
@@ -2013,14 +2047,18 @@ TEST_F(WhiteLightDriver, GfdaHeightsOfAnUnevenScan) {
       *scale = b;
       return worst;
     };
+    const bool uneven = std::string(c.kind).starts_with("jitter");
     double scale_high;
-    EXPECT_GT(errors(AC_FDA_RES_HIGH_2G, &scale_high), 100);
+    if (uneven)
+      EXPECT_GT(errors(AC_FDA_RES_HIGH_2G, &scale_high), 100);
+    else
+      EXPECT_LT(errors(AC_FDA_RES_HIGH_2G, &scale_high), 4);
     // Both generalised types measure the positions and take the high-2G pass with them.
     for (int32_t type : {AC_FDA_RES_GFDA_NORM, AC_FDA_RES_GFDA_HIGH}) {
       SCOPED_TRACE(type);
       double scale_gfda;
-      EXPECT_LT(errors(type, &scale_gfda), 12);
-      EXPECT_LT(std::fabs(scale_gfda), 1e-3);
+      EXPECT_LT(errors(type, &scale_gfda), c.bound);
+      EXPECT_LT(std::fabs(scale_gfda), c.scale);
     }
   }
 }

@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/app_host.h"
+#include "instrument/board_link.h"
+#include "instrument/boards/vktr_board.h"
+#include "sim/sim_board.h"
 #include "core/record_alloc.h"
 #include "camera_view_fixture.h"
 #include "instrument/motion/motion.h"
@@ -25,6 +29,24 @@ class ZoomProbe : public rt::Object {
 TS_CLASS(ZoomProbe, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
          TS_OP("getImageZoomBinding", getImageZoomBinding),
          TS_OP("setImageZoomCtrlToMatchHardware", setImageZoomCtrlToMatchHardware));
+
+// The calibrator as Align View sees it: the objectives it is told of, counted from 0.
+class TurretProbe : public rt::Object {
+  TS_OBJECT(TurretProbe)
+ public:
+  TurretProbe* newTurretPos(int32_t objective) { return positions.push_back(objective), this; }
+  std::vector<int32_t> positions;
+};
+TS_CLASS(TurretProbe, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("newTurretPos:", newTurretPos));
+
+// A dependent of the application that counts its announcements of new data.
+class NewDataProbe : public rt::Object {
+  TS_OBJECT(NewDataProbe)
+ public:
+  void updateBecause(rt::Object*, rt::Sel aspect) override { count += aspect == rt::Sel(rt::sel<"newData">); }
+  int count = 0;
+};
+TS_CLASS(NewDataProbe, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
 
 namespace {
 
@@ -287,6 +309,108 @@ TEST_F(CameraViewTest, AFailedGrabEndsTheViewWithThePointerBack) {
   EXPECT_TRUE(g_polls.empty());
   EXPECT_EQ(Cursor::hiddenCount(), hidden);
   EXPECT_FALSE(viewShown());
+}
+
+// The desktop's error boxes as the application shows them.
+class ErrorBoxes : public AppHost {
+ public:
+  void messageArea(App*, const char*) override {}
+  void confirmError(const char* text) override { shown.push_back(text); }
+  void showFor(const char*, double) override {}
+  void pushBusy() override {}
+  void popBusy() override {}
+  void flushEvents() override {}
+  std::vector<std::string> shown;
+};
+
+// Align View on the VKTR board (simulated, on its pseudo terminal): the instrument's light knob
+// and zoom buttons give way to the view while it runs and only what gave way is switched back;
+// the turret's position reaches the calibrator afterwards (or the board's refusal is shown); a
+// camera of type 9 in its mode 3 announces new data.
+TEST_F(CameraViewTest, AlignViewTakesTheKnobAndZoomButtonsAndReadsTheTurretAfter) {
+  struct Case {
+    const char* name;
+    int32_t llcMode, zoomKind, nak;
+    int board;  // the record's board type
+    uint8_t turretAt;
+    int32_t cameraType, acqSlot;
+    uint8_t modeDuring, modeAfter, buttonsDuring, buttonsAfter;
+    std::vector<int32_t> objectives;
+    const char* error;
+    int newData;
+  } cases[] = {
+      {"knob and motorised zoom", 3, 2, 0, 1, 3, 20, 0, 0, 3, 0, 1, {2}, nullptr, 0},
+      {"the program's light, no motorised zoom", 0, 0, 0, 1, 1, 20, 0, 0, 0, 1, 1, {0}, nullptr, 0},
+      {"the knob does not give way (refused three times)", 3, 0, 3, 1, 2, 20, 0, 3, 3, 1, 1, {1}, nullptr, 0},
+      {"camera 9 in mode 3", 0, 0, 0, 1, 1, 9, 3, 0, 0, 1, 1, {0}, nullptr, 1},
+      {"camera 9 in mode 2", 0, 0, 0, 1, 1, 9, 2, 0, 0, 1, 1, {0}, nullptr, 0},
+      {"a board without the turret motor", 0, 0, 0, 3, 1, 20, 0, 0, 0, 1, 1, {},
+       " Invalid operation for this instrument. ", 0},
+  };
+  const int savedBoard = si()->board_type, savedCamera = si()->cameraType, savedSlot = si()->acqModeSlot;
+  const int32_t savedTurret = si()->turret, savedZoom = si()->zoom;
+  const std::string savedComm = si()->instrComm ? si()->instrComm : "";
+  ErrorBoxes boxes;
+  AppHost* host = set_app_host(&boxes);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimClock boardClock;
+    SimBoard board(1);
+    SimBoardPort port(&board, &boardClock);
+    si_free_text(&si()->instrComm);
+    si()->instrComm = si_strdup(port.slave_path().c_str());
+    si()->board_type = 1;
+    ASSERT_EQ(ur_initUZ(si()), 0);
+    board.state.llc_mode = uint8_t(c.llcMode);
+    board.state.io[kVkLocalZoomIo - 4096] = 1;
+    board.state.motor_position[0] = c.turretAt;
+    board.faults.nak = c.nak;
+    si()->board_type = c.board;
+    inst_current_camera(si())->llc_mode = c.llcMode;
+    si()->zoom = c.zoomKind;
+    si()->turret = 1;
+    si()->cameraType = c.cameraType;
+    si()->acqModeSlot = int8_t(c.acqSlot);
+    boxes.shown.clear();
+    auto* zoom = rt::make<ZoomProbe>();
+    auto* turret = rt::make<TurretProbe>();
+    auto* watch = rt::make<NewDataProbe>();
+    App* app = rt::make<App>();
+    app->instrumentParts(turret, nullptr, nullptr, zoom, nullptr);
+    InterfHw* hw = rig_->hardware();
+    ASSERT_NE(hw, nullptr);
+    app->instrHardware(hw);
+    app->addDependent(watch);
+    uint8_t modeDuring = 0xFF, buttonsDuring = 0xFF;
+    script({[&] {
+      modeDuring = board.state.llc_mode;
+      buttonsDuring = board.state.io[kVkLocalZoomIo - 4096];
+      screen.press(win::VK_ESCAPE);
+    }});
+    app->openCameraView();
+    EXPECT_EQ(modeDuring, c.modeDuring);
+    EXPECT_EQ(buttonsDuring, c.buttonsDuring);
+    EXPECT_EQ(board.state.llc_mode, c.modeAfter);
+    EXPECT_EQ(board.state.io[kVkLocalZoomIo - 4096], c.buttonsAfter);
+    EXPECT_EQ(turret->positions, c.objectives);
+    EXPECT_EQ(boxes.shown, c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{});
+    EXPECT_EQ(watch->count, c.newData);
+    app->removeDependent(watch);
+    hw->removeClientApp(app);
+    app->instrHardware(nullptr);
+    app->free();
+    for (rt::Object* o : std::initializer_list<rt::Object*>{zoom, turret, watch}) o->free();
+    EXPECT_EQ(ur_closeUZ(si_comm_port(si())), 0);
+  }
+  set_app_host(host);
+  si_free_text(&si()->instrComm);
+  si()->instrComm = savedComm.empty() ? nullptr : si_strdup(savedComm.c_str());
+  si()->board_type = savedBoard;
+  si()->cameraType = savedCamera;
+  si()->acqModeSlot = int8_t(savedSlot);
+  si()->turret = savedTurret;
+  si()->zoom = savedZoom;
+  inst_current_camera(si())->llc_mode = 0;
 }
 
 }  // namespace

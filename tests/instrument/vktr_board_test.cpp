@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/errors.h"
 #include "instrument/boards/pifoc.h"
 #include "instrument/inst_dispatch.h"
+#include "instrument/light_level_control.h"
 #include "instrument/ramps/ramp_table.h"
 #include "support/capture_printf.h"
 #include "board_fixture.h"
@@ -148,6 +150,79 @@ TEST(VktrBoard, TurretAndReports) {
   EXPECT_EQ(rig.link.board().state.turretpos_report, 1);
   si->turret = 0;
   EXPECT_EQ(vk_move_turret(si, 2), ERR_INVALID_PARAM);
+}
+
+// The instrument's knob and zoom buttons switched off and on again, as the boards receive it: the
+// light's mode register (VKTR: mode byte and 16-bit value; RQI: mode byte and the value's low
+// byte; each frame ends with the sum of its bytes from the code on) and the VKTR I/O byte 4352.
+std::vector<uint8_t> frame(std::vector<uint8_t> body) {
+  unsigned sum = 0;
+  for (size_t i = 1; i < body.size(); ++i) sum += body[i];
+  body.push_back(uint8_t(sum));
+  return body;
+}
+
+TEST(VktrBoard, TheKnobAndTheZoomButtonsGiveWayAndComeBack) {
+  // The knob's level 150 is the VKTR's inverted 12-bit register 4095 - 150 = 3945 (0x0F69).
+  struct Case {
+    int board;
+    uint16_t knobRegister;
+    int knobLevel;
+    std::vector<uint8_t> knobOff, knobOn;  // the mode frames, the knob's level in counts
+    int zoomResult;
+  } cases[] = {
+      {1, 3945, 150, frame({5, 7, 0, 0x00, 0x96}), frame({5, 7, 3, 0x00, 0x96}), 0},
+      {3, 150, 150, frame({4, 5, 0, 0x96}), frame({4, 5, 3, 0x96}), ERR_WRONG_INSTR_BOARD},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.board);
+    Link link(c.board);
+    sysInfo* si = link.si();
+    si->current_camera = 0;
+    si->llc[0].rangeLow = 0;
+    si->llc[0].rangeHigh = 159;
+    sysCamera& entry = si->cameras[0];
+    entry.llc_mode = kLlcModeKnob;
+    entry.light_level = 100;
+    SimBoardState& b = link.board().state;
+    b.llc_mode = kLlcModeKnob;
+    b.knob = b.llc = c.knobRegister;
+    std::vector<std::vector<uint8_t>>& got = link.board().received;
+    // Off: the knob's level is read and handed to the program with the mode.
+    got.clear();
+    ASSERT_EQ(vk_enable_local_llc(si, 0), 0);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got.back(), c.knobOff);
+    EXPECT_EQ(b.llc_mode, 0);
+    EXPECT_EQ(entry.llc_mode, 0);
+    EXPECT_EQ(entry.light_level, c.knobLevel);
+    EXPECT_EQ(entry.saved_level, 100);
+    ASSERT_EQ(ac_llc_set_level(si, 120), 0);
+    EXPECT_EQ(entry.light_level, 120) << "the program sets the light";
+    EXPECT_NE(b.llc, c.knobRegister);
+    // On: the knob takes the light again.
+    entry.light_level = uint16_t(c.knobLevel);
+    got.clear();
+    ASSERT_EQ(vk_enable_local_llc(si, 1), 0);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got.back(), c.knobOn);
+    EXPECT_EQ(entry.llc_mode, kLlcModeKnob);
+    EXPECT_EQ(b.llc, c.knobRegister) << "the knob has the light again";
+    got.clear();
+    EXPECT_EQ(vk_enable_local_llc(si, 2), ERR_INVALID_PARAM);
+    EXPECT_EQ(vk_enable_local_zoom(si, -1), c.zoomResult ? c.zoomResult : ERR_INVALID_PARAM);
+    EXPECT_TRUE(got.empty());
+    b.io[4352 - 4096] = 7;
+    for (int on : {0, 1}) {
+      EXPECT_EQ(vk_enable_local_zoom(si, on), c.zoomResult);
+      EXPECT_EQ(b.io[4352 - 4096], c.zoomResult ? 7 : on);
+    }
+  }
+  // Boards without a light-mode register.
+  Link hlf(6);
+  EXPECT_EQ(vk_enable_local_llc(hlf.si(), 0), ERR_WRONG_INSTR_BOARD);
+  EXPECT_EQ(vk_enable_local_zoom(hlf.si(), 0), ERR_WRONG_INSTR_BOARD);
+  EXPECT_TRUE(hlf.board().received.empty());
 }
 
 }  // namespace

@@ -92,6 +92,30 @@ int vk_enable_turret_pos_reports(sysInfo* si, int on) {
   return vk_byte(si, UZ_TURRETPOS_REPORT, on);
 }
 
+// Switching the knob off hands the board's light to the program at the level the knob left, so
+// the light does not jump; switching it on keeps the level the program set last.
+int vk_enable_local_llc(sysInfo* si, int on) {
+  if (on != 0 && on != 1) return ERR_INVALID_PARAM;
+  if (uz_code(si->board_type, UZ_LLC_MODE_SET) < 0) return ERR_WRONG_INSTR_BOARD;
+  sysCamera* entry = inst_current_camera(si);
+  const uint16_t before = entry->light_level;
+  int level = before;
+  if (!on)
+    if (int err = ac_llc_read_level(si, &level)) return err;
+  const int32_t mode = on ? kLlcModeKnob : 0;
+  if (int err = uz_write_llcMode(si, mode, level)) return err;
+  entry->saved_level = before;
+  entry->llc_mode = mode;
+  entry->light_level = uint16_t(level);
+  return 0;
+}
+
+int vk_enable_local_zoom(sysInfo* si, int on) {
+  if (si->board_type != 1) return ERR_WRONG_INSTR_BOARD;
+  if (on != 0 && on != 1) return ERR_INVALID_PARAM;
+  return uz_write_io(si, kVkLocalZoomIo, on);
+}
+
 int vk_move_turret(sysInfo* si, int position) {
   if (si->board_type != 1) return ERR_WRONG_INSTR_BOARD;
   if (si->turret <= 0) return ERR_INVALID_PARAM;

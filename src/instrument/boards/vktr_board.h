@@ -11,6 +11,13 @@ int vk_inst_off(sysInfo* si);
 int vk_move_turret(sysInfo* si, int position);
 int vk_enable_zoom_pos_reports(sysInfo* si, int on);
 int vk_enable_turret_pos_reports(sysInfo* si, int on);
+// The instrument's own light knob and zoom buttons (1 they act, 0 only the program does). The
+// light's local control is its "Knob" mode (kLlcModeKnob) on the boards with a light-mode
+// register (VKTR, RQI); the zoom's is a byte of the VKTR board's I/O space (kVkLocalZoomIo).
+constexpr int32_t kLlcModeKnob = 3;
+constexpr int32_t kVkLocalZoomIo = 4352;
+int vk_enable_local_llc(sysInfo* si, int on);
+int vk_enable_local_zoom(sysInfo* si, int on);
 // Motor 0 the turret, 1 the zoom; positions count from 1.
 int uz_read_motor(sysInfo* si, int motor, int32_t* position);
 int uz_motor_move(sysInfo* si, int motor, int mode, int position);
