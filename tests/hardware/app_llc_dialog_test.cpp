@@ -2,12 +2,13 @@
 // when it asks to reset the data set first, and what it tells its parts after the dialog.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
-#include "app/app_host.h"
 #include "llc_dialog_fixture.h"
+#include "recording_host.h"
 #include "app/app_features.h"
 #include "toolkit/dialogs/msg_box.h"
 
@@ -61,17 +62,6 @@ TS_CLASS(SetLightWatch, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
 
 namespace {
 
-// The desktop's side: the boxes the application shows for a time.
-class SetLightHost : public AppHost {
- public:
-  void messageArea(App*, const char*) override {}
-  void confirmError(const char* text) override { g_seen.push_back(std::string("error:") + text); }
-  void showFor(const char* text, double) override { g_seen.push_back(std::string("shown:") + text); }
-  void pushBusy() override {}
-  void popBusy() override {}
-  void flushEvents() override {}
-};
-
 constexpr const char* kQuestion = " This operation requires the \n current data set to be reset. \n Continue ? ";
 
 class AppSetLightTest : public LlcDialogFixture<layertest::LayerFixture> {
@@ -79,12 +69,12 @@ class AppSetLightTest : public LlcDialogFixture<layertest::LayerFixture> {
   void SetUp() override {
     LlcDialogFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    previousHost_ = set_app_host(&host_);
+    host_ = std::make_unique<RecordingHost>(&g_seen);
     interactive_ = interactiveFlag;
     g_seen.clear();
   }
   void TearDown() override {
-    set_app_host(previousHost_);
+    host_.reset();
     interactiveFlag = interactive_;
     LlcDialogFixture::TearDown();
   }
@@ -106,8 +96,7 @@ class AppSetLightTest : public LlcDialogFixture<layertest::LayerFixture> {
       g_seen.push_back("nothing on the screen");
     };
   }
-  SetLightHost host_;
-  AppHost* previousHost_ = nullptr;
+  std::unique_ptr<RecordingHost> host_;
   int32_t interactive_ = 1;
 };
 
@@ -129,6 +118,7 @@ TEST_F(AppSetLightTest, AsksToResetOffTheInstrumentCameraThenRunsTheDialogAndUpd
     bool yes;
     int32_t binding;
     std::vector<std::string> seen;
+    int32_t turret = 0;  // the turret's kind
   } cases[] = {
       {"no light-level feature", 0, 6, true, 2, 1, true, 2, {}},
       {"no system record", 1, 6, false, 2, 1, true, 2, {}},
@@ -139,8 +129,11 @@ TEST_F(AppSetLightTest, AsksToResetOffTheInstrumentCameraThenRunsTheDialogAndUpd
        join(join({std::string("asked:") + kQuestion}, reset), join({"dialog"}, after))},
       {"generated data, NO", 1, 6, true, 0, 1, false, 2, {std::string("asked:") + kQuestion}},
       {"loaded data, nobody to ask", 1, 6, true, 1, 0, false, 2, join(reset, join({"dialog"}, afterZoom))},
+      // The CAN turret is read after the zoom; a kind its node does not drive is an internal error.
+      {"a turret kind the CAN node does not drive", 1, 6, true, 2, 1, true, 2,
+       {"dialog", "video monitor", "zoom follows the hardware", "error: Internal error ", "light-level info"}, 3},
   };
-  const int32_t systemType = si()->system_type;
+  const int32_t systemType = si()->system_type, turret = si()->turret;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto* zoom = rt::make<SetLightZoom>();
@@ -158,6 +151,7 @@ TEST_F(AppSetLightTest, AsksToResetOffTheInstrumentCameraThenRunsTheDialogAndUpd
     app->liveData(1);  // the video monitor shows results, which the reset renews
     si()->videoMonitorUsed = kOverlayResults;
     si()->system_type = c.systemType;
+    si()->turret = c.turret;
     interactiveFlag = c.interactive;
     app->addDependent(watch);
     g_seen.clear();
@@ -175,6 +169,7 @@ TEST_F(AppSetLightTest, AsksToResetOffTheInstrumentCameraThenRunsTheDialogAndUpd
     for (rt::Object* o : std::initializer_list<rt::Object*>{zoom, dynamic, masks, watch}) o->free();
   }
   si()->system_type = systemType;
+  si()->turret = turret;
 }
 
 }  // namespace

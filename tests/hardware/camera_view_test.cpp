@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/app_host.h"
 #include "instrument/board_link.h"
 #include "instrument/boards/vktr_board.h"
 #include "sim/sim_board.h"
 #include "core/record_alloc.h"
 #include "camera_view_fixture.h"
+#include "recording_host.h"
 #include "instrument/motion/motion.h"
 #include "runtime/class_def.h"
 
@@ -311,18 +311,6 @@ TEST_F(CameraViewTest, AFailedGrabEndsTheViewWithThePointerBack) {
   EXPECT_FALSE(viewShown());
 }
 
-// The desktop's error boxes as the application shows them.
-class ErrorBoxes : public AppHost {
- public:
-  void messageArea(App*, const char*) override {}
-  void confirmError(const char* text) override { shown.push_back(text); }
-  void showFor(const char*, double) override {}
-  void pushBusy() override {}
-  void popBusy() override {}
-  void flushEvents() override {}
-  std::vector<std::string> shown;
-};
-
 // Align View on the VKTR board (simulated, on its pseudo terminal): the instrument's light knob
 // and zoom buttons give way to the view while it runs and only what gave way is switched back;
 // the turret's position reaches the calibrator afterwards (or the board's refusal is shown); a
@@ -350,8 +338,8 @@ TEST_F(CameraViewTest, AlignViewTakesTheKnobAndZoomButtonsAndReadsTheTurretAfter
   const int savedBoard = si()->board_type, savedCamera = si()->cameraType, savedSlot = si()->acqModeSlot;
   const int32_t savedTurret = si()->turret, savedZoom = si()->zoom;
   const std::string savedComm = si()->instrComm ? si()->instrComm : "";
-  ErrorBoxes boxes;
-  AppHost* host = set_app_host(&boxes);
+  std::vector<std::string> boxes;
+  RecordingHost host(&boxes);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SimClock boardClock;
@@ -371,7 +359,7 @@ TEST_F(CameraViewTest, AlignViewTakesTheKnobAndZoomButtonsAndReadsTheTurretAfter
     si()->turret = 1;
     si()->cameraType = c.cameraType;
     si()->acqModeSlot = int8_t(c.acqSlot);
-    boxes.shown.clear();
+    boxes.clear();
     auto* zoom = rt::make<ZoomProbe>();
     auto* turret = rt::make<TurretProbe>();
     auto* watch = rt::make<NewDataProbe>();
@@ -393,7 +381,7 @@ TEST_F(CameraViewTest, AlignViewTakesTheKnobAndZoomButtonsAndReadsTheTurretAfter
     EXPECT_EQ(board.state.llc_mode, c.modeAfter);
     EXPECT_EQ(board.state.io[kVkLocalZoomIo - 4096], c.buttonsAfter);
     EXPECT_EQ(turret->positions, c.objectives);
-    EXPECT_EQ(boxes.shown, c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{});
+    EXPECT_EQ(boxes, c.error ? std::vector<std::string>{std::string("error:") + c.error} : std::vector<std::string>{});
     EXPECT_EQ(watch->count, c.newData);
     app->removeDependent(watch);
     hw->removeClientApp(app);
@@ -402,7 +390,6 @@ TEST_F(CameraViewTest, AlignViewTakesTheKnobAndZoomButtonsAndReadsTheTurretAfter
     for (rt::Object* o : std::initializer_list<rt::Object*>{zoom, turret, watch}) o->free();
     EXPECT_EQ(ur_closeUZ(si_comm_port(si())), 0);
   }
-  set_app_host(host);
   si_free_text(&si()->instrComm);
   si()->instrComm = savedComm.empty() ? nullptr : si_strdup(savedComm.c_str());
   si()->board_type = savedBoard;
