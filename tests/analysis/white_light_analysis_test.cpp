@@ -447,6 +447,12 @@ TEST_F(WhiteLightDriver, SmoothHeightsOfKnownSurfaces) {
   // record's convention), both regions register one system dispersion and the step comes out
   // right; not told, the region registers its own dispersion 0.8 rad apart and its heights stand
   // 0.8 rad of a fringe (522 counts) low.
+  //
+  // Steps of 0.3 and 1.7 fringes of one material, at the noise threshold the application starts
+  // with (10 % of a fringe): the points beside the 1.7-fringe step, where the wrapped phase jumps
+  // by 0.3 fringe, stay out of the connection, so each half is its own island tied to the normal
+  // height; those points and the border points of noisy merit get no output (at 50 % the step is
+  // connected across and its right half comes back a fringe low).
   struct Case {
     const char* kind;
     bool two_regions;
@@ -455,9 +461,12 @@ TEST_F(WhiteLightDriver, SmoothHeightsOfKnownSurfaces) {
     int64_t worst_limit;
     double disper_apart;  // |sys_disper[1] - sys_disper[0]|
     int64_t right_offset;  // of the right half
+    float noise_thresh = 50;
+    size_t max_dropped = 0;  // points without output
   } cases[] = {{"tilt", false, 0, 0, 3, 0, 0},        {"dome", false, 0, 0, 3, 0, 0},
                {"step", true, -0.8f, 0, 12, 0, 0},    {"step", true, kNoFloat, 0, 12, 0.8, -522},
-               {"dome", false, 0, 2, 20, 0, 0}};
+               {"dome", false, 0, 2, 20, 0, 0},       {"step0.3", false, 0, 0, 3, 0, 0, 10, 180},
+               {"step1.7", false, 0, 0, 3, 0, 0, 10, 180}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + " noise " + std::to_string(c.noise) + " pcor " + std::to_string(c.pcor));
     SynthScan s(dir_, c.kind, c.noise);
@@ -470,7 +479,7 @@ TEST_F(WhiteLightDriver, SmoothHeightsOfKnownSurfaces) {
       for (int x = 0; x < 64; ++x) regions.matrix[y * 64 + x] = int16_t(x - w.x >= w.width / 2 ? 1 : 0);
     fdaParms p = s.parms(AC_FDA_RES_SMOOTH);
     p.min_mod_pct = 2;
-    p.noise_thresh = 50;
+    p.noise_thresh = c.noise_thresh;
     for (int k = 0; k < kFdaMaxDisper; ++k)
       p.sys_disper[k] = p.sys_avg_k0[k] = p.matl_pcor[k] = p.matl_disper[k] = kNoFloat;
     if (c.two_regions) {
@@ -482,11 +491,16 @@ TEST_F(WhiteLightDriver, SmoothHeightsOfKnownSurfaces) {
     ASSERT_EQ(ac_fda(&p, &out.m), 0);
     EXPECT_EQ(p.num_disper, c.two_regions ? 2 : 0) << "the caller's count stays";
     int64_t worst = 0;
+    size_t dropped = 0;
     for (size_t i = 0; i < s.truth.size(); ++i) {
-      ASSERT_TRUE(dm_valid(out.m.matrix[i])) << i;
+      if (!dm_valid(out.m.matrix[i])) {
+        ++dropped;
+        continue;
+      }
       const int64_t right = int64_t(i) % w.width >= w.width / 2 ? c.right_offset : 0;
       worst = std::max<int64_t>(worst, std::llabs(int64_t(out.m.matrix[i]) - s.truth[i] - right));
     }
+    EXPECT_LE(dropped, c.max_dropped);
     EXPECT_LE(worst, c.worst_limit);
     EXPECT_NEAR(p.sys_avg_k0[0], 16.0, 0.5);
     EXPECT_EQ(p.matl_pcor[0], 0.0f);
