@@ -212,6 +212,8 @@ rt::Object* LLCDialog::newFromLlcFormat(const rt::Class* cls, rt::Object* app, i
     d->cleanUp();
     off.restore();
   } else {
+    // The first grab failed after live video left its mode: it goes back all the same.
+    (void)d->giveBackGrabMode();
     d->gatherViews();
   }
   if (d->errorText_ && app) {
@@ -332,9 +334,9 @@ int32_t LLCDialog::initGrab() {
     return 0;
   }
   singleLevel_ = si->liveModeSlot == si->acqModeSlot && (si->llcOptions & 1) ? 1 : 0;
-  // Frames come from the running live video, so the window and pixel size are the live mode's.
-  const int sub = std::max<int>(1, si->liveSubsample), slot = std::clamp<int>(si->liveModeSlot, 0, 5);
-  grabWindow_ = {0, 0, int16_t(si->liveWidth / sub), int16_t(si->liveHeight / sub)};
+  // The frames are the acquisition mode's: live video is brought to it below.
+  const int sub = std::max<int>(1, si->acqSubsample), slot = std::clamp<int>(si->acqModeSlot, 0, 5);
+  grabWindow_ = {0, 0, int16_t(si->acqWidth / sub), int16_t(si->acqHeight / sub)};
   pixelCount_ = uint32_t(grabWindow_.width) * uint32_t(grabWindow_.height);
   // With the mask editor's acquisition mask only the pixels inside it count, over its bounding window.
   maskRows_.clear();
@@ -386,7 +388,25 @@ int32_t LLCDialog::initGrab() {
   histSamples_.reserve(pixelCount_);
   histVec_ = typed_vec{histSamples_.data(), 1, int64_t(histSamples_.capacity()), nullptr, 0, 0, 1};
   imageMatrix_ = tg_byte_image{frameRows_.data(), 0, grabWindow_, int64_t(pixelCount_), nullptr, 0};
+  // Live video runs in the acquisition mode (or stops, on a camera that cannot switch) while the
+  // dialog grabs; the live mode kept here is given back when the dialog ends.
+  liveGrabState_[0] = liveGrabState_[1] = -1;
+  if ((e = fg_set_live_grab_mode(si, 1, &liveGrabState_[0], &liveGrabState_[1]))) {
+    failWith(e);
+    (void)giveBackGrabMode();
+    sysInfo_ = nullptr;
+    return 0;
+  }
   return 1;
+}
+
+// Gives live video its kept mode back, once, and only after a start that kept one: without it the
+// end would start live video that was never running.
+int LLCDialog::giveBackGrabMode() {
+  if (!sysInfo_ || liveGrabState_[0] < 0) return 0;
+  const int e = fg_set_live_grab_mode(sysInfo_, 0, &liveGrabState_[0], &liveGrabState_[1]);
+  liveGrabState_[0] = liveGrabState_[1] = -1;
+  return e;
 }
 
 int32_t LLCDialog::init() {
@@ -500,6 +520,8 @@ void LLCDialog::gatherViews() {
 }
 
 void LLCDialog::cleanUp() {
+  // Live video that cannot be given back is reported with the dialog's other failures.
+  if (const int e = giveBackGrabMode(); e && !errorText_) failWith(e);
   gatherViews();
   if (wide_) dm_free_fbmat(&frameWide_);
   wide_ = false;

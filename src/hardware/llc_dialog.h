@@ -118,6 +118,7 @@ class LLCDialog : public Dialog {
   int32_t initGrab();
   void layout();
   void cleanUp();
+  int giveBackGrabMode();
   void gatherViews();
   void releasePanels();
   int run();
@@ -180,6 +181,7 @@ class LLCDialog : public Dialog {
   std::vector<uint8_t*> frameRows_;
   std::vector<const uint8_t*> maskRows_;
   uint8_t maskBits_ = 0;
+  int32_t liveGrabState_[2] = {-1, -1};  // live mode slot and subsampling kept while grabbing
   std::vector<uint8_t> histSamples_;
   typed_vec histVec_{};  // the histogram cell's view of histSamples_
   tg_byte_image imageMatrix_{};  // the image cell's view of frame8_ through frameRows_

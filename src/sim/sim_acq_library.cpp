@@ -169,8 +169,7 @@ double frame_delta(const Library& l, const Mode& m, int64_t frame, bool live) {
 // binning camera delivers it.
 void render_subsampled(const Library& l, const Mode& m, double delta, int64_t frame, int x, int y, int w, int h,
                        int sx, int sy, void* dest) {
-  SimWorld world = l.world;
-  world.bits = m.bits;
+  const SimWorld world = l.world.at_depth(m.bits);
   std::vector<uint16_t> full(size_t(w) * sx * h * sy);
   world.render_at(delta, frame, m.width, m.height, x * sx, y * sy, w * sx, h * sy, full.data(), w * sx);
   for (int r = 0; r < h; ++r)
@@ -189,8 +188,7 @@ void onboard_frame(Library& l, const Mode& m, int64_t k, std::vector<uint16_t>* 
   const Library::OnBoard& o = l.onboard;
   const double t = frame_time(l, m, k, false);
   if (t > l.clock.now()) l.clock.set(t);
-  SimWorld world = l.world;
-  world.bits = 8;
+  const SimWorld world = l.world.at_depth(8);
   const double z = world.focus_at(t);
   if (size_t(k) >= l.frame_focus.size()) l.frame_focus.resize(size_t(k) + 1, std::nan(""));
   l.frame_focus[size_t(k)] = z;
@@ -390,8 +388,7 @@ SIM_EXPORT int ReadDevice(void* request) {
     // A reader waits for a frame still to come: the clock moves on to it.
     const double t = frame_time(l, *m, frame, live);
     if (!live && t > l.clock.now()) l.clock.set(t);
-    SimWorld world = l.world;
-    world.bits = m->bits;
+    const SimWorld world = l.world.at_depth(m->bits);
     const double z = world.focus_at(t);
     if (!live) {
       if (size_t(frame) >= l.frame_focus.size()) l.frame_focus.resize(size_t(frame) + 1, std::nan(""));
@@ -415,8 +412,7 @@ SIM_EXPORT int ReadDevice(void* request) {
     const size_t px = m->bits > 8 ? 2 : 1;
     if (l.cached_w != m->width || l.cached_h != m->height || l.cached_px != px) {
       std::vector<uint16_t> full(size_t(m->width) * m->height);
-      SimWorld world = l.world;
-      world.bits = m->bits;
+      const SimWorld world = l.world.at_depth(m->bits);
       world.render(0, m->width, m->height, 0, 0, m->width, m->height, full.data(), m->width);
       l.cached.resize(full.size() * px);
       if (px == 2) std::memcpy(l.cached.data(), full.data(), full.size() * 2);
@@ -431,11 +427,10 @@ SIM_EXPORT int ReadDevice(void* request) {
       for (int r = 0; r < h; ++r)
         std::memcpy(out + size_t(r) * w * px, l.cached.data() + size_t(y + r) * row + size_t(x) * px, size_t(w) * px);
   } else if (m->bits > 8) {
-    l.world.render_at(delta, frame, m->width, m->height, x, y, w, h, static_cast<uint16_t*>(dest), w);
+    l.world.at_depth(m->bits).render_at(delta, frame, m->width, m->height, x, y, w, h, static_cast<uint16_t*>(dest), w);
   } else {
     std::vector<uint16_t> row(size_t(w) * h);
-    SimWorld eight = l.world;
-    eight.bits = 8;
+    const SimWorld eight = l.world.at_depth(m->bits);
     eight.render_at(delta, frame, m->width, m->height, x, y, w, h, row.data(), w);
     auto* out = static_cast<uint8_t*>(dest);
     for (size_t i = 0; i < row.size(); ++i) out[i] = uint8_t(row[i]);

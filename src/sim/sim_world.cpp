@@ -97,6 +97,14 @@ double SimWorld::surface_phase(int x, int y, int width, int height) const {
 
 double SimWorld::coherence_length() const { return wl_mean * wl_mean / (kPi * wl_band); }
 
+SimWorld SimWorld::at_depth(int depth) const {
+  SimWorld w = *this;
+  const double f = std::ldexp(1.0, depth - bits);
+  w.a *= f, w.b *= f, w.pedestal *= f, w.pedestal_pattern *= f, w.noise *= f;
+  w.bits = depth;
+  return w;
+}
+
 void SimWorld::render(int64_t frame, int width, int height, int wx, int wy, int ww, int wh,
                       uint16_t* dest, int stride) const {
   render_at(reference_phase(frame), frame, width, height, wx, wy, ww, wh, dest, stride);

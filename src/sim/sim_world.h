@@ -19,7 +19,8 @@ struct SimWorld {
   double pitch = 5e-6;
   double wavelength = 632.8e-9;
   // Intensity: I = ped + gain * L * tau * r * (A + B V cos(phi - delta)) + noise, quantised to
-  // `bits` and clipped.
+  // `bits` and clipped. The counts a, b, pedestal, its pattern and the noise are counts of a
+  // `bits`-bit reading: a camera mode of another depth sees the same light through at_depth.
   double reflectivity = 1.0;
   double light = 0.8;      // light fraction (the settled value: see set_light)
   double exposure = 1.0;
@@ -43,6 +44,10 @@ struct SimWorld {
   double light_from_ = 0.8, light_set_at_ = -1e300;
 
  public:
+
+  // The world as a camera mode of `depth` bits reads it: the same light, its counts scaled by
+  // 2^(depth - bits), quantised to `depth` bits and clipped at 2^depth - 1.
+  SimWorld at_depth(int depth) const;
 
   // The surface phase 4 pi h / lambda at camera pixel (x, y) of a width x height frame.
   double surface_phase(int x, int y, int width, int height) const;

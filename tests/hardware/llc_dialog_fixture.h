@@ -1,7 +1,8 @@
 // The light-level dialog's tests: the instrument on the simulated camera (the camera view's
-// fixture: a still 12-bit 640 x 480 frame with three stuck pixels, the light source's writes
-// recorded), an application that hands the dialog the hardware and hears what it is told, and the
-// camera frame's counts as the dialog should find them.
+// fixture: live video in the still 12-bit 640 x 480 mode, the light source's writes recorded;
+// acquisition in the 8-bit 320 x 240 mode, whose frames the dialog grabs; three stuck pixels
+// inside both), an application that hands the dialog the hardware and hears what it is told, and
+// the acquisition frame's counts as the dialog should find them.
 #pragma once
 #include <algorithm>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "camera_view_fixture.h"
 #include "hardware/llc_dialog.h"
+#include "instrument/frame_grabber.h"
 #include "runtime/class_def.h"
 
 // The mask editor as the dialog sees it: its acquisition mask, or none.
@@ -55,6 +57,9 @@ class LlcDialogFixture : public CameraViewFixture<Base> {
   void SetUp() override {
     Fixture::SetUp();
     if (testing::Test::IsSkipped() || testing::Test::HasFatalFailure()) return;
+    ASSERT_EQ(this->si()->acqWidth, 320);
+    ASSERT_EQ(this->si()->modeParams[12 + this->si()->acqModeSlot], 8);
+    this->world_->bad_pixels = {{160, 120, true}, {161, 120, true}, {100, 150, true}};
     hw_ = InterfHw::withSysInfo(InterfHw::staticClass(), this->si());
     app_ = rt::make<LlcApp>();
     app_->hw = hw_;
@@ -67,15 +72,34 @@ class LlcDialogFixture : public CameraViewFixture<Base> {
     if (hw_) hw_->free();
     Fixture::TearDown();
   }
-  // The camera frame as the dialog counts it: the 12-bit levels cut to 8 bits.
+  // The acquisition mode's frame as the simulated camera delivers it, in 8-bit levels (a deeper
+  // mode's cut to its top 8 bits), row by row.
+  std::vector<int> acqFrame8() {
+    sysInfo* s = this->si();
+    const int bits = s->modeParams[12 + s->acqModeSlot], w = s->acqWidth, h = s->acqHeight;
+    std::vector<uint16_t> f(size_t(w) * size_t(h));
+    this->world_->at_depth(bits).render(0, w, h, 0, 0, w, h, f.data(), w);
+    std::vector<int> levels;
+    for (uint16_t v : f) levels.push_back(v >> (bits - 8));
+    return levels;
+  }
+  // Switches acquisition to a mode slot (0: 12-bit 640 x 480, 1: 8-bit 320 x 240), live video on
+  // again in the full mode.
+  void useAcqMode(int slot) {
+    acqWindowSettings req{slot, this->si()->grab_skip, this->si()->acqSubsample, {}};
+    ASSERT_EQ(pl_set_acq_window(this->si(), nullptr, &req, nullptr, nullptr), 0);
+    ASSERT_EQ(pl_update_sysinfo(this->si(), 0), 0);
+    this->si()->liveModeSlot = 0;
+    ASSERT_EQ(fg_set_live(this->si(), 1), 0);
+  }
+  // The frame's counts as the dialog makes them.
   struct Expected {
     uint32_t saturated = 0;
     int peak = 0;
   };
   Expected expectedCounts() {
     Expected e;
-    for (uint16_t v : this->cameraFrame()) {
-      const int b = v >> 4;
+    for (int b : acqFrame8()) {
       if (b == 255)
         ++e.saturated;
       else

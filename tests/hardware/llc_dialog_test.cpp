@@ -14,6 +14,7 @@
 #include "instrument/frame_grabber.h"
 #include "instrument/motion/motion.h"
 #include "llc_dialog_fixture.h"
+#include "model/startup/error_text.h"
 #include "toolkit/controls/label_value.h"
 #include "toolkit/controls/slider_panel.h"
 
@@ -110,7 +111,7 @@ TEST_F(LlcDialogTest, ReadoutsFollowTheFrameAndKeysMoveTheLight) {
   EXPECT_EQ(peakLevel, want.peak);
   EXPECT_EQ(satGreen, 1) << "3 saturated pixels are within the 5 allowed";
   char text[40];
-  std::snprintf(text, sizeof text, "%6.2f", std::min(100.0f, 3.0f / float(640 * 480) * 100.0f));
+  std::snprintf(text, sizeof text, "%6.2f", std::min(100.0f, 3.0f / float(320 * 240) * 100.0f));
   EXPECT_EQ(sat, text);
   std::snprintf(text, sizeof text, "%6.0f ", float(want.peak) / 255.0f * 100.0f);
   EXPECT_EQ(peak, text);
@@ -198,30 +199,35 @@ TEST_F(LlcDialogTest, TheStagesPositionReportsAreOffWhileTheDialogRuns) {
 
 // With the mask editor's acquisition mask only the pixels inside count, over the mask's bounding
 // window: the saturated ones, the brightest below 255 and, by how many there are, the histogram's
-// subsampling. Each mask is the first n pixels of the camera frame in row order, or whole rows.
+// subsampling. Each mask is the first n pixels of the acquisition frame in row order, or whole
+// rows; the largest needs the 12-bit 640 x 480 mode for acquisition, whose frames come through the
+// 16-bit frame cut to their top 8 bits.
 TEST_F(LlcDialogTest, TheAcquisitionMaskChoosesThePixelsCounted) {
   struct Case {
+    int slot;          // the acquisition mode
     int first, count;  // pixels from first (row-major index) on
     int histStep;
-  } const cases[] = {{200 * 640, 81 * 640, 1}, {0, 65000, 1}, {0, 65001, 2}, {0, 300000, 4}};
-  const std::vector<uint16_t> frame = cameraFrame();
+  } const cases[] = {{1, 130 * 320, 81 * 320, 1}, {1, 0, 65000, 1}, {1, 0, 65001, 2}, {0, 0, 300000, 4}};
   auto* editor = rt::make<LlcMaskEditor>();
   app_->editor = editor;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.count);
+    if (c.slot != si()->acqModeSlot) useAcqMode(c.slot);
+    const std::vector<int> frame = acqFrame8();
+    const int W = si()->acqWidth, H = si()->acqHeight;
     mask m;
     dm_init_mask(&m);
-    const windowInfo camera{0, 0, 640, 480};
+    const windowInfo camera{0, 0, int16_t(W), int16_t(H)};
     ASSERT_EQ(dm_resize_mask(&m, &camera, 0), 0);
     m.bits = 4;
-    std::vector<uint8_t*> rows(480);
+    std::vector<uint8_t*> rows(static_cast<size_t>(H));
     mt_get_mask_rows(&m, &camera, rows.data());
     uint32_t saturated = 0;
     int peak = 0;
-    for (int i = 0; i < 640 * 480; ++i) {
+    for (int i = 0; i < W * H; ++i) {
       const bool inside = i >= c.first && i < c.first + c.count;
-      rows[size_t(i / 640)][i % 640] = inside ? 0xFC : 0x03;  // other bits, not the mask's, outside
-      const int v = frame[size_t(i)] >> 4;
+      rows[size_t(i / W)][i % W] = inside ? 0xFC : 0x03;  // other bits, not the mask's, outside
+      const int v = frame[size_t(i)];
       if (!inside) continue;
       if (v == 255)
         ++saturated;
@@ -252,11 +258,11 @@ TEST_F(LlcDialogTest, TheAcquisitionMaskChoosesThePixelsCounted) {
   // A mask without an inside pixel ends the dialog before it shows.
   mask none;
   dm_init_mask(&none);
-  const windowInfo camera{0, 0, 640, 480};
+  const windowInfo camera{0, 0, int16_t(si()->acqWidth), int16_t(si()->acqHeight)};
   ASSERT_EQ(dm_resize_mask(&none, &camera, 0), 0);
-  std::vector<uint8_t*> noneRows(480);
+  std::vector<uint8_t*> noneRows(size_t(camera.height));
   mt_get_mask_rows(&none, &camera, noneRows.data());
-  for (uint8_t* r : noneRows) std::fill(r, r + 640, uint8_t(0xFB));  // every bit but the mask's
+  for (uint8_t* r : noneRows) std::fill(r, r + camera.width, uint8_t(0xFB));  // every bit but the mask's
   none.bits = 4;
   editor->m = &none;
   script({});
@@ -268,6 +274,63 @@ TEST_F(LlcDialogTest, TheAcquisitionMaskChoosesThePixelsCounted) {
   editor->free();
 }
 
+
+// While the dialog grabs, live video is in the acquisition mode: this camera (type 20) cannot
+// switch modes live, so live video stops and single frames are grabbed; one that can (type 9)
+// runs live in the acquisition mode. Either way the dialog counts the acquisition frame, and
+// after it live video runs again in its own mode. Without live video the dialog does not open and
+// leaves live video off; a first grab that fails still gives live video back.
+TEST_F(LlcDialogTest, LiveVideoIsInTheAcquisitionModeWhileTheDialogGrabs) {
+  const Expected want = expectedCounts();
+  const int acqSlot = si()->acqModeSlot;
+  struct Case {
+    int cameraType;
+    bool live, firstGrabFails;
+    int runningDuring, slotDuring;  // -1: the dialog never ran
+    int runningAfter;
+  } const cases[] = {{20, true, false, 0, 0, 1},
+                     {9, true, false, 1, acqSlot, 1},
+                     {20, false, false, -1, -1, 0},
+                     {20, true, true, -1, -1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cameraType) + (c.live ? " live" : " still") + (c.firstGrabFails ? " failing" : ""));
+    si()->cameraType = c.cameraType;
+    ASSERT_EQ(fg_set_live(si(), c.live ? 1 : 0), 0);
+    if (c.firstGrabFails) acq("never_frame", 0);
+    app_->messages.clear();
+    int running = -1, slot = -1;
+    uint32_t sat = 0;
+    int peak = -1;
+    if (c.runningDuring < 0)
+      script({});
+    else
+      script({[&] {
+        running = si()->acqRunning;
+        slot = si()->liveModeSlot;
+        sat = shown()->satCount();
+        peak = shown()->peakLevel();
+        screen.press(win::VK_ESCAPE);
+      }});
+    LLCDialog::newFromLlcFormat(nullptr, app_, 0);
+    acq("never_frame", -1);
+    EXPECT_EQ(running, c.runningDuring);
+    EXPECT_EQ(slot, c.slotDuring);
+    if (c.runningDuring >= 0) {
+      EXPECT_EQ(sat, want.saturated);
+      EXPECT_EQ(peak, want.peak);
+      EXPECT_TRUE(app_->messages.empty());
+    } else {
+      ASSERT_EQ(app_->messages.size(), 1u);
+      // Without live video the start is refused; the frame that never comes times out.
+      EXPECT_EQ(app_->messages[0], std::string(" Error in Light Level dialog: \n ") +
+                                       errorNumToText(c.live ? ERR_ACQ_TIMEOUT : ERR_INVALID_PARAM) + " ");
+    }
+    EXPECT_EQ(int(si()->acqRunning), c.runningAfter);
+    EXPECT_EQ(int(si()->liveModeSlot), 0);
+  }
+  si()->cameraType = 20;
+  ASSERT_EQ(fg_set_live(si(), 1), 0);
+}
 
 // Grabbing from live video: the start keeps the live mode and brings live video to the
 // acquisition mode, the end gives the kept mode back. A camera that switches modes live (type 9)

@@ -1,5 +1,5 @@
 // The light-level dialog on a real X server (a private Xvfb) as the user sees it: the window's dump
-// holds the camera's known frame cut to 8 bits in the image view (every second pixel, grey levels,
+// holds the camera's known frame of the 8-bit acquisition mode in the image view (grey levels,
 // saturation red); after a click on "Plots" the histogram view's bars of the frame's sampled pixels;
 // a digit typed on the X keyboard sets the light, and Escape ends the dialog with the light back
 // where it was.
@@ -46,24 +46,23 @@ class LlcDialogOnX : public LlcDialogFixture<OnScreen> {
     gp_getRGB(index, &r, &g, &b);
     return uint32_t(r) << 16 | uint32_t(g) << 8 | b;
   }
-  std::vector<int> frame8() {
-    std::vector<int> f;
-    for (uint16_t v : cameraFrame()) f.push_back(v >> 4);
-    return f;
-  }
-  // The image view's picture: the 640 x 480 frame reduced by 2 (every second pixel of every second
-  // row) into its 360 x 280 plot, each level v below 255 the grey of colour set 0 at
-  // trunc(size x v / 256), the level 255 in the plot's high-clip colour.
+  // The image view's picture: the 320 x 240 frame pixel for pixel in its 360 x 280 plot, each
+  // level v below 255 the grey of colour set 0 at trunc(size x v / 256), the level 255 in the
+  // plot's high-clip colour.
   int imageMismatches(const xvfb::Xwd& shot, bool report) {
     UCFcPlotVw* v = shown()->imageView();
     if (shown()->shownView() != v) return -1;
-    const std::vector<int> f = frame8();
+    EXPECT_EQ(v->reduceFactor(), 1);
+    EXPECT_EQ(v->magnifyFactor(), 1);
+    const std::vector<int> f = acqFrame8();
     const PT o = v->plotLayer()->origin() + v->plotOrigin();
     const int32_t start = ColorMap::colorSetStart(0), size = ColorMap::colorSetSize(0);
     int bad = 0;
+    saturatedShown_ = 0;
     for (int y = 0; y < 240; ++y)
       for (int x = 0; x < 320; ++x) {
-        const int level = f[size_t(2 * y) * 640 + size_t(2 * x)];
+        const int level = f[size_t(y) * 320 + size_t(x)];
+        saturatedShown_ += level == 255;
         const uint32_t want =
             rgb(level == 255 ? v->plotColors().high_clip_color : map_->colorIndexAt(start + size * level / 256));
         const uint32_t got = shot.at(pt_x(o) + x, pt_y(o) + y);
@@ -72,18 +71,18 @@ class LlcDialogOnX : public LlcDialogFixture<OnScreen> {
       }
     return bad;
   }
-  // The histogram view's bars: the pixels of every second row and column (307200 pixels sample
-  // by 4) counted into 50 bins from the smallest to the largest level, bin k holding the levels l
+  // The histogram view's bars: the pixels of every second row (76800 pixels sample by 2) counted
+  // into 50 bins from the smallest to the largest level, bin k holding the levels l
   // with floor((l - lo) x 50 / (hi - lo + 1)) = k, each bin's bar centred at lo + (k + 1/2) x
   // (hi - lo) / 50. The bar's top edge crosses its centre column at the count's height (within a
   // pixel); 4 pixels above it the column is clear.
   int histogramMismatches(const xvfb::Xwd& shot, bool report) {
     D2PlotVw* v = shown()->histView();
     if (shown()->shownView() != v) return -1;
-    const std::vector<int> f = frame8();
+    const std::vector<int> f = acqFrame8();
     std::vector<int> samples;
-    for (int y = 0; y < 480; y += 2)
-      for (int x = 0; x < 640; x += 2) samples.push_back(f[size_t(y) * 640 + size_t(x)]);
+    for (int y = 0; y < 240; y += 2)
+      for (int x = 0; x < 320; ++x) samples.push_back(f[size_t(y) * 320 + size_t(x)]);
     const int lo = *std::min_element(samples.begin(), samples.end());
     const int hi = *std::max_element(samples.begin(), samples.end());
     long counts[50] = {};
@@ -138,7 +137,7 @@ class LlcDialogOnX : public LlcDialogFixture<OnScreen> {
     args.insert(args.begin(), "xdotool");
     xvfb::run_on(server_->display(), args);
   }
-  int bars_ = 0;
+  int bars_ = 0, saturatedShown_ = 0;
 };
 
 int g_looks = 0;
@@ -181,6 +180,7 @@ TEST_F(LlcDialogOnX, TheScreenShowsTheFrameAndItsHistogramAndTakesTheKeys) {
   LLCDialog::newFromLlcFormat(nullptr, app_, 0);
   EXPECT_EQ(g_stage, 3);
   EXPECT_GT(bars_, 3);
+  EXPECT_EQ(saturatedShown_, 3) << "the stuck pixels in the high-clip colour";
   EXPECT_EQ(camview::g_led_writes.back(), 600) << "the light from before the dialog";
   EXPECT_EQ(shown(), nullptr);
   EXPECT_EQ(LLCDialog::plotType(nullptr), 1) << "the next dialog starts with the histogram";

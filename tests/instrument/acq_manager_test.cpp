@@ -188,6 +188,36 @@ TEST(FrameGrabber, CopiesTheWindowWithItsStride) {
   }
 }
 
+// The camera's modes see the same light, each at its own depth: over a flat world without fringes
+// of pedestal p and level L x a (12-bit counts), the 12-bit mode reads round(p + L a) clipped at
+// 4095, the 8-bit mode round((p + L a) / 16) clipped at 255.
+TEST(FrameGrabber, EachModeReadsTheWorldsLightAtItsOwnDepth) {
+  Started s;
+  ASSERT_EQ(s.result, 0);
+  SimWorld* w = s.sim.world();
+  const SimWorld kept = *w;
+  w->b = 0, w->noise = 0, w->pedestal = 20, w->pedestal_pattern = 0;
+  w->bad_pixels.clear();
+  struct Case {
+    double light, a;
+    int twelve, eight;
+  } const cases[] = {{0.8, 1500, 1220, 76}, {0.5, 300, 170, 11}, {1.0, 4200, 4095, 255}, {0.3, 0, 20, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.a);
+    w->light = c.light, w->a = c.a;
+    for (int slot : {0, 1}) {
+      s.si->acqModeSlot = int8_t(slot);
+      FrameBuffer fb(windowInfo{0, 0, 16, 8}, 1);
+      ASSERT_EQ(fg_grab_buckets(s.si, &fb.fb, 1, 1), 0);
+      ASSERT_EQ(w->exposure * w->gain, 1.0);
+      const auto* bytes = static_cast<const uint8_t*>(fb.fb.blocks[0]);
+      for (int i = 0; i < 16 * 8; ++i)
+        ASSERT_EQ(slot == 0 ? int(fb.frame(0)[i]) : int(bytes[i]), slot == 0 ? c.twelve : c.eight) << slot << " " << i;
+    }
+  }
+  *w = kept;
+}
+
 TEST(FrameGrabber, FaultsEndInTheirErrorWithLiveVideoRestored) {
   struct Case {
     const char* knob;

@@ -64,7 +64,7 @@ TEST(CanAgc, BringsTheBrightestPixelsToTheTargetFromDarkAndFromBright) {
     sysInfo* si = rig.si;
     SimWorld& w = rig.world;
     // The 8-bit mode (the smaller frame); full light is four times what saturates it.
-    w.a = 600, w.b = 400;
+    w.bits = 8, w.a = 600, w.b = 400;
     si->liveModeSlot = si->acqModeSlot = 1;
     ASSERT_EQ(0, ac_llc_set_level_pct(si, c.start_pct, 1));
     EXPECT_FALSE(can_agc_is_running());

@@ -152,6 +152,7 @@ TEST(PhaseAcquireE2E, BadPixelsAreInvalidInPhaseMaps) {
     ASSERT_EQ(rig.use_mode(slot), 0);
     const int width = si->acqWidth, height = si->acqHeight;
     w.bad_pixels = {{100, 70, true}, {101, 70, false}, {150, 90, true}, {3, 3, true}, {width - 1, height - 1, false}};
+    w.bits = slot ? 8 : 12;  // the counts below are the mode's
     w.a = slot ? 100 : 1500;
     w.b = slot ? 80 : 1000;
     std::string cmd = std::string("/usr/bin/python3 ") + TS_CAMERA_FIXTURES + " " + (rig.ramps.dir / "bpix_100001.dat") +
@@ -238,6 +239,7 @@ TEST(PhaseAcquireE2E, MapsEqualTheNumpyTranscription) {
     ASSERT_EQ(rig.use_mode(c.slot), 0);
     const bool eight = c.slot == 1;
     w.radius = eight ? 0.15 : 0.6;
+    w.bits = eight ? 8 : 12;  // the counts below are the mode's
     w.a = eight ? 100 : 1500;
     w.b = eight ? 80 : 1000;
     w.noise = eight ? c.noise / 16 : c.noise;

@@ -136,6 +136,7 @@ TEST(BucketGrab, AveragesAreTheMeanOfThePasses) {
     const bool eight = c.slot == 1;
     const int bits = eight ? 8 : 12, full = (1 << bits) - 1;
     w.noise = eight ? 6 : 60;
+    w.bits = bits;  // the counts below are the mode's
     w.a = eight ? 170 : 2900;  // the brightest pixels saturate in some passes only
     w.b = eight ? 120 : 2100;
     const windowInfo win{8, 4, 24, 12};
@@ -353,6 +354,7 @@ TEST(FrameAverage, LiveAverageIsNumpysMeanWithoutSaturatedSamples) {
     const bool eight = slot == 1;
     const int bits = eight ? 8 : 12, n = eight ? 9 : 6;
     w.noise = eight ? 8 : 90;
+    w.bits = bits;  // the counts below are the mode's
     w.a = eight ? 170 : 2900;
     w.b = eight ? 120 : 2100;
     const int width = rig.si->acqWidth, height = rig.si->acqHeight;

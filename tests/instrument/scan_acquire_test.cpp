@@ -90,6 +90,7 @@ struct ScanRig {
     if (int e = pl_update_sysinfo(si, 0)) return e;
     si->rampIndex = scan_ramp(slot == 0 ? 30 : 60);
     // Fringes well inside the pixel range: 12-bit frames at the world's own levels, 8-bit ones lower.
+    world.bits = slot == 1 ? 8 : 12;  // the counts are the mode's
     if (slot == 1) world.a = 120, world.b = 100;
     if (si->rampIndex < 0) return ERR_NO_RAMP_INFO;
     const rampInfo& e = si->rampTable[si->rampIndex];
@@ -362,7 +363,7 @@ struct MotorRig {
     world.wl_band = 250e-9;
     world.radius = 0, world.tilt_x = 2e-3, world.tilt_y = -1e-3;
     world.light = 1;
-    world.a = 120, world.b = 100;
+    world.bits = 8, world.a = 120, world.b = 100;  // counts of the 8-bit mode
     // The surface lies where the focus is now: the middle of an upward scan from here.
     world.piston = world.focus_at(g_clock->now());
     acqWindowSettings req{1, si->grab_skip, si->acqSubsample, {}};

@@ -38,6 +38,7 @@ inline constexpr SurfaceCase kSurfaceCases[] = {
 inline void set_surface_for_mode(SimWorld& w, int slot) {
   const bool eight = slot == 1;
   w.radius = eight ? 0.15 : 0.6;
+  w.bits = eight ? 8 : 12;  // the counts below are the mode's
   w.a = eight ? 100 : 1500;
   w.b = eight ? 80 : 1000;
 }
