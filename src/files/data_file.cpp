@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -13,6 +14,7 @@
 #include "core/fs/replacing_file.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
+#include "core/system/parallel_bands.h"
 #include "core/text/byte_order.h"
 
 namespace {
@@ -105,6 +107,11 @@ class Source {
     if (count <= 0) return true;
     const size_t bytes = size_t(count) * sizeof(T);
     if (fd_ < 0) return read_stream_be(values, bytes);
+    if (bytes >= kBandsMinBytes && u_parallel_threads() > 1) {
+      if (!read_bands_be(reinterpret_cast<unsigned char*>(values), bytes, be_convert<T>)) return false;
+      at_ += int64_t(bytes);
+      return true;
+    }
     const MappedRead mapped = bytes >= kMapMinBytes
                                   ? u_read_mapped(fd_, at_, bytes, values, be_convert<T>)
                                   : MappedRead::kUnavailable;
@@ -157,10 +164,14 @@ class Source {
   // allocator meet at 16). Such a block is read 64 bytes further on and the turn moves it back
   // into place; its last bytes, which the shifted read would put past the record, come through
   // a small buffer.
-  bool read_file_be(unsigned char* dst, size_t bytes, MappedConvert convert) const {
+  size_t shift_for(const unsigned char* dst) const {
     constexpr size_t kShift = 64;
     const auto lag = (uintptr_t(dst) - uint64_t(at_)) % 4096;
-    const size_t shift = lag != 0 && lag < kShift ? kShift : 0;
+    return lag != 0 && lag < kShift ? kShift : 0;
+  }
+
+  bool read_file_be(unsigned char* dst, size_t bytes, MappedConvert convert) const {
+    const size_t shift = shift_for(dst);
     const size_t tail = shift ? std::min(bytes, size_t(4096)) : 0;
     for (size_t done = 0; done < bytes - tail;) {
       const size_t n = std::min(kPieceBytes, bytes - tail - done);
@@ -174,6 +185,44 @@ class Source {
       convert(dst + bytes - tail, last, tail);
     }
     return true;
+  }
+
+  // A block of 8 MB or more is cut into bands read side by side on the shared workers, each
+  // band read by position and turned to host order by the thread that read it, so the copies
+  // out of the page cache and the turns of different bands overlap (measured: a third of the
+  // time of one thread's plain read at 2048 x 2048). Below that the workers' wake-up weighs as
+  // much as the overlap gains. The bands are whole pieces of the block and do not depend on the
+  // number of threads. A shifted band reads all but its last bytes into its own place and those
+  // through a small buffer, so no band writes into its neighbour.
+  static constexpr size_t kBandsMinBytes = size_t(8) << 20;
+
+  bool read_bands_be(unsigned char* dst, size_t bytes, MappedConvert convert) const {
+    constexpr size_t kPage = 4096;
+    const size_t shift = shift_for(dst);
+    std::atomic<bool> failed{false};
+    auto band = [&](int32_t first, int32_t end) {
+      const size_t from = size_t(first) * kPage, to = std::min(bytes, size_t(end) * kPage);
+      const size_t tail = std::min(shift, to - from);
+      for (size_t done = from; done < to - tail && !failed.load(std::memory_order_relaxed);) {
+        const size_t n = std::min(kPieceBytes, to - tail - done);
+        if (pread_some(dst + done + shift, n, at_ + int64_t(done)) != n) {
+          failed = true;
+          return;
+        }
+        convert(dst + done, dst + done + shift, n);
+        done += n;
+      }
+      if (tail && !failed.load(std::memory_order_relaxed)) {
+        unsigned char last[kPage];
+        if (pread_some(last, tail, at_ + int64_t(to - tail)) != tail) {
+          failed = true;
+          return;
+        }
+        convert(dst + to - tail, last, tail);
+      }
+    };
+    u_parallel_bands(int32_t((bytes + kPage - 1) / kPage), int32_t(kPieceBytes / kPage), band);
+    return !failed.load();
   }
 
   FILE* f_;

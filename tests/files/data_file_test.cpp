@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/system/parallel_bands.h"
 #include "file_test_support.h"
 #include "support/counting_alloc.h"
 #include "test_data.h"
@@ -248,12 +249,54 @@ TEST(DataFile, RecordsAnywhereInAPageHoldTheFileValues) {
   }
 }
 
+// Blocks large enough to be read in bands on the shared workers, cut into uneven bands (the last
+// one short, a 16-bit and a 32-bit block, records in step with the file and a few bytes past),
+// hold the values of the file's bytes read as big-endian whatever the number of threads.
+TEST(DataFile, BlocksReadOnManyThreadsHoldTheFileValuesForAnyThreadCount) {
+  TempDir dir;
+  dfAttr attr = zero_attr();
+  attr.enc_zoom = 3;
+  Frames frames(W(0, 0, 2048, 1100), 2);  // 9 MB blocks: 17 bands and a short one
+  Map map(W(0, 0, 2048, 1100));
+  fill_pattern(frames, 9);
+  fill_pattern(map, 4);
+  std::string path = dir / "bands.dat";
+  ASSERT_EQ(df_write_data_file(path.c_str(), nullptr, &attr, &frames.a, &map.m), 0);
+  const std::string bytes = TempDir::read(path);
+  const size_t ac_at = 4096, cn_at = ac_at + 2 * size_t(frames.count());
+  for (int threads : {1, 3, 8}) {
+    for (size_t lag : {0, 16}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads, " << lag << " bytes past");
+      u_set_parallel_threads(threads);
+      PlacedAllocator placed({(ac_at + lag) % 4096, (cn_at + lag) % 4096});
+      Frames back;
+      Map phase;
+      ASSERT_EQ(df_read_data_file(path.c_str(), nullptr, nullptr, &back.a, &phase.m), 0);
+      ASSERT_EQ(back.count(), frames.count());
+      ASSERT_EQ(phase.count(), map.count());
+      int wrong_ac = 0, wrong_cn = 0;
+      for (int i = 0; i < back.count(); ++i) {
+        const size_t at = ac_at + 2 * size_t(i);
+        wrong_ac += back.a.matrix[i] != ((uint8_t(bytes[at]) << 8) | uint8_t(bytes[at + 1]));
+      }
+      for (int i = 0; i < phase.count(); ++i)
+        wrong_cn += uint32_t(phase.m.matrix[i]) != be32_at(bytes, cn_at + 4 * size_t(i));
+      EXPECT_EQ(wrong_ac, 0);
+      EXPECT_EQ(wrong_cn, 0);
+    }
+  }
+  u_set_parallel_threads(0);
+}
+
 // Another writer shortening the file and writing it back while it loads: every load answers the
 // whole data or the damaged-file error (the reader's mapping faults when the file is cut under
 // it), and none ends the program.
 TEST(DataFile, AFileShortenedWhileLoadingAnswersTheDataOrAnError) {
+  // A block large enough to be mapped, and one read in bands on the workers.
+  for (int16_t side : {1024, 2048}) {
+  SCOPED_TRACE(side);
   TempDir dir;
-  Map m(W(0, 0, 1024, 1024));  // a block large enough to be mapped
+  Map m(W(0, 0, side, side));
   fill_pattern(m, 11);
   std::string path = dir / "shrinking.dat";
   ASSERT_EQ(df_write_data_file(path.c_str(), nullptr, nullptr, nullptr, &m.m), 0);
@@ -283,8 +326,9 @@ TEST(DataFile, AFileShortenedWhileLoadingAnswersTheDataOrAnError) {
   }
   stop = true;
   cutter.join();
-  RecordProperty("whole", whole);
-  RecordProperty("refused", refused);
+  RecordProperty(side == 1024 ? "whole" : "whole_in_bands", whole);
+  RecordProperty(side == 1024 ? "refused" : "refused_in_bands", refused);
+  }
 }
 
 TEST(DataFile, PhaseOnlyDataSetLeavesTheIntensityRecordEmpty) {
