@@ -1,6 +1,7 @@
 // Saving and loading a 1024 x 1024 data set (one intensity frame and a phase map) through the
 // binary data file, against writing and reading the same bytes raw with stdio; loading also at
-// 512 and 2048 on a side (the argument), and beside the raw read turned to host order once.
+// 512 and 2048 on a side (the argument), into records placed where the system copies slowest, and
+// beside the raw read turned to host order once.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/hooks.h"
 #include "core/record_alloc.h"
 #include "core/text/byte_order.h"
 #include "files/data_file.h"
@@ -122,6 +124,44 @@ void BM_LoadRaw(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fx.image.size()));
 }
 
+// The same load with each record starting 16 bytes past its block's place within a page, where
+// the system's copy out of cached pages is at its slowest (a 4096-byte header and a record from a
+// fresh allocator mapping meet so). The records come from two kept, already touched areas.
+struct PlacedRecords {
+  static inline char* area[2];
+  static inline int next = 0;
+  static void* alloc(size_t) { return area[next++ % 2]; }
+  static void release(void*) {}
+};
+
+void BM_LoadDataSetPlaced(benchmark::State& state) {
+  Fixture& fx = fixture(int(state.range(0)));
+  const size_t values = size_t(fx.side) * size_t(fx.side);
+  const size_t header = fx.image.size() - 6 * values;
+  const size_t at[2] = {header, header + 2 * values};
+  std::vector<char> areas[2];
+  for (int i = 0; i < 2; ++i) {
+    areas[i].assign(4 * values + 8192, 1);
+    char* page = areas[i].data() + (4096 - uintptr_t(areas[i].data()) % 4096);
+    PlacedRecords::area[i] = page + (at[i] + 16) % 4096;
+  }
+  const dm_alloc_fn saved_alloc = dm_alloc;
+  const dm_free_fn saved_free = dm_free;
+  dm_alloc = PlacedRecords::alloc;
+  dm_free = PlacedRecords::release;
+  for (auto _ : state) {
+    acmat ac;
+    datamat dm;
+    dfAttr attr;
+    PlacedRecords::next = 0;
+    if (df_read_data_file(fx.path.c_str(), nullptr, &attr, &ac, &dm)) state.SkipWithError("load");
+    benchmark::DoNotOptimize(dm.matrix[values - 1]);
+  }
+  dm_alloc = saved_alloc;
+  dm_free = saved_free;
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fx.image.size()));
+}
+
 // The least any loader of this big-endian file pays: the raw read in pieces that stay in the
 // cache, each turned to host order in place once (as 32-bit values: the same bytes moved).
 void BM_LoadRawTurned(benchmark::State& state) {
@@ -149,5 +189,6 @@ BENCHMARK(BM_SaveDataSet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveDataSetInPlace)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveRaw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadDataSet)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadDataSetPlaced)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadRaw)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadRawTurned)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,10 @@
 #include "files/data_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "core/errors.h"
@@ -40,15 +44,6 @@ int write_be(const T* values, int64_t count, FILE* f) {
   return err;
 }
 
-// Big blocks of a regular file are read through a mapping and turned to host order while being
-// copied into the record: one pass over the bytes, where read() copies them and a second pass
-// turns them. A 1024 x 1024 data set then loads in 1.0-1.2 times a raw read of its bytes instead
-// of 1.3 (what is left is the mapping's page-table work, which depends on how the file's pages
-// are held in memory). Below 2 MB that work weighs more than the second pass (a 512 x 512 set
-// loaded in twice a raw read mapped, 1.6 times read), so smaller blocks are read. A file that
-// fails under the mapping answers like a short read.
-constexpr size_t kMapMinBytes = size_t(2) << 20;
-
 template <typename T>
 void be_convert(void* dst, const void* src, size_t bytes) {
   if constexpr (sizeof(T) == 2)
@@ -57,73 +52,174 @@ void be_convert(void* dst, const void* src, size_t bytes) {
     u_be32_copy_from(dst, src, bytes / 4);
 }
 
-// Otherwise the values are read straight into the record and turned in place, in pieces small
-// enough to stay in the processor's cache between the read that brings them and the turn.
-constexpr size_t kReadPieceBytes = size_t(512) << 10;
+// Big blocks of a regular file are read through a mapping and turned to host order while being
+// copied into the record: one pass over the bytes, where read() copies them and a second pass
+// turns them. Below 2 MB the mapping's page-table work weighs more than the second pass. A file
+// that fails under the mapping answers like a short read.
+constexpr size_t kMapMinBytes = size_t(2) << 20;
 
-template <typename T>
-bool read_be(T* values, int64_t count, FILE* f) {
-  if (count <= 0) return true;
-  if (size_t bytes = size_t(count) * sizeof(T); bytes >= kMapMinBytes) {
+// Where a data set's bytes come from. A regular file is read by position straight into the
+// records, with no copy through the stream's buffer and one system call for the header; anything
+// else (a pipe, a memory stream) goes through the stream. Either way the values are read in
+// pieces small enough to stay in the processor's cache between the read that brings them and the
+// turn to host order. The stream is left where the data set ends.
+class Source {
+ public:
+  explicit Source(FILE* f) : f_(f) {
+    // Bytes still in the stream's buffer reach the file before it is read by position.
+    if (std::fflush(f) != 0) return;
+    const int fd = fileno(f);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
     const long at = std::ftell(f);
-    if (at >= 0) {
-      switch (u_read_mapped(fileno(f), at, bytes, values, be_convert<T>)) {
-        case MappedRead::kDone: return std::fseek(f, at + long(bytes), SEEK_SET) == 0;
-        case MappedRead::kFailed: return false;
-        case MappedRead::kUnavailable: break;
+    if (at < 0) return;
+    fd_ = fd;
+    at_ = at;
+    size_ = int64_t(st.st_size);
+  }
+
+  // The header: its magic chooses its size. One read on a file, whatever the size.
+  int read_header(uint8_t (&buffer)[kDfHeaderSize3], uint32_t* magic) {
+    size_t got = fd_ < 0 ? std::fread(buffer, 1, 4, f_) : pread_some(buffer, sizeof buffer, at_);
+    if (got < 4) return ERR_PREMATURE_EOF;
+    *magic = u_load_be32(buffer);
+    const int32_t size = df_header_size_for_magic(*magic);
+    if (size == 0) return ERR_NOT_A_DATA_FILE;
+    if (fd_ < 0) got += std::fread(buffer + 4, 1, size_t(size - 4), f_);
+    if (got < size_t(size)) return ERR_PREMATURE_EOF;
+    if (fd_ >= 0) at_ += size;
+    return 0;
+  }
+
+  // Bytes left after the current place; -1 when unknown.
+  int64_t remaining() const { return fd_ < 0 ? u_stream_remaining(f_) : size_ - at_; }
+
+  bool skip(int64_t bytes) {
+    if (fd_ < 0) return std::fseek(f_, long(bytes), SEEK_CUR) == 0;
+    at_ += bytes;
+    return true;
+  }
+
+  template <typename T>
+  bool read_be(T* values, int64_t count) {
+    if (count <= 0) return true;
+    const size_t bytes = size_t(count) * sizeof(T);
+    if (fd_ < 0) return read_stream_be(values, bytes);
+    const MappedRead mapped = bytes >= kMapMinBytes
+                                  ? u_read_mapped(fd_, at_, bytes, values, be_convert<T>)
+                                  : MappedRead::kUnavailable;
+    if (mapped == MappedRead::kFailed) return false;
+    if (mapped == MappedRead::kUnavailable &&
+        !read_file_be(reinterpret_cast<unsigned char*>(values), bytes, be_convert<T>))
+      return false;
+    at_ += int64_t(bytes);
+    return true;
+  }
+
+  // The stream at the end of what was read, for the next data set.
+  bool finish() { return fd_ < 0 || std::fseek(f_, long(at_), SEEK_SET) == 0; }
+
+ private:
+  // Pieces of at most this size stay in the cache of one core between the read and the turn.
+  static constexpr size_t kPieceBytes = size_t(512) << 10;
+
+  // As many bytes as the file holds at `at`, up to `bytes`.
+  size_t pread_some(void* dst, size_t bytes, int64_t at) const {
+    size_t done = 0;
+    while (done < bytes) {
+      const ssize_t n =
+          pread(fd_, static_cast<char*>(dst) + done, bytes - done, off_t(at + int64_t(done)));
+      if (n > 0) {
+        done += size_t(n);
+      } else if (n == 0 || errno != EINTR) {
+        break;
       }
     }
+    return done;
   }
-  constexpr size_t piece = kReadPieceBytes / sizeof(T);
-  for (size_t done = 0; done < size_t(count);) {
-    const size_t n = std::min(piece, size_t(count) - done);
-    if (std::fread(values + done, sizeof(T), n, f) != n) return false;
-    be_convert<T>(values + done, values + done, n * sizeof(T));
-    done += n;
+
+  template <typename T>
+  bool read_stream_be(T* values, size_t bytes) {
+    constexpr size_t piece = kPieceBytes / sizeof(T);
+    const size_t count = bytes / sizeof(T);
+    for (size_t done = 0; done < count;) {
+      const size_t n = std::min(piece, count - done);
+      if (std::fread(values + done, sizeof(T), n, f_) != n) return false;
+      be_convert<T>(values + done, values + done, n * sizeof(T));
+      done += n;
+    }
+    return true;
   }
-  return true;
-}
+
+  // The system's copy out of the file's cached pages runs ten times slower on some processors
+  // when the destination lies 1 to 31 bytes past the source's place within a page, and a fifth
+  // slower up to 63 (measured; a 4096-byte header and a record from a fresh mapping of the
+  // allocator meet at 16). Such a block is read 64 bytes further on and the turn moves it back
+  // into place; its last bytes, which the shifted read would put past the record, come through
+  // a small buffer.
+  bool read_file_be(unsigned char* dst, size_t bytes, MappedConvert convert) const {
+    constexpr size_t kShift = 64;
+    const auto lag = (uintptr_t(dst) - uint64_t(at_)) % 4096;
+    const size_t shift = lag != 0 && lag < kShift ? kShift : 0;
+    const size_t tail = shift ? std::min(bytes, size_t(4096)) : 0;
+    for (size_t done = 0; done < bytes - tail;) {
+      const size_t n = std::min(kPieceBytes, bytes - tail - done);
+      if (pread_some(dst + done + shift, n, at_ + int64_t(done)) != n) return false;
+      convert(dst + done, dst + done + shift, n);
+      done += n;
+    }
+    if (tail) {
+      unsigned char last[4096];
+      if (pread_some(last, tail, at_ + int64_t(bytes - tail)) != tail) return false;
+      convert(dst + bytes - tail, last, tail);
+    }
+    return true;
+  }
+
+  FILE* f_;
+  int fd_ = -1;
+  int64_t at_ = 0;
+  int64_t size_ = -1;
+};
 
 // A block the file says is there must fit in what is left of the file: a damaged header never
 // makes the reader allocate more than the file could fill.
-bool block_fits(FILE* f, int64_t bytes) {
-  int64_t left = u_stream_remaining(f);
+bool block_fits(const Source& src, int64_t bytes) {
+  int64_t left = src.remaining();
   return left < 0 || bytes <= left;
 }
 
-int read_intensity(FILE* f, const dfFileHeader& h, acmat* ac) {
+int read_intensity(Source& src, const dfFileHeader& h, acmat* ac) {
   if (h.ac_n_bytes <= 0) return 0;
   if (!ac) {
-    if (!block_fits(f, h.ac_n_bytes)) return ERR_CORRUPT_DATA_FILE;
-    return std::fseek(f, h.ac_n_bytes, SEEK_CUR) == 0 ? 0 : ERR_CORRUPT_DATA_FILE;
+    if (!block_fits(src, h.ac_n_bytes)) return ERR_CORRUPT_DATA_FILE;
+    return src.skip(h.ac_n_bytes) ? 0 : ERR_CORRUPT_DATA_FILE;
   }
   int64_t count = int64_t(ac->n_frames) * ac->window.width * ac->window.height;
-  if (count > 0 && (h.ac_n_bytes != 2 * count || !block_fits(f, h.ac_n_bytes)))
+  if (count > 0 && (h.ac_n_bytes != 2 * count || !block_fits(src, h.ac_n_bytes)))
     return ERR_CORRUPT_DATA_FILE;
   if (int err = dm_alloc_ac(ac)) return err;
-  return read_be(ac->matrix, count, f) ? 0 : ERR_CORRUPT_DATA_FILE;
+  return src.read_be(ac->matrix, count) ? 0 : ERR_CORRUPT_DATA_FILE;
 }
 
-int read_phase(FILE* f, const dfFileHeader& h, datamat* dm) {
+int read_phase(Source& src, const dfFileHeader& h, datamat* dm) {
   if (h.cn_n_bytes <= 0) return 0;
   if (!dm) {
-    if (!block_fits(f, h.cn_n_bytes)) return ERR_CORRUPT_DATA_FILE;
-    return std::fseek(f, h.cn_n_bytes, SEEK_CUR) == 0 ? 0 : ERR_CORRUPT_DATA_FILE;
+    if (!block_fits(src, h.cn_n_bytes)) return ERR_CORRUPT_DATA_FILE;
+    return src.skip(h.cn_n_bytes) ? 0 : ERR_CORRUPT_DATA_FILE;
   }
   int64_t count = int64_t(dm->window.width) * dm->window.height;
-  if (count > 0 && (h.cn_n_bytes != 4 * count || !block_fits(f, h.cn_n_bytes)))
+  if (count > 0 && (h.cn_n_bytes != 4 * count || !block_fits(src, h.cn_n_bytes)))
     return ERR_CORRUPT_DATA_FILE;
   if (int err = dm_alloc_data(dm)) return err;
-  return read_be(reinterpret_cast<uint32_t*>(dm->matrix), count, f) ? 0 : ERR_CORRUPT_DATA_FILE;
+  return src.read_be(reinterpret_cast<uint32_t*>(dm->matrix), count) ? 0 : ERR_CORRUPT_DATA_FILE;
 }
 
 int read_dataset(FILE* f, swinfo* sw, dfAttr* attr, acmat* ac, datamat* dm) {
+  Source src(f);
   uint8_t buffer[kDfHeaderSize3];
-  if (std::fread(buffer, 1, 4, f) != 4) return ERR_PREMATURE_EOF;
-  uint32_t magic = u_load_be32(buffer);
-  int32_t size = df_header_size_for_magic(magic);
-  if (size == 0) return ERR_NOT_A_DATA_FILE;
-  if (std::fread(buffer + 4, 1, size_t(size - 4), f) != size_t(size - 4)) return ERR_PREMATURE_EOF;
+  uint32_t magic = 0;
+  if (int err = src.read_header(buffer, &magic)) return err;
   dfFileHeader h;
   df_decode_header(buffer, magic, &h);
 
@@ -140,8 +236,9 @@ int read_dataset(FILE* f, swinfo* sw, dfAttr* attr, acmat* ac, datamat* dm) {
     dm->window = {h.cn_org_x, h.cn_org_y, h.cn_width, h.cn_height};
   }
   if (attr) *attr = h.attr;
-  if (int err = read_intensity(f, h, ac)) return err;
-  return read_phase(f, h, dm);
+  if (int err = read_intensity(src, h, ac)) return err;
+  if (int err = read_phase(src, h, dm)) return err;
+  return src.finish() ? 0 : ERR_CORRUPT_DATA_FILE;
 }
 
 }  // namespace

@@ -7,8 +7,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "core/errors.h"
 #include "file_test_support.h"
@@ -100,7 +104,7 @@ TEST(DataFile, LargeBlocksCrossTheConversionBufferAndTheReadPieces) {
   TempDir dir;
   Frames f(W(0, 0, 640, 480), 5);  // 46 full chunks of 32768 values and one of 28672
   fill_pattern(f, 1);
-  Map m(W(0, 0, 640, 480));  // read in two pieces of 131072 values and one of 45056
+  Map m(W(0, 0, 640, 480));  // read in four pieces of 65536 values and one of 45056
   fill_pattern(m, 3);
   std::string path = dir / "big.dat";
   ASSERT_EQ(df_write_data_file(path.c_str(), nullptr, nullptr, &f.a, &m.m), 0);
@@ -157,6 +161,91 @@ TEST(DataFile, LargeBlocksReadAlikeFromAFileAndFromAStream) {
     EXPECT_TRUE(same_map(maps[i].m, phase.m)) << i;
   }
   std::fclose(f);
+}
+
+// Hands out blocks that start a chosen number of bytes into a page, one place per allocation in
+// turn, as a general allocator may place them.
+class PlacedAllocator {
+ public:
+  explicit PlacedAllocator(std::vector<size_t> places) : places_(std::move(places)) {
+    saved_alloc_ = dm_alloc;
+    saved_free_ = dm_free;
+    current_ = this;
+    dm_alloc = &alloc;
+    dm_free = &release;
+  }
+  ~PlacedAllocator() {
+    dm_alloc = saved_alloc_;
+    dm_free = saved_free_;
+    current_ = nullptr;
+  }
+  PlacedAllocator(const PlacedAllocator&) = delete;
+  PlacedAllocator& operator=(const PlacedAllocator&) = delete;
+
+ private:
+  static void* alloc(size_t n) {
+    PlacedAllocator& a = *current_;
+    const size_t place = a.places_[a.next_++ % a.places_.size()];
+    auto* base = static_cast<char*>(std::aligned_alloc(4096, (n + place + 8191) / 4096 * 4096));
+    if (!base) return nullptr;
+    a.bases_[base + place] = base;
+    return base + place;
+  }
+  static void release(void* p) {
+    auto it = current_->bases_.find(p);
+    if (it == current_->bases_.end()) return current_->saved_free_(p);
+    std::free(it->second);
+    current_->bases_.erase(it);
+  }
+  std::vector<size_t> places_;
+  size_t next_ = 0;
+  std::map<void*, char*> bases_;
+  dm_alloc_fn saved_alloc_;
+  dm_free_fn saved_free_;
+  static inline PlacedAllocator* current_ = nullptr;
+};
+
+// The system copies a file's cached pages many times slower into memory that starts a few bytes
+// past the file's place within a page, so the reader then reads such a block shifted and moves
+// the values back. Records at every kind of place (block and record in step, a few bytes past,
+// well past), for blocks smaller than a page and larger than one read piece, hold the values of
+// the file's bytes read as big-endian.
+TEST(DataFile, RecordsAnywhereInAPageHoldTheFileValues) {
+  TempDir dir;
+  dfAttr attr = zero_attr();
+  attr.enc_zoom = 3;  // a 4096-byte header: the intensity block starts on a page boundary
+  struct Shape {
+    int width, height, frames;
+  } shapes[] = {{10, 7, 1}, {512, 256, 2}, {700, 300, 1}};
+  for (const Shape& s : shapes) {
+    Frames frames(W(0, 0, int16_t(s.width), int16_t(s.height)), s.frames);
+    Map map(W(0, 0, int16_t(s.width), int16_t(s.height)));
+    fill_pattern(frames, 3);
+    fill_pattern(map, 5);
+    std::string path = dir / "placed.dat";
+    ASSERT_EQ(df_write_data_file(path.c_str(), nullptr, &attr, &frames.a, &map.m), 0);
+    const std::string bytes = TempDir::read(path);
+    const size_t ac_at = 4096, cn_at = ac_at + 2 * size_t(frames.count());
+    ASSERT_EQ(bytes.size(), cn_at + 4 * size_t(map.count()));
+    for (size_t lag : {0, 4, 16, 32, 60, 64, 128, 2048}) {
+      SCOPED_TRACE(testing::Message() << s.width << " x " << s.height << ", " << lag << " bytes past");
+      PlacedAllocator placed({(ac_at + lag) % 4096, (cn_at + lag) % 4096});
+      Frames back;
+      Map phase;
+      ASSERT_EQ(df_read_data_file(path.c_str(), nullptr, nullptr, &back.a, &phase.m), 0);
+      ASSERT_EQ(back.count(), frames.count());
+      ASSERT_EQ(phase.count(), map.count());
+      int wrong_ac = 0, wrong_cn = 0;
+      for (int i = 0; i < back.count(); ++i) {
+        const size_t at = ac_at + 2 * size_t(i);
+        wrong_ac += back.a.matrix[i] != ((uint8_t(bytes[at]) << 8) | uint8_t(bytes[at + 1]));
+      }
+      for (int i = 0; i < phase.count(); ++i)
+        wrong_cn += uint32_t(phase.m.matrix[i]) != be32_at(bytes, cn_at + 4 * size_t(i));
+      EXPECT_EQ(wrong_ac, 0);
+      EXPECT_EQ(wrong_cn, 0);
+    }
+  }
 }
 
 // Another writer shortening the file and writing it back while it loads: every load answers the

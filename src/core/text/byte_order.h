@@ -8,8 +8,9 @@
 // diagnostic is printed and the process ends at once.
 void u_swap_bytes(void* item, int size);
 
-// Big-endian <-> host for blocks of values; dst may equal src (no other overlap). They use the
-// widest byte shuffle the processor offers, chosen once at run time.
+// Big-endian <-> host for blocks of values; dst may equal src or lie before it (the values move
+// toward the start), no other overlap. They use the widest byte shuffle the processor offers,
+// chosen once at run time.
 void u_be16_copy(uint16_t* dst, const uint16_t* src, size_t n);
 void u_be32_copy(uint32_t* dst, const uint32_t* src, size_t n);
 // The same for blocks at any alignment (values inside a file's bytes); n counts values.
