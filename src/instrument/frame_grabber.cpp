@@ -45,10 +45,33 @@ int pl_grab_frames(sysInfo* si, int count, int flag) {
   return 0;
 }
 
+// The device writes the stored window in its current mode's pixels: a target whose elements are
+// narrower, or whose bucket cannot hold that many bytes, would be overrun. A mode that does not
+// tell its resolution cannot be judged and is read as before.
+static int refuse_unfit_target(const char* op, const AcqLibrary* L, const fbmat* dest) {
+  double bits = 0;
+  if (!L->AcqInputModeQuery("DATA RESOLUTION", &bits) || bits <= 0) return 0;
+  const int mode_bytes = (int(bits) + 7) / 8;
+  if (dest->elem_size < mode_bytes) {
+    tb_printf("%s: frame buffer element size %d is below the mode's %d bytes per pixel\n", op,
+              int(dest->elem_size), mode_bytes);
+    return ERR_PARAM_OUT_OF_RANGE;
+  }
+  const int64_t needed = int64_t(dest->stored.width) * dest->stored.height * mode_bytes;
+  const int64_t held = dest->separate_blocks ? dest->alloc_blocksize : dest->alloc_size;
+  if (held > 0 && needed > held) {
+    tb_printf("%s: frame buffer holds %lld bytes, the frame needs %lld\n", op, (long long)held,
+              (long long)needed);
+    return ERR_PARAM_OUT_OF_RANGE;
+  }
+  return 0;
+}
+
 static int read_into(const char* op, fbmat* dest, void* pixels, int command, int frame,
                      int timeout_ms) {
   const AcqLibrary* L = acq_library();
   if (!L) return ERR_ACQ_DEVICE_CLOSE;
+  if (int e = refuse_unfit_target(op, L, dest)) return e;
   acqReadRequest r{};
   r.command = command;
   r.frame = frame;

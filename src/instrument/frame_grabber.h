@@ -55,6 +55,7 @@ int pl_set_av_camera_mode(sysInfo* si, int position);
 // (+k: the new image k times larger, -k: k times smaller).
 int pl_set_acq_window(sysInfo* si, acqWindowSettings* current, acqWindowSettings* requested,
                       int32_t* mapped, uint8_t* changed);
+// True when the live and acquisition modes have equal size, subsampling and bits per pixel.
 bool pl_modes_match(const sysInfo* si);
 // Camera control over the instrument board (UZ link) or the CAN bridge, by board type.
 int pl_board_setup(sysInfo* si, int live);
@@ -65,7 +66,9 @@ int pl_can_setup(sysInfo* si);
 
 // Starts grabbing count frames in the acquisition mode.
 int pl_grab_frames(sysInfo* si, int count, int flag);
-// Copies grabbed frame `frame` (-1: the newest) into dest's stored window.
+// Copies grabbed frame `frame` (-1: the newest) into dest's stored window. The copies refuse
+// (ERR_PARAM_OUT_OF_RANGE, dest untouched) a target whose elements are narrower than the device's
+// current mode pixels or whose buckets cannot hold its stored window of them.
 int pl_copy_frame(sysInfo* si, fbmat* dest, int frame, int timeout_s);
 // Copies the current live frame into a one-frame buffer.
 int pl_copy_fb(sysInfo* si, fbmat* dest);

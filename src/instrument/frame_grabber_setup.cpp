@@ -108,9 +108,15 @@ bool pl_display_portrait(const sysInfo* si) {
   return (si->displayType & 2) && si->displayWidth < si->displayHeight;
 }
 
+// Bits per pixel of a primary mode slot (-1 for a slot without recorded parameters).
+static int slot_bits(const sysInfo* si, int slot) { return slot >= 0 && slot < 6 ? si->modeParams[12 + slot] : -1; }
+
+// Equal size alone is not enough: live video left in a deeper mode would deliver pixels of
+// another size than the acquisition's.
 bool pl_modes_match(const sysInfo* si) {
   return si->liveWidth == si->acqWidth && si->liveHeight == si->acqHeight &&
-         si->liveSubsample == si->acqSubsample;
+         si->liveSubsample == si->acqSubsample &&
+         slot_bits(si, si->liveModeSlot) == slot_bits(si, si->acqModeSlot);
 }
 
 int pl_device_open(sysInfo* si) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -249,6 +250,73 @@ TEST(FrameGrabber, FaultsEndInTheirErrorWithLiveVideoRestored) {
   EXPECT_EQ(pl_copy_fb(s.si, &two.fb), ERR_PARAM_OUT_OF_RANGE);
   s.si->openInputMode = 0;
   EXPECT_EQ(pl_grab_frames(s.si, 1, 0), ERR_ACQ_DEVICE_CLOSE);
+}
+
+// The device writes its current mode's pixels: a target of narrower elements, or one whose
+// stored window outgrew its buffer, is refused and left as it was; a fitting one is filled.
+TEST(FrameGrabber, CopiesRefuseATargetThatCannotHoldTheModesPixels) {
+  enum Op { kLive, kGrabbed, kBuckets };
+  struct Case {
+    const char* name;
+    int camera;  // 5: 12-bit 640 x 480 live and acquisition, 20: 8-bit 320 x 240
+    Op op;
+    int elem_size;
+    int stored_width;  // 0: as allocated
+    int result;
+  } cases[] = {
+      {"12-bit live into 8-bit", 5, kLive, 1, 0, ERR_PARAM_OUT_OF_RANGE},
+      {"12-bit grabbed into 8-bit", 5, kGrabbed, 1, 0, ERR_PARAM_OUT_OF_RANGE},
+      {"12-bit buckets into 8-bit", 5, kBuckets, 1, 0, ERR_PARAM_OUT_OF_RANGE},
+      {"stored window beyond the buffer", 5, kGrabbed, 2, 64, ERR_PARAM_OUT_OF_RANGE},
+      {"12-bit live into 16-bit", 5, kLive, 2, 0, 0},
+      {"12-bit grabbed into 16-bit", 5, kGrabbed, 2, 0, 0},
+      {"12-bit buckets into 16-bit", 5, kBuckets, 2, 0, 0},
+      {"8-bit grabbed into 8-bit", 20, kGrabbed, 1, 0, 0},
+  };
+  constexpr uint8_t kGuard = 0xA5;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CapturePrintf cap;
+    Started s(false, c.camera);
+    ASSERT_EQ(s.result, 0) << cap.text();
+    SimWorld world = *s.sim.world();
+    fbmat fb;
+    dm_init_fbmat(&fb);
+    fb.elem_size = c.elem_size;
+    fb.elem_res = c.elem_size * 8;
+    windowInfo w{0, 0, 16, 8};
+    ASSERT_EQ(dm_resize_fbmat(&fb, &w, 1, 0), 0);
+    const size_t bytes = size_t(fb.alloc_size);
+    std::memset(fb.matrix, kGuard, bytes);
+    if (c.stored_width) fb.stored.width = int16_t(c.stored_width);
+    int e = -1;
+    if (c.op == kLive) {
+      ASSERT_EQ(fg_set_live(s.si, 1), 0) << cap.text();
+      e = pl_copy_fb(s.si, &fb);
+    } else if (c.op == kGrabbed) {
+      ASSERT_EQ(pl_grab_frames(s.si, 1, 0), 0) << cap.text();
+      e = pl_copy_frame(s.si, &fb, 0, 1);
+      pl_stop(s.si);
+    } else {
+      e = fg_grab_buckets(s.si, &fb, 1, 1);
+    }
+    EXPECT_EQ(e, c.result) << cap.text();
+    const auto* got = static_cast<const uint8_t*>(fb.matrix);
+    if (c.result) {
+      EXPECT_NE(cap.text().find("bytes"), std::string::npos) << cap.text();  // both sizes logged
+      EXPECT_EQ(std::count(got, got + bytes, kGuard), std::ptrdiff_t(bytes)) << "target written";
+    } else if (c.op == kLive) {
+      EXPECT_LT(std::count(got, got + bytes, kGuard), std::ptrdiff_t(bytes) / 4) << "nothing copied";
+    } else {
+      // The world's grabbed frame 0 at the mode's depth: 12 bits into 16-bit words, 8 bits as bytes.
+      std::vector<uint16_t> expect(16 * 8);
+      const int width = c.camera == 5 ? 640 : 320, height = c.camera == 5 ? 480 : 240;
+      world.at_depth(c.elem_size == 2 ? 12 : 8).render(0, width, height, 0, 0, 16, 8, expect.data(), 16);
+      for (size_t i = 0; i < expect.size(); ++i)
+        ASSERT_EQ(c.elem_size == 2 ? static_cast<const uint16_t*>(fb.matrix)[i] : got[i], expect[i]) << i;
+    }
+    dm_free_fbmat(&fb);
+  }
 }
 
 TEST(FrameGrabber, OverlayCommandsAreRecorded) {

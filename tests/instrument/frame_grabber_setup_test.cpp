@@ -48,6 +48,37 @@ TEST(FrameGrabberSetup, ModeSlotsFollowTheCameraType) {
   }
 }
 
+// With the 1024 x 1024 modes a live mode and an acquisition mode can be of one size and differ
+// only in depth (8 and 12 bits): a camera that cannot switch modes live must then stop live video
+// before grabbing, as for modes of different sizes.
+TEST(FrameGrabberSetup, ModesOfOneSizeButAnotherDepthDoNotMatch) {
+  struct Case {
+    int camera;
+    int live_bits, acq_bits;
+    bool match;
+  } cases[] = {{2, 8, 12, false}, {5, 12, 12, true}, {20, 8, 8, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "camera " << c.camera);
+    CapturePrintf cap;
+    Started s(false, c.camera);
+    acq_mgrclose(s.si);
+    s.sim.control("mega", 1);
+    ASSERT_EQ(acq_mgrinit(1, nullptr), 0) << cap.text();
+    sysInfo* si = s.si;
+    ASSERT_EQ(si->liveWidth, 1024);
+    ASSERT_EQ(si->acqWidth, 1024);
+    ASSERT_EQ(si->modeParams[12 + si->liveModeSlot], c.live_bits);
+    ASSERT_EQ(si->modeParams[12 + si->acqModeSlot], c.acq_bits);
+    EXPECT_EQ(pl_modes_match(si), c.match);
+    ASSERT_EQ(fg_set_live(si, 1), 0) << cap.text();
+    int32_t slot = -1, sub = -1;
+    ASSERT_EQ(fg_set_live_grab_mode(si, 1, &slot, &sub), 0) << cap.text();
+    EXPECT_EQ(si->acqRunning, c.match ? 1 : 0);
+    ASSERT_EQ(fg_set_live_grab_mode(si, 0, &slot, &sub), 0) << cap.text();
+    EXPECT_EQ(si->acqRunning, 1);
+  }
+}
+
 TEST(FrameGrabberSetup, StartUpReadsTimingAndOnboardProcessingAndClosesTheCalibrationFile) {
   // Acquisition slot 0 (640 x 480 at 30 Hz) and live slot 1 (320 x 240 at 60 Hz) differ, so the
   // timing fields show which mode they were read from; the simulated camera has 800 x 525 clocks.
