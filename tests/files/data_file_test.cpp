@@ -206,6 +206,28 @@ class PlacedAllocator {
   static inline PlacedAllocator* current_ = nullptr;
 };
 
+// Loads the file at path with its intensity block placed lag bytes past ac_at's place within a
+// page and its phase block lag bytes past cn_at's, and checks every value against the file's
+// bytes read as big-endian.
+void expect_placed_load(const std::string& path, const std::string& bytes, size_t ac_at, size_t cn_at,
+                        size_t lag, int ac_count, int cn_count) {
+  PlacedAllocator placed({(ac_at + lag) % 4096, (cn_at + lag) % 4096});
+  Frames back;
+  Map phase;
+  ASSERT_EQ(df_read_data_file(path.c_str(), nullptr, nullptr, &back.a, &phase.m), 0);
+  ASSERT_EQ(back.count(), ac_count);
+  ASSERT_EQ(phase.count(), cn_count);
+  int wrong_ac = 0, wrong_cn = 0;
+  for (int i = 0; i < back.count(); ++i) {
+    const size_t at = ac_at + 2 * size_t(i);
+    wrong_ac += back.a.matrix[i] != ((uint8_t(bytes[at]) << 8) | uint8_t(bytes[at + 1]));
+  }
+  for (int i = 0; i < phase.count(); ++i)
+    wrong_cn += uint32_t(phase.m.matrix[i]) != be32_at(bytes, cn_at + 4 * size_t(i));
+  EXPECT_EQ(wrong_ac, 0);
+  EXPECT_EQ(wrong_cn, 0);
+}
+
 // The system copies a file's cached pages many times slower into memory that starts a few bytes
 // past the file's place within a page, so the reader then reads such a block shifted and moves
 // the values back. Records at every kind of place (block and record in step, a few bytes past,
@@ -230,21 +252,7 @@ TEST(DataFile, RecordsAnywhereInAPageHoldTheFileValues) {
     ASSERT_EQ(bytes.size(), cn_at + 4 * size_t(map.count()));
     for (size_t lag : {0, 4, 16, 32, 60, 64, 128, 2048}) {
       SCOPED_TRACE(testing::Message() << s.width << " x " << s.height << ", " << lag << " bytes past");
-      PlacedAllocator placed({(ac_at + lag) % 4096, (cn_at + lag) % 4096});
-      Frames back;
-      Map phase;
-      ASSERT_EQ(df_read_data_file(path.c_str(), nullptr, nullptr, &back.a, &phase.m), 0);
-      ASSERT_EQ(back.count(), frames.count());
-      ASSERT_EQ(phase.count(), map.count());
-      int wrong_ac = 0, wrong_cn = 0;
-      for (int i = 0; i < back.count(); ++i) {
-        const size_t at = ac_at + 2 * size_t(i);
-        wrong_ac += back.a.matrix[i] != ((uint8_t(bytes[at]) << 8) | uint8_t(bytes[at + 1]));
-      }
-      for (int i = 0; i < phase.count(); ++i)
-        wrong_cn += uint32_t(phase.m.matrix[i]) != be32_at(bytes, cn_at + 4 * size_t(i));
-      EXPECT_EQ(wrong_ac, 0);
-      EXPECT_EQ(wrong_cn, 0);
+      expect_placed_load(path, bytes, ac_at, cn_at, lag, frames.count(), map.count());
     }
   }
 }
@@ -268,21 +276,7 @@ TEST(DataFile, BlocksReadOnManyThreadsHoldTheFileValuesForAnyThreadCount) {
     for (size_t lag : {0, 16}) {
       SCOPED_TRACE(testing::Message() << threads << " threads, " << lag << " bytes past");
       u_set_parallel_threads(threads);
-      PlacedAllocator placed({(ac_at + lag) % 4096, (cn_at + lag) % 4096});
-      Frames back;
-      Map phase;
-      ASSERT_EQ(df_read_data_file(path.c_str(), nullptr, nullptr, &back.a, &phase.m), 0);
-      ASSERT_EQ(back.count(), frames.count());
-      ASSERT_EQ(phase.count(), map.count());
-      int wrong_ac = 0, wrong_cn = 0;
-      for (int i = 0; i < back.count(); ++i) {
-        const size_t at = ac_at + 2 * size_t(i);
-        wrong_ac += back.a.matrix[i] != ((uint8_t(bytes[at]) << 8) | uint8_t(bytes[at + 1]));
-      }
-      for (int i = 0; i < phase.count(); ++i)
-        wrong_cn += uint32_t(phase.m.matrix[i]) != be32_at(bytes, cn_at + 4 * size_t(i));
-      EXPECT_EQ(wrong_ac, 0);
-      EXPECT_EQ(wrong_cn, 0);
+      expect_placed_load(path, bytes, ac_at, cn_at, lag, frames.count(), map.count());
     }
   }
   u_set_parallel_threads(0);
