@@ -179,6 +179,12 @@ TEST_F(WhiteLightParm, OpenFailuresAndExtraLines) {
 
 // ---- The driver.
 
+// A record with no dispersion given, measured or registered for any region.
+void forget_dispersion(fdaParms* p) {
+  for (int k = 0; k < kFdaMaxDisper; ++k)
+    p->sys_disper[k] = p->sys_avg_k0[k] = p->matl_pcor[k] = p->matl_disper[k] = kNoFloat;
+}
+
 // A scan read from a synthetic .swl, its known surface and its peak intensities.
 struct SynthScan {
   fbmat q;
@@ -480,8 +486,7 @@ TEST_F(WhiteLightDriver, SmoothHeightsOfKnownSurfaces) {
     fdaParms p = s.parms(AC_FDA_RES_SMOOTH);
     p.min_mod_pct = 2;
     p.noise_thresh = c.noise_thresh;
-    for (int k = 0; k < kFdaMaxDisper; ++k)
-      p.sys_disper[k] = p.sys_avg_k0[k] = p.matl_pcor[k] = p.matl_disper[k] = kNoFloat;
+    forget_dispersion(&p);
     if (c.two_regions) {
       p.num_disper = 2;
       p.disp_rgn_map = &regions;
@@ -553,8 +558,7 @@ TEST_F(WhiteLightDriver, High2gStepsKeepTheirFringeOrder) {
     p.noise_thresh = c.type == AC_FDA_RES_HIGH_2G ? 10 : 50;
     p.QuorRes = c.quor_res;
     p.norm_pre_filter = c.pre_filter;
-    for (int k = 0; k < kFdaMaxDisper; ++k)
-      p.sys_disper[k] = p.sys_avg_k0[k] = p.matl_pcor[k] = p.matl_disper[k] = kNoFloat;
+    forget_dispersion(&p);
     if (c.two_regions) {
       p.num_disper = 2;
       p.disp_rgn_map = &regions;
@@ -599,8 +603,7 @@ TEST_F(WhiteLightDriver, DispersionTableComesBackInRadiansOnEveryPath) {
       p.min_mod_pct = 2;
       p.noise_thresh = 50;
       p.norm_pre_filter = 0;
-      for (int k = 0; k < kFdaMaxDisper; ++k)
-        p.sys_disper[k] = p.sys_avg_k0[k] = p.matl_pcor[k] = p.matl_disper[k] = kNoFloat;
+      forget_dispersion(&p);
       p.num_disper = 2;
       p.disp_rgn_map = &regions;
       p.sys_disper[0] = 0.5f, p.sys_avg_k0[0] = 16, p.matl_pcor[0] = 0.1f, p.matl_disper[0] = 0.2f;
@@ -650,8 +653,7 @@ TEST_F(WhiteLightDriver, FilteredGapWhereItCancelsAndWhereItDoesNotConnect) {
     p.min_mod_pct = 2;
     p.noise_thresh = 50;
     p.saveState = 1;
-    for (int k = 0; k < kFdaMaxDisper; ++k)
-      p.sys_disper[k] = p.sys_avg_k0[k] = p.matl_pcor[k] = p.matl_disper[k] = kNoFloat;
+    forget_dispersion(&p);
     Out out(w);
     CapturePrintf log;
     ASSERT_EQ(ac_fda(&p, &out.m), 0);
@@ -696,8 +698,7 @@ TEST_F(WhiteLightDriver, FilteredGapWhereItCancelsAndWhereItDoesNotConnect) {
   fdaParms p = s.parms(AC_FDA_TEST1);
   p.min_mod_pct = 2;
   p.noise_thresh = 50;
-  for (int k = 0; k < kFdaMaxDisper; ++k)
-    p.sys_disper[k] = p.sys_avg_k0[k] = p.matl_pcor[k] = p.matl_disper[k] = kNoFloat;
+  forget_dispersion(&p);
   Out out(w);
   auto island = [](int32_t x, int32_t y) { return x >= 3 && x <= 4 && y >= 3 && y <= 4; };
   auto ring = [&](int32_t x, int32_t y) { return x >= 2 && x <= 5 && y >= 2 && y <= 5 && !island(x, y); };
@@ -733,8 +734,7 @@ TEST_F(WhiteLightDriver, EveryResolutionLogsTheMeanDispersionAngleOfEachRegion) 
     p.noise_thresh = 50;
     p.saveState = 1;
     p.norm_pre_filter = -1;
-    for (int k = 0; k < kFdaMaxDisper; ++k)
-      p.sys_disper[k] = p.sys_avg_k0[k] = p.matl_pcor[k] = p.matl_disper[k] = kNoFloat;
+    forget_dispersion(&p);
     p.num_disper = 2;
     p.disp_rgn_map = &regions;
     if (given) p.sys_disper[0] = 0.25f, p.sys_avg_k0[0] = 16;
@@ -866,8 +866,7 @@ TEST_F(WhiteLightDriver, SmoothRegionsAndRefusals) {
     p.noise_thresh = 50;
     p.num_disper = c.num_disper;
     p.disp_rgn_map = &regions;
-    for (int k = 0; k < kFdaMaxDisper; ++k)
-      p.sys_disper[k] = p.sys_avg_k0[k] = p.matl_pcor[k] = p.matl_disper[k] = kNoFloat;
+    forget_dispersion(&p);
     Out out(s.q.window);
     EXPECT_EQ(ac_fda(&p, &out.m), c.err);
     regions.window = keep;
@@ -2039,8 +2038,7 @@ TEST_F(WhiteLightDriver, GfdaHeightsOfAnUnevenScan) {
       fdaParms p = s.ram_parms(type);
       p.min_mod_pct = 2;
       p.noise_thresh = 10;
-      for (int k = 0; k < kFdaMaxDisper; ++k)
-        p.sys_disper[k] = p.sys_avg_k0[k] = p.matl_pcor[k] = p.matl_disper[k] = kNoFloat;
+      forget_dispersion(&p);
       Out out(w);
       OneFrame ac(w);
       p.ac_mat = &ac.m;
