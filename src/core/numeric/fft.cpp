@@ -295,8 +295,9 @@ size_t round_up(size_t n, size_t to) { return (n + to - 1) / to * to; }
 // X(-v, -u) = conj(X(v, u)), so bin x of row v lands unconjugated at column (cols - x) % cols of
 // row -v. mr and mi point one past the mirrored row's end (bin x goes to mr[-x]) or are null.
 // float(-d) is -float(d) exactly.
-void put_row_scalar(const fftw_complex* row, float* pr, float* pi, float* mr, float* mi, int from,
-                    int to) {
+// The same serves single-precision rows, whose values are only parted and signed.
+template <class Complex>
+void put_row_scalar(const Complex* row, float* pr, float* pi, float* mr, float* mi, int from, int to) {
   for (int x = from; x < to; ++x) {
     const float a = float(row[x][0]), b = float(row[x][1]);
     pr[x] = a;
@@ -308,6 +309,18 @@ void put_row_scalar(const fftw_complex* row, float* pr, float* pi, float* mr, fl
   }
 }
 
+#if defined(__SSE2__)
+// Bins x .. x + 3 parted into re and im (the im signed), and mirrored when mr is set.
+inline void put_parted4(__m128 r4, __m128 i4, __m128 sign, float* pr, float* pi, float* mr, float* mi, int x) {
+  _mm_storeu_ps(pr + x, r4);
+  _mm_storeu_ps(pi + x, _mm_xor_ps(i4, sign));
+  if (mr) {
+    _mm_storeu_ps(mr - x - 3, _mm_shuffle_ps(r4, r4, _MM_SHUFFLE(0, 1, 2, 3)));
+    _mm_storeu_ps(mi - x - 3, _mm_shuffle_ps(i4, i4, _MM_SHUFFLE(0, 1, 2, 3)));
+  }
+}
+#endif
+
 void put_row_sse2(const fftw_complex* row, float* pr, float* pi, float* mr, float* mi, int from,
                   int to) {
   int x = from;
@@ -318,12 +331,7 @@ void put_row_sse2(const fftw_complex* row, float* pr, float* pi, float* mr, floa
     const __m128d a2 = _mm_load_pd(row[x + 2]), a3 = _mm_load_pd(row[x + 3]);
     const __m128 r4 = _mm_movelh_ps(_mm_cvtpd_ps(_mm_unpacklo_pd(a0, a1)), _mm_cvtpd_ps(_mm_unpacklo_pd(a2, a3)));
     const __m128 i4 = _mm_movelh_ps(_mm_cvtpd_ps(_mm_unpackhi_pd(a0, a1)), _mm_cvtpd_ps(_mm_unpackhi_pd(a2, a3)));
-    _mm_storeu_ps(pr + x, r4);
-    _mm_storeu_ps(pi + x, _mm_xor_ps(i4, sign));
-    if (mr) {
-      _mm_storeu_ps(mr - x - 3, _mm_shuffle_ps(r4, r4, _MM_SHUFFLE(0, 1, 2, 3)));
-      _mm_storeu_ps(mi - x - 3, _mm_shuffle_ps(i4, i4, _MM_SHUFFLE(0, 1, 2, 3)));
-    }
+    put_parted4(r4, i4, sign, pr, pi, mr, mi, x);
   }
 #endif
   put_row_scalar(row, pr, pi, mr, mi, x, to);
@@ -331,6 +339,18 @@ void put_row_sse2(const fftw_complex* row, float* pr, float* pi, float* mr, floa
 
 #if defined(__x86_64__) || defined(__i386__)
 #define TS_FFT_AVX2 1
+// Bins x .. x + 7 parted into re and im (the im signed), and mirrored when mr is set.
+__attribute__((target("avx2"), always_inline)) inline void put_parted8(__m256 r8, __m256 i8, __m256 sign,
+                                                                       __m256i reverse, float* pr, float* pi,
+                                                                       float* mr, float* mi, int x) {
+  _mm256_storeu_ps(pr + x, r8);
+  _mm256_storeu_ps(pi + x, _mm256_xor_ps(i8, sign));
+  if (mr) {
+    _mm256_storeu_ps(mr - x - 7, _mm256_permutevar8x32_ps(r8, reverse));
+    _mm256_storeu_ps(mi - x - 7, _mm256_permutevar8x32_ps(i8, reverse));
+  }
+}
+
 __attribute__((target("avx2"))) void put_row_avx2(const fftw_complex* row, float* pr, float* pi,
                                                   float* mr, float* mi, int from, int to) {
   const __m256 sign = _mm256_set1_ps(-0.0f);
@@ -344,12 +364,7 @@ __attribute__((target("avx2"))) void put_row_avx2(const fftw_complex* row, float
     const __m256 lo = _mm256_insertf128_ps(_mm256_castps128_ps256(c0), c2, 1);
     const __m256 hi = _mm256_insertf128_ps(_mm256_castps128_ps256(c1), c3, 1);
     const __m256 r8 = _mm256_shuffle_ps(lo, hi, 0x88), i8 = _mm256_shuffle_ps(lo, hi, 0xDD);
-    _mm256_storeu_ps(pr + x, r8);
-    _mm256_storeu_ps(pi + x, _mm256_xor_ps(i8, sign));
-    if (mr) {
-      _mm256_storeu_ps(mr - x - 7, _mm256_permutevar8x32_ps(r8, reverse));
-      _mm256_storeu_ps(mi - x - 7, _mm256_permutevar8x32_ps(i8, reverse));
-    }
+    put_parted8(r8, i8, sign, reverse, pr, pi, mr, mi, x);
   }
   put_row_scalar(row, pr, pi, mr, mi, x, to);
 }
@@ -366,19 +381,6 @@ bool has_avx2() {
 
 std::atomic<int> g_vector_level{1};
 
-// The same from a single-precision row: the values are only parted and signed.
-void put_row_scalar(const fftwf_complex* row, float* pr, float* pi, float* mr, float* mi, int from, int to) {
-  for (int x = from; x < to; ++x) {
-    const float a = row[x][0], b = row[x][1];
-    pr[x] = a;
-    pi[x] = -b;
-    if (mr) {
-      mr[-x] = a;
-      mi[-x] = b;
-    }
-  }
-}
-
 void put_row_sse2(const fftwf_complex* row, float* pr, float* pi, float* mr, float* mi, int from, int to) {
   int x = from;
 #if defined(__SSE2__)
@@ -386,12 +388,7 @@ void put_row_sse2(const fftwf_complex* row, float* pr, float* pi, float* mr, flo
   for (; x + 4 <= to; x += 4) {
     const __m128 a = _mm_loadu_ps(row[x]), b = _mm_loadu_ps(row[x + 2]);
     const __m128 r4 = _mm_shuffle_ps(a, b, 0x88), i4 = _mm_shuffle_ps(a, b, 0xDD);
-    _mm_storeu_ps(pr + x, r4);
-    _mm_storeu_ps(pi + x, _mm_xor_ps(i4, sign));
-    if (mr) {
-      _mm_storeu_ps(mr - x - 3, _mm_shuffle_ps(r4, r4, _MM_SHUFFLE(0, 1, 2, 3)));
-      _mm_storeu_ps(mi - x - 3, _mm_shuffle_ps(i4, i4, _MM_SHUFFLE(0, 1, 2, 3)));
-    }
+    put_parted4(r4, i4, sign, pr, pi, mr, mi, x);
   }
 #endif
   put_row_scalar(row, pr, pi, mr, mi, x, to);
@@ -409,12 +406,7 @@ __attribute__((target("avx2"))) void put_row_avx2(const fftwf_complex* row, floa
     const __m256 lo = _mm256_loadu_ps(row[x]), hi = _mm256_loadu_ps(row[x + 4]);
     const __m256 r8 = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(lo, hi, 0x88)), 0xD8));
     const __m256 i8 = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(lo, hi, 0xDD)), 0xD8));
-    _mm256_storeu_ps(pr + x, r8);
-    _mm256_storeu_ps(pi + x, _mm256_xor_ps(i8, sign));
-    if (mr) {
-      _mm256_storeu_ps(mr - x - 7, _mm256_permutevar8x32_ps(r8, reverse));
-      _mm256_storeu_ps(mi - x - 7, _mm256_permutevar8x32_ps(i8, reverse));
-    }
+    put_parted8(r8, i8, sign, reverse, pr, pi, mr, mi, x);
   }
   put_row_scalar(row, pr, pi, mr, mi, x, to);
 }
