@@ -80,7 +80,8 @@ class Pool {
     while (int32_t(workers_.size()) < helpers) {
       workers_.push_back(std::make_unique<Worker>());
       Worker* w = workers_.back().get();
-      w->thread = std::thread([this, w] { work(*w); });
+      const int32_t index = int32_t(workers_.size()) - 1;
+      w->thread = std::thread([this, w, index] { work(*w, index); });
     }
     body_ = body;
     ctx_ = ctx;
@@ -90,13 +91,12 @@ class Pool {
     next_.store(0, std::memory_order_relaxed);
     active_.store(helpers, std::memory_order_relaxed);
     caller_sleeping_.store(false, std::memory_order_relaxed);
-    // Posting (seq_cst) before looking at `sleeping` pairs with the worker's order (sleeping
-    // set, then state looked at): one of the two sees the other, so no post is missed.
-    for (int32_t i = 0; i < helpers; ++i) {
-      Worker& w = *workers_[size_t(i)];
-      w.state.store(kPosted);
-      if (w.sleeping.load()) w.state.notify_one();
-    }
+    helpers_ = helpers;
+    // Every post is made before anyone is woken. Waking a sleeping thread costs its waker tens
+    // of microseconds here, so the caller wakes the first helper alone and each helper that
+    // takes the call wakes the next two (wake_children): the caller gets on with its bands.
+    for (int32_t i = 0; i < helpers; ++i) workers_[size_t(i)]->state.store(kPosted);
+    wake_if_sleeping(0);
     take_bands();
     // Posts not taken yet are withdrawn: the bands are all handed out, those workers have
     // nothing left to do.
@@ -117,12 +117,22 @@ class Pool {
     return int32_t(std::min<int64_t>(n, int64_t(b + 1) * band));
   }
 
+  // Posting (seq_cst) before looking at `sleeping` pairs with the worker's order (sleeping
+  // set, then state looked at): one of the two sees the other, so no post is missed.
+  // A helper is woken only while bands are left for it: the caller waits for every helper
+  // that took the call, and one woken for nothing would only keep it waiting.
+  void wake_if_sleeping(int32_t i) {
+    if (i >= helpers_ || next_.load(std::memory_order_relaxed) >= bands_) return;
+    Worker& w = *workers_[size_t(i)];
+    if (w.sleeping.load() && w.state.load() == kPosted) w.state.notify_one();
+  }
+
   void take_bands() {
     for (int32_t b; (b = next_.fetch_add(1, std::memory_order_relaxed)) < bands_;)
       body_(ctx_, b * band_, end_of(n_, band_, b));
   }
 
-  void work(Worker& w) {
+  void work(Worker& w, int32_t index) {
     for (;;) {
       if (!spin_until([&] { return w.state.load(std::memory_order_acquire) != kIdle; })) {
         w.sleeping.store(true);
@@ -134,6 +144,8 @@ class Pool {
         if (posted == kStop) return;
         continue;  // withdrawn before it was taken
       }
+      wake_if_sleeping(2 * index + 1);
+      wake_if_sleeping(2 * index + 2);
       take_bands();
       w.state.store(kIdle, std::memory_order_release);
       // The call is over for this worker: nothing of it is touched after the count, but the
@@ -147,7 +159,7 @@ class Pool {
   // The current call; written only while no worker is inside a call.
   u_band_fn body_ = nullptr;
   void* ctx_ = nullptr;
-  int32_t n_ = 0, band_ = 1, bands_ = 0;
+  int32_t n_ = 0, band_ = 1, bands_ = 0, helpers_ = 0;
   alignas(64) std::atomic<int32_t> next_{0};
   alignas(64) std::atomic<int32_t> active_{0};  // helpers that took or may still take the call
   std::atomic<bool> caller_sleeping_{false};
