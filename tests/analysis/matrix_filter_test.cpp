@@ -232,6 +232,10 @@ TEST(MovingFilters, VectorPathsEqualTheDefinitionsAtEveryLevel) {
       // Few holes: whole vectors of kernels missing at most two values, which read the two
       // middle places alone, mixed with vectors that need the general pick.
       {120, 14, 5, 5, 3, -1000, 1000}, {200, 7, 3, 3, 2, INT32_MIN, kNoDataMin - 1},
+      // Rows a little longer than a vector at some level, and whole rows of several chunks: the
+      // 3 x 3 kernels of the first and last column, which reach outside the window, in vectors.
+      {5, 6, 3, 3, 10, -9, 9},         {9, 5, 3, 3, 0, -100, 100},         {17, 7, 3, 3, 5, INT32_MIN, kNoDataMin - 1},
+      {18, 4, 3, 3, 0, -3, 3},         {1030, 4, 3, 3, 0, -1000, 1000},
   };
   const int best = mt_median::best_level();
   for (int level = 0; level <= best; ++level) {
