@@ -54,8 +54,8 @@ void be_convert(void* dst, const void* src, size_t bytes) {
     u_be32_copy_from(dst, src, bytes / 4);
 }
 
-// Big blocks of a regular file are read through a mapping and turned to host order while being
-// copied into the record: one pass over the bytes, where read() copies them and a second pass
+// Big blocks of a regular file read on one thread go through a mapping, turned to host order
+// while being copied into the record: one pass over the bytes, where read() copies them and a second pass
 // turns them. Below 2 MB the mapping's page-table work weighs more than the second pass. A file
 // that fails under the mapping answers like a short read.
 constexpr size_t kMapMinBytes = size_t(2) << 20;
@@ -187,14 +187,17 @@ class Source {
     return true;
   }
 
-  // A block of 8 MB or more is cut into bands read side by side on the shared workers, each
-  // band read by position and turned to host order by the thread that read it, so the copies
-  // out of the page cache and the turns of different bands overlap (measured: a third of the
-  // time of one thread's plain read at 2048 x 2048). Below that the workers' wake-up weighs as
-  // much as the overlap gains. The bands are whole pieces of the block and do not depend on the
-  // number of threads. A shifted band reads all but its last bytes into its own place and those
-  // through a small buffer, so no band writes into its neighbour.
-  static constexpr size_t kBandsMinBytes = size_t(8) << 20;
+  // When more than one thread may run, a block of 256 KB or more is cut into bands read side by
+  // side on the shared workers, each band read by position and turned to host order by the
+  // thread that read it, so the copies out of the page cache and the turns of different bands
+  // overlap (measured on 8 threads: 0.3 to 0.7 of the time of one thread's plain read of the
+  // file from 512 x 512 to 2048 x 2048; a smaller block is read in about the time the hand-off to
+  // the workers takes, some microseconds). The bands are whole pages of the block, a
+  // sixteenth of it but no less than 64 KB and no more than one read piece, so they depend on
+  // the block's size alone, never on the number of threads. A shifted band reads all but its
+  // last bytes into its own place and those through a small buffer, so no band writes into its
+  // neighbour.
+  static constexpr size_t kBandsMinBytes = size_t(256) << 10;
 
   bool read_bands_be(unsigned char* dst, size_t bytes, MappedConvert convert) const {
     constexpr size_t kPage = 4096;
@@ -221,7 +224,8 @@ class Source {
         convert(dst + to - tail, last, tail);
       }
     };
-    u_parallel_bands(int32_t((bytes + kPage - 1) / kPage), int32_t(kPieceBytes / kPage), band);
+    const int32_t pages = int32_t((bytes + kPage - 1) / kPage);
+    u_parallel_bands(pages, std::clamp<int32_t>(pages / 16, 16, int32_t(kPieceBytes / kPage)), band);
     return !failed.load();
   }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -49,4 +51,41 @@ TEST(ParallelBands, TheCutDependsOnTheWorkAloneNotOnTheThreads) {
   }
 }
 
+// Many calls back to back, from one caller changing the thread count between them and then
+// from several callers at once: every item is done exactly once per call, and done before the
+// call returns. A call nested in a band of a call that has the workers runs on its caller.
+TEST(ParallelBands, BackToBackCallsDoEveryBandOnceBeforeReturning) {
+  const struct {
+    int32_t n, min_band;
+  } cases[] = {{4096, 1}, {97, 1}, {100000, 64}};
+  const int32_t counts[] = {1, 2, 8, 3, 32, 4};
+  std::atomic<int32_t> faults{0}, off_caller{0};
+  // nested: each band calls again and notes a thread other than its own running the inner bands.
+  auto drive = [&](int32_t n, int32_t min_band, bool changes_threads, bool nested) {
+    std::vector<std::atomic<int32_t>> hits(static_cast<size_t>(n));
+    for (int32_t call = 0; call < 300; ++call) {
+      if (changes_threads) u_set_parallel_threads(counts[call % 6]);
+      auto body = [&](int32_t first, int32_t end) {
+        for (int32_t i = first; i < end; ++i) hits[size_t(i)].fetch_add(1, std::memory_order_relaxed);
+        if (!nested) return;
+        const std::thread::id outer = std::this_thread::get_id();
+        auto inner = [&](int32_t, int32_t) {
+          if (std::this_thread::get_id() != outer) off_caller.fetch_add(1);
+        };
+        u_parallel_bands(64, 1, inner);
+      };
+      u_parallel_bands(n, min_band, body);
+      for (auto& h : hits)
+        if (h.exchange(0, std::memory_order_relaxed) != 1) faults.fetch_add(1);
+    }
+  };
+  for (const auto& c : cases) drive(c.n, c.min_band, true, true);
+  u_set_parallel_threads(8);
+  std::vector<std::thread> callers;
+  for (const auto& c : cases) callers.emplace_back(drive, c.n, c.min_band, false, false);
+  for (auto& t : callers) t.join();
+  u_set_parallel_threads(0);
+  EXPECT_EQ(faults.load(), 0);
+  EXPECT_EQ(off_caller.load(), 0);
+}
 }  // namespace

@@ -259,24 +259,34 @@ TEST(DataFile, RecordsAnywhereInAPageHoldTheFileValues) {
 
 // Blocks large enough to be read in bands on the shared workers, cut into uneven bands (the last
 // one short, a 16-bit and a 32-bit block, records in step with the file and a few bytes past),
-// hold the values of the file's bytes read as big-endian whatever the number of threads.
+// hold the values of the file's bytes read as big-endian whatever the number of threads: from
+// blocks of a few hundred kilobytes, cut into bands of 16 pages (a short last page, a short last
+// band), through the 2 and 4 MB blocks of a 1024 x 1024 set, to 9 MB blocks in bands of one read
+// piece (17 bands and a short one).
 TEST(DataFile, BlocksReadOnManyThreadsHoldTheFileValuesForAnyThreadCount) {
   TempDir dir;
   dfAttr attr = zero_attr();
   attr.enc_zoom = 3;
-  Frames frames(W(0, 0, 2048, 1100), 2);  // 9 MB blocks: 17 bands and a short one
-  Map map(W(0, 0, 2048, 1100));
-  fill_pattern(frames, 9);
-  fill_pattern(map, 4);
-  std::string path = dir / "bands.dat";
-  ASSERT_EQ(df_write_data_file(path.c_str(), nullptr, &attr, &frames.a, &map.m), 0);
-  const std::string bytes = TempDir::read(path);
-  const size_t ac_at = 4096, cn_at = ac_at + 2 * size_t(frames.count());
-  for (int threads : {1, 3, 8}) {
-    for (size_t lag : {0, 16}) {
-      SCOPED_TRACE(testing::Message() << threads << " threads, " << lag << " bytes past");
-      u_set_parallel_threads(threads);
-      expect_placed_load(path, bytes, ac_at, cn_at, lag, frames.count(), map.count());
+  struct Shape {
+    int16_t width, height;
+    int frames;
+  } shapes[] = {{700, 300, 1}, {512, 512, 1}, {1024, 1024, 1}, {2048, 1100, 2}};
+  for (const Shape& s : shapes) {
+    Frames frames(W(0, 0, s.width, s.height), s.frames);
+    Map map(W(0, 0, s.width, s.height));
+    fill_pattern(frames, 9);
+    fill_pattern(map, 4);
+    std::string path = dir / "bands.dat";
+    ASSERT_EQ(df_write_data_file(path.c_str(), nullptr, &attr, &frames.a, &map.m), 0);
+    const std::string bytes = TempDir::read(path);
+    const size_t ac_at = 4096, cn_at = ac_at + 2 * size_t(frames.count());
+    for (int threads : {1, 3, 8}) {
+      for (size_t lag : {0, 16}) {
+        SCOPED_TRACE(testing::Message() << s.width << " x " << s.height << ", " << threads << " threads, "
+                                        << lag << " bytes past");
+        u_set_parallel_threads(threads);
+        expect_placed_load(path, bytes, ac_at, cn_at, lag, frames.count(), map.count());
+      }
     }
   }
   u_set_parallel_threads(0);
@@ -286,9 +296,16 @@ TEST(DataFile, BlocksReadOnManyThreadsHoldTheFileValuesForAnyThreadCount) {
 // whole data or the damaged-file error (the reader's mapping faults when the file is cut under
 // it), and none ends the program.
 TEST(DataFile, AFileShortenedWhileLoadingAnswersTheDataOrAnError) {
-  // A block large enough to be mapped, and one read in bands on the workers.
-  for (int16_t side : {1024, 2048}) {
+  // A block large enough to be mapped (read so on one thread), and one read in bands on the
+  // workers.
+  const struct {
+    int16_t side;
+    int32_t threads;
+  } cases[] = {{1024, 1}, {2048, 0}};
+  for (const auto& c : cases) {
+  const int16_t side = c.side;
   SCOPED_TRACE(side);
+  u_set_parallel_threads(c.threads);
   TempDir dir;
   Map m(W(0, 0, side, side));
   fill_pattern(m, 11);
@@ -323,6 +340,7 @@ TEST(DataFile, AFileShortenedWhileLoadingAnswersTheDataOrAnError) {
   RecordProperty(side == 1024 ? "whole" : "whole_in_bands", whole);
   RecordProperty(side == 1024 ? "refused" : "refused_in_bands", refused);
   }
+  u_set_parallel_threads(0);
 }
 
 TEST(DataFile, PhaseOnlyDataSetLeavesTheIntensityRecordEmpty) {

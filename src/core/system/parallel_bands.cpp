@@ -2,36 +2,69 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "core/system/processor_count.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // Bands of one call at most (fewer when min_band asks for longer ones).
 constexpr int32_t kMostBands = 256;
 
-// One call's work as the workers see it. Fields change only under the pool's lock, and only
-// while no worker is inside a call (in_flight == 0).
-struct Job {
-  u_band_fn body = nullptr;
-  void* ctx = nullptr;
-  int32_t n = 0, band = 1, bands = 0;
-  int32_t helpers = 0;  // workers 0 .. helpers - 1 take part
+// How long a worker keeps looking for the next call after one, and the caller for its helpers'
+// last bands, before sleeping. A kernel's passes follow one another within this, so the next
+// call finds its helpers awake; a sleeping thread takes tens of microseconds to wake. Short, so
+// idle workers give their cores back at once.
+constexpr auto kSpin = std::chrono::microseconds(50);
+
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
+// Calls done() until it answers true or kSpin has passed; answers whether it did.
+template <typename Done>
+bool spin_until(Done done) {
+  const auto until = std::chrono::steady_clock::now() + kSpin;
+  for (;;) {
+    for (int i = 0; i < 64; ++i) {
+      if (done()) return true;
+      relax();
+    }
+    if (std::chrono::steady_clock::now() >= until) return done();
+  }
+}
+
+// One worker's mailbox. The caller posts a call (kPosted); the worker takes it (kRunning) and
+// gives it back when its share is done (kIdle). A post the worker has not taken when the bands
+// are all done is withdrawn by the caller, so a late worker never sees a finished call.
+enum : uint32_t { kIdle, kPosted, kRunning, kStop };
+
+struct alignas(64) Worker {
+  std::atomic<uint32_t> state{kIdle};
+  std::atomic<bool> sleeping{false};
+  std::thread thread;
 };
 
 class Pool {
  public:
   ~Pool() {
-    {
-      std::lock_guard<std::mutex> g(lock_);
-      stop_ = true;
+    for (auto& w : workers_) {
+      w->state.store(kStop);
+      w->state.notify_one();
     }
-    wake_.notify_all();
-    for (auto& t : workers_) t.join();
+    for (auto& w : workers_) w->thread.join();
   }
 
   void run(int32_t n, int32_t min_band, u_band_fn body, void* ctx, int32_t threads) {
@@ -39,68 +72,85 @@ class Pool {
     // workers of any machine to share out, none shorter than the caller asked.
     const int32_t band = std::max(min_band, int32_t((int64_t(n) + kMostBands - 1) / kMostBands));
     const int32_t bands = int32_t((int64_t(n) + band - 1) / band);
-    std::unique_lock<std::mutex> busy(busy_, std::try_to_lock);
-    if (threads <= 1 || bands <= 1 || !busy.owns_lock()) {
-      for (int32_t b = 0; b < bands; ++b) body(ctx, b * band, int32_t(std::min<int64_t>(n, int64_t(b + 1) * band)));
+    if (threads <= 1 || bands <= 1 || busy_.exchange(true, std::memory_order_acquire)) {
+      for (int32_t b = 0; b < bands; ++b) body(ctx, b * band, end_of(n, band, b));
       return;
     }
-    {
-      std::unique_lock<std::mutex> g(lock_);
-      // A worker that woke late for the previous call may still hold its copy of that job.
-      finished_.wait(g, [&] { return in_flight_ == 0; });
-      const int32_t helpers = std::min(threads, bands) - 1;
-      while (int32_t(workers_.size()) < helpers) {
-        const int32_t index = int32_t(workers_.size());
-        workers_.emplace_back([this, index] { work(index); });
-      }
-      job_ = Job{body, ctx, n, band, bands, helpers};
-      next_.store(0);
-      done_ = 0;
-      ++generation_;
+    const int32_t helpers = std::min(threads, bands) - 1;
+    while (int32_t(workers_.size()) < helpers) {
+      workers_.push_back(std::make_unique<Worker>());
+      Worker* w = workers_.back().get();
+      w->thread = std::thread([this, w] { work(*w); });
     }
-    wake_.notify_all();
-    const int32_t mine = take_bands(job_);
-    std::unique_lock<std::mutex> g(lock_);
-    done_ += mine;
-    finished_.wait(g, [&] { return done_ == job_.bands && in_flight_ == 0; });
+    body_ = body;
+    ctx_ = ctx;
+    n_ = n;
+    band_ = band;
+    bands_ = bands;
+    next_.store(0, std::memory_order_relaxed);
+    active_.store(helpers, std::memory_order_relaxed);
+    caller_sleeping_.store(false, std::memory_order_relaxed);
+    // Posting (seq_cst) before looking at `sleeping` pairs with the worker's order (sleeping
+    // set, then state looked at): one of the two sees the other, so no post is missed.
+    for (int32_t i = 0; i < helpers; ++i) {
+      Worker& w = *workers_[size_t(i)];
+      w.state.store(kPosted);
+      if (w.sleeping.load()) w.state.notify_one();
+    }
+    take_bands();
+    // Posts not taken yet are withdrawn: the bands are all handed out, those workers have
+    // nothing left to do.
+    for (int32_t i = 0; i < helpers; ++i) {
+      uint32_t posted = kPosted;
+      if (workers_[size_t(i)]->state.compare_exchange_strong(posted, kIdle))
+        active_.fetch_sub(1, std::memory_order_relaxed);
+    }
+    if (!spin_until([&] { return active_.load(std::memory_order_acquire) == 0; })) {
+      caller_sleeping_.store(true);
+      for (int32_t a; (a = active_.load()) != 0;) active_.wait(a);
+    }
+    busy_.store(false, std::memory_order_release);
   }
 
  private:
-  int32_t take_bands(const Job& j) {
-    int32_t count = 0;
-    for (int32_t b; (b = next_.fetch_add(1)) < j.bands; ++count)
-      j.body(j.ctx, b * j.band, int32_t(std::min<int64_t>(j.n, int64_t(b + 1) * j.band)));
-    return count;
+  static int32_t end_of(int32_t n, int32_t band, int32_t b) {
+    return int32_t(std::min<int64_t>(n, int64_t(b + 1) * band));
   }
 
-  void work(int32_t index) {
-    uint64_t seen = 0;
-    std::unique_lock<std::mutex> g(lock_);
+  void take_bands() {
+    for (int32_t b; (b = next_.fetch_add(1, std::memory_order_relaxed)) < bands_;)
+      body_(ctx_, b * band_, end_of(n_, band_, b));
+  }
+
+  void work(Worker& w) {
     for (;;) {
-      wake_.wait(g, [&] { return stop_ || generation_ != seen; });
-      if (stop_) return;
-      seen = generation_;
-      if (index >= job_.helpers) continue;
-      const Job j = job_;
-      ++in_flight_;
-      g.unlock();
-      const int32_t mine = take_bands(j);
-      g.lock();
-      done_ += mine;
-      --in_flight_;
-      if (in_flight_ == 0) finished_.notify_all();
+      if (!spin_until([&] { return w.state.load(std::memory_order_acquire) != kIdle; })) {
+        w.sleeping.store(true);
+        w.state.wait(kIdle);
+        w.sleeping.store(false, std::memory_order_relaxed);
+      }
+      uint32_t posted = kPosted;
+      if (!w.state.compare_exchange_strong(posted, kRunning, std::memory_order_acquire)) {
+        if (posted == kStop) return;
+        continue;  // withdrawn before it was taken
+      }
+      take_bands();
+      w.state.store(kIdle, std::memory_order_release);
+      // The call is over for this worker: nothing of it is touched after the count, but the
+      // caller's wake-up.
+      if (active_.fetch_sub(1) == 1 && caller_sleeping_.load()) active_.notify_one();
     }
   }
 
-  std::mutex busy_;  // one call at a time uses the workers
-  std::mutex lock_;
-  std::condition_variable wake_, finished_;
-  std::vector<std::thread> workers_;
-  Job job_;
-  std::atomic<int32_t> next_{0};
-  int32_t done_ = 0, in_flight_ = 0;
-  uint64_t generation_ = 0;
-  bool stop_ = false;
+  std::atomic<bool> busy_{false};  // one call at a time uses the workers
+  std::vector<std::unique_ptr<Worker>> workers_;
+  // The current call; written only while no worker is inside a call.
+  u_band_fn body_ = nullptr;
+  void* ctx_ = nullptr;
+  int32_t n_ = 0, band_ = 1, bands_ = 0;
+  alignas(64) std::atomic<int32_t> next_{0};
+  alignas(64) std::atomic<int32_t> active_{0};  // helpers that took or may still take the call
+  std::atomic<bool> caller_sleeping_{false};
 };
 
 Pool& pool() {

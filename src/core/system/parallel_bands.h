@@ -1,11 +1,12 @@
 // The process's shared worker threads for kernels that split their work into independent bands
-// (rows of a map, pixels of a frame). The workers are started once, on first use, and kept; a
-// call never creates a thread. The bands are cut from n and min_band alone: the same bands,
-// whatever the number of threads (one included) and whether the workers are free, and each band
-// is computed by one thread alone. So a kernel whose bands do not share output gives
-// bit-identical results for any thread count, even one that keeps state across the items of a
-// band (a running sum, a buffer filled once per band). Which thread runs a band, and in which
-// order the bands run, are not fixed.
+// (rows of a map, pixels of a frame). The workers are started once, on first use, and kept; a call
+// never creates a thread. After a call its workers look for the next one for some tens of
+// microseconds before they sleep, so a kernel's passes that follow one another find them awake. The
+// bands are cut from n and min_band alone: the same bands, whatever the number of threads (one
+// included) and whether the workers are free, and each band is computed by one thread alone. So a
+// kernel whose bands do not share output gives bit-identical results for any thread count, even one
+// that keeps state across the items of a band (a running sum, a buffer filled once per band). Which
+// thread runs a band, and in which order the bands run, are not fixed.
 #pragma once
 #include <cstdint>
 
