@@ -18,6 +18,7 @@ struct RowJob {
   int32_t* out;
   int r, c_begin, c_end;
   bool edges;
+  const int32_t* ahead;
 };
 using RowFn = int (*)(const RowJob&, int kw, int kh, bool keep);
 

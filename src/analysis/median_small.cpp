@@ -138,7 +138,7 @@ int side_columns(mt_median::RowFn vector_rows, int32_t* const* in, int W, int H,
     }
     rows[dy] = patch[dy];
   }
-  if (vector_rows(mt_median::RowJob{rows, result, hy, hx, hx + kSide, false}, kw, kh, true) != hx + kSide)
+  if (vector_rows(mt_median::RowJob{rows, result, hy, hx, hx + kSide, false, nullptr}, kw, kh, true) != hx + kSide)
     return left ? 0 : W - hx;
   if (left) {
     for (int c = 0; c < hx; ++c) out[c] = result[hx + c];
@@ -172,6 +172,10 @@ int small_median(Work& work, const Span& sp, int kw, int kh, bool keep) {
   // window counted as no data; the larger kernels take their side columns from a patch.
   const bool edges3 = keep && kw == 3 && kh == 3 && sp.col_lo == 0 && sp.col_hi == W;
   const bool edge_columns = keep && kw > 3 && sp.col_lo < hx && sp.col_hi > W - hx && W >= kSide + hx;
+  // A map larger than the caches keep between calls comes from memory row by row, faster when
+  // the 3 x 3 rows ask for the next row's lines as they go; a smaller one is in the caches
+  // already, where asking costs more than it saves.
+  const bool far = kw == 3 && kh == 3 && size_t(W) * size_t(H) * sizeof(int32_t) > (size_t(8) << 20);
   // Asked once, before any row is written: the work keeps copies of the last rows only.
   if (Work::aborted()) return ERR_TIDEBASE_ABORTED;
   for (int r = sp.row_lo; r < sp.row_hi; ++r) {
@@ -188,7 +192,8 @@ int small_median(Work& work, const Span& sp, int kw, int kh, bool keep) {
         for (int y = r - hy; y <= r + hy; ++y) table.p[y + hy] = y >= 0 && y < H ? in[y] : no_data.p;
         rows = table.p + hy;
       }
-      const mt_median::RowJob job{rows, out, r, edges3 ? 0 : hx, edges3 ? W : W - hx, edges3};
+      const int32_t* const ahead = far && r + hy + 1 < H ? in[r + hy + 1] : nullptr;
+      const mt_median::RowJob job{rows, out, r, edges3 ? 0 : hx, edges3 ? W : W - hx, edges3, ahead};
       const int done = vector_rows(job, kw, kh, keep);
       if (done < 0) return ERR_BAD_PARAM;
       c = done;
