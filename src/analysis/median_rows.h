@@ -11,10 +11,14 @@ namespace mt_median {
 // keep: the median of the kernel's valid values where the centre has data (an even count takes
 // the mean of the two middle values, truncated toward zero); otherwise the median of full
 // kernels only. Other points get no data. Answers the first column it left undone.
+// edges (the 3 x 3 kernel where the centre's data decide): the kernel columns outside c_begin ..
+// c_end - 1 count as no data, so that a row's first and last centres can be among them.
 struct RowJob {
   const int32_t* const* in;
   int32_t* out;
   int r, c_begin, c_end;
+  bool edges;
+  const int32_t* ahead;
 };
 using RowFn = int (*)(const RowJob&, int kw, int kh, bool keep);
 

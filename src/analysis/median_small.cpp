@@ -138,7 +138,7 @@ int side_columns(mt_median::RowFn vector_rows, int32_t* const* in, int W, int H,
     }
     rows[dy] = patch[dy];
   }
-  if (vector_rows(mt_median::RowJob{rows, result, hy, hx, hx + kSide}, kw, kh, true) != hx + kSide)
+  if (vector_rows(mt_median::RowJob{rows, result, hy, hx, hx + kSide, false, nullptr}, kw, kh, true) != hx + kSide)
     return left ? 0 : W - hx;
   if (left) {
     for (int c = 0; c < hx; ++c) out[c] = result[hx + c];
@@ -168,8 +168,14 @@ int small_median(Work& work, const Span& sp, int kw, int kh, bool keep) {
   mt_loops::Scratch<const int32_t*> table(edge_rows ? H + 2 * hy : 0);
   if (edge_rows && (!no_data.p || !table.p)) return ERR_NO_MEM;
   for (int c = 0; edge_rows && c < W; ++c) no_data.p[c] = kNoData;
-  // For 3 x 3 the one point by each side costs less by itself.
+  // The 3 x 3 vector rows take the first and last column too, the kernel column outside the
+  // window counted as no data; the larger kernels take their side columns from a patch.
+  const bool edges3 = keep && kw == 3 && kh == 3 && sp.col_lo == 0 && sp.col_hi == W;
   const bool edge_columns = keep && kw > 3 && sp.col_lo < hx && sp.col_hi > W - hx && W >= kSide + hx;
+  // A map larger than the caches keep between calls comes from memory row by row, faster when
+  // the 3 x 3 rows ask for the next row's lines as they go; a smaller one is in the caches
+  // already, where asking costs more than it saves.
+  const bool far = kw == 3 && kh == 3 && size_t(W) * size_t(H) * sizeof(int32_t) > (size_t(8) << 20);
   // Asked once, before any row is written: the work keeps copies of the last rows only.
   if (Work::aborted()) return ERR_TIDEBASE_ABORTED;
   for (int r = sp.row_lo; r < sp.row_hi; ++r) {
@@ -178,15 +184,17 @@ int small_median(Work& work, const Span& sp, int kw, int kh, bool keep) {
     const bool inside = r >= hy && r + hy < H;
     if ((inside || edge_rows) && W > 2 * hx) {
       if (edge_columns) c = side_columns(vector_rows, in, W, H, r, kw, kh, 0, out);
-      if (kw == 3 && kh == 3 && c < 1) out[c++] = point_median3(in, W, H, r, 0, keep);
-      for (; c < hx; ++c) out[c] = point_median(in, W, H, r, c, kw, kh, keep);
+      if (kw == 3 && kh == 3 && c < 1 && !edges3) out[c++] = point_median3(in, W, H, r, 0, keep);
+      for (; c < hx && !edges3; ++c) out[c] = point_median(in, W, H, r, c, kw, kh, keep);
       const int32_t* const* rows = in;
       if (!inside) {
         // Rows already written are read from their copies: the table is filled afresh.
         for (int y = r - hy; y <= r + hy; ++y) table.p[y + hy] = y >= 0 && y < H ? in[y] : no_data.p;
         rows = table.p + hy;
       }
-      const int done = vector_rows(mt_median::RowJob{rows, out, r, hx, W - hx}, kw, kh, keep);
+      const int32_t* const ahead = far && r + hy + 1 < H ? in[r + hy + 1] : nullptr;
+      const mt_median::RowJob job{rows, out, r, edges3 ? 0 : hx, edges3 ? W : W - hx, edges3, ahead};
+      const int done = vector_rows(job, kw, kh, keep);
       if (done < 0) return ERR_BAD_PARAM;
       c = done;
       if (edge_columns && c == W - hx) c = side_columns(vector_rows, in, W, H, r, kw, kh, W - kSide, out);

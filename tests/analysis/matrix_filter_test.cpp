@@ -232,6 +232,10 @@ TEST(MovingFilters, VectorPathsEqualTheDefinitionsAtEveryLevel) {
       // Few holes: whole vectors of kernels missing at most two values, which read the two
       // middle places alone, mixed with vectors that need the general pick.
       {120, 14, 5, 5, 3, -1000, 1000}, {200, 7, 3, 3, 2, INT32_MIN, kNoDataMin - 1},
+      // Rows a little longer than a vector at some level, and whole rows of several chunks: the
+      // 3 x 3 kernels of the first and last column, which reach outside the window, in vectors.
+      {5, 6, 3, 3, 10, -9, 9},         {9, 5, 3, 3, 0, -100, 100},         {17, 7, 3, 3, 5, INT32_MIN, kNoDataMin - 1},
+      {18, 4, 3, 3, 0, -3, 3},         {1030, 4, 3, 3, 0, -1000, 1000},
   };
   const int best = mt_median::best_level();
   for (int level = 0; level <= best; ++level) {
@@ -313,6 +317,31 @@ TEST(MovingFilters, VectorPathsEqualTheDefinitionsAtEveryLevel) {
       DataMap m(W(0, 0, mw, mh), v);
       ASSERT_EQ(mt_filter_median(m.p(), nullptr, 3, 3, 0, keep), 0);
       EXPECT_EQ(m.buf, brute_median(v, mw, mh, 3, 3, keep)) << "empty rows, keep " << keep;
+    }
+    mt_median::set_level(before);
+  }
+}
+
+// A map larger than the caches keep (over 8 MB), which the 3 x 3 median with kept edges takes
+// through its rows that fetch the next row ahead: rows by the top, the middle and the bottom
+// against the definition, each on the three map rows its kernels read.
+TEST(MovingFilters, LargeMapMedianEqualsTheDefinitionAtEveryLevel) {
+  const int w = 2100, h = 1002;
+  std::mt19937 rng(58);
+  std::vector<int32_t> v(size_t(w) * h);
+  for (auto& x : v) x = rng() % 12 == 0 ? kNoData : int32_t(rng() % 2001) - 1000;
+  const int best = mt_median::best_level();
+  for (int level = 0; level <= best; ++level) {
+    const int before = mt_median::set_level(level);
+    DataMap m(W(0, 0, w, h), v);
+    ASSERT_EQ(mt_filter_median(m.p(), nullptr, 3, 3, 0, 1), 0);
+    for (int r : {0, 1, 2, 500, 501, h - 3, h - 2, h - 1}) {
+      const int r0 = std::max(r - 1, 0), r1 = std::min(r + 1, h - 1);
+      const std::vector<int32_t> band(v.begin() + size_t(r0) * w, v.begin() + size_t(r1 + 1) * w);
+      const auto want = brute_median(band, w, r1 - r0 + 1, 3, 3, 1);
+      ASSERT_TRUE(std::equal(want.begin() + size_t(r - r0) * w, want.begin() + size_t(r - r0 + 1) * w,
+                             m.buf.begin() + size_t(r) * w))
+          << "level " << level << " row " << r;
     }
     mt_median::set_level(before);
   }
