@@ -13,6 +13,8 @@ namespace mt_median {
 // kernels only. Other points get no data. Answers the first column it left undone.
 // edges (the 3 x 3 kernel where the centre's data decide): the kernel columns outside c_begin ..
 // c_end - 1 count as no data, so that a row's first and last centres can be among them.
+// ahead (3 x 3 with keep, or null): the row the next row of centres reads first, whose lines are
+// asked for while this row is computed, for maps that come from memory rather than the caches.
 struct RowJob {
   const int32_t* const* in;
   int32_t* out;
