@@ -206,11 +206,23 @@ class PlacedAllocator {
   static inline PlacedAllocator* current_ = nullptr;
 };
 
-// Loads the file at path with its intensity block placed lag bytes past ac_at's place within a
-// page and its phase block lag bytes past cn_at's, and checks every value against the file's
-// bytes read as big-endian.
-void expect_placed_load(const std::string& path, const std::string& bytes, size_t ac_at, size_t cn_at,
-                        size_t lag, int ac_count, int cn_count) {
+// Writes frames and map, filled with the patterns of the two seeds, to path with the 4096-byte
+// header (the intensity block starts on a page boundary) and answers the file's bytes.
+std::string write_paged_set(const std::string& path, Frames& frames, Map& map, int frame_seed, int map_seed) {
+  dfAttr attr = zero_attr();
+  attr.enc_zoom = 3;
+  fill_pattern(frames, frame_seed);
+  fill_pattern(map, map_seed);
+  EXPECT_EQ(df_write_data_file(path.c_str(), nullptr, &attr, &frames.a, &map.m), 0);
+  return TempDir::read(path);
+}
+
+// Loads the file write_paged_set wrote at path with its intensity block placed lag bytes past
+// its place within a page and its phase block lag bytes past its own, and checks every value
+// against the file's bytes read as big-endian.
+void expect_placed_load(const std::string& path, const std::string& bytes, size_t lag, int ac_count, int cn_count) {
+  const size_t ac_at = 4096, cn_at = ac_at + 2 * size_t(ac_count);
+  ASSERT_EQ(bytes.size(), cn_at + 4 * size_t(cn_count));
   PlacedAllocator placed({(ac_at + lag) % 4096, (cn_at + lag) % 4096});
   Frames back;
   Map phase;
@@ -235,24 +247,16 @@ void expect_placed_load(const std::string& path, const std::string& bytes, size_
 // the file's bytes read as big-endian.
 TEST(DataFile, RecordsAnywhereInAPageHoldTheFileValues) {
   TempDir dir;
-  dfAttr attr = zero_attr();
-  attr.enc_zoom = 3;  // a 4096-byte header: the intensity block starts on a page boundary
   struct Shape {
     int width, height, frames;
   } shapes[] = {{10, 7, 1}, {512, 256, 2}, {700, 300, 1}};
   for (const Shape& s : shapes) {
     Frames frames(W(0, 0, int16_t(s.width), int16_t(s.height)), s.frames);
     Map map(W(0, 0, int16_t(s.width), int16_t(s.height)));
-    fill_pattern(frames, 3);
-    fill_pattern(map, 5);
-    std::string path = dir / "placed.dat";
-    ASSERT_EQ(df_write_data_file(path.c_str(), nullptr, &attr, &frames.a, &map.m), 0);
-    const std::string bytes = TempDir::read(path);
-    const size_t ac_at = 4096, cn_at = ac_at + 2 * size_t(frames.count());
-    ASSERT_EQ(bytes.size(), cn_at + 4 * size_t(map.count()));
+    const std::string path = dir / "placed.dat", bytes = write_paged_set(path, frames, map, 3, 5);
     for (size_t lag : {0, 4, 16, 32, 60, 64, 128, 2048}) {
       SCOPED_TRACE(testing::Message() << s.width << " x " << s.height << ", " << lag << " bytes past");
-      expect_placed_load(path, bytes, ac_at, cn_at, lag, frames.count(), map.count());
+      expect_placed_load(path, bytes, lag, frames.count(), map.count());
     }
   }
 }
@@ -265,8 +269,6 @@ TEST(DataFile, RecordsAnywhereInAPageHoldTheFileValues) {
 // piece (17 bands and a short one).
 TEST(DataFile, BlocksReadOnManyThreadsHoldTheFileValuesForAnyThreadCount) {
   TempDir dir;
-  dfAttr attr = zero_attr();
-  attr.enc_zoom = 3;
   struct Shape {
     int16_t width, height;
     int frames;
@@ -274,18 +276,13 @@ TEST(DataFile, BlocksReadOnManyThreadsHoldTheFileValuesForAnyThreadCount) {
   for (const Shape& s : shapes) {
     Frames frames(W(0, 0, s.width, s.height), s.frames);
     Map map(W(0, 0, s.width, s.height));
-    fill_pattern(frames, 9);
-    fill_pattern(map, 4);
-    std::string path = dir / "bands.dat";
-    ASSERT_EQ(df_write_data_file(path.c_str(), nullptr, &attr, &frames.a, &map.m), 0);
-    const std::string bytes = TempDir::read(path);
-    const size_t ac_at = 4096, cn_at = ac_at + 2 * size_t(frames.count());
+    const std::string path = dir / "bands.dat", bytes = write_paged_set(path, frames, map, 9, 4);
     for (int threads : {1, 3, 8}) {
       for (size_t lag : {0, 16}) {
         SCOPED_TRACE(testing::Message() << s.width << " x " << s.height << ", " << threads << " threads, "
                                         << lag << " bytes past");
         u_set_parallel_threads(threads);
-        expect_placed_load(path, bytes, ac_at, cn_at, lag, frames.count(), map.count());
+        expect_placed_load(path, bytes, lag, frames.count(), map.count());
       }
     }
   }
@@ -303,42 +300,42 @@ TEST(DataFile, AFileShortenedWhileLoadingAnswersTheDataOrAnError) {
     int32_t threads;
   } cases[] = {{1024, 1}, {2048, 0}};
   for (const auto& c : cases) {
-  const int16_t side = c.side;
-  SCOPED_TRACE(side);
-  u_set_parallel_threads(c.threads);
-  TempDir dir;
-  Map m(W(0, 0, side, side));
-  fill_pattern(m, 11);
-  std::string path = dir / "shrinking.dat";
-  ASSERT_EQ(df_write_data_file(path.c_str(), nullptr, nullptr, nullptr, &m.m), 0);
-  const std::string bytes = TempDir::read(path);
-  std::atomic<bool> stop{false};
-  std::thread cutter([&] {
-    int fd = open(path.c_str(), O_WRONLY);
-    while (!stop.load()) {
-      if (ftruncate(fd, 5000) != 0 || pwrite(fd, bytes.data(), bytes.size(), 0) != ssize_t(bytes.size()))
-        break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    const int16_t side = c.side;
+    SCOPED_TRACE(side);
+    u_set_parallel_threads(c.threads);
+    TempDir dir;
+    Map m(W(0, 0, side, side));
+    fill_pattern(m, 11);
+    std::string path = dir / "shrinking.dat";
+    ASSERT_EQ(df_write_data_file(path.c_str(), nullptr, nullptr, nullptr, &m.m), 0);
+    const std::string bytes = TempDir::read(path);
+    std::atomic<bool> stop{false};
+    std::thread cutter([&] {
+      int fd = open(path.c_str(), O_WRONLY);
+      while (!stop.load()) {
+        if (ftruncate(fd, 5000) != 0 || pwrite(fd, bytes.data(), bytes.size(), 0) != ssize_t(bytes.size()))
+          break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      }
+      close(fd);
+    });
+    int whole = 0, refused = 0;
+    for (int i = 0; i < 60; ++i) {
+      Map back;
+      int err = df_read_data_file(path.c_str(), nullptr, nullptr, nullptr, &back.m);
+      if (err == 0) {
+        ++whole;
+        EXPECT_TRUE(same_map(m.m, back.m)) << i;
+      } else {
+        ++refused;
+        EXPECT_EQ(err, ERR_CORRUPT_DATA_FILE) << i;
+        EXPECT_EQ(back.m.matrix, nullptr);
+      }
     }
-    close(fd);
-  });
-  int whole = 0, refused = 0;
-  for (int i = 0; i < 60; ++i) {
-    Map back;
-    int err = df_read_data_file(path.c_str(), nullptr, nullptr, nullptr, &back.m);
-    if (err == 0) {
-      ++whole;
-      EXPECT_TRUE(same_map(m.m, back.m)) << i;
-    } else {
-      ++refused;
-      EXPECT_EQ(err, ERR_CORRUPT_DATA_FILE) << i;
-      EXPECT_EQ(back.m.matrix, nullptr);
-    }
-  }
-  stop = true;
-  cutter.join();
-  RecordProperty(side == 1024 ? "whole" : "whole_in_bands", whole);
-  RecordProperty(side == 1024 ? "refused" : "refused_in_bands", refused);
+    stop = true;
+    cutter.join();
+    RecordProperty(side == 1024 ? "whole" : "whole_in_bands", whole);
+    RecordProperty(side == 1024 ? "refused" : "refused_in_bands", refused);
   }
   u_set_parallel_threads(0);
 }
