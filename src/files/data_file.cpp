@@ -107,18 +107,17 @@ class Source {
     if (count <= 0) return true;
     const size_t bytes = size_t(count) * sizeof(T);
     if (fd_ < 0) return read_stream_be(values, bytes);
+    auto* const dst = reinterpret_cast<unsigned char*>(values);
+    bool ok;
     if (bytes >= kBandsMinBytes && u_parallel_threads() > 1) {
-      if (!read_bands_be(reinterpret_cast<unsigned char*>(values), bytes, be_convert<T>)) return false;
-      at_ += int64_t(bytes);
-      return true;
+      ok = read_bands_be(dst, bytes, be_convert<T>);
+    } else {
+      const MappedRead mapped = bytes >= kMapMinBytes ? u_read_mapped(fd_, at_, bytes, values, be_convert<T>)
+                                                      : MappedRead::kUnavailable;
+      ok = mapped == MappedRead::kDone ||
+           (mapped == MappedRead::kUnavailable && read_span_be(dst, 0, bytes, shift_for(dst), be_convert<T>));
     }
-    const MappedRead mapped = bytes >= kMapMinBytes
-                                  ? u_read_mapped(fd_, at_, bytes, values, be_convert<T>)
-                                  : MappedRead::kUnavailable;
-    if (mapped == MappedRead::kFailed) return false;
-    if (mapped == MappedRead::kUnavailable &&
-        !read_file_be(reinterpret_cast<unsigned char*>(values), bytes, be_convert<T>))
-      return false;
+    if (!ok) return false;
     at_ += int64_t(bytes);
     return true;
   }
@@ -164,25 +163,30 @@ class Source {
   // allocator meet at 16). Such a block is read 64 bytes further on and the turn moves it back
   // into place; its last bytes, which the shifted read would put past the record, come through
   // a small buffer.
+  static constexpr size_t kShift = 64;
   size_t shift_for(const unsigned char* dst) const {
-    constexpr size_t kShift = 64;
     const auto lag = (uintptr_t(dst) - uint64_t(at_)) % 4096;
     return lag != 0 && lag < kShift ? kShift : 0;
   }
 
-  bool read_file_be(unsigned char* dst, size_t bytes, MappedConvert convert) const {
-    const size_t shift = shift_for(dst);
-    const size_t tail = shift ? std::min(bytes, size_t(4096)) : 0;
-    for (size_t done = 0; done < bytes - tail;) {
-      const size_t n = std::min(kPieceBytes, bytes - tail - done);
+  // Bytes from .. to - 1 of the block into dst + from on, each piece turned to host order right
+  // after its read; with a shift, read that far on and moved back, the last `shift` bytes through
+  // a small buffer so that nothing lands past `to`. False on a short read, or as soon as another
+  // band has set *failed.
+  bool read_span_be(unsigned char* dst, size_t from, size_t to, size_t shift, MappedConvert convert,
+                    const std::atomic<bool>* failed = nullptr) const {
+    const size_t tail = std::min(shift, to - from);
+    for (size_t done = from; done < to - tail;) {
+      if (failed && failed->load(std::memory_order_relaxed)) return false;
+      const size_t n = std::min(kPieceBytes, to - tail - done);
       if (pread_some(dst + done + shift, n, at_ + int64_t(done)) != n) return false;
       convert(dst + done, dst + done + shift, n);
       done += n;
     }
     if (tail) {
-      unsigned char last[4096];
-      if (pread_some(last, tail, at_ + int64_t(bytes - tail)) != tail) return false;
-      convert(dst + bytes - tail, last, tail);
+      unsigned char last[kShift];
+      if (pread_some(last, tail, at_ + int64_t(to - tail)) != tail) return false;
+      convert(dst + to - tail, last, tail);
     }
     return true;
   }
@@ -204,25 +208,8 @@ class Source {
     const size_t shift = shift_for(dst);
     std::atomic<bool> failed{false};
     auto band = [&](int32_t first, int32_t end) {
-      const size_t from = size_t(first) * kPage, to = std::min(bytes, size_t(end) * kPage);
-      const size_t tail = std::min(shift, to - from);
-      for (size_t done = from; done < to - tail && !failed.load(std::memory_order_relaxed);) {
-        const size_t n = std::min(kPieceBytes, to - tail - done);
-        if (pread_some(dst + done + shift, n, at_ + int64_t(done)) != n) {
-          failed = true;
-          return;
-        }
-        convert(dst + done, dst + done + shift, n);
-        done += n;
-      }
-      if (tail && !failed.load(std::memory_order_relaxed)) {
-        unsigned char last[kPage];
-        if (pread_some(last, tail, at_ + int64_t(to - tail)) != tail) {
-          failed = true;
-          return;
-        }
-        convert(dst + to - tail, last, tail);
-      }
+      if (!read_span_be(dst, size_t(first) * kPage, std::min(bytes, size_t(end) * kPage), shift, convert, &failed))
+        failed = true;
     };
     const int32_t pages = int32_t((bytes + kPage - 1) / kPage);
     u_parallel_bands(pages, std::clamp<int32_t>(pages / 16, 16, int32_t(kPieceBytes / kPage)), band);
