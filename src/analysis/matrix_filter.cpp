@@ -45,7 +45,11 @@ Work::Work(datamat* d, const windowInfo* w, int high_pass, int kept_rows) : high
   kept_rows_ = kept_rows > 0 && kept_rows < height_ ? kept_rows : 0;
   // The copies are the thread's kept scratch: filters run again and again on maps of one size,
   // and fresh memory would cost a page fault per page on every call.
-  mt_loops::KeptScratch<int32_t, 0> copies(size_t(width_) * size_t(kept_rows_ ? kept_rows_ : height_));
+  // Kept rows start one value past a 64-byte boundary, a whole number of such blocks apart: the
+  // vector rows read a vector of centres' kernel columns from one column to its left, so those
+  // reads, and the stores of a copy made as its row is read, then take whole vectors.
+  stride_ = kept_rows_ ? (size_t(width_) + 15) / 16 * 16 : size_t(width_);
+  mt_loops::KeptScratch<int32_t, 0> copies(stride_ * size_t(kept_rows_ ? kept_rows_ : height_) + (kept_rows_ ? 17 : 0));
   // The row tables and the row buffer in one block.
   data_rows_ = static_cast<int32_t**>(dm_alloc(sizeof(int32_t*) * 2 * size_t(height_) + sizeof(int32_t) * size_t(width_)));
   if (!copies.p || !data_rows_) {
@@ -53,6 +57,7 @@ Work::Work(datamat* d, const windowInfo* w, int high_pass, int kept_rows) : high
     return;
   }
   copies_ = copies.p;
+  if (kept_rows_) copies_ = reinterpret_cast<int32_t*>((reinterpret_cast<uintptr_t>(copies.p) + 63) & ~uintptr_t(63)) + 1;
   in_rows_ = data_rows_ + height_;
   row_ = reinterpret_cast<int32_t*>(in_rows_ + height_);
   mt_get_data_rows(d, w, data_rows_);
@@ -68,9 +73,9 @@ Work::~Work() {
   if (data_rows_) dm_free(data_rows_);
 }
 
-int32_t* Work::begin_row(int r) {
-  int32_t* copy = copies_ + size_t(kept_rows_ ? r % kept_rows_ : r) * size_t(width_);
-  std::memcpy(copy, data_rows_[r], sizeof(int32_t) * size_t(width_));
+int32_t* Work::begin_row(int r, bool copied) {
+  int32_t* copy = copy_of(r);
+  if (!copied) std::memcpy(copy, data_rows_[r], sizeof(int32_t) * size_t(width_));
   in_rows_[r] = copy;
   if (saved_hi_ == saved_lo_) saved_lo_ = r;
   saved_hi_ = r + 1;

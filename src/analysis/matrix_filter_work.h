@@ -59,7 +59,12 @@ class Work {
   // Copies row r and answers where the filtered values of its centres go: no data where the rule
   // gives none, else the filtered value. That is what the data get with high_pass == 0, so then
   // the data row itself; otherwise a row buffer that end_row() takes from. Rows come in order.
-  int32_t* begin_row(int r);
+  // copied: the copy of row r was made already, at copy_of(r), while the row was read.
+  int32_t* begin_row(int r, bool copied = false);
+  // Where the copy of row r goes, for a computation that makes it while reading the row, before
+  // row r is begun: one row ahead, which with kept rows leaves the copies a kernel still reads
+  // alone while kept_rows exceeds its rows above the centre by two.
+  int32_t* copy_of(int r) const { return copies_ + size_t(kept_rows_ ? r % kept_rows_ : r) * stride_; }
   // Completes row r: with high_pass == 1, columns c_lo .. c_hi - 1 get no data where the data
   // point or the filtered value has none, else the data value minus the filtered value (no data
   // when the difference leaves the range of valid values).
@@ -76,6 +81,7 @@ class Work {
   int saved_lo_ = 0, saved_hi_ = 0;  // the rows written (and copied) so far
   int kept_rows_ = 0;
   bool done_ = false;
+  size_t stride_ = 0;  // between the copies' rows
   int32_t* copies_ = nullptr;
   int32_t* row_ = nullptr;
   int32_t** data_rows_ = nullptr;

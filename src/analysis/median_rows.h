@@ -15,12 +15,16 @@ namespace mt_median {
 // c_end - 1 count as no data, so that a row's first and last centres can be among them.
 // ahead (3 x 3 with keep, or null): the row the next row of centres reads first, whose lines are
 // asked for while this row is computed, for maps that come from memory rather than the caches.
+// copy_below (3 x 3 with keep and edges, or null): where the row below, r + 1, is copied as its
+// values are read, columns c_begin .. c_end - 1, whole once the job has done every centre: the
+// row's kept copy then costs no pass of its own.
 struct RowJob {
   const int32_t* const* in;
   int32_t* out;
   int r, c_begin, c_end;
   bool edges;
   const int32_t* ahead;
+  int32_t* copy_below;
 };
 using RowFn = int (*)(const RowJob&, int kw, int kh, bool keep);
 

@@ -138,7 +138,7 @@ int side_columns(mt_median::RowFn vector_rows, int32_t* const* in, int W, int H,
     }
     rows[dy] = patch[dy];
   }
-  if (vector_rows(mt_median::RowJob{rows, result, hy, hx, hx + kSide, false, nullptr}, kw, kh, true) != hx + kSide)
+  if (vector_rows(mt_median::RowJob{rows, result, hy, hx, hx + kSide, false, nullptr, nullptr}, kw, kh, true) != hx + kSide)
     return left ? 0 : W - hx;
   if (left) {
     for (int c = 0; c < hx; ++c) out[c] = result[hx + c];
@@ -178,8 +178,11 @@ int small_median(Work& work, const Span& sp, int kw, int kh, bool keep) {
   const bool far = kw == 3 && kh == 3 && size_t(W) * size_t(H) * sizeof(int32_t) > (size_t(8) << 20);
   // Asked once, before any row is written: the work keeps copies of the last rows only.
   if (Work::aborted()) return ERR_TIDEBASE_ABORTED;
+  // Whether the row's copy was made by the row before's vector rows.
+  bool copied = false;
   for (int r = sp.row_lo; r < sp.row_hi; ++r) {
-    int32_t* out = work.begin_row(r);
+    int32_t* out = work.begin_row(r, copied);
+    copied = false;
     int c = sp.col_lo;
     const bool inside = r >= hy && r + hy < H;
     if ((inside || edge_rows) && W > 2 * hx) {
@@ -193,9 +196,12 @@ int small_median(Work& work, const Span& sp, int kw, int kh, bool keep) {
         rows = table.p + hy;
       }
       const int32_t* const ahead = far && r + hy + 1 < H ? in[r + hy + 1] : nullptr;
-      const mt_median::RowJob job{rows, out, r, edges3 ? 0 : hx, edges3 ? W : W - hx, edges3, ahead};
+      // The 3 x 3 rows with edges read every column of the row below, so they copy it as well.
+      int32_t* const copy_below = edges3 && r + 1 < sp.row_hi ? work.copy_of(r + 1) : nullptr;
+      const mt_median::RowJob job{rows, out, r, edges3 ? 0 : hx, edges3 ? W : W - hx, edges3, ahead, copy_below};
       const int done = vector_rows(job, kw, kh, keep);
       if (done < 0) return ERR_BAD_PARAM;
+      copied = copy_below && done == W;
       c = done;
       if (edge_columns && c == W - hx) c = side_columns(vector_rows, in, W, H, r, kw, kh, W - kSide, out);
     }

@@ -305,13 +305,14 @@ TEST(MovingFilters, VectorPathsEqualTheDefinitionsAtEveryLevel) {
         EXPECT_EQ(m.buf, brute_median(v, mw, mh, kernel, kernel, keep)) << "aperture, kernel " << kernel << " keep " << keep;
       }
     // Rows without data beside rows with (the 3 x 3 median takes two rows a pass): every third
-    // row empty, and a band of data in a row's first chunk only, at an odd height.
+    // row empty, and a band of data in a row's first chunk only, at an odd height; in some of
+    // those rows the band starts some vectors in, above a row with data from the first column.
     for (int keep = 0; keep < 2; ++keep) {
       const int mw = 1100, mh = 13;
       std::vector<int32_t> v(size_t(mw) * mh);
       for (int r = 0; r < mh; ++r)
         for (int c = 0; c < mw; ++c) {
-          const bool has = r % 3 != 1 && (r % 2 == 0 || c < 300) && rng() % 15 != 0;
+          const bool has = r % 3 != 1 && (r % 2 == 0 || c < 300) && (r % 4 != 3 || c >= 200) && rng() % 15 != 0;
           v[size_t(r) * mw + c] = has ? int32_t(rng() % 2001) - 1000 : kNoData;
         }
       DataMap m(W(0, 0, mw, mh), v);
