@@ -49,6 +49,11 @@ Work::Work(datamat* d, const windowInfo* w, int high_pass, int kept_rows) : high
   // vector rows read a vector of centres' kernel columns from one column to its left, so those
   // reads, and the stores of a copy made as its row is read, then take whole vectors.
   stride_ = kept_rows_ ? (size_t(width_) + 15) / 16 * 16 : size_t(width_);
+  // Kept rows a whole number of 4 KB pages apart (1024 or 2048 values wide) are set a quarter
+  // page further apart: the 3 x 3 rows store the copy of the row below at the columns whose
+  // copies above they read next, and a load whose address shares a just-stored one's low 12
+  // bits waits for that store.
+  if (kept_rows_ && stride_ % 1024 == 0) stride_ += 256;
   mt_loops::KeptScratch<int32_t, 0> copies(stride_ * size_t(kept_rows_ ? kept_rows_ : height_) + (kept_rows_ ? 17 : 0));
   // The row tables and the row buffer in one block.
   data_rows_ = static_cast<int32_t**>(dm_alloc(sizeof(int32_t*) * 2 * size_t(height_) + sizeof(int32_t) * size_t(width_)));
