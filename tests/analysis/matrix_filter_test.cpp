@@ -236,6 +236,8 @@ TEST(MovingFilters, VectorPathsEqualTheDefinitionsAtEveryLevel) {
       // 3 x 3 kernels of the first and last column, which reach outside the window, in vectors.
       {5, 6, 3, 3, 10, -9, 9},         {9, 5, 3, 3, 0, -100, 100},         {17, 7, 3, 3, 5, INT32_MIN, kNoDataMin - 1},
       {18, 4, 3, 3, 0, -3, 3},         {1030, 4, 3, 3, 0, -1000, 1000},
+      // Rows a whole number of pages wide, whose kept copies lie a part of a page further apart.
+      {1024, 6, 3, 3, 5, -1000, 1000}, {2048, 5, 5, 5, 5, -1000, 1000},
   };
   const int best = mt_median::best_level();
   for (int level = 0; level <= best; ++level) {
