@@ -54,6 +54,19 @@ void be_convert(void* dst, const void* src, size_t bytes) {
     u_be32_copy_from(dst, src, bytes / 4);
 }
 
+// Blocks of 8 MB and more are turned from the mapping into the record with stores that go around
+// the caches: the record would not stay in them anyway, and the ordinary stores first read each
+// line of the record from memory (measured on one core: a 16 MB block a quarter faster, a 4 MB
+// block even).
+template <typename T>
+void be_stream(void* dst, const void* src, size_t bytes) {
+  if constexpr (sizeof(T) == 2)
+    u_be16_stream_from(dst, src, bytes / 2);
+  else
+    u_be32_stream_from(dst, src, bytes / 4);
+}
+constexpr size_t kStreamMinBytes = size_t(8) << 20;
+
 // Big blocks of a regular file read on one thread go through a mapping, turned to host order
 // while being copied into the record: one pass over the bytes, where read() copies them and a second pass
 // turns them. Below 2 MB the mapping's page-table work weighs more than the second pass, and so it
@@ -116,7 +129,8 @@ class Source {
     } else {
       size_t converted = 0;
       const MappedRead mapped = bytes >= kMapMinBytes
-                                    ? u_read_mapped(fd_, at_, bytes, values, be_convert<T>, &converted)
+                                    ? u_read_mapped(fd_, at_, bytes, values,
+                                                    bytes >= kStreamMinBytes ? be_stream<T> : be_convert<T>, &converted)
                                     : MappedRead::kUnavailable;
       // What the mapping left (all when it was not used) is read by position.
       ok = mapped == MappedRead::kDone ||

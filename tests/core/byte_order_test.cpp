@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -56,6 +57,38 @@ TEST(ByteOrder, BlocksAtAnyAlignmentReadAsBigEndian) {
             << shift << " " << n << " " << i;
       }
     }
+}
+
+// The conversion whose stores go around the caches needs an aligned destination: into a
+// destination at every place against that alignment (an odd one for 16-bit values too), from a
+// source at any alignment, every length through a few vector steps gives the big-endian values of
+// the source bytes and writes nothing outside the block.
+TEST(ByteOrder, StreamedBlocksAtAnyPlaceReadAsBigEndian) {
+  std::vector<uint8_t> bytes(4 * 100 + 3);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 53 + 7);
+  alignas(32) uint8_t out[4 * 100 + 96];
+  for (size_t place = 0; place < 34; ++place)
+    for (size_t shift : {0, 1, 3})
+      for (size_t n : {0, 1, 15, 16, 17, 31, 32, 33, 48, 63, 64, 65, 97, 100}) {
+        const uint8_t* p = bytes.data() + shift;
+        uint8_t* d = out + place;
+        for (int bits : {16, 32}) {
+          std::memset(out, 0xEE, sizeof out);
+          const size_t size = bits / 8;
+          if (bits == 16)
+            u_be16_stream_from(d, p, n);
+          else
+            u_be32_stream_from(d, p, n);
+          for (size_t i = 0; i < n * size; ++i)
+            ASSERT_EQ(d[i], p[i / size * size + size - 1 - i % size])
+                << bits << " bits, place " << place << ", shift " << shift << ", n " << n << ", byte " << i;
+          for (size_t i = 0; i < sizeof out; ++i) {
+            if (i < place || i >= place + n * size) {
+              ASSERT_EQ(out[i], 0xEE) << bits << " " << place << " " << n;
+            }
+          }
+        }
+      }
 }
 
 TEST(ByteOrder, LoadsAndStoresReadTheBytesInTheirOrder) {

@@ -42,14 +42,19 @@ void swap_tail(uint8_t* d, const uint8_t* s, size_t bytes) {
   swap_scalar<kSize>(d, s, bytes / kSize);
 }
 
+// Where each byte of 32 goes when the items of kSize bytes are reversed.
+template <int kSize>
+__attribute__((target("avx2"))) __m256i order_avx2() {
+  return kSize == 2 ? _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,  //
+                                       1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14)
+                    : _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12,  //
+                                       3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+}
+
 // One byte shuffle per 32 bytes; the tail goes through the scalar loop.
 template <int kSize>
 __attribute__((target("avx2"))) void swap_avx2(void* dst, const void* src, size_t n) {
-  const __m256i order =
-      kSize == 2 ? _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,  //
-                                    1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14)
-                 : _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12,  //
-                                    3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+  const __m256i order = order_avx2<kSize>();
   auto* d = static_cast<uint8_t*>(dst);
   auto* s = static_cast<const uint8_t*>(src);
   size_t bytes = n * kSize, i = 0;
@@ -59,6 +64,33 @@ __attribute__((target("avx2"))) void swap_avx2(void* dst, const void* src, size_
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_shuffle_epi8(a, order));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 32), _mm256_shuffle_epi8(b, order));
   }
+  swap_tail<kSize>(d + i, s + i, bytes - i);
+}
+
+// The same shuffle with stores that go around the caches. They need a destination on a 32-byte
+// boundary: the items before the first one go through the loop above, and so does a whole block
+// whose items cannot reach one (a 16-bit block at an odd address).
+template <int kSize>
+__attribute__((target("avx2"))) void stream_avx2(void* dst, const void* src, size_t n) {
+  auto* d = static_cast<uint8_t*>(dst);
+  auto* s = static_cast<const uint8_t*>(src);
+  const size_t bytes = n * kSize, head = (32 - uintptr_t(d) % 32) % 32;
+  if (head % kSize != 0 || head + 64 > bytes) {
+    swap_avx2<kSize>(dst, src, n);
+    return;
+  }
+  swap_avx2<kSize>(d, s, head / kSize);
+  const __m256i order = order_avx2<kSize>();
+  size_t i = head;
+  for (; i + 64 <= bytes; i += 64) {
+    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 32));
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(d + i), _mm256_shuffle_epi8(a, order));
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(d + i + 32), _mm256_shuffle_epi8(b, order));
+  }
+  // These stores are not ordered with the ones that follow; the fence makes the block visible to
+  // another thread before anything the caller stores afterwards (such as a flag saying it is read).
+  _mm_sfence();
   swap_tail<kSize>(d + i, s + i, bytes - i);
 }
 
@@ -79,26 +111,31 @@ void swap_sse2(void* dst, const void* src, size_t n) {
 
 using SwapFn = void (*)(void*, const void*, size_t);
 struct Swappers {
-  SwapFn s16, s32;
+  SwapFn s16, s32, stream16, stream32;
 };
 const Swappers& swappers() {
   static const Swappers chosen = [] {
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return Swappers{swap_avx2<2>, swap_avx2<4>};
-    return Swappers{swap_sse2<2>, swap_sse2<4>};
+    if (__builtin_cpu_supports("avx2"))
+      return Swappers{swap_avx2<2>, swap_avx2<4>, stream_avx2<2>, stream_avx2<4>};
+    return Swappers{swap_sse2<2>, swap_sse2<4>, swap_sse2<2>, swap_sse2<4>};
   }();
   return chosen;
 }
 #endif
 
-template <int kSize>
+template <int kSize, bool kStream = false>
 void be_copy(void* dst, const void* src, size_t n) {
   if (kHostIsBig) {
     if (dst != src) std::memmove(dst, src, n * kSize);
     return;
   }
 #if TS_X86_SHUFFLES
-  (kSize == 2 ? swappers().s16 : swappers().s32)(dst, src, n);
+  const Swappers& use = swappers();
+  if (kStream)
+    (kSize == 2 ? use.stream16 : use.stream32)(dst, src, n);
+  else
+    (kSize == 2 ? use.s16 : use.s32)(dst, src, n);
 #else
   swap_scalar<kSize>(dst, src, n);
 #endif
@@ -108,6 +145,8 @@ void be_copy(void* dst, const void* src, size_t n) {
 
 void u_be16_copy_from(void* dst, const void* src, size_t n) { be_copy<2>(dst, src, n); }
 void u_be32_copy_from(void* dst, const void* src, size_t n) { be_copy<4>(dst, src, n); }
+void u_be16_stream_from(void* dst, const void* src, size_t n) { be_copy<2, true>(dst, src, n); }
+void u_be32_stream_from(void* dst, const void* src, size_t n) { be_copy<4, true>(dst, src, n); }
 void u_be16_copy(uint16_t* dst, const uint16_t* src, size_t n) { u_be16_copy_from(dst, src, n); }
 void u_be32_copy(uint32_t* dst, const uint32_t* src, size_t n) { u_be32_copy_from(dst, src, n); }
 

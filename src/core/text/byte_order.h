@@ -16,6 +16,11 @@ void u_be32_copy(uint32_t* dst, const uint32_t* src, size_t n);
 // The same for blocks at any alignment (values inside a file's bytes); n counts values.
 void u_be16_copy_from(void* dst, const void* src, size_t n);
 void u_be32_copy_from(void* dst, const void* src, size_t n);
+// The same for blocks much larger than the processor's caches, into memory no part of the source
+// overlaps: the stores go around the caches, so they do not first read each line of the
+// destination, and the values are not left in the cache (a block that large would not stay there).
+void u_be16_stream_from(void* dst, const void* src, size_t n);
+void u_be32_stream_from(void* dst, const void* src, size_t n);
 
 inline uint16_t u_load_le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 inline uint32_t u_load_le32(const uint8_t* p) {
