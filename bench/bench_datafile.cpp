@@ -1,8 +1,11 @@
 // Saving and loading a 1024 x 1024 data set (one intensity frame and a phase map) through the
 // binary data file, against writing and reading the same bytes raw with stdio; loading also at
-// 512 and 2048 on a side (the argument), into records placed where the system copies slowest, and
-// beside the raw read turned to host order once.
+// 512 and 2048 on a side (the argument), into records placed where the system copies slowest,
+// beside the raw read turned to host order once, and from a file whose cached pages were read back
+// from the disk (held as the small pieces read-ahead makes, where a freshly written file is held
+// in the larger pieces of its writes).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,7 +31,7 @@ struct Fixture {
   dfAttr attr;
   std::string path;
   std::vector<char> image;  // the file's bytes, for the raw runs
-  explicit Fixture(int side_) : side(side_) {
+  Fixture(int side_, bool read_back) : side(side_) {
     dm_init_ac(&ac);
     ac.window = {0, 0, int16_t(side), int16_t(side)};
     ac.n_frames = 1;
@@ -51,6 +54,14 @@ struct Fixture {
     std::rewind(f);
     if (std::fread(image.data(), 1, image.size(), f) != image.size()) std::abort();
     std::fclose(f);
+    if (read_back) {  // out of the cache and in again, as the first read of a file from disk leaves it
+      const int fd = open(path.c_str(), O_RDONLY);
+      std::vector<char> again(image.size());
+      if (fd < 0 || fdatasync(fd) != 0 || posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) != 0 ||
+          read(fd, again.data(), again.size()) != ssize_t(again.size()))
+        std::abort();
+      close(fd);
+    }
   }
   ~Fixture() {
     dm_free_ac(&ac);
@@ -62,7 +73,12 @@ struct Fixture {
 };
 
 Fixture& fixture(int side = kSide) {
-  static Fixture small(512), middle(kSide), large(2048);
+  static Fixture small(512, false), middle(kSide, false), large(2048, false);
+  return side == 512 ? small : side == kSide ? middle : large;
+}
+
+Fixture& read_back_fixture(int side) {
+  static Fixture small(512, true), middle(kSide, true), large(2048, true);
   return side == 512 ? small : side == kSide ? middle : large;
 }
 
@@ -97,8 +113,7 @@ void BM_SaveRaw(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fx.image.size()));
 }
 
-void BM_LoadDataSet(benchmark::State& state) {
-  Fixture& fx = fixture(int(state.range(0)));
+void load_data_set(benchmark::State& state, Fixture& fx) {
   for (auto _ : state) {
     acmat ac;
     datamat dm;
@@ -111,8 +126,7 @@ void BM_LoadDataSet(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fx.image.size()));
 }
 
-void BM_LoadRaw(benchmark::State& state) {
-  Fixture& fx = fixture(int(state.range(0)));
+void load_raw(benchmark::State& state, Fixture& fx) {
   for (auto _ : state) {
     FILE* f = std::fopen(fx.path.c_str(), "rb");
     char* buffer = static_cast<char*>(std::malloc(fx.image.size()));
@@ -123,6 +137,11 @@ void BM_LoadRaw(benchmark::State& state) {
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fx.image.size()));
 }
+
+void BM_LoadDataSet(benchmark::State& state) { load_data_set(state, fixture(int(state.range(0)))); }
+void BM_LoadRaw(benchmark::State& state) { load_raw(state, fixture(int(state.range(0)))); }
+void BM_LoadDataSetReadBack(benchmark::State& state) { load_data_set(state, read_back_fixture(int(state.range(0)))); }
+void BM_LoadRawReadBack(benchmark::State& state) { load_raw(state, read_back_fixture(int(state.range(0)))); }
 
 // The same load with each record starting 16 bytes past its block's place within a page, where
 // the system's copy out of cached pages is at its slowest (a 4096-byte header and a record from a
@@ -192,3 +211,5 @@ BENCHMARK(BM_LoadDataSet)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMill
 BENCHMARK(BM_LoadDataSetPlaced)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadRaw)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadRawTurned)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadDataSetReadBack)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadRawReadBack)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);

@@ -56,8 +56,10 @@ void be_convert(void* dst, const void* src, size_t bytes) {
 
 // Big blocks of a regular file read on one thread go through a mapping, turned to host order
 // while being copied into the record: one pass over the bytes, where read() copies them and a second pass
-// turns them. Below 2 MB the mapping's page-table work weighs more than the second pass. A file
-// that fails under the mapping answers like a short read.
+// turns them. Below 2 MB the mapping's page-table work weighs more than the second pass, and so it
+// does at any size when the file's cached pages lie in small pieces: the mapping then hands the
+// rest of the block back to the reads. A file that fails under the mapping answers like a short
+// read.
 constexpr size_t kMapMinBytes = size_t(2) << 20;
 
 // Where a data set's bytes come from. A regular file is read by position straight into the
@@ -112,10 +114,13 @@ class Source {
     if (bytes >= kBandsMinBytes && u_parallel_threads() > 1) {
       ok = read_bands_be(dst, bytes, be_convert<T>);
     } else {
-      const MappedRead mapped = bytes >= kMapMinBytes ? u_read_mapped(fd_, at_, bytes, values, be_convert<T>)
-                                                      : MappedRead::kUnavailable;
+      size_t converted = 0;
+      const MappedRead mapped = bytes >= kMapMinBytes
+                                    ? u_read_mapped(fd_, at_, bytes, values, be_convert<T>, &converted)
+                                    : MappedRead::kUnavailable;
+      // What the mapping left (all when it was not used) is read by position.
       ok = mapped == MappedRead::kDone ||
-           (mapped == MappedRead::kUnavailable && read_span_be(dst, 0, bytes, shift_for(dst), be_convert<T>));
+           (mapped != MappedRead::kFailed && read_span_be(dst, converted, bytes, shift_for(dst), be_convert<T>));
     }
     if (!ok) return false;
     at_ += int64_t(bytes);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/page_cache.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -79,6 +80,35 @@ TEST_F(MappedReadTest, LeavesWhatItCannotMapToTheOrdinaryRead) {
   int wronly = open(path.c_str(), O_WRONLY);
   EXPECT_EQ(u_read_mapped(wronly, 0, 8, out, copy_bytes), MappedRead::kUnavailable);
   close(wronly);
+}
+
+// Asked to stop where the mapping does not pay, a read of a file cached as single pages (each
+// fault maps only a few of them) converts only its first bytes and says how many; a range no
+// longer than that look is converted whole. Either way the bytes converted are the file's.
+TEST_F(MappedReadTest, StopsEarlyOverAFileCachedAsSinglePages) {
+  const size_t size = (size_t(2) << 20) + 3 * 4096 + 123;
+  const std::string bytes = pattern(size);
+  TempDir::write(path, bytes);
+  ASSERT_TRUE(cache_as_single_pages(path));
+  struct Case {
+    int64_t offset;
+    size_t n;
+    MappedRead answer;
+  } cases[] = {{834, size - 900, MappedRead::kStopped}, {4096, size - 4096, MappedRead::kStopped},
+               {100, size_t(256) << 10, MappedRead::kDone}};
+  for (const Case& c : cases) {
+    std::vector<char> out(c.n, 'x');
+    size_t converted = 0;
+    ASSERT_EQ(u_read_mapped(fd, c.offset, c.n, out.data(), copy_bytes, &converted), c.answer) << c.offset;
+    if (c.answer == MappedRead::kStopped) {
+      EXPECT_GT(converted, 0u) << c.offset;
+      EXPECT_LT(converted, c.n) << c.offset;
+    } else {
+      EXPECT_EQ(converted, c.n) << c.offset;
+    }
+    EXPECT_EQ(std::string(out.data(), converted), bytes.substr(size_t(c.offset), converted)) << c.offset;
+    EXPECT_EQ(std::string(out.data() + converted, c.n - converted), std::string(c.n - converted, 'x'));
+  }
 }
 
 // The file shortened while the bytes are being taken: to a whole page before the range's last

@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/fs/mapped_read.h"
 #include "core/system/parallel_bands.h"
 #include "file_test_support.h"
 #include "support/counting_alloc.h"
+#include "support/page_cache.h"
 #include "test_data.h"
 
 using namespace files_test;
@@ -285,6 +287,32 @@ TEST(DataFile, BlocksReadOnManyThreadsHoldTheFileValuesForAnyThreadCount) {
         expect_placed_load(path, bytes, lag, frames.count(), map.count());
       }
     }
+  }
+  u_set_parallel_threads(0);
+}
+
+// On one thread a big block of a file cached as single pages is taken through the mapping only
+// for its first bytes and read for the rest; the two parts meet without a gap or an overlap,
+// records in step with the file or a few bytes past it.
+TEST(DataFile, BlocksOfAFileCachedAsSinglePagesHoldTheFileValues) {
+  TempDir dir;
+  Frames frames(W(0, 0, 1024, 1024), 1);
+  Map map(W(0, 0, 1024, 1024));
+  const std::string path = dir / "pages.dat", bytes = write_paged_set(path, frames, map, 2, 6);
+  ASSERT_TRUE(cache_as_single_pages(path));
+  {  // the reader's mapping of the phase block stops early on this file
+    const int fd = open(path.c_str(), O_RDONLY);
+    std::vector<char> block(4 * size_t(map.count()));
+    size_t converted = 0;
+    EXPECT_EQ(u_read_mapped(fd, int64_t(bytes.size() - block.size()), block.size(), block.data(),
+                            [](void* d, const void* s, size_t n) { std::memcpy(d, s, n); }, &converted),
+              MappedRead::kStopped);
+    close(fd);
+  }
+  u_set_parallel_threads(1);
+  for (size_t lag : {0, 16}) {
+    SCOPED_TRACE(testing::Message() << lag << " bytes past");
+    expect_placed_load(path, bytes, lag, frames.count(), map.count());
   }
   u_set_parallel_threads(0);
 }

@@ -1,6 +1,7 @@
 #include "core/fs/mapped_read.h"
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,6 +75,24 @@ bool handler_in_place() {
   return (now.sa_flags & SA_SIGINFO) && now.sa_sigaction == on_sigbus;
 }
 
+// The page faults this thread has taken so far; -1 where the system does not count them per
+// thread (the mapping is then used for the whole range).
+long thread_faults() {
+#ifdef RUSAGE_THREAD
+  struct rusage use;
+  if (getrusage(RUSAGE_THREAD, &use) == 0) return use.ru_minflt + use.ru_majflt;
+#endif
+  return -1;
+}
+
+// The look at the file's cached pages: one read in each page of the range's first 512 KB. By the
+// system's default a fault maps 64 KB of single pages (8 faults here), and a whole folio of
+// pages written or read ahead together (a file written in 1 MB calls: about 4; in one call, with
+// memory unfragmented: 1). Measured on one core against reads turned in 512 KB pieces, the
+// mapping wins by 0.2 to 0.5 of a raw read up to 4 faults and loses by as much from 8.
+constexpr size_t kProbeBytes = size_t(512) << 10;
+constexpr long kMostProbeFaults = 6;
+
 bool file_holds(int fd, int64_t end) {
   struct stat st;
   return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && int64_t(st.st_size) >= end;
@@ -81,7 +100,8 @@ bool file_holds(int fd, int64_t end) {
 
 }  // namespace
 
-MappedRead u_read_mapped(int fd, int64_t offset, size_t bytes, void* dst, MappedConvert convert) {
+MappedRead u_read_mapped(int fd, int64_t offset, size_t bytes, void* dst, MappedConvert convert,
+                         size_t* converted) {
   if (fd < 0 || offset < 0 || bytes == 0 || !file_holds(fd, offset + int64_t(bytes)))
     return MappedRead::kUnavailable;
   if (!handler_in_place()) return MappedRead::kUnavailable;
@@ -103,11 +123,28 @@ MappedRead u_read_mapped(int fd, int64_t offset, size_t bytes, void* dst, Mapped
   }
   t_guard = &guard;
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  convert(dst, src, bytes);
+  size_t done = 0;
+  if (converted && bytes > kProbeBytes) {
+    const long before = thread_faults();
+    for (size_t at = 0; at < kProbeBytes; at += size_t(page))
+      (void)*static_cast<const volatile unsigned char*>(src + at);
+    const long taken = thread_faults() - before;
+    convert(dst, src, kProbeBytes);
+    done = kProbeBytes;
+    if (before < 0 || taken <= kMostProbeFaults) {
+      convert(static_cast<unsigned char*>(dst) + done, src + done, bytes - done);
+      done = bytes;
+    }
+  } else {
+    convert(dst, src, bytes);
+    done = bytes;
+  }
   std::atomic_signal_fence(std::memory_order_seq_cst);
   t_guard = nullptr;
   munmap(map, length);
   // Shortened during the conversion to a length inside the last page: that page's bytes past
   // the new end read as zeros instead of faulting, so the size is checked once more.
-  return file_holds(fd, offset + int64_t(bytes)) ? MappedRead::kDone : MappedRead::kFailed;
+  if (!file_holds(fd, offset + int64_t(done))) return MappedRead::kFailed;
+  if (converted) *converted = done;
+  return done == bytes ? MappedRead::kDone : MappedRead::kStopped;
 }

@@ -17,6 +17,9 @@ enum class MappedRead {
   kUnavailable,  // nothing was done: no regular file, the range is not in the file, or the
                  // mapping could not be made; the caller reads the ordinary way
   kFailed,       // the file could not deliver the bytes; dst is partly written
+  kStopped,      // asked for with `converted` only: the file's cached pages lie in pieces so small
+                 // that mapping them costs more than reading them, so only the first *converted
+                 // bytes are in dst and the caller reads the rest the ordinary way
 };
 
 // Receives n bytes from the mapping at src and writes them, converted, to dst.
@@ -24,4 +27,13 @@ using MappedConvert = void (*)(void* dst, const void* src, size_t n);
 
 // Converts bytes [offset, offset + bytes) of the open file fd into dst. The file position of fd
 // is not used and not moved.
-MappedRead u_read_mapped(int fd, int64_t offset, size_t bytes, void* dst, MappedConvert convert);
+//
+// The mapping costs a fault for each piece the system holds the file's cached pages in: a
+// folio of up to 2 MB for pages written or read ahead together, 64 KB of single pages. That is
+// set by how the file was written or read before (and how fragmented memory was then), not by
+// the range's size. Given `converted`, a range longer than 512 KB is first looked at over those
+// bytes; when they take more faults than pieces of about 85 KB would, only they are converted
+// and the answer is kStopped, since a read copies such pages faster than the mapping brings them
+// in. *converted is then the number of bytes in dst (all of them for kDone).
+MappedRead u_read_mapped(int fd, int64_t offset, size_t bytes, void* dst, MappedConvert convert,
+                         size_t* converted = nullptr);
