@@ -327,26 +327,32 @@ TEST(MovingFilters, VectorPathsEqualTheDefinitionsAtEveryLevel) {
 
 // A map larger than the caches keep (over 8 MB), which the 3 x 3 median with kept edges takes
 // through its rows that fetch the next row ahead: rows by the top, the middle and the bottom
-// against the definition, each on the three map rows its kernels read.
+// against the definition, each on the three map rows its kernels read. Holes everywhere, and
+// holes only from column 1600 on, where the rows' first chunks of centres are whole.
 TEST(MovingFilters, LargeMapMedianEqualsTheDefinitionAtEveryLevel) {
   const int w = 2100, h = 1002;
-  std::mt19937 rng(58);
-  std::vector<int32_t> v(size_t(w) * h);
-  for (auto& x : v) x = rng() % 12 == 0 ? kNoData : int32_t(rng() % 2001) - 1000;
-  const int best = mt_median::best_level();
-  for (int level = 0; level <= best; ++level) {
-    const int before = mt_median::set_level(level);
-    DataMap m(W(0, 0, w, h), v);
-    ASSERT_EQ(mt_filter_median(m.p(), nullptr, 3, 3, 0, 1), 0);
-    for (int r : {0, 1, 2, 500, 501, h - 3, h - 2, h - 1}) {
-      const int r0 = std::max(r - 1, 0), r1 = std::min(r + 1, h - 1);
-      const std::vector<int32_t> band(v.begin() + size_t(r0) * w, v.begin() + size_t(r1 + 1) * w);
-      const auto want = brute_median(band, w, r1 - r0 + 1, 3, 3, 1);
-      ASSERT_TRUE(std::equal(want.begin() + size_t(r - r0) * w, want.begin() + size_t(r - r0 + 1) * w,
-                             m.buf.begin() + size_t(r) * w))
-          << "level " << level << " row " << r;
+  for (int holes_from : {0, 1600}) {
+    std::mt19937 rng(58);
+    std::vector<int32_t> v(size_t(w) * h);
+    for (size_t i = 0; i < v.size(); ++i) {
+      const bool hole = rng() % 12 == 0;
+      v[i] = hole && int(i % size_t(w)) >= holes_from ? kNoData : int32_t(rng() % 2001) - 1000;
     }
-    mt_median::set_level(before);
+    const int best = mt_median::best_level();
+    for (int level = 0; level <= best; ++level) {
+      const int before = mt_median::set_level(level);
+      DataMap m(W(0, 0, w, h), v);
+      ASSERT_EQ(mt_filter_median(m.p(), nullptr, 3, 3, 0, 1), 0);
+      for (int r : {0, 1, 2, 500, 501, h - 3, h - 2, h - 1}) {
+        const int r0 = std::max(r - 1, 0), r1 = std::min(r + 1, h - 1);
+        const std::vector<int32_t> band(v.begin() + size_t(r0) * w, v.begin() + size_t(r1 + 1) * w);
+        const auto want = brute_median(band, w, r1 - r0 + 1, 3, 3, 1);
+        ASSERT_TRUE(std::equal(want.begin() + size_t(r - r0) * w, want.begin() + size_t(r - r0 + 1) * w,
+                               m.buf.begin() + size_t(r) * w))
+            << "holes from column " << holes_from << ", level " << level << " row " << r;
+      }
+      mt_median::set_level(before);
+    }
   }
 }
 
