@@ -16,7 +16,10 @@ values, markers included, which is less work than skipping them, never more.
 Both sides run pinned to one core (--core, default the last one) with OpenCV limited to one
 thread; each side is timed in several rounds taken in turn, and the best of each is kept, which
 is what survives a machine shared with other work. Both sides are timed in CPU time of the
-thread (Google Benchmark's cpu_time; time.thread_time), not wall time.
+thread (Google Benchmark's cpu_time; time.thread_time), not wall time, and alike: a round's time
+is the mean per call over a batch of calls (a Google Benchmark repetition for ours, a fixed number
+of calls for the peer). The peer's best single call is printed beside it; the ratio to that is a
+bound that favours the peer, since our side reports no single calls.
 
 Run from the repository root after scripts/build release:
   env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE /usr/bin/python3 bench/opencv_hot_kernels_bench.py
@@ -46,13 +49,16 @@ def opencv():
         return importlib.import_module("cv2")
 
 
-def best(f, runs):
-    t_best = float("inf")
+def batch(f, runs):
+    """The mean and the least time per call of runs calls, in ms."""
+    total, t_best = 0.0, float("inf")
     for _ in range(runs):
         t0 = time.thread_time()
         f()
-        t_best = min(t_best, time.thread_time() - t0)
-    return t_best * 1e3
+        t = time.thread_time() - t0
+        total += t
+        t_best = min(t_best, t)
+    return total / runs * 1e3, t_best * 1e3
 
 
 def ours(program, pattern, core):
@@ -102,7 +108,7 @@ def main():
             peers["BM_FilterAverage/49/1/1024"] = ("cv2.blur 49 float32", lambda f=f: cv2.blur(f, (49, 49)), 20)
             peers["BM_Histogram65536/0/1024/real_time/hist"] = (
                 "numpy.histogram 65536", lambda h=h, lo=lo, hi=hi: np.histogram(h[h < NO_DATA], 65536, (lo, hi + 1)), 10)
-    mine, theirs = {}, {}
+    mine, theirs, their_call = {}, {}, {}
     for _ in range(args.rounds):
         got = {}
         got.update(ours("bench_filters", "BM_Filter(Median/[357]|Average/49)/1/", args.core))
@@ -111,7 +117,9 @@ def main():
         for k, t in got.items():
             mine[k] = min(mine.get(k, float("inf")), t)
         for k, (_, fn, runs) in peers.items():
-            theirs[k] = min(theirs.get(k, float("inf")), best(fn, runs))
+            mean, least = batch(fn, runs)
+            theirs[k] = min(theirs.get(k, float("inf")), mean)
+            their_call[k] = min(their_call.get(k, float("inf")), least)
     rows = [(k.removesuffix("/hist"), k, label) for k, (label, _, _) in peers.items()]
     for side in SIDES:
         for single, label in ((0, "FFTW r2c, full planes"), (1, "FFTW float r2c, full planes")):
@@ -123,10 +131,13 @@ def main():
                      "FFTW float r2c, full planes"))
 
     print(f"core {args.core}, best of {args.rounds} rounds; ratio = peer / ours (above 1: ours is faster)")
-    print(f"{'ours':40s} {'ms':>8s}   {'peer':28s} {'ms':>8s}  ratio")
+    print(f"{'ours':40s} {'ms':>8s}   {'peer':28s} {'ms':>8s}  ratio   {'best call':>9s}  ratio")
     for name, key, label in sorted(rows, key=lambda row: row[0]):
         t, ref = mine.get(name, float("nan")), theirs[key]
-        print(f"{name:40s} {t:8.2f}   {label:28s} {ref:8.2f}  {ref / t:5.2f}")
+        line = f"{name:40s} {t:8.2f}   {label:28s} {ref:8.2f}  {ref / t:5.2f}"
+        if key in their_call:
+            line += f"   {their_call[key]:9.2f}  {their_call[key] / t:5.2f}"
+        print(line)
 
 
 if __name__ == "__main__":
