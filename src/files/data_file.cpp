@@ -46,24 +46,16 @@ int write_be(const T* values, int64_t count, FILE* f) {
   return err;
 }
 
-template <typename T>
+// Turns a block of big-endian values of type T to host order while copying it. Blocks of 8 MB and
+// more are turned from the mapping into the record with stores that go around the caches (kStream):
+// the record would not stay in them anyway, and the ordinary stores first read each line of the
+// record from memory (measured on one core: a 16 MB block a quarter faster, a 4 MB block even).
+template <typename T, bool kStream = false>
 void be_convert(void* dst, const void* src, size_t bytes) {
   if constexpr (sizeof(T) == 2)
-    u_be16_copy_from(dst, src, bytes / 2);
+    (kStream ? u_be16_stream_from : u_be16_copy_from)(dst, src, bytes / 2);
   else
-    u_be32_copy_from(dst, src, bytes / 4);
-}
-
-// Blocks of 8 MB and more are turned from the mapping into the record with stores that go around
-// the caches: the record would not stay in them anyway, and the ordinary stores first read each
-// line of the record from memory (measured on one core: a 16 MB block a quarter faster, a 4 MB
-// block even).
-template <typename T>
-void be_stream(void* dst, const void* src, size_t bytes) {
-  if constexpr (sizeof(T) == 2)
-    u_be16_stream_from(dst, src, bytes / 2);
-  else
-    u_be32_stream_from(dst, src, bytes / 4);
+    (kStream ? u_be32_stream_from : u_be32_copy_from)(dst, src, bytes / 4);
 }
 constexpr size_t kStreamMinBytes = size_t(8) << 20;
 
@@ -130,7 +122,7 @@ class Source {
       size_t converted = 0;
       const MappedRead mapped = bytes >= kMapMinBytes
                                     ? u_read_mapped(fd_, at_, bytes, values,
-                                                    bytes >= kStreamMinBytes ? be_stream<T> : be_convert<T>, &converted)
+                                                    bytes >= kStreamMinBytes ? be_convert<T, true> : be_convert<T>, &converted)
                                     : MappedRead::kUnavailable;
       // What the mapping left (all when it was not used) is read by position.
       ok = mapped == MappedRead::kDone ||
