@@ -51,24 +51,33 @@ __attribute__((target("avx2"))) __m256i order_avx2() {
                                        3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
 }
 
-// One byte shuffle per 32 bytes; the tail goes through the scalar loop.
-template <int kSize>
+// One byte shuffle per 32 bytes; the tail goes through the scalar loop. kStream: the stores go
+// around the caches, which needs dst on a 32-byte boundary.
+template <int kSize, bool kStream = false>
 __attribute__((target("avx2"))) void swap_avx2(void* dst, const void* src, size_t n) {
   const __m256i order = order_avx2<kSize>();
   auto* d = static_cast<uint8_t*>(dst);
   auto* s = static_cast<const uint8_t*>(src);
   size_t bytes = n * kSize, i = 0;
   for (; i + 64 <= bytes; i += 64) {
-    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
-    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 32));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_shuffle_epi8(a, order));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 32), _mm256_shuffle_epi8(b, order));
+    __m256i a = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)), order);
+    __m256i b = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 32)), order);
+    if constexpr (kStream) {
+      _mm256_stream_si256(reinterpret_cast<__m256i*>(d + i), a);
+      _mm256_stream_si256(reinterpret_cast<__m256i*>(d + i + 32), b);
+    } else {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), a);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 32), b);
+    }
   }
+  // Streamed stores are not ordered with the ones that follow; the fence makes the block visible
+  // to another thread before anything the caller stores afterwards (such as a flag saying it is read).
+  if constexpr (kStream) _mm_sfence();
   swap_tail<kSize>(d + i, s + i, bytes - i);
 }
 
-// The same shuffle with stores that go around the caches. They need a destination on a 32-byte
-// boundary: the items before the first one go through the loop above, and so does a whole block
+// The shuffle with stores that go around the caches from the destination's first 32-byte
+// boundary on: the items before it go through the ordinary stores, and so does a whole block
 // whose items cannot reach one (a 16-bit block at an odd address).
 template <int kSize>
 __attribute__((target("avx2"))) void stream_avx2(void* dst, const void* src, size_t n) {
@@ -80,18 +89,7 @@ __attribute__((target("avx2"))) void stream_avx2(void* dst, const void* src, siz
     return;
   }
   swap_avx2<kSize>(d, s, head / kSize);
-  const __m256i order = order_avx2<kSize>();
-  size_t i = head;
-  for (; i + 64 <= bytes; i += 64) {
-    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
-    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 32));
-    _mm256_stream_si256(reinterpret_cast<__m256i*>(d + i), _mm256_shuffle_epi8(a, order));
-    _mm256_stream_si256(reinterpret_cast<__m256i*>(d + i + 32), _mm256_shuffle_epi8(b, order));
-  }
-  // These stores are not ordered with the ones that follow; the fence makes the block visible to
-  // another thread before anything the caller stores afterwards (such as a flag saying it is read).
-  _mm_sfence();
-  swap_tail<kSize>(d + i, s + i, bytes - i);
+  swap_avx2<kSize, true>(d + head, s + head, n - head / kSize);
 }
 
 // Plain SSE2 has no byte shuffle: swap the bytes of each 16-bit half with shifts, then the halves.
