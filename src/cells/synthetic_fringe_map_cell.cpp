@@ -77,7 +77,7 @@ void SynthFrMatDC::drawFringes(datamat* m, double scale, double tilt, double dir
     const float v = static_cast<float>(i) / fh;
     int32_t* row = m->matrix + static_cast<int64_t>(i) * w;
     for (int32_t j = 0; j < w; ++j) {
-      if (row[j] == kNoData) continue;
+      if (!dm_valid(row[j])) continue;
       const float u = static_cast<float>(j) / fw;
       const double phase = 2.0 * M_PI * (kx * u + ky * v + scale * row[j] / countsPerFringe);
       double g = (std::sin(phase) + 1.0) / 2.0;
@@ -132,7 +132,7 @@ rt::CharString* SynthFrMatDC::saveDataTo(const char* path) {
   frame.range = kFrameRange;
   const int64_t n = static_cast<int64_t>(m->window.width) * m->window.height;
   for (int64_t k = 0; k < n; ++k)
-    frame.matrix[k] = m->matrix[k] == kNoData ? kAcNoData : static_cast<uint16_t>(m->matrix[k]);
+    frame.matrix[k] = !dm_valid(m->matrix[k]) ? kAcNoData : static_cast<uint16_t>(m->matrix[k]);
   rt::Object* app = masterModel();
   auto* attr = app && app->respondsTo(rt::sel<"dfattrPtr">) ? static_cast<dfAttr*>(app->perform(rt::sel<"dfattrPtr">).ptr())
                                                             : nullptr;

@@ -434,6 +434,17 @@ TEST_F(IntensityCells, SyntheticFringesEqualNumpyAndSaveAsAFrame) {
   for (int k = 0; k < w * h; ++k)
     EXPECT_EQ(back.matrix[k], m->matrix[k] == kNoData ? kAcNone : m->matrix[k]) << k;
   dm_free_ac(&back);
+  // Every value at or above the no-data value is no data: drawn over as no fringe, saved as none.
+  const int32_t markers[] = {kNoData, 0x7FFFFFFC, 0x7FFFFFFF};
+  for (int k = 0; k < 3; ++k) phase.m.matrix[1 + k] = markers[k];
+  synth->process();
+  ASSERT_EQ(synth->dataValid(), 1);
+  for (int k = 0; k < 3; ++k) EXPECT_GE(m->matrix[1 + k], kNoDataMin) << std::hex << markers[k];
+  ASSERT_EQ(synth->saveDataTo(path.c_str()), nullptr);
+  dm_init_ac(&back);
+  ASSERT_EQ(df_read_data_file(path.c_str(), &sw, &attr, &back, nullptr), 0);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(back.matrix[1 + k], kAcNone) << std::hex << markers[k];
+  dm_free_ac(&back);
   source->free();
 }
 
@@ -445,9 +456,12 @@ TEST_F(IntensityCells, FringeEdgeCases) {
   m.window = {0, 0, 20, 2};
   ASSERT_EQ(dm_alloc_data(&m), 0);
   for (int k = 0; k < 40; ++k) m.matrix[k] = k == 0 ? 1024 : k == 1 ? kNoData : 0;
+  m.matrix[3] = 0x7FFFFFFC, m.matrix[4] = 0x7FFFFFFF;
   SynthFrMatDC::drawFringes(&m, 1, 0, 0, 4096, false);
   EXPECT_EQ(m.matrix[0], 65534);
   EXPECT_EQ(m.matrix[1], kNoData);
+  EXPECT_EQ(m.matrix[3], 0x7FFFFFFC);
+  EXPECT_EQ(m.matrix[4], 0x7FFFFFFF);
   EXPECT_EQ(m.matrix[2], 32767);
   for (int k = 0; k < 40; ++k) m.matrix[k] = 0;
   SynthFrMatDC::drawFringes(&m, 1, 10, 0, 4096, false);

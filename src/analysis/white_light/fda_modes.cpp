@@ -485,7 +485,7 @@ int ac_fda_connect(fdaParms* p, datamat* N, datamat* H, int32_t g, int32_t count
   }
   if (!e) {
     for (int64_t i = 0; i < n; ++i)
-      if (N->matrix[i] != kNoData && dm_valid(H->matrix[i])) A.matrix[i] = H->matrix[i] - N->matrix[i];
+      if (dm_valid(N->matrix[i]) && dm_valid(H->matrix[i])) A.matrix[i] = H->matrix[i] - N->matrix[i];
     if (p->saveState) (void)fda_diag_save_fmt(p, "fda%d_disp1.dat", dump, &A);
     const connectParms cp = island_parms(p, 1);
     e = cn_fconnect_noise_ctype(&A, &Cg, &Mf, &cp, &islands, &islands_map, kMeritNeighbours);
@@ -524,7 +524,7 @@ int ac_fda_connect(fdaParms* p, datamat* N, datamat* H, int32_t g, int32_t count
     }
     int32_t mx = 0, mn = 32768;
     for (int64_t i = 0; i < n; ++i)
-      if (Mf.matrix[i] != kNoData) mx = std::max(mx, Mf.matrix[i]), mn = std::min(mn, Mf.matrix[i]);
+      if (dm_valid(Mf.matrix[i])) mx = std::max(mx, Mf.matrix[i]), mn = std::min(mn, Mf.matrix[i]);
     double mean_gap;
     const int32_t e_gap = mean_of(&Cg, &mean_gap) ? int32_t(mean_gap) : g;
     if (p->saveState) tb_printf("Min MF %d  Max MF %d\n", mn, mx);
@@ -545,7 +545,7 @@ int ac_fda_connect(fdaParms* p, datamat* N, datamat* H, int32_t g, int32_t count
       double b[3];
       basis(i, b);
       // Every merit 0: all points are as good as one can be.
-      const double wt = Mf.matrix[i] == kNoData ? 0.1 : mx > 0 ? (mx - 0.9 * Mf.matrix[i]) / mx : 1.0;
+      const double wt = !dm_valid(Mf.matrix[i]) ? 0.1 : mx > 0 ? (mx - 0.9 * Mf.matrix[i]) / mx : 1.0;
       Wt.matrix[i] = int32_t(C * wt);
       sw += wt;
       if (!dm_valid(Cg.matrix[i])) Cg.matrix[i] = e_gap;
