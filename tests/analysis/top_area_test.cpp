@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "analysis/slider/top_area.h"
+#include "analysis/texture/fits/radial_fit.h"
 #include "core/errors.h"
 #include "slider_reference.h"
 #include "test_maps.h"

@@ -7,7 +7,6 @@
 #include "analysis/texture/regions/data_centre.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "core/errors.h"
-#include "core/fit/normal_solve.h"
 #include "core/fit/surface_fit.h"
 #include "core/map/data_extent.h"
 #include "core/window.h"
@@ -233,38 +232,5 @@ int mt_top_area_edges(const datamat* m, double cx, double cy, double range_x, do
     }
     *out.area = area;
   }
-  return NO_ERROR;
-}
-
-int mt_radial_quadratic_fit(const datamat* m, double cx, double cy, double* c2, double* c1, double* c0) {
-  *c2 = *c1 = *c0 = 0;
-  const windowInfo& w = m->window;
-  double s[5] = {}, z[3] = {};
-  for (int j = 0; j < w.height; ++j)
-    for (int i = 0; i < w.width; ++i) {
-      const int32_t v = m->matrix[int64_t(j) * w.width + i];
-      if (!dm_valid(v)) continue;
-      const double r = std::hypot(i - cx, j - cy);
-      double p = 1;
-      for (double& t : s) t += p, p *= r;
-      z[0] += v;
-      z[1] += v * r;
-      z[2] += v * r * r;
-    }
-  const double a[9] = {s[0], s[1], s[2], s[1], s[2], s[3], s[2], s[3], s[4]};
-  double x[3];
-  if (int err = fi_solve_normal(3, 3, a, x, z)) return err;
-  *c0 = x[0];
-  *c1 = x[1];
-  *c2 = x[2];
-  return NO_ERROR;
-}
-
-int mt_ogive_offset(const datamat* m, double radius, double* offset) {
-  *offset = 0;
-  double c2, c1, c0;
-  const windowInfo& w = m->window;
-  if (int err = mt_radial_quadratic_fit(m, (w.width - 1) / 2.0, (w.height - 1) / 2.0, &c2, &c1, &c0)) return err;
-  *offset = c1 * radius;
   return NO_ERROR;
 }

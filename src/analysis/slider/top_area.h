@@ -46,8 +46,3 @@ double mt_level_crossing(const datamat* m, double x, double y, int direction, do
 // The surface at (x, y) (relative to the window origin) by the type-3 fit of the smallest block
 // about the point, from 3 x 3 up to 21 x 21, holding at least 8 valid points; 0x7FFFFFF8 when none.
 void mt_local_quadric_value(const datamat* m, double x, double y, QuadricCache* cache, int32_t* value);
-// value = c0 + c1 r + c2 r^2 by least squares, r the distance from (cx, cy) relative to the window;
-// ERR_NO_UNIQUE_SOLUTION leaves the outputs 0.
-[[nodiscard]] int mt_radial_quadratic_fit(const datamat* m, double cx, double cy, double* c2, double* c1, double* c0);
-// c1 x radius of the radial fit about the window centre.
-[[nodiscard]] int mt_ogive_offset(const datamat* m, double radius, double* offset);
