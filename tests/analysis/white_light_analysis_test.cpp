@@ -2075,4 +2075,53 @@ TEST_F(WhiteLightDriver, GfdaHeightsOfAnUnevenScan) {
   }
 }
 
+TEST_F(WhiteLightDriver, EveryTypeDumpsOnlyWhatIsAskedAndAllOfIt) {
+  // Without the diagnostic switches no type writes a file (nor the folder); the generalised types'
+  // high-2G pass is dumped with the others when asked; the text dumps make their folder as the
+  // binary ones do, so the first of a run is there.
+  UnevenScan s(dir_, "even");
+  struct Case {
+    int32_t type;
+    int save_state, text;
+    std::vector<const char*> want;  // files that must be there; none at all when empty
+  };
+  const Case cases[] = {
+      {AC_FDA_RES_NONE, 0, 0, {}},
+      {AC_FDA_RES_HIGH_2G, 0, 0, {}},
+      {AC_FDA_RES_GFDA_NORM, 0, 0, {}},
+      {AC_FDA_RES_GFDA_HIGH, 0, 0, {}},
+      {AC_FDA_RES_GFDA_NORM, 1, 0, {"gfda_high2g_in.dat", "fda_out.dat"}},
+      {AC_FDA_RES_GFDA_HIGH, 1, 0, {"gfda_high2g_in.dat", "fda_out.dat"}},
+      {AC_FDA_RES_HIGH_2G, 0, 1, {"FDA0_Norm_Matrix.prn", "FDA0_Phase_Matrix.prn"}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("type " + std::to_string(c.type) + " saveState " + std::to_string(c.save_state) + " text " +
+                 std::to_string(c.text));
+    const std::string diag = dir_ / ("case" + std::to_string(n++));
+    fda_set_diag_dir(diag.c_str());
+    mathcad_save = c.text;
+    fdaParms p = s.ram_parms(c.type);
+    p.saveState = c.save_state;
+    forget_dispersion(&p);
+    Out out(s.q.window);
+    OneFrame ac(s.q.window);
+    p.ac_mat = &ac.m;
+    {
+      CapturePrintf log;
+      EXPECT_EQ(ac_fda(&p, &out.m), 0);
+    }
+    const std::vector<std::string> got = TempDir::entries_of(diag);
+    if (c.want.empty()) EXPECT_EQ(got, std::vector<std::string>{});
+    for (const char* name : c.want) EXPECT_NE(std::find(got.begin(), got.end(), name), got.end()) << name;
+    if (c.text) {
+      // The text dump reads back as a matrix of the window's shape.
+      const std::string shape = run_shell("/usr/bin/python3 -c \"import numpy,sys; print(numpy.loadtxt(sys.argv[1]).shape)\" " +
+                                          diag + "/FDA0_Norm_Matrix.prn");
+      EXPECT_EQ(shape, "(" + std::to_string(s.q.window.height) + ", " + std::to_string(s.q.window.width) + ")\n");
+    }
+  }
+  mathcad_save = 0;
+}
+
 }  // namespace

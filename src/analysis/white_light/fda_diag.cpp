@@ -105,6 +105,8 @@ int fda_diag_save_short(const fdaParms* p, const char* name, const shortmat* m) 
 }
 
 void fda_diag_save_text(const char* name, const datamat* m, double scale) {
+  // As the binary dumps do: the first text dump of a run is not lost to a missing directory.
+  if (make_diag_dir()) return;
   const std::string path = dump_path(name);
   FILE* f = std::fopen(path.c_str(), "w");
   if (!f) {

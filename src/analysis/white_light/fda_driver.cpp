@@ -285,7 +285,8 @@ int run(fdaParms* p, datamat* out, acmat* temp_ac) {
     const int32_t saved = p->fringe_remove_mode;
     p->fringe_remove_mode = 0;
     int e = ac_fda_high2g(p, out);
-    (void)fda_diag_save(p, "gfda_high2g_in.dat", out);
+    // Like every other dump, only with the diagnostics on: a run leaves no files nobody asked for.
+    if (p->saveState) (void)fda_diag_save(p, "gfda_high2g_in.dat", out);
     if (e) return e;
     p->fringe_remove_mode = saved;
   }

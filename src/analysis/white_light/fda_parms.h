@@ -175,5 +175,6 @@ void fda_set_diag_dir(const char* dir);
 // is valid and, with dispersion regions, their map (32767 left out), with the record's camera,
 // optics and frame count in the header.
 [[nodiscard]] int fda_diag_save_swli(const char* name, const fdaParms* p, const datamat* m);
-// The map as text, one line per row, each value "%e " times the scale.
+// The map as text, one line per row, each value "%e " times the scale, in the dump directory,
+// created when missing.
 void fda_diag_save_text(const char* name, const datamat* m, double scale);
