@@ -79,7 +79,10 @@ struct SimWorld {
   // The PIFOC objective scanner. On a board set to drive the PIFOC the played ramp moves the
   // focus instead of the reference: z = pifoc_m_per_count (D - offset), with the scale a
   // scenario chooses so that a scan ramp's rampSlope holds at the camera rate; without a ramp
-  // the focus rests where the last PIFOC level put it.
+  // the focus rests where the last PIFOC level put it. The scale carries the scanner's sense as
+  // the instrument mounts it: negative where a rising drive lowers the focus, which is how the
+  // instrument reads a rising ramp on every system but the four that scan upward (a PIFOC
+  // polarity of -1 turns either round), so the world agrees with the heights the program makes.
   bool ramp_drives_focus = false;
   double pifoc_m_per_count = 0;
   double pifoc_level = 0, pifoc_offset = 32768;

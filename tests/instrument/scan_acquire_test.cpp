@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "instrument/ramps/ramp_table.h"
 #include "instrument/scan/scan_acquire.h"
 #include "instrument/scan/scan_grab.h"
+#include "analysis/white_light/fda_driver.h"
 #include "support/capture_printf.h"
 
 namespace {
@@ -97,7 +99,8 @@ struct ScanRig {
     const double per_frame = e.hdr.sampleClkFreq * 1000.0 / e.hdr.cameraRate;
     const int s = e.hdr.trigStartAddr;
     const double counts = (double(e.points[s + int(8 * per_frame)]) - e.points[s]) / 8;
-    world.pifoc_m_per_count = e.hdr.rampSlope * 1e-9 / counts;
+    // The profiler (system 7, no PIFOC polarity) scans a rising ramp top-down: the focus falls.
+    world.pifoc_m_per_count = -e.hdr.rampSlope * 1e-9 / counts;
     return 0;
   }
   std::string ramp_file() const {
@@ -189,13 +192,81 @@ TEST_P(RampScan, PeakFramesBracketTheSurface) {
     int worst = 0;
     for (size_t k = 0; k < want.size(); ++k) worst = std::max(worst, std::abs(f.pfn[k] - want[k]));
     EXPECT_LE(worst, 1);
-    // A quarter fringe per frame in counts of resolution 0.
-    EXPECT_FLOAT_EQ(std::fabs(f.rampToPhase), 4096 * 0.25f);
+    // A quarter fringe per frame in counts of resolution 0, the scan top-down.
+    EXPECT_FLOAT_EQ(f.rampToPhase, -4096 * 0.25f);
   }
   // At rest after every exit: the ramp no longer played, the PIFOC at its offset.
   EXPECT_FALSE(rig.world.ramp.started);
   EXPECT_EQ(rig.world.pifoc_level, 32768);
   dm_free_data(&out);
+}
+
+// The analysis the application hangs on the scan: the scan's record as the analysis reads it.
+int32_t g_fda_type = AC_FDA_RES_NONE;
+int analyse_scan(fda_anal* f, datamat* out) {
+  fdaParms p{};
+  p.fdaType = g_fda_type;
+  p.pxfbuf = f->queue;
+  p.pfn = f->pfn;
+  p.contrast = f->contrast;
+  p.nframes = f->nFrames;
+  p.fringesPerFrame = f->fringesPerFrame;
+  p.RamptoPhase = f->rampToPhase;
+  p.wavelengthMean = float(f->wavelengthMean);
+  p.wavelengthBand = float(f->wavelengthBand);
+  p.lateralRes = 1e-6f;
+  p.cameraWidth = int16_t(f->cameraWidth);
+  p.cameraHeight = int16_t(f->cameraHeight);
+  p.scanWindow = f->window;
+  p.intensityLocationPercent = 50;
+  p.min_mod_pct = 2;
+  p.noise_thresh = 10;
+  for (int k = 0; k < kFdaMaxDisper; ++k)
+    p.sys_disper[k] = p.sys_avg_k0[k] = p.matl_pcor[k] = p.matl_disper[k] = kNoFloat;
+  return ac_fda(&p, out);
+}
+
+TEST(RampScan, ConvexSphereComesOutConvexInEveryType) {
+  // Scan, analysis and world end to end: the heights of a convex sphere (its centre nearest the
+  // objective) equal the world's, up to a piston, in every type; a map turned over would be off
+  // by twice the sag.
+  for (int32_t type : {AC_FDA_RES_NONE, AC_FDA_RES_MEDIUM, AC_FDA_RES_FINE, AC_FDA_RES_HIGH_2G, AC_FDA_RES_SMOOTH}) {
+    SCOPED_TRACE(type);
+    ScanRig rig;
+    ASSERT_EQ(rig.result, 0);
+    ASSERT_EQ(rig.use(0), 0);
+    rig.world.radius = -0.01, rig.world.tilt_x = rig.world.tilt_y = 0;
+    const int W = rig.si->acqWidth, H = rig.si->acqHeight;
+    // About the sphere's centre, where it falls 1.6 um to the corners.
+    const windowInfo win{int16_t((W / 2 - 32) & ~3), int16_t((H / 2 - 16) & ~3), 64, 32};
+    CapturePrintf log;
+    datamat out;
+    dm_init_data(&out);
+    ASSERT_EQ(dm_resize_data(&out, &win, 0), 0);
+    fda_anal f = scan_record();
+    g_fda_type = f.fdaType = type;
+    ac_vk_fda_driver = analyse_scan;
+    const int e = ac_vk_measure(rig.si, &out, nullptr, kDiscrNorm, 1, &f, 64, 0, 0, 0, 0, 1, 0, nullptr, nullptr, nullptr);
+    ac_vk_fda_driver = [](fda_anal*, datamat*) { return 0; };
+    ASSERT_EQ(e, 0) << log.text();
+    // Heights in counts: 4096 a fringe, half the mean wavelength.
+    const double per_m = 4096 / (f.wavelengthMean / 2);
+    std::vector<double> d;
+    for (int y = 0; y < win.height; ++y)
+      for (int x = 0; x < win.width; ++x)
+        if (const int32_t v = out.matrix[y * win.width + x]; dm_valid(v))
+          d.push_back(v - per_m * rig.world.surface_height(win.x + x, win.y + y, W, H));
+    ASSERT_GT(d.size(), size_t(win.width) * win.height * 9 / 10);
+    const double mean = std::accumulate(d.begin(), d.end(), 0.0) / double(d.size());
+    double worst = 0;
+    for (double v : d) worst = std::max(worst, std::fabs(v - mean));
+    // The sag across the window, for scale: what a turned map would miss by (twice of).
+    const double sag = per_m * (rig.world.surface_height(W / 2, H / 2, W, H) -
+                                rig.world.surface_height(win.x, win.y, W, H));
+    EXPECT_GT(sag, 15000);
+    EXPECT_LT(worst, type == AC_FDA_RES_NONE ? 1100 : 200);
+    dm_free_data(&out);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
