@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "app/app.h"
 #include "app/app_host.h"
 #include "app/application_file.h"
 #include "app/file_manager.h"
+#include "core/fs/config_dirs.h"
 #include "core/hooks.h"
 #include "app/app_vw.h"
 #include "runtime/char_string.h"
@@ -331,6 +333,8 @@ AppDesktop* AppDesktop::iconize(AppVw* window) {
 AppDesktop* AppDesktop::closeWindow(AppVw* window) {
   if (!window) return this;
   iconize(window);
+  // Its views are built again from the configurations the next time it opens.
+  window->relativePlaces(true);
   if (AppIconVw* icon = iconOf(window->masterModel()); icon && icon->normalView() == window) icon->normalView(nullptr);
   if (App* app = window->masterModel(); app && app->respondsTo(rt::sel<"dbgFcPlotFree">))
     app->perform(rt::sel<"dbgFcPlotFree">);
@@ -370,15 +374,40 @@ AppDesktop* AppDesktop::runPending() {
   return this;
 }
 
+std::string AppDesktop::resavePath(const char* file) {
+  std::string path = file && file[0] ? file : kDefaultAppName;
+  const char* bundled = tb_get_config_dir();
+  char* dir = bundled ? realpath(bundled, nullptr) : nullptr;
+  const std::string home = dir ? std::string(dir) + "/" : std::string();
+  std::free(dir);
+  // The file itself may not be there yet: its folder tells where it lies.
+  const size_t slash = path.rfind('/');
+  char* in = realpath(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash).c_str(), nullptr);
+  std::string full = in ? std::string(in) + "/" + path.substr(slash == std::string::npos ? 0 : slash + 1) : path;
+  std::free(in);
+  // A file of the bundled configuration is the pristine default, which every build puts back: a
+  // changed copy is the user's and goes to the working directory under the same name, where the
+  // application list looks before the configuration directory.
+  if (home.empty() || full.compare(0, home.size(), home) != 0) return path;
+  const std::string name = full.substr(home.size());
+  std::error_code ignored;
+  if (const size_t sub = name.rfind('/'); sub != std::string::npos) std::filesystem::create_directories(name.substr(0, sub), ignored);
+  const char* work = u_getcwd();
+  return work && work[0] ? std::string(work) + "/" + name : name;
+}
+
 rt::CharString* AppDesktop::resaveApp(App* app) {
   Entry* e = entryOf(app);
   if (!e) return nullptr;
-  const std::string path = e->cfg->appFilenameSTR()[0] ? e->cfg->appFilenameSTR() : kDefaultAppName;
-  if (AppVw* w = e->icon->normalView()) {
+  const std::string path = resavePath(e->cfg->appFilenameSTR());
+  AppVw* w = e->icon->normalView();
+  if (w) {
     e->cfg->origin(uint32_t(w->outsideOrigin()));
     e->cfg->extent(uint32_t(w->outsideExtent()));
+    w->relativePlaces(true);
   }
   rt::CharString* why = saveAppTo(app, e->cfg, path.c_str());
+  if (w) w->relativePlaces(false);
   if (why) {
     if (dialog_services.confirmError) dialog_services.confirmError(why->str());
     return why;

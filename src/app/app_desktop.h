@@ -81,6 +81,10 @@ class AppDesktop : public BaseLyr {
   // window's place and size and its icon's place, without asking; nil, or the message shown.
   static constexpr const char* kDefaultAppName = "MyApp.app";
   rt::CharString* resaveApp(App* app);
+  // Where Save Application writes an application read from file (its own name, or the default
+  // name when it has none): the file itself, except for one of the bundled configuration, whose
+  // changed copy goes to the same name in the working directory.
+  static std::string resavePath(const char* file);
   // Rebuilds the start-up list from the desktop: every application file, its icon's place and
   // whether its window is open.
   AppDesktop* collectAppConfig();

@@ -208,9 +208,9 @@ int appToFrontOrBack(const Call& call) {
 int resaveApp(const Call& call) {
   return onApp(call, [&](AppOnDesktop& a) {
     if (!a.open()) return call.fail(" App must be open to resave ");
-    const char* file = a.cfg->appFilenameSTR()[0] ? a.cfg->appFilenameSTR() : AppDesktop::kDefaultAppName;
-    if (refused(call, file, 1)) return 1;
-    u_beneath_scope confine(bi_session_roots(), file);
+    const std::string file = AppDesktop::resavePath(a.cfg->appFilenameSTR());
+    if (refused(call, file.c_str(), 1)) return 1;
+    u_beneath_scope confine(bi_session_roots(), file.c_str());
     return call.outcome(a.desktop->resaveApp(a.window()->client()));
   });
 }

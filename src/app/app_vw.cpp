@@ -234,6 +234,30 @@ Layer* AppVw::buildViewFor(Config* config) {
   return view;
 }
 
+namespace {
+
+void shift_places(Layer* layer, PT window, bool relative) {
+  for (uint32_t i = 0; i < layer->frontLayerCount(); ++i) {
+    Layer* view = layer->frontLayerAtIndex(i);
+    rt::Object* c = view->respondsTo(rt::sel<"config">) ? view->perform(rt::sel<"config">).obj() : nullptr;
+    const uint32_t screen = uint32_t(view->origin());
+    const uint32_t file = uint32_t(pt_make(pt_x(view->origin()) - pt_x(window), pt_y(view->origin()) - pt_y(window)));
+    // Only a place the configuration keeps for this very view moves with it.
+    if (c && c->isKindOf(Config::staticClass())) {
+      auto* cfg = static_cast<Config*>(c);
+      if (cfg->origin() == (relative ? screen : file)) cfg->origin(relative ? file : screen);
+    }
+    shift_places(view, window, relative);
+  }
+}
+
+}  // namespace
+
+AppVw* AppVw::relativePlaces(bool relative) {
+  if (origin() != PT(0)) shift_places(this, origin(), relative);
+  return this;
+}
+
 // ---- completion notices
 
 AppVw* AppVw::beginNotice() {

@@ -62,6 +62,11 @@ class AppVw : public StdLayer2 {
   // "createViewOf:masterView:" when it has it (else made and given the configuration),
   // attached to the application layer and told attachToMasterView; nil when it names none.
   Layer* buildViewFor(Config* config);
+  // The places of the views inside, as their configurations hold them. While the window is
+  // open they follow the views on the screen; in a file, and for the window built anew from
+  // them, they are relative to this window's origin, where forApp builds the views. relative
+  // turns them into file places, false back into screen places.
+  AppVw* relativePlaces(bool relative);
 
   // ---- completion notices: views built between beginNotice and sendNotice register themselves
   // and are told viewComplete once, when the whole window is built.

@@ -3,8 +3,11 @@
 // typed into the file dialog and Return draw the sample's height map. The map area of the
 // screenshot equals, pixel for pixel, matplotlib's picture of the same file with the plot's colour
 // set, range and zoom (tools/fc_plot_matplotlib.py); the colour scale stands beside it and the PV
-// and rms items show values.
+// and rms items show values. A window the user moves and saves stays where it was put through
+// saves, restarts, the build's copying of cfg/ and closing and opening, and the bundled file stays
+// as shipped.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -71,6 +74,47 @@ class DemoOnDisplay : public xvfb::ProgramOnDisplayTest {
            xvfb::read_xwd(file, out) && out->width == 1024 && out->height == 768;
   }
   std::string log() { return TempDir::read(dir_ / "work/TessaLog.txt"); }
+  // A screenshot once drawing has settled: two in a row alike.
+  bool settled(xvfb::Xwd* out) {
+    xvfb::Xwd last;
+    return wait_for([&] {
+      const bool same = shot(out) && !last.pixels.empty() && last.pixels == out->pixels;
+      last = *out;
+      usleep(200000);
+      return same;
+    });
+  }
+  // Waits until the screen shows the picture, pixel for pixel; answers the pixels still unlike it.
+  long until_shown(const xvfb::Xwd& picture) {
+    xvfb::Xwd now;
+    long unlike = -1;
+    wait_for([&] {
+      if (!shot(&now)) return false;
+      unlike = 0;
+      for (size_t i = 0; i < now.pixels.size(); ++i) unlike += now.pixels[i] != picture.pixels[i];
+      return unlike == 0;
+    });
+    return unlike;
+  }
+  // Save Application from the application window's menu, chosen as a user chooses it.
+  void save_application() {
+    const size_t before = count(log(), "Application saved to ");
+    ASSERT_EQ(xdotool({"mousemove", "100", "500", "mousedown", "3"}), 0);
+    usleep(400000);
+    ASSERT_EQ(xdotool({"mousemove", "160", "636"}), 0);
+    usleep(200000);
+    ASSERT_EQ(xdotool({"mouseup", "3"}), 0);
+    ASSERT_TRUE(wait_for([&] { return count(log(), "Application saved to ") > before; })) << log();
+  }
+  void quit() {
+    kill(pid_, SIGTERM);
+    ASSERT_NE(wait_exit(), -1);
+  }
+  static size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  }
 };
 
 // The top left corner of a dark grey frame of w x h pixels (the camera field's edge around the
@@ -174,6 +218,53 @@ TEST_F(DemoOnDisplay, LoadDataDrawsTheSamplesMapAsMatplotlibDoes) {
   // The PV and rms items show their values now: their value areas changed.
   EXPECT_GT(changed(before, after, kAppX + kItemX, kAppY + kPvY, 200, 24), 20) << "the PV item stayed blank";
   EXPECT_GT(changed(before, after, kAppX + kItemX, kAppY + kRmsY, 200, 24), 20) << "the rms item stayed blank";
+}
+
+TEST_F(DemoOnDisplay, AMovedWindowStaysWhereItWasPutThroughSavesBuildsAndReopening) {
+  const std::string bundled = TempDir::read(TS_BUNDLED_CFG "/Demo.app");
+  start(TS_TESSARAY_BIN, {});
+  xvfb::Xwd pristine, moved;
+  ASSERT_TRUE(wait_for([&] { return shot(&pristine) && pristine.at(kAppX + 300, kAppY + 8) == 0x0000FF; })) << log();
+  ASSERT_TRUE(settled(&pristine));
+  // The control window dragged by its title bar, 40 right and 300 down.
+  ASSERT_EQ(xdotool({"mousemove", "60", "48", "mousedown", "1"}), 0);
+  usleep(300000);
+  ASSERT_EQ(xdotool({"mousemove", "80", "200"}), 0);
+  usleep(200000);
+  ASSERT_EQ(xdotool({"mousemove", "100", "348"}), 0);
+  usleep(200000);
+  ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+  ASSERT_TRUE(settled(&moved));
+  ASSERT_NE(moved.pixels, pristine.pixels) << "the drag moved nothing";
+  // The user's file goes to the working directory; the bundled one is left as shipped.
+  save_application();
+  EXPECT_NE(log().find("Application saved to " + (dir_ / "work/Demo.app") + "\n"), std::string::npos) << log();
+  quit();
+  EXPECT_TRUE(TempDir::read(dir_ / "cfg/Demo.app") == bundled) << "the bundled file was written";
+  // A build brings its copy of cfg/ up to date; the saved change is still there after it.
+  ASSERT_EQ(system(("cmake -DSRC=" TS_BUNDLED_CFG " -DDST=" + (dir_ / "cfg") + " -P " TS_SOURCE_DIR
+                    "/cmake/bundled_cfg.cmake")
+                       .c_str()),
+            0);
+  // Three rounds of start, save and quit, then three of closing and opening the window: each shows
+  // the windows where the user put them, to the pixel.
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("start " + std::to_string(round));
+    start(TS_TESSARAY_BIN, {});
+    EXPECT_EQ(until_shown(moved), 0) << log();
+    save_application();
+    quit();
+  }
+  start(TS_TESSARAY_BIN, {});
+  ASSERT_EQ(until_shown(moved), 0) << log();
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("reopening " + std::to_string(round));
+    ASSERT_EQ(xdotool({"mousemove", "994", "19", "click", "1"}), 0);  // the close box
+    usleep(500000);
+    ASSERT_EQ(xdotool({"mousemove", "57", "740", "click", "--repeat", "2", "--delay", "80", "1"}), 0);  // its icon
+    EXPECT_EQ(until_shown(moved), 0) << log();
+  }
+  EXPECT_TRUE(TempDir::read(dir_ / "cfg/Demo.app") == bundled) << "the bundled file was written";
 }
 
 }  // namespace
