@@ -18,6 +18,7 @@
 #include "support/capture_printf.h"
 #include "support/counting_alloc.h"
 #include "support/run_shell.h"
+#include "support/saver_faults.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
 
@@ -453,6 +454,16 @@ TEST(SwlFile, WriterRefusesWhatDoesNotFitTheFrameWindow) {
                                     nullptr, nullptr),
             ERR_CANT_CREATE_FILE);
   EXPECT_EQ(dir.entries(), std::vector<std::string>{});
+  // The disk's failures at the close and the rename are answered and keep the old file (the scan
+  // is not flushed to the disk, so a failing fsync cannot reach it).
+  TempDir::write(path, "old");
+  for (DiskFault where : {DiskFault::kClose, DiskFault::kRename}) {
+    DiskFaultScope fault(where, EIO);
+    EXPECT_EQ(ac_swli_write_data_file(path.c_str(), nullptr, nullptr, &s.q, nullptr, nullptr, nullptr, nullptr),
+              ERR_CANT_WRITE_FILE);
+    EXPECT_EQ(TempDir::read(path), "old");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"w.swl"});
+  }
 }
 
 TEST(SwlFile, ChecksOfTheInformationBlockAndTheWindows) {

@@ -19,6 +19,7 @@
 #include "core/fs/open_beneath.h"
 #include "core/fs/whole_file.h"
 #include "support/capture_printf.h"
+#include "support/saver_faults.h"
 #include "support/special_files.h"
 #include "support/temp_dir.h"
 
@@ -63,6 +64,55 @@ TEST_F(Replacing, CommitReplacesAndKeepsThePermissions) {
   mode_t mask = umask(0);
   umask(mask);
   EXPECT_EQ(ReplacingFile::new_file_mode(), 0666u & ~unsigned(mask));
+}
+
+// The disk can fail each call of a commit: the failure is answered with its errno, with or without
+// the flush to the disk (a close is the last chance some file systems have to report a write),
+// the old file stays whole and nothing is left beside it.
+TEST_F(Replacing, EachDiskFailureOfACommitIsReported) {
+  const struct {
+    DiskFault where;
+    int error;
+    bool sync;
+  } cases[] = {
+      {DiskFault::kFsync, EIO, true},    {DiskFault::kFsync, ENOSPC, true}, {DiskFault::kClose, EIO, true},
+      {DiskFault::kClose, EIO, false},   {DiskFault::kClose, ENOSPC, false}, {DiskFault::kRename, EIO, true},
+      {DiskFault::kRename, EIO, false},
+  };
+  const std::string target = dir / "kept.dat";
+  TempDir::write(target, "old");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.where) << " " << c.error << " " << c.sync);
+    ReplacingFile out;
+    ASSERT_EQ(out.open(target.c_str()), 0);
+    put(out, "new contents");
+    {
+      DiskFaultScope fault(c.where, c.error);
+      EXPECT_EQ(out.commit(c.sync), ERR_CANT_WRITE_FILE);
+    }
+    EXPECT_EQ(out.error(), c.error);
+    EXPECT_EQ(TempDir::read(target), "old");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"kept.dat"});
+  }
+  // A fsync that is not asked for cannot fail the save.
+  ReplacingFile out;
+  ASSERT_EQ(out.open(target.c_str()), 0);
+  put(out, "new contents");
+  DiskFaultScope fault(DiskFault::kFsync, EIO);
+  EXPECT_EQ(out.commit(false), 0);
+  EXPECT_EQ(TempDir::read(target), "new contents");
+}
+
+// Under the umask as it is at the save, a new file gets the mode fopen gives one and a replaced
+// file keeps its own.
+TEST_F(Replacing, NewFilesTakeTheUmaskAndReplacedOnesKeepTheirMode) {
+  const SaverModes m = saver_modes(dir.path(), [](const std::string& p) {
+    ReplacingFile out;
+    return out.open(p.c_str()) == 0 && put(out, "x") == 0 && out.commit() == 0;
+  });
+  EXPECT_EQ(m.plain, 0640u);
+  EXPECT_EQ(m.fresh, m.plain);
+  EXPECT_EQ(m.replaced, 0604u);
 }
 
 TEST_F(Replacing, WithoutCommitTheOldFileStays) {

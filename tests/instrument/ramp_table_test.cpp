@@ -3,15 +3,24 @@
 #include "instrument/ramps/ramp_table.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/errors.h"
@@ -21,6 +30,8 @@
 #include "instrument/ramps/ramp_gain.h"
 #include "instrument/ramps/ramp_slots.h"
 #include "support/capture_printf.h"
+#include "support/saver_faults.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 #include "board_fixture.h"
 
@@ -201,6 +212,133 @@ TEST(RampConfig, WrittenFileGroupsAndReadsBack) {
     EXPECT_STREQ(back[k].fileName, specs[k].fileName);
     EXPECT_NEAR(back[k].cameraRate, specs[k].cameraRate, 0.005);
     EXPECT_NEAR(back[k].scanLen, specs[k].scanLen, 0.005);
+  }
+}
+
+// Every way a save of the configuration can fail is reported, and the file saved over stays as it
+// was (its contents and mode read back with the system's calls): the disk's own failures at each
+// call of the commit, a file-size limit below the text, a FIFO, a device, a read-only file; a
+// link is written through. A new file gets the mode fopen gives one, a replaced file keeps its own.
+TEST(RampConfig, EachFailedSaveIsReportedAndTheOldFileKept) {
+  std::vector<rampSpec> specs(200);  // about 20 KiB of text
+  for (size_t k = 0; k < specs.size(); ++k) {
+    specs[k].rampType = 0;
+    std::snprintf(specs[k].fileName, sizeof specs[k].fileName, "d%zu.a1", k);
+    specs[k].cameraRate = 30;
+  }
+  const int n = int(specs.size());
+  struct Case {
+    const char* what;
+    Special special;  // kDirectory: an ordinary 0644 file "old" instead
+    bool small_limit;
+    std::optional<DiskFault> fault;
+    int error;  // the disk fault's errno
+    unsigned mode;  // the old file's mode, when ordinary
+    int result;
+  } cases[] = {
+      {"a late full disk", Special::kDirectory, false, DiskFault::kFsync, ENOSPC, 0644, ERR_CANT_WRITE_FILE},
+      {"a file-size limit", Special::kDirectory, true, std::nullopt, 0, 0644, ERR_CANT_WRITE_FILE},
+      {"EIO on fsync", Special::kDirectory, false, DiskFault::kFsync, EIO, 0644, ERR_CANT_WRITE_FILE},
+      {"EIO on close", Special::kDirectory, false, DiskFault::kClose, EIO, 0644, ERR_CANT_WRITE_FILE},
+      {"EIO on rename", Special::kDirectory, false, DiskFault::kRename, EIO, 0644, ERR_CANT_WRITE_FILE},
+      {"a read-only target", Special::kDirectory, false, std::nullopt, 0, 0444, ERR_CANT_OPEN_FILE},
+      {"a FIFO", Special::kFifo, false, std::nullopt, 0, 0, ERR_CANT_OPEN_FILE},
+      {"a device", Special::kDevice, false, std::nullopt, 0, 0, ERR_CANT_OPEN_FILE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string path = dir / "rampcfg.txt";
+    if (c.special == Special::kDirectory) {
+      Write(path, "old");
+      chmod(path.c_str(), c.mode);
+    } else if (!make_special(c.special, path)) {
+      continue;  // no right to make a device node here
+    }
+    std::optional<DiskFaultScope> fault;
+    if (c.fault) fault.emplace(*c.fault, c.error);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    void (*handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    if (c.small_limit) {
+      rlimit small = saved;
+      small.rlim_cur = 1024;
+      setrlimit(RLIMIT_FSIZE, &small);
+    }
+    CapturePrintf log;
+    const int result = rr_write_ramp_cfg_file(path.c_str(), specs.data(), n);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, handler);
+    fault.reset();
+    EXPECT_EQ(result, c.result);
+    EXPECT_NE(log.text().find("\"" + path + "\""), std::string::npos) << log.text();
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"rampcfg.txt"}) << "nothing is left beside it";
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    if (c.special == Special::kDirectory) {
+      EXPECT_EQ(Slurp(path), "old");
+      EXPECT_EQ(st.st_mode & 07777, c.mode);
+    } else {
+      EXPECT_EQ(S_ISFIFO(st.st_mode), c.special == Special::kFifo);
+      EXPECT_EQ(S_ISCHR(st.st_mode), c.special == Special::kDevice);
+    }
+  }
+
+  // A link is written through: it stays a link, to a file that holds the whole text.
+  TempDir dir;
+  Write(dir / "real.txt", "old");
+  ASSERT_EQ(symlink("real.txt", (dir / "rampcfg.txt").c_str()), 0);
+  ASSERT_EQ(rr_write_ramp_cfg_file((dir / "rampcfg.txt").c_str(), specs.data(), n), 0);
+  struct stat st;
+  ASSERT_EQ(lstat((dir / "rampcfg.txt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(rr_write_ramp_cfg_file((dir / "plain.txt").c_str(), specs.data(), n), 0);
+  EXPECT_EQ(Slurp(dir / "real.txt"), Slurp(dir / "plain.txt"));
+  EXPECT_GT(Slurp(dir / "real.txt").size(), 17000u);
+
+  const SaverModes m = saver_modes(dir.path(), [&](const std::string& p) {
+    return rr_write_ramp_cfg_file(p.c_str(), specs.data(), n) == 0;
+  });
+  EXPECT_EQ(m.fresh, m.plain);
+  EXPECT_EQ(m.replaced, 0604u);
+}
+
+// A save killed at any moment leaves the old file or the whole new one.
+TEST(RampConfig, AKilledSaveLeavesTheOldFileOrTheNew) {
+  std::vector<rampSpec> specs(2000);
+  for (size_t k = 0; k < specs.size(); ++k) {
+    std::snprintf(specs[k].fileName, sizeof specs[k].fileName, "d%zu.a1", k);
+    specs[k].cameraRate = 30;
+  }
+  TempDir dir;
+  const std::string path = dir / "rampcfg.txt";
+  ASSERT_EQ(rr_write_ramp_cfg_file(path.c_str(), specs.data(), int(specs.size())), 0);
+  const std::string whole = Slurp(path);
+  Write(path, "old");
+  for (int strike = 0; strike < 5; ++strike) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(ready[0]);
+      char one = 1;
+      (void)!write(ready[1], &one, 1);
+      for (;;) (void)rr_write_ramp_cfg_file(path.c_str(), specs.data(), int(specs.size()));
+    }
+    close(ready[1]);
+    char got = 0;
+    ASSERT_EQ(read(ready[0], &got, 1), 1);
+    close(ready[0]);
+    // Strike while a temporary file stands beside the target: a save is under way.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (dir.entries().size() < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const std::string now = Slurp(path);
+    EXPECT_TRUE(now == "old" || now == whole) << strike << ": a file of " << now.size() << " bytes";
+    Write(path, "old");
   }
 }
 

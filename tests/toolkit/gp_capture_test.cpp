@@ -10,6 +10,7 @@
 
 #include "core/errors.h"
 #include "gp_fakes.h"
+#include "support/saver_faults.h"
 #include "support/temp_dir.h"
 #include "toolkit/platform/gp_bitmap.h"
 #include "toolkit/platform/gp_draw.h"
@@ -151,6 +152,10 @@ TEST_F(GpCaptureTest, SavedScreenImagesReadBackWithAnOutsideReader) {
   ASSERT_EQ(gp_writeImageFile((dir + "/view8.tif").c_str(), dib24), 1);
   std::ifstream t(dir + "/view8.tif", std::ios::binary | std::ios::ate);
   EXPECT_EQ(int(t.tellg()), 290 + 6 * 4 * 3);
+  // Written over as a plain open would: the user's umask for a new file, a replaced file's mode kept.
+  const SaverModes m = saver_modes(dir, [&](const std::string& p) { return gp_writeImageFile(p.c_str(), dib24) == 1; });
+  EXPECT_EQ(m.fresh, m.plain);
+  EXPECT_EQ(m.replaced, 0604u);
   dm_free(dib8);
   dm_free(dib24);
   DeleteObject(copy);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "views/plots/profile_plot_export.h"
+#include "support/saver_faults.h"
 
 namespace {
 
@@ -118,6 +119,11 @@ TEST_F(Export, TheTextOfEachLayout) {
   EXPECT_EQ(text(path),
             "\"Sample App\"\n\"Profile Plot Data\"\n\"Distance\",\"Height\"\n0.5000000000,1.250\n2.5000000000,-3.750\n");
   std::remove(path.c_str());
+  // Saved through the file replacer: the user's umask for a new file, a replaced file's mode kept,
+  // and nothing left beside it.
+  const SaverModes m = saver_modes(dir, [&](const std::string& p) { return profile_export(e, p.c_str(), false, nullptr).empty(); });
+  EXPECT_EQ(m.fresh, m.plain);
+  EXPECT_EQ(m.replaced, 0604u);
 }
 
 TEST_F(Export, RefusalsLeaveNoFile) {

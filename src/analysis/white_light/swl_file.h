@@ -80,6 +80,14 @@ static_assert(offsetof(swliHeader, info) == kSwlInfoOffset);
 // Writes a layout-4 file. The frame queue is required (ERR_INVALID_PARAM without a buffer); each
 // map is optional and one without a buffer counts as absent. The peak-frame and contrast maps
 // must have the frame window, the mask and the region map that window or one containing it.
+// The file goes through the file replacer without its flush to the disk. A failed write, a close
+// that fails, a full disk or a killed program still leave the old file whole, and every such
+// failure is answered (ERR_CANT_WRITE_FILE). The flush would add one guarantee: that a power loss
+// or a crash of the system itself in the seconds before its own write-back cannot leave the file
+// empty or cut short (a file system that does not write a renamed file's data before the rename
+// may). A scan is large and saved on every measurement, and the flush costs about as much again
+// as the write (far more on a disk busy with other work); a measurement lost that way is one
+// taken in the last seconds before the system went down, and is measured again.
 [[nodiscard]] int ac_swli_write_data_file(const char* path, const swinfo* sw, const swliInfo* info,
                                           const fbmat* frames, const datamat* pfn, const shortmat* contrast,
                                           const mask* msk, const shortmat* region);

@@ -49,25 +49,26 @@ void release_in_background(int fd) {
   }
 }
 
+int close_file(FILE* f) { return std::fclose(f); }
+
 }  // namespace
 
+ReplacingFile::DiskCalls ReplacingFile::disk_calls = {::fsync, close_file, ::renameat};
+
 unsigned ReplacingFile::new_file_mode() {
-  // 0666 less the process's umask, read without changing it (changing it would race with other
-  // threads).
-  static const mode_t mode = [] {
-    mode_t mask = 022;
-    if (FILE* s = std::fopen("/proc/self/status", "r")) {
-      char line[256];
-      while (std::fgets(line, sizeof line, s))
-        if (std::strncmp(line, "Umask:", 6) == 0) {
-          mask = mode_t(std::strtoul(line + 6, nullptr, 8));
-          break;
-        }
-      std::fclose(s);
-    }
-    return mode_t(0666 & ~mask);
-  }();
-  return mode;
+  // 0666 less the process's umask as it is now, read without changing it (changing it would race
+  // with other threads).
+  mode_t mask = 022;
+  if (FILE* s = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, s))
+      if (std::strncmp(line, "Umask:", 6) == 0) {
+        mask = mode_t(std::strtoul(line + 6, nullptr, 8));
+        break;
+      }
+    std::fclose(s);
+  }
+  return unsigned(0666 & ~mask);
 }
 
 int ReplacingFile::fail(int error, int result) {
@@ -208,22 +209,25 @@ int ReplacingFile::commit(bool sync) {
   int e = 0;
   if (std::fflush(file_) != 0 || std::ferror(file_))
     e = errno ? errno : EIO;
-  else if (sync && fsync(fileno(file_)) != 0)
+  else if (sync && disk_calls.fsync(fileno(file_)) != 0)
     e = errno;
-  if (std::fclose(file_) != 0 && e == 0) e = errno;
+  errno = 0;
+  if (disk_calls.fclose(file_) != 0 && e == 0) e = errno ? errno : EIO;
   file_ = nullptr;
   // The target may have been replaced by a special file since it was looked at.
   struct stat st;
   const bool in_dir = dir_ >= 0;
+  const int dir = in_dir ? dir_ : AT_FDCWD;
+  const char* name = in_dir ? name_ : target_;
   const bool old_exists =
-      e == 0 && (in_dir ? fstatat(dir_, name_, &st, AT_SYMLINK_NOFOLLOW) : lstat(target_, &st)) == 0;
+      e == 0 && fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
   if (old_exists && !S_ISREG(st.st_mode)) {
     remove_temp();
     close_dir();
     return refuse_special(st.st_mode, ERR_CANT_WRITE_FILE);
   }
-  const int old_file = old_exists ? hold_large_old_file(in_dir ? dir_ : AT_FDCWD, in_dir ? name_ : target_, st) : -1;
-  if (e == 0 && (in_dir ? renameat(dir_, temp_, dir_, name_) : std::rename(temp_, target_)) == 0) {
+  const int old_file = old_exists ? hold_large_old_file(dir, name, st) : -1;
+  if (e == 0 && disk_calls.renameat(dir, temp_, dir, name) == 0) {
     release_in_background(old_file);
     temp_[0] = 0;
     if (sync) sync_directory();

@@ -48,6 +48,17 @@ class ReplacingFile {
   // The permission bits a plain fopen would give a new file.
   static unsigned new_file_mode();
 
+  // The calls through which a commit reaches the disk, each answering as the system call does
+  // (-1 and errno on failure). A disk can fail any of them (EIO, ENOSPC on a file system that
+  // allocates late); tests put in ones that fail as it can. The close is the last chance some
+  // file systems have to report a write error, so it is checked like the others.
+  struct DiskCalls {
+    int (*fsync)(int fd);
+    int (*fclose)(FILE* file);
+    int (*renameat)(int from_dir, const char* from, int to_dir, const char* to);
+  };
+  static DiskCalls disk_calls;
+
  private:
   int fail(int error, int result);
   int refuse_special(unsigned mode, int result);

@@ -170,7 +170,7 @@ int tb_save_fft_config(const char* path) {
       std::lock_guard<std::mutex> lock(u_fft_planner_lock());
       fftw_export_wisdom_to_file(out.file());
     }
-    ok = out.set_mode(0644) && out.commit(true) == 0;
+    ok = out.commit(true) == 0;
   }
   if (!ok) {
     tb_printf("Cannot create FFT configuration file %s\n", path);

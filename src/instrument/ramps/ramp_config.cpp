@@ -1,5 +1,6 @@
 #include "instrument/ramps/ramp_config.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "core/fs/replacing_file.h"
 #include "core/hooks.h"
 
 const char* const kRampCfgDescription =
@@ -318,26 +320,36 @@ int rr_read_ramp_cfg_file(const char* path, rampSpec** specs, int32_t* count) {
 
 int rr_write_ramp_cfg_file(const char* path, const rampSpec* specs, int32_t count) {
   if (!specs || !path || count < 0) return ERR_INVALID_PARAM;
-  std::unique_ptr<FILE, FileCloser> f(std::fopen(path, "w"));
-  if (!f) return ERR_CANT_OPEN_FILE;
-  std::fprintf(f.get(), "# Tessaray Ramp Configuration File\n%s\n", kRampCfgDescription);
+  // Through the file replacer, as every whole-file save: a save that fails at any point (a full
+  // disk, a write error, a kill) leaves the old configuration whole, and only a regular file the
+  // user may write is replaced.
+  ReplacingFile out;
+  if (out.open(path) != 0) {
+    tb_printf("Cannot create ramp config file \"%s\": %s\n", path, std::strerror(out.error()));
+    return ERR_CANT_OPEN_FILE;
+  }
+  FILE* f = out.file();
+  bool ok = std::fprintf(f, "# Tessaray Ramp Configuration File\n%s\n", kRampCfgDescription) >= 0;
   const rampSpec* group = nullptr;
-  for (int32_t k = 0; k < count; ++k) {
+  for (int32_t k = 0; ok && k < count; ++k) {
     const rampSpec& s = specs[k];
     if (!group || group->rampType != s.rampType ||
         std::strncmp(group->fileName, s.fileName, sizeof s.fileName) != 0 ||
         std::fabs(double(group->cameraRate) - double(s.cameraRate)) > 1.0) {
-      std::fputc('\n', f.get());
+      ok = std::fputc('\n', f) != EOF;
       group = &s;
     }
     char tw[8];
-    std::fprintf(f.get(), " %-4s %-22.*s %6.2f %6.2f %2d %2d %5.3f %8.4f %6.2f %7.5f %1d\n",
-                 type_word(s, tw), kRampCfgNameMax, s.fileName, double(s.scanLen),
-                 double(s.cameraRate), int(s.cameraInterlace), int(s.grabSkip),
-                 double(s.fringesPerFrame), double(s.rampSlope), double(s.objMag),
-                 double(s.scanCal), int(s.hide));
+    ok = ok && std::fprintf(f, " %-4s %-22.*s %6.2f %6.2f %2d %2d %5.3f %8.4f %6.2f %7.5f %1d\n",
+                            type_word(s, tw), kRampCfgNameMax, s.fileName, double(s.scanLen),
+                            double(s.cameraRate), int(s.cameraInterlace), int(s.grabSkip),
+                            double(s.fringesPerFrame), double(s.rampSlope), double(s.objMag),
+                            double(s.scanCal), int(s.hide)) >= 0;
   }
-  return 0;
+  const int error = ok ? 0 : errno ? errno : EIO;
+  if (ok && out.commit() == 0) return 0;
+  tb_printf("Cannot write ramp config file \"%s\": %s\n", path, std::strerror(ok ? out.error() : error));
+  return ERR_CANT_WRITE_FILE;
 }
 
 int rr_check_ramp_spec(const rampSpec* spec, const rampInfo* entry) {

@@ -34,6 +34,9 @@ extern const char* const kRampCfgSample;
 // Reads the file into *specs (dm_alloc, the caller frees with dm_free) and *count. *specs must
 // be given empty; on failure nothing is handed over.
 [[nodiscard]] int rr_read_ramp_cfg_file(const char* path, rampSpec** specs, int32_t* count);
+// Writes the list through the file replacer: ERR_CANT_OPEN_FILE when the file cannot be made or
+// is refused (no regular file, no write permission), ERR_CANT_WRITE_FILE when a write, the flush,
+// the close or the rename fails (the old file then stays as it was); each failure is logged.
 [[nodiscard]] int rr_write_ramp_cfg_file(const char* path, const rampSpec* specs, int32_t count);
 // 0 when the entry's header agrees with its configuration line, else ERR_INVALID_PARAM with the mismatch.
 [[nodiscard]] int rr_check_ramp_spec(const rampSpec* spec, const rampInfo* entry);

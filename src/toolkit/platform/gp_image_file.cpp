@@ -150,9 +150,10 @@ int gp_writeImageFile(const char* path, const uint8_t* dib) {
   uint64_t file_size = 14 + uint64_t(h->biSize) + table + image;
   if (file_size > 0xFFFFFFFFu || !enough_space(path, file_size)) return 0;
 
-  // A new file every time: the permissions a plain fopen would give it, whatever the old had.
+  // Written over as a plain open would: a replaced file keeps its permissions, a new one gets
+  // what fopen would give it.
   ReplacingFile out;
-  if (out.open(path) != 0 || !out.set_mode(ReplacingFile::new_file_mode())) return 0;
+  if (out.open(path) != 0) return 0;
   FILE* f = out.file();
   int ok;
   if (gp_imageFileFormat == 1) {

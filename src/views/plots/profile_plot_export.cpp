@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/fs/replacing_file.h"
 #include "model/startup/error_text.h"
 
 namespace {
@@ -147,13 +148,16 @@ std::string profile_export(const ProfileExport& e, const char* path, bool header
   // Nothing is written when the text cannot be made: no half file is left anywhere.
   if (!compose(e, header, &text, &message)) return message;
   if (path && *path) {
-    std::string tmpl = std::string(path) + ".XXXXXX";
-    if (int err = write_new_file(tmpl.data(), text)) return std::strerror(err);
-    if (std::rename(tmpl.c_str(), path) != 0) {
-      const int err = errno;
-      std::remove(tmpl.c_str());
+    // Through the file replacer: a failed save leaves the old file, a new file gets the mode a
+    // plain fopen would give it and a replaced one keeps its own.
+    ReplacingFile out;
+    if (out.open(path) != 0) return std::strerror(out.error());
+    if (std::fwrite(text.data(), 1, text.size(), out.file()) != text.size()) {
+      const int err = errno ? errno : EIO;
+      out.abandon();
       return std::strerror(err);
     }
+    if (out.commit() != 0) return std::strerror(out.error());
     return "";
   }
   const char* dir = std::getenv("TMPDIR");
