@@ -1,5 +1,8 @@
 // Shares: the count lives in the object (extra shares beyond the first owner), so that taking and
 // giving back a share costs nothing in the number of objects shared.
+#include <algorithm>
+#include <vector>
+
 #include "runtime/class_def.h"
 #include "runtime/error_hook.h"
 #include "runtime/object_access.h"
@@ -7,6 +10,8 @@
 namespace rt {
 namespace {
 size_t g_shared = 0;
+// The objects whose terminate is running on this thread, innermost last.
+thread_local std::vector<Object*> g_ending;
 }
 
 void detail::note_shared(int delta) { g_shared = static_cast<size_t>(static_cast<long>(g_shared) + delta); }
@@ -28,7 +33,14 @@ Object* Object::free() {
     if (--extraShares_ == 0) detail::note_shared(-1);
     return nullptr;
   }
+  // A link that leads back to an object already ending (a layer that is its own colour, in a
+  // graph read from a file or copied from one) is let go with it: ending it again from within its
+  // own terminate would recurse until the stack runs out.
+  std::vector<Object*>& ending = g_ending;
+  if (std::find(ending.begin(), ending.end(), this) != ending.end()) return nullptr;
+  ending.push_back(this);
   terminate();
+  ending.pop_back();  // this object may be gone: only its address is dropped
   return nullptr;
 }
 

@@ -18,6 +18,7 @@
 #include "runtime/ord_cltn.h"
 #include "support/capture_printf.h"
 #include "toolkit/layers/layer.h"
+#include "toolkit/layers/layer_group.h"
 
 namespace {
 
@@ -61,6 +62,11 @@ std::string dropItem(const char* controller) {
   return std::string("0 #DropItem i0 i65537 i0 @0 @0 i0 @") + controller +
          " @0 @0 @0 i0 i0 s0 @0 @0 @0 i0 i0 i0 @0 @0 i0 i0 @0 \n";
 }
+// A layer group (a framed layer) with the given border colour record.
+std::string layerGroup(const char* border) {
+  return std::string("0 #LayerGroup i0 i65537 i0 @0 @0 i0 @0 @0 @0 @0 i0 i0 s1 @") + border +
+         " @0 @0 i1 i1 i0 i0 s0 \n";
+}
 const std::string kText = "0 #CharString i1 *1\"x \n";
 const std::string kFrontList = "4 #OrdCltn @3 i0 i1 \n";
 
@@ -79,6 +85,11 @@ TEST_F(HostileArchive, CyclesAndWrongMembersAreLoadErrors) {
       // Layers that may be shared, so that only the cycle can refuse them.
       {"two layers each other's controller", H + dropItem("2") + dropItem("1"), "its links come back"},
       {"three layers controlling in a ring", H + dropItem("2") + dropItem("3") + dropItem("1"), "its links come back"},
+      // A framed layer's colours are colours: a layer there (itself, whose end would end it
+      // again) is painted with and copied as one.
+      {"layer group its own border colour", H + layerGroup("1"), "a colour of it is no colour"},
+      {"layer group with a layer as its border colour", H + layerGroup("2") + layerGroup("0"),
+       "a colour of it is no colour"},
       {"front configurations holding nil",
        H + "0 #Config @0 @0 @0 @0 @2 l0 l0 i0 i1 \n" + kFrontList + "4 #IdArray i4 $0 @0 @0 @0 @0 \n", "holds nil"},
       {"front configurations holding a text",
@@ -115,6 +126,7 @@ TEST_F(HostileArchive, RealClassesRoundTripDeepCopyAndFree) {
   written(rt::make<DataCell>());
   written(rt::make<DataSet>());
   written(rt::make<ParamCell>());
+  written(rt::make<LayerGroup>());  // its three colours in their slots
   auto* config = rt::make<Config>();
   config->addFrontConfig(rt::make<Config>());
   texts.push_back(rt::archive_text(config));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "runtime/class_def.h"
 #include "runtime/dep_object.h"
@@ -69,6 +70,26 @@ TEST(Shares, NotOwnerNeverDestroys) {
   EXPECT_EQ(n.newTerminations(), 0);
   p->free();
   EXPECT_EQ(n.newTerminations(), 1);
+}
+
+// Owners in a ring (each frees the next as it ends, one of them its own owner) end once each when
+// one is freed: the link back to an object that is already ending lets it go with itself.
+TEST(Shares, OwnersInARingEndOnceEach) {
+  for (int size : {1, 2, 3}) {
+    SCOPED_TRACE(size);
+    Counts n;
+    RtErrors errors;
+    std::vector<Probe*> ring;
+    for (int i = 0; i < size; ++i) ring.push_back(probe("ring"));
+    for (int i = 0; i < size; ++i) {
+      ring[size_t(i)]->next_ = ring[size_t((i + 1) % size)];
+      ring[size_t(i)]->ownsNext_ = true;
+    }
+    ring[0]->free();
+    EXPECT_EQ(n.newTerminations(), size);
+    EXPECT_EQ(n.newDestructions(), size);
+    EXPECT_EQ(errors.count(), 0u) << errors.last();
+  }
 }
 
 TEST(Shares, AnObjectThatIsNotSharableRefusesAShare) {

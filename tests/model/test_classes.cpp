@@ -55,6 +55,7 @@ Probe::~Probe() { ++destroyed; }
 
 void Probe::terminate() {
   ++terminated;
+  if (ownsNext_ && next_) next_->free();
   Object::terminate();
 }
 

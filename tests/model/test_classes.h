@@ -110,6 +110,8 @@ class Probe : public rt::Object {
   int awakened_ = 0;
   int completed_ = 0;
   std::vector<std::pair<rt::Object*, std::string>> updates_;
+  // When set, ending this object frees next_ (an owner of what it links to).
+  bool ownsNext_ = false;
   // When set, the next update frees this object (a dependent freeing another).
   Probe* freeOnUpdate_ = nullptr;
   // When set, every update announces the same aspect from this object (a nested notification).

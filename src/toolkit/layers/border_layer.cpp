@@ -59,6 +59,12 @@ void BorderLayer::terminate() {
   Layer::terminate();
 }
 
+const char* BorderLayer::checkArchived() {
+  if (const char* why = Layer::checkArchived()) return why;
+  DispObject* const colors[] = {insideColor_, borderColor_, selectionColor_};
+  return frame_drawing::archivedColorsError(colors, 3);
+}
+
 BorderLayer* BorderLayer::borderWidth(int16_t w) {
   borderWidth_ = w;
   if (visible()) clipListInvalidate(displayBox());

@@ -16,6 +16,7 @@ class BorderLayer : public Layer {
 
   BorderLayer* initialize() override;
   void terminate() override;
+  const char* checkArchived() override;
 
   int16_t borderWidth() override { return borderWidth_; }
   // Invalidates the clip lists over the display box when the layer is visible.

@@ -5,6 +5,7 @@
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/layers/layer.h"
 #include "toolkit/layers/layer_regions.h"
+#include "toolkit/resources/pattern.h"
 
 namespace lr = layer_regions;
 
@@ -31,6 +32,13 @@ void keepCopy(DispObject*& slot, DispObject* c) {
     return;
   if (slot) slot->free();
   slot = c ? static_cast<DispObject*>(c->copy()) : nullptr;
+}
+
+const char* archivedColorsError(DispObject* const* slots, int count) {
+  for (int i = 0; i < count; ++i)
+    if (slots[i] && !slots[i]->isKindOf(SolidColor::staticClass()) && !slots[i]->isKindOf(Pattern::staticClass()))
+      return "a colour of it is no colour";
+  return nullptr;
 }
 
 void shadowRings(Layer* l, int16_t width, int near) {

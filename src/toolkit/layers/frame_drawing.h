@@ -16,6 +16,10 @@ int covers(Layer* l, Quad* r);
 int coversList(Layer* l, RectList* list);
 // The slot takes a copy of the colour, unless it holds one equal to it already.
 void keepCopy(DispObject*& slot, DispObject* c);
+// Null when each slot read from an archive is nil or a colour (a solid colour or a pattern); else
+// why not. Any other display object there would be painted with and copied as a colour, and one
+// that holds the layer (the layer itself) would end it again from within its own end.
+const char* archivedColorsError(DispObject* const* slots, int count);
 // width rings around the layer's inside area, each bottom and right edge in one colour, top and
 // left in the other (raised: dark lower right); each ring's top-right and bottom-left corners end
 // in the upper-left colour.
