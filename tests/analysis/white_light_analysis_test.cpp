@@ -457,8 +457,10 @@ TEST_F(WhiteLightDriver, SmoothHeightsOfKnownSurfaces) {
   // Steps of 0.3 and 1.7 fringes of one material, at the noise threshold the application starts
   // with (10 % of a fringe): the points beside the 1.7-fringe step, where the wrapped phase jumps
   // by 0.3 fringe, stay out of the connection, so each half is its own island tied to the normal
-  // height; those points and the border points of noisy merit get no output (at 50 % the step is
-  // connected across and its right half comes back a fringe low).
+  // height; those points and the border points of noisy merit get no output. At 50 % the step is
+  // connected across, and so is a step of whole fringes (5, 3) at either threshold, the wrapped
+  // phase running on across it: the coherence height's fringe order cuts the island at the step
+  // and each side comes back at its own height.
   struct Case {
     const char* kind;
     bool two_regions;
@@ -472,7 +474,9 @@ TEST_F(WhiteLightDriver, SmoothHeightsOfKnownSurfaces) {
   } cases[] = {{"tilt", false, 0, 0, 3, 0, 0},        {"dome", false, 0, 0, 3, 0, 0},
                {"step", true, -0.8f, 0, 12, 0, 0},    {"step", true, kNoFloat, 0, 12, 0.8, -522},
                {"dome", false, 0, 2, 20, 0, 0},       {"step0.3", false, 0, 0, 3, 0, 0, 10, 180},
-               {"step1.7", false, 0, 0, 3, 0, 0, 10, 180}};
+               {"step1.7", false, 0, 0, 3, 0, 0, 10, 180}, {"step1.7", false, 0, 0, 3, 0, 0, 50, 0},
+               {"step5", false, 0, 0, 3, 0, 0, 10, 180},   {"step5", false, 0, 0, 3, 0, 0, 50, 0},
+               {"step5", false, 0, 2, 24, 0, 0, 50, 0},    {"step3", false, 0, 3, 30, 0, 0, 50, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + " noise " + std::to_string(c.noise) + " pcor " + std::to_string(c.pcor));
     SynthScan s(dir_, c.kind, c.noise);

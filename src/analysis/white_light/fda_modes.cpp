@@ -328,6 +328,7 @@ int smooth(fdaParms* p, datamat* out, SmoothMaps& s) {
   const connectParms cp = island_parms(p, 2);
   std::fill(out->matrix, out->matrix + n, kNoData);
   const int64_t W = w.width;
+  int64_t unsettled = 0;
   for (int k = 0; k < nd; ++k) {
     Region& r = reg[k];
     if (!r.n) continue;
@@ -360,39 +361,72 @@ int smooth(fdaParms* p, datamat* out, SmoothMaps& s) {
         std::snprintf(name, sizeof name, "fda_r%d_%d.dat", k, int(j));
         dump_where(p, name, out, [&](int64_t i) { return s.M.matrix[i] == isl.region ? s.U.matrix[i] : kNoData; });
       }
-      // The box is in camera pixels.
-      int64_t m = 0;
-      double sumN = 0, sumU = 0;
+      // The box is in camera pixels. The phase connection joins points whose wrapped phases
+      // agree, which a step of whole fringes does across the step: one offset for the island would
+      // put both sides wrong. The coherence height settles the fringe order: the island is cut
+      // wherever it jumps by half a fringe or more between neighbours, and each part takes the
+      // offset of its own mean. A part too small to be an island of its own cannot be settled
+      // from its few points and is left without data.
       for (int32_t y = isl.ymin - w.y; y <= isl.ymax - w.y; ++y)
         for (int32_t x = isl.xmin - w.x; x <= isl.xmax - w.x; ++x) {
           const int64_t i = y * W + x;
-          if (s.M.matrix[i] != isl.region) continue;
-          s.U.matrix[i] = int32_t(double(s.U.matrix[i]) * L + 0.5);
-          ++m;
-          sumN += s.N.matrix[i];
-          sumU += s.U.matrix[i];
+          if (s.M.matrix[i] == isl.region) s.U.matrix[i] = int32_t(double(s.U.matrix[i]) * L + 0.5);
         }
-      if (m == 0) continue;
-      const double meanN = sumN / double(m), meanU = sumU / double(m);
       const double A = r.angle;
-      const double D = meanN - (A * E + r.DC) - meanU;
-      const double q = double(u_round_half_away(D / L / C));
-      int64_t offset = int64_t(q * P);
-      if (std::fabs(double(int64_t(meanN - (A * E + r.DC)) - int64_t(meanU) - offset)) >= P / 4) {
-        const double Q = meanN - (double(offset) + meanU);
-        if (A > 0 && Q < 0)
-          offset += int64_t(P);
-        else if (A < 0 && Q > 0)
-          offset -= int64_t(P);
-      }
-      for (int32_t y = isl.ymin - w.y; y <= isl.ymax - w.y; ++y)
-        for (int32_t x = isl.xmin - w.x; x <= isl.xmax - w.x; ++x) {
-          const int64_t i = y * W + x;
-          if (s.M.matrix[i] == isl.region) out->matrix[i] = int32_t(offset + s.U.matrix[i]);
+      auto order = [&](int64_t i) { return (double(s.N.matrix[i]) - (A * E + r.DC) - s.U.matrix[i]) / P; };
+      const int32_t bx = isl.xmin - w.x, by = isl.ymin - w.y, bw = isl.xmax - isl.xmin + 1, bh = isl.ymax - isl.ymin + 1;
+      std::vector<int32_t> part(size_t(bw) * size_t(bh), -1);
+      std::vector<int64_t> queue;
+      int32_t parts = 0;
+      for (int32_t y0 = 0; y0 < bh; ++y0)
+        for (int32_t x0 = 0; x0 < bw; ++x0) {
+          const int64_t seed = (by + y0) * W + bx + x0;
+          if (s.M.matrix[seed] != isl.region || part[size_t(y0) * bw + x0] >= 0) continue;
+          part[size_t(y0) * bw + x0] = parts;
+          queue.assign(1, seed);
+          double sumN = 0, sumU = 0;
+          for (size_t at = 0; at < queue.size(); ++at) {
+            const int64_t i = queue[at];
+            sumN += s.N.matrix[i];
+            sumU += s.U.matrix[i];
+            const int32_t x = int32_t(i % W) - bx, y = int32_t(i / W) - by;
+            const double di = order(i);
+            const int32_t nx[4] = {x - 1, x + 1, x, x}, ny[4] = {y, y, y - 1, y + 1};
+            for (int k = 0; k < 4; ++k) {
+              if (nx[k] < 0 || nx[k] >= bw || ny[k] < 0 || ny[k] >= bh) continue;
+              const int64_t j = (by + ny[k]) * W + bx + nx[k];
+              int32_t& pj = part[size_t(ny[k]) * bw + nx[k]];
+              if (pj >= 0 || s.M.matrix[j] != isl.region || std::fabs(order(j) - di) >= 0.5) continue;
+              pj = parts;
+              queue.push_back(j);
+            }
+          }
+          ++parts;
+          const int64_t m = int64_t(queue.size());
+          if (m < cp.min_area_pixels) {
+            for (int64_t i : queue) s.U.matrix[i] = kNoData;
+            unsettled += m;
+            continue;
+          }
+          const double meanN = sumN / double(m), meanU = sumU / double(m);
+          const double D = meanN - (A * E + r.DC) - meanU;
+          const double q = double(u_round_half_away(D / L / C));
+          int64_t offset = int64_t(q * P);
+          if (std::fabs(double(int64_t(meanN - (A * E + r.DC)) - int64_t(meanU) - offset)) >= P / 4) {
+            const double Q = meanN - (double(offset) + meanU);
+            if (A > 0 && Q < 0)
+              offset += int64_t(P);
+            else if (A < 0 && Q > 0)
+              offset -= int64_t(P);
+          }
+          for (int64_t i : queue) out->matrix[i] = int32_t(offset + s.U.matrix[i]);
         }
     }
     region_list_empty(&islands);
   }
+  if (unsettled)
+    tb_printf("Smooth resolution: %lld points beside a fringe-order step left without data: their coherence "
+              "heights do not settle the order\n", (long long)unsettled);
   if (p->saveState) {
     tb_printf("Writing fda_dispersion.dat \n");
     dump_where(p, "fda_dispersion.dat", out, [&](int64_t i) {
