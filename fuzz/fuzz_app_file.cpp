@@ -66,11 +66,8 @@ void deep_copy(const uint8_t* data, size_t size) {
   release_layout(r.root);
 }
 
-// The saver flushes its file to the disk: on a memory file system, where that costs nothing, when
-// there is one.
 std::string& resaved_path() {
-  static std::string path = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/ts_fuzz_" +
-                            std::to_string(getpid()) + ".resaved.app";
+  static std::string path = fuzz_scratch_dir() + "/resaved.app";
   return path;
 }
 
@@ -80,7 +77,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   tb_printf = &quiet_printf;
   rt::set_error_hook(&abort_hook);
   rt::freeze_classes();
-  std::atexit([] { unlink(resaved_path().c_str()); });
   return 0;
 }
 

@@ -45,23 +45,14 @@ void bad_pixels(const char* path) {
 
 // The pedestal of a 64 x 48 mode at 30 frames per second, read from the input.
 void pedestal(const uint8_t* data, size_t size) {
-  // A configuration directory of the process's own, removed at its end.
-  struct Dir {
-    std::string path;
-    Dir() {
-      char t[] = "/tmp/ts_fuzz_cpXXXXXX";
-      if (const char* d = mkdtemp(t)) path = d;
-      setenv("TB_CONFIG_DIR", path.c_str(), 1);
-      tb_reset_config_dirs();
-    }
-    ~Dir() {
-      unlink((path + "/cp_0_1_64x48_30.dat").c_str());
-      rmdir(path.c_str());
-    }
-  };
-  static const Dir config;
-  if (config.path.empty()) return;
-  const std::string& dir = config.path;
+  // The configuration directory is the process's scratch directory.
+  static const bool config = [] {
+    setenv("TB_CONFIG_DIR", fuzz_scratch_dir().c_str(), 1);
+    tb_reset_config_dirs();
+    return true;
+  }();
+  (void)config;
+  const std::string& dir = fuzz_scratch_dir();
   static sysInfo si{};
   si.acqWidth = 64;
   si.acqHeight = 48;

@@ -9,13 +9,10 @@
 #include <string>
 
 #include "core/system/ini_profile.h"
+#include "fuzz_file_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = [] {
-    char dir[] = "/tmp/fuzz_iniXXXXXX";
-    if (!mkdtemp(dir)) std::abort();
-    return std::string(dir) + "/t.ini";
-  }();
+  static const std::string path = fuzz_scratch_dir() + "/t.ini";
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
   std::fwrite(data, 1, size, f);

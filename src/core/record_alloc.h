@@ -2,6 +2,8 @@
 // resize with a keep flag, free), window alignment and typed vectors (frame queues are in
 // frame_queue.h).
 // Allocation and resize answer an error number; memory goes through the allocation hooks.
+// Resize never preserves contents: keep only lets a larger buffer stay instead of being
+// reallocated. A record that grows while it is filled goes through dm_realloc.
 #pragma once
 #include <cstdint>
 

@@ -135,6 +135,35 @@ TEST(BadPixelFile, ReaderTable) {
   EXPECT_EQ(cb_read_bad_pix_file(path.c_str(), nullptr, &b.n, message), ERR_INVALID_PARAM);
 }
 
+// A hand-written file whose header lacks its closing bracket and whose pixel lines go on after
+// blank lines, past the point where the reader first makes room for more: the block holds exactly
+// the pixels the file names, in its order, every one inside the frame.
+TEST(BadPixelFile, EveryPixelIsOneTheFileNamed) {
+  TempDir dir;
+  const std::string path = dir / "bpix_7.dat";
+  std::string text = "[ 0\t1\t64\t40\t3\n";
+  std::vector<std::pair<int, int>> named;
+  for (int i = 0; i < 300; ++i) {
+    const int x = (i * 7) % 64, y = (i * 13) % 40;
+    named.emplace_back(x, y);
+    text += std::to_string(x) + "\t" + std::to_string(y) + "\n";
+    if (i % 13 == 12) text += "\n";
+  }
+  write(path, text);
+  Blocks b;
+  char message[kCbMessageBytes];
+  ASSERT_EQ(cb_read_bad_pix_file(path.c_str(), b.b, &b.n, message), 0) << message;
+  ASSERT_EQ(b.n, 1);
+  EXPECT_EQ(b.pixels(0), named);
+  // A pixel outside that frame is the file's error, named by its line.
+  write(path, text + "3\t40\n");
+  Blocks bad;
+  EXPECT_EQ(cb_read_bad_pix_file(path.c_str(), bad.b, &bad.n, message), ERR_CB_FILE_INVALID);
+  const int line = 1 + 300 + 300 / 13 + 1;
+  EXPECT_NE(std::string(message).find("Error in line " + std::to_string(line) + ":\r\n  3\t40"), std::string::npos)
+      << message;
+}
+
 // Sorting keeps one of each pixel, by x then y; the writer's file reads back as the same blocks
 // (rates to two decimals) and carries the documented header lines.
 TEST(BadPixelFile, SortedAndWrittenBack) {

@@ -86,6 +86,17 @@ bool read_line(FILE* f, char* text, bool* too_long) {
 
 constexpr const char* kDelims = " \t\r\n";
 
+// Makes room for `capacity` pixels keeping those read so far. The family resize cannot serve: it
+// hands back a fresh buffer whose contents are undefined, which put pixels the file never named
+// into the block.
+bool grow(slice* pixels, int capacity) {
+  void* p = dm_realloc(pixels->items, size_t(capacity) * sizeof(slice_pt));
+  if (!p) return false;
+  pixels->items = static_cast<slice_pt*>(p);
+  pixels->capacity = capacity;
+  return true;
+}
+
 struct Reader {
   FILE* f;
   int line = 0;
@@ -179,10 +190,8 @@ struct Reader {
       }
       int x, y;
       if (!integer(first, "coord x", 0, w - 1, &x, &e) || !integer(nullptr, "coord y", 0, h - 1, &y, &e)) return e;
-      if (n == b->pixels.capacity) {
-        const int grow = std::min(kCbMaxPixels, std::max(64, 2 * n));
-        if (int r = dm_resize_slice(&b->pixels, grow, 1)) return r;
-      }
+      if (n == b->pixels.capacity && !grow(&b->pixels, std::min(kCbMaxPixels, std::max(64, 2 * n))))
+        return ERR_NO_MEM;
       b->pixels.items[n] = {x, y, 0};
       b->pixels.count = ++n;
     }
