@@ -52,6 +52,8 @@ class AppDesktop : public BaseLyr {
   // The front-most application, else the first loaded, else nil.
   App* appModelAny();
   int32_t openCount();
+  // The applications loaded, open or as icons.
+  int32_t loadedCount() const { return int32_t(apps_.size()); }
   // The first free place of the icon row along the bottom, from the left.
   PT newIconPos();
   FileManager* fileManager() { return fileManager_; }

@@ -127,6 +127,11 @@ bool resolveApp(const Call& call, int k, AppOnDesktop* out) {
   return true;
 }
 
+// Each application loaded stays on the desktop until the user removes it (closing it leaves its
+// icon) and holds its results' memory: a remote client's restricted session loads one only while
+// fewer than this many are there, so that no client can fill the memory with them.
+constexpr int kRemoteLoadedAppsMax = 16;
+
 int loadApp(const Call& call) {
   const char* path = call.text(0);
   if (!path) return call.malformed();
@@ -136,6 +141,12 @@ int loadApp(const Call& call) {
   if (!lock.held()) return call.fail("");
   AppDesktop* d = AppDesktop::current();
   if (!d) return call.fail(kNotImplemented);
+  if (bi_session_roots() && d->loadedCount() >= kRemoteLoadedAppsMax) {
+    char text[kMessageSize];
+    std::snprintf(text, sizeof text, " Cannot have more than %d applications loaded in a remote session. ",
+                  kRemoteLoadedAppsMax);
+    return call.fail(text);
+  }
   return call.outcome(d->loadAppFrom(path));
 }
 

@@ -482,6 +482,9 @@ TEST_F(Program, RemoteControlFromAnotherProcessThenOrderlyExitOnSignal) {
       // A restricted session's applications read and write only inside the data directories.
       {{"text", "loadapp(\"" + (dir_ / "b.app") + "\")\n"}, "b.app' is not allowed in this session. "},
       {{"--app", "text", "savedata(0, \"" + (dir_ / "x.dat") + "\")\n"}, "x.dat' is not allowed in this session. "},
+      // Applications stay loaded when closed: a client loads at most 16 in all (one is there).
+      {{"text", "10 for i = 1 to 15\n20 loadapp(\"" + app + "\")\n30 next i\n"}, ""},
+      {{"text", "loadapp(\"" + app + "\")\n"}, " Cannot have more than 16 applications loaded in a remote session. "},
   };
   ASSERT_EQ(desktop_test::write_app_file(dir_ / "b.app", "b"), "");
   for (Row& row : rows) {
