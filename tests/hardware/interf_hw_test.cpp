@@ -237,18 +237,21 @@ TEST(HwStartUp, BackgroundModeReportsInsteadOfAsking) {
       {"calibration", [](HwRig&) { hold_code = ERR_SB_CALFILE_SYNTAX, si_read_calibration = fail_calibration; },
        "\nTS_INST_INIT_ERR\n Error reading system calibration file. "},
       {"camera", [](HwRig& r) { r.acq_control("live_fails", 1); }, "\nTS_INST_INIT_ERR\n Error initializing camera. \n"},
+      {"board", [](HwRig&) { hw_test::g_switch_on = {ERR_UZ_COMM, ERR_UZ_COMM}; },
+       "\nTS_INST_INIT_ERR\n Error initializing instrument. \n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HwRig rig;
-    rig.scenario(c.name == std::string("camera") ? "vktr_pmi.ini" : "sim_instrument.ini");
+    const bool camera = c.name == std::string("camera"), board = c.name == std::string("board");
+    rig.scenario(camera || board ? "vktr_pmi.ini" : "sim_instrument.ini");
     c.knob(rig);
     startupSettings.backgroundMode = 1;
     CapturePrintf cap;
     InterfHw::initAllInterfHardware();
-    const bool camera = c.name == std::string("camera");
-    EXPECT_EQ(g_shown, camera ? std::vector<std::string>({kFg, kInst, kCam, "quit:1"})
-                              : std::vector<std::string>({kFg, "quit:1"}))
+    EXPECT_EQ(g_shown, camera  ? std::vector<std::string>({kFg, kInst, kCam, "quit:1"})
+                       : board ? std::vector<std::string>({kFg, kInst, kInst2, "quit:1"})
+                               : std::vector<std::string>({kFg, "quit:1"}))
         << joined(g_shown);
     EXPECT_NE(cap.text().find(c.log), std::string::npos) << cap.text();
     si_read_calibration = hw_test::read_calibration;
