@@ -34,7 +34,9 @@ constexpr int32_t kChunk = 256;
 // Vector widths are chosen when the program starts: the same operations in the same order, so
 // the same values, on every machine. TS_IVDEP: the samples are only read and the chunk only
 // written, so nothing carries from one pixel to the next, which the compiler cannot see through
-// the table of bucket pointers.
+// the table of bucket pointers. The loops run over a chunk whose length is known only at run
+// time, so this file is compiled with a cost model that lets them have a remainder
+// (src/phase/CMakeLists.txt); a test reads the copies' disassembly for their vector code.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define TS_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #else
@@ -77,6 +79,9 @@ TS_VECTOR_CLONES void combine(const S* const* b, int32_t n, const Params& p, Chu
   for (int32_t i = 0; i < n; ++i) {
     int32_t I[N];
     int32_t top = 0;
+    // Unrolled whole, so that the pixel loop around it is a straight run of vector operations
+    // (-O2 keeps a loop of 5 to 13 turns, and the vectoriser gives up on the pixel loop then).
+#pragma GCC unroll 16
     for (int k = 0; k < N; ++k) {
       I[k] = q[k][i];
       top = std::max(top, I[k]);
