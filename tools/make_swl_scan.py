@@ -12,7 +12,11 @@ frame f in slot f), OUT.truth the top surface and OUT.truth2 the lower one.
 whole scans like "film"; "jitter" is scanned at uneven positions: frame f stands at f + d(f) nominal
 steps, d a smooth bump of 0.3 steps over frames 95 to 135 (zero elsewhere). OUT.positions holds
 the frame positions (float64), OUT.truth the heights; "jitterN" (jitter1.7, ...) is "jitter" with
-the right half of its plane N fringes higher, "evenN" the same of "even". "gentle" is "even" with
+the right half of its plane N fringes higher, "evenN" the same of "even"; "broadN-B" (broad2.5-200,
+...) is "evenN" under a broadband source, its spectrum Gaussian in wavenumber with a full width at
+half maximum of B nm about the mean wavelength: each frame the sum of the fringes of 41
+wavelengths weighted by the spectrum, so that the envelope and the phase under it are the
+physical ones rather than a Gaussian times one cosine. "gentle" is "even" with
 a plane tilted through frames 120 to 136 only; "gentle12" is "gentle" of a 12-bit camera (samples in 16-bit
 words, 16 times the grey levels of the 8-bit signal before rounding) whose contrasts rise across
 the columns, 16 x (5 + 3 x column), so that column 0 stays below 2 % of the full scale 4095, and
@@ -116,6 +120,10 @@ def uneven(kind, out, noise, seed):
         hts = (120 + 10 * xx / (w - 1) + 6 * yy / (h - 1)) * STEP
     frames = np.arange(NFRAMES, dtype=float)
     d = np.zeros(NFRAMES)
+    band = None
+    if kind.startswith("broad"):
+        fringes, band = (float(v) for v in kind[5:].split("-"))
+        hts = hts + np.where(xx >= w // 2, fringes * WAVELENGTH / 2, 0.0)
     for base in ("jitter", "even"):
         if kind.startswith(base) and len(kind) > len(base):
             hts = hts + np.where(xx >= w // 2, float(kind[len(base):]) * WAVELENGTH / 2, 0.0)
@@ -130,12 +138,24 @@ def uneven(kind, out, noise, seed):
     if kind == "gentle12":
         amp[10:14, 20:24] = 200
         contrast = np.broadcast_to(5 + 3 * xx.astype(int), hts.shape)
-    s = scale * (128 + amp[None] * np.exp(-((dz / SIGMA) ** 2)) * np.cos(4 * np.pi * dz / WAVELENGTH))
+    if band is None:
+        s = scale * (128 + amp[None] * np.exp(-((dz / SIGMA) ** 2)) * np.cos(4 * np.pi * dz / WAVELENGTH))
+    else:
+        # Wavenumbers 1 / lambda about the mean's, the band's full width at half maximum turned
+        # into a width in wavenumber.
+        k0 = 1 / WAVELENGTH
+        sk = (1 / (WAVELENGTH - band * 0.5e-9) - 1 / (WAVELENGTH + band * 0.5e-9)) / (2 * np.sqrt(2 * np.log(2)))
+        ks = k0 + sk * np.linspace(-4, 4, 41)
+        wt = np.exp(-0.5 * ((ks - k0) / sk) ** 2)
+        wt /= wt.sum()
+        fr = sum(wj * np.cos(4 * np.pi * kj * dz) for kj, wj in zip(ks, wt))
+        s = scale * (128 + amp[None] * fr)
     if noise:
         s = s + scale * np.random.default_rng(seed).normal(0, noise, s.shape)
     stack = np.clip(np.rint(s), 0, (1 << res) - 1).astype(np.uint16)
     pfn = np.rint(hts / STEP).astype(int)
-    info = dict(camera_width=640, camera_height=480, wavelength_mean=WAVELENGTH, wavelength_band=BAND,
+    info = dict(camera_width=640, camera_height=480, wavelength_mean=WAVELENGTH,
+                wavelength_band=BAND if band is None else band * 1e-9,
                 intf_scale_factor=0.5, sign=1, n_frames=NFRAMES, fringes_per_frame=FRINGES_PER_FRAME,
                 lateral_res=1e-6, obj_mag=20.0, comment=kind)
     contrast = (scale * contrast).ravel().tolist()
@@ -153,7 +173,7 @@ def main():
     if kind == "film":
         film(out)
         return
-    if kind in ("gentle", "gentle12") or kind.startswith(("even", "jitter")):
+    if kind in ("gentle", "gentle12") or kind.startswith(("even", "jitter", "broad")):
         uneven(kind, out, noise, seed)
         return
     hts = surface(kind)

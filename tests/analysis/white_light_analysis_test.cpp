@@ -536,8 +536,9 @@ TEST_F(WhiteLightDriver, High2gStepsKeepTheirFringeOrder) {
   // The high-2G type connects its gap at the noise threshold the application starts with (10 % of
   // a fringe): beside a step the pre-filtered normal height leaves a gap jump of nearly half a
   // fringe, which that threshold keeps out of the connection (at 50 % the noisy 1.7-fringe step
-  // comes back a fringe off on one side). The filtered-gap type drops the points its connection
-  // leaves out, so it runs at 50 % and keeps every point.
+  // would come back a fringe off on one side; the connection holds any threshold to 20 %). The
+  // filtered-gap type drops the points its connection leaves out, so it runs at 50 % and keeps
+  // every point.
   struct Case {
     const char* kind;
     int32_t type, quor_res, pre_filter;
@@ -2126,6 +2127,64 @@ TEST_F(WhiteLightDriver, EveryTypeDumpsOnlyWhatIsAskedAndAllOfIt) {
     }
   }
   mathcad_save = 0;
+}
+
+}  // namespace
+namespace {
+
+TEST_F(WhiteLightDriver, BroadbandStepsComeBackAtTheirHeight) {
+  // Scans under a broadband source (tools/make_swl_scan.py "broadN-B": a plane whose right half
+  // stands N fringes higher, the fringes of 41 wavelengths of a Gaussian spectrum of B nm summed):
+  // each half at its own height, every point kept and within the bound of it. The high-2G gap
+  // connection at 50 % of a fringe is held to 20 %, so the points beside the step stay out of it
+  // and no side lands a fringe off. (The plane rises a third of a fringe a pixel, too steep for
+  // the smooth type's phase connection.)
+  // The generalised types keep a small bias of the positions they measure (about 100 counts at
+  // 200 nm), judged against the mean of each half.
+  struct Case {
+    const char* kind;
+    int32_t type;
+    float thresh;
+    double bound;  // counts, about each half's mean error
+  };
+  const Case cases[] = {
+      {"broad1.7-120", AC_FDA_RES_HIGH_2G, 50, 8},   {"broad5-120", AC_FDA_RES_HIGH_2G, 50, 8},
+      {"broad1.7-120", AC_FDA_RES_HIGH_2G, 10, 8},   {"broad2.5-200", AC_FDA_RES_HIGH_2G, 50, 8},
+      {"broad5-60", AC_FDA_RES_HIGH_2G, 50, 8},      {"broad2.5-200", AC_FDA_RES_GFDA_NORM, 10, 150},
+      {"broad5-60", AC_FDA_RES_GFDA_HIGH, 10, 150},  {"broad2.5-120", AC_FDA_RES_GFDA_HIGH, 50, 150},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " type " + std::to_string(c.type) + " threshold " + std::to_string(c.thresh));
+    UnevenScan s(dir_, c.kind);
+    const windowInfo& w = s.q.window;
+    fdaParms p = s.ram_parms(c.type);
+    p.min_mod_pct = 2;
+    p.noise_thresh = c.thresh;
+    forget_dispersion(&p);
+    Out out(w);
+    OneFrame ac(w);
+    p.ac_mat = &ac.m;
+    {
+      CapturePrintf log;
+      ASSERT_EQ(ac_fda(&p, &out.m), 0);
+    }
+    double sum[2] = {0, 0};
+    int64_t cnt[2] = {0, 0};
+    for (size_t i = 0; i < s.truth.size(); ++i) {
+      ASSERT_TRUE(dm_valid(out.m.matrix[i])) << i;
+      const int half = int64_t(i) % w.width >= w.width / 2;
+      sum[half] += double(out.m.matrix[i]) - s.truth[i], ++cnt[half];
+    }
+    const double left = sum[0] / double(cnt[0]), right = sum[1] / double(cnt[1]);
+    EXPECT_LT(std::fabs(right - left), c.bound + 100) << "left " << left << " right " << right;
+    double worst = 0;
+    for (size_t i = 0; i < s.truth.size(); ++i) {
+      const int half = int64_t(i) % w.width >= w.width / 2;
+      worst = std::max(worst, std::fabs(double(out.m.matrix[i]) - s.truth[i] - (half ? right : left)));
+    }
+    EXPECT_LT(worst, c.bound);
+    if (c.type == AC_FDA_RES_HIGH_2G) EXPECT_LT(std::fabs(left), c.bound);
+  }
 }
 
 }  // namespace

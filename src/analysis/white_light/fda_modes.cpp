@@ -110,6 +110,9 @@ int prepare_regions(fdaParms* p, const windowInfo& w, shortmat* V, const char* d
 
 // The noise-tolerant connection of the resolution modes: islands keep their own fringe order,
 // at least 7 points each.
+// The largest noise threshold (percent of a fringe) of the gap connection.
+constexpr float kGapNoiseBound = 20;
+
 connectParms island_parms(const fdaParms* p, int32_t discon_action) {
   connectParms cp{};
   cp.algorithm = 1;
@@ -521,7 +524,12 @@ int ac_fda_connect(fdaParms* p, datamat* N, datamat* H, int32_t g, int32_t count
     for (int64_t i = 0; i < n; ++i)
       if (dm_valid(N->matrix[i]) && dm_valid(H->matrix[i])) A.matrix[i] = H->matrix[i] - N->matrix[i];
     if (p->saveState) (void)fda_diag_save_fmt(p, "fda%d_disp1.dat", dump, &A);
-    const connectParms cp = island_parms(p, 1);
+    // The gap is smooth but beside a step of the surface, where the normal height's spread leaves
+    // it a jump of nearly half a fringe: a threshold that lets those points into the connection
+    // unwraps the jump the wrong way for a whole side. Points left out take the fitted gap, so
+    // the bound costs nothing but the measured gap of very noisy points.
+    connectParms cp = island_parms(p, 1);
+    cp.noise_thresh = std::min(cp.noise_thresh, kGapNoiseBound);
     e = cn_fconnect_noise_ctype(&A, &Cg, &Mf, &cp, &islands, &islands_map, kMeritNeighbours);
     if (e) {
       char stamp[64];

@@ -15,6 +15,7 @@
 // frequency is put at the fringe order nearest the normal height plus the region's mean gap
 // (through the gap connection), the region's dispersion is registered, and the heights are
 // given back in height counts. The record's dispersion table (radians) is updated.
+// Its noise threshold is the gap connection's (below): at most 20 % of a fringe counts.
 [[nodiscard]] int ac_fda_high2g(fdaParms* p, datamat* out);
 // Type -100: the high-2G resolution with the gap smoothed through its sine and cosine and
 // connected as one map instead of island by island.
@@ -24,6 +25,13 @@
 // fringe nearest the mean gap g, a plane-plus-normal-height model fitted by weighted least
 // squares, and every phase value moved by whole fringes to within half a fringe of N plus the
 // gap blended toward the model where it is noisy. H changes only when the call succeeds.
+// The record's noise threshold trades the points whose own gap is measured against the safety of
+// steps: a point noisier than it stays out of the connection and takes the model's gap, which is
+// sound but follows its neighbours; a higher threshold measures more of the noisy points' gaps,
+// and lets in the points beside a step, whose gap jumps by nearly half a fringe, so that a whole
+// side of the step lands a fringe off. The connection therefore runs at the record's threshold
+// up to 20 % of a fringe, and at 20 % above it; 10 % keeps every step tried (0.3 to 5 fringes,
+// bands of 60 to 200 nm) at its height.
 [[nodiscard]] int ac_fda_connect(fdaParms* p, datamat* N, datamat* H, int32_t g, int32_t count, int32_t C, int32_t id);
 // The same for the whole region, or, with connect_islands, island by island of the normal map
 // (islands of fewer than 20 points keep their phase values).
