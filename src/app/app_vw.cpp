@@ -20,6 +20,7 @@
 #include "toolkit/events/event_queue.h"
 #include "toolkit/platform/gp_event.h"
 #include "toolkit/graphics/color_map.h"
+#include "toolkit/graphics/font.h"
 #include "toolkit/graphics/solid_color.h"
 
 TS_CLASS(AppVw, StdLayer2, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
@@ -77,12 +78,56 @@ AppVw* AppVw::forApp(App* app, AppVwCfg* cfg) {
 
 int32_t AppVw::isLocked() const { return cfg_ ? cfg_->isLocked() : 0; }
 
+namespace {
+
+// The message area is one line: the lines of a text join with one blank between them.
+std::string one_line(const char* text) {
+  std::string out;
+  for (const char* p = text ? text : ""; *p; ++p) {
+    if (*p != '\n') {
+      out += *p;
+      continue;
+    }
+    while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
+    while (p[1] == ' ' || p[1] == '\t') ++p;
+    out += ' ';
+  }
+  return out;
+}
+
+// What fits the room: a longer text keeps its start (what happened) and its end (to what, and
+// why), "..." standing for the middle.
+std::string fitted(const std::string& text, Font* font, int32_t room) {
+  if (!font || font->widthOf(text.c_str()) <= room) return text;
+  std::string head = text.substr(0, text.size() / 2), tail = text.substr(text.size() / 2);
+  auto drop_back = [](std::string& t) {
+    while (!t.empty() && (static_cast<unsigned char>(t.back()) & 0xC0) == 0x80) t.pop_back();
+    if (!t.empty()) t.pop_back();
+  };
+  auto drop_front = [](std::string& t) {
+    if (!t.empty()) t.erase(0, 1);
+    while (!t.empty() && (static_cast<unsigned char>(t.front()) & 0xC0) == 0x80) t.erase(0, 1);
+  };
+  for (bool back = true; !head.empty() || !tail.empty(); back = !back) {
+    if (font->widthOf((head + "..." + tail).c_str()) <= room) break;
+    back && !head.empty() ? drop_back(head) : drop_front(tail);
+  }
+  return head + "..." + tail;
+}
+
+}  // namespace
+
 AppVw* AppVw::messageArea(const char* text) {
-  if (message_) message_->assignSTR(text ? text : "");
+  messageText_ = one_line(text);
+  showMessage();
   return this;
 }
 
-const char* AppVw::messageText() const { return message_ ? message_->str() : ""; }
+void AppVw::showMessage() {
+  if (message_) message_->assignSTR(fitted(messageText_, message_->font(), message_->width() - 4).c_str());
+}
+
+const char* AppVw::messageText() const { return messageText_.c_str(); }
 
 StdLayer2* AppVw::format() {
   StdLayer2::format();
@@ -92,6 +137,7 @@ StdLayer2* AppVw::format() {
   const int w = inner->width() - kGadget - 2;
   message_->outsideOrigin(pt_make(inner->left(), inner->top() + inner->height() - kMessageHeight));
   message_->outsideExtent(pt_make(w > 1 ? w : 1, kMessageHeight));
+  showMessage();
   return this;
 }
 

@@ -32,6 +32,7 @@ class AppVw : public StdLayer2 {
   AppVwCfg* config() const { return cfg_; }
   int32_t isLocked() const;
   // The message area's text ("" clears it).
+  // The message area's text, its lines joined into one; the area shows as much of it as fits.
   AppVw* messageArea(const char* text);
   const char* messageText() const;
 
@@ -93,9 +94,11 @@ class AppVw : public StdLayer2 {
   int32_t appTitleBarHidden() const;
 
  private:
+  void showMessage();
   App* app_ = nullptr;
   AppVwCfg* cfg_ = nullptr;
   StringLayer* message_ = nullptr;
+  std::string messageText_;
   rt::OrdCltn* notice_ = nullptr;  // non-nil between beginNotice and sendNotice
   std::string traInfo_, traTitle_;
   int32_t traClientDisplay_ = 0;

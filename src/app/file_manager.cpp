@@ -328,7 +328,8 @@ void FileManager::report(const std::string& text) {
 }
 
 void FileManager::failure(const std::string& text) {
-  status_ = text;
+  // The message line says what became of the load or save it announced, not that it goes on.
+  report(text);
   Dialog::confirmErrorSTR(nullptr, text.c_str());
 }
 
