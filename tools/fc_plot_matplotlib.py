@@ -12,7 +12,11 @@ which matplotlib's BoundaryNorm does with 2001 boundaries. Prints the range used
     /usr/bin/python3 tools/fc_plot_matplotlib.py case.json out.png
 
 case.json: {"file": "<data file>", "set": ["#rrggbb", ...], "no_data": "#rrggbb", "zoom": 1,
-            "min": <int, optional>, "max": <int, optional>}
+            "min": <int, optional>, "max": <int, optional>, "remove": "plane" (optional)}
+
+With "remove": "plane" the map drawn is what is left after piston and tilt are removed: the valid
+heights minus their least-squares plane, rounded to whole counts as a map keeps them, and the range
+is that residual's.
 """
 import json
 import os
@@ -36,6 +40,13 @@ def main():
     case = json.load(open(sys.argv[1]))
     z = read(case['file'])[0].astype(np.int64)
     valid = z < NONE
+    if case.get('remove') == 'plane':
+        y, x = np.nonzero(valid)
+        a = np.column_stack([np.ones(x.size), x, y]).astype(np.float64)
+        v = z[valid].astype(np.float64)
+        flat = np.zeros(z.shape)
+        flat[valid] = v - a @ np.linalg.lstsq(a, v, rcond=None)[0]
+        z = np.where(valid, np.rint(flat), NONE).astype(np.int64)
     lo = case.get('min', int(z[valid].min()))
     hi = case.get('max', int(z[valid].max()))
     colours = case['set']

@@ -4,8 +4,9 @@
 // The application window gets a control window with the "Load Data" button (its "New Button ..."
 // menu) and a data window on the surface map (the application's data-set menu) holding the map's
 // filled plot ("New Plot ...") and, from "New Result ...", the PV of its peak/valley group and
-// its rms. The map's settings remove no surface and filter nothing, so the plot shows the loaded
-// file's own heights; the plot's colours span the map's whole range (no colour fit). Exits 0
+// its rms. The map removes piston and tilt, as an interferometer's default settings do, and
+// filters nothing, so the plot, PV and rms show what is left of the loaded file's heights after
+// their least-squares plane; the plot's colours span the map's whole range (no colour fit). Exits 0
 // when written, 1 when a menu lacks an entry or the save fails (the reason on stderr), 2 for a
 // wrong command line.
 #include <unistd.h>
@@ -110,7 +111,7 @@ bool build(App* app, AppVwCfg* cfg) {
   if (!choose(data, data->resultMenuCltn(), "D_RMS", pt_make(222, 550))) return false;
   auto* map = static_cast<DataCell*>(data->client());
   // Heights in waves need the output wavelength, which the user sets for the instrument.
-  return set(map, "P_REM_SURF_TYPE", "None") && set(map, "P_FILTER", "Off") &&
+  return set(map, "P_REM_SURF_TYPE", "PST TLT") && set(map, "P_FILTER", "Off") &&
          set(app->cellWithIdent("P_WAVE_OUT"), "632.8 nm");
 }
 

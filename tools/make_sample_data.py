@@ -2,7 +2,7 @@
 """Writes the bundled sample data file: a tilted sphere of 320 x 240 points with a few holes,
 50 um per pixel, as a binary data file straight from the header table, and records next to it
 the peak-to-valley and rms (about the mean, and about zero) of its valid points, in counts and in
-nanometres.
+nanometres, and those of what is left after piston and tilt (the least-squares plane) are removed.
 
 Run from the repository root: /usr/bin/python3 tools/make_sample_data.py
 """
@@ -73,6 +73,15 @@ def main():
                 % (valid.sum(), pv, rms, pv * nm, rms * nm))
         # The rms about zero: a surface map that removes nothing (not even the piston) shows it.
         f.write('rms_zero_counts=%.6f\nrms_zero_nm=%.6f\n' % (rms_zero, rms_zero * nm))
+        # Piston and tilt removed, as the demonstration's map does: the residual of the
+        # least-squares plane over the valid points, its rms about zero.
+        y, x = np.nonzero(valid)
+        a = np.column_stack([np.ones(x.size), x, y]).astype(np.float64)
+        res = v - a @ np.linalg.lstsq(a, v, rcond=None)[0]
+        pv_plane = res.max() - res.min()
+        rms_plane = np.sqrt(np.mean(res ** 2))
+        f.write('pv_plane_counts=%.6f\npv_plane_nm=%.6f\nrms_plane_counts=%.6f\nrms_plane_nm=%.6f\n'
+                % (pv_plane, pv_plane * nm, rms_plane, rms_plane * nm))
 
 
 if __name__ == '__main__':

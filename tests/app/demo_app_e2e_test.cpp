@@ -1,8 +1,9 @@
 // The bundled demonstration application end to end on a headless screen: loaded from cfg/ by
 // the program's own loader, its window opened, its "Load Data" item pressed and the file dialog
-// answered with the bundled sample's path. The surface map's PV and rms then equal the figures
-// the sample's script worked out with numpy (the rms about zero: the map removes nothing, not even
-// the piston), and their items' report texts show them.
+// answered with the bundled sample's path. The surface map removes piston and tilt, as an
+// interferometer's default settings do: its PV and rms then equal the figures the sample's script
+// worked out with numpy for the residual of the least-squares plane (the rms about zero, which is
+// that residual's mean), and their items' report texts show them.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -119,8 +120,8 @@ class DemoApp : public layertest::LayerFixture {
 
 TEST_F(DemoApp, LoadDataShowsTheSamplesPeakToValleyAndRms) {
   const std::map<std::string, double> expect = expected_figures();
-  ASSERT_EQ(expect.count("pv_nm"), 1u);
-  ASSERT_EQ(expect.count("rms_zero_nm"), 1u);
+  ASSERT_EQ(expect.count("pv_plane_nm"), 1u);
+  ASSERT_EQ(expect.count("rms_plane_nm"), 1u);
   rt::CharString* why = loadAppFrom(TS_BUNDLED_CFG "/Demo.app", &app_, &cfg_);
   ASSERT_EQ(why, nullptr) << why->str();
   userAbortFlag = 0;
@@ -155,12 +156,12 @@ TEST_F(DemoApp, LoadDataShowsTheSamplesPeakToValleyAndRms) {
   auto* pvCell = static_cast<NumDC*>(static_cast<NumVw*>(pv)->client());
   auto* rmsCell = static_cast<NumDC*>(static_cast<NumVw*>(rms)->client());
   // Six significant figures as the script wrote them; the map's counts are exact.
-  EXPECT_NEAR(pvCell->numberInUnits(kNanometres), expect.at("pv_nm"), 1e-5 * expect.at("pv_nm"));
-  EXPECT_NEAR(rmsCell->numberInUnits(kNanometres), expect.at("rms_zero_nm"), 1e-5 * expect.at("rms_zero_nm"));
+  EXPECT_NEAR(pvCell->numberInUnits(kNanometres), expect.at("pv_plane_nm"), 1e-5 * expect.at("pv_plane_nm"));
+  EXPECT_NEAR(rmsCell->numberInUnits(kNanometres), expect.at("rms_plane_nm"), 1e-5 * expect.at("rms_plane_nm"));
 
   // The report texts carry the values in the items' units, rounded to their decimals.
-  for (auto [item, nm] : {std::pair{static_cast<NumVw*>(pv), expect.at("pv_nm")},
-                          std::pair{static_cast<NumVw*>(rms), expect.at("rms_zero_nm")}}) {
+  for (auto [item, nm] : {std::pair{static_cast<NumVw*>(pv), expect.at("pv_plane_nm")},
+                          std::pair{static_cast<NumVw*>(rms), expect.at("rms_plane_nm")}}) {
     const std::string text = item->asText(3);
     SCOPED_TRACE(text);
     const size_t digit = text.find_first_of("0123456789");

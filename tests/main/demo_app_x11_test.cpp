@@ -170,7 +170,7 @@ TEST_F(DemoOnDisplay, LoadDataDrawsTheSamplesMapAsMatplotlibDoes) {
   const std::string json = dir_ / "case.json";
   {
     std::ofstream f(json);
-    f << "{\"file\": \"" << sample << "\", \"zoom\": 1, \"no_data\": \"#";
+    f << "{\"file\": \"" << sample << "\", \"zoom\": 1, \"remove\": \"plane\", \"no_data\": \"#";
     char hex[8];
     std::snprintf(hex, sizeof hex, "%06x", colours.noData);
     f << hex << "\", \"set\": [";
