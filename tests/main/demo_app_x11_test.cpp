@@ -5,7 +5,9 @@
 // set, range and zoom (tools/fc_plot_matplotlib.py); the colour scale stands beside it and the PV
 // and rms items show values. A window the user moves and saves stays where it was put through
 // saves, restarts, the build's copying of cfg/ and closing and opening, and the bundled file stays
-// as shipped.
+// as shipped. The README's load step works as written, a refused name's message continues on the
+// file dialog's next line instead of running off its edge, and after a failed load the message
+// line says so within its width.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -218,6 +220,88 @@ TEST_F(DemoOnDisplay, LoadDataDrawsTheSamplesMapAsMatplotlibDoes) {
   // The PV and rms items show their values now: their value areas changed.
   EXPECT_GT(changed(before, after, kAppX + kItemX, kAppY + kPvY, 200, 24), 20) << "the PV item stayed blank";
   EXPECT_GT(changed(before, after, kAppX + kItemX, kAppY + kRmsY, 200, 24), 20) << "the rms item stayed blank";
+}
+
+// The file dialog's title band: its top row, left end, width and height (its line height).
+struct Band {
+  int x = 0, y = 0, w = 0, h = 0;
+  uint32_t white = 0;  // the dialog's background, right of the name line's end
+};
+bool find_title_band(const xvfb::Xwd& s, Band* b) {
+  for (int y = 0; y < s.height; ++y)
+    for (int x = 0; x + 500 < s.width; ++x) {
+      int run = 0;
+      while (x + run < s.width && s.at(x + run, y) == 0) ++run;
+      if (run < 500 || run > 520) {
+        x += run;
+        continue;
+      }
+      b->x = x, b->y = y, b->w = run, b->h = 0;
+      while (y + b->h < s.height && s.at(x + run - 1, y + b->h) == 0) ++b->h;
+      b->white = s.at(x + run - 1, y + b->h + 1);
+      return b->h > 8;
+    }
+  return false;
+}
+
+// Pixels of a line of the dialog's header (0 the title) unlike its white background.
+long ink(const xvfb::Xwd& s, const Band& b, int line) {
+  long n = 0;
+  for (int y = b.y + line * b.h; y < b.y + (line + 1) * b.h; ++y)
+    for (int x = b.x; x < b.x + b.w; ++x) n += s.at(x, y) != b.white;
+  return n;
+}
+
+TEST_F(DemoOnDisplay, TheReadmesLoadStepWorksAsWrittenAndAFailedLoadSaysWhyInItsSpace) {
+  // scripts/run puts the sample where the file dialogs start, the working directory.
+  ASSERT_EQ(system(("cp " TS_BUNDLED_CFG "/TiltedSphere.dat " + (dir_ / "work/")).c_str()), 0);
+  const std::string bad(90, 'x');
+  TempDir::write(dir_ / ("work/" + bad + ".dat"), std::string(3000, '\x5a'));
+  start(TS_TESSARAY_BIN, {});
+  xvfb::Xwd before, now;
+  ASSERT_TRUE(wait_for([&] { return shot(&before) && before.at(kAppX + 300, kAppY + 8) == 0x0000FF; })) << log();
+  ASSERT_TRUE(settled(&before));
+  auto load_data = [&] {
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(kAppX + kButtonX), std::to_string(kAppY + kButtonY), "click", "1"}), 0);
+  };
+  // A name the dialog refuses: its message takes the line below too, and no line runs to the edge.
+  load_data();
+  Band band;
+  ASSERT_TRUE(wait_for([&] { return shot(&now) && find_title_band(now, &band); })) << "no file dialog";
+  EXPECT_EQ(ink(now, band, 3), 0) << "the second message line shows something before any message";
+  ASSERT_EQ(xdotool({"type", "--delay", "20", "cfg/TiltedSphere.dat"}), 0);
+  ASSERT_EQ(xdotool({"key", "Return"}), 0);
+  EXPECT_TRUE(wait_for([&] { return shot(&now) && ink(now, band, 2) > 0 && ink(now, band, 3) > 0; }))
+      << "the refusal's message does not go on to its second line";
+  for (int line = 1; line < 6; ++line)
+    for (int y = band.y + line * band.h; y < band.y + (line + 1) * band.h; ++y)
+      EXPECT_EQ(now.at(band.x + band.w - 1, y), band.white) << "line " << line << " runs into the dialog's edge";
+  // The README's step as written: the sample's name alone.
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(xdotool({"key", "BackSpace"}), 0);
+  ASSERT_EQ(xdotool({"type", "--delay", "20", "TiltedSphere.dat"}), 0);
+  ASSERT_EQ(xdotool({"key", "Return"}), 0);
+  EXPECT_TRUE(wait_for([&] { return shot(&now) && changed(before, now, kAppX + kItemX, kAppY + kPvY, 200, 24) > 20; }))
+      << "the sample's PV is not shown\n" << log();
+  // A file that cannot be loaded: the message line no longer tells of the load going on but of
+  // its end, within its width.
+  constexpr int kLineY = kAppY + 678, kLineX = kAppX + 6, kLineW = 970;
+  const uint32_t lineBack = now.at(kLineX + kLineW - 2, kLineY + 10);
+  xvfb::Xwd loaded = now;
+  load_data();
+  ASSERT_TRUE(wait_for([&] { return shot(&now) && find_title_band(now, &band); }));
+  ASSERT_EQ(xdotool({"type", "--delay", "5", bad + ".dat"}), 0);
+  ASSERT_EQ(xdotool({"key", "Return"}), 0);
+  usleep(1000000);  // the error box opens
+  ASSERT_EQ(xdotool({"key", "Return"}), 0);  // the error's OK
+  ASSERT_TRUE(settled(&now));
+  EXPECT_GT(changed(loaded, now, kLineX, kLineY, kLineW, 16), 50) << "the message line did not change";
+  int rightmost = 0;
+  for (int y = kLineY; y < kLineY + 16; ++y)
+    for (int x = kLineX; x < kLineX + kLineW; ++x)
+      if (now.at(x, y) != lineBack) rightmost = std::max(rightmost, x);
+  EXPECT_LT(rightmost, kLineX + kLineW - 4) << "the message runs out of its line";
+  // "Loading Data file" alone would end in the line's first quarter.
+  EXPECT_GT(rightmost, kLineX + kLineW / 2) << "the message line does not say what became of the load";
 }
 
 TEST_F(DemoOnDisplay, AMovedWindowStaysWhereItWasPutThroughSavesBuildsAndReopening) {

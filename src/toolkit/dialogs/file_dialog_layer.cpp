@@ -20,7 +20,9 @@ namespace {
 
 constexpr int32_t kFontSlot = 4;
 constexpr int32_t kWidth = 520;
-constexpr int kListLine = 4;  // lines above the files: title, name, message, filter
+// Lines above the files: title, name, two for the message, two for the directory and filter.
+constexpr int kListLine = 6;
+constexpr int kMessageLine = 2, kFolderLine = 4;
 constexpr int32_t kMargin = 6;
 constexpr int16_t kBorder = 2;
 constexpr int32_t kPageUp = kKeyPageUp, kPageDown = kKeyPageUp + 1, kUp = kKeyPageUp + 5, kDown = kKeyPageUp + 7;
@@ -82,6 +84,63 @@ void FileDialogLayer::relist(const fdlg::Session& s) {
   page_ = 0;
 }
 
+namespace {
+
+bool fits(Font* font, const std::string& text, int32_t room) { return !font || font->widthOf(text.c_str()) <= room; }
+
+// The end of the longest start of the text that fits, broken after a blank or a '/' where one
+// lies in it (at least one character, never inside one).
+size_t fitting_start(Font* font, const std::string& text, int32_t room) {
+  size_t end = 0, lastBreak = 0;
+  for (size_t next = 1; next <= text.size(); ++next) {
+    if (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) continue;
+    if (!fits(font, text.substr(0, next), room)) break;
+    end = next;
+    if (text[next - 1] == ' ' || text[next - 1] == '/') lastBreak = next;
+  }
+  if (end == text.size()) return end;
+  if (lastBreak > 0) return lastBreak;
+  return end > 0 ? end : std::min<size_t>(1, text.size());
+}
+
+// What fits one line: a longer text keeps its start and its end, "..." standing for the middle.
+std::string elided(Font* font, const std::string& text, int32_t room) {
+  if (fits(font, text, room)) return text;
+  std::string head = text.substr(0, text.size() / 2), tail = text.substr(text.size() / 2);
+  for (bool back = true; !head.empty() || !tail.empty(); back = !back) {
+    if (fits(font, head + "..." + tail, room)) break;
+    if (back && !head.empty()) {
+      while (!head.empty() && (static_cast<unsigned char>(head.back()) & 0xC0) == 0x80) head.pop_back();
+      if (!head.empty()) head.pop_back();
+    } else {
+      tail.erase(0, 1);
+      while (!tail.empty() && (static_cast<unsigned char>(tail.front()) & 0xC0) == 0x80) tail.erase(0, 1);
+    }
+  }
+  return head + "..." + tail;
+}
+
+}  // namespace
+
+std::vector<std::string> FileDialogLayer::wrapped(const std::string& text, int lines) const {
+  const int32_t room = kWidth - 2 * kBorder - 2 * kMargin;
+  std::vector<std::string> out;
+  std::string rest = text;
+  while (int(out.size()) + 1 < lines && !fits(font_, rest, room)) {
+    const size_t cut = fitting_start(font_, rest, room);
+    out.push_back(rest.substr(0, cut));
+    rest.erase(0, cut);
+  }
+  out.push_back(elided(font_, rest, room));
+  out.resize(size_t(lines));
+  return out;
+}
+
+void FileDialogLayer::writeLines(int line, int count, const std::string& text, int32_t fg, int32_t bg) {
+  const std::vector<std::string> parts = wrapped(text, count);
+  for (int i = 0; i < count; ++i) writeLine(line + i, parts[size_t(i)], fg, bg);
+}
+
 void FileDialogLayer::writeLine(int line, const std::string& text, int32_t fg, int32_t bg) {
   PT at = pt_make(kMargin, kMargin + line * lineHeight());
   fillColorIndexAtSizeRuleClipBy(int16_t(bg), at, pt_make(width() - 2 * kMargin, lineHeight()), 3, clipList());
@@ -94,23 +153,29 @@ Layer* FileDialogLayer::paintBackground() {
   BorderLayer::paintBackground();
   if (!session_) return this;
   const fdlg::Session& s = *session_;
-  writeLine(0, s.request().title, white(), black());
+  writeLines(0, 1, s.request().title, white(), black());
   std::string typed = s.nameText();
   if (s.selection().size() > 1) typed = std::to_string(s.selection().size()) + " files";
-  writeLine(1, "File name: " + typed + (onExtra_ ? "" : "_"), black(), white());
+  // A name too long for its line shows its end, where the typing goes on.
+  std::string name = "File name: " + typed + (onExtra_ ? "" : "_");
+  const int32_t room = kWidth - 2 * kBorder - 2 * kMargin;
+  for (size_t cut = 12; !fits(font_, name, room) && cut < name.size(); ++cut)
+    name = "File name: ..." + typed.substr(std::min(typed.size(), cut - 11)) + (onExtra_ ? "" : "_");
   std::string extra;
   if (s.sagEnabled()) extra = "Sag Grid Width: " + s.sagText();
   if (s.vectorEnabled()) extra = "Oslo Vector: " + s.vectorText();
   if (!extra.empty()) extra += onExtra_ ? "_" : "";
-  writeLine(2, status_.empty() ? extra : status_ + "   " + extra, black(), white());
+  writeLine(1, name, black(), white());
+  writeLines(kMessageLine, 2, status_.empty() ? extra : status_ + "   " + extra, black(), white());
   const auto& filters = s.request().filters;
   int fi = s.filterIndex();
   std::string filter = fi >= 1 && size_t(fi) <= filters.size() ? filters[size_t(fi) - 1].description : "";
   fdlg::Pager pager(files_.size(), kRows);
   pager.show(page_);
-  writeLine(3, s.directory() + "   " + filter + "   page " + std::to_string(pager.page() + 1) + "/" +
-                   std::to_string(pager.pageCount()),
-            black(), white());
+  writeLines(kFolderLine, 2,
+             s.directory() + "   " + filter + "   page " + std::to_string(pager.page() + 1) + "/" +
+                 std::to_string(pager.pageCount()),
+             black(), white());
   for (int r = 0; r < kRows; ++r) {
     size_t i = pager.first() + size_t(r);
     bool on = size_t(r) < pager.count();
@@ -150,6 +215,7 @@ fdlg::Answer FileDialogLayer::run(fdlg::Session& s, uint32_t& failCode) {
   // Shown again after a refusal, the dialog keeps where the typing went.
   if (s.shown() <= 1 || !extraEnabled(s)) onExtra_ = false;
   session_ = &s;
+  shownTitle_ = s.request().title;
   relist(s);
   open();
   fdlg::Answer answer = fdlg::Answer::Cancel;
@@ -255,7 +321,9 @@ fdlg::Answer FileDialogLayer::run(fdlg::Session& s, uint32_t& failCode) {
 
 void FileDialogLayer::message(const std::string& title, const std::string& text) {
   // Shown in the message line when the dialog comes back.
-  status_ = title.empty() ? text : title + ": " + text;
+  // The dialog's own title stands above the message already.
+  const bool own = title == shownTitle_;
+  status_ = title.empty() || own ? text : title + ": " + text;
   std::replace(status_.begin(), status_.end(), '\n', ' ');
 }
 

@@ -1,5 +1,5 @@
-// The file dialog as the toolkit draws it: the title, the name line the user types into, a line
-// for the dialog's messages, and one page of the directory's files that pass the picked filter.
+// The file dialog as the toolkit draws it: the title, the name line the user types into, two lines
+// for the dialog's messages, two for the directory and the filter, and one page of the directory's files that pass the picked filter.
 // Return accepts the typed name (a directory's path moves the listing there), Escape leaves, a
 // click on a file puts its name into the name line (Control-clicks pick several where the type
 // allows it), Page Down and Page Up turn the page, Tab picks the next filter, and Down and Up
@@ -39,6 +39,10 @@ class FileDialogLayer : public BorderLayer, public fdlg::FileDialogUser {
  private:
   void relist(const fdlg::Session& s);
   void writeLine(int line, const std::string& text, int32_t fg, int32_t bg);
+  // The text over count lines from line on, broken where it no longer fits (after a blank or a
+  // '/' where it can), the last line's middle given as "..." when even they are too few.
+  void writeLines(int line, int count, const std::string& text, int32_t fg, int32_t bg);
+  std::vector<std::string> wrapped(const std::string& text, int lines) const;
   int32_t lineHeight() const;
   // The file row under a window point, or -1.
   int rowAt(PT p) const;
@@ -53,5 +57,6 @@ class FileDialogLayer : public BorderLayer, public fdlg::FileDialogUser {
   std::vector<uint32_t> files_;
   size_t page_ = 0;
   std::string status_;
+  std::string shownTitle_;  // the title of the dialog last shown, whose messages come after it
   bool onExtra_ = false;  // typing goes to the sag width or vector field
 };
