@@ -95,26 +95,6 @@ std::string one_line(const char* text) {
   return out;
 }
 
-// What fits the room: a longer text keeps its start (what happened) and its end (to what, and
-// why), "..." standing for the middle.
-std::string fitted(const std::string& text, Font* font, int32_t room) {
-  if (!font || font->widthOf(text.c_str()) <= room) return text;
-  std::string head = text.substr(0, text.size() / 2), tail = text.substr(text.size() / 2);
-  auto drop_back = [](std::string& t) {
-    while (!t.empty() && (static_cast<unsigned char>(t.back()) & 0xC0) == 0x80) t.pop_back();
-    if (!t.empty()) t.pop_back();
-  };
-  auto drop_front = [](std::string& t) {
-    if (!t.empty()) t.erase(0, 1);
-    while (!t.empty() && (static_cast<unsigned char>(t.front()) & 0xC0) == 0x80) t.erase(0, 1);
-  };
-  for (bool back = true; !head.empty() || !tail.empty(); back = !back) {
-    if (font->widthOf((head + "..." + tail).c_str()) <= room) break;
-    back && !head.empty() ? drop_back(head) : drop_front(tail);
-  }
-  return head + "..." + tail;
-}
-
 }  // namespace
 
 AppVw* AppVw::messageArea(const char* text) {
@@ -124,7 +104,9 @@ AppVw* AppVw::messageArea(const char* text) {
 }
 
 void AppVw::showMessage() {
-  if (message_) message_->assignSTR(fitted(messageText_, message_->font(), message_->width() - 4).c_str());
+  // A longer text keeps its start (what happened) and its end (to what, and why).
+  Font* font = message_ ? message_->font() : nullptr;
+  if (message_) message_->assignSTR(font ? font->shortenedTo(messageText_, message_->width() - 4).c_str() : messageText_.c_str());
 }
 
 const char* AppVw::messageText() const { return messageText_.c_str(); }

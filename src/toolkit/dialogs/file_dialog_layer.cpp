@@ -103,23 +103,6 @@ size_t fitting_start(Font* font, const std::string& text, int32_t room) {
   return end > 0 ? end : std::min<size_t>(1, text.size());
 }
 
-// What fits one line: a longer text keeps its start and its end, "..." standing for the middle.
-std::string elided(Font* font, const std::string& text, int32_t room) {
-  if (fits(font, text, room)) return text;
-  std::string head = text.substr(0, text.size() / 2), tail = text.substr(text.size() / 2);
-  for (bool back = true; !head.empty() || !tail.empty(); back = !back) {
-    if (fits(font, head + "..." + tail, room)) break;
-    if (back && !head.empty()) {
-      while (!head.empty() && (static_cast<unsigned char>(head.back()) & 0xC0) == 0x80) head.pop_back();
-      if (!head.empty()) head.pop_back();
-    } else {
-      tail.erase(0, 1);
-      while (!tail.empty() && (static_cast<unsigned char>(tail.front()) & 0xC0) == 0x80) tail.erase(0, 1);
-    }
-  }
-  return head + "..." + tail;
-}
-
 }  // namespace
 
 std::vector<std::string> FileDialogLayer::wrapped(const std::string& text, int lines) const {
@@ -131,7 +114,7 @@ std::vector<std::string> FileDialogLayer::wrapped(const std::string& text, int l
     out.push_back(rest.substr(0, cut));
     rest.erase(0, cut);
   }
-  out.push_back(elided(font_, rest, room));
+  out.push_back(font_ ? font_->shortenedTo(rest, room) : rest);
   out.resize(size_t(lines));
   return out;
 }

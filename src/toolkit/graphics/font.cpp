@@ -113,6 +113,23 @@ int32_t Font::widthOfNumChars(const char* text, int32_t count) const {
   return int32_t(uint16_t(gp_textwidth(rec_, text, length)));
 }
 
+std::string Font::shortenedTo(const std::string& text, int32_t room) const {
+  if (widthOf(text.c_str()) <= room) return text;
+  std::string head = text.substr(0, text.size() / 2), tail = text.substr(text.size() / 2);
+  auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+  for (bool back = true; !head.empty() || !tail.empty(); back = !back) {
+    if (widthOf((head + "..." + tail).c_str()) <= room) break;
+    if (back && !head.empty()) {
+      while (!head.empty() && continuation(head.back())) head.pop_back();
+      if (!head.empty()) head.pop_back();
+    } else {
+      tail.erase(0, 1);
+      while (!tail.empty() && continuation(tail.front())) tail.erase(0, 1);
+    }
+  }
+  return head + "..." + tail;
+}
+
 int32_t Font::widthOfM() const { return rec_ ? int32_t(uint16_t(gp_textwidth(rec_, "M", -1))) : 0; }
 
 rt::Object* Font::awakeFrom(rt::AsciiFiler* filer) {

@@ -2,6 +2,7 @@
 // first request and kept in the font list while anyone holds a share; measured in pixels. Nine
 // standard fonts are loaded once at toolkit start and serve wherever no font is chosen.
 #pragma once
+#include <string>
 #include <cstdint>
 
 #include "runtime/object.h"
@@ -46,6 +47,9 @@ class Font : public rt::Object {
   int32_t widthOf(const char* text) const;
   int32_t widthOfNumChars(const char* text, int32_t count) const;
   int32_t widthOfM() const;
+  // The text as it fits room pixels: whole when it fits, else its start and its end with "..."
+  // for the middle (never cutting a UTF-8 character).
+  std::string shortenedTo(const std::string& text, int32_t room) const;
   // A font read from a file (a saved layer's) loads its record by name.
   rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
   void terminate() override;
