@@ -282,6 +282,11 @@ TEST(MotionTsx, HomingResults) {
     const double t0 = motion_sim::g_now;
     EXPECT_EQ(mc_find_pr_home(r.mc), ERR_MC_CANT_FIND_HOME);
     EXPECT_NEAR(motion_sim::g_now - t0, 100 * 0.5 + 0.25, 1e-9);
+    // The axis is named, and the failure carries no library text the library did not give it.
+    EXPECT_NE(r.cap.text().find("mc_home_multiple_axes_tsx() axis R found no home within 50 s\n"), std::string::npos)
+        << r.cap.text();
+    EXPECT_NE(r.cap.text().find("mc_home_multiple_axes_tsx failed: ERR_MC_CANT_FIND_HOME; \n"), std::string::npos)
+        << r.cap.text();
   }
   {
     SCOPED_TRACE("the focus axis carries its zero over a new search");

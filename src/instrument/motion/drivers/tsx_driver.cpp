@@ -27,15 +27,20 @@ const MwiEntryPoints& ep() { return mc_tsx_entry_points(); }
 bool on_controller(const mcAxis& a) { return uint16_t(a.motor_num) != 0; }
 
 // "%s failed: %s; %s" with the library's text, stamped.
+// The error the library itself answered last (0 after a call that succeeded). Its error text
+// tells the cause of that error only: one of the driver's own (a search for home that ran out of
+// time) would carry a text left from some earlier call.
+thread_local int g_library_error = 0;
+
 int fail(mcInfo* mc, const char* op, int err) {
   if (err) {
-    const char* text = ep().GetErrorString ? ep().GetErrorString(mc->comm_handle) : "";
+    const char* text = err == g_library_error && ep().GetErrorString ? ep().GetErrorString(mc->comm_handle) : "";
     tb_printf_ts("%s failed: %s; %s\n", op, tb_err_name(err), text ? text : "");
   }
   return err;
 }
 
-int call(int32_t code) { return mc_tsx_map_error(code); }
+int call(int32_t code) { return g_library_error = mc_tsx_map_error(code); }
 
 // Axis numbers of the settings, joystick, stop and report operations: 0..6 or 8 (all).
 bool settings_axis(int axis) { return (axis >= 0 && axis <= kTsxAxes) || axis == kMcAllAxes; }
@@ -465,12 +470,14 @@ int home_multiple_axes(mcInfo* mc, const uint16_t* axes, int count, uint32_t) {
   for (int k = 0; k < n && !err; ++k) err = call(ep().FindHome(mc->comm_handle, int16_t(list[k].axis)));
   int polls = 0;
   bool moving = !err;
+  int still = -1;  // the first listed axis still searching
   while (!err && moving) {
     moving = false;
     for (int k = 0; k < n && !err && !moving; ++k) {
       int32_t status = 0;
       err = call(ep().GetAxisStatus(mc->comm_handle, int16_t(list[k].axis), &status));
       moving = status == MC_STAT_MOVING;
+      if (moving) still = list[k].axis;
     }
     if (err) break;
     if (tb_check_abort(nullptr)) {
@@ -482,6 +489,8 @@ int home_multiple_axes(mcInfo* mc, const uint16_t* axes, int count, uint32_t) {
     mc_sleep_ms(kHomePollMs);
     ++polls;
     if (moving && polls >= limit) {
+      // Named, so that the log says which axis never came home, not only what failed after.
+      tb_printf("%s() axis %c found no home within %d s\n", op, mc->axis[still].label, limit * kHomePollMs / 1000);
       (void)stop(mc, kMcAllAxes);
       mc_sleep_ms(kAbortSettleMs);
       err = ERR_MC_CANT_FIND_HOME;
