@@ -212,6 +212,39 @@ TEST(BucketPhase, PhaseIsTheTruncatedLibraryArcTangentEverywhere) {
   }
 }
 
+// The modulation is the formula's, truncated, at every pixel: random frames, and a first row of
+// whole roots s = 1 .. 200 (x = 0, y = s), among which the full-scale ranges 107 and 492 put the
+// value s x 65535 / D + 0.5 on an integer at s = 107 and s = 164, where a quotient taken any
+// other way falls a unit in the last place short of it.
+TEST(BucketPhase, ModulationIsTheFormulasEverywhere) {
+  const windowInfo w = W(0, 0, 1024, 16);
+  const int64_t px = 1024 * 16;
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> d(0, 65534);
+  std::vector<uint16_t> s(size_t(5 * px));
+  for (auto& v : s) v = uint16_t(d(rng));
+  for (int v = 1; v <= 200; ++v) {
+    const size_t i = size_t(v);
+    s[i] = uint16_t(v & 1);                               // I0
+    s[px + i] = s[3 * px + i] = 100;                      // I1 = I3: x = 0
+    s[2 * px + i] = uint16_t((v + (v & 1)) / 2);          // I2: y = 2 I2 - I0 - I4 = v
+    s[4 * px + i] = 0;                                    // I4
+  }
+  for (uint16_t range : {107, 492, 4095, 65535}) {
+    AcFrames f(w, 5, range, s);
+    DataMap mod(w, 0), phase(w, 0);
+    ASSERT_EQ(ac_phase_fb16(f.p(), phase.p(), mod.p(), 1, 0), 0);
+    const double D = int32_t(range * 2.0 + 0.5);
+    for (int64_t i = 0; i < px; ++i) {
+      auto I = [&](int b) { return int32_t(s[size_t(b * px + i)]); };
+      const double y = 2 * I(2) - I(0) - I(4), x = 2 * (I(1) - I(3));
+      if (std::abs(x) + std::abs(y) < 2) continue;
+      const double m = std::min(std::sqrt(x * x + y * y) * 65535.0 / D + 0.5, double(ND - 1));
+      ASSERT_EQ(mod.buf[size_t(i)], int32_t(m)) << i << " range " << range;
+    }
+  }
+}
+
 // The maps do not depend on how many threads share the rows.
 TEST(BucketPhase, ResultsIdenticalForAnyThreadCount) {
   const windowInfo w = W(0, 0, 1024, 48);
