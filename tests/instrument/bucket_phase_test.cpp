@@ -189,58 +189,42 @@ TEST(BucketPhase, OneInvalidBucketInvalidatesThePixelEverywhere) {
   }
 }
 
-// The phase is the library arc tangent's, truncated, at every pixel of random frames (the kernel
-// takes a faster path wherever that cannot change the truncated value).
-TEST(BucketPhase, PhaseIsTheTruncatedLibraryArcTangentEverywhere) {
+// The phase is the library arc tangent's and the modulation the formula's, truncated, at every
+// pixel (the kernel takes faster paths wherever they cannot change the truncated values): random
+// frames, and a first row of whole roots s = 1 .. 200 (x = 0, y = s), among which the full-scale
+// ranges 107 and 492 put s x 65535 / D + 0.5 on a whole count at s = 107 and s = 164, where a
+// quotient taken any other way falls a unit in the last place short of it.
+TEST(BucketPhase, PhaseAndModulationAreTheFormulasEverywhere) {
   const windowInfo w = W(0, 0, 1024, 32);
   const int64_t px = 1024 * 32;
   std::mt19937 rng(11);
   std::uniform_int_distribution<int> d(0, 65534);
   std::vector<uint16_t> s(size_t(5 * px));
   for (auto& v : s) v = uint16_t(d(rng));
-  AcFrames f(w, 5, 65535, s);
-  for (int code : {0, 1, 2}) {
-    DataMap phase(w, 0);
-    ASSERT_EQ(ac_phase_fb16(f.p(), phase.p(), nullptr, 1, code), 0);
-    const double k = (code == 1 ? 32768.0 : code == 2 ? 131072.0 : 4096.0) / (2 * M_PI);
+  for (int v = 1; v <= 200; ++v) {
+    const size_t i = size_t(v);
+    s[i] = uint16_t(v & 1);                       // I0
+    s[px + i] = s[3 * px + i] = 100;              // I1 = I3: x = 0
+    s[2 * px + i] = uint16_t((v + (v & 1)) / 2);  // I2: y = 2 I2 - I0 - I4 = v
+    s[4 * px + i] = 0;                            // I4
+  }
+  struct Case {
+    int code;
+    uint16_t range;
+  };
+  for (const Case c : {Case{0, 65535}, Case{1, 107}, Case{2, 492}, Case{2, 4095}}) {
+    AcFrames f(w, 5, c.range, s);
+    DataMap phase(w, 0), mod(w, 0);
+    ASSERT_EQ(ac_phase_fb16(f.p(), phase.p(), mod.p(), 1, c.code), 0);
+    const double k = (c.code == 1 ? 32768.0 : c.code == 2 ? 131072.0 : 4096.0) / (2 * M_PI);
+    const double D = int32_t(c.range * 2.0 + 0.5);
     for (int64_t i = 0; i < px; ++i) {
       auto I = [&](int b) { return int32_t(s[size_t(b * px + i)]); };
       const int32_t y = 2 * I(2) - I(0) - I(4), x = 2 * (I(1) - I(3));
       if (std::abs(x) + std::abs(y) < 2) continue;
-      ASSERT_EQ(phase.buf[size_t(i)], int32_t(k * std::atan2(double(y), double(x)) + 0.5)) << i << " code " << code;
-    }
-  }
-}
-
-// The modulation is the formula's, truncated, at every pixel: random frames, and a first row of
-// whole roots s = 1 .. 200 (x = 0, y = s), among which the full-scale ranges 107 and 492 put the
-// value s x 65535 / D + 0.5 on an integer at s = 107 and s = 164, where a quotient taken any
-// other way falls a unit in the last place short of it.
-TEST(BucketPhase, ModulationIsTheFormulasEverywhere) {
-  const windowInfo w = W(0, 0, 1024, 16);
-  const int64_t px = 1024 * 16;
-  std::mt19937 rng(5);
-  std::uniform_int_distribution<int> d(0, 65534);
-  std::vector<uint16_t> s(size_t(5 * px));
-  for (auto& v : s) v = uint16_t(d(rng));
-  for (int v = 1; v <= 200; ++v) {
-    const size_t i = size_t(v);
-    s[i] = uint16_t(v & 1);                               // I0
-    s[px + i] = s[3 * px + i] = 100;                      // I1 = I3: x = 0
-    s[2 * px + i] = uint16_t((v + (v & 1)) / 2);          // I2: y = 2 I2 - I0 - I4 = v
-    s[4 * px + i] = 0;                                    // I4
-  }
-  for (uint16_t range : {107, 492, 4095, 65535}) {
-    AcFrames f(w, 5, range, s);
-    DataMap mod(w, 0), phase(w, 0);
-    ASSERT_EQ(ac_phase_fb16(f.p(), phase.p(), mod.p(), 1, 0), 0);
-    const double D = int32_t(range * 2.0 + 0.5);
-    for (int64_t i = 0; i < px; ++i) {
-      auto I = [&](int b) { return int32_t(s[size_t(b * px + i)]); };
-      const double y = 2 * I(2) - I(0) - I(4), x = 2 * (I(1) - I(3));
-      if (std::abs(x) + std::abs(y) < 2) continue;
-      const double m = std::min(std::sqrt(x * x + y * y) * 65535.0 / D + 0.5, double(ND - 1));
-      ASSERT_EQ(mod.buf[size_t(i)], int32_t(m)) << i << " range " << range;
+      ASSERT_EQ(phase.buf[size_t(i)], int32_t(k * std::atan2(double(y), double(x)) + 0.5)) << i << " code " << c.code;
+      const double m = std::min(std::sqrt(double(x) * x + double(y) * y) * 65535.0 / D + 0.5, double(ND - 1));
+      ASSERT_EQ(mod.buf[size_t(i)], int32_t(m)) << i << " range " << c.range;
     }
   }
 }
