@@ -32,17 +32,23 @@ int32_t next_pow2(int32_t n) {
   return p;
 }
 
-// The spectrum of one profile, with the transform's arrays supplied by the caller.
-int spectrum_into(const slice* s, spectrumInfo* info, int window, float* re, float* im) {
+// The spectrum of one profile, with the transform's arrays supplied by the caller. The total
+// power is summed in order, one dependent addition per bin (a sixth of an averaged spectrum's
+// time): only where it is asked for (with_total), else it is left at 0.
+int spectrum_into(const slice* s, spectrumInfo* info, int window, float* re, float* im, bool with_total) {
   int32_t span = 0, n = 0;
   if (int err = sm_fft_size(s, &span, &n)) return err;
   if (n > kMaxProfileFft) return ERR_ARRAY_TOO_LARGE_FOR_FFT;
   if (int err = sm_fft_profile(const_cast<slice*>(s), re, im, window, n, 0)) return err;
   double total = 0;
-  for (int k = 0; k < n; ++k) {
-    const float p = re[k] * re[k] + im[k] * im[k];
-    re[k] = p;
-    total += p;
+  if (with_total) {
+    for (int k = 0; k < n; ++k) {
+      const float p = re[k] * re[k] + im[k] * im[k];
+      re[k] = p;
+      total += p;
+    }
+  } else {
+    for (int k = 1; k < n / 2; ++k) re[k] = re[k] * re[k] + im[k] * im[k];
   }
   if (int err = dm_resize_flt_pnt2_ary(&info->curve, n / 2 - 1, 1)) return err;
   for (int i = 0; i < n / 2 - 1; ++i) info->curve.items[i] = {float(i + 1), re[i + 1]};
@@ -118,7 +124,7 @@ int sm_fft_profile(slice* s, float* re, float* im, int window, int n, char inver
 int calc_spectrum_info(const slice* s, spectrumInfo* info, int window) {
   FloatPairScratch f(kMaxProfileFft);
   if (!f.re) return ERR_NO_MEM;
-  return spectrum_into(s, info, window, f.re, f.im);
+  return spectrum_into(s, info, window, f.re, f.im, true);
 }
 
 void sm_psd_accumulate(const spectrumInfo* info, int length, double height_factor, double pixel_size,
@@ -152,7 +158,7 @@ int average_psd(const datamat* m, int lines, int length, size_t line_step, size_
   auto load = [&](int line) {
     for (int k = 0; k < length; ++k)
       profile.items[k] = {k, line == 0 ? 0 : line, m->matrix[size_t(line) * line_step + size_t(k) * point_step]};
-    return spectrum_into(&profile, &info, 0, f.re, f.im);
+    return spectrum_into(&profile, &info, 0, f.re, f.im, false);
   };
   int err = f.re ? load(0) : ERR_NO_MEM;
   if (!err) {
