@@ -408,15 +408,19 @@ void FileManager::sendPath(const std::string& path, bool chosenForm) {
   // less filled out with the request's own type and no width or letter.
   const int32_t type = extra ? chosenType_ : type_;
   if (extra < 2) second = -1;
-  const char* p = path.c_str();
+  // The path goes as a string object, the form every client's save and load operation takes;
+  // it lives for the call only.
+  auto* p = rt::make<rt::CharString>(path.c_str());
+  const rt::Value sent(static_cast<rt::Object*>(p));
   const unsigned takes = rt::colons(op_.name());
-  rt::Value answer = takes >= 3   ? target_->perform(op_, p, type, second)
-                     : takes == 2 ? target_->perform(op_, p, type)
-                                  : target_->perform(op_, p);
-  if (auto* m = answer.as<rt::CharString>()) {
+  rt::Value answer = takes >= 3   ? target_->perform(op_, sent, type, second)
+                     : takes == 2 ? target_->perform(op_, sent, type)
+                                  : target_->perform(op_, sent);
+  if (auto* m = answer.as<rt::CharString>(); m && m != p) {
     lastMessage_ = m->str();
     m->free();
   }
+  p->free();
 }
 
 // ---- requests

@@ -87,3 +87,11 @@ const char* CharString::checkArchived() {
 }
 
 }  // namespace rt
+
+namespace rt::detail {
+
+const char* string_object_text(Object* o) {
+  return o && class_is_kind_of(o, CharString::staticClass()) ? static_cast<CharString*>(o)->str() : nullptr;
+}
+
+}  // namespace rt::detail

@@ -235,6 +235,9 @@ namespace detail {
 
 Value bad_argument(Object* self, Sel op, unsigned index, const Value& v, const char* wanted);
 Value bad_class_argument(const Class* cls, Sel op, unsigned index, const Value& v, const char* wanted);
+// The characters of a string object, or null for any other object: a text parameter takes the
+// string object that carries it, the form in which files, dialogs and menus hand texts round.
+const char* string_object_text(Object* o);
 bool class_is_kind_of(const Object* o, const Class* c);
 
 template <class T>
@@ -271,6 +274,7 @@ bool from_value(const Value& v, T& out) {
     out = v.sel();
     return true;
   } else if constexpr (std::is_same_v<T, const char*>) {
+    if (v.kind() == K::Obj) return (out = string_object_text(v.obj())) != nullptr;
     if (v.kind() != K::Str && v.kind() != K::Nil) return false;
     out = v.str();
     return true;

@@ -242,6 +242,9 @@ rt::Object* new_custom_cell(rt::Object* cell, bool* asked) {
 
 bool is_whole_menu(rt::Object* data, rt::Object* self) {
   if (data == self) return true;
+  // The statistics containers are groups whose choice opens their window, not a menu.
+  for (const char* window : {"ProcStatsDC", "SlcStatsDC"})
+    if (const rt::Class* c = rt::class_named(window); c && data->isKindOf(c)) return false;
   for (const char* group : {"MnuPC", "MnuDC"})
     if (const rt::Class* c = rt::class_named(group); c && data->isKindOf(c)) return true;
   return false;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "demo_app_fixture.h"
 #include "app/app_vw.h"
 #include "app/application_file.h"
 #include "app/file_manager.h"
@@ -84,39 +85,7 @@ Layer* find_kind(Layer* l, const char* className) {
   return nullptr;
 }
 
-class DemoApp : public layertest::LayerFixture {
- protected:
-  void SetUp() override {
-    LayerFixture::SetUp();
-    gdev_install_platform_hooks();
-    // The colour map rebuilds the palette: the window's device context lets go of the old one.
-    gp_releaseWindowDC(gp_mainHwnd(), nullptr);
-    colours_ = ColorMap::createFor(display);
-    colours_->putColorMap();
-  }
-  void TearDown() override {
-    fdlg::setFileDialogUser(nullptr);
-    if (window_) window_->free();
-    if (cfg_) {
-      cfg_->freeFrontConfigs();
-      cfg_->free();
-    }
-    if (app_) app_->free();
-    if (files_) files_->free();
-    colours_->free();
-    userAbortFlag = 0;
-    graphic_set_kernel(nullptr);
-    gp_setKernelHooks(nullptr);
-    gp_setSurfaceCopyHook(nullptr);
-    LayerFixture::TearDown();
-    gp_freePaletteState();
-  }
-  ColorMap* colours_ = nullptr;
-  App* app_ = nullptr;
-  AppVwCfg* cfg_ = nullptr;
-  AppVw* window_ = nullptr;
-  FileManager* files_ = nullptr;
-};
+using DemoApp = DemoAppFixture;
 
 TEST_F(DemoApp, LoadDataShowsTheSamplesPeakToValleyAndRms) {
   const std::map<std::string, double> expect = expected_figures();

@@ -134,6 +134,14 @@ void* u_runtime_error(void* context, const char* fmt, va_list ap) {
   return context;
 }
 
+void* u_runtime_error_box(void* context, const char* fmt, va_list ap) {
+  Message m;
+  format(m, fmt, ap);
+  log_report(kRuntimeErrorTitle, m);
+  show(MB_OK | MB_ICONERROR, kRuntimeErrorTitle, m);
+  return context;
+}
+
 void* u_runtime_errorf(void* context, const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);

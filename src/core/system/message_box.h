@@ -60,6 +60,10 @@ int u_message_box(uint16_t style, const char* caption, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 // The object run time's non-fatal report: logs the title and the message; answers the context.
 void* u_runtime_error(void* context, const char* format, va_list ap);
+// The report the program installs in place of the fatal one: the same two log lines with the
+// non-fatal title, then the box with that title and the error icon; answers the context, so that
+// the failing call answers nil and the program goes on.
+void* u_runtime_error_box(void* context, const char* format, va_list ap);
 void* u_runtime_errorf(void* context, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 

@@ -44,9 +44,6 @@ class InterfHwExit : public rt::Object {
   void shutdownAllInstruments(int32_t status) { instrument_services.shutdownAllInstruments(status); }
 };
 
-void runtimeErrorHook(rt::Object* context, const char* fmt, va_list args) {
-  u_runtime_fatal_error(context, fmt, args);
-}
 
 void releaseRemoteAccess() {
   if (!remoteAccessRecord) return;
@@ -170,6 +167,16 @@ TS_CLASS(InterfHwExit, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
          TS_OP("clearAllVideoMonitors:", clearAllVideoMonitors),
          TS_OP("shutdownAllInstruments:", shutdownAllInstruments));
 
+// A programming slip met by one call (a wrong argument, an unknown selector) costs that call, not
+// the user's unsaved work: it is reported, in a box or, with no one to answer it, in the log
+// alone, and the call answers nil.
+void runtimeErrorReport(rt::Object* context, const char* fmt, va_list args) {
+  if (startupSettings.backgroundMode)
+    u_runtime_error(context, fmt, args);
+  else
+    u_runtime_error_box(context, fmt, args);
+}
+
 void loadRuntimeConfig(const char* path) {
   if (tb_read_runtime_config(path, &runtimeConfig) != 0) std::memset(&runtimeConfig, 0, sizeof runtimeConfig);
 }
@@ -184,11 +191,11 @@ void applyFftLimits(const char* iniPath) {
 }
 
 void programMain(int32_t count, char** vector) {
-  // 1-3: clean switches, the run time's fatal report, the remote-access record.
+  // 1-3: clean switches, the run time's error report, the remote-access record.
   startupSettings.diagnosticsEnabled = 0;
   startupSettings.diagnosticOptions = 0;
   userAbortFlag = 0;
-  rt::set_error_hook(&runtimeErrorHook);
+  rt::set_error_hook(&runtimeErrorReport);
   u_quit_program = &quitProgram;
   u_fatal_cleanup = &releaseRemoteAccess;
   remoteAccessRecord = static_cast<remoteAccessRecordT*>(dm_alloc(sizeof(remoteAccessRecordT)));

@@ -1,7 +1,12 @@
 // The start-up and shut-down sequence: programMain brings the library, the toolkit and the
 // desktop up in a fixed order and runs the event loop; exitProgram shuts down in a fixed order.
 #pragma once
+#include <cstdarg>
 #include <cstdint>
+
+namespace rt {
+class Object;
+}
 
 // The software record copied into every data-file header.
 struct swinfoT {
@@ -17,6 +22,10 @@ extern swinfoT swinfo;
 [[noreturn]] void programMain(int32_t count, char** vector);
 [[noreturn]] void exitProgram(int status);
 [[noreturn]] void quitProgram(int status);
+
+// The object run time's error report the program installs: the two log lines, then the error box
+// (the log lines alone in background mode); it returns, so the failing call answers nil.
+void runtimeErrorReport(rt::Object* context, const char* fmt, va_list args);
 
 // Reads the run-time settings (null: the defaults); a failure clears the whole record.
 void loadRuntimeConfig(const char* path);

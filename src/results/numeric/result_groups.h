@@ -137,7 +137,9 @@ class AbsHtDC : public MnuDC {
   NumDC* avgHtNumDC() const { return result(2); }
 };
 
-// The statistics containers of the process window.
+// The statistics containers of the process window. A container has no members of its own, yet
+// its entry opens its statistics window: it carries the action as any result's entry does,
+// where an empty group's would be a bare label.
 class ProcStatsDC : public MnuDC {
   TS_OBJECT(ProcStatsDC)
  public:
@@ -146,6 +148,9 @@ class ProcStatsDC : public MnuDC {
   static ProcStatsDC* masterModelNew(const rt::Class* cls, rt::Object* model);
   virtual int32_t viewMode() const { return 2; }
   const rt::Class* configClass() override;
+  rt::Object* menuWithSelectorReceiver(rt::Sel op, rt::Object* receiver) override {
+    return DataCell::menuWithSelectorReceiver(op, receiver);
+  }
 };
 class ProcStats2DC : public ProcStatsDC {
   TS_OBJECT(ProcStats2DC)
@@ -162,4 +167,7 @@ class SlcStatsDC : public MnuDC {
   explicit SlcStatsDC(rt::ArchiveInit a) : MnuDC(a) {}
   static SlcStatsDC* masterModelNew(const rt::Class* cls, rt::Object* model);
   const rt::Class* configClass() override;
+  rt::Object* menuWithSelectorReceiver(rt::Sel op, rt::Object* receiver) override {
+    return DataCell::menuWithSelectorReceiver(op, receiver);
+  }
 };

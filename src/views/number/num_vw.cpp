@@ -223,8 +223,16 @@ void NumVw::keepLayer(StringLayer*& slot, bool wanted, const std::string& text) 
 }
 
 void NumVw::releaseRows() {
+  // Rows that are no longer among the front layers went with them (a window that frees its
+  // layers frees each layer's front layers first), so only those still held are freed here.
+  auto held = [this](const Layer* l) {
+    for (uint32_t i = 0; i < frontLayerCount(); ++i)
+      if (frontLayerAtIndex(i) == l) return true;
+    return false;
+  };
   for (auto* rows : {&numberLayers_, &statLayers_}) {
     for (StringLayer* l : *rows) {
+      if (!held(l)) continue;
       l->removeFromBackLayer();
       l->free();
     }

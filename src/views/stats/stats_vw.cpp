@@ -582,6 +582,16 @@ StdVw* StatsVw::deleteWindow() {
 }
 
 void StatsVw::terminate() {
+  // Freed with the window it stands in, its own layers went first (a parent frees each layer's
+  // front layers before the layer): what it held of them is gone, and its release drops the
+  // dependencies it had on the columns' configurations.
+  if (frontLayerCount() == 0) {
+    columns_.clear();
+    rowLabels_.clear();
+    statLabels_.clear();
+    upButton_ = downButton_ = nullptr;
+    labelColumn_ = nullptr;
+  }
   followColumns(false);
   chooseStatsCancel();
   printPanel(nullptr);
