@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/app_features.h"
 #include "core/records.h"
@@ -223,6 +225,9 @@ class App : public DataSet {
   int32_t cellUpdatesEnabled() const { return cellUpdatesEnabled_; }
   App* cellUpdatesEnabled(int32_t flag);
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
+  // The operations a change of one of the application's own cells sends it, as (cell ident,
+  // operation) pairs in the order they are sent.
+  static std::vector<std::pair<std::string, rt::Sel>> cellReactions();
 
   // ---- reset family
   DataCell* reset(int32_t flags) override;
@@ -435,6 +440,15 @@ class App : public DataSet {
   App* setDfltCameraParams();
   // Binds the instrument of that index in the process's collection (negative: none).
   App* newInstrHardware(int32_t index);
+  // The focus lock of board 6: the cell's choice written to the board ("Off" 3, "On" 0), and the
+  // cell set from what was last written. Other boards have none.
+  App* setFocusLock();
+  App* setFocusLockPC();
+  // Hooks of the gauge application, which has material choices; the others have none.
+  virtual App* setMaterialSelections() { return this; }
+  virtual App* setFtpControlsToMatchCalFile() { return this; }
+  // The choice refills newInstrHardware: sends the application, in order.
+  static const std::vector<rt::Sel>& instrumentChoiceRefills();
   // Switches the notification of the second phase context (the one of heightUnitsConverter).
   App* setPhaseContextNotify(int32_t on);
   // Whether an instrument of system type t suits the application family f.

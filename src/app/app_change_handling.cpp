@@ -42,6 +42,15 @@ constexpr Reaction kReactions[] = {
 
 }  // namespace
 
+std::vector<std::pair<std::string, rt::Sel>> App::cellReactions() {
+  std::vector<std::pair<std::string, rt::Sel>> list = {{"P_FOCUS_LOCK", rt::sel<"setFocusLock">},
+                                                       {"P_FOCUS_ZERO_POS", rt::sel<"updateFocusZeroPosition">}};
+  for (const Reaction& r : kReactions)
+    for (const char* op : r.ops)
+      if (op) list.emplace_back(r.ident, rt::intern(op));
+  return list;
+}
+
 // The controller's vector motion follows the cell; the cell then shows what the controller reports,
 // or its previous state when the controller cannot say.
 void App::vectorMotionChanged(rt::Object* cell) {

@@ -10,16 +10,19 @@
 #include "hardware/camera_view.h"
 #include "hardware/interf_hw.h"
 #include "hardware/llc_dialog.h"
+#include "instrument/board_registers.h"
 #include "instrument/boards/vktr_board.h"
 #include "instrument/can/can_brush_motor.h"
 #include "instrument/inst_dispatch.h"
 #include "instrument/light_level_control.h"
 #include "app/app_host.h"
+#include "core/errors.h"
 #include "core/hooks.h"
 #include "instrument/live_display.h"
 #include "instrument/motion/motion.h"
 #include "model/cells/param_cell.h"
 #include "model/startup/error_text.h"
+#include "views/params/sel_pc.h"
 #include "toolkit/dialogs/dialog.h"
 #include "toolkit/platform/gp_event.h"
 
@@ -400,4 +403,38 @@ bool App::instrumentCellUpdate(const std::string& ident, rt::Object* sender) {
     return true;
   }
   return false;
+}
+
+// ---- focus lock
+
+namespace {
+SelPC* focus_lock_cell(App* app) {
+  ParamCell* c = app->cellWithIdent("P_FOCUS_LOCK");
+  return c && c->isKindOf(SelPC::staticClass()) ? static_cast<SelPC*>(c) : nullptr;
+}
+}  // namespace
+
+App* App::setFocusLock() {
+  auto* si = static_cast<sysInfo*>(sysInfoPtr());
+  SelPC* cell = focus_lock_cell(this);
+  if (!si || si->board_type != 6 || !cell) return this;
+  const bool on = cell->selectionKey() == 0;
+  if (const int err = uz_set_focus_lock(si, on ? 0 : 3)) {
+    tb_printf("setFocusLock failed: %s\n", tb_err_name(err));
+    return this;
+  }
+  si->focusLocked = on ? 1 : 0;
+  return this;
+}
+
+App* App::setFocusLockPC() {
+  auto* si = static_cast<sysInfo*>(sysInfoPtr());
+  SelPC* cell = focus_lock_cell(this);
+  if (!si || si->board_type != 6 || !cell) return this;
+  // Set by program: the cell's own reaction would write the board again.
+  const int32_t saved = cellUpdatesEnabled_;
+  cellUpdatesEnabled_ = 0;
+  cell->selectionKey(si->focusLocked ? 0 : 1);
+  cellUpdatesEnabled_ = saved;
+  return this;
 }

@@ -371,6 +371,9 @@ struct sysInfo {
 
   // What the video monitor's overlay shows (kOverlay* bits); 0 once the overlay is cleared.
   int32_t videoMonitorUsed;
+
+  // Board 6's focus lock: 1 on, 0 off, as last written.
+  uint8_t focusLocked;
 };
 
 enum : int32_t { kOverlayMasks = 1, kOverlayResults = 2, kOverlayCrosses = 4 };

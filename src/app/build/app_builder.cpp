@@ -425,6 +425,23 @@ int32_t App::instrSystemTypeMatches(int32_t f, int32_t t) {
   return 0;
 }
 
+const std::vector<rt::Sel>& App::instrumentChoiceRefills() {
+  static const std::vector<rt::Sel> ops = [] {
+    std::vector<rt::Sel> list;
+    for (const char* op :
+         {"setMaterialSelections", "setAcquireModeSelections", "setAcquireModePC", "setCameraModeSelections",
+          "setCameraMode", "setShutterSpeedSelections", "setManualShutterRange", "setManualShutterStatus",
+          "setManualShutter", "setIntensAvgCtrlStatus", "setScanTypeSelections", "setScanTypePC",
+          "setFdaResSelections", "setScanLengthSelections", "setTransmissionSphereSelections",
+          "setApertureConverterSelections", "setInstrContext", "setRampGainRange", "setRampGain",
+          "setWavelengthSelections", "setFocusLockPC", "setFtpControlsToMatchCalFile", "setAlignViewModeSelections",
+          "setRingSpotModeSelections", "setRingSpotCtrlToMatchHw"})
+      list.push_back(rt::intern(op));
+    return list;
+  }();
+  return ops;
+}
+
 App* App::newInstrHardware(int32_t index) {
   rt::OrdCltn* all = InstrHw::instrHardwareCltn();
   rt::Object* hw = index >= 0 && uint32_t(index) < all->size() ? all->at(index) : nullptr;
@@ -432,20 +449,7 @@ App* App::newInstrHardware(int32_t index) {
   instrHardware(hw);
   // The instrument-dependent choices are refilled by whichever of their operations the
   // application has.
-  static const std::vector<rt::Sel> kChoiceOps = [] {
-    std::vector<rt::Sel> ops;
-    for (const char* op :
-         {"setMaterialSelections", "setAcquireModeSelections", "setAcquireModePC", "setCameraModeSelections",
-        "setCameraMode", "setShutterSpeedSelections", "setManualShutterRange", "setManualShutterStatus",
-        "setManualShutter", "setIntensAvgCtrlStatus", "setScanTypeSelections", "setScanTypePC",
-        "setFdaResSelections", "setScanLengthSelections", "setTransmissionSphereSelections",
-        "setApertureConverterSelections", "setInstrContext", "setRampGainRange", "setRampGain",
-        "setWavelengthSelections", "setFocusLockPC", "setFtpControlsToMatchCalFile", "setAlignViewModeSelections",
-        "setRingSpotModeSelections", "setRingSpotCtrlToMatchHw"})
-      ops.push_back(rt::intern(op));
-    return ops;
-  }();
-  for (rt::Sel op : kChoiceOps) send(this, op);
+  for (rt::Sel op : instrumentChoiceRefills()) send(this, op);
   if (respondsTo(rt::sel<"setLiveDisplayParams:">)) perform(rt::sel<"setLiveDisplayParams:">, int32_t{1});
   send(encZoomMgr_, rt::sel<"newInstrHardware">);
   send(this, rt::sel<"setLiveDisplayModeSelections">);

@@ -32,10 +32,13 @@ rt::Object* MnuPC::menuWithSelectorReceiver(rt::Sel op, rt::Object* receiver) {
 rt::OrdCltn* MnuPC::childMenuCltnWithSelectorReceiver(rt::Sel op, rt::Object* receiver) {
   auto* list = rt::make<rt::OrdCltn>();
   rt::OrdCltn* kids = children();
+  // A group may hold result cells beside its parameters (a limits group holds the result it
+  // limits): each child is asked by name, whatever its kind.
   for (uint32_t i = 0; kids && i < kids->size(); ++i) {
-    auto* c = static_cast<ParamCell*>(kids->at(int(i)));
-    if (c->menuKey() == 0) continue;
-    if (rt::Object* e = c->menuWithSelectorReceiver(op, receiver)) list->add(e);
+    rt::Object* c = kids->at(int(i));
+    if (!c->respondsTo(rt::sel<"menuKey">) || c->perform(rt::sel<"menuKey">).integer() == 0) continue;
+    if (!c->respondsTo(rt::sel<"menuWithSelector:receiver:">)) continue;
+    if (rt::Object* e = c->perform(rt::sel<"menuWithSelector:receiver:">, op, receiver).obj()) list->add(e);
   }
   return list;
 }

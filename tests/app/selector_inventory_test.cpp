@@ -1,0 +1,155 @@
+// Every selector the bundled applications' windows send, through their menus and sub-menus,
+// buttons, choices and instrument refills, reaches an object that answers it, or stands in the
+// table below with the feature that brings it. A selector that nothing answers and the table does
+// not name fails, and so does a row whose selector is answered now: the table only shrinks.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "model/startup/abort_check.h"
+#include "selector_inventory.h"
+#include "support/rt_errors.h"
+#include "toolkit/layer_fixture.h"
+
+namespace {
+
+struct Row {
+  const char* selector;
+  const char* feature;
+};
+
+// The selectors still unanswered, by the feature that brings them.
+constexpr Row kUnanswered[] = {
+    {"setAcquireMode", "acquisition mode"},
+    {"saveAcquireMode", "acquisition mode"},
+    {"setAcquireModePC", "acquisition mode"},
+    {"setAcquireModeSelections", "acquisition mode"},
+    {"resizeFbmatStream", "acquisition mode"},
+    {"changeCameraMode", "camera mode, shutter and gain"},
+    {"setCameraMode", "camera mode, shutter and gain"},
+    {"setCameraModeSelections", "camera mode, shutter and gain"},
+    {"setShutterSpeed", "camera mode, shutter and gain"},
+    {"saveShutterSpeed", "camera mode, shutter and gain"},
+    {"setShutterSpeedSelections", "camera mode, shutter and gain"},
+    {"setManualShutter", "camera mode, shutter and gain"},
+    {"setManualShutterRange", "camera mode, shutter and gain"},
+    {"setManualShutterStatus", "camera mode, shutter and gain"},
+    {"setIntensAvgCtrlStatus", "camera mode, shutter and gain"},
+    {"updateCameraGain", "camera mode, shutter and gain"},
+    {"setAgcMode", "camera mode, shutter and gain"},
+    {"checkSubNyquistSettings", "camera mode, shutter and gain"},
+    {"setSubNyquistShutter", "camera mode, shutter and gain"},
+    {"setScanType", "scan settings"},
+    {"saveScanType", "scan settings"},
+    {"setScanTypePC", "scan settings"},
+    {"setScanTypeSelections", "scan settings"},
+    {"setFdaResSelections", "scan settings"},
+    {"setScanLengthSelections", "scan settings"},
+    {"setInstrContext", "instrument context and ramps"},
+    {"setRampGain", "instrument context and ramps"},
+    {"setRampGainRange", "instrument context and ramps"},
+    {"setPztGain", "instrument context and ramps"},
+    {"userAdjustRampSlope", "instrument context and ramps"},
+    {"userModifyRampData", "instrument context and ramps"},
+    {"userReloadRamps", "instrument context and ramps"},
+    {"userRunRamp", "instrument context and ramps"},
+    {"userSaveRampData", "instrument context and ramps"},
+    {"userShowRampInfo", "instrument context and ramps"},
+    {"userSlewRampSlope", "instrument context and ramps"},
+    {"setLightLevelRange", "light level"},
+    {"setLightLevelToMatchCtrls", "light level"},
+    {"setTransmissionSphereSelections", "optics choices"},
+    {"setApertureConverterSelections", "optics choices"},
+    {"setAlignViewModeSelections", "optics choices"},
+    {"setRingSpotModeSelections", "optics choices"},
+    {"setRingSpotCtrlToMatchHw", "optics choices"},
+    {"setRingSpotHwToMatchCtrl", "optics choices"},
+    {"userUpdateZoom", "optics choices"},
+    {"updateFocusZeroPosition", "focus and tilt zero"},
+    {"gotoFocusZero", "focus and tilt zero"},
+    {"gotoFocusLoad", "focus and tilt zero"},
+    {"gotoTiltZero", "focus and tilt zero"},
+    {"setFocusLoad", "focus and tilt zero"},
+    {"setFocusZero", "focus and tilt zero"},
+    {"setTiltZero", "focus and tilt zero"},
+    {"unsetFocusLoad", "focus and tilt zero"},
+    {"unsetFocusZero", "focus and tilt zero"},
+    {"unsetTiltZero", "focus and tilt zero"},
+    {"gotoStageOrigin", "motion and stages"},
+    {"homeAllAxes", "motion and stages"},
+    {"homePRAxes", "motion and stages"},
+    {"homeStage", "motion and stages"},
+    {"homeZAxis", "motion and stages"},
+    {"resetMotionCtrl", "motion and stages"},
+    {"openSCPatternPosEditor", "stage patterns"},
+    {"openSCPatternPosStatusView", "stage patterns"},
+    {"userAlignSCPattern", "stage patterns"},
+    {"userContSCPattern", "stage patterns"},
+    {"userLoadSCPattern", "stage patterns"},
+    {"userRunSCPattern", "stage patterns"},
+    {"userAutoCenter", "auto focus and tilt"},
+    {"userAutoFocus", "auto focus and tilt"},
+    {"userAutoFocusAndTilt", "auto focus and tilt"},
+    {"userAutoTilt", "auto focus and tilt"},
+    {"snapCalMeasStart", "measurement engine"},
+    {"snapClearAll", "measurement engine"},
+    {"snapMeas1", "measurement engine"},
+    {"snapMeas2", "measurement engine"},
+    {"snapMeas3", "measurement engine"},
+    {"snapMeas4", "measurement engine"},
+    {"snapMeas5", "measurement engine"},
+    {"saveSnapErrFile", "measurement engine"},
+    {"saveSysErrData", "measurement engine"},
+    {"userLoadSwli", "white-light scans"},
+    {"userSaveSwli", "white-light scans"},
+    {"userResetSwliMemory", "white-light scans"},
+    {"userGenerateAntiVibrationCalFile", "white-light scans"},
+    {"userGenerateSysCharFile", "white-light scans"},
+    {"userSelectAntiVibrationCalFile", "white-light scans"},
+    {"userSelectDefaultAntiVibrationCalFile", "white-light scans"},
+    {"userSelectDefaultSysCharFile", "white-light scans"},
+    {"userSelectSysCharFile", "white-light scans"},
+    {"userUpdateSysCalFile", "white-light scans"},
+    {"userRemote", "remote sessions"},
+    {"userRemoteAccess", "remote sessions"},
+    {"liveDispWinPrint", "live display"},
+};
+
+class Inventory : public layertest::LayerFixture {
+ protected:
+  void TearDown() override {
+    userAbortFlag = 0;
+    LayerFixture::TearDown();
+  }
+};
+
+TEST_F(Inventory, EverySelectorSentIsAnsweredOrTabledAndTheTableOnlyShrinks) {
+  RtErrors errors;  // the applications are built and their windows opened only to be asked
+  const std::vector<inventory::Sent> sent = inventory::collect_all(TS_BUNDLED_CFG, root);
+  std::map<std::string, int> kinds;
+  std::map<std::string, std::string> unanswered;  // selector -> one place it is sent from
+  bool printView = false;
+  for (const inventory::Sent& s : sent) {
+    EXPECT_NE(s.kind, "load") << s.application << " does not load: " << s.where;
+    ++kinds[s.kind];
+    printView |= s.kind == "menu" && s.selector == "printView" && s.receiver == "FcPlotVw" && s.answered;
+    if (!s.answered)
+      unanswered.emplace(s.selector, s.kind + " of " + s.application + " to " + s.receiver + " from " + s.where);
+  }
+  // The walk reaches every kind of sender, down to the plot's window menu in the demonstration.
+  for (const char* kind : {"menu", "button", "choice", "refill"}) EXPECT_GT(kinds[kind], 0) << kind;
+  EXPECT_TRUE(printView) << "the filled plot's Print ... entry was not found";
+
+  std::set<std::string> tabled;
+  for (const Row& r : kUnanswered) {
+    EXPECT_TRUE(tabled.insert(r.selector).second) << r.selector << " stands twice in the table";
+    EXPECT_EQ(unanswered.count(r.selector), 1u) << r.selector << " (" << r.feature << ") is answered now: remove its row";
+  }
+  for (const auto& [selector, where] : unanswered)
+    EXPECT_EQ(tabled.count(selector), 1u) << selector << " is sent but nothing answers it: " << where;
+  RecordProperty("unanswered", int(unanswered.size()));
+}
+
+}  // namespace
