@@ -114,7 +114,7 @@ class InstrApp : public App {
     instrumentParts(cal, editor, nullptr, zoom, dynamic);
   }
   InstrApp(const InstrApp&) = delete;
-  InstrApp* setMaterialSelections() {
+  InstrApp* setMaterialSelections() override {
     g_log.push_back(std::string(labelSTR()) + ":setMaterialSelections");
     return this;
   }
