@@ -38,13 +38,13 @@ int drain_events(mcInfo* mc) {
 }  // namespace
 
 int postAcquireStageControl(sysInfo* si, acqParms* parms, int focusZeroSet, double rollZero, double pitchZero) {
-  if (!parms || !parms->isSet) {
+  if (!parms || !parms->valid) {
     // Every caller fills the record first: a caller that did not is refused, not obeyed.
     tb_printf("postAcquireStageControl: %s\n", messageText(23));
     return errorNumToMessage(ERR_INVALID_PARAM);
   }
   userAbortFlag = 0;
-  parms->focusPos = parms->rollPos = parms->pitchPos = HUGE_VAL;
+  parms->focus_pos = parms->auto_tilt_roll_pos = parms->auto_tilt_pitch_pos = HUGE_VAL;
   mcInfo* mc = si ? static_cast<mcInfo*>(si->motionCtrlInfo) : nullptr;
   if (!mc) return 0;
   bool joy = false, report = false, moved = false;
@@ -54,13 +54,13 @@ int postAcquireStageControl(sysInfo* si, acqParms* parms, int focusZeroSet, doub
   if (!err) report = (err = mc_push_pos_report(mc, false)) == 0;
   const uint32_t diag = startupSettings.diagnosticOptions;
   const bool random_focus = (diag & kDiagRandomFocusZero) != 0, random_tilt = (diag & kDiagRandomTiltZero) != 0;
-  if (!err && parms->focusCtrl && present_and_homed(mc, mc->z_axis)) {
+  if (!err && parms->focus && present_and_homed(mc, mc->z_axis)) {
     float pos = 0;
     err = mc_get_pos(mc, mc->z_axis, &pos);
-    if (!err) parms->focusPos = double(pos);
+    if (!err) parms->focus_pos = double(pos);
     if (!err && focusZeroSet == 1 && (stageControlActive || random_focus)) {
       float target = 0.0f;
-      if (random_focus) target += float((u_rand() - 0.5) * parms->focusMaxAdjust / 1000000.0);
+      if (random_focus) target += float((u_rand() - 0.5) * parms->focus_adjust / 1000000.0);
       if (target != pos) {
         err = mc_point(mc, mc->z_axis, target);
         moved = !err;
@@ -73,10 +73,10 @@ int postAcquireStageControl(sysInfo* si, acqParms* parms, int focusZeroSet, doub
     double zero, backlash;
     int (*adjust)(mcInfo*, double, double, bool);
     bool read_error_ends;
-  } const tilts[2] = {{mc->r_axis, &parms->rollPos, rollZero, parms->rollBacklash, mc_adjust_roll, true},
-                      {mc->p_axis, &parms->pitchPos, pitchZero, parms->pitchBacklash, mc_adjust_pitch, false}};
+  } const tilts[2] = {{mc->r_axis, &parms->auto_tilt_roll_pos, rollZero, parms->auto_tilt_roll_backlash, mc_adjust_roll, true},
+                      {mc->p_axis, &parms->auto_tilt_pitch_pos, pitchZero, parms->auto_tilt_pitch_backlash, mc_adjust_pitch, false}};
   for (const Tilt& t : tilts) {
-    if (err || !parms->autoTilt || !present_and_homed(mc, t.axis)) continue;
+    if (err || !parms->auto_tilt || !present_and_homed(mc, t.axis)) continue;
     float pos = 0;
     if (int e = mc_get_pos(mc, t.axis, &pos)) {
       // A pitch reading that fails only skips the pitch.
@@ -86,7 +86,7 @@ int postAcquireStageControl(sysInfo* si, acqParms* parms, int focusZeroSet, doub
     *t.record = double(pos);
     if (t.zero == HUGE_VAL || !(stageControlActive || random_tilt)) continue;
     float target = float(t.zero);
-    if (random_tilt) target += float((u_rand() - 0.5) * parms->tiltMaxAdjust);
+    if (random_tilt) target += float((u_rand() - 0.5) * parms->auto_tilt_max_adjust);
     if (target == pos) continue;
     err = t.adjust(mc, double(target - pos), t.backlash, false);
     moved = moved || !err;

@@ -5,18 +5,8 @@
 #include <cstdint>
 
 #include "core/sys_info.h"
+#include "instrument/acquisition/acq_parms.h"
 
-// The application's acquisition record, as far as the stage control reads and writes it.
-struct acqParms {
-  int8_t isSet;  // nonzero once the application has filled the record
-  int8_t focusCtrl;
-  double focusMaxAdjust;
-  double focusPos;  // written: HUGE_VAL when not recorded
-  int8_t autoTilt;
-  double rollBacklash, pitchBacklash;
-  double tiltMaxAdjust;
-  double rollPos, pitchPos;  // written: HUGE_VAL when not recorded
-};
 
 // Set while a stage pattern runs, a remote client is in control or a scripted acquisition asks
 // for stage control.

@@ -142,8 +142,8 @@ struct StageRig : MotionRig {
   StageRig() : MotionRig(6, 49999) {
     g_answers = {0};
     rig_ok = (hw->initMotionCtrl(1), mc() != nullptr);
-    p.isSet = 1, p.focusCtrl = 1, p.autoTilt = 1;
-    p.focusMaxAdjust = 100, p.tiltMaxAdjust = 0.01;
+    p.valid = 1, p.focus = 1, p.auto_tilt = 1;
+    p.focus_adjust = 100, p.auto_tilt_max_adjust = 0.01;
   }
   bool rig_ok = false;
 };
@@ -173,9 +173,9 @@ TEST(HwStageControl, RecordsAndReturnsTheStage) {
     const double t0 = motion_sim::g_now.load();
     EXPECT_EQ(postAcquireStageControl(rig.si, &rig.p, 1, c.roll_zero, HUGE_VAL), 0);
     stageControlActive = 0;
-    EXPECT_FLOAT_EQ(float(rig.p.focusPos), c.z_at);
-    EXPECT_EQ(rig.p.rollPos, 0.0);
-    EXPECT_EQ(rig.p.pitchPos, 0.0);
+    EXPECT_FLOAT_EQ(float(rig.p.focus_pos), c.z_at);
+    EXPECT_EQ(rig.p.auto_tilt_roll_pos, 0.0);
+    EXPECT_EQ(rig.p.auto_tilt_pitch_pos, 0.0);
     const std::string log = rig.log();
     EXPECT_EQ(log.find("Move Z") != std::string::npos, c.z_moves) << log;
     EXPECT_EQ(log.find("Move R") != std::string::npos, c.roll_moves) << log;
@@ -194,7 +194,7 @@ TEST(HwStageControl, EdgeCases) {
   {
     SCOPED_TRACE("unset record is refused with its log line");
     StageRig rig;
-    rig.p.isSet = 0;
+    rig.p.valid = 0;
     CapturePrintf cap;
     EXPECT_EQ(postAcquireStageControl(rig.si, &rig.p, 1, 0, 0), errorNumToMessage(ERR_INVALID_PARAM));
     EXPECT_NE(cap.text().find("postAcquireStageControl:  masterModel acqParms structure not set \n"), std::string::npos)
@@ -206,16 +206,16 @@ TEST(HwStageControl, EdgeCases) {
     ASSERT_TRUE(rig.rig_ok);
     rig.mc()->axis[rig.mc()->z_axis].homed = 0;
     EXPECT_EQ(postAcquireStageControl(rig.si, &rig.p, 1, HUGE_VAL, HUGE_VAL), 0);
-    EXPECT_EQ(rig.p.focusPos, HUGE_VAL);
-    EXPECT_EQ(rig.p.rollPos, 0.0);
+    EXPECT_EQ(rig.p.focus_pos, HUGE_VAL);
+    EXPECT_EQ(rig.p.auto_tilt_roll_pos, 0.0);
   }
   {
     SCOPED_TRACE("no motion controller: nothing recorded");
     acqParms p{};
-    p.isSet = 1, p.focusCtrl = 1, p.focusPos = 3;
+    p.valid = 1, p.focus = 1, p.focus_pos = 3;
     sysInfo si{};
     EXPECT_EQ(postAcquireStageControl(&si, &p, 1, 0, 0), 0);
-    EXPECT_EQ(p.focusPos, HUGE_VAL);
+    EXPECT_EQ(p.focus_pos, HUGE_VAL);
   }
 }
 

@@ -31,4 +31,5 @@ struct acParms {
   int8_t avg_keep_sat;    // keep saturated samples in the average
   int8_t awm_enable;
   awmResults awm_results;
+  double index_air;  // set only where a wavelength meter is fitted
 };
