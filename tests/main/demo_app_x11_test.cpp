@@ -302,6 +302,8 @@ TEST_F(DemoOnDisplay, TheReadmesLoadStepWorksAsWrittenAndAFailedLoadSaysWhyInIts
   EXPECT_LT(rightmost, kLineX + kLineW - 4) << "the message runs out of its line";
   // "Loading Data file" alone would end in the line's first quarter.
   EXPECT_GT(rightmost, kLineX + kLineW / 2) << "the message line does not say what became of the load";
+  // Opening and loading log no line that reads like a failed assertion.
+  EXPECT_EQ(log().find("HUGE_VAL"), std::string::npos) << log();
 }
 
 TEST_F(DemoOnDisplay, AMovedWindowStaysWhereItWasPutThroughSavesBuildsAndReopening) {

@@ -377,6 +377,9 @@ TEST_F(Program, HelpAndUnknownOptions) {
     EXPECT_EQ(pclose(p), 0);
     EXPECT_EQ(out.rfind("Tessaray Command-Line Options:\n-help\n", 0), 0u) << out;
     EXPECT_NE(out.find("-oldSlicePrintFormat\n    Print slice data in the old format.\n"), std::string::npos);
+    // Options accepted without effect here are not offered.
+    for (const char* idle : {"-LFH\n", "-leaveSherlockRunning\n", "-disableDynamicMEMS\n", "-DNAUS\n", "pifoclog"})
+      EXPECT_EQ(out.find(idle), std::string::npos) << idle;
   }
   Outcome r = run(TS_TESSARAY_BIN, {"-bogus", "+app"});
   EXPECT_EQ(r.status, 2);

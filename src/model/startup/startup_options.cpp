@@ -45,6 +45,18 @@ const tb_option kOptions[] = {
     {"-oldSlicePrintFormat", nullptr, "Print slice data in the old format."},
 };
 
+// Options that command lines written for other installations carry, accepted and without effect
+// here (no heap switch, no vision server, no dynamic MEMS, unit symbols already plain, no focus
+// stage log size): the help lists only what the program does.
+constexpr const char* kWithoutEffect[] = {"-LFH", "-leaveSherlockRunning", "-disableDynamicMEMS",
+                                          "-DNAUS", "-pifoclog", "+pifoclog"};
+
+bool withoutEffect(const char* name) {
+  for (const char* n : kWithoutEffect)
+    if (std::strcmp(n, name) == 0) return true;
+  return false;
+}
+
 startupOptionListT optionStore;
 
 // What an option's argument is, in the words of a message: "a file name" for the options that
@@ -134,6 +146,7 @@ void printOptionList(const char* program, const tb_option_table* table) {
   if (program) tb_printf("\nUsage: %s [ options ]\n", program);
   for (int32_t i = 0; i < table->count; ++i) {
     const tb_option& row = table->rows[i];
+    if (withoutEffect(row.name)) continue;
     tb_printf("%s", row.name);
     if (row.arg) tb_printf(" %s", row.arg);
     tb_printf("\n");

@@ -4,6 +4,7 @@
 
 #include "runtime/class_def.h"
 #include "results/units/unit_functions.h"
+#include "results/units/units.h"
 
 TS_CLASS(UnCvtr, rt::Object, "#SS", rt::Archivable::yes, TS_FIELDS(), TS_OP("isValidUnit:", isValidUnit),
          TS_OP("canConvertFrom:to:", canConvertFromTo), TS_OP("convert:from:to:", convertFromTo),
@@ -88,4 +89,12 @@ double AnUnCvtr::classConvert(double value, int32_t from, int32_t to) {
   if (is_no_value(value) || from == to) return value;
   if (from < 31 || from > 36 || to < 31 || to > 36) return kNoValue;
   return convert_angle_units(value, from, to);
+}
+
+std::string unconverted_axis_text(const char* view, const char* axis, int32_t from, int32_t to) {
+  const char* have = Units::abbrevSTR(from);
+  const char* want = Units::abbrevSTR(to);
+  return std::string(view) + ": the " + axis + " stays in " + (have && *have ? have : "its own unit") + ", as " +
+         (want && *want ? want : "the chosen unit") +
+         " needs a value not known yet (the camera resolution or a wavelength)";
 }

@@ -5,6 +5,7 @@
 // the cells they were made with (lateral_cvtrs.h, height_cvtrs.h).
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "runtime/object.h"
 
@@ -77,3 +78,7 @@ TS_FACTOR_CVTR(PwrDensUnCvtr, 303, 303);
 TS_FACTOR_CVTR(VoUnCvtr, 61, 72);
 TS_FACTOR_CVTR(FreqUnCvtr, 1101, 1105);
 TS_FACTOR_CVTR(VoltageUnCvtr, 1201, 1202);
+
+// The log's words for an axis that keeps its unit because a conversion the converter takes gives
+// no value (an input it needs, such as the camera resolution or a wavelength, is not known yet).
+std::string unconverted_axis_text(const char* view, const char* axis, int32_t from, int32_t to);

@@ -226,7 +226,8 @@ void FcPlotVw::unitsOf(rt::Object* converter, rt::Object* manager, int32_t inter
     // A converter that accepts a pair must convert between them; when it does not, the plot keeps
     // its internal unit rather than use the no-value factor as a number.
     if (f == HUGE_VAL || !(f == f)) {
-      tb_printf(" %s != HUGE_VAL \n", factorName);
+      const char* axis = std::strcmp(factorName, "xyScaleFactor") == 0 ? "lateral scale" : "height scale";
+      tb_printf("%s\n", unconverted_axis_text("Filled plot", axis, internal, shown).c_str());
     } else {
       *unit = shown;
       *factor = f;

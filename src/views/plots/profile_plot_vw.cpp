@@ -165,7 +165,7 @@ void D2PlotVw::watchUnits(bool on) {
 namespace {
 
 // The display unit of one axis, its factor from the internal unit and its precision.
-void axis_units(rt::Object* converter, rt::Object* manager, int32_t internal, int32_t prec, const char* invariant,
+void axis_units(rt::Object* converter, rt::Object* manager, int32_t internal, int32_t prec, const char* axis,
                 int32_t* unit, double* factor, int16_t* dec) {
   *unit = internal;
   *factor = 1;
@@ -181,7 +181,7 @@ void axis_units(rt::Object* converter, rt::Object* manager, int32_t internal, in
   const double f = cv->convertFromTo(1.0, internal, shown);
   if (f == HUGE_VAL || !(f == f)) {
     // The converter accepted the pair but gave no factor: the axis keeps its internal unit.
-    tb_printf("%s\n", invariant);
+    tb_printf("%s\n", unconverted_axis_text("Profile plot", axis, internal, shown).c_str());
     return;
   }
   *unit = shown;
@@ -194,9 +194,9 @@ void axis_units(rt::Object* converter, rt::Object* manager, int32_t internal, in
 D2PlotVw* D2PlotVw::setUnitsStuff() {
   D2PlotDC* c = plotCell();
   if (!c) return this;
-  axis_units(xUnitsConverter_, xUnitsMgr_, c->internalXUnits(), c->internalXPrec(), "xScaleFactor != HUGE_VAL ",
+  axis_units(xUnitsConverter_, xUnitsMgr_, c->internalXUnits(), c->internalXPrec(), "x axis",
              &xUnits_, &xScaleFactor_, &xPrec_);
-  axis_units(yUnitsConverter_, yUnitsMgr_, c->internalYUnits(), c->internalYPrec(), "yScaleFactor != HUGE_VAL ",
+  axis_units(yUnitsConverter_, yUnitsMgr_, c->internalYUnits(), c->internalYPrec(), "y axis",
              &yUnits_, &yScaleFactor_, &yPrec_);
   copy_abbrev(xUnitAbbrev_, *c->xLabelAbbrev() ? c->xLabelAbbrev() : xUnits_ ? Units::abbrevSTR(xUnits_) : "");
   copy_abbrev(yUnitAbbrev_, *c->yLabelAbbrev() ? c->yLabelAbbrev() : yUnits_ ? Units::abbrevSTR(yUnits_) : "");
