@@ -271,8 +271,12 @@ TEST_F(DemoOnDisplay, TheReadmesLoadStepWorksAsWrittenAndAFailedLoadSaysWhyInIts
   EXPECT_EQ(ink(now, band, 3), 0) << "the second message line shows something before any message";
   ASSERT_EQ(xdotool({"type", "--delay", "20", "cfg/TiltedSphere.dat"}), 0);
   ASSERT_EQ(xdotool({"key", "Return"}), 0);
-  EXPECT_TRUE(wait_for([&] { return shot(&now) && ink(now, band, 2) > 0 && ink(now, band, 3) > 0; }))
-      << "the refusal's message does not go on to its second line";
+  // The dialog comes back after the refusal, with its message.
+  Band again;
+  ASSERT_TRUE(wait_for([&] {
+    return settled(&now) && find_title_band(now, &again) && again.y == band.y && ink(now, band, 2) > 0;
+  })) << "the dialog did not come back with a message";
+  EXPECT_GT(ink(now, band, 3), 0) << "the refusal's message does not go on to its second line";
   for (int line = 1; line < 6; ++line)
     for (int y = band.y + line * band.h; y < band.y + (line + 1) * band.h; ++y)
       EXPECT_EQ(now.at(band.x + band.w - 1, y), band.white) << "line " << line << " runs into the dialog's edge";
