@@ -5,7 +5,8 @@ generate.txt surfaces in waves over a 32 x 24 camera (rows top-down, heights wit
              upwards as the generation cells describe them): four Zernike terms about a set centre
              and radius (NaN outside 0.9 of the radius), two sine profiles along x and y, a sphere
              about the window's centre (1 um pixels, 632.8 nm waves) and a fourth-order
-             polynomial in pixel offsets from the window's whole-pixel centre.
+             polynomial in pixel offsets from the window's whole-pixel centre, then the two profiles
+             as triangle and as square waves (NaN on a jump of the square wave).
 average.txt  three phase maps with holes and the point-wise average of the points at least
              `min` of them hold, rounded half away from zero (sums of counts near 2**26 are
              beyond what a float sum keeps).
@@ -57,6 +58,22 @@ def generate_fixture():
     xs = 0.25 * np.sin(2 * np.pi * ((2 % 8) / 8 + cols / 8))
     ys = 0.125 * np.sin(2 * np.pi * (0 / 6 + (h - 1 - rows) / 6))
     periodic = xs + ys
+
+    # The triangle and the square wave of the same profiles, a cycle being 1: f = the fractional
+    # part of |t|; the triangle 4f, 2 - 4f, 4f - 4 on the quarters, the square +1 then -1, both
+    # turned over for t < 0. Points within 1e-9 of a square wave's jump have no reference.
+    def shapes(t):
+        f = np.abs(t) - np.floor(np.abs(t))
+        tri = np.where(f <= 0.25, 4 * f, np.where(f <= 0.75, 2 - 4 * f, 4 * f - 4))
+        sq = np.where(f < 0.5, 1.0, -1.0)
+        sign = np.where(t < 0, -1.0, 1.0)
+        jump = (np.abs(f - 0.5) < 1e-9) | (f < 1e-9) | (f > 1 - 1e-9)
+        return sign * tri, sign * sq, jump
+
+    tx, sx, jx = shapes((2 % 8) / 8 + cols / 8)
+    ty, sy, jy = shapes(0 / 6 + (h - 1 - rows) / 6)
+    triangle = 0.25 * tx + 0.125 * ty
+    square = np.where(jx | jy, np.nan, 0.25 * sx + 0.125 * sy)
     # Sphere: offset 0.2 waves, radius 200 waves; sag below the offset, r in metres.
     wave, pixel = 632.8e-9, 1e-6
     big_r = 200 * wave
@@ -73,7 +90,7 @@ def generate_fixture():
     with open(OUT + "generate.txt", "w") as f:
         f.write(f"{w} {h} {cx} {cy} {radius} " + " ".join(str(c) for c in coef) + "\n")
         f.write(" ".join(repr(c) for c in c4) + "\n")
-        for m in (zern, periodic, sphere, fourth):
+        for m in (zern, periodic, sphere, fourth, triangle, square):
             for row in m:
                 f.write(" ".join("nan" if np.isnan(v) else repr(float(v)) for v in row) + "\n")
 

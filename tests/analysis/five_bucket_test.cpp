@@ -115,6 +115,8 @@ TEST(FiveBucket, SweepsTheAnalysisSkips) {
        "dyn_five_bucket: Skipping analysis.  90 must be evenly divisible by the Sweep Phase Increment\n"},
       {0, 270, 90, 3, ERR_DYN_ANALYSIS_PHASE_RANGE,
        "dyn_five_bucket: Skipping analysis.  [Phase Start, Phase End] range must be at least 360 degrees\n"},
+      {0, 330, 30, 3, ERR_DYN_ANALYSIS_PHASE_RANGE,
+       "dyn_five_bucket: Skipping analysis.  [Phase Start, Phase End] range must be at least 360 degrees\n"},
       {0, 360, 90, 2, ERR_DYN_ANALYSIS_SWEEP_TYPE,
        "dyn_five_bucket: Skipping analysis.  Sweep Type must be Frequency & Phase\n"},
   };

@@ -353,6 +353,9 @@ TEST(SwlFile, EveryLayoutReadsFromHandMadeFixtures) {
       EXPECT_EQ(ac_swli_check_info(&info, msg, sizeof msg), ERR_PARAM_OUT_OF_RANGE);
       EXPECT_STREQ(msg, " Fringe-per-frame is less than or equal to zero. ");
     } else {
+      // The three values layout 2 adds, as the fixture writes them.
+      EXPECT_FLOAT_EQ(info.fringes_per_frame, 0.25f);
+      EXPECT_FLOAT_EQ(info.sys_scan_cal, 1.01f);
       EXPECT_FLOAT_EQ(info.ramp_scan_cal, 0.98f);
       EXPECT_EQ(ac_swli_check_info(&info, msg, sizeof msg), 0);
     }

@@ -36,7 +36,7 @@ class Generate : public ::testing::Test {
     in >> w >> h >> cx >> cy >> radius;
     for (double& c : coef) in >> c;
     for (double& c : coef4) in >> c;
-    for (auto* m : {&zern, &periodic, &sphere, &fourth}) {
+    for (auto* m : {&zern, &periodic, &sphere, &fourth, &triangle, &square}) {
       m->resize(size_t(w * h));
       for (double& v : *m) {
         std::string t;
@@ -77,7 +77,7 @@ class Generate : public ::testing::Test {
   ParamCell* gen = nullptr;
   int w = 0, h = 0;
   double cx = 0, cy = 0, radius = 0, coef[4]{}, coef4[15]{};
-  std::vector<double> zern, periodic, sphere, fourth;
+  std::vector<double> zern, periodic, sphere, fourth, triangle, square;
 };
 
 TEST_F(Generate, SurfacesAsNumpyComputesThem) {
@@ -99,9 +99,11 @@ TEST_F(Generate, SurfacesAsNumpyComputesThem) {
   const struct {
     int32_t surface;
     const std::vector<double>* expect;
-  } cases[] = {{2, &zern}, {3, &periodic}, {4, &sphere}, {5, &fourth}};
+    int32_t wave = 1;  // the periodic surface's shape: sine, triangle, square
+  } cases[] = {{2, &zern}, {3, &periodic}, {4, &sphere}, {5, &fourth}, {3, &triangle, 2}, {3, &square, 3}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.surface);
+    SCOPED_TRACE(std::to_string(c.surface) + " wave " + std::to_string(c.wave));
+    key(below(per, "P_TYPE"), c.wave);
     generate(c.surface);
     ASSERT_EQ(userAbortFlag, 0);
     ASSERT_TRUE(app->cnMatValid(0));
