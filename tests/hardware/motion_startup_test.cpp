@@ -155,10 +155,14 @@ TEST(HwStageControl, RecordsAndReturnsTheStage) {
     float z_at;  // where Z stands after the measurement (units from its zero)
     double roll_zero;
     bool z_moves, roll_moves;
+    double pitch_zero = HUGE_VAL;
+    bool random_focus = false;  // the diagnostic random focus zero, within focusMaxAdjust um
   } cases[] = {
       {"no stage control: only recorded", 0, 0.1f, 0.5, false, false},
       {"stage control: focus back to zero, roll to its zero", 1, 0.1f, 0.5, true, true},
       {"Z exactly at zero is not moved", 1, 0.0f, HUGE_VAL, false, false},
+      {"the pitch to its zero, the roll left", 1, 0.0f, HUGE_VAL, false, false, 0.25},
+      {"a random focus zero lies within the adjustment", 0, 0.1f, HUGE_VAL, true, false, HUGE_VAL, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -170,21 +174,28 @@ TEST(HwStageControl, RecordsAndReturnsTheStage) {
     ASSERT_EQ(mc_pop_joystick(rig.mc()), 0);
     rig.motion.clear_log();
     stageControlActive = c.stage_control;
+    const uint32_t diag = startupSettings.diagnosticOptions;
+    if (c.random_focus) startupSettings.diagnosticOptions |= kDiagRandomFocusZero;
     const double t0 = motion_sim::g_now.load();
-    EXPECT_EQ(postAcquireStageControl(rig.si, &rig.p, 1, c.roll_zero, HUGE_VAL), 0);
+    EXPECT_EQ(postAcquireStageControl(rig.si, &rig.p, 1, c.roll_zero, c.pitch_zero), 0);
     stageControlActive = 0;
+    startupSettings.diagnosticOptions = diag;
     EXPECT_FLOAT_EQ(float(rig.p.focus_pos), c.z_at);
     EXPECT_EQ(rig.p.auto_tilt_roll_pos, 0.0);
     EXPECT_EQ(rig.p.auto_tilt_pitch_pos, 0.0);
     const std::string log = rig.log();
     EXPECT_EQ(log.find("Move Z") != std::string::npos, c.z_moves) << log;
     EXPECT_EQ(log.find("Move R") != std::string::npos, c.roll_moves) << log;
-    EXPECT_EQ(log.find("Move P"), std::string::npos) << "no pitch zero: the pitch stays" << log;
-    if (!c.z_moves && !c.roll_moves) {
+    const bool pitch_moves = c.pitch_zero != HUGE_VAL;
+    EXPECT_EQ(log.find("Move P") != std::string::npos, pitch_moves) << log;
+    if (!c.z_moves && !c.roll_moves && !pitch_moves) {
       EXPECT_EQ(motion_sim::g_now.load(), t0) << "no settle spent";
     }
     if (c.z_moves) {
-      EXPECT_NEAR(rig.motion.position(1), 0, 1);
+      // Within half the adjustment (100 um, a millionth of it in the axis's units) of the zero,
+      // at 200000 counts a unit.
+      const double spread = c.random_focus ? 0.5 * 100 / 1e6 * 200000 : 0;
+      EXPECT_LE(std::fabs(rig.motion.position(1)), spread + 1);
     }
     for (int i = 0; i < 4; ++i) EXPECT_EQ(rig.motion.joystick(i), 1) << "joysticks given back " << i;
   }

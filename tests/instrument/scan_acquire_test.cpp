@@ -478,6 +478,7 @@ struct MotorCase {
   int mode;
   double backlash;  // um
   bool onboard = false;  // the frame grabber discriminates
+  int direction = 1;     // 1 up, 2 down
 };
 
 class MotorScan : public testing::TestWithParam<MotorCase> {};
@@ -506,7 +507,9 @@ TEST_P(MotorScan, PeakFramesBracketTheSurface) {
   fda_anal f = scan_record();
   f.wavelengthMean = wavelength;
   const double len = 10;  // um asked for
-  ASSERT_EQ(ac_vk_measure(rig.si, &out, nullptr, c.mode, 1, &f, 64, 0, 0, 0, 0, 1, len, nullptr, nullptr, nullptr), 0)
+  ASSERT_EQ(ac_vk_measure(rig.si, &out, nullptr, c.mode, 1, &f, 64, 0, 0, 0, 0, c.direction, len, nullptr, nullptr,
+                          nullptr),
+            0)
       << log.text();
   // Frames: the length grown by 5 um and the backlash, an eighth of the wavelength a frame.
   const int frames = int(std::lround((len + 5 + c.backlash) / (wavelength * 1e6 / 8)));
@@ -517,29 +520,32 @@ TEST_P(MotorScan, PeakFramesBracketTheSurface) {
   for (size_t k = 0; k < want.size(); ++k) worst = std::max(worst, std::abs(f.pfn[k] - want[k]));
   EXPECT_LE(worst, 1);
   // The moves: to the run-up (7.5 um and the backlash back), forward by the backlash to the
-  // start (no move without backlash), through the grown length, then back to the start.
+  // start (no move without backlash), through the grown length, then back to the start; a
+  // downward scan the same way round from above.
   const double per_um = 200000 * kMcMicronsToInches;  // the simulated Z: 200000 counts an inch
+  const double sense = c.direction == 1 ? 1 : -1;
   const std::vector<long> m = rig.z_moves();
   const size_t at = c.backlash > 0 ? 1 : 0;
   ASSERT_GE(m.size(), at + 3) << rig.motion.log();
-  EXPECT_NEAR(double(m[0]), counts_before - (7.5 + c.backlash) * per_um, 1.0);
-  EXPECT_NEAR(double(m[at]), double(m[0]) + c.backlash * per_um, 1.0);
-  EXPECT_NEAR(double(m[at + 1] - m[at]), (len + 5 + c.backlash) * per_um, 1.0);
+  EXPECT_NEAR(double(m[0]), counts_before - sense * (7.5 + c.backlash) * per_um, 1.0);
+  EXPECT_NEAR(double(m[at]), double(m[0]) + sense * c.backlash * per_um, 1.0);
+  EXPECT_NEAR(double(m[at + 1] - m[at]), sense * (len + 5 + c.backlash) * per_um, 1.0);
   EXPECT_EQ(m.back(), m[at]);
   // At rest where the scan started, at the speed it had, the stacks as they were.
   EXPECT_NEAR(rig.motion.position(z), double(m[at]), 0.5);
   EXPECT_EQ(mc->axis[z].prog_rate, rate_before);
   EXPECT_EQ(mc->joystick_top, joy_top);
   EXPECT_EQ(mc->pos_report_top, report_top);
-  // A quarter fringe per frame at the speed asked for.
-  EXPECT_NEAR(std::fabs(f.rampToPhase), 1024, 1e-3);
+  // A quarter fringe per frame at the speed asked for, negative for a scan that runs top-down.
+  EXPECT_NEAR(f.rampToPhase, sense * 1024, 1e-3);
   dm_free_data(&out);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MotorScan,
                          testing::Values(MotorCase{"Norm", kDiscrNorm, 0}, MotorCase{"RamWorker", kDiscrRamWorker, 2},
                                          MotorCase{"RamAfter", kDiscrRamAfter, 0},
-                                         MotorCase{"Onboard", kDiscrNorm, 2, true}),
+                                         MotorCase{"Onboard", kDiscrNorm, 2, true},
+                                         MotorCase{"Down", kDiscrNorm, 2, false, 2}),
                          [](const testing::TestParamInfo<MotorCase>& i) { return std::string(i.param.name); });
 
 
