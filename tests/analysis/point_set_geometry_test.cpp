@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -14,6 +16,8 @@
 #include "core/errors.h"
 #include "core/matrix_test_maps.h"
 #include "core/record_alloc.h"
+#include "support/run_shell.h"
+#include "test_data.h"
 
 namespace {
 using namespace matrix_test;
@@ -173,6 +177,34 @@ TEST(MinEnclosingRect, HullListOfEitherTurningSense) {
   EXPECT_EQ(mt_min_area_rect_of_hull(nullptr, &r), ERR_BAD_PARAM);
   hullVertex open[2] = {{0, 0, &open[1], nullptr}, {1, 1, nullptr, &open[0]}};
   EXPECT_EQ(mt_min_area_rect_of_hull(open, &r), ERR_BAD_PARAM);
+}
+
+TEST(MinEnclosingRect, RandomPointSetsAsOpenCvFindsThem) {
+  // Forty random clouds at every angle (tools/min_rect_reference.py): the hull of each, as a
+  // linked list, gives the rectangle's sides (less the one pixel the result adds) as OpenCV's
+  // minAreaRect does, to its single precision.
+  std::istringstream in(run_shell("/usr/bin/python3 " + std::string(TS_TEST_DATA) +
+                                  "/../../tools/min_rect_reference.py 40 11"));
+  int sets = 0;
+  for (int n; in >> n; ++sets) {
+    double shorter, longer;
+    in >> shorter >> longer;
+    std::vector<flt_pnt2> pts(static_cast<size_t>(n));
+    for (flt_pnt2& p : pts) in >> p.x >> p.y;
+    std::vector<flt_pnt2> hull(pts.size() + 1);
+    const int32_t k = mt_convex_hull(pts.data(), n, hull.data());
+    ASSERT_GE(k, 3) << sets;
+    std::vector<hullVertex> v(static_cast<size_t>(k));
+    for (int32_t i = 0; i < k; ++i)
+      v[size_t(i)] = {hull[size_t(i)].x, hull[size_t(i)].y, &v[size_t((i + 1) % k)], &v[size_t((i + k - 1) % k)]};
+    minRectInfo r{};
+    ASSERT_EQ(mt_min_area_rect_of_hull(v.data(), &r), 0) << sets;
+    EXPECT_NEAR(r.min_length - 1, shorter, 1e-4 * longer) << "set " << sets;
+    EXPECT_NEAR(r.max_length - 1, longer, 1e-4 * longer) << "set " << sets;
+    EXPECT_GE(r.angle, 0);
+    EXPECT_LT(r.angle, M_PI);
+  }
+  EXPECT_EQ(sets, 40);
 }
 
 TEST(MinEnclosingRect, RejectsTooLittleData) {
