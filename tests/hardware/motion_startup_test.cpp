@@ -156,7 +156,7 @@ TEST(HwStageControl, RecordsAndReturnsTheStage) {
     double roll_zero;
     bool z_moves, roll_moves;
     double pitch_zero = HUGE_VAL;
-    bool random_focus = false;  // the diagnostic random focus zero, within focusMaxAdjust um
+    bool random_focus = false;  // the diagnostic random focus zero, within the largest focus adjustment (um)
   } cases[] = {
       {"no stage control: only recorded", 0, 0.1f, 0.5, false, false},
       {"stage control: focus back to zero, roll to its zero", 1, 0.1f, 0.5, true, true},
