@@ -124,7 +124,9 @@ rt::Object* AppDesktop::frontApplication() { return appModelFrontMost(); }
 
 BaseLyr* AppDesktop::chooseScriptFile() {
   if (!fileManager_) return BaseLyr::chooseScriptFile();
-  fileManager_->loadForUsing(kScriptFileType, this, rt::sel<"runScriptFile:">, nullptr, 0);
+  // The last script run is the chooser's default, its folder where the chooser starts.
+  rt::Owned<rt::CharString> last(scriptFilenameSTR()[0] ? rt::make<rt::CharString>(scriptFilenameSTR()) : nullptr);
+  fileManager_->loadForUsing(kScriptFileType, this, rt::sel<"runScriptFile:">, last.get(), 0);
   return this;
 }
 

@@ -509,7 +509,14 @@ int32_t FileManager::run(int32_t type, rt::Object* target, rt::Sel op, rt::Objec
   }
   // The answer is the outcome: a confirmed dialog whose save or load failed answers 0.
   std::vector<std::string> paths;
-  if (!runFileDialog(type, save, name, paths) || paths.empty()) return 0;
+  // A default given for a load is the file picked when the dialog opens (the last script run):
+  // its name alone in its own folder, else its whole path.
+  std::string given = save ? std::string() : textOf(dflt);
+  if (!given.empty() && !dirPart(given).empty()) {
+    const std::string folder = canonical(dirPart(given));
+    given = folder == absoluteDir() || folder.empty() ? namePart(given) : joinPath(folder, namePart(given));
+  }
+  if (!runFileDialog(type, save, name, paths, given) || paths.empty()) return 0;
   selected_ = int32_t(paths.size());
   currentPath_ = dirPart(paths.front());
   if (save) {

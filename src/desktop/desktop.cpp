@@ -26,7 +26,8 @@
 
 TS_CLASS(BaseLyr, BaseLayer, TS_BORDER_LAYER_DESC "i@@", rt::Archivable::no, TS_FIELDS(),
          TS_OP("applicationLayer", applicationLayer), TS_OP("scriptFilenameSTR:", scriptFilenameSTR),
-         TS_OP("userRunScript", userRunScript), TS_OP("runScriptFile:", runScriptFile),
+         TS_OP("userRunScript", userRunScript), TS_OP("userChooseAndRunScript", userChooseAndRunScript),
+         TS_OP("runScriptFile:", runScriptFile),
          TS_OP("runScriptForApp:scriptFilenameSTR:", runScriptForAppScriptFilenameSTR),
          TS_OP("userDebugScript", userDebugScript),
          TS_OP("setupScriptDebugSessionForApp:scriptFilenameSTR:", setupScriptDebugSessionForAppScriptFilenameSTR),
@@ -265,7 +266,7 @@ Menu1* BaseLyr::desktopCommandsMenu() {
     return Menu::strSelectorReceiver(Menu1::staticClass(), label, op, this);
   };
   auto* menu = static_cast<Menu1*>(Menu::str(Menu1::staticClass(), "Desktop"));
-  menu->append(entry("Run Script", rt::sel<"userRunScript">));
+  menu->append(entry("Run Script", rt::sel<"userChooseAndRunScript">));
   menu->append(entry("Debug Script", rt::sel<"userDebugScript">));
   menu->append(entry("View Log File", rt::sel<"viewLogFile">));
   menu->append(entry("Print Screen", rt::sel<"printScreen">));
@@ -293,7 +294,13 @@ BaseLyr* BaseLyr::userRunScript() {
   return this;
 }
 
+BaseLyr* BaseLyr::userChooseAndRunScript() { return chooseScriptFile(); }
+
 BaseLyr* BaseLyr::chooseScriptFile() {
+  if (!scriptFile_.empty()) {
+    if (hooks.runScript) hooks.runScript(nullptr, scriptFile_.c_str(), 1);
+    return this;
+  }
   tb_printf("userRunScript: no script file\n");
   u_message_box(MB_OK | MB_ICONWARNING, "Tessaray", " No script file is set. ");
   return this;

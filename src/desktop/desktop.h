@@ -85,8 +85,11 @@ class BaseLyr : public BaseLayer {
   const char* scriptFilenameSTR() const { return scriptFile_.c_str(); }
   // Runs the desktop's script; with none set the user chooses one first.
   BaseLyr* userRunScript();
-  // The chooser of script files (the application desktop's file manager); here only a box says
-  // that no script is set.
+  // Run Script of the Desktop menu: the chooser every time, the desktop's script (the last one
+  // run) picked in it, so that the user sees what runs and may take another.
+  BaseLyr* userChooseAndRunScript();
+  // The chooser of script files (the application desktop's file manager), the desktop's script
+  // its default; here, without one, the desktop's script runs, and with none a box says so.
   virtual BaseLyr* chooseScriptFile();
   // The script the user chose: it becomes the desktop's script and runs (nil: the chooser's
   // answer for a file it could use).

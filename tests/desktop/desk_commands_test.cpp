@@ -156,6 +156,17 @@ TEST_F(DeskCommands, ScriptsRunNowOrAfterTheCurrentEvent) {
   EXPECT_EQ(g_rec.calls, std::vector<std::string>{"run nil " + (dir / "pick.scr") + " 1"});
   EXPECT_EQ(desk->scriptFilenameSTR(), dir / "pick.scr");
   g_rec.calls.clear();
+  // The Desktop menu's Run Script offers the chooser again, the last script its default: the
+  // pick runs.
+  for (int again = 0; again < 2; ++again) {
+    EXPECT_TRUE(chooserShown([&] { desk->perform(rt::sel<"userChooseAndRunScript">); }));
+    EXPECT_TRUE(g_rec.calls.empty());
+  }
+  desk->fileManager()->nextPath((dir / "pick.scr").c_str());
+  desk->perform(rt::sel<"userChooseAndRunScript">);
+  desk->fileManager()->nextPath("");
+  EXPECT_EQ(g_rec.calls, std::vector<std::string>{"run nil " + (dir / "pick.scr") + " 1"});
+  g_rec.calls.clear();
   desk->perform(rt::sel<"scriptFilenameSTR:">, "start.tqs");
   desk->perform(rt::sel<"userRunScript">);
   desk->userDebugScript();
@@ -352,7 +363,7 @@ TEST_F(DeskCommands, MainMenuOffersTheDesktopCommands) {
     const char* effect;  // the hook's record, or a log line
   };
   const Case cases[] = {
-      {"Run Script", "run nil s.tqs 1"},
+      {"Run Script", "dialog"},  // every time, the desktop's script picked in it
       {"Debug Script", "debug nil s.tqs"},
       {"View Log File", "viewLogFile: the log goes to the terminal\n"},
       {"Print Screen", ""},
