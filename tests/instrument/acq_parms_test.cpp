@@ -11,6 +11,7 @@
 #include "instrument/acquisition/ac_parms.h"
 #include "instrument/acquisition/acq_selections.h"
 #include "instrument/ramps/ramp_entry.h"
+#include "instrument/ramps/ramp_table.h"
 
 namespace {
 

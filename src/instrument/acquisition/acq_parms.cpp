@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "instrument/ramps/ramp_table.h"
 
 bool acq_copy_text(char* field, size_t n, const char* text) {
   if (!field || n == 0) return false;
@@ -60,12 +59,4 @@ std::string formatWavelengthSelect(const int8_t* sel, int count) {
     out += std::to_string(int(sel[i]));
   }
   return out;
-}
-
-int selectNumBuckets(sysInfo* si, double cameraRate, int grabSkip, int phaseResKey, int rampMux) {
-  const bool larger = si->system_type == 27 || si->board_type != 3 || si->pztPower < 0 || si->pztPower > 200;
-  const bool fine = phaseResKey == 1 || phaseResKey == 2;
-  const int more = fine ? 13 : 7, fewer = fine ? 11 : 5;
-  if (larger && rr_get_ramp_index(si, 1, more, 0, rampMux, cameraRate, grabSkip) >= 0) return more;
-  return fewer;
 }

@@ -1,5 +1,5 @@
 // The small rules an acquisition's preparation applies to its selections: the wavelength
-// selection text, and the number of buckets a phase measurement takes.
+// selection text (the number of buckets, which asks the ramp table, is in ramp_table.h).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -12,6 +12,3 @@
 bool parseWavelengthSelect(const char* text, bool limit, int8_t sel[4], int8_t* count, int8_t* autoDetect);
 // The list as "1,3"; the empty text for a count of 0 or less.
 std::string formatWavelengthSelect(const int8_t* sel, int count);
-// 13 or 11 buckets for phase resolution keys 1 and 2, otherwise 7 or 5: the larger where the
-// instrument allows it and the ramp table holds a phase ramp for it.
-int selectNumBuckets(sysInfo* si, double cameraRate, int grabSkip, int phaseResKey, int rampMux);

@@ -598,3 +598,11 @@ int rr_get_ramp_info(sysInfo* si) {
   tb_printf("  %3d PMI\n", pmi);
   return rr_reconcile_instr_slots(si, keep);
 }
+
+int selectNumBuckets(sysInfo* si, double cameraRate, int grabSkip, int phaseResKey, int rampMux) {
+  const bool larger = si->system_type == 27 || si->board_type != 3 || si->pztPower < 0 || si->pztPower > 200;
+  const bool fine = phaseResKey == 1 || phaseResKey == 2;
+  const int more = fine ? 13 : 7, fewer = fine ? 11 : 5;
+  if (larger && rr_get_ramp_index(si, 1, more, 0, rampMux, cameraRate, grabSkip) >= 0) return more;
+  return fewer;
+}

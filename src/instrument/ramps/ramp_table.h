@@ -38,3 +38,7 @@ int rr_assign_ramp_id(sysInfo* si, int index);
 int rr_write_ramp_config(sysInfo* si, const char* path);
 // The name of a ramp type ("SWLI", "PMI", "BTW", "FR", "?").
 const char* rr_ramp_type_name(int type);
+
+// 13 or 11 buckets for phase resolution keys 1 and 2, otherwise 7 or 5: the larger where the
+// instrument allows it and the ramp table holds a phase ramp for it.
+int selectNumBuckets(sysInfo* si, double cameraRate, int grabSkip, int phaseResKey, int rampMux);
