@@ -392,8 +392,6 @@ std::string AppDesktop::resavePath(const char* file) {
   // application list looks before the configuration directory.
   if (home.empty() || full.compare(0, home.size(), home) != 0) return path;
   const std::string name = full.substr(home.size());
-  std::error_code ignored;
-  if (const size_t sub = name.rfind('/'); sub != std::string::npos) std::filesystem::create_directories(name.substr(0, sub), ignored);
   const char* work = u_getcwd();
   return work && work[0] ? std::string(work) + "/" + name : name;
 }
@@ -408,6 +406,10 @@ rt::CharString* AppDesktop::resaveApp(App* app) {
     e->cfg->extent(uint32_t(w->outsideExtent()));
     w->relativePlaces(true);
   }
+  // A copy of a file in a folder of the bundled configuration goes to the same folder here.
+  std::error_code ignored;
+  if (const size_t slash = path.rfind('/'); path != e->cfg->appFilenameSTR() && slash != std::string::npos && slash > 0)
+    std::filesystem::create_directories(path.substr(0, slash), ignored);
   rt::CharString* why = saveAppTo(app, e->cfg, path.c_str());
   if (w) w->relativePlaces(false);
   if (why) {
