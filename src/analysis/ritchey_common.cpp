@@ -22,6 +22,7 @@
 #include "core/region/hole_fill.h"
 #include "core/row_access.h"
 #include "core/system/timer.h"
+#include "core/window.h"
 #include "files/data_file_header.h"
 
 namespace {
@@ -53,10 +54,6 @@ struct RowTable {
   RowTable& operator=(const RowTable&) = delete;
   ~RowTable() { dm_free(p); }
 };
-
-bool same_window(const windowInfo& a, const windowInfo& b) {
-  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
 
 int orient(const datamat* src, datamat* dst, char letter, bool back) {
   switch (letter) {

@@ -5,7 +5,9 @@
 
 #include "app/app.h"
 #include "core/errors.h"
+#include "core/numeric/numeric_util.h"
 #include "results/units/unit_functions.h"
+#include "runtime/ask.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "toolkit/layers/border_layer.h"
@@ -19,17 +21,6 @@ TS_CLASS(InterfVw, StdLayer2, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELD
          TS_OP("minLateralVal", minLateralVal), TS_OP("scaleIntToExt:", scaleIntToExt),
          TS_OP("scaleExtToInt:", scaleExtToInt), TS_OP("zoomMag", zoomMag));
 
-namespace {
-
-rt::Object* ask_obj(rt::Object* o, rt::Sel op) {
-  return o && o->respondsTo(op) ? o->perform(op).obj() : nullptr;
-}
-double ask_double(rt::Object* o, rt::Sel op) { return o && o->respondsTo(op) ? o->perform(op).dbl() : 0.0; }
-
-// Halves away from zero, as the origin of the shown part is rounded.
-int32_t round_half_away(double v) { return int32_t(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5)); }
-
-}  // namespace
 
 InterfVw* InterfVw::client(rt::Object* c) {
   client_ = c;
@@ -245,7 +236,7 @@ InterfVw* InterfVw::setResolution() {
 
 InterfVw* InterfVw::setInstResolution() {
   lateralResolution_ = lateralScale_ = 0;
-  instrumentResolution_ = float(ask_double(client_, rt::sel<"instrLateralRes">) * 1000.0);
+  instrumentResolution_ = float(ask_double(client_, rt::sel<"instrLateralRes">, 0.0) * 1000.0);
   if (dataCell_ && dataCell_ == ask_obj(client_, rt::sel<"fringeDataCell">) && instrumentResolution_ != 0) {
     lateralResolution_ = instrumentResolution_;
     lateralScale_ = instrumentResolution_ / camera_.pixelSize;
@@ -255,7 +246,7 @@ InterfVw* InterfVw::setInstResolution() {
 
 InterfVw* InterfVw::setDataResolution() {
   lateralResolution_ = lateralScale_ = 0;
-  dataResolution_ = float(ask_double(client_, rt::sel<"dataLateralRes">) * 1000.0);
+  dataResolution_ = float(ask_double(client_, rt::sel<"dataLateralRes">, 0.0) * 1000.0);
   if (dataCell_ && dataResolution_ != 0 &&
       (dataCell_ == ask_obj(client_, rt::sel<"intensDataCell">) ||
        dataCell_ == ask_obj(client_, rt::sel<"phaseDataCell">))) {
@@ -338,8 +329,8 @@ int32_t InterfVw::calcViewInfo(const viewLimitsInfo& limits, realPoint centre, i
     v.pictureWidth = int16_t(vw / -Z), v.pictureHeight = int16_t(vh / -Z);
   }
   v.pictureExtent = pt_make(v.pictureWidth, v.pictureHeight);
-  v.originX = int16_t(std::clamp(round_half_away(double(centre.x) - vw / 2.0), int32_t(0), W - vw));
-  v.originY = int16_t(std::clamp(round_half_away(double(centre.y) - vh / 2.0), int32_t(0), H - vh));
+  v.originX = int16_t(std::clamp(u_round_half_away<int32_t>(double(centre.x) - vw / 2.0), int32_t(0), W - vw));
+  v.originY = int16_t(std::clamp(u_round_half_away<int32_t>(double(centre.y) - vh / 2.0), int32_t(0), H - vh));
   v.canPanX = vw < W ? 1 : 0;
   v.canPanY = vh < H ? 1 : 0;
   if (Z >= 1) {

@@ -11,6 +11,13 @@ enum : int32_t {
   kKeyComma = 44,      // no key of ours makes it; the dialogs take it as No when other code posts it
   kKeyPrintScreen = 97,
   kKeyPageUp = 260,
+  kKeyPageDown = 261,
+  kKeyEnd = 262,
+  kKeyHome = 263,
+  kKeyLeft = 264,
+  kKeyUp = 265,
+  kKeyRight = 266,
+  kKeyDown = 267,
   kKeyInsert = 268,
   kKeyDelete = 269,
   kKeyF1 = 270,

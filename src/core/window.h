@@ -32,6 +32,10 @@ void wn_align8_x(windowInfo* w);
 // The window widened to multiples of 4 on both axes.
 windowInfo wn_aligned4(windowInfo w);
 
+// The same place and size, field by field; two identical empty windows count as the same.
+inline bool same_window(const windowInfo& a, const windowInfo& b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
 // True when a lies inside b (equal included).
 inline bool wn_inside(const windowInfo* a, const windowInfo* b) {
   int r = wn_compare(a, b);

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/frame_queue.h"
 #include "core/hooks.h"
+#include "core/key_codes.h"
 #include "core/sys_info.h"
 #include "hardware/frame_painter.h"
 #include "hardware/light_keys.h"
@@ -36,7 +37,6 @@ namespace {
 
 constexpr int kAoiCamera = 9;
 // Key codes of the arrow keys.
-enum : int32_t { kArrowLeft = 264, kArrowUp = 265, kArrowRight = 266, kArrowDown = 267 };
 
 int32_t colour_of(int16_t (ColorMap::*which)() const) {
   const ColorMap* m = ColorMap::current();
@@ -196,7 +196,7 @@ class LiveSession {
       if (movable_ && type == kEvLeftButtonDown) {
         dragBox();
       } else if (type == kEvKeyboard && llc_light_key(si_, ev.key_code) != -1) {
-      } else if (type == kEvKeyboard && ev.key_code >= kArrowLeft && ev.key_code <= kArrowDown) {
+      } else if (type == kEvKeyboard && ev.key_code >= kKeyLeft && ev.key_code <= kKeyDown) {
         if (movable_) nudgeBox(ev.key_code, (ev.modifiers & kModShift) ? 10 : 1);
       } else if (type == kEvKeyboard) {
         const int c = ev.character;
@@ -224,10 +224,10 @@ class LiveSession {
     overlayBox(0);
     const PT e = layer_->extent();
     int x = box_.x, y = box_.y;
-    if (key == kArrowLeft) x -= step;
-    if (key == kArrowUp) y -= step;
-    if (key == kArrowRight) x += step;
-    if (key == kArrowDown) y += step;
+    if (key == kKeyLeft) x -= step;
+    if (key == kKeyUp) y -= step;
+    if (key == kKeyRight) x += step;
+    if (key == kKeyDown) y += step;
     box_.x = int16_t(std::max(0, std::min(x, pt_x(e) - box_.width)));
     box_.y = int16_t(std::max(0, std::min(y, pt_y(e) - box_.height)));
     overlayBox(255);

@@ -96,16 +96,16 @@ bool same_label(const char* a, const char* b) {
 
 }  // namespace
 
-izmZoomHardware izm_zoom_hardware;
-
-void izm_default_zoom_hardware() {
-  izm_zoom_hardware = izmZoomHardware{uz_read_motor, can_read_zoom, can_read_all_zoom, can_move_zoom,
-                                      can_home_zoom, can_zoom_get_mag_index_for_id, can_zoom_door_open};
-}
-
 namespace {
-const bool g_zoom_ready = (izm_default_zoom_hardware(), true);
-}
+constexpr izmZoomHardware kDefaultZoomHardware{uz_read_motor,  can_read_zoom,
+                                               can_read_all_zoom, can_move_zoom,
+                                               can_home_zoom,  can_zoom_get_mag_index_for_id,
+                                               can_zoom_door_open};
+}  // namespace
+
+izmZoomHardware izm_zoom_hardware = kDefaultZoomHardware;
+
+void izm_default_zoom_hardware() { izm_zoom_hardware = kDefaultZoomHardware; }
 
 ImageZoomMgr* ImageZoomMgr::newForModelCell(const rt::Class* cls, rt::Object* model, rt::Object* zoomCell) {
   auto* m = static_cast<ImageZoomMgr*>(newForModel(cls ? cls : staticClass(), model));

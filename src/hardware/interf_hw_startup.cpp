@@ -269,18 +269,16 @@ void each_interf(Fn fn) {
 
 }  // namespace
 
-interfHwUi interf_hw_ui;
+namespace {
+constexpr interfHwUi kDefaultUi{ui_show,           ui_remove,        ui_decide,        ui_decide_error,
+                                ui_decide_warning, ui_decide_error_yes_no, ui_confirm_error, ui_view_log_file,
+                                ui_quit};
+}  // namespace
+
+interfHwUi interf_hw_ui = kDefaultUi;
 std::string (*interf_hw_calibration_file)() = own_calibration_file;
 
-void interf_hw_default_ui() {
-  interf_hw_ui = interfHwUi{ui_show,         ui_remove,         ui_decide,         ui_decide_error,
-                            ui_decide_warning, ui_decide_error_yes_no, ui_confirm_error, ui_view_log_file,
-                            ui_quit};
-}
-
-namespace {
-const bool g_ui_ready = (interf_hw_default_ui(), true);
-}
+void interf_hw_default_ui() { interf_hw_ui = kDefaultUi; }
 
 snapfringeSubtract* sf_subtract_slots(const sysInfo* si) {
   if (!si || si < sysInfoTable || si >= sysInfoTable + kSysInfoCount) return nullptr;

@@ -2,6 +2,7 @@
 #include "main/display_desktop.h"
 #include "main/instrument_binding.h"
 #include "main/library_startup.h"
+#include "main/program_hooks.h"
 #include "main/script_binding.h"
 #include "model/startup/program_entry.h"
 #include "platform/present/x11_presenter.h"
@@ -24,5 +25,7 @@ int main(int argc, char** argv) {
   install_instrument_binding();
   // The library's start-up builds the tables of the layers above it.
   install_library_startup_steps();
+  // Lower layers' calls up to the layers above them.
+  install_program_hooks();
   return tessarayMain(argc, argv);
 }

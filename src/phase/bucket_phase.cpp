@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "analysis/white_light/fda_phase.h"
 #include "core/map/acquisition_math.h"
 #include "core/errors.h"
 #include "core/system/parallel_bands.h"
@@ -354,8 +353,3 @@ int ac_phase_fb(const fbmat* fb, datamat* phase, datamat* mod, int32_t min_mod, 
   }
   return 0;
 }
-
-namespace {
-// The white-light phase types take their seven-bucket phase from here.
-const bool kWhiteLightBuckets = (fda_set_bucket_phase(ac_phase_fb), true);
-}  // namespace

@@ -10,16 +10,13 @@
 #include "analysis/matrix_rotate90.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
+#include "core/window.h"
 
 namespace {
 
 constexpr uint16_t kInvalid = 0xFFFF;
 constexpr int32_t kMaxWidth = 1024;
 constexpr int32_t kSpectrum = 1024;
-
-bool same_window(const windowInfo& a, const windowInfo& b) {
-  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
 
 // The row with the largest sum of steps between neighbouring valid samples; the first on ties.
 int32_t best_row(const uint16_t* f, int32_t W, int32_t H) {

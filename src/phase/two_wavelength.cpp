@@ -12,8 +12,6 @@
 
 namespace {
 
-bool same_window(const windowInfo& a, const windowInfo& b) { return wn_compare(&a, &b) == WN_EQUAL; }
-
 // Two work maps over one window, released on every path.
 struct WorkMap {
   datamat m;

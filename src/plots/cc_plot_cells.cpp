@@ -5,6 +5,7 @@
 #include "core/record_alloc.h"
 #include "results/numeric/result_stats.h"
 #include "results/units/un_cvtr.h"
+#include "runtime/ask.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 
@@ -13,8 +14,6 @@ TS_CLASS(CCPlotDC, D2PlotDC, TS_PLOTDC_DESC "ii", rt::Archivable::yes, TS_FIELDS
          TS_OP("internalYPrec", internalYPrec));
 
 namespace {
-
-int32_t ask_int(rt::Object* o, rt::Sel op) { return o && o->respondsTo(op) ? int32_t(o->perform(op).integer()) : 0; }
 
 double finite_or_none(double v) { return std::isfinite(v) ? v : HUGE_VAL; }
 

@@ -1,6 +1,7 @@
 #include "views/item_configs.h"
 
 #include "model/cells/cell_text.h"
+#include "runtime/ask.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 
@@ -62,7 +63,6 @@ const rt::Class* ExecVwCfg::viewClass() { return rt::class_named("ExecVw"); }
 const rt::Class* ScriptVwCfg::viewClass() { return rt::class_named("ScriptVw"); }
 
 namespace {
-int32_t ask_int(rt::Object* o, rt::Sel op) { return o && o->respondsTo(op) ? int32_t(o->perform(op).integer()) : 0; }
 }  // namespace
 
 // ---- text item

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model/cells/cell_text.h"
+#include "runtime/ask.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
@@ -43,9 +44,7 @@ std::string text_of(rt::CharString* s) {
   return t;
 }
 
-int32_t ask_int(rt::Object* o, rt::Sel op) { return o && o->respondsTo(op) ? int32_t(o->perform(op).integer()) : 0; }
-
-std::string ask_text(rt::Object* o, rt::Sel op) {
+std::string ask_string(rt::Object* o, rt::Sel op) {
   if (!o || !o->respondsTo(op)) return "";
   rt::Value v = o->perform(op);
   if (v.str()) return v.str();
@@ -242,7 +241,7 @@ int StrVw::leftButtonDown() {
 
 std::string SelVw::valueSTR() {
   if (!config_ || !config_->active() || !client_ || !ask_int(client_, rt::sel<"dataValid">)) return "";
-  std::string v = ask_text(client_, rt::sel<"selectionSTR">);
+  std::string v = ask_string(client_, rt::sel<"selectionSTR">);
   const size_t width = size_t(std::max(0, ask_int(client_, rt::sel<"maxLen">)));
   if (v.size() < width) v.append(width - v.size(), ' ');
   return v;

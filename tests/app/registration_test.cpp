@@ -14,7 +14,6 @@ TEST(CellServicesRegistration, EveryClassResolvesByName) {
   EXPECT_TRUE(rt::class_named("TimeVwCfg")->isSubclassOf(rt::class_named("ItemVwCfg")));
 }
 
-#include "desktop/labels_match.h"
 #include "model/cells/cell_text.h"
 
 TEST(LabelsMatch, CaseBlindIgnoringBlanksColonsAndSlashes) {
@@ -27,7 +26,6 @@ TEST(LabelsMatch, CaseBlindIgnoringBlanksColonsAndSlashes) {
       {"Min", "Max", 0},            {nullptr, "", 1},    {"a-b", "ab", 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(labels_match(c.a, c.b), c.match) << c.a << " / " << c.b;
-    EXPECT_EQ(cells::labels_match(c.a, c.b), c.match);  // the cells compare through the desktop's rule
+    EXPECT_EQ(cells::labels_match(c.a, c.b), c.match) << c.a << " / " << c.b;
   }
 }

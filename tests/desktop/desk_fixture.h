@@ -21,7 +21,7 @@
 #include "app/app_vw.h"
 #include "core/hooks.h"
 #include "core/system/message_box.h"
-#include "desktop/labels_match.h"
+#include "model/cells/cell_text.h"
 #include "desktop/std_icon_vw.h"
 #include "desktop/std_menu.h"
 #include "app/file_manager.h"

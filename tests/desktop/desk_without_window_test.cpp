@@ -79,10 +79,10 @@ TEST(Labels, MatchIgnoringCaseBlanksColonsAndSlashes) {
       {"", "", 1},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(labels_match(c.a, c.b), c.match) << c.a << " | " << c.b;
-    EXPECT_EQ(labels_match(c.b, c.a), c.match) << c.b << " | " << c.a;
+    EXPECT_EQ(cells::labels_match(c.a, c.b), c.match) << c.a << " | " << c.b;
+    EXPECT_EQ(cells::labels_match(c.b, c.a), c.match) << c.b << " | " << c.a;
   }
-  EXPECT_EQ(labels_match(nullptr, ""), 1);
+  EXPECT_EQ(cells::labels_match(nullptr, ""), 1);
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "core/hooks.h"
-#include "desktop/labels_match.h"
 #include "model/startup/startup_options.h"
 #include "runtime/ascii_filer.h"
 #include "runtime/char_string.h"
@@ -26,9 +25,6 @@
 #include "views/params/time_pc.h"
 
 namespace {
-
-// Pulls in the desktop's label comparison, which the cells use once it is linked.
-[[maybe_unused]] auto* const kLabelsMatch = &labels_match;
 
 class Listener : public rt::Object {
  public:

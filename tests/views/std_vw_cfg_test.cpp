@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "desktop/labels_match.h"
 #include "model/cells/cell_text.h"
 #include "model/cells/param_cell.h"
 #include "runtime/ascii_filer.h"
@@ -345,7 +344,6 @@ TEST(StdVwCfg, ItemsKeepTheirCustomCellsWhenDisengaged) {
 }
 
 TEST(StdVwCfg, ResolvesLabelPathsThroughItsListsOrItsClient) {
-  cells::set_labels_match(&labels_match);
   auto* app = static_cast<TestCell*>(cell(TestCell::staticClass(), "APP", "App"));
   auto* pv = static_cast<TestCell*>(cell(TestCell::staticClass(), "P_PV", "Speed"));
   app->addChild(pv);
@@ -383,7 +381,6 @@ TEST(StdVwCfg, ResolvesLabelPathsThroughItsListsOrItsClient) {
   controls->free();
   plain->free();
   app->free();
-  cells::set_labels_match(nullptr);
 }
 
 }  // namespace

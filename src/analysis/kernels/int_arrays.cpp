@@ -2,18 +2,15 @@
 
 #include <cstring>
 
+#include "core/numeric/numeric_util.h"
+
 int log2_pow2(int32_t n) {
   for (int k = 0; k <= 18; ++k)
     if (n == (int32_t(1) << k)) return k;
   return -1;
 }
 
-int32_t u_next_pow2(int32_t n) {
-  if (n < 0 || n > 524288) return -1;
-  int32_t p = 1;
-  while (p < n) p <<= 1;
-  return p;
-}
+int32_t u_next_pow2(int32_t n) { return n < 0 || n > 524288 ? -1 : int32_t(u_ceil_pow2(n)); }
 
 void u_swap_rows(int32_t* const* rows, int32_t i, int32_t j, int32_t n) {
   for (int32_t k = 0; k < n; ++k) {

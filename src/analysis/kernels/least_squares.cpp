@@ -89,7 +89,7 @@ int u_fit_line_values(const int32_t* values, int32_t* line, int32_t count, int32
   double b, c;
   if (!line_of(s, &b, &c)) return ERR_NOT_ENOUGH_DATA;
   *n = int32_t(s.n);
-  for (int32_t i = 0; i < count; ++i) line[i] = int32_t(u_round_half_away(b * i + c));
+  for (int32_t i = 0; i < count; ++i) line[i] = u_round_half_away<int32_t>(b * i + c);
   return 0;
 }
 
@@ -104,7 +104,7 @@ int u_fit_line_sigma(const int32_t* values, int32_t* line, int32_t count, double
   *n = int32_t(s.n);
   const double mean = s.sv / double(s.n), var = s.svv / double(s.n) - mean * mean;
   *sigma = var > 0 ? std::sqrt(var) : 0;
-  for (int32_t i = 0; i < count; ++i) line[i] = int32_t(u_round_half_away(b * i + c));
+  for (int32_t i = 0; i < count; ++i) line[i] = u_round_half_away<int32_t>(b * i + c);
   return 0;
 }
 

@@ -14,12 +14,12 @@
 #include "core/map/matrix_copy.h"
 #include "core/map/matrix_fill.h"
 #include "core/map/matrix_resize.h"
+#include "core/numeric/numeric_util.h"
 #include "core/record_alloc.h"
 #include "core/window.h"
 
 namespace {
 
-int32_t round_half_away(double v) { return int32_t(v < 0 ? v - 0.5 : v + 0.5); }
 
 struct Cells {
   int32_t* v;
@@ -55,7 +55,7 @@ int rw_edge_rows(const datamat* m, int32_t* rows, int32_t margin, double slope, 
   if (!n) return ERR_ALL_BAD_DATA;
   const double c0 = sum / n;
   for (int32_t k = 0; k < m->window.width; ++k)
-    rows[k] = round_half_away(r0 - slope * (k - c0) + (mode == 0 ? margin - 1 : 1 - margin));
+    rows[k] = u_round_half_away<int32_t>(r0 - slope * (k - c0) + (mode == 0 ? margin - 1 : 1 - margin));
   return 0;
 }
 
@@ -116,7 +116,7 @@ int rw_trim_beyond_edge(datamat* m, double slope, int32_t* edge_rows, int32_t ma
   if (margin < 0) return ERR_RW_INVALID_TAPER_LOC;
   int err = rw_edge_rows(m, edge_rows, 0, slope, 0);
   if (err) return err;
-  const int32_t extra = round_half_away(margin * std::sqrt(1 + slope * slope)) + 1;
+  const int32_t extra = u_round_half_away<int32_t>(margin * std::sqrt(1 + slope * slope)) + 1;
   const Cells c = cells(m);
   for (int32_t k = 0; k < m->window.width; ++k) {
     edge_rows[k] += extra;
@@ -135,7 +135,7 @@ int rw_reject_far_rows(int32_t* rows, int32_t* line, int32_t count, double limit
     *done = 1;
     return 0;
   }
-  const int32_t far = round_half_away(sigma);
+  const int32_t far = u_round_half_away<int32_t>(sigma);
   for (int32_t i = 0; i < count; ++i) {
     line[i] = std::max(line[i], 0);
     if (dm_valid(rows[i]) && std::abs(int64_t(rows[i]) - line[i]) > far) rows[i] = kNoData;
@@ -164,8 +164,8 @@ int mt_fill_col_gaps(datamat* m, const windowInfo* window, int32_t gap) {
 void mt_col_min_rows(const datamat* m, int32_t* rows, double fraction, uint8_t part) {
   const int32_t H = m->window.height;
   const Cells c = cells(m);
-  const int32_t lo = part == 1 ? round_half_away(fraction * H) : 0;
-  const int32_t hi = part == 1 ? H - 1 : std::min(round_half_away((1 - fraction) * H), H - 1);
+  const int32_t lo = part == 1 ? u_round_half_away<int32_t>(fraction * H) : 0;
+  const int32_t hi = part == 1 ? H - 1 : std::min(u_round_half_away<int32_t>((1 - fraction) * H), H - 1);
   for (int32_t col = 0; col < m->window.width; ++col) {
     int32_t best = kNoData, row = kNoData;
     for (int32_t r = std::max(lo, 0); r <= hi; ++r) {
@@ -215,7 +215,7 @@ int32_t shifted_means(int32_t points, int32_t lines, const int32_t* shifts, doub
       if (dm_valid(v)) ++n[size_t(i)], sum[size_t(i)] += v;
     }
   const int32_t most = *std::max_element(n.begin(), n.end());
-  const int32_t need = round_half_away(most * fraction);
+  const int32_t need = u_round_half_away<int32_t>(most * fraction);
   for (int32_t i = 0; i < points; ++i) {
     const int32_t k = n[size_t(i)];
     const bool kept = k > 0 && k >= need;
@@ -257,7 +257,7 @@ int mt_shifted_col_means(const datamat* m, const int32_t* shifts, double fractio
     }
   }
   const int32_t most = *std::max_element(n.begin(), n.end());
-  const int32_t need = round_half_away(most * fraction);
+  const int32_t need = u_round_half_away<int32_t>(most * fraction);
   for (int32_t i = 0; i < W; ++i) {
     const int32_t k = n[size_t(i)];
     const bool kept = k > 0 && k >= need;
@@ -363,7 +363,7 @@ int rw_find_wall_row(datamat* m, const windowInfo* window, const int32_t* left, 
     slope = k > 0 ? float(ln - l0) / float(k) : 0.0f;
   }
   std::vector<int32_t> shifts(static_cast<size_t>(W));
-  for (int32_t j = 0; j < W; ++j) shifts[size_t(j)] = round_half_away(double(-float(j) * slope));
+  for (int32_t j = 0; j < W; ++j) shifts[size_t(j)] = u_round_half_away<int32_t>(double(-float(j) * slope));
   CurveOwner prof;
   err = mt_shifted_row_means(&work.m, shifts.data(), 0.5, &prof.a);
   if (err) return err;

@@ -121,5 +121,5 @@ void mt_bilinear_at(const int32_t* const* rows, double x, double y, const window
   const double dx = x - x0 - 0.5, dy = y - y0 - 0.5;
   const double v = (double(f11 + f10 - f01 - f00) * dy + double(f11 + f01 - f10 - f00) * dx) * 0.5 +
                    double(f00 + f01 + f10 + f11) / 4;
-  *out = int32_t(u_round_half_away(v));
+  *out = u_round_half_away<int32_t>(v);
 }

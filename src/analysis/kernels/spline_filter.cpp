@@ -9,11 +9,10 @@
 #include "analysis/kernels/work_records.h"
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/numeric/numeric_util.h"
 
 namespace {
 
-// Half away from zero, as every integer result of the profile filters is rounded.
-int32_t round_half_away(double v) { return int32_t(v < 0 ? v - 0.5 : v + 0.5); }
 
 bool cutoff_refused(double dx, double lc) { return dx / 1000.0 > lc / 3.0 || lc <= DBL_EPSILON; }
 
@@ -272,7 +271,7 @@ void store_span(slice* s, const double* v, int32_t first, int32_t last, bool kee
       if (z >= kNoDataMin) z = kNoData;
       continue;
     }
-    const int32_t r = round_half_away(v[i - first]);
+    const int32_t r = u_round_half_away<int32_t>(v[i - first]);
     z = keep ? r : z - r;
   }
 }

@@ -11,6 +11,7 @@
 #include "core/map/matrix_fill.h"
 #include "core/map/matrix_resize.h"
 #include "core/map/matrix_rotate.h"
+#include "core/numeric/numeric_util.h"
 #include "core/record_alloc.h"
 #include "core/window.h"
 
@@ -21,7 +22,6 @@ constexpr double kNoScore = 1.4e-45;
 // Turned about the window centre, onto the template's own window.
 constexpr int kTemplateTurn = MT_ROT_SAME_WINDOW | MT_ROT_WINDOW_CENTRE;
 
-double round_half_away(double v) { return v < 0 ? std::trunc(v - 0.5) : std::trunc(v + 0.5); }
 
 struct Best {
   double score = 0, x = -1, y = -1, angle = 0;
@@ -235,8 +235,8 @@ int mt_match_coarse_to_fine(const datamat* image, const datamat* t, double lo, d
     } else {
       const int32_t ratio = prev_g / g, margin = g < 3 ? 1 : 2;
       const double px = best.x * ratio, py = best.y * ratio;
-      windowInfo w{int16_t(round_half_away(px - tpl.m.window.width / 2.0 - margin)),
-                   int16_t(round_half_away(py - tpl.m.window.height / 2.0 - margin)),
+      windowInfo w{int16_t(u_round_half_away<int32_t>(px - tpl.m.window.width / 2.0 - margin)),
+                   int16_t(u_round_half_away<int32_t>(py - tpl.m.window.height / 2.0 - margin)),
                    int16_t(tpl.m.window.width + 2 * margin), int16_t(tpl.m.window.height + 2 * margin)};
       err = wn_intersect(&w, &img.m.window, &w);
       if (!err) {

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/numeric/numeric_util.h"
 
 namespace {
 
-double round_half_away(double v) { return v < 0 ? std::trunc(v - 0.5) : std::trunc(v + 0.5); }
 
 struct Wave {
   double arg, step, amp;
@@ -63,14 +63,14 @@ int mt_generate_waves(datamat* m, wave_shape_fn shape, double cycle, const doubl
   double total = 0;
   if (!prepare(xp, xo, xa, nx, cycle, &xw, &total) || !prepare(yp, yo, ya, ny, cycle, &yw, &total))
     return ERR_PARAM_OUT_OF_RANGE;
-  if (round_half_away(-total) < lowest || round_half_away(total) > highest) return ERR_PARAM_OUT_OF_RANGE;
+  if (u_round_half_away(-total) < lowest || u_round_half_away(total) > highest) return ERR_PARAM_OUT_OF_RANGE;
   const int32_t w = m->window.width, h = m->window.height;
   std::vector<double> x(size_t(w > 0 ? w : 0)), y(size_t(h > 0 ? h : 0));
   for (int32_t c = 0; c < w; ++c) x[size_t(c)] = next_value(xw, shape);
   for (int32_t r = h - 1; r >= 0; --r) y[size_t(r)] = next_value(yw, shape);
   for (int32_t r = 0; r < h; ++r) {
     int32_t* row = m->matrix + int64_t(r) * w;
-    for (int32_t c = 0; c < w; ++c) row[c] = int32_t(round_half_away(x[size_t(c)] + y[size_t(r)]));
+    for (int32_t c = 0; c < w; ++c) row[c] = u_round_half_away<int32_t>(x[size_t(c)] + y[size_t(r)]);
   }
   return 0;
 }

@@ -15,6 +15,7 @@
 #include "core/map/matrix_copy.h"
 #include "core/map/matrix_resize.h"
 #include "core/map/matrix_trim.h"
+#include "core/numeric/numeric_util.h"
 #include "core/phase/phase_connect.h"
 #include "core/region/mask_apply.h"
 #include "core/region/region_ops.h"
@@ -24,7 +25,6 @@ namespace {
 
 using namespace slider_code;
 
-double round_half_away(double v) { return v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5); }
 
 }  // namespace
 
@@ -43,7 +43,7 @@ int rw_edge_row_line(const datamat* m, int32_t* rows, int32_t offset, double slo
   const double g = -std::trunc(sum / n);
   for (int32_t k = 0; k < m->window.width; ++k) {
     const double v = side == 0 ? r - (k + g) * slope + o - 1 : r - (k + g) * slope - o + 1;
-    rows[k] = int32_t(round_half_away(v));
+    rows[k] = u_round_half_away<int32_t>(v);
   }
   return NO_ERROR;
 }

@@ -12,6 +12,7 @@
 #include "core/map/matrix_clip.h"
 #include "core/map/matrix_copy.h"
 #include "core/map/matrix_fill.h"
+#include "core/numeric/numeric_util.h"
 #include "core/phase/phase_connect.h"
 #include "core/phase/region_list.h"
 #include "core/record_alloc.h"
@@ -36,7 +37,6 @@ bool within(const regionInfo& r, int32_t max_width, int32_t max_height) {
   return (max_width <= 0 || r.xmax - r.xmin + 1 <= max_width) && (max_height <= 0 || r.ymax - r.ymin + 1 <= max_height);
 }
 
-int32_t round_half_away(double v) { return int32_t(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5)); }
 
 }  // namespace
 
@@ -102,7 +102,7 @@ int fid_find_feature_by_level(const datamat* m, const windowInfo* w, uint8_t rai
     surfInfo piston{};
     double rms = 0;
     if (int err = fi_fit_poly_surf(&copy.m, nullptr, FIT_PISTON, &piston, &rms)) return err;
-    level = round_half_away(piston.offset + factor * rms);
+    level = u_round_half_away<int32_t>(piston.offset + factor * rms);
   }
   if (int err = mt_clip_below(&copy.m, nullptr, level)) return err;
   SliderRegions regions(*w);

@@ -33,7 +33,6 @@ constexpr int32_t kEdgeMark = 10;
 constexpr int32_t kMaxEdgeBands = 10;
 constexpr int32_t kMaxSide = 32767;
 
-int32_t round_half(double v) { return int32_t(u_round_half_away(v)); }
 
 int32_t* row_of(const datamat* m, int32_t r) { return m->matrix + int64_t(r) * m->window.width; }
 
@@ -403,7 +402,7 @@ int rw_rail_slider_regions(datamat* data, shortmat* regions, const windowInfo* w
 
   double s = 0;
   if (int err = rw_slider_skew(skewed, &skewed->window, &s)) return err;
-  for (int32_t r = 0; r < h; ++r) shift[size_t(r)] = round_half(r * s - (h - 1) * s / 2);
+  for (int32_t r = 0; r < h; ++r) shift[size_t(r)] = u_round_half_away<int32_t>(r * s - (h - 1) * s / 2);
   if (int err = rw_edge_row_line(&work.m, T.data(), cut, s, 0)) return err;
 
   CurveOwner profile;

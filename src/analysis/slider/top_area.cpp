@@ -9,13 +9,13 @@
 #include "core/errors.h"
 #include "core/fit/surface_fit.h"
 #include "core/map/data_extent.h"
+#include "core/numeric/numeric_util.h"
 #include "core/window.h"
 
 namespace {
 
 constexpr double kStep = 0.1;
 
-double round_half_away(double v) { return v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5); }
 
 void put(double* p, double v) {
   if (p) *p = v;
@@ -115,7 +115,7 @@ void mt_local_quadric_value(const datamat* m, double x, double y, QuadricCache* 
   *value = kNoData;
   const windowInfo& w = m->window;
   const double X = x + w.x, Y = y + w.y;
-  const int32_t xi = int32_t(round_half_away(X + 0.5)), yi = int32_t(round_half_away(Y + 0.5));
+  const int32_t xi = u_round_half_away<int32_t>(X + 0.5), yi = u_round_half_away<int32_t>(Y + 0.5);
   const int32_t key = xi * 10000 + yi;
   int32_t bx = xi - 1, by = yi - 1, bw = 3, bh = 3;
   const surfInfo* fit = nullptr;
@@ -136,7 +136,7 @@ void mt_local_quadric_value(const datamat* m, double x, double y, QuadricCache* 
   const double dx = X - fit->center_x, dy = Y - fit->center_y;
   const double v = fit->offset + fit->x_coef * dx + fit->y_coef * dy + fit->xy_coef * dx * dy + fit->x2_coef * dx * dx +
                    fit->y2_coef * dy * dy;
-  if (std::fabs(v) < 2147483000.0) *value = int32_t(round_half_away(v));
+  if (std::fabs(v) < 2147483000.0) *value = u_round_half_away<int32_t>(v);
 }
 
 double mt_level_crossing(const datamat* m, double x, double y, int direction, double level, QuadricCache* cache) {

@@ -17,17 +17,13 @@
 #include "core/numeric/numeric_util.h"
 #include "core/record_alloc.h"
 #include "core/region/hole_fill.h"
+#include "core/window.h"
 
 namespace {
 
 constexpr int32_t kLimit = 2147483640;
 constexpr float kNoSlope = FLT_MAX;
 
-bool same_window(const windowInfo& a, const windowInfo& b) {
-  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
-
-int32_t round_away(double v) { return int32_t(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5)); }
 
 
 // Least-squares line value = a + b * index through the valid entries, written (rounded) to every
@@ -46,7 +42,7 @@ int line_fill(const std::vector<int32_t>& in, std::vector<int32_t>& out) {
   if (n < 2 || det <= 0) return ERR_NOT_ENOUGH_DATA;
   const double b = (n * sxy - sx * sy) / det, a = (sy - b * sx) / n;
   out.resize(in.size());
-  for (size_t i = 0; i < in.size(); ++i) out[i] = round_away(a + b * double(i));
+  for (size_t i = 0; i < in.size(); ++i) out[i] = u_round_half_away<int32_t>(a + b * double(i));
   return NO_ERROR;
 }
 
@@ -286,7 +282,7 @@ int rw_wall_crossings(const int32_t* prof, int count, int32_t level, float* p, f
   std::vector<int32_t> f(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     const double v = coef[0] * i * i + coef[1] * i + coef[2];
-    f[size_t(i)] = std::fabs(v) > kLimit ? kNoData : round_away(v);
+    f[size_t(i)] = std::fabs(v) > kLimit ? kNoData : u_round_half_away<int32_t>(v);
   }
   auto crossing = [&](int32_t lv, float* out) -> int {
     for (int k = count - 1; k >= 0; --k) {
@@ -325,7 +321,7 @@ double row_line_remove(int32_t* row, int W, int lo, int hi) {
   for (int c = 0; c < W; ++c)
     if (dm_valid(row[c])) {
       const double v = row[c] - (a + b * c);
-      row[c] = std::fabs(v) > kLimit ? kNoData : round_away(v);
+      row[c] = std::fabs(v) > kLimit ? kNoData : u_round_half_away<int32_t>(v);
     }
   const double ms = ss / n;
   return ms > 0 ? std::sqrt(ms) : 0;

@@ -10,6 +10,7 @@
 #include "core/map/matrix_arith.h"
 #include "core/map/matrix_clip.h"
 #include "core/map/matrix_copy.h"
+#include "core/numeric/numeric_util.h"
 #include "core/record_alloc.h"
 #include "core/window.h"
 
@@ -38,7 +39,6 @@ struct OwnedCurve {
   OwnedCurve& operator=(const OwnedCurve&) = delete;
 };
 
-int32_t round_half_away(double v) { return int32_t(v < 0 ? v - 0.5 : v + 0.5); }
 
 int filtered(const datamat* src, datamat* dst, int kind, int direction, int m) {
   switch (direction) {
@@ -84,8 +84,8 @@ int band_of(const Histogram& h, double factor, int32_t* low, int32_t* high) {
   float level, refined;
   sm_profile_find_peak(&h.curve.c, &h.slope.c, kBandWidth, h.start, h.end, &peak, &cross, &level, &refined);
   if (int err = sm_peak_extent(&h.curve.c, cross, factor, &a, &b)) return err;
-  *low = round_half_away(a * h.spacing + h.start);
-  *high = round_half_away(b * h.spacing + h.start);
+  *low = u_round_half_away<int32_t>(a * h.spacing + h.start);
+  *high = u_round_half_away<int32_t>(b * h.spacing + h.start);
   return 0;
 }
 

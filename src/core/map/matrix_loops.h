@@ -20,11 +20,6 @@ inline bool has_storage(const Rec* m) {
   return m && m->matrix;
 }
 
-// Equal windows; two identical empty windows count as equal (there is simply nothing to do).
-inline bool same_window(const windowInfo& a, const windowInfo& b) {
-  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
-
 inline int64_t area(const windowInfo& w) {
   return (w.width > 0 && w.height > 0) ? int64_t(w.width) * w.height : 0;
 }

@@ -6,6 +6,7 @@
 #include "core/map/data_window.h"
 #include "core/map/matrix_flip.h"
 #include "core/map/matrix_fill.h"
+#include "core/numeric/numeric_util.h"
 #include "core/record_alloc.h"
 #include "core/window.h"
 
@@ -39,7 +40,6 @@ int32_t plane_at(const datamat* s, double x, double y) {
   return v >= double(kNoDataMin) || v < -2147483648.0 ? kNoData : int32_t(v);
 }
 
-double round_away(double v) { return std::trunc(v < 0 ? v - 0.5 : v + 0.5); }
 
 // The bounding window of the window's corner pixels moved where the turning rule puts them.
 windowInfo turned_bounds(const windowInfo& w, double cx, double cy, double theta) {
@@ -49,8 +49,8 @@ windowInfo turned_bounds(const windowInfo& w, double cx, double cy, double theta
   double lo_x = HUGE_VAL, hi_x = -HUGE_VAL, lo_y = HUGE_VAL, hi_y = -HUGE_VAL;
   for (double x : xs)
     for (double y : ys) {
-      const double X = round_away(cx + c * (x - cx) + s * (y - cy));
-      const double Y = round_away(cy - s * (x - cx) + c * (y - cy));
+      const double X = double(u_round_half_away(cx + c * (x - cx) + s * (y - cy)));
+      const double Y = double(u_round_half_away(cy - s * (x - cx) + c * (y - cy)));
       lo_x = std::fmin(lo_x, X), hi_x = std::fmax(hi_x, X);
       lo_y = std::fmin(lo_y, Y), hi_y = std::fmax(hi_y, Y);
     }

@@ -1,7 +1,10 @@
 // Small numeric helpers shared across the program: integer powers, floor modulo, interpolation,
 // point rotation, sums, fills, and medians and sorts of data that may hold no-value entries.
 #pragma once
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <limits>
 
 #include "core/records.h"
 
@@ -14,8 +17,21 @@ inline int32_t u_floor_mod(int32_t a, int32_t m) {
   int32_t r = a % m;
   return r < 0 ? r + m : r;
 }
-// v rounded half away from zero and truncated to 64 bits (v + 0.5 rounded as the double sum).
-inline int64_t u_round_half_away(double v) { return int64_t(v < 0 ? v - 0.5 : v + 0.5); }
+// v rounded to the nearest integer, halves away from zero, exactly; saturated at Int's range and
+// 0 for NaN. The shift is the largest double below one half: adding 0.5 itself would round
+// 0.49999999999999994 up to 1 and, from 2^52 on, odd integers up by one before the truncation.
+template <typename Int = int64_t>
+constexpr Int u_round_half_away(double v) {
+  const double shifted = v + (v < 0 ? -0.49999999999999994 : 0.49999999999999994);
+  if (shifted != shifted) return Int(0);
+  if (shifted >= double(std::numeric_limits<Int>::max())) return std::numeric_limits<Int>::max();
+  if (shifted <= double(std::numeric_limits<Int>::min()) - 1.0) return std::numeric_limits<Int>::min();
+  return Int(shifted);
+}
+// The smallest power of two >= n: 1 for n <= 1, exact up to n = 2^62 (beyond, 2^62).
+inline int64_t u_ceil_pow2(int64_t n) {
+  return n <= 1 ? 1 : int64_t(std::bit_ceil(uint64_t(std::min<int64_t>(n, int64_t(1) << 62))));
+}
 // (b - a) * t + a, and its inverse (v - a) / (b - a).
 double u_lerp(double t, double a, double b);
 double u_inv_lerp(double v, double a, double b);

@@ -43,12 +43,22 @@ bool custom_number(const char* ident, int32_t* number) {
 }
 
 namespace {
-int exact_match(const char* a, const char* b) { return strcmp(a ? a : "", b ? b : "") == 0; }
-LabelsMatchFn g_match = &exact_match;
+bool skipped(char c) { return c == ' ' || c == ':' || c == '/'; }
+char folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 }  // namespace
 
-void set_labels_match(LabelsMatchFn fn) { g_match = fn ? fn : &exact_match; }
-int labels_match(const char* a, const char* b) { return g_match(a, b); }
+int labels_match(const char* a, const char* b) {
+  if (!a) a = "";
+  if (!b) b = "";
+  for (;;) {
+    while (skipped(*a)) ++a;
+    while (skipped(*b)) ++b;
+    if (!*a || !*b) return *a == *b;
+    if (folded(*a) != folded(*b)) return 0;
+    ++a;
+    ++b;
+  }
+}
 
 std::string text_of(rt::Object* o, const char* op) {
   if (!o) return std::string();

@@ -24,10 +24,8 @@ void free_lines(rt::OrdCltn* list);
 // The decimal number after the last '_' of an ident; false when no digit follows it.
 bool custom_number(const char* ident, int32_t* number);
 
-// Label comparison of settings files and scripts (the desktop installs its labels_match; the
-// default compares exactly).
-using LabelsMatchFn = int (*)(const char* a, const char* b);
-void set_labels_match(LabelsMatchFn fn);
+// Label comparison of settings files, scripts and the desktop's label paths: 1 when the two texts
+// are equal ignoring letter case, blanks, colons and slashes, else 0 (null reads as "").
 int labels_match(const char* a, const char* b);
 
 // The characters of the text object an operation of another object answers ("" when none).

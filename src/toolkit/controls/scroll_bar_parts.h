@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "core/key_codes.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/layers/layer.h"
 #include "toolkit/events/timer.h"
@@ -18,7 +19,6 @@ class Fixture2;
 namespace scroll_bar_parts {
 
 constexpr float kRepeat = 0.12f;
-enum : int32_t { kKeyLeft = 264, kKeyUp = 265, kKeyRight = 266, kKeyDown = 267 };
 
 bool left_held(int32_t);
 // A key loop goes on while the current event is a press (or auto-repeat) of the same key; its

@@ -517,7 +517,7 @@ int ScrollList::keyboardEvent() {
   const int32_t key = eventq_current()->key_code;
   if (is_return_key(key)) selectionActivate();
   else if (key == kKeyEscape) selectionDeactivate();
-  else if (key == 269) selectionDelete();
+  else if (key == kKeyDelete) selectionDelete();
   return 1;
 }
 

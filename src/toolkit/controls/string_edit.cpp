@@ -348,17 +348,17 @@ StringEdit* StringEdit::processKeyCode(int32_t ch, int32_t key, uint32_t modifie
   switch (ch) {
     case 0:
       switch (key) {
-        case 262:  // End
+        case kKeyEnd:
           removeCursorMark();
           cursorPos_ = n;
           drawCursor();
           break;
-        case 263:  // Home
+        case kKeyHome:
           removeCursorMark();
           cursorPos_ = 0;
           drawCursor();
           break;
-        case 264:  // Left
+        case kKeyLeft:
           if (selectionEnd_ == -1) {
             eraseCursor();
             if (modifiers == kModShift) cursorPos_ = 0;
@@ -368,7 +368,7 @@ StringEdit* StringEdit::processKeyCode(int32_t ch, int32_t key, uint32_t modifie
           }
           drawCursor();
           break;
-        case 266: {  // Right
+        case kKeyRight: {
           int32_t target;
           if (selectionEnd_ == -1) {
             eraseCursor();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/key_codes.h"
 #include "runtime/char_string.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
@@ -196,10 +197,10 @@ MsgBox* ChooseDialog::resetApplicationLayer() {
 
 int ChooseDialog::keyboardEvent() {
   switch (gp_currentEvent.key_code) {
-    case 260:
+    case kKeyPageUp:
       prevPage();
       return 1;
-    case 261:
+    case kKeyPageDown:
       nextPage();
       return 1;
     default:

@@ -28,7 +28,6 @@ namespace {
 constexpr int32_t kFontPixels = 12;  // small enough for the panels to fit a 400 x 300 window
 constexpr int32_t kMargin = 6;
 constexpr int16_t kBorder = 2;
-constexpr int32_t kUp = kKeyPageUp + 5, kDown = kKeyPageUp + 7;
 
 int32_t index_or(SolidColor* c, int32_t fallback) { return c ? c->colorIndex() : fallback; }
 int32_t black() { return index_or(stdBlack, 0); }
@@ -394,9 +393,9 @@ void FontChooserPanel::paintContents() {
 }
 
 bool FontChooserPanel::onKey(int32_t code, int32_t ch) {
-  if (code == kUp || code == kDown) {
+  if (code == kKeyUp || code == kKeyDown) {
     if (faces_.empty()) return false;
-    showFace(code == kUp ? (face_ ? face_ - 1 : 0) : face_ + 1);
+    showFace(code == kKeyUp ? (face_ ? face_ - 1 : 0) : face_ + 1);
     return true;
   }
   if (code != 0) return false;

@@ -25,7 +25,6 @@ constexpr int kListLine = 6;
 constexpr int kMessageLine = 2, kFolderLine = 4;
 constexpr int32_t kMargin = 6;
 constexpr int16_t kBorder = 2;
-constexpr int32_t kPageUp = kKeyPageUp, kPageDown = kKeyPageUp + 1, kUp = kKeyPageUp + 5, kDown = kKeyPageUp + 7;
 
 bool extraEnabled(const fdlg::Session& s) {
   return s.sagEnabled() || s.vectorEnabled();
@@ -229,13 +228,13 @@ fdlg::Answer FileDialogLayer::run(fdlg::Session& s, uint32_t& failCode) {
         if (!extraEnabled(s)) onExtra_ = false;
         relist(s);
         redraw = true;
-      } else if (code == kUp || code == kDown) {
-        onExtra_ = code == kDown && extraEnabled(s);
+      } else if (code == kKeyUp || code == kKeyDown) {
+        onExtra_ = code == kKeyDown && extraEnabled(s);
         redraw = true;
-      } else if (code == kPageUp || code == kPageDown) {
+      } else if (code == kKeyPageUp || code == kKeyPageDown) {
         fdlg::Pager pager(files_.size(), kRows);
         pager.show(page_);
-        code == kPageDown ? pager.next() : pager.prev();
+        code == kKeyPageDown ? pager.next() : pager.prev();
         page_ = pager.page();
         redraw = true;
       } else if (code == 0 && onExtra_ && (ch == 8 || (ch >= 32 && ch < 127))) {

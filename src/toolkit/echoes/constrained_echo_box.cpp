@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/hooks.h"
+#include "core/key_codes.h"
 #include "runtime/class_def.h"
 #include "runtime/error_hook.h"
 #include "toolkit/display/cursor.h"
@@ -23,7 +24,6 @@ TS_CLASS(EchoBox2, EchoBox, "#SSii", rt::Archivable::no, TS_FIELDS(), TS_FACTORY
          TS_OP("heightFromUser", heightFromUser));
 
 namespace {
-constexpr int32_t kKeyLeft = 264, kKeyUp = 265, kKeyRight = 266, kKeyDown = 267;
 int nearest(double v) { return int(v < 0 ? v - 0.5 : v + 0.5); }
 
 // The pointer follows the dragged point only where a constraint or a key took the point away from

@@ -14,6 +14,7 @@
 #include "results/units/no_value.h"
 #include "results/units/un_cvtr.h"
 #include "results/units/units.h"
+#include "runtime/ask.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
@@ -68,14 +69,6 @@ std::string padded(const char* name, size_t width) {
   std::string t = std::string(" ") + name;
   if (t.size() < width + 1) t.append(width + 1 - t.size(), ' ');
   return t;
-}
-
-double ask_double(rt::Object* o, rt::Sel op, double otherwise) {
-  return o && o->respondsTo(op) ? o->perform(op).dbl() : otherwise;
-}
-
-int32_t ask_int(rt::Object* o, rt::Sel op, int32_t otherwise) {
-  return o && o->respondsTo(op) ? int32_t(o->perform(op).integer()) : otherwise;
 }
 
 SolidColor* color_of(NumColor c) {

@@ -7,6 +7,7 @@
 #include "core/hooks.h"
 #include "model/cells/cell_text.h"
 #include "results/units/no_value.h"
+#include "runtime/ask.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "views/params/num_pc.h"
@@ -24,13 +25,6 @@ TS_CLASS(NumVwCfg, ItemVwCfg, TS_NUM_VW_CFG_DESC, rt::Archivable::yes,
          TS_OP("standardValue:", standardValue), TS_OP("numResolution", numResolution),
          TS_OP("numResolution:", numResolution));
 
-namespace {
-
-int32_t ask_int(rt::Object* o, rt::Sel op, int32_t otherwise) {
-  return o && o->respondsTo(op) ? int32_t(o->perform(op).integer()) : otherwise;
-}
-
-}  // namespace
 
 rt::Sel NumVwCfg::managerSel(int slot) {
   switch (slot) {

@@ -9,6 +9,7 @@
 #include "results/units/no_value.h"
 #include "results/units/unit_families.h"
 #include "results/units/units.h"
+#include "runtime/ask.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
@@ -46,14 +47,6 @@ TS_CLASS(VoltageNumVw, UNumVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIEL
 TS_CLASS(FreqNumVw, UNumVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS());
 
 namespace {
-
-double ask_double(rt::Object* o, rt::Sel op, double otherwise) {
-  return o && o->respondsTo(op) ? o->perform(op).dbl() : otherwise;
-}
-
-int32_t ask_int(rt::Object* o, rt::Sel op, int32_t otherwise) {
-  return o && o->respondsTo(op) ? int32_t(o->perform(op).integer()) : otherwise;
-}
 
 bool unbounded(double v) { return v <= -DBL_MAX || v >= DBL_MAX; }
 

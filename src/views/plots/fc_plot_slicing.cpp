@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "plots/tidegraph/tg_plot2d.h"
+#include "core/key_codes.h"
 #include "runtime/ord_cltn.h"
 #include "toolkit/dialogs/msg_box.h"
 #include "toolkit/echoes/rubber_line.h"
@@ -264,16 +265,16 @@ FcPlotVw* FcPlotVw::circleClick(PT click, bool ctrl, bool shift) {
 
 int FcPlotVw::keyboardEvent() {
   const int32_t key = gp_currentEvent.key_code;
-  if (slicesActive_ != 1 || key < 264 || key > 267) return PlotVw::keyboardEvent();
+  if (slicesActive_ != 1 || key < kKeyLeft || key > kKeyDown) return PlotVw::keyboardEvent();
   if (sliceMode_ == 11) return 1;
   if (centre_locked(sliceMode_)) {
     showMessageSTR(kNotMovable);
     return 1;
   }
   const int16_t step = int16_t(magnifyFactor_ * ((gp_currentEvent.modifiers & kModShift) ? 10 : 1));
-  const PT by = key == 264   ? pt_make(int16_t(-step), 0)
-                : key == 265 ? pt_make(0, int16_t(-step))
-                : key == 266 ? pt_make(step, 0)
+  const PT by = key == kKeyLeft    ? pt_make(int16_t(-step), 0)
+                : key == kKeyUp    ? pt_make(0, int16_t(-step))
+                : key == kKeyRight ? pt_make(step, 0)
                              : pt_make(0, step);
   EventQ::flush();
   if (sliceMode_ == 8) {

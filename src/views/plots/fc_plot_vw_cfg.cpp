@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "results/units/un_cvtr.h"
+#include "runtime/ask.h"
 #include "runtime/class.h"
 #include "runtime/ord_cltn.h"
 #include "toolkit/graphics/color_map.h"
@@ -34,10 +35,6 @@ TS_CLASS(FcOvrlyCtlPnlCfg, StdVwCfg, TS_STD_VW_CFG_DESC, rt::Archivable::yes, TS
 TS_CLASS(FcCntrlPnlCfg, StdVwCfg, TS_STD_VW_CFG_DESC, rt::Archivable::yes, TS_FIELDS());
 
 namespace {
-
-int32_t ask_int(rt::Object* o, rt::Sel op, int32_t otherwise) {
-  return o && o->respondsTo(op) ? int32_t(o->perform(op).integer()) : otherwise;
-}
 
 float clamp_pct(float p) { return p > 100.0f ? 100.0f : p < 0.0f ? 0.0f : std::isnan(p) ? 50.0f : p; }
 

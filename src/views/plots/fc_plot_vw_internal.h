@@ -4,26 +4,13 @@
 #include <cstdint>
 
 #include "plots/tidegraph/tg_plot2d.h"
+#include "runtime/ask.h"
 #include "runtime/object.h"
 #include "toolkit/platform/gp_event.h"
 #include "toolkit/platform/gp_types.h"
 #include "toolkit/graphics/color_map.h"
 
 namespace fcplot {
-
-inline int32_t ask_int(rt::Object* o, rt::Sel op, int32_t otherwise = 0) {
-  return o && o->respondsTo(op) ? int32_t(o->perform(op).integer()) : otherwise;
-}
-inline double ask_double(rt::Object* o, rt::Sel op, double otherwise = HUGE_VAL) {
-  return o && o->respondsTo(op) ? o->perform(op).dbl() : otherwise;
-}
-inline rt::Object* ask_obj(rt::Object* o, rt::Sel op) {
-  return o && o->respondsTo(op) ? o->perform(op).obj() : nullptr;
-}
-inline const char* ask_text(rt::Object* o, rt::Sel op) {
-  const char* t = o && o->respondsTo(op) ? o->perform(op).str() : nullptr;
-  return t ? t : "";
-}
 
 // A double truncated toward zero into 32 bits; values beyond the range stop at its ends rather
 // than wrap, and a value that is no number gives 0.

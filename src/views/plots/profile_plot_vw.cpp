@@ -22,6 +22,7 @@
 #include "results/units/un_cvtr.h"
 #include "results/units/units.h"
 #include "results/units/units_mgr.h"
+#include "runtime/ask.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
@@ -48,13 +49,6 @@ TS_CLASS(D2PlotVw, PlotVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS()
 namespace {
 
 constexpr float kNoPoint = D2PlotDC::kNoValue;
-
-int32_t ask_int(rt::Object* o, rt::Sel op, int32_t otherwise = 0) {
-  return o && o->respondsTo(op) ? int32_t(o->perform(op).integer()) : otherwise;
-}
-double ask_double(rt::Object* o, rt::Sel op, double otherwise = HUGE_VAL) {
-  return o && o->respondsTo(op) ? o->perform(op).dbl() : otherwise;
-}
 
 int32_t named(int16_t (ColorMap::*which)() const) {
   const ColorMap* m = ColorMap::current();

@@ -4,6 +4,7 @@
 
 #include "results/units/units.h"
 #include "results/units/units_mgr.h"
+#include "runtime/ask.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "views/plot_range.h"
@@ -29,11 +30,6 @@ TS_CLASS(D2PlotVwCfg, PlotVwCfg,
          TS_OP("axisScaleType::", axisScaleType), TS_OP("axisDataType:", axisDataType),
          TS_OP("axisDataType::", axisDataType), TS_OP("setMinMax:::", setMinMaxRecords));
 
-namespace {
-
-int32_t ask_int(rt::Object* c, rt::Sel op) { return c && c->respondsTo(op) ? int32_t(c->perform(op).integer()) : 0; }
-
-}  // namespace
 
 Config* D2PlotVwCfg::initInterface() {
   PlotVwCfg::initInterface();

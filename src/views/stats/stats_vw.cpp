@@ -8,6 +8,7 @@
 #include <new>
 
 #include "core/hooks.h"
+#include "core/key_codes.h"
 #include "model/startup/error_text.h"
 #include "results/numeric/num_dc.h"
 #include "results/numeric/result_groups.h"
@@ -349,7 +350,7 @@ StatsVw* StatsVw::page(int direction) {
 
 StatsVw* StatsVw::arrowKey(int direction) {
   if (resultCount_ <= 1) return this;
-  const int32_t key = direction < 0 ? 265 : 267;
+  const int32_t key = direction < 0 ? kKeyUp : kKeyDown;
   for (;;) {
     stepRow(direction);
     scrollColumns();
@@ -528,18 +529,18 @@ int StatsVw::middleButtonDown() {
 int StatsVw::keyboardEvent() {
   const int32_t key = eventq_current()->key_code;
   switch (key) {
-    case 260:
-    case 261: {
+    case kKeyPageUp:
+    case kKeyPageDown: {
       // The keys page as the right button does.
       gp_currentEvent.right_down = 1;
-      key == 260 ? pageUp() : pageDn();
+      key == kKeyPageUp ? pageUp() : pageDn();
       gp_currentEvent.right_down = 0;
       return 1;
     }
-    case 262: pageEnd(); return 1;
-    case 263: pageHome(); return 1;
-    case 265: arrowKeyUp(); return 1;
-    case 267: arrowKeyDn(); return 1;
+    case kKeyEnd: pageEnd(); return 1;
+    case kKeyHome: pageHome(); return 1;
+    case kKeyUp: arrowKeyUp(); return 1;
+    case kKeyDown: arrowKeyDn(); return 1;
     default: return StdVw::keyboardEvent();
   }
 }

@@ -7,11 +7,11 @@
 #include "analysis/kernels/work_records.h"
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/numeric/numeric_util.h"
 #include "core/record_alloc.h"
 
 namespace {
 
-int32_t round_half_away(double v) { return int32_t(v < 0 ? v - 0.5 : v + 0.5); }
 bool valid(int32_t v) { return v < kNoDataMin; }
 
 // Row table of a map, through the allocation hooks.
@@ -86,7 +86,7 @@ void mt_plane_interp_at(const int32_t* const* rows, double x, double y, const wi
     default:
       return;
   }
-  *out = round_half_away(v);
+  *out = u_round_half_away<int32_t>(v);
 }
 
 void mt_circle_samples(const datamat* m, double cx, double cy, double radius, slice* s) {
@@ -99,8 +99,8 @@ void mt_circle_samples(const datamat* m, double cx, double cy, double radius, sl
   for (int i = 0; i < n; ++i) {
     const double fx = cx - w.x + radius * std::cos(theta), fy = cy - w.y + radius * std::sin(theta);
     slice_pt& p = s->items[i];
-    p.x = round_half_away(fx);
-    p.y = round_half_away(fy);
+    p.x = u_round_half_away<int32_t>(fx);
+    p.y = u_round_half_away<int32_t>(fy);
     mt_plane_interp_at(m->rows, fx, fy, &w, &p.z);
     theta += step;
   }

@@ -21,8 +21,6 @@ struct Grid {
   int32_t& out(int32_t r, int32_t c) const { return o[int64_t(r) * w + c]; }
 };
 
-bool same_window(const datamat* a, const datamat* b) { return wn_compare(&a->window, &b->window) == WN_EQUAL; }
-
 Grid grid(const datamat* in, datamat* out) { return {in->matrix, out->matrix, in->window.width, in->window.height}; }
 
 int32_t in_range(int64_t v, int64_t lo, int64_t hi) { return v >= lo && v <= hi ? int32_t(v) : kNoData; }
@@ -67,7 +65,7 @@ void max_difference(const Grid& g, bool central, int64_t factor, int64_t max) {
 }  // namespace
 
 int mt_slope_map(const datamat* in, datamat* out) {
-  if (!same_window(in, out)) return ERR_IMPROPER_WINDOW;
+  if (!same_window(in->window, out->window)) return ERR_IMPROPER_WINDOW;
   Grid g = grid(in, out);
   for (int32_t r = 1; r + 1 < g.h; ++r)
     for (int32_t c = 1; c + 1 < g.w; ++c) {
@@ -86,7 +84,7 @@ int mt_slope_map(const datamat* in, datamat* out) {
 }
 
 int mt_slope_x_map(const datamat* in, datamat* out) {
-  if (!same_window(in, out)) return ERR_IMPROPER_WINDOW;
+  if (!same_window(in->window, out->window)) return ERR_IMPROPER_WINDOW;
   Grid g = grid(in, out);
   for (int32_t r = 0; r < g.h; ++r)
     for (int32_t c = 1; c + 1 < g.w; ++c) {
@@ -98,7 +96,7 @@ int mt_slope_x_map(const datamat* in, datamat* out) {
 }
 
 int mt_slope_y_map(const datamat* in, datamat* out) {
-  if (!same_window(in, out)) return ERR_IMPROPER_WINDOW;
+  if (!same_window(in->window, out->window)) return ERR_IMPROPER_WINDOW;
   Grid g = grid(in, out);
   for (int32_t c = 0; c < g.w; ++c)
     for (int32_t r = 1; r + 1 < g.h; ++r) {
@@ -110,7 +108,7 @@ int mt_slope_y_map(const datamat* in, datamat* out) {
 }
 
 int mt_max_central_difference_map(const datamat* in, datamat* out) {
-  if (!same_window(in, out)) return ERR_IMPROPER_WINDOW;
+  if (!same_window(in->window, out->window)) return ERR_IMPROPER_WINDOW;
   Grid g = grid(in, out);
   mt_fill(out, kNoData);
   max_difference(g, true, 2, kCentralMax);
@@ -119,7 +117,7 @@ int mt_max_central_difference_map(const datamat* in, datamat* out) {
 }
 
 int mt_max_forward_difference_map(const datamat* in, datamat* out) {
-  if (!same_window(in, out)) return ERR_IMPROPER_WINDOW;
+  if (!same_window(in->window, out->window)) return ERR_IMPROPER_WINDOW;
   Grid g = grid(in, out);
   mt_fill(out, kNoData);
   max_difference(g, false, 4, kForwardMax);

@@ -8,13 +8,13 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/map/matrix_loops.h"
+#include "core/numeric/numeric_util.h"
 #include "core/profile/line_slice.h"
 #include "core/record_alloc.h"
 #include "core/row_access.h"
 
 namespace {
 
-int32_t round_half_away(double v) { return int32_t(v < 0 ? v - 0.5 : v + 0.5); }
 
 // Row pointers of the map's own window through the allocation hooks.
 struct MapRows {
@@ -89,7 +89,7 @@ int32_t mt_interp_at(double x, double y, const int32_t* const* rows) {
   const double fx = x - ix, fy = y - iy;
   const double v = ((fy - 0.5) * double(h + g - f - e) + (fx - 0.5) * double(h + f - g - e)) * 0.5 +
                    double(e + f + g + h) * 0.25;
-  return round_half_away(v);
+  return u_round_half_away<int32_t>(v);
 }
 
 void mt_circle_slice(const datamat* m, double cx, double cy, double radius, slice* s) {
@@ -103,7 +103,7 @@ void mt_circle_slice(const datamat* m, double cx, double cy, double radius, slic
   for (int32_t i = 0; i < n; ++i, a -= step) {
     const double px = cx - w.x + radius * std::cos(a), py = cy - w.y + radius * std::sin(a);
     slice_pt& p = s->items[i];
-    p = {round_half_away(px), round_half_away(py), kNoData};
+    p = {u_round_half_away<int32_t>(px), u_round_half_away<int32_t>(py), kNoData};
     if (rows.table.p && inside(px, py, w)) p.z = mt_interp_at(px, py, rows.table.p);
   }
 }
@@ -316,6 +316,6 @@ void sm_radial_mean_profile(const datamat* m, int cx, int cy, slice* out, int n)
     if (!circle.ok(n) || n <= 0) continue;
     mt_circle_slice(m, cx, cy, j, &circle.s);
     double mean;
-    if (sm_mean(&circle.s, &mean) == 0) p.z = round_half_away(mean);
+    if (sm_mean(&circle.s, &mean) == 0) p.z = u_round_half_away<int32_t>(mean);
   }
 }

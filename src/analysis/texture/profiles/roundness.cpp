@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/numeric/numeric_util.h"
 
 namespace {
 constexpr double kPi = 3.141592654;
 
-int32_t round_half_away(double v) { return int32_t(v < 0 ? v - 0.5 : v + 0.5); }
 }  // namespace
 
 int u_dft_bins(int sign, int n, int m, double* re, double* im) {
@@ -70,7 +70,7 @@ int sm_remove_first_harmonic(slice* p) {
   const double theta = std::atan2(im[1], re[1]);
   for (int32_t k = 0; k < n; ++k)
     if (dm_valid(p->items[k].z))
-      p->items[k].z -= round_half_away(std::cos(2 * M_PI * k / n - theta) * 2 * amp / n);
+      p->items[k].z -= u_round_half_away<int32_t>(std::cos(2 * M_PI * k / n - theta) * 2 * amp / n);
   return 0;
 }
 

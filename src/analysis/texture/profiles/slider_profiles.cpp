@@ -10,6 +10,7 @@
 #include "core/fit/surface_remove.h"
 #include "core/map/map_clone.h"
 #include "core/map/matrix_resize.h"
+#include "core/numeric/numeric_util.h"
 #include "core/record_alloc.h"
 
 namespace {
@@ -75,7 +76,6 @@ bool rail_band(const View& v, int32_t r, bool right, float edge_fraction, int32_
   return true;
 }
 
-int32_t round_half_away(float v) { return int32_t(v < 0 ? v - 0.5f : v + 0.5f); }
 
 int draw_profile(const datamat* m, int32_t x0, int32_t y0, int32_t x1, int32_t y1, slice* profile) {
   const int32_t n = int32_t(std::hypot(double(x1 - x0), double(y1 - y0)));
@@ -213,7 +213,7 @@ int sm_glass_recession(slice* profile, const coreGlassParms* p, coreGlassResult*
   if (std::fabs(ibar - float(c)) < 6) return SLIDER_NO_RAILS;
   const float slope = (zbar - float(f)) / (ibar - float(c));
   for (int32_t i = 0; i < n; ++i)
-    if (dm_valid(z[i].z)) z[i].z -= round_half_away(float(f) + slope * float(i - c));
+    if (dm_valid(z[i].z)) z[i].z -= u_round_half_away<int32_t>(float(f) + slope * float(i - c));
   int32_t gi = -1;
   for (int32_t i = std::max(low.lo, 0); i <= low.hi && i < n; ++i)
     if (dm_valid(z[i].z) && (gi < 0 || z[i].z < z[gi].z)) gi = i;

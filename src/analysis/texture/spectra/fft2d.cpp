@@ -7,16 +7,11 @@
 #include "analysis/kernels/work_records.h"
 #include "core/errors.h"
 #include "core/numeric/fft.h"
+#include "core/numeric/numeric_util.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
 
 namespace {
-
-int next_pow2(int n) {
-  int p = 1;
-  while (p < n) p <<= 1;
-  return p;
-}
 
 // A float map owned for one call.
 int rect_weights(float* w, int width, int height, int kind) {
@@ -64,7 +59,7 @@ void circle_weights(float* w, int width, int height, int kind) {
 
 }  // namespace
 
-void mt_fft_size(int a, int b, int* n) { *n = std::max(next_pow2(a), next_pow2(b)); }
+void mt_fft_size(int a, int b, int* n) { *n = int(u_ceil_pow2(std::max(a, b))); }
 
 int mt_fft_size_of(const datamat* m, int* n) {
   if (!m || !n) return ERR_BAD_PARAM;

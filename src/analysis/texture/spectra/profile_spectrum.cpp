@@ -8,6 +8,7 @@
 #include "analysis/kernels/fixed_fft.h"
 #include "core/errors.h"
 #include "core/numeric/fft.h"
+#include "core/numeric/numeric_util.h"
 #include "core/hooks.h"
 #include "core/profile/profile_range.h"
 #include "core/record_alloc.h"
@@ -25,12 +26,6 @@ struct FloatPairScratch {
   FloatPairScratch(const FloatPairScratch&) = delete;
   FloatPairScratch& operator=(const FloatPairScratch&) = delete;
 };
-
-int32_t next_pow2(int32_t n) {
-  int32_t p = 1;
-  while (p < n) p <<= 1;
-  return p;
-}
 
 // The spectrum of one profile, with the transform's arrays supplied by the caller. The total
 // power is summed in order, one dependent addition per bin (a sixth of an averaged spectrum's
@@ -84,7 +79,8 @@ int sm_fft_size(const slice* s, int32_t* span, int32_t* n) {
   if (int err = sm_slice_valid_range(s, &first, &last)) return err;
   *span = last - first + 1;
   if (*span < 8) return ERR_NOT_ENOUGH_DATA;
-  *n = next_pow2(*span);
+  if (*span > (int32_t(1) << 30)) return ERR_ARRAY_TOO_LARGE_FOR_FFT;
+  *n = int32_t(u_ceil_pow2(*span));
   return 0;
 }
 
