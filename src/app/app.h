@@ -16,11 +16,11 @@
 
 class ParamCell;
 
-// The camera the application works with: the pixel size in metres (x first; equal for square
-// pixels) and the frame in pixels. The acquisition copies it into its settings and the data-file
+// The camera the application works with: the pixel size in metres (height first; equal for
+// square pixels) and the frame in pixels. The acquisition copies it into its settings and the data-file
 // attributes record it.
 struct cameraParams {
-  float pixelWidth, pixelHeight;
+  float pixelHeight, pixelWidth;
   int32_t width, height;
 };
 
@@ -318,6 +318,8 @@ class App : public DataSet {
   double targetRange();
   int32_t maxSatPnts();
   double lightLevelPct();
+  // The raw light level, 0 to 255 (50 without its cell).
+  double lightLevel();
   App* setCtrlsToMatchLightLevel();
   // The light-level dialog for the instrument, strobed when the dynamic manager says so.
   App* openLLCDialog();
@@ -438,6 +440,32 @@ class App : public DataSet {
   // interferometer seen and of the chosen one): none in the base application.
   virtual rt::Object* createCalibrator(int32_t lastType, int32_t chosenType, void* lastInfo, void* chosenInfo);
   App* setDfltCameraParams();
+  // The calibration file names built from the set-up when the name starts with "@" (any other
+  // name is left as it is): null, or the refusal (the caller shows and frees it). With a system
+  // record the name describes the present settings, without one the present data.
+  rt::CharString* genSysErrFileName(std::string& name, void* sysInfo);
+  rt::CharString* genSysCharFileName(std::string& name, void* sysInfo, const void* acqParms);
+  rt::CharString* genAntiVibrationFileName(std::string& name, void* sysInfo, const void* acqParms);
+
+ private:
+  rt::CharString* scanCalNameRefusal(std::string& name, void* sysInfo, const char* noInstr, const char* incompatible);
+
+ public:
+  // The camera from the user's size cells, from the data's attributes (the system type's pixel
+  // size where they name none) and from the instrument's present camera mode.
+  App* setUserCameraParams();
+  App* setAttrCameraParams();
+  App* setInstrCameraParams();
+  // The camera-mode key's camera index (-1 without choices), pixel and frame undersample, and
+  // the frame rate of its camera index (0 without an instrument or choices).
+  int32_t getCameraIndex();
+  int32_t getCameraPixelUndersample();
+  int32_t getCameraFrameUndersample();
+  double getCameraFrameRate();
+  // The pixel size of data whose attributes carry none, by system type and image height.
+  static float attrPixelSize(int32_t sysType, int32_t height);
+  // The factor by which an undersampled input mode of a camera type enlarges its pixels.
+  static int32_t undersampledModeFactor(int32_t cameraType, int32_t index, double rate, bool flag);
   // Binds the instrument of that index in the process's collection (negative: none).
   App* newInstrHardware(int32_t index);
   // The focus lock of board 6: the cell's choice written to the board ("Off" 3, "On" 0), and the

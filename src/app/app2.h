@@ -11,6 +11,8 @@
 struct regionList;
 struct swliParms;
 struct connectParms;
+struct acqParms;
+struct acParms;
 
 class App2 : public App {
   TS_OBJECT(App2)
@@ -175,6 +177,39 @@ class App2 : public App {
   // The slot a data surface type goes to, or -1 for a type without one.
   static int32_t slotOfSurfaceType(int16_t type);
 
+  // ---- preparing an acquisition
+  // What the preparation hands on besides the two records.
+  struct AcqPrepared {
+    windowInfo window{};        // the acquisition window
+    mask* acqMask = nullptr;    // null when the window alone describes it
+    double maxCount = 255;      // the camera's largest count
+    int32_t ringMode = 0;
+    int32_t switches[2] = {0, 0};
+    int64_t scanPixelLimit = 0;
+    int32_t intensAvgCount = 0;
+  };
+  // The measurement context the analysis reads after an acquisition.
+  struct AcqContext {
+    double intfScaleFactor = 0, waveIn = 0, numericAperture = 0, exitPupilDiam = 0, refractiveIndex = 0,
+           obliquity = 0, lateralRes = 0, partThickness = 0;
+    int32_t setupType = 0, materialA = -1, materialB = -1, phaseResKey = 0, phaseResIndex = 0;
+  };
+  // Fills both records from the cells, the calibrator, the mask editor and the instrument, and
+  // answers the first refusal: 0, a message number, or -1 with the message in text.
+  int32_t prepareAcquisition(acqParms* ap, acParms* ac, AcqPrepared* out, std::string* text);
+  const AcqContext& acqContext() const { return acqContext_; }
+  // The characterisation or anti-vibration file the last scan preparation found.
+  const std::string& scanCalPath() const { return scanCalPath_; }
+  // With an instrument bound, a measurement first prepares its acquisition; a refusal is reported
+  // as the application's error and sets the abort flag. Without one there is nothing to measure.
+  App* measure() override;
+  App2* acquire();
+  // Whether the application's setup type suits the instrument; the base accepts every one.
+  virtual int32_t setupTypeConsistentWithInstr(void*) { return 1; }
+  // The application's ramp multiplexer and default ramp gain.
+  virtual int32_t rampMux();
+  virtual int32_t rampGainDflt() { return 0; }
+
  private:
   struct Manip {
     int32_t code = 16;
@@ -260,4 +295,6 @@ class App2 : public App {
   void setCell(const char* ident, rt::Sel op, double value);
   void setCellText(const char* ident, const char* text);
   int32_t measurementId_ = 0;
+  AcqContext acqContext_;
+  std::string scanCalPath_;
 };

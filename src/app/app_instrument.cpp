@@ -79,6 +79,7 @@ double cell_number(App* app, const char* ident, double fallback) {
 
 double App::targetRange() { return cell_number(this, "P_TARG_RANGE", 0.2); }
 int32_t App::maxSatPnts() { return int32_t(cell_number(this, "P_MAX_SAT_PTS", 0)); }
+double App::lightLevel() { return cell_number(this, "P_LIGHT_LEVEL", 50); }
 
 double App::lightLevelPct() {
   float now = 0;

@@ -1,0 +1,120 @@
+// The application's side of the set-up-named calibration files: which calibrator, board, camera,
+// objective and zoom the name describes.
+#include <cstdlib>
+
+#include "app/app.h"
+#include "app/app_cell_values.h"
+#include "app/calibration_file_names.h"
+#include "core/sys_info.h"
+#include "hardware/interf_hw.h"
+#include "instrument/acquisition/acq_parms.h"
+#include "runtime/class.h"
+
+namespace {
+
+bool kind_of(rt::Object* o, const char* name) {
+  const rt::Class* c = rt::class_named(name);
+  return o && c && o->isKindOf(c);
+}
+
+cal_names::Kind calibrator_kind(rt::Object* cal) {
+  if (kind_of(cal, "VexorCal") || kind_of(cal, "VexorCal2")) return cal_names::kMicroscope;
+  if (kind_of(cal, "FTPCal")) return cal_names::kGauge;
+  return cal_names::kOther;
+}
+
+double nominal_mag(rt::Object* cal) {
+  return cal && cal->respondsTo(rt::sel<"nominalMag">) ? cal->perform(rt::sel<"nominalMag">).dbl() : 0;
+}
+
+rt::CharString* refuse(std::string& name, const char* text) {
+  name.clear();
+  return rt::make<rt::CharString>(text);
+}
+
+// The number at the start of a valid attribute's text, else 0.
+double attr_number(App* app, const char* ident, bool* named) {
+  ParamCell* c = app->cellWithIdent(ident);
+  if (named) *named = false;
+  if (!c || !c->dataValid()) return 0;
+  rt::CharString* t = c->valueDescr();
+  const std::string text = t ? t->str() : "";
+  if (t) t->free();
+  if (named) *named = text == "Empty" || text == "Free";
+  return std::atof(text.c_str());
+}
+
+}  // namespace
+
+rt::CharString* App::genSysErrFileName(std::string& name, void* sysInfoRecord) {
+  if (name.empty() || name[0] != '@') return nullptr;
+  auto* si = static_cast<sysInfo*>(sysInfoRecord);
+  const bool dataMode = !si;
+  if (dataMode) {
+    if (cameraContext_ == 2 && attr_.source == 0 && sysInfoPtr()) si = static_cast<sysInfo*>(sysInfoPtr());
+    else
+      return rt::make<rt::CharString>(
+          " Cannot automatically generate a Sys Err File name \n unless data was measured (not loaded or generated). ");
+  }
+  const cal_names::Kind kind = calibrator_kind(calibrator_);
+  const int width = dataMode ? attr_.camera_width : camera_.width;
+  const int height = dataMode ? attr_.camera_height : camera_.height;
+  double mag = 0, zoom = 0;
+  if (kind == cal_names::kMicroscope) {
+    mag = dataMode ? attr_number(this, "A_OBJECTIVE", nullptr) : nominal_mag(calibrator_);
+    if (dataMode) {
+      bool named = false;
+      zoom = attr_number(this, "A_IMAGE_ZOOM", &named);
+      if (named && si->board_type == 8)
+        return rt::make<rt::CharString>(" Cannot automatically generate a Sys Err File name \n with no Image Zoom value. ");
+    } else {
+      zoom = nominalZoomMag();
+    }
+  } else if (kind == cal_names::kGauge) {
+    mag = dataMode ? attr_number(this, "A_OBJECTIVE", nullptr) : cal_names::gaugeFieldSize(nominal_mag(calibrator_));
+  }
+  const std::string made = cal_names::sysErrName(kind, si->board_type, width, height, mag, zoom);
+  if (made.size() > 20) return rt::make<rt::CharString>(" filename too long ");
+  name = made;
+  return nullptr;
+}
+
+namespace {
+bool scan_upward(App* app, const void* ap) {
+  return ap ? static_cast<const acqParms*>(ap)->scan_direction == 1 : app_cells::keyOf(app, "P_SCAN_DIRECTION") == 1;
+}
+}  // namespace
+
+// The scan calibrations are named only on a microscope's instrument: null when one is present,
+// else the refusal (the name emptied).
+rt::CharString* App::scanCalNameRefusal(std::string& name, void* sysInfoRecord, const char* noInstr,
+                                        const char* incompatible) {
+  auto* si = static_cast<sysInfo*>(sysInfoRecord ? sysInfoRecord : sysInfoPtr());
+  if (!si) return refuse(name, noInstr);
+  if (calibrator_kind(calibrator_) != cal_names::kMicroscope || (si->board_type != 1 && si->board_type != 8))
+    return refuse(name, incompatible);
+  return nullptr;
+}
+
+rt::CharString* App::genSysCharFileName(std::string& name, void* sysInfoRecord, const void* ap) {
+  if (name.empty() || name[0] != '@') return nullptr;
+  if (rt::CharString* m = scanCalNameRefusal(name, sysInfoRecord,
+                                             " Cannot use default Sys Char file unless you have an active instrument. ",
+                                             " Gen Sys Char is incompatible with instrument type. "))
+    return m;
+  name = cal_names::sysCharName(nominal_mag(calibrator_), scan_upward(this, ap));
+  return nullptr;
+}
+
+rt::CharString* App::genAntiVibrationFileName(std::string& name, void* sysInfoRecord, const void* ap) {
+  if (name.empty() || name[0] != '@') return nullptr;
+  if (rt::CharString* m = scanCalNameRefusal(
+          name, sysInfoRecord, " Cannot use default anti-vibration calibration file unless you have an active instrument. ",
+          " Gen Anti-Vibration Cal File is incompatible with instrument type. "))
+    return m;
+  const double zoom = nominalZoomMag();
+  if (zoom == 0)
+    return refuse(name, " Cannot automatically generate an anti-vibration calibration file name \n with no Image Zoom value. ");
+  name = cal_names::antiVibrationName(nominal_mag(calibrator_), zoom, scan_upward(this, ap));
+  return nullptr;
+}

@@ -1,0 +1,123 @@
+// The application's camera record from the user's cells, the data's attributes and the
+// instrument's camera mode, and the parts of the camera-mode key.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/app2.h"
+#include "core/record_alloc.h"
+#include "core/sys_info.h"
+#include "hardware/interf_hw.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
+
+namespace {
+
+NumPC* number(App* app, const char* ident, double v) {
+  auto* c = rt::make<NumPC>();
+  c->identSTR(ident);
+  c->number(v);
+  app->addParam(c);
+  return c;
+}
+
+TEST(CameraParams, FromTheUsersCells) {
+  App2* app = rt::make<App2>();
+  app->camera() = cameraParams{1e-6f, 1e-6f, 10, 10};
+  app->setUserCameraParams();
+  EXPECT_EQ(app->camera().width, 320) << "no size cells: the defaults";
+  EXPECT_EQ(app->camera().height, 240);
+  EXPECT_EQ(app->camera().pixelWidth, 2.2e-5f);
+  number(app, "P_CAMERA_SIZE_X", 640.7);
+  number(app, "P_CAMERA_SIZE_Y", 480.2);
+  SelPC* coords = SelPC::withEntries("P_GEN_COORD_SYS", "Gen Coord Sys:", {{0, "Default"}, {1, "Current"}});
+  coords->selectionKey(1);
+  app->addParam(coords);
+  app->camera().pixelWidth = app->camera().pixelHeight = 5e-6f;
+  app->setUserCameraParams();
+  EXPECT_EQ(app->camera().width, 640);
+  EXPECT_EQ(app->camera().height, 480);
+  EXPECT_EQ(app->camera().pixelHeight, float(2.2e-5)) << "\"Current\" without valid data resets the pixels";
+  app->free();
+}
+
+TEST(CameraParams, FromTheDataAttributes) {
+  struct Case {
+    int sys_type, height;
+    float want;
+  } sizes[] = {{4, 241, 1.1e-5f}, {4, 240, 2.0e-5f}, {23, 100, 2.0e-5f}, {33, 480, 1.1e-5f}, {5, 480, 1.1e-5f},
+               {31, 240, 2.2e-5f}, {14, 300, 1.1e-5f}, {9, 480, 1.5e-5f}, {0, 240, 2.2e-5f}, {34, 241, 1.5e-5f}};
+  for (const Case& c : sizes) EXPECT_EQ(App::attrPixelSize(c.sys_type, c.height), c.want) << c.sys_type << " " << c.height;
+
+  App2* app = rt::make<App2>();
+  dfAttr* a = app->dfattrPtr();
+  a->camera_width = 0, a->pixel_width = 0, a->sys_type = 4;
+  datamat* map = app->cnmatPtr(0);
+  const windowInfo w{10, 0, 400, 200};
+  ASSERT_EQ(dm_resize_data(map, &w, 0), 0);
+  app->setAttrCameraParams();
+  EXPECT_EQ(app->camera().width, 410);
+  EXPECT_EQ(app->camera().height, 240);
+  EXPECT_EQ(app->camera().pixelWidth, 2.0e-5f);
+  a->camera_width = 512, a->camera_height = 300, a->pixel_width = 3e-6f, a->pixel_height = 4e-6f;
+  app->setAttrCameraParams();
+  EXPECT_EQ(app->camera().width, 512);
+  EXPECT_EQ(app->camera().height, 300);
+  EXPECT_EQ(app->camera().pixelWidth, 3e-6f);
+  EXPECT_EQ(app->camera().pixelHeight, 4e-6f);
+  app->free();
+}
+
+TEST(CameraParams, FromTheInstrumentsCameraMode) {
+  struct Factor {
+    int camera_type, index;
+    double rate;
+    bool flag;
+    int want;
+  } factors[] = {{23, 0, 395.5, false, 2}, {23, 0, 397, false, 1}, {6, 0, 30, false, 2}, {13, 1, 30, false, 1},
+                 {1, 2, 30, false, 2},     {8, 1, 30, false, 1},    {9, 0, 30, false, 4}, {9, 1, 30, false, 2},
+                 {9, 2, 30, false, 1},     {19, 0, 211.8, false, 2}, {19, 0, 383, false, 2}, {19, 0, 300, false, 1},
+                 {20, 0, 30, false, 2},    {28, 1, 30, false, 1},   {7, 0, 30, true, 1},  {32, 0, 30, true, 1},
+                 {3, 0, 30, true, 2},      {3, 1, 30, true, 1},     {3, 0, 30, false, 1}};
+  for (const Factor& f : factors)
+    EXPECT_EQ(App::undersampledModeFactor(f.camera_type, f.index, f.rate, f.flag), f.want)
+        << "camera " << f.camera_type << " index " << f.index << " rate " << f.rate;
+
+  sysInfo si;
+  std::memset(&si, 0, sizeof si);
+  si.valid = 1, si.board_type = 1, si.cameraType = 20, si.pixelSize = 1e-5, si.primaryModeCount = 2;
+  si.modeSizes[0][0] = 1280, si.modeSizes[0][1] = 960, si.modeSizes[1][0] = 640, si.modeSizes[1][1] = 480;
+  si.modeRates[0] = 15, si.modeRates[1] = 60;
+  InterfHw* hw = InterfHw::withSysInfo(nullptr, &si);
+  App2* app = rt::make<App2>();
+  app->instrHardware(hw);
+  SelPC* modes = SelPC::withEntries("P_CAMERA_MODE", "Camera Mode:", {});
+  app->addParam(modes);
+  EXPECT_EQ(app->getCameraIndex(), -1) << "no choices";
+  EXPECT_EQ(app->getCameraFrameRate(), 0);
+  modes->addKeyLabelSTR(0x121, "640x480 /2");
+  modes->addKeyLabelSTR(0x012, "1280x960 /2 frames");
+  modes->selectionKey(0x121);
+  EXPECT_EQ(app->getCameraIndex(), 1);
+  EXPECT_EQ(app->getCameraPixelUndersample(), 2);
+  EXPECT_EQ(app->getCameraFrameUndersample(), 1);
+  EXPECT_EQ(app->getCameraFrameRate(), 60);
+  app->setInstrCameraParams();
+  EXPECT_EQ(app->camera().width, 320);
+  EXPECT_EQ(app->camera().height, 240);
+  EXPECT_EQ(app->camera().pixelWidth, float(2e-5));
+  modes->selectionKey(0x012);
+  EXPECT_EQ(app->getCameraFrameUndersample(), 2);
+  EXPECT_EQ(app->getCameraFrameRate(), 15) << "the mode's rate, not divided by the frame undersample";
+  app->setInstrCameraParams();
+  EXPECT_EQ(app->camera().width, 1280);
+  EXPECT_EQ(app->camera().pixelWidth, float(2e-5)) << "camera 20's input mode 0 is undersampled";
+  si.cameraType = 0;
+  app->setInstrCameraParams();
+  EXPECT_EQ(app->camera().width, 320) << "an unknown camera: the defaults";
+  app->instrHardware(nullptr);
+  app->free();
+  hw->free();
+}
+
+}  // namespace
