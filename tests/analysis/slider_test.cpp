@@ -435,6 +435,21 @@ TEST(WallAngle, SyntheticWallsGiveTheirGeometryBack) {
       EXPECT_NEAR(r.tpc_height, v[1], 0.02 * v[1]);
       EXPECT_NEAR(r.mean_width, v[size_t(3 + side)], 1.5);
       ASSERT_EQ(r.slope.size(), size_t(m.m.window.height));
+      // The published spread of the rows' slopes: their least, largest and standard deviation
+      // (population), from the rows' slopes by the formula.
+      double lo = HUGE_VAL, hi = -HUGE_VAL, sum = 0, sum2 = 0;
+      int n = 0;
+      for (float s : r.slope)
+        if (s < FLT_MAX) lo = std::min(lo, double(s)), hi = std::max(hi, double(s)), sum += s, ++n;
+      const double mean = sum / n;
+      for (float s : r.slope)
+        if (s < FLT_MAX) sum2 += (s - mean) * (s - mean);
+      const double dev = std::sqrt(sum2 / n);
+      EXPECT_EQ(r.valid_slopes, n);
+      EXPECT_FLOAT_EQ(r.min_slope, float(lo));
+      EXPECT_FLOAT_EQ(r.max_slope, float(hi));
+      EXPECT_NEAR(r.slope_dev, dev, 1e-3 * mean);
+      EXPECT_GT(dev, 1e-2 * mean) << "the rows differ: a deviation, not its square";
     }
     // The ABS map holds the raised band only: valid in its middle, not over the recessed bands.
     EXPECT_TRUE(dm_valid(w.absMap.at(30, 70)));
