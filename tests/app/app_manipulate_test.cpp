@@ -280,6 +280,38 @@ TEST_F(Manipulate, TrimmingRemovesTheEdgePointsOfTheData) {
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < W; ++x) kept += at(app->map(), x, y) != kNoData;
     EXPECT_LT(kept, W * H * 6 / 7) << "some edge points went";
+    // And the edge points themselves: the window's border and every point beside a hole go.
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const bool border = x == 0 || y == 0 || x == W - 1 || y == H - 1;
+        const bool beside = (x > 0 && value(x - 1, y) == kNoData) || (x + 1 < W && value(x + 1, y) == kNoData) ||
+                            (y > 0 && value(x, y - 1) == kNoData) || (y + 1 < H && value(x, y + 1) == kNoData);
+        if (border || beside) {
+          EXPECT_EQ(at(app->map(), x, y), kNoData) << x << "," << y;
+        }
+      }
+  }
+  // Trimming from the outside takes the window's border; the trim that leaves the border keeps
+  // its points away from the holes (and but the bottom-right corner, which goes when alone).
+  for (const int32_t code : {18, 19}) {
+    SCOPED_TRACE(code);
+    load();
+    EXPECT_EQ(run(code, 1), "");
+    int checked = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const bool border = x == 0 || y == 0 || x == W - 1 || y == H - 1;
+        bool near_hole = false;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx)
+            if (x + dx >= 0 && y + dy >= 0 && x + dx < W && y + dy < H && value(x + dx, y + dy) == kNoData)
+              near_hole = true;
+        if (!border || value(x, y) == kNoData || (x == W - 1 && y == H - 1)) continue;
+        if (code == 19 && near_hole) continue;
+        EXPECT_EQ(at(app->map(), x, y), code == 18 ? kNoData : value(x, y)) << x << "," << y;
+        ++checked;
+      }
+    EXPECT_GT(checked, 8);
   }
 }
 
