@@ -458,6 +458,8 @@ TEST(GainControl, SettlesFromEitherEndOfTheRange) {
       {"phase, 5 buckets, from 0 %", 5, 0, 2.5, 20, 0}, {"phase, 5 buckets, from 100 %", 5, 100, 2.5, 20, 0},
       {"phase, 7 buckets, from 0 %", 7, 0, 2.5, 20, 0}, {"phase, 7 buckets, from 100 %", 7, 100, 2.5, 20, 0},
       {"static, too dark at 100 %", 1, 100, 0.3, 20, 0}, {"phase, too dark at 100 %", 5, 100, 0.3, 20, 0},
+      {"static, too dark from 50 % up to 100 %", 1, 50, 0.3, 20, 0},
+      {"static, too dark from 0 % up to 100 %", 1, 0, 0.3, 20, 0},
       {"static, saturated at every level", 1, 50, 2.5, 5000, ERR_AC_CANT_AGC},
       {"phase, saturated at every level", 5, 50, 2.5, 5000, ERR_AC_CANT_AGC},
   };
@@ -496,8 +498,14 @@ TEST(GainControl, SettlesFromEitherEndOfTheRange) {
           samples.push_back(static_cast<const uint16_t*>(fb.blocks[k])[(fb.window.y - st.y + r) * st.width +
                                                                        fb.window.x - st.x + col]);
     const int target = int(0.75 * full);
-    if (c.gain < 1) {  // too dark even at full light: left there
-      EXPECT_EQ(p.light_level, 0);
+    if (c.gain < 1) {  // too dark even at full light: left there, or as near as its steps go
+      int near_full = 0;
+      ASSERT_EQ(ac_llc_pct_to_count(si, 99, &near_full), 0);
+      if (c.start_pct == 100) {
+        EXPECT_EQ(p.light_level, 0);
+      } else {
+        EXPECT_LE(p.light_level, near_full);
+      }
       EXPECT_LT(kth_largest(samples, n_sat_skip), target);
     } else if (c.buckets == 1) {
       const int level = kth_largest(samples, n_sat_skip);
