@@ -104,7 +104,13 @@ TEST_F(ItemWindows, DataAndControlWindowsOfferTheCellsTheyHold) {
   auto* data = open<DataVw>(configFor<DataVwCfg>(cell));
   EXPECT_EQ(data->BorderLayer::extent(), pt_make(750, 540));
   EXPECT_STREQ(data->str(), "Surface");
-  EXPECT_NE(data->printBox(), nullptr);
+  ASSERT_NE(data->printBox(), nullptr);
+  ASSERT_NE(data->closeBox(), nullptr);
+  // The print box stands 16 pixels right of the close box, centred on the title bar.
+  Layer* close = data->closeBox();
+  Layer* print = data->printBox();
+  EXPECT_EQ(print->outsideLeft(), close->outsideLeft() + close->outsideWidth() + 16);
+  EXPECT_EQ(print->outsideTop(), data->titleLayer()->centerY() - print->outsideHeight() / 2);
   EXPECT_EQ(head(data->defaultMenu()),
             "Data Window ... [New Data Window, New Button ... [MEASURE], New Control ... [Note:], "
             "New Result ... [OK:], New Annotation, New Bitmap, Copy to Clipboard");
