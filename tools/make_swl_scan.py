@@ -2,6 +2,7 @@
 """Synthetic white-light scans of known surfaces, written as .swl files.
 
     make_swl_scan.py plane|sphere|step|stepN|tilt|dome|stripes|film|even|evenN|jitter|jitterN|gentle|gentle12 OUT.swl
+    (the queue kinds also as KIND-down: scanned top-down, the file's sign -1)
                      [NOISE [SEED]]
 
 "film" is a tilted transparent film: two fringe packets per pixel, the strong one of its top
@@ -176,6 +177,11 @@ def main():
     if kind in ("gentle", "gentle12") or kind.startswith(("even", "jitter", "broad")):
         uneven(kind, out, noise, seed)
         return
+    # "KIND-down": the same scan run top-down, the focus falling a step a frame; its file says so
+    # by its sign.
+    down = kind.endswith("-down")
+    if down:
+        kind = kind[:-5]
     hts = surface(kind)
     shift = np.zeros(hts.shape)
     if kind == "step":
@@ -183,7 +189,7 @@ def main():
     if kind == "stripes":
         shift[:] = 0.8
         shift[8:22, 10:28] += 2 * np.pi / 3 * (np.arange(10, 28) % 3)
-    frames = np.arange(NFRAMES)
+    frames = NFRAMES - 1 - np.arange(NFRAMES) if down else np.arange(NFRAMES)  # each frame's position
     stack = signal(hts, frames, shift, noise, seed)
     env = np.exp(-(((frames[:, None, None] * STEP) - hts[None]) / SIGMA) ** 2)
     pfn = env.argmax(axis=0)
@@ -193,8 +199,8 @@ def main():
         f = np.clip(pfn + k, 0, NFRAMES - 1)
         queue[(pfn + k) % QSIZE, rows, cols] = stack[f, rows, cols]
     info = dict(camera_width=640, camera_height=480, wavelength_mean=WAVELENGTH, wavelength_band=BAND,
-                intf_scale_factor=0.5, sign=1, n_frames=NFRAMES, fringes_per_frame=FRINGES_PER_FRAME,
-                lateral_res=1e-6, obj_mag=20.0, comment=kind)
+                intf_scale_factor=0.5, sign=-1 if down else 1, n_frames=NFRAMES,
+                fringes_per_frame=FRINGES_PER_FRAME, lateral_res=1e-6, obj_mag=20.0, comment=kind)
     contrast = (100 * np.ones(hts.shape, int)).ravel().tolist()
     swl_struct.write4(out, WINDOW, QSIZE, 1, 8, queue.ravel().tolist(), pfn.ravel().tolist(), contrast, info)
     truth = np.rint(hts / STEP * COUNTS_PER_FRAME).astype("<i4")

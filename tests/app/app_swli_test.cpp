@@ -71,6 +71,22 @@ struct Scan {
   }
 };
 
+// The largest difference of a height map from the scan's known surface (in counts of `counts` a
+// fringe) after their mean difference, over the valid points; -1 when fewer than 90 % are valid.
+double worstFromTruth(const datamat& m, const Scan& scan, double counts) {
+  double mean = 0;
+  int64_t n = 0;
+  for (int32_t i = 0; i < m.size; ++i)
+    if (m.matrix[i] < kNoDataMin) mean += m.matrix[i] - scan.truth[size_t(i)] * counts / 4096, ++n;
+  if (n <= int64_t(m.size) * 9 / 10) return -1;
+  mean /= double(n);
+  double worst = 0;
+  for (int32_t i = 0; i < m.size; ++i)
+    if (m.matrix[i] < kNoDataMin)
+      worst = std::max(worst, std::fabs(m.matrix[i] - scan.truth[size_t(i)] * counts / 4096 - mean));
+  return worst;
+}
+
 class Swli : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -134,41 +150,35 @@ TEST_F(Swli, TheHeldScanIsSavedWithThePartsTexts) {
 }
 
 TEST_F(Swli, AScanFileBecomesTheApplicationsData) {
-  Scan scan(dir, "tilt");
-  const int32_t res = int32_t(cell(app, "P_PHASE_RES")->perform(rt::sel<"selectionKey">).integer());
-  const double counts = res == 0 ? 4096 : res == 1 ? 32768 : 131072;
-  userAbortFlag = 0;
-  ASSERT_EQ(take(app->loadSwliFrom(scan.path.c_str())), "");
-  EXPECT_EQ(userAbortFlag, 0);
-  ASSERT_TRUE(app->cnMatValid(0));
-  EXPECT_TRUE(app->acDataValid());
-  EXPECT_EQ(app->cameraContext(), 1);
-  EXPECT_EQ(app->liveData(), 0);
-  EXPECT_EQ(app->lastSwliFilePath(), scan.path);
-  EXPECT_EQ(app->camera().width, 640);
-  EXPECT_FLOAT_EQ(app->dfattrPtr()->wavelength_in, 600e-9f);
-  EXPECT_FLOAT_EQ(app->dfattrPtr()->lateral_res, 1e-6f);
-  // The heights are the known surface's (numpy's), up to one piston, within a 17th of a frame.
-  const datamat& m = *app->cnmatPtr(0);
-  ASSERT_EQ(int64_t(m.size), int64_t(scan.truth.size()));
-  double mean = 0;
-  int64_t n = 0;
-  for (int32_t i = 0; i < m.size; ++i)
-    if (m.matrix[i] < kNoDataMin) {
-      mean += m.matrix[i] - scan.truth[size_t(i)] * counts / 4096;
-      ++n;
-    }
-  ASSERT_GT(n, int64_t(m.size) * 9 / 10);
-  mean /= double(n);
-  double worst = 0;
-  for (int32_t i = 0; i < m.size; ++i)
-    if (m.matrix[i] < kNoDataMin)
-      worst = std::max(worst, std::fabs(m.matrix[i] - scan.truth[size_t(i)] * counts / 4096 - mean));
-  EXPECT_LE(worst, 60 * counts / 4096);
-  // "Time:" is the scan's, the application's own the time of the load.
-  EXPECT_EQ(cell(app, "A_TIME")->perform(rt::sel<"time">).dbl(), 0);
-  EXPECT_EQ(cell(app, "A_TIME")->dataValid(), 1);
-  EXPECT_GT(app->timeStamp(), 1e9);
+  // The second file is the same surface scanned from above (the focus falling a step a frame,
+  // its sign -1): its heights are the surface's too, not the surface turned over.
+  for (const char* kind : {"tilt", "tilt-down"}) {
+    SCOPED_TRACE(kind);
+    Scan scan(dir, kind);
+    const int32_t res = int32_t(cell(app, "P_PHASE_RES")->perform(rt::sel<"selectionKey">).integer());
+    const double counts = res == 0 ? 4096 : res == 1 ? 32768 : 131072;
+    userAbortFlag = 0;
+    ASSERT_EQ(take(app->loadSwliFrom(scan.path.c_str())), "");
+    EXPECT_EQ(userAbortFlag, 0);
+    ASSERT_TRUE(app->cnMatValid(0));
+    EXPECT_TRUE(app->acDataValid());
+    EXPECT_EQ(app->cameraContext(), 1);
+    EXPECT_EQ(app->liveData(), 0);
+    EXPECT_EQ(app->lastSwliFilePath(), scan.path);
+    EXPECT_EQ(app->camera().width, 640);
+    EXPECT_FLOAT_EQ(app->dfattrPtr()->wavelength_in, 600e-9f);
+    EXPECT_FLOAT_EQ(app->dfattrPtr()->lateral_res, 1e-6f);
+    // The heights are the known surface's (numpy's), up to one piston, within a 17th of a frame.
+    const datamat& m = *app->cnmatPtr(0);
+    ASSERT_EQ(int64_t(m.size), int64_t(scan.truth.size()));
+    const double worst = worstFromTruth(m, scan, counts);
+    EXPECT_GE(worst, 0);
+    EXPECT_LE(worst, 60 * counts / 4096);
+    // "Time:" is the scan's, the application's own the time of the load.
+    EXPECT_EQ(cell(app, "A_TIME")->perform(rt::sel<"time">).dbl(), 0);
+    EXPECT_EQ(cell(app, "A_TIME")->dataValid(), 1);
+    EXPECT_GT(app->timeStamp(), 1e9);
+  }
 }
 
 TEST_F(Swli, RefusalsLeaveTheDataAsItWas) {

@@ -1,5 +1,6 @@
 #include "analysis/white_light/swl_process.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -47,7 +48,13 @@ fdaParms analysisRecord(const swliParms& s, const swliInfo& info, fbmat& frames,
   p.contrast = reinterpret_cast<uint16_t*>(contrast.matrix);
   p.nframes = info.n_frames;
   p.fringesPerFrame = info.fringes_per_frame;
-  p.RamptoPhase = countsPerFringe(s.phase_res) * info.fringes_per_frame;
+  // The scan's step in counts as the acquisition made it: its direction (a top-down scan is
+  // analysed with the step turned and its heights turned back) and the gain and calibrations it
+  // ran with. A file that leaves a factor out (0, or no number) scanned with none.
+  auto factor = [](float v) { return std::isfinite(v) && v > 0 ? v : 1.0f; };
+  p.RamptoPhase = countsPerFringe(s.phase_res) * float(info.sign < 0 ? -1 : 1) * info.fringes_per_frame /
+                  factor(info.pifoc_gain) * factor(info.ramp_scan_cal) * factor(info.sys_scan_cal) *
+                  factor(info.slow_ramp_scaler);
   p.wavelengthMean = info.wavelength_mean;
   p.wavelengthBand = info.wavelength_band;
   p.objectiveMag = info.obj_mag;
