@@ -10,7 +10,9 @@
 #include "app/app_cell_values.h"
 #include "core/hooks.h"
 #include "core/region/mask_ops.h"
+#include "core/numeric/numeric_util.h"
 #include "core/sys_info.h"
+#include "core/window.h"
 #include "instrument/acquisition/ac_parms.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "instrument/acquisition/acq_selections.h"
@@ -35,12 +37,6 @@ bool fda_multi_wave(int key) { return key == 20 || key == 21 || key == 22; }
 const char* cell_text(App* app, const char* ident) {
   ParamCell* c = app->valueCellWithIdent(ident);
   return c && c->respondsTo(rt::sel<"string">) ? c->perform(rt::sel<"string">).str() : nullptr;
-}
-
-int next_pow2(int64_t n) {
-  int64_t p = 1;
-  while (p < n) p <<= 1;
-  return int(p);
 }
 
 }  // namespace
@@ -178,8 +174,7 @@ int32_t App2::prepareAcquisition(acqParms* ap, acParms* ac, AcqPrepared* out, st
   char buf[160];
   if (acqMask) {
     const windowInfo& w = acqMask->window;
-    if (w.x != maxWindow.x || w.y != maxWindow.y || w.width != maxWindow.width || w.height != maxWindow.height)
-      return 718;
+    if (!same_window(w, maxWindow)) return 718;
     windowInfo bounds{};
     uint8_t empty = 0, full = 0, rect = 0;
     if (int e = mt_mask_window_status(acqMask, &maxWindow, &bounds, &empty, &full, &rect)) return errorNumToMessage(e);
@@ -370,7 +365,7 @@ int32_t App2::prepareAcquisition(acqParms* ap, acParms* ac, AcqPrepared* out, st
         if (!generating && ap->film_max_thickness > 0 && ap->ramp_slope > 0) {
           const double frames = ap->film_max_thickness * numberOf(this, "P_FILMS_INDEX_OF_REFRACTION") * 2 /
                                     (double(ap->ramp_slope) * 0.001) + 32;
-          if (next_pow2(int64_t(frames)) >= next_pow2(rampBuckets)) return 399;
+          if (u_ceil_pow2(int64_t(frames)) >= u_ceil_pow2(rampBuckets)) return 399;
         }
       }
     }
