@@ -11,7 +11,6 @@
 #include "views/params/sel_pc.h"
 
 namespace {
-constexpr float kDefaultPixel = 2.2e-5f;
 
 int32_t camera_mode_key(App* app, bool* any) {
   ParamCell* c = app->valueCellWithIdent("P_CAMERA_MODE");

@@ -7,6 +7,7 @@
 #include "core/map/acquisition_math.h"
 #include "core/errors.h"
 #include "core/system/parallel_bands.h"
+#include "core/window.h"
 
 namespace {
 
@@ -266,10 +267,6 @@ void run(Alg a, const Planes<S>& planes, const Params& p, int32_t* phase, int32_
     case Alg::k11: return run_alg<S, Alg::k11>(planes, p, phase, mod);
     case Alg::k13: return run_alg<S, Alg::k13>(planes, p, phase, mod);
   }
-}
-
-bool same_window(const windowInfo& a, const windowInfo& b) {
-  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
 
 // The common argument checks, in the order callers rely on.

@@ -2117,7 +2117,9 @@ TEST_F(WhiteLightDriver, EveryTypeDumpsOnlyWhatIsAskedAndAllOfIt) {
       EXPECT_EQ(ac_fda(&p, &out.m), 0);
     }
     const std::vector<std::string> got = TempDir::entries_of(diag);
-    if (c.want.empty()) EXPECT_EQ(got, std::vector<std::string>{});
+    if (c.want.empty()) {
+      EXPECT_EQ(got, std::vector<std::string>{});
+    }
     for (const char* name : c.want) EXPECT_NE(std::find(got.begin(), got.end(), name), got.end()) << name;
     if (c.text) {
       // The text dump reads back as a matrix of the window's shape.
@@ -2183,7 +2185,9 @@ TEST_F(WhiteLightDriver, BroadbandStepsComeBackAtTheirHeight) {
       worst = std::max(worst, std::fabs(double(out.m.matrix[i]) - s.truth[i] - (half ? right : left)));
     }
     EXPECT_LT(worst, c.bound);
-    if (c.type == AC_FDA_RES_HIGH_2G) EXPECT_LT(std::fabs(left), c.bound);
+    if (c.type == AC_FDA_RES_HIGH_2G) {
+      EXPECT_LT(std::fabs(left), c.bound);
+    }
   }
 }
 

@@ -286,7 +286,9 @@ TEST(AcquirePrepare, RefusalsComeInTheirOrder) {
     Rig r(kPmi);
     c.setup(r);
     EXPECT_EQ(r.prepare(), c.want) << c.name << ": " << r.message;
-    if (c.want == -1) EXPECT_EQ(r.message, c.text) << c.name;
+    if (c.want == -1) {
+      EXPECT_EQ(r.message, c.text) << c.name;
+    }
     EXPECT_EQ(r.ap.valid, c.want == 0 ? 1 : 0) << c.name;
   }
 }

@@ -26,7 +26,9 @@ struct Field {
 void check_order(const std::vector<Field>& fields, size_t record_size) {
   for (size_t i = 0; i < fields.size(); ++i) {
     EXPECT_EQ(fields[i].size, fields[i].want) << fields[i].name;
-    if (i) EXPECT_GE(fields[i].offset, fields[i - 1].offset + fields[i - 1].size) << fields[i].name;
+    if (i) {
+      EXPECT_GE(fields[i].offset, fields[i - 1].offset + fields[i - 1].size) << fields[i].name;
+    }
     EXPECT_LE(fields[i].offset + fields[i].size, record_size) << fields[i].name;
   }
 }

@@ -9,6 +9,7 @@
 #include "analysis/white_light/fda_gfda.h"
 #include "analysis/white_light/fda_parm_file.h"
 #include "core/errors.h"
+#include "core/numeric/numeric_util.h"
 #include "core/system/parallel_bands.h"
 #include "core/window.h"
 
@@ -316,8 +317,4 @@ int fda_run_pixels(fdaParms* p, datamat* out, pixelFit* fits, int32_t* computed,
 uint8_t fbmat_pixel_samples(const fbmat* q, int32_t pixel, int32_t* out) { return samples_of(q, pixel, out); }
 uint8_t fbmat_pixel_samples_d(const fbmat* q, int32_t pixel, double* out) { return samples_of(q, pixel, out); }
 
-uint32_t next_pow2(uint32_t n) {
-  uint32_t v = 1;
-  while (v < n && v < 0x80000000u) v <<= 1;
-  return v;
-}
+uint32_t next_pow2(uint32_t n) { return uint32_t(std::min<int64_t>(u_ceil_pow2(n), int64_t(1) << 31)); }

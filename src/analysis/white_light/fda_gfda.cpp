@@ -45,7 +45,7 @@ void copy_frame(const fbmat& q, int32_t k, std::vector<uint8_t>& dst) {
                 plane + int64_t(q.window.y - q.stored.y + y) * q.stored.width + (q.window.x - q.stored.x), size_t(w));
 }
 
-int32_t to_frame(double counts, double l) { return int32_t(u_round_half_away(counts * l)); }
+int32_t to_frame(double counts, double l) { return u_round_half_away<int32_t>(counts * l); }
 
 void trace_range(const fdaParms* p, const char* what, int32_t lo, int32_t hi, double mean) {
   if (p->saveState) tb_printf("%sMinFrame=%d MaxFrame=%d diff=%d aveK0=%lf\n", what, lo, hi, hi - lo, mean);
@@ -272,7 +272,7 @@ int ac_gfda_scan_positions(fdaParms* p, datamat* out) {
   double A = p->phase_correction_threshold > 0 ? p->phase_correction_threshold * 0.5 / g : 2;
   if (A < 1) A = 1;
   pixelGroupOffset = A;
-  const int32_t rA = int32_t(u_round_half_away(A));
+  const int32_t rA = u_round_half_away<int32_t>(A);
   const int32_t first = std::max(lo + rA, 1), last = std::min(hi - rA, nframes - 1);
   if (p->saveState)
     tb_printf("MinFrame=%d MaxFrame=%d diff=%d aveK0=%lf pixelGroupOffset=%lf\n", first, last, last - first, mean, A);

@@ -458,7 +458,6 @@ int ac_fda_smooth(fdaParms* p, datamat* out) {
 
 namespace {
 
-int64_t round_away(double v) { return u_round_half_away(v); }
 
 // Counts of a map's valid points and their mean, or false without any.
 bool mean_of(const datamat* m, double* mean) {
@@ -876,7 +875,7 @@ int high2g(fdaParms* p, datamat* out, bool filtered) {
   if (!e) {
     for (int64_t i = 0; i < n; ++i)
       if (dm_valid(out->matrix[i])) {
-        F.matrix[i] = int32_t(round_away(double(m * fits[i].slope) + out->matrix[i]));
+        F.matrix[i] = u_round_half_away<int32_t>(double(m * fits[i].slope) + out->matrix[i]);
         B.matrix[i] = out->matrix[i];
       }
     if (p->saveState) (void)fda_diag_save(p, "fda_norm_raw.dat", &F);
@@ -930,7 +929,7 @@ int high2g(fdaParms* p, datamat* out, bool filtered) {
     }
     for (datamat* d : {&Wk, &E, &D}) std::fill(d->matrix, d->matrix + n, kNoData);
     for (int64_t i = 0; i < n; ++i)
-      if (R.matrix[i] == k && dm_valid(F.matrix[i])) E.matrix[i] = Wk.matrix[i] = int32_t(round_away(double(F.matrix[i]) * S));
+      if (R.matrix[i] == k && dm_valid(F.matrix[i])) E.matrix[i] = Wk.matrix[i] = u_round_half_away<int32_t>(double(F.matrix[i]) * S);
     if (mathcad_save) save_text(k, "FDA%d_Norm_Matrix.prn", &E, toRad);
     if (filtered ? p->saveState : mathcad_save) (void)fda_diag_save_fmt(p, "fda%d_norm_orig.dat", k, &E);
     if (filtered || p->norm_pre_filter >= 0) {
@@ -957,9 +956,9 @@ int high2g(fdaParms* p, datamat* out, bool filtered) {
     for (int64_t i = 0; i < n; ++i) {
       if (!dm_valid(E.matrix[i])) continue;
       const pixelFit& f = fits[i];
-      const int32_t h = int32_t(round_away(
+      const int32_t h = u_round_half_away<int32_t>(
           (double(B.matrix[i]) + ((r.K - f.first_bin) * double(f.slope) + double(f.phase)) * (1.0 / r.K) * double(m)) *
-          double(S)));
+          double(S));
       B.matrix[i] = h;
       D.matrix[i] = h - E.matrix[i];
       const double a = D.matrix[i] * toRad;
@@ -1007,7 +1006,7 @@ int high2g(fdaParms* p, datamat* out, bool filtered) {
       while (X - b > half) b += C;
       B.matrix[i] = int32_t(b);
     }
-    if (!filtered && (e = ac_fda_connect_islands(p, &E, &B, int32_t(round_away(g)), int32_t(cnt), C, k))) break;
+    if (!filtered && (e = ac_fda_connect_islands(p, &E, &B, u_round_half_away<int32_t>(g), int32_t(cnt), C, k))) break;
     double sumG = 0, sumB = 0, sumE = 0;
     int64_t pts = 0;
     for (int64_t i = 0; i < n; ++i) {

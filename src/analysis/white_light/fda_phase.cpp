@@ -123,7 +123,7 @@ int32_t peak_frequency(const int32_t* s, int32_t from) {
     for (int j = c - 3; j <= c + 3; ++j) pts.push_back({float(freq_of(best - 4 + j)), float(nine[j])});
     f = vertex(pts, f);
   }
-  return int32_t(u_round_half_away((f * 2 * M_PI / dftLen - M_PI / 2) * 1e6));
+  return u_round_half_away<int32_t>((f * 2 * M_PI / dftLen - M_PI / 2) * 1e6);
 }
 
 // One pixel's envelope peak (frames) or false; its intensity into *inten.

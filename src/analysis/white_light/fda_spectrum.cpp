@@ -13,6 +13,7 @@
 
 #include "core/errors.h"
 #include "core/numeric/fft.h"
+#include "core/numeric/numeric_util.h"
 
 namespace {
 
@@ -28,13 +29,12 @@ struct Twiddles {
   alignas(64) int16_t sin_hi[9][32], sin_lo[9][32];
 };
 
-int32_t round_away(double v) { return int32_t(v >= 0 ? v + 0.5 : v - 0.5); }
 
 Twiddles make_twiddles() {
   int32_t qc[17], qs[17];
   for (int i = 0; i <= 16; ++i) {
-    qc[i] = round_away(std::cos(2 * M_PI * i / 64) * 262144.0);
-    qs[i] = round_away(std::sin(2 * M_PI * i / 64) * 262144.0);
+    qc[i] = u_round_half_away<int32_t>(std::cos(2 * M_PI * i / 64) * 262144.0);
+    qs[i] = u_round_half_away<int32_t>(std::sin(2 * M_PI * i / 64) * 262144.0);
   }
   auto cos_of = [&](int j) { return j <= 16 ? qc[j] : j <= 32 ? -qc[32 - j] : j <= 48 ? -qc[j - 32] : qc[64 - j]; };
   auto sin_of = [&](int j) { return j <= 16 ? qs[j] : j <= 32 ? qs[32 - j] : j <= 48 ? -qs[j - 32] : -qs[64 - j]; };
