@@ -27,11 +27,11 @@
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "results/numeric/limits_status_mgr.h"
+#include "results/units/unit_table.h"
 
 namespace {
 
 constexpr int32_t kLo = -67108864, kHi = 67108863;
-constexpr int32_t kWaves = 23, kQuors = 102, kMeters = 15;
 constexpr int32_t kMsgNoCameraRes = 131, kMsgAcqMaskRequired = 19, kMsgMasksRequired = 1098,
                   kMsgEmptyAcqMask = 363, kMsgSphereTooSmall = 1072, kMsgInvalidParameter = 650,
                   kMsgOutOfLimits = 869;
@@ -70,8 +70,8 @@ bool answers(rt::Object* o, rt::Sel s) { return o && o->respondsTo(s) && o->perf
 
 App2* App2::generateInto(const windowInfo& full, const windowInfo& acq, const mask* mk, int32_t* err, int32_t* msg) {
   rt::Object* cvtr = heightUnitsConverterI();
-  const double k = convert(cvtr, kWaves, kQuors);
-  const double mw = convert(cvtr, kWaves, kMeters);
+  const double k = convert(cvtr, kUnitWaves, kUnitQuors);
+  const double mw = convert(cvtr, kUnitWaves, kUnitMeters);
   ParamCell* gen = cellWithIdent("P_GEN");
   ParamCell* surfType = childOf(gen, "P_SURF_TYPE");
   const int32_t mode = surfType ? keyOf(surfType) : 1;
@@ -139,7 +139,7 @@ App2* App2::generateInto(const windowInfo& full, const windowInfo& acq, const ma
       double cx = 0, cy = 0;
       wn_center_d(&acq, &cx, &cy);
       const float centre[3] = {float(cx), float(cy), float(k * (num(childOf(sphere, "P_OFFSET")) - rw))};
-      const double mc = convert(cvtr, kQuors, kMeters);
+      const double mc = convert(cvtr, kUnitQuors, kUnitMeters);
       mt_fill(dm, 0);
       *err = gen_sphere_surface(dm, &dm->window, float(r), centre, lateralRes(), mc);
       break;

@@ -13,11 +13,11 @@
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
+#include "results/units/unit_table.h"
 #include "runtime/char_string.h"
 
 namespace {
 
-constexpr int32_t kWaves = 23, kQuors = 102;
 constexpr const char* kCannotGet = " This application cannot get zernikes. ";
 constexpr const char* kNoResults = " There are no valid zernike results. ";
 constexpr const char* kBadVector = " Invalid Super Oslo spreadsheet vector. ";
@@ -112,7 +112,7 @@ rt::CharString* App2::execGetZernikes() {
   map->perform(rt::sel<"requestZernikeInfo">);
   if (!map->respondsTo(rt::sel<"zernikeInfoValid">) || !map->perform(rt::sel<"zernikeInfoValid">).integer())
     return rt::make<rt::CharString>(kNoResults);
-  const double f = convert(heightUnitsConverter(), kQuors, kWaves);
+  const double f = convert(heightUnitsConverter(), kUnitQuors, kUnitWaves);
   const zerngenInfo z = *static_cast<const zerngenInfo*>(map->perform(rt::sel<"zerngenInfoPtr">).ptr());
   setZernikeCells(z, f, true);
   return nullptr;
@@ -174,7 +174,7 @@ void App2::zernikeFileRecords(dfAttr* attr, windowInfo* window, zerngenInfo* z) 
     *window = windowInfo{};
     cvtr = heightUnitsConverterI();
   }
-  const double g = convert(cvtr, kWaves, kQuors);
+  const double g = convert(cvtr, kUnitWaves, kUnitQuors);
   *z = *static_cast<zerngenInfo*>(zerngenInfoPtr());
   for (int i = 0; i < z->nterms && i < kZernikeTerms; ++i) z->coef[i] *= g;
 }

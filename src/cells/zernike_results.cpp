@@ -10,6 +10,7 @@
 #include "model/startup/abort_check.h"
 #include "results/units/no_value.h"
 #include "results/units/un_cvtr.h"
+#include "results/units/unit_table.h"
 #include "results/units/units.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
@@ -41,7 +42,6 @@ namespace {
 constexpr int32_t kCounts = 102;
 constexpr int32_t kRadians = 36;
 constexpr int32_t kDegrees = 33;
-constexpr int32_t kWaves = 23;
 
 // Term counts of the record's rows, and how many of each row's coefficients the listing shows.
 constexpr int32_t kRowTerms[kZernikeOrders] = {3, 4, 9, 16, 25, 36, 37};
@@ -273,7 +273,7 @@ DataCell* SeidDC::process() {
   info_ = *r;
   auto waves = [&](double v) {
     if (!heightConverter_ || !heightConverter_->respondsTo(rt::sel<"convert:from:to:">)) return kNoValue;
-    return heightConverter_->perform(rt::sel<"convert:from:to:">, v, heightUnits_, kWaves).dbl();
+    return heightConverter_->perform(rt::sel<"convert:from:to:">, v, heightUnits_, kUnitWaves).dbl();
   };
   for (double* m : {&info_.tiltMag, &info_.focusMag, &info_.astigMag, &info_.comaMag, &info_.sphAberr}) *m = waves(*m);
   for (double* a : {&info_.tiltAng, &info_.astigAng, &info_.comaAng}) *a = AnUnCvtr::classConvert(*a, kRadians, kDegrees);

@@ -15,6 +15,7 @@
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
 #include "hardware/phase_context.h"
+#include "results/units/unit_table.h"
 #include "runtime/class.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
@@ -33,7 +34,6 @@ int32_t customerLimitsLoaded = 0;
 
 namespace {
 
-constexpr int32_t kMeters = 15;
 // The message of a record that cannot be allocated.
 constexpr int32_t kMsgOutOfMemory = 809;
 
@@ -220,14 +220,14 @@ App* App::newApp(const rt::Class* cls) {
   if (b.f.absWaveMeterFeature) app->absWaveMeterMgr_ = app->defaultAbsWaveMeterMgr();
   if (b.f.encZoomFeature) app->encZoomMgr_ = app->defaultRqiEncZoomMgr();
   // (9)
-  b.lateralRes = b.num(nullptr, "A_LATERAL_RES", "Camera Res:", kMeters, cv[kLinearCvtr]);
+  b.lateralRes = b.num(nullptr, "A_LATERAL_RES", "Camera Res:", kUnitMeters, cv[kLinearCvtr]);
   b.lateralRes->readOnly(1);
   b.lateralRes->defaultPrec(4);
   cv[kLateralCvtr] = LateralBase::lateralResCell(LtUnCvtr::staticClass(), b.lateralRes);
   cv[kLateralSpatFreqCvtr] = LateralBase::lateralResCell(LtSfUnCvtr::staticClass(), b.lateralRes);
   cv[kAreaCvtr] = LateralBase::lateralResCell(AreaUnCvtr::staticClass(), b.lateralRes);
   cv[kInvAreaCvtr] = LateralBase::lateralResCell(InvAreaUnCvtr::staticClass(), b.lateralRes);
-  b.scanFocusRes = b.num(nullptr, "A_SCAN_FOCUS_CAMERA_RES", "Scan Focus Camera Res:", kMeters, cv[kLinearCvtr]);
+  b.scanFocusRes = b.num(nullptr, "A_SCAN_FOCUS_CAMERA_RES", "Scan Focus Camera Res:", kUnitMeters, cv[kLinearCvtr]);
   b.scanFocusRes->menuKey(0);
   b.scanFocusRes->readOnly(1);
   b.scanFocusRes->defaultPrec(4);
@@ -235,7 +235,7 @@ App* App::newApp(const rt::Class* cls) {
   cv[kScanFocusLateralCvtr] = LateralBase::lateralResCell(LtUnCvtr::staticClass(), b.scanFocusRes);
   // (10)
   auto metres = [&](const char* ident, const char* label, double value, double lo, double hi) {
-    NumPC* n = b.num(nullptr, ident, label, kMeters, cv[kLinearCvtr]);
+    NumPC* n = b.num(nullptr, ident, label, kUnitMeters, cv[kLinearCvtr]);
     n->dataInvalidWhenFiledIn(1);
     n->defaultPrec(4);
     n->minNumber(lo)->maxNumber(hi);

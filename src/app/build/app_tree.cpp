@@ -10,6 +10,7 @@
 #include "core/hooks.h"
 #include "model/cells/datamat_exporter.h"
 #include "model/startup/startup_options.h"
+#include "results/units/unit_table.h"
 #include "runtime/class.h"
 #include "views/params/bool_pc.h"
 #include "views/params/mnu_pc.h"
@@ -18,7 +19,6 @@ namespace {
 
 constexpr int32_t kPixels = 101;
 constexpr int32_t kMillimeters = 19;
-constexpr int32_t kQuors = 102;
 constexpr int32_t kAngstroms = 11;
 // The diagnostic option bit that offers the ramp diagnostics group.
 constexpr uint32_t kRampDiagnosticsOption = 0x80000000u;
@@ -66,7 +66,7 @@ App* App::createDataExporters() {
   e->worldCoordExtentSelector(rt::sel<"cameraCoordExtent">);
   e->xyUnitsConverter(lateralUnitsConverter());
   e->zUnitsConverter(heightUnitsConverter());
-  e->xyUnitIn(kPixels)->xyUnitOut(kMillimeters)->zUnitIn(kQuors)->zUnitOut(kMillimeters);
+  e->xyUnitIn(kPixels)->xyUnitOut(kMillimeters)->zUnitIn(kUnitQuors)->zUnitOut(kMillimeters);
   dataExporter_ = e;
   return this;
 }

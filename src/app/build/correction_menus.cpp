@@ -3,11 +3,10 @@
 // modulation correction switch that every application has, and the distortion-correction menus
 // with the part's radius and the attributes that record the part's and the calibration's optics.
 #include "app/build/app_builder.h"
+#include "results/units/unit_table.h"
 #include "runtime/class.h"
 
 namespace {
-
-constexpr int32_t kMeters = 15;
 
 constexpr Entries kCorrection = {{0, "None"}, {1, "Offset"}, {2, "n and k"}};
 
@@ -21,10 +20,10 @@ void AppBuilder::correctionParams() {
     dep(sel(phase, "P_PHASE_CORRECTION", "Phase Correction:", kCorrection, 0));
     dep(num(phase, "P_TEST_REGION_N", "Test Region n:", 1, 0.1, 10, 8, 4));
     dep(num(phase, "P_TEST_REGION_K", "Test Region k:", 0, -10, 10, 8, 4));
-    dep(num(phase, "P_TEST_REGION_OFFSET", "Test Region Offset:", kMeters, linear))->number(0);
+    dep(num(phase, "P_TEST_REGION_OFFSET", "Test Region Offset:", kUnitMeters, linear))->number(0);
     dep(num(phase, "P_REF_REGION_N", "Ref Region n:", 1, 0.1, 10, 8, 4));
     dep(num(phase, "P_REF_REGION_K", "Ref Region k:", 0, -10, 10, 8, 4));
-    dep(num(phase, "P_REF_REGION_OFFSET", "Ref Region Offset:", kMeters, linear))->number(0);
+    dep(num(phase, "P_REF_REGION_OFFSET", "Ref Region Offset:", kUnitMeters, linear))->number(0);
   }
   // Without the phase-correction menu the switch lives in the phase-processing menu.
   MnuPC* home = phase ? phase : static_cast<MnuPC*>(app->cellWithIdent("P_PHASE"));
@@ -32,7 +31,7 @@ void AppBuilder::correctionParams() {
   if (f.distortionCorrectionFeature) {
     MnuPC* m = paramMenu("P_DISTORTION_CORRECTION", "Distortion Correction");
     flag(m, "P_SPH_DISTORTION_CORRECTION", "Spherical Distortion Correction:", 0);
-    num(m, "P_PART_RADIUS", "Part Radius:", kMeters, app->linearUnitsConverter())->number(0);
+    num(m, "P_PART_RADIUS", "Part Radius:", kUnitMeters, app->linearUnitsConverter())->number(0);
   }
 }
 
@@ -49,20 +48,20 @@ void AppBuilder::correctionAttribs() {
     ro(sel(phase, "A_PHASE_CORRECTION", "Phase Correction:", kCorrection));
     number(phase, "A_TEST_REGION_N", "Test Region n:", 8, 4);
     number(phase, "A_TEST_REGION_K", "Test Region k:", 8, 4);
-    ro(num(phase, "A_TEST_REGION_OFFSET", "Test Region Offset:", kMeters, linear));
+    ro(num(phase, "A_TEST_REGION_OFFSET", "Test Region Offset:", kUnitMeters, linear));
     number(phase, "A_REF_REGION_N", "Ref Region n:", 8, 4);
     number(phase, "A_REF_REGION_K", "Ref Region k:", 8, 4);
-    ro(num(phase, "A_REF_REGION_OFFSET", "Ref Region Offset:", kMeters, linear));
+    ro(num(phase, "A_REF_REGION_OFFSET", "Ref Region Offset:", kUnitMeters, linear));
   }
   MnuPC* home = phase ? phase : static_cast<MnuPC*>(app->cellWithIdent("A_PHASE"));
   diagKey(ro(flag(home, "A_PHASE_MOD_CORRECTION", "Phase Mod Correction:")));
   if (f.distortionCorrectionFeature) {
     MnuPC* m = attribMenu("A_DISTORTION_CORRECTION", "Distortion Correction");
     ro(flag(m, "A_SPH_DISTORTION_CORRECTION", "Spherical Distortion Correction:"));
-    ro(num(m, "A_PART_RADIUS", "Part Radius:", kMeters, linear));
+    ro(num(m, "A_PART_RADIUS", "Part Radius:", kUnitMeters, linear));
     number(m, "A_PART_NA", "Part NA:", 4, 2);
     number(m, "A_PART_FNUM", "Part f-number:", 4, 2);
-    ro(num(m, "A_CAL_RADIUS", "Calibration Radius:", kMeters, linear));
+    ro(num(m, "A_CAL_RADIUS", "Calibration Radius:", kUnitMeters, linear));
     number(m, "A_CAL_NA", "Calibration NA:", 4, 2);
     number(m, "A_CAL_FNUM", "Calibration f-number:", 4, 2);
   }

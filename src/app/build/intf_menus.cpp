@@ -9,12 +9,11 @@
 #include "core/hooks.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
+#include "results/units/unit_table.h"
 #include "runtime/class.h"
 #include "views/params/sel_act_pc.h"
 
 namespace {
-
-constexpr int32_t kMeters = 15;
 
 SelActPC* toggle(const char* ident, const char* label) {
   auto* s = rt::make<SelActPC>();
@@ -102,21 +101,21 @@ void AppBuilder::intfAttribs() {
   ro(text(menu, nullptr, "A_INSTRUMENT_NAME", "Instrument Name:", 80, 40));
   ro(text(menu, nullptr, "A_IMAGE_ZOOM", "Image Zoom:", 6, 6));
   ro(num(menu, "A_INTF", "Intf Scale Factor:"))->defaultWidth(5)->defaultPrec(3);
-  ro(num(menu, "A_WAVE_IN", "Wavelength-In:", kMeters, ln))->defaultPrec(4);
+  ro(num(menu, "A_WAVE_IN", "Wavelength-In:", kUnitMeters, ln))->defaultPrec(4);
   if (f.multiWavelengthFeature)
     for (int n = 1; n <= 4; ++n) {
       char ident[32], label[32];
       std::snprintf(ident, sizeof ident, n == 2 ? "A_SEC_WAVE_IN" : "A_WAVE_IN_%d", n);
       std::snprintf(label, sizeof label, "Wavelength-In %d:", n);
-      ro(num(menu, ident, label, kMeters, ln))->defaultPrec(4);
+      ro(num(menu, ident, label, kUnitMeters, ln))->defaultPrec(4);
     }
-  ro(num(menu, "A_BAND_IN", "Bandwidth-In:", kMeters, ln))->defaultPrec(4);
+  ro(num(menu, "A_BAND_IN", "Bandwidth-In:", kUnitMeters, ln))->defaultPrec(4);
   if (f.multiWavelengthFeature)
     for (int n = 1; n <= 4; ++n) {
       char ident[32], label[32];
       std::snprintf(ident, sizeof ident, "A_BAND_IN_%d", n);
       std::snprintf(label, sizeof label, "Bandwidth-In %d:", n);
-      ro(num(menu, ident, label, kMeters, ln))->defaultPrec(4);
+      ro(num(menu, ident, label, kUnitMeters, ln))->defaultPrec(4);
     }
   // The objective's name when the calibrator knows objectives, else the aperture's.
   rt::Object* cal = app->calibrator();

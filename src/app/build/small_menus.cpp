@@ -3,6 +3,7 @@
 // with the mouse settings and the lateral calibrator that follow the units.
 #include "app/build/app_builder.h"
 #include "app/file_manager.h"
+#include "results/units/unit_table.h"
 #include "views/params/fname_pc.h"
 #include "views/params/mouse_pc.h"
 #include "views/params/time_pc.h"
@@ -12,8 +13,6 @@
 #include "views/params/ndx_air_pc.h"
 
 namespace {
-
-constexpr int32_t kMeters = 15;
 
 constexpr std::initializer_list<std::pair<int32_t, const char*>> kSnapSub = {
     {0, "Off"}, {1, "Snapfringe TS"}, {2, "Snapfringe Error File"}};
@@ -191,7 +190,7 @@ void AppBuilder::miscParams() {
   MnuPC* m = paramMenu("P_MISC", "Miscellaneous");
   rt::Object* ln = app->linearUnitsConverter();
   auto metres = [&](const char* ident, const char* label, double value, double lo, double hi) {
-    NumPC* n = num(m, ident, label, kMeters, ln);
+    NumPC* n = num(m, ident, label, kUnitMeters, ln);
     n->minNumber(lo)->maxNumber(hi);
     n->number(value);
     return n;
@@ -229,7 +228,7 @@ void AppBuilder::miscAttribs() {
     NumPC* n = ro(num(m, ident, label));
     n->defaultWidth(width)->defaultPrec(prec);
   };
-  auto metres = [&](const char* ident, const char* label) { return ro(num(m, ident, label, kMeters, ln)); };
+  auto metres = [&](const char* ident, const char* label) { return ro(num(m, ident, label, kUnitMeters, ln)); };
   number("A_F_NUMBER", "f-number:", 7, 3);
   metres("A_EXIT_PUPIL_DIAM", "Exit Pupil Diam:");
   number("A_REFRACTIVE_INDEX", "Refractive Index:", 8, 6);

@@ -5,11 +5,11 @@
 // ident, so the idents, labels and choices are fixed.
 #include "app/build/app_builder.h"
 #include "app/file_manager.h"
+#include "results/units/unit_table.h"
 #include "views/params/fname_pc.h"
 
 namespace {
 
-constexpr int32_t kMeters = 15;
 constexpr int32_t kMillimetres = 19;
 constexpr int32_t kInches = 14;
 // The file manager's types whose default names the file cells start with.
@@ -24,7 +24,7 @@ bool AppBuilder::poleTip() const { return kindOf("PoleTipRecApp") || kindOf("MRP
 
 // A length in metres through the linear converter, from 0 up with no upper limit.
 NumPC* AppBuilder::size(MnuPC* menu, const char* ident, const char* label, double value) {
-  NumPC* n = num(menu, ident, label, kMeters, app->linearUnitsConverter());
+  NumPC* n = num(menu, ident, label, kUnitMeters, app->linearUnitsConverter());
   n->number(value);
   n->minNumber(0);
   return n;
@@ -129,8 +129,8 @@ void AppBuilder::stitchAttribs() {
   count("A_STITCH_COLS", "N Cols:", 2);
   count("A_STITCH_ROWS", "N Rows:", 2);
   count("A_STITCH_OVERLAP", "Overlap (%):", 2);
-  ro(num(m, "A_STITCH_X_SIZE", "Size X:", kMeters, ln));
-  ro(num(m, "A_STITCH_Y_SIZE", "Size Y:", kMeters, ln));
+  ro(num(m, "A_STITCH_X_SIZE", "Size X:", kUnitMeters, ln));
+  ro(num(m, "A_STITCH_Y_SIZE", "Size Y:", kUnitMeters, ln));
   ro(text(m, nullptr, "A_STITCH_NUM", "Measurement Status:", 12, 12));
   count("A_STITCH_RAM_RQD", "RAM Required:", 12);
   count("A_STITCH_RAM_AVAIL", "RAM Available:", 12);
@@ -142,7 +142,7 @@ void AppBuilder::zipParams() {
   rt::Object* ln = app->linearUnitsConverter();
   // Distances and offsets in metres, of either sign.
   auto metres = [&](const char* ident, const char* label) {
-    num(m, ident, label, kMeters, ln)->number(0.01);
+    num(m, ident, label, kUnitMeters, ln)->number(0.01);
   };
   // The lower and the upper series share their first cells; only the upper has offsets.
   auto series = [&](const char* overlap, const char* overlapLabel, const char* x, const char* xLabel, const char* y,

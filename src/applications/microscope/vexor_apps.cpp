@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "results/units/unit_table.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "views/params/mnu_pc.h"
@@ -66,8 +67,6 @@ appFeatures WallAngApp::fill() { return features_edit(TrimPtrApp::fill(), {&F::p
 
 namespace {
 
-constexpr int32_t kMeters = 15;
-
 // The base's region cells keep their idents and take these labels.
 constexpr const char* kRegionLabels[][2] = {
     {"TEST_REGION_N", "Base Region n:"}, {"TEST_REGION_K", "Base Region k:"},
@@ -100,7 +99,7 @@ App* add_pole_region(App* app, char prefix) {
   };
   ratio("_POLE_REGION_N", "Pole Region n:", 1, 0.1, 10);
   ratio("_POLE_REGION_K", "Pole Region k:", 0, -10, 10);
-  NumPC* offset = add(NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), kMeters, app->linearUnitsConverter()),
+  NumPC* offset = add(NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), kUnitMeters, app->linearUnitsConverter()),
                       "_POLE_REGION_OFFSET", "Pole Region Offset:");
   if (param) offset->number(0);
   return app;

@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+// The unit codes the program's own code names.
+enum : int32_t { kUnitMeters = 15, kUnitWaves = 23, kUnitQuors = 102 };
+
 struct unit_row {
   int32_t code;
   const char* name;
