@@ -8,6 +8,7 @@
 #include "core/fs/config_dirs.h"
 #include "core/fs/dir_util.h"
 #include "core/hooks.h"
+#include "core/plot_errors.h"
 #include "core/system/spawn.h"
 
 #ifndef TS_VERSION_MAJOR
@@ -41,13 +42,7 @@ const ErrorMessagePair kErrorMessages[] = {
 #undef TS_ERRMSG
 };
 
-const char* const kPlotErrorNames[] = {"ERR_BAD_COLOR_SET",     "ERR_BAD_COLOR_TABLE",
-                                       "ERR_BAD_PARAMETER",     "ERR_GOPEN_FAILED",
-                                       "ERR_GRAPHIC_WINDOW_TOO_SMALL", "ERR_TIDEGRAPH_ABORTED",
-                                       "ERR_UNSUPPORTED_VIDEO"};
-
 bool isLibraryError(int err) { return err >= 1 && err <= 462; }
-bool isPlotError(int err) { return err >= 1001 && err <= 1007; }
 
 }  // namespace
 
@@ -71,7 +66,7 @@ int errorNumToMessage(int err) {
   if (message == kMsgInternalError || message == kMsgHardwareProblem) {
     tb_printf("%s\n", messageText(message));
     if (isLibraryError(err)) tb_printf("Tidebase: %s\n", tb_err_name(err));
-    else if (isPlotError(err)) tb_printf("Tidegraph: %s\n", kPlotErrorNames[err - 1001]);
+    else if (is_plot_error(err)) tb_printf("Tidegraph: %s\n", plot_error_name(err));
     else tb_printf("Invalid Tidebase or Tidegraph error number: %d\n", err);
   }
   return message;
@@ -83,7 +78,7 @@ const char* errorNumToText(int err) {
   const char* text = messageText(message);
   if (message != kMsgInternalError) std::snprintf(buffer, sizeof buffer, "%s", text);
   else if (isLibraryError(err)) std::snprintf(buffer, sizeof buffer, "%s\n Tidebase: %s ", text, tb_err_name(err));
-  else if (isPlotError(err)) std::snprintf(buffer, sizeof buffer, "%s\n Tidegraph: %s ", text, kPlotErrorNames[err - 1001]);
+  else if (is_plot_error(err)) std::snprintf(buffer, sizeof buffer, "%s\n Tidegraph: %s ", text, plot_error_name(err));
   else std::snprintf(buffer, sizeof buffer, "%s\n Invalid Tidebase or Tidegraph error number: %d ", text, err);
   return buffer;
 }

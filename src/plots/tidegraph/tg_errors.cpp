@@ -2,21 +2,15 @@
 #include "core/hooks.h"
 #include "plots/tidegraph/tg_buffer.h"
 
-namespace {
-constexpr const char* kTexts[] = {"ERR_BAD_COLOR_SET",         "ERR_BAD_COLOR_TABLE",   "ERR_BAD_PARAMETER",
-                                  "ERR_GOPEN_FAILED",          "ERR_GRAPHIC_WINDOW_TOO_SMALL",
-                                  "ERR_TIDEGRAPH_ABORTED",     "ERR_UNSUPPORTED_VIDEO"};
-bool own(int err) { return err >= ERR_BAD_COLOR_SET && err <= ERR_UNSUPPORTED_VIDEO; }
-}  // namespace
-
 const char* tg_error_text(int err) {
   if (err == 0) return "No Error";
-  return own(err) ? kTexts[err - ERR_BAD_COLOR_SET] : "Invalid error number";
+  const char* name = plot_error_name(err);
+  return name ? name : "Invalid error number";
 }
 
 void tg_print_error(int err) {
   if (err == 0) return;
-  if (own(err))
+  if (is_plot_error(err))
     tb_printf("Tidegraph: %s\n", tg_error_text(err));
   else
     tb_printf("Tidegraph: Invalid error number %d\n", err);

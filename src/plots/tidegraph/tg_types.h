@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/plot_errors.h"
 #include "core/records.h"
 
 // Twelve colour indexes, in this order (the views fill it, the library only reads it).
@@ -62,12 +63,3 @@ struct tg_data_image {
 
 constexpr int32_t kTgNone = 0x7FFFFFF8;
 
-enum : int {
-  ERR_BAD_COLOR_SET = 1001,
-  ERR_BAD_COLOR_TABLE = 1002,
-  ERR_BAD_PARAMETER = 1003,
-  ERR_GOPEN_FAILED = 1004,
-  ERR_GRAPHIC_WINDOW_TOO_SMALL = 1005,
-  ERR_TIDEGRAPH_ABORTED = 1006,
-  ERR_UNSUPPORTED_VIDEO = 1007,
-};
