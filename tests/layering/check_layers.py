@@ -69,6 +69,15 @@ class Layering:
                 self.faults.append(f"{name}: its sources lie in folders {sorted(folders)}: declare their order "
                                    f"(TS_FOLDER_ORDER)")
 
+    def report(self, what):
+        """Prints each fault once; answers the exit status."""
+        for fault in dict.fromkeys(self.faults):
+            print(fault)
+        if self.faults:
+            print(f"{len(set(self.faults))} {what} against the layering")
+            return 1
+        return 0
+
     def owners(self, path):
         if path in self.owners_of_source:
             return self.owners_of_source[path]
@@ -176,12 +185,7 @@ def main(src, table, only=None):
                 included = resolve(src, path, d.group(1), macros)
                 if included:
                     layering.check_edge(path, number, included)
-    for fault in dict.fromkeys(layering.faults):
-        print(fault)
-    if layering.faults:
-        print(f"{len(set(layering.faults))} includes against the layering")
-        return 1
-    return 0
+    return layering.report("includes")
 
 
 if __name__ == "__main__":

@@ -1,5 +1,7 @@
 """Builds scratch archives and sees the symbol check fail on a strong symbol defined twice, in two
-libraries or in two objects of one, and pass on distinct and on weak (inline) definitions.
+libraries or in two objects of one, and pass on distinct and on weak (inline) definitions; and,
+given a layer table where l1 sits on l0, fail on l0 calling into l1 through a bare extern
+while l1 calling into l0 passes.
 
 Run as: check_symbols_test.py <check_symbols.py> <nm> <C compiler> <ar>
 """
@@ -22,6 +24,18 @@ CASES = [
     ([[STRONG], [OTHER]], False),
     ([[WEAK, WEAK, OTHER], [WEAK]], False),
 ]
+UP = "extern int up(void);\nint calls_up(void) { return up(); }\n"
+DEFINES_UP = "int up(void) { return 4; }\n"
+DOWN = "extern int other(void);\nint calls_down(void) { return other(); }\n"
+TABLE = ("target l0\ntype STATIC_LIBRARY\ndir l0\ndeps \nsources \norder \n\n"
+         "target l1\ntype STATIC_LIBRARY\ndir l1\ndeps l0\nsources \norder \n\n")
+# (libraries, whether the check given the table must fail, a word its report must hold)
+LAYERED = [
+    ([[UP], [DEFINES_UP]], True, "l0 uses up"),
+    ([[OTHER], [DOWN]], False, ""),
+    # A symbol nothing of ours defines (the C library's) is no edge.
+    ([["extern int puts(const char*);\nint p(void) { return puts(\"\"); }\n"], [OTHER]], False, ""),
+]
 
 
 def main(check, nm, cc, ar):
@@ -29,7 +43,9 @@ def main(check, nm, cc, ar):
     module = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(module)
     wrong = 0
-    for n, (libraries, fails) in enumerate(CASES):
+    cases = [(libraries, fails, "twice", False) for libraries, fails in CASES]
+    cases += [(libraries, fails, word, True) for libraries, fails, word in LAYERED]
+    for n, (libraries, fails, word, layered) in enumerate(cases):
         with tempfile.TemporaryDirectory() as top:
             archives = []
             for l, objects in enumerate(libraries):
@@ -40,15 +56,20 @@ def main(check, nm, cc, ar):
                         f.write(text)
                     members.append(source[:-2] + ".o")
                     subprocess.run([cc, "-c", source, "-o", members[-1]], check=True)
-                archives.append(os.path.join(top, f"lib{l}.a"))
+                archives.append(os.path.join(top, f"libl{l}.a"))
                 subprocess.run([ar, "qc", archives[-1], *members], check=True)
             listing = os.path.join(top, "archives.txt")
             with open(listing, "w") as f:
                 f.write("\n".join(archives) + "\n")
+            args = [nm, listing]
+            if layered:
+                args.append(os.path.join(top, "layers.txt"))
+                with open(args[-1], "w") as f:
+                    f.write(TABLE)
             out = io.StringIO()
             with contextlib.redirect_stdout(out):
-                status = module.main(nm, listing)
-            if (status != 0) != fails or (fails and "twice" not in out.getvalue()):
+                status = module.main(*args)
+            if (status != 0) != fails or (fails and word not in out.getvalue()):
                 print(f"case {n}: status {status}, output {out.getvalue()!r}")
                 wrong += 1
     return 1 if wrong else 0
