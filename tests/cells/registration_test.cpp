@@ -15,7 +15,8 @@ TEST(CellsRegistration, EveryClassResolvesByName) {
                            "IyTstMatDC", "IySlcDC", "IyPsdMatDC", "IyPsdSlcDC", "SynthFrMatDC", "FcCircleDC",
                            "PoleTipRecMat3DC", "MRPoleTipRecMat3DC", "PoleTipRecMat2DC", "MRPoleTipRecMat2DC",
                            "PoleTipEtchMatDC", "MRPoleTipEtchMatDC", "WallAngMatDC", "TrimPtrMatDC",
-                           "TrimPolesAllMatDC", "TrimPoleMatDC"})
+                           "TrimPolesAllMatDC", "TrimPoleMatDC", "Tilt2DC", "TltDC", "TltAngDC", "WedgeDC",
+                           "PrismAngErrDC", "CamberDC"})
     ASSERT_NE(rt::class_named(name), nullptr) << name;
   EXPECT_TRUE(rt::class_named("PhMatDC")->isSubclassOf(rt::class_named("MatDC")));
   EXPECT_TRUE(rt::class_named("MatDC")->isSubclassOf(rt::class_named("DataSet")));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/fit/surface_fit.h"
 #include "results/units/un_cvtr.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
@@ -141,6 +142,32 @@ int32_t AstMagDC::calc() {
   return 0;
 }
 
+// ---- camber
+
+TS_CLASS(CamberDC, NumDC, TS_NUMDC_DESC "*", rt::Archivable::yes, TS_FIELDS(windowSel_),
+         TS_FACTORY("masterModel:", masterModelNew), TS_OP("windowInfoSelector:", windowInfoSelector));
+
+CamberDC* CamberDC::masterModelNew(const rt::Class* cls, rt::Object* model) {
+  CamberDC* c = named<CamberDC>(cls, model, "Camber", "D_CAMBER");
+  if (c) c->dataSelector(rt::sel<"cylSurfInfoPtr">);
+  return c;
+}
+
+CamberDC* CamberDC::windowInfoSelector(rt::Sel s) {
+  windowSel_ = s;
+  return this;
+}
+
+int32_t CamberDC::calc() {
+  storeValue(kNoValue);
+  const auto* s = static_cast<const surfInfo*>(source_record(this, dataSelector()));
+  const auto* win = static_cast<const windowInfo*>(source_record(this, windowSel_));
+  if (!s || !win || s->npoints == 0) return 0;
+  const double W = win->width;
+  storeValue(-s->x2_coef * W * W / 4.0);
+  return 0;
+}
+
 // ---- the radius group
 
 TS_CLASS(RadCrvDC, MnuDC, TS_DATACELL_DESC "i@ddd", rt::Archivable::yes,
@@ -273,11 +300,9 @@ DataCell* TiltDC::process() {
   s = convert(heightConverter_, s, kMetres, heightUnits_);
   const auto* plane = static_cast<const surfInfo*>(source_record(this, dataSelector()));
   if (!plane || is_no_value(s)) return this;
-  const double x = plane->x_coef, y = plane->y_coef;
-  tiltX_ = std::atan2(x, s);
-  tiltY_ = std::atan2(y, s);
-  tiltMag_ = std::atan2(std::sqrt(x * x + y * y), s);
-  tiltAng_ = tiltX_ == 0 && tiltY_ == 0 ? 0.0 : std::atan2(tiltY_, tiltX_);
+  tiltInfo t{};
+  fi_tilt_angles(plane, s, &t);
+  tiltX_ = t.x_tilt, tiltY_ = t.y_tilt, tiltMag_ = t.tilt_mag, tiltAng_ = t.tilt_ang;
   setDataValid(1);
   setDataStale(0);
   return this;

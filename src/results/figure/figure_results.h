@@ -44,6 +44,21 @@ class AstMagDC : public NumDC {
   rt::Sel radiusSel_;
 };
 
+// "Camber", "D_CAMBER": the cylinder fit's -x2 W^2 / 4 over the width W of the window its window
+// operation answers ("windowInfoPtr" unless set); no value for a fit of no points.
+class CamberDC : public NumDC {
+  TS_OBJECT(CamberDC)
+ public:
+  CamberDC() = default;
+  explicit CamberDC(rt::ArchiveInit a) : NumDC(a) {}
+  static CamberDC* masterModelNew(const rt::Class* cls, rt::Object* model);
+  CamberDC* windowInfoSelector(rt::Sel s);
+  int32_t calc() override;
+
+ private:
+  rt::Sel windowSel_ = rt::sel<"windowInfoPtr">;
+};
+
 // "RadCrv", "D_RADCRV": the radii of curvature of the combined fit, r^2 / (2 (-c)) for the
 // sphere's x2y2 and the cylinder's x2 and y2 coefficients ("RadCrv", "RadCrv X", "RadCrv Y"), r
 // the pixel size in the group's height units; 0 for a flat coefficient. Made by
