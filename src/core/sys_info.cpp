@@ -6,32 +6,41 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "core/record_alloc.h"
 
 namespace {
 
-// The model names of the system types; the calibration file names a system by its model.
-const char* const kSystemTypeNames[36] = {
-    "Unknown",   "Orvane",     "VexorA",    "VexorB",     "RQI",       "Vexor5",
-    "Vexor6",    "Vexor7",     "Orvane8",   "Other9",     "Vexor10",   "VexorCan11",
-    "Vexor12",   "VexorCan13", "Tarn",      "HLF",        "FTP",       "Peralux",
-    "Other18",   "KVL",        "Vexor20",   "RWX",        "Lumivex22", "RqiCan",
-    "Orvane24",  "OrvaneCan",  "OtherCan26", "RqiMs",     "Lumivex28", "Lumivex29",
-    "KvlCan",    "Lumivex31",  "RqiMsCan",  "HlfCan",     "Lumivex34", "Lumivex35"};
-const char* const kBoardTypeNames[10] = {"None", "VKTR", "Board2", "RQI", "Board4",
-                                         "Tarn", "HLF",  "FTP",    "CAN", "NOTNEEDED"};
-const char* const kFrameGrabberNames[13] = {"None",    "RPC",       "Matrox", "Vodida", "Genesis",
-                                            "Corona",  "Bandit",    "FireWire", "CameraLink",
-                                            "FlashBus", "GigE",     "X64LVDS", "PC2Vision"};
-const char* const kCameraTypeNames[33] = {
-    "Unknown",   "XC77CE",    "P62505",     "CID2220",    "VIDICON", "EEV1715A", "TM6705",
-    "XC7500",    "XC7500S",   "SMD4M15",    "INFRACAMA",  "CID2250", "CUSTOM",   "TM6710",
-    "SIM200",    "BASLER",    "SU320",      "DGFLY640",   "DGFLY1024", "IMPERXVGA",
-    "ADIMEC1000", "A311F",    "A312F",      "TM6740",     "DGFLY6200", "SCA640", "ADIMEC4050",
-    "ADIMEC4150", "PIA640",   "E2V7899",    "PIA1000",    "SCA640G", "A504K"};
+#define TS_TYPE_NAME_(name, number, text) text,
+// The model names of the system types; the calibration file names a system by its model. Each
+// table's rows are its list's, in the order of their numbers (checked below).
+const char* const kSystemTypeNames[] = {TS_SYSTEM_TYPES(TS_TYPE_NAME_)};
+const char* const kBoardTypeNames[] = {TS_BOARD_TYPES(TS_TYPE_NAME_)};
+const char* const kFrameGrabberNames[] = {TS_FRAME_GRABBER_TYPES(TS_TYPE_NAME_)};
+const char* const kCameraTypeNames[] = {TS_CAMERA_TYPES(TS_TYPE_NAME_)};
+#undef TS_TYPE_NAME_
+
+// A list's numbers run 0, 1, 2, ... so that its names are indexed by them.
+#define TS_TYPE_NUMBER_(name, number, text) number,
+template <size_t N>
+constexpr bool counts_up(const int (&numbers)[N]) {
+  for (size_t i = 0; i < N; ++i)
+    if (numbers[i] != int(i)) return false;
+  return true;
+}
+constexpr int kSystemNumbers[] = {TS_SYSTEM_TYPES(TS_TYPE_NUMBER_)};
+constexpr int kBoardNumbers[] = {TS_BOARD_TYPES(TS_TYPE_NUMBER_)};
+constexpr int kGrabberNumbers[] = {TS_FRAME_GRABBER_TYPES(TS_TYPE_NUMBER_)};
+constexpr int kCameraNumbers[] = {TS_CAMERA_TYPES(TS_TYPE_NUMBER_)};
+#undef TS_TYPE_NUMBER_
+static_assert(counts_up(kSystemNumbers) && counts_up(kBoardNumbers) && counts_up(kGrabberNumbers) &&
+              counts_up(kCameraNumbers));
+static_assert(std::size(kSystemTypeNames) == 36 && std::size(kBoardTypeNames) == 10 &&
+              std::size(kFrameGrabberNames) == 13 && std::size(kCameraTypeNames) == 33);
 const char* const kLightTypeNames[6] = {"Unknown", "HeNe", "Diode", "White", "Special", "LED"};
 const char* const kAlignNames[3] = {"Default", "Center", "TopLeft"};
 const char* const kLlcInstrNames[4] = {"None", "DD100MC", "DD100MC_B", "TARN"};
