@@ -6,6 +6,7 @@
 #include "analysis/texture/frames/intensity_image.h"
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "core/map/matrix_clip.h"
 #include "core/frame_queue.h"
 #include "instrument/align_view.h"
@@ -126,7 +127,7 @@ datamat* FrMatDC::datamatPtr() {
   dm_init_fbmat(&fb);
   int err = 0;
   int alignErr = 0;
-  if (si && si->frameGrabberType != 0 && !inst_is_in_align_mode(si, &alignErr) && !alignErr) {
+  if (si && si->frameGrabberType != kGrabberNone && !inst_is_in_align_mode(si, &alignErr) && !alignErr) {
     const int slot = si->acqModeSlot >= 0 && si->acqModeSlot < 6 ? si->acqModeSlot : 0;
     const int sub = si->acqSubsample > 0 ? si->acqSubsample : 1;
     const windowInfo w{0, 0, static_cast<int16_t>(si->acqWidth / sub), static_cast<int16_t>(si->acqHeight / sub)};
@@ -150,7 +151,7 @@ datamat* FrMatDC::datamatPtr() {
   } else {
     err = alignErr;
   }
-  if (si && si->frameGrabberType != 0 && !si->acqRunning) {
+  if (si && si->frameGrabberType != kGrabberNone && !si->acqRunning) {
     fg_set_live(si, 1);
     if (app && app->respondsTo(rt::sel<"resetVideoMonitor">)) app->perform(rt::sel<"resetVideoMonitor">);
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "files/syscal_reader.h"
 #include "files/text_io.h"
 
@@ -160,12 +161,12 @@ int h_camera(Reader& r, const std::string&) {
   }
   if (w == "config" || w == "configuration") {
     uint8_t* cc = si->cameraCustom;
-    if (si->board_type == 3 || si->board_type == 6) {
+    if (si->board_type == kBoardRqi || si->board_type == kBoardHlf) {
       cc[kCamInterlaceFlag] = uint8_t(r.geti(0, 1));
       cc[1] = uint8_t(r.geti(0, 15));
       return r.err;
     }
-    if (si->board_type == 1 || si->board_type == 7) {
+    if (si->board_type == kBoardVktr || si->board_type == kBoardFtp) {
       const int hi[8] = {1, 1, 3, 1, 1, 1, 1, 1};
       const int slot[8] = {2, 3, 4, 5, 6, 8, 7, kCamFieldCtrl};  // bytes 3-7, 9, 8, fieldCtrl
       for (int i = 0; i < 8 && !r.err; ++i) cc[slot[i]] = uint8_t(r.geti(0, hi[i]));
@@ -222,10 +223,13 @@ int h_light(Reader& r, const std::string&) {
     wl[0].wavelength = first;
     for (int i = 1; i < kSysWavelengths; ++i) wl[i].wavelength = 0;
   };
-  if (si->system_type == 21) only(0.655e-6);
-  else if (si->board_type == 5) only(12.75e-6);
-  else if (si->board_type == 7) only(9e-6);
-  else if (si->board_type != 8)
+  if (si->system_type == kSystemRwx)
+    only(0.655e-6);
+  else if (si->board_type == kBoardTarn)
+    only(12.75e-6);
+  else if (si->board_type == kBoardFtp)
+    only(9e-6);
+  else if (si->board_type != kBoardCan)
     for (sysWavelength& e : si->wavelengths) e = {0.6328e-6, 0};
   for (int i = 0; i < kSysWavelengths; ++i) {
     int c = r.peek_class();

@@ -12,6 +12,7 @@
 #include "core/fs/config_dirs.h"
 #include "core/fs/whole_file.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "files/syscal.h"
 #include "files/syscal_lex.h"
 #include "files/syscal_reader.h"
@@ -114,7 +115,8 @@ int completeness(Reader& r) {
            ERR_SB_CALFILE_INVALID;
   if (!r.seenTarget && (bt == 3 || in(st, {23, 25, 26, 30, 33})))
     return missing("Missing LLCTarget info.");
-  if (si->frameGrabberType != 0 && si->cameraType == 0) return missing("Missing Camera Type info.");
+  if (si->frameGrabberType != kGrabberNone && si->cameraType == kCameraUnknown)
+    return missing("Missing Camera Type info.");
   if ((bt == 1 || bt == 5) && r.wavelengths == 0) return missing("Missing Light info.");
   if (in(st, {5, 7, 11, 13, 16, 20, 22, 28, 31, 34}) && !r.seenPifoc)
     return missing("Missing PIFOC info.");
@@ -131,8 +133,10 @@ void range_defaults(Reader& r) {
       if (n == 0) set(l[0], 10, 159);
       break;
     case 5: case 9:
-      if (si->system_type == 21) set(l[0], 2, si->cameraType == 18 ? 800 : 532);
-      else if (si->board_type == 9) set(l[0], 10, 159);
+      if (si->system_type == kSystemRwx)
+        set(l[0], 2, si->cameraType == kCameraDgFly1024 ? 800 : 532);
+      else if (si->board_type == kBoardNotNeeded)
+        set(l[0], 10, 159);
       else if (n == 0) set(l[0], 0, 4095);
       break;
     case 7:
@@ -152,11 +156,12 @@ void range_defaults(Reader& r) {
 }
 
 void motor_plausibility(sysInfo* si) {
-  if (si->board_type != 8 && si->zoom == 2) {
+  if (si->board_type != kBoardCan && si->zoom == 2) {
     syscal_read_msg("This instrument cannot have a motorized zoom.");
     si->zoom = 0;
   }
-  if (si->board_type == 8 && (si->system_type == 22 || si->system_type == 31) &&
+  if (si->board_type == kBoardCan &&
+      (si->system_type == kSystemLumivex22 || si->system_type == kSystemLumivex31) &&
       !si_has_dual_brush_motor(si)) {
     if (si->turret != 0) {
       syscal_read_msg("This instrument cannot have a motorized turret, no dual brush motor board.");

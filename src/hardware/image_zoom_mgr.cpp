@@ -11,6 +11,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "hardware/instrument_managers.h"
 #include "hardware/interf_hw.h"
 #include "instrument/boards/vktr_board.h"
@@ -124,7 +125,7 @@ sysInfo* ImageZoomMgr::sysInfoPtr() const {
 }
 
 bool ImageZoomMgr::instrHasCanEncodedOrMotorizedZoom(const sysInfo* si) {
-  return si && si->board_type == 8 && (si->zoom == 1 || si->zoom == 2);
+  return si && si->board_type == kBoardCan && (si->zoom == 1 || si->zoom == 2);
 }
 
 int32_t ImageZoomMgr::getImageZoomBinding() const {
@@ -404,7 +405,8 @@ const char* ImageZoomMgr::getImageZoomIdMagSTR() const {
   static char text[64];
   const sysInfo* si = sysInfoPtr();
   const SelPC* cell = sel_of(zoomCell_);
-  if (!cell || cell->selectionIndex() < 0 || !si || si->board_type != 8 || drive_of(si) != Drive::LensCoded)
+  if (!cell || cell->selectionIndex() < 0 || !si || si->board_type != kBoardCan ||
+      drive_of(si) != Drive::LensCoded)
     return nullptr;
   std::snprintf(text, sizeof text, "%d,%s", cell->selectionKey(), cell->selectionSTR());
   return text;
@@ -457,7 +459,8 @@ ImageZoomMgr* ImageZoomMgr::userUpdateZoom() {
 
 int32_t ImageZoomMgr::execUpdateZoom() {
   sysInfo* si = sysInfoPtr();
-  if (!si || si->board_type != 8 || !instrHasCanEncodedOrMotorizedZoom(si) || drive_of(si) != Drive::LensCoded)
+  if (!si || si->board_type != kBoardCan || !instrHasCanEncodedOrMotorizedZoom(si) ||
+      drive_of(si) != Drive::LensCoded)
     return 0;
   int32_t ids[6];
   if (int e = izm_zoom_hardware.home_zoom(si, ids)) {

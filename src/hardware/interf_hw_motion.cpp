@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/fs/config_dirs.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "core/record_alloc.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
@@ -196,7 +197,7 @@ InterfHw* InterfHw::initMotionCtrl(int32_t startup) {
     err = mc_driver_table.enable_pos_report(mc);
     if (!err && mc->a_axis != MC_AXIS_NOT_FOUND) err = mc_driver_table.axis_pos_report(mc, mc->a_axis, 0);
     if (!err && mc->b_axis != MC_AXIS_NOT_FOUND) err = mc_driver_table.axis_pos_report(mc, mc->b_axis, 0);
-    if (!err && si->system_type == 17 && mc->A_axis != MC_AXIS_NOT_FOUND)
+    if (!err && si->system_type == kSystemPeralux && mc->A_axis != MC_AXIS_NOT_FOUND)
       err = mc_driver_table.axis_pos_report(mc, mc->A_axis, 0);
     if (!err) (void)mc_driver_table.enable_fkey(mc);
     // The position instrument of the motion controller comes with the position instruments.

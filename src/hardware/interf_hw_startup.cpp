@@ -11,6 +11,7 @@
 #include "core/fs/config_dirs.h"
 #include "core/fs/file_util.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "core/sys_info.h"
 #include "desktop/desktop.h"
 #include "files/ftp_materials.h"
@@ -149,7 +150,7 @@ bool calibration_file_error(int e) {
 
 bool board_link_events(const sysInfo* si) {
   const int t = si->system_type;
-  return si->board_type == 3 && (t == 4 || t == 8 || t == 18 || t == 19);
+  return si->board_type == kBoardRqi && (t == 4 || t == 8 || t == 18 || t == 19);
 }
 
 void enable_link_events(sysInfo* si) { (void)gp_enableDevEvents(intptr_t(*si_comm_port(si))); }
@@ -225,7 +226,7 @@ void load_subtract_files(sysInfo* si) {
       slots->loaded[s] = 1;
     } else {
       slots->zernike[s] = zerngenInfo{};
-      if (si->system_type == 21) {
+      if (si->system_type == kSystemRwx) {
         tb_printf("Error reading Snapfringe Subtract file: %s\n", path);
         tb_printf("\tError Code = %s\n", tb_err_name(e));
       }
@@ -334,7 +335,7 @@ const rt::Class* InterfHw::initAllInterfHardware(const rt::Class* cls) {
   };
   (void)run();
   if (quit) return cls;
-  if (!si->board_type && si->system_type == 16 && !simulate_ftp(si, &quit)) {
+  if (!si->board_type && si->system_type == kSystemFtp && !simulate_ftp(si, &quit)) {
     userAbortFlag = 0;
     return cls;
   }
@@ -352,7 +353,7 @@ const rt::Class* InterfHw::shutdownAllInstruments(const rt::Class* cls) {
   each_interf([](InterfHw* hw) {
     sysInfo* si = hw->si_;
     if (!si) return;
-    if (si->system_type == 16 && interactiveFlag) free_text(hw->saveFtpMaterials(1, 1));
+    if (si->system_type == kSystemFtp && interactiveFlag) free_text(hw->saveFtpMaterials(1, 1));
     if (si->frameGrabberType) {
       tb_printf("Closing frame grabber\n");
       fg_close(si);
@@ -399,7 +400,7 @@ InterfHw* InterfHw::newClientApp(rt::Object* app) {
 InterfHw* InterfHw::removeClientApp(rt::Object* app) {
   if (app && app == activeApp() && si_ && si_->videoMonitorUsed) {
     clearVideoMonitor();
-    if (si_->system_type == 16 && interactiveFlag) free_text(saveFtpMaterials(1, 1));
+    if (si_->system_type == kSystemFtp && interactiveFlag) free_text(saveFtpMaterials(1, 1));
   }
   InstrHw::removeClientApp(app);
   return this;
@@ -409,7 +410,7 @@ rt::CharString* InterfHw::reset() {
   sysInfo* si = si_;
   int e = 0;
   if (si->frameGrabberType) e = fg_reset(si);
-  if (!e && si->board_type == 8) {
+  if (!e && si->board_type == kBoardCan) {
     e = inst_sequences.can_reset_bridge ? inst_sequences.can_reset_bridge(si) : ERR_WRONG_INSTR_BOARD;
     for (int i = 0; i < 6 && !e; ++i) {
       inst_sleep_ms(1000);
@@ -480,7 +481,7 @@ int32_t InterfHw::motionCtrlFocus() const {
   const mcInfo* mc = si_ ? static_cast<const mcInfo*>(si_->motionCtrlInfo) : nullptr;
   if (!mc) return 223;
   // The FTP gauge focuses on its first stage axis.
-  const uint16_t focus = si_->system_type == 16 ? mc->A_axis : mc->z_axis;
+  const uint16_t focus = si_->system_type == kSystemFtp ? mc->A_axis : mc->z_axis;
   return focus != MC_AXIS_NOT_FOUND ? 0 : 222;
 }
 

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/frame_queue.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "core/map/data_window.h"
 #include "core/row_access.h"
 #include "core/sys_info.h"
@@ -324,7 +325,7 @@ int32_t LLCDialog::initGrab() {
     problem = ::messageText(610);
   else if (!si)
     problem = ::messageText(781);
-  else if (si->frameGrabberType == 0)
+  else if (si->frameGrabberType == kGrabberNone)
     problem = ::messageText(798);
   else if (!inst_has_llc_dialog(si))
     problem = ::messageText(696);

@@ -1,6 +1,7 @@
 #include "instrument/align_view.h"
 
 #include "core/errors.h"
+#include "core/instrument_types.h"
 #include "core/system/timer.h"
 #include "instrument/board_registers.h"
 
@@ -18,8 +19,8 @@ void inst_set_av_mode_readers(AvModeReader board, AvModeReader can) {
 bool inst_has_align_view(const sysInfo* si) {
   if (!si) return false;
   const int32_t s = si->system_type;
-  if (si->board_type == 3) return s == 4 || s == 8 || s == 18 || s == 19 || s == 27;
-  if (si->board_type == 8) return s == 23 || s == 25 || s == 26 || s == 30 || s == 32 || s == 33;
+  if (si->board_type == kBoardRqi) return s == 4 || s == 8 || s == 18 || s == 19 || s == 27;
+  if (si->board_type == kBoardCan) return s == 23 || s == 25 || s == 26 || s == 30 || s == 32 || s == 33;
   return false;
 }
 
@@ -27,10 +28,10 @@ int inst_get_av_mode(sysInfo* si, int* err) {
   *err = 0;
   AvModeReader reader = nullptr;
   const char* name = nullptr;
-  if (si->board_type == 3) {
+  if (si->board_type == kBoardRqi) {
     reader = g_board;
     name = "uz_av_mode";
-  } else if (si->board_type == 8) {
+  } else if (si->board_type == kBoardCan) {
     reader = g_can;
     name = "can_get_av_mode";
   } else {

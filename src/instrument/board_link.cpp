@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/errors.h"
+#include "core/instrument_types.h"
 #include "core/system/timer.h"
 #include "core/hooks.h"
 #include "core/system/serial_port.h"
@@ -131,7 +132,7 @@ constexpr int kReadBuffer = 128;
 constexpr int32_t kFirstByteSeconds = 10;
 
 bool is_report(int board_type, uint8_t code, bool waiting_for_one) {
-  if (board_type == 1) return code == 155 || code == 156;
+  if (board_type == kBoardVktr) return code == 155 || code == 156;
   if (code == 135 || code == 155 || code == 157) return true;
   // The HLF board's function-key and align/view reports: skipped as reports while an answer is
   // awaited too, since that board sends them unasked.
@@ -457,7 +458,7 @@ int read_report(sysInfo* si, uint8_t* code, uint8_t* value) {
 }  // namespace
 
 int uz_read_vk_event(sysInfo* si, int* kind, int* value) {
-  if (!si || si->board_type != 1) return ERR_WRONG_INSTR_BOARD;
+  if (!si || si->board_type != kBoardVktr) return ERR_WRONG_INSTR_BOARD;
   uint8_t code = 0, v = 0;
   if (int err = read_report(si, &code, &v)) return err;
   *kind = code == 155 ? 0 : 1;

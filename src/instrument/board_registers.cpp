@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "instrument/board_link.h"
 
 namespace {
@@ -48,8 +49,8 @@ uint8_t lo(int32_t v) { return uint8_t(v); }
 int32_t be16(const uint8_t* p) { return int32_t(p[0]) << 8 | p[1]; }
 int32_t be32(const uint8_t* p) { return int32_t(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]); }
 
-bool is_rqi(const sysInfo* si) { return si->board_type == 3; }
-bool rqi_or_hlf(const sysInfo* si) { return si->board_type == 3 || si->board_type == 6; }
+bool is_rqi(const sysInfo* si) { return si->board_type == kBoardRqi; }
+bool rqi_or_hlf(const sysInfo* si) { return si->board_type == kBoardRqi || si->board_type == kBoardHlf; }
 bool vk_pifoc_system(int s) { return s == 5 || s == 7 || s == 11 || s == 13 || s == 20; }
 
 // The largest light level of a board and whether it goes as the inverse 16-bit value.
@@ -132,7 +133,7 @@ void uz_print_supply(sysInfo* si, int supply) {
 
 int uz_write_ee_camera(sysInfo* si, int32_t value) {
   if (!uz_board_present(si)) return ERR_WRONG_INSTR_BOARD;
-  if (si->cameraType == 12) return ERR_INVALID_PARAM;
+  if (si->cameraType == kCameraCustom) return ERR_INVALID_PARAM;
   return send(si, UZ_EE_CAMERA_SET, {uint8_t(value)});
 }
 
@@ -203,13 +204,13 @@ int uz_write_io(sysInfo* si, int32_t address, int32_t value) {
 
 int uz_write_camera_res(sysInfo* si, int32_t resolution) {
   if (uz_code(si->board_type, UZ_CAMERA_RES) < 0) return ERR_WRONG_INSTR_BOARD;
-  if (si->cameraType == 12) return ERR_INVALID_PARAM;
+  if (si->cameraType == kCameraCustom) return ERR_INVALID_PARAM;
   return send(si, UZ_CAMERA_RES, {uint8_t(resolution)});
 }
 
 int uz_write_custom_camera(sysInfo* si) {
   if (uz_code(si->board_type, UZ_CUSTOM_CAMERA) < 0) return ERR_WRONG_INSTR_BOARD;
-  if (si->cameraType != 12) return ERR_INVALID_PARAM;
+  if (si->cameraType != kCameraCustom) return ERR_INVALID_PARAM;
   const uint8_t* c = si->cameraCustom;
   if (is_rqi(si)) return send(si, UZ_CUSTOM_CAMERA, {c[0], c[1]});
   // The order of the calibration file's "Camera Config" line.
@@ -248,7 +249,7 @@ int uz_llc_stable(sysInfo* si, int32_t* stable) {
 
 int uz_write_pzt(sysInfo* si, int32_t v1, int32_t v2, int32_t v3) {
   if (uz_code(si->board_type, UZ_PZT_SET) < 0) return ERR_WRONG_INSTR_BOARD;
-  if (si->board_type == 6) return send(si, UZ_PZT_SET, {hi(v1), lo(v1)});
+  if (si->board_type == kBoardHlf) return send(si, UZ_PZT_SET, {hi(v1), lo(v1)});
   return send(si, UZ_PZT_SET, {hi(v1), lo(v1), hi(v2), lo(v2), hi(v3), lo(v3)});
 }
 
@@ -265,7 +266,7 @@ int pifoc_send(sysInfo* si, UzCmd cmd, int board, std::initializer_list<uint8_t>
 
 int uz_pifoc_level(sysInfo* si, int32_t level) {
   if (vk_pifoc_system(si->system_type)) return pifoc_send(si, UZ_PIFOC_LEVEL, 1, {hi(level), lo(level)});
-  if (si->system_type == 16) return pifoc_send(si, UZ_PIFOC_LEVEL, 7, {hi(level), lo(level)});
+  if (si->system_type == kSystemFtp) return pifoc_send(si, UZ_PIFOC_LEVEL, 7, {hi(level), lo(level)});
   return 0;
 }
 
@@ -339,7 +340,7 @@ int uz_ramp_update_rate(sysInfo* si, int32_t slot, int32_t rate) {
   if (uz_code(si->board_type, UZ_RAMP_UPDATERATE) < 0) return ERR_WRONG_INSTR_BOARD;
   uint8_t r[kMsg];
   if (int e = query(si, UZ_RAMP_UPDATERATE, r, {uint8_t(slot), hi(rate), lo(rate)})) return e;
-  const int invalid_index = si->board_type == 1 ? 23 : 19;
+  const int invalid_index = si->board_type == kBoardVktr ? 23 : 19;
   return r[1] == invalid_index ? ERR_INVALID_RAMP_INDEX : 0;
 }
 
@@ -414,35 +415,35 @@ int uz_pzt3_ramp(sysInfo* si, int32_t v1, int32_t v2, int32_t v3) {
 }
 
 int uz_read_dd_voltchk(sysInfo* si, int32_t* code) {
-  if (!is_rqi(si) || si->system_type == 18) return 0;
+  if (!is_rqi(si) || si->system_type == kSystemOther18) return 0;
   return read_byte(si, UZ_DD_VOLTCHK, code);
 }
 
 int uz_hlf_shutter_output(sysInfo* si, int32_t v) {
-  return si->board_type == 6 ? send(si, UZ_SHUTTER_OUTPUT, {uint8_t(v)}) : 0;
+  return si->board_type == kBoardHlf ? send(si, UZ_SHUTTER_OUTPUT, {uint8_t(v)}) : 0;
 }
 int uz_hlf_shutter_state(sysInfo* si, int32_t v) {
-  return si->board_type == 6 ? send(si, UZ_SHUTTER_STATE, {uint8_t(v)}) : 0;
+  return si->board_type == kBoardHlf ? send(si, UZ_SHUTTER_STATE, {uint8_t(v)}) : 0;
 }
 
 // VKTR PIFOC compensation circuit.
 
 int uz_ramp_comp_load(sysInfo* si, int32_t slot, const uzCompValues* c) {
-  if (si->board_type != 1) return ERR_WRONG_INSTR_BOARD;
+  if (si->board_type != kBoardVktr) return ERR_WRONG_INSTR_BOARD;
   return send(si, UZ_RAMP_COMP_LOAD,
               {uint8_t(slot), uint8_t(c->compGain), uint8_t(c->cameraInterlace), uint8_t(si->grab_skip),
                hi(c->compFilter), lo(c->compFilter), hi(c->nBuckets), lo(c->nBuckets)});
 }
 
 int uz_pifoc_adcSet(sysInfo* si, int32_t channel, int32_t range, int32_t enable, int32_t value) {
-  if (si->board_type != 1) return ERR_WRONG_INSTR_BOARD;
+  if (si->board_type != kBoardVktr) return ERR_WRONG_INSTR_BOARD;
   const bool channel_ok = channel == 0 || channel == 1 || channel == 5 || channel == 6 || channel == 7;
   if (!channel_ok || range < 0 || range > 3 || enable < 0 || enable > 1) return ERR_PARAM_OUT_OF_RANGE;
   return send(si, UZ_PC_ADC_SET, {uint8_t(channel), uint8_t(range), uint8_t(enable), hi(value), lo(value)});
 }
 
 int uz_pifoc_adcRead(sysInfo* si, int32_t channel, int32_t* value) {
-  if (si->board_type != 1) return ERR_WRONG_INSTR_BOARD;
+  if (si->board_type != kBoardVktr) return ERR_WRONG_INSTR_BOARD;
   if (channel != 0 && channel != 1) return ERR_PARAM_OUT_OF_RANGE;
   uint8_t r[kMsg];
   if (int e = query(si, UZ_PC_ADC_READ, r, {uint8_t(channel)})) return e;
@@ -464,7 +465,7 @@ int uz_pifoc_adcRead(sysInfo* si, int32_t channel, int32_t* value) {
 }
 
 int uz_pifoc_comp(sysInfo* si, int32_t values[5], int32_t words[2]) {
-  if (si->board_type != 1) return ERR_WRONG_INSTR_BOARD;
+  if (si->board_type != kBoardVktr) return ERR_WRONG_INSTR_BOARD;
   uint8_t r[kMsg];
   if (int e = query(si, UZ_PC_READ, r)) return e;
   static const char* const kNames[5] = {"min", "max", "first", "mid", "last"};
@@ -486,7 +487,9 @@ int uz_pifoc_comp(sysInfo* si, int32_t values[5], int32_t words[2]) {
   return 0;
 }
 
-int uz_pc_ramp_done(sysInfo* si) { return si->board_type == 1 ? send(si, UZ_PC_RAMP_DONE, {}) : ERR_WRONG_INSTR_BOARD; }
+int uz_pc_ramp_done(sysInfo* si) {
+  return si->board_type == kBoardVktr ? send(si, UZ_PC_RAMP_DONE, {}) : ERR_WRONG_INSTR_BOARD;
+}
 
 int uz_pifoc_leakage(sysInfo* si, const uzCompValues* c, int32_t* value) {
   if (!uz_board_present(si)) return ERR_WRONG_INSTR_BOARD;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/errors.h"
+#include "core/instrument_types.h"
 
 plBoardLink pl_board_link{};
 int32_t pl_last_board_code = -1;
@@ -29,7 +30,7 @@ const CodeRow kCodes[] = {
 int pl_camera_code(int camera_type, plCodePath path, int board_type, double rate, int32_t shutter_sel,
                    int32_t* code) {
   // Camera type 8 on the RQI board takes a rate selection instead of a code.
-  if (path == PL_CODE_BOARD && camera_type == 8 && board_type == 3) return ERR_ACQ_INVALID_MODE;
+  if (path == PL_CODE_BOARD && camera_type == 8 && board_type == kBoardRqi) return ERR_ACQ_INVALID_MODE;
   for (const CodeRow& r : kCodes) {
     if (r.camera_type != camera_type || r.path != path || std::fabs(rate - r.rate) > 1) continue;
     int32_t base = path == PL_CODE_CAN ? (shutter_sel >> 2) : shutter_sel;

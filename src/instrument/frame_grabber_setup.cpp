@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/fs/config_dirs.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "core/window.h"
 #include "instrument/acq_manager.h"
 #include "instrument/board_link.h"
@@ -52,7 +53,7 @@ void choose_slots(sysInfo* si) {
         live = 1, acq = 0;
         break;
       case 12:
-        live = acq = (si->system_type == 24 || si->system_type == 25) ? 0 : 1;
+        live = acq = (si->system_type == kSystemOrvane24 || si->system_type == kSystemOrvaneCan) ? 0 : 1;
         break;
       default:
         break;
@@ -66,10 +67,10 @@ void choose_slots(sysInfo* si) {
 // with the primary camera) and on VKTR boards from version 4, the CAN bridge on CAN boards.
 int board_setup_for(sysInfo* si, int live, bool uz) {
   if (uz) return pl_uz_setup(si, live, 0);
-  if (si->board_type == 8) return pl_can_setup(si);
+  if (si->board_type == kBoardCan) return pl_can_setup(si);
   return 0;
 }
-bool vktr_uz(const sysInfo* si) { return si->board_type == 1 && si->boardVersion >= 4; }
+bool vktr_uz(const sysInfo* si) { return si->board_type == kBoardVktr && si->boardVersion >= 4; }
 
 int open_if_closed(sysInfo* si) {
   if (si->openInputMode) return 0;
@@ -206,7 +207,7 @@ int pl_mode_setup(sysInfo* si, int live) {
     return mappedf("%s: error setting subsampling = (%g,%g)\n", op, xs, ys);
   int skip = live ? 1 : si->grab_skip + 1;
   if (!set_device("DATA SKIP", skip)) return mappedf("%s: error setting frame skip = %d\n", op, skip);
-  if (si->cameraType == 9) {
+  if (si->cameraType == kCameraSmd4m15) {
     if (!set_device("AOI ORIGIN X", si->aoiOriginX))
       return mappedf("%s: error setting AOI origin X = %d\n", op, int(si->aoiOriginX));
     if (!set_device("AOI ORIGIN Y", si->aoiOriginY))
@@ -231,13 +232,13 @@ int pl_update_sysinfo(sysInfo* si, int live) {
     if (query_mode("PIXEL CLOCK", &v)) si->pixelClock = v * 1e-6;
     if (L->AcqInputDeviceQuery("PIXEL SIZE", &v)) si->pixelSize = v;
     int slot = si->acqModeSlot;
-    if (si->cameraType == 9) {
+    if (si->cameraType == kCameraSmd4m15) {
       si->camera_rate = si->modeRates[slot];
     } else {
       double old = si->camera_rate;
       si->camera_rate = mode_or("DATA RATE", 0);
       si->interlaced = int8_t(pl_interlaced(si));
-      if (si->camera_rate != old && si->board_type == 8 && si->instOn && pl_board_link.can_sync_gen) {
+      if (si->camera_rate != old && si->board_type == kBoardCan && si->instOn && pl_board_link.can_sync_gen) {
         int e = pl_board_link.can_sync_gen(si, si->camera_rate);
         if (e && e != ERR_CAN_NOT_CONNECTED) {
           tb_printf("%s: error writing sync gen rate: %s\n", "pl_update_sysinfo", tb_err_name(e));
@@ -348,12 +349,12 @@ int live_on(sysInfo* si) {
               : pl_device_setup(si, si->secondaryCamera, si->modeIds[7], 0);
   if (e) return e;
   if ((e = pl_update_sysinfo(si, 1))) return e;
-  bool uz = (si->board_type == 3 && si->primaryCameraActive) || vktr_uz(si);
+  bool uz = (si->board_type == kBoardRqi && si->primaryCameraActive) || vktr_uz(si);
   if ((e = board_setup_for(si, 1, uz))) return e;
   if (si->openInputMode) (void)pl_set_trig(si, 1);
   else if ((e = open_if_closed(si))) return e;
   (void)pl_mode_setup(si, 1);
-  if (si->board_type == 6) {
+  if (si->board_type == kBoardHlf) {
     double clocks = mode_or("READOUT CLOCKS", 0), clock = 0;
     if (query_mode("PIXEL CLOCK", &clock) && clock != 0) {
       double t = clocks / clock;
@@ -379,7 +380,7 @@ int live_off(sysInfo* si) {
   si->acqRunning = 0;
   if (int e = pl_device_setup(si, si->primaryCamera, si->modeIds[si->acqModeSlot], 0)) return e;
   if (int e = pl_update_sysinfo(si, 0)) return e;
-  bool uz = si->board_type == 3 || si->board_type == 6 || vktr_uz(si);
+  bool uz = si->board_type == kBoardRqi || si->board_type == kBoardHlf || vktr_uz(si);
   if (int e = board_setup_for(si, 0, uz)) return e;
   if (int e = open_if_closed(si)) return e;
   if (int e = pl_mode_setup(si, 0)) return e;
@@ -442,7 +443,7 @@ int pl_reset_mode(sysInfo* si) {
   if (si->acqRunning) return ERR_INVALID_PARAM;
   if (int e = pl_device_setup(si, si->primaryCamera, si->modeIds[si->acqModeSlot], 0)) return e;
   if (int e = pl_mode_setup(si, 0)) return e;
-  if (int e = board_setup_for(si, 0, si->board_type == 3 || vktr_uz(si))) return e;
+  if (int e = board_setup_for(si, 0, si->board_type == kBoardRqi || vktr_uz(si))) return e;
   if (int e = open_if_closed(si)) return e;
   return pl_mode_setup(si, 0);
 }
@@ -493,22 +494,23 @@ int pl_set_acq_window(sysInfo* si, acqWindowSettings* current, acqWindowSettings
 }
 
 int pl_board_setup(sysInfo* si, int live) {
-  if (si->board_type == 8) return pl_can_setup(si);
-  if (si->board_type == 1 || si->board_type == 3 || si->board_type == 6 || si->board_type == 7)
+  if (si->board_type == kBoardCan) return pl_can_setup(si);
+  if (si->board_type == kBoardVktr || si->board_type == kBoardRqi || si->board_type == kBoardHlf ||
+      si->board_type == kBoardFtp)
     return pl_uz_setup(si, live, 0);
   return 0;
 }
 
 int pl_can_setup(sysInfo* si) {
-  if (si->board_type != 8) return ERR_WRONG_INSTR_BOARD;
+  if (si->board_type != kBoardCan) return ERR_WRONG_INSTR_BOARD;
   double rate = 0;
   if (!acq_library() || !query_mode("DATA RATE", &rate)) return ERR_ACQ_INVALID_MODE;
   int e = 0;
-  if (si->cameraType == 6 || si->cameraType == 8) {
+  if (si->cameraType == kCameraTm6705 || si->cameraType == kCameraXc7500s) {
     int32_t code = 0;
     e = pl_camera_code(si->cameraType, PL_CODE_CAN, si->board_type, rate, si->shutterSel, &code);
     if (!e) e = pl_board_link.can_digital_out ? pl_board_link.can_digital_out(si, code) : ERR_WRONG_INSTR_BOARD;
-  } else if (si->cameraType == 13) {
+  } else if (si->cameraType == kCameraTm6710) {
     (void)set_device("MAN SHUTTER", si->shutterSel);
   }
   if (e) tb_printf("pl_can_setup: %s\n", tb_err_name(e));
@@ -546,19 +548,19 @@ int uz_setup_steps(sysInfo* si, int live, int force, double rate) {
       (void)set_device("MAN SHUTTER", si->shutterSel);
       return 0;
     case 8: {
-      if (si->board_type == 3) return send_rate_selection(si, rate > 29.97 ? 0 : 1);
+      if (si->board_type == kBoardRqi) return send_rate_selection(si, rate > 29.97 ? 0 : 1);
       int32_t code = 0;
       if (int e = pl_camera_code(8, PL_CODE_BOARD, si->board_type, rate, si->shutterSel, &code)) return e;
       return write_code(si, code);
     }
     case 9:
-      if (live && si->board_type == 6)
+      if (live && si->board_type == kBoardHlf)
         return pl_board_link.camera_enable ? pl_board_link.camera_enable(si, 0) : ERR_WRONG_INSTR_BOARD;
       return 0;
     case 1: {
       int e = send_rate_selection(si, rate > 25 ? 0 : 1);
       // The board needs a moment after a rate change before the camera follows.
-      if (!e && si->board_type == 1) std::this_thread::sleep_for(std::chrono::milliseconds(240));
+      if (!e && si->board_type == kBoardVktr) std::this_thread::sleep_for(std::chrono::milliseconds(240));
       return e;
     }
     default:

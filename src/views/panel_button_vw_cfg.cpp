@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/instrument_types.h"
 #include "core/sys_info.h"
 #include "results/units/un_cvtr.h"
 #include "results/units/units.h"
@@ -118,7 +119,7 @@ const char* PanelButtonVwCfg::zoomSTR() {
   const sysInfo* si = sys_info_of(app);
   const float z = float_of(app, rt::sel<"nominalZoomMag">);
   char text[64];
-  if (!si || si->frameGrabberType == 0)
+  if (!si || si->frameGrabberType == kGrabberNone)
     std::snprintf(text, sizeof text, "None");
   else if (z != 0.0f)
     std::snprintf(text, sizeof text, "%4.2f X", double(z));

@@ -11,6 +11,7 @@
 #include "core/fs/config_dirs.h"
 #include "core/fs/file_util.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "core/map/matrix_fill.h"
 #include "core/record_alloc.h"
 #include "core/region/mask_ops.h"
@@ -32,7 +33,7 @@ namespace {
 
 constexpr int kDmiChannels = 15;
 
-bool ftp_board(const sysInfo* si) { return si->board_type == 7; }
+bool ftp_board(const sysInfo* si) { return si->board_type == kBoardFtp; }
 
 int read_reg(sysInfo* si, UzCmd cmd, int32_t* value) {
   if (!ftp_board(si)) return ERR_WRONG_INSTR_BOARD;

@@ -14,6 +14,7 @@
 #include "core/fs/file_util.h"
 #include "core/fs/replacing_file.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "instrument/board_link.h"
 #include "instrument/board_registers.h"
 #include "instrument/ramps/ramp_slots.h"
@@ -31,7 +32,7 @@ int64_t g_first_init = 0, g_last_init = 0;
 std::string g_part1, g_part3;
 sysInfo* g_log_si = nullptr;
 
-bool can_board(const sysInfo* si) { return si->board_type == 8; }
+bool can_board(const sysInfo* si) { return si->board_type == kBoardCan; }
 
 std::string path_in_ramps(const char* name, int serial) {
   const char* dir = tb_get_config_dir();
@@ -424,7 +425,7 @@ int vk_update_pifoc_leakage(sysInfo* si, int force) {
 }
 
 bool vk_pifoc_ramp_compensated(sysInfo* si) {
-  return si->board_type != 8 && si->rampTable && si->rampIndex >= 0 &&
+  return si->board_type != kBoardCan && si->rampTable && si->rampIndex >= 0 &&
          si->rampIndex < si->rampCount && si->expansionBoard &&
          si->rampTable[si->rampIndex].hdr.compFilter != 0;
 }

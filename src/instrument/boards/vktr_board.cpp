@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "core/system/timer.h"
 #include "instrument/board_link.h"
 #include "instrument/board_registers.h"
@@ -23,11 +24,14 @@ bool in(int v, std::initializer_list<int> set) {
   return false;
 }
 
-bool pifoc_system(const sysInfo* si) { return in(si->system_type, {5, 7, 11, 13, 20}); }
-bool pzt_system(const sysInfo* si) { return in(si->system_type, {6, 12}); }
+bool pifoc_system(const sysInfo* si) {
+  return in(si->system_type,
+            {kSystemVexor5, kSystemVexor7, kSystemVexorCan11, kSystemVexorCan13, kSystemVexor20});
+}
+bool pzt_system(const sysInfo* si) { return in(si->system_type, {kSystemVexor6, kSystemVexor12}); }
 
 int vk_byte(sysInfo* si, UzCmd cmd, int32_t value) {
-  if (si->board_type != 1) return ERR_WRONG_INSTR_BOARD;
+  if (si->board_type != kBoardVktr) return ERR_WRONG_INSTR_BOARD;
   return uz_cmd_byte(si, uz_code(1, cmd), uint8_t(value), uz_send_len(1, cmd));
 }
 
@@ -48,7 +52,7 @@ int pifoc_level(sysInfo* si, int32_t level) { return vk_pifoc_move(si, level, 0)
 }  // namespace
 
 int uz_read_motor(sysInfo* si, int motor, int32_t* position) {
-  if (si->board_type != 1) return ERR_WRONG_INSTR_BOARD;
+  if (si->board_type != kBoardVktr) return ERR_WRONG_INSTR_BOARD;
   if (motor != 0 && motor != 1) return ERR_INVALID_PARAM;
   uint8_t m[128];
   m[2] = uint8_t(motor);
@@ -61,7 +65,7 @@ int uz_read_motor(sysInfo* si, int motor, int32_t* position) {
 }
 
 int uz_motor_move(sysInfo* si, int motor, int mode, int position) {
-  if (si->board_type != 1) return ERR_WRONG_INSTR_BOARD;
+  if (si->board_type != kBoardVktr) return ERR_WRONG_INSTR_BOARD;
   if ((motor != 0 && motor != 1) || position < 1 || position > 5) return ERR_PARAM_OUT_OF_RANGE;
   uint8_t m[128] = {uint8_t(uz_send_len(1, UZ_MOTOR_MOVE)), uint8_t(uz_code(1, UZ_MOTOR_MOVE)),
                     uint8_t(motor), uint8_t(mode), uint8_t(position)};
@@ -69,7 +73,7 @@ int uz_motor_move(sysInfo* si, int motor, int mode, int position) {
 }
 
 int uz_read_expansion_bd(sysInfo* si, int32_t* value) {
-  if (si->board_type != 1) return ERR_WRONG_INSTR_BOARD;
+  if (si->board_type != kBoardVktr) return ERR_WRONG_INSTR_BOARD;
   uint8_t m[128];
   if (int err = uz_query(si, uz_code(1, UZ_EXPANSION_BD), m, uz_send_len(1, UZ_EXPANSION_BD)))
     return err;
@@ -81,13 +85,13 @@ int uz_lcz_drive(sysInfo* si, int32_t value) { return vk_byte(si, UZ_LCZDRIVE, v
 int uz_pzt3_disconnect(sysInfo* si, int32_t value) { return vk_byte(si, UZ_PZT3_DISCONNECT, value); }
 
 int vk_enable_zoom_pos_reports(sysInfo* si, int on) {
-  if (si->board_type != 1) return ERR_WRONG_INSTR_BOARD;
+  if (si->board_type != kBoardVktr) return ERR_WRONG_INSTR_BOARD;
   if (on != 0 && on != 1) return ERR_INVALID_PARAM;
   return vk_byte(si, UZ_ZOOMPOS_REPORT, on);
 }
 
 int vk_enable_turret_pos_reports(sysInfo* si, int on) {
-  if (si->board_type != 1) return ERR_WRONG_INSTR_BOARD;
+  if (si->board_type != kBoardVktr) return ERR_WRONG_INSTR_BOARD;
   if (on != 0 && on != 1) return ERR_INVALID_PARAM;
   return vk_byte(si, UZ_TURRETPOS_REPORT, on);
 }
@@ -111,13 +115,13 @@ int vk_enable_local_llc(sysInfo* si, int on) {
 }
 
 int vk_enable_local_zoom(sysInfo* si, int on) {
-  if (si->board_type != 1) return ERR_WRONG_INSTR_BOARD;
+  if (si->board_type != kBoardVktr) return ERR_WRONG_INSTR_BOARD;
   if (on != 0 && on != 1) return ERR_INVALID_PARAM;
   return uz_write_io(si, kVkLocalZoomIo, on);
 }
 
 int vk_move_turret(sysInfo* si, int position) {
-  if (si->board_type != 1) return ERR_WRONG_INSTR_BOARD;
+  if (si->board_type != kBoardVktr) return ERR_WRONG_INSTR_BOARD;
   if (si->turret <= 0) return ERR_INVALID_PARAM;
   if (position < 1 || position > 5) return ERR_PARAM_OUT_OF_RANGE;
   if (int err = uz_motor_move(si, 0, 2, position)) return err;
@@ -134,7 +138,7 @@ int vk_move_turret(sysInfo* si, int position) {
 }
 
 int vk_inst_test(sysInfo* si, int recover) {
-  if (si->board_type != 1) return ERR_WRONG_INSTR_BOARD;
+  if (si->board_type != kBoardVktr) return ERR_WRONG_INSTR_BOARD;
   int32_t code = 0;
   if (int err = uz_read_pzt_check(si, &code)) return err;
   if (code) {
@@ -185,7 +189,7 @@ int vk_inst_on(sysInfo* si) {
     tb_printf("No pifoc info\n");
     return failed(ERR_WRONG_SYSTEM_TYPE);
   }
-  if (si->board_type != 1) return failed(ERR_WRONG_INSTR_BOARD);
+  if (si->board_type != kBoardVktr) return failed(ERR_WRONG_INSTR_BOARD);
   si->useLaps = 0;
   if ((err = uz_open_and_identify(si))) return failed(err);
   const int version = si->boardVersion;
@@ -201,7 +205,9 @@ int vk_inst_on(sysInfo* si) {
     if (version >= 4 && (err = uz_write_pzt_type(si, 2))) return failed(err);
   }
   si->expansionBoard = 0;
-  if (in(si->system_type, {5, 6, 7, 11, 12, 13, 20}) && version >= 5) {
+  if (in(si->system_type, {kSystemVexor5, kSystemVexor6, kSystemVexor7, kSystemVexorCan11, kSystemVexor12,
+                           kSystemVexorCan13, kSystemVexor20}) &&
+      version >= 5) {
     int32_t bd = 0;
     if ((err = uz_read_expansion_bd(si, &bd))) return failed(err);
     si->expansionBoard = uint8_t(bd);
@@ -240,7 +246,7 @@ int vk_inst_on(sysInfo* si) {
 }
 
 int vk_inst_off(sysInfo* si) {
-  if (si->board_type != 1) return ERR_WRONG_INSTR_BOARD;
+  if (si->board_type != kBoardVktr) return ERR_WRONG_INSTR_BOARD;
   int err;
   if ((err = ac_llc_set_level_pct(si, 0, 1))) return err;
   if (si->phaseShiftKind == 1 && si->pifoc && !si->pifoc->noGainCorrection) {

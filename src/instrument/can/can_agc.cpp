@@ -13,6 +13,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/frame_queue.h"
+#include "core/instrument_types.h"
 #include "core/record_alloc.h"
 #include "core/system/timer.h"
 #include "instrument/align_view.h"
@@ -247,7 +248,10 @@ int32_t g_saved_agc = 0;
 }  // namespace
 
 bool can_agc_applicable(const sysInfo* si) {
-  return si && si->board_type == 8 && in(si->system_type, {23, 25, 26, 30, 32, 33}) && si->useFocusNdw == 1;
+  return si && si->board_type == kBoardCan &&
+         in(si->system_type, {kSystemRqiCan, kSystemOrvaneCan, kSystemOtherCan26, kSystemKvlCan,
+                              kSystemRqiMsCan, kSystemHlfCan}) &&
+         si->useFocusNdw == 1;
 }
 
 int can_agc_init() {
@@ -400,7 +404,7 @@ int can_agc_holdoff(sysInfo* si, int8_t hold) {
 
 int can_get_av_mode(sysInfo* si, uint8_t* mode) {
   *mode = 255;
-  if (!si || si->board_type != 8) return *mode = 0, 0;
+  if (!si || si->board_type != kBoardCan) return *mode = 0, 0;
   const int t = si->system_type;
   if (in(t, {23, 25, 30, 32, 33})) {
     *mode = si->primaryCameraActive ? 0 : 1;
@@ -418,12 +422,14 @@ int can_get_av_mode(sysInfo* si, uint8_t* mode) {
 int can_set_av_mode(sysInfo* si, int mode) {
   if (!si) return ERR_SYS_INFO_NOT_AVAIL;
   if (mode != 0 && mode != 1) return ERR_INVALID_PARAM;
-  if (si->board_type != 8 || !inst_can_select_align_view(si)) return 0;
+  if (si->board_type != kBoardCan || !inst_can_select_align_view(si)) return 0;
   uint8_t now = 255;
   if (int e = can_get_av_mode(si, &now)) return e;
   if (now == mode) return 0;
   const int32_t state = can_agc_mode();
-  if (int e = si->system_type == 26 ? can_aux_motor_set_av(si, mode) : pl_set_av_camera_mode(si, mode)) return e;
+  if (int e = si->system_type == kSystemOtherCan26 ? can_aux_motor_set_av(si, mode)
+                                                   : pl_set_av_camera_mode(si, mode))
+    return e;
   if (si->useFocusNdw != 1) return 0;
   if (now == 0) {
     if (int e = can_read_ndw_llcLevel(si, &g_saved_ndw, 1)) return e;

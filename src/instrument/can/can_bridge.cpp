@@ -10,6 +10,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "core/system/timer.h"
 #include "instrument/board_link.h"
 #include "instrument/can/can_registers.h"
@@ -169,7 +170,7 @@ bool get_operational_node(sysInfo* si, uint8_t node, const char* name, uint32_t*
 }
 
 int can_check_bridge_status(sysInfo* si) {
-  if (si->board_type != 8) return ERR_WRONG_INSTR_BOARD;
+  if (si->board_type != kBoardCan) return ERR_WRONG_INSTR_BOARD;
   uint8_t status = 0;
   if (int err = can_read_bridge_status(si, &status)) return err;
   const char* fault = nullptr;
@@ -193,7 +194,7 @@ int can_check_bridge_status(sysInfo* si) {
 }
 
 int can_reset_bridge(sysInfo* si) {
-  if (si->board_type != 8) return ERR_WRONG_INSTR_BOARD;
+  if (si->board_type != kBoardCan) return ERR_WRONG_INSTR_BOARD;
   const int32_t status = can_lib().ResetBridge();
   if (status == kCanOk) return 0;
   tb_printf("CAN_ResetBridge canErr %d\n", status);

@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "core/system/timer.h"
 #include "instrument/board_link.h"
 #include "instrument/can/can_bridge.h"
@@ -43,7 +44,7 @@ void wait_200() {
 }
 int32_t id_out(uint8_t b) { return b == 15 ? -2 : int32_t(b); }
 
-int board(const sysInfo* si) { return si->board_type == 8 ? 0 : ERR_WRONG_INSTR_BOARD; }
+int board(const sysInfo* si) { return si->board_type == kBoardCan ? 0 : ERR_WRONG_INSTR_BOARD; }
 
 // The turret and zoom steps of the profilers' switch-on.
 int turret_and_zoom(sysInfo* si) {
@@ -63,7 +64,7 @@ int turret_and_zoom(sysInfo* si) {
   }
   if (si->zoom == 1 || si->zoom == 2) {
     tb_printf(si->zoom == 1 ? "Encoded zoom changer\n" : "Motorized zoom changer\n");
-    if ((si->system_type == 22 || si->system_type == 31) && si->can)
+    if ((si->system_type == kSystemLumivex22 || si->system_type == kSystemLumivex31) && si->can)
       if (int err = can_read_all_zoom(si, si->can->zoomIds)) return err;
   }
   tb_printf("Num zoom changer positions = %d\n", si->zoomPositions);
@@ -247,7 +248,7 @@ int can_decode_brmtr_pdo(sysInfo* si, const canPdoMsg* m, int32_t* codes, int ro
 
 int can_zoom_get_mag_index_for_id(const sysInfo* si, int32_t id) {
   const char* op = "can_zoom_get_mag_index_for_id";
-  if (!si || si->board_type != 8 || si->zoom == 0) return -1;
+  if (!si || si->board_type != kBoardCan || si->zoom == 0) return -1;
   // The zoom tubes by id: their nominal magnifications (0: an id no tube carries).
   static constexpr double kTubeMags[16] = {0, 0, 2.0, 0.82, 0, 0.37, 2.0, 0.5, 100, 100, 1.4, 1.0, 0, 0.75, 1.5, 0};
   const double mag = id >= 0 && id < 16 ? kTubeMags[id] : 0;

@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "instrument/can/can_bridge.h"
 #include "instrument/can/can_nodes.h"
 
@@ -190,7 +191,7 @@ int can_register_events(sysInfo* si, int on) {
 }
 
 int can_register_pdos(sysInfo* si) {
-  if (!si || si->board_type != 8) return 0;
+  if (!si || si->board_type != kBoardCan) return 0;
   const int t = si->system_type;
   if (in(t, {11, 13, 22, 29, 31, 35})) {
     if (ev().brush.register_pdos) ev().brush.register_pdos(si);
@@ -286,7 +287,7 @@ void can_post_sleep_request() { can_post_event(canEvent{CAN_EVENT_SLEEP, {}}); }
 
 int can_decode_pdo(sysInfo* si, const canPdoMsg* msg, int32_t* codes, int room) {
   Sink out{codes, room};
-  if (!si || si->board_type != 8) return 0;
+  if (!si || si->board_type != kBoardCan) return 0;
   const int t = si->system_type;
   if (in(t, {11, 13, 22, 29, 31, 35})) {
     if (ev().brush.decode) out.n += ev().brush.decode(si, msg, codes + out.n, room - out.n);

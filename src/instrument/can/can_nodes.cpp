@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "core/system/timer.h"
 #include "instrument/board_link.h"
 #include "instrument/can/can_bridge.h"
@@ -370,7 +371,7 @@ int can_read_led_version(sysInfo* si, uint16_t* major, uint16_t* minor) {
 int can_set_llc_range(sysInfo* si, int range) {
   const char* op = "can_set_llc_range";
   int err = 0;
-  if (si->board_type != 8) {
+  if (si->board_type != kBoardCan) {
     err = ERR_WRONG_INSTR_BOARD;
   } else {
     const sysLlcSet* llc = inst_current_llc(si);

@@ -6,6 +6,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "core/system/timer.h"
 #include "instrument/board_link.h"
 #include "instrument/camera_control.h"
@@ -96,7 +97,7 @@ struct PztNode {
   int error;
 };
 int pzt_node(sysInfo* si, PztNode* out) {
-  if (si->board_type != 8) return ERR_WRONG_INSTR_BOARD;
+  if (si->board_type != kBoardCan) return ERR_WRONG_INSTR_BOARD;
   if (si->rampMux == 0) {
     if (!si->triplePztAvail) return tb_printf("The triple PZT node is not available\n"), ERR_CAN_NODE_NOT_AVAIL;
     *out = {CAN_NODE_ID_TRIPLEPZT, ERR_CAN_SDO_PZT_ERROR};
@@ -419,7 +420,7 @@ int can_write_pztramp_trigger(sysInfo* si, int slot, const rampInfo* entry) {
   // The node counts up to 16383 frames; system type 25 counts fields, two to a frame, from the
   // second.
   int32_t frame = int32_t(uint16_t(frames_to_trigger(entry)));
-  if (si->system_type == 25) frame = 2 * frame + 1;
+  if (si->system_type == kSystemOrvaneCan) frame = 2 * frame + 1;
   if (frame > kMaxTriggerFrame) {
     tb_printf("%s: calculated frameNumber=%d outside of valid range [%d,%d]\n", "can_write_pztramp_trigger", frame,
               0, kMaxTriggerFrame);
@@ -447,7 +448,7 @@ int can_write_pztramp_gain(sysInfo* si, int slot, int segment, int32_t gain) {
 }
 
 int can_start_ramp(sysInfo* si, int index) {
-  if (si->board_type != 8) return ERR_WRONG_INSTR_BOARD;
+  if (si->board_type != kBoardCan) return ERR_WRONG_INSTR_BOARD;
   if (!si->rampTable || index < 0 || index >= si->rampCount) return ERR_NO_RAMP_INFO;
   rampInfo* entry = &si->rampTable[index];
   const bool bridge = inst_has_can_pifoc_ramps(si);

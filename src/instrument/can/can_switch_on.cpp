@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "core/system/timer.h"
 #include "instrument/board_link.h"
 #include "instrument/can/can_agc.h"
@@ -187,10 +188,10 @@ int rqi_nodes(sysInfo* si, canInfo* can) {
   if (si->auxMotorAvail) {
     if (int err = operational(si, &sysInfo::auxMotorAvail, 66, "CAN_NODE_ID_AUX_MOTOR", ERR_CAN_AUX_MOTOR_ERROR))
       return err;
-    if (si->system_type == 26)
+    if (si->system_type == kSystemOtherCan26)
       if (int err = can_aux_motor_set_av(si, 0)) return err;
   }
-  const int out = si->system_type == 26 ? 4 : si->cameraType == 29 ? 1 : -1;
+  const int out = si->system_type == kSystemOtherCan26 ? 4 : si->cameraType == kCameraE2v7899 ? 1 : -1;
   if (out >= 0) {
     if (int err = can_bridge_write_digitalout(si, uint8_t(out))) return err;
     inst_sleep_ms(100);
@@ -322,7 +323,7 @@ int inst_on_steps(sysInfo* si, bool* connected, bool* held) {
 }  // namespace
 
 int can_inst_on(sysInfo* si) {
-  if (si->board_type != 8) return ERR_WRONG_INSTR_BOARD;
+  if (si->board_type != kBoardCan) return ERR_WRONG_INSTR_BOARD;
   if (!si->can) return ERR_HW_FAIL;
   const int t = si->system_type;
   if (!in(t, {11, 13, 22, 28, 31, 34, 29, 35, 23, 25, 26, 30, 32, 33})) return ERR_WRONG_SYSTEM_TYPE;
@@ -370,7 +371,7 @@ int can_rqi_on(sysInfo* si, canInfo* can) {
       {si->useZoom && !si->ddZoomAvail, "Missing the CAN Zoom & Diffuser Disk node\n"},
       {si->ringSpot && !si->ddRsAvail, "Missing the CAN Ring/Spot & Diffuser Disk node\n"},
       {si->useFocusNdw && !si->focusNdwAvail, "Missing the CAN Focus & ND Wheel node\n"},
-      {si->system_type == 26 && !si->auxMotorAvail, "Missing the CAN Auxiliary Motor node\n"},
+      {si->system_type == kSystemOtherCan26 && !si->auxMotorAvail, "Missing the CAN Auxiliary Motor node\n"},
   };
   for (const auto& r : required)
     if (int err = require(r.missing, r.line)) return err;
@@ -467,7 +468,7 @@ int can_init_pifoc_offset(sysInfo* si) {
 }
 
 int can_inst_off(sysInfo* si) {
-  if (si->board_type != 8) return ERR_WRONG_INSTR_BOARD;
+  if (si->board_type != kBoardCan) return ERR_WRONG_INSTR_BOARD;
   const int t = si->system_type;
   if (in(t, {11, 13, 22, 28, 31, 34})) (void)can_write_pifoc_offset(si, 0, 1);
   if (in(t, {11, 13, 22, 28, 29, 31, 34, 35})) {
@@ -486,7 +487,7 @@ int can_inst_off(sysInfo* si) {
     result = can_bridge_read_config(si, &config);
     if (!result) (void)can_bridge_write_config(si, uint16_t(config & ~0x100u));
   }
-  if (si->cameraType == 29) {
+  if (si->cameraType == kCameraE2v7899) {
     (void)can_bridge_write_digitalout(si, 0);
     inst_sleep_ms(100);
   }

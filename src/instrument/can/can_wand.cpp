@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "instrument/board_link.h"
 #include "instrument/can/can_bridge.h"
 #include "instrument/can/can_nodes.h"
@@ -137,7 +138,7 @@ int can_get_rs_mode(sysInfo* si, uint8_t* mode) {
 int can_set_rs_mode(sysInfo* si, int mode, int wait) {
   if (!si) return ERR_SYS_INFO_NOT_AVAIL;
   if (mode != 0 && mode != 1) return ERR_INVALID_PARAM;
-  if (si->board_type != 8 || !inst_can_select_ring_spot(si)) return 0;
+  if (si->board_type != kBoardCan || !inst_can_select_ring_spot(si)) return 0;
   if (si->ddRsAvail) {
     uint8_t now = 255;
     if (can_get_rs_mode(si, &now) == 0 && now == mode) return 0;
@@ -173,7 +174,7 @@ int can_set_rs_mode(sysInfo* si, int mode, int wait) {
 }
 
 int can_aux_motor_set_av(sysInfo* si, int mode) {
-  if (si->system_type != 26) return 0;
+  if (si->system_type != kSystemOtherCan26) return 0;
   int err = can_write_dmd_motor2_current(CAN_NODE_ID_AUX_MOTOR, int16_t(mode == 1 ? 500 : -500));
   if (err) return err == ERR_CAN_SDO_DMD_ERROR ? ERR_CAN_AUX_MOTOR_ERROR : err;
   for (int poll = 0; poll < 21; ++poll) {

@@ -1,6 +1,7 @@
 #include "instrument/can/can_wave_monitor.h"
 
 #include "core/errors.h"
+#include "core/instrument_types.h"
 #include "instrument/phase_acquisition/bad_pixels.h"
 #include "instrument/phase_acquisition/ext_ramp_grab.h"
 
@@ -24,7 +25,7 @@ int laser_on_unless_on(sysInfo* si, uint32_t status) {
 int can_wm_switch_on(sysInfo* si) {
   if (int e = call(&WaveMonitorOps::reopen_link, si)) return e;
   if (int e = call(&WaveMonitorOps::flush_input, si)) return e;
-  if (si->system_type == 30) {
+  if (si->system_type == kSystemKvlCan) {
     wmStatus status{};
     if (int e = call(&WaveMonitorOps::get_status, si, &status)) return e;
     if (int e = laser_on_unless_on(si, status.flags)) return e;

@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "core/fs/config_dirs.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "core/record_alloc.h"
 #include "core/system/timer.h"
 #include "instrument/board_link.h"
@@ -96,7 +97,7 @@ int keep_to_limits(const sysEncZoom* z, double* pos) {
 
 int rqi_enc_zoom_check_firmware(sysInfo* si) {
   uint16_t major = 0, minor = 0;
-  if (si->board_type != 8) return ERR_WRONG_INSTR_BOARD;
+  if (si->board_type != kBoardCan) return ERR_WRONG_INSTR_BOARD;
   if (int err = can_read_version(si, kNode, &major, &minor)) return err;
   if (major > 4 || (major == 4 && minor >= 3)) return 0;
   tb_printf("RQI encoded zoom firmware version %d.%d is old; version %d.%d or later is required\n", major, minor, 4, 3);

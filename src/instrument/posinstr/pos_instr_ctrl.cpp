@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "instrument/board_registers.h"
 #include "instrument/motion/motion.h"
 #include "instrument/posinstr/serial_readouts.h"
@@ -200,7 +201,7 @@ int pi_pelta_init(sysInfo* si, int32_t* status) {
 
 int pi_pelta_pos(sysInfo* si, int32_t* count, int32_t* status) {
   *status = 0;
-  if (si->board_type != 3) return ERR_POS_INSTR_READ;
+  if (si->board_type != kBoardRqi) return ERR_POS_INSTR_READ;
   int32_t valid = 0, error = 0;
   if (int e = uz_read_pelta_pos(si, count, &valid, &error)) return e;
   *status = valid == 0 ? 1 : error == 1 ? 2 : 0;

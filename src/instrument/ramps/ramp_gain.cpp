@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "core/row_access.h"
 #include "instrument/board_link.h"
 #include "instrument/board_registers.h"
@@ -55,8 +56,9 @@ int rr_setRampGain(sysInfo* si, int32_t gain) {
   rampInfo& e = si->rampTable[si->rampIndex];
   const int b = si->board_type;
   if (b == 5) return ERR_WRONG_INSTR_BOARD;  // the Tarn layer
-  const bool wm = b == 8 ? si->system_type == 30 || si->system_type == 32 || si->system_type == 33
-                         : si->system_type == 19 || si->system_type == 27;
+  const bool wm = b == 8 ? si->system_type == kSystemKvlCan || si->system_type == kSystemRqiMsCan ||
+                               si->system_type == kSystemHlfCan
+                         : si->system_type == kSystemKvl || si->system_type == kSystemRqiMs;
   if (b == 8 || uz_board_present(si)) {
     if (wm) {
       const int err = rr_wm_tuning ? rr_wm_tuning(si, gain) : ERR_WRONG_SYSTEM_TYPE;

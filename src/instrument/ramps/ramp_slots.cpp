@@ -7,6 +7,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "instrument/board_link.h"
 #include "instrument/board_registers.h"
 #include "instrument/inst_dispatch.h"
@@ -20,9 +21,17 @@ constexpr int kReconciledSlots = 12;
 bool link_board(const sysInfo* si) { return uz_board_present(si); }
 
 bool in(int v, std::initializer_list<int> set) { return std::find(set.begin(), set.end(), v) != set.end(); }
-bool can_pzt_system(const sysInfo* si) { return in(si->system_type, {23, 25, 26, 29, 35}); }
-bool can_pifoc_system(const sysInfo* si) { return in(si->system_type, {11, 13, 22, 28, 31, 34}); }
-bool can_wm_system(const sysInfo* si) { return in(si->system_type, {19, 27, 30, 32, 33}); }
+bool can_pzt_system(const sysInfo* si) {
+  return in(si->system_type,
+            {kSystemRqiCan, kSystemOrvaneCan, kSystemOtherCan26, kSystemLumivex29, kSystemLumivex35});
+}
+bool can_pifoc_system(const sysInfo* si) {
+  return in(si->system_type, {kSystemVexorCan11, kSystemVexorCan13, kSystemLumivex22, kSystemLumivex28,
+                              kSystemLumivex31, kSystemLumivex34});
+}
+bool can_wm_system(const sysInfo* si) {
+  return in(si->system_type, {kSystemKvl, kSystemRqiMs, kSystemKvlCan, kSystemRqiMsCan, kSystemHlfCan});
+}
 
 // An operation of the CAN layer, or ERR_WRONG_INSTR_BOARD while that layer has not installed it.
 template <typename F, typename... A>
@@ -44,7 +53,7 @@ int can_download(sysInfo* si, int slot, const rampInfo& e) {
 }
 
 // The Tarn board's ramp paths belong to its own layer, not built here.
-int tarn_board(const sysInfo* si) { return si->board_type == 5 ? ERR_WRONG_INSTR_BOARD : 0; }
+int tarn_board(const sysInfo* si) { return si->board_type == kBoardTarn ? ERR_WRONG_INSTR_BOARD : 0; }
 
 }  // namespace
 
@@ -127,7 +136,7 @@ int rr_load_ramp(sysInfo* si, int index) {
     si->rampTable[victim].slot = kRampNoSlot;
     si->rampSlots[slot] = 0xFF;
   }
-  if (si->board_type == 8) {
+  if (si->board_type == kBoardCan) {
     if ((err = can_download(si, slot, e))) return fail(err);
   } else {
     if (!e.points) return fail(ERR_NO_RAMP_INFO);
@@ -141,7 +150,7 @@ int rr_load_ramp(sysInfo* si, int index) {
 int rr_ramp_start_slot(sysInfo* si, int slot) {
   if (!si) return ERR_SYS_INFO_NOT_AVAIL;
   if (link_board(si)) return uz_ramp_start(si, slot);
-  if (si->board_type == 8) {
+  if (si->board_type == kBoardCan) {
     // The CAN nodes start an entry: the first that the slot holds.
     for (int32_t k = 0; si->rampTable && k < si->rampCount; ++k)
       if (si->rampTable[k].slot == slot) return can_op(rr_can_ramp_ops.start, si, int(k));
@@ -155,7 +164,7 @@ int rr_ramp_start_index(sysInfo* si, int index) {
   if (!si) return ERR_SYS_INFO_NOT_AVAIL;
   if (!si->rampTable || index < 0 || index >= si->rampCount) return ERR_INVALID_RAMP_INDEX;
   if (link_board(si)) return uz_ramp_start(si, si->rampTable[index].slot);
-  if (si->board_type == 8) return can_op(rr_can_ramp_ops.start, si, index);
+  if (si->board_type == kBoardCan) return can_op(rr_can_ramp_ops.start, si, index);
   tb_printf("%s: invalid instrBdType %d\n", "rr_ramp_start_index", int(si->board_type));
   return ERR_WRONG_INSTR_BOARD;
 }
@@ -166,7 +175,7 @@ int rr_ramp_delete(sysInfo* si, int slot) {
 
 int rr_select_instr_ramp(sysInfo* si, int index) {
   if (!si) return ERR_SYS_INFO_NOT_AVAIL;
-  if (si->board_type == 8) return ERR_WRONG_INSTR_BOARD;
+  if (si->board_type == kBoardCan) return ERR_WRONG_INSTR_BOARD;
   if (!si->rampTable || index < 0 || index >= si->rampCount) return ERR_INVALID_RAMP_INDEX;
   rampInfo& e = si->rampTable[index];
   if (e.slot == kRampNoSlot) return ERR_INVALID_RAMP_INDEX;
@@ -178,7 +187,7 @@ int rr_select_instr_ramp(sysInfo* si, int index) {
 int rr_wait_ramp_done(sysInfo* si, int seconds) {
   if (!si) return ERR_SYS_INFO_NOT_AVAIL;
   if (int err = tarn_board(si)) return err;
-  const bool can = si->board_type == 8;
+  const bool can = si->board_type == kBoardCan;
   int (*can_status)(sysInfo*, uint8_t*) = nullptr;
   if (can) {
     if (can_pifoc_system(si)) can_status = rr_can_ramp_ops.pifoc_status;
@@ -205,8 +214,8 @@ int rr_wait_ramp_done(sysInfo* si, int seconds) {
 }
 
 int rr_reconcile_instr_slots(sysInfo* si, bool keep_loaded) {
-  if (si->board_type == 5) return 0;
-  if (si->board_type == 8) {
+  if (si->board_type == kBoardTarn) return 0;
+  if (si->board_type == kBoardCan) {
     // Nothing is sent: a PI scanner's entries keep their profile numbers as slots.
     if (!inst_has_pi_scanner(si))
       for (int32_t k = 0; k < si->rampCount; ++k) si->rampTable[k].slot = kRampNoSlot;

@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/frame_queue.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "core/map/acquisition_math.h"
 #include "core/record_alloc.h"
 #include "core/region/mask_ops.h"
@@ -258,7 +259,8 @@ int ac_vk_measure(sysInfo* si, datamat* out, void*, int discr_mode, int keep_ref
     int frames = 0, settle = 0;
     if (!e) {
       ac_calc_swli_scan(si, &len, fda->wavelengthMean, fda->fringesPerFrame, direction,
-                        uint8_t(focus || si->system_type == 16), &runup, &frames, &speed, &settle, nullptr, nullptr);
+                        uint8_t(focus || si->system_type == kSystemFtp), &runup, &frames, &speed, &settle,
+                        nullptr, nullptr);
       fda->nFrames = frames;
       g.settle_ms = settle;
       e = mc_driver_table.set_mode(mc, z, 1);
@@ -312,7 +314,7 @@ int ac_vk_measure(sysInfo* si, datamat* out, void*, int discr_mode, int keep_ref
     if (rip->slot == kRampNoSlot) {
       if ((e = rr_load_ramp(si, si->rampIndex))) return e;
       rip->lastUsed = inst_time_sec();
-    } else if (si->board_type == 8) {
+    } else if (si->board_type == kBoardCan) {
       (void)can_wait_ramp_idle(si);
     } else {
       (void)vk_pifoc_settle(si);
@@ -402,8 +404,9 @@ int ac_vk_measure(sysInfo* si, datamat* out, void*, int discr_mode, int keep_ref
   }
   if (!e && !motor && rip->hdr.rampType != 17 && !focus) {
     sysPifoc* pf = si->pifoc;
-    if ((pf && pf->noGainCorrection) || si->board_type == 8) {
-      if (pf && pf->noGainCorrection && si->board_type != 8 && rip->hdr.grabSkip == 3) scaler = 1.0165;
+    if ((pf && pf->noGainCorrection) || si->board_type == kBoardCan) {
+      if (pf && pf->noGainCorrection && si->board_type != kBoardCan && rip->hdr.grabSkip == 3)
+        scaler = 1.0165;
     } else {
       (void)vk_pifoc_update_time_on(si, inst_time_sec());
       if (!vk_pifoc_ramp_compensated(si)) {
@@ -490,7 +493,7 @@ int ac_vk_measure(sysInfo* si, datamat* out, void*, int discr_mode, int keep_ref
   int wait = 0;
   if (!motor) {
     wait = rr_wait_ramp_done(si, 3);
-    if (si->board_type != 8 && si->pifoc) (void)vk_pifoc_move(si, si->pifoc->offset, 0);
+    if (si->board_type != kBoardCan && si->pifoc) (void)vk_pifoc_move(si, si->pifoc->offset, 0);
   } else if (motion_changed) {
     (void)mc_driver_table.stop(mc, g.z_axis);
     (void)mc_driver_table.set_velocity(mc, g.z_axis, saved_rate);

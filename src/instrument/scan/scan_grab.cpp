@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "core/frame_queue.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "core/system/timer.h"
 #include "core/window.h"
 #include "instrument/board_link.h"
@@ -62,12 +63,12 @@ void ac_vk_check_pifoc(sysInfo* si, const scanGrab* g) {
 }
 
 int ac_vk_start_ramp(sysInfo* si, const scanGrab* g) {
-  if (si->board_type == 8) return can_start_ramp(si, g->ramp_index);
+  if (si->board_type == kBoardCan) return can_start_ramp(si, g->ramp_index);
   return rr_select_instr_ramp(si, g->ramp_index);
 }
 
 int ac_vk_stop_ramp(sysInfo* si, int settle) {
-  if (si->board_type == 8) {
+  if (si->board_type == kBoardCan) {
     int e = can_ramp_abort(si);
     if (!e && settle) e = can_wait_ramp_idle(si);
     return e;

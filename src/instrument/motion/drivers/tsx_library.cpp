@@ -12,6 +12,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "core/sys_info.h"
 #include "instrument/dev_event.h"
 #include "instrument/motion/drivers/tsx_driver.h"
@@ -133,7 +134,7 @@ const char* error_text(int64_t handle) {
 
 // After a failed opening and on closing the system's own CAN layer takes the bridge's events back.
 void give_can_events_back(sysInfo* si) {
-  if (!si || si->board_type != 8) return;
+  if (!si || si->board_type != kBoardCan) return;
   const bool ok = mc_tsx_can_hooks.register_events && mc_tsx_can_hooks.register_events(si, 1) == 0;
   tb_printf(ok ? "TS registered for processing of CAN events\n" : "Error registering for TS processing of CAN events\n");
 }
