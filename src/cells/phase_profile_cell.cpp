@@ -5,6 +5,7 @@
 
 #include "analysis/texture/spectra/profile_spectrum.h"
 #include "cells/cell_makers.h"
+#include "cells/figure/profile_form_results.h"
 #include "cells/profile_result_cells.h"
 #include "cells/slice_plot_cells.h"
 #include "core/record_alloc.h"
@@ -26,7 +27,7 @@ TS_CLASS(PhSlcCore, SlcDC, TS_SLCDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_OP("requestCurvInfo", requestCurvInfo), TS_OP("requestArea", requestArea),
          TS_OP("requestAutocovInfo", requestAutocovInfo), TS_OP("requestSpectrumInfo", requestSpectrumInfo),
          TS_OP("calcCurvInfo", calcCurvInfo), TS_OP("calcArea", calcArea), TS_OP("calcAutocovInfo", calcAutocovInfo),
-         TS_OP("calcSpectrumInfo", calcSpectrumInfo), TS_OP("curvInfoValid", curvInfoValid),
+         TS_OP("calcSpectrumInfo", calcSpectrumInfo), TS_OP("curvInfoValid", curvInfoValid), TS_OP("curvInfoCltn", curvRecords),
          TS_OP("areaValid", areaValid), TS_OP("autocovInfoValid", autocovInfoValid),
          TS_OP("spectrumInfoValid", spectrumInfoValid), TS_OP("autocovCltn", autocovRecords),
          TS_OP("spectrumCltn", spectrumRecords), TS_OP("areaAboveArray", areaAboveRecord),

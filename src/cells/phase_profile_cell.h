@@ -86,6 +86,7 @@ class PhSlcCore : public SlcDC {
   int32_t autocovInfoValid() const { return autocovValid_; }
   int32_t spectrumInfoValid() const { return spectrumValid_; }
   const std::vector<curvInfo*>& curvInfoCltn() const { return curv_; }
+  void* curvRecords() { return &curv_; }
   const std::vector<autocovInfo*>& autocovCltn() const { return autocov_; }
   const std::vector<spectrumInfo*>& spectrumCltn() const { return spectrum_; }
   void* autocovRecords() { return &autocov_; }

@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "cells/figure/tilt_groups.h"
+#include "cells/result_values.h"
 #include "cells/stub_source.h"
 #include "cells/figure/wedge_results.h"
 #include "core/record_alloc.h"
@@ -98,22 +99,6 @@ struct FigureGroups : ::testing::Test {
     source->addChild(cell);
     return cell;
   }
-  // A result as a window asks for it: the group recomputed, then the member.
-  static double value(DataCell* group, const char* ident) {
-    group->dataStale(1);
-    group->requestData();
-    auto* n = static_cast<NumDC*>(group->lookupCell((std::string(group->identSTR()) + "/" + ident).c_str()));
-    EXPECT_NE(n, nullptr) << ident;
-    if (!n) return kNoValue;
-    n->dataStale(1);
-    n->requestData();
-    return n->dataValid() ? n->number() : kNoValue;
-  }
-  static double single(NumDC* n) {
-    n->dataStale(1);
-    n->requestData();
-    return n->dataValid() ? n->number() : kNoValue;
-  }
   void plane(double x, double y) {
     source->plane_ = surfInfo{};
     source->plane_.type = 1;
@@ -155,30 +140,30 @@ TEST_F(FigureGroups, TiltOfPlanesInTheFourCellsThatShowIt) {
     SCOPED_TRACE(r.name);
     plane(r.x, r.y);
     const double tx = std::atan2(r.x, 1000), ty = std::atan2(r.y, 1000), mag = std::atan2(std::hypot(r.x, r.y), 1000);
-    EXPECT_NEAR(value(tilt2, "D_TILT_X"), tx, 1e-15);
-    EXPECT_NEAR(value(tilt2, "D_TILT_Y"), ty, 1e-15);
-    EXPECT_NEAR(value(tilt2, "D_TILT_MAG"), mag, 1e-15);
-    EXPECT_GE(value(tilt2, "D_TILT_MAG") + 1e-15, std::max(std::fabs(tx), std::fabs(ty)));
+    EXPECT_NEAR(member_value(tilt2, "D_TILT_X"), tx, 1e-15);
+    EXPECT_NEAR(member_value(tilt2, "D_TILT_Y"), ty, 1e-15);
+    EXPECT_NEAR(member_value(tilt2, "D_TILT_MAG"), mag, 1e-15);
+    EXPECT_GE(member_value(tilt2, "D_TILT_MAG") + 1e-15, std::max(std::fabs(tx), std::fabs(ty)));
     // The direction is that of the two angles, a little off that of the slopes where they differ.
-    EXPECT_NEAR(value(tilt2, "D_TILT_ANG"), mag == 0 ? 0.0 : std::atan2(ty, tx), 1e-15);
-    EXPECT_NEAR(value(tilt2, "D_TILT_ANG"), r.ang, 1e-5);
-    EXPECT_NEAR(single(folded), r.foldedAng, 1e-5);
+    EXPECT_NEAR(member_value(tilt2, "D_TILT_ANG"), mag == 0 ? 0.0 : std::atan2(ty, tx), 1e-15);
+    EXPECT_NEAR(member_value(tilt2, "D_TILT_ANG"), r.ang, 1e-5);
+    EXPECT_NEAR(fresh_value(folded), r.foldedAng, 1e-5);
     // Turning the area may gain or lose a pixel at its edges.
     if (r.extent > 0 || mag == 0) {
-      EXPECT_NEAR(value(tilt2, "D_TILT_ZMAG"), std::hypot(r.x, r.y) * r.extent, std::hypot(r.x, r.y) * 1.01);
+      EXPECT_NEAR(member_value(tilt2, "D_TILT_ZMAG"), std::hypot(r.x, r.y) * r.extent, std::hypot(r.x, r.y) * 1.01);
     }
   }
   // The plain group compares slopes with one lateral unit in metres: without a lateral
   // converter, a pixel is a metre here.
   plane(3, 4);
-  EXPECT_NEAR(value(tilt, "D_TILT_MAG"), std::atan2(5, 1e9), 1e-20);
-  EXPECT_NEAR(value(tilt, "D_TILT_ANG"), std::atan2(4.0, 3.0), 1e-6);
+  EXPECT_NEAR(member_value(tilt, "D_TILT_MAG"), std::atan2(5, 1e9), 1e-20);
+  EXPECT_NEAR(member_value(tilt, "D_TILT_ANG"), std::atan2(4.0, 3.0), 1e-6);
 
   // Without a lateral calibration the test area's tilt and the folded direction have no value.
   app->lateralRes(0);
-  EXPECT_TRUE(is_no_value(value(tilt2, "D_TILT_X")));
+  EXPECT_TRUE(is_no_value(member_value(tilt2, "D_TILT_X")));
   EXPECT_EQ(tilt2->dataValid(), 0);
-  EXPECT_TRUE(is_no_value(single(folded)));
+  EXPECT_TRUE(is_no_value(fresh_value(folded)));
 }
 
 // "Tilt Angle" folds: exactly plus or minus a quarter turn stays, just past it turns over.
@@ -197,14 +182,14 @@ TEST_F(FigureGroups, ACopiedTiltRecordKeepsItsNumbersWhenItsSourceFails) {
   g->dataSelector(rt::sel<"sectorTiltInfoPtr_1">);
   under(g)->dataValidSelector(rt::sel<"sectorTiltValid_1">);
   source->tilt_ = {0.1, -0.2, 0.25, -1.1};
-  EXPECT_DOUBLE_EQ(value(g, "D_TILT_X"), 0.1);
-  EXPECT_DOUBLE_EQ(value(g, "D_TILT_Y"), -0.2);
-  EXPECT_DOUBLE_EQ(value(g, "D_TILT_MAG"), 0.25);
-  EXPECT_DOUBLE_EQ(value(g, "D_TILT_ANG"), -1.1);
+  EXPECT_DOUBLE_EQ(member_value(g, "D_TILT_X"), 0.1);
+  EXPECT_DOUBLE_EQ(member_value(g, "D_TILT_Y"), -0.2);
+  EXPECT_DOUBLE_EQ(member_value(g, "D_TILT_MAG"), 0.25);
+  EXPECT_DOUBLE_EQ(member_value(g, "D_TILT_ANG"), -1.1);
   EXPECT_EQ(g->tiltXNumDC()->internalPrec(), 8);
   source->tilt_ = {0.5, 0.5, 0.5, 0.5};
   source->valid_ = 0;
-  EXPECT_TRUE(is_no_value(value(g, "D_TILT_X")));
+  EXPECT_TRUE(is_no_value(member_value(g, "D_TILT_X")));
   EXPECT_EQ(g->dataValid(), 0);
   EXPECT_DOUBLE_EQ(static_cast<tiltInfo*>(g->tiltInfoPtr())->x_tilt, 0.1);
 }
@@ -228,11 +213,11 @@ TEST_F(FigureGroups, WedgeOfATransmittedPlane) {
     SCOPED_TRACE(r.n);
     app->index = r.n;
     app->deviation = r.deviation;
-    EXPECT_NEAR(value(w, "D_WEDGE_MAG"), mag / r.factor, 1e-15);
-    EXPECT_NEAR(value(w, "D_WEDGE_X"), tx / r.factor, 1e-15);
-    EXPECT_NEAR(value(w, "D_WEDGE_Y"), ty / r.factor, 1e-15);
-    EXPECT_NEAR(value(w, "D_WEDGE_ANG"), std::atan2(ty, tx), 1e-15);
-    const double beam = value(w, "D_BEAM_DEVIATION");
+    EXPECT_NEAR(member_value(w, "D_WEDGE_MAG"), mag / r.factor, 1e-15);
+    EXPECT_NEAR(member_value(w, "D_WEDGE_X"), tx / r.factor, 1e-15);
+    EXPECT_NEAR(member_value(w, "D_WEDGE_Y"), ty / r.factor, 1e-15);
+    EXPECT_NEAR(member_value(w, "D_WEDGE_ANG"), std::atan2(ty, tx), 1e-15);
+    const double beam = member_value(w, "D_BEAM_DEVIATION");
     if (std::isnan(r.beam))
       EXPECT_TRUE(is_no_value(beam));
     else
@@ -242,10 +227,10 @@ TEST_F(FigureGroups, WedgeOfATransmittedPlane) {
   EXPECT_EQ(app->videoMonitorMarkers()->size(), 1u);
   EXPECT_TRUE(app->videoMonitorMarkers()->contains(w));
   app->index = 0.9;
-  EXPECT_TRUE(is_no_value(value(w, "D_WEDGE_MAG")));
+  EXPECT_TRUE(is_no_value(member_value(w, "D_WEDGE_MAG")));
   app->index = 1.5;
   app->lateralRes(0);
-  EXPECT_TRUE(is_no_value(value(w, "D_WEDGE_MAG")));
+  EXPECT_TRUE(is_no_value(member_value(w, "D_WEDGE_MAG")));
   // A group that goes leaves the list.
   source->removeItem(w);
   w->free();
@@ -276,10 +261,10 @@ TEST_F(FigureGroups, PrismAngleErrorIsTheXTiltOverTheErrorFactor) {
   plane(25, 99);
   for (double f : {1.0, 4.0, -2.0}) {
     app->factor = f;
-    EXPECT_NEAR(single(e), std::atan2(25, s) / f, 1e-15) << f;
+    EXPECT_NEAR(fresh_value(e), std::atan2(25, s) / f, 1e-15) << f;
   }
   app->lateralRes(0);
-  EXPECT_TRUE(is_no_value(single(e)));
+  EXPECT_TRUE(is_no_value(fresh_value(e)));
 }
 
 // ---- camber
@@ -296,10 +281,10 @@ TEST_F(FigureGroups, CamberIsTheSagAlongTheWindowOfAFitWithPoints) {
   source->cylinder_.type = 3;
   source->cylinder_.x2_coef = 0.01;
   source->cylinder_.npoints = 1234;
-  EXPECT_DOUBLE_EQ(single(camber), -25);
+  EXPECT_DOUBLE_EQ(fresh_value(camber), -25);
   source->cylinder_.npoints = 0;
-  EXPECT_TRUE(is_no_value(single(camber)));
-  EXPECT_DOUBLE_EQ(single(sagx), -25);
+  EXPECT_TRUE(is_no_value(fresh_value(camber)));
+  EXPECT_DOUBLE_EQ(fresh_value(sagx), -25);
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ TEST(CellsRegistration, EveryClassResolvesByName) {
                            "PoleTipRecMat3DC", "MRPoleTipRecMat3DC", "PoleTipRecMat2DC", "MRPoleTipRecMat2DC",
                            "PoleTipEtchMatDC", "MRPoleTipEtchMatDC", "WallAngMatDC", "TrimPtrMatDC",
                            "TrimPolesAllMatDC", "TrimPoleMatDC", "Tilt2DC", "TltDC", "TltAngDC", "WedgeDC",
-                           "PrismAngErrDC", "CamberDC"})
+                           "PrismAngErrDC", "CamberDC", "Sag1DC", "Rad1DC", "QuadTestDC", "ConfocalRadCrvDC",
+                           "CatseyeRadCrvDC", "ConfocalDC", "CatseyeDC"})
     ASSERT_NE(rt::class_named(name), nullptr) << name;
   EXPECT_TRUE(rt::class_named("PhMatDC")->isSubclassOf(rt::class_named("MatDC")));
   EXPECT_TRUE(rt::class_named("MatDC")->isSubclassOf(rt::class_named("DataSet")));

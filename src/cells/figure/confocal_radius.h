@@ -1,0 +1,89 @@
+// The radius of curvature of a sphere measured at its cat's-eye and confocal positions: the stage
+// travel between the two measurements corrected by the null errors (power and focus) each map
+// still shows ("Radius of Curvature" of the confocal map), and the null errors of the cat's-eye
+// measurement alone ("Null Error" of the cat's-eye map). The positions, multipliers, calibration
+// factors and the order of the two measurements come from the data-file headers the application
+// keeps for them ("confocalDfattrPtr", "catseyeDfattrPtr").
+#pragma once
+#include <cstdint>
+
+#include "results/numeric/result_groups.h"
+
+// The power and focus of a map in waves: the sphere fit's x2y2 R^2 and the Seidel record's focus
+// term, converted from phase counts. Shared by both groups.
+class NullErrorGroup : public MnuDC {
+  TS_OBJECT(NullErrorGroup)
+ public:
+  NullErrorGroup() = default;
+  explicit NullErrorGroup(rt::ArchiveInit a) : MnuDC(a) {}
+  // The selectors the getters send to one map: power valid and data, focus request, valid, data.
+  struct MapSelectors {
+    rt::Sel powerValid = rt::sel<"dataValid">, powerData = rt::sel<"sphSurfInfoPtr">;
+    rt::Sel focusRequest = rt::sel<"requestZernikeInfo">, focusValid = rt::sel<"zernikeInfoValid">,
+            focusData = rt::sel<"seidelInfoPtr">;
+  };
+  // 0 and the value in waves, or -1 (the output untouched) when the map's data are not valid.
+  int32_t power(rt::Object* map, const MapSelectors& s, float* out);
+  int32_t focus(rt::Object* map, const MapSelectors& s, float* out);
+
+ protected:
+  // The group's units and converters; a result reading the group's double at field, menu key 3
+  // unless it is a diagnostic one made outside the diagnostics mode.
+  void setUnits(int32_t heightUnits, rt::Object* height, int32_t linearUnits, rt::Object* linear);
+  NumDC* addValue(const char* label, const char* ident, double* field, bool diagnostic);
+  // The application's confocal and cat's-eye data are both valid.
+  bool bothMeasured();
+  // The record the application answers, or null.
+  const void* header(rt::Sel op);
+  int32_t heightUnits_ = 0, linearUnits_ = 0;
+  rt::Object* heightConverter_ = nullptr;
+  rt::Object* linearConverter_ = nullptr;
+};
+
+class ConfocalRadCrvDC : public NullErrorGroup {
+  TS_OBJECT(ConfocalRadCrvDC)
+ public:
+  ConfocalRadCrvDC() = default;
+  explicit ConfocalRadCrvDC(rt::ArchiveInit a) : NullErrorGroup(a) {}
+  // "masterModel:heightUnits:heightUnitsConverter:linearUnits:linearUnitsConverter:".
+  static ConfocalRadCrvDC* make(const rt::Class* cls, rt::Object* model, int32_t heightUnits, rt::Object* height,
+                                int32_t linearUnits, rt::Object* linear);
+  DataCell* process() override;
+  ConfocalRadCrvDC* catseyeDataSource(rt::Object* map);
+  rt::Object* catseyeDataSource() const { return catseye_; }
+  // Sequence 0: confocal minus cat's-eye position; 1 the other way; otherwise the largest float.
+  static float calcDistanceMoved(float confocal, float catseye, int32_t sequence);
+  static float calcRadCrv(float distance, float confocalNull, float catseyeNull, float factor);
+  int32_t getConfocalPower(float* out) { return power(dataSource(), confocal_, out); }
+  int32_t getConfocalFocus(float* out) { return focus(dataSource(), confocal_, out); }
+  int32_t getCatseyePower(float* out) { return power(catseye_, catseyeSel_, out); }
+  int32_t getCatseyeFocus(float* out) { return focus(catseye_, catseyeSel_, out); }
+  MapSelectors& confocalSelectors() { return confocal_; }
+  MapSelectors& catseyeSelectors() { return catseyeSel_; }
+
+ private:
+  void bind();
+  double radCrvPwr_ = kNoValue, radCrvFoc_ = kNoValue, pwrErr_ = kNoValue, focErr_ = kNoValue;
+  double distanceMoved_ = kNoValue, zPosition_ = kNoValue, pwrErrMult_ = kNoValue, focErrMult_ = kNoValue;
+  rt::Object* catseye_ = nullptr;  // not owned
+  MapSelectors confocal_, catseyeSel_;
+};
+
+class CatseyeRadCrvDC : public NullErrorGroup {
+  TS_OBJECT(CatseyeRadCrvDC)
+ public:
+  CatseyeRadCrvDC() = default;
+  explicit CatseyeRadCrvDC(rt::ArchiveInit a) : NullErrorGroup(a) {}
+  static CatseyeRadCrvDC* make(const rt::Class* cls, rt::Object* model, int32_t heightUnits, rt::Object* height,
+                               int32_t linearUnits, rt::Object* linear);
+  DataCell* process() override;
+  int32_t getPower(float* out) { return power(dataSource(), selectors_, out); }
+  int32_t getFocus(float* out) { return focus(dataSource(), selectors_, out); }
+  MapSelectors& selectors() { return selectors_; }
+
+ private:
+  void bind();
+  double pwrErr_ = kNoValue, focErr_ = kNoValue, zPosition_ = kNoValue, pwrErrMult_ = kNoValue,
+         focErrMult_ = kNoValue;
+  MapSelectors selectors_;
+};
