@@ -5,7 +5,6 @@
 
 #include "analysis/texture/spectra/profile_spectrum.h"
 #include "cells/cell_makers.h"
-#include "cells/figure/profile_form_results.h"
 #include "cells/profile_result_cells.h"
 #include "cells/slice_plot_cells.h"
 #include "core/record_alloc.h"
@@ -287,11 +286,13 @@ PhSlcCore* PhSlcCore::createResults() {
     addChild(Rsk1DC::masterModelNew(nullptr, model));
     addChild(Rku1DC::masterModelNew(nullptr, model));
     const rt::Class* height[] = {RzD1DC::staticClass(), RzI1DC::staticClass(), R3zI1DC::staticClass(),
-                                 SwHt1DC::staticClass(), Sag1DC::staticClass()};
-    for (const rt::Class* k : height) addChild(new_result(k, model, kHeightUnits, heightCvt_));
+                                 SwHt1DC::staticClass(), rt::class_named("Sag1DC")};
+    for (const rt::Class* k : height)
+      if (k) addChild(new_result(k, model, kHeightUnits, heightCvt_));
     addChild(new_result(Sm1DC::staticClass(), model, kLateralUnits, lateralCvt_));
     addChild(new_result(S1DC::staticClass(), model, kLateralUnits, lateralCvt_));
-    addChild(new_result(Rad1DC::staticClass(), model, kHeightUnits, heightCvt_));
+    // The profile form results lie above this folder: they are known by name.
+    if (const rt::Class* k = rt::class_named("Rad1DC")) addChild(new_result(k, model, kHeightUnits, heightCvt_));
     addChild(new_result(AutocovLenDC::staticClass(), model, kLateralUnits, lateralCvt_));
     addChild(new_result(StepHt1DC::staticClass(), model, kHeightUnits, heightCvt_));
     auto* area = static_cast<MnuDC*>(DataCell::masterModelNew(MnuDC::staticClass(), model));

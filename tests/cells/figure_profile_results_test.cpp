@@ -10,7 +10,7 @@
 
 #include "analysis/texture/fits/zernike_fit.h"
 #include "analysis/texture/profiles/profile_form.h"
-#include "cells/confocal_test_maps.h"
+#include "cells/figure/confocal_test_maps.h"
 #include "cells/figure/confocal_radius.h"
 #include "cells/figure/profile_form_results.h"
 #include "cells/phase_profile_cell.h"

@@ -1,4 +1,4 @@
-#include "cells/confocal_test_maps.h"
+#include "cells/figure/confocal_test_maps.h"
 
 #include "cells/cell_makers.h"
 #include "cells/figure/confocal_radius.h"
