@@ -12,8 +12,13 @@ Ops:
                        offset x y x2y2 xy x2 y2
   centres              centres of the valid points: enclosing circle (cv2.minEnclosingCircle),
                        centroid, filled centroid (scipy center_of_mass), deepest interior point
-                       of the filled part (distance_transform_edt maximum): 8 numbers x y
+                       of the filled part (distance_transform_edt maximum), centroid of the
+                       enclosed holes: 10 numbers x y
   rowsteps TRIM        the row step statistics: mean max min sd count
+  aperture SHAPE X Y W H CX CY SIZES... UNITS
+                       the automatic aperture mask over the window (rows top-down, 1 inside):
+                       circle INNER OUTER, or rect IW IH OW OH (unturned); UNITS 1 pixels, else
+                       percent of the window
   steps DIR R          per-profile steps between map 1 (reference) and map 2 (test) with
                        numpy.polyfit: nL nR nF then mean/min/max/sd of L R F steps and angles
 Usage: /usr/bin/python3 tools/testref_reference.py CASE
@@ -31,7 +36,7 @@ def read_case(path):
     op = tokens[0]
     i = 1
     args = []
-    while not tokens[i].startswith("map"):
+    while i < len(tokens) and tokens[i] != "map":
         args.append(tokens[i])
         i += 1
     maps = []
@@ -202,7 +207,35 @@ def main():
         fy, fx = ndimage.center_of_mass(filled)
         d = ndimage.distance_transform_edt(np.pad(filled, 1))[1:-1, 1:-1]
         my, mx = np.unravel_index(np.argmax(d), d.shape)
-        out = [cx, cy, gx, gy, fx, fy, mx, my]
+        hole = filled & ~ok
+        hy, hx = ndimage.center_of_mass(hole) if hole.any() else (math.inf, math.inf)
+        out = [cx, cy, gx, gy, fx, fy, mx, my, hx, hy]
+    elif op == "aperture":
+        shape = args[0]
+        x0, y0, w, h = (int(a) for a in args[1:5])
+        v = [float(a) for a in args[5:]]
+        cx, cy, units = v[0], v[1], int(v[-1])
+        Y, X = np.mgrid[y0:y0 + h, x0:x0 + w].astype(float)
+        inside = np.zeros((h, w), bool)
+        if shape == "circle":
+            m = min(w, h)
+            size = lambda s: (s if units == 1 else m * s / 100) / 2 if s >= 1 else 0.0
+            r, R = size(v[2]), size(v[3])
+            if v[2] >= 1 or v[3] >= 1:
+                d2 = (X - cx) ** 2 + (Y - cy) ** 2
+                inside = ((d2 > r * r) if r > 0 else (d2 > -1)) & (d2 < R * R)
+        else:
+            iw, ih, ow, oh = v[2:6]
+            def rect(sw, sh, half):
+                W = sw if units == 1 else w * sw / 100
+                H = sh if units == 1 else h * sh / 100
+                ox, oy = int(cx - W / 2 + half), int(cy - H / 2 + half)
+                return (X >= ox) & (X < ox + int(W)) & (Y >= oy) & (Y < oy + int(H))
+            if ow >= 1 and oh >= 1:
+                inside = rect(ow, oh, 0.5)
+            if iw >= 1 and ih >= 1:
+                inside &= ~rect(iw, ih, 0.0)
+        out = inside.astype(int).ravel().tolist()
     elif op == "rowsteps":
         trim = int(args[0])
         steps = [s for s in (row_step(row, trim) for row in maps[0]) if s is not None]

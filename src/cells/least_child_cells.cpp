@@ -248,13 +248,7 @@ C* least_cell(const rt::Class* cls, rt::Object* model, const char* ident, const 
   if (c) c->identSTR(ident)->labelSTR(label)->menuKey(3);
   return static_cast<C*>(c);
 }
-MnuPC* least_menu(const char* ident, const char* label) {
-  auto* m = rt::make<MnuPC>();
-  m->identSTR(ident)->labelSTR(label);
-  return m;
-}
 }  // namespace
-
 
 TS_CLASS(AvgSlicePlotDC, ProfilePlotDC, TS_PLOTDC_DESC, rt::Archivable::yes, TS_FIELDS());
 TS_CLASS(CsaPlotDC, ProfilePlotDC, TS_PLOTDC_DESC, rt::Archivable::yes, TS_FIELDS());
@@ -301,32 +295,3 @@ DataCell* CsaPlotDC::process() {
   setDataStale(0);
   return this;
 }
-
-TS_CLASS(AutoApMgr, rt::Object, "#SS@i", rt::Archivable::no, TS_FIELDS(client_, options_),
-         ::rt::class_op<"masterModel:lateralUnCvtr:angleUnCvtr:client:options:", &AutoApMgr::make>(),
-         TS_OP("addParamsShared", addParamsShared), TS_OP("addAttribsShared", addAttribsShared),
-         TS_OP("isAutoApertureEnabled", isAutoApertureEnabled), TS_OP("getAutoApMaskMode", getAutoApMaskMode),
-         TS_OP("isAutoApertureMaskValid", isAutoApertureMaskValid), TS_OP("autoApMaskPtr", autoApMaskPtr),
-         TS_OP("prepareMaskUsingDataMat:coordExt:lateralRes:segmentingDone:", prepareMask),
-         TS_OP("setAutoApAttrCells", setAutoApAttrCells), TS_OP("reset", reset));
-AutoApMgr* AutoApMgr::make(const rt::Class* cls, rt::Object*, rt::Object*, rt::Object*, rt::Object* client,
-                           int32_t options) {
-  auto* m = static_cast<AutoApMgr*>((cls ? cls : staticClass())->create());
-  m->client_ = client;
-  m->options_ = options;
-  return m;
-}
-AutoApMgr* AutoApMgr::addParamsShared() {
-  if (client_ && client_->isKindOf(DataCell::staticClass()))
-    static_cast<DataCell*>(client_)->addParam(least_menu("P_AUTO_APERTURE_MENU", "Auto Aperture"));
-  return this;
-}
-AutoApMgr* AutoApMgr::addAttribsShared() {
-  if (client_ && client_->isKindOf(DataCell::staticClass())) {
-    MnuPC* m = least_menu("A_AUTO_APERTURE_MENU", "Auto Aperture");
-    m->readOnly(1);
-    static_cast<DataCell*>(client_)->addAttrib(m);
-  }
-  return this;
-}
-int32_t AutoApMgr::prepareMask(void*, uint32_t, double, int32_t) { return 0; }

@@ -151,28 +151,3 @@ class CsaPlotDC : public ProfilePlotDC {
  protected:
   void initPlotCell() override;
 };
-
-// The automatic-aperture manager as the test map needs it until segmentation comes: present, with
-// its parameter and attribute menus, and never enabled, so it builds no mask.
-class AutoApMgr : public rt::Object {
-  TS_OBJECT(AutoApMgr)
- public:
-  AutoApMgr() = default;
-  AutoApMgr(const AutoApMgr&) = delete;
-  static AutoApMgr* make(const rt::Class* cls, rt::Object* model, rt::Object* lateral, rt::Object* angle,
-                         rt::Object* client, int32_t options);
-  AutoApMgr* addParamsShared();
-  AutoApMgr* addAttribsShared();
-  int32_t isAutoApertureEnabled() const { return 0; }
-  int32_t getAutoApMaskMode() const { return 0; }
-  int32_t isAutoApertureMaskValid() const { return 0; }
-  void* autoApMaskPtr() const { return nullptr; }
-  int32_t prepareMask(void* map, uint32_t extent, double lateralRes, int32_t segmented);
-  AutoApMgr* setAutoApAttrCells() { return this; }
-  AutoApMgr* reset() { return this; }
-  bool sharable() const override { return true; }
-
- private:
-  rt::Object* client_ = nullptr;
-  int32_t options_ = 0;
-};

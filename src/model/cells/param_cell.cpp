@@ -437,8 +437,10 @@ ParamCell* ParamCell::freeChildren() {
   if (!list) return this;
   each_child(
       list,
-      [](ParamCell* c) {
+      [this](ParamCell* c) {
         c->freeChildren();
+        // A child that another holder keeps alive outlives this group and must not point back at it.
+        if (c->parent_ == this) c->parent_ = nullptr;
         c->free();
       },
       [](DataCell* c) {
