@@ -19,6 +19,7 @@
 #include "core/map/matrix_fill.h"
 #include "core/map/matrix_flip.h"
 #include "core/record_alloc.h"
+#include "core/record_owner.h"
 #include "core/region/hole_fill.h"
 #include "core/row_access.h"
 #include "core/system/timer.h"
@@ -29,18 +30,6 @@ namespace {
 
 constexpr double kDegToRad = 0.017453292519943295;
 
-// A map the function owns for its own duration.
-struct TempMap {
-  datamat m{};
-  TempMap() = default;
-  TempMap(const TempMap&) = delete;
-  TempMap& operator=(const TempMap&) = delete;
-  ~TempMap() { dm_free_data(&m); }
-  int alloc(const windowInfo& w) {
-    m.window = w;
-    return dm_alloc_data(&m);
-  }
-};
 
 // A row table made for one call; empty when the allocation failed.
 struct RowTable {
@@ -80,7 +69,7 @@ windowInfo surface_window(int camera_width, int camera_height, char letter) {
 // points from a quarter of the way down the data, as (x, y) in camera pixels.
 int outline_points(const datamat* m, std::vector<flt_pnt2>* points, windowInfo* data_window) {
   if (int e = mt_find_data_window(m, nullptr, data_window)) return e;
-  TempMap bad;
+  DataOwner bad;
   if (int e = bad.alloc(m->window)) return e;
   if (int e = mt_bad_point_map(m, &bad.m)) return e;
   slice trace{};
@@ -120,7 +109,7 @@ struct CenterContext {
 } g_center;
 
 // A test-frame copy of a camera map, padded.
-int test_frame_copy(const datamat* camera_map, char letter, TempMap* copy) {
+int test_frame_copy(const datamat* camera_map, char letter, DataOwner* copy) {
   if (int e = copy->alloc(camera_map->window)) return e;
   if (int e = rc_orient(camera_map, &copy->m, letter)) return e;
   rc_pad_map(&copy->m);
@@ -137,7 +126,7 @@ void rc_pad_map(datamat* m) {
   const windowInfo& w = m->window;
   const windowInfo grown{int16_t(std::max(w.x - 1, 0)), int16_t(std::max(w.y - 1, 0)), int16_t(w.width + 2),
                          int16_t(w.height + 2)};
-  TempMap tmp;
+  DataOwner tmp;
   if (tmp.alloc(grown)) return;
   mt_fill(&tmp.m, kNoData);
   mt_copy_overlap(m, &tmp.m);
@@ -243,7 +232,7 @@ int rc_angle_from_extent(const datamat* m, double L, double* theta, double scale
 }
 
 int rc_measure_angle(const datamat* camera_map, char letter, double L, double* theta, double D) {
-  TempMap copy;
+  DataOwner copy;
   if (int e = test_frame_copy(camera_map, letter, &copy)) return e;
   double scale = 0;
   if (int e = rc_lateral_scale(&copy.m, &scale, D, L, 0)) return e;
@@ -276,7 +265,7 @@ int rc_fit_center(const datamat* m, double L, double theta, double scale, double
 }
 
 int rc_find_center(const datamat* camera_map, char letter, double L, double theta, double D, double* x, double* y) {
-  TempMap copy;
+  DataOwner copy;
   if (int e = test_frame_copy(camera_map, letter, &copy)) return e;
   double scale = 0;
   if (int e = rc_lateral_scale(&copy.m, &scale, D, L, theta)) return e;
@@ -296,7 +285,7 @@ int rc_find_center(const datamat* camera_map, char letter, double L, double thet
 int rc_transform_map(const datamat* camera_map, char letter, double L, double theta_deg, double D, dfAttr* attr,
                      datamat* out, double fx, double fy) {
   const double theta = theta_deg * kDegToRad;
-  TempMap copy;
+  DataOwner copy;
   if (int e = test_frame_copy(camera_map, letter, &copy)) return e;
   double scale = 0, cx = 0, cy = 0;
   if (int e = rc_lateral_scale(&copy.m, &scale, D, L, theta)) return e;
@@ -304,7 +293,7 @@ int rc_transform_map(const datamat* camera_map, char letter, double L, double th
   if (int e = rc_fit_center(&copy.m, L, theta, scale, &cx, &cy, D)) return e;
   const windowInfo camera{0, 0, attr->camera_width, attr->camera_height};
   if (int e = dm_resize_data(out, &camera, 0)) return e;
-  TempMap surface;
+  DataOwner surface;
   if (int e = surface.alloc(surface_window(attr->camera_width, attr->camera_height, letter))) return e;
   if (int e = pupil_to_surface(&copy.m, cx, cy, scale, L, theta, &surface.m, fx, fy)) return e;
   return rc_orient_back(&surface.m, out, letter);
@@ -352,7 +341,7 @@ int rc_procedure(double angle1, double angle2, double L, char letter, double D, 
   rc_pad_map(map1);
   rc_pad_map(map2);
   const double theta1 = angle1 * kDegToRad, theta2 = angle2 * kDegToRad;
-  TempMap p, q;
+  DataOwner p, q;
   if (int e = p.alloc(map1->window)) return e;
   if (int e = q.alloc(map2->window)) return e;
   if (int e = rc_orient(map1, &p.m, letter)) return e;
@@ -372,11 +361,11 @@ int rc_procedure(double angle1, double angle2, double L, char letter, double D, 
   const windowInfo surface = surface_window(attr->camera_width, attr->camera_height, letter);
   if (int e = dm_resize_data(mean, &camera, 0)) return e;
   if (int e = dm_resize_data(half_difference, &camera, 0)) return e;
-  TempMap r, s, d, influence[8], scratch_p, scratch_q;
-  for (TempMap* t : {&r, &s, &d}) {
+  DataOwner r, s, d, influence[8], scratch_p, scratch_q;
+  for (DataOwner* t : {&r, &s, &d}) {
     if (int e = t->alloc(surface)) return e;
   }
-  for (TempMap& t : influence) {
+  for (DataOwner& t : influence) {
     if (int e = t.alloc(surface)) return e;
   }
   if (int e = scratch_p.alloc(p.m.window)) return e;

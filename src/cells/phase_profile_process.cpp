@@ -11,7 +11,7 @@
 #include "cells/phase_profile_cell.h"
 #include "cells/profile_result_cells.h"
 #include "core/errors.h"
-#include "core/profile/slice_owner.h"
+#include "core/record_owner.h"
 #include "core/record_alloc.h"
 #include "cells/filter_mgr.h"
 #include "runtime/class.h"
@@ -182,10 +182,10 @@ std::string PhSlcCore::buildProfiles(const datamat* m) {
       p = {k, 0, kNoData};
       const auto points = static_cast<int32_t>(2 * kPi * k);
       if (points < 2) continue;
-      if (dm_resize_slice(&circle.s, points, 0)) return " Out of memory. ";
-      mt_circle_slice(m, d->x1(), d->y1(), k, &circle.s);
+      if (dm_resize_slice(&circle.a, points, 0)) return " Out of memory. ";
+      mt_circle_slice(m, d->x1(), d->y1(), k, &circle.a);
       double mean = 0;
-      if (sm_mean(&circle.s, &mean) == 0) p.z = static_cast<int32_t>(std::floor(mean + 0.5));
+      if (sm_mean(&circle.a, &mean) == 0) p.z = static_cast<int32_t>(std::floor(mean + 0.5));
     }
     radius_.items[0] = length_.items[0] = R;
     interpolated_ = 1;
@@ -248,11 +248,11 @@ std::string PhSlcCore::removeFit(int32_t rem, bool allProfiles, bool twoPoint, b
           fit = curvInfo{};
         } else {
           if (lo > 0 || hi < N - 1) {
-            if (dm_resize_slice(&work.s, N, 0)) return " Out of memory. ";
-            std::memcpy(work.s.items, s->items, sizeof(slice_pt) * static_cast<size_t>(N));
+            if (dm_resize_slice(&work.a, N, 0)) return " Out of memory. ";
+            std::memcpy(work.a.items, s->items, sizeof(slice_pt) * static_cast<size_t>(N));
             for (int32_t k = 0; k < N; ++k)
-              if (k < lo || k > hi) work.s.items[k].z = kNoData;
-            source = &work.s;
+              if (k < lo || k > hi) work.a.items[k].z = kNoData;
+            source = &work.a;
           }
           sm_fit_poly(rem, source, &fit);
         }

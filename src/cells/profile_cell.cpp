@@ -5,7 +5,7 @@
 #include "analysis/texture/profiles/profile_extraction.h"
 #include "analysis/texture/statistics/profile_roughness.h"
 #include "core/profile/line_slice.h"
-#include "core/profile/slice_owner.h"
+#include "core/record_owner.h"
 #include "core/record_alloc.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
@@ -284,9 +284,9 @@ int SlcDC::samplePolyline(const datamat* m, int32_t i) {
   for (uint32_t k = 0; k < segs->size(); ++k) {
     PtPair* d = segment(segs->at(static_cast<int>(k)));
     if (!d) continue;
-    if (int err = dm_resize_slice(&part.s, d->pixelLength(), 0)) return err;
-    sampleSegment(m, d, &part.s);
-    if (int err = sm_append(&part.s, s)) return err;
+    if (int err = dm_resize_slice(&part.a, d->pixelLength(), 0)) return err;
+    sampleSegment(m, d, &part.a);
+    if (int err = sm_append(&part.a, s)) return err;
     ends.push_back(s->count - 1);
     total += d->lineLength() - 1;
   }

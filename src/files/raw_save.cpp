@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
+#include "core/record_owner.h"
 #include "files/data_file.h"
 #include "files/map_helpers.h"
 
@@ -25,18 +26,6 @@ int report(const char* function, const char* path, int err) {
   if (err) std::fprintf(stderr, "%s: Could not save file %s\n", function, path ? path : "(null)");
   return err;
 }
-
-// A temporary map of the window, freed when it goes out of scope.
-struct TempMap {
-  datamat m;
-  int err;
-  explicit TempMap(const windowInfo& w) {
-    dm_init_data(&m);
-    err = dm_resize_data(&m, &w, 1);
-  }
-  ~TempMap() { dm_free_data(&m); }
-  int64_t count() const { return int64_t(m.window.width) * m.window.height; }
-};
 
 int32_t rounded_or_no_data(double v) {
   double r = std::round(v);
@@ -91,8 +80,8 @@ int u_save_region(const datamat* dm, const shortmat* region, int16_t id, int mat
                   const char* path) {
   int err = !dm ? ERR_ALL_BAD_DATA : !path || !region ? ERR_INVALID_PARAM : 0;
   if (!err) {
-    TempMap t(dm->window);
-    err = t.err;
+    DataOwner t;
+    err = t.alloc(dm->window);
     if (!err) {
       df_detail::fill(&t.m, kNoData);
       df_detail::copy_region(dm, region, id, match_mode, &t.m);
@@ -106,9 +95,9 @@ int u_save_region(const datamat* dm, const shortmat* region, int16_t id, int mat
 int u_save_short(const shortmat* sm, const char* path) {
   int err = !sm ? ERR_ALL_BAD_DATA : !path ? ERR_INVALID_PARAM : 0;
   if (!err) {
-    TempMap t(sm->window);
-    err = t.err;
-    for (int64_t i = 0; !err && i < t.count(); ++i) {
+    DataOwner t;
+    err = t.alloc(sm->window);
+    for (int64_t i = 0; !err && i < int64_t(t.m.window.width) * t.m.window.height; ++i) {
       int16_t v = sm->matrix[i];
       t.m.matrix[i] = v == -32768 || v == 32767 ? kNoData : v;
     }
@@ -120,9 +109,9 @@ int u_save_short(const shortmat* sm, const char* path) {
 int u_save_float(const floatmat* fm, const char* path, float scale) {
   int err = !fm || !path ? ERR_INVALID_PARAM : 0;
   if (!err) {
-    TempMap t(fm->window);
-    err = t.err;
-    for (int64_t i = 0; !err && i < t.count(); ++i) {
+    DataOwner t;
+    err = t.alloc(fm->window);
+    for (int64_t i = 0; !err && i < int64_t(t.m.window.width) * t.m.window.height; ++i) {
       float v = fm->matrix[i];
       t.m.matrix[i] = v == kNoFloat ? kNoData : rounded_or_no_data(double(v * scale));
     }
@@ -134,9 +123,9 @@ int u_save_float(const floatmat* fm, const char* path, float scale) {
 int u_save_double(const doublemat* dm, const char* path, double scale) {
   int err = !dm || !path ? ERR_INVALID_PARAM : 0;
   if (!err) {
-    TempMap t(dm->window);
-    err = t.err;
-    for (int64_t i = 0; !err && i < t.count(); ++i) {
+    DataOwner t;
+    err = t.alloc(dm->window);
+    for (int64_t i = 0; !err && i < int64_t(t.m.window.width) * t.m.window.height; ++i) {
       double v = dm->matrix[i];
       t.m.matrix[i] = v >= kNoDouble ? kNoData : rounded_or_no_data(v * scale);
     }
@@ -149,8 +138,8 @@ int u_save_slice(const slice* profile, const char* path) {
   int err = !profile ? ERR_ALL_BAD_DATA : !path ? ERR_INVALID_PARAM : 0;
   if (!err) {
     int n = profile->count;
-    TempMap t(windowInfo{0, 0, int16_t(n), int16_t(n)});
-    err = n > 32767 ? ERR_DATASET_DIM_TOO_LARGE : t.err;
+    DataOwner t;
+    err = n > 32767 ? ERR_DATASET_DIM_TOO_LARGE : t.alloc(windowInfo{0, 0, int16_t(n), int16_t(n)});
     for (int r = 0; !err && r < n; ++r)
       for (int c = 0; c < n; ++c) t.m.matrix[int64_t(r) * n + c] = profile->items[c].z;
     if (!err) err = u_save_data(&t.m, path);
@@ -161,8 +150,8 @@ int u_save_slice(const slice* profile, const char* path) {
 int u_save_float_array(const float* values, int n, const char* path) {
   int err = !values ? ERR_ALL_BAD_DATA : !path ? ERR_INVALID_PARAM : 0;
   if (!err) {
-    TempMap t(windowInfo{0, 0, int16_t(n), int16_t(n)});
-    err = n > 32767 ? ERR_DATASET_DIM_TOO_LARGE : t.err;
+    DataOwner t;
+    err = n > 32767 ? ERR_DATASET_DIM_TOO_LARGE : t.alloc(windowInfo{0, 0, int16_t(n), int16_t(n)});
     for (int r = 0; !err && r < n; ++r) {
       float v = values[r];
       double whole = std::trunc(double(v));

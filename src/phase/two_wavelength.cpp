@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/phase/phase_connect.h"
 #include "core/record_alloc.h"
+#include "core/record_owner.h"
 #include "core/row_access.h"
 #include "core/fit/surface_fit.h"
 #include "core/fit/surface_remove.h"
@@ -12,17 +13,6 @@
 
 namespace {
 
-// Two work maps over one window, released on every path.
-struct WorkMap {
-  datamat m;
-  explicit WorkMap(const windowInfo& w) {
-    dm_init_data(&m);
-    m.window = w;
-  }
-  ~WorkMap() { dm_free_data(&m); }
-  WorkMap(const WorkMap&) = delete;
-  WorkMap& operator=(const WorkMap&) = delete;
-};
 
 int32_t counts_of(int code) { return code == 0 ? 4096 : code == 1 ? 32768 : 131072; }
 
@@ -49,7 +39,7 @@ int ac_two_wavelength_unwrap(const datamat* fine, datamat* coarse, double first_
   if (!wn_inside(&w, &fine->window)) return ERR_WINDOWS_MISMATCHED;
   const int32_t R = counts_of(phase_res);
   const double ratio = synthetic_wavelength / first_wavelength;
-  WorkMap D(w), E(w);
+  DataOwner D(w), E(w);
   if (int err = dm_alloc_data(&D.m)) return err;
   if (int err = dm_alloc_data(&E.m)) return err;
 

@@ -16,7 +16,7 @@
 #include "analysis/texture/spectra/uneven_spectrum.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
-#include "core/profile/slice_owner.h"
+#include "core/record_owner.h"
 #include "core/test_maps.h"
 #include "support/capture_printf.h"
 
@@ -24,7 +24,7 @@ namespace {
 
 void fill(SliceOwner& p, const std::vector<int32_t>& v) {
   ASSERT_EQ(p.alloc(int32_t(v.size())), 0);
-  for (size_t i = 0; i < v.size(); ++i) p.s.items[i] = {int32_t(i), 0, v[i]};
+  for (size_t i = 0; i < v.size(); ++i) p.a.items[i] = {int32_t(i), 0, v[i]};
 }
 std::vector<int32_t> ints(const std::vector<double>& v) { return {v.begin(), v.end()}; }
 
@@ -73,7 +73,7 @@ TEST(ProfileSpectrum, PowerMatchesScipyAndParseval) {
     SliceOwner p;
     fill(p, profile);
     Curve c;
-    ASSERT_EQ(calc_spectrum_info(&p.s, &c.info, window), 0);
+    ASSERT_EQ(calc_spectrum_info(&p.a, &c.info, window), 0);
     EXPECT_EQ(c.info.span, 92);
     EXPECT_EQ(c.info.fft_size, 128);
     ASSERT_EQ(c.info.curve.count, 63);
@@ -104,7 +104,7 @@ TEST(ProfileSpectrum, TransformSizes) {
     SliceOwner p;
     fill(p, v);
     Curve curve;
-    EXPECT_EQ(calc_spectrum_info(&p.s, &curve.info, 0), c.err) << c.span;
+    EXPECT_EQ(calc_spectrum_info(&p.a, &curve.info, 0), c.err) << c.span;
     if (c.err) continue;
     EXPECT_EQ(curve.info.fft_size, c.n);
     EXPECT_EQ(curve.info.curve.count, c.bins);
@@ -112,8 +112,8 @@ TEST(ProfileSpectrum, TransformSizes) {
   std::vector<float> re(16), im(16);
   SliceOwner p;
   fill(p, std::vector<int32_t>(40, 1));
-  EXPECT_EQ(sm_fft_profile(&p.s, re.data(), im.data(), 0, 32768, 0), ERR_ARRAY_TOO_LARGE_FOR_FFT);
-  EXPECT_EQ(sm_fft_profile(&p.s, re.data(), im.data(), 0, 16, 0), ERR_BAD_PARAM);  // 40 points into 16
+  EXPECT_EQ(sm_fft_profile(&p.a, re.data(), im.data(), 0, 32768, 0), ERR_ARRAY_TOO_LARGE_FOR_FFT);
+  EXPECT_EQ(sm_fft_profile(&p.a, re.data(), im.data(), 0, 16, 0), ERR_BAD_PARAM);  // 40 points into 16
 }
 
 TEST(ProfileSpectrum, ForwardAndBackRestoresTheProfile) {
@@ -123,10 +123,10 @@ TEST(ProfileSpectrum, ForwardAndBackRestoresTheProfile) {
   SliceOwner p;
   fill(p, v);
   std::vector<float> re(64), im(64);
-  ASSERT_EQ(sm_fft_profile(&p.s, re.data(), im.data(), 0, 64, 0), 0);
-  ASSERT_EQ(sm_fft_profile(&p.s, re.data(), im.data(), 0, 64, 1), 0);
-  for (int i = 0; i < 50; ++i) EXPECT_NEAR(p.s.items[i].z, v[i], 1) << i;
-  EXPECT_EQ(p.s.items[20].z, kNoData);
+  ASSERT_EQ(sm_fft_profile(&p.a, re.data(), im.data(), 0, 64, 0), 0);
+  ASSERT_EQ(sm_fft_profile(&p.a, re.data(), im.data(), 0, 64, 1), 0);
+  for (int i = 0; i < 50; ++i) EXPECT_NEAR(p.a.items[i].z, v[i], 1) << i;
+  EXPECT_EQ(p.a.items[20].z, kNoData);
 }
 
 TEST(AveragePsd, SinusoidRowsPeakAtTheirBinWithTheDensityScale) {
@@ -168,10 +168,10 @@ TEST(Autocovariance, MatchesTheDefiningSumAndCrossesZeroAtAQuarterPeriod) {
   for (int i = 0; i < m; ++i) v[i] = int32_t(std::lround(5000 * std::cos(2 * M_PI * i / 40.0) + 3 * i));
   SliceOwner p;
   fill(p, v);
-  p.s.items[m - 1].x = 300;
-  p.s.items[m - 1].y = 4;
+  p.a.items[m - 1].x = 300;
+  p.a.items[m - 1].y = 4;
   autocovInfo info{};
-  ASSERT_EQ(calc_autocov_info(&p.s, &info), 0);
+  ASSERT_EQ(calc_autocov_info(&p.a, &info), 0);
   EXPECT_EQ(info.npoints, m);
   EXPECT_EQ(info.length2, 300 * 300 + 16);
   // The detrended residuals and their autocovariance, summed directly.
@@ -208,14 +208,14 @@ TEST(Autocovariance, Limits) {
     SliceOwner p;
     fill(p, v);
     autocovInfo info{};
-    EXPECT_EQ(calc_autocov_info(&p.s, &info), c.err) << c.span;
+    EXPECT_EQ(calc_autocov_info(&p.a, &info), c.err) << c.span;
   }
   std::vector<int32_t> line(50);
   for (int i = 0; i < 50; ++i) line[i] = 7 * i - 3;
   SliceOwner p;
   fill(p, line);
   autocovInfo info{};
-  EXPECT_EQ(calc_autocov_info(&p.s, &info), ERR_CANT_CALCULATE);
+  EXPECT_EQ(calc_autocov_info(&p.a, &info), ERR_CANT_CALCULATE);
 }
 
 TEST(MovingWindowFilters, MeanAndMedianMatchScipyInside) {
@@ -225,16 +225,16 @@ TEST(MovingWindowFilters, MeanAndMedianMatchScipyInside) {
   SliceOwner a, b;
   fill(a, v);
   fill(b, v);
-  ASSERT_EQ(sm_filter_average(&a.s, 5, 0), 0);
-  ASSERT_EQ(sm_filter_median(&b.s, 5, 0), 0);
+  ASSERT_EQ(sm_filter_average(&a.a, 5, 0), 0);
+  ASSERT_EQ(sm_filter_median(&b.a, 5, 0), 0);
   for (size_t i = 0; i < v.size(); ++i) {
     if (i < 2 || i + 2 >= v.size()) {
-      EXPECT_EQ(a.s.items[i].z, kNoData);
-      EXPECT_EQ(b.s.items[i].z, kNoData);
+      EXPECT_EQ(a.a.items[i].z, kNoData);
+      EXPECT_EQ(b.a.items[i].z, kNoData);
       continue;
     }
-    EXPECT_EQ(a.s.items[i].z, mean[i]) << i;
-    EXPECT_EQ(b.s.items[i].z, median[i]) << i;
+    EXPECT_EQ(a.a.items[i].z, mean[i]) << i;
+    EXPECT_EQ(b.a.items[i].z, median[i]) << i;
   }
 }
 
@@ -262,8 +262,8 @@ TEST(MovingWindowFilters, WorkedCases) {
   for (auto f : {sm_filter_average, sm_filter_median, sm_filter_2sigma}) {
     SliceOwner p;
     fill(p, std::vector<int32_t>(20, 777));
-    ASSERT_EQ(f(&p.s, 7, 1), 0);
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(p.s.items[i].z, i < 3 || i >= 17 ? X : 0) << i;
+    ASSERT_EQ(f(&p.a, 7, 1), 0);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(p.a.items[i].z, i < 3 || i >= 17 ? X : 0) << i;
   }
 }
 
@@ -279,18 +279,18 @@ TEST(ProfileFftFilter, LowPassKeepsTheParabolaAndHighPassRemovesIt) {
   fill(high, v);
   double lo = HUGE_VAL, hi = 20.0 / n, lo2 = 40.0 / n, hi2 = HUGE_VAL;
   char msg[4] = "x";
-  ASSERT_EQ(sm_filter_fft(&low.s, &lo, &hi, 1, 0, msg), 0);
+  ASSERT_EQ(sm_filter_fft(&low.a, &lo, &hi, 1, 0, msg), 0);
   EXPECT_EQ(msg[0], '\0');
-  ASSERT_EQ(sm_filter_fft(&high.s, &lo2, &hi2, 1, 0, nullptr), 0);
+  ASSERT_EQ(sm_filter_fft(&high.a, &lo2, &hi2, 1, 0, nullptr), 0);
   for (int i = 0; i < n; ++i) {
-    EXPECT_NEAR(low.s.items[i].z, form[i], 8) << i;
-    EXPECT_NEAR(high.s.items[i].z, v[i] - form[i], 8) << i;
+    EXPECT_NEAR(low.a.items[i].z, form[i], 8) << i;
+    EXPECT_NEAR(high.a.items[i].z, v[i] - form[i], 8) << i;
   }
   SliceOwner bad;
   fill(bad, v);
   double tiny = 0.1 / n, none = HUGE_VAL;
-  EXPECT_EQ(sm_filter_fft(&bad.s, &tiny, &none, 1, 0, nullptr), ERR_FT_LO_FREQ_SMALL);
-  EXPECT_EQ(sm_filter_fft(&bad.s, &none, &none, 1, 0, nullptr), ERR_BAD_PARAM);
+  EXPECT_EQ(sm_filter_fft(&bad.a, &tiny, &none, 1, 0, nullptr), ERR_FT_LO_FREQ_SMALL);
+  EXPECT_EQ(sm_filter_fft(&bad.a, &none, &none, 1, 0, nullptr), ERR_BAD_PARAM);
 }
 
 TEST(ProfileFftFilter, WeightsAreTheSameForAFrequencyAndItsNegative) {

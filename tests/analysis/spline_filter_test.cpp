@@ -13,7 +13,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
-#include "core/profile/slice_owner.h"
+#include "core/record_owner.h"
 
 namespace {
 
@@ -131,7 +131,7 @@ TEST(SplineKernels, PentadiagonalSolveAndMedians) {
 
 void fill(SliceOwner& p, const std::vector<int32_t>& v) {
   ASSERT_EQ(p.alloc(int32_t(v.size())), 0);
-  for (size_t i = 0; i < v.size(); ++i) p.s.items[i] = {int32_t(i), 3, v[i]};
+  for (size_t i = 0; i < v.size(); ++i) p.a.items[i] = {int32_t(i), 3, v[i]};
 }
 
 TEST(SplineProfileFilter, GapsAreBridgedAndStayEmpty) {
@@ -141,12 +141,12 @@ TEST(SplineProfileFilter, GapsAreBridgedAndStayEmpty) {
   v[0] = v[57] = v[58] = v[199] = kNoData;
   fill(p, v);
   // A line passes the beta-0 spline unchanged, so the high pass leaves zeros.
-  ASSERT_EQ(sm_filter_spline(&p.s, 1.0, 0.025, 0.0, 1, SPLINE_PLAIN), 0);
+  ASSERT_EQ(sm_filter_spline(&p.a, 1.0, 0.025, 0.0, 1, SPLINE_PLAIN), 0);
   for (int i = 0; i < 200; ++i) {
     if (v[i] == kNoData)
-      EXPECT_EQ(p.s.items[i].z, kNoData) << i;
+      EXPECT_EQ(p.a.items[i].z, kNoData) << i;
     else
-      EXPECT_EQ(p.s.items[i].z, 0) << i;
+      EXPECT_EQ(p.a.items[i].z, 0) << i;
   }
 }
 
@@ -158,23 +158,23 @@ TEST(SplineProfileFilter, BandPassAndBandRejectAddUpAndRefusalsLeaveTheProfile) 
   SliceOwner pass, reject;
   fill(pass, v);
   fill(reject, v);
-  ASSERT_EQ(sm_filter_spline_band(&pass.s, 1.0, 0.08, 0.008, 0.0, 1, SPLINE_ROBUST), 0);
-  ASSERT_EQ(sm_filter_spline_band(&reject.s, 1.0, 0.08, 0.008, 0.0, 0, SPLINE_ROBUST), 0);
-  for (int i = 0; i < 400; ++i) EXPECT_EQ(pass.s.items[i].z + reject.s.items[i].z, v[i]);
+  ASSERT_EQ(sm_filter_spline_band(&pass.a, 1.0, 0.08, 0.008, 0.0, 1, SPLINE_ROBUST), 0);
+  ASSERT_EQ(sm_filter_spline_band(&reject.a, 1.0, 0.08, 0.008, 0.0, 0, SPLINE_ROBUST), 0);
+  for (int i = 0; i < 400; ++i) EXPECT_EQ(pass.a.items[i].z + reject.a.items[i].z, v[i]);
 
   SliceOwner p;
   fill(p, v);
-  EXPECT_EQ(sm_filter_spline(&p.s, 1.0, 0.401, 0.0, 0, SPLINE_PLAIN), ERR_CANT_CALCULATE);  // > profile
-  EXPECT_EQ(sm_filter_spline(&p.s, 1.0, 0.0029, 0.0, 0, SPLINE_PLAIN), ERR_CANT_CALCULATE);
-  EXPECT_EQ(sm_filter_spline(&p.s, 1.0, 0.05, 0.0, 0, 3), ERR_CANT_CALCULATE);
-  EXPECT_EQ(sm_filter_spline_band(&p.s, 1.0, 0.01, 0.02, 0.0, 1, SPLINE_PLAIN), ERR_CANT_CALCULATE);
-  for (int i = 0; i < 400; ++i) ASSERT_EQ(p.s.items[i].z, v[i]);
+  EXPECT_EQ(sm_filter_spline(&p.a, 1.0, 0.401, 0.0, 0, SPLINE_PLAIN), ERR_CANT_CALCULATE);  // > profile
+  EXPECT_EQ(sm_filter_spline(&p.a, 1.0, 0.0029, 0.0, 0, SPLINE_PLAIN), ERR_CANT_CALCULATE);
+  EXPECT_EQ(sm_filter_spline(&p.a, 1.0, 0.05, 0.0, 0, 3), ERR_CANT_CALCULATE);
+  EXPECT_EQ(sm_filter_spline_band(&p.a, 1.0, 0.01, 0.02, 0.0, 1, SPLINE_PLAIN), ERR_CANT_CALCULATE);
+  for (int i = 0; i < 400; ++i) ASSERT_EQ(p.a.items[i].z, v[i]);
 
   std::vector<int32_t> lone(10, kNoData);
   lone[4] = 7;
   SliceOwner q;
   fill(q, lone);
-  EXPECT_EQ(sm_filter_spline(&q.s, 1.0, 0.005, 0.0, 0, SPLINE_PLAIN), ERR_NOT_ENOUGH_DATA);
+  EXPECT_EQ(sm_filter_spline(&q.a, 1.0, 0.005, 0.0, 0, SPLINE_PLAIN), ERR_NOT_ENOUGH_DATA);
 }
 
 TEST(SplineProfileFilter, AbortLeavesTheProfile) {
@@ -183,10 +183,10 @@ TEST(SplineProfileFilter, AbortLeavesTheProfile) {
   SliceOwner p;
   std::vector<int32_t> v(50, 9);
   fill(p, v);
-  EXPECT_EQ(sm_filter_spline(&p.s, 1.0, 0.01, 0.0, 1, SPLINE_PLAIN), ERR_TIDEBASE_ABORTED);
-  EXPECT_EQ(sm_filter_spline_band(&p.s, 1.0, 0.02, 0.01, 0.0, 1, SPLINE_PLAIN), ERR_TIDEBASE_ABORTED);
+  EXPECT_EQ(sm_filter_spline(&p.a, 1.0, 0.01, 0.0, 1, SPLINE_PLAIN), ERR_TIDEBASE_ABORTED);
+  EXPECT_EQ(sm_filter_spline_band(&p.a, 1.0, 0.02, 0.01, 0.0, 1, SPLINE_PLAIN), ERR_TIDEBASE_ABORTED);
   tb_check_abort = saved;
-  for (int i = 0; i < 50; ++i) EXPECT_EQ(p.s.items[i].z, 9);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(p.a.items[i].z, 9);
 }
 
 }  // namespace

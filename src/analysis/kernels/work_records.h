@@ -1,11 +1,12 @@
-// Work records of the analysis functions, owned for one scope: arrays and matrix records from the
-// allocation hooks, released on every way out.
+// Work arrays of the analysis functions, owned for one scope, beside the record holders of
+// core/record_owner.h.
 #pragma once
 #include <algorithm>
 #include <cstddef>
 
 #include "core/hooks.h"
 #include "core/record_alloc.h"
+#include "core/record_owner.h"
 #include "core/records.h"
 
 // n elements (at least one is allocated); p is null when the hooks had no memory.
@@ -19,18 +20,3 @@ struct WorkArray {
   WorkArray& operator=(const WorkArray&) = delete;
 };
 
-#define TS_WORK_RECORD(Name, type, field, fam)      \
-  struct Name {                                     \
-    type field;                                     \
-    Name() { dm_init_##fam(&field); }               \
-    ~Name() { dm_free_##fam(&field); }              \
-    Name(const Name&) = delete;                     \
-    Name& operator=(const Name&) = delete;          \
-  };
-TS_WORK_RECORD(DataOwner, datamat, m, data)
-TS_WORK_RECORD(FloatOwner, floatmat, m, float)
-TS_WORK_RECORD(DoubleOwner, doublemat, m, double)
-TS_WORK_RECORD(CurveOwner, flt_pnt2_ary, a, flt_pnt2_ary)
-TS_WORK_RECORD(AcOwner, acmat, m, ac)
-TS_WORK_RECORD(SliceOwner, slice, a, slice)
-#undef TS_WORK_RECORD

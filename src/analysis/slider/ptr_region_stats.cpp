@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "core/profile/slice_owner.h"
+#include "core/record_owner.h"
 #include "core/region/mask_ops.h"
 #include "core/row_access.h"
 #include "core/window.h"
@@ -24,7 +24,7 @@ int rw_ptr_region_stats(const datamat* m, const windowInfo* w, int32_t* n, doubl
   if (int err = list.alloc(int32_t(w->width) * w->height)) return err;
   std::vector<int32_t*> rows(size_t(w->height));
   mt_get_data_rows(m, w, rows.data());
-  slice_pt* pts = list.s.items;
+  slice_pt* pts = list.a.items;
   int32_t count = 0;
   double sum = 0.0;
   for (int r = 0; r < w->height; ++r)

@@ -9,17 +9,10 @@
 #include "core/map/matrix_resize.h"
 #include "core/phase/region_list.h"
 #include "core/record_alloc.h"
+#include "core/record_owner.h"
 #include "core/records.h"
 
-struct SliderWorkMap {
-  datamat m;
-  SliderWorkMap() { dm_init_data(&m); }
-  // With a window and no storage yet (dm_alloc_data gives it).
-  explicit SliderWorkMap(const windowInfo& w) : SliderWorkMap() { m.window = w; }
-  ~SliderWorkMap() { dm_free_data(&m); }
-  SliderWorkMap(const SliderWorkMap&) = delete;
-  SliderWorkMap& operator=(const SliderWorkMap&) = delete;
-};
+using SliderWorkMap = DataOwner;
 
 // A region-id map with its list of regions, released on every way out.
 struct SliderRegions {

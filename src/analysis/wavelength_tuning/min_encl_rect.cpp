@@ -7,7 +7,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/profile/line_slice.h"
-#include "core/profile/slice_owner.h"
+#include "core/record_owner.h"
 
 int mt_min_encl_rect(const datamat* m, minRectInfo* out) {
   if (!m || !m->matrix) return ERR_NO_DATA;
@@ -70,26 +70,26 @@ int mean_chord(const datamat* m, const minRectInfo* r, bool across_minor, double
   if (int err = b.alloc(room)) return err;
   if (int err = chord.alloc(room)) return err;
   int first = 0, lastA = 0, lastB = 0;
-  a.s.capacity = b.s.capacity = room;
-  mt_line_slice(m, px[a0], py[a0], px[a1], py[a1], &a.s, &first, &lastA);
-  mt_line_slice(m, px[b0], py[b0], px[b1], py[b1], &b.s, &first, &lastB);
+  a.a.capacity = b.a.capacity = room;
+  mt_line_slice(m, px[a0], py[a0], px[a1], py[a1], &a.a, &first, &lastA);
+  mt_line_slice(m, px[b0], py[b0], px[b1], py[b1], &b.a, &first, &lastB);
   const double half = (across_minor ? r->min_length : r->max_length) / 2;
   double sum = 0;
   int32_t counted = 0;
-  const int32_t n = std::min(a.s.count, b.s.count);
+  const int32_t n = std::min(a.a.count, b.a.count);
   for (int32_t k = 0; k < n; ++k) {
-    chord.s.capacity = room;
+    chord.a.capacity = room;
     int last = 0;
-    mt_line_slice(m, a.s.items[k].x, a.s.items[k].y, b.s.items[k].x, b.s.items[k].y, &chord.s, &first, &last);
+    mt_line_slice(m, a.a.items[k].x, a.a.items[k].y, b.a.items[k].x, b.a.items[k].y, &chord.a, &first, &last);
     if (first < 0) continue;
     int q = -1, p = -1;
     for (int i = first; i <= last && q < 0; ++i)
-      if (dm_valid(chord.s.items[i].z)) q = i;
+      if (dm_valid(chord.a.items[i].z)) q = i;
     for (int i = last; i >= first && p < 0; --i)
-      if (dm_valid(chord.s.items[i].z)) p = i;
+      if (dm_valid(chord.a.items[i].z)) p = i;
     if (q < 0 || q >= p) continue;
-    const double length = std::hypot(double(chord.s.items[p].x - chord.s.items[q].x),
-                                     double(chord.s.items[p].y - chord.s.items[q].y)) + 1;
+    const double length = std::hypot(double(chord.a.items[p].x - chord.a.items[q].x),
+                                     double(chord.a.items[p].y - chord.a.items[q].y)) + 1;
     if (length > half) {
       sum += length;
       ++counted;

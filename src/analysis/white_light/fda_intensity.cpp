@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
+#include "core/record_owner.h"
 #include "core/region/hole_fill.h"
 #include "core/window.h"
 
@@ -14,19 +15,6 @@ namespace {
 
 constexpr int32_t kFlag = 1;
 
-struct DataOwner {
-  datamat m;
-  DataOwner() { dm_init_data(&m); }
-  ~DataOwner() { dm_free_data(&m); }
-  DataOwner(const DataOwner&) = delete;
-  DataOwner& operator=(const DataOwner&) = delete;
-  int alloc(const windowInfo& w, int32_t fill) {
-    m.window = w;
-    if (int e = dm_alloc_data(&m)) return e;
-    std::fill(m.matrix, m.matrix + wn_area(w), fill);
-    return 0;
-  }
-};
 
 void dump_ac(const fdaParms* p, const char* name) {
   DataOwner d;

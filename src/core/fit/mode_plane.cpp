@@ -12,6 +12,7 @@
 #include "core/map/matrix_copy.h"
 #include "core/numeric/numeric_util.h"
 #include "core/record_alloc.h"
+#include "core/record_owner.h"
 #include "core/window.h"
 
 namespace {
@@ -20,24 +21,7 @@ namespace {
 constexpr int32_t kBandBins = 300;
 constexpr int32_t kBandWidth = 19;
 
-struct OwnedMap {
-  datamat m;
-  explicit OwnedMap(const windowInfo& w) {
-    dm_init_data(&m);
-    m.window = w;
-  }
-  ~OwnedMap() { dm_free_data(&m); }
-  OwnedMap(const OwnedMap&) = delete;
-  OwnedMap& operator=(const OwnedMap&) = delete;
-};
 
-struct OwnedCurve {
-  flt_pnt2_ary c;
-  OwnedCurve() { dm_init_flt_pnt2_ary(&c); }
-  ~OwnedCurve() { dm_free_flt_pnt2_ary(&c); }
-  OwnedCurve(const OwnedCurve&) = delete;
-  OwnedCurve& operator=(const OwnedCurve&) = delete;
-};
 
 
 int filtered(const datamat* src, datamat* dst, int kind, int direction, int m) {
@@ -53,7 +37,7 @@ int filtered(const datamat* src, datamat* dst, int kind, int direction, int m) {
 // The histogram of a map's values over [min - margin, max + margin] in `bins` bins, where the
 // margin keeps the occupied bins clear of the ends the slope filter of `width` cannot reach.
 struct Histogram {
-  OwnedCurve curve, slope;
+  CurveOwner curve, slope;
   int32_t start = 0, end = 0;
   double spacing = 0;
 };
@@ -76,14 +60,14 @@ int histogram_of(const datamat* m, int32_t bins, int32_t width, bool unit_bins, 
     h->end = h->start + (bins - 1);
     h->spacing = 1;
   }
-  return hi_histo_linear(m, bins, h->start, h->spacing, &h->curve.c);
+  return hi_histo_linear(m, bins, h->start, h->spacing, &h->curve.a);
 }
 
 int band_of(const Histogram& h, double factor, int32_t* low, int32_t* high) {
   int32_t peak, cross, a, b;
   float level, refined;
-  sm_profile_find_peak(&h.curve.c, &h.slope.c, kBandWidth, h.start, h.end, &peak, &cross, &level, &refined);
-  if (int err = sm_peak_extent(&h.curve.c, cross, factor, &a, &b)) return err;
+  sm_profile_find_peak(&h.curve.a, &h.slope.a, kBandWidth, h.start, h.end, &peak, &cross, &level, &refined);
+  if (int err = sm_peak_extent(&h.curve.a, cross, factor, &a, &b)) return err;
   *low = u_round_half_away<int32_t>(a * h.spacing + h.start);
   *high = u_round_half_away<int32_t>(b * h.spacing + h.start);
   return 0;
@@ -94,7 +78,7 @@ int band_histogram(const datamat* src, datamat* dst, int kind, int direction, in
   if (wn_compare(&src->window, &dst->window) != WN_EQUAL) return ERR_IMPROPER_WINDOW;
   if (int err = filtered(src, dst, kind, direction, m)) return err;
   if (int err = histogram_of(dst, kBandBins, kBandWidth, unit_bins, h)) return err;
-  return sm_profile_smooth(&h->curve.c, &h->slope.c, kBandWidth);
+  return sm_profile_smooth(&h->curve.a, &h->slope.a, kBandWidth);
 }
 
 // The refined mode of a slope map; `smooth_err` receives the slope filter's error, on which the
@@ -104,10 +88,10 @@ int slope_mode(const datamat* slopes, int32_t bins, int32_t width, double* mode,
   *smooth_err = 0;
   Histogram h;
   if (int err = histogram_of(slopes, bins, width, true, &h)) return err;
-  if ((*smooth_err = sm_profile_smooth(&h.curve.c, &h.slope.c, width))) return 0;
+  if ((*smooth_err = sm_profile_smooth(&h.curve.a, &h.slope.a, width))) return 0;
   int32_t peak, cross;
   float level, refined;
-  sm_profile_find_peak(&h.curve.c, &h.slope.c, width, h.start, h.end, &peak, &cross, &level, &refined);
+  sm_profile_find_peak(&h.curve.a, &h.slope.a, width, h.start, h.end, &peak, &cross, &level, &refined);
   *mode = refined;
   return 0;
 }
@@ -171,7 +155,7 @@ int mt_mode_band_select(const datamat* src, datamat* dst, int kind, int directio
                         double suppression, double extent, int32_t* low, int32_t* high) {
   Histogram h;
   if (int err = band_histogram(src, dst, kind, direction, m, false, &h)) return err;
-  if (int err = sm_suppress_peak(&h.slope.c, kBandWidth, side, suppression)) return err;
+  if (int err = sm_suppress_peak(&h.slope.a, kBandWidth, side, suppression)) return err;
   return band_of(h, extent, low, high);
 }
 
@@ -183,7 +167,7 @@ int fi_plane_by_mode(const datamat* m, const windowInfo* w, surfInfo* plane, int
   if (!wn_inside(w, &m->window)) return ERR_IMPROPER_WINDOW;
   wn_center(w, &plane->center_x, &plane->center_y);
   if (int err = mt_count_valid(m, w, &plane->npoints)) return err;
-  OwnedMap copy(*w), qx(*w), qy(*w);
+  DataOwner copy(*w), qx(*w), qy(*w);
   if (int err = dm_alloc_data(&copy.m)) return err;
   if (int err = mt_copy_window(m, w, &copy.m, w)) return err;
   if (int err = dm_alloc_data(&qx.m)) return err;

@@ -9,6 +9,7 @@
 #include "core/map/matrix_copy.h"
 #include "core/map/spike_removal.h"
 #include "core/record_alloc.h"
+#include "core/record_owner.h"
 #include "core/region/mask_apply.h"
 #include "core/window.h"
 
@@ -21,14 +22,6 @@ int32_t threshold(double v) {
   return int32_t(v);
 }
 
-// A temporary map released on every path.
-struct TempMap {
-  datamat m;
-  TempMap() { dm_init_data(&m); }
-  ~TempMap() { dm_free_data(&m); }
-  TempMap(const TempMap&) = delete;
-  TempMap& operator=(const TempMap&) = delete;
-};
 
 int clip_pass(datamat* t, double rms, double factor, uint8_t clip_low, uint8_t clip_high) {
   const int32_t lim = threshold(rms * factor);
@@ -46,7 +39,7 @@ int outliers(datamat* m, const windowInfo* w, int first_type, int later_type, do
   if (!w) w = &m->window;
   else if (!wn_inside(w, &m->window)) return ERR_IMPROPER_WINDOW;
   if (passes <= 0) return 0;
-  TempMap t;
+  DataOwner t;
   t.m.window = *w;
   int err = dm_alloc_data(&t.m);
   if (!err) err = mt_extract(m, &t.m);
@@ -76,7 +69,7 @@ int mt_clip_outliers_fit(datamat* m, const windowInfo* w, int type, double facto
 int mt_clip_outliers_spikes(datamat* m, int type, uint8_t spike_flag, double spike_factor, double clip_factor,
                             int passes) {
   if (!m || !m->matrix) return ERR_BAD_PARAM;
-  TempMap t;
+  DataOwner t;
   int err = dm_clone(m, &t.m);
   for (int pass = 0; !err && pass < passes; ++pass) {
     surfInfo fit;
@@ -94,7 +87,7 @@ int mt_clip_outliers_spikes(datamat* m, int type, uint8_t spike_flag, double spi
 int mt_percentile_band(datamat* m, double low, double high, uint8_t plane_flag) {
   if (!(high > 0 && high <= 100 && low >= 0 && low < high)) return ERR_PARAM_OUT_OF_RANGE;
   if (!m || !m->matrix) return ERR_BAD_PARAM;
-  TempMap untouched, work;
+  DataOwner untouched, work;
   int err = dm_clone(m, &untouched.m);
   if (!err) err = dm_clone(m, &work.m);
   if (!err) err = u_fit_remove(m, FIT_CYLINDER, nullptr);

@@ -10,7 +10,7 @@
 #include "analysis/texture/filters/profile_filters.h"
 #include "analysis/texture/frames/spatial_carrier.h"
 #include "core/errors.h"
-#include "core/profile/slice_owner.h"
+#include "core/record_owner.h"
 #include "core/numeric/fft.h"
 #include "core/map/map_statistics.h"
 #include "core/map/matrix_rotate.h"
@@ -67,8 +67,8 @@ int efi_find_field_circle(const datamat* m, double first, double last, double st
   std::vector<double> angles;
   for (double a = first; a <= last; a += step) angles.push_back(a);
   SliceOwner points, work;
-  points.s.count = int32_t(angles.size() * 4);
-  if (int err = dm_alloc_slice(&points.s)) return err;
+  points.a.count = int32_t(angles.size() * 4);
+  if (int err = dm_alloc_slice(&points.a)) return err;
   int found = 0;
   const int hw = m->window.width / 2, hh = m->window.height / 2;
   const int ox = m->window.x + hw, oy = m->window.y + hh;
@@ -79,17 +79,17 @@ int efi_find_field_circle(const datamat* m, double first, double last, double st
     const int signs[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
     for (const auto& s : signs) {
       double px = 0, py = 0;
-      if (int err = efi_line_edge_point(m, ox, oy, ox + s[0] * ex, oy + s[1] * ey, &work.s, width, &px, &py, 0.25f))
+      if (int err = efi_line_edge_point(m, ox, oy, ox + s[0] * ex, oy + s[1] * ey, &work.a, width, &px, &py, 0.25f))
         return err;
-      if (px != HUGE_VAL) points.s.items[found++] = {int32_t(px), int32_t(py), 0};
+      if (px != HUGE_VAL) points.a.items[found++] = {int32_t(px), int32_t(py), 0};
     }
   }
-  points.s.count = found;
+  points.a.count = found;
   double x = 0, y = 0, r = 0;
-  if (int err = u_fit_circle_slice(&points.s, &x, &y, &r)) return err;
+  if (int err = u_fit_circle_slice(&points.a, &x, &y, &r)) return err;
   *cx = x, *cy = y, *radius = r;
   std::vector<double> d(found);
-  for (int i = 0; i < found; ++i) d[i] = std::hypot(points.s.items[i].x - x, points.s.items[i].y - y);
+  for (int i = 0; i < found; ++i) d[i] = std::hypot(points.a.items[i].x - x, points.a.items[i].y - y);
   if (found == 0) return 0;
   const double lo = *std::min_element(d.begin(), d.end()), hi = *std::max_element(d.begin(), d.end());
   const int bins = int(hi - lo + 1) / 2;
@@ -101,13 +101,13 @@ int efi_find_field_circle(const datamat* m, double first, double last, double st
   const double w = (hi - lo) / bins, edge = lo + v * w;
   const double keep_lo = v == 0 ? edge : edge - w, keep_hi = v == bins - 1 ? edge + w : edge + 2 * w;
   SliceOwner kept;
-  kept.s.count = found;
-  if (dm_alloc_slice(&kept.s)) return 0;
+  kept.a.count = found;
+  if (dm_alloc_slice(&kept.a)) return 0;
   int n = 0;
   for (int i = 0; i < found; ++i)
-    if (d[i] >= keep_lo && d[i] <= keep_hi) kept.s.items[n++] = points.s.items[i];
-  kept.s.count = n;
-  if (!u_fit_circle_slice(&kept.s, &x, &y, &r)) *cx = x, *cy = y, *radius = r;
+    if (d[i] >= keep_lo && d[i] <= keep_hi) kept.a.items[n++] = points.a.items[i];
+  kept.a.count = n;
+  if (!u_fit_circle_slice(&kept.a, &x, &y, &r)) *cx = x, *cy = y, *radius = r;
   return 0;
 }
 
@@ -179,8 +179,8 @@ int efi_fringe_count(const datamat* m, double angle, int32_t* count, double* per
   int err = mt_rotate(m, &work, cx, cy, angle * 57.2957795131);
   SliceOwner profile;
   if (!err) {
-    profile.s.count = n;
-    err = dm_alloc_slice(&profile.s);
+    profile.a.count = n;
+    err = dm_alloc_slice(&profile.a);
   }
   if (!err) {
     for (int k = 0; k < n; ++k) {
@@ -190,13 +190,13 @@ int efi_fringe_count(const datamat* m, double angle, int32_t* count, double* per
         const int32_t v = work.matrix[size_t(r) * n + k];
         if (v < kNoDataMin && v > 0) sum += v, ++c;
       }
-      profile.s.items[k] = {k, 0, c ? int32_t(sum / c) : 0};
+      profile.a.items[k] = {k, 0, c ? int32_t(sum / c) : 0};
     }
-    err = sm_filter_average(&profile.s, 3, 0);
+    err = sm_filter_average(&profile.a, 3, 0);
   }
   dm_free_data(&work);
   if (err) return err;
-  const slice_pt* p = profile.s.items;
+  const slice_pt* p = profile.a.items;
   // Fringes: two rises, then two falls, make one.
   int32_t fringes = 0;
   int rises = 0, falls = 0;

@@ -11,6 +11,7 @@
 #include "core/numeric/numeric_util.h"
 #include "core/profile/line_slice.h"
 #include "core/record_alloc.h"
+#include "core/record_owner.h"
 #include "core/row_access.h"
 
 namespace {
@@ -22,17 +23,6 @@ struct MapRows {
   explicit MapRows(const datamat* m) : table(m->window.height > 0 ? m->window.height : 1) {
     if (table.p && m->window.height > 0) mt_get_data_rows(m, nullptr, table.p);
   }
-};
-
-struct OwnedSlice {
-  slice s;
-  explicit OwnedSlice(int32_t n) {
-    dm_init_slice(&s);
-    s.count = n;
-    if (n > 0 && dm_alloc_slice(&s)) s.count = 0;
-  }
-  ~OwnedSlice() { dm_free_slice(&s); }
-  bool ok(int32_t n) const { return n <= 0 || s.items; }
 };
 
 bool inside(double x, double y, const windowInfo& w) { return x >= 0 && y >= 0 && x <= w.width - 1 && y <= w.height - 1; }
@@ -147,15 +137,15 @@ void mt_wide_line_slice(const datamat* m, int x1, int y1, int x2, int y2, double
     step_y = sy;
     step_x = double(std::abs(dx)) / std::abs(dy) * sx;
   }
-  OwnedSlice cross(samples);
-  if (!cross.ok(samples)) return;
+  SliceOwner cross;
+  if (samples > 0 && cross.alloc(samples)) return;
   const double ox = h * sx * std::sin(theta), oy = h * sy * std::cos(theta);
   double a = x1, b = y1;
   for (int32_t i = 0; i < s->count; ++i, a += step_x, b += step_y) {
     int cf, cl;
-    mt_interp_line_slice(m, a + ox, b - oy, a - ox, b + oy, &cross.s, &cf, &cl);
+    mt_interp_line_slice(m, a + ox, b - oy, a - ox, b + oy, &cross.a, &cf, &cl);
     bool counted;
-    s->items[i] = {int32_t(a), int32_t(b), cross_section_value(cross.s, cf, cl, &counted)};
+    s->items[i] = {int32_t(a), int32_t(b), cross_section_value(cross.a, cf, cl, &counted)};
     if (counted) {
       if (*first < 0) *first = i;
       *last = i;
@@ -169,8 +159,8 @@ void mt_wide_circle_slice(const datamat* m, double cx, double cy, double radius,
   if (cy == HUGE_VAL) cy = w.y + w.height / 2;
   const double h = (width - 1) / 2;
   const int32_t samples = 2 * int32_t(std::ceil(h)) + 1;
-  OwnedSlice cross(samples);
-  if (!cross.ok(samples)) return;
+  SliceOwner cross;
+  if (samples > 0 && cross.alloc(samples)) return;
   const int32_t n = s->count;
   const double step = 2 * M_PI / n;
   double a = 0;
@@ -182,9 +172,9 @@ void mt_wide_circle_slice(const datamat* m, double cx, double cy, double radius,
     if (px < 0 || py < 0 || px >= w.width || py >= w.height) continue;
     int cf, cl;
     mt_interp_line_slice(m, cx + (radius - h) * c, cy + (radius - h) * sn, cx + (radius + h) * c,
-                         cy + (radius + h) * sn, &cross.s, &cf, &cl);
+                         cy + (radius + h) * sn, &cross.a, &cf, &cl);
     bool counted;
-    p.z = cross_section_value(cross.s, cf, cl, &counted);
+    p.z = cross_section_value(cross.a, cf, cl, &counted);
   }
 }
 
@@ -193,19 +183,19 @@ int mt_find_circle_center(const datamat* m, int percent, double radius, double* 
   *cx = *cy = HUGE_VAL;
   const int32_t n = int32_t(2 * M_PI * radius);
   if (n <= 0) return ERR_NOT_ENOUGH_DATA;
-  OwnedSlice circle(n);
-  if (!circle.ok(n)) return ERR_NO_MEM;
+  SliceOwner circle;
+  if (n > 0 && circle.alloc(n)) return ERR_NO_MEM;
   bool found = false;
   double bx = 0, by = 0;
   int32_t best_pv = 0, best_n = 0;
   auto candidate = [&](double x, double y) {
-    mt_circle_slice(m, x, y, radius, &circle.s);
-    sm_set_arc_positions(uint32_t(radius), &circle.s);
+    mt_circle_slice(m, x, y, radius, &circle.a);
+    sm_set_arc_positions(uint32_t(radius), &circle.a);
     int32_t k;
-    sm_count_valid(&circle.s, &k);
+    sm_count_valid(&circle.a, &k);
     if (!(int64_t(k) > int64_t(n) * percent / 100)) return;
     peakvalInfo p;
-    if (pv_peakval_1d(&circle.s, &p)) return;
+    if (pv_peakval_1d(&circle.a, &p)) return;
     if (found && p.pv >= best_pv) return;
     found = true;
     bx = x;
@@ -309,13 +299,14 @@ int sm_append(const slice* src, slice* dst) {
 }
 
 void sm_radial_mean_profile(const datamat* m, int cx, int cy, slice* out, int n) {
-  OwnedSlice circle(n);
+  SliceOwner circle;
+  const bool allocated = n > 0 && !circle.alloc(n);
   for (int32_t j = 1; j <= out->count; ++j) {
     slice_pt& p = out->items[j - 1];
     p = {j, 0, kNoData};
-    if (!circle.ok(n) || n <= 0) continue;
-    mt_circle_slice(m, cx, cy, j, &circle.s);
+    if (!allocated) continue;
+    mt_circle_slice(m, cx, cy, j, &circle.a);
     double mean;
-    if (sm_mean(&circle.s, &mean) == 0) p.z = u_round_half_away<int32_t>(mean);
+    if (sm_mean(&circle.a, &mean) == 0) p.z = u_round_half_away<int32_t>(mean);
   }
 }

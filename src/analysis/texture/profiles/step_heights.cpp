@@ -7,7 +7,7 @@
 #include "analysis/texture/fits/profile_fit.h"
 #include "core/errors.h"
 #include "core/hooks.h"
-#include "core/profile/slice_owner.h"
+#include "core/record_owner.h"
 #include "core/record_alloc.h"
 #include "core/result_records.h"
 #include "core/row_access.h"
@@ -98,10 +98,10 @@ int steps_1d(const slice* ref, const slice* test, double step_size, stepInfo* ou
   for (int side = 0; side < 2; ++side) {
     const int32_t from = side == 0 ? o1 : i2 + 1, to = side == 0 ? i1 - 1 : o2;
     for (int32_t i = 0; i < n; ++i) {
-      part.s.items[i] = outer->items[i];
-      if (i < from || i > to) part.s.items[i].z = kNoData;
+      part.a.items[i] = outer->items[i];
+      if (i < from || i > to) part.a.items[i].z = kNoData;
     }
-    if (int err = fit_line(&part.s, &outer_line)) return err;
+    if (int err = fit_line(&part.a, &outer_line)) return err;
     if (side == 0) set_step(t, r, pl, step_size, &out->prj_stp_lft, &out->prj_ang_lft);
     else set_step(t, r, pr, step_size, &out->prj_stp_rgt, &out->prj_ang_rgt);
   }
@@ -113,13 +113,6 @@ void clear_steps(stepInfo* out) {
   out->prj_ang_lft = out->prj_ang_rgt = out->fit_ang = HUGE_VAL;
 }
 
-struct DblAry {
-  dbl_ary a;
-  DblAry() { dm_init_dbl_ary(&a); }
-  ~DblAry() { dm_free_dbl_ary(&a); }
-  DblAry(const DblAry&) = delete;
-  DblAry& operator=(const DblAry&) = delete;
-};
 
 template <typename T>
 struct Table {
@@ -205,8 +198,8 @@ int st_steps_2d(const datamat* ref, const datamat* test, char direction, double 
   if (!ref_rows.p || !test_rows.p) return ERR_NO_MEM;
   mt_get_data_rows(ref, nullptr, ref_rows.p);
   mt_get_data_rows(test, nullptr, test_rows.p);
-  DblAry arrays[6];
-  for (DblAry& a : arrays) {
+  DblAryOwner arrays[6];
+  for (DblAryOwner& a : arrays) {
     a.a.count = n_prof;
     if (int err = dm_alloc_dbl_ary(&a.a)) return err;
   }
@@ -214,11 +207,11 @@ int st_steps_2d(const datamat* ref, const datamat* test, char direction, double 
     for (int32_t j = 0; j < len; ++j) {
       const int32_t col = rows ? j : k, row = rows ? k : j;
       const int32_t x = ref->window.x + col, y = ref->window.y + row;
-      rs.s.items[j] = {x, y, ref_rows.p[row][col]};
-      ts.s.items[j] = {x, y, test_rows.p[row][col]};
+      rs.a.items[j] = {x, y, ref_rows.p[row][col]};
+      ts.a.items[j] = {x, y, test_rows.p[row][col]};
     }
     stepInfo st;
-    const int err = st_steps_1d(&rs.s, &ts.s, step_size, &st);
+    const int err = st_steps_1d(&rs.a, &ts.a, step_size, &st);
     if (err && err != ERR_ALL_BAD_DATA && err != ERR_NOT_ENOUGH_DATA) return err;
     const double v[6] = {st.prj_stp_lft, st.prj_stp_rgt, st.fit_stp, st.prj_ang_lft, st.prj_ang_rgt, st.fit_ang};
     for (int i = 0; i < 6; ++i) arrays[i].a.items[k] = v[i];
@@ -241,7 +234,7 @@ int sm_step_height(const slice* profile, int exclusion, int* step) {
   if (profile->count <= 0) return ERR_NOT_ENOUGH_DATA;
   SliceOwner work;
   if (int err = work.alloc(profile->count)) return err;
-  return step_height(profile, exclusion, &work.s, step);
+  return step_height(profile, exclusion, &work.a, step);
 }
 
 int st_steps_rows(const datamat* m, int exclusion, double* mean, double* max, double* min, double* std_dev,
@@ -261,9 +254,9 @@ int st_steps_rows(const datamat* m, int exclusion, double* mean, double* max, do
   for (int32_t y = 0; y < H; ++y) {
     steps.p[y] = kNoData;
     const int32_t* row = m->matrix + int64_t(y) * W;
-    for (int32_t x = 0; x < W; ++x) work.s.items[x] = {x, y, row[x]};
+    for (int32_t x = 0; x < W; ++x) work.a.items[x] = {x, y, row[x]};
     int s = 0;
-    if (step_height(&work.s, exclusion, &scratch.s, &s) != 0) continue;
+    if (step_height(&work.a, exclusion, &scratch.a, &s) != 0) continue;
     steps.p[y] = s;
     if (!any || s > largest) largest = s;
     if (!any || s < smallest) smallest = s;

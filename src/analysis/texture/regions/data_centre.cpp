@@ -10,6 +10,7 @@
 #include "core/phase/phase_connect.h"
 #include "core/record_alloc.h"
 #include "core/numeric/flood_fill.h"
+#include "core/record_owner.h"
 #include "core/region/hole_fill.h"
 #include "core/region/region_ops.h"
 #include "core/row_access.h"
@@ -17,19 +18,7 @@
 
 namespace {
 
-// Owners of the temporaries, released on every path.
-struct TempMap {
-  datamat d;
-  TempMap() { dm_init_data(&d); }
-  ~TempMap() { dm_free_data(&d); }
-  int alloc(const windowInfo& w, int32_t fill) {
-    d.window = w;
-    int err = dm_alloc_data(&d);
-    if (!err) mt_fill(&d, fill);
-    return err;
-  }
-};
-
+// A region map with its list, released on every path.
 struct TempRegions {
   shortmat map;
   regionList list{0, nullptr};
@@ -41,13 +30,13 @@ struct TempRegions {
 };
 
 // Keeps only the largest connected region of the map in `part`.
-int largest_region(const datamat* m, TempRegions& regions, TempMap& part) {
+int largest_region(const datamat* m, TempRegions& regions, DataOwner& part) {
   int err = cn_find_regions(m, 1, 1, &regions.list, &regions.map);
   if (err) return err;
   if (regions.list.count == 0) return ERR_NOT_ENOUGH_DATA;
   err = part.alloc(m->window, kNoData);
   if (err) return err;
-  return mt_copy_region_data(m, nullptr, &regions.map, int16_t(regions.list.items[0].region), 1, &part.d);
+  return mt_copy_region_data(m, nullptr, &regions.map, int16_t(regions.list.items[0].region), 1, &part.m);
 }
 
 }  // namespace
@@ -59,11 +48,11 @@ int mt_find_center(const datamat* m, double* x, double* y, double* radius, int32
   // The region map is made by the region search, and only when the largest region is wanted.
   TempRegions regions;
   int err = 0;
-  TempMap part;
+  DataOwner part;
   const datamat* d = m;
   if (largest == 1) {
     if ((err = largest_region(m, regions, part))) return err;
-    d = &part.d;
+    d = &part.m;
   }
   sizeInfo si;
   double r = 0;
@@ -100,10 +89,10 @@ int mt_find_center(const datamat* m, double* x, double* y, double* radius, int32
 
 int mt_filled_centroid(const datamat* m, sizeInfo* out) {
   if (!m || !m->matrix || !out) return ERR_INVALID_PARAM;
-  TempMap filled;
-  int err = dm_clone(m, &filled.d);
-  if (!err) err = mt_mask_fill_holes(&filled.d);
-  if (!err) err = mt_size_info(&filled.d, nullptr, out);
+  DataOwner filled;
+  int err = dm_clone(m, &filled.m);
+  if (!err) err = mt_mask_fill_holes(&filled.m);
+  if (!err) err = mt_size_info(&filled.m, nullptr, out);
   return err;
 }
 
@@ -114,22 +103,22 @@ int mt_edge_circle(const datamat* m, double* cx, double* cy, double* radius) {
   const windowInfo& mw = m->window;
   if (mw.width > 32765 || mw.height > 32765) return ERR_PARAM_OUT_OF_RANGE;
   // A margin of no data on every side, so that the area around the part always exists.
-  TempMap framed;
+  DataOwner framed;
   const windowInfo fw = {int16_t(mw.x - 1), int16_t(mw.y - 1), int16_t(mw.width + 2), int16_t(mw.height + 2)};
   int err = framed.alloc(fw, kNoData);
   if (err) return err;
   for (int y = 0; y < mw.height; ++y) {
     const int32_t* s = m->matrix + int64_t(y) * mw.width;
-    int32_t* d = framed.d.matrix + int64_t(y + 1) * fw.width + 1;
+    int32_t* d = framed.m.matrix + int64_t(y + 1) * fw.width + 1;
     for (int x = 0; x < mw.width; ++x) d[x] = s[x];
   }
   double x0, y0;
-  if ((err = mt_data_center(&framed.d, &x0, &y0))) return err;
+  if ((err = mt_data_center(&framed.m, &x0, &y0))) return err;
   // The filled part becomes the hole and the area around it the data whose rim is traced.
-  if ((err = mt_mask_fill_holes(&framed.d))) return err;
-  if ((err = mt_bad_point_map(&framed.d, &framed.d))) return err;
+  if ((err = mt_mask_fill_holes(&framed.m))) return err;
+  if ((err = mt_bad_point_map(&framed.m, &framed.m))) return err;
   double r = -1.0;
-  if ((err = mt_fit_boundary_circle(&framed.d, nullptr, &x0, &y0, &r))) return err;
+  if ((err = mt_fit_boundary_circle(&framed.m, nullptr, &x0, &y0, &r))) return err;
   *cx = x0;
   *cy = y0;
   *radius = r;
@@ -156,22 +145,22 @@ int mt_hole_centroid_at(const datamat* m, const windowInfo* w, int32_t x, int32_
   if (!m || !m->matrix || !out) return ERR_INVALID_PARAM;
   if (w && !wn_inside(w, &m->window)) return ERR_IMPROPER_WINDOW;
   const windowInfo area = w ? *w : m->window;
-  TempMap result, filled;
+  DataOwner result, filled;
   int err = result.alloc(area, kNoData);
-  if (!err) err = dm_clone(m, &filled.d);
-  if (!err) err = mt_mask_fill_holes(&filled.d);
+  if (!err) err = dm_clone(m, &filled.m);
+  if (!err) err = mt_mask_fill_holes(&filled.m);
   if (err) return err;
   if (x < area.x || x > wn_right(area) || y < area.y || y > wn_bottom(area)) return ERR_POINT_OUT_OF_WINDOW;
   const windowInfo& mw = m->window;
   const int64_t at = int64_t(y - mw.y) * mw.width + (x - mw.x);
-  if (!dm_valid(filled.d.matrix[at])) return ERR_POINT_OFF_OF_PART;
+  if (!dm_valid(filled.m.matrix[at])) return ERR_POINT_OFF_OF_PART;
   if (dm_valid(m->matrix[at])) return ERR_CENTRIOD_ON_DATA;
   // Row tables of the map and the result over the window.
   const size_t rows_bytes = size_t(area.height) * sizeof(int32_t*);
   int32_t** rows = static_cast<int32_t**>(dm_alloc(2 * rows_bytes));
   if (!rows) return ERR_NO_MEM;
   mt_get_data_rows(m, &area, rows);
-  mt_get_data_rows(&result.d, nullptr, rows + area.height);
+  mt_get_data_rows(&result.m, nullptr, rows + area.height);
   HoleFill h{rows, rows + area.height};
   const int sx = x - area.x, sy = y - area.y;
   h.result[sy][sx] = 1;
@@ -179,7 +168,7 @@ int mt_hole_centroid_at(const datamat* m, const windowInfo* w, int32_t x, int32_
   err = u_flood_fill(sx, sy, nullptr, nullptr, &h, nullptr, hole_member, hole_mark, &bounds);
   dm_free(rows);
   if (err) return err;
-  return mt_size_info(&result.d, nullptr, out);
+  return mt_size_info(&result.m, nullptr, out);
 }
 
 int mt_mask_hole_info(const datamat* m, const mask* mk, sizeInfo* out) {
@@ -189,14 +178,14 @@ int mt_mask_hole_info(const datamat* m, const mask* mk, sizeInfo* out) {
   int err = mt_find_mask_window(mk, nullptr, &inside);
   if (err) return err;
   if ((err = wn_intersect(&inside, &m->window, &area))) return err;
-  TempMap holes;
+  DataOwner holes;
   if ((err = holes.alloc(area, kNoData))) return err;
   const windowInfo& mw = m->window;
   for (int y = area.y; y <= wn_bottom(area); ++y) {
     const int32_t* src = m->matrix + int64_t(y - mw.y) * mw.width;
-    int32_t* dst = holes.d.matrix + int64_t(y - area.y) * area.width;
+    int32_t* dst = holes.m.matrix + int64_t(y - area.y) * area.width;
     for (int x = area.x; x <= wn_right(area); ++x)
       if ((*mt_mask_elem(mk, int16_t(x), int16_t(y)) & mk->bits) && !dm_valid(src[x - mw.x])) dst[x - area.x] = 1;
   }
-  return mt_size_info(&holes.d, nullptr, out);
+  return mt_size_info(&holes.m, nullptr, out);
 }

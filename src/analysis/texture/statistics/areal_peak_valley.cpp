@@ -11,7 +11,7 @@
 #include "core/map/matrix_copy.h"
 #include "core/numeric/sort.h"
 #include "core/profile/line_slice.h"
-#include "core/profile/slice_owner.h"
+#include "core/record_owner.h"
 #include "core/record_alloc.h"
 #include "core/region/flood_fill_invalid.h"
 #include "core/row_access.h"
@@ -44,9 +44,9 @@ int rz_lines(const datamat* m, const windowInfo* w, flt_pnt2_ary* lines, double*
   for (int32_t line = 0; line < n_lines; ++line) {
     const int32_t* p = by_rows ? origin + line * stride : origin + line;
     const int64_t step = by_rows ? 1 : stride;
-    for (int32_t i = 0; i < n_points; ++i) work.s.items[i] = {i, 1, p[i * step]};
+    for (int32_t i = 0; i < n_points; ++i) work.a.items[i] = {i, 1, p[i * step]};
     double rz = 0;
-    if (sm_rzi(&work.s, &rz) != 0) continue;
+    if (sm_rzi(&work.a, &rz) != 0) continue;
     sum += rz;
     if (lines) lines->items[good] = {float(good), float(rz)};
     ++good;
@@ -123,11 +123,11 @@ int mt_rz_radial(const datamat* m, const windowInfo* w, double* out) {
   const int x0 = win->x, y0 = win->y, x1 = wn_right(*win), y1 = wn_bottom(*win);
   int32_t good = 0;
   auto measure = [&](int ax, int ay, int bx, int by) {
-    work.s.capacity = n;
+    work.a.capacity = n;
     int first = 0, last = 0;
-    mt_line_slice(m, ax, ay, bx, by, &work.s, &first, &last);
+    mt_line_slice(m, ax, ay, bx, by, &work.a, &first, &last);
     double rz = 0;
-    if (sm_rzi(&work.s, &rz) == 0) {
+    if (sm_rzi(&work.a, &rz) == 0) {
       heights.items[good] = {float(good), float(rz)};
       ++good;
     }
