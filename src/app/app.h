@@ -108,7 +108,7 @@ class App : public DataSet {
   // The ten data-file attribute records, one per slot; entry 0 is dfattrPtr.
   void* getDfAttrPtrArrayAddr() { return attrPtrs_; }
   // The acquisition settings record belongs to the measurement engine: none until it is built.
-  void* acqParmsPtr();
+  virtual void* acqParmsPtr();
   void* cameraParamsPtr() { return &camera_; }
   cameraParams& camera() { return camera_; }
 

@@ -12,7 +12,9 @@
 #include "runtime/class_def.h"
 
 TS_CLASS(App2, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
-         TS_OP("execAnalyze:", execAnalyzeOption), TS_OP("updateAfterLoadOrGenerate", updateAfterLoadOrGenerate),
+         TS_OP("execAnalyze:", execAnalyzeOption), TS_OP("acquire", acquire), TS_OP("acquire:", acquireOptions),
+         TS_OP("execAcquire", execAcquire), TS_OP("execAcquire:", execAcquireFlags),
+         TS_OP("updateAfterLoadOrGenerate", updateAfterLoadOrGenerate),
          TS_OP("processLimits", processLimits), TS_OP("loadDataMultiFrom:option:", loadDataMultiFromOption),
          TS_OP("supportsMultiData", supportsMultiData), TS_OP("setAttrCellsFromDfAttr:", setAttrCellsFromDfAttr),
          TS_OP("copyAttrFidsToEditor:", copyAttrFidsToEditor),

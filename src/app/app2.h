@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "app/app.h"
+#include "instrument/acquisition/acq_parms.h"
 
 struct regionList;
 struct swliParms;
 struct connectParms;
 struct acqParms;
 struct acParms;
+struct sysInfo;
 
 class App2 : public App {
   TS_OBJECT(App2)
@@ -203,7 +205,39 @@ class App2 : public App {
   // With an instrument bound, a measurement first prepares its acquisition; a refusal is reported
   // as the application's error and sets the abort flag. Without one there is nothing to measure.
   App* measure() override;
-  App2* acquire();
+  App2* acquire() { return acquireOptions(0); }
+
+  // ---- the measurement sequence
+  // "acquire:": checks the instrument and the application, prepares, runs one acquisition and
+  // records its attributes; success or failure is told by the abort flag and the error. Bit 0
+  // keeps the children's data-needed flags as they are.
+  App2* acquireOptions(int32_t options);
+  // "execAcquire:": bit 2 (4) quiet for this call, bit 1 (2) leaves the children's data fresh.
+  App2* execAcquireFlags(int32_t flags);
+  App2* execAcquire() { return execAcquireFlags(0); }
+  void* acqParmsPtr() override { return &acqParms_; }
+  // Set while no progress or message window may open (stage-pattern runs; "execAcquire:" 4).
+  static int32_t quietFlag;
+  int32_t displayAcquireMsgBox() const { return displayAcquireMsgBox_; }
+  App2* displayAcquireMsgBox(int32_t on) {
+    displayAcquireMsgBox_ = on;
+    return this;
+  }
+  // Whether the instrument may measure: 0 or a message number. The hand controls it took away
+  // are told in the three flags, so that the caller gives back exactly those.
+  virtual int32_t checkInstBeforeAcq(uint8_t* joysticksPushed, uint8_t* reportPushed, uint8_t* wandPushed);
+  // One phase measurement into cn (see the acquisition records for the inputs): true when *uiErr
+  // is 0, else *uiErr holds the message number.
+  virtual bool acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowInfo* acWindow, acParms* ac,
+                            acmat* acMat, datamat* cv1, datamat* cv2, datamat* cn, datamat* stdDev, datamat* mod,
+                            datamat* rampCal, datamat* rampSlope, datamat* peakFrame, datamat* errMat, dfAttr* errAttr,
+                            int32_t* uiErr);
+  // "phaseConnect:::::::": 0 or a message number; the guide is for the families that use one.
+  virtual int32_t phaseConnect(datamat* guide, int32_t guideKind, datamat* phase, datamat* out, connectParms* parms,
+                               regionList* list, shortmat* regionMap);
+  // The attribute cells and the data-file attributes of the acquisition just made.
+  virtual App2* setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFire);
+  virtual App2* setDfAttrFromAcq(dfAttr* attr, acqParms* ap, acParms* ac, sysInfo* si, int32_t ringOfFire);
   // Whether the application's setup type suits the instrument; the base accepts every one.
   virtual int32_t setupTypeConsistentWithInstr(void*) { return 1; }
   // The application's ramp multiplexer and default ramp gain.
@@ -295,6 +329,8 @@ class App2 : public App {
   void setCell(const char* ident, rt::Sel op, double value);
   void setCellText(const char* ident, const char* text);
   int32_t measurementId_ = 0;
+  int32_t displayAcquireMsgBox_ = 1;
+  acqParms acqParms_{};
   AcqContext acqContext_;
   std::string scanCalPath_;
 };

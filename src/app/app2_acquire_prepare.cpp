@@ -477,25 +477,3 @@ int32_t App2::prepareAcquisition(acqParms* ap, acParms* ac, AcqPrepared* out, st
   ap->valid = 1;
   return 0;
 }
-
-App* App2::measure() {
-  if (instrHardwareIfAny()) acquire();
-  return this;
-}
-
-App2* App2::acquire() {
-  acqParms ap{};
-  acParms ac{};
-  AcqPrepared out;
-  std::string text;
-  const int32_t msg = prepareAcquisition(&ap, &ac, &out, &text);
-  if (msg == 0) return this;
-  if (msg == -1) {
-    errorNum(-1);
-    errorMessageSTR(text.c_str());
-  } else {
-    errorNum(msg);
-  }
-  userAbortFlag = 1;
-  return this;
-}

@@ -20,10 +20,7 @@
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"
 #include "runtime/class_def.h"
-#include "views/params/bool_pc.h"
-#include "views/params/num_pc.h"
-#include "views/params/sel_pc.h"
-#include "views/params/str_pc.h"
+#include "param_cells.h"
 
 // A mask editor holding one acquisition mask.
 class MaskHolder : public rt::Object {
@@ -35,6 +32,16 @@ class MaskHolder : public rt::Object {
   mask* held = nullptr;
 };
 TS_CLASS(MaskHolder, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("acquisitionMask", acquisitionMask));
+
+// A lateral calibrator with its objective, which a measurement asks for before it prepares.
+class ObjectiveCal : public rt::Object {
+  TS_OBJECT(ObjectiveCal)
+ public:
+  ObjectiveCal() = default;
+  ObjectiveCal(const ObjectiveCal&) = delete;
+  double obliquity() { return 1; }
+};
+TS_CLASS(ObjectiveCal, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("obliquity", obliquity));
 
 namespace {
 
@@ -93,38 +100,10 @@ struct Rig {
     si.rampCount = int32_t(ramps.size());
     return si.rampCount - 1;
   }
-  ParamCell* find_or(ParamCell* made) {
-    if (ParamCell* old = app->valueCellWithIdent(made->identSTR())) {
-      made->free();
-      return old;
-    }
-    app->addParam(made);
-    return made;
-  }
-  void num(const char* ident, double v) {
-    auto* c = rt::make<NumPC>();
-    c->identSTR(ident);
-    static_cast<NumPC*>(find_or(c))->number(v);
-  }
-  void sel(const char* ident, int key) {
-    ParamCell* old = app->valueCellWithIdent(ident);
-    if (!old) {
-      old = SelPC::withEntries(ident, ident, {{-3, "-3"}, {0, "0"}, {1, "1"}, {2, "2"}, {3, "3"}, {4, "4"}, {5, "5"},
-                                              {7, "7"}, {8, "8"}, {20, "20"}, {999, "999"}});
-      app->addParam(old);
-    }
-    static_cast<SelPC*>(old)->selectionKey(key);
-  }
-  void on(const char* ident, bool state = true) {
-    auto* c = rt::make<BoolPC>();
-    c->identSTR(ident);
-    static_cast<BoolPC*>(find_or(c))->state(state);
-  }
-  void text(const char* ident, const char* t) {
-    StrPC* c = StrPC::newCapacity(StrPC::staticClass(), 80);
-    c->identSTR(ident);
-    static_cast<StrPC*>(find_or(c))->string(t);
-  }
+  void num(const char* ident, double v) { test_cells::num(app, ident, v); }
+  void sel(const char* ident, int key) { test_cells::sel(app, ident, key); }
+  void on(const char* ident, bool state = true) { test_cells::on(app, ident, state); }
+  void text(const char* ident, const char* t) { test_cells::text(app, ident, t); }
   // An acquisition mask over the camera (or a smaller window), all inside unless empty.
   void with_mask(int16_t width, int16_t height, bool empty) {
     dm_init_mask(&m);
@@ -204,12 +183,19 @@ TEST(AcquirePrepare, PhaseRecordsOnEachConfiguration) {
 TEST(AcquirePrepare, MeasureReportsTheFirstRefusal) {
   Rig r(kPmi);
   r.si.rampCount = 0;
+  r.si.instOn = 1;
+  auto* cal = rt::make<ObjectiveCal>();
+  r.app->instrumentParts(cal, nullptr, nullptr, nullptr, nullptr);
+  App2::quietFlag = 1;  // no self test of the record's instrument
   userAbortFlag = 0;
   r.app->perform(rt::sel<"measure">);
   EXPECT_EQ(r.app->errorNum(), 819);
   EXPECT_STREQ(r.app->errorMessageSTR(), " No ramp data. ");
   EXPECT_EQ(userAbortFlag, 1);
   userAbortFlag = 0;
+  App2::quietFlag = 0;
+  r.app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+  cal->free();
 }
 
 TEST(AcquirePrepare, RefusalsComeInTheirOrder) {

@@ -1,0 +1,314 @@
+// Measuring the simulated instrument through the application: the connected map of the known
+// surface, the averages and deviations against numpy over the same iterations, the attributes
+// recorded with the data, and every way out of the sequence.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/app2.h"
+#include "core/errors.h"
+#include "core/hooks.h"
+#include "core/window.h"
+#include "core/record_alloc.h"
+#include "hardware/interf_hw.h"
+#include "instrument/boards/vktr_board.h"
+#include "instrument/inst_dispatch.h"
+#include "instrument/phase_rig.h"
+#include "instrument/surface_check.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/startup_options.h"
+#include "runtime/class_def.h"
+#include "support/capture_printf.h"
+#include "support/temp_dir.h"
+#include "param_cells.h"
+
+// A lateral calibrator with one objective.
+class MeasureCal : public rt::Object {
+  TS_OBJECT(MeasureCal)
+ public:
+  MeasureCal() = default;
+  MeasureCal(const MeasureCal&) = delete;
+  double resolution() { return 2.2; }
+  double obliquity() { return obliquityValue; }
+  double nominalMag() { return 10; }
+  const char* selectionSTR() { return "10X"; }
+  double obliquityValue = 1;
+};
+TS_CLASS(MeasureCal, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("resolution", resolution),
+         TS_OP("obliquity", obliquity), TS_OP("nominalMag", nominalMag), TS_OP("selectionSTR", selectionSTR));
+
+// The measuring application of these tests: it keeps a copy of every iteration's connected map.
+class MeasureApp : public App2 {
+  TS_OBJECT(MeasureApp)
+ public:
+  MeasureApp() = default;
+  MeasureApp(const MeasureApp&) = delete;
+  int32_t phaseConnect(datamat* guide, int32_t kind, datamat* phase, datamat* out, connectParms* parms,
+                       regionList* list, shortmat* regionMap) override {
+    const int32_t m = App2::phaseConnect(guide, kind, phase, out, parms, list, regionMap);
+    if (!m) {
+      iterations.emplace_back(out->matrix, out->matrix + int64_t(out->window.width) * out->window.height);
+      window = out->window;
+    }
+    return m;
+  }
+  std::vector<std::vector<int32_t>> iterations;
+  windowInfo window{};
+};
+TS_CLASS(MeasureApp, App2, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS());
+
+namespace {
+
+// The VKTR profiler measured through a MeasureApp.
+struct MeasureRig {
+  PhaseRig rig;
+  MeasureApp* app = nullptr;
+  MeasureCal* cal = nullptr;
+  InterfHw* hw = nullptr;
+  sysInfo* si = rig.si;
+  SimWorld& world = rig.world;
+
+  MeasureRig() {
+    resetStartupOptions();
+    userAbortFlag = 0;
+    App2::quietFlag = 0;
+    EXPECT_EQ(rig.result, 0);
+    EXPECT_EQ(rig.use_mode(0), 0);
+    set_surface_for_mode(world, 0);
+    world.tilt_x = 2e-5;
+    world.tilt_y = -1.5e-5;
+    si->instOn = 1;
+    vk_attach_sequences();
+    app = rt::make<MeasureApp>();
+    app->camera() = cameraParams{5e-6f, 5e-6f, int16_t(si->acqWidth), int16_t(si->acqHeight)};
+    app->cameraContext(2);
+    hw = InterfHw::withSysInfo(nullptr, si);
+    app->instrHardware(hw);
+    cal = rt::make<MeasureCal>();
+    app->instrumentParts(cal, nullptr, nullptr, nullptr, nullptr);
+    sel("P_ACQUISITION_MODE", 0);
+    sel("P_PHASE_RES", 0);
+    sel("P_REM_SURF_TYPE", 0);
+    num("P_MIN_MOD_PCT", 5);
+    num("P_LIGHT_LEVEL", 128);
+    num("P_PHASE_AVG_CNT", 1);
+    if (const rampInfo* e = rig.find(5, 30)) num("P_RAMP_GAIN", e->hdr.rampGainDflt);
+    num("P_WAVE_IN", world.wavelength);
+    num("P_INTF_SF", 0.5);
+    num("P_F_NUMBER", 2.5);
+    text("P_COMMENT", "measured");
+  }
+  ~MeasureRig() {
+    app->instrHardware(nullptr);
+    app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+    app->free();
+    hw->free();
+    cal->free();
+    resetStartupOptions();
+    inst_reset_sequences();
+    App2::quietFlag = 0;
+    userAbortFlag = 0;
+  }
+  MeasureRig(const MeasureRig&) = delete;
+  MeasureRig& operator=(const MeasureRig&) = delete;
+
+  void num(const char* ident, double v) { test_cells::num(app, ident, v); }
+  void sel(const char* ident, int key) { test_cells::sel(app, ident, key); }
+  void on(const char* ident, bool state = true) { test_cells::on(app, ident, state); }
+  void text(const char* ident, const char* t) { test_cells::text(app, ident, t); }
+};
+
+std::string python(const std::string& mode, const std::string& path) {
+  const std::string cmd = "/usr/bin/python3 " TS_MEASURE_REFERENCE " " + mode + " " + path;
+  FILE* p = popen(cmd.c_str(), "r");
+  std::string out;
+  char buf[256];
+  while (p && std::fgets(buf, sizeof buf, p)) out += buf;
+  if (p) pclose(p);
+  return out;
+}
+
+void put(FILE* f, const void* p, size_t n) { ASSERT_EQ(std::fwrite(p, 1, n, f), n); }
+
+// The connected map against the world's surface phase, piston and tilt aside (numpy): the
+// largest difference in radians and the number of valid points.
+std::pair<double, int64_t> surface_error(const MeasureRig& r, const std::string& path) {
+  const datamat& m = r.app->map();
+  const int w = m.window.width, h = m.window.height;
+  std::vector<double> truth(size_t(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      truth[size_t(y) * w + x] = r.world.surface_phase(m.window.x + x, m.window.y + y, r.si->acqWidth, r.si->acqHeight);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  const int32_t head[3] = {w, h, 4096};
+  put(f, head, sizeof head);
+  put(f, m.matrix, sizeof(int32_t) * truth.size());
+  put(f, truth.data(), sizeof(double) * truth.size());
+  std::fclose(f);
+  double worst = -1;
+  long long valid = 0;
+  std::sscanf(python("surface", path).c_str(), "%lf %lld", &worst, &valid);
+  return {worst, valid};
+}
+
+}  // namespace
+
+// One measurement of the known sphere: the map is connected, covers the acquisition window and
+// equals the surface phase within the floor of the 5-bucket algorithm on 12-bit frames; the data
+// are valid and analysed.
+TEST(Measure, KnownSurfaceComesBackConnected) {
+  CapturePrintf cap;
+  TempDir dir;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  r.app->measure();
+  ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << " " << cap.text();
+  EXPECT_TRUE(r.app->dataValid());
+  const auto [worst, valid] = surface_error(r, dir / "surface.bin");
+  EXPECT_GT(valid, int64_t(r.si->acqWidth) * r.si->acqHeight * 9 / 10);
+  // The floor of the library's own check: half a count, the intensity quantisation and the
+  // ramp's sampling of a step.
+  ASSERT_GE(r.si->rampIndex, 0);
+  const rampInfo& ramp = r.si->rampTable[r.si->rampIndex];
+  const double per_frame = ramp.hdr.sampleClkFreq * 1000.0 / ramp.hdr.cameraRate;
+  const double step = ramp.hdr.nBuckets >= 11 ? kSurfacePi / 4 : kSurfacePi / 2;
+  const double modulation = r.world.b * r.world.light * r.world.gain * r.world.exposure;
+  EXPECT_LT(worst, 0.5 * 2 * kSurfacePi / 4096 + 4 * 0.5 / modulation + 2 * step / per_frame) << cap.text();
+  EXPECT_GE(worst, 0);
+}
+
+namespace {
+
+// The abort check of the tests: it answers `answer` from its `at`-th call on, and before that may
+// raise the abort flag without answering (an Escape the acquisition has not looked at yet).
+int g_calls = 0, g_at = -1, g_raise_at = -1;
+int TestAbortCheck(void*) {
+  ++g_calls;
+  if (g_calls == g_raise_at) userAbortFlag = 1;
+  return g_at >= 0 && g_calls >= g_at ? 1 : 0;
+}
+struct AbortHook {
+  tb_check_abort_fn saved = tb_check_abort;
+  AbortHook(int at, int raise_at) {
+    g_calls = 0, g_at = at, g_raise_at = raise_at;
+    tb_check_abort = TestAbortCheck;
+  }
+  ~AbortHook() { tb_check_abort = saved; }
+};
+
+}  // namespace
+
+// Four noisy acquisitions with a drifting piston: the average (piston removed from each map, as
+// fewer than four samples may make a pixel) and the population deviation of the plane-removed
+// maps agree with numpy on the same four maps within the rounding of the fits.
+TEST(Measure, AveragesAndDeviationAgreeWithNumpy) {
+  CapturePrintf cap;
+  TempDir dir;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  startupSettings.diagnosticsEnabled = 1;
+  r.world.noise = 6;
+  r.world.drift = 0.7;
+  r.num("P_PHASE_AVG_CNT", 4);
+  r.num("P_PHASE_AVG_MIN_N_PCT", 50);
+  r.app->measure();
+  ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << " " << cap.text();
+  ASSERT_EQ(r.app->iterations.size(), 4u);
+  const datamat& avg = r.app->map();
+  const auto* dev = static_cast<const datamat*>(r.app->stdDevMatPtr());
+  ASSERT_TRUE(r.app->stdDevDataValid());
+  ASSERT_TRUE(same_window(avg.window, r.app->window));
+  ASSERT_TRUE(same_window(dev->window, r.app->window));
+  const std::string path = dir / "average.bin";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  const int32_t head[4] = {4, 2, avg.window.width, avg.window.height};
+  put(f, head, sizeof head);
+  const size_t n = size_t(avg.window.width) * avg.window.height;
+  for (const auto& m : r.app->iterations) put(f, m.data(), n * 4);
+  put(f, avg.matrix, n * 4);
+  put(f, dev->matrix, n * 4);
+  std::fclose(f);
+  double davg = -1, dstd = -1, spread = 0;
+  long long bad = -1;
+  std::sscanf(python("average", path).c_str(), "%lf %lf %lld %lf", &davg, &dstd, &bad, &spread);
+  EXPECT_EQ(bad, 0);
+  EXPECT_GE(davg, 0);
+  EXPECT_LE(davg, 1);
+  EXPECT_GE(dstd, 0);
+  EXPECT_LE(dstd, 1);
+  EXPECT_GT(spread, 2) << "the noise must show in the deviation";
+}
+
+// Every way out: the message, the abort flag, and the application's data and camera context as
+// they were before the call (the map of an earlier good measurement stays its data).
+TEST(Measure, EveryExitReportsOnceAndKeepsTheData) {
+  CapturePrintf cap;
+  struct Case {
+    const char* name;
+    std::function<void(MeasureRig&)> inject;
+    int32_t msg;
+  } cases[] = {
+      {"no instrument", [](MeasureRig& r) { r.app->instrHardware(nullptr); }, 781},
+      {"no calibrator", [](MeasureRig& r) { r.app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr); }, 788},
+      {"no objective", [](MeasureRig& r) { r.cal->obliquityValue = 0; }, 813},
+      {"power off", [](MeasureRig& r) { r.si->instOn = 0; }, 605},
+      {"no ramp for the buckets", [](MeasureRig& r) { r.si->rampCount = 0; }, 819},
+      {"abort during the grab", [](MeasureRig&) {}, 916},
+      {"escape the acquisition did not see", [](MeasureRig&) {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MeasureRig r;
+    ASSERT_EQ(r.rig.result, 0) << cap.text();
+    r.app->measure();
+    ASSERT_EQ(userAbortFlag, 0) << cap.text();
+    const std::vector<int32_t> before(r.app->map().matrix,
+                                      r.app->map().matrix + int64_t(r.app->map().window.width) * r.app->map().window.height);
+    const int32_t rampCount = r.si->rampCount;
+    c.inject(r);
+    const bool abort = std::string(c.name) == "abort during the grab";
+    const bool escape = std::string(c.name) == "escape the acquisition did not see";
+    {
+      AbortHook hook(abort ? 1 : -1, escape ? 1 : -1);
+      r.app->measure();
+    }
+    r.si->rampCount = rampCount;
+    EXPECT_EQ(userAbortFlag, 1);
+    if (c.msg) {
+      EXPECT_EQ(r.app->errorNum(), c.msg);
+    }
+    EXPECT_TRUE(r.app->dataValid());
+    EXPECT_EQ(r.app->cameraContext(), 2);
+    ASSERT_EQ(int64_t(before.size()), int64_t(r.app->map().window.width) * r.app->map().window.height);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), r.app->map().matrix)) << "the earlier data stay";
+    userAbortFlag = 0;
+  }
+}
+
+// The scriptable acquisition: quiet for one call with 4, the quiet flag given back also after a
+// failure.
+TEST(Measure, ExecAcquireKeepsTheQuietFlagForOneCall) {
+  CapturePrintf cap;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  for (int32_t flags : {0, 4, 6}) {
+    SCOPED_TRACE(flags);
+    App2::quietFlag = 0;
+    r.si->instOn = 0;  // 605 from the checks
+    r.app->execAcquireFlags(flags);
+    EXPECT_EQ(userAbortFlag, 1);
+    EXPECT_EQ(App2::quietFlag, 0);
+    userAbortFlag = 0;
+  }
+  // A quiet run skips the self test but still measures.
+  r.si->instOn = 1;
+  r.app->execAcquireFlags(4);
+  EXPECT_EQ(userAbortFlag, 0) << cap.text();
+  EXPECT_TRUE(r.app->dataValid());
+}
