@@ -1,0 +1,385 @@
+// The Zernike and Seidel groups, the astigmatism, power, sag, radius and homogeneity results on
+// fit records of known terms: the worked numbers of their formulas, the regression listings text
+// for text, and when a group is valid, keeps its numbers and tells its dependents.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "analysis/texture/fits/zernike_fit.h"
+#include "app/app.h"
+#include "cells/result_values.h"
+#include "cells/zernike_results.h"
+#include "model/startup/abort_check.h"
+#include "results/figure/figure_results.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
+#include "runtime/char_string.h"
+
+namespace {
+
+// A map cell's fits and records as the figure results read them.
+class FitSource : public DataCell {
+  TS_OBJECT(FitSource)
+ public:
+  bool sharable() const override { return true; }
+  void requestZernikeInfo() { ++requests; }
+  int32_t zernikeInfoValid() const { return valid; }
+  int32_t sourceValid() const { return valid; }
+  void* zernike() { return &zern; }
+  void* seidel() { return &seid; }
+  void* cylinder() { return &cyl; }
+  void* sphere() { return &sph; }
+  void* window() { return &win; }
+  void* peakval() { return &pv; }
+  double radius() const { return r; }
+  zernikeInfo zern{};
+  seidelInfo seid{};
+  surfInfo cyl{}, sph{};
+  windowInfo win{};
+  peakvalInfo pv{};
+  double r = 10;
+  int32_t valid = 1, requests = 0;
+};
+
+// The application: its pixel size and the part's thickness.
+class FormApp : public App {
+  TS_OBJECT(FormApp)
+ public:
+  double partThickness() const { return thickness; }
+  double thickness = 0;
+};
+
+// A wave is 100 counts, a count a nanometre; telling its dependents of a new unit.
+class WaveCounts : public rt::Object {
+  TS_OBJECT(WaveCounts)
+ public:
+  bool sharable() const override { return true; }
+  double convert(double v, int32_t from, int32_t to) const {
+    if (from == 102 && to == 23) return v / 100;
+    if (from == 102 && to == 15) return v * 1e-9;
+    if (from == 15 && to == 102) return v * 1e9;
+    return v;
+  }
+};
+
+// Counts the notices it is sent.
+class Listener : public rt::Object {
+  TS_OBJECT(Listener)
+ public:
+  void updateBecause(rt::Object*, rt::Sel aspect) override {
+    if (aspect == rt::sel<"changed">) ++notices;
+  }
+  int notices = 0;
+};
+
+}  // namespace
+
+TS_CLASS(FitSource, DataCell, "#SS@@@@**$*@@@@@c@@iiciidddii@@", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("requestZernikeInfo", requestZernikeInfo), TS_OP("zernikeInfoValid", zernikeInfoValid),
+         TS_OP("sourceValid", sourceValid), TS_OP("zernikeInfoPtr", zernike), TS_OP("seidelInfoPtr", seidel),
+         TS_OP("cylSurfInfoPtr", cylinder), TS_OP("sphSurfInfoPtr", sphere), TS_OP("windowInfoPtr", window),
+         TS_OP("peakvalInfoPtr", peakval), TS_OP("radius", radius));
+TS_CLASS(FormApp, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("partThickness", partThickness));
+TS_CLASS(WaveCounts, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("convert:from:to:", convert));
+TS_CLASS(Listener, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct FigureRecords : ::testing::Test {
+  static void SetUpTestSuite() { ASSERT_TRUE(rt::freeze_classes()); }
+  FormApp* app = rt::make<FormApp>();
+  WaveCounts* waves = rt::make<WaveCounts>();
+  FitSource* source = static_cast<FitSource*>(DataCell::masterModelNew(FitSource::staticClass(), app));
+  FigureRecords() {
+    userAbortFlag = 0;
+    source->identSTR("SRC");
+    app->lateralRes(1e-6);
+  }
+  ~FigureRecords() override {
+    source->freeChildren();
+    source->free();
+    waves->free();
+    app->free();
+    userAbortFlag = 0;
+  }
+  template <class T>
+  T* under(T* c) {
+    EXPECT_NE(c, nullptr);
+    source->addChild(c);
+    return c;
+  }
+  NumDC* result(const rt::Class* cls, int32_t units) {
+    NumDC* n = under(NumDC::masterModelInternalUnitsUnitsConverter(cls, app, units, waves));
+    n->dataValidSelector(rt::sel<"sourceValid">);
+    return n;
+  }
+  // A record of n terms whose row i, term j holds i + j / 100, and rms i / 10 + 0.05.
+  void terms(int16_t n) {
+    source->zern = zernikeInfo{};
+    source->zern.nterms = n;
+    for (int i = 0; i < kZernikeOrders; ++i) {
+      for (int j = 0; j < kZernikeMaxTerms; ++j) source->zern.coef[i][j] = i + j / 100.0;
+      source->zern.rms[i] = i / 10.0 + 0.05;
+    }
+    source->zern.center_x = 320;
+    source->zern.center_y = 240;
+    source->zern.radius2 = 40000;
+    source->zern.npoints = 123456;
+  }
+  // The listing of a cell brought up to date with its group.
+  static std::vector<std::string> listing(DataCell* c, int32_t level) {
+    c->parent()->dataStale(1);
+    c->dataStale(1);
+    auto* list = rt::make<rt::OrdCltn>();
+    c->addRegressionTestValuesToCltn(list, level);
+    std::vector<std::string> lines;
+    for (uint32_t i = 0; i < list->size(); ++i)
+      lines.push_back(static_cast<rt::CharString*>(list->at(int(i)))->str());
+    list->freeContents();
+    list->free();
+    return lines;
+  }
+};
+
+// ---- Seidel terms
+
+TEST_F(FigureRecords, SeidelTermsOfKnownCoefficients) {
+  auto* g = under(SeidelDC::masterModelHeight(nullptr, app, 102, waves));
+  struct Row {
+    const char* name;
+    std::vector<double> c;  // c0 ... c8
+    double tilt, tiltAng, focus, astig, astigAng, coma, comaAng, sa;
+  } const rows[] = {
+      {"tilt against coma", {0, 1, 0, 0, 0, 0, 0.5, 0, 0}, 0, 0, 0, 0, 0, 1.5, 0, 0},
+      {"astigmatism at 45 degrees", {0, 0, 0, 0, 0, 1, 0, 0, 0}, 0, 0, 0, 2, kPi / 4, 0, 0, 0},
+      {"focus against spherical", {0, 0, 0, 1, 0, 0, 0, 0, 0.5}, 0, 0, -1, 0, 0, 0, 0, 3},
+      {"all of them",
+       {5, 2, -1, 0.7, 0.3, -0.4, 0.1, 0.2, -0.1},
+       std::sqrt(1.8 * 1.8 + 1.4 * 1.4),
+       std::atan2(-1.4, 1.8),
+       2.0,
+       1.0,
+       std::atan2(-0.4, 0.3) / 2,
+       3 * std::sqrt(0.05),
+       std::atan2(0.2, 0.1),
+       -0.6},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    zernike_seidel(r.c.data(), 9, &source->seid);
+    EXPECT_NEAR(member_value(g, "D_TILT_MAG"), r.tilt, 1e-12);
+    EXPECT_NEAR(member_value(g, "D_TILT_ANG"), r.tiltAng, 1e-12);
+    EXPECT_NEAR(member_value(g, "D_FOCUS_MAG"), r.focus, 1e-12);
+    EXPECT_NEAR(member_value(g, "D_ASTIG_MAG"), r.astig, 1e-12);
+    EXPECT_NEAR(member_value(g, "D_ASTIG_ANG"), r.astigAng, 1e-12);
+    EXPECT_NEAR(member_value(g, "D_COMA_MAG"), r.coma, 1e-12);
+    EXPECT_NEAR(member_value(g, "D_COMA_ANG"), r.comaAng, 1e-12);
+    EXPECT_NEAR(member_value(g, "D_SPH_ABERR"), r.sa, 1e-12);
+  }
+  // Four terms make no Seidel record: the group is not valid, though the fit is.
+  const double four[4] = {1, 2, 3, 4};
+  zernike_seidel(four, 4, &source->seid);
+  EXPECT_TRUE(is_no_value(member_value(g, "D_FOCUS_MAG")));
+  EXPECT_EQ(g->dataValid(), 0);
+}
+
+// ---- astigmatism, power, sag, radius, homogeneity
+
+TEST_F(FigureRecords, FormResultsOfKnownFits) {
+  NumDC* astMag = result(AstMagDC::staticClass(), 102);
+  NumDC* astAng = result(AstAngDC::staticClass(), 36);
+  NumDC* power = result(PwrDC::staticClass(), 102);
+  NumDC* pwrx = result(PwrxDC::staticClass(), 102);
+  NumDC* sag = result(SagDC::staticClass(), 102);
+  NumDC* sagx = result(SagxDC::staticClass(), 102);
+  NumDC* rad = result(RadDC::staticClass(), 102);
+  struct Cyl {
+    const char* name;
+    double xy, x2, y2;
+    double mag, ang;  // NAN: no value
+  } const cyls[] = {{"along y", 0, 1, 4, 3 * 100, kPi / 2},
+                    {"at -45 degrees", -2, 1, 1, 2 * 100, -kPi / 4},
+                    {"along x", 0, 5, 2, 3 * 100, 0},
+                    {"none", 0, 3, 3, NAN, NAN}};
+  for (const Cyl& c : cyls) {
+    SCOPED_TRACE(c.name);
+    source->cyl = surfInfo{};
+    source->cyl.type = 3;
+    source->cyl.xy_coef = c.xy, source->cyl.x2_coef = c.x2, source->cyl.y2_coef = c.y2;
+    // R = 10.
+    if (std::isnan(c.mag)) {
+      EXPECT_TRUE(is_no_value(fresh_value(astMag)));
+      EXPECT_TRUE(is_no_value(fresh_value(astAng)));
+    } else {
+      EXPECT_NEAR(fresh_value(astMag), c.mag, 1e-9);
+      EXPECT_NEAR(fresh_value(astAng), c.ang, 1e-12);
+    }
+  }
+  // A window 100 wide with x2 0.01: Pwr X 25 and Sag X -25.
+  source->win = {0, 0, 100, 40};
+  source->cyl = surfInfo{};
+  source->cyl.x2_coef = 0.01, source->cyl.y2_coef = 0.03;
+  EXPECT_DOUBLE_EQ(fresh_value(pwrx), 25);
+  EXPECT_DOUBLE_EQ(fresh_value(sagx), -25);
+  EXPECT_DOUBLE_EQ(fresh_value(sag), -0.5 * 0.04 * 100);
+  // Spheres of opposite curvature: power and radius of equal size and opposite sign; a pixel is
+  // 1000 counts, so r^2 / (2 (-c)) with c = 0.5 is -1e6. A flat fit has radius 0, not no value.
+  for (double c : {0.5, -0.5, 0.0}) {
+    SCOPED_TRACE(c);
+    source->sph = surfInfo{};
+    source->sph.x2y2_coef = c;
+    EXPECT_DOUBLE_EQ(fresh_value(power), c * 100);
+    EXPECT_DOUBLE_EQ(fresh_value(rad), c == 0 ? 0.0 : 1000.0 * 1000 / (2 * -c));
+  }
+  app->lateralRes(0);
+  EXPECT_TRUE(is_no_value(fresh_value(rad)));
+  EXPECT_EQ(app->errorNum(), 0);
+
+  // 1 micrometre of peak-to-valley over a part 10 mm thick: 1e-4; no thickness, no value.
+  auto* homog = under(HomogDC::masterModelHeight(nullptr, app, 102, waves));
+  homog->dataValidSelector(rt::sel<"sourceValid">);
+  source->pv = peakvalInfo{};
+  source->pv.pv = 1000;
+  source->pv.npoints = 50;
+  EXPECT_TRUE(is_no_value(fresh_value(homog)));
+  app->thickness = 0.01;
+  EXPECT_NEAR(fresh_value(homog), 1e-4, 1e-18);
+}
+
+// ---- the Zernike group and its listing
+
+TEST_F(FigureRecords, ZernikeCoefficientsOfTheFittedRow) {
+  auto* g = under(ZernikeDC::masterModelHeight(nullptr, app, 102, waves));
+  struct Row {
+    int16_t nterms;
+    int row, fitted;
+  } const rows[] = {{3, 0, 3}, {4, 1, 4}, {9, 2, 9}, {16, 3, 16}, {25, 4, 25}, {36, 5, 36}, {37, 6, 37}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.nterms);
+    terms(r.nterms);
+    for (int j = 0; j < 37; ++j) {
+      const std::string path = std::string(j <= 15 ? "D_COEFS_0_15" : "D_COEFS_16_36") + "/D_COEF_" + std::to_string(j);
+      const double v = member_value(g, path.c_str());
+      if (j < r.fitted)
+        EXPECT_DOUBLE_EQ(v, r.row + j / 100.0) << j;
+      else
+        EXPECT_TRUE(is_no_value(v)) << j;
+    }
+    EXPECT_DOUBLE_EQ(member_value(g, "D_RMS"), r.row / 10.0 + 0.05);
+  }
+  EXPECT_DOUBLE_EQ(member_value(g, "D_RADIUS"), 200);
+  EXPECT_DOUBLE_EQ(member_value(g, "D_CENTER_X"), 320);
+  // A fit that is no longer valid: the group and every value with it.
+  source->valid = 0;
+  EXPECT_TRUE(is_no_value(member_value(g, "D_RMS")));
+  EXPECT_EQ(g->dataValid(), 0);
+}
+
+TEST_F(FigureRecords, ZernikeListingTextForText) {
+  auto* g = under(ZernikeDC::masterModelHeight(nullptr, app, 102, waves));
+  auto* all = static_cast<ZernDC*>(g->lookupCell("D_ZERNIKES/D_ZERN_POLY"));
+  ASSERT_NE(all, nullptr);
+  terms(37);
+  source->zern.coef[3][2] = kNoValue;
+  std::vector<std::string> want = {"\\\\ Terms = 37"};
+  const int listed[7] = {3, 4, 5, 7, 9, 11, 1};
+  for (int i = 0; i < 7; ++i) {
+    for (int j = 0; j < listed[i]; ++j) {
+      char line[80];
+      if (i == 3 && j == 2)
+        std::snprintf(line, sizeof line, "\\\\ Coef[3][2] = ?");
+      else
+        std::snprintf(line, sizeof line, "\\\\ Coef[%d][%d] = %g q", i, j, i + j / 100.0);
+      want.push_back(line);
+    }
+    char line[80];
+    std::snprintf(line, sizeof line, "\\\\ rms[%d] = %g q", i, i / 10.0 + 0.05);
+    want.push_back(line);
+  }
+  for (const char* l : {"\\\\ Center X = 320", "\\\\ Center Y = 240", "\\\\ Radius = 200 pix", "\\\\ Points = 123456"})
+    want.push_back(l);
+  std::vector<std::string> got = listing(all, 2);
+  ASSERT_EQ(got.size(), want.size() + 1);
+  EXPECT_FALSE(got[0].empty());
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i + 1], want[i]) << i;
+  EXPECT_EQ(got[2], "\\\\ Coef[0][0] = 0 q");
+  EXPECT_EQ(got[47], "\\\\ Coef[6][0] = 6 q");
+
+  // Six rows for 36 terms; the terms line alone with 0 for a fit that is not valid.
+  terms(36);
+  got = listing(all, 1);
+  EXPECT_EQ(got.size(), 1u + 1 + (3 + 4 + 5 + 7 + 9 + 11) + 6 + 4);
+  EXPECT_EQ(got.back(), "\\ Points = 123456");
+  source->valid = 0;
+  got = listing(all, 1);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[1], "\\ Terms = 0");
+}
+
+TEST_F(FigureRecords, SeidelListingInWavesAndDegrees) {
+  auto* g = under(SeidelDC::masterModelHeight(nullptr, app, 102, waves));
+  auto* all = static_cast<DataCell*>(g->lookupCell("D_SEIDELS/D_ALL"));
+  ASSERT_NE(all, nullptr);
+  source->seid = {9, 250, kPi / 2, -50, 100, kPi / 4, 150, -kPi, 300};
+  const std::vector<std::string> want = {"\\\\\\ Tilt Mag = 2.5 wave",  "\\\\\\ Focus Mag = -0.5 wave",
+                                         "\\\\\\ Astig Mag = 1 wave",   "\\\\\\ Coma Mag = 1.5 wave",
+                                         "\\\\\\ SA Mag = 3 wave",      "\\\\\\ Tilt Ang = 90 deg",
+                                         "\\\\\\ Astig Ang = 45 deg",   "\\\\\\ Coma Ang = -180 deg"};
+  std::vector<std::string> got = listing(all, 3);
+  ASSERT_EQ(got.size(), want.size() + 1);
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i + 1], want[i]);
+  // Below eight terms every value is "?".
+  source->seid = seidelInfo{};
+  got = listing(all, 1);
+  ASSERT_EQ(got.size(), 9u);
+  for (size_t i = 1; i < got.size(); ++i) EXPECT_EQ(got[i].substr(got[i].size() - 4), " = ?") << got[i];
+}
+
+// ---- when a group computes and whom it tells
+
+TEST_F(FigureRecords, LazyGroupsAndTheirResults) {
+  auto* g = under(ZernikeDC::masterModelHeight(nullptr, app, 102, waves));
+  auto* all = static_cast<ZernDC*>(g->lookupCell("D_ZERNIKES/D_ZERN_POLY"));
+  terms(9);
+  // Nothing is fitted until a result is asked for.
+  EXPECT_EQ(source->requests, 0);
+  EXPECT_DOUBLE_EQ(member_value(g, "D_COEFS_0_15/D_COEF_8"), 2.08);
+  EXPECT_GT(source->requests, 0);
+  // A valid group that is not stale is not computed again.
+  const int before = source->requests;
+  g->requestData();
+  EXPECT_EQ(source->requests, before);
+  // Marked stale, it computes again on the next request.
+  g->dataStale(1);
+  g->requestData();
+  EXPECT_GT(source->requests, before);
+  // A new height unit: the valid listing tells its dependents once; an invalid one does not.
+  auto* listener = rt::make<Listener>();
+  all->addDependent(listener);
+  all->dataStale(1);
+  all->requestData();
+  ASSERT_EQ(all->dataValid(), 1);
+  waves->changed();
+  EXPECT_EQ(listener->notices, 1);
+  // The map's fit fails: the map marks its results stale.
+  source->valid = 0;
+  g->setDataStaleAll(1);
+  all->requestData();
+  ASSERT_EQ(all->dataValid(), 0);
+  waves->changed();
+  EXPECT_EQ(listener->notices, 1);
+  // Results are valid only while their group is.
+  auto* c8 = static_cast<NumDC*>(g->lookupCell("D_ZERNIKES/D_COEFS_0_15/D_COEF_8"));
+  EXPECT_TRUE(is_no_value(fresh_value(c8)));
+  all->removeDependent(listener);
+  listener->free();
+}
+
+}  // namespace
