@@ -18,6 +18,7 @@
 #include "core/record_alloc.h"
 #include "hardware/interf_hw.h"
 #include "instrument/boards/vktr_board.h"
+#include "instrument/phase_acquisition/phase_average.h"
 #include "instrument/inst_dispatch.h"
 #include "instrument/phase_rig.h"
 #include "instrument/surface_check.h"
@@ -311,4 +312,60 @@ TEST(Measure, ExecAcquireKeepsTheQuietFlagForOneCall) {
   r.app->execAcquireFlags(4);
   EXPECT_EQ(userAbortFlag, 0) << cap.text();
   EXPECT_TRUE(r.app->dataValid());
+}
+
+// Forty full-range maps: their sums pass 2^31 and must not wrap. A checkerboard of +-1000 that
+// turns over from map to map has a deviation of exactly 1000 and averages to its base; a pixel
+// missing from one map is left out of that pixel's average when fewer samples are enough, and
+// has no deviation.
+TEST(PhaseAverage, FullRangeSumsOfManyMapsDoNotWrap) {
+  const windowInfo w{3, 5, 8, 6};
+  constexpr int32_t kBase = (1 << 26) - 2000, kN = 40;
+  for (int16_t min_n : {int16_t(kN), int16_t(kN - 1)}) {
+    SCOPED_TRACE(min_n);
+    phaseAverage a;
+    ASSERT_EQ(pa_begin(&a, &w, kN, min_n, true), 0);
+    datamat m;
+    dm_init_data(&m);
+    m.window = w;
+    ASSERT_EQ(dm_alloc_data(&m), 0);
+    for (int k = 0; k < kN; ++k) {
+      for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) m.matrix[y * 8 + x] = kBase + ((x + y + k) % 2 ? 1000 : -1000);
+      if (k == 7) m.matrix[9] = kNoData;
+      ASSERT_EQ(pa_add(&a, &m), 0);
+    }
+    datamat out, dev;
+    dm_init_data(&out);
+    dm_init_data(&dev);
+    out.window = w;
+    ASSERT_EQ(dm_alloc_data(&out), 0);
+    ASSERT_EQ(pa_finish(&a, &out, &dev), 0);
+    for (int i = 0; i < 48; ++i) {
+      if (i == 9) {
+        EXPECT_EQ(dev.matrix[i], kNoData);
+        if (min_n == kN) {
+          EXPECT_EQ(out.matrix[i], kNoData);
+        }
+        continue;
+      }
+      // With fewer samples allowed, each map's piston (its mean, the base) is removed first.
+      // (the map with the hole has its fits a little off the pattern's).
+      if (min_n == kN) {
+        EXPECT_EQ(out.matrix[i], kBase) << i;
+      } else {
+        EXPECT_NEAR(out.matrix[i], 0, 1) << i;
+      }
+      EXPECT_NEAR(dev.matrix[i], 1000, 2) << i;
+    }
+    datamat other;
+    dm_init_data(&other);
+    other.window = windowInfo{3, 5, 8, 5};
+    ASSERT_EQ(dm_alloc_data(&other), 0);
+    EXPECT_EQ(pa_add(&a, &other), ERR_WINDOWS_MISMATCHED);
+    for (datamat* d : {&m, &out, &dev, &other}) dm_free_data(d);
+    pa_free(&a);
+  }
+  phaseAverage a;
+  EXPECT_EQ(pa_begin(&a, &w, 1, 1, false), ERR_PARAM_OUT_OF_RANGE);
 }
