@@ -38,4 +38,11 @@ inline std::vector<int32_t> make_aperture_map(int32_t scale = 1, bool whole = fa
   return v;
 }
 
+// The map as a datamat over its own storage, made once for the whole program.
+inline datamat& aperture_datamat() {
+  static std::vector<int32_t> values = make_aperture_map();
+  static datamat map{kSide * kSide, {0, 0, kSide, kSide}, values.data(), nullptr};
+  return map;
+}
+
 }  // namespace bench

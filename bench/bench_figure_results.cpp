@@ -21,28 +21,12 @@
 
 namespace {
 
-using bench::kSide;
-
-struct Inputs {
-  std::vector<int32_t> values = bench::make_aperture_map();
-  datamat map{};
-  Inputs() {
-    map.window = {0, 0, kSide, kSide};
-    map.size = kSide * kSide;
-    map.matrix = values.data();
-  }
-};
-Inputs& inputs() {
-  static Inputs in;
-  return in;
-}
-
 class FigureSource : public rt::Object {
   TS_OBJECT(FigureSource)
  public:
   int32_t dataValid() const { return 1; }
-  void* datamatPtr() { return &inputs().map; }
-  void* windowInfoPtr() { return &inputs().map.window; }
+  void* datamatPtr() { return &bench::aperture_datamat(); }
+  void* windowInfoPtr() { return &bench::aperture_datamat().window; }
 };
 
 }  // namespace
