@@ -43,7 +43,7 @@ TS_CLASS(App, DataSet, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no
          TS_OP("masterParameterCltn", masterParameterCltn), TS_OP("saveSettings", saveSettings),
          TS_OP("loadSettings", loadSettings), TS_OP("getLastSettingsFilePath", getLastSettingsFilePath),
          TS_OP("setLastSettingsFilePathSTR:", setLastSettingsFilePathSTR), TS_OP("requestData", requestData),
-         TS_OP("openMaskEditor", openMaskEditor), TS_OP("closeMaskEditor", closeMaskEditor),
+         TS_OP("openMaskEditor", openMaskEditor), TS_OP("createMaskEditor", createMaskEditor), TS_OP("closeMaskEditor", closeMaskEditor),
          TS_OP("openCalibrator", openCalibrator), TS_OP("closeCalibrator", closeCalibrator),
          TS_OP("openSCPatternEditor", openSCPatternEditor), TS_OP("closeSCPatternEditor", closeSCPatternEditor),
          TS_OP("processMotionCtrlEvent:", processMotionCtrlEvent),

@@ -197,6 +197,8 @@ class App : public DataSet {
   // editor the instrument's application did not give is a least window of the application's own,
   // made when it is first opened. An editor already on view only comes to the front.
   App* openMaskEditor();
+  // Makes the application's mask editor when it has none.
+  App* createMaskEditor();
   App* closeMaskEditor();
   App* openCalibrator();
   App* closeCalibrator();

@@ -3,12 +3,15 @@
 #include "app/app.h"
 
 #include "app/editor_window.h"
+#include "app/mask_editor.h"
 #include "core/hooks.h"
 
 rt::Object* App::editorIn(rt::Object** slot, int index, const char* title) {
   if (!*slot) {
     if (!leastEditors_[index]) {
-      leastEditors_[index] = EditorWindow::titled(title);
+      // The mask editor is the real one; the other editors keep their least window until built.
+      leastEditors_[index] = index == 0 ? static_cast<rt::Object*>(MaskEditor::newFrom(MaskEditor::staticClass(), this))
+                                        : EditorWindow::titled(title);
       leastEditors_[index]->addDependent(this);
     }
     *slot = leastEditors_[index];
@@ -27,6 +30,10 @@ App* App::openEditor(rt::Object** slot, int index, const char* title, rt::Sel no
   return this;
 }
 
+App* App::createMaskEditor() {
+  editorIn(&maskEditor_, 0, "Mask Editor");
+  return this;
+}
 App* App::openMaskEditor() { return openEditor(&maskEditor_, 0, "Mask Editor", rt::sel<"openMaskEditor">); }
 App* App::closeMaskEditor() {
   changed(rt::sel<"closeMaskEditor">);

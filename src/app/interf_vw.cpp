@@ -4,12 +4,14 @@
 #include <cmath>
 
 #include "app/app.h"
+#include "app/interf_vw_cntrlr.h"
 #include "core/errors.h"
 #include "core/numeric/numeric_util.h"
 #include "results/units/unit_functions.h"
 #include "runtime/ask.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "toolkit/graphics/disp_object.h"
 #include "toolkit/layers/border_layer.h"
 #include "toolkit/layers/layer.h"
 
@@ -19,7 +21,54 @@ TS_CLASS(InterfVw, StdLayer2, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELD
          TS_OP("internalUnit", internalUnit), TS_OP("convert:in:to:", convertInTo),
          TS_OP("canConvertTo:", canConvertTo), TS_OP("sigDecPlacesFor:", sigDecPlacesFor),
          TS_OP("minLateralVal", minLateralVal), TS_OP("scaleIntToExt:", scaleIntToExt),
-         TS_OP("scaleExtToInt:", scaleExtToInt), TS_OP("zoomMag", zoomMag));
+         TS_OP("scaleExtToInt:", scaleExtToInt), TS_OP("zoomMag", zoomMag),
+         TS_FACTORY("newFrom:", newFrom), TS_OP("cntrlr", cntrlr), TS_OP("getContext", getContext),
+         TS_OP("newContext", newContext));
+
+InterfVw* InterfVw::newFrom(const rt::Class* cls, rt::Object* client) {
+  auto* v = static_cast<InterfVw*>(DispObject::create(cls));
+  v->initFrom(client);
+  return v;
+}
+
+void InterfVw::initFrom(rt::Object* client) {
+  assignSTR("Interferometer View");
+  client_ = client;
+  if (client_) client_->addDependent(this);
+  cntrlr_ = defaultCntrlr();
+  dataCell_ = ask_obj(client_, rt::sel<"fringeDataCell">);
+  getContext();
+}
+
+InterfVwCntrlr* InterfVw::defaultCntrlr() { return InterfVwCntrlr::newFrom(InterfVwCntrlr::staticClass(), this); }
+
+InterfVw* InterfVw::getContext() {
+  const double mag = ask_double(client_, rt::sel<"zoomMag">, 1.0);
+  zoomMag_ = float(std::isfinite(mag) ? mag : 1.0);
+  setResolution();
+  if (setCameraInfo() && cameraChanged_) setupView({0, 0}, 0);
+  if (cntrlr_) cntrlr_->getContext();
+  return this;
+}
+
+void InterfVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  StdLayer2::updateBecause(sender, aspect);
+  if (!sender || sender != client_) return;
+  if (aspect == rt::Sel(rt::sel<"newContext">)) newContext();
+}
+
+StdLayer2* InterfVw::close() {
+  changed(rt::sel<"close">);
+  return this;
+}
+
+void InterfVw::terminate() {
+  if (client_) client_->removeDependent(this);
+  client_ = nullptr;
+  if (cntrlr_) cntrlr_->free();
+  cntrlr_ = nullptr;
+  StdLayer2::terminate();
+}
 
 
 InterfVw* InterfVw::client(rt::Object* c) {

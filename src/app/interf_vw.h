@@ -17,6 +17,8 @@
 #include "desktop/window_frame.h"
 #include "results/units/no_value.h"
 
+class InterfVwCntrlr;
+
 struct realPoint {
   float x, y;
 };
@@ -54,6 +56,21 @@ class InterfVw : public StdLayer2 {
  public:
   InterfVw() = default;
   explicit InterfVw(rt::ArchiveInit a) : StdLayer2(a) {}
+
+  // A new view of the class for the client: the view becomes the client's dependent, makes its
+  // controller panel and reads the camera.
+  static InterfVw* newFrom(const rt::Class* cls, rt::Object* client);
+  // The panel the view makes for itself: the base panel here.
+  virtual InterfVwCntrlr* defaultCntrlr();
+  InterfVwCntrlr* cntrlr() const { return cntrlr_; }
+  // The client's zoom magnification, the resolution and the camera; a changed camera sets the view
+  // up afresh at the fit zoom. Then the panel's getContext.
+  virtual InterfVw* getContext();
+  virtual InterfVw* newContext() { return getContext(); }
+  void updateBecause(rt::Object* sender, rt::Sel aspect) override;
+  // Tells the dependents (the owner, which takes the window off the desktop) "close".
+  StdLayer2* close() override;
+  void terminate() override;
 
   // The model shown: an application, or a map cell that passes the camera questions on to it.
   rt::Object* client() const { return client_; }
@@ -147,6 +164,8 @@ class InterfVw : public StdLayer2 {
  protected:
   // The view record, for the zooming and panning of the display.
   viewInfo& viewRecord() { return view_; }
+  // The creation steps of newFrom: for a view made by a subclass's factory.
+  void initFrom(rt::Object* client);
 
  private:
   // The factor of the zoom code: the zoom, or 1 / n for -n.
@@ -157,6 +176,7 @@ class InterfVw : public StdLayer2 {
   int32_t borderWidthOfPicture() const;
 
   rt::Object* client_ = nullptr;
+  InterfVwCntrlr* cntrlr_ = nullptr;
   rt::Object* dataCell_ = nullptr;
   Layer* picture_ = nullptr;
   int32_t panelOutsideWidth_ = 0;

@@ -1,7 +1,7 @@
-// The graphics kernel: numbered devices (0..127) that map virtual device coordinates (VDC)
+// The graphics kernel: numbered devices (0..1023) that map virtual device coordinates (VDC)
 // through 4 x 4 float matrices (row vectors, translation in the last row) into device pixels,
 // drawing into memory surfaces through the raster back end or onto windows through GDI.
-// Every operation takes the device number first; a number outside 0..127 or of a closed slot
+// Every operation takes the device number first; a number outside 0..1023 or of a closed slot
 // makes it do nothing and answer its neutral result.
 #pragma once
 #include <cstdint>
@@ -11,7 +11,9 @@
 
 using gmatrix = float[16];
 
-constexpr int kDeviceCount = 128;
+// Room for every window, plot buffer and mask editor a session opens: each editor keeps one
+// device for its life.
+constexpr int kDeviceCount = 1024;
 constexpr int kMatrixStackDepth = 18;
 constexpr int SMD_DEFINE_XY = 902;
 constexpr int SMD_DEFINE_XY_ALT = 904;

@@ -1,0 +1,253 @@
+// The mask and fiducial editor: a camera view holding the figures of one masks group and five
+// fiducial groups, from which the applications and their data cells take their masks.
+//
+// Masks are painted on request into one byte image of the camera's size (rows bottom-up, padded to
+// 4 bytes), one bit plane each: 1 the default mask (the draw list), 2 the acquisition, 4 the test
+// and 8 the reference mask (snapshots of the draw list sharing its shapes). A mask record answered
+// holds its mask only until its plane is painted again: by the next request for it, by a figure
+// centring (the default plane) or by a video-monitor update (every plane). Callers use it at once.
+//
+// The editor works in masks mode (0) or fiducials mode (1), which chooses the lists the user
+// edits and the figures drawn. Fiducial coordinates pass to and from the applications in camera
+// pixels (y up from the bottom row, pixel centres on integers).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/interf_vw.h"
+#include "app/interf_vw_cntrlr.h"
+#include "core/records.h"
+#include "core/sys_info.h"
+#include "masks/mask_groups.h"
+#include "masks/mask_raster.h"
+#include "plots/tidegraph/tg_types.h"
+
+class MaskEditor;
+class Button;
+
+// The editor's panel until the full panel is built: the basic mode, whether fiducials are centred
+// on the data, and which data the view shows (1 phase, 2 intensity).
+class MaskEdCntrlr : public InterfVwCntrlr {
+  TS_OBJECT(MaskEdCntrlr)
+ public:
+  MaskEdCntrlr() = default;
+  explicit MaskEdCntrlr(rt::ArchiveInit a) : InterfVwCntrlr(a) {}
+
+  int32_t theBasicMode() const { return basicMode_; }
+  // Sets the mode and has the editor take it.
+  MaskEdCntrlr* setBasicMode(int32_t mode);
+  int32_t findFiducialCenter() const { return findCenter_; }
+  MaskEdCntrlr* findFiducialCenter(int32_t on);
+  int32_t userRequest() override { return request_; }
+  MaskEdCntrlr* userRequest(int32_t r);
+  MaskEdCntrlr* reset() { return this; }
+  MaskEdCntrlr* updateButtons() { return this; }
+  MaskEdCntrlr* close() { return this; }
+
+ private:
+  int32_t basicMode_ = 0;
+  int32_t findCenter_ = 0;
+  int32_t request_ = 1;
+};
+
+class MaskEditor : public InterfVw {
+  TS_OBJECT(MaskEditor)
+ public:
+  MaskEditor() = default;
+  explicit MaskEditor(rt::ArchiveInit a) : InterfVw(a) {}
+
+  // A new editor for an application or a data cell, which it takes as client and dependent.
+  static MaskEditor* newFrom(const rt::Class* cls, rt::Object* client);
+
+  // ---- masks (nothing redrawn, nobody told)
+  mask* defaultMask();
+  // Nil while the mask is not defined (its plane then keeps what it held).
+  mask* acquisitionMask();
+  mask* testMask();
+  mask* referenceMask();
+  const tg_smd_buffer& masksImage() const { return masksImage_; }
+  MaskEditor* makeMaskFromAndUsing(rt::OrdCltn* list, Figure* background, uint8_t plane);
+  int32_t acqMaskDefined() const { return group_->acqDefined(); }
+  int32_t tstMaskDefined() const { return group_->tstDefined(); }
+  int32_t refMaskDefined() const { return group_->refDefined(); }
+
+  // ---- defining masks: a defined mask is a snapshot of the draw list, sharing its shapes
+  MaskEditor* defineAcqMask();
+  MaskEditor* defineTstMask();
+  MaskEditor* defineRefMask();
+  MaskEditor* undefAcqMask();
+  MaskEditor* undefTstMask();
+  MaskEditor* undefRefMask();
+  MaskEditor* define(rt::OrdCltn* list);
+  MaskEditor* undefine(rt::OrdCltn* list);
+
+  // ---- replacing figures
+  rt::OrdCltn* figures() const { return group_->theDrawList(); }
+  // The collection's figures (one share each handed over) become the default figures; the
+  // collection is freed.
+  MaskEditor* setDefaultMask(rt::OrdCltn* figures);
+  MaskEditor* clearDefaultMask();
+  MaskEditor* replaceFiguresWith(rt::OrdCltn* figures);
+  MaskEditor* dfltCursorInclude();
+  MaskEditor* dfltCursorExclude();
+
+  // ---- list geometry (calibrated millimetres)
+  QuadF* quadForFigureList(rt::OrdCltn* list);
+  realPoint listOrigin(rt::OrdCltn* list);
+  realPoint listExtent(rt::OrdCltn* list);
+  realPoint listCenter(rt::OrdCltn* list);
+  realPoint selectionListCenter() { return listCenter(selectionList_); }
+  realPoint masterListCenter() { return listCenter(masterList_); }
+  realPoint tstMaskCenter() { return listCenter(group_->theTstMaskList()); }
+  realPoint refMaskCenter() { return listCenter(group_->theRefMaskList()); }
+
+  // ---- factories: sizes and positions in calibrated millimetres
+  Figure* makeCircleFigureOf(float diameter, realPoint at);
+  Figure* makeEllipseFigureOf(float major, float minor, realPoint at);
+  Figure* makeSquareFigureOf(float side, realPoint at);
+  Figure* makeRectangleFigureOf(float width, float height, realPoint at);
+  Figure* makeCrossFigureOf(float size, realPoint at);
+  // The points (PointF) go to the shape.
+  Figure* makePolyIrregFigureFrom(rt::OrdCltn* points);
+  Figure* makeCurveFigureFrom(rt::OrdCltn* points);
+  Fiducial* makeCircleFiducialOf(float diameter, realPoint at);
+  Fiducial* makeEllipseFiducialOf(float major, float minor, realPoint at);
+  Fiducial* makeSquareFiducialOf(float side, realPoint at);
+  Fiducial* makeRectangleFiducialOf(float width, float height, realPoint at);
+  Fiducial* makeCrossFiducialOf(float size, realPoint at);
+  Fiducial* makePolyIrregFiducialFrom(rt::OrdCltn* points);
+  Fiducial* makeCurveFiducialFrom(rt::OrdCltn* points);
+  // By the basic mode: a mask figure or a fiducial, added; nil in any other mode.
+  Figure* addCircleOf(float diameter, realPoint at);
+  Figure* addEllipseOf(float major, float minor, realPoint at);
+  Figure* addSquareOf(float side, realPoint at);
+  Figure* addRectangleOf(float width, float height, realPoint at);
+  Figure* addCrossOf(float size, realPoint at);
+  Figure* addPolyIrregFrom(rt::OrdCltn* points);
+  Figure* addCurveFrom(rt::OrdCltn* points);
+
+  // ---- adding and painting
+  MaskEditor* addFigure(Figure* f);
+  MaskEditor* addFiducialToGroup(Fiducial* f, FidsGroup* g);
+  MaskEditor* addFiducial(Fiducial* f);
+  // Nil, or a new string with the message when centring on the data failed (the fiducial is then
+  // deleted again and *number is 0).
+  rt::Object* addFiducial3(Fiducial* f, int32_t centre, int32_t* number);
+  int32_t addFiducial2(Fiducial* f);
+  MaskEditor* deleteFiducial(Fiducial* f);
+  rt::Object* createCrossFidAt(realPoint at, int32_t centre, int32_t* number);
+  MaskEditor* makeDfltMaskFromFigure(Figure* f);
+  MaskEditor* drawFiguresSolidOn(int device);
+  MaskEditor* drawFiguresOutlinedOn(int device);
+
+  // ---- centring
+  MaskEditor* setCenterOfFigure(Figure* f);
+  // Nil, or a new string with the library's message; the figure stays where it was then.
+  rt::Object* centroidFromPosition(Figure* f);
+  static realPoint centerPnt(PT origin, PT extent);
+  float getDefaultFiducialSize() const { return 41.0f; }
+  float getFiducialNumDist() const;
+  float getFiducialCharHeight() const;
+
+  // ---- masks files: nil, or a new string with the message
+  rt::Object* saveMasksTo(rt::Object* path);
+  rt::Object* loadMasksFrom(rt::Object* path);
+  int32_t saveMasksNamed(rt::Object* name);
+  int32_t loadMasksNamed(rt::Object* name);
+  MaskEditor* saveMasks();
+  MaskEditor* loadMasks();
+  const std::string& masksFileName() const { return masksFileName_; }
+
+  // ---- mode, state, counts
+  MaskEditor* setBasicMode();
+  int32_t basicMode() const { return basicMode_; }
+  MaskEditor* setLists();
+  MaskEditor* reset();
+  MaskEditor* toggleAutoInclude();
+  int32_t autoInclude() const { return autoInclude_; }
+  int32_t bgIncluded() const { return bgIncluded_; }
+  MaskEditor* toggleBG();
+  MaskEditor* setBG();
+  int32_t anyFiguresExist() const;
+  int32_t numFiguresAvailable() const { return int32_t(masterList_->size()); }
+  int32_t numFiguresSelected() const { return int32_t(selectionList_->size()); }
+  MasksGroup* theMasksGroup() const { return group_; }
+  FidsGroupCltn* fidsGroups() const { return fids_; }
+  rt::OrdCltn* masterList() const { return masterList_; }
+  rt::OrdCltn* drawList() const { return drawList_; }
+  rt::OrdCltn* selectionList() const { return selectionList_; }
+
+  // ---- display and video monitor
+  MaskEditor* updateVideoMonitor();
+  MaskEditor* figuresToMasksSMD();
+  MaskEditor* copyToVideoMonitor(sysInfo* si);
+  MaskEditor* newContext() override;
+  MaskEditor* setMasks();
+  MaskEditor* setDefaultCursor();
+  int32_t figurePlane() const { return figurePlane_; }
+  int32_t maskDevice() const { return maskDevice_; }
+
+  // ---- fiducial groups
+  uint32_t fidsGroupIndex() const { return fidsGroupIndex_; }
+  FidsGroup* currentFidsGroup() const { return currentFids_; }
+  std::string getFidsGroupNameSTR() const;
+  int32_t changeFidsGroup(uint32_t i);
+  MaskEditor* nextFidsGroup();
+  MaskEditor* renumberFids();
+  int32_t getNumFiducialGroups() const { return fids_->getNumFidsGroups(); }
+  // A new coordinate array the caller frees, or nil for a group out of range or empty.
+  flt_pnt2_ary* getFiducialCoordsForGroup(int32_t g);
+  flt_pnt2_ary* getPrimaryFiducialCoords() { return getFiducialCoordsForGroup(0); }
+  MaskEditor* beginSetFiducialCoordsForGroup() { return this; }
+  MaskEditor* setFiducialCoordsForGroup(int32_t g, const flt_pnt2_ary* coords);
+  MaskEditor* endSetFiducialCoordsForGroup();
+
+  InterfVwCntrlr* defaultCntrlr() override;
+  StdLayer2* close() override;
+  MaskEdCntrlr* panel() const;
+  void terminate() override;
+
+ private:
+  Figure* asFigure(Geometric* g);
+  Fiducial* asFiducial(Geometric* g);
+  template <class T>
+  T* placed(T* f, realPoint at);
+  template <class T>
+  T* centred(T* f);
+  Figure* added(Figure* figure, Fiducial* fiducial);
+  MaskImage image() const;
+  mask* maskRecord(int i) { return &masks_[i]; }
+  MaskEditor* undef(rt::OrdCltn* list, Figure* background, MasksGroup* (MasksGroup::*flag)(int32_t));
+  MaskEditor* defineMask(rt::OrdCltn* list, Figure* background, MasksGroup* (MasksGroup::*flag)(int32_t));
+  // Frees the collection after its figures went into the lists.
+  void takeFigures(rt::OrdCltn* figures, bool select);
+
+  MasksGroup* group_ = nullptr;
+  FidsGroupCltn* fids_ = nullptr;
+  uint32_t fidsGroupIndex_ = 0;
+  FidsGroup* currentFids_ = nullptr;
+  rt::OrdCltn* masterList_ = nullptr;
+  rt::OrdCltn* drawList_ = nullptr;
+  rt::OrdCltn* selectionList_ = nullptr;
+  std::string masksFileName_, fidsFileName_;
+  PointF* workPoint_ = nullptr;
+  int32_t autoInclude_ = 1;
+  int32_t bgIncluded_ = 1;
+  int32_t maskDevice_ = -1;
+  tg_smd_buffer masksImage_{};
+  mask masks_[4]{};
+  int32_t figurePlane_ = 128;
+  int32_t basicMode_ = 0;
+  MaskRaster raster_;
+  std::vector<uint8_t> ownImage_;  // the image when no memory device could be had
+
+  // The record answers of the operations by name.
+  void* defaultMaskPtr() { return defaultMask(); }
+  void* acquisitionMaskPtr() { return acquisitionMask(); }
+  void* testMaskPtr() { return testMask(); }
+  void* referenceMaskPtr() { return referenceMask(); }
+  void* coordsPtr(int32_t g) { return getFiducialCoordsForGroup(g); }
+  void* primaryCoordsPtr() { return getPrimaryFiducialCoords(); }
+  MaskEditor* setCoordsPtr(int32_t g, void* a) { return setFiducialCoordsForGroup(g, static_cast<flt_pnt2_ary*>(a)); }
+};

@@ -1,0 +1,132 @@
+#include "masks/mask_raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "masks/shape_kinds.h"
+
+void MaskRaster::camera(int32_t width, int32_t height, float xMin, float xMax, float yMin, float yMax) {
+  width_ = std::max(width, int32_t(0));
+  height_ = std::max(height, int32_t(0));
+  xMin_ = xMin;
+  yMin_ = yMin;
+  sx_ = xMax > xMin ? double(width_) / (double(xMax) - double(xMin)) : 1.0;
+  sy_ = yMax > yMin ? double(height_) / (double(yMax) - double(yMin)) : 1.0;
+}
+
+void MaskRaster::clearPlane(const MaskImage& image, uint8_t plane) const {
+  if (!image.bits) return;
+  const uint8_t keep = uint8_t(~plane);
+  const size_t n = size_t(image.rowBytes) * size_t(image.height);
+  for (size_t i = 0; i < n; ++i) image.bits[i] &= keep;
+}
+
+void MaskRaster::span(const MaskImage& image, int32_t row, int32_t x0, int32_t x1, uint8_t plane, bool on) const {
+  x0 = std::max(x0, int32_t(0));
+  x1 = std::min(x1, std::min(width_, image.width) - 1);
+  if (x0 > x1 || row < 0 || row >= image.height) return;
+  uint8_t* p = image.bits + size_t(row) * size_t(image.rowBytes);
+  if (on) {
+    for (int32_t x = x0; x <= x1; ++x) p[x] |= plane;
+  } else {
+    const uint8_t keep = uint8_t(~plane);
+    for (int32_t x = x0; x <= x1; ++x) p[x] &= keep;
+  }
+}
+
+void MaskRaster::paint(const MaskImage& image, Geometric* shape, uint8_t plane, bool on) {
+  if (!image.bits || !shape || !shape->isVisible() || shape->is<Crosshair>()) return;
+  if (shape->is<ClosedCurve>() && static_cast<ClosedCurve*>(shape)->isRegular()) {
+    auto* c = static_cast<ClosedCurve*>(shape);
+    paintEllipse(image, pixelX(c->theCenterX()), pixelY(c->theCenterY()), double(c->theMajorAxis()) / 2 * sx_,
+                 double(c->theMinorAxis()) / 2 * sy_, plane, on);
+    return;
+  }
+  paintPolygon(image, shape->points(), plane, on);
+}
+
+void MaskRaster::paintMask(const MaskImage& image, rt::OrdCltn* figures, Figure* background, uint8_t plane) {
+  clearPlane(image, plane);
+  const uint32_t n = figures ? figures->size() : 0;
+  const bool filled = background && background->isFilled();
+  if (!filled && n == 0) return;
+  if (filled) paint(image, background->geometric(), plane, true);
+  for (uint32_t i = 0; i < n; ++i) {
+    rt::Object* o = figures->at(int(i));
+    if (!o || !o->is<Figure>()) continue;
+    auto* f = static_cast<Figure*>(o);
+    paint(image, f->geometric(), plane, f->isFilled());
+  }
+}
+
+void MaskRaster::paintEllipse(const MaskImage& image, double cx, double cy, double rx, double ry, uint8_t plane,
+                              bool on) {
+  if (!(rx > 0) || !(ry > 0) || !std::isfinite(cx) || !std::isfinite(cy)) return;
+  const int32_t r0 = int32_t(std::max(std::ceil(cy - ry), 0.0));
+  const int32_t r1 = int32_t(std::min(std::floor(cy + ry), double(std::min(height_, image.height) - 1)));
+  for (int32_t r = r0; r <= r1; ++r) {
+    const double d = (double(r) - cy) / ry;
+    const double q = 1.0 - d * d;
+    if (q < 0) continue;
+    const double half = rx * std::sqrt(q);
+    const double a = std::max(std::ceil(cx - half), -1.0), b = std::min(std::floor(cx + half), double(width_));
+    if (a <= b) span(image, r, int32_t(a), int32_t(b), plane, on);
+  }
+}
+
+// Even-odd filling at pixel centres: each edge crosses the centre lines of the rows from its lower
+// end (included) to its upper end (left out), so a vertex on a centre line is counted once; a row
+// is filled from each odd crossing to the next, the pixels whose centres lie from the first
+// crossing on and before the second.
+void MaskRaster::paintPolygon(const MaskImage& image, rt::OrdCltn* points, uint8_t plane, bool on) {
+  const uint32_t n = points ? points->size() : 0;
+  const int32_t rows = std::min(height_, image.height);
+  if (n < 3 || rows <= 0) return;
+  vertices_.resize(2 * size_t(n));
+  double lo = INFINITY, hi = -INFINITY;
+  for (uint32_t i = 0; i < n; ++i) {
+    const auto* p = static_cast<const PointF*>(points->at(int(i)));
+    vertices_[2 * i] = pixelX(p->x());
+    vertices_[2 * i + 1] = pixelY(p->y());
+    if (!std::isfinite(vertices_[2 * i]) || !std::isfinite(vertices_[2 * i + 1])) return;
+    lo = std::min(lo, vertices_[2 * i + 1]);
+    hi = std::max(hi, vertices_[2 * i + 1]);
+  }
+  const int32_t first = int32_t(std::max(std::ceil(lo), 0.0));
+  const int32_t last = int32_t(std::min(std::ceil(hi) - 1, double(rows - 1)));
+  if (first > last) return;
+  rowStart_.assign(size_t(rows) + 1, 0);
+  // Count the crossings of each row, then place them.
+  auto rowsOf = [&](uint32_t i, int32_t& a, int32_t& b, double& x0, double& y0, double& x1, double& y1) {
+    const uint32_t j = (i + 1) % n;
+    x0 = vertices_[2 * i], y0 = vertices_[2 * i + 1], x1 = vertices_[2 * j], y1 = vertices_[2 * j + 1];
+    if (y0 > y1) std::swap(x0, x1), std::swap(y0, y1);
+    a = int32_t(std::max(std::ceil(y0), double(first)));
+    b = int32_t(std::min(std::ceil(y1) - 1, double(last)));
+  };
+  int32_t a, b;
+  double x0, y0, x1, y1;
+  for (uint32_t i = 0; i < n; ++i) {
+    rowsOf(i, a, b, x0, y0, x1, y1);
+    for (int32_t r = a; r <= b; ++r) ++rowStart_[size_t(r) + 1];
+  }
+  for (int32_t r = 0; r < rows; ++r) rowStart_[size_t(r) + 1] += rowStart_[size_t(r)];
+  crossings_.resize(size_t(rowStart_[size_t(rows)]));
+  rowFill_.assign(size_t(rows), 0);
+  for (uint32_t i = 0; i < n; ++i) {
+    rowsOf(i, a, b, x0, y0, x1, y1);
+    const double slope = y1 > y0 ? (x1 - x0) / (y1 - y0) : 0.0;
+    for (int32_t r = a; r <= b; ++r)
+      crossings_[size_t(rowStart_[size_t(r)] + rowFill_[size_t(r)]++)] = x0 + (double(r) - y0) * slope;
+  }
+  for (int32_t r = first; r <= last; ++r) {
+    double* c = crossings_.data() + rowStart_[size_t(r)];
+    const int32_t k = rowStart_[size_t(r) + 1] - rowStart_[size_t(r)];
+    std::sort(c, c + k);
+    for (int32_t m = 0; m + 1 < k; m += 2) {
+      const double xa = std::max(std::ceil(c[m]), -1.0), xb = std::min(std::ceil(c[m + 1]) - 1, double(width_));
+      if (xa <= xb) span(image, r, int32_t(xa), int32_t(xb), plane, on);
+    }
+  }
+}

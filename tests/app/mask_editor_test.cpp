@@ -1,0 +1,634 @@
+// The mask editor over a stub client: the four masks painted from figure lists against a
+// scikit-image rendering (tests/app/mask_reference.py), defined masks and their shared shapes, the
+// share counts through the figure replacements, the factories and centring against scipy, masks
+// files and their refusals, fiducial coordinates for the applications, and the video monitor over
+// the simulated acquisition device (the command records decoded by tools/overlay_record.py, the
+// bitmap against numpy).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/mask_editor.h"
+#include "core/record_alloc.h"
+#include "hardware/interf_hw.h"
+#include "instrument/acq_test_support.h"
+#include "instrument/frame_grabber_overlay.h"
+#include "masks/mask_files.h"
+#include "plots/gkernel/gdevice.h"
+#include "model/startup/error_text.h"
+#include "runtime/char_string.h"
+#include "runtime/class_def.h"
+#include "support/overlay_record.h"
+#include "support/run_shell.h"
+#include "support/temp_dir.h"
+
+// The editor's client: the camera, the phase data cell and the video monitor's questions.
+class MaskClient : public rt::Object {
+  TS_OBJECT(MaskClient)
+ public:
+  cameraParams cam{1e-5f, 1e-5f, 64, 48};
+  rt::Object* phase = nullptr;
+  rt::Object* hw = nullptr;
+  int32_t monitor = 0, masksOnMonitor = 1;
+  int updates = 0;
+  void* cameraParamsPtr() { return &cam; }
+  int32_t cameraContext() const { return 0; }
+  rt::Object* phaseDataCell() const { return phase; }
+  int32_t videoMonitorContext() const { return monitor; }
+  int32_t videoMonitorMasks() const { return masksOnMonitor; }
+  rt::Object* assumeControlOfInstrHardware() const { return hw; }
+  void updateBecause(rt::Object*, rt::Sel aspect) override {
+    if (aspect == rt::Sel(rt::sel<"changed">)) ++updates;
+  }
+};
+TS_CLASS(MaskClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("cameraParamsPtr", cameraParamsPtr),
+         TS_OP("cameraContext", cameraContext), TS_OP("phaseDataCell", phaseDataCell),
+         TS_OP("videoMonitorContext", videoMonitorContext), TS_OP("videoMonitorMasks", videoMonitorMasks),
+         TS_OP("assumeControlOfInstrHardware", assumeControlOfInstrHardware));
+
+// A data cell answering its matrix.
+class MapStub : public rt::Object {
+  TS_OBJECT(MapStub)
+ public:
+  datamat dm{};
+  std::vector<int32_t> values;
+  void* datamatPtr() { return &dm; }
+};
+TS_CLASS(MapStub, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("datamatPtr", datamatPtr));
+
+namespace {
+
+constexpr double kPix = 0.01;  // millimetres per camera pixel of the stub's camera
+
+class MaskEditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override { open(64, 48); }
+  void TearDown() override {
+    if (editor) editor->free();
+    client->free();
+    if (map) map->free();
+  }
+  void open(int w, int h) {
+    if (editor) editor->free();
+    if (!client) client = rt::make<MaskClient>();
+    client->cam = cameraParams{1e-5f, 1e-5f, w, h};
+    editor = MaskEditor::newFrom(MaskEditor::staticClass(), client);
+    editor->addDependent(client);
+    W = w, H = h;
+  }
+  // Camera pixel coordinates (centres on integers) to calibrated millimetres, by the camera's
+  // geometry: the origin in the middle of the sensor.
+  realPoint mm(double x, double y) const {
+    return {float((x - (W / 2.0 - 0.5)) * kPix), float((y - (H / 2.0 - 0.5)) * kPix)};
+  }
+  // A figure from one line of the reference's figure list, added in masks mode.
+  void add(const std::string& line) {
+    std::istringstream in(line);
+    std::string kind;
+    int on = 0;
+    in >> kind >> on;
+    std::vector<double> v;
+    for (double d; in >> d;) v.push_back(d);
+    Figure* f = nullptr;
+    if (kind == "ellipse") {
+      f = editor->makeEllipseFigureOf(float(v[2] * kPix), float(v[3] * kPix), mm(v[0], v[1]));
+    } else if (kind == "rect") {
+      f = editor->makeRectangleFigureOf(float(v[2] * kPix), float(v[3] * kPix), mm(v[0], v[1]));
+      f->rotateBy(float(v[4]));
+    } else {
+      auto* pts = rt::make<rt::OrdCltn>();
+      for (size_t i = 0; i + 1 < v.size(); i += 2) {
+        const realPoint p = mm(v[i], v[i + 1]);
+        pts->add(rt::make<PointF>(p.x, p.y));
+      }
+      f = editor->makePolyIrregFigureFrom(pts);
+      pts->free();
+    }
+    ASSERT_NE(f, nullptr) << line;
+    f->isFilled(on);
+    editor->addFigure(f);
+  }
+  // The plane of the masks image as rows of 0 and 1, camera row 0 first.
+  std::vector<std::string> plane(uint8_t bit) const {
+    const tg_smd_buffer& img = editor->masksImage();
+    const int rb = (img.width + 3) & ~3;
+    std::vector<std::string> rows(size_t(img.height), std::string(size_t(img.width), '0'));
+    for (int r = 0; r < img.height; ++r)
+      for (int c = 0; c < img.width; ++c)
+        if (img.data[r * rb + c] & bit) rows[size_t(r)][size_t(c)] = '1';
+    return rows;
+  }
+  // The reference renderings of the figure lists, in one run.
+  std::vector<std::vector<std::string>> reference(const std::vector<std::string>& lists) {
+    std::string args;
+    for (size_t i = 0; i < lists.size(); ++i) {
+      const std::string path = dir / ("figures" + std::to_string(i) + ".txt");
+      std::ofstream(path) << lists[i];
+      args += " " + path;
+    }
+    std::istringstream out(run_shell("/usr/bin/python3 " TS_MASK_REFERENCE + args));
+    std::vector<std::vector<std::string>> all(1);
+    for (std::string l; std::getline(out, l);) {
+      if (l == "--") all.emplace_back();
+      else all.back().push_back(l);
+    }
+    all.pop_back();
+    return all;
+  }
+  // Differences outside the reference's uncertain pixels.
+  static int differences(const std::vector<std::string>& got, const std::vector<std::string>& want) {
+    if (got.size() != want.size()) return -1;
+    int n = 0;
+    for (size_t r = 0; r < got.size(); ++r) {
+      if (got[r].size() != want[r].size()) return -1;
+      for (size_t c = 0; c < got[r].size(); ++c) n += want[r][c] != '?' && want[r][c] != got[r][c];
+    }
+    return n;
+  }
+  static int count(const std::vector<std::string>& rows, char what) {
+    int n = 0;
+    for (const std::string& r : rows) n += int(std::count(r.begin(), r.end(), what));
+    return n;
+  }
+
+  TempDir dir;
+  MaskClient* client = nullptr;
+  MaskEditor* editor = nullptr;
+  MapStub* map = nullptr;
+  int W = 0, H = 0;
+};
+
+std::string freehand(int n) {
+  std::ostringstream s;
+  s << "poly 1";
+  for (int i = 0; i < n; ++i) {
+    const double t = 2 * M_PI * i / n, r = 15 + 5 * std::sin(7 * t) + 1.5 * std::sin(53 * t);
+    s << ' ' << 31.5 + r * std::cos(t) << ' ' << 23.5 + r * std::sin(t);
+  }
+  return s.str();
+}
+
+TEST_F(MaskEditorTest, DefaultMaskEqualsTheReferenceRendering) {
+  struct Case {
+    const char* name;
+    int background;
+    std::vector<std::string> figures;
+  } cases[] = {
+      {"ring: filled disc, smaller outlined one", 0, {"ellipse 1 31.5 23.5 30 30", "ellipse 0 31.5 23.5 14 14"}},
+      {"disc: the outlined one painted over", 0, {"ellipse 0 31.5 23.5 14 14", "ellipse 1 31.5 23.5 30 30"}},
+      {"background in, no figures", 1, {}},
+      {"background out, no figures", 0, {}},
+      {"background in, a hole with an island", 1, {"rect 0 30 20 30 20 0", "ellipse 1 30 20 8 8"}},
+      {"turned rectangle", 0, {"rect 1 30.2 22.7 36 12 0.5"}},
+      {"ellipse", 0, {"ellipse 1 20.3 25.1 36 18"}},
+      {"L polygon", 0, {"poly 1 10 5 40 5 40 15 20 15 20 40 10 40"}},
+      {"free-hand polygon of 5000 corners", 0, {freehand(5000)}},
+      {"partly off the camera", 0, {"ellipse 1 -4 10 30 30", "rect 1 60 40 20 30 0.3", "poly 1 50 -10 70 -10 70 10"}},
+  };
+  std::vector<std::string> lists;
+  std::vector<std::vector<std::string>> got;
+  for (const Case& c : cases) {
+    editor->reset();
+    if (!c.background) editor->dfltCursorExclude();
+    std::string list = std::to_string(W) + " " + std::to_string(H) + " " + std::to_string(c.background) + "\n";
+    for (const std::string& f : c.figures) {
+      add(f);
+      list += f + "\n";
+    }
+    lists.push_back(list);
+    mask* m = editor->defaultMask();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->bits, 1);
+    EXPECT_EQ(m->window.width, W);
+    EXPECT_EQ(m->window.height, H);
+    got.push_back(plane(1));
+  }
+  const auto want = reference(lists);
+  ASSERT_EQ(want.size(), lists.size()) << "the reference did not run";
+  for (size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    ASSERT_EQ(int(want[i].size()), H);
+    EXPECT_EQ(differences(got[i], want[i]), 0);
+    EXPECT_LT(count(want[i], '?'), W * H / 2) << "the reference leaves too little to compare";
+  }
+}
+
+TEST_F(MaskEditorTest, DefinedMasksShareTheDrawnShapesAndHoldTheirPlanes) {
+  EXPECT_EQ(editor->testMask(), nullptr) << "not defined yet";
+  editor->dfltCursorExclude();
+  add("ellipse 1 20 20 16 16");
+  Figure* drawn = static_cast<Figure*>(editor->figures()->at(0));
+  EXPECT_EQ(drawn->shareCount(), 3u) << "master, draw and selection lists";
+  editor->defineTstMask();
+  ASSERT_EQ(editor->tstMaskDefined(), 1);
+  auto* snap = static_cast<Figure*>(editor->theMasksGroup()->theTstMaskList()->at(0));
+  EXPECT_NE(snap, drawn);
+  EXPECT_EQ(snap->geometric(), drawn->geometric());
+  EXPECT_EQ(drawn->geometric()->shareCount(), 2u);
+  EXPECT_FALSE(editor->theMasksGroup()->theTstCursor()->isFilled()) << "the background state of the moment";
+
+  // Drawn after definition: the default mask has both, the test mask only the first.
+  add("ellipse 1 45 30 10 10");
+  mask* d = editor->defaultMask();
+  mask* t = editor->testMask();
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->bits, 4);
+  const auto dp = plane(1), tp = plane(4);
+  EXPECT_EQ(dp[20][20], '1');
+  EXPECT_EQ(dp[30][45], '1');
+  EXPECT_EQ(tp[20][20], '1');
+  EXPECT_EQ(tp[30][45], '0');
+  EXPECT_EQ(d->matrix, t->matrix) << "one image for all masks";
+
+  // Moving the shared shape moves it in the test mask too.
+  PointF to(mm(40, 10).x, mm(40, 10).y);
+  drawn->translateTo(&to);
+  editor->testMask();
+  EXPECT_EQ(plane(4)[10][40], '1');
+  EXPECT_EQ(plane(4)[20][20], '0');
+
+  editor->undefTstMask();
+  EXPECT_EQ(editor->testMask(), nullptr);
+  EXPECT_TRUE(editor->theMasksGroup()->theTstCursor()->isFilled());
+  EXPECT_EQ(drawn->geometric()->shareCount(), 1u);
+}
+
+TEST_F(MaskEditorTest, ReplacingFiguresKeepsTheSharesBalanced) {
+  add("ellipse 1 20 20 16 16");
+  add("rect 1 40 30 10 10 0");
+  editor->defineAcqMask();
+  Geometric* kept = static_cast<Figure*>(editor->figures()->at(0))->geometric();
+  auto* mine = rt::make<rt::OrdCltn>();
+  Figure* own = editor->makeCircleFigureOf(0.1f, mm(10, 10));
+  mine->add(own);
+  editor->setDefaultMask(mine);
+  // The acquisition shapes come back outlined, then the handed figure.
+  ASSERT_EQ(editor->figures()->size(), 3u);
+  EXPECT_EQ(static_cast<Figure*>(editor->figures()->at(0))->geometric(), kept);
+  EXPECT_FALSE(static_cast<Figure*>(editor->figures()->at(0))->isFilled());
+  EXPECT_EQ(own->shareCount(), 2u) << "master and draw lists";
+  EXPECT_EQ(kept->shareCount(), 2u) << "the acquisition figure and the editable one";
+
+  editor->clearDefaultMask();
+  EXPECT_TRUE(editor->theMasksGroup()->theDfltCursor()->isFilled());
+  ASSERT_EQ(editor->figures()->size(), 2u);
+  EXPECT_TRUE(static_cast<Figure*>(editor->figures()->at(0))->isFilled());
+
+  auto* other = rt::make<rt::OrdCltn>();
+  Figure* a = editor->makeSquareFigureOf(0.05f, mm(30, 30));
+  Figure* b = editor->makeSquareFigureOf(0.05f, mm(35, 35));
+  other->add(a);
+  other->add(b);
+  editor->replaceFiguresWith(other);
+  EXPECT_EQ(a->shareCount(), 2u);
+  EXPECT_EQ(b->shareCount(), 3u) << "the last one stays selected";
+  EXPECT_EQ(editor->selectionList()->size(), 1u);
+  EXPECT_EQ(editor->figures()->size(), 4u) << "two acquisition shapes back, unfilled, and the two handed";
+  EXPECT_FALSE(static_cast<Figure*>(editor->figures()->at(0))->isFilled());
+
+  editor->reset();
+  EXPECT_EQ(editor->figures()->size(), 0u);
+  EXPECT_EQ(editor->acqMaskDefined(), 0);
+  EXPECT_EQ(editor->numFiguresAvailable(), 0);
+}
+
+TEST_F(MaskEditorTest, FactoriesMakeTheirShapesInTheBasicMode) {
+  Figure* c = editor->addCircleOf(10, {3, 4});
+  ASSERT_NE(c, nullptr);
+  EXPECT_FLOAT_EQ(c->theWidth(), 10);
+  EXPECT_FLOAT_EQ(c->theHeight(), 10);
+  EXPECT_FLOAT_EQ(c->theCenterX(), 3);
+  EXPECT_FLOAT_EQ(c->theCenterY(), 4);
+  EXPECT_TRUE(c->isFilled());
+  EXPECT_EQ(editor->selectionList()->size(), 1u);
+  EXPECT_EQ(editor->selectionList()->at(0), c);
+  editor->toggleAutoInclude();
+  Figure* e = editor->addEllipseOf(10, 20, {0, 0});
+  EXPECT_FLOAT_EQ(e->theWidth(), 10);
+  EXPECT_FLOAT_EQ(e->theHeight(), 20);
+  EXPECT_FALSE(e->isFilled());
+  Figure* x = editor->addCrossOf(1, {0, 0});
+  EXPECT_FALSE(x->geometric()->isVisible()) << "a cross figure's own shape is not drawn";
+  EXPECT_EQ(editor->makeCircleFigureOf(0, {0, 0}), nullptr);
+
+  static_cast<MaskEdCntrlr*>(editor->cntrlr())->setBasicMode(1);
+  EXPECT_EQ(editor->basicMode(), 1);
+  Figure* fid = editor->addCircleOf(0.1f, {0, 0});
+  ASSERT_TRUE(fid->is<Fiducial>());
+  EXPECT_FALSE(fid->isFilled());
+  EXPECT_FLOAT_EQ(static_cast<Fiducial*>(fid)->numDist(), float(editor->getViewInfo().visibleRealExtent.y / 30.0));
+  EXPECT_EQ(static_cast<Fiducial*>(fid)->number(), 1);
+  EXPECT_EQ(editor->currentFidsGroup()->getNumFids(), 1);
+  EXPECT_EQ(editor->theMasksGroup()->theDrawList()->size(), 3u) << "the masks keep their figures";
+
+  const realPoint p = MaskEditor::centerPnt(pt_make(10, 20), pt_make(5, 4));
+  EXPECT_FLOAT_EQ(p.x, 12);
+  EXPECT_FLOAT_EQ(p.y, 21.5f);
+}
+
+TEST_F(MaskEditorTest, PolygonCentresAreTheCentroidsOfTheirPixels) {
+  const std::vector<double> L = {9.5, 4.5, 40.5, 4.5, 40.5, 15.5, 20.5, 15.5, 20.5, 40.5, 9.5, 40.5};
+  auto* pts = rt::make<rt::OrdCltn>();
+  for (size_t i = 0; i < L.size(); i += 2) pts->add(rt::make<PointF>(mm(L[i], L[i + 1]).x, mm(L[i], L[i + 1]).y));
+  Figure* f = editor->makePolyIrregFigureFrom(pts);
+  pts->free();
+  // scipy's centre of mass of the L's pixels (row = camera y, column = x).
+  std::string code = "import numpy as np; from skimage.draw import polygon; from scipy import ndimage; "
+                     "m = np.zeros((48, 64)); rr, cc = polygon([4.5,4.5,15.5,15.5,40.5,40.5], [9.5,40.5,40.5,20.5,20.5,9.5], (48, 64)); "
+                     "m[rr, cc] = 1; print('%.6f %.6f' % ndimage.center_of_mass(m))";
+  std::istringstream out(run_shell("/usr/bin/python3 -c \"" + code + "\""));
+  double row = 0, col = 0;
+  ASSERT_TRUE(out >> row >> col);
+  const realPoint want = mm(col, row);
+  EXPECT_NEAR(f->theCenterX(), want.x, 0.02 * kPix);
+  EXPECT_NEAR(f->theCenterY(), want.y, 0.02 * kPix);
+  EXPECT_FLOAT_EQ(static_cast<PointF*>(f->geometric()->points()->at(0))->x(), mm(9.5, 4.5).x) << "the corners stay";
+  f->free();
+
+  auto* outside = rt::make<rt::OrdCltn>();
+  for (auto [x, y] : {std::pair{100.0, 100.0}, {120.0, 100.0}, {120.0, 110.0}})
+    outside->add(rt::make<PointF>(mm(x, y).x, mm(x, y).y));
+  Figure* g = editor->makePolyIrregFigureFrom(outside);
+  outside->free();
+  EXPECT_FLOAT_EQ(g->theCenterX(), (mm(100, 0).x + mm(120, 0).x) / 2) << "the bounding box's middle";
+  EXPECT_FLOAT_EQ(g->theCenterY(), (mm(0, 100).y + mm(0, 110).y) / 2);
+  g->free();
+}
+
+TEST_F(MaskEditorTest, FiducialsAreCentredOnTheDataUnderThem) {
+  // Two parts: a square with a hole (rows and columns of the matrix) and a small block.
+  map = rt::make<MapStub>();
+  map->values.assign(size_t(W * H), kNoData);
+  auto set = [&](int c0, int c1, int r0, int r1, int32_t v) {
+    for (int r = r0; r < r1; ++r)
+      for (int c = c0; c < c1; ++c) map->values[size_t(r * W + c)] = v;
+  };
+  set(5, 30, 4, 30, 7);
+  set(8, 14, 8, 20, kNoData);
+  set(40, 50, 30, 40, 9);
+  map->dm.window = windowInfo{0, 0, int16_t(W), int16_t(H)};
+  map->dm.matrix = map->values.data();
+  client->phase = map;
+  editor->dataCell(map);
+  std::string grid;
+  for (int r = 0; r < H; ++r)
+    for (int c = 0; c < W; ++c) grid += map->values[size_t(r * W + c)] == kNoData ? '0' : '1';
+  const std::string code = "import numpy as np; from scipy import ndimage; g = np.array([int(c) for c in '" + grid +
+                           "']).reshape(48, 64); l, n = ndimage.label(g); part = ndimage.binary_fill_holes(l == l[25, 20]); "
+                           "print('%.6f %.6f' % ndimage.center_of_mass(part))";
+  std::istringstream out(run_shell("/usr/bin/python3 -c \"" + code + "\""));
+  double row = 0, col = 0;
+  ASSERT_TRUE(out >> row >> col);
+
+  static_cast<MaskEdCntrlr*>(editor->cntrlr())->setBasicMode(1);
+  // Matrix row 25 is camera row 48 - 1 - 25.
+  int32_t number = -1;
+  rt::Object* msg = editor->createCrossFidAt(mm(20, H - 1 - 25), 1, &number);
+  EXPECT_EQ(msg, nullptr);
+  EXPECT_EQ(number, 1);
+  auto* fid = static_cast<Fiducial*>(editor->currentFidsGroup()->theMasterList()->at(0));
+  const realPoint want = mm(col, H - 1 - row);
+  EXPECT_NEAR(fid->theCenterX(), want.x, 1e-4 * kPix);
+  EXPECT_NEAR(fid->theCenterY(), want.y, 1e-4 * kPix);
+  EXPECT_NEAR(fid->crosshair()->theCenterX(), want.x, 1e-4 * kPix) << "the crosshair moves along";
+
+  msg = editor->createCrossFidAt(mm(60, 5), 1, &number);
+  ASSERT_NE(msg, nullptr) << "off the data";
+  EXPECT_STREQ(static_cast<rt::CharString*>(msg)->str(), errorNumToText(346));
+  msg->free();
+  EXPECT_EQ(number, 0);
+  EXPECT_EQ(editor->currentFidsGroup()->getNumFids(), 1) << "deleted again";
+  editor->dataCell(nullptr);
+  client->phase = nullptr;
+}
+
+TEST_F(MaskEditorTest, MasksFilesRoundTripAndRefuseOtherFiles) {
+  add("ellipse 1 20 20 16 16");
+  add("rect 0 22 22 4 4 0.2");
+  editor->defineRefMask();
+  editor->dfltCursorExclude();
+  const std::string path = dir / "mine.mas";
+  auto* p = rt::CharString::str(rt::CharString::staticClass(), path.c_str());
+  EXPECT_EQ(editor->saveMasksTo(p), nullptr);
+  EXPECT_EQ(editor->masksFileName(), "mine.mas");
+  const auto before = (editor->defaultMask(), plane(1));
+  editor->referenceMask();
+  const auto refBefore = plane(8);
+  // The archive names its root class on its first object line, as the file manager reads it.
+  EXPECT_EQ(run_shell("/usr/bin/python3 -c \"import sys; t = open(sys.argv[1]).read().split('\\n'); "
+                      "print(t[0].startswith('#AsciiFiler'), any(l.split()[:2] == ['0', '#MasksGroup'] for l in t[:3]))\" " +
+                      path),
+            "True True\n");
+
+  editor->reset();
+  EXPECT_EQ(editor->figures()->size(), 0u);
+  const int before_updates = client->updates;
+  EXPECT_EQ(editor->loadMasksFrom(p), nullptr);
+  EXPECT_EQ(client->updates, before_updates + 1);
+  EXPECT_EQ(editor->figures()->size(), 2u);
+  EXPECT_EQ(editor->refMaskDefined(), 1);
+  EXPECT_EQ(editor->bgIncluded(), 0) << "the loaded background";
+  editor->defaultMask();
+  EXPECT_EQ(plane(1), before);
+  ASSERT_NE(editor->referenceMask(), nullptr);
+  EXPECT_EQ(plane(8), refBefore);
+  p->free();
+
+  auto load = [&](const std::string& file) {
+    auto* s = rt::CharString::str(rt::CharString::staticClass(), file.c_str());
+    rt::Object* m = editor->loadMasksFrom(s);
+    s->free();
+    std::string text = m ? static_cast<rt::CharString*>(m)->str() : "";
+    if (m) m->free();
+    return text;
+  };
+  auto* fids = FidsGroupCltn::withGroups(5);
+  ASSERT_TRUE(store_mask_file(fids, (dir / "my.fid").c_str()));
+  fids->free();
+  std::ofstream(dir / "other.mas") << "#AsciiFiler i3 \n0 #OrdCltn \n";
+  const std::string refused = " Not a masks file, \n requires conversion, \n or is corrupted. ";
+  EXPECT_EQ(load(dir / "my.fid"), refused);
+  EXPECT_EQ(load(dir / "missing.mas"), " Cannot open file. ");
+  EXPECT_EQ(load(dir / "other.mas"), refused);
+  EXPECT_EQ(editor->figures()->size(), 2u) << "the masks stay";
+  EXPECT_EQ(editor->masksFileName(), "mine.mas");
+  auto* bad = rt::CharString::str(rt::CharString::staticClass(), (dir / "no/such/dir/x.mas").c_str());
+  rt::Object* m = editor->saveMasksTo(bad);
+  ASSERT_NE(m, nullptr);
+  EXPECT_STREQ(static_cast<rt::CharString*>(m)->str(), " Cannot write file. ");
+  m->free();
+  bad->free();
+}
+
+TEST_F(MaskEditorTest, FiducialCoordinatesPassToAndFromApplications) {
+  open(640, 480);
+  EXPECT_EQ(editor->getNumFiducialGroups(), 5);
+  EXPECT_EQ(editor->getFiducialCoordsForGroup(5), nullptr);
+  EXPECT_EQ(editor->getFiducialCoordsForGroup(0), nullptr) << "empty";
+  static_cast<MaskEdCntrlr*>(editor->cntrlr())->setBasicMode(1);
+  editor->addCrossOf(0.1f, {0, 0});
+  flt_pnt2_ary* a = editor->getPrimaryFiducialCoords();
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(a->count, 1);
+  EXPECT_FLOAT_EQ(a->items[0].x, 319.5f);
+  EXPECT_FLOAT_EQ(a->items[0].y, 239.5f);
+  dm_free_flt_pnt2_ary(a);
+  delete a;
+
+  editor->changeFidsGroup(2);
+  EXPECT_EQ(editor->getFidsGroupNameSTR(), "Group C");
+  flt_pnt2_ary pts{};
+  pts.count = 3;
+  ASSERT_EQ(dm_alloc_flt_pnt2_ary(&pts), 0);
+  pts.items[0] = {10, 20}, pts.items[1] = {100.5f, 7}, pts.items[2] = {639, 479};
+  const int updates = client->updates;
+  editor->beginSetFiducialCoordsForGroup();
+  editor->setFiducialCoordsForGroup(1, &pts);
+  editor->setFiducialCoordsForGroup(0, nullptr);
+  editor->setFiducialCoordsForGroup(7, &pts);
+  editor->endSetFiducialCoordsForGroup();
+  EXPECT_EQ(client->updates, updates + 1) << "one notice for the series";
+  EXPECT_EQ(editor->fidsGroupIndex(), 0u);
+  EXPECT_EQ(editor->currentFidsGroup()->getNumFids(), 0) << "a nil array empties the group";
+  flt_pnt2_ary* back = editor->getFiducialCoordsForGroup(1);
+  ASSERT_NE(back, nullptr);
+  ASSERT_EQ(back->count, 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(back->items[i].x, pts.items[i].x, 1e-3);
+    EXPECT_NEAR(back->items[i].y, pts.items[i].y, 1e-3);
+    EXPECT_EQ(static_cast<Fiducial*>(editor->fidsGroups()->getFidsGroupAt(1)->theMasterList()->at(i))->number(), i + 1);
+  }
+  dm_free_flt_pnt2_ary(back);
+  delete back;
+  dm_free_flt_pnt2_ary(&pts);
+
+  for (int i = 0; i < 5; ++i) editor->nextFidsGroup();
+  EXPECT_EQ(editor->fidsGroupIndex(), 0u) << "Group E steps round to Group A";
+}
+
+TEST_F(MaskEditorTest, ACameraChangeRebuildsImageMasksAndBackground) {
+  client->cam = cameraParams{2e-5f, 2e-5f, 100, 50};
+  editor->newContext();
+  EXPECT_EQ(editor->masksImage().width, 100);
+  EXPECT_EQ(editor->masksImage().height, 50);
+  mask* m = editor->defaultMask();
+  EXPECT_EQ(m->window.width, 100);
+  EXPECT_EQ(m->matrix, editor->masksImage().data);
+  EXPECT_FLOAT_EQ(editor->theMasksGroup()->theDfltCursor()->theWidth(), 2.0f);
+  EXPECT_FLOAT_EQ(editor->theMasksGroup()->theDfltCursor()->theHeight(), 1.0f);
+  W = 100, H = 50;
+  EXPECT_EQ(count(plane(1), '1'), 100 * 50) << "the background covers the new camera";
+}
+
+TEST_F(MaskEditorTest, AnEditorWithoutAMemoryDeviceStillPaintsItsMasks) {
+  // Every device of the graphics kernel taken: the editor keeps the masks in memory of its own.
+  std::vector<int> taken;
+  for (int d; (d = gopen("/dev/null", 0, "SMDpixel", 64, 8)) >= 0;) taken.push_back(d);
+  EXPECT_GT(taken.size(), 128u) << "room for more than the old table's devices";
+  MaskEditor* spare = MaskEditor::newFrom(MaskEditor::staticClass(), client);
+  for (int d : taken) gclose(d);
+  EXPECT_LT(spare->maskDevice(), 0);
+  Figure* f = spare->makeSquareFigureOf(float(10 * kPix), mm(20, 20));
+  spare->addFigure(f);
+  spare->dfltCursorExclude();
+  mask* m = spare->defaultMask();
+  ASSERT_NE(m, nullptr);
+  ASSERT_NE(m->matrix, nullptr);
+  const int rb = (W + 3) & ~3;
+  EXPECT_TRUE(m->matrix[20 * rb + 20] & 1);
+  EXPECT_FALSE(m->matrix[40 * rb + 50] & 1);
+  spare->updateVideoMonitor();
+  spare->free();
+}
+
+// ---- the video monitor over the simulated device
+
+class MaskEditorMonitor : public MaskEditorTest {
+ protected:
+  void SetUp() override {}
+  void TearDown() override {
+    if (editor) editor->free();
+    editor = nullptr;
+    if (hw) hw->free();
+    if (client) client->free();
+    client = nullptr;
+  }
+  void instrument(Started& started, int w, int h) {
+    ASSERT_EQ(started.result, 0);
+    started.si->frameGrabberType = 1;
+    hw = InterfHw::withSysInfo(nullptr, started.si);
+    client = rt::make<MaskClient>();
+    client->hw = hw;
+    client->monitor = 1;
+    open(w, h);
+    fg_take_commands();
+  }
+  InterfHw* hw = nullptr;
+};
+
+TEST_F(MaskEditorMonitor, OutlinesGoToTheMonitorAsOneBitmap) {
+  Started started;
+  instrument(started, 641, 100);
+  editor->dfltCursorExclude();
+  add("ellipse 1 300 50 60 60");
+  EXPECT_EQ(fg_take_commands().size(), 2u) << "an added figure goes to the monitor";
+  const int before = started.sim.graphics_count();
+  // Masks asked before the update lose their planes to it.
+  editor->defaultMask();
+  const auto inside = plane(1);
+  EXPECT_EQ(inside[50][300], '1');
+  editor->updateVideoMonitor();
+  std::vector<fgGraphicsCommand> sent = fg_take_commands();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(fg_command_field(sent[0], 0), 9) << "cleared first";
+  const std::vector<long> f = overlay_record_fields(sent[1].bytes);
+  ASSERT_EQ(f.size(), 11u);
+  EXPECT_EQ(f[0], 7);
+  EXPECT_EQ(f[1], 644) << "641 rounded up to whole words";
+  EXPECT_EQ(f[2], 100);
+  EXPECT_EQ(f[3], 0);
+  EXPECT_EQ(f[4], 0);
+  EXPECT_EQ(f[5], 0);
+  EXPECT_EQ(f[6], 0);
+  EXPECT_EQ(f[7], 2);
+  EXPECT_EQ(f[8], 2);
+  EXPECT_EQ(f[9], 1) << "the other bytes zero";
+  EXPECT_EQ(f[10], 1);
+  EXPECT_EQ(started.sim.graphics_count(), before + 2);
+  std::vector<uint8_t> bitmap(644 * 100);
+  ASSERT_EQ(started.sim.graphics_image(before + 1, bitmap.data(), int64_t(bitmap.size())), int64_t(bitmap.size()));
+  EXPECT_EQ(plane(1)[50][300], '0') << "the default plane is spoilt";
+  EXPECT_TRUE(started.si->videoMonitorUsed & kOverlayMasks);
+
+  // The bitmap is the masks image flipped, 255 where the image is 255.
+  const tg_smd_buffer& img = editor->masksImage();
+  std::ofstream(dir / "image.raw", std::ios::binary).write(reinterpret_cast<const char*>(img.data), 644 * 100);
+  std::ofstream(dir / "bitmap.raw", std::ios::binary).write(reinterpret_cast<const char*>(bitmap.data()), 644 * 100);
+  const std::string check =
+      "import numpy as np, sys; i = np.fromfile(sys.argv[1], np.uint8).reshape(100, 644); "
+      "b = np.fromfile(sys.argv[2], np.uint8).reshape(100, 644); w = np.where(np.flipud(i) == 255, 255, 0); "
+      "print(int((w == b).all()), int((b == 255).sum() > 0), int(b[49, 300]), int(b[49, 240:362].max()))";
+  EXPECT_EQ(run_shell("/usr/bin/python3 -c \"" + check + "\" " + (dir / "image.raw") + " " + (dir / "bitmap.raw")),
+            "1 1 0 255\n")
+      << "a filled circle shows as its line";
+
+  // Another application taking the hardware clears the overlay.
+  rt::Object* other = rt::make<MaskClient>();
+  hw->newClientApp(other);
+  EXPECT_EQ(started.si->videoMonitorUsed, 0);
+  hw->removeClientApp(other);
+  other->free();
+
+  client->masksOnMonitor = 0;
+  fg_take_commands();
+  editor->updateVideoMonitor();
+  EXPECT_TRUE(fg_take_commands().empty()) << "no masks wanted on the monitor";
+}
+
+}  // namespace
