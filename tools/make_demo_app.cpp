@@ -2,9 +2,10 @@
 // own saver, its windows and items placed through the cell menus a user works with:
 //   make_demo_app <file.app>
 // The application window gets a control window with the "Load Data" button (its "New Button ..."
-// menu) and a data window on the surface map (the application's data-set menu) holding the map's
+// menu), a data window on the surface map (the application's data-set menu) holding the map's
 // filled plot ("New Plot ...") and, from "New Result ...", the PV of its peak/valley group and
-// its rms. The map removes piston and tilt, as an interferometer's default settings do, and
+// its rms, and below it a data window on the map's profile holding its profile plot: a line
+// dragged across the filled plot (its slice mode is "Linear") is the slice the profile plots. The map removes piston and tilt, as an interferometer's default settings do, and
 // filters nothing, so the plot, PV and rms show what is left of the loaded file's heights after
 // their least-squares plane; the plot's colours span the map's whole range (no colour fit). Exits 0
 // when written, 1 when a menu lacks an entry or the save fails (the reason on stderr), 2 for a
@@ -29,17 +30,27 @@
 
 namespace {
 
+constexpr int32_t kLinearSlices = 1;  // the filled plot's "Linear" slice mode
+
 // The ident of the cell a menu entry adds, "" for a heading.
 std::string ident_of(rt::Object* entry) {
   rt::Object* cell = entry->respondsTo(rt::sel<"dataObject">) ? entry->perform(rt::sel<"dataObject">).obj() : nullptr;
   return cell ? cells::text_of(cell, "identSTR") : "";
 }
 
-// The entry of a menu list (submenus searched too) that adds the cell with the ident.
+// The path of the cell a menu entry adds, "" for a heading.
+std::string path_of(rt::Object* entry) {
+  rt::Object* cell = entry->respondsTo(rt::sel<"dataObject">) ? entry->perform(rt::sel<"dataObject">).obj() : nullptr;
+  return cell ? cells::text_of(cell, "pathName") : "";
+}
+
+// The entry of a menu list (submenus searched too) that adds the cell with the ident (or, for
+// a name with '/', the cell whose path ends so: several cells may share an ident).
 rt::Object* find_entry(rt::OrdCltn* list, const char* ident) {
+  const std::string tail = std::strchr(ident, '/') ? std::string("/") + ident : "";
   for (uint32_t i = 0; list && i < list->size(); ++i) {
     rt::Object* e = list->at(static_cast<int>(i));
-    if (ident_of(e) == ident) return e;
+    if (tail.empty() ? ident_of(e) == ident : path_of(e).ends_with(tail)) return e;
     rt::Object* kids = e->respondsTo(rt::sel<"children">) ? e->perform(rt::sel<"children">).obj() : nullptr;
     if (kids && kids->isKindOf(rt::OrdCltn::staticClass()))
       if (rt::Object* found = find_entry(static_cast<rt::OrdCltn*>(kids), ident)) return found;
@@ -101,14 +112,25 @@ bool build(App* app, AppVwCfg* cfg) {
   // The data window on the surface map with its plot, PV and rms.
   auto* data = static_cast<DataVwCfg*>(choose(cfg, cfg->dataViewMenuCltn(), "D_PH_TST_MAT", pt_make(200, 30)));
   if (!data) return false;
-  data->extent(uint32_t(pt_make(780, 640)));
+  data->extent(uint32_t(pt_make(780, 410)));
   auto* plot = static_cast<FcPlotVwCfg*>(choose(data, data->plotMenuCltn(), "D_FC_PLOT", pt_make(212, 62)));
   if (!plot) return false;
-  plot->extent(uint32_t(pt_make(600, 420)));
+  plot->extent(uint32_t(pt_make(520, 360)));
   plot->colorFit(0);
+  // A line dragged across the picture is a slice, whose profile the profile window plots.
+  plot->sliceMode(kLinearSlices);
   // The PV of the "Peak/Valley ..." group.
-  if (!choose(data, data->resultMenuCltn(), "D_PV", pt_make(222, 500))) return false;
-  if (!choose(data, data->resultMenuCltn(), "D_RMS", pt_make(222, 550))) return false;
+  if (!choose(data, data->resultMenuCltn(), "D_PV", pt_make(750, 80))) return false;
+  if (!choose(data, data->resultMenuCltn(), "D_RMS", pt_make(750, 130))) return false;
+  // The profile window of the map's slice (not the one of the whole test and reference map) with
+  // its plot.
+  auto* profile =
+      static_cast<DataVwCfg*>(choose(cfg, cfg->dataViewMenuCltn(), "D_PH_TST_MAT/D_PH_SLC", pt_make(200, 450)));
+  if (!profile) return false;
+  profile->extent(uint32_t(pt_make(780, 220)));
+  auto* curve = static_cast<Config*>(choose(profile, profile->plotMenuCltn(), "D_SLC_PLOT", pt_make(212, 482)));
+  if (!curve) return false;
+  curve->extent(uint32_t(pt_make(756, 180)));
   auto* map = static_cast<DataCell*>(data->client());
   // Heights in waves need the output wavelength, which the user sets for the instrument.
   return set(map, "P_REM_SURF_TYPE", "PST TLT") && set(map, "P_FILTER", "Off") &&

@@ -22,6 +22,13 @@
 #include "model/cells/param_cell.h"
 #include "model/startup/abort_check.h"
 #include "results/numeric/num_dc.h"
+#include "results/units/units_mgr.h"
+#include "views/params/sel_pc.h"
+#include "views/plots/fc_plot_vw.h"
+#include "views/plots/fc_plot_vw_cfg.h"
+#include "toolkit/geometry/pt_pair.h"
+#include "toolkit/layers/graphic_layer.h"
+#include "plots/plot_data_cells.h"
 #include "support/temp_dir.h"
 #include "runtime/class.h"
 #include "runtime/ord_cltn.h"
@@ -149,6 +156,91 @@ TEST_F(DemoApp, LoadDataShowsTheSamplesPeakToValleyAndRms) {
     const size_t dot = number.find('.');
     const int decimals = dot == std::string::npos ? 0 : int(number.size() - dot - 1);
     EXPECT_NEAR(shown, nm * scale, 0.5 * std::pow(10.0, -decimals) + 1e-12);
+  }
+
+  // A slice across the middle of the picture, as a line dragged over it leaves: the profile
+  // window's plot shows the map's heights along it.
+  auto* map = static_cast<FcPlotVw*>(find_view(window_, "D_FC_PLOT", "FcPlotVw"));
+  Layer* profile = find_view(window_, "D_SLC_PLOT");
+  ASSERT_NE(profile, nullptr) << "no profile plot in the window";
+  auto* curve = static_cast<D2PlotDC*>(profile->perform(rt::sel<"config">).obj()->perform(rt::sel<"client">).obj());
+  EXPECT_TRUE(curve->vectorCltn().empty() || curve->vectorCltn()[0].count == 0) << "no profile before a slice";
+  const PT e = map->plotLayer()->extent();
+  auto* defs = rt::make<rt::OrdCltn>();
+  defs->add(PtPair::newPt1Pt2(PtPair::staticClass(), pt_make(0, int16_t(pt_y(e) / 2)),
+                              pt_make(int16_t(pt_x(e) - 1), int16_t(pt_y(e) / 2))));
+  static_cast<FcPlotVwCfg*>(map->perform(rt::sel<"config">).obj())->sliceDefs(defs);
+  defs->freeContents()->free();
+  map->draw();
+  map->updateSliceDataCell(1);
+  ASSERT_EQ(curve->vectorCltn().size(), 1u);
+  const flt_pnt2_ary& points = curve->vectorCltn()[0];
+  int valid = 0;
+  float lo = D2PlotDC::kNoValue, hi = -D2PlotDC::kNoValue;
+  for (int32_t i = 0; i < points.count; ++i)
+    if (points.items[i].y != D2PlotDC::kNoValue) ++valid, lo = std::min(lo, points.items[i].y), hi = std::max(hi, points.items[i].y);
+  EXPECT_GT(valid, 50) << "points along the slice";
+  EXPECT_GT(hi, lo) << "the sphere's rings along the slice";
+}
+
+// The units managers of every window of a layout (the plots keep one per axis).
+std::vector<UnitsMgr*> units_managers(Config* c) {
+  std::vector<UnitsMgr*> out;
+  for (const char* op : {"xUnitsMgr", "yUnitsMgr", "xyUnitsMgr", "zUnitsMgr"})
+    if (c->respondsTo(rt::intern(op)))
+      if (rt::Object* m = c->perform(rt::intern(op)).obj()) out.push_back(static_cast<UnitsMgr*>(m));
+  for (uint32_t i = 0; c->frontConfigs() && i < c->frontConfigs()->size(); ++i)
+    for (UnitsMgr* m : units_managers(static_cast<Config*>(c->frontConfigs()->at(int(i))))) out.push_back(m);
+  return out;
+}
+
+// Saved and loaded again, the demonstration (two plots, whose units managers follow the same
+// unit-system cells of the application) loads, and every manager follows the cells of the
+// application the loader built, not copies from the file; a second save writes the same bytes.
+TEST_F(DemoApp, ARoundTripLoadsAndTheUnitsFollowTheNewApplication) {
+  TempDir dir;
+  const std::string made = dir / "Made.app", again = dir / "Again.app";
+  ASSERT_EQ(std::system((std::string(TS_MAKE_DEMO_APP) + " " + made).c_str()), 0);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "the generator's file" : "the file saved from it");
+    rt::CharString* why = loadAppFrom((round == 0 ? made : again).c_str(), &app_, &cfg_);
+    ASSERT_EQ(why, nullptr) << why->str();
+    userAbortFlag = 0;
+    window_ = AppVw::forApp(app_, cfg_);
+    window_->attachTo(root);
+    window_->show();
+    cfg_->activateAll();
+    ASSERT_NE(find_view(window_, "D_FC_PLOT", "FcPlotVw"), nullptr) << "no filled plot";
+    ASSERT_NE(find_view(window_, "D_SLC_PLOT"), nullptr) << "no profile plot";
+    auto* lateral = static_cast<SelPC*>(app_->perform(rt::sel<"masterLateralUnitSystemPC">).obj());
+    auto* height = static_cast<SelPC*>(app_->perform(rt::sel<"masterHeightUnitSystemPC">).obj());
+    ASSERT_NE(lateral, nullptr);
+    ASSERT_NE(height, nullptr);
+    const std::vector<UnitsMgr*> managers = units_managers(cfg_);
+    ASSERT_GE(managers.size(), 4u) << "two managers for each plot";
+    for (UnitsMgr* m : managers) EXPECT_TRUE(m->masterCell() == lateral || m->masterCell() == height) << m->name();
+    // The English system on both cells: every manager shows it.
+    const int32_t lateralKey = lateral->selectionKey(), heightKey = height->selectionKey();
+    lateral->selectionKey(1);
+    height->selectionKey(1);
+    for (UnitsMgr* m : managers) EXPECT_EQ(m->unitSystem(), 1) << m->name();
+    lateral->selectionKey(lateralKey);
+    height->selectionKey(heightKey);
+    if (round == 0) {
+      why = saveAppTo(app_, cfg_, again.c_str());
+      ASSERT_EQ(why, nullptr) << why->str();
+      const std::string first = TempDir::read(again);
+      why = saveAppTo(app_, cfg_, again.c_str());
+      ASSERT_EQ(why, nullptr) << why->str();
+      EXPECT_TRUE(TempDir::read(again) == first) << "a second save of the loaded layout changes the file";
+    }
+    window_->free();
+    window_ = nullptr;
+    cfg_->freeFrontConfigs();
+    cfg_->free();
+    cfg_ = nullptr;
+    app_->free();
+    app_ = nullptr;
   }
 }
 

@@ -135,7 +135,9 @@ class PrintToFile : public DemoAppFixture {
     DataVwCfg* data = nullptr;
     rt::OrdCltn* fronts = cfg_->frontConfigs();
     for (uint32_t i = 0; i < fronts->size(); ++i)
-      if (fronts->at(int(i))->isKindOf(DataVwCfg::staticClass())) data = static_cast<DataVwCfg*>(fronts->at(int(i)));
+      if (fronts->at(int(i))->isKindOf(DataVwCfg::staticClass()) &&
+          cells::text_of(static_cast<DataVwCfg*>(fronts->at(int(i)))->client(), "identSTR") == "D_PH_TST_MAT")
+        data = static_cast<DataVwCfg*>(fronts->at(int(i)));
     ASSERT_NE(data, nullptr);
     // The filled plot draws its crosshair, which gives the profiles their lines.
     for (uint32_t i = 0; i < data->frontConfigs()->size(); ++i)
@@ -274,7 +276,10 @@ TEST_F(PrintToFile, EveryDestinationWritesAFileAnOutsideReaderOpens) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.window + " to " + c.file);
-    StdVw* w = window_on(window_, c.window);
+    // The profile plot of the crosshair's profile window (the demonstration has one of its own).
+    Layer* under = c.window == profilePlot_ ? static_cast<Layer*>(window_on(window_, "D_PH_SLC_CH_X")) : window_;
+    ASSERT_NE(under, nullptr) << "no profile window";
+    StdVw* w = window_on(under, c.window);
     ASSERT_NE(w, nullptr) << "no window";
     const std::string path = dir_ / c.file;
     errors_.clear();

@@ -30,7 +30,7 @@ namespace {
 // corner (the window opens where it was saved, (8, 8), inside the desktop that fills the screen).
 constexpr int kAppX = 8, kAppY = 8;
 constexpr int kButtonX = 30 + 20, kButtonY = 70 + 8;  // inside the "Load Data" button
-constexpr int kPvY = 500, kRmsY = 550, kItemX = 222;  // the number items' top left corners
+constexpr int kPvY = 80, kRmsY = 130, kItemX = 750;  // the number items' top left corners
 
 struct Colours {
   std::vector<uint32_t> set;  // the plot's colour set (set 2, the plot's default)

@@ -80,26 +80,46 @@ TEST(UnitsMgr, QuantitiesWithoutAMasterOrDefaultsUseTheirOwnUnits) {
   for (UnitsMgr* m : {ht, vel, lt}) m->free();
 }
 
-TEST(UnitsMgr, AManagerReadBackKeepsItsUnitsAndFollowsItsMasterAgain) {
+// The master cell belongs to the application, which a loaded file rebuilds: the archive keeps
+// the units and leaves the cell out, and engaging with the master links the manager to the
+// cell of the application it is given. A file that holds a copy of the cell (as files once did)
+// still reads; the manager lets the copy go once it links to the application's own.
+TEST(UnitsMgr, AManagerReadBackKeepsItsUnitsAndLinksToTheMasterItIsGiven) {
   App a;
   auto* m = UnitsMgr::masterConfig(rt::class_named("LnUnitsMgr"), a.app);
   m->currentUnits(12);
-  auto* root = rt::make<rt::OrdCltn>();
-  root->add(m)->add(a.app->linear_);
-  rt::ReadResult r = rt::archive_read_bytes(rt::archive_text(root), "units.app");
-  ASSERT_EQ(r.error, "");
-  auto* list = static_cast<rt::OrdCltn*>(r.root);
-  auto* m2 = static_cast<UnitsMgr*>(list->at(0));
-  auto* master2 = static_cast<StubSelection*>(list->at(1));
-  ASSERT_TRUE(m2->isMemberOf(rt::class_named("LnUnitsMgr")));
-  EXPECT_EQ(m2->currentUnits(), 12);
-  master2->selectionKey(1);
-  EXPECT_EQ(m2->currentUnits(), 16);
-  master2->selectionKey(2);
-  EXPECT_EQ(m2->currentUnits(), 12);
-  m2->free();
-  master2->free();
-  list->free();
-  root->free();
+  const std::string text = rt::archive_text(m);
+  EXPECT_EQ(text.find("StubSelection"), std::string::npos) << "the application's cell is not in the file:\n" << text;
+  EXPECT_EQ(m->masterCell(), a.app->linear_) << "the manager written keeps its cell";
+  App other;  // the application rebuilt on loading
+  for (const bool withCopy : {false, true}) {
+    SCOPED_TRACE(withCopy ? "a file holding a copy of the cell" : "a file without the cell");
+    rt::ReadResult r;
+    if (!withCopy) {
+      r = rt::archive_read_bytes(text, "units.app");
+    } else {
+      // The manager's line names a second record, the copy of the cell, in place of nil.
+      std::string managerText = text;
+      const size_t nil = managerText.find("#LnUnitsMgr @0 ");
+      ASSERT_NE(nil, std::string::npos) << managerText;
+      r = rt::archive_read_bytes(managerText.replace(nil, 15, "#LnUnitsMgr @2 ") + "0 #StubSelection i2 \n", "old.app");
+    }
+    ASSERT_EQ(r.error, "");
+    ASSERT_NE(r.root, nullptr);
+    auto* m2 = static_cast<UnitsMgr*>(r.root);
+    ASSERT_TRUE(m2->isMemberOf(rt::class_named("LnUnitsMgr")));
+    EXPECT_EQ(m2->currentUnits(), 12);
+    EXPECT_EQ(m2->masterCell() != nullptr, withCopy);
+    EXPECT_EQ(m2->engageClients(other.app), 1);
+    EXPECT_EQ(m2->masterCell(), other.app->linear_);
+    other.app->linear_->selectionKey(1);
+    EXPECT_EQ(m2->currentUnits(), 16) << "follows the application's cell";
+    other.app->linear_->selectionKey(2);
+    EXPECT_EQ(m2->currentUnits(), 12);
+    a.app->linear_->selectionKey(1);
+    EXPECT_EQ(m2->currentUnits(), 12) << "not the cell of the application written";
+    a.app->linear_->selectionKey(2);
+    m2->free();
+  }
   m->free();
 }

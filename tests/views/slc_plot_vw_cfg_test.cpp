@@ -90,23 +90,26 @@ TEST_F(SlicePlotCfg, ArchivedWithBothManagersAndEngagedAfterTheClient) {
   EXPECT_EQ(shown(back->yUnitsMgr()), 22);
   rt::AsciiFiler again;
   EXPECT_EQ(again.archiveText(back), text) << "field order kept";
-  // Both managers come back with the one master cell the archive holds for them.
-  auto* read = static_cast<StubSelection*>(static_cast<UnitsMgr*>(back->xUnitsMgr())->masterCell());
-  ASSERT_NE(read, nullptr);
-  EXPECT_EQ(static_cast<UnitsMgr*>(back->yUnitsMgr())->masterCell(), read);
+  // The managers come back without the application's cell, which the file does not hold.
+  EXPECT_EQ(static_cast<UnitsMgr*>(back->xUnitsMgr())->masterCell(), nullptr);
+  EXPECT_EQ(static_cast<UnitsMgr*>(back->yUnitsMgr())->masterCell(), nullptr);
   // Without its client the configuration engages nothing: the managers stay as read.
   EXPECT_EQ(back->engageClients(), 0);
-  read->selectionKey(1);
   EXPECT_EQ(shown(back->xUnitsMgr()), 19);
-  // With its client, the client first and then both managers: they follow the master again.
+  // With its client and the master configuration of the application it now serves, the client
+  // first and then both managers, linked to that application's cell: they follow it.
+  Config* readMaster = back->masterConfig();  // the test's master, written with its stub application
+  back->masterConfig(master);
   back->client(c);
   EXPECT_EQ(back->engageClients(), 1);
+  EXPECT_EQ(static_cast<UnitsMgr*>(back->xUnitsMgr())->masterCell(), app->linear_);
+  app->linear_->selectionKey(1);
   EXPECT_EQ(shown(back->xUnitsMgr()), 16);
   EXPECT_EQ(shown(back->yUnitsMgr()), 16);
-  read->selectionKey(2);
+  app->linear_->selectionKey(2);
   EXPECT_EQ(shown(back->xUnitsMgr()), 19);
   back->free();
-  read->free();
+  readMaster->free();
   cfg->free();
   c->free();
 }

@@ -49,6 +49,23 @@ TS_FAMILY(VelUnitsMgr, "Vel")
 TS_FAMILY(AccUnitsMgr, "Acc")
 TS_FAMILY(PwrDensUnitsMgr, "PwrDens")
 
+namespace {
+
+// The application a master configuration serves (or the configuration itself without a client).
+rt::Object* application_of(rt::Object* config) {
+  return config && config->respondsTo(rt::sel<"client">) ? config->perform(rt::sel<"client">).obj() : config;
+}
+
+// The application's master unit-system cell of the quantity, or nil.
+rt::Object* master_cell_of(const unit_family& f, rt::Object* config) {
+  rt::Object* app = application_of(config);
+  if (!f.masterOp || !app) return nullptr;
+  rt::Sel op = rt::intern(f.masterOp);
+  return app->respondsTo(op) ? app->perform(op).obj() : nullptr;
+}
+
+}  // namespace
+
 const unit_family& UnitsMgr::family() const {
   static const unit_family none{nullptr, {}};
   return none;
@@ -61,7 +78,7 @@ UnitsMgr* UnitsMgr::masterConfig(const rt::Class* cls, rt::Object* config) {
     return nullptr;
   }
   auto* m = static_cast<UnitsMgr*>(o);
-  rt::Object* app = config && config->respondsTo(rt::sel<"client">) ? config->perform(rt::sel<"client">).obj() : config;
+  rt::Object* app = application_of(config);
   const unit_family& f = m->family();
   for (const unit_system_row& s : f.systems) {
     int32_t code = s.fixedDefault;
@@ -73,10 +90,7 @@ UnitsMgr* UnitsMgr::masterConfig(const rt::Class* cls, rt::Object* config) {
     m->units_[s.key] = unit_system_offers(s, code) ? code : s.units.front();
   }
   if (!f.systems.empty()) m->unitSystem_ = f.systems.front().key;
-  if (f.masterOp && app) {
-    rt::Sel op = rt::intern(f.masterOp);
-    if (app->respondsTo(op)) m->masterCell_ = app->perform(op).obj();
-  }
+  m->masterCell_ = master_cell_of(f, config);
   m->engageClients();
   return m;
 }
@@ -129,6 +143,16 @@ rt::Object* UnitsMgr::unitsMenuCltn() {
   return list;
 }
 
+int32_t UnitsMgr::engageClients(rt::Object* master) {
+  rt::Object* cell = master_cell_of(family(), master);
+  if (cell && cell != masterCell_) {
+    disengageClients();
+    dropMasterRead();
+    masterCell_ = cell;
+  }
+  return engageClients();
+}
+
 int32_t UnitsMgr::engageClients() {
   if (!masterCell_) return 0;
   if (!engaged_) masterCell_->addDependent(this);
@@ -151,6 +175,7 @@ void UnitsMgr::updateBecause(rt::Object* sender, rt::Sel aspect) {
   if (sender == masterCell_ && sender) {
     if (aspect == rt::sel<"free">) {
       masterCell_ = nullptr;
+      masterRead_ = false;
       engaged_ = 0;
     } else {
       followMaster();
@@ -160,12 +185,36 @@ void UnitsMgr::updateBecause(rt::Object* sender, rt::Sel aspect) {
   rt::Object::updateBecause(sender, aspect);
 }
 
+// The master cell belongs to the application, which is rebuilt from its class when a file is
+// loaded: the file holds no cell, and engaging with the master configuration links the manager
+// to the new application's cell (as windows find their cells by path).
+rt::Object* UnitsMgr::fileOutFor(rt::AsciiFiler* filer) {
+  rt::Object* cell = masterCell_;
+  const int32_t engaged = engaged_;
+  masterCell_ = nullptr;
+  engaged_ = 0;
+  rt::Object* answer = rt::Object::fileOutFor(filer);
+  masterCell_ = cell;
+  engaged_ = engaged;
+  return answer;
+}
+
+// A file written before the cell was left out holds a copy of it, which this manager keeps a
+// share of until it links to the application's own.
 rt::Object* UnitsMgr::awakeFrom(rt::AsciiFiler* filer) {
+  masterRead_ = masterCell_ != nullptr;
   if (masterCell_ && engaged_) masterCell_->addDependent(this);
   return rt::Object::awakeFrom(filer);
 }
 
+void UnitsMgr::dropMasterRead() {
+  if (masterCell_ && masterRead_) masterCell_->free();
+  if (masterRead_) masterCell_ = nullptr;
+  masterRead_ = false;
+}
+
 void UnitsMgr::terminate() {
   disengageClients();
+  dropMasterRead();
   rt::Object::terminate();
 }

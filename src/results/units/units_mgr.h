@@ -26,11 +26,16 @@ class UnitsMgr : public rt::Object {
   int32_t unitSystem(int32_t key);
   // "unitsMenuCltn": one entry per system, "*" before the current one, with the system's units.
   rt::Object* unitsMenuCltn();
+  // "engageClients": follows the master cell it was made with (or linked to last) again; 0 without one.
   int32_t engageClients();
+  // Links to the master unit-system cell of the master configuration's application first, as a
+  // window does once it is read from a file or its application is rebuilt.
+  int32_t engageClients(rt::Object* masterConfig);
   void disengageClients();
   rt::Object* masterCell() const { return masterCell_; }
 
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
+  rt::Object* fileOutFor(rt::AsciiFiler* filer) override;
   rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
   void terminate() override;
 
@@ -39,7 +44,9 @@ class UnitsMgr : public rt::Object {
 
  private:
   void followMaster();
+  void dropMasterRead();
   rt::Object* masterCell_ = nullptr;
+  bool masterRead_ = false;  // a cell read from a file, the manager's own
   int32_t unitSystem_ = 0;
   int32_t units_[10] = {};
   int32_t engaged_ = 0;

@@ -98,9 +98,9 @@ const char* MatPlotVwCfg::zUnitsNameSTR() const { return plot_units_name(zUnitsM
 const char* MatPlotVwCfg::xyUnitsAbbrevSTR() const { return plot_units_abbrev(xyUnitsMgr_); }
 const char* MatPlotVwCfg::zUnitsAbbrevSTR() const { return plot_units_abbrev(zUnitsMgr_); }
 
-int32_t plot_units_engage(int32_t ok, rt::Object* first, rt::Object* second) {
+int32_t plot_units_engage(int32_t ok, Config* cfg, rt::Object* first, rt::Object* second) {
   for (rt::Object* m : {first, second})
-    if (ok && m) ok = static_cast<UnitsMgr*>(m)->engageClients();
+    if (ok && m) ok = static_cast<UnitsMgr*>(m)->engageClients(cfg->masterConfig());
   return ok;
 }
 
@@ -117,7 +117,7 @@ void plot_units_free(rt::Object** first, rt::Object** second) {
 }
 
 int32_t MatPlotVwCfg::engageClients() {
-  return plot_units_engage(PlotVwCfg::engageClients(), xyUnitsMgr_, zUnitsMgr_);
+  return plot_units_engage(PlotVwCfg::engageClients(), this, xyUnitsMgr_, zUnitsMgr_);
 }
 
 Config* MatPlotVwCfg::disengageClients() {

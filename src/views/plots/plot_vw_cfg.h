@@ -40,9 +40,10 @@ rt::Object* plot_units_mgr(Config* cfg, rt::Sel classOp);
 rt::Object* plot_units_mgr_like(rt::Object* m, Config* master);
 const char* plot_units_name(rt::Object* m);
 const char* plot_units_abbrev(rt::Object* m);
-// The managers of a configuration engaged in order after its client (ok: the client's answer),
+// The managers of a configuration engaged in order after its client (ok: the client's answer), each
+// linked to the master unit-system cell of the configuration's master configuration first,
 // stopping at the first that answers 0; disengaged; released with the slots emptied.
-int32_t plot_units_engage(int32_t ok, rt::Object* first, rt::Object* second);
+int32_t plot_units_engage(int32_t ok, Config* cfg, rt::Object* first, rt::Object* second);
 void plot_units_disengage(rt::Object* first, rt::Object* second);
 void plot_units_free(rt::Object** first, rt::Object** second);
 

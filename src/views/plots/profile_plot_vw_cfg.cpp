@@ -104,7 +104,7 @@ int32_t D2PlotVwCfg::setMinMax(int32_t axis, const fsValsInfo* fs, double* min, 
 }
 
 int32_t D2PlotVwCfg::engageClients() {
-  int32_t ok = plot_units_engage(PlotVwCfg::engageClients(), xUnitsMgr_, yUnitsMgr_);
+  int32_t ok = plot_units_engage(PlotVwCfg::engageClients(), this, xUnitsMgr_, yUnitsMgr_);
   // A power spectrum's frequencies are always shown with the lateral spatial-frequency units.
   const rt::Class* spectrum = rt::class_named("PwrSpectPlot1DC");
   rt::Object* c = client();

@@ -16,7 +16,7 @@ Config* SlcPlotVwCfg::initInterface() {
 }
 
 int32_t SlcPlotVwCfg::engageClients() {
-  return plot_units_engage(PlotVwCfg::engageClients(), xUnitsMgr_, yUnitsMgr_);
+  return plot_units_engage(PlotVwCfg::engageClients(), this, xUnitsMgr_, yUnitsMgr_);
 }
 
 Config* SlcPlotVwCfg::disengageClients() {
