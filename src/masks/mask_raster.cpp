@@ -6,6 +6,33 @@
 
 #include "masks/shape_kinds.h"
 
+namespace {
+
+// Sets or clears the plane's bit over n bytes, eight at a time.
+void applyPlane(uint8_t* p, size_t n, uint8_t plane, bool on) {
+  const uint64_t m = 0x0101010101010101ull * plane;
+  size_t i = 0;
+  if (on) {
+    for (; i + 8 <= n; i += 8) {
+      uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      w |= m;
+      std::memcpy(p + i, &w, 8);
+    }
+    for (; i < n; ++i) p[i] |= plane;
+  } else {
+    for (; i + 8 <= n; i += 8) {
+      uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      w &= ~m;
+      std::memcpy(p + i, &w, 8);
+    }
+    for (; i < n; ++i) p[i] &= uint8_t(~plane);
+  }
+}
+
+}  // namespace
+
 void MaskRaster::camera(int32_t width, int32_t height, float xMin, float xMax, float yMin, float yMax) {
   width_ = std::max(width, int32_t(0));
   height_ = std::max(height, int32_t(0));
@@ -16,23 +43,14 @@ void MaskRaster::camera(int32_t width, int32_t height, float xMin, float xMax, f
 }
 
 void MaskRaster::clearPlane(const MaskImage& image, uint8_t plane) const {
-  if (!image.bits) return;
-  const uint8_t keep = uint8_t(~plane);
-  const size_t n = size_t(image.rowBytes) * size_t(image.height);
-  for (size_t i = 0; i < n; ++i) image.bits[i] &= keep;
+  if (image.bits) applyPlane(image.bits, size_t(image.rowBytes) * size_t(image.height), plane, false);
 }
 
 void MaskRaster::span(const MaskImage& image, int32_t row, int32_t x0, int32_t x1, uint8_t plane, bool on) const {
   x0 = std::max(x0, int32_t(0));
   x1 = std::min(x1, std::min(width_, image.width) - 1);
   if (x0 > x1 || row < 0 || row >= image.height) return;
-  uint8_t* p = image.bits + size_t(row) * size_t(image.rowBytes);
-  if (on) {
-    for (int32_t x = x0; x <= x1; ++x) p[x] |= plane;
-  } else {
-    const uint8_t keep = uint8_t(~plane);
-    for (int32_t x = x0; x <= x1; ++x) p[x] &= keep;
-  }
+  applyPlane(image.bits + size_t(row) * size_t(image.rowBytes) + size_t(x0), size_t(x1 - x0 + 1), plane, on);
 }
 
 void MaskRaster::paint(const MaskImage& image, Geometric* shape, uint8_t plane, bool on) {
