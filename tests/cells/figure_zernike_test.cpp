@@ -5,12 +5,18 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "analysis/texture/fits/zernike_fit.h"
 #include "app/app.h"
 #include "cells/result_values.h"
+#include "cells/test_map_cell.h"
+#include "core/record_alloc.h"
+#include "test_data.h"
+#include "views/params/sel_pc.h"
 #include "cells/zernike_results.h"
 #include "model/startup/abort_check.h"
 #include "results/figure/figure_results.h"
@@ -43,6 +49,17 @@ class FitSource : public DataCell {
   peakvalInfo pv{};
   double r = 10;
   int32_t valid = 1, requests = 0;
+};
+
+// A camera map for a test-surface map cell.
+class CameraSource : public rt::Object {
+  TS_OBJECT(CameraSource)
+ public:
+  int32_t dataValid() const { return 1; }
+  void* datamatPtr() { return &map; }
+  void* windowInfoPtr() { return &map.window; }
+  uint32_t worldCoordExtent() const { return (uint32_t(map.window.width) << 16) | uint32_t(map.window.height); }
+  datamat map{};
 };
 
 // The application: its pixel size and the part's thickness.
@@ -83,6 +100,9 @@ TS_CLASS(FitSource, DataCell, "#SS@@@@**$*@@@@@c@@iiciidddii@@", rt::Archivable:
          TS_OP("sourceValid", sourceValid), TS_OP("zernikeInfoPtr", zernike), TS_OP("seidelInfoPtr", seidel),
          TS_OP("cylSurfInfoPtr", cylinder), TS_OP("sphSurfInfoPtr", sphere), TS_OP("windowInfoPtr", window),
          TS_OP("peakvalInfoPtr", peakval), TS_OP("radius", radius));
+TS_CLASS(CameraSource, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("dataValid", dataValid),
+         TS_OP("datamatPtr", datamatPtr), TS_OP("windowInfoPtr", windowInfoPtr),
+         TS_OP("worldCoordExtent", worldCoordExtent));
 TS_CLASS(FormApp, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
          TS_OP("partThickness", partThickness));
 TS_CLASS(WaveCounts, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("convert:from:to:", convert));
@@ -380,6 +400,76 @@ TEST_F(FigureRecords, LazyGroupsAndTheirResults) {
   EXPECT_TRUE(is_no_value(fresh_value(c8)));
   all->removeDependent(listener);
   listener->free();
+}
+
+// ---- the map cell's fit against numpy
+
+// The integer map of tools/zernike_reference.py (73 x 69 points at (12, 7), an aperture of radius
+// 33, holes) on a camera map of 100 x 90, fitted to 37 terms by a test-surface map cell: every one
+// of the seven rows and its rms equal numpy.linalg.lstsq of that order over the same points in
+// world orientation (tools/figure_zernike_reference.py).
+TEST_F(FigureRecords, MapCellFitEqualsNumpyLeastSquaresInEveryRow) {
+  auto* camera = rt::make<CameraSource>();
+  datamat& m = camera->map;
+  dm_init_data(&m);
+  m.window = {0, 0, 100, 90};
+  ASSERT_EQ(dm_alloc_data(&m), 0);
+  for (int i = 0; i < 100 * 90; ++i) m.matrix[i] = kNoData;
+  const int x0 = 12, y0 = 7, w = 73, h = 69, ap2 = 33 * 33, cx = (w - 1) >> 1, cy = (h - 1) >> 1;
+  for (int r = 0; r < h; ++r)
+    for (int c = 0; c < w; ++c) {
+      const int x = x0 + c, y = y0 + r;
+      const uint32_t u = uint32_t(uint64_t(x) * 2654435761u + uint64_t(y) * 40503u);
+      const int dx = c - cx, dy = r - cy;
+      if ((u >> 3) % 9 == 0 || dx * dx + dy * dy > ap2) continue;
+      const int noise = int((u >> 7) % 41) - 20;
+      m.matrix[y * 100 + x] =
+          20000 + 370 * dx - 230 * dy + 3 * dx * dx - 2 * dy * dy + dx * dy + dx * dx * dx - 2 * dx * dy * dy + noise;
+    }
+  PhTstDC* cell = PhTstDC::masterModelConverters(nullptr, app, nullptr, waves);
+  cell->dataSource(camera);
+  cell->dataSelector(rt::sel<"datamatPtr">)->dataValidSelector(rt::sel<"dataValid">);
+  cell->worldCoordExtentSelector(rt::sel<"worldCoordExtent">);
+  static_cast<SelPC*>(cell->lookupCell("D_PH_TST_MAT/P_REM_SURF_TYPE"))->selectionKey(0);
+  static_cast<SelPC*>(cell->lookupCell("D_PH_TST_MAT/P_ZERN_TERMS"))->selectionKey(37);
+  auto* all = static_cast<ZernDC*>(cell->lookupCell("D_PH_TST_MAT/D_ZERNIKES/D_ZERN_POLY"));
+  ASSERT_NE(all, nullptr);
+  all->requestData();
+  ASSERT_EQ(all->dataValid(), 1) << app->errorNum();
+  const auto* info = static_cast<const zernikeInfo*>(all->zernikeInfoPtr());
+
+  std::ifstream in(std::string(TS_TEST_DATA) + "/cells/figure_zernike_reference.txt");
+  ASSERT_TRUE(in.good());
+  std::string line, word;
+  std::getline(in, line);
+  std::istringstream head(line);
+  int bx, by, bw, bh, radius2, points;
+  head >> word >> bx >> by >> bw >> bh >> radius2 >> points;
+  EXPECT_EQ(info->radius2, radius2);
+  EXPECT_EQ(info->npoints, points);
+  EXPECT_EQ(info->center_x, bx + ((bw - 1) >> 1));
+  int rows = 0;
+  while (std::getline(in, line)) {
+    std::istringstream row(line);
+    int j = 0, n = 0;
+    double rms = 0;
+    row >> word >> j >> n >> rms;
+    SCOPED_TRACE(n);
+    EXPECT_NEAR(info->rms[j], rms, 1e-7 * rms + 1e-7);
+    for (int k = 0; k < n; ++k) {
+      double c = 0;
+      ASSERT_TRUE(row >> c);
+      EXPECT_NEAR(info->coef[j][k], c, 1e-6 * std::fabs(c) + 1e-6) << k;
+    }
+    ++rows;
+  }
+  EXPECT_EQ(rows, 7);
+  // The group shows row 6 and its rms.
+  EXPECT_NEAR(member_value(cell->zernikeDC(), "D_RMS"), info->rms[6], 1e-12);
+  cell->freeChildren();
+  cell->free();
+  dm_free_data(&m);
+  camera->free();
 }
 
 }  // namespace
