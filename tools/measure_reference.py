@@ -7,8 +7,11 @@ surface FILE: a connected phase map (int32, 0x7FFFFFF8 and above invalid) of wid
 average FILE: N maps of the N iterations, min_n, the program's average and standard-deviation
   maps; prints the largest differences of the average and of the deviation from numpy's, and the
   number of points whose validity differs.
-File layout: int32 header words, then the arrays, all little-endian.
+header FILE: a saved data file; prints its header fields named by the header table, one
+  "name=value" line each, read with struct at their offsets and byte orders.
+File layout (surface, average): int32 header words, then the arrays, all little-endian.
 """
+import struct
 import sys
 import numpy as np
 
@@ -79,5 +82,41 @@ def average(path):
     print(davg, dstd, bad, spread)
 
 
+# (name, offset, struct format with its byte order) of the data-file header table.
+HEADER = [
+    ('magic_number', 0, '>I'), ('header_format', 4, '>h'), ('header_size', 6, '>i'),
+    ('cn_org_x', 64, '>h'), ('cn_org_y', 66, '>h'), ('cn_width', 68, '>h'), ('cn_height', 70, '>h'),
+    ('cn_n_bytes', 72, '>i'), ('time_stamp', 76, '>i'), ('comment', 80, '82s'), ('source', 162, '>h'),
+    ('intf_scale_factor', 164, '>f'), ('wavelength_in', 168, '>f'), ('num_aperture', 172, '>f'),
+    ('obliquity_factor', 176, '>f'), ('magnification', 180, '>f'), ('lateral_res', 184, '>f'),
+    ('acq_type', 188, '>h'), ('intens_avg_cnt', 190, '>h'), ('ramp_cal', 192, '>h'), ('sfac_limit', 194, '>h'),
+    ('ramp_gain', 196, '>h'), ('part_thickness', 198, '>f'), ('sw_llc', 202, '>h'), ('target_range', 204, '>f'),
+    ('min_mod', 210, '>i'), ('min_mod_count', 214, '>i'), ('phase_res', 218, '>h'), ('min_area', 220, '>i'),
+    ('sign', 232, '>h'), ('camera_width', 234, '>h'), ('camera_height', 236, '>h'), ('sys_type', 238, '>h'),
+    ('sys_board', 240, '>h'), ('sys_serial', 242, '>h'), ('obj_name', 246, '12s'), ('part_name', 258, '40s'),
+    ('phase_avg_cnt', 300, '>h'), ('part_ser_num', 320, '40s'), ('rem_tilt_bias', 364, '>h'),
+    ('max_area', 368, '>i'), ('wrapped', 374, '>h'), ('wavelength_in_1', 386, '>f'), ('wavelen_select', 398, '8s'),
+    ('pixel_width', 486, '>f'), ('light_level_pct', 498, '>f'), ('coherence_mode', 530, '<h'),
+    ('min_mod_pct', 710, '<f'), ('mod_full_scale', 714, '<i'), ('ring_spot_mode', 718, '<h'),
+    ('sys_serial2', 798, '<i'), ('awm_valid', 1218, '<i'), ('awm_vacuum_wavelength', 1222, '<f'),
+    ('awm_input_power', 1246, '<f'),
+]
+
+
+def header(path):
+    raw = open(path, 'rb').read()
+    for name, offset, fmt in HEADER:
+        if offset + struct.calcsize(fmt) > len(raw):
+            continue
+        (v,) = struct.unpack_from(fmt, raw, offset)
+        if isinstance(v, bytes):
+            end = v.find(b'\0')
+            v = ('%d:' % end) + v[:end].decode('latin-1') if end >= 0 else 'unterminated'
+        elif isinstance(v, float):
+            v = '%.9g' % v
+        print('%s=%s' % (name, v))
+    print('file_size=%d' % len(raw))
+
+
 if __name__ == '__main__':
-    {'surface': surface, 'average': average}[sys.argv[1]](sys.argv[2])
+    {'surface': surface, 'average': average, 'header': header}[sys.argv[1]](sys.argv[2])

@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cfloat>
 #include <cstdlib>
+#include <map>
 #include <functional>
 #include <algorithm>
 #include <string>
@@ -14,6 +16,9 @@
 #include "app/app2.h"
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "files/data_file.h"
+#include "instrument/acquisition/ac_parms.h"
+#include "instrument/acquisition/acq_parms.h"
 #include "core/window.h"
 #include "core/record_alloc.h"
 #include "hardware/interf_hw.h"
@@ -23,6 +28,7 @@
 #include "instrument/phase_rig.h"
 #include "instrument/surface_check.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
 #include "runtime/class_def.h"
 #include "support/capture_printf.h"
@@ -85,6 +91,7 @@ struct MeasureRig {
     world.tilt_x = 2e-5;
     world.tilt_y = -1.5e-5;
     si->instOn = 1;
+    for (sysLlcSet& s : si->llc) s.rangeLow = 0, s.rangeHigh = 4095;  // the VKTR board's counts
     vk_attach_sequences();
     app = rt::make<MeasureApp>();
     app->camera() = cameraParams{5e-6f, 5e-6f, int16_t(si->acqWidth), int16_t(si->acqHeight)};
@@ -103,7 +110,7 @@ struct MeasureRig {
     num("P_WAVE_IN", world.wavelength);
     num("P_INTF_SF", 0.5);
     num("P_F_NUMBER", 2.5);
-    text("P_COMMENT", "measured");
+    test_cells::text(app, "P_COMMENT", "measured", 160);  // room for more than the header keeps
   }
   ~MeasureRig() {
     app->instrHardware(nullptr);
@@ -368,4 +375,165 @@ TEST(PhaseAverage, FullRangeSumsOfManyMapsDoNotWrap) {
   }
   phaseAverage a;
   EXPECT_EQ(pa_begin(&a, &w, 1, 1, false), ERR_PARAM_OUT_OF_RANGE);
+}
+
+namespace {
+
+// The header fields of a saved file as an outside reader (Python's struct, at the offsets and
+// byte orders of the header table) sees them.
+std::map<std::string, std::string> saved_header(App2* app, const std::string& path) {
+  swinfo sw{};
+  sw.type = 1;
+  EXPECT_EQ(df_write_data_file(path.c_str(), &sw, app->dfattrPtr(), nullptr, &app->map()), 0);
+  std::map<std::string, std::string> fields;
+  std::string out = python("header", path);
+  size_t at = 0;
+  while (at < out.size()) {
+    const size_t end = out.find('\n', at);
+    const std::string line = out.substr(at, end - at);
+    if (const size_t eq = line.find('='); eq != std::string::npos) fields[line.substr(0, eq)] = line.substr(eq + 1);
+    at = end == std::string::npos ? out.size() : end + 1;
+  }
+  return fields;
+}
+
+double as_number(const std::string& s) { return std::strtod(s.c_str(), nullptr); }
+
+}  // namespace
+
+// A measurement's data-file header, field by field as the reader sees it: the conditions of the
+// acquisition, texts cut to their fields and terminated, the instrument's identity, the short
+// header while nothing of the extension is set.
+TEST(Measure, SavedHeaderHoldsTheAcquisition) {
+  CapturePrintf cap;
+  TempDir dir;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  const std::string comment(100, 'c'), part(50, 'p');
+  r.text("P_COMMENT", comment.c_str());
+  r.text("P_PART_NAME", part.c_str());
+  r.text("P_PART_SER_NUM", "SN-7");
+  r.sel("P_DATA_SIGN", 1);
+  r.si->sysSerial = 100001;
+  r.app->measure();
+  ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << cap.text();
+  const auto h = saved_header(r.app, dir / "saved.dat");
+  const datamat& m = r.app->map();
+  const auto* ap = static_cast<const acqParms*>(r.app->acqParmsPtr());
+  EXPECT_EQ(h.at("magic_number"), std::to_string(0x881B036F));
+  EXPECT_EQ(h.at("header_format"), "1");
+  EXPECT_EQ(h.at("header_size"), "834");
+  EXPECT_EQ(h.at("file_size"), std::to_string(834 + 4 * int64_t(m.window.width) * m.window.height));
+  EXPECT_EQ(h.at("cn_width"), std::to_string(m.window.width));
+  EXPECT_EQ(h.at("cn_height"), std::to_string(m.window.height));
+  EXPECT_EQ(h.at("time_stamp"), std::to_string(int64_t(r.app->timeStamp())));
+  EXPECT_EQ(h.at("comment"), "81:" + comment.substr(0, 81));
+  EXPECT_EQ(h.at("part_name"), "39:" + part.substr(0, 39));
+  EXPECT_EQ(h.at("part_ser_num"), "4:SN-7");
+  EXPECT_EQ(h.at("obj_name"), "3:10X");
+  EXPECT_EQ(h.at("source"), "0");
+  EXPECT_EQ(as_number(h.at("intf_scale_factor")), 0.5);
+  EXPECT_FLOAT_EQ(float(as_number(h.at("wavelength_in"))), float(r.world.wavelength));
+  EXPECT_FLOAT_EQ(float(as_number(h.at("num_aperture"))), 0.2f);
+  EXPECT_FLOAT_EQ(float(as_number(h.at("lateral_res"))), float(ap->lateral_res));
+  EXPECT_EQ(h.at("magnification"), "0");
+  EXPECT_EQ(h.at("acq_type"), "0");
+  EXPECT_EQ(h.at("sfac_limit"), "3");
+  EXPECT_EQ(h.at("ramp_gain"), std::to_string(r.rig.find(5, 30)->hdr.rampGainDflt));
+  EXPECT_EQ(h.at("min_mod"), std::to_string(int(0.05 * 4095)));
+  EXPECT_EQ(h.at("phase_res"), "0");
+  EXPECT_EQ(h.at("sign"), "1");
+  EXPECT_EQ(h.at("camera_width"), std::to_string(r.si->acqWidth));
+  EXPECT_EQ(h.at("camera_height"), std::to_string(r.si->acqHeight));
+  EXPECT_EQ(h.at("sys_type"), "6");
+  EXPECT_EQ(h.at("sys_board"), "1");
+  EXPECT_EQ(h.at("sys_serial"), std::to_string(int16_t(100001 & 0xFFFF)));
+  EXPECT_EQ(h.at("sys_serial2"), "100001");
+  EXPECT_EQ(h.at("phase_avg_cnt"), "1");
+  EXPECT_EQ(h.at("wrapped"), "0");
+  EXPECT_EQ(h.at("wavelen_select"), "1:1");
+  EXPECT_FLOAT_EQ(float(as_number(h.at("wavelength_in_1"))), float(r.world.wavelength));
+  EXPECT_FLOAT_EQ(float(as_number(h.at("pixel_width"))), 5e-6f);
+  EXPECT_FLOAT_EQ(float(as_number(h.at("min_mod_pct"))), 5.0f);
+  EXPECT_EQ(h.at("mod_full_scale"), "4095");
+  EXPECT_EQ(h.at("ring_spot_mode"), std::to_string(r.si->ringSpot ? 1 : 0));
+  // The attribute cells the analysis reads follow the same record.
+  EXPECT_STREQ(r.app->dfattrPtr()->comment, comment.substr(0, 81).c_str());
+}
+
+// Minimum modulation counts above 16 bits are stored whole, and wavelength-meter results switch
+// the file to the long header with their values in their slots (an unmeasured one as the largest
+// float).
+TEST(Measure, LargeCountsAndMeterResultsReachTheLongHeader) {
+  CapturePrintf cap;
+  TempDir dir;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  r.app->measure();
+  ASSERT_EQ(userAbortFlag, 0) << cap.text();
+  acParms ac{};
+  ac.min_mod = 40000;
+  ac.min_mod_count = 50000;
+  ac.awm_enable = 1;
+  ac.awm_results = awmResults{{632.99, 632.8, HUGE_VAL, 20.5, 760, 45, 0.9}};
+  auto* ap = static_cast<acqParms*>(r.app->acqParmsPtr());
+  r.app->setDfAttrFromAcq(r.app->dfattrPtr(), ap, &ac, r.si, 0);
+  const auto h = saved_header(r.app, dir / "long.dat");
+  EXPECT_EQ(h.at("magic_number"), std::to_string(0x881B0371));
+  EXPECT_EQ(h.at("header_size"), "4096");
+  EXPECT_EQ(h.at("min_mod"), "40000");
+  EXPECT_EQ(h.at("min_mod_count"), "50000");
+  EXPECT_EQ(h.at("awm_valid"), "1");
+  EXPECT_FLOAT_EQ(float(as_number(h.at("awm_vacuum_wavelength"))), 632.99f);
+  EXPECT_FLOAT_EQ(float(as_number(h.at("awm_input_power"))), FLT_MAX);
+}
+
+// The attribute cells of a measurement: what the records held, the instrument's light level on
+// its 0..255 scale and as a percentage, and the optical and identification values.
+TEST(Measure, AttributeCellsRecordTheAcquisition) {
+  CapturePrintf cap;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  for (const char* ident : {"A_WAVE_IN", "A_MIN_MOD_PCT", "A_RAMP_GAIN", "A_PHASE_AVG_CNT", "A_F_NUMBER", "A_INTF",
+                            "A_CAMERA_SIZE_X", "A_LIGHT_LEVEL", "A_LIGHT_LEVEL_PCT", "A_LLC_DELAY"})
+    r.num(ident, -1);
+  r.sel("A_ACQUIRE_MODE", 3);
+  r.text("A_COMMENT", "");
+  r.text("A_OBJECTIVE", "");
+  r.num("P_LLC_DELAY", 0.25);
+  r.app->measure();
+  ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << cap.text();
+  auto number = [&](const char* ident) { return r.app->valueCellWithIdent(ident)->perform(rt::sel<"number">).dbl(); };
+  auto text = [&](const char* ident) { return std::string(r.app->valueCellWithIdent(ident)->perform(rt::sel<"string">).str()); };
+  EXPECT_FLOAT_EQ(float(number("A_WAVE_IN")), float(r.world.wavelength));
+  EXPECT_FLOAT_EQ(float(number("A_MIN_MOD_PCT")), 5.0f);
+  EXPECT_EQ(number("A_RAMP_GAIN"), r.rig.find(5, 30)->hdr.rampGainDflt);
+  EXPECT_EQ(number("A_PHASE_AVG_CNT"), 1);
+  EXPECT_DOUBLE_EQ(number("A_F_NUMBER"), 2.5);
+  EXPECT_EQ(number("A_INTF"), 0.5);
+  EXPECT_EQ(number("A_CAMERA_SIZE_X"), r.si->acqWidth);
+  EXPECT_NEAR(number("A_LIGHT_LEVEL"), 128, 0.5);
+  EXPECT_NEAR(number("A_LIGHT_LEVEL_PCT"), 100 - number("A_LIGHT_LEVEL") * 100 / 255, 1e-9);
+  EXPECT_DOUBLE_EQ(number("A_LLC_DELAY"), 0.25);
+  EXPECT_EQ(r.app->valueCellWithIdent("A_ACQUIRE_MODE")->perform(rt::sel<"selectionKey">).integer(), 0);
+  EXPECT_EQ(text("A_COMMENT"), "measured");
+  EXPECT_EQ(text("A_OBJECTIVE"), "10X");
+}
+
+// A phase acquisition asked for before the settings record was filled is refused with a
+// message, and the program goes on.
+TEST(Measure, PhaseAcquisitionRefusesAnUnfilledRecord) {
+  CapturePrintf cap;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  *static_cast<acqParms*>(r.app->acqParmsPtr()) = acqParms{};
+  datamat cv1, cv2, cn;
+  for (datamat* m : {&cv1, &cv2, &cn}) dm_init_data(m);
+  acParms ac{};
+  const windowInfo w{0, 0, 64, 48};
+  int32_t msg = 0;
+  EXPECT_FALSE(r.app->acquirePhase(r.si, &w, &w, &ac, nullptr, &cv1, &cv2, &cn, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr, &msg));
+  EXPECT_EQ(msg, errorNumToMessage(ERR_INVALID_PARAM));
+  EXPECT_EQ(cn.matrix, nullptr);
 }

@@ -37,8 +37,8 @@ inline void on(App* app, const char* ident, bool state = true) {
   c->identSTR(ident);
   static_cast<BoolPC*>(find_or(app, c))->state(state);
 }
-inline void text(App* app, const char* ident, const char* t) {
-  StrPC* c = StrPC::newCapacity(StrPC::staticClass(), 80);
+inline void text(App* app, const char* ident, const char* t, int capacity = 80) {
+  StrPC* c = StrPC::newCapacity(StrPC::staticClass(), capacity);
   c->identSTR(ident);
   static_cast<StrPC*>(find_or(app, c))->string(t);
 }
