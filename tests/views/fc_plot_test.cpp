@@ -2276,3 +2276,48 @@ TEST_F(FilledPlot, OverlayDrawsTheLayLinesOfTheDirectionsSwitchedOn) {
   }
   release(v, cfg);
 }
+
+// The peak/valley legend beside the colour scale: "Valley" by the low end of the scale (the
+// lower half of the window) and "Peak" by the high end. What the legend adds to the scale is told
+// apart from the rest of the drawing by drawing without it; the arrows of the two ends are mirror
+// images, so what is left between the halves is the words: a six-letter word against a four-letter
+// one of the same face and size.
+TEST_F(FilledPlot, TheLegendNamesTheValleyBelowAndThePeakAbove) {
+  std::vector<int32_t> values = fixture(100, 80, 5);
+  datamat m{100 * 80, windowInfo{0, 0, 100, 80}, values.data(), nullptr};
+  std::vector<uint32_t> shots[2];
+  int W = 0, H = 0, A = 0;
+  // A map source that knows where its peak and valley lie, as a map cell does.
+  auto* source = rt::make<MapStubDC>();
+  source->masterModel(model());
+  source->map = m;
+  source->info.peak = 19999, source->info.valley = -20000;
+  source->info.peak_x = 98, source->info.peak_y = 79, source->info.valley_x = 1, source->info.valley_y = 0;
+  owned_.push_back(source);
+  for (int pv = 0; pv < 2; ++pv) {
+    FcPlotDC* cell = FcPlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr);
+    cell->dataSource(source);
+    cell->peakvalDCSelector(rt::Sel());
+    cell->peakvalInfoSelector(rt::sel<"peakvalInfoPtr">);
+    cell->process();
+    FcPlotVwCfg* cfg = ownConfigFor(cell);
+    cfg->zoomOn(1)->showScales(1)->showPV(pv)->colorFit(1);
+    FcPlotVw* v = viewOf(cfg);
+    fit(v, 500, 400);
+    v->show();
+    v->draw();
+    const GraphicBuffer* img = v->plotLayer()->imagePtr();
+    ASSERT_NE(img, nullptr);
+    W = img->width, H = img->height, A = int(float(img->width) / 1.35f);
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) shots[pv].push_back(pixel(img, x, y));
+    release(v, cfg);
+  }
+  long ink[2] = {0, 0};  // the upper and the lower half of the scale's column
+  for (int y = 0; y < H; ++y)
+    for (int x = A; x < W; ++x) ink[y < H / 2 ? 0 : 1] += shots[0][size_t(y * W + x)] != shots[1][size_t(y * W + x)];
+  ASSERT_GT(ink[0], 50) << "a legend beside the scale";
+  // "Valley" (V, a, l, l, e, y) is drawn with about a quarter more ink than "Peak".
+  EXPECT_GT(double(ink[1]), 1.1 * double(ink[0])) << "upper " << ink[0] << ", lower " << ink[1];
+  EXPECT_LT(double(ink[1]), 1.6 * double(ink[0])) << "upper " << ink[0] << ", lower " << ink[1];
+}
