@@ -3,6 +3,7 @@
 // for text, and when a group is valid, keeps its numbers and tells its dependents.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -12,6 +13,7 @@
 
 #include "analysis/texture/fits/zernike_fit.h"
 #include "app/app.h"
+#include "cells/figure/homogeneity_map.h"
 #include "cells/result_values.h"
 #include "cells/test_map_cell.h"
 #include "core/record_alloc.h"
@@ -62,6 +64,28 @@ class CameraSource : public rt::Object {
   datamat map{};
 };
 
+// The homogeneity application: its map, whether its homogeneity is valid, the part's thickness;
+// its mask editor's default mask.
+class HomogApp : public App {
+  TS_OBJECT(HomogApp)
+ public:
+  void* homogMap() { return &map; }
+  int32_t homogValid() const { return 1; }
+  int32_t phomValid() const { return phom; }
+  double partThickness() const { return thickness; }
+  rt::Object* heights() const { return nm; }
+  datamat map{};
+  int32_t phom = 1;
+  double thickness = 0.01;
+  rt::Object* nm = nullptr;
+};
+class DefaultMaskSource : public rt::Object {
+  TS_OBJECT(DefaultMaskSource)
+ public:
+  void* defaultMask() { return &mk; }
+  mask mk{};
+};
+
 // The application: its pixel size and the part's thickness.
 class FormApp : public App {
   TS_OBJECT(FormApp)
@@ -103,6 +127,10 @@ TS_CLASS(FitSource, DataCell, "#SS@@@@**$*@@@@@c@@iiciidddii@@", rt::Archivable:
 TS_CLASS(CameraSource, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("dataValid", dataValid),
          TS_OP("datamatPtr", datamatPtr), TS_OP("windowInfoPtr", windowInfoPtr),
          TS_OP("worldCoordExtent", worldCoordExtent));
+TS_CLASS(HomogApp, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("homogMap", homogMap), TS_OP("homogValid", homogValid), TS_OP("phomValid", phomValid),
+         TS_OP("partThickness", partThickness), TS_OP("heightUnitsConverter", heights));
+TS_CLASS(DefaultMaskSource, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("defaultMask", defaultMask));
 TS_CLASS(FormApp, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
          TS_OP("partThickness", partThickness));
 TS_CLASS(WaveCounts, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("convert:from:to:", convert));
@@ -470,6 +498,79 @@ TEST_F(FigureRecords, MapCellFitEqualsNumpyLeastSquaresInEveryRow) {
   cell->free();
   dm_free_data(&m);
   camera->free();
+}
+
+// ---- homogeneity map
+
+// A map of +-500 counts of a nanometre (peak-to-valley 1 micrometre, rms 500 counts) on a part 10 mm
+// thick: homogeneity 1e-4 and 5e-5; without the application's homogeneity, or of a part of no
+// thickness, no value while the map and its other results are computed; an empty default mask is
+// the library's error.
+TEST_F(FigureRecords, HomogeneityMapOverThePartThickness) {
+  auto* happ = rt::make<HomogApp>();
+  happ->nm = waves;
+  happ->lateralRes(1e-6);
+  datamat& m = happ->map;
+  dm_init_data(&m);
+  m.window = {10, 20, 30, 20};
+  ASSERT_EQ(dm_alloc_data(&m), 0);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 30; ++x) m.matrix[y * 30 + x] = (x + y) % 2 ? 500 : -500;
+  PHomMatDC* c = PHomMatDC::make(nullptr, happ);
+  ASSERT_NE(c, nullptr);
+  c->dataSource(happ);
+  c->dataSelector(rt::sel<"homogMap">)->dataValidSelector(rt::sel<"homogValid">);
+  auto value = [&](const char* ident) {
+    c->dataStale(1);
+    auto* n = static_cast<NumDC*>(c->lookupCell((std::string("D_MAT/") + ident).c_str()));
+    EXPECT_NE(n, nullptr) << ident;
+    return n ? fresh_value(n) : kNoValue;
+  };
+  struct Row {
+    const char* name;
+    int32_t phom;
+    double thickness, pv, rms;  // NAN: no value
+  } const rows[] = {{"homogeneity", 1, 0.01, 1e-4, 5e-5},
+                    {"no homogeneity result", 0, 0.01, NAN, NAN},
+                    {"no thickness", 1, 0, NAN, NAN}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    happ->phom = r.phom;
+    happ->thickness = r.thickness;
+    const double pv = value("D_PHOM"), rms = value("D_PHOM_RMS");
+    if (std::isnan(r.pv)) {
+      EXPECT_TRUE(is_no_value(pv));
+      EXPECT_TRUE(is_no_value(rms));
+    } else {
+      EXPECT_NEAR(pv, r.pv, 1e-15);
+      EXPECT_NEAR(rms, r.rms, 1e-15);
+    }
+    EXPECT_EQ(c->dataValid(), 1);
+    EXPECT_DOUBLE_EQ(member_value(c->peakvalDC(), "D_PV"), 1000);
+    EXPECT_FALSE(is_no_value(value("D_POWER")));
+    EXPECT_EQ(happ->errorNum(), 0);
+  }
+  EXPECT_DOUBLE_EQ(c->radius(), std::hypot(15, 10));
+  // An empty default mask.
+  auto* editor = rt::make<DefaultMaskSource>();
+  dm_init_mask(&editor->mk);
+  editor->mk.bits = 1;
+  editor->mk.window = m.window;
+  ASSERT_EQ(dm_alloc_mask(&editor->mk), 0);
+  std::fill(editor->mk.matrix, editor->mk.matrix + mask_padded_width(m.window) * m.window.height, uint8_t{0});
+  happ->instrumentParts(nullptr, editor, nullptr, nullptr, nullptr);
+  c->dataStale(1);
+  c->requestData();
+  EXPECT_EQ(c->dataValid(), 0);
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_NE(happ->errorNum(), 0);
+  happ->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+  c->freeChildren();
+  c->free();
+  dm_free_mask(&editor->mk);
+  editor->free();
+  dm_free_data(&m);
+  happ->free();
 }
 
 }  // namespace
