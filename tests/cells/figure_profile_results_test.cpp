@@ -12,6 +12,7 @@
 #include "analysis/texture/profiles/profile_form.h"
 #include "cells/figure/confocal_test_maps.h"
 #include "cells/figure/confocal_radius.h"
+#include "cells/figure/homogeneity_map.h"
 #include "cells/figure/profile_form_results.h"
 #include "cells/phase_profile_cell.h"
 #include "cells/profile_support.h"
@@ -211,6 +212,41 @@ TEST_F(FigureProfiles, SagAndRadiusOfSingleFits) {
   refresh(sag);
   EXPECT_EQ(sag->nValues(), 0);
   EXPECT_TRUE(is_no_value(sag->number()));
+}
+
+// The homogeneity profile: line profiles with their peak/valley; none in the averaged-radius mode
+// or from a polyline.
+TEST_F(FigureProfiles, HomogeneityProfilesOneForEachDefinition) {
+  TestMap map(50, 20, [](int x, int y) { return 10 * x + y; });
+  auto* stub = rt::make<StubSource>();
+  stub->map_ = &map.m;
+  PHomSlcDC* c = PHomSlcDC::make(nullptr, app);
+  ASSERT_NE(c, nullptr);
+  c->dataSource(stub);
+  EXPECT_STREQ(c->identSTR(), "D_PH_SLC");
+  for (const char* ident : {"D_PH_SLC/D_PV_ATTR", "D_PH_SLC/D_RMS", "D_PH_SLC/D_NP", "D_PH_SLC/D_LEN",
+                            "D_PH_SLC/D_RADIUS", "D_PH_SLC/D_Size"})
+    EXPECT_NE(c->lookupCell(ident), nullptr) << ident;
+  struct Row {
+    const char* name;
+    int32_t mode;
+    bool polyline, valid;
+  } const rows[] = {{"linear", 1, false, true}, {"averaged radius", 6, false, false}, {"polyline", 12, true, false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    rt::OrdCltn* defs = r.polyline ? definitions({definitions({segment(0, 5, 40, 5), segment(40, 5, 40, 15)})})
+                                   : definitions({segment(0, 5, 40, 5)});
+    c->sliceDefsModeWidthLengthUpdate(defs, r.mode, 0, 0, 0);
+    free_definitions(defs);
+    c->process();
+    EXPECT_EQ(c->dataValid(), r.valid ? 1 : 0);
+    if (r.valid) {
+      EXPECT_EQ(c->peakvalAt(0)->pv, 400);
+    }
+  }
+  c->freeChildren();
+  c->free();
+  stub->free();
 }
 
 // ---- quad test

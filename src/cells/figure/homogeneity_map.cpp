@@ -5,6 +5,8 @@
 #include "analysis/surf_info_helpers.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "cells/cell_makers.h"
+#include "cells/profile_result_cells.h"
+#include "cells/slice_plot_cells.h"
 #include "cells/figure/figure_sources.h"
 #include "core/fit/surface_fit.h"
 #include "core/map/data_extent.h"
@@ -14,6 +16,7 @@
 #include "core/region/mask_apply.h"
 #include "plots/plot_data_cells.h"
 #include "results/figure/figure_results.h"
+#include "results/numeric/map_results.h"
 #include "results/numeric/result_groups.h"
 #include "runtime/class_def.h"
 
@@ -24,6 +27,10 @@ TS_CLASS(PHomMatDC, MatDC, TS_DATASET_DESC "@ddd", rt::Archivable::yes, TS_FIELD
          TS_OP("phomPV", phomPV), TS_OP("phomRMS", phomRMS), TS_OP("sphSurfInfoPtr", sphSurfInfoPtr),
          TS_OP("cylSurfInfoPtr", cylSurfInfoPtr), TS_OP("allSurfInfoPtr", allSurfInfoPtr),
          TS_OP("windowInfoPtr", dataWindowPtr), TS_OP("radius", radius), TS_OP("worldCoordExtent", worldCoordExtent));
+
+TS_CLASS(PHomSlcDC, SlcDC, TS_DATASET_DESC "@dd*cddii@@", rt::Archivable::yes,
+         TS_FIELDS(heightConverter_, lateralConverter_), TS_FACTORY("masterModel:", make),
+         TS_OP("createResults", createResults), TS_OP("createPlots", createPlots));
 
 PHomMatDC* PHomMatDC::make(const rt::Class* cls, rt::Object* model) {
   MatDC* m = MatDC::masterModelNew(cls ? cls : staticClass(), model);
@@ -154,3 +161,53 @@ void PHomMatDC::terminate() {
 const rt::Class* PHomMatDC::configClass() { return rt::class_named("DataVwCfg"); }
 
 uint32_t PHomMatDC::worldCoordExtent() { return camera_extent(masterModel()); }
+
+// ---- profiles
+
+PHomSlcDC* PHomSlcDC::make(const rt::Class* cls, rt::Object* model) {
+  SlcDC* base = SlcDC::masterModelNew(cls ? cls : staticClass(), model);
+  if (!base || !base->isKindOf(staticClass())) return nullptr;
+  auto* c = static_cast<PHomSlcDC*>(base);
+  c->labelSTR("Phase Profile")->identSTR("D_PH_SLC");
+  c->heightConverter_ = model_converter(model, rt::sel<"heightUnitsConverter">);
+  c->lateralConverter_ = model_converter(model, rt::sel<"lateralUnitsConverter">);
+  c->createResults();
+  c->createPlots();
+  return c;
+}
+
+PHomSlcDC* PHomSlcDC::createResults() {
+  rt::Object* model = masterModel();
+  if (PvDC* pv = PvDC::masterModelLateralUnitsLateralUnitsConverterHeightUnitsHeightUnitsConverter(
+          Pv1DC::staticClass(), model, figure::kPixels, lateralConverter_, kUnitQuors, heightConverter_))
+    addChild(pv);
+  addChild(new_result(Rms1DC::staticClass(), model, kUnitQuors, heightConverter_));
+  addChild(Np1DC::masterModelNew(nullptr, model));
+  addChild(new_profile_array_result(model, "Length/Circum", "D_LEN", rt::sel<"lengthArray">, figure::kPixels,
+                                    lateralConverter_));
+  addChild(new_profile_array_result(model, "Radius", "D_RADIUS", rt::sel<"radiusArray">, figure::kPixels,
+                                    lateralConverter_));
+  addChild(new_profile_array_result(model, "Size", "D_Size", rt::sel<"sizeArray">, figure::kPixels, lateralConverter_));
+  return this;
+}
+
+PHomSlcDC* PHomSlcDC::createPlots() {
+  if (auto* p = ProfilePlotDC::made(SlcPlotDC::staticClass(), masterModel(), figure::kPixels, lateralConverter_,
+                                    kUnitQuors, heightConverter_)) {
+    p->canLevel(1);
+    addChild(p);
+  }
+  return this;
+}
+
+DataCell* PHomSlcDC::process() {
+  setDataValid(0);
+  // Each definition is one profile here: polylines and the averaged radius have none.
+  constexpr int32_t kAvgRadCtr = 6;
+  rt::OrdCltn* defs = sliceDefs();
+  if (sliceMode() == kAvgRadCtr || (defs && defs->size() > 0 && defs->at(0)->isKindOf(rt::OrdCltn::staticClass())))
+    return this;
+  return SlcDC::process();
+}
+
+const rt::Class* PHomSlcDC::configClass() { return rt::class_named("DataVwCfg"); }

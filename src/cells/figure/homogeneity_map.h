@@ -1,10 +1,11 @@
 // The "Phase Map" of the polished-homogeneity applications: the application's homogeneity map,
 // masked by its default mask, with the index variation over the part's thickness ("Homogeneity",
-// "Homogeneity RMS") beside the map's peak/valley, power and astigmatism.
+// "Homogeneity RMS") beside the map's peak/valley, power and astigmatism; and its profiles.
 #pragma once
 #include <cstdint>
 
 #include "cells/map_cell.h"
+#include "cells/profile_cell.h"
 #include "core/result_records.h"
 #include "results/units/no_value.h"
 
@@ -39,4 +40,25 @@ class PHomMatDC : public MatDC {
   windowInfo window_{};
   surfInfo sph_{}, cyl_{};
   allSurfInfo all_{};
+};
+
+
+// The "Phase Profile" ("D_PH_SLC") of the homogeneity map: profiles of the map with their
+// peak/valley, rms, point count, length, radius and size, and a profile plot that levels. Each
+// definition is one profile; definitions given as lists of segments and the averaged-radius mode
+// give no profiles. Made by "masterModel:".
+class PHomSlcDC : public SlcDC {
+  TS_OBJECT(PHomSlcDC)
+ public:
+  PHomSlcDC() = default;
+  explicit PHomSlcDC(rt::ArchiveInit a) : SlcDC(a) {}
+  static PHomSlcDC* make(const rt::Class* cls, rt::Object* model);
+  PHomSlcDC* createResults();
+  PHomSlcDC* createPlots();
+  DataCell* process() override;
+  const rt::Class* configClass() override;
+
+ private:
+  rt::Object* heightConverter_ = nullptr;
+  rt::Object* lateralConverter_ = nullptr;
 };
