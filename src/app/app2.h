@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "instrument/acquisition/acq_parms.h"
+#include "app/calibration_files.h"
 
 struct regionList;
 struct swliParms;
@@ -189,6 +190,10 @@ class App2 : public App {
     int32_t switches[2] = {0, 0};
     int64_t scanPixelLimit = 0;
     int32_t intensAvgCount = 0;
+    // The system error map to subtract and its attributes: the application's own, which the
+    // acquisition rescales in place to its wavelength; null when the settings subtract none.
+    datamat* errMat = nullptr;
+    dfAttr* errAttr = nullptr;
   };
   // The measurement context the analysis reads after an acquisition.
   struct AcqContext {
@@ -238,6 +243,27 @@ class App2 : public App {
   // The attribute cells and the data-file attributes of the acquisition just made.
   virtual App2* setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFire);
   virtual App2* setDfAttrFromAcq(dfAttr* attr, acqParms* ap, acParms* ac, sysInfo* si, int32_t ringOfFire);
+  // ---- the calibration data of an acquisition; each answers null or a message the caller shows
+  // The system error map of the file named by "P_SYS_ERR_FILE" ("@": named from the set-up) in
+  // "P_SYS_ERR_DIR", read or kept from the last read while its file is unchanged, and checked
+  // against the acquisition (phase resolution, camera size, the coherence mode and surface filter
+  // of the record's instrument switches). The name goes into the record's sys_err_file_name. A
+  // failure empties the held map.
+  rt::CharString* setSysErrMat(void* sysInfo, acqParms* ap);
+  // The held map (null when none) and its attributes.
+  datamat* sysErrMat();
+  dfAttr* sysErrAttrRecord();
+  // The field-flattening pair: read when either file changed (the flags then ask for the checks
+  // and the scalar), checked against each other and against the instrument, and the scalar made.
+  rt::CharString* readIntensityFieldFlatData(dfAttr* darkAttr, acmat* iseMat, int32_t* checkAttrs, int32_t* calcScalar);
+  rt::CharString* checkIntensityFieldFlatAttrs(const dfAttr* darkAttr, const acmat* iseMat);
+  rt::CharString* calcIntensityFieldFlatScalar(const acmat* iseMat);
+  rt::CharString* checkIntensityFieldFlatSystemParams(void* sysInfo, const acqParms* ap);
+  const doublemat* flatScalar() const;
+  const acmat* darkReference() const;
+  dfAttr* fieldFlatAttrRecord();
+  // The phase-connection record of the settings; all zero for a null record.
+  App2* setCnParmsFromAcq(connectParms* cp, const acqParms* ap);
   // Whether the application's setup type suits the instrument; the base accepts every one.
   virtual int32_t setupTypeConsistentWithInstr(void*) { return 1; }
   // The application's ramp multiplexer and default ramp gain.
@@ -333,4 +359,9 @@ class App2 : public App {
   acqParms acqParms_{};
   AcqContext acqContext_;
   std::string scanCalPath_;
+  // A calibration directory cell's text as a directory: empty means the file manager's start
+  // directory, "." the working directory; backslashes become slashes.
+  std::string calibrationDirectory(const char* cellIdent);
+  std::string fieldFlatFileName(const char* ident);
+  CalibrationFiles calFiles_;
 };

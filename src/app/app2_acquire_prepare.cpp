@@ -9,6 +9,7 @@
 #include "app/app2.h"
 #include "app/app_cell_values.h"
 #include "core/hooks.h"
+#include "core/record_alloc.h"
 #include "core/region/mask_ops.h"
 #include "core/numeric/numeric_util.h"
 #include "core/sys_info.h"
@@ -418,25 +419,37 @@ int32_t App2::prepareAcquisition(acqParms* ap, acParms* ac, AcqPrepared* out, st
     if (editor && editor->respondsTo(rt::sel<"testMask">))
       ap->test_mask = static_cast<mask*>(editor->perform(rt::sel<"testMask">).ptr());
     if ((fda == 4 || fda == 5) && keyOf(this, "P_FILMS_MODE") == 3) ap->sub_sys_err = 0;
-    if (ap->snap_sub == 1 && (!ap->snap_sub_zernikes || !ap->snap_sub_attr)) return 362;
   }
 
-  // 13. Intensity field flattening needs a scan.
-  if (ap->intens_field_flat && si && mode != 2) return 500;
-
-  // The error map's name (the map itself is read by the acquisition's error-map step).
+  // The system error map, read or kept, and handed to the acquisition.
+  auto report = [text](rt::CharString* m) {
+    *text = m->str();
+    m->free();
+    return -1;
+  };
   if (phaseProc && ap->sub_sys_err && si) {
-    const char* given = cell_text(this, "P_SYS_ERR_FILE");
-    std::string name = given ? given : "";
-    if (rt::CharString* m = genSysErrFileName(name, si)) {
-      *text = m->str();
-      m->free();
-      return -1;
-    }
-    if (!acq_copy_text(ap->sys_err_file_name, 21, name.c_str())) {
-      *text = " Sys Err File name is longer than 20 characters. ";
-      return -1;
-    }
+    if (rt::CharString* m = setSysErrMat(si, ap)) return report(m);
+    out->errMat = sysErrMat();
+    out->errAttr = sysErrAttrRecord();
+  }
+  if (phaseProc && ap->snap_sub == 1 && (!ap->snap_sub_zernikes || !ap->snap_sub_attr)) return 362;
+
+  // 13. Intensity field flattening: a scan's frames corrected by the dark reference and the flat
+  // scalar of the two field-flattening files.
+  if (ap->intens_field_flat && si) {
+    if (mode != 2) return 500;
+    dfAttr darkAttr{};
+    acmat ise{};
+    int32_t check = 0, calc = 0;
+    rt::CharString* m = readIntensityFieldFlatData(&darkAttr, &ise, &check, &calc);
+    if (!m && check) m = checkIntensityFieldFlatAttrs(&darkAttr, &ise);
+    if (!m && calc) m = calcIntensityFieldFlatScalar(&ise);
+    dm_free_ac(&ise);
+    if (!m) m = checkIntensityFieldFlatSystemParams(si, ap);
+    if (m) return report(m);
+    (void)acq_copy_text(ap->intens_field_flat_files[0], fieldFlatFileName("P_INTENS_DARK_REF_FILE").c_str());
+    (void)acq_copy_text(ap->intens_field_flat_files[1], fieldFlatFileName("P_INTENS_SYS_ERR_FILE").c_str());
+    (void)acq_copy_text(ap->intens_field_flat_files[2], fieldFlatFileName("P_INTENS_FIELD_FLAT_DIR").c_str());
   }
 
   // 14. The white-light calibration files, looked for in the working directory, then in the
@@ -450,11 +463,7 @@ int32_t App2::prepareAcquisition(acqParms* ap, acParms* ac, AcqPrepared* out, st
     const char* given = cell_text(this, film ? "P_FILMS_SYS_CHAR_FILE_NAME" : "P_ANTI_VIBRATION_CAL_FILE_NAME");
     std::string name = given ? given : "";
     rt::CharString* m = film ? genSysCharFileName(name, si, ap) : genAntiVibrationFileName(name, si, ap);
-    if (m) {
-      *text = m->str();
-      m->free();
-      return -1;
-    }
+    if (m) return report(m);
     char* field = film ? ap->sys_char_file : ap->anti_vib_cal_file;
     if (!acq_copy_text(field, sizeof ap->sys_char_file, name.c_str())) {
       *text = film ? " Sys Char File name is longer than 80 characters. "

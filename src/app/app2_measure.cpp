@@ -186,8 +186,8 @@ App2* App2::acquireOptions(int32_t options) {
     if (!ap.phase_processing) {
       msg = kMsgNoInstrument;
     } else if (!acquirePhase(si, &maxWindow, &prepared.window, &ac, &frames, &cv1, &cv2, &cn,
-                             wantStd ? &stdDev : nullptr, wantMod ? &mod : nullptr, nullptr, nullptr, nullptr, nullptr,
-                             nullptr, &uiErr)) {
+                             wantStd ? &stdDev : nullptr, wantMod ? &mod : nullptr, nullptr, nullptr, nullptr,
+                             prepared.errMat, prepared.errAttr, &uiErr)) {
       msg = uiErr ? uiErr : kMsgAborted;
     }
     // 15. After the acquisition the stage goes back to its zeros. It starts by clearing the abort

@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "app/app2.h"
+#include "core/result_records.h"
 #include "core/record_alloc.h"
 #include "core/region/mask_ops.h"
 #include "core/sys_info.h"
@@ -21,6 +25,12 @@
 #include "model/startup/startup_options.h"
 #include "runtime/class_def.h"
 #include "param_cells.h"
+#include "views/params/bool_pc.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
+#include "views/params/str_pc.h"
+#include "support/temp_dir.h"
+#include "test_data.h"
 
 // A mask editor holding one acquisition mask.
 class MaskHolder : public rt::Object {
@@ -42,6 +52,16 @@ class ObjectiveCal : public rt::Object {
   double obliquity() { return 1; }
 };
 TS_CLASS(ObjectiveCal, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("obliquity", obliquity));
+// A lateral calibrator that only answers its objective's name.
+class ObjectiveHolder : public rt::Object {
+  TS_OBJECT(ObjectiveHolder)
+ public:
+  ObjectiveHolder() = default;
+  ObjectiveHolder(const ObjectiveHolder&) = delete;
+  const char* selectionSTR() const { return name.c_str(); }
+  std::string name = "10X";
+};
+TS_CLASS(ObjectiveHolder, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("selectionSTR", selectionSTR));
 
 namespace {
 
@@ -80,6 +100,8 @@ struct Rig {
     text("P_COMMENT", "a part");
   }
   ~Rig() {
+    app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (cal) cal->free();
     app->instrHardware(nullptr);
     app->free();
     if (hw) hw->free();
@@ -121,6 +143,7 @@ struct Rig {
   App2* app = nullptr;
   InterfHw* hw = nullptr;
   MaskHolder* editor = nullptr;
+  ObjectiveHolder* cal = nullptr;
   mask m{};
   acqParms ap{};
   acParms ac{};
@@ -283,10 +306,13 @@ TEST(AcquirePrepare, CalibrationFileNames) {
   Rig r(kPmi);
   r.on("P_SUB_SYS_ERR");
   r.text("P_SYS_ERR_FILE", "@");
-  ASSERT_EQ(r.prepare(), 0) << r.message;
+  r.text("P_SYS_ERR_DIR", "/nonexistent");
+  // The name is recorded before the file is looked for.
+  ASSERT_EQ(r.prepare(), -1);
+  EXPECT_EQ(r.message, " Cannot read system error file 03200240.dat \n from directory /nonexistent ");
   EXPECT_STREQ(r.ap.sys_err_file_name, "03200240.dat") << "the camera size alone without a microscope";
   r.text("P_SYS_ERR_FILE", "SysErr.dat");
-  ASSERT_EQ(r.prepare(), 0) << r.message;
+  ASSERT_EQ(r.prepare(), -1);
   EXPECT_STREQ(r.ap.sys_err_file_name, "SysErr.dat");
 
   const std::string here = "prepare_found.syc";
@@ -341,3 +367,299 @@ TEST(AcquirePrepare, ScanAndSnapFringeFields) {
 }
 
 }  // namespace
+
+// ---- the system error map and the intensity field flattening
+
+namespace {
+
+const std::string kFixtures = std::string(TS_TEST_DATA) + "/app";
+
+// The closed forms the fixture writer (tools/make_calibration_maps.py) fills its files with.
+int32_t sys_err_value(int x, int y) { return x == 0 && y == 0 ? kNoData : 3 * x * x - 2 * y * y + 5 * x * y - 700; }
+int dark_value(int x, int y) { return 20 + (x + y) % 5; }
+int ise_value(int x, int y) { return dark_value(x, y) + 1000 + 10 * x + 5 * y; }
+
+void copy_file(const std::string& from, const std::string& to) { TempDir::write(to, TempDir::read(from)); }
+
+timespec mtime_of(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mtim;
+}
+
+// Gives the file the modification time given.
+void set_mtime(const std::string& path, timespec t) {
+  const timespec times[2] = {t, t};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// A small camera, as the fixtures are, and a system error map subtracted from the phase mode.
+void small_camera(Rig& r, int16_t width = 32) { r.app->camera() = cameraParams{2.2e-5f, 2.2e-5f, width, 24}; }
+
+void subtract_file(Rig& r, const std::string& dir, const std::string& name) {
+  small_camera(r);
+  r.on("P_SUB_SYS_ERR");
+  r.text("P_SYS_ERR_DIR", dir.c_str());
+  r.text("P_SYS_ERR_FILE", name.c_str());
+}
+
+}  // namespace
+
+TEST(SysErrMap, LoadedAndHandedToTheAcquisition) {
+  Rig r(kPmi);
+  subtract_file(r, kFixtures, "syserr_32x24.dat");
+  ASSERT_EQ(r.prepare(), 0) << r.message;
+  const datamat* m = r.app->sysErrMat();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(r.out.errMat, m);
+  EXPECT_EQ(r.out.errAttr, r.app->sysErrAttrRecord());
+  EXPECT_STREQ(r.ap.sys_err_file_name, "syserr_32x24.dat");
+  ASSERT_EQ(m->window.width, 32);
+  ASSERT_EQ(m->window.height, 24);
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 32; ++x) ASSERT_EQ(m->matrix[y * 32 + x], sys_err_value(x, y)) << x << "," << y;
+  EXPECT_FLOAT_EQ(r.out.errAttr->wavelength_in, 6.328e-7f);
+
+  // Without subtraction no map is handed on.
+  r.on("P_SUB_SYS_ERR", false);
+  ASSERT_EQ(r.prepare(), 0) << r.message;
+  EXPECT_EQ(r.out.errMat, nullptr);
+}
+
+TEST(SysErrMap, RefusedByEachCheckAndForgotten) {
+  const std::string kDir = kFixtures;
+  auto refusal = [&](const char* name, const char* what) {
+    return std::string(" System error data file ") + name + " \n read from directory " + kDir + " \n " + what;
+  };
+  struct Case {
+    const char* file;
+    std::string want;
+  } cases[] = {
+      {"syserr_nomap.dat", refusal("syserr_nomap.dat", "does not contain a height map. ")},
+      {"syserr_hires.dat", refusal("syserr_hires.dat", "has mismatched phase resolution. ")},
+      {"syserr_40x24.dat", refusal("syserr_40x24.dat", "has mismatched camera size. ")},
+      {"syserr_coherent.dat", refusal("syserr_coherent.dat", "has mismatched coherence mode. ")},
+      {"syserr_filtered.dat", refusal("syserr_filtered.dat", "has mismatched surface filter. ")},
+      {"missing.dat", " Cannot read system error file missing.dat \n from directory " + kDir + " "},
+      {"a_name_of_21_letters_", " Sys Err File name is longer than 20 characters. "},
+  };
+  for (const Case& c : cases) {
+    Rig r(kPmi);
+    subtract_file(r, kDir, "syserr_32x24.dat");
+    ASSERT_EQ(r.prepare(), 0) << r.message;
+    r.text("P_SYS_ERR_FILE", c.file);
+    EXPECT_EQ(r.prepare(), -1) << c.file;
+    EXPECT_EQ(r.message, c.want);
+    EXPECT_EQ(r.out.errMat, nullptr) << c.file;
+    if (c.want.find("longer") == std::string::npos) {
+      EXPECT_EQ(r.app->sysErrMat(), nullptr) << c.file << ": a refused file is not kept";
+    }
+  }
+  // With the phase resolution the file was measured at, the same file is taken.
+  Rig r(kPmi);
+  subtract_file(r, kDir, "syserr_hires.dat");
+  r.sel("P_PHASE_RES", 1);
+  EXPECT_EQ(r.prepare(), 0) << r.message;
+}
+
+TEST(SysErrMap, CacheKeyedOnPathSizeAndNanosecondTime) {
+  TempDir dir;
+  const std::string file = dir / "SysErr.dat";
+  copy_file(kFixtures + "/syserr_32x24.dat", file);
+  Rig r(kPmi);
+  subtract_file(r, dir.path(), "SysErr.dat");
+  ASSERT_EQ(r.prepare(), 0) << r.message;
+  const timespec read_at = mtime_of(file);
+
+  // Another file's bytes of the same length behind the same stamp: the held map serves, so the
+  // other file's phase resolution is never seen. Entering the name again changes nothing.
+  copy_file(kFixtures + "/syserr_hires.dat", file);
+  set_mtime(file, read_at);
+  r.text("P_SYS_ERR_FILE", "SysErr.dat");
+  EXPECT_EQ(r.prepare(), 0) << r.message;
+
+  // One nanosecond later, within the same second: read again and refused.
+  timespec later = read_at;
+  if (++later.tv_nsec == 1000000000) later.tv_nsec = 0, ++later.tv_sec;
+  set_mtime(file, later);
+  EXPECT_EQ(r.prepare(), -1);
+  EXPECT_NE(r.message.find("mismatched phase resolution"), std::string::npos) << r.message;
+
+  // A good file again, read; then a file of another length behind the stamp it was read with.
+  copy_file(kFixtures + "/syserr_32x24.dat", file);
+  ASSERT_EQ(r.prepare(), 0) << r.message;
+  const timespec good_at = mtime_of(file);
+  copy_file(kFixtures + "/syserr_40x24.dat", file);
+  set_mtime(file, good_at);
+  EXPECT_EQ(r.prepare(), -1);
+  EXPECT_NE(r.message.find("mismatched camera size"), std::string::npos) << r.message;
+
+  // The same name in another directory is another file.
+  TempDir other;
+  copy_file(kFixtures + "/syserr_32x24.dat", file);
+  ASSERT_EQ(r.prepare(), 0) << r.message;
+  copy_file(kFixtures + "/syserr_coherent.dat", other / "SysErr.dat");
+  r.text("P_SYS_ERR_DIR", other.path().c_str());
+  EXPECT_EQ(r.prepare(), -1);
+  EXPECT_NE(r.message.find("mismatched coherence mode"), std::string::npos) << r.message;
+}
+
+TEST(SysErrMap, NamesAndDirectories) {
+  // "@" is replaced by the set-up's name before anything else: here the camera size alone.
+  TempDir dir;
+  copy_file(kFixtures + "/syserr_32x24.dat", dir / "00320024.dat");
+  {
+    Rig r(kPmi);
+    subtract_file(r, dir.path(), "@");
+    ASSERT_EQ(r.prepare(), 0) << r.message;
+    EXPECT_STREQ(r.ap.sys_err_file_name, "00320024.dat");
+  }
+  // ".\" is the working directory, and so is an empty directory without a file manager.
+  const std::string here = "here_sys_err.dat";
+  copy_file(kFixtures + "/syserr_32x24.dat", here);
+  for (const char* d : {".\\", ""}) {
+    Rig r(kPmi);
+    subtract_file(r, d, here);
+    EXPECT_EQ(r.prepare(), 0) << "directory \"" << d << "\": " << r.message;
+  }
+  std::remove(here.c_str());
+}
+
+namespace {
+
+// A scan with both field-flattening files, the instrument's 12-bit camera, the zoom and the
+// objective the fixtures were written with.
+void field_flat(Rig& r, const std::string& dark = "ff_dark.dat", const std::string& ise = "ff_ise.dat") {
+  small_camera(r);
+  r.si.modeParams[12] = 12;
+  r.sel("P_ACQUISITION_MODE", 2);
+  r.sel("P_SCAN_LENGTH", r.ramp(0, 64, 95, 80));
+  r.sel("P_SCAN_TYPE", 1);
+  r.sel("P_DISCR_MODE", 2);
+  r.on("P_REMOVE_FRINGES");
+  r.on("P_INTENS_FIELD_FLAT");
+  r.text("P_INTENS_DARK_REF_FILE", dark.c_str());
+  r.text("P_INTENS_SYS_ERR_FILE", ise.c_str());
+  r.text("P_INTENS_FIELD_FLAT_DIR", kFixtures.c_str());
+  if (!r.app->valueCellWithIdent("P_IMAGE_ZOOM"))
+    r.app->addParam(SelPC::withEntries("P_IMAGE_ZOOM", "Image Zoom:", {{0, "1.0X"}, {1, "2.0X"}}));
+  static_cast<SelPC*>(r.app->valueCellWithIdent("P_IMAGE_ZOOM"))->selectionKey(0);
+  if (!r.cal) r.cal = rt::make<ObjectiveHolder>();
+  r.app->instrumentParts(r.cal, nullptr, nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+TEST(FieldFlattening, ScalarFlattensTheSystemErrorTarget) {
+  Rig r(kPmi);
+  field_flat(r);
+  ASSERT_EQ(r.prepare(), 0) << r.message;
+  EXPECT_STREQ(r.ap.intens_field_flat_files[0], "ff_dark.dat");
+  EXPECT_STREQ(r.ap.intens_field_flat_files[1], "ff_ise.dat");
+  EXPECT_STREQ(r.ap.intens_field_flat_files[2], kFixtures.c_str());
+  const doublemat* s = r.app->flatScalar();
+  const acmat* dark = r.app->darkReference();
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(dark, nullptr);
+  EXPECT_EQ(dark->range, 4095);
+  ASSERT_EQ(s->window.width, 32);
+  ASSERT_EQ(s->window.height, 24);
+  // (target - dark) x scalar is the target's peak everywhere: 1000 + 10 x 31 + 5 x 23.
+  const double peak = 1425;
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 32; ++x) {
+      ASSERT_EQ(dark->matrix[y * 32 + x], dark_value(x, y));
+      ASSERT_NEAR((ise_value(x, y) - dark_value(x, y)) * s->matrix[y * 32 + x], peak, 1e-9 * peak) << x << "," << y;
+    }
+}
+
+TEST(FieldFlattening, RefusalsInTheirOrder) {
+  const std::string darkPath = kFixtures + "/ff_dark_noint.dat";
+  using Setup = std::function<void(Rig&)>;
+  struct Case {
+    const char* name;
+    Setup setup;
+    std::string want;
+  } cases[] = {
+      {"dark reference without intensity", [](Rig& r) { field_flat(r, "ff_dark_noint.dat", "missing.dat"); },
+       " Intensity Dark Ref file " + darkPath + " \n contains no intensity data. "},
+      {"missing system error file", [](Rig& r) { field_flat(r, "ff_dark.dat", "missing.dat"); },
+       " Cannot read Intensity Sys Err file " + kFixtures + "/missing.dat "},
+      {"files of other ranges", [](Rig& r) { field_flat(r, "ff_dark.dat", "ff_ise_range.dat"); },
+       " Range must match for Intensity Field Flattening files. "},
+      {"files of other zooms", [](Rig& r) { field_flat(r, "ff_dark.dat", "ff_ise_zoom.dat"); },
+       " Image Zoom must match for Intensity Field Flattening. "},
+      {"fringes kept", [](Rig& r) { field_flat(r), r.on("P_REMOVE_FRINGES", false); },
+       " Intensity data must have fringes removed. "},
+      {"another camera size", [](Rig& r) { field_flat(r), small_camera(r, 40); },
+       " Camera Mode must match for Intensity Field Flattening. "},
+      {"a 10-bit camera", [](Rig& r) { field_flat(r), r.si.modeParams[12] = 10; },
+       " Range must match for Intensity Field Flattening. "},
+      {"another zoom selected",
+       [](Rig& r) { field_flat(r), static_cast<SelPC*>(r.app->valueCellWithIdent("P_IMAGE_ZOOM"))->selectionKey(1); },
+       " Image Zoom must match for Intensity Field Flattening. "},
+      {"another objective", [](Rig& r) { field_flat(r), r.cal->name = "20X"; },
+       " Objective must match for Intensity Field Flattening. "},
+  };
+  for (const Case& c : cases) {
+    Rig r(kPmi);
+    c.setup(r);
+    EXPECT_EQ(r.prepare(), -1) << c.name;
+    EXPECT_EQ(r.message, c.want) << c.name;
+  }
+}
+
+TEST(FieldFlattening, ReadAgainOnlyWhenAFileChanged) {
+  TempDir dir;
+  copy_file(kFixtures + "/ff_dark.dat", dir / "dark.dat");
+  copy_file(kFixtures + "/ff_ise.dat", dir / "ise.dat");
+  Rig r(kPmi);
+  field_flat(r, "dark.dat", "ise.dat");
+  r.text("P_INTENS_FIELD_FLAT_DIR", dir.path().c_str());
+  ASSERT_EQ(r.prepare(), 0) << r.message;
+  // Another zoom's file behind the same stamp is not read.
+  const timespec at = mtime_of(dir / "ise.dat");
+  copy_file(kFixtures + "/ff_ise_zoom.dat", dir / "ise.dat");
+  set_mtime(dir / "ise.dat", at);
+  EXPECT_EQ(r.prepare(), 0) << r.message;
+  // Touched: read and refused; refused again at the next acquisition, since the pair is re-read.
+  timespec later = at;
+  if (++later.tv_nsec == 1000000000) later.tv_nsec = 0, ++later.tv_sec;
+  set_mtime(dir / "ise.dat", later);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_EQ(r.prepare(), -1) << attempt;
+    EXPECT_EQ(r.message, " Image Zoom must match for Intensity Field Flattening. ") << attempt;
+  }
+  copy_file(kFixtures + "/ff_ise.dat", dir / "ise.dat");
+  EXPECT_EQ(r.prepare(), 0) << r.message;
+}
+
+TEST(ConnectParms, FromTheSettingsInTheirFieldOrder) {
+  auto* app = rt::make<App2>();
+  connectParms cp;
+  std::memset(&cp, 0xA5, sizeof cp);
+  app->setCnParmsFromAcq(&cp, nullptr);
+  connectParms zero;
+  std::memset(&zero, 0, sizeof zero);
+  EXPECT_EQ(std::memcmp(&cp, &zero, sizeof cp), 0) << "a null record gives an all-zero one";
+
+  acqParms ap{};
+  mask ref{};
+  ap.connect_alg = 1, ap.connect_type = 1, ap.phase_res_index = 2, ap.min_area = 25, ap.max_area = 90000;
+  ap.pre_connect_filter = 0.5f, ap.discon_action = 1, ap.discon_filter = 2.5f, ap.connect_noise_thresh = 0.25f;
+  ap.connect_spider = 3, ap.connect_order = 1, ap.ref_mask = &ref;
+  app->setCnParmsFromAcq(&cp, &ap);
+  EXPECT_EQ(cp.algorithm, 1);
+  EXPECT_EQ(cp.type, 1);
+  EXPECT_EQ(cp.phase_res, 2);
+  EXPECT_EQ(cp.min_area_pixels, 25);
+  EXPECT_EQ(cp.max_area_pixels, 90000);
+  EXPECT_EQ(cp.pre_filter, 0.5f);
+  EXPECT_EQ(cp.discon_action, 1);
+  EXPECT_EQ(cp.discon_filter, 2.5f);
+  EXPECT_EQ(cp.noise_thresh, 0.25f);
+  EXPECT_EQ(cp.spider, 3);
+  EXPECT_EQ(cp.order_by_size, 1);
+  EXPECT_EQ(cp.ref_mask, &ref);
+  app->free();
+}

@@ -537,3 +537,63 @@ TEST(Measure, PhaseAcquisitionRefusesAnUnfilledRecord) {
   EXPECT_EQ(msg, errorNumToMessage(ERR_INVALID_PARAM));
   EXPECT_EQ(cn.matrix, nullptr);
 }
+
+// A system error map made by the calibration-file generator for the simulated camera is
+// subtracted from the measured map: two measurements of the same surface, without and with the
+// map, differ by the generator's closed form (to the spread of repeated measurements) at every
+// point the map holds; the point it leaves without data is without data in the result.
+TEST(Measure, SystemErrorMapIsSubtracted) {
+  CapturePrintf cap;
+  TempDir dir;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  const int w = r.si->acqWidth, h = r.si->acqHeight;
+  std::string tool = TS_MEASURE_REFERENCE;
+  tool = tool.substr(0, tool.rfind('/')) + "/make_calibration_maps.py";
+  const std::string cmd = "/usr/bin/python3 " + tool + " syserr " + (dir / "SysErr.dat") + " " + std::to_string(w) +
+                          " " + std::to_string(h);
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+
+  r.app->measure();
+  ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << " " << cap.text();
+  const datamat& m = r.app->map();
+  const std::vector<int32_t> plain(m.matrix, m.matrix + int64_t(m.window.width) * m.window.height);
+  const windowInfo window = m.window;
+  // Two measurements of the same surface differ by a few counts (the frames' quantisation against
+  // the ramp's sampling): that spread bounds the comparison below.
+  r.app->measure();
+  ASSERT_EQ(userAbortFlag, 0) << cap.text();
+  int32_t spread = 0;
+  for (size_t i = 0; i < plain.size(); ++i)
+    if (dm_valid(plain[i]) && dm_valid(r.app->map().matrix[i]))
+      spread = std::max(spread, std::abs(plain[i] - r.app->map().matrix[i]));
+  ASSERT_LT(spread, 16);
+
+  r.on("P_SUB_SYS_ERR");
+  r.text("P_SYS_ERR_DIR", dir.path().c_str());
+  r.text("P_SYS_ERR_FILE", "SysErr.dat");
+  auto error = [](int x, int y) { return x == 0 && y == 0 ? kNoData : 3 * x * x - 2 * y * y + 5 * x * y - 700; };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    r.app->measure();
+    ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << " " << r.app->errorMessageSTR() << " " << cap.text();
+    ASSERT_TRUE(same_window(r.app->map().window, window));
+    int64_t compared = 0;
+    int32_t worst = 0;
+    for (int y = 0; y < window.height; ++y)
+      for (int x = 0; x < window.width; ++x) {
+        const int32_t before = plain[size_t(y) * window.width + x], after = r.app->map().matrix[size_t(y) * window.width + x];
+        const int32_t e = error(window.x + x, window.y + y);
+        if (!dm_valid(before)) continue;
+        if (!dm_valid(e)) {
+          EXPECT_FALSE(dm_valid(after)) << x << "," << y;
+          continue;
+        }
+        worst = std::max(worst, std::abs(before - after - e));
+        ++compared;
+      }
+    EXPECT_GT(compared, int64_t(window.width) * window.height * 9 / 10);
+    EXPECT_LE(worst, spread + 1);
+    ASSERT_NE(r.app->sysErrMat(), nullptr) << "held for the next measurement";
+  }
+}
