@@ -1,5 +1,8 @@
 #include "views/item_vw.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "model/cells/cell_text.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
@@ -263,9 +266,44 @@ void pick_clicks(const std::function<void(PT)>& clicked) {
   Cursor::pop();
 }
 
+namespace {
+
+// Moves the view, when it covers another item of the area, to the first place (row by row from
+// the area's top left corner) where it lies inside the area and clear of every other item; in an
+// area with no such place it stays where it is.
+void move_into_free_space(Layer* view, Layer* area) {
+  struct Box {
+    int l, t, r, b;
+  };
+  const int w = view->outsideWidth(), h = view->outsideHeight();
+  std::vector<Box> taken;
+  for (uint32_t i = 0; i < area->frontLayerCount(); ++i) {
+    const Layer* o = area->frontLayerAtIndex(i);
+    if (o != view)
+      taken.push_back({o->outsideLeft(), o->outsideTop(), o->outsideLeft() + o->outsideWidth(), o->outsideTop() + o->outsideHeight()});
+  }
+  auto clear = [&](int l, int t) {
+    return std::none_of(taken.begin(), taken.end(),
+                        [&](const Box& b) { return l < b.r && b.l < l + w && t < b.b && b.t < t + h; });
+  };
+  if (clear(view->outsideLeft(), view->outsideTop())) return;
+  constexpr int kStep = 8;
+  const int right = area->left() + area->width(), bottom = area->top() + area->height();
+  for (int t = area->top(); t + h <= bottom; t += kStep)
+    for (int l = area->left(); l + w <= right; l += kStep)
+      if (clear(l, t)) {
+        view->outsideOrigin(pt_make(int16_t(l), int16_t(t)));
+        return;
+      }
+}
+
+}  // namespace
+
 void place_from_user(Layer* view, Layer* area, bool resizable, bool movePointer, bool centreResizable) {
-  if (!resizable || centreResizable)
+  if (!resizable || centreResizable) {
     view->outsideOrigin(pt_make(area->centerX() - view->outsideWidth() / 2, area->centerY() - view->outsideHeight() / 2));
+    move_into_free_space(view, area);
+  }
   if (gp_backgroundModeFlag) {
     view->origin(view->origin());
   } else if (resizable) {

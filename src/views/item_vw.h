@@ -14,9 +14,11 @@ class ItemVwCfg;
 // Whether the desktop shows read-outs beside the rubber bands of windows and items.
 int echo_readouts();
 class Layer;
-// A new window or item: centred on the area, then placed by the user with the pointer on its
-// centre (sized too, from its origin, when it can resize), and shown. Without a screen it stays
-// in the middle. One that can resize may be sized where it stands instead of centred first.
+// A new window or item: centred on the area, or, where that covers another item of the area, at
+// the first free place from the area's top left corner (centred still when none is free); then
+// placed by the user with the pointer on its centre (sized too, from its origin, when it can
+// resize), and shown. Without a screen it stays there. One that can resize may be sized where it
+// stands instead of being placed first.
 void place_from_user(Layer* view, Layer* area, bool resizable, bool movePointer = true, bool centreResizable = true);
 // Picking with the pointer: each left click is handed on with its place, until a right or middle
 // click (or until scripted or background input runs out, which would otherwise wait for ever).

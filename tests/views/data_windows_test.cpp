@@ -4,6 +4,8 @@
 // (widths, words, layouts and report texts as worked out by hand).
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <string>
 #include <vector>
 
@@ -194,6 +196,42 @@ TEST_F(ItemWindows, ItemsPlacedFromTheMenuComeBackOnceTheWindowHasBeenPlaced) {
   controls->placed(0)->origin(0);
   auto* again = open<ParamVw>(controls);
   EXPECT_EQ(again->applicationLayer()->frontLayerCount(), 1u);
+}
+
+// New items go where they cover no other: the first in the middle, each next one at the first
+// free place from the top left corner; in a window with no room left, in the middle again.
+TEST_F(ItemWindows, NewItemsLandInFreeSpace) {
+  gp_backgroundModeFlag = 1;  // nobody drags them
+  auto* cfg = configFor<DataVwCfg>(cell);
+  auto* w = open<DataVw>(cfg);
+  Layer* app = w->applicationLayer();
+  auto box = [](const Layer* l) {
+    return std::array<int, 4>{l->outsideLeft(), l->outsideTop(), l->outsideLeft() + l->outsideWidth(),
+                              l->outsideTop() + l->outsideHeight()};
+  };
+  auto overlap = [](const std::array<int, 4>& a, const std::array<int, 4>& b) {
+    return a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
+  };
+  const auto area = std::array<int, 4>{app->left(), app->top(), app->left() + app->width(), app->top() + app->height()};
+  for (int n = 0; n < 200; ++n) {
+    cfg->newAnnotation();
+    const uint32_t count = app->frontLayerCount();
+    ASSERT_EQ(count, uint32_t(n + 1));
+    Layer* made = app->frontLayerAtIndex(count - 1);
+    const auto b = box(made);
+    bool covers = false;
+    for (uint32_t i = 0; i + 1 < count; ++i) covers = covers || overlap(b, box(app->frontLayerAtIndex(i)));
+    if (n == 0) EXPECT_EQ(made->centerX(), app->centerX()) << "the first in the middle";
+    if (covers) {
+      // Only once no free place is left: then it is centred.
+      EXPECT_EQ(made->centerX(), app->centerX()) << "item " << n;
+      EXPECT_GT(n, 4) << "a window with room covered an item";
+      break;
+    }
+    EXPECT_TRUE(b[0] >= area[0] && b[1] >= area[1] && b[2] <= area[2] && b[3] <= area[3]) << "item " << n;
+    if (n == 1) EXPECT_EQ((std::array<int, 2>{b[0], b[1]}), (std::array<int, 2>{area[0], area[1]})) << "the top left corner";
+    ASSERT_LT(n, 199) << "the window never filled";
+  }
 }
 
 TEST_F(ItemWindows, ABitmapWindowFollowsItsPicture) {
