@@ -11,7 +11,9 @@
 #include "runtime/ask.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "plots/gkernel/gdevice.h"
 #include "toolkit/graphics/disp_object.h"
+#include "toolkit/layers/graphic_layer.h"
 #include "toolkit/layers/border_layer.h"
 #include "toolkit/layers/layer.h"
 
@@ -23,7 +25,12 @@ TS_CLASS(InterfVw, StdLayer2, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELD
          TS_OP("minLateralVal", minLateralVal), TS_OP("scaleIntToExt:", scaleIntToExt),
          TS_OP("scaleExtToInt:", scaleExtToInt), TS_OP("zoomMag", zoomMag),
          TS_FACTORY("newFrom:", newFrom), TS_OP("cntrlr", cntrlr), TS_OP("getContext", getContext),
-         TS_OP("newContext", newContext));
+         TS_OP("newContext", newContext), TS_OP("prepareToOpen", prepareToOpen), TS_OP("newData", newData),
+         TS_OP("control", control), TS_OP("redraw:", redraw), TS_OP("userPushed:", userPushed), TS_OP("ignore", ignore),
+         TS_OP("toggleZoomMode", toggleZoomMode), TS_OP("zoomIn", zoomIn), TS_OP("zoomOut", zoomOut),
+         TS_OP("togglePanMode", togglePanMode), TS_OP("zoomOutMax", zoomOutMax), TS_OP("updateView", updateView),
+         TS_OP("clearLiveModeFlag", clearLiveModeFlag), TS_OP("getPhaseData", getPhaseData),
+         TS_OP("getIntensityData", getIntensityData));
 
 InterfVw* InterfVw::newFrom(const rt::Class* cls, rt::Object* client) {
   auto* v = static_cast<InterfVw*>(DispObject::create(cls));
@@ -36,8 +43,11 @@ void InterfVw::initFrom(rt::Object* client) {
   client_ = client;
   if (client_) client_->addDependent(this);
   cntrlr_ = defaultCntrlr();
+  createViewComponents();
+  if (Layer* area = applicationLayer(); area && cntrlr_) area->addFrontLayer(cntrlr_, pt_make(0, 0));
   dataCell_ = ask_obj(client_, rt::sel<"fringeDataCell">);
   getContext();
+  deallocResources();
 }
 
 InterfVwCntrlr* InterfVw::defaultCntrlr() { return InterfVwCntrlr::newFrom(InterfVwCntrlr::staticClass(), this); }
@@ -45,8 +55,16 @@ InterfVwCntrlr* InterfVw::defaultCntrlr() { return InterfVwCntrlr::newFrom(Inter
 InterfVw* InterfVw::getContext() {
   const double mag = ask_double(client_, rt::sel<"zoomMag">, 1.0);
   zoomMag_ = float(std::isfinite(mag) ? mag : 1.0);
+  const bool shown = visible() != 0;
   setResolution();
-  if (setCameraInfo() && cameraChanged_) setupView({0, 0}, 0);
+  if (setCameraInfo() && cameraChanged_) {
+    zoomMode_ = 0;
+    setupView({0, 0}, 0, 0);
+  } else if (shown) {
+    clearPlotBuf();
+    copyPlotBufToView();
+    if (picture_g_ && picture_g_->isAwake()) picture_g_->memoryToScreen();
+  }
   if (cntrlr_) cntrlr_->getContext();
   return this;
 }
@@ -58,6 +76,8 @@ void InterfVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
 }
 
 StdLayer2* InterfVw::close() {
+  clearLiveModeFlag();
+  deallocResources();
   changed(rt::sel<"close">);
   return this;
 }
@@ -65,8 +85,18 @@ StdLayer2* InterfVw::close() {
 void InterfVw::terminate() {
   if (client_) client_->removeDependent(this);
   client_ = nullptr;
-  if (cntrlr_) cntrlr_->free();
-  cntrlr_ = nullptr;
+  // Freed with the window's layers already when it was deleted whole; else freed here.
+  if (frontLayerCount() > 0) {
+    for (Layer* l : {static_cast<Layer*>(picture_g_), zoomPanel_, static_cast<Layer*>(cntrlr_)}) {
+      if (!l) continue;
+      l->removeFromBackLayer();
+      l->freeFrontLayers();
+      l->free();
+    }
+  }
+  picture_g_ = nullptr, zoomPanel_ = nullptr, cntrlr_ = nullptr, picture_ = nullptr;
+  if (plotDevice_ >= 0) gclose(plotDevice_);
+  plotDevice_ = -1;
   StdLayer2::terminate();
 }
 

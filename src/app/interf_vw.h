@@ -12,12 +12,18 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/records.h"
 #include "desktop/window_frame.h"
+#include "plots/tidegraph/tg_types.h"
 #include "results/units/no_value.h"
 
 class InterfVwCntrlr;
+class GraphicLayer;
+class Button;
+class StringLayer;
+struct peakvalInfo;
 
 struct realPoint {
   float x, y;
@@ -151,6 +157,7 @@ class InterfVw : public StdLayer2 {
   int32_t calcViewInfo(const viewLimitsInfo& limits, realPoint centre, int32_t zoom, viewInfo* out);
   // Both of the above into the view's own records.
   int32_t setupView(realPoint centre, int32_t zoom);
+  
 
   // ---- units of the controller panels
   int32_t internalUnit() const { return 19; }
@@ -161,11 +168,94 @@ class InterfVw : public StdLayer2 {
   double scaleIntToExt(double v) const { return v * lateralScale_; }
   double scaleExtToInt(double v) const { return v / lateralScale_; }
 
+  // ---- display: the shown part of the camera drawn one byte per camera pixel into the plot
+  // buffer (rows bottom-up), and from there into the picture enlarged or reduced by the zoom code.
+  // The class options: zoom panel (Zoom, + and -), Pan button, Live button; the base has none.
+  virtual int32_t allowZoomingView() const { return 0; }
+  virtual int32_t allowPanningViewWithMouse() const { return 0; }
+  virtual int32_t allowLiveView() const { return 0; }
+  GraphicLayer* view() const { return picture_g_; }
+  // getContext, resources, layout, newData: what the opener does before it shows the window.
+  virtual InterfVw* prepareToOpen();
+  InterfVw* newData();
+  int32_t getPhaseData();
+  int32_t getIntensityData();
+  int32_t getDataAndPlotIt();
+  // Draws the matrix into the plot buffer at the offset (from the buffer's top-left corner), the
+  // grey scale stretched between the record's valley and peak (computed when none is given).
+  InterfVw* plotDataToBuffer(const datamat* m, const peakvalInfo* pv, PT offset);
+  InterfVw* copyPlotBufToView(int32_t zoom);
+  InterfVw* copyPlotBufToView() { return copyPlotBufToView(view_.zoomCode); }
+  InterfVw* clearPlotBuf();
+  virtual InterfVw* updateView();
+  // Draws the figures of a subclass over the picture's memory image.
+  virtual InterfVw* figuresToView() { return this; }
+  const tg_smd_buffer& plotBuffer() const { return plotBuf_; }
+  int32_t currentDataType() const { return currentDataType_; }
+  const datamat* currentDatamatPtr() const { return dataCopy_.matrix ? &dataCopy_ : nullptr; }
+  InterfVw* dataState(int32_t s);
+  InterfVw* allocResources();
+  InterfVw* deallocResources();
+  virtual InterfVw* setResources();
+  InterfVw* doLayout();
+  // Recomputes limits and view record about the centre (camera pixels) at the zoom, lays the
+  // window out again when its size changed and brings the buttons and the read-out up to date.
+  int32_t setupView(realPoint centre, int32_t zoom, int32_t keepLayout);
+  InterfVw* userPushed(rt::Object* button);
+  InterfVw* redraw(int32_t) { return updateView(); }
+  InterfVw* ignore() { return this; }
+
+  // ---- zoom and pan
+  int32_t zoomMode() const { return zoomMode_; }
+  int32_t panMode() const { return panMode_; }
+  int32_t liveMode() const { return liveMode_; }
+  InterfVw* toggleZoomMode() { return setZoomMode(zoomMode_ ? 0 : 1); }
+  InterfVw* setZoomMode(int32_t on);
+  InterfVw* zoomIn();
+  InterfVw* zoomOut();
+  int32_t zoomInOnCenterPnt(realPoint centre);
+  int32_t zoomOutOnCenterPnt(realPoint centre);
+  int32_t zoomOutMax();
+  realPoint getViewCenterPnt() const;
+  // The point to zoom about (camera pixels); x at the largest float means none.
+  virtual realPoint getZoomCenterPnt() { return {3.4028235e38f, 3.4028235e38f}; }
+  InterfVw* updateZoomModeButton();
+  InterfVw* updateZoomInOutButtons();
+  InterfVw* updateZoomReadout();
+  std::string zoomReadoutText() const;
+  // A wheel notch (positive in, negative out) at a pointer position in screen pixels; 1 handled.
+  int32_t wheelAt(int32_t delta, realPoint pointer);
+  // A key with its modifier flags: Ctrl with keypad plus or minus zooms; others go to the panel.
+  int32_t keyWith(int32_t key, int32_t modifiers);
+  int mouseWheelEvent() override;
+  int keyboardEvent() override;
+  int32_t panViewBy(PT d);
+  int32_t panViewWithScrollBars(PT d);
+  int32_t panViewWithMouse(PT d);
+  InterfVw* panViewToCenter(realPoint p);
+  InterfVw* togglePanMode() { return setPanMode(panMode_ ? 0 : 1); }
+  InterfVw* setPanMode(int32_t on);
+  InterfVw* updatePanModeButton();
+  // One pointer movement of a drag in pan mode (screen pixels), the remainders carried in *sum.
+  void panDragStep(PT moved, int32_t sum[2]);
+  InterfVw* control();
+  InterfVw* performPanningWithMouse();
+  Button* zoomButton() const { return zoomButton_; }
+  Button* zoomInButton() const { return zoomInButton_; }
+  Button* zoomOutButton() const { return zoomOutButton_; }
+  Button* panButton() const { return panButton_; }
+  Button* liveButton() const { return liveButton_; }
+  InterfVw* clearLiveModeFlag() {
+    liveMode_ = 0;
+    return this;
+  }
+
  protected:
   // The view record, for the zooming and panning of the display.
   viewInfo& viewRecord() { return view_; }
   // The creation steps of newFrom: for a view made by a subclass's factory.
   void initFrom(rt::Object* client);
+  void createViewComponents();
 
  private:
   // The factor of the zoom code: the zoom, or 1 / n for -n.
@@ -190,4 +280,21 @@ class InterfVw : public StdLayer2 {
   double minLateralVal_ = kNoValue;
   int32_t cameraChanged_ = 0;
   std::string refusal_;
+
+  GraphicLayer* picture_g_ = nullptr;
+  Layer* zoomPanel_ = nullptr;
+  Button* liveButton_ = nullptr;
+  Button* panButton_ = nullptr;
+  Button* zoomButton_ = nullptr;
+  Button* zoomInButton_ = nullptr;
+  Button* zoomOutButton_ = nullptr;
+  StringLayer* zoomReadout_ = nullptr;
+  int32_t plotDevice_ = -1;
+  tg_smd_buffer plotBuf_{};
+  int32_t greyTable_[2000] = {};
+  datamat dataCopy_{};
+  std::vector<int32_t> dataCopyValues_;
+  int32_t dataState_ = 2;
+  int32_t currentDataType_ = 0;
+  int32_t zoomMode_ = 0, panMode_ = 0, liveMode_ = 0;
 };

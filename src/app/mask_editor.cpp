@@ -28,6 +28,7 @@
 #include "runtime/char_string.h"
 #include "runtime/class_def.h"
 #include "toolkit/graphics/disp_object.h"
+#include "toolkit/layers/graphic_layer.h"
 #include "toolkit/platform/gp_palette.h"
 
 // ---- the least panel
@@ -207,6 +208,40 @@ MaskImage MaskEditor::image() const {
   m.height = masksImage_.data ? masksImage_.height : 0;
   m.rowBytes = (m.width + 3) & ~3;
   return m;
+}
+
+// ---- the view
+
+InterfVw* MaskEditor::figuresToView() {
+  GraphicLayer* v = view();
+  if (!v || !v->isAwake() || !group_ || !currentFids_) return this;
+  const int d = v->memory();
+  v->writeEnable(figurePlane_);
+  drawFiguresSolidOn(d);
+  v->writeEnable(-1);
+  drawFiguresOutlinedOn(d);
+  make_picture_current(d);
+  return this;
+}
+
+realPoint MaskEditor::getZoomCenterPnt() {
+  QuadF* q = quadForFigureList(selectionList_);
+  if (!q) return InterfVw::getZoomCenterPnt();
+  const realPoint c = cameraRealToCameraPixelCoord({q->theCenterX(), q->theCenterY()});
+  q->free();
+  return c;
+}
+
+InterfVw* MaskEditor::prepareToOpen() {
+  InterfVw::prepareToOpen();
+  if (cameraChanged()) setMasks(), setDefaultCursor();
+  return this;
+}
+
+InterfVw* MaskEditor::setResources() {
+  InterfVw::setResources();
+  if (group_) setDefaultCursor();
+  return this;
 }
 
 // ---- masks
@@ -507,6 +542,7 @@ MaskEditor* MaskEditor::addFigure(Figure* f) {
   group_->theSelectionList()->add(f);
   group_->theMasterList()->add(f->shared());
   group_->theDrawList()->add(f->shared());
+  updateView();
   updateVideoMonitor();
   changed();
   return this;
@@ -540,6 +576,7 @@ rt::Object* MaskEditor::addFiducial3(Fiducial* f, int32_t centre, int32_t* numbe
   if (number) *number = 0;
   if (!f) return nullptr;
   addFiducial(f);
+  updateView();
   updateVideoMonitor();
   if (number) *number = f->number();
   if (!centre) return nullptr;
@@ -548,6 +585,7 @@ rt::Object* MaskEditor::addFiducial3(Fiducial* f, int32_t centre, int32_t* numbe
     deleteFiducial(f);
     if (number) *number = 0;
   }
+  updateView();
   updateVideoMonitor();
   return msg;
 }
@@ -684,6 +722,7 @@ rt::Object* MaskEditor::loadMasksFrom(rt::Object* path) {
   group_ = static_cast<MasksGroup*>(read.root);
   setLists();
   setDefaultCursor();
+  updateView();
   updateVideoMonitor();
   setBG();
   if (MaskEdCntrlr* pn = panel()) pn->reset();
@@ -753,6 +792,7 @@ MaskEditor* MaskEditor::setBasicMode() {
   if (basicMode_ == 0) assignSTR("Mask Editor");
   else if (basicMode_ == 1) assignSTR("Fiducial Editor");
   setLists();
+  updateView();
   updateVideoMonitor();
   if (p) p->reset();
   return this;
@@ -772,6 +812,7 @@ MaskEditor* MaskEditor::reset() {
     fidsGroupIndex_ = 0;
     setLists();
   }
+  updateView();
   updateVideoMonitor();
   if (MaskEdCntrlr* p = panel()) p->reset();
   changed();
@@ -787,6 +828,7 @@ MaskEditor* MaskEditor::toggleBG() {
   Figure* bg = group_->theDfltCursor();
   bg->isFilled(bg->isFilled() ? 0 : 1);
   bgIncluded_ = 1 - bgIncluded_;
+  updateView();
   changed();
   return this;
 }
@@ -871,6 +913,7 @@ int32_t MaskEditor::changeFidsGroup(uint32_t i) {
   currentFids_ = g;
   if (basicMode_ == 1) {
     setLists();
+    updateView();
     updateVideoMonitor();
     if (MaskEdCntrlr* p = panel()) p->reset();
   }
@@ -928,6 +971,7 @@ MaskEditor* MaskEditor::setFiducialCoordsForGroup(int32_t g, const flt_pnt2_ary*
 MaskEditor* MaskEditor::endSetFiducialCoordsForGroup() {
   if (changeFidsGroup(0) == 0 && basicMode_ == 1) {
     if (MaskEdCntrlr* p = panel()) p->reset();
+    updateView();
     updateVideoMonitor();
   }
   changed();

@@ -205,6 +205,16 @@ class MaskEditor : public InterfVw {
 
   InterfVwCntrlr* defaultCntrlr() override;
   StdLayer2* close() override;
+  // The editor's window is not sized by the user.
+  bool hasStretchBox() const override { return false; }
+  int32_t allowZoomingView() const override { return 1; }
+  int32_t allowPanningViewWithMouse() const override { return 1; }
+  // The figures of the mode over the picture: fills in the figure plane, outlines in colour 255.
+  InterfVw* figuresToView() override;
+  // The centre of the selected figures in camera pixels, or none.
+  realPoint getZoomCenterPnt() override;
+  InterfVw* prepareToOpen() override;
+  InterfVw* setResources() override;
   MaskEdCntrlr* panel() const;
   void terminate() override;
 

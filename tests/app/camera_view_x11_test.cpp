@@ -1,0 +1,281 @@
+// The camera view and the mask editor on a private X server: the picture's grey levels and its zoom
+// copy against a numpy rendering of the index rule for every zoom from -3 to 4, the zoom steps,
+// buttons and read-outs, panning with its edges and the remainders of a drag, the wheel and Ctrl
+// with the keypad keys, and a screenshot of the editor over a phase map with a filled circle at
+// zoom 2 against numpy's picture of data and figure plane.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/mask_editor.h"
+#include "plots/gplatform_hooks.h"
+#include "runtime/class_def.h"
+#include "support/run_shell.h"
+#include "support/temp_dir.h"
+#include "support/xvfb.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/graphics/solid_color.h"
+#include "toolkit/layer_fixture.h"
+#include "toolkit/layers/graphic_layer.h"
+#include "toolkit/platform/gp_draw.h"
+#include "toolkit/platform/gp_event.h"
+#include "toolkit/x11_window_fixture.h"
+
+// The view's client: its camera and a phase map.
+class ViewClient : public rt::Object {
+  TS_OBJECT(ViewClient)
+ public:
+  cameraParams cam{1e-5f, 1e-5f, 640, 480};
+  rt::Object* phase = nullptr;
+  void* cameraParamsPtr() { return &cam; }
+  int32_t cameraContext() const { return 0; }
+  rt::Object* phaseDataCell() const { return phase; }
+};
+TS_CLASS(ViewClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("cameraParamsPtr", cameraParamsPtr),
+         TS_OP("cameraContext", cameraContext), TS_OP("phaseDataCell", phaseDataCell));
+
+class PhaseMap : public rt::Object {
+  TS_OBJECT(PhaseMap)
+ public:
+  datamat dm{};
+  std::vector<int32_t> values;
+  void* datamatPtr() { return &dm; }
+};
+TS_CLASS(PhaseMap, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("datamatPtr", datamatPtr));
+
+namespace {
+
+using namespace layertest;
+constexpr int kScreenW = 1280, kScreenH = 1024;
+
+class CameraViewOnX : public gptest::X11Fixture<LayerFixture, kScreenW, kScreenH> {
+ protected:
+  bool drivesInput() const override { return false; }
+  void SetUp() override {
+    X11Fixture::SetUp();
+    if (!started_) return;
+    root->originExtent(0, pt_make(kScreenW, kScreenH));
+    gdev_install_platform_hooks();
+    colors = ColorMap::createFor(display);
+    colors->putColorMap();
+    client = rt::make<ViewClient>();
+    map = rt::make<PhaseMap>();
+    client->phase = map;
+  }
+  void TearDown() override {
+    if (!started_) return;
+    if (view) {
+      view->erase();
+      view->removeFromBackLayer();
+      view->free();
+    }
+    client->free();
+    map->free();
+    colors->free();
+    X11Fixture::TearDown();
+  }
+  // A rippled surface over the camera with a band of points without data and a wider range of
+  // values on the right.
+  void surface(int w, int h) {
+    client->cam = cameraParams{1e-5f, 1e-5f, w, h};
+    map->values.resize(size_t(w) * size_t(h));
+    for (int r = 0; r < h; ++r)
+      for (int c = 0; c < w; ++c)
+        map->values[size_t(r) * w + c] =
+            (r / 7) % 9 == 3 ? kNoData : int32_t(10000 * std::sin(c * 0.05) * std::cos(r * 0.031) + 37 * c);
+    map->dm.window = windowInfo{0, 0, int16_t(w), int16_t(h)};
+    map->dm.matrix = map->values.data();
+  }
+  template <class V>
+  V* open(const rt::Class* cls) {
+    view = cls == MaskEditor::staticClass() ? MaskEditor::newFrom(cls, client) : InterfVw::newFrom(cls, client);
+    view->attachTo(root);
+    view->outsideOrigin(pt_make(4, 4));
+    view->prepareToOpen();
+    view->show();
+    return static_cast<V*>(view);
+  }
+  // numpy's picture of the view: the shown part's grey levels and the zoom copy, rows bottom-up as
+  // the memory image holds them; 1 when it equals the memory image.
+  std::string checkPicture(int plane, const std::string& circle = "") {
+    const viewInfo& v = view->getViewInfo();
+    const GraphicBuffer* g = view->view()->imagePtr();
+    std::ofstream(dir / "data.raw", std::ios::binary)
+        .write(reinterpret_cast<const char*>(map->values.data()), std::streamsize(map->values.size() * 4));
+    std::ofstream(dir / "picture.raw", std::ios::binary)
+        .write(reinterpret_cast<const char*>(g->data), std::streamsize(((g->width + 3) & ~3) * g->height));
+    std::ostringstream args;
+    args << map->dm.window.width << ' ' << map->dm.window.height << ' ' << v.originX << ' ' << v.originY << ' '
+         << v.visibleWidth << ' ' << v.visibleHeight << ' ' << v.zoomCode << ' ' << g->width << ' ' << g->height << ' '
+         << ColorMap::colorSetStart(6) << ' ' << ColorMap::colorSetSize(6) << ' ' << stdBlack->colorIndex() << ' '
+         << plane << ' ' << circle;
+    return run_shell("/usr/bin/python3 " TS_PICTURE_REFERENCE " " + (dir / "data.raw") + " " + (dir / "picture.raw") +
+                     " " + args.str());
+  }
+  xvfb::Xwd shot(const char* name) {
+    gp_sync(0);
+    xvfb::Xwd s;
+    EXPECT_TRUE(xvfb::screenshot(server_->display(), xid(), dir / name, &s));
+    return s;
+  }
+
+  TempDir dir;
+  ColorMap* colors = nullptr;
+  ViewClient* client = nullptr;
+  PhaseMap* map = nullptr;
+  InterfVw* view = nullptr;
+};
+
+TEST_F(CameraViewOnX, ThePictureIsTheIndexRuleZoomedAtEveryZoom) {
+  surface(2400, 1800);
+  auto* v = open<InterfVw>(InterfVw::staticClass());
+  ASSERT_EQ(v->getViewInfo().zoomCode, -3) << "the fit of a camera three times the room";
+  for (int zoom : {-3, -2, 1, 2, 4}) {
+    SCOPED_TRACE(zoom);
+    ASSERT_EQ(v->getViewInfo().zoomCode, zoom);
+    ASSERT_EQ(v->getPhaseData(), 1);
+    EXPECT_EQ(checkPicture(0), "1\n");
+    v->zoomInOnCenterPnt({1000.5f, 700});
+  }
+  view->free();
+  view = nullptr;
+  surface(200, 150);
+  v = open<InterfVw>(InterfVw::staticClass());
+  ASSERT_EQ(v->getViewInfo().zoomCode, 3);
+  ASSERT_EQ(v->getPhaseData(), 1);
+  EXPECT_EQ(checkPicture(0), "1\n");
+  EXPECT_EQ(v->currentDataType(), 3);
+}
+
+TEST_F(CameraViewOnX, ZoomStepsButtonsReadoutsAndPanning) {
+  surface(640, 480);
+  auto* e = open<MaskEditor>(MaskEditor::staticClass());
+  ASSERT_NE(e->zoomButton(), nullptr);
+  ASSERT_NE(e->panButton(), nullptr);
+  EXPECT_EQ(e->liveButton(), nullptr);
+  EXPECT_EQ(e->getViewLimitsInfo().minZoom, 1);
+  EXPECT_EQ(e->getViewLimitsInfo().maxZoom, 32);
+  EXPECT_EQ(e->zoomReadoutText(), "1:1");
+  EXPECT_FALSE(e->zoomInButton()->activated()) << "zoom mode off";
+  EXPECT_FALSE(e->zoomOutButton()->activated());
+  EXPECT_EQ(e->wheelAt(120, {300, 300}), 0) << "the layer's own wheel";
+  EXPECT_EQ(e->getViewInfo().zoomCode, 1);
+
+  e->toggleZoomMode();
+  EXPECT_TRUE(e->zoomButton()->highlighted());
+  for (int z : {2, 4, 8, 16, 32}) {
+    e->zoomIn();
+    EXPECT_EQ(e->getViewInfo().zoomCode, z);
+  }
+  EXPECT_FALSE(e->zoomInButton()->activated()) << "at the largest zoom";
+  EXPECT_EQ(e->zoomInOnCenterPnt(e->getViewCenterPnt()), 0);
+  EXPECT_EQ(e->zoomReadoutText(), "1:32");
+  e->zoomOut();
+  e->zoomOut();
+  e->zoomOut();
+  EXPECT_EQ(e->zoomReadoutText(), "1:4");
+  EXPECT_TRUE(e->panButton()->activated());
+
+  // Panning stops at the edges.
+  const int16_t vw = e->getViewInfo().visibleWidth;
+  e->panViewBy(pt_make(int16_t(5 - e->getViewInfo().originX), 0));
+  EXPECT_EQ(e->getViewInfo().originX, 5);
+  EXPECT_EQ(e->getViewInfo().visibleWidth, vw);
+  EXPECT_EQ(e->panViewBy(pt_make(-1000, 0)), 1);
+  EXPECT_EQ(e->getViewInfo().originX, 0);
+  EXPECT_EQ(e->panViewBy(pt_make(-1000, 0)), 0);
+  EXPECT_EQ(e->panViewBy(pt_make(2000, 2000)), 1);
+  EXPECT_EQ(e->getViewInfo().originX, 640 - vw);
+  EXPECT_EQ(e->getViewInfo().originY, 480 - e->getViewInfo().visibleHeight);
+
+  // A drag at zoom 2: 3 screen pixels right pan one camera pixel left and carry one over.
+  e->zoomOut();
+  ASSERT_EQ(e->getViewInfo().zoomCode, 2);
+  e->panViewBy(pt_make(-1000, -1000));
+  e->panViewBy(pt_make(50, 40));
+  int32_t sum[2] = {0, 0};
+  const int16_t x0 = e->getViewInfo().originX, y0 = e->getViewInfo().originY;
+  e->panDragStep(pt_make(3, 0), sum);
+  EXPECT_EQ(e->getViewInfo().originX, x0 - 1);
+  EXPECT_EQ(sum[0], 1);
+  e->panDragStep(pt_make(1, 0), sum);
+  EXPECT_EQ(e->getViewInfo().originX, x0 - 2) << "the carried pixel counts";
+  EXPECT_EQ(sum[0], 0);
+  e->panDragStep(pt_make(0, 4), sum);
+  EXPECT_EQ(e->getViewInfo().originY, y0 + 2) << "dragging down shows the part above";
+
+  // The wheel zooms about the camera pixel under the pointer; selected figures take its place.
+  const realPoint pointer{float(e->view()->left() + 300), float(e->view()->top() + 200)};
+  const realPoint under = e->screenPixelToCameraPixelCoord(pointer);
+  EXPECT_EQ(e->wheelAt(120, pointer), 1);
+  EXPECT_EQ(e->getViewInfo().zoomCode, 4);
+  EXPECT_NEAR(e->getViewCenterPnt().x, under.x, 1.0);
+  EXPECT_NEAR(e->getViewCenterPnt().y, under.y, 1.0);
+  e->addCircleOf(0.2f, {0.5f, 0.3f});
+  const realPoint c = e->getZoomCenterPnt();
+  EXPECT_FLOAT_EQ(c.x, 0.5f / 0.01f + 319.5f);
+  EXPECT_FLOAT_EQ(c.y, 0.3f / 0.01f + 239.5f);
+  EXPECT_EQ(e->keyWith(288, kModRightControl), 1);
+  EXPECT_EQ(e->getViewInfo().zoomCode, 2);
+  EXPECT_NEAR(e->getViewCenterPnt().x, c.x, 1.0) << "about the selected figure";
+  EXPECT_EQ(e->keyWith(286, 0), 0) << "without Ctrl the panel's";
+
+  // Leaving zoom mode shows the whole camera again and ends panning.
+  e->setPanMode(1);
+  e->toggleZoomMode();
+  EXPECT_EQ(e->getViewInfo().zoomCode, 1);
+  EXPECT_EQ(e->panMode(), 0);
+  EXPECT_FALSE(e->panButton()->activated());
+  EXPECT_EQ(e->keyWith(286, kModLeftControl), 0);
+  EXPECT_EQ(e->getViewInfo().zoomCode, 1);
+  e->panViewToCenter({10, 10});
+  EXPECT_EQ(e->getViewInfo().originX, 0) << "the whole camera shown: nothing to pan";
+}
+
+TEST_F(CameraViewOnX, TheEditorsScreenShowsDataAndFigurePlane) {
+  surface(320, 240);
+  auto* e = open<MaskEditor>(MaskEditor::staticClass());
+  ASSERT_EQ(e->getViewInfo().zoomCode, 2);
+  e->dfltCursorExclude();
+  // A filled circle of 60 camera pixels about camera pixel (100.5, 120.5), and a fiducial.
+  e->addCircleOf(0.6f, {(100.5f - 159.5f) * 0.01f, (120.5f - 119.5f) * 0.01f});
+  static_cast<MaskEdCntrlr*>(e->cntrlr())->setBasicMode(1);
+  e->addCrossOf(0.2f, {0.5f, 0.5f});
+  static_cast<MaskEdCntrlr*>(e->cntrlr())->setBasicMode(0);
+  e->updateView();
+  EXPECT_EQ(checkPicture(e->figurePlane(), "100.5 120.5 30"), "1\n");
+  const xvfb::Xwd s = shot("editor.xwd");
+  // On the screen each index of the memory image (away from the circle's outline) has one colour:
+  // the screen shows the picture numpy drew.
+  const GraphicBuffer* g = e->view()->imagePtr();
+  const int rb = (g->width + 3) & ~3;
+  std::map<int, uint32_t> colourOf;
+  int conflicts = 0, compared = 0;
+  for (int y = 0; y < g->height; ++y) {
+    for (int x = 0; x < g->width; ++x) {
+      const double cx = x / 2.0 - 0.25, cy = (g->height - 1 - y) / 2.0 - 0.25;
+      if (std::fabs(std::hypot(cx - 100.5, cy - 120.5) - 30) < 2) continue;
+      const int index = g->data[(g->height - 1 - y) * rb + x];
+      const uint32_t c = s.at(e->view()->left() + x, e->view()->top() + y);
+      auto [i, fresh] = colourOf.emplace(index, c);
+      conflicts += i->second != c;
+      ++compared;
+    }
+  }
+  EXPECT_EQ(conflicts, 0);
+  EXPECT_GT(colourOf.size(), 20u) << "the grey levels and the figure plane show";
+  std::set<uint32_t> shown;
+  for (const auto& [index, c] : colourOf) shown.insert(c);
+  EXPECT_GT(shown.size(), 20u) << "in as many colours";
+  EXPECT_GT(compared, g->width * g->height * 9 / 10);
+}
+
+}  // namespace

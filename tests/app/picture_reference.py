@@ -1,0 +1,64 @@
+#!/usr/bin/python3
+"""The camera view's picture by numpy, independently of the program.
+
+Run as: picture_reference.py DATA PICTURE W H OX OY VW VH ZOOM PW PH SET_START SET_SIZE BLACK PLANE
+  [CX CY R]
+DATA: the map, W x H little-endian int32, matrix rows from the top (camera y = H - 1 - row), no data
+at 0x7FFFFFF8 and above. PICTURE: the picture's memory image, PW x PH bytes, rows bottom-up padded
+to 4. The shown part starts at camera pixel (OX, OY) and is VW x VH; ZOOM is the view's zoom code.
+Grey levels: 2000 levels stretched over the valid values of the shown part, entry i of the table
+being SET_START + trunc(float32(i) * float32(SET_SIZE / 2000)); no data BLACK. With PLANE, a filled
+circle of centre (CX, CY) and radius R (camera pixels) sets that bit and the rest of the picture
+has it cleared; view pixels within 2 camera pixels of its edge are not compared (the outline).
+Prints 1 when the picture equals, else the count of differing pixels and the first of them.
+"""
+import sys
+
+import numpy as np
+
+
+def main(a):
+    data = np.fromfile(a[0], "<i4")
+    pic = np.fromfile(a[1], np.uint8)
+    W, H, ox, oy, vw, vh, z, pw, ph, start, size, black, plane = map(int, a[2:15])
+    data = data.reshape(H, W)
+    part = data[H - vh - oy:H - oy, ox:ox + vw].astype(np.int64)
+    valid = part < 0x7FFFFFF8
+    peak, valley = part[valid].max(), part[valid].min()
+    hi = peak + 1 if peak == valley else peak
+    table = start + (np.arange(2000, dtype=np.float32) * np.float32(np.float32(size) / np.float32(2000))).astype(np.int64)
+    idx = np.floor((part - valley) * (2000.0 / (hi - valley + 1))).astype(np.int64)
+    idx = np.clip(idx, 0, 1999)
+    grey = np.where(valid, table[idx], black)
+    buf = np.flipud(grey)  # bottom-up, as the plot buffer holds it
+    if z >= 2:
+        img = np.repeat(np.repeat(buf, z, 0), z, 1)
+    elif z <= -2:
+        img = buf[::-z, ::-z]
+    else:
+        img = buf
+    img = img[:ph, :pw].astype(np.int64)
+    ignore = np.zeros(img.shape, bool)
+    if plane:
+        cx, cy, r = map(float, a[15:18])
+        f = z if z >= 2 else 1.0 / (-z if z <= -2 else 1)
+        jj, ii = np.mgrid[0:img.shape[0], 0:img.shape[1]]
+        camx = (ii - (f - 1) / 2) / f + ox
+        camy = (jj - (f - 1) / 2) / f + oy
+        d = np.hypot(camx - cx, camy - cy)
+        img = np.where(d < r, img | plane, img & ~plane)
+        ignore = np.abs(d - r) < 2
+    rb = (pw + 3) & ~3
+    got = pic.reshape(ph, rb)[:, :pw].astype(np.int64)
+    bad = (got[:img.shape[0], :img.shape[1]] != img) & ~ignore
+    if img.shape != (ph, pw):
+        print("shape", img.shape, (ph, pw))
+    elif bad.sum() == 0:
+        print(1)
+    else:
+        y, x = np.argwhere(bad)[0]
+        print(int(bad.sum()), "first at row", y, "column", x, "got", got[y, x], "want", img[y, x])
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])
