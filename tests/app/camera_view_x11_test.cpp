@@ -155,6 +155,60 @@ TEST_F(CameraViewOnX, ThePictureIsTheIndexRuleZoomedAtEveryZoom) {
   EXPECT_EQ(v->currentDataType(), 3);
 }
 
+TEST_F(CameraViewOnX, MapsSmallerThanTheCameraOrBeyondItAreDrawnWhereTheyLie) {
+  surface(200, 150);
+  auto* v = open<InterfVw>(InterfVw::staticClass());
+  EXPECT_EQ(v->zoomButton(), nullptr) << "the base view has no zoom panel";
+  EXPECT_EQ(v->panButton(), nullptr);
+  // A map over columns 10..59 and matrix rows 20..49 of the camera, and one reaching past its
+  // right and bottom edges (kept out of the plot buffer).
+  struct Case {
+    windowInfo w;
+  } cases[] = {{{10, 20, 50, 30}}, {{180, 130, 50, 40}}};
+  for (const Case& c : cases) {
+    map->values.assign(size_t(c.w.width) * c.w.height, 0);
+    for (size_t i = 0; i < map->values.size(); ++i) map->values[i] = int32_t(i % 97);
+    map->dm.window = c.w;
+    map->dm.matrix = map->values.data();
+    ASSERT_EQ(v->getPhaseData(), 1);
+    const tg_smd_buffer& b = v->plotBuffer();
+    ASSERT_EQ(b.width, 200);
+    const int rb = (b.width + 3) & ~3;
+    int outside = 0, inside = 0;
+    for (int row = 0; row < b.height; ++row)
+      for (int x = 0; x < b.width; ++x) {
+        const int matrixRow = b.height - 1 - row;
+        const bool in = x >= c.w.x && x < c.w.x + c.w.width && matrixRow >= c.w.y && matrixRow < c.w.y + c.w.height;
+        const uint8_t px = b.data[row * rb + x];
+        if (in) inside += px != 0;
+        else outside += px != 0;
+      }
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(inside, 0);
+  }
+  // Zoomed in where the map is not: nothing drawn, no data shown.
+  map->dm.window = windowInfo{0, 0, 20, 20};
+  v->zoomInOnCenterPnt({180, 20});
+  ASSERT_GT(v->getViewInfo().zoomCode, 3);
+  EXPECT_EQ(v->getPhaseData(), 0);
+  EXPECT_EQ(v->currentDataType(), 0);
+
+  // The copy of the data drawn outlives closing only with data state 1.
+  map->dm.window = windowInfo{0, 0, 200, 150};
+  map->values.assign(200 * 150, 5);
+  v->zoomOutMax();
+  v->dataState(1);
+  ASSERT_EQ(v->getPhaseData(), 1);
+  v->close();
+  ASSERT_NE(v->currentDatamatPtr(), nullptr);
+  EXPECT_EQ(v->currentDatamatPtr()->window.width, 200);
+  v->prepareToOpen();
+  v->dataState(2);
+  ASSERT_EQ(v->getPhaseData(), 1);
+  v->close();
+  EXPECT_EQ(v->currentDatamatPtr(), nullptr);
+}
+
 TEST_F(CameraViewOnX, ZoomStepsButtonsReadoutsAndPanning) {
   surface(640, 480);
   auto* e = open<MaskEditor>(MaskEditor::staticClass());
@@ -238,6 +292,17 @@ TEST_F(CameraViewOnX, ZoomStepsButtonsReadoutsAndPanning) {
   EXPECT_EQ(e->getViewInfo().zoomCode, 1);
   e->panViewToCenter({10, 10});
   EXPECT_EQ(e->getViewInfo().originX, 0) << "the whole camera shown: nothing to pan";
+
+  // A camera change turns zoom mode off and shows the new camera whole at its fit zoom.
+  e->toggleZoomMode();
+  e->zoomIn();
+  ASSERT_EQ(e->getViewInfo().zoomCode, 2);
+  surface(320, 240);
+  e->newContext();
+  EXPECT_EQ(e->zoomMode(), 0);
+  EXPECT_EQ(e->getViewInfo().zoomCode, 2) << "the fit of 320 x 240";
+  EXPECT_EQ(e->getViewInfo().visibleWidth, 320);
+  EXPECT_EQ(e->masksImage().width, 320) << "the masks follow the camera";
 }
 
 TEST_F(CameraViewOnX, TheEditorsScreenShowsDataAndFigurePlane) {
