@@ -10,6 +10,7 @@
 #include "cells/param_group_notice.h"
 #include "analysis/texture/statistics/height_distribution.h"
 #include "core/errors.h"
+#include "core/hooks.h"
 #include "core/record_alloc.h"
 #include "core/result_records.h"
 #include "model/startup/abort_check.h"
@@ -412,6 +413,9 @@ DataCell* Tp1DC::process() {
   for (dbl_ary& a : arrays_)
     if (dm_resize_dbl_ary(&a, n, 1)) return fail(kMsgOutOfMemory, false), this;
   if (int32_t message = setTpParms(&parms_)) return fail(message, false), this;
+  // A profile without a valid value simply has none; of the other failures the user hears of the
+  // first, once, and every failed profile shows no value.
+  int firstErr = 0;
   for (int32_t i = 0; i < n; ++i) {
     const slice* s = profiles && size_t(i) < profiles->size() ? (*profiles)[size_t(i)] : nullptr;
     double out[kTpResults];
@@ -420,10 +424,19 @@ DataCell* Tp1DC::process() {
       arrays_[k].items[i] = err ? kNoValue : out[k];
       arrays_[k].count = n;
     }
+    if (err && err != ERR_ALL_BAD_DATA && !firstErr) {
+      firstErr = err;
+      tb_printf("Tp1DC: profile %d of %d: error %d\n", int(i), int(n), err);
+    }
   }
   setAttributesFromTpParms();
   setDataValid(1);
   setDataStale(0);
+  if (firstErr) {
+    if (rt::Object* model = masterModel(); model && model->respondsTo(rt::sel<"tberrNum:">))
+      model->perform(rt::sel<"tberrNum:">, firstErr);
+    userAbortFlag = 1;
+  }
   return this;
 }
 

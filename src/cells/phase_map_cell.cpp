@@ -11,6 +11,7 @@
 #include "plots/plot_data_cells.h"
 #include "results/figure/figure_results.h"
 #include "results/numeric/map_results.h"
+#include "results/numeric/roughness_results.h"
 #include "results/numeric/result_groups.h"
 #include "cells/texture_map_results.h"
 #include "views/params/bool_pc.h"

@@ -324,9 +324,7 @@ PhSlcCore* PhSlcCore::createResults() {
   probDC_ = MatProbDC::masterModelUnits(nullptr, model, kHeightUnits, heightCvt_);
   probDC_->dataSource(this);
   addChild(probDC_);
-  iso_ = static_cast<Pv1IsoDC*>(PvDC::masterModelLateralUnitsLateralUnitsConverterHeightUnitsHeightUnitsConverter(
-      Pv1IsoDC::staticClass(), model, kLateralUnits, lateralCvt_, kHeightUnits, heightCvt_));
-  iso_->labelSTR("ISO Peak/Valley")->identSTR("D_PV_ISO");
+  iso_ = Pv1IsoDC::masterModelUnits(nullptr, model, kLateralUnits, lateralCvt_, kHeightUnits, heightCvt_);
   addChild(iso_);
   return this;
 }

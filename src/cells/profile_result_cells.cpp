@@ -20,16 +20,6 @@
     if (c) c->labelSTR(label)->identSTR(ident)->menuKey(3);                                              \
     return static_cast<Name*>(c);                                                                        \
   }
-TS_PROFILE_RESULT_DEF(Ra1DC, "Ra", "D_RA")
-TS_PROFILE_RESULT_DEF(Rsk1DC, "Rsk", "D_RSK")
-TS_PROFILE_RESULT_DEF(Rku1DC, "Rku", "D_RKU")
-TS_PROFILE_RESULT_DEF(RzD1DC, "RzDIN", "D_RZD")
-TS_PROFILE_RESULT_DEF(RzI1DC, "RzISO", "D_RZI")
-TS_PROFILE_RESULT_DEF(R3zI1DC, "R3zISO", "D_R3ZI")
-TS_PROFILE_RESULT_DEF(SwHt1DC, "Swell Height", "D_SWHT")
-TS_PROFILE_RESULT_DEF(Sm1DC, "Sm", "D_SM")
-TS_PROFILE_RESULT_DEF(S1DC, "S", "D_S")
-TS_PROFILE_RESULT_DEF(AutocovLenDC, "Correlation Length", "D_AUTOCOV_LEN")
 TS_PROFILE_RESULT_DEF(StepHt1DC, "Step Height", "D_STEP_HT")
 #undef TS_PROFILE_RESULT_DEF
 
@@ -42,22 +32,6 @@ Num1DC* new_profile_array_result(rt::Object* model, const char* label, const cha
   auto* c = static_cast<Num1DC*>(new_result(Num1DC::staticClass(), model, units, converter));
   if (c) c->labelSTR(label)->identSTR(ident)->menuKey(3)->dataSelector(array);
   return c;
-}
-
-TS_CLASS(ProfLenDC, MnuDC, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS());
-ProfLenDC* ProfLenDC::masterModelUnits(const rt::Class* cls, rt::Object* model, int32_t, rt::Object*, int32_t,
-                                       rt::Object*, rt::Object* interpolateAttr) {
-  auto* c = static_cast<ProfLenDC*>(DataCell::masterModelNew(cls ? cls : staticClass(), model));
-  if (!c) return nullptr;
-  c->labelSTR("Profile Length")->identSTR("D_PROF_LEN")->menuKey(3);
-  c->interpolate_ = interpolateAttr;
-  return c;
-}
-
-TS_CLASS(Pv1IsoDC, Pv1DC, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS());
-Pv1IsoDC* Pv1IsoDC::calcPtISO(const void*, int32_t count) {
-  isoProfiles_ = count;
-  return this;
 }
 
 TS_CLASS(Pv1CsaDC, Pv1DC, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS(),

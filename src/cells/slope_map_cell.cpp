@@ -14,6 +14,7 @@
 #include "plots/plot_data_cells.h"
 #include "plots/tidegraph/tg_plot3d.h"
 #include "results/numeric/map_results.h"
+#include "results/numeric/roughness_results.h"
 #include "results/numeric/result_groups.h"
 #include "cells/texture_map_results.h"
 #include "views/params/bool_pc.h"

@@ -18,6 +18,7 @@
 #include "plots/plot_data_cells.h"
 #include "results/figure/figure_results.h"
 #include "results/numeric/map_results.h"
+#include "results/numeric/roughness_results.h"
 #include "results/numeric/result_groups.h"
 #include "results/units/no_value.h"
 #include "runtime/char_string.h"

@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "model/startup/error_text.h"
 #include "results/numeric/map_results.h"
+#include "results/numeric/roughness_results.h"
 
 #define TS_DATACELL_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@"
 
@@ -23,15 +24,9 @@
     return static_cast<Name*>(c);                                                        \
   }                                                                                      \
   int32_t Name::calc() {                                                                 \
-    storeValue(kNoValue);                                                                \
-    const datamat* m = result_map(this);                                                 \
-    if (!m) return 0;                                                                    \
-    double v = 0;                                                                        \
-    const int err = routine(m, nullptr, &v);                                             \
-    if (err && (missing) && (err == ERR_NOT_ENOUGH_DATA || err == ERR_ALL_BAD_DATA)) return 0; \
-    if (err) return errorNumToMessage(err);                                              \
-    storeValue(v);                                                                       \
-    return 0;                                                                            \
+    const ArealFigure f = areal_figure(this, routine, missing);                          \
+    storeValue(f.message ? kNoValue : f.value);                                          \
+    return f.message;                                                                    \
   }
 TS_AREAL_RESULT_DEF(RzIDC, "Rz", "D_RZI", mt_rzi, true)
 TS_AREAL_RESULT_DEF(RzDDC, "Rtm", "D_RZD", mt_rzd, true)
@@ -105,15 +100,21 @@ RzDC* RzDC::masterModelHeight(const rt::Class* cls, rt::Object* model, int32_t u
 DataCell* RzDC::process() {
   // The results read the group's doubles when they process: whatever they read before is old now.
   childrenSetDataStaleAll(1);
-  if (!sourceValid()) return this;
+  // A stale source is brought up to date first.
+  if (!sourceReady()) return this;
   const datamat* m = result_map(this);
   if (!m) return this;
   int (*const routines[3])(const datamat*, const windowInfo*, double*) = {mt_rz_rows, mt_rz_cols, mt_rz_radial};
   for (int i = 0; i < 3; ++i) {
     values_[i] = kNoValue;
-    const int err = routines[i](m, nullptr, &values_[i]);
-    // Other errors are not shown: the figure keeps what the routine left.
+    const int err = routines[i](m, &m->window, &values_[i]);
     if (err == ERR_NOT_ENOUGH_DATA || err == ERR_ALL_BAD_DATA) values_[i] = kNoValue;
+    // A failure must not show as a valid figure: the group reports it and stays not valid.
+    else if (err) {
+      for (double& v : values_) v = kNoValue;
+      report_library_error(masterModel(), err);
+      return this;
+    }
   }
   setDataValid(1);
   setDataStale(0);

@@ -36,8 +36,8 @@ class RskuDC : public MnuDC {
 
 // "Rz Calc", "D_RZ", made by "masterModel:heightUnits:heightUnitsConverter:": "SRzX" (the mean
 // five-point height of the rows), "SRzY" (of the columns) and "SRz" (the upper half of those of
-// the lines through the window centre). It relies on its source being computed already (it sends
-// no request) and never shows a message: a figure without enough peaks and valleys has no value.
+// the lines through the window centre). A figure without enough peaks and valleys has no value;
+// any other library error goes to the application and leaves the group not valid.
 class RzDC : public MnuDC {
   TS_OBJECT(RzDC)
  public:

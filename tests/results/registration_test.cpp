@@ -14,7 +14,8 @@ TEST(ResultsRegistration, EveryClassOfTheFolderResolvesByName) {
         "AccUnitsMgr", "PwrDensUnitsMgr", "NumDC", "Num1DC", "LimitsMgr", "LimitsStatusMgr", "MnuDC", "PvDC",
         "Pv1DC", "SizeDC", "CentroidDC", "AbsHtDC", "RmsDC", "RaDC", "AvgHtDC", "NpDC", "DiamDC", "ChecksumDC",
         "IsoNumDC", "Rms1DC", "Np1DC", "AvgHt1DC", "ProcStatsDC", "ProcStats2DC", "SlcStatsDC", "ProcessDC",
-        "BoolDC", "StrDC"}) {
+        "BoolDC", "StrDC", "RqDC", "RtDC", "WaDC", "WqDC", "WtDC", "Ra1DC", "Rq1DC", "Rt1DC", "Wa1DC", "Wq1DC",
+        "Wt1DC", "RzI1DC", "RzD1DC", "R3zI1DC", "SwHt1DC", "Rsk1DC", "Rku1DC", "S1DC", "Sm1DC", "AutocovLenDC"}) {
     ASSERT_NE(rt::class_named(name), nullptr) << name;
   }
   EXPECT_TRUE(rt::class_named("HtUnCvtr")->archivable());

@@ -32,6 +32,7 @@
 #include "plots/plot_data_cells.h"
 #include "results/figure/figure_results.h"
 #include "results/numeric/map_results.h"
+#include "results/numeric/roughness_results.h"
 #include "results/numeric/num_dc.h"
 #include "results/numeric/result_groups.h"
 #include "runtime/class.h"

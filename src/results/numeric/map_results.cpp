@@ -13,7 +13,6 @@
 TS_CLASS(RmsDC, NumDC, TS_NUMDC_DESC "i", rt::Archivable::yes, TS_FIELDS(removePiston_),
          TS_FACTORY("masterModel:", masterModelNew), TS_OP("removePiston:", removePiston),
          TS_OP("removePiston", removePiston));
-TS_CLASS(RaDC, RmsDC, TS_NUMDC_DESC "i", rt::Archivable::yes, TS_FIELDS(), TS_FACTORY("masterModel:", masterModelNew));
 TS_CLASS(AvgHtDC, NumDC, TS_NUMDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_FACTORY("masterModel:", masterModelNew));
 TS_CLASS(NpDC, NumDC, TS_NUMDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_FACTORY("masterModel:", masterModelNew));
 TS_CLASS(ChecksumDC, NumDC, TS_NUMDC_DESC, rt::Archivable::yes, TS_FIELDS(),
@@ -89,17 +88,6 @@ int32_t RmsDC::calc() {
   double mean = removePiston_ ? mean_of(m) : 0.0, sum = 0;
   int64_t n = is_no_value(mean) ? 0 : each_valid(m, [&](double v) { sum += (v - mean) * (v - mean); });
   storeValue(n ? std::sqrt(sum / static_cast<double>(n)) : kNoValue);
-  return 0;
-}
-
-RaDC* RaDC::masterModelNew(const rt::Class* cls, rt::Object* model) {
-  return made<RaDC>(cls, model, "Ra", "D_RA", 3, rt::sel<"datamatPtr">);
-}
-int32_t RaDC::calc() {
-  const datamat* m = result_map(this);
-  double mean = removePiston_ ? mean_of(m) : 0.0, sum = 0;
-  int64_t n = is_no_value(mean) ? 0 : each_valid(m, [&](double v) { sum += std::fabs(v - mean); });
-  storeValue(n ? sum / static_cast<double>(n) : kNoValue);
   return 0;
 }
 

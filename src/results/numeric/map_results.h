@@ -23,14 +23,6 @@ class RmsDC : public NumDC {
   int32_t removePiston_ = 0;
 };
 
-// "Ra", "D_RA": the mean absolute value (about the mean with removePiston: 1).
-class RaDC : public RmsDC {
-  TS_OBJECT(RaDC)
- public:
-  static RaDC* masterModelNew(const rt::Class* cls, rt::Object* model);
-  int32_t calc() override;
-};
-
 // "AvgHgt", "D_AVG_HT": the mean of the valid values.
 class AvgHtDC : public NumDC {
   TS_OBJECT(AvgHtDC)

@@ -43,6 +43,20 @@ Num1DC* Num1DC::nValues(int32_t n) {
   return this;
 }
 
+void Num1DC::takeValues(std::vector<double>&& values) {
+  const bool resized = values.size() != values_.size();
+  values_.swap(values);
+  nValid_ = 0;
+  for (double& v : values_) {
+    if (std::isnan(v)) v = kNoValue;
+    if (!is_no_value(v)) ++nValid_;
+  }
+  stat_descrs_init(stats_);
+  numberArray();
+  storeValue(values_.empty() ? kNoValue : values_[0]);
+  if (resized) changed(rt::sel<"nValues:">);
+}
+
 Num1DC* Num1DC::doMean(int32_t on) {
   doMean_ = on;
   return this;

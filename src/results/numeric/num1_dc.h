@@ -31,6 +31,11 @@ class Num1DC : public NumDC {
   Num1DC* doMean(int32_t on);
   rt::Object* copy() override;
 
+ protected:
+  // The values a subclass's calc computed, one per profile or item (no value where there is
+  // none), taken without copying: nValid counts those with a value, the cell's number is the first.
+  void takeValues(std::vector<double>&& values);
+
  private:
   int32_t nValid_ = 0;
   int32_t doMean_ = 1;

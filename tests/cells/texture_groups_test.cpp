@@ -1,0 +1,369 @@
+// The texture result groups of map and profile cells against numpy's figures for the same maps
+// and profiles (tools/roughness_reference.py), with the failures a user meets: the areal height
+// band, skewness and kurtosis, the directional five-point heights, the profile lengths, the ISO
+// sampling-length figures and the per-profile material ratio's report.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "cells/areal_material_ratio.h"
+#include "cells/profile_texture_groups.h"
+#include "cells/texture_map_results.h"
+#include "analysis/texture/statistics/profile_roughness.h"
+#include "core/errors.h"
+#include "core/record_alloc.h"
+#include "model/startup/abort_check.h"
+#include "results/numeric/num1_dc.h"
+#include "results/units/no_value.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
+#include "support/counting_alloc.h"
+#include "support/roughness_reference.h"
+#include "views/params/bool_pc.h"
+
+namespace {
+
+// A map or profile cell: it counts the requests it is sent.
+class TextureCell : public rt::Object {
+  TS_OBJECT(TextureCell)
+ public:
+  bool sharable() const override { return true; }
+  TextureCell* requestData() { return ++requests, this; }
+  int32_t dataValid() const { return valid; }
+  void* datamatPtr() { return map; }
+  void* sliceCltn() { return &profiles; }
+  void* peakvalCltn() {
+    pvRecords.resize(profiles.size());
+    for (size_t i = 0; i < profiles.size(); ++i) (void)pv_peakval_1d(profiles[i], &pvRecords[i]);
+    pvs = {int32_t(pvRecords.size()), int32_t(pvRecords.size()), pvRecords.data()};
+    return &pvs;
+  }
+  datamat* map = nullptr;
+  std::vector<slice*> profiles;
+  std::vector<peakvalInfo> pvRecords;
+  counted_array<peakvalInfo> pvs{};
+  int32_t valid = 1;
+  int requests = 0;
+};
+
+// The application: its pixel size and the messages it is handed (library errors as their numbers).
+class TextureApp : public rt::Object {
+  TS_OBJECT(TextureApp)
+ public:
+  bool sharable() const override { return true; }
+  double lateralRes() const { return lateralRes_; }
+  TextureApp* errorNum(int32_t n) { return messages.push_back(n), this; }
+  TextureApp* tberrNum(int32_t n) { return libraryErrors.push_back(n), this; }
+  double lateralRes_ = 1e-6;
+  std::vector<int32_t> messages, libraryErrors;
+};
+
+// Heights: counts of `metres` metres.
+class CountsConverter : public rt::Object {
+  TS_OBJECT(CountsConverter)
+ public:
+  double convert(double v, int32_t from, int32_t to) const {
+    return from == 102 && to == 15 ? v * metres : from == to ? v : HUGE_VAL;
+  }
+  double metres = 1e-9;
+};
+
+}  // namespace
+
+TS_CLASS(TextureCell, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("requestData", requestData),
+         TS_OP("dataValid", dataValid), TS_OP("datamatPtr", datamatPtr), TS_OP("sliceCltn", sliceCltn),
+         TS_OP("peakvalCltn", peakvalCltn));
+TS_CLASS(TextureApp, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("lateralRes", lateralRes),
+         TS_OP("errorNum:", errorNum), TS_OP("tberrNum:", tberrNum));
+TS_CLASS(CountsConverter, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("convert:from:to:", convert));
+
+namespace {
+
+using Map = ReferenceMap;
+
+struct TextureGroups : ::testing::Test {
+  static void SetUpTestSuite() { ASSERT_TRUE(rt::freeze_classes()); }
+  TextureApp* app = rt::make<TextureApp>();
+  TextureCell* cell = rt::make<TextureCell>();
+  CountsConverter* counts = rt::make<CountsConverter>();
+  RoughnessReference ref;
+  ~TextureGroups() override {
+    userAbortFlag = 0;
+    cell->free();
+    counts->free();
+    app->free();
+  }
+  // A member of the group brought up to date as a data window asks for it.
+  static NumDC* member(DataCell* g, int i) {
+    auto* n = static_cast<NumDC*>(g->children()->at(i));
+    n->dataStale(1);
+    n->requestData();
+    return n;
+  }
+  static void refresh(DataCell* g) {
+    g->dataStale(1);
+    g->requestData();
+  }
+  template <class T>
+  static void release(T* g) {
+    g->freeChildren();
+    g->free();
+  }
+};
+
+TEST_F(TextureGroups, HeightBandSkewnessAndKurtosisAgreeWithNumpy) {
+  for (const auto& mc : ref.maps) {
+    Map map(int16_t(mc.w), int16_t(mc.h), mc.z);
+    cell->map = &map.m;
+    NumDC* h = SwHtDC::masterModelNew(nullptr, app);
+    h->dataSource(cell);
+    h->process();
+    EXPECT_TRUE(RoughnessReference::near(h->number(), mc.want[4])) << h->number() << " numpy " << mc.want[4];
+    h->free();
+    RskuDC* g = RskuDC::masterModelNew(nullptr, app);
+    g->dataSource(cell);
+    EXPECT_TRUE(RoughnessReference::near(member(g, 0)->number(), mc.want[5]));
+    EXPECT_TRUE(RoughnessReference::near(member(g, 1)->number(), mc.want[6]));
+    release(g);
+  }
+  // Moments about zero: a constant 5 has skewness and kurtosis 1; all zero has none, silently.
+  Map five(3, 2, std::vector<int32_t>(6, 5)), zero(3, 2, std::vector<int32_t>(6, 0));
+  RskuDC* g = RskuDC::masterModelNew(nullptr, app);
+  g->dataSource(cell);
+  cell->map = &five.m;
+  EXPECT_DOUBLE_EQ(member(g, 0)->number(), 1);
+  EXPECT_DOUBLE_EQ(member(g, 1)->number(), 1);
+  cell->map = &zero.m;
+  refresh(g);
+  EXPECT_FALSE(g->dataValid());
+  EXPECT_FALSE(member(g, 0)->dataValid());
+  EXPECT_TRUE(app->messages.empty() && app->libraryErrors.empty());
+  release(g);
+  cell->map = nullptr;
+}
+
+TEST_F(TextureGroups, DirectionalHeightsBringTheSourceUpToDateAndShowFailures) {
+  const auto& mc = ref.maps[0];
+  Map map(int16_t(mc.w), int16_t(mc.h), mc.z);
+  cell->map = &map.m;
+  RzDC* g = RzDC::masterModelHeight(nullptr, app, 102, nullptr);
+  g->dataSource(cell);
+  refresh(g);
+  EXPECT_GE(cell->requests, 1);
+  EXPECT_TRUE(g->dataValid());
+  EXPECT_FALSE(is_no_value(member(g, 0)->number()));
+  // Without memory for its work the group reports the error and shows no figure, not a 0.
+  {
+    CountingAllocator alloc;
+    alloc.fail_after(0);
+    refresh(g);
+  }
+  EXPECT_FALSE(g->dataValid());
+  ASSERT_EQ(app->libraryErrors.size(), 1u);
+  EXPECT_EQ(app->libraryErrors[0], ERR_NO_MEM);
+  EXPECT_EQ(userAbortFlag, 1);
+  userAbortFlag = 0;
+  for (void* v : {g->rzXPtr(), g->rzYPtr(), g->rzStarPtr()}) EXPECT_TRUE(is_no_value(*static_cast<double*>(v)));
+  // A source that is not valid leaves the group not valid, silently.
+  cell->valid = 0;
+  refresh(g);
+  EXPECT_FALSE(g->dataValid());
+  EXPECT_EQ(app->libraryErrors.size(), 1u);
+  release(g);
+  cell->map = nullptr;
+}
+
+struct Lengths : TextureGroups {
+  BoolPC* interpolated = rt::make<BoolPC>();
+  ProfLenDC* g = nullptr;
+  Lengths() {
+    interpolated->state(1);
+    g = ProfLenDC::masterModelUnits(nullptr, app, 102, counts, 15, nullptr, interpolated);
+    g->dataSource(cell);
+  }
+  ~Lengths() override {
+    release(g);
+    interpolated->free();
+  }
+  std::vector<double> row(int profile) {
+    refresh(g);
+    std::vector<double> out;
+    for (int k = 0; k < 3; ++k) out.push_back(static_cast<Num1DC*>(member(g, k))->valueAt(profile));
+    return out;
+  }
+};
+
+TEST_F(Lengths, AgreeWithNumpyOnRandomProfiles) {
+  for (const auto& lc : ref.lengths) {
+    ReferenceProfile p(lc.z, lc.x0, lc.y0, lc.x1, lc.y1);
+    cell->profiles = {&p.s};
+    app->lateralRes_ = lc.a;
+    counts->metres = lc.e;
+    const std::vector<double> got = row(0);
+    for (int k = 0; k < 3; ++k)
+      EXPECT_TRUE(RoughnessReference::near(got[size_t(k)], lc.want[size_t(k)]))
+          << "figure " << k << ": " << got[size_t(k)] << " numpy " << lc.want[size_t(k)];
+  }
+  cell->profiles.clear();
+}
+
+TEST_F(Lengths, WorkedCases) {
+  const int32_t X = kNoData;
+  std::vector<int32_t> saw(101), holes(101);
+  for (int i = 0; i < 101; ++i) {
+    saw[size_t(i)] = (i % 2) * 1000;  // one pixel (1e-6 m) of height between neighbours
+    holes[size_t(i)] = i % 2 ? X : 3;
+  }
+  std::vector<int32_t> gap(101, 7);
+  gap[50] = X;
+  ReferenceProfile flat(std::vector<int32_t>(101, 42), 0, 0, 100, 0), sawtooth(saw, 0, 0, 100, 0),
+      everySecond(holes, 0, 0, 100, 0), oneHole(gap, 0, 0, 100, 0);
+  cell->profiles = {&flat.s, &sawtooth.s, &everySecond.s, &oneHole.s};
+  // L, Lo, Lr for each profile, 1 um per pixel and 1 nm per count.
+  struct Case {
+    double l, lo, lr;
+  } const cases[] = {{1e-4, 1e-4, 1}, {1e-4, 1e-4 * std::sqrt(2.0), std::sqrt(2.0)}, {0, 0, kNoValue},
+                     {0.98e-4, 0.98e-4, 1}};
+  for (int i = 0; i < 4; ++i) {
+    const std::vector<double> got = row(i);
+    EXPECT_NEAR(got[0], cases[i].l, 1e-15) << i;
+    EXPECT_NEAR(got[1], cases[i].lo, 1e-15) << i;
+    if (is_no_value(cases[i].lr)) {
+      EXPECT_TRUE(is_no_value(got[2])) << i;
+    } else {
+      EXPECT_NEAR(got[2], cases[i].lr, 1e-12) << i;
+    }
+  }
+  EXPECT_TRUE(g->dataValid());
+  // Profiles not sampled evenly have no lengths.
+  interpolated->state(0);
+  refresh(g);
+  EXPECT_FALSE(g->dataValid());
+  EXPECT_FALSE(member(g, 0)->dataValid());
+  interpolated->state(1);
+  // Without room for the arrays: " Out of memory. ", and the program goes on.
+  {
+    g->clear();
+    CountingAllocator alloc;
+    alloc.fail_after(0);
+    refresh(g);
+  }
+  EXPECT_FALSE(g->dataValid());
+  ASSERT_EQ(app->messages.size(), 1u);
+  EXPECT_EQ(app->messages[0], 809);
+  userAbortFlag = 0;
+  cell->profiles.clear();
+}
+
+TEST_F(Lengths, NamesAndUnits) {
+  EXPECT_STREQ(g->labelSTR(), "Profile Length");
+  EXPECT_STREQ(g->identSTR(), "D_PROF_LEN");
+  struct Case {
+    const char* label;
+    const char* ident;
+    int32_t units, width, prec;
+  } const cases[] = {{"L (Prof Len Size)", "D_PROF_LEN_SIZE", 15, 10, 2},
+                     {"Lo (Prof Len Actual)", "D_PROF_LEN_ACTUAL", 15, 10, 2},
+                     {"Lr (Prof Len Ratio)", "D_PROF_LEN_RATIO", 0, 7, 5}};
+  for (int i = 0; i < 3; ++i) {
+    auto* n = static_cast<NumDC*>(g->children()->at(i));
+    EXPECT_STREQ(n->labelSTR(), cases[i].label);
+    EXPECT_STREQ(n->identSTR(), cases[i].ident);
+    EXPECT_EQ(n->internalUnits(), cases[i].units) << i;
+    EXPECT_EQ(n->defaultWidth(), cases[i].width) << i;
+    EXPECT_EQ(n->defaultPrec(), cases[i].prec) << i;
+    EXPECT_EQ(n->menuKey(), 3);
+  }
+}
+
+TEST_F(TextureGroups, IsoFiguresAgreeWithNumpy) {
+  std::vector<ReferenceProfile> profiles;
+  for (const auto& p : ref.profiles) profiles.emplace_back(p.z);
+  for (auto& p : profiles) cell->profiles.push_back(&p.s);
+  Pv1IsoDC* g = Pv1IsoDC::masterModelUnits(nullptr, app, 101, nullptr, 102, counts);
+  g->dataSource(cell);
+  EXPECT_EQ(g->calcPtISO(&cell->profiles, int32_t(cell->profiles.size())), 0);
+  refresh(g);
+  ASSERT_TRUE(g->dataValid());
+  // Fixture figure of each result: Rpm Rvm Rz (Rz again for Rtm) Rmax, and Pt.
+  const int figure[] = {0, 1, 2, 2, 3, -1, 4};
+  for (int k = 0; k < 7; ++k) {
+    if (figure[k] < 0) continue;
+    auto* n = static_cast<Num1DC*>(member(g, k));
+    ASSERT_EQ(n->nValues(), int32_t(profiles.size())) << k;
+    for (size_t i = 0; i < profiles.size(); ++i)
+      EXPECT_TRUE(RoughnessReference::near(n->valueAt(int32_t(i)), ref.profiles[i].iso[size_t(figure[k])]))
+          << n->labelSTR() << " profile " << i << ": " << n->valueAt(int32_t(i)) << " numpy "
+          << ref.profiles[i].iso[size_t(figure[k])];
+  }
+  // A constant added moves the peaks and valleys, not the heights between them.
+  std::vector<int32_t> raised = ref.profiles[1].z;
+  for (int32_t& v : raised)
+    if (v < kNoData) v += 1000;
+  ReferenceProfile up(raised);
+  cell->profiles = {&profiles[1].s, &up.s};
+  refresh(g);
+  for (int k : {2, 3, 4, 5}) {
+    auto* n = static_cast<Num1DC*>(member(g, k));
+    EXPECT_DOUBLE_EQ(n->valueAt(0), n->valueAt(1)) << n->labelSTR();
+  }
+  EXPECT_DOUBLE_EQ(static_cast<Num1DC*>(member(g, 0))->valueAt(1),
+                   static_cast<Num1DC*>(member(g, 0))->valueAt(0) + 1000);
+  // No profiles: empty arrays, a valid group.
+  cell->profiles.clear();
+  refresh(g);
+  EXPECT_TRUE(g->dataValid());
+  EXPECT_EQ(static_cast<Num1DC*>(member(g, 0))->nValues(), 0);
+  // Names as saved files know them.
+  EXPECT_STREQ(g->labelSTR(), "ISO Results");
+  EXPECT_STREQ(g->identSTR(), "D_ISORESULTS_ATTR");
+  const char* idents[] = {"D_RPM_ISO", "D_RVM_ISO", "D_RZ_ISO", "D_RTM_ISO", "D_RMAX_ISO", "D_R3Z_ISO", "D_PT_ISO"};
+  const char* labels[] = {"Rpm ISO", "Rvm ISO", "Rz ISO", "Rtm ISO", "Rmax ISO", "R3z ISO", "Pt ISO"};
+  for (int k = 0; k < 7; ++k) {
+    auto* n = static_cast<NumDC*>(g->children()->at(k));
+    EXPECT_STREQ(n->identSTR(), idents[k]);
+    EXPECT_STREQ(n->labelSTR(), labels[k]);
+    EXPECT_EQ(n->internalUnits(), 102);
+    EXPECT_EQ(n->mappingMgr() == nullptr, k == 0) << k;
+  }
+  EXPECT_EQ(g->rpmSlcISODC(), g->children()->at(0));
+  EXPECT_EQ(g->ptSlcISODC(), g->children()->at(6));
+  release(g);
+}
+
+TEST_F(TextureGroups, ProfileMaterialRatioReportsTheFirstFailingProfileOnce) {
+  const int32_t X = kNoData;
+  ReferenceProfile good({1, 5, 3, 8, 2, 9}), empty({X, X, X}), other({4, 4, 6, 1});
+  cell->profiles = {&good.s, &empty.s, &other.s};
+  TpDC* g = TpDC::masterModelUnits(Tp1DC::staticClass(), app, 102, nullptr, nullptr);
+  g->dataSource(cell);
+  // A profile without a valid value has no values, silently.
+  refresh(g);
+  EXPECT_TRUE(g->dataValid());
+  EXPECT_TRUE(app->libraryErrors.empty());
+  EXPECT_EQ(userAbortFlag, 0);
+  auto* height = static_cast<Num1DC*>(member(g, 6));  // "tp1 Height"
+  EXPECT_FALSE(is_no_value(height->valueAt(0)));
+  EXPECT_TRUE(is_no_value(height->valueAt(1)));
+  EXPECT_FALSE(is_no_value(height->valueAt(2)));
+  // No room for any profile's sorted copy: one report, of the first failure, and no values.
+  {
+    CountingAllocator alloc;
+    alloc.fail_after(0);
+    refresh(g);
+  }
+  EXPECT_TRUE(g->dataValid());
+  ASSERT_EQ(app->libraryErrors.size(), 1u);
+  EXPECT_EQ(app->libraryErrors[0], ERR_NO_MEM);
+  EXPECT_EQ(userAbortFlag, 1);
+  userAbortFlag = 0;
+  height = static_cast<Num1DC*>(member(g, 6));
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(is_no_value(height->valueAt(i))) << i;
+  release(g);
+  cell->profiles.clear();
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+#!/usr/bin/python3
+"""Reference roughness figures for the roughness result cells, computed in numpy from the
+ISO 4287 / ISO 25178-2 definitions, written with the maps and profiles they describe.
+
+Run: /usr/bin/python3 tools/roughness_reference.py > tests/data/results/roughness_reference.txt
+
+Lines:
+  map W H v... (row order; X = no data)
+  areal Ra RaMean Rq Rmax H Rsk Rku            (moments about zero, Ra also about the mean)
+  profile N v...
+  each Ra Rq Rsk Rku Rmax Rtm H RaZero RskZero RkuZero   (- for no value)
+  iso Rpm Rvm Rz Rmax Pt                       (five sampling lengths of the profile above)
+  length N A E x0 y0 x1 y1 v...                (points evenly spaced from (x0, y0) to (x1, y1))
+  lengths L Lo Lr                              (A metres per pixel, E metres per count)
+"""
+import numpy as np
+
+rng = np.random.default_rng(20261229)
+NONE = "-"
+
+
+def fmt(v):
+    return NONE if v is None else repr(float(v))
+
+
+def areal(z):
+    v = z[~np.isnan(z)]
+    lo, hi = np.quantile(v, [0.10, 0.95])
+    r0 = np.sqrt(np.mean(v**2))
+    return [np.mean(np.abs(v)), np.mean(np.abs(v - v.mean())), r0, v.max() - v.min(), hi - lo,
+            np.mean(v**3) / r0**3, np.mean(v**4) / r0**4]
+
+
+def profile(z):
+    n = len(z)
+    v = z[~np.isnan(z)]
+    out = {}
+    if n < 2 or len(v) == 0:
+        return [None] * 10
+    m = v.mean()
+    d = v - m
+    rq = np.sqrt(np.mean(d**2))
+    r0 = np.sqrt(np.mean(v**2))
+    ra = np.mean(np.abs(d))
+    rsk = 0.0 if rq == 0 else np.mean(d**3) / rq**3
+    rku = None if rq == 0 else np.mean(d**4) / rq**4
+    rsk0 = 0.0 if r0 == 0 else np.mean(v**3) / r0**3
+    rku0 = None if r0 == 0 else np.mean(v**4) / r0**4
+    # Five sampling lengths of n // 5 points, the last taking the remainder.
+    rtm = None
+    if n > 10:
+        k = n // 5
+        pvs = []
+        for i in range(5):
+            seg = z[i * k:(i + 1) * k if i < 4 else n]
+            seg = seg[~np.isnan(seg)]
+            if len(seg) == 0:
+                pvs = None
+                break
+            pvs.append(seg.max() - seg.min())
+        rtm = None if pvs is None else np.mean(pvs)
+    lo, hi = np.quantile(v, [0.10, 0.95])
+    return [ra, rq, rsk, rku, v.max() - v.min(), rtm, hi - lo, np.mean(np.abs(v)), rsk0, rku0]
+
+
+def iso(z):
+    """Five sampling lengths by point count, the first n mod 5 one point longer; a length
+    without a valid point is left out."""
+    n = len(z)
+    if n <= 10:
+        return [None] * 5
+    k, r = divmod(n, 5)
+    peaks, valleys = [], []
+    start = 0
+    for i in range(5):
+        m = k + (1 if i < r else 0)
+        seg = z[start:start + m]
+        start += m
+        seg = seg[~np.isnan(seg)]
+        if len(seg):
+            peaks.append(seg.max())
+            valleys.append(seg.min())
+    pv = np.array(peaks) - np.array(valleys)
+    return [np.mean(peaks), abs(np.mean(valleys)), pv.mean(), pv.max(), pv.max()]
+
+
+def lengths(z, a, e, x0, y0, x1, y1):
+    n = len(z)
+    step = np.hypot(x0 - x1, y0 - y1) * a / (n - 1)
+    ok = ~np.isnan(z[1:]) & ~np.isnan(z[:-1])
+    dz = (z[1:] - z[:-1])[ok] * e
+    L = step * ok.sum()
+    Lo = np.hypot(step, dz).sum()
+    return [L, Lo, Lo / L if L else None]
+
+
+def ints(values):
+    return " ".join("X" if np.isnan(x) else str(int(x)) for x in values)
+
+
+def main():
+    maps = []
+    z = rng.integers(-3000, 3000, size=(30, 40)).astype(float)
+    z[rng.random(z.shape) < 0.05] = np.nan
+    maps.append(z)
+    z = (np.round(800 * np.sin(np.arange(40) / 3.0))[None, :] + rng.integers(0, 400, size=(25, 40)) + 1500).astype(float)
+    z[rng.random(z.shape) < 0.05] = np.nan
+    maps.append(z)
+    z = rng.normal(0, 700, size=(17, 23)).round()
+    z[3:6, 4:9] = np.nan
+    maps.append(z)
+    for z in maps:
+        print("map", z.shape[1], z.shape[0], ints(z.ravel()))
+        print("areal", " ".join(fmt(x) for x in areal(z)))
+
+    profiles = []
+    p = rng.integers(-500, 500, size=53).astype(float)
+    p[[4, 17, 18, 40]] = np.nan
+    profiles.append(p)
+    p = np.round(300 * np.sin(np.arange(100) / 4.0) + 200 + rng.integers(-20, 20, size=100)).astype(float)
+    p[[0, 99]] = np.nan
+    profiles.append(p)
+    profiles.append(rng.integers(-50, 80, size=11).astype(float))
+    profiles.append(rng.integers(10, 90, size=7).astype(float))
+    profiles.append(np.full(20, 37.0))
+    # A sampling length without a valid point: no Rtm, the rest computed.
+    p = rng.integers(-100, 100, size=25).astype(float)
+    p[10:15] = np.nan
+    profiles.append(p)
+    for p in profiles:
+        print("profile", len(p), ints(p))
+        print("each", " ".join(fmt(x) for x in profile(p)))
+        print("iso", " ".join(fmt(x) for x in iso(p)))
+
+    for n, a, e, end in [(64, 1e-6, 1e-9, (63, 20)), (101, 2.5e-6, 3e-9, (0, 100)), (37, 1e-6, 1e-9, (36, 36))]:
+        z = rng.integers(-2000, 2000, size=n).astype(float)
+        z[rng.random(n) < 0.08] = np.nan
+        print("length", n, repr(a), repr(e), 0, 0, end[0], end[1], ints(z))
+        print("lengths", " ".join(fmt(x) for x in lengths(z, a, e, 0, 0, end[0], end[1])))
+
+
+main()
