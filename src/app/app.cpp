@@ -119,7 +119,12 @@ TS_CLASS(App, DataSet, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no
          TS_OP("limitsStatusMgr", limitsStatusMgr), TS_OP("getRqiEncZoomMgr", getRqiEncZoomMgr),
          TS_OP("dmiCtrl", dmiCtrl), TS_OP("setLightLevelPctPC", setLightLevelPctPC),
          TS_OP("setLightLevelPC", setLightLevelPC), TS_OP("setAutoTiltMinModPctPC", setAutoTiltMinModPctPC),
-         TS_OP("setFocusMinModPctPC", setFocusMinModPctPC), TS_OP("stepTrim", stepTrim), TS_APP_TREE_OPS);
+         TS_OP("setFocusMinModPctPC", setFocusMinModPctPC), TS_OP("stepTrim", stepTrim),
+         TS_OP("performRampDiag:", performRampDiag), TS_OP("userShowRampInfo", userShowRampInfo),
+         TS_OP("userSaveRampData", userSaveRampData), TS_OP("userModifyRampData", userModifyRampData),
+         TS_OP("userAdjustRampSlope", userAdjustRampSlope), TS_OP("userRunRamp", userRunRamp),
+         TS_OP("userReloadRamps", userReloadRamps), TS_OP("userSlewRampSlope", userSlewRampSlope),
+         TS_APP_TREE_OPS);
 
 App::App() : fringeContrastRef_(kNoValue), fringeContrastTest_(kNoValue) {
   identSTR("APP");

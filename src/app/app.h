@@ -371,6 +371,19 @@ class App : public DataSet {
   rt::Object* snapCalTiltAngleCell(int i) const { return i >= 0 && i < 6 ? snapCalTiltAngleCells_[i] : nullptr; }
   rt::Object* snapCalTiltMagCell(int i) const { return i >= 0 && i < 6 ? snapCalTiltMagCells_[i] : nullptr; }
 
+  // ---- ramp diagnostics (app_ramp_diag.cpp), offered with the ramp-diagnostics option: the
+  // scan ramp the scan length selects, shown, saved to and replaced from a text file, its slope
+  // changed, run once, and all ramps reloaded. Codes 1 to 7 in that order (7, the slew, is not
+  // implemented); the answer is a message text (the caller frees it) or nil.
+  rt::CharString* performRampDiag(int32_t code);
+  App* userShowRampInfo();
+  App* userSaveRampData();
+  App* userModifyRampData();
+  App* userAdjustRampSlope();
+  App* userRunRamp();
+  App* userReloadRamps();
+  App* userSlewRampSlope();
+
   // ---- settings files: nil on success, else a message text the caller frees.
   rt::CharString* saveSettingsTo(const char* path);
   rt::CharString* loadSettingsFrom(const char* path);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "app/busy_box.h"
 #include "app/app.h"
 #include "app/app_host.h"
 #include "core/fs/native_path.h"
@@ -333,26 +334,6 @@ void FileManager::failure(const std::string& text) {
   Dialog::confirmErrorSTR(nullptr, text.c_str());
 }
 
-namespace {
-
-// A box on the screen while something takes its time; none without a screen. What is drawn
-// behind it meanwhile (a loaded map) shows when it goes: the layers behind repaint the place.
-MsgBox* showBox(const std::string& text) {
-  if (modalBackground()) return nullptr;
-  MsgBox* box = MsgBox::newMessageSTR(nullptr, text.c_str());
-  box->setVisible(1);
-  box->repaint();
-  return box;
-}
-
-void removeBox(MsgBox*& box) {
-  if (!box) return;
-  box->erase();
-  box->deleteLayer();
-  box = nullptr;
-}
-
-}  // namespace
 
 void FileManager::showProgress(const char* verb, const std::string& name, const char* direction) {
   endProgress(false);
@@ -360,7 +341,7 @@ void FileManager::showProgress(const char* verb, const std::string& name, const 
   std::snprintf(text, sizeof text, " %s%s file \n     %s \n %s directory \n     %s ", verb, fileTypeStrOf(type_),
                 name.c_str(), direction, currentPath_.c_str());
   report(text);
-  progress_ = showBox(text);
+  progress_ = show_busy_box(text);
   if (progress_) progressTimer_ = Timer::create(nullptr);
 }
 
@@ -371,7 +352,7 @@ void FileManager::endProgress(bool wait) {
     progressTimer_->free();
     progressTimer_ = nullptr;
   }
-  removeBox(progress_);
+  remove_busy_box(progress_);
 }
 
 void FileManager::showBriefly(const char* text) {
@@ -904,7 +885,7 @@ int32_t FileManager::removeFiles() {
   Timer* since = nullptr;
   int32_t removed = 0;
   auto takeDown = [&] {
-    removeBox(removing);
+    remove_busy_box(removing);
     if (since) since->free();
     since = nullptr;
   };
@@ -932,7 +913,7 @@ int32_t FileManager::removeFiles() {
                     "from", here.c_str());
       takeDown();
       report(text);
-      removing = showBox(text);
+      removing = show_busy_box(text);
       if (removing) since = Timer::create(nullptr);
     }
     if (::unlink(path.c_str()) != 0) {

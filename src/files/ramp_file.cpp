@@ -103,7 +103,10 @@ void rr_dump_ramp_hdr(FILE* f, const rr_ramp_hdr_t* hdr, const uint16_t* points,
     int first = fd.offset + 1, last = fd.offset + 4;
     if (fd.kind == kInt) std::fprintf(f, "# %3d-%3d  %-18s = %d\n", first, last, fd.name, i);
     else if (fd.kind == kFloat) std::fprintf(f, "# %3d-%3d  %-18s = %g\n", first, last, fd.name, v);
-    else std::fprintf(f, "# %3d-%3d  %-18s = %c\n", first, last, fd.name, char(i));
+    // A character code that is no printable character (0 in headers that never set it) is shown
+    // as its number: a NUL or a control byte would break the text file for editors and readers.
+    else if (i > 32 && i < 127) std::fprintf(f, "# %3d-%3d  %-18s = %c\n", first, last, fd.name, char(i));
+    else std::fprintf(f, "# %3d-%3d  %-18s = %d\n", first, last, fd.name, i);
   }
   std::fprintf(f, "# %3d-%3d  %-18s\n", 197, 328, "spare");
   std::fprintf(f, "# sizeof rr_ramp_hdr_t = %d\n", int(sizeof *hdr));

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/text/string_util.h"
 #include "analysis/texture/fits/zernike_fit.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
@@ -54,18 +55,6 @@ constexpr Order kOrders[kZernikeOrders] = {{"Plane", 3}, {"Sphere", 4}, {"4th", 
                                            {"8th", 25},  {"10th", 36},  {"12th", 37}};
 constexpr int32_t kRowLengths[6] = {4, 5, 7, 9, 11, 1};
 
-// printf into a string as long as the text is: no value overruns a fixed buffer.
-std::string format(const char* f, ...) {
-  va_list a, b;
-  va_start(a, f);
-  va_copy(b, a);
-  const int n = std::vsnprintf(nullptr, 0, f, a);
-  va_end(a);
-  std::string s(n > 0 ? size_t(n) : 0, '\0');
-  if (n > 0) std::vsnprintf(s.data(), s.size() + 1, f, b);
-  va_end(b);
-  return s;
-}
 
 int32_t places(int32_t prec) { return std::clamp(prec, int32_t(0), kMaxPrec); }
 
@@ -119,21 +108,21 @@ std::vector<Piece> zernike_pieces(const zernikeInfo& r, double factor, int32_t p
     y += step;
     return l;
   };
-  line()(Ink::white, "Zernike Coefficients from ")(Ink::yellow, format("%d", r.npoints))(Ink::white, " data points");
+  line()(Ink::white, "Zernike Coefficients from ")(Ink::yellow, strprintf("%d", r.npoints))(Ink::white, " data points");
   for (int32_t k : blocks) {
     line()(Ink::white, "Order: ")(Ink::yellow, kOrders[k].name)(Ink::white, "  Terms: ")(
-        Ink::yellow, format("%d", kOrders[k].terms))(Ink::white, "  rms: ")(Ink::yellow,
-                                                                            format("%.*f", p, factor * r.rms[k]));
+        Ink::yellow, strprintf("%d", kOrders[k].terms))(Ink::white, "  rms: ")(Ink::yellow,
+                                                                            strprintf("%.*f", p, factor * r.rms[k]));
     int32_t next = 0, row = 0;
     for (int32_t n : block_rows(k)) {
       std::string text;
-      for (int32_t i = 0; i < n; ++i) text += format("%*.*f", p + 4, p, factor * r.coef[k][next++]);
+      for (int32_t i = 0; i < n; ++i) text += strprintf("%*.*f", p + 4, p, factor * r.coef[k][next++]);
       line()(row++ % 2 ? Ink::cyan : Ink::green, std::move(text));
     }
   }
-  line()(Ink::white, "Center X: ")(Ink::cyan, format("%d", r.center_x))(Ink::white, "  Center Y: ")(
-      Ink::cyan, format("%d", r.center_y))(Ink::white, "  Radius: ")(Ink::cyan,
-                                                                     format("%.1f", std::sqrt(double(r.radius2))));
+  line()(Ink::white, "Center X: ")(Ink::cyan, strprintf("%d", r.center_x))(Ink::white, "  Center Y: ")(
+      Ink::cyan, strprintf("%d", r.center_y))(Ink::white, "  Radius: ")(Ink::cyan,
+                                                                     strprintf("%.1f", std::sqrt(double(r.radius2))));
   return out;
 }
 
@@ -142,24 +131,24 @@ std::string zernike_text(const zernikeInfo& r, double factor, int32_t prec, int3
   if (blocks.empty()) return {};
   const int32_t p = places(prec);
   const std::string Q = layout == 0 ? "" : "\"", S = layout == 0 ? "" : layout == 1 ? "," : "\t";
-  std::string t = Q + "Zernike Coefficients from " + Q + S + format("%d", r.npoints) + S + Q + " data points" + Q +
+  std::string t = Q + "Zernike Coefficients from " + Q + S + strprintf("%d", r.npoints) + S + Q + " data points" + Q +
                   "\n\n";
   for (int32_t k : blocks) {
-    t += Q + "Order: " + kOrders[k].name + Q + S + Q + "  Terms: " + Q + S + format("%d", kOrders[k].terms) + S + Q +
-         "  rms: " + Q + S + format("%.*f", p, factor * r.rms[k]) + "\n";
+    t += Q + "Order: " + kOrders[k].name + Q + S + Q + "  Terms: " + Q + S + strprintf("%d", kOrders[k].terms) + S + Q +
+         "  rms: " + Q + S + strprintf("%.*f", p, factor * r.rms[k]) + "\n";
     int32_t next = 0;
     for (int32_t n : block_rows(k)) {
       for (int32_t i = 0; i < n; ++i) {
         const double v = factor * r.coef[k][next++];
-        if (layout == 0) t += format("%*.*f", p + 4, p, v);
-        else t += (i ? S : "") + format("%.*f", p, v);
+        if (layout == 0) t += strprintf("%*.*f", p + 4, p, v);
+        else t += (i ? S : "") + strprintf("%.*f", p, v);
       }
       t += "\n";
     }
     t += "\n";
   }
-  t += Q + "Center X: " + Q + S + format("%d", r.center_x) + S + Q + "  Center Y: " + Q + S +
-       format("%d", r.center_y) + S + Q + "  Radius: " + Q + S + format("%0.1f", std::sqrt(double(r.radius2))) + "\n";
+  t += Q + "Center X: " + Q + S + strprintf("%d", r.center_x) + S + Q + "  Center Y: " + Q + S +
+       strprintf("%d", r.center_y) + S + Q + "  Radius: " + Q + S + strprintf("%0.1f", std::sqrt(double(r.radius2))) + "\n";
   return t;
 }
 
@@ -167,10 +156,10 @@ std::vector<Piece> seidel_pieces(const seidelInfo& r, int32_t prec, int32_t h) {
   const int32_t p = places(prec);
   const int32_t c = 21 - (p + 3) / 2;
   const auto y0 = int32_t(0.5 * h), s = int32_t(1.3 * h);
-  auto mag = [&](double v) { return format("%*.*f", p + 3, p, v); };
-  auto ang = [](double v) { return format("%4.0f", v); };
+  auto mag = [&](double v) { return strprintf("%*.*f", p + 3, p, v); };
+  auto ang = [](double v) { return strprintf("%4.0f", v); };
   std::vector<Piece> out = {
-      {10, y0, Ink::white, format("From %2d term Zernike fit", r.nterms)},
+      {10, y0, Ink::white, strprintf("From %2d term Zernike fit", r.nterms)},
       {1, y0 + 2 * h, Ink::white, "Aberration"},
       {17, y0 + 2 * h, Ink::white, "Magnitude"},
       {31, y0 + 2 * h, Ink::white, "Angle"},
@@ -207,13 +196,13 @@ std::vector<Piece> mtf_pieces(const double* values, double spatialCutoff, double
   for (int32_t j = 0; j <= 10; ++j) {
     y += step;
     const Ink ink = j % 2 ? Ink::cyan : Ink::green;
-    out.push_back({1, y, ink, format("%8.2f", scale * j / 10)});
-    for (int32_t d = 0; d < 4; ++d) out.push_back({14 + 10 * d, y, ink, format("%7.3f", values[30 * d + 2 * j])});
+    out.push_back({1, y, ink, strprintf("%8.2f", scale * j / 10)});
+    for (int32_t d = 0; d < 4; ++d) out.push_back({14 + 10 * d, y, ink, strprintf("%7.3f", values[30 * d + 2 * j])});
   }
   y += int32_t(1.3 * h);
   out.push_back({1, y, Ink::white,
-                 spatial   ? format("Cutoff Frequency: %.2f 1/mm", spatialCutoff)
-                 : angular ? format("Cutoff Frequency (afocal): %.2f 1/mrad", angularCutoff)
+                 spatial   ? strprintf("Cutoff Frequency: %.2f 1/mm", spatialCutoff)
+                 : angular ? strprintf("Cutoff Frequency (afocal): %.2f 1/mrad", angularCutoff)
                            : std::string("Cutoff Frequency: 1.00 Normalized")});
   return out;
 }

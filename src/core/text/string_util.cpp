@@ -1,5 +1,8 @@
 #include "core/text/string_util.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 #include <cstring>
 #include <string>
 
@@ -208,4 +211,16 @@ char* u_strchr(const char* text, int c) { return const_cast<char*>(std::strchr(t
 char* u_strrchr(const char* text, int c) { return const_cast<char*>(std::strrchr(text, c)); }
 char* u_strstr(const char* text, const char* pattern) {
   return const_cast<char*>(std::strstr(text, pattern));
+}
+
+std::string strprintf(const char* format, ...) {
+  va_list a, b;
+  va_start(a, format);
+  va_copy(b, a);
+  const int n = std::vsnprintf(nullptr, 0, format, a);
+  va_end(a);
+  std::string s(n > 0 ? size_t(n) : 0, '\0');
+  if (n > 0) std::vsnprintf(s.data(), s.size() + 1, format, b);
+  va_end(b);
+  return s;
 }

@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <string>
+
+// printf into a string as long as the text is: no value overruns a fixed buffer.
+std::string strprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 void strtoupper(char* text);
 void strtolower(char* text);

@@ -13,6 +13,7 @@
 #include "core/errors.h"
 #include "core/fs/replacing_file.h"
 #include "core/hooks.h"
+#include "core/text/string_util.h"
 
 const char* const kRampCfgDescription =
     "#\n"
@@ -46,15 +47,6 @@ struct LineError {
   bool fatal = false;
 };
 
-std::string fmt(const char* f, ...) __attribute__((format(printf, 1, 2)));
-std::string fmt(const char* f, ...) {
-  char buf[512];
-  va_list ap;
-  va_start(ap, f);
-  std::vsnprintf(buf, sizeof buf, f, ap);
-  va_end(ap);
-  return buf;
-}
 
 // The words after the first, separated by blanks and tabs.
 class Words {
@@ -100,16 +92,16 @@ bool parse_line(const char* type_word, char* rest, rampSpec* s, LineError* err) 
     if (type_word[3]) {
       int idx = type_word[3] - '0';
       if (idx < kBtwMinIndex || idx > kBtwMaxIndex) {
-        err->text = fmt("Invalid BTW wavelength index (field %d)", 1);
-        err->hint = fmt("Wavelength index must be an integer in the range [%d,%d]\n", kBtwMinIndex,
+        err->text = strprintf("Invalid BTW wavelength index (field %d)", 1);
+        err->hint = strprintf("Wavelength index must be an integer in the range [%d,%d]\n", kBtwMinIndex,
                         kBtwMaxIndex);
         return false;
       }
       s->wavelenSelect = idx;
     }
   } else {
-    err->text = fmt("Invalid %s value (field %d)", "RampType", 1);
-    err->hint = fmt("Allowed %s values are SWLI, PMI, BTW, and BTWX\nwhere X is a wavelength "
+    err->text = strprintf("Invalid %s value (field %d)", "RampType", 1);
+    err->hint = strprintf("Allowed %s values are SWLI, PMI, BTW, and BTWX\nwhere X is a wavelength "
                     "index in the range [%d,%d]\n", "RampType", kBtwMinIndex, kBtwMaxIndex);
     return false;
   }
@@ -117,12 +109,12 @@ bool parse_line(const char* type_word, char* rest, rampSpec* s, LineError* err) 
   Words words(rest);
   const char* w = words.next();
   if (!w) {
-    err->text = fmt("Missing %s value (field %d)", "FileName", 2);
+    err->text = strprintf("Missing %s value (field %d)", "FileName", 2);
     return false;
   }
   if (std::strlen(w) > size_t(kRampCfgNameMax)) {
-    err->text = fmt("%s is too long (field %d)", "FileName", 2);
-    err->hint = fmt("The %s may be up to %d characters\n", "FileName", kRampCfgNameMax);
+    err->text = strprintf("%s is too long (field %d)", "FileName", 2);
+    err->hint = strprintf("The %s may be up to %d characters\n", "FileName", kRampCfgNameMax);
     return false;
   }
   std::strcpy(s->fileName, w);
@@ -141,7 +133,7 @@ bool parse_line(const char* type_word, char* rest, rampSpec* s, LineError* err) 
     const char* name = kNums[k].name;
     w = words.next();
     if (!w) {
-      err->text = fmt("Missing %s value (field %d)", name, field);
+      err->text = strprintf("Missing %s value (field %d)", name, field);
       return false;
     }
     double d = 0;
@@ -152,46 +144,46 @@ bool parse_line(const char* type_word, char* rest, rampSpec* s, LineError* err) 
     switch (field) {
       case 3:
         ok = ok && (pmi ? d == 0 : (d > 0 && d < 1000));
-        hint = fmt("For PMI ramps, the %s value must be 0\nFor SWLI or BTW ramps, it must be "
+        hint = strprintf("For PMI ramps, the %s value must be 0\nFor SWLI or BTW ramps, it must be "
                    "greater than %g and less than %g (um)\n", name, 0.0, 1000.0);
         s->scanLen = float(d);
         break;
       case 4:
         ok = ok && d > 0 && d < 50000;
-        hint = fmt("The %s value must be greater than 0 and less than %g (Hz)\n", name, 50000.0);
+        hint = strprintf("The %s value must be greater than 0 and less than %g (Hz)\n", name, 50000.0);
         s->cameraRate = float(d);
         break;
       case 5:
         ok = ok && (i == 0 || i == 1);
-        hint = fmt("The %s value must be 0 or 1\n", name);
+        hint = strprintf("The %s value must be 0 or 1\n", name);
         s->cameraInterlace = int32_t(i);
         break;
       case 6:
         ok = ok && i >= 0 && i < 100;
-        hint = fmt("The %s value must be greater than or equal to %d and less than %d\n", name, 0,
+        hint = strprintf("The %s value must be greater than or equal to %d and less than %d\n", name, 0,
                    100);
         s->grabSkip = int32_t(i);
         break;
       case 7:
         ok = ok && d > 0 && d < 10;
-        hint = fmt("The %s value must be greater than %g and less than %g\n", name, 0.0, 10.0);
+        hint = strprintf("The %s value must be greater than %g and less than %g\n", name, 0.0, 10.0);
         s->fringesPerFrame = float(d);
         break;
       case 8:
         ok = ok && d >= 0 && d < 4000 && (pmi || d != 0);
-        hint = fmt("For PMI ramps, the %s value may be 0\nFor SWLI or BTW ramps, it must be "
+        hint = strprintf("For PMI ramps, the %s value may be 0\nFor SWLI or BTW ramps, it must be "
                    "greater than %g and less than %g (nm/frm)\n", name, 0.0, 4000.0);
         s->rampSlope = float(d);
         break;
       case 9:
         ok = ok && d >= 0 && d < 1000 && (!btw || d != 0);
-        hint = fmt("For PMI or SWLI ramps, the %s value may be 0\nFor BTW ramps, it must be "
+        hint = strprintf("For PMI or SWLI ramps, the %s value may be 0\nFor BTW ramps, it must be "
                    "greater than %g and less than %g\n", name, 0.0, 1000.0);
         s->objMag = float(d);
         break;
       default:
         ok = ok && (pmi ? d == 0 : (d > 0.5 && d < 1.5));
-        hint = fmt("For PMI ramps, the %s value must be 0\nFor SWLI or BTW ramps, it must be "
+        hint = strprintf("For PMI ramps, the %s value must be 0\nFor SWLI or BTW ramps, it must be "
                    "greater than %g and less than %g\n", name, 0.5, 1.5);
         s->scanCal = float(d);
         break;
@@ -199,9 +191,9 @@ bool parse_line(const char* type_word, char* rest, rampSpec* s, LineError* err) 
     if (!ok) {
       // Integer values are printed as read; one that does not fit prints as out of range.
       err->text = kNums[k].integer
-                      ? fmt("Invalid %s value %d (field %d)", name,
+                      ? strprintf("Invalid %s value %d (field %d)", name,
                             int(i > INT32_MAX ? INT32_MAX : i < INT32_MIN ? INT32_MIN : i), field)
-                      : fmt("Invalid %s value %g (field %d)", name, d, field);
+                      : strprintf("Invalid %s value %g (field %d)", name, d, field);
       err->hint = hint;
       return false;
     }
@@ -210,9 +202,9 @@ bool parse_line(const char* type_word, char* rest, rampSpec* s, LineError* err) 
   if (w && w[0] != '#') {
     long i = 0;
     if (!read_int(w, &i) || (i != 0 && i != 1)) {
-      err->text = fmt("Invalid %s value %d (field %d)", "Hide",
+      err->text = strprintf("Invalid %s value %d (field %d)", "Hide",
                       int(i > INT32_MAX ? INT32_MAX : i < INT32_MIN ? INT32_MIN : i), 11);
-      err->hint = fmt("The %s value must be blank, 0 or 1\n", "Hide");
+      err->hint = strprintf("The %s value must be blank, 0 or 1\n", "Hide");
       return false;
     }
     s->hide = int32_t(i);
@@ -262,7 +254,7 @@ int rr_read_ramp_cfg_file(const char* path, rampSpec** specs, int32_t* count) {
     ++line_no;
     size_t len = std::strlen(buf);
     if (len > size_t(kRampCfgLineMax)) {
-      report(fmt("Line longer than %d characters", kRampCfgLineMax), "", nullptr, true);
+      report(strprintf("Line longer than %d characters", kRampCfgLineMax), "", nullptr, true);
       err = ERR_CORRUPT_RAMP_CFG_FILE;
       break;
     }
