@@ -30,7 +30,8 @@ TS_CLASS(InterfVw, StdLayer2, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELD
          TS_OP("toggleZoomMode", toggleZoomMode), TS_OP("zoomIn", zoomIn), TS_OP("zoomOut", zoomOut),
          TS_OP("togglePanMode", togglePanMode), TS_OP("zoomOutMax", zoomOutMax), TS_OP("updateView", updateView),
          TS_OP("clearLiveModeFlag", clearLiveModeFlag), TS_OP("getPhaseData", getPhaseData),
-         TS_OP("getIntensityData", getIntensityData));
+         TS_OP("getIntensityData", getIntensityData),
+         TS_OP("toggleLiveMode", toggleLiveMode), TS_OP("updateLiveModeButton", updateLiveModeButton));
 
 InterfVw* InterfVw::newFrom(const rt::Class* cls, rt::Object* client) {
   auto* v = static_cast<InterfVw*>(DispObject::create(cls));

@@ -249,6 +249,14 @@ class InterfVw : public StdLayer2 {
     liveMode_ = 0;
     return this;
   }
+  // ---- live video: frames from the frame grabber into the picture, with the figures over each,
+  // until Escape, the Live button again or close. The error of a refused step ends it and shows.
+  InterfVw* toggleLiveMode();
+  // 0, or the error number that ended the loop (0 too when live video could not start).
+  int32_t performLiveMode();
+  InterfVw* updateLiveModeButton();
+  // Frames shown by the last live loop.
+  int32_t liveFrames() const { return liveFrames_; }
 
  protected:
   // The view record, for the zooming and panning of the display.
@@ -297,4 +305,5 @@ class InterfVw : public StdLayer2 {
   int32_t dataState_ = 2;
   int32_t currentDataType_ = 0;
   int32_t zoomMode_ = 0, panMode_ = 0, liveMode_ = 0;
+  int32_t liveFrames_ = 0;
 };

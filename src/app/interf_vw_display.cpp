@@ -6,13 +6,22 @@
 #include <cstring>
 #include <vector>
 
+#include "analysis/texture/frames/intensity_image.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "app/interf_vw.h"
 #include "app/interf_vw_cntrlr.h"
 #include "core/errors.h"
 #include "core/numeric/numeric_util.h"
 #include "core/result_records.h"
+#include "core/frame_queue.h"
+#include "core/key_codes.h"
+#include "core/record_alloc.h"
+#include "core/sys_info.h"
 #include "core/window.h"
+#include "instrument/align_view.h"
+#include "instrument/frame_grabber.h"
+#include "model/startup/error_text.h"
+#include "model/startup/startup_services.h"
 #include "plots/gkernel/gdevice.h"
 #include "plots/gkernel/gprimitives.h"
 #include "plots/tidegraph/tg_buffer.h"
@@ -556,4 +565,87 @@ InterfVw* InterfVw::control() {
   if (panMode_) return performPanningWithMouse();
   if (cntrlr_) cntrlr_->control();
   return this;
+}
+
+// ---- live video
+
+InterfVw* InterfVw::updateLiveModeButton() {
+  if (!liveButton_) return this;
+  if (rt::ask_int(client_, rt::sel<"cameraContext">) == 2 && cntrlr_ && cntrlr_->userRequest() == 2)
+    liveButton_->activate();
+  else
+    liveButton_->deactivate();
+  return this;
+}
+
+InterfVw* InterfVw::toggleLiveMode() {
+  if (liveButton_) liveButton_->popOut();
+  liveMode_ = liveMode_ ? 0 : 1;
+  if (!liveMode_) return this;  // the running loop ends at its next event
+  if (liveButton_) liveButton_->highlight();
+  performLiveMode();
+  if (liveButton_) liveButton_->unhighlight();
+  liveMode_ = 0;
+  return this;
+}
+
+int32_t InterfVw::performLiveMode() {
+  liveFrames_ = 0;
+  int err = 0;
+  auto* si = static_cast<sysInfo*>(client_ && client_->respondsTo(rt::sel<"sysInfoPtr">)
+                                       ? client_->perform(rt::sel<"sysInfoPtr">).ptr()
+                                       : nullptr);
+  bool live = rt::ask_int(client_, rt::sel<"cameraContext">) == 2 && si && si->frameGrabberType != 0;
+  if (live && inst_is_in_align_mode(si, &err)) live = false;
+  if (live && !err) {
+    // The records are made once and resized only when the shown part changes: nothing is
+    // allocated per frame.
+    fbmat fb{};
+    datamat frame{};
+    const int slot = si->acqModeSlot >= 0 && si->acqModeSlot < 6 ? si->acqModeSlot : 0;
+    fb.elem_size = si->modeParams[6 + slot];
+    fb.elem_res = si->modeParams[12 + slot];
+    bool switched = false;
+    if (si->acqRunning && !pl_modes_match(si)) {
+      err = fg_set_live(si, 0);
+      switched = err == 0;
+    }
+    while (!err) {
+      const viewInfo& v = view_;
+      const windowInfo w{v.originX, int16_t(camera_.cameraHeight - v.visibleHeight - v.originY), v.visibleWidth,
+                         v.visibleHeight};
+      if (wn_compare(&w, &fb.window) != WN_EQUAL) {
+        if ((err = dm_resize_fbmat(&fb, &w, 1, 1)) != 0) break;
+        if ((err = dm_resize_data(&frame, &w, 1)) != 0) break;
+      }
+      // The copy waits for the grabber's next frame, so the loop runs at the camera's pace.
+      if (si->acqRunning) {
+        err = pl_copy_fb(si, &fb);
+      } else if ((err = pl_grab_frames(si, 1, 0)) == 0) {
+        err = pl_copy_frame(si, &fb, 0, 1);
+      }
+      if (err || (err = mt_copy_fb_frame_to_data(&fb, 0, 1, &frame)) != 0) break;
+      plotDataToBuffer(&frame, nullptr, 0);
+      copyPlotBufToView(v.zoomCode);
+      figuresToView();
+      if (picture_g_ && picture_g_->isAwake()) picture_g_->memoryToScreen();
+      ++liveFrames_;
+      if (EventQ::eventReady()) {
+        EventQ::readEvent();
+        const gpEvent* e = eventq_current();
+        if (e && e->type == kEvKeyboard && e->key_code == 27) break;
+        if (!processEvent() && e && e->type == kEvKeyboard) keyboardEvent();
+        if (!liveMode_) break;
+      }
+    }
+    dm_free_fbmat(&fb);
+    dm_free_data(&frame);
+    if (switched) (void)fg_set_live(si, 1);
+  }
+  if (err) {
+    tb_printf_stderr("InterfVw: live video ended: %s\n", errorNumToText(err));
+    if (interactiveFlag && dialog_services.confirmError) dialog_services.confirmError(errorNumToText(err));
+  }
+  newData();
+  return err;
 }

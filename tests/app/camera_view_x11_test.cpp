@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -15,6 +16,8 @@
 
 #include "app/app.h"
 #include "app/mask_editor.h"
+#include "instrument/acq_test_support.h"
+#include "toolkit/events/event_queue.h"
 #include "plots/gplatform_hooks.h"
 #include "runtime/class_def.h"
 #include "support/run_shell.h"
@@ -35,12 +38,24 @@ class ViewClient : public rt::Object {
  public:
   cameraParams cam{1e-5f, 1e-5f, 640, 480};
   rt::Object* phase = nullptr;
+  int32_t context = 0;
+  void* si = nullptr;
   void* cameraParamsPtr() { return &cam; }
-  int32_t cameraContext() const { return 0; }
+  int32_t cameraContext() const { return context; }
   rt::Object* phaseDataCell() const { return phase; }
+  void* sysInfoPtr() { return si; }
 };
 TS_CLASS(ViewClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("cameraParamsPtr", cameraParamsPtr),
-         TS_OP("cameraContext", cameraContext), TS_OP("phaseDataCell", phaseDataCell));
+         TS_OP("cameraContext", cameraContext), TS_OP("phaseDataCell", phaseDataCell),
+         TS_OP("sysInfoPtr", sysInfoPtr));
+
+// A view with the zoom panel alone.
+class ZoomOnlyVw : public InterfVw {
+  TS_OBJECT(ZoomOnlyVw)
+ public:
+  int32_t allowZoomingView() const override { return 1; }
+};
+TS_CLASS(ZoomOnlyVw, InterfVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS());
 
 class PhaseMap : public rt::Object {
   TS_OBJECT(PhaseMap)
@@ -209,12 +224,81 @@ TEST_F(CameraViewOnX, MapsSmallerThanTheCameraOrBeyondItAreDrawnWhereTheyLie) {
   EXPECT_EQ(v->currentDatamatPtr(), nullptr);
 }
 
+TEST_F(CameraViewOnX, WithoutLiveAndPanTheZoomButtonStandsAtThePanelsLeftEdge) {
+  surface(320, 240);
+  auto* v = open<InterfVw>(ZoomOnlyVw::staticClass());
+  ASSERT_NE(v->zoomButton(), nullptr);
+  EXPECT_EQ(v->liveButton(), nullptr);
+  EXPECT_EQ(v->panButton(), nullptr);
+  EXPECT_EQ(v->zoomButton()->outsideLeft(), v->zoomButton()->backLayer()->left());
+  EXPECT_EQ(v->zoomInButton()->outsideLeft(), v->zoomButton()->outsideRight() + 2) << "one pixel apart";
+}
+
+TEST_F(CameraViewOnX, LiveVideoRunsFrameAfterFrameAndEndsOnEscapeOrAFailure) {
+  Started started;
+  ASSERT_EQ(started.result, 0);
+  sysInfo* si = started.si;
+  si->frameGrabberType = 1;
+  surface(si->acqWidth, si->acqHeight);
+  client->si = si;
+  auto* e = open<MaskEditor>(MaskEditor::staticClass());
+  e->addCircleOf(0.5f, {0, 0});
+  auto escapeWaits = [] {
+    gp_currentEvent = gpEvent{};
+    gp_currentEvent.type = kEvKeyboard;
+    gp_currentEvent.key_code = 27;
+    EventQ::putEventBack();
+  };
+  // In data context nothing is grabbed.
+  escapeWaits();
+  EXPECT_EQ(e->performLiveMode(), 0);
+  EXPECT_EQ(e->liveFrames(), 0);
+  EventQ::readEvent();
+
+  client->context = 2;
+  ASSERT_EQ(fg_set_live(si, 1), 0);
+  ASSERT_EQ(si->acqRunning, 1) << "live video runs";
+  struct Knob {
+    const char* name;
+    std::function<void()> set, reset;
+    int frames;
+    bool fails;
+  } knobs[] = {
+      {"Escape after the first frame", [] {}, [] {}, 1, false},
+      {"live frames lost", [&] { started.sim.control("lose_live", 1); }, [&] { started.sim.control("lose_live", 0); }, 0,
+       true},
+      {"modes differ: frames grabbed one by one", [&] { si->liveSubsample = 2; }, [&] {}, 1, false},
+      {"modes differ, a lost frame", [&] { si->liveSubsample = 2, started.sim.control("lost_frame", 0); },
+       [&] { started.sim.control("lost_frame", -1); }, 0, true},
+      {"modes differ, a time-out", [&] { si->liveSubsample = 2, started.sim.control("timeout_frame", 0); },
+       [&] { started.sim.control("timeout_frame", -1); }, 0, true},
+  };
+  for (const Knob& k : knobs) {
+    SCOPED_TRACE(k.name);
+    k.set();
+    escapeWaits();
+    const int32_t err = e->performLiveMode();
+    if (k.fails) {
+      EXPECT_NE(err, 0);
+      EventQ::readEvent();  // the Escape nobody read
+    } else {
+      EXPECT_EQ(err, 0);
+    }
+    EXPECT_EQ(e->liveFrames(), k.frames);
+    k.reset();
+    EXPECT_EQ(si->acqRunning, 1) << "live video on after";
+    EXPECT_EQ(e->currentDataType(), 3) << "the data shown again";
+  }
+}
+
 TEST_F(CameraViewOnX, ZoomStepsButtonsReadoutsAndPanning) {
   surface(640, 480);
   auto* e = open<MaskEditor>(MaskEditor::staticClass());
   ASSERT_NE(e->zoomButton(), nullptr);
   ASSERT_NE(e->panButton(), nullptr);
-  EXPECT_EQ(e->liveButton(), nullptr);
+  ASSERT_NE(e->liveButton(), nullptr);
+  EXPECT_LT(e->liveButton()->outsideLeft(), e->panButton()->outsideLeft());
+  EXPECT_LT(e->panButton()->outsideLeft(), e->zoomButton()->outsideLeft());
   EXPECT_EQ(e->getViewLimitsInfo().minZoom, 1);
   EXPECT_EQ(e->getViewLimitsInfo().maxZoom, 32);
   EXPECT_EQ(e->zoomReadoutText(), "1:1");
