@@ -37,6 +37,10 @@ class MaskClient : public rt::Object {
   rt::Object* hw = nullptr;
   int32_t monitor = 0, masksOnMonitor = 1;
   int updates = 0;
+  double dataRes = 0;
+  rt::Object* units = nullptr;
+  double dataLateralRes() const { return dataRes; }
+  rt::Object* masterLateralUnitSystemPC() const { return units; }
   void* cameraParamsPtr() { return &cam; }
   int32_t cameraContext() const { return 0; }
   rt::Object* phaseDataCell() const { return phase; }
@@ -50,7 +54,17 @@ class MaskClient : public rt::Object {
 TS_CLASS(MaskClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("cameraParamsPtr", cameraParamsPtr),
          TS_OP("cameraContext", cameraContext), TS_OP("phaseDataCell", phaseDataCell),
          TS_OP("videoMonitorContext", videoMonitorContext), TS_OP("videoMonitorMasks", videoMonitorMasks),
-         TS_OP("assumeControlOfInstrHardware", assumeControlOfInstrHardware));
+         TS_OP("assumeControlOfInstrHardware", assumeControlOfInstrHardware),
+         TS_OP("dataLateralRes", dataLateralRes), TS_OP("masterLateralUnitSystemPC", masterLateralUnitSystemPC));
+
+// The application's lateral unit-system selection.
+class UnitSystemStub : public rt::Object {
+  TS_OBJECT(UnitSystemStub)
+ public:
+  int32_t key = 2;
+  int32_t selectionKey() const { return key; }
+};
+TS_CLASS(UnitSystemStub, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("selectionKey", selectionKey));
 
 // A data cell answering its matrix.
 class MapStub : public rt::Object {
@@ -545,6 +559,42 @@ TEST_F(MaskEditorTest, AnEditorWithoutAMemoryDeviceStillPaintsItsMasks) {
   EXPECT_FALSE(m->matrix[40 * rb + 50] & 1);
   spare->updateVideoMonitor();
   spare->free();
+}
+
+TEST_F(MaskEditorTest, ThePanelFollowsTheLateralUnitSystem) {
+  auto* units = rt::make<UnitSystemStub>();
+  client->units = units;
+  open(64, 48);
+  InterfVwCntrlr* p = editor->cntrlr();
+  ASSERT_EQ(p->lateralUnitSystemPC(), units);
+  struct Row {
+    int32_t key;
+    double res;
+    int32_t unit;
+    int16_t decimals;
+  } rows[] = {
+      {6, 1e-5, 101, 3},  // camera pixels
+      {2, 0, 101, 3},     // millimetres, but no resolution to convert with
+      {2, 1e-5, 19, 2},   // 0.01 mm a pixel
+      {1, 1e-5, 20, 1},   // 0.3937 mils a pixel
+  };
+  map = rt::make<MapStub>();
+  client->phase = map;
+  editor->dataCell(map);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.key);
+    units->key = r.key;
+    client->dataRes = r.res;
+    editor->setResolution();
+    units->changed();
+    EXPECT_EQ(p->readoutUnits(), r.unit);
+    EXPECT_EQ(p->readoutDecimals(), r.decimals);
+  }
+  editor->dataCell(nullptr);
+  editor->free();
+  editor = nullptr;
+  client->units = nullptr;
+  units->free();
 }
 
 // ---- the video monitor over the simulated device
