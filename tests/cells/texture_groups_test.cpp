@@ -23,6 +23,10 @@
 #include "support/counting_alloc.h"
 #include "support/roughness_reference.h"
 #include "views/params/bool_pc.h"
+#include "views/params/mnu_pc.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
+#include "results/numeric/roughness_results.h"
 
 namespace {
 
@@ -141,6 +145,62 @@ TEST_F(TextureGroups, HeightBandSkewnessAndKurtosisAgreeWithNumpy) {
   EXPECT_FALSE(g->dataValid());
   EXPECT_FALSE(member(g, 0)->dataValid());
   EXPECT_TRUE(app->messages.empty() && app->libraryErrors.empty());
+  release(g);
+  cell->map = nullptr;
+}
+
+TEST_F(TextureGroups, ArealFiguresShownInMetresAgreeWithNumpy) {
+  // Made as the map cells make them: phase counts (102) with the height converter, 1 nm a count.
+  struct Case {
+    const char* cls;
+    int piston;
+    int figure;  // Ra RaMean Rq Rmax H in the fixture line
+  } const cases[] = {{"RaDC", 0, 0}, {"RaDC", 1, 1}, {"RqDC", -1, 2}, {"RtDC", -1, 3}, {"SwHtDC", -1, 4}};
+  for (const auto& mc : ref.maps) {
+    Map map(int16_t(mc.w), int16_t(mc.h), mc.z);
+    cell->map = &map.m;
+    for (const Case& c : cases) {
+      auto* r = rt::class_named(c.cls)
+                    ->perform(rt::sel<"masterModel:internalUnits:unitsConverter:">, app, 102, counts)
+                    .as<NumDC>();
+      ASSERT_NE(r, nullptr) << c.cls;
+      if (c.piston >= 0) r->perform(rt::sel<"removePiston:">, c.piston);
+      r->dataSource(cell);
+      r->process();
+      const double metres = r->numberInUnits(15), want = mc.want[size_t(c.figure)] * 1e-9;
+      EXPECT_NEAR(metres, want, 1e-9 * std::fabs(want)) << c.cls << " piston " << c.piston;
+      r->free();
+    }
+  }
+  cell->map = nullptr;
+}
+
+TEST_F(TextureGroups, MaterialRatioWorkedCase) {
+  // Heights 0 .. 99: at the ratios 10, 50 and 90 % the levels 90, 50 and 10; between the upper
+  // (90 %) and lower (10 %) levels 80 apart, with the values between them 50 on average; 75 % of
+  // the material at or above 25.
+  std::vector<int32_t> v(100);
+  for (int i = 0; i < 100; ++i) v[size_t(i)] = i;
+  Map map(10, 10, v);
+  cell->map = &map.m;
+  TpDC* g = TpDC::masterModelUnits(nullptr, app, 102, nullptr, nullptr);
+  g->dataSource(cell);
+  auto param = [&](int i) { return static_cast<ParamCell*>(g->getParamCellTree()->children()->at(i)); };
+  static_cast<NumPC*>(param(TpDC::kTp1Height))->number(25);
+  refresh(g);
+  ASSERT_TRUE(g->dataValid());
+  // Results: 0 tp1 %, 6 .. 8 the three heights, 11 the band height, 12 the mean in the band.
+  struct Want {
+    int result;
+    double value;
+  } const zero[] = {{0, 75}, {6, 90}, {7, 50}, {8, 10}, {11, 80}, {12, 50}};
+  for (const Want& w : zero) EXPECT_DOUBLE_EQ(member(g, w.result)->number(), w.value) << w.result;
+  // From the peak: the first height is taken above the level at 5 %, 95, so 75 with -20: 25 %.
+  static_cast<SelPC*>(param(TpDC::kReference))->selectionKey(0);
+  static_cast<NumPC*>(param(TpDC::kTp1Offset))->number(5);
+  static_cast<NumPC*>(param(TpDC::kTp1Height))->number(-20);
+  refresh(g);
+  EXPECT_DOUBLE_EQ(member(g, 0)->number(), 25);
   release(g);
   cell->map = nullptr;
 }
