@@ -57,6 +57,14 @@ struct viewInfo {
   int32_t canPanX, canPanY;
 };
 
+// The grey levels of a matrix into a plot buffer (rows bottom-up) at an offset from its top-left
+// corner: 2000 levels of the colour set "Mask Low" between the valley and the peak (raised by one
+// when they are equal), no data black; parts beyond the buffer are left out. table receives the
+// levels' colour indexes.
+void iv_plot_grey(const datamat* m, const peakvalInfo& pv, PT offset, tg_smd_buffer* b, int32_t table[2000]);
+// A plot buffer into a picture of w x h bytes (rows bottom-up, padded to 4) by the zoom code.
+void iv_zoom_copy(const tg_smd_buffer& from, uint8_t* to, int32_t w, int32_t h, int32_t zoom);
+
 class InterfVw : public StdLayer2 {
   TS_OBJECT(InterfVw)
  public:

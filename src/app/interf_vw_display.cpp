@@ -277,6 +277,58 @@ int32_t InterfVw::getDataAndPlotIt() {
   return answer;
 }
 
+void iv_plot_grey(const datamat* m, const peakvalInfo& pv, PT offset, tg_smd_buffer* b, int32_t table[2000]) {
+  const int32_t max = pv.peak == pv.valley ? pv.peak + 1 : pv.peak, min = pv.valley;
+  const int32_t start = ColorMap::colorSetStart(kGreySet);
+  const float step = float(ColorMap::colorSetSize(kGreySet)) / float(kLevels);
+  for (int32_t i = 0; i < kLevels; ++i) table[i] = start + int32_t(float(i) * step);
+  const double factor = double(kLevels) / (double(max) - double(min) + 1);
+  const int32_t black = blackIndex();
+  const int32_t bw = b->width, bh = b->height, rb = rowBytes(bw);
+  const int32_t ox = pt_x(offset), oy = pt_y(offset);
+  // Parts of the matrix beyond the buffer are left out.
+  const int32_t c0 = std::max(0, -ox), c1 = std::min<int32_t>(m->window.width, bw - ox);
+  const int32_t r0 = std::max(0, -oy), r1 = std::min<int32_t>(m->window.height, bh - oy);
+  for (int32_t r = r0; r < r1; ++r) {
+    const int32_t* v = m->matrix + int64_t(r) * m->window.width;
+    uint8_t* out = b->data + size_t(bh - 1 - (oy + r)) * size_t(rb) + size_t(ox);
+    for (int32_t c = c0; c < c1; ++c) {
+      const int32_t x = v[c];
+      int32_t colour;
+      if (x >= kNoDataMin) colour = black;
+      else if (x > max) colour = table[kLevels - 1];
+      else if (x < min) colour = table[0];
+      else colour = table[std::min<int32_t>(int32_t((double(x) - double(min)) * factor), kLevels - 1)];
+      out[c] = uint8_t(colour);
+    }
+  }
+}
+
+void iv_zoom_copy(const tg_smd_buffer& from, uint8_t* to, int32_t dw, int32_t dh, int32_t zoom) {
+  const int32_t sw = from.width, sh = from.height, srb = rowBytes(sw), drb = rowBytes(dw);
+  // Rows of both run bottom-up: a zoomed-in pixel repeats in a block, a zoomed-out picture takes
+  // the bottom-left pixel of each block.
+  const int32_t up = zoom >= 2 ? zoom : 1, down = zoom <= -2 ? -zoom : 1;
+  for (int32_t y = 0; y < dh; ++y) {
+    const int32_t sy = y * down / up;
+    if (sy >= sh) break;
+    const uint8_t* src = from.data + size_t(sy) * size_t(srb);
+    uint8_t* dst = to + size_t(y) * size_t(drb);
+    if (up == 1 && down == 1) {
+      std::memcpy(dst, src, size_t(std::min(sw, dw)));
+    } else if (down > 1) {
+      const int32_t n = std::min(dw, (sw + down - 1) / down);
+      for (int32_t x = 0; x < n; ++x) dst[x] = src[x * down];
+    } else {
+      for (int32_t x = 0; x < dw; ++x) {
+        const int32_t sx = x / up;
+        if (sx >= sw) break;
+        dst[x] = src[sx];
+      }
+    }
+  }
+}
+
 InterfVw* InterfVw::plotDataToBuffer(const datamat* m, const peakvalInfo* given, PT offset) {
   if (!m || !m->matrix || !plotBuf_.data) return this;
   peakvalInfo own{};
@@ -284,30 +336,7 @@ InterfVw* InterfVw::plotDataToBuffer(const datamat* m, const peakvalInfo* given,
     if (pv_peakval(m, nullptr, &own) != 0) return this;
     given = &own;
   }
-  const int32_t max = given->peak == given->valley ? given->peak + 1 : given->peak, min = given->valley;
-  const int32_t start = ColorMap::colorSetStart(kGreySet);
-  const float step = float(ColorMap::colorSetSize(kGreySet)) / float(kLevels);
-  for (int32_t i = 0; i < kLevels; ++i) greyTable_[i] = start + int32_t(float(i) * step);
-  const double factor = double(kLevels) / (double(max) - double(min) + 1);
-  const int32_t black = blackIndex();
-  const int32_t bw = plotBuf_.width, bh = plotBuf_.height, rb = rowBytes(bw);
-  const int32_t ox = pt_x(offset), oy = pt_y(offset);
-  // Parts of the matrix beyond the buffer are left out.
-  const int32_t c0 = std::max(0, -ox), c1 = std::min<int32_t>(m->window.width, bw - ox);
-  const int32_t r0 = std::max(0, -oy), r1 = std::min<int32_t>(m->window.height, bh - oy);
-  for (int32_t r = r0; r < r1; ++r) {
-    const int32_t* v = m->matrix + int64_t(r) * m->window.width;
-    uint8_t* out = plotBuf_.data + size_t(bh - 1 - (oy + r)) * size_t(rb) + size_t(ox);
-    for (int32_t c = c0; c < c1; ++c) {
-      const int32_t x = v[c];
-      int32_t colour;
-      if (x >= kNoDataMin) colour = black;
-      else if (x > max) colour = greyTable_[kLevels - 1];
-      else if (x < min) colour = greyTable_[0];
-      else colour = greyTable_[std::min<int32_t>(int32_t((double(x) - double(min)) * factor), kLevels - 1)];
-      out[c] = uint8_t(colour);
-    }
-  }
+  iv_plot_grey(m, *given, offset, &plotBuf_, greyTable_);
   return this;
 }
 
@@ -318,27 +347,7 @@ InterfVw* InterfVw::clearPlotBuf() {
 
 InterfVw* InterfVw::copyPlotBufToView(int32_t zoom) {
   GraphicBuffer* g = picture_g_ && picture_g_->isAwake() ? picture_g_->imagePtr() : nullptr;
-  if (!plotBuf_.data || !g || !g->data) return this;
-  const int32_t sw = plotBuf_.width, sh = plotBuf_.height, srb = rowBytes(sw);
-  const int32_t dw = g->width, dh = g->height, drb = rowBytes(dw);
-  // Rows of both run bottom-up: a zoomed-in pixel repeats in a block, a zoomed-out picture takes
-  // the bottom-left pixel of each block.
-  const int32_t up = zoom >= 2 ? zoom : 1, down = zoom <= -2 ? -zoom : 1;
-  for (int32_t y = 0; y < dh; ++y) {
-    const int32_t sy = y * down / up;
-    if (sy >= sh) break;
-    const uint8_t* from = plotBuf_.data + size_t(sy) * size_t(srb);
-    uint8_t* to = g->data + size_t(y) * size_t(drb);
-    if (up == 1 && down == 1) {
-      std::memcpy(to, from, size_t(std::min(sw, dw)));
-      continue;
-    }
-    for (int32_t x = 0; x < dw; ++x) {
-      const int32_t sx = x * down / up;
-      if (sx >= sw) break;
-      to[x] = from[sx];
-    }
-  }
+  if (plotBuf_.data && g && g->data) iv_zoom_copy(plotBuf_, g->data, g->width, g->height, zoom);
   return this;
 }
 

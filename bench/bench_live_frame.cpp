@@ -1,0 +1,36 @@
+// One live frame of a 1024 x 1024 camera shown at zoom -2: the frame's peak and valley, its grey
+// levels into the plot buffer and every second pixel of every second row into the picture, as the
+// camera view does for each frame.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "analysis/texture/statistics/areal_statistics.h"
+#include "app/interf_vw.h"
+#include "core/result_records.h"
+
+namespace {
+constexpr int kSide = 1024;
+
+void BM_LiveFrameAtZoomMinus2(benchmark::State& state) {
+  std::vector<int32_t> values(size_t(kSide) * kSide);
+  for (int r = 0; r < kSide; ++r)
+    for (int c = 0; c < kSide; ++c) values[size_t(r) * kSide + c] = int32_t(2048 + 1500 * std::sin(c * 0.02 + r * 0.013));
+  datamat frame{};
+  frame.window = windowInfo{0, 0, kSide, kSide};
+  frame.matrix = values.data();
+  std::vector<uint8_t> buffer(size_t(kSide) * kSide), picture(size_t(kSide / 2) * (kSide / 2));
+  tg_smd_buffer b{kSide, kSide, buffer.data(), 8, -1};
+  int32_t table[2000];
+  for (auto _ : state) {
+    peakvalInfo pv{};
+    if (pv_peakval(&frame, nullptr, &pv) != 0) state.SkipWithError("no peak");
+    iv_plot_grey(&frame, pv, 0, &b, table);
+    iv_zoom_copy(b, picture.data(), kSide / 2, kSide / 2, -2);
+    benchmark::DoNotOptimize(picture.data());
+  }
+}
+BENCHMARK(BM_LiveFrameAtZoomMinus2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
