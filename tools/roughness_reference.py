@@ -8,7 +8,7 @@ Lines:
   map W H v... (row order; X = no data)
   areal Ra RaMean Rq Rmax H Rsk Rku            (moments about zero, Ra also about the mean)
   profile N v...
-  each Ra Rq Rsk Rku Rmax Rtm H RaZero RskZero RkuZero   (- for no value)
+  each Ra Rq Rsk Rku Rmax Rtm H RaZero RskZero RkuZero Rz R3z   (- for no value)
   iso Rpm Rvm Rz Rmax Pt                       (five sampling lengths of the profile above)
   length N A E x0 y0 x1 y1 v...                (points evenly spaced from (x0, y0) to (x1, y1))
   lengths L Lo Lr                              (A metres per pixel, E metres per count)
@@ -36,7 +36,7 @@ def profile(z):
     v = z[~np.isnan(z)]
     out = {}
     if n < 2 or len(v) == 0:
-        return [None] * 10
+        return [None] * 12
     m = v.mean()
     d = v - m
     rq = np.sqrt(np.mean(d**2))
@@ -60,7 +60,34 @@ def profile(z):
             pvs.append(seg.max() - seg.min())
         rtm = None if pvs is None else np.mean(pvs)
     lo, hi = np.quantile(v, [0.10, 0.95])
-    return [ra, rq, rsk, rku, v.max() - v.min(), rtm, hi - lo, np.mean(np.abs(v)), rsk0, rku0]
+    return [ra, rq, rsk, rku, v.max() - v.min(), rtm, hi - lo, np.mean(np.abs(v)), rsk0, rku0,
+            separate_extremes(z, 5), separate_extremes(z, 3)]
+
+
+def separate_extremes(z, n):
+    """The library's rule: runs of valid points above (below) the mean truncated to an integer;
+    the n highest run peaks and n lowest run valleys. Rz = (sum of peaks - sum of valleys) / 5,
+    R3z = third peak - third valley; None without n runs on each side."""
+    valid = ~np.isnan(z)
+    t = np.trunc(z[valid].mean())
+    out = []
+    for above in (True, False):
+        sel = valid & ((z > t) if above else (z < t))
+        ext, cur = [], None
+        for v, on in zip(z, sel):
+            if on:
+                cur = v if cur is None else (max(cur, v) if above else min(cur, v))
+            elif cur is not None:
+                ext.append(cur)
+                cur = None
+        if cur is not None:
+            ext.append(cur)
+        if len(ext) < n:
+            return None
+        ext = sorted(ext, reverse=above)[:n]
+        out.append(ext)
+    peaks, valleys = out
+    return (sum(peaks) - sum(valleys)) / 5 if n == 5 else peaks[2] - valleys[2]
 
 
 def iso(z):
@@ -123,6 +150,7 @@ def main():
     profiles.append(rng.integers(-50, 80, size=11).astype(float))
     profiles.append(rng.integers(10, 90, size=7).astype(float))
     profiles.append(np.full(20, 37.0))
+    profiles.append(np.round(500 * np.sin(2 * np.pi * np.arange(120) / 20.0)))
     # A sampling length without a valid point: no Rtm, the rest computed.
     p = rng.integers(-100, 100, size=25).astype(float)
     p[10:15] = np.nan

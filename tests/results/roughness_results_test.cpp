@@ -134,12 +134,12 @@ TEST_F(RoughnessResults, PerProfileFiguresAgreeWithNumpy) {
   std::vector<Profile> profiles;
   for (const auto& p : ref.profiles) profiles.emplace_back(p.z);
   for (Profile& p : profiles) source->profiles.push_back(&p.s);
-  // Figure index in the fixture line: Ra Rq Rsk Rku Rmax Rtm H.
+  // Figure index in the fixture line: Ra Rq Rsk Rku Rmax Rtm H, then (10, 11) Rz and R3z.
   struct Case {
     const char* cls;
     int figure;
   } const cases[] = {{"Ra1DC", 0}, {"Rq1DC", 1}, {"Rsk1DC", 2}, {"Rku1DC", 3}, {"Rt1DC", 4},  {"RzD1DC", 5},
-                     {"SwHt1DC", 6}, {"Wa1DC", 0}, {"Wq1DC", 1}, {"Wt1DC", 4}};
+                     {"SwHt1DC", 6}, {"Wa1DC", 0}, {"Wq1DC", 1}, {"Wt1DC", 4}, {"RzI1DC", 10}, {"R3zI1DC", 11}};
   for (const Case& c : cases) {
     auto* r = make<Num1DC>(c.cls);
     r->process();

@@ -20,7 +20,7 @@ struct RoughnessReference {
   };
   struct ProfileCase {
     std::vector<int32_t> z;
-    std::vector<double> want;  // Ra Rq Rsk Rku Rmax Rtm H RaZero RskZero RkuZero
+    std::vector<double> want;  // Ra Rq Rsk Rku Rmax Rtm H RaZero RskZero RkuZero Rz R3z
     std::vector<double> iso;   // Rpm Rvm Rz Rmax Pt
   };
   struct LengthCase {
