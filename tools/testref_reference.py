@@ -131,7 +131,10 @@ def row_step(v, trim):
         return None
     l1 = np.polyfit(xs[left], v[left].astype(float), 1)
     l2 = np.polyfit(xs[right], v[right].astype(float), 1)
-    return abs(math.trunc(np.polyval(l2, at)) - math.trunc(np.polyval(l1, at)))
+    # Each line's value is truncated to a whole unit; rounding first keeps a line that passes
+    # through an integer from falling one below it by the fit's rounding error.
+    cut = lambda line: math.trunc(round(float(np.polyval(line, at)), 6))
+    return abs(cut(l2) - cut(l1))
 
 
 def stats(values):

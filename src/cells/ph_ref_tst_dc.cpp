@@ -1,5 +1,6 @@
 #include "cells/ph_ref_tst_dc.h"
 
+#include "results/units/unit_table.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 
@@ -8,7 +9,7 @@ TS_CLASS(PhRefTstDC, PhMatDC, TS_PHMATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          ::rt::class_op<"masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:",
                         &PhRefTstDC::masterModelConverters>(),
          TS_OP("TR_datamatPtr", wholeMap), TS_OP("TR_peakvalDC", wholePeakvalDC),
-         ::rt::op<"T1_datamatPtr", &PhRefTstDC::mapOf<1>>(),
+         ::rt::op<"T1_datamatPtr", &PhRefTstDC::mapOf<1>>(), ::rt::op<"T_datamatPtr", &PhRefTstDC::mapOf<1>>(),
          ::rt::op<"T2_datamatPtr", &PhRefTstDC::mapOf<2>>(),
          ::rt::op<"T3_datamatPtr", &PhRefTstDC::mapOf<3>>(),
          ::rt::op<"T4_datamatPtr", &PhRefTstDC::mapOf<4>>(),
@@ -35,11 +36,21 @@ TS_CLASS(PhRefTstDC, PhMatDC, TS_PHMATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
 
 // ---- the test/reference map
 
-PhRefTstDC* PhRefTstDC::masterModelConverters(const rt::Class* cls, rt::Object* model, rt::Object*, rt::Object*,
-                                              rt::Object*) {
-  // No results or plots of its own: the whole map's peak/valley cell is the one the profiles read.
+PhRefTstDC* PhRefTstDC::masterModelConverters(const rt::Class* cls, rt::Object* model, rt::Object*, rt::Object* linear,
+                                              rt::Object* height) {
+  // No other results or plots of its own: the whole map's peak/valley cell is the one the profiles
+  // read.
   auto* c = static_cast<PhRefTstDC*>(masterModelOptionsResultsPlots(cls ? cls : staticClass(), model, 0, 0, 0));
-  if (c) c->identSTR("D_REF_TST_MAT")->labelSTR("Surface/Wavefront Map (T+R)");
+  if (!c) return nullptr;
+  c->identSTR("D_REF_TST_MAT")->labelSTR("Surface/Wavefront Map (T+R)");
+  // The row steps of the whole map, and the test area's step extended over whole fringes.
+  auto add = [c](rt::Object* g) {
+    if (g && g->isKindOf(DataCell::staticClass())) c->addChild(static_cast<DataCell*>(g));
+  };
+  if (const rt::Class* k = rt::class_named("StepHtDC"))
+    add(k->perform(rt::sel<"masterModel:heightUnits:heightUnitsConverter:">, model, int64_t{kUnitQuors}, height).obj());
+  if (const rt::Class* k = rt::class_named("ExtStepHtDC"))
+    add(k->perform(rt::sel<"masterModel:heightUnitsConverter:linearUnitsConverter:">, model, height, linear).obj());
   return c;
 }
 

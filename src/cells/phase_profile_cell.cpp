@@ -294,7 +294,7 @@ PhSlcCore* PhSlcCore::createResults() {
     // The profile form results lie above this folder: they are known by name.
     if (const rt::Class* k = rt::class_named("Rad1DC")) addChild(new_result(k, model, kHeightUnits, heightCvt_));
     addChild(new_result(AutocovLenDC::staticClass(), model, kLateralUnits, lateralCvt_));
-    addChild(new_result(StepHt1DC::staticClass(), model, kHeightUnits, heightCvt_));
+    addChild(new_result(rt::class_named("StepHt1DC"), model, kHeightUnits, heightCvt_));
     auto* area = static_cast<MnuDC*>(DataCell::masterModelNew(MnuDC::staticClass(), model));
     area->labelSTR("Area")->identSTR("D_AREA")->menuKey(3);
     struct {

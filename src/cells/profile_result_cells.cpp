@@ -10,18 +10,7 @@
 #include "views/params/sel_pc.h"
 
 #define TS_DATACELL_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@"
-#define TS_NUM1DC_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@di@iciiiii@@@@iiii"
 
-#define TS_PROFILE_RESULT_DEF(Name, label, ident)                                                        \
-  TS_CLASS(Name, Num1DC, TS_NUM1DC_DESC, rt::Archivable::yes, TS_FIELDS(),                               \
-           TS_FACTORY("masterModel:", masterModelNew));                                                  \
-  Name* Name::masterModelNew(const rt::Class* cls, rt::Object* model) {                                  \
-    Num1DC* c = Num1DC::masterModelNew(cls ? cls : staticClass(), model);                                \
-    if (c) c->labelSTR(label)->identSTR(ident)->menuKey(3);                                              \
-    return static_cast<Name*>(c);                                                                        \
-  }
-TS_PROFILE_RESULT_DEF(StepHt1DC, "Step Height", "D_STEP_HT")
-#undef TS_PROFILE_RESULT_DEF
 
 NumDC* new_result(const rt::Class* cls, rt::Object* model, int32_t units, rt::Object* converter) {
   return NumDC::masterModelInternalUnitsUnitsConverter(cls, model, units, converter);

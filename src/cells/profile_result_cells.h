@@ -20,11 +20,6 @@
 class MnuPC;
 class SelPC;
 
-// A per-profile result; "masterModel:internalUnits:unitsConverter:" gives it its units.
-#define TS_PROFILE_RESULT(Name) TS_PROFILE_RESULT_CLASS_(Name, )
-TS_PROFILE_RESULT(StepHt1DC)
-#undef TS_PROFILE_RESULT
-
 // A result of class cls in the units, or without units (units 0, no converter).
 NumDC* new_result(const rt::Class* cls, rt::Object* model, int32_t units, rt::Object* converter);
 // A profile result reading one array of its source (menu key 3).
