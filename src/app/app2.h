@@ -3,6 +3,7 @@
 // loads data files into the application's slots, with or without a reference subtracted, and moves
 // the recorded conditions and fiducials between a data-file header and the application's cells.
 #pragma once
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ struct swliParms;
 struct connectParms;
 struct acqParms;
 struct acParms;
+class SelPC;
+class NumPC;
 struct sysInfo;
 
 class App2 : public App {
@@ -240,6 +243,20 @@ class App2 : public App {
   // "phaseConnect:::::::": 0 or a message number; the guide is for the families that use one.
   virtual int32_t phaseConnect(datamat* guide, int32_t guideKind, datamat* phase, datamat* out, connectParms* parms,
                                regionList* list, shortmat* regionMap);
+  // ---- the camera's exposure: the shutter-speed list or the manual shutter, the user's value kept
+  // in one slot for ordinary acquisitions and one for sub-Nyquist scans
+  App2* saveShutterSpeed();
+  double getSavedShutterSpeed() { return shutterSlot(); }
+  App2* restoreSavedShutterSpeed();
+  App2* setShutterSpeedSelections();
+  App2* setManualShutterRange();
+  App2* setShutterSpeed();
+  App2* setManualShutter();
+  rt::CharString* getSubNyquistShutterSpeedSTR();
+  double getSubNyquistManualShutter();
+  App2* setSubNyquistShutter();
+  // Null, or a new text saying how the exposure must be set for the sub-Nyquist scan.
+  rt::CharString* checkSubNyquistSettings();
   // The attribute cells and the data-file attributes of the acquisition just made.
   virtual App2* setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFire);
   virtual App2* setDfAttrFromAcq(dfAttr* attr, acqParms* ap, acParms* ac, sysInfo* si, int32_t ringOfFire);
@@ -356,6 +373,12 @@ class App2 : public App {
   void setCellText(const char* ident, const char* text);
   int32_t measurementId_ = 0;
   int32_t displayAcquireMsgBox_ = 1;
+  double savedShutter_[2] = {HUGE_VAL, HUGE_VAL};  // ordinary, sub-Nyquist; HUGE_VAL: none saved
+  SelPC* shutterSpeedCell();
+  NumPC* manualShutterCell();
+  int32_t subNyquistFactor();
+  double& shutterSlot();
+  std::string subNyquistShutterLabel();
   acqParms acqParms_{};
   AcqContext acqContext_;
   std::string scanCalPath_;

@@ -141,8 +141,8 @@ App2* App2::acquireOptions(int32_t options) {
     si = static_cast<InterfHw*>(hw)->sysInfoPtr();
     msg = checkInstBeforeAcq(&joysticks, &report, &wand);
   }
-  if (!msg && respondsTo(rt::sel<"checkSubNyquistSettings">)) {
-    if (auto* m = perform(rt::sel<"checkSubNyquistSettings">).as<rt::CharString>()) {
+  if (!msg) {
+    if (rt::CharString* m = checkSubNyquistSettings()) {
       if (startupSettings.diagnosticsEnabled) {
         app_host().showFor(m->str(), 2.0);
       } else {

@@ -16,6 +16,9 @@ struct SimWorld {
   double radius = 0.5;
   double tilt_x = 2e-5, tilt_y = -1e-5;
   double piston = 0;
+  // A step of step_height metres on the columns from step_column on (none while it is negative).
+  double step_height = 0;
+  int step_column = -1;
   double pitch = 5e-6;
   double wavelength = 632.8e-9;
   // Intensity: I = ped + gain * L * tau * r * (A + B V cos(phi - delta)) + noise, quantised to

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cfloat>
+#include <cstring>
 #include <cstdlib>
 #include <map>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "app/app2.h"
+#include "app/app_host.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "files/data_file.h"
@@ -596,4 +598,261 @@ TEST(Measure, SystemErrorMapIsSubtracted) {
     EXPECT_LE(worst, spread + 1);
     ASSERT_NE(r.app->sysErrMat(), nullptr) << "held for the next measurement";
   }
+}
+
+namespace {
+
+// An application on an instrument record of one camera type at one frame rate, with the
+// exposure cells.
+struct ShutterRig {
+  sysInfo si;
+  App2* app;
+  InterfHw* hw;
+  SelPC* speed;
+  NumPC* manual;
+  ShutterRig(int camera, double rate) {
+    resetStartupOptions();
+    std::memset(&si, 0, sizeof si);
+    si.valid = 1, si.board_type = 1, si.system_type = 6, si.cameraType = camera, si.frameGrabberType = 0;
+    si.modeRates[0] = rate;
+    app = rt::make<App2>();
+    hw = InterfHw::withSysInfo(nullptr, &si);
+    app->instrHardware(hw);
+    test_cells::sel(app, "P_CAMERA_MODE", 1);  // mode 0, no frame undersampling
+    speed = SelPC::withEntries("P_SHUTTER_SPEED", "Shutter Speed:", {{0, "None"}});
+    app->addParam(speed);
+    manual = rt::make<NumPC>();
+    manual->identSTR("P_MANUAL_SHUTTER");
+    app->addParam(manual);
+    app->addParam(SelPC::withEntries("P_SCAN_TYPE", "Scan Type:",
+                                     {{1, "Bipolar"}, {5, "3X Bipolar"}, {9, "5X Bipolar"}, {17, "7X Bipolar"}}));
+  }
+  ~ShutterRig() {
+    app->instrHardware(nullptr);
+    app->free();
+    hw->free();
+    resetStartupOptions();
+  }
+  ShutterRig(const ShutterRig&) = delete;
+  ShutterRig& operator=(const ShutterRig&) = delete;
+  std::string labels() const {
+    std::string s;
+    for (int32_t i = 0; i < speed->size(); ++i) s += std::string(i ? "," : "") + speed->labelAt(i);
+    return s;
+  }
+  std::string check() {
+    rt::CharString* m = app->checkSubNyquistSettings();
+    std::string s = m ? m->str() : "";
+    if (m) m->free();
+    return s;
+  }
+};
+
+}  // namespace
+
+// The shutter-speed choices follow the camera and its rate; the saved choice comes back where it
+// is offered and stays saved where it is not.
+TEST(Shutter, ChoicesFollowTheCameraAndItsRate) {
+  struct Case {
+    int camera;
+    double rate;
+    double saved;  // HUGE_VAL: none
+    const char* labels;
+    const char* selected;
+  } cases[] = {
+      {13, 120, HUGE_VAL, "OFF,1/125,1/250,1/500,1/1000,1/2000", "OFF"},
+      {13, 300, HUGE_VAL, "OFF,1/1000,1/2000", "OFF"},
+      {6, 400, 8, "OFF,1/360,1/500", "1/360"},
+      {6, 550, 8, "OFF,1/500", "OFF"},
+      {8, 200, 4, "OFF,1/250,1/500", "1/250"},
+      {20, 30, HUGE_VAL, "None", ""},  // a manual-shutter camera: the list is not chosen from
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.camera) + " at " + std::to_string(c.rate));
+    ShutterRig r(c.camera, c.rate);
+    r.speed->clear()->addKeyLabelSTR(int32_t(c.saved < HUGE_VAL ? c.saved : 0), "x");
+    r.speed->selectionIndex(0);
+    if (c.saved < HUGE_VAL) r.app->saveShutterSpeed();
+    r.app->setShutterSpeedSelections();
+    EXPECT_EQ(r.labels(), c.labels);
+    EXPECT_STREQ(r.speed->selectionSTR(), c.selected);
+    if (c.saved < HUGE_VAL) {
+      EXPECT_EQ(r.app->getSavedShutterSpeed(), c.saved) << "the slot keeps the user's choice";
+    }
+  }
+}
+
+// The sub-Nyquist rule: the exposure nearest a frame period over the scan's factor, the message
+// when the cells differ, none in diagnostic mode or for an ordinary scan.
+TEST(Shutter, SubNyquistScansAskForTheirExposure) {
+  {
+    ShutterRig r(13, 60);
+    r.app->setShutterSpeedSelections();
+    test_cells::sel(r.app, "P_SCAN_TYPE", 9);  // 5X Bipolar: 1/300 wanted, 1/250 nearest
+    rt::CharString* label = r.app->getSubNyquistShutterSpeedSTR();
+    EXPECT_STREQ(label->str(), "1/250");
+    label->free();
+    EXPECT_EQ(r.check(), " Shutter Speed must be set to 1/250 for the current sub-nyquist scan. ");
+    r.app->setSubNyquistShutter();
+    EXPECT_STREQ(r.speed->selectionSTR(), "1/250");
+    EXPECT_EQ(r.check(), "");
+    test_cells::sel(r.app, "P_SCAN_TYPE", 1);
+    r.speed->selectionIndex(0);
+    EXPECT_EQ(r.check(), "") << "not a sub-Nyquist scan";
+  }
+  {
+    ShutterRig r(13, 1200);  // 1/1200 x 3 wanted: only "1/2000" is still offered
+    r.app->setShutterSpeedSelections();
+    test_cells::sel(r.app, "P_SCAN_TYPE", 5);
+    EXPECT_EQ(r.labels(), "OFF,1/2000");
+    EXPECT_EQ(r.check(), " Shutter Speed must be set to 1/2000 for the current sub-nyquist scan. ");
+  }
+  {
+    ShutterRig r(20, 30);
+    r.manual->maxNumber(1000);
+    test_cells::sel(r.app, "P_SCAN_TYPE", 5);  // 3X Bipolar
+    EXPECT_NEAR(r.app->getSubNyquistManualShutter(), 1000.0 / 3, 1e-9);
+    r.manual->number(334);
+    EXPECT_EQ(r.check(), "");
+    r.manual->number(335);
+    EXPECT_EQ(r.check(), " Manual Shutter must be set to 333.333 for the current sub-nyquist scan. ");
+    startupSettings.diagnosticsEnabled = 1;
+    EXPECT_EQ(r.check(), "");
+  }
+}
+
+// A measurement whose exposure does not suit its sub-Nyquist scan stops before it acquires.
+TEST(Measure, SubNyquistMismatchStopsTheMeasurement) {
+  CapturePrintf cap;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  auto* manual = rt::make<NumPC>();
+  manual->identSTR("P_MANUAL_SHUTTER");
+  manual->maxNumber(1000);
+  manual->number(1000);
+  r.app->addParam(manual);
+  r.sel("P_SCAN_TYPE", 5);
+  r.app->measure();
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_STREQ(r.app->errorMessageSTR(), " Manual Shutter must be set to 333.333 for the current sub-nyquist scan. ");
+  EXPECT_FALSE(r.app->dataValid());
+}
+
+// The checks before a measurement on instrument records of each kind, in their order; a quiet run
+// skips the self test. The record's self test here is the program's stand-in, which refuses every
+// board: the refusal is the test's, and it marks the instrument off.
+TEST(PreAcquisitionChecks, AnswerTheFirstReasonNotToMeasure) {
+  struct Case {
+    const char* name;
+    int board;
+    int32_t instOn, focusLocked, rampMux, largeAp;
+    uint32_t diag;
+    int32_t quiet;
+    int32_t want;
+    bool stillOn;
+  } cases[] = {
+      {"no board", 0, 1, 0, 0, 0, 0, 0, 781, true},
+      {"no board, synthetic data", 0, 1, 0, 0, 0, 0x800, 0, 0, true},
+      {"large aperture missing", 0, 1, 0, 1, 0, 0x800, 0, 803, true},
+      {"large aperture present", 0, 1, 0, 1, 1, 0x800, 0, 0, true},
+      {"power off", 1, 0, 0, 0, 0, 0, 0, 605, false},
+      {"focus lock off", 6, 1, 0, 0, 0, 0, 0, 519, true},
+      {"focus lock on, quiet", 6, 1, 1, 0, 0, 0, 1, 0, true},
+      {"self test refuses", 1, 1, 0, 0, 0, 0, 0, errorNumToMessage(ERR_WRONG_INSTR_BOARD), false},
+      {"quiet skips the self test", 1, 1, 0, 0, 0, 0, 1, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShutterRig r(20, 30);
+    inst_reset_sequences();
+    r.si.board_type = c.board, r.si.instOn = int8_t(c.instOn), r.si.focusLocked = uint8_t(c.focusLocked);
+    r.si.rampMux = c.rampMux, r.si.largeApAvail = uint8_t(c.largeAp);
+    startupSettings.diagnosticOptions = c.diag;
+    App2::quietFlag = c.quiet;
+    uint8_t joy = 0, report = 0, wand = 0;
+    EXPECT_EQ(r.app->checkInstBeforeAcq(&joy, &report, &wand), c.want);
+    EXPECT_EQ(r.si.instOn != 0, c.stillOn);
+    EXPECT_EQ(joy + report + wand, 0) << "no motion controller and no wand: nothing pushed";
+    App2::quietFlag = 0;
+  }
+  // No interferometer hardware: nothing to check.
+  ShutterRig r(20, 30);
+  r.app->instrHardware(nullptr);
+  uint8_t joy = 0, report = 0, wand = 0;
+  EXPECT_EQ(r.app->checkInstBeforeAcq(&joy, &report, &wand), 0);
+}
+
+namespace {
+
+// The operator of the two-wavelength tests: a filter prompt puts that filter in (the world's
+// wavelength follows); every prompt is counted.
+struct FilterHost : AppHost {
+  SimWorld* world = nullptr;
+  std::vector<std::string> prompts;
+  AppHost* saved = set_app_host(this);
+  ~FilterHost() override { set_app_host(saved); }
+  void messageArea(App*, const char*) override {}
+  void confirmError(const char* text) override {
+    prompts.push_back(text);
+    double nm = 0;
+    if (std::sscanf(text, " Set %lf nm filter", &nm) == 1) world->wavelength = nm * 1e-9;
+  }
+  void showFor(const char*, double) override {}
+  void pushBusy() override {}
+  void popBusy() override {}
+  void flushEvents() override {}
+};
+
+}  // namespace
+
+// Two wavelengths, 632.8 and 600 nm: a step of 400 nm (far more than a quarter of either wave)
+// on the tilted sphere comes back through the synthetic wavelength, in its counts, equal to the
+// surface phase at the synthetic wavelength within the two maps' floors; the effective wavelength
+// recorded is the synthetic one.
+TEST(Measure, TwoWavelengthsRecoverAStepBeyondAQuarterWave) {
+  CapturePrintf cap;
+  TempDir dir;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  const double l1 = 632.8e-9, l2 = 600e-9, synthetic = l1 * l2 / (l1 - l2);
+  FilterHost host;
+  host.world = &r.world;
+  const int32_t interactive = interactiveFlag;
+  interactiveFlag = 1;
+  r.world.radius = 3;
+  r.world.step_height = 400e-9;
+  r.world.step_column = r.si->acqWidth / 2;
+  r.text("P_WAVELEN_SELECT", "1,2");
+  r.num("P_WAVE_IN_1", l1);
+  r.num("P_SEC_WAVE_IN", l2);
+  r.app->measure();
+  interactiveFlag = interactive;
+  ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << cap.text();
+  EXPECT_EQ(host.prompts, (std::vector<std::string>{" Set 632.8 nm filter ", " Set 600 nm filter "}));
+  const auto* ap = static_cast<const acqParms*>(r.app->acqParmsPtr());
+  EXPECT_NEAR(ap->wavelength_in[0], synthetic, synthetic * 1e-5);  // of the wavelengths as floats
+  // The surface phase at the synthetic wavelength.
+  r.world.wavelength = synthetic;
+  const auto [worst, valid] = surface_error(r, dir / "two.bin");
+  EXPECT_GT(valid, int64_t(r.si->acqWidth) * r.si->acqHeight * 9 / 10);
+  const double step_phase = 4 * kSurfacePi * 400e-9 / synthetic;
+  EXPECT_GE(worst, 0);
+  EXPECT_LT(worst, step_phase / 4) << "the step is in the map, where it belongs";
+}
+
+// From a script nobody is asked to change the filter: the measurement runs without a prompt.
+TEST(Measure, TwoWavelengthPromptsWaitForNobodyInAScript) {
+  CapturePrintf cap;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  FilterHost host;
+  host.world = &r.world;
+  const int32_t interactive = interactiveFlag;
+  interactiveFlag = 0;
+  r.text("P_WAVELEN_SELECT", "1,2");
+  r.num("P_WAVE_IN_1", 632.8e-9);
+  r.num("P_SEC_WAVE_IN", 600e-9);
+  r.app->execAcquireFlags(0);
+  interactiveFlag = interactive;
+  EXPECT_TRUE(host.prompts.empty());
 }
