@@ -240,9 +240,23 @@ class App2 : public App {
                             acmat* acMat, datamat* cv1, datamat* cv2, datamat* cn, datamat* stdDev, datamat* mod,
                             datamat* rampCal, datamat* rampSlope, datamat* peakFrame, datamat* errMat, dfAttr* errAttr,
                             int32_t* uiErr);
+  // "phaseAutoFocusAndTilt::::": the phase method of the automatic focus and tilt; 0 or a message
+  // number. The data map, when given, is the focus routine's to reuse.
+  virtual int32_t phaseAutoFocusAndTilt(sysInfo* si, const windowInfo* acWindow, acParms* ac, datamat* data);
   // "phaseConnect:::::::": 0 or a message number; the guide is for the families that use one.
   virtual int32_t phaseConnect(datamat* guide, int32_t guideKind, datamat* phase, datamat* out, connectParms* parms,
                                regionList* list, shortmat* regionMap);
+  // ---- the records for the managers and applications that acquire by themselves
+  // "prepareInstrumentForAcquire:": the instrument's self test before an acquisition; 0 or a
+  // message number.
+  int32_t prepareInstrumentForAcquire(void* sysInfoRecord);
+  // "setMemberVarsFromAcqParms:": the measurement context of the analysis from a filled record;
+  // an unfilled one is refused with its message number.
+  int32_t setMemberVarsFromAcqParms(void* acqParmsRecord);
+  App2* setWavelengthInMemberVar(double wave) {
+    acqContext_.waveIn = wave;
+    return this;
+  }
   // ---- the camera's exposure: the shutter-speed list or the manual shutter, the user's value kept
   // in one slot for ordinary acquisitions and one for sub-Nyquist scans
   App2* saveShutterSpeed();

@@ -47,7 +47,8 @@ App2* App2::setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFire) {
                                                 valueCellWithIdent("A_PHASE_RES"), valueCellWithIdent("A_OBL_FACTOR"));
   const double v = light_value(si, ac), pct = 100 - v * 100 / 255;
   if (has_instrument(this)) {
-    setNumber(this, "A_WAVE_IN", ap.wavelength_in[0]);
+    setWavelengthInMemberVar(ap.wavelength_in[0]);
+    setNumber(this, "A_WAVE_IN", acqContext_.waveIn);
     setNumber(this, "A_BAND_IN", ap.bandwidth_in[0]);
     for (int i = 1; i <= 4; ++i) {
       char wave[24], band[24];
@@ -192,7 +193,7 @@ App2* App2::setDfAttrFromAcq(dfAttr* attr, acqParms* ap, acParms* ac, sysInfo* s
   a.mod_full_scale = int32_t(ap->camera_max_count);
   a.time_stamp = int32_t(timeStamp());
   a.intf_scale_factor = float(ap->intf_scale_factor);
-  a.wavelength_in = ap->wavelength_in[0];
+  a.wavelength_in = float(acqContext_.waveIn);
   a.num_aperture = float(ap->numeric_aperture);
   a.exit_pupil_diam = float(ap->exit_pupil_diam);
   a.obliquity_factor = float(ap->obliquity_factor);

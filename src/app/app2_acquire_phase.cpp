@@ -37,7 +37,8 @@
 
 namespace {
 
-constexpr int32_t kMsgAborted = 916, kMsgAutoWaveFailed = 110, kMsgWavesTooClose = 1187;
+constexpr int32_t kMsgAborted = 916, kMsgAutoWaveFailed = 110, kMsgWavesTooClose = 1187, kMsgInternal = 614,
+                  kMsgNoFocusHardware = 786, kMsgNoTiltHardware = 787;
 constexpr int32_t kPhaseLimit = 1 << 26;
 
 bool aborted() { return tb_check_abort && tb_check_abort(nullptr); }
@@ -81,6 +82,17 @@ int32_t App2::phaseConnect(datamat*, int32_t, datamat* phase, datamat* out, conn
     e = 0;
   }
   return e ? errorNumToMessage(e) : 0;
+}
+
+int32_t App2::phaseAutoFocusAndTilt(sysInfo* si, const windowInfo*, acParms*, datamat*) {
+  const acqParms& ap = acqParms_;
+  if (!ap.valid || ap.acq_mode != 0 || !si) return kMsgInternal;
+  if (ap.focus && ap.focus_mode == 2) return kMsgNoFocusHardware;
+  if (ap.auto_tilt && ap.auto_tilt_mode == 2) return kMsgNoTiltHardware;
+  // The phase method's focus and tilt search belongs to the motion library, which offers none
+  // yet: the request is refused rather than measured unfocused.
+  tb_printf("phaseAutoFocusAndTilt: no automatic focus and tilt on this instrument\n");
+  return errorNumToMessage(ERR_NOT_IMPLEMENTED);
 }
 
 bool App2::acquirePhase(sysInfo* si, const windowInfo*, const windowInfo* acWindow, acParms* callerAc, acmat*,
@@ -160,6 +172,10 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo*, const windowInfo* acWind
       } else if (n > 1) {
         prompt(" Switch filters ");
       }
+    }
+    if (n == 1 && (ap.focus || ap.auto_tilt)) {
+      ap.wavelength_in[0] = float(two && ap.auto_wavelength ? (l1 + l2) / 2 : l1);
+      if ((msg = phaseAutoFocusAndTilt(si, acWindow, &ac, nullptr))) break;
     }
     if ((err = ac_acquire(si, &ac, acWindow, &fb, nullptr))) break;
     if (ramp && (err = rr_get_ramp_tilt_info(si, &ramp->hdr, r, &tilt1))) break;

@@ -37,7 +37,7 @@ constexpr int32_t kMsgNoInstrument = 781, kMsgUnknownInstrument = 1141, kMsgNoCa
                   kMsgLateralCal = 679, kMsgNoObjective = 813, kMsgNoMaskEditor = 806, kMsgAcqMaskRequired = 19,
                   kMsgMasksRequired = 1098, kMsgMasksDisallowed = 1102, kMsgNoLargeAperture = 803,
                   kMsgPowerOff = 605, kMsgFocusLock = 519, kMsgZoomDoor = 1208, kMsgNoZoom = 229,
-                  kMsgAlignMode = 608, kMsgAborted = 916;
+                  kMsgAlignMode = 608, kMsgAborted = 916, kMsgInternal = 614;
 constexpr uint32_t kDiagSynthetic = 0x800;
 // The zoom node whose door and position are checked before measuring.
 constexpr int32_t kLensCodedZoom = 0x267215D5;
@@ -45,7 +45,58 @@ constexpr int32_t kLensCodedZoom = 0x267215D5;
 bool answers(rt::Object* o, rt::Sel op) { return o && o->respondsTo(op) && o->perform(op).integer() != 0; }
 double number(rt::Object* o, rt::Sel op) { return o && o->respondsTo(op) ? o->perform(op).dbl() : 0.0; }
 
+// Power and, on the board with a focus lock, the lock: 0 or the message.
+int32_t board_ready(const sysInfo* si) {
+  if (!si->instOn) return kMsgPowerOff;
+  if (si->board_type == 6 && !si->focusLocked) return kMsgFocusLock;
+  return 0;
+}
+
+// The instrument's self test; a failure marks the instrument off until it is reset.
+int32_t self_test(sysInfo* si, bool largeAperture) {
+  if (int e = inst_test(si, largeAperture ? 1 : 0, 1, 1)) {
+    si->instOn = 0;
+    return errorNumToMessage(e);
+  }
+  return 0;
+}
+
 }  // namespace
+
+int32_t App2::prepareInstrumentForAcquire(void* sysInfoRecord) {
+  auto* si = static_cast<sysInfo*>(sysInfoRecord);
+  if (!si) return kMsgInternal;
+  const bool largeAperture = rampMux() == 1;
+  if (largeAperture && !si->largeApAvail) return kMsgNoLargeAperture;
+  if (si->board_type == 0) return 0;
+  if (int32_t m = board_ready(si)) return m;
+  return self_test(si, largeAperture);
+}
+
+int32_t App2::setMemberVarsFromAcqParms(void* acqParmsRecord) {
+  const auto* ap = static_cast<const acqParms*>(acqParmsRecord);
+  // Only a filled record describes a measurement; its callers pass no other, and one that does
+  // is told so rather than ending the program.
+  if (!ap || !ap->valid) return errorNumToMessage(ERR_INVALID_PARAM);
+  AcqContext& cx = acqContext_;
+  cx.phaseResKey = ap->phase_res;
+  cx.phaseResIndex = ap->phase_res_index;
+  cx.intfScaleFactor = ap->intf_scale_factor;
+  const int first = ap->wavelen_sel[0] >= 0 && ap->wavelen_sel[0] < 5 ? ap->wavelen_sel[0] : 0;
+  setWavelengthInMemberVar(ap->wavelength_in[first]);
+  cx.numericAperture = ap->numeric_aperture;
+  cx.exitPupilDiam = ap->exit_pupil_diam;
+  cx.refractiveIndex = ap->refractive_index;
+  cx.obliquity = ap->obliquity_factor;
+  cx.lateralRes = ap->lateral_res;
+  cx.partThickness = ap->part_thickness;
+  measurementId_ = ap->measurement_id;
+  cx.setupType = ap->setup_type;
+  removeFringes(ap->rem_fringes);
+  cx.materialA = keyOf(this, "P_MATERIAL_A", -1);
+  cx.materialB = keyOf(this, "P_MATERIAL_B", -1);
+  return 0;
+}
 
 App* App2::measure() {
   acquire();
@@ -79,8 +130,7 @@ int32_t App2::checkInstBeforeAcq(uint8_t* joysticksPushed, uint8_t* reportPushed
   const bool largeAperture = rampMux() == 1;
   if (largeAperture && !si->largeApAvail) return kMsgNoLargeAperture;
   if (!board) return 0;
-  if (!si->instOn) return kMsgPowerOff;
-  if (si->board_type == 6 && !si->focusLocked) return kMsgFocusLock;
+  if (int32_t m = board_ready(si)) return m;
   if (si->board_type == 8 && (si->zoom == 1 || si->zoom == 2) && si->can && si->can->brushMotorProductId == kLensCodedZoom) {
     if (can_zoom_door_open(si)) return kMsgZoomDoor;
     int32_t position = 0;
@@ -94,10 +144,7 @@ int32_t App2::checkInstBeforeAcq(uint8_t* joysticksPushed, uint8_t* reportPushed
     *wandPushed = 1;
   }
   if (quietFlag & 1) return 0;
-  if (int e = inst_test(si, largeAperture ? 1 : 0, 1, 1)) {
-    si->instOn = 0;
-    return library(e);
-  }
+  if (int32_t m = self_test(si, largeAperture)) return m;
   int err = 0;
   if (inst_is_in_align_mode(si, &err)) return kMsgAlignMode;
   return library(err);

@@ -856,3 +856,46 @@ TEST(Measure, TwoWavelengthPromptsWaitForNobodyInAScript) {
   interactiveFlag = interactive;
   EXPECT_TRUE(host.prompts.empty());
 }
+
+// Focus and tilt are off by default; asked for, the phase method refuses while the instrument has
+// no automatic focus, and nothing is measured.
+TEST(Measure, FocusAndTiltAskedForAreRefusedWithoutTheirMethod) {
+  CapturePrintf cap;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  r.on("P_FOCUS");
+  r.sel("P_FOCUS_ACTION", 1);  // calculate only: no motion controller is asked
+  r.app->measure();
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_EQ(r.app->errorNum(), errorNumToMessage(ERR_NOT_IMPLEMENTED));
+  EXPECT_FALSE(r.app->dataValid());
+  EXPECT_NE(cap.text().find("phaseAutoFocusAndTilt: no automatic focus and tilt on this instrument\n"), std::string::npos);
+}
+
+// The self test before a manager's own acquisition, and the member values from its record.
+TEST(AcquisitionRecords, SelfTestAndMemberValuesForOtherCallers) {
+  ShutterRig r(20, 30);
+  inst_reset_sequences();
+  EXPECT_EQ(r.app->prepareInstrumentForAcquire(nullptr), 614);
+  r.si.board_type = 0;
+  EXPECT_EQ(r.app->prepareInstrumentForAcquire(&r.si), 0) << "nothing to test without a board";
+  r.si.rampMux = 1;
+  EXPECT_EQ(r.app->prepareInstrumentForAcquire(&r.si), 803);
+  r.si.rampMux = 0, r.si.board_type = 1, r.si.instOn = 1;
+  EXPECT_EQ(r.app->prepareInstrumentForAcquire(&r.si), errorNumToMessage(ERR_WRONG_INSTR_BOARD));
+  EXPECT_EQ(r.si.instOn, 0) << "a failed self test marks the instrument off";
+  EXPECT_EQ(r.app->prepareInstrumentForAcquire(&r.si), 605);
+
+  acqParms ap{};
+  ap.wavelen_sel[0] = 2;
+  ap.wavelength_in[2] = 600e-9f;
+  ap.intf_scale_factor = 0.5, ap.lateral_res = 2.2e-6, ap.measurement_id = 17, ap.rem_fringes = 1;
+  EXPECT_EQ(r.app->setMemberVarsFromAcqParms(&ap), errorNumToMessage(ERR_INVALID_PARAM)) << "not filled";
+  ap.valid = 1;
+  EXPECT_EQ(r.app->setMemberVarsFromAcqParms(&ap), 0);
+  EXPECT_FLOAT_EQ(float(r.app->acqContext().waveIn), 600e-9f);
+  EXPECT_EQ(r.app->acqContext().intfScaleFactor, 0.5);
+  EXPECT_EQ(r.app->acqContext().lateralRes, 2.2e-6);
+  EXPECT_EQ(r.app->measurementId(), 17);
+  EXPECT_EQ(r.app->removeFringes(), 1);
+}
