@@ -230,7 +230,14 @@ App2* App2::acquireOptions(int32_t options) {
     const bool wantStd = diag && (ap.phase_avg_cnt > 1);
     const bool wantMod = (diag && ap.phase_mod_correction) || ap.connect_option == 3;
     int32_t uiErr = 0;
-    if (!ap.phase_processing) {
+    if (ap.phase_processing && (startupSettings.diagnosticOptions & kDiagSynthetic)) {
+      // Synthetic data from the generation cells in place of frames: made in the application's
+      // map and held with this call's maps until the measurement is complete.
+      int32_t genMsg = 0;
+      generateInto(maxWindow, prepared.window, prepared.acqMask, &err, &genMsg);
+      std::swap(map(), cn);
+      if (!err && genMsg) msg = genMsg;
+    } else if (!ap.phase_processing) {
       msg = kMsgNoInstrument;
     } else if (!acquirePhase(si, &maxWindow, &prepared.window, &ac, &frames, &cv1, &cv2, &cn,
                              wantStd ? &stdDev : nullptr, wantMod ? &mod : nullptr, nullptr, nullptr, nullptr,

@@ -18,6 +18,7 @@
 #include "app/app_host.h"
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/result_records.h"
 #include "files/data_file.h"
 #include "instrument/acquisition/ac_parms.h"
 #include "instrument/acquisition/acq_parms.h"
@@ -898,4 +899,26 @@ TEST(AcquisitionRecords, SelfTestAndMemberValuesForOtherCallers) {
   EXPECT_EQ(r.app->acqContext().lateralRes, 2.2e-6);
   EXPECT_EQ(r.app->measurementId(), 17);
   EXPECT_EQ(r.app->removeFringes(), 1);
+}
+
+// With the synthetic-data option the measurement generates its map from the generation cells:
+// the default paraboloid of a tenth of a wave per pixel squared about the window's centre pixel
+// (width / 2, height / 2; one count per wave without a phase context), whose peak-to-valley is
+// that of the corner at the origin.
+TEST(Measure, SyntheticDataOptionGeneratesTheMap) {
+  CapturePrintf cap;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  startupSettings.diagnosticOptions = 0x800;
+  r.app->noiseSeed(3);
+  r.app->measure();
+  ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << cap.text();
+  EXPECT_TRUE(r.app->dataValid());
+  const datamat& m = r.app->map();
+  EXPECT_EQ(m.window.width, r.si->acqWidth);
+  EXPECT_EQ(m.window.height, r.si->acqHeight);
+  const double hx = m.window.width / 2, hy = m.window.height / 2;
+  const auto* pv = static_cast<const peakvalInfo*>(r.app->peakvalInfoPtr());
+  EXPECT_NEAR(pv->pv, 0.1 * (hx * hx + hy * hy), 2);
+  EXPECT_EQ(cap.text().find("ac_acquire"), std::string::npos) << "no frames were grabbed";
 }
