@@ -120,6 +120,8 @@ TS_CLASS(App, DataSet, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no
          TS_OP("dmiCtrl", dmiCtrl), TS_OP("setLightLevelPctPC", setLightLevelPctPC),
          TS_OP("setLightLevelPC", setLightLevelPC), TS_OP("setAutoTiltMinModPctPC", setAutoTiltMinModPctPC),
          TS_OP("setFocusMinModPctPC", setFocusMinModPctPC), TS_OP("stepTrim", stepTrim),
+         TS_OP("saveAcquireMode", saveAcquireMode), TS_OP("setAcquireModeSelections", setAcquireModeSelections),
+         TS_OP("setAcquireModePC", setAcquireModePC), TS_OP("setAcquireMode", setAcquireMode),
          TS_OP("performRampDiag:", performRampDiag), TS_OP("userShowRampInfo", userShowRampInfo),
          TS_OP("userSaveRampData", userSaveRampData), TS_OP("userModifyRampData", userModifyRampData),
          TS_OP("userAdjustRampSlope", userAdjustRampSlope), TS_OP("userRunRamp", userRunRamp),

@@ -371,6 +371,20 @@ class App : public DataSet {
   rt::Object* snapCalTiltAngleCell(int i) const { return i >= 0 && i < 6 ? snapCalTiltAngleCells_[i] : nullptr; }
   rt::Object* snapCalTiltMagCell(int i) const { return i >= 0 && i < 6 ? snapCalTiltMagCells_[i] : nullptr; }
 
+  // ---- acquisition-mode selections (app_acquire_mode.cpp): the modes the instrument and the
+  // application family allow in "P_ACQUISITION_MODE", the user's last choice kept by key
+  // (0x7FFFFFFF: never saved), and a change carried to the instrument (the PIFOC switch between
+  // scan and phase with its preparation) and to every application sharing it.
+  App* saveAcquireMode();
+  App* setAcquireModeSelections();
+  App* setAcquireModePC();
+  App* setAcquireMode();
+  int32_t savedAcquireMode() const { return savedAcquireMode_; }
+  // The yes-or-no question of a PIFOC switch (1 yes); a test puts its own in place. Answers the
+  // previous one; null restores the screen's question.
+  using AskYesNo = int (*)(const char* question);
+  static AskYesNo setAcquireModeQuestion(AskYesNo ask);
+
   // ---- ramp diagnostics (app_ramp_diag.cpp), offered with the ramp-diagnostics option: the
   // scan ramp the scan length selects, shown, saved to and replaced from a text file, its slope
   // changed, run once, and all ramps reloaded. Codes 1 to 7 in that order (7, the slew, is not
@@ -658,6 +672,7 @@ class App : public DataSet {
   int32_t cameraContext_ = 0;
   int32_t analysisMode_ = 0;
   int32_t cellUpdatesEnabled_ = 1;
+  int32_t savedAcquireMode_ = 0x7FFFFFFF;
   int32_t illumValid_ = 0;
   rt::Object* fileManager_ = nullptr;
   rt::OrdCltn* contextAttributes_ = nullptr;

@@ -50,7 +50,7 @@ namespace {
 // The acquisition menus of an application with every feature clear, outside diagnostic mode.
 constexpr const char* kClearCapture =
     "APP/P_CAPTURE\tMnuPC\tAcquisition\t2\tP\t-\n"
-    "APP/P_CAPTURE/P_ACQUISITION_MODE\tSelPC\tAcquisition Mode:\t2\tPl\t-\n"
+    "APP/P_CAPTURE/P_ACQUISITION_MODE\tSelPC\tAcquisition Mode:\t2\tPl\t None \n"
     "APP/P_CAPTURE/P_DISCR_MODE\tSelPC\tDiscr Mode:\t2\tP\tNormal\n"
     "APP/P_CAPTURE/P_HARDWARE_ACQUIRE\tBoolPC\tHardware Acquire:\t2\tP\tNo\n"
     "APP/P_CAPTURE/P_CAMERA_INTEG\tNumPC\tCamera Integ:\t0\tP\t-1\n"
@@ -65,7 +65,7 @@ constexpr const char* kClearCapture =
 // The same menu of an interferometer (light level, averaging, phase-shifter calibration).
 constexpr const char* kOrvaneCapture =
     "APP/P_CAPTURE\tMnuPC\tAcquisition\t2\tP\t-\n"
-    "APP/P_CAPTURE/P_ACQUISITION_MODE\tSelPC\tAcquisition Mode:\t2\tPl\t-\n"
+    "APP/P_CAPTURE/P_ACQUISITION_MODE\tSelPC\tAcquisition Mode:\t2\tPl\t None \n"
     "APP/P_CAPTURE/P_INTENS_AVG_CNT\tNumPC\tIntens Avgs:\t2\tP\t0\n"
     "APP/P_CAPTURE/P_AGC\tBoolPC\tAGC:\t2\tP\tYes\n"
     "APP/P_CAPTURE/P_AGC_MODE\tSelPC\tAGC Mode:\t2\tPl\tNormal Reflectivity\n"
@@ -423,7 +423,7 @@ constexpr const char* kVexorAttributes =
 // its materials menu next among the application's menus.
 constexpr const char* kGaugeCapture =
     "APP/P_CAPTURE\tMnuPC\tAcquisition\t2\tP\t-\n"
-    "APP/P_CAPTURE/P_ACQUISITION_MODE\tSelPC\tAcquisition Mode:\t2\tPl\t-\n"
+    "APP/P_CAPTURE/P_ACQUISITION_MODE\tSelPC\tAcquisition Mode:\t2\tPl\t None \n"
     "APP/P_CAPTURE/P_SCAN_TYPE\tSelPC\tScan Type:\t2\tPl\t-\n"
     "APP/P_CAPTURE/P_SCAN_DIRECTION\tSelPC\tScan Direction:\t2\tPl\tUpward\n"
     "APP/P_CAPTURE/P_SCAN_LENGTH\tSelPC\tScan Length:\t2\tPl\t-\n"
@@ -446,7 +446,7 @@ constexpr const char* kGaugeCapture =
 // offered in both modes.
 constexpr const char* kMultiSurfaceCapture =
     "APP/P_CAPTURE\tMnuPC\tAcquisition\t2\tP\t-\n"
-    "APP/P_CAPTURE/P_ACQUISITION_MODE\tSelPC\tAcquisition Mode:\t2\tPl\t-\n"
+    "APP/P_CAPTURE/P_ACQUISITION_MODE\tSelPC\tAcquisition Mode:\t2\tPl\t None \n"
     "APP/P_CAPTURE/P_AGC\tBoolPC\tAGC:\t2\tP\tYes\n"
     "APP/P_CAPTURE/P_AGC_MODE\tSelPC\tAGC Mode:\t2\tPl\tNormal Reflectivity\n"
     "APP/P_CAPTURE/P_HARDWARE_ACQUIRE\tBoolPC\tHardware Acquire:\t2\tP\tNo\n"

@@ -22,10 +22,6 @@ struct Row {
 
 // The selectors still unanswered, by the feature that brings them.
 constexpr Row kUnanswered[] = {
-    {"setAcquireMode", "acquisition mode"},
-    {"saveAcquireMode", "acquisition mode"},
-    {"setAcquireModePC", "acquisition mode"},
-    {"setAcquireModeSelections", "acquisition mode"},
     {"resizeFbmatStream", "acquisition mode"},
     {"changeCameraMode", "camera mode, shutter and gain"},
     {"setCameraMode", "camera mode, shutter and gain"},

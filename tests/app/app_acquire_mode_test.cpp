@@ -1,0 +1,185 @@
+// The acquisition-mode selection: the modes each system type offers each application family, the
+// saved choice kept over rebuilds, and a change of mode that asks before switching the PIFOC and
+// takes a declined change back.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "core/sys_info.h"
+#include "hardware/interf_hw.h"
+#include "model/startup/startup_options.h"
+#include "model/startup/startup_services.h"
+#include "runtime/class.h"
+#include "views/params/sel_pc.h"
+
+namespace {
+
+std::vector<std::string> g_questions;
+int g_answer = 0;
+int scripted(const char* question) {
+  g_questions.push_back(question);
+  return g_answer;
+}
+
+struct Rig {
+  explicit Rig(const char* family, int system_type, int board_type = 1) {
+    std::memset(&si, 0, sizeof si);
+    si.valid = 1, si.system_type = system_type, si.board_type = board_type, si.frameGrabberType = 2;
+    si.pztPower = -1;
+    app = static_cast<App*>(rt::class_named(family)->create());
+    cell = SelPC::withEntries("P_ACQUISITION_MODE", "Acquisition Mode:", {});
+    app->addParam(cell);
+    hw = InterfHw::withSysInfo(nullptr, &si);
+    app->instrHardware(hw);
+    old = App::setAcquireModeQuestion(&scripted);
+    g_questions.clear();
+  }
+  ~Rig() {
+    App::setAcquireModeQuestion(old);
+    app->instrHardware(nullptr);
+    app->free();
+    hw->free();
+    delete pifoc;
+    startupSettings.diagnosticsEnabled = 0;
+  }
+  Rig(const Rig&) = delete;
+  Rig& operator=(const Rig&) = delete;
+  std::vector<std::string> labels() const {
+    std::vector<std::string> l;
+    for (int i = 0; i < cell->size(); ++i) l.push_back(cell->labelAt(i));
+    return l;
+  }
+  void with_pifoc() {
+    pifoc = new sysPifoc{};
+    si.pifoc = pifoc;
+  }
+  sysInfo si;
+  App* app = nullptr;
+  SelPC* cell = nullptr;
+  InterfHw* hw = nullptr;
+  sysPifoc* pifoc = nullptr;
+  App::AskYesNo old = nullptr;
+};
+
+using Labels = std::vector<std::string>;
+
+TEST(AcquireMode, ChoicesOfEachSystemTypeForEachFamily) {
+  struct Case {
+    const char* family;
+    int system_type, board_type;
+    bool diagnostics, phase_node;
+    Labels want;
+  };
+  const Case cases[] = {
+      {"OrvaneApp", 1, 1, false, false, {"Phase", "Fringe", "Intens", "Snap Fringe"}},
+      {"OrvaneApp", 4, 3, false, false, {"Phase", "Fringe", "Intens", "Snap Fringe"}},
+      {"FTPApp", 4, 3, false, false, {"Intens", "Snap Fringe"}},
+      {"VexorApp", 7, 1, false, false, {"Scan", "Phase", "Intens", "Snap Fringe"}},
+      {"VexorApp", 7, 1, true, false, {"Scan", "Phase", "Intens", "Snap Fringe", "Fringe"}},
+      {"FTPApp", 7, 1, true, false, {"Scan", "Intens", "Snap Fringe"}},
+      {"VexorApp", 2, 1, false, false, {"Phase", "Intens", "Snap Fringe"}},
+      {"FTPApp", 2, 1, false, false, {"Intens", "Snap Fringe"}},
+      {"VexorApp", 5, 1, false, false, {"Scan", "Intens", "Snap Fringe"}},
+      {"VexorApp", 22, 8, true, false, {"Scan", "Intens", "Snap Fringe", "Fringe"}},
+      {"FTPApp", 16, 7, false, false, {"Scan", "Intens"}},
+      {"KVLApp", 19, 3, false, false, {"FTPSI", "Phase", "Intens", "Snap Fringe"}},
+      {"OrvaneApp", 30, 8, false, false, {"Intens", "Phase", "Snap Fringe"}},
+      {"KVLApp", 1, 1, false, false, {" None "}},
+      {"OrvaneApp", 21, 5, false, false, {"Phase", "Fringe", "Snap Fringe", "Intens"}},
+      {"OrvaneApp", 21, 9, false, false, {"Snap Fringe", "Intens"}},
+      {"OrvaneApp", 23, 8, false, true, {"Phase", "Fringe", "Intens", "Snap Fringe"}},
+      {"OrvaneApp", 23, 8, false, false, {"Fringe", "Intens", "Snap Fringe"}},
+      {"OrvaneApp", 24, 8, false, false, {"Snap Fringe", "Fringe", "Intens"}},
+      {"OrvaneApp", 9, 1, false, false, {" None "}},
+      {"OrvaneApp", 0, 1, false, false, {" None "}},
+      {"OrvaneApp", 36, 1, false, false, {" None "}},
+  };
+  for (const Case& c : cases) {
+    Rig r(c.family, c.system_type, c.board_type);
+    startupSettings.diagnosticsEnabled = c.diagnostics;
+    r.si.triplePztAvail = c.phase_node;
+    r.app->setAcquireModeSelections();
+    EXPECT_EQ(r.labels(), c.want) << c.family << " on system type " << c.system_type;
+    EXPECT_EQ(r.cell->selectionIndex(), 0) << c.family << " on system type " << c.system_type;
+  }
+  Rig none("OrvaneApp", 1);
+  none.si.frameGrabberType = 0;
+  none.app->setAcquireModeSelections();
+  EXPECT_EQ(none.labels(), Labels{" None "});
+  EXPECT_EQ(none.cell->selectionKey(), 0);
+}
+
+TEST(AcquireMode, TheSavedChoiceComesBackWhenTheListHasIt) {
+  Rig r("VexorApp", 7);
+  r.app->setAcquireModeSelections();
+  r.cell->selectionKey(3);  // "Intens"
+  r.app->saveAcquireMode();
+  r.app->setAcquireModeSelections();
+  EXPECT_STREQ(r.cell->selectionLabel(), "Intens");
+  // A gauge application on the same instrument lacks "Phase": a saved "Phase" gives the first.
+  Rig g("FTPApp", 7);
+  g.app->setAcquireModeSelections();
+  g.cell->selectionKey(2);
+  g.app->saveAcquireMode();
+  EXPECT_EQ(g.app->savedAcquireMode(), 2);
+  Rig v("VexorApp", 7);
+  v.app->setAcquireModeSelections();
+  v.cell->selectionKey(0);
+  v.app->saveAcquireMode();
+  v.si.system_type = 5;  // the list now lacks "Phase"
+  v.app->setAcquireModeSelections();
+  EXPECT_STREQ(v.cell->selectionLabel(), "Scan");
+  EXPECT_EQ(v.app->savedAcquireMode(), 0);  // kept for when the instrument offers it again
+  // Without the saved mode in the list the PIFOC's configuration decides.
+  Rig w("VexorApp", 5);
+  w.app->setAcquireModeSelections();
+  w.si.phaseShiftKind = 1;
+  w.app->setAcquireModePC();
+  EXPECT_STREQ(w.cell->selectionLabel(), "Scan");
+}
+
+TEST(AcquireMode, APifocSwitchIsAskedAndADeclinedChangeTakenBack) {
+  const int32_t interactive = interactiveFlag;
+  interactiveFlag = 1;
+  {
+    Rig r("VexorApp", 13, 8);
+    r.with_pifoc();
+    r.si.phaseShiftKind = 1;  // in its scan configuration
+    r.app->setAcquireModeSelections();
+    r.cell->selectionKey(2);
+    r.app->saveAcquireMode();
+    r.cell->selectionKey(0);  // the user picks "Phase"
+    g_answer = 0;
+    r.app->setAcquireMode();
+    EXPECT_EQ(g_questions, Labels{" Change to Phase mode ? "});
+    EXPECT_STREQ(r.cell->selectionLabel(), "Scan");
+    EXPECT_EQ(r.si.phaseShiftKind, 1);
+    // "Intens" and "Snap Fringe" never ask and never switch.
+    g_questions.clear();
+    for (int key : {3, 8}) {
+      r.cell->selectionKey(key);
+      r.app->setAcquireMode();
+    }
+    EXPECT_TRUE(g_questions.empty());
+    EXPECT_EQ(r.si.phaseShiftKind, 1);
+  }
+  {
+    // Answered yes on a board that cannot switch: the failure is reported once at the end.
+    Rig r("VexorApp", 7, 1);
+    r.with_pifoc();
+    r.si.phaseShiftKind = 2;
+    r.app->setAcquireModeSelections();
+    r.cell->selectionKey(2);
+    g_answer = 1;
+    r.app->setAcquireMode();
+    EXPECT_EQ(g_questions, Labels{" Change to Scan mode ? "});
+    EXPECT_GT(r.app->errorNum(), 0);
+    EXPECT_STREQ(r.cell->selectionLabel(), "Scan");
+  }
+  interactiveFlag = interactive;
+}
+
+}  // namespace
