@@ -186,8 +186,8 @@ class InterfVw : public StdLayer2 {
   // getContext, resources, layout, newData: what the opener does before it shows the window.
   virtual InterfVw* prepareToOpen();
   InterfVw* newData();
-  int32_t getPhaseData();
-  int32_t getIntensityData();
+  virtual int32_t getPhaseData();
+  virtual int32_t getIntensityData();
   int32_t getDataAndPlotIt();
   // Draws the matrix into the plot buffer at the offset (from the buffer's top-left corner), the
   // grey scale stretched between the record's valley and peak (computed when none is given).
@@ -269,6 +269,7 @@ class InterfVw : public StdLayer2 {
  protected:
   // The view record, for the zooming and panning of the display.
   viewInfo& viewRecord() { return view_; }
+  void currentDataType(int32_t t) { currentDataType_ = t; }
   // The creation steps of newFrom: for a view made by a subclass's factory.
   void initFrom(rt::Object* client);
   void createViewComponents();

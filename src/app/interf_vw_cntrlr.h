@@ -41,5 +41,7 @@ class InterfVwCntrlr : public BorderLayer {
   InterfVw* view_ = nullptr;
   rt::Object* unitSystem_ = nullptr;
   int32_t readoutUnits_ = 0;
+
+ protected:
   int16_t readoutDecimals_ = 0;
 };

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/interf_cal.h"
 #include "app/mask_editor.h"
+#include "toolkit/controls/button.h"
 #include "core/record_alloc.h"
 #include "hardware/interf_hw.h"
 #include "instrument/acq_test_support.h"
@@ -595,6 +597,59 @@ TEST_F(MaskEditorTest, ThePanelFollowsTheLateralUnitSystem) {
   editor = nullptr;
   client->units = nullptr;
   units->free();
+}
+
+TEST_F(MaskEditorTest, TheBaseCalibratorAnswersTheContractsNeutralValues) {
+  InterfCal* cal = InterfCal::newFrom(InterfCal::staticClass(), client);
+  InterfCalCntrlr* p = cal->calPanel();
+  ASSERT_NE(p, nullptr);
+  struct Row {
+    float r;
+    const char* text;
+    int16_t decimals;
+  } rows[] = {
+      {0.0005f, "0.500 um/pixel", 3}, {0.05f, "50.00 um/pixel", 2}, {2.5f, "2.500 mm/pixel", 3},
+      {0.01f, "10.000 um/pixel", 3},  // the float nearest 0.01 lies below it
+      {0.1f, "100.0 um/pixel", 1},    // the one nearest 0.1 above it
+      {0.5f, "500.0 um/pixel", 1},    {50, "50.00 mm/pixel", 2},     {5000, "5.000 m/pixel", 3},
+      {250000, "250.0 m/pixel", 1},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(p->resToDisplaySTR(r.r), r.text) << r.r;
+    EXPECT_EQ(p->readoutDecimals(), r.decimals) << r.r;
+  }
+  EXPECT_EQ(p->resToDisplaySTR(0), "undefined");
+  EXPECT_EQ(cal->resolution(), 0.0f);
+  EXPECT_EQ(cal->magnification(), 0.0f);
+  EXPECT_EQ(cal->nominalMag(), 0.0f);
+  EXPECT_EQ(cal->obliquity(), 1.0f);
+  EXPECT_EQ(cal->selectionSTR(), "");
+  EXPECT_EQ(cal->resolutionSTR(), "undefined");
+  EXPECT_EQ(cal->instrumentId(), -1);
+  EXPECT_EQ(cal->canCalibrate(), 0);
+  EXPECT_EQ(std::string(cal->str()), "Lateral Calibrator");
+  // No instrument, or an application that does not hold it: nothing shown, no calibrating.
+  map = rt::make<MapStub>();
+  map->values.assign(size_t(W * H), 5);
+  map->dm.window = windowInfo{0, 0, int16_t(W), int16_t(H)};
+  map->dm.matrix = map->values.data();
+  client->phase = map;
+  cal->canCalibrate(1);
+  EXPECT_EQ(cal->getPhaseData(), 0);
+  EXPECT_EQ(cal->canCalibrate(), 0);
+  EXPECT_EQ(cal->currentDataType(), 0);
+  EXPECT_EQ(cal->dataCell(), nullptr);
+  cal->instrumentId(3);
+  EXPECT_EQ(cal->getIntensityData(), 0) << "camera context is not the instrument's";
+  EXPECT_EQ(cal->canCalibrate(), 0);
+  // A button whose action is ignore is neither pressed nor heard.
+  Button* b = Button::str(Button::staticClass(), "Fringes");
+  b->client(cal)->leftButtonAction(rt::sel<"ignore">);
+  cal->perform(rt::sel<"userPushed:">, static_cast<rt::Object*>(b));
+  EXPECT_FALSE(b->highlighted());
+  b->free();
+  client->phase = nullptr;
+  cal->free();
 }
 
 // ---- the video monitor over the simulated device
