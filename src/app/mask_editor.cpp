@@ -82,6 +82,9 @@ TS_CLASS(MaskEditor, InterfVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIEL
          TS_OP("tstMaskDefined", tstMaskDefined), TS_OP("refMaskDefined", refMaskDefined),
          TS_OP("defineAcqMask", defineAcqMask), TS_OP("defineTstMask", defineTstMask),
          TS_OP("defineRefMask", defineRefMask), TS_OP("undefAcqMask", undefAcqMask),
+         TS_OP("showAcqMask", showAcqMask), TS_OP("showTstMask", showTstMask), TS_OP("showRefMask", showRefMask),
+         TS_OP("selectedAngle", selectedAngle), TS_OP("testData", testData),
+         TS_OP("fringesButtonPushed", fringesButtonPushed), TS_OP("dataButtonPushed", dataButtonPushed),
          TS_OP("undefTstMask", undefTstMask), TS_OP("undefRefMask", undefRefMask), TS_OP("figures", figures),
          TS_OP("setDefaultMask:", setDefaultMask), TS_OP("clearDefaultMask", clearDefaultMask),
          TS_OP("replaceFiguresWith:", replaceFiguresWith), TS_OP("dfltCursorInclude", dfltCursorInclude),
@@ -285,6 +288,58 @@ MaskEditor* MaskEditor::define(rt::OrdCltn* list) {
     f->geometric()->shared();
     list->add(Figure::withGeometric(Figure::staticClass(), f->geometric())->isFilled(f->isFilled() ? 1 : 0));
   }
+  return this;
+}
+
+MaskEditor* MaskEditor::showAnd(rt::OrdCltn* list, Figure* background) {
+  GraphicLayer* v = view();
+  if (!v || !v->isAwake() || !background) return this;
+  copyPlotBufToView();
+  const int d = v->memory();
+  v->writeEnable(-1);
+  fill_color_index(d, background->isFilled() ? 255 : 0);
+  background->drawSolidOn(d);
+  if (list && !list->isEmpty()) {
+    v->writeEnable(figurePlane_);
+    for (uint32_t i = 0; i < list->size(); ++i) {
+      auto* f = static_cast<Figure*>(list->at(int(i)));
+      fill_color_index(d, f->isFilled() ? 255 : 0);
+      f->drawSolidOn(d);
+    }
+    v->writeEnable(-1);
+    line_color_index(d, 255);
+    perimeter_color_index(d, 255);
+    for (uint32_t i = 0; i < list->size(); ++i) static_cast<Figure*>(list->at(int(i)))->drawOutlinedOn(d);
+  }
+  make_picture_current(d);
+  v->memoryToScreen();
+  return this;
+}
+
+MaskEditor* MaskEditor::showAcqMask() {
+  return group_->acqDefined() ? showAnd(group_->theAcqMaskList(), group_->theAcqCursor()) : this;
+}
+MaskEditor* MaskEditor::showTstMask() {
+  return group_->tstDefined() ? showAnd(group_->theTstMaskList(), group_->theTstCursor()) : this;
+}
+MaskEditor* MaskEditor::showRefMask() {
+  return group_->refDefined() ? showAnd(group_->theRefMaskList(), group_->theRefCursor()) : this;
+}
+
+float MaskEditor::selectedAngle() const {
+  return selectionList_ && !selectionList_->isEmpty() ? static_cast<Figure*>(selectionList_->at(0))->theRotation()
+                                                      : 0.0f;
+}
+
+MaskEditor* MaskEditor::fringesButtonPushed() {
+  getIntensityData();
+  updateLiveModeButton();
+  return this;
+}
+
+MaskEditor* MaskEditor::dataButtonPushed() {
+  getPhaseData();
+  updateLiveModeButton();
   return this;
 }
 

@@ -79,6 +79,12 @@ class MaskEditor : public InterfVw {
   MaskEditor* undefAcqMask();
   MaskEditor* undefTstMask();
   MaskEditor* undefRefMask();
+  // The mask on the view until its next redraw: the background over the camera field in every
+  // plane, the figures' fills in the figure plane and their outlines; nothing for an undefined mask.
+  MaskEditor* showAcqMask();
+  MaskEditor* showTstMask();
+  MaskEditor* showRefMask();
+  MaskEditor* showAnd(rt::OrdCltn* list, Figure* background);
   MaskEditor* define(rt::OrdCltn* list);
   MaskEditor* undefine(rt::OrdCltn* list);
 
@@ -172,6 +178,12 @@ class MaskEditor : public InterfVw {
   int32_t anyFiguresExist() const;
   int32_t numFiguresAvailable() const { return int32_t(masterList_->size()); }
   int32_t numFiguresSelected() const { return int32_t(selectionList_->size()); }
+  // The turn of the first selected figure (0 with none selected).
+  float selectedAngle() const;
+  int32_t testData() const { return dataCell() ? 1 : 0; }
+  // The panel's Fringes and Data buttons.
+  MaskEditor* fringesButtonPushed();
+  MaskEditor* dataButtonPushed();
   MasksGroup* theMasksGroup() const { return group_; }
   FidsGroupCltn* fidsGroups() const { return fids_; }
   rt::OrdCltn* masterList() const { return masterList_; }

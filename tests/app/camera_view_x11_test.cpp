@@ -402,6 +402,26 @@ TEST_F(CameraViewOnX, TheEditorsScreenShowsDataAndFigurePlane) {
   e->updateView();
   EXPECT_EQ(checkPicture(e->figurePlane(), "100.5 120.5 30"), "1\n");
   const xvfb::Xwd s = shot("editor.xwd");
+  // The test mask, undefined, shows nothing; defined with the background outlined it shows the
+  // circle's fill in the figure plane on an empty field.
+  {
+    const GraphicBuffer* pic = e->view()->imagePtr();
+    const int prb = (pic->width + 3) & ~3;
+    std::vector<uint8_t> before(pic->data, pic->data + size_t(prb) * pic->height);
+    e->showTstMask();
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), pic->data));
+    e->defineTstMask();
+    e->showTstMask();
+    int wrong = 0;
+    for (int j = 0; j < pic->height; ++j)
+      for (int x = 0; x < pic->width; ++x) {
+        const double d = std::hypot(x / 2.0 - 0.25 - 100.5, j / 2.0 - 0.25 - 120.5);
+        if (std::fabs(d - 30) < 2) continue;
+        wrong += pic->data[j * prb + x] != (d < 30 ? e->figurePlane() : 0);
+      }
+    EXPECT_EQ(wrong, 0);
+    e->updateView();
+  }
   // On the screen each index of the memory image (away from the circle's outline) has one colour:
   // the screen shows the picture numpy drew.
   const GraphicBuffer* g = e->view()->imagePtr();
