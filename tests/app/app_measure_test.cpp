@@ -28,6 +28,7 @@
 #include "instrument/boards/vktr_board.h"
 #include "instrument/phase_acquisition/phase_average.h"
 #include "instrument/inst_dispatch.h"
+#include "instrument/can_rig.h"
 #include "instrument/phase_rig.h"
 #include "instrument/surface_check.h"
 #include "model/startup/abort_check.h"
@@ -75,16 +76,27 @@ TS_CLASS(MeasureApp, App2, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable
 
 namespace {
 
-// The VKTR profiler measured through a MeasureApp.
-struct MeasureRig {
-  PhaseRig rig;
+// The 5-bucket 30 Hz phase ramp's default gain, which the rigs' worlds step 90 degrees a frame.
+int16_t default_gain(const sysInfo* si) {
+  for (int k = 0; k < si->rampCount; ++k) {
+    const rampInfo& e = si->rampTable[k];
+    if (e.hdr.rampType == 1 && e.hdr.nBuckets == 5 && std::fabs(e.hdr.cameraRate - 30) < 0.1) return e.hdr.rampGainDflt;
+  }
+  return 0;
+}
+
+// A simulated instrument (the VKTR profiler, or the CAN interferometer switched on through its
+// bridge) measured through a MeasureApp.
+template <class Rig>
+struct MeasureOn {
+  Rig rig;
   MeasureApp* app = nullptr;
   MeasureCal* cal = nullptr;
   InterfHw* hw = nullptr;
   sysInfo* si = rig.si;
   SimWorld& world = rig.world;
 
-  MeasureRig() {
+  MeasureOn() {
     resetStartupOptions();
     userAbortFlag = 0;
     App2::quietFlag = 0;
@@ -93,9 +105,11 @@ struct MeasureRig {
     set_surface_for_mode(world, 0);
     world.tilt_x = 2e-5;
     world.tilt_y = -1.5e-5;
-    si->instOn = 1;
-    for (sysLlcSet& s : si->llc) s.rangeLow = 0, s.rangeHigh = 4095;  // the VKTR board's counts
-    vk_attach_sequences();
+    if (si->board_type == 1) {
+      si->instOn = 1;
+      for (sysLlcSet& s : si->llc) s.rangeLow = 0, s.rangeHigh = 4095;  // the VKTR board's counts
+      vk_attach_sequences();
+    }
     app = rt::make<MeasureApp>();
     app->camera() = cameraParams{5e-6f, 5e-6f, int16_t(si->acqWidth), int16_t(si->acqHeight)};
     app->cameraContext(2);
@@ -109,31 +123,32 @@ struct MeasureRig {
     num("P_MIN_MOD_PCT", 5);
     num("P_LIGHT_LEVEL", 128);
     num("P_PHASE_AVG_CNT", 1);
-    if (const rampInfo* e = rig.find(5, 30)) num("P_RAMP_GAIN", e->hdr.rampGainDflt);
+    num("P_RAMP_GAIN", default_gain(si));
     num("P_WAVE_IN", world.wavelength);
     num("P_INTF_SF", 0.5);
     num("P_F_NUMBER", 2.5);
     test_cells::text(app, "P_COMMENT", "measured", 160);  // room for more than the header keeps
   }
-  ~MeasureRig() {
+  ~MeasureOn() {
     app->instrHardware(nullptr);
     app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
     app->free();
     hw->free();
     cal->free();
     resetStartupOptions();
-    inst_reset_sequences();
+    if (si->board_type == 1) inst_reset_sequences();
     App2::quietFlag = 0;
     userAbortFlag = 0;
   }
-  MeasureRig(const MeasureRig&) = delete;
-  MeasureRig& operator=(const MeasureRig&) = delete;
+  MeasureOn(const MeasureOn&) = delete;
+  MeasureOn& operator=(const MeasureOn&) = delete;
 
   void num(const char* ident, double v) { test_cells::num(app, ident, v); }
   void sel(const char* ident, int key) { test_cells::sel(app, ident, key); }
   void on(const char* ident, bool state = true) { test_cells::on(app, ident, state); }
   void text(const char* ident, const char* t) { test_cells::text(app, ident, t); }
 };
+using MeasureRig = MeasureOn<PhaseRig>;
 
 std::string python(const std::string& mode, const std::string& path) {
   const std::string cmd = "/usr/bin/python3 " TS_MEASURE_REFERENCE " " + mode + " " + path;
@@ -149,7 +164,8 @@ void put(FILE* f, const void* p, size_t n) { ASSERT_EQ(std::fwrite(p, 1, n, f), 
 
 // The connected map against the world's surface phase, piston and tilt aside (numpy): the
 // largest difference in radians and the number of valid points.
-std::pair<double, int64_t> surface_error(const MeasureRig& r, const std::string& path) {
+template <class R>
+std::pair<double, int64_t> surface_error(const R& r, const std::string& path) {
   const datamat& m = r.app->map();
   const int w = m.window.width, h = m.window.height;
   std::vector<double> truth(size_t(w) * h);
@@ -173,15 +189,12 @@ std::pair<double, int64_t> surface_error(const MeasureRig& r, const std::string&
 // One measurement of the known sphere: the map is connected, covers the acquisition window and
 // equals the surface phase within the floor of the 5-bucket algorithm on 12-bit frames; the data
 // are valid and analysed.
-TEST(Measure, KnownSurfaceComesBackConnected) {
-  CapturePrintf cap;
-  TempDir dir;
-  MeasureRig r;
-  ASSERT_EQ(r.rig.result, 0) << cap.text();
+template <class R>
+void expect_known_surface(R& r, const std::string& path, CapturePrintf& cap) {
   r.app->measure();
   ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << " " << cap.text();
   EXPECT_TRUE(r.app->dataValid());
-  const auto [worst, valid] = surface_error(r, dir / "surface.bin");
+  const auto [worst, valid] = surface_error(r, path);
   EXPECT_GT(valid, int64_t(r.si->acqWidth) * r.si->acqHeight * 9 / 10);
   // The floor of the library's own check: half a count, the intensity quantisation and the
   // ramp's sampling of a step.
@@ -192,6 +205,26 @@ TEST(Measure, KnownSurfaceComesBackConnected) {
   const double modulation = r.world.b * r.world.light * r.world.gain * r.world.exposure;
   EXPECT_LT(worst, 0.5 * 2 * kSurfacePi / 4096 + 4 * 0.5 / modulation + 2 * step / per_frame) << cap.text();
   EXPECT_GE(worst, 0);
+}
+
+TEST(Measure, KnownSurfaceComesBackConnected) {
+  CapturePrintf cap;
+  TempDir dir;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  expect_known_surface(r, dir / "surface.bin", cap);
+}
+
+// The same on the CAN interferometer, switched on through its bridge: its self test is the
+// bridge's status, its phase shifter the triple PZT node.
+TEST(Measure, KnownSurfaceComesBackOnTheCanInterferometer) {
+  CapturePrintf cap;
+  TempDir dir;
+  MeasureOn<CanRig> r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  expect_known_surface(r, dir / "surface.bin", cap);
+  EXPECT_EQ(r.si->board_type, 8);
+  EXPECT_TRUE(r.world.ramp.started) << "the node played the ramp";
 }
 
 namespace {
@@ -442,7 +475,7 @@ TEST(Measure, SavedHeaderHoldsTheAcquisition) {
   EXPECT_EQ(h.at("magnification"), "0");
   EXPECT_EQ(h.at("acq_type"), "0");
   EXPECT_EQ(h.at("sfac_limit"), "3");
-  EXPECT_EQ(h.at("ramp_gain"), std::to_string(r.rig.find(5, 30)->hdr.rampGainDflt));
+  EXPECT_EQ(h.at("ramp_gain"), std::to_string(default_gain(r.si)));
   EXPECT_EQ(h.at("min_mod"), std::to_string(int(0.05 * 4095)));
   EXPECT_EQ(h.at("phase_res"), "0");
   EXPECT_EQ(h.at("sign"), "1");
@@ -510,7 +543,7 @@ TEST(Measure, AttributeCellsRecordTheAcquisition) {
   auto text = [&](const char* ident) { return std::string(r.app->valueCellWithIdent(ident)->perform(rt::sel<"string">).str()); };
   EXPECT_FLOAT_EQ(float(number("A_WAVE_IN")), float(r.world.wavelength));
   EXPECT_FLOAT_EQ(float(number("A_MIN_MOD_PCT")), 5.0f);
-  EXPECT_EQ(number("A_RAMP_GAIN"), r.rig.find(5, 30)->hdr.rampGainDflt);
+  EXPECT_EQ(number("A_RAMP_GAIN"), default_gain(r.si));
   EXPECT_EQ(number("A_PHASE_AVG_CNT"), 1);
   EXPECT_DOUBLE_EQ(number("A_F_NUMBER"), 2.5);
   EXPECT_EQ(number("A_INTF"), 0.5);
@@ -921,4 +954,25 @@ TEST(Measure, SyntheticDataOptionGeneratesTheMap) {
   const auto* pv = static_cast<const peakvalInfo*>(r.app->peakvalInfoPtr());
   EXPECT_NEAR(pv->pv, 0.1 * (hx * hx + hy * hy), 2);
   EXPECT_EQ(cap.text().find("ac_acquire"), std::string::npos) << "no frames were grabbed";
+}
+
+// Live video running before a measurement runs again after it, whether the measurement succeeded
+// or was aborted during the grab.
+TEST(Measure, LiveVideoRunsAgainAfterEveryMeasurement) {
+  CapturePrintf cap;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  for (bool abort : {false, true}) {
+    SCOPED_TRACE(abort ? "aborted" : "measured");
+    ASSERT_EQ(fg_set_live(r.si, 1), 0) << cap.text();
+    ASSERT_TRUE(r.si->acqRunning);
+    {
+      AbortHook hook(abort ? 1 : -1, -1);
+      r.app->measure();
+    }
+    EXPECT_EQ(userAbortFlag, abort ? 1 : 0) << r.app->errorNum() << cap.text();
+    EXPECT_TRUE(r.si->acqRunning) << "live video again";
+    userAbortFlag = 0;
+  }
+  (void)fg_set_live(r.si, 0);
 }
