@@ -36,7 +36,6 @@ constexpr Row kUnanswered[] = {
     {"updateCameraGain", "camera mode, shutter and gain"},
     {"setAgcMode", "camera mode, shutter and gain"},
     {"checkSubNyquistSettings", "camera mode, shutter and gain"},
-    {"setSubNyquistShutter", "camera mode, shutter and gain"},
     {"setScanType", "scan settings"},
     {"saveScanType", "scan settings"},
     {"setScanTypePC", "scan settings"},
