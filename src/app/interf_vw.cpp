@@ -74,6 +74,7 @@ void InterfVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
   StdLayer2::updateBecause(sender, aspect);
   if (!sender || sender != client_) return;
   if (aspect == rt::Sel(rt::sel<"newContext">)) newContext();
+  else if (aspect == rt::Sel(rt::sel<"newData">) && visible()) newData();
 }
 
 StdLayer2* InterfVw::close() {

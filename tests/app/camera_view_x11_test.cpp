@@ -201,6 +201,10 @@ TEST_F(CameraViewOnX, MapsSmallerThanTheCameraOrBeyondItAreDrawnWhereTheyLie) {
     EXPECT_EQ(outside, 0);
     EXPECT_GT(inside, 0);
   }
+  // The client's notice of new data asks the panel, which in the base asks for none.
+  ASSERT_NE(v->dataCell(), nullptr);
+  client->changed(rt::sel<"newData">);
+  EXPECT_EQ(v->dataCell(), nullptr);
   // Zoomed in where the map is not: nothing drawn, no data shown.
   map->dm.window = windowInfo{0, 0, 20, 20};
   v->zoomInOnCenterPnt({180, 20});
