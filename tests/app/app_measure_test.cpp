@@ -31,6 +31,7 @@
 #include "instrument/can_rig.h"
 #include "instrument/phase_rig.h"
 #include "instrument/surface_check.h"
+#include "model/cells/data_cell.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
@@ -975,4 +976,29 @@ TEST(Measure, LiveVideoRunsAgainAfterEveryMeasurement) {
     userAbortFlag = 0;
   }
   (void)fg_set_live(r.si, 0);
+}
+
+// The scriptable acquisition's flags on a child cell: without 1 the children's data-needed flags
+// are recomputed first (the child has no dependent: not needed); without 2 they are all stale
+// afterwards.
+TEST(Measure, ExecAcquireFlagsReachTheChildren) {
+  CapturePrintf cap;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  DataCell* child = DataCell::masterModelNew(DataCell::staticClass(), r.app);
+  child->identSTR("D_MEASURE_CHILD");
+  r.app->addChild(child);
+  struct Case {
+    int32_t flags;
+    int32_t needed, stale;
+  } cases[] = {{0, 0, 1}, {1, 1, 1}, {2, 0, 0}, {3, 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    child->dataNeeded(1);
+    child->dataStale(0);
+    r.app->execAcquireFlags(c.flags);
+    ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << cap.text();
+    EXPECT_EQ(child->dataNeeded(), c.needed);
+    EXPECT_EQ(child->dataStale(), c.stale);
+  }
 }
