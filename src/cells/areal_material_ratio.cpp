@@ -114,21 +114,36 @@ int32_t tested_height(double height, double level) {
   return static_cast<int32_t>(std::clamp(v, -2147483647.0, double(kNoData - 1)));
 }
 
-struct MapValues : TpValues {
+// The levels and the percents below heights of one computation come from one sort of the values.
+struct SortedValues : TpValues {
+  mutable tpSorted sorted;
+  ~SortedValues() override { tp_sorted_free(&sorted); }
+  virtual int sort() const = 0;
+  int levels(const double* p, int32_t* h, int32_t n) const override {
+    if (!sorted.v)
+      if (int err = sort()) return err;
+    tp_sorted_heights(&sorted, p, h, n);
+    return 0;
+  }
+  int percentsBelow(const int32_t* h, double* p, int32_t n) const override {
+    if (!sorted.v)
+      if (int err = sort()) return err;
+    tp_sorted_percents(&sorted, h, p, n);
+    return 0;
+  }
+};
+
+struct MapValues : SortedValues {
   const datamat* m;
   explicit MapValues(const datamat* map) : m(map) {}
-  int levels(const double* p, int32_t* h, int32_t n) const override { return mt_tp_heights(m, nullptr, p, h, n, 1); }
-  int percentsBelow(const int32_t* h, double* p, int32_t n) const override {
-    return mt_tp_percents(m, nullptr, h, p, n);
-  }
+  int sort() const override { return mt_tp_sorted(m, nullptr, 1, &sorted); }
   int meanBetween(int32_t lo, int32_t hi, double* mean) const override { return mt_band_mean(m, nullptr, lo, hi, mean); }
 };
 
-struct ProfileValues : TpValues {
+struct ProfileValues : SortedValues {
   const slice* s;
   explicit ProfileValues(const slice* profile) : s(profile) {}
-  int levels(const double* p, int32_t* h, int32_t n) const override { return sm_tp_heights(s, p, h, n); }
-  int percentsBelow(const int32_t* h, double* p, int32_t n) const override { return sm_tp_percents(s, h, p, n); }
+  int sort() const override { return sm_tp_sorted(s, &sorted); }
   int meanBetween(int32_t lo, int32_t hi, double* mean) const override { return sm_band_mean(s, lo, hi, mean); }
 };
 }  // namespace

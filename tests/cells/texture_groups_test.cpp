@@ -11,6 +11,7 @@
 #include "cells/areal_material_ratio.h"
 #include "cells/profile_texture_groups.h"
 #include "cells/texture_map_results.h"
+#include "analysis/texture/statistics/height_distribution.h"
 #include "analysis/texture/statistics/profile_roughness.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
@@ -195,6 +196,23 @@ TEST_F(TextureGroups, MaterialRatioWorkedCase) {
     double value;
   } const zero[] = {{0, 75}, {6, 90}, {7, 50}, {8, 10}, {11, 80}, {12, 50}};
   for (const Want& w : zero) EXPECT_DOUBLE_EQ(member(g, w.result)->number(), w.value) << w.result;
+  // One sort serves the levels and the ratios: the group allocates what one sorted copy takes.
+  size_t one = 0, group = 0;
+  {
+    CountingAllocator alloc;
+    tpSorted sorted;
+    ASSERT_EQ(mt_tp_sorted(&map.m, nullptr, 1, &sorted), 0);
+    tp_sorted_free(&sorted);
+    one = alloc.allocations();
+  }
+  {
+    CountingAllocator alloc;
+    g->dataStale(1);
+    g->process();
+    group = alloc.allocations();
+  }
+  EXPECT_GT(one, 0u);
+  EXPECT_EQ(group, one);
   // From the peak: the first height is taken above the level at 5 %, 95, so 75 with -20: 25 %.
   static_cast<SelPC*>(param(TpDC::kReference))->selectionKey(0);
   static_cast<NumPC*>(param(TpDC::kTp1Offset))->number(5);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <cstdlib>
+#include <utility>
 
 #include "analysis/texture/statistics/histogram.h"
 #include "analysis/texture/statistics/map_window.h"
@@ -231,6 +232,39 @@ int sm_tp_percents(const slice* s, const int32_t* heights, double* percents, int
   if (int err = sorted_profile_values(s, &sorted, &n)) return err;
   percents_below(sorted.p, n, heights, percents, count);
   return 0;
+}
+
+int mt_tp_sorted(const datamat* m, const windowInfo* w, uint8_t sort_flag, tpSorted* out) {
+  tp_sorted_free(out);
+  if (int err = examined_window(m, &w)) return err;
+  mt_loops::Scratch<int32_t> sorted(0);
+  if (int err = sorted_map_values(m, w, sort_flag, &sorted, &out->n)) return out->n = 0, err;
+  std::swap(out->v, sorted.p);
+  return 0;
+}
+
+int sm_tp_sorted(const slice* s, tpSorted* out) {
+  tp_sorted_free(out);
+  mt_loops::Scratch<int32_t> sorted(0);
+  if (int err = sorted_profile_values(s, &sorted, &out->n)) return out->n = 0, err;
+  std::swap(out->v, sorted.p);
+  return 0;
+}
+
+void tp_sorted_heights(const tpSorted* s, const double* percents, int32_t* heights, int32_t count) {
+  preset_heights(percents, heights, count);
+  if (s->v && s->n > 0) heights_at(s->v, s->n, percents, heights, count);
+}
+
+void tp_sorted_percents(const tpSorted* s, const int32_t* heights, double* percents, int32_t count) {
+  if (preset_percents(heights, percents, count) && s->v && s->n > 0)
+    percents_below(s->v, s->n, heights, percents, count);
+}
+
+void tp_sorted_free(tpSorted* s) {
+  if (s->v) dm_free(s->v);
+  s->v = nullptr;
+  s->n = 0;
 }
 
 int mt_band_mean(const datamat* m, const windowInfo* w, int32_t lower, int32_t upper, double* mean) {

@@ -40,6 +40,18 @@
 [[nodiscard]] int mt_tp_percents(const datamat* m, const windowInfo* w, const int32_t* heights, double* percents,
                    int32_t count);
 [[nodiscard]] int sm_tp_percents(const slice* s, const int32_t* heights, double* percents, int32_t count);
+// The sorted valid values of a map window or a profile kept for several questions, so that the
+// levels at percents and the percents below heights of one material-ratio computation come from
+// one sort. The rules are those of the functions above. Free with tp_sorted_free.
+struct tpSorted {
+  int32_t* v = nullptr;
+  int32_t n = 0;
+};
+[[nodiscard]] int mt_tp_sorted(const datamat* m, const windowInfo* w, uint8_t sort_flag, tpSorted* out);
+[[nodiscard]] int sm_tp_sorted(const slice* s, tpSorted* out);
+void tp_sorted_heights(const tpSorted* s, const double* percents, int32_t* heights, int32_t count);
+void tp_sorted_percents(const tpSorted* s, const int32_t* heights, double* percents, int32_t count);
+void tp_sorted_free(tpSorted* s);
 // Mean of the values within [lower, upper] as stored; ERR_ALL_BAD_DATA for none.
 [[nodiscard]] int mt_band_mean(const datamat* m, const windowInfo* w, int32_t lower, int32_t upper, double* mean);
 [[nodiscard]] int sm_band_mean(const slice* s, int32_t lower, int32_t upper, double* mean);
