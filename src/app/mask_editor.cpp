@@ -26,7 +26,9 @@
 #include "plots/tidegraph/tg_buffer.h"
 #include "runtime/ask.h"
 #include "runtime/char_string.h"
+#include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "toolkit/controls/button.h"
 #include "toolkit/graphics/disp_object.h"
 #include "toolkit/layers/graphic_layer.h"
 #include "toolkit/platform/gp_palette.h"
@@ -130,7 +132,24 @@ MaskEditor* MaskEditor::newFrom(const rt::Class* cls, rt::Object* client) {
   e->setMasks();
   e->setDefaultCursor();
   e->setBasicMode();
+  const rt::Class* gauge = rt::class_named("FTPApp");
+  if (client && gauge && client->isKindOf(gauge)) e->addCloseButton();
   return e;
+}
+
+MaskEditor* MaskEditor::addCloseButton() {
+  if (closeButton_) {
+    closeButton_->removeFromBackLayer();
+    closeButton_->free();
+  }
+  closeButton_ = Button::str(Button::staticClass(), " Close ");
+  closeButton_->borderWidth(2);
+  closeButton_->extent(pt_make(72, 24));
+  closeButton_->client(this)->leftButtonAction(rt::sel<"close">)->controlAction(rt::sel<"ignore">);
+  addFrontLayer(closeButton_);
+  if (InterfVwCntrlr* p = cntrlr())
+    closeButton_->center(pt_make(int16_t((left() + p->left()) / 2), p->centerY()));
+  return this;
 }
 
 InterfVwCntrlr* MaskEditor::defaultCntrlr() { return InterfVwCntrlr::newFrom(MaskEdCntrlr::staticClass(), this); }
@@ -145,6 +164,12 @@ StdLayer2* MaskEditor::close() {
 }
 
 void MaskEditor::terminate() {
+  // The button goes with the window's layers when the window is deleted whole.
+  if (closeButton_ && frontLayerCount() > 0) {
+    closeButton_->removeFromBackLayer();
+    closeButton_->free();
+  }
+  closeButton_ = nullptr;
   if (group_) group_->free();
   if (fids_) fids_->free();
   if (workPoint_) workPoint_->free();

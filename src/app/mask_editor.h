@@ -181,6 +181,9 @@ class MaskEditor : public InterfVw {
   // The turn of the first selected figure (0 with none selected).
   float selectedAngle() const;
   int32_t testData() const { return dataCell() ? 1 : 0; }
+  // A " Close " button beside the panel (the gauge application's editor has one).
+  MaskEditor* addCloseButton();
+  Button* closeButton() const { return closeButton_; }
   // The panel's Fringes and Data buttons.
   MaskEditor* fringesButtonPushed();
   MaskEditor* dataButtonPushed();
@@ -262,6 +265,7 @@ class MaskEditor : public InterfVw {
   mask masks_[4]{};
   int32_t figurePlane_ = 128;
   int32_t basicMode_ = 0;
+  Button* closeButton_ = nullptr;
   MaskRaster raster_;
   std::vector<uint8_t> ownImage_;  // the image when no memory device could be had
 

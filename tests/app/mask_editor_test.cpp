@@ -25,6 +25,7 @@
 #include "plots/gkernel/gdevice.h"
 #include "model/startup/error_text.h"
 #include "runtime/char_string.h"
+#include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "support/overlay_record.h"
 #include "support/run_shell.h"
@@ -561,6 +562,21 @@ TEST_F(MaskEditorTest, AnEditorWithoutAMemoryDeviceStillPaintsItsMasks) {
   EXPECT_FALSE(m->matrix[40 * rb + 50] & 1);
   spare->updateVideoMonitor();
   spare->free();
+}
+
+TEST_F(MaskEditorTest, OnlyTheGaugeApplicationsEditorHasACloseButton) {
+  EXPECT_EQ(editor->closeButton(), nullptr);
+  const rt::Class* gauge = rt::class_named("FTPApp");
+  ASSERT_NE(gauge, nullptr);
+  App* app = gauge->perform(rt::sel<"new">).as<App>();
+  ASSERT_NE(app, nullptr);
+  MaskEditor* e = MaskEditor::newFrom(MaskEditor::staticClass(), app);
+  ASSERT_NE(e->closeButton(), nullptr);
+  EXPECT_STREQ(e->closeButton()->str(), " Close ");
+  EXPECT_EQ(e->closeButton()->outsideWidth(), 72 + 2 * 2) << "72 inside its border of 2";
+  EXPECT_EQ(e->closeButton()->centerY(), e->cntrlr()->centerY());
+  e->free();
+  app->free();
 }
 
 TEST_F(MaskEditorTest, ThePanelFollowsTheLateralUnitSystem) {
