@@ -10,9 +10,9 @@
 0 #DataVwCfg @1 @0 @1781 @1 @1782 l13107650 l51118300 i0 i1 *25"Surface/Wavefront Profile *25"Surface/Wavefront Profile *0 *0" l2147450879 l2147450879 l2147450879 i0 i0 i1 i0 l262148 l1310744 @0 @0 @0 @0 i0 i0 i0 i0 l0 l0 l0 l0 d0 d0 d0 d0 
 0 #MnuPC @0 @0 @1783 @1784 @1785 i0 i0 i0 c2 
 0 #SelPC @0 @0 @1786 @1787 @1788 i0 i1 i1 c2 i-1 i1 i30 i0 
-0 #SelPC @0 @0 @1789 @1790 @1791 i0 i0 i0 c2 i-1 i1 i0 i-1 
-0 #SelPC @0 @0 @1792 @1793 @1794 i0 i0 i0 c2 i-1 i1 i0 i-1 
-0 #NumPC @0 @0 @1795 @1796 @1797 i0 i0 i0 c2 i0 @0 d0 d0 i0 d1.7976931348623157e+308 d-1.7976931348623157e+308 i10 i0 i0 i1 i0 i0 
+0 #SelPC @0 @0 @1789 @1790 @1791 i0 i1 i0 c2 i0 i1 i16 i0 
+0 #SelPC @0 @0 @1792 @1793 @1794 i0 i0 i0 c2 i-1 i1 i4 i-1 
+0 #NumPC @0 @0 @1795 @1796 @1797 i0 i0 i0 c2 i0 @0 d0 d0 i0 d100 d0 i10 i0 i0 i1 i0 i0 
 0 #SelPC @0 @0 @1798 @1799 @1800 i0 i1 i0 c2 i1 i1 i2 i0 
 0 #SelPC @0 @0 @1801 @1802 @1803 i0 i1 i1 c2 i1 i0 i3 i0 
 0 #SelPC @0 @0 @1804 @1805 @1806 i0 i0 i0 c2 i-1 i1 i0 i-1 

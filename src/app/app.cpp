@@ -122,6 +122,8 @@ TS_CLASS(App, DataSet, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no
          TS_OP("setFocusMinModPctPC", setFocusMinModPctPC), TS_OP("stepTrim", stepTrim),
          TS_OP("saveAcquireMode", saveAcquireMode), TS_OP("setAcquireModeSelections", setAcquireModeSelections),
          TS_OP("setAcquireModePC", setAcquireModePC), TS_OP("setAcquireMode", setAcquireMode),
+         TS_OP("saveCameraMode", saveCameraMode), TS_OP("setCameraModeSelections", setCameraModeSelections),
+         TS_OP("setCameraModePC:", setCameraModePC),
          TS_OP("performRampDiag:", performRampDiag), TS_OP("userShowRampInfo", userShowRampInfo),
          TS_OP("userSaveRampData", userSaveRampData), TS_OP("userModifyRampData", userModifyRampData),
          TS_OP("userAdjustRampSlope", userAdjustRampSlope), TS_OP("userRunRamp", userRunRamp),
@@ -153,6 +155,7 @@ App::App() : fringeContrastRef_(kNoValue), fringeContrastTest_(kNoValue) {
 void App::terminate() {
   // The plot's window belongs to the application's window, which frees it; the copy is ours.
   dm_free_data(&dbgPlotCopy_);
+  savedCameraMode_.reset();
   releaseBuilt();
   freeChildren();
   for (rt::Object*& e : leastEditors_) {

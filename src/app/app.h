@@ -13,6 +13,7 @@
 #include "core/result_records.h"
 #include "files/data_file_header.h"
 #include "model/cells/data_set.h"
+#include "runtime/owners.h"
 
 class ParamCell;
 
@@ -385,6 +386,13 @@ class App : public DataSet {
   using AskYesNo = int (*)(const char* question);
   static AskYesNo setAcquireModeQuestion(AskYesNo ask);
 
+  // ---- camera-mode selections (app_camera_mode.cpp): the modes of "P_CAMERA_MODE" for the
+  // camera type, the acquisition mode and the ramps at hand, the choice kept by its label.
+  App* saveCameraMode();
+  App* setCameraModeSelections();
+  App* setCameraModePC(int32_t key);
+  rt::CharString* savedCameraMode() const { return savedCameraMode_.get(); }
+
   // ---- ramp diagnostics (app_ramp_diag.cpp), offered with the ramp-diagnostics option: the
   // scan ramp the scan length selects, shown, saved to and replaced from a text file, its slope
   // changed, run once, and all ramps reloaded. Codes 1 to 7 in that order (7, the slew, is not
@@ -673,6 +681,7 @@ class App : public DataSet {
   int32_t analysisMode_ = 0;
   int32_t cellUpdatesEnabled_ = 1;
   int32_t savedAcquireMode_ = 0x7FFFFFFF;
+  rt::Owned<rt::CharString> savedCameraMode_;
   int32_t illumValid_ = 0;
   rt::Object* fileManager_ = nullptr;
   rt::OrdCltn* contextAttributes_ = nullptr;

@@ -183,3 +183,106 @@ TEST(AcquireMode, APifocSwitchIsAskedAndADeclinedChangeTakenBack) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Mode {
+  int width, height;
+  double rate;
+  int bits;
+};
+
+// The choices of a camera with these input modes, in phase or scan acquisition.
+struct CameraRig : Rig {
+  CameraRig(int camera_type, std::vector<Mode> modes, bool scan = false) : Rig("VexorApp", 7) {
+    si.cameraType = camera_type;
+    si.primaryModeCount = int32_t(modes.size());
+    for (size_t i = 0; i < modes.size(); ++i) {
+      si.modeSizes[i][0] = int16_t(modes[i].width), si.modeSizes[i][1] = int16_t(modes[i].height);
+      si.modeRates[i] = modes[i].rate;
+      si.modeParams[12 + i] = modes[i].bits;
+    }
+    camera = SelPC::withEntries("P_CAMERA_MODE", "Camera Mode:", {});
+    app->addParam(camera);
+    app->setAcquireModeSelections();
+    cell->selectionKey(scan ? 2 : 0);
+  }
+  std::vector<std::pair<int, std::string>> choices() {
+    app->setCameraModeSelections();
+    std::vector<std::pair<int, std::string>> c;
+    for (int i = 0; i < camera->size(); ++i) c.emplace_back(camera->keyAt(i), camera->labelAt(i));
+    return c;
+  }
+  SelPC* camera = nullptr;
+};
+
+using Choices = std::vector<std::pair<int, std::string>>;
+
+TEST(CameraMode, ChoicesOfEachCameraType) {
+  struct Case {
+    const char* name;
+    int type;
+    std::vector<Mode> modes;
+    bool scan;
+    Choices want;
+  };
+  const Case cases[] = {
+      {"type 13 in phase", 13, {{640, 480, 120, 8}, {640, 480, 238, 8}}, false,
+       {{0x011, "640x480 120 Hz"}, {0x111, "640x480 238 Hz"}, {0x121, "320x240 238 Hz"}}},
+      {"type 13 in scan", 13, {{640, 480, 60, 8}}, true, {{0x011, "640x480 60 Hz"}}},
+      {"type 6 at 100 Hz only", 6, {{640, 480, 100, 8}}, false, {{0x11, "Unknown"}}},
+      {"type 6 at 60 Hz in scan", 6, {{640, 480, 60, 8}}, true, {{0x011, "640x480 60 Hz"}, {0x013, "640x480 20 Hz"}}},
+      {"type 19, one 10-bit mode", 19, {{640, 480, 110, 10}}, false,
+       {{0x011, "640x480 110 Hz High"}, {0x021, "320x240 110 Hz High"}}},
+      {"type 28, both depths at 210 Hz", 28, {{640, 480, 210, 8}, {640, 480, 210, 10}}, false,
+       {{0x011, "640x480 210 Hz Normal"},
+        {0x021, "320x240 210 Hz Normal"},
+        {0x111, "640x480 210 Hz High"},
+        {0x121, "320x240 210 Hz High"}}},
+      {"type 23, one depth at 198 Hz", 23, {{640, 480, 198, 8}}, false,
+       {{0x011, "640x480 200 Hz"}, {0x021, "320x240 200 Hz"}, {0x041, "160x120 200 Hz"}}},
+      {"type 15", 15, {{1000, 1000, 48, 8}}, false,
+       {{0x011, "1000x1000 48 Hz"}, {0x021, "500x500 48 Hz"}, {0x041, "250x250 48 Hz"}}},
+      {"type 30 with three modes", 30, {{1000, 1000, 30, 8}, {500, 500, 60, 8}, {250, 250, 90, 8}}, false,
+       {{0x111, "500x500 60 Hz"}, {0x011, "1000x1000 30 Hz"}, {0x021, "500x500 30 Hz"}, {0x211, "250x250 90 Hz"}}},
+      {"type 9 with two modes", 9, {{512, 512, 15, 8}, {1024, 1024, 4, 8}}, false,
+       {{0x11, "512x512 Normal"}, {0x111, "1024x1024 Normal"}}},
+      {"type 5", 5, {{512, 480, 30, 8}}, false, {{0x21, "256x240"}, {0x11, "512x480"}}},
+      {"type 0", 0, {{640, 480, 30, 8}}, false, {{0x11, "Unknown"}}},
+      {"type 40", 40, {{640, 480, 30, 8}}, false, {{0x11, "Unknown"}}},
+  };
+  for (const Case& c : cases) {
+    CameraRig r(c.type, c.modes, c.scan);
+    EXPECT_EQ(r.choices(), c.want) << c.name;
+    EXPECT_EQ(r.camera->selectionIndex(), 0) << c.name;
+  }
+  CameraRig none(13, {{640, 480, 120, 8}});
+  none.si.frameGrabberType = 0;
+  EXPECT_EQ(none.choices(), (Choices{{0, "None"}}));
+}
+
+TEST(CameraMode, TheChoiceIsKeptByItsLabel) {
+  CameraRig r(13, {{640, 480, 120, 8}, {640, 480, 238, 8}});
+  r.choices();
+  r.camera->selectionKey(0x121);
+  r.app->saveCameraMode();
+  ASSERT_NE(r.app->savedCameraMode(), nullptr);
+  EXPECT_STREQ(r.app->savedCameraMode()->str(), "320x240 238 Hz");
+  // The same size and rate in another input mode: still chosen, by label.
+  r.si.modeRates[0] = 238, r.si.modeRates[1] = 120;
+  r.choices();
+  EXPECT_STREQ(r.camera->selectionLabel(), "320x240 238 Hz");
+  EXPECT_EQ(r.camera->selectionKey(), 0x021);
+  // Gone from the list: the first choice, and the label stays saved.
+  r.si.modeRates[0] = 250;
+  r.choices();
+  EXPECT_EQ(r.camera->selectionIndex(), 0);
+  EXPECT_STREQ(r.app->savedCameraMode()->str(), "320x240 238 Hz");
+  // "None" is never saved.
+  r.si.frameGrabberType = 0;
+  r.choices();
+  r.app->saveCameraMode();
+  EXPECT_STREQ(r.app->savedCameraMode()->str(), "320x240 238 Hz");
+}
+
+}  // namespace

@@ -168,7 +168,7 @@ constexpr const char* kClearMisc =
 constexpr const char* kClearMenus =
     "APP/P_INTF\tMnuPC\tInterferometer\t2\tP\t-\n"
     "APP/P_INTF/P_INSTRUMENT\tSelPC\tInstrument:\t2\tPnl\tNone\n"
-    "APP/P_INTF/P_CAMERA_MODE\tSelPC\tCamera Mode:\t2\tPl\t-\n"
+    "APP/P_INTF/P_CAMERA_MODE\tSelPC\tCamera Mode:\t2\tPl\tNone\n"
     "APP/P_INTF/P_SHUTTER_SPEED\tSelPC\tShutter Speed:\t2\tPl\t-\n"
     "APP/P_INTF/P_MANUAL_SHUTTER\tNumPC\tManual Shutter:\t2\tPl\t-\n"
     "APP/P_INTF/P_CAMERA_GAIN\tSelPC\tCamera Gain:\t2\tPl\t1X\n"
@@ -263,7 +263,7 @@ constexpr const char* kClearMenus =
 constexpr const char* kOrvaneMenus =
     "APP/P_INTF\tMnuPC\tInterferometer\t2\tP\t-\n"
     "APP/P_INTF/P_INSTRUMENT\tSelPC\tInstrument:\t2\tPnl\tNone\n"
-    "APP/P_INTF/P_CAMERA_MODE\tSelPC\tCamera Mode:\t2\tPl\t-\n"
+    "APP/P_INTF/P_CAMERA_MODE\tSelPC\tCamera Mode:\t2\tPl\tNone\n"
     "APP/P_INTF/P_SHUTTER_SPEED\tSelPC\tShutter Speed:\t2\tPl\t-\n"
     "APP/P_INTF/P_MANUAL_SHUTTER\tNumPC\tManual Shutter:\t2\tPl\t-\n"
     "APP/P_INTF/P_CAMERA_GAIN\tSelPC\tCamera Gain:\t2\tPl\t1X\n"

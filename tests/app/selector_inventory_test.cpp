@@ -25,7 +25,6 @@ constexpr Row kUnanswered[] = {
     {"resizeFbmatStream", "acquisition mode"},
     {"changeCameraMode", "camera mode, shutter and gain"},
     {"setCameraMode", "camera mode, shutter and gain"},
-    {"setCameraModeSelections", "camera mode, shutter and gain"},
     {"setShutterSpeed", "camera mode, shutter and gain"},
     {"saveShutterSpeed", "camera mode, shutter and gain"},
     {"setShutterSpeedSelections", "camera mode, shutter and gain"},
