@@ -1,5 +1,5 @@
 #AsciiFiler i3 
-0 #AppVwCfg @0 @0 @0 @0 @2 l524296 l65536700 i0 i1 *0 *0 *0 *0 l2147450879 l2147450879 l2147450879 i0 i0 i1 i0 l262148 l1310744 @0 @0 @0 @0 i0 i0 i0 i0 l0 l0 l0 l0 d0 d0 d0 d0 *8"demo.chk i1 @3 *9"OrvaneApp i0 *0 *0 
+0 #AppVwCfg @0 @0 @0 @0 @2 l524296 l65536700 i0 i1 *0 *0 *0 *0 l2147450879 l2147450879 l2147450879 i0 i0 i1 i0 l262148 l1310744 @0 @0 @0 @0 i0 i0 i0 i0 l0 l0 l0 l0 d0 d0 d0 d0 *8"Demo.app i1 @3 *9"OrvaneApp i0 *0 *0 
 4 #OrdCltn @4 i0 i4 
 2048 #OrdCltn @5 i0 i1766 
 4 #IdArray i4 $0 @6 @7 @8 @9 
