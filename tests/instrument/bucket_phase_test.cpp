@@ -229,6 +229,25 @@ TEST(BucketPhase, PhaseAndModulationAreTheFormulasEverywhere) {
   }
 }
 
+// A pixel whose phase lies a few 1e-11 counts from a whole count, on the far side of it from
+// where the fast arc tangent puts it (13 buckets, x = 2616055 and y = 1088972 at 131072 counts per
+// fringe: the library's value 8228.99999999991, the series' 8229.00000000002, found by a search
+// over the combinations): the map is still the library arc tangent's, truncated.
+TEST(BucketPhase, APhaseAHairBelowAWholeCountIsTheLibrarys) {
+  const windowInfo w = W(0, 0, 4, 1);
+  const uint16_t near[13] = {0, 2, 0, 0, 65534, 65534, 1685, 0, 0, 0, 0, 1, 63767};
+  AcFrames f(w, 13, 65535, {});
+  for (int k = 0; k < 13; ++k)
+    for (int x = 0; x < 4; ++x) f.at(k, x, 0) = x == 2 ? near[k] : uint16_t(1000 + 37 * k * (x + 1));
+  DataMap phase(w, 0), mod(w, 0);
+  ASSERT_EQ(ac_phase_fb16(f.p(), phase.p(), mod.p(), 1, 2), 0);
+  const int32_t x = 2616055, y = 1088972;
+  const double k = 131072.0 / (2 * M_PI);
+  ASSERT_LT(std::abs(k * std::atan2(double(y), double(x)) + 0.5 - 8229.0), 1e-9) << "the pixel is the near one";
+  EXPECT_EQ(phase.buf[2], int32_t(k * std::atan2(double(y), double(x)) + 0.5));
+  EXPECT_EQ(phase.buf[2], 8228);
+}
+
 // The maps do not depend on how many threads share the rows.
 TEST(BucketPhase, ResultsIdenticalForAnyThreadCount) {
   const windowInfo w = W(0, 0, 1024, 48);
