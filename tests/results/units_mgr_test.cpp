@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runtime/ascii_filer.h"
+#include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/ord_cltn.h"
 #include "results/stub_cells.h"
@@ -58,6 +59,15 @@ TEST(UnitsMgr, StartsFromTheApplicationDefaultsAndFollowsTheMasterSystem) {
   auto* menu = static_cast<rt::OrdCltn*>(m->unitsMenuCltn());
   ASSERT_EQ(menu->size(), 2u);
   menu->free();
+  // A chosen entry of the submenu, as the menu hands it over: its text after the mark.
+  for (const auto& [text, code] : {std::pair<const char*, int32_t>{" Micrometers (um)", 17}, {"*Inches (in)", 14},
+                                   {" Waves (wv)", 0}, {"", 0}}) {
+    auto* entry = rt::make<rt::CharString>(text);
+    const int32_t before = m->currentUnits();
+    EXPECT_EQ(m->unitsMenuSelection(entry), code) << text;
+    EXPECT_EQ(m->currentUnits(), code ? code : before) << text;
+    entry->free();
+  }
 
   m->removeDependent(log);
   log->free();

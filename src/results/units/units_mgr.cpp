@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "model/cells/cell_text.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
@@ -24,7 +25,8 @@ const char* system_label(int32_t key) {
 TS_CLASS(UnitsMgr, rt::Object, "#SS@i[10i]i", rt::Archivable::yes, TS_FIELDS(masterCell_, unitSystem_, units_, engaged_),
          TS_FACTORY("masterConfig:", masterConfig), TS_OP("currentUnits", currentUnits),
          TS_OP("currentUnits:", currentUnits), TS_OP("unitSystem", unitSystem), TS_OP("unitSystem:", unitSystem),
-         TS_OP("unitsMenuCltn", unitsMenuCltn), TS_OP("engageClients", engageClients),
+         TS_OP("unitsMenuCltn", unitsMenuCltn), TS_OP("unitsMenuSelection:", unitsMenuSelection),
+         TS_OP("engageClients", engageClients),
          TS_OP("disengageClients", disengageClients));
 
 #define TS_FAMILY(C, name)                                                 \
@@ -133,7 +135,7 @@ rt::Object* UnitsMgr::unitsMenuCltn() {
       if (menu && entry->respondsTo(rt::sel<"append:">)) {
         rt::Object* item = menu->perform(rt::sel<"str:">, u.c_str()).obj();
         if (item) {
-          item->perform(rt::sel<"selector:receiver:">, rt::sel<"currentUnits:">, this);
+          item->perform(rt::sel<"selector:receiver:">, rt::sel<"unitsMenuSelection:">, this);
           entry->perform(rt::sel<"append:">, item);
         }
       }
@@ -141,6 +143,20 @@ rt::Object* UnitsMgr::unitsMenuCltn() {
     list->add(entry);
   }
   return list;
+}
+
+// The menu hands over the item chosen, whose text names the unit as unitsMenuCltn wrote it
+// after its mark.
+int32_t UnitsMgr::unitsMenuSelection(rt::Object* chosen) {
+  rt::Object* entry = chosen && chosen->respondsTo(rt::sel<"menu">) ? chosen->perform(rt::sel<"menu">).obj() : chosen;
+  const std::string text = entry ? cells::text_of(entry, "str") : "";
+  if (text.empty()) return 0;
+  for (const unit_system_row& s : family().systems)
+    for (int32_t code : s.units)
+      if (text.compare(1, std::string::npos,
+                       std::string(Units::nameSTR(code)) + " (" + Units::abbrevSTR(code) + ")") == 0)
+        return currentUnits(code);
+  return 0;
 }
 
 int32_t UnitsMgr::engageClients(rt::Object* master) {

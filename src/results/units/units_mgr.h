@@ -26,6 +26,9 @@ class UnitsMgr : public rt::Object {
   int32_t unitSystem(int32_t key);
   // "unitsMenuCltn": one entry per system, "*" before the current one, with the system's units.
   rt::Object* unitsMenuCltn();
+  // "unitsMenuSelection:": the unit of the submenu's entry chosen (the item or the entry) becomes
+  // current; 0 for an entry that names none of the quantity's units.
+  int32_t unitsMenuSelection(rt::Object* chosen);
   // "engageClients": follows the master cell it was made with (or linked to last) again; 0 without one.
   int32_t engageClients();
   // Links to the master unit-system cell of the master configuration's application first, as a

@@ -477,7 +477,7 @@ TS_CLASS(LaterPlotVw, StdVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS
 LaterPlotVw* LaterPlotVw::createViewOf(const rt::Class*, StdVwCfg*, Layer*) {
   if (MsgBox* box = MsgBox::newMessageSTR(nullptr, kMessage)) {
     box->showFor(1.0f);
-    box->free();
+    box->deleteLayer();
   }
   return nullptr;
 }
