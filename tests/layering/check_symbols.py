@@ -1,8 +1,9 @@
-"""Fails when an external symbol is defined twice among the static libraries of src/: by two
+"""Fails when an external symbol is defined twice among the libraries of src/: by two
 libraries, or by two objects of one library; and, given the layer table, when a library uses a
 symbol that only libraries outside its dependencies define.
 
-Run as: check_symbols.py <nm> <file listing one archive a line> [<layer table>]
+Run as: check_symbols.py <nm> <file listing one archive, or a shared library's objects, a line>
+  [<layer table>]
 Weak definitions (inline functions, templates, vtables) may repeat; strong ones may not: a program
 that links both libraries (or the whole of one) would not link, and one that links them in part
 runs whichever definition the linker met first. A use is a call or reference the archive leaves
@@ -20,28 +21,38 @@ STRONG = set("TDBRGS")
 LINE = re.compile(r"^(.*)\[([^\]]*)\]: (\S+) (\S)")
 
 
+# A shared library, which no longer tells its objects apart, is listed by them:
+# "<library file name>=<object>|<object>|...", and nm prints "<object>: <symbol> <type> ...".
+OBJECT_LINE = re.compile(r"^(.*): (\S+) (\S)")
+
+
 def defined(nm, archive):
-    out = subprocess.run([nm, "-A", "-g", "--defined-only", "-P", archive], check=True, capture_output=True,
-                         text=True).stdout
-    for line in out.splitlines():
-        m = LINE.match(line)
-        if m and m.group(4) in STRONG:
-            yield m.group(2).rsplit("/", 1)[-1], m.group(3)
+    for member, symbol, kind in symbols(nm, archive, "--defined-only"):
+        if kind in STRONG:
+            yield member, symbol
 
 
 def symbols(nm, archive, *flags):
     """Yields (member, symbol, type) of the archive's external symbols."""
-    out = subprocess.run([nm, "-A", "-g", *flags, "-P", archive], check=True, capture_output=True,
+    if "=" in archive:
+        files, line_form = archive.split("=", 1)[1].split("|"), OBJECT_LINE
+    else:
+        files, line_form = [archive], LINE
+    out = subprocess.run([nm, "-A", "-g", *flags, "-P", *files], check=True, capture_output=True,
                          text=True).stdout
     for line in out.splitlines():
-        m = LINE.match(line)
+        m = line_form.match(line)
         if m:
-            yield m.group(2).rsplit("/", 1)[-1], m.group(3), m.group(4)
+            *member, symbol, kind = m.groups()
+            yield member[-1].rsplit("/", 1)[-1], symbol, kind
 
 
 def target_of(archive):
-    name = archive.rsplit("/", 1)[-1]
-    return name[3:-2] if name.startswith("lib") and name.endswith(".a") else name
+    name = archive.split("=", 1)[0].rsplit("/", 1)[-1]
+    for suffix in (".a", ".so"):
+        if name.startswith("lib") and name.endswith(suffix):
+            return name[3:-len(suffix)]
+    return name
 
 
 def upward_uses(nm, archives, table):

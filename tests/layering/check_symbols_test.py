@@ -1,7 +1,7 @@
 """Builds scratch archives and sees the symbol check fail on a strong symbol defined twice, in two
 libraries or in two objects of one, and pass on distinct and on weak (inline) definitions; and,
 given a layer table where l1 sits on l0, fail on l0 calling into l1 through a bare extern
-while l1 calling into l0 passes.
+while l1 calling into l0 passes; the same with the libraries listed as shared libraries' objects.
 
 Run as: check_symbols_test.py <check_symbols.py> <nm> <C compiler> <ar>
 """
@@ -48,6 +48,7 @@ def main(check, nm, cc, ar):
     for n, (libraries, fails, word, layered) in enumerate(cases):
         with tempfile.TemporaryDirectory() as top:
             archives = []
+            shared = []
             for l, objects in enumerate(libraries):
                 members = []
                 for o, text in enumerate(objects):
@@ -58,20 +59,23 @@ def main(check, nm, cc, ar):
                     subprocess.run([cc, "-c", source, "-o", members[-1]], check=True)
                 archives.append(os.path.join(top, f"libl{l}.a"))
                 subprocess.run([ar, "qc", archives[-1], *members], check=True)
-            listing = os.path.join(top, "archives.txt")
-            with open(listing, "w") as f:
-                f.write("\n".join(archives) + "\n")
-            args = [nm, listing]
-            if layered:
-                args.append(os.path.join(top, "layers.txt"))
-                with open(args[-1], "w") as f:
-                    f.write(TABLE)
-            out = io.StringIO()
-            with contextlib.redirect_stdout(out):
-                status = module.main(*args)
-            if (status != 0) != fails or (fails and word not in out.getvalue()):
-                print(f"case {n}: status {status}, output {out.getvalue()!r}")
-                wrong += 1
+                # The same library as a shared library's line of objects.
+                shared.append(os.path.join(top, f"libl{l}.so=") + "|".join(members))
+            for kind, lines in (("archives", archives), ("shared", shared)):
+                listing = os.path.join(top, f"{kind}.txt")
+                with open(listing, "w") as f:
+                    f.write("\n".join(lines) + "\n")
+                args = [nm, listing]
+                if layered:
+                    args.append(os.path.join(top, "layers.txt"))
+                    with open(args[-1], "w") as f:
+                        f.write(TABLE)
+                out = io.StringIO()
+                with contextlib.redirect_stdout(out):
+                    status = module.main(*args)
+                if (status != 0) != fails or (fails and word not in out.getvalue()):
+                    print(f"case {n} ({kind}): status {status}, output {out.getvalue()!r}")
+                    wrong += 1
     return 1 if wrong else 0
 
 
