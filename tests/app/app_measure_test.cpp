@@ -38,22 +38,8 @@
 #include "runtime/class_def.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
+#include "measure_cal.h"
 #include "param_cells.h"
-
-// A lateral calibrator with one objective.
-class MeasureCal : public rt::Object {
-  TS_OBJECT(MeasureCal)
- public:
-  MeasureCal() = default;
-  MeasureCal(const MeasureCal&) = delete;
-  double resolution() { return 2.2; }
-  double obliquity() { return obliquityValue; }
-  double nominalMag() { return 10; }
-  const char* selectionSTR() { return "10X"; }
-  double obliquityValue = 1;
-};
-TS_CLASS(MeasureCal, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("resolution", resolution),
-         TS_OP("obliquity", obliquity), TS_OP("nominalMag", nominalMag), TS_OP("selectionSTR", selectionSTR));
 
 // The measuring application of these tests: it keeps a copy of every iteration's connected map.
 class MeasureApp : public App2 {
@@ -76,15 +62,6 @@ class MeasureApp : public App2 {
 TS_CLASS(MeasureApp, App2, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS());
 
 namespace {
-
-// The 5-bucket 30 Hz phase ramp's default gain, which the rigs' worlds step 90 degrees a frame.
-int16_t default_gain(const sysInfo* si) {
-  for (int k = 0; k < si->rampCount; ++k) {
-    const rampInfo& e = si->rampTable[k];
-    if (e.hdr.rampType == 1 && e.hdr.nBuckets == 5 && std::fabs(e.hdr.cameraRate - 30) < 0.1) return e.hdr.rampGainDflt;
-  }
-  return 0;
-}
 
 // A simulated instrument (the VKTR profiler, or the CAN interferometer switched on through its
 // bridge) measured through a MeasureApp.
@@ -112,30 +89,11 @@ struct MeasureOn {
       vk_attach_sequences();
     }
     app = rt::make<MeasureApp>();
-    app->camera() = cameraParams{5e-6f, 5e-6f, int16_t(si->acqWidth), int16_t(si->acqHeight)};
-    app->cameraContext(2);
-    hw = InterfHw::withSysInfo(nullptr, si);
-    app->instrHardware(hw);
-    cal = rt::make<MeasureCal>();
-    app->instrumentParts(cal, nullptr, nullptr, nullptr, nullptr);
-    sel("P_ACQUISITION_MODE", 0);
-    sel("P_PHASE_RES", 0);
-    sel("P_REM_SURF_TYPE", 0);
-    num("P_MIN_MOD_PCT", 5);
-    num("P_LIGHT_LEVEL", 128);
-    num("P_PHASE_AVG_CNT", 1);
-    num("P_RAMP_GAIN", default_gain(si));
-    num("P_WAVE_IN", world.wavelength);
-    num("P_INTF_SF", 0.5);
-    num("P_F_NUMBER", 2.5);
+    measure_bind(app, si, world.wavelength, &hw, &cal);
     test_cells::text(app, "P_COMMENT", "measured", 160);  // room for more than the header keeps
   }
   ~MeasureOn() {
-    app->instrHardware(nullptr);
-    app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
-    app->free();
-    hw->free();
-    cal->free();
+    measure_unbind(app, hw, cal);
     resetStartupOptions();
     if (si->board_type == 1) inst_reset_sequences();
     App2::quietFlag = 0;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -48,8 +49,14 @@ struct CanRig {
   int result = -1;
 
   // nd_wheel: the focus and ND-wheel node 64 in use, its wheel at the raw value given;
-  // secondary: an align camera beside the view camera.
-  explicit CanRig(bool nd_wheel = false, uint16_t wheel_raw = 0, bool secondary = false) : acq(secondary, 20, 23) {
+  // secondary: an align camera beside the view camera; bus_file: a scenario's bus, which the
+  // simulated bridge reads from the configuration folder at switch-on over the nodes set here,
+  // and configure what the scenario's calibration sets beyond the rig's own record.
+  explicit CanRig(bool nd_wheel = false, uint16_t wheel_raw = 0, bool secondary = false,
+                  const char* bus_file = nullptr, const std::function<void(sysInfo&)>& configure = {})
+      : acq(secondary, 20, 23) {
+    if (bus_file)
+      EXPECT_EQ(std::system(("cp " + std::string(bus_file) + " " + (ramps.dir / "sim_can_bus.ini")).c_str()), 0);
     const std::string cmd = std::string("/usr/bin/python3 ") + TS_MAKE_RAMPS + " " + (ramps.dir / "ramps") +
                             " --serial 100001 --pifoc 12345 --rate 60 --no-config";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
@@ -64,6 +71,7 @@ struct CanRig {
     s.sleepTimeout = 0;
     s.lightType = 2;
     s.llc[0] = sysLlcSet{0, 65535, 150, 1, 35000, 0, 0, 0, 0, 100};
+    if (configure) configure(s);
     can_create_info(&s);
     std::memcpy(s.can->macAddress, SimCan::kMac, 6);
     can.set_node(127, 1, 0);

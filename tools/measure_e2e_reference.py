@@ -1,0 +1,53 @@
+#!/usr/bin/python3
+"""The outside check of a measurement's saved data file against the surface the simulation
+started from, in numpy.
+
+    measure_e2e_reference.py DATAFILE TRUTH
+
+DATAFILE is read with read_data_file.py (the phase map) and its header's scale factor and
+wavelength (struct, at their offsets); the counts become heights as the attributes say:
+counts x intf_scale_factor x wavelength / R, R the counts per fringe of the phase resolution.
+TRUTH: int32 width, height (little-endian), then the true heights (float64 metres) of the map's
+points. Both have a least-squares piston and tilt removed over the valid points; prints the
+largest and the rms difference (metres), the PV and rms of the recovered map after the removal
+(metres, the rms about zero) and the number of valid points.
+"""
+import os
+import struct
+import sys
+
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import read_data_file  # noqa: E402
+
+NO_DATA = 0x7FFFFFF8
+COUNTS_PER_FRINGE = {0: 4096, 1: 32768, 2: 131072}
+
+
+def without_plane(values, xs, ys):
+    a = np.stack([np.ones(values.size), xs, ys], axis=1)
+    coef, *_ = np.linalg.lstsq(a, values, rcond=None)
+    return values - a @ coef
+
+
+def main(data_path, truth_path):
+    phase, attrs = read_data_file.read(data_path)
+    raw = open(data_path, "rb").read()
+    (scale,) = struct.unpack_from(">f", raw, 164)
+    (wavelength,) = struct.unpack_from(">f", raw, 168)
+    per_fringe = COUNTS_PER_FRINGE[attrs["phase_res"]]
+    traw = open(truth_path, "rb").read()
+    w, h = np.frombuffer(traw[:8], "<i4")
+    truth = np.frombuffer(traw[8:], "<f8").reshape(h, w)
+    assert truth.shape == phase.shape, (truth.shape, phase.shape)
+    valid = phase < NO_DATA
+    ys, xs = np.nonzero(valid)
+    got = without_plane(phase[valid].astype(np.float64) * scale * wavelength / per_fringe, xs, ys)
+    want = without_plane(truth[valid], xs, ys)
+    d = got - want
+    print(np.abs(d).max(), np.sqrt(np.mean(d * d)), got.max() - got.min(), np.sqrt(np.mean(got * got)), valid.sum())
+
+
+if __name__ == "__main__":
+    main(sys.argv[1], sys.argv[2])
