@@ -36,6 +36,7 @@ namespace {
 // them (a board of this kind takes 7 where it has the ramp, 5 only without one).
 struct Scenario {
   const char* name;
+  int phase_res;  // the "P_PHASE_RES" key: 0 4096 counts a fringe, 1 32768
   int buckets;
   int averages;
 };
@@ -97,7 +98,8 @@ void bundled_instrument(sysInfo& s) {
 // piston and tilt removal within the floor of intensity and phase-count quantisation.
 TEST(MeasureEndToEnd, SavedMapOfTheCanInterferometerIsTheKnownSurface) {
   const Scenario rows[] = {
-      {"noise-free, 12 bits, 7 buckets", 7, 1},
+      {"noise-free, 12 bits, 7 buckets", 0, 7, 1},
+      {"noise-free, 12 bits, 13 buckets through the phase resolution", 1, 13, 1},
   };
   for (const Scenario& s : rows) {
     SCOPED_TRACE(s.name);
@@ -121,6 +123,7 @@ TEST(MeasureEndToEnd, SavedMapOfTheCanInterferometerIsTheKnownSurface) {
     MeasureCal* cal = nullptr;
     measure_bind(app, si, world.wavelength, &hw, &cal);
     test_cells::num(app, "P_PHASE_AVG_CNT", s.averages);
+    test_cells::sel(app, "P_PHASE_RES", s.phase_res);
     const auto t0 = std::chrono::steady_clock::now();
     app->measure();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -144,7 +147,9 @@ TEST(MeasureEndToEnd, SavedMapOfTheCanInterferometerIsTheKnownSurface) {
       EXPECT_EQ(ramp.hdr.nBuckets, s.buckets);
       const double per_frame = ramp.hdr.sampleClkFreq * 1000.0 / ramp.hdr.cameraRate;
       const double modulation = world.b * world.light * world.gain * world.exposure;
-      const double floor_rad = 0.5 * 2 * kSurfacePi / 4096 + 4 * 0.5 / modulation + 2 * (kSurfacePi / 2) / per_frame;
+      const double counts = s.phase_res ? 32768 : 4096;
+      const double step = ramp.hdr.nBuckets >= 11 ? kSurfacePi / 4 : kSurfacePi / 2;
+      const double floor_rad = 0.5 * 2 * kSurfacePi / counts + 4 * 0.5 / modulation + 2 * step / per_frame;
       const double floor_m = floor_rad * world.wavelength / (4 * kSurfacePi);
       EXPECT_GE(c.worst, 0);
       EXPECT_LT(c.worst, floor_m) << cap.text();
