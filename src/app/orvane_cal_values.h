@@ -1,0 +1,43 @@
+// What the interferometer calibrator keeps and shows: the spherical distortion calibration record
+// (copied as one block into the acquisition parameters, so its layout is fixed), the plano
+// resolution scaled by the encoded zoom, and the panel's values line.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <type_traits>
+
+struct sdcInfo {
+  uint8_t valid;                  // 1 when the record holds a usable calibration
+  double centerPixX, centerPixY;  // centre of the measured area, camera pixels
+  double diamPix;                 // its diameter, camera pixels
+  double diamM;                   // its diameter, metres
+  double radCrv;                  // radius of curvature of the calibration sphere, metres
+  double na;                      // (diamM / 2) / radCrv
+  double latRes;                  // metres per pixel along the sphere
+  float camCenter[2];             // the centre and the drawn diameter's ends, calibrated camera
+  float camDiamEnd1[2];           // coordinates (mm on the sensor)
+  float camDiamEnd2[2];
+};
+static_assert(std::is_standard_layout_v<sdcInfo> && std::is_trivially_copyable_v<sdcInfo>);
+static_assert(offsetof(sdcInfo, centerPixX) == 8 && offsetof(sdcInfo, diamPix) == 24 &&
+              offsetof(sdcInfo, radCrv) == 40 && offsetof(sdcInfo, latRes) == 56 &&
+              offsetof(sdcInfo, camCenter) == 64 && offsetof(sdcInfo, camDiamEnd1) == 72 &&
+              offsetof(sdcInfo, camDiamEnd2) == 80 && sizeof(sdcInfo) == 88);
+
+// The plano resolution r calibrated at encoded-zoom magnification calZoom, at the zoom now in use:
+// zoomOverride when not 0, else zoomCur. r unchanged without a calibration zoom or a current one.
+float orvane_zoom_resolution(float r, float calZoom, float zoomOverride, float zoomCur);
+
+// The SDC resolution in mm per pixel: latRes x 1000 of a valid record, else 0.
+float sdc_resolution(const sdcInfo& sdc);
+
+// A radius of curvature in mm as the values line shows it: "%*.*f %s" with width 5 and the
+// table's decimals and unit; the radius as it is in mm beyond the table.
+std::string orvane_radius_text(double radiusMm);
+
+// The values line under "   Resolution      N.A.      RadCrv     ". resText is the resolution's
+// display text ("%5.*f unit", the base panel's resToDisplaySTR:) of resolution, which is the plano
+// resolution for resType 0 and the SDC one for resType 1.
+std::string orvane_values_line(int aperture, int resType, float resolution, const std::string& resText,
+                               const sdcInfo& sdc);

@@ -1,0 +1,53 @@
+// The interferometer calibrator's values: the plano resolution scaled by the encoded zoom, the SDC
+// resolution of a record, the radius table and the values line (strings from Python's printf).
+#include "app/orvane_cal_values.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+TEST(OrvaneCalValues, ZoomScaledResolution) {
+  const struct {
+    float r, calZoom, override, cur, want;
+  } rows[] = {
+      {0.002f, 2, 0, 4, 0.001f},   // calibrated at zoom 2, read at 4: half
+      {0.002f, 2, 0, 1, 0.004f},   {0.002f, 0, 0, 4, 0.002f},  // calibrated without a zoom
+      {0.002f, 2, 0, 0, 0.002f},   // no zoom now
+      {0.002f, 2, 8, 4, 0.0005f},  // the zoom handed in for one refresh wins
+      {0, 2, 0, 4, 0},
+  };
+  for (const auto& r : rows)
+    EXPECT_FLOAT_EQ(orvane_zoom_resolution(r.r, r.calZoom, r.override, r.cur), r.want) << r.calZoom << " " << r.cur;
+}
+
+TEST(OrvaneCalValues, ValuesLineAndRadiusTable) {
+  sdcInfo sdc;
+  std::memset(&sdc, 0, sizeof sdc);
+  EXPECT_EQ(sdc_resolution(sdc), 0.0f);
+  EXPECT_EQ(orvane_values_line(-1, 0, 0.0005f, "0.500 um/pixel", sdc), "undefined       0       infinity");
+  EXPECT_EQ(orvane_values_line(0, 2, 0.0005f, "0.500 um/pixel", sdc), "undefined       0       infinity");
+  EXPECT_EQ(orvane_values_line(1, 0, 0, "undefined", sdc), "undefined       0       infinity");
+  EXPECT_EQ(orvane_values_line(0, 0, 0.0005f, "0.500 um/pixel", sdc), "0.500 um/pixel     0       infinity  ");
+  // An invalid record shows nothing for the spherical set-up, whatever the plano calibration.
+  EXPECT_EQ(orvane_values_line(0, 1, sdc_resolution(sdc), "undefined", sdc), "undefined       0       infinity");
+
+  sdc.valid = 1;
+  sdc.na = 0.24;
+  sdc.radCrv = 0.025;
+  sdc.latRes = 0.00015147865689935203;
+  EXPECT_FLOAT_EQ(sdc_resolution(sdc), 0.15147866f);
+  EXPECT_EQ(orvane_values_line(1, 1, sdc_resolution(sdc), "151.5 um/pixel", sdc),
+            "151.5 um/pixel    0.24      25.00  mm   ");
+
+  const struct {
+    double mm;
+    const char* want;
+  } radii[] = {{0.005, "5.000 um"},   {0.05, "50.00  um"},   {0.5, "500.0   um"},
+               {5, "5.000 mm"},       {50, "50.00  mm"},     {500, "500.0   mm"},
+               {5000, "5.000  m"},    {50000, "50.00   m"},  {500000, "500.0    m"}};
+  for (const auto& r : radii) EXPECT_EQ(orvane_radius_text(r.mm), r.want) << r.mm;
+}
+
+}  // namespace
